@@ -1,0 +1,83 @@
+#include "physics/recombination_terms.h"
+
+#include <algorithm>
+
+namespace {
+
+using PointField = RecDCTerms::PointArray RecDCTerms::*;
+constexpr PointField kAllBulk[] = {&RecDCTerms::Q,   &RecDCTerms::Q_psi, &RecDCTerms::Q_u,
+                                   &RecDCTerms::Q_v, &RecDCTerms::R,     &RecDCTerms::R_psi,
+                                   &RecDCTerms::R_u, &RecDCTerms::R_v};
+
+using IfField = IFRDCTerms::InterfaceArray IFRDCTerms::*;
+constexpr IfField kAllInterface[] = {
+    &IFRDCTerms::Q_if,        &IFRDCTerms::Q_if_psi,    &IFRDCTerms::Rn_left,
+    &IFRDCTerms::Rn_left_tot, &IFRDCTerms::Rn_left_uL,  &IFRDCTerms::Rn_left_uR,
+    &IFRDCTerms::Rn_right,    &IFRDCTerms::Rn_right_tot, &IFRDCTerms::Rn_right_uL,
+    &IFRDCTerms::Rn_right_uR, &IFRDCTerms::Rp_left,     &IFRDCTerms::Rp_left_tot,
+    &IFRDCTerms::Rp_left_vL,  &IFRDCTerms::Rp_left_vR,  &IFRDCTerms::Rp_right,
+    &IFRDCTerms::Rp_right_tot, &IFRDCTerms::Rp_right_vL, &IFRDCTerms::Rp_right_vR,
+    &IFRDCTerms::Rn_left_vL,  &IFRDCTerms::Rn_left_vR,  &IFRDCTerms::Rn_right_vL,
+    &IFRDCTerms::Rn_right_vR, &IFRDCTerms::Rp_left_uL,  &IFRDCTerms::Rp_left_uR,
+    &IFRDCTerms::Rp_right_uL, &IFRDCTerms::Rp_right_uR};
+static_assert(std::size(kAllInterface) == 26);
+
+using IntervalField = IFRDCTerms::IntervalArray IFRDCTerms::*;
+constexpr IntervalField kAllIntervals[] = {&IFRDCTerms::jn_trap, &IFRDCTerms::jp_trap};
+
+int pointCount(int count) { return std::clamp(count, 0, kRecTermPoints); }
+int interfaceCount(int layers) { return std::clamp(layers - 1, 0, kRecTermInterfaces); }
+int intervalCount(int count) { return std::clamp(count - 1, 0, kRecTermIntervals); }
+
+// Applies op(dst[i], a[i], b[i]) over the touched entries of every interface array.
+template <class Op>
+void forInterfaceEntries(const IFRDCTerms& a, const IFRDCTerms& b, IFRDCTerms& dst, int layers,
+                         int count, Op op) {
+    const int ni = interfaceCount(layers);
+    for (IfField f : kAllInterface)
+        for (int k = 0; k < ni; ++k) (dst.*f)[k] = op((a.*f)[k], (b.*f)[k]);
+    const int nk = intervalCount(count);
+    for (IntervalField f : kAllIntervals)
+        for (int k = 0; k < nk; ++k) (dst.*f)[k] = op((a.*f)[k], (b.*f)[k]);
+}
+
+}  // namespace
+
+void rec_dc_initialisatie(RecDCTerms& terms, int count) {
+    const int n = pointCount(count);
+    for (PointField f : kAllBulk) std::fill_n((terms.*f).begin(), n, 0.0);
+}
+
+void tel_dc_termen_op(const RecDCTerms& a, const RecDCTerms& b, RecDCTerms& sum, int count) {
+    const int n = pointCount(count);
+    for (PointField f : kAllBulk)
+        for (int i = 0; i < n; ++i) (sum.*f)[i] = (a.*f)[i] + (b.*f)[i];
+}
+
+void maal_dc_termen(double factor, const RecDCTerms& a, RecDCTerms& product, int count) {
+    const int n = pointCount(count);
+    for (PointField f : kAllBulk)
+        for (int i = 0; i < n; ++i) (product.*f)[i] = factor * (a.*f)[i];
+}
+
+void nulbijdrage(RecDCTerms& terms, int count) {
+    const int n = pointCount(count);
+    for (PointField f : {&RecDCTerms::Q, &RecDCTerms::Q_psi, &RecDCTerms::R, &RecDCTerms::R_psi,
+                         &RecDCTerms::R_u, &RecDCTerms::R_v})
+        std::fill_n((terms.*f).begin(), n, 0.0);
+}
+
+void ifr_dc_initialisatie(IFRDCTerms& terms, int layers, int count) {
+    forInterfaceEntries(terms, terms, terms, layers, count, [](double, double) { return 0.0; });
+}
+
+void tel_ifrdcbijdragen_op(const IFRDCTerms& a, const IFRDCTerms& b, IFRDCTerms& sum, int layers,
+                           int count) {
+    forInterfaceEntries(a, b, sum, layers, count, [](double x, double y) { return x + y; });
+}
+
+void maal_ifrdcbijdrage(double factor, const IFRDCTerms& a, IFRDCTerms& product, int layers,
+                        int count) {
+    forInterfaceEntries(a, a, product, layers, count,
+                        [factor](double x, double) { return factor * x; });
+}
