@@ -1,0 +1,62 @@
+// Program folder, paths, file facts, date and time, computer name.
+//
+// Paths use '/' as separator. Texts that still carry the Windows separator ('\') are turned into
+// '/' by ToPlatformPath before they reach the file system.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Status codes of the file-fact functions (GetFileSize, GetFileDate, GetFileTime, GetFileInfo).
+enum FileStatusCode {
+    kFileOk = 0,
+    kFileNotFound = -1,         // file not found or folder in path not found
+    kFileGeneralIOError = -3,   // general I/O error
+    kFileOutOfMemory = -4,      // insufficient memory
+    kFileInvalidPath = -5,      // invalid path
+    kFileAccessDenied = -6,     // access denied
+};
+
+// The program folder: the folder of the running executable, without a trailing separator.
+// SetProjectDir overrides it (tests, headless runs); an empty text restores the default.
+std::string GetProjectDir();
+void SetProjectDir(const std::string& folder);
+
+// Parts of a path. dir keeps its trailing '/' ("/opt/vorna/def/"), name is the file name with
+// its extension; drive is empty on this platform except for a Windows-style "C:" prefix.
+struct PathParts {
+    std::string drive;
+    std::string dir;
+    std::string name;
+};
+PathParts SplitPath(std::string_view path);
+
+// Joins a folder and a name with exactly one '/' between them. An empty folder gives the name.
+std::string MakePathname(std::string_view dir, std::string_view name);
+
+// Replaces every '\' of a path by '/'.
+std::string ToPlatformPath(std::string_view path);
+
+// True when path names an existing regular file; its size goes to *size when given.
+bool GetFileInfo(const std::string& path, long long* size = nullptr);
+// True when path names an existing folder.
+bool FolderExists(const std::string& path);
+
+// Size in bytes. Returns kFileOk or a negative FileStatusCode (size untouched then).
+int GetFileSize(const std::string& path, long long& size);
+// Local modification date and time of a file. Return kFileOk or a negative FileStatusCode.
+int GetFileDate(const std::string& path, int& month, int& day, int& year);
+int GetFileTime(const std::string& path, int& hours, int& minutes, int& seconds);
+
+// Present local date and time, from the system clock or from the clock set for tests.
+void GetSystemDate(int& month, int& day, int& year);
+void GetSystemTime(int& hours, int& minutes, int& seconds);
+// Replaces the clock (seconds since the epoch); an empty function restores the system clock.
+void SetSystemClock(std::function<std::time_t()> clock);
+
+// Name of this computer ("unknown" when it cannot be found). SetComputerName overrides it for
+// tests; an empty text restores the real name.
+std::string GetComputerName();
+void SetComputerName(const std::string& name);
