@@ -1,0 +1,19 @@
+#pragma once
+
+// Photon flux of one wavelength through a one-dimensional device, on plain arrays.
+//
+// The light enters through one contact, is attenuated by the absorption on its way
+// in, is reflected by the far contact with reflectance R and comes back, and is
+// reflected again at the front with reflectance Rfront; the repeated passes sum to
+// a geometric series.
+
+// Optical depths over the mesh: D[k] from the left end to point k (with the
+// absorption of each interval's left point), E[k] from point k to the right end
+// (with each interval's right point). width[k] is the interval from k to k+1.
+void OpticalDepths(int N, const double* alpha, const double* width, double* D, double* E);
+
+// Flux at every point from the depths: side -1 light enters through the left
+// contact, otherwise through the right. h is the entering flux and scale[k] a
+// factor per point (the ratio of density scales of the normalised units).
+void FluxFromDepths(int N, const double* D, const double* E, double h, const double* scale,
+                    int side, double R, double Rfront, double* flux);

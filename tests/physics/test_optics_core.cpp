@@ -1,0 +1,180 @@
+// Absorption model, table look-up, spectrum mixing and the flux through a device,
+// checked against closed forms (Beer-Lambert, the reflected beam).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "physics/absorption_model.h"
+#include "physics/optical_flux.h"
+
+TEST(AbsorptionModel, SquareRootAboveGapZeroBelow)
+{
+    const double Eg = 1.2, lambdaG = HC_EV_NM / Eg;
+    const double A = 1e7, B = 3e6;
+    std::vector<double> w = {300.0, 500.0, 800.0, 1000.0, lambdaG, 1100.0, 1500.0};
+    std::vector<double> a(w.size());
+    AbsorptionModel(lambdaG, A, B, w.data(), a.data(), static_cast<int>(w.size()));
+    for (size_t i = 0; i < w.size(); ++i) {
+        const double hv = HC_EV_NM / w[i];
+        const double expect = hv > Eg ? (A + B / hv) * std::sqrt(hv - Eg) : 0.0;
+        EXPECT_NEAR(a[i], expect, 1e-6 * std::max(1.0, expect)) << w[i];
+    }
+    // The worked value: 500 nm, A = 1e7, B = 0.
+    double w500 = 500.0, a500;
+    AbsorptionModel(lambdaG, 1e7, 0.0, &w500, &a500, 1);
+    EXPECT_NEAR(a500, 1e7 * std::sqrt(HC_EV_NM / 500.0 - 1.2), 1.0);
+}
+
+TEST(AbsorptionModel, SeparatesCoincidentWavelengths)
+{
+    std::vector<double> w = {400.0, 400.0, 600.0, 600.0};
+    std::vector<double> a(4);
+    AbsorptionModel(1000.0, 1e7, 0.0, w.data(), a.data(), 4);
+    EXPECT_DOUBLE_EQ(w[1], 500.0); // midway to the next one
+    EXPECT_DOUBLE_EQ(w[3], 601.0); // the last one moves up 1 nm
+}
+
+TEST(AutomaticGrid, HundredPointsDenseBelowGap)
+{
+    // A gap wavelength below 200 nm keeps the segments apart, so each can be counted.
+    const double lambdaG = 180.0;
+    std::vector<double> w(100);
+    AutomaticWavelengthGrid(lambdaG, w.data(), 100);
+    EXPECT_TRUE(std::is_sorted(w.begin(), w.end()));
+    auto count = [&](double lo, double hi) {
+        return std::count_if(w.begin(), w.end(), [&](double v) { return v >= lo && v <= hi; });
+    };
+    EXPECT_EQ(count(lambdaG - 59.0, lambdaG), 30);
+    EXPECT_EQ(count(200.0, 1380.0), 60);
+    EXPECT_EQ(count(1400.0, 1800.0), 5);
+    EXPECT_EQ(count(1900.0, 2700.0), 5);
+    EXPECT_DOUBLE_EQ(w.front(), lambdaG - 59.0);
+    EXPECT_DOUBLE_EQ(w.back(), 2700.0);
+    // Short grids stay inside their array and are sorted.
+    for (int n : {1, 5, 15, 33, 42}) {
+        std::vector<double> s(n);
+        AutomaticWavelengthGrid(lambdaG, s.data(), n);
+        EXPECT_TRUE(std::is_sorted(s.begin(), s.end())) << n;
+    }
+}
+
+TEST(LogInterpolateFromTable, InsideAndOutside)
+{
+    const double X[] = {400.0, 500.0, 600.0};
+    const double Yfall[] = {1e7, 1e6, 1e5};
+    EXPECT_NEAR(LogInterpolateFromTable(450.0, X, Yfall, 3), std::sqrt(1e13), 1e-3);
+    EXPECT_NEAR(LogInterpolateFromTable(700.0, X, Yfall, 3), 1e4, 1e-6); // falls outwards
+    EXPECT_DOUBLE_EQ(LogInterpolateFromTable(300.0, X, Yfall, 3), 1e7);  // held: rises outwards
+    const double Yrise[] = {1e5, 1e6, 1e7};
+    EXPECT_NEAR(LogInterpolateFromTable(300.0, X, Yrise, 3), 1e4, 1e-6);
+    EXPECT_DOUBLE_EQ(LogInterpolateFromTable(700.0, X, Yrise, 3), 1e7);
+    // A zero next to a positive value stands for ten decades below it.
+    const double Yzero[] = {1e6, 0.0, 0.0};
+    EXPECT_NEAR(LogInterpolateFromTable(450.0, X, Yzero, 3), 1e6 * std::sqrt(1e-10), 1e-6);
+    EXPECT_EQ(LogInterpolateFromTable(700.0, X, Yzero, 3), 0.0);
+    // Equal neighbouring wavelengths: the geometric mean.
+    const double Xd[] = {400.0, 500.0, 500.0, 600.0};
+    const double Yd[] = {1.0, 4.0, 9.0, 9.0};
+    EXPECT_NEAR(LogInterpolateFromTable(500.0, Xd, Yd, 4), 4.0, 1e-12);
+    EXPECT_EQ(LogInterpolateFromTable(500.0, Xd, Yd, 0), 0.0);
+    EXPECT_EQ(LogInterpolateFromTable(123.0, Xd, Yd, 1), 1.0);
+}
+
+TEST(MixAlphaSpectra, EndCompositionsGiveThePureSpectra)
+{
+    const double lgA = 900.0, lgB = 700.0, lcA = 300.0, lcB = 250.0;
+    std::vector<double> wA(100), aA(100), wB(100), aB(100);
+    AutomaticWavelengthGrid(lgA, wA.data(), 100);
+    AbsorptionModel(lgA, 1e7, 0.0, wA.data(), aA.data(), 100);
+    AutomaticWavelengthGrid(lgB, wB.data(), 100);
+    AbsorptionModel(lgB, 2e7, 0.0, wB.data(), aB.data(), 100);
+    std::vector<double> w = {350.0, 500.0, 650.0, 800.0};
+    std::vector<double> out(4);
+    AlphaMixing m{lgA, lcA, lgB, lcB, lgA, lcA, 0.0};
+    MixAlphaSpectra(m, w.data(), out.data(), 4, wA.data(), aA.data(), 100, wB.data(), aB.data(), 100);
+    for (int i = 0; i < 4; ++i) {
+        const double hv = HC_EV_NM / w[i], Eg = HC_EV_NM / lgA;
+        EXPECT_NEAR(out[i], 1e7 * std::sqrt(hv - Eg), 0.02 * 1e7 * std::sqrt(hv - Eg)) << w[i];
+    }
+    m = {lgA, lcA, lgB, lcB, lgB, lcB, 1.0};
+    MixAlphaSpectra(m, w.data(), out.data(), 4, wA.data(), aA.data(), 100, wB.data(), aB.data(), 100);
+    EXPECT_GT(out[2], 0.0);
+    EXPECT_LT(out[3], 1e-3 * out[2]); // 800 nm lies beyond pure B's gap: 1e-10 times the A side
+    // Beyond one gap and above the other: 1e-10^weight times the positive side.
+    m = {lgA, lcA, lgB, lcB, 800.0, 275.0, 0.5};
+    MixAlphaSpectra(m, w.data(), out.data(), 4, wA.data(), aA.data(), 100, wB.data(), aB.data(), 100);
+    for (double v : out) EXPECT_GE(v, 0.0);
+}
+
+namespace {
+
+struct UniformSlab {
+    int N;
+    double d, alpha;
+    std::vector<double> a, width, D, E, flux, scale;
+    UniformSlab(int n, double thickness, double alphaValue)
+        : N(n), d(thickness), alpha(alphaValue), a(n, alphaValue), width(n - 1, thickness / (n - 1)),
+          D(n), E(n), flux(n), scale(n, 1.0)
+    {
+        OpticalDepths(N, a.data(), width.data(), D.data(), E.data());
+    }
+    double x(int k) const { return d * k / (N - 1); }
+    // Generation alpha * flux integrated over the slab (trapezoidal rule).
+    double Absorbed() const
+    {
+        double s = 0.0;
+        for (int k = 0; k + 1 < N; ++k) s += 0.5 * alpha * (flux[k] + flux[k + 1]) * width[k];
+        return s;
+    }
+};
+
+} // namespace
+
+TEST(OpticalFlux, BeerLambertFromEitherSide)
+{
+    const double F0 = 2.5e21, alpha = 3.0; // normalised units: alpha d = 3
+    UniformSlab s(801, 1.0, alpha);
+    FluxFromDepths(s.N, s.D.data(), s.E.data(), F0, s.scale.data(), -1, 0.0, 0.3, s.flux.data());
+    for (int k = 0; k < s.N; k += 40)
+        EXPECT_NEAR(s.flux[k], F0 * std::exp(-alpha * s.x(k)), 1e-9 * F0) << k;
+    EXPECT_NEAR(s.Absorbed(), F0 * (1.0 - std::exp(-alpha * s.d)), 1e-5 * F0);
+
+    FluxFromDepths(s.N, s.D.data(), s.E.data(), F0, s.scale.data(), +1, 0.0, 0.3, s.flux.data());
+    for (int k = 0; k < s.N; k += 40)
+        EXPECT_NEAR(s.flux[k], F0 * std::exp(-alpha * (s.d - s.x(k))), 1e-9 * F0) << k;
+}
+
+TEST(OpticalFlux, BackReflectionClosedForm)
+{
+    const double F0 = 1e21, alpha = 1.2, R = 0.6, Rfront = 0.25;
+    UniformSlab s(1201, 1.0, alpha);
+    FluxFromDepths(s.N, s.D.data(), s.E.data(), F0, s.scale.data(), -1, R, Rfront, s.flux.data());
+    const double denom = 1.0 - R * Rfront * std::exp(-2.0 * alpha * s.d);
+    for (int k = 0; k < s.N; k += 100) {
+        const double x = s.x(k);
+        const double expect =
+            F0 * (std::exp(-alpha * x) + R * std::exp(-alpha * (2.0 * s.d - x))) / denom;
+        EXPECT_NEAR(s.flux[k], expect, 1e-9 * F0) << k;
+    }
+    // Conservation: what enters is absorbed, lost back through the front or ... nothing else
+    // (the far contact reflects R and transmits 1 - R).
+    const double inward = F0 / denom;                       // first pass and its repeats
+    const double atBack = inward * std::exp(-alpha * s.d);   // reaching the far contact
+    const double returned = R * atBack * std::exp(-alpha * s.d); // back at the front
+    const double leftFront = returned * (1.0 - Rfront);
+    const double transmitted = (1.0 - R) * atBack;
+    EXPECT_NEAR(s.Absorbed() + leftFront + transmitted, F0, 1e-5 * F0);
+}
+
+TEST(OpticalFlux, ScaleAndZeroAbsorption)
+{
+    UniformSlab s(11, 1.0, 0.0);
+    std::vector<double> scale(11, 2.0);
+    FluxFromDepths(s.N, s.D.data(), s.E.data(), 5.0, scale.data(), 1, 0.0, 0.0, s.flux.data());
+    for (double f : s.flux) EXPECT_DOUBLE_EQ(f, 10.0);
+    // Perfect mirrors around a transparent device stay finite.
+    FluxFromDepths(s.N, s.D.data(), s.E.data(), 5.0, scale.data(), 1, 1.0, 1.0, s.flux.data());
+    for (double f : s.flux) EXPECT_TRUE(std::isfinite(f));
+}
