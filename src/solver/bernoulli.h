@@ -1,0 +1,17 @@
+// VORNA - one-dimensional thin-film device simulator
+#pragma once
+
+// Bernoulli function B(x) = x / (e^x - 1) and its derivative
+//   B'(x) = ((e^x - 1) - x e^x) / (e^x - 1)^2,
+// the weights of the Scharfetter-Gummel interval currents. x is a potential step in kT/q.
+//
+// Both are evaluated piecewise so that no exponential overflows (only e^x for x < 0 and
+// e^-x for x > 0 are taken), no denominator vanishes, and the value stays accurate near 0:
+//   B(0) = 1, B'(0) = -1/2, B(x) - B(-x) = -x, B(x) -> -x (x -> -inf), B(x) -> 0 (x -> +inf).
+// A NaN argument yields 0 from both functions. Neither keeps state nor allocates.
+
+double Bern(double x);
+double Bern_deriv(double x);
+
+// 1 for x > 0, -1 for x < 0, 0 otherwise.
+int sign(double x);

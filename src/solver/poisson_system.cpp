@@ -1,0 +1,188 @@
+// VORNA - one-dimensional thin-film device simulator
+#include "solver/poisson_system.h"
+
+#include <array>
+#include <cmath>
+
+#include <fmt/core.h>
+
+#include "solver/solver_constants.h"
+
+namespace {
+
+// Permittivity weight of the one-sided flux next to an interface: the flux is taken over the
+// half interval nearest the interface, where the permittivity is (3 eps_edge + eps_in) / 4.
+double interface_weight(double eps_inner, double eps_edge)
+{
+    return (3.0 * eps_inner + eps_edge) / (eps_inner + 3.0 * eps_edge);
+}
+
+}  // namespace
+
+void poisson_residual(const PoissonGrid& g, const double* psi, const double* rho, double* F)
+{
+    const int n = g.n;
+    const int m = g.m;
+    if (n <= 0) return;
+    const double* h = g.h;
+    const double* eps = g.eps;
+    const double K = kElementaryCharge * g.length * g.length / (kVacuumPermittivity * g.Vt);
+    const double Qscale = g.length / (kVacuumPermittivity * g.Vt);
+
+    F[0] = 0.0;
+    for (int k = 0; k < m; ++k) {
+        const int f = g.first_point[k];
+        const int l = g.last_point[k];
+        const double epsbar = 0.5 * (eps[f] + eps[l]);
+        const double lambda = g.poisson_factor[k];
+        if (k > 0) F[f] = psi[f - 1] - psi[f];
+        for (int j = f + 1; j < l; ++j) {
+            const double hs = h[j - 1] + h[j];
+            F[j] = rho[j] * hs * hs / (4.0 * lambda)
+                 + 0.25 * (eps[j] + eps[j + 1]) / epsbar * hs / h[j] * (psi[j + 1] - psi[j])
+                 + 0.25 * (eps[j] + eps[j - 1]) / epsbar * hs / h[j - 1] * (psi[j - 1] - psi[j]);
+        }
+        if (k < m - 1) {
+            const int fn = l + 1;  // first point of the next layer
+            const double wl = interface_weight(eps[l - 1], eps[l]);
+            const double wf = interface_weight(eps[fn + 1], eps[fn]);
+            // Both one-sided fluxes are taken from psi_l; row fn ties psi_fn to it.
+            double S = eps[l] / h[l - 1] * (psi[l - 1] - psi[l]) * wl
+                     + eps[fn] / h[fn] * (psi[fn + 1] - psi[l]) * wf + Qscale * g.Qif[k];
+            if (g.box_weighting != 0) {
+                S += K * (h[l - 1] * eps[l] * g.density[k]
+                              * (0.375 * rho[l] / eps[l] + 0.125 * rho[l - 1] / eps[l - 1])
+                          + h[fn] * eps[fn] * g.density[k + 1]
+                              * (0.375 * rho[fn] / eps[fn] + 0.125 * rho[fn + 1] / eps[fn + 1]));
+            }
+            F[l] = S * (h[l - 1] + h[fn]) / (eps[l] + eps[fn]);
+        }
+    }
+    F[n - 1] = 0.0;
+}
+
+void poisson_jacobian(const PoissonGrid& g, const double* drho, TriMatrix& A, double* extra)
+{
+    const int n = g.n;
+    const int m = g.m;
+    if (n <= 0) return;
+    const double* h = g.h;
+    const double* eps = g.eps;
+    const double K = kElementaryCharge * g.length * g.length / (kVacuumPermittivity * g.Vt);
+    const double Qscale = g.length / (kVacuumPermittivity * g.Vt);
+
+    A[0][0] = 0.0;
+    A[0][1] = 1.0;
+    A[0][2] = 0.0;
+    for (int k = 0; k < m; ++k) {
+        const int f = g.first_point[k];
+        const int l = g.last_point[k];
+        const double epsbar = 0.5 * (eps[f] + eps[l]);
+        const double lambda = g.poisson_factor[k];
+        if (k > 0) {
+            A[f][0] = -1.0;
+            A[f][1] = 1.0;
+            A[f][2] = 0.0;
+        }
+        for (int j = f + 1; j < l; ++j) {
+            const double hs = h[j - 1] + h[j];
+            const double a = 0.25 * (eps[j] + eps[j - 1]) / epsbar * hs / h[j - 1];
+            const double b = 0.25 * (eps[j] + eps[j + 1]) / epsbar * hs / h[j];
+            A[j][0] = -a;
+            A[j][2] = -b;
+            A[j][1] = -drho[j] * 0.25 * hs * hs / lambda + a + b;
+        }
+        if (k < m - 1) {
+            const int fn = l + 1;
+            const double wl = interface_weight(eps[l - 1], eps[l]);
+            const double wf = interface_weight(eps[fn + 1], eps[fn]);
+            double lower = -eps[l] / h[l - 1] * wl;
+            double main = eps[l] / h[l - 1] * wl + eps[fn] / h[fn] * wf - g.dQif[k] * Qscale;
+            double upper = 0.0;
+            double ext = -eps[fn] / h[fn] * wf;
+            if (g.box_weighting != 0) {
+                lower -= 0.125 * h[l - 1] * g.density[k] * drho[l - 1] * eps[l] / eps[l - 1] * K;
+                main -= 0.375 * h[l - 1] * g.density[k] * drho[l] * K;
+                upper -= 0.375 * h[fn] * g.density[k + 1] * drho[fn] * K;
+                ext -= 0.125 * h[fn] * g.density[k + 1] * drho[fn + 1] * eps[fn] / eps[fn + 1] * K;
+            }
+            const double s = (h[l - 1] + h[fn]) / (eps[l] + eps[fn]);
+            A[l][0] = lower * s;
+            A[l][1] = main * s;
+            A[l][2] = upper * s;
+            extra[k] = ext * s;
+        }
+    }
+    A[n - 1][0] = 0.0;
+    A[n - 1][1] = 1.0;
+    A[n - 1][2] = 0.0;
+}
+
+int LUDecompositionError(const char* /*message*/)
+{
+    return -1;
+}
+
+int solve_poisson_update(int n, int m, const int* first_point, const int* last_point, TriMatrix& A,
+                         double* extra, double* F, double* delta)
+{
+    if (n <= 0) return 0;
+    if (n > kSolverMaxPoints || m > kSolverMaxLayers) {
+        return LUDecompositionError("bereken_delta_psi_Gummel: mesh beyond capacity");
+    }
+    // gamma: super-diagonal of the normalised upper factor; eint: its interface elements.
+    std::array<double, kSolverMaxPoints> gamma{};
+    std::array<double, kSolverMaxLayers> eint{};
+
+    // Row scaling by the largest entry of each row (interface element and F included).
+    for (int j = 0; j < n; ++j) {
+        double s = std::fabs(A[j][0]);
+        s = std::fmax(s, std::fabs(A[j][1]));
+        s = std::fmax(s, std::fabs(A[j][2]));
+        s = std::fmax(s, std::fabs(F[j]));
+        for (int k = 0; k < m; ++k) {
+            if (last_point[k] == j) {
+                s = std::fmax(s, std::fabs(extra[k]));
+                extra[k] /= s;
+                break;
+            }
+        }
+        A[j][0] /= s;
+        A[j][1] /= s;
+        A[j][2] /= s;
+        F[j] /= s;
+    }
+
+    if (!(A[0][1] != 0.0) || !std::isfinite(A[0][1])) {
+        return LUDecompositionError(
+            "bereken_delta_psi_Gummel: main[0] = 0 at left contact, at start algorithm");
+    }
+    delta[0] = F[0] / A[0][1];
+    double beta = A[0][1];
+
+    for (int k = 0; k < m; ++k) {
+        eint[k] = 0.0;
+        for (int j = first_point[k]; j <= last_point[k]; ++j) {
+            if (j == 0) continue;
+            gamma[j] = A[j - 1][2] / beta;
+            if (k > 0 && j == first_point[k] + 1) gamma[j] -= eint[k - 1] * A[j - 1][0] / beta;
+            beta = A[j][1] - A[j][0] * gamma[j];
+            if (!(beta != 0.0) || !std::isfinite(beta)) {
+                const std::string msg = fmt::format(
+                    "bereken_delta_psi_Gummel: alpha = 0 during forward substitution, meshpoint i = {}, layer j = {}",
+                    j, k);
+                return LUDecompositionError(msg.c_str());
+            }
+            delta[j] = (F[j] - A[j][0] * delta[j - 1]) / beta;
+            if (k < m - 1 && j == last_point[k]) eint[k] = extra[k] / beta;
+        }
+    }
+
+    for (int k = m - 1; k >= 0; --k) {
+        for (int j = last_point[k]; j >= first_point[k]; --j) {
+            if (j < n - 1) delta[j] -= gamma[j + 1] * delta[j + 1];
+            if (j == last_point[k] && k < m - 1) delta[j] -= eint[k] * delta[j + 2];
+        }
+    }
+    return 0;
+}

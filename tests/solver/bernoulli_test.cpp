@@ -1,0 +1,146 @@
+// VORNA - one-dimensional thin-film device simulator
+// Bernoulli function and derivative: identities, a long-double reference, asymptotes, and
+// continuity across every switch between evaluation regimes.
+#include "solver/bernoulli.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Reference in extended precision: B = x / (e^x - 1), B' = B (1 - B - x) / x, which follows from
+// B(-x) = B(x) + x. Cancellation in 1 - B - x costs about eps_ld / |x|, so the derivative
+// reference is used only for |x| >= 1e-4.
+long double ref_bern(long double x) { return x / std::expm1l(x); }
+long double ref_deriv(long double x)
+{
+    const long double b = ref_bern(x);
+    return b * (1.0L - b - x) / x;
+}
+
+std::vector<double> sample_arguments()
+{
+    std::vector<double> xs;
+    for (double a = 1e-12; a < 46.0; a *= 1.37) {
+        xs.push_back(a);
+        xs.push_back(-a);
+    }
+    return xs;
+}
+
+constexpr double kRelTol = 1e-13;
+
+}  // namespace
+
+TEST(Bern, ExactAtZero)
+{
+    EXPECT_EQ(Bern(0.0), 1.0);
+    EXPECT_EQ(Bern_deriv(0.0), -0.5);
+}
+
+TEST(Bern, MatchesExtendedPrecisionReference)
+{
+    for (double x : sample_arguments()) {
+        if (x > 37.0) continue;  // compared separately: the value is below 1e-14 there
+        const double ref = static_cast<double>(ref_bern(x));
+        EXPECT_NEAR(Bern(x), ref, kRelTol * std::fabs(ref)) << "x = " << x;
+    }
+    EXPECT_NEAR(Bern(1.0), 0.5819767068693265, 1e-15);
+    EXPECT_NEAR(Bern(-1.0), 1.5819767068693265, 1e-15);
+    EXPECT_NEAR(Bern(40.0), 1.6993417021166355e-16, 1e-29);
+}
+
+TEST(Bern, ReflectionIdentityHoldsNearZeroAndFarOut)
+{
+    // B(x) - B(-x) = -x: a test of accuracy where the naive form cancels (small |x|).
+    for (double x : sample_arguments()) {
+        const double tol = 1e-15 * std::fmax(1.0, std::fabs(x)) + 1e-13 * std::fabs(x);
+        EXPECT_NEAR(Bern(x) - Bern(-x), -x, tol) << "x = " << x;
+    }
+}
+
+TEST(Bern, AsymptotesWithoutOverflow)
+{
+    EXPECT_EQ(Bern(-50.0), 50.0);
+    EXPECT_EQ(Bern(-37.4295), 37.4295);
+    EXPECT_EQ(Bern(46.7449), 0.0);
+    EXPECT_EQ(Bern(50.0), 0.0);
+    EXPECT_EQ(Bern(1e300), 0.0);
+    EXPECT_EQ(Bern(-1e300), 1e300);
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(Bern(inf), 0.0);
+    EXPECT_EQ(Bern(-inf), inf);
+    EXPECT_EQ(Bern(std::nan("")), 0.0);
+}
+
+TEST(BernDeriv, MatchesExtendedPrecisionReference)
+{
+    for (double x : sample_arguments()) {
+        if (std::fabs(x) < 1e-4 || x > 37.0) continue;
+        const double ref = static_cast<double>(ref_deriv(x));
+        // The closed form cancels to about 2 eps / |x| next to the series range.
+        const double tol = (1e-13 + 1e-15 / std::fabs(x)) * std::fabs(ref);
+        EXPECT_NEAR(Bern_deriv(x), ref, tol) << "x = " << x;
+    }
+    EXPECT_NEAR(Bern_deriv(1.0), -0.3386968873384659, 1e-15);
+    EXPECT_NEAR(Bern_deriv(-1.0), -0.6613031126615341, 1e-15);
+    // Inside the series range: -1/2 + x/6 - x^3/180 to rounding.
+    EXPECT_NEAR(Bern_deriv(-0.0008), -0.5 - 0.0008 / 6.0 + 0.0008 * 0.0008 * 0.0008 / 180.0, 1e-16);
+}
+
+TEST(BernDeriv, IsTheDerivativeOfBern)
+{
+    // Central differences of B itself, away from the regime switches.
+    for (double x : {-30.0, -5.0, -0.5, -0.01, 0.01, 0.5, 5.0, 30.0}) {
+        const double d = 1e-5 * std::fmax(1.0, std::fabs(x));
+        const double fd = (Bern(x + d) - Bern(x - d)) / (2.0 * d);
+        EXPECT_NEAR(Bern_deriv(x), fd, 1e-8 * std::fmax(1.0, std::fabs(fd))) << "x = " << x;
+    }
+}
+
+TEST(BernDeriv, AsymptotesWithoutOverflow)
+{
+    EXPECT_EQ(Bern_deriv(-50.0), -1.0);
+    EXPECT_EQ(Bern_deriv(-41.1467), -1.0);
+    EXPECT_EQ(Bern_deriv(52.2919), 0.0);
+    EXPECT_EQ(Bern_deriv(60.0), 0.0);
+    EXPECT_NEAR(Bern_deriv(50.0), -9.45e-21, 0.01e-21);
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(Bern_deriv(inf), 0.0);
+    EXPECT_EQ(Bern_deriv(-inf), -1.0);
+    EXPECT_EQ(Bern_deriv(std::nan("")), 0.0);
+}
+
+TEST(Bern, ContinuousAcrossRegimeSwitches)
+{
+    struct Case {
+        double at;
+        bool deriv;
+    };
+    const Case cases[] = {
+        {-37.4295, false}, {-6.67569999502574e-10, false}, {2.5999200004478915e-06, false},
+        {37.4295, false},  {-41.1467, true},               {-37.4295, true},
+        {-0.00080011, true}, {9e-05, true},                {37.4295, true},
+    };
+    for (const Case& c : cases) {
+        double lo = c.at, hi = c.at;
+        for (int i = 0; i < 4; ++i) {
+            lo = std::nextafter(lo, -1e9);
+            hi = std::nextafter(hi, 1e9);
+        }
+        const double a = c.deriv ? Bern_deriv(lo) : Bern(lo);
+        const double b = c.deriv ? Bern_deriv(hi) : Bern(hi);
+        EXPECT_NEAR(a, b, 1e-11 * std::fabs(a) + 1e-15)
+            << (c.deriv ? "Bern_deriv" : "Bern") << " at " << c.at;
+    }
+}
+
+TEST(Sign, ThreeWays)
+{
+    EXPECT_EQ(sign(2.0), 1);
+    EXPECT_EQ(sign(-1e-300), -1);
+    EXPECT_EQ(sign(0.0), 0);
+}
