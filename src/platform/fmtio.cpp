@@ -1,0 +1,673 @@
+#include "platform/fmtio.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <sys/stat.h>
+
+namespace {
+
+// ---- modifier lists ---------------------------------------------------------------------------
+
+// One modifier of an item: a letter with a number, '*' (value from the arguments) or '#'.
+struct Modifier {
+    char letter = 0;
+    int number = -1;   // -1: no number given
+    bool star = false;
+    bool hash = false;
+};
+
+// Parses "[...]" at format[pos] (pos at '['); on success pos is past ']'.
+bool ParseModifiers(std::string_view format, std::size_t& pos, std::vector<Modifier>& mods) {
+    mods.clear();
+    if (pos >= format.size() || format[pos] != '[') return true;
+    ++pos;
+    while (pos < format.size() && format[pos] != ']') {
+        const char c = format[pos];
+        if (!std::isalpha(static_cast<unsigned char>(c))) return false;
+        Modifier m;
+        m.letter = c;
+        ++pos;
+        if (pos < format.size() && format[pos] == '*') {
+            m.star = true;
+            ++pos;
+        } else if (pos < format.size() && format[pos] == '#') {
+            m.hash = true;
+            ++pos;
+        } else if (pos < format.size() && std::isdigit(static_cast<unsigned char>(format[pos]))) {
+            long n = 0;
+            while (pos < format.size() && std::isdigit(static_cast<unsigned char>(format[pos]))) {
+                n = n * 10 + (format[pos] - '0');
+                if (n > 1000000) return false;
+                ++pos;
+            }
+            m.number = static_cast<int>(n);
+        }
+        mods.push_back(m);
+    }
+    if (pos >= format.size()) return false;  // no closing bracket
+    ++pos;
+    return true;
+}
+
+// ---- formatting -------------------------------------------------------------------------------
+
+class ArgReader {
+public:
+    explicit ArgReader(std::span<const FmtArg> args) : args_(args) {}
+    const FmtArg* Next() { return next_ < args_.size() ? &args_[next_++] : nullptr; }
+    // An int for a '*' modifier; false when missing or not an integer.
+    bool NextInt(int& v) {
+        const FmtArg* a = Next();
+        if (!a || a->kind != FmtArg::Kind::Int) return false;
+        v = static_cast<int>(std::clamp<long long>(a->i, -1000000, 1000000));
+        return true;
+    }
+
+private:
+    std::span<const FmtArg> args_;
+    std::size_t next_ = 0;
+};
+
+// Scientific notation with one digit before the point, 'e', the exponent's sign always written
+// and at least expDigits exponent digits.
+std::string Scientific(double v, int precision, int expDigits) {
+    std::string s = fmt::format("{:.{}e}", v, precision);
+    const std::size_t e = s.find('e');
+    if (e == std::string::npos || e + 2 > s.size()) return s;  // nan, inf
+    const char sign = s[e + 1];
+    std::string digits = s.substr(e + 2);
+    // {fmt} writes at least two digits; trim or pad to the requested count, never losing digits.
+    while (digits.size() > 1 && static_cast<int>(digits.size()) > expDigits && digits[0] == '0')
+        digits.erase(0, 1);
+    while (static_cast<int>(digits.size()) < expDigits) digits.insert(0, 1, '0');
+    return s.substr(0, e + 1) + sign + digits;
+}
+
+// Formats one item. Returns false on a modifier or argument that does not fit.
+bool FormatItem(char type, const std::vector<Modifier>& mods, ArgReader& args, std::string& out) {
+    int width = -1;
+    int precision = -1;
+    int expDigits = -1;
+    for (const Modifier& m : mods) {
+        switch (m.letter) {
+        case 'w':
+            if (m.star) {
+                if (!args.NextInt(width)) return false;
+            } else {
+                width = m.number;
+            }
+            break;
+        case 'p':
+            if (m.star) {
+                if (!args.NextInt(precision)) return false;
+            } else {
+                precision = m.number;
+            }
+            break;
+        case 'e':
+            expDigits = m.number < 0 ? 2 : m.number;
+            break;
+        default:
+            // q, d, t, x, b, o, r ... do not change how a value is written.
+            if (m.star) {
+                int ignored;
+                if (!args.NextInt(ignored)) return false;
+            }
+            break;
+        }
+    }
+    const FmtArg* a = args.Next();
+    if (!a) return false;
+
+    std::string text;
+    bool zeroPad = false;
+    switch (type) {
+    case 's':
+        if (a->kind != FmtArg::Kind::Text) return false;
+        text.assign(a->s.begin(), std::find(a->s.begin(), a->s.end(), '\0'));
+        break;
+    case 'i':
+    case 'd':
+    case 'x': {
+        long long v;
+        if (a->kind == FmtArg::Kind::Int) {
+            v = a->i;
+        } else if (a->kind == FmtArg::Kind::Real) {
+            v = static_cast<long long>(a->d);
+        } else {
+            return false;
+        }
+        zeroPad = precision == 0;
+        text = type == 'x' ? fmt::format("{:x}", v) : fmt::format("{}", v);
+        break;
+    }
+    case 'f': {
+        double v;
+        if (a->kind == FmtArg::Kind::Real) {
+            v = a->d;
+        } else if (a->kind == FmtArg::Kind::Int) {
+            v = static_cast<double>(a->i);
+        } else {
+            return false;
+        }
+        const int p = std::clamp(precision < 0 ? 6 : precision, 0, 60);
+        text = expDigits >= 0 ? Scientific(v, p, std::min(expDigits, 9))
+                              : fmt::format("{:.{}f}", v, p);
+        break;
+    }
+    default:
+        return false;
+    }
+
+    if (width > static_cast<int>(text.size())) {
+        const std::size_t fill = static_cast<std::size_t>(width) - text.size();
+        if (zeroPad) {
+            const std::size_t at = (!text.empty() && text[0] == '-') ? 1 : 0;
+            text.insert(at, fill, '0');
+        } else {
+            text.insert(0, fill, ' ');
+        }
+    }
+    out += text;
+    return true;
+}
+
+}  // namespace
+
+int FmtIntoV(std::string& target, std::string_view format, std::span<const FmtArg> argList) {
+    ArgReader args(argList);
+    std::vector<Modifier> mods;
+    std::size_t pos = 0;
+
+    // The target: "%s<" or "%s[...]<" at the very start.
+    bool append = false;
+    int bound = -1;
+    if (format.size() >= 2 && format[0] == '%' && format[1] == 's') {
+        std::size_t p = 2;
+        if (ParseModifiers(format, p, mods) && p < format.size() && format[p] == '<') {
+            for (const Modifier& m : mods) {
+                if (m.letter == 'a') append = true;
+                if (m.letter == 'w') {
+                    if (m.star) {
+                        if (!args.NextInt(bound)) return kFmtBadFormat;
+                    } else {
+                        bound = m.number;
+                    }
+                }
+            }
+            pos = p + 1;
+        }
+    }
+
+    std::string out;
+    bool ok = true;
+    while (pos < format.size()) {
+        const char c = format[pos];
+        if (c != '%') {
+            out += c;
+            ++pos;
+            continue;
+        }
+        ++pos;
+        if (pos >= format.size()) {
+            ok = false;
+            break;
+        }
+        const char t = format[pos];
+        if (t == '%' || t == '<' || t == '>') {
+            out += t;
+            ++pos;
+            continue;
+        }
+        ++pos;
+        if (!ParseModifiers(format, pos, mods) || !FormatItem(t, mods, args, out)) {
+            ok = false;
+            break;
+        }
+    }
+
+    const std::size_t before = append ? target.size() : 0;
+    if (!append) target.clear();
+    target += out;
+    if (bound >= 0 && target.size() > static_cast<std::size_t>(bound)) target.resize(bound);
+    const int written = static_cast<int>(target.size() > before ? target.size() - before : 0);
+    return ok ? written : kFmtBadFormat;
+}
+
+// ---- scanning ---------------------------------------------------------------------------------
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A number begins at a digit, or at '+', '-' or '.' directly followed by a digit (or by '.' and a
+// digit), so that the hyphen of a word does not begin one.
+bool BeginsNumber(std::string_view s, std::size_t i) {
+    auto digitAt = [&](std::size_t k) { return k < s.size() && IsDigit(s[k]); };
+    if (digitAt(i)) return true;
+    if (i >= s.size()) return false;
+    if (s[i] == '.') return digitAt(i + 1);
+    if (s[i] == '+' || s[i] == '-') return digitAt(i + 1) || (i + 1 < s.size() && s[i + 1] == '.' && digitAt(i + 2));
+    return false;
+}
+
+// Reads an integer at s[pos] after white space. Advances pos on success.
+bool ReadInteger(std::string_view s, std::size_t& pos, long long& v) {
+    std::size_t i = pos;
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    std::size_t j = i;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    const std::size_t digits = j;
+    while (j < s.size() && IsDigit(s[j])) ++j;
+    if (j == digits) return false;
+    const std::string text(s.substr(i, j - i));
+    errno = 0;
+    const long long r = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE) return false;
+    v = r;
+    pos = j;
+    return true;
+}
+
+// Reads a real (sign, digits with an optional point, optional exponent) at s[pos] after white space.
+bool ReadReal(std::string_view s, std::size_t& pos, double& v) {
+    std::size_t i = pos;
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    std::size_t j = i;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    std::size_t mantissaDigits = 0;
+    while (j < s.size() && IsDigit(s[j])) ++j, ++mantissaDigits;
+    if (j < s.size() && s[j] == '.') {
+        ++j;
+        while (j < s.size() && IsDigit(s[j])) ++j, ++mantissaDigits;
+    }
+    if (mantissaDigits == 0) return false;
+    if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
+        std::size_t k = j + 1;
+        if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
+        if (k < s.size() && IsDigit(s[k])) {
+            while (k < s.size() && IsDigit(s[k])) ++k;
+            j = k;
+        }
+    }
+    const std::string text(s.substr(i, j - i));
+    v = std::strtod(text.c_str(), nullptr);
+    pos = j;
+    return true;
+}
+
+class ScanArgReader {
+public:
+    explicit ScanArgReader(std::span<const ScanArg> args) : args_(args) {}
+    const ScanArg* Next() { return next_ < args_.size() ? &args_[next_++] : nullptr; }
+    bool NextValue(int& v) {
+        const ScanArg* a = Next();
+        if (!a || a->kind != ScanArg::Kind::Value) return false;
+        v = static_cast<int>(a->value);
+        return true;
+    }
+
+private:
+    std::span<const ScanArg> args_;
+    std::size_t next_ = 0;
+};
+
+enum class ItemResult { Satisfied, Failed, BadFormat };
+
+ItemResult ScanString(std::string_view s, std::size_t& pos, const std::vector<Modifier>& mods,
+                      ScanArgReader& args) {
+    bool discard = false;
+    bool consumeTerminator = false;
+    bool toNumber = false;
+    bool restOfLine = false;
+    int maxChars = -1;
+    std::string terminators;
+    for (const Modifier& m : mods) {
+        switch (m.letter) {
+        case 'd': discard = true; break;
+        case 'x': consumeTerminator = true; break;
+        case 'q': break;
+        case 'w':
+            if (m.star) {
+                if (!args.NextValue(maxChars)) return ItemResult::BadFormat;
+            } else {
+                maxChars = m.number;
+            }
+            break;
+        case 't':
+            if (m.hash) {
+                toNumber = true;
+            } else if (m.number == 0) {
+                restOfLine = true;
+            } else if (m.number > 0 && m.number < 256) {
+                terminators += static_cast<char>(m.number);
+            } else {
+                return ItemResult::BadFormat;
+            }
+            break;
+        default:
+            if (m.star) {
+                int ignored;
+                if (!args.NextValue(ignored)) return ItemResult::BadFormat;
+            }
+            break;
+        }
+    }
+    std::string* target = nullptr;
+    if (!discard) {
+        const ScanArg* a = args.Next();
+        if (!a || a->kind != ScanArg::Kind::Text) return ItemResult::BadFormat;
+        target = static_cast<std::string*>(a->p);
+    }
+
+    std::size_t i = pos;
+    std::string_view taken;
+    if (toNumber) {
+        std::size_t k = i;
+        while (k < s.size() && !BeginsNumber(s, k)) ++k;
+        if (k >= s.size()) return ItemResult::Failed;
+        taken = s.substr(i, k - i);
+        i = k;
+    } else {
+        // Leading white space is skipped, except white space that ends the item.
+        while (i < s.size() && IsBlank(s[i]) && terminators.find(s[i]) == std::string::npos) ++i;
+        if (i >= s.size() && !consumeTerminator) return ItemResult::Failed;
+        std::size_t k = i;
+        if (restOfLine && terminators.empty()) {
+            k = s.size();
+        } else if (!terminators.empty()) {
+            while (k < s.size() && terminators.find(s[k]) == std::string::npos) ++k;
+            if (k >= s.size() && consumeTerminator) return ItemResult::Failed;
+        } else {
+            while (k < s.size() && !IsBlank(s[k])) ++k;
+        }
+        taken = s.substr(i, k - i);
+        i = k;
+        if (consumeTerminator && i < s.size()) ++i;
+    }
+    if (maxChars >= 0 && taken.size() > static_cast<std::size_t>(maxChars)) taken = taken.substr(0, maxChars);
+    if (target) target->assign(taken.begin(), std::find(taken.begin(), taken.end(), '\0'));
+    pos = i;
+    return ItemResult::Satisfied;
+}
+
+ItemResult ScanNumber(char type, int count, std::string_view s, std::size_t& pos,
+                      const std::vector<Modifier>& mods, ScanArgReader& args) {
+    bool discard = false;
+    for (const Modifier& m : mods) {
+        if (m.letter == 'd') discard = true;
+        if (m.star) {
+            int ignored;
+            if (!args.NextValue(ignored)) return ItemResult::BadFormat;
+        }
+    }
+    const bool real = type == 'f';
+    const ScanArg* a = nullptr;
+    std::size_t capacity = static_cast<std::size_t>(count);
+    if (!discard) {
+        a = args.Next();
+        if (!a) return ItemResult::BadFormat;
+        using K = ScanArg::Kind;
+        const bool fits = real ? (a->kind == K::Real || a->kind == K::RealArray)
+                               : (a->kind == K::Int || a->kind == K::Long || a->kind == K::IntArray);
+        if (!fits || a->p == nullptr) return ItemResult::BadFormat;
+        capacity = std::min(capacity, a->capacity);
+    }
+    int read = 0;
+    for (int n = 0; n < count; ++n) {
+        double d = 0.0;
+        long long v = 0;
+        const bool got = real ? ReadReal(s, pos, d) : ReadInteger(s, pos, v);
+        if (!got) break;
+        if (a && static_cast<std::size_t>(n) < capacity) {
+            switch (a->kind) {
+            case ScanArg::Kind::Real:
+            case ScanArg::Kind::RealArray: static_cast<double*>(a->p)[n] = d; break;
+            case ScanArg::Kind::Int:
+            case ScanArg::Kind::IntArray:
+                if (v < INT32_MIN || v > INT32_MAX) return ItemResult::Failed;
+                static_cast<int*>(a->p)[n] = static_cast<int>(v);
+                break;
+            case ScanArg::Kind::Long: static_cast<long*>(a->p)[n] = static_cast<long>(v); break;
+            default: break;
+            }
+        }
+        ++read;
+        if (a && static_cast<std::size_t>(read) >= capacity) break;
+    }
+    return read > 0 ? ItemResult::Satisfied : ItemResult::Failed;
+}
+
+}  // namespace
+
+int ScanV(std::string_view source, std::string_view format, std::span<const ScanArg> argList) {
+    ScanArgReader args(argList);
+    std::vector<Modifier> mods;
+
+    // The source: "%s>" or "%s[...]>" (iN / i* give the index where reading starts).
+    if (format.size() < 3 || format[0] != '%' || format[1] != 's') return kFmtBadFormat;
+    std::size_t fpos = 2;
+    if (!ParseModifiers(format, fpos, mods) || fpos >= format.size() || format[fpos] != '>')
+        return kFmtBadFormat;
+    ++fpos;
+    std::size_t pos = 0;
+    for (const Modifier& m : mods) {
+        if (m.letter != 'i') continue;
+        int start = m.number;
+        if (m.star && !args.NextValue(start)) return kFmtBadFormat;
+        if (start < 0) return kFmtBadFormat;
+        pos = std::min(static_cast<std::size_t>(start), source.size());
+    }
+
+    int satisfied = 0;
+    while (fpos < format.size()) {
+        const char c = format[fpos];
+        if (IsBlank(c)) {
+            while (pos < source.size() && IsBlank(source[pos])) ++pos;
+            ++fpos;
+            continue;
+        }
+        if (c != '%' || (fpos + 1 < format.size() && format[fpos + 1] == '%')) {
+            // Literal text must stand here.
+            if (pos >= source.size() || source[pos] != c) return satisfied;
+            ++pos;
+            fpos += c == '%' ? 2 : 1;
+            continue;
+        }
+        ++fpos;
+        int count = -1;
+        while (fpos < format.size() && IsDigit(format[fpos])) {
+            count = (count < 0 ? 0 : count * 10) + (format[fpos] - '0');
+            if (count > 1000000) return kFmtBadFormat;
+            ++fpos;
+        }
+        if (fpos >= format.size()) return kFmtBadFormat;
+        const char type = format[fpos++];
+        if (!ParseModifiers(format, fpos, mods)) return kFmtBadFormat;
+        ItemResult r;
+        if (type == 's' && count < 0) {
+            r = ScanString(source, pos, mods, args);
+        } else if (type == 'i' || type == 'd' || type == 'f') {
+            r = ScanNumber(type == 'f' ? 'f' : 'i', count < 0 ? 1 : count, source, pos, mods, args);
+        } else {
+            return kFmtBadFormat;
+        }
+        if (r == ItemResult::BadFormat) return kFmtBadFormat;
+        if (r == ItemResult::Failed) return satisfied;
+        ++satisfied;
+    }
+    return satisfied;
+}
+
+// ---- text files -------------------------------------------------------------------------------
+
+namespace {
+
+std::map<int, std::FILE*>& OpenFiles() {
+    static std::map<int, std::FILE*> files;
+    return files;
+}
+int nextHandle = 1;
+int lastIOError = kFmtIONoError;
+
+int ErrnoToCode(int e) {
+    switch (e) {
+    case ENOENT:
+    case ENOTDIR: return kFmtIOFileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS: return kFmtIOAccessDenied;
+    case EMFILE:
+    case ENFILE: return kFmtIOTooManyFiles;
+    case ENOMEM: return kFmtIOOutOfMemory;
+    case EINVAL:
+    case ENAMETOOLONG: return kFmtIOBadArgument;
+    default: return kFmtIOGeneralError;
+    }
+}
+
+std::FILE* Lookup(int handle) {
+    auto it = OpenFiles().find(handle);
+    if (it == OpenFiles().end()) {
+        lastIOError = kFmtIOBadHandle;
+        return nullptr;
+    }
+    return it->second;
+}
+
+}  // namespace
+
+int OpenFile(const std::string& path, FileAccess access) {
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        lastIOError = kFmtIOBadArgument;
+        return -1;
+    }
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        lastIOError = kFmtIOAccessDenied;  // a folder is not a text file
+        return -1;
+    }
+    const char* mode = access == FileAccess::Read ? "rb" : access == FileAccess::Write ? "wb" : "ab";
+    errno = 0;
+    std::FILE* f = std::fopen(path.c_str(), mode);
+    if (!f) {
+        lastIOError = ErrnoToCode(errno);
+        return -1;
+    }
+    const int handle = nextHandle++;
+    OpenFiles()[handle] = f;
+    lastIOError = kFmtIONoError;
+    return handle;
+}
+
+int CloseFile(int handle) {
+    std::FILE* f = Lookup(handle);
+    if (!f) return -1;
+    OpenFiles().erase(handle);
+    if (std::fclose(f) != 0) {
+        lastIOError = kFmtIOGeneralError;
+        return -1;
+    }
+    lastIOError = kFmtIONoError;
+    return 0;
+}
+
+int ReadLine(int handle, std::string& line, int maxChars) {
+    std::FILE* f = Lookup(handle);
+    if (!f) return kReadLineError;
+    std::string text;
+    int c = std::fgetc(f);
+    if (c == EOF) {
+        lastIOError = std::ferror(f) ? kFmtIOGeneralError : kFmtIONoError;
+        return std::ferror(f) ? kReadLineError : kReadLineEof;
+    }
+    while (c != EOF && c != '\n') {
+        text += static_cast<char>(c);
+        c = std::fgetc(f);
+    }
+    if (c == EOF && std::ferror(f)) {
+        lastIOError = kFmtIOGeneralError;
+        return kReadLineError;
+    }
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (maxChars >= 0 && text.size() > static_cast<std::size_t>(maxChars)) text.resize(maxChars);
+    line = std::move(text);
+    lastIOError = kFmtIONoError;
+    return static_cast<int>(line.size());
+}
+
+int WriteText(int handle, std::string_view text) {
+    std::FILE* f = Lookup(handle);
+    if (!f) return -1;
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), f) != text.size()) {
+        lastIOError = ErrnoToCode(errno);
+        return -1;
+    }
+    lastIOError = kFmtIONoError;
+    return static_cast<int>(text.size());
+}
+
+int WriteLine(int handle, std::string_view text, int count) {
+    if (count >= 0 && static_cast<std::size_t>(count) < text.size()) text = text.substr(0, count);
+    const int n = WriteText(handle, text);
+    if (n < 0) return -1;
+    if (WriteText(handle, "\n") < 0) return -1;
+    return n;
+}
+
+int FmtFileV(int handle, std::string_view format, std::span<const FmtArg> args) {
+    std::string text;
+    const int r = FmtIntoV(text, format, args);
+    if (r == kFmtBadFormat) return kFmtBadFormat;
+    return WriteText(handle, text);
+}
+
+int GetFmtIOError() { return lastIOError; }
+
+std::string GetFmtIOErrorString(int code) {
+    switch (code) {
+    case kFmtIONoError: return "No error";
+    case kFmtIOFileNotFound: return "File not found";
+    case kFmtIOGeneralError: return "General input-output error";
+    case kFmtIOBadArgument: return "Invalid argument";
+    case kFmtIOOutOfMemory: return "Out of memory";
+    case kFmtIOTooManyFiles: return "Too many files open";
+    case kFmtIOAccessDenied: return "Access denied";
+    case kFmtIOBadHandle: return "Invalid file handle";
+    default: return "Unknown file error";
+    }
+}
+
+// ---- text helpers -----------------------------------------------------------------------------
+
+int FindPattern(std::string_view buffer, int start, int count, std::string_view pattern,
+                bool caseSensitive, bool fromRight) {
+    if (start < 0 || static_cast<std::size_t>(start) > buffer.size()) return -1;
+    std::string_view region = buffer.substr(start);
+    if (count >= 0 && static_cast<std::size_t>(count) < region.size()) region = region.substr(0, count);
+    if (pattern.size() > region.size()) return -1;
+    auto same = [caseSensitive](char a, char b) {
+        return caseSensitive ? a == b
+                             : std::tolower(static_cast<unsigned char>(a)) ==
+                                   std::tolower(static_cast<unsigned char>(b));
+    };
+    const std::size_t last = region.size() - pattern.size();
+    for (std::size_t k = 0; k <= last; ++k) {
+        const std::size_t at = fromRight ? last - k : k;
+        if (std::equal(pattern.begin(), pattern.end(), region.begin() + at, same))
+            return start + static_cast<int>(at);
+    }
+    return -1;
+}
+
+int StringLength(std::string_view text) {
+    return static_cast<int>(std::find(text.begin(), text.end(), '\0') - text.begin());
+}

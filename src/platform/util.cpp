@@ -1,0 +1,161 @@
+#include "platform/util.h"
+
+#include <cerrno>
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string projectDirOverride;
+std::function<std::time_t()> clockOverride;
+std::string computerNameOverride;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+int StatusFromErrno(int e) {
+    switch (e) {
+    case ENOENT:
+    case ENOTDIR: return kFileNotFound;
+    case EACCES:
+    case EPERM: return kFileAccessDenied;
+    case ENOMEM: return kFileOutOfMemory;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ELOOP: return kFileInvalidPath;
+    default: return kFileGeneralIOError;
+    }
+}
+
+// stat of a regular file: kFileOk, or a negative status (a folder counts as not found).
+int StatFile(const std::string& path, struct stat& st) {
+    if (path.empty() || path.find('\0') != std::string::npos) return kFileInvalidPath;
+    errno = 0;
+    if (::stat(path.c_str(), &st) != 0) return StatusFromErrno(errno);
+    if (!S_ISREG(st.st_mode)) return kFileNotFound;
+    return kFileOk;
+}
+
+std::tm LocalTime(std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+}
+
+std::time_t Now() { return clockOverride ? clockOverride() : std::time(nullptr); }
+
+}  // namespace
+
+std::string GetProjectDir() {
+    if (!projectDirOverride.empty()) return projectDirOverride;
+    char buffer[PATH_MAX + 1];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
+    if (n <= 0) return ".";
+    const std::string exe(buffer, static_cast<std::size_t>(n));
+    const std::size_t slash = exe.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : exe.substr(0, slash);
+}
+
+void SetProjectDir(const std::string& folder) {
+    projectDirOverride = folder;
+    while (projectDirOverride.size() > 1 && IsSeparator(projectDirOverride.back())) projectDirOverride.pop_back();
+}
+
+// Both separators count, so that names stored by older files with Windows paths still split.
+// drive + dir + name always gives the path back.
+PathParts SplitPath(std::string_view path) {
+    PathParts parts;
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+        parts.drive = std::string(path.substr(0, 2));
+        path.remove_prefix(2);
+    }
+    std::size_t cut = path.size();
+    while (cut > 0 && !IsSeparator(path[cut - 1])) --cut;
+    parts.dir = std::string(path.substr(0, cut));
+    parts.name = std::string(path.substr(cut));
+    return parts;
+}
+
+std::string MakePathname(std::string_view dir, std::string_view name) {
+    while (!name.empty() && IsSeparator(name.front())) name.remove_prefix(1);
+    if (dir.empty()) return std::string(name);
+    std::string path(dir);
+    if (!IsSeparator(path.back())) path += '/';
+    path += name;
+    return path;
+}
+
+std::string ToPlatformPath(std::string_view path) {
+    std::string out(path);
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
+bool GetFileInfo(const std::string& path, long long* size) {
+    struct stat st{};
+    if (StatFile(path, st) != kFileOk) return false;
+    if (size) *size = static_cast<long long>(st.st_size);
+    return true;
+}
+
+bool FolderExists(const std::string& path) {
+    struct stat st{};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int GetFileSize(const std::string& path, long long& size) {
+    struct stat st{};
+    const int status = StatFile(path, st);
+    if (status == kFileOk) size = static_cast<long long>(st.st_size);
+    return status;
+}
+
+int GetFileDate(const std::string& path, int& month, int& day, int& year) {
+    struct stat st{};
+    const int status = StatFile(path, st);
+    if (status != kFileOk) return status;
+    const std::tm tm = LocalTime(st.st_mtime);
+    month = tm.tm_mon + 1;
+    day = tm.tm_mday;
+    year = tm.tm_year + 1900;
+    return kFileOk;
+}
+
+int GetFileTime(const std::string& path, int& hours, int& minutes, int& seconds) {
+    struct stat st{};
+    const int status = StatFile(path, st);
+    if (status != kFileOk) return status;
+    const std::tm tm = LocalTime(st.st_mtime);
+    hours = tm.tm_hour;
+    minutes = tm.tm_min;
+    seconds = tm.tm_sec;
+    return kFileOk;
+}
+
+void GetSystemDate(int& month, int& day, int& year) {
+    const std::tm tm = LocalTime(Now());
+    month = tm.tm_mon + 1;
+    day = tm.tm_mday;
+    year = tm.tm_year + 1900;
+}
+
+void GetSystemTime(int& hours, int& minutes, int& seconds) {
+    const std::tm tm = LocalTime(Now());
+    hours = tm.tm_hour;
+    minutes = tm.tm_min;
+    seconds = tm.tm_sec;
+}
+
+void SetSystemClock(std::function<std::time_t()> clock) { clockOverride = std::move(clock); }
+
+std::string GetComputerName() {
+    if (!computerNameOverride.empty()) return computerNameOverride;
+    char buffer[256] = {};
+    if (::gethostname(buffer, sizeof buffer - 1) != 0 || buffer[0] == '\0') return "unknown";
+    return buffer;
+}
+
+void SetComputerName(const std::string& name) { computerNameOverride = name; }
