@@ -1,0 +1,3 @@
+#include "app/actionsweeps.h"
+
+ActionSweeps actie;

@@ -1,0 +1,3 @@
+#include "measure/nwsettings.h"
+
+NWSettings NW;

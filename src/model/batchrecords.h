@@ -1,0 +1,128 @@
+// The set-up of a batch (up to nine parameter rows, or a list of definition files) and the
+// short cell definition: the compact summary of a device that the batch's availability checks
+// keep for every definition file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/limits.h"
+
+struct BatchParameter {
+    int simultaneous = 0;
+    double startvalue = 0.0;
+    double stopvalue = 1.0;
+    double presentvalue = 1.0;
+    int logarithmic = 0;
+    int numberOfSteps = 2;
+    int stepindex = 1;
+    int label1 = 0;
+    int label2 = 0;
+    int label3 = 0;
+    int label4 = 0;
+    int fromList = 0;
+    int listSaved = 0;
+    std::string listpath;
+    std::string listname;
+    int numberOfListEntries = 0;
+    int numberOfFileNames = 0;
+    int numberOfValues = 0;
+    std::vector<double> valuelist;
+    std::vector<std::string> valuelistChartype;
+    int valuesAreFileNames = 0;
+};
+
+struct Batch {
+    int nbp = 0;
+    int batchstep = 0;
+    int batchsteps = 0;
+    int deffileindex = -1;
+    int numberOfDeffiles = 0;
+    int defListSaved = 0;
+    std::string defListPath;
+    std::string defListName;
+    std::vector<std::string> deffilenamelist;
+    std::array<std::string, MAX_BATCH_PARAMETERS> rowdescription;
+    std::string status;
+    std::array<BatchParameter, MAX_BATCH_PARAMETERS> bp{};
+};
+
+extern Batch theBatch;
+
+void InitialiseBatch(Batch& batch);
+void InitialiseBatchParameters(BatchParameter& row);
+void copyBatchParameters(BatchParameter& target, const BatchParameter& source);
+
+// Short cell definition.
+struct ShortContact {
+    int flatband = 0;
+    int filterOn = 0;
+    int wavelengthIndependent = 0;
+    int filterTransmission = 0;
+    int tunnelingToContact = 0;
+};
+
+struct ShortProfile {
+    int law = 0;
+    int gradedOn = 2;
+};
+
+// Material profiles of a short layer, in this order.
+enum ShortMaterialProfile : int {
+    SHORT_CHI, SHORT_EG, SHORT_EPS, SHORT_NC, SHORT_NV, SHORT_ND, SHORT_NA, SHORT_MU_N, SHORT_MU_P,
+    SHORT_VTH_N, SHORT_VTH_P, SHORT_KRAD, SHORT_CN_AUGER, SHORT_CP_AUGER, NSHORTMATERIALPROFILES
+};
+
+struct ShortLevel {
+    int numberOfLevels = 0;
+    int distribution = 0;
+    int holesEnabled = 0;
+    int electronsEnabled = 0;
+    int holesFromModel = 1;
+    int electronsFromModel = 1;
+    int NtLaw = 0;
+    int NtGradedOn = 2;
+};
+
+struct ShortMetaDefect {
+    int allowmeta = 0;
+    std::array<std::int8_t, 5> EactComputed{};
+    int NtotalLaw = 0;
+    int NtotalGradedOn = 0;
+};
+
+struct ShortLayer {
+    int compositionLaw = 0;
+    int srhteller = 0;
+    std::array<ShortProfile, NSHORTMATERIALPROFILES> materialProfile{};
+    int absorptionLaw = 0;
+    int absorptionSourceA = 0;
+    int absorptionSourceB = 0;
+    int tunnelingInLayer = 0;
+    std::array<std::array<ShortLevel, MAX_DEFECT_LEVELS>, MAX_BULK_DEFECTS> level{};
+    std::array<ShortMetaDefect, MAX_METASTABLE> metadefect{};
+};
+
+struct ShortInterfaceDefect {
+    int distribution = 0;
+    int tunnelingToTrap = 0;
+};
+
+struct ShortInterface {
+    int numberOfDefects = 0;
+    int named = 0;
+    int intrabandTunneling = 0;
+    std::array<ShortInterfaceDefect, MAX_INTERFACE_DEFECTS> defect{};
+};
+
+struct ShortCellDefinition {
+    int numberOfLayers = 0;
+    ShortContact leftContact;
+    ShortContact rightContact;
+    std::array<ShortLayer, MAX_LAYERS> layer{};
+    std::array<ShortInterface, MAX_INTERFACES> interface{};
+};
+
+void InitialiseShortCellDefinition(ShortCellDefinition& definition);

@@ -1,0 +1,35 @@
+// Conversion of a device between the user units of the panels, editors and batch (parameter
+// set 2) and the SI units of parameter set 1.
+#pragma once
+
+#include "measure/nwsettings.h"
+#include "model/parameters.h"
+#include "model/records.h"
+
+// 1 when a layer in use has a metastable transition in use; set by parameterset2_to_1.
+extern int META_Mode;
+
+void parameterset2_to_1(const CellParameters& device);
+void parameterset1_to_2(CellParameters& device, const InputParameters& set);
+void InitialiseParameterset2(CellParameters& device);
+void SelectEpsilonForMottSchottky(const CellParameters& device, NWSettings& settings);
+
+// Factors from user units to SI units.
+inline constexpr double FACTOR_THICKNESS = 1e-6;      // um -> m
+inline constexpr double FACTOR_VELOCITY = 0.01;       // cm/s -> m/s
+inline constexpr double FACTOR_DENSITY = 1e6;         // cm^-3 -> m^-3
+inline constexpr double FACTOR_MOBILITY = 1e-4;       // cm^2/Vs -> m^2/Vs
+inline constexpr double FACTOR_KRAD = 1e-6;           // cm^3/s -> m^3/s
+inline constexpr double FACTOR_AUGER = 1e-12;         // cm^6/s -> m^6/s
+inline constexpr double FACTOR_ABSORPTION = 100.0;    // 1/cm -> 1/m
+inline constexpr double FACTOR_CROSS_SECTION = 1e-4;  // cm^2 -> m^2
+inline constexpr double FACTOR_LENGTH = 1e-6;         // um -> m
+inline constexpr double FACTOR_SHEET_DENSITY = 1e4;   // cm^-2 -> m^-2
+
+// User-interface hooks of the conversion, set by the application: the visibility of the
+// action panel's metastable control and the refresh of the N(W) panel's sheet table.
+struct ConversionPanelHooks {
+    void (*metaModeChanged)(int metaMode) = nullptr;
+    void (*sheetTableRefresh)(const CellParameters& device, const NWSettings& settings) = nullptr;
+};
+extern ConversionPanelHooks conversionPanelHooks;

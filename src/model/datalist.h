@@ -1,0 +1,77 @@
+// The list of simulated results: one element per calculation, holding copies of its working
+// point and sweep settings, every curve its sweeps produced, the plots showing them and the
+// batch or curve-fitting step that produced it.
+#pragma once
+
+#include <array>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "app/actionsweeps.h"
+#include "measure/solarcell.h"
+#include "model/limits.h"
+#include "model/workpoint.h"
+
+// An absent curve is an empty array; its length is the points computed of its sweep.
+struct DataListElement {
+    DataListElement* next = nullptr;
+    int simulationnumber = 0;
+    int recordpoints = 0;
+    WorkPoint workpoint;
+    ActionSweeps actions;
+    std::vector<double> iv_as, ivcurrent;
+    std::vector<double> rec_v_as;
+    std::vector<double> ivleftcontact, ivrightcontact, ivifr, ivbulk, recSRH, recRadiative, recAuger, TotalRec,
+        TotalGen;
+    std::vector<double> cv_as, cvcap, cvcon, cvMott, cvW, cvN;
+    std::vector<double> cf_as, cfcap, cfcon, cfZre, cfZim, cfZmagn, cfZphase;
+    std::vector<double> qe_as, hv_as, qe;
+    std::vector<double> recordplot, recordas;
+    std::vector<double> AS_plot, AS_as, AS_Et, AS_Nt, AS_deriv;
+    // Slot s (1..21) of the plots is plothandles[s - 1]; -2 means no plot.
+    std::array<int, NUMBER_OF_PLOT_HANDLES> plothandles{};
+    std::array<int, NUMBER_OF_CURVE_COLOURS> curvecolours{};
+    std::array<std::string, MAX_BATCH_PARAMETERS> batchparastrings;
+    std::array<int, MAX_BATCH_PARAMETERS> batchparaindex{};
+    std::array<double, MAX_BATCH_PARAMETERS> batchparavalue{};
+    int nbp = 0;
+    int batchstep = 0;
+    int batchsteps = 0;
+    int deffilebatch = 0;
+    short recorded = 0;
+    std::string deffilename;
+    int deffileindex = -1;
+    SolarCellParameters solarcell;
+    std::string timestamp;
+    int nfitpara = 0;
+    int fitstep = 0;
+    int fitsteps = 0;
+    std::array<double, MAX_FIT_PARAMETERS> fitparavalue{};
+    std::array<std::string, MAX_FIT_PARAMETERS> fitparastrings;
+    int fitmeasurement = 0;
+    std::string fitmeasurementfile;
+    int fitmeasurementtype = -1;
+    int fixedpara = 0;
+    std::string fixedparastring;
+};
+
+extern DataListElement* pointer_naar_eerste;
+extern DataListElement* pointer_naar_huidige;
+extern DataListElement* pointer_naar_curvefit_datalist;
+
+void InitialiseDataListElement(DataListElement& element, int simulationNumber, ActionSweeps sweeps,
+                               WorkPoint workPoint);
+void FreeDataListElement(DataListElement& element);
+
+// The time stamp of an element, "day-month-year at h:mm:ss", from a broken-down local time.
+std::string DataListTimeStamp(const std::tm& when);
+
+// Appends a new element to the list (the first when the list is empty, else the successor of
+// the current one) and makes it current; the caller then constructs it.
+DataListElement* AppendDataListElement();
+// Releases every element of the list and leaves both list heads empty.
+void ClearDataList();
+
+// Clock used for the time stamps; tests may replace it.
+extern std::time_t (*dataListClock)();

@@ -1,0 +1,56 @@
+// The working point of a calculation: temperature, bias, small-signal frequency, illumination,
+// series resistance and shunt, and the voltage and current reference choices.
+#pragma once
+
+#include <string>
+
+struct WorkPoint {
+    double temperature = 300.0;   // K
+    double voltage = 0.0;         // V
+    int steps = 0;
+    double frequency = 1e6;       // Hz
+    double neutralDensity = 0.0;
+    int dark = 1;
+    int illuminatedFrom = 1;      // 1 through the right contact, other: through the left
+    int cutoffOn = 0;
+    double cutoffShort = 200.0;   // nm
+    double cutoffLong = 2000.0;   // nm
+    std::string problemname;
+    std::string spectrumFile;
+    std::string spectrumName;
+    double lampPower = 0.0;       // W/m^2
+    double powerAfterCutoff = 0.0;
+    double powerInCell = 0.0;
+    int generationFromFile = 0;
+    std::string generationFile;
+    std::string generationName;
+    double attenuation = 100.0;   // percent
+    double genFilePower = 0.0;    // W/m^2
+    int seriesResistanceOn = 0;
+    double seriesResistance = 0.0;   // Ohm m^2
+    int shuntOn = 0;
+    double shuntConductance = 0.0;   // S/m^2
+    int referencesShown = 0;
+    int voltageAppliedTo = -1;
+    int cellReference = 1;
+};
+
+// The working point of the action panel, the initial-state working point and the working
+// point of the previous calculation.
+extern WorkPoint wp;
+extern WorkPoint secondwp;
+extern WorkPoint wp_vorig;
+
+void InitialiseWorkPoint(WorkPoint& workPoint);
+
+// Access to the action panel's three file-name texts (problem, spectrum, generation), set by
+// the application. Without it the names are taken as empty and nothing is written back.
+struct WorkPointPanelHooks {
+    std::string (*getProblemName)() = nullptr;
+    void (*setProblemName)(const std::string&) = nullptr;
+    std::string (*getSpectrumFile)() = nullptr;
+    void (*setSpectrumFile)(const std::string&) = nullptr;
+    std::string (*getGenerationFile)() = nullptr;
+    void (*setGenerationFile)(const std::string&) = nullptr;
+};
+extern WorkPointPanelHooks workPointPanelHooks;

@@ -1,0 +1,72 @@
+#include "physics/generation_record.h"
+
+#include "model/parameters.h"
+
+GenerationParameters generatieparameters;
+GenerationParameters secondgeneratieparameters;
+
+GenerationParameters& InitialiseGenerationParameters(GenerationParameters& record,
+                                                     const GenerationParameters* source)
+{
+    if (source != nullptr) {
+        // Read the settings before anything is emptied: the source may be the record itself.
+        const double intensity = source->intensity;
+        const int illuminationSide = source->illuminationSide;
+        const int cutoffOn = source->cutoffOn;
+        const double cutoffShort = source->cutoffShort;
+        const double cutoffLong = source->cutoffLong;
+        const int qeMode = source->qeMode;
+        const double qePower = source->qePower;
+        const double qePhotons = source->qePhotons;
+        record.intensity = intensity;
+        record.illuminationSide = illuminationSide;
+        record.cutoffOn = cutoffOn;
+        record.cutoffShort = cutoffShort;
+        record.cutoffLong = cutoffLong;
+        record.qeMode = qeMode;
+        record.qePower = qePower;
+        record.qePhotons = qePhotons;
+    } else {
+        record.intensity = DefaultParameters.intensity;
+        record.illuminationSide = DefaultParameters.illuminationSide;
+        record.cutoffOn = DefaultParameters.cutoffOn;
+        record.cutoffShort = DefaultParameters.cutoffShort;
+        record.cutoffLong = DefaultParameters.cutoffLong;
+        record.qeMode = DefaultParameters.qeMode;
+        record.qePower = DefaultParameters.qePower;
+        record.qePhotons = DefaultParameters.qePhotons;
+    }
+    // Arrays are value members: emptying them here cannot leak, so the record is left without
+    // arrays whatever it held.
+    record.rightFilter.clear();
+    record.leftFilter.clear();
+    record.wavelengths.clear();
+    record.power.clear();
+    record.incomingFlux_us.clear();
+    record.flux.clear();
+    record.spectralGeneration.clear();
+    for (int k = 0; k < MAX_MESH_POINTS; ++k) {
+        record.alfa_us[k].clear();
+        record.alfa[k].clear();
+        record.lambdaGap[k] = 0.0;
+        record.totalGeneration[k] = 0.0;
+    }
+    record.numberOfWavelengths = 0;
+    return record;
+}
+
+GenerationParameters& FreeGenerationParameters(GenerationParameters& record)
+{
+    std::vector<double>().swap(record.incomingFlux_us);
+    std::vector<double>().swap(record.flux);
+    std::vector<double>().swap(record.wavelengths);
+    std::vector<double>().swap(record.power);
+    std::vector<double>().swap(record.leftFilter);
+    std::vector<double>().swap(record.rightFilter);
+    std::vector<double>().swap(record.spectralGeneration);
+    for (int k = 0; k < MAX_MESH_POINTS; ++k) {
+        std::vector<double>().swap(record.alfa_us[k]);
+        std::vector<double>().swap(record.alfa[k]);
+    }
+    return InitialiseGenerationParameters(record, nullptr);
+}
