@@ -1,0 +1,44 @@
+// The line reader through which every settings reader of the system takes its lines.
+//
+// A comment line is a line whose very first character is one of > < * ! / \ ; for definition
+// and material files (file kind 0) its text goes to the problem's remarks box, so that the
+// remarks a user wrote into a saved problem reappear when it is loaded. The non-empty reader
+// also skips empty and blank lines and reports read errors and, on request, an unexpected end
+// of the file through the error reporter, so a reader works on one significant line at a time.
+#pragma once
+
+#include <string>
+
+// Results of the two readers besides a character count.
+constexpr int kLineReadError = -1;
+constexpr int kLineEndOfFile = -2;
+
+// Maximum line lengths used by the readers of the system.
+constexpr int kDefFileLineLength = 255;    // definition and material files
+constexpr int kSettingsLineLength = 119;   // most settings files
+constexpr int kBatchLineLength = 261;      // batch readers of definition files
+
+// File kind 0 (problem definition file) is the only kind whose comments reach the remarks box.
+constexpr int kFileKindDefinition = 0;
+
+// Title and texts of the two reports.
+inline constexpr const char* kLineReaderErrorTitle =
+    "Error whilst reading the def file (in ReadNonEmptyNonCommentLine()";
+inline constexpr const char* kLineReaderIOErrorText = "An error ocurred while reading the def-file: ";
+inline constexpr const char* kLineReaderEofText = "The def-file is empty or incomplete.";
+
+// True when the line is a comment line (first character one of > < * ! / \).
+bool IsCommentLine(const std::string& line);
+
+// Reads lines from an open text file (a handle of platform/fmtio) until one that is not a
+// comment; stores at most maxLength characters of it in `line` (the rest of the line is
+// skipped). Returns its length (0 for an empty line), -1 on a read error, -2 at the end of the
+// file. With fileKind 0 every comment passed over is appended to the remarks box, without its
+// comment character and the blanks after it.
+int ReadNonCommentLine(int file, std::string& line, int maxLength, int fileKind);
+
+// As ReadNonCommentLine, also passing over empty and blank lines: returns the length (>= 1) of
+// the next significant line, -1 on a read error (reported when reportIOErrors is 1) or -2 at
+// the end of the file (reported with "The def-file is empty or incomplete." when reportEof is 1).
+int ReadNonEmptyNonCommentLine(int file, std::string& line, int maxLength, int fileKind,
+                               int reportIOErrors, int reportEof);

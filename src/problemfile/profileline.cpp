@@ -1,0 +1,166 @@
+#include "problemfile/profileline.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/fmtio.h"
+#include "platform/util.h"
+#include "problemfile/scan.h"
+
+namespace {
+
+// The two scale flags follow the law: a law parameter that is itself a value of the quantity
+// must scale with the values when the profile changes units.
+void ScaleFlagsFromLaw(Profile& p) {
+    if (p.law < 0 || p.law > 12) return;
+    p.par1Scales = (p.law == 2 || p.law == 4) ? 1 : 0;
+    p.par2Scales = (p.law == 2 || p.law == 9) ? 1 : 0;
+}
+
+std::string TrimTrailingBlanks(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    return s;
+}
+
+// A grading file named in a line without drive and folder is sought in the program folder's
+// "grading" sub-folder; a name with a drive or folder is used as it stands.
+std::string CompleteGradingPath(const std::string& name) {
+    std::string trimmed = TrimTrailingBlanks(name);
+    PathParts parts = SplitPath(ToPlatformPath(trimmed));
+    if (!parts.drive.empty() || !parts.dir.empty()) return trimmed;
+    return MakePathname(MakePathname(GetProjectDir(), "grading"), trimmed);
+}
+
+// Truncation toward zero of a law or kind of grading read as a double; values beyond the int
+// range cannot be laws and are taken as an invalid law.
+int TruncateToInt(double v) {
+    if (!(v > -1e9 && v < 1e9)) return -1;
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+std::string FileNamePart(const std::string& path) { return SplitPath(ToPlatformPath(path)).name; }
+
+void ProfileToOutputLine(int file, const Profile& profile, const std::string& name, const std::string& unit,
+                         int exponentForm, int width, int precision) {
+    FmtFile(file, "%s<%s :\t", name);
+    const double values[7] = {profile.valueA, profile.valueB, profile.par1, profile.par2,
+                              profile.par3,   profile.left,   profile.right};
+    const char* numberFormat = exponentForm == 0 ? "%s[a]<%f[w*p*]\t" : "%s[a]<%f[e2w*p*]\t";
+    for (double v : values) FmtFile(file, numberFormat, width, precision, v);
+    FmtFile(file, "%s[a]<%i[w2]\t", profile.law);
+    FmtFile(file, "%s[a]<%i[w2]\t", profile.gradedOn);
+    std::string gradingName;
+    if (profile.law == 12) {
+        gradingName = FileNamePart(profile.gradingFile);
+        FmtFile(file, "%s[a]<%s\t", gradingName);
+    }
+    FmtFile(file, "%s[a]<%s\n", unit);
+    if (profile.law == 12 && BeginsWithNoCase(name, "composition grading"))
+        FmtFile(file, "%s[a]<Grading file: %s\n", gradingName);
+}
+
+void InputLineToProfile(const std::string& line, Profile& profile) {
+    std::array<double, 9> slot;
+    slot.fill(kProfileSlotUnread);
+    int read = ScanFirstReals(line, slot.data(), 9);
+    bool nineNumbers = read >= 9 && slot[8] != kProfileSlotUnread;
+    if (read == 0 || slot[6] == kProfileSlotUnread) {
+        profile.valueA = profile.valueB = profile.par1 = profile.left = profile.right = slot[0];
+        profile.par2 = profile.par3 = 1.0;
+        profile.law = 0;
+        profile.gradedOn = 2;
+        nineNumbers = false;
+    } else if (slot[7] == kProfileSlotUnread) {
+        profile.valueA = slot[0];
+        profile.valueB = slot[1];
+        profile.par1 = slot[2];
+        profile.par2 = slot[3];
+        profile.par3 = slot[3];
+        profile.left = slot[4];
+        profile.right = slot[5];
+        profile.law = TruncateToInt(slot[6]);
+        profile.gradedOn = 0;
+        nineNumbers = false;
+    } else if (slot[8] == kProfileSlotUnread) {
+        profile.valueA = slot[0];
+        profile.valueB = slot[1];
+        profile.par1 = slot[2];
+        profile.par2 = slot[3];
+        profile.par3 = slot[4];
+        profile.left = slot[5];
+        profile.right = slot[6];
+        profile.law = TruncateToInt(slot[7]);
+        profile.gradedOn = 0;
+        nineNumbers = false;
+    } else {
+        profile.valueA = slot[0];
+        profile.valueB = slot[1];
+        profile.par1 = slot[2];
+        profile.par2 = slot[3];
+        profile.par3 = slot[4];
+        profile.left = slot[5];
+        profile.right = slot[6];
+        profile.law = TruncateToInt(slot[7]);
+        profile.gradedOn = TruncateToInt(slot[8]);
+    }
+    ScaleFlagsFromLaw(profile);
+    if (nineNumbers && profile.law == 12) {
+        std::string name;
+        if (ScanTextAfterNineNumbers(line, name) && !TrimTrailingBlanks(name).empty()) {
+            std::string full = CompleteGradingPath(name);
+            // A path that does not fit the record's field is refused: the profile keeps its file.
+            if (static_cast<int>(full.size()) <= MAX_PATH_LENGTH) profile.gradingFile = full;
+        }
+    }
+}
+
+void InputLineToShortProfile(const std::string& line, ShortProfile& shortProfile) {
+    Profile scratch;
+    InputLineToProfile(line, scratch);
+    shortProfile.law = scratch.law;
+    shortProfile.gradedOn = scratch.gradedOn;
+}
+
+void PrintNumbers(int file, const double* values, int count, const std::string& numberFormat) {
+    if (numberFormat.size() > 63) return;
+    const std::string format = "%s<" + numberFormat + "\t";
+    for (int i = 0; i < count; ++i) FmtFile(file, format, values[i]);
+}
+
+int PrintOptCapt(int file, std::span<const OpticalCaptureProperties> levels, int count,
+                 const std::string& carrier) {
+    count = std::clamp(count, 0, static_cast<int>(std::min<std::size_t>(levels.size(), MAX_DEFECT_LEVELS)));
+    bool anyOn = false;
+    for (int i = 0; i < count; ++i)
+        if (levels[i].enabled) anyOn = true;
+    if (!anyOn) return 0;
+
+    if (levels[0].enabled)
+        FmtFile(file, "optical capture data (%s): %s\n", carrier, levels[0].filename);
+    else
+        FmtFile(file, "optical capture data [%s]: level 1, none\n", carrier);
+    for (int i = 1; i < count; ++i) {
+        if (levels[i].enabled)
+            FmtFile(file, "optical capture data [%s]: level %i, %s\n", carrier, i + 1, levels[i].filename);
+        else
+            FmtFile(file, "optical capture data [%s]: level %i, none\n", carrier, i + 1);
+    }
+    FmtFile(file, "optical capture of %s, data from model: ", carrier);
+    for (int i = 0; i < count; ++i) FmtFile(file, "%s<%i\t", levels[i].fromModel);
+    FmtFile(file, "\n");
+
+    double values[MAX_DEFECT_LEVELS];
+    auto line = [&](const char* head, auto member) {
+        FmtFile(file, head, carrier);
+        for (int i = 0; i < count; ++i) values[i] = levels[i].*member;
+        PrintNumbers(file, values, count, "%f");
+        FmtFile(file, "\n");
+    };
+    line("optical capture of %s, n: ", &OpticalCaptureProperties::n);
+    line("optical capture of %s, m*/m0: ", &OpticalCaptureProperties::mRatio);
+    line("optical capture of %s, Eeff/E0: ", &OpticalCaptureProperties::EeffRatio);
+    line("optical capture of %s, Emax (eV): ", &OpticalCaptureProperties::Emax);
+    return 1;
+}

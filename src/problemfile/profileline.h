@@ -1,0 +1,48 @@
+// The one-line form of a graded quantity (a Profile) shared by the definition file and the
+// material file, its parser with the older shorter forms, and the writers of number lists and
+// of the optical-capture lines of a defect's levels.
+//
+// A graded-profile line is: the name, " :", a tab, seven numbers each followed by a tab (value
+// A, value B, law parameters 1 to 3, left value, right value), the grading law and the kind of
+// grading as integers each followed by a tab, for law 12 the grading file's name and a tab,
+// then the unit. Older files carry one number (a uniform value), seven or eight numbers.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "model/records.h"
+
+// Marker of a number slot that the line did not fill.
+inline constexpr double kProfileSlotUnread = -2.0;
+
+// Writes one graded-profile line of `profile` into an open file. exponentForm 0 writes the seven
+// numbers in fixed point, any other value in exponent form; width and precision apply to each.
+// A composition line with law 12 is followed by a "Grading file: " line.
+void ProfileToOutputLine(int file, const Profile& profile, const std::string& name, const std::string& unit,
+                         int exponentForm, int width, int precision);
+
+// Parses a graded-profile line (any of its four forms) into `profile`, in place. Fields the line
+// does not carry (quantity id, layer, thickness, point table, grading-file options) keep their
+// values.
+void InputLineToProfile(const std::string& line, Profile& profile);
+
+// The pair a short cell definition keeps of a graded quantity.
+struct ShortProfile {
+    int law = 0;
+    int gradedOn = 0;
+};
+// Parses the line as InputLineToProfile does and keeps only the law and the kind of grading.
+void InputLineToShortProfile(const std::string& line, ShortProfile& shortProfile);
+
+// Writes the first `count` values, each in `numberFormat` (at most 63 characters, such as
+// "%f[w9p3e2]") followed by a tab; no line end.
+void PrintNumbers(int file, const double* values, int count, const std::string& numberFormat);
+
+// Writes the optical-capture lines of one carrier ("electrons" or "holes") for `count` levels
+// (1 to 4). Writes nothing and returns 0 when no level has optical capture of that carrier on.
+int PrintOptCapt(int file, std::span<const OpticalCaptureProperties> levels, int count,
+                 const std::string& carrier);
+
+// The file-name part of a stored path (drive and folder removed; either separator).
+std::string FileNamePart(const std::string& path);
