@@ -11,10 +11,12 @@
 
 #include <array>
 
+#include "model/limits.h"
+
 // Capacities of the term records: mesh points, mesh intervals and interfaces.
-inline constexpr int kRecTermPoints = 1000;
-inline constexpr int kRecTermIntervals = kRecTermPoints - 1;
-inline constexpr int kRecTermInterfaces = 6;
+inline constexpr int kRecTermPoints = MAX_MESH_POINTS;
+inline constexpr int kRecTermIntervals = MAX_MESH_INTERVALS;
+inline constexpr int kRecTermInterfaces = MAX_INTERFACES;
 
 // Bulk terms per mesh point, normalised units of the calculation.
 struct RecDCTerms {

@@ -1,0 +1,101 @@
+// Recombination at one mesh point (or one interface), as pure functions of plain numbers.
+//
+// The record-level routines loop over the mesh and call these; tests check them directly
+// against closed forms, detailed balance and central differences. Densities are the
+// solver's normalised ones: n = Fn exp(psi) (u + u0), p = Fp exp(-psi) (v + v0), so that
+// dn/dpsi = n, dn/du = Fn exp(psi), dp/dpsi = -p, dp/dv = Fp exp(-psi).
+// Nothing here allocates; the multi-level chain works on fixed arrays of at most five states.
+#pragma once
+
+#include <array>
+
+// The carrier state at one mesh point.
+struct CarrierPoint {
+    double Fn = 1.0, Fp = 1.0;             // density factors; Fn Fp is the intrinsic density squared
+    double expPsi = 1.0, expMinPsi = 1.0;  // exp(psi), exp(-psi)
+    double u = 0.0, v = 0.0, u0 = 1.0, v0 = 1.0;
+
+    double n() const { return Fn * expPsi * (u + u0); }
+    double p() const { return Fp * expMinPsi * (v + v0); }
+    double dn_du() const { return Fn * expPsi; }
+    double dp_dv() const { return Fp * expMinPsi; }
+    // (u + u0)(v + v0) - 1, formed term by term so that it is exactly 0 where u = v = 0 and
+    // u0 v0 = 1, without cancellation of two large products.
+    double w() const { return u * v + u * v0 + v * u0 + u0 * v0 - 1.0; }
+};
+
+// Charge and rate with their derivatives at one point, in the order of the term records.
+struct PointTerms {
+    double Q = 0, Q_psi = 0, Q_u = 0, Q_v = 0;
+    double R = 0, R_psi = 0, R_u = 0, R_v = 0;
+};
+
+// Band-to-band radiative recombination K (n p - ni^2).
+PointTerms RadiativePoint(double K, const CarrierPoint& c);
+// Auger recombination (Cn n + Cp p)(n p - ni^2).
+PointTerms AugerPoint(double Cn, double Cp, const CarrierPoint& c);
+
+inline constexpr int kMaxLevelsPerDefect = 4;
+
+// Coefficients of one level (the transition between states k and k+1) at one point:
+// capture, thermal emission and optical emission of electrons and holes.
+struct LevelRates {
+    double c_n = 0, c_p = 0, e_n = 0, e_p = 0, g_n = 0, g_p = 0;
+};
+
+// Result of a defect with N levels at one point: its terms (charge and rate include Nt),
+// the occupations of its N+1 charge states (most positive first) and whether it took part.
+struct MultilevelPointResult {
+    PointTerms terms;
+    std::array<double, kMaxLevelsPerDefect + 1> occupation{};
+    bool active = false;
+};
+
+// Steady-state occupations, trapped charge and SRH rate of a defect whose N levels (1..4)
+// form a chain of N+1 charge states; state k carries q0 - k elementary charges, and a
+// neutral defect (charged == false) carries none. A level whose two capture coefficients are
+// both zero is absent: the chain ends before it and it recombines nothing. A defect with no
+// level present contributes nothing (active == false).
+MultilevelPointResult MultilevelPoint(int levels, const LevelRates* rates, double Nt, bool charged,
+                                      int q0, const CarrierPoint& c);
+
+// Inputs of one energy point of one interface defect. The enhancement factors Gamma multiply
+// the capture coefficient of their channel by (1 + Gamma).
+struct InterfaceTrapInput {
+    int defecttype = 0;  // 0 neutral, 1 acceptor, 2 donor
+    double Nt = 0;
+    double cnL = 0, cnR = 0, cpL = 0, cpR = 0;
+    double n1L = 0, n1R = 0, p1L = 0, p1R = 0;
+    double GnL = 0, GnR = 0, GpL = 0, GpR = 0;
+};
+
+// Carriers at the two points of an interface and their derivative factors.
+struct InterfaceCarriers {
+    double nL = 0, nR = 0, pL = 0, pR = 0;
+    double dnL_du = 0, dnR_du = 0, dpL_dv = 0, dpR_dv = 0;
+    double SL = 1, SR = 1;  // normalisation of the left and right rates
+};
+
+// Occupation, charge, the four net capture rates and their derivatives of one energy point.
+// Derivatives are those of the enhanced rates (*_tot) with respect to u and v at L and R;
+// Q_if_psi is the derivative for a common change of psi at both points.
+struct InterfaceTrapResult {
+    bool active = false;  // false when the trap has no capture path at all
+    double f = 0, fbar = 0;
+    double Q_if = 0, Q_if_psi = 0;
+    double Rn_left = 0, Rn_left_tot = 0, Rn_left_uL = 0, Rn_left_uR = 0, Rn_left_vL = 0,
+           Rn_left_vR = 0;
+    double Rn_right = 0, Rn_right_tot = 0, Rn_right_uL = 0, Rn_right_uR = 0, Rn_right_vL = 0,
+           Rn_right_vR = 0;
+    double Rp_left = 0, Rp_left_tot = 0, Rp_left_vL = 0, Rp_left_vR = 0, Rp_left_uL = 0,
+           Rp_left_uR = 0;
+    double Rp_right = 0, Rp_right_tot = 0, Rp_right_vL = 0, Rp_right_vR = 0, Rp_right_uL = 0,
+           Rp_right_uR = 0;
+};
+
+inline constexpr double kElementaryCharge = 1.602e-19;  // C, as in the tunnelling models
+
+InterfaceTrapResult InterfaceTrapPoint(const InterfaceTrapInput& in, const InterfaceCarriers& c);
+
+// exp(x) with the argument limited so that it never overflows to infinity.
+double SafeExp(double x);
