@@ -1,0 +1,212 @@
+#include "physics/generation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "physics/optical_flux.h"
+
+int IPV_Mode = 0;
+int Generation_Mode = 0;
+double Rfront = 0.0;
+
+namespace {
+
+int MeshPoints(const CalculationVariables& cv) { return std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS); }
+
+int Layers(const CalculationVariables& cv)
+{
+    const CalculationParameters& cp = cv.cp ? *cv.cp : parameterset3;
+    return std::clamp(cp.number_of_layers, 0, MAX_LAYERS);
+}
+
+// Visits every mesh point of every layer as (layer, point); interface points are
+// visited once for each of their two layers.
+template <typename F>
+void ForEachLayerPoint(const CalculationVariables& cv, F&& visit)
+{
+    const int N = MeshPoints(cv);
+    for (int L = 0; L < Layers(cv); ++L)
+        for (int k = std::max(cv.mesh.first_point[L], 0); k <= cv.mesh.last_point[L] && k < N; ++k)
+            visit(L, k);
+}
+
+double DensityScale(int L)
+{
+    const double s = schaal.density[std::clamp(L, 0, MAX_LAYERS - 1)];
+    return s > 0.0 ? s : 1.0;
+}
+
+// Whether a cross-section array, put onto the spectrum, covers wavelength index a.
+bool Covers(const OpticalCaptureProperties* p, int a)
+{
+    if (p == nullptr) return false;
+    const int i = a - p->startIndex;
+    return i >= 0 && i < p->numberOfPoints && i < static_cast<int>(p->sigmas.size());
+}
+
+double At(const std::vector<double>& v, int i, double otherwise)
+{
+    return (i >= 0 && i < static_cast<int>(v.size())) ? v[i] : otherwise;
+}
+
+// Work arrays of the flux calculation, sized once for the largest mesh.
+MeshArray alphaWork, depthLeft, depthRight, scaleWork;
+
+} // namespace
+
+void CalculateIncomingFluxes(CalculationVariables& cv, GenerationParameters& gp, double factor, int mode)
+{
+    const int n = std::min<int>(gp.numberOfWavelengths, static_cast<int>(gp.wavelengths.size()));
+    const double* w = gp.wavelengths.data();
+    const double I = (mode == 0) ? gp.intensity : (mode == 1) ? 1.0 : 0.0;
+    gp.incomingFlux_us.assign(std::max(gp.numberOfWavelengths, 0), 0.0);
+    if (n <= 0) return;
+    const std::vector<double>& F = (gp.illuminationSide == -1) ? gp.leftFilter : gp.rightFilter;
+
+    const bool weighted = gp.cutoffOn == 1 && mode == 0;
+    const double cs = gp.cutoffShort, cl = gp.cutoffLong;
+    const bool allIn = cs < w[0] && cl > w[n - 1];
+    const bool allOut = cs >= w[n - 1] || cl <= w[0];
+
+    for (int i = 0; i < n; ++i) {
+        double W = 1.0;
+        if (weighted && n == 1) {
+            W = allOut ? 0.0 : 1.0;
+        } else if (weighted && allOut) {
+            W = 0.0;
+        } else if (weighted && !allIn) {
+            // The parts of the point's bin above cs and below cl; bins end at the
+            // midpoints between neighbours, with half bins at both ends.
+            double WS = 1.0, WL = 1.0;
+            if (cs >= w[0]) {
+                if (i == n - 1) WS = 2.0 * (w[i] - cs) / (w[i] - w[i - 1]);
+                else if (i == 0) WS = (w[0] + w[1] - 2.0 * cs) / (w[1] - w[0]);
+                else WS = (w[i + 1] + w[i] - 2.0 * cs) / (w[i + 1] - w[i - 1]);
+                WS = std::clamp(WS, 0.0, 1.0);
+            }
+            if (cl <= w[n - 1]) {
+                if (i == n - 1) WL = (2.0 * cl - w[i] - w[i - 1]) / (w[i] - w[i - 1]);
+                else if (i == 0) WL = 2.0 * (cl - w[0]) / (w[1] - w[0]);
+                else WL = (2.0 * cl - w[i] - w[i - 1]) / (w[i + 1] - w[i - 1]);
+                WL = std::clamp(WL, 0.0, 1.0);
+            }
+            W = std::max(0.0, std::min(1.0, WS + WL - 1.0));
+        }
+        gp.incomingFlux_us[i] = W * I * factor * At(gp.power, i, 0.0) * w[i] * At(F, i, 1.0);
+    }
+}
+
+void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fromFile)
+{
+    const int N = MeshPoints(cv);
+    const int nw = std::max(gp.numberOfWavelengths, 0);
+    gp.flux.resize(static_cast<size_t>(nw) * N);
+    for (int a = 0; a < nw; ++a) CalculateFluxesEverywhere(cv, gp, a, fromFile);
+}
+
+void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
+{
+    const int N = MeshPoints(cv);
+    const int nw = std::max(gp.numberOfWavelengths, 0);
+    gp.spectralGeneration.assign(static_cast<size_t>(nw) * N, 0.0);
+    gp.flux.resize(static_cast<size_t>(nw) * N, 0.0);
+    ForEachLayerPoint(cv, [&](int, int k) {
+        const std::vector<double>& alpha = gp.alfa[k];
+        for (int i = 0; i < nw; ++i)
+            gp.spectralGeneration[static_cast<size_t>(i) * N + k] = At(alpha, i, 0.0) * gp.flux[static_cast<size_t>(i) * N + k];
+    });
+    for (int k = 0; k < N; ++k) gp.totalGeneration[k] = 0.0;
+    for (int i = 0; i < nw; ++i)
+        for (int k = 0; k < N; ++k) gp.totalGeneration[k] += gp.spectralGeneration[static_cast<size_t>(i) * N + k];
+}
+
+void AddQEGeneration(const GenerationParameters& bias, const GenerationParameters& probe,
+                     GenerationParameters& total)
+{
+    const int N = MeshPoints(currentCalcVars);
+    for (int k = 0; k < N; ++k) total.totalGeneration[k] = bias.totalGeneration[k] + probe.totalGeneration[k];
+}
+
+void RemoveQEGeneration(const GenerationParameters& bias, const GenerationParameters& probe,
+                        GenerationParameters& total)
+{
+    // Takes the probe back out, leaving the bias generation in the total.
+    const int N = MeshPoints(currentCalcVars);
+    for (int k = 0; k < N; ++k) total.totalGeneration[k] -= probe.totalGeneration[k];
+}
+
+void CalculateFluxesEverywhere(CalculationVariables& cv, GenerationParameters& gp, int a, int mode)
+{
+    const int N = MeshPoints(cv);
+    const size_t row = static_cast<size_t>(a) * N;
+    if (a < 0 || gp.flux.size() < row + N) return;
+    double* out = gp.flux.data() + row;
+    const double h = At(gp.incomingFlux_us, a, 0.0) * schaal.length /
+                     ((schaal.diffusion > 0.0 ? schaal.diffusion : 1.0) * DensityScale(0));
+    if (h == 0.0 || mode == 1) {
+        std::fill(out, out + N, 0.0);
+        return;
+    }
+    const CalculationParameters& cp = cv.cp ? *cv.cp : parameterset3;
+
+    std::fill(alphaWork.begin(), alphaWork.begin() + N, 0.0);
+    std::fill(scaleWork.begin(), scaleWork.begin() + N, 1.0);
+    for (int L = 0; L < Layers(cv); ++L) {
+        const int first = cv.mesh.first_point[L], last = std::min(cv.mesh.last_point[L], N - 1);
+        const double s = DensityScale(0) / DensityScale(L);
+        for (int k = std::max(first, 0); k <= last; ++k) {
+            double alpha = 0.0;
+            if (IPV_Mode == 1 && k != last) {
+                const int j = k - first;
+                for (int d = 0; d < std::clamp(cp.srhteller[L], 0, MAX_BULK_DEFECTS); ++d) {
+                    const BulkRecombinationParameters& level0 = cp.srh[L][d][0];
+                    const int levels = std::clamp(level0.numberOfLevels, 0, MAX_DEFECT_LEVELS);
+                    const int points = level0.energy.distribution != 0 ? cp.defectdiscretisations : 1;
+                    for (int lev = 0; lev < levels; ++lev) {
+                        const std::vector<RecData>& rds = cv.rdata[L][d][lev];
+                        const int m = std::min<int>(points, static_cast<int>(rds.size()));
+                        for (int e = 0; e < m; ++e) {
+                            const RecData& rd = rds[e];
+                            if (Covers(rd.optcapt_n, a))
+                                alpha += rd.Nt[k] * At(rd.een_min_f_t, j, 0.0) *
+                                         rd.optcapt_n->sigmas[a - rd.optcapt_n->startIndex];
+                            if (Covers(rd.optcapt_p, a))
+                                alpha += rd.Nt[k] * At(rd.f_t, j, 0.0) *
+                                         rd.optcapt_p->sigmas[a - rd.optcapt_p->startIndex];
+                        }
+                    }
+                }
+            }
+            alphaWork[k] = alpha + At(gp.alfa[k], a, 0.0);
+            scaleWork[k] = s;
+        }
+    }
+    OpticalDepths(N, alphaWork.data(), cv.mesh.h.data(), depthLeft.data(), depthRight.data());
+    const int side = gp.illuminationSide == -1 ? -1 : 1;
+    const double R = side == -1 ? At(gp.rightFilter, a, 0.0) : At(gp.leftFilter, a, 0.0);
+    FluxFromDepths(N, depthLeft.data(), depthRight.data(), h, scaleWork.data(), side, R, Rfront, out);
+}
+
+void CalculateGnpMax(CalculationVariables& cv, int count, int first, RecData& rd)
+{
+    const int L = std::clamp(rd.layer, 0, MAX_LAYERS - 1);
+    const int N = MeshPoints(cv);
+    const int f = cv.mesh.first_point[L];
+    const int points = std::max(0, std::min(cv.mesh.last_point[L], N - 1) - f + 1);
+    rd.g_n_max.assign(points, 0.0);
+    rd.g_p_max.assign(points, 0.0);
+    GenerationParameters* gp = cv.gp;
+    if (gp == nullptr) return;
+    for (int a = first; a < first + count; ++a) {
+        const size_t row = static_cast<size_t>(a) * N;
+        if (a < 0 || gp->flux.size() < row + N) continue;
+        const bool electrons = Covers(rd.optcapt_n, a), holes = Covers(rd.optcapt_p, a);
+        const double sn = electrons ? rd.optcapt_n->sigmas[a - rd.optcapt_n->startIndex] : 0.0;
+        const double sp = holes ? rd.optcapt_p->sigmas[a - rd.optcapt_p->startIndex] : 0.0;
+        for (int j = 0; j < points; ++j) {
+            const double flux = gp->flux[row + f + j];
+            if (electrons) rd.g_p_max[j] += sn * flux;
+            if (holes) rd.g_n_max[j] += sp * flux;
+        }
+    }
+}

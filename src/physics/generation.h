@@ -1,0 +1,48 @@
+#pragma once
+
+// Photon fluxes through the device and the optical generation profile, sub-gap
+// absorption through defect levels with their optical emission rates, and the
+// generation profile read from a file.
+
+#include "physics/generation_record.h"
+#include "solver/calcrecords.h"
+
+struct WorkPoint;
+
+// 1 when sub-gap optical transitions through defect levels are on.
+extern int IPV_Mode;
+// 1 when the working point takes its generation profile from a file.
+extern int Generation_Mode;
+// Internal reflectance at the front of the cell, seen from inside.
+extern double Rfront;
+
+// Photons per m^2 per s carried by 1 W/m^2 at 1 nm: 1e-9 / (h c).
+inline constexpr double PHOTON_FACTOR = 5.035e15;
+
+// Mode 0: the light of a working point (intensity and cut-off apply); mode 1: the
+// probe light of the quantum-efficiency sweep; any other mode: no light.
+void CalculateIncomingFluxes(CalculationVariables& cv, GenerationParameters& gp, double factor, int mode);
+// Fills every row of flux; with fromFile = 1 the rows are zero.
+void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fromFile);
+// spectralGeneration = alfa x flux per wavelength, totalGeneration their sum.
+void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp);
+void AddQEGeneration(const GenerationParameters& bias, const GenerationParameters& probe,
+                     GenerationParameters& total);
+void RemoveQEGeneration(const GenerationParameters& bias, const GenerationParameters& probe,
+                        GenerationParameters& total);
+
+// Row a of flux: the photon flux of wavelength index a at every mesh point, with
+// the band-to-band absorption, the sub-gap absorption of defect levels (when
+// IPV_Mode is 1) and the reflection at the far contact.
+void CalculateFluxesEverywhere(CalculationVariables& cv, GenerationParameters& gp, int a, int mode);
+// Optical emission rates g_n_max and g_p_max of one energy point of one level,
+// summed over the wavelengths first .. first + count - 1.
+void CalculateGnpMax(CalculationVariables& cv, int count, int first, RecData& rd);
+
+// Reads a working point's generation file: positions in m, rates per m^3 per s
+// multiplied by attenuation / 100. 0 on success, -1 after a report.
+int GetGenerationFromFile(WorkPoint workPoint, std::vector<double>& position,
+                          std::vector<double>& generation, int& count);
+// Puts the working point's generation file onto the mesh as totalGeneration
+// (normalised). 1 on success, 0 on failure.
+int bereken_generatie_uit_file(CalculationVariables& cv, GenerationParameters& gp);

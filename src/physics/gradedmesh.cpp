@@ -1,0 +1,131 @@
+#include "physics/gradedmesh.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/parameters.h"
+#include "physics/grading.h"
+
+namespace {
+
+// Profiles of parameter set 3 carry grading files whose positions are placed with
+// the thicknesses of the device being computed (parameter set 1, in metres).
+GradingDevice CalculationDevice() { return GradingDevice{&parameterset1.cellParas, 1e6}; }
+
+// Work space for one layer's evaluations; a calculation is single-threaded.
+MeshArray work;
+
+// Layer L's first point and point count, clipped to the mesh.
+bool LayerPoints(const Mesh& mesh, int L, int& first, int& count)
+{
+    first = mesh.first_point[L];
+    count = mesh.last_point[L] - first + 1;
+    return first >= 0 && count > 0 && first + count <= MAX_MESH_POINTS;
+}
+
+double SafeScale(double s) { return s > 0.0 ? s : 1.0; }
+
+} // namespace
+
+void Full_x_Dependence(CalculationVariables& cv)
+{
+    CalculationParameters& cp = cv.cp ? *cv.cp : parameterset3;
+    Mesh& mesh = cv.mesh;
+    const GradingDevice device = CalculationDevice();
+    const double kT = cp.kT;
+    const double r = kT / 0.0259;
+    const double r15 = r * std::sqrt(r), r05 = std::sqrt(r);
+    const double L2 = schaal.length * schaal.length;
+    const double Ds = SafeScale(schaal.diffusion), vs = SafeScale(schaal.velocity);
+    const int layers = std::clamp(cp.number_of_layers, 0, MAX_LAYERS);
+
+    std::array<double, MAX_LAYERS> chiMax{}, chiEgMax{}, NcMax{}, NvMax{};
+    for (int L = 0; L < layers; ++L) {
+        int f, n;
+        if (!LayerPoints(mesh, L, f, n)) continue;
+        const double Ni = SafeScale(schaal.density[L]);
+        const double* pos = mesh.x_um.data() + f;
+        const double* y = mesh.y.data() + f;
+        interpolation(cp.composition_profile[L], pos, mesh.y.data() + f, 0, n, device);
+
+        // Evaluates a material profile at the composition and stores value * factor.
+        auto fill = [&](Profile& p, MeshArray& out, double factor, const double* at) {
+            interpolation(p, at, work.data(), 1, n, device);
+            for (int i = 0; i < n; ++i) out[f + i] = work[i] * factor;
+        };
+        fill(cp.chi_profile[L], cp.chi_x, 1.0, y);
+        fill(cp.Eg_profile[L], cp.Eg_x, 1.0, y);
+        fill(cp.eps_profile[L], cp.eps_x, 1.0, y);
+        fill(cp.Nc_profile[L], cp.Nc_x, r15 / Ni, y);
+        fill(cp.Nv_profile[L], cp.Nv_x, r15 / Ni, y);
+        fill(cp.v_th_n_profile[L], cp.vth_n_x, r05 / vs, y);
+        fill(cp.v_th_p_profile[L], cp.vth_p_x, r05 / vs, y);
+        fill(cp.mu_n_profile[L], cp.Dn_x, kT * r05 / Ds, y);
+        fill(cp.mu_p_profile[L], cp.Dp_x, kT * r05 / Ds, y);
+        fill(cp.m_e_profile[L], cp.m_e_x, 1.0, y);
+        fill(cp.m_h_profile[L], cp.m_h_x, 1.0, y);
+        fill(cp.K_rad_profile[L], cp.K_rad_x, Ni * L2 / Ds, y);
+        fill(cp.c_n_auger_profile[L], cp.c_n_auger_x, Ni * Ni * L2 / Ds, y);
+        fill(cp.c_p_auger_profile[L], cp.c_p_auger_x, Ni * Ni * L2 / Ds, y);
+        const double* atNd = cp.Nd_profile[L].gradedOn == 1 ? pos : y;
+        fill(cp.Nd_profile[L], cp.Nd_x, 1.0 / Ni, atNd);
+        const double* atNa = cp.Na_profile[L].gradedOn == 1 ? pos : y;
+        fill(cp.Na_profile[L], cp.Na_x, 1.0 / Ni, atNa);
+
+        for (int i = f; i < f + n; ++i) {
+            chiMax[L] = std::max(chiMax[L], cp.chi_x[i]);
+            chiEgMax[L] = std::max(chiEgMax[L], cp.chi_x[i] + cp.Eg_x[i]);
+            NcMax[L] = std::max(NcMax[L], cp.Nc_x[i]);
+            NvMax[L] = std::max(NvMax[L], cp.Nv_x[i]);
+        }
+    }
+
+    const double phi = cp.Fi_m_left;
+    for (int L = 0; L < layers; ++L) {
+        int f, n;
+        if (!LayerPoints(mesh, L, f, n)) continue;
+        for (int i = f; i < f + n; ++i) {
+            cp.doping_x[i] = cp.Nd_x[i] - cp.Na_x[i];
+            cp.n_coef_x[i] = cp.Nc_x[i] * std::exp(-(phi - cp.chi_x[i]) / kT);
+            cp.p_coef_x[i] = cp.Nv_x[i] * std::exp((phi - cp.chi_x[i] - cp.Eg_x[i]) / kT);
+            cp.theta_n_x[i] = std::log(cp.Nc_x[i] / NcMax[L]) + (cp.chi_x[i] - chiMax[L]) / kT;
+            cp.theta_p_x[i] = (cp.chi_x[i] + cp.Eg_x[i] - chiEgMax[L]) / kT - std::log(cp.Nv_x[i] / NvMax[L]);
+        }
+    }
+}
+
+namespace {
+
+// Evaluates a density profile over the points of its layer into work[]: at the
+// composition when graded on composition, else at the positions. Grading files
+// hold absolute densities, which are normalised here like the profile's values.
+bool EvaluateDensity(CalculationVariables& cv, Profile& density, int L, int& f, int& n)
+{
+    if (L < 0 || L >= MAX_LAYERS || !LayerPoints(cv.mesh, L, f, n)) return false;
+    const double* at = (density.gradedOn == 0 ? cv.mesh.y.data() : cv.mesh.x_um.data()) + f;
+    interpolation(density, at, work.data(), 1, n, CalculationDevice());
+    if (density.law == GRADING_FILE) {
+        const double Ni = SafeScale(schaal.density[L]);
+        for (int i = 0; i < n; ++i) work[i] /= Ni;
+    }
+    return true;
+}
+
+} // namespace
+
+void Full_Nt_x_Dependence(CalculationVariables& cv, BulkRecombinationParameters& level, RecData& rd,
+                          double shape)
+{
+    int f, n;
+    if (!EvaluateDensity(cv, level.Nt, level.layernumber, f, n)) return;
+    const double factor = shape * level.energy.peakToTotal;
+    for (int i = 0; i < n; ++i) rd.Nt[f + i] = work[i] * factor;
+}
+
+void Full_MetaNt_x_Dependence(CalculationVariables& cv, MetaStableDefectParameters& transition,
+                              MetaRecData& mrd)
+{
+    int f, n;
+    if (!EvaluateDensity(cv, transition.Ntotal, transition.layernumber, f, n)) return;
+    for (int i = 0; i < n; ++i) mrd.Nt[f + i] = work[i];
+}

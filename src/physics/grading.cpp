@@ -1,0 +1,172 @@
+#include "physics/grading.h"
+
+#include <algorithm>
+
+GradingDevice EditGradingDevice() { return GradingDevice{&current_cell, 1.0}; }
+
+namespace {
+
+// Law 13: forward search through a rising point table.
+void EvaluatePointTable(const Profile& par, const double* x, double* y, int n)
+{
+    const int m = std::min<int>(par.nlist, static_cast<int>(std::min(par.xlist.size(), par.ylist.size())));
+    if (m <= 0) return; // nothing to read from: leave the points as they were
+    const double* X = par.xlist.data();
+    const double* Y = par.ylist.data();
+    int j = 0;
+    for (int i = 0; i < n; ++i) {
+        if (x[i] < X[j]) {
+            y[i] = Y[j];
+            continue;
+        }
+        while (j + 1 < m && x[i] > X[j + 1]) ++j;
+        if (j == m - 1) {
+            // At or beyond the last abscissa; a one-point table is constant.
+            y[i] = Y[j];
+        } else if (X[j + 1] == X[j]) {
+            y[i] = Y[j + 1];
+        } else {
+            const double t = (x[i] - X[j]) / (X[j + 1] - X[j]);
+            y[i] = Y[j] + t * (Y[j + 1] - Y[j]);
+        }
+    }
+}
+
+} // namespace
+
+void interpolation(Profile& par, const double* x, double* y, int setEnds, int n)
+{
+    interpolation(par, x, y, setEnds, n, EditGradingDevice());
+}
+
+void interpolation(Profile& par, const double* x, double* y, int setEnds, int n,
+                   const GradingDevice& device)
+{
+    if (n <= 0) return;
+    const int law = par.law;
+    if (law == GRADING_FILE) {
+        EvaluateGradingFile(par, x, y, n, device);
+        return;
+    }
+    if (law == GRADING_POINT_TABLE) {
+        EvaluatePointTable(par, x, y, n);
+        return;
+    }
+    if (law < 0 || law > 13) return;
+
+    double x0, x1, yA, yB;
+    if (par.gradedOn == 1) {
+        x0 = x[0];
+        x1 = x[n - 1];
+        yA = (law == GRADING_UNIFORM_B) ? par.right : par.left;
+        yB = (law == GRADING_UNIFORM) ? par.left : par.right;
+    } else {
+        x0 = 0.0;
+        x1 = 1.0;
+        yA = par.valueA;
+        yB = (law == GRADING_UNIFORM) ? par.valueA : par.valueB;
+    }
+    const bool degenerate = (x1 - x0 == 0.0);
+    EvaluateGradingLaw(law, x0, x1, yA, yB, par.par1, par.par2, par.par3, x, y, n);
+
+    const bool alwaysEnds = degenerate || law == GRADING_UNIFORM || law == GRADING_UNIFORM_B ||
+                            law == GRADING_UNIFORM_Y;
+    if (alwaysEnds || (setEnds == 1 && GradingLawSetsEnds(law))) {
+        par.left = y[0];
+        par.right = y[n - 1];
+    }
+}
+
+Profile* SelectGradingProfile(int layerIndex, int quantity)
+{
+    return SelectGradingProfile(current_cell, layerIndex, quantity);
+}
+
+Profile* SelectGradingProfile(CellParameters& cell, int layerIndex, int quantity)
+{
+    if (layerIndex < 0 || layerIndex >= MAX_LAYERS) return nullptr;
+    LayerParameters& L = cell.layer[layerIndex];
+    MaterialParameters& m = L.material;
+    switch (quantity) {
+    case QUANTITY_COMPOSITION: return &L.composition;
+    case QUANTITY_EG: return &m.Eg;
+    case QUANTITY_CHI: return &m.chi;
+    case QUANTITY_EPS: return &m.eps;
+    case QUANTITY_NC: return &m.Nc;
+    case QUANTITY_NV: return &m.Nv;
+    case QUANTITY_VTH_N: return &m.v_th_n;
+    case QUANTITY_VTH_P: return &m.v_th_p;
+    case QUANTITY_MU_N: return &m.mu_n;
+    case QUANTITY_MU_P: return &m.mu_p;
+    case QUANTITY_ND: return &m.Nd;
+    case QUANTITY_NA: return &m.Na;
+    case QUANTITY_KRAD: return &m.K_rad;
+    case QUANTITY_CN_AUGER: return &m.c_n_auger;
+    case QUANTITY_CP_AUGER: return &m.c_p_auger;
+    case QUANTITY_ME: return &m.m_e;
+    case QUANTITY_MH: return &m.m_h;
+    default: return nullptr;
+    }
+}
+
+int IsSharingGradingFilePossibleInThisProfile(const Profile& p)
+{
+    const bool quantityShares = p.quantity == QUANTITY_COMPOSITION || p.quantity == QUANTITY_ND ||
+                                p.quantity == QUANTITY_NA;
+    return (p.sharedRange == 1 && p.law == GRADING_FILE && p.gradedOn == 1 && quantityShares) ? 1 : 0;
+}
+
+int IsSharingGradingFilePossibleBetweenProfiles(const Profile& p, const Profile& q)
+{
+    return (p.sharedRange == q.sharedRange && p.law == q.law && p.gradedOn == q.gradedOn &&
+            p.quantity == q.quantity && p.gradingFile == q.gradingFile)
+               ? 1
+               : 0;
+}
+
+void SetSharedGradingFileParameters(Profile& p) { SetSharedGradingFileParameters(p, EditGradingDevice()); }
+
+void SetSharedGradingFileParameters(Profile& p, const GradingDevice& device)
+{
+    const int i = p.layer;
+    p.firstLayer = p.lastLayer = i;
+    if (!IsSharingGradingFilePossibleInThisProfile(p)) {
+        p.sharedRange = 0;
+        return;
+    }
+    if (device.cell == nullptr) return;
+    CellParameters& cell = *device.cell;
+    const int layers = std::clamp(cell.numberOfLayers, 0, MAX_LAYERS);
+
+    // One step of the search: whether the run goes on through layer n.
+    auto joins = [&](int n) {
+        Profile* q = SelectGradingProfile(cell, n, p.quantity);
+        if (q == nullptr) return false;
+        if (q == &p) return true; // p is itself the profile of the device
+        if (!IsSharingGradingFilePossibleInThisProfile(*q)) {
+            q->sharedRange = 0;
+            q->firstLayer = q->lastLayer = n;
+            return false;
+        }
+        if (!IsSharingGradingFilePossibleBetweenProfiles(p, *q)) {
+            q->firstLayer = q->lastLayer = n;
+            return false;
+        }
+        return true;
+    };
+    for (int n = i - 1; n >= 0; --n) {
+        if (!joins(n)) break;
+        SelectGradingProfile(cell, n, p.quantity)->firstLayer = n;
+        p.firstLayer = n;
+    }
+    for (int n = i + 1; n < layers; ++n) {
+        if (!joins(n)) break;
+        SelectGradingProfile(cell, n, p.quantity)->lastLayer = n;
+        p.lastLayer = n;
+    }
+    for (int j = p.firstLayer; j <= p.lastLayer; ++j) {
+        Profile* q = SelectGradingProfile(cell, j, p.quantity);
+        q->firstLayer = p.firstLayer;
+        q->lastLayer = p.lastLayer;
+    }
+}

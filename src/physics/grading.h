@@ -1,0 +1,42 @@
+#pragma once
+
+// Evaluation of a graded Profile at a set of points, for every grading law,
+// including grading files and the runs of layers that share one file.
+
+#include "model/records.h"
+#include "physics/gradinglaws.h"
+
+// The device whose layer thicknesses place a grading file's positions and whose
+// neighbouring profiles form a shared range. The editors work on the edit copy
+// (current_cell, in um); a calculation passes the device it computes (parameter
+// set 1, in m), so that it never writes into the edit copy.
+struct GradingDevice {
+    CellParameters* cell = nullptr;
+    double micrometresPerUnit = 1.0; // 1 for a device in user units, 1e6 for SI
+};
+GradingDevice EditGradingDevice();
+
+// Writes the value of the profile at every point x[i] into y[i]. Points are
+// compositions for profiles graded on composition or uniform, positions in um for
+// profiles graded on position (from the left side of the device, or from the
+// left side of the layer when the first point is 0 or negative), in rising order.
+// With setEnds = 1 the law also updates left and right (see GradingLawSetsEnds).
+void interpolation(Profile& par, const double* x, double* y, int setEnds, int n);
+void interpolation(Profile& par, const double* x, double* y, int setEnds, int n,
+                   const GradingDevice& device);
+
+// The profile of a quantity of a layer in the edit copy, or nullptr for an id
+// that names no layer quantity (0, 10..20, 22..26 are known).
+Profile* SelectGradingProfile(int layerIndex, int quantity);
+Profile* SelectGradingProfile(CellParameters& cell, int layerIndex, int quantity);
+
+// Shared grading files: a run of adjacent layers whose profiles read one file.
+int IsSharingGradingFilePossibleInThisProfile(const Profile& p);
+int IsSharingGradingFilePossibleBetweenProfiles(const Profile& p, const Profile& q);
+void SetSharedGradingFileParameters(Profile& p);
+void SetSharedGradingFileParameters(Profile& p, const GradingDevice& device);
+
+// Law 12: the grading file (grading_file.cpp). Leaves y untouched when the file
+// gives no data; sets y to 0 when its abscissae do not rise.
+void EvaluateGradingFile(Profile& par, const double* x, double* y, int n,
+                         const GradingDevice& device);
