@@ -3,7 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
+#include "model/datafiles.h"
+#include "model/errors.h"
+#include "model/filekinds.h"
+#include "model/workpoint.h"
+#include "physics/inputstatus.h"
 #include "physics/optical_flux.h"
+#include "platform/util.h"
 
 int IPV_Mode = 0;
 int Generation_Mode = 0;
@@ -209,4 +217,98 @@ void CalculateGnpMax(CalculationVariables& cv, int count, int first, RecData& rd
             if (holes) rd.g_n_max[j] += sp * flux;
         }
     }
+}
+
+// ---- generation profile from a file ---------------------------------------------------------
+
+namespace {
+
+constexpr const char* kGenerationReadTitle = "Error trying to read the generation file G(x)";
+constexpr const char* kGenerationSizeTitle = "Error trying to get the filesize of the generation file G(x)";
+// More points than a mesh can hold are refused.
+constexpr int kMaxGenerationPoints = MAX_MESH_POINTS;
+
+std::string FileStatusText(int status)
+{
+    switch (status) {
+    case -1: return "File not found or directory in path not found";
+    case -3: return "General I/O error occurred";
+    case -4: return "Insufficient memory to complete the operation";
+    case -5: return "Invalid path; for example, c:filename";
+    case -6: return "Access denied";
+    default: return {};
+    }
+}
+
+} // namespace
+
+int GetGenerationFromFile(WorkPoint workPoint, std::vector<double>& position, std::vector<double>& generation,
+                          int& count)
+{
+    if (workPoint.generationFile.empty()) {
+        VORNAErrorMessage(kGenerationReadTitle, "Path with the generation file not yet defined.\n"
+                                                "First define an existing generation filename in the action panel");
+        return -1;
+    }
+    // The size is asked of the name as the readers will open it: completed with
+    // the generation folder when it is bare.
+    std::string name = workPoint.generationFile;
+    CheckVORNAPaths(&name, nullptr, name, FILEKIND_GENERATION);
+    long long size = 0;
+    const int status = GetFileSize(name, size);
+    if (status < 0) {
+        const std::string reason = FileStatusText(status);
+        VORNAErrorMessage(kGenerationSizeTitle,
+                          reason.empty()
+                              ? fmt::format("Path of the generation file: {}\nReturn status from GetFileSize(): {}", name, status)
+                              : fmt::format("Path of the generation file: {}\n{}", name, reason));
+        return -1;
+    }
+    const int lines = tel_lijnen_in_file(name, FILEKIND_GENERATION);
+    if (lines < 1) {
+        VORNAErrorMessage(kGenerationReadTitle, fmt::format("The generation file '{}' contains no points", name));
+        return -1;
+    }
+    count = lees_file(name, position, &generation, FILEKIND_GENERATION);
+    if (count < 1) {
+        VORNAErrorMessage(kGenerationReadTitle, fmt::format("The generation file '{}' contains no points", name));
+        return -1;
+    }
+    if (count > kMaxGenerationPoints) {
+        VORNAErrorMessage(kGenerationReadTitle, fmt::format("The generation file '{}' contains too many {}(>{}) points.",
+                                                            name, count, kMaxGenerationPoints));
+        return -1;
+    }
+    for (double& g : generation) g *= workPoint.attenuation / 100.0;
+    return 0;
+}
+
+int bereken_generatie_uit_file(CalculationVariables& cv, GenerationParameters& gp)
+{
+    const int N = MeshPoints(cv);
+    if (wp.dark == 1) {
+        for (int k = 0; k < N; ++k) gp.totalGeneration[k] = 0.0;
+        return 1;
+    }
+    std::vector<double> X, G;
+    int n = 0;
+    if (GetGenerationFromFile(wp, X, G, n) != 0) {
+        NotePhysicsInputFailure();
+        return 0;
+    }
+    // Positions outside the file's range get no generation; nothing is extrapolated.
+    auto valueAt = [&](double x) {
+        if (x < X[0] || x > X[n - 1]) return 0.0;
+        if (x == X[0]) return G[0];
+        if (x == X[n - 1]) return G[n - 1];
+        int j = 0;
+        while (j + 1 < n - 1 && X[j + 1] < x) ++j;
+        return G[j] + (x - X[j]) / (X[j + 1] - X[j]) * (G[j + 1] - G[j]);
+    };
+    const double L = schaal.length, D = schaal.diffusion > 0.0 ? schaal.diffusion : 1.0;
+    for (int k = 0; k < N; ++k) gp.totalGeneration[k] = 0.0;
+    ForEachLayerPoint(cv, [&](int layer, int k) {
+        gp.totalGeneration[k] = valueAt(cv.mesh.x_m[k]) * L * L / (D * DensityScale(layer));
+    });
+    return 1;
 }

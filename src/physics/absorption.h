@@ -1,0 +1,31 @@
+#pragma once
+
+// Absorption of every layer at every mesh point and spectrum wavelength.
+
+#include "model/records.h"
+#include "physics/absorption_model.h"
+#include "physics/generation_record.h"
+#include "solver/calcrecords.h"
+
+// The absorption spectrum of pure A (which 0) or pure B (which 1) from the model
+// or the material's absorption file. When w[0] > 1e30 the wavelengths are chosen
+// here (the automatic grid, or the file's own wavelengths; unused entries get the
+// 2e30 marker). With displayScaling 1 file values are multiplied by 0.01 (per m
+// to per cm). Returns the number of entries in use; 0 when a file gave no data.
+int DetermineLayerAlpha(const Absorption& absorption, double* w, double* a, int n, int which, int displayScaling);
+
+// The absorption at composition y for each of the count wavelengths, from the
+// two pure tables (nA and nB entries in use).
+void InterpolateAlpha(const MaterialParameters& material, int compositionLaw, const Absorption& absorption,
+                      const double* w, double* out, int count, const double* wA, const double* aA, int nA,
+                      const double* wB, const double* aB, int nB, double y);
+
+// alfa_us, alfa and lambdaGap of the record for every layer of parameter set 1
+// and every mesh point, at the record's wavelengths. Returns 1, or 0 when an
+// absorption file gave no data (reported; that layer then absorbs nothing).
+int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp);
+
+// Optional user-interface step after the absorption is known (the cell panel's
+// grading-data controls and the layer panel's absorption controls); set by the
+// application, unset in headless tests.
+extern void (*absorptionKnownHook)(CalculationVariables& cv);

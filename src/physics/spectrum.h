@@ -1,0 +1,30 @@
+#pragma once
+
+// The illumination spectrum of a working point and the filters of the two contacts.
+
+#include <vector>
+
+#include "model/parameters.h"
+#include "model/workpoint.h"
+#include "physics/generation_record.h"
+
+// Reads the working point's spectrum file (or makes the two-point dark spectrum),
+// merges the cut-off wavelengths into it when the cut-off is on, and writes the
+// total power, the power within the cut-off window and the power after the
+// neutral-density filter into the working point. Returns the number of points;
+// 0 or less when the spectrum file gave no data (reported, arrays emptied).
+int bepaal_spectrum(WorkPoint& workPoint, std::vector<double>& wavelengths, std::vector<double>& power);
+
+// Merges the three cut-off points placed at indices n, n+1 and n+2 into the n
+// file points, keeping the power of every bin; sets count to the points kept.
+void SpectrumInterpolation(std::vector<double>& w, std::vector<double>& p, int n, int& count);
+
+// Both contact filters at every spectrum wavelength, as the fraction that passes
+// into the device at the entrance and the fraction sent back at the far contact.
+// Returns 1, or 0 when a filter file gave no data (reported).
+int BerekenFilterSpectra(GenerationParameters& gp, InputParameters& set1);
+// The percentages of a filter file interpolated at the count wavelengths w.
+// Returns 1 when the file gave data, else 0.
+int ReadFilterValues(const std::string& file, double* out, int count, const double* w);
+// role 0 entrance, 1 back. A contact without a filter gets the value everywhere.
+void CalculateFilterValues(int present, int transmission, int role, double value, double* array, int count);
