@@ -1,9 +1,313 @@
 #include "model/conversion.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
 int META_Mode = 0;
 ConversionPanelHooks conversionPanelHooks;
 
-void parameterset2_to_1(const CellParameters& device) {}
-void parameterset1_to_2(CellParameters& device, const InputParameters& set) {}
-void InitialiseParameterset2(CellParameters& device) {}
-void SelectEpsilonForMottSchottky(const CellParameters& device, NWSettings& settings) {}
+namespace {
+
+constexpr int LAW_POINT_TABLE = 13;
+
+// Turns a value between the unit systems: towards SI multiplies by the factor, back divides.
+struct UnitConverter {
+    bool toSI;
+
+    void operator()(double& value, double factor) const
+    {
+        value = toSI ? value * factor : value / factor;
+    }
+
+    // The end values, the law parameters that are values of the quantity and, when asked
+    // for and the law is a point table, every value of the table.
+    void operator()(Profile& p, double factor, bool withPointTable) const
+    {
+        (*this)(p.valueA, factor);
+        (*this)(p.valueB, factor);
+        (*this)(p.left, factor);
+        (*this)(p.right, factor);
+        if (p.par1Scales == 1) {
+            (*this)(p.par1, factor);
+        }
+        if (p.par2Scales == 1) {
+            (*this)(p.par2, factor);
+        }
+        if (withPointTable && p.law == LAW_POINT_TABLE) {
+            for (double& y : p.ylist) {
+                (*this)(y, factor);
+            }
+        }
+    }
+};
+
+void ConvertContact(ContactParameters& c, const UnitConverter& conv)
+{
+    conv(c.Sn, FACTOR_VELOCITY);
+    conv(c.Sp, FACTOR_VELOCITY);
+}
+
+void ConvertMaterial(MaterialParameters& m, const UnitConverter& conv)
+{
+    conv(m.v_th_n, FACTOR_VELOCITY, false);
+    conv(m.v_th_p, FACTOR_VELOCITY, false);
+    conv(m.Nc, FACTOR_DENSITY, false);
+    conv(m.Nv, FACTOR_DENSITY, false);
+    conv(m.Nd, FACTOR_DENSITY, false);
+    conv(m.Na, FACTOR_DENSITY, false);
+    conv(m.mu_n, FACTOR_MOBILITY, false);
+    conv(m.mu_p, FACTOR_MOBILITY, false);
+    conv(m.K_rad, FACTOR_KRAD, false);
+    conv(m.c_n_auger, FACTOR_AUGER, false);
+    conv(m.c_p_auger, FACTOR_AUGER, false);
+    conv(m.absorption.A_pureA, FACTOR_ABSORPTION);
+    conv(m.absorption.B_pureA, FACTOR_ABSORPTION);
+    conv(m.absorption.A_pureB, FACTOR_ABSORPTION);
+    conv(m.absorption.B_pureB, FACTOR_ABSORPTION);
+}
+
+void ConvertLevel(BulkRecombinationParameters& level, const UnitConverter& conv)
+{
+    conv(level.sigma_n, FACTOR_CROSS_SECTION);
+    conv(level.sigma_p, FACTOR_CROSS_SECTION);
+    for (double& s : level.optCaptElectrons.sigmas) {
+        conv(s, FACTOR_CROSS_SECTION);
+    }
+    for (double& s : level.optCaptHoles.sigmas) {
+        conv(s, FACTOR_CROSS_SECTION);
+    }
+    conv(level.Lkar, FACTOR_LENGTH);
+    conv(level.Nleft, FACTOR_DENSITY);
+    conv(level.Nright, FACTOR_DENSITY);
+    conv(level.Nt, FACTOR_DENSITY, true);
+}
+
+void ConvertMetastable(MetaStableDefectParameters& t, const UnitConverter& conv)
+{
+    conv(t.sigma_acc_n, FACTOR_CROSS_SECTION);
+    conv(t.sigma_acc_p, FACTOR_CROSS_SECTION);
+    conv(t.sigma_don_n, FACTOR_CROSS_SECTION);
+    conv(t.sigma_don_p, FACTOR_CROSS_SECTION);
+    conv(t.Ntotal, FACTOR_DENSITY, false);
+}
+
+void ConvertInterfaceDefect(InterfaceRecombinationParameters& d, const UnitConverter& conv)
+{
+    conv(d.sigma_nleft, FACTOR_CROSS_SECTION);
+    conv(d.sigma_nright, FACTOR_CROSS_SECTION);
+    conv(d.sigma_pleft, FACTOR_CROSS_SECTION);
+    conv(d.sigma_pright, FACTOR_CROSS_SECTION);
+    conv(d.N, FACTOR_SHEET_DENSITY);
+    conv(d.Ntot, FACTOR_SHEET_DENSITY);
+}
+
+int LayersInUse(const CellParameters& cell)
+{
+    return std::clamp(cell.numberOfLayers, 0, MAX_LAYERS);
+}
+
+int DefectsInUse(const LayerParameters& layer)
+{
+    return std::clamp(layer.srhteller, 0, MAX_BULK_DEFECTS);
+}
+
+int LevelsInUse(const LayerParameters& layer, int defect)
+{
+    return std::clamp(layer.srh[defect][0].numberOfLevels, 0, MAX_DEFECT_LEVELS);
+}
+
+int InterfaceDefectsInUse(const InterfaceParameters& interface)
+{
+    return std::clamp(interface.numberOfDefects, 0, MAX_INTERFACE_DEFECTS);
+}
+
+// The material of a uniformly composed layer takes the value of its pure material (or keeps
+// its end values for a uniform composition y) in every quantity but the permittivity and the
+// absorption; densities graded on position keep their grading.
+void MakeLayerUniform(LayerParameters& layer)
+{
+    int which;
+    switch (layer.material.compositionMode) {
+    case 0:
+        which = 0;
+        break;
+    case 20:
+        which = 1;
+        break;
+    case 21:
+        which = 2;
+        break;
+    default:
+        return;
+    }
+    MaterialParameters& m = layer.material;
+    for (Profile* p : {&m.v_th_n, &m.v_th_p, &m.Nc, &m.Nv, &m.mu_n, &m.mu_p, &m.m_e, &m.m_h, &m.Eg, &m.K_rad,
+                       &m.c_n_auger, &m.c_p_auger, &m.chi}) {
+        MakeUniform(*p, which);
+    }
+    if (m.Na.gradedOn != 1) {
+        MakeUniform(m.Na, which);
+    }
+    if (m.Nd.gradedOn != 1) {
+        MakeUniform(m.Nd, which);
+    }
+    for (int d = 0; d < DefectsInUse(layer); ++d) {
+        for (int k = 0; k < LevelsInUse(layer, d); ++k) {
+            if (layer.srh[d][k].Nt.gradedOn != 1) {
+                MakeUniform(layer.srh[d][k].Nt, which);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void parameterset2_to_1(const CellParameters& device)
+{
+    CellParameters& cell = parameterset1.cellParas;
+    CopyCellParameters(cell, device);
+    const UnitConverter conv{true};
+
+    ConvertContact(cell.leftContact, conv);
+    ConvertContact(cell.rightContact, conv);
+
+    const int layers = LayersInUse(cell);
+    for (int i = 0; i < layers; ++i) {
+        LayerParameters& layer = cell.layer[i];
+        MakeLayerUniform(layer);
+        conv(layer.material.thickness, FACTOR_THICKNESS);
+        UpdateThicknessInProfiles_Layer(layer);
+        ConvertMaterial(layer.material, conv);
+    }
+    for (int i = 0; i < layers; ++i) {
+        LayerParameters& layer = cell.layer[i];
+        for (int d = 0; d < DefectsInUse(layer); ++d) {
+            for (int k = 0; k < LevelsInUse(layer, d); ++k) {
+                BulkRecombinationParameters& level = layer.srh[d][k];
+                ConvertLevel(level, conv);
+                if (level.spatialProfile == 0) {
+                    level.Nright = level.Nleft;
+                }
+            }
+        }
+        for (MetaStableDefectParameters& t : layer.metadefect) {
+            ConvertMetastable(t, conv);
+        }
+    }
+
+    META_Mode = CheckMETAMode(device);
+    if (conversionPanelHooks.metaModeChanged != nullptr) {
+        conversionPanelHooks.metaModeChanged(META_Mode);
+    }
+
+    for (int i = 0; i < layers - 1; ++i) {
+        InterfaceParameters& interface = cell.interface[i];
+        for (int d = 0; d < InterfaceDefectsInUse(interface); ++d) {
+            ConvertInterfaceDefect(interface.ifdefect[d], conv);
+        }
+    }
+
+    if (NW.sheet < 0 || NW.sheet >= cell.numberOfLayers) {
+        SelectEpsilonForMottSchottky(device, NW);
+    }
+    if (NW.sheet >= 0 && NW.sheet < MAX_LAYERS) {
+        const Profile& eps = cell.layer[NW.sheet].material.eps;
+        NW.epsilon = NW.sheetSide == -1 ? eps.left : eps.right;
+    }
+    if (conversionPanelHooks.sheetTableRefresh != nullptr) {
+        conversionPanelHooks.sheetTableRefresh(cell, NW);
+    }
+}
+
+void parameterset1_to_2(CellParameters& device, const InputParameters& set)
+{
+    CopyCellParameters(device, set.cellParas);
+    const UnitConverter conv{false};
+    ConvertContact(device.leftContact, conv);
+    ConvertContact(device.rightContact, conv);
+    const int layers = LayersInUse(device);
+    for (int i = 0; i < layers; ++i) {
+        LayerParameters& layer = device.layer[i];
+        conv(layer.material.thickness, FACTOR_THICKNESS);
+        UpdateThicknessInProfiles_Layer(layer);
+        ConvertMaterial(layer.material, conv);
+        for (int d = 0; d < DefectsInUse(layer); ++d) {
+            for (int k = 0; k < LevelsInUse(layer, d); ++k) {
+                ConvertLevel(layer.srh[d][k], conv);
+            }
+        }
+        for (MetaStableDefectParameters& t : layer.metadefect) {
+            ConvertMetastable(t, conv);
+        }
+    }
+    for (int i = 0; i < layers - 1; ++i) {
+        InterfaceParameters& interface = device.interface[i];
+        for (int d = 0; d < InterfaceDefectsInUse(interface); ++d) {
+            ConvertInterfaceDefect(interface.ifdefect[d], conv);
+        }
+    }
+}
+
+void InitialiseParameterset2(CellParameters& device)
+{
+    // The scratch set is large; it lives only for this construction.
+    auto scratch = std::make_unique<InputParameters>();
+    InitialiseInputParameters(*scratch);
+    InitialiseCellDefinition(device);
+    parameterset1_to_2(device, *scratch);
+}
+
+void SelectEpsilonForMottSchottky(const CellParameters& device, NWSettings& settings)
+{
+    int best = -1;
+    int side = 0;
+    double smallest = 1e99;
+    bool junction = false;
+    const int layers = LayersInUse(device);
+    for (int i = 0; i <= layers - 2; ++i) {
+        const MaterialParameters& a = device.layer[i].material;
+        const MaterialParameters& b = device.layer[i + 1].material;
+        const double d1 = a.Nd.right - a.Na.right;
+        const double d2 = b.Nd.left - b.Na.left;
+        if (d1 * d2 < 0.0) {
+            junction = true;
+        }
+        if (!junction) {
+            continue;
+        }
+        const double a1 = std::fabs(a.eps.right * d1);
+        const double a2 = std::fabs(b.eps.left * d2);
+        if (a1 < smallest || a2 < smallest) {
+            if (a1 < a2) {
+                best = i;
+                side = +1;
+                smallest = a1;
+            } else {
+                best = i + 1;
+                side = -1;
+                smallest = a2;
+            }
+        }
+    }
+    if (best < 0) {
+        best = 0;
+    }
+    if (side == 0) {
+        side = +1;
+    }
+    const MaterialParameters& m = device.layer[best].material;
+    double permittivity;
+    int dopingType;
+    if (side == -1) {
+        permittivity = m.eps.left;
+        dopingType = m.Nd.left > m.Na.left ? 1 : 0;
+    } else {
+        permittivity = m.eps.right;
+        dopingType = m.Nd.right > m.Na.right ? 1 : 0;
+    }
+    settings.sheet = best;
+    settings.sheetSide = side;
+    settings.epsilon = permittivity;
+    settings.dopingType = dopingType;
+}

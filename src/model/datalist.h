@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -64,14 +63,11 @@ void InitialiseDataListElement(DataListElement& element, int simulationNumber, A
                                WorkPoint workPoint);
 void FreeDataListElement(DataListElement& element);
 
-// The time stamp of an element, "day-month-year at h:mm:ss", from a broken-down local time.
-std::string DataListTimeStamp(const std::tm& when);
+// The time stamp of an element: "day-month-year at h:mm:ss", at most 30 characters.
+std::string DataListTimeStamp(int day, int month, int year, int hours, int minutes, int seconds);
 
 // Appends a new element to the list (the first when the list is empty, else the successor of
 // the current one) and makes it current; the caller then constructs it.
 DataListElement* AppendDataListElement();
 // Releases every element of the list and leaves both list heads empty.
 void ClearDataList();
-
-// Clock used for the time stamps; tests may replace it.
-extern std::time_t (*dataListClock)();

@@ -1,9 +1,41 @@
 #include "model/parameters.h"
 
+#include "physics/generation_record.h"
+
 DefaultParametersRecord DefaultParameters;
 InputParameters parameterset1;
 SettingsPanelHooks settingsPanelHooks;
 
-void SetDefaultValues() {}
-void InitialiseConvergenceParameters(ConvergenceParameters& settings) {}
-void InitialiseInputParameters(InputParameters& set) {}
+void SetDefaultValues()
+{
+    DefaultParameters = DefaultParametersRecord{};
+    DefaultParameters.numericalSettingsUnchanged = 1;
+    DefaultParameters.mottSchottkySettingsUnchanged = 1;
+    DefaultParameters.convergenceSettingsUnchanged = 1;
+}
+
+void InitialiseConvergenceParameters(ConvergenceParameters& settings)
+{
+    settings = DefaultParameters.convergence;
+    DefaultParameters.numericalSettingsUnchanged = 1;
+    DefaultParameters.convergenceSettingsUnchanged = 1;
+    if (settingsPanelHooks.convergenceInitialised != nullptr) {
+        settingsPanelHooks.convergenceInitialised();
+    }
+    generatieparameters.qeMode = DefaultParameters.qeMode;
+    generatieparameters.qePhotons = DefaultParameters.qePhotons;
+    generatieparameters.qePower = DefaultParameters.qePower;
+}
+
+void InitialiseInputParameters(InputParameters& set)
+{
+    set.problemname.clear();
+    set.problempath.clear();
+    if (settingsPanelHooks.remarksReset != nullptr) {
+        settingsPanelHooks.remarksReset("new problem");
+    }
+    NW = DefaultParameters.nw;
+    DefaultParameters.mottSchottkySettingsUnchanged = 1;
+    InitialiseConvergenceParameters(set.conv);
+    InitialiseCellDefinition(set.cellParas);
+}
