@@ -1,0 +1,208 @@
+// Bulk recombination of a whole (hand-made) solved state: totals, copies, layer bounds,
+// energy integration and the Jacobian of the totals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "model/defects.h"
+#include "physics/recombination_bulk.h"
+
+namespace {
+
+// Two layers of 10 points each; interface 0 is the double point 9/10.
+struct BulkFixture : ::testing::Test {
+    std::unique_ptr<CalculationParameters> cp = std::make_unique<CalculationParameters>();
+    std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
+    static constexpr int kPoints = 20;
+
+    void SetUp() override {
+        cv->cp = cp.get();
+        cp->number_of_layers = 2;
+        cp->defectdiscretisations = 5;
+        cv->mesh.n_points = kPoints;
+        cv->mesh.n_layers = 2;
+        cv->mesh.first_point = {0, 10};
+        cv->mesh.last_point = {9, 19};
+        cv->mesh.layer_points = {10, 10};
+        cv->u0 = 2.0;
+        cv->v0 = 0.5;
+        for (int i = 0; i < kPoints; ++i) {
+            cp->n_coef_x[i] = i < 10 ? 1e-3 : 4e-2;
+            cp->p_coef_x[i] = i < 10 ? 2e-3 : 1e-4;
+            setPsi(i, 0.3 * i - 2.0);
+        }
+    }
+    void setPsi(int i, double psi) {
+        cv->psi[i] = psi;
+        cv->exp_psi[i] = std::exp(psi);
+        cv->exp_min_psi[i] = std::exp(-psi);
+    }
+    void inject() {
+        for (int i = 0; i < kPoints; ++i) {
+            cv->u[i] = 0.5 + 0.1 * i;
+            cv->v[i] = 1.5 - 0.05 * i;
+        }
+    }
+
+    // A defect of `levels` levels in `layer` with `energies` identical energy points. Emission
+    // obeys detailed balance with the degeneracy factors (n - j)/(j + 1).
+    int addDefect(int layer, int levels, int aard, double Nt, int distribution, int energies) {
+        const int d = cp->srhteller[layer]++;
+        for (int k = 0; k < levels; ++k) {
+            auto& par = cp->srh[layer][d][k];
+            par.numberOfLevels = levels;
+            par.aard = k == 0 ? aard : 0;
+            par.energy.distribution = distribution;
+            const double g = double(levels - k) / double(k + 1);
+            const double n1 = 1e-4 * std::pow(30.0, k);
+            auto& records = cv->rdata[layer][d][k];
+            records.assign(energies, RecData{});
+            for (RecData& r : records) {
+                r.layer = layer;
+                r.defect = d;
+                r.aard = par.aard;
+                r.n_levels = levels;
+                for (int i = cv->mesh.first_point[layer]; i <= cv->mesh.last_point[layer]; ++i) {
+                    r.Nt[i] = Nt;
+                    r.c_n[i] = 1.0 + 0.3 * k;
+                    r.c_p[i] = 0.5 + k;
+                    r.e_n[i] = r.c_n[i] * n1 / g;
+                    r.e_p[i] = r.c_p[i] * g * cp->n_coef_x[i] * cp->p_coef_x[i] / n1;
+                }
+                r.f_t.assign(10, 0.5);
+                r.een_min_f_t.assign(10, 0.5);
+                r.g_n_max.assign(10, 0.0);
+                r.g_p_max.assign(10, 0.0);
+            }
+        }
+        for (int m = 0; m < energies; ++m) cp->srh_energy_axis[layer][d][0].dE[m] = 0.05;
+        return d;
+    }
+    void addBandToBand() {
+        for (int i = 0; i < kPoints; ++i) {
+            cp->K_rad_x[i] = 2.0;
+            cp->c_n_auger_x[i] = 0.1;
+            cp->c_p_auger_x[i] = 0.3;
+        }
+    }
+};
+
+TEST_F(BulkFixture, EquilibriumRecombinesNothing) {
+    cv->u0 = 2.0;
+    cv->v0 = 0.5;  // u = v = 0: (u + u0)(v + v0) = 1
+    addDefect(0, 1, DEFLEVTYPE_0_MIN, 3.0, ENERGYDISTR_SINGLE, 1);
+    addDefect(1, 2, DEFLEVTYPE_PLUS_0, 1.0, ENERGYDISTR_SINGLE, 1);
+    addDefect(1, 4, DEFLEVTYPE_2PLUS_PLUS, 0.5, ENERGYDISTR_GAUSS, 5);
+    addBandToBand();
+    ASSERT_EQ(totale_rdcbijdrage_multilevel(*cv), 1);
+    for (int i = 0; i < kPoints; ++i) {
+        EXPECT_EQ(cv->rec_total.R[i], 0.0) << i;
+        EXPECT_GT(cv->rec_total.R_u[i], 0.0) << i;
+    }
+}
+
+TEST_F(BulkFixture, TotalIsTheSumOfItsCopies) {
+    inject();
+    addDefect(0, 1, DEFLEVTYPE_0_MIN, 3.0, ENERGYDISTR_SINGLE, 1);
+    addDefect(1, 1, DEFLEVTYPE_PLUS_0, 1.0, ENERGYDISTR_SINGLE, 1);
+    addBandToBand();
+    ASSERT_EQ(totale_rdcbijdrage_multilevel(*cv), 1);
+    for (int i = 0; i < kPoints; ++i) {
+        const double n = cp->n_coef_x[i] * cv->exp_psi[i] * (cv->u[i] + cv->u0);
+        const double p = cp->p_coef_x[i] * cv->exp_min_psi[i] * (cv->v[i] + cv->v0);
+        const double excess = n * p - cp->n_coef_x[i] * cp->p_coef_x[i];
+        EXPECT_NEAR(cv->rec_rad.R[i], 2.0 * excess, 1e-12 * std::fabs(2.0 * excess));
+        EXPECT_NEAR(cv->rec_auger.R[i], (0.1 * n + 0.3 * p) * excess, 1e-12 * std::fabs(excess));
+        EXPECT_DOUBLE_EQ(cv->rec_total.R[i],
+                         cv->rec_srh.R[i] + cv->rec_rad.R[i] + cv->rec_auger.R[i]);
+        EXPECT_DOUBLE_EQ(cv->rec_total.Q[i], cv->rec_srh.Q[i]);
+        EXPECT_GT(cv->rec_srh.R[i], 0.0);
+    }
+    // Layer 0 holds an acceptor (charge <= 0), layer 1 a donor (charge >= 0).
+    EXPECT_LT(cv->rec_srh.Q[3], 0.0);
+    EXPECT_GT(cv->rec_srh.Q[15], 0.0);
+}
+
+TEST_F(BulkFixture, OneDefectWritesOnlyItsLayerAndStoresOccupations) {
+    inject();
+    const int d = addDefect(1, 2, DEFLEVTYPE_PLUS_0, 1.0, ENERGYDISTR_SINGLE, 1);
+    auto terms = std::make_unique<RecDCTerms>();
+    terms->R.fill(-5.0);
+    terms->Q_v.fill(-5.0);
+    rdcbijdrage_een_niveau_multilevel(*cv, 1, d, 0, *terms);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(terms->R[i], -5.0);
+        EXPECT_EQ(terms->Q_v[i], -5.0);
+    }
+    EXPECT_EQ(terms->R[20], -5.0);
+    for (int i = 10; i < 20; ++i) EXPECT_NE(terms->R[i], -5.0);
+    // Amphoteric: states +, 0, -; every state once, through the two levels.
+    const RecData& l0 = cv->rdata[1][d][0][0];
+    const RecData& l1 = cv->rdata[1][d][1][0];
+    for (int j = 0; j < 10; ++j) {
+        EXPECT_DOUBLE_EQ(l0.f_t[j], l1.een_min_f_t[j]);
+        EXPECT_NEAR(l0.een_min_f_t[j] + l0.f_t[j] + l1.f_t[j], 1.0, 1e-14);
+        const int i = 10 + j;
+        EXPECT_NEAR(terms->Q[i], 1.0 * (l0.een_min_f_t[j] - l1.f_t[j]), 1e-14);
+    }
+}
+
+TEST_F(BulkFixture, EnergyIntegralIsTheTrapezoidalRule) {
+    inject();
+    const int single = addDefect(0, 2, DEFLEVTYPE_PLUS_0, 2.0, ENERGYDISTR_SINGLE, 1);
+    const int spread = addDefect(0, 2, DEFLEVTYPE_PLUS_0, 2.0, ENERGYDISTR_UNIFORM, 5);
+    auto one = std::make_unique<RecDCTerms>();
+    auto integral = std::make_unique<RecDCTerms>();
+    rdcbijdrage_distributie_multilevel(*cv, 0, single, cp->srh_energy_axis[0][single][0], 0, *one);
+    rdcbijdrage_distributie_multilevel(*cv, 0, spread, cp->srh_energy_axis[0][spread][0], 1,
+                                       *integral);
+    // Five identical energy points, spacing 0.05: the integral spans 0.2 eV.
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_NEAR(integral->R[i], 0.2 * one->R[i], 1e-13 * std::fabs(one->R[i]));
+        EXPECT_NEAR(integral->Q_psi[i], 0.2 * one->Q_psi[i], 1e-13 * std::fabs(one->Q_psi[i]));
+    }
+    // A single energy point of a distributed defect has no interval to integrate over.
+    cp->defectdiscretisations = 1;
+    auto none = std::make_unique<RecDCTerms>();
+    cv->rdata[0][spread][0][0].f_t.assign(10, 0.5);
+    rdcbijdrage_distributie_multilevel(*cv, 0, spread, cp->srh_energy_axis[0][spread][0], 1, *none);
+    EXPECT_EQ(none->R[4], 0.0);
+    EXPECT_NE(cv->rdata[0][spread][0][0].f_t[4], 0.5);  // its occupation is still stored
+}
+
+TEST_F(BulkFixture, TotalJacobianMatchesCentralDifferences) {
+    inject();
+    addDefect(0, 3, DEFLEVTYPE_2PLUS_PLUS, 3.0, ENERGYDISTR_GAUSS, 5);
+    addDefect(1, 1, DEFLEVTYPE_0_MIN, 1.0, ENERGYDISTR_SINGLE, 1);
+    addBandToBand();
+    totale_rdcbijdrage_multilevel(*cv);
+    const RecDCTerms base = cv->rec_total;
+    for (int i : {0, 4, 9, 10, 15, 19}) {
+        for (int var = 0; var < 3; ++var) {
+            const double h = 1e-6;
+            auto eval = [&](double delta) {
+                if (var == 0) setPsi(i, cv->psi[i] + delta);
+                if (var == 1) cv->u[i] += delta;
+                if (var == 2) cv->v[i] += delta;
+                totale_rdcbijdrage_multilevel(*cv);
+                const std::pair<double, double> out{cv->rec_total.R[i], cv->rec_total.Q[i]};
+                if (var == 0) setPsi(i, cv->psi[i] - delta);
+                if (var == 1) cv->u[i] -= delta;
+                if (var == 2) cv->v[i] -= delta;
+                return out;
+            };
+            const auto up = eval(h), dn = eval(-h);
+            const double dR[3] = {base.R_psi[i], base.R_u[i], base.R_v[i]};
+            const double dQ[3] = {base.Q_psi[i], base.Q_u[i], base.Q_v[i]};
+            const double fdR = (up.first - dn.first) / (2 * h);
+            const double fdQ = (up.second - dn.second) / (2 * h);
+            EXPECT_NEAR(dR[var], fdR, 1e-6 * (std::fabs(fdR) + std::fabs(base.R[i]) + 1e-12))
+                << "point " << i << " var " << var;
+            EXPECT_NEAR(dQ[var], fdQ, 1e-6 * (std::fabs(fdQ) + std::fabs(base.Q[i]) + 1e-12))
+                << "point " << i << " var " << var;
+        }
+    }
+}
+
+}  // namespace
