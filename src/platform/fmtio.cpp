@@ -377,8 +377,9 @@ ItemResult ScanString(std::string_view s, std::size_t& pos, const std::vector<Mo
         taken = s.substr(i, k - i);
         i = k;
     } else {
-        // Leading white space is skipped, except white space that ends the item.
-        while (i < s.size() && IsBlank(s[i]) && terminators.find(s[i]) == std::string::npos) ++i;
+        // Leading white space is skipped, also a tab that would end the item: the text after
+        // a run of tab-separated numbers is read as the next field, not as an empty one.
+        while (i < s.size() && IsBlank(s[i])) ++i;
         if (i >= s.size() && !consumeTerminator) return ItemResult::Failed;
         std::size_t k = i;
         if (restOfLine && terminators.empty()) {
