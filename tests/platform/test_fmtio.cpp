@@ -128,6 +128,13 @@ TEST(FmtTest, IntoReplacesOrAppends) {
     FmtInto(text, "%s[aq]<%s[q]", "!");
     EXPECT_EQ(text, "Error\nIteration count: 250\nmaximum dEFn:   1.25e-03!");
 
+    // The target may also be an argument: the text is built before the target changes.
+    text = "ab";
+    FmtInto(text, "%s<%s|%s", text, text);
+    EXPECT_EQ(text, "ab|ab");
+    FmtInto(text, "%s[a]<%s", text);
+    EXPECT_EQ(text, "ab|abab|ab");
+
     // A bounded append keeps the whole buffer within the bound.
     text = "abc";
     FmtInto(text, "%s[aw5]<%s", "defgh");
