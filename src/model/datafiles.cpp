@@ -1,0 +1,244 @@
+#include "model/datafiles.h"
+
+#include <cctype>
+#include <charconv>
+#include <string_view>
+
+#include "model/errors.h"
+#include "model/filekinds.h"
+#include "model/limits.h"
+#include "platform/fmtio.h"
+#include "platform/util.h"
+
+namespace {
+
+// Longest text of the counting reader's reports.
+constexpr int kCountReportLength = 261;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Reads a decimal real (sign, digits, point, exponent) at position p; words such as "inf" or
+// "nan" and hexadecimal forms are not numbers of a data file. Locale-independent.
+bool read_real(std::string_view s, std::size_t& p, double& value)
+{
+    std::size_t q = p;
+    if (q < s.size() && (s[q] == '+' || s[q] == '-')) ++q;
+    std::size_t digits = 0, exponent = 0;
+    while (q < s.size() && std::isdigit(static_cast<unsigned char>(s[q]))) ++q, ++digits;
+    if (q < s.size() && s[q] == '.') {
+        ++q;
+        while (q < s.size() && std::isdigit(static_cast<unsigned char>(s[q]))) ++q, ++digits;
+    }
+    if (digits == 0) return false;
+    if (q < s.size() && (s[q] == 'e' || s[q] == 'E')) {
+        std::size_t e = q + 1;
+        if (e < s.size() && (s[e] == '+' || s[e] == '-')) ++e;
+        if (e < s.size() && std::isdigit(static_cast<unsigned char>(s[e]))) {
+            exponent = q + 1;
+            while (e < s.size() && std::isdigit(static_cast<unsigned char>(s[e]))) ++e;
+            q = e;
+        }
+    }
+    // from_chars takes no leading '+'.
+    const std::size_t from = (s[p] == '+') ? p + 1 : p;
+    const auto r = std::from_chars(s.data() + from, s.data() + q, value);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too small for a double is 0; too large is not a usable data value.
+        if (exponent == 0 || s[exponent] != '-') return false;
+        value = s[p] == '-' ? -0.0 : 0.0;
+    } else if (r.ec != std::errc() || r.ptr != s.data() + q) {
+        return false;
+    }
+    p = q;
+    return true;
+}
+
+void skip_blanks(std::string_view s, std::size_t& p)
+{
+    while (p < s.size() && is_blank(s[p])) ++p;
+}
+
+// A data line of a two-column file: two numbers at its start, separated by white space.
+bool two_numbers(std::string_view line, double& a, double& b)
+{
+    std::size_t p = 0;
+    skip_blanks(line, p);
+    if (!read_real(line, p, a)) return false;
+    const std::size_t after_first = p;
+    skip_blanks(line, p);
+    if (p == after_first) return false;
+    return read_real(line, p, b);
+}
+
+// A data line of a value list: a number at its start.
+bool one_number(std::string_view line, double& a)
+{
+    std::size_t p = 0;
+    skip_blanks(line, p);
+    return read_real(line, p, a);
+}
+
+// A name line of a file-name list: "file:" in any case at its start; the name follows the
+// colon, leading blanks skipped.
+bool name_line(std::string_view line, std::string& name)
+{
+    static constexpr std::string_view kPrefix = "file:";
+    if (line.size() < kPrefix.size()) return false;
+    for (std::size_t i = 0; i < kPrefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(line[i])) != kPrefix[i]) return false;
+    std::size_t p = kPrefix.size();
+    while (p < line.size() && line[p] == ' ') ++p;
+    name.assign(line.substr(p));
+    return true;
+}
+
+// Whether a line qualifies for the kind (the counting rule).
+bool qualifies(std::string_view line, int kind)
+{
+    double a = 0, b = 0;
+    std::string name;
+    if (kind == FILEKIND_BATCH_NAMES) return name_line(line, name);
+    if (kind == FILEKIND_BATCH_VALUES) return one_number(line, a);
+    return two_numbers(line, a, b);
+}
+
+std::string io_error_text() { return GetFmtIOErrorString(GetFmtIOError()); }
+
+// Opens the completed name for reading, or gives -1 (the caller reports).
+int open_for_reading(const std::string& path) { return OpenFile(ToPlatformPath(path), FileAccess::Read); }
+
+} // namespace
+
+int DataFileLimit(int kind) { return kind == FILEKIND_GENERATION ? MAX_GENERATION_LINES : MAX_DATA_LINES; }
+
+int tel_lijnen_in_file(const std::string& name, int kind)
+{
+    std::string path = name;
+    if (MakeFullPath(path, kind) != 0) return -1;
+    const int handle = open_for_reading(path);
+    if (handle <= 0) {
+        VORNAErrorMessage("Error",
+                          Fmt("%s[w*]<%s\nFunction tel_lijnen_in_file(): Error occured during opening file: %s !",
+                              kCountReportLength, io_error_text(), path));
+        return -1;
+    }
+    int count = 0;
+    int status = 0;
+    std::string line;
+    while (count < MAX_DATA_LINES) {
+        status = ReadLine(handle, line, DATA_LINE_LENGTH);
+        if (status < 0) break;
+        if (qualifies(line, kind)) ++count;
+    }
+    const std::string error = status == kReadLineError ? io_error_text() : std::string();
+    CloseFile(handle);
+    if (status == kReadLineError) {
+        VORNAErrorMessage("Error in Function tel_lijnen_in_file()",
+                          Fmt("%s[w*]<%sError occured during reading file: %s\n(filetype %i)", kCountReportLength,
+                              error, path, kind));
+        return -1;
+    }
+    if (count == 0) {
+        VORNAErrorMessage("Error in Function tel_lijnen_in_file()",
+                          Fmt("%s[w*]<End of file occured during reading file: %s\n(filetype %i)", kCountReportLength,
+                              path, kind));
+        return -1;
+    }
+    return count;
+}
+
+int lees_file(const std::string& name, double* x, double* y, int kind, int capacity)
+{
+    const int limit = DataFileLimit(kind);
+    if (capacity < 0 || capacity > limit) capacity = limit;
+    std::string path = name;
+    if (MakeFullPath(path, kind) != 0) return -1;
+    const int handle = open_for_reading(path);
+    if (handle <= 0) {
+        VORNAErrorMessage(Fmt("%s<Function leef_file(). Error occured during opening file: %s !", path),
+                          io_error_text());
+        return -1;
+    }
+    const double scale = kind == FILEKIND_GENERATION ? 1e-6 : 1.0; // micrometres to metres
+    int count = 0;
+    int status = 0;
+    std::string line;
+    while (count < capacity) {
+        status = ReadLine(handle, line, DATA_LINE_LENGTH);
+        if (status < 0) break;
+        double a = 0, b = 0;
+        if (kind == FILEKIND_BATCH_VALUES) {
+            if (!one_number(line, a)) continue;
+            x[count] = a;
+        } else {
+            if (!two_numbers(line, a, b)) continue;
+            x[count] = a * scale;
+            if (y) y[count] = b;
+        }
+        ++count;
+    }
+    const std::string error = status == kReadLineError ? io_error_text() : std::string();
+    CloseFile(handle);
+    if (status == kReadLineError) {
+        VORNAErrorMessage(Fmt("%s<Function lees_file(): Error occured during reading file: %s !", path), error);
+        return -1;
+    }
+    if (count == 0) {
+        VORNAErrorMessage(Fmt("%s<Function lees_file(): End of file occured during reading file: %s !", path),
+                          "File contains no useful information.");
+        return -1;
+    }
+    return count;
+}
+
+int lees_file(const std::string& name, std::vector<double>& x, std::vector<double>* y, int kind)
+{
+    const int limit = DataFileLimit(kind);
+    x.assign(limit, 0.0);
+    if (y) y->assign(limit, 0.0);
+    const int n = lees_file(name, x.data(), y ? y->data() : nullptr, kind, limit);
+    const std::size_t kept = n > 0 ? static_cast<std::size_t>(n) : 0;
+    x.resize(kept);
+    if (y) y->resize(kept);
+    return n;
+}
+
+int lees_char_file(const std::string& name, std::vector<std::string>& names)
+{
+    names.clear();
+    std::string path = name;
+    if (MakeFullPath(path, FILEKIND_BATCH_NAMES) != 0) return -1;
+    const int handle = open_for_reading(path);
+    if (handle <= 0) {
+        VORNAErrorMessage(Fmt("%s<Function lees_char_file: Error occured during opening file: %s !", path),
+                          io_error_text());
+        return -1;
+    }
+    int status = 0;
+    std::string line, entry;
+    while (static_cast<int>(names.size()) < MAX_DATA_LINES) {
+        status = ReadLine(handle, line);
+        if (status < 0) break;
+        if (!name_line(line, entry)) continue;
+        if (static_cast<int>(entry.size()) > DATA_NAME_LENGTH) {
+            VORNAErrorMessage(Fmt("%s<Function lees_char_file(): Error occured during reading file: %s !", path),
+                              Fmt("%s<A file name of more than %i characters is skipped: %s", DATA_NAME_LENGTH,
+                                  entry.substr(0, 60) + "..."));
+            continue;
+        }
+        names.push_back(entry);
+    }
+    const std::string error = status == kReadLineError ? io_error_text() : std::string();
+    CloseFile(handle);
+    if (status == kReadLineError) {
+        names.clear();
+        VORNAErrorMessage(Fmt("%s<Function lees_char_file(): Error occured during reading file: %s !", path), error);
+        return -1;
+    }
+    if (names.empty()) {
+        VORNAErrorMessage(Fmt("%s<Function lees_char_file(): End of file occured during reading file: %s !", path),
+                          "File contains no useful information.");
+        return -1;
+    }
+    return static_cast<int>(names.size());
+}

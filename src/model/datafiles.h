@@ -1,0 +1,36 @@
+// Readers of the plain numeric data files (spectra, absorption, filters, generation profiles,
+// optical capture, grading files, value and file-name lists of a batch parameter). A data line
+// is one from which the numbers of its kind can be read; every other line (titles, column
+// heads, comments) is skipped without a message. Bare names are completed with the folder of
+// their kind first. Failures are reported through the error reporter, so that a run whose
+// reports go to the log never waits on a popup, and give -1: never a size of 0 or below.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Lines of a file that a reader examines: longer lines are cut (their rest is dropped).
+inline constexpr int DATA_LINE_LENGTH = 255;
+// Longest name in a file-name list.
+inline constexpr int DATA_NAME_LENGTH = 255;
+
+// Number of data lines of the file for its kind (name lines for kind 7, one-number lines for
+// kind 6, two-number lines otherwise), at most MAX_DATA_LINES, or -1 after a reported failure.
+int tel_lijnen_in_file(const std::string& name, int kind);
+
+// Reads the data lines into x (abscissae, or the values of kind 6) and y (ordinates; may be
+// null for kind 6) in file order and returns their number (at least 1), or -1 after a reported
+// failure. At most `capacity` points are stored (default: the limit of the kind, 2000 for
+// generation files, 2500 otherwise; a larger capacity is cut to that limit). Positions of a
+// generation file (kind 4) are in micrometres in the file and stored in metres.
+int lees_file(const std::string& name, double* x, double* y, int kind, int capacity = -1);
+// The same into vectors, which are sized to the number read (emptied after a failure).
+int lees_file(const std::string& name, std::vector<double>& x, std::vector<double>* y, int kind);
+
+// Reads the names of a file-name list (kind 7: lines beginning with "file:" in any case) and
+// returns their number (at least 1, at most MAX_DATA_LINES), or -1 after a reported failure.
+// A name longer than DATA_NAME_LENGTH is reported and skipped.
+int lees_char_file(const std::string& name, std::vector<std::string>& names);
+
+// The limit of stored points of a kind.
+int DataFileLimit(int kind);

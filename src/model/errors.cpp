@@ -1,0 +1,103 @@
+#include "model/errors.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "panel_ids.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "platform/util.h"
+
+int ErrorMessageMode = 0;
+int ErrorMessageNumber = 0;
+int VORNAErrorLogFileHandle = 0;
+int ActionListMode = 0;
+
+namespace {
+
+constexpr int kErrorHandlingControl = PANEL_NUMERICAL_ERRORHANDLING;
+constexpr int kActionListControl = PANEL_NUMERICAL_ACTIONLIST;
+
+bool contains_ignoring_case(const std::string& text, const char* phrase)
+{
+    const std::string p(phrase);
+    auto it = std::search(text.begin(), text.end(), p.begin(), p.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+    return it != text.end();
+}
+
+// The context lines of a log entry, chosen by the title: reports while handling set-up files,
+// reports about a calculation stage (no context) and all others.
+std::string context_of(const std::string& title)
+{
+    static const char* const kFilePhrases[] = {"whilst reading", "whilst setting", "whilst opening",
+                                               "during reading", "during setting", "whilst saving",
+                                               "during saving",  "during opening"};
+    const bool calculation_stage =
+        contains_ignoring_case(title, "short circuit") || contains_ignoring_case(title, "working point");
+    for (const char* phrase : kFilePhrases)
+        if (contains_ignoring_case(title, phrase))
+            return "VORNA error message whilst reading set-up files \n"
+                   "(def, action, spectrum, generation, filter, abs, batch, recorder, script)\n";
+    if (calculation_stage) return "";
+    return "Unsepcified VORNA error message\n";
+}
+
+std::string log_entry(const std::string& title, const std::string& text)
+{
+    int month = 0, day = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
+    GetSystemDate(month, day, year);
+    GetSystemTime(hours, minutes, seconds);
+    std::string entry =
+        Fmt("%s<VORNA error message #%i written on\t%i[w2p0]-%i[w2p0]-%i[w4] at %i[w2p0]:%i[w2p0]:%i[w2p0]",
+            ErrorMessageNumber, day, month, year, hours, minutes, seconds);
+    entry += '\n';
+    entry += context_of(title);
+    entry += title;
+    entry += '\n';
+    entry += text;
+    entry += "\n\n";
+    return entry;
+}
+
+} // namespace
+
+void VORNAErrorMessage(const std::string& title, const std::string& text)
+{
+    const int mode = ErrorMessageMode;
+    if (mode != ERROR_MODE_APPEND && mode != ERROR_MODE_OVERWRITE) MessagePopup(title, text);
+    if (mode == ERROR_MODE_SCREEN) return;
+
+    // The log is opened at the first logged report of a run and stays open. A failed opening
+    // is tried again at the next report, so that a passing problem (a locked folder) does not
+    // silence the rest of the run.
+    if (VORNAErrorLogFileHandle <= 0) {
+        const FileAccess access = mode == ERROR_MODE_APPEND ? FileAccess::Append : FileAccess::Write;
+        const int handle = OpenFile(VORNA_ERROR_LOG_FILE_NAME, access);
+        VORNAErrorLogFileHandle = handle > 0 ? handle : 0;
+    }
+    ++ErrorMessageNumber;
+    const std::string entry = log_entry(title, text);
+    if (VORNAErrorLogFileHandle > 0 && WriteText(VORNAErrorLogFileHandle, entry) >= 0) return;
+
+    // Reports must never vanish: without a log they go to standard error.
+    std::fputs("VORNA: the error log \"", stderr);
+    std::fputs(VORNA_ERROR_LOG_FILE_NAME, stderr);
+    std::fputs("\" cannot be written; the report follows.\n", stderr);
+    std::fputs(entry.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+int ErrorHandling(int panel, int control, int event, void* callbackData, int eventData1, int eventData2)
+{
+    if (event == EVENT_COMMIT) GetCtrlVal(panel, kErrorHandlingControl, &ErrorMessageMode);
+    return 0;
+}
+
+int ActionList(int panel, int control, int event, void* callbackData, int eventData1, int eventData2)
+{
+    if (event == EVENT_COMMIT) GetCtrlVal(panel, kActionListControl, &ActionListMode);
+    return 0;
+}

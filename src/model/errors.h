@@ -1,0 +1,35 @@
+// The one error reporter of the system. `VORNAErrorMessage` shows a report in a popup that
+// waits for the user, writes it to the error log "VORNAErrorLogFile.log" in the current
+// working folder, or both, as `ErrorMessageMode` says. Runs without a user (scripts, the
+// command line) set a log-only mode so that no report ever waits for an answer.
+#pragma once
+
+#include <string>
+
+// How reports are delivered: 0 popup only; 1 log only, appended; 2 log only, overwritten;
+// any other value popup and log, overwritten. 0 at the start of a run.
+extern int ErrorMessageMode;
+// Reports logged in this run (the number of the last entry); 0 while the log is not open.
+extern int ErrorMessageNumber;
+// Handle of the open log file; 0 (or negative) while none is open.
+extern int VORNAErrorLogFileHandle;
+// How a result list is completed when a sweep stops at a convergence error:
+// 0 truncate, 1 fill with zeros, 2 fill with white space.
+extern int ActionListMode;
+
+inline constexpr int ERROR_MODE_SCREEN = 0;
+inline constexpr int ERROR_MODE_APPEND = 1;
+inline constexpr int ERROR_MODE_OVERWRITE = 2;
+
+inline constexpr const char* VORNA_ERROR_LOG_FILE_NAME = "VORNAErrorLogFile.log";
+
+// Reports an error or warning. The title names the place and kind of failure; it is the
+// popup's title and decides the context line of a log entry. Never fails towards its caller:
+// when the log cannot be opened the entry goes to standard error and opening is tried again
+// at the next report.
+void VORNAErrorMessage(const std::string& title, const std::string& text);
+
+// Callbacks of the numerical settings panel: on a commit they copy the error-handling choice
+// into `ErrorMessageMode` and the output-list choice into `ActionListMode`. Return 0.
+int ErrorHandling(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int ActionList(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

@@ -1,0 +1,93 @@
+#include "model/remarks.h"
+
+#include <cctype>
+
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "platform/util.h"
+
+namespace {
+
+// Lines appended by ChangeTextBoxLine at most: a wild index must not grow a box without end.
+constexpr int kMaxTextBoxLines = 100000;
+
+void append_line(const RemarksBox& box, const std::string& text) { InsertTextBoxLine(box.panel, box.control, -1, text); }
+
+} // namespace
+
+bool IsNewProblemName(const std::string& name)
+{
+    const std::string target = NEW_PROBLEM_NAME;
+    if (name.size() != target.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) != target[i]) return false;
+    return true;
+}
+
+void GetVORNAFileDate(const std::string& name, int& month, int& day, int& year)
+{
+    if (IsNewProblemName(name)) {
+        GetSystemDate(month, day, year);
+        return;
+    }
+    int m = month, d = day, y = year;
+    if (GetFileDate(ToPlatformPath(name), m, d, y) == kFileOk) {
+        month = m;
+        day = d;
+        year = y;
+    }
+}
+
+void GetVORNAFileTime(const std::string& name, int& hours, int& minutes, int& seconds)
+{
+    if (IsNewProblemName(name)) {
+        GetSystemTime(hours, minutes, seconds);
+        return;
+    }
+    int h = hours, m = minutes, s = seconds;
+    if (GetFileTime(ToPlatformPath(name), h, m, s) == kFileOk) {
+        hours = h;
+        minutes = m;
+        seconds = s;
+    }
+}
+
+void InitializeRemarksIn(const RemarksBoxes& boxes, const std::string& problemName)
+{
+    ResetTextBox(boxes.cell.panel, boxes.cell.control, "");
+    for (const RemarksBox& box : boxes.results) ResetTextBox(box.panel, box.control, "");
+    ResetTextBox(boxes.action.panel, boxes.action.control, "");
+
+    const PathParts parts = SplitPath(problemName);
+    append_line(boxes.cell, Fmt("%s[w155q]<%s[q]%s[q]", parts.drive, parts.dir));
+    append_line(boxes.cell, Fmt("%s[w155q]<%s[q]", parts.name));
+    const std::string problem_line = Fmt("%s[w155q]<Problem file: %s[q]", problemName);
+    for (const RemarksBox& box : boxes.results) append_line(box, problem_line);
+    append_line(boxes.action, problem_line);
+    if (problemName.empty()) return;
+
+    // A file whose date cannot be read shows zeros rather than stale numbers.
+    int month = 0, day = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
+    GetVORNAFileDate(problemName, month, day, year);
+    GetVORNAFileTime(problemName, hours, minutes, seconds);
+    const std::string date_line =
+        IsNewProblemName(problemName)
+            ? Fmt("%s[w155]<set up on: %i-%i-%i at %i:%i:%i", day, month, year, hours, minutes, seconds)
+            : Fmt("%s[w155q]<last saved: %i-%i-%i at %i:%i:%i", day, month, year, hours, minutes, seconds);
+    append_line(boxes.cell, date_line);
+    for (const RemarksBox& box : boxes.results) append_line(box, date_line);
+}
+
+int ChangeTextBoxLine(int panel, int control, int index, const std::string& text)
+{
+    if (index < 0 || index >= kMaxTextBoxLines) return UIE_IndexOutOfRange;
+    int count = 0;
+    const int status = GetNumTextBoxLines(panel, control, &count);
+    if (status < 0) return status;
+    while (count <= index) {
+        const int inserted = InsertTextBoxLine(panel, control, -1, "");
+        if (inserted < 0) return inserted;
+        ++count;
+    }
+    return ReplaceTextBoxLine(panel, control, index, text);
+}

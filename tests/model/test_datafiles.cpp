@@ -1,0 +1,166 @@
+// Numeric data-file readers on small fixture files: data lines, limits, units, name lists
+// and the reports of their failures.
+#include "model/datafiles.h"
+
+#include <cmath>
+
+#include "model/filekinds.h"
+#include "model/limits.h"
+#include "model_test_util.h"
+
+namespace {
+
+class DataFiles : public modeltest::ProgramFolderTest {
+protected:
+    static std::string pairs(int n, const char* header = "")
+    {
+        std::string s = header;
+        for (int i = 0; i < n; ++i) s += std::to_string(300 + i) + "\t" + std::to_string(0.5 * i) + "\n";
+        return s;
+    }
+};
+
+TEST_F(DataFiles, SpectrumWithHeadersAndComments)
+{
+    write("prog/spectrum/sun.spe", pairs(100, "AM1.5G spectrum\nlambda(nm) power(W/m2/nm)\n"));
+    EXPECT_EQ(tel_lijnen_in_file("sun.spe", FILEKIND_SPECTRUM), 100);
+    std::vector<double> x(100), y(100);
+    ASSERT_EQ(lees_file("sun.spe", x.data(), y.data(), FILEKIND_SPECTRUM), 100);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(x[i], 300 + i);
+        EXPECT_EQ(y[i], 0.5 * i);
+    }
+}
+
+TEST_F(DataFiles, WhatCountsAsADataLine)
+{
+    const std::string text = "title line\n"
+                             "  1.5e2   7   extra words\n"   // numbers after the second are ignored
+                             "# a comment between data\n"
+                             "2 8 9\n"                       // three numbers: the first two
+                             "3\n"                           // one number: not data here
+                             "-4.0E-1\t+10.\n"
+                             "5,6\n"                          // no white space between the numbers
+                             "nan 3\n"
+                             "6 x\n"
+                             "\n"
+                             "7 1e-400\n";                    // too small for a double: 0
+    write("prog/filter/f.ftr", text);
+    EXPECT_EQ(tel_lijnen_in_file("f.ftr", FILEKIND_FILTER), 4);
+    std::vector<double> x, y;
+    ASSERT_EQ(lees_file("f.ftr", x, &y, FILEKIND_FILTER), 4);
+    EXPECT_EQ(x, (std::vector<double>{150, 2, -0.4, 7}));
+    EXPECT_EQ(y, (std::vector<double>{7, 8, 10, 0}));
+
+    // The same lines as a value list: every line that begins with a number counts.
+    write("prog/bdf/v.bdf", text);
+    EXPECT_EQ(tel_lijnen_in_file("v.bdf", FILEKIND_BATCH_VALUES), 7);
+    std::vector<double> v(7);
+    ASSERT_EQ(lees_file("v.bdf", v.data(), nullptr, FILEKIND_BATCH_VALUES), 7);
+    EXPECT_EQ(v, (std::vector<double>{150, 2, 3, -0.4, 5, 6, 7}));
+}
+
+TEST_F(DataFiles, GenerationLimitAndMicrometres)
+{
+    write("prog/generation/g.gen", pairs(2300));
+    EXPECT_EQ(tel_lijnen_in_file("g.gen", FILEKIND_GENERATION), 2300);
+    std::vector<double> x(2300, -1), y(2300, -1);
+    ASSERT_EQ(lees_file("g.gen", x.data(), y.data(), FILEKIND_GENERATION), MAX_GENERATION_LINES);
+    EXPECT_DOUBLE_EQ(x[0], 300e-6);
+    EXPECT_DOUBLE_EQ(x[1999], 2299e-6);
+    EXPECT_DOUBLE_EQ(y[1999], 0.5 * 1999);
+    EXPECT_EQ(x[2000], -1);   // nothing written past the limit
+}
+
+TEST_F(DataFiles, OtherKindsStopAt2500)
+{
+    write("prog/absorption/a.abs", pairs(3000));
+    EXPECT_EQ(tel_lijnen_in_file("a.abs", FILEKIND_ABSORPTION), MAX_DATA_LINES);
+    std::vector<double> x, y;
+    EXPECT_EQ(lees_file("a.abs", x, &y, FILEKIND_ABSORPTION), MAX_DATA_LINES);
+    EXPECT_EQ(x.size(), static_cast<std::size_t>(MAX_DATA_LINES));
+    // A caller's smaller capacity is never exceeded.
+    std::vector<double> small(10, -1), smally(10, -1);
+    EXPECT_EQ(lees_file("a.abs", small.data(), smally.data(), FILEKIND_ABSORPTION, 10), 10);
+}
+
+TEST_F(DataFiles, LongLinesAreCutAt255Characters)
+{
+    // The second number lies beyond the 255th character: not a data line.
+    write("prog/spectrum/long.spe", "1" + std::string(260, ' ') + "2\n3 4\n");
+    EXPECT_EQ(tel_lijnen_in_file("long.spe", FILEKIND_SPECTRUM), 1);
+}
+
+TEST_F(DataFiles, FullPathsAreNotCompleted)
+{
+    const std::string path = write("work/elsewhere.spe", "1 2\n");
+    EXPECT_EQ(tel_lijnen_in_file(path, FILEKIND_SPECTRUM), 1);
+}
+
+TEST_F(DataFiles, FailuresAreReportedAndGiveMinusOne)
+{
+    write("prog/spectrum/text.spe", "only\ntext lines\n");
+    write("prog/spectrum/empty.spe", "");
+    std::vector<double> x, y;
+    const struct {
+        const char* what;
+        int result;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {"count missing", tel_lijnen_in_file("missing.spe", 1), "Error",
+         "\nFunction tel_lijnen_in_file(): Error occured during opening file: "},
+        {"count text", tel_lijnen_in_file("text.spe", 1), "Error in Function tel_lijnen_in_file()",
+         "End of file occured during reading file: "},
+        {"count empty", tel_lijnen_in_file("empty.spe", 1), "Error in Function tel_lijnen_in_file()",
+         "End of file occured during reading file: "},
+        {"read missing", lees_file("missing.spe", x, &y, 1), "Function leef_file(). Error occured during opening file: ",
+         ""},
+        {"read text", lees_file("text.spe", x, &y, 1),
+         "Function lees_file(): End of file occured during reading file: ", "File contains no useful information."},
+    };
+    const std::string log = log_text();
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.result, -1) << c.what;
+        EXPECT_NE(log.find(c.title), std::string::npos) << c.what;
+        EXPECT_NE(log.find(c.text), std::string::npos) << c.what;
+    }
+    EXPECT_NE(log.find("End of file occured during reading file: " + prog() + "/spectrum/text.spe\n(filetype 1)"),
+              std::string::npos);
+    EXPECT_TRUE(x.empty());
+    // In a log-only mode no reader shows a popup.
+    EXPECT_TRUE(popups.empty());
+}
+
+TEST_F(DataFiles, CountReportIsCutTo261Characters)
+{
+    const std::string deep = std::string(200, 'd');
+    EXPECT_EQ(tel_lijnen_in_file(work() + "/" + deep + "/missing.spe", 1), -1);
+    const std::string log = log_text();
+    const auto start = log.find("\nError\n") + 7;
+    const auto end = log.find("\n\n", start);
+    EXPECT_EQ(end - start, 261u);
+}
+
+TEST_F(DataFiles, FileNameLists)
+{
+    write("prog/bdf/names.bdf", "list of definition files\nfile: a.def\nFILE:b.def\n  file: not at the start\n"
+                                "File:   with blanks.def\n");
+    EXPECT_EQ(tel_lijnen_in_file("names.bdf", FILEKIND_BATCH_NAMES), 3);
+    std::vector<std::string> names;
+    ASSERT_EQ(lees_char_file("names.bdf", names), 3);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.def", "b.def", "with blanks.def"}));
+
+    write("prog/bdf/none.bdf", "no names here\n");
+    EXPECT_EQ(lees_char_file("none.bdf", names), -1);
+    EXPECT_NE(log_text().find("Function lees_char_file(): End of file occured during reading file: "),
+              std::string::npos);
+    EXPECT_EQ(lees_char_file("missing.bdf", names), -1);
+    EXPECT_NE(log_text().find("Function lees_char_file: Error occured during opening file: "), std::string::npos);
+
+    write("prog/bdf/long.bdf", "file: " + std::string(300, 'x') + "\nfile: ok.def\n");
+    ASSERT_EQ(lees_char_file("long.bdf", names), 1);
+    EXPECT_EQ(names[0], "ok.def");
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+// The error reporter: delivery by mode, the log file byte for byte, numbering, contexts and
+// the fallback when the log cannot be opened.
+#include "model/errors.h"
+
+#include <ctime>
+#include <filesystem>
+
+#include "model_test_util.h"
+#include "panel_ids.h"
+
+namespace {
+
+class ErrorReporter : public modeltest::ProgramFolderTest {
+protected:
+    void SetUp() override
+    {
+        ProgramFolderTest::SetUp();
+        ErrorMessageMode = 0;
+        at(7, 4, 2011, 9, 5, 41);
+    }
+
+    // Fixes the clock at a local date and time.
+    static void at(int day, int month, int year, int hours, int minutes, int seconds)
+    {
+        std::tm tm{};
+        tm.tm_mday = day;
+        tm.tm_mon = month - 1;
+        tm.tm_year = year - 1900;
+        tm.tm_hour = hours;
+        tm.tm_min = minutes;
+        tm.tm_sec = seconds;
+        tm.tm_isdst = -1;
+        const std::time_t t = std::mktime(&tm);
+        SetSystemClock([t] { return t; });
+    }
+
+    // Closes the log and resets the reporter, as a new run of the program would.
+    static void new_run() { ResetErrorReporter(); }
+};
+
+const char* const kSetUpContext = "VORNA error message whilst reading set-up files \n"
+                                  "(def, action, spectrum, generation, filter, abs, batch, recorder, script)\n";
+
+TEST_F(ErrorReporter, GoldenLogOfOneRun)
+{
+    ErrorMessageMode = 2;
+    VORNAErrorMessage("Error whilst opening the def-file !", "File not found.");
+    VORNAErrorMessage("Warning", "first line\nsecond line");
+    at(5, 3, 2011, 9, 5, 7);
+    VORNAErrorMessage("Calculating working point", "No convergence");
+    new_run();
+
+    const std::string expected =
+        "VORNA error message #1 written on\t07-04-2011 at 09:05:41\n"
+        "VORNA error message whilst reading set-up files \n"
+        "(def, action, spectrum, generation, filter, abs, batch, recorder, script)\n"
+        "Error whilst opening the def-file !\n"
+        "File not found.\n"
+        "\n"
+        "VORNA error message #2 written on\t07-04-2011 at 09:05:41\n"
+        "Unsepcified VORNA error message\n"
+        "Warning\n"
+        "first line\n"
+        "second line\n"
+        "\n"
+        "VORNA error message #3 written on\t05-03-2011 at 09:05:07\n"
+        "Calculating working point\n"
+        "No convergence\n"
+        "\n";
+    EXPECT_EQ(log_text(), expected);
+    EXPECT_TRUE(popups.empty());
+}
+
+TEST_F(ErrorReporter, ContextChosenByTitle)
+{
+    const struct {
+        const char* title;
+        std::string context;
+    } cases[] = {
+        {"Error whilst opening the def-file !", kSetUpContext},
+        {"ERROR WHILST SAVING the batch", kSetUpContext},
+        {"Something during Reading of a file", kSetUpContext},
+        {"Warning", "Unsepcified VORNA error message\n"},
+        {"Problem at the working point", ""},
+        {"Short Circuit failed", ""},
+        {"working point: error during reading", kSetUpContext},
+    };
+    ErrorMessageMode = 2;
+    for (const auto& c : cases) VORNAErrorMessage(c.title, "text");
+    const std::string log = log_text();
+    int number = 0;
+    for (const auto& c : cases) {
+        ++number;
+        const std::string entry = "VORNA error message #" + std::to_string(number) +
+                                  " written on\t07-04-2011 at 09:05:41\n" + c.context + c.title + "\ntext\n\n";
+        EXPECT_NE(log.find(entry), std::string::npos) << c.title;
+    }
+}
+
+TEST_F(ErrorReporter, ModeZeroShowsAPopupAndTouchesNoFile)
+{
+    VORNAErrorMessage("Warning", "shown");
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].title, "Warning");
+    EXPECT_EQ(popups[0].message, "shown");
+    EXPECT_FALSE(log_exists());
+    EXPECT_EQ(ErrorMessageNumber, 0);
+
+    // A later logged report creates the log and is number 1.
+    ErrorMessageMode = 1;
+    VORNAErrorMessage("Warning", "logged");
+    EXPECT_EQ(popups.size(), 1u);
+    EXPECT_EQ(log_text().rfind("VORNA error message #1 written on", 0), 0u);
+}
+
+TEST_F(ErrorReporter, AppendModeKeepsEarlierRunsAndRestartsNumbering)
+{
+    write("work/VORNAErrorLogFile.log", "earlier run\n");
+    ErrorMessageMode = 1;
+    VORNAErrorMessage("Warning", "a");
+    new_run();
+    ErrorMessageMode = 1;
+    VORNAErrorMessage("Warning", "b");
+    const std::string text = log_text();
+    EXPECT_EQ(text.rfind("earlier run\nVORNA error message #1 ", 0), 0u);
+    const auto second = text.find("VORNA error message #1 ", 20);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_NE(text.find("\nb\n", second), std::string::npos);
+}
+
+TEST_F(ErrorReporter, OverwriteModeEmptiesOnceAndIsNotReopened)
+{
+    write("work/VORNAErrorLogFile.log", "earlier run\n");
+    ErrorMessageMode = 2;
+    VORNAErrorMessage("Warning", "a");
+    ErrorMessageMode = 1;   // changing the mode does not reopen the log
+    VORNAErrorMessage("Warning", "b");
+    ErrorMessageMode = 0;   // not logged, but the log stays open and numbering goes on
+    VORNAErrorMessage("Warning", "c");
+    ErrorMessageMode = 2;
+    VORNAErrorMessage("Warning", "d");
+    const std::string text = log_text();
+    EXPECT_EQ(text.find("earlier run"), std::string::npos);
+    EXPECT_NE(text.find("#1 "), std::string::npos);
+    EXPECT_NE(text.find("#2 "), std::string::npos);
+    EXPECT_NE(text.find("#3 written on\t07-04-2011 at 09:05:41\nUnsepcified VORNA error message\nWarning\nd\n"),
+              std::string::npos);
+    EXPECT_EQ(text.find("\nc\n"), std::string::npos);
+    EXPECT_EQ(popups.size(), 1u);
+}
+
+TEST_F(ErrorReporter, ModeThreeShowsAPopupAndOverwritesTheLog)
+{
+    write("work/VORNAErrorLogFile.log", "earlier run\n");
+    ErrorMessageMode = 3;
+    VORNAErrorMessage("Warning", "both");
+    EXPECT_EQ(popups.size(), 1u);
+    EXPECT_EQ(log_text().rfind("VORNA error message #1 ", 0), 0u);
+}
+
+TEST_F(ErrorReporter, UnopenableLogFallsBackToStandardErrorAndIsRetried)
+{
+    // A folder in the way of the log file makes it impossible to open.
+    std::filesystem::create_directory(std::filesystem::path(work()) / VORNA_ERROR_LOG_FILE_NAME);
+    ErrorMessageMode = 2;
+    testing::internal::CaptureStderr();
+    VORNAErrorMessage("Warning", "not lost");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Warning\nnot lost\n"), std::string::npos);
+    EXPECT_LE(VORNAErrorLogFileHandle, 0);
+
+    std::filesystem::remove(std::filesystem::path(work()) / VORNA_ERROR_LOG_FILE_NAME);
+    VORNAErrorMessage("Warning", "logged again");
+    EXPECT_GT(VORNAErrorLogFileHandle, 0);
+    EXPECT_NE(log_text().find("Warning\nlogged again\n"), std::string::npos);
+}
+
+TEST_F(ErrorReporter, PanelCallbacksCopyTheChoicesOnCommitOnly)
+{
+    const int panel = LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_NUMERICAL);
+    ASSERT_GT(panel, 0);
+    SetCtrlVal(panel, PANEL_NUMERICAL_ERRORHANDLING, 2);
+    SetCtrlVal(panel, PANEL_NUMERICAL_ACTIONLIST, 1);
+    EXPECT_EQ(ErrorHandling(panel, PANEL_NUMERICAL_ERRORHANDLING, EVENT_VAL_CHANGED, nullptr, 0, 0), 0);
+    EXPECT_EQ(ErrorMessageMode, 0);
+    EXPECT_EQ(ErrorHandling(panel, PANEL_NUMERICAL_ERRORHANDLING, EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_EQ(ErrorMessageMode, 2);
+    EXPECT_EQ(ActionList(panel, PANEL_NUMERICAL_ACTIONLIST, EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_EQ(ActionListMode, 1);
+    // Bound by name in the panel file: a user's choice reaches the globals.
+    SimulateCommit(panel, PANEL_NUMERICAL_ACTIONLIST, 2);
+    EXPECT_EQ(ActionListMode, 2);
+    DiscardPanel(panel);
+}
+
+} // namespace
