@@ -36,6 +36,8 @@ enum : int {
     UIE_NoFrontEnd = -20,        // the operation needs the front end (printing, pictures) and none is present
     UIE_NotAGraph = -21,         // graph operation on a control that is not a graph
     UIE_NotAList = -22,          // list operation on a control that is not a ring / list / tree
+    UIE_NotOperable = -23,       // user input on a control the user cannot reach (dimmed, hidden, indicator,
+                                 // or outside the topmost modal popup)
 };
 
 // Event codes passed to callbacks and returned by GetUserEvent.
@@ -68,6 +70,8 @@ constexpr int VAL_SIBLING = 0;                 // InsertTreeItem relation
 constexpr int VAL_CHILD = 1;
 constexpr int VAL_FIRST = 0;                   // InsertTreeItem / InsertListItem position
 constexpr int VAL_LAST = -1;
+constexpr int VAL_NEXT = -2;                   // InsertTreeItem position: right after relativeIndex's subtree
+constexpr int VAL_PREV = -3;                   // InsertTreeItem position: right before relativeIndex
 constexpr int VAL_NO_CURSOR = -1;
 
 // Colours are 0xRRGGBB.
@@ -183,6 +187,8 @@ struct CallbackBinding {
     CtrlCallback function;
 };
 const CallbackBinding* PanelCallbackTable(std::size_t* n);
+// Further names that panel files may bind (tests, plug-ins); looked up before the generated table.
+void RegisterCallbackName(const std::string& name, CtrlCallback function);
 
 // ---------------------------------------------------------------------------------------------------------
 // Panels
@@ -192,6 +198,8 @@ void SetPanelFilePath(const std::string& path);
 std::string GetPanelFilePath();
 // Checks the whole panel file; returns 0 or UIE_PanelFileError with a message naming the line in *message.
 int ValidatePanelFile(const std::string& path, std::string* message);
+// The message of the last panel-file failure of LoadPanel ("" when none); it names the file and line.
+std::string GetPanelFileError();
 
 int LoadPanel(int parentPanel, const std::string& panelFile, int resourceNumber);  // handle or < 0
 int DuplicatePanel(int destParent, int panel, const std::string& newTitle, int top, int left);
@@ -230,6 +238,8 @@ int RecallPanelState(int panel, const std::string& path, int index);
 // ---------------------------------------------------------------------------------------------------------
 // Controls
 
+// Text boxes: SetCtrlVal appends the text (ResetTextBox replaces). Rings, lists and trees: SetCtrlVal
+// selects the item with that value. Numeric controls with a range keep the value inside it.
 int SetCtrlVal(int panel, int control, int value);
 int SetCtrlVal(int panel, int control, double value);
 int SetCtrlVal(int panel, int control, const std::string& value);
@@ -453,6 +463,9 @@ struct FrontEndHooks {
     std::function<void()> processDrawEvents;          // called by ProcessDrawEvents
     std::function<int()> runUserInterface;            // RunUserInterface hands the loop to the front end
     std::function<void()> quitUserInterface;
+    // GetUserEvent(wait) with nothing queued: process user input until an event is queued; false when it
+    // cannot (the application is closing): GetUserEvent then returns UIE_NoEventSource.
+    std::function<bool()> waitForEvents;
 };
 void SetFrontEndHooks(FrontEndHooks hooks);
 int SavePanelPicture(int panel, int control, const std::string& path, PictureFormat format, int quality);

@@ -1,0 +1,403 @@
+// Panel loading at start-up, titles, the panel-size file and font scaling.
+#include "app/panels.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "app/version.h"
+#include "model/errors.h"
+#include "panel_ids.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "platform/util.h"
+
+int actiepanelhandle, layerdefpanelhandle, cellpanelhandle, gradingpanelhandle, ifpanelhandle,
+    contactpanelhandle, defectdefpanelhandle, defectdef2panelhandle, multileveldefpanelhandle,
+    numericalpanelhandle, infopanelhandle, editmenupanelhandle, editmenu2panelhandle, bluebuttonpanelhandle,
+    batchdeffilepanelhandle, batchpanelhandle, recordbatchpanelhandle, ivpanelhandle, cvpanelhandle,
+    cfpanelhandle, qepanelhandle, ebpanelhandle, acpanelhandle, savegenerationdatapanelhandle, savepanelhandle,
+    generationpanelhandle, curveinfohandle, scalepanelhandle, NWanalysispanelhandle, recresultpanelhandle,
+    AddCommentpanelhandle, batchfilelistpanelhandle, batchfiletablepanelhandle, ASpanelhandle,
+    scripteditorpanelhandle, scriptplotpanelhandle, scriptvariablespanelhandle, secondwppanelhandle,
+    metadefectpanelhandle, curvefittingpanelhandle, curvefittingselectmeasurementtypepanelhandle,
+    curvefitplotpanelhandle, legendpanelhandle, measloadpanelhandle, materialsavepanelhandle,
+    checkfilespanelhandle, morenumericalpanelhandle, splitpanelhandle, viewgradingpanelhandle, CDiagnosehandle;
+
+PanelScales scales;
+
+const std::vector<PanelTableEntry>& PanelTable() {
+    static const std::vector<PanelTableEntry> table = {
+        {&actiepanelhandle, PANEL_ACTIE, "actie", "Action Panel", 7},
+        {&layerdefpanelhandle, PANEL_LAYERDEF, "laydef", "Layer Properties Panel", 9},
+        {&cellpanelhandle, PANEL_CELL, "cell", "Solar Cell Definition Panel", 10},
+        {&gradingpanelhandle, PANEL_GRADING, "grading", "Grading Panel", 22},
+        {&ifpanelhandle, PANEL_IF, "ifac", "Interface Panel", 15},
+        {&contactpanelhandle, PANEL_CONTACT, "contact", "Contact Properties Panel", 8},
+        {&defectdefpanelhandle, PANEL_DEFECTDEF, "defect1", "Defect Properties Panel", 13},
+        {&defectdef2panelhandle, PANEL_DEFECTDEF2, "defect2", "Interface Defect Properties Panel", 14},
+        {&multileveldefpanelhandle, PANEL_MULTILEVELDEF, "multilev", "Multiple Level Defects Properties Panel", 26},
+        {&numericalpanelhandle, PANEL_NUMERICAL, "numerical", "Numerical Settings Panel", 16},
+        {&infopanelhandle, PANEL_INFO, "info", "Information Panel", 17},
+        {&editmenupanelhandle, PANEL_EDITMENU, "edit1", "Duplicate/Split/Remove Layer Panel", 11},
+        {&editmenu2panelhandle, PANEL_EDITMENU2, "edit2", "Remove Defect Panel", 12},
+        {&bluebuttonpanelhandle, PANEL_BLUEBUTTON, "bluebut", "Blue Button Panel", 31},
+        {&batchdeffilepanelhandle, PANEL_BATCHDEFFILE, "batchfile", "Batch definition file Panel", 27},
+        {&batchpanelhandle, PANEL_BATCH, "batchpan", "Batch Set-up Panel", 20},
+        {&recordbatchpanelhandle, PANEL_RECORDBATCH, "record", "Record Properties Panel", 28},
+        {&ivpanelhandle, PANEL_IV, "iv", "I-V Panel", 3},
+        {&cvpanelhandle, PANEL_CV, "cv", "C-V Panel", 2},
+        {&cfpanelhandle, PANEL_CF, "cf", "C-f Panel", 5},
+        {&qepanelhandle, PANEL_QE, "qe", "QE Panel", 6},
+        {&ebpanelhandle, PANEL_EB, "eb", "Energy Bands Panel", 1},
+        {&acpanelhandle, PANEL_AC, "ac", "ac Energy Bands Panel", 4},
+        {&savegenerationdatapanelhandle, PANEL_SAVEGENERATIONDATA, "savgen", nullptr, 25},
+        {&savepanelhandle, PANEL_SAVE, "save", "Save a Panel or Control", 24},
+        {&generationpanelhandle, PANEL_GENERATION, "generat", "Generation-Recombination Profiles Panel", 19},
+        {&curveinfohandle, PANEL_CURVEINFO, "curveinfo", "Graph, curve and point info", 18},
+        {&scalepanelhandle, PANEL_SCALE, "scale", "Graph Scaling Panel", 21},
+        {&NWanalysispanelhandle, PANEL_NWANALYSIS, "nwanalyse", "Admittance (Capacitance) Analysis Panel", 23},
+        {&recresultpanelhandle, PANEL_RECRESULT, "recres", "Result of batch recording Panel", 29},
+        {&AddCommentpanelhandle, PANEL_ADDCOMMENT, "AddComment", "Add Comment to Output Panel", 32},
+        {&batchfilelistpanelhandle, PANEL_BATCHFILELIST, "BatchFileList", "Batch Parameter Filename List Panel", 33},
+        {&batchfiletablepanelhandle, PANEL_BATCHFILETABLE, "BatchParameterTable",
+         "Batch Parameter Values Table Panel", 34},
+        {&ASpanelhandle, PANEL_AS, "ASpanel", "Admittance Spectroscopy Panel", 35},
+        {&scripteditorpanelhandle, PANEL_SCRIPTEDITOR, "ScriptEditor", "Script Editor Panel", 36},
+        {&scriptplotpanelhandle, PANEL_SCRIPTPLOT, "ScriptPlots", "Script Plot Panel", 30},
+        {&scriptvariablespanelhandle, PANEL_SCRIPTVARIABLES, "ScriptVariables", "Script Variables Panel", 39},
+        {&secondwppanelhandle, PANEL_SECONDWP, "SecondWP", "Initial State Workpoint Panel", 37},
+        {&metadefectpanelhandle, PANEL_METADEFECT, "metadefect", "Metastable Defect Definition Panel", 38},
+        {&curvefittingpanelhandle, PANEL_CURVEFITTING, "Curve fitting set-up", "Curve Fitting Set-up Panel", 41},
+        {&curvefittingselectmeasurementtypepanelhandle, PANEL_CURVEFITTINGSELECTMEASUREMENTTYPE,
+         "Curve fitting select measurement type", "Curve Fitting Select Measurement Type Panel", 42},
+        {&curvefitplotpanelhandle, PANEL_CURVEFITPLOT, "Curve fitting results", "Curve Fitting Results Panel", 43},
+        {&legendpanelhandle, PANEL_LEGEND, "Graph legend", "Graph Legend Panel", 40},
+        {&measloadpanelhandle, PANEL_MEASLOAD, "measurelist", "Add measurements", 44},
+        {&materialsavepanelhandle, PANEL_MATERIALSAVE, "materialsave", "Save/load material", 45},
+        {&checkfilespanelhandle, PANEL_CHECKFILES, "check of files", "Files in problem definition not found", 46},
+        {&morenumericalpanelhandle, PANEL_MORENUMERICAL, "more numerical settings", "more numerical settings", 47},
+        {&splitpanelhandle, PANEL_SPLIT, nullptr, "Split Layer Panel", 48},
+        {&viewgradingpanelhandle, PANEL_VIEWGRADING, nullptr, "View Grading Panel", 49},
+        {&CDiagnosehandle, PANEL_CDIAGNOSE, nullptr, "Numerical Diagnostics Panel", 50},
+    };
+    return table;
+}
+
+namespace {
+
+const PanelTableEntry* EntryWithLoadOrder(int order) {
+    for (const auto& e : PanelTable())
+        if (e.loadOrder == order) return &e;
+    return nullptr;
+}
+
+// The codes in the order in which a line of the panel-size file is tested against them: the order of the
+// file's lines, except that "ScriptVariables" comes after "metadefect".
+std::vector<const PanelTableEntry*> CodesInTestOrder() {
+    std::vector<const PanelTableEntry*> order;
+    const PanelTableEntry* scriptVariables = nullptr;
+    for (const auto& e : PanelTable()) {
+        if (!e.code) continue;
+        if (std::string(e.code) == "ScriptVariables") {
+            scriptVariables = &e;
+            continue;
+        }
+        order.push_back(&e);
+        if (std::string(e.code) == "metadefect" && scriptVariables) order.push_back(scriptVariables);
+    }
+    return order;
+}
+
+// A panel-size line holds at most this many characters; a longer line is no panel line and is skipped.
+constexpr std::size_t kPanelSizeLineCapacity = 122;
+
+// The six integers after the code: the last six tab-separated fields of the line.
+bool SixIntegers(const std::string& line, int v[6]) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    if (fields.size() < 7) return false;
+    for (int i = 0; i < 6; ++i) {
+        const std::string& f = fields[fields.size() - 6 + i];
+        char* end = nullptr;
+        long x = std::strtol(f.c_str(), &end, 10);
+        if (f.empty() || *end != '\0' || x < -100000 || x > 100000) return false;
+        v[i] = static_cast<int>(x);
+    }
+    return true;
+}
+
+int ScaleEntryFactor(const PanelScales* s, int panel, double* factor) {
+    *factor = 1.0;
+    if (!s) return 0;
+    for (std::size_t k = 0; k < s->handle.size() && k < s->scale.size(); ++k)
+        if (s->handle[k] == panel) {
+            *factor = s->scale[k];
+            return 1;
+        }
+    return 0;
+}
+
+int Floor(double factor, int base) { return static_cast<int>(std::floor(factor * base)); }
+
+void SetLabelSize(int panel, std::initializer_list<int> controls, int size) {
+    for (int c : controls) SetCtrlAttribute(panel, c, CtrlAttr::LabelPointSize, size);
+}
+
+void SetTextSize(int panel, std::initializer_list<int> controls, int size) {
+    for (int c : controls) SetCtrlAttribute(panel, c, CtrlAttr::TextPointSize, size);
+}
+
+}  // namespace
+
+void SetScaleContentsOnResizeAllPanels(int flag, int* count) {
+    int n = 0;
+    for (int p = GetFirstPanel(); p > 0; p = GetNextPanel(p)) {
+        SetPanelAttribute(p, PanelAttr::ScaleContentsOnResize, flag);
+        ++n;
+    }
+    if (count) *count = n;
+}
+
+void SetPanelDimensions(int fileHandle, PanelScales* s) {
+    int H = 0, W = 0;
+    GetScreenSize(&H, &W);
+    const std::vector<const PanelTableEntry*> codes = CodesInTestOrder();
+    int k = -1;
+    std::string line;
+    for (;;) {
+        int r = ReadLine(fileHandle, line);
+        if (r < 0) break;   // end of file, read error or a handle that is not open
+        if (line.size() > kPanelSizeLineCapacity) continue;
+        int v[6];
+        if (!SixIntegers(line, v)) continue;
+        const int w = v[0], h = v[1], l = v[2], t = v[3], rm = v[4], b = v[5];
+        const PanelTableEntry* entry = nullptr;
+        for (const PanelTableEntry* e : codes)
+            if (line.rfind(e->code, 0) == 0) {
+                entry = e;
+                break;
+            }
+        if (!entry) continue;
+        const int panel = *entry->handle;
+        if (panel <= 0) continue;   // a panel that did not load has nothing to apply to
+        if (w <= 0 || h <= 0) continue;   // no size to apply
+        // Entries beyond the table's room (more recognised lines than panels) still size their panel.
+        ++k;
+        const bool haveEntry = s && k < static_cast<int>(s->handle.size()) && k < static_cast<int>(s->scale.size());
+        if (haveEntry) s->handle[k] = panel;
+        int width, height, left, top;
+        if (w + 8 <= W && h + 30 <= H) {
+            width = w;
+            height = h;
+            left = (l == -1 || std::abs(l - rm) < 2) ? VAL_AUTO_CENTER : l;
+            top = (t == -1 || std::abs(t - 26 - b) < 2) ? VAL_AUTO_CENTER : t;
+        } else {
+            double f = std::min(static_cast<double>(W) / w, static_cast<double>(H) / h);
+            if (haveEntry) s->scale[k] = f;
+            width = static_cast<int>(std::trunc(f * w));
+            height = static_cast<int>(std::trunc(f * h));
+            // Margins that add up to nothing give no ratio to keep: the panel is centred.
+            if (l == -1 || l + rm <= 0) {
+                left = VAL_AUTO_CENTER;
+            } else {
+                left = static_cast<int>(std::trunc(static_cast<double>(W - w - 8) * l / (l + rm))) + 4;
+                if (left < 0 || left + width > W) left = VAL_AUTO_CENTER;
+            }
+            if (t == -1 || t + b <= 0) {
+                top = VAL_AUTO_CENTER;
+            } else {
+                top = static_cast<int>(std::trunc(static_cast<double>(H - h - 30) * t / (t + b))) + 26;
+                if (top < 0 || top + height > H) top = VAL_AUTO_CENTER;
+            }
+        }
+        SetPanelAttribute(panel, PanelAttr::Width, width);
+        SetPanelAttribute(panel, PanelAttr::Height, height);
+        SetPanelAttribute(panel, PanelAttr::Left, left);
+        SetPanelAttribute(panel, PanelAttr::Top, top);
+    }
+}
+
+void SetTextAppearances(int panel, double factor) {
+    const int s17 = Floor(factor, 17), s15 = Floor(factor, 15), s13 = Floor(factor, 13);
+    const std::string font = "NIDialog";
+    for (int c = GetFirstCtrl(panel); c > 0; c = GetNextCtrl(panel, c)) {
+        int style = 0;
+        if (GetCtrlAttribute(panel, c, CtrlAttr::CtrlStyle, &style) < 0) continue;
+        int label = 0, text = 0;   // 0: leave as it is
+        bool graph = false;
+        if (style == 100 || style == 115 || style == 170 || style == 171 || (style >= 280 && style <= 285) ||
+            style == 288 || style == 289 || (style >= 300 && style <= 303) || (style >= 319 && style <= 322)) {
+            label = text = s15;
+        } else if (style == 150 || style == 151 || style == 160) {
+            text = s15;
+        } else if ((style >= 200 && style <= 203) || style == 205) {
+            label = s17;
+        } else if (style >= 224 && style <= 226) {
+            label = s15;
+        } else if ((style >= 231 && style <= 234) || style == 240 || style == 242 || style == 243) {
+            label = text = s17;
+        } else if (style == 340 || style == 341) {
+            label = s15;
+            text = s13;
+        } else if (style == 440 || style == 441) {
+            label = s15;
+            graph = true;
+        } else if (style == 512 || style == 513) {
+            label = s15;
+        }
+        if (label) {
+            SetCtrlAttribute(panel, c, CtrlAttr::LabelFont, font);
+            SetCtrlAttribute(panel, c, CtrlAttr::LabelPointSize, label);
+        }
+        if (text) {
+            SetCtrlAttribute(panel, c, CtrlAttr::TextFont, font);
+            SetCtrlAttribute(panel, c, CtrlAttr::TextPointSize, text);
+        }
+        if (graph) {
+            // The graph's axis and legend texts follow the label size.
+            SetCtrlAttribute(panel, c, CtrlAttr::TextFont, font);
+            SetCtrlAttribute(panel, c, CtrlAttr::TextPointSize, s15);
+        }
+    }
+}
+
+void SetTextAppearancesAllPanels(const PanelScales* s) {
+    // Every panel with a line in the panel-size file gets its own factor, wherever its entry stands.
+    for (int p = GetFirstPanel(); p > 0; p = GetNextPanel(p)) {
+        double f = 1.0;
+        ScaleEntryFactor(s, p, &f);
+        SetTextAppearances(p, f);
+    }
+    auto factor = [&](int panel) {
+        double f = 1.0;
+        ScaleEntryFactor(s, panel, &f);
+        return f;
+    };
+    double f = factor(actiepanelhandle);
+    SetLabelSize(actiepanelhandle, {46, 45, 50, 49, 75, 77, 74, 76, 8}, Floor(f, 14));
+    SetLabelSize(ivpanelhandle, {45, 23, 16}, Floor(factor(ivpanelhandle), 13));
+    SetLabelSize(cvpanelhandle, {14, 13, 28, 7, 6}, Floor(factor(cvpanelhandle), 13));
+    SetLabelSize(cfpanelhandle, {27, 26, 8, 25}, Floor(factor(cfpanelhandle), 13));
+    SetLabelSize(qepanelhandle, {4}, Floor(factor(qepanelhandle), 13));
+    SetLabelSize(ebpanelhandle, {35, 20, 34, 7}, Floor(factor(ebpanelhandle), 13));
+    SetLabelSize(acpanelhandle, {6, 38, 12}, Floor(factor(acpanelhandle), 13));
+    SetLabelSize(generationpanelhandle, {11, 5}, Floor(factor(generationpanelhandle), 13));
+    SetLabelSize(recresultpanelhandle, {18}, Floor(factor(recresultpanelhandle), 13));
+    SetLabelSize(scriptplotpanelhandle, {9}, Floor(factor(scriptplotpanelhandle), 13));
+    SetLabelSize(curvefitplotpanelhandle, {5}, Floor(factor(curvefitplotpanelhandle), 13));
+    SetLabelSize(ASpanelhandle, {31}, Floor(factor(ASpanelhandle), 13));
+    SetTextSize(actiepanelhandle, {81, 88, 82, 85, 87, 84, 72, 79}, Floor(f, 17));
+    SetLabelSize(actiepanelhandle, {65, 121, 120}, Floor(f, 13));
+    SetTextSize(actiepanelhandle, {22}, Floor(f, 13));
+    SetLabelSize(layerdefpanelhandle, {116, 117, 114, 38}, Floor(factor(layerdefpanelhandle), 15));
+    SetTextSize(multileveldefpanelhandle, {27}, Floor(factor(multileveldefpanelhandle), 17));
+}
+
+void WritePanelsizeToFile(int panel, const std::string& code, int fileHandle) {
+    int H = 0, W = 0;
+    GetScreenSize(&H, &W);
+    int w = 0, h = 0, l = 0, t = 0;
+    GetPanelAttribute(panel, PanelAttr::Width, &w);
+    GetPanelAttribute(panel, PanelAttr::Height, &h);
+    GetPanelAttribute(panel, PanelAttr::Left, &l);
+    GetPanelAttribute(panel, PanelAttr::Top, &t);
+    int r, b;
+    if (l == VAL_AUTO_CENTER) l = r = -1;
+    else r = W - w - l;
+    if (t == VAL_AUTO_CENTER) t = b = -1;
+    else b = H - h - t;
+    // A panel beyond the left or upper edge, or wider or higher than the screen, goes back to the centre.
+    if ((l != -1 && l < 4) || w > W - 8) {
+        l = r = -1;
+        SetPanelAttribute(panel, PanelAttr::Left, VAL_AUTO_CENTER);
+    }
+    if ((t != -1 && t < 26) || h > H - 30) {
+        t = b = -1;
+        SetPanelAttribute(panel, PanelAttr::Top, VAL_AUTO_CENTER);
+    }
+    std::string line = Fmt("%s<%s\t%i\t%i\t%i\t%i\t%i\t%i", code, w, h, l, t, r, b);
+    WriteLine(fileHandle, line);
+}
+
+int GetPanelDimension(int panel, int control, int event, void* callbackData, int eventData1, int eventData2) {
+    if (event != EVENT_COMMIT) return 0;
+    const std::string path = MakePathname(GetProjectDir(), PANELSIZE_FILE_NAME);
+    int file = OpenFile(path, FileAccess::Write);
+    if (file <= 0) return 0;
+    int month = 0, day = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
+    GetSystemDate(month, day, year);
+    GetSystemTime(hours, minutes, seconds);
+    int H = 0, W = 0;
+    GetScreenSize(&H, &W);
+    WriteLine(file, "The panelsizes in pixels as on the compiling computer");
+    WriteLine(file, "Format: [panelcode, width, height, leftmargin, topmargin, rightmargin, bottommargin]");
+    WriteLine(file, "Margin = -1 means AUTO_CENTER for leftmargin, topmargin, rightmargin and bottommargin");
+    WriteLine(file, Fmt("%s<Size information written on %i-%i-%i at %i:%i:%i", day, month, year, hours, minutes,
+                        seconds));
+    WriteLine(file, Fmt("%s<On computer: %s[q]", GetComputerName()));
+    WriteLine(file, Fmt("%s<Screen resolution: %i[w4] x %i[w4]", W, H));
+    WriteLine(file, "DO NOT EDIT THIS FILE");
+    WriteLine(file, "");
+    for (const auto& e : PanelTable())
+        if (e.code) WritePanelsizeToFile(*e.handle, e.code, file);
+    CloseFile(file);
+    return 0;
+}
+
+void InitialisePanels() {
+    // Panels in load order 1..49; the diagnostics panel (50) after the editors are set up.
+    bool reported = false;
+    auto load = [&](int order) {
+        const PanelTableEntry* e = EntryWithLoadOrder(order);
+        if (!e) return;
+        *e->handle = LoadPanel(0, "", e->resource);
+        if (*e->handle < 0 && !reported) {
+            // The program cannot work without its panels: say once why they are missing.
+            reported = true;
+            std::string why = GetPanelFileError();
+            VORNAErrorMessage("Panel file error", why.empty() ? "The panels could not be loaded." : why);
+        }
+    };
+    for (int order = 1; order <= 49; ++order) load(order);
+
+    SetCtrlAttribute(editmenupanelhandle, PANEL_EDITMENU_C2, CtrlAttr::Visible, 1);
+    SetCtrlAttribute(numericalpanelhandle, PANEL_NUMERICAL_C21, CtrlAttr::Visible, 0);
+    SetCtrlAttribute(cellpanelhandle, PANEL_CELL_C30, CtrlAttr::Visible, 1);
+    SetCtrlAttribute(morenumericalpanelhandle, PANEL_MORENUMERICAL_DIAGNOSTICS, CtrlAttr::Visible, 0);
+    SetCtrlAttribute(layerdefpanelhandle, PANEL_LAYERDEF_C131, CtrlAttr::Visible, 0);
+
+    load(50);
+
+    for (const auto& e : PanelTable())
+        if (e.title && *e.handle > 0)
+            SetPanelAttribute(*e.handle, PanelAttr::Title, Fmt("%s<%s %s", PRODUCT_TEXT, e.title));
+
+    SetCtrlVal(infopanelhandle, PANEL_INFO_VERSION, VERSION);
+
+    for (int c : {PANEL_ACTIE_NPOINTS_IV, PANEL_ACTIE_NPOINTS_CV, PANEL_ACTIE_NPOINTS_CF, PANEL_ACTIE_NPOINTS_QE,
+                  PANEL_ACTIE_NPOINTS_MIS})
+        SetCtrlAttribute(actiepanelhandle, c, CtrlAttr::MaxValue, 2001);
+
+    int count = 0;
+    SetScaleContentsOnResizeAllPanels(1, &count);
+    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_C8, CtrlAttr::Visible, 0);
+
+    const std::string path = MakePathname(GetProjectDir(), PANELSIZE_FILE_NAME);
+    int file = GetFileInfo(path) ? OpenFile(path, FileAccess::Read) : -1;
+    scales = PanelScales{};
+    scales.numberOfPanels = count;
+    scales.handle.assign(count, 0);
+    scales.scale.assign(count, 1.0);
+    SetTextAppearancesAllPanels(&scales);
+    SetPanelDimensions(file, &scales);
+    SetTextAppearancesAllPanels(&scales);
+    if (file > 0) CloseFile(file);
+    ProcessDrawEvents();
+}

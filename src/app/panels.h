@@ -1,0 +1,55 @@
+// The fifty panels of the program: their handles, loading and titling at start-up, fitting them to the
+// screen from the panel-size file, and the fonts of their controls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Panel handles, valid for the whole run once InitialisePanels has loaded them.
+extern int actiepanelhandle, layerdefpanelhandle, cellpanelhandle, gradingpanelhandle, ifpanelhandle,
+    contactpanelhandle, defectdefpanelhandle, defectdef2panelhandle, multileveldefpanelhandle,
+    numericalpanelhandle, infopanelhandle, editmenupanelhandle, editmenu2panelhandle, bluebuttonpanelhandle,
+    batchdeffilepanelhandle, batchpanelhandle, recordbatchpanelhandle, ivpanelhandle, cvpanelhandle,
+    cfpanelhandle, qepanelhandle, ebpanelhandle, acpanelhandle, savegenerationdatapanelhandle, savepanelhandle,
+    generationpanelhandle, curveinfohandle, scalepanelhandle, NWanalysispanelhandle, recresultpanelhandle,
+    AddCommentpanelhandle, batchfilelistpanelhandle, batchfiletablepanelhandle, ASpanelhandle,
+    scripteditorpanelhandle, scriptplotpanelhandle, scriptvariablespanelhandle, secondwppanelhandle,
+    metadefectpanelhandle, curvefittingpanelhandle, curvefittingselectmeasurementtypepanelhandle,
+    curvefitplotpanelhandle, legendpanelhandle, measloadpanelhandle, materialsavepanelhandle,
+    checkfilespanelhandle, morenumericalpanelhandle, splitpanelhandle, viewgradingpanelhandle, CDiagnosehandle;
+
+// Font factor per panel, filled from the panel-size file (one entry per recognised line).
+struct PanelScales {
+    int numberOfPanels = 0;
+    std::vector<int> handle;     // 0 while the entry is empty
+    std::vector<double> scale;   // 1.0 by default
+};
+extern PanelScales scales;
+
+inline constexpr const char* PANELSIZE_FILE_NAME = "panelsize3303.txt";
+
+// One row of the panel table: handle global, resource number, panel-size code (nullptr when the panel has
+// no line in the panel-size file), title after the product text (nullptr: no title is set), load order.
+struct PanelTableEntry {
+    int* handle;
+    int resource;
+    const char* code;
+    const char* title;
+    int loadOrder;
+};
+// The fifty panels in the order of the panel-size file's lines, then the three without a line.
+const std::vector<PanelTableEntry>& PanelTable();
+
+// Loads, titles and fits all panels. Called once at start-up.
+void InitialisePanels();
+// Sets every top-level panel's scale-contents-on-resize setting; *count = number of top-level panels.
+void SetScaleContentsOnResizeAllPanels(int flag, int* count);
+// Reads the open panel-size file (handle may be invalid: nothing happens), applies it and fills *scales.
+void SetPanelDimensions(int fileHandle, PanelScales* scales);
+// Fonts of all controls of all panels; scales may be null (every factor 1.0).
+void SetTextAppearancesAllPanels(const PanelScales* scales);
+void SetTextAppearances(int panel, double factor);
+// Panel callback: on commit writes the panel-size file from the present panel sizes. Returns 0.
+int GetPanelDimension(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// Writes one panel's line; re-centres the panel when it reaches beyond the left/upper edge or does not fit.
+void WritePanelsizeToFile(int panel, const std::string& code, int fileHandle);

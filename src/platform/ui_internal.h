@@ -1,0 +1,134 @@
+// Internal state of the user-interface model, shared by ui.cpp, ui_graph.cpp and ui_state.cpp.
+// Not for use outside src/platform.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/ui.h"
+#include "platform/ui_panelfile.h"
+
+namespace uimodel {
+
+using Value = std::variant<int, double, std::string>;
+
+struct ListItem {
+    std::string label;
+    Value value;
+    bool checked = false;
+};
+
+struct TreeItem {
+    std::string label;
+    int value = 0;
+    int parent = -1;   // index of the parent item, -1 at the top level
+    int labelColor = VAL_BLACK;
+    bool checked = false, collapsed = false, dimmed = false;
+};
+
+struct Plot {
+    int handle = 0;
+    PlotKind kind = PlotKind::XY;
+    std::vector<double> x, y;
+    std::string text;
+    std::map<int, Value> attrs;
+};
+
+struct AxisState {
+    int scaling = VAL_AUTOSCALE;
+    double min = 0.0, max = 10.0;
+    std::string name;
+    int mapMode = VAL_LINEAR;
+};
+
+struct Cursor {
+    double x = 0.0, y = 0.0;
+    int plot = -1, index = -1;
+};
+
+struct Control {
+    int id = 0;
+    std::string name;
+    CtrlKind kind = CtrlKind::Numeric;
+    DataType type = DataType::Double;
+    Value value = 0.0;
+    Value defaultValue = 0.0;
+    std::map<int, Value> attrs;
+    CtrlCallback callback = nullptr;
+    void* callbackData = nullptr;
+    std::string callbackName;
+    // rings and lists
+    std::vector<ListItem> items;
+    int index = -1;
+    // text boxes
+    std::vector<std::string> lines;
+    // trees
+    std::vector<TreeItem> tree;
+    int activeTree = -1;
+    // tables: cells[row][column]
+    int columns = 0;
+    std::vector<std::vector<Value>> cells;
+    // graphs
+    std::vector<Plot> plots;
+    int nextPlot = 1;
+    AxisState axes[3];
+    std::vector<Cursor> cursors = std::vector<Cursor>(2);
+};
+
+struct Panel {
+    int handle = 0;
+    int resource = 0;
+    int parent = 0;
+    std::map<int, Value> attrs;
+    std::vector<Control> controls;
+    bool visible = false;
+    bool popup = false;
+    PanelCallback callback = nullptr;
+    void* callbackData = nullptr;
+};
+
+struct UserEvent {
+    int event = 0, panel = 0, control = 0;
+};
+
+struct Model {
+    std::map<int, Panel> panels;
+    int nextHandle = 1;
+    std::vector<int> popups;   // installed popups, topmost last
+    int active = 0;
+    std::deque<UserEvent> events;
+    std::deque<std::function<void()>> actions;
+    int waitDepth = 0;
+    int runDepth = 0;
+    bool quitRequested = false;
+    int quitCode = 0;
+    bool shift = false, ctrl = false;
+    int screenWidth = 1920, screenHeight = 1080;
+    PopupResponder responder;
+    FrontEndHooks hooks;
+    std::string stdoutText;
+    StdOutListener stdoutListener;
+    bool stdoutEcho = false;
+    std::string panelFilePath;
+    std::string panelFileError;
+    // parsed panel file, cached by path and modification time
+    std::string cachedPath;
+    long long cachedStamp = -1;
+    panelfile::File cachedFile;
+    std::map<std::string, CtrlCallback> extraCallbacks;
+};
+
+Model& M();
+Panel* FindPanel(int panel);
+Control* FindControl(int panel, int control, int* error);
+// Stores a value into a control as code would (no callback). Returns 0 or a UIE_ code.
+int StoreValue(Control& c, const Value& v);
+// Reads a control's value. Returns 0 or a UIE_ code.
+int ReadValue(const Control& c, Value* v);
+bool IsListKind(CtrlKind k);
+
+}  // namespace uimodel

@@ -1,0 +1,309 @@
+// Reader of the panel file (data/vorna.panels). Header-only, so that the build-time generator
+// (tools/panelgen.cpp) and the run-time loader share one parser and one set of error messages.
+// The format is described in the comment block at the top of the panel file itself.
+#pragma once
+
+#include <cctype>
+#include <istream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace panelfile {
+
+struct Item {
+    std::string label;
+    std::string value;   // as written; converted to the control's data type by the loader
+};
+
+struct Control {
+    int line = 0;
+    int id = 0;
+    std::string name;
+    std::string kind;       // numeric, string, textmsg, textbox, button, picbutton, toggle, checkbox, switch,
+                            // led, ring, list, graph, tree, table, deco, picture, timer, canvas
+    std::string dataType;   // int, double, string
+    std::string label;
+    bool hasDefault = false, hasMin = false, hasMax = false, hasInc = false;
+    std::string defaultValue, minValue, maxValue, increment;
+    std::string callback;
+    int top = -1, left = -1, width = 0, height = 0;   // -1 / 0: laid out by the front end
+    std::string mode;       // normal, hot, validate, indicator ("" = the kind's default)
+    int visible = 1, dimmed = 0;
+    int maxLength = 0;      // string controls: 0 = unbounded
+    int precision = -1;     // numeric controls: -1 = default
+    std::string format;     // floating, scientific, engineering, decimal, hex
+    std::vector<Item> items;
+};
+
+struct Panel {
+    int line = 0;
+    int resource = 0;
+    std::string handle;     // name of the handle global in the program
+    std::string constant;   // identifier constant, e.g. PANEL_ACTIE
+    std::string title;
+    std::string code;       // panel-size code ("-" when the panel has no line in the panel-size file)
+    int loadOrder = 0;
+    int width = 600, height = 400;
+    std::vector<Control> controls;
+};
+
+struct File {
+    std::vector<Panel> panels;
+};
+
+inline const std::vector<std::string>& ControlKinds() {
+    static const std::vector<std::string> kinds = {
+        "numeric", "string", "textmsg", "textbox", "button", "picbutton", "toggle", "checkbox", "switch",
+        "led", "ring", "list", "graph", "tree", "table", "deco", "picture", "timer", "canvas"};
+    return kinds;
+}
+
+namespace detail {
+
+inline bool IsIdentifier(const std::string& s) {
+    if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+    for (char c : s)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+    return true;
+}
+
+inline bool ParseInt(const std::string& s, int* out) {
+    if (s.empty()) return false;
+    std::size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
+    if (i == s.size()) return false;
+    long long v = 0;
+    for (; i < s.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+        v = v * 10 + (s[i] - '0');
+        if (v > 2147483647LL) return false;
+    }
+    *out = static_cast<int>(s[0] == '-' ? -v : v);
+    return true;
+}
+
+inline bool ParseNumber(const std::string& s) {
+    if (s.empty()) return false;
+    try {
+        std::size_t pos = 0;
+        (void)std::stod(s, &pos);
+        return pos == s.size();
+    } catch (...) {
+        return false;
+    }
+}
+
+// A token is a bare word, a "quoted text" (with \" \\ \n \t escapes) or key=value / key="quoted".
+struct Token {
+    std::string key;    // empty for a positional token
+    std::string value;
+    bool quoted = false;
+};
+
+inline bool Tokenise(const std::string& line, std::vector<Token>* tokens, std::string* error) {
+    std::size_t i = 0, n = line.size();
+    while (i < n) {
+        while (i < n && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        if (i >= n || line[i] == '#') break;
+        Token t;
+        std::size_t start = i;
+        while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '"' && line[i] != '=') ++i;
+        std::string word = line.substr(start, i - start);
+        if (i < n && line[i] == '=') {
+            t.key = word;
+            if (t.key.empty()) { *error = "'=' without a key"; return false; }
+            ++i;
+            word.clear();
+        } else if (!word.empty()) {
+            t.value = word;
+            tokens->push_back(t);
+            continue;
+        }
+        if (i < n && line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                char c = line[i++];
+                if (c == '"') { closed = true; break; }
+                if (c == '\\' && i < n) {
+                    char e = line[i++];
+                    c = e == 'n' ? '\n' : e == 't' ? '\t' : e;
+                }
+                t.value += c;
+            }
+            if (!closed) { *error = "unterminated quoted text"; return false; }
+            t.quoted = true;
+            if (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+                *error = "text directly after a closing quote";
+                return false;
+            }
+        } else {
+            start = i;
+            while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+            t.value = line.substr(start, i - start);
+            if (t.value.find('"') != std::string::npos || t.value.find('=') != std::string::npos) {
+                *error = "misplaced '\"' or '=' in \"" + t.value + "\"";
+                return false;
+            }
+        }
+        tokens->push_back(t);
+    }
+    return true;
+}
+
+}  // namespace detail
+
+// Parses the whole file. On failure returns false and sets *error to "<name> line <n>: <what>".
+inline bool Parse(std::istream& in, const std::string& name, File* file, std::string* error) {
+    using detail::Token;
+    file->panels.clear();
+    std::string raw;
+    int lineNo = 0;
+    std::set<int> resources;
+    std::set<std::string> constants, handles;
+    auto fail = [&](const std::string& what) {
+        *error = name + " line " + std::to_string(lineNo) + ": " + what;
+        return false;
+    };
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        std::vector<Token> t;
+        std::string terr;
+        if (!detail::Tokenise(raw, &t, &terr)) return fail(terr);
+        if (t.empty()) continue;
+        if (!t[0].key.empty() || t[0].quoted) return fail("a line must start with panel, ctrl or item");
+        const std::string& what = t[0].value;
+        if (what == "panel") {
+            // panel <resource> <handle> <CONSTANT> key=value...
+            if (t.size() < 4 || !t[1].key.empty() || !t[2].key.empty() || !t[3].key.empty())
+                return fail("expected: panel <resource> <handle> <CONSTANT> load=<n> code=\"...\" title=\"...\"");
+            Panel p;
+            p.line = lineNo;
+            if (!detail::ParseInt(t[1].value, &p.resource) || p.resource <= 0)
+                return fail("panel resource number \"" + t[1].value + "\" is not a positive integer");
+            if (!resources.insert(p.resource).second)
+                return fail("panel resource number " + t[1].value + " used twice");
+            p.handle = t[2].value;
+            p.constant = t[3].value;
+            if (!detail::IsIdentifier(p.handle)) return fail("panel handle \"" + p.handle + "\" is not a name");
+            if (!detail::IsIdentifier(p.constant))
+                return fail("panel constant \"" + p.constant + "\" is not a name");
+            if (!constants.insert(p.constant).second) return fail("panel constant " + p.constant + " used twice");
+            if (!handles.insert(p.handle).second) return fail("panel handle " + p.handle + " used twice");
+            bool haveLoad = false;
+            for (std::size_t k = 4; k < t.size(); ++k) {
+                const Token& kv = t[k];
+                if (kv.key.empty()) return fail("unexpected \"" + kv.value + "\" (expected key=value)");
+                if (kv.key == "title") p.title = kv.value;
+                else if (kv.key == "code") p.code = kv.value;
+                else if (kv.key == "load") {
+                    if (!detail::ParseInt(kv.value, &p.loadOrder) || p.loadOrder <= 0)
+                        return fail("load order \"" + kv.value + "\" is not a positive integer");
+                    haveLoad = true;
+                } else if (kv.key == "width" || kv.key == "height") {
+                    int v = 0;
+                    if (!detail::ParseInt(kv.value, &v) || v <= 0)
+                        return fail(kv.key + " \"" + kv.value + "\" is not a positive integer");
+                    (kv.key == "width" ? p.width : p.height) = v;
+                } else
+                    return fail("unknown panel key \"" + kv.key + "\"");
+            }
+            if (!haveLoad) return fail("panel without load=<n>");
+            file->panels.push_back(std::move(p));
+        } else if (what == "ctrl") {
+            // ctrl <id> <NAME> <kind> <type> key=value...
+            if (file->panels.empty()) return fail("control before the first panel line");
+            if (t.size() < 5 || !t[1].key.empty() || !t[2].key.empty() || !t[3].key.empty() || !t[4].key.empty())
+                return fail("expected: ctrl <id> <NAME> <kind> <int|double|string> key=value...");
+            Panel& p = file->panels.back();
+            Control c;
+            c.line = lineNo;
+            if (!detail::ParseInt(t[1].value, &c.id) || c.id <= 0)
+                return fail("control identifier \"" + t[1].value + "\" is not a positive integer");
+            c.name = t[2].value;
+            if (!detail::IsIdentifier(c.name)) return fail("control name \"" + c.name + "\" is not a name");
+            c.kind = t[3].value;
+            bool kindOk = false;
+            for (const auto& k : ControlKinds()) kindOk = kindOk || k == c.kind;
+            if (!kindOk) return fail("unknown control kind \"" + c.kind + "\"");
+            c.dataType = t[4].value;
+            if (c.dataType != "int" && c.dataType != "double" && c.dataType != "string")
+                return fail("unknown data type \"" + c.dataType + "\" (int, double or string)");
+            for (const auto& o : p.controls) {
+                if (o.id == c.id)
+                    return fail("control identifier " + std::to_string(c.id) + " used twice in panel " + p.constant +
+                                " (first on line " + std::to_string(o.line) + ")");
+                if (o.name == c.name)
+                    return fail("control name " + c.name + " used twice in panel " + p.constant);
+            }
+            for (std::size_t k = 5; k < t.size(); ++k) {
+                const Token& kv = t[k];
+                if (kv.key.empty()) return fail("unexpected \"" + kv.value + "\" (expected key=value)");
+                auto intValue = [&](int* out, int lo) {
+                    return detail::ParseInt(kv.value, out) && *out >= lo;
+                };
+                if (kv.key == "label") c.label = kv.value;
+                else if (kv.key == "callback") {
+                    if (!detail::IsIdentifier(kv.value)) return fail("callback \"" + kv.value + "\" is not a name");
+                    c.callback = kv.value;
+                } else if (kv.key == "default") { c.defaultValue = kv.value; c.hasDefault = true; }
+                else if (kv.key == "min" || kv.key == "max" || kv.key == "inc") {
+                    if (!detail::ParseNumber(kv.value)) return fail(kv.key + " \"" + kv.value + "\" is not a number");
+                    if (kv.key == "min") { c.minValue = kv.value; c.hasMin = true; }
+                    else if (kv.key == "max") { c.maxValue = kv.value; c.hasMax = true; }
+                    else { c.increment = kv.value; c.hasInc = true; }
+                } else if (kv.key == "top" || kv.key == "left") {
+                    if (!intValue(kv.key == "top" ? &c.top : &c.left, 0))
+                        return fail(kv.key + " \"" + kv.value + "\" is not a non-negative integer");
+                } else if (kv.key == "width" || kv.key == "height") {
+                    if (!intValue(kv.key == "width" ? &c.width : &c.height, 1))
+                        return fail(kv.key + " \"" + kv.value + "\" is not a positive integer");
+                } else if (kv.key == "mode") {
+                    if (kv.value != "normal" && kv.value != "hot" && kv.value != "validate" && kv.value != "indicator")
+                        return fail("unknown mode \"" + kv.value + "\" (normal, hot, validate or indicator)");
+                    c.mode = kv.value;
+                } else if (kv.key == "visible" || kv.key == "dimmed") {
+                    if (kv.value != "0" && kv.value != "1") return fail(kv.key + " must be 0 or 1");
+                    (kv.key == "visible" ? c.visible : c.dimmed) = kv.value == "1";
+                } else if (kv.key == "maxlen") {
+                    if (!intValue(&c.maxLength, 0)) return fail("maxlen \"" + kv.value + "\" is not a count");
+                } else if (kv.key == "precision") {
+                    if (!intValue(&c.precision, 0) || c.precision > 15)
+                        return fail("precision \"" + kv.value + "\" is not 0..15");
+                } else if (kv.key == "format") {
+                    if (kv.value != "floating" && kv.value != "scientific" && kv.value != "engineering" &&
+                        kv.value != "decimal" && kv.value != "hex")
+                        return fail("unknown format \"" + kv.value + "\"");
+                    c.format = kv.value;
+                } else
+                    return fail("unknown control key \"" + kv.key + "\"");
+            }
+            if (c.hasDefault && c.dataType != "string" && !detail::ParseNumber(c.defaultValue))
+                return fail("default \"" + c.defaultValue + "\" is not a number");
+            p.controls.push_back(std::move(c));
+        } else if (what == "item") {
+            // item "label" <value>
+            if (file->panels.empty() || file->panels.back().controls.empty())
+                return fail("item before the first control line");
+            Control& c = file->panels.back().controls.back();
+            if (c.kind != "ring" && c.kind != "list" && c.kind != "tree")
+                return fail("item on a control that is not a ring, list or tree");
+            if (t.size() != 3 || !t[1].key.empty() || !t[2].key.empty())
+                return fail("expected: item \"label\" <value>");
+            if (c.dataType != "string" && !detail::ParseNumber(t[2].value))
+                return fail("item value \"" + t[2].value + "\" is not a number");
+            c.items.push_back({t[1].value, t[2].value});
+        } else {
+            return fail("unknown line kind \"" + what + "\" (panel, ctrl or item)");
+        }
+    }
+    if (in.bad()) {
+        *error = name + ": read error";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace panelfile
