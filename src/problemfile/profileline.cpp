@@ -3,39 +3,24 @@
 #include <algorithm>
 #include <array>
 
+#include "model/filekinds.h"
 #include "platform/fmtio.h"
 #include "platform/util.h"
+#include "problemfile/defnumbers.h"
 #include "problemfile/scan.h"
 
 namespace {
 
-// The two scale flags follow the law: a law parameter that is itself a value of the quantity
-// must scale with the values when the profile changes units.
-void ScaleFlagsFromLaw(Profile& p) {
-    if (p.law < 0 || p.law > 12) return;
-    p.par1Scales = (p.law == 2 || p.law == 4) ? 1 : 0;
-    p.par2Scales = (p.law == 2 || p.law == 9) ? 1 : 0;
+// Truncation toward zero of a law or kind of grading read as a double; a value beyond the int
+// range cannot be a law and is taken as an invalid one.
+int TruncateToInt(double v) {
+    if (!(v > -1e9 && v < 1e9)) return -1;
+    return static_cast<int>(v);
 }
 
 std::string TrimTrailingBlanks(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
     return s;
-}
-
-// A grading file named in a line without drive and folder is sought in the program folder's
-// "grading" sub-folder; a name with a drive or folder is used as it stands.
-std::string CompleteGradingPath(const std::string& name) {
-    std::string trimmed = TrimTrailingBlanks(name);
-    PathParts parts = SplitPath(ToPlatformPath(trimmed));
-    if (!parts.drive.empty() || !parts.dir.empty()) return trimmed;
-    return MakePathname(MakePathname(GetProjectDir(), "grading"), trimmed);
-}
-
-// Truncation toward zero of a law or kind of grading read as a double; values beyond the int
-// range cannot be laws and are taken as an invalid law.
-int TruncateToInt(double v) {
-    if (!(v > -1e9 && v < 1e9)) return -1;
-    return static_cast<int>(v);
 }
 
 }  // namespace
@@ -105,13 +90,14 @@ void InputLineToProfile(const std::string& line, Profile& profile) {
         profile.law = TruncateToInt(slot[7]);
         profile.gradedOn = TruncateToInt(slot[8]);
     }
-    ScaleFlagsFromLaw(profile);
+    SetProfileScaleFlags(profile);
     if (nineNumbers && profile.law == 12) {
         std::string name;
         if (ScanTextAfterNineNumbers(line, name) && !TrimTrailingBlanks(name).empty()) {
-            std::string full = CompleteGradingPath(name);
-            // A path that does not fit the record's field is refused: the profile keeps its file.
-            if (static_cast<int>(full.size()) <= MAX_PATH_LENGTH) profile.gradingFile = full;
+            // A name without drive and folder is sought in the grading folder; a completed path
+            // that does not fit a path field is refused and the profile keeps its file.
+            std::string full;
+            if (CheckVORNAPaths(&full, nullptr, name, FILEKIND_GRADING) == 0) profile.gradingFile = full;
         }
     }
 }

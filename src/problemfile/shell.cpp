@@ -1,6 +1,6 @@
 #include "problemfile/shell.h"
 
-#include <cstdio>
+#include "model/errors.h"
 
 namespace {
 std::vector<std::string> remarksBox;
@@ -13,5 +13,9 @@ void AppendRemarksBoxLine(const std::string& text) { remarksBox.push_back(text);
 std::vector<std::string> GetRemarksBoxLines() { return remarksBox; }
 
 void ReportProblemFileError(const std::string& title, const std::string& message) {
-    std::fprintf(stderr, "%s\n%s\n", title.c_str(), message.c_str());
+    VORNAErrorMessage(title, message);
 }
+
+DefFilePanelHooks defFilePanelHooks;
+
+double Tfront = 1.0;

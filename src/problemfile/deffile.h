@@ -1,0 +1,37 @@
+// Problem definition files (".def"): the reader `lees_structuurfile` and the two writers, the
+// save-problem command `data_naar_file` and `SaveDefinitionFile` (script save command and the
+// all-settings file). Both writers share one engine and differ only in a few lines.
+#pragma once
+
+#include <string>
+
+#include "model/parameters.h"
+
+// The two writers of the format.
+enum class DefWriterKind {
+    SaveProblem = 1,   // data_naar_file: leaves out numerical settings at their defaults
+    Settings = 2,      // SaveDefinitionFile: always writes every numerical key it knows
+};
+
+// Results of the reader.
+inline constexpr int DEFFILE_READ_OK = 1;
+inline constexpr int DEFFILE_READ_FAILED = -1;
+
+// Writes a whole definition file (header, remarks, every section) from `set` into an open file.
+// Writing refreshes the older density fields of each bulk defect's first level from its
+// density profile, as the file carries both forms.
+void WriteDefinitionFile(int file, InputParameters& set, DefWriterKind kind);
+
+// The second writer: converts the committed cell into parameter set 1 and writes it into a
+// file its caller opened (and closes). The file ends with the last working-point line and no
+// line end.
+void SaveDefinitionFile(int file);
+
+// The save-problem command (panel callback): asks for a file in the definition folder, converts
+// the edit copy of the cell, writes the file and makes it the current problem. Returns 0.
+int data_naar_file(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// Reads a definition file into `target`. Returns 1 on success and -1 on failure. The file is
+// read into a fresh record and the result is installed only on success: after a failure
+// `target` and the globals the file carries are exactly as they were before the call.
+int lees_structuurfile(const std::string& path, InputParameters& target);

@@ -1,0 +1,500 @@
+// The writer engine of problem definition files. The save-problem writer and the settings
+// writer produce the same frame and sections; where they differ the kind is tested in place.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "model/conversion.h"
+#include "model/defects.h"
+#include "model/parameters.h"
+#include "model/records.h"
+#include "model/workpoint.h"
+#include "measure/nwsettings.h"
+#include "physics/generation_record.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "platform/util.h"
+#include "problemfile/deffile.h"
+#include "problemfile/defnumbers.h"
+#include "problemfile/problem_globals.h"
+#include "problemfile/profileline.h"
+#include "problemfile/shell.h"
+
+namespace {
+
+// A stored enumeration value outside its word table is written as the table's first word, so
+// the file stays readable and never indexes past a table.
+template <std::size_t N>
+const char* Word(const std::array<const char*, N>& table, int value) {
+    return (value >= 0 && value < static_cast<int>(N)) ? table[value] : table[0];
+}
+
+// ---- header and remarks ------------------------------------------------------------------
+
+void WriteHeaderAndRemarks(int file) {
+    WriteLine(file, Fmt("%s<%> %s%s", VERSION, " Problem definition file"));
+    int month = 0, day = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
+    GetSystemDate(month, day, year);
+    GetSystemTime(hours, minutes, seconds);
+    WriteLine(file, Fmt("%s<%> last saved by VORNA: \t%i[w2p0]-%i[w2p0]-%i[w4] at %i[w2p0]:%i[w2p0]:%i[w2p0]",
+                        day, month, year, hours, minutes, seconds));
+    WriteLine(file, "> ");
+
+    // The first two lines of a box filled by loading a file are that file's old header lines;
+    // runs of empty remarks collapse to one.
+    const std::vector<std::string> remarks = GetRemarksBoxLines();
+    bool lastWrittenEmpty = false;
+    for (std::size_t i = 0; i < remarks.size(); ++i) {
+        const std::string& line = remarks[i];
+        if (i == 0 && line.find("VORNA") != std::string::npos &&
+            line.find("Problem definition file") != std::string::npos)
+            continue;
+        if (i == 1 && line.find("last saved by VORNA") != std::string::npos) continue;
+        if (line.empty() && lastWrittenEmpty) continue;
+        FmtFile(file, "%s<%> %s\n", line);
+        lastWrittenEmpty = line.empty();
+    }
+}
+
+// ---- numerical settings --------------------------------------------------------------------
+
+void WriteTunnellingKeys(int file, const ConvergenceParameters& c, const ConvergenceParameters* defaults) {
+    auto differs = [&](int v, int d) { return defaults == nullptr || v != d; };
+    if (differs(c.TunnelMassChoice, defaults ? defaults->TunnelMassChoice : 0))
+        FmtFile(file, "TunnelMassChoice : %i[w5]\n", c.TunnelMassChoice);
+    if (differs(c.applyTunnelPaths, defaults ? defaults->applyTunnelPaths : 0))
+        FmtFile(file,
+                "Apply allowed tunnel paths to : %i[w5] (0 != to all layers, interfaces and contacts; 1 != to none; "
+                "2 != to individual user selected)\n",
+                c.applyTunnelPaths);
+    if (differs(c.TunnelBtoB_allowed, defaults ? defaults->TunnelBtoB_allowed : 0))
+        FmtFile(file, "TunnelBtoB_allowed : %i[w5]\n", c.TunnelBtoB_allowed);
+    if (differs(c.Tunnelcontact_allowed, defaults ? defaults->Tunnelcontact_allowed : 0))
+        FmtFile(file, "Tunnelcontact_allowed : %i[w5]\n", c.Tunnelcontact_allowed);
+    if (differs(c.Tunneliface_allowed, defaults ? defaults->Tunneliface_allowed : 0))
+        FmtFile(file, "Tunneliface_allowed : %i[w5]\n", c.Tunneliface_allowed);
+    if (differs(c.Tunnelintraband_allowed, defaults ? defaults->Tunnelintraband_allowed : 0))
+        FmtFile(file, "Tunnelintraband_allowed : %i[w5]\n", c.Tunnelintraband_allowed);
+}
+
+void WriteMeshKeys(int file, const ConvergenceParameters& c, bool always, const char* changesFormat) {
+    FmtFile(file, "recalculate mesh : %i[w2] (0: fixed mesh, 1: adaptive mesh)\n", c.recalculateMesh);
+    if (!always && c.recalculateMesh == 0) return;
+    FmtFile(file, changesFormat, c.maxMeshChanges);
+    FmtFile(file, "maximum ratio between neighbouring points : %f[w9p2e2]\n", c.maxNeighbourRatio);
+    FmtFile(file, "minimum ratio between neighbouring points : %f[w9p2e2]\n", c.minNeighbourRatio);
+    FmtFile(file, "generation limit : %f[w9p2e2] microA/cm2\n", c.generationLimit);
+    FmtFile(file, "recombination limit : %f[w9p2e2] microA/cm2\n", c.recombinationLimit);
+}
+
+void WriteMottSchottkyKeys(int file) {
+    FmtFile(file, "Mott-Schottky analysis epsilon of sheet # : %i[w2]\n", NW.sheet);
+    FmtFile(file, "Mott-Schottky analysis epsilon of sheet side : %i[w2]\t%s\n", NW.sheetSide,
+            "(left side = -1; right side = +1)");
+    FmtFile(file, "Mott-Schottky analysis number of points : %i[w2]\t%s\n", NW.msPoints,
+            "(3 or 5 as of december 2008)");
+    FmtFile(file, "Mott-Schottky analysis polynomial order middle : %i[w2]\t%s\n", NW.polyOrderMiddle,
+            "(1 or 2 as of december 2008)");
+    // Written with the blank before the colon that the reader's key holds.
+    FmtFile(file, "Mott-Schottky analysis polynomial order edges : %i[w2]\t%s\n", NW.polyOrderEdges,
+            "(1 or 2 as of december 2008)");
+}
+
+void WriteNumericalSettings(int file, const ConvergenceParameters& c, DefWriterKind kind) {
+    const DefaultParametersRecord& def = DefaultParameters;
+    const ConvergenceParameters& d = def.convergence;
+    const bool all = kind == DefWriterKind::Settings;
+    if (!all && def.numericalSettingsUnchanged != 0) return;
+    FmtFile(file, "convergence\n\n");
+
+    if (all || def.convergenceSettingsUnchanged == 0) {
+        auto real = [&](const char* format, double v, double dv) {
+            if (all || v != dv) FmtFile(file, format, v);
+        };
+        auto integer = [&](const char* format, int v, int dv) {
+            if (all || v != dv) FmtFile(file, format, v);
+        };
+        real("clamp_psi : %f[w9p2e2] units kT\n", c.clamp_psi, d.clamp_psi);
+        real("clamp_n : %f[w9p2e2] units kT\n", c.clamp_n, d.clamp_n);
+        real("clamp_p : %f[w9p2e2] units kT\n", c.clamp_p, d.clamp_p);
+        real("termination_psi : %f[w9p2e2] units kT\n", c.termination_psi, d.termination_psi);
+        real("termination_Fn : %f[w9p2e2] units kT\n", c.termination_Fn, d.termination_Fn);
+        real("termination_Fp : %f[w9p2e2] units kT\n", c.termination_Fp, d.termination_Fp);
+        real("termination_Meta_full : %f[w9p2e2] (rel.)\n", c.termination_Meta_full, d.termination_Meta_full);
+        integer("maxmetaiter_full : %i[w5]\n", c.maxmetaiter_full, d.maxmetaiter_full);
+        real("clamp_meta : %f[w9p2e2] (rel.)\n", c.clamp_meta, d.clamp_meta);
+        integer("usemetaclamping : %i\n", c.usemetaclamping, d.usemetaclamping);
+        integer("maxiter : %i[w5]\n", c.maxiter, d.maxiter);
+        integer("defectdiscretisations : %i[w5]\n", c.defectdiscretisations, d.defectdiscretisations);
+        real("widthtail : %f[w9p2e2]\n", c.widthtail, d.widthtail);
+        real("widthgauss : %f[w9p2e2]\n", c.widthgauss, d.widthgauss);
+        // Both writers carry the tunnelling switches: without them a file written for a script
+        // would lose them, since the reader only re-derives some of them from the sections.
+        WriteTunnellingKeys(file, c, all ? nullptr : &d);
+
+        const GenerationParameters& g = generatieparameters;
+        if (all || g.qeMode != def.qeMode)
+            FmtFile(file, "QE calculation mode: %i[w2] (0: cst. # of photons, 1: cst. incident power)\n", g.qeMode);
+        if (all || (g.qePhotons != def.qePhotons && g.qeMode == 1))
+            FmtFile(file, "number of photons : %f[w9p2e2]\n", g.qePhotons);
+        if (all || (g.qePower != def.qePower && g.qeMode == 0))
+            FmtFile(file, "incident power : %f[w9p2e2]\n", g.qePower);
+
+        if (!all) {
+            WriteMeshKeys(file, c, false, "maximum mesh changes per iteration step : %i[w2]\n");
+            if (c.chargeInFlatband != d.chargeInFlatband)
+                FmtFile(file, "Include charge in defects in the calculation of the flatband condition : %i[w2]\t%s\n",
+                        c.chargeInFlatband, "(1=yes, 0=no)");
+            if (c.allowReferenceChange != d.allowReferenceChange)
+                FmtFile(file, "Allow change of Voltage or Current references : %i[w2]\t%s\n", c.allowReferenceChange,
+                        "(1=yes, 0=no)");
+        } else {
+            WriteMeshKeys(file, c, true, "maximum mesh changes per iteration step : %i[w3]\n");
+        }
+    }
+    if (all || def.mottSchottkySettingsUnchanged == 0) WriteMottSchottkyKeys(file);
+    if (all)
+        FmtFile(file, "Include charge in defects in the calculation of the flatband condition : %i[w2]\t%s\n",
+                c.chargeInFlatband, "(1=yes, 0=no)");
+    FmtFile(file, "\n\n");
+}
+
+// ---- folder checks of referenced files -----------------------------------------------------
+
+// True when opening the named file in the kind's sub-folder failed in a way the user must hear
+// about (not found, input-output error, access denied).
+bool MissingFromFolder(const std::string& subFolder, const std::string& name) {
+    const std::string path = MakePathname(MakePathname(GetProjectDir(), subFolder), name);
+    int handle = OpenFile(path, FileAccess::Read);
+    if (handle > 0) {
+        CloseFile(handle);
+        return false;
+    }
+    int code = GetFmtIOError();
+    return code == kFmtIOFileNotFound || code == kFmtIOGeneralError || code == kFmtIOAccessDenied;
+}
+
+void CheckFilterFile(const std::string& name, bool left) {
+    if (!MissingFromFolder("filter", name)) return;
+    const char* middle =
+        left ? "', used at the leftContact of this def-file isn't saved yet in the map \\vorna23\\filter\\. \n"
+               "Please save this file in this map. Otherwise, opening this def-file '"
+             : "', used at the rightContact of this def-file isn't saved yet in the map \\vorna23\\filter\\. \n"
+               "Please save this file in this map. Otherwise, opening this def-file '";
+    MessagePopup("Warning !", Fmt("%s<%s%s%s%s%s", "The filterfile  '", name, middle, wp.problemname,
+                                  "' in the future will cause an error."));
+}
+
+void CheckAbsorptionFile(const std::string& name, int layerIndex, bool pureA) {
+    if (!MissingFromFolder("absorption", name)) return;
+    const char* middle =
+        pureA ? "of this def-file is not saved yet in the map [current VORNA-directory]\\absorption\\. \n"
+                "Please save this file in this map. Otherwise, opening this def-file '"
+              : "of this def-file isn't saved yet in the map [current VORNA-directory]\\absorption\\. \n"
+                "Please save this file in this map. Otherwise, opening this def-file '";
+    MessagePopup("Warning !", Fmt("%s<%s%s%s%i%s%s%s", "The absorptionfile  '", name, "', used in layer ",
+                                  layerIndex + 1, middle, wp.problemname, "' in the future will cause an error."));
+}
+
+// ---- contacts ------------------------------------------------------------------------------
+
+void WriteContact(int file, const ContactParameters& c, bool left, DefWriterKind kind) {
+    const bool first = kind == DefWriterKind::SaveProblem;
+    FmtFile(file, left ? "back contact\n\n" : "front contact\n\n");
+    FmtFile(file, "flatband : %i[w1] (1: flatband contact imposed; 0: fixed Phi_m value)\n", c.flatband);
+    FmtFile(file, "recalculate : %i[w1] (1 = do or 0 = do not recalculate phi_m to set flatband in each batch step)\n",
+            c.recalculate);
+    if (c.flatband == 0) FmtFile(file, left ? "Fi_m : %f[w8p4] [eV]\n" : "Fi_m : %f[w5p2] [eV]\n", c.Fi_m);
+    FmtFile(file, left ? "Sn : %f[w10p3e2] [m/s]\n" : "Sn : %f[w9p3e2] [m/s]\n", c.Sn);
+    FmtFile(file, left ? "Sp : %f[w10p3e2] [m/s]\n" : "Sp : %f[w9p3e2] [m/s]\n", c.Sp);
+    if (first) {
+        FmtFile(file, "Tunneling to contact: %i (0: no tunneling, 1: with tunneling)\n", c.tunnelingToContact);
+        FmtFile(file, "Relative electron mass : %f[w9p2e2]\n", c.relativeElectronMass);
+        FmtFile(file, "Relative hole mass : %f[w9p2e2]\n\n", c.relativeHoleMass);
+    } else {
+        FmtFile(file, "Tunneling to contact: %i\n", c.tunnelingToContact);
+        FmtFile(file, "Relative electron mass : %f[w12p4e2]\n", c.relativeElectronMass);
+        FmtFile(file, "Relative hole mass : %f[w12p4e2]\n", c.relativeHoleMass);
+    }
+    if (c.filterOn == 1) {
+        if (c.filterTransmission == 1) FmtFile(file, "optical filter : transmission\n");
+        else if (c.filterTransmission == 0) FmtFile(file, "optical filter : reflection\n");
+        FmtFile(file, "wavelength independent: %i\n", c.wavelengthIndependent);
+        if (c.wavelengthIndependent == 0) {
+            const std::string name = FileNamePart(c.filterfile);
+            FmtFile(file, "filterfile : %s\n", name);
+            CheckFilterFile(name, left);
+        } else {
+            FmtFile(file, "filter value: %f[w14p8e2]\n", c.filterValue);
+        }
+    }
+    if (left) FmtFile(file, "\n");
+}
+
+// ---- layers --------------------------------------------------------------------------------
+
+const char* GradedName(int gradedOn, const char* x, const char* y, const char* uniform) {
+    return gradedOn == 1 ? x : (gradedOn == 0 ? y : uniform);
+}
+
+void WriteAbsorption(int file, const Absorption& a, int layerIndex) {
+    if (a.sourcePureA == 0) {
+        FmtFile(file, "absorptionmodel pure A material (y=0) : coefficients A and B\n");
+        FmtFile(file, "A : %f[w9p3e2] [/(m*sqrt(eV))]\n", a.A_pureA);
+        FmtFile(file, "B : %f[w9p3e2] [sqrt(eV)/m]\n", a.B_pureA);
+    } else if (a.sourcePureA == 1) {
+        const std::string name = FileNamePart(a.filePureA);
+        FmtFile(file, "absorptionmodel pure A material (y=0) : from file\n");
+        FmtFile(file, "absorptionfile pure A material (y=0) : %s\n", name);
+        CheckAbsorptionFile(name, layerIndex, true);
+    }
+    if (a.sourcePureB == 0) {
+        FmtFile(file, "absorption pure B material (y=1), model : coefficients A and B\n");
+        FmtFile(file, "pure B material (y=1), A : %f[w9p3e2] [/(m*sqrt(eV))]\n", a.A_pureB);
+        FmtFile(file, "pure B material (y=1), B : %f[w9p3e2] [sqrt(eV)/m]\n", a.B_pureB);
+    } else if (a.sourcePureB == 1) {
+        const std::string name = FileNamePart(a.filePureB);
+        FmtFile(file, "absorption pure B material (y=1), model : from file\n");
+        FmtFile(file, "absorption pure B material (y=1), file : %s\n", name);
+        CheckAbsorptionFile(name, layerIndex, false);
+    }
+}
+
+void WriteLayerKeys(int file, const LayerParameters& layer, int index, DefWriterKind kind) {
+    const MaterialParameters& m = layer.material;
+    const bool first = kind == DefWriterKind::SaveProblem;
+    FmtFile(file, "layer\n\n");
+    FmtFile(file, "name : %s\n", layer.name);
+    FmtFile(file, "d : %f[w9p3e2] [m]\n", m.thickness);
+    if (!first) {
+        FmtFile(file, "Tunneling in layer: %i\n", m.tunnelingInLayer);
+        ProfileToOutputLine(file, m.m_e, "Relative electron mass", "[-]", 1, 12, 4);
+        ProfileToOutputLine(file, m.m_h, "Relative hole mass", "[-]", 1, 12, 4);
+    }
+    ProfileToOutputLine(file, layer.composition, "composition grading", "[-]", 0, 9, 5);
+    ProfileToOutputLine(file, m.v_th_n, "v_th_n", "[m/s]", 1, 10, 3);
+    ProfileToOutputLine(file, m.v_th_p, "v_th_p", "[m/s]", 1, 10, 3);
+    ProfileToOutputLine(file, m.eps, "eps", "[-]", 0, 13, 6);
+    ProfileToOutputLine(file, m.chi, "chi", "[eV]", 0, 10, 6);
+    ProfileToOutputLine(file, m.Eg, "Eg", "[eV]", 0, 10, 6);
+    ProfileToOutputLine(file, m.Nc, "Nc", "[/m^3]", 1, 13, 6);
+    ProfileToOutputLine(file, m.Nv, "Nv", "[/m^3]", 1, 13, 6);
+    ProfileToOutputLine(file, m.mu_n, "mu_n", "[m^2/Vs]", 1, 13, 6);
+    ProfileToOutputLine(file, m.mu_p, "mu_p", "[m^2/Vs]", 1, 13, 6);
+    if (first) {
+        FmtFile(file, "Tunneling in layer: %i (0: no tunneling, 1: with tunneling)\n", m.tunnelingInLayer);
+        ProfileToOutputLine(file, m.m_e, "Relative electron mass", "[-]", 1, 13, 6);
+        ProfileToOutputLine(file, m.m_h, "Relative hole mass", "[-]", 1, 13, 6);
+    }
+    ProfileToOutputLine(file, m.K_rad, "K_rad", "[m^3/s]", 1, 13, 6);
+    ProfileToOutputLine(file, m.c_n_auger, "c_n_auger", "[m^6/s]", 1, 13, 6);
+    ProfileToOutputLine(file, m.c_p_auger, "c_p_auger", "[m^6/s]", 1, 13, 6);
+    ProfileToOutputLine(file, m.Na, GradedName(m.Na.gradedOn, "Na(x)", "Na(y)", "Na(uniform)"), "[/m^3]", 1, 13, 6);
+    ProfileToOutputLine(file, m.Nd, GradedName(m.Nd.gradedOn, "Nd(x)", "Nd(y)", "Nd(uniform)"), "[/m^3]", 1, 13, 6);
+    ProfileToOutputLine(file, m.absorption.profile, "absorption grading", "[nm]", 0, 8, 2);
+    WriteAbsorption(file, m.absorption, index);
+    FmtFile(file, "\n");
+}
+
+void WriteBulkDefects(int file, LayerParameters& layer) {
+    const int count = std::clamp(layer.srhteller, 0, MAX_BULK_DEFECTS);
+    for (int d = 0; d < count; ++d) {
+        auto& levels = layer.srh[d];
+        BulkRecombinationParameters& p = levels[0];
+        const int n = std::clamp(p.numberOfLevels, 1, MAX_DEFECT_LEVELS);
+        FmtFile(file, d == 0 ? "srhrecombination\n" : "next\n");
+        FmtFile(file, "\n");
+        FmtFile(file, "type : %s (%i[w2] level(s) )\n", Word(defectTypeStringsSaveAndLoad, p.type), n);
+        FmtFile(file, "energy distribution : %s\n",
+                Word(energyDistrTypeStringsSaveAndLoad, p.energy.distribution));
+        FmtFile(file, "Reference for defect energy : %i[w2] ; 0 = above EV (VORNA%<2.7); 1 = above Ei; 2 = below EC\n",
+                p.energy.energyReference);
+        FmtFile(file, "Ekar : %f[w7p4] [eV]\n", p.energy.Ekar);
+        if (p.energy.useCorrelationEnergy) FmtFile(file, "Correlation energy : %f[w7p3] [eV]\n", p.energy.Ecor);
+        if (p.energy.degeneracyFactorsOne) FmtFile(file, "degeneracy factors equal one\n");
+        ProfileToOutputLine(file, p.Nt, GradedName(p.Nt.gradedOn, "Nt(x)", "Nt(y)", "Nt(uniform)"), "[/m^3]", 1,
+                            13, 6);
+        DefectDensityToOlderFields(p);
+        FmtFile(file, "profile : %s\n", Word(spatialDistrTypeStringsSaveAndLoad, p.spatialProfile));
+        FmtFile(file, "Lkar : %f[w9p3e2] [m]\n", p.Lkar);
+        const bool single = p.energy.distribution == ENERGYDISTR_SINGLE;
+        FmtFile(file, single ? "Nleft : %f[w9p3e2] [/m^3]\n" : "Nleft : %f[w9p3e2] [/m^3 eV]\n", p.Nleft);
+        FmtFile(file, single ? "Nright : %f[w9p3e2] [/m^3]\n" : "Nright : %f[w9p3e2] [/m^3 eV]\n", p.Nright);
+
+        FmtFile(file, "leveltype : ");
+        for (int i = 0; i < n; ++i) FmtFile(file, "%s[]\t", Word(deflevTypeStringsSaveAndLoad, levels[i].aard));
+        FmtFile(file, "\n");
+        double values[MAX_DEFECT_LEVELS];
+        for (int i = 0; i < n; ++i) values[i] = levels[i].sigma_n;
+        FmtFile(file, "sigma_n : ");
+        PrintNumbers(file, values, n, "%f[w9p3e2]");
+        FmtFile(file, "[m^2]\n");
+        for (int i = 0; i < n; ++i) values[i] = levels[i].sigma_p;
+        FmtFile(file, "sigma_p : ");
+        PrintNumbers(file, values, n, "%f[w9p3e2]");
+        FmtFile(file, "[m^2]\n");
+        for (int i = 0; i < n; ++i) values[i] = levels[i].energy.Et;
+        FmtFile(file, "Et : ");
+        PrintNumbers(file, values, n, "%f[w7p3]");
+        FmtFile(file, "[eV]\n");
+
+        std::array<OpticalCaptureProperties, MAX_DEFECT_LEVELS> capture;
+        for (int i = 0; i < n; ++i) capture[i] = levels[i].optCaptElectrons;
+        PrintOptCapt(file, capture, n, "electrons");
+        for (int i = 0; i < n; ++i) capture[i] = levels[i].optCaptHoles;
+        PrintOptCapt(file, capture, n, "holes");
+        FmtFile(file, "\n");
+    }
+}
+
+void WriteMetastableTransitions(int file, const LayerParameters& layer) {
+    for (int t = 0; t < MAX_METASTABLE; ++t) {
+        const MetaStableDefectParameters& m = layer.metadefect[t];
+        if (m.allowmeta == 0) continue;
+        FmtFile(file, "Metastable properties: transition %i\n\n", t);
+        ProfileToOutputLine(file, m.Ntotal, m.Ntotal.gradedOn == 1 ? "Nt(x)" : "Nt(y)", "[1/m3]", 1, 10, 3);
+        FmtFile(file, "DonorDefect : %i[w2]\n", m.DonorDefect);
+        FmtFile(file, "AcceptorDefect : %i[w2]\n", m.AcceptorDefect);
+        FmtFile(file, "Donor charge state : %i[w2]\n", m.DonorChargeState);
+        FmtFile(file, "Phonon frequency : %f[w9p3e2] [Hz]\n", m.PhononFrequency);
+        FmtFile(file, "Metastability type : %i[w2]\n", m.MetastabilityType);
+        FmtFile(file, "Electron process : %i[w2]\n", m.ElectronProcess);
+        FmtFile(file, "Hole process : %i[w2]\n", m.HoleProcess);
+        FmtFile(file, "UserDefined Activation Energies : ");
+        for (std::int8_t flag : m.EactComputed) FmtFile(file, "%i\t", static_cast<int>(flag));
+        FmtFile(file, "\n");
+        FmtFile(file, "sigma_acc_n : %f[w9p3e2] [m^2]\n", m.sigma_acc_n);
+        FmtFile(file, "sigma_acc_p : %f[w9p3e2] [m^2]\n", m.sigma_acc_p);
+        FmtFile(file, "sigma_don_n : %f[w9p3e2] [m^2]\n", m.sigma_don_n);
+        FmtFile(file, "sigma_don_p : %f[w9p3e2] [m^2]\n", m.sigma_don_p);
+        FmtFile(file, "Eact_EE : %f[w7p3] [eV]\n", m.Eact_EE);
+        FmtFile(file, "Eact_HC : %f[w7p3] [eV]\n", m.Eact_HC);
+        FmtFile(file, "Eact_EC : %f[w7p3] [eV]\n", m.Eact_EC);
+        FmtFile(file, "Eact_HE : %f[w7p3] [eV]\n", m.Eact_HE);
+        FmtFile(file, "Eact_TR : %f[w7p3] [eV]\n", m.Eact_TR);
+        FmtFile(file,
+                "Reference for transition energy : %i[w2] ; 0 = above EV (VORNA%<2.7); 1 = above Ei; 2 = below EC\n",
+                m.TransitionEnergyReference);
+        FmtFile(file, "initialacceptorconfiguration :  %f[w9p2e2]\n", m.initialacceptorconfiguration);
+        FmtFile(file, "\n");
+    }
+}
+
+void WriteInterface(int file, const InterfaceParameters& iface, DefWriterKind kind) {
+    const char* massE = kind == DefWriterKind::SaveProblem ? "Relative electron mass : %f[w9p2e2]\n"
+                                                           : "Relative electron mass : %f[w5p2]\n";
+    const char* massH = kind == DefWriterKind::SaveProblem ? "Relative hole mass : %f[w9p2e2]\n"
+                                                           : "Relative hole mass : %f[w5p2]\n";
+    FmtFile(file, "interface properties\n\n");
+    FmtFile(file, "interfacename : %s\n", iface.interfacename);
+    FmtFile(file, "Intraband tunneling : %i (0: no tunneling, 1: with tunneling)\n", iface.intrabandTunneling);
+    FmtFile(file, massE, iface.relativeElectronMass);
+    FmtFile(file, massH, iface.relativeHoleMass);
+    FmtFile(file, "\n");
+    const int count = std::clamp(iface.numberOfDefects, 0, MAX_INTERFACE_DEFECTS);
+    for (int d = 0; d < count; ++d) {
+        const InterfaceRecombinationParameters& x = iface.ifdefect[d];
+        FmtFile(file, d == 0 ? "interface recombination\n" : "next\n");
+        FmtFile(file, "\n");
+        FmtFile(file, "type : %s\n", Word(defectTypeStringsSaveAndLoad, x.type));
+        FmtFile(file, "sigma_nleft : %f[w9p3e2] [m^2]\n", x.sigma_nleft);
+        FmtFile(file, "sigma_nright : %f[w9p3e2] [m^2]\n", x.sigma_nright);
+        FmtFile(file, "sigma_pleft : %f[w9p3e2] [m^2]\n", x.sigma_pleft);
+        FmtFile(file, "sigma_pright : %f[w9p3e2] [m^2]\n", x.sigma_pright);
+        FmtFile(file, "Tunneling to trap: %i (0: no tunneling, 1: with tunneling)\n", x.tunnelingToTrap);
+        FmtFile(file, massE, x.relativeElectronMass);
+        FmtFile(file, massH, x.relativeHoleMass);
+        FmtFile(file, "energy distribution : %s\n", Word(energyDistrTypeStringsSaveAndLoad, x.energy.distribution));
+        FmtFile(file, "Reference for defect energy : %i[w2] ; %s\n", x.energy.energyReference,
+                "3 = above highest EV; 4 = below lowest EC; 5 = above Ei left; 6 = above Ei right; 7 = above EV "
+                "left (= VORNA%<2.7 reference); 8 = above EV right; 9 = above middle of interface gap");
+        FmtFile(file, "Et : %f[w5p2] [eV]\n", x.energy.Et);
+        FmtFile(file, "Ekar : %f[w5p2] [eV]\n", x.energy.Ekar);
+        FmtFile(file, x.energy.distribution == ENERGYDISTR_SINGLE ? "N : %f[w9p3e2] [/m^2]\n"
+                                                                  : "N : %f[w9p3e2] [/m^2.eV]\n",
+                x.N);
+        FmtFile(file, "\n");
+    }
+}
+
+// ---- working point -------------------------------------------------------------------------
+
+void WriteWorkingPoint(int file) {
+    FmtFile(file, "\nworking point\n\n");
+    FmtFile(file, wp.illuminatedFrom == 1 ? "illuminated from : right" : "illuminated from : left");
+    FmtFile(file, "%s<\ninternal Rfront : %f[w12p8]", Rfront);
+    FmtFile(file, "%s<\ninternal Tfront : %f[w11e2p4]", Tfront);
+    if (wp.seriesResistanceOn == 1) {
+        FmtFile(file, "%s<\nSeries resistance : %i[w2] (1: Rs enabled; 0: Rs disabled)", wp.seriesResistanceOn);
+        FmtFile(file, "%s<\nRs [Ohm.m2] : %f[w14p6e2]", wp.seriesResistance);
+    }
+    if (wp.shuntOn == 1) {
+        FmtFile(file, "%s<\nShunt conductance : %i[w2] (1: Gsh enabled; 0: Gsh disabled)", wp.shuntOn);
+        FmtFile(file, "%s<\nGsh [S/m2] : %f[w14p6e2]", wp.shuntConductance);
+    }
+    if (wp.referencesShown != 0) {
+        FmtFile(file, "%s<\nvoltage V applied to : %i[w2] (+1: right contact; -1: left contact)", wp.voltageAppliedTo);
+        FmtFile(file,
+                "%s<\ncell reference system : %i[w2] (1: as a consumer (consumed power = +VJ; 0: as a generator "
+                "(generated power = +VJ) )",
+                wp.cellReference);
+    }
+}
+
+}  // namespace
+
+void WriteDefinitionFile(int file, InputParameters& set, DefWriterKind kind) {
+    CellParameters& cell = set.cellParas;
+    WriteHeaderAndRemarks(file);
+    WriteNumericalSettings(file, set.conv, kind);
+    WriteContact(file, cell.leftContact, true, kind);
+    const int layers = std::clamp(cell.numberOfLayers, 0, MAX_LAYERS);
+    for (int i = 0; i < layers; ++i) {
+        LayerParameters& layer = cell.layer[i];
+        WriteLayerKeys(file, layer, i, kind);
+        WriteBulkDefects(file, layer);
+        WriteMetastableTransitions(file, layer);
+        if (i < layers - 1) WriteInterface(file, cell.interface[i], kind);
+        FmtFile(file, "\n");
+    }
+    WriteContact(file, cell.rightContact, false, kind);
+    WriteWorkingPoint(file);
+}
+
+void SaveDefinitionFile(int file) {
+    parameterset2_to_1(zonnecel);
+    WriteDefinitionFile(file, parameterset1, DefWriterKind::Settings);
+}
+
+int data_naar_file(int panel, int control, int event, void* callbackData, int eventData1, int eventData2) {
+    if (event != EVENT_COMMIT) return 0;
+    const std::string folder = MakePathname(GetProjectDir(), "def");
+    const std::string defaultFile =
+        (!wp.problemname.empty() && wp.problemname.find(".vorna") == std::string::npos) ? wp.problemname : "*.def";
+    std::string path;
+    const int chosen = FileSelectPopup(folder, defaultFile, "*.def", "Select a file to save this VORNA problem",
+                                       VAL_SAVE_BUTTON, 0, 1, 1, 1, &path);
+    if (chosen == VAL_NO_FILE_SELECTED) return 0;
+    if (chosen < 0 || path.empty()) {
+        MessagePopup("Error !", "An error occured during selection of the filename.");
+        return 0;
+    }
+    parameterset2_to_1(current_cell);
+    wp.problemname = path;
+    const int file = OpenFile(path, FileAccess::Write);
+    if (file <= 0) {
+        ReportProblemFileError("Function data_naar_file(): Error occured during opening selected filename !",
+                               GetFmtIOErrorString(GetFmtIOError()));
+        return 0;
+    }
+    if (defFilePanelHooks.showProblemIdentity) defFilePanelHooks.showProblemIdentity(path);
+    WriteDefinitionFile(file, parameterset1, DefWriterKind::SaveProblem);
+    CloseFile(file);
+    parameterset1.problempath = path;
+    parameterset1.problemname = SplitPath(path).name;
+    if (workPointPanelHooks.setProblemName) workPointPanelHooks.setProblemName(parameterset1.problemname);
+    if (defFilePanelHooks.solutionsInvalidated) defFilePanelHooks.solutionsInvalidated();
+    return 0;
+}
