@@ -25,6 +25,12 @@ struct RemarksBoxes {
     RemarksBox action;
 };
 
+// Rewrites the remarks boxes of the ten panels (cell, result and action panels) for the
+// problem. Called whenever the problem changes.
+void InitializeRemarks(const std::string& problemName);
+// The ten boxes of the loaded panels.
+RemarksBoxes ProgramRemarksBoxes();
+
 // Rewrites the remarks boxes for the problem (a definition file's name with or without
 // folder, "new problem", or empty) on the given boxes.
 void InitializeRemarksIn(const RemarksBoxes& boxes, const std::string& problemName);
