@@ -9,10 +9,7 @@
 #include <string>
 #include <vector>
 
-// Lines of a file that a reader examines: longer lines are cut (their rest is dropped).
-inline constexpr int DATA_LINE_LENGTH = 255;
-// Longest name in a file-name list.
-inline constexpr int DATA_NAME_LENGTH = 255;
+#include "model/limits.h"
 
 // Number of data lines of the file for its kind (name lines for kind 7, one-number lines for
 // kind 6, two-number lines otherwise), at most MAX_DATA_LINES, or -1 after a reported failure.

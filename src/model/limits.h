@@ -21,6 +21,8 @@ inline constexpr int MAX_ENERGY_POINTS = 100;
 inline constexpr int MAX_SWEEP_POINTS = 2001;
 inline constexpr int MAX_DATA_LINES = 2500;
 inline constexpr int MAX_GENERATION_LINES = 2000;
+inline constexpr int DATA_LINE_LENGTH = 255;       // characters of a data-file line that are examined
+inline constexpr int DATA_NAME_LENGTH = 255;       // longest name in a file-name list
 
 // Batch and recorder.
 inline constexpr int MAX_BATCH_PARAMETERS = 9;
