@@ -1,0 +1,118 @@
+#include "physics/edgevalues.h"
+
+#include "physics/profile_conversions.h"
+
+void (*gradingPanelEndValuesHook)(const Profile& profile) = nullptr;
+
+namespace {
+
+Profile* LayerProfile(LayerParameters& layer, int quantity)
+{
+    MaterialParameters& m = layer.material;
+    switch (quantity) {
+    case QUANTITY_EG: return &m.Eg;
+    case QUANTITY_CHI: return &m.chi;
+    case QUANTITY_EPS: return &m.eps;
+    case QUANTITY_NC: return &m.Nc;
+    case QUANTITY_NV: return &m.Nv;
+    case QUANTITY_VTH_N: return &m.v_th_n;
+    case QUANTITY_VTH_P: return &m.v_th_p;
+    case QUANTITY_MU_N: return &m.mu_n;
+    case QUANTITY_MU_P: return &m.mu_p;
+    case QUANTITY_ND: return &m.Nd;
+    case QUANTITY_NA: return &m.Na;
+    case QUANTITY_KRAD: return &m.K_rad;
+    case QUANTITY_CN_AUGER: return &m.c_n_auger;
+    case QUANTITY_CP_AUGER: return &m.c_p_auger;
+    case QUANTITY_ME: return &m.m_e;
+    case QUANTITY_MH: return &m.m_h;
+    default: return nullptr;
+    }
+}
+
+// Evaluates p at three or four points; grading-file values (SI) go to user units.
+void Evaluate(Profile& p, const double* at, double* values, int n, const GradingDevice& device)
+{
+    interpolation(p, at, values, 1, n, device);
+    if (p.law == GRADING_FILE) Convert_m_To_cm_Units(p, values, n);
+}
+
+void Recalculate(Profile& p, LayerParameters& layer, bool density, const GradingDevice& device)
+{
+    const double t = layer.material.thickness;
+    p.thickness = t;
+    Profile& Y = layer.composition;
+    const double positions[3] = {0.0, 0.5 * t, t};
+    double v[4] = {0.0, 0.0, 0.0, 0.0};
+
+    if (p.gradedOn == 0 && Y.law == GRADING_FILE && (Y.fileState == 0 || Y.fileState == 2)) {
+        interpolation(Y, positions, v, 0, 3, device);
+        Y.left = v[0];
+        Y.right = v[2];
+        Y.valueA = 0.0;
+        Y.valueB = 1.0;
+        Y.fileState = (Y.fileState == 0) ? 1 : 3;
+    }
+
+    switch (p.gradedOn) {
+    case 1:
+        Evaluate(p, positions, v, 3, device);
+        p.left = v[0];
+        p.right = v[2];
+        if (density && p.law == GRADING_FILE) {
+            p.valueA = p.left;
+            p.valueB = p.right;
+        }
+        break;
+    case 0: {
+        const double compositions[4] = {0.0, Y.left, Y.right, 1.0};
+        Evaluate(p, compositions, v, 4, device);
+        p.valueA = v[0];
+        p.left = v[1];
+        p.right = v[2];
+        p.valueB = v[3];
+        break;
+    }
+    case 2:
+        if (Y.law == GRADING_UNIFORM) {
+            p.left = p.right = p.valueA;
+        } else if (Y.law == GRADING_UNIFORM_B) {
+            p.left = p.right = p.valueB;
+        } else if (Y.law == GRADING_UNIFORM_Y) {
+            const double compositions[3] = {0.0, 0.5 * (Y.left + Y.right), 1.0};
+            Evaluate(p, compositions, v, 3, device);
+            p.left = p.right = v[1];
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void RecalculateLeftRightValues(LayerParameters& layer, int quantity)
+{
+    RecalculateLeftRightValues(layer, quantity, EditGradingDevice());
+}
+
+void RecalculateLeftRightValues(LayerParameters& layer, int quantity, const GradingDevice& device)
+{
+    static constexpr int kOrder[16] = {QUANTITY_EG,    QUANTITY_CHI,      QUANTITY_EPS,      QUANTITY_NC,
+                                       QUANTITY_NV,    QUANTITY_VTH_N,    QUANTITY_VTH_P,    QUANTITY_MU_N,
+                                       QUANTITY_MU_P,  QUANTITY_ND,       QUANTITY_NA,       QUANTITY_KRAD,
+                                       QUANTITY_CN_AUGER, QUANTITY_CP_AUGER, QUANTITY_ME,     QUANTITY_MH};
+    if (quantity < 0) {
+        for (int q : kOrder) Recalculate(*LayerProfile(layer, q), layer, false, device);
+        return;
+    }
+    Profile* p = LayerProfile(layer, quantity);
+    if (p == nullptr) return;
+    Recalculate(*p, layer, false, device);
+    if (gradingPanelEndValuesHook) gradingPanelEndValuesHook(*p);
+}
+
+void RecalculateLeftRightNtValue(Profile& density, LayerParameters& layer)
+{
+    Recalculate(density, layer, true, EditGradingDevice());
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+// End values of the graded quantities of a layer in user units: the values at the
+// layer's left and right sides and, for quantities graded on composition, in pure
+// A and pure B material.
+
+#include "model/records.h"
+#include "physics/grading.h"
+
+// quantity < 0: all sixteen material profiles; 10..26 except 21: that profile
+// (also shown on the grading panel); any other id: nothing. The layer belongs to
+// the edit copy unless a device is given.
+void RecalculateLeftRightValues(LayerParameters& layer, int quantity);
+void RecalculateLeftRightValues(LayerParameters& layer, int quantity, const GradingDevice& device);
+// The same for the density profile of one bulk defect level of the layer.
+void RecalculateLeftRightNtValue(Profile& density, LayerParameters& layer);
+
+// Optional: shows new end values on the grading panel; set by the application.
+extern void (*gradingPanelEndValuesHook)(const Profile& profile);

@@ -1,0 +1,218 @@
+#include "physics/energygrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/defects.h"
+#include "physics/activation_energy.h"
+#include "physics/gradedmesh.h"
+
+EnergyGrid bereken_energie_as(EnergyType et, int N, double widthtail, double widthgauss)
+{
+    EnergyGrid grid{};
+    N = std::clamp(N, 0, MAX_ENERGY_POINTS);
+    if (et.distribution < 0 || et.distribution > 4 || N == 0) return grid;
+    // A distributed level needs two points to have a spacing; one point sits at Et.
+    const double steps = (N > 1) ? N - 1 : 0;
+    for (int i = 0; i < N; ++i) {
+        double dE = 0.0, E = et.Et;
+        switch (et.distribution) {
+        case ENERGYDISTR_SINGLE:
+            break;
+        case ENERGYDISTR_UNIFORM:
+            dE = steps > 0 ? et.Ekar / steps : 0.0;
+            E = steps > 0 ? et.Et - 0.5 * et.Ekar + i * dE : et.Et;
+            break;
+        case ENERGYDISTR_GAUSS:
+            dE = steps > 0 ? et.Ekar / (steps / widthgauss) : 0.0;
+            E = steps > 0 ? et.Et - 0.5 * widthgauss * et.Ekar + i * dE : et.Et;
+            break;
+        case ENERGYDISTR_CBTAIL:
+            dE = steps > 0 ? et.Ekar / (steps / widthtail) : 0.0;
+            E = et.Et - i * dE;
+            break;
+        case ENERGYDISTR_VBTAIL:
+            dE = steps > 0 ? et.Ekar / (steps / widthtail) : 0.0;
+            E = et.Et + i * dE;
+            break;
+        }
+        grid.E[i] = E;
+        grid.dE[i] = dE;
+    }
+    return grid;
+}
+
+void DeterminePeakToTotal(EnergyType* et)
+{
+    switch (et->distribution) {
+    case ENERGYDISTR_SINGLE: et->peakToTotal = 1.0; break;
+    case ENERGYDISTR_UNIFORM:
+    case ENERGYDISTR_CBTAIL:
+    case ENERGYDISTR_VBTAIL: et->peakToTotal = 1.0 / et->Ekar; break;
+    case ENERGYDISTR_GAUSS: et->peakToTotal = 1.0 / (std::sqrt(M_PI) * et->Ekar); break;
+    default: break;
+    }
+}
+
+double DistributionShape(const EnergyType& et, double x, double x0)
+{
+    switch (et.distribution) {
+    case ENERGYDISTR_GAUSS: return std::exp(-(x - x0) * (x - x0) / (et.Ekar * et.Ekar));
+    case ENERGYDISTR_CBTAIL: return std::exp((x - x0) / et.Ekar);
+    case ENERGYDISTR_VBTAIL: return std::exp(-(x - x0) / et.Ekar);
+    default: return 1.0;
+    }
+}
+
+void r_input_energie(CalculationVariables& cv, double E, BulkRecombinationParameters& level, RecData& rd)
+{
+    CalculationParameters& cp = cv.cp ? *cv.cp : parameterset3;
+    const int L = std::clamp(level.layernumber, 0, MAX_LAYERS - 1);
+    const int N = std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS);
+    rd.layer = level.layernumber;
+    rd.defect = level.defectnumber;
+    rd.aard = level.aard;
+    rd.defect_type = level.type;
+    rd.n_levels = level.numberOfLevels;
+    for (int k = 0; k < N; ++k) rd.Nt[k] = rd.c_n[k] = rd.c_p[k] = rd.e_n[k] = rd.e_p[k] = 0.0;
+
+    const int first = std::max(cv.mesh.first_point[L], 0);
+    const int last = std::min(cv.mesh.last_point[L], N - 1);
+    const int points = std::max(last - first + 1, 0);
+    for (int i = first; i <= last; ++i) {
+        rd.c_n[i] = level.sigma_n * cp.vth_n_x[i];
+        rd.c_p[i] = level.sigma_p * cp.vth_p_x[i];
+    }
+    rd.sigma_opt_n = level.sigma_n_opt;
+    rd.sigma_opt_p = level.sigma_p_opt;
+    rd.optcapt_n = &level.optCaptElectrons;
+    rd.optcapt_p = &level.optCaptHoles;
+    rd.f_t.assign(points, 0.5);
+    rd.een_min_f_t.assign(points, 0.5);
+    rd.g_n_max.assign(points, 0.0);
+    rd.g_p_max.assign(points, 0.0);
+
+    const EnergyType& et = level.energy;
+    if (et.distribution == ENERGYDISTR_SINGLE) E = et.Et;
+    // Degeneracy of the level's transition: (n - j) / (j + 1) for level j of n.
+    const int n = std::max(level.numberOfLevels, 1);
+    const int j = std::clamp(level.levelnumber, 0, n - 1);
+    const double g = et.degeneracyFactorsOne ? 1.0 : static_cast<double>(n - j) / (j + 1);
+    const double kT = cp.kT;
+    DeterminePeakToTotal(&level.energy);
+    double shape = 1.0;
+    for (int i = first; i <= last; ++i) {
+        double x = E, x0 = et.Et;
+        if (et.energyReference == 1) {
+            const double Ei = 0.5 * cp.Eg_x[i] + 0.5 * kT * std::log(cp.Nv_x[i] / cp.Nc_x[i]);
+            x = E + Ei;
+            x0 = et.Et + Ei;
+        } else if (et.energyReference == 2) {
+            x = cp.Eg_x[i] - E;
+            x0 = cp.Eg_x[i] - et.Et;
+        }
+        rd.e_n[i] = (rd.c_n[i] / g) * cp.Nc_x[i] * std::exp(-(cp.Eg_x[i] - x) / kT);
+        rd.e_p[i] = rd.c_p[i] * g * cp.Nv_x[i] * std::exp(-x / kT);
+        shape = DistributionShape(et, x, x0);
+    }
+    // x - x0 is the same at every point of the layer, so one shape serves them all.
+    Full_Nt_x_Dependence(cv, level, rd, shape);
+}
+
+void ifr_input_energie(CalculationVariables& cv, double E, InterfaceRecombinationParameters& defect, IFRecData& rd)
+{
+    CalculationParameters& cp = cv.cp ? *cv.cp : parameterset3;
+    const int k = std::clamp(defect.interfacenumber, 0, MAX_INTERFACES - 1);
+    const int l = cv.mesh.last_point[k];
+    const int r = cv.mesh.first_point[k + 1];
+    rd.interface = k;
+    rd.defecttype = defect.type;
+    rd.c_n_right = defect.sigma_nright * cp.vth_n_x[r];
+    rd.c_p_right = defect.sigma_pright * cp.vth_p_x[r];
+    rd.c_n_left = defect.sigma_nleft * cp.vth_n_x[l];
+    rd.c_p_left = defect.sigma_pleft * cp.vth_p_x[l];
+    rd.tunnel_to_trap = defect.tunnelingToTrap;
+    rd.m_h_tunnel = defect.relativeHoleMass;
+    rd.m_e_tunnel = defect.relativeElectronMass;
+    rd.Gamma_n_right = rd.Gamma_n_left = rd.Gamma_p_right = rd.Gamma_p_left = 0.0;
+
+    const EnergyType& et = defect.energy;
+    if (et.distribution == ENERGYDISTR_SINGLE) E = et.Et;
+    const double kT = cp.kT;
+    const double dEc = cp.interface_dEc[k], dEv = cp.interface_dEv[k];
+    const double highestEv = dEv >= 0.0 ? dEv : 0.0;
+    const double lowestEc = dEc > 0.0 ? cp.Eg_x[l] - dEc : cp.Eg_x[l];
+    double x, x0;
+    switch (et.energyReference) {
+    case 4:
+        x = lowestEc - E;
+        x0 = lowestEc - et.Et;
+        break;
+    default: {
+        double X = highestEv; // 3 and any value outside 3..9
+        switch (et.energyReference) {
+        case 5: X = 0.5 * cp.Eg_x[l] + 0.5 * kT * std::log(cp.Nv_x[l] / cp.Nc_x[l]); break;
+        case 6: X = 0.5 * cp.Eg_x[r] + 0.5 * kT * std::log(cp.Nv_x[r] / cp.Nc_x[r]) + dEv; break;
+        case 7: X = 0.0; break;
+        case 8: X = dEv; break;
+        case 9: X = 0.5 * (lowestEc + highestEv); break;
+        default: break;
+        }
+        x = X + E;
+        x0 = X + et.Et;
+    }
+    }
+    rd.Et = x;
+    rd.n1_left = cp.Nc_x[l] * std::exp(-(cp.Eg_x[l] - x) / kT);
+    rd.n1_right = cp.Nc_x[r] * std::exp(-(cp.Eg_x[l] - x - dEc) / kT);
+    rd.p1_left = cp.Nv_x[l] * std::exp(-x / kT);
+    rd.p1_right = cp.Nv_x[r] * std::exp(-(x - dEv) / kT);
+    if (et.distribution >= 0 && et.distribution <= 4) rd.Nt = defect.N * DistributionShape(et, x, x0);
+}
+
+void mr_input_energie(CalculationVariables& cv, MetaStableDefectParameters& transition, MetaRecData& mrd, int layer)
+{
+    CalculationParameters& cp = cv.cp ? *cv.cp : parameterset3;
+    const int L = std::clamp(layer, 0, MAX_LAYERS - 1);
+    transition.layernumber = layer;
+    mrd.layer = layer;
+    mrd.active = transition.allowmeta;
+    mrd.process_electrons = transition.ElectronProcess;
+    mrd.process_holes = transition.HoleProcess;
+    mrd.DonorDefect = transition.DonorDefect;
+    mrd.AcceptorDefect = transition.AcceptorDefect;
+    mrd.donor_charge_state = transition.DonorChargeState;
+    mrd.phonon_frequency = transition.PhononFrequency;
+
+    const int N = std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS);
+    const int first = std::max(cv.mesh.first_point[L], 0);
+    const int last = std::min(cv.mesh.last_point[L], N - 1);
+    const auto& flag = transition.EactComputed;
+    for (int i = first; i <= last; ++i) {
+        mrd.c_n_acc[i] = transition.sigma_acc_n * cp.vth_n_x[i];
+        mrd.c_p_acc[i] = transition.sigma_acc_p * cp.vth_p_x[i];
+        mrd.c_n_don[i] = transition.sigma_don_n * cp.vth_n_x[i];
+        mrd.c_p_don[i] = transition.sigma_don_p * cp.vth_p_x[i];
+        MetaStableDefectParameters t = transition;
+        const double Eg = cp.Eg_x[i];
+        if (flag[EACT_TR]) {
+            if (flag[EACT_EC] || flag[EACT_EE]) RecalculateActivationEnergy(t, t.HoleProcess, EACT_TR, 0, Eg);
+            else RecalculateActivationEnergy(t, t.ElectronProcess, EACT_TR, 1, Eg);
+        }
+        if (flag[EACT_EC]) RecalculateActivationEnergy(t, t.ElectronProcess, EACT_EC, 1, Eg);
+        if (flag[EACT_EE]) RecalculateActivationEnergy(t, t.ElectronProcess, EACT_EE, 1, Eg);
+        if (flag[EACT_HC]) RecalculateActivationEnergy(t, t.HoleProcess, EACT_HC, 0, Eg);
+        if (flag[EACT_HE]) RecalculateActivationEnergy(t, t.HoleProcess, EACT_HE, 0, Eg);
+        if (t.TransitionEnergyReference == 2) t.Eact_TR = Eg - t.Eact_TR;
+        else if (t.TransitionEnergyReference == 1) t.Eact_TR = 0.5 * Eg + t.Eact_TR;
+        mrd.Eact_EE[i] = t.Eact_EE;
+        mrd.Eact_HC[i] = t.Eact_HC;
+        mrd.Eact_EC[i] = t.Eact_EC;
+        mrd.Eact_HE[i] = t.Eact_HE;
+        mrd.Eact_TR[i] = t.Eact_TR;
+    }
+    const int points = std::max(last - first + 1, 0);
+    mrd.fraction_acceptor.assign(points, transition.initialacceptorconfiguration);
+    mrd.fraction_donor.assign(points, 1.0 - transition.initialacceptorconfiguration);
+    Full_MetaNt_x_Dependence(cv, transition, mrd);
+}

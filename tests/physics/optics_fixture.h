@@ -1,0 +1,130 @@
+// Small hand-made devices and files for the optics tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "model/errors.h"
+#include "model/parameters.h"
+#include "model/records.h"
+#include "physics/generation_record.h"
+#include "physics/inputstatus.h"
+#include "platform/ui.h"
+#include "solver/calcrecords.h"
+
+// A folder of its own per test, removed afterwards.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        static int serial = 0;
+        path_ = std::filesystem::temp_directory_path() /
+                ("vorna_optics_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+    std::string Write(const std::string& name, const std::string& text) const
+    {
+        const std::string file = (path_ / name).string();
+        std::ofstream(file) << text;
+        return file;
+    }
+    std::string Path(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Captures the reports shown while a test runs.
+class ReportCapture {
+public:
+    ReportCapture()
+    {
+        ErrorMessageMode = ERROR_MODE_SCREEN;
+        SetPopupResponder([this](const PopupRequest& r) {
+            titles.push_back(r.title);
+            texts.push_back(r.message);
+            return PopupAnswer{};
+        });
+    }
+    ~ReportCapture() { SetPopupResponder({}); }
+    bool Contains(const std::string& part) const
+    {
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (texts[i].find(part) != std::string::npos || titles[i].find(part) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> titles, texts;
+};
+
+// One layer of thickness d (m) on a uniform mesh of N points, in parameter set 1
+// (SI) and on the calculation variables, with unit diffusion and density scales so
+// that normalised rates convert to SI by 1 / L^2 and fluxes by 1 / L.
+struct SlabDevice {
+    CalculationVariables& cv = currentCalcVars;
+    GenerationParameters gp;
+    double d;
+    int N;
+
+    SlabDevice(double thickness, int points, double Eg = 1.2) : d(thickness), N(points)
+    {
+        EXPECT_LE(points, MAX_MESH_POINTS);
+        InitialiseInputParameters(parameterset1);
+        CellParameters& cell = parameterset1.cellParas;
+        InitialiseCellDefinition(cell);
+        cell.numberOfLayers = 1;
+        LayerParameters& layer = cell.layer[0];
+        layer.material.thickness = d;
+        layer.material.Eg.valueA = layer.material.Eg.valueB = Eg;
+        layer.material.Eg.left = layer.material.Eg.right = Eg;
+
+        cv = CalculationVariables{};
+        parameterset3 = CalculationParameters{};
+        cv.cp = &parameterset3;
+        parameterset3.number_of_layers = 1;
+        parameterset3.kT = 0.0259;
+        schaal = NormalisationScales{};
+        schaal.length = d;
+        schaal.diffusion = 1.0;
+        schaal.velocity = 1.0 / d;
+        schaal.density.fill(1.0);
+
+        Mesh& m = cv.mesh;
+        m.n_points = N;
+        m.n_layers = 1;
+        m.first_point[0] = 0;
+        m.last_point[0] = N - 1;
+        m.layer_points[0] = N;
+        for (int k = 0; k < N; ++k) {
+            m.x[k] = static_cast<double>(k) / (N - 1);
+            m.x_m[k] = d * m.x[k];
+            m.x_um[k] = 1e6 * m.x_m[k];
+            m.y[k] = 0.0;
+            parameterset3.Eg_x[k] = Eg;
+        }
+        for (int k = 0; k + 1 < N; ++k) m.h[k] = m.x[k + 1] - m.x[k];
+        InitialiseGenerationParameters(gp, nullptr);
+        cv.gp = &gp;
+    }
+
+    void SetSpectrum(const std::vector<double>& w, const std::vector<double>& p)
+    {
+        gp.wavelengths = w;
+        gp.power = p;
+        gp.numberOfWavelengths = static_cast<int>(w.size());
+    }
+
+    // Integral over the device of the generation, per m^2 per s (trapezoidal rule).
+    double GenerationIntegral() const
+    {
+        double s = 0.0;
+        for (int k = 0; k + 1 < N; ++k)
+            s += 0.5 * (gp.totalGeneration[k] + gp.totalGeneration[k + 1]) * (cv.mesh.x_m[k + 1] - cv.mesh.x_m[k]);
+        return s / (d * d);
+    }
+};

@@ -1,0 +1,211 @@
+// Generation profile of a slab under light, against Beer-Lambert and the closed form
+// with a reflecting back contact; generation from a file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/workpoint.h"
+#include "optics_fixture.h"
+#include "physics/absorption.h"
+#include "physics/generation.h"
+#include "physics/spectrum.h"
+
+namespace {
+
+// Prepares the optics of a slab at the given wavelengths: filters, absorption,
+// incoming fluxes, fluxes and generation.
+void Illuminate(SlabDevice& dev)
+{
+    ASSERT_EQ(BerekenFilterSpectra(dev.gp, parameterset1), 1);
+    ASSERT_EQ(bepaal_alfa(dev.cv, dev.gp), 1);
+    CalculateIncomingFluxes(dev.cv, dev.gp, PHOTON_FACTOR, 0);
+    CalculateFluxes(dev.cv, dev.gp, 0);
+    CalculateGeneration(dev.cv, dev.gp);
+}
+
+} // namespace
+
+TEST(Generation, BeerLambertInAUniformLayer)
+{
+    Rfront = 0.0;
+    const double d = 2e-7;
+    SlabDevice dev(d, 801);
+    dev.SetSpectrum({500.0}, {10.0});
+    Illuminate(dev);
+    const double alpha = 1e7 * std::sqrt(HC_EV_NM / 500.0 - 1.2); // the model, A = 1e7, B = 0
+    EXPECT_NEAR(dev.gp.alfa_us[400][0], alpha, 1e-6 * alpha);
+    EXPECT_NEAR(dev.gp.alfa[400][0], alpha * d, 1e-6 * alpha * d);
+    EXPECT_NEAR(dev.gp.lambdaGap[0], HC_EV_NM / 1.2, 1e-9);
+    const double F0 = 10.0 * 500.0 * PHOTON_FACTOR;
+    EXPECT_DOUBLE_EQ(dev.gp.incomingFlux_us[0], F0);
+    // Light enters on the right: flux(x) = F0 exp(-alpha (d - x)); normalised flux is flux L / (D N).
+    for (int k = 0; k < dev.N; k += 100) {
+        const double x = dev.cv.mesh.x_m[k];
+        EXPECT_NEAR(dev.gp.flux[k] / d, F0 * std::exp(-alpha * (d - x)), 1e-9 * F0) << k;
+    }
+    EXPECT_NEAR(dev.GenerationIntegral(), F0 * (1.0 - std::exp(-alpha * d)), 1e-4 * F0);
+}
+
+TEST(Generation, ReflectingBackContact)
+{
+    Rfront = 0.3;
+    const double d = 3e-7, R = 0.7;
+    SlabDevice dev(d, 1000);
+    dev.SetSpectrum({600.0}, {5.0});
+    dev.gp.illuminationSide = -1; // through the left contact; the right one reflects
+    ContactParameters& right = parameterset1.cellParas.rightContact;
+    right.filterOn = 1;
+    right.wavelengthIndependent = 1;
+    right.filterTransmission = 0;
+    right.filterValue = R;
+    Illuminate(dev);
+    const double alpha = dev.gp.alfa_us[0][0];
+    const double F0 = dev.gp.incomingFlux_us[0];
+    const double denom = 1.0 - R * Rfront * std::exp(-2.0 * alpha * d);
+    for (int k = 0; k < dev.N; k += 150) {
+        const double x = dev.cv.mesh.x_m[k];
+        const double expect = F0 * (std::exp(-alpha * x) + R * std::exp(-alpha * (2.0 * d - x))) / denom;
+        EXPECT_NEAR(dev.gp.flux[k] / d, expect, 1e-9 * F0) << k;
+    }
+    // Photon balance: absorbed + lost through the front + transmitted at the back = entering.
+    const double atBack = F0 / denom * std::exp(-alpha * d);
+    const double lost = R * atBack * std::exp(-alpha * d) * (1.0 - Rfront) + (1.0 - R) * atBack;
+    EXPECT_NEAR(dev.GenerationIntegral() + lost, F0, 1e-4 * F0);
+    Rfront = 0.0;
+}
+
+TEST(Generation, NoLightCases)
+{
+    SlabDevice dev(1e-6, 101);
+    dev.SetSpectrum({400.0, 500.0, 600.0}, {1.0, 2.0, 3.0});
+    ASSERT_EQ(BerekenFilterSpectra(dev.gp, parameterset1), 1);
+    ASSERT_EQ(bepaal_alfa(dev.cv, dev.gp), 1);
+    auto totalIs0 = [&] {
+        for (int k = 0; k < dev.N; ++k)
+            if (dev.gp.totalGeneration[k] != 0.0) return false;
+        return true;
+    };
+    CalculateIncomingFluxes(dev.cv, dev.gp, 0.0, 0); // the equilibrium pass
+    CalculateFluxes(dev.cv, dev.gp, 0);
+    CalculateGeneration(dev.cv, dev.gp);
+    EXPECT_TRUE(totalIs0());
+    CalculateIncomingFluxes(dev.cv, dev.gp, PHOTON_FACTOR, 0);
+    CalculateFluxes(dev.cv, dev.gp, 1); // generation from a file: no flux rows
+    CalculateGeneration(dev.cv, dev.gp);
+    EXPECT_TRUE(totalIs0());
+    CalculateIncomingFluxes(dev.cv, dev.gp, PHOTON_FACTOR, 7); // no light
+    for (double f : dev.gp.incomingFlux_us) EXPECT_EQ(f, 0.0);
+}
+
+TEST(Generation, CutoffWeightsAndIntensity)
+{
+    SlabDevice dev(1e-6, 11);
+    const std::vector<double> w = {400.0, 500.0, 600.0, 700.0, 800.0};
+    dev.SetSpectrum(w, {1.0, 1.0, 1.0, 1.0, 1.0});
+    ASSERT_EQ(BerekenFilterSpectra(dev.gp, parameterset1), 1);
+    dev.gp.cutoffOn = 1;
+    dev.gp.cutoffShort = 500.0;
+    dev.gp.cutoffLong = 700.0;
+    dev.gp.intensity = 0.01; // neutral density 2
+    CalculateIncomingFluxes(dev.cv, dev.gp, PHOTON_FACTOR, 0);
+    const double expectW[] = {0.0, 0.5, 1.0, 0.5, 0.0}; // the cut-offs split the bins of 500 and 700
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(dev.gp.incomingFlux_us[i], expectW[i] * 0.01 * PHOTON_FACTOR * w[i], 1e-6 * PHOTON_FACTOR) << i;
+    CalculateIncomingFluxes(dev.cv, dev.gp, PHOTON_FACTOR, 1); // the probe ignores both
+    for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(dev.gp.incomingFlux_us[i], PHOTON_FACTOR * w[i]);
+    dev.gp.cutoffShort = dev.gp.cutoffLong = 600.0; // an empty window
+    CalculateIncomingFluxes(dev.cv, dev.gp, PHOTON_FACTOR, 0);
+    for (double f : dev.gp.incomingFlux_us) EXPECT_EQ(f, 0.0);
+    dev.gp.cutoffShort = 300.0;
+    dev.gp.cutoffLong = 900.0; // all in
+    dev.gp.intensity = 1.0;
+    CalculateIncomingFluxes(dev.cv, dev.gp, PHOTON_FACTOR, 0);
+    for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(dev.gp.incomingFlux_us[i], PHOTON_FACTOR * w[i]);
+}
+
+TEST(Generation, QEProbeAddedAndTakenOut)
+{
+    SlabDevice dev(1e-6, 21);
+    GenerationParameters bias, probe, total;
+    for (int k = 0; k < dev.N; ++k) {
+        bias.totalGeneration[k] = 1.0 + k;
+        probe.totalGeneration[k] = 0.5 * k;
+    }
+    AddQEGeneration(bias, probe, total);
+    for (int k = 0; k < dev.N; ++k) EXPECT_DOUBLE_EQ(total.totalGeneration[k], 1.0 + 1.5 * k);
+    RemoveQEGeneration(bias, probe, total);
+    for (int k = 0; k < dev.N; ++k) EXPECT_DOUBLE_EQ(total.totalGeneration[k], 1.0 + k);
+}
+
+namespace {
+
+std::string GenerationFile(const TempFolder& dir, const std::string& name, int lines, double lengthUm)
+{
+    std::string text = "x (um)  G (m^-3 s^-1)\n";
+    for (int i = 0; i < lines; ++i) {
+        const double x = lengthUm * i / std::max(lines - 1, 1);
+        text += std::to_string(x) + " " + std::to_string(1e27 * (1.0 + x)) + "\n";
+    }
+    return dir.Write(name, text);
+}
+
+} // namespace
+
+TEST(GenerationFromFile, InterpolatedNormalisedAndAttenuated)
+{
+    TempFolder dir;
+    SlabDevice dev(2e-6, 201);
+    wp.dark = 0;
+    wp.generationFile = GenerationFile(dir, "g.gen", 101, 1.0); // covers 0 to 1 um of 2 um
+    wp.attenuation = 50.0;
+    ASSERT_EQ(bereken_generatie_uit_file(dev.cv, dev.gp), 1);
+    const double d = dev.d;
+    for (int k = 0; k < dev.N; k += 10) {
+        const double xum = dev.cv.mesh.x_um[k];
+        const double expect = xum <= 1.0 + 1e-9 ? 0.5 * 1e27 * (1.0 + xum) : 0.0;
+        EXPECT_NEAR(dev.gp.totalGeneration[k] / (d * d), expect, 1e-6 * 1e27) << xum;
+    }
+    wp.dark = 1; // a dark working point reads nothing, not even a missing file
+    wp.generationFile = dir.Path("absent.gen");
+    ASSERT_EQ(bereken_generatie_uit_file(dev.cv, dev.gp), 1);
+    for (int k = 0; k < dev.N; ++k) EXPECT_EQ(dev.gp.totalGeneration[k], 0.0);
+    wp = WorkPoint{};
+}
+
+TEST(GenerationFromFile, ThousandPointsAcceptedOneMoreRefused)
+{
+    ReportCapture reports;
+    TempFolder dir;
+    WorkPoint p;
+    p.dark = 0;
+    std::vector<double> x, g;
+    int n = 0;
+    p.generationFile = GenerationFile(dir, "ok.gen", 1000, 2.0);
+    EXPECT_EQ(GetGenerationFromFile(p, x, g, n), 0);
+    EXPECT_EQ(n, 1000);
+    EXPECT_NEAR(x.back(), 2e-6, 1e-15); // micrometres become metres
+    p.generationFile = GenerationFile(dir, "big.gen", 1001, 2.0);
+    EXPECT_EQ(GetGenerationFromFile(p, x, g, n), -1);
+    EXPECT_TRUE(reports.Contains("' contains too many 1001(>1000) points."));
+    EXPECT_TRUE(reports.Contains("Error trying to read the generation file G(x)"));
+    p.generationFile = GenerationFile(dir, "huge.gen", 2500, 2.0);
+    EXPECT_EQ(GetGenerationFromFile(p, x, g, n), -1);
+    EXPECT_TRUE(reports.Contains("too many 2000(>1000) points."));
+}
+
+TEST(GenerationFromFile, FailuresAreReported)
+{
+    ReportCapture reports;
+    TempFolder dir;
+    WorkPoint p;
+    std::vector<double> x, g;
+    int n = 0;
+    EXPECT_EQ(GetGenerationFromFile(p, x, g, n), -1);
+    EXPECT_TRUE(reports.Contains("Path with the generation file not yet defined."));
+    p.generationFile = dir.Path("absent.gen");
+    EXPECT_EQ(GetGenerationFromFile(p, x, g, n), -1);
+    EXPECT_TRUE(reports.Contains("File not found or directory in path not found"));
+    p.generationFile = dir.Write("words.gen", "no numbers\n");
+    EXPECT_EQ(GetGenerationFromFile(p, x, g, n), -1);
+    EXPECT_TRUE(reports.Contains("contains no points"));
+}
