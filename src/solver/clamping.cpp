@@ -1,0 +1,131 @@
+// VORNA - one-dimensional thin-film device simulator
+#include "solver/clamping.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "solver/calcrecords.h"
+
+double MaximumAbsoluteValue(const double* values, int n)
+{
+    double max = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double a = std::fabs(values[i]);
+        if (a > max) max = a;
+    }
+    return max;
+}
+
+double RampedClampLimit(const ConvergenceParameters& settings, int iteration, double final_clamp)
+{
+    if (iteration < settings.clampRamp) {
+        return settings.clampInitial
+             + (final_clamp - settings.clampInitial) * double(iteration) / double(settings.clampRamp);
+    }
+    return final_clamp;
+}
+
+double ApplyClamping(double* values, int n, const ConvergenceParameters& settings, int iteration,
+                     int type)
+{
+    double final_clamp = settings.clamp_psi;
+    if (type == CLAMP_ELECTRONS) final_clamp = settings.clamp_n;
+    if (type == CLAMP_HOLES) final_clamp = settings.clamp_p;
+    const double limit = RampedClampLimit(settings, iteration, final_clamp);
+    const double max = MaximumAbsoluteValue(values, n);
+    const int mode = settings.clampingMode;
+    if (mode == 0 || max <= limit) return max;
+    if (mode < 0 || mode > 4) return limit;
+    if (mode == 1 || mode == 3) {
+        const double f = limit / max;
+        for (int i = 0; i < n; ++i) values[i] *= f;
+    } else if (mode == 2) {
+        for (int i = 0; i < n; ++i) {
+            if (values[i] > limit) values[i] = limit;
+            if (values[i] < -limit) values[i] = -limit;
+        }
+    } else {
+        const double g = ((max - limit) / max) / limit;
+        for (int i = 0; i < n; ++i) values[i] = values[i] / (std::fabs(values[i]) * g + 1.0);
+    }
+    return limit;
+}
+
+namespace {
+
+struct CarrierView {
+    double* carrier;
+    double c0;
+    double* qf;      // quasi-Fermi level, kT
+    double s;        // +1 electrons (phi_n = ln(u0 + u)), -1 holes (phi_p = -ln(v0 + v))
+    double* maxstep;
+    double tolerance;
+    double final_clamp;
+};
+
+CarrierView carrier_view(CalculationVariables& cv, int type)
+{
+    const ConvergenceParameters& c = cv.cp->convergence;
+    if (type == CLAMP_ELECTRONS)
+        return {cv.u.data(), cv.u0, cv.phi_n.data(), 1.0, &cv.maxstep_u, c.termination_Fn, c.clamp_n};
+    return {cv.v.data(), cv.v0, cv.phi_p.data(), -1.0, &cv.maxstep_v, c.termination_Fp,
+            type == CLAMP_HOLES ? c.clamp_p : 1.0};
+}
+
+}  // namespace
+
+int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int type, int iteration)
+{
+    const int n = cv.mesh.n_points;
+    const ConvergenceParameters& conv = cv.cp->convergence;
+    CarrierView c = carrier_view(cv, type);
+    *c.maxstep = 0.0;
+
+    if (conv.clampingMode == 1) {
+        // Direct clamp of the relative change r = delta / (c0 + carrier): no drop of more than
+        // e^-clamp and no rise of more than e^clamp at any point.
+        double rmin = 0.0;
+        for (int i = 0; i < n; ++i) rmin = std::min(rmin, delta[i] / (c.c0 + c.carrier[i]));
+        const double low = std::exp(-clamp) - 1.0;
+        double down;
+        if (rmin < low) {
+            const double f = rmin / low;
+            for (int i = 0; i < n; ++i) delta[i] /= f;
+            down = clamp;
+        } else {
+            down = -std::log1p(rmin);
+        }
+        double rmax = 0.0;
+        for (int i = 0; i < n; ++i) rmax = std::max(rmax, delta[i] / (c.c0 + c.carrier[i]));
+        const double high = std::exp(clamp) - 1.0;
+        double up;
+        if (rmax <= high) {
+            up = std::log1p(rmax);
+        } else {
+            const double f = rmax / high;
+            for (int i = 0; i < n; ++i) delta[i] /= f;
+            up = clamp;
+        }
+        *c.maxstep = std::fabs(up) >= std::fabs(down) ? up : down;
+        for (int i = 0; i < n; ++i) {
+            c.carrier[i] += delta[i];
+            c.qf[i] = c.s * std::log(c.c0 + c.carrier[i]);
+        }
+    } else {
+        const double t = RampedClampLimit(conv, iteration, c.final_clamp);
+        // The step of the quasi-Fermi level, in a fixed-capacity scratch (no allocation).
+        std::array<double, MAX_MESH_POINTS> delta_EF;
+        const double floor_w = std::exp(-10.0 * t);
+        for (int i = 0; i < n; ++i) {
+            const double w = std::exp(-c.s * c.qf[i]) * delta[i] + 1.0;
+            delta_EF[i] = w > floor_w ? c.s * std::log(w) : -c.s * 10.0 * t;
+        }
+        *c.maxstep = ApplyClamping(delta_EF.data(), n, conv, iteration, type);
+        for (int i = 0; i < n; ++i) {
+            c.qf[i] += delta_EF[i];
+            c.carrier[i] = std::exp(c.s * c.qf[i]) - c.c0;
+        }
+    }
+    return std::fabs(*c.maxstep) > c.tolerance ? 1 : 0;
+}

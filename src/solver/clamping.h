@@ -1,0 +1,36 @@
+// VORNA - one-dimensional thin-film device simulator
+#pragma once
+
+// Limiting of Newton updates. The limit ramps linearly from `clampInitial` (iteration 0) to
+// the final clamp over `clampRamp` iterations and then stays there:
+//     limit(i) = clampInitial + (final - clampInitial) i / clampRamp   for i < clampRamp.
+// Clamping modes (ClampingMode): 0 none; 1 and 3 scale the whole update; 2 clip each value;
+// 4 soft clip x -> x / (|x| g + 1), which maps the largest magnitude onto the limit.
+// For the carriers, mode 1 clamps the relative change of u0 + u (v0 + v) directly and
+// without ramp; every other mode clamps the quasi-Fermi-level step with the ramp.
+
+#include "model/parameters.h"
+
+struct CalculationVariables;
+
+// Carrier types of the clamping and of the carrier loops; 2 selects the potential clamp.
+inline constexpr int CLAMP_ELECTRONS = -1;
+inline constexpr int CLAMP_HOLES = 1;
+inline constexpr int CLAMP_PSI = 2;
+
+// Largest |values_i| over i < n; 0.0 for n <= 0.
+double MaximumAbsoluteValue(const double* values, int n);
+
+// The ramped limit for an iteration index and a final clamp.
+double RampedClampLimit(const ConvergenceParameters& settings, int iteration, double final_clamp);
+
+// Limits values in place; type -1 uses clamp_n, 1 clamp_p, 2 clamp_psi. Returns the measured
+// maximum when nothing was limited, else the limit (also for a mode outside 0..4, which
+// changes nothing).
+double ApplyClamping(double* values, int n, const ConvergenceParameters& settings, int iteration,
+                     int type);
+
+// Applies the step delta (n doubles) of u (type -1) or v (type 1) to the carrier and its
+// quasi-Fermi level, records the step in maxstep_u / maxstep_v, and returns 1 while that step
+// exceeds termination_Fn / termination_Fp, else 0. In mode 1 delta is rescaled in place.
+int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int type, int iteration);

@@ -1,0 +1,38 @@
+// VORNA - one-dimensional thin-film device simulator
+#include "solver/psivar.h"
+
+#include <cmath>
+
+#include "solver/bernoulli.h"
+#include "solver/calcrecords.h"
+
+void update_psivar(CalculationVariables& cv)
+{
+    const int n = cv.mesh.n_points;
+    if (n <= 0) return;
+    const double* psi = cv.psi.data();
+    const double* theta_n = cv.cp->theta_n_x.data();
+    const double* theta_p = cv.cp->theta_p_x.data();
+
+    cv.exp_psi[0] = std::exp(psi[0]);
+    cv.exp_min_psi[0] = std::exp(-psi[0]);
+    cv.Bn_plus[0] = cv.Bn_min[0] = cv.Bp_plus[0] = cv.Bp_min[0] = 0.0;
+    cv.dBn_plus[0] = cv.dBn_min[0] = cv.dBp_plus[0] = cv.dBp_min[0] = 0.0;
+    for (int i = 1; i < n; ++i) {
+        cv.exp_psi[i] = std::exp(psi[i]);
+        cv.exp_min_psi[i] = std::exp(-psi[i]);
+        // Each direction is formed afresh so that B(dn) and B(-dn) see the same rounding.
+        const double dn = (psi[i] + theta_n[i]) - (psi[i - 1] + theta_n[i - 1]);
+        const double mdn = (psi[i - 1] + theta_n[i - 1]) - psi[i] - theta_n[i];
+        const double dp = (psi[i] + theta_p[i]) - (psi[i - 1] + theta_p[i - 1]);
+        const double mdp = (psi[i - 1] + theta_p[i - 1]) - psi[i] - theta_p[i];
+        cv.Bn_plus[i] = Bern(dn);
+        cv.Bn_min[i] = Bern(mdn);
+        cv.Bp_plus[i] = Bern(dp);
+        cv.Bp_min[i] = Bern(mdp);
+        cv.dBn_plus[i] = Bern_deriv(dn);
+        cv.dBn_min[i] = Bern_deriv(mdn);
+        cv.dBp_plus[i] = Bern_deriv(dp);
+        cv.dBp_min[i] = Bern_deriv(mdp);
+    }
+}

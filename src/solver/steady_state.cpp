@@ -1,0 +1,68 @@
+// VORNA - one-dimensional thin-film device simulator
+#include "solver/steady_state.h"
+
+#include <cmath>
+
+#include "model/parameters.h"
+#include "solver/calcrecords.h"
+#include "solver/calcvars.h"
+#include "solver/poisson_iteration.h"
+#include "solver/psivar.h"
+
+int CONVERGENTIEFALING = 0;
+int EquilibriumConvergenceFailure = 1;
+
+void Set_an_And_ap(const CalculationVariables& cv, double* an, double* ap)
+{
+    const ConvergenceParameters& c = cv.cp->convergence;
+    const double va = cv.V_norm;
+    if (parameterset1.conv.uvDefinition != 0) {
+        *an = c.gamma * std::exp(va * c.alpha * c.beta);
+        *ap = c.gamma * std::exp(va * (-c.alpha) * (1.0 - c.beta));
+    } else {
+        const double X = cv.exp_V;
+        *an = c.gamma / (1.0 / X + 1.0);
+        *ap = c.gamma / (X + 1.0);
+    }
+}
+
+void eerste_schatting(CalculationVariables& cv)
+{
+    const CalculationParameters& cp = *cv.cp;
+    const int N = cv.mesh.n_points;
+    cv.V = 0.0;
+    cv.V_norm = 0.0 / cp.Vt;
+    cv.exp_V = std::exp(cv.V_norm);
+    Set_an_And_ap(cv, &cv.u0, &cv.v0);
+    if (N <= 0) return;
+
+    cv.psi[0] = 0.0;
+    cv.psi[N - 1] = (cp.Fi_m_left - cp.Fi_m_right) / cp.kT;
+    const double* x = cv.mesh.x.data();
+    const double span = x[N - 1] - x[0];
+    for (int i = 1; i < N - 1; ++i)
+        cv.psi[i] = cv.psi[0] + (x[i] - x[0]) / span * (cv.psi[N - 1] - cv.psi[0]);
+    update_psivar(cv);
+
+    for (int i = 0; i < N; ++i) {
+        cv.phi_n[i] = 0.0;
+        cv.phi_p[i] = 0.0;
+        cv.u[i] = 1.0 - cv.u0;
+        cv.v[i] = 1.0 - cv.v0;
+    }
+}
+
+void equilibrium(CalculationVariables& cv)
+{
+    InitialiseTunnelCurrent(cv, 0);
+    eerste_schatting(cv);
+    psi_iteratie_Gummel(cv, 1);
+    cv.iter_total = cv.iter_psi;
+    if (cv.iter_total == -1) {
+        CONVERGENTIEFALING = 1;
+        EquilibriumConvergenceFailure = 1;
+    } else {
+        CONVERGENTIEFALING = 0;
+        EquilibriumConvergenceFailure = 0;
+    }
+}

@@ -1,0 +1,128 @@
+// VORNA - one-dimensional thin-film device simulator
+// Update clamping: the ramp, the four modes on the worked examples, and the carrier clamp.
+#include "solver/clamping.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "solver/calcrecords.h"
+
+namespace {
+
+ConvergenceParameters settings(int mode, double clamp)
+{
+    ConvergenceParameters c;
+    c.clampingMode = mode;
+    c.clamp_psi = c.clamp_n = c.clamp_p = clamp;
+    c.clampRamp = 10;
+    c.clampInitial = 10.0;
+    return c;
+}
+
+}  // namespace
+
+TEST(RampedClampLimit, GoesFromInitialToFinalOverTheRamp)
+{
+    const ConvergenceParameters c = settings(1, 0.5);
+    EXPECT_DOUBLE_EQ(RampedClampLimit(c, 0, 0.5), 10.0);
+    EXPECT_DOUBLE_EQ(RampedClampLimit(c, 1, 0.5), 9.05);
+    EXPECT_DOUBLE_EQ(RampedClampLimit(c, 10, 0.5), 0.5);
+    EXPECT_DOUBLE_EQ(RampedClampLimit(c, 50, 0.5), 0.5);
+    ConvergenceParameters no_ramp = c;
+    no_ramp.clampRamp = 0;
+    EXPECT_DOUBLE_EQ(RampedClampLimit(no_ramp, 0, 0.5), 0.5);
+}
+
+TEST(MaximumAbsoluteValue, LargestMagnitudeOrZero)
+{
+    const double v[] = {1.0, -4.0, 3.0};
+    EXPECT_EQ(MaximumAbsoluteValue(v, 3), 4.0);
+    EXPECT_EQ(MaximumAbsoluteValue(v, 0), 0.0);
+}
+
+TEST(ApplyClamping, WorkedExamplesOfEveryMode)
+{
+    struct Case {
+        const char* name;
+        int mode;
+        std::vector<double> in, out;
+        double result;
+    };
+    const Case cases[] = {
+        {"clip", 2, {2.0, -0.1, -3.0}, {0.5, -0.1, -0.5}, 0.5},
+        {"scale", 1, {2.0, -0.1, -3.0}, {1.0 / 3.0, -1.0 / 60.0, -0.5}, 0.5},
+        {"scale3", 3, {2.0, -0.1, -3.0}, {1.0 / 3.0, -1.0 / 60.0, -0.5}, 0.5},
+        {"soft", 4, {3.0, -3.0}, {0.5, -0.5}, 0.5},
+        {"none", 0, {2.0, -3.0}, {2.0, -3.0}, 3.0},
+        {"unknown mode", 7, {2.0, -3.0}, {2.0, -3.0}, 0.5},
+        {"at the limit", 2, {0.5, -0.2}, {0.5, -0.2}, 0.5},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> v = c.in;
+        const double r = ApplyClamping(v.data(), int(v.size()), settings(c.mode, 0.5), 20, CLAMP_PSI);
+        EXPECT_DOUBLE_EQ(r, c.result) << c.name;
+        for (size_t i = 0; i < v.size(); ++i) EXPECT_NEAR(v[i], c.out[i], 1e-15) << c.name << " " << i;
+    }
+}
+
+TEST(ApplyClamping, SoftClipLeavesSmallValuesNearlyUnchanged)
+{
+    std::vector<double> v = {3.0, 0.001};
+    ApplyClamping(v.data(), 2, settings(4, 0.5), 20, CLAMP_PSI);
+    EXPECT_NEAR(v[1], 0.001, 1e-5);
+}
+
+// A small record of electrons: u0 + u = e^phi_n at every point.
+class CarrierClamp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cp = std::make_unique<CalculationParameters>();
+        cv = std::make_unique<CalculationVariables>();
+        cv->cp = cp.get();
+        cv->mesh.n_points = 3;
+        cv->u0 = 1.0;
+        for (int i = 0; i < 3; ++i) {
+            cv->phi_n[i] = 0.2 * i;
+            cv->u[i] = std::exp(cv->phi_n[i]) - cv->u0;
+        }
+        cp->convergence.clamp_n = 0.5;
+        cp->convergence.termination_Fn = 1e-3;
+    }
+    std::unique_ptr<CalculationParameters> cp;
+    std::unique_ptr<CalculationVariables> cv;
+};
+
+TEST_F(CarrierClamp, DirectModeLimitsTheDropOfEveryPoint)
+{
+    cp->convergence.clampingMode = 1;
+    // Point 1 would drop to a tenth of u0 + u: more than e^-0.5.
+    const double before1 = cv->u0 + cv->u[1];
+    double delta[3] = {0.0, -0.9 * before1, 0.0};
+    EXPECT_EQ(clamping_u_or_v(*cv, delta, 0.5, CLAMP_ELECTRONS, 0), 1);
+    EXPECT_NEAR(cv->u0 + cv->u[1], before1 * std::exp(-0.5), 1e-12);
+    EXPECT_DOUBLE_EQ(cv->maxstep_u, 0.5);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(cv->phi_n[i], std::log(cv->u0 + cv->u[i]), 1e-14);
+}
+
+TEST_F(CarrierClamp, QuasiFermiModeFloorsAStepToZeroDensity)
+{
+    cp->convergence.clampingMode = 2;
+    cp->convergence.clampRamp = 0;
+    cp->convergence.clampInitial = 10.0;
+    const double before = cv->phi_n[2];
+    double delta[3] = {0.0, 0.0, -(cv->u0 + cv->u[2])};  // w = 0: no logarithm of zero
+    EXPECT_EQ(clamping_u_or_v(*cv, delta, 0.5, CLAMP_ELECTRONS, 0), 1);
+    EXPECT_NEAR(cv->phi_n[2], before - 0.5, 1e-14);  // floored to -10 t, then clipped to 0.5
+    EXPECT_NEAR(cv->u0 + cv->u[2], std::exp(cv->phi_n[2]), 1e-14);
+}
+
+TEST_F(CarrierClamp, ConvergedWhenTheAppliedStepIsWithinTolerance)
+{
+    cp->convergence.clampingMode = 3;
+    double delta[3] = {1e-5, 0.0, -1e-5};
+    EXPECT_EQ(clamping_u_or_v(*cv, delta, 0.5, CLAMP_ELECTRONS, 0), 0);
+}

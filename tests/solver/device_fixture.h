@@ -1,0 +1,99 @@
+// VORNA - one-dimensional thin-film device simulator
+// Test devices: uniform layers in SI units in parameter set 1, turned into parameter set 3 and
+// a calculation-variables record with its initial mesh.
+#pragma once
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "model/errors.h"
+#include "model/parameters.h"
+#include "model/records.h"
+#include "model/workpoint.h"
+#include "solver/calcrecords.h"
+#include "solver/initial_mesh.h"
+#include "solver/normalisation.h"
+
+namespace testdevice {
+
+struct Layer {
+    double thickness;        // m
+    double Na = 0.0;         // m^-3
+    double Nd = 0.0;         // m^-3
+    double Eg = 1.2;         // eV
+    double chi = 4.5;        // eV
+    double eps = 10.0;
+    double Nc = 1e25;        // m^-3 at 300 K
+    double Nv = 1e25;
+    double mu_n = 0.01;      // m^2/Vs
+    double mu_p = 0.005;
+};
+
+inline void set_uniform(Profile& p, double v)
+{
+    p.valueA = p.valueB = p.left = p.right = v;
+    p.par1Scales = p.par2Scales = 0;
+}
+
+// Thermal energy at T (eV), as the normalisation defines it.
+inline double kT_at(double T) { return 0.0259 * T / 300.0; }
+
+// Work function that puts a contact at flat band on a neutral layer (Boltzmann statistics).
+inline double flat_band_work_function(const Layer& l, double T)
+{
+    const double kT = kT_at(T);
+    const double r = T / 300.0;
+    const double Nc = l.Nc * r * std::sqrt(r), Nv = l.Nv * r * std::sqrt(r);
+    const double net = l.Nd - l.Na;
+    if (net > 0.0) return l.chi + kT * std::log(Nc / net);
+    if (net < 0.0) return l.chi + l.Eg - kT * std::log(Nv / -net);
+    return l.chi + 0.5 * l.Eg + 0.5 * kT * std::log(Nc / Nv);
+}
+
+// Fills parameter set 1 with the layers (no defects, no tunnelling) and contact work
+// functions, builds parameter set 3 at T and a record with its mesh (dark working point).
+struct Device {
+    std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
+    int build_result = 0;
+
+    Device(const std::vector<Layer>& layers, double T, double Fi_left, double Fi_right)
+    {
+        InitialiseInputParameters(parameterset1);
+        CellParameters& cell = parameterset1.cellParas;
+        cell.numberOfLayers = int(layers.size());
+        for (size_t i = 0; i < layers.size(); ++i) {
+            LayerParameters& lp = cell.layer[i];
+            InitialiseLayerParameters(lp, int(i), 1);
+            MaterialParameters& m = lp.material;
+            const Layer& l = layers[i];
+            m.thickness = l.thickness;
+            set_uniform(m.Eg, l.Eg);
+            set_uniform(m.chi, l.chi);
+            set_uniform(m.eps, l.eps);
+            set_uniform(m.Nc, l.Nc);
+            set_uniform(m.Nv, l.Nv);
+            set_uniform(m.Nd, l.Nd);
+            set_uniform(m.Na, l.Na);
+            set_uniform(m.mu_n, l.mu_n);
+            set_uniform(m.mu_p, l.mu_p);
+            set_uniform(m.K_rad, 0.0);
+            set_uniform(m.c_n_auger, 0.0);
+            set_uniform(m.c_p_auger, 0.0);
+            UpdateThicknessInProfiles_Layer(lp);
+            lp.srhteller = 0;
+        }
+        for (int i = 0; i < MAX_INTERFACES; ++i) cell.interface[i].numberOfDefects = 0;
+        cell.leftContact.Fi_m = Fi_left;
+        cell.rightContact.Fi_m = Fi_right;
+        wp.dark = 1;
+        wp.generationFromFile = 0;
+        wp.temperature = T;
+        build_result = parameterset1_to_3(parameterset1, parameterset3, T, nullptr, 0);
+        cv->cp = &parameterset3;
+        cv->mesh.n_layers = parameterset3.number_of_layers;
+        bepaal_intervallen(*cv);
+    }
+};
+
+}  // namespace testdevice

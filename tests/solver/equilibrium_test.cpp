@@ -1,0 +1,260 @@
+// VORNA - one-dimensional thin-film device simulator
+// Thermal equilibrium against physics: built-in potential, charge neutrality away from the
+// junctions, depletion width of a one-sided abrupt junction, continuity at interfaces, total
+// charge neutrality; the Poisson Jacobian of a real device against central differences; and
+// the failure paths (iteration limit, non-numbers).
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "device_fixture.h"
+#include "solver/calcvars.h"
+#include "solver/poisson_iteration.h"
+#include "solver/psivar.h"
+#include "solver/steady_state.h"
+
+using testdevice::Device;
+using testdevice::Layer;
+
+namespace {
+
+constexpr double kQ = 1.602e-19;
+constexpr double kEps0 = 8.854e-12;
+
+// Net charge density at point j in units of the layer's density scale, from the solution.
+double rho_at(const CalculationVariables& cv, int j)
+{
+    const CalculationParameters& cp = *cv.cp;
+    return cp.p_coef_x[j] * (cv.v[j] + cv.v0) * cv.exp_min_psi[j]
+         - cp.n_coef_x[j] * (cv.u[j] + cv.u0) * cv.exp_psi[j] + cp.doping_x[j];
+}
+
+double n_at(const CalculationVariables& cv, int layer, int j)  // m^-3
+{
+    return cv.cp->n_coef_x[j] * (cv.u[j] + cv.u0) * cv.exp_psi[j] * schaal.density[layer];
+}
+
+double p_at(const CalculationVariables& cv, int layer, int j)  // m^-3
+{
+    return cv.cp->p_coef_x[j] * (cv.v[j] + cv.v0) * cv.exp_min_psi[j] * schaal.density[layer];
+}
+
+int middle_of(const Mesh& mesh, int layer)
+{
+    return (mesh.first_point[layer] + mesh.last_point[layer]) / 2;
+}
+
+void expect_converged(const CalculationVariables& cv)
+{
+    EXPECT_NE(cv.iter_total, -1);
+    EXPECT_EQ(CONVERGENTIEFALING, 0);
+    EXPECT_EQ(EquilibriumConvergenceFailure, 0);
+    for (int i = 0; i < cv.mesh.n_points; ++i) ASSERT_TRUE(std::isfinite(cv.psi[i])) << i;
+}
+
+}  // namespace
+
+class PnHomojunction : public ::testing::TestWithParam<double> {};
+
+TEST_P(PnHomojunction, BuiltInPotentialAndNeutralRegions)
+{
+    const double T = GetParam();
+    const Layer p{1.5e-6, 1e23, 0.0};
+    const Layer n{1.5e-6, 0.0, 2e22};
+    Device dev({p, n}, T, testdevice::flat_band_work_function(p, T),
+               testdevice::flat_band_work_function(n, T));
+    CalculationVariables& cv = *dev.cv;
+    equilibrium(cv);
+    expect_converged(cv);
+
+    const double kT = testdevice::kT_at(T);
+    const double r = T / 300.0;
+    const double ni2 = p.Nc * n.Nv * r * r * r * std::exp(-p.Eg / kT);
+    const double vbi = kT * std::log(p.Na * n.Nd / ni2);  // V
+    const Mesh& mesh = cv.mesh;
+    const int mp = mesh.first_point[0] + 3;  // deep in the neutral p region
+    const int mn = mesh.last_point[1] - 3;   // deep in the neutral n region
+    EXPECT_NEAR((cv.psi[mn] - cv.psi[mp]) * kT, vbi, 1e-4);
+
+    // Charge neutrality, as densities, away from the junction.
+    EXPECT_NEAR(p_at(cv, 0, mp) / p.Na, 1.0, 1e-4);
+    EXPECT_NEAR(n_at(cv, 1, mn) / n.Nd, 1.0, 1e-4);
+    EXPECT_NEAR(n_at(cv, 0, mp) * p_at(cv, 0, mp) / ni2, 1.0, 1e-9);  // mass action
+
+    // The double point carries one potential.
+    EXPECT_NEAR(cv.psi[mesh.last_point[0]], cv.psi[mesh.first_point[1]], 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Temperatures, PnHomojunction, ::testing::Values(300.0, 200.0, 400.0),
+                         [](const auto& info) { return std::to_string(int(info.param)) + "K"; });
+
+TEST(OneSidedJunction, DepletionWidthMatchesTheAbruptJunction)
+{
+    const double T = 300.0;
+    const Layer pplus{0.4e-6, 1e24, 0.0};
+    const Layer n{2.5e-6, 0.0, 1e22};
+    Device dev({pplus, n}, T, testdevice::flat_band_work_function(pplus, T),
+               testdevice::flat_band_work_function(n, T));
+    CalculationVariables& cv = *dev.cv;
+    equilibrium(cv);
+    expect_converged(cv);
+
+    const double kT = testdevice::kT_at(T);
+    const double ni2 = n.Nc * n.Nv * std::exp(-n.Eg / kT);
+    const double vbi = kT * std::log(pplus.Na * n.Nd / ni2);
+    const double W_theory = std::sqrt(2.0 * n.eps * kEps0 * (vbi - 2.0 * kT) / (kQ * n.Nd));
+
+    // Effective depletion width: the depletion charge of the n side, donors less electrons,
+    // over q Nd (the abrupt-junction derivation neglects the minority holes there).
+    const Mesh& mesh = cv.mesh;
+    auto integrate = [&](int layer, auto density) {
+        double sum = 0.0;  // m^-2, trapezoid rule
+        for (int j = mesh.first_point[layer]; j < mesh.last_point[layer]; ++j)
+            sum += 0.5 * (density(j) + density(j + 1)) * (mesh.x_m[j + 1] - mesh.x_m[j]);
+        return sum;
+    };
+    const double depletion = integrate(1, [&](int j) { return n.Nd - n_at(cv, 1, j); });
+    const double W = depletion / n.Nd;
+    // Gauss: the positive charge of the n side (holes included) balances the negative charge
+    // of the p+ side, since both contacts are field-free.
+    const double positive = depletion + integrate(1, [&](int j) { return p_at(cv, 1, j); });
+    const double negative = integrate(0, [&](int j) { return pplus.Na - p_at(cv, 0, j) + n_at(cv, 0, j); });
+    EXPECT_NEAR(positive / negative, 1.0, 1e-3);
+    EXPECT_NEAR(W / W_theory, 1.0, 0.03) << "W = " << W << " m, theory " << W_theory << " m";
+}
+
+TEST(Heterostructure, ContinuousPotentialAndNeutralDevice)
+{
+    const double T = 300.0;
+    const Layer window{0.1e-6, 0.0, 1e24, 3.3, 4.3, 9.0, 2.2e24, 1.8e25};
+    const Layer buffer{0.05e-6, 0.0, 1e23, 2.4, 4.2, 10.0, 2.2e24, 1.8e25};
+    const Layer absorber{3e-6, 2e21, 0.0, 1.5, 4.28, 9.4, 8e23, 1.8e25};
+    Device dev({window, buffer, absorber}, T, testdevice::flat_band_work_function(window, T),
+               testdevice::flat_band_work_function(absorber, T));
+    CalculationVariables& cv = *dev.cv;
+    equilibrium(cv);
+    expect_converged(cv);
+
+    const Mesh& mesh = cv.mesh;
+    for (int k = 0; k + 1 < 3; ++k)
+        EXPECT_NEAR(cv.psi[mesh.last_point[k]], cv.psi[mesh.first_point[k + 1]], 1e-9) << "interface " << k;
+
+    // Neutral near both contacts (flat-band contacts on neutral material).
+    EXPECT_NEAR(rho_at(cv, 1), 0.0, 1e-4);
+    EXPECT_NEAR(rho_at(cv, mesh.n_points - 2), 0.0, 1e-4);
+
+    // Gauss: with field-free contacts the device as a whole carries no net charge. Compare the
+    // integral of |rho| (the dipole charge) with that of rho, both in C/m^2.
+    double net = 0.0, dipole = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        for (int j = mesh.first_point[k]; j < mesh.last_point[k]; ++j) {
+            const double dx = mesh.x_m[j + 1] - mesh.x_m[j];
+            const double a = rho_at(cv, j) * schaal.density[k], b = rho_at(cv, j + 1) * schaal.density[k];
+            net += 0.5 * (a + b) * dx;
+            dipole += 0.5 * (std::fabs(a) + std::fabs(b)) * dx;
+        }
+    }
+    EXPECT_LT(std::fabs(net), 0.02 * dipole) << "net " << net << " dipole " << dipole;
+
+    // The converged state satisfies every Poisson row.
+    std::vector<double> F(mesh.n_points);
+    bereken_stelsel_psi_Gummel(cv, F.data());
+    for (int i = 0; i < mesh.n_points; ++i) EXPECT_NEAR(F[i], 0.0, 1e-2) << i;
+}
+
+TEST(UniformLayer, FlatBandIsAlreadyEquilibrium)
+{
+    const double T = 300.0;
+    const Layer n{1e-6, 0.0, 1e22};
+    const double fi = testdevice::flat_band_work_function(n, T);
+    Device dev({n}, T, fi, fi);
+    equilibrium(*dev.cv);
+    expect_converged(*dev.cv);
+    EXPECT_EQ(dev.cv->iter_psi, 0);
+    for (int i = 0; i < dev.cv->mesh.n_points; ++i) EXPECT_EQ(dev.cv->psi[i], 0.0);
+}
+
+TEST(PoissonJacobianOfADevice, MatchesCentralDifferencesAtFixedCarriers)
+{
+    const double T = 300.0;
+    const Layer p{0.3e-6, 1e22, 0.0, 1.2, 4.5, 11.0};
+    const Layer n{0.2e-6, 0.0, 5e22, 1.6, 4.1, 8.0};
+    Device dev({p, n}, T, testdevice::flat_band_work_function(p, T), testdevice::flat_band_work_function(n, T));
+    CalculationVariables& cv = *dev.cv;
+    eerste_schatting(cv);
+    const int N = cv.mesh.n_points;
+    // Away from the solution, with carriers held at non-trivial values.
+    for (int i = 0; i < N; ++i) {
+        cv.psi[i] += 2.0 * std::sin(7.0 * cv.mesh.x[i]);
+        cv.u[i] = 0.5 + 0.3 * cv.mesh.x[i];
+        cv.v[i] = 1.2 - 0.4 * cv.mesh.x[i];
+    }
+    update_psivar(cv);
+    TriMatrix A = trimatrix(N);
+    std::vector<double> extra(MAX_LAYERS, 0.0);
+    bereken_jac_psi_Gummel(cv, A, extra.data());
+
+    auto residual = [&](int c, double d) {
+        const double keep = cv.psi[c];
+        cv.psi[c] = keep + d;
+        update_psivar(cv);
+        std::vector<double> F(N);
+        bereken_stelsel_psi_Gummel(cv, F.data());
+        cv.psi[c] = keep;
+        return F;
+    };
+    const double step = 1e-6;
+    const int l = cv.mesh.last_point[0];
+    for (int c : {1, 5, l - 1, l, l + 1, l + 2, N / 2, N - 2}) {
+        const std::vector<double> Fp = residual(c, step), Fm = residual(c, -step);
+        for (int r = std::max(1, c - 2); r <= std::min(N - 2, c + 2); ++r) {
+            double J = 0.0;
+            if (r == c - 1) J = A[r][2];
+            if (r == c) J = A[r][1];
+            if (r == c + 1) J = A[r][0];
+            if (r == l && c == l + 2) J = extra[0];
+            const double fd = -(Fp[r] - Fm[r]) / (2.0 * step);
+            EXPECT_NEAR(J, fd, 1e-5 * std::max(1.0, std::fabs(A[r][1]))) << "row " << r << " column " << c;
+        }
+    }
+    update_psivar(cv);
+}
+
+TEST(PsiIteration, IterationLimitFollowsTheMessageMode)
+{
+    struct Case {
+        int mode;
+        int iter_psi;
+    };
+    for (const Case c : {Case{2, -1}, Case{1, -1}, Case{3, 1}, Case{0, 1}}) {
+        const Layer p{1e-6, 1e22, 0.0};
+        const Layer n{1e-6, 0.0, 1e22};
+        Device dev({p, n}, 300.0, testdevice::flat_band_work_function(p, 300.0),
+                   testdevice::flat_band_work_function(n, 300.0));
+        parameterset3.convergence.subLoopMaxiter[0] = 0;
+        parameterset3.convergence.subLoopMessageMode[0] = c.mode;
+        equilibrium(*dev.cv);
+        EXPECT_EQ(dev.cv->iter_psi, c.iter_psi) << "mode " << c.mode;
+        EXPECT_EQ(CONVERGENTIEFALING, c.iter_psi == -1 ? 1 : 0) << "mode " << c.mode;
+    }
+}
+
+TEST(PsiIteration, NonNumbersEndInFailureWithAFinitePotential)
+{
+    const Layer p{1e-6, 1e22, 0.0};
+    const Layer n{1e-6, 0.0, 1e22};
+    Device dev({p, n}, 300.0, testdevice::flat_band_work_function(p, 300.0),
+               testdevice::flat_band_work_function(n, 300.0));
+    CalculationVariables& cv = *dev.cv;
+    parameterset3.doping_x[cv.mesh.n_points / 3] = std::nan("");
+    equilibrium(cv);
+    EXPECT_EQ(cv.iter_total, -1);
+    EXPECT_EQ(CONVERGENTIEFALING, 1);
+    EXPECT_EQ(EquilibriumConvergenceFailure, 1);
+    for (int i = 0; i < cv.mesh.n_points; ++i) {
+        ASSERT_TRUE(std::isfinite(cv.psi[i])) << i;
+        ASSERT_TRUE(std::isfinite(cv.exp_psi[i])) << i;
+    }
+}
