@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "model/datafiles.h"
+#include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/parameters.h"
 #include "physics/grading.h"
 #include "physics/inputstatus.h"
+#include "platform/fmtio.h"
 
 void (*absorptionKnownHook)(CalculationVariables& cv) = nullptr;
 
@@ -166,4 +170,27 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
     }
     if (absorptionKnownHook) absorptionKnownHook(cv);
     return result;
+}
+
+int WriteAbsorptionFile(const std::string& name, const double* w, const double* alphaPerMetre, int n,
+                        const std::string& title)
+{
+    const int handle = OpenFile(name, FileAccess::Write);
+    if (handle <= 0) {
+        VORNAErrorMessage("Error writing an absorption file",
+                          fmt::format("The absorption file '{}' cannot be written: {}", name,
+                                      GetFmtIOErrorString(GetFmtIOError())));
+        return -1;
+    }
+    WriteLine(handle, title);
+    WriteLine(handle, "lambda (nm)\talpha (1/m)");
+    int lines = 0;
+    for (int i = 0; i < n; ++i) {
+        if (w[i] >= UNUSED_WAVELENGTH_TEST) continue;
+        // Seventeen significant digits read back to the same doubles.
+        WriteLine(handle, fmt::format("{:.17g}\t{:.17g}", w[i], alphaPerMetre[i]));
+        ++lines;
+    }
+    CloseFile(handle);
+    return lines;
 }

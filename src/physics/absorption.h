@@ -2,6 +2,8 @@
 
 // Absorption of every layer at every mesh point and spectrum wavelength.
 
+#include <string>
+
 #include "model/records.h"
 #include "physics/absorption_model.h"
 #include "physics/generation_record.h"
@@ -29,3 +31,10 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp);
 // grading-data controls and the layer panel's absorption controls); set by the
 // application, unset in headless tests.
 extern void (*absorptionKnownHook)(CalculationVariables& cv);
+
+// Writes an absorption spectrum in the form the reader takes back unchanged: a
+// title line, a column line, then the wavelength in nm and the absorption per
+// metre. Entries marked unused are left out. Returns the lines of data written,
+// or -1 after a report when the file cannot be written.
+int WriteAbsorptionFile(const std::string& name, const double* w, const double* alphaPerMetre, int n,
+                        const std::string& title);
