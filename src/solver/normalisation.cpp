@@ -8,10 +8,10 @@
 #include <fmt/core.h>
 
 #include "model/errors.h"
+#include "physics/optcapture.h"
+#include "physics/profile_conversions.h"
 #include "solver/solver_constants.h"
 
-void InterpolateOpticalCaptureProperties(OpticalCaptureProperties& record, const double* wavelengths,
-                                         int count);
 
 namespace {
 
@@ -123,7 +123,7 @@ int parameterset1_to_3(const InputParameters& set1, CalculationParameters& set3,
             CopyProfile(c.dst[i], c.src, 1.0);
             c.dst[i].thickness *= 1e6;
         }
-        set3.absorption[i] = mat.absorption;
+        CopyAbsorption(set3.absorption[i], mat.absorption);
         left[i] = edge_values(mat, true, set3.kT, r, s);
         right[i] = edge_values(mat, false, set3.kT, r, s);
         if ((!left[i].representable || !right[i].representable) && representable) {

@@ -10,6 +10,7 @@
 
 #include "model/errors.h"
 #include "physics/recombination_bulk.h"
+#include "physics/recombination_interface.h"
 #include "solver/calcrecords.h"
 #include "solver/calcvars.h"
 #include "solver/clamping.h"
@@ -17,7 +18,6 @@
 #include "solver/psivar.h"
 #include "solver/solver_settings.h"
 
-void totale_ifrdcbijdrage(CalculationVariables& cv);
 
 namespace {
 

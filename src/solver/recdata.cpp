@@ -4,14 +4,9 @@
 // fillers of the recombination models; the iterations only combine it with psi, u and v.
 #include <algorithm>
 
+#include "physics/energygrid.h"
 #include "solver/calcvars.h"
 
-EnergyAxis bereken_energie_as(EnergyType energy, int n, double widthtail, double widthgauss);
-void r_input_energie(CalculationVariables& cv, double E, BulkRecombinationParameters& level, RecData& rd);
-void ifr_input_energie(CalculationVariables& cv, double E, InterfaceRecombinationParameters& defect,
-                       IFRecData& ifd);
-void mr_input_energie(CalculationVariables& cv, MetaStableDefectParameters& transition, MetaRecData& mrd,
-                      int layer);
 
 namespace {
 

@@ -4,6 +4,10 @@
 #include <cmath>
 
 #include "model/parameters.h"
+#include "model/workpoint.h"
+#include "physics/absorption.h"
+#include "physics/generation.h"
+#include "physics/gradedmesh.h"
 #include "solver/calcrecords.h"
 #include "solver/calcvars.h"
 #include "solver/poisson_iteration.h"
@@ -64,5 +68,22 @@ void equilibrium(CalculationVariables& cv)
     } else {
         CONVERGENTIEFALING = 0;
         EquilibriumConvergenceFailure = 0;
+    }
+}
+
+void ReturnToAKnownStartingPoint(CalculationVariables& cv, const CalculationVariables& known, int light)
+{
+    CopyCalculationVariables(cv, known);
+    Full_x_Dependence(cv);
+    if (light == 0 || cv.gp == nullptr) return;
+    GenerationParameters& gp = *cv.gp;
+    if (wp.generationFromFile == 0) {
+        // The absorption is held per mesh point; a stored state may carry a mesh that the
+        // re-mesher changed since the absorption was computed, so it is rebuilt first.
+        bepaal_alfa(cv, gp);
+        CalculateFluxes(cv, gp, 0);
+        CalculateGeneration(cv, gp);
+    } else {
+        bereken_generatie_uit_file(cv, gp);
     }
 }

@@ -25,3 +25,8 @@ void eerste_schatting(CalculationVariables& cv);
 // Thermal equilibrium from the first estimate by the Poisson iteration alone. The outcome is
 // in iter_total (-1 failed), CONVERGENTIEFALING and EquilibriumConvergenceFailure.
 void equilibrium(CalculationVariables& cv);
+
+// Makes cv a copy of the stored solved state `known`, rebuilds the per-point material arrays
+// for the restored mesh and, when light is non-zero, the generation profile of cv's generation
+// record (from the spectrum, or from the working point's generation file). Solves nothing.
+void ReturnToAKnownStartingPoint(CalculationVariables& cv, const CalculationVariables& known, int light);

@@ -1,0 +1,153 @@
+// VORNA - one-dimensional thin-film device simulator
+// Calculation variables: set-up of the recombination structures, deep copy between stages,
+// and the restore of a stored state.
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "device_fixture.h"
+#include "model/defects.h"
+#include "physics/generation_record.h"
+#include "solver/calcvars.h"
+#include "solver/steady_state.h"
+
+using testdevice::Device;
+using testdevice::Layer;
+
+namespace {
+
+// Two layers; layer 1 has a single-level defect (0) and a distributed one (1).
+struct DefectDevice {
+    std::unique_ptr<Device> dev;
+    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
+
+    DefectDevice()
+    {
+        const Layer p{0.5e-6, 1e22, 0.0};
+        const Layer n{1e-6, 0.0, 1e22};
+        dev = std::make_unique<Device>(std::vector<Layer>{p, n}, 300.0, testdevice::flat_band_work_function(p, 300.0),
+                                       testdevice::flat_band_work_function(n, 300.0));
+        LayerParameters& layer = parameterset1.cellParas.layer[1];
+        layer.srhteller = 2;
+        for (int d = 0; d < 2; ++d) {
+            for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) InitialiseBulkRecombinationParameters(layer.srh[d][k], 1, d);
+            testdevice::set_uniform(layer.srh[d][0].Nt, 1e20);
+        }
+        // Defect 0: a single acceptor level (charged when filled); defect 1: a neutral band.
+        layer.srh[0][0].type = DEFECTTYPE_ACCEPTOR;
+        layer.srh[0][0].aard = DEFLEVTYPE_0_MIN;
+        testdevice::set_uniform(layer.srh[0][0].Nt, 1e21);
+        layer.srh[1][0].energy.distribution = 1;  // uniform band
+        layer.srh[1][0].energy.Ekar = 0.2;
+        parameterset1.conv.defectdiscretisations = 5;
+        parameterset1_to_3(parameterset1, parameterset3, 300.0, nullptr, 0);
+        CreateCalculationVariables(cv(), gp.get(), &parameterset3, 1, 1);
+    }
+    CalculationVariables& cv() { return *dev->cv; }
+};
+
+}  // namespace
+
+TEST(CreateCalculationVariables, OneEnergyPointPerSingleLevelAndTheDiscretisationOtherwise)
+{
+    DefectDevice d;
+    CalculationVariables& cv = d.cv();
+    EXPECT_EQ(cv.n_energies[1][0], 1);
+    EXPECT_EQ(cv.n_energies[1][1], 5);
+    ASSERT_EQ(cv.rdata[1][0][0].size(), 1u);
+    ASSERT_EQ(cv.rdata[1][1][0].size(), 5u);
+    const int points = cv.mesh.layer_points[1];
+    for (const RecData& rd : cv.rdata[1][1][0]) {
+        ASSERT_EQ(int(rd.f_t.size()), points);
+        EXPECT_EQ(rd.f_t[0], 0.5);
+        EXPECT_EQ(rd.een_min_f_t[points - 1], 0.5);
+    }
+    EXPECT_TRUE(cv.rdata[0][0][0].empty());
+    EXPECT_EQ(cv.gp_bias, d.gp.get());
+    EXPECT_EQ(cv.gp, nullptr);
+    EXPECT_TRUE(cv.mrdata_built[0][0] && cv.mrdata_built[1][1]);
+}
+
+TEST(CreateCalculationVariables, OneLayerHasNoInterfaceStructures)
+{
+    Device dev({Layer{1e-6, 0.0, 1e22}}, 300.0, 4.5, 4.5);
+    parameterset3.number_of_ifr[0] = 2;  // stale slot of an earlier device: not read
+    auto gp = std::make_unique<GenerationParameters>();
+    CreateCalculationVariables(*dev.cv, gp.get(), &parameterset3, 0, 1);
+    for (const auto& interface : dev.cv->ifrdata)
+        for (const auto& defect : interface) EXPECT_TRUE(defect.empty());
+}
+
+TEST(CopyCalculationVariables, CarriesSolutionAndOccupationsButKeepsOwnTunnellingState)
+{
+    DefectDevice d;
+    CalculationVariables& src = d.cv();
+    equilibrium(src);
+    ASSERT_EQ(CONVERGENTIEFALING, 0);
+    const int points = src.mesh.layer_points[1];
+    for (RecData& rd : src.rdata[1][1][0]) {
+        rd.f_t.assign(points, 0.3);
+        rd.een_min_f_t.assign(points, 0.7);
+    }
+
+    auto dst = std::make_unique<CalculationVariables>();
+    dst->tunnelling = 1;
+    dst->sparse_n.push_back(SparseElement{3, 7, 1.0});
+    dst->initial_mesh.n_points = 17;
+    CopyCalculationVariables(*dst, src);
+
+    EXPECT_EQ(dst->mesh.n_points, src.mesh.n_points);
+    for (int i = 0; i < src.mesh.n_points; ++i) ASSERT_EQ(dst->psi[i], src.psi[i]);
+    EXPECT_EQ(dst->u0, src.u0);
+    EXPECT_EQ(dst->iter_total, src.iter_total);
+    EXPECT_EQ(dst->cp, src.cp);
+    ASSERT_EQ(dst->rdata[1][1][0].size(), 5u);
+    for (const RecData& rd : dst->rdata[1][1][0]) {
+        for (int j = 0; j < points; ++j) {
+            ASSERT_EQ(rd.f_t[j], 0.3);
+            ASSERT_EQ(rd.een_min_f_t[j], 0.7);
+        }
+    }
+    EXPECT_EQ(dst->n_energies[1][1], 5);
+    // Not copied: the destination's own tunnelling flag, sparse lists and initial mesh.
+    EXPECT_EQ(dst->tunnelling, 1);
+    EXPECT_EQ(dst->sparse_n.size(), 1u);
+    EXPECT_EQ(dst->initial_mesh.n_points, 17);
+}
+
+TEST(ReturnToAKnownStartingPoint, RestoresTheStoredStateAndItsFailureMark)
+{
+    DefectDevice d;
+    CalculationVariables& stored = d.cv();
+    equilibrium(stored);
+    stored.iter_total = -1;  // a stored failed state keeps its mark
+    auto cv = std::make_unique<CalculationVariables>();
+    ReturnToAKnownStartingPoint(*cv, stored, 0);
+    EXPECT_EQ(cv->iter_total, -1);
+    for (int i = 0; i < stored.mesh.n_points; ++i) ASSERT_EQ(cv->psi[i], stored.psi[i]);
+    // equilibrium starts afresh from the first estimate, also on a record marked failed.
+    equilibrium(*cv);
+    EXPECT_NE(cv->iter_total, -1);
+}
+
+TEST(EquilibriumWithDefects, NeutralIncludingTrappedCharge)
+{
+    DefectDevice d;
+    CalculationVariables& cv = d.cv();
+    equilibrium(cv);
+    ASSERT_EQ(CONVERGENTIEFALING, 0);
+    // In the field-free part of the n layer (between the junction and the contact, whose work
+    // function ignores the defects) doping, carriers and trapped charge balance.
+    const Mesh& mesh = cv.mesh;
+    int j = mesh.first_point[1] + 10;
+    for (int k = j; k < mesh.last_point[1] - 10; ++k) {
+        const double field = std::fabs(cv.psi[k + 1] - cv.psi[k - 1]) / (mesh.x[k + 1] - mesh.x[k - 1]);
+        const double best = std::fabs(cv.psi[j + 1] - cv.psi[j - 1]) / (mesh.x[j + 1] - mesh.x[j - 1]);
+        if (field < best) j = k;
+    }
+    const CalculationParameters& cp = *cv.cp;
+    const double rho = cp.p_coef_x[j] * (cv.v[j] + cv.v0) * cv.exp_min_psi[j]
+                     - cp.n_coef_x[j] * (cv.u[j] + cv.u0) * cv.exp_psi[j] + cp.doping_x[j] + cv.rec_total.Q[j];
+    EXPECT_LT(cv.rec_total.Q[j], -0.05 * cp.doping_x[j]);  // the filled acceptors count
+    EXPECT_NEAR(rho, 0.0, 1e-4 * std::fabs(cp.doping_x[j]));
+}
