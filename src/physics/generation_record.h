@@ -25,6 +25,7 @@ struct GenerationParameters {
     std::vector<double> incomingFlux_us;
     std::array<double, MAX_MESH_POINTS> lambdaGap{};
     std::array<double, MAX_MESH_POINTS> totalGeneration{};
+    double idealLightCurrent = 0.0;   // mA/cm2: q times the integral of the generation
     // Wavelength i at mesh point k is element i * N + k, N the mesh points of the calculation.
     std::vector<double> flux;
     std::vector<double> spectralGeneration;

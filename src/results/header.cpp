@@ -1,0 +1,157 @@
+#include "results/header.h"
+
+#include <cmath>
+
+#include "app/panels.h"
+#include "app/version.h"
+#include "model/datalist.h"
+#include "model/errors.h"
+#include "model/records.h"
+#include "model/remarks.h"
+#include "physics/generation_record.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "results/resultout.h"
+
+std::string LastWorkPointSimulationDate;
+WriteBatchInfoFunction writeBatchInfoHook = nullptr;
+
+namespace {
+
+const char* const kHeaderTitles[] = {
+    "Simulation of energy band diagrammes",
+    "Simulation of generation - recombination profiles",
+    "Simulation of ac-band diagrammes at the dc-working point",
+    "Simulation of I-V curves",
+    "Simulation of C-V curves",
+    "Simulation of C-f curves",
+    "Simulation of QE curves",
+    "Simulation of Occupation probability of deep defects",
+    "Simulation of general properties in a batch",
+    "Simulation of interface properties in a batch",
+    "Simulation of Admittance Spectroscopy",
+    "Grading data during simulation",
+    "Curve fitting results",
+};
+
+void Line(int handle, const std::string& text) { ResultWriteLine(handle, text); }
+
+}  // namespace
+
+void WriteOutputHeader(int handle, const DataListElement* element, int type, short withBatchInfo,
+                       short fromWorkPoint) {
+    WorkPoint w;
+    if (fromWorkPoint) {
+        w = wp;
+    } else {
+        if (!element) {
+            VORNAErrorMessage("Function WriteOutputHeader():", "No simulation list was found!");
+            return;
+        }
+        w = element->workpoint;
+    }
+
+    Line(handle, VERSION);
+    if (type >= 0 && type < static_cast<int>(std::size(kHeaderTitles))) Line(handle, kHeaderTitles[type]);
+    if (type == HEADER_ADMITTANCE) {
+        double frequency = 0.0;
+        GetCtrlVal(ASpanelhandle, 22, &frequency);
+        Line(handle, Fmt("Attempt to escape frequency (Hz):\t %f[w16p8e2]", frequency));
+    }
+
+    if (!fromWorkPoint) {
+        if (element->recorded == 1)
+            Line(handle, "Results of a batch recording");
+        else if (element->nbp > 0 || element->deffilebatch == 1)
+            Line(handle, Fmt("Batch simulation #\t%i\tstep\t%i\tof\t%i", element->simulationnumber,
+                             element->batchstep, element->batchsteps));
+        else if (element->nfitpara > 0)
+            Line(handle, Fmt("Curve fitting simulation #\t%i\tstep\t%i\tof\t%i", element->simulationnumber,
+                             element->fitstep + 1, element->fitsteps));
+        else
+            Line(handle, Fmt("Single shot simulation #\t%i", element->simulationnumber));
+        Line(handle, "Calculation started : \t" + element->timestamp);
+    } else {
+        Line(handle, "Workpoint calculation: \t" + LastWorkPointSimulationDate);
+    }
+    Line(handle, "");
+
+    Line(handle, "problem definition file :\t" + w.problemname);
+    {
+        int month = 0, day = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
+        GetVORNAFileDate(w.problemname, month, day, year);
+        GetVORNAFileTime(w.problemname, hours, minutes, seconds);
+        Line(handle, "last saved: \t" + FormatDateLong(day, month, year, hours, minutes, seconds));
+    }
+    Line(handle, "");
+
+    if (w.dark == 1) {
+        Line(handle, "Calculation in dark");
+    } else {
+        Line(handle, "Calculation under illumination");
+        if (w.generationFromFile == 1) {
+            Line(handle, "Optical generation data G(x) read from file:");
+            Line(handle, "Input file with G(x) data :\t");
+            Line(handle, w.generationFile + "  last saved: \t" + FileDateText(w.generationFile, false));
+            Line(handle, Fmt("Transmission of attenuation filter:\t%f[w12p4e2]\t%%", w.attenuation));
+            const double ideal = generatieparameters.idealLightCurrent;
+            Line(handle, Fmt("Ideal light current from optical generation\t%f[w10p4]\tmA/cm2", ideal));
+            Line(handle, Fmt("Ideal light current after attenuation\t%f[w10p4]\tmA/cm2",
+                             0.01 * w.attenuation * ideal));
+        } else {
+            Line(handle, "Optical generation from internal VORNA calculation");
+            Line(handle, w.illuminatedFrom == 1 ? "Illumination from the right" : "Illumination from the left");
+            Line(handle, "spectrum file :\t");
+            Line(handle, w.spectrumFile + "  last saved: \t" + FileDateText(w.spectrumFile, true));
+            if (w.cutoffOn == 1) {
+                Line(handle, "Spectrum cut-off applied\t");
+                Line(handle, Fmt("short wavelength cut-off\t%f[w8p2]\tnm", w.cutoffShort));
+                Line(handle, Fmt("long  wavelength cut-off\t%f[w8p2]\tnm", w.cutoffLong));
+            }
+            Line(handle, Fmt("Neutral density filter: ND\t%f[w8p4]", w.neutralDensity));
+            Line(handle, Fmt("Transmission of ND filter:\t%f[w12p4e2]", std::pow(10.0, -w.neutralDensity)));
+            Line(handle, Fmt("Power from spectrum:\t%f[w10p4]\tmW/cm2", 0.1 * w.lampPower));
+            if (w.cutoffOn == 1)
+                Line(handle, Fmt("Power after cut-off filters\t%f[w10p4]\tmW/cm2", 0.1 * w.powerAfterCutoff));
+            Line(handle, Fmt("Incident power on solar cell structure\t%f[w10p4]\tmW/cm2", 0.1 * w.powerInCell));
+        }
+    }
+    Line(handle, "");
+
+    Line(handle, "Working point conditions");
+    Line(handle, Fmt("Temperature\t%f[w8p2]\tK", w.temperature));
+    Line(handle, Fmt("Workpoint bias voltage\t%f[w10p4]\tVolt", w.voltage * zonnecel.voltageSign));
+    Line(handle, Fmt("Frequency\t%f[w12p4e2]\tHz", w.frequency));
+    Line(handle, "");
+
+    if (w.referencesShown == 1) {
+        const bool right = w.voltageAppliedTo == 1;
+        Line(handle, right ? "Voltage reference convention: voltage referred to left contact, voltage V applied to "
+                             "right contact"
+                           : "Voltage reference convention: voltage referred to right contact, voltage V applied "
+                             "to left contact");
+        const char* side = right ? "right" : "left";
+        if (w.cellReference == 1)
+            Line(handle, Fmt("Current reference convention: current positive when entering the %s contact\n"
+                             "Power generated by the cell: = -V*I; power consumed by the cell = +V*I",
+                             side));
+        else
+            Line(handle, Fmt("Current reference convention: current positive when leaving the %s contact\n"
+                             "Power generated by the cell: = +V*I; power consumed by the cell = -V*I",
+                             side));
+    }
+    Line(handle, "");
+
+    if (withBatchInfo && !fromWorkPoint && writeBatchInfoHook) writeBatchInfoHook(handle, element);
+}
+
+std::string FillerRow(int columns) {
+    const char* field = ActionListMode == 1 ? "0.0" : ActionListMode == 2 ? " " : nullptr;
+    if (!field || columns <= 0) return {};
+    std::string row = field;
+    for (int c = 1; c < columns; ++c) {
+        row += '\t';
+        row += field;
+    }
+    return row;
+}

@@ -1,0 +1,85 @@
+#include "results/resultout.h"
+
+#include "model/errors.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "platform/util.h"
+
+int ResultWriteText(int handle, std::string_view text) {
+    if (handle == STDIO_WINDOW_HANDLE) {
+        StdOutWrite(std::string(text));
+        return static_cast<int>(text.size());
+    }
+    return WriteText(handle, text);
+}
+
+int ResultWriteLine(int handle, std::string_view text) {
+    if (handle == STDIO_WINDOW_HANDLE) {
+        std::string line(text);
+        line += '\n';
+        StdOutWrite(line);
+        return static_cast<int>(text.size());
+    }
+    return WriteLine(handle, text);
+}
+
+ResultOutput OpenResultOutput(int mode, int handle, const std::string& folder, const std::string& pattern,
+                              const std::string& title, const std::string& errorTitle) {
+    ResultOutput out;
+    switch (mode) {
+    case WRITER_MODE_WINDOW:
+        Cls();
+        out.handle = STDIO_WINDOW_HANDLE;
+        out.open = true;
+        return out;
+    case WRITER_MODE_USERFILE: {
+        std::string path;
+        const int chosen = FileSelectPopup(MakePathname(GetProjectDir(), folder), pattern, pattern, title,
+                                           VAL_SAVE_BUTTON, 0, 1, 1, 1, &path);
+        if (chosen < 1) return out;
+        const int h = OpenFile(ToPlatformPath(path), FileAccess::Write);
+        if (h <= 0) {
+            VORNAErrorMessage(errorTitle, Fmt("The file %s could not be opened for writing: %s", path,
+                                              GetFmtIOErrorString(GetFmtIOError())));
+            return out;
+        }
+        out.handle = h;
+        out.open = true;
+        out.ownsFile = true;
+        return out;
+    }
+    case WRITER_MODE_HANDLE:
+        if (handle <= 0) {
+            VORNAErrorMessage(errorTitle, "No open file was handed to the writer: nothing written.");
+            return out;
+        }
+        out.handle = handle;
+        out.open = true;
+        return out;
+    default:
+        return out;
+    }
+}
+
+void CloseResultOutput(ResultOutput& output) {
+    if (output.open && output.ownsFile) CloseFile(output.handle);
+    output.open = false;
+    output.ownsFile = false;
+}
+
+std::string FormatDateLong(int day, int month, int year, int hours, int minutes, int seconds) {
+    return Fmt("%i[w2p0]-%i[w2p0]-%i at %i[w2p0]:%i[w2p0]:%i[w2p0]", day, month, year, hours, minutes, seconds);
+}
+
+std::string FormatDateShort(int day, int month, int year, int hours, int minutes, int seconds) {
+    return Fmt("%i-%i-%i at %i:%i[w2p0]:%i[w2p0]", day, month, year, hours, minutes, seconds);
+}
+
+std::string FileDateText(const std::string& path, bool longForm) {
+    int month = 0, day = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
+    const std::string p = ToPlatformPath(path);
+    if (GetFileDate(p, month, day, year) != kFileOk || GetFileTime(p, hours, minutes, seconds) != kFileOk)
+        return "date unknown (file not found)";
+    return longForm ? FormatDateLong(day, month, year, hours, minutes, seconds)
+                    : FormatDateShort(day, month, year, hours, minutes, seconds);
+}
