@@ -1,0 +1,373 @@
+// Flat-band contacts and charge neutrality, defect energy grids and their input data,
+// optical capture cross sections and absorption files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/defects.h"
+#include "model/workpoint.h"
+#include "optics_fixture.h"
+#include "physics/absorption.h"
+#include "physics/energygrid.h"
+#include "physics/flatband.h"
+#include "physics/generation.h"
+#include "physics/optcapture.h"
+
+namespace {
+
+LayerParameters BulkLayer(double Eg, double chi, double Nc, double Nv, double Nd, double Na)
+{
+    LayerParameters layer;
+    InitialiseLayerParameters(layer, 0, 0);
+    MaterialParameters& m = layer.material;
+    auto set = [](Profile& p, double v) { p.left = p.right = p.valueA = p.valueB = v; };
+    set(m.Eg, Eg);
+    set(m.chi, chi);
+    set(m.Nc, Nc);
+    set(m.Nv, Nv);
+    set(m.Nd, Nd);
+    set(m.Na, Na);
+    return layer;
+}
+
+struct ContactCase {
+    const char* what;
+    double T, Eg, chi, Nc, Nv, Nd, Na;
+    int flatband, given;
+    double Fi_m_in;
+    double Fi_m, barrier, bandbending;
+    int majority;
+};
+
+} // namespace
+
+TEST(FlatBand, WorkedContacts)
+{
+    const ContactCase cases[] = {
+        {"n flat band", 300, 1.2, 4.0, 2.2e18, 1.8e19, 1e17, 0, 1, 16, 5.0, 4.0800580, 0.0800580, 0.0, -1},
+        {"p flat band", 300, 1.1, 4.5, 2.2e18, 1.8e19, 0, 1e16, 1, 16, 5.0, 5.4058655, 0.1941345, 0.0, 1},
+        {"n work function given", 300, 1.2, 4.0, 2.2e18, 1.8e19, 1e17, 0, 0, 16, 4.2, 4.2, 0.2, 0.1199420, -1},
+        {"n barrier given", 300, 1.2, 4.0, 2.2e18, 1.8e19, 1e17, 0, 0, 25, 4.2, 4.2, 0.2, 0.1199420, -1},
+    };
+    parameterset1.conv.chargeInFlatband = 0;
+    for (const ContactCase& c : cases) {
+        wp.temperature = c.T;
+        LayerParameters layer = BulkLayer(c.Eg, c.chi, c.Nc, c.Nv, c.Nd, c.Na);
+        ContactParameters contact;
+        InitialiseContactParameters(contact, -1);
+        contact.flatband = c.flatband;
+        contact.Fi_m = c.Fi_m_in;
+        contact.barrier = 0.2;
+        CheckContactsWithActualLayerParameters(-1, contact, layer, c.given);
+        EXPECT_NEAR(contact.Fi_m, c.Fi_m, 5e-8) << c.what;
+        EXPECT_NEAR(contact.barrier, c.barrier, 5e-8) << c.what;
+        EXPECT_NEAR(contact.bandbending, c.bandbending, 5e-8) << c.what;
+        EXPECT_EQ(contact.majoritySign, c.majority) << c.what;
+    }
+}
+
+TEST(FlatBand, CompensatedLayerKeepsTheContactAndHeatScalesTheBands)
+{
+    parameterset1.conv.chargeInFlatband = 0;
+    wp.temperature = 300;
+    LayerParameters layer = BulkLayer(1.2, 4.0, 2.2e18, 1.8e19, 1e16, 1e16);
+    ContactParameters contact;
+    InitialiseContactParameters(contact, 1);
+    contact.majoritySign = 5;
+    const ContactParameters before = contact;
+    CheckContactsWithActualLayerParameters(1, contact, layer, 16);
+    EXPECT_EQ(contact.Fi_m, before.Fi_m);
+    EXPECT_EQ(contact.majoritySign, 5);
+    // At 350 K: Nc (350/300)^1.5 and kT = 0.0259 * 350/300.
+    wp.temperature = 350;
+    LayerParameters n = BulkLayer(1.2, 4.0, 2.2e18, 1.8e19, 1e17, 0);
+    CheckContactsWithActualLayerParameters(1, contact, n, 16);
+    const double kT = 0.0259 * 350.0 / 300.0;
+    EXPECT_NEAR(kT, 0.0302167, 1e-7);
+    EXPECT_NEAR(contact.barrier, kT * std::log(2.2e18 * 1.2601440 / 1e17), 1e-6);
+    wp.temperature = 300;
+}
+
+TEST(FlatBand, ChargeNeutralityWithAndWithoutDefects)
+{
+    FlatbandLayer L;
+    L.Nc = 2.2e18;
+    L.Nv = 1.8e19;
+    L.Eg = 1.2;
+    L.kT = 0.0259;
+    L.Nd = 1e17;
+    int type;
+    double net, EcEF, EFEv;
+    CalculateNeutralBulkEquilibriumFermiLevel(L, type, net, EcEF, EFEv);
+    EXPECT_EQ(type, -1);
+    EXPECT_NEAR(EcEF, 0.0259 * std::log(2.2e18 / 1e17), 1e-6);
+
+    // Acceptor doping compensated by more donor-like defects at mid gap: the Fermi level moves
+    // up until the positive defect charge balances the acceptors.
+    FlatbandLayer D = L;
+    D.Nd = 0.0;
+    D.Na = 1e16;
+    D.numberOfDefects = 1;
+    FlatbandLevel& donor = D.defect[0];
+    donor.type = DEFECTTYPE_DONOR;
+    donor.density = 5e16;
+    donor.sigma_n = donor.sigma_p = 1e-15;
+    donor.energy.Et = 0.7;
+    double netD;
+    CalculateNeutralBulkEquilibriumFermiLevel(D, type, netD, EcEF, EFEv);
+    const double EF = EFEv;
+    const double n = D.Nc * std::exp(-(D.Eg - EF) / D.kT), p = D.Nv * std::exp(-EF / D.kT);
+    const double ni = std::sqrt(D.Nc * D.Nv) * std::exp(-D.Eg / (2 * D.kT));
+    const double Ei = 0.5 * D.Eg + 0.5 * D.kT * std::log(D.Nv / D.Nc);
+    const double Q = NChargedInDefects(EF, n, p, Ei, ni, D);
+    EXPECT_NEAR((p - n + D.Nd - D.Na + Q) / D.Na, 0.0, 1e-4);
+    EXPECT_NEAR(Q, 1e16, 1e12);
+    EXPECT_GT(EF, 0.0259 * std::log(D.Nv / 1e16)); // above the doping-only level
+
+    // A Gaussian distribution integrates to its total: deep in the gap below EF all donors
+    // (here acceptors) hold electrons, so the charge is minus the density.
+    FlatbandLevel g;
+    g.type = DEFECTTYPE_ACCEPTOR;
+    g.density = 1e15;
+    g.sigma_n = g.sigma_p = 1e-15;
+    g.energy.distribution = ENERGYDISTR_GAUSS;
+    g.energy.Et = 0.4;
+    g.energy.Ekar = 0.05;
+    g.N = 31;
+    g.grid = bereken_energie_as(g.energy, g.N, 7.0, 6.0);
+    const double EFhigh = 1.0;
+    const double nh = D.Nc * std::exp(-(D.Eg - EFhigh) / D.kT), ph = D.Nv * std::exp(-EFhigh / D.kT);
+    EXPECT_NEAR(NChargedInOneDefect(EFhigh, nh, ph, D.kT, Ei, ni, g), -1e15, 1e12);
+    // A conduction-band tail runs downwards: its charge has the same sign.
+    g.energy.distribution = ENERGYDISTR_CBTAIL;
+    g.energy.Et = 0.9;
+    g.grid = bereken_energie_as(g.energy, g.N, 7.0, 6.0);
+    EXPECT_LT(NChargedInOneDefect(EFhigh, nh, ph, D.kT, Ei, ni, g), -0.9e15);
+}
+
+TEST(FlatBand, SettingOnWithoutDefectsMatchesTheDopingLevel)
+{
+    parameterset1.conv.chargeInFlatband = 1;
+    wp.temperature = 300;
+    LayerParameters layer = BulkLayer(1.2, 4.0, 2.2e18, 1.8e19, 1e17, 0);
+    ContactParameters contact;
+    InitialiseContactParameters(contact, -1);
+    CheckContactsWithActualLayerParameters(-1, contact, layer, 16);
+    EXPECT_NEAR(contact.Fi_m, 4.0800580, 1e-6);
+    EXPECT_EQ(contact.majoritySign, -1);
+}
+
+TEST(FlatBand, RecalculateWorkfunctionsOnlyWhereAsked)
+{
+    parameterset1.conv.chargeInFlatband = 0;
+    wp.temperature = 300;
+    InitialiseCellDefinition(zonnecel);
+    zonnecel.numberOfLayers = 1;
+    zonnecel.layer[0] = BulkLayer(1.2, 4.0, 2.2e18, 1.8e19, 1e17, 0);
+    zonnecel.rightContact.recalculate = 0;
+    zonnecel.rightContact.Fi_m = 4.7;
+    Recalculate_Workfunctions();
+    EXPECT_NEAR(zonnecel.leftContact.Fi_m, 4.0800580, 1e-6);
+    EXPECT_EQ(zonnecel.rightContact.Fi_m, 4.7);
+    InitialiseCellDefinition(zonnecel);
+}
+
+TEST(EnergyGrid, Distributions)
+{
+    EnergyType gauss;
+    gauss.distribution = ENERGYDISTR_GAUSS;
+    gauss.Et = 0.6;
+    gauss.Ekar = 0.1;
+    EnergyGrid g = bereken_energie_as(gauss, 7, 7.0, 6.0);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_NEAR(g.E[i], 0.3 + 0.1 * i, 1e-12);
+        EXPECT_NEAR(g.dE[i], 0.1, 1e-12);
+    }
+    EXPECT_EQ(g.E[7], 0.0);
+    DeterminePeakToTotal(&gauss);
+    EXPECT_NEAR(gauss.peakToTotal, 5.6419, 1e-4);
+
+    EnergyType tail;
+    tail.distribution = ENERGYDISTR_CBTAIL;
+    tail.Et = 1.2;
+    tail.Ekar = 0.05;
+    g = bereken_energie_as(tail, 7, 7.0, 6.0);
+    EXPECT_NEAR(g.dE[0], 0.058333, 1e-6);
+    EXPECT_NEAR(g.E[0], 1.2, 1e-12);
+    EXPECT_NEAR(g.E[6], 0.85, 1e-12);
+
+    EnergyType uniform;
+    uniform.distribution = ENERGYDISTR_UNIFORM;
+    uniform.Et = 0.6;
+    uniform.Ekar = 0.2;
+    g = bereken_energie_as(uniform, 5, 7.0, 6.0);
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(g.E[i], 0.5 + 0.05 * i, 1e-12);
+
+    EnergyType single;
+    single.Et = 0.42;
+    g = bereken_energie_as(single, 1, 7.0, 6.0);
+    EXPECT_EQ(g.E[0], 0.42);
+    EXPECT_EQ(g.dE[0], 0.0);
+    EXPECT_EQ(g.E[1], 0.0);
+    // Peak times the integral of the shape is the total: check it numerically for a tail.
+    DeterminePeakToTotal(&tail);
+    double integral = 0.0;
+    for (double E = 0.0; E < 1.2; E += 1e-5) integral += 1e-5 * std::exp((E - 1.2) / 0.05);
+    EXPECT_NEAR(tail.peakToTotal * integral, 1.0, 1e-3);
+}
+
+TEST(EnergyGrid, BulkLevelEmissionObeysDetailedBalance)
+{
+    SlabDevice dev(1e-6, 11);
+    CalculationParameters& cp = parameterset3;
+    for (int k = 0; k < dev.N; ++k) {
+        cp.Nc_x[k] = 2.0;
+        cp.Nv_x[k] = 3.0;
+        cp.vth_n_x[k] = 1.5;
+        cp.vth_p_x[k] = 0.5;
+    }
+    BulkRecombinationParameters level;
+    level.layernumber = 0;
+    level.type = DEFECTTYPE_ACCEPTOR;
+    level.sigma_n = 4.0;
+    level.sigma_p = 2.0;
+    level.energy.Et = 0.6;
+    level.Nt.valueA = level.Nt.left = level.Nt.right = 0.25;
+    RecData rd;
+    r_input_energie(dev.cv, 0.0, level, rd);
+    const double boltz = std::exp(-0.6 / 0.0259);
+    EXPECT_NEAR(rd.e_n[3], 6.0 * 2.0 * boltz, 1e-12 * 6.0 * 2.0 * boltz);
+    EXPECT_NEAR(rd.e_p[3], 1.0 * 3.0 * boltz, 1e-12 * 3.0 * boltz);
+    // e_n e_p = c_n c_p ni^2: the emission of a level balances capture in equilibrium.
+    EXPECT_NEAR(rd.e_n[5] * rd.e_p[5], rd.c_n[5] * rd.c_p[5] * 6.0 * std::exp(-1.2 / 0.0259), 1e-25);
+    EXPECT_EQ(rd.f_t.size(), 11u);
+    EXPECT_EQ(rd.f_t[0], 0.5);
+    EXPECT_DOUBLE_EQ(rd.Nt[4], 0.25);
+    // A double acceptor's first level has degeneracy 2.
+    level.numberOfLevels = 2;
+    r_input_energie(dev.cv, 0.0, level, rd);
+    EXPECT_NEAR(rd.e_n[3], 3.0 * 2.0 * boltz, 1e-12);
+}
+
+TEST(EnergyGrid, InterfaceReferenceMidGap)
+{
+    SlabDevice dev(2e-6, 22);
+    Mesh& mesh = dev.cv.mesh;
+    mesh.last_point[0] = 10;
+    mesh.first_point[1] = 11;
+    mesh.last_point[1] = 21;
+    parameterset3.number_of_layers = 2;
+    parameterset3.interface_dEc[0] = 0.2;
+    parameterset3.interface_dEv[0] = -0.1;
+    for (int k = 0; k < 22; ++k) parameterset3.Nc_x[k] = parameterset3.Nv_x[k] = 1.0;
+    InterfaceRecombinationParameters defect;
+    defect.interfacenumber = 0;
+    defect.energy.energyReference = 9;
+    defect.energy.Et = 0.0;
+    IFRecData rd;
+    ifr_input_energie(dev.cv, 0.0, defect, rd);
+    EXPECT_NEAR(rd.Et, 0.5, 1e-12); // between the lowest Ec (1.0) and the highest Ev (0)
+    EXPECT_NEAR(rd.n1_left * rd.p1_left, std::exp(-1.2 / 0.0259), 1e-30);
+}
+
+TEST(OpticalCapture, ModelSpectrumIsLucovskysForm)
+{
+    OpticalCaptureProperties r;
+    ReadOpticalCaptureParametersFromModel(0.6, r);
+    ASSERT_EQ(r.numberOfPoints, 50);
+    EXPECT_NEAR(r.wavelengths[0], HC_EV_NM / 10.0, 1e-9);
+    EXPECT_NEAR(r.wavelengths[49], HC_EV_NM / 0.6, 1e-9);
+    EXPECT_EQ(r.sigmas[49], 0.0);
+    for (int i : {0, 10, 30}) {
+        const double hv = HC_EV_NM / r.wavelengths[i];
+        const double expect = 9.3e-21 / 3.0 * std::sqrt(0.6) * std::pow(hv - 0.6, 1.5) / (hv * hv * hv);
+        EXPECT_NEAR(r.sigmas[i], expect, 1e-9 * expect) << i;
+    }
+    ReadOpticalCaptureParametersFromModel(10.0, r); // at Emax: one wavelength, no cross section
+    EXPECT_EQ(r.numberOfPoints, 50);
+    EXPECT_EQ(r.sigmas[0], 0.0);
+    ReadOpticalCaptureParametersFromModel(12.0, r);
+    EXPECT_EQ(r.numberOfPoints, 0);
+}
+
+TEST(OpticalCapture, PutOntoTheSpectrum)
+{
+    OpticalCaptureProperties r;
+    AllocateOpticalCaptureProperties(r, 2);
+    r.wavelengths = {400.0, 1500.0};
+    r.sigmas = {1e-20, 1e-21};
+    std::vector<double> w;
+    for (double x = 300.0; x <= 1200.0; x += 10.0) w.push_back(x);
+    InterpolateOpticalCaptureProperties(r, w.data(), static_cast<int>(w.size()));
+    EXPECT_EQ(r.numberOfPoints, 81);
+    EXPECT_EQ(r.startIndex, 10);
+    EXPECT_NEAR(r.sigmas[0], 1e-20, 1e-32);
+    EXPECT_NEAR(r.sigmas[55], 1e-20 * std::pow(0.1, 550.0 / 1100.0), 1e-30);
+}
+
+TEST(OpticalCapture, SwitchedOffEmptiesEveryRecord)
+{
+    TempFolder dir;
+    InitialiseInputParameters(parameterset1);
+    CellParameters& cell = parameterset1.cellParas;
+    cell.numberOfLayers = 1;
+    cell.layer[0].srhteller = 1;
+    BulkRecombinationParameters& level = cell.layer[0].srh[0][0];
+    level.optCaptElectrons.enabled = 1;
+    level.optCaptElectrons.filename = dir.Write("s.opt", "400 1e-20\n800 1e-21\n");
+    level.optCaptHoles.enabled = 1;
+    level.optCaptHoles.fromModel = 1;
+    level.energy.Et = 0.6;
+    IPV_Mode = 1;
+    ReadOpticalCaptureParameters(parameterset1);
+    EXPECT_EQ(level.optCaptElectrons.numberOfPoints, 2);
+    EXPECT_EQ(level.optCaptHoles.numberOfPoints, 50); // threshold Eg - Et = 0.6 eV
+    IPV_Mode = 0;
+    ReadOpticalCaptureParameters(parameterset1);
+    EXPECT_EQ(level.optCaptElectrons.numberOfPoints, 0);
+    EXPECT_EQ(level.optCaptElectrons.enabled, 0);
+    EXPECT_TRUE(level.optCaptHoles.sigmas.empty());
+}
+
+TEST(AbsorptionFile, WrittenFilesReadBackUnchanged)
+{
+    TempFolder dir;
+    std::vector<double> w(100), a(100);
+    w[0] = UNUSED_WAVELENGTH;
+    Absorption model;
+    model.profile.valueA = HC_EV_NM / 1.5;
+    model.B_pureA = 2e6;
+    DetermineLayerAlpha(model, w.data(), a.data(), 100, 0, 0);
+    const std::string file = dir.Path("written.abs");
+    EXPECT_EQ(WriteAbsorptionFile(file, w.data(), a.data(), 100, "test material"), 100);
+    Absorption fromFile;
+    fromFile.sourcePureA = 1;
+    fromFile.filePureA = file;
+    std::vector<double> w2(100, 0.0), a2(100, 0.0);
+    w2[0] = UNUSED_WAVELENGTH;
+    EXPECT_EQ(DetermineLayerAlpha(fromFile, w2.data(), a2.data(), 100, 0, 0), 100);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(w2[i], w[i]);
+        EXPECT_EQ(a2[i], a[i]);
+    }
+    // Display scaling shows the same file per centimetre.
+    w2[0] = UNUSED_WAVELENGTH;
+    DetermineLayerAlpha(fromFile, w2.data(), a2.data(), 100, 0, 1);
+    EXPECT_DOUBLE_EQ(a2[0], 0.01 * a[0]);
+}
+
+TEST(AbsorptionFile, MissingFileStopsTheStage)
+{
+    ReportCapture reports;
+    TempFolder dir;
+    ClearPhysicsInputFailures();
+    SlabDevice dev(1e-6, 11);
+    dev.SetSpectrum({500.0, 600.0}, {1.0, 1.0});
+    Absorption& abs = parameterset1.cellParas.layer[0].material.absorption;
+    abs.sourcePureA = 1;
+    abs.filePureA = dir.Path("absent.abs");
+    EXPECT_EQ(bepaal_alfa(dev.cv, dev.gp), 0);
+    EXPECT_GT(PhysicsInputFailures(), 0);
+    for (int k = 0; k < dev.N; ++k)
+        for (double v : dev.gp.alfa_us[k]) EXPECT_EQ(v, 0.0);
+}
