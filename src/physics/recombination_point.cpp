@@ -139,84 +139,123 @@ MultilevelPointResult MultilevelPoint(int levels, const LevelRates* rates, doubl
     return out;
 }
 
+namespace {
+
+// A value with its derivatives with respect to u at L, u at R, v at L and v at R: the
+// interface rates are differentiated by carrying these along through their formulas.
+struct Dual4 {
+    double v = 0;
+    std::array<double, 4> d{};
+};
+enum { kUL = 0, kUR = 1, kVL = 2, kVR = 3 };
+
+inline Dual4 constant(double x) { return Dual4{x, {}}; }
+inline Dual4 variable(double x, int which, double dx) {
+    Dual4 r{x, {}};
+    r.d[which] = dx;
+    return r;
+}
+inline Dual4 operator+(const Dual4& a, const Dual4& b) {
+    Dual4 r{a.v + b.v, {}};
+    for (int k = 0; k < 4; ++k) r.d[k] = a.d[k] + b.d[k];
+    return r;
+}
+inline Dual4 operator-(const Dual4& a, const Dual4& b) {
+    Dual4 r{a.v - b.v, {}};
+    for (int k = 0; k < 4; ++k) r.d[k] = a.d[k] - b.d[k];
+    return r;
+}
+inline Dual4 operator*(const Dual4& a, const Dual4& b) {
+    Dual4 r{a.v * b.v, {}};
+    for (int k = 0; k < 4; ++k) r.d[k] = a.d[k] * b.v + a.v * b.d[k];
+    return r;
+}
+inline Dual4 operator*(double a, const Dual4& b) {
+    Dual4 r{a * b.v, {}};
+    for (int k = 0; k < 4; ++k) r.d[k] = a * b.d[k];
+    return r;
+}
+inline Dual4 operator/(const Dual4& a, const Dual4& b) {
+    Dual4 r{a.v / b.v, {}};
+    for (int k = 0; k < 4; ++k) r.d[k] = (a.d[k] - r.v * b.d[k]) / b.v;
+    return r;
+}
+
+// An enhancement Gamma = G / (w + w0) of the channel whose carrier variable w lives at the
+// interface point: the tunnelling weights are taken relative to the quasi-Fermi factor there,
+// so d Gamma / dw = -Gamma (dn/dw) / n.
+Dual4 enhancement(double gamma, int which, double density, double dDensity) {
+    return variable(gamma, which, density > 0.0 ? -gamma * dDensity / density : 0.0);
+}
+
+}  // namespace
+
 InterfaceTrapResult InterfaceTrapPoint(const InterfaceTrapInput& in, const InterfaceCarriers& c) {
     InterfaceTrapResult o;
+    const Dual4 nL = variable(c.nL, kUL, c.dnL_du), nR = variable(c.nR, kUR, c.dnR_du);
+    const Dual4 pL = variable(c.pL, kVL, c.dpL_dv), pR = variable(c.pR, kVR, c.dpR_dv);
+    const Dual4 one = constant(1.0);
+    const Dual4 eNL = one + enhancement(in.GnL, kUL, c.nL, c.dnL_du);
+    const Dual4 eNR = one + enhancement(in.GnR, kUR, c.nR, c.dnR_du);
+    const Dual4 ePL = one + enhancement(in.GpL, kVL, c.pL, c.dpL_dv);
+    const Dual4 ePR = one + enhancement(in.GpR, kVR, c.pR, c.dpR_dv);
     // Enhanced capture coefficients of the four channels.
-    const double cnL = in.cnL * (1.0 + in.GnL), cnR = in.cnR * (1.0 + in.GnR);
-    const double cpL = in.cpL * (1.0 + in.GpL), cpR = in.cpR * (1.0 + in.GpR);
-    const double tnL = cnL * (c.nL + in.n1L), tnR = cnR * (c.nR + in.n1R);
-    const double tpL = cpL * (c.pL + in.p1L), tpR = cpR * (c.pR + in.p1R);
-    const double D = tnL + tnR + tpL + tpR;
-    if (!(D > 0.0)) return o;  // no capture path: the trap takes no part
+    const Dual4 cnL = in.cnL * eNL, cnR = in.cnR * eNR, cpL = in.cpL * ePL, cpR = in.cpR * ePR;
+    const Dual4 n1L = constant(in.n1L), n1R = constant(in.n1R);
+    const Dual4 p1L = constant(in.p1L), p1R = constant(in.p1R);
+    const Dual4 D = cnL * (nL + n1L) + cnR * (nR + n1R) + cpL * (pL + p1L) + cpR * (pR + p1R);
+    if (!(D.v > 0.0)) return o;  // no capture path: the trap takes no part
     o.active = true;
-    const double A = cnL * c.nL + cpL * in.p1L + cnR * c.nR + cpR * in.p1R;
-    const double B = cnL * in.n1L + cpL * c.pL + cnR * in.n1R + cpR * c.pR;
-    const double f = A / D, fb = B / D;
-    o.f = f;
-    o.fbar = fb;
+    const Dual4 A = cnL * nL + cpL * p1L + cnR * nR + cpR * p1R;
+    const Dual4 B = cnL * n1L + cpL * pL + cnR * n1R + cpR * pR;
+    o.f = A.v / D.v;
+    o.fbar = B.v / D.v;
     const double Nt = in.Nt;
 
     if (in.defecttype == 1 || in.defecttype == 2) {
-        o.Q_if = in.defecttype == 1 ? -kElementaryCharge * f * Nt : kElementaryCharge * fb * Nt;
-        const double X = cnL * c.nL + cnR * c.nR, Y = cpL * c.pL + cpR * c.pR;
-        o.Q_if_psi = -kElementaryCharge * Nt * (B * X + A * Y) / (D * D);
+        o.Q_if = in.defecttype == 1 ? -kElementaryCharge * o.f * Nt : kElementaryCharge * o.fbar * Nt;
+        // A common shift of psi at both points scales n by (1 + dpsi) and p by (1 - dpsi).
+        const double X = cnL.v * c.nL + cnR.v * c.nR, Y = cpL.v * c.pL + cpR.v * c.pR;
+        o.Q_if_psi = -kElementaryCharge * Nt * (B.v * X + A.v * Y) / (D.v * D.v);
     }
 
-    const double nL = c.nL, nR = c.nR, pL = c.pL, pR = c.pR;
-    const double n1L = in.n1L, n1R = in.n1R, p1L = in.p1L, p1R = in.p1R;
+    // Net captures: the plain coefficient of the channel in front, the enhanced ones in the
+    // bracket and in D; the totals carry the channel's own enhancement as well. The brackets
+    // vanish term by term in equilibrium.
+    const Dual4 bnL = cnR * (nL * n1R - n1L * nR) + cpL * (nL * pL - n1L * p1L) + cpR * (nL * pR - n1L * p1R);
+    const Dual4 bnR = cnL * (nR * n1L - n1R * nL) + cpL * (nR * pL - n1R * p1L) + cpR * (nR * pR - n1R * p1R);
+    const Dual4 bpL = cpR * (pL * p1R - p1L * pR) + cnL * (pL * nL - p1L * n1L) + cnR * (pL * nR - p1L * n1R);
+    const Dual4 bpR = cpL * (pR * p1L - p1R * pL) + cnL * (pR * nL - p1R * n1L) + cnR * (pR * nR - p1R * n1R);
+    const Dual4 RnL = (c.SL * in.cnL * Nt) * eNL * bnL / D;
+    const Dual4 RnR = (c.SR * in.cnR * Nt) * eNR * bnR / D;
+    const Dual4 RpL = (c.SL * in.cpL * Nt) * ePL * bpL / D;
+    const Dual4 RpR = (c.SR * in.cpR * Nt) * ePR * bpR / D;
 
-    // Electrons from the left.
-    {
-        const double S = c.SL;
-        o.Rn_left = S * in.cnL * Nt *
-                    (cnR * (nL * n1R - n1L * nR) + cpL * (nL * pL - n1L * p1L) +
-                     cpR * (nL * pR - n1L * p1R)) / D;
-        o.Rn_left_tot = o.Rn_left * (1.0 + in.GnL);
-        const double a = nL + n1L;
-        o.Rn_left_uR = -S * cnL * Nt * fb * a * (cnR / D) * c.dnR_du;
-        o.Rn_left_uL = S * cnL * Nt * fb * ((D - tnL) / D) * c.dnL_du;
-        o.Rn_left_vL = S * cnL * cpL * Nt * f * a * c.dpL_dv / D;
-        o.Rn_left_vR = S * cnL * cpR * Nt * f * a * c.dpR_dv / D;
-    }
-    // Electrons from the right.
-    {
-        const double S = c.SR;
-        o.Rn_right = S * in.cnR * Nt *
-                     (cnL * (nR * n1L - n1R * nL) + cpL * (nR * pL - n1R * p1L) +
-                      cpR * (nR * pR - n1R * p1R)) / D;
-        o.Rn_right_tot = o.Rn_right * (1.0 + in.GnR);
-        const double a = nR + n1R;
-        o.Rn_right_uR = S * cnR * Nt * fb * ((D - tnR) / D) * c.dnR_du;
-        o.Rn_right_uL = -S * cnR * Nt * fb * a * (cnL / D) * c.dnL_du;
-        o.Rn_right_vL = S * cnR * cpL * Nt * f * a * c.dpL_dv / D;
-        o.Rn_right_vR = S * cnR * cpR * Nt * f * a * c.dpR_dv / D;
-    }
-    // Holes from the left. More electrons fill the trap and raise its hole capture, so the
-    // cross terms against u are positive.
-    {
-        const double S = c.SL;
-        o.Rp_left = S * in.cpL * Nt *
-                    (cpR * (pL * p1R - p1L * pR) + cnL * (pL * nL - p1L * n1L) +
-                     cnR * (pL * nR - p1L * n1R)) / D;
-        o.Rp_left_tot = o.Rp_left * (1.0 + in.GpL);
-        const double a = pL + p1L;
-        o.Rp_left_vR = -S * cpL * Nt * f * a * (cpR / D) * c.dpR_dv;
-        o.Rp_left_vL = S * cpL * Nt * f * ((D - tpL) / D) * c.dpL_dv;
-        o.Rp_left_uL = S * cpL * cnL * Nt * fb * a * c.dnL_du / D;
-        o.Rp_left_uR = S * cpL * cnR * Nt * fb * a * c.dnR_du / D;
-    }
-    // Holes from the right.
-    {
-        const double S = c.SR;
-        o.Rp_right = S * in.cpR * Nt *
-                     (cpL * (pR * p1L - p1R * pL) + cnL * (pR * nL - p1R * n1L) +
-                      cnR * (pR * nR - p1R * n1R)) / D;
-        o.Rp_right_tot = o.Rp_right * (1.0 + in.GpR);
-        const double a = pR + p1R;
-        o.Rp_right_vR = S * cpR * Nt * f * ((D - tpR) / D) * c.dpR_dv;
-        o.Rp_right_vL = -S * cpR * Nt * f * a * (cpL / D) * c.dpL_dv;
-        o.Rp_right_uL = S * cpR * cnL * Nt * fb * a * c.dnL_du / D;
-        o.Rp_right_uR = S * cpR * cnR * Nt * fb * a * c.dnR_du / D;
-    }
+    o.Rn_left = c.SL * in.cnL * Nt * bnL.v / D.v;
+    o.Rn_left_tot = o.Rn_left * eNL.v;
+    o.Rn_left_uL = RnL.d[kUL];
+    o.Rn_left_uR = RnL.d[kUR];
+    o.Rn_left_vL = RnL.d[kVL];
+    o.Rn_left_vR = RnL.d[kVR];
+    o.Rn_right = c.SR * in.cnR * Nt * bnR.v / D.v;
+    o.Rn_right_tot = o.Rn_right * eNR.v;
+    o.Rn_right_uL = RnR.d[kUL];
+    o.Rn_right_uR = RnR.d[kUR];
+    o.Rn_right_vL = RnR.d[kVL];
+    o.Rn_right_vR = RnR.d[kVR];
+    // More electrons fill the trap and raise its hole capture: the hole rates' derivatives
+    // against u are positive.
+    o.Rp_left = c.SL * in.cpL * Nt * bpL.v / D.v;
+    o.Rp_left_tot = o.Rp_left * ePL.v;
+    o.Rp_left_vL = RpL.d[kVL];
+    o.Rp_left_vR = RpL.d[kVR];
+    o.Rp_left_uL = RpL.d[kUL];
+    o.Rp_left_uR = RpL.d[kUR];
+    o.Rp_right = c.SR * in.cpR * Nt * bpR.v / D.v;
+    o.Rp_right_tot = o.Rp_right * ePR.v;
+    o.Rp_right_vL = RpR.d[kVL];
+    o.Rp_right_vR = RpR.d[kVR];
+    o.Rp_right_uL = RpR.d[kUL];
+    o.Rp_right_uR = RpR.d[kUR];
     return o;
 }

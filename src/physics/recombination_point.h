@@ -77,8 +77,10 @@ struct InterfaceCarriers {
 };
 
 // Occupation, charge, the four net capture rates and their derivatives of one energy point.
-// Derivatives are those of the enhanced rates (*_tot) with respect to u and v at L and R;
-// Q_if_psi is the derivative for a common change of psi at both points.
+// Derivatives are those of the enhanced rates (*_tot) with respect to u and v at L and R. An
+// enhancement weighs the band points relative to the carrier variable at its own interface
+// point (Gamma ~ 1 / (u + u0) there), and the derivatives include that dependence.
+// Q_if_psi is the derivative for a common change of psi at both points, at fixed enhancements.
 struct InterfaceTrapResult {
     bool active = false;  // false when the trap has no capture path at all
     double f = 0, fbar = 0;

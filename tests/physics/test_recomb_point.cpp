@@ -368,25 +368,36 @@ TEST(InterfaceTraps, ChargeByDefectTypeAndElectronHoleBalance) {
     EXPECT_NE(electrons, 0.0);
 }
 
+struct IfState {
+    double psi[2], u[2], v[2];
+};
+
+// The trap with enhancements that follow the carrier variable at their interface point as
+// the tunnelling weights do: Gamma = G / (w + w0) with w0 = 1 here.
+InterfaceTrapInput tunnellingTrap(int type, double G, const IfState& s) {
+    InterfaceTrapInput t = trap(type, 0.0);
+    t.GnL = G / (s.u[0] + 1);
+    t.GnR = 2 * G / (s.u[1] + 1);
+    t.GpL = 0.5 * G / (s.v[0] + 1);
+    t.GpR = 3 * G / (s.v[1] + 1);
+    return t;
+}
+
 TEST(InterfaceTraps, JacobianMatchesCentralDifferences) {
     // Injection, extraction and a mixed point, with and without tunnelling enhancement.
-    struct State {
-        double psi[2], u[2], v[2];
-    };
-    const State states[] = {{{0.3, -0.2}, {2.0, 0.5}, {1.0, 4.0}},
-                            {{-1.0, 2.0}, {-0.7, -0.4}, {-0.2, -0.9}},
-                            {{4.0, 3.0}, {10.0, -0.5}, {-0.5, 0.0}}};
+    const IfState states[] = {{{0.3, -0.2}, {2.0, 0.5}, {1.0, 4.0}},
+                              {{-1.0, 2.0}, {-0.7, -0.4}, {-0.2, -0.9}},
+                              {{4.0, 3.0}, {10.0, -0.5}, {-0.5, 0.0}}};
     for (int type : {0, 1, 2})
         for (double G : {0.0, 1.7})
-            for (const State& s : states) {
-                const InterfaceTrapInput t = trap(type, G);
-                const auto base = InterfaceTrapPoint(t, ifCarriers(s.psi, s.u, s.v));
+            for (const IfState& s : states) {
+                const auto base = InterfaceTrapPoint(tunnellingTrap(type, G, s), ifCarriers(s.psi, s.u, s.v));
                 // var 0..3: uL, uR, vL, vR
                 auto rate = [&](int which, int var, double h) {
-                    State x = s;
+                    IfState x = s;
                     double* p = var < 2 ? &x.u[var] : &x.v[var - 2];
                     *p += h;
-                    const auto r = InterfaceTrapPoint(t, ifCarriers(x.psi, x.u, x.v));
+                    const auto r = InterfaceTrapPoint(tunnellingTrap(type, G, x), ifCarriers(x.psi, x.u, x.v));
                     const double all[4] = {r.Rn_left_tot, r.Rn_right_tot, r.Rp_left_tot,
                                            r.Rp_right_tot};
                     return all[which];
@@ -406,18 +417,39 @@ TEST(InterfaceTraps, JacobianMatchesCentralDifferences) {
                             << "type " << type << " G " << G << " rate " << which << " var " << var;
                     }
                 }
-                // Charge against a common change of psi at both points.
+                // Charge against a common change of psi at both points (enhancements fixed).
+                const InterfaceTrapInput fixed = tunnellingTrap(type, G, s);
                 const double h = 1e-6;
-                State up = s, dn = s;
+                IfState up = s, dn = s;
                 for (int k = 0; k < 2; ++k) {
                     up.psi[k] += h;
                     dn.psi[k] -= h;
                 }
-                const double fd = (InterfaceTrapPoint(t, ifCarriers(up.psi, up.u, up.v)).Q_if -
-                                   InterfaceTrapPoint(t, ifCarriers(dn.psi, dn.u, dn.v)).Q_if) /
+                const double fd = (InterfaceTrapPoint(fixed, ifCarriers(up.psi, up.u, up.v)).Q_if -
+                                   InterfaceTrapPoint(fixed, ifCarriers(dn.psi, dn.u, dn.v)).Q_if) /
                                   (2 * h);
                 EXPECT_NEAR(base.Q_if_psi, fd, 1e-6 * (std::fabs(fd) + 1e-30));
             }
+}
+
+TEST(InterfaceTraps, HoleRatesRiseWithElectrons) {
+    // Without tunnelling the derivatives are the closed forms of the trap statistics; the
+    // hole capture grows with the electron density (the trap fills), so its cross terms
+    // against u are positive, like the electron rates' cross terms against v.
+    const IfState s{{0.3, -0.2}, {2.0, 0.5}, {1.0, 4.0}};
+    const InterfaceTrapInput t = trap(1, 0.0);
+    const InterfaceCarriers c = ifCarriers(s.psi, s.u, s.v);
+    const auto r = InterfaceTrapPoint(t, c);
+    const double D = t.cnL * (c.nL + t.n1L) + t.cnR * (c.nR + t.n1R) + t.cpL * (c.pL + t.p1L) +
+                     t.cpR * (c.pR + t.p1R);
+    const double closedForm =
+        c.SL * t.cpL * t.cnL * t.Nt * r.fbar * (c.pL + t.p1L) * c.dnL_du / D;
+    EXPECT_GT(r.Rp_left_uL, 0.0);
+    EXPECT_NEAR(r.Rp_left_uL, closedForm, 1e-12 * closedForm);
+    EXPECT_GT(r.Rp_right_uR, 0.0);
+    EXPECT_GT(r.Rn_left_vL, 0.0);
+    const double own = c.SL * t.cnL * t.Nt * r.fbar * (1 - t.cnL * (c.nL + t.n1L) / D) * c.dnL_du;
+    EXPECT_NEAR(r.Rn_left_uL, own, 1e-12 * own);
 }
 
 TEST(InterfaceTraps, TrapWithoutCaptureContributesNothing) {
