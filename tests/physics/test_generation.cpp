@@ -209,3 +209,52 @@ TEST(GenerationFromFile, FailuresAreReported)
     EXPECT_EQ(GetGenerationFromFile(p, x, g, n), -1);
     EXPECT_TRUE(reports.Contains("contains no points"));
 }
+
+TEST(SubGap, DefectAbsorptionFollowsTheOccupation)
+{
+    SlabDevice dev(1e-6, 11);
+    dev.SetSpectrum({1500.0}, {1.0});
+    dev.gp.incomingFlux_us = {1e20};
+    dev.gp.leftFilter = {0.0};
+    dev.gp.rightFilter = {1.0};
+    for (int k = 0; k < dev.N; ++k) dev.gp.alfa[k] = {0.0}; // below the gap
+    CalculationParameters& cp = parameterset3;
+    cp.srhteller[0] = 1;
+    cp.srh[0][0][0].numberOfLevels = 1;
+    OpticalCaptureProperties electrons, holes;
+    AllocateOpticalCaptureProperties(electrons, 1);
+    electrons.sigmas = {2.0};
+    AllocateOpticalCaptureProperties(holes, 1);
+    holes.sigmas = {5.0};
+    std::vector<RecData>& rds = dev.cv.rdata[0][0][0];
+    rds.assign(1, RecData{});
+    RecData& rd = rds[0];
+    rd.layer = 0;
+    for (int k = 0; k < dev.N; ++k) rd.Nt[k] = 0.5;
+    rd.optcapt_n = &electrons;
+    rd.optcapt_p = &holes;
+    const double h = 1e20 * dev.d; // normalised with D = N = 1
+
+    IPV_Mode = 1;
+    for (double ft : {0.0, 1.0, 0.3}) {
+        rd.f_t.assign(dev.N, ft);
+        rd.een_min_f_t.assign(dev.N, 1.0 - ft);
+        CalculateFluxes(dev.cv, dev.gp, 0);
+        const double alpha = 0.5 * ((1.0 - ft) * 2.0 + ft * 5.0); // every point but the layer's last
+        for (int k = 0; k < dev.N; ++k) {
+            const int absorbing = std::max(0, dev.N - 2 - k); // points right of k that absorb
+            EXPECT_NEAR(dev.gp.flux[k], h * std::exp(-alpha * 0.1 * absorbing), 1e-12 * h) << ft << " " << k;
+        }
+        CalculateGnpMax(dev.cv, 1, 0, rd);
+        EXPECT_NEAR(rd.g_p_max[4], 2.0 * dev.gp.flux[4], 1e-12 * h); // electron cross section
+        EXPECT_NEAR(rd.g_n_max[4], 5.0 * dev.gp.flux[4], 1e-12 * h); // hole cross section
+    }
+    // Outside a level's window it neither absorbs nor emits.
+    electrons.startIndex = holes.startIndex = 1;
+    CalculateFluxes(dev.cv, dev.gp, 0);
+    for (int k = 0; k < dev.N; ++k) EXPECT_NEAR(dev.gp.flux[k], h, 1e-12 * h);
+    CalculateGnpMax(dev.cv, 1, 0, rd);
+    EXPECT_EQ(rd.g_n_max[3], 0.0);
+    IPV_Mode = 0;
+    dev.cv.rdata[0][0][0].clear();
+}
