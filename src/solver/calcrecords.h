@@ -111,6 +111,7 @@ struct CalculationParameters {
     double Sn_right = 0.0;
     double Sp_right = 0.0;
     ConvergenceParameters convergence;
+    int unrepresentable_layer = -1;   // first layer whose density scale is out of range; -1 none
 };
 
 // One energy point of one bulk level. Arrays of the layer's points are indexed from the

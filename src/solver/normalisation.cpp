@@ -237,6 +237,7 @@ int parameterset1_to_3(const InputParameters& set1, CalculationParameters& set3,
     set3.Sn_right = v != 0.0 ? cell.rightContact.Sn / v : 0.0;
     set3.Sp_right = v != 0.0 ? cell.rightContact.Sp / v : 0.0;
 
+    set3.unrepresentable_layer = representable ? -1 : bad_layer;
     if (!representable) {
         VORNAErrorMessage("Error in parameterset1_to_3()",
                           fmt::format("Layer {} cannot be represented at {} K: its density scale (intrinsic "

@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+#include <fmt/core.h>
+
+#include "model/errors.h"
 #include "model/parameters.h"
 #include "model/workpoint.h"
 #include "physics/absorption.h"
@@ -56,8 +59,44 @@ void eerste_schatting(CalculationVariables& cv)
     }
 }
 
+namespace {
+
+// e^psi and e^-psi must stay within double range (e^709.78 is the largest): a device whose
+// contact potential difference exceeds this many kT cannot be represented by the variables.
+constexpr double kLargestPotentialSpan = 700.0;
+
+// Reports why the device cannot be solved at this temperature, or returns false.
+bool cannot_represent(const CalculationVariables& cv)
+{
+    const CalculationParameters& cp = *cv.cp;
+    if (cp.unrepresentable_layer >= 0) {
+        VORNAErrorMessage("Error in equilibrium()",
+                          fmt::format("Layer {} cannot be represented at this temperature (kT = {} eV); "
+                                      "the device is not solved.",
+                                      cp.unrepresentable_layer + 1, cp.kT));
+        return true;
+    }
+    const double span = std::fabs(cp.Fi_m_left - cp.Fi_m_right) / cp.kT;
+    if (!(span < kLargestPotentialSpan)) {
+        VORNAErrorMessage("Error in equilibrium()",
+                          fmt::format("The contact potential difference is {:.1f} kT at kT = {} eV, beyond the "
+                                      "{} kT the solver can represent; the device is not solved.",
+                                      span, cp.kT, kLargestPotentialSpan));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void equilibrium(CalculationVariables& cv)
 {
+    if (cannot_represent(cv)) {
+        cv.iter_psi = cv.iter_total = -1;
+        CONVERGENTIEFALING = 1;
+        EquilibriumConvergenceFailure = 1;
+        return;
+    }
     InitialiseTunnelCurrent(cv, 0);
     eerste_schatting(cv);
     psi_iteratie_Gummel(cv, 1);

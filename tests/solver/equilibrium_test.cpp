@@ -258,3 +258,33 @@ TEST(PsiIteration, NonNumbersEndInFailureWithAFinitePotential)
         ASSERT_TRUE(std::isfinite(cv.exp_psi[i])) << i;
     }
 }
+
+TEST(WideGapAtLowTemperature, EquilibriumFailsCleanlyWhereTheDeviceCannotBeRepresented)
+{
+    struct Case {
+        double T;
+        bool solvable;
+    };
+    // A 3.5 eV p-n junction: 100 K still fits (about 400 kT across the device); at 50 K the
+    // contact potential difference exceeds the range of e^psi; at 20 K the intrinsic
+    // density of an undoped layer is itself below the range of doubles.
+    for (const Case c : {Case{100.0, true}, Case{50.0, false}}) {
+        const Layer p{1e-6, 1e23, 0.0, 3.5, 4.0, 9.0};
+        const Layer n{1e-6, 0.0, 1e23, 3.5, 4.0, 9.0};
+        Device dev({p, n}, c.T, testdevice::flat_band_work_function(p, c.T),
+                   testdevice::flat_band_work_function(n, c.T));
+        equilibrium(*dev.cv);
+        EXPECT_EQ(CONVERGENTIEFALING, c.solvable ? 0 : 1) << c.T << " K";
+        EXPECT_EQ(dev.cv->iter_total == -1, !c.solvable) << c.T << " K";
+        for (int i = 0; i < dev.cv->mesh.n_points; ++i) {
+            ASSERT_TRUE(std::isfinite(dev.cv->psi[i])) << i;
+            ASSERT_TRUE(std::isfinite(dev.cv->exp_psi[i])) << i;
+        }
+    }
+    const Layer intrinsic{1e-6, 0.0, 0.0, 3.5, 4.0, 9.0};
+    Device dev({intrinsic}, 20.0, 5.0, 5.0);
+    EXPECT_EQ(dev.build_result, -1);
+    equilibrium(*dev.cv);
+    EXPECT_EQ(CONVERGENTIEFALING, 1);
+    EXPECT_EQ(EquilibriumConvergenceFailure, 1);
+}
