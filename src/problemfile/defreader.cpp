@@ -358,9 +358,13 @@ void DefReader::LayerSection() {
     for (;;) {
         Next();
         ApplyLayerKey(layer);
+        // A layer without bulk defects is followed directly by its metastable transitions, so
+        // their header also ends the layer's own lines; otherwise the writers' blocks would be
+        // passed over as unknown layer lines and lost.
         if (ContainsNoCase(line_, "srhrecombination") || ContainsNoCase(line_, "interface properties") ||
             ContainsNoCase(line_, "interface recombination") || ContainsNoCase(line_, "front contact") ||
-            ContainsNoCase(line_, "spectrumfile") || BeginsWithNoCase(line_, "layer"))
+            ContainsNoCase(line_, "spectrumfile") || BeginsWithNoCase(line_, "layer") ||
+            ContainsNoCase(line_, "Metastable properties"))
             return;
     }
 }
