@@ -55,3 +55,18 @@ TEST(FirstEstimate, LinearPotentialAndFlatQuasiFermiLevels)
     const int l = cv.mesh.last_point[0];
     EXPECT_EQ(cv.psi[l], cv.psi[l + 1]);
 }
+
+TEST(UpdatePsivar, UniformMaterialAtConstantPotentialGivesUnitWeights)
+{
+    Device dev({Layer{1e-6, 0.0, 1e22}, Layer{1e-6, 0.0, 1e22}}, 300.0, 4.5, 4.5);
+    CalculationVariables& cv = *dev.cv;
+    eerste_schatting(cv);  // equal work functions: psi = 0 everywhere
+    EXPECT_EQ(cv.Bn_plus[0], 0.0);
+    EXPECT_EQ(cv.dBp_min[0], 0.0);
+    for (int i = 1; i < cv.mesh.n_points; ++i) {
+        ASSERT_EQ(cv.Bn_plus[i], 1.0) << i;
+        ASSERT_EQ(cv.Bp_min[i], 1.0) << i;
+        ASSERT_EQ(cv.dBn_min[i], -0.5) << i;
+        ASSERT_EQ(cv.dBp_plus[i], -0.5) << i;
+    }
+}
