@@ -123,8 +123,8 @@ void ifr_input_energie(CalculationVariables& cv, double E, InterfaceRecombinatio
 {
     CalculationParameters& cp = cv.cp ? *cv.cp : parameterset3;
     const int k = std::clamp(defect.interfacenumber, 0, MAX_INTERFACES - 1);
-    const int l = cv.mesh.last_point[k];
-    const int r = cv.mesh.first_point[k + 1];
+    const int l = std::clamp(cv.mesh.last_point[k], 0, MAX_MESH_POINTS - 1);
+    const int r = std::clamp(cv.mesh.first_point[k + 1], 0, MAX_MESH_POINTS - 1);
     rd.interface = k;
     rd.defecttype = defect.type;
     rd.c_n_right = defect.sigma_nright * cp.vth_n_x[r];

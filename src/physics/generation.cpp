@@ -116,6 +116,7 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
 {
     const int N = MeshPoints(cv);
     const int nw = std::max(gp.numberOfWavelengths, 0);
+    // Points outside every layer keep no generation; the others are written below.
     gp.spectralGeneration.assign(static_cast<size_t>(nw) * N, 0.0);
     gp.flux.resize(static_cast<size_t>(nw) * N, 0.0);
     ForEachLayerPoint(cv, [&](int, int k) {
