@@ -1,0 +1,209 @@
+// The lines the two writers put out: exact formats where the file is read by people and older
+// programs, the conditions under which lines appear, and the warnings about referenced files.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "deffixtures.h"
+#include "problemfile/profileline.h"
+
+namespace {
+
+using namespace deftest;
+
+class WriterTest : public DefFileTest {
+protected:
+    std::string WriteText(InputParameters& set, DefWriterKind kind) { return Slurp(Write(set, kind)); }
+    static bool HasLine(const std::string& text, const std::string& line) {
+        return ("\n" + text + "\n").find("\n" + line + "\n") != std::string::npos;
+    }
+};
+
+InputParameters OneLayer() {
+    InputParameters set = Fresh();
+    set.cellParas.numberOfLayers = 1;
+    set.cellParas.layer[0].name = "absorber";
+    return set;
+}
+
+TEST_F(WriterTest, NumericalSettingsAtTheirDefaults) {
+    InputParameters set = OneLayer();
+    const std::string first = WriteText(set, DefWriterKind::SaveProblem);
+    EXPECT_EQ(first.find("convergence"), std::string::npos);
+    EXPECT_NE(first.find("> \nback contact\n"), std::string::npos);
+    const std::string second = WriteText(set, DefWriterKind::Settings);
+    EXPECT_TRUE(HasLine(second, "convergence"));
+    EXPECT_TRUE(HasLine(second, "maximum mesh changes per iteration step :  10"));
+    EXPECT_TRUE(HasLine(second, "number of photons :  3.00e+22"));
+    EXPECT_TRUE(HasLine(second, "incident power :  1.00e+00"));
+    // The tunnelling switches travel with the second writer too.
+    EXPECT_TRUE(HasLine(second, "TunnelBtoB_allowed :     0"));
+    EXPECT_FALSE(HasLine(second, "Allow change of Voltage or Current references :  1\t(1=yes, 0=no)"));
+    // The file ends with the last working-point line and no line end.
+    const std::string tail = "\ninternal Tfront :  1.0000e+00";
+    EXPECT_EQ(first.substr(first.size() - tail.size()), tail);
+}
+
+TEST_F(WriterTest, SaveProblemWriterLeavesOutUnchangedKeys) {
+    InputParameters set = OneLayer();
+    DefaultParameters.numericalSettingsUnchanged = 0;
+    DefaultParameters.convergenceSettingsUnchanged = 0;
+    set.conv.maxiter = 500;
+    generatieparameters.qeMode = 0;
+    generatieparameters.qePhotons = 1e21;   // not written in mode 0
+    const std::string text = WriteText(set, DefWriterKind::SaveProblem);
+    EXPECT_NE(text.find("convergence\n\nmaxiter :   500\n"
+                        "QE calculation mode:  0 (0: cst. # of photons, 1: cst. incident power)\n"
+                        "recalculate mesh :  1 (0: fixed mesh, 1: adaptive mesh)\n"
+                        "maximum mesh changes per iteration step : 10\n"),
+              std::string::npos);
+    EXPECT_EQ(text.find("number of photons"), std::string::npos);
+    EXPECT_EQ(text.find("Mott-Schottky"), std::string::npos);
+    EXPECT_NE(text.find("recombination limit :  1.00e-03 microA/cm2\n\n\nback contact"), std::string::npos);
+
+    DefaultParameters.convergenceSettingsUnchanged = 1;
+    DefaultParameters.mottSchottkySettingsUnchanged = 0;
+    const std::string ms = WriteText(set, DefWriterKind::SaveProblem);
+    EXPECT_NE(ms.find("convergence\n\nMott-Schottky analysis epsilon of sheet # : -1\n"), std::string::npos);
+    EXPECT_TRUE(HasLine(ms, "Mott-Schottky analysis polynomial order edges :  1\t(1 or 2 as of december 2008)"));
+    EXPECT_EQ(ms.find("recalculate mesh"), std::string::npos);
+}
+
+TEST_F(WriterTest, ContactLinesOfBothWriters) {
+    InputParameters set = OneLayer();
+    ContactParameters& back = set.cellParas.leftContact;
+    back.flatband = 0;
+    back.Fi_m = 4.5678;
+    ContactParameters& front = set.cellParas.rightContact;
+    front.flatband = 0;
+    front.Fi_m = 4.5678;
+    const std::string one = WriteText(set, DefWriterKind::SaveProblem);
+    EXPECT_TRUE(HasLine(one, "Fi_m :   4.5678 [eV]"));
+    EXPECT_TRUE(HasLine(one, "Fi_m :  4.57 [eV]"));
+    EXPECT_TRUE(HasLine(one, "Sn :  1.000e+03 [m/s]"));
+    EXPECT_TRUE(HasLine(one, "Sn : 1.000e+05 [m/s]"));
+    EXPECT_NE(one.find("Relative hole mass :  1.00e+00\n\n\nlayer\n"), std::string::npos);
+    const std::string two = WriteText(set, DefWriterKind::Settings);
+    EXPECT_TRUE(HasLine(two, "Tunneling to contact: 0"));
+    EXPECT_NE(two.find("Relative hole mass :   1.0000e+00\n\nlayer\n"), std::string::npos);
+}
+
+TEST_F(WriterTest, LayerLinesOfBothWriters) {
+    InputParameters set = OneLayer();
+    MaterialParameters& m = set.cellParas.layer[0].material;
+    m.Na.gradedOn = 1;
+    m.Nd.gradedOn = 0;
+    const std::string one = WriteText(set, DefWriterKind::SaveProblem);
+    EXPECT_NE(one.find("\nmu_p :\t"), std::string::npos);
+    EXPECT_LT(one.find("\nmu_p :"), one.find("\nTunneling in layer: 0 (0: no tunneling, 1: with tunneling)\n"));
+    EXPECT_NE(one.find("\nNa(x) :\t"), std::string::npos);
+    EXPECT_NE(one.find("\nNd(y) :\t"), std::string::npos);
+    EXPECT_TRUE(HasLine(one, "d : 2.000e-06 [m]"));
+    const std::string two = WriteText(set, DefWriterKind::Settings);
+    EXPECT_NE(two.find("d : 2.000e-06 [m]\nTunneling in layer: 0\nRelative electron mass :\t  1.0000e+00\t"),
+              std::string::npos);
+}
+
+TEST_F(WriterTest, MissingReferencedFilesRaiseWarningsAndAreWrittenByName) {
+    InputParameters set = OneLayer();
+    set.cellParas.leftContact.filterOn = 1;
+    set.cellParas.leftContact.filterfile = "/somewhere/else/glass.flt";
+    set.cellParas.rightContact.filterOn = 1;
+    set.cellParas.rightContact.filterfile = "present.flt";
+    Create("filter/present.flt", "x");
+    Absorption& a = set.cellParas.layer[0].material.absorption;
+    a.sourcePureB = 1;
+    a.filePureB = "/data/cdte.abs";
+    a.sourcePureA = 7;   // neither model nor file: no lines
+    wp.problemname = "/home/user/cell.def";
+    const std::string text = WriteText(set, DefWriterKind::SaveProblem);
+    EXPECT_TRUE(HasLine(text, "filterfile : glass.flt"));
+    EXPECT_TRUE(HasLine(text, "filterfile : present.flt"));
+    EXPECT_TRUE(HasLine(text, "absorption pure B material (y=1), file : cdte.abs"));
+    EXPECT_EQ(text.find("pure A material"), std::string::npos);
+    ASSERT_EQ(popups_.size(), 2u);
+    EXPECT_EQ(popups_[0].title, "Warning !");
+    EXPECT_EQ(popups_[0].message,
+              "The filterfile  'glass.flt', used at the leftContact of this def-file isn't saved yet in the map "
+              "\\vorna23\\filter\\. \nPlease save this file in this map. Otherwise, opening this def-file "
+              "'/home/user/cell.def' in the future will cause an error.");
+    EXPECT_EQ(popups_[1].message,
+              "The absorptionfile  'cdte.abs', used in layer 1of this def-file isn't saved yet in the map "
+              "[current VORNA-directory]\\absorption\\. \nPlease save this file in this map. Otherwise, opening "
+              "this def-file '/home/user/cell.def' in the future will cause an error.");
+}
+
+TEST_F(WriterTest, RemarksAreWrittenBackWithoutTheOldHeader) {
+    InputParameters set = OneLayer();
+    VERSION = "VORNA 3.3.03 BRENNIX";
+    for (const char* r : {"VORNA 3.1 Problem definition file", "last saved by VORNA: \t01-01-2020", "", "",
+                          "first", "", "", "", "second", "last saved by VORNA is kept here"})
+        AppendRemarksBoxLine(r);
+    const std::string text = WriteText(set, DefWriterKind::SaveProblem);
+    const std::string expectedTail = "> \n> \n> first\n> \n> second\n> last saved by VORNA is kept here\nback contact";
+    EXPECT_EQ(text.rfind("> VORNA 3.3.03 BRENNIX Problem definition file\n> last saved by VORNA: \t", 0), 0u);
+    EXPECT_NE(text.find(expectedTail), std::string::npos);
+}
+
+TEST_F(WriterTest, ProfileLineForms) {
+    const std::string path = Path("profile.txt");
+    int f = OpenFile(path, FileAccess::Write);
+    Profile p = Graded(12, 1, 0, 1, 0, 0, 0, 0.25, 0.5);
+    p.gradingFile = "/x/y/ga.grd";
+    ProfileToOutputLine(f, p, "composition grading", "[-]", 0, 9, 5);
+    Profile e = Uniform(1e5, QUANTITY_VTH_N);
+    ProfileToOutputLine(f, e, "v_th_n", "[m/s]", 1, 10, 3);
+    double values[3] = {1, 2, 3};
+    PrintNumbers(f, values, 0, "%f[w7p3]");
+    PrintNumbers(f, values, 3, "%f[w7p3]");
+    CloseFile(f);
+    EXPECT_EQ(Slurp(path),
+              "composition grading :\t  0.00000\t  1.00000\t  0.00000\t  0.00000\t  0.00000\t  0.25000\t  0.50000\t12\t 1\t"
+              "ga.grd\t[-]\nGrading file: ga.grd\n"
+              "v_th_n :\t 1.000e+05\t 1.000e+05\t 1.000e+05\t 1.000e+00\t 1.000e+00\t 1.000e+05\t 1.000e+05\t 0\t 2\t[m/s]\n"
+              "  1.000\t  2.000\t  3.000\t");
+}
+
+struct ProfileParseCase {
+    const char* line;
+    int law;
+    int gradedOn;
+    double valueA, par2, par3, right;
+};
+
+TEST(ProfileParse, TheFourFormsOfTheLine) {
+    const ProfileParseCase cases[] = {
+        {"Eg :\t1.5\t[eV]", 0, 2, 1.5, 1.0, 1.0, 1.5},
+        {"Eg :\t1.5\t2\t3\t[eV]", 0, 2, 1.5, 1.0, 1.0, 1.5},                     // two to six numbers
+        {"Eg :\t1\t2\t3\t4\t5\t6\t2.9\t[eV]", 2, 0, 1, 4, 4, 6},                 // seven
+        {"Eg :\t1\t2\t3\t4\t5\t6\t7\t1\t[eV]", 1, 0, 1, 4, 5, 7},                // eight
+        {"Eg :\t1\t2\t3\t4\t5\t6\t7\t1\t1\t[eV]", 1, 1, 1, 4, 5, 7},             // nine
+        {"Eg :\t1\t2\t3\t4\t5\t6\t-2\t1\t1\t[eV]", 0, 2, 1, 1, 1, 1},            // the marker as seventh
+        {"Eg : no numbers", 0, 2, -2, 1, 1, -2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Profile p;
+        p.quantity = QUANTITY_EG;
+        InputLineToProfile(c.line, p);
+        EXPECT_EQ(p.law, c.law);
+        EXPECT_EQ(p.gradedOn, c.gradedOn);
+        EXPECT_EQ(p.valueA, c.valueA);
+        EXPECT_EQ(p.par2, c.par2);
+        EXPECT_EQ(p.par3, c.par3);
+        EXPECT_EQ(p.right, c.right);
+        EXPECT_EQ(p.quantity, QUANTITY_EG);  // not carried by the line
+    }
+    Profile g;
+    g.gradingFile = "keep";
+    InputLineToProfile("x :\t0\t1\t0\t0\t0\t0\t1\t12\t1\t\t[-]", g);
+    EXPECT_EQ(g.gradingFile, "keep");
+    InputLineToProfile("x :\t0\t1\t0\t0\t0\t0\t1\t12\t1\t/abs/path.grd\t[-]", g);
+    EXPECT_EQ(g.gradingFile, "/abs/path.grd");
+    Profile s;
+    InputLineToProfile("x :\t1\t1\t2\t3\t0\t1\t1\t2\t0\t[-]", s);
+    EXPECT_EQ(s.par1Scales, 1);
+    EXPECT_EQ(s.par2Scales, 1);
+}
+
+}  // namespace
