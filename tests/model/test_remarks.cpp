@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "app/panels.h"
 #include "model_test_util.h"
 #include "panel_ids.h"
 
@@ -135,6 +136,22 @@ TEST_F(Remarks, FileDateOfAMissingFileKeepsTheValues)
     EXPECT_EQ((std::vector<int>{month, day, year, h, m, s}), (std::vector<int>{1, 2, 3, 4, 5, 6}));
     GetVORNAFileDate("New Problem", month, day, year);
     EXPECT_EQ((std::vector<int>{month, day, year}), (std::vector<int>{4, 7, 2011}));
+}
+
+TEST_F(Remarks, ProgramPanelsReceiveTheirLines)
+{
+    int* const handles[] = {&cellpanelhandle, &ivpanelhandle, &recresultpanelhandle, &ASpanelhandle,
+                            &cvpanelhandle,   &cfpanelhandle, &qepanelhandle,        &acpanelhandle,
+                            &ebpanelhandle,   &actiepanelhandle};
+    const RemarksBox loaded[] = {boxes.cell,       boxes.results[0], boxes.results[1], boxes.results[2],
+                                 boxes.results[3], boxes.results[4], boxes.results[5], boxes.results[6],
+                                 boxes.results[7], boxes.action};
+    for (int i = 0; i < 10; ++i) *handles[i] = loaded[i].panel;
+    InitializeRemarks("new problem");
+    EXPECT_EQ(lines(boxes.cell).size(), 3u);
+    expect_results({"Problem file: new problem", "set up on: 7-4-2011 at 9:5:41"});
+    EXPECT_EQ(lines(boxes.action), (std::vector<std::string>{"Problem file: new problem"}));
+    for (int* h : handles) *h = 0;
 }
 
 TEST_F(Remarks, ChangeTextBoxLineGrowsTheBoxFirst)
