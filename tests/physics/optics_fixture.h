@@ -112,6 +112,17 @@ struct SlabDevice {
         cv.gp = &gp;
     }
 
+    // The globals go back to their fresh state: nothing keeps pointing into this fixture.
+    ~SlabDevice()
+    {
+        cv = CalculationVariables{};
+        parameterset3 = CalculationParameters{};
+        schaal = NormalisationScales{};
+        InitialiseInputParameters(parameterset1);
+    }
+    SlabDevice(const SlabDevice&) = delete;
+    SlabDevice& operator=(const SlabDevice&) = delete;
+
     void SetSpectrum(const std::vector<double>& w, const std::vector<double>& p)
     {
         gp.wavelengths = w;
