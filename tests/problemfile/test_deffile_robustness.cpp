@@ -1,0 +1,123 @@
+// The reader on damaged files: truncated, with lines shuffled or repeated, and with bytes
+// changed. Every case must end in one of the reader's two results, never in a crash or a hang,
+// and whatever it loads must stay within the capacities of the records. Run it under
+// AddressSanitizer (VORNA_SANITIZE) to catch reads and writes past the records.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "deffixtures.h"
+
+namespace {
+
+using namespace deftest;
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += lines[i];
+        if (i + 1 < lines.size()) out += '\n';
+    }
+    return out;
+}
+
+void ExpectWithinCapacities(const InputParameters& set) {
+    const CellParameters& c = set.cellParas;
+    ASSERT_GE(c.numberOfLayers, 0);
+    ASSERT_LE(c.numberOfLayers, MAX_LAYERS);
+    for (int l = 0; l < c.numberOfLayers; ++l) {
+        const LayerParameters& layer = c.layer[l];
+        ASSERT_GE(layer.srhteller, 0);
+        ASSERT_LE(layer.srhteller, MAX_BULK_DEFECTS);
+        for (int d = 0; d < layer.srhteller; ++d) {
+            const int n = layer.srh[d][0].numberOfLevels;
+            ASSERT_GE(n, 1);
+            ASSERT_LE(n, MAX_DEFECT_LEVELS);
+            for (int i = 0; i < n; ++i) {
+                ASSERT_GE(layer.srh[d][i].aard, 0);
+                ASSERT_LT(layer.srh[d][i].aard, NDEFLEVTYPE);
+            }
+        }
+    }
+    for (const InterfaceParameters& i : c.interface) {
+        ASSERT_GE(i.numberOfDefects, 0);
+        ASSERT_LE(i.numberOfDefects, MAX_INTERFACE_DEFECTS);
+    }
+}
+
+class Robustness : public DefFileTest {
+protected:
+    // Reads one damaged text; the result must be 1 or -1 and a loaded device must fit.
+    void Check(const std::string& text, const std::string& what) {
+        SCOPED_TRACE(what);
+        popups_.clear();
+        InputParameters out = Fresh();
+        const int result = lees_structuurfile(Create("damaged.def", text), out);
+        ASSERT_TRUE(result == 1 || result == -1) << result;
+        if (result == 1) ExpectWithinCapacities(out);
+        ++cases_;
+    }
+    int cases_ = 0;
+};
+
+TEST_F(Robustness, DamagedFilesEndCleanly) {
+    std::vector<std::string> sources;
+    for (DefWriterKind kind : {DefWriterKind::SaveProblem, DefWriterKind::Settings}) {
+        InputParameters set = GradedFixture();
+        SetGradedFixtureGlobals();
+        sources.push_back(Slurp(Write(set, kind, "source.def")));
+    }
+    ASSERT_GT(sources[0].size(), 1000u);
+
+    std::mt19937 random(20261212u);
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    const std::string bytes = std::string("\n\r\t :,.-+e0123456789()[]#>") + '\0' + "layernextNt";
+
+    for (const std::string& source : sources) {
+        const std::vector<std::string> lines = SplitLines(source);
+        // Truncated anywhere.
+        for (int k = 0; k < 60; ++k) Check(source.substr(0, pick(source.size())), "truncated");
+        // Lines shuffled in parts or as a whole.
+        for (int k = 0; k < 50; ++k) {
+            std::vector<std::string> l = lines;
+            if (k % 5 == 0) {
+                std::shuffle(l.begin(), l.end(), random);
+            } else {
+                for (int s = 0; s < 1 + k % 7; ++s) std::swap(l[pick(l.size())], l[pick(l.size())]);
+            }
+            Check(JoinLines(l), "shuffled");
+        }
+        // Lines repeated, so that counts run past the capacities.
+        for (int k = 0; k < 40; ++k) {
+            std::vector<std::string> l = lines;
+            const std::size_t at = pick(l.size());
+            const std::string line = l[at];
+            l.insert(l.begin() + static_cast<long>(at), 1 + pick(12), line);
+            Check(JoinLines(l), "repeated");
+        }
+        // Bytes changed.
+        for (int k = 0; k < 100; ++k) {
+            std::string s = source;
+            for (int b = 0; b < 1 + k % 6; ++b) s[pick(s.size())] = bytes[pick(bytes.size())];
+            Check(s, "bytes changed");
+        }
+    }
+    EXPECT_EQ(cases_, 500);
+}
+
+}  // namespace
