@@ -50,12 +50,13 @@ MultilevelPointResult MultilevelPoint(int levels, const LevelRates* rates, doubl
         const double A = r.c_n * n + r.e_p + r.g_p;
         const double B = r.c_p * p + r.e_n + r.g_n;
         if (!(B > 0.0)) break;  // no way back from state k+1: treated like an absent level
-        const double RN = A / B;
+        const double invB = 1.0 / B;
+        const double RN = A * invB;
         const double RN_psi =
-            (2.0 * r.c_n * n * r.c_p * p + r.c_p * p * (r.e_p + r.g_p) + r.c_n * n * (r.e_n + r.g_n)) /
-            B / B;
-        const double RN_u = r.c_n * dn_du / B;
-        const double RN_v = -(r.c_p * dp_dv / B) * RN;
+            (2.0 * r.c_n * n * r.c_p * p + r.c_p * p * (r.e_p + r.g_p) + r.c_n * n * (r.e_n + r.g_n)) *
+            invB * invB;
+        const double RN_u = r.c_n * dn_du * invB;
+        const double RN_v = -(r.c_p * dp_dv * invB) * RN;
         fs[k + 1] = fs[k] * RN;
         fs_psi[k + 1] = fs_psi[k] * RN + fs[k] * RN_psi;
         fs_u[k + 1] = fs_u[k] * RN + fs[k] * RN_u;
@@ -71,12 +72,13 @@ MultilevelPointResult MultilevelPoint(int levels, const LevelRates* rates, doubl
 
     // Occupations of the states and their derivatives.
     std::array<double, kMaxLevelsPerDefect + 1> b{}, b_psi{}, b_u{}, b_v{};
-    const double rpsi = Spsi / S, ru = Su / S, rv = Sv / S;
+    const double invS = 1.0 / S;
+    const double rpsi = Spsi * invS, ru = Su * invS, rv = Sv * invS;
     for (int k = 0; k <= N; ++k) {
-        b[k] = fs[k] / S;
-        b_psi[k] = (fs_psi[k] - fs[k] * rpsi) / S;
-        b_u[k] = (fs_u[k] - fs[k] * ru) / S;
-        b_v[k] = (fs_v[k] - fs[k] * rv) / S;
+        b[k] = fs[k] * invS;
+        b_psi[k] = (fs_psi[k] - fs[k] * rpsi) * invS;
+        b_u[k] = (fs_u[k] - fs[k] * ru) * invS;
+        b_v[k] = (fs_v[k] - fs[k] * rv) * invS;
     }
     // A state holding nearly all of the defect takes its derivatives from the others, so that
     // the derivatives of the occupations sum to exactly zero.
@@ -122,14 +124,14 @@ MultilevelPointResult MultilevelPoint(int levels, const LevelRates* rates, doubl
         // Formed from (u+u0)(v+v0) - 1 so that it vanishes exactly in equilibrium without light.
         const double U = r.c_n * r.c_p * c.Fn * c.Fp * wprod - r.e_n * r.g_p - r.e_p * r.g_n -
                          r.g_n * r.g_p;
-        const double D = cnn + cpp + r.e_n + r.e_p + r.g_n + r.g_p;
-        const double UD = U / D;
+        const double emission = r.e_n + r.e_p + r.g_n + r.g_p;
+        const double invD = 1.0 / (cnn + cpp + emission);
+        const double UD = U * invD;
+        const double wD2 = w * invD * invD;
         R += w * UD;
-        Rpsi += wpsi * UD - (UD / D) * (cnn - cpp) * w;
-        Ru += wu * UD + r.c_n * dn_du * (cpp * (cpp + r.e_n + r.e_p + r.g_n + r.g_p) + en * ep) /
-                            (D * D) * w;
-        Rv += wv * UD + r.c_p * dp_dv * (cnn * (cnn + r.e_n + r.e_p + r.g_n + r.g_p) + en * ep) /
-                            (D * D) * w;
+        Rpsi += wpsi * UD - UD * invD * (cnn - cpp) * w;
+        Ru += wu * UD + r.c_n * dn_du * (cpp * (cpp + emission) + en * ep) * wD2;
+        Rv += wv * UD + r.c_p * dp_dv * (cnn * (cnn + emission) + en * ep) * wD2;
     }
     t.R = R * Nt;
     t.R_psi = Rpsi * Nt;
