@@ -149,6 +149,9 @@ bool CheckMetaTransitions(const CalculationParameters& cp) {
 void SwitchDefectsToMetaDependence(CalculationVariables& cv) {
     if (!cv.cp) return;
     CalculationParameters& cp = *cv.cp;
+    // Runs once before the iteration: a transition that cannot act is reported here, and every
+    // routine of the iteration leaves it out.
+    CheckMetaTransitions(cp);
     for (int t = 0; t < MAX_METASTABLE; ++t)
         for (int l = 0; l < layerCount(cp); ++l) {
             const MetaStableDefectParameters& tr = cp.metastable[l][t];

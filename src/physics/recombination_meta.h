@@ -50,6 +50,8 @@ bool MetaLevelPair(const CalculationParameters& cp, int layer, int slot, int& do
 // through the error reporter naming the layer and the reason, when one cannot act.
 bool CheckMetaTransitions(const CalculationParameters& cp);
 
+// Makes the density profiles of both defects of every usable active transition point tables
+// over the layer's mesh, each holding half the total density. Reports unusable transitions.
 void SwitchDefectsToMetaDependence(CalculationVariables& cv);
 void Get_Old_leveloccupations(CalculationVariables& cv, MetaOccupations& occupations);
 void Update_Meta_Ratios(CalculationVariables& cv, MetaFractions& oldFractions, int damping);
