@@ -1,0 +1,265 @@
+#include "results/refresh.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/panels.h"
+#include "model/defects.h"
+#include "model/remarks.h"
+#include "physics/generation.h"
+#include "physics/recombination_bulk.h"
+#include "physics/recombination_interface.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "platform/util.h"
+#include "results/axisscaling.h"
+#include "results/currents.h"
+#include "results/header.h"
+#include "results/occupation.h"
+#include "results/plotrecords.h"
+#include "solver/calcvars.h"
+
+std::array<double, MAX_MESH_POINTS> eb_x{}, eb_Ec{}, eb_Ev{}, eb_Fn{}, eb_Fp{}, eb_n{}, eb_p{}, eb_rho{};
+std::array<std::array<std::array<std::vector<double>, MAX_DEFECT_LEVELS>, MAX_BULK_DEFECTS>, MAX_LAYERS> eblevel_x,
+    eblevel_E;
+std::array<std::array<std::vector<double>, MAX_METASTABLE>, MAX_LAYERS> ebmeta_x, ebmeta_E;
+std::array<std::array<std::array<int, MAX_DEFECT_LEVELS>, MAX_BULK_DEFECTS>, MAX_LAYERS> eblevel_aard{},
+    eblevel_optical{};
+std::array<std::array<int, MAX_BULK_DEFECTS>, MAX_LAYERS> ebdefect_type{}, ebdefect_distribution{},
+    ebdefect_reference{};
+RefreshSolverHooks refreshSolverHooks;
+
+namespace {
+
+const std::string kSeparator = "\x1b" "fg000000; ";
+
+void Append(std::string& text, const std::string& name) {
+    if (!text.empty()) text += kSeparator;
+    text += name;
+}
+
+void ReplaceItem(int panel, int control, int index, const std::string& text) {
+    int count = 0;
+    GetNumListItems(panel, control, &count);
+    while (count <= index) InsertListItem(panel, control, -1, "", count++);
+    ReplaceListItem(panel, control, index, text, index);
+}
+
+int MeshPoints(const CalculationVariables& cv) { return std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS); }
+
+}  // namespace
+
+void update_eb_panel(CalculationVariables* cvp, int redrawAll) {
+    if (!cvp) return;
+    CalculationVariables& cv = *cvp;
+    if (cv.cp && MeshPoints(cv) > 0) {
+        InitialiseTunnelCurrent(cv, 0);
+        if (refreshSolverHooks.IterateFt) refreshSolverHooks.IterateFt(cv);
+        totale_rdcbijdrage_multilevel(cv);
+        totale_ifrdcbijdrage(cv);
+        if (refreshSolverHooks.IntrabandTunneling) {
+            refreshSolverHooks.IntrabandTunneling(cv, 1);
+            refreshSolverHooks.IntrabandTunneling(cv, 0);
+        }
+        if (refreshSolverHooks.tunnelingToContacts) {
+            refreshSolverHooks.tunnelingToContacts(cv, -1, 1, nullptr);
+            refreshSolverHooks.tunnelingToContacts(cv, 1, 1, nullptr);
+            refreshSolverHooks.tunnelingToContacts(cv, -1, 0, nullptr);
+            refreshSolverHooks.tunnelingToContacts(cv, 1, 0, nullptr);
+        }
+        if (refreshSolverHooks.BandToBandTunneling) refreshSolverHooks.BandToBandTunneling(cv);
+
+        if (redrawAll) {
+            for (int g : {22, 10, 24, 25}) DeleteGraphPlot(ebpanelhandle, g, -1, VAL_DELAYED_DRAW);
+            DeleteGraphPlot(generationpanelhandle, 10, -1, VAL_DELAYED_DRAW);
+            extraheer_bandenschema(&cv);
+            extraheer_concentraties(&cv);
+            extraheer_veld(&cv);
+        }
+        extraheer_stroom(&cv, redrawAll);
+    }
+    ProcessDrawEvents();
+
+    int month = 0, day = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
+    GetSystemDate(month, day, year);
+    GetSystemTime(hours, minutes, seconds);
+    FmtInto(LastWorkPointSimulationDate, "%s[w80]<%i-%i-%i at %i:%i:%i", day, month, year, hours, minutes, seconds);
+    ChangeTextBoxLine(ebpanelhandle, 8, 2, Fmt("%s[w80]<simulation done on: %s", LastWorkPointSimulationDate));
+}
+
+void extraheer_bandenschema(CalculationVariables* cvp) {
+    if (!cvp || !cvp->cp) return;
+    CalculationVariables& cv = *cvp;
+    const CalculationParameters& cp = *cv.cp;
+    const Mesh& m = cv.mesh;
+    const int N = MeshPoints(cv);
+    for (int i = 0; i < N; ++i) {
+        eb_x[i] = m.x_um[i];
+        eb_Ec[i] = cp.Fi_m_left - cp.chi_x[i] - cp.kT * cv.psi[i];
+        eb_Ev[i] = eb_Ec[i] - cp.Eg_x[i];
+        eb_Fn[i] = cp.kT * cv.phi_n[i];
+        eb_Fp[i] = cp.kT * cv.phi_p[i];
+    }
+    EBplots.ecplot = PlotXY(ebpanelhandle, 22, eb_x.data(), eb_Ec.data(), N, 5, 0, 0, VAL_BLACK);
+    EBplots.fnplot = PlotXY(ebpanelhandle, 22, eb_x.data(), eb_Fn.data(), N, 5, 0, 0, VAL_BLUE);
+    EBplots.fpplot = PlotXY(ebpanelhandle, 22, eb_x.data(), eb_Fp.data(), N, 5, 0, 0, VAL_RED);
+    EBplots.evplot = PlotXY(ebpanelhandle, 22, eb_x.data(), eb_Ev.data(), N, 5, 0, 0, VAL_BLACK);
+
+    bool defectPresent[NDEFECTTYPE] = {}, levelPresent[NDEFLEVTYPE] = {};
+    bool metaPresent = false;
+    int colourSwitch = 0;
+    const int layers = std::clamp(std::min(cp.number_of_layers, m.n_layers), 0, MAX_LAYERS);
+    for (int L = 0; L < layers; ++L) {
+        const int first = m.first_point[L];
+        const int points = std::clamp(m.last_point[L] - first + 1, 0, MAX_MESH_POINTS);
+        for (int D = 0; D < std::clamp(cp.srhteller[L], 0, MAX_BULK_DEFECTS); ++D) {
+            const BulkRecombinationParameters& lead = cp.srh[L][D][0];
+            for (int k = 0; k < std::clamp(lead.numberOfLevels, 0, MAX_DEFECT_LEVELS); ++k) {
+                const BulkRecombinationParameters& level = cp.srh[L][D][k];
+                std::vector<double>& xs = eblevel_x[L][D][k];
+                std::vector<double>& ys = eblevel_E[L][D][k];
+                xs.assign(points, 0.0);
+                ys.assign(points, 0.0);
+                const double Et = level.energy.Et;
+                for (int j = 0; j < points; ++j) {
+                    const int i = first + j;
+                    switch (lead.energy.energyReference) {
+                    case 0: ys[j] = eb_Ev[i] + Et; break;
+                    case 1:
+                        ys[j] = eb_Ev[i] + 0.5 * cp.Eg_x[i] + 0.5 * cp.kT * std::log(cp.Nv_x[i] / cp.Nc_x[i]) + Et;
+                        break;
+                    case 2: ys[j] = eb_Ec[i] - Et; break;
+                    default: ys[j] = 0.0; break;
+                    }
+                    xs[j] = m.x_um[i];
+                }
+                GetCtrlVal(ebpanelhandle, 26, &colourSwitch);
+                const int colour = bepaalKleur(level, -1, colourSwitch);
+                if (level.type >= 0 && level.type < NDEFECTTYPE) defectPresent[level.type] = true;
+                if (level.aard >= 0 && level.aard < NDEFLEVTYPE) levelPresent[level.aard] = true;
+                eblevel_aard[L][D][k] = level.aard;
+                ebdefect_type[L][D] = lead.type;
+                ebdefect_distribution[L][D] = lead.energy.distribution;
+                ebdefect_reference[L][D] = lead.energy.energyReference;
+                if (IPV_Mode == 1 && (level.optCaptElectrons.enabled || level.optCaptHoles.enabled))
+                    eblevel_optical[L][D][k] = 1;
+                EBplots.levelplot[L][D][k] = PlotXY(ebpanelhandle, 22, xs.data(), ys.data(), points, 0, 0, 0, colour);
+            }
+        }
+        for (int t = 0; t < MAX_METASTABLE; ++t) {
+            const MetaRecData& meta = cv.mrdata[L][t];
+            if (!meta.active) continue;
+            metaPresent = true;
+            std::vector<double>& xs = ebmeta_x[L][t];
+            std::vector<double>& ys = ebmeta_E[L][t];
+            xs.assign(points, 0.0);
+            ys.assign(points, 0.0);
+            for (int j = 0; j < points; ++j) {
+                xs[j] = m.x_um[first + j];
+                ys[j] = eb_Ev[first + j] + meta.Eact_TR[first + j];
+            }
+            EBplots.metalevelplot[L][t] = PlotXY(ebpanelhandle, 22, xs.data(), ys.data(), points, 0, 0, 0, VAL_DK_GREEN);
+        }
+    }
+
+    std::string text0, text1;
+    if (colourSwitch == 0) {
+        for (int d = 0; d <= 2; ++d) if (defectPresent[d]) Append(text0, defectTypeStringsColouring[d]);
+        if (metaPresent) Append(text0, "\x1b" "fg008000metastable");
+        for (int d = 3; d < NDEFECTTYPE; ++d) if (defectPresent[d]) Append(text1, defectTypeStringsColouring[d]);
+    } else {
+        for (int a = 0; a < NDEFLEVTYPE; ++a) if (levelPresent[a]) Append(text0, deflevTypeStringsColouring[a]);
+        if (metaPresent) Append(text0, "\x1b" "fg008000metastable");
+    }
+    ReplaceItem(ebpanelhandle, 30, 0, text0);
+    ReplaceItem(ebpanelhandle, 30, 1, text1);
+}
+
+void extraheer_concentraties(CalculationVariables* cvp) {
+    if (!cvp || !cvp->cp) return;
+    CalculationVariables& cv = *cvp;
+    const CalculationParameters& cp = *cv.cp;
+    const Mesh& m = cv.mesh;
+    const int N = MeshPoints(cv);
+    for (int L = 0; L < std::clamp(m.n_layers, 0, MAX_LAYERS); ++L) {
+        const int f = std::max(m.first_point[L], 0), k = std::min(m.last_point[L], N - 1);
+        const double NL = schaal.density[L];
+        for (int i = f; i <= k; ++i) {
+            eb_n[i] = 1e-6 * NL * cp.n_coef_x[i] * cv.exp_psi[i] * (cv.u[i] + cv.u0);
+            eb_p[i] = 1e-6 * NL * cp.p_coef_x[i] * cv.exp_min_psi[i] * (cv.v[i] + cv.v0);
+        }
+        for (int i = f + 1; i <= k - 1; ++i)
+            eb_rho[i] = 1e-6 * std::fabs(1e6 * eb_p[i] - 1e6 * eb_n[i] + (cv.rec_total.Q[i] + cp.doping_x[i]) * NL);
+        if (k - f >= 2) {
+            eb_rho[f] = eb_rho[f + 1];
+            eb_rho[k] = eb_rho[k - 1];
+        } else {
+            // a layer without inner points: its own charge at both points
+            for (int i = f; i <= k; ++i)
+                eb_rho[i] = 1e-6 * std::fabs(1e6 * eb_p[i] - 1e6 * eb_n[i] + (cv.rec_total.Q[i] + cp.doping_x[i]) * NL);
+        }
+    }
+    const double* x = m.x_um.data();
+    EBplots.nplot = PlotXY(ebpanelhandle, 24, x, eb_n.data(), N, 5, 0, 0, VAL_BLUE);
+    EBplots.pplot = PlotXY(ebpanelhandle, 24, x, eb_p.data(), N, 5, 0, 0, VAL_RED);
+    EBplots.rhoplot = PlotXY(ebpanelhandle, 24, x, eb_rho.data(), N, 5, 0, 0, VAL_BLACK);
+}
+
+int Redraw_EB(int, int, int event, void*, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    update_eb_panel(&currentCalcVars, 1);
+    return 0;
+}
+
+int Redraw_ft(int panel, int control, int event, void*, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    int value = 0;
+    GetCtrlVal(panel, control, &value);
+    if (panel == ebpanelhandle) {
+        if (control == 28) SetCtrlVal(generationpanelhandle, 16, value);
+        if (control == 27) SetCtrlVal(generationpanelhandle, 15, value);
+        if (control == 19) SetCtrlVal(generationpanelhandle, 18, value);
+    } else if (panel == generationpanelhandle) {
+        if (control == 16) SetCtrlVal(ebpanelhandle, 28, value);
+        if (control == 15) SetCtrlVal(ebpanelhandle, 27, value);
+        if (control == 18) SetCtrlVal(ebpanelhandle, 19, value);
+    }
+    update_eb_panel(&currentCalcVars, 1);
+    return 0;
+}
+
+int AbsoluteJx(int, int, int event, void*, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    const CalculationVariables& cv = currentCalcVars;
+    const int N = MeshPoints(cv);
+    int absolute = 0;
+    GetCtrlVal(ebpanelhandle, 16, &absolute);
+    // The same sign convention as the drawing after a solution: the device's current sign.
+    const double s = zonnecel.currentSign;
+    std::vector<double> pn(N), pp(N), pnt(N), ppt(N), pt(N);
+    for (int i = 0; i < N; ++i) {
+        auto f = [&](double v) { return s * (absolute ? std::fabs(v) : v); };
+        pn[i] = f(eb_jn[i]);
+        pp[i] = f(eb_jp[i]);
+        pnt[i] = f(eb_jntunnel[i]);
+        ppt[i] = f(eb_jptunnel[i]);
+        pt[i] = f(eb_jtot[i]);
+    }
+    DeleteGraphPlot(ebpanelhandle, 10, -1, VAL_DELAYED_DRAW);
+    int significant = 0;
+    SetAutoYaxisScalingWithPrecaution(ebpanelhandle, 10, pn.data(), N, AXIS_ZERO_THRESHOLD, &significant);
+    SetAutoYaxisScalingWithPrecaution(ebpanelhandle, 10, pp.data(), N, AXIS_ZERO_THRESHOLD, &significant);
+    SetAutoYaxisScalingWithPrecaution(ebpanelhandle, 10, pt.data(), N, AXIS_ZERO_THRESHOLD, &significant);
+    const double* x = cv.mesh.x_um.data();
+    EBplots.jnplot = PlotXY(ebpanelhandle, 10, x, pn.data(), N, 5, 0, 0, VAL_BLUE);
+    EBplots.jpplot = PlotXY(ebpanelhandle, 10, x, pp.data(), N, 5, 0, 0, VAL_RED);
+    if (cv.tunnelling) {
+        EBplots.jntunnelplot = PlotXY(ebpanelhandle, 10, x, pnt.data(), N, 5, 0, 0, VAL_CYAN);
+        EBplots.jptunnelplot = PlotXY(ebpanelhandle, 10, x, ppt.data(), N, 5, 0, 0, VAL_MAGENTA);
+    }
+    SetCtrlAttribute(ebpanelhandle, 38, CtrlAttr::Visible, cv.tunnelling ? 1 : 0);
+    SetCtrlAttribute(ebpanelhandle, 39, CtrlAttr::Visible, cv.tunnelling ? 1 : 0);
+    EBplots.jtotplot = PlotXY(ebpanelhandle, 10, x, pt.data(), N, 5, 0, 0, VAL_GREEN);
+    ProcessDrawEvents();
+    return 0;
+}

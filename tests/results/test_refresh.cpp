@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include "app/panels.h"
+#include "model/defects.h"
+#include "model/parameters.h"
+#include "model/records.h"
+#include "physics/generation.h"
+#include "results/axisscaling.h"
+#include "results/currents.h"
+#include "results/header.h"
+#include "results/occupation.h"
+#include "results/plotrecords.h"
+#include "results/refresh.h"
+#include "cv_fixture.h"
+#include "panel_ids.h"
+#include "results_test_util.h"
+
+using namespace results_test;
+
+namespace {
+
+class Refresh : public ::testing::Test {
+protected:
+    StateFixture f;
+    void SetUp() override {
+        ResetUserInterface();
+        const char* file = VORNA_SOURCE_DIR "/data/vorna.panels";
+        ebpanelhandle = LoadPanel(0, file, PANEL_EB);
+        generationpanelhandle = LoadPanel(0, file, PANEL_GENERATION);
+        ASSERT_GT(ebpanelhandle, 0);
+        ASSERT_GT(generationpanelhandle, 0);
+        SetSystemClock(FixedTime);
+        zonnecel.currentSign = 1;
+        IPV_Mode = 0;
+        ft_min = 1e30;
+        ft_max = -1e30;
+    }
+    void TearDown() override {
+        SetSystemClock({});
+        ResetUserInterface();
+    }
+    std::vector<double> PlotY(int panel, int graph, int plot) {
+        std::vector<double> x, y;
+        GetPlotData(panel, graph, plot, &x, &y);
+        return y;
+    }
+    int PlotColour(int panel, int graph, int plot) {
+        int c = -1;
+        GetPlotAttribute(panel, graph, plot, PlotAttr::Color, &c);
+        return c;
+    }
+    int PlotCount(int panel, int graph) {
+        std::vector<int> plots;
+        GetGraphPlots(panel, graph, &plots);
+        return static_cast<int>(plots.size());
+    }
+    std::string ListLabel(int panel, int control, int index) {
+        std::string label;
+        GetLabelFromIndex(panel, control, index, &label);
+        return label;
+    }
+    // One defect of `levels` levels in layer 0 with the given level types; occupations per level.
+    void AddDefect(int type, std::vector<int> aards, int distribution = ENERGYDISTR_SINGLE) {
+        f.cp.srhteller[0] = 1;
+        for (std::size_t k = 0; k < aards.size(); ++k) {
+            BulkRecombinationParameters& level = f.cp.srh[0][0][k];
+            level.type = type;
+            level.aard = aards[k];
+            level.numberOfLevels = static_cast<int>(aards.size());
+            level.energy.distribution = distribution;
+            level.energy.Et = 0.3;
+            const int N = distribution == ENERGYDISTR_SINGLE ? 1 : f.cp.defectdiscretisations;
+            f.cv.rdata[0][0][k].assign(N, RecData{});
+            for (auto& rd : f.cv.rdata[0][0][k]) {
+                rd.f_t.assign(4, 0.25 + 0.1 * k);
+                rd.een_min_f_t.assign(4, 0.75 - 0.1 * k);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(Refresh, EquilibriumStateDrawsFlatFermiLevelsStampsTimeAndFixesZeroCurrentAxis) {
+    ResetTextBox(ebpanelhandle, 8, "Problem file");
+    update_eb_panel(&f.cv, 1);
+    std::vector<int> bands;
+    GetGraphPlots(ebpanelhandle, 22, &bands);
+    ASSERT_EQ(bands.size(), 4u);   // Ec, Fn, Fp, Ev; no trap levels
+    for (double v : PlotY(ebpanelhandle, 22, EBplots.fnplot)) EXPECT_EQ(v, 0.0);
+    for (double v : PlotY(ebpanelhandle, 22, EBplots.fpplot)) EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(PlotColour(ebpanelhandle, 22, EBplots.fnplot), VAL_BLUE);
+    EXPECT_EQ(PlotCount(ebpanelhandle, 24), 3);
+    EXPECT_EQ(PlotCount(ebpanelhandle, 10), 3);   // no tunnelling: three current curves
+    int visible = 1;
+    GetCtrlAttribute(ebpanelhandle, 38, CtrlAttr::Visible, &visible);
+    EXPECT_EQ(visible, 0);
+    int mode = -1;
+    double lo = 0, hi = 0;
+    GetAxisScalingMode(ebpanelhandle, 10, Axis::Y, &mode, &lo, &hi);
+    EXPECT_EQ(mode, VAL_MANUAL);
+    EXPECT_EQ(hi, 1e-15);
+    EXPECT_EQ(LastWorkPointSimulationDate, "5-3-2026 at 9:7:2");
+    std::string line;
+    GetTextBoxLine(ebpanelhandle, 8, 2, &line);
+    EXPECT_EQ(line, "simulation done on: 5-3-2026 at 9:7:2");
+    EXPECT_EQ(ListLabel(ebpanelhandle, 30, 0), "");
+    EXPECT_EQ(ListLabel(ebpanelhandle, 30, 1), "");
+
+    // The densities: rho/q at the two points of the interface copy their inner neighbours.
+    EXPECT_EQ(eb_rho[3], eb_rho[2]);
+    EXPECT_EQ(eb_rho[4], eb_rho[5]);
+    EXPECT_NEAR(eb_n[0], 1e-6 * 1e22 * 1e-3 * 1.0, 1e-3);
+
+    // redrawAll 0 keeps the band curves and renews the stamp and the currents only
+    update_eb_panel(&f.cv, 0);
+    EXPECT_EQ(PlotCount(ebpanelhandle, 22), 4);
+}
+
+TEST_F(Refresh, TrapLevelAboveIntrinsicLevelAndLegend) {
+    for (int i = 0; i < 4; ++i) f.cp.Nv_x[i] = 4.0;   // Nv = 4 Nc in layer 0
+    AddDefect(DEFECTTYPE_DONOR, {DEFLEVTYPE_PLUS_0});
+    f.cp.srh[0][0][0].energy.energyReference = 1;
+    extraheer_bandenschema(&f.cv);
+    const auto E = PlotY(ebpanelhandle, 22, EBplots.levelplot[0][0][0]);
+    ASSERT_EQ(E.size(), 4u);
+    for (int j = 0; j < 4; ++j)
+        EXPECT_NEAR(E[j], eb_Ev[j] + 0.6 + 0.5 * f.cp.kT * std::log(4.0) + 0.3, 1e-12);
+    EXPECT_EQ(PlotColour(ebpanelhandle, 22, EBplots.levelplot[0][0][0]), 0xFF0000);
+    EXPECT_EQ(ListLabel(ebpanelhandle, 30, 0), defectTypeStringsColouring[DEFECTTYPE_DONOR]);
+
+    SetCtrlVal(ebpanelhandle, 26, 1);   // colour by level type
+    f.cv.mrdata[0][1].active = 1;
+    extraheer_bandenschema(&f.cv);
+    EXPECT_EQ(ListLabel(ebpanelhandle, 30, 0),
+              std::string(deflevTypeStringsColouring[DEFLEVTYPE_PLUS_0]) + "\x1b" "fg000000; \x1b" "fg008000metastable");
+}
+
+TEST_F(Refresh, ChargeDistributionModeDrawsEveryChargeStateInItsColour) {
+    AddDefect(DEFECTTYPE_AMPHOTERIC, {DEFLEVTYPE_PLUS_0, DEFLEVTYPE_0_MIN});
+    SetCtrlVal(ebpanelhandle, 27, 2);
+    extraheer_veld(&f.cv);
+    EXPECT_EQ(PlotCount(ebpanelhandle, 25), 3);
+    EXPECT_EQ(PlotColour(ebpanelhandle, 25, EBplots.ftplot[0][0][0][0]), 0xFF0000);   // P(+1)
+    EXPECT_EQ(PlotColour(ebpanelhandle, 25, EBplots.ftplot[0][0][1][0]), 0x00FF00);   // P(0)
+    EXPECT_EQ(PlotColour(ebpanelhandle, 25, EBplots.ftplot[0][0][2][0]), 0x0000FF);   // P(-1)
+    EXPECT_EQ(PlotY(ebpanelhandle, 25, EBplots.ftplot[0][0][2][0])[0], 0.35);          // f_t of level 1
+    EXPECT_EQ(ListLabel(ebpanelhandle, 29, 0), std::string(chargeTypeStringsColouring[2]) + "\x1b" "fg000000; " +
+                                                   chargeTypeStringsColouring[3] + "\x1b" "fg000000; " +
+                                                   chargeTypeStringsColouring[4]);
+    EXPECT_EQ(ListLabel(ebpanelhandle, 29, 1), "Watch out! Neutral defects don't change charge and are not plotted");
+    int visible = 1;
+    GetCtrlAttribute(generationpanelhandle, 16, CtrlAttr::Visible, &visible);
+    EXPECT_EQ(visible, 0);
+    // the tables: slot n holds f_t of the last level, P0..Pn sum to what the records say
+    EXPECT_EQ(ft_holes(0, 0, 0, 2, 0), 0.35);
+    EXPECT_EQ(ft_holes(0, 0, 0, 0, 0), 0.75);
+    EXPECT_EQ(ft_electrons(0, 0, 0, 1, 0), 0.35);
+    EXPECT_EQ(ft_min, 0.25);
+    EXPECT_EQ(ft_max, 0.75);
+}
+
+TEST_F(Refresh, SubLevelSelectionByDiscretisation) {
+    struct Case {
+        int disc;
+        std::vector<int> fat, thin;
+    };
+    for (const Case& c : {Case{10, {0, 9}, {2, 4, 5, 7}}, Case{9, {0, 8}, {2, 4, 6}}, Case{7, {0, 6}, {1, 2, 3, 4, 5}}}) {
+        ResetUserInterface();
+        ebpanelhandle = LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_EB);
+        generationpanelhandle = LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_GENERATION);
+        f.cp.defectdiscretisations = c.disc;
+        AddDefect(DEFECTTYPE_ACCEPTOR, {DEFLEVTYPE_0_MIN}, ENERGYDISTR_GAUSS);
+        EBplots = EBPlotHandles{};
+        extraheer_veld(&f.cv);
+        EXPECT_EQ(PlotCount(ebpanelhandle, 25), static_cast<int>(c.fat.size() + c.thin.size())) << c.disc;
+        for (int e : c.fat) {
+            int style = -1;
+            GetPlotAttribute(ebpanelhandle, 25, EBplots.ftplot[0][0][0][e], PlotAttr::PlotStyle, &style);
+            EXPECT_EQ(style, 5) << c.disc << " sub-level " << e;
+        }
+        for (int e : c.thin) EXPECT_GT(EBplots.ftplot[0][0][0][e], 0) << c.disc << " sub-level " << e;
+        int visible = -1;
+        GetCtrlAttribute(ebpanelhandle, 19, CtrlAttr::Visible, &visible);
+        EXPECT_EQ(visible, c.disc > 7 ? 1 : 0);
+        EXPECT_EQ(ft_x(0, 0, 0, c.disc - 1), 0.0);   // every sub-level is stored, drawn or not
+        EXPECT_EQ(ft_electrons(3, 0, 0, 0, c.disc - 1), 0.25);
+    }
+}
+
+TEST_F(Refresh, DefectTreeValuesMarksAndFilter) {
+    CellParameters& cell = parameterset1.cellParas;
+    cell.numberOfLayers = 2;
+    cell.layer[0].name = "absorber";
+    cell.layer[0].srhteller = 2;
+    cell.layer[0].srh[1][0].type = DEFECTTYPE_ACCEPTOR;
+    cell.layer[0].srh[1][0].numberOfLevels = 1;
+    cell.layer[0].srh[1][0].aard = DEFLEVTYPE_0_MIN;
+    cell.layer[0].srh[0][0].numberOfLevels = 1;
+    cell.layer[1].srhteller = 0;
+    FillDefectTree();
+    int count = 0;
+    GetNumListItems(generationpanelhandle, 20, &count);
+    EXPECT_EQ(count, 6);   // layer, defect, level, defect, level, layer without children
+    int index = -1;
+    ASSERT_GE(GetIndexFromValue(generationpanelhandle, 20, &index, 36 * 0 + 5 * 1 + 1), 0);
+    EXPECT_EQ(ListLabel(generationpanelhandle, 20, index), "defect 2 [acceptor]");
+    ASSERT_GE(GetIndexFromValue(generationpanelhandle, 20, &index, DefectTreeValue(0, 1, 0)), 0);
+    EXPECT_EQ(ListLabel(generationpanelhandle, 20, index), "level 1 [0/-]");
+    EXPECT_EQ(IsTreeValueChecked(generationpanelhandle, 20, DefectTreeValue(0, 1, 0)), 1);
+
+    // an unmarked level stays off the generation panel's occupation graph in modes 0 and 1
+    CheckListItem(generationpanelhandle, 20, index, 0);
+    AddDefect(DEFECTTYPE_DONOR, {DEFLEVTYPE_PLUS_0});
+    extraheer_veld(&f.cv);   // defect 0 of layer 0: its level is marked
+    EXPECT_EQ(PlotCount(generationpanelhandle, 10), 1);
+    ASSERT_GE(GetIndexFromValue(generationpanelhandle, 20, &index, DefectTreeValue(0, 0, 0)), 0);
+    CheckListItem(generationpanelhandle, 20, index, 0);
+    DeleteGraphPlot(generationpanelhandle, 10, -1);
+    DeleteGraphPlot(ebpanelhandle, 25, -1);
+    extraheer_veld(&f.cv);
+    EXPECT_EQ(PlotCount(generationpanelhandle, 10), 0);
+    EXPECT_EQ(PlotCount(ebpanelhandle, 25), 1);
+
+    // marking a defect marks its levels and clears its own mark
+    ASSERT_GE(GetIndexFromValue(generationpanelhandle, 20, &index, 1), 0);
+    CheckListItem(generationpanelhandle, 20, index, 1);
+    NormaliseDefectTree(generationpanelhandle, 20);
+    EXPECT_EQ(IsTreeValueChecked(generationpanelhandle, 20, 1), 0);
+    EXPECT_EQ(IsTreeValueChecked(generationpanelhandle, 20, DefectTreeValue(0, 0, 0)), 1);
+    parameterset1.cellParas = CellParameters{};
+}
+
+TEST_F(Refresh, TwinControlsAndAbsoluteCurrents) {
+    SetCtrlVal(generationpanelhandle, 15, 1);
+    SetCtrlVal(ebpanelhandle, 27, 2);
+    CalculationVariables saved = currentCalcVars;
+    currentCalcVars = f.cv;
+    currentCalcVars.cp = &f.cp;
+    Redraw_ft(ebpanelhandle, 27, EVENT_COMMIT, nullptr, 0, 0);
+    int v = -1;
+    GetCtrlVal(generationpanelhandle, 15, &v);
+    EXPECT_EQ(v, 2);
+
+    f.SetLinearElectrons(-0.5);
+    currentCalcVars = f.cv;
+    currentCalcVars.cp = &f.cp;
+    extraheer_stroom(&currentCalcVars, 0);
+    SetCtrlVal(ebpanelhandle, 16, 1);
+    AbsoluteJx(ebpanelhandle, 16, EVENT_COMMIT, nullptr, 0, 0);
+    for (double y : PlotY(ebpanelhandle, 10, EBplots.jnplot)) EXPECT_GT(y, 0.0);
+    SetCtrlVal(ebpanelhandle, 16, 0);
+    AbsoluteJx(ebpanelhandle, 16, EVENT_COMMIT, nullptr, 0, 0);
+    for (double y : PlotY(ebpanelhandle, 10, EBplots.jnplot)) EXPECT_LT(y, 0.0);
+    EXPECT_EQ(PlotCount(ebpanelhandle, 10), 3);
+    currentCalcVars = saved;
+}
+
+TEST(AxisFormat, FormatAndPrecisionFromTheRange) {
+    struct Case {
+        double lo, hi;
+        int map, format, precision;
+    };
+    for (const Case& c : {Case{0.01, 100, 1, FMT_FLOATING, 3}, Case{0.005, 1, 1, FMT_SCIENTIFIC, 0},
+                          Case{100, 200, 1, FMT_SCIENTIFIC, 1}, Case{-5, 50, 0, FMT_FLOATING, 2},
+                          Case{0, 100, 0, FMT_SCIENTIFIC, 0}, Case{0, 0.01, 0, FMT_SCIENTIFIC, 0},
+                          Case{0, 0.05, 0, FMT_FLOATING, 3}, Case{0.5, 0.502, 0, FMT_FLOATING, 3},
+                          Case{1, 1, 0, FMT_FLOATING, 8}, Case{0, 0, 0, FMT_SCIENTIFIC, 0},
+                          Case{1e5, 2e5, 0, FMT_SCIENTIFIC, 1}}) {
+        int format = -1, precision = -1;
+        SetAxisFormat(c.lo, c.hi, c.map, &format, &precision);
+        EXPECT_EQ(format, c.format) << c.lo << " " << c.hi << " map " << c.map;
+        EXPECT_EQ(precision, c.precision) << c.lo << " " << c.hi << " map " << c.map;
+    }
+}
+
+TEST(AxisScaling, SharedFlagDecidesForAllCurvesAndSmallestPositive) {
+    ResetUserInterface();
+    const int panel = LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_EB);
+    const double zeros[3] = {0, 1e-15, -1e-15};
+    const double some[2] = {0, 0.003};
+    const double nan[1] = {std::nan("")};
+    int flag = 0, mode = -1;
+    double lo = 0, hi = 0;
+    SetAutoYaxisScalingWithPrecaution(panel, 10, zeros, 3, 1e-15, &flag);
+    SetAutoYaxisScalingWithPrecaution(panel, 10, zeros, 3, 1e-15, &flag);
+    GetAxisScalingMode(panel, 10, Axis::Y, &mode, &lo, &hi);
+    EXPECT_EQ(mode, VAL_MANUAL);
+    EXPECT_EQ(lo, -1e-15);
+    SetAutoYaxisScalingWithPrecaution(panel, 10, some, 2, 1e-15, &flag);
+    GetAxisScalingMode(panel, 10, Axis::Y, &mode, &lo, &hi);
+    EXPECT_EQ(mode, VAL_AUTOSCALE);
+    flag = 0;
+    SetAutoYaxisScalingWithPrecaution(panel, 10, nan, 1, 1e-15, &flag);
+    EXPECT_EQ(flag, 1);
+
+    double result = 42.0;
+    EXPECT_EQ(GetSmallestPositiveNumberOnPlot(panel, 10, 7, &result), -1);
+    EXPECT_EQ(result, 42.0);
+    EXPECT_EQ(GetSmallestPositiveNumberOnPlot(panel, 10, PLOT_DATA_Y, &result), 0);
+    EXPECT_EQ(result, 0.0);
+    const double x[3] = {1, 2, 3}, y1[3] = {-1, 0, 5}, y2[3] = {0.5, 7, -2};
+    PlotXY(panel, 10, x, y1, 3);
+    PlotXY(panel, 10, x, y2, 3);
+    GetSmallestPositiveNumberOnPlot(panel, 10, PLOT_DATA_Y, &result);
+    EXPECT_EQ(result, 0.5);
+    ResetUserInterface();
+}
