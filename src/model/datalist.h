@@ -21,6 +21,9 @@ struct DataListElement {
     ActionSweeps actions;
     std::vector<double> iv_as, ivcurrent;
     std::vector<double> rec_v_as;
+    int nrecpoints = 0;   // points of the recombination curves (rec_v_as and the components)
+    // Plots of the nine recombination components on the I-V panel, in drawing order; -2: not drawn.
+    std::array<int, 9> recplothandles = {-2, -2, -2, -2, -2, -2, -2, -2, -2};
     std::vector<double> ivleftcontact, ivrightcontact, ivifr, ivbulk, recSRH, recRadiative, recAuger, TotalRec,
         TotalGen;
     std::vector<double> cv_as, cvcap, cvcon, cvMott, cvW, cvN;
