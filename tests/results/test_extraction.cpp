@@ -3,6 +3,7 @@
 #include "model/records.h"
 #include "results/currents.h"
 #include "results/ebfile.h"
+#include "results/header.h"
 #include "results/resultout.h"
 #include "cv_fixture.h"
 #include "results_test_util.h"
@@ -189,4 +190,28 @@ TEST_F(EBFile, CumulativeRecombinationJumpsByInterfaceCurrentAndScriptCodes) {
     popups.shown.clear();
     EXPECT_EQ(eb_naar_file(WRITER_MODE_RECORD, -1, &f.cv, nullptr), -1);
     EXPECT_EQ(popups.shown.size(), 1u);
+}
+
+TEST_F(EBFile, HeadFormFollowsTheSweepsOfTheActionPanel) {
+    DataListElement e;
+    e.simulationnumber = 12;
+    pointer_naar_eerste = pointer_naar_huidige = &e;
+    LastWorkPointSimulationDate = "5-3-2026 at 9:7:2";
+    auto text = WriteThroughHandle(dir, [&](int h) { eb_naar_file(WRITER_MODE_HANDLE, h, &f.cv, nullptr); });
+    EXPECT_NE(text.find("Workpoint calculation: \t5-3-2026 at 9:7:2\n"), std::string::npos);
+    EXPECT_EQ(text.find("Single shot simulation"), std::string::npos);
+    actie.sweep[SWEEP_IV].on = 1;
+    text = WriteThroughHandle(dir, [&](int h) { eb_naar_file(WRITER_MODE_HANDLE, h, &f.cv, nullptr); });
+    EXPECT_NE(text.find("Single shot simulation #\t12\n"), std::string::npos);
+    actie = ActionSweeps{};
+    pointer_naar_eerste = pointer_naar_huidige = nullptr;
+
+    // In the file the currents carry the device's current sign; handed over they do not.
+    f.SetLinearElectrons(0.5);
+    zonnecel.currentSign = -1;
+    const auto rows = Rows(WriteThroughHandle(dir, [&](int h) { eb_naar_file(WRITER_MODE_HANDLE, h, &f.cv, nullptr); }));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LT(rows[0][13], 0.0);
+    EXPECT_GT(j_n[0], 0.0);
+    zonnecel.currentSign = 1;
 }
