@@ -110,7 +110,6 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
         }
     };
 
-    const ResultOutput noOutput;
     std::vector<std::string> titles;
     std::vector<std::vector<double>> columns;
     if (mode == 0) {
@@ -146,7 +145,6 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
     } else {
         computeRecombination();
     }
-    (void)noOutput;
 
     for (int L = 0; L < layers; ++L) {
         const int first = m.first_point[L];
