@@ -32,7 +32,7 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         SetProjectDir(dir.string());
-        SetPanelFilePath(std::string(VORNA_SOURCE_DIR) + "/data/vorna.panels");
+        SetPanelFilePath(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
     }
     void TearDown() override {
         ResetUserInterface();
@@ -275,7 +275,7 @@ TEST_F(PanelsTest, WrittenFileReadsBackToTheSamePanels) {
     // The next start reads the file back.
     ResetUserInterface();
     SetPopupResponder([](const PopupRequest&) { return PopupAnswer{}; });
-    SetPanelFilePath(std::string(VORNA_SOURCE_DIR) + "/data/vorna.panels");
+    SetPanelFilePath(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
     SetScreenSize(1920, 1080);
     InitialisePanels();
     Geometry a = Of(actiepanelhandle);
@@ -289,7 +289,7 @@ TEST_F(PanelsTest, WrittenFileReadsBackToTheSamePanels) {
 
 // The panel file carries the table's resource numbers, codes, titles and load orders.
 TEST_F(PanelsTest, PanelFileAgreesWithThePanelTable) {
-    std::ifstream in(std::string(VORNA_SOURCE_DIR) + "/data/vorna.panels");
+    std::ifstream in(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const auto& e : PanelTable()) {
         std::string code = e.code ? e.code : "-";

@@ -786,7 +786,7 @@ TEST_F(UiTest, MalformedPanelFileNamesItsLine) {
 
 TEST_F(UiTest, TheShippedPanelFileIsValid) {
     std::string message;
-    EXPECT_EQ(0, ValidatePanelFile(std::string(VORNA_SOURCE_DIR) + "/data/vorna.panels", &message)) << message;
+    EXPECT_EQ(0, ValidatePanelFile(std::string(VORNA_BINARY_DIR) + "/vorna.panels", &message)) << message;
 }
 
 // The generator stops the build on the same faults, naming the line.
