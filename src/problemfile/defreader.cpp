@@ -22,6 +22,7 @@
 #include "model/limits.h"
 #include "model/parameters.h"
 #include "model/records.h"
+#include "model/remarks.h"
 #include "model/workpoint.h"
 #include "physics/generation_record.h"
 #include "platform/fmtio.h"
@@ -1064,7 +1065,7 @@ int lees_structuurfile(const std::string& path, InputParameters& target) {
         ReportProblemFileError(kOpenErrorTitle, GetFmtIOErrorString(code));
         return DEFFILE_READ_FAILED;
     }
-    if (defFilePanelHooks.showProblemIdentity) defFilePanelHooks.showProblemIdentity(path);
+    InitializeRemarks(path);
     ClearRemarksBox();
 
     DefReader reader(file, *fresh);
@@ -1073,7 +1074,7 @@ int lees_structuurfile(const std::string& path, InputParameters& target) {
     } catch (const ReadFailure&) {
         CloseFile(file);
         before.Restore();
-        if (defFilePanelHooks.showProblemIdentity) defFilePanelHooks.showProblemIdentity(target.problempath);
+        InitializeRemarks(before.workPoint.problemname);
         return DEFFILE_READ_FAILED;
     }
     CloseFile(file);

@@ -10,6 +10,7 @@
 #include "model/defects.h"
 #include "model/parameters.h"
 #include "model/records.h"
+#include "model/remarks.h"
 #include "model/workpoint.h"
 #include "measure/nwsettings.h"
 #include "physics/generation_record.h"
@@ -489,7 +490,7 @@ int data_naar_file(int panel, int control, int event, void* callbackData, int ev
                                GetFmtIOErrorString(GetFmtIOError()));
         return 0;
     }
-    if (defFilePanelHooks.showProblemIdentity) defFilePanelHooks.showProblemIdentity(path);
+    InitializeRemarks(path);
     WriteDefinitionFile(file, parameterset1, DefWriterKind::SaveProblem);
     CloseFile(file);
     parameterset1.problempath = path;

@@ -1,16 +1,41 @@
 #include "problemfile/shell.h"
 
+#include "app/panels.h"
 #include "model/errors.h"
+#include "panel_ids.h"
+#include "platform/ui.h"
 
 namespace {
-std::vector<std::string> remarksBox;
+
+// Headless runs that never load the panels keep the remarks here.
+std::vector<std::string> remarksWithoutPanels;
+
+bool CellPanelLoaded() { return cellpanelhandle > 0; }
+
+}  // namespace
+
+void ClearRemarksBox() {
+    if (CellPanelLoaded()) ResetTextBox(cellpanelhandle, PANEL_CELL_USERREMARKS, "");
+    else remarksWithoutPanels.clear();
 }
 
-void ClearRemarksBox() { remarksBox.clear(); }
+void AppendRemarksBoxLine(const std::string& text) {
+    if (CellPanelLoaded()) InsertTextBoxLine(cellpanelhandle, PANEL_CELL_USERREMARKS, -1, text);
+    else remarksWithoutPanels.push_back(text);
+}
 
-void AppendRemarksBoxLine(const std::string& text) { remarksBox.push_back(text); }
-
-std::vector<std::string> GetRemarksBoxLines() { return remarksBox; }
+std::vector<std::string> GetRemarksBoxLines() {
+    if (!CellPanelLoaded()) return remarksWithoutPanels;
+    std::vector<std::string> lines;
+    int count = 0;
+    if (GetNumTextBoxLines(cellpanelhandle, PANEL_CELL_USERREMARKS, &count) < 0) return lines;
+    for (int i = 0; i < count; ++i) {
+        std::string line;
+        GetTextBoxLine(cellpanelhandle, PANEL_CELL_USERREMARKS, i, &line);
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 void ReportProblemFileError(const std::string& title, const std::string& message) {
     VORNAErrorMessage(title, message);

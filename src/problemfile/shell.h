@@ -18,8 +18,6 @@ void ReportProblemFileError(const std::string& title, const std::string& message
 // cell, action and layer panels). Unset in headless runs and tests: the records and globals
 // are then the whole result of a load.
 struct DefFilePanelHooks {
-    // The problem's identity lines in the remarks boxes of the panels.
-    void (*showProblemIdentity)(const std::string& path) = nullptr;
     // The six mesh settings onto their controls, then the recalculate-mesh switch committed.
     void (*showMeshSettings)(int recalculateMesh, int maxMeshChanges, double maxRatio, double minRatio,
                              double generationLimit, double recombinationLimit) = nullptr;
