@@ -254,6 +254,11 @@ void RegisterCallbackName(const std::string& name, CtrlCallback function) {
     else M().extraCallbacks.erase(name);
 }
 
+void RegisterPanelCallbackName(const std::string& name, PanelCallback function) {
+    if (function) M().extraPanelCallbacks[name] = function;
+    else M().extraPanelCallbacks.erase(name);
+}
+
 namespace {
 
 bool ReadPanelFile(const std::string& path, panelfile::File* file, std::string* error) {
@@ -285,6 +290,16 @@ CtrlCallback LookUpCallback(const std::string& name) {
     if (it != M().extraCallbacks.end()) return it->second;
     std::size_t n = 0;
     const CallbackBinding* table = PanelCallbackTable(&n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (name == table[i].name) return table[i].function;
+    return nullptr;
+}
+
+PanelCallback LookUpPanelCallback(const std::string& name) {
+    auto it = M().extraPanelCallbacks.find(name);
+    if (it != M().extraPanelCallbacks.end()) return it->second;
+    std::size_t n = 0;
+    const PanelCallbackBinding* table = PanelPanelCallbackTable(&n);
     for (std::size_t i = 0; i < n; ++i)
         if (name == table[i].name) return table[i].function;
     return nullptr;
@@ -399,7 +414,13 @@ int ValidatePanelFile(const std::string& path, std::string* message) {
         if (message) *message = error;
         return UIE_PanelFileError;
     }
-    for (const auto& p : f.panels)
+    for (const auto& p : f.panels) {
+        if (!p.callback.empty() && !LookUpPanelCallback(p.callback)) {
+            if (message)
+                *message = path + " line " + std::to_string(p.line) + ": panel callback \"" + p.callback +
+                           "\" is not a function of the program";
+            return UIE_PanelFileError;
+        }
         for (const auto& pc : p.controls) {
             Control c;
             if (!BuildControl(pc, path, &c, &error)) {
@@ -407,6 +428,7 @@ int ValidatePanelFile(const std::string& path, std::string* message) {
                 return UIE_PanelFileError;
             }
         }
+    }
     if (message) message->clear();
     return 0;
 }
@@ -441,6 +463,16 @@ int LoadPanel(int parentPanel, const std::string& panelFile, int resourceNumber)
     panel.attrs[A(PanelAttr::Dimmed)] = 0;
     panel.attrs[A(PanelAttr::BackColor)] = VAL_LT_GRAY;
     panel.attrs[A(PanelAttr::TitleBarVisible)] = 1;
+    if (!source->callback.empty()) {
+        panel.callback = LookUpPanelCallback(source->callback);
+        panel.attrs[A(PanelAttr::CallbackName)] = source->callback;
+        if (!panel.callback) {
+            m.panelFileError = path + " line " + std::to_string(source->line) + ": panel callback \"" +
+                               source->callback + "\" is not a function of the program";
+            std::cerr << m.panelFileError << "\n";
+            return UIE_PanelFileError;
+        }
+    }
     for (const auto& pc : source->controls) {
         Control c;
         if (!BuildControl(pc, path, &c, &error)) {
@@ -1627,6 +1659,14 @@ int SimulateCommit(int panel, int control, double value) { return CommitWith(pan
 int SimulateCommit(int panel, int control, const std::string& value) { return CommitWith(panel, control, value); }
 int SimulateEvent(int panel, int control, int event, int eventData1) {
     return FireUserEvent(panel, control, event, eventData1);
+}
+
+int SimulatePanelEvent(int panel, int event, int eventData1) {
+    Panel* p = FindPanel(panel);
+    if (!p) return UIE_InvalidPanel;
+    PanelCallback cb = p->callback;
+    void* data = p->callbackData;
+    return cb ? cb(panel, event, data, eventData1, 0) : 0;
 }
 
 void PushUserAction(std::function<void()> action) {

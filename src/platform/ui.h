@@ -189,6 +189,13 @@ struct CallbackBinding {
 const CallbackBinding* PanelCallbackTable(std::size_t* n);
 // Further names that panel files may bind (tests, plug-ins); looked up before the generated table.
 void RegisterCallbackName(const std::string& name, CtrlCallback function);
+// Panel callbacks named on panel lines of the panel file (events of the panel itself, e.g. EVENT_CLOSE).
+struct PanelCallbackBinding {
+    const char* name;
+    PanelCallback function;
+};
+const PanelCallbackBinding* PanelPanelCallbackTable(std::size_t* n);
+void RegisterPanelCallbackName(const std::string& name, PanelCallback function);
 
 // ---------------------------------------------------------------------------------------------------------
 // Panels
@@ -483,6 +490,9 @@ int SimulateCommit(int panel, int control, double value);
 int SimulateCommit(int panel, int control, const std::string& value);
 // Any other event of a control (right click, double click, ...), fired as user input.
 int SimulateEvent(int panel, int control, int event, int eventData1 = 0);
+// An event of a panel itself (the user closes its window: EVENT_CLOSE), fired to the panel callback.
+// Returns the callback's return, 0 when the panel has none, or UIE_InvalidPanel.
+int SimulatePanelEvent(int panel, int event, int eventData1 = 0);
 
 // Scripted user actions: GetUserEvent(wait = 1) and RunUserInterface consume them one at a time while
 // nothing is queued, as if the user acted while the loop waited. An action may commit controls (which runs

@@ -120,6 +120,7 @@ struct Model {
     long long cachedStamp = -1;
     panelfile::File cachedFile;
     std::map<std::string, CtrlCallback> extraCallbacks;
+    std::map<std::string, PanelCallback> extraPanelCallbacks;
 };
 
 Model& M();

@@ -46,6 +46,7 @@ struct Panel {
     std::string code;       // panel-size code ("-" when the panel has no line in the panel-size file)
     int loadOrder = 0;
     int width = 600, height = 400;
+    std::string callback;   // panel callback (panel events such as close)
     std::vector<Control> controls;
 };
 
@@ -197,6 +198,10 @@ inline bool Parse(std::istream& in, const std::string& name, File* file, std::st
                 const Token& kv = t[k];
                 if (kv.key.empty()) return fail("unexpected \"" + kv.value + "\" (expected key=value)");
                 if (kv.key == "title") p.title = kv.value;
+                else if (kv.key == "callback") {
+                    if (!detail::IsIdentifier(kv.value)) return fail("callback \"" + kv.value + "\" is not a name");
+                    p.callback = kv.value;
+                }
                 else if (kv.key == "code") p.code = kv.value;
                 else if (kv.key == "load") {
                     if (!detail::ParseInt(kv.value, &p.loadOrder) || p.loadOrder <= 0)

@@ -34,6 +34,11 @@ int TestCallback(int panel, int control, int event, void*, int, int eventData2) 
     return g_log.returnValue;
 }
 
+int TestPanelCallback(int panel, int event, void*, int, int) {
+    g_log.calls.push_back("panel:" + std::to_string(event));
+    return 0;
+}
+
 const char* kPanelFile = R"(# test panels
 panel 1 mainhandle PANEL_MAIN load=1 code="main" title="Main Panel" width=500 height=300
 ctrl 2 COUNT numeric int label="Count" min=0 max=100 default=5 callback=TestCallback
@@ -52,7 +57,7 @@ ctrl 11 FILES list string label="Files"
 ctrl 12 INFO textmsg string label="Info" default="hello"
 ctrl 13 ONOFF switch int label="On" callback=TestCallback
 
-panel 3 dialoghandle PANEL_DIALOG load=2 code="dialog" title="Dialog"
+panel 3 dialoghandle PANEL_DIALOG load=2 code="dialog" title="Dialog" callback=TestPanelCallback
 ctrl 2 OK button int label="OK"
 ctrl 3 CANCEL button int label="Cancel"
 ctrl 4 LEVEL numeric int label="Level" callback=TestCallback
@@ -68,6 +73,7 @@ protected:
         ResetUserInterface();
         g_log = CallLog{};
         RegisterCallbackName("TestCallback", &TestCallback);
+        RegisterPanelCallbackName("TestPanelCallback", &TestPanelCallback);
         dir = fs::temp_directory_path() /
               ("vorna_ui_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
@@ -152,6 +158,7 @@ TEST_F(UiTest, TypedValuesTable) {
     for (const auto& c : cases) {
         ResetUserInterface();
         RegisterCallbackName("TestCallback", &TestCallback);
+        RegisterPanelCallbackName("TestPanelCallback", &TestPanelCallback);
         SetPanelFilePath((dir / "test.panels").string());
         main = LoadPanel(0, "", 1);
         EXPECT_EQ(c.setResult, c.set()) << c.what;
@@ -537,6 +544,17 @@ TEST_F(UiTest, CallbackByNameFiresOnUserCommitOnly) {
     delete static_cast<int*>(data);
 }
 
+TEST_F(UiTest, PanelCallbackByNameGetsThePanelEvents) {
+    EXPECT_EQ(0, SimulatePanelEvent(dialog, EVENT_CLOSE));
+    ASSERT_EQ(1u, g_log.calls.size());
+    EXPECT_EQ("panel:11", g_log.calls[0]);
+    std::string name;
+    GetPanelAttribute(dialog, PanelAttr::CallbackName, &name);
+    EXPECT_EQ("TestPanelCallback", name);
+    EXPECT_EQ(0, SimulatePanelEvent(main, EVENT_CLOSE)) << "a panel without a callback ignores the event";
+    EXPECT_EQ(UIE_InvalidPanel, SimulatePanelEvent(999, EVENT_CLOSE));
+}
+
 TEST_F(UiTest, UserCannotReachDimmedHiddenOrCoveredControls) {
     SetCtrlAttribute(main, 2, CtrlAttr::Dimmed, 1);
     EXPECT_EQ(UIE_NotOperable, SimulateCommit(main, 2, 4));
@@ -769,6 +787,7 @@ TEST_F(UiTest, MalformedPanelFileNamesItsLine) {
         {head + "panel 1 g PANEL_G load=2\n", "line 3: panel resource number 1 used twice"},
         {head + "ctrl 2 A button int callback=NoSuchFunction\n", "line 3: callback \"NoSuchFunction\""},
         {head + "widget\n", "line 3: unknown line kind \"widget\""},
+        {"panel 1 h PANEL_H load=1 callback=NoSuchPanelFunction\n", "line 1: panel callback \"NoSuchPanelFunction\""},
     };
     for (const auto& c : cases) {
         Write("bad.panels", c.text);
@@ -800,13 +819,22 @@ TEST_F(UiTest, GeneratorRejectsAMalformedFileNamingTheLine) {
     EXPECT_NE(std::string::npos, Read("err.txt").find("bad.panels line 3: control name A used twice"));
     EXPECT_FALSE(fs::exists(dir / "ids.h"));
 
-    Write("good.panels", "panel 4 h PANEL_H load=1\nctrl 2 OK button int callback=Done\n");
+    Write("both.panels", "panel 4 h PANEL_H load=1 callback=Done\nctrl 2 OK button int callback=Done\n");
+    const std::string both = "'" + panelgen + "' '" + (dir / "both.panels").string() + "' '" +
+                             (dir / "ids.h").string() + "' '" + (dir / "cb.cpp").string() + "' 2> '" +
+                             (dir / "err.txt").string() + "'";
+    EXPECT_NE(0, std::system(both.c_str())) << "one name cannot have two signatures";
+    EXPECT_NE(std::string::npos, Read("err.txt").find("line 1: Done is named as a panel callback"));
+
+    Write("good.panels", "panel 4 h PANEL_H load=1 callback=Closed\nctrl 2 OK button int callback=Done\n");
     const std::string ok = "'" + panelgen + "' '" + (dir / "good.panels").string() + "' '" + (dir / "ids.h").string() +
                            "' '" + (dir / "cb.cpp").string() + "'";
     ASSERT_EQ(0, std::system(ok.c_str()));
     EXPECT_NE(std::string::npos, Read("ids.h").find("constexpr int PANEL_H = 4;"));
     EXPECT_NE(std::string::npos, Read("ids.h").find("constexpr int PANEL_H_OK = 2;"));
     EXPECT_NE(std::string::npos, Read("cb.cpp").find("{\"Done\", &Done}"));
+    EXPECT_NE(std::string::npos, Read("cb.cpp").find("{\"Closed\", &Closed}"));
+    EXPECT_NE(std::string::npos, Read("cb.cpp").find("int Closed(int panel, int event,"));
 }
 
 }  // namespace
