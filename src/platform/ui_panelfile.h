@@ -236,6 +236,8 @@ inline bool Parse(std::istream& in, const std::string& name, File* file, std::st
             c.dataType = t[4].value;
             if (c.dataType != "int" && c.dataType != "double" && c.dataType != "string")
                 return fail("unknown data type \"" + c.dataType + "\" (int, double or string)");
+            if ((c.kind == "textbox" || c.kind == "textmsg" || c.kind == "string") && c.dataType != "string")
+                return fail("a " + c.kind + " control holds text: its data type is string");
             for (const auto& o : p.controls) {
                 if (o.id == c.id)
                     return fail("control identifier " + std::to_string(c.id) + " used twice in panel " + p.constant +

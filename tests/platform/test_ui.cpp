@@ -787,6 +787,7 @@ TEST_F(UiTest, MalformedPanelFileNamesItsLine) {
         {head + "panel 1 g PANEL_G load=2\n", "line 3: panel resource number 1 used twice"},
         {head + "ctrl 2 A button int callback=NoSuchFunction\n", "line 3: callback \"NoSuchFunction\""},
         {head + "widget\n", "line 3: unknown line kind \"widget\""},
+        {head + "ctrl 2 A textbox int default=3\n", "line 3: a textbox control holds text"},
         {"panel 1 h PANEL_H load=1 callback=NoSuchPanelFunction\n", "line 1: panel callback \"NoSuchPanelFunction\""},
     };
     for (const auto& c : cases) {
