@@ -314,11 +314,11 @@ void WritePanelsizeToFile(int panel, const std::string& code, int fileHandle) {
     if (t == VAL_AUTO_CENTER) t = b = -1;
     else b = H - h - t;
     // A panel beyond the left or upper edge, or wider or higher than the screen, goes back to the centre.
-    if ((l != -1 && l < 4) || w > W - 8) {
+    if (l < 4 || w > W - 8) {
         l = r = -1;
         SetPanelAttribute(panel, PanelAttr::Left, VAL_AUTO_CENTER);
     }
-    if ((t != -1 && t < 26) || h > H - 30) {
+    if (t < 26 || h > H - 30) {
         t = b = -1;
         SetPanelAttribute(panel, PanelAttr::Top, VAL_AUTO_CENTER);
     }
