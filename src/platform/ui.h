@@ -396,7 +396,7 @@ int ProcessSystemEvents(); // headless: same as ProcessDrawEvents (runs no callb
 int IsShiftHeld();
 int IsCtrlHeld();
 void SetKeyModifiers(bool shift, bool ctrl);   // front end / tests
-int GetScreenSize(int* height, int* width);
+int GetScreenSize(int* height, int* width);   // height first
 void SetScreenSize(int width, int height);     // headless default 1920 x 1080
 
 // ---------------------------------------------------------------------------------------------------------
