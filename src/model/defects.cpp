@@ -47,7 +47,7 @@ int GetDefectLevelFromChargeType(int chargetype, int side)
         chargetype = chargetype - 1;
     }
     // The more negative state of the transition must exist, and so must the state above it.
-    assert(chargetype >= MINCHARGETYPE && chargetype < NCHARGETYPE);
+    assert(chargetype>=MINCHARGETYPE && chargetype<NCHARGETYPE);
     return chargetype + 1;
 }
 

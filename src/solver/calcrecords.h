@@ -257,7 +257,7 @@ struct CalculationVariables {
     IFRDCTerms ifrec;
     PerLevel<std::vector<RecData>> rdata{};   // one record per energy point
     std::array<std::array<MetaRecData, MAX_METASTABLE>, MAX_LAYERS> mrdata{};
-    std::array<std::array<bool, MAX_METASTABLE>, MAX_LAYERS> mrdata_built{};
+    std::array<std::array<bool, MAX_METASTABLE>, MAX_LAYERS> mrdata_built{};   // false: not built
     std::array<std::array<std::vector<IFRecData>, MAX_INTERFACE_DEFECTS>, MAX_INTERFACES> ifrdata{};
     std::array<std::array<int, MAX_BULK_DEFECTS>, MAX_LAYERS> n_energies{};
     std::array<std::array<int, MAX_INTERFACE_DEFECTS>, MAX_INTERFACES> n_if_energies{};
