@@ -1,6 +1,20 @@
 // The set-up of a batch (up to nine parameter rows, or a list of definition files) and the
 // short cell definition: the compact summary of a device that the batch's availability checks
 // keep for every definition file.
+//
+// The batch code calls some fields by other names; they are these fields:
+// Batch: stepcounter = batchstep, totalsteps = batchsteps, ndeffiles = numberOfDeffiles,
+// deflistsaved/deflistfilepath/deflistfilename = defListSaved/defListPath/defListName,
+// bpstrings = rowdescription, statustext = status.
+// BatchParameter: currentvalue = presentvalue, nsteps = numberOfSteps, fromlist = fromList,
+// listsaved = listSaved, listfilepath/listfilename = listpath/listname, nlist =
+// numberOfListEntries, nfilenames = numberOfFileNames, nvalues = numberOfValues,
+// valuesarefilenames = valuesAreFileNames.
+// ShortCellDefinition: nlayers = numberOfLayers, filterpresent/filterconstant/
+// filtertransmission/contacttunnelling = filterOn/wavelengthIndependent/filterTransmission/
+// tunnelingToContact, ndefects = srhteller, layertunnelling = tunnelingInLayer,
+// absorptionfileA/B = absorptionSourceA/B, optcapt_e/optcapt_h/optmodel_e/optmodel_h =
+// electronsEnabled/holesEnabled/electronsFromModel/holesFromModel, inuse = allowmeta.
 #pragma once
 
 #include <array>
@@ -29,6 +43,7 @@ struct BatchParameter {
     int numberOfListEntries = 0;
     int numberOfFileNames = 0;
     int numberOfValues = 0;
+    int listfilekind = -1;   // file kind of the files a file-name list names
     std::vector<double> valuelist;
     std::vector<std::string> valuelistChartype;
     int valuesAreFileNames = 0;
