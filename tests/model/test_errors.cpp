@@ -177,7 +177,7 @@ TEST_F(ErrorReporter, UnopenableLogFallsBackToStandardErrorAndIsRetried)
 
 TEST_F(ErrorReporter, PanelCallbacksCopyTheChoicesOnCommitOnly)
 {
-    const int panel = LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_NUMERICAL);
+    const int panel = LoadPanel(0, VORNA_BINARY_DIR "/vorna.panels", PANEL_NUMERICAL);
     ASSERT_GT(panel, 0);
     SetCtrlVal(panel, PANEL_NUMERICAL_ERRORHANDLING, 2);
     SetCtrlVal(panel, PANEL_NUMERICAL_ACTIONLIST, 1);

@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         ProgramFolderTest::SetUp();
-        const std::string file = VORNA_SOURCE_DIR "/data/vorna.panels";
+        const std::string file = VORNA_BINARY_DIR "/vorna.panels";
         auto load = [&](int resource, int control) {
             const int panel = LoadPanel(0, file, resource);
             EXPECT_GT(panel, 0) << resource;
