@@ -1,0 +1,89 @@
+#include "measure/ivlist.h"
+
+#include "app/panels.h"
+#include "model/datalist.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+
+namespace {
+
+constexpr int kListControl = 46;
+constexpr int kGroupControl = 20;
+
+// Display and extrapolated indicator of Voc, Jsc, FF and the efficiency.
+struct ParameterControls {
+    int display;
+    int indicator;
+};
+constexpr ParameterControls kControls[4] = {{30, 14}, {25, 13}, {29, 12}, {28, 11}};
+constexpr int kEfficiencyDisplay = 28;
+
+}  // namespace
+
+void MakeShortcurvename(const DataListElement& e, std::string& name) {
+    if (e.nbp > 0 || e.deffilebatch == 1) {
+        name = Fmt("%s<Batch %i: step %i/%i", e.simulationnumber, e.batchstep, e.batchsteps);
+    } else if (e.nfitpara > 0) {
+        name = Fmt("%s<CurveFit %i: step %i/%i", e.simulationnumber, e.fitstep + 1, e.fitsteps);
+    } else {
+        name = Fmt("%s<Singleshot %i", e.simulationnumber);
+    }
+    if (name.size() > static_cast<std::size_t>(SHORT_CURVE_NAME_LENGTH)) name.resize(SHORT_CURVE_NAME_LENGTH);
+}
+
+int SelectSimulatedIVParameters(int panel, int control, int event, void*, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    int count = 0;
+    if (GetNumListItems(panel, control, &count) < 0) count = 0;
+    const int shown = count > 0 ? 1 : 0;
+    SetCtrlAttribute(ivpanelhandle, kListControl, CtrlAttr::Visible, shown);
+    SetCtrlAttribute(ivpanelhandle, kGroupControl, CtrlAttr::Visible, shown);
+    const DataListElement* found = nullptr;
+    if (count > 0) {
+        int index = -1;
+        std::string value;
+        if (GetCtrlIndex(panel, control, &index) >= 0 && index >= 0 &&
+            GetValueFromIndex(panel, control, index, &value) >= 0) {
+            std::string name;
+            for (const DataListElement* e = pointer_naar_eerste; e != nullptr; e = e->next) {
+                MakeShortcurvename(*e, name);
+                if (name == value) {
+                    found = e;
+                    break;
+                }
+            }
+        }
+    }
+    VisibilitySimulatedIVParameters(found);
+    return 0;
+}
+
+void VisibilitySimulatedIVParameters(const DataListElement* e) {
+    int determined[4] = {0, 0, 0, 0};
+    int extrapolated[4] = {0, 0, 0, 0};
+    if (e != nullptr) {
+        const SolarCellParameters& r = e->solarcell;
+        const int d[4] = {r.Voc_determined, r.Jsc_determined, r.FF_determined, r.eta_determined};
+        const int x[4] = {r.Voc_extrapolated, r.Jsc_extrapolated, r.FF_extrapolated, r.eta_extrapolated};
+        for (int q = 0; q < 4; ++q) {
+            determined[q] = d[q];
+            extrapolated[q] = x[q];
+        }
+    }
+    const bool inUse = determined[0] != 0 || determined[1] != 0 || determined[2] != 0 || determined[3] != 0;
+    for (int q = 0; q < 4; ++q) {
+        const int visible = determined[q] != 0 ? 1 : 0;
+        SetCtrlAttribute(ivpanelhandle, kControls[q].display, CtrlAttr::Visible, visible);
+        SetCtrlAttribute(ivpanelhandle, kControls[q].indicator, CtrlAttr::Visible, visible);
+    }
+    SetCtrlAttribute(ivpanelhandle, kGroupControl, CtrlAttr::Visible, inUse ? 1 : 0);
+    for (int q = 0; q < 4; ++q) SetCtrlVal(ivpanelhandle, kControls[q].indicator, extrapolated[q]);
+    if (!inUse || e == nullptr) return;
+    const SolarCellParameters& r = e->solarcell;
+    const double values[4] = {r.Voc, r.Jsc, r.FF, r.eta};
+    for (int q = 0; q < 4; ++q) SetCtrlVal(ivpanelhandle, kControls[q].display, values[q]);
+    const char* label = r.generationmode == 0   ? "eta (%)"
+                        : r.generationmode == 1 ? "collection efficiency (%)"
+                                                : "unknown generationmode";
+    SetCtrlAttribute(ivpanelhandle, kEfficiencyDisplay, CtrlAttr::LabelText, label);
+}
