@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/time.h>
+#include <unistd.h>
 #include <utime.h>
 #include <ctime>
 
@@ -30,7 +31,7 @@ void Touch(const std::string& path, int year, int month, int day, int h, int m, 
 
 TEST(VersionLine, CarriesPathUnquotedAndFileDatePadded)
 {
-    const auto dir = std::filesystem::temp_directory_path() / "vorna_version_test";
+    const auto dir = std::filesystem::temp_directory_path() / ("vorna_version_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string program = (dir / "vorna").string();
     std::ofstream(program) << "x";

@@ -1,5 +1,6 @@
 // Metastable defect transitions: targets, damped step, deviation, and the update of a
 // hand-made solved state.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -74,7 +75,7 @@ struct MetaFixture : ::testing::Test {
     void SetUp() override {
         // Reports go to the log in a folder of their own, and never wait for a user.
         startFolder = std::filesystem::current_path();
-        const auto folder = std::filesystem::temp_directory_path() / "vorna_test_recomb_meta";
+        const auto folder = std::filesystem::temp_directory_path() / ("vorna_test_recomb_meta_" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         std::filesystem::current_path(folder);
         ErrorMessageMode = ERROR_MODE_APPEND;

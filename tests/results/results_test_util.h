@@ -12,6 +12,9 @@
 #include "app/version.h"
 #include "model/datalist.h"
 #include "model/errors.h"
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/util.h"
@@ -19,7 +22,11 @@
 namespace results_test {
 
 inline std::string TempDir(const std::string& name) {
-    const auto dir = std::filesystem::temp_directory_path() / ("vorna_results_" + name);
+    // Test cases run as separate processes side by side: the folder is theirs alone.
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("vorna_results_" + name + "_" + std::to_string(::getpid()) + "_" +
+                      (info ? std::string(info->test_suite_name()) + "." + info->name() : std::string()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
