@@ -1042,8 +1042,13 @@ void ResetWorkPointItemsOfTheFile() {
 
 int lees_structuurfile(const std::string& path, InputParameters& target) {
     const GlobalsSnapshot before = GlobalsSnapshot::Take();
+    // A fresh parameter set as the constructors leave it: empty names, default numerical
+    // settings and a default device. It is built here rather than by the set's constructor so
+    // that a failed read shows nothing of it on the panels.
     auto fresh = std::make_unique<InputParameters>();
-    InitialiseInputParameters(*fresh);
+    fresh->problemname.clear();
+    fresh->problempath.clear();
+    fresh->conv = DefaultParameters.convergence;
     InitialiseCellDefinition(fresh->cellParas);
     // The settings the file may carry start from their defaults.
     NW = DefaultParameters.nw;

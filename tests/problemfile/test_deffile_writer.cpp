@@ -207,3 +207,58 @@ TEST(ProfileParse, TheFourFormsOfTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace deftest;
+
+class SaveCommands : public DefFileTest {};
+
+TEST_F(SaveCommands, SaveProblemAsksForTheFileAndMakesItTheCurrentProblem) {
+    InitialiseCellDefinition(current_cell);
+    current_cell.numberOfLayers = 1;
+    current_cell.layer[0].name = "edited";
+    const std::string target = Path("chosen.def");
+    std::string offered;
+    SetPopupResponder([&](const PopupRequest& r) {
+        popups_.push_back(r);
+        PopupAnswer a;
+        if (r.kind == PopupKind::FileSelect) {
+            offered = r.defaultFileSpec;
+            a.result = VAL_NEW_FILE_SELECTED;
+            a.paths = {target};
+        }
+        return a;
+    });
+    wp.problemname = "/old/settings.vorna";
+    EXPECT_EQ(data_naar_file(0, 0, EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_EQ(offered, "*.def");  // an all-settings file is not offered as the name
+    EXPECT_EQ(wp.problemname, target);
+    EXPECT_EQ(parameterset1.problempath, target);
+    EXPECT_EQ(parameterset1.problemname, "chosen.def");
+    const std::string text = Slurp(target);
+    EXPECT_NE(text.find("\nname : edited\n"), std::string::npos);
+
+    // Any other event, and a cancelled popup, write nothing.
+    std::filesystem::remove(target);
+    EXPECT_EQ(data_naar_file(0, 0, EVENT_COMMIT + 1, nullptr, 0, 0), 0);
+    SetPopupResponder([](const PopupRequest&) { return PopupAnswer{}; });
+    EXPECT_EQ(data_naar_file(0, 0, EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(SaveCommands, SettingsWriterSavesTheCommittedCell) {
+    InitialiseCellDefinition(zonnecel);
+    zonnecel.numberOfLayers = 2;
+    zonnecel.layer[0].name = "committed";
+    const std::string path = Path("script.def");
+    int f = OpenFile(path, FileAccess::Write);
+    SaveDefinitionFile(f);
+    CloseFile(f);
+    InputParameters read = Fresh();
+    ASSERT_EQ(lees_structuurfile(path, read), 1);
+    EXPECT_EQ(read.cellParas.numberOfLayers, 2);
+    EXPECT_EQ(read.cellParas.layer[0].name, "committed");
+}
+
+}  // namespace
