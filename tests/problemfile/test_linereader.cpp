@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "model/errors.h"
 #include "platform/fmtio.h"
+#include "platform/ui.h"
 #include "problemfile/linereader.h"
 #include "problemfile/shell.h"
 
@@ -83,11 +85,24 @@ TEST_F(LineReaderTest, LongLinesAreCutAndTheirRestSkipped) {
     EXPECT_EQ(line, "next");
 }
 
-TEST_F(LineReaderTest, OnlyCommentsGivesEndOfFile) {
+TEST_F(LineReaderTest, OnlyCommentsGivesEndOfFileReportedOnce) {
+    std::vector<PopupRequest> shown;
+    ErrorMessageMode = ERROR_MODE_SCREEN;
+    SetPopupResponder([&](const PopupRequest& r) {
+        shown.push_back(r);
+        return PopupAnswer{};
+    });
     int f = Open("> one\n\n> two\n   \n");
     std::string line;
     EXPECT_EQ(ReadNonEmptyNonCommentLine(f, line, 255, 0, 1, 1), kLineEndOfFile);
     EXPECT_EQ(GetRemarksBoxLines(), (std::vector<std::string>{"one", "two"}));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, kLineReaderErrorTitle);
+    EXPECT_EQ(shown[0].message, kLineReaderEofText);
+    // Without the switch the end of the file is not reported.
+    EXPECT_EQ(ReadNonEmptyNonCommentLine(f, line, 255, 0, 1, 0), kLineEndOfFile);
+    EXPECT_EQ(shown.size(), 1u);
+    SetPopupResponder(nullptr);
 }
 
 TEST_F(LineReaderTest, ABadHandleIsAReadError) {
