@@ -80,7 +80,10 @@ void VORNAErrorMessage(const std::string& title, const std::string& text)
     }
     ++ErrorMessageNumber;
     const std::string entry = log_entry(title, text);
-    if (VORNAErrorLogFileHandle > 0 && WriteText(VORNAErrorLogFileHandle, entry) >= 0) return;
+    // Each report reaches the disk at once: a run that ends abnormally keeps what it reported.
+    if (VORNAErrorLogFileHandle > 0 && WriteText(VORNAErrorLogFileHandle, entry) >= 0 &&
+        FlushFile(VORNAErrorLogFileHandle) == 0)
+        return;
 
     // Reports must never vanish: without a log they go to standard error.
     std::fputs("VORNA: the error log \"", stderr);

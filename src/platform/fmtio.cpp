@@ -581,6 +581,16 @@ int CloseFile(int handle) {
     return 0;
 }
 
+int FlushFile(int handle) {
+    std::FILE* f = Lookup(handle);
+    if (!f) return -1;
+    if (std::fflush(f) != 0) {
+        lastIOError = kFmtIOGeneralError;
+        return -1;
+    }
+    return 0;
+}
+
 int ReadLine(int handle, std::string& line, int maxChars) {
     std::FILE* f = Lookup(handle);
     if (!f) return kReadLineError;

@@ -182,6 +182,8 @@ enum class FileAccess {
 int OpenFile(const std::string& path, FileAccess access);
 // Closes a handle. Returns 0, or -1 for a handle that is not open.
 int CloseFile(int handle);
+// Pushes what was written to an open file out to the operating system. Returns 0 or -1.
+int FlushFile(int handle);
 // Reads one line into line (at most maxChars characters when maxChars >= 0).
 int ReadLine(int handle, std::string& line, int maxChars = -1);
 // Writes count characters of text (all when count < 0) and a line end. Returns the characters

@@ -194,3 +194,12 @@ TEST_F(ErrorReporter, PanelCallbacksCopyTheChoicesOnCommitOnly)
 }
 
 } // namespace
+
+TEST_F(ErrorReporter, EachReportIsOnDiskBeforeTheLogCloses)
+{
+    ErrorMessageMode = 2;
+    VORNAErrorMessage("Calculating working point", "No convergence");
+    // Read while the log is still open: a run that ends abnormally must not lose the report.
+    EXPECT_GT(VORNAErrorLogFileHandle, 0);
+    EXPECT_NE(log_text().find("No convergence\n\n"), std::string::npos);
+}
