@@ -1,0 +1,203 @@
+#include "measure/ivcurve.h"
+
+#include <cmath>
+#include <vector>
+
+#include "app/panels.h"
+#include "measure/ivlist.h"
+#include "measure/ivparameters.h"
+#include "measure/pointcurrents.h"
+#include "measure/sweephooks.h"
+#include "model/datalist.h"
+#include "model/records.h"
+#include "model/workpoint.h"
+#include "platform/ui.h"
+#include "results/axisscaling.h"
+
+std::string J_ModeWarningText;
+int kl = 0;
+
+namespace {
+
+constexpr int kJVGraph = 3;
+constexpr int kRecombinationGraph = 26;
+constexpr int kModeRing = 15;
+constexpr int kModeWarning = 16;
+constexpr int kAbsoluteCurrent = 19;
+constexpr int kAbsoluteComponents = 48;
+constexpr int kSimulationList = 46;
+constexpr int kThickLine = 5;
+constexpr std::size_t kWarningCapacity = 193;
+// Slot 3 of the element's plot handles is its I-V curve.
+constexpr int kIVPlotSlot = 3;
+
+// A component curve of the recombination graph: its check box, colour and place among the
+// element's nine component handles (bulk, SRH, radiative, Auger, left, right, interfaces, total
+// recombination, total generation).
+struct Component {
+    std::vector<double> SweepCurrents::*values;
+    int checkbox;
+    int colour;
+    int handle;
+};
+// In drawing order.
+const Component kComponents[9] = {
+    {&SweepCurrents::recdcstroom, 57, 0x00FF00, 0},
+    {&SweepCurrents::left_contact_minority_current, 56, 0xFF0000, 4},
+    {&SweepCurrents::right_contact_minority_current, 53, 0x0000FF, 5},
+    {&SweepCurrents::ifrdcstroom, 52, 0xFF00FF, 6},
+    {&SweepCurrents::recSRH, 51, 0x808000, 1},
+    {&SweepCurrents::recRadiative, 50, 0x008000, 2},
+    {&SweepCurrents::recAuger, 27, 0x800000, 3},
+    {&SweepCurrents::TotalRec, 55, 0x000000, 7},
+    {&SweepCurrents::TotalGen, 54, 0x00FFFF, 8},
+};
+
+int IntVal(int control) {
+    int v = 0;
+    GetCtrlVal(ivpanelhandle, control, &v);
+    return v;
+}
+
+void StoreElementArrays(DataListElement& e, const SweepCurrents& s, int n, int nc) {
+    const std::size_t size = static_cast<std::size_t>(n);
+    for (std::vector<double>* a : {&e.iv_as, &e.rec_v_as, &e.ivcurrent, &e.ivleftcontact, &e.ivrightcontact,
+                                   &e.ivbulk, &e.ivifr, &e.recSRH, &e.recRadiative, &e.recAuger, &e.TotalRec,
+                                   &e.TotalGen})
+        a->assign(size, 0.0);
+    for (int i = 0; i < nc; ++i) {
+        e.iv_as[i] = e.rec_v_as[i] = s.v_as[i];
+        e.ivcurrent[i] = s.dcstroom[i];
+        e.ivleftcontact[i] = s.left_contact_minority_current[i];
+        e.ivrightcontact[i] = s.right_contact_minority_current[i];
+        // The five recombination arrays are kept in A/m2.
+        e.ivbulk[i] = s.recdcstroom[i];
+        e.ivifr[i] = s.ifrdcstroom[i];
+        e.recSRH[i] = s.recSRH[i];
+        e.recRadiative[i] = s.recRadiative[i];
+        e.recAuger[i] = s.recAuger[i];
+    }
+    e.nrecpoints = nc;
+}
+
+void ListSimulation(DataListElement& e) {
+    std::string name;
+    MakeShortcurvename(e, name);
+    InsertListItem(ivpanelhandle, kSimulationList, -1, name, name);
+    int index = -1;
+    if (GetIndexFromValue(ivpanelhandle, kSimulationList, &index, name) >= 0)
+        SetCtrlIndex(ivpanelhandle, kSimulationList, index);
+    SelectSimulatedIVParameters(ivpanelhandle, kSimulationList, EVENT_COMMIT, nullptr, 0, 0);
+}
+
+void ComposeModeWarning(int mode, const SolarCellParameters& r) {
+    J_ModeWarningText.clear();
+    bool warning = false;
+    if (mode > 0) {
+        if (r.Jsc_determined == 0) {
+            J_ModeWarningText += "Last simulation: Jsc was not determined:";
+            J_ModeWarningText += "\n  thus (J/Jsc) or (J+Jsc) plot is not drawn";
+            J_ModeWarningText += "\n  choose direct J-mode to show last simulation";
+            warning = true;
+        }
+        if (r.Jsc_extrapolated == 1) {
+            J_ModeWarningText += "\n\nThe last simulated Jsc-value was obtained by extrapolation !";
+            warning = true;
+        }
+    }
+    if (J_ModeWarningText.size() > kWarningCapacity) J_ModeWarningText.resize(kWarningCapacity);
+    SetCtrlAttribute(ivpanelhandle, kModeWarning, CtrlAttr::Visible, warning ? 1 : 0);
+    SetCtrlAttribute(ivpanelhandle, kModeWarning, CtrlAttr::Dimmed, warning ? 0 : 1);
+}
+
+// The recombination graph is emptied before the components are drawn: no element may keep the
+// handle of a plot that no longer exists (a later plot could be given the same handle).
+void ForgetComponentPlots() {
+    for (DataListElement* e = pointer_naar_eerste; e != nullptr; e = e->next) {
+        e->recplothandles.fill(-2);
+        for (int slot = 4; slot <= 12; ++slot) e->plothandles[slot - 1] = -2;
+    }
+}
+
+}  // namespace
+
+void StoreIVCurve(SweepCurrents& s, int n, int nc, double idealLightCurrent) {
+    if (nc > n) nc = n;
+    if (nc < 0) nc = 0;
+    DataListElement* e = pointer_naar_huidige;
+    const double voltageSign = static_cast<double>(zonnecel.voltageSign);
+    const double currentSign = static_cast<double>(zonnecel.currentSign);
+    for (int i = 0; i < nc; ++i) {
+        s.v_as[i] *= voltageSign;
+        s.dcstroom[i] *= currentSign;
+    }
+    if (e != nullptr) StoreElementArrays(*e, s, n, nc);
+
+    for (int i = 0; i < nc; ++i) {
+        s.ifrdcstroom[i] *= 0.1;
+        s.recdcstroom[i] *= 0.1;
+        s.recSRH[i] *= 0.1;
+        s.recRadiative[i] *= 0.1;
+        s.recAuger[i] *= 0.1;
+        s.TotalRec[i] = ((s.recdcstroom[i] + s.ifrdcstroom[i]) + s.left_contact_minority_current[i]) +
+                        s.right_contact_minority_current[i];
+        s.TotalGen[i] = idealLightCurrent;
+        if (e != nullptr) {
+            e->TotalRec[i] = s.TotalRec[i];
+            e->TotalGen[i] = s.TotalGen[i];
+        }
+    }
+
+    if (e != nullptr && IVParameters(s.v_as.data(), s.dcstroom.data(), nc, IVPARAMETERS_SIMULATED, nullptr) != 0)
+        ListSimulation(*e);
+
+    SetAxisScalingMode(ivpanelhandle, kJVGraph, Axis::X, VAL_AUTOSCALE, 0.0, 0.0);
+    SetAxisScalingMode(ivpanelhandle, kJVGraph, Axis::Y, VAL_AUTOSCALE, 0.0, 0.0);
+
+    if (nc > 0) {
+        const int mode = IntVal(kModeRing);
+        const bool absoluteCurrent = IntVal(kAbsoluteCurrent) != 0;
+        const bool absoluteComponents = IntVal(kAbsoluteComponents) != 0;
+        if (absoluteComponents) {
+            for (const Component& c : kComponents)
+                for (int i = 0; i < nc; ++i) (s.*c.values)[i] = std::fabs((s.*c.values)[i]);
+        }
+        const SolarCellParameters none{};
+        const SolarCellParameters& r = e != nullptr ? e->solarcell : none;
+        const bool draws = !(mode == 1 || mode == 2) || r.Jsc_determined != 0;
+        for (int i = 0; i < nc; ++i) {
+            double j = s.dcstroom[i];
+            if (mode == 1) j = j / r.Jsc;
+            if (mode == 2) j = j + r.Jsc;
+            s.i_as[i] = absoluteCurrent ? std::fabs(j) : j;
+        }
+        if (draws) {
+            int significant = 0;
+            SetAutoYaxisScalingWithPrecaution(ivpanelhandle, kJVGraph, s.i_as.data(), nc, AXIS_ZERO_THRESHOLD,
+                                              &significant);
+            const int plot =
+                PlotXY(ivpanelhandle, kJVGraph, s.v_as.data(), s.i_as.data(), nc, kThickLine, 0, 0, kl);
+            if (e != nullptr) e->plothandles[kIVPlotSlot - 1] = plot > 0 ? plot : -2;
+        }
+        ComposeModeWarning(mode, r);
+    }
+
+    if (sweepControlHooks.IlluminationMessage != nullptr) sweepControlHooks.IlluminationMessage(ivpanelhandle, wp.dark);
+
+    if (nc > 0) {
+        DeleteGraphPlot(ivpanelhandle, kRecombinationGraph, VAL_ALL_OBJECTS, VAL_DELAYED_DRAW);
+        ForgetComponentPlots();
+        SetAxisRange(ivpanelhandle, kRecombinationGraph, VAL_AUTOSCALE, 0.0, 0.0, VAL_AUTOSCALE, 0.0, 0.0);
+        for (const Component& c : kComponents) {
+            if (IntVal(c.checkbox) != 1) continue;
+            const int plot = PlotXY(ivpanelhandle, kRecombinationGraph, s.v_as.data(), (s.*c.values).data(), nc,
+                                    kThickLine, 0, 0, c.colour);
+            if (e != nullptr && plot > 0) {
+                e->recplothandles[c.handle] = plot;
+                e->plothandles[4 + c.handle - 1] = plot;
+            }
+        }
+    }
+    ProcessDrawEvents();
+    ReleaseSweepCurrents(s);
+}

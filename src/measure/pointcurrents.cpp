@@ -1,0 +1,121 @@
+#include "measure/pointcurrents.h"
+
+#include <span>
+
+#include "app/panels.h"
+#include "model/workpoint.h"
+#include "physics/generation_record.h"
+#include "platform/analysis.h"
+#include "platform/ui.h"
+#include "results/currents.h"
+#include "solver/calcrecords.h"
+
+namespace {
+
+constexpr double kAm2ToMaCm2 = 0.1;   // 1 A/m2 = 0.1 mA/cm2
+constexpr int kLeftContactCheckBox = 56;
+constexpr int kRightContactCheckBox = 53;
+
+}  // namespace
+
+void AllocateSweepCurrents(SweepCurrents& s, int n) {
+    const std::size_t size = n > 0 ? static_cast<std::size_t>(n) : 0;
+    for (std::vector<double>* a :
+         {&s.v_as, &s.v_cell, &s.i_as, &s.dcstroom, &s.ifrdcstroom, &s.recdcstroom,
+          &s.left_contact_minority_current, &s.right_contact_minority_current, &s.recSRH, &s.recRadiative,
+          &s.recAuger, &s.TotalRec, &s.TotalGen}) {
+        a->assign(size, 0.0);
+    }
+}
+
+void ReleaseSweepCurrents(SweepCurrents& s) { s = SweepCurrents{}; }
+
+std::array<double, MAX_LAYERS> LayerCurrentFactors(int numberOfLayers) {
+    std::array<double, MAX_LAYERS> F{};
+    for (int l = 0; l < numberOfLayers && l < MAX_LAYERS; ++l)
+        F[l] = SWEEP_Q * schaal.density[l] * schaal.diffusion / schaal.length;
+    return F;
+}
+
+void ComputePointCurrents(int k, const CalculationVariables& cv, const std::array<double, MAX_LAYERS>& F,
+                          SweepCurrents& s, bool formTotals) {
+    const Mesh& mesh = cv.mesh;
+    const int N = mesh.n_points;
+    const int layers = cv.cp != nullptr ? cv.cp->number_of_layers : mesh.n_layers;
+    if (N < 2 || N > MAX_MESH_POINTS || layers < 1 || layers > MAX_LAYERS) return;
+
+    // 1-3. Terminal current and voltage.
+    double median = 0.0;
+    Median(std::span<const double>(j_tot.data(), static_cast<std::size_t>(N)), median);
+    s.dcstroom[k] = median;
+    if (wp.shuntOn == 1) s.dcstroom[k] += kAm2ToMaCm2 * wp.shuntConductance * s.v_cell[k];
+    if (wp.seriesResistanceOn == 1) {
+        // mA/cm2 x 10 = A/m2, times Ohm m2.
+        s.v_as[k] = s.v_cell[k] + 10.0 * s.dcstroom[k] * wp.seriesResistance;
+    } else {
+        s.v_as[k] = s.v_cell[k];
+    }
+
+    // 4. Interfaces: net electron capture from both sides, each in its own layer's scale. The
+    // entry accumulates on the sweep's initial zero.
+    for (int i = 0; i + 1 < layers; ++i) {
+        s.ifrdcstroom[k] += SWEEP_Q * cv.ifrec.Rn_left_tot[i] * schaal.velocity * schaal.density[i] +
+                            SWEEP_Q * cv.ifrec.Rn_right_tot[i] * schaal.velocity * schaal.density[i + 1];
+    }
+
+    // 5-6. Minority carriers at the contacts: holes at an n-type contact, electrons at a p-type
+    // one. The profiles count positive from left to right, so a flow into the left contact is
+    // a negative hole current and a flow into the right contact a negative electron current.
+    const int left = cv.cp != nullptr ? cv.cp->conduction_type_left_contact : 0;
+    const int right = cv.cp != nullptr ? cv.cp->conduction_type_right_contact : 0;
+    if (left == -1) {
+        s.left_contact_minority_current[k] = -j_p[0];
+        SetCtrlAttribute(ivpanelhandle, kLeftContactCheckBox, CtrlAttr::LabelText,
+                         "At left contact (minority carrier = p)");
+    } else {
+        s.left_contact_minority_current[k] = j_n[0];
+        SetCtrlAttribute(ivpanelhandle, kLeftContactCheckBox, CtrlAttr::LabelText,
+                         "At left contact (minority carrier = n)");
+    }
+    if (right == 1) {
+        s.right_contact_minority_current[k] = -j_n[N - 1];
+        SetCtrlAttribute(ivpanelhandle, kRightContactCheckBox, CtrlAttr::LabelText,
+                         "At right contact (minority carrier = n)");
+    } else {
+        s.right_contact_minority_current[k] = j_p[N - 1];
+        SetCtrlAttribute(ivpanelhandle, kRightContactCheckBox, CtrlAttr::LabelText,
+                         "At right contact (minority carrier = p)");
+    }
+
+    // 7. Bulk recombination by the box rule; each point of a double point takes half of its one
+    // real neighbouring interval (the interval between the two is 0 wide).
+    double all = 0.0, srh = 0.0, rad = 0.0, auger = 0.0;
+    for (int l = 0; l < layers; ++l) {
+        for (int j = mesh.first_point[l]; j <= mesh.last_point[l]; ++j) {
+            double w = 0.0;
+            if (j == 0) {
+                w = 0.5 * mesh.h[0];
+            } else if (j == N - 1) {
+                w = 0.5 * mesh.h[N - 2];
+            } else {
+                w = 0.5 * (mesh.h[j] + mesh.h[j - 1]);
+            }
+            const double f = w * F[l];
+            all += f * cv.rec_total.R[j];
+            srh += f * cv.rec_srh.R[j];
+            rad += f * cv.rec_rad.R[j];
+            auger += f * cv.rec_auger.R[j];
+        }
+    }
+    s.recdcstroom[k] = all;
+    s.recSRH[k] = srh;
+    s.recRadiative[k] = rad;
+    s.recAuger[k] = auger;
+
+    // 8. Totals (the I-V sweep forms them when it stores its curve).
+    if (formTotals) {
+        s.TotalRec[k] = kAm2ToMaCm2 * s.recdcstroom[k] + kAm2ToMaCm2 * s.ifrdcstroom[k] +
+                        s.left_contact_minority_current[k] + s.right_contact_minority_current[k];
+        s.TotalGen[k] = cv.gp != nullptr ? cv.gp->idealLightCurrent : 0.0;
+    }
+}
