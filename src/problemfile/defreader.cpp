@@ -135,6 +135,7 @@ private:
     InputParameters& set_;
     CellParameters& cell_;
     std::string line_;
+    long linesRead_ = 0;            // lines taken from the file so far
 
     bool tunnelKeysRead_ = false;   // the numerical settings held one of the five switches
     bool flatbandSeen_ = false;     // a contact section held a "flatband" line
@@ -153,6 +154,7 @@ private:
 };
 
 void DefReader::Next(bool reportEof) {
+    ++linesRead_;
     int n = ReadNonEmptyNonCommentLine(file_, line_, kDefFileLineLength, kFileKindDefinition, 1, reportEof ? 1 : 0);
     if (n == kLineReadError) throw ReadFailure{};
     if (n == kLineEndOfFile) throw EndOfFile{};
@@ -319,33 +321,19 @@ void DefReader::LayerLoop() {
         if (ContainsNoCase(line_, "front contact") || ContainsNoCase(line_, "spectrumfile") ||
             ContainsNoCase(line_, "working point"))
             return;
-        bool consumed = false;
-        if (BeginsWithNoCase(line_, "layer")) {
-            LayerSection();
-            consumed = true;
-        }
+        const long linesBefore = linesRead_;
+        if (BeginsWithNoCase(line_, "layer")) LayerSection();
         const bool haveLayer = cell_.numberOfLayers > 0;
-        if (haveLayer && ContainsNoCase(line_, "srhrecombination")) {
-            BulkDefects();
-            consumed = true;
-        }
-        if (haveLayer && ContainsNoCase(line_, "Metastable properties")) {
-            Metastable();
-            consumed = true;
-        }
-        if (haveLayer && BeginsWithNoCase(line_, "interface properties")) {
-            InterfaceProperties();
-            consumed = true;
-        }
-        if (haveLayer && ContainsNoCase(line_, "interface recombination")) {
-            InterfaceRecombination();
-            consumed = true;
-        }
+        if (haveLayer && ContainsNoCase(line_, "srhrecombination")) BulkDefects();
+        if (haveLayer && ContainsNoCase(line_, "Metastable properties")) Metastable();
+        if (haveLayer && BeginsWithNoCase(line_, "interface properties")) InterfaceProperties();
+        if (haveLayer && ContainsNoCase(line_, "interface recombination")) InterfaceRecombination();
         if (cell_.numberOfLayers == 0)
             Fail("The def-file holds no \"layer\" line before this line; a device needs at least one layer.");
         // A line that ends a section but opens none (such as "interface properties" that does
-        // not stand at the start of its line) is passed over, so the loop always moves on.
-        if (!consumed) Next();
+        // not stand at the start of its line, or one that holds the words of two sections) is
+        // passed over, so every pass moves on by at least one line.
+        if (linesRead_ == linesBefore) Next();
     }
 }
 

@@ -155,6 +155,9 @@ TEST_F(ReaderTest, AMisplacedInterfaceLineIsPassedOver) {
     ASSERT_EQ(Read(kHead + kLayer + " interface properties\ninterfacename : lost\n" + kLayer + kTail), 1);
     EXPECT_EQ(out_.cellParas.numberOfLayers, 2);
     EXPECT_EQ(out_.cellParas.interface[0].interfacename, "");
+    // A line that holds the words of a section and of its end opens nothing either.
+    ASSERT_EQ(Read(kHead + kLayer + "srhrecombination and interface properties\n" + kLayer + kTail), 1);
+    EXPECT_EQ(out_.cellParas.layer[0].srhteller, 0);
 }
 
 TEST_F(ReaderTest, EndOfFileInTheWorkingPoint) {

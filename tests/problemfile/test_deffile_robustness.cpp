@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -110,6 +111,19 @@ TEST_F(Robustness, DamagedFilesEndCleanly) {
             l.insert(l.begin() + static_cast<long>(at), 1 + pick(12), line);
             Check(JoinLines(l), "repeated");
         }
+        // Lines made of the words that open and end sections, in any combination.
+        const char* words[] = {"layer", "srhrecombination", "next", "Metastable properties", "interface properties",
+                               "interface recombination", "front contact", "spectrumfile", "working point",
+                               "back contact", "convergence", "name", " interface properties", "Nt(x) :"};
+        for (int k = 0; k < 40; ++k) {
+            std::vector<std::string> l = lines;
+            for (int w = 0; w < 1 + k % 4; ++w) {
+                std::string made = words[pick(std::size(words))];
+                if (k % 2) made += std::string(" ") + words[pick(std::size(words))];
+                l.insert(l.begin() + static_cast<long>(pick(l.size())), made);
+            }
+            Check(JoinLines(l), "section words");
+        }
         // Bytes changed.
         for (int k = 0; k < 100; ++k) {
             std::string s = source;
@@ -117,7 +131,7 @@ TEST_F(Robustness, DamagedFilesEndCleanly) {
             Check(s, "bytes changed");
         }
     }
-    EXPECT_EQ(cases_, 500);
+    EXPECT_EQ(cases_, 580);
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+// Loading a problem definition file, starting a new problem, and the information popup.
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "app/panels.h"
+#include "model/conversion.h"
+#include "model/errors.h"
+#include "model/filekinds.h"
+#include "model/parameters.h"
+#include "model/records.h"
+#include "model/remarks.h"
+#include "model/workpoint.h"
+#include "physics/flatband.h"
+#include "platform/ui.h"
+#include "platform/util.h"
+#include "problemfile/deffile.h"
+#include "problemfile/lifecycle.h"
+#include "problemfile/problem_globals.h"
+
+ProblemLifecycleHooks problemLifecycleHooks;
+
+namespace {
+
+// The controls that only make sense once the problem has been solved, in the order in which
+// they are dimmed.
+struct SolvedProblemControl {
+    int* panel;
+    int control;
+};
+const SolvedProblemControl kSolvedProblemControls[] = {
+    {&ebpanelhandle, 43},  {&ivpanelhandle, 38}, {&cvpanelhandle, 19},         {&cfpanelhandle, 16},
+    {&qepanelhandle, 12},  {&acpanelhandle, 27}, {&actiepanelhandle, 63},      {&generationpanelhandle, 29},
+    {&ivpanelhandle, 36},  {&cvpanelhandle, 17}, {&cfpanelhandle, 14},         {&qepanelhandle, 10},
+    {&acpanelhandle, 25},  {&actiepanelhandle, 58},
+};
+
+void InvalidateSolutions() {
+    if (problemLifecycleHooks.solutionsInvalidated) problemLifecycleHooks.solutionsInvalidated();
+}
+
+void DimLightSources(int mode, int panel) {
+    if (problemLifecycleHooks.dimLightSourceBlocks) problemLifecycleHooks.dimLightSourceBlocks(mode, panel);
+}
+
+}  // namespace
+
+void DimControlsOfSolvedProblem() {
+    // A panel whose control is not made yet is passed over; the model reports it and nothing else.
+    for (const SolvedProblemControl& c : kSolvedProblemControls)
+        SetCtrlAttribute(*c.panel, c.control, CtrlAttr::Dimmed, 1);
+}
+
+int Laad_data_uit_file(int, int, int event, void* callbackData, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+
+    const std::string defFolder = MakePathname(GetProjectDir(), VORNAKindFolder(FILEKIND_DEF));
+    std::string path;
+    const bool named = callbackData != nullptr;
+    if (!named) {
+        int chosen = FileSelectPopup(defFolder, "*.def", "", "Select a def-file with a VORNA problem",
+                                     VAL_LOAD_BUTTON, 0, 1, 1, 0, &path);
+        if (chosen != VAL_EXISTING_FILE_SELECTED) return 0;
+    } else {
+        const std::string given = static_cast<const char*>(callbackData);
+        // A name whose completed path would not fit is reported by the completion itself.
+        if (CheckVORNAPaths(&path, nullptr, given, FILEKIND_DEF) != 0) return 0;
+        long long size = 0;
+        if (GetFileSize(ToPlatformPath(path), size) != kFileOk) {
+            VORNAErrorMessage("Def file could not be loaded", path);
+            return 0;
+        }
+    }
+
+    if (lees_structuurfile(path, parameterset1) != DEFFILE_READ_OK) return 0;
+
+    CellParameters& cell = parameterset1.cellParas;
+    // The reader refuses a file with more layers than a cell holds; guard the indices anyway.
+    const int n = std::clamp(cell.numberOfLayers, 0, MAX_LAYERS);
+    if (named && n >= 1) {
+        CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16);
+        CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[n - 1], 16);
+    }
+
+    parameterset1_to_2(zonnecel, parameterset1);
+    if (problemLifecycleHooks.initialiseBlueButton) problemLifecycleHooks.initialiseBlueButton();
+
+    current_cell = zonnecel;
+    for (int i = 0; i < n; ++i) {
+        current_layers[i] = zonnecel.layer[i];
+        if (i < n - 1) current_interfaces[i] = zonnecel.interface[i];
+    }
+    if (problemLifecycleHooks.prepareCelldefPanel) problemLifecycleHooks.prepareCelldefPanel(current_cell);
+
+    if (IPV_Mode == 1) {
+        Generation_Mode = 0;
+        if (problemLifecycleHooks.setSecondGenerationMode) problemLifecycleHooks.setSecondGenerationMode(0);
+        DimLightSources(0, actiepanelhandle);
+        DimLightSources(0, secondwppanelhandle);
+    }
+
+    DimControlsOfSolvedProblem();
+
+    wp.problemname = path;
+    parameterset1.problempath = path;
+    parameterset1.problemname = SplitPath(ToPlatformPath(path)).name;
+    ResetTextBox(actiepanelhandle, 32, parameterset1.problemname);
+    ProcessDrawEvents();
+
+    InvalidateSolutions();
+    NumberOfFilesNotFound = 0;
+    AllFilesFound = 1;
+    return 0;
+}
+
+int CreateNewProblem(int, int, int event, void*, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+
+    // Records are values: the edit copy and the editors' buffers hold arrays of their own, so
+    // releasing the committed cell's arrays cannot pull storage from under an open editor.
+    FreeCellDefinition(zonnecel);
+    InitialiseParameterset2(zonnecel);
+    if (problemLifecycleHooks.initialiseBlueButton) problemLifecycleHooks.initialiseBlueButton();
+    current_cell = zonnecel;
+    if (problemLifecycleHooks.prepareCelldefPanel) problemLifecycleHooks.prepareCelldefPanel(zonnecel);
+    InitializeRemarks(NEW_PROBLEM_NAME);
+    DimControlsOfSolvedProblem();
+    InvalidateSolutions();
+    Generation_Mode = 0;
+    SetCtrlVal(actiepanelhandle, 34, Generation_Mode);
+    DimLightSources(Generation_Mode, actiepanelhandle);
+    DimLightSources(Generation_Mode, secondwppanelhandle);
+    IPV_Mode = 0;
+    return 0;
+}
+
+int Informatie(int, int, int event, void*, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    InstallPopup(infopanelhandle);
+    for (;;) {
+        int panel = 0;
+        int control = 0;
+        // A wait that nothing can answer ends the popup as its close control would.
+        if (GetUserEvent(1, &panel, &control) < 0) break;
+        if (panel == infopanelhandle && control == 2) break;
+    }
+    RemovePopup(infopanelhandle);
+    return 0;
+}
