@@ -1,0 +1,509 @@
+#include "gui/frontend.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QImage>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <qcustomplot.h>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "gui/frontend_views.h"
+#include "gui/graphview.h"
+#include "gui/layout.h"
+#include "gui/views.h"
+#include "platform/ui.h"
+
+namespace gui {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+void ClosedByUser(int panel);
+
+// ---------------------------------------------------------------------------------------------------------
+// The window of one panel: a scroll area over the panel's drawing area, on which the control boxes sit
+// where the layout put them.
+
+class PanelWindow : public QWidget {
+public:
+    explicit PanelWindow(int panel) : QWidget(nullptr, Qt::Window), panel_(panel) {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        scroll_ = new QScrollArea(this);
+        scroll_->setFrameShape(QFrame::NoFrame);
+        outer->addWidget(scroll_);
+        content_ = new QWidget;
+        content_->setObjectName(QStringLiteral("panel_content"));
+        content_->setAutoFillBackground(true);
+
+        std::vector<int> ids = GetPanelControls(panel);
+        std::vector<LayoutItem> items;
+        for (int id : ids) {
+            LayoutItem it;
+            it.kind = GetCtrlKind(panel, id);
+            GetCtrlAttribute(panel, id, CtrlAttr::Top, &it.top);
+            GetCtrlAttribute(panel, id, CtrlAttr::Left, &it.left);
+            GetCtrlAttribute(panel, id, CtrlAttr::Width, &it.width);
+            GetCtrlAttribute(panel, id, CtrlAttr::Height, &it.height);
+            // The model reads 0 for a position never given: a control at the very corner is laid out.
+            it.positioned = it.top > 0 || it.left > 0;
+            int maxLength = 0;
+            GetCtrlAttribute(panel, id, CtrlAttr::MaxEntryLength, &maxLength);
+            it.wide = maxLength > 40;
+            items.push_back(it);
+        }
+        int width = 600, height = 400;
+        GetPanelAttribute(panel, PanelAttr::Width, &width);
+        GetPanelAttribute(panel, PanelAttr::Height, &height);
+        LayoutResult placed = LayOutControls(items, width, height);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            ControlView* view = MakeControlView(panel, ids[i], content_);
+            const Rect& r = placed.rects[i];
+            view->box()->setGeometry(r.left, r.top, r.width, r.height);
+            views_[ids[i]] = view;
+            order_.push_back(view);
+        }
+        content_->setFixedSize(placed.width, placed.height);
+        scroll_->setWidget(content_);
+
+        QSize want(placed.width + 2, placed.height + 2);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect avail = screen->availableGeometry();
+            want = want.boundedTo(QSize(avail.width() - 40, avail.height() - 80));
+        }
+        resize(want);
+        refresh();
+    }
+
+    int panel() const { return panel_; }
+    QWidget* content() const { return content_; }
+    ControlView* view(int control) const {
+        auto it = views_.find(control);
+        return it == views_.end() ? nullptr : it->second;
+    }
+
+    void refresh() {
+        std::string title;
+        GetPanelAttribute(panel_, PanelAttr::Title, &title);
+        if (windowTitle() != Q(title)) setWindowTitle(Q(title));
+        int back = VAL_LT_GRAY, dimmed = 0;
+        GetPanelAttribute(panel_, PanelAttr::BackColor, &back);
+        GetPanelAttribute(panel_, PanelAttr::Dimmed, &dimmed);
+        QPalette pal = content_->palette();
+        if (pal.color(QPalette::Window) != ToQColor(back)) {
+            pal.setColor(QPalette::Window, ToQColor(back));
+            content_->setPalette(pal);
+        }
+        content_->setEnabled(dimmed == 0);
+        for (ControlView* v : order_) v->refresh();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        // The model decides whether the panel goes: the window stays until the model hides it.
+        event->ignore();
+        QTimer::singleShot(0, [p = panel_] { ClosedByUser(p); });
+    }
+
+private:
+    int panel_;
+    QScrollArea* scroll_;
+    QWidget* content_;
+    std::map<int, ControlView*> views_;
+    std::vector<ControlView*> order_;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Front-end state
+
+struct State {
+    bool started = false;
+    bool closing = false;
+    bool syncing = false;
+    QApplication* ownApp = nullptr;
+    std::map<int, QPointer<PanelWindow>> windows;
+    QPointer<QTimer> timer;
+    std::vector<QEventLoop*> loops;
+    std::string printFile;
+    QPointer<QPlainTextEdit> stdoutWindow;
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+bool Headless() {
+    QString p = QGuiApplication::platformName();
+    return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
+}
+
+PanelWindow* WindowFor(int panel, bool create) {
+    if (!PanelExists(panel)) return nullptr;
+    auto it = S().windows.find(panel);
+    if (it != S().windows.end() && it->second) return it->second;
+    if (!create) return nullptr;
+    auto* w = new PanelWindow(panel);
+    S().windows[panel] = w;
+    return w;
+}
+
+bool AnyPanelVisible() {
+    for (int p = GetFirstPanel(); p > 0; p = GetNextPanel(p)) {
+        int visible = 0;
+        GetPanelAttribute(p, PanelAttr::Visible, &visible);
+        if (visible) return true;
+    }
+    return false;
+}
+
+// Shows, hides, refreshes and discards windows so that they match the model.
+void Sync() {
+    State& s = S();
+    if (!s.started || s.syncing) return;
+    s.syncing = true;
+    std::set<int> alive;
+    for (int p = GetFirstPanel(); p > 0; p = GetNextPanel(p)) {
+        alive.insert(p);
+        int visible = 0, popup = 0;
+        GetPanelAttribute(p, PanelAttr::Visible, &visible);
+        GetPanelAttribute(p, PanelAttr::IsPopup, &popup);
+        PanelWindow* w = WindowFor(p, visible != 0);
+        if (!w) continue;
+        if (!visible) {
+            if (w->isVisible()) w->hide();
+            continue;
+        }
+        w->refresh();
+        Qt::WindowModality modality = popup ? Qt::ApplicationModal : Qt::NonModal;
+        if (w->isVisible() && w->windowModality() != modality) w->hide();   // modality is set while hidden
+        if (!w->isVisible()) {
+            w->setWindowModality(modality);
+            int top = VAL_AUTO_CENTER, left = VAL_AUTO_CENTER;
+            GetPanelAttribute(p, PanelAttr::Top, &top);
+            GetPanelAttribute(p, PanelAttr::Left, &left);
+            if (top != VAL_AUTO_CENTER && left != VAL_AUTO_CENTER && top >= 0 && left >= 0) w->move(left, top);
+            w->show();
+            w->raise();
+            w->activateWindow();
+        }
+    }
+    for (auto it = s.windows.begin(); it != s.windows.end();) {
+        if (alive.count(it->first) && it->second) {
+            ++it;
+            continue;
+        }
+        if (it->second) {
+            it->second->hide();
+            it->second->deleteLater();   // a callback of one of its controls may still be on the stack
+        }
+        it = s.windows.erase(it);
+    }
+    s.syncing = false;
+}
+
+void ClosedByUser(int panel) {
+    if (!PanelExists(panel)) return;
+    std::string callback;
+    GetPanelAttribute(panel, PanelAttr::CallbackName, &callback);
+    int popup = 0;
+    GetPanelAttribute(panel, PanelAttr::IsPopup, &popup);
+    if (!callback.empty()) {
+        UserInput([panel] { return SimulatePanelEvent(panel, EVENT_CLOSE); });
+        return;
+    }
+    // Without a panel callback: a popup waits for its own buttons; another panel is hidden, and when no
+    // panel is left on the screen the user-interface loop ends.
+    if (popup) return;
+    UserInput([panel] {
+        HidePanel(panel);
+        if (!AnyPanelVisible()) QuitUserInterface(0);
+        return 0;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Hooks
+
+void ProcessDraw() {
+    if (S().closing) return;
+    Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+    SetKeyModifiers(mods & Qt::ShiftModifier, mods & Qt::ControlModifier);
+    Sync();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+int RunLoop() {
+    State& s = S();
+    if (s.closing) return 0;
+    Sync();
+    QEventLoop loop;
+    s.loops.push_back(&loop);
+    int r = loop.exec();
+    s.loops.pop_back();
+    return r;
+}
+
+void QuitLoop() {
+    if (!S().loops.empty()) S().loops.back()->quit();
+}
+
+// A modal wait: handle user input until the model has an event. Nothing on the screen means nothing can
+// answer, and the wait ends rather than hang.
+bool WaitForEvents() {
+    State& s = S();
+    if (s.closing) return false;
+    Sync();
+    if (!AnyPanelVisible()) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    return !s.closing;
+}
+
+QWidget* PictureSource(int panel, int control) {
+    PanelWindow* w = WindowFor(panel, true);
+    if (!w) return nullptr;
+    w->refresh();
+    if (control == -1) return w->content();
+    ControlView* v = w->view(control);
+    return v ? v->box() : nullptr;
+}
+
+// Brings a widget that may never have been shown to its laid-out state, so that it paints as displayed.
+void Prepare(QWidget* w) {
+    w->ensurePolished();
+    for (QWidget* child : w->findChildren<QWidget*>()) {
+        child->ensurePolished();
+        if (child->layout()) child->layout()->activate();
+    }
+    if (w->layout()) w->layout()->activate();
+    for (QCustomPlot* plot : w->findChildren<QCustomPlot*>()) plot->replot(QCustomPlot::rpImmediateRefresh);
+    if (auto* plot = qobject_cast<QCustomPlot*>(w)) plot->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+int SavePicture(int panel, int control, const std::string& path, PictureFormat format, int quality) {
+    QWidget* source = PictureSource(panel, control);
+    if (!source) return UIE_InvalidControl;
+    Prepare(source);
+    QImage image = source->grab().toImage();
+    if (image.isNull()) return UIE_Failure;
+    const char* kind = format == PictureFormat::Jpeg ? "JPG" : format == PictureFormat::Bmp ? "BMP" : "PNG";
+    int q = format == PictureFormat::Jpeg ? std::clamp(quality, 0, 100) : -1;
+    if (format != PictureFormat::Png) image = image.convertToFormat(QImage::Format_RGB32);
+    return image.save(Q(path), kind, q) ? 0 : UIE_FileError;
+}
+
+// The whole panel, scaled to fit the page and centred on it; landscape for a panel wider than tall.
+int Print(int panel) {
+    QWidget* content = PictureSource(panel, -1);
+    if (!content) return UIE_InvalidPanel;
+    Prepare(content);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(content->width() > content->height() ? QPageLayout::Landscape
+                                                                     : QPageLayout::Portrait);
+    if (!S().printFile.empty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(Q(S().printFile));
+    } else if (Headless()) {
+        std::cerr << "Printing needs the print dialog, and there is no display\n";
+        return UIE_NoFrontEnd;
+    } else {
+        QPrintDialog dialog(&printer, WindowFor(panel, false));
+        if (dialog.exec() != QDialog::Accepted) return UIE_Failure;
+    }
+    QPainter painter;
+    if (!painter.begin(&printer)) return UIE_FileError;
+    QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+    double scale = std::min(page.width() / content->width(), page.height() / content->height());
+    painter.translate((page.width() - content->width() * scale) / 2, (page.height() - content->height() * scale) / 2);
+    painter.scale(scale, scale);
+    content->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return painter.end() ? 0 : UIE_FileError;
+}
+
+void StdOutChanged(const std::string& appended, bool cleared) {
+    State& s = S();
+    if (!s.stdoutWindow) {
+        auto* w = new QPlainTextEdit;
+        w->setWindowTitle(QStringLiteral("Standard Input/Output"));
+        w->setReadOnly(true);
+        w->setLineWrapMode(QPlainTextEdit::NoWrap);
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        w->setFont(mono);
+        w->resize(720, 420);
+        s.stdoutWindow = w;
+    }
+    QPlainTextEdit* w = s.stdoutWindow;
+    if (cleared) {
+        w->clear();
+        return;
+    }
+    QTextCursor c = w->textCursor();
+    c.movePosition(QTextCursor::End);
+    c.insertText(Q(appended));
+    w->setTextCursor(c);
+    if (!w->isVisible()) w->show();
+}
+
+// The popups of the model as Qt dialogs, on a real display.
+PopupAnswer AskUser(const PopupRequest& r) {
+    PopupAnswer a;
+    QWidget* parent = QApplication::activeWindow();
+    switch (r.kind) {
+    case PopupKind::Message:
+        QMessageBox::information(parent, Q(r.title), Q(r.message));
+        break;
+    case PopupKind::Confirm:
+        a.result = QMessageBox::question(parent, Q(r.title), Q(r.message), QMessageBox::Yes | QMessageBox::No) ==
+                           QMessageBox::Yes ? 1 : 0;
+        break;
+    case PopupKind::FileSelect:
+    case PopupKind::MultiFileSelect: {
+        QString filter = r.defaultFileSpec.empty() ? QStringLiteral("All files (*)")
+                                                   : Q(r.defaultFileSpec) + QStringLiteral(";;All files (*)");
+        if (r.restrictExtension && !r.defaultFileSpec.empty()) filter = Q(r.defaultFileSpec);
+        QFileDialog::Options options;
+        if (!r.allowMakeDirectory) options |= QFileDialog::ReadOnly;
+        if (r.kind == PopupKind::MultiFileSelect) {
+            QStringList files = QFileDialog::getOpenFileNames(parent, Q(r.title), Q(r.defaultDirectory), filter,
+                                                              nullptr, options);
+            for (const QString& f : files) a.paths.push_back(f.toStdString());
+            a.result = static_cast<int>(a.paths.size());
+            break;
+        }
+        QString file = r.selectionType == 1
+                           ? QFileDialog::getSaveFileName(parent, Q(r.title), Q(r.defaultDirectory), filter, nullptr,
+                                                          options)
+                           : QFileDialog::getOpenFileName(parent, Q(r.title), Q(r.defaultDirectory), filter, nullptr,
+                                                          options);
+        if (!file.isEmpty()) {
+            a.paths.push_back(file.toStdString());
+            a.result = QFileInfo::exists(file) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
+        }
+        break;
+    }
+    case PopupKind::Prompt: {
+        bool ok = false;
+        QString t = QInputDialog::getText(parent, Q(r.title), Q(r.message), QLineEdit::Normal, QString(), &ok);
+        if (ok) a.text = t.toStdString();
+        break;
+    }
+    }
+    RefreshFrontEnd();
+    return a;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Access for tests
+
+QWidget* PanelWindowOf(int panel) { return WindowFor(panel, true); }
+QWidget* PanelContentOf(int panel) {
+    PanelWindow* w = WindowFor(panel, true);
+    return w ? w->content() : nullptr;
+}
+QWidget* ControlFieldOf(int panel, int control) {
+    PanelWindow* w = WindowFor(panel, true);
+    ControlView* v = w ? w->view(control) : nullptr;
+    return v ? v->field() : nullptr;
+}
+QWidget* ControlBoxOf(int panel, int control) {
+    PanelWindow* w = WindowFor(panel, true);
+    ControlView* v = w ? w->view(control) : nullptr;
+    return v ? v->box() : nullptr;
+}
+
+}  // namespace gui
+
+// ---------------------------------------------------------------------------------------------------------
+// Entry
+
+using namespace gui;
+
+bool FrontEndPossible() {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+int StartFrontEnd(int& argc, char** argv) {
+    State& s = S();
+    if (s.started) return 0;
+    if (!QApplication::instance()) {
+        if (!FrontEndPossible()) return -1;
+        s.ownApp = new QApplication(argc, argv);
+    }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return -1;
+    s.started = true;
+    s.closing = false;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+        S().closing = true;
+        for (QEventLoop* loop : S().loops) loop->quit();
+    });
+
+    FrontEndHooks hooks;
+    hooks.savePicture = SavePicture;
+    hooks.printPanel = Print;
+    hooks.processDrawEvents = ProcessDraw;
+    hooks.runUserInterface = RunLoop;
+    hooks.quitUserInterface = QuitLoop;
+    hooks.waitForEvents = WaitForEvents;
+    SetFrontEndHooks(hooks);
+    SetStdOutListener(StdOutChanged);
+    if (!Headless()) SetPopupResponder(AskUser);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        SetScreenSize(screen->geometry().width(), screen->geometry().height());
+
+    // Changes the model makes outside callbacks of user input (timers of the program, scripts) show within
+    // a tenth of a second.
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(100);
+    QObject::connect(timer, &QTimer::timeout, [] { Sync(); });
+    timer->start();
+    s.timer = timer;
+    Sync();
+    return 0;
+}
+
+void StopFrontEnd() {
+    State& s = S();
+    if (!s.started) return;
+    SetFrontEndHooks(FrontEndHooks{});
+    SetStdOutListener(nullptr);
+    if (!Headless()) SetPopupResponder(nullptr);
+    if (s.timer) delete s.timer.data();
+    for (auto& [panel, w] : s.windows)
+        if (w) delete w.data();
+    s.windows.clear();
+    if (s.stdoutWindow) delete s.stdoutWindow.data();
+    s.started = false;
+}
+
+void RefreshFrontEnd() { Sync(); }
+
+void SetPrintToFile(const std::string& pdfPath) { S().printFile = pdfPath; }

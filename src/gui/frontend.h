@@ -1,0 +1,31 @@
+// The Qt 6 front end of the user-interface model.
+//
+// The model (platform/ui.h) stays the truth: the front end shows each displayed panel as a window built
+// from the model (popups modal), refreshes the windows from the model on a short timer and at every
+// ProcessDrawEvents, and turns user input into the model's events through its user-input drivers, so a
+// callback runs exactly as it does for a script or a test. Pictures and printing of panels come from here,
+// also on Qt's offscreen platform. Nothing but the program's entry depends on this folder.
+#pragma once
+
+#include <string>
+
+// True when Qt can open windows here: a display (DISPLAY or WAYLAND_DISPLAY) or a platform named in
+// QT_QPA_PLATFORM (e.g. "offscreen").
+bool FrontEndPossible();
+
+// Creates the Qt application (unless one exists) and hands the model its front-end hooks: the event loop of
+// RunUserInterface, redraws at ProcessDrawEvents, pictures, printing, the standard output window and, on a
+// real display, the message, confirm, file and prompt popups. argc and argv must outlive the front end.
+// Returns 0, or -1 when Qt cannot start.
+int StartFrontEnd(int& argc, char** argv);
+
+// Takes the hooks back from the model and closes every window (the Qt application itself stays: there is
+// one per process).
+void StopFrontEnd();
+
+// Brings the windows in line with the model now (also done on a timer and at ProcessDrawEvents).
+void RefreshFrontEnd();
+
+// Printing without the print dialog, into this PDF file (runs without a display, tests). Empty: printing
+// asks with the print dialog.
+void SetPrintToFile(const std::string& pdfPath);

@@ -1,0 +1,17 @@
+// The widgets behind the panels, for the front end's own tests and for code that needs a panel's window.
+#pragma once
+
+class QWidget;
+
+namespace gui {
+
+// The window of a panel (built on demand, also for a hidden panel); nullptr for an unknown panel.
+QWidget* PanelWindowOf(int panel);
+// The panel's drawing area: what pictures and printing of the whole panel show.
+QWidget* PanelContentOf(int panel);
+// The widget the user operates for a control (line edit, button, combo box, plot, ...).
+QWidget* ControlFieldOf(int panel, int control);
+// The control's whole box: caption and field (what a picture of one control shows).
+QWidget* ControlBoxOf(int panel, int control);
+
+}  // namespace gui

@@ -1,0 +1,353 @@
+#include "gui/graphview.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <qcustomplot.h>
+#include <set>
+#include <vector>
+
+namespace gui {
+
+namespace {
+
+int PlotInt(int panel, int control, int plot, PlotAttr attr) {
+    int v = 0;
+    GetPlotAttribute(panel, control, plot, attr, &v);
+    return v;
+}
+
+QCPScatterStyle::ScatterShape PointShape(int pointStyle) {
+    // The point styles the program uses, from empty square (0) on; unknown styles become circles.
+    static const QCPScatterStyle::ScatterShape shapes[] = {
+        QCPScatterStyle::ssSquare,   QCPScatterStyle::ssSquare,     QCPScatterStyle::ssStar,
+        QCPScatterStyle::ssSquare,   QCPScatterStyle::ssSquare,     QCPScatterStyle::ssDiamond,
+        QCPScatterStyle::ssCrossSquare, QCPScatterStyle::ssPlusSquare, QCPScatterStyle::ssCross,
+        QCPScatterStyle::ssSquare,   QCPScatterStyle::ssDot,        QCPScatterStyle::ssCircle,
+        QCPScatterStyle::ssDisc,     QCPScatterStyle::ssDisc,       QCPScatterStyle::ssCircle,
+        QCPScatterStyle::ssPlus,     QCPScatterStyle::ssPlus,       QCPScatterStyle::ssPlus,
+        QCPScatterStyle::ssCross,    QCPScatterStyle::ssCross,      QCPScatterStyle::ssDiamond,
+        QCPScatterStyle::ssDiamond,  QCPScatterStyle::ssDiamond,    QCPScatterStyle::ssSquare,
+        QCPScatterStyle::ssNone};
+    if (pointStyle >= 0 && pointStyle < static_cast<int>(std::size(shapes))) return shapes[pointStyle];
+    return QCPScatterStyle::ssCircle;
+}
+
+bool SolidPoint(int pointStyle) { return pointStyle == 1 || pointStyle == 4 || pointStyle == 9; }
+
+Qt::PenStyle LineStyle(int lineStyle) {
+    switch (lineStyle) {
+    case 1: return Qt::DashLine;
+    case 2: return Qt::DotLine;
+    case 3: return Qt::DashDotLine;
+    case 4: return Qt::DashDotDotLine;
+    default: return Qt::SolidLine;
+    }
+}
+
+// Plot styles: 1 connects points and marks them, 2 marks them only, 5 and 7 are fat lines, the rest thin.
+bool DrawsLine(int plotStyle) { return plotStyle != 2; }
+bool DrawsPoints(int plotStyle) { return plotStyle == 1 || plotStyle == 2; }
+double LineWidthOf(int plotStyle, int lineWidth) {
+    if (lineWidth > 0) return lineWidth;
+    return plotStyle == 5 || plotStyle == 7 ? 2.5 : 1.0;
+}
+
+// A log axis shows only positive values: a range that is not keeps its upper end and spans six decades.
+void SafeLogRange(double* lo, double* hi) {
+    if (*hi <= 0) *hi = 1;
+    if (*lo <= 0 || *lo >= *hi) *lo = *hi * 1e-6;
+}
+
+}  // namespace
+
+GraphView::GraphView(int panel, int control, QWidget* parent) : ControlView(panel, control, CtrlKind::Graph, parent) {
+    plot_ = new QCustomPlot(box_);
+    plot_->setMinimumSize(120, 90);
+    plot_->setAutoAddPlottableToLegend(false);
+    plot_->legend->setVisible(false);
+    QFont legendFont = plot_->font();
+    legendFont.setPointSizeF(std::max(6.0, legendFont.pointSizeF() - 1));
+    plot_->legend->setFont(legendFont);
+    setField(plot_, false);
+    if (caption_) {
+        caption_->setAlignment(Qt::AlignHCenter);
+        QFont f = caption_->font();
+        f.setBold(true);
+        caption_->setFont(f);
+    }
+    connect(plot_, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) { pressed(e); });
+    connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent* e) { doubleClicked(e); });
+}
+
+void GraphView::applyOperable(bool enabled, bool indicator) { operable_ = enabled && !indicator; }
+
+void GraphView::addPlot(int handle) {
+    Shown s;
+    GetPlotKind(panel_, control_, handle, &s.kind);
+    std::vector<double> x, y;
+    GetPlotData(panel_, control_, handle, &x, &y);
+    switch (s.kind) {
+    case PlotKind::XY:
+    case PlotKind::Point: {
+        // A curve keeps the order of its points (loops and Nyquist plots are not sorted by x).
+        auto* curve = new QCPCurve(plot_->xAxis, plot_->yAxis);
+        QVector<double> keys(x.begin(), x.end()), values(y.begin(), y.end());
+        curve->setData(keys, values);
+        s.plottable = curve;
+        break;
+    }
+    case PlotKind::Text: {
+        auto* t = new QCPItemText(plot_);
+        t->position->setCoords(x.empty() ? 0 : x[0], y.empty() ? 0 : y[0]);
+        std::string text;
+        GetPlotText(panel_, control_, handle, &text);
+        t->setText(QString::fromStdString(text));
+        t->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        s.item = t;
+        break;
+    }
+    case PlotKind::Line: {
+        auto* l = new QCPItemLine(plot_);
+        l->start->setCoords(x.at(0), y.at(0));
+        l->end->setCoords(x.at(1), y.at(1));
+        s.item = l;
+        break;
+    }
+    case PlotKind::Rectangle: {
+        auto* r = new QCPItemRect(plot_);
+        r->topLeft->setCoords(x.at(0), y.at(0));
+        r->bottomRight->setCoords(x.at(1), y.at(1));
+        s.item = r;
+        break;
+    }
+    case PlotKind::Oval: {
+        auto* o = new QCPItemEllipse(plot_);
+        o->topLeft->setCoords(x.at(0), y.at(0));
+        o->bottomRight->setCoords(x.at(1), y.at(1));
+        s.item = o;
+        break;
+    }
+    }
+    shown_[handle] = s;
+}
+
+void GraphView::applyStyle(int handle, Shown& s) {
+    const int colour = PlotInt(panel_, control_, handle, PlotAttr::Color);
+    const int visible = PlotInt(panel_, control_, handle, PlotAttr::Visible);
+    const int plotStyle = PlotInt(panel_, control_, handle, PlotAttr::PlotStyle);
+    const int pointStyle = PlotInt(panel_, control_, handle, PlotAttr::PointStyle);
+    const int lineStyle = PlotInt(panel_, control_, handle, PlotAttr::LineStyle);
+    const int lineWidth = PlotInt(panel_, control_, handle, PlotAttr::LineWidth);
+    const int fill = PlotInt(panel_, control_, handle, PlotAttr::FillColor);
+    std::string legend;
+    GetPlotAttribute(panel_, control_, handle, PlotAttr::LegendText, &legend);
+    std::string style = std::to_string(colour) + ',' + std::to_string(visible) + ',' + std::to_string(plotStyle) +
+                        ',' + std::to_string(pointStyle) + ',' + std::to_string(lineStyle) + ',' +
+                        std::to_string(lineWidth) + ',' + std::to_string(fill) + ',' + legend;
+    if (style == s.style) return;
+    s.style = style;
+
+    QPen pen(ToQColor(colour));
+    pen.setStyle(LineStyle(lineStyle));
+    pen.setWidthF(LineWidthOf(plotStyle, lineWidth));
+    QBrush fillBrush = fill == VAL_TRANSPARENT || fill == 0 ? QBrush(Qt::NoBrush) : QBrush(ToQColor(fill));
+    if (auto* curve = qobject_cast<QCPCurve*>(s.plottable)) {
+        curve->setPen(pen);
+        bool points = s.kind == PlotKind::Point || DrawsPoints(plotStyle);
+        curve->setLineStyle(s.kind == PlotKind::XY && DrawsLine(plotStyle) ? QCPCurve::lsLine : QCPCurve::lsNone);
+        if (points) {
+            QCPScatterStyle ss(PointShape(pointStyle), 6);
+            ss.setPen(QPen(ToQColor(colour)));
+            if (SolidPoint(pointStyle)) ss.setBrush(ToQColor(colour));
+            curve->setScatterStyle(ss);
+        } else {
+            curve->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+        }
+        curve->setVisible(visible != 0);
+        curve->setName(QString::fromStdString(legend));
+        if (legend.empty()) curve->removeFromLegend();
+        else if (!plot_->legend->hasItemWithPlottable(curve)) curve->addToLegend();
+    } else if (auto* t = dynamic_cast<QCPItemText*>(s.item)) {
+        t->setColor(ToQColor(colour));
+        t->setBrush(fillBrush);
+    } else if (auto* l = dynamic_cast<QCPItemLine*>(s.item)) {
+        l->setPen(pen);
+    } else if (auto* r = dynamic_cast<QCPItemRect*>(s.item)) {
+        r->setPen(pen);
+        r->setBrush(fillBrush);
+    } else if (auto* o = dynamic_cast<QCPItemEllipse*>(s.item)) {
+        o->setPen(pen);
+        o->setBrush(fillBrush);
+    }
+    if (s.item) s.item->setVisible(visible != 0);
+}
+
+// Axis names, scales, ranges, colours, legend and cursor. Returns whether anything changed.
+bool GraphView::refreshAxes() {
+    std::string names[2];
+    int map[2] = {0, 0}, scaling[2] = {0, 0};
+    double lo[2] = {0, 0}, hi[2] = {0, 0};
+    for (int a = 0; a < 2; ++a) {
+        Axis axis = a == 0 ? Axis::X : Axis::Y;
+        GetAxisName(panel_, control_, axis, &names[a]);
+        GetAxisMapMode(panel_, control_, axis, &map[a]);
+        GetAxisScalingMode(panel_, control_, axis, &scaling[a], &lo[a], &hi[a]);
+    }
+    int cursorPlot = -1, cursorIndex = -1;
+    double cx = 0, cy = 0;
+    GetGraphCursorIndex(panel_, control_, 1, &cursorPlot, &cursorIndex);
+    GetGraphCursor(panel_, control_, 1, &cx, &cy);
+    int graphBack = intAttr(CtrlAttr::GraphBackColor), plotBack = intAttr(CtrlAttr::PlotBgColor);
+    int legend = intAttr(CtrlAttr::LegendVisible);
+    std::string sig;
+    for (int a = 0; a < 2; ++a)
+        sig += names[a] + '\x1f' + std::to_string(map[a]) + ',' + std::to_string(scaling[a]) + ',' +
+               std::to_string(lo[a]) + ',' + std::to_string(hi[a]) + ';';
+    sig += std::to_string(cursorPlot) + ',' + std::to_string(cursorIndex) + ',' + std::to_string(cx) + ',' +
+           std::to_string(cy) + ',' + std::to_string(graphBack) + ',' + std::to_string(plotBack) + ',' +
+           std::to_string(legend);
+    if (sig == axes_) return false;
+    axes_ = sig;
+
+    QCPAxis* axes[2] = {plot_->xAxis, plot_->yAxis};
+    for (int a = 0; a < 2; ++a) {
+        axes[a]->setLabel(QString::fromStdString(names[a]));
+        bool log = map[a] == VAL_LOG;
+        if (log && axes[a]->scaleType() != QCPAxis::stLogarithmic) {
+            axes[a]->setScaleType(QCPAxis::stLogarithmic);
+            axes[a]->setTicker(QSharedPointer<QCPAxisTickerLog>(new QCPAxisTickerLog));
+            axes[a]->setNumberFormat(QStringLiteral("eb"));
+            axes[a]->setNumberPrecision(0);
+        } else if (!log && axes[a]->scaleType() != QCPAxis::stLinear) {
+            axes[a]->setScaleType(QCPAxis::stLinear);
+            axes[a]->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
+            axes[a]->setNumberFormat(QStringLiteral("gb"));
+            axes[a]->setNumberPrecision(6);
+        }
+    }
+    // Colours: the graph's frame and the plot area; 0 means the model never set them (white).
+    plot_->setBackground(QBrush(graphBack ? ToQColor(graphBack) : QColor(Qt::white)));
+    plot_->axisRect()->setBackground(QBrush(plotBack ? ToQColor(plotBack) : QColor(Qt::white)));
+    plot_->legend->setVisible(legend != 0);
+
+    if (cursorPlot > 0) {
+        if (!cursorX_) {
+            cursorX_ = new QCPItemStraightLine(plot_);
+            cursorY_ = new QCPItemStraightLine(plot_);
+            QPen pen(Qt::darkGray, 1, Qt::DashLine);
+            cursorX_->setPen(pen);
+            cursorY_->setPen(pen);
+        }
+        cursorX_->point1->setCoords(cx, 0);
+        cursorX_->point2->setCoords(cx, 1);
+        cursorY_->point1->setCoords(0, cy);
+        cursorY_->point2->setCoords(1, cy);
+        cursorX_->setVisible(true);
+        cursorY_->setVisible(true);
+    } else if (cursorX_) {
+        cursorX_->setVisible(false);
+        cursorY_->setVisible(false);
+    }
+    return true;
+}
+
+void GraphView::refreshValue() {
+    std::vector<int> handles;
+    GetGraphPlots(panel_, control_, &handles);
+    bool changed = false;
+    std::set<int> present(handles.begin(), handles.end());
+    for (auto it = shown_.begin(); it != shown_.end();) {
+        if (present.count(it->first)) {
+            ++it;
+            continue;
+        }
+        if (it->second.plottable) plot_->removePlottable(it->second.plottable);
+        if (it->second.item) plot_->removeItem(it->second.item);
+        it = shown_.erase(it);
+        changed = true;
+    }
+    for (int h : handles) {
+        if (!shown_.count(h)) {
+            addPlot(h);
+            changed = true;
+        }
+        std::string before = shown_[h].style;
+        applyStyle(h, shown_[h]);
+        changed = changed || before != shown_[h].style;
+    }
+    changed = refreshAxes() || changed;
+    if (!changed) return;
+
+    QCPAxis* axes[2] = {plot_->xAxis, plot_->yAxis};
+    for (int a = 0; a < 2; ++a) {
+        int scaling = VAL_AUTOSCALE;
+        double lo = 0, hi = 0;
+        GetAxisScalingMode(panel_, control_, a == 0 ? Axis::X : Axis::Y, &scaling, &lo, &hi);
+        bool log = axes[a]->scaleType() == QCPAxis::stLogarithmic;
+        if (scaling == VAL_MANUAL) {
+            if (log) SafeLogRange(&lo, &hi);
+            axes[a]->setRange(lo, hi);
+            continue;
+        }
+        bool any = false;
+        for (int i = 0; i < plot_->plottableCount(); ++i) {
+            QCPAbstractPlottable* p = plot_->plottable(i);
+            any = any || (p->visible() && p->interface1D() && p->interface1D()->dataCount() > 0);
+        }
+        if (any) {
+            axes[a]->rescale(true);
+            QCPRange r = axes[a]->range();
+            if (r.size() == 0) axes[a]->setRange(r.lower - (r.lower == 0 ? 1 : std::abs(r.lower) * 0.1),
+                                                 r.upper + (r.upper == 0 ? 1 : std::abs(r.upper) * 0.1));
+            else if (!log) axes[a]->scaleRange(1.04, axes[a]->range().center());
+        } else {
+            if (log) SafeLogRange(&lo, &hi);
+            if (lo < hi) axes[a]->setRange(lo, hi);
+        }
+    }
+    plot_->replot();
+}
+
+void GraphView::pressed(QMouseEvent* event) {
+    if (!operable_) return;
+    if (event->button() == Qt::RightButton) {
+        UserInput([this] { return SimulateEvent(panel_, control_, EVENT_RIGHT_CLICK); });
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    // The cursor goes to the point nearest to the click, over all shown curves.
+    const QPointF at = event->position();
+    int bestPlot = -1, bestIndex = -1;
+    double best = std::numeric_limits<double>::max();
+    for (const auto& [handle, s] : shown_) {
+        auto* curve = qobject_cast<QCPCurve*>(s.plottable);
+        if (!curve || !curve->visible()) continue;
+        int i = 0;
+        for (auto d = curve->data()->constBegin(); d != curve->data()->constEnd(); ++d, ++i) {
+            double px = plot_->xAxis->coordToPixel(d->key), py = plot_->yAxis->coordToPixel(d->value);
+            if (!std::isfinite(px) || !std::isfinite(py)) continue;
+            double dist = std::hypot(px - at.x(), py - at.y());
+            if (dist < best) {
+                best = dist;
+                bestPlot = handle;
+                bestIndex = i;
+            }
+        }
+    }
+    UserInput([&] {
+        int r = SimulateEvent(panel_, control_, EVENT_LEFT_CLICK);
+        if (r != 0 || bestPlot < 0) return r;
+        if (SetGraphCursorIndex(panel_, control_, 1, bestPlot, bestIndex) != 0) return r;
+        return SimulateCommit(panel_, control_);
+    });
+}
+
+void GraphView::doubleClicked(QMouseEvent* event) {
+    if (!operable_ || event->button() != Qt::LeftButton) return;
+    UserInput([this] { return SimulateEvent(panel_, control_, EVENT_LEFT_DOUBLE_CLICK); });
+}
+
+}  // namespace gui

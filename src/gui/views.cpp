@@ -1,0 +1,714 @@
+#include "gui/views.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <cmath>
+#include <vector>
+
+#include "gui/frontend.h"
+#include "gui/graphview.h"
+
+namespace gui {
+
+// ---------------------------------------------------------------------------------------------------------
+// Helpers
+
+QColor ToQColor(int rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+QString FormatNumber(double value, DataType type, int format, int precision) {
+    if (type == DataType::Int) {
+        long long v = std::llround(value);
+        if (format == FMT_HEX) return QStringLiteral("0x") + QString::number(v, 16).toUpper();
+        return QString::number(v);
+    }
+    if (!std::isfinite(value)) return QString::number(value);
+    switch (format) {
+    case FMT_SCIENTIFIC:
+    case FMT_ENGINEERING: return QString::number(value, 'e', std::clamp(precision, 0, 15));
+    case FMT_FLOATING: return QString::number(value, 'f', std::clamp(precision, 0, 15));
+    case FMT_DECIMAL: return QString::number(std::llround(value));
+    default: return QString::number(value, 'g', 8);
+    }
+}
+
+int UserInput(const std::function<int()>& input) {
+    Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
+    SetKeyModifiers(mods & Qt::ShiftModifier, mods & Qt::ControlModifier);
+    int r = input();
+    RefreshFrontEnd();
+    return r;
+}
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A value control changed by the user: the new value goes into the model as the user's, then the control
+// reports the change and the commit, in that order.
+void ValueChangedByUser(int panel, int control, const std::function<int()>& store) {
+    UserInput([&] {
+        if (store() < 0) return -1;
+        SimulateEvent(panel, control, EVENT_VAL_CHANGED);
+        return SimulateCommit(panel, control);
+    });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Base
+
+ControlView::ControlView(int panel, int control, CtrlKind kind, QWidget* parent)
+    : QObject(nullptr), panel_(panel), control_(control), kind_(kind) {
+    box_ = new QWidget(parent);
+    box_->setObjectName(QStringLiteral("ctrl_%1").arg(control));
+    setParent(box_);
+    layout_ = new QVBoxLayout(box_);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(2);
+}
+
+void ControlView::setField(QWidget* field, bool rightClick) {
+    field_ = field;
+    if (hasCaption()) {
+        caption_ = new QLabel(box_);
+        caption_->setTextFormat(Qt::PlainText);
+        layout_->addWidget(caption_);
+    }
+    layout_->addWidget(field_, 1);
+    if (rightClick) {
+        field_->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(field_, &QWidget::customContextMenuRequested, this, [this](const QPoint&) {
+            UserInput([this] { return SimulateEvent(panel_, control_, EVENT_RIGHT_CLICK); });
+        });
+    }
+}
+
+std::string ControlView::text(CtrlAttr attr) const {
+    std::string s;
+    GetCtrlAttribute(panel_, control_, attr, &s);
+    return s;
+}
+
+int ControlView::intAttr(CtrlAttr attr) const {
+    int v = 0;
+    GetCtrlAttribute(panel_, control_, attr, &v);
+    return v;
+}
+
+void ControlView::applyLabel(const QString& label) {
+    if (!caption_) return;
+    if (caption_->text() != label) caption_->setText(label);
+    caption_->setVisible(!label.isEmpty());
+    QPalette pal = caption_->palette();
+    QColor c = ToQColor(intAttr(CtrlAttr::LabelColor));
+    if (pal.color(QPalette::WindowText) != c) {
+        pal.setColor(QPalette::WindowText, c);
+        caption_->setPalette(pal);
+    }
+}
+
+void ControlView::applyOperable(bool enabled, bool indicator) {
+    if (field_) field_->setEnabled(enabled && !indicator);
+}
+
+void ControlView::refresh() {
+    if (!ControlExists(panel_, control_)) return;
+    updating_ = true;
+    bool visible = intAttr(CtrlAttr::Visible) != 0 && kind_ != CtrlKind::Timer;
+    if (box_->isVisibleTo(box_->parentWidget()) != visible) box_->setVisible(visible);
+    applyLabel(Q(text(CtrlAttr::LabelText)));
+    applyOperable(intAttr(CtrlAttr::Dimmed) == 0, intAttr(CtrlAttr::CtrlMode) == CTRL_MODE_INDICATOR);
+    refreshValue();
+    updating_ = false;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Numeric and string controls: a line edit, committed with Return or when it loses the focus.
+
+namespace {
+
+class LineView : public ControlView {
+public:
+    LineView(int panel, int control, CtrlKind kind, QWidget* parent) : ControlView(panel, control, kind, parent) {
+        edit_ = new QLineEdit(box_);
+        setField(edit_);
+        connect(edit_, &QLineEdit::editingFinished, this, [this] { commit(); });
+    }
+
+protected:
+    void applyOperable(bool enabled, bool indicator) override {
+        edit_->setEnabled(enabled);
+        edit_->setReadOnly(indicator);
+    }
+    void refreshValue() override {
+        if (edit_->hasFocus() && edit_->isModified()) return;   // the user is typing
+        QString shown = modelText();
+        if (edit_->text() != shown) {
+            edit_->setText(shown);
+            edit_->setCursorPosition(0);
+        }
+        edit_->setModified(false);
+        int maxLength = intAttr(CtrlAttr::MaxEntryLength);
+        edit_->setMaxLength(maxLength > 0 ? maxLength : 32767);
+    }
+
+private:
+    DataType type() const { return static_cast<DataType>(intAttr(CtrlAttr::DataTypeAttr)); }
+    QString modelText() const {
+        if (type() == DataType::String) {
+            std::string s;
+            GetCtrlVal(panel_, control_, &s);
+            return Q(s);
+        }
+        double v = 0;
+        GetCtrlVal(panel_, control_, &v);
+        return FormatNumber(v, type(), intAttr(CtrlAttr::Format), intAttr(CtrlAttr::Precision));
+    }
+    void commit() {
+        if (updating_ || !edit_->isModified()) return;
+        edit_->setModified(false);
+        QString t = edit_->text().trimmed();
+        if (t == modelText()) return;
+        DataType dt = type();
+        if (dt == DataType::String) {
+            std::string s = edit_->text().toStdString();
+            ValueChangedByUser(panel_, control_, [&] { return SetCtrlVal(panel_, control_, s); });
+            return;
+        }
+        bool ok = false;
+        double v = QLocale::c().toDouble(t, &ok);
+        if (!ok && t.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) v = t.mid(2).toLongLong(&ok, 16);
+        if (!ok || !std::isfinite(v)) {
+            refresh();   // not a number: the model's value comes back
+            return;
+        }
+        if (dt == DataType::Int) {
+            int iv = static_cast<int>(std::lround(std::clamp(v, -2147483648.0, 2147483647.0)));
+            ValueChangedByUser(panel_, control_, [&] { return SetCtrlVal(panel_, control_, iv); });
+        } else {
+            ValueChangedByUser(panel_, control_, [&] { return SetCtrlVal(panel_, control_, v); });
+        }
+    }
+    QLineEdit* edit_;
+};
+
+// Text message: the value is the text shown; without a value the label stands in.
+class TextMessageView : public ControlView {
+public:
+    TextMessageView(int panel, int control, QWidget* parent)
+        : ControlView(panel, control, CtrlKind::TextMessage, parent) {
+        label_ = new QLabel(box_);
+        label_->setTextFormat(Qt::PlainText);
+        label_->setWordWrap(true);
+        setField(label_);
+    }
+
+protected:
+    bool hasCaption() const override { return false; }
+    void applyOperable(bool enabled, bool) override { label_->setEnabled(enabled); }
+    void refreshValue() override {
+        std::string s;
+        if (GetCtrlVal(panel_, control_, &s) != 0 || s.empty()) {
+            double v = 0;
+            if (static_cast<DataType>(intAttr(CtrlAttr::DataTypeAttr)) != DataType::String &&
+                GetCtrlVal(panel_, control_, &v) == 0)
+                s = FormatNumber(v, static_cast<DataType>(intAttr(CtrlAttr::DataTypeAttr)), intAttr(CtrlAttr::Format),
+                                 intAttr(CtrlAttr::Precision)).toStdString();
+            else
+                s = text(CtrlAttr::LabelText);
+        }
+        if (label_->text() != Q(s)) label_->setText(Q(s));
+        QPalette pal = label_->palette();
+        pal.setColor(QPalette::WindowText, ToQColor(intAttr(CtrlAttr::TextColor)));
+        label_->setPalette(pal);
+    }
+
+private:
+    QLabel* label_;
+};
+
+// Text box: several lines; the user's text is committed when the box loses the focus.
+class TextBoxView : public ControlView {
+public:
+    TextBoxView(int panel, int control, QWidget* parent) : ControlView(panel, control, CtrlKind::TextBox, parent) {
+        edit_ = new QPlainTextEdit(box_);
+        edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+        setField(edit_);
+        edit_->installEventFilter(this);
+    }
+
+protected:
+    void applyOperable(bool enabled, bool indicator) override {
+        edit_->setEnabled(enabled);
+        edit_->setReadOnly(indicator);
+    }
+    void refreshValue() override {
+        if (edit_->hasFocus() && edit_->document()->isModified()) return;
+        QString shown = modelText();
+        if (edit_->toPlainText() != shown) {
+            QScrollBar* bar = edit_->verticalScrollBar();
+            bool atEnd = bar->value() == bar->maximum();
+            edit_->setPlainText(shown);
+            if (atEnd) bar->setValue(bar->maximum());
+        }
+        edit_->document()->setModified(false);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == edit_ && event->type() == QEvent::FocusOut && !updating_ &&
+            edit_->document()->isModified()) {
+            edit_->document()->setModified(false);
+            std::string t = edit_->toPlainText().toStdString();
+            if (t != modelText().toStdString())
+                ValueChangedByUser(panel_, control_, [&] { return ResetTextBox(panel_, control_, t); });
+        }
+        return false;
+    }
+
+private:
+    QString modelText() const {
+        int n = 0;
+        GetNumTextBoxLines(panel_, control_, &n);
+        QStringList lines;
+        for (int i = 0; i < n; ++i) {
+            std::string line;
+            GetTextBoxLine(panel_, control_, i, &line);
+            lines << Q(line);
+        }
+        return lines.join('\n');
+    }
+    QPlainTextEdit* edit_;
+};
+
+// Command and picture buttons: a click is a commit.
+class ButtonView : public ControlView {
+public:
+    ButtonView(int panel, int control, CtrlKind kind, QWidget* parent) : ControlView(panel, control, kind, parent) {
+        button_ = new QPushButton(box_);
+        setField(button_);
+        connect(button_, &QPushButton::clicked, this, [this] {
+            if (!updating_) UserInput([this] { return SimulateCommit(panel_, control_); });
+        });
+    }
+
+protected:
+    bool hasCaption() const override { return false; }
+    void applyLabel(const QString& label) override {
+        QString t = label;
+        t.replace('&', QStringLiteral("&&"));
+        if (button_->text() != t) button_->setText(t);
+    }
+    void refreshValue() override {}
+
+private:
+    QPushButton* button_;
+};
+
+// Toggle buttons, check boxes and binary switches hold 0 or 1.
+class SwitchView : public ControlView {
+public:
+    SwitchView(int panel, int control, CtrlKind kind, QWidget* parent) : ControlView(panel, control, kind, parent) {
+        if (kind == CtrlKind::ToggleButton) {
+            auto* b = new QPushButton(box_);
+            b->setCheckable(true);
+            button_ = b;
+        } else {
+            button_ = new QCheckBox(box_);
+        }
+        setField(button_);
+        connect(button_, &QAbstractButton::clicked, this, [this](bool checked) {
+            if (updating_) return;
+            int v = checked ? 1 : 0;
+            ValueChangedByUser(panel_, control_, [&] { return SetCtrlVal(panel_, control_, v); });
+        });
+    }
+
+protected:
+    bool hasCaption() const override { return false; }
+    void applyLabel(const QString& label) override {
+        QString t = label;
+        t.replace('&', QStringLiteral("&&"));
+        if (button_->text() != t) button_->setText(t);
+    }
+    void refreshValue() override {
+        double v = 0;
+        GetCtrlVal(panel_, control_, &v);
+        bool on = v != 0;
+        if (button_->isChecked() != on) button_->setChecked(on);
+    }
+
+private:
+    QAbstractButton* button_;
+};
+
+// LED: a lamp in the on-colour, dark when off.
+class LedView : public ControlView {
+public:
+    LedView(int panel, int control, QWidget* parent) : ControlView(panel, control, CtrlKind::Led, parent) {
+        lamp_ = new QLabel(box_);
+        setField(lamp_);
+    }
+
+protected:
+    bool hasCaption() const override { return false; }
+    void applyLabel(const QString& label) override { label_ = label; }
+    void applyOperable(bool enabled, bool) override { lamp_->setEnabled(enabled); }
+    void refreshValue() override {
+        double v = 0;
+        GetCtrlVal(panel_, control_, &v);
+        int on = intAttr(CtrlAttr::BackColor);
+        QColor colour = v != 0 ? (on == VAL_WHITE ? QColor(0, 200, 0) : ToQColor(on)) : QColor(60, 60, 60);
+        QString key = label_ + colour.name();
+        if (key == shown_) return;
+        shown_ = key;
+        int h = std::max(lamp_->fontMetrics().height(), 14);
+        int textWidth = lamp_->fontMetrics().horizontalAdvance(label_);
+        QPixmap pm(h + 6 + textWidth + 2, h);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(colour);
+        p.setPen(Qt::black);
+        p.drawEllipse(1, 1, h - 2, h - 2);
+        p.setPen(lamp_->palette().color(QPalette::WindowText));
+        p.drawText(QRect(h + 6, 0, textWidth + 2, h), Qt::AlignVCenter | Qt::AlignLeft, label_);
+        p.end();
+        lamp_->setPixmap(pm);
+    }
+
+private:
+    QLabel* lamp_;
+    QString label_, shown_;
+};
+
+std::vector<QString> ListLabels(int panel, int control) {
+    int n = 0;
+    GetNumListItems(panel, control, &n);
+    std::vector<QString> labels;
+    for (int i = 0; i < n; ++i) {
+        std::string s;
+        GetLabelFromIndex(panel, control, i, &s);
+        labels.push_back(Q(s));
+    }
+    return labels;
+}
+
+// Ring: a drop-down list of its items.
+class RingView : public ControlView {
+public:
+    RingView(int panel, int control, QWidget* parent) : ControlView(panel, control, CtrlKind::Ring, parent) {
+        combo_ = new QComboBox(box_);
+        setField(combo_);
+        connect(combo_, &QComboBox::activated, this, [this](int index) {
+            if (updating_) return;
+            int current = -1;
+            GetCtrlIndex(panel_, control_, &current);
+            if (index == current) return;
+            ValueChangedByUser(panel_, control_, [&] { return SetCtrlIndex(panel_, control_, index); });
+        });
+    }
+
+protected:
+    void refreshValue() override {
+        if (combo_->view()->isVisible()) return;   // the list is open
+        std::vector<QString> labels = ListLabels(panel_, control_);
+        bool same = static_cast<int>(labels.size()) == combo_->count();
+        for (int i = 0; same && i < combo_->count(); ++i) same = combo_->itemText(i) == labels[i];
+        if (!same) {
+            combo_->clear();
+            for (const QString& l : labels) combo_->addItem(l);
+        }
+        int index = -1;
+        GetCtrlIndex(panel_, control_, &index);
+        if (combo_->currentIndex() != index) combo_->setCurrentIndex(index);
+    }
+
+private:
+    QComboBox* combo_;
+};
+
+// List box: selecting an item commits it; a double click is reported; check marks (shown once the model
+// checks an item) can be changed by the user.
+class ListView : public ControlView {
+public:
+    ListView(int panel, int control, QWidget* parent) : ControlView(panel, control, CtrlKind::ListBox, parent) {
+        list_ = new QListWidget(box_);
+        setField(list_);
+        connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+            if (updating_ || row < 0) return;
+            ValueChangedByUser(panel_, control_, [&] { return SetCtrlIndex(panel_, control_, row); });
+        });
+        connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+            int row = list_->row(item);
+            UserInput([&] { return SimulateEvent(panel_, control_, EVENT_LEFT_DOUBLE_CLICK, row); });
+        });
+        connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+            if (updating_) return;
+            int row = list_->row(item);
+            int checked = item->checkState() == Qt::Checked ? 1 : 0;
+            UserInput([&] {
+                CheckListItem(panel_, control_, row, checked);
+                return SimulateEvent(panel_, control_, EVENT_MARK_STATE_CHANGE, row);
+            });
+        });
+    }
+
+protected:
+    void refreshValue() override {
+        std::vector<QString> labels = ListLabels(panel_, control_);
+        std::vector<int> checks(labels.size(), 0);
+        bool anyChecked = checkable_;
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            IsListItemChecked(panel_, control_, static_cast<int>(i), &checks[i]);
+            anyChecked = anyChecked || checks[i];
+        }
+        checkable_ = anyChecked;
+        bool same = static_cast<int>(labels.size()) == list_->count();
+        for (int i = 0; same && i < list_->count(); ++i) same = list_->item(i)->text() == labels[i];
+        if (!same) {
+            list_->clear();
+            for (const QString& l : labels) list_->addItem(l);
+        }
+        for (int i = 0; i < list_->count(); ++i) {
+            QListWidgetItem* item = list_->item(i);
+            if (checkable_) {
+                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+                Qt::CheckState s = checks[i] ? Qt::Checked : Qt::Unchecked;
+                if (item->checkState() != s || item->data(Qt::CheckStateRole).isNull()) item->setCheckState(s);
+            }
+        }
+        int index = -1;
+        GetCtrlIndex(panel_, control_, &index);
+        if (list_->currentRow() != index) list_->setCurrentRow(index);
+    }
+
+private:
+    QListWidget* list_;
+    bool checkable_ = false;
+};
+
+// Tree: items with parents, check marks and label colours. Selecting an item commits it; a changed check
+// mark is reported and committed, as the program redraws from the marks.
+class TreeView : public ControlView {
+public:
+    TreeView(int panel, int control, QWidget* parent) : ControlView(panel, control, CtrlKind::Tree, parent) {
+        tree_ = new QTreeWidget(box_);
+        tree_->setHeaderHidden(true);
+        setField(tree_);
+        connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
+            if (updating_ || !item) return;
+            int index = item->data(0, Qt::UserRole).toInt();
+            UserInput([&] {
+                SetActiveTreeItem(panel_, control_, index);
+                SimulateEvent(panel_, control_, EVENT_SELECTION_CHANGE, index);
+                return SimulateCommit(panel_, control_);
+            });
+        });
+        connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
+            if (updating_) return;
+            int index = item->data(0, Qt::UserRole).toInt();
+            int checked = item->checkState(0) == Qt::Checked ? 1 : 0;
+            UserInput([&] {
+                SetTreeItemAttribute(panel_, control_, index, TreeItemAttr::Checked, checked);
+                SimulateEvent(panel_, control_, EVENT_MARK_STATE_CHANGE, index);
+                return SimulateCommit(panel_, control_);
+            });
+        });
+        connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
+            int index = item->data(0, Qt::UserRole).toInt();
+            UserInput([&] { return SimulateEvent(panel_, control_, EVENT_LEFT_DOUBLE_CLICK, index); });
+        });
+    }
+
+protected:
+    void refreshValue() override {
+        int n = 0;
+        GetNumListItems(panel_, control_, &n);
+        struct Item {
+            std::string label;
+            int parent = -1, colour = 0, checked = 0, collapsed = 0, dimmed = 0;
+        };
+        std::vector<Item> items(n);
+        std::string signature;
+        for (int i = 0; i < n; ++i) {
+            Item& it = items[i];
+            GetTreeItemAttribute(panel_, control_, i, TreeItemAttr::LabelText, &it.label);
+            GetTreeItemParent(panel_, control_, i, &it.parent);
+            GetTreeItemAttribute(panel_, control_, i, TreeItemAttr::LabelColor, &it.colour);
+            GetTreeItemAttribute(panel_, control_, i, TreeItemAttr::Checked, &it.checked);
+            GetTreeItemAttribute(panel_, control_, i, TreeItemAttr::Collapsed, &it.collapsed);
+            GetTreeItemAttribute(panel_, control_, i, TreeItemAttr::Dimmed, &it.dimmed);
+            signature += it.label + '\x1f' + std::to_string(it.parent) + ',' + std::to_string(it.colour) + ',' +
+                         std::to_string(it.checked) + std::to_string(it.collapsed) + std::to_string(it.dimmed) +
+                         '\x1e';
+        }
+        int active = -1;
+        GetActiveTreeItem(panel_, control_, &active);
+        if (signature != signature_) {
+            signature_ = signature;
+            tree_->clear();
+            std::vector<QTreeWidgetItem*> made(n, nullptr);
+            for (int i = 0; i < n; ++i) {
+                const Item& it = items[i];
+                QTreeWidgetItem* parent = it.parent >= 0 && it.parent < i ? made[it.parent] : nullptr;
+                auto* w = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
+                w->setText(0, Q(it.label));
+                w->setData(0, Qt::UserRole, i);
+                w->setForeground(0, ToQColor(it.colour));
+                w->setFlags((w->flags() | Qt::ItemIsUserCheckable) & ~(it.dimmed ? Qt::ItemIsEnabled : Qt::NoItemFlags));
+                w->setCheckState(0, it.checked ? Qt::Checked : Qt::Unchecked);
+                made[i] = w;
+            }
+            for (int i = 0; i < n; ++i) made[i]->setExpanded(!items[i].collapsed);
+        }
+        QTreeWidgetItem* current = tree_->currentItem();
+        int shown = current ? current->data(0, Qt::UserRole).toInt() : -1;
+        if (shown != active) {
+            QTreeWidgetItemIterator it(tree_);
+            for (; *it; ++it)
+                if ((*it)->data(0, Qt::UserRole).toInt() == active) {
+                    tree_->setCurrentItem(*it);
+                    break;
+                }
+        }
+    }
+
+private:
+    QTreeWidget* tree_;
+    std::string signature_;
+};
+
+// Table: cells addressed by column and row; an edited cell is stored and the table committed.
+class TableView : public ControlView {
+public:
+    TableView(int panel, int control, QWidget* parent) : ControlView(panel, control, CtrlKind::Table, parent) {
+        table_ = new QTableWidget(box_);
+        table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+        setField(table_);
+        connect(table_, &QTableWidget::cellChanged, this, [this](int row, int column) {
+            if (updating_) return;
+            QString t = table_->item(row, column) ? table_->item(row, column)->text() : QString();
+            UserInput([&] {
+                int r = StoreCell(column + 1, row + 1, t);
+                if (r < 0) return r;
+                return SimulateCommit(panel_, control_);
+            });
+        });
+    }
+
+protected:
+    void applyOperable(bool enabled, bool indicator) override {
+        table_->setEnabled(enabled);
+        table_->setEditTriggers(indicator ? QAbstractItemView::NoEditTriggers
+                                          : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    }
+    void refreshValue() override {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus != table_ && table_->isAncestorOf(focus)) return;   // a cell editor is open
+        int rows = 0, columns = 0;
+        GetNumTableRows(panel_, control_, &rows);
+        GetNumTableColumns(panel_, control_, &columns);
+        if (table_->rowCount() != rows) table_->setRowCount(rows);
+        if (table_->columnCount() != columns) table_->setColumnCount(columns);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                QString t = CellText(c + 1, r + 1);
+                QTableWidgetItem* item = table_->item(r, c);
+                if (!item) table_->setItem(r, c, new QTableWidgetItem(t));
+                else if (item->text() != t) item->setText(t);
+            }
+    }
+
+private:
+    QString CellText(int column, int row) const {
+        std::string s;
+        if (GetTableCellVal(panel_, control_, column, row, &s) == 0) return Q(s);
+        double d = 0;
+        if (GetTableCellVal(panel_, control_, column, row, &d) == 0) return QString::number(d, 'g', 8);
+        int i = 0;
+        if (GetTableCellVal(panel_, control_, column, row, &i) == 0) return QString::number(i);
+        return {};
+    }
+    // The cell keeps its data type: a number cell takes numbers only.
+    int StoreCell(int column, int row, const QString& t) {
+        std::string s;
+        if (GetTableCellVal(panel_, control_, column, row, &s) == 0)
+            return SetTableCellVal(panel_, control_, column, row, t.toStdString());
+        bool ok = false;
+        double d = QLocale::c().toDouble(t.trimmed(), &ok);
+        if (!ok) {
+            updating_ = true;
+            refreshValue();
+            updating_ = false;
+            return UIE_WrongDataType;
+        }
+        int r = SetTableCellVal(panel_, control_, column, row, d);
+        if (r == UIE_WrongDataType) r = SetTableCellVal(panel_, control_, column, row, static_cast<int>(std::lround(d)));
+        return r;
+    }
+    QTableWidget* table_;
+};
+
+// Decorations, pictures and canvases: frames that show nothing of their own.
+class FrameView : public ControlView {
+public:
+    FrameView(int panel, int control, CtrlKind kind, QWidget* parent) : ControlView(panel, control, kind, parent) {
+        auto* frame = new QFrame(box_);
+        frame->setFrameShape(kind == CtrlKind::Decoration ? QFrame::HLine : QFrame::Box);
+        frame->setFrameShadow(QFrame::Sunken);
+        setField(frame, kind != CtrlKind::Decoration);
+    }
+
+protected:
+    bool hasCaption() const override { return kind_ != CtrlKind::Decoration; }
+    void applyOperable(bool, bool) override {}
+    void refreshValue() override {}
+};
+
+}  // namespace
+
+ControlView* MakeControlView(int panel, int control, QWidget* parent) {
+    CtrlKind kind = GetCtrlKind(panel, control);
+    ControlView* view = nullptr;
+    switch (kind) {
+    case CtrlKind::Numeric:
+    case CtrlKind::String: view = new LineView(panel, control, kind, parent); break;
+    case CtrlKind::TextMessage: view = new TextMessageView(panel, control, parent); break;
+    case CtrlKind::TextBox: view = new TextBoxView(panel, control, parent); break;
+    case CtrlKind::CommandButton:
+    case CtrlKind::PictureButton: view = new ButtonView(panel, control, kind, parent); break;
+    case CtrlKind::ToggleButton:
+    case CtrlKind::CheckBox:
+    case CtrlKind::BinarySwitch: view = new SwitchView(panel, control, kind, parent); break;
+    case CtrlKind::Led: view = new LedView(panel, control, parent); break;
+    case CtrlKind::Ring: view = new RingView(panel, control, parent); break;
+    case CtrlKind::ListBox: view = new ListView(panel, control, parent); break;
+    case CtrlKind::Tree: view = new TreeView(panel, control, parent); break;
+    case CtrlKind::Table: view = new TableView(panel, control, parent); break;
+    case CtrlKind::Graph: view = new GraphView(panel, control, parent); break;
+    case CtrlKind::Decoration:
+    case CtrlKind::Picture:
+    case CtrlKind::Canvas:
+    case CtrlKind::Timer: view = new FrameView(panel, control, kind, parent); break;
+    }
+    view->refresh();
+    return view;
+}
+
+}  // namespace gui

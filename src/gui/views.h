@@ -1,0 +1,65 @@
+// One generic view per control kind: a box (caption above the field, or the field alone) that shows the
+// control's value and attributes from the model and turns the user's input into the model's events.
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "platform/ui.h"
+
+class QLabel;
+class QWidget;
+class QVBoxLayout;
+
+namespace gui {
+
+class ControlView : public QObject {
+public:
+    ControlView(int panel, int control, CtrlKind kind, QWidget* parent);
+    // The box placed on the panel; the view belongs to it.
+    QWidget* box() const { return box_; }
+    QWidget* field() const { return field_; }
+    int control() const { return control_; }
+    CtrlKind kind() const { return kind_; }
+    // Reads the model and updates the widgets; never fires a callback.
+    void refresh();
+
+protected:
+    // Shows the model's value in the field. Views leave a field alone while the user is editing it.
+    virtual void refreshValue() = 0;
+    // Kinds whose field shows the label itself (buttons, check boxes) have no caption.
+    virtual bool hasCaption() const { return true; }
+    virtual void applyLabel(const QString& label);
+    virtual void applyOperable(bool enabled, bool indicator);
+    // Installs the field; right clicks on it become EVENT_RIGHT_CLICK unless rightClick is false.
+    void setField(QWidget* field, bool rightClick = true);
+
+    std::string text(CtrlAttr attr) const;
+    int intAttr(CtrlAttr attr) const;
+
+    const int panel_, control_;
+    const CtrlKind kind_;
+    QWidget* box_ = nullptr;
+    QVBoxLayout* layout_ = nullptr;
+    QLabel* caption_ = nullptr;
+    QWidget* field_ = nullptr;
+    // True while the view writes into its widgets: their signals are then not user input.
+    bool updating_ = false;
+};
+
+// The view for the control's kind.
+ControlView* MakeControlView(int panel, int control, QWidget* parent);
+
+// Runs one piece of user input against the model: reads the keyboard modifiers first (SHIFT), then brings
+// the windows in line with whatever the callbacks changed. Returns what the input returned.
+int UserInput(const std::function<int()>& input);
+
+// The text of a numeric value as the control's format and precision show it.
+QString FormatNumber(double value, DataType type, int format, int precision);
+// 0xRRGGBB into a Qt colour.
+QColor ToQColor(int rgb);
+
+}  // namespace gui

@@ -1,0 +1,534 @@
+// The Qt front end on Qt's offscreen platform: panels as windows, user input as the model's events, model
+// changes on the screen, graphs, pictures, printing, modal popups and the user-interface loop.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <qcustomplot.h>
+#include <string>
+#include <vector>
+
+#include "gui/frontend.h"
+#include "gui/frontend_views.h"
+#include "platform/ui.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CallLog {
+    std::vector<std::string> calls;                        // "<control>:<event>:<eventData2>"
+    std::map<int, std::function<void(int panel)>> inside;  // run inside the callback of that control
+    std::vector<int> shiftSeen;
+};
+CallLog g_log;
+
+int GuiRecord(int panel, int control, int event, void*, int, int eventData2) {
+    g_log.calls.push_back(std::to_string(control) + ":" + std::to_string(event) + ":" + std::to_string(eventData2));
+    g_log.shiftSeen.push_back(IsShiftHeld());
+    auto it = g_log.inside.find(control);
+    if (it != g_log.inside.end() && event == EVENT_COMMIT) {
+        auto f = it->second;
+        g_log.inside.erase(it);
+        f(panel);
+    }
+    return 0;
+}
+
+int GuiPanelRecord(int, int event, void*, int, int) {
+    g_log.calls.push_back("panel:" + std::to_string(event));
+    return 0;
+}
+
+const char* kPanelFile = R"PANELS(# front-end test panels
+panel 1 mainhandle PANEL_MAIN load=1 code="main" title="Front End Test Panel" width=820 height=500
+ctrl 2 COUNT numeric int label="Count" min=0 max=100 default=5 callback=GuiRecord
+ctrl 3 RATIO numeric double label="Ratio" default=0.5 callback=GuiRecord
+ctrl 4 NAME string string label="Name" maxlen=8 default="abc" callback=GuiRecord
+ctrl 5 CHOICE ring int label="Choice" callback=GuiRecord
+item "one" 1
+item "two" 2
+item "three" 3
+ctrl 6 ONOFF checkbox int label="Enabled" callback=GuiRecord
+ctrl 14 KEEP toggle int label="Keep" callback=GuiRecord
+ctrl 15 LAMP led int label="Busy"
+ctrl 10 RUN button int label="Run" callback=GuiRecord
+ctrl 12 INFO textmsg string label="Info" default="ready"
+ctrl 16 LINE deco int label=""
+ctrl 7 PLOT graph double label="Current density J(V)" callback=GuiRecord
+ctrl 17 OTHER graph double label="Second graph"
+ctrl 8 NAV tree int label="Layers" callback=GuiRecord
+ctrl 9 VALUES table double label="Values" callback=GuiRecord
+ctrl 11 FILES list int label="Files" callback=GuiRecord
+item "first" 1
+item "second" 2
+ctrl 13 NOTES textbox string label="Notes" callback=GuiRecord
+
+panel 3 dialoghandle PANEL_DIALOG load=2 code="dialog" title="Dialog" width=300 height=120
+ctrl 2 OK button int label="OK"
+ctrl 3 CANCEL button int label="Cancel"
+
+panel 4 closinghandle PANEL_CLOSING load=3 code="closing" title="Closing" width=300 height=120 callback=GuiPanelRecord
+ctrl 2 OK button int label="OK"
+)PANELS";
+
+int g_argc = 1;
+char g_name[] = "test_gui";
+char* g_argv[] = {g_name, nullptr};
+
+template <class W>
+W* Field(int panel, int control) {
+    return qobject_cast<W*>(gui::ControlFieldOf(panel, control));
+}
+
+// Pixels close to pure red: the colour of the test curves.
+int RedPixels(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 70 && c.blue() < 70) ++n;
+        }
+    return n;
+}
+
+class FrontEndTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    int main = 0;
+
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        StopFrontEnd();
+        ResetUserInterface();
+        g_log = CallLog{};
+        RegisterCallbackName("GuiRecord", &GuiRecord);
+        RegisterPanelCallbackName("GuiPanelRecord", &GuiPanelRecord);
+        dir = fs::temp_directory_path() /
+              ("vorna_gui_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / "test.panels") << kPanelFile;
+        SetPanelFilePath((dir / "test.panels").string());
+        ASSERT_EQ(StartFrontEnd(g_argc, g_argv), 0);
+        main = LoadPanel(0, "", 1);
+        ASSERT_GT(main, 0) << GetPanelFileError();
+    }
+
+    void TearDown() override {
+        SetPrintToFile("");
+        StopFrontEnd();
+        ResetUserInterface();
+        if (qEnvironmentVariableIsEmpty("VORNA_GUI_KEEP_PICTURES")) fs::remove_all(dir);
+    }
+
+    void Show(int panel) {
+        DisplayPanel(panel);
+        RefreshFrontEnd();
+        QCoreApplication::processEvents();
+    }
+
+    // Types into a line edit as the user does and presses Return.
+    static void Type(QLineEdit* edit, const QString& text) {
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+};
+
+TEST_F(FrontEndTest, ActionPanelOfTheProgramOpensAsAWindowAndItsButtonRunsTheCallback) {
+    // The program's own panel file, as laid beside the build.
+    SetPanelFilePath(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
+    int action = LoadPanel(0, "", 2);
+    ASSERT_GT(action, 0) << GetPanelFileError();
+    ASSERT_EQ(InstallCtrlCallback(action, 56, &GuiRecord, nullptr), 0);
+    Show(action);
+
+    QWidget* window = gui::PanelWindowOf(action);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Action Panel"));
+    // Every control has its box on the panel, inside the drawing area, none on top of another.
+    QWidget* content = gui::PanelContentOf(action);
+    std::vector<QRect> boxes;
+    for (int id : GetPanelControls(action)) {
+        QWidget* box = gui::ControlBoxOf(action, id);
+        ASSERT_NE(box, nullptr) << id;
+        EXPECT_TRUE(content->rect().contains(box->geometry())) << id;
+        for (const QRect& other : boxes) EXPECT_FALSE(other.intersects(box->geometry())) << id;
+        boxes.push_back(box->geometry());
+    }
+
+    auto* button = Field<QPushButton>(action, 56);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(g_log.calls, std::vector<std::string>{"56:1:0"});
+}
+
+TEST_F(FrontEndTest, TypedValuesReachTheModelAsValueChangedThenCommit) {
+    Show(main);
+    auto* count = Field<QLineEdit>(main, 2);
+    auto* ratio = Field<QLineEdit>(main, 3);
+    auto* name = Field<QLineEdit>(main, 4);
+    ASSERT_TRUE(count && ratio && name);
+    EXPECT_EQ(count->text(), QStringLiteral("5"));
+    EXPECT_EQ(name->text(), QStringLiteral("abc"));
+
+    struct Case {
+        const char* typed;
+        int expected;           // model value after Return
+        const char* shown;      // field text afterwards
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"42", 42, "42", {"2:2:0", "2:1:0"}},
+        {"250", 100, "100", {"2:2:0", "2:1:0"}},   // the range of the control holds
+        {"abc", 100, "100", {}},                    // not a number: nothing happens, the value comes back
+        {"100", 100, "100", {}},                    // the same value: no event
+    };
+    for (const Case& c : cases) {
+        g_log.calls.clear();
+        Type(count, QString::fromLatin1(c.typed));
+        int v = -1;
+        GetCtrlVal(main, 2, &v);
+        EXPECT_EQ(v, c.expected) << c.typed;
+        EXPECT_EQ(count->text(), QString::fromLatin1(c.shown)) << c.typed;
+        EXPECT_EQ(g_log.calls, c.calls) << c.typed;
+    }
+
+    Type(ratio, QStringLiteral("1.5e-3"));
+    double r = 0;
+    GetCtrlVal(main, 3, &r);
+    EXPECT_DOUBLE_EQ(r, 1.5e-3);
+
+    Type(name, QStringLiteral("cell"));
+    std::string s;
+    GetCtrlVal(main, 4, &s);
+    EXPECT_EQ(s, "cell");
+    EXPECT_EQ(name->maxLength(), 8);
+}
+
+TEST_F(FrontEndTest, ChoicesOfTheUserBecomeTheModelsEvents) {
+    InsertTreeItem(main, 8, VAL_CHILD, -1, VAL_LAST, "absorber", 1);
+    InsertTreeItem(main, 8, VAL_CHILD, 0, VAL_LAST, "defect A", 2);
+    InsertTableColumns(main, 9, -1, 2);
+    InsertTableRows(main, 9, -1, 3);
+    SetTableCellVal(main, 9, 2, 3, 4.5);
+    ResetTextBox(main, 13, "line one\nline two");
+    Show(main);
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::function<bool()> modelChanged;
+        std::vector<std::string> calls;
+    };
+    auto intVal = [this](int control) {
+        int v = -99;
+        GetCtrlVal(main, control, &v);
+        return v;
+    };
+    const std::vector<Case> cases = {
+        {"ring", [&] { emit Field<QComboBox>(main, 5)->activated(2); }, [&] { return intVal(5) == 3; },
+         {"5:2:0", "5:1:0"}},
+        {"check box", [&] { Field<QCheckBox>(main, 6)->click(); }, [&] { return intVal(6) == 1; },
+         {"6:2:0", "6:1:0"}},
+        {"toggle", [&] { Field<QPushButton>(main, 14)->click(); }, [&] { return intVal(14) == 1; },
+         {"14:2:0", "14:1:0"}},
+        {"list", [&] { Field<QListWidget>(main, 11)->setCurrentRow(1); }, [&] { return intVal(11) == 2; },
+         {"11:2:0", "11:1:0"}},
+        {"tree check",
+         [&] {
+             auto* tree = Field<QTreeWidget>(main, 8);
+             tree->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
+         },
+         [&] {
+             int checked = 0;
+             GetTreeItemAttribute(main, 8, 1, TreeItemAttr::Checked, &checked);
+             return checked == 1;
+         },
+         {"8:14:0", "8:1:0"}},
+        {"table cell", [&] { Field<QTableWidget>(main, 9)->item(0, 0)->setText(QStringLiteral("7.25")); },
+         [&] {
+             double v = 0;
+             GetTableCellVal(main, 9, 1, 1, &v);
+             return v == 7.25;
+         },
+         {"9:1:0"}},
+        {"right click", [&] { emit Field<QPushButton>(main, 10)->customContextMenuRequested(QPoint(2, 2)); },
+         [] { return true; }, {"10:5:0"}},
+    };
+    for (const Case& c : cases) {
+        g_log.calls.clear();
+        c.act();
+        EXPECT_TRUE(c.modelChanged()) << c.what;
+        EXPECT_EQ(g_log.calls, c.calls) << c.what;
+    }
+    // What the model held before the user acted is on the screen.
+    auto* tree = Field<QTreeWidget>(main, 8);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("absorber"));
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("defect A"));
+    auto* table = Field<QTableWidget>(main, 9);
+    EXPECT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->columnCount(), 2);
+    EXPECT_EQ(table->item(2, 1)->text(), QStringLiteral("4.5"));
+    EXPECT_EQ(Field<QPlainTextEdit>(main, 13)->toPlainText(), QStringLiteral("line one\nline two"));
+}
+
+TEST_F(FrontEndTest, ChangesOfTheModelShowWithoutRunningCallbacks) {
+    Show(main);
+    SetCtrlVal(main, 3, 2.5);
+    SetCtrlAttribute(main, 3, CtrlAttr::Dimmed, 1);
+    SetCtrlAttribute(main, 4, CtrlAttr::Visible, 0);
+    SetCtrlAttribute(main, 10, CtrlAttr::LabelText, "Start");
+    SetCtrlVal(main, 5, 3);
+    SetCtrlVal(main, 12, "busy");
+    SetCtrlVal(main, 6, 1);
+    InsertListItem(main, 11, -1, "third", 3);
+    SetPanelAttribute(main, PanelAttr::Title, "Renamed");
+    ProcessDrawEvents();
+
+    EXPECT_EQ(Field<QLineEdit>(main, 3)->text(), QStringLiteral("2.5"));
+    EXPECT_FALSE(Field<QLineEdit>(main, 3)->isEnabled());
+    EXPECT_FALSE(gui::ControlBoxOf(main, 4)->isVisible());
+    EXPECT_EQ(Field<QPushButton>(main, 10)->text(), QStringLiteral("Start"));
+    EXPECT_EQ(Field<QComboBox>(main, 5)->currentText(), QStringLiteral("three"));
+    EXPECT_EQ(Field<QLabel>(main, 12)->text(), QStringLiteral("busy"));
+    EXPECT_TRUE(Field<QCheckBox>(main, 6)->isChecked());
+    EXPECT_EQ(Field<QListWidget>(main, 11)->count(), 3);
+    EXPECT_EQ(gui::PanelWindowOf(main)->windowTitle(), QStringLiteral("Renamed"));
+    EXPECT_TRUE(g_log.calls.empty());
+
+    HidePanel(main);
+    ProcessDrawEvents();
+    EXPECT_FALSE(gui::PanelWindowOf(main)->isVisible());
+}
+
+TEST_F(FrontEndTest, CalculationRedrawsItsGraphAtProcessDrawEventsAndReadsShift) {
+    Show(main);
+    auto* plot = Field<QCustomPlot>(main, 7);
+    ASSERT_NE(plot, nullptr);
+    int shownWhileRunning = -1;
+    g_log.inside[10] = [&](int panel) {
+        const double x[] = {0, 1, 2}, y[] = {0, 1, 4};
+        PlotXY(panel, 7, x, y, 3, 5, 0, 0, VAL_RED);
+        ProcessDrawEvents();
+        shownWhileRunning = plot->plottableCount();
+    };
+    auto* run = Field<QPushButton>(main, 10);
+    QTest::mouseClick(run, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(shownWhileRunning, 1);
+    QTest::mouseClick(run, Qt::LeftButton);
+    EXPECT_EQ(g_log.shiftSeen, (std::vector<int>{1, 0}));
+}
+
+TEST_F(FrontEndTest, GraphShowsCurvesAxesLegendAndItsCursorReportsPlotAndPoint) {
+    const int n = 60;
+    std::vector<double> x(n), y(n);
+    for (int i = 0; i < n; ++i) {
+        x[i] = i / double(n - 1);
+        y[i] = std::exp(10 * x[i]);
+    }
+    int h = PlotXY(main, 7, x.data(), y.data(), n, 5, 0, 0, VAL_RED);
+    int h2 = PlotXY(main, 7, x.data(), x.data(), n, 2, 0, 0, VAL_BLUE);
+    SetAxisName(main, 7, Axis::X, "voltage (V)");
+    SetAxisName(main, 7, Axis::Y, "current density (mA/cm2)");
+    SetAxisMapMode(main, 7, Axis::Y, VAL_LOG);
+    SetPlotAttribute(main, 7, h, PlotAttr::LegendText, "J(V)");
+    SetCtrlAttribute(main, 7, CtrlAttr::LegendVisible, 1);
+    Show(main);
+
+    auto* plot = Field<QCustomPlot>(main, 7);
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->plottableCount(), 2);
+    EXPECT_EQ(plot->yAxis->scaleType(), QCPAxis::stLogarithmic);
+    EXPECT_EQ(plot->xAxis->scaleType(), QCPAxis::stLinear);
+    EXPECT_EQ(plot->xAxis->label(), QStringLiteral("voltage (V)"));
+    EXPECT_EQ(plot->yAxis->label(), QStringLiteral("current density (mA/cm2)"));
+    EXPECT_TRUE(plot->legend->visible());
+    ASSERT_EQ(plot->legend->itemCount(), 1);   // only the curve with a legend text
+    EXPECT_LE(plot->yAxis->range().lower, 1.0);
+    EXPECT_GE(plot->yAxis->range().upper, std::exp(10.0));
+    EXPECT_LE(plot->xAxis->range().lower, 0.0);
+    EXPECT_GE(plot->xAxis->range().upper, 1.0);
+
+    // A manual range and a hidden curve.
+    SetAxisRange(main, 7, VAL_MANUAL, 0.2, 0.8, -1, 0, 0);
+    SetPlotAttribute(main, 7, h2, PlotAttr::Visible, 0);
+    RefreshFrontEnd();
+    EXPECT_DOUBLE_EQ(plot->xAxis->range().lower, 0.2);
+    EXPECT_DOUBLE_EQ(plot->xAxis->range().upper, 0.8);
+    EXPECT_FALSE(plot->plottable(1)->visible());
+
+    // A click near point 30 of the red curve puts the cursor there.
+    plot->replot();
+    QPoint at(int(plot->xAxis->coordToPixel(x[30])) + 2, int(plot->yAxis->coordToPixel(y[30])) - 1);
+    g_log.calls.clear();
+    QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, at);
+    int plotHandle = 0, index = -1;
+    GetGraphCursorIndex(main, 7, 1, &plotHandle, &index);
+    EXPECT_EQ(plotHandle, h);
+    EXPECT_EQ(index, 30);
+    EXPECT_EQ(g_log.calls, (std::vector<std::string>{"7:3:0", "7:1:0"}));
+    g_log.calls.clear();
+    QTest::mouseClick(plot, Qt::RightButton, Qt::NoModifier, at);
+    EXPECT_EQ(g_log.calls, std::vector<std::string>{"7:5:0"});
+
+    DeleteGraphPlot(main, 7, -1);
+    RefreshFrontEnd();
+    EXPECT_EQ(plot->plottableCount(), 0);
+}
+
+TEST_F(FrontEndTest, PicturesOfAGraphAndOfThePanelShowTheCurve) {
+    const double x[] = {0, 1, 2, 3, 4}, y[] = {0, 3, 1, 4, 2};
+    PlotXY(main, 7, x, y, 5, 5, 0, 0, VAL_RED);
+    SetAxisName(main, 7, Axis::X, "x");
+    Show(main);
+
+    const std::string graphPng = (dir / "graph.png").string(), panelPng = (dir / "panel.png").string();
+    ASSERT_EQ(SavePanelPicture(main, 7, graphPng, PictureFormat::Png, 0), 0);
+    ASSERT_EQ(SavePanelPicture(main, -1, panelPng, PictureFormat::Png, 0), 0);
+    QImage graph(QString::fromStdString(graphPng)), panel(QString::fromStdString(panelPng));
+    ASSERT_FALSE(graph.isNull());
+    ASSERT_FALSE(panel.isNull());
+    QWidget* box = gui::ControlBoxOf(main, 7);
+    QWidget* content = gui::PanelContentOf(main);
+    EXPECT_EQ(graph.size() / graph.devicePixelRatio(), box->size());
+    EXPECT_EQ(panel.size() / panel.devicePixelRatio(), content->size());
+    EXPECT_GT(RedPixels(graph), 50);
+    EXPECT_GT(RedPixels(panel), 50);
+    // The other graph of the panel has no curve: no red in its picture.
+    const std::string otherPng = (dir / "other.png").string();
+    ASSERT_EQ(SavePanelPicture(main, 17, otherPng, PictureFormat::Png, 0), 0);
+    EXPECT_EQ(RedPixels(QImage(QString::fromStdString(otherPng))), 0);
+
+    // Each format writes a file of its own kind; a lower JPEG quality makes a smaller file.
+    struct Case {
+        PictureFormat format;
+        const char* file;
+        const char* kind;
+        int quality;
+    };
+    const Case cases[] = {{PictureFormat::Jpeg, "g95.jpg", "jpeg", 95},
+                          {PictureFormat::Jpeg, "g10.jpg", "jpeg", 10},
+                          {PictureFormat::Bmp, "g.bmp", "bmp", 0},
+                          {PictureFormat::Png, "g.png", "png", 0}};
+    for (const Case& c : cases) {
+        const std::string path = (dir / c.file).string();
+        ASSERT_EQ(SavePanelPicture(main, 7, path, c.format, c.quality), 0) << c.file;
+        QImageReader reader(QString::fromStdString(path));
+        reader.setDecideFormatFromContent(true);
+        EXPECT_EQ(reader.format(), QByteArray(c.kind)) << c.file;
+        QImage image = reader.read();
+        EXPECT_GT(RedPixels(image), 20) << c.file;
+    }
+    EXPECT_LT(fs::file_size(dir / "g10.jpg"), fs::file_size(dir / "g95.jpg"));
+
+    // A folder that does not exist: an error, no crash.
+    EXPECT_EQ(SavePanelPicture(main, 7, (dir / "missing" / "x.png").string(), PictureFormat::Png, 0),
+              UIE_FileError);
+}
+
+TEST_F(FrontEndTest, PictureOfAHiddenPanelIsTakenAsItWouldShow) {
+    const double x[] = {0, 1}, y[] = {0, 1};
+    PlotXY(main, 17, x, y, 2, 5, 0, 0, VAL_RED);
+    const std::string path = (dir / "hidden.png").string();
+    ASSERT_EQ(SavePanelPicture(main, 17, path, PictureFormat::Png, 0), 0);
+    EXPECT_GT(RedPixels(QImage(QString::fromStdString(path))), 10);
+}
+
+TEST_F(FrontEndTest, PrintingWritesTheWholePanelIntoAPdf) {
+    const double x[] = {0, 1, 2}, y[] = {1, 0, 1};
+    PlotXY(main, 7, x, y, 3, 5, 0, 0, VAL_RED);
+    Show(main);
+    const fs::path pdf = dir / "panel.pdf";
+    SetPrintToFile(pdf.string());
+    ASSERT_EQ(PrintPanel(main), 0);
+    ASSERT_TRUE(fs::exists(pdf));
+    std::ifstream in(pdf, std::ios::binary);
+    std::string head(4, '\0');
+    in.read(head.data(), 4);
+    EXPECT_EQ(head, "%PDF");
+    EXPECT_GT(fs::file_size(pdf), 2000u);
+    // Without a display there is no print dialog to ask: an error, not a wait.
+    SetPrintToFile("");
+    EXPECT_EQ(PrintPanel(main), UIE_NoFrontEnd);
+}
+
+TEST_F(FrontEndTest, PopupIsModalAndItsButtonAnswersTheModalWait) {
+    Show(main);
+    int dialog = LoadPanel(0, "", 3);
+    ASSERT_GT(dialog, 0);
+    InstallPopup(dialog);
+    RefreshFrontEnd();
+    QWidget* window = gui::PanelWindowOf(dialog);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
+
+    QTimer::singleShot(20, [dialog] { Field<QPushButton>(dialog, 3)->click(); });
+    int panel = 0, control = 0;
+    EXPECT_EQ(GetUserEvent(1, &panel, &control), EVENT_COMMIT);
+    EXPECT_EQ(panel, dialog);
+    EXPECT_EQ(control, 3);
+    RemovePopup(dialog);
+    RefreshFrontEnd();
+    EXPECT_FALSE(window->isVisible());
+
+    // Nothing on the screen can answer a modal wait: it ends at once.
+    HidePanel(main);
+    EXPECT_EQ(GetUserEvent(1, &panel, &control), UIE_NoEventSource);
+}
+
+TEST_F(FrontEndTest, UserInterfaceLoopRunsUntilACallbackQuitsIt) {
+    Show(main);
+    g_log.inside[10] = [](int) { QuitUserInterface(0); };
+    QTimer::singleShot(20, [this] { Field<QPushButton>(main, 10)->click(); });
+    QTimer guard;   // a broken front end fails the test instead of hanging it
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QuitUserInterface(-1); });
+    guard.start(10000);
+    RunUserInterface();
+    EXPECT_TRUE(guard.isActive());
+    EXPECT_EQ(g_log.calls, std::vector<std::string>{"10:1:0"});
+}
+
+TEST_F(FrontEndTest, ClosingAWindowAsksThePanelCallbackOrHidesThePanel) {
+    Show(main);
+    int closing = LoadPanel(0, "", 4);
+    ASSERT_GT(closing, 0);
+    Show(closing);
+
+    gui::PanelWindowOf(closing)->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g_log.calls, std::vector<std::string>{"panel:11"});
+    int visible = 0;
+    GetPanelAttribute(closing, PanelAttr::Visible, &visible);
+    EXPECT_EQ(visible, 1);   // the callback decides; this one keeps the panel
+
+    gui::PanelWindowOf(main)->close();
+    QCoreApplication::processEvents();
+    GetPanelAttribute(main, PanelAttr::Visible, &visible);
+    EXPECT_EQ(visible, 0);
+    EXPECT_FALSE(gui::PanelWindowOf(main)->isVisible());
+}
+
+}  // namespace
