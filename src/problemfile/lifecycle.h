@@ -132,6 +132,9 @@ int SetToModel(int panel, int control, int event, void* callbackData, int eventD
 int StandardSpectrumToWP(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int StandardSpectrumToWP2(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
+// Shows a file name in a control of a working-point panel, a text box or a text field alike.
+void ShowFileNameText(int panel, int control, const std::string& text);
+
 // The device that the check examines: the committed cell unless the set-problem dialog points
 // it at the edit copy for the duration of its check.
 CellParameters& CellUnderFileCheck();

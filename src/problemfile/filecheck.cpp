@@ -1,0 +1,345 @@
+// The check of the data files a problem refers to: listed on the check-of-files panel, replaced
+// silently by their fall-backs with a logged report, or only counted.
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "app/panels.h"
+#include "model/errors.h"
+#include "model/filekinds.h"
+#include "model/records.h"
+#include "model/workpoint.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "platform/ui_runtimectrl.h"
+#include "problemfile/lifecycle.h"
+#include "problemfile/problem_globals.h"
+
+int AllFilesFound = 1;
+int NumberOfFilesNotFound = 0;
+int NumberOfFilesNotFoundLines = 0;
+std::vector<UnfoundFileLine> FileNotFoundData;
+std::array<std::vector<int>, 4> FileNotFoundControls;
+
+namespace {
+
+constexpr const char* kCheckTitle = "Error whilst checking files for existence";
+
+// Fixed controls of the check-of-files panel.
+constexpr int kRecheck = 2;
+constexpr int kClose = 3;
+constexpr int kNotListed = 4;
+constexpr int kUnresolved = 5;
+constexpr int kSpareHeading = 6;
+constexpr int kWorkPointHeading = 7;
+constexpr int kLeftContactHeading = 8;
+constexpr int kRightContactHeading = 9;
+constexpr int kFirstLayerHeading = 10;
+
+constexpr int kLineStep = 45;
+constexpr int kHeadingStep = 25;
+
+CellParameters* g_checkedCell = nullptr;
+
+// Running state of one check.
+struct CheckRun {
+    int mode = 0;
+    int count = 0;
+    int position = 0;
+    int workPointHeadingShown = 0;
+};
+
+void ShowHeading(int control, int& position) {
+    SetCtrlAttribute(checkfilespanelhandle, control, CtrlAttr::Top, position);
+    SetCtrlAttribute(checkfilespanelhandle, control, CtrlAttr::Visible, 1);
+    position += kHeadingStep;
+}
+
+void ShowLayerHeading(int layerIndex, const std::string& layerName, int& position) {
+    SetCtrlVal(checkfilespanelhandle, kFirstLayerHeading + layerIndex,
+               Fmt("%s[q]<Layer %i: %s[q]", layerIndex + 1, layerName));
+    ShowHeading(kFirstLayerHeading + layerIndex, position);
+}
+
+void RunDimCutoffWavelength(int panel, int control) {
+    if (problemLifecycleHooks.dimCutoffWavelength)
+        problemLifecycleHooks.dimCutoffWavelength(panel, control, EVENT_COMMIT, nullptr, 1, -CHECKFILES_COUNT_ONLY);
+}
+void RunDimGenerationFile(int panel, int control) {
+    if (problemLifecycleHooks.dimGenerationFile)
+        problemLifecycleHooks.dimGenerationFile(panel, control, EVENT_COMMIT, nullptr, 0, -CHECKFILES_COUNT_ONLY);
+}
+
+// What differs between the two working points.
+struct WorkPointRefs {
+    WorkPoint* point;
+    int panel;
+    int switchControl;     // generation-from-file switch
+    int spectrumControl;   // spectrum file box
+    int darkControl;       // dark switch
+    const char* generationDescription;
+    const char* spectrumDescription;
+    const char* generationMessage;
+    const char* spectrumMessage;
+    bool first;            // the working point of the action panel
+};
+
+// Examines the generation file or the spectrum of one working point.
+void CheckWorkPoint(CheckRun& run, const WorkPointRefs& r) {
+    WorkPoint& point = *r.point;
+    if (point.generationFromFile == 1) {
+        if (IsFileFound(point.generationFile, FILEKIND_GENERATION)) return;
+        ++run.count;
+        if (run.mode == CHECKFILES_INTERACTIVE) {
+            run.position += kLineStep;
+            if (!run.workPointHeadingShown) {
+                run.workPointHeadingShown = 1;
+                ShowHeading(kWorkPointHeading, run.position);
+            }
+            InsertFileNotFoundLine(r.generationDescription, FILEKIND_GENERATION, &point.generationFile,
+                                   "Switch to Generation from internal VORNA calculation", run.position, &run.count,
+                                   &point.generationFromFile, 0);
+        } else if (run.mode == CHECKFILES_SILENT_FALLBACK) {
+            --run.count;
+            point.generationFromFile = 0;
+            if (r.first) Generation_Mode = 0;
+            SetCtrlVal(r.panel, r.switchControl, 0);
+            VORNAErrorMessage(kCheckTitle, Fmt(r.generationMessage, point.generationFile));
+            // The spectrum now takes over; it is replaced too when it is missing.
+            if (!IsFileFound(point.spectrumFile, FILEKIND_SPECTRUM)) {
+                VORNAErrorMessage(kCheckTitle, Fmt(r.spectrumMessage, point.spectrumFile));
+                point.spectrumFile = STANDARD_SPECTRUM_FILE;
+                ShowFileNameText(r.panel, r.spectrumControl, STANDARD_SPECTRUM_FILE);
+            }
+            RunDimGenerationFile(r.panel, r.switchControl);
+        }
+    } else if (point.generationFromFile == 0) {
+        if (IsFileFound(point.spectrumFile, FILEKIND_SPECTRUM)) return;
+        ++run.count;
+        if (run.mode == CHECKFILES_INTERACTIVE) {
+            run.position += kLineStep;
+            if (!run.workPointHeadingShown) {
+                run.workPointHeadingShown = 1;
+                ShowHeading(kWorkPointHeading, run.position);
+            }
+            InsertFileNotFoundLine(r.spectrumDescription, FILEKIND_SPECTRUM, &point.spectrumFile,
+                                   "Set to standard AM1.5G spectrum", run.position, &run.count, nullptr, 0);
+        } else if (run.mode == CHECKFILES_SILENT_FALLBACK) {
+            --run.count;
+            VORNAErrorMessage(kCheckTitle, Fmt(r.spectrumMessage, point.spectrumFile));
+            point.spectrumFile = STANDARD_SPECTRUM_FILE;
+            ShowFileNameText(r.panel, r.spectrumControl, STANDARD_SPECTRUM_FILE);
+            RunDimCutoffWavelength(r.panel, r.darkControl);
+        }
+    }
+}
+
+// One reference of the device other than a working point's: a missing file gets a line, its
+// fall-back or a count. The message is composed after the lookup, so that it names the file as
+// the lookup completed it.
+void CheckDeviceFile(CheckRun& run, std::string& file, int kind, int headingControl, int& headingShown,
+                     const std::string& layerName, int layerIndex, const char* description,
+                     const char* actionText, int& modeSwitch, int fallbackValue,
+                     const std::function<std::string()>& message) {
+    if (IsFileFound(file, kind)) return;
+    ++run.count;
+    if (run.mode == CHECKFILES_INTERACTIVE) {
+        run.position += kLineStep;
+        if (!headingShown) {
+            headingShown = 1;
+            if (layerIndex >= 0) ShowLayerHeading(layerIndex, layerName, run.position);
+            else ShowHeading(headingControl, run.position);
+        }
+        InsertFileNotFoundLine(description, kind, &file, actionText, run.position, &run.count, &modeSwitch,
+                               fallbackValue);
+    } else if (run.mode == CHECKFILES_SILENT_FALLBACK) {
+        --run.count;
+        modeSwitch = fallbackValue;
+        VORNAErrorMessage(kCheckTitle, message());
+    }
+}
+
+void CheckContactFilter(CheckRun& run, ContactParameters& contact, bool left) {
+    if (contact.filterOn == 0 || contact.wavelengthIndependent != 0) return;
+    int shown = 0;   // each contact heading stands above its single line
+    CheckDeviceFile(run, contact.filterfile, FILEKIND_FILTER, left ? kLeftContactHeading : kRightContactHeading,
+                    shown, "", -1, "Filter file", "Switch to Filter from value", contact.wavelengthIndependent, 1,
+                    [&] {
+                        return Fmt("%s[q]<Filter file (%s contact) %s[q] not found; switched to Filter from value",
+                                   left ? "left" : "right", contact.filterfile);
+                    });
+}
+
+void CheckLayer(CheckRun& run, LayerParameters& layer, int index) {
+    int headingShown = 0;
+    MaterialParameters& m = layer.material;
+    struct Graded {
+        Profile* profile;
+        const char* description;
+    };
+    const Graded graded[] = {
+        {&layer.composition, "Composition grading file"}, {&m.Eg, "Eg grading file"},
+        {&m.chi, "Chi grading file"},                     {&m.eps, "Epsilon grading file"},
+        {&m.Nc, "NC grading file"},                       {&m.Nv, "NV grading file"},
+        {&m.mu_n, "mu_n grading file"},                   {&m.mu_p, "mu_p grading file"},
+        {&m.m_e, "m_e grading file"},                     {&m.m_h, "m_h grading file"},
+        {&m.v_th_n, "v_thn grading file"},                {&m.v_th_p, "v_thp grading file"},
+        {&m.K_rad, "R_b_to_b grading file"},              {&m.c_n_auger, "Auger C_n grading file"},
+        {&m.c_p_auger, "Auger C_p grading file"},
+    };
+    for (const Graded& g : graded) {
+        if (g.profile->law != 12) continue;
+        if (IsFileFound(g.profile->gradingFile, FILEKIND_GRADING)) continue;
+        FileNotFoundAction(run.count, index, run.mode, run.position, headingShown, layer.name,
+                           g.profile->gradingFile, g.profile->law, g.description);
+    }
+
+    Absorption& a = m.absorption;
+    if (layer.compositionMode != 20 && a.sourcePureA == 1)
+        CheckDeviceFile(run, a.filePureA, FILEKIND_ABSORPTION, 0, headingShown, layer.name, index,
+                        "Absorption file pure A", "Switch to default absorption model", a.sourcePureA, 0, [&] {
+                            return Fmt("%s[q]<Layer %s[q]: absorption file (pure A) %s[q] not found; absorption set "
+                                       "to internal VORNA model",
+                                       layer.name, a.filePureA);
+                        });
+    if (layer.compositionMode != 0 && a.sourcePureB == 1)
+        CheckDeviceFile(run, a.filePureB, FILEKIND_ABSORPTION, 0, headingShown, layer.name, index,
+                        "Absorption file pure B", "Switch to default absorption model", a.sourcePureB, 0, [&] {
+                            return Fmt("%s[q]<Layer %s[q]: absorption file (pure B) %s[q] not found; absorption set "
+                                       "to internal VORNA model",
+                                       layer.name, a.filePureB);
+                        });
+
+    const int defects = std::min(std::max(layer.srhteller, 0), MAX_BULK_DEFECTS);
+    for (int d = 0; d < defects; ++d) {
+        // Only the first level carries the density and is examined, also for several levels.
+        BulkRecombinationParameters& level = layer.srh[d][0];
+        if (level.Nt.law == 12)
+            CheckDeviceFile(run, level.Nt.gradingFile, FILEKIND_GRADING, 0, headingShown, layer.name, index,
+                            "defect density", "Set grading to Linear", level.Nt.law, 1, [&] {
+                                return Fmt("%s[q]<Layer %s[q] defect %i: Defect density grading file %s[q] not "
+                                           "found; Nt grading set to Linear",
+                                           layer.name, d + 1, level.Nt.gradingFile);
+                            });
+        if (IPV_Mode != 1) continue;
+        OpticalCaptureProperties& e = level.optCaptElectrons;
+        if (e.enabled != 0 && e.fromModel == 0)
+            CheckDeviceFile(run, e.filename, FILEKIND_OPTCAPT, 0, headingShown, layer.name, index,
+                            "Optical capture file of e", "Switch to internal optical capture model", e.fromModel, 1,
+                            [&] {
+                                return Fmt("%s[q]<Layer %s[q] defect %i: Optical capture cross section file for "
+                                           "electrons %s[q] not found; IPV optcapt set to internal VORNA model",
+                                           layer.name, d + 1, e.filename);
+                            });
+        OpticalCaptureProperties& h = level.optCaptHoles;
+        if (h.enabled != 0 && h.fromModel == 0)
+            CheckDeviceFile(run, h.filename, FILEKIND_OPTCAPT, 0, headingShown, layer.name, index,
+                            "Optical capture file of h", "Switch to internal optical capture model", h.fromModel, 1,
+                            [&] {
+                                return Fmt("%s[q]<Layer %s[q] defect %i: Optical capture cross section file for "
+                                           "holes %s[q] not found; IPV optcapt set to internal VORNA model",
+                                           layer.name, d + 1, h.filename);
+                            });
+    }
+}
+
+// Prepares the panel of an interactive check: counters cleared, headings hidden, the lines of
+// the previous check discarded.
+void PreparePanel() {
+    SetCtrlVal(checkfilespanelhandle, kUnresolved, 0);
+    SetCtrlVal(checkfilespanelhandle, kNotListed, 0);
+    for (int control : {kNotListed, kRecheck, kLeftContactHeading, kRightContactHeading, kWorkPointHeading,
+                        kSpareHeading})
+        SetCtrlAttribute(checkfilespanelhandle, control, CtrlAttr::Visible, 0);
+    for (int i = 0; i < MAX_LAYERS; ++i)
+        SetCtrlAttribute(checkfilespanelhandle, kFirstLayerHeading + i, CtrlAttr::Visible, 0);
+    for (int line = 0; line < NumberOfFilesNotFoundLines; ++line)
+        for (auto& role : FileNotFoundControls)
+            if (line < static_cast<int>(role.size()) && role[line] > 0) DiscardCtrl(checkfilespanelhandle, role[line]);
+    FileNotFoundData.assign(1, UnfoundFileLine{});
+    for (auto& role : FileNotFoundControls) role.assign(1, 0);
+    NumberOfFilesNotFoundLines = 0;
+}
+
+// The modal popup of an interactive check; returns the control that ended it (0 when the last
+// missing file was dealt with, or when nothing can answer the wait).
+int RunPopup() {
+    InstallPopup(checkfilespanelhandle);
+    int ending = 0;
+    while (ending != kClose && ending != kRecheck && NumberOfFilesNotFound > 0) {
+        int panel = 0;
+        int control = 0;
+        if (GetUserEvent(1, &panel, &control) < 0) break;
+        ending = panel == checkfilespanelhandle ? control : 0;
+    }
+    RemovePopup(checkfilespanelhandle);
+    return ending;
+}
+
+}  // namespace
+
+CellParameters& CellUnderFileCheck() { return g_checkedCell != nullptr ? *g_checkedCell : zonnecel; }
+void SetCellUnderFileCheck(CellParameters* cell) { g_checkedCell = cell; }
+
+void FileNotFoundAction(int& count, int layerIndex, int mode, int& position, int& headingShown,
+                        const std::string& layerName, std::string& gradingFile, int& law,
+                        const std::string& description) {
+    ++count;
+    if (mode == CHECKFILES_INTERACTIVE) {
+        position += kLineStep;
+        if (!headingShown) {
+            headingShown = 1;
+            ShowLayerHeading(layerIndex, layerName, position);
+        }
+        InsertFileNotFoundLine(description, FILEKIND_GRADING, &gradingFile, "Set grading to Linear", position, &count,
+                               &law, 1);
+    } else if (mode == CHECKFILES_SILENT_FALLBACK) {
+        --count;
+        law = 1;
+        VORNAErrorMessage(kCheckTitle, description);
+    }
+}
+
+int CanAllFilesBeFound(int mode) {
+    if (mode == CHECKFILES_INTERACTIVE && ErrorMessageMode != 0) mode = CHECKFILES_SILENT_FALLBACK;
+    if (mode != CHECKFILES_INTERACTIVE && mode != CHECKFILES_SILENT_FALLBACK && mode != CHECKFILES_COUNT_ONLY) {
+        AllFilesFound = 0;
+        return 0;
+    }
+    if (mode == CHECKFILES_INTERACTIVE) PreparePanel();
+
+    NumberOfFilesNotFound = 0;
+    CheckRun run;
+    run.mode = mode;
+
+    CheckWorkPoint(run, {&wp, actiepanelhandle, 34, 36, 35, "Generation file", "Spectrum file",
+                         "%s[q]<Generation file %s[q] not found; illumination mode set to internal VORNA model",
+                         "%s[q]<Spectrum file %s[q] not found; standard VORNA AM1.5G 1 sun spectrum set", true});
+    CheckWorkPoint(run,
+                   {&secondwp, secondwppanelhandle, 23, 10, 7, "Initial WP Generation file", "Initial WP Spectrum file",
+                    "%s[q]<Generation file (initial wp) %s[q] not found; illumination mode set to internal VORNA model",
+                    "%s[q]<Spectrum file (initial wp) %s[q] not found; standard VORNA AM1.5G 1 sun spectrum set",
+                    false});
+
+    // The device is looked up afresh: a refresh callback run above may have checked it already.
+    CellParameters& cell = CellUnderFileCheck();
+    CheckContactFilter(run, cell.leftContact, true);
+    const int layers = std::min(std::max(cell.numberOfLayers, 0), MAX_LAYERS);
+    for (int i = 0; i < layers; ++i) CheckLayer(run, cell.layer[i], i);
+    CheckContactFilter(run, cell.rightContact, false);
+
+    NumberOfFilesNotFound = run.count;
+    if (mode == CHECKFILES_INTERACTIVE && run.count > 0) {
+        if (RunPopup() == kRecheck) AllFilesFound = CanAllFilesBeFound(CHECKFILES_INTERACTIVE);
+    }
+
+    AllFilesFound = NumberOfFilesNotFound > 0 ? 0 : 1;
+    if (problemLifecycleHooks.dimUnDimActionButtons) problemLifecycleHooks.dimUnDimActionButtons();
+    return AllFilesFound;
+}
+
+int CheckUnfoundFiles(int, int, int event, void*, int, int) {
+    if (event == EVENT_COMMIT || event == EVENT_LEFT_DOUBLE_CLICK)
+        AllFilesFound = CanAllFilesBeFound(CHECKFILES_INTERACTIVE);
+    return 0;
+}
