@@ -2,17 +2,21 @@
 #include "solver/steady_state.h"
 
 #include <cmath>
+#include <utility>
 
 #include <fmt/core.h>
 
+#include "app/panels.h"
 #include "model/errors.h"
 #include "model/parameters.h"
 #include "model/workpoint.h"
 #include "physics/absorption.h"
 #include "physics/generation.h"
 #include "physics/gradedmesh.h"
+#include "platform/ui.h"
 #include "solver/calcrecords.h"
 #include "solver/calcvars.h"
+#include "solver/dc_driver.h"
 #include "solver/poisson_iteration.h"
 #include "solver/psivar.h"
 
@@ -108,6 +112,26 @@ void equilibrium(CalculationVariables& cv)
         CONVERGENTIEFALING = 0;
         EquilibriumConvergenceFailure = 0;
     }
+}
+
+int onder_belichting(CalculationVariables& cv)
+{
+    if (cv.iter_total == -1) {
+        CONVERGENTIEFALING = 1;
+        return -1;
+    }
+    CONVERGENTIEFALING = 0;
+    const int r = los_totaal_dc_stelsel_op_Gummel(cv);
+    CONVERGENTIEFALING = (cv.iter_total == -1 || r == -1) ? 1 : 0;
+    // The controls that lead to the energy-band and generation-recombination views of a state.
+    const std::pair<int*, int> result_controls[] = {
+        {&ebpanelhandle, 43}, {&ivpanelhandle, 38},     {&cvpanelhandle, 19},         {&cfpanelhandle, 16},
+        {&qepanelhandle, 12}, {&acpanelhandle, 27},     {&actiepanelhandle, 63},      {&generationpanelhandle, 29},
+        {&ivpanelhandle, 36}, {&cvpanelhandle, 17},     {&cfpanelhandle, 14},         {&qepanelhandle, 10},
+        {&acpanelhandle, 25}, {&actiepanelhandle, 58},
+    };
+    for (const auto& [panel, control] : result_controls) SetCtrlAttribute(*panel, control, CtrlAttr::Dimmed, 0);
+    return 0;
 }
 
 void ReturnToAKnownStartingPoint(CalculationVariables& cv, const CalculationVariables& known, int light)

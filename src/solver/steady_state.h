@@ -26,6 +26,11 @@ void eerste_schatting(CalculationVariables& cv);
 // in iter_total (-1 failed), CONVERGENTIEFALING and EquilibriumConvergenceFailure.
 void equilibrium(CalculationVariables& cv);
 
+// Solves the full DC system of cv at its present voltage and light, from the solution it holds.
+// Returns -1 (and sets CONVERGENTIEFALING) when cv was marked failed on entry, else 0; the
+// outcome of the solve is CONVERGENTIEFALING (1 failed). Enables the result controls.
+int onder_belichting(CalculationVariables& cv);
+
 // Makes cv a copy of the stored solved state `known`, rebuilds the per-point material arrays
 // for the restored mesh and, when light is non-zero, the generation profile of cv's generation
 // record (from the spectrum, or from the working point's generation file). Solves nothing.

@@ -1,0 +1,459 @@
+// VORNA - one-dimensional thin-film device simulator
+#include "solver/continuity.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "app/runstate.h"
+#include "model/errors.h"
+#include "physics/generation_record.h"
+#include "solver/calcrecords.h"
+#include "solver/calcvars.h"
+#include "solver/clamping.h"
+#include "solver/poisson_iteration.h"
+#include "solver/poisson_system.h"
+#include "solver/solver_settings.h"
+#include "solver/sparse_list.h"
+
+namespace {
+
+int layers_of(const CalculationVariables& cv)
+{
+    return std::clamp(cv.cp->number_of_layers, 0, MAX_LAYERS);
+}
+
+// Everything that tells the electron rows from the hole rows.
+struct Carrier {
+    const double* var;     // u or v
+    double off;            // u0 or v0
+    const double* other;   // v or u
+    const double* D;       // Dn_x or Dp_x
+    const double* coef;    // n_coef_x or p_coef_x
+    const double* boltz;   // exp_min_psi (electrons) or exp_psi (holes): row factor numerator
+    const double* Bl;      // coefficient of the flux to the left neighbour, row j: index j
+    const double* Br;      // coefficient of the flux to the right neighbour, row j: index j+1
+    const double* dBl;
+    const double* dBr;
+    double s;              // +1 electrons, -1 holes: sign of the potential derivatives
+    const double* Jt;      // tunnel current per interval
+    const double* btb_sub; // band-to-band term subtracted in inner rows
+    const double* btb_add; // ... and added
+    const double* Jt_first;
+    const double* Jt_last;
+    double Jt_left, Jt_right;
+    const double* vth;     // thermionic velocity per interface
+    double S_L, S_R;
+    double right_value;    // offset sum at the right contact
+    // Interface rates and their derivatives, per interface k.
+    const double* R_first;   // rate of the first point of layer k+1 (right point of interface k)
+    const double* R_first_own_L;
+    const double* R_first_own_R;
+    const double* R_first_oth_L;
+    const double* R_first_oth_R;
+    const double* R_last;    // rate of the last point of layer k (left point of interface k)
+    const double* R_last_own_L;
+    const double* R_last_own_R;
+    const double* R_last_oth_L;
+    const double* R_last_oth_R;
+    const double* R_own;     // dR/d(own variable) of the bulk rate
+    const double* R_oth;     // dR/d(other variable)
+    int electrons;
+};
+
+Carrier carrier_of(const CalculationVariables& cv, int carrier)
+{
+    const CalculationParameters& cp = *cv.cp;
+    const IFRDCTerms& r = cv.ifrec;
+    if (carrier == -1) {
+        return {cv.u.data(), cv.u0, cv.v.data(), cp.Dn_x.data(), cp.n_coef_x.data(), cv.exp_min_psi.data(),
+                cv.Bn_plus.data(), cv.Bn_min.data(), cv.dBn_plus.data(), cv.dBn_min.data(), 1.0,
+                cv.Jn_tunnel.data(), cv.Gbtb_n_from_n.data(), cv.Gbtb_n_from_p.data(), cv.Jn_tunnel_first.data(),
+                cv.Jn_tunnel_last.data(), cv.Jn_tunnel_left, cv.Jn_tunnel_right, cp.thermionic_velocity_n.data(),
+                cp.Sn_left, cp.Sn_right, cv.exp_V,
+                r.Rn_right_tot.data(), r.Rn_right_uL.data(), r.Rn_right_uR.data(), r.Rn_right_vL.data(),
+                r.Rn_right_vR.data(),
+                r.Rn_left_tot.data(), r.Rn_left_uL.data(), r.Rn_left_uR.data(), r.Rn_left_vL.data(),
+                r.Rn_left_vR.data(),
+                cv.rec_total.R_u.data(), cv.rec_total.R_v.data(), 1};
+    }
+    return {cv.v.data(), cv.v0, cv.u.data(), cp.Dp_x.data(), cp.p_coef_x.data(), cv.exp_psi.data(),
+            cv.Bp_min.data(), cv.Bp_plus.data(), cv.dBp_min.data(), cv.dBp_plus.data(), -1.0,
+            cv.Jp_tunnel.data(), cv.Gbtb_p_from_p.data(), cv.Gbtb_p_from_n.data(), cv.Jp_tunnel_first.data(),
+            cv.Jp_tunnel_last.data(), cv.Jp_tunnel_left, cv.Jp_tunnel_right, cp.thermionic_velocity_p.data(),
+            cp.Sp_left, cp.Sp_right, 1.0 / cv.exp_V,
+            r.Rp_right_tot.data(), r.Rp_right_vL.data(), r.Rp_right_vR.data(), r.Rp_right_uL.data(),
+            r.Rp_right_uR.data(),
+            r.Rp_left_tot.data(), r.Rp_left_vL.data(), r.Rp_left_vR.data(), r.Rp_left_uL.data(),
+            r.Rp_left_uR.data(),
+            cv.rec_total.R_v.data(), cv.rec_total.R_u.data(), 0};
+}
+
+double difference(const CalculationVariables& cv, const Carrier& c, int i, int j)
+{
+    return c.electrons ? u_difference(cv, i, j) : v_difference(cv, i, j);
+}
+
+void clear(ContinuityRowDerivatives& d)
+{
+    for (int k = 0; k < 3; ++k) d.own[k] = d.psi[k] = d.other[k] = 0.0;
+}
+
+// The generation and recombination of the half interval next to a contact or interface row b
+// (b2 the other point of that interval), weighted 3/8 at b and 1/8 at b2:
+//     F_b -= w h eps_b (3/8 (R_b - G_b) + 1/8 (R_b2 - G_b2)).
+// k2 is the column index (0 or 2) of b2 in the row derivatives.
+void box_weighting(const CalculationVariables& cv, const Carrier& c, const double* G, int b, int b2, int k2,
+                   double w, double h, double eps_b, double* F, ContinuityRowDerivatives* d)
+{
+    const RecDCTerms& R = cv.rec_total;
+    const double g_b = G ? G[b] : 0.0;
+    const double g_b2 = G ? G[b2] : 0.0;
+    const double bracket = 0.375 * (R.R[b] - g_b) + 0.125 * (R.R[b2] - g_b2);
+    const double f = w * h * eps_b;
+    if (F) F[b] -= f * bracket;
+    if (!d) return;
+    d->own[1] -= f * 0.375 * c.R_own[b];
+    d->own[k2] -= f * 0.125 * c.R_own[b2];
+    d->other[1] -= f * 0.375 * c.R_oth[b];
+    d->other[k2] -= f * 0.125 * c.R_oth[b2];
+    // eps_b = boltz / coef changes with psi_b by -s eps_b.
+    d->psi[1] -= w * h * (-c.s * eps_b) * bracket + f * 0.375 * R.R_psi[b];
+    d->psi[k2] -= f * 0.125 * R.R_psi[b2];
+}
+
+}  // namespace
+
+double u_difference(const CalculationVariables& cv, int i, int j)
+{
+    const double a = cv.u0 + cv.u[i];
+    const double b = cv.u0 + cv.u[j];
+    const double P = a * b;
+    const double d = cv.phi_n[i] - cv.phi_n[j];
+    if (P > 0.0 && std::fabs(d) > 1e-4) return 2.0 * std::sqrt(P) * std::sinh(d / 2.0);
+    return cv.u[i] - cv.u[j];
+}
+
+double v_difference(const CalculationVariables& cv, int i, int j)
+{
+    const double a = cv.v0 + cv.v[i];
+    const double b = cv.v0 + cv.v[j];
+    const double P = a * b;
+    const double d = cv.phi_p[j] - cv.phi_p[i];
+    if (P > 0.0 && std::fabs(d) > 1e-4) return 2.0 * std::sqrt(P) * std::sinh(d / 2.0);
+    return cv.v[i] - cv.v[j];
+}
+
+void continuity_rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowDerivatives* d)
+{
+    const CalculationParameters& cp = *cv.cp;
+    const int N = cv.mesh.n_points;
+    const int L = layers_of(cv);
+    if (N < 2 || L < 1) return;
+    const Carrier c = carrier_of(cv, carrier);
+    const double* h = cv.mesh.h.data();
+    const double* D = c.D;
+    const double* G = cv.gp ? cv.gp->totalGeneration.data() : nullptr;
+    const RecDCTerms& R = cv.rec_total;
+    const int box = cp.convergence.boxWeights;
+    const double s = c.s;
+    auto eps = [&](int j) { return c.boltz[j] / c.coef[j]; };
+    auto w_of = [&](int i) { return 2.0 * h[i] / (D[i] + D[i + 1]); };
+    if (d)
+        for (int j = 0; j < N; ++j) clear(d[j]);
+
+    // Row 0, left contact: F_0 = Br[1] (var_1 - var_0) - w_0 S_L (off + var_0 - 1 + Jt_left).
+    {
+        const double w = w_of(0);
+        const double dd = difference(cv, c, 1, 0);
+        if (F) F[0] = c.Br[1] * dd - w * c.S_L * (c.off + c.var[0] - 1.0 + c.Jt_left);
+        if (d) {
+            d[0].own[1] = -c.Br[1] - w * c.S_L;
+            d[0].own[2] = c.Br[1];
+            d[0].psi[1] = s * c.dBr[1] * dd;
+            d[0].psi[2] = -s * c.dBr[1] * dd;
+        }
+        if (box) box_weighting(cv, c, G, 0, 1, 2, w, h[0], eps(0), F, d ? &d[0] : nullptr);
+    }
+
+    for (int l = 0; l < L; ++l) {
+        const int first = cv.mesh.first_point[l];
+        const int last = cv.mesh.last_point[l];
+        const double Dbar = 0.5 * (D[first] + D[last]);
+
+        if (l >= 1) {
+            // First point f of the layer; p = f - 1 is the other point of the interface.
+            const int f = first, p = f - 1, k = l - 1;
+            const double w = w_of(f);
+            const double e = eps(f);
+            const double K = (schaal.density[l - 1] / schaal.density[l]) * (c.coef[p] / c.coef[f]) * w * c.vth[k];
+            const double dd = difference(cv, c, f + 1, f);
+            if (F)
+                F[f] = c.Br[f + 1] * dd + K * (difference(cv, c, p, f) + c.Jt_first[l]) - w * e * c.R_first[k];
+            if (d) {
+                ContinuityRowDerivatives& r = d[f];
+                r.own[0] = K - w * e * c.R_first_own_L[k];
+                r.own[1] = -c.Br[f + 1] - K - w * e * c.R_first_own_R[k];
+                r.own[2] = c.Br[f + 1];
+                r.other[0] = -w * e * c.R_first_oth_L[k];
+                r.other[1] = -w * e * c.R_first_oth_R[k];
+                r.psi[1] = s * c.dBr[f + 1] * dd + s * w * e * c.R_first[k];
+                r.psi[2] = -s * c.dBr[f + 1] * dd;
+            }
+            if (box) box_weighting(cv, c, G, f, f + 1, 2, w, h[f], e, F, d ? &d[f] : nullptr);
+        }
+
+        for (int j = first + 1; j < last; ++j) {
+            const double H = 0.5 * (h[j - 1] + h[j]);
+            const double e = eps(j);
+            const double g = G ? G[j] : 0.0;
+            const double cL = 0.25 * ((D[j - 1] + D[j]) / Dbar) * ((h[j - 1] + h[j]) / h[j - 1]);
+            const double cR = 0.25 * ((D[j] + D[j + 1]) / Dbar) * ((h[j - 1] + h[j]) / h[j]);
+            const double dl = difference(cv, c, j - 1, j);
+            const double dr = difference(cv, c, j + 1, j);
+            const double source = H * (g - R.R[j]) - (c.Jt[j] - c.Jt[j - 1]) - c.btb_sub[j] + c.btb_add[j];
+            if (F) F[j] = (H * e / Dbar) * source + cL * c.Bl[j] * dl + cR * c.Br[j + 1] * dr;
+            if (d) {
+                ContinuityRowDerivatives& r = d[j];
+                const double a = H * e / Dbar;
+                r.own[0] = cL * c.Bl[j];
+                r.own[2] = cR * c.Br[j + 1];
+                r.own[1] = -r.own[0] - r.own[2] - a * H * c.R_own[j];
+                r.other[1] = -a * H * c.R_oth[j];
+                // Bl[j] depends on psi_j with sign s and on psi_(j-1) with -s; Br[j+1] on psi_j
+                // with s and on psi_(j+1) with -s; the row factor on psi_j with -s.
+                r.psi[0] = -s * cL * c.dBl[j] * dl;
+                r.psi[2] = -s * cR * c.dBr[j + 1] * dr;
+                r.psi[1] = s * cL * c.dBl[j] * dl + s * cR * c.dBr[j + 1] * dr - s * a * source
+                         - a * H * R.R_psi[j];
+            }
+        }
+
+        if (l <= L - 2) {
+            // Last point p of the layer; fp = p + 1 is the first point of the next layer.
+            const int p = last, fp = p + 1;
+            const double w = w_of(p - 1);
+            const double e = eps(p);
+            const double dd = difference(cv, c, p - 1, p);
+            if (F)
+                F[p] = c.Bl[p] * dd - w * c.vth[l] * (difference(cv, c, p, fp) + c.Jt_last[l])
+                     - w * e * c.R_last[l];
+            if (d) {
+                ContinuityRowDerivatives& r = d[p];
+                r.own[0] = c.Bl[p];
+                r.own[1] = -c.Bl[p] - w * c.vth[l] - w * e * c.R_last_own_L[l];
+                r.own[2] = w * c.vth[l] - w * e * c.R_last_own_R[l];
+                r.other[1] = -w * e * c.R_last_oth_L[l];
+                r.other[2] = -w * e * c.R_last_oth_R[l];
+                r.psi[0] = -s * c.dBl[p] * dd;
+                r.psi[1] = s * c.dBl[p] * dd + s * w * e * c.R_last[l];
+            }
+            if (box) box_weighting(cv, c, G, p, p - 1, 0, w, h[p - 1], e, F, d ? &d[p] : nullptr);
+        }
+    }
+
+    // Row N-1, right contact.
+    {
+        const int b = N - 1;
+        const double w = w_of(N - 2);
+        const double dd = difference(cv, c, N - 2, N - 1);
+        if (F) F[b] = c.Bl[b] * dd - w * c.S_R * (c.off + c.var[b] - c.right_value + c.Jt_right);
+        if (d) {
+            d[b].own[0] = c.Bl[b];
+            d[b].own[1] = -c.Bl[b] - w * c.S_R;
+            d[b].psi[0] = -s * c.dBl[b] * dd;
+            d[b].psi[1] = s * c.dBl[b] * dd;
+        }
+        if (box) box_weighting(cv, c, G, b, b - 1, 0, w, h[N - 2], eps(b), F, d ? &d[b] : nullptr);
+    }
+}
+
+namespace {
+
+// MIS mode: each layer's quasi-Fermi level follows one contact (plain differences, no
+// recombination, generation or tunnelling). Row (a, b, c) means F_j = a var_(j-1) + b var_j + c var_(j+1)
+// plus a constant at the contacts; the Jacobian is minus those coefficients.
+void mis_rows(const CalculationVariables& cv, int carrier, double* F, TriMatrix* J)
+{
+    const int N = cv.mesh.n_points;
+    const int L = layers_of(cv);
+    const double* x = carrier == -1 ? cv.u.data() : cv.v.data();
+    const double off = carrier == -1 ? cv.u0 : cv.v0;
+    const double right = carrier == -1 ? cv.exp_V : 1.0 / cv.exp_V;
+    const int* ins = cv.cp->insulating_layer.data();
+    auto follow_left = [&](int j) {
+        if (F) F[j] = x[j - 1] - x[j];
+        if (J) { (*J)[j][0] = -1.0; (*J)[j][1] = 1.0; (*J)[j][2] = 0.0; }
+    };
+    auto follow_right = [&](int j) {
+        if (F) F[j] = x[j + 1] - x[j];
+        if (J) { (*J)[j][0] = 0.0; (*J)[j][1] = 1.0; (*J)[j][2] = -1.0; }
+    };
+    for (int j = 1; j <= cv.mesh.last_point[0] && j < N - 1; ++j) follow_left(j);
+    for (int l = 1; l <= L - 2; ++l) {
+        for (int j = cv.mesh.first_point[l]; j <= cv.mesh.last_point[l]; ++j) {
+            if (ins[0] == 1) follow_right(j);
+            else if (ins[L - 1] == 1) follow_left(j);
+        }
+    }
+    if (L >= 2)
+        for (int j = cv.mesh.first_point[L - 1]; j < cv.mesh.last_point[L - 1]; ++j) follow_right(j);
+    if (F) {
+        F[0] = 1.0 - off - x[0];
+        F[N - 1] = right - off - x[N - 1];
+    }
+    if (J) {
+        (*J)[0][0] = 0.0; (*J)[0][1] = 1.0; (*J)[0][2] = 0.0;
+        (*J)[N - 1][0] = 0.0; (*J)[N - 1][1] = 1.0; (*J)[N - 1][2] = 0.0;
+    }
+}
+
+void residual(const CalculationVariables& cv, int carrier, double* F)
+{
+    if (MIS_mode != 0) {
+        mis_rows(cv, carrier, F, nullptr);
+        return;
+    }
+    continuity_rows(cv, carrier, F, nullptr);
+}
+
+void jacobian(const CalculationVariables& cv, int carrier, TriMatrix& J)
+{
+    const int N = cv.mesh.n_points;
+    if (MIS_mode != 0) {
+        mis_rows(cv, carrier, nullptr, &J);
+        return;
+    }
+    std::array<ContinuityRowDerivatives, MAX_MESH_POINTS> d;
+    continuity_rows(cv, carrier, nullptr, d.data());
+    for (int j = 0; j < N; ++j) {
+        J[j][0] = j > 0 ? -d[j].own[0] : 0.0;
+        J[j][1] = -d[j].own[1];
+        J[j][2] = j < N - 1 ? -d[j].own[2] : 0.0;
+    }
+}
+
+}  // namespace
+
+void bereken_stelsel_u_Gummel(const CalculationVariables& cv, double* F) { residual(cv, -1, F); }
+void bereken_stelsel_v_Gummel(const CalculationVariables& cv, double* F) { residual(cv, 1, F); }
+void bereken_jac_u_Gummel(const CalculationVariables& cv, TriMatrix& J) { jacobian(cv, -1, J); }
+void bereken_jac_v_Gummel(const CalculationVariables& cv, TriMatrix& J) { jacobian(cv, 1, J); }
+
+int bereken_delta_u_of_v_Gummel(const CalculationVariables& cv, TriMatrix& J, double* F, double* delta)
+{
+    const int N = cv.mesh.n_points;
+    if (N <= 0) return 0;
+    for (int i = 0; i < N; ++i) {
+        double sc = std::fabs(J[i][0]);
+        sc = std::max(sc, std::fabs(J[i][1]));
+        sc = std::max(sc, std::fabs(J[i][2]));
+        sc = std::max(sc, std::fabs(F[i]));
+        if (sc != 0.0 && std::isfinite(sc)) {
+            J[i][0] /= sc;
+            J[i][1] /= sc;
+            J[i][2] /= sc;
+            F[i] /= sc;
+        }
+    }
+    std::array<double, MAX_MESH_POINTS> gamma;
+    double beta = J[0][1];
+    if (beta == 0.0 || !std::isfinite(beta))
+        return LUDecompositionError("bereken_delta_u_of_v_Gummel: main[0] = 0 at left contact, at start algorithm");
+    delta[0] = F[0] / beta;
+    for (int i = 1; i < N; ++i) {
+        gamma[i] = J[i - 1][2] / beta;
+        beta = J[i][1] - gamma[i] * J[i][0];
+        if (beta == 0.0 || !std::isfinite(beta)) {
+            const std::string m = fmt::format(
+                "bereken_delta_u_of_v_Gummel: alpha = 0 during forward substitution, meshpoint i = {} ", i);
+            return LUDecompositionError(m.c_str());
+        }
+        delta[i] = (F[i] - delta[i - 1] * J[i][0]) / beta;
+    }
+    for (int i = N - 2; i >= 0; --i) delta[i] -= gamma[i + 1] * delta[i + 1];
+    return 0;
+}
+
+int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier)
+{
+    const bool electrons = carrier == -1;
+    const ConvergenceParameters& conv = cv.cp->convergence;
+    const double clamp = electrons ? conv.clamp_n : conv.clamp_p;
+    const int limit = electrons ? maxiter_u(conv) : maxiter_v(conv);
+    const int mode = electrons ? message_mode_u(conv) : message_mode_v(conv);
+    const double damping = electrons ? damping_u(conv) : damping_v(conv);
+    int& counter = electrons ? cv.iter_u : cv.iter_v;
+    SparseList& list = electrons ? cv.sparse_n : cv.sparse_p;
+
+    const int n = cv.mesh.n_points;
+    std::vector<double> F(std::max(n, 1), 0.0), delta(std::max(n, 1), 0.0);
+    TriMatrix J = trimatrix(std::max(n, 1));
+    std::vector<double> values;
+    std::vector<int> pairs;
+    int count = 0;
+
+    counter = 0;
+    int it = 0;
+    int result = 0;
+    for (;;) {
+        InitialiseTunnelCurrent(cv, 0);
+        if (RecombinationTotals(cv) == -1) {
+            it = -1;
+            result = -1;
+            break;
+        }
+        if (electrons) bereken_jac_u_Gummel(cv, J);
+        else bereken_jac_v_Gummel(cv, J);
+        if (MIS_mode == 0) {
+            AdjustScalingSparseDiagonalElements(cv, carrier, list);
+            Transfer_SparseDiagonalElements_to_jac(cv, J, list);
+            SetSparseStackToArrayAndAddMirrorElements(list, values, pairs, count);
+        }
+        if (electrons) bereken_stelsel_u_Gummel(cv, F.data());
+        else bereken_stelsel_v_Gummel(cv, F.data());
+        // The far elements of non-local tunnelling need the sparse update, which only the
+        // tunnelling models bring; without them the lists stay empty and the band is complete.
+        if (bereken_delta_u_of_v_Gummel(cv, J, F.data(), delta.data()) == -1) {
+            it = -1;
+            result = -1;
+            break;
+        }
+        bool finite = true;
+        for (int i = 0; i < n; ++i) {
+            delta[i] *= damping;
+            if (!std::isfinite(delta[i])) finite = false;
+        }
+        if (!finite) {
+            it = -1;
+            result = -1;
+            break;
+        }
+        const int going_on = clamping_u_or_v(cv, delta.data(), clamp, carrier, it);
+        if (going_on == 0) break;
+        ++it;
+        if (it > limit) {
+            if (mode == 1 || mode == 3) {
+                std::string text = "Max no of iterations exceeded during Gummel-calculation of variable ";
+                text += electrons ? "'u' (function of electron density)" : "'v' (function of hole density)";
+                text += fmt::format("\nMax. dEF{}: {:10.2e}", electrons ? 'n' : 'p',
+                                    electrons ? cv.maxstep_u : cv.maxstep_v);
+                text += fmt::format("\nIteration count: {}", limit);
+                text += fmt::format("\nNumber of sparse elements: {}", MIS_mode == 0 ? count : 0);
+                VORNAErrorMessage("Error in u_or_v_iteratie_Gummel()", text);
+            }
+            if (mode == 3 || mode == 4) {
+                result = 0;
+            } else {
+                cv.iter_total = -1;
+                result = -1;
+            }
+            break;
+        }
+    }
+    counter = it;
+    return result;
+}

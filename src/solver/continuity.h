@@ -1,0 +1,51 @@
+// VORNA - one-dimensional thin-film device simulator
+#pragma once
+
+// Electron and hole continuity equations in the carrier variables u and v (box integration,
+// Scharfetter-Gummel fluxes), their tridiagonal Jacobians and the Gummel loop of one carrier.
+//
+// Rows: an inner point balances its two fluxes against the generation and recombination of its
+// box, scaled by H_j / (density factor x mean diffusion constant of the layer); contact rows
+// carry surface recombination, the two points of an interface thermionic emission and the
+// interface recombination. The Jacobians hold MINUS the derivative of the residual, so an
+// update solves J delta = F and adds delta.
+
+#include "model/structures.h"
+
+struct CalculationVariables;
+
+// u_i - u_j and v_i - v_j, formed from the quasi-Fermi levels when those differ by more than
+// 1e-4 kT so that the difference keeps its digits.
+double u_difference(const CalculationVariables& cv, int i, int j);
+double v_difference(const CalculationVariables& cv, int i, int j);
+
+// Residuals (n_points doubles) and Jacobians (n_points rows) of the two continuity equations at
+// the present state. Preconditions: update_psivar and the recombination totals are current.
+void bereken_stelsel_u_Gummel(const CalculationVariables& cv, double* F);
+void bereken_stelsel_v_Gummel(const CalculationVariables& cv, double* F);
+void bereken_jac_u_Gummel(const CalculationVariables& cv, TriMatrix& J);
+void bereken_jac_v_Gummel(const CalculationVariables& cv, TriMatrix& J);
+
+// Row-scaled tridiagonal elimination of J delta = F (J and F are scaled in place). Returns 0, or
+// -1 on a zero or non-finite pivot.
+int bereken_delta_u_of_v_Gummel(const CalculationVariables& cv, TriMatrix& J, double* F, double* delta);
+
+// Gummel loop of electrons (carrier -1) or holes (+1) at fixed potential. Returns 0 when it
+// converged or the message mode accepted the iteration limit, -1 on failure. The step count is
+// left in iter_u / iter_v (-1 on failure; iter_total is set to -1 when the limit failed).
+int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier);
+
+// The complete derivatives of one carrier's residual row j (dF_j, not minus): with respect to
+// the carrier's own variable, the potential and the other carrier's variable at the points
+// j-1, j and j+1 (index 0, 1, 2). The separate, lumped and coupled Jacobians are all taken from
+// these, so the three loops agree on every coupling. The dependence of the interface rates on
+// the potential is not available from the recombination model and is left out.
+struct ContinuityRowDerivatives {
+    double own[3];
+    double psi[3];
+    double other[3];
+};
+
+// Residual (F, may be null) and row derivatives (d, may be null) of carrier -1 (electrons) or
+// +1 (holes), outside MIS mode.
+void continuity_rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowDerivatives* d);

@@ -1,0 +1,356 @@
+// VORNA - one-dimensional thin-film device simulator
+#include "solver/coupled_iteration.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "app/panels.h"
+#include "app/runstate.h"
+#include "model/errors.h"
+#include "platform/ui.h"
+#include "solver/block_solvers.h"
+#include "solver/calcrecords.h"
+#include "solver/calcvars.h"
+#include "solver/clamping.h"
+#include "solver/continuity.h"
+#include "solver/dc_driver.h"
+#include "solver/poisson_iteration.h"
+#include "solver/psivar.h"
+#include "solver/solver_settings.h"
+#include "solver/sparse_list.h"
+
+namespace {
+
+int layers_of(const CalculationVariables& cv)
+{
+    return std::clamp(cv.cp->number_of_layers, 0, MAX_LAYERS);
+}
+
+// Scratch of the row derivatives of both carriers (one thread; nothing allocated per step).
+std::array<ContinuityRowDerivatives, MAX_MESH_POINTS>& derivatives(int carrier)
+{
+    static std::array<ContinuityRowDerivatives, MAX_MESH_POINTS> d[2];
+    return d[carrier == -1 ? 0 : 1];
+}
+
+bool all_finite(const double* a, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(a[i])) return false;
+    return true;
+}
+
+// The continuity equations' couplings of block row i: element [row][col] of the lower (k = 0),
+// main (1) and upper (2) block. rowU/colU and rowV/colV are the block indices of u and v.
+template <class Block>
+void add_carrier_cross(const CalculationVariables& cv, std::vector<Block>* blocks[3], int rowU, int rowV,
+                       int psi_col)
+{
+    const int N = cv.mesh.n_points;
+    if (MIS_mode != 0) return;  // the MIS rows are plain differences of one carrier
+    const auto& du = derivatives(-1);
+    const auto& dv = derivatives(1);
+    for (int i = 0; i < N; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            if ((k == 0 && i == 0) || (k == 2 && i == N - 1)) continue;
+            Block& B = (*blocks[k])[i];
+            B[rowU][rowV] += -du[i].other[k];
+            B[rowV][rowU] += -dv[i].other[k];
+            if (psi_col >= 0) {
+                B[rowU][psi_col] += -du[i].psi[k];
+                B[rowV][psi_col] += -dv[i].psi[k];
+            }
+        }
+    }
+}
+
+// Coefficient with which Poisson row i takes the charge (units of the layer density) at point j,
+// for the rows that hold charge: inner rows their own point, interface rows (with box
+// weighting) the four points next to the interface. Calls add(i, j, coefficient).
+template <class Add>
+void poisson_charge_couplings(const CalculationVariables& cv, Add add)
+{
+    const CalculationParameters& cp = *cv.cp;
+    const int m = layers_of(cv);
+    const double* h = cv.mesh.h.data();
+    const double* eps = cp.eps_x.data();
+    const double K = 1.602e-19 * schaal.length * schaal.length / (8.854e-12 * cp.Vt);
+    for (int k = 0; k < m; ++k) {
+        const int f = cv.mesh.first_point[k];
+        const int l = cv.mesh.last_point[k];
+        for (int j = f + 1; j < l; ++j) {
+            const double hs = h[j - 1] + h[j];
+            add(j, j, hs * hs / (4.0 * schaal.poisson_factor[k]));
+        }
+        if (k < m - 1 && cp.convergence.boxWeights != 0) {
+            const int fn = l + 1;
+            const double factor = (h[l - 1] + h[fn]) / (eps[l] + eps[fn]);
+            add(l, l, factor * K * h[l - 1] * schaal.density[k] * 0.375);
+            add(l, l - 1, factor * K * h[l - 1] * eps[l] * schaal.density[k] * 0.125 / eps[l - 1]);
+            add(l, fn, factor * K * h[fn] * schaal.density[k + 1] * 0.375);
+            add(l, fn + 1, factor * K * h[fn] * eps[fn] * schaal.density[k + 1] * 0.125 / eps[fn + 1]);
+        }
+    }
+}
+
+// Limit message of the lumped and coupled loops.
+void limit_message(const CalculationVariables& cv, const char* title, const char* what, int limit, bool with_psi,
+                   int sparse_count)
+{
+    std::string text = what;
+    text += fmt::format("\nIteration count: {}", limit);
+    if (with_psi) text += fmt::format("\nmaximum psi : {:10.2e}", cv.maxstep_psi);
+    text += fmt::format("\nmaximum dEFn: {:10.2e}", cv.maxstep_u);
+    text += fmt::format("\nmaximum dEFp: {:10.2e}", cv.maxstep_v);
+    text += fmt::format("\nNumber of sparse elements: {}", sparse_count);
+    VORNAErrorMessage(title, text);
+}
+
+// Tridiagonal Jacobians of both carriers with the near tunnelling elements moved in; returns the
+// count of the hole list's far elements (mirrors included).
+int carrier_jacobians(CalculationVariables& cv, TriMatrix& Ju, TriMatrix& Jv)
+{
+    bereken_jac_u_Gummel(cv, Ju);
+    bereken_jac_v_Gummel(cv, Jv);
+    if (MIS_mode != 0) return 0;
+    std::vector<double> values;
+    std::vector<int> pairs;
+    int count = 0;
+    AdjustScalingSparseDiagonalElements(cv, -1, cv.sparse_n);
+    AdjustScalingSparseDiagonalElements(cv, 1, cv.sparse_p);
+    Transfer_SparseDiagonalElements_to_jac(cv, Ju, cv.sparse_n);
+    Transfer_SparseDiagonalElements_to_jac(cv, Jv, cv.sparse_p);
+    if (!cv.sparse_n.empty()) SetSparseStackToArrayAndAddMirrorElements(cv.sparse_n, values, pairs, count);
+    count = 0;
+    if (!cv.sparse_p.empty()) SetSparseStackToArrayAndAddMirrorElements(cv.sparse_p, values, pairs, count);
+    return count;
+}
+
+// How a loop ends at its iteration limit: the result, and the count (-1 when the result is -1).
+int limit_result(int mode, int& count)
+{
+    if (mode == 3 || mode == 4) return 0;
+    count = -1;
+    return -1;
+}
+
+}  // namespace
+
+void AddCrossDerivativesToJacobian2x2(const CalculationVariables& cv, UvTriMatrix& T)
+{
+    if (MIS_mode == 0) {
+        continuity_rows(cv, -1, nullptr, derivatives(-1).data());
+        continuity_rows(cv, 1, nullptr, derivatives(1).data());
+    }
+    std::vector<Matrix2x2>* blocks[3] = {&T.lower, &T.diagonal, &T.upper};
+    add_carrier_cross(cv, blocks, 0, 1, -1);
+}
+
+void AddCrossDerivativesToJacobian3x3(const CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Matrices& P)
+{
+    if (MIS_mode == 0) {
+        continuity_rows(cv, -1, nullptr, derivatives(-1).data());
+        continuity_rows(cv, 1, nullptr, derivatives(1).data());
+    }
+    std::vector<Matrix3x3>* blocks[3] = {&T.lower, &T.diagonal, &T.upper};
+    add_carrier_cross(cv, blocks, 1, 2, 0);
+
+    // Poisson rows against the carriers: rho = p - n + doping + Qt, so
+    // -dF/du = c (n_coef e^psi - dQt/du) and -dF/dv = -c (p_coef e^-psi + dQt/dv).
+    const CalculationParameters& cp = *cv.cp;
+    const int layers = layers_of(cv);
+    poisson_charge_couplings(cv, [&](int i, int j, double c) {
+        const double Ju = c * (cp.n_coef_x[j] * cv.exp_psi[j] - cv.rec_total.Q_u[j]);
+        const double Jv = -c * (cp.p_coef_x[j] * cv.exp_min_psi[j] + cv.rec_total.Q_v[j]);
+        Matrix3x3* B = nullptr;
+        if (j == i) B = &T.diagonal[i];
+        else if (j == i - 1) B = &T.lower[i];
+        else if (j == i + 1) B = &T.upper[i];
+        else {
+            // Column i + 2 of an interface row: the interface block of its layer.
+            for (int k = 0; k + 1 < layers; ++k)
+                if (cv.mesh.last_point[k] == i) B = &P[k];
+        }
+        if (!B) return;
+        (*B)[0][1] += Ju;
+        (*B)[0][2] += Jv;
+    });
+}
+
+void BuildCoupledSystem(CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Matrices& P, PhiuvRow& r)
+{
+    const int n = cv.mesh.n_points;
+    const int m = layers_of(cv);
+    // Scratch at the mesh capacity, made once.
+    static TriMatrix Jpsi = trimatrix(MAX_MESH_POINTS), Ju = trimatrix(MAX_MESH_POINTS),
+                     Jv = trimatrix(MAX_MESH_POINTS);
+    static std::vector<double> extra(MAX_LAYERS, 0.0), Fpsi(MAX_MESH_POINTS), Fu(MAX_MESH_POINTS),
+        Fv(MAX_MESH_POINTS);
+    std::fill(extra.begin(), extra.end(), 0.0);
+    bereken_jac_psi_Gummel(cv, Jpsi, extra.data());
+    carrier_jacobians(cv, Ju, Jv);
+    for (int i = 0; i < n; ++i) {
+        T.diagonal[i] = matrix_3x3();
+        T.lower[i] = matrix_3x3();
+        T.upper[i] = matrix_3x3();
+        const TriMatrix* J[3] = {&Jpsi, &Ju, &Jv};
+        for (int a = 0; a < 3; ++a) {
+            T.lower[i][a][a] = (*J[a])[i][0];
+            T.diagonal[i][a][a] = (*J[a])[i][1];
+            T.upper[i][a][a] = (*J[a])[i][2];
+        }
+    }
+    for (int k = 0; k < MAX_LAYERS && k < int(P.size()); ++k) {
+        P[k] = matrix_3x3();
+        if (k < m - 1) P[k][0][0] = extra[k];
+    }
+    AddCrossDerivativesToJacobian3x3(cv, T, P);
+    bereken_stelsel_psi_Gummel(cv, Fpsi.data());
+    bereken_stelsel_u_Gummel(cv, Fu.data());
+    bereken_stelsel_v_Gummel(cv, Fv.data());
+    for (int i = 0; i < n; ++i) r.row[i] = {Fpsi[i], Fu[i], Fv[i]};
+}
+
+int uv_iteratie_Gummel(CalculationVariables& cv)
+{
+    const ConvergenceParameters& conv = cv.cp->convergence;
+    const int limit = maxiter_u(conv);
+    const int mode = message_mode_u(conv);
+    const int n = cv.mesh.n_points;
+    UvRow r = uv_row(n), x = uv_row(n);
+    UvTriMatrix T = uv_trimatrix(n);
+    TriMatrix Ju = trimatrix(n), Jv = trimatrix(n);
+    std::vector<double> Fu(n), Fv(n), step(n);
+    int sparse_count = 0;
+
+    cv.iter_u = 0;
+    int count = 0;
+    int result = 0;
+    for (;;) {
+        InitialiseTunnelCurrent(cv, 0);
+        if (RecombinationTotals(cv) == -1) {
+            count = -1;
+            result = -1;
+            break;
+        }
+        sparse_count = carrier_jacobians(cv, Ju, Jv);
+        for (int i = 0; i < n; ++i) {
+            T.diagonal[i] = {{{Ju[i][1], 0.0}, {0.0, Jv[i][1]}}};
+            T.lower[i] = {{{Ju[i][0], 0.0}, {0.0, Jv[i][0]}}};
+            T.upper[i] = {{{Ju[i][2], 0.0}, {0.0, Jv[i][2]}}};
+        }
+        AddCrossDerivativesToJacobian2x2(cv, T);
+        bereken_stelsel_u_Gummel(cv, Fu.data());
+        bereken_stelsel_v_Gummel(cv, Fv.data());
+        for (int i = 0; i < n; ++i) r.row[i] = {Fu[i], Fv[i]};
+        if (bereken_delta_uv_Gummel(cv, T, r, x) == -1) {
+            count = -1;
+            result = -1;
+            break;
+        }
+        for (int i = 0; i < n; ++i) step[i] = damping_u(conv) * x.row[i][0];
+        if (!all_finite(step.data(), n)) {
+            count = -1;
+            result = -1;
+            break;
+        }
+        const int not_u = clamping_u_or_v(cv, step.data(), conv.clamp_n, -1, count);
+        for (int i = 0; i < n; ++i) step[i] = damping_v(conv) * x.row[i][1];
+        if (!all_finite(step.data(), n)) {
+            count = -1;
+            result = -1;
+            break;
+        }
+        const int not_v = clamping_u_or_v(cv, step.data(), conv.clamp_p, 1, count);
+        if (not_u == 0 && not_v == 0) break;
+        ++count;
+        if (count > limit) {
+            if (mode == 1 || mode == 3)
+                limit_message(cv, "Error in uv_iteratie_Gummel()",
+                              "Max no of iterations exceeded during Gummel-calculation of variables u and v (lumped)",
+                              limit, false, MIS_mode == 0 ? sparse_count : 0);
+            result = limit_result(mode, count);
+            break;
+        }
+    }
+    cv.iter_u = cv.iter_v = count;
+    return result;
+}
+
+int fully_coupled_iteration(CalculationVariables& cv)
+{
+    int remesh = cv.cp->convergence.recalculateMesh;
+    if (numericalpanelhandle > 0) {
+        int value = remesh;
+        if (GetCtrlVal(numericalpanelhandle, 22, &value) >= 0) remesh = value;
+    }
+    const ConvergenceParameters& conv = cv.cp->convergence;
+    const int limit = maxiter_psi(conv);
+    const int mode = message_mode_psi(conv);
+    // Sized for the mesh capacity: a re-mesh between iterations may add points.
+    const int cap = MAX_MESH_POINTS;
+    PhiuvRow r = Phiuv_row(cap), x = Phiuv_row(cap);
+    PhiuvTriMatrix T = Phiuv_trimatrix(cap);
+    RowOf3x3Matrices P = row_of_3x3_matrices(MAX_LAYERS);
+    std::vector<double> step(cap);
+    int sparse_count = 0;
+
+    cv.iter_psi = 0;
+    int count = 0;
+    int result = 0;
+    for (;;) {
+        const int n = cv.mesh.n_points;
+        InitialiseTunnelCurrent(cv, 0);
+        if (RecombinationTotals(cv) == -1) {
+            count = -1;
+            result = -1;
+            break;
+        }
+        BuildCoupledSystem(cv, T, P, r);
+        sparse_count = MIS_mode == 0 ? DetermineStackLength(cv.sparse_p) : 0;
+        if (bereken_delta_phiuv(cv, T, P, r, x) == -1) {
+            count = -1;
+            result = -1;
+            break;
+        }
+        for (int i = 0; i < n; ++i) step[i] = damping_psi(conv) * x.row[i][0];
+        if (!all_finite(step.data(), n)) {
+            count = -1;
+            result = -1;
+            break;
+        }
+        cv.maxstep_psi = ApplyClamping(step.data(), n, conv, count, CLAMP_PSI);
+        const int not_psi = cv.maxstep_psi < conv.termination_psi ? 0 : 1;
+        for (int i = 0; i < n; ++i) cv.psi[i] += step[i];
+        update_psivar(cv);
+        for (int i = 0; i < n; ++i) step[i] = damping_u(conv) * x.row[i][1];
+        const int not_u = all_finite(step.data(), n) ? clamping_u_or_v(cv, step.data(), conv.clamp_n, -1, count) : -1;
+        for (int i = 0; i < n; ++i) step[i] = damping_v(conv) * x.row[i][2];
+        const int not_v = all_finite(step.data(), n) ? clamping_u_or_v(cv, step.data(), conv.clamp_p, 1, count) : -1;
+        if (not_u < 0 || not_v < 0) {
+            count = -1;
+            result = -1;
+            break;
+        }
+        if (not_psi == 0 && not_u == 0 && not_v == 0) break;
+        ++count;
+        cv.iter_psi = count;
+        if (remesh != 0 && dcIterationHooks.RecalculateIntervals) dcIterationHooks.RecalculateIntervals(cv);
+        if (dcIterationHooks.IterateFt) dcIterationHooks.IterateFt(cv);
+        if (count > limit) {
+            if (mode == 1 || mode == 3)
+                limit_message(cv, "Error in fully_coupled_iteration()",
+                              "Max no of iterations exceeded during fully coupled calculation of variables psi, u and v",
+                              limit, true, sparse_count);
+            result = limit_result(mode, count);
+            break;
+        }
+    }
+    cv.iter_psi = cv.iter_u = cv.iter_v = count;
+    return result;
+}

@@ -1,0 +1,25 @@
+// VORNA - one-dimensional thin-film device simulator
+#pragma once
+
+// Newton loops on the coupled systems: u and v together at fixed potential (2x2 blocks), and
+// psi, u and v together (3x3 blocks). The diagonal of each block comes from the separate
+// Jacobians; the cross routines add the couplings (recombination between the carriers, the
+// potential dependence of the continuity rows, the carrier dependence of the Poisson rows).
+
+#include "model/structures.h"
+
+struct CalculationVariables;
+
+// Adds the u-v recombination couplings into T (whose cross elements the caller zeroed).
+void AddCrossDerivativesToJacobian2x2(const CalculationVariables& cv, UvTriMatrix& T);
+// Adds every coupling between psi, u and v into T and into the interface blocks P.
+void AddCrossDerivativesToJacobian3x3(const CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Matrices& P);
+
+// Both return 0 when converged (or the limit was accepted by the message mode), -1 on failure;
+// the step count is left in iter_u and iter_v (and iter_psi for the coupled loop).
+int uv_iteratie_Gummel(CalculationVariables& cv);
+int fully_coupled_iteration(CalculationVariables& cv);
+
+// The three Newton systems of the fully coupled loop at the present state, as used by that
+// loop: T, P and the right-hand side r. Exposed so that its Jacobian can be checked.
+void BuildCoupledSystem(CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Matrices& P, PhiuvRow& r);

@@ -1,0 +1,105 @@
+// VORNA - one-dimensional thin-film device simulator
+#include "solver/dc_driver.h"
+
+#include <cmath>
+
+#include "app/panels.h"
+#include "platform/ui.h"
+#include "results/currents.h"
+#include "solver/calcrecords.h"
+#include "solver/calcvars.h"
+#include "solver/continuity.h"
+#include "solver/coupled_iteration.h"
+#include "solver/poisson_iteration.h"
+
+DcIterationHooks dcIterationHooks;
+
+namespace {
+
+// A setting of the numerical panel when the panel is there, else the committed setting.
+int panel_int(int control, int fallback)
+{
+    int value = fallback;
+    if (numericalpanelhandle > 0 && GetCtrlVal(numericalpanelhandle, control, &value) >= 0) return value;
+    return fallback;
+}
+
+}  // namespace
+
+int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
+{
+    ConvergenceParameters& conv = cv.cp->convergence;
+    const int remesh = panel_int(22, conv.recalculateMesh);
+    const int max_mesh_changes = panel_int(71, conv.maxMeshChanges);
+    const int threshold = int(0.25 * conv.maxiter);
+
+    cv.iter_total = 0;
+    InitialiseTunnelCurrent(cv, 0);
+    cv.maxstep_psi = cv.maxstep_u = cv.maxstep_v = 1e30;
+    int it = 0;
+    bool psi_moved = true, u_moved = true, v_moved = true, ft_moved = true;
+    int remesh_result = 0;
+    int quiet = 0;
+    double J1 = 0.0, J2 = 0.0;
+
+    for (;;) {
+        ++it;
+        cv.iter_total = it;
+        int method = conv.iterationMethod;
+        if (method == ITERATION_GUMMEL_COUPLED)
+            method = it < conv.switchIteration ? ITERATION_GUMMEL : ITERATION_COUPLED;
+        conv.workingMethod = method;
+
+        if (method != ITERATION_COUPLED) {
+            if (psi_iteratie_Gummel(cv, 0) == -1 || cv.iter_psi == -1) return -1;
+            psi_moved = cv.iter_psi > 0;
+        }
+        if (method == ITERATION_LUMPED) {
+            if (uv_iteratie_Gummel(cv) == -1 || cv.iter_u == -1) return -1;
+            u_moved = v_moved = cv.iter_u > 0;
+        } else if (method == ITERATION_COUPLED) {
+            if (fully_coupled_iteration(cv) == -1 || cv.iter_psi == -1) return -1;
+            psi_moved = u_moved = v_moved = ft_moved = false;
+            remesh_result = 0;
+        } else {
+            if (u_or_v_iteratie_Gummel(cv, -1) == -1 || cv.iter_u == -1) return -1;
+            u_moved = cv.iter_u > 0;
+            if (u_or_v_iteratie_Gummel(cv, 1) == -1 || cv.iter_v == -1) return -1;
+            v_moved = cv.iter_v > 0;
+        }
+
+        if (method != ITERATION_COUPLED) {
+            if (remesh != 0 && dcIterationHooks.RecalculateIntervals) {
+                const int r = dcIterationHooks.RecalculateIntervals(cv);
+                remesh_result = r == 1 ? 1 : 0;
+                if (r == 1 && !psi_moved && !u_moved && !v_moved && !ft_moved) {
+                    ++quiet;
+                    // A mesh that keeps changing while nothing else moves stops counting.
+                    if (quiet > max_mesh_changes) remesh_result = 0;
+                } else {
+                    quiet = 0;
+                }
+            }
+            cv.iter_Ft = 0;
+            if (dcIterationHooks.IterateFt) dcIterationHooks.IterateFt(cv);
+            ft_moved = cv.iter_Ft > 1;
+        }
+
+        const bool moved = psi_moved || u_moved || v_moved || ft_moved || remesh_result == 1;
+        if (it >= conv.maxiter) break;
+        if (it > threshold) {
+            extraheer_stroom(&cv, 0);
+            const double J = cv.current;
+            double tol = conv.currentTolRel * std::fabs(J);
+            if (!(tol >= conv.currentTolAbs)) tol = conv.currentTolAbs;
+            if (std::fabs(J - J1) < tol || std::fabs(J - J2) < tol) break;
+            if (!moved) break;
+            J2 = J1;
+            J1 = J;
+        } else if (!moved) {
+            break;
+        }
+    }
+    cv.iter_total = it < conv.maxiter ? it : -1;
+    return 0;
+}

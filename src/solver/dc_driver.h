@@ -1,0 +1,29 @@
+// VORNA - one-dimensional thin-film device simulator
+#pragma once
+
+// The full DC solve at the present bias and light: outer iterations of the chosen method until
+// no sub-loop needs a step (or, after the first quarter of maxiter, the device current repeats).
+
+struct CalculationVariables;
+
+// Iteration methods (ConvergenceParameters::iterationMethod).
+enum IterationMethod : int {
+    ITERATION_GUMMEL = 11,          // potential, electrons, holes in turn
+    ITERATION_LUMPED = 12,          // potential, then electrons and holes together
+    ITERATION_COUPLED = 13,         // potential, electrons and holes together
+    ITERATION_GUMMEL_COUPLED = 14,  // 11 for the first iterations, then 13
+};
+
+// Stages of other subsystems that the DC iteration runs between its outer iterations; an empty
+// entry is skipped (no re-meshing: mesh unchanged; no occupation iteration: nothing moved).
+struct DcIterationHooks {
+    // 1 when it changed the mesh, 0 when not, -1 when the new mesh would not fit.
+    int (*RecalculateIntervals)(CalculationVariables& cv) = nullptr;
+    // Occupation iteration under sub-gap light; sets iter_Ft.
+    int (*IterateFt)(CalculationVariables& cv) = nullptr;
+};
+extern DcIterationHooks dcIterationHooks;
+
+// Returns 0 when the outer loop ended (iter_total = the outer iterations, or -1 when maxiter was
+// reached), -1 as soon as a sub-loop failed.
+int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv);
