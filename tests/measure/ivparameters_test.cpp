@@ -103,25 +103,45 @@ INSTANTIATE_TEST_SUITE_P(Grids, IdealDiodeCurve,
 
 // The same curve handed over in descending voltage order, as a sweep from high to low voltage
 // stores it, gives the same parameters.
-TEST(EvaluateSolarCellParameters, EitherVoltageOrderGivesTheSameRecord) {
+// Voltage ranges of the order check: across 0 V and open circuit, and entirely above 0 V
+// (where Jsc is extrapolated from the two points nearest 0 V, which a descending curve holds at
+// its end).
+struct OrderRange {
+    const char* name;
+    double from, step;
+    int n;
+};
+void PrintTo(const OrderRange& r, std::ostream* os) { *os << r.name; }
+
+class EitherVoltageOrder : public ::testing::TestWithParam<OrderRange> {};
+
+TEST_P(EitherVoltageOrder, GivesTheSameRecord) {
     const IdealDiode d;
+    const OrderRange& range = GetParam();
     std::vector<double> V, J;
-    d.Sample(-0.1, 0.01, 91, V, J);
+    d.Sample(range.from, range.step, range.n, V, J);
     SolarCellParameters up, down;
-    ASSERT_EQ(EvaluateSolarCellParameters(V.data(), J.data(), 91, Lit(), up), 1);
+    ASSERT_EQ(EvaluateSolarCellParameters(V.data(), J.data(), range.n, Lit(), up), 1);
     std::reverse(V.begin(), V.end());
     std::reverse(J.begin(), J.end());
     const std::vector<double> Vgiven = V, Jgiven = J;
-    ASSERT_EQ(EvaluateSolarCellParameters(V.data(), J.data(), 91, Lit(), down), 1);
+    ASSERT_EQ(EvaluateSolarCellParameters(V.data(), J.data(), range.n, Lit(), down), 1);
     EXPECT_EQ(V, Vgiven);  // the caller's arrays are left alone
     EXPECT_EQ(J, Jgiven);
     EXPECT_DOUBLE_EQ(down.Voc, up.Voc);
     EXPECT_DOUBLE_EQ(down.Jsc, up.Jsc);
+    EXPECT_NEAR(down.Jsc, d.Jsc, 1e-3);
     EXPECT_DOUBLE_EQ(down.FF, up.FF);
     EXPECT_DOUBLE_EQ(down.Vmpp, up.Vmpp);
     EXPECT_EQ(down.FF_determined, 1);
     EXPECT_EQ(down.Voc_extrapolated, up.Voc_extrapolated);
+    EXPECT_EQ(down.Jsc_extrapolated, up.Jsc_extrapolated);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ranges, EitherVoltageOrder,
+                         ::testing::Values(OrderRange{"AcrossZero", -0.1, 0.01, 91},
+                                           OrderRange{"AboveZero", 0.05, 0.01, 70}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A straight-line characteristic J = -Jsc (1 - V/Voc): its power is an exact parabola with its
 // vertex at Voc/2, so FF = 25 % exactly; its three points around Voc are collinear.

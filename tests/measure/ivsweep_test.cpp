@@ -146,6 +146,21 @@ TEST_F(IVSweep, OneLegStepsFromPointToPointAndStoresTheCurve) {
     EXPECT_EQ(e.plothandles[2], plots[0]);
 }
 
+// A one-leg sweep from the higher voltage down stores a descending curve; its parameters are
+// those of the same curve in ascending order.
+TEST_F(IVSweep, DescendingSweepKeepsItsOrderAndIsEvaluated) {
+    DataListElement& e = NewElement();
+    ActionSweeps a = Sweep(1.0, 0.0, 11);
+    cv->V = 1.0;
+    ASSERT_EQ(calciv(*cv, a, START_CODE_PRESENT), 1);
+    EXPECT_NEAR(e.iv_as[0], 1.0, 1e-12);
+    EXPECT_NEAR(e.iv_as[10], 0.0, 1e-12);
+    EXPECT_EQ(e.solarcell.Voc_determined, 1);
+    EXPECT_NEAR(e.solarcell.Voc, 0.55, 1e-9);
+    EXPECT_NEAR(e.solarcell.Jsc, 11.0, 1e-9);
+    EXPECT_EQ(e.solarcell.Jsc_extrapolated, 0);
+}
+
 // The worked example of a two-leg sweep around short circuit: list -0.5 .. 1.0 V in 6 points.
 TEST_F(IVSweep, TwoLegsAroundShortCircuitRestartFromTheStoredStateAndEndSorted) {
     DataListElement& e = NewElement();
