@@ -55,46 +55,12 @@ public:
         scroll_ = new QScrollArea(this);
         scroll_->setFrameShape(QFrame::NoFrame);
         outer->addWidget(scroll_);
-        content_ = new QWidget;
-        content_->setObjectName(QStringLiteral("panel_content"));
-        content_->setAutoFillBackground(true);
-
-        std::vector<int> ids = GetPanelControls(panel);
-        std::vector<LayoutItem> items;
-        for (int id : ids) {
-            LayoutItem it;
-            it.kind = GetCtrlKind(panel, id);
-            GetCtrlAttribute(panel, id, CtrlAttr::Top, &it.top);
-            GetCtrlAttribute(panel, id, CtrlAttr::Left, &it.left);
-            GetCtrlAttribute(panel, id, CtrlAttr::Width, &it.width);
-            GetCtrlAttribute(panel, id, CtrlAttr::Height, &it.height);
-            // The model reads 0 for a position never given: a control at the very corner is laid out.
-            it.positioned = it.top > 0 || it.left > 0;
-            int maxLength = 0;
-            GetCtrlAttribute(panel, id, CtrlAttr::MaxEntryLength, &maxLength);
-            it.wide = maxLength > 40;
-            items.push_back(it);
-        }
-        int width = 600, height = 400;
-        GetPanelAttribute(panel, PanelAttr::Width, &width);
-        GetPanelAttribute(panel, PanelAttr::Height, &height);
-        LayoutResult placed = LayOutControls(items, width, height);
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            ControlView* view = MakeControlView(panel, ids[i], content_);
-            const Rect& r = placed.rects[i];
-            view->box()->setGeometry(r.left, r.top, r.width, r.height);
-            views_[ids[i]] = view;
-            order_.push_back(view);
-        }
-        content_->setFixedSize(placed.width, placed.height);
-        scroll_->setWidget(content_);
-
-        QSize want(placed.width + 2, placed.height + 2);
+        QSize size = build();
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect avail = screen->availableGeometry();
-            want = want.boundedTo(QSize(avail.width() - 40, avail.height() - 80));
+            size = size.boundedTo(QSize(avail.width() - 40, avail.height() - 80));
         }
-        resize(want);
+        resize(size);
         refresh();
     }
 
@@ -106,6 +72,8 @@ public:
     }
 
     void refresh() {
+        // Controls made or discarded while the program runs: the panel is laid out again.
+        if (GetPanelControls(panel_) != ids_) build();
         std::string title;
         GetPanelAttribute(panel_, PanelAttr::Title, &title);
         if (windowTitle() != Q(title)) setWindowTitle(Q(title));
@@ -129,9 +97,55 @@ protected:
     }
 
 private:
+    // Makes the drawing area with a view per control of the model; returns the size it needs.
+    QSize build() {
+        if (content_) {
+            // A callback of one of its controls may still be on the stack.
+            scroll_->takeWidget();
+            content_->hide();
+            content_->deleteLater();
+        }
+        views_.clear();
+        order_.clear();
+        content_ = new QWidget;
+        content_->setObjectName(QStringLiteral("panel_content"));
+        content_->setAutoFillBackground(true);
+        ids_ = GetPanelControls(panel_);
+        std::vector<LayoutItem> items;
+        for (int id : ids_) {
+            LayoutItem it;
+            it.kind = GetCtrlKind(panel_, id);
+            GetCtrlAttribute(panel_, id, CtrlAttr::Top, &it.top);
+            GetCtrlAttribute(panel_, id, CtrlAttr::Left, &it.left);
+            GetCtrlAttribute(panel_, id, CtrlAttr::Width, &it.width);
+            GetCtrlAttribute(panel_, id, CtrlAttr::Height, &it.height);
+            // The model reads 0 for a position never given: a control at the very corner is laid out.
+            it.positioned = it.top > 0 || it.left > 0;
+            int maxLength = 0;
+            GetCtrlAttribute(panel_, id, CtrlAttr::MaxEntryLength, &maxLength);
+            it.wide = maxLength > 40;
+            items.push_back(it);
+        }
+        int width = 600, height = 400;
+        GetPanelAttribute(panel_, PanelAttr::Width, &width);
+        GetPanelAttribute(panel_, PanelAttr::Height, &height);
+        LayoutResult placed = LayOutControls(items, width, height);
+        for (std::size_t i = 0; i < ids_.size(); ++i) {
+            ControlView* view = MakeControlView(panel_, ids_[i], content_);
+            const Rect& r = placed.rects[i];
+            view->box()->setGeometry(r.left, r.top, r.width, r.height);
+            views_[ids_[i]] = view;
+            order_.push_back(view);
+        }
+        content_->setFixedSize(placed.width, placed.height);
+        scroll_->setWidget(content_);
+        return QSize(placed.width + 2, placed.height + 2);
+    }
+
     int panel_;
+    std::vector<int> ids_;
     QScrollArea* scroll_;
-    QWidget* content_;
+    QWidget* content_ = nullptr;
     std::map<int, ControlView*> views_;
     std::vector<ControlView*> order_;
 };

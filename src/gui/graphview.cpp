@@ -314,7 +314,7 @@ void GraphView::refreshValue() {
 void GraphView::pressed(QMouseEvent* event) {
     if (!operable_) return;
     if (event->button() == Qt::RightButton) {
-        UserInput([this] { return SimulateEvent(panel_, control_, EVENT_RIGHT_CLICK); });
+        input([this] { return SimulateEvent(panel_, control_, EVENT_RIGHT_CLICK); });
         return;
     }
     if (event->button() != Qt::LeftButton) return;
@@ -337,7 +337,7 @@ void GraphView::pressed(QMouseEvent* event) {
             }
         }
     }
-    UserInput([&] {
+    input([&] {
         int r = SimulateEvent(panel_, control_, EVENT_LEFT_CLICK);
         if (r != 0 || bestPlot < 0) return r;
         if (SetGraphCursorIndex(panel_, control_, 1, bestPlot, bestIndex) != 0) return r;
@@ -347,7 +347,7 @@ void GraphView::pressed(QMouseEvent* event) {
 
 void GraphView::doubleClicked(QMouseEvent* event) {
     if (!operable_ || event->button() != Qt::LeftButton) return;
-    UserInput([this] { return SimulateEvent(panel_, control_, EVENT_LEFT_DOUBLE_CLICK); });
+    input([this] { return SimulateEvent(panel_, control_, EVENT_LEFT_DOUBLE_CLICK); });
 }
 
 }  // namespace gui

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -47,10 +48,10 @@ QString FormatNumber(double value, DataType type, int format, int precision) {
     }
 }
 
-int UserInput(const std::function<int()>& input) {
+int UserInput(const std::function<int()>& action) {
     Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
     SetKeyModifiers(mods & Qt::ShiftModifier, mods & Qt::ControlModifier);
-    int r = input();
+    int r = action();
     RefreshFrontEnd();
     return r;
 }
@@ -58,16 +59,6 @@ int UserInput(const std::function<int()>& input) {
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-// A value control changed by the user: the new value goes into the model as the user's, then the control
-// reports the change and the commit, in that order.
-void ValueChangedByUser(int panel, int control, const std::function<int()>& store) {
-    UserInput([&] {
-        if (store() < 0) return -1;
-        SimulateEvent(panel, control, EVENT_VAL_CHANGED);
-        return SimulateCommit(panel, control);
-    });
-}
 
 }  // namespace
 
@@ -95,9 +86,28 @@ void ControlView::setField(QWidget* field, bool rightClick) {
     if (rightClick) {
         field_->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(field_, &QWidget::customContextMenuRequested, this, [this](const QPoint&) {
-            UserInput([this] { return SimulateEvent(panel_, control_, EVENT_RIGHT_CLICK); });
+            input([this] { return SimulateEvent(panel_, control_, EVENT_RIGHT_CLICK); });
         });
     }
+}
+
+int ControlView::input(const std::function<int()>& action) {
+    ++busy_;
+    int r = UserInput(action);
+    --busy_;
+    if (busy_ == 0 && stale_) {
+        stale_ = false;
+        QTimer::singleShot(0, this, [this] { refresh(); });
+    }
+    return r;
+}
+
+void ControlView::changed(const std::function<int()>& store) {
+    input([&] {
+        if (store() < 0) return -1;
+        SimulateEvent(panel_, control_, EVENT_VAL_CHANGED);
+        return SimulateCommit(panel_, control_);
+    });
 }
 
 std::string ControlView::text(CtrlAttr attr) const {
@@ -130,6 +140,10 @@ void ControlView::applyOperable(bool enabled, bool indicator) {
 
 void ControlView::refresh() {
     if (!ControlExists(panel_, control_)) return;
+    if (busy_) {
+        stale_ = true;
+        return;
+    }
     updating_ = true;
     bool visible = intAttr(CtrlAttr::Visible) != 0 && kind_ != CtrlKind::Timer;
     if (box_->isVisibleTo(box_->parentWidget()) != visible) box_->setVisible(visible);
@@ -189,7 +203,7 @@ private:
         DataType dt = type();
         if (dt == DataType::String) {
             std::string s = edit_->text().toStdString();
-            ValueChangedByUser(panel_, control_, [&] { return SetCtrlVal(panel_, control_, s); });
+            changed([&] { return SetCtrlVal(panel_, control_, s); });
             return;
         }
         bool ok = false;
@@ -201,9 +215,9 @@ private:
         }
         if (dt == DataType::Int) {
             int iv = static_cast<int>(std::lround(std::clamp(v, -2147483648.0, 2147483647.0)));
-            ValueChangedByUser(panel_, control_, [&] { return SetCtrlVal(panel_, control_, iv); });
+            changed([&] { return SetCtrlVal(panel_, control_, iv); });
         } else {
-            ValueChangedByUser(panel_, control_, [&] { return SetCtrlVal(panel_, control_, v); });
+            changed([&] { return SetCtrlVal(panel_, control_, v); });
         }
     }
     QLineEdit* edit_;
@@ -276,7 +290,7 @@ protected:
             edit_->document()->setModified(false);
             std::string t = edit_->toPlainText().toStdString();
             if (t != modelText().toStdString())
-                ValueChangedByUser(panel_, control_, [&] { return ResetTextBox(panel_, control_, t); });
+                changed([&] { return ResetTextBox(panel_, control_, t); });
         }
         return false;
     }
@@ -303,7 +317,7 @@ public:
         button_ = new QPushButton(box_);
         setField(button_);
         connect(button_, &QPushButton::clicked, this, [this] {
-            if (!updating_) UserInput([this] { return SimulateCommit(panel_, control_); });
+            if (!updating_) input([this] { return SimulateCommit(panel_, control_); });
         });
     }
 
@@ -335,7 +349,7 @@ public:
         connect(button_, &QAbstractButton::clicked, this, [this](bool checked) {
             if (updating_) return;
             int v = checked ? 1 : 0;
-            ValueChangedByUser(panel_, control_, [&] { return SetCtrlVal(panel_, control_, v); });
+            changed([&] { return SetCtrlVal(panel_, control_, v); });
         });
     }
 
@@ -420,7 +434,7 @@ public:
             int current = -1;
             GetCtrlIndex(panel_, control_, &current);
             if (index == current) return;
-            ValueChangedByUser(panel_, control_, [&] { return SetCtrlIndex(panel_, control_, index); });
+            changed([&] { return SetCtrlIndex(panel_, control_, index); });
         });
     }
 
@@ -452,17 +466,17 @@ public:
         setField(list_);
         connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
             if (updating_ || row < 0) return;
-            ValueChangedByUser(panel_, control_, [&] { return SetCtrlIndex(panel_, control_, row); });
+            changed([&] { return SetCtrlIndex(panel_, control_, row); });
         });
         connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
             int row = list_->row(item);
-            UserInput([&] { return SimulateEvent(panel_, control_, EVENT_LEFT_DOUBLE_CLICK, row); });
+            input([&] { return SimulateEvent(panel_, control_, EVENT_LEFT_DOUBLE_CLICK, row); });
         });
         connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
             if (updating_) return;
             int row = list_->row(item);
             int checked = item->checkState() == Qt::Checked ? 1 : 0;
-            UserInput([&] {
+            input([&] {
                 CheckListItem(panel_, control_, row, checked);
                 return SimulateEvent(panel_, control_, EVENT_MARK_STATE_CHANGE, row);
             });
@@ -514,7 +528,7 @@ public:
         connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
             if (updating_ || !item) return;
             int index = item->data(0, Qt::UserRole).toInt();
-            UserInput([&] {
+            input([&] {
                 SetActiveTreeItem(panel_, control_, index);
                 SimulateEvent(panel_, control_, EVENT_SELECTION_CHANGE, index);
                 return SimulateCommit(panel_, control_);
@@ -524,7 +538,7 @@ public:
             if (updating_) return;
             int index = item->data(0, Qt::UserRole).toInt();
             int checked = item->checkState(0) == Qt::Checked ? 1 : 0;
-            UserInput([&] {
+            input([&] {
                 SetTreeItemAttribute(panel_, control_, index, TreeItemAttr::Checked, checked);
                 SimulateEvent(panel_, control_, EVENT_MARK_STATE_CHANGE, index);
                 return SimulateCommit(panel_, control_);
@@ -532,7 +546,7 @@ public:
         });
         connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
             int index = item->data(0, Qt::UserRole).toInt();
-            UserInput([&] { return SimulateEvent(panel_, control_, EVENT_LEFT_DOUBLE_CLICK, index); });
+            input([&] { return SimulateEvent(panel_, control_, EVENT_LEFT_DOUBLE_CLICK, index); });
         });
     }
 
@@ -604,7 +618,7 @@ public:
         connect(table_, &QTableWidget::cellChanged, this, [this](int row, int column) {
             if (updating_) return;
             QString t = table_->item(row, column) ? table_->item(row, column)->text() : QString();
-            UserInput([&] {
+            input([&] {
                 int r = StoreCell(column + 1, row + 1, t);
                 if (r < 0) return r;
                 return SimulateCommit(panel_, control_);
@@ -653,9 +667,7 @@ private:
         bool ok = false;
         double d = QLocale::c().toDouble(t.trimmed(), &ok);
         if (!ok) {
-            updating_ = true;
-            refreshValue();
-            updating_ = false;
+            stale_ = true;   // the model's value comes back once the edit is over
             return UIE_WrongDataType;
         }
         int r = SetTableCellVal(panel_, control_, column, row, d);

@@ -34,6 +34,12 @@ protected:
     virtual bool hasCaption() const { return true; }
     virtual void applyLabel(const QString& label);
     virtual void applyOperable(bool enabled, bool indicator);
+    // User input on this view (see UserInput). While it runs, the view's own widgets are inside their
+    // signal handlers: a refresh then waits for the event loop, as rebuilding items under Qt's feet would
+    // pull them away from the code still using them.
+    int input(const std::function<int()>& action);
+    // A value changed by the user: stored as the user's, then reported and committed, in that order.
+    void changed(const std::function<int()>& store);
     // Installs the field; right clicks on it become EVENT_RIGHT_CLICK unless rightClick is false.
     void setField(QWidget* field, bool rightClick = true);
 
@@ -48,6 +54,8 @@ protected:
     QWidget* field_ = nullptr;
     // True while the view writes into its widgets: their signals are then not user input.
     bool updating_ = false;
+    int busy_ = 0;
+    bool stale_ = false;
 };
 
 // The view for the control's kind.

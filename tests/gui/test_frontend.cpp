@@ -151,6 +151,7 @@ protected:
         edit->selectAll();
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
+        QCoreApplication::processEvents();   // the field shows the model once its own input is over
     }
 };
 
@@ -176,6 +177,11 @@ TEST_F(FrontEndTest, ActionPanelOfTheProgramOpensAsAWindowAndItsButtonRunsTheCal
         for (const QRect& other : boxes) EXPECT_FALSE(other.intersects(box->geometry())) << id;
         boxes.push_back(box->geometry());
     }
+
+    // The whole panel as a picture (kept with VORNA_GUI_KEEP_PICTURES set, to look at).
+    const std::string picture = (dir / "action.png").string();
+    ASSERT_EQ(SavePanelPicture(action, -1, picture, PictureFormat::Png, 0), 0);
+    EXPECT_EQ(QImage(QString::fromStdString(picture)).size(), content->size());
 
     auto* button = Field<QPushButton>(action, 56);
     ASSERT_NE(button, nullptr);
@@ -370,6 +376,10 @@ TEST_F(FrontEndTest, GraphShowsCurvesAxesLegendAndItsCursorReportsPlotAndPoint) 
     EXPECT_GE(plot->yAxis->range().upper, std::exp(10.0));
     EXPECT_LE(plot->xAxis->range().lower, 0.0);
     EXPECT_GE(plot->xAxis->range().upper, 1.0);
+
+    const std::string picture = (dir / "loggraph.png").string();
+    ASSERT_EQ(SavePanelPicture(main, 7, picture, PictureFormat::Png, 0), 0);
+    EXPECT_GT(RedPixels(QImage(QString::fromStdString(picture))), 50);
 
     // A manual range and a hidden curve.
     SetAxisRange(main, 7, VAL_MANUAL, 0.2, 0.8, -1, 0, 0);
