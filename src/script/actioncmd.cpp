@@ -1,0 +1,319 @@
+// The action command: the working point, the initial-state working point and the four sweeps,
+// set on their panels as the user would, each change followed by the panel's own callback.
+#include <cmath>
+
+#include "app/panels.h"
+#include "model/errors.h"
+#include "model/filekinds.h"
+#include "model/workpoint.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "platform/util.h"
+#include "problemfile/lifecycle.h"
+#include "script/script.h"
+#include "script/script_internal.h"
+
+using namespace script_detail;
+
+namespace {
+
+const char* kActionTitle = "Error whilst processing action command in script";
+
+// The controls of one working-point panel.
+struct WorkPointPanel {
+    int panel;
+    WorkPoint* point;
+    int temperature, voltage, points, frequency, dark, genFromFile, genFile, spectrumFile, cutoff, cutShort, cutLong,
+        nd, transmission, attenuation;
+};
+
+WorkPointPanel ActionPanel()
+{
+    using namespace actionctrl;
+    return {actiepanelhandle, &wp, TEMPERATURE, VOLTAGE, WP_POINTS, FREQUENCY, DARK, GENFROMFILE, GENERATIONFILE,
+            SPECTRUMFILE, CUTOFF_SWITCH, CUTOFF_SHORT, CUTOFF_LONG, ND, TRANSMISSION, ATTENUATION};
+}
+
+WorkPointPanel InitialStatePanel()
+{
+    using namespace secondctrl;
+    return {secondwppanelhandle, &secondwp, TEMPERATURE, VOLTAGE, WP_POINTS, -1, DARK, GENFROMFILE, GENERATIONFILE,
+            SPECTRUMFILE, CUTOFF_SWITCH, CUTOFF_SHORT, CUTOFF_LONG, ND, TRANSMISSION, ATTENUATION};
+}
+
+void DimCutoff(const WorkPointPanel& p, int control)
+{
+    if (!CommitCallback(p.panel, control, nullptr, 2, -2) && problemLifecycleHooks.dimCutoffWavelength)
+        problemLifecycleHooks.dimCutoffWavelength(p.panel, control, EVENT_COMMIT, nullptr, 2, -2);
+}
+
+void DimGeneration(const WorkPointPanel& p)
+{
+    if (!CommitCallback(p.panel, p.genFromFile, nullptr, 0, -2) && problemLifecycleHooks.dimGenerationFile)
+        problemLifecycleHooks.dimGenerationFile(p.panel, p.genFromFile, EVENT_COMMIT, nullptr, 0, -2);
+}
+
+void SpectrumFile(const WorkPointPanel& p, const std::string& argument, const std::string& value)
+{
+    std::string path, name;
+    CheckVORNAPaths(&path, &name, value, FILEKIND_SPECTRUM);
+    if (!GetFileInfo(ToPlatformPath(path))) {
+        VORNAErrorMessage(kActionTitle, "Action commant: action " + argument + " " + value + "\nSpectrumfile not found: " +
+                                            path + "\nReplaced with a standard spectrum: AM1_5G 1 sun.spe");
+        CheckVORNAPaths(&path, &name, STANDARD_SPECTRUM_FILE, FILEKIND_SPECTRUM);
+    }
+    p.point->spectrumFile = path;
+    p.point->spectrumName = name;
+    SetCtrlVal(p.panel, p.spectrumFile, path);
+    DimCutoff(p, p.dark);
+}
+
+void GenerationFromFile(const WorkPointPanel& p, const std::string& argument, const std::string& value)
+{
+    SetCtrlVal(p.panel, p.genFromFile, 1);
+    std::string shown, path, name;
+    GetCtrlVal(p.panel, p.genFile, &shown);
+    CheckVORNAPaths(&path, &name, shown, FILEKIND_GENERATION);
+    if (!GetFileInfo(ToPlatformPath(path))) {
+        VORNAErrorMessage(kActionTitle, "Script command: action " + argument + " " + value +
+                                            "\nGeneration file not found: " + path +
+                                            "\nSwitched to: generation from internal calculation");
+        path.clear();
+        name.clear();
+        SetCtrlVal(p.panel, p.genFromFile, 0);
+    }
+    DimGeneration(p);
+    p.point->generationFile = path;
+    p.point->generationName = name;
+    SetCtrlVal(p.panel, p.genFile, path);
+    // The flag follows the switch: a missing file leaves generation from the internal model.
+    int on = 0;
+    GetCtrlVal(p.panel, p.genFromFile, &on);
+    p.point->generationFromFile = on ? 1 : 0;
+}
+
+void GenerationFile(const WorkPointPanel& p, const std::string& argument, const std::string& value)
+{
+    std::string path, name;
+    CheckVORNAPaths(&path, &name, value, FILEKIND_GENERATION);
+    int on = 0;
+    GetCtrlVal(p.panel, p.genFromFile, &on);
+    if (!on) return;
+    if (!GetFileInfo(ToPlatformPath(path))) {
+        VORNAErrorMessage(kActionTitle, "Script command: action " + argument + " " + value +
+                                            "\nGeneration file not found: " + path +
+                                            "\nSwitched to: generation from internal calculation");
+        path.clear();
+        name.clear();
+        SetCtrlVal(p.panel, p.genFromFile, 0);
+    } else {
+        SetCtrlVal(p.panel, p.genFromFile, 1);
+    }
+    DimGeneration(p);
+    p.point->generationFile = path;
+    p.point->generationName = name;
+    SetCtrlVal(p.panel, p.genFile, path);
+}
+
+// An integer read from the value text; false (and a report) when it holds none.
+bool IntegerValue(const std::string& value, const std::string& line, int* out)
+{
+    long long i = 0;
+    if (!LeadingInteger(value, &i) || i < -2147483647LL || i > 2147483647LL) {
+        VORNAErrorMessage(kActionTitle, "Script command: " + line + "\nValue not recognised as a whole number");
+        return false;
+    }
+    *out = static_cast<int>(i);
+    return true;
+}
+
+// The working-point rows, on the panel given; "rest" is the argument after "initialwp." when
+// the initial-state panel is meant. Returns false when no row matched.
+bool WorkPointRow(const WorkPointPanel& p, bool initial, const std::string& rest, const std::string& argument,
+                  const std::string& value, double number, ScriptVariables& script, const std::string& line)
+{
+    int n = 0;
+    if (Begins(rest, initial ? "temperature" : "workingpoint.temperature")) {
+        SetCtrlVal(p.panel, p.temperature, number);
+    } else if (Begins(rest, initial ? "kT" : "workingpoint.kT")) {
+        SetCtrlVal(p.panel, p.temperature, 300.0 * number / 0.0259);
+    } else if (Begins(rest, initial ? "voltage" : "workingpoint.voltage")) {
+        SetCtrlVal(p.panel, p.voltage, number);
+    } else if (!initial && Begins(rest, "workingpoint.frequency")) {
+        SetCtrlVal(p.panel, p.frequency, number);
+        CommitCallback(p.panel, p.frequency, nullptr, 0, 0);
+    } else if (Begins(rest, initial ? "numberofpoints" : "workingpoint.numberofpoints")) {
+        if (IntegerValue(value, line, &n)) SetCtrlVal(p.panel, p.points, n);
+    } else if (Begins(rest, "dark")) {
+        SetCtrlVal(p.panel, p.dark, 1);
+        DimCutoff(p, p.dark);
+    } else if (Begins(rest, "light")) {
+        SetCtrlVal(p.panel, p.dark, 0);
+        DimCutoff(p, p.dark);
+    } else if (!initial && Begins(rest, "illumination.fromleft")) {
+        SetCtrlVal(p.panel, actionctrl::SIDE, 0);
+        ProcessSetIlluminationCommand("fromleft", value, script, line);
+    } else if (!initial && Begins(rest, "illumination.fromright")) {
+        SetCtrlVal(p.panel, actionctrl::SIDE, 1);
+        ProcessSetIlluminationCommand("fromright", value, script, line);
+    } else if (Begins(rest, "generationfrominternalmodel")) {
+        SetCtrlVal(p.panel, p.genFromFile, 0);
+        DimGeneration(p);
+    } else if (Begins(rest, "spectrumfile")) {
+        SpectrumFile(p, argument, value);
+    } else if (Begins(rest, "spectrumcutoff.on")) {
+        SetCtrlVal(p.panel, p.cutoff, 1);
+        DimCutoff(p, p.cutoff);
+    } else if (Begins(rest, "spectrumcutoff.off")) {
+        SetCtrlVal(p.panel, p.cutoff, 0);
+        DimCutoff(p, p.cutoff);
+    } else if (Begins(rest, "spectrumcutoff.shortlambda")) {
+        SetCtrlVal(p.panel, p.cutShort, number);
+        DimCutoff(p, p.cutoff);
+    } else if (Begins(rest, "spectrumcutoff.longlambda")) {
+        SetCtrlVal(p.panel, p.cutLong, number);
+        DimCutoff(p, p.cutoff);
+    } else if (Begins(rest, "intensity.ND")) {
+        SetCtrlVal(p.panel, p.nd, number);
+        if (!CommitCallback(p.panel, p.nd, nullptr, 0, 0))
+            SetCtrlVal(p.panel, p.transmission, 100.0 * std::pow(10.0, -number));
+    } else if (Begins(rest, "intensity.T")) {
+        SetCtrlVal(p.panel, p.transmission, number);
+        if (!CommitCallback(p.panel, p.transmission, nullptr, 0, 0))
+            SetCtrlVal(p.panel, p.nd, number > 1e-30 ? -std::log10(number / 100.0) : -30.0);
+    } else if (Begins(rest, "generationfromfile.attenuation")) {
+        SetCtrlVal(p.panel, p.attenuation, number);
+        CommitCallback(p.panel, p.attenuation, nullptr, 0, 0);
+    } else if (Begins(rest, "generationfromfile")) {
+        GenerationFromFile(p, argument, value);
+    } else if (Begins(rest, "generationfile")) {
+        GenerationFile(p, argument, value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The sweep rows of the action panel.
+bool SweepRow(const std::string& a, const std::string& value, double number, const std::string& line)
+{
+    using namespace actionctrl;
+    const int p = actiepanelhandle;
+    const auto setReal = [&](int control) { SetCtrlVal(p, control, number); };
+    const auto setPoints = [&](int control) {
+        int n = 0;
+        if (IntegerValue(value, line, &n)) {
+            SetCtrlVal(p, control, n);
+            CommitCallback(p, control, nullptr, 0, 0);
+        }
+    };
+    const auto setStep = [&](int control) {
+        SetCtrlVal(p, control, number);
+        CommitCallback(p, control, nullptr, 0, 0);
+    };
+    const auto setSwitch = [&](int control) {
+        int n = 1;
+        long long i = 0;
+        if (LeadingInteger(value, &i)) n = i != 0 ? 1 : 0;
+        SetCtrlVal(p, control, n);
+    };
+    struct Sweep {
+        const char* prefix;
+        const char* start;
+        const char* stop;
+        int startControl, stopControl, pointsControl, stepControl, switchControl;
+        std::vector<const char*> switches;
+    };
+    const Sweep sweeps[] = {
+        {"iv.", "iv.startV", "iv.stopV", IV_START, IV_STOP, IV_POINTS, IV_INCREMENT, IV_SWITCH,
+         {"iv.checkaction", "iv.doiv", "iv.iv"}},
+        {"cv.", "cv.startV", "cv.stopV", CV_START, CV_STOP, CV_POINTS, CV_INCREMENT, CV_SWITCH,
+         {"cv.checkaction", "cv.docv", "cv.cv"}},
+        {"cf.", "cf.startf", "cf.stopf", CF_START, CF_STOP, CF_POINTS, CF_PERDECADE, CF_SWITCH,
+         {"cf.checkaction", "cf.docf", "cf.cf"}},
+        {"qe.", "qe.startlambda", "qe.stoplambda", QE_START, QE_STOP, QE_POINTS, QE_INCREMENT, QE_SWITCH,
+         {"qe.checkaction", "qe.doqe", "qe.qe"}},
+    };
+    for (const Sweep& s : sweeps) {
+        if (!Begins(a, s.prefix)) continue;
+        const bool cf = s.switchControl == CF_SWITCH;
+        if (Begins(a, s.start)) { setReal(s.startControl); return true; }
+        if (Begins(a, s.stop)) { setReal(s.stopControl); return true; }
+        if (!cf && Begins(a, std::string(s.prefix) + "points")) { setPoints(s.pointsControl); return true; }
+        if (!cf && Begins(a, std::string(s.prefix) + "increment")) { setStep(s.stepControl); return true; }
+        if (cf && (Begins(a, "cf.totalpoints") || Begins(a, "cf.total_points") || Begins(a, "cf.total.points"))) {
+            setPoints(s.pointsControl);
+            return true;
+        }
+        if (cf && (Begins(a, "cf.pointsperdecade") || Begins(a, "cf.points_per_decade") ||
+                   Begins(a, "cf.points.per.decade"))) {
+            double d = 0.0;
+            if (!LeadingNumber(value, &d)) {
+                VORNAErrorMessage(kActionTitle, "Script command: " + line + "\nValue not recognised as a number");
+                return true;
+            }
+            SetCtrlVal(p, s.stepControl, d);
+            CommitCallback(p, s.stepControl, nullptr, 0, 0);
+            return true;
+        }
+        for (const char* k : s.switches) {
+            if (Begins(a, k)) {
+                setSwitch(s.switchControl);
+                return true;
+            }
+        }
+        if (s.switchControl == IV_SWITCH && Begins(a, "iv.stopafterVoc")) {
+            SetCtrlVal(p, STOP_AFTER_VOC, 1);
+            return true;
+        }
+        if (s.switchControl == IV_SWITCH && Begins(a, "iv.continueafterVoc")) {
+            SetCtrlVal(p, STOP_AFTER_VOC, 0);
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ProcessActionCommand(const std::string& argument, const std::string& value, ScriptVariables& script,
+                          const std::string& line)
+{
+    static const char* const kNumeric[] = {
+        "workingpoint.tempera", "workingpoint.kT", "workingpoint.volta", "workingpoint.fre", "spectrumcutoff.short",
+        "spectrumcutoff.long", "intensity.ND", "intensity.T", "generationfromfile.atten", "initialwp.tempera",
+        "initialwp.kT", "initialwp.volta", "initialwp.fre", "initialwp.spectrumcutoff.short",
+        "initialwp.spectrumcutoff.long", "initialwp.intensity.ND", "initialwp.intensity.T",
+        "initialwp.generationfromfile.atten", "iv.start", "iv.stop", "iv.incr", "cv.start", "cv.stop", "cv.incr",
+        "cf.start", "cf.stop", "qe.start", "qe.stop", "qe.incr"};
+    static const char* const kPositive[] = {
+        "workingpoint.temp", "workingpoint.kT", "workingpoint.fre", "spectrumcutoff.short", "spectrumcutoff.long",
+        "intensity.T", "generationfromfile.atten", "initialwp.temp", "initialwp.kT", "initialwp.fre",
+        "initialwp.spectrumcutoff.short", "initialwp.spectrumcutoff.long", "initialwp.intensity.T",
+        "initialwp.generationfromfile.atten", "cf.start", "cf.stop", "qe.start", "qe.stop"};
+    double number = 0.0;
+    for (const char* k : kNumeric) {
+        if (Begins(argument, k)) {
+            number = ScriptValueToNumerical(value, script, line);
+            break;
+        }
+    }
+    for (const char* k : kPositive) {
+        if (Begins(argument, k)) {
+            if (number < 0.0 || std::isnan(number)) {
+                VORNAErrorMessage(kActionTitle, "Script command: " + line + "\nValue not recognised as a positive number");
+                return;
+            }
+            break;
+        }
+    }
+    if (!Begins(argument, "initialwp.")) {
+        if (WorkPointRow(ActionPanel(), false, argument, argument, value, number, script, line)) return;
+    } else {
+        const std::string rest = argument.substr(10);
+        if (WorkPointRow(InitialStatePanel(), true, rest, argument, value, number, script, line)) return;
+    }
+    if (SweepRow(argument, value, number, line)) return;
+    VORNAErrorMessage(kActionTitle, "Script command: action " + argument + " " + value + "\nCommand not recognised");
+}

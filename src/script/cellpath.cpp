@@ -1,0 +1,597 @@
+// Device fields by dotted argument path: 'contactleft.work', 'layer2.Eg', 'layer1.defect1.Ntotal',
+// 'interface1.IFdefect2.Et'. The whole vocabulary is closed; every path acts on the committed
+// device zonnecel in the units of the device panels, with no conversion.
+#include <algorithm>
+#include <cmath>
+
+#include "model/errors.h"
+#include "model/records.h"
+#include "physics/energygrid.h"
+#include "platform/fmtio.h"
+#include "script/script.h"
+#include "script/script_internal.h"
+
+using namespace script_detail;
+
+namespace {
+
+void Refuse(const std::string& title, const std::string& scriptLine, const std::string& detail)
+{
+    VORNAErrorMessage(title, "Script command: " + scriptLine + "\n" + detail);
+}
+
+CellFieldRef IntField(int& kind, int* field)
+{
+    kind = CELLPAR_INT;
+    CellFieldRef r;
+    r.i = field;
+    return r;
+}
+CellFieldRef RealField(int& kind, double* field)
+{
+    kind = CELLPAR_REAL;
+    CellFieldRef r;
+    r.d = field;
+    return r;
+}
+CellFieldRef TextField(int& kind, std::string* field, int length)
+{
+    kind = CELLPAR_TEXT;
+    CellFieldRef r;
+    r.s = field;
+    r.textLength = length;
+    return r;
+}
+CellFieldRef None(int& kind)
+{
+    kind = CELLPAR_NONE;
+    return {};
+}
+
+// The value of a Profile: its left value when graded along the position, else its pure-A value.
+double& ProfileValue(Profile& p) { return p.gradedOn == 1 ? p.left : p.valueA; }
+
+// A graded quantity: its value, or with the third part "file" its grading file.
+CellFieldRef GradedField(int& kind, Profile& p, const std::string& third, int pathMode)
+{
+    if (Begins(third, "file")) {
+        if (pathMode == PATH_SET) {
+            p.law = 12;
+            p.logInterpolation = 0;
+        }
+        return TextField(kind, &p.gradingFile, MAX_PATH_LENGTH);
+    }
+    if (pathMode == PATH_SET && p.law == 12) p.law = 0;
+    return RealField(kind, &ProfileValue(p));
+}
+
+// A total density stored into a density Profile, following a uniform composition of the layer.
+void StoreDensity(Profile& density, const LayerParameters& layer, double d)
+{
+    ProfileValue(density) = d;
+    if (layer.composition.law == 0) density.valueA = d;
+    if (layer.composition.law == 10) density.valueB = d;
+}
+
+double Evaluate(const std::string& valueText, const std::string& scriptLine)
+{
+    std::string v = valueText;
+    RemoveCommentsFromValue(v);
+    return ScriptValueToNumerical(v, theScript, scriptLine);
+}
+
+// A peak density read by the get command (recomputed from the density at each get).
+double peakDensityHolder = 0.0;
+
+CellFieldRef ContactPath(int& kind, const std::string& first, const std::string& second, const std::string& third,
+                         int& preset, int pathMode, const std::string& scriptLine)
+{
+    const char side = first.size() > 7 ? first[7] : '\0';
+    ContactParameters* c = nullptr;
+    if (side == 'l' || side == 'L') c = &zonnecel.leftContact;
+    else if (side == 'r' || side == 'R') c = &zonnecel.rightContact;
+    if (!c) {
+        Refuse("Error whilst processing set/get contact command in script", scriptLine,
+               "contact side not recognised" + first);
+        return None(kind);
+    }
+    if (Begins(second, "sn")) return RealField(kind, &c->Sn);
+    if (Begins(second, "sp")) return RealField(kind, &c->Sp);
+    if (Begins(second, "work")) return RealField(kind, &c->Fi_m);
+    if (Begins(second, "flat")) {
+        if (third.empty()) {
+            preset = c->flatband;
+            return IntField(kind, &c->flatband);
+        }
+        if (Begins(third, "off")) { preset = 0; return IntField(kind, &c->flatband); }
+        if (Begins(third, "on")) { preset = 1; return IntField(kind, &c->flatband); }
+        if (Begins(third, "always")) { preset = 1; return IntField(kind, &c->recalculate); }
+        if (Begins(third, "first")) { preset = 0; return IntField(kind, &c->recalculate); }
+        Refuse("Error whilst processing set/get flatband command in script", scriptLine,
+               "Argument not recognised: " + third);
+        return None(kind);
+    }
+    if (Begins(second, "tunneling")) {
+        if (Begins(third, "off")) { preset = 0; return IntField(kind, &c->tunnelingToContact); }
+        if (Begins(third, "on")) { preset = 1; return IntField(kind, &c->tunnelingToContact); }
+        if (Begins(third, "me")) return RealField(kind, &c->relativeElectronMass);
+        if (Begins(third, "mh")) return RealField(kind, &c->relativeHoleMass);
+        Refuse("Error whilst processing set/get contact tunneling command in script", scriptLine,
+               "Argument not recognised: " + third);
+        return None(kind);
+    }
+    if (Begins(second, "optical")) {
+        const bool set = pathMode == PATH_SET;
+        if (third.empty()) {
+            preset = c->filterOn;
+            return IntField(kind, &c->filterOn);
+        }
+        if (Begins(third, "off")) { preset = 0; return IntField(kind, &c->filterOn); }
+        if (Begins(third, "on")) { preset = 1; return IntField(kind, &c->filterOn); }
+        if (Begins(third, "trans") || Begins(third, "refl")) {
+            preset = Begins(third, "trans") ? 1 : 0;
+            if (set) c->filterOn = 1;
+            return IntField(kind, &c->filterTransmission);
+        }
+        if (Begins(third, "value")) {
+            if (set) {
+                c->filterOn = 1;
+                c->wavelengthIndependent = 1;
+            }
+            return RealField(kind, &c->filterValue);
+        }
+        if (Begins(third, "file")) {
+            if (set) {
+                c->filterOn = 1;
+                c->wavelengthIndependent = 0;
+            }
+            return TextField(kind, &c->filterfile, MAX_PATH_LENGTH);
+        }
+        Refuse("Error whilst processing set/get contact.optical command in script", scriptLine,
+               "Argument not recognised: " + third);
+        return None(kind);
+    }
+    Refuse("Error whilst processing set/get contact command in script", scriptLine,
+           "Argument not recognised" + second + "." + third);
+    return None(kind);
+}
+
+CellFieldRef DefectPath(LayerParameters& layer, int& kind, const std::string& second, const std::string& third,
+                        const std::string& fourth, int pathMode, const std::string& scriptLine,
+                        const std::string& valueText)
+{
+    const int m = FirstInteger(second);
+    if (m < 1 || m > layer.srhteller || m > MAX_BULK_DEFECTS) {
+        Refuse("Error whilst processing set/get command in script", scriptLine,
+               Fmt("Defect number %i out of range (should be >0 and <= %i)", m, layer.srhteller));
+        return None(kind);
+    }
+    auto& levels = layer.srh[static_cast<std::size_t>(m - 1)];
+    const int n = std::clamp(levels[0].numberOfLevels, 1, MAX_DEFECT_LEVELS);
+    const bool set = pathMode == PATH_SET;
+    const auto each = [&](auto&& f) {
+        for (int k = 0; k < n; ++k) f(levels[static_cast<std::size_t>(k)]);
+    };
+    const char* distributions[] = {"singlelevel", "uniform", "gauss", "CBtail", "VBtail"};
+    for (int d = 0; d < 5; ++d) {
+        if (set && Begins(third, distributions[d])) {
+            each([&](BulkRecombinationParameters& l) {
+                l.energy.distribution = d;
+                DeterminePeakToTotal(&l.energy);
+            });
+            return None(kind);
+        }
+    }
+    if (!set && Begins(third, "energydistribution")) return IntField(kind, &levels[0].energy.distribution);
+    if (set) {
+        if (Begins(third, "neutral")) {
+            each([](BulkRecombinationParameters& l) { l.aard = 0; l.type = 0; });
+            return None(kind);
+        }
+        if (Begins(third, "singledonor")) {
+            each([](BulkRecombinationParameters& l) { l.aard = 4; l.type = 2; });
+            return None(kind);
+        }
+        if (Begins(third, "doubledonor")) {
+            each([](BulkRecombinationParameters& l) { l.type = 4; });
+            levels[0].aard = 4;
+            levels[1].aard = 5;
+            return None(kind);
+        }
+        if (Begins(third, "singleacceptor")) {
+            each([](BulkRecombinationParameters& l) { l.aard = 3; l.type = 1; });
+            return None(kind);
+        }
+        if (Begins(third, "doubleacceptor")) {
+            each([](BulkRecombinationParameters& l) { l.type = 3; });
+            levels[0].aard = 2;
+            levels[1].aard = 3;
+            return None(kind);
+        }
+        if (Begins(third, "amphoteric")) {
+            each([](BulkRecombinationParameters& l) { l.type = 5; });
+            levels[0].aard = 3;
+            levels[1].aard = 4;
+            return None(kind);
+        }
+    }
+    if (!set && Begins(third, "chargetype")) return IntField(kind, &levels[0].type);
+    if (set) {
+        const char* references[] = {"aboveEV", "belowEC", "aboveEi"};
+        const int codes[] = {0, 2, 1};
+        for (int r = 0; r < 3; ++r) {
+            if (Begins(third, references[r])) {
+                each([&](BulkRecombinationParameters& l) { l.energy.energyReference = codes[r]; });
+                return None(kind);
+            }
+        }
+    }
+    if (!set && Begins(third, "referencelevel")) return IntField(kind, &levels[0].energy.energyReference);
+    if (Begins(third, "Et")) {
+        if (!set) return RealField(kind, &levels[0].energy.Et);
+        const double v = Evaluate(valueText, scriptLine);
+        each([&](BulkRecombinationParameters& l) { l.energy.Et = v; });
+        return None(kind);
+    }
+    if (Begins(third, "Echar")) {
+        if (!set) return RealField(kind, &levels[0].energy.Ekar);
+        const double v = Evaluate(valueText, scriptLine);
+        // The peak-to-total ratio of a distribution is 1 / Echar: a width of zero or less has none.
+        if (!(v > 0.0)) {
+            Refuse("Error whilst processing set/get bulkdefect command in script", scriptLine,
+                   "Echar must be a positive energy (eV)");
+            return None(kind);
+        }
+        each([&](BulkRecombinationParameters& l) {
+            l.energy.Ekar = v;
+            DeterminePeakToTotal(&l.energy);
+        });
+        return None(kind);
+    }
+    if (Begins(third, "capture")) {
+        const bool electron = Begins(fourth, "electron");
+        const bool hole = Begins(fourth, "hole");
+        if (!set) {
+            if (electron) return RealField(kind, &levels[0].sigma_n);
+            if (hole) return RealField(kind, &levels[0].sigma_p);
+            return None(kind);
+        }
+        if (electron || hole) {
+            const double v = Evaluate(valueText, scriptLine);
+            each([&](BulkRecombinationParameters& l) { (electron ? l.sigma_n : l.sigma_p) = v; });
+        }
+        return None(kind);
+    }
+    if (Begins(third, "Ntotal")) {
+        if (!set) return RealField(kind, &ProfileValue(levels[0].Nt));
+        const double v = Evaluate(valueText, scriptLine);
+        each([&](BulkRecombinationParameters& l) { StoreDensity(l.Nt, layer, v); });
+        return None(kind);
+    }
+    if (Begins(third, "Npeak")) {
+        if (!set) {
+            peakDensityHolder = levels[0].energy.peakToTotal * ProfileValue(levels[0].Nt);
+            return RealField(kind, &peakDensityHolder);
+        }
+        const double v = Evaluate(valueText, scriptLine);
+        for (int k = 0; k < n; ++k) {
+            if (!(levels[static_cast<std::size_t>(k)].energy.peakToTotal > 0.0)) {
+                Refuse("Error whilst processing set/get bulkdefect command in script", scriptLine,
+                       Fmt("level %i has no peak-to-total ratio: Npeak cannot be converted", k + 1));
+                return None(kind);
+            }
+        }
+        each([&](BulkRecombinationParameters& l) { StoreDensity(l.Nt, layer, v / l.energy.peakToTotal); });
+        return None(kind);
+    }
+    Refuse("Error whilst processing set/get bulkdefect command in script", scriptLine,
+           "Argument not recognised: " + third);
+    return None(kind);
+}
+
+CellFieldRef MetaDefectPath(LayerParameters& layer, int& kind, const std::string& second, const std::string& third,
+                            int pathMode, const std::string& scriptLine, const std::string& valueText)
+{
+    // Both transitions of a layer are reachable.
+    const int m = FirstInteger(second);
+    if (m < 1 || m > MAX_METASTABLE) {
+        Refuse("Error whilst processing set/get command in script", scriptLine,
+               Fmt("metadefect number %i out of range (should be >0 and <= %i)", m, MAX_METASTABLE));
+        return None(kind);
+    }
+    MetaStableDefectParameters& t = layer.metadefect[static_cast<std::size_t>(m - 1)];
+    const bool set = pathMode == PATH_SET;
+    if (Begins(third, "allowmeta")) {
+        if (!set) return IntField(kind, &t.allowmeta);
+        const double v = Evaluate(valueText, scriptLine);
+        t.allowmeta = std::isfinite(v) ? static_cast<int>(v) : 0;
+        return None(kind);
+    }
+    if (set) {
+        const char* references[] = {"aboveEV", "belowEC", "aboveEi"};
+        const int codes[] = {0, 2, 1};
+        for (int r = 0; r < 3; ++r) {
+            if (Begins(third, references[r])) {
+                t.TransitionEnergyReference = codes[r];
+                return None(kind);
+            }
+        }
+    }
+    if (!set && Begins(third, "referencelevel")) return IntField(kind, &t.TransitionEnergyReference);
+    struct Energy {
+        const char* key;
+        double* field;
+    };
+    const Energy energies[] = {{"E_TR", &t.Eact_TR}, {"E_EC", &t.Eact_EC}, {"E_EE", &t.Eact_EE},
+                               {"E_HC", &t.Eact_HC}, {"E_HE", &t.Eact_HE}};
+    for (const Energy& e : energies) {
+        if (Begins(third, e.key)) {
+            if (!set) return RealField(kind, e.field);
+            *e.field = Evaluate(valueText, scriptLine);
+            return None(kind);
+        }
+    }
+    if (Begins(third, "Ntotal")) {
+        if (!set) return RealField(kind, &ProfileValue(t.Ntotal));
+        StoreDensity(t.Ntotal, layer, Evaluate(valueText, scriptLine));
+        return None(kind);
+    }
+    Refuse("Error whilst processing set/get bulkdefect command in script", scriptLine,
+           "Argument not recognised: " + third);
+    return None(kind);
+}
+
+CellFieldRef LayerPath(int& kind, const std::string& first, const std::string& second, const std::string& third,
+                       const std::string& fourth, int& preset, int pathMode, const std::string& scriptLine,
+                       const std::string& valueText, int& refresh)
+{
+    const int n = FirstInteger(first);
+    if (n < 1 || n > zonnecel.numberOfLayers) {
+        Refuse("Error whilst processing set/get command in script", scriptLine,
+               Fmt("Layer number %i should be positive and < %i", n, zonnecel.numberOfLayers + 1));
+        return None(kind);
+    }
+    LayerParameters& layer = zonnecel.layer[static_cast<std::size_t>(n - 1)];
+    MaterialParameters& mat = layer.material;
+    if (Begins(second, "defect")) return DefectPath(layer, kind, second, third, fourth, pathMode, scriptLine, valueText);
+    if (Begins(second, "metadefect"))
+        return MetaDefectPath(layer, kind, second, third, pathMode, scriptLine, valueText);
+    if (Begins(second, "name")) {
+        refresh = 1;
+        return TextField(kind, &layer.name, MAX_NAME_LENGTH);
+    }
+    if (Begins(second, "thickness")) return RealField(kind, &mat.thickness);
+    struct Graded {
+        const char* key;
+        Profile* profile;
+    };
+    const Graded graded[] = {{"composition", &layer.composition}, {"Eg", &mat.Eg},       {"chi", &mat.chi},
+                             {"epsilon", &mat.eps},              {"NC", &mat.Nc},       {"NV", &mat.Nv},
+                             {"vthn", &mat.v_th_n},              {"vthp", &mat.v_th_p}, {"mun", &mat.mu_n},
+                             {"mup", &mat.mu_p},                 {"NA", &mat.Na},       {"ND", &mat.Nd}};
+    for (const Graded& g : graded)
+        if (Begins(second, g.key)) return GradedField(kind, *g.profile, third, pathMode);
+    if (Begins(second, "tunneling")) {
+        if (Begins(third, "off")) { preset = 0; return IntField(kind, &mat.tunnelingInLayer); }
+        if (Begins(third, "on")) { preset = 1; return IntField(kind, &mat.tunnelingInLayer); }
+        if (Begins(third, "me")) return RealField(kind, &ProfileValue(mat.m_e));
+        if (Begins(third, "mh")) return RealField(kind, &ProfileValue(mat.m_h));
+        Refuse("Error whilst processing set/get layer tunneling command in script", scriptLine,
+               "Argument not recognised: " + third);
+        return None(kind);
+    }
+    if (Begins(second, "radiative")) return GradedField(kind, mat.K_rad, third, pathMode);
+    if (Begins(second, "Augern")) return GradedField(kind, mat.c_n_auger, third, pathMode);
+    if (Begins(second, "Augerp")) return GradedField(kind, mat.c_p_auger, third, pathMode);
+    if (Begins(second, "absorption")) {
+        Absorption& a = mat.absorption;
+        const bool set = pathMode == PATH_SET;
+        if (Begins(third, "A") || Begins(third, "B")) {
+            if (set) a.sourcePureA = 0;
+            return RealField(kind, Begins(third, "A") ? &a.A_pureA : &a.B_pureA);
+        }
+        if (Begins(third, "file")) {
+            if (set) a.sourcePureA = 1;
+            return TextField(kind, &a.filePureA, MAX_PATH_LENGTH);
+        }
+        Refuse("Error whilst processing set/get layer.absorptioncommand in script", scriptLine,
+               "Argument not recognised" + third);
+        return None(kind);
+    }
+    Refuse("Error whilst processing set/get layer command in script", scriptLine, "Argument not recognised: " + second);
+    return None(kind);
+}
+
+CellFieldRef InterfaceDefectPath(InterfaceParameters& iface, int& kind, const std::string& second,
+                                 const std::string& third, const std::string& fourth, int& preset, int pathMode,
+                                 const std::string& scriptLine, const std::string& valueText)
+{
+    const int m = FirstInteger(second);
+    if (m < 1 || m > iface.numberOfDefects || m > MAX_INTERFACE_DEFECTS) {
+        Refuse("Error whilst processing set/get interface defect command in script", scriptLine,
+               Fmt("IF defect number %i out of range (should be >0 and <= %i)", m, iface.numberOfDefects));
+        return None(kind);
+    }
+    InterfaceRecombinationParameters& d = iface.ifdefect[static_cast<std::size_t>(m - 1)];
+    const bool set = pathMode == PATH_SET;
+    const char* distributions[] = {"singlelevel", "uniform", "gauss", "CBtail", "VBtail"};
+    for (int k = 0; k < 5; ++k) {
+        if (set && Begins(third, distributions[k])) {
+            d.energy.distribution = k;
+            DeterminePeakToTotal(&d.energy);
+            return None(kind);
+        }
+    }
+    if (!set && Begins(third, "energydistribution")) return IntField(kind, &d.energy.distribution);
+    if (set) {
+        const char* types[] = {"neutral", "singledonor", "singleacceptor"};
+        const int codes[] = {0, 2, 1};
+        for (int k = 0; k < 3; ++k) {
+            if (Begins(third, types[k])) {
+                d.type = codes[k];
+                return None(kind);
+            }
+        }
+    }
+    if (!set && Begins(third, "chargetype")) return IntField(kind, &d.type);
+    if (set) {
+        const char* references[] = {"aboveHighestEV", "aboveEVLEFT", "aboveEVRIGHT", "belowLowestEC",
+                                    "aboveEiLeft",    "aboveEiRight", "aboveEiGap"};
+        const int codes[] = {3, 7, 8, 4, 5, 6, 9};
+        for (int k = 0; k < 7; ++k) {
+            if (Begins(third, references[k])) {
+                d.energy.energyReference = codes[k];
+                return None(kind);
+            }
+        }
+    }
+    if (!set && Begins(third, "referencelevel")) return IntField(kind, &d.energy.energyReference);
+    if (set && Begins(third, "Et")) return RealField(kind, &d.energy.Et);
+    if (Begins(third, "Echar")) {
+        if (!set) return RealField(kind, &d.energy.Ekar);
+        const double v = Evaluate(valueText, scriptLine);
+        if (!(v > 0.0)) {
+            Refuse("Error whilst processing set/get IF defect command in script", scriptLine,
+                   "Echar must be a positive energy (eV)");
+            return None(kind);
+        }
+        d.energy.Ekar = v;
+        DeterminePeakToTotal(&d.energy);
+        return None(kind);
+    }
+    if (Begins(third, "capture")) {
+        const bool electron = Begins(fourth, "electron");
+        const bool hole = Begins(fourth, "hole");
+        if (!set) {
+            if (electron) return RealField(kind, &d.sigma_nright);
+            if (hole) return RealField(kind, &d.sigma_pright);
+            return None(kind);
+        }
+        if (electron || hole) {
+            const double v = Evaluate(valueText, scriptLine);
+            if (electron) d.sigma_nleft = d.sigma_nright = v;
+            else d.sigma_pleft = d.sigma_pright = v;
+        }
+        return None(kind);
+    }
+    if (Begins(third, "Ntotal")) {
+        if (!set) return RealField(kind, &d.Ntot);
+        const double v = Evaluate(valueText, scriptLine);
+        d.Ntot = v;
+        d.N = d.energy.peakToTotal * v;
+        return None(kind);
+    }
+    if (Begins(third, "Npeak")) {
+        if (!set) return RealField(kind, &d.N);
+        const double v = Evaluate(valueText, scriptLine);
+        if (!(d.energy.peakToTotal > 0.0)) {
+            Refuse("Error whilst processing set/get IF defect command in script", scriptLine,
+                   "the defect has no peak-to-total ratio: Npeak cannot be converted");
+            return None(kind);
+        }
+        d.N = v;
+        d.Ntot = v / d.energy.peakToTotal;
+        return None(kind);
+    }
+    if (Begins(third, "tunneling")) {
+        if (Begins(fourth, "off")) { preset = 0; return IntField(kind, &d.tunnelingToTrap); }
+        if (Begins(fourth, "on")) { preset = 1; return IntField(kind, &d.tunnelingToTrap); }
+        if (Begins(fourth, "me")) return RealField(kind, &d.relativeElectronMass);
+        if (Begins(fourth, "mh")) return RealField(kind, &d.relativeHoleMass);
+        Refuse("Error whilst processing set/get IF defect tunneling command in script", scriptLine,
+               "Argument not recognised: " + fourth);
+        return None(kind);
+    }
+    Refuse("Error whilst processing set/get IF defect command in script", scriptLine,
+           "Argument not recognised: " + third);
+    return None(kind);
+}
+
+CellFieldRef InterfacePath(int& kind, const std::string& first, const std::string& second, const std::string& third,
+                           const std::string& fourth, int& preset, int pathMode, const std::string& scriptLine,
+                           const std::string& valueText, int& refresh)
+{
+    const int n = FirstInteger(first);
+    if (n < 1 || n > zonnecel.numberOfLayers - 1) {
+        Refuse("Error whilst processing set/get command in script", scriptLine,
+               Fmt("Interface number %i should be positive and < %i", n, zonnecel.numberOfLayers));
+        return None(kind);
+    }
+    InterfaceParameters& iface = zonnecel.interface[static_cast<std::size_t>(n - 1)];
+    if (Begins(second, "name")) {
+        refresh = 1;
+        return TextField(kind, &iface.interfacename, MAX_NAME_LENGTH);
+    }
+    if (Begins(second, "IBtunneling")) {
+        if (Begins(third, "off")) { preset = 0; return IntField(kind, &iface.intrabandTunneling); }
+        if (Begins(third, "on")) { preset = 1; return IntField(kind, &iface.intrabandTunneling); }
+        if (Begins(third, "me")) return RealField(kind, &iface.relativeElectronMass);
+        if (Begins(third, "mh")) return RealField(kind, &iface.relativeHoleMass);
+        Refuse("Error whilst processing set/get intraband tunneling command in script", scriptLine,
+               "Argument not recognised: " + third);
+        return None(kind);
+    }
+    if (Begins(second, "IFdefect"))
+        return InterfaceDefectPath(iface, kind, second, third, fourth, preset, pathMode, scriptLine, valueText);
+    Refuse("Error whilst processing set/get interface command in script", scriptLine,
+           "Argument not recognised: " + second + "." + third);
+    return None(kind);
+}
+
+}  // namespace
+
+CellFieldRef ArgumentToCellParameter(int& kind, const std::string& first, const std::string& second,
+                                     const std::string& third, const std::string& fourth, int& preset,
+                                     int pathMode, const std::string& scriptLine, const std::string& value,
+                                     int& refresh)
+{
+    preset = -1;
+    refresh = 0;
+    kind = CELLPAR_NONE;
+    if (Begins(first, "contact")) return ContactPath(kind, first, second, third, preset, pathMode, scriptLine);
+    if (Begins(first, "layer"))
+        return LayerPath(kind, first, second, third, fourth, preset, pathMode, scriptLine, value, refresh);
+    if (Begins(first, "interface"))
+        return InterfacePath(kind, first, second, third, fourth, preset, pathMode, scriptLine, value, refresh);
+    return {};
+}
+
+// The editors' copy follows the committed device after a name change (the application
+// refreshes the cell panel from it).
+void SetValueToCellparameter(int kind, const CellFieldRef& field, int preset, const std::string& value,
+                             const std::string& scriptLine, int refresh)
+{
+    if (kind == CELLPAR_INT && field.i) {
+        if (preset < 0) {
+            const double d = ScriptValueToNumerical(value, theScript, scriptLine);
+            *field.i = std::isfinite(d) && std::fabs(d) < 2e9 ? static_cast<int>(d) : 0;
+        } else {
+            *field.i = preset;
+        }
+    } else if (kind == CELLPAR_REAL && field.d) {
+        *field.d = ScriptValueToNumerical(value, theScript, scriptLine);
+    } else if (kind == CELLPAR_TEXT && field.s) {
+        std::string text = value;
+        RemoveCommentsFromValue(text);
+        if (field.textLength > 0 && static_cast<int>(text.size()) > field.textLength)
+            text.resize(static_cast<std::size_t>(field.textLength));
+        *field.s = text;
+    } else {
+        return;
+    }
+    if (refresh == 1) current_cell = zonnecel;
+}
+
+void CellparameterToGetVariable(int kind, const CellFieldRef& field, const std::string& argument,
+                                const std::string& value, ScriptVariables& script)
+{
+    if (kind == CELLPAR_INT && field.i) {
+        PostProcesValue(static_cast<double>(*field.i), value, script, argument);
+    } else if (kind == CELLPAR_REAL && field.d) {
+        PostProcesValue(*field.d, value, script, argument);
+    } else if (kind == CELLPAR_TEXT && field.s) {
+        std::string text = field.s->substr(0, SCRIPT_PATH_LENGTH);
+        RemoveCommentsFromValue(text);
+        script.filename = text;
+    }
+}

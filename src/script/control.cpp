@@ -1,0 +1,304 @@
+// Script control commands: calculate, loop, clear, the nested script, the system command and the
+// user function; and the dump of the script variables for the "show" line.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/panels.h"
+#include "model/datalist.h"
+#include "model/errors.h"
+#include "model/records.h"
+#include "physics/flatband.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "platform/util.h"
+#include "script/script.h"
+#include "script/script_internal.h"
+
+using namespace script_detail;
+
+namespace {
+
+// The newest element of the list of simulated results, or null.
+const DataListElement* LastResult()
+{
+    const DataListElement* e = pointer_naar_eerste;
+    while (e && e->next) e = e->next;
+    return e;
+}
+
+int ResultCount()
+{
+    int n = 0;
+    for (const DataListElement* e = pointer_naar_eerste; e; e = e->next) ++n;
+    return n;
+}
+
+}  // namespace
+
+void ProcessCalculateCommand(const std::string& argument, const std::string& value, ScriptVariables& script,
+                             const std::string& line)
+{
+    (void)value;
+    (void)script;
+    int control = actionctrl::SINGLESHOT;
+    if (Begins(argument, "batch")) control = actionctrl::BATCH;
+    else if (Begins(argument, "record")) control = actionctrl::RECORD;
+
+    if (zonnecel.numberOfLayers < 1) {
+        VORNAErrorMessage("Error message from script calculate command",
+                          "there is no cell defined yet: nothing to calculate");
+        return;
+    }
+    CheckContactsWithActualLayerParameters(-1, zonnecel.leftContact, zonnecel.layer[0], 16);
+    CheckContactsWithActualLayerParameters(1, zonnecel.rightContact,
+                                           zonnecel.layer[static_cast<std::size_t>(zonnecel.numberOfLayers - 1)], 16);
+
+    // Which sweeps the run should produce, to tell afterwards whether it completed.
+    int sweepsOn = 0;
+    for (int c : {actionctrl::IV_SWITCH, actionctrl::CV_SWITCH, actionctrl::CF_SWITCH, actionctrl::QE_SWITCH}) {
+        int on = 0;
+        if (GetCtrlVal(actiepanelhandle, c, &on) >= 0 && on) ++sweepsOn;
+    }
+    const int before = ResultCount();
+    if (!CommitCallback(actiepanelhandle, control, nullptr, 0, -1)) {
+        ReportNotAvailable("Error message from script calculate command", line,
+                           control == actionctrl::SINGLESHOT ? "The calculation" : "The batch run");
+        scriptCalculationFailed = 1;
+        return;
+    }
+    SetCtrlAttribute(actiepanelhandle, actionctrl::AFTER_CALCULATE, CtrlAttr::Dimmed, 0);
+    // A single calculation with a sweep switched on leaves a new element with computed points;
+    // none, or an element whose sweeps computed nothing, means the calculation failed.
+    if (control == actionctrl::SINGLESHOT && sweepsOn > 0) {
+        const DataListElement* e = LastResult();
+        bool computed = false;
+        if (e && ResultCount() > before)
+            for (const SweepAction& s : e->actions.sweep)
+                if (s.on && s.pointsComputed > 0) computed = true;
+        if (!computed) scriptCalculationFailed = 1;
+    }
+}
+
+void ProcessLoopCommand(const std::string& argument, const std::string& value, int& position, int& rewind,
+                        ScriptVariables& script, const std::string& line, int& passCounter)
+{
+    if (Begins(argument, "start")) {
+        passCounter = 0;
+        script.loopcounter = 0;
+        rewind = position;
+    } else if (Begins(argument, "stop")) {
+        // A stop without a start has nowhere to go back to.
+        if (rewind < 0) return;
+        const bool notConverged = std::isnan(script.looperror) || std::fabs(script.looperror) > script.maxerror;
+        if (passCounter < script.maxiteration - 1 && notConverged) {
+            ++passCounter;
+            script.loopcounter = passCounter;
+            position = rewind;
+        }
+    } else if (Begins(argument, "maxiteration")) {
+        const double d = ScriptValueToNumerical(value, script, line);
+        script.maxiteration = std::isfinite(d) && std::fabs(d) < 2e9 ? static_cast<int>(d) : 0;
+    } else if (Begins(argument, "maxerror")) {
+        script.maxerror = ScriptValueToNumerical(value, script, line);
+    } else {
+        VORNAErrorMessage("Error in Set loop command",
+                          "Argument of loop command not recognised\nCommand line = " + line);
+    }
+}
+
+namespace {
+
+void KeepFirstOrLast(ScriptVariables& script, int count, bool last)
+{
+    for (int i = 0; i < SCRIPT_VECTORS; ++i) {
+        auto& v = script.svector[i];
+        // A vector shorter than the count keeps what it has.
+        if (static_cast<int>(v.size()) > count) {
+            if (last) v.erase(v.begin(), v.end() - count);
+            else v.resize(static_cast<std::size_t>(count));
+        }
+        script.dimension[i] = static_cast<int>(v.size());
+    }
+}
+
+void ClearAllSimulations()
+{
+    if (!CommitCallback(actiepanelhandle, actionctrl::CLEARALL, nullptr, 0, 0)) {
+        // Without the action panel's clear-all the results list and the script state still go.
+        ClearDataList();
+        InitialiseScriptVariables(theScript);
+    }
+}
+
+}  // namespace
+
+void ProcessClearScriptCommand(const std::string& argument, ScriptVariables& script)
+{
+    if (Begins(argument, "scriptvariables")) {
+        std::string p1, p2, p3, p4;
+        InterpretScriptVariable(argument, p1, p2, p3, p4);
+        if (Begins(p2, "all") && !Contains(p2, "allbut")) {
+            InitialiseScriptVariables(script);
+        } else if (Begins(p2, "allbutfirst3") || Begins(p2, "allbutfirst2")) {
+            KeepFirstOrLast(script, Contains(p2, "first2") ? 2 : 3, false);
+        } else if (Begins(p2, "allbutlast3") || Begins(p2, "allbutlast2")) {
+            KeepFirstOrLast(script, Contains(p2, "last2") ? 2 : 3, true);
+        }
+    } else if (Begins(argument, "simulations")) {
+        ClearAllSimulations();
+    } else if (Begins(argument, "plot") || Begins(argument, "scriptgraph")) {
+        script.plotlist = nullptr;
+        DeleteGraphPlot(scriptplotpanelhandle, 2, VAL_ALL_OBJECTS);
+    } else if (Begins(argument, "action")) {
+        for (int c : {actionctrl::IV_SWITCH, actionctrl::CV_SWITCH, actionctrl::CF_SWITCH, actionctrl::QE_SWITCH})
+            SetCtrlVal(actiepanelhandle, c, 0);
+        SetCtrlVal(actiepanelhandle, actionctrl::TEMPERATURE, 300.0);
+        SetCtrlVal(actiepanelhandle, actionctrl::VOLTAGE, 0.0);
+        SetCtrlVal(actiepanelhandle, actionctrl::FREQUENCY, 1e6);
+        SetCtrlVal(actiepanelhandle, actionctrl::WP_POINTS, 5);
+        CommitCallback(actiepanelhandle, actionctrl::FREQUENCY, nullptr, 0, 0);
+    } else if (Begins(argument, "all")) {
+        script.plotlist = nullptr;
+        DeleteGraphPlot(scriptplotpanelhandle, 2, VAL_ALL_OBJECTS);
+        InitialiseScriptVariables(script);
+        ClearAllSimulations();
+    } else {
+        VORNAErrorMessage("Error in script clear statement", "Argument of clear not recognised\nargument = " + argument);
+    }
+}
+
+// The user-function library lies in the program folder; it is looked up there only, by its
+// full path, so that no other library of that name elsewhere is ever loaded.
+namespace {
+using UserFunction = int (*)(int, double*, double*, double**, int*, double*, char*);
+constexpr const char* kUserLibrary = "Vizoduzi.so";
+}  // namespace
+
+int ProcessRunDLLCommand(ScriptVariables& script)
+{
+    static void* library = nullptr;
+    static UserFunction function = nullptr;
+    if (!function) {
+        const std::string path = MakePathname(GetProjectDir(), kUserLibrary);
+        if (!library) library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library) function = reinterpret_cast<UserFunction>(dlsym(library, "VORNAUserFunction"));
+        if (!function) {
+            VORNAErrorMessage("Error whilst calling the user function",
+                              "The user-function library with VORNAUserFunction was not found:\n" + path);
+            return -1;
+        }
+    }
+    // The function works on the script's own storage; what it leaves there is what the script reads.
+    std::array<double*, SCRIPT_VECTORS> vectors{};
+    std::array<int, SCRIPT_VECTORS> sizes{};
+    for (int i = 0; i < SCRIPT_VECTORS; ++i) {
+        vectors[i] = script.svector[i].data();
+        sizes[i] = static_cast<int>(script.svector[i].size());
+    }
+    std::array<char, SCRIPT_PATH_LENGTH + 1> name{};
+    script.filename.copy(name.data(), SCRIPT_PATH_LENGTH);
+    const int result = function(script.mode, &script.value[0], &script.value[1], vectors.data(),
+                                script.dimension.data(), &script.looperror, name.data());
+    name[SCRIPT_PATH_LENGTH] = '\0';
+    script.filename = name.data();
+    // The function cannot have moved the vectors; a length it changed resizes them (new elements 0).
+    for (int i = 0; i < SCRIPT_VECTORS; ++i) {
+        const int n = script.dimension[i];
+        if (n != sizes[i]) ResizeScriptVector(script, i, n);
+    }
+    return result;
+}
+
+void ProcessRunSystemCommand(const std::string& argument, const std::string& value)
+{
+    const std::string command = argument.empty() ? value : argument + " " + value;
+    if (static_cast<int>(command.size()) > SCRIPT_SYSTEM_COMMAND_LENGTH) {
+        VORNAErrorMessage("Error whilst running a system command from a script",
+                          Fmt("The command is longer than %i characters and was not run:\n", SCRIPT_SYSTEM_COMMAND_LENGTH) +
+                              command);
+        return;
+    }
+    // The script's own command: it runs to its end, and its exit code is not looked at.
+    const int ignored = std::system(command.c_str());
+    (void)ignored;
+}
+
+void ProcessRunScriptCommand(const std::string& argument, const std::string& value, int* runFlag)
+{
+    std::string path = argument + " " + value;
+    RunScriptFile(path, runFlag);
+}
+
+namespace {
+
+std::string S6(double v) { return Fmt("%f[w14p6e2]", v); }
+
+// Items 1 to 7 of the dump.
+std::string DumpHead(const ScriptVariables& s)
+{
+    return Fmt("status\t%i[w3]\nmode\t%i[w4]\nfilename: \t%s\nloopcounter\t%i[w4]\nmax. nr. of iterations\t%i[w3]\n"
+               "looperror\t%s\nmaxerror\t%s\n",
+               s.status, s.mode, s.filename, s.loopcounter, s.maxiteration, S6(s.looperror), S6(s.maxerror));
+}
+
+std::string DumpBody(const ScriptVariables& s, bool fileForm, bool shortForm)
+{
+    std::string t;
+    for (int i = 0; i < SCRIPT_VECTORS; ++i) t += Fmt("%sindex\t%i[w4]\t\n", std::string(1, SCRname[i][0]), s.index[i]);
+    for (int i = 0; i < SCRIPT_VECTORS; ++i) t += Fmt("%svalue\t%s\t\n", std::string(1, SCRname[i][0]), S6(s.value[i]));
+    t += "\n";
+    if (fileForm) {
+        t += "dimension\t";
+        for (int i = 0; i < SCRIPT_VECTORS; ++i) t += Fmt("%i\t", s.dimension[i]);
+        t += "\n";
+    }
+    t += "index\t";
+    for (int i = 0; i < SCRIPT_VECTORS; ++i) t += s.name[i] + "\t";
+    t += "\n";
+    int D = 0;
+    for (int i = 0; i < SCRIPT_VECTORS; ++i) D = std::max(D, static_cast<int>(s.svector[i].size()));
+    bool elided = false;
+    for (int r = 0; r < D; ++r) {
+        if (shortForm && r >= 6 && D - r >= 6) {
+            if (!elided) t += "...\n";
+            elided = true;
+            continue;
+        }
+        t += Fmt("%i\t", r);
+        for (int i = 0; i < SCRIPT_VECTORS; ++i) {
+            if (static_cast<int>(s.svector[i].size()) > r) t += S6(s.svector[i][static_cast<std::size_t>(r)]);
+            else t += shortForm ? "-" : "0.000000";
+            t += "\t";
+        }
+        t += "\n";
+    }
+    return t;
+}
+
+}  // namespace
+
+int ShowScriptVariables(ScriptVariables& script, int file, int option)
+{
+    const char* title = "Dump of the script variables";
+    if (file != -1) {
+        WriteText(file, std::string(title) + "\n" + DumpHead(script) + DumpBody(script, true, false));
+        return 0;
+    }
+    const bool logForm = ErrorMessageMode != 0;
+    if (!logForm) {
+        // The panel form waits for the user; with nobody to answer (a headless run) the dump goes
+        // to the error reporter and the script goes on.
+        ResetTextBox(scriptvariablespanelhandle, 2, DumpHead(script));
+        DisplayPanel(scriptvariablespanelhandle);
+        int panel = 0, control = 0;
+        const int event = GetUserEvent(1, &panel, &control);
+        HidePanel(scriptvariablespanelhandle);
+        if (event >= 0) return 0;
+    }
+    const bool shortForm = option == 0;
+    VORNAErrorMessage(title, DumpHead(script) + DumpBody(script, false, shortForm));
+    return 0;
+}

@@ -1,0 +1,250 @@
+// The get command: single numbers of the panels, the last calculation, the mesh and the device,
+// stored in the script variable that the value text names.
+#include <algorithm>
+
+#include "app/panels.h"
+#include "model/datalist.h"
+#include "model/errors.h"
+#include "model/records.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "script/script.h"
+#include "script/script_internal.h"
+#include "solver/calcrecords.h"
+
+using namespace script_detail;
+
+namespace {
+
+double PanelValue(int panel, int control)
+{
+    double d = 0.0;
+    if (GetCtrlVal(panel, control, &d) < 0) {
+        int i = 0;
+        if (GetCtrlVal(panel, control, &i) >= 0) d = i;
+    }
+    return d;
+}
+
+constexpr double kKTFactor = 0.0259 / 300.0;
+
+// Working-point quantities of the action panel (second part) and of the initial-state panel.
+bool ActionQuantity(const std::string& second, const std::string& third, const std::string& fourth, double& got)
+{
+    const int a = actiepanelhandle;
+    const int s = secondwppanelhandle;
+    const auto shortCut = [](const std::string& t) {
+        return Begins(t, "short") || Begins(t, "lambda1") || Begins(t, "lambdas");
+    };
+    const auto longCut = [](const std::string& t) {
+        return Begins(t, "long") || Begins(t, "lambda2") || Begins(t, "lambdal");
+    };
+    if (Begins(second, "work")) {
+        if (Begins(third, "temp") || BeginsExact(third, "T")) got = PanelValue(a, actionctrl::TEMPERATURE);
+        else if (Begins(third, "kT")) got = PanelValue(a, actionctrl::TEMPERATURE) * kKTFactor;
+        else if (Begins(third, "volt") || BeginsExact(third, "V")) got = PanelValue(a, actionctrl::VOLTAGE);
+        else if (Begins(third, "freq") || BeginsExact(third, "f")) got = PanelValue(a, actionctrl::FREQUENCY);
+        return true;
+    }
+    if (Begins(second, "spectrumc") && shortCut(third)) {
+        got = PanelValue(a, actionctrl::CUTOFF_SHORT);
+        return true;
+    }
+    if (Begins(second, "spectrumc") && longCut(third)) {
+        got = PanelValue(a, actionctrl::CUTOFF_LONG);
+        return true;
+    }
+    if (Begins(second, "intensity") && Begins(third, "ND")) {
+        got = PanelValue(a, actionctrl::ND);
+        return true;
+    }
+    if (Begins(second, "intensity") && (BeginsExact(third, "T") || Begins(third, "trans"))) {
+        got = PanelValue(a, actionctrl::TRANSMISSION);
+        return true;
+    }
+    if (Begins(second, "gen") && Begins(third, "att")) {
+        got = PanelValue(a, actionctrl::ATTENUATION);
+        return true;
+    }
+    if (Begins(second, "Pin")) {
+        if (Begins(third, "from_lamp")) got = PanelValue(a, actionctrl::POWER_LAMP);
+        else if (Begins(third, "after_cutoff_and_ND")) got = PanelValue(a, actionctrl::POWER_IN_CELL);
+        else if (Begins(third, "after_cutoff")) got = PanelValue(a, actionctrl::POWER_AFTER_CUTOFF);
+        else if (Begins(third, "in_cell")) got = PanelValue(a, actionctrl::POWER_IN_CELL);
+        return true;
+    }
+    if (Begins(second, "Jideal")) {
+        if (Begins(third, "in_genfile")) got = PanelValue(a, actionctrl::JIDEAL);
+        else if (Begins(third, "after_attenuation") || Begins(third, "in_cell"))
+            got = PanelValue(a, actionctrl::JIDEAL_ATTENUATED);
+        return true;
+    }
+    if (Begins(second, "initialw")) {
+        if (Begins(third, "temp") || BeginsExact(third, "T")) got = PanelValue(s, secondctrl::TEMPERATURE);
+        else if (Begins(third, "kT")) got = PanelValue(s, secondctrl::TEMPERATURE) * kKTFactor;
+        else if (Begins(third, "volt") || BeginsExact(third, "V")) got = PanelValue(s, secondctrl::VOLTAGE);
+        else if (Begins(third, "spectrumc") && shortCut(fourth)) got = PanelValue(s, secondctrl::CUTOFF_SHORT);
+        else if (Begins(third, "spectrumc") && longCut(fourth)) got = PanelValue(s, secondctrl::CUTOFF_LONG);
+        else if (Begins(third, "intensity") && Begins(fourth, "ND")) got = PanelValue(s, secondctrl::ND);
+        else if (Begins(third, "intensity") && (BeginsExact(fourth, "T") || Begins(fourth, "trans")))
+            got = PanelValue(s, secondctrl::TRANSMISSION);
+        else if (Begins(third, "gen") && Begins(fourth, "att")) got = PanelValue(s, secondctrl::ATTENUATION);
+        return true;
+    }
+    return false;
+}
+
+// The solar-cell parameters of the newest calculation; false when nothing is to be stored.
+bool Characteristics(const std::string& second, const std::string& getLine, double& got)
+{
+    const char* title = "Script command get characteristics";
+    if (!pointer_naar_huidige) {
+        VORNAErrorMessage(title, "No IV-calculation is made yet\ncell characteristics not defined");
+        return false;
+    }
+    if (!pointer_naar_eerste) return false;
+    const DataListElement* e = pointer_naar_eerste;
+    while (e->next) e = e->next;
+    if (!e->actions.sweep[SWEEP_IV].on && !e->actions.sweep[SWEEP_CV].on) {
+        VORNAErrorMessage(title, "The last calculation was not an IV or CV-calculation\ncell characteristics not defined");
+        return false;
+    }
+    const SolarCellParameters& c = e->solarcell;
+    struct Row {
+        const char* key;
+        double value;
+        int determined;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"eta", c.eta, c.eta_determined, "eta could not be determined from the last IV calculation; eta = 0 returned"},
+        {"jsc", c.Jsc, c.Jsc_determined, "Jsc could not be determined from the last IV calculation; Jsc = 0 returned"},
+        {"voc", c.Voc, c.Voc_determined, "Voc could not be determined from the last IV calculation; Voc = 0 returned"},
+        {"ff", c.FF, c.FF_determined, "FF could not be determined from the last IV calculation; FF = 0 returned"},
+        {"vmpp", c.Vmpp, c.eta_determined, "MPP could not be determined from the last IV calculation; Vmpp = 0 returned"},
+        {"jmpp", c.Jmpp, c.eta_determined, "MPP could not be determined from the last IV calculation; Jmpp = 0 returned"},
+    };
+    for (const Row& r : rows) {
+        if (Begins(second, r.key)) {
+            if (r.determined) {
+                got = r.value;
+            } else {
+                VORNAErrorMessage(title, r.message);
+                got = 0.0;
+            }
+            return true;
+        }
+    }
+    VORNAErrorMessage("Error in interpreting a script get characteristics command",
+                      getLine + "\nThe second part of the argument was not recognised");
+    return false;
+}
+
+// The integer after the first run of non-digits ('layer2' -> 2); 0 without digits.
+int LayerNumberOf(const std::string& first)
+{
+    const int n = FirstInteger(first);
+    return n < 0 ? 0 : n;
+}
+
+}  // namespace
+
+void ProcessGetCommand(const std::string& argument, const std::string& value, ScriptVariables& script)
+{
+    std::string first, second, third, fourth;
+    InterpretScriptVariable(argument, first, second, third, fourth);
+    const std::string getLine = "Get-command: get " + argument + " " + value;
+    const bool leftRight = Contains(second, "left") || Contains(second, "right");
+    double got = 0.0;
+
+    if (Begins(first, "contact") || Begins(first, "interface") || (Begins(first, "layer") && !leftRight)) {
+        const std::string line = "get " + argument + " " + value;
+        int kind = CELLPAR_NONE, preset = -1, refresh = 0;
+        const CellFieldRef field =
+            ArgumentToCellParameter(kind, first, second, third, fourth, preset, PATH_GET, line, value, refresh);
+        if (field.found() && kind >= CELLPAR_INT && kind <= CELLPAR_TEXT)
+            CellparameterToGetVariable(kind, field, argument, value, script);
+        return;
+    }
+    if (Begins(first, "action")) {
+        if (!ActionQuantity(second, third, fourth, got)) {
+            VORNAErrorMessage("Error in interpreting a script get action command",
+                              getLine + "\nThe rest of the argument was not recognised");
+            return;
+        }
+        PostProcesValue(got, value, script, argument);
+        return;
+    }
+    if (Begins(first, "ext")) {
+        const int a = actiepanelhandle;
+        int on = 0;
+        if (EqualNoCase(second, "Rs")) {
+            GetCtrlVal(a, actionctrl::RS_SWITCH, &on);
+            got = on ? PanelValue(a, actionctrl::RS) : 0.0;
+        } else if (Begins(second, "Rsh")) {
+            GetCtrlVal(a, actionctrl::SHUNT_SWITCH, &on);
+            got = on ? PanelValue(a, actionctrl::RSH) : 1e12;
+        } else if (Begins(second, "Gsh")) {
+            GetCtrlVal(a, actionctrl::SHUNT_SWITCH, &on);
+            got = on ? PanelValue(a, actionctrl::GSH) : 0.0;
+        } else {
+            VORNAErrorMessage("Error in interpreting a script get external command",
+                              getLine + "\nThe rest of the argument was not recognised");
+            return;
+        }
+        PostProcesValue(got, value, script, argument);
+        return;
+    }
+    if (Begins(first, "int")) {
+        if (Begins(second, "refl") || BeginsExact(second, "R")) got = PanelValue(cellpanelhandle, cellctrl::REFLECTION);
+        else if (Begins(second, "trans") || BeginsExact(second, "T"))
+            got = PanelValue(cellpanelhandle, cellctrl::TRANSMISSION);
+        else {
+            VORNAErrorMessage("Error in interpreting a script get internal command",
+                              getLine + "\nThe rest of the argument was not recognised");
+            return;
+        }
+        PostProcesValue(got, value, script, argument);
+        return;
+    }
+    if (Begins(first, "characteristics")) {
+        if (Characteristics(second, getLine, got)) PostProcesValue(got, value, script, argument);
+        return;
+    }
+    if (Begins(first, "layer")) {
+        const int n = LayerNumberOf(first);
+        if (n < 1 || n > zonnecel.numberOfLayers) {
+            VORNAErrorMessage("Script command get characteristics",
+                              Fmt("In this problem there are %i layers; layer %i is not defined", zonnecel.numberOfLayers, n));
+            return;
+        }
+        const Mesh& mesh = currentCalcVars.mesh;
+        const std::size_t li = static_cast<std::size_t>(std::min(n - 1, MAX_LAYERS - 1));
+        const int left = mesh.first_point[li];
+        const int right = mesh.last_point[li];
+        const auto position = [&](int i) {
+            return i >= 0 && i < mesh.n_points ? mesh.x_um[static_cast<std::size_t>(i)] : 0.0;
+        };
+        if (Begins(second, "leftindex")) got = left;
+        else if (Begins(second, "leftx")) got = position(left);
+        else if (Begins(second, "rightindex")) got = right;
+        else if (Begins(second, "rightx")) got = position(right);
+        PostProcesValue(got, value, script, argument);
+        return;
+    }
+    if (Begins(first, "numberoflayers")) {
+        PostProcesValue(zonnecel.numberOfLayers, value, script, argument);
+        return;
+    }
+    if (Begins(first, "celllength") || Begins(first, "cellength")) {
+        const Mesh& mesh = currentCalcVars.mesh;
+        // The last point of the last layer; without a mesh the cell has no length yet.
+        const int layers = std::clamp(zonnecel.numberOfLayers, 0, MAX_LAYERS);
+        const int last = layers > 0 ? mesh.last_point[static_cast<std::size_t>(layers - 1)] : -1;
+        got = last >= 0 && last < mesh.n_points ? mesh.x_um[static_cast<std::size_t>(last)] : 0.0;
+        PostProcesValue(got, value, script, argument);
+        return;
+    }
+    ReportNotAvailable("Error in interpreting a script get command", "get " + argument + " " + value,
+                       "Getting curves and profiles into script vectors");
+}

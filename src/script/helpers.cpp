@@ -1,0 +1,117 @@
+#include <cctype>
+#include <cstdlib>
+
+#include "model/errors.h"
+#include "platform/ui.h"
+#include "script/script_internal.h"
+
+namespace script_detail {
+
+int scriptDepth = 0;
+std::string runningScriptPath;
+int scriptCalculationFailed = 0;
+
+namespace {
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+}  // namespace
+
+bool Begins(std::string_view text, std::string_view keyword)
+{
+    if (text.size() < keyword.size()) return false;
+    for (std::size_t i = 0; i < keyword.size(); ++i)
+        if (lower(text[i]) != lower(keyword[i])) return false;
+    return true;
+}
+
+bool BeginsExact(std::string_view text, std::string_view keyword) { return text.starts_with(keyword); }
+
+std::size_t FindNoCase(std::string_view text, std::string_view pattern)
+{
+    if (pattern.empty()) return 0;
+    if (text.size() < pattern.size()) return std::string_view::npos;
+    for (std::size_t i = 0; i + pattern.size() <= text.size(); ++i)
+        if (Begins(text.substr(i), pattern)) return i;
+    return std::string_view::npos;
+}
+
+bool Contains(std::string_view text, std::string_view pattern)
+{
+    return FindNoCase(text, pattern) != std::string_view::npos;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && Begins(a, b); }
+
+bool LeadingInteger(std::string_view text, long long* value)
+{
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    std::size_t j = i;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    if (j >= text.size() || !std::isdigit(static_cast<unsigned char>(text[j]))) return false;
+    const std::string digits(text.substr(i));
+    *value = std::strtoll(digits.c_str(), nullptr, 10);
+    return true;
+}
+
+int FirstInteger(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && !std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == text.size()) return -1;
+    long long v = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        if (v < 100000000) v = v * 10 + (text[i] - '0');
+        ++i;
+    }
+    return static_cast<int>(v);
+}
+
+bool LeadingNumber(std::string_view text, double* value)
+{
+    const std::string s(text);
+    const char* begin = s.c_str();
+    char* end = nullptr;
+    // strtod also reads "inf" and "nan" and hexadecimal forms; a script number is decimal only.
+    std::size_t i = 0;
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    std::size_t j = i;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    if (j >= s.size()) return false;
+    const bool digit = std::isdigit(static_cast<unsigned char>(s[j]));
+    const bool point = s[j] == '.' && j + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[j + 1]));
+    if (!digit && !point) return false;
+    if (digit && s[j] == '0' && j + 1 < s.size() && (s[j + 1] == 'x' || s[j + 1] == 'X')) {
+        *value = 0.0;
+        return true;
+    }
+    const double v = std::strtod(begin + i, &end);
+    if (end == begin + i) return false;
+    *value = v;
+    return true;
+}
+
+bool CommitCallback(int panel, int control, void* callbackData, int eventData1, int eventData2, int* result)
+{
+    CtrlCallback callback = nullptr;
+    void* bound = nullptr;
+    if (GetCtrlCallback(panel, control, &callback, &bound) < 0 || !callback) return false;
+    const int r = callback(panel, control, EVENT_COMMIT, callbackData, eventData1, eventData2);
+    if (result) *result = r;
+    return true;
+}
+
+bool LeftClickCallback(int panel, int control)
+{
+    CtrlCallback callback = nullptr;
+    void* bound = nullptr;
+    if (GetCtrlCallback(panel, control, &callback, &bound) < 0 || !callback) return false;
+    callback(panel, control, EVENT_LEFT_CLICK, nullptr, 0, 0);
+    return true;
+}
+
+void ReportNotAvailable(const std::string& title, const std::string& line, const std::string& what)
+{
+    VORNAErrorMessage(title, "Script command: " + line + "\n" + what + " is not available in this build of VORNA");
+}
+
+}  // namespace script_detail

@@ -1,0 +1,189 @@
+// The script language and the command line: the script state shared by every command, the
+// interpreter that runs a script file line by line, the command handlers, the access to device
+// fields by dotted argument paths, the command line of the program and the action-list and
+// initial-state working-point settings files.
+//
+// A script runs on the one user-interface thread, inside the callback or start-up step that
+// started it; its commands act on the panels and global records mostly by calling the same
+// callbacks that the panel controls call. A script never stops on an error: every handler
+// reports its own errors through the error reporter and the script goes on with its next line.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------------------------------------
+// Script state
+
+inline constexpr int SCRIPT_VECTORS = 6;           // x y z u v w
+inline constexpr int SCRIPT_LINE_LENGTH = 119;     // characters of a script or settings line
+inline constexpr int SCRIPT_WORD_LENGTH = 67;      // command word, argument part
+inline constexpr int SCRIPT_PATH_LENGTH = 259;     // file names (without terminating place)
+inline constexpr int SCRIPT_SYSTEM_COMMAND_LENGTH = 263;
+inline constexpr int COMMAND_LINE_LENGTH = 1300;   // the joined command line
+inline constexpr int SCRIPT_NESTING_LIMIT = 32;    // scripts running scripts
+
+struct ScriptPlot;   // a curve of the script graph (owned by the plot command)
+
+struct ScriptVariables {
+    int status = 0;          // result of the last user-function call
+    int mode = 0;
+    int loopcounter = 0;
+    int maxiteration = 25;
+    std::array<int, SCRIPT_VECTORS> dimension{};   // always the size of the matching svector
+    std::array<int, SCRIPT_VECTORS> index{};
+    std::array<double, SCRIPT_VECTORS> value{};
+    std::array<std::vector<double>, SCRIPT_VECTORS> svector;
+    double looperror = 1e30;
+    double maxerror = 0.001;
+    std::string filename = "defaultfilename";
+    std::array<std::string, SCRIPT_VECTORS> name;
+    ScriptPlot* plotlist = nullptr;
+};
+
+extern ScriptVariables theScript;
+// Default names of the six vectors: "xvector" ... "wvector".
+extern const std::array<const char*, SCRIPT_VECTORS> SCRname;
+
+// 1 when a script named on the command line asked the program to end after it (a global of the
+// application, which reads it once after the command line).
+extern int QuitScriptMode;
+
+// Resets every field but plotlist to its default (six vectors of three zeros) and dims the
+// action panel's script-graph (53) and script-variables (41) controls.
+void InitialiseScriptVariables(ScriptVariables& script);
+// Resizes vector i (0..5) to n elements (n < 0 counts as 0); kept elements keep their values,
+// new ones are 0.
+void ResizeScriptVector(ScriptVariables& script, int i, int n);
+
+// ---------------------------------------------------------------------------------------------
+// Interpreter
+
+// Command codes of InterpretScriptLine.
+enum ScriptCommandCode : int {
+    SCRIPT_NOT_RECOGNISED = -1,
+    SCRIPT_LOAD = 1, SCRIPT_SAVE = 2, SCRIPT_SET = 3, SCRIPT_GET = 4, SCRIPT_ACTION = 5,
+    SCRIPT_CALCULATE = 6, SCRIPT_LOOP = 7, SCRIPT_CLEAR = 8, SCRIPT_RUNDLL = 9, SCRIPT_RUNSYSTEM = 10,
+    SCRIPT_SHOW = 11, SCRIPT_MATH = 12, SCRIPT_PLOT = 13, SCRIPT_RUNSCRIPT = 15, SCRIPT_RUN = 16,
+};
+
+// Runs the script file named by path (a bare name is sought in the "script" folder; path is
+// completed in place) while *runFlag is 1. A missing or unreadable file does nothing.
+void RunScriptFile(std::string& path, int* runFlag);
+// Splits line in place: the first word goes, the second goes into *argument, the rest into
+// *value (either may be null); *code receives the command code of the first word (null: only
+// split). The line keeps what followed the second word.
+void InterpretScriptLine(std::string& line, int* code, std::string* argument, std::string* value);
+// Cuts the first word (up to white space) from text into *word (may be null); text keeps the
+// rest without its leading white space.
+void ReadFirstWord(std::string& text, std::string* word);
+// Cuts a trailing comment (the first pair of equal punctuation characters other than "]]")
+// and trailing blanks from a value text, in place.
+void RemoveCommentsFromValue(std::string& value);
+void TurnOnScriptMessage(const std::string& path);
+void TurnOffScriptMessage();
+// The four-line head of every file that a script's save line writes.
+std::string ScriptOutputHead(const std::string& scriptPath, const std::string& line);
+
+// ---------------------------------------------------------------------------------------------
+// Arguments and values
+
+// Cuts an argument at its dots into four parts (missing parts empty, a fifth and later ignored).
+void InterpretScriptVariable(const std::string& argument, std::string& part1, std::string& part2,
+                             std::string& part3, std::string& part4);
+// 0..5 for x y z u v w (either case), -1 otherwise.
+int GetSCRmode(char letter);
+// The number a value text stands for; -1 after a reported error (and for an empty text).
+double ScriptValueToNumerical(const std::string& value, ScriptVariables& script, const std::string& line);
+// Up to four white-space separated words of text.
+void SplitInWords(int count, const std::string& text, std::string& w1, std::string& w2, std::string& w3,
+                  std::string& w4);
+// 1: part does not select a file-name list; 0: a name was taken (into value and path); -1: error.
+int PickFileFromFilenamelistFile(const std::string& command, const std::string& argument, std::string& value,
+                                 const std::string& part, std::string& path);
+// Stores a number the get command obtained in the target its value text names.
+void PostProcesValue(double number, const std::string& target, ScriptVariables& script,
+                     const std::string& argument);
+
+// ---------------------------------------------------------------------------------------------
+// Device fields by argument path
+
+enum CellParameterKind : int { CELLPAR_NONE = 0, CELLPAR_INT = 1, CELLPAR_REAL = 2, CELLPAR_TEXT = 3 };
+enum ScriptPathMode : int { PATH_SET = 0, PATH_GET = 1 };
+
+// A reference to one field of zonnecel (at most one pointer is set).
+struct CellFieldRef {
+    int* i = nullptr;
+    double* d = nullptr;
+    std::string* s = nullptr;
+    int textLength = 0;   // longest text the field holds
+    bool found() const { return i || d || s; }
+};
+
+CellFieldRef ArgumentToCellParameter(int& kind, const std::string& first, const std::string& second,
+                                     const std::string& third, const std::string& fourth, int& preset,
+                                     int pathMode, const std::string& scriptLine, const std::string& value,
+                                     int& refresh);
+void SetValueToCellparameter(int kind, const CellFieldRef& field, int preset, const std::string& value,
+                             const std::string& scriptLine, int refresh);
+void CellparameterToGetVariable(int kind, const CellFieldRef& field, const std::string& argument,
+                                const std::string& value, ScriptVariables& script);
+
+// ---------------------------------------------------------------------------------------------
+// Command handlers
+
+void ProcessLoadCommand(const std::string& argument, std::string value);
+void ProcessSaveCommand(const std::string& argument, std::string value, const std::string& head,
+                        ScriptVariables& script);
+void ProcessSetCommand(const std::string& argument, const std::string& value, ScriptVariables& script,
+                       const std::string& line);
+void ProcessSetIlluminationCommand(const std::string& second, const std::string& value, ScriptVariables& script,
+                                   const std::string& line);
+void ProcessGetCommand(const std::string& argument, const std::string& value, ScriptVariables& script);
+void ProcessActionCommand(const std::string& argument, const std::string& value, ScriptVariables& script,
+                          const std::string& line);
+void ProcessCalculateCommand(const std::string& argument, const std::string& value, ScriptVariables& script,
+                             const std::string& line);
+// position: the index of the next line to read (read and written); rewind: the loop's start.
+void ProcessLoopCommand(const std::string& argument, const std::string& value, int& position, int& rewind,
+                        ScriptVariables& script, const std::string& line, int& passCounter);
+void ProcessClearScriptCommand(const std::string& argument, ScriptVariables& script);
+int ProcessRunDLLCommand(ScriptVariables& script);
+void ProcessRunSystemCommand(const std::string& argument, const std::string& value);
+void ProcessRunScriptCommand(const std::string& argument, const std::string& value, int* runFlag);
+// The script variables on their panel (file < 0) and the wait for continue (0) or stop (< 0);
+// with nobody to answer, or an error mode other than 0, they go to the error reporter at once.
+int ShowScriptVariables(ScriptVariables& script, int file, int option);
+
+// ---------------------------------------------------------------------------------------------
+// Command line
+
+// Loads the files named on the command line in their fixed order, runs a named script and sets
+// up the problem without a dialog.
+void ProcessCommandLine(int argc, char** argv);
+// Sorts one file into its place by its extension (places: see CommandLinePlace).
+enum CommandLinePlace : int {
+    CL_DEFINITION = 0, CL_ACTION = 1, CL_ALLSETTINGS = 2, CL_SPECTRUM = 3, CL_GENERATION = 4, CL_BATCH = 5,
+    CL_RECORD = 6, CL_SCRIPT = 7, CL_WP2 = 8, CL_PLACES = 9,
+};
+void AttributeFile(const std::string& name, const std::string& extension,
+                   std::array<std::string, CL_PLACES>& places);
+// The places of the last ProcessCommandLine (for tests and the start-up report).
+const std::array<std::string, CL_PLACES>& CommandLinePlaces();
+// The exit status of a command-line run: 0 when no script was named or it ran to its end; 1 when
+// the named script could not be read or a calculation it started failed.
+int CommandLineExitStatus();
+
+// ---------------------------------------------------------------------------------------------
+// Settings files of the action panel and of the initial-state working point
+
+void SaveActionPanelInFile(int file, int header);
+int SetActionPanelFromFile(std::string& path);
+int LoadActionList(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int SaveActionList(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+void SaveWP2InFile(int file, int header);
+int SetWP2FromFile(std::string& path);
+int SaveWP2Settings(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int LoadWP2Settings(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

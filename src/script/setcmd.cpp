@@ -1,0 +1,340 @@
+// The set command: error and output-list modes, the quit request, external resistances, the
+// internal front reflection, script variables, the illumination side, the QE probe, analysis
+// and mesh settings, and device fields by argument path.
+#include <cmath>
+
+#include "app/panels.h"
+#include "measure/nwsettings.h"
+#include "model/errors.h"
+#include "model/filekinds.h"
+#include "model/parameters.h"
+#include "model/records.h"
+#include "model/workpoint.h"
+#include "physics/flatband.h"
+#include "physics/generation.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "script/script.h"
+#include "script/script_internal.h"
+
+using namespace script_detail;
+
+extern double Tfront;
+
+namespace {
+
+const char* kSetTitle = "Error whilst processing set command in script";
+
+int ToInt(double d)
+{
+    if (!std::isfinite(d)) return 0;
+    if (d > 2147483647.0) return 2147483647;
+    if (d < -2147483647.0) return -2147483647;
+    return static_cast<int>(d);
+}
+
+void ProcessSetExternalCommand(const std::string& second, const std::string& value, ScriptVariables& script,
+                               const std::string& line)
+{
+    const double v = ScriptValueToNumerical(value, script, line);
+    if (!(v > 0.0)) {
+        VORNAErrorMessage(kSetTitle, "Script command: " + line + "\nValue not recognised as a positive number");
+        return;
+    }
+    const int p = actiepanelhandle;
+    if (Begins(second, "Rs") && !Contains(second, "Rsh")) {
+        SetCtrlVal(p, actionctrl::RS, v);
+        SetCtrlVal(p, actionctrl::RS_SWITCH, 1);
+        CommitCallback(p, actionctrl::RS_SWITCH, nullptr, 0, 0);
+    } else if (Begins(second, "Rsh") || Begins(second, "Gsh")) {
+        const int field = Begins(second, "Rsh") ? actionctrl::RSH : actionctrl::GSH;
+        SetCtrlVal(p, field, v);
+        SetCtrlVal(p, actionctrl::SHUNT_SWITCH, 1);
+        CommitCallback(p, actionctrl::SHUNT_SWITCH, nullptr, 0, 0);
+        if (!CommitCallback(p, field, nullptr, 0, 0)) {
+            // Without the panel's own callback the other field still shows the reciprocal.
+            SetCtrlVal(p, field == actionctrl::RSH ? actionctrl::GSH : actionctrl::RSH, 1.0 / v);
+        }
+    }
+}
+
+void ProcessSetInternalCommand(const std::string& second, const std::string& value, ScriptVariables& script,
+                               const std::string& line)
+{
+    const double v = ScriptValueToNumerical(value, script, line);
+    if (!(v > 0.0 && v <= 1.0)) {
+        VORNAErrorMessage(kSetTitle, "Script command: " + line + "\nValue not recognised as a positive number <= 1.0");
+        return;
+    }
+    const bool reflection = Begins(second, "reflection");
+    if (!reflection && !Begins(second, "transmission")) return;
+    const int control = reflection ? cellctrl::REFLECTION : cellctrl::TRANSMISSION;
+    if (reflection) {
+        Rfront = v;
+        Tfront = 1.0 - v;
+    } else {
+        Tfront = v;
+        Rfront = 1.0 - v;
+    }
+    SetCtrlVal(cellpanelhandle, control, v);
+    if (!CommitCallback(cellpanelhandle, control, nullptr, 0, 0)) {
+        SetCtrlVal(cellpanelhandle, reflection ? cellctrl::TRANSMISSION : cellctrl::REFLECTION, 1.0 - v);
+    }
+}
+
+void ProcessSetQECommand(const std::string& second, const std::string& value, ScriptVariables& script,
+                         const std::string& line)
+{
+    const double v = ScriptValueToNumerical(value, script, line);
+    if (!(v > 0.0)) {
+        VORNAErrorMessage(kSetTitle, "Script command:  " + line + "\nValue not recognised as a positive number");
+        return;
+    }
+    const int p = numericalpanelhandle;
+    if (Begins(second, "photonflux")) {
+        SetCtrlVal(p, numctrl::QEMODEL, 1);
+        SetCtrlVal(p, numctrl::QEPHOTONS, v);
+        CommitCallback(p, numctrl::QEMODEL, nullptr, 0, 0);
+        generatieparameters.qeMode = 1;
+        generatieparameters.qePhotons = v;
+    } else if (Begins(second, "photonpower")) {
+        SetCtrlVal(p, numctrl::QEMODEL, 0);
+        SetCtrlVal(p, numctrl::QEPOWER, v);
+        CommitCallback(p, numctrl::QEMODEL, nullptr, 0, 0);
+        generatieparameters.qeMode = 0;
+        generatieparameters.qePower = v;
+    }
+}
+
+void ProcessSetNumericalCommand(const std::string& second, const std::string& third, const std::string& value,
+                                ScriptVariables& script, const std::string& line)
+{
+    const double v = ScriptValueToNumerical(value, script, line);
+    const auto refuse = [&] {
+        VORNAErrorMessage(kSetTitle, "Script command:  " + line + "\nValue not recognised as a positive number");
+    };
+    if (Begins(second, "CV-analysis")) {
+        if (!Begins(third, "side") && !(v > 0.0)) {
+            refuse();
+            return;
+        }
+        const int layers = zonnecel.numberOfLayers;
+        const auto permittivity = [&](int layerIndex, int side) {
+            if (layerIndex < 0 || layerIndex >= layers) return;
+            const Profile& eps = zonnecel.layer[static_cast<std::size_t>(layerIndex)].material.eps;
+            NW.epsilon = side == -1 ? eps.left : eps.right;
+        };
+        if (Begins(third, "layer")) {
+            int index = 0;
+            if (v < 1.0) index = 0;
+            else if (v <= layers) index = ToInt(v - 1.0);
+            else index = layers - 1;
+            NW.sheet = index;
+            permittivity(index, NW.sheetSide);
+        } else if (Begins(third, "side")) {
+            NW.sheetSide = v >= 0.0 ? 1 : -1;
+            permittivity(NW.sheet, NW.sheetSide);
+        } else if (Begins(third, "points")) {
+            NW.msPoints = ToInt(v);
+        } else if (Begins(third, "order_middle")) {
+            NW.polyOrderMiddle = ToInt(v);
+        } else if (Begins(third, "order_edge")) {
+            NW.polyOrderEdges = ToInt(v);
+        } else {
+            return;
+        }
+        DefaultParameters.mottSchottkySettingsUnchanged = 0;
+        DefaultParameters.numericalSettingsUnchanged = 0;
+    } else if (Begins(second, "recalculate_mesh")) {
+        if (!third.empty() && !(v > 0.0)) {
+            refuse();
+            return;
+        }
+        ConvergenceParameters& c = parameterset1.conv;
+        if (third.empty()) {
+            c.recalculateMesh = v > 0.0 ? 1 : 0;
+        } else if (Begins(third, "points")) {
+            c.recalculateMesh = 1;
+            c.maxMeshChanges = ToInt(v);
+        } else if (Begins(third, "min_ratio")) {
+            c.recalculateMesh = 1;
+            c.minNeighbourRatio = v;
+        } else if (Begins(third, "max_ratio")) {
+            c.recalculateMesh = 1;
+            c.maxNeighbourRatio = v;
+        } else if (Begins(third, "generation_limit")) {
+            c.recalculateMesh = 1;
+            c.generationLimit = v;
+        } else if (Begins(third, "recombination_limit")) {
+            c.recalculateMesh = 1;
+            c.recombinationLimit = v;
+        } else {
+            return;
+        }
+        DefaultParameters.convergenceSettingsUnchanged = 0;
+        DefaultParameters.numericalSettingsUnchanged = 0;
+    }
+}
+
+void SetOneElement(ScriptVariables& script, int l, const std::string& second, const std::string& value,
+                   const std::string& line)
+{
+    const std::size_t b = second.find('[');
+    const std::string indexText = b == std::string::npos ? "" : second.substr(b + 1);
+    const int length = script.dimension[l];
+    long long i = 0;
+    if (LeadingInteger(indexText, &i)) {
+        if (i == -1) {
+            const double v = ScriptValueToNumerical(value, script, line);
+            script.svector[l].push_back(v);
+            script.dimension[l] = static_cast<int>(script.svector[l].size());
+        } else if (i >= 0 && i < length) {
+            script.svector[l][static_cast<std::size_t>(i)] = ScriptValueToNumerical(value, script, line);
+        } else {
+            VORNAErrorMessage("Error in interpreting target of Set scriptvariable command",
+                              Fmt("Command line: %s\nIndex of target %s out of range\nIndex = %i; min = 0; max = %i",
+                                  line, SCRname[l], i, length - 1));
+        }
+        return;
+    }
+    if (Begins(indexText, "last")) {
+        i = length - 1;
+    } else {
+        const double d = ScriptValueToNumerical(indexText, script, line);
+        i = std::isfinite(d) && std::fabs(d) < 1e9 ? static_cast<long long>(d) : -1;
+    }
+    if (i < 0 || i >= length) {
+        VORNAErrorMessage("Error in interpreting the vector-target of Set scriptvariable command", "Command line: " + line);
+        return;
+    }
+    script.svector[l][static_cast<std::size_t>(i)] = ScriptValueToNumerical(value, script, line);
+}
+
+void ProcessSetScriptvariableCommand(const std::string& second, const std::string& third, const std::string& value,
+                                     ScriptVariables& script, const std::string& line)
+{
+    const auto letter = [&](int position) -> int {
+        const int l = static_cast<int>(second.size()) > position ? GetSCRmode(second[static_cast<std::size_t>(position)]) : -1;
+        if (l < 0)
+            VORNAErrorMessage("Error in interpreting target of Set scriptvariable command", "Command line: " + line);
+        return l;
+    };
+    const auto number = [&] { return ScriptValueToNumerical(value, script, line); };
+    if (Begins(second, "maxiteration")) {
+        script.maxiteration = ToInt(number());
+    } else if (Begins(second, "status")) {
+        script.status = ToInt(number());
+    } else if (Begins(second, "mode")) {
+        script.mode = ToInt(number());
+    } else if (Begins(second, "looperror")) {
+        script.looperror = number();
+    } else if (Begins(second, "maxerror")) {
+        script.maxerror = number();
+    } else if (FindNoCase(second, "index") == 1) {
+        const int l = letter(0);
+        if (l >= 0) script.index[l] = ToInt(number());
+    } else if (FindNoCase(second, "value") == 1) {
+        const int l = letter(0);
+        if (l >= 0) script.value[l] = number();
+    } else if (FindNoCase(second, "vector[") == 1) {
+        const int l = letter(0);
+        if (l >= 0) SetOneElement(script, l, second, value, line);
+    } else if (FindNoCase(second, "vector") == 1) {
+        const int l = letter(0);
+        if (l >= 0) {
+            auto& v = script.svector[l];
+            v.insert(v.begin(), number());
+            script.dimension[l] = static_cast<int>(v.size());
+        }
+    } else if (second.size() >= 2 && second[0] == 'n' && GetSCRmode(second[1]) >= 0 &&
+               std::islower(static_cast<unsigned char>(second[1]))) {
+        const int n = ToInt(number());
+        // A vector of negative length does not exist.
+        if (n < 0) {
+            VORNAErrorMessage("Error in interpreting argument of Set scriptvariable command",
+                              Fmt("Command line: %s\nA vector length cannot be negative: %i", line, n));
+            return;
+        }
+        ResizeScriptVector(script, GetSCRmode(second[1]), n);
+    } else if (FindNoCase(second, "name") == 1) {
+        const int l = letter(0);
+        if (l >= 0) script.name[l] = value.substr(0, SCRIPT_PATH_LENGTH);
+    } else if (Begins(second, "filename")) {
+        if (Begins(third, "VORNA")) {
+            if (!value.empty()) script.filename = value.substr(0, SCRIPT_PATH_LENGTH);
+            CheckVORNAPaths(&script.filename, nullptr, script.filename, DetermineVORNAFiletype(script.filename));
+        } else if (third.empty()) {
+            script.filename = value.substr(0, SCRIPT_PATH_LENGTH);
+        }
+    } else {
+        VORNAErrorMessage("Error in interpreting argument of Set scriptvariable command",
+                          "Command line: " + line + "\nSecond part of argument not recognised: " + second);
+    }
+}
+
+}  // namespace
+
+void ProcessSetIlluminationCommand(const std::string& second, const std::string& value, ScriptVariables& script,
+                                   const std::string& line)
+{
+    (void)value;
+    (void)script;
+    int side = -1;
+    if (Begins(second, "fromleft")) side = 0;
+    else if (Begins(second, "fromright")) side = 1;
+    if (side < 0) {
+        VORNAErrorMessage(kSetTitle, "Script command: " + line + "\nillumination variable not recognised");
+        return;
+    }
+    wp.illuminatedFrom = side;
+    SetCtrlVal(actiepanelhandle, actionctrl::SIDE, side);
+    if (!CommitCallback(actiepanelhandle, actionctrl::SIDE, nullptr, 0, 0))
+        generatieparameters.illuminationSide = side == 0 ? -1 : 1;
+}
+
+void ProcessSetCommand(const std::string& argument, const std::string& value, ScriptVariables& script,
+                       const std::string& line)
+{
+    std::string first, second, third, fourth;
+    InterpretScriptVariable(argument, first, second, third, fourth);
+    if (Begins(first, "errorhandling")) {
+        if (Begins(second, "toscreen")) ErrorMessageMode = 0;
+        else if (Begins(second, "overwritefile")) ErrorMessageMode = 2;
+        else if (Begins(second, "appendtofile")) ErrorMessageMode = 1;
+        else if (Begins(second, "outputlist")) {
+            if (Begins(third, "truncate")) ActionListMode = 0;
+            else if (Begins(third, "fillzeros")) ActionListMode = 1;
+            else if (Begins(third, "fillwhite")) ActionListMode = 2;
+        }
+        return;
+    }
+    if (Begins(first, "quitscript")) {
+        QuitScriptMode = Begins(second, "quitvorna") ? 1 : 0;
+        return;
+    }
+    if (Begins(first, "external")) return ProcessSetExternalCommand(second, value, script, line);
+    if (Begins(first, "internal")) return ProcessSetInternalCommand(second, value, script, line);
+    if (Begins(first, "scriptvariable")) return ProcessSetScriptvariableCommand(second, third, value, script, line);
+    if (Begins(first, "illumination")) return ProcessSetIlluminationCommand(second, value, script, line);
+    if (Begins(first, "qe")) return ProcessSetQECommand(second, value, script, line);
+    if (Begins(first, "numerical")) return ProcessSetNumericalCommand(second, third, value, script, line);
+    const bool layer = Begins(first, "layer");
+    const bool iface = Begins(first, "interface");
+    if (!Begins(first, "contact") && !layer && !iface) {
+        VORNAErrorMessage(kSetTitle, "Script command: set " + argument + " " + value + "\nFirst part not recognised" + first);
+        return;
+    }
+    const bool layerOperation = layer && (Begins(second, "duplicate") || Begins(second, "split") ||
+                                          Begins(second, "remove") || Begins(second, "add"));
+    const bool defectOperation = (layer && Begins(second, "defect")) || (iface && Begins(second, "IFdefect"));
+    const bool defectVerb = Begins(third, "add") || Begins(third, "duplicate") || Begins(third, "remove");
+    if (layerOperation || (defectOperation && defectVerb)) {
+        ReportNotAvailable(kSetTitle, line, "Adding, duplicating, splitting and removing layers and defects by script");
+        return;
+    }
+    int kind = CELLPAR_NONE, preset = -1, refresh = 0;
+    const CellFieldRef field =
+        ArgumentToCellParameter(kind, first, second, third, fourth, preset, PATH_SET, line, value, refresh);
+    if (field.found()) SetValueToCellparameter(kind, field, preset, value, line, refresh);
+    Recalculate_Workfunctions();
+}

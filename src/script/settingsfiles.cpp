@@ -1,0 +1,364 @@
+// The action-list file (".act") and the initial-state working-point file (".wp2"): the working
+// points, the pause switch and the four sweeps of the action panel and the initial-state panel,
+// one "key : value unit" line each, read back into the same controls with their refresh callbacks.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/panels.h"
+#include "model/errors.h"
+#include "model/filekinds.h"
+#include "model/workpoint.h"
+#include "physics/generation.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "platform/util.h"
+#include "problemfile/commentheader.h"
+#include "problemfile/lifecycle.h"
+#include "problemfile/linereader.h"
+#include "script/script.h"
+#include "script/script_internal.h"
+
+using namespace script_detail;
+
+// The generation mode of the initial-state working point (a global of the application).
+extern int secondGeneration_Mode;
+
+namespace {
+
+enum class Form { Fixed, Exponent, Integer, Whole, Name };
+enum class Refresh { None, Callback, GenFromFile, Spectrum, GenFile };
+
+struct KeyRow {
+    const char* key;
+    Form form;
+    int width;
+    int precision;
+    const char* unit;
+    bool initial;   // on the initial-state panel
+    int control;
+    Refresh refresh;
+    bool written;   // rows that are only read carry false
+};
+
+using namespace actionctrl;
+namespace S = secondctrl;
+
+// The fifty lines in the order they are written; the five resistance keys are only read.
+const std::vector<KeyRow>& ActionRows()
+{
+    static const std::vector<KeyRow> rows = {
+        {"Temperature :", Form::Fixed, 8, 2, "K", false, TEMPERATURE, Refresh::None, true},
+        {"Voltage :", Form::Fixed, 10, 4, "V", false, VOLTAGE, Refresh::None, true},
+        {"Frequency :", Form::Exponent, 12, 4, "Hz", false, FREQUENCY, Refresh::Callback, true},
+        {"Number of points :", Form::Integer, 3, 0, "", false, WP_POINTS, Refresh::None, true},
+        {"dark :", Form::Integer, 2, 0, "", false, DARK, Refresh::None, true},
+        {"generation from file :", Form::Integer, 2, 0, "", false, GENFROMFILE, Refresh::GenFromFile, true},
+        {"spectrum file :", Form::Name, 0, 0, "", false, SPECTRUMFILE, Refresh::Spectrum, true},
+        {"spectrum cut off :", Form::Integer, 2, 0, "", false, CUTOFF_SWITCH, Refresh::None, true},
+        {"short wavelength cut off :", Form::Fixed, 8, 2, "nm", false, CUTOFF_SHORT, Refresh::None, true},
+        {"long wavelength cut off :", Form::Fixed, 8, 2, "nm", false, CUTOFF_LONG, Refresh::None, true},
+        {"neutral density :", Form::Fixed, 10, 4, "", false, ND, Refresh::Callback, true},
+        {"transmission :", Form::Fixed, 10, 4, "%", false, TRANSMISSION, Refresh::Callback, true},
+        {"generation file :", Form::Name, 0, 0, "", false, GENERATIONFILE, Refresh::GenFile, true},
+        {"attenuation :", Form::Fixed, 10, 4, "%", false, ATTENUATION, Refresh::Callback, true},
+        {"Secondworkpoint Temperature :", Form::Fixed, 8, 2, "K", true, S::TEMPERATURE, Refresh::None, true},
+        {"Secondworkpoint Voltage :", Form::Fixed, 10, 4, "V", true, S::VOLTAGE, Refresh::None, true},
+        {"Secondworkpoint Number of points :", Form::Integer, 3, 0, "", true, S::WP_POINTS, Refresh::None, true},
+        {"Secondworkpoint dark :", Form::Integer, 2, 0, "", true, S::DARK, Refresh::None, true},
+        {"Secondworkpoint generation from file :", Form::Integer, 2, 0, "", true, S::GENFROMFILE, Refresh::GenFromFile,
+         true},
+        {"Secondworkpoint spectrum file :", Form::Name, 0, 0, "", true, S::SPECTRUMFILE, Refresh::Spectrum, true},
+        {"Secondworkpoint spectrum cut off :", Form::Integer, 2, 0, "", true, S::CUTOFF_SWITCH, Refresh::None, true},
+        {"Secondworkpoint short wavelength cut off :", Form::Fixed, 8, 2, "nm", true, S::CUTOFF_SHORT, Refresh::None,
+         true},
+        {"Secondworkpoint long wavelength cut off :", Form::Fixed, 8, 2, "nm", true, S::CUTOFF_LONG, Refresh::None,
+         true},
+        {"Secondworkpoint neutral density :", Form::Fixed, 10, 4, "", true, S::ND, Refresh::Callback, true},
+        {"Secondworkpoint transmission :", Form::Fixed, 10, 4, "%", true, S::TRANSMISSION, Refresh::Callback, true},
+        {"Secondworkpoint generation file :", Form::Name, 0, 0, "", true, S::GENERATIONFILE, Refresh::GenFile, true},
+        {"Secondworkpoint attenuation :", Form::Fixed, 10, 4, "%", true, S::ATTENUATION, Refresh::Callback, true},
+        {"Rs present :", Form::Integer, 2, 0, "", false, RS_SWITCH, Refresh::None, false},
+        {"Rs :", Form::Fixed, 10, 4, "", false, RS, Refresh::None, false},
+        {"Rsh present :", Form::Integer, 2, 0, "", false, SHUNT_SWITCH, Refresh::None, false},
+        {"Rsh :", Form::Fixed, 10, 4, "", false, RSH, Refresh::Callback, false},
+        {"Gsh :", Form::Fixed, 10, 4, "", false, GSH, Refresh::Callback, false},
+        {"pause :", Form::Integer, 2, 0, "", false, PAUSE, Refresh::None, true},
+        {"IV_startV :", Form::Fixed, 10, 4, "V", false, IV_START, Refresh::None, true},
+        {"IV_stopV :", Form::Fixed, 10, 4, "V", false, IV_STOP, Refresh::None, true},
+        {"IV_points :", Form::Integer, 3, 0, "", false, IV_POINTS, Refresh::Callback, true},
+        {"IV_increment :", Form::Fixed, 12, 6, "V", false, IV_INCREMENT, Refresh::Callback, true},
+        {"IV_calculate :", Form::Integer, 2, 0, "", false, IV_SWITCH, Refresh::None, true},
+        {"stop after Voc :", Form::Integer, 2, 0, "", false, STOP_AFTER_VOC, Refresh::None, true},
+        {"CV_startV :", Form::Fixed, 10, 4, "V", false, CV_START, Refresh::None, true},
+        {"CV_stopV :", Form::Fixed, 10, 4, "V", false, CV_STOP, Refresh::None, true},
+        {"CV_points :", Form::Integer, 3, 0, "", false, CV_POINTS, Refresh::Callback, true},
+        {"CV_increment :", Form::Fixed, 12, 6, "V", false, CV_INCREMENT, Refresh::Callback, true},
+        {"CV_calculate :", Form::Integer, 2, 0, "", false, CV_SWITCH, Refresh::None, true},
+        {"MIS CV_calculate :", Form::Integer, 2, 0, "", false, MIS_SWITCH, Refresh::None, true},
+        {"Cf_startf :", Form::Exponent, 12, 3, "Hz", false, CF_START, Refresh::None, true},
+        {"Cf_stopf :", Form::Exponent, 12, 3, "Hz", false, CF_STOP, Refresh::None, true},
+        {"Cf_total points :", Form::Integer, 3, 0, "", false, CF_POINTS, Refresh::Callback, true},
+        {"Cf_points per decade :", Form::Whole, 3, 0, "", false, CF_PERDECADE, Refresh::Callback, true},
+        {"Cf_calculate :", Form::Integer, 2, 0, "", false, CF_SWITCH, Refresh::None, true},
+        {"QE_startlambda :", Form::Fixed, 8, 2, "nm", false, QE_START, Refresh::None, true},
+        {"QE_stoplambda :", Form::Fixed, 8, 2, "nm", false, QE_STOP, Refresh::None, true},
+        {"QE_points :", Form::Integer, 3, 0, "", false, QE_POINTS, Refresh::Callback, true},
+        {"QE_increment :", Form::Fixed, 8, 2, "nm", false, QE_INCREMENT, Refresh::Callback, true},
+        {"QE_calculate :", Form::Integer, 2, 0, "", false, QE_SWITCH, Refresh::None, true},
+    };
+    return rows;
+}
+
+int PanelOf(const KeyRow& r) { return r.initial ? secondwppanelhandle : actiepanelhandle; }
+
+double ReadNumber(int panel, int control)
+{
+    double d = 0.0;
+    if (GetCtrlVal(panel, control, &d) >= 0) return d;
+    int i = 0;
+    if (GetCtrlVal(panel, control, &i) >= 0) return i;
+    return 0.0;
+}
+
+void WriteNumber(int panel, int control, double v)
+{
+    if (SetCtrlVal(panel, control, v) == UIE_WrongDataType)
+        SetCtrlVal(panel, control, static_cast<int>(std::lround(v)));
+}
+
+void WriteInteger(int panel, int control, int v)
+{
+    if (SetCtrlVal(panel, control, v) == UIE_WrongDataType) SetCtrlVal(panel, control, static_cast<double>(v));
+}
+
+std::string KeyLine(const KeyRow& r)
+{
+    const int panel = PanelOf(r);
+    std::string value;
+    switch (r.form) {
+    case Form::Fixed: value = Fmt("%f[w*p*]", r.width, r.precision, ReadNumber(panel, r.control)); break;
+    case Form::Exponent: value = Fmt("%f[w*p*e2]", r.width, r.precision, ReadNumber(panel, r.control)); break;
+    case Form::Integer:
+        value = Fmt("%i[w*]", r.width, static_cast<int>(std::lround(ReadNumber(panel, r.control))));
+        break;
+    case Form::Whole:
+        value = Fmt("%i[w*]", r.width, static_cast<int>(std::lround(ReadNumber(panel, r.control))));
+        break;
+    case Form::Name: {
+        std::string shown, name;
+        GetCtrlVal(panel, r.control, &shown);
+        CheckVORNAPaths(nullptr, &name, shown,
+                        r.refresh == Refresh::Spectrum ? FILEKIND_SPECTRUM : FILEKIND_GENERATION);
+        return std::string(r.key) + name;
+    }
+    }
+    std::string line = std::string(r.key) + " " + value;
+    if (r.unit[0]) line += std::string(" ") + r.unit;
+    return line;
+}
+
+// The first number on the line after its key: the position where it begins, or npos.
+std::size_t NumberStart(const std::string& line, std::size_t from)
+{
+    for (std::size_t i = from; i < line.size(); ++i) {
+        const char c = line[i];
+        const auto digitAt = [&](std::size_t k) {
+            return k < line.size() && std::isdigit(static_cast<unsigned char>(line[k]));
+        };
+        if (std::isdigit(static_cast<unsigned char>(c))) return i;
+        if ((c == '+' || c == '-') && (digitAt(i + 1) || (i + 2 < line.size() && line[i + 1] == '.' && digitAt(i + 2))))
+            return i;
+        if (c == '.' && digitAt(i + 1)) return i;
+    }
+    return std::string::npos;
+}
+
+struct ReaderState {
+    bool spectrumSet = false;
+};
+
+// Applies one key line to its control; false when the line held no readable value.
+bool ApplyRow(const KeyRow& r, const std::string& line, bool actionList)
+{
+    const int panel = PanelOf(r);
+    WorkPoint& point = r.initial ? secondwp : wp;
+    const std::size_t colon = line.find(':');
+    if (r.form == Form::Name) {
+        std::size_t b = colon == std::string::npos ? line.size() : colon + 1;
+        while (b < line.size() && (line[b] == ' ' || line[b] == '\t')) ++b;
+        const std::string value = line.substr(b);
+        std::string path, name;
+        if (r.refresh == Refresh::Spectrum) {
+            CheckVORNAPaths(&path, &name, value, FILEKIND_SPECTRUM);
+            point.spectrumFile = path;
+            point.spectrumName = name;
+            SetCtrlVal(panel, r.control, path);
+        } else {
+            CheckVORNAPaths(&path, &name, value, FILEKIND_GENERATION);
+            const int genSwitch = r.initial ? S::GENFROMFILE : GENFROMFILE;
+            int on = 0;
+            GetCtrlVal(panel, genSwitch, &on);
+            if (on == 1) {
+                point.generationFile = path;
+                point.generationName = name;
+                SetCtrlVal(panel, r.control, path);
+            }
+        }
+        return true;
+    }
+    const std::size_t start = NumberStart(line, colon == std::string::npos ? std::strlen(r.key) : colon + 1);
+    // A key line without a number leaves its control as it was.
+    if (start == std::string::npos) return false;
+    const char* text = line.c_str() + start;
+    if (r.form == Form::Integer) {
+        const long v = std::strtol(text, nullptr, 10);
+        WriteInteger(panel, r.control, static_cast<int>(std::clamp(v, -2147483647L, 2147483647L)));
+    } else {
+        WriteNumber(panel, r.control, std::strtod(text, nullptr));
+    }
+    if (r.refresh == Refresh::Callback) CommitCallback(panel, r.control, nullptr, 0, 0);
+    if (r.refresh == Refresh::GenFromFile) {
+        int on = 0;
+        GetCtrlVal(panel, r.control, &on);
+        if (on == 1) {
+            point.generationFromFile = 1;
+            std::string shown, path, name;
+            GetCtrlVal(panel, r.initial ? S::GENERATIONFILE : GENERATIONFILE, &shown);
+            CheckVORNAPaths(&path, &name, shown, FILEKIND_GENERATION);
+            point.generationFile = path;
+            point.generationName = name;
+            SetCtrlVal(panel, r.initial ? S::GENERATIONFILE : GENERATIONFILE, path);
+        } else if (actionList) {
+            // The action list sets the flag either way; the initial-state file only switches it on.
+            point.generationFromFile = 0;
+        }
+    }
+    return true;
+}
+
+// Reads a settings file of key lines (the initial-state rows only for a ".wp2" file), applying
+// each line when it is met.
+int ReadKeyFile(std::string& path, int kind, bool initialOnly)
+{
+    CheckVORNAPaths(&path, nullptr, path, kind);
+    long long size = 0;
+    const int status = GetFileSize(ToPlatformPath(path), size);
+    if (status < 0) return status;
+    const int f = OpenFile(ToPlatformPath(path), FileAccess::Read);
+    if (f < 0) return f;
+    std::string line;
+    for (;;) {
+        const int n = ReadNonEmptyNonCommentLine(f, line, SCRIPT_LINE_LENGTH, -1, 1, 0);
+        if (n < 0) break;
+        if (n < 1) continue;
+        for (const KeyRow& r : ActionRows()) {
+            if (initialOnly && !r.initial) continue;
+            if (Begins(line, r.key)) {
+                ApplyRow(r, line, !initialOnly);
+                break;
+            }
+        }
+    }
+    CloseFile(f);
+    AllFilesFound = CanAllFilesBeFound(CHECKFILES_INTERACTIVE);
+    if (!initialOnly) Generation_Mode = wp.generationFromFile;
+    secondGeneration_Mode = secondwp.generationFromFile;
+    if (AllFilesFound == 1) {
+        if (!initialOnly && wp.generationFromFile == 1) CommitCallback(actiepanelhandle, CUTOFF_SWITCH, nullptr, 1, -3);
+        const bool secondCutoff = initialOnly ? secondwp.generationFromFile == 0 : secondwp.generationFromFile == 1;
+        if (secondCutoff) CommitCallback(secondwppanelhandle, S::CUTOFF_SWITCH, nullptr, 1, -3);
+        if (!initialOnly) CommitCallback(actiepanelhandle, GENFROMFILE, nullptr, 0, -3);
+        CommitCallback(secondwppanelhandle, S::GENFROMFILE, nullptr, 0, -3);
+    }
+    return 0;
+}
+
+void WriteRows(int file, bool initialOnly)
+{
+    for (const KeyRow& r : ActionRows()) {
+        if (!r.written || (initialOnly && !r.initial)) continue;
+        WriteLine(file, KeyLine(r));
+    }
+}
+
+}  // namespace
+
+void SaveActionPanelInFile(int file, int header)
+{
+    if (file < 0) return;
+    if (header == 1) WriteCommentLinesInFile(file, "Action List file");
+    WriteRows(file, false);
+}
+
+int SetActionPanelFromFile(std::string& path) { return ReadKeyFile(path, FILEKIND_ACTION, false); }
+
+void SaveWP2InFile(int file, int header)
+{
+    if (file < 0) return;
+    if (header == 1) WriteCommentLinesInFile(file, "Second work point settings file");
+    WriteRows(file, true);
+}
+
+int SetWP2FromFile(std::string& path) { return ReadKeyFile(path, FILEKIND_WORKPOINT, true); }
+
+namespace {
+
+std::string DefFolder() { return MakePathname(GetProjectDir(), "def"); }
+
+}  // namespace
+
+int LoadActionList(int panel, int control, int event, void* callbackData, int eventData1, int eventData2)
+{
+    if (event != EVENT_LEFT_CLICK) return 0;
+    std::string path;
+    if (FileSelectPopup(DefFolder(), "*.act", "*.action; *.act", "Select a file with a VORNA action list",
+                        VAL_LOAD_BUTTON, 0, 0, 1, 1, &path) <= 0)
+        return -1;
+    SetActionPanelFromFile(path);
+    return 0;
+}
+
+int SaveActionList(int panel, int control, int event, void* callbackData, int eventData1, int eventData2)
+{
+    if (event != EVENT_LEFT_CLICK) return 0;
+    std::string path;
+    if (FileSelectPopup(DefFolder(), "*.act", "*.act; *.action", "Select a file to save the VORNA action list",
+                        VAL_SAVE_BUTTON, 0, 0, 1, 1, &path) <= 0)
+        return -1;
+    const int f = OpenFile(ToPlatformPath(path), FileAccess::Write);
+    if (f < 0) {
+        VORNAErrorMessage("Error whilst saving the action list", "The file could not be written:\n" + path);
+        return 0;
+    }
+    SaveActionPanelInFile(f, 1);
+    CloseFile(f);
+    return 0;
+}
+
+int SaveWP2Settings(int panel, int control, int event, void* callbackData, int eventData1, int eventData2)
+{
+    if (event != EVENT_LEFT_CLICK) return 0;
+    std::string path;
+    if (FileSelectPopup(DefFolder(), "*.wp2", "*.wp2", "Select a file to save the VORNA second work point settings",
+                        VAL_SAVE_BUTTON, 0, 0, 1, 1, &path) <= 0)
+        return 0;
+    const int f = OpenFile(ToPlatformPath(path), FileAccess::Write);
+    if (f < 0) return 0;
+    SaveWP2InFile(f, 1);
+    CloseFile(f);
+    return 0;
+}
+
+int LoadWP2Settings(int panel, int control, int event, void* callbackData, int eventData1, int eventData2)
+{
+    if (event != EVENT_LEFT_CLICK) return 0;
+    std::string path;
+    if (FileSelectPopup(DefFolder(), "*.wp2", "*.wp2", "Select a file with a VORNA second workpoint list",
+                        VAL_LOAD_BUTTON, 0, 0, 1, 1, &path) <= 0)
+        return 0;
+    SetWP2FromFile(path);
+    return 0;
+}
