@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app/panels.h"
+#include "app/runstate.h"
+#include "app/workpoint_panels.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/records.h"
@@ -15,6 +17,7 @@
 #include "problemfile/lifecycle.h"
 #include "problemfile/problem_globals.h"
 
+// Owned here: the outcome of the last check of referenced files.
 int AllFilesFound = 1;
 int NumberOfFilesNotFound = 0;
 int NumberOfFilesNotFoundLines = 0;
@@ -40,6 +43,9 @@ constexpr int kLineStep = 45;
 constexpr int kHeadingStep = 25;
 
 CellParameters* g_checkedCell = nullptr;
+
+// The working-point panels of the application run this check through their hook.
+const bool g_checkInstalled = (canAllFilesBeFoundHook = &CanAllFilesBeFound, true);
 
 // Running state of one check.
 struct CheckRun {

@@ -16,7 +16,8 @@
 //
 // These operations belong to the application shell (working-point panels, calculation buttons,
 // solution flags) and to the editors (cell and layer panels, navigation). They are installed at
-// start-up by their owners; an operation left empty is skipped.
+// start-up by their owners; an operation left empty is skipped. Those of the application shell
+// default to its own functions.
 using PanelCallbackFunction = std::function<int(int panel, int control, int event, void* callbackData,
                                                 int eventData1, int eventData2)>;
 

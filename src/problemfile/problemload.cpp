@@ -4,6 +4,9 @@
 #include <string>
 
 #include "app/panels.h"
+#include "app/runstate.h"
+#include "app/startup.h"
+#include "app/workpoint_panels.h"
 #include "model/conversion.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
@@ -17,8 +20,31 @@
 #include "problemfile/deffile.h"
 #include "problemfile/lifecycle.h"
 #include "problemfile/problem_globals.h"
+#include "problemfile/shell.h"
 
-ProblemLifecycleHooks problemLifecycleHooks;
+namespace {
+
+// By default the life cycle works with the application's own working-point panels and
+// calculation buttons; the editors install theirs when they exist.
+ProblemLifecycleHooks DefaultLifecycleHooks() {
+    ProblemLifecycleHooks h;
+    h.solutionsInvalidated = [] {
+        if (defFilePanelHooks.solutionsInvalidated) defFilePanelHooks.solutionsInvalidated();
+    };
+    h.dimLightSourceBlocks = [](int mode, int panel) { DimLightSourceBlocks(mode, panel); };
+    h.dimCutoffWavelength = DimCutoffWavelength;
+    h.dimGenerationFile = DimGenerationFile;
+    h.dimUnDimActionButtons = [] { DimUnDimActionButtons(); };
+    h.calculateIdealCurrentFromGenerationFile = [](int panel, WorkPoint& point) {
+        CalculateIdealCurrentFromGenerationFile(panel, &point);
+    };
+    h.setSecondGenerationMode = [](int mode) { secondGeneration_Mode = mode; };
+    return h;
+}
+
+}  // namespace
+
+ProblemLifecycleHooks problemLifecycleHooks = DefaultLifecycleHooks();
 
 namespace {
 
