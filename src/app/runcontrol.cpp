@@ -1,0 +1,362 @@
+// Run dispatcher, two-pass calculation, pause and the action buttons at the end of a run.
+#include "app/runcontrol.h"
+
+#include <string>
+
+#include "app/panels.h"
+#include "app/runstate.h"
+#include "problemfile/lifecycle.h"
+#include "app/startup.h"
+#include "app/status.h"
+#include "app/workpoint_panels.h"
+#include "model/batchrecords.h"
+#include "model/conversion.h"
+#include "model/errors.h"
+#include "model/remarks.h"
+#include "panel_ids.h"
+#include "physics/generation.h"
+#include "physics/generation_record.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "platform/util.h"
+#include "problemfile/problem_globals.h"
+#include "solver/calcrecords.h"
+
+CalculationServices calculationServices;
+int QuitRequested = 0;
+
+namespace {
+
+void Dim(int panel, int control, int dimmed) { SetCtrlAttribute(panel, control, CtrlAttr::Dimmed, dimmed); }
+
+// Sets CalculationInProgress for the length of a run; nested runs (a batch step's calculation) keep it.
+struct RunGuard {
+    int previous;
+    RunGuard() : previous(CalculationInProgress) { CalculationInProgress = 1; }
+    ~RunGuard() { CalculationInProgress = previous; }
+};
+
+void ShowRunTitle(const std::string& title)
+{
+    SetCtrlAttribute(ebpanelhandle, PANEL_EB_RUNTEXT, CtrlAttr::LabelText, title);
+    SetCtrlAttribute(acpanelhandle, PANEL_AC_RUNTEXT, CtrlAttr::LabelText, title);
+    SetCtrlAttribute(ebpanelhandle, PANEL_EB_RUNTEXT, CtrlAttr::Visible, 1);
+    SetCtrlAttribute(acpanelhandle, PANEL_AC_RUNTEXT, CtrlAttr::Visible, 1);
+}
+void HideRunTitle()
+{
+    SetCtrlAttribute(ebpanelhandle, PANEL_EB_RUNTEXT, CtrlAttr::Visible, 0);
+    SetCtrlAttribute(acpanelhandle, PANEL_AC_RUNTEXT, CtrlAttr::Visible, 0);
+}
+
+std::string DoneLine()
+{
+    int month = 0, day = 0, year = 0, h = 0, m = 0, s = 0;
+    GetSystemDate(month, day, year);
+    GetSystemTime(h, m, s);
+    return Fmt("%s[w80]<simulation done on: %i-%i-%i at %i:%i:%i", day, month, year, h, m, s);
+}
+
+// The batch set-up panel's number-of-steps, simultaneous and list controls of rows 1..9.
+constexpr int kSimultaneous[9] = {3, 16, 17, 18, 19, 20, 21, 22, 23};
+constexpr int kSteps[9] = {25, 28, 31, 34, 37, 40, 43, 46, 50};
+constexpr int kListBox[9] = {82, 81, 80, 79, 78, 77, 76, 75, 74};
+constexpr int kBatchDefFiles = 119, kBatchDefFileCount = 49, kBatchDefFileList = 3;
+
+int BatchRoad(int control, int eventData2)
+{
+    CalculationServices& s = calculationServices;
+    if (!s.ChangeBatchParameters || (control == 106 && !s.InitialiseRecordResults)) {
+        VORNAErrorMessage(control == 106 ? "Recording" : "Batch calculation",
+                          "Batch calculations and recordings are not available in this build.");
+        return 0;
+    }
+    const int recording = control == 106;
+    if (recording && eventData2 >= 0 && s.recordedSteps && s.recordedSteps() > 0 &&
+        ConfirmPopup("Reset old recording?",
+                     "This will delete the previous recorded results.\nAre you sure you want to continue?") != 1)
+        return 0;
+    int dark = 0;
+    if (recording && s.recorderHasCellCharacteristics && s.recorderHasCellCharacteristics())
+        GetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, &dark);
+    if (recording && dark == 1)
+        VORNAErrorMessage("Recording Batch simulations: cell characteristics are asked, whilst illumination is off",
+                          "The illumination will be switched on temporarilly during this whole batch calculation");
+    if (recording) {
+        SavePanelState(actiepanelhandle, "ActionPanelWhileRecording", 0);
+        if (dark == 1) SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
+    }
+    ++BatchSimulationNumber;
+    CalculationState state;
+    SaveCurrentCalculationState(&state);
+    pausestatus = 0;
+
+    const int n = theBatch.nbp;
+    for (int r = 0; r < n && r < 9; ++r) {
+        SetCtrlAttribute(batchpanelhandle, kSteps[r], CtrlAttr::TextColor, MakeColor(0, 0, 0));
+        SetCtrlAttribute(batchpanelhandle, kSteps[r], CtrlAttr::TextBgColor, MakeColor(255, 255, 255));
+        SetCtrlAttribute(batchpanelhandle, kSteps[r], CtrlAttr::TextBold, 0);
+        SetCtrlAttribute(batchpanelhandle, kSimultaneous[r], CtrlAttr::BackColor, MakeColor(0, 0, 0));
+        SetCtrlAttribute(batchpanelhandle, kListBox[r], CtrlAttr::TextColor, MakeColor(0, 0, 0));
+        SetCtrlAttribute(batchpanelhandle, kListBox[r], CtrlAttr::TextBgColor, MakeColor(255, 255, 255));
+    }
+    int mismatch = -1;
+    for (int k = 1; k < n && k < 9; ++k) {
+        if (!theBatch.bp[k].simultaneous) continue;
+        int a = 0, b = 0;
+        GetCtrlVal(batchpanelhandle, kSteps[k - 1], &a);
+        GetCtrlVal(batchpanelhandle, kSteps[k], &b);
+        if (a == b) continue;
+        for (int r : {k - 1, k}) {
+            SetCtrlAttribute(batchpanelhandle, kSteps[r], CtrlAttr::TextColor, MakeColor(255, 0, 0));
+            SetCtrlAttribute(batchpanelhandle, kSteps[r], CtrlAttr::TextBgColor, MakeColor(0, 255, 255));
+            SetCtrlAttribute(batchpanelhandle, kSteps[r], CtrlAttr::TextBold, 1);
+            SetCtrlAttribute(batchpanelhandle, kListBox[r], CtrlAttr::TextColor, MakeColor(255, 0, 0));
+            SetCtrlAttribute(batchpanelhandle, kListBox[r], CtrlAttr::TextBgColor, MakeColor(0, 255, 255));
+        }
+        SetCtrlAttribute(batchpanelhandle, kSimultaneous[k], CtrlAttr::BackColor, MakeColor(255, 0, 0));
+        VORNAErrorMessage(
+            "Error in the number of steps of simultaneous batch parameters",
+            Fmt("This batch-assignment cannot be performed!\n\t\t\t\t\t\t           Batchparameter %i is varied in %i "
+                "steps, but batchparameter %i is varied in %i steps\n\t\t\t\t\t\t           The number of steps "
+                "should be equal in both, as they are varied simultaneously.\n\t\t\t\t\t\t           This should "
+                "be corrected before a batch calculation can be performed",
+                k, a, k + 1, b));
+        mismatch = k;
+        break;
+    }
+    theBatch.batchstep = 0;
+    int deffiles = 0;
+    GetCtrlVal(batchpanelhandle, kBatchDefFiles, &deffiles);
+    if (deffiles) {
+        int count = 0;
+        GetCtrlVal(batchpanelhandle, kBatchDefFileCount, &count);
+        theBatch.batchsteps = count;
+        theBatch.numberOfDeffiles = count;
+    } else {
+        theBatch.batchsteps = 1;
+    }
+    for (int r = 0; r < n && r < 9; ++r)
+        if (!theBatch.bp[r].simultaneous) theBatch.batchsteps *= theBatch.bp[r].numberOfSteps;
+    ShowRunTitle("Batch simulation: hold SHIFT pressed to stop");
+    if (recording) s.InitialiseRecordResults();
+    if (mismatch < 0) s.ChangeBatchParameters(&theBatch, deffiles ? -1 : 0, 0);
+    HideRunTitle();
+    RestoreCalculationState(&state);
+    if (recording) {
+        const std::string line = DoneLine();
+        ChangeTextBoxLine(recresultpanelhandle, 8, 2, line);
+        ChangeTextBoxLine(ASpanelhandle, 7, 2, line);
+        RecallPanelState(actiepanelhandle, "ActionPanelWhileRecording", 0);
+    }
+    DimAndUndimButtonsAfterCalculationsAreDone();
+    return 0;
+}
+
+int CurveFitRoad()
+{
+    CalculationServices& s = calculationServices;
+    if (!s.ResetCurveFitRunTime || !s.DoCurveFittingCalculations) {
+        VORNAErrorMessage("Curve fitting", "Curve fitting is not available in this build.");
+        return 0;
+    }
+    s.ResetCurveFitRunTime();
+    Dim(curvefitplotpanelhandle, 14, 0);
+    ++CurveFitSimulationNumber;
+    SavePanelState(actiepanelhandle, "ActionPanelWhileCurveFitting", 0);
+    CalculationState state;
+    SaveCurrentCalculationState(&state);
+    pausestatus = 0;
+    s.DoCurveFittingCalculations();
+    HideRunTitle();
+    if (!(s.keepFittedProblem && s.keepFittedProblem())) RestoreCalculationState(&state);
+    RecallPanelState(actiepanelhandle, "ActionPanelWhileCurveFitting", 0);
+    DimAndUndimButtonsAfterCalculationsAreDone();
+    return 0;
+}
+
+}  // namespace
+
+int Pause(int panel)
+{
+    StatusMessage(2);
+    Dim(ebpanelhandle, PANEL_EB_CONTINUE, 0);
+    Dim(acpanelhandle, PANEL_AC_CONTINUE, 0);
+    Dim(actiepanelhandle, PANEL_ACTIE_CONTINUE, 0);
+    ProcessDrawEvents();
+    int p = 0, c = 0;
+    for (;;) {
+        const int e = GetUserEvent(1, &p, &c);
+        if (e < 0) {
+            // Nothing can answer the pause (a run without a user): it ends like a stop.
+            p = actiepanelhandle;
+            c = PANEL_ACTIE_STOP;
+            break;
+        }
+        if ((p == ebpanelhandle && c == PANEL_EB_CONTINUE) || (p == acpanelhandle && c == PANEL_AC_CONTINUE) ||
+            (p == actiepanelhandle &&
+             (c == PANEL_ACTIE_CONTINUE || c == PANEL_ACTIE_STOP || c == PANEL_ACTIE_QUIT)))
+            break;
+    }
+    StatusMessage(0);
+    if (p == actiepanelhandle && c == PANEL_ACTIE_STOP) {
+        DimAndUndimButtonsAfterCalculationsAreDone();
+        ProcessDrawEvents();
+        return 0;
+    }
+    if (p == actiepanelhandle && c == PANEL_ACTIE_QUIT) {
+        QuitRequested = 1;
+        QuitUserInterface(0);
+        return 2;
+    }
+    HidePanel(p);
+    DisplayPanel(panel);
+    Dim(ebpanelhandle, PANEL_EB_CONTINUE, 1);
+    Dim(acpanelhandle, PANEL_AC_CONTINUE, 1);
+    Dim(actiepanelhandle, PANEL_ACTIE_CONTINUE, 1);
+    ProcessDrawEvents();
+    return 1;
+}
+
+void DimAndUndimButtonsAfterCalculationsAreDone()
+{
+    Dim(actiepanelhandle, PANEL_ACTIE_STOP, 1);
+    Dim(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, 0);
+    Dim(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, 0);
+    Dim(actiepanelhandle, PANEL_ACTIE_CONTINUE, 1);
+    Dim(ebpanelhandle, PANEL_EB_CONTINUE, 1);
+    Dim(acpanelhandle, PANEL_AC_CONTINUE, 1);
+    const CalculationServices& s = calculationServices;
+    if (Calculationmode == 2) {
+        const int on = (s.recordingHasResults && s.recordingHasResults()) ? 0 : 1;
+        Dim(actiepanelhandle, PANEL_ACTIE_RECORDRESULTS, on);
+        Dim(ebpanelhandle, PANEL_EB_RECORDRESULTS, on);
+        Dim(acpanelhandle, PANEL_AC_RECORDRESULTS, on);
+    } else if (Calculationmode == 3) {
+        const int steps = s.curveFitStepCounter ? s.curveFitStepCounter() : 0;
+        Dim(actiepanelhandle, PANEL_ACTIE_CURVEFITRESULTS, steps > 0 ? 0 : 1);
+    }
+}
+
+int Simulate(int panel, int control, int event, void*, int, int eventData2)
+{
+    if (event != EVENT_COMMIT || panel != actiepanelhandle) return 0;
+    if (control != PANEL_ACTIE_SINGLESHOT && control != PANEL_ACTIE_BATCH && control != PANEL_ACTIE_RECORD &&
+        control != PANEL_ACTIE_CURVEFIT) {
+        Calculationmode = -1;
+        return 0;
+    }
+    // A run asked for from inside a running one (a button enabled again during a pause) is refused.
+    if (RefuseWhileCalculating("A new calculation")) return 0;
+    RunGuard guard;
+    QuitRequested = 0;
+    Calculationmode = control == PANEL_ACTIE_SINGLESHOT ? 0
+                      : control == PANEL_ACTIE_BATCH    ? 1
+                      : control == PANEL_ACTIE_RECORD   ? 2
+                                                        : 3;
+    workpointFromPreviousBatch = 0;
+    if (Calculationmode == 1 || Calculationmode == 2) {
+        int deffiles = 0, items = 0;
+        GetCtrlVal(batchpanelhandle, kBatchDefFiles, &deffiles);
+        GetNumListItems(batchdeffilepanelhandle, kBatchDefFileList, &items);
+        if (deffiles && items < 2) {
+            MessagePopup("Warning", "When varying definition files in the batch, at least two definition files "
+                                    "should be chosen!");
+            return 0;
+        }
+        return BatchRoad(control, eventData2);
+    }
+    if (Calculationmode == 3) return CurveFitRoad();
+
+    ++SingleShotSimulationNumber;
+    ShowRunTitle(Fmt("%s[qw*]<Single shot simulation number %i", 119, SingleShotSimulationNumber));
+    calculate_withMeta(nullptr, nullptr);
+    ResetTextBox(ebpanelhandle, PANEL_EB_RUNTEXT, "");
+    ResetTextBox(acpanelhandle, PANEL_AC_RUNTEXT, "");
+    HideRunTitle();
+    DimAndUndimButtonsAfterCalculationsAreDone();
+    return 0;
+}
+
+namespace {
+
+bool DefectNumberUsable(int d) { return d >= 0 && d < MAX_BULK_DEFECTS; }
+
+}  // namespace
+
+int calculate_withMeta(Batch* batch, void* fitter)
+{
+    // After a quit the remaining steps of a batch or fit calculate nothing.
+    if (QuitRequested) return -1;
+    RunGuard guard;
+    if (CheckMETAMode(zonnecel) != 1) return calculate(batch, fitter, 0);
+    workpointFromPreviousBatch = 0;
+    // The first pass puts the initial-state working point into `wp`; its file names must not stay there.
+    const WorkPoint kept = wp;
+    const int first = calculate(batch, fitter, 1);
+    wp.problemname = kept.problemname;
+    wp.spectrumFile = kept.spectrumFile;
+    wp.spectrumName = kept.spectrumName;
+    wp.generationFile = kept.generationFile;
+    wp.generationName = kept.generationName;
+    if (first == -1) return -1;
+    CellParameters saved;
+    CopyCellParameters(saved, zonnecel);
+    for (int l = 0; l < zonnecel.numberOfLayers && l < MAX_LAYERS; ++l) {
+        const double factor = schaal.density[l] / 1e6;
+        for (int t = 0; t < MAX_METASTABLE; ++t) {
+            const MetaStableDefectParameters& tr = zonnecel.layer[l].metadefect[t];
+            if (tr.allowmeta != 1) continue;
+            // A transition whose defects are not chosen yet has nothing to carry over.
+            if (!DefectNumberUsable(tr.DonorDefect) || !DefectNumberUsable(tr.AcceptorDefect)) continue;
+            for (int k = 0; k < MAX_DEFECT_LEVELS; ++k)
+                for (int d : {tr.DonorDefect, tr.AcceptorDefect})
+                    CopyProfile(zonnecel.layer[l].srh[d][k].Nt, parameterset3.srh[l][d][k].Nt, factor);
+        }
+    }
+    const int second = calculate(batch, fitter, 0);
+    zonnecel = saved;
+    return second;
+}
+
+void SaveCurrentCalculationState(CalculationState* state)
+{
+    CopyCellParameters(state->cell, zonnecel);
+    state->parameterSet1 = parameterset1;
+    state->actionWorkPoint = ReadWorkPoint(1);
+    state->initialWorkPoint = ReadWorkPoint(0);
+    state->pauseStatus = pausestatus;
+    state->qeMode = generatieparameters.qeMode;
+    state->qePhotons = generatieparameters.qePhotons;
+    state->qePower = generatieparameters.qePower;
+    state->frontReflection = Rfront;
+    state->frontTransmission = Tfront;
+    for (int i = 0; i < MAX_INTERFACES; ++i) {
+        state->ifIntrabandTunneling[i] = zonnecel.interface[i].intrabandTunneling;
+        for (int j = 0; j < MAX_INTERFACE_DEFECTS; ++j)
+            state->ifTrapTunneling[i][j] = zonnecel.interface[i].ifdefect[j].tunnelingToTrap;
+    }
+}
+
+void RestoreCalculationState(const CalculationState* state)
+{
+    CopyCellParameters(zonnecel, state->cell);
+    parameterset1 = state->parameterSet1;
+    // The globals shown with the working points go back first, so the panels show the saved values.
+    pausestatus = state->pauseStatus;
+    generatieparameters.qeMode = state->qeMode;
+    generatieparameters.qePhotons = state->qePhotons;
+    generatieparameters.qePower = state->qePower;
+    Rfront = state->frontReflection;
+    Tfront = state->frontTransmission;
+    WriteWorkPoint(state->actionWorkPoint, 1);
+    WriteWorkPoint(state->initialWorkPoint, 0);
+    for (int i = 0; i < MAX_INTERFACES; ++i) {
+        zonnecel.interface[i].intrabandTunneling = state->ifIntrabandTunneling[i];
+        for (int j = 0; j < MAX_INTERFACE_DEFECTS; ++j)
+            zonnecel.interface[i].ifdefect[j].tunnelingToTrap = state->ifTrapTunneling[i][j];
+    }
+    if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(zonnecel);
+    ResetTextBox(actiepanelhandle, PANEL_ACTIE_PROBLEM, parameterset1.problemname);
+    ProcessDrawEvents();
+}

@@ -1,0 +1,77 @@
+// Running calculations: the run dispatcher of the action panel's calculate controls, the two-pass
+// calculation with metastable transitions, the calculation sequence (set-up, equilibrium, short circuit,
+// working point, the measurement sweeps), the convergence check of a stage, the starting point of a
+// voltage sweep, the pause, and the action buttons at the end of a run.
+#pragma once
+
+#include <string>
+
+#include "model/parameters.h"
+#include "model/records.h"
+#include "model/workpoint.h"
+
+struct Batch;
+struct CalculationVariables;
+
+// What the sequence needs of subsystems that are built apart from it. An entry left empty makes the
+// stage or road that needs it fail with a report (solves) or be refused with a report (runs, sweeps);
+// nothing pretends to have run.
+struct CalculationServices {
+    // One full DC solve at the record's voltage under its present generation; sets CONVERGENTIEFALING.
+    void (*onder_belichting)(CalculationVariables& cv) = nullptr;
+    // Walks the solution from one voltage to another in n - 1 solves; sets CONVERGENTIEFALING. When unset
+    // the sweeps' DC step (sweepSolverHooks) is used.
+    void (*volgende_iv_punt)(CalculationVariables& cv, double from, double to, int n) = nullptr;
+    // The C-V, C-f and QE sweeps (result as the I-V sweep's: 1 ran, 0 refused or stopped, 2 quit).
+    int (*calccv)(CalculationVariables& cv, int startCode) = nullptr;
+    int (*calccf)(CalculationVariables& cv) = nullptr;
+    int (*calcqe)(CalculationVariables& cv, int qeSign) = nullptr;
+    // Batch and recording runs: the whole batch loop (level -1 for a batch over definition files).
+    int (*ChangeBatchParameters)(Batch* batch, int level, int index) = nullptr;
+    void (*InitialiseRecordResults)() = nullptr;
+    int (*recorderItems)() = nullptr;          // items of the recorder
+    int (*recordedSteps)() = nullptr;          // steps held by the last recording
+    int (*recorderHasCellCharacteristics)() = nullptr;
+    int (*recordingHasResults)() = nullptr;    // a first step stored, items and steps present
+    // Curve fits.
+    void (*ResetCurveFitRunTime)() = nullptr;
+    int (*DoCurveFittingCalculations)() = nullptr;
+    int (*curveFitStepCounter)() = nullptr;
+    int (*keepFittedProblem)() = nullptr;      // control 228 of the curve-fitting set-up panel
+};
+extern CalculationServices calculationServices;
+
+// Set by a quit in a pause or by the quit control: a running batch or fit calculates no further step.
+extern int QuitRequested;
+
+// The snapshot of the working problem taken around batch, recording and curve-fit runs.
+struct CalculationState {
+    CellParameters cell;
+    InputParameters parameterSet1;
+    WorkPoint actionWorkPoint;
+    WorkPoint initialWorkPoint;
+    int pauseStatus = 0;
+    int qeMode = 1;
+    double qePhotons = 0.0;
+    double qePower = 0.0;
+    double frontReflection = 0.0;
+    double frontTransmission = 1.0;
+    int ifIntrabandTunneling[MAX_INTERFACES] = {};
+    int ifTrapTunneling[MAX_INTERFACES][MAX_INTERFACE_DEFECTS] = {};
+};
+void SaveCurrentCalculationState(CalculationState* state);
+void RestoreCalculationState(const CalculationState* state);
+
+int Simulate(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int calculate_withMeta(Batch* batch, void* fitter);
+// Mode 0: at the action panel's working point with its sweeps; mode 1: the first pass of a two-pass
+// calculation at the initial-state working point, without sweeps. 0 completed, -1 ended early.
+int calculate(Batch* batch, void* fitter, int mode);
+int CheckConvergenceFailure(const std::string& name, int dark, double failureVoltage, double shownVoltage,
+                            CalculationVariables* state);
+int CalculateStartingPoint(double* first, double* last, CalculationVariables* state,
+                           CalculationVariables* shortCircuitState, CalculationVariables* workPointState,
+                           const std::string& name);
+// 1 continue, 0 stop, 2 quit.
+int Pause(int panel);
+void DimAndUndimButtonsAfterCalculationsAreDone();

@@ -1,0 +1,567 @@
+// The calculation sequence: set-up, equilibrium, short circuit, working point (with the metastable update
+// on a first pass), the measurement sweeps and the end of a pass; the convergence check of a stage and the
+// starting point of a voltage sweep.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/actionsweeps.h"
+#include "app/panels.h"
+#include "app/runcontrol.h"
+#include "app/runstate.h"
+#include "problemfile/lifecycle.h"
+#include "app/status.h"
+#include "app/workpoint_panels.h"
+#include "measure/ivcurve.h"
+#include "measure/ivsweep.h"
+#include "measure/sweephooks.h"
+#include "model/conversion.h"
+#include "model/datalist.h"
+#include "model/errors.h"
+#include "model/remarks.h"
+#include "panel_ids.h"
+#include "physics/absorption.h"
+#include "physics/generation.h"
+#include "physics/generation_record.h"
+#include "physics/gradedmesh.h"
+#include "physics/inputstatus.h"
+#include "physics/optcapture.h"
+#include "physics/recombination_meta.h"
+#include "physics/spectrum.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "platform/util.h"
+#include "results/currents.h"
+#include "results/refresh.h"
+#include "solver/calcvars.h"
+#include "solver/normalisation.h"
+#include "solver/steady_state.h"
+
+namespace {
+
+void Dim(int panel, int control, int dimmed) { SetCtrlAttribute(panel, control, CtrlAttr::Dimmed, dimmed); }
+
+int NumericalSwitch(int control)
+{
+    int v = 0;
+    GetCtrlVal(numericalpanelhandle, control, &v);
+    return v;
+}
+
+// One full solve under the present generation; without an illuminated solver the stage fails openly.
+void SolveUnderLight(CalculationVariables& cv)
+{
+    if (calculationServices.onder_belichting) {
+        calculationServices.onder_belichting(cv);
+        return;
+    }
+    VORNAErrorMessage("Calculating under illumination...",
+                      "The solver for a biased or illuminated device is not available in this build.");
+    CONVERGENTIEFALING = 1;
+    cv.iter_total = -1;
+}
+
+void WalkVoltage(CalculationVariables& cv, double from, double to, int n)
+{
+    if (std::fabs(to - from) < 1e-9) {
+        CONVERGENTIEFALING = cv.iter_total == -1 ? 1 : 0;
+        return;
+    }
+    auto step = calculationServices.volgende_iv_punt ? calculationServices.volgende_iv_punt
+                                                     : sweepSolverHooks.volgende_iv_punt;
+    if (step) {
+        step(cv, from, to, n);
+        return;
+    }
+    VORNAErrorMessage("Calculating a new bias point...",
+                      "The solver for a biased or illuminated device is not available in this build.");
+    CONVERGENTIEFALING = 1;
+    cv.iter_total = -1;
+}
+
+// A solve that signalled failure counts as failed, whatever its iteration counter says.
+void MarkFailedSolve(CalculationVariables& cv)
+{
+    if (CONVERGENTIEFALING) cv.iter_total = -1;
+}
+
+void StampPanel(int panel, int control)
+{
+    int month = 0, day = 0, year = 0, h = 0, m = 0, s = 0;
+    GetSystemDate(month, day, year);
+    GetSystemTime(h, m, s);
+    ChangeTextBoxLine(panel, control, 2, Fmt("%s[w80]<simulation done on: %i-%i-%i at %i:%i:%i", day, month, year,
+                                             h, m, s));
+}
+
+void EnableOpenIV()
+{
+    for (auto [p, c] : {std::pair{ebpanelhandle, PANEL_EB_OPENIV}, {acpanelhandle, PANEL_AC_OPENIV},
+                        {cvpanelhandle, PANEL_CV_OPENIV}, {cfpanelhandle, PANEL_CF_OPENIV},
+                        {qepanelhandle, PANEL_QE_OPENIV}, {generationpanelhandle, PANEL_GENERATION_OPENIV},
+                        {actiepanelhandle, PANEL_ACTIE_OPENIV}})
+        Dim(p, c, 0);
+}
+void EnableAfterSweep()
+{
+    Dim(actiepanelhandle, PANEL_ACTIE_CLEARALL, 0);
+    Dim(actiepanelhandle, PANEL_ACTIE_RESULTS, 0);
+}
+
+// The light ramp of a short circuit on a fixed mesh: from 1e-10 of the light to all of it in n - 1
+// equal steps of the logarithm. Fewer than two steps make no ramp: two are taken.
+void LightRamp(CalculationVariables& cv, int n)
+{
+    if (n < 2) n = 2;
+    GenerationParameters& gp = cv.gp ? *cv.gp : generatieparameters;
+    const int points = cv.mesh.n_points;
+    std::vector<double> g0(gp.totalGeneration.begin(), gp.totalGeneration.begin() + points);
+    for (int k = 0; k < n; ++k) {
+        const double f = 1e-10 * std::pow(1e-10, -static_cast<double>(k) / (n - 1));
+        for (int i = 0; i < points; ++i) gp.totalGeneration[i] = f * g0[i];
+        SolveUnderLight(cv);
+        if (CONVERGENTIEFALING != 0) break;
+    }
+}
+
+int ReadPoints(int control)
+{
+    int n = 0;
+    GetCtrlVal(actiepanelhandle, control, &n);
+    return n;
+}
+
+void ReadSweeps()
+{
+    auto readOn = [](int c) {
+        int v = 0;
+        GetCtrlVal(actiepanelhandle, c, &v);
+        return v;
+    };
+    auto readD = [](int c) {
+        double v = 0;
+        GetCtrlVal(actiepanelhandle, c, &v);
+        return v;
+    };
+    SweepAction& iv = actie.sweep[SWEEP_IV];
+    iv = {readOn(PANEL_ACTIE_IV_ON), readD(PANEL_ACTIE_IV_START), readD(PANEL_ACTIE_IV_STOP),
+          ReadPoints(PANEL_ACTIE_NPOINTS_IV), 0};
+    SweepAction& cv = actie.sweep[SWEEP_CV];
+    cv = {readOn(MIS_mode == 1 ? PANEL_ACTIE_MIS_ON : PANEL_ACTIE_CV_ON), readD(PANEL_ACTIE_CV_START),
+          readD(PANEL_ACTIE_CV_STOP), ReadPoints(PANEL_ACTIE_NPOINTS_CV), 0};
+    SweepAction& cf = actie.sweep[SWEEP_CF];
+    cf = {readOn(PANEL_ACTIE_CF_ON), readD(PANEL_ACTIE_CF_START), readD(PANEL_ACTIE_CF_STOP),
+          ReadPoints(PANEL_ACTIE_NPOINTS_CF), 0};
+    SweepAction& qe = actie.sweep[SWEEP_QE];
+    qe = {readOn(PANEL_ACTIE_QE_ON), readD(PANEL_ACTIE_QE_START), readD(PANEL_ACTIE_QE_STOP),
+          ReadPoints(PANEL_ACTIE_NPOINTS_QE), 0};
+    const int sign = zonnecel.voltageSign;
+    iv.start *= sign;
+    iv.stop *= sign;
+    cv.start *= sign;
+    cv.stop *= sign;
+}
+
+bool AnySweepOn()
+{
+    for (const SweepAction& s : actie.sweep)
+        if (s.on) return true;
+    return false;
+}
+
+// The end of a pass that ended early: the buttons back to idle.
+int EndEarly()
+{
+    DimAndUndimButtonsAfterCalculationsAreDone();
+    ProcessDrawEvents();
+    return -1;
+}
+
+// Optics, parameter set 3 and the mesh of a converting pass. Returns false when an input of the optics
+// was refused (the operation that refused it reported why).
+bool PrepareOptics(int mode)
+{
+    GenerationParameters& gp = generatieparameters;
+    gp.cutoffOn = wp.cutoffOn;
+    gp.cutoffShort = wp.cutoffShort;
+    gp.cutoffLong = wp.cutoffLong;
+    gp.intensity = std::pow(10.0, -wp.neutralDensity);
+    gp.illuminationSide = wp.illuminatedFrom == 1 ? 1 : -1;
+    ClearPhysicsInputFailures();
+    gp.numberOfWavelengths = bepaal_spectrum(wp, gp.wavelengths, gp.power);
+    // A spectrum that was refused leaves no light to compute with: the pass cannot go on.
+    if (gp.numberOfWavelengths <= 0) return false;
+    BerekenFilterSpectra(gp, parameterset1);
+    ReadOpticalCaptureParameters(parameterset1);
+    parameterset1_to_3(parameterset1, parameterset3, wp.temperature, gp.wavelengths.data(), gp.numberOfWavelengths);
+    if (parameterset3.unrepresentable_layer >= 0) return false;
+    if (mode == 1) {
+        for (int l = 0; l < parameterset3.number_of_layers && l < MAX_LAYERS; ++l)
+            for (int t = 0; t < MAX_METASTABLE; ++t) {
+                const MetaStableDefectParameters& tr = parameterset3.metastable[l][t];
+                if (!tr.allowmeta) continue;
+                const int d1 = tr.DonorDefect, d2 = tr.AcceptorDefect;
+                // Transitions whose defects are not chosen are reported by the metastable check.
+                if (d1 < 0 || d1 >= MAX_BULK_DEFECTS || d2 < 0 || d2 >= MAX_BULK_DEFECTS) continue;
+                for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) {
+                    CopyProfile(parameterset3.srh[l][d1][k].Nt, tr.Ntotal, 1.0 - tr.initialacceptorconfiguration);
+                    CopyProfile(parameterset3.srh[l][d2][k].Nt, tr.Ntotal, tr.initialacceptorconfiguration);
+                }
+            }
+    }
+    CreateCalculationVariables(currentCalcVars, &gp, &parameterset3, 1, mode);
+    bepaal_alfa(currentCalcVars, gp);
+    CreateCalculationVariables(currentCalcVars, &gp, &parameterset3, 0, mode);
+    CalculateIncomingFluxes(currentCalcVars, gp, 0.0, 0);
+    CalculateFluxes(currentCalcVars, gp, Generation_Mode);
+    CalculateGeneration(currentCalcVars, gp);
+    currentCalcVars.gp = &gp;
+    currentCalcVars.gp_bias = &gp;
+    return PhysicsInputFailures() == 0;
+}
+
+void UndimResultControls()
+{
+    for (auto [p, c] : {std::pair{ebpanelhandle, PANEL_EB_OPENGEN}, {ivpanelhandle, PANEL_IV_OPENGEN},
+                        {cvpanelhandle, PANEL_CV_OPENGEN}, {cfpanelhandle, PANEL_CF_OPENGEN},
+                        {qepanelhandle, PANEL_QE_OPENGEN}, {acpanelhandle, PANEL_AC_OPENGEN},
+                        {actiepanelhandle, PANEL_ACTIE_OPENGEN}, {generationpanelhandle, PANEL_GENERATION_OPENEB},
+                        {ivpanelhandle, PANEL_IV_OPENEB}, {cvpanelhandle, PANEL_CV_OPENEB},
+                        {cfpanelhandle, PANEL_CF_OPENEB}, {qepanelhandle, PANEL_QE_OPENEB},
+                        {acpanelhandle, PANEL_AC_OPENEB}, {actiepanelhandle, PANEL_ACTIE_OPENEB}})
+        Dim(p, c, 0);
+}
+
+// The metastable update at the initial-state working point (first pass only).
+void MetastableUpdate(int points)
+{
+    const double V = wp.voltage;
+    const ConvergenceParameters& conv = parameterset1.conv;
+    const double tol = conv.termination_Meta_full;
+    CopyCalculationVariables(currentCalcVars, kortsluitcv);
+    Full_x_Dependence(currentCalcVars);
+    SwitchDefectsToMetaDependence(currentCalcVars);
+    WalkVoltage(currentCalcVars, 0.0, V, points);
+    double remaining = 1.1 * tol;
+    MetaOccupations occupations{};
+    MetaFractions fractions{};
+    int clamping = conv.usemetaclamping;
+    for (int it = 0; it < conv.maxmetaiter_full && CONVERGENTIEFALING == 0; ++it) {
+        const Mesh meshCopy = currentCalcVars.mesh;
+        Get_Old_leveloccupations(currentCalcVars, occupations);
+        Update_Meta_Ratios(currentCalcVars, fractions, clamping);
+        WalkVoltage(currentCalcVars, V - 2e-9, V, 2);
+        remaining = Bereken_MetaUpdate_afwijking(currentCalcVars, meshCopy, occupations, fractions);
+        if (remaining < tol) {
+            if (clamping == 1) {
+                clamping = 0;
+                continue;
+            }
+            break;
+        }
+    }
+    if (remaining > tol)
+        VORNAErrorMessage("Warning", Fmt("%s<No convergence in update metastable defects\nRemaining error: %f[w13p4e2]",
+                                         remaining));
+}
+
+// The sweep phase of a pass and its end (the results element, I-V, C-V, C-f, QE).
+int SweepPhase(Batch* batch, void* fitter, int mode)
+{
+    const int sign = zonnecel.voltageSign;
+    if (AnySweepOn()) {
+        DataListElement* element = AppendDataListElement();
+        const int number = batch ? BatchSimulationNumber : fitter ? CurveFitSimulationNumber : SingleShotSimulationNumber;
+        InitialiseDataListElement(*element, number, actie, wp);
+        if (batch) {
+            element->nbp = batch->nbp;
+            element->batchstep = batch->batchstep;
+            element->batchsteps = batch->batchsteps;
+            element->recorded = Calculationmode == 2 ? 1 : 0;
+        }
+        if (actie.sweep[SWEEP_IV].on) {
+            issueMeshWarning = 1;
+            SweepAction& s = actie.sweep[SWEEP_IV];
+            const int start = CalculateStartingPoint(&s.start, &s.stop, &currentCalcVars, &kortsluitcv, &werkpuntcv,
+                                                     "I(V)");
+            FirstIVPointConvergenceFailure = (start == 1 || start == 6 || start == 7) ? 0 : 1;
+            if (!FirstIVPointConvergenceFailure) {
+                StatusMessage(1);
+                issueMeshWarning = 1;
+                const int r = calciv(currentCalcVars, actie, start);
+                if (r != 1) {
+                    ProgressText(Fmt("%s[w79q]<I(V) done; V = %f[p3] Volt", currentCalcVars.V * sign));
+                    DimAndUndimButtonsAfterCalculationsAreDone();
+                    StatusMessage(0);
+                    ProcessDrawEvents();
+                    return -1;
+                }
+                StatusMessage(0);
+                element->actions.sweep[SWEEP_IV].pointsComputed = actie.sweep[SWEEP_IV].pointsComputed;
+                if (currentCalcVars.iter_total == -1) {
+                    ProgressText(Fmt("%s[w79q]<I(V) stopped at V = %f[p3] Volt", currentCalcVars.V * sign));
+                    DimAndUndimButtonsAfterCalculationsAreDone();
+                    ProcessDrawEvents();
+                }
+                StampPanel(ivpanelhandle, PANEL_IV_REMARKS);
+                EnableOpenIV();
+                EnableAfterSweep();
+            }
+        }
+        const struct {
+            int index;
+            const char* name;
+        } waiting[] = {{SWEEP_CV, "C-V"}, {SWEEP_CF, "C-f"}, {SWEEP_QE, "quantum-efficiency"}};
+        for (const auto& w : waiting) {
+            if (!actie.sweep[w.index].on) continue;
+            // These sweeps come with the small-signal solver; until then they are refused openly.
+            VORNAErrorMessage(Fmt("Calculating %s...", w.name),
+                              Fmt("The %s sweep is not available in this build; it was not calculated.", w.name));
+        }
+    }
+    DimAndUndimButtonsAfterCalculationsAreDone();
+    ProcessDrawEvents();
+    workpointFromPreviousBatch = mode == 0 ? NumericalSwitch(PANEL_NUMERICAL_BATCHWORKPOINT) : 0;
+    return 0;
+}
+
+}  // namespace
+
+int CheckConvergenceFailure(const std::string& name, int dark, double failureVoltage, double shownVoltage,
+                            CalculationVariables* state)
+{
+    const int sign = zonnecel.voltageSign;
+    StatusMessage(0);
+    if (state->iter_total == -1) {
+        VORNAErrorMessage(Fmt("Calculating %s...", name),
+                          Fmt("%s<Convergence failure calculating for V = %f[p3] Volt", failureVoltage * sign));
+        ProgressText(Fmt("No %s calculated (convergence failure)", name));
+        DimAndUndimButtonsAfterCalculationsAreDone();
+        StatusMessage(0);
+        ProcessDrawEvents();
+        return 0;
+    }
+    IlluminationMessage(0, dark);
+    update_eb_panel(state, 1);
+    ProgressText(Fmt("%s[w79q]<%s V = %f[p3] Volt", name, shownVoltage * sign));
+    ProcessDrawEvents();
+    return 1;
+}
+
+int CalculateStartingPoint(double* first, double* last, CalculationVariables* state, CalculationVariables* shortCircuitState,
+                           CalculationVariables* workPointState, const std::string& name)
+{
+    const int sign = zonnecel.voltageSign;
+    const double S = *first, E = *last, A = state->V, W = wp.voltage;
+    int points = 2, choice = 2, result = 1;
+    if (S == 0) choice = 2;
+    else if (E == 0) choice = 3;
+    else if (S == W) choice = 4;
+    else if (E == W) choice = 5;
+    else if (S == A) choice = 0;
+    else if (E == A) choice = 1;
+    else if (S == E) {
+        points = wp.steps;
+        const double dW = std::fabs(S - W), dA = std::fabs(S - A), d0 = std::fabs(S);
+        if (dW < d0 && dW <= dA) choice = 4;
+        else if (dA < d0 && dA < dW) choice = 0;
+        else choice = 2;
+    } else {
+        if (*first > *last) std::swap(*first, *last);
+        const double s = *first, e = *last;
+        if (s < 0 && 0 < e) choice = 6;
+        else if (s < W && W < e) choice = 7;
+        else {
+            // The exchange is undone: the choice by distance works on the values entered.
+            *first = S;
+            *last = E;
+            points = wp.steps;
+            const double d = std::fabs(S);
+            if (std::fabs(E) < d) choice = 3;
+            else if (std::fabs(S - W) < d) choice = 4;
+            else if (std::fabs(E - W) < d) choice = 5;
+            else if (std::fabs(S - A) < d) choice = 0;
+            else if (std::fabs(E - A) < d) choice = 1;
+            else choice = 2;
+        }
+    }
+    double from = 0.0, to = 0.0;
+    bool exchange = false;
+    switch (choice) {
+    case 0: from = A; to = *first; break;
+    case 1: from = A; to = *last; exchange = true; break;
+    case 2: ReturnToAKnownStartingPoint(*state, *shortCircuitState, 1); from = 0; to = *first; break;
+    case 3: ReturnToAKnownStartingPoint(*state, *shortCircuitState, 1); from = 0; to = *last; exchange = true; break;
+    case 4: ReturnToAKnownStartingPoint(*state, *workPointState, 1); from = W; to = *first; break;
+    case 5: ReturnToAKnownStartingPoint(*state, *workPointState, 1); from = W; to = *last; exchange = true; break;
+    case 6: ReturnToAKnownStartingPoint(*state, *shortCircuitState, 1); from = to = 0; result = 6; break;
+    case 7: ReturnToAKnownStartingPoint(*state, *workPointState, 1); from = to = W; result = 7; break;
+    }
+    if (exchange) std::swap(*first, *last);
+    if (points < 2) points = 2;
+    ProgressText(Fmt("%s[w79q]<%s: from actual %f[p3] V to %f[p3] V (%i steps)", name, from * sign, to * sign, wp.steps));
+    if (state->iter_total != -1) WalkVoltage(*state, from, to, points);
+    MarkFailedSolve(*state);
+    if (pausestatus) {
+        const int p = Pause(ebpanelhandle);
+        if (p != 1) return p;
+    }
+    StatusMessage(1);
+    ProgressText(Fmt("%s<Starting point %s: from V = %f[p3] Volt to V = %f[p3] V: V = %f[p3] Volt", name,
+                     *first * sign, *last * sign, state->V * sign));
+    StatusMessage(0);
+    if (state->iter_total == -1) {
+        VORNAErrorMessage(Fmt("Calculating first point of %s from working point", name),
+                          Fmt("%s<from V = %f[p3] Volt to V = %f[p3] V: convergence failure at V = %f[p3] Volt",
+                              from * sign, to * sign, state->V * sign));
+        ProgressText(Fmt("no %s: convergence failure at start voltage", name));
+        DimAndUndimButtonsAfterCalculationsAreDone();
+        ProcessDrawEvents();
+        return 0;
+    }
+    update_eb_panel(state, 1);
+    ProgressText(Fmt("%s[w79q]<starting point %s %f[p3] Volt", name, from * sign));
+    return result;
+}
+
+int calculate(Batch* batch, void* fitter, int mode)
+{
+    // Set-up.
+    if (mode == 1) workpointFromPreviousBatch = 0;
+    const int continuing = workpointFromPreviousBatch;
+    if (continuing) CopyCalculationVariables(currentCalcVars, werkpuntcv);
+    else parameterset2_to_1(zonnecel);
+    Dim(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, 1);
+    Dim(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, 1);
+    Dim(actiepanelhandle, PANEL_ACTIE_STOP, 0);
+    for (auto [p, c] : {std::pair{ebpanelhandle, PANEL_EB_TRAPLEGEND}, {ebpanelhandle, PANEL_EB_FTLEGEND},
+                        {generationpanelhandle, PANEL_GENERATION_FTLEGEND}}) {
+        ReplaceListItem(p, c, 0, "", 0);
+        ReplaceListItem(p, c, 1, "", 1);
+    }
+    CONVERGENTIEFALING = 0;
+    EquilibriumConvergenceFailure = ShortCircuitConvergenceFailure = continuing ? 0 : 1;
+    WorkPointConvergenceFailure = FirstIVPointConvergenceFailure = FirstCVPointConvergenceFailure = 1;
+    IVConvergenceFailure = CVConvergenceFailure = CfConvergenceFailure = QEConvergenceFailure = 1;
+    cvbezig = 0;
+    if (mode == 1) {
+        secondwp = ReadWorkPoint(0);
+        wp = secondwp;
+    } else {
+        wp = ReadWorkPoint(1);
+    }
+    if (mode == 0) {
+        ReadSweeps();
+    } else {
+        for (SweepAction& s : actie.sweep) {
+            s.on = 0;
+            s.pointsComputed = 0;
+        }
+    }
+    if (mode == 0) {
+        if (kleurindex == 15) kleurindex = 0;
+        ++kleurindex;
+        kl = kleur[kleurindex];
+    }
+    if (!continuing && !PrepareOptics(mode)) {
+        ProgressText("No calculation: the illumination or the device could not be prepared");
+        return EndEarly();
+    }
+
+    // Stages.
+    DisplayPanel(ebpanelhandle);
+    HidePanel(actiepanelhandle);
+    if (!continuing) {
+        StatusMessage(1);
+        ProgressText("calculating equilibrium ...");
+        equilibrium(currentCalcVars);
+        CopyCalculationVariables(evenwichtcv, currentCalcVars);
+        if (CheckConvergenceFailure("equilibrium", 1, 0.0, 0.0, &currentCalcVars) != 1) return -1;
+
+        ClearPhysicsInputFailures();
+        if (wp.generationFromFile == 0) {
+            CalculateIncomingFluxes(currentCalcVars, *currentCalcVars.gp, PHOTON_FACTOR, 0);
+            CalculateFluxes(currentCalcVars, *currentCalcVars.gp, 0);
+            CalculateGeneration(currentCalcVars, *currentCalcVars.gp);
+        } else if (bereken_generatie_uit_file(currentCalcVars, *currentCalcVars.gp) == 0) {
+            return EndEarly();
+        }
+        if (PhysicsInputFailures() != 0) {
+            ProgressText("No calculation: the generation profile could not be computed");
+            return EndEarly();
+        }
+        std::vector<double> profile;
+        ExtractGeneration(&currentCalcVars, currentCalcVars.gp, &profile, 1.0);
+        UndimResultControls();
+
+        if (wp.dark == 1) {
+            CopyCalculationVariables(kortsluitcv, evenwichtcv);
+            Full_x_Dependence(currentCalcVars);
+            JShortCircuit = 0.0;
+            ShortCircuitConvergenceFailure = 0;
+        } else {
+            if (pausestatus && Pause(ebpanelhandle) != 1) return -1;
+            StatusMessage(1);
+            ProgressText(mode == 1 ? "updating metastable defects: short circuit ..." : "calculating short circuit ...");
+            issueMeshWarning = 1;
+            CopyCalculationVariables(currentCalcVars, evenwichtcv);
+            Full_x_Dependence(currentCalcVars);
+            if (NumericalSwitch(PANEL_NUMERICAL_RECALCULATEMESH) != 0) SolveUnderLight(currentCalcVars);
+            else LightRamp(currentCalcVars, ReadPoints(PANEL_ACTIE_NPOINTS_MIS));
+            MarkFailedSolve(currentCalcVars);
+            if (CONVERGENTIEFALING == 1) {
+                ShortCircuitConvergenceFailure = 1;
+                JShortCircuit = 0.0;
+            } else {
+                ShortCircuitConvergenceFailure = 0;
+                extraheer_stroom(&currentCalcVars, 0);
+                JShortCircuit = currentCalcVars.current;
+                CopyCalculationVariables(kortsluitcv, currentCalcVars);
+            }
+            if (CheckConvergenceFailure("short circuit", 0, 0.0, 0.0, &currentCalcVars) != 1) return -1;
+        }
+    }
+
+    // Working point.
+    if (ShortCircuitConvergenceFailure == 1) {
+        WorkPointConvergenceFailure = 1;
+    } else if (wp.voltage == 0.0 && !continuing && mode != 1) {
+        CopyCalculationVariables(werkpuntcv, kortsluitcv);
+        Full_x_Dependence(currentCalcVars);
+        JWorkingPoint = JShortCircuit;
+        WorkPointConvergenceFailure = 0;
+    } else {
+        if (pausestatus && Pause(ebpanelhandle) != 1) return -1;
+        StatusMessage(1);
+        const double shown = wp.voltage * zonnecel.voltageSign;
+        ProgressText(mode == 1 ? Fmt("%s<updating metastable defects V = %f[p3] Volt", shown)
+                               : Fmt("%s<calculating working point V = %f[p3] Volt", shown));
+        issueMeshWarning = 1;
+        if (mode == 1) {
+            MetastableUpdate(wp.steps);
+        } else if (continuing) {
+            Full_x_Dependence(currentCalcVars);
+            WalkVoltage(currentCalcVars, currentCalcVars.V, wp.voltage, 2);
+        } else {
+            CopyCalculationVariables(currentCalcVars, kortsluitcv);
+            Full_x_Dependence(currentCalcVars);
+            WalkVoltage(currentCalcVars, 0.0, wp.voltage, wp.steps < 2 ? 2 : wp.steps);
+        }
+        MarkFailedSolve(currentCalcVars);
+        if (CONVERGENTIEFALING == 1) {
+            WorkPointConvergenceFailure = 1;
+            JWorkingPoint = 0.0;
+        } else {
+            WorkPointConvergenceFailure = 0;
+            extraheer_stroom(&currentCalcVars, 0);
+            JWorkingPoint = currentCalcVars.current;
+            CopyCalculationVariables(werkpuntcv, currentCalcVars);
+        }
+        if (CheckConvergenceFailure("working point", wp.dark, wp.voltage, wp.voltage, &currentCalcVars) != 1)
+            return -1;
+    }
+
+    // Hand-over.
+    if (AnySweepOn()) IlluminationMessage(0, wp.dark);
+    return SweepPhase(batch, fitter, mode);
+}

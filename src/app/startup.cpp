@@ -1,0 +1,181 @@
+#include "app/startup.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/panels.h"
+#include "app/runcontrol.h"
+#include "app/runstate.h"
+#include "app/status.h"
+#include "app/workpoint_panels.h"
+#include "measure/ivlist.h"
+#include "model/batchrecords.h"
+#include "model/conversion.h"
+#include "model/errors.h"
+#include "model/parameters.h"
+#include "model/records_panels.h"
+#include "model/workpoint.h"
+#include "panel_ids.h"
+#include "physics/generation_record.h"
+#include "platform/ui.h"
+#include "results/currents.h"
+#include "solver/calcvars.h"
+#include "solver/steady_state.h"
+#include "solver/voltage_stepping.h"
+#include "measure/sweephooks.h"
+#include "problemfile/lifecycle.h"
+#include "script/script.h"
+#include "solver/normalisation.h"
+
+StartupServices startupServices;
+
+int teken_Jn = 1, teken_Jp = 1, teken_Jdisplacement = 1, VersieJacobiaan = 0, coef_dc = 0,
+    coef_dc_if = 0, coef_thermionic = 1, coef_Bern = 1, VersieRecombinatie = 0, VersieKD = 1, exclude_lines1 = 0,
+    VersieJac = 0, NumericalDiagnosticsEnable = 0;
+
+namespace {
+
+struct DiagnosticSwitch {
+    int* value;
+    int control;
+    int initial;
+};
+const DiagnosticSwitch kSwitches[] = {
+    {&teken_Jn, PANEL_CDIAGNOSE_TEKEN_JN, 1},
+    {&teken_Jp, PANEL_CDIAGNOSE_TEKEN_JP, 1},
+    {&teken_Jdisplacement, PANEL_CDIAGNOSE_TEKEN_JDISP, 1},
+    {&versieschatting, PANEL_CDIAGNOSE_VERSIESCHATTING, 0},
+    {&calculation_of_current, PANEL_CDIAGNOSE_CURRENTPLACEMENT, 1},
+    {&VersieJacobiaan, PANEL_CDIAGNOSE_VERSIEJACOBIAAN, 0},
+    {&coef_dc, PANEL_CDIAGNOSE_COEF_DC, 0},
+    {&coef_dc_if, PANEL_CDIAGNOSE_COEF_DC_IF, 0},
+    {&coef_thermionic, PANEL_CDIAGNOSE_COEF_THERMIONIC, 1},
+    {&coef_Bern, PANEL_CDIAGNOSE_COEF_BERN, 1},
+    {&VersieRecombinatie, PANEL_CDIAGNOSE_VERSIERECOMBINATIE, 0},
+    {&VersieKD, PANEL_CDIAGNOSE_VERSIEKD, 1},
+    {&exclude_lines1, PANEL_CDIAGNOSE_EXCLUDELINES, 0},
+    {&VersieJac, PANEL_CDIAGNOSE_VERSIEJAC, 0},
+};
+
+}  // namespace
+
+void InitialiseDiagnostics()
+{
+    for (const DiagnosticSwitch& s : kSwitches) {
+        *s.value = s.initial;
+        if (s.value != &VersieKD) SetCtrlVal(CDiagnosehandle, s.control, *s.value);
+    }
+    NumericalDiagnosticsEnable = 0;
+    SetCtrlAttribute(morenumericalpanelhandle, PANEL_MORENUMERICAL_DIAGNOSTICS, CtrlAttr::Visible,
+                     NumericalDiagnosticsEnable);
+}
+
+int CDiagnostics(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    for (const DiagnosticSwitch& s : kSwitches) SetCtrlVal(CDiagnosehandle, s.control, *s.value);
+    InstallPopup(CDiagnosehandle);
+    for (;;) {
+        int p = 0, c = 0;
+        const int e = GetUserEvent(1, &p, &c);
+        if (e < 0) break;   // nothing can answer the popup: it closes as it stands
+        if (p == CDiagnosehandle && c == PANEL_CDIAGNOSE_CLOSE) break;
+    }
+    RemovePopup(CDiagnosehandle);
+    for (const DiagnosticSwitch& s : kSwitches) GetCtrlVal(CDiagnosehandle, s.control, s.value);
+    return 0;
+}
+
+namespace {
+
+int PauseOption() { return pausestatus; }
+
+}  // namespace
+
+// What the other subsystems call of the shell, and what the shell calls of them, connected once the
+// panels are loaded.
+void InstallShellHooks()
+{
+    sweepControlHooks.pausestatus = PauseOption;
+    sweepControlHooks.Pause = Pause;
+    sweepControlHooks.StatusMessage = StatusMessage;
+    sweepControlHooks.IlluminationMessage = IlluminationMessage;
+    calculationServices.onder_belichting = [](CalculationVariables& cv) { onder_belichting(cv); };
+    calculationServices.volgende_iv_punt = volgende_iv_punt;
+    checkUnfoundFilesCallback = CheckUnfoundFiles;
+    canAllFilesBeFoundHook = CanAllFilesBeFound;
+    ProblemLifecycleHooks& h = problemLifecycleHooks;
+    h.solutionsInvalidated = [] {
+        EquilibriumConvergenceFailure = ShortCircuitConvergenceFailure = WorkPointConvergenceFailure = 1;
+        workpointFromPreviousBatch = 0;
+    };
+    h.dimLightSourceBlocks = DimLightSourceBlocks;
+    h.dimCutoffWavelength = DimCutoffWavelength;
+    h.dimGenerationFile = DimGenerationFile;
+    h.dimUnDimActionButtons = DimUnDimActionButtons;
+    h.calculateIdealCurrentFromGenerationFile = [](int panel, WorkPoint& point) {
+        CalculateIdealCurrentFromGenerationFile(panel, &point);
+    };
+    h.setSecondGenerationMode = [](int mode) { secondGeneration_Mode = mode; };
+}
+
+void Initialise()
+{
+    InitialisePanels();
+    InstallRecordPanelHooks();
+    InstallShellHooks();
+    InitialiseBatch(theBatch);
+    ErrorMessageMode = 2;
+    QuitScriptMode = 0;
+    InitialiseScriptVariables(theScript);
+    if (startupServices.InitialiseScriptEditor) startupServices.InitialiseScriptEditor();
+    if (startupServices.InitialiseCurveFitter) startupServices.InitialiseCurveFitter();
+    ErrorMessageMode = 0;
+    ErrorMessageNumber = 0;
+    VORNAErrorLogFileHandle = 0;
+    ActionListMode = 0;
+    InitialiseDiagnostics();
+    InitialiseWorkPoint(wp);
+    InitialiseWorkPoint(secondwp);
+    InitialiseInputParameters(parameterset1);
+    InitialiseCalculationParameters(parameterset3, parameterset1, wp);
+    InitialiseGenerationParameters(generatieparameters, nullptr);
+    InitialiseGenerationParameters(secondgeneratieparameters, nullptr);
+    for (CalculationVariables* cv : {&currentCalcVars, &evenwichtcv, &kortsluitcv, &werkpuntcv})
+        InitialiseCalculationVariables(*cv);
+    CreateCalculationVariables(currentCalcVars, &generatieparameters, &parameterset3, 1, 1);
+    InitialiseParameterset2(zonnecel);
+    if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(zonnecel);
+    OccupationMinimum = 1e30;
+    OccupationMaximum = -1e30;
+    FillColourTable();
+    kleurindex = gradingcolorindex = 0;
+    SingleShotSimulationNumber = BatchSimulationNumber = CurveFitSimulationNumber = 0;
+    StatusMessage(3);
+    DimCutoffWavelength(actiepanelhandle, PANEL_ACTIE_DARK, EVENT_COMMIT, nullptr, 1, -3);
+    META_Mode = 0;
+    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_META, CtrlAttr::Visible, META_Mode);
+    VisibilitySimulatedIVParameters(nullptr);
+    AllFilesFound = 1;
+    MIS_mode = 0;
+}
+
+void Terminate()
+{
+    FreeGenerationParameters(generatieparameters);
+    FreeGenerationParameters(secondgeneratieparameters);
+    FreeCalculationParameters(parameterset3);
+    for (CalculationVariables* cv : {&currentCalcVars, &evenwichtcv, &kortsluitcv, &werkpuntcv})
+        FreeRecdataStructures(*cv);
+    for (CalculationVariables* cv : {&currentCalcVars, &evenwichtcv, &kortsluitcv, &werkpuntcv})
+        FreeIFRecdataStructures(*cv);
+}
+
+int StartVorna(int argc, char** argv)
+{
+    SetDefaultValues();
+    Initialise();
+    ProcessCommandLine(argc, argv);
+    DisplayPanel(actiepanelhandle);
+    return QuitScriptMode == 0 ? 1 : 0;
+}

@@ -1,0 +1,35 @@
+// Start-up and shut-down of the program: initialisation of every subsystem in its order, the command
+// line, the action panel and the event loop, and the release of the calculation records.
+#pragma once
+
+#include "model/records.h"
+
+// Services of subsystems that are built apart from the shell and called at start-up and by clear all.
+// An entry left empty is skipped.
+struct StartupServices {
+    void (*InitialiseScriptEditor)() = nullptr;
+    void (*InitialiseCurveFitter)() = nullptr;
+    void (*prepare_celldef_panel)(CellParameters& cell) = nullptr;
+    void (*ClearScriptGraph)() = nullptr;
+};
+extern StartupServices startupServices;
+
+void InstallShellHooks();
+void Initialise();
+void Terminate();
+
+// The program after its version line: defaults, start-up, the command line and the action panel.
+// Returns 1 when the event loop should run (no command-line script asked to quit), else 0.
+int StartVorna(int argc, char** argv);
+
+// Numerical variant switches of the solver, the small-signal solver and the current extraction.
+// (`versieschatting` is the solver's own, in solver/voltage_stepping.h.)
+extern int teken_Jn, teken_Jp, teken_Jdisplacement, VersieJacobiaan, coef_dc, coef_dc_if,
+    coef_thermionic, coef_Bern, VersieRecombinatie, VersieKD, exclude_lines1, VersieJac, NumericalDiagnosticsEnable;
+void InitialiseDiagnostics();
+int CDiagnostics(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// Action buttons, clear all and quit.
+void DimUnDimActionButtons();
+int wis_alles(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int stoppen(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

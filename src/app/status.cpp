@@ -1,0 +1,87 @@
+#include "app/status.h"
+
+#include <string>
+
+#include "app/runstate.h"
+#include "app/panels.h"
+#include "measure/ivcurve.h"
+#include "model/records.h"
+#include "model/workpoint.h"
+#include "panel_ids.h"
+#include "platform/fmtio.h"
+
+CtrlCallback checkUnfoundFilesCallback = nullptr;
+
+void StatusMessage(int code)
+{
+    const int black = MakeColor(0, 0, 0), red = MakeColor(255, 0, 0);
+    int colour = black;
+    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_STATUS, CtrlAttr::CtrlMode, CTRL_MODE_INDICATOR);
+    InstallCtrlCallback(actiepanelhandle, PANEL_ACTIE_STATUS, nullptr, nullptr);
+    std::string text;
+    switch (code) {
+    case 0: text = "OK"; break;
+    case 1: text = "...calculating..."; break;
+    case 2: text = "PAUSE"; break;
+    case 3: text = "Set Problem"; break;
+    case 4:
+        text = "Unfound files in problem\nDouble click to check / correct";
+        colour = red;
+        SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_STATUS, CtrlAttr::CtrlMode, CTRL_MODE_NORMAL);
+        InstallCtrlCallback(actiepanelhandle, PANEL_ACTIE_STATUS, checkUnfoundFilesCallback, nullptr);
+        break;
+    default: text = "Status unknown"; colour = red; break;
+    }
+    SetCtrlAttribute(ebpanelhandle, PANEL_EB_STATUS, CtrlAttr::TextColor, colour);
+    SetCtrlAttribute(acpanelhandle, PANEL_AC_STATUS, CtrlAttr::TextColor, colour);
+    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_STATUS, CtrlAttr::TextColor, colour);
+    SetCtrlVal(ebpanelhandle, PANEL_EB_STATUS, text);
+    SetCtrlVal(acpanelhandle, PANEL_AC_STATUS, text);
+    ResetTextBox(actiepanelhandle, PANEL_ACTIE_STATUS, text);
+    ProcessDrawEvents();
+}
+
+void IlluminationMessage(int panel, int dark)
+{
+    std::string shortLabel, longLabel;
+    if (dark == 1) {
+        shortLabel = "dark";
+        longLabel = "last curve, dark";
+    } else if (wp.illuminatedFrom != 0) {
+        shortLabel = "<-light";
+        longLabel = "last curve, <-light";
+    } else {
+        shortLabel = "light->";
+        longLabel = "last curve, light->";
+    }
+    const double shownVoltage = wp.voltage * zonnecel.voltageSign;
+    int control = 0;
+    if (panel == 0) {
+        control = 0;
+    } else if (panel == ivpanelhandle) {
+        control = PANEL_IV_LASTCURVE;
+    } else if (panel == cvpanelhandle) {
+        control = PANEL_CV_LASTCURVE;
+        FmtInto(longLabel, "%s[a]< , %f[w9p2e2] Hz", wp.frequency);
+    } else if (panel == cfpanelhandle) {
+        control = PANEL_CF_LASTCURVE;
+        FmtInto(longLabel, "%s[a]< , %f[p3] Vdc", shownVoltage);
+    } else if (panel == qepanelhandle) {
+        control = PANEL_QE_LASTCURVE;
+        FmtInto(longLabel, "%s[a]< , %f[p3] V", shownVoltage);
+    }
+    if (control != 0) {
+        SetCtrlAttribute(panel, control, CtrlAttr::TextColor, kl);
+        SetCtrlVal(panel, control, longLabel);
+    }
+    SetCtrlVal(ebpanelhandle, PANEL_EB_ILLUMINATION, shortLabel);
+    if (panel != 0 && (panel == cvpanelhandle || panel == cfpanelhandle))
+        SetCtrlVal(acpanelhandle, PANEL_AC_ILLUMINATION, shortLabel);
+}
+
+void ProgressText(const std::string& text)
+{
+    SetCtrlVal(ebpanelhandle, PANEL_EB_PROGRESS, text);
+    SetCtrlVal(acpanelhandle, PANEL_AC_PROGRESS, text);
+    ProcessDrawEvents();
+}

@@ -1,0 +1,19 @@
+// The run status in the status lines of the action, energy-band and ac panels, and the illumination
+// labels of the last calculation.
+#pragma once
+
+#include "platform/ui.h"
+
+// 0 "OK", 1 "...calculating...", 2 "PAUSE", 3 "Set Problem", 4 unfound files (red, operable status box),
+// any other code "Status unknown" (red). Drawn before it returns.
+void StatusMessage(int code);
+// Labels the energy-band panel (and, for the C-V and C-f panels, the ac panel) with the light of the
+// last calculation, and the last-curve label of a result panel; panel 0 labels no result panel.
+void IlluminationMessage(int panel, int dark);
+
+// The callback of the status box while it shows the unfound-files message: the check of the problem's
+// files. Set by the problem-file subsystem; while unset the box still turns red but takes no input.
+extern CtrlCallback checkUnfoundFilesCallback;
+
+// The progress line: control 9 of the energy-band and of the ac panel, energy-band panel first.
+void ProgressText(const std::string& text);
