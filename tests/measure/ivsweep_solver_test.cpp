@@ -1,0 +1,101 @@
+// The I-V sweep on devices solved by the DC solver, against the physics of the p-n diode: in a
+// long-base diode with radiative recombination the dark current follows Shockley's law
+// J = J0 (exp(V/Vt) - 1) with J0 = q ni^2 (Dn/(Ln Na) + Dp/(Lp Nd)) and ideality 1, and at every
+// point the recombination currents (bulk and contacts) minus the generation current equal the
+// terminal current.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "../solver/device_fixture.h"
+#include "measure/ivsweep.h"
+#include "results/currents.h"
+#include "solver/steady_state.h"
+#include "sweep_fixture.h"
+
+using namespace sweep_test;
+
+namespace {
+
+constexpr double kQ = 1.602e-19;
+
+// p-type base and n-type emitter, each several diffusion lengths long, with radiative
+// recombination only (lifetime 1/(B N) for the minority carriers) and contacts of high
+// recombination velocity.
+constexpr double kDoping = 1e22;      // m^-3
+constexpr double kRadiative = 1e-16;  // m^3/s
+const testdevice::Layer kBase{100e-6, kDoping, 0.0};
+const testdevice::Layer kEmitter{60e-6, 0.0, kDoping};
+
+class SolvedDiode : public SweepGlobals {
+protected:
+    std::unique_ptr<testdevice::Device> device;
+    std::unique_ptr<GenerationParameters> generation = std::make_unique<GenerationParameters>();
+    CalculationParameters savedSet3;
+
+    void SetUp() override {
+        SweepGlobals::SetUp();
+        savedSet3 = parameterset3;
+        const double T = 300.0;
+        device = std::make_unique<testdevice::Device>(std::vector<testdevice::Layer>{kBase, kEmitter}, T,
+                                                      testdevice::flat_band_work_function(kBase, T),
+                                                      testdevice::flat_band_work_function(kEmitter, T));
+        CellParameters& cell = parameterset1.cellParas;
+        for (ContactParameters* c : {&cell.leftContact, &cell.rightContact}) {
+            c->Sn = 1e7;
+            c->Sp = 1e7;
+        }
+        for (int l = 0; l < 2; ++l) testdevice::set_uniform(cell.layer[l].material.K_rad, kRadiative);
+        parameterset1_to_3(parameterset1, parameterset3, T, nullptr, 0);
+        CalculationVariables& cv = *device->cv;
+        cv.cp = &parameterset3;
+        cv.mesh.n_layers = parameterset3.number_of_layers;
+        bepaal_intervallen(cv);
+        cv.gp = generation.get();
+        equilibrium(cv);
+        ASSERT_EQ(CONVERGENTIEFALING, 0);
+        wp.dark = 1;
+    }
+    void TearDown() override {
+        parameterset3 = savedSet3;
+        SweepGlobals::TearDown();
+    }
+    ActionSweeps Sweep(double start, double stop, int points) {
+        ActionSweeps a;
+        a.sweep[SWEEP_IV].start = start;
+        a.sweep[SWEEP_IV].stop = stop;
+        a.sweep[SWEEP_IV].pointsRequested = points;
+        return a;
+    }
+    // Shockley's long-base saturation current (mA/cm2) of the device's materials.
+    double ShockleyJ0() const {
+        const double kT = parameterset3.kT;
+        const double ni2 = kBase.Nc * kBase.Nv * std::exp(-kBase.Eg / kT);
+        const double Dn = kBase.mu_n * kT, Dp = kEmitter.mu_p * kT;
+        const double Ln = std::sqrt(Dn / (kRadiative * kDoping)), Lp = std::sqrt(Dp / (kRadiative * kDoping));
+        return 0.1 * kQ * ni2 * (Dn / (Ln * kDoping) + Dp / (Lp * kDoping));
+    }
+};
+
+TEST_F(SolvedDiode, DarkCurrentFollowsTheLongBaseShockleyLaw) {
+    DataListElement& e = NewElement();
+    ActionSweeps a = Sweep(0.0, 0.6, 13);   // 50 mV apart
+    ASSERT_EQ(calciv(*device->cv, a, START_CODE_PRESENT), 1);
+    ASSERT_EQ(IVConvergenceFailure, 0);
+    ASSERT_EQ(a.sweep[SWEEP_IV].pointsComputed, 13);
+    const double Vt = parameterset3.kT;
+    const double J0 = ShockleyJ0();
+    for (int i = 8; i < 13; ++i) {   // 0.40 .. 0.60 V
+        const double V = e.iv_as[i];
+        const double J = std::fabs(e.ivcurrent[i]);
+        EXPECT_NEAR(J / std::expm1(V / Vt), J0, 0.1 * J0) << "at " << V << " V";
+        const double ideality = (V - e.iv_as[i - 1]) / Vt / std::log(J / std::fabs(e.ivcurrent[i - 1]));
+        EXPECT_NEAR(ideality, 1.0, 0.02) << "at " << V << " V";
+        // In the dark the recombination currents carry the whole terminal current.
+        EXPECT_NEAR(std::fabs(e.TotalRec[i]), J, 0.02 * J) << "at " << V << " V";
+        EXPECT_EQ(e.TotalGen[i], 0.0);
+    }
+}
+
+}  // namespace
