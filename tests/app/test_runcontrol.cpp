@@ -1,0 +1,270 @@
+// The application shell headless: working points on their panels, status line, pause, the run dispatcher
+// and one calculation of a shipped device driven from the action panel's callbacks.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/actionsweeps.h"
+#include "app/panels.h"
+#include "app/runcontrol.h"
+#include "app/runstate.h"
+#include "app/startup.h"
+#include "app/status.h"
+#include "app/workpoint_panels.h"
+#include "model/datalist.h"
+#include "model/errors.h"
+#include "model/parameters.h"
+#include "model/records.h"
+#include "panel_ids.h"
+#include "physics/generation_record.h"
+#include "platform/ui.h"
+#include "platform/util.h"
+#include "problemfile/lifecycle.h"
+#include "solver/calcrecords.h"
+#include "solver/steady_state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ShellTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    std::vector<PopupRequest> popups;
+    void SetUp() override
+    {
+        ResetUserInterface();
+        SetPopupResponder([this](const PopupRequest& r) {
+            popups.push_back(r);
+            return PopupAnswer{};
+        });
+        dir = fs::temp_directory_path() /
+              ("vorna_app_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::current_path(dir);
+        SetProjectDir(VORNA_BINARY_DIR);
+        SetPanelFilePath(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
+        SetDefaultValues();
+        Initialise();
+        ErrorMessageMode = ERROR_MODE_OVERWRITE;
+    }
+    void TearDown() override
+    {
+        ClearDataList();
+        calculationServices = CalculationServices{};
+        ResetUserInterface();
+        SetProjectDir("");
+        fs::current_path(fs::temp_directory_path());
+        fs::remove_all(dir);
+    }
+    double Get(int panel, int control)
+    {
+        double v = 0;
+        GetCtrlVal(panel, control, &v);
+        return v;
+    }
+    int GetI(int panel, int control)
+    {
+        int v = 0;
+        GetCtrlVal(panel, control, &v);
+        return v;
+    }
+    int Dimmed(int panel, int control)
+    {
+        int v = 0;
+        GetCtrlAttribute(panel, control, CtrlAttr::Dimmed, &v);
+        return v;
+    }
+};
+
+TEST_F(ShellTest, CutoffPairIsCorrectedOnThePanel)
+{
+    struct Case {
+        double s, l;
+        int mode;
+        double es, el;
+    } cases[] = {{-5, 300, 1, 1, 300}, {800, 400, 1, 400, 800}, {800, 400, 2, 800, 400},
+                 {600, 600, 1, 600, 601}, {600, 600.00005, 1, 600, 601}, {0, 0, 1, 0, 1}};
+    for (const Case& c : cases) {
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CUTOFFSHORT, c.s);
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CUTOFFLONG, c.l);
+        CheckCutoffWavelengths(actiepanelhandle, c.mode);
+        EXPECT_DOUBLE_EQ(c.es, Get(actiepanelhandle, PANEL_ACTIE_CUTOFFSHORT)) << c.s << " " << c.l;
+        EXPECT_DOUBLE_EQ(c.el, Get(actiepanelhandle, PANEL_ACTIE_CUTOFFLONG)) << c.s << " " << c.l;
+    }
+}
+
+TEST_F(ShellTest, WorkingPointSignsAndUnits)
+{
+    // References hidden: both signs +1 whatever the hidden controls hold.
+    SetCtrlVal(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, 1);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.5);
+    WorkPoint w = ReadWorkPoint(1);
+    EXPECT_EQ(1, zonnecel.voltageSign);
+    EXPECT_EQ(1, zonnecel.currentSign);
+    EXPECT_EQ(0, w.referencesShown);
+    EXPECT_EQ(-1, w.voltageAppliedTo);
+    EXPECT_DOUBLE_EQ(0.5, w.voltage);
+
+    struct Case {
+        int appliedTo, reference, voltageSign, currentSign;
+    } cases[] = {{-1, 1, 1, 1}, {-1, 0, 1, -1}, {1, 1, -1, -1}, {1, 0, -1, 1}};
+    SetCtrlAttribute(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, CtrlAttr::Visible, 1);
+    for (const Case& c : cases) {
+        SetCtrlVal(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, c.appliedTo);
+        SetCtrlVal(cellpanelhandle, PANEL_CELL_REFERENCESYSTEM, c.reference);
+        w = ReadWorkPoint(1);
+        EXPECT_EQ(c.voltageSign, zonnecel.voltageSign);
+        EXPECT_EQ(c.currentSign, zonnecel.currentSign);
+        EXPECT_DOUBLE_EQ(0.5 * c.voltageSign, w.voltage);
+    }
+    // Right contact: 0.5 V on the panel is -0.5 V inside, shown as 0.5 V again; the initial-state panel
+    // uses the same sign.
+    SetCtrlVal(secondwppanelhandle, PANEL_SECONDWP_VOLTAGE, 0.5);
+    EXPECT_DOUBLE_EQ(-0.5, ReadWorkPoint(0).voltage);
+    EXPECT_DOUBLE_EQ(1e6, ReadWorkPoint(0).frequency);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.0);
+    WriteWorkPoint(w, 1);
+    EXPECT_DOUBLE_EQ(0.5, Get(actiepanelhandle, PANEL_ACTIE_VOLTAGE));
+
+    // Rs 1 Ohm.cm2 is 1e-4 Ohm.m2; Gsh 1 S/cm2 is 1e4 S/m2; writing shows Rsh = 1 Ohm.cm2.
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_RS, 1.0);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GSH, 1.0);
+    w = ReadWorkPoint(1);
+    EXPECT_DOUBLE_EQ(1e-4, w.seriesResistance);
+    EXPECT_DOUBLE_EQ(1e4, w.shuntConductance);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GSH, 0.0);
+    WriteWorkPoint(w, 1);
+    EXPECT_DOUBLE_EQ(1.0, Get(actiepanelhandle, PANEL_ACTIE_RSH));
+    // The transmission follows the neutral density.
+    w.neutralDensity = 1.0;
+    WriteWorkPoint(w, 1);
+    EXPECT_NEAR(10.0, Get(actiepanelhandle, PANEL_ACTIE_TRANSMISSION), 1e-12);
+}
+
+TEST_F(ShellTest, ShuntResistanceAndConductanceStayReciprocal)
+{
+    struct Case {
+        int control;
+        double value, rsh, gsh;
+    } cases[] = {{PANEL_ACTIE_RSH, 0, 1e-6, 1e6}, {PANEL_ACTIE_GSH, 0, 1e30, 0},
+                 {PANEL_ACTIE_RSH, 1000, 1000, 0.001}, {PANEL_ACTIE_GSH, 0.001, 1000, 0.001}};
+    for (const Case& c : cases) {
+        SetCtrlVal(actiepanelhandle, c.control, c.value);
+        Rsh_Gsh(actiepanelhandle, c.control, EVENT_COMMIT, nullptr, 0, 0);
+        EXPECT_NEAR(c.rsh, Get(actiepanelhandle, PANEL_ACTIE_RSH), c.rsh * 1e-12);
+        EXPECT_NEAR(c.gsh, Get(actiepanelhandle, PANEL_ACTIE_GSH), c.gsh * 1e-12 + 1e-300);
+    }
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SERIESON, 0);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SHUNTON, 1);
+    DimSeriesresistance(actiepanelhandle, PANEL_ACTIE_SHUNTON, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(1, Dimmed(actiepanelhandle, PANEL_ACTIE_RS));
+    EXPECT_EQ(0, Dimmed(actiepanelhandle, PANEL_ACTIE_RSH));
+    EXPECT_EQ(0, Dimmed(actiepanelhandle, PANEL_ACTIE_RESISTANCEBLOCK));
+}
+
+TEST_F(ShellTest, StatusCodesAndColours)
+{
+    std::string text;
+    StatusMessage(4);
+    int colour = 0, mode = 0;
+    GetCtrlAttribute(ebpanelhandle, PANEL_EB_STATUS, CtrlAttr::TextColor, &colour);
+    EXPECT_EQ(MakeColor(255, 0, 0), colour);
+    GetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_STATUS, CtrlAttr::CtrlMode, &mode);
+    EXPECT_NE(CTRL_MODE_INDICATOR, mode);
+    StatusMessage(0);
+    GetCtrlVal(ebpanelhandle, PANEL_EB_STATUS, &text);
+    EXPECT_EQ("OK", text);
+    GetCtrlAttribute(ebpanelhandle, PANEL_EB_STATUS, CtrlAttr::TextColor, &colour);
+    EXPECT_EQ(MakeColor(0, 0, 0), colour);
+    GetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_STATUS, CtrlAttr::CtrlMode, &mode);
+    EXPECT_EQ(CTRL_MODE_INDICATOR, mode);
+    StatusMessage(-1);
+    GetCtrlVal(acpanelhandle, PANEL_AC_STATUS, &text);
+    EXPECT_EQ("Status unknown", text);
+
+    wp.illuminatedFrom = 0;
+    IlluminationMessage(0, 1);
+    GetCtrlVal(ebpanelhandle, PANEL_EB_ILLUMINATION, &text);
+    EXPECT_EQ("dark", text);
+    wp.voltage = 0.5;
+    zonnecel.voltageSign = -1;
+    IlluminationMessage(cfpanelhandle, 0);
+    GetCtrlVal(cfpanelhandle, PANEL_CF_LASTCURVE, &text);
+    EXPECT_EQ("last curve, light-> , -0.500 Vdc", text);
+    GetCtrlVal(acpanelhandle, PANEL_AC_ILLUMINATION, &text);
+    EXPECT_EQ("light->", text);
+}
+
+TEST_F(ShellTest, PauseAnswersContinueStopAndQuit)
+{
+    // Continue on the action panel: 1, the action panel is hidden and the given panel shown.
+    PushUserAction([] { SimulateCommit(actiepanelhandle, PANEL_ACTIE_CONTINUE); });
+    DisplayPanel(actiepanelhandle);
+    EXPECT_EQ(1, Pause(ebpanelhandle));
+    EXPECT_EQ(1, Dimmed(actiepanelhandle, PANEL_ACTIE_CONTINUE));
+    // Stop: 0 and idle buttons.
+    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, CtrlAttr::Dimmed, 1);
+    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_STOP, CtrlAttr::Dimmed, 0);   // as while a run goes on
+    PushUserAction([] { SimulateCommit(actiepanelhandle, PANEL_ACTIE_PAUSE, 1); });   // not an answer
+    PushUserAction([] { SimulateCommit(actiepanelhandle, PANEL_ACTIE_STOP); });
+    EXPECT_EQ(0, Pause(ebpanelhandle));
+    EXPECT_EQ(0, Dimmed(actiepanelhandle, PANEL_ACTIE_SINGLESHOT));
+    EXPECT_EQ(1, Dimmed(actiepanelhandle, PANEL_ACTIE_STOP));
+    // Quit: 2, the continue controls stay enabled and further batch steps calculate nothing.
+    PushUserAction([] { SimulateCommit(actiepanelhandle, PANEL_ACTIE_QUIT); });
+    EXPECT_EQ(2, Pause(ebpanelhandle));
+    EXPECT_EQ(0, Dimmed(ebpanelhandle, PANEL_EB_CONTINUE));
+    EXPECT_EQ(-1, calculate_withMeta(nullptr, nullptr));
+    QuitRequested = 0;
+    // Nothing that can answer (headless, nothing queued): the pause ends like a stop, never hangs.
+    EXPECT_EQ(0, Pause(ebpanelhandle));
+}
+
+TEST_F(ShellTest, DispatcherIgnoresOtherEventsAndControls)
+{
+    Calculationmode = 5;
+    EXPECT_EQ(0, Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_VAL_CHANGED, nullptr, 0, 0));
+    EXPECT_EQ(5, Calculationmode);
+    EXPECT_EQ(0, Simulate(ebpanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, 0));
+    EXPECT_EQ(5, Calculationmode);
+    EXPECT_EQ(0, Simulate(actiepanelhandle, PANEL_ACTIE_CLEARALL, EVENT_COMMIT, nullptr, 0, 0));
+    EXPECT_EQ(-1, Calculationmode);
+    // Batches wait for their subsystem: the request is refused with a report, nothing runs.
+    EXPECT_EQ(0, Simulate(actiepanelhandle, PANEL_ACTIE_BATCH, EVENT_COMMIT, nullptr, 0, -1));
+    EXPECT_EQ(0, BatchSimulationNumber);
+}
+
+TEST_F(ShellTest, ClearAllIsRefusedWhileACalculationRuns)
+{
+    AppendDataListElement();
+    CalculationInProgress = 1;
+    wis_alles(actiepanelhandle, PANEL_ACTIE_CLEARALL, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_NE(nullptr, pointer_naar_eerste);
+    CalculationInProgress = 0;
+    kleurindex = 7;
+    SingleShotSimulationNumber = 3;
+    wis_alles(actiepanelhandle, PANEL_ACTIE_CLEARALL, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(nullptr, pointer_naar_eerste);
+    EXPECT_EQ(0, kleurindex);
+    EXPECT_EQ(0, SingleShotSimulationNumber);
+    EXPECT_EQ(1, Dimmed(actiepanelhandle, PANEL_ACTIE_CLEARALL));
+    EXPECT_EQ(0, Dimmed(actiepanelhandle, PANEL_ACTIE_SINGLESHOT));
+}
+
+TEST_F(ShellTest, QuitAsksAndEndsOnlyOnYes)
+{
+    stoppen(actiepanelhandle, PANEL_ACTIE_QUIT, EVENT_COMMIT, nullptr, 0, 0);
+    ASSERT_EQ(1u, popups.size());
+    EXPECT_EQ("Quit VORNA 3.3.03", popups[0].title);
+    EXPECT_EQ("Do you really want to quit VORNA 3.3.03 ?", popups[0].message);
+    EXPECT_EQ(0, QuitRequested);
+}
+
+}  // namespace
