@@ -98,4 +98,37 @@ TEST_F(SolvedDiode, DarkCurrentFollowsTheLongBaseShockleyLaw) {
     }
 }
 
+// Under uniform generation the terminal current is the recombination current (bulk and
+// contacts) less the generation current q G W, at every bias.
+TEST_F(SolvedDiode, IlluminatedCurrentIsRecombinationLessGeneration) {
+    CalculationVariables& cv = *device->cv;
+    const double G = 1e24;   // m^-3 s^-1: low injection up to open circuit
+    for (int l = 0; l < cv.mesh.n_layers; ++l)
+        for (int k = cv.mesh.first_point[l]; k <= cv.mesh.last_point[l]; ++k)
+            generation->totalGeneration[k] = G * schaal.time / schaal.density[l];
+    std::vector<double> profile;
+    ExtractGeneration(&cv, generation.get(), &profile, 1.0);
+    const double Jgen = 0.1 * kQ * G * (kBase.thickness + kEmitter.thickness);
+    ASSERT_NEAR(generation->idealLightCurrent, Jgen, 1e-6 * Jgen);
+    wp.dark = 0;
+    // The short-circuit state under light is the sweep's starting point.
+    onder_belichting(cv);
+    ASSERT_EQ(CONVERGENTIEFALING, 0);
+    DataListElement& e = NewElement();
+    ActionSweeps a = Sweep(0.0, 0.7, 15);
+    ASSERT_EQ(calciv(cv, a, START_CODE_PRESENT), 1);
+    ASSERT_EQ(a.sweep[SWEEP_IV].pointsComputed, 15);
+    for (int i = 0; i < 15; ++i) {
+        EXPECT_DOUBLE_EQ(e.TotalGen[i], generation->idealLightCurrent);
+        EXPECT_NEAR(e.ivcurrent[i], e.TotalRec[i] - e.TotalGen[i], 1e-3 * Jgen) << "at " << e.iv_as[i] << " V";
+    }
+    // A generating cell: current against the junction at 0 V, open circuit inside the sweep.
+    EXPECT_LT(e.ivcurrent[0], 0.0);
+    EXPECT_EQ(e.solarcell.Voc_determined, 1);
+    EXPECT_EQ(e.solarcell.Voc_extrapolated, 0);
+    // Superposition of the light current on the Shockley diode: Voc = Vt ln(Jsc/J0 + 1).
+    const double Vt = parameterset3.kT;
+    EXPECT_NEAR(e.solarcell.Voc, Vt * std::log1p(e.solarcell.Jsc / ShockleyJ0()), 0.1 * Vt);
+}
+
 }  // namespace
