@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -164,6 +165,7 @@ public:
         edit_ = new QLineEdit(box_);
         setField(edit_);
         connect(edit_, &QLineEdit::editingFinished, this, [this] { commit(); });
+        if (kind == CtrlKind::Numeric) edit_->installEventFilter(this);
     }
 
 protected:
@@ -181,6 +183,26 @@ protected:
         edit_->setModified(false);
         int maxLength = intAttr(CtrlAttr::MaxEntryLength);
         edit_->setMaxLength(maxLength > 0 ? maxLength : 32767);
+    }
+
+    // The arrow keys step a numeric by its increment (1 when it has none), as its arrows do.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != edit_ || event->type() != QEvent::KeyPress || edit_->isReadOnly()) return false;
+        int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Up && key != Qt::Key_Down) return false;
+        double step = 0, v = 0;
+        GetCtrlAttribute(panel_, control_, CtrlAttr::Increment, &step);
+        if (step <= 0) step = 1;
+        GetCtrlVal(panel_, control_, &v);
+        v += key == Qt::Key_Up ? step : -step;
+        edit_->setModified(false);
+        if (type() == DataType::Int) {
+            int iv = static_cast<int>(std::lround(std::clamp(v, -2147483648.0, 2147483647.0)));
+            changed([&] { return SetCtrlVal(panel_, control_, iv); });
+        } else {
+            changed([&] { return SetCtrlVal(panel_, control_, v); });
+        }
+        return true;
     }
 
 private:

@@ -29,6 +29,7 @@
 #include "gui/frontend.h"
 #include "gui/frontend_views.h"
 #include "platform/ui.h"
+#include "platform/ui_runtimectrl.h"
 
 namespace fs = std::filesystem;
 
@@ -220,6 +221,17 @@ TEST_F(FrontEndTest, TypedValuesReachTheModelAsValueChangedThenCommit) {
         EXPECT_EQ(g_log.calls, c.calls) << c.typed;
     }
 
+    // The arrow keys step by the increment (1 here) inside the range.
+    g_log.calls.clear();
+    QTest::keyClick(count, Qt::Key_Down);
+    QTest::keyClick(count, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    int stepped = 0;
+    GetCtrlVal(main, 2, &stepped);
+    EXPECT_EQ(stepped, 98);
+    EXPECT_EQ(count->text(), QStringLiteral("98"));
+    EXPECT_EQ(g_log.calls.size(), 4u);
+
     Type(ratio, QStringLiteral("1.5e-3"));
     double r = 0;
     GetCtrlVal(main, 3, &r);
@@ -327,6 +339,28 @@ TEST_F(FrontEndTest, ChangesOfTheModelShowWithoutRunningCallbacks) {
     HidePanel(main);
     ProcessDrawEvents();
     EXPECT_FALSE(gui::PanelWindowOf(main)->isVisible());
+}
+
+TEST_F(FrontEndTest, ControlsMadeWhileRunningAppearAtTheirPlaceAndGoWhenDiscarded) {
+    Show(main);
+    int line = NewCtrl(main, CtrlKind::CommandButton, "Line 1", 30, 20);
+    ASSERT_GT(line, 0);
+    InstallCtrlCallback(main, line, &GuiRecord, nullptr);
+    RefreshFrontEnd();
+    auto* button = Field<QPushButton>(main, line);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Line 1"));
+    QWidget* box = gui::ControlBoxOf(main, line);
+    EXPECT_EQ(box->pos(), QPoint(20, 30));
+    for (int id : GetPanelControls(main))
+        if (id != line) EXPECT_FALSE(gui::ControlBoxOf(main, id)->geometry().intersects(box->geometry())) << id;
+    button->click();
+    EXPECT_EQ(g_log.calls, std::vector<std::string>{std::to_string(line) + ":1:0"});
+
+    ASSERT_EQ(DiscardCtrl(main, line), 0);
+    RefreshFrontEnd();
+    EXPECT_EQ(gui::ControlFieldOf(main, line), nullptr);
+    EXPECT_NE(Field<QLineEdit>(main, 2), nullptr);
 }
 
 TEST_F(FrontEndTest, CalculationRedrawsItsGraphAtProcessDrawEventsAndReadsShift) {
