@@ -10,7 +10,12 @@ namespace {
 // Headless runs that never load the panels keep the remarks here.
 std::vector<std::string> remarksWithoutPanels;
 
-bool CellPanelLoaded() { return cellpanelhandle > 0; }
+// The cell panel's text box holds the remarks once the panels are loaded; a handle that no
+// longer names a loaded panel counts as none.
+bool CellPanelLoaded() {
+    int count = 0;
+    return cellpanelhandle > 0 && GetNumTextBoxLines(cellpanelhandle, PANEL_CELL_USERREMARKS, &count) >= 0;
+}
 
 }  // namespace
 

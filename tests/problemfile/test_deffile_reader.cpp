@@ -294,6 +294,28 @@ TEST_F(ReaderTest, OlderLayerForms) {
     EXPECT_EQ(l.compositionMode, 1);
 }
 
+TEST_F(ReaderTest, OlderAbsorptionFileAndContactHeaders) {
+    ASSERT_EQ(Read("left contact\nFi_m : 4.9\n"
+                   "layer\n"
+                   "absorptionmodel : from file\n"
+                   "absorptionfile : both.abs\n"
+                   "absorption pure B material (y=1), model : coefficients A and B\n"
+                   "A : 3e6\n"                          // the pure B material was chosen: ignored
+                   "right contact\nSp : 4e4\n"        // does not end the layers: passed over
+                   "spectrumfile : am15.spe\n"),
+              1);
+    const Absorption& a = out_.cellParas.layer[0].material.absorption;
+    EXPECT_EQ(a.sourcePureA, 1);
+    EXPECT_EQ(a.filePureA, "both.abs");
+    EXPECT_EQ(a.A_pureA, 0.0);
+    EXPECT_EQ(a.sourcePureB, 0);
+    EXPECT_EQ(a.filePureB, "");
+    EXPECT_EQ(a.A_pureB, 0.0);
+    EXPECT_EQ(out_.cellParas.leftContact.Fi_m, 4.9);
+    EXPECT_EQ(out_.cellParas.leftContact.flatband, 0);
+    EXPECT_EQ(out_.cellParas.rightContact.Sp, 1e3);
+}
+
 TEST_F(ReaderTest, OlderDefectForms) {
     ASSERT_EQ(Read(kHead + kLayer +
                    "srhrecombination\n"

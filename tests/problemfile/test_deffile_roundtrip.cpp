@@ -4,6 +4,8 @@
 #include "deffixtures.h"
 #include "problemfile/profileline.h"
 
+#include <cstdlib>
+
 namespace {
 
 using namespace deftest;
@@ -286,6 +288,35 @@ TEST_P(RoundTrip, SecondRoundGivesTheSameFile) {
     EXPECT_TRUE(firstBody == secondBody);
     EXPECT_EQ(firstComments.substr(firstComments.find("\n> \n")), "\n> \n");
     EXPECT_EQ(secondComments.substr(secondComments.find("\n> \n")), "\n> \n> \n");
+}
+
+// Golden files of the graded fixture, one per writer: the format stays as it is, and a file
+// written earlier still reads back into the same device. VORNA_WRITE_DEVICE_FILES=1 writes them
+// anew after a deliberate change of the format.
+TEST_P(RoundTrip, GoldenFileOfTheWriter) {
+    Create("filter/glass.flt", "1 1\n");
+    Create("absorption/cigs.abs", "1 1\n");
+    InputParameters written = GradedFixture();
+    SetGradedFixtureGlobals();
+    VERSION = "VORNA 3.3.03";
+    AppendRemarksBoxLine("Graded fixture of the definition-file tests");
+    const std::string text = Slurp(Write(written, GetParam()));
+    const std::string golden = std::string(VORNA_TEST_DATA) + "/problemfile/graded_" +
+                               (GetParam() == DefWriterKind::SaveProblem ? "saveproblem" : "settings") + ".def";
+    if (std::getenv("VORNA_WRITE_DEVICE_FILES")) {
+        std::filesystem::create_directories(std::string(VORNA_TEST_DATA) + "/problemfile");
+        std::ofstream(golden, std::ios::binary) << text;
+    }
+    auto body = [](const std::string& s) {
+        std::size_t pos = 0;
+        while (pos < s.size() && s[pos] == '>') pos = s.find('\n', pos) + 1;
+        return s.substr(pos);
+    };
+    EXPECT_TRUE(body(Slurp(golden)) == body(text));
+    ResetFileGlobals();
+    InputParameters read = Fresh();
+    ASSERT_EQ(lees_structuurfile(golden, read), 1);
+    ExpectDevice(written, read);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWriters, RoundTrip,
