@@ -289,14 +289,26 @@ int ShowScriptVariables(ScriptVariables& script, int file, int option)
     }
     const bool logForm = ErrorMessageMode != 0;
     if (!logForm) {
-        // The panel form waits for the user; with nobody to answer (a headless run) the dump goes
-        // to the error reporter and the script goes on.
-        ResetTextBox(scriptvariablespanelhandle, 2, DumpHead(script));
-        DisplayPanel(scriptvariablespanelhandle);
-        int panel = 0, control = 0;
-        const int event = GetUserEvent(1, &panel, &control);
-        HidePanel(scriptvariablespanelhandle);
-        if (event >= 0) return 0;
+        // The panel form waits for continue or stop; with nobody to answer (a headless run) the
+        // dump goes to the error reporter and the script goes on.
+        constexpr int kGeneral = 2, kContinue = 3, kStop = 4;
+        const int p = scriptvariablespanelhandle;
+        ResetTextBox(p, kGeneral, DumpHead(script));
+        SetCtrlAttribute(p, kContinue, CtrlAttr::LabelText, option == 0 ? "Continue" : "OK");
+        SetCtrlAttribute(p, kStop, CtrlAttr::Visible, option == 0 ? 1 : 0);
+        InstallPopup(p);
+        int result = 1;
+        for (;;) {
+            int panel = 0, control = 0;
+            const int event = GetUserEvent(1, &panel, &control);
+            if (event < 0) break;
+            if (event == EVENT_COMMIT && panel == p && (control == kContinue || control == kStop)) {
+                result = control == kStop ? -1 : 0;
+                break;
+            }
+        }
+        RemovePopup(p);
+        if (result <= 0) return result;
     }
     const bool shortForm = option == 0;
     VORNAErrorMessage(title, DumpHead(script) + DumpBody(script, false, shortForm));

@@ -19,8 +19,8 @@ const std::array<const char*, SCRIPT_VECTORS> SCRname = {"xvector", "yvector", "
 
 // The message boxes of the energy-band and ac energy-band panels that name the running script.
 namespace {
-constexpr int kEbMessageBox = 36;
-constexpr int kAcMessageBox = 37;
+constexpr int kEbMessageBox = 48;
+constexpr int kAcMessageBox = 40;
 }  // namespace
 
 void ResizeScriptVector(ScriptVariables& script, int i, int n)

@@ -58,7 +58,7 @@ inline constexpr int IV_POINTS = 110, CV_POINTS = 111, CF_POINTS = 112, CF_PERDE
 inline constexpr int CV_INCREMENT = 115, RS_SWITCH = 116, WP_POINTS = 117, VOLTAGE = 118, FREQUENCY = 119;
 inline constexpr int ATTENUATION = 121;
 // Current after attenuation, shown beside the attenuation.
-inline constexpr int JIDEAL_ATTENUATED = 122;
+inline constexpr int JIDEAL_ATTENUATED = 120;
 }  // namespace actionctrl
 
 // Controls of the initial-state working-point panel (secondwppanelhandle).

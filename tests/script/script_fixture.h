@@ -1,0 +1,149 @@
+// Shared fixture of the script tests: a program folder of its own (also the working folder),
+// the panels loaded from the panel file beside the build, reports captured instead of shown,
+// fresh script variables and a two-layer device with bulk and interface defects.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/panels.h"
+#include "model/datalist.h"
+#include "model/errors.h"
+#include "model/records.h"
+#include "model/workpoint.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "platform/util.h"
+#include "script/script.h"
+
+namespace scripttest {
+
+struct Report {
+    std::string title, message;
+};
+
+class ScriptTest : public ::testing::Test {
+protected:
+    std::vector<Report> reports;
+
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        savedCwd_ = fs::current_path();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = fs::temp_directory_path() / ("vorna_script_" + std::to_string(::getpid()) + "_" +
+                                             info->test_suite_name() + "_" + info->name());
+        fs::remove_all(root_);
+        for (const char* sub : {"def", "spectrum", "generation", "bdf", "script", "results"})
+            fs::create_directories(root_ / sub);
+        fs::current_path(root_);
+        SetProjectDir(root_.string());
+        ResetUserInterface();
+        SetPanelFilePath(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
+        InitialisePanels();
+        SetPopupResponder([this](const PopupRequest& r) {
+            reports.push_back({r.title, r.message});
+            return PopupAnswer{};
+        });
+        if (VORNAErrorLogFileHandle > 0) CloseFile(VORNAErrorLogFileHandle);
+        VORNAErrorLogFileHandle = 0;
+        ErrorMessageMode = 0;
+        ActionListMode = 0;
+        QuitScriptMode = 0;
+        InitialiseScriptVariables(theScript);
+        ClearDataList();
+        MakeTwoLayerCell();
+        reports.clear();
+    }
+
+    void TearDown() override
+    {
+        if (VORNAErrorLogFileHandle > 0) CloseFile(VORNAErrorLogFileHandle);
+        VORNAErrorLogFileHandle = 0;
+        ErrorMessageMode = 0;
+        ClearDataList();
+        ResetUserInterface();
+        SetProjectDir("");
+        std::filesystem::current_path(savedCwd_);
+        std::filesystem::remove_all(root_);
+    }
+
+    // Two layers; layer 1 holds two bulk defects (the first with two levels), layer 2 none; the
+    // interface holds three defects.
+    static void MakeTwoLayerCell()
+    {
+        InitialiseCellDefinition(zonnecel);
+        zonnecel.numberOfLayers = 2;
+        for (int i = 0; i < 2; ++i) InitialiseLayerParameters(zonnecel.layer[i], i, 0);
+        LayerParameters& l = zonnecel.layer[0];
+        l.srhteller = 2;
+        for (int d = 0; d < 2; ++d)
+            for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) InitialiseBulkRecombinationParameters(l.srh[d][k], 0, d);
+        l.srh[0][0].numberOfLevels = 2;
+        l.srh[0][0].energy.peakToTotal = 1.0;
+        l.srh[0][1].energy.peakToTotal = 0.5;
+        l.srh[0][2].energy.peakToTotal = 0.25;
+        l.srh[1][0].numberOfLevels = 1;
+        l.srh[1][0].energy.peakToTotal = 1.0;
+        InitialiseInterfaceParameters(zonnecel.interface[0], 0);
+        zonnecel.interface[0].numberOfDefects = 3;
+        for (int d = 0; d < 3; ++d) {
+            InitialiseInterfaceRecombinationParameters(zonnecel.interface[0].ifdefect[d], 0, d);
+            zonnecel.interface[0].ifdefect[d].energy.peakToTotal = 1.0;
+        }
+    }
+
+    std::string root() const { return root_.string(); }
+    std::string path(const std::string& relative) const { return (root_ / relative).string(); }
+
+    std::string write(const std::string& relative, const std::string& content) const
+    {
+        const std::filesystem::path p = root_ / relative;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << content;
+        return p.string();
+    }
+
+    static std::string read(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // Runs the lines as a script file in the "script" folder.
+    void run(const std::string& text, const std::string& name = "test.script")
+    {
+        write("script/" + name, text);
+        std::string p = name;
+        int flag = 1;
+        RunScriptFile(p, &flag);
+    }
+
+    bool reported(const std::string& part) const
+    {
+        for (const Report& r : reports)
+            if (r.title.find(part) != std::string::npos || r.message.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    std::string allReports() const
+    {
+        std::string s;
+        for (const Report& r : reports) s += "[" + r.title + "] " + r.message + "\n";
+        return s;
+    }
+
+private:
+    std::filesystem::path root_, savedCwd_;
+};
+
+}  // namespace scripttest

@@ -1,0 +1,272 @@
+// Set and get of device fields by argument path on a two-layer device, with the refusals of
+// paths that do not exist.
+#include "script_fixture.h"
+
+namespace {
+
+class CellPathTest : public scripttest::ScriptTest {
+protected:
+    void SetUp() override
+    {
+        ScriptTest::SetUp();
+        // Flat-band contacts would take their work functions from the layers after every set.
+        zonnecel.leftContact.flatband = 0;
+        zonnecel.rightContact.flatband = 0;
+    }
+    void set(const std::string& argument, const std::string& value)
+    {
+        ProcessSetCommand(argument, value, theScript, "set " + argument + " " + value);
+    }
+    double get(const std::string& argument)
+    {
+        theScript.value[0] = -12345.0;
+        ProcessGetCommand(argument, "xvalue", theScript);
+        return theScript.value[0];
+    }
+};
+
+}  // namespace
+
+TEST_F(CellPathTest, EveryNumericPathSetsAndGetsItsField)
+{
+    LayerParameters& l1 = zonnecel.layer[0];
+    MaterialParameters& m = l1.material;
+    ContactParameters& left = zonnecel.leftContact;
+    ContactParameters& right = zonnecel.rightContact;
+    InterfaceParameters& i1 = zonnecel.interface[0];
+    struct Case {
+        const char* path;
+        double* field;
+    };
+    const Case cases[] = {
+        {"contactleft.sn", &left.Sn},
+        {"contactright.sp", &right.Sp},
+        {"contactleft.work", &left.Fi_m},
+        {"contactRight.WORK", &right.Fi_m},
+        {"contactleft.tunneling.me", &left.relativeElectronMass},
+        {"contactleft.tunneling.mh", &left.relativeHoleMass},
+        {"contactright.optical.value", &right.filterValue},
+        {"layer1.thickness", &m.thickness},
+        {"layer1.thicknessABC", &m.thickness},
+        {"layer1.composition", &l1.composition.valueA},
+        {"layer1.Eg", &m.Eg.valueA},
+        {"layer1.chi", &m.chi.valueA},
+        {"layer1.epsilon", &m.eps.valueA},
+        {"layer1.NC", &m.Nc.valueA},
+        {"layer1.NV", &m.Nv.valueA},
+        {"layer1.vthn", &m.v_th_n.valueA},
+        {"layer1.vthp", &m.v_th_p.valueA},
+        {"layer1.mun", &m.mu_n.valueA},
+        {"layer1.mup", &m.mu_p.valueA},
+        {"layer1.NAx", &m.Na.valueA},
+        {"layer1.ND", &m.Nd.valueA},
+        {"layer1.tunneling.me", &m.m_e.valueA},
+        {"layer1.tunneling.mh", &m.m_h.valueA},
+        {"layer1.radiative", &m.K_rad.valueA},
+        {"layer1.Augern", &m.c_n_auger.valueA},
+        {"layer1.Augerp", &m.c_p_auger.valueA},
+        {"layer1.absorption.A", &m.absorption.A_pureA},
+        {"layer1.absorption.B", &m.absorption.B_pureA},
+        {"layer2.Eg", &zonnecel.layer[1].material.Eg.valueA},
+        {"layer1.defect1.Et", &l1.srh[0][0].energy.Et},
+        {"layer1.defect1.Echar", &l1.srh[0][0].energy.Ekar},
+        {"layer1.defect1.capture.electron", &l1.srh[0][0].sigma_n},
+        {"layer1.defect1.capture.hole", &l1.srh[0][0].sigma_p},
+        {"layer1.defect2.Ntotal", &l1.srh[1][0].Nt.valueA},
+        {"layer1.metadefect1.E_TR", &l1.metadefect[0].Eact_TR},
+        {"layer1.metadefect1.E_EC", &l1.metadefect[0].Eact_EC},
+        {"layer1.metadefect1.E_EE", &l1.metadefect[0].Eact_EE},
+        {"layer1.metadefect1.E_HC", &l1.metadefect[0].Eact_HC},
+        {"layer1.metadefect2.E_HE", &l1.metadefect[1].Eact_HE},
+        {"layer1.metadefect1.Ntotal", &l1.metadefect[0].Ntotal.valueA},
+        {"interface1.IBtunneling.me", &i1.relativeElectronMass},
+        {"interface1.IBtunneling.mh", &i1.relativeHoleMass},
+        {"interface1.IFdefect1.Echar", &i1.ifdefect[0].energy.Ekar},
+        {"interface1.IFdefect1.capture.electron", &i1.ifdefect[0].sigma_nright},
+        {"interface1.IFdefect1.capture.hole", &i1.ifdefect[0].sigma_pright},
+        {"interface1.IFdefect1.Ntotal", &i1.ifdefect[0].Ntot},
+        {"interface1.IFdefect3.Npeak", &i1.ifdefect[2].N},
+        {"interface1.IFdefect1.tunneling.me", &i1.ifdefect[0].relativeElectronMass},
+        {"interface1.IFdefect1.tunneling.mh", &i1.ifdefect[0].relativeHoleMass},
+    };
+    double v = 0.125;
+    for (const Case& c : cases) {
+        v += 0.5;
+        reports.clear();
+        set(c.path, std::to_string(v) + " // comment");
+        EXPECT_DOUBLE_EQ(*c.field, v) << c.path << "\n" << allReports();
+        EXPECT_DOUBLE_EQ(get(c.path), v) << c.path << "\n" << allReports();
+        EXPECT_TRUE(reports.empty()) << c.path << "\n" << allReports();
+    }
+    // Side effects: capture cross sections of interface defects are set towards both neighbours,
+    // the filter value switches a wavelength-independent filter on, A makes the model the source.
+    EXPECT_DOUBLE_EQ(i1.ifdefect[0].sigma_nleft, i1.ifdefect[0].sigma_nright);
+    EXPECT_EQ(right.filterOn, 1);
+    EXPECT_EQ(right.wavelengthIndependent, 1);
+    EXPECT_EQ(m.absorption.sourcePureA, 0);
+}
+
+TEST_F(CellPathTest, IntegerPathsUseTheirKeywordOrTheirPresentValue)
+{
+    ContactParameters& left = zonnecel.leftContact;
+    set("contactleft.flat.on", "");
+    EXPECT_EQ(left.flatband, 1);
+    set("contactleft.flat", "0");   // the preset is the present value: unchanged
+    EXPECT_EQ(left.flatband, 1);
+    EXPECT_DOUBLE_EQ(get("contactleft.flat"), 1.0);
+    set("contactleft.flat.off", "");
+    EXPECT_EQ(left.flatband, 0);
+    set("contactleft.flat.first", "");
+    EXPECT_EQ(left.recalculate, 0);
+    set("contactleft.tunneling.on", "");
+    EXPECT_EQ(left.tunnelingToContact, 1);
+    set("contactleft.optical.refl", "");
+    EXPECT_EQ(left.filterTransmission, 0);
+    EXPECT_EQ(left.filterOn, 1);
+    set("contactleft.optical.file", "filter.ftr // x");
+    EXPECT_EQ(left.filterfile, "filter.ftr");
+    EXPECT_EQ(left.wavelengthIndependent, 0);
+    set("layer1.tunneling.on", "");
+    EXPECT_EQ(zonnecel.layer[0].material.tunnelingInLayer, 1);
+    set("interface1.IBtunneling.on", "");
+    EXPECT_EQ(zonnecel.interface[0].intrabandTunneling, 1);
+    set("interface1.IFdefect1.tunneling.on", "");
+    EXPECT_EQ(zonnecel.interface[0].ifdefect[0].tunnelingToTrap, 1);
+    set("layer1.metadefect1.allowmeta", "1.9");
+    EXPECT_EQ(zonnecel.layer[0].metadefect[0].allowmeta, 1);
+    EXPECT_DOUBLE_EQ(get("layer1.metadefect1.allowmeta"), 1.0);
+    EXPECT_TRUE(reports.empty()) << allReports();
+}
+
+TEST_F(CellPathTest, DefectKeywordsApplyToEveryLevelInUse)
+{
+    LayerParameters& l = zonnecel.layer[0];
+    const double untouched = l.srh[0][2].Nt.valueA;
+    set("layer1.defect1.Npeak", "1e14");
+    EXPECT_DOUBLE_EQ(l.srh[0][0].Nt.valueA, 1e14);
+    EXPECT_DOUBLE_EQ(l.srh[0][1].Nt.valueA, 2e14);
+    EXPECT_DOUBLE_EQ(l.srh[0][2].Nt.valueA, untouched);
+    EXPECT_DOUBLE_EQ(get("layer1.defect1.Npeak"), 1e14);
+    set("layer1.defect1.gauss", "");
+    EXPECT_EQ(l.srh[0][0].energy.distribution, 2);
+    EXPECT_EQ(l.srh[0][1].energy.distribution, 2);
+    EXPECT_DOUBLE_EQ(get("layer1.defect1.energydistribution"), 2.0);
+    set("layer1.defect1.belowEC", "");
+    EXPECT_EQ(l.srh[0][1].energy.energyReference, 2);
+    EXPECT_DOUBLE_EQ(get("layer1.defect1.referencelevel"), 2.0);
+    set("layer1.defect1.singleacceptor", "");
+    EXPECT_EQ(l.srh[0][1].type, 1);
+    EXPECT_EQ(l.srh[0][1].aard, 3);
+    EXPECT_DOUBLE_EQ(get("layer1.defect1.chargetype"), 1.0);
+    // A double donor on a one-level defect: the first two level records get their level types,
+    // the number of levels stays 1.
+    set("layer1.defect2.doubledonor", "");
+    EXPECT_EQ(l.srh[1][0].type, 4);
+    EXPECT_EQ(l.srh[1][0].aard, 4);
+    EXPECT_EQ(l.srh[1][1].aard, 5);
+    EXPECT_EQ(l.srh[1][0].numberOfLevels, 1);
+    // A uniform pure-B composition carries the density into the pure-B value as well.
+    l.composition.law = 10;
+    set("layer1.defect2.Ntotal", "3e15");
+    EXPECT_DOUBLE_EQ(l.srh[1][0].Nt.valueB, 3e15);
+    // A zero width has no peak-to-total ratio: refused, nothing changes.
+    reports.clear();
+    set("layer1.defect1.Echar", "0");
+    EXPECT_FALSE(reports.empty());
+}
+
+TEST_F(CellPathTest, InterfaceDefectKeywords)
+{
+    InterfaceParameters& i = zonnecel.interface[0];
+    i.ifdefect[1].energy.peakToTotal = 2.0;
+    set("interface1.IFdefect2.Ntotal", "1e11");
+    EXPECT_DOUBLE_EQ(i.ifdefect[1].Ntot, 1e11);
+    EXPECT_DOUBLE_EQ(i.ifdefect[1].N, 2e11);
+    EXPECT_NE(i.ifdefect[0].Ntot, 1e11);
+    EXPECT_NE(i.ifdefect[2].Ntot, 1e11);
+    set("interface1.IFdefect2.Npeak", "4e11");
+    EXPECT_DOUBLE_EQ(i.ifdefect[1].Ntot, 2e11);
+    set("interface1.IFdefect1.Et", "0.5");
+    EXPECT_DOUBLE_EQ(i.ifdefect[0].energy.Et, 0.5);
+    set("interface1.IFdefect1.aboveEiGap", "");
+    EXPECT_EQ(i.ifdefect[0].energy.energyReference, 9);
+    set("interface1.IFdefect1.singledonor", "");
+    EXPECT_EQ(i.ifdefect[0].type, 2);
+    set("interface1.IFdefect1.uniform", "");
+    EXPECT_EQ(i.ifdefect[0].energy.distribution, 1);
+    EXPECT_DOUBLE_EQ(get("interface1.IFdefect1.chargetype"), 2.0);
+    EXPECT_DOUBLE_EQ(get("interface1.IFdefect1.referencelevel"), 9.0);
+    EXPECT_TRUE(reports.empty()) << allReports();
+}
+
+TEST_F(CellPathTest, GradedQuantitiesAndFiles)
+{
+    Profile& eg = zonnecel.layer[0].material.Eg;
+    eg.gradedOn = 1;
+    set("layer1.Eg", "1.2");
+    EXPECT_DOUBLE_EQ(eg.left, 1.2);
+    eg.gradedOn = 0;
+    set("layer1.Eg.file", "bandgap.grd");
+    EXPECT_EQ(eg.gradingFile, "bandgap.grd");
+    EXPECT_EQ(eg.law, 12);
+    theScript.filename.clear();
+    ProcessGetCommand("layer1.Eg.file", "x", theScript);
+    EXPECT_EQ(theScript.filename, "bandgap.grd");
+    set("layer1.Eg", "1.1");
+    EXPECT_EQ(eg.law, 0);
+    EXPECT_DOUBLE_EQ(eg.valueA, 1.1);
+}
+
+TEST_F(CellPathTest, NamesAreCutToTheirFieldAndRefreshTheEditCopy)
+{
+    set("layer1.Name", std::string(80, 'n'));
+    EXPECT_EQ(zonnecel.layer[0].name, std::string(67, 'n'));
+    EXPECT_EQ(current_cell.layer[0].name, std::string(67, 'n'));
+    set("interface1.name", "junction");
+    EXPECT_EQ(zonnecel.interface[0].interfacename, "junction");
+}
+
+TEST_F(CellPathTest, PathsThatDoNotExistAreRefused)
+{
+    struct Case {
+        const char* command;
+        const char* path;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"set", "layer3.Eg", "Layer number 3 should be positive and < 3"},
+        {"set", "layer0.Eg", "Layer number 0 should be positive and < 3"},
+        {"get", "layer.Eg", "Layer number -1 should be positive and < 3"},
+        {"set", "contactx.work", "contact side not recognisedcontactx"},
+        {"set", "contactleft.flat.maybe", "Argument not recognised: maybe"},
+        {"set", "contactleft.color", "Argument not recognisedcolor."},
+        {"get", "layer1.defect1.singlelevel", "Argument not recognised: singlelevel"},
+        {"set", "layer1.defect1.chargetype", "Argument not recognised: chargetype"},
+        {"set", "layer1.defect3.Et", "Defect number 3 out of range (should be >0 and <= 2)"},
+        {"get", "layer2.defect1.Et", "Defect number 1 out of range (should be >0 and <= 0)"},
+        {"set", "layer1.metadefect3.E_TR", "metadefect number 3 out of range"},
+        {"get", "interface1.IFdefect1.Et", "Argument not recognised: Et"},
+        {"get", "interface1.IFdefect1.neutral", "Argument not recognised: neutral"},
+        {"set", "interface1.IFdefect4.Et", "IF defect number 4 out of range (should be >0 and <= 3)"},
+        {"set", "interface2.name", "Interface number 2 should be positive and < 2"},
+        {"set", "interface1.IFdefect1.tunneling.x", "Argument not recognised: x"},
+        {"set", "interface1.color", "Argument not recognised: color."},
+        {"set", "layer2.color", "Argument not recognised: color"},
+        {"set", "layer1.tunneling.x", "Argument not recognised: x"},
+        {"set", "layer1.absorption.C", "Argument not recognisedC"},
+    };
+    const CellParameters before = zonnecel;
+    for (const Case& c : cases) {
+        reports.clear();
+        if (std::string(c.command) == "set") set(c.path, "0.7");
+        else get(c.path);
+        EXPECT_TRUE(reported(c.detail)) << c.path << "\n" << allReports();
+    }
+    EXPECT_DOUBLE_EQ(zonnecel.layer[0].material.Eg.valueA, before.layer[0].material.Eg.valueA);
+    EXPECT_DOUBLE_EQ(zonnecel.interface[0].ifdefect[0].energy.Et, before.interface[0].ifdefect[0].energy.Et);
+    // With one layer there is no interface.
+    zonnecel.numberOfLayers = 1;
+    reports.clear();
+    set("interface1.name", "x");
+    EXPECT_TRUE(reported("Interface number 1 should be positive and < 1"));
+}
