@@ -216,7 +216,6 @@ void DefReader::ApplyNumericalKey() {
 
     if (real("clamp_psi", c.clamp_psi) || real("clamp_n", c.clamp_n) || real("clamp_p", c.clamp_p)) return;
     if (integer("maxiter", c.maxiter)) {
-        if (c.maxiter < 1) Fail("The maximum number of iterations must be at least 1.");
         c.subLoopMaxiter.fill(c.maxiter);
         return;
     }
@@ -1002,6 +1001,9 @@ void DefReader::Run() {
         }
         nleftMark_ = nrightMark_ = false;
         LayerLoop();
+        // A device needs a layer; a file whose contacts follow each other directly holds none.
+        if (cell_.numberOfLayers == 0)
+            Fail("The def-file holds no \"layer\" line before this line; a device needs at least one layer.");
         if (ContainsNoCase(line_, "front contact") || ContainsNoCase(line_, "right contact")) {
             Contact(cell_.rightContact, true);
         }

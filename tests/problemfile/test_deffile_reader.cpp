@@ -48,6 +48,7 @@ TEST_F(ReaderTest, FailuresGiveMinusOneWithTheirMessages) {
         {"ends right after a layer line", kHead + "layer\n", kLineReaderEofText},
         {"ends inside the numerical settings", "convergence\n\nclamp_psi : 0.3\n", kLineReaderEofText},
         {"a key line first", "flatband : 1\n" + kLayer + kTail, "no \"layer\" line"},
+        {"a front contact without a layer", kTail, "no \"layer\" line"},
         {"a defect without a layer", "srhrecombination\n\ntype : donor\n" + kLayer + kTail, "no \"layer\" line"},
         {"eight layers", kHead + [] {
              std::string s;
