@@ -268,3 +268,53 @@ TEST_F(ShellTest, QuitAsksAndEndsOnlyOnYes)
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped CdTe cell, loaded as the working problem.
+class SingleShotTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        const std::string def = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
+        Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
+        SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+    }
+};
+
+TEST_F(SingleShotTest, CdTeUnderLightStoresEachStageAndTheCurrentStaysBelowTheGeneration)
+{
+    ASSERT_GE(zonnecel.numberOfLayers, 1);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
+    DimCutoffWavelength(actiepanelhandle, PANEL_ACTIE_DARK, EVENT_COMMIT, nullptr, 1, -3);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.3);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_ON, 1);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_START, 0.0);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_STOP, 0.6);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, 7);
+    Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
+    EXPECT_EQ(1, SingleShotSimulationNumber);
+    EXPECT_EQ(0, CalculationInProgress);
+    EXPECT_EQ(0, Dimmed(actiepanelhandle, PANEL_ACTIE_SINGLESHOT));
+    ASSERT_NE(-1, evenwichtcv.iter_total);
+    ASSERT_EQ(0, ShortCircuitConvergenceFailure);
+    ASSERT_EQ(0, WorkPointConvergenceFailure);
+    // Every stage keeps its own solution at its own voltage.
+    EXPECT_DOUBLE_EQ(0.0, evenwichtcv.V);
+    EXPECT_DOUBLE_EQ(0.0, kortsluitcv.V);
+    EXPECT_NEAR(0.3, werkpuntcv.V, 1e-9);
+    // A cell collects at most what the light generates: |Jsc| is within the ideal light current, and a
+    // working point in forward bias delivers less than the short circuit.
+    const double ideal = generatieparameters.idealLightCurrent;
+    EXPECT_GT(ideal, 0.0);
+    EXPECT_LE(std::fabs(JShortCircuit), ideal * 1.001);
+    EXPECT_GT(std::fabs(JShortCircuit), 0.5 * ideal);
+    EXPECT_LT(std::fabs(JWorkingPoint), std::fabs(JShortCircuit));
+    // One results element with the I-V curve.
+    ASSERT_NE(nullptr, pointer_naar_huidige);
+    EXPECT_EQ(1, pointer_naar_huidige->simulationnumber);
+    EXPECT_GT(pointer_naar_huidige->actions.sweep[SWEEP_IV].pointsComputed, 0);
+}
+
+}  // namespace
