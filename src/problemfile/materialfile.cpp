@@ -1,0 +1,520 @@
+// The material file: its writer, from the layer being edited, and its reader, into a layer.
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "model/defects.h"
+#include "model/errors.h"
+#include "model/filekinds.h"
+#include "model/records.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "platform/util.h"
+#include "problemfile/commentheader.h"
+#include "problemfile/lifecycle.h"
+#include "problemfile/linereader.h"
+#include "problemfile/material.h"
+#include "problemfile/problem_globals.h"
+#include "problemfile/profileline.h"
+#include "problemfile/scan.h"
+#include "problemfile/shell.h"
+#include "app/panels.h"
+
+namespace {
+
+const char* GradedName(int gradedOn) { return gradedOn == 0 ? "(y)" : gradedOn == 1 ? "(x)" : "(uniform)"; }
+
+// The absorption file of a material is expected in the absorption folder of the program folder.
+void WarnWhenAbsorptionFileMissing(const std::string& name, const std::string& materialFileName) {
+    const std::string path = MakePathname(MakePathname(GetProjectDir(), VORNAKindFolder(FILEKIND_ABSORPTION)), name);
+    const int f = OpenFile(path, FileAccess::Read);
+    if (f > 0) {
+        CloseFile(f);
+        return;
+    }
+    const int code = GetFmtIOError();
+    if (code == kFmtIOFileNotFound || code == kFmtIOGeneralError || code == kFmtIOAccessDenied)
+        MessagePopup("Warning !", "The absorptionfile  '" + name +
+                                      "', used in this material is not saved yet in the folder [current "
+                                      "VORNA-directory]\\absorption\\. \nPlease save this file in this folder. "
+                                      "Otherwise, opening this material-file '" +
+                                      materialFileName + "' in the future will cause an error.");
+}
+
+void WriteDefect(int f, const std::array<BulkRecombinationParameters, MAX_DEFECT_LEVELS>& levels, int index) {
+    const BulkRecombinationParameters& first = levels[0];
+    const int n = std::clamp(first.numberOfLevels, 1, MAX_DEFECT_LEVELS);
+    FmtFile(f, index == 0 ? "%s<\nsrhrecombination\n" : "%s<next\n");
+    FmtFile(f, "%s<\n");
+    FmtFile(f, "%s<type : %s (%i[w2] level(s) )\n",
+            defectTypeStringsSaveAndLoad[std::clamp(first.type, 0, NDEFECTTYPE - 1)], n);
+    FmtFile(f, "%s<energy distribution : %s\n",
+            energyDistrTypeStringsSaveAndLoad[std::clamp(first.energy.distribution, 0, NENERGYDISTRTYPE - 1)]);
+    FmtFile(f, "%s<Reference for defect energy : %i[w2] ; 0 = above EV (VORNA%<2.7); 1 = above Ei; 2 = below EC\n",
+            first.energy.energyReference);
+    FmtFile(f, "%s<Ekar : %f[w7p4] [eV]\n", first.energy.Ekar);
+    if (first.energy.useCorrelationEnergy != 0) FmtFile(f, "%s<Correlation energy : %f[w7p3] [eV]\n", first.energy.Ecor);
+    if (first.energy.degeneracyFactorsOne != 0) FmtFile(f, "%s<degeneracy factors equal one\n");
+    ProfileToOutputLine(f, first.Nt, std::string("Nt") + GradedName(first.Nt.gradedOn), "[/cm^3]", 1, 13, 6);
+    FmtFile(f, "%s<leveltype : ");
+    for (int k = 0; k < n; ++k)
+        FmtFile(f, "%s<%s[]\t", deflevTypeStringsSaveAndLoad[std::clamp(levels[k].aard, 0, NDEFLEVTYPE - 1)]);
+    FmtFile(f, "%s<\n");
+    std::array<double, MAX_DEFECT_LEVELS> v{};
+    for (int k = 0; k < n; ++k) v[k] = levels[k].sigma_n;
+    FmtFile(f, "%s<sigma_n : ");
+    PrintNumbers(f, v.data(), n, "%f[w9p3e2]");
+    FmtFile(f, "%s<[cm^2]\n");
+    for (int k = 0; k < n; ++k) v[k] = levels[k].sigma_p;
+    FmtFile(f, "%s<sigma_p : ");
+    PrintNumbers(f, v.data(), n, "%f[w9p3e2]");
+    FmtFile(f, "%s<[cm^2]\n");
+    for (int k = 0; k < n; ++k) v[k] = levels[k].energy.Et;
+    FmtFile(f, "%s<Et : ");
+    PrintNumbers(f, v.data(), n, "%f[w7p3]");
+    FmtFile(f, "%s<[eV]\n");
+    std::array<OpticalCaptureProperties, MAX_DEFECT_LEVELS> e, h;
+    for (int k = 0; k < n; ++k) {
+        e[k] = levels[k].optCaptElectrons;
+        h[k] = levels[k].optCaptHoles;
+    }
+    PrintOptCapt(f, std::span<const OpticalCaptureProperties>(e.data(), n), n, "electrons");
+    PrintOptCapt(f, std::span<const OpticalCaptureProperties>(h.data(), n), n, "holes");
+    FmtFile(f, "%s<\n");
+}
+
+void WriteMetastable(int f, const MetaStableDefectParameters& m, int slot) {
+    FmtFile(f, "%s<Metastable properties: transition %i\n\n", slot);
+    ProfileToOutputLine(f, m.Ntotal, m.Ntotal.gradedOn == 1 ? "Nt(x)" : "Nt(y)", "[1/cm3]", 1, 10, 3);
+    FmtFile(f, "%s<DonorDefect : %i[w2]\n", m.DonorDefect);
+    FmtFile(f, "%s<AcceptorDefect : %i[w2]\n", m.AcceptorDefect);
+    FmtFile(f, "%s<Donor charge state : %i[w2]\n", m.DonorChargeState);
+    FmtFile(f, "%s<Phonon frequency : %f[w9p3e2] [Hz]\n", m.PhononFrequency);
+    FmtFile(f, "%s<Metastability type : %i[w2]\n", m.MetastabilityType);
+    FmtFile(f, "%s<Electron process : %i[w2]\n", m.ElectronProcess);
+    FmtFile(f, "%s<Hole process : %i[w2]\n", m.HoleProcess);
+    FmtFile(f, "%s<UserDefined Activation Energies : ");
+    for (std::int8_t flag : m.EactComputed) FmtFile(f, "%s<%i\t", static_cast<int>(flag));
+    FmtFile(f, "%s<\n");
+    FmtFile(f, "%s<sigma_acc_n : %f[w9p3e2] [cm^2]\n", m.sigma_acc_n);
+    FmtFile(f, "%s<sigma_acc_p : %f[w9p3e2] [cm^2]\n", m.sigma_acc_p);
+    FmtFile(f, "%s<sigma_don_n : %f[w9p3e2] [cm^2]\n", m.sigma_don_n);
+    FmtFile(f, "%s<sigma_don_p : %f[w9p3e2] [cm^2]\n", m.sigma_don_p);
+    FmtFile(f, "%s<Eact_EE : %f[w7p3] [eV]\n", m.Eact_EE);
+    FmtFile(f, "%s<Eact_HC : %f[w7p3] [eV]\n", m.Eact_HC);
+    FmtFile(f, "%s<Eact_EC : %f[w7p3] [eV]\n", m.Eact_EC);
+    FmtFile(f, "%s<Eact_HE : %f[w7p3] [eV]\n", m.Eact_HE);
+    FmtFile(f, "%s<Eact_TR : %f[w7p3] [eV]\n", m.Eact_TR);
+    FmtFile(f, "%s<Reference for transition energy : %i[w2] ; 0 = above EV (VORNA%<2.7); 1 = above Ei; 2 = below EC\n",
+            m.TransitionEnergyReference);
+    FmtFile(f, "%s<initialacceptorconfiguration :  %f[w9p2e2]\n", m.initialacceptorconfiguration);
+    FmtFile(f, "%s<\n");
+}
+
+}  // namespace
+
+void SaveMaterialInFile(int f, int headerFlag, int choice, double y, int thicknessFlag, int dopingFlag,
+                        int defectsFlag, const std::string& fileName) {
+    if (f < 0) return;
+    if (headerFlag == 1) WriteCommentLinesInFile(f, "Material parameters file");
+    MaterialParameters mater;
+    InitialiseMaterialParameters(mater);
+    if (problemLifecycleHooks.acknowledgeMaterial) problemLifecycleHooks.acknowledgeMaterial(current_layer, defectsFlag);
+    LayerToMaterial(current_layer, mater, choice, y, thicknessFlag, dopingFlag, defectsFlag, fileName);
+
+    FmtFile(f, "%s<material name : %s[q]\n", mater.name);
+    if (thicknessFlag == 1) FmtFile(f, "%s<d : %f[w9p3e2] [\xB5m]\n", mater.thickness);
+    ProfileToOutputLine(f, mater.v_th_n, "v_th_n", "[cm/s]", 1, 10, 3);
+    ProfileToOutputLine(f, mater.v_th_p, "v_th_p", "[cm/s]", 1, 10, 3);
+    ProfileToOutputLine(f, mater.eps, "eps", "[-]", 0, 13, 6);
+    ProfileToOutputLine(f, mater.chi, "chi", "[eV]", 0, 10, 6);
+    ProfileToOutputLine(f, mater.Eg, "Eg", "[eV]", 0, 10, 6);
+    ProfileToOutputLine(f, mater.Nc, "Nc", "[/cm^3]", 1, 13, 6);
+    ProfileToOutputLine(f, mater.Nv, "Nv", "[/cm^3]", 1, 13, 6);
+    ProfileToOutputLine(f, mater.mu_n, "mu_n", "[cm^2/Vs]", 1, 13, 6);
+    ProfileToOutputLine(f, mater.mu_p, "mu_p", "[cm^2/Vs]", 1, 13, 6);
+    if (dopingFlag == 1) {
+        ProfileToOutputLine(f, mater.Nd, std::string("Nd") + GradedName(mater.Nd.gradedOn), "[/cm^3]", 1, 13, 6);
+        ProfileToOutputLine(f, mater.Na, std::string("Na") + GradedName(mater.Na.gradedOn), "[/cm^3]", 1, 13, 6);
+    }
+    FmtFile(f, "%s<Tunneling in layer: %i (0: no tunneling, 1: with tunneling)\n", mater.tunnelingInLayer);
+    ProfileToOutputLine(f, mater.m_e, "Relative electron mass", "[-]", 1, 13, 6);
+    ProfileToOutputLine(f, mater.m_h, "Relative hole mass", "[-]", 1, 13, 6);
+    ProfileToOutputLine(f, mater.K_rad, "K_rad", "[cm^3/s]", 1, 13, 6);
+    ProfileToOutputLine(f, mater.c_n_auger, "c_n_auger", "[cm^6/s]", 1, 13, 6);
+    ProfileToOutputLine(f, mater.c_p_auger, "c_p_auger", "[cm^6/s]", 1, 13, 6);
+    ProfileToOutputLine(f, mater.absorption.profile, "absorption grading", "[nm]", 0, 8, 2);
+
+    const Absorption& a = mater.absorption;
+    if (a.sourcePureA == 0) {
+        FmtFile(f, "%s<absorptionmodel pure A material (y=0) : coefficients A and B\n");
+        FmtFile(f, "%s<A : %f[w9p3e2] [1/(cm*sqrt(eV))]\n", a.A_pureA);
+        FmtFile(f, "%s<B : %f[w9p3e2] [sqrt(eV)/cm]\n", a.B_pureA);
+    } else if (a.sourcePureA == 1) {
+        FmtFile(f, "%s<absorptionmodel pure A material (y=0) : from file\n");
+        FmtFile(f, "%s<absorptionfile pure A material (y=0) : %s\n", FileNamePart(a.filePureA));
+        WarnWhenAbsorptionFileMissing(FileNamePart(a.filePureA), fileName);
+    }
+    if (a.sourcePureB == 0) {
+        FmtFile(f, "%s<absorption pure B material (y=1), model : coefficients A and B\n");
+        FmtFile(f, "%s<pure B material (y=1), A : %f[w9p3e2] [1/(cm*sqrt(eV))]\n", a.A_pureB);
+        FmtFile(f, "%s<pure B material (y=1), B : %f[w9p3e2] [sqrt(eV)/cm]\n", a.B_pureB);
+    } else if (a.sourcePureB == 1) {
+        FmtFile(f, "%s<absorption pure B material (y=1), model : from file\n");
+        FmtFile(f, "%s<absorption pure B material (y=1), file : %s\n", FileNamePart(a.filePureB));
+        WarnWhenAbsorptionFileMissing(FileNamePart(a.filePureB), fileName);
+    }
+
+    if (defectsFlag != 1) return;
+    const int defects = std::clamp(current_layer.srhteller, 0, MAX_BULK_DEFECTS);
+    for (int d = 0; d < defects; ++d) WriteDefect(f, current_layer.srh[d], d);
+    for (int t = 0; t < MAX_METASTABLE; ++t)
+        if (current_layer.metadefect[t].allowmeta != 0) WriteMetastable(f, current_layer.metadefect[t], t);
+}
+
+// ---- reading -------------------------------------------------------------------------------
+
+namespace {
+
+struct MaterialReader {
+    int file = 0;
+    LayerParameters& layer;
+    MaterialParameters mater;
+    int thicknessFlag, dopingFlag, defectsFlag;
+    bool sectionPureA = false;
+    std::string line;
+    int status = 1;
+
+    // The next significant line; false at the end of the file or after a read error.
+    bool Next() {
+        const int r = ReadNonEmptyNonCommentLine(file, line, kDefFileLineLength, kFileKindDefinition, 1, 0);
+        if (r == kLineReadError) status = -1;
+        return r > 0;
+    }
+
+    void AbsorptionModel(bool pureB) {
+        Absorption& a = mater.absorption;
+        sectionPureA = !pureB;
+        if (ContainsNoCase(line, "coefficients")) {
+            (pureB ? a.sourcePureB : a.sourcePureA) = 0;
+            (pureB ? a.filePureB : a.filePureA).clear();
+        }
+        if (ContainsNoCase(line, "file")) {
+            (pureB ? a.sourcePureB : a.sourcePureA) = 1;
+            (pureB ? a.A_pureB : a.A_pureA) = 0.0;
+            (pureB ? a.B_pureB : a.B_pureA) = 0.0;
+        }
+    }
+
+    // One line of the main part; returns false at "srhrecombination".
+    bool MainKey() {
+        Absorption& a = mater.absorption;
+        if (BeginsWithNoCase(line, "material name :")) {
+            std::string name;
+            if (ScanNameAfterColon(line, 64, name)) mater.name = name;
+        } else if (BeginsWithNoCase(line, "d :")) {
+            if (thicknessFlag == 1) ScanFirstReal(line, mater.thickness);
+        } else if (BeginsWithNoCase(line, "Nd")) {
+            if (dopingFlag == 1) InputLineToProfile(line, mater.Nd);
+        } else if (BeginsWithNoCase(line, "Na")) {
+            if (dopingFlag == 1) InputLineToProfile(line, mater.Na);
+        } else if (BeginsWithNoCase(line, "v_th_n")) {
+            InputLineToProfile(line, mater.v_th_n);
+        } else if (BeginsWithNoCase(line, "v_th_p")) {
+            InputLineToProfile(line, mater.v_th_p);
+        } else if (BeginsWithNoCase(line, "v_th :")) {
+            InputLineToProfile(line, mater.v_th_n);
+            InputLineToProfile(line, mater.v_th_p);
+        } else if (BeginsWithNoCase(line, "eps")) {
+            InputLineToProfile(line, mater.eps);
+        } else if (BeginsWithNoCase(line, "chi")) {
+            InputLineToProfile(line, mater.chi);
+        } else if (BeginsWithExact(line, "Eg")) {
+            InputLineToProfile(line, mater.Eg);
+            if (mater.Eg.valueA != 0.0) a.profile.valueA = 1239.977 / mater.Eg.valueA;
+            if (mater.Eg.valueB != 0.0) a.profile.valueB = 1239.977 / mater.Eg.valueB;
+        } else if (BeginsWithExact(line, "Nc")) {
+            InputLineToProfile(line, mater.Nc);
+        } else if (BeginsWithExact(line, "Nv")) {
+            InputLineToProfile(line, mater.Nv);
+        } else if (BeginsWithNoCase(line, "mu_n")) {
+            InputLineToProfile(line, mater.mu_n);
+        } else if (BeginsWithNoCase(line, "mu_p")) {
+            InputLineToProfile(line, mater.mu_p);
+        } else if (BeginsWithNoCase(line, "Tunneling in layer")) {
+            ScanFirstInt(line, mater.tunnelingInLayer);
+        } else if (BeginsWithNoCase(line, "Relative electron mass")) {
+            InputLineToProfile(line, mater.m_e);
+        } else if (BeginsWithNoCase(line, "Relative hole mass")) {
+            InputLineToProfile(line, mater.m_h);
+        } else if (BeginsWithNoCase(line, "K_rad")) {
+            InputLineToProfile(line, mater.K_rad);
+        } else if (BeginsWithNoCase(line, "c_n_auger")) {
+            InputLineToProfile(line, mater.c_n_auger);
+        } else if (BeginsWithNoCase(line, "c_p_auger")) {
+            InputLineToProfile(line, mater.c_p_auger);
+        } else if (BeginsWithExact(line, "absorption grading")) {
+            InputLineToProfile(line, a.profile);
+            a.profile.gradedOn = 0;
+        } else if (BeginsWithNoCase(line, "absorptionmodel pure A material (y=0)")) {
+            AbsorptionModel(false);
+        } else if (BeginsWithNoCase(line, "absorption pure B material (y=1), model")) {
+            AbsorptionModel(true);
+        } else if (BeginsWithExact(line, "A :") && sectionPureA) {
+            ScanFirstReal(line, a.A_pureA);
+        } else if (BeginsWithExact(line, "pure B material (y=1), A :")) {
+            ScanRealAfterColon(line, a.A_pureB);
+        } else if (BeginsWithExact(line, "B :") && sectionPureA) {
+            ScanFirstReal(line, a.B_pureA);
+        } else if (BeginsWithExact(line, "pure B material (y=1), B :")) {
+            ScanRealAfterColon(line, a.B_pureB);
+        } else if (BeginsWithExact(line, "absorptionfile :")) {
+            ScanTextAfter(line, ':', a.filePureA);
+            ScanTextAfter(line, ':', a.filePureB);
+        } else if (BeginsWithExact(line, "absorptionfile pure A material (y=0) :")) {
+            ScanTextAfter(line, ':', a.filePureA);
+        } else if (BeginsWithExact(line, "absorption pure B material (y=1), file :")) {
+            ScanTextAfter(line, ':', a.filePureB);
+        } else if (BeginsWithNoCase(line, "srhrecombination")) {
+            return false;
+        }
+        return true;
+    }
+
+    void OpticalCaptureLine(int defect, int n, bool holes) {
+        auto& levels = layer.srh[defect];
+        auto capture = [&](int k) -> OpticalCaptureProperties& {
+            return holes ? levels[k].optCaptHoles : levels[k].optCaptElectrons;
+        };
+        const std::string carrier = holes ? "holes" : "electrons";
+        std::string file;
+        if (BeginsWithNoCase(line, "optical capture data (" + carrier + ")")) {
+            if (ContainsNoCase(line, "optical capture data (" + carrier + "): level 1, none")) return;
+            if (!ScanTextAfter(line, ':', file)) return;
+            capture(0).enabled = 1;
+            capture(0).filename = file.substr(0, MAX_PATH_LENGTH);
+        } else {
+            if (ContainsNoCase(line, ", none")) return;
+            int level = 0;
+            // The level named must be one of the defect's own levels.
+            if (!ScanFirstInt(line, level) || level < 1 || level > n || !ScanTextAfter(line, ',', file)) return;
+            capture(level - 1).enabled = 1;
+            capture(level - 1).filename = file.substr(0, MAX_PATH_LENGTH);
+        }
+        IPV_Mode = 1;
+        Generation_Mode = 0;
+    }
+
+    // Per-level lists: only as many values as the line holds, and no more than the levels.
+    void PerLevel(int defect, int n, const std::string& key, std::size_t after, bool integers,
+                  void (*store)(BulkRecombinationParameters&, double)) {
+        std::array<double, MAX_DEFECT_LEVELS> v{};
+        std::array<int, MAX_DEFECT_LEVELS> iv{};
+        int got = 0;
+        if (integers) got = ScanFirstInts(std::string_view(line).substr(after), iv.data(), n);
+        else got = ScanRealsAfter(line, after, v.data(), n);
+        (void)key;
+        for (int k = 0; k < got; ++k) store(layer.srh[defect][k], integers ? iv[k] : v[k]);
+    }
+
+    // The defect section; returns true when it ended on a "Metastable properties" line.
+    bool Defects() {
+        int defect = 0;
+        layer.srhteller = 0;
+        for (;;) {
+            if (!Next()) return false;
+            if (defect >= MAX_BULK_DEFECTS) {
+                // Blocks beyond the capacity of a layer are passed over.
+                if (ContainsNoCase(line, "Metastable properties")) return true;
+                continue;
+            }
+            layer.srhteller = defect + 1;
+            auto& levels = layer.srh[defect];
+            for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) {
+                BulkRecombinationParameters& r = levels[k];
+                r.levelnumber = k;
+                if (BeginsWithNoCase(line, "type")) {
+                    const int t = LastTableWordInLine(line, defectTypeStringsSaveAndLoad.data(), NDEFECTTYPE);
+                    if (t >= 0) r.type = t;
+                    int nl = 0;
+                    if (ScanFirstInt(line, nl)) r.numberOfLevels = std::clamp(nl, 1, MAX_DEFECT_LEVELS);
+                } else if (BeginsWithNoCase(line, "sigma_n_opt")) {
+                    ScanFirstReal(line, r.sigma_n_opt);
+                } else if (BeginsWithNoCase(line, "sigma_p_opt")) {
+                    ScanFirstReal(line, r.sigma_p_opt);
+                } else if (BeginsWithNoCase(line, "sigma_n_plus")) {
+                    ScanFirstReal(line, r.sigma_n_plus);
+                } else if (BeginsWithNoCase(line, "sigma_n_zero")) {
+                    ScanFirstReal(line, r.sigma_n_zero);
+                } else if (BeginsWithNoCase(line, "sigma_p_zero")) {
+                    ScanFirstReal(line, r.sigma_p_zero);
+                } else if (BeginsWithNoCase(line, "sigma_p_min")) {
+                    ScanFirstReal(line, r.sigma_p_min);
+                } else if (BeginsWithNoCase(line, "energy distribution")) {
+                    const int d = LastTableWordInLine(line, energyDistrTypeStringsSaveAndLoad.data(), NENERGYDISTRTYPE);
+                    if (d >= 0) r.energy.distribution = d;
+                } else if (BeginsWithExact(line, "Reference for defect energy")) {
+                    ScanFirstInt(line, r.energy.energyReference);
+                } else if (BeginsWithExact(line, "Ekar")) {
+                    ScanFirstReal(line, r.energy.Ekar);
+                } else if (BeginsWithExact(line, "Ecor")) {
+                    ScanFirstReal(line, r.energy.Ecor);
+                } else if (BeginsWithNoCase(line, "Correlation energy")) {
+                    r.energy.useCorrelationEnergy = 1;
+                    ScanFirstReal(line, r.energy.Ecor);
+                } else if (BeginsWithNoCase(line, "degeneracy factors equal one")) {
+                    r.energy.degeneracyFactorsOne = 1;
+                } else if (ContainsNoCase(line, "tailtype")) {
+                    if (ContainsNoCase(line, "valenceband")) r.energy.distribution = ENERGYDISTR_VBTAIL;
+                    if (ContainsNoCase(line, "conductionband")) r.energy.distribution = ENERGYDISTR_CBTAIL;
+                } else if (BeginsWithNoCase(line, "Nt(x)") || BeginsWithNoCase(line, "Nt(y)") ||
+                           BeginsWithNoCase(line, "Nt(uniform)")) {
+                    InputLineToProfile(line, r.Nt);
+                }
+            }
+            const int n = std::clamp(levels[0].numberOfLevels, 1, MAX_DEFECT_LEVELS);
+            if (BeginsWithNoCase(line, "leveltype")) {
+                std::string word;
+                ScanWordAfterColon(line, word);
+                int k0 = 0;
+                const char c0 = word.empty() ? '\0' : word[0];
+                const char c1 = word.size() > 1 ? word[1] : '\0';
+                if (c0 == '-') k0 = 2;
+                else if (c0 == '0') k0 = 3;
+                else if (c0 == '+') k0 = 4;
+                else if (c0 == '2') k0 = c1 == '-' ? 1 : 5;
+                else if (c0 == '3') k0 = 6;
+                // A derived type below 0 is no level type: such levels become neutral.
+                for (int k = 0; k < n; ++k) levels[k].aard = k0 == 0 ? 0 : std::clamp(k0 - k, 0, NDEFLEVTYPE - 1);
+            } else if (BeginsWithNoCase(line, "sigma_n")) {
+                PerLevel(defect, n, "", 0, false, [](BulkRecombinationParameters& r, double v) { r.sigma_n = v; });
+            } else if (BeginsWithNoCase(line, "sigma_p")) {
+                PerLevel(defect, n, "", 0, false, [](BulkRecombinationParameters& r, double v) { r.sigma_p = v; });
+            } else if (BeginsWithNoCase(line, "Et")) {
+                PerLevel(defect, n, "", 0, false, [](BulkRecombinationParameters& r, double v) { r.energy.Et = v; });
+            } else if (BeginsWithNoCase(line, "optical capture data (electrons)") ||
+                       BeginsWithNoCase(line, "optical capture data [electrons]")) {
+                OpticalCaptureLine(defect, n, false);
+            } else if (BeginsWithNoCase(line, "optical capture data (holes)") ||
+                       BeginsWithNoCase(line, "optical capture data [holes]")) {
+                OpticalCaptureLine(defect, n, true);
+            } else {
+                OpticalCaptureModelLine(defect, n);
+            }
+            const bool meta = ContainsNoCase(line, "Metastable properties");
+            if (meta || BeginsWithNoCase(line, "next")) ++defect;
+            if (meta) return true;
+        }
+    }
+
+    void OpticalCaptureModelLine(int defect, int n) {
+        for (bool holes : {false, true}) {
+            const std::string c = holes ? "holes" : "electrons";
+            auto set = [&](auto field) {
+                return [field, holes](BulkRecombinationParameters& r, double v) {
+                    field(holes ? r.optCaptHoles : r.optCaptElectrons, v);
+                };
+            };
+            (void)set;
+            auto apply = [&](const std::string& key, int which, bool integers) {
+                if (!BeginsWithExact(line, key)) return false;
+                std::array<double, MAX_DEFECT_LEVELS> v{};
+                std::array<int, MAX_DEFECT_LEVELS> iv{};
+                const int got = integers ? ScanFirstInts(std::string_view(line).substr(key.size()), iv.data(), n)
+                                         : ScanRealsAfter(line, key.size(), v.data(), n);
+                for (int k = 0; k < got; ++k) {
+                    OpticalCaptureProperties& o =
+                        holes ? layer.srh[defect][k].optCaptHoles : layer.srh[defect][k].optCaptElectrons;
+                    switch (which) {
+                    case 0: o.fromModel = iv[k]; break;
+                    case 1: o.n = v[k]; break;
+                    case 2: o.mRatio = v[k]; break;
+                    case 3: o.EeffRatio = v[k]; break;
+                    default: o.Emax = v[k]; break;
+                    }
+                }
+                return true;
+            };
+            const std::string p = "optical capture of " + c + ", ";
+            if (apply(p + "data from model", 0, true) || apply(p + "m*/m0", 2, false) ||
+                apply(p + "Eeff/E0", 3, false) || apply(p + "Emax (eV)", 4, false) || apply(p + "n", 1, false))
+                return;
+        }
+    }
+
+    // Metastable blocks; each ends at the end of the file or at the next header.
+    void Metastable() {
+        while (ContainsNoCase(line, "Metastable properties")) {
+            int t = -1;
+            ScanFirstInt(line, t);
+            if (t < 0 || t > 1) t = 0;
+            if (defFilePanelHooks.showMetastableTransition) defFilePanelHooks.showMetastableTransition(layer.layernumber, t);
+            MetaStableDefectParameters& m = layer.metadefect[t];
+            m.allowmeta = 1;
+            m.layernumber = layer.layernumber;
+            m.initialacceptorconfiguration = 0.5;
+            line.clear();
+            for (;;) {
+                if (!Next()) return;
+                if (ContainsNoCase(line, "Metastable properties")) break;
+                MetastableKey(m);
+            }
+        }
+    }
+
+    void MetastableKey(MetaStableDefectParameters& m) {
+        auto key = [&](const char* k) { return BeginsWithNoCase(line, k); };
+        if (key("Nt(x)") || key("Nt(y)")) InputLineToProfile(line, m.Ntotal);
+        else if (key("DonorDefect")) ScanFirstInt(line, m.DonorDefect);
+        else if (key("AcceptorDefect")) ScanFirstInt(line, m.AcceptorDefect);
+        else if (key("Donor charge state")) ScanFirstInt(line, m.DonorChargeState);
+        else if (key("Phonon frequency")) ScanFirstReal(line, m.PhononFrequency);
+        else if (key("initialacceptorconfiguration")) ScanFirstReal(line, m.initialacceptorconfiguration);
+        else if (key("Metastability type")) ScanFirstInt(line, m.MetastabilityType);
+        else if (key("Electron process")) ScanFirstInt(line, m.ElectronProcess);
+        else if (key("Hole process")) ScanFirstInt(line, m.HoleProcess);
+        else if (key("UserDefined Activation Energies")) {
+            std::array<int, 5> v{};
+            const int got = ScanFirstInts(line, v.data(), 5);
+            for (int k = 0; k < got; ++k) m.EactComputed[k] = static_cast<std::int8_t>(v[k]);
+        } else if (key("sigma_acc_n")) ScanFirstReal(line, m.sigma_acc_n);
+        else if (key("sigma_acc_p")) ScanFirstReal(line, m.sigma_acc_p);
+        else if (key("sigma_don_n")) ScanFirstReal(line, m.sigma_don_n);
+        else if (key("sigma_don_p")) ScanFirstReal(line, m.sigma_don_p);
+        else if (key("Eact_EE")) ScanFirstReal(line, m.Eact_EE);
+        else if (key("Eact_HC")) ScanFirstReal(line, m.Eact_HC);
+        else if (key("Eact_EC")) ScanFirstReal(line, m.Eact_EC);
+        else if (key("Eact_HE")) ScanFirstReal(line, m.Eact_HE);
+        else if (key("Eact_TR")) ScanFirstReal(line, m.Eact_TR);
+        else if (key("Reference for transition energy")) ScanFirstInt(line, m.TransitionEnergyReference);
+    }
+};
+
+}  // namespace
+
+int ReadMaterialFromFile(const std::string& path, int choice, LayerParameters& layer, int thicknessFlag,
+                         int dopingFlag, int defectsFlag) {
+    const int file = OpenFile(ToPlatformPath(path), FileAccess::Read);
+    if (file <= 0) {
+        VORNAErrorMessage("Material file could not be opened", path + "\n" + GetFmtIOErrorString(GetFmtIOError()));
+        return -1;
+    }
+    // A key the file does not hold leaves the value the layer has, in the layer's own units.
+    MaterialReader r{file, layer, layer.material, thicknessFlag, dopingFlag, defectsFlag, false, {}, 1};
+    r.mater.compositionMode = choice;
+    for (;;) {
+        if (!r.Next()) break;
+        if (r.MainKey()) continue;
+        if (defectsFlag != 1) break;
+        bool meta = r.Defects();
+        while (meta) {
+            r.Metastable();
+            meta = false;
+            if (r.status < 0) break;
+        }
+        if (r.status < 0) break;
+    }
+    CloseFile(file);
+    MaterialToLayer(layer, r.mater, choice, thicknessFlag, dopingFlag, defectsFlag);
+    return r.status;
+}

@@ -1,0 +1,276 @@
+// Material files: a layer saved with its thickness, doping and defects loads back identical; the
+// material at a composition y takes an absorption file made for it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "deffixtures.h"
+#include "physics/absorption.h"
+#include "problemfile/material.h"
+
+namespace {
+
+using namespace deftest;
+namespace fs = std::filesystem;
+
+// A layer in user units whose values are written exactly by the formats of the file.
+LayerParameters RichLayer() {
+    LayerParameters l;
+    InitialiseLayerParameters(l, 1, 0);
+    l.layernumber = 1;
+    MaterialParameters& m = l.material;
+    m.name = "CdTe absorber";
+    m.thickness = 2.5;
+    m.Eg = Graded(1, 0, 1.5, 1.75, 0, 1, 1, 1.5, 1.75);
+    m.chi = Uniform(4.25, QUANTITY_CHI);
+    m.eps = Uniform(9.5, QUANTITY_EPS);
+    m.Nc = Uniform(8e17, QUANTITY_NC);
+    m.Nv = Uniform(1.8e19, QUANTITY_NV);
+    m.mu_n = Uniform(320, QUANTITY_MU_N);
+    m.mu_p = Uniform(40, QUANTITY_MU_P);
+    m.Nd = Uniform(1e11, QUANTITY_ND);
+    m.Na = Graded(1, 1, 2e14, 2e14, 0, 1, 1, 2e14, 8e14);
+    m.tunnelingInLayer = 1;
+    m.absorption.A_pureA = 1.25e5;
+    m.absorption.B_pureA = 0.5;
+    m.absorption.A_pureB = 2.5e5;
+    m.absorption.B_pureB = 0.25;
+    l.srhteller = 2;
+    for (auto& r : l.srh[0]) {
+        r.type = DEFECTTYPE_DONOR;
+        r.numberOfLevels = 2;
+        r.energy.distribution = ENERGYDISTR_GAUSS;
+        r.energy.Ekar = 0.125;
+        r.energy.energyReference = 1;
+        r.energy.degeneracyFactorsOne = 1;
+        r.Nt = Graded(1, 1, 1e14, 1e14, 0, 1, 1, 1e14, 4e14);
+    }
+    l.srh[0][0].aard = DEFLEVTYPE_2PLUS_PLUS;
+    l.srh[0][1].aard = DEFLEVTYPE_PLUS_0;
+    l.srh[0][0].sigma_n = 1.5e-15;
+    l.srh[0][1].sigma_n = 2.5e-14;
+    l.srh[0][0].sigma_p = 3e-16;
+    l.srh[0][1].sigma_p = 4e-17;
+    l.srh[0][0].energy.Et = 0.5;
+    l.srh[0][1].energy.Et = 0.875;
+    l.srh[0][1].optCaptElectrons.enabled = 1;
+    l.srh[0][1].optCaptElectrons.filename = "deep.opt";
+    l.srh[0][1].optCaptElectrons.n = 3.5;
+    l.srh[0][0].optCaptElectrons.fromModel = 1;
+    {
+        BulkRecombinationParameters& r = l.srh[1][0];
+        r.type = DEFECTTYPE_ACCEPTOR;
+        r.aard = DEFLEVTYPE_0_MIN;
+        r.numberOfLevels = 1;
+        r.energy.useCorrelationEnergy = 1;
+        r.energy.Ecor = 0.05;
+        r.energy.Et = 0.25;
+        r.sigma_n = 1e-13;
+        r.sigma_p = 1e-14;
+        r.Nt = Uniform(5e13, QUANTITY_NT);
+    }
+    MetaStableDefectParameters& t = l.metadefect[1];
+    t.allowmeta = 1;
+    t.layernumber = 1;
+    t.Ntotal = Graded(0, 1, 3e15, 3e15, 3e15, 1, 1, 3e15, 3e15);
+    t.DonorDefect = 0;
+    t.AcceptorDefect = 1;
+    t.DonorChargeState = 4;
+    t.PhononFrequency = 2.5e12;
+    t.MetastabilityType = 1;
+    t.ElectronProcess = 2;
+    t.HoleProcess = 1;
+    t.EactComputed = {1, 1, 0, 0, 1};
+    t.sigma_acc_n = 2e-15;
+    t.Eact_EE = 0.125;
+    t.Eact_TR = 0.625;
+    t.TransitionEnergyReference = 2;
+    t.initialacceptorconfiguration = 0.25;
+    return l;
+}
+
+void ExpectSameProfile(const Profile& a, const Profile& b, const char* what) {
+    EXPECT_EQ(a.law, b.law) << what;
+    EXPECT_EQ(a.gradedOn, b.gradedOn) << what;
+    for (auto [x, y] : {std::pair{a.valueA, b.valueA}, {a.valueB, b.valueB}, {a.left, b.left}, {a.right, b.right}})
+        EXPECT_NEAR(x, y, 1e-9 * std::fabs(x)) << what;
+}
+
+class MaterialTest : public DefFileTest {
+protected:
+    void SetUp() override {
+        DefFileTest::SetUp();
+        fs::create_directories(dir_ / "materials");
+        IPV_Mode = 0;
+        Generation_Mode = 1;
+    }
+    std::string Save(const LayerParameters& layer, int choice, double y, int flags, const std::string& name) {
+        current_layer = layer;
+        const std::string path = Path("materials/" + name);
+        int f = OpenFile(path, FileAccess::Write);
+        EXPECT_GT(f, 0);
+        SaveMaterialInFile(f, 0, choice, y, flags, flags, flags, name);
+        CloseFile(f);
+        return path;
+    }
+};
+
+TEST_F(MaterialTest, LayerSavedWithEverythingLoadsBackIdentical) {
+    const LayerParameters original = RichLayer();
+    const std::string path = Save(original, MATERIAL_BOTH, 0.0, 1, "cdte.material");
+
+    LayerParameters target;
+    InitialiseLayerParameters(target, 1, 0);
+    target.layernumber = 1;
+    EXPECT_EQ(ReadMaterialFromFile(path, MATERIAL_BOTH, target, 1, 1, 1), 1);
+
+    const MaterialParameters& a = original.material;
+    const MaterialParameters& b = target.material;
+    EXPECT_EQ(target.name, "CdTe absorber");
+    EXPECT_DOUBLE_EQ(b.thickness, a.thickness);
+    ExpectSameProfile(a.Eg, b.Eg, "Eg");
+    ExpectSameProfile(a.chi, b.chi, "chi");
+    ExpectSameProfile(a.Nc, b.Nc, "Nc");
+    ExpectSameProfile(a.mu_n, b.mu_n, "mu_n");
+    ExpectSameProfile(a.Nd, b.Nd, "Nd");
+    ExpectSameProfile(a.Na, b.Na, "Na");
+    EXPECT_EQ(b.tunnelingInLayer, 1);
+    EXPECT_DOUBLE_EQ(b.absorption.A_pureA, 1.25e5);
+    EXPECT_DOUBLE_EQ(b.absorption.B_pureB, 0.25);
+    ASSERT_EQ(target.srhteller, 2);
+    for (int d = 0; d < 2; ++d) {
+        const int n = original.srh[d][0].numberOfLevels;
+        EXPECT_EQ(target.srh[d][0].type, original.srh[d][0].type);
+        EXPECT_EQ(target.srh[d][0].numberOfLevels, n);
+        ExpectSameProfile(original.srh[d][0].Nt, target.srh[d][0].Nt, "Nt");
+        for (int k = 0; k < n; ++k) {
+            const auto& o = original.srh[d][k];
+            const auto& t = target.srh[d][k];
+            EXPECT_EQ(t.aard, o.aard);
+            EXPECT_DOUBLE_EQ(t.sigma_n, o.sigma_n);
+            EXPECT_DOUBLE_EQ(t.sigma_p, o.sigma_p);
+            EXPECT_DOUBLE_EQ(t.energy.Et, o.energy.Et);
+            EXPECT_EQ(t.optCaptElectrons.enabled, o.optCaptElectrons.enabled);
+            EXPECT_EQ(t.optCaptElectrons.fromModel, o.optCaptElectrons.fromModel);
+            EXPECT_DOUBLE_EQ(t.optCaptElectrons.n, o.optCaptElectrons.n);
+        }
+    }
+    EXPECT_EQ(target.srh[0][1].optCaptElectrons.filename, "deep.opt");
+    EXPECT_EQ(target.srh[0][0].energy.degeneracyFactorsOne, 1);
+    EXPECT_EQ(target.srh[1][0].energy.useCorrelationEnergy, 1);
+    EXPECT_DOUBLE_EQ(target.srh[1][0].energy.Ecor, 0.05);
+    EXPECT_EQ(IPV_Mode, 1);           // an optical-capture file switches capture on
+    EXPECT_EQ(Generation_Mode, 0);    // and generation from a file off
+    const MetaStableDefectParameters& t = target.metadefect[1];
+    EXPECT_EQ(t.allowmeta, 1);
+    EXPECT_EQ(target.metadefect[0].allowmeta, 0);
+    EXPECT_EQ(t.DonorChargeState, 4);
+    EXPECT_EQ(t.AcceptorDefect, 1);
+    EXPECT_DOUBLE_EQ(t.PhononFrequency, 2.5e12);
+    EXPECT_EQ(t.EactComputed, original.metadefect[1].EactComputed);
+    EXPECT_DOUBLE_EQ(t.Eact_TR, 0.625);
+    EXPECT_EQ(t.TransitionEnergyReference, 2);
+    EXPECT_DOUBLE_EQ(t.initialacceptorconfiguration, 0.25);
+}
+
+TEST_F(MaterialTest, OptionsLimitWhatIsWrittenAndRead) {
+    const std::string path = Save(RichLayer(), MATERIAL_BOTH, 0.0, 0, "plain.material");
+    const std::string text = Slurp(path);
+    EXPECT_EQ(text.find("\nd :"), std::string::npos);
+    EXPECT_EQ(text.find("Nd("), std::string::npos);
+    EXPECT_EQ(text.find("srhrecombination"), std::string::npos);
+    EXPECT_NE(text.find("material name : CdTe absorber\n"), std::string::npos);
+
+    // A full file read with the options off leaves thickness, doping and defects alone.
+    const std::string full = Save(RichLayer(), MATERIAL_BOTH, 0.0, 1, "full.material");
+    LayerParameters target;
+    InitialiseLayerParameters(target, 0, 0);
+    target.material.thickness = 7.0;
+    target.srhteller = 0;
+    ReadMaterialFromFile(full, MATERIAL_BOTH, target, 0, 0, 0);
+    EXPECT_DOUBLE_EQ(target.material.thickness, 7.0);
+    EXPECT_EQ(target.srhteller, 0);
+    ExpectSameProfile(target.material.Eg, RichLayer().material.Eg, "Eg");
+}
+
+TEST_F(MaterialTest, UnreadableFileIsReportedAndLeavesTheLayer) {
+    LayerParameters target = RichLayer();
+    EXPECT_EQ(ReadMaterialFromFile(Path("materials/none.material"), MATERIAL_BOTH, target, 1, 1, 1), -1);
+    EXPECT_EQ(popups_.size(), 1u);
+    EXPECT_EQ(target.name, RichLayer().name);
+    EXPECT_DOUBLE_EQ(target.material.thickness, 2.5);
+}
+
+TEST_F(MaterialTest, PureChoicesMoveOneEndOnly) {
+    LayerParameters layer = RichLayer();
+    MaterialParameters m;
+    InitialiseMaterialParameters(m);
+    LayerToMaterial(layer, m, MATERIAL_PURE_A, 0.0, 0, 0, 0, "x");
+    EXPECT_EQ(m.Eg.law, 0);
+    EXPECT_DOUBLE_EQ(m.Eg.valueB, 1.5);
+    EXPECT_DOUBLE_EQ(m.Eg.right, 1.5);
+    // Loading pure A into a uniform profile makes it linear towards the layer's own pure B.
+    LayerParameters target = RichLayer();
+    target.material.chi = Uniform(4.0, QUANTITY_CHI);
+    m.chi.valueA = 4.5;
+    MaterialToLayer(target, m, MATERIAL_PURE_A, 0, 0, 0);
+    EXPECT_EQ(target.material.chi.law, 1);
+    EXPECT_DOUBLE_EQ(target.material.chi.valueA, 4.5);
+    EXPECT_DOUBLE_EQ(target.material.chi.valueB, 4.0);
+}
+
+TEST_F(MaterialTest, MaterialAtCompositionTakesAnAbsorptionFileMadeForIt) {
+    LayerParameters layer = RichLayer();
+    // Absorption by interpolation between the two pure spectra, both from the model.
+    layer.material.absorption.profile = Graded(7, 0, 826.65, 708.56, 0, 1, 1, 826.65, 708.56);
+    const double y = 0.5;
+    const std::string path = Save(layer, MATERIAL_AT_Y, y, 1, "mix.material");
+    const std::string text = Slurp(path);
+    EXPECT_NE(text.find("absorptionfile pure A material (y=0) : mix.material.abs"), std::string::npos);
+    EXPECT_NE(text.find("absorption pure B material (y=1), file : mix.material.abs"), std::string::npos);
+    EXPECT_TRUE(popups_.empty());   // the file is where the warning looks for it
+
+    // Every profile of the material is uniform at its value at y.
+    LayerParameters loaded;
+    InitialiseLayerParameters(loaded, 0, 0);
+    ReadMaterialFromFile(path, MATERIAL_BOTH, loaded, 1, 1, 1);
+    EXPECT_EQ(loaded.material.Eg.law, 0);
+    EXPECT_NEAR(loaded.material.Eg.valueA, 1.625, 1e-9);
+    EXPECT_NEAR(loaded.material.Eg.valueB, 1.625, 1e-9);
+
+    // The file holds the geometric mean of the pure absorptions, wavelength by wavelength (with
+    // a uniform band gap the interpolation has no shift); the pure spectra are looked up in their
+    // own tables between their points, hence the tolerance.
+    std::ifstream in(Path("absorption/mix.material.abs"));
+    std::string line;
+    std::vector<double> lambda, stored;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        double l, a;
+        if (line.empty() || line[0] == '>' || !(s >> l >> a)) continue;
+        lambda.push_back(l);
+        stored.push_back(a);
+    }
+    ASSERT_GE(lambda.size(), 100u);
+    for (std::size_t i = 1; i < lambda.size(); ++i) EXPECT_GT(lambda[i], lambda[i - 1]);
+    const Absorption& abs = layer.material.absorption;
+    std::vector<double> aA(lambda.size()), aB(lambda.size());
+    std::vector<double> w = lambda;
+    DetermineLayerAlpha(abs, w.data(), aA.data(), static_cast<int>(w.size()), 0, 0);
+    w = lambda;
+    DetermineLayerAlpha(abs, w.data(), aB.data(), static_cast<int>(w.size()), 1, 0);
+    int compared = 0;
+    for (std::size_t i = 0; i < lambda.size(); ++i) {
+        if (aA[i] <= 0 || aB[i] <= 0) continue;
+        EXPECT_NEAR(stored[i], 0.01 * std::sqrt(aA[i] * aB[i]), 1e-2 * stored[i]) << lambda[i];
+        ++compared;
+    }
+    EXPECT_GT(compared, 10);
+}
+
+}  // namespace
