@@ -318,3 +318,30 @@ TEST_F(SingleShotTest, CdTeUnderLightStoresEachStageAndTheCurrentStaysBelowTheGe
 }
 
 }  // namespace
+
+namespace {
+
+int fakeSolves = 0;
+
+TEST_F(SingleShotTest, AShortCircuitWhoseSolveSignalsFailureEndsThePass)
+{
+    // The solve reports failure without marking the state: the pass must still end, no sweep may start
+    // from the stale state.
+    calculationServices.onder_belichting = [](CalculationVariables&) {
+        ++fakeSolves;
+        CONVERGENTIEFALING = 1;
+    };
+    fakeSolves = 0;
+    SetCtrlVal(numericalpanelhandle, PANEL_NUMERICAL_RECALCULATEMESH, 0);   // the light ramp
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_ON, 1);
+    Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
+    EXPECT_EQ(1, fakeSolves);   // the ramp ends at its first failing step
+    EXPECT_EQ(1, ShortCircuitConvergenceFailure);
+    EXPECT_EQ(0.0, JShortCircuit);
+    EXPECT_EQ(nullptr, pointer_naar_eerste);
+    EXPECT_EQ(0, Dimmed(actiepanelhandle, PANEL_ACTIE_SINGLESHOT));
+    EXPECT_EQ(1, Dimmed(actiepanelhandle, PANEL_ACTIE_STOP));
+}
+
+}  // namespace
