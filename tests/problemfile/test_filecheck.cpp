@@ -296,8 +296,9 @@ TEST_F(FileCheckTest, BrowseReplacesTheFileAndCancelKeepsTheLineOpen) {
     EXPECT_EQ(CanAllFilesBeFound(CHECKFILES_INTERACTIVE), 1);
     EXPECT_EQ(zonnecel.layer[0].material.Eg.gradingFile, Path("elsewhere/eg new.grd"));
     EXPECT_EQ(zonnecel.layer[0].material.Eg.law, 12);
+    // The outcome text is bounded to 120 characters.
     EXPECT_EQ(BoxText(FileNotFoundControls[FILELINE_TEXTBOX][0]),
-              "Unfound file replaced with:  " + Path("elsewhere/eg new.grd"));
+              ("Unfound file replaced with:  " + Path("elsewhere/eg new.grd")).substr(0, 120));
 }
 
 TEST_F(FileCheckTest, GenerationFallbackOfTheWorkPointAlsoReplacesAMissingSpectrum) {
