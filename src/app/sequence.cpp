@@ -367,21 +367,19 @@ int CalculateStartingPoint(double* first, double* last, CalculationVariables* st
         else if (dA < d0 && dA < dW) choice = 0;
         else choice = 2;
     } else {
+        // A falling range is turned round; from here on the start lies below the stop.
         if (*first > *last) std::swap(*first, *last);
         const double s = *first, e = *last;
         if (s < 0 && 0 < e) choice = 6;
         else if (s < W && W < e) choice = 7;
         else {
-            // The exchange is undone: the choice by distance works on the values entered.
-            *first = S;
-            *last = E;
             points = wp.steps;
-            const double d = std::fabs(S);
-            if (std::fabs(E) < d) choice = 3;
-            else if (std::fabs(S - W) < d) choice = 4;
-            else if (std::fabs(E - W) < d) choice = 5;
-            else if (std::fabs(S - A) < d) choice = 0;
-            else if (std::fabs(E - A) < d) choice = 1;
+            const double d = std::fabs(s);
+            if (std::fabs(e) < d) choice = 3;
+            else if (std::fabs(s - W) < d) choice = 4;
+            else if (std::fabs(e - W) < d) choice = 5;
+            else if (std::fabs(s - A) < d) choice = 0;
+            else if (std::fabs(e - A) < d) choice = 1;
             else choice = 2;
         }
     }
