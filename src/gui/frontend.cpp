@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -395,22 +396,29 @@ PopupAnswer AskUser(const PopupRequest& r) {
         break;
     case PopupKind::FileSelect:
     case PopupKind::MultiFileSelect: {
-        QString filter = r.defaultFileSpec.empty() ? QStringLiteral("All files (*)")
-                                                   : Q(r.defaultFileSpec) + QStringLiteral(";;All files (*)");
-        if (r.restrictExtension && !r.defaultFileSpec.empty()) filter = Q(r.defaultFileSpec);
+        // The default specification is a pattern ("*.iv") or a file name that the dialog proposes.
+        QString spec = Q(r.defaultFileSpec), start = Q(r.defaultDirectory), pattern = spec;
+        if (!spec.isEmpty() && !spec.contains('*')) {
+            start = QDir(start).filePath(spec);
+            QString suffix = QFileInfo(spec).suffix();
+            pattern = suffix.isEmpty() ? QStringLiteral("*") : QStringLiteral("*.") + suffix;
+        }
+        QString filter = pattern.isEmpty() ? QStringLiteral("All files (*)")
+                         : r.restrictExtension ? pattern
+                                               : pattern + QStringLiteral(";;All files (*)");
         QFileDialog::Options options;
         if (!r.allowMakeDirectory) options |= QFileDialog::ReadOnly;
         if (r.kind == PopupKind::MultiFileSelect) {
-            QStringList files = QFileDialog::getOpenFileNames(parent, Q(r.title), Q(r.defaultDirectory), filter,
+            QStringList files = QFileDialog::getOpenFileNames(parent, Q(r.title), start, filter,
                                                               nullptr, options);
             for (const QString& f : files) a.paths.push_back(f.toStdString());
             a.result = static_cast<int>(a.paths.size());
             break;
         }
         QString file = r.selectionType == 1
-                           ? QFileDialog::getSaveFileName(parent, Q(r.title), Q(r.defaultDirectory), filter, nullptr,
+                           ? QFileDialog::getSaveFileName(parent, Q(r.title), start, filter, nullptr,
                                                           options)
-                           : QFileDialog::getOpenFileName(parent, Q(r.title), Q(r.defaultDirectory), filter, nullptr,
+                           : QFileDialog::getOpenFileName(parent, Q(r.title), start, filter, nullptr,
                                                           options);
         if (!file.isEmpty()) {
             a.paths.push_back(file.toStdString());
@@ -475,6 +483,8 @@ int StartFrontEnd(int& argc, char** argv) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return -1;
     s.started = true;
     s.closing = false;
+    // The model decides when the run ends (QuitUserInterface), not the closing of a window.
+    QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
         S().closing = true;
         for (QEventLoop* loop : S().loops) loop->quit();
