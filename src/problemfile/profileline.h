@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "model/batchrecords.h"
 #include "model/records.h"
 
 // Marker of a number slot that the line did not fill.
@@ -27,11 +28,6 @@ void ProfileToOutputLine(int file, const Profile& profile, const std::string& na
 // values.
 void InputLineToProfile(const std::string& line, Profile& profile);
 
-// The pair a short cell definition keeps of a graded quantity.
-struct ShortProfile {
-    int law = 0;
-    int gradedOn = 0;
-};
 // Parses the line as InputLineToProfile does and keeps only the law and the kind of grading.
 void InputLineToShortProfile(const std::string& line, ShortProfile& shortProfile);
 
