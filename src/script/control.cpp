@@ -50,6 +50,7 @@ void ProcessCalculateCommand(const std::string& argument, const std::string& val
     if (zonnecel.numberOfLayers < 1) {
         VORNAErrorMessage("Error message from script calculate command",
                           "there is no cell defined yet: nothing to calculate");
+        scriptCalculationFailed = 1;
         return;
     }
     CheckContactsWithActualLayerParameters(-1, zonnecel.leftContact, zonnecel.layer[0], 16);

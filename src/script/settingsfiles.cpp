@@ -117,7 +117,8 @@ int PanelOf(const KeyRow& r) { return r.initial ? secondwppanelhandle : actiepan
 double ReadNumber(int panel, int control)
 {
     double d = 0.0;
-    if (GetCtrlVal(panel, control, &d) >= 0) return d;
+    // A negative zero (as -log10(1) gives) is written as 0.
+    if (GetCtrlVal(panel, control, &d) >= 0) return d + 0.0;
     int i = 0;
     if (GetCtrlVal(panel, control, &i) >= 0) return i;
     return 0.0;

@@ -1,0 +1,292 @@
+// The set, get, action, clear, load, save and run commands on the panels and globals they change.
+#include <cmath>
+#include <filesystem>
+
+#include "measure/nwsettings.h"
+#include "model/parameters.h"
+#include "physics/generation.h"
+#include "script/script_internal.h"
+#include "script_fixture.h"
+
+using scripttest::ScriptTest;
+
+extern double Tfront;
+
+namespace {
+
+double Number(int panel, int control)
+{
+    double d = 0.0;
+    if (GetCtrlVal(panel, control, &d) < 0) {
+        int i = 0;
+        GetCtrlVal(panel, control, &i);
+        d = i;
+    }
+    return d;
+}
+
+}  // namespace
+
+TEST_F(ScriptTest, SetModesAndQuitRequest)
+{
+    run("set errorhandling.outputlist.fillzeros\n");
+    EXPECT_EQ(ActionListMode, 1);
+    run("set outputlist.fillzeros\n");
+    EXPECT_TRUE(reported("First part not recognisedoutputlist")) << allReports();
+    run("set quitscript.quitvorna\n");
+    EXPECT_EQ(QuitScriptMode, 1);
+    run("set quitscript.stay\n");
+    EXPECT_EQ(QuitScriptMode, 0);
+}
+
+TEST_F(ScriptTest, SetExternalInternalIlluminationAndQE)
+{
+    const int a = actiepanelhandle;
+    run("set external.Rs 0\n");
+    EXPECT_TRUE(reported("Value not recognised as a positive number"));
+    reports.clear();
+    run("set external.rsh 1000\nset external.Rp 5\n");
+    EXPECT_TRUE(reports.empty()) << allReports();
+    EXPECT_DOUBLE_EQ(Number(a, actionctrl::RSH), 1000.0);
+    EXPECT_DOUBLE_EQ(Number(a, actionctrl::SHUNT_SWITCH), 1.0);
+    EXPECT_NEAR(Number(a, actionctrl::GSH), 0.001, 1e-15);
+    run("get ext.Rsh xvalue\nget ext.Gsh yvalue\nget ext.Rs zvalue\n");
+    EXPECT_DOUBLE_EQ(theScript.value[0], 1000.0);
+    EXPECT_NEAR(theScript.value[1], 0.001, 1e-15);
+    EXPECT_DOUBLE_EQ(theScript.value[2], 0.0);
+    SetCtrlVal(a, actionctrl::SHUNT_SWITCH, 0);
+    run("get ext.Rsh xvalue\nget ext.Rseries yvalue\n");
+    EXPECT_DOUBLE_EQ(theScript.value[0], 1e12);
+    EXPECT_TRUE(reported("Error in interpreting a script get external command"));
+
+    run("set internal.reflection 0.3\n");
+    EXPECT_DOUBLE_EQ(Rfront, 0.3);
+    EXPECT_DOUBLE_EQ(Tfront, 0.7);
+    run("get int.R xvalue\nget int.trans yvalue\n");
+    EXPECT_DOUBLE_EQ(theScript.value[0], 0.3);
+    EXPECT_NEAR(theScript.value[1], 0.7, 1e-12);
+    reports.clear();
+    run("set internal.reflection 1.5\nget int.r xvalue\n");
+    EXPECT_TRUE(reported("Value not recognised as a positive number <= 1.0"));
+    EXPECT_TRUE(reported("Error in interpreting a script get internal command"));
+    EXPECT_DOUBLE_EQ(Rfront, 0.3);
+
+    run("set illumination.fromleft\nset illumination.fromright 123\n");
+    EXPECT_EQ(wp.illuminatedFrom, 1);
+    reports.clear();
+    run("set illumination.above\n");
+    EXPECT_TRUE(reported("illumination variable not recognised"));
+
+    run("set qe.photonpower 2.5\n");
+    EXPECT_EQ(generatieparameters.qeMode, 0);
+    EXPECT_DOUBLE_EQ(generatieparameters.qePower, 2.5);
+    reports.clear();
+    run("set qe.photonflux -1\n");
+    EXPECT_TRUE(reported("Script command:  set qe.photonflux -1\nValue not recognised as a positive number"));
+}
+
+TEST_F(ScriptTest, SetNumericalSettings)
+{
+    zonnecel.layer[1].material.eps.left = 9.0;
+    zonnecel.layer[1].material.eps.right = 11.0;
+    run("set numerical.CV-analysis.layer 9\nset numerical.CV-analysis.side -1\n");
+    EXPECT_EQ(NW.sheet, 1);
+    EXPECT_EQ(NW.sheetSide, -1);
+    EXPECT_DOUBLE_EQ(NW.epsilon, 9.0);
+    EXPECT_EQ(DefaultParameters.mottSchottkySettingsUnchanged, 0);
+    run("set numerical.CV-analysis.layer 0.5\nset numerical.CV-analysis.points 5\n");
+    EXPECT_EQ(NW.sheet, 0);
+    EXPECT_EQ(NW.msPoints, 5);
+    reports.clear();
+    run("set numerical.CV-analysis.points -1\n");
+    EXPECT_TRUE(reported("Value not recognised as a positive number"));
+    EXPECT_EQ(NW.msPoints, 5);
+
+    run("set numerical.recalculate_mesh 0\n");
+    EXPECT_EQ(parameterset1.conv.recalculateMesh, 0);
+    reports.clear();
+    run("set numerical.recalculate_mesh.points 0\n");
+    EXPECT_FALSE(reports.empty());
+    run("set numerical.recalculate_mesh.max_ratio 2\n");
+    EXPECT_EQ(parameterset1.conv.recalculateMesh, 1);
+    EXPECT_DOUBLE_EQ(parameterset1.conv.maxNeighbourRatio, 2.0);
+    EXPECT_EQ(DefaultParameters.convergenceSettingsUnchanged, 0);
+}
+
+TEST_F(ScriptTest, SetScriptVariables)
+{
+    run("set scriptvariable.xvector[-1] 5\n");
+    EXPECT_EQ(theScript.dimension[0], 4);
+    run("set scriptvariable.xvector[7] 1\n");
+    EXPECT_TRUE(reported("Index of target xvector out of range\nIndex = 7; min = 0; max = 3")) << allReports();
+    run("set scriptvariable.xvector[last] 2\nset scriptvariable.xvector 9\n");
+    EXPECT_EQ(theScript.svector[0], (std::vector<double>{9, 0, 0, 0, 2}));
+    run("set scriptvariable.nx 10\n");
+    EXPECT_EQ(theScript.dimension[0], 10);
+    EXPECT_EQ(theScript.svector[0].size(), 10u);
+    reports.clear();
+    run("set scriptvariable.Nx 10\n");
+    EXPECT_TRUE(reported("Second part of argument not recognised: Nx"));
+    reports.clear();
+    run("set scriptvariable.qvalue 1\n");
+    EXPECT_TRUE(reported("Error in interpreting target of Set scriptvariable command"));
+    run("set scriptvariable.status 2\nset scriptvariable.yname Voc (V)\nset scriptvariable.xindex 2.9\n");
+    EXPECT_EQ(theScript.status, 2);
+    EXPECT_EQ(theScript.name[1], "Voc (V)");
+    EXPECT_EQ(theScript.index[0], 2);
+    run("set scriptvariable.filename.vorna out.iv\n");
+    EXPECT_EQ(theScript.filename, MakePathname(path("results"), "out.iv"));
+    run("set scriptvariable.filename other.iv\n");
+    EXPECT_EQ(theScript.filename, "other.iv");
+}
+
+TEST_F(ScriptTest, GetPanelQuantities)
+{
+    const int a = actiepanelhandle;
+    SetCtrlVal(a, actionctrl::TEMPERATURE, 300.0);
+    SetCtrlVal(a, actionctrl::VOLTAGE, 0.3);
+    run("get action.workingpoint.temp xvalue\nget action.workingpoint.Temperature yvalue\n"
+        "get action.workingpoint.kT zvalue\nget action.workingpoint.V uvalue\n");
+    EXPECT_DOUBLE_EQ(theScript.value[0], 300.0);
+    EXPECT_DOUBLE_EQ(theScript.value[1], 300.0);
+    EXPECT_NEAR(theScript.value[2], 0.0259, 1e-15);
+    EXPECT_DOUBLE_EQ(theScript.value[3], 0.3);
+    theScript.value[0] = 7;
+    reports.clear();
+    run("get action.workingpoint.t xvalue\nget action.Pin.total yvalue\nget action.initialworkingpoint.freq zvalue\n");
+    EXPECT_DOUBLE_EQ(theScript.value[0], 0.0);
+    EXPECT_TRUE(reports.empty()) << allReports();
+    run("get action.spectrumcutoff.middle xvalue\n");
+    EXPECT_TRUE(reported("Error in interpreting a script get action command"));
+    run("get numberoflayers nx\n");
+    EXPECT_EQ(theScript.dimension[0], 2);
+    reports.clear();
+    run("get layer3.rightx xvalue\n");
+    EXPECT_TRUE(reported("In this problem there are 2 layers; layer 3 is not defined")) << allReports();
+    reports.clear();
+    run("get layer.leftx xvalue\n");
+    EXPECT_TRUE(reported("layer 0 is not defined"));
+    reports.clear();
+    run("get characteristics.voc xvalue\n");
+    EXPECT_TRUE(reported("No IV-calculation is made yet"));
+}
+
+TEST_F(ScriptTest, GetCharacteristicsOfTheNewestResult)
+{
+    DataListElement* e = AppendDataListElement();
+    e->actions.sweep[SWEEP_IV].on = 1;
+    e->solarcell.Voc = 0.8;
+    e->solarcell.Voc_determined = 1;
+    e->solarcell.FF = 70;
+    e->solarcell.FF_determined = 0;
+    theScript.value[1] = 5;
+    run("get characteristics.voc xvalue\nget characteristics.ff yvalue\nget characteristics.pmax zvalue\n"
+        "set scriptvariable.nu 0\nget characteristics.voc uvector[-1]\nget characteristics.voc uvector[-1]\n");
+    EXPECT_DOUBLE_EQ(theScript.value[0], 0.8);
+    EXPECT_DOUBLE_EQ(theScript.value[1], 0.0);
+    EXPECT_TRUE(reported("FF could not be determined from the last IV calculation; FF = 0 returned"));
+    EXPECT_TRUE(reported("The second part of the argument was not recognised"));
+    EXPECT_EQ(theScript.svector[3], (std::vector<double>{0.8, 0.8}));
+    e->actions.sweep[SWEEP_IV].on = 0;
+    reports.clear();
+    run("get characteristics.voc xvalue\n");
+    EXPECT_TRUE(reported("The last calculation was not an IV or CV-calculation"));
+}
+
+TEST_F(ScriptTest, ActionCommandSetsThePanels)
+{
+    const int a = actiepanelhandle;
+    run("action workingpoint.kT 0.0259\n");
+    EXPECT_NEAR(Number(a, actionctrl::TEMPERATURE), 300.0, 1e-9);
+    run("action workingpoint.temperature -5\n");
+    EXPECT_TRUE(reported("Value not recognised as a positive number"));
+    EXPECT_NEAR(Number(a, actionctrl::TEMPERATURE), 300.0, 1e-9);
+    run("action workingpoint.voltage -0.5\n");
+    EXPECT_DOUBLE_EQ(Number(a, actionctrl::VOLTAGE), -0.5);
+    run("action iv.doiv 0\n");
+    EXPECT_DOUBLE_EQ(Number(a, actionctrl::IV_SWITCH), 0.0);
+    run("action iv.doiv\n");
+    EXPECT_DOUBLE_EQ(Number(a, actionctrl::IV_SWITCH), 1.0);
+    run("action iv.startV -0.1\naction iv.stopV 0.9\naction iv.points 11\n");
+    EXPECT_DOUBLE_EQ(Number(a, actionctrl::IV_START), -0.1);
+    EXPECT_DOUBLE_EQ(Number(a, actionctrl::IV_STOP), 0.9);
+    EXPECT_DOUBLE_EQ(Number(a, actionctrl::IV_POINTS), 11.0);
+    run("action darkroom\n");
+    EXPECT_DOUBLE_EQ(Number(a, actionctrl::DARK), 1.0);
+    run("action light\n");
+    EXPECT_DOUBLE_EQ(Number(a, actionctrl::DARK), 0.0);
+    reports.clear();
+    run("action initialwp.frequency 1000\n");
+    EXPECT_TRUE(reported("Script command: action initialwp.frequency 1000\nCommand not recognised"));
+    run("action initialwp.temperature 250\n");
+    EXPECT_DOUBLE_EQ(Number(secondwppanelhandle, secondctrl::TEMPERATURE), 250.0);
+    reports.clear();
+    run("action spectrumfile nosuch.spe\n");
+    EXPECT_TRUE(reported("Spectrumfile not found: " + MakePathname(path("spectrum"), "nosuch.spe")));
+    EXPECT_EQ(wp.spectrumFile, MakePathname(path("spectrum"), "AM1_5G 1 sun.spe"));
+    // A generation file while generation from file is off changes nothing.
+    SetCtrlVal(a, actionctrl::GENFROMFILE, 0);
+    SetCtrlVal(a, actionctrl::GENERATIONFILE, "before.gen");
+    run("action generationfile g.gen\n");
+    std::string shown;
+    GetCtrlVal(a, actionctrl::GENERATIONFILE, &shown);
+    EXPECT_EQ(shown, "before.gen");
+}
+
+TEST_F(ScriptTest, ClearCommand)
+{
+    theScript.svector[0] = {1, 2, 3, 4};
+    theScript.dimension[0] = 4;
+    theScript.value[0] = 5;
+    run("clear scriptvariables.allbutlast2\nclear scriptvariables.xvector\n");
+    EXPECT_EQ(theScript.svector[0], (std::vector<double>{3, 4}));
+    EXPECT_EQ(theScript.dimension[0], 2);
+    EXPECT_DOUBLE_EQ(theScript.value[0], 5.0);
+    EXPECT_TRUE(reports.empty()) << allReports();
+    run("clear allbutfirst3\n");
+    EXPECT_EQ(theScript.dimension[0], 3);
+    EXPECT_DOUBLE_EQ(theScript.value[0], 0.0);
+    SetCtrlVal(actiepanelhandle, actionctrl::TEMPERATURE, 350.0);
+    run("clear action\n");
+    EXPECT_DOUBLE_EQ(Number(actiepanelhandle, actionctrl::TEMPERATURE), 300.0);
+    EXPECT_DOUBLE_EQ(Number(actiepanelhandle, actionctrl::IV_SWITCH), 0.0);
+    run("clear things\n");
+    EXPECT_TRUE(reported("Argument of clear not recognised\nargument = things"));
+}
+
+TEST_F(ScriptTest, SystemCommandAndUserFunction)
+{
+    run("runsystem touch made1.txt\nrun system touch made2.txt\nrunsystem echo --help > x\n");
+    EXPECT_TRUE(std::filesystem::exists(path("made1.txt")));
+    EXPECT_TRUE(std::filesystem::exists(path("made2.txt")));
+    // A script line cannot hold so long a command, but the handler is bounded all the same.
+    ProcessRunSystemCommand("touch", "made3.txt" + std::string(300, ' ') + "x");
+    EXPECT_TRUE(reported("longer than 263 characters"));
+    EXPECT_FALSE(std::filesystem::exists(path("made3.txt")));
+    // No user-function library in the program folder: reported, status -1.
+    reports.clear();
+    run("rundll\n");
+    EXPECT_EQ(theScript.status, -1);
+    EXPECT_TRUE(reported("VORNAUserFunction"));
+}
+
+TEST_F(ScriptTest, LoadAndSaveCommandWords)
+{
+    run("load material x\nsave plot x\nsave setting.material m.x\n");
+    EXPECT_TRUE(reported("Script command: load material x\nCommand not recognised"));
+    EXPECT_TRUE(reported("Script command: save plot x\nCommand not recognised"));
+    EXPECT_FALSE(std::filesystem::exists(path("def/m.x")));
+    SetCtrlVal(actiepanelhandle, actionctrl::TEMPERATURE, 310.0);
+    run("load singleshotbatch anything\n");
+    const std::string text = read(path("bdf/singleshotbatch.sbf"));
+    EXPECT_EQ(text, "DO NOT EDIT THIS FILE: THIS IS A VORNA SYSTEM FILE\n"
+                    "Makes a batch of one single calculation at the current working point\n\n"
+                    "Batch parameter 0 :\n\nLabel 1 : T\nLabel 2 : nihil\nLabel 3 : nihil\nLabel 4 : nihil\n"
+                    "simultaneous :  0\nvalues from a list :  0\nstartvalue :   3.10000000e+02\n"
+                    "stopvalue :   3.10000000e+02\nnumber of steps :    1\nlogarithmic variation :  0\n");
+    run("save scriptvars vars.xls\n");
+    const std::string vars = read(path("results/vars.xls"));
+    EXPECT_EQ(vars.rfind("Dump of the script variables\nstatus\t  0\n", 0), 0u) << vars;
+    EXPECT_NE(vars.find("index\txvector\tyvector\tzvector\tuvector\tvvector\twvector\t\n0\t  0.000000e+00\t"),
+              std::string::npos);
+}
