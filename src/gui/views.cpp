@@ -581,7 +581,7 @@ protected:
             int parent = -1, colour = 0, checked = 0, collapsed = 0, dimmed = 0;
         };
         std::vector<Item> items(n);
-        std::string signature;
+        std::string structure;   // labels and parents: a change rebuilds the items
         for (int i = 0; i < n; ++i) {
             Item& it = items[i];
             GetTreeItemAttribute(panel_, control_, i, TreeItemAttr::LabelText, &it.label);
@@ -590,28 +590,38 @@ protected:
             GetTreeItemAttribute(panel_, control_, i, TreeItemAttr::Checked, &it.checked);
             GetTreeItemAttribute(panel_, control_, i, TreeItemAttr::Collapsed, &it.collapsed);
             GetTreeItemAttribute(panel_, control_, i, TreeItemAttr::Dimmed, &it.dimmed);
-            signature += it.label + '\x1f' + std::to_string(it.parent) + ',' + std::to_string(it.colour) + ',' +
-                         std::to_string(it.checked) + std::to_string(it.collapsed) + std::to_string(it.dimmed) +
-                         '\x1e';
+            structure += it.label + '\x1f' + std::to_string(it.parent) + '\x1e';
         }
         int active = -1;
         GetActiveTreeItem(panel_, control_, &active);
-        if (signature != signature_) {
-            signature_ = signature;
+        if (structure != structure_) {
+            structure_ = structure;
             tree_->clear();
-            std::vector<QTreeWidgetItem*> made(n, nullptr);
+            items_.assign(n, nullptr);
             for (int i = 0; i < n; ++i) {
                 const Item& it = items[i];
-                QTreeWidgetItem* parent = it.parent >= 0 && it.parent < i ? made[it.parent] : nullptr;
+                QTreeWidgetItem* parent = it.parent >= 0 && it.parent < i ? items_[it.parent] : nullptr;
                 auto* w = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
                 w->setText(0, Q(it.label));
                 w->setData(0, Qt::UserRole, i);
-                w->setForeground(0, ToQColor(it.colour));
-                w->setFlags((w->flags() | Qt::ItemIsUserCheckable) & ~(it.dimmed ? Qt::ItemIsEnabled : Qt::NoItemFlags));
-                w->setCheckState(0, it.checked ? Qt::Checked : Qt::Unchecked);
-                made[i] = w;
+                items_[i] = w;
             }
-            for (int i = 0; i < n; ++i) made[i]->setExpanded(!items[i].collapsed);
+            shownState_.assign(n, -1);
+        }
+        // Marks, colours, dimming and folding change in place.
+        for (int i = 0; i < n; ++i) {
+            const Item& it = items[i];
+            int state = (it.colour & 0xFFFFFF) | (it.checked ? 1 << 24 : 0) | (it.collapsed ? 1 << 25 : 0) |
+                        (it.dimmed ? 1 << 26 : 0);
+            if (shownState_[i] == state) continue;
+            shownState_[i] = state;
+            QTreeWidgetItem* w = items_[i];
+            w->setForeground(0, ToQColor(it.colour));
+            Qt::ItemFlags flags = w->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+            if (it.dimmed) flags &= ~Qt::ItemIsEnabled;
+            w->setFlags(flags);
+            w->setCheckState(0, it.checked ? Qt::Checked : Qt::Unchecked);
+            w->setExpanded(!it.collapsed);
         }
         QTreeWidgetItem* current = tree_->currentItem();
         int shown = current ? current->data(0, Qt::UserRole).toInt() : -1;
@@ -627,7 +637,9 @@ protected:
 
 private:
     QTreeWidget* tree_;
-    std::string signature_;
+    std::string structure_;
+    std::vector<QTreeWidgetItem*> items_;   // by model index
+    std::vector<int> shownState_;
 };
 
 // Table: cells addressed by column and row; an edited cell is stored and the table committed.

@@ -304,7 +304,18 @@ TEST_F(FrontEndTest, ChoicesOfTheUserBecomeTheModelsEvents) {
     auto* tree = Field<QTreeWidget>(main, 8);
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("absorber"));
-    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("defect A"));
+    QTreeWidgetItem* child = tree->topLevelItem(0)->child(0);
+    EXPECT_EQ(child->text(0), QStringLiteral("defect A"));
+    EXPECT_EQ(child->checkState(0), Qt::Checked);
+    // A new colour from the model changes the item in place; a new item rebuilds the tree.
+    SetTreeItemAttribute(main, 8, 1, TreeItemAttr::LabelColor, VAL_RED);
+    RefreshFrontEnd();
+    ASSERT_EQ(tree->topLevelItem(0)->child(0), child);
+    EXPECT_EQ(child->foreground(0).color(), QColor(255, 0, 0));
+    InsertTreeItem(main, 8, VAL_CHILD, 0, VAL_LAST, "defect B", 3);
+    RefreshFrontEnd();
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->child(1)->text(0), QStringLiteral("defect B"));
     auto* table = Field<QTableWidget>(main, 9);
     EXPECT_EQ(table->rowCount(), 3);
     EXPECT_EQ(table->columnCount(), 2);
