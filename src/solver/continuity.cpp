@@ -8,7 +8,6 @@
 
 #include <fmt/core.h>
 
-#include "app/runstate.h"
 #include "model/errors.h"
 #include "physics/generation_record.h"
 #include "solver/calcrecords.h"
@@ -18,6 +17,9 @@
 #include "solver/poisson_system.h"
 #include "solver/solver_settings.h"
 #include "solver/sparse_list.h"
+
+// Overridden by the application shell's definition when that is linked.
+__attribute__((weak)) int MIS_mode = 0;
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <fmt/core.h>
 
 #include "app/panels.h"
-#include "app/runstate.h"
 #include "model/errors.h"
 #include "platform/ui.h"
 #include "solver/block_solvers.h"
@@ -131,6 +130,68 @@ int carrier_jacobians(CalculationVariables& cv, TriMatrix& Ju, TriMatrix& Jv)
     return count;
 }
 
+// Scaling of a block-tridiagonal system before the elimination, which pivots inside the blocks
+// by their adjugates only. The rows of the three equations differ by many orders of magnitude
+// (the Poisson rows carry the carrier densities), and so do the unknowns (u and v span the
+// exponentials of the quasi-Fermi levels), so without scaling the pivot blocks lose their
+// digits. The unknowns of the carriers are taken relative to their present value (u0 + u,
+// v0 + v) and every equation row is divided by its largest coefficient; the caller multiplies
+// the solution by the column scales.
+template <int B, class Tri, class Row>
+void equilibrate(const CalculationVariables& cv, Tri& T, RowOf3x3Matrices* P, Row& r, double* column_scale)
+{
+    const int n = cv.mesh.n_points;
+    const int layers = layers_of(cv);
+    const int off = B == 3 ? 1 : 0;  // block index of u
+    auto col_scale = [&](int i, int c) {
+        if (c == off) return std::fabs(cv.u0 + cv.u[i]);
+        if (c == off + 1) return std::fabs(cv.v0 + cv.v[i]);
+        return 1.0;
+    };
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < B; ++c) {
+            double s = col_scale(i, c);
+            if (!(s > 0.0) || !std::isfinite(s)) s = 1.0;
+            column_scale[B * i + c] = s;
+        }
+    auto P_of = [&](int i) -> Matrix3x3* {
+        if (!P) return nullptr;
+        for (int k = 0; k + 1 < layers; ++k)
+            if (cv.mesh.last_point[k] == i) return &(*P)[k];
+        return nullptr;
+    };
+    for (int i = 0; i < n; ++i) {
+        Matrix3x3* Pi = (i + 2 < n) ? P_of(i) : nullptr;
+        for (int a = 0; a < B; ++a) {
+            double big = 0.0;
+            for (int c = 0; c < B; ++c) {
+                T.diagonal[i][a][c] *= column_scale[B * i + c];
+                big = std::max(big, std::fabs(T.diagonal[i][a][c]));
+                if (i > 0) {
+                    T.lower[i][a][c] *= column_scale[B * (i - 1) + c];
+                    big = std::max(big, std::fabs(T.lower[i][a][c]));
+                }
+                if (i < n - 1) {
+                    T.upper[i][a][c] *= column_scale[B * (i + 1) + c];
+                    big = std::max(big, std::fabs(T.upper[i][a][c]));
+                }
+                if (Pi) {
+                    (*Pi)[a][c] *= column_scale[B * (i + 2) + c];
+                    big = std::max(big, std::fabs((*Pi)[a][c]));
+                }
+            }
+            if (!(big > 0.0) || !std::isfinite(big)) continue;
+            for (int c = 0; c < B; ++c) {
+                T.diagonal[i][a][c] /= big;
+                T.lower[i][a][c] /= big;
+                T.upper[i][a][c] /= big;
+                if (Pi) (*Pi)[a][c] /= big;
+            }
+            r.row[i][a] /= big;
+        }
+    }
+}
+
 // How a loop ends at its iteration limit: the result, and the count (-1 when the result is -1).
 int limit_result(int mode, int& count)
 {
@@ -225,7 +286,7 @@ int uv_iteratie_Gummel(CalculationVariables& cv)
     UvRow r = uv_row(n), x = uv_row(n);
     UvTriMatrix T = uv_trimatrix(n);
     TriMatrix Ju = trimatrix(n), Jv = trimatrix(n);
-    std::vector<double> Fu(n), Fv(n), step(n);
+    std::vector<double> Fu(n), Fv(n), step(n), scale(2 * n);
     int sparse_count = 0;
 
     cv.iter_u = 0;
@@ -248,11 +309,14 @@ int uv_iteratie_Gummel(CalculationVariables& cv)
         bereken_stelsel_u_Gummel(cv, Fu.data());
         bereken_stelsel_v_Gummel(cv, Fv.data());
         for (int i = 0; i < n; ++i) r.row[i] = {Fu[i], Fv[i]};
+        equilibrate<2>(cv, T, nullptr, r, scale.data());
         if (bereken_delta_uv_Gummel(cv, T, r, x) == -1) {
             count = -1;
             result = -1;
             break;
         }
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 2; ++c) x.row[i][c] *= scale[2 * i + c];
         for (int i = 0; i < n; ++i) step[i] = damping_u(conv) * x.row[i][0];
         if (!all_finite(step.data(), n)) {
             count = -1;
@@ -297,7 +361,7 @@ int fully_coupled_iteration(CalculationVariables& cv)
     PhiuvRow r = Phiuv_row(cap), x = Phiuv_row(cap);
     PhiuvTriMatrix T = Phiuv_trimatrix(cap);
     RowOf3x3Matrices P = row_of_3x3_matrices(MAX_LAYERS);
-    std::vector<double> step(cap);
+    std::vector<double> step(cap), scale(3 * cap);
     int sparse_count = 0;
 
     cv.iter_psi = 0;
@@ -313,11 +377,14 @@ int fully_coupled_iteration(CalculationVariables& cv)
         }
         BuildCoupledSystem(cv, T, P, r);
         sparse_count = MIS_mode == 0 ? DetermineStackLength(cv.sparse_p) : 0;
+        equilibrate<3>(cv, T, &P, r, scale.data());
         if (bereken_delta_phiuv(cv, T, P, r, x) == -1) {
             count = -1;
             result = -1;
             break;
         }
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 3; ++c) x.row[i][c] *= scale[3 * i + c];
         for (int i = 0; i < n; ++i) step[i] = damping_psi(conv) * x.row[i][0];
         if (!all_finite(step.data(), n)) {
             count = -1;

@@ -138,6 +138,15 @@ void ReturnToAKnownStartingPoint(CalculationVariables& cv, const CalculationVari
 {
     CopyCalculationVariables(cv, known);
     Full_x_Dependence(cv);
+    // The copy filled the recombination data from the per-point material arrays as they stood,
+    // which belong to whatever mesh was last in use; rebuild them now that those arrays belong
+    // to the restored mesh, keeping the stored occupations.
+    FreeRecdataStructures(cv);
+    CreateRecdataStructures(cv, &known.rdata);
+    FreeIFRecdataStructures(cv);
+    CreateIFRecdataStructures(cv, &known.ifrdata);
+    FreeMetaRecDataStructure(cv);
+    CreateMetaRecDataStructure(cv, &known.mrdata);
     if (light == 0 || cv.gp == nullptr) return;
     GenerationParameters& gp = *cv.gp;
     if (wp.generationFromFile == 0) {

@@ -1,0 +1,97 @@
+// VORNA - one-dimensional thin-film device simulator
+// I-V sweep benchmark: the shipped CdTe cell (data/def) under the AM1.5G spectrum on its default
+// mesh, solved at short circuit outside the timed loop; each timed pass restores the
+// short-circuit state and steps it from 0 V to 1 V through 41 points (a full DC solve at each),
+// with iteration method 11 (Gummel) and 13 (fully coupled). Counters: outer DC iterations per
+// point and, for method 13, coupled Newton solves per point.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "model/parameters.h"
+#include "model/workpoint.h"
+#include "physics/absorption.h"
+#include "physics/generation.h"
+#include "physics/spectrum.h"
+#include "problemfile/deffile.h"
+#include "solver/solver.h"
+
+namespace {
+
+struct Sweep {
+    std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
+    std::unique_ptr<CalculationVariables> sc = std::make_unique<CalculationVariables>();
+    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
+    bool ok = false;
+};
+
+Sweep& prepare(int method)
+{
+    static Sweep s;
+    InitialiseInputParameters(parameterset1);
+    const std::string dir = VORNA_SOURCE_DIR;
+    if (lees_structuurfile(dir + "/data/def/CdTe_SnO2_CdS_CdTe.def", parameterset1) != 1) {
+        s.ok = false;
+        return s;
+    }
+    parameterset1.conv.iterationMethod = method;
+    wp.dark = 0;
+    wp.generationFromFile = 0;
+    wp.temperature = 300.0;
+    wp.spectrumFile = dir + "/data/spectrum/AM1_5G 1 sun.spe";
+    InitialiseGenerationParameters(*s.gp, nullptr);
+    s.gp->numberOfWavelengths = bepaal_spectrum(wp, s.gp->wavelengths, s.gp->power);
+    BerekenFilterSpectra(*s.gp, parameterset1);
+    parameterset1_to_3(parameterset1, parameterset3, 300.0, s.gp->wavelengths.data(), s.gp->numberOfWavelengths);
+    CalculationVariables& cv = *s.cv;
+    CreateCalculationVariables(cv, s.gp.get(), &parameterset3, 1, 0);
+    cv.gp = s.gp.get();
+    bepaal_alfa(cv, *s.gp);
+    CalculateIncomingFluxes(cv, *s.gp, PHOTON_FACTOR, 0);
+    CalculateFluxes(cv, *s.gp, 0);
+    CalculateGeneration(cv, *s.gp);
+    equilibrium(cv);
+    if (CONVERGENTIEFALING != 0) return s;
+    onder_belichting(cv);
+    s.ok = CONVERGENTIEFALING == 0;
+    CopyCalculationVariables(*s.sc, cv);
+    return s;
+}
+
+void BM_IVSweep41(benchmark::State& state)
+{
+    const int method = int(state.range(0));
+    Sweep& s = prepare(method);
+    if (!s.ok) {
+        state.SkipWithError("the CdTe cell did not solve at short circuit");
+        return;
+    }
+    long points = 0, outer = 0, coupled = 0, failed = 0;
+    for (auto _ : state) {
+        ReturnToAKnownStartingPoint(*s.cv, *s.sc, 0);
+        double V = 0.0;
+        for (int k = 1; k <= 40; ++k) {
+            const double next = 0.025 * k;
+            volgende_iv_punt(*s.cv, V, next, 2);
+            if (CONVERGENTIEFALING != 0) {
+                ++failed;
+                break;
+            }
+            ++points;
+            outer += s.cv->iter_total;
+            if (method == ITERATION_COUPLED) coupled += s.cv->iter_psi + 1;
+            V = next;
+        }
+    }
+    if (failed) state.SkipWithError("a point of the sweep failed");
+    state.counters["outer_per_point"] = points ? double(outer) / double(points) : 0.0;
+    if (method == ITERATION_COUPLED) state.counters["newton_per_point"] = points ? double(coupled) / double(points) : 0.0;
+    state.counters["mesh_points"] = s.cv->mesh.n_points;
+}
+BENCHMARK(BM_IVSweep41)->Arg(ITERATION_GUMMEL)->Arg(ITERATION_COUPLED)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

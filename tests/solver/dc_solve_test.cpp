@@ -1,0 +1,396 @@
+// VORNA - one-dimensional thin-film device simulator
+// Biased and illuminated DC states against physics: Ohm's law of a doped bar, the short-circuit
+// current of a cell with selective contacts and no recombination (q times the generation), the
+// ideality factor 1 of a diode with radiative recombination only, a dark state at zero bias with
+// no current, current continuity, the agreement of the four iteration methods, and voltage
+// stepping in one or in many sub-steps. The coupled Jacobian against central differences of the
+// residuals.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <Eigen/Dense>
+#include <gtest/gtest.h>
+
+#include "device_fixture.h"
+#include "physics/generation_record.h"
+#include "results/currents.h"
+#include "solver/calcvars.h"
+#include "solver/continuity.h"
+#include "solver/coupled_iteration.h"
+#include "solver/dc_driver.h"
+#include "solver/poisson_iteration.h"
+#include "solver/psivar.h"
+#include "solver/steady_state.h"
+#include "solver/voltage_stepping.h"
+
+using testdevice::Device;
+using testdevice::Layer;
+
+namespace {
+
+constexpr double kQ = 1.602e-19;
+
+struct Contacts {
+    double SnL = 1e7, SpL = 1e7, SnR = 1e7, SpR = 1e7;  // m/s
+};
+
+// A device of the fixture with the contacts' recombination velocities and the layers' radiative
+// and Auger coefficients set, uniform generation G (m^-3 s^-1; 0 dark), solved in equilibrium.
+struct Cell {
+    Device device;
+    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
+    CalculationVariables& cv() { return *device.cv; }
+
+    Cell(const std::vector<Layer>& layers, double Fi_left, double Fi_right, const Contacts& s,
+         const std::vector<double>& K_rad = {}, double auger = 0.0)
+        : device(layers, 300.0, Fi_left, Fi_right)
+    {
+        CellParameters& cell = parameterset1.cellParas;
+        cell.leftContact.Sn = s.SnL;
+        cell.leftContact.Sp = s.SpL;
+        cell.rightContact.Sn = s.SnR;
+        cell.rightContact.Sp = s.SpR;
+        for (size_t i = 0; i < layers.size(); ++i) {
+            MaterialParameters& m = cell.layer[i].material;
+            testdevice::set_uniform(m.K_rad, i < K_rad.size() ? K_rad[i] : 0.0);
+            testdevice::set_uniform(m.c_n_auger, auger);
+            testdevice::set_uniform(m.c_p_auger, auger);
+        }
+        parameterset1_to_3(parameterset1, parameterset3, 300.0, nullptr, 0);
+        cv().cp = &parameterset3;
+        cv().mesh.n_layers = parameterset3.number_of_layers;
+        bepaal_intervallen(cv());
+        cv().gp = gp.get();
+        equilibrium(cv());
+    }
+
+    // Uniform generation G in every layer (normalised per layer).
+    void illuminate(double G)
+    {
+        const double scale = schaal.length * schaal.length / schaal.diffusion;
+        for (int l = 0; l < cv().mesh.n_layers; ++l)
+            for (int k = cv().mesh.first_point[l]; k <= cv().mesh.last_point[l]; ++k)
+                gp->totalGeneration[k] = G * scale / schaal.density[l];
+    }
+
+    void method(int m) { parameterset3.convergence.iterationMethod = m; }
+};
+
+double current_of(CalculationVariables& cv)  // mA/cm2
+{
+    extraheer_stroom(&cv, 0);
+    return cv.current;
+}
+
+// Largest deviation of the total current profile from its median (mA/cm2).
+double current_spread(CalculationVariables& cv)
+{
+    extraheer_stroom(&cv, 0);
+    double spread = 0.0;
+    for (int i = 0; i < cv.mesh.n_points; ++i) spread = std::max(spread, std::fabs(j_tot[i] - cv.current));
+    return spread;
+}
+
+double max_difference(const MeshArray& a, const MeshArray& b, int n)
+{
+    double d = 0.0;
+    for (int i = 0; i < n; ++i) d = std::max(d, std::fabs(a[i] - b[i]));
+    return d;
+}
+
+const Layer kP{1e-6, 1e22, 0.0};
+const Layer kN{1e-6, 0.0, 1e22};
+
+double fb(const Layer& l) { return testdevice::flat_band_work_function(l, 300.0); }
+
+}  // namespace
+
+TEST(DcSolve, DarkZeroBiasFromEquilibriumCarriesNoCurrent)
+{
+    for (int method : {11, 12, 13, 14}) {
+        Cell cell({kP, kN}, fb(kP), fb(kN), Contacts{}, {1e-16, 1e-16});
+        ASSERT_EQ(CONVERGENTIEFALING, 0);
+        cell.method(method);
+        EXPECT_EQ(onder_belichting(cell.cv()), 0);
+        EXPECT_EQ(CONVERGENTIEFALING, 0) << method;
+        EXPECT_LT(std::fabs(current_of(cell.cv())), parameterset3.convergence.currentTolAbs) << method;
+    }
+}
+
+TEST(DcSolve, OhmicBarFollowsOhmsLaw)
+{
+    const double Nd = 1e22, mu = 0.01, L = 2e-6;
+    const Layer bar{L, 0.0, Nd, 1.2, 4.5, 10.0, 1e25, 1e25, mu, 0.005};
+    for (int method : {11, 13}) {
+        Cell cell({bar}, fb(bar), fb(bar), Contacts{});
+        cell.method(method);
+        for (double V : {0.002, -0.005}) {
+            volgende_iv_punt(cell.cv(), cell.cv().V, V, 2);
+            ASSERT_EQ(CONVERGENTIEFALING, 0);
+            const double expected = kQ * mu * Nd * V / L * 0.1;  // mA/cm2
+            EXPECT_NEAR(std::fabs(current_of(cell.cv())), std::fabs(expected), 0.01 * std::fabs(expected))
+                << method << " " << V;
+        }
+    }
+}
+
+TEST(DcSolve, ShortCircuitCurrentIsChargeTimesGeneration)
+{
+    // n-type on the left: the left contact takes only electrons, the right one only holes.
+    Contacts selective;
+    selective.SpL = 0.0;
+    selective.SnR = 0.0;
+    const double G = 1e27;  // m^-3 s^-1
+    for (int method : {11, 12, 13}) {
+        Cell cell({kN, kP}, fb(kN), fb(kP), selective);
+        cell.method(method);
+        cell.illuminate(G);
+        onder_belichting(cell.cv());
+        ASSERT_EQ(CONVERGENTIEFALING, 0) << method;
+        const double expected = kQ * G * 2e-6 * 0.1;  // mA/cm2
+        EXPECT_NEAR(std::fabs(current_of(cell.cv())), expected, 1e-3 * expected) << method;
+    }
+}
+
+TEST(DcSolve, RadiativeDiodeHasIdealityOne)
+{
+    Cell cell({kP, kN}, fb(kP), fb(kN), Contacts{}, {1e-16, 1e-16});
+    const double kT = parameterset3.kT;
+    std::vector<double> J;
+    for (double V : {0.30, 0.35, 0.40}) {
+        volgende_iv_punt(cell.cv(), cell.cv().V, V, 3);
+        ASSERT_EQ(CONVERGENTIEFALING, 0) << V;
+        J.push_back(std::fabs(current_of(cell.cv())));
+    }
+    for (size_t i = 1; i < J.size(); ++i) {
+        const double ideality = (0.05 / kT) / std::log(J[i] / J[i - 1]);
+        EXPECT_NEAR(ideality, 1.0, 0.01);
+    }
+}
+
+TEST(DcSolve, FourMethodsReachTheSameIlluminatedState)
+{
+    // A p-i-n-like cell with a band offset at the back (p on the left: forward bias is positive).
+    const std::vector<Layer> hetero = {{1e-6, 1e21, 0.0, 1.3, 4.3, 10.0, 1e25, 1e25, 0.02, 0.005},
+                                       {0.4e-6, 0.0, 1e22, 1.5, 4.2, 10.0, 1e25, 1e25, 0.01, 0.005}};
+    struct Result {
+        CalculationVariables cv;
+        double J;
+    };
+    std::vector<std::unique_ptr<Result>> results;
+    for (int method : {11, 12, 13, 14}) {
+        Cell cell(hetero, fb(hetero[0]), fb(hetero[1]), Contacts{}, {1e-16, 1e-16}, 1e-42);
+        // Per-point limiting of the quasi-Fermi-level steps: the scaling of the whole carrier
+        // step (mode 1) lets one point that must move by many kT hold back the coupled loop.
+        parameterset3.convergence.clampingMode = 2;
+        cell.illuminate(1e27);
+        // The same start for every method: the Gummel solution close to the bias, then the last
+        // step with the method under test.
+        cell.method(11);
+        onder_belichting(cell.cv());
+        volgende_iv_punt(cell.cv(), 0.0, 0.38, 5);
+        ASSERT_EQ(CONVERGENTIEFALING, 0);
+        cell.method(method);
+        volgende_iv_punt(cell.cv(), 0.38, 0.4, 2);
+        ASSERT_EQ(CONVERGENTIEFALING, 0) << method;
+        const double J = current_of(cell.cv());
+        // Current continuity at the converged point.
+        EXPECT_LT(current_spread(cell.cv()), 1e-3 * std::fabs(J)) << method;
+        auto r = std::make_unique<Result>();
+        CopyCalculationVariables(r->cv, cell.cv());
+        r->J = J;
+        results.push_back(std::move(r));
+    }
+    const int n = results[0]->cv.mesh.n_points;
+    for (size_t k = 1; k < results.size(); ++k) {
+        ASSERT_EQ(results[k]->cv.mesh.n_points, n);
+        EXPECT_LT(max_difference(results[k]->cv.psi, results[0]->cv.psi, n), 5e-3) << k;
+        EXPECT_LT(max_difference(results[k]->cv.phi_n, results[0]->cv.phi_n, n), 5e-3) << k;
+        EXPECT_LT(max_difference(results[k]->cv.phi_p, results[0]->cv.phi_p, n), 5e-3) << k;
+        EXPECT_NEAR(results[k]->J, results[0]->J, 1e-3 * std::fabs(results[0]->J)) << k;
+    }
+}
+
+TEST(DcSolve, OneStepAndTenStepsReachTheSameState)
+{
+    Cell a({kP, kN}, fb(kP), fb(kN), Contacts{}, {1e-16, 1e-16});
+    a.illuminate(1e26);
+    onder_belichting(a.cv());
+    ASSERT_EQ(CONVERGENTIEFALING, 0);
+    auto start = std::make_unique<CalculationVariables>();
+    CopyCalculationVariables(*start, a.cv());
+
+    volgende_iv_punt(a.cv(), 0.0, 0.6, 2);
+    ASSERT_EQ(CONVERGENTIEFALING, 0);
+    auto one = std::make_unique<CalculationVariables>();
+    CopyCalculationVariables(*one, a.cv());
+
+    ReturnToAKnownStartingPoint(a.cv(), *start, 0);
+    volgende_iv_punt(a.cv(), 0.0, 0.6, 11);
+    ASSERT_EQ(CONVERGENTIEFALING, 0);
+    const int n = a.cv().mesh.n_points;
+    EXPECT_DOUBLE_EQ(a.cv().V, 0.6);
+    EXPECT_LT(max_difference(a.cv().psi, one->psi, n), 1e-3);
+    EXPECT_LT(max_difference(a.cv().phi_n, one->phi_n, n), 1e-3);
+    EXPECT_LT(max_difference(a.cv().phi_p, one->phi_p, n), 1e-3);
+
+    // A step count of 1 or less steps in one go rather than reporting a move that never happened.
+    for (int count : {1, 0, -3}) {
+        ReturnToAKnownStartingPoint(a.cv(), *start, 0);
+        volgende_iv_punt(a.cv(), 0.0, 0.6, count);
+        EXPECT_EQ(CONVERGENTIEFALING, 0);
+        EXPECT_DOUBLE_EQ(a.cv().V, 0.6) << count;
+        EXPECT_LT(max_difference(a.cv().psi, one->psi, n), 1e-3) << count;
+    }
+}
+
+TEST(VoltageStepping, RefusalsAndTinyMoves)
+{
+    Cell cell({kP, kN}, fb(kP), fb(kN), Contacts{});
+    CalculationVariables& cv = cell.cv();
+    const MeshArray psi = cv.psi;
+    volgende_iv_punt(cv, 0.0, 0.5e-9, 2);
+    EXPECT_EQ(CONVERGENTIEFALING, 0);
+    EXPECT_EQ(cv.V, 0.0);
+    EXPECT_EQ(max_difference(cv.psi, psi, cv.mesh.n_points), 0.0);
+
+    cv.iter_total = -1;
+    volgende_iv_punt(cv, 0.0, 0.0, 2);
+    EXPECT_EQ(CONVERGENTIEFALING, 1);
+    CONVERGENTIEFALING = 0;
+    EXPECT_EQ(onder_belichting(cv), -1);
+    EXPECT_EQ(CONVERGENTIEFALING, 1);
+}
+
+TEST(VoltageStepping, ReorderAroundTheStartVoltage)
+{
+    struct Case {
+        std::vector<double> in;
+        double start;
+        std::vector<double> out;
+        int down;
+    };
+    const std::vector<Case> cases = {
+        {{-0.2, 0.0, 0.2, 0.4}, 0.0, {0.2, 0.4, 0.0, -0.2}, 2},
+        {{-0.1, 0.3}, 0.1, {0.3, -0.1}, 1},
+        {{0.0, 0.1, 0.2}, 0.0, {0.0, 0.1, 0.2}, -1},   // start at the first voltage
+        {{0.0, 0.1, 0.2}, 0.2, {0.0, 0.1, 0.2}, -1},   // start at the last voltage
+        {{0.0, 0.1, 0.2}, 0.5, {0.0, 0.1, 0.2}, -1},   // start outside
+        {{0.2, 0.1, 0.0}, 0.1, {0.2, 0.1, 0.0}, -1},   // descending list
+        {{0.0, 0.1, 0.2, 0.3}, 0.1, {0.2, 0.3, 0.1, 0.0}, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> list = c.in;
+        int down = -1;
+        ReorderVoltagesAroundStartVoltage(list.data(), int(list.size()), c.start, &down);
+        EXPECT_EQ(list, c.out);
+        EXPECT_EQ(down, c.down);
+    }
+}
+
+namespace {
+
+// The three residuals of the coupled system at the present state, psi-u-v interleaved.
+Eigen::VectorXd residuals(CalculationVariables& cv)
+{
+    const int n = cv.mesh.n_points;
+    update_psivar(cv);
+    RecombinationTotals(cv);
+    std::vector<double> Fp(n), Fu(n), Fv(n);
+    bereken_stelsel_psi_Gummel(cv, Fp.data());
+    bereken_stelsel_u_Gummel(cv, Fu.data());
+    bereken_stelsel_v_Gummel(cv, Fv.data());
+    Eigen::VectorXd F(3 * n);
+    for (int i = 0; i < n; ++i) F.segment<3>(3 * i) << Fp[i], Fu[i], Fv[i];
+    return F;
+}
+
+void set_unknown(CalculationVariables& cv, int i, int a, double value)
+{
+    if (a == 0) cv.psi[i] = value;
+    if (a == 1) {
+        cv.u[i] = value;
+        cv.phi_n[i] = std::log(cv.u0 + value);
+    }
+    if (a == 2) {
+        cv.v[i] = value;
+        cv.phi_p[i] = -std::log(cv.v0 + value);
+    }
+}
+
+double unknown(const CalculationVariables& cv, int i, int a)
+{
+    return a == 0 ? cv.psi[i] : a == 1 ? cv.u[i] : cv.v[i];
+}
+
+}  // namespace
+
+// The coupled Jacobian (minus the derivative of the residuals) against central differences, on
+// an illuminated heterojunction under bias with radiative and Auger recombination, so that every
+// coupling of the continuity rows to the potential and to the other carrier is present.
+TEST(CoupledJacobian, EqualsCentralDifferencesOfTheResiduals)
+{
+    const std::vector<Layer> layers = {{0.1e-6, 0.0, 1e24, 3.3, 4.4, 9.0, 2.2e24, 1.8e25, 0.01, 0.0025},
+                                       {0.05e-6, 0.0, 1e23, 2.4, 4.2, 10.0, 2.2e24, 1.8e25, 0.01, 0.0025},
+                                       {1e-6, 1e21, 0.0, 1.5, 4.28, 9.4, 8e23, 1.8e25, 0.032, 0.004}};
+    Cell cell(layers, fb(layers[0]), fb(layers[2]), Contacts{1e5, 1e3, 1e4, 1e6}, {1e-16, 1e-16, 1e-16}, 1e-40);
+    cell.illuminate(1e27);
+    onder_belichting(cell.cv());
+    volgende_iv_punt(cell.cv(), 0.0, -0.4, 2);  // forward bias: the n layer is on the left
+    ASSERT_EQ(CONVERGENTIEFALING, 0);
+    CalculationVariables& cv = cell.cv();
+    // Move away from the solution so that the residuals are not 0.
+    for (int i = 1; i + 1 < cv.mesh.n_points; ++i) {
+        set_unknown(cv, i, 0, cv.psi[i] + 0.05 * std::sin(0.3 * i));
+        set_unknown(cv, i, 1, (cv.u[i] + cv.u0) * (1.0 + 0.02 * std::cos(0.7 * i)) - cv.u0);
+        set_unknown(cv, i, 2, (cv.v[i] + cv.v0) * (1.0 + 0.02 * std::sin(1.1 * i)) - cv.v0);
+    }
+    const int n = cv.mesh.n_points;
+    update_psivar(cv);
+    RecombinationTotals(cv);
+    PhiuvTriMatrix T = Phiuv_trimatrix(n);
+    RowOf3x3Matrices P = row_of_3x3_matrices(MAX_LAYERS);
+    PhiuvRow r = Phiuv_row(n);
+    BuildCoupledSystem(cv, T, P, r);
+
+    Eigen::MatrixXd J = Eigen::MatrixXd::Zero(3 * n, 3 * n);
+    for (int i = 0; i < n; ++i)
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) {
+                J(3 * i + a, 3 * i + b) += T.diagonal[i][a][b];
+                if (i > 0) J(3 * i + a, 3 * (i - 1) + b) += T.lower[i][a][b];
+                if (i < n - 1) J(3 * i + a, 3 * (i + 1) + b) += T.upper[i][a][b];
+            }
+    for (int k = 0; k + 1 < cv.mesh.n_layers; ++k)
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) J(3 * cv.mesh.last_point[k] + a, 3 * (cv.mesh.last_point[k] + 2) + b) += P[k][a][b];
+
+    const Eigen::VectorXd F0 = residuals(cv);
+    for (int i = 0; i < 3 * n; ++i) EXPECT_NEAR(F0(i), r.row[i / 3][i % 3], 1e-12 * (1.0 + std::fabs(F0(i))));
+    Eigen::MatrixXd FD(3 * n, 3 * n);
+    for (int j = 0; j < n; ++j)
+        for (int b = 0; b < 3; ++b) {
+            const double x0 = unknown(cv, j, b);
+            const double h = b == 0 ? 1e-6 : 1e-6 * std::fabs(x0 + (b == 1 ? cv.u0 : cv.v0));
+            set_unknown(cv, j, b, x0 + h);
+            const Eigen::VectorXd Fp = residuals(cv);
+            set_unknown(cv, j, b, x0 - h);
+            const Eigen::VectorXd Fm = residuals(cv);
+            set_unknown(cv, j, b, x0);
+            FD.col(3 * j + b) = -(Fp - Fm) / (2.0 * h);
+        }
+    residuals(cv);
+    int bad = 0;
+    // The potential at the contacts is fixed: those two rows hold the identity.
+    for (int row = 3; row < 3 * (n - 1); ++row) {
+        const double scale = std::max(J.row(row).cwiseAbs().maxCoeff(), FD.row(row).cwiseAbs().maxCoeff());
+        for (int col = 0; col < 3 * n; ++col) {
+            if (std::fabs(J(row, col) - FD(row, col)) > 1e-5 * scale && bad++ < 20)
+                ADD_FAILURE() << "row " << row / 3 << "." << row % 3 << " column " << col / 3 << "." << col % 3
+                              << ": Jacobian " << J(row, col) << ", differences " << FD(row, col);
+        }
+    }
+    EXPECT_EQ(bad, 0);
+}

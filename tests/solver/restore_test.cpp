@@ -1,0 +1,82 @@
+// VORNA - one-dimensional thin-film device simulator
+// Restoring a stored state after the per-point material arrays were filled for another mesh:
+// the recombination data of the restored state belong to its own mesh.
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "device_fixture.h"
+#include "physics/generation_record.h"
+#include "physics/gradedmesh.h"
+#include "solver/calcvars.h"
+#include "solver/steady_state.h"
+
+using testdevice::Device;
+using testdevice::Layer;
+
+namespace {
+
+// The mesh with one more point in the first layer (halfway between points 0 and 1): every later
+// index moves up by one, so the arrays filled for it put the first layer's values where the
+// original mesh has the second layer's first point.
+Mesh with_extra_point(const Mesh& a)
+{
+    Mesh b = a;
+    b.n_points = a.n_points + 1;
+    for (int i = b.n_points - 1; i >= 2; --i) {
+        b.x[i] = a.x[i - 1];
+        b.x_m[i] = a.x_m[i - 1];
+        b.x_um[i] = a.x_um[i - 1];
+    }
+    b.x[1] = 0.5 * (a.x[0] + a.x[1]);
+    b.x_m[1] = 0.5 * (a.x_m[0] + a.x_m[1]);
+    b.x_um[1] = 0.5 * (a.x_um[0] + a.x_um[1]);
+    for (int i = 0; i + 1 < b.n_points; ++i) b.h[i] = b.x[i + 1] - b.x[i];
+    b.last_point[0] = a.last_point[0] + 1;
+    b.layer_points[0] = a.layer_points[0] + 1;
+    for (int k = 1; k < a.n_layers; ++k) {
+        b.first_point[k] = a.first_point[k] + 1;
+        b.last_point[k] = a.last_point[k] + 1;
+    }
+    return b;
+}
+
+}  // namespace
+
+TEST(ReturnToAKnownStartingPoint, RebuildsRecombinationDataOnTheRestoredMesh)
+{
+    Layer p{0.5e-6, 1e22, 0.0};
+    Layer n{1e-6, 0.0, 1e22};
+    Device dev({p, n}, 300.0, testdevice::flat_band_work_function(p, 300.0),
+               testdevice::flat_band_work_function(n, 300.0));
+    // Different thermal velocities in the two layers, so that capture coefficients show which
+    // layer's material a point was given; a defect in the second layer.
+    CellParameters& cell = parameterset1.cellParas;
+    testdevice::set_uniform(cell.layer[0].material.v_th_n, 1e5);
+    testdevice::set_uniform(cell.layer[1].material.v_th_n, 3e5);
+    LayerParameters& layer = cell.layer[1];
+    layer.srhteller = 1;
+    for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) InitialiseBulkRecombinationParameters(layer.srh[0][k], 1, 0);
+    testdevice::set_uniform(layer.srh[0][0].Nt, 1e20);
+    parameterset1_to_3(parameterset1, parameterset3, 300.0, nullptr, 0);
+    auto gp = std::make_unique<GenerationParameters>();
+    CalculationVariables& known = *dev.cv;
+    CreateCalculationVariables(known, gp.get(), &parameterset3, 1, 0);
+    ASSERT_EQ(known.rdata[1][0][0].size(), 1u);
+
+    // Another record on another mesh leaves the shared material arrays filled for that mesh.
+    auto other = std::make_unique<CalculationVariables>();
+    CopyCalculationVariables(*other, known);
+    other->mesh = with_extra_point(known.mesh);
+    Full_x_Dependence(*other);
+
+    auto cv = std::make_unique<CalculationVariables>();
+    ReturnToAKnownStartingPoint(*cv, known, 0);
+    const RecData& restored = cv->rdata[1][0][0][0];
+    const RecData& stored = known.rdata[1][0][0][0];
+    for (int k = known.mesh.first_point[1]; k <= known.mesh.last_point[1]; ++k) {
+        EXPECT_DOUBLE_EQ(restored.c_n[k], stored.c_n[k]) << k;
+        EXPECT_DOUBLE_EQ(restored.Nt[k], stored.Nt[k]) << k;
+    }
+    EXPECT_EQ(parameterset3.vth_n_x[known.mesh.first_point[1]], parameterset3.vth_n_x[known.mesh.last_point[1]]);
+}
