@@ -42,6 +42,7 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 void ClosedByUser(int panel);
+bool UserArranged();
 
 // ---------------------------------------------------------------------------------------------------------
 // The window of one panel: a scroll area over the panel's drawing area, on which the control boxes sit
@@ -91,6 +92,20 @@ public:
     }
 
 protected:
+    // Where the user puts and how large he makes the window goes into the model, so that the program
+    // keeps the panel sizes it saves.
+    void moveEvent(QMoveEvent* event) override {
+        QWidget::moveEvent(event);
+        if (!UserArranged()) return;
+        SetPanelAttribute(panel_, PanelAttr::Top, geometry().top());
+        SetPanelAttribute(panel_, PanelAttr::Left, geometry().left());
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (!UserArranged()) return;
+        SetPanelAttribute(panel_, PanelAttr::Width, std::max(1, width()));
+        SetPanelAttribute(panel_, PanelAttr::Height, std::max(1, height()));
+    }
     void closeEvent(QCloseEvent* event) override {
         // The model decides whether the panel goes: the window stays until the model hides it.
         event->ignore();
@@ -170,6 +185,9 @@ State& S() {
     static State s;
     return s;
 }
+
+// Window moves and resizes come from the user, not from the front end bringing a window on the screen.
+bool UserArranged() { return S().started && !S().syncing; }
 
 bool Headless() {
     QString p = QGuiApplication::platformName();

@@ -374,6 +374,22 @@ TEST_F(FrontEndTest, ControlsMadeWhileRunningAppearAtTheirPlaceAndGoWhenDiscarde
     EXPECT_NE(Field<QLineEdit>(main, 2), nullptr);
 }
 
+TEST_F(FrontEndTest, WindowMovedAndResizedByTheUserGivesThePanelItsPlaceAndSize) {
+    Show(main);
+    QWidget* window = gui::PanelWindowOf(main);
+    window->setGeometry(70, 90, 640, 380);
+    QCoreApplication::processEvents();
+    int top = 0, left = 0, width = 0, height = 0;
+    GetPanelAttribute(main, PanelAttr::Top, &top);
+    GetPanelAttribute(main, PanelAttr::Left, &left);
+    GetPanelAttribute(main, PanelAttr::Width, &width);
+    GetPanelAttribute(main, PanelAttr::Height, &height);
+    EXPECT_EQ(top, 90);
+    EXPECT_EQ(left, 70);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 380);
+}
+
 TEST_F(FrontEndTest, CalculationRedrawsItsGraphAtProcessDrawEventsAndReadsShift) {
     Show(main);
     auto* plot = Field<QCustomPlot>(main, 7);
