@@ -33,10 +33,12 @@ protected:
     std::unique_ptr<testdevice::Device> device;
     std::unique_ptr<GenerationParameters> generation = std::make_unique<GenerationParameters>();
     CalculationParameters savedSet3;
+    std::unique_ptr<InputParameters> savedSet1 = std::make_unique<InputParameters>();
 
     void SetUp() override {
         SweepGlobals::SetUp();
         savedSet3 = parameterset3;
+        *savedSet1 = parameterset1;
         const double T = 300.0;
         device = std::make_unique<testdevice::Device>(std::vector<testdevice::Layer>{kBase, kEmitter}, T,
                                                       testdevice::flat_band_work_function(kBase, T),
@@ -59,6 +61,7 @@ protected:
     }
     void TearDown() override {
         parameterset3 = savedSet3;
+        parameterset1 = *savedSet1;
         SweepGlobals::TearDown();
     }
     ActionSweeps Sweep(double start, double stop, int points) {
