@@ -11,7 +11,9 @@
 #include "../solver/device_fixture.h"
 #include "measure/ivsweep.h"
 #include "results/currents.h"
+#include "solver/calcvars.h"
 #include "solver/steady_state.h"
+#include "solver/voltage_stepping.h"
 #include "sweep_fixture.h"
 
 using namespace sweep_test;
@@ -132,6 +134,35 @@ TEST_F(SolvedDiode, IlluminatedCurrentIsRecombinationLessGeneration) {
     // Superposition of the light current on the Shockley diode: Voc = Vt ln(Jsc/J0 + 1).
     const double Vt = parameterset3.kT;
     EXPECT_NEAR(e.solarcell.Voc, Vt * std::log1p(e.solarcell.Jsc / ShockleyJ0()), 0.1 * Vt);
+}
+
+// A DC state does not depend on the road to it: a two-leg sweep around the stored short-circuit
+// state gives the curve of a one-leg sweep over the same voltages.
+TEST_F(SolvedDiode, TwoLegSweepGivesTheOneLegCurve) {
+    CalculationVariables& cv = *device->cv;
+    auto savedShortCircuit = std::make_unique<CalculationVariables>();
+    CopyCalculationVariables(*savedShortCircuit, kortsluitcv);
+    CopyCalculationVariables(kortsluitcv, cv);   // the dark state at 0 V
+
+    DataListElement& twoLeg = NewElement(1);
+    ActionSweeps a = Sweep(-0.2, 0.5, 8);   // -0.2 .. 0.5 V, 0.1 V apart
+    ASSERT_EQ(calciv(cv, a, START_CODE_SHORT_CIRCUIT), 1);
+    ASSERT_EQ(a.sweep[SWEEP_IV].pointsComputed, 8);
+
+    CopyCalculationVariables(cv, kortsluitcv);
+    volgende_iv_punt(cv, 0.0, -0.2, 3);
+    ASSERT_EQ(CONVERGENTIEFALING, 0);
+    DataListElement& oneLeg = NewElement(2);
+    ActionSweeps b = Sweep(-0.2, 0.5, 8);
+    ASSERT_EQ(calciv(cv, b, START_CODE_PRESENT), 1);
+    ASSERT_EQ(b.sweep[SWEEP_IV].pointsComputed, 8);
+
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_NEAR(twoLeg.iv_as[i], oneLeg.iv_as[i], 1e-12);
+        const double J = std::fabs(oneLeg.ivcurrent[i]);
+        EXPECT_NEAR(twoLeg.ivcurrent[i], oneLeg.ivcurrent[i], 1e-6 * J + 1e-12) << "at " << oneLeg.iv_as[i] << " V";
+    }
+    CopyCalculationVariables(kortsluitcv, *savedShortCircuit);
 }
 
 }  // namespace
