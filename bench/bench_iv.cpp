@@ -1,8 +1,9 @@
 // VORNA - one-dimensional thin-film device simulator
 // I-V sweep benchmark: the shipped CdTe cell (data/def) under the AM1.5G spectrum on its default
-// mesh, solved at short circuit outside the timed loop; each timed pass restores the
-// short-circuit state and steps it from 0 V to 1 V through 41 points (a full DC solve at each),
-// with iteration method 11 (Gummel) and 13 (fully coupled). Counters: outer DC iterations per
+// mesh, solved at short circuit (by method 11) outside the timed loop; each timed pass restores
+// the short-circuit state and steps it from 0 V to 1 V forward bias through 41 points (a full DC
+// solve at each), with iteration method 11 (Gummel) and 13 (fully coupled). The n layers are on
+// the left and the solver's voltage is that of the right contact, so forward bias is negative. Counters: outer DC iterations per
 // point and, for method 13, coupled Newton solves per point.
 #include <benchmark/benchmark.h>
 
@@ -36,7 +37,7 @@ Sweep& prepare(int method)
         s.ok = false;
         return s;
     }
-    parameterset1.conv.iterationMethod = method;
+    parameterset1.conv.iterationMethod = ITERATION_GUMMEL;
     wp.dark = 0;
     wp.generationFromFile = 0;
     wp.temperature = 300.0;
@@ -56,6 +57,7 @@ Sweep& prepare(int method)
     if (CONVERGENTIEFALING != 0) return s;
     onder_belichting(cv);
     s.ok = CONVERGENTIEFALING == 0;
+    parameterset3.convergence.iterationMethod = method;
     CopyCalculationVariables(*s.sc, cv);
     return s;
 }
@@ -69,14 +71,16 @@ void BM_IVSweep41(benchmark::State& state)
         return;
     }
     long points = 0, outer = 0, coupled = 0, failed = 0;
+    double failed_at = 0.0;
     for (auto _ : state) {
         ReturnToAKnownStartingPoint(*s.cv, *s.sc, 0);
         double V = 0.0;
         for (int k = 1; k <= 40; ++k) {
-            const double next = 0.025 * k;
+            const double next = -0.025 * k;
             volgende_iv_punt(*s.cv, V, next, 2);
             if (CONVERGENTIEFALING != 0) {
                 ++failed;
+                failed_at = next;
                 break;
             }
             ++points;
@@ -85,7 +89,11 @@ void BM_IVSweep41(benchmark::State& state)
             V = next;
         }
     }
-    if (failed) state.SkipWithError("a point of the sweep failed");
+    if (failed) {
+        static std::string message;
+        message = "the sweep failed at " + std::to_string(failed_at) + " V";
+        state.SkipWithError(message.c_str());
+    }
     state.counters["outer_per_point"] = points ? double(outer) / double(points) : 0.0;
     if (method == ITERATION_COUPLED) state.counters["newton_per_point"] = points ? double(coupled) / double(points) : 0.0;
     state.counters["mesh_points"] = s.cv->mesh.n_points;
