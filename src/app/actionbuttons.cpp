@@ -6,6 +6,7 @@
 #include "app/runstate.h"
 #include "app/startup.h"
 #include "app/status.h"
+#include "app/sweepcounts.h"
 #include "app/version.h"
 #include "measure/ivlist.h"
 #include "model/datalist.h"
@@ -20,10 +21,6 @@ namespace {
 
 void Dim(int panel, int control, int dimmed) { SetCtrlAttribute(panel, control, CtrlAttr::Dimmed, dimmed); }
 void Show(int panel, int control, int visible) { SetCtrlAttribute(panel, control, CtrlAttr::Visible, visible); }
-
-// The MIS C-V measurement needs an insulating layer at a contact; the layer-stack test comes with the
-// MIS set-up. Until then the mode is not offered.
-int IsMISModeAllowed() { return 0; }
 
 void SwitchMISOff()
 {

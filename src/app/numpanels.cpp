@@ -1,0 +1,764 @@
+// The numerical settings panel and the "more numerical settings" panel.
+//
+// Parameter set 1 holds the settings; the numerical panel also holds the live value of the settings that
+// the solver, the calculation and the batch read from its controls at run time (re-meshing and its limits,
+// the tunnelling energy limit, the batch working-point switch, the recording voltages). Seven settings
+// are shown on both panels: the more numerical panel hands them back to the numerical panel's controls, and
+// they reach the record when that panel is confirmed.
+#include "app/numpanels.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+
+#include "app/panels.h"
+#include "app/startup.h"
+#include "measure/nwsettings.h"
+#include "model/records.h"
+#include "panel_ids.h"
+#include "physics/generation.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "solver/solver_settings.h"
+
+namespace {
+
+int GetI(int panel, int control)
+{
+    int v = 0;
+    GetCtrlVal(panel, control, &v);
+    return v;
+}
+double GetD(int panel, int control)
+{
+    double v = 0.0;
+    GetCtrlVal(panel, control, &v);
+    return v;
+}
+void SetI(int panel, int control, int v) { SetCtrlVal(panel, control, v); }
+void SetD(int panel, int control, double v) { SetCtrlVal(panel, control, v); }
+void Dim(int panel, int control, int dimmed) { SetCtrlAttribute(panel, control, CtrlAttr::Dimmed, dimmed ? 1 : 0); }
+void Show(int panel, int control, int visible)
+{
+    SetCtrlAttribute(panel, control, CtrlAttr::Visible, visible ? 1 : 0);
+}
+int Visible(int panel, int control)
+{
+    int v = 0;
+    GetCtrlAttribute(panel, control, CtrlAttr::Visible, &v);
+    return v;
+}
+
+void MarkChanged() { DimSetToVORNADefaultsButton(numericalpanelhandle, PANEL_NUMERICAL_SETDEFAULTS, EVENT_COMMIT, nullptr, 0, 0); }
+
+// Installs the panel as a modal popup and waits for its OK or Cancel; true for OK. A wait that nothing can
+// answer ends like a Cancel.
+bool RunModal(int panel, int ok, int cancel)
+{
+    InstallPopup(panel);
+    bool accepted = false;
+    for (;;) {
+        int p = 0, c = 0;
+        if (GetUserEvent(1, &p, &c) < 0) break;
+        if (p != panel) continue;
+        if (c == ok) {
+            accepted = true;
+            break;
+        }
+        if (c == cancel) break;
+    }
+    return accepted;
+}
+
+// ---- numerical panel controls ----
+namespace num {
+constexpr int MAXITER = PANEL_NUMERICAL_MAXITER, CLAMPPSI = PANEL_NUMERICAL_CLAMPPSI, CLAMPN = PANEL_NUMERICAL_CLAMPN,
+              CLAMPP = PANEL_NUMERICAL_CLAMPP, TERMPSI = PANEL_NUMERICAL_TERMPSI, TERMFN = PANEL_NUMERICAL_TERMFN,
+              TERMFP = PANEL_NUMERICAL_TERMFP, TERMMETA = PANEL_NUMERICAL_TERMMETA,
+              MAXMETAITER = PANEL_NUMERICAL_MAXMETAITER, USEMETACLAMPING = PANEL_NUMERICAL_USEMETACLAMPING,
+              CLAMPMETA = PANEL_NUMERICAL_CLAMPMETA, DISCRETISATIONS = PANEL_NUMERICAL_DISCRETISATIONS,
+              WIDTHTAIL = PANEL_NUMERICAL_WIDTHTAIL, WIDTHGAUSS = PANEL_NUMERICAL_WIDTHGAUSS,
+              TUNNELMASS = PANEL_NUMERICAL_TUNNELMASS, TUNNELPATHS = PANEL_NUMERICAL_TUNNELPATHS,
+              BTOB = PANEL_NUMERICAL_TUNNELBTOB, IFACE = PANEL_NUMERICAL_TUNNELIFACE,
+              INTRABAND = PANEL_NUMERICAL_TUNNELINTRABAND, CONTACT = PANEL_NUMERICAL_TUNNELCONTACT,
+              ENERGYLIMIT = PANEL_NUMERICAL_TUNNELENERGYLIMIT, BATCHWP = PANEL_NUMERICAL_BATCHWORKPOINT,
+              RECORDVMAX = PANEL_NUMERICAL_RECORDVMAX, RECORDVSTEP = PANEL_NUMERICAL_RECORDVSTEP,
+              REMESH = PANEL_NUMERICAL_RECALCULATEMESH, MESHCHANGES = PANEL_NUMERICAL_MAXMESHCHANGES,
+              MAXRATIO = PANEL_NUMERICAL_MAXRATIO, MINRATIO = PANEL_NUMERICAL_MINRATIO,
+              GENLIMIT = PANEL_NUMERICAL_GENERATIONLIMIT, RECLIMIT = PANEL_NUMERICAL_RECOMBINATIONLIMIT,
+              QEMODE = PANEL_NUMERICAL_QEMODE, QEPHOTONS = PANEL_NUMERICAL_QEPHOTONS,
+              QEPHOTONSUNIT = PANEL_NUMERICAL_QEPHOTONSUNIT, QEPOWER = PANEL_NUMERICAL_QEPOWER,
+              QEPOWERUNIT = PANEL_NUMERICAL_QEPOWERUNIT, DEFAULTS = PANEL_NUMERICAL_SETDEFAULTS,
+              OK = PANEL_NUMERICAL_OK, CANCEL = PANEL_NUMERICAL_CANCEL;
+}  // namespace num
+
+// ---- more numerical panel controls ----
+namespace more {
+constexpr int SAME = PANEL_MORENUMERICAL_SAMEGUMMELPARAMETERS, SCHEME = PANEL_MORENUMERICAL_SCHEME,
+              SCHEMETEXT = PANEL_MORENUMERICAL_SCHEMETEXT, MAXITER = PANEL_MORENUMERICAL_MAXITER,
+              SWITCHITER = PANEL_MORENUMERICAL_SWITCHITERATION, LIMITALONE = PANEL_MORENUMERICAL_LIMITALONE,
+              ACTIONCOUPLED = PANEL_MORENUMERICAL_ACTIONCOUPLED, TITLEPSI = PANEL_MORENUMERICAL_TITLEPSI,
+              TITLEN = PANEL_MORENUMERICAL_TITLEN, TITLEP = PANEL_MORENUMERICAL_TITLEP,
+              LIMITPSI = PANEL_MORENUMERICAL_LIMITPSI, LIMITN = PANEL_MORENUMERICAL_LIMITN,
+              LIMITP = PANEL_MORENUMERICAL_LIMITP, CLAMPPSI = PANEL_MORENUMERICAL_CLAMPPSI,
+              CLAMPN = PANEL_MORENUMERICAL_CLAMPN, CLAMPP = PANEL_MORENUMERICAL_CLAMPP,
+              TERMPSI = PANEL_MORENUMERICAL_TERMPSI, TERMN = PANEL_MORENUMERICAL_TERMN,
+              TERMP = PANEL_MORENUMERICAL_TERMP, DAMPPSI = PANEL_MORENUMERICAL_DAMPPSI,
+              DAMPN = PANEL_MORENUMERICAL_DAMPN, DAMPP = PANEL_MORENUMERICAL_DAMPP,
+              ACTIONPSI = PANEL_MORENUMERICAL_ACTIONPSI, ACTIONN = PANEL_MORENUMERICAL_ACTIONN,
+              ACTIONP = PANEL_MORENUMERICAL_ACTIONP, SPARSEPSI = PANEL_MORENUMERICAL_SPARSEPSI,
+              SPARSEN = PANEL_MORENUMERICAL_SPARSEN, SPARSEP = PANEL_MORENUMERICAL_SPARSEP,
+              COPYDAMP = PANEL_MORENUMERICAL_COPYDAMPPSI, COPYCLAMP = PANEL_MORENUMERICAL_COPYCLAMPPSI,
+              COPYTERM = PANEL_MORENUMERICAL_COPYTERMPSI, CLAMPINGMODE = PANEL_MORENUMERICAL_CLAMPINGMODE,
+              CLAMPINITIAL = PANEL_MORENUMERICAL_CLAMPINITIAL, CLAMPRAMP = PANEL_MORENUMERICAL_CLAMPRAMP,
+              IPVMAXITER = PANEL_MORENUMERICAL_IPVMAXITER, IPVTOL = PANEL_MORENUMERICAL_IPVTOLERANCE,
+              CURABS = PANEL_MORENUMERICAL_CURRENTTOLABS, CURREL = PANEL_MORENUMERICAL_CURRENTTOLREL,
+              EXTABS = PANEL_MORENUMERICAL_EXTRACTIONABS, EXTREL = PANEL_MORENUMERICAL_EXTRACTIONREL,
+              BOXWEIGHTS = PANEL_MORENUMERICAL_BOXWEIGHTS, REFERENCES = PANEL_MORENUMERICAL_ALLOWREFERENCES,
+              FLATBAND = PANEL_MORENUMERICAL_FLATBANDCHARGE, UVSUMMARY = PANEL_MORENUMERICAL_UVSUMMARY,
+              OPENUV = PANEL_MORENUMERICAL_OPENUV, CLOSEUV = PANEL_MORENUMERICAL_CLOSEUV,
+              UVTRADITIONAL = PANEL_MORENUMERICAL_UVTRADITIONAL, UVNEWSTYLE = PANEL_MORENUMERICAL_UVNEWSTYLE,
+              UV = PANEL_MORENUMERICAL_UVDEFINITION, ALPHA = PANEL_MORENUMERICAL_ALPHA,
+              BETA = PANEL_MORENUMERICAL_BETA, GAMMA = PANEL_MORENUMERICAL_GAMMA, OK = PANEL_MORENUMERICAL_OK,
+              CANCEL = PANEL_MORENUMERICAL_CANCEL;
+// Companions laid out with the scheme, the IPV block and the u and v group.
+constexpr int C13 = PANEL_MORENUMERICAL_C13, C14 = PANEL_MORENUMERICAL_C14, C16 = PANEL_MORENUMERICAL_C16,
+              C18 = PANEL_MORENUMERICAL_C18, C23 = PANEL_MORENUMERICAL_C23, C52 = PANEL_MORENUMERICAL_C52,
+              C59 = PANEL_MORENUMERICAL_C59, C12 = PANEL_MORENUMERICAL_C12, C25 = PANEL_MORENUMERICAL_C25;
+constexpr int kUVGroup[] = {CLOSEUV, PANEL_MORENUMERICAL_C4, PANEL_MORENUMERICAL_C78, PANEL_MORENUMERICAL_C3,
+                            UVTRADITIONAL, UVNEWSTYLE, UV, ALPHA, BETA, GAMMA};
+constexpr int kPotentialColumn[] = {TITLEPSI, DAMPPSI, CLAMPPSI, TERMPSI, LIMITPSI, ACTIONPSI, SPARSEPSI};
+constexpr int kElectronColumn[] = {TITLEN, DAMPN, CLAMPN, TERMN, LIMITN, ACTIONN, SPARSEN};
+constexpr int kHoleColumn[] = {TITLEP, DAMPP, CLAMPP, TERMP, LIMITP, ACTIONP, SPARSEP};
+
+// The rows of the column table: one setting of the potential, electron and hole loops.
+struct Row {
+    int psi, n, p;
+    bool real;
+};
+constexpr Row kRows[] = {{DAMPPSI, DAMPN, DAMPP, true},     {CLAMPPSI, CLAMPN, CLAMPP, true},
+                         {TERMPSI, TERMN, TERMP, true},     {LIMITPSI, LIMITN, LIMITP, false},
+                         {ACTIONPSI, ACTIONN, ACTIONP, false}, {SPARSEPSI, SPARSEN, SPARSEP, false}};
+}  // namespace more
+
+void CopyControl(int panel, int from, int to, bool real)
+{
+    if (real) SetD(panel, to, GetD(panel, from));
+    else SetI(panel, to, GetI(panel, from));
+}
+
+void SetColumnTitle(int control, const char* text) { ResetTextBox(morenumericalpanelhandle, control, text); }
+
+// The columns and texts of the more numerical panel for an iteration scheme.
+void LayOutScheme(int scheme)
+{
+    using namespace more;
+    const int m = morenumericalpanelhandle;
+    if (scheme != 12 && scheme != 13 && scheme != 14) scheme = 11;
+    const char* three = "Enveloping iteration of the 3 Gummel iterations";
+    const char* sameThree = "Use the same parameters for the 3 Gummel-iterations for psi, EFn and EFp";
+    switch (scheme) {
+    case 12:
+        SetCtrlVal(m, SCHEMETEXT, "Enveloping iteration of the 2 Gummel iterations");
+        SetCtrlAttribute(m, SAME, CtrlAttr::LabelText,
+                         "Use the same parameters for the 2 Gummel-iterations for psi, and (EFn, EFp)");
+        SetColumnTitle(TITLEPSI, "electrostatic potential");
+        SetColumnTitle(TITLEN, "(EFn, EFp) coupled");
+        break;
+    case 13:
+        SetCtrlVal(m, SCHEMETEXT, "Iteration of the fully coupled equations");
+        SetColumnTitle(TITLEPSI, "(psi, EFn, EFp) coupled");
+        break;
+    default:
+        SetCtrlVal(m, SCHEMETEXT, three);
+        SetCtrlAttribute(m, SAME, CtrlAttr::LabelText, sameThree);
+        SetColumnTitle(TITLEPSI, "electrostatic potential");
+        SetColumnTitle(TITLEN, "electron Fermi level");
+        SetColumnTitle(TITLEP, "hole Fermi level");
+        break;
+    }
+    for (int c : {SCHEMETEXT, C18, MAXITER}) Show(m, c, 1);
+    for (int c : kPotentialColumn) Show(m, c, 1);
+    for (int c : kElectronColumn) Show(m, c, scheme != 13);
+    for (int c : kHoleColumn) Show(m, c, scheme == 11 || scheme == 14);
+    for (int c : {C14, C16, SWITCHITER}) Show(m, c, scheme == 14);
+    for (int c : {C13, SAME}) Show(m, c, scheme != 13);
+    for (int c : {C59, C23, C52, LIMITPSI, ACTIONPSI, SPARSEPSI}) Dim(m, c, scheme == 13);
+}
+
+}  // namespace
+
+// ==== numerical settings panel ============================================================================
+
+int DimSetToVORNADefaultsButton(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    DefaultParameters.convergenceSettingsUnchanged = 0;
+    DefaultParameters.numericalSettingsUnchanged = 0;
+    Dim(numericalpanelhandle, num::DEFAULTS, 0);
+    return 0;
+}
+
+int ConvergenceParametersEqual(const ConvergenceParameters& a, const ConvergenceParameters& b)
+{
+    return a.clamp_psi == b.clamp_psi && a.clamp_p == b.clamp_p && a.clamp_n == b.clamp_n &&
+           a.clampInitial == b.clampInitial && a.maxiter == b.maxiter && a.termination_psi == b.termination_psi &&
+           a.termination_Fn == b.termination_Fn && a.termination_Fp == b.termination_Fp &&
+           a.ipvTolerance == b.ipvTolerance && a.currentTolAbs == b.currentTolAbs &&
+           a.currentTolRel == b.currentTolRel && a.extractionLimitSmall == b.extractionLimitSmall &&
+           a.extractionLimit == b.extractionLimit && a.boxWeights == b.boxWeights &&
+           a.termination_Meta_full == b.termination_Meta_full && a.maxmetaiter_full == b.maxmetaiter_full &&
+           a.usemetaclamping == b.usemetaclamping && a.clamp_meta == b.clamp_meta &&
+           a.defectdiscretisations == b.defectdiscretisations && a.TunnelMassChoice == b.TunnelMassChoice &&
+           a.widthtail == b.widthtail && a.widthgauss == b.widthgauss && a.applyTunnelPaths == b.applyTunnelPaths &&
+           a.TunnelBtoB_allowed == b.TunnelBtoB_allowed && a.Tunneliface_allowed == b.Tunneliface_allowed &&
+           a.Tunnelintraband_allowed == b.Tunnelintraband_allowed &&
+           a.Tunnelcontact_allowed == b.Tunnelcontact_allowed && a.switchIteration == b.switchIteration &&
+           a.subLoopMaxiter == b.subLoopMaxiter && a.ipvMaxiter == b.ipvMaxiter &&
+           a.iterationMethod == b.iterationMethod && a.workingMethod == b.workingMethod &&
+           a.clampingMode == b.clampingMode && a.clampRamp == b.clampRamp &&
+           a.subLoopMessageMode == b.subLoopMessageMode && a.sparsePsi == b.sparsePsi && a.sparseUV == b.sparseUV &&
+           a.damping == b.damping && a.alpha == b.alpha && a.beta == b.beta && a.gamma == b.gamma &&
+           a.uvDefinition == b.uvDefinition && a.allowReferenceChange == b.allowReferenceChange &&
+           a.chargeInFlatband == b.chargeInFlatband && a.numericalSwitch == b.numericalSwitch &&
+           a.recordVoltageMax == b.recordVoltageMax && a.recordVoltageStep == b.recordVoltageStep &&
+           a.tunnelEnergyLimit == b.tunnelEnergyLimit && a.recalculateMesh == b.recalculateMesh &&
+           a.maxMeshChanges == b.maxMeshChanges && a.maxNeighbourRatio == b.maxNeighbourRatio &&
+           a.minNeighbourRatio == b.minNeighbourRatio && a.generationLimit == b.generationLimit &&
+           a.recombinationLimit == b.recombinationLimit;
+}
+
+int CheckNumericalParametersWithDefaultValues(const ConvergenceParameters* settings,
+                                              const GenerationParameters* generation)
+{
+    DefaultParametersRecord& d = DefaultParameters;
+    d.numericalSettingsUnchanged = 1;
+    d.convergenceSettingsUnchanged = 1;
+    d.mottSchottkySettingsUnchanged = 1;
+    const bool convergenceSame = generation->qeMode == d.qeMode && generation->qePower == d.qePower &&
+                                 generation->qePhotons == d.qePhotons &&
+                                 ConvergenceParametersEqual(*settings, d.convergence);
+    if (convergenceSame) {
+        Dim(numericalpanelhandle, num::DEFAULTS, 1);
+    } else {
+        d.convergenceSettingsUnchanged = 0;
+        d.numericalSettingsUnchanged = 0;
+        Dim(numericalpanelhandle, num::DEFAULTS, 0);
+    }
+    const NWSettings& a = NW;
+    const NWSettings& b = d.nw;
+    const bool nwSame = a.epsilon == b.epsilon && a.sheetSide == b.sheetSide && a.sheet == b.sheet &&
+                        a.msPoints == b.msPoints && a.polyOrderMiddle == b.polyOrderMiddle &&
+                        a.polyOrderEdges == b.polyOrderEdges && a.defect == b.defect && a.level == b.level &&
+                        a.dopingType == b.dopingType;
+    if (!nwSame) {
+        d.numericalSettingsUnchanged = 0;
+        d.mottSchottkySettingsUnchanged = 0;
+    }
+    return d.numericalSettingsUnchanged;
+}
+
+void DimUndimAllowedTunnelPaths(int choice)
+{
+    for (int c : {num::CONTACT, num::BTOB, num::INTRABAND, num::IFACE}) Dim(numericalpanelhandle, c, choice == 1);
+}
+
+int ToggleQECalculationModel(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT || panel != numericalpanelhandle || control != num::QEMODE) return 0;
+    MarkChanged();
+    const int mode = GetI(panel, control);
+    if (mode != 0 && mode != 1) return 0;
+    for (int c : {num::QEPOWER, num::QEPOWERUNIT}) Dim(panel, c, mode == 1);
+    for (int c : {num::QEPHOTONS, num::QEPHOTONSUNIT}) Dim(panel, c, mode == 0);
+    return 0;
+}
+
+int ToggleRecalculateMesh(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    MarkChanged();
+    const int on = GetI(panel, control);
+    parameterset1.conv.recalculateMesh = on;
+    for (int c : {num::MESHCHANGES, num::MAXRATIO, num::MINRATIO, num::GENLIMIT, num::RECLIMIT})
+        Dim(panel, c, on == 0);
+    return 0;
+}
+
+int dimundimmetaclamping(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    MarkChanged();
+    Dim(panel, num::CLAMPMETA, GetI(panel, control) == 0);
+    return 0;
+}
+
+int SetNumberOfIterations(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    MarkChanged();
+    ConvergenceParameters& c = parameterset1.conv;
+    const int limit = GetI(numericalpanelhandle, num::MAXITER);
+    c.maxiter = limit;
+    c.switchIteration = limit;
+    c.subLoopMaxiter.fill(limit);
+    return 0;
+}
+
+int CheckTunnelingInAllLayers(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    MarkChanged();
+    const int p = numericalpanelhandle;
+    const int choice = GetI(p, num::TUNNELPATHS);
+    int contact = 0, btob = 0, intraband = 0, iface = 0;
+    if (choice == 0) {
+        contact = GetI(p, num::CONTACT);
+        btob = GetI(p, num::BTOB);
+        intraband = GetI(p, num::INTRABAND);
+        iface = GetI(p, num::IFACE);
+    } else {
+        for (int c : {num::CONTACT, num::BTOB, num::INTRABAND, num::IFACE}) SetI(p, c, 0);
+    }
+    if (choice != 2) {
+        CellParameters& cell = current_cell;
+        const int layers = std::clamp(cell.numberOfLayers, 0, MAX_LAYERS);
+        for (int l = 0; l < layers; ++l) cell.layer[l].material.tunnelingInLayer = btob;
+        for (int i = 0; i + 1 < layers && i < MAX_INTERFACES; ++i) {
+            InterfaceParameters& f = cell.interface[i];
+            f.intrabandTunneling = intraband;
+            const int defects = std::clamp(f.numberOfDefects, 0, MAX_INTERFACE_DEFECTS);
+            for (int k = 0; k < defects; ++k) f.ifdefect[k].tunnelingToTrap = iface;
+        }
+        cell.leftContact.tunnelingToContact = contact;
+        cell.rightContact.tunnelingToContact = contact;
+    }
+    DimUndimAllowedTunnelPaths(choice);
+    return 0;
+}
+
+int GovernMaxMinMesh(int panel, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) return 0;
+    double maximum = GetD(panel, num::MAXRATIO);
+    double minimum = GetD(panel, num::MINRATIO);
+    if (minimum > maximum) std::swap(minimum, maximum);
+    maximum = std::clamp(maximum, 1.1, 3.0);
+    minimum = std::clamp(minimum, 1.0, 1.3);
+    SetD(panel, num::MAXRATIO, maximum);
+    SetD(panel, num::MINRATIO, minimum);
+    return 0;
+}
+
+void UpdateNumericalPanels()
+{
+    const int p = numericalpanelhandle;
+    const ConvergenceParameters& c = parameterset1.conv;
+    const GenerationParameters& g = generatieparameters;
+    SetI(p, num::QEMODE, g.qeMode);
+    SetD(p, num::QEPHOTONS, g.qePhotons * 1e-4);
+    SetD(p, num::QEPOWER, g.qePower * 0.1);
+    ToggleQECalculationModel(p, num::QEMODE, EVENT_COMMIT, nullptr, 0, 0);
+
+    SetI(p, num::MAXITER, c.maxiter);
+    SetD(p, num::CLAMPPSI, c.clamp_psi);
+    SetD(p, num::CLAMPN, c.clamp_n);
+    SetD(p, num::CLAMPP, c.clamp_p);
+    SetD(p, num::TERMPSI, c.termination_psi);
+    SetD(p, num::TERMFN, c.termination_Fn);
+    SetD(p, num::TERMFP, c.termination_Fp);
+    SetD(p, num::TERMMETA, c.termination_Meta_full);
+    SetI(p, num::MAXMETAITER, c.maxmetaiter_full);
+    SetI(p, num::USEMETACLAMPING, c.usemetaclamping);
+    SetD(p, num::CLAMPMETA, c.clamp_meta);
+    SetI(p, num::DISCRETISATIONS, c.defectdiscretisations);
+    SetD(p, num::WIDTHTAIL, c.widthtail);
+    SetD(p, num::WIDTHGAUSS, c.widthgauss);
+    SetI(p, num::TUNNELMASS, c.TunnelMassChoice);
+    SetI(p, num::TUNNELPATHS, c.applyTunnelPaths);
+    DimUndimAllowedTunnelPaths(c.applyTunnelPaths);
+    SetI(p, num::BTOB, c.TunnelBtoB_allowed);
+    SetI(p, num::IFACE, c.Tunneliface_allowed);
+    SetI(p, num::INTRABAND, c.Tunnelintraband_allowed);
+    SetI(p, num::CONTACT, c.Tunnelcontact_allowed);
+    SetD(p, num::ENERGYLIMIT, c.tunnelEnergyLimit);
+    SetI(p, num::BATCHWP, c.numericalSwitch);
+    SetD(p, num::RECORDVMAX, c.recordVoltageMax);
+    SetD(p, num::RECORDVSTEP, c.recordVoltageStep);
+    SetI(p, num::REMESH, c.recalculateMesh);
+    SetI(p, num::MESHCHANGES, c.maxMeshChanges);
+    SetD(p, num::MAXRATIO, c.maxNeighbourRatio);
+    SetD(p, num::MINRATIO, c.minNeighbourRatio);
+    SetD(p, num::GENLIMIT, c.generationLimit);
+    SetD(p, num::RECLIMIT, c.recombinationLimit);
+
+    ToggleRecalculateMesh(p, num::REMESH, EVENT_COMMIT, nullptr, 0, 0);
+    dimundimmetaclamping(p, num::USEMETACLAMPING, EVENT_COMMIT, nullptr, 0, 0);
+    // Last, so the flags that the toggles above cleared end up as the comparison finds them.
+    CheckNumericalParametersWithDefaultValues(&parameterset1.conv, &generatieparameters);
+}
+
+int SetAllNumericalParametersToVORNADefaults(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    InitialiseConvergenceParameters(parameterset1.conv);
+    UpdateNumericalPanels();
+    Dim(numericalpanelhandle, num::DEFAULTS, 1);
+    return 0;
+}
+
+namespace {
+
+void CommitNumericalPanel()
+{
+    const int p = numericalpanelhandle;
+    const int m = morenumericalpanelhandle;
+    ConvergenceParameters& c = parameterset1.conv;
+    GenerationParameters& g = generatieparameters;
+    c.maxiter = GetI(p, num::MAXITER);
+    g.qeMode = GetI(p, num::QEMODE);
+    g.qePhotons = GetD(p, num::QEPHOTONS) * 1e4;
+    g.qePower = GetD(p, num::QEPOWER) * 10.0;
+
+    c.clamp_psi = GetD(p, num::CLAMPPSI);
+    c.clamp_n = GetD(p, num::CLAMPN);
+    c.clamp_p = GetD(p, num::CLAMPP);
+    c.termination_psi = GetD(p, num::TERMPSI);
+    c.termination_Fn = GetD(p, num::TERMFN);
+    c.termination_Fp = GetD(p, num::TERMFP);
+    c.termination_Meta_full = GetD(p, num::TERMMETA);
+    c.clamp_meta = GetD(p, num::CLAMPMETA);
+    c.usemetaclamping = GetI(p, num::USEMETACLAMPING);
+    c.maxmetaiter_full = GetI(p, num::MAXMETAITER);
+    c.TunnelMassChoice = GetI(p, num::TUNNELMASS);
+    c.applyTunnelPaths = GetI(p, num::TUNNELPATHS);
+    c.TunnelBtoB_allowed = GetI(p, num::BTOB);
+    c.Tunneliface_allowed = GetI(p, num::IFACE);
+    c.Tunnelcontact_allowed = GetI(p, num::CONTACT);
+    c.Tunnelintraband_allowed = GetI(p, num::INTRABAND);
+    // The rule may clear the switches on the panel; the record keeps what was read above.
+    CheckTunnelingInAllLayers(p, num::TUNNELPATHS, EVENT_COMMIT, nullptr, 0, 0);
+
+    c.widthtail = GetD(p, num::WIDTHTAIL);
+    c.widthgauss = GetD(p, num::WIDTHGAUSS);
+    int levels = GetI(p, num::DISCRETISATIONS);
+    c.numericalSwitch = GetI(p, num::BATCHWP);
+    c.recordVoltageMax = GetD(p, num::RECORDVMAX);
+    c.recordVoltageStep = GetD(p, num::RECORDVSTEP);
+    c.tunnelEnergyLimit = GetD(p, num::ENERGYLIMIT);
+    c.recalculateMesh = GetI(p, num::REMESH);
+    c.maxMeshChanges = GetI(p, num::MESHCHANGES);
+    c.maxNeighbourRatio = GetD(p, num::MAXRATIO);
+    c.minNeighbourRatio = GetD(p, num::MINRATIO);
+    c.generationLimit = GetD(p, num::GENLIMIT);
+    c.recombinationLimit = GetD(p, num::RECLIMIT);
+
+    SetI(m, more::MAXITER, c.maxiter);
+    SetD(m, more::CLAMPPSI, c.clamp_psi);
+    SetD(m, more::CLAMPN, c.clamp_n);
+    SetD(m, more::CLAMPP, c.clamp_p);
+    SetI(m, more::CLAMPINGMODE, c.clampingMode);
+    SetD(m, more::CLAMPINITIAL, c.clampInitial);
+    SetI(m, more::CLAMPRAMP, c.clampRamp);
+    SetD(m, more::TERMPSI, c.termination_psi);
+    SetD(m, more::TERMN, c.termination_Fn);
+    SetD(m, more::TERMP, c.termination_Fp);
+
+    c.subLoopMaxiter.fill(c.maxiter);
+
+    if (levels > DEFECT_DISCRETISATIONS_MAX) {
+        MessagePopup("Warning",
+                     Fmt("The maximum number of discretisationlevels for distributed defects is limited to %i levels.",
+                         DEFECT_DISCRETISATIONS_MAX));
+        levels = DEFECT_DISCRETISATIONS_MAX;
+    } else if (levels < DEFECT_DISCRETISATIONS_MIN) {
+        MessagePopup("Warning", "The number of discretisationlevels for distributed defects should higher than 1.");
+        levels = DEFECT_DISCRETISATIONS_MIN;
+    }
+    c.defectdiscretisations = levels;
+
+    CheckNumericalParametersWithDefaultValues(&parameterset1.conv, &generatieparameters);
+    if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(current_cell);
+}
+
+}  // namespace
+
+int Set_Convergence_Parameters(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    const int p = numericalpanelhandle;
+    if (p <= 0) return 0;
+    UpdateNumericalPanels();
+    if (RunModal(p, num::OK, num::CANCEL)) CommitNumericalPanel();
+    RemovePopup(p);
+    return 0;
+}
+
+// ==== more numerical settings panel =======================================================================
+
+void SetVisibilityChangeOfReferences(int visible)
+{
+    for (int c : {PANEL_CELL_C30, PANEL_CELL_VOLTAGEAPPLIEDTO, PANEL_CELL_REFERENCESYSTEM})
+        Show(cellpanelhandle, c, visible);
+}
+
+int AreAllGummelParametersTheSame(const ConvergenceParameters* s)
+{
+    const ConvergenceParameters& c = *s;
+    const bool limits = maxiter_psi(c) == c.maxiter && maxiter_u(c) == c.maxiter && maxiter_v(c) == c.maxiter;
+    const bool clamps = c.clamp_psi == c.clamp_n && c.clamp_n == c.clamp_p;
+    const bool terminations = c.termination_psi == c.termination_Fn && c.termination_Fn == c.termination_Fp;
+    const bool actions = message_mode_psi(c) == message_mode_u(c) && message_mode_u(c) == message_mode_v(c);
+    // The electron and hole loops share one sparse-handling setting.
+    return limits && clamps && terminations && actions ? 1 : 0;
+}
+
+int GummelCouplingScheme(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    MarkChanged();
+    const int m = morenumericalpanelhandle;
+    const int scheme = GetI(m, more::SCHEME);
+    LayOutScheme(scheme);
+    if (scheme == 13) {
+        SetI(m, more::LIMITPSI, GetI(m, more::MAXITER));
+        SetI(m, more::ACTIONPSI, GetI(m, more::ACTIONCOUPLED));
+        SetI(m, more::SPARSEPSI, 2);
+    }
+    return 0;
+}
+
+int SameParametersForAllGummels(int, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    MarkChanged();
+    const int m = morenumericalpanelhandle;
+    const int scheme = GetI(m, more::SCHEME);
+    const int same = GetI(m, more::SAME);
+    if (scheme == 13) {
+        if (control == more::MAXITER) SetI(m, more::LIMITPSI, GetI(m, more::MAXITER));
+        if (control == more::ACTIONCOUPLED) SetI(m, more::ACTIONPSI, GetI(m, more::ACTIONCOUPLED));
+    } else if (same) {
+        if (control == more::SAME) {
+            // Switching the box on: the potential column leads, except for the sparse handling, where the
+            // electron loop takes the hole loop's.
+            for (const more::Row& r : more::kRows) {
+                if (r.psi == more::SPARSEPSI) continue;
+                CopyControl(m, r.psi, r.p, r.real);
+                CopyControl(m, r.psi, r.n, r.real);
+            }
+            CopyControl(m, more::SPARSEP, more::SPARSEN, false);
+        } else {
+            for (const more::Row& r : more::kRows) {
+                if (control != r.psi && control != r.n && control != r.p) continue;
+                for (int to : {r.psi, r.n, r.p})
+                    if (to != control) CopyControl(m, control, to, r.real);
+            }
+        }
+    }
+    if (control == more::LIMITPSI || control == more::LIMITALONE) {
+        const int loop = GetI(m, more::LIMITPSI);
+        if (loop > GetI(m, more::LIMITALONE)) SetI(m, more::LIMITALONE, loop);
+    }
+    SetD(m, more::COPYDAMP, GetD(m, more::DAMPPSI));
+    SetD(m, more::COPYCLAMP, GetD(m, more::CLAMPPSI));
+    SetD(m, more::COPYTERM, GetD(m, more::TERMPSI));
+    return 0;
+}
+
+int SelectEquation_an_and_ap(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    MarkChanged();
+    const int m = morenumericalpanelhandle;
+    const bool traditional = GetI(m, more::UV) != 0;
+    for (int c : {more::UVTRADITIONAL, more::ALPHA, more::BETA}) Dim(m, c, !traditional);
+    Dim(m, more::UVNEWSTYLE, traditional);
+    return 0;
+}
+
+int ShowEquation_an_ap(int panel, int control, int event, void*, int, int)
+{
+    const int m = morenumericalpanelhandle;
+    if (event != EVENT_COMMIT || panel != m) return 0;
+    bool open = false;
+    if (control == more::OPENUV) open = !Visible(m, more::CLOSEUV);
+    else if (control != more::CLOSEUV) return 0;
+    for (int c : more::kUVGroup) Show(m, c, open);
+    for (int c : {more::OPENUV, more::OK, more::CANCEL}) Show(m, c, !open);
+    if (control == more::CLOSEUV) {
+        const std::string summary =
+            GetI(m, more::UV) != 0
+                ? Fmt("%s<Choice of independent variables u and v:\n'traditional'\nalpha = %f[w8p4], beta = "
+                      "%f[w8p4], gamma =%f[w8p4]",
+                      GetD(m, more::ALPHA), GetD(m, more::BETA), GetD(m, more::GAMMA))
+                : Fmt("%s<Choice of independent variables u and v:\n'new style'\ngamma =%f[w8p4]",
+                      GetD(m, more::GAMMA));
+        ResetTextBox(m, more::UVSUMMARY, summary);
+    }
+    return 0;
+}
+
+int SetNumericalParameters2ToDefault(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    using namespace more;
+    const int m = morenumericalpanelhandle;
+    const ConvergenceParameters& d = DefaultParameters.convergence;
+    SetI(m, MAXITER, d.maxiter);
+    SetI(m, SWITCHITER, d.switchIteration);
+    SetI(m, LIMITALONE, d.subLoopMaxiter[LOOP_PSI_EQUILIBRIUM]);
+    SetI(m, LIMITPSI, d.subLoopMaxiter[LOOP_PSI]);
+    SetI(m, LIMITN, d.subLoopMaxiter[LOOP_U]);
+    SetI(m, LIMITP, d.subLoopMaxiter[LOOP_V]);
+    SetI(m, IPVMAXITER, d.ipvMaxiter);
+    SetD(m, DAMPPSI, d.damping[DAMPING_PSI]);
+    SetD(m, DAMPN, d.damping[DAMPING_U]);
+    SetD(m, DAMPP, d.damping[DAMPING_V]);
+    SetD(m, TERMPSI, d.termination_psi);
+    SetD(m, TERMN, d.termination_Fn);
+    SetD(m, TERMP, d.termination_Fp);
+    SetD(m, IPVTOL, d.ipvTolerance);
+    SetD(m, CURABS, d.currentTolAbs);
+    SetD(m, CURREL, d.currentTolRel);
+    SetD(m, EXTABS, d.extractionLimitSmall);
+    SetD(m, EXTREL, d.extractionLimit);
+    SetI(m, ACTIONPSI, d.subLoopMessageMode[MESSAGE_PSI]);
+    SetI(m, ACTIONN, d.subLoopMessageMode[MESSAGE_U]);
+    SetI(m, ACTIONP, d.subLoopMessageMode[MESSAGE_V]);
+    SetI(m, CLAMPINGMODE, d.clampingMode);
+    SetD(m, CLAMPINITIAL, d.clampInitial);
+    SetI(m, CLAMPRAMP, d.clampRamp);
+    SetD(m, CLAMPPSI, d.clamp_psi);
+    SetD(m, CLAMPN, d.clamp_n);
+    SetD(m, CLAMPP, d.clamp_p);
+    SetI(m, SCHEME, d.iterationMethod);
+    SetI(m, SPARSEPSI, d.sparsePsi);
+    SetD(m, ALPHA, d.alpha);
+    SetD(m, BETA, d.beta);
+    SetD(m, GAMMA, d.gamma);
+    SetI(m, SAME, 1);
+    SetI(m, UV, d.uvDefinition);
+    SetI(m, REFERENCES, d.allowReferenceChange);
+    SetI(m, FLATBAND, d.chargeInFlatband);
+    GummelCouplingScheme(m, SCHEME, EVENT_COMMIT, nullptr, 0, 0);
+    SameParametersForAllGummels(m, SAME, EVENT_COMMIT, nullptr, 0, 0);
+    SelectEquation_an_and_ap(m, UV, EVENT_COMMIT, nullptr, 0, 0);
+    ShowEquation_an_ap(m, CLOSEUV, EVENT_COMMIT, nullptr, 0, 0);
+    return 0;
+}
+
+int MoreConvergenceSettings(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    using namespace more;
+    const int np = numericalpanelhandle;
+    const int m = morenumericalpanelhandle;
+    if (m <= 0) return 0;
+    ConvergenceParameters& c = parameterset1.conv;
+
+    // The settings shared with the numerical panel come from its controls as they stand.
+    const int outer = GetI(np, num::MAXITER);
+    SetI(m, MAXITER, outer);
+    SetI(m, LIMITALONE, std::max(outer, c.subLoopMaxiter[LOOP_PSI_EQUILIBRIUM]));
+    SetD(m, COPYCLAMP, GetD(np, num::CLAMPPSI));
+    SetD(m, CLAMPPSI, GetD(np, num::CLAMPPSI));
+    SetD(m, CLAMPN, GetD(np, num::CLAMPN));
+    SetD(m, CLAMPP, GetD(np, num::CLAMPP));
+    SetD(m, COPYTERM, GetD(np, num::TERMPSI));
+    SetD(m, TERMPSI, GetD(np, num::TERMPSI));
+    SetD(m, TERMN, GetD(np, num::TERMFN));
+    SetD(m, TERMP, GetD(np, num::TERMFP));
+
+    SetD(m, COPYDAMP, c.damping[DAMPING_PSI]);
+    SetD(m, DAMPPSI, c.damping[DAMPING_PSI]);
+    SetD(m, DAMPN, c.damping[DAMPING_U]);
+    SetD(m, DAMPP, c.damping[DAMPING_V]);
+    SetI(m, SWITCHITER, c.switchIteration);
+    SetI(m, LIMITPSI, c.subLoopMaxiter[LOOP_PSI]);
+    SetI(m, LIMITN, c.subLoopMaxiter[LOOP_U]);
+    SetI(m, LIMITP, c.subLoopMaxiter[LOOP_V]);
+    SetI(m, IPVMAXITER, c.ipvMaxiter);
+    SetI(m, CLAMPINGMODE, c.clampingMode);
+    SetD(m, CLAMPINITIAL, c.clampInitial);
+    SetI(m, CLAMPRAMP, c.clampRamp);
+    SetD(m, IPVTOL, c.ipvTolerance);
+    SetD(m, CURABS, c.currentTolAbs);
+    SetD(m, CURREL, c.currentTolRel);
+    SetD(m, EXTABS, c.extractionLimitSmall);
+    SetD(m, EXTREL, c.extractionLimit);
+    SetI(m, ACTIONPSI, c.subLoopMessageMode[MESSAGE_PSI]);
+    SetI(m, ACTIONN, c.subLoopMessageMode[MESSAGE_U]);
+    SetI(m, ACTIONP, c.subLoopMessageMode[MESSAGE_V]);
+    SetI(m, SCHEME, c.iterationMethod);
+    SetI(m, SPARSEPSI, c.sparsePsi);
+    SetI(m, SPARSEN, c.sparseUV);
+    SetI(m, SPARSEP, c.sparseUV);
+    SetD(m, ALPHA, c.alpha);
+    SetD(m, BETA, c.beta);
+    SetD(m, GAMMA, c.gamma);
+    SetI(m, UV, c.uvDefinition);
+    SetI(m, REFERENCES, c.allowReferenceChange);
+    SetI(m, FLATBAND, c.chargeInFlatband);
+    SetI(m, BOXWEIGHTS, c.boxWeights);
+    // The columns follow the scheme the record holds (a definition file may have brought another one).
+    LayOutScheme(c.iterationMethod);
+
+    SetI(m, SAME, 0);
+    SameParametersForAllGummels(m, SAME, EVENT_COMMIT, nullptr, 0, 0);
+    const int ipv = Generation_Mode == 0 && IPV_Mode == 1;
+    for (int ctrl : {C12, C25, IPVMAXITER, IPVTOL}) Show(m, ctrl, ipv);
+
+    if (RunModal(m, OK, CANCEL)) {
+        SetI(np, num::MAXITER, GetI(m, MAXITER));
+        SetD(np, num::CLAMPPSI, GetD(m, CLAMPPSI));
+        SetD(np, num::CLAMPN, GetD(m, CLAMPN));
+        SetD(np, num::CLAMPP, GetD(m, CLAMPP));
+        SetD(np, num::TERMPSI, GetD(m, TERMPSI));
+        SetD(np, num::TERMFN, GetD(m, TERMN));
+        SetD(np, num::TERMFP, GetD(m, TERMP));
+
+        c.damping[DAMPING_PSI] = GetD(m, DAMPPSI);
+        c.damping[DAMPING_U] = GetD(m, DAMPN);
+        c.damping[DAMPING_V] = GetD(m, DAMPP);
+        c.switchIteration = GetI(m, SWITCHITER);
+        c.subLoopMaxiter[LOOP_PSI_EQUILIBRIUM] = GetI(m, LIMITALONE);
+        c.subLoopMaxiter[LOOP_PSI] = GetI(m, LIMITPSI);
+        c.subLoopMaxiter[LOOP_U] = GetI(m, LIMITN);
+        c.subLoopMaxiter[LOOP_V] = GetI(m, LIMITP);
+        c.clampingMode = GetI(m, CLAMPINGMODE);
+        c.clampInitial = GetD(m, CLAMPINITIAL);
+        c.clampRamp = GetI(m, CLAMPRAMP);
+        c.subLoopMessageMode[MESSAGE_PSI] = GetI(m, ACTIONPSI);
+        c.subLoopMessageMode[MESSAGE_U] = GetI(m, ACTIONN);
+        c.subLoopMessageMode[MESSAGE_V] = GetI(m, ACTIONP);
+        c.iterationMethod = GetI(m, SCHEME);
+        c.sparsePsi = GetI(m, SPARSEPSI);
+        // The record keeps one sparse handling for the electron and hole loops (the lumped loop reads the
+        // electron column's).
+        c.sparseUV = GetI(m, SPARSEN);
+        c.ipvMaxiter = GetI(m, IPVMAXITER);
+        c.ipvTolerance = GetD(m, IPVTOL);
+        c.currentTolAbs = GetD(m, CURABS);
+        c.currentTolRel = GetD(m, CURREL);
+        c.extractionLimitSmall = GetD(m, EXTABS);
+        c.extractionLimit = GetD(m, EXTREL);
+        c.boxWeights = GetI(m, BOXWEIGHTS);
+        c.alpha = GetD(m, ALPHA);
+        c.beta = GetD(m, BETA);
+        c.gamma = GetD(m, GAMMA);
+        c.uvDefinition = GetI(m, UV) == 1 ? 1 : 0;
+        c.chargeInFlatband = GetI(m, FLATBAND);
+        c.allowReferenceChange = GetI(m, REFERENCES);
+
+        SetVisibilityChangeOfReferences(c.allowReferenceChange);
+        if (c.allowReferenceChange == 0) {
+            current_cell.voltageAppliedTo = -1;
+            current_cell.cellReference = 1;
+            SetI(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, -1);
+            SetI(cellpanelhandle, PANEL_CELL_REFERENCESYSTEM, 1);
+        }
+    }
+    RemovePopup(m);
+    return 0;
+}

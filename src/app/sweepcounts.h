@@ -1,0 +1,49 @@
+// Number of points of the measurement sweeps on the action panel, the arrow step of numeric controls, and
+// the MIS C-V mode.
+#pragma once
+
+#include <array>
+
+#include "model/limits.h"
+#include "platform/ui.h"
+
+// Every sweep has between these numbers of calculation points.
+inline constexpr int SWEEP_POINTS_MIN = 2;
+inline constexpr int SWEEP_POINTS_MAX = 2001;
+
+// Which field of a sweep the user changed: the start, stop, step (or points per decade) or the points.
+enum : int { SWEEPFIELD_START = 0, SWEEPFIELD_STOP = 1, SWEEPFIELD_STEP = 2, SWEEPFIELD_POINTS = 3 };
+
+// Commit callback of the sweep controls of the action panel; also called directly, with the action panel
+// and the commit event, by the action-list reader, the script and the batch loop. Returns 0.
+int UpdateNumberOfPoints(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// The constant-increment rule on real controls, the constant points-per-decade rule, and the constant
+// increment rule on integer controls (which also moves the stop value to a whole number of steps).
+void ChangeNumberOfPointsLin(int panel, int startControl, int stopControl, int incrementControl,
+                             int pointsControl, int editedField);
+void ChangeNumberOfPointsLog(int panel, int startControl, int stopControl, int perDecadeControl,
+                             int pointsControl, int editedField);
+void ChangeNumberOfPointsLinInt(int panel, int startControl, int stopControl, int incrementControl,
+                                int pointsControl, int editedField);
+
+// Commit: the control's arrow step becomes a power of ten below its value. Value changed: the density
+// update of the defect editors (through logarithmicIncrementDensityUpdate). Returns 0.
+int LogarithmicIncrement(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// The arrow step for a value v: 10^trunc(log10 v), a tenth of that when twice it exceeds v; 0.1 for v <= 0.
+double ArrowStepFor(double value);
+
+// The density update of the bulk-defect, multilevel-defect and metastable-transition panels when one of
+// their density controls changes; installed by the device editors (their edit buffers live there). While
+// unset a changed density only changes its control.
+extern CtrlCallback logarithmicIncrementDensityUpdate;
+
+// 1 when the edit copy of the device allows the MIS C-V measurement: two or more layers, of which exactly
+// one, the first or the last, is an insulator. Refreshes layerIsInsulator.
+int IsMISModeAllowed();
+// Per layer of the edit copy: 1 when its electron mobility is below 1e-15 cm2/Vs at both sides, as found
+// by the last IsMISModeAllowed.
+extern std::array<int, MAX_LAYERS> layerIsInsulator;
+
+// Commit callback of the action panel's measurement switches: the MIS C-V switch excludes the other four.
+int SetMISMode(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
