@@ -18,6 +18,8 @@
 #include "results/occupation.h"
 #include "results/plotrecords.h"
 #include "solver/calcvars.h"
+#include "solver/iterate_ft.h"
+#include "solver/tunnelling.h"
 
 std::array<double, MAX_MESH_POINTS> eb_x{}, eb_Ec{}, eb_Ev{}, eb_Fn{}, eb_Fp{}, eb_n{}, eb_p{}, eb_rho{};
 std::array<std::array<std::array<std::vector<double>, MAX_DEFECT_LEVELS>, MAX_BULK_DEFECTS>, MAX_LAYERS> eblevel_x,
@@ -27,7 +29,7 @@ std::array<std::array<std::array<int, MAX_DEFECT_LEVELS>, MAX_BULK_DEFECTS>, MAX
     eblevel_optical{};
 std::array<std::array<int, MAX_BULK_DEFECTS>, MAX_LAYERS> ebdefect_type{}, ebdefect_distribution{},
     ebdefect_reference{};
-RefreshSolverHooks refreshSolverHooks;
+RefreshSolverHooks refreshSolverHooks = {IterateFt, IntrabandTunneling, tunnelingToContacts, BandToBandTunneling};
 
 namespace {
 

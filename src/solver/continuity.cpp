@@ -17,6 +17,8 @@
 #include "solver/poisson_system.h"
 #include "solver/solver_settings.h"
 #include "solver/sparse_list.h"
+#include "solver/sparse_lu.h"
+#include "solver/tunnelling.h"
 
 // Overridden by the application shell's definition when that is linked.
 __attribute__((weak)) int MIS_mode = 0;
@@ -408,6 +410,7 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier)
             result = -1;
             break;
         }
+        if (MIS_mode == 0) CarrierLoopTunnelling(cv, electrons ? 1 : 0);
         if (electrons) bereken_jac_u_Gummel(cv, J);
         else bereken_jac_v_Gummel(cv, J);
         if (MIS_mode == 0) {
@@ -417,9 +420,14 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier)
         }
         if (electrons) bereken_stelsel_u_Gummel(cv, F.data());
         else bereken_stelsel_v_Gummel(cv, F.data());
-        // The far elements of non-local tunnelling need the sparse update, which only the
-        // tunnelling models bring; without them the lists stay empty and the band is complete.
-        if (bereken_delta_u_of_v_Gummel(cv, J, F.data(), delta.data()) == -1) {
+        // The far elements of non-local tunnelling take part only in the sparse update: mode 1
+        // uses it when far elements exist, mode 3 always, other modes never.
+        const int sparse_mode = electrons ? sparse_mode_u(conv) : sparse_mode_v(conv);
+        const bool sparse = MIS_mode == 0 && (sparse_mode == 3 || (sparse_mode == 1 && count > 0));
+        const int solved = sparse ? bereken_delta_u_of_v_Gummel_sparse(cv, J, F.data(), values.data(), pairs.data(),
+                                                                       count, delta.data())
+                                  : bereken_delta_u_of_v_Gummel(cv, J, F.data(), delta.data());
+        if (solved == -1) {
             it = -1;
             result = -1;
             break;

@@ -22,6 +22,7 @@
 #include "solver/psivar.h"
 #include "solver/solver_settings.h"
 #include "solver/sparse_list.h"
+#include "solver/tunnelling.h"
 
 namespace {
 
@@ -299,6 +300,7 @@ int uv_iteratie_Gummel(CalculationVariables& cv)
             result = -1;
             break;
         }
+        if (MIS_mode == 0) CarrierLoopTunnelling(cv, -1);
         sparse_count = carrier_jacobians(cv, Ju, Jv);
         for (int i = 0; i < n; ++i) {
             T.diagonal[i] = {{{Ju[i][1], 0.0}, {0.0, Jv[i][1]}}};
@@ -375,6 +377,7 @@ int fully_coupled_iteration(CalculationVariables& cv)
             result = -1;
             break;
         }
+        if (MIS_mode == 0) CarrierLoopTunnelling(cv, -1);
         BuildCoupledSystem(cv, T, P, r);
         sparse_count = MIS_mode == 0 ? DetermineStackLength(cv.sparse_p) : 0;
         equilibrate<3>(cv, T, &P, r, scale.data());

@@ -10,9 +10,10 @@
 #include "solver/calcvars.h"
 #include "solver/continuity.h"
 #include "solver/coupled_iteration.h"
+#include "solver/iterate_ft.h"
 #include "solver/poisson_iteration.h"
 
-DcIterationHooks dcIterationHooks;
+DcIterationHooks dcIterationHooks = {nullptr, IterateFt};
 
 namespace {
 

@@ -1,0 +1,114 @@
+// VORNA - one-dimensional thin-film device simulator
+#include "solver/sparse_lu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "solver/calcrecords.h"
+#include "solver/poisson_system.h"
+
+namespace {
+
+constexpr const char* kName = "bereken_delta_u_of_v_Gummel_Sparse";
+
+bool bad_pivot(double d) { return d == 0.0 || std::isnan(d); }
+
+}  // namespace
+
+int SparseEnvelopeSolve(int N, const double* a, const double* b, const double* c, const double* r,
+                        const double* values, const int* pairs, int n, double* delta)
+{
+    if (N <= 0) return LUDecompositionError(kName);
+    n = std::max(n, 0);
+    for (int k = 0; k < n; ++k) {
+        const int p = pairs[2 * k], q = pairs[2 * k + 1];
+        if (p < 0 || p >= N || q < 0 || q >= N) return LUDecompositionError(kName);
+    }
+
+    // Envelope: row j of L and column j of U run from first[j] to j - 1. The band gives
+    // first[j] = j - 1; a far element (p, q) below the band opens row p back to q and, by the
+    // mirror, column p; one above the band opens column q and row q back to p.
+    std::vector<int> first(N), offset(N + 1, 0);
+    for (int j = 0; j < N; ++j) first[j] = std::max(j - 1, 0);
+    for (int k = 0; k < n; ++k) {
+        const int p = pairs[2 * k], q = pairs[2 * k + 1];
+        if (q < p) first[p] = std::min(first[p], q);
+        else if (q > p) first[q] = std::min(first[q], p);
+    }
+    for (int j = 0; j < N; ++j) offset[j + 1] = offset[j] + (j - first[j]);
+    std::vector<double> L(offset[N], 0.0), U(offset[N], 0.0), d(N, 0.0), y(N, 0.0);
+    auto Lr = [&](int j, int s) -> double& { return L[offset[j] + (s - first[j])]; };  // L(j, s), s < j
+    auto Uc = [&](int s, int j) -> double& { return U[offset[j] + (s - first[j])]; };  // U(s, j), s < j
+
+    for (int j = 0; j < N; ++j) {
+        d[j] = b[j];
+        if (j > 0) {
+            Lr(j, j - 1) = a[j];
+            Uc(j - 1, j) = c[j - 1];
+        }
+    }
+    for (int k = 0; k < n; ++k) {
+        const int p = pairs[2 * k], q = pairs[2 * k + 1];
+        if (q < p) Lr(p, q) += values[k];
+        else if (q > p) Uc(p, q) += values[k];
+        else d[p] += values[k];
+    }
+
+    // Doolittle elimination by bordering: column j of U and row j of L from the rows and columns
+    // before them. Each sum takes the band product first and then the envelope products in
+    // increasing order.
+    for (int j = 0; j < N; ++j) {
+        const int fj = first[j];
+        for (int i = fj; i < j; ++i) {
+            const int lo = std::max(fj, first[i]);
+            double su = 0.0, sl = 0.0;
+            if (i - 1 >= lo) {
+                su = Lr(i, i - 1) * Uc(i - 1, j);
+                sl = Lr(j, i - 1) * Uc(i - 1, i);
+            }
+            for (int s = lo; s <= i - 2; ++s) {
+                su += Lr(i, s) * Uc(s, j);
+                sl += Lr(j, s) * Uc(s, i);
+            }
+            Uc(i, j) -= su;
+            Lr(j, i) = (Lr(j, i) - sl) / d[i];
+        }
+        double sd = 0.0;
+        if (j >= 1) sd = Lr(j, j - 1) * Uc(j - 1, j);
+        for (int s = fj; s <= j - 2; ++s) sd += Lr(j, s) * Uc(s, j);
+        d[j] -= sd;
+        // Every pivot but the last divides a later row of L; the last is tested when used.
+        if (j < N - 1 && bad_pivot(d[j])) return LUDecompositionError(kName);
+    }
+
+    // Forward substitution with the unit lower factor.
+    for (int j = 0; j < N; ++j) {
+        double t = r[j];
+        if (j >= 1) t -= Lr(j, j - 1) * y[j - 1];
+        for (int s = first[j]; s <= j - 2; ++s) t -= Lr(j, s) * y[s];
+        y[j] = t;
+    }
+    if (bad_pivot(d[N - 1])) return LUDecompositionError(kName);
+    // Back substitution, column by column of U.
+    for (int j = N - 1; j >= 0; --j) {
+        const double x = y[j] / d[j];
+        delta[j] = x;
+        for (int s = first[j]; s < j; ++s) y[s] -= Uc(s, j) * x;
+    }
+    return 0;
+}
+
+int bereken_delta_u_of_v_Gummel_sparse(const CalculationVariables& cv, const TriMatrix& jac, const double* r,
+                                       const double* values, const int* pairs, int n, double* delta)
+{
+    const int N = cv.mesh.n_points;
+    if (N <= 0 || int(jac.rows()) < N) return LUDecompositionError(kName);
+    std::vector<double> a(N), b(N), c(N);
+    for (int j = 0; j < N; ++j) {
+        a[j] = jac[j][0];
+        b[j] = jac[j][1];
+        c[j] = jac[j][2];
+    }
+    return SparseEnvelopeSolve(N, a.data(), b.data(), c.data(), r, values, pairs, n, delta);
+}

@@ -1,0 +1,73 @@
+// VORNA - one-dimensional thin-film device simulator
+#pragma once
+
+// What the tunnelling paths share: the carrier-dependent arrays and the device's switches.
+
+#include <algorithm>
+
+#include "model/parameters.h"
+#include "solver/calcrecords.h"
+
+namespace tunnel {
+
+struct CarrierArrays {
+    const double* x;      // u or v
+    double x0;            // u0 or v0
+    const double* coef;   // n_coef_x or p_coef_x
+    const double* Epm;    // exp_psi or exp_min_psi
+    const double* m;      // m_e_x or m_h_x
+    const double* vth;    // vth_n_x or vth_p_x
+    const double* vif;    // thermionic velocity per interface
+    double* J;            // Jn_tunnel or Jp_tunnel
+    double* J_last;       // per layer
+    double* J_first;
+    SparseList* list;
+    bool electrons;
+};
+
+inline CarrierArrays carrier_arrays(CalculationVariables& cv, int carrier)
+{
+    const CalculationParameters& cp = *cv.cp;
+    if (carrier == 1)
+        return {cv.u.data(), cv.u0, cp.n_coef_x.data(), cv.exp_psi.data(), cp.m_e_x.data(), cp.vth_n_x.data(),
+                cp.thermionic_velocity_n.data(), cv.Jn_tunnel.data(), cv.Jn_tunnel_last.data(),
+                cv.Jn_tunnel_first.data(), &cv.sparse_n, true};
+    return {cv.v.data(), cv.v0, cp.p_coef_x.data(), cv.exp_min_psi.data(), cp.m_h_x.data(), cp.vth_p_x.data(),
+            cp.thermionic_velocity_p.data(), cv.Jp_tunnel.data(), cv.Jp_tunnel_last.data(),
+            cv.Jp_tunnel_first.data(), &cv.sparse_p, false};
+}
+
+// Layers of the device being solved; walks never go beyond them.
+inline int layers(const CalculationVariables& cv)
+{
+    return std::clamp(std::min(cv.cp->number_of_layers, cv.mesh.n_layers > 0 ? cv.mesh.n_layers : MAX_LAYERS), 0,
+                      MAX_LAYERS);
+}
+
+inline int points(const CalculationVariables& cv) { return std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS); }
+
+inline const CellParameters& device() { return parameterset1.cellParas; }
+
+inline int layer_switch(int l) { return device().layer[l].material.tunnelingInLayer; }
+
+inline int mass_choice() { return parameterset1.conv.TunnelMassChoice; }
+
+inline double interface_mass(int b, bool electrons)
+{
+    const InterfaceParameters& i = device().interface[b];
+    return electrons ? i.relativeElectronMass : i.relativeHoleMass;
+}
+
+// Layer of a point: the last layer whose first point is not after it.
+inline int layer_of(const CalculationVariables& cv, int p)
+{
+    const int L = layers(cv);
+    int l = 0;
+    for (int k = 1; k < L; ++k)
+        if (cv.mesh.first_point[k] <= p) l = k;
+    return l;
+}
+
+inline double density(int l) { return schaal.density[l]; }
+
+}  // namespace tunnel
