@@ -79,6 +79,7 @@ void DimControlsOfSolvedProblem() {
 
 int Laad_data_uit_file(int, int, int event, void* callbackData, int, int) {
     if (event != EVENT_COMMIT) return 0;
+    if (RefuseWhileCalculating("Loading a problem")) return 0;
 
     const std::string defFolder = MakePathname(GetProjectDir(), VORNAKindFolder(FILEKIND_DEF));
     std::string path;
@@ -141,6 +142,7 @@ int Laad_data_uit_file(int, int, int event, void* callbackData, int, int) {
 
 int CreateNewProblem(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
+    if (RefuseWhileCalculating("A new problem")) return 0;
 
     // Records are values: the edit copy and the editors' buffers hold arrays of their own, so
     // releasing the committed cell's arrays cannot pull storage from under an open editor.

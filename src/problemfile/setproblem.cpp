@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/panels.h"
+#include "app/runstate.h"
 #include "model/conversion.h"
 #include "model/parameters.h"
 #include "model/records.h"
@@ -68,6 +69,8 @@ void SeedBatchDefinitionFileList() {
 
 int SetProblem(int, int, int event, void*, int, int eventData2) {
     if (event != EVENT_COMMIT) return 0;
+    // The committed device must not change under a running calculation (also not inside its pause).
+    if (RefuseWhileCalculating("Set problem")) return 0;
 
     GetCtrlVal(cellpanelhandle, kCellRfront, &Rfront);
     GetCtrlVal(cellpanelhandle, kCellTfront, &Tfront);
