@@ -1,0 +1,142 @@
+#include "results/resultpanels.h"
+
+#include <string>
+
+#include "app/panels.h"
+#include "model/errors.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "results/ebfile.h"
+#include "results/sweepfiles.h"
+#include "solver/calcrecords.h"
+
+ResultPanelWriters resultPanelWriters;
+LegendHooks legendHooks;
+
+namespace {
+
+constexpr const char* kSaveTitle = "Function Save or Show";
+constexpr const char* kPrintTitle = "Function Print Panel";
+constexpr int kActionPanelEnabledControl = 56;
+constexpr int kLegendCloseControl = 2;
+constexpr int kWhite = 0xFFFFFF;
+
+void NoWriter(const std::string& what) {
+    VORNAErrorMessage(kSaveTitle, what + " cannot be saved or shown yet: this version has no writer for them. "
+                                         "Nothing was written.");
+}
+
+// Display the target, then hide the panel of the button: a button on the target panel itself thus leaves
+// that panel hidden.
+int SwitchTo(int target, int panel, int event) {
+    if (event != EVENT_COMMIT) return 0;
+    DisplayPanel(target);
+    HidePanel(panel);
+    return 0;
+}
+
+// The mode chosen by a button: the save control writes a file, every other button shows the table.
+int ModeOf(int control, int saveControl) { return control == saveControl ? 1 : 0; }
+
+void SaveRecordedResults(int mode) {
+    for (const RecordCheckBox& box : RECORD_CHECK_BOXES) {
+        int on = 0;
+        if (GetCtrlVal(recresultpanelhandle, box.control, &on) < 0 || on == 0) continue;
+        if (resultPanelWriters.record) {
+            resultPanelWriters.record(mode, -1, box.kind);
+        } else {
+            NoWriter(Fmt("The recorded results of kind %i (\"%s\")", box.kind, box.extension));
+        }
+    }
+}
+
+}  // namespace
+
+int show_action_panel(int panel, int, int event, void*, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    SetCtrlAttribute(actiepanelhandle, kActionPanelEnabledControl, CtrlAttr::Dimmed, 0);
+    return SwitchTo(actiepanelhandle, panel, event);
+}
+
+int show_eb_panel(int panel, int, int event, void*, int, int) { return SwitchTo(ebpanelhandle, panel, event); }
+int show_ac_panel(int panel, int, int event, void*, int, int) { return SwitchTo(acpanelhandle, panel, event); }
+int show_cf_panel(int panel, int, int event, void*, int, int) { return SwitchTo(cfpanelhandle, panel, event); }
+int show_cv_panel(int panel, int, int event, void*, int, int) { return SwitchTo(cvpanelhandle, panel, event); }
+int show_iv_panel(int panel, int, int event, void*, int, int) { return SwitchTo(ivpanelhandle, panel, event); }
+int show_qe_panel(int panel, int, int event, void*, int, int) { return SwitchTo(qepanelhandle, panel, event); }
+
+int bewaar(int panel, int control, int event, void*, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    // The writers check their own results and report what is missing; each call stands on its own, so a
+    // cancelled file dialog ends only that writer.
+    if (panel == ivpanelhandle) {
+        if (control == 34) iv_naar_file(0, -1);
+        else if (control == 43) iv_naar_file(1, -1);
+    } else if (panel == cvpanelhandle) {
+        if (control == 23) cv_naar_file(0, -1);
+        else if (control == 26) cv_naar_file(1, -1);
+    } else if (panel == cfpanelhandle) {
+        if (control == 20) cf_naar_file(0, -1);
+        else if (control == 22) cf_naar_file(1, -1);
+    } else if (panel == qepanelhandle) {
+        if (control == 16) qe_naar_file(0, -1);
+        else if (control == 19) qe_naar_file(1, -1);
+    } else if (panel == actiepanelhandle) {
+        iv_naar_file(1, -1);
+        cv_naar_file(1, -1);
+        cf_naar_file(1, -1);
+        qe_naar_file(1, -1);
+    } else if (panel == ebpanelhandle) {
+        eb_naar_file(ModeOf(control, 51), -1, &currentCalcVars, nullptr);
+    } else if (panel == acpanelhandle) {
+        if (control != 30 && control != 35) return 0;
+        const int mode = ModeOf(control, 35);
+        if (resultPanelWriters.ac) resultPanelWriters.ac(mode, -1, &currentCalcVars, nullptr);
+        else NoWriter("The ac small-signal profiles");
+    } else if (panel == recresultpanelhandle) {
+        SaveRecordedResults(ModeOf(control, 21));
+    } else if (panel == ASpanelhandle) {
+        const int mode = ModeOf(control, 14);
+        if (resultPanelWriters.admittance) resultPanelWriters.admittance(mode, -1);
+        else NoWriter("The admittance-spectroscopy results");
+    } else if (panel == scriptplotpanelhandle) {
+        const int mode = ModeOf(control, 13);
+        if (resultPanelWriters.script) resultPanelWriters.script(mode, -1);
+        else NoWriter("The script results");
+    } else if (panel == curvefitplotpanelhandle) {
+        const int mode = ModeOf(control, 13);
+        if (resultPanelWriters.curveFitting) resultPanelWriters.curveFitting(mode, -1);
+        else NoWriter("The curve-fitting results");
+    }
+    return 0;
+}
+
+int plotten(int panel, int, int event, void*, int, int) {
+    if (event == EVENT_COMMIT) {
+        int background = kWhite;
+        const bool haveColour = GetPanelAttribute(panel, PanelAttr::BackColor, &background) >= 0;
+        SetPanelAttribute(panel, PanelAttr::BackColor, kWhite);
+        // The front end prints the whole panel scaled to the page, with its print dialog.
+        const int result = PrintPanel(panel);
+        if (haveColour) SetPanelAttribute(panel, PanelAttr::BackColor, background);
+        if (result == UIE_NoFrontEnd) {
+            VORNAErrorMessage(kPrintTitle, "Printing needs the desktop front end, which is not running: "
+                                           "the panel was not printed.");
+        } else if (result < 0 && result != UIE_Failure) {   // UIE_Failure: the print dialog was cancelled
+            VORNAErrorMessage(kPrintTitle, Fmt("The panel could not be printed (error %i).", result));
+        }
+        return 0;
+    }
+    if (event != EVENT_RIGHT_CLICK) return 0;
+    if (!legendHooks.fill || legendHooks.fill(panel) < 0) return 0;
+    InstallPopup(legendpanelhandle);
+    for (;;) {
+        int eventPanel = 0, eventControl = 0;
+        const int e = GetUserEvent(1, &eventPanel, &eventControl);
+        if (e < 0) break;   // nothing can answer the popup any more
+        if (e == EVENT_COMMIT && eventControl == kLegendCloseControl) break;
+    }
+    RemovePopup(legendpanelhandle);
+    if (legendHooks.refresh) legendHooks.refresh(panel);
+    return 0;
+}
