@@ -34,9 +34,11 @@ double TunnelExponent(double S, double m, double kT, double L)
 
 double TunnelIntervalIntegral(double h, double Ea, double Eb, double E)
 {
-    if (Eb == Ea) return 0.0;
     // Both ends lie at or above E by construction; rounding never makes a power of a negative.
     const double b = std::max(Eb - E, 0.0), a = std::max(Ea - E, 0.0);
+    // A flat interval is still a barrier: its share is the limit 1.5 h (Ea - E)^0.5 of the
+    // quotient (zero for the zero-width interval of an interface).
+    if (Eb == Ea) return 1.5 * h * std::sqrt(a);
     return h * (std::pow(b, 1.5) - std::pow(a, 1.5)) / (Eb - Ea);
 }
 

@@ -15,6 +15,15 @@ void CarrierLoopTunnelling(CalculationVariables& cv, int carrier)
         IntrabandTunneling(cv, carrier);
         tunnelingToContacts(cv, -1, carrier, list);
         tunnelingToContacts(cv, 1, carrier, list);
+        // Every iteration clears the results of both carriers; the other carrier's are made
+        // again as well, so that the state a loop leaves behind (the last one of a solve is the
+        // hole loop) carries the tunnel currents of both carriers into the device current. The
+        // other carrier's list is not used by this loop and is cleared by the next one.
+        const int other = carrier == 1 ? 0 : 1;
+        SparseList* other_list = other == 1 ? &cv.sparse_n : &cv.sparse_p;
+        IntrabandTunneling(cv, other);
+        tunnelingToContacts(cv, -1, other, other_list);
+        tunnelingToContacts(cv, 1, other, other_list);
     }
     BandToBandTunneling(cv);
 }

@@ -21,7 +21,8 @@ void FillTunnelBandProfile(const CalculationVariables& cv, int carrier, double* 
 // piecewise-linear integral S = sum h ((Eb - E)^1.5 - (Ea - E)^1.5) / (Eb - Ea) is given, for
 // relative mass m, kT in eV and the length scale L in metres.
 double TunnelExponent(double S, double m, double kT, double L);
-// One interval's share of S: width h, end values Ea and Eb, energy E (0 for equal ends).
+// One interval's share of S: width h, end values Ea and Eb, energy E (for equal ends the
+// limit 1.5 h (Ea - E)^0.5).
 double TunnelIntervalIntegral(double h, double Ea, double Eb, double E);
 
 // The tunnelling energy limit (kT) of the numerical settings panel, or of the settings when
@@ -48,7 +49,9 @@ void BandToBandTunneling(CalculationVariables& cv);
 // Everything one iteration of a carrier loop computes, in loop order: intraband tunnelling of
 // the carrier, then contact tunnelling at the left and right contact, then band-to-band
 // tunnelling. carrier 1 electrons, 0 holes, -1 both (electrons first; then the contacts in the
-// order left and right electrons, left and right holes).
+// order left and right electrons, left and right holes). For one carrier the other carrier's
+// intraband and contact tunnelling follow its own, so that the tunnel currents of both carriers
+// always describe the present state.
 void CarrierLoopTunnelling(CalculationVariables& cv, int carrier);
 
 // Sparse update setting of the electron (u) and hole (v) loops: 1 use the sparse update when

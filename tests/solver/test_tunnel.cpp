@@ -1,0 +1,481 @@
+// VORNA - one-dimensional thin-film device simulator
+// Tunnelling against physics: detailed balance in thermal equilibrium with every path switched
+// on (for every choice of the carrier-variable offsets), the energy slicing of the contact and
+// band-to-band paths on hand-made band profiles, and a heterojunction with a conduction-band
+// spike that carries more current with intraband tunnelling than without, keeps its current
+// continuous, reaches the same state with and without the sparse update, and carries the same
+// current with tunnelling on and off once the spike is removed.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "device_fixture.h"
+#include "physics/generation_record.h"
+#include "results/currents.h"
+#include "solver/calcvars.h"
+#include "solver/continuity.h"
+#include "solver/poisson_iteration.h"
+#include "solver/psivar.h"
+#include "solver/steady_state.h"
+#include "solver/tunnelling.h"
+#include "solver/voltage_stepping.h"
+
+using testdevice::Device;
+using testdevice::Layer;
+
+namespace {
+
+double fb(const Layer& l) { return testdevice::flat_band_work_function(l, 300.0); }
+
+double max_abs(const double* a, int n)
+{
+    double m = 0.0;
+    for (int i = 0; i < n; ++i) m = std::max(m, std::fabs(a[i]));
+    return m;
+}
+
+// Every tunnelling switch of the device and of the settings.
+void switch_everything(int on, double mass)
+{
+    ConvergenceParameters& c = parameterset1.conv;
+    c.TunnelBtoB_allowed = c.Tunneliface_allowed = c.Tunnelintraband_allowed = c.Tunnelcontact_allowed = on;
+    CellParameters& cell = parameterset1.cellParas;
+    for (int l = 0; l < MAX_LAYERS; ++l) {
+        cell.layer[l].material.tunnelingInLayer = on;
+        testdevice::set_uniform(cell.layer[l].material.m_e, mass);
+        testdevice::set_uniform(cell.layer[l].material.m_h, mass);
+    }
+    for (int b = 0; b < MAX_INTERFACES; ++b) {
+        cell.interface[b].intrabandTunneling = on;
+        cell.interface[b].relativeElectronMass = cell.interface[b].relativeHoleMass = mass;
+    }
+    for (ContactParameters* k : {&cell.leftContact, &cell.rightContact}) {
+        k->tunnelingToContact = on;
+        k->relativeElectronMass = k->relativeHoleMass = mass;
+    }
+}
+
+// A device of the fixture with tunnelling set up, rebuilt into parameter set 3 and solved in
+// thermal equilibrium.
+struct TunnelCell {
+    Device device;
+    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
+    CalculationVariables& cv() { return *device.cv; }
+
+    TunnelCell(const std::vector<Layer>& layers, double Fi_left, double Fi_right, int tunnelling, double mass,
+               int uv_definition = 1, double gamma = 1.0)
+        : device(layers, 300.0, Fi_left, Fi_right)
+    {
+        switch_everything(tunnelling, mass);
+        parameterset1.conv.uvDefinition = uv_definition;
+        parameterset1.conv.gamma = gamma;
+        CellParameters& cell = parameterset1.cellParas;
+        cell.leftContact.Sn = cell.leftContact.Sp = cell.rightContact.Sn = cell.rightContact.Sp = 1e5;
+        parameterset1_to_3(parameterset1, parameterset3, 300.0, nullptr, 0);
+        cv().cp = &parameterset3;
+        cv().mesh.n_layers = parameterset3.number_of_layers;
+        bepaal_intervallen(cv());
+        cv().gp = gp.get();
+        equilibrium(cv());
+    }
+    ~TunnelCell()
+    {
+        switch_everything(0, 1.0);
+        parameterset1.conv.uvDefinition = 1;
+        parameterset1.conv.gamma = 1.0;
+    }
+
+    // Tunnelling and recombination of the present state, as one iteration of a loop sees them.
+    void refresh()
+    {
+        InitialiseTunnelCurrent(cv(), 0);
+        RecombinationTotals(cv());
+        CarrierLoopTunnelling(cv(), -1);
+    }
+
+    // The largest of every tunnelling result.
+    double largest_result()
+    {
+        CalculationVariables& c = cv();
+        const int N = c.mesh.n_points;
+        double m = 0.0;
+        for (const double* a : {c.Jn_tunnel.data(), c.Jp_tunnel.data(), c.Jn_btb.data(), c.Jp_btb.data()})
+            m = std::max(m, max_abs(a, N - 1));
+        for (const double* a : {c.Gbtb_n_from_n.data(), c.Gbtb_p_from_n.data(), c.Gbtb_n_from_p.data(),
+                                c.Gbtb_p_from_p.data()})
+            m = std::max(m, max_abs(a, N));
+        for (const double* a : {c.Jn_tunnel_last.data(), c.Jn_tunnel_first.data(), c.Jp_tunnel_last.data(),
+                                c.Jp_tunnel_first.data()})
+            m = std::max(m, max_abs(a, MAX_LAYERS));
+        for (double v : {c.Jn_tunnel_left, c.Jn_tunnel_right, c.Jp_tunnel_left, c.Jp_tunnel_right})
+            m = std::max(m, std::fabs(v));
+        return m;
+    }
+};
+
+// An n-type layer, a barrier layer of smaller electron affinity (a conduction-band spike of
+// 0.3 eV at the first interface) and a degenerate p-type layer of small gap whose valence band
+// lies above the conduction band of the barrier (a tunnel junction). Contacts with barriers for
+// the carriers they face, so that the bands fall away from both contacts.
+const std::vector<Layer> kJunction = {
+    {40e-9, 0.0, 1e24, 1.2, 4.5, 10.0, 1e25, 1e25, 0.01, 0.005},
+    {15e-9, 0.0, 1e25, 1.2, 4.2, 10.0, 1e25, 1e25, 0.01, 0.005},
+    {40e-9, 1e26, 0.0, 0.6, 4.5, 10.0, 1e25, 1e25, 0.01, 0.005},
+};
+
+}  // namespace
+
+TEST(TunnellingEquilibrium, DetailedBalanceWithEveryPathOn)
+{
+    struct Offsets {
+        int uv_definition;
+        double gamma;
+    };
+    // The default offsets (u0 = v0 = 1 at zero bias), the logistic form (u0 = v0 = 1/2) and a
+    // scaled exponential form (u0 = v0 = 3): the contacts' own carrier values follow them.
+    for (Offsets o : {Offsets{1, 1.0}, Offsets{0, 1.0}, Offsets{1, 3.0}}) {
+        TunnelCell cell(kJunction, fb(kJunction[0]) + 0.15, fb(kJunction[2]) - 0.15, 1, 0.1, o.uv_definition, o.gamma);
+        ASSERT_EQ(CONVERGENTIEFALING, 0);
+        CalculationVariables& cv = cell.cv();
+        const int N = cv.mesh.n_points;
+        cell.refresh();
+        // Every path ran: the flag is set and both lists hold Jacobian elements.
+        EXPECT_EQ(cv.tunnelling, 1);
+        EXPECT_FALSE(cv.sparse_n.empty());
+        EXPECT_FALSE(cv.sparse_p.empty());
+        EXPECT_EQ(cell.largest_result(), 0.0) << o.uv_definition << " " << o.gamma;
+        std::vector<double> F(N);
+        for (int carrier : {-1, 1}) {
+            if (carrier == -1) bereken_stelsel_u_Gummel(cv, F.data());
+            else bereken_stelsel_v_Gummel(cv, F.data());
+            EXPECT_LT(max_abs(F.data(), N), 1e-12) << carrier;
+        }
+
+        // Out of equilibrium the same paths do carry something: every kind of result moves.
+        for (int i = 0; i < N; ++i) {
+            cv.u[i] = (1.0 + 0.2 * i / N) - cv.u0;
+            cv.v[i] = (1.0 + 0.1 * (N - i) / N) - cv.v0;
+        }
+        update_psivar(cv);
+        cell.refresh();
+        EXPECT_GT(max_abs(cv.Jn_tunnel.data(), N - 1), 0.0);
+        EXPECT_GT(max_abs(cv.Jp_tunnel.data(), N - 1), 0.0);
+        EXPECT_NE(cv.Jn_tunnel_last[0], 0.0);
+        EXPECT_NE(cv.Jn_tunnel_left, 0.0);
+        EXPECT_NE(cv.Jp_tunnel_right, 0.0);
+        EXPECT_GT(max_abs(cv.Gbtb_n_from_n.data(), N) + max_abs(cv.Gbtb_p_from_p.data(), N), 0.0);
+    }
+}
+
+TEST(TunnellingEquilibrium, SwitchesAndGates)
+{
+    TunnelCell cell(kJunction, fb(kJunction[0]) + 0.15, fb(kJunction[2]) - 0.15, 1, 0.1);
+    CalculationVariables& cv = cell.cv();
+    const int N = cv.mesh.n_points;
+    for (int i = 0; i < N; ++i) cv.u[i] = (1.0 + 0.2 * i / N) - cv.u0;
+    // With the settings' permissions off nothing is computed, whatever the device's switches.
+    ConvergenceParameters& c = parameterset3.convergence;
+    c.TunnelBtoB_allowed = c.Tunnelintraband_allowed = c.Tunnelcontact_allowed = 0;
+    cv.tunnelling = 0;
+    cell.refresh();
+    EXPECT_EQ(cv.tunnelling, 0);
+    EXPECT_EQ(cell.largest_result(), 0.0);
+    EXPECT_TRUE(cv.sparse_n.empty());
+    // Intraband allowed but no interface or contact switched on: not even the bulk-to-bulk
+    // paths of layers that allow tunnelling.
+    c.Tunnelintraband_allowed = 1;
+    for (int b = 0; b < MAX_INTERFACES; ++b) parameterset1.cellParas.interface[b].intrabandTunneling = 0;
+    parameterset1.cellParas.leftContact.tunnelingToContact = 0;
+    parameterset1.cellParas.rightContact.tunnelingToContact = 0;
+    cell.refresh();
+    EXPECT_EQ(cv.tunnelling, 0);
+    EXPECT_EQ(cell.largest_result(), 0.0);
+}
+
+TEST(TunnellingEquilibrium, LayerWalkStopsAtTheDevice)
+{
+    // A two-layer device after a device of three: the switches and masses left in the third
+    // layer and second interface of parameter set 1 are never read.
+    {
+        TunnelCell three(kJunction, fb(kJunction[0]), fb(kJunction[2]), 1, 0.1);
+    }
+    const std::vector<Layer> two = {kJunction[0], kJunction[1]};
+    TunnelCell cell(two, fb(two[0]) + 0.15, fb(two[1]), 1, 0.1);
+    parameterset1.cellParas.interface[1].relativeElectronMass = std::nan("");
+    parameterset1.cellParas.layer[2].material.tunnelingInLayer = 1;
+    CalculationVariables& cv = cell.cv();
+    const int N = cv.mesh.n_points;
+    for (int i = 0; i < N; ++i) cv.u[i] = (1.0 + 0.2 * i / N) - cv.u0;
+    cell.refresh();
+    EXPECT_TRUE(std::isfinite(max_abs(cv.Jn_tunnel.data(), N - 1)));
+    EXPECT_GT(max_abs(cv.Jn_tunnel.data(), N - 1), 0.0);
+}
+
+// ---- hand-made band profiles -------------------------------------------------------------------
+
+namespace {
+
+// A record of two layers with the band edges given per point (kT), unit density scales,
+// coefficients and velocities, flat potential, and masses so small that every barrier is
+// transparent (e^-X = 1 within 1e-4): the results then show the energy slices alone.
+struct Bands {
+    std::unique_ptr<CalculationVariables> owner = std::make_unique<CalculationVariables>();
+    CalculationVariables& cv = *owner;
+    int N = 0;
+    static constexpr double kTiny = 1e-14;
+
+    Bands(int points0, int points1, const std::vector<double>& Ec, double Eg)
+    {
+        InitialiseInputParameters(parameterset1);
+        parameterset1.cellParas.numberOfLayers = 2;
+        parameterset3 = CalculationParameters{};
+        CalculationParameters& cp = parameterset3;
+        cp.number_of_layers = 2;
+        cp.kT = 0.0259;
+        cp.Fi_m_left = 5.0;
+        cp.Sn_left = cp.Sp_left = cp.Sn_right = cp.Sp_right = 1.0;
+        schaal = NormalisationScales{};
+        schaal.length = 1e-7;
+        schaal.density.fill(1.0);
+        N = points0 + points1;
+        Mesh& m = cv.mesh;
+        m.n_points = N;
+        m.n_layers = 2;
+        m.first_point = {0, points0};
+        m.last_point = {points0 - 1, N - 1};
+        m.layer_points = {points0, points1};
+        for (int i = 0; i + 1 < N; ++i) m.h[i] = i == points0 - 1 ? 0.0 : 1.0 / (N - 2);
+        for (int i = 0; i < N; ++i) {
+            cp.chi_x[i] = cp.Fi_m_left - cp.kT * Ec[i];
+            cp.Eg_x[i] = cp.kT * Eg;
+            cp.n_coef_x[i] = cp.p_coef_x[i] = 1.0;
+            cp.vth_n_x[i] = cp.vth_p_x[i] = 1.0;
+            cp.m_e_x[i] = cp.m_h_x[i] = kTiny;
+            cv.psi[i] = 0.0;
+            cv.exp_psi[i] = cv.exp_min_psi[i] = 1.0;
+        }
+        cv.cp = &cp;
+        cv.u0 = cv.v0 = 1.0;
+        cv.V_norm = 0.0;
+        cv.exp_V = 1.0;
+        ContactParameters& left = parameterset1.cellParas.leftContact;
+        left.relativeElectronMass = left.relativeHoleMass = kTiny;
+        InitialiseTunnelCurrent(cv, 0);
+    }
+    ~Bands()
+    {
+        parameterset3 = CalculationParameters{};
+        schaal = NormalisationScales{};
+        InitialiseInputParameters(parameterset1);
+    }
+};
+
+}  // namespace
+
+TEST(ContactTunnelling, AnInterfaceStepIsCrossedInSlicesOfAboutOneKT)
+{
+    struct Case {
+        double step;                 // kT, down from layer 0 to layer 1
+        std::vector<double> slices;  // (Lo, Hi) pairs, kT below the contact's band edge
+    };
+    const double E0 = 10.0;
+    const double D = 3.7 / 3.0;
+    const std::vector<Case> cases = {
+        {3.7, {D, 0.0, 2 * D, D, 3 * D, 2 * D}},  // three slices of 1.2333 kT
+        {0.4, {0.4, -0.6}},                       // one slice from the band to 1 kT above it
+    };
+    for (const Case& c : cases) {
+        std::vector<double> Ec(7, E0);
+        for (int i = 3; i < 7; ++i) Ec[i] = E0 - c.step;
+        Bands bands(3, 4, Ec, 40.0);
+        CalculationVariables& cv = bands.cv;
+        parameterset3.convergence.Tunnelcontact_allowed = 1;
+        parameterset1.cellParas.leftContact.tunnelingToContact = 1;
+        // The carriers of every point beyond the contact stand 1 above the contact's value.
+        for (int i = 1; i < 7; ++i) cv.u[i] = 1.0;
+        double expected = 0.0;
+        for (std::size_t s = 0; s < c.slices.size(); s += 2) {
+            const double Lo = E0 - c.slices[s], Hi = E0 - c.slices[s + 1];
+            expected += std::exp(-(Lo + Hi) / 2) * (Hi - Lo);
+        }
+        tunnelingToContacts(cv, -1, 1, &cv.sparse_n);
+        EXPECT_EQ(cv.tunnelling, 1);
+        EXPECT_NEAR(cv.Jn_tunnel_left, expected, 1e-4 * expected) << c.step;
+        // The flux runs through every interval between the contact and the point.
+        for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(cv.Jn_tunnel[i], -cv.Jn_tunnel_left) << c.step;
+        EXPECT_EQ(cv.Jn_tunnel[3], 0.0);
+        EXPECT_FALSE(cv.sparse_n.empty());
+
+        // Without a list: the same currents and sum, no element.
+        const double sum = cv.Jn_tunnel_left;
+        const IntervalArray J = cv.Jn_tunnel;
+        InitialiseTunnelCurrent(cv, 0);
+        tunnelingToContacts(cv, -1, 1, nullptr);
+        EXPECT_EQ(cv.Jn_tunnel_left, sum);
+        EXPECT_EQ(cv.Jn_tunnel, J);
+        EXPECT_TRUE(cv.sparse_n.empty());
+        // A band that rises from the contact gives nothing but the flag.
+        InitialiseTunnelCurrent(cv, 0);
+        tunnelingToContacts(cv, -1, 0, &cv.sparse_p);
+        EXPECT_EQ(cv.Jp_tunnel_left, 0.0);
+        EXPECT_TRUE(cv.sparse_p.empty());
+    }
+}
+
+TEST(BandToBandTunnelling, AnUpwardInterfaceStepIsSlicedAndEachSliceFindsItsPartner)
+{
+    // Layer 0 (3 points) flat conduction band at 0; layer 1 (16 points) starts with a step and
+    // rises by 1 kT per point; the gap is 10 kT. Only layer 0 allows tunnelling.
+    for (double step : {2.5, 0.8}) {
+        std::vector<double> Ec(19, 0.0);
+        for (int j = 0; j < 16; ++j) Ec[3 + j] = step + j;
+        Bands bands(3, 16, Ec, 10.0);
+        CalculationVariables& cv = bands.cv;
+        parameterset3.convergence.TunnelBtoB_allowed = 1;
+        parameterset1.cellParas.layer[0].material.tunnelingInLayer = 1;
+        for (int i = 0; i < 19; ++i) {
+            cv.u[i] = 1.0;  // u0 + u = 2: twice the equilibrium electrons
+            cv.v[i] = 0.0;
+        }
+        BandToBandTunneling(cv);
+        EXPECT_EQ(cv.tunnelling, 1);
+        if (step == 0.8) {
+            // A step below 1 kT gives an empty slice.
+            EXPECT_EQ(max_abs(cv.Gbtb_n_from_n.data(), 19), 0.0);
+            EXPECT_EQ(max_abs(cv.Jn_btb.data(), 18), 0.0);
+            continue;
+        }
+        // Two slices of 1.25 kT from the last point of layer 0: the lower one meets the valence
+        // band 8 points into layer 1, the upper one 9 points in.
+        EXPECT_NEAR(cv.Gbtb_n_from_n[2], 2.5, 1e-4);
+        EXPECT_NEAR(cv.Gbtb_p_from_n[11], -1.25, 1e-4);
+        EXPECT_NEAR(cv.Gbtb_p_from_n[12], -1.25, 1e-4);
+        for (int i = 0; i < 19; ++i)
+            if (i != 11 && i != 12) EXPECT_EQ(cv.Gbtb_p_from_n[i], 0.0) << i;
+        for (int i = 2; i <= 10; ++i) EXPECT_NEAR(cv.Jn_btb[i], 2.5, 1e-4) << i;
+        EXPECT_NEAR(cv.Jn_btb[11], 1.25, 1e-4);
+        EXPECT_EQ(cv.Jn_btb[12], 0.0);
+        // The pairs made equal the pairs received.
+        double made = 0.0, received = 0.0;
+        for (int i = 0; i < 19; ++i) {
+            made += cv.Gbtb_n_from_n[i];
+            received += cv.Gbtb_p_from_n[i];
+        }
+        EXPECT_NEAR(made + received, 0.0, 1e-12);
+        // Nothing of the valence-band pass: its points lie in a layer without tunnelling.
+        EXPECT_EQ(max_abs(cv.Gbtb_p_from_p.data(), 19), 0.0);
+    }
+}
+
+TEST(IntrabandTunnelling, SpikePathLeavesBandAndMeshAsTheyWere)
+{
+    // Layer 0: the well at 0; layer 1: a spike of 6 kT falling by 1 kT per point to 2.5 kT
+    // below the well, so the path ends inside an interval.
+    std::vector<double> Ec(14, 0.0);
+    for (int j = 0; j < 10; ++j) Ec[4 + j] = 6.0 - j;
+    Bands bands(4, 10, Ec, 40.0);
+    CalculationVariables& cv = bands.cv;
+    parameterset3.convergence.Tunnelintraband_allowed = 1;
+    parameterset1.cellParas.interface[0].intrabandTunneling = 1;
+    parameterset1.cellParas.interface[0].relativeElectronMass = Bands::kTiny;
+    parameterset3.thermionic_velocity_n[0] = 1.0;
+    for (int i = 0; i < 14; ++i) cv.u[i] = i <= 3 ? 1.0 : 0.0;
+    std::vector<double> band(14);
+    FillTunnelBandProfile(cv, 1, band.data());
+    const std::vector<double> before = band;
+    const IntervalArray h = cv.mesh.h;
+    // The step falls from the well to the spike's side: only direction +1 works.
+    CalculateTunnelCurrentsNew(cv, 1, 0, -1, band.data(), cv.Jn_tunnel.data(), cv.sparse_n, cv.Jn_tunnel_first[1]);
+    EXPECT_EQ(cv.tunnelling, 1);
+    EXPECT_TRUE(cv.sparse_n.empty());
+    CalculateTunnelCurrentsNew(cv, 1, 0, 1, band.data(), cv.Jn_tunnel.data(), cv.sparse_n, cv.Jn_tunnel_last[0]);
+    EXPECT_EQ(band, before);
+    EXPECT_EQ(cv.mesh.h, h);
+    // Transparent spike, well carriers 1 above the far side: the slices down to the well
+    // energy add up to the integral of the Boltzmann factor below the spike top, and the
+    // slices within the energy limit (2 kT) of the top are left to the thermionic current.
+    // Slice edges: 6, 5, 4, 3, 2, 1, 0 (the last one ends at the crossing).
+    double expected = 0.0;
+    for (int s = 0; s < 6; ++s) {
+        const double Hi = 6.0 - s, Lo = Hi - 1.0;
+        if (s >= 2) expected += std::exp(6.0 - (Hi + Lo) / 2) * 1.0 * (1.0 - 0.0);
+    }
+    EXPECT_NEAR(cv.Jn_tunnel_last[0], expected, 1e-4 * expected);
+    EXPECT_FALSE(cv.sparse_n.empty());
+}
+
+// ---- a device with a conduction-band spike -------------------------------------------------
+
+namespace {
+
+// n-type well, thin heavily doped n-type barrier of smaller affinity, n-type collector; the
+// electrons cross the spike by thermionic emission and, with tunnelling on, through it.
+std::vector<Layer> spike_device(double barrier_chi)
+{
+    return {{60e-9, 0.0, 1e23, 1.2, 4.5, 10.0, 1e25, 1e25, 0.01, 0.005},
+            {10e-9, 0.0, 1e25, 1.2, barrier_chi, 10.0, 1e25, 1e25, 0.01, 0.005},
+            {60e-9, 0.0, 1e23, 1.2, 4.5, 10.0, 1e25, 1e25, 0.01, 0.005}};
+}
+
+struct SpikeResult {
+    double J;       // mA/cm2
+    double spread;  // largest deviation of the total current profile
+    int failed;
+    MeshArray u;
+};
+
+SpikeResult solve_spike(double barrier_chi, int tunnelling, int sparse_mode, double V)
+{
+    const std::vector<Layer> layers = spike_device(barrier_chi);
+    TunnelCell cell(layers, fb(layers[0]), fb(layers[2]), 0, 0.1);
+    // Intraband tunnelling at the interfaces alone.
+    parameterset3.convergence.Tunnelintraband_allowed = tunnelling;
+    parameterset3.convergence.sparseUV = sparse_mode;
+    parameterset3.convergence.iterationMethod = 11;
+    for (int b = 0; b < 2; ++b) parameterset1.cellParas.interface[b].intrabandTunneling = tunnelling;
+    SpikeResult r{};
+    volgende_iv_punt(cell.cv(), 0.0, V, 4);
+    r.failed = CONVERGENTIEFALING;
+    extraheer_stroom(&cell.cv(), 0);
+    r.J = cell.cv().current;
+    r.spread = 0.0;
+    for (int i = 0; i < cell.cv().mesh.n_points; ++i) r.spread = std::max(r.spread, std::fabs(j_tot[i] - r.J));
+    r.u = cell.cv().u;
+    return r;
+}
+
+}  // namespace
+
+TEST(SpikeDevice, TunnellingThroughTheSpikeRaisesTheCurrent)
+{
+    const double V = 0.05;
+    const SpikeResult off = solve_spike(4.2, 0, 1, V);
+    const SpikeResult on = solve_spike(4.2, 1, 1, V);
+    ASSERT_EQ(off.failed, 0);
+    ASSERT_EQ(on.failed, 0);
+    EXPECT_GT(std::fabs(on.J), 1.05 * std::fabs(off.J));
+    EXPECT_EQ(std::signbit(on.J), std::signbit(off.J));
+    // The tunnel current joins the drift-diffusion current into one continuous current.
+    EXPECT_LT(on.spread, 1e-3 * std::fabs(on.J));
+}
+
+TEST(SpikeDevice, SparseUpdateAndBandUpdateReachTheSameState)
+{
+    const SpikeResult with_far = solve_spike(4.2, 1, 1, 0.05);
+    const SpikeResult band_only = solve_spike(4.2, 1, 2, 0.05);
+    ASSERT_EQ(with_far.failed, 0);
+    ASSERT_EQ(band_only.failed, 0);
+    EXPECT_NEAR(with_far.J, band_only.J, 1e-3 * std::fabs(with_far.J));
+}
+
+TEST(SpikeDevice, WithoutTheSpikeTunnellingChangesNothing)
+{
+    const SpikeResult off = solve_spike(4.5, 0, 1, 0.05);
+    const SpikeResult on = solve_spike(4.5, 1, 1, 0.05);
+    ASSERT_EQ(off.failed, 0);
+    ASSERT_EQ(on.failed, 0);
+    EXPECT_NEAR(on.J, off.J, 1e-6 * std::fabs(off.J));
+}
