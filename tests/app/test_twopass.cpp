@@ -1,7 +1,6 @@
 // The two-pass calculation of a device with a metastable transition leaves the committed device exactly as
 // the user defined it; loaders and set problem are refused while a calculation runs.
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "app/actionsweeps.h"
@@ -62,10 +61,12 @@ protected:
         EXPECT_GT(file, 0);
         SaveDefinitionFile(file);
         CloseFile(file);
+        // Everything but the line with the time of saving.
         std::ifstream in(path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        std::string text, line;
+        while (std::getline(in, line))
+            if (line.rfind("> last saved", 0) != 0) text += line + "\n";
+        return text;
     }
 };
 
