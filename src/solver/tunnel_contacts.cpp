@@ -119,13 +119,13 @@ void tunnelingToContacts(CalculationVariables& cv, int side, int carrier, Sparse
                 diff_delta[iv] = std::exp(t0 - 0.5 * (Lo + Hi) - X) * (Hi - Lo);
                 delta[iv] = diff_delta[iv] * (0.5 * (c.x[k] + c.x[k - d]) - xc);
                 if (list) {
-                    // The same pattern at both contacts, so that the contact row and row k see
-                    // the exchange with opposite signs whichever side the contact is on.
+                    // The derivatives of the two rows that hold this exchange: the contact row
+                    // through the contact sum and row k through the tunnel current ending there.
+                    // Both depend on the carriers of k and k - d only (the contact's own value
+                    // is fixed), in the same way at either contact.
                     const double e = P * diff_delta[iv];
-                    AddSparseElementToList(*list, k0, k0, -e);
-                    AddSparseElementToList(*list, k0, k, e / 2);
-                    AddSparseElementToList(*list, k0, k - d, e / 2);
-                    AddSparseElementToList(*list, k, k0, e * O);
+                    AddSparseElementToList(*list, k0, k, -e / 2);
+                    AddSparseElementToList(*list, k0, k - d, -e / 2);
                     AddSparseElementToList(*list, k, k, -e * O / 2);
                     AddSparseElementToList(*list, k, k - d, -e * O / 2);
                 }

@@ -479,3 +479,47 @@ TEST(SpikeDevice, WithoutTheSpikeTunnellingChangesNothing)
     ASSERT_EQ(on.failed, 0);
     EXPECT_NEAR(on.J, off.J, 1e-6 * std::fabs(off.J));
 }
+
+// ---- a Schottky contact on a heavily doped layer ----------------------------------------------
+
+namespace {
+
+struct ContactResult {
+    double J;
+    double spread;
+    int failed;
+};
+
+// Electrons of a degenerate n-type layer face a 0.3 eV barrier at the left contact, thin enough
+// to tunnel through; the right contact is ohmic.
+ContactResult solve_schottky(int tunnelling, double V)
+{
+    const Layer n{50e-9, 0.0, 1e25, 1.2, 4.5, 10.0, 1e25, 1e25, 0.01, 0.005};
+    TunnelCell cell({n}, fb(n) + 0.3, fb(n), 0, 0.1);
+    parameterset3.convergence.Tunnelcontact_allowed = tunnelling;
+    parameterset3.convergence.iterationMethod = 11;
+    parameterset1.cellParas.leftContact.tunnelingToContact = tunnelling;
+    ContactResult r{};
+    volgende_iv_punt(cell.cv(), 0.0, V, 4);
+    r.failed = CONVERGENTIEFALING;
+    extraheer_stroom(&cell.cv(), 0);
+    r.J = cell.cv().current;
+    for (int i = 0; i < cell.cv().mesh.n_points; ++i) r.spread = std::max(r.spread, std::fabs(j_tot[i] - r.J));
+    return r;
+}
+
+}  // namespace
+
+TEST(SchottkyContact, TunnellingThroughTheContactBarrierRaisesTheCurrent)
+{
+    for (double V : {0.1, -0.1}) {
+        const ContactResult off = solve_schottky(0, V);
+        const ContactResult on = solve_schottky(1, V);
+        ASSERT_EQ(off.failed, 0) << V;
+        ASSERT_EQ(on.failed, 0) << V;
+        // Most of all under reverse bias, where the barrier stays high and thin.
+        EXPECT_GT(std::fabs(on.J), (V < 0.0 ? 1.2 : 1.0) * std::fabs(off.J)) << V;
+        EXPECT_EQ(std::signbit(on.J), std::signbit(off.J)) << V;
+        EXPECT_LT(on.spread, 1e-3 * std::fabs(on.J)) << V;
+    }
+}
