@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/deffile_panels.h"
 #include "app/panels.h"
 #include "app/runcontrol.h"
 #include "app/runstate.h"
@@ -117,6 +118,7 @@ void InstallShellHooks()
         CalculateIdealCurrentFromGenerationFile(panel, &point);
     };
     h.setSecondGenerationMode = [](int mode) { secondGeneration_Mode = mode; };
+    InstallDefFilePanelHooks();
 }
 
 void Initialise()

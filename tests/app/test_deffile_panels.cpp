@@ -1,0 +1,68 @@
+// A loaded definition file reaches the panels that the calculation reads: the re-meshing settings on the
+// numerical panel, the resistances on the action panel.
+#include <string>
+
+#include "app/workpoint_panels.h"
+#include "model/records.h"
+#include "model/workpoint.h"
+#include "panel_ids.h"
+#include "platform/fmtio.h"
+#include "problemfile/deffile.h"
+#include "problemfile/lifecycle.h"
+#include "problemfile/problem_globals.h"
+#include "problemfile/shell.h"
+#include "shell_fixture.h"
+
+namespace {
+
+class LoadedFile : public StartedShell {};
+
+TEST_F(LoadedFile, ReMeshingSettingsOfTheFileAreTheLiveOnes)
+{
+    // Write the shipped cell with a fixed mesh and other limits, then load it as the user would.
+    const std::string shipped = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
+    Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(shipped.c_str()), 0, -1);
+    SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+    parameterset1.conv.recalculateMesh = 0;
+    parameterset1.conv.maxMeshChanges = 4;
+    parameterset1.conv.maxNeighbourRatio = 2.5;
+    const std::string path = (dir / "fixed_mesh.def").string();
+    const int file = OpenFile(path, FileAccess::Write);
+    ASSERT_GT(file, 0);
+    WriteDefinitionFile(file, parameterset1, DefWriterKind::Settings);
+    CloseFile(file);
+
+    SetCtrlVal(numericalpanelhandle, PANEL_NUMERICAL_RECALCULATEMESH, 1);
+    Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(path.c_str()), 0, -1);
+    EXPECT_EQ(0, I(numericalpanelhandle, PANEL_NUMERICAL_RECALCULATEMESH));
+    EXPECT_EQ(4, I(numericalpanelhandle, PANEL_NUMERICAL_MAXMESHCHANGES));
+    EXPECT_DOUBLE_EQ(2.5, D(numericalpanelhandle, PANEL_NUMERICAL_MAXRATIO));
+    EXPECT_EQ(1, Dimmed(numericalpanelhandle, PANEL_NUMERICAL_MAXRATIO));
+    EXPECT_EQ(0, parameterset1.conv.recalculateMesh);
+}
+
+TEST_F(LoadedFile, ResistancesOfTheFileReachTheWorkingPoint)
+{
+    // The reader hands the action panel Rs in Ohm cm2 and Gsh in S/cm2.
+    ASSERT_NE(nullptr, defFilePanelHooks.showSeriesAndShunt);
+    defFilePanelHooks.showSeriesAndShunt(1, 1, 5.0, 0.001);
+    EXPECT_DOUBLE_EQ(1000.0, D(actiepanelhandle, PANEL_ACTIE_RSH));
+    EXPECT_EQ(0, Dimmed(actiepanelhandle, PANEL_ACTIE_RS));
+    const WorkPoint w = ReadWorkPoint(1);
+    EXPECT_EQ(1, w.seriesResistanceOn);
+    EXPECT_DOUBLE_EQ(5e-4, w.seriesResistance);
+    EXPECT_DOUBLE_EQ(10.0, w.shuntConductance);
+
+    defFilePanelHooks.showSeriesAndShunt(0, 0, 0.0, 0.0);
+    EXPECT_DOUBLE_EQ(1e30, D(actiepanelhandle, PANEL_ACTIE_RSH));
+    EXPECT_EQ(1, Dimmed(actiepanelhandle, PANEL_ACTIE_RS));
+
+    defFilePanelHooks.showFrontReflection(0.25, 0.75);
+    EXPECT_DOUBLE_EQ(0.25, D(cellpanelhandle, PANEL_CELL_RFRONT));
+    EXPECT_DOUBLE_EQ(0.75, D(cellpanelhandle, PANEL_CELL_TFRONT));
+    defFilePanelHooks.showIlluminationSide(0);
+    EXPECT_EQ(0, I(actiepanelhandle, PANEL_ACTIE_ILLUMINATIONSIDE));
+    EXPECT_EQ(0, I(cellpanelhandle, PANEL_CELL_ILLUMINATIONSIDE));
+}
+
+}  // namespace
