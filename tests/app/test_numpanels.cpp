@@ -625,3 +625,26 @@ TEST_F(NumericalPanel, GummelParametersAreTheSameOnlyWhenAllLoopsAgree)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NumericalPanel, TheActionPanelOpensItAsAModalPopup)
+{
+    int wasPopup = 0;
+    const int p = np;
+    PushUserAction([p, &wasPopup] {
+        GetPanelAttribute(p, PanelAttr::IsPopup, &wasPopup);
+        SimulateCommit(p, PANEL_NUMERICAL_CANCEL);
+    });
+    SimulateCommit(actiepanelhandle, PANEL_ACTIE_NUMERICALSETTINGS);
+    EXPECT_EQ(1, wasPopup);
+    int isPopup = 1;
+    GetPanelAttribute(np, PanelAttr::IsPopup, &isPopup);
+    EXPECT_EQ(0, isPopup);
+    // Nothing that could answer: the popup ends like a Cancel and never hangs.
+    parameterset1.conv.clamp_n = 0.2;
+    Set_Convergence_Parameters(actiepanelhandle, PANEL_ACTIE_NUMERICALSETTINGS, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_DOUBLE_EQ(0.2, parameterset1.conv.clamp_n);
+}
+
+}  // namespace
