@@ -208,9 +208,15 @@ TEST(TunnellingEquilibrium, LayerWalkStopsAtTheDevice)
     parameterset1.cellParas.layer[2].material.tunnelingInLayer = 1;
     CalculationVariables& cv = cell.cv();
     const int N = cv.mesh.n_points;
+    // Stale entries of a third layer: a first point inside the spike of layer 1 and no density.
+    cv.mesh.first_point[2] = cv.mesh.first_point[1] + 2;
+    cv.mesh.last_point[2] = N - 1;
+    schaal.density[2] = std::nan("");
     for (int i = 0; i < N; ++i) cv.u[i] = (1.0 + 0.2 * i / N) - cv.u0;
     cell.refresh();
     EXPECT_TRUE(std::isfinite(max_abs(cv.Jn_tunnel.data(), N - 1)));
+    EXPECT_TRUE(std::isfinite(cv.Jn_tunnel_last[0]));
+    for (const SparseElement& e : cv.sparse_n) EXPECT_TRUE(std::isfinite(e.value));
     EXPECT_GT(max_abs(cv.Jn_tunnel.data(), N - 1), 0.0);
 }
 
@@ -227,27 +233,32 @@ struct Bands {
     int N = 0;
     static constexpr double kTiny = 1e-14;
 
-    Bands(int points0, int points1, const std::vector<double>& Ec, double Eg)
+    Bands(const std::vector<int>& layer_points, const std::vector<double>& Ec, double Eg)
     {
+        const int L = int(layer_points.size());
         InitialiseInputParameters(parameterset1);
-        parameterset1.cellParas.numberOfLayers = 2;
+        parameterset1.cellParas.numberOfLayers = L;
         parameterset3 = CalculationParameters{};
         CalculationParameters& cp = parameterset3;
-        cp.number_of_layers = 2;
+        cp.number_of_layers = L;
         cp.kT = 0.0259;
         cp.Fi_m_left = 5.0;
         cp.Sn_left = cp.Sp_left = cp.Sn_right = cp.Sp_right = 1.0;
         schaal = NormalisationScales{};
         schaal.length = 1e-7;
         schaal.density.fill(1.0);
-        N = points0 + points1;
         Mesh& m = cv.mesh;
+        m.n_layers = L;
+        N = 0;
+        for (int l = 0; l < L; ++l) {
+            m.first_point[l] = N;
+            N += layer_points[l];
+            m.last_point[l] = N - 1;
+            m.layer_points[l] = layer_points[l];
+        }
         m.n_points = N;
-        m.n_layers = 2;
-        m.first_point = {0, points0};
-        m.last_point = {points0 - 1, N - 1};
-        m.layer_points = {points0, points1};
-        for (int i = 0; i + 1 < N; ++i) m.h[i] = i == points0 - 1 ? 0.0 : 1.0 / (N - 2);
+        for (int i = 0; i + 1 < N; ++i) m.h[i] = 1.0 / (N - L);
+        for (int l = 0; l + 1 < L; ++l) m.h[m.last_point[l]] = 0.0;
         for (int i = 0; i < N; ++i) {
             cp.chi_x[i] = cp.Fi_m_left - cp.kT * Ec[i];
             cp.Eg_x[i] = cp.kT * Eg;
@@ -290,7 +301,7 @@ TEST(ContactTunnelling, AnInterfaceStepIsCrossedInSlicesOfAboutOneKT)
     for (const Case& c : cases) {
         std::vector<double> Ec(7, E0);
         for (int i = 3; i < 7; ++i) Ec[i] = E0 - c.step;
-        Bands bands(3, 4, Ec, 40.0);
+        Bands bands({3, 4}, Ec, 40.0);
         CalculationVariables& cv = bands.cv;
         parameterset3.convergence.Tunnelcontact_allowed = 1;
         parameterset1.cellParas.leftContact.tunnelingToContact = 1;
@@ -332,7 +343,7 @@ TEST(BandToBandTunnelling, AnUpwardInterfaceStepIsSlicedAndEachSliceFindsItsPart
     for (double step : {2.5, 0.8}) {
         std::vector<double> Ec(19, 0.0);
         for (int j = 0; j < 16; ++j) Ec[3 + j] = step + j;
-        Bands bands(3, 16, Ec, 10.0);
+        Bands bands({3, 16}, Ec, 10.0);
         CalculationVariables& cv = bands.cv;
         parameterset3.convergence.TunnelBtoB_allowed = 1;
         parameterset1.cellParas.layer[0].material.tunnelingInLayer = 1;
@@ -376,7 +387,7 @@ TEST(IntrabandTunnelling, SpikePathLeavesBandAndMeshAsTheyWere)
     // below the well, so the path ends inside an interval.
     std::vector<double> Ec(14, 0.0);
     for (int j = 0; j < 10; ++j) Ec[4 + j] = 6.0 - j;
-    Bands bands(4, 10, Ec, 40.0);
+    Bands bands({4, 10}, Ec, 40.0);
     CalculationVariables& cv = bands.cv;
     parameterset3.convergence.Tunnelintraband_allowed = 1;
     parameterset1.cellParas.interface[0].intrabandTunneling = 1;
@@ -405,6 +416,46 @@ TEST(IntrabandTunnelling, SpikePathLeavesBandAndMeshAsTheyWere)
     }
     EXPECT_NEAR(cv.Jn_tunnel_last[0], expected, 1e-4 * expected);
     EXPECT_FALSE(cv.sparse_n.empty());
+}
+
+TEST(IntrabandTunnelling, InterfaceToInterfaceAcrossABarrierLayer)
+{
+    // Wells of 4 points at 0 on both sides of a barrier layer of 6 points; the barrier's
+    // lowest point lies `height` above the wells.
+    for (double height : {5.5, 0.5, 0.0}) {
+        std::vector<double> Ec(14, 0.0);
+        for (int j = 0; j < 6; ++j) Ec[4 + j] = height + (j == 0 || j == 5 ? 1.0 : 0.0);
+        Bands bands({4, 6, 4}, Ec, 40.0);
+        CalculationVariables& cv = bands.cv;
+        for (int b = 0; b < 2; ++b) {
+            parameterset1.cellParas.interface[b].relativeElectronMass = Bands::kTiny;
+            parameterset3.thermionic_velocity_n[b] = 1.0;
+        }
+        for (int i = 0; i < 14; ++i) cv.u[i] = i <= 3 ? 1.0 : 0.0;
+        std::vector<double> band(14);
+        FillTunnelBandProfile(cv, 1, band.data());
+        CalculateTunnelIfaceToIface(cv, 1, 0, 1, band.data());
+        // Four elements (K1, K1), (K1, W2), (W2, K1), (W2, W2), also when they carry nothing.
+        ASSERT_EQ(cv.sparse_n.size(), 4u) << height;
+        for (const SparseElement& e : cv.sparse_n) EXPECT_TRUE(std::isfinite(e.value)) << height;
+        if (height < 1.0) {
+            // Less than 1 kT between the wells and the barrier: no energy grid, no flux.
+            EXPECT_EQ(cv.Jn_tunnel_last[0], 0.0) << height;
+            EXPECT_EQ(max_abs(cv.Jn_tunnel.data(), 13), 0.0) << height;
+            continue;
+        }
+        // A transparent barrier: the grid of 5 energies of 1.1 kT from the wells up, each
+        // weighted by its Boltzmann factor below the barrier's first point (height + 1).
+        double expected = 0.0;
+        for (int i = 0; i < 5; ++i) expected += std::exp(height + 1.0 - 1.1 * i);
+        expected *= 1.1;
+        EXPECT_NEAR(cv.Jn_tunnel_last[0], expected, 1e-4 * expected);
+        EXPECT_NEAR(cv.Jn_tunnel_first[2], expected, 1e-4 * expected);
+        // The flux crosses every interval of the barrier and nothing else.
+        for (int i = 4; i <= 8; ++i) EXPECT_NEAR(cv.Jn_tunnel[i], expected, 1e-4 * expected) << i;
+        EXPECT_EQ(cv.Jn_tunnel[3], 0.0);
+        EXPECT_EQ(cv.Jn_tunnel[9], 0.0);
+    }
 }
 
 // ---- a device with a conduction-band spike -------------------------------------------------
