@@ -489,7 +489,12 @@ int Set_Convergence_Parameters(int, int, int event, void*, int, int)
     const int p = numericalpanelhandle;
     if (p <= 0) return 0;
     UpdateNumericalPanels();
-    if (RunModal(p, num::OK, num::CANCEL)) CommitNumericalPanel();
+    if (RunModal(p, num::OK, num::CANCEL)) {
+        CommitNumericalPanel();
+    } else {
+        // The solver reads some settings from the panel itself: a Cancel must not leave edits there.
+        UpdateNumericalPanels();
+    }
     RemovePopup(p);
     return 0;
 }

@@ -126,6 +126,15 @@ TEST_F(NumericalPanel, CancelKeepsWhatWasThere)
         false);
     EXPECT_TRUE(ConvergenceParametersEqual(before, parameterset1.conv));
     EXPECT_EQ(1, generatieparameters.qeMode);
+    // The settings the solver reads from the panel itself are back as well.
+    Open(
+        [p] {
+            SetCtrlVal(p, PANEL_NUMERICAL_MAXMESHCHANGES, 99);
+            SetCtrlVal(p, PANEL_NUMERICAL_TUNNELENERGYLIMIT, 9.0);
+        },
+        false);
+    EXPECT_EQ(10, I(np, PANEL_NUMERICAL_MAXMESHCHANGES));
+    EXPECT_DOUBLE_EQ(2.0, D(np, PANEL_NUMERICAL_TUNNELENERGYLIMIT));
     // The next opening shows the records, not the edits left behind.
     Open([] {}, false);
     EXPECT_DOUBLE_EQ(0.25, D(np, PANEL_NUMERICAL_CLAMPPSI));
