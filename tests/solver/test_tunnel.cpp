@@ -170,6 +170,21 @@ TEST(TunnellingEquilibrium, DetailedBalanceWithEveryPathOn)
     }
 }
 
+TEST(TunnellingEquilibrium, DcSolveAtZeroBiasStaysInEquilibrium)
+{
+    for (int method : {11, 12}) {
+        TunnelCell cell(kJunction, fb(kJunction[0]) + 0.15, fb(kJunction[2]) - 0.15, 1, 0.1);
+        parameterset3.convergence.iterationMethod = method;
+        const MeshArray psi = cell.cv().psi;
+        onder_belichting(cell.cv());
+        ASSERT_EQ(CONVERGENTIEFALING, 0) << method;
+        EXPECT_EQ(cell.cv().tunnelling, 1);
+        extraheer_stroom(&cell.cv(), 0);
+        EXPECT_EQ(cell.cv().current, 0.0) << method;
+        for (int i = 0; i < cell.cv().mesh.n_points; ++i) EXPECT_NEAR(cell.cv().psi[i], psi[i], 1e-9) << i;
+    }
+}
+
 TEST(TunnellingEquilibrium, SwitchesAndGates)
 {
     TunnelCell cell(kJunction, fb(kJunction[0]) + 0.15, fb(kJunction[2]) - 0.15, 1, 0.1);
