@@ -1,0 +1,496 @@
+// VORNA - one-dimensional thin-film device simulator
+#include "solver/remesh.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "app/panels.h"
+#include "app/runstate.h"
+#include "model/errors.h"
+#include "model/parameters.h"
+#include "model/workpoint.h"
+#include "physics/absorption.h"
+#include "physics/energygrid.h"
+#include "physics/generation.h"
+#include "physics/gradedmesh.h"
+#include "physics/grading.h"
+#include "platform/ui.h"
+#include "solver/calcvars.h"
+#include "solver/poisson_iteration.h"
+#include "solver/psivar.h"
+
+namespace {
+
+// Bounds of the metastable fractions before their log-odds are taken: both stay positive and
+// below 1, so every log-odds is finite (within about +-230).
+constexpr double kFractionLow = 1e-100;
+constexpr double kFractionHigh = 0.999999999999999;
+
+// At most this many new points per interval and call, and removals in a row.
+constexpr double kMaxNewPoints = 5.0;
+constexpr int kMaxRemovalsInRow = 4;
+
+// The ranges the numerical panel keeps the two ratios in.
+constexpr double kMaxRatioLow = 1.1, kMaxRatioHigh = 3.0;
+constexpr double kMinRatioLow = 1.0, kMinRatioHigh = 1.3;
+
+// Elementary charge as the measures convert normalised rates to current densities.
+constexpr double kCharge = 1.602e-19;
+
+// Working data of one call; one calculation thread, so one copy serves every call and nothing
+// is allocated per call.
+struct Workspace {
+    Mesh oldMesh;
+    Mesh newMesh;
+    MeshArray intervalRatio{};
+    MeshArray oldValues{};
+    MeshArray newA{};
+    MeshArray newB{};
+    MeshArray newC{};
+    MeshArray newD{};
+    MeshArray sampled{};
+};
+Workspace& workspace()
+{
+    static Workspace w;
+    return w;
+}
+
+int layer_count(const CalculationVariables& cv)
+{
+    return cv.cp ? std::clamp(cv.cp->number_of_layers, 0, MAX_LAYERS) : 0;
+}
+
+double panel_double(int control, double fallback)
+{
+    double value = fallback;
+    if (numericalpanelhandle > 0 && GetCtrlVal(numericalpanelhandle, control, &value) >= 0) return value;
+    return fallback;
+}
+
+// Nearest integer, halves away from zero.
+int nearest_integer(double value)
+{
+    return int(std::lround(value));
+}
+
+// Index of the left end of the old interval of layer L that holds position x, searched forward
+// from i and never beyond the layer's last interval.
+int old_interval(const Mesh& om, int L, int i, double x)
+{
+    const int last = om.last_point[L];
+    while (i + 1 < last && om.x[i + 1] <= x) ++i;
+    return i;
+}
+
+// Carries a layer-local array (one value per old point of layer L) onto the new points of L,
+// linearly in position, into out (one value per new point). False when the old array does not
+// cover the old layer, which then carries nothing.
+bool carry_layer(const std::vector<double>& a, const Mesh& om, const Mesh& nm, int L, double* out)
+{
+    const int fo = om.first_point[L], lo = om.last_point[L];
+    const int fn = nm.first_point[L], ln = nm.last_point[L];
+    if (int(a.size()) < lo - fo + 1 || lo < fo) return false;
+    if (lo == fo) {
+        for (int j = fn; j <= ln; ++j) out[j - fn] = a[0];
+        return true;
+    }
+    int i = fo;
+    for (int j = fn; j < ln; ++j) {
+        i = old_interval(om, L, i, nm.x[j]);
+        const int k = i - fo;
+        const double h = om.x[i + 1] - om.x[i];
+        out[j - fn] = (a[k] * (om.x[i + 1] - nm.x[j]) + a[k + 1] * (nm.x[j] - om.x[i])) / h;
+    }
+    out[ln - fn] = a[lo - fo];
+    return true;
+}
+
+bool all_finite(const MeshArray& a, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(a[i])) return false;
+    return true;
+}
+
+// Stage 3: the new mesh into the record, then the material quantities on it.
+void install_mesh(CalculationVariables& cv, const Mesh& nm, int layers)
+{
+    Mesh& mesh = cv.mesh;
+    const double L = schaal.length;
+    mesh.n_points = nm.last_point[layers - 1] + 1;
+    for (int l = 0; l < layers; ++l) {
+        mesh.first_point[l] = nm.first_point[l];
+        mesh.last_point[l] = nm.last_point[l];
+        mesh.layer_points[l] = nm.last_point[l] - nm.first_point[l] + 1;
+    }
+    mesh.x[0] = mesh.x_m[0] = mesh.x_um[0] = 0.0;
+    for (int i = 1; i < mesh.n_points; ++i) {
+        mesh.x[i] = nm.x[i];
+        mesh.h[i - 1] = mesh.x[i] - mesh.x[i - 1];
+        mesh.x_m[i] = L * mesh.x[i];
+        mesh.x_um[i] = 1e6 * L * mesh.x[i];
+    }
+    Full_x_Dependence(cv);
+}
+
+// Stage 4: psi, u and v onto the new mesh, then everything that follows from psi, and the
+// quasi-Fermi levels rebuilt from the carried u and v (so that a loop that steps them and
+// rebuilds u and v starts from the carried state).
+void carry_solution(CalculationVariables& cv, Workspace& w, int layers)
+{
+    const int n_old = w.oldMesh.n_points;
+    for (MeshArray* a : {&cv.psi, &cv.u, &cv.v, &cv.phi_n, &cv.phi_p}) {
+        std::copy_n(a->begin(), n_old, w.oldValues.begin());
+        InterpolateAndCopy(a->data(), w.oldValues.data(), w.newMesh, w.oldMesh, layers);
+        if (a == &cv.psi) update_psivar(cv);
+    }
+    for (int i = 0; i < cv.mesh.n_points; ++i) {
+        const double en = cv.u[i] + cv.u0, ep = cv.v[i] + cv.v0;
+        if (en > 0.0 && std::isfinite(en)) cv.phi_n[i] = std::log(en);
+        if (ep > 0.0 && std::isfinite(ep)) cv.phi_p[i] = -std::log(ep);
+    }
+}
+
+// Stage 5a: the fractions of one metastable transition slot, carried in log-odds form.
+void carry_metastable(CalculationVariables& cv, Workspace& w, int L, int t)
+{
+    const Mesh& om = w.oldMesh;
+    const Mesh& nm = w.newMesh;
+    MetaRecData& r = cv.mrdata[L][t];
+    std::vector<double>& ft = r.fraction_acceptor;
+    std::vector<double>& fc = r.fraction_donor;
+    const int fo = om.first_point[L], lo = om.last_point[L];
+    const int fn = nm.first_point[L], ln = nm.last_point[L];
+    const int old_points = lo - fo + 1;
+    const bool carried = int(ft.size()) >= old_points && int(fc.size()) >= old_points && lo > fo;
+    if (carried) {
+        int i = fo;
+        for (int j = fn; j < ln; ++j) {
+            i = old_interval(om, L, i, nm.x[j]);
+            const int k = i - fo;
+            coerce(&ft[k], kFractionLow, kFractionHigh);
+            coerce(&fc[k], kFractionLow, kFractionHigh);
+            coerce(&ft[k + 1], kFractionLow, kFractionHigh);
+            coerce(&fc[k + 1], kFractionLow, kFractionHigh);
+            const double F0 = std::log(fc[k] / ft[k]);
+            const double F1 = std::log(fc[k + 1] / ft[k + 1]);
+            const double h = om.x[i + 1] - om.x[i];
+            const double F = (F0 * (om.x[i + 1] - nm.x[j]) + F1 * (nm.x[j] - om.x[i])) / h;
+            const double E = std::exp(F);
+            w.newA[j - fn] = 1.0 / (E + 1.0);
+            w.newB[j - fn] = 1.0 / (1.0 / E + 1.0);
+        }
+        w.newA[ln - fn] = ft[lo - fo];
+        w.newB[ln - fn] = fc[lo - fo];
+    }
+    mr_input_energie(cv, cv.cp->metastable[L][t], r, L);
+    if (!carried) return;
+    const int n = std::min({ln - fn + 1, int(r.fraction_acceptor.size()), int(r.fraction_donor.size())});
+    for (int k = 0; k < n; ++k) {
+        r.fraction_acceptor[k] = w.newA[k];
+        r.fraction_donor[k] = w.newB[k];
+    }
+}
+
+// A point-table density profile over positions, re-sampled at the new points of its layer.
+// The table itself is evaluated there, so the carried profile is the old one whatever factor
+// the level's energy distribution puts on its densities. Tables over the composition do not
+// depend on the mesh and stay.
+void resample_point_table(CalculationVariables& cv, Workspace& w, Profile& p, int L)
+{
+    if (p.law != 13 || p.gradedOn != 1) return;
+    const int f = cv.mesh.first_point[L];
+    const int n = cv.mesh.last_point[L] - f + 1;
+    interpolation(p, cv.mesh.x_um.data() + f, w.sampled.data(), 0, n,
+                  GradingDevice{&parameterset1.cellParas, 1e6});
+    p.nlist = n;
+    p.xlist.assign(cv.mesh.x_um.begin() + f, cv.mesh.x_um.begin() + f + n);
+    p.ylist.assign(w.sampled.begin(), w.sampled.begin() + n);
+}
+
+// Stage 5b: every bulk level of layer L at every energy point: occupations and optical rates
+// carried linearly, recombination data rebuilt on the new mesh, point tables re-sampled.
+void carry_bulk(CalculationVariables& cv, Workspace& w, int L)
+{
+    CalculationParameters& cp = *cv.cp;
+    const int fn = w.newMesh.first_point[L], ln = w.newMesh.last_point[L];
+    const int defects = std::clamp(cp.srhteller[L], 0, MAX_BULK_DEFECTS);
+    for (int d = 0; d < defects; ++d) {
+        const int levels = std::clamp(cp.srh[L][d][0].numberOfLevels, 1, MAX_DEFECT_LEVELS);
+        for (int l = 0; l < levels; ++l) {
+            BulkRecombinationParameters& level = cp.srh[L][d][l];
+            // The table is shared by every energy point of the level: one re-sampling, before
+            // the first rebuild reads it.
+            resample_point_table(cv, w, level.Nt, L);
+            std::vector<RecData>& records = cv.rdata[L][d][l];
+            for (int e = 0; e < int(records.size()); ++e) {
+                RecData& R = records[e];
+                const bool a = carry_layer(R.f_t, w.oldMesh, w.newMesh, L, w.newA.data());
+                const bool b = carry_layer(R.een_min_f_t, w.oldMesh, w.newMesh, L, w.newB.data());
+                const bool c = carry_layer(R.g_n_max, w.oldMesh, w.newMesh, L, w.newC.data());
+                const bool g = carry_layer(R.g_p_max, w.oldMesh, w.newMesh, L, w.newD.data());
+                r_input_energie(cv, cp.srh_energy_axis[L][d][l].E[e], level, R);
+                const int n = ln - fn + 1;
+                if (a && int(R.f_t.size()) >= n) std::copy_n(w.newA.begin(), n, R.f_t.begin());
+                if (b && int(R.een_min_f_t.size()) >= n) std::copy_n(w.newB.begin(), n, R.een_min_f_t.begin());
+                if (c && int(R.g_n_max.size()) >= n) std::copy_n(w.newC.begin(), n, R.g_n_max.begin());
+                if (g && int(R.g_p_max.size()) >= n) std::copy_n(w.newD.begin(), n, R.g_p_max.begin());
+            }
+        }
+    }
+}
+
+// The working point's generation file onto the new mesh. Two equal positions in a row are
+// refused with a report rather than divided by. When the file gives nothing, the profile the
+// record had is carried over to the new mesh instead. 1 when the file served.
+int generation_from_file(CalculationVariables& cv, Workspace& w, GenerationParameters& gp, int layers)
+{
+    if (wp.dark != 1) {
+        std::vector<double> X, G;
+        int n = 0;
+        bool usable = GetGenerationFromFile(wp, X, G, n) == 0;
+        for (int k = 0; usable && k + 1 < n && k + 1 < int(X.size()); ++k) {
+            if (X[k + 1] == X[k]) {
+                VORNAErrorMessage("Error !", "The generationfile contains 2 equal x-positions!");
+                usable = false;
+            }
+        }
+        if (usable && bereken_generatie_uit_file(cv, gp) == 1) return 1;
+        std::copy_n(gp.totalGeneration.begin(), w.oldMesh.n_points, w.oldValues.begin());
+        InterpolateAndCopy(gp.totalGeneration.data(), w.oldValues.data(), w.newMesh, w.oldMesh, layers);
+        return 0;
+    }
+    return bereken_generatie_uit_file(cv, gp);
+}
+
+// Absorption, fluxes and generation of one record from its spectrum on the new mesh.
+void optics_from_spectrum(CalculationVariables& cv, GenerationParameters& gp)
+{
+    bepaal_alfa(cv, gp);
+    CalculateFluxes(cv, gp, 0);
+    CalculateGeneration(cv, gp);
+}
+
+// Absorption and (zero) spectral fluxes of a record whose generation comes from the file,
+// keeping its generation profile for the file step.
+void optics_for_file(CalculationVariables& cv, Workspace& w, GenerationParameters& gp)
+{
+    bepaal_alfa(cv, gp);
+    CalculateFluxes(cv, gp, 1);
+    std::copy(gp.totalGeneration.begin(), gp.totalGeneration.end(), w.sampled.begin());
+    CalculateGeneration(cv, gp);
+    std::copy(w.sampled.begin(), w.sampled.end(), gp.totalGeneration.begin());
+}
+
+// Stage 6: the optics of every linked generation record on the new mesh. A record linked twice
+// is computed once.
+void refresh_optics(CalculationVariables& cv, Workspace& w, int layers)
+{
+    GenerationParameters* sum = cv.gp;
+    GenerationParameters* bias = cv.gp_bias == sum ? nullptr : cv.gp_bias;
+    GenerationParameters* probe = (cv.gp_qe == sum || cv.gp_qe == cv.gp_bias) ? nullptr : cv.gp_qe;
+    if (wp.generationFromFile == 0) {
+        for (GenerationParameters* g : {sum, bias, probe})
+            if (g) optics_from_spectrum(cv, *g);
+        return;
+    }
+    // From the file: the bias light is the file's profile, a probe light of the quantum
+    // efficiency sweep comes from its spectrum and the record in use holds their sum.
+    if (probe && bias && sum) {
+        optics_for_file(cv, w, *bias);
+        generation_from_file(cv, w, *bias, layers);
+        optics_from_spectrum(cv, *probe);
+        optics_for_file(cv, w, *sum);
+        for (int k = 0; k < cv.mesh.n_points; ++k)
+            sum->totalGeneration[k] = bias->totalGeneration[k] + probe->totalGeneration[k];
+        return;
+    }
+    for (GenerationParameters* g : {sum, bias}) {
+        if (!g) continue;
+        optics_for_file(cv, w, *g);
+        generation_from_file(cv, w, *g, layers);
+    }
+    if (probe) optics_from_spectrum(cv, *probe);
+}
+
+}  // namespace
+
+int coerce(double* value, double lower, double upper)
+{
+    if (*value > upper || std::isnan(*value)) {
+        *value = upper;
+        return 1;
+    }
+    if (*value < lower) {
+        *value = lower;
+        return 1;
+    }
+    return 0;
+}
+
+int PointExists(const Mesh& mesh, int layer, double position)
+{
+    if (layer < 0 || layer >= MAX_LAYERS) return 0;
+    const int last = std::min(mesh.last_point[layer], MAX_MESH_POINTS - 1);
+    int i = std::max(mesh.first_point[layer], 0);
+    while (i <= last && mesh.x[i] < position) ++i;
+    return (i <= last && mesh.x[i] == position) ? 1 : 0;
+}
+
+void InterpolateAndCopy(double* target, const double* source, const Mesh& targetMesh, const Mesh& sourceMesh,
+                        int layerCount)
+{
+    for (int L = 0; L < layerCount; ++L) {
+        const int fo = sourceMesh.first_point[L], lo = sourceMesh.last_point[L];
+        const int fn = targetMesh.first_point[L], ln = targetMesh.last_point[L];
+        if (lo > fo) {
+            int k = fo;
+            for (int j = fn; j < ln; ++j) {
+                k = old_interval(sourceMesh, L, k, targetMesh.x[j]);
+                target[j] = (source[k] * (sourceMesh.x[k + 1] - targetMesh.x[j]) +
+                             source[k + 1] * (targetMesh.x[j] - sourceMesh.x[k])) /
+                            sourceMesh.h[k];
+            }
+        } else {
+            for (int j = fn; j < ln; ++j) target[j] = source[fo];
+        }
+        target[ln] = source[lo];
+    }
+}
+
+RemeshSettings ReadRemeshSettings(const CalculationVariables& cv)
+{
+    ConvergenceParameters committed;
+    if (cv.cp) committed = cv.cp->convergence;
+    RemeshSettings s;
+    s.maxRatio = panel_double(73, committed.maxNeighbourRatio);
+    s.minRatio = panel_double(70, committed.minNeighbourRatio);
+    s.generationLimit = 0.01 * panel_double(69, committed.generationLimit);
+    s.recombinationLimit = 0.01 * panel_double(20, committed.recombinationLimit);
+    // The panel keeps the ratios in order and range; settings that reach us otherwise (a
+    // script, an old settings file) are held to the same rules, so the cut rule's logarithm
+    // of maxRatio stays positive.
+    if (!(s.minRatio <= s.maxRatio)) std::swap(s.minRatio, s.maxRatio);
+    s.maxRatio = std::isnan(s.maxRatio) ? 1.6 : std::clamp(s.maxRatio, kMaxRatioLow, kMaxRatioHigh);
+    s.minRatio = std::isnan(s.minRatio) ? 1.05 : std::clamp(s.minRatio, kMinRatioLow, kMinRatioHigh);
+    return s;
+}
+
+double pairRatio(double a, double b, double minRatio)
+{
+    const bool same_sign = (a > 0.0 && b > 0.0) || (a < 0.0 && b < 0.0);
+    if (!same_sign) return minRatio;
+    const double x = std::fabs(a), y = std::fabs(b);
+    return x > y ? x / y : y / x;
+}
+
+void MeasureLayerIntervals(const CalculationVariables& cv, int layer, const RemeshSettings& s, double* ratio)
+{
+    const Mesh& mesh = cv.mesh;
+    const int first = mesh.first_point[layer], last = mesh.last_point[layer];
+    ratio[first] = 1.0;
+    const double rateToCurrent = kCharge * schaal.diffusion * schaal.density[layer] / schaal.length;
+    const double* G = cv.gp ? cv.gp->totalGeneration.data() : nullptr;
+    const double* R = cv.rec_total.R.data();
+    for (int i = first + 1; i <= last; ++i) {
+        double m = pairRatio(cv.exp_psi[i], cv.exp_psi[i - 1], s.minRatio);
+        m = std::max(m, pairRatio(cv.u[i] + cv.u0, cv.u[i - 1] + cv.u0, s.minRatio));
+        m = std::max(m, pairRatio(cv.v[i] + cv.v0, cv.v[i - 1] + cv.v0, s.minRatio));
+        if (G && (G[i] * rateToCurrent > s.generationLimit || G[i - 1] * rateToCurrent > s.generationLimit))
+            m = std::max(m, pairRatio(G[i], G[i - 1], s.minRatio));
+        if (std::fabs(R[i]) * rateToCurrent > s.recombinationLimit ||
+            std::fabs(R[i - 1]) * rateToCurrent > s.recombinationLimit)
+            m = std::max(m, pairRatio(R[i], R[i - 1], s.minRatio));
+        ratio[i] = m;
+    }
+}
+
+int PlaceNewPoints(const Mesh& om, const Mesh& initialMesh, int layers, const RemeshSettings& s, double* ratio,
+                   Mesh& nm)
+{
+    int changed = 0;
+    const double logMax = std::log(s.maxRatio);
+    for (int L = 0; L < layers; ++L) {
+        const int first = om.first_point[L], last = om.last_point[L];
+        // Opening of the layer: its first point (the interface with the layer before) stays.
+        nm.first_point[L] = L == 0 ? 0 : nm.last_point[L - 1] + 1;
+        int next = nm.first_point[L] + 1;
+        int removedInRow = 0;
+        if (next >= MAX_MESH_POINTS) return -1;
+        nm.x[nm.first_point[L]] = om.x[first];
+
+        for (int i = first + 1; i <= last - 1; ++i) {
+            if (ratio[i] >= s.maxRatio) {
+                removedInRow = 0;
+                double t = std::log(ratio[i]) / logMax - 0.5;
+                if (t >= kMaxNewPoints) t = kMaxNewPoints;
+                const int newPoints = nearest_integer(t);
+                if (newPoints > 0) changed = 1;
+                if (next + newPoints >= MAX_MESH_POINTS) return -1;
+                for (int j = 0; j < newPoints; ++j)
+                    nm.x[next++] = ((j + 1) * om.x[i] + (newPoints - j) * om.x[i - 1]) / (newPoints + 1);
+                // The old point itself keeps its exact position, so a point of the generator's
+                // mesh stays recognisable in later calls.
+                nm.x[next++] = om.x[i];
+            } else if (ratio[i] * ratio[i + 1] <= s.minRatio && removedInRow < kMaxRemovalsInRow &&
+                       PointExists(initialMesh, L, om.x[i]) == 0) {
+                changed = 1;
+                ++removedInRow;
+                ratio[i + 1] *= ratio[i];
+            } else {
+                nm.x[next++] = om.x[i];
+                removedInRow = 0;
+            }
+            if (next >= MAX_MESH_POINTS) return -1;
+        }
+        // Close the layer with its last point; the next layer's first point takes the following
+        // index at the same position.
+        nm.last_point[L] = next;
+        nm.x[next] = om.x[last];
+    }
+    return changed;
+}
+
+int RecalculateIntervals(CalculationVariables& cv, int /*issueMeshWarning*/)
+{
+    const int layers = layer_count(cv);
+    const int n = cv.mesh.n_points;
+    if (layers <= 0 || n < 2 || n > MAX_MESH_POINTS) return 0;
+    // A diverged state gives no measure worth following; the iteration reports it itself.
+    if (!all_finite(cv.psi, n) || !all_finite(cv.u, n) || !all_finite(cv.v, n)) return 0;
+
+    Workspace& w = workspace();
+    const RemeshSettings s = ReadRemeshSettings(cv);
+    w.oldMesh = cv.mesh;
+    w.newMesh = Mesh{};
+    w.newMesh.n_layers = cv.mesh.n_layers;
+    for (int L = 0; L < layers; ++L) MeasureLayerIntervals(cv, L, s, w.intervalRatio.data());
+    const int result = PlaceNewPoints(w.oldMesh, cv.initial_mesh, layers, s, w.intervalRatio.data(), w.newMesh);
+    if (result != 1) return result;
+    w.newMesh.n_points = w.newMesh.last_point[layers - 1] + 1;
+
+    install_mesh(cv, w.newMesh, layers);
+    carry_solution(cv, w, layers);
+    for (int L = 0; L < layers; ++L) {
+        for (int t = 0; t < MAX_METASTABLE; ++t)
+            if (cv.mrdata_built[L][t]) carry_metastable(cv, w, L, t);
+        carry_bulk(cv, w, L);
+    }
+    refresh_optics(cv, w, layers);
+    // What the iteration derives from the state is formed again on the new mesh: the
+    // recombination terms, and the tunnel currents with their lists, which the next carrier
+    // loop fills.
+    RecombinationTotals(cv);
+    InitialiseTunnelCurrent(cv, 0);
+    return 1;
+}
+
+int RecalculateIntervalsStep(CalculationVariables& cv)
+{
+    const int result = RecalculateIntervals(cv, issueMeshWarning);
+    if (result == -1) issueMeshWarning = 0;
+    return result;
+}

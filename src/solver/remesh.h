@@ -1,0 +1,66 @@
+// VORNA - one-dimensional thin-film device simulator
+#pragma once
+
+// Adaptive re-meshing of a state while the DC iteration converges on it.
+//
+// Every interval of every layer gets a measure: the largest of the ratios between the values
+// at its two ends of e^psi, u + u0 (= e^phi_n) and v + v0 (= e^-phi_p), and, where they matter
+// as current densities, of the optical generation and of the net recombination rate. Intervals
+// whose measure reaches the maximum ratio are cut into equal parts (at most 6 per call); an
+// interior point whose two intervals together stay at or below the minimum ratio is removed
+// (at most four in a row, never a point of the mesh the generator built). When anything
+// changed and the new mesh fits into the record, the new mesh is installed and the state is
+// carried over to it: the material quantities, psi, u, v and the quasi-Fermi levels, the
+// metastable fractions, the occupations and optical rates of every bulk level with their
+// recombination data and point-table density profiles, the recombination terms, and the
+// absorption, fluxes and generation of every linked generation record.
+
+#include "solver/calcrecords.h"
+
+// Clamps *value into [lower, upper] (the upper bound tested first; a value that is not a number
+// becomes upper). 1 when it changed the value, else 0.
+int coerce(double* value, double lower, double upper);
+
+// 1 when position is exactly one of the positions of that layer of the mesh, else 0.
+int PointExists(const Mesh& mesh, int layer, double position);
+
+// Carries a per-point array from sourceMesh onto targetMesh, layer by layer, linearly in
+// position inside each layer; the last point of a layer takes the source's last value. Both
+// meshes have the same layers with the same end positions; target and source are different
+// arrays.
+void InterpolateAndCopy(double* target, const double* source, const Mesh& targetMesh, const Mesh& sourceMesh,
+                        int layerCount);
+
+// The four settings of one call, read from the numerical panel (committed settings without it)
+// and put in order and range as the panel's own callback does. Limits in A/m^2.
+struct RemeshSettings {
+    double maxRatio = 1.6;
+    double minRatio = 1.05;
+    double generationLimit = 0.01;
+    double recombinationLimit = 1e-5;
+};
+RemeshSettings ReadRemeshSettings(const CalculationVariables& cv);
+
+// Ratio of two values of one sign (at least 1); minRatio when they differ in sign or one is 0.
+double pairRatio(double a, double b, double minRatio);
+
+// The measures of the intervals of one layer of the record's present mesh: intervalRatio[i] for
+// the interval from point i - 1 to point i, 1.0 at the layer's first point.
+void MeasureLayerIntervals(const CalculationVariables& cv, int layer, const RemeshSettings& settings,
+                           double* intervalRatio);
+
+// Builds the points (first_point, last_point, x) of newMesh from oldMesh and the measures:
+// cuts, removals and points that stay, layer by layer. intervalRatio is changed where points
+// are removed. Returns 1 when something changed, 0 when not, -1 when the mesh would need more
+// than MAX_MESH_POINTS points.
+int PlaceNewPoints(const Mesh& oldMesh, const Mesh& initialMesh, int layers, const RemeshSettings& settings,
+                   double* intervalRatio, Mesh& newMesh);
+
+// Re-meshes cv. 1: a new mesh is installed and the state carried over; 0: nothing to change;
+// -1: the new mesh would not fit. On 0 and -1 the record is untouched. issueMeshWarning is the
+// caller's mesh-warning flag; nothing is reported from here.
+int RecalculateIntervals(CalculationVariables& cv, int issueMeshWarning);
+
+// The DC iteration's step: RecalculateIntervals with the run's mesh-warning flag, which a
+// result of -1 clears.
+int RecalculateIntervalsStep(CalculationVariables& cv);

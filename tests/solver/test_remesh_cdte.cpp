@@ -1,0 +1,122 @@
+// VORNA - one-dimensional thin-film device simulator
+// The adaptive mesh against a fixed fine mesh on the shipped CdTe cell under AM1.5G light.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "model/parameters.h"
+#include "model/workpoint.h"
+#include "physics/absorption.h"
+#include "physics/generation.h"
+#include "physics/gradedmesh.h"
+#include "physics/spectrum.h"
+#include "problemfile/deffile.h"
+#include "results/currents.h"
+#include "solver/remesh.h"
+#include "solver/solver.h"
+
+namespace {
+
+const std::string kRoot = std::string(VORNA_TEST_DATA) + "/../..";
+
+struct CdTeCell {
+    std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
+    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
+    bool loaded = false;
+
+    // refine: every interval of the generator's mesh cut into this many equal parts.
+    CdTeCell(int remesh, int refine)
+    {
+        InitialiseInputParameters(parameterset1);
+        loaded = lees_structuurfile(kRoot + "/data/def/CdTe_SnO2_CdS_CdTe.def", parameterset1) == 1;
+        if (!loaded) return;
+        parameterset1.conv.iterationMethod = ITERATION_GUMMEL;
+        parameterset1.conv.recalculateMesh = remesh;
+        wp.dark = 0;
+        wp.generationFromFile = 0;
+        wp.temperature = 300.0;
+        wp.spectrumFile = kRoot + "/data/spectrum/AM1_5G 1 sun.spe";
+        InitialiseGenerationParameters(*gp, nullptr);
+        gp->numberOfWavelengths = bepaal_spectrum(wp, gp->wavelengths, gp->power);
+        BerekenFilterSpectra(*gp, parameterset1);
+        parameterset1_to_3(parameterset1, parameterset3, 300.0, gp->wavelengths.data(), gp->numberOfWavelengths);
+        CalculationVariables& c = *cv;
+        CreateCalculationVariables(c, gp.get(), &parameterset3, 1, 0);
+        if (refine > 1) {
+            Mesh fine = c.mesh;
+            int k = 0;
+            for (int L = 0; L < c.mesh.n_layers; ++L) {
+                fine.first_point[L] = k;
+                for (int i = c.mesh.first_point[L]; i < c.mesh.last_point[L]; ++i)
+                    for (int j = 0; j < refine; ++j)
+                        fine.x[k++] = c.mesh.x[i] + (c.mesh.x[i + 1] - c.mesh.x[i]) * j / refine;
+                fine.x[k] = c.mesh.x[c.mesh.last_point[L]];
+                fine.last_point[L] = k;
+                fine.layer_points[L] = fine.last_point[L] - fine.first_point[L] + 1;
+                ++k;
+            }
+            fine.n_points = k;
+            for (int i = 0; i < k; ++i) {
+                fine.x_m[i] = schaal.length * fine.x[i];
+                fine.x_um[i] = 1e6 * schaal.length * fine.x[i];
+                if (i > 0) fine.h[i - 1] = fine.x[i] - fine.x[i - 1];
+            }
+            c.mesh = fine;
+            c.initial_mesh = fine;
+            Full_x_Dependence(c);
+            CreateCalculationVariables(c, gp.get(), &parameterset3, 0, 0);
+        }
+        c.gp = gp.get();
+        bepaal_alfa(c, *gp);
+        CalculateIncomingFluxes(c, *gp, PHOTON_FACTOR, 0);
+        CalculateFluxes(c, *gp, 0);
+        CalculateGeneration(c, *gp);
+    }
+
+    // Current density (A/m^2) at the solver's voltage V (forward bias negative), -1e30 on failure.
+    double current_at(double V)
+    {
+        CalculationVariables& c = *cv;
+        equilibrium(c);
+        if (CONVERGENTIEFALING != 0) return -1e30;
+        onder_belichting(c);
+        if (CONVERGENTIEFALING != 0) return -1e30;
+        if (V != 0.0) {
+            volgende_iv_punt(c, 0.0, V, 7);
+            if (CONVERGENTIEFALING != 0) return -1e30;
+        }
+        extraheer_stroom(&c, 0);
+        return c.current;
+    }
+};
+
+// The solve at V (solver's voltage: forward bias negative) with re-meshing on the generator's
+// mesh, against the generator's mesh with every interval cut in three, held fixed.
+void expect_fine_mesh_current(double V)
+{
+    const auto saved = dcIterationHooks;
+    dcIterationHooks.RecalculateIntervals = RecalculateIntervalsStep;
+    CdTeCell fine(0, 3);
+    ASSERT_TRUE(fine.loaded);
+    const double Jfine = fine.current_at(V);
+    ASSERT_GT(Jfine, -1e29) << "the fine fixed mesh did not solve";
+    CdTeCell coarse(0, 1);
+    const double Jcoarse = coarse.current_at(V);
+    CdTeCell adaptive(1, 1);
+    const int before = adaptive.cv->mesh.n_points;
+    const double Jadaptive = adaptive.current_at(V);
+    dcIterationHooks = saved;
+    // The generator's mesh alone misses the fine mesh's current by more than the tolerance.
+    EXPECT_GT(std::fabs(Jcoarse - Jfine), 2e-3 * std::fabs(Jfine));
+    EXPECT_GT(adaptive.cv->mesh.n_points, before);
+    EXPECT_EQ(adaptive.cv->iter_total > 0, true);
+    EXPECT_NEAR(Jadaptive, Jfine, 1e-3 * std::fabs(Jfine));
+}
+
+TEST(RemeshCdTe, ShortCircuitCurrentOfTheFineMesh) { expect_fine_mesh_current(0.0); }
+
+TEST(RemeshCdTe, CurrentAtForwardBiasOfTheFineMesh) { expect_fine_mesh_current(-0.6); }
+
+}  // namespace
