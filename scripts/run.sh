@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the shipped example headless.
+# Sets up, builds and runs the shipped example headless: the CdTe cell's equilibrium, short circuit
+# and working point under AM1.5G and its I-V sweep; the result files go to build/results and the
+# solar-cell parameters are printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
+BUILD_DIR=${BUILD_DIR:-build}
+cd "$BUILD_DIR"
 export QT_QPA_PLATFORM=offscreen
-"${BUILD_DIR:-build}"/vorna
+./vorna cdte_example.script
+echo "Result files in $(pwd)/results:"
+ls results
+grep -A6 "solar cell parameters" results/cdte_example.iv

@@ -13,6 +13,10 @@
 // QT_QPA_PLATFORM (e.g. "offscreen").
 bool FrontEndPossible();
 
+// True when somebody can use the windows: a display is named and Qt's platform is not one that draws
+// only into memory ("offscreen", "minimal"). Without it an event loop would wait for nobody.
+bool FrontEndInteractive();
+
 // Creates the Qt application (unless one exists) and hands the model its front-end hooks: the event loop of
 // RunUserInterface, redraws at ProcessDrawEvents, pictures, printing, the standard output window and, on a
 // real display, the message, confirm, file and prompt popups. argc and argv must outlive the front end.
