@@ -265,6 +265,8 @@ TEST_P(RoundTrip, GradedFixtureReadsBackFieldForField) {
 }
 
 TEST_P(RoundTrip, SecondRoundGivesTheSameFile) {
+    // The writer recognises the old header by the version line: a run always has one.
+    VERSION = "VORNA 3.3.03 BRENNIX: Version /opt/vorna/vorna, dated 05-06-2021, 09:07:02";
     Create("filter/glass.flt", "1 1\n");
     Create("absorption/cigs.abs", "1 1\n");
     InputParameters written = GradedFixture();

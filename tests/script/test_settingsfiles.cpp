@@ -94,6 +94,8 @@ TEST_F(SettingsFileTest, ActionListRoundTrip)
         {a, CF_START, 100},       {a, CF_STOP, 1e7},        {a, QE_START, 400},     {a, QE_STOP, 800},
         {s, secondctrl::TEMPERATURE, 250}, {s, secondctrl::VOLTAGE, 0.3}, {s, secondctrl::WP_POINTS, 9},
         {s, secondctrl::DARK, 1},
+        // Steps that agree with the ranges and the 21 points: the step read last sets the count.
+        {a, IV_INCREMENT, 0.055}, {a, CV_INCREMENT, 0.075}, {a, CF_PERDECADE, 4},
     };
     for (const Value& v : values) {
         if (SetCtrlVal(v.panel, v.control, v.value) == UIE_WrongDataType)
