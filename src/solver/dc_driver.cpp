@@ -12,8 +12,9 @@
 #include "solver/coupled_iteration.h"
 #include "solver/iterate_ft.h"
 #include "solver/poisson_iteration.h"
+#include "solver/remesh.h"
 
-DcIterationHooks dcIterationHooks = {nullptr, IterateFt};
+DcIterationHooks dcIterationHooks = {RecalculateIntervalsStep, IterateFt};
 
 namespace {
 

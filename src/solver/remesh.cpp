@@ -266,9 +266,16 @@ int generation_from_file(CalculationVariables& cv, Workspace& w, GenerationParam
     return bereken_generatie_uit_file(cv, gp);
 }
 
-// Absorption, fluxes and generation of one record from its spectrum on the new mesh.
-void optics_from_spectrum(CalculationVariables& cv, GenerationParameters& gp)
+// Absorption, fluxes and generation of one record from its spectrum on the new mesh. A record
+// without a spectrum has nothing to compute them from: its generation profile (set by other
+// means) is carried over to the new mesh instead.
+void optics_from_spectrum(CalculationVariables& cv, Workspace& w, GenerationParameters& gp, int layers)
 {
+    if (gp.numberOfWavelengths <= 0) {
+        std::copy_n(gp.totalGeneration.begin(), w.oldMesh.n_points, w.oldValues.begin());
+        InterpolateAndCopy(gp.totalGeneration.data(), w.oldValues.data(), w.newMesh, w.oldMesh, layers);
+        return;
+    }
     bepaal_alfa(cv, gp);
     CalculateFluxes(cv, gp, 0);
     CalculateGeneration(cv, gp);
@@ -294,7 +301,7 @@ void refresh_optics(CalculationVariables& cv, Workspace& w, int layers)
     GenerationParameters* probe = (cv.gp_qe == sum || cv.gp_qe == cv.gp_bias) ? nullptr : cv.gp_qe;
     if (wp.generationFromFile == 0) {
         for (GenerationParameters* g : {sum, bias, probe})
-            if (g) optics_from_spectrum(cv, *g);
+            if (g) optics_from_spectrum(cv, w, *g, layers);
         return;
     }
     // From the file: the bias light is the file's profile, a probe light of the quantum
@@ -302,7 +309,7 @@ void refresh_optics(CalculationVariables& cv, Workspace& w, int layers)
     if (probe && bias && sum) {
         optics_for_file(cv, w, *bias);
         generation_from_file(cv, w, *bias, layers);
-        optics_from_spectrum(cv, *probe);
+        optics_from_spectrum(cv, w, *probe, layers);
         optics_for_file(cv, w, *sum);
         for (int k = 0; k < cv.mesh.n_points; ++k)
             sum->totalGeneration[k] = bias->totalGeneration[k] + probe->totalGeneration[k];
@@ -313,7 +320,7 @@ void refresh_optics(CalculationVariables& cv, Workspace& w, int layers)
         optics_for_file(cv, w, *g);
         generation_from_file(cv, w, *g, layers);
     }
-    if (probe) optics_from_spectrum(cv, *probe);
+    if (probe) optics_from_spectrum(cv, w, *probe, layers);
 }
 
 }  // namespace

@@ -140,6 +140,8 @@ TEST_F(SolvedDiode, IlluminatedCurrentIsRecombinationLessGeneration) {
 // state gives the curve of a one-leg sweep over the same voltages.
 TEST_F(SolvedDiode, TwoLegSweepGivesTheOneLegCurve) {
     CalculationVariables& cv = *device->cv;
+    // Both legs on one fixed mesh: an adapted mesh follows the path taken and would differ.
+    parameterset3.convergence.recalculateMesh = 0;
     auto savedShortCircuit = std::make_unique<CalculationVariables>();
     CopyCalculationVariables(*savedShortCircuit, kortsluitcv);
     CopyCalculationVariables(kortsluitcv, cv);   // the dark state at 0 V

@@ -175,6 +175,8 @@ TEST(TunnellingEquilibrium, DcSolveAtZeroBiasStaysInEquilibrium)
     for (int method : {11, 12}) {
         TunnelCell cell(kJunction, fb(kJunction[0]) + 0.15, fb(kJunction[2]) - 0.15, 1, 0.1);
         parameterset3.convergence.iterationMethod = method;
+        // Compared point by point: the mesh stays the one the state was solved on.
+        parameterset3.convergence.recalculateMesh = 0;
         const MeshArray psi = cell.cv().psi;
         onder_belichting(cell.cv());
         ASSERT_EQ(CONVERGENTIEFALING, 0) << method;

@@ -1,0 +1,644 @@
+// VORNA - one-dimensional thin-film device simulator
+// Adaptive re-meshing: the transfer helpers, the interval measures, the cut and removal rules,
+// and a re-mesh of the CdTe cell with everything it carries to the new mesh.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/runstate.h"
+#include "model/errors.h"
+#include "model/parameters.h"
+#include "model/workpoint.h"
+#include "physics/absorption.h"
+#include "physics/generation.h"
+#include "physics/spectrum.h"
+#include "platform/ui.h"
+#include "problemfile/deffile.h"
+#include "solver/remesh.h"
+#include "solver/solver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kLow = 1e-100;
+constexpr double kHigh = 0.999999999999999;
+
+// A mesh of the given layers, each a rising list of normalised positions; interfaces are double
+// points (the next layer's list starts where the last one ended).
+Mesh make_mesh(const std::vector<std::vector<double>>& layers)
+{
+    Mesh m;
+    int k = 0;
+    for (size_t L = 0; L < layers.size(); ++L) {
+        m.first_point[L] = k;
+        for (double x : layers[L]) m.x[k++] = x;
+        m.last_point[L] = k - 1;
+        m.layer_points[L] = int(layers[L].size());
+    }
+    m.n_points = k;
+    m.n_layers = int(layers.size());
+    for (int i = 0; i + 1 < k; ++i) m.h[i] = m.x[i + 1] - m.x[i];
+    return m;
+}
+
+std::vector<double> layer_positions(const Mesh& m, int L)
+{
+    return std::vector<double>(m.x.begin() + m.first_point[L], m.x.begin() + m.last_point[L] + 1);
+}
+
+std::vector<double> evenly(double a, double b, int n)
+{
+    std::vector<double> x(n);
+    for (int i = 0; i < n; ++i) x[i] = a + (b - a) * i / (n - 1);
+    x[n - 1] = b;
+    return x;
+}
+
+// ---------------------------------------------------------------------------------------------
+// coerce
+
+TEST(RemeshHelpers, CoerceClampsIntoTheFractionRange)
+{
+    struct Case {
+        double in, out;
+        int changed;
+    };
+    for (const Case& c : {Case{1.0, kHigh, 1}, Case{0.0, kLow, 1}, Case{0.5, 0.5, 0}, Case{kHigh, kHigh, 0},
+                          Case{kLow, kLow, 0}, Case{-3.0, kLow, 1}, Case{NAN, kHigh, 1}, Case{INFINITY, kHigh, 1}}) {
+        double v = c.in;
+        EXPECT_EQ(coerce(&v, kLow, kHigh), c.changed) << c.in;
+        EXPECT_EQ(v, c.out) << c.in;
+    }
+    // Bounds in the wrong order: the upper one is tested first.
+    double above = 5.0, below = 0.5;
+    EXPECT_EQ(coerce(&above, 2.0, 1.0), 1);
+    EXPECT_EQ(above, 1.0);
+    EXPECT_EQ(coerce(&below, 2.0, 1.0), 1);
+    EXPECT_EQ(below, 2.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// PointExists
+
+TEST(RemeshHelpers, PointExistsComparesPositionsOfOneLayerExactly)
+{
+    const Mesh m = make_mesh({{0.0, 0.1, 0.3}, {0.3, 0.6, 1.0}});
+    struct Case {
+        int layer;
+        double x;
+        int found;
+    };
+    for (const Case& c : {Case{0, 0.0, 1}, Case{0, 0.3, 1}, Case{1, 0.3, 1}, Case{1, 1.0, 1}, Case{0, 0.1, 1},
+                          Case{0, 0.6, 0}, Case{1, 0.1, 0}, Case{0, 0.2, 0}, Case{1, 0.2, 0}, Case{1, 1.5, 0},
+                          Case{0, std::nextafter(0.1, 1.0), 0}, Case{1, std::nextafter(0.6, 0.0), 0}}) {
+        EXPECT_EQ(PointExists(m, c.layer, c.x), c.found) << c.layer << " " << c.x;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// InterpolateAndCopy
+
+TEST(RemeshHelpers, InterpolateAndCopyIsLinearInsideEachLayerAndKeepsInterfaceJumps)
+{
+    const Mesh src = make_mesh({{0.0, 0.2, 0.4}, {0.4, 0.7, 1.0}});
+    const double source[] = {1.0, 3.0, 5.0, -2.0, 4.0, 10.0};
+    // The same mesh gives the source back.
+    double same[6] = {};
+    InterpolateAndCopy(same, source, src, src, 2);
+    for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(same[i], source[i]) << i;
+
+    const Mesh dst = make_mesh({{0.0, 0.1, 0.2, 0.3, 0.4}, {0.4, 0.55, 0.7, 0.85, 1.0}});
+    double target[10] = {};
+    InterpolateAndCopy(target, source, dst, src, 2);
+    const double expected[] = {1.0, 2.0, 3.0, 4.0, 5.0, -2.0, 1.0, 4.0, 7.0, 10.0};
+    for (int i = 0; i < 10; ++i) EXPECT_NEAR(target[i], expected[i], 1e-12) << i;
+
+    double untouched[10];
+    for (double& v : untouched) v = 42.0;
+    InterpolateAndCopy(untouched, source, dst, src, 0);
+    for (double v : untouched) EXPECT_EQ(v, 42.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Measures
+
+// A one-layer record on positions x for the measures, with its own scales (rateToCurrent of 1:
+// a normalised rate is then a current density in A/m^2).
+struct MeasureRecord {
+    std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
+    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
+    NormalisationScales saved = schaal;
+
+    explicit MeasureRecord(int points)
+    {
+        cv->mesh = make_mesh({evenly(0.0, 1.0, points)});
+        cv->gp = gp.get();
+        cv->u0 = cv->v0 = 1.0;
+        for (int i = 0; i < points; ++i) cv->exp_psi[i] = 1.0;
+        schaal.length = 1.0;
+        schaal.diffusion = 1.0;
+        schaal.density[0] = 1.0 / 1.602e-19;
+    }
+    ~MeasureRecord() { schaal = saved; }
+    double measure(const RemeshSettings& s, int i)
+    {
+        MeshArray ratio{};
+        MeasureLayerIntervals(*cv, 0, s, ratio.data());
+        return ratio[i];
+    }
+};
+
+TEST(RemeshMeasures, PotentialStepsAgainstTheMaximumRatio)
+{
+    const RemeshSettings s;  // 1.6, 1.05
+    MeasureRecord r(3);
+    r.cv->exp_psi[1] = std::exp(0.5);
+    r.cv->exp_psi[2] = std::exp(0.9);
+    EXPECT_NEAR(r.measure(s, 1), 1.6487, 1e-4);
+    EXPECT_NEAR(r.measure(s, 2), 1.4918, 1e-4);
+    MeshArray ratio{};
+    MeasureLayerIntervals(*r.cv, 0, s, ratio.data());
+    EXPECT_EQ(ratio[0], 1.0);
+    // 1.649 reaches the maximum ratio: its interval is cut; 1.492 is not.
+    Mesh next;
+    const Mesh before = r.cv->mesh;
+    EXPECT_EQ(PlaceNewPoints(before, Mesh{}, 1, s, ratio.data(), next), 1);
+    EXPECT_EQ(layer_positions(next, 0), (std::vector<double>{0.0, 0.25, 0.5, 1.0}));
+}
+
+TEST(RemeshMeasures, CarrierTermsAndRatesTakePartByTheirRules)
+{
+    RemeshSettings s;
+    s.generationLimit = 1.0;
+    s.recombinationLimit = 1.0;
+    struct Case {
+        const char* what;
+        double G0, G1, R0, R1, u0, u1;
+        double expected;
+    };
+    const double minR = s.minRatio;
+    for (const Case& c : {
+             Case{"tiny u + u0 of one sign count", 0, 0, 0, 0, 1e-200, 1e-201, 10.0},
+             Case{"u + u0 changing sign gives minRatio", 0, 0, 0, 0, 1.0, -1.0, minR},
+             Case{"generation beyond the limit", 4.0, 2.0, 0, 0, 1, 1, 2.0},
+             Case{"generation zero at one end", 0.0, 8.0, 0, 0, 1, 1, minR},
+             Case{"generation exactly at the limit", 1.0, 1.0 / 3.0, 0, 0, 1, 1, 1.0},
+             Case{"negative generation does not take part", -9.0, -1.0, 0, 0, 1, 1, 1.0},
+             Case{"recombination changing sign", 0, 0, 3.0, -1.0, 1, 1, minR},
+             Case{"negative recombination beyond the limit", 0, 0, -6.0, -2.0, 1, 1, 3.0},
+             Case{"recombination below the limit", 0, 0, 0.9, 0.1, 1, 1, 1.0},
+         }) {
+        MeasureRecord r(2);
+        r.cv->u0 = 0.0;
+        r.cv->u[0] = c.u0;
+        r.cv->u[1] = c.u1;
+        r.gp->totalGeneration[0] = c.G0;
+        r.gp->totalGeneration[1] = c.G1;
+        r.cv->rec_total.R[0] = c.R0;
+        r.cv->rec_total.R[1] = c.R1;
+        EXPECT_NEAR(r.measure(s, 1), c.expected, 1e-12 * c.expected) << c.what;
+    }
+}
+
+TEST(RemeshMeasures, SettingsAreHeldToThePanelsRanges)
+{
+    InitialiseInputParameters(parameterset1);
+    CalculationParameters cp;
+    CalculationVariables* cv = new CalculationVariables();
+    cv->cp = &cp;
+    struct Case {
+        double maxIn, minIn, maxOut, minOut;
+    };
+    for (const Case& c : {Case{1.6, 1.05, 1.6, 1.05}, Case{1.0, 1.5, 1.5, 1.0}, Case{9.0, 0.5, 3.0, 1.0},
+                          Case{1.05, 1.02, 1.1, 1.02}}) {
+        cp.convergence.maxNeighbourRatio = c.maxIn;
+        cp.convergence.minNeighbourRatio = c.minIn;
+        cp.convergence.generationLimit = 2.0;
+        cp.convergence.recombinationLimit = 0.5;
+        const RemeshSettings s = ReadRemeshSettings(*cv);
+        EXPECT_DOUBLE_EQ(s.maxRatio, c.maxOut) << c.maxIn << " " << c.minIn;
+        EXPECT_DOUBLE_EQ(s.minRatio, c.minOut) << c.maxIn << " " << c.minIn;
+        EXPECT_DOUBLE_EQ(s.generationLimit, 0.02);     // uA/cm2 to A/m2
+        EXPECT_DOUBLE_EQ(s.recombinationLimit, 0.005);
+    }
+    delete cv;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cuts and removals
+
+// The new positions of a one-layer mesh on 0, 1, ..., n - 1 with the given interval measures
+// (ratio[i] for the interval ending at point i), and the result.
+struct Placed {
+    int result;
+    std::vector<double> x;
+};
+Placed place(const std::vector<double>& ratios, const std::vector<double>& initial = {},
+             const RemeshSettings& s = RemeshSettings{})
+{
+    const int n = int(ratios.size());
+    std::vector<double> x(n);
+    for (int i = 0; i < n; ++i) x[i] = i;
+    const Mesh old = make_mesh({x});
+    const Mesh init = initial.empty() ? make_mesh({{0.0, double(n - 1)}}) : make_mesh({initial});
+    MeshArray ratio{};
+    std::copy(ratios.begin(), ratios.end(), ratio.begin());
+    Mesh next;
+    const int result = PlaceNewPoints(old, init, 1, s, ratio.data(), next);
+    return {result, result == -1 ? std::vector<double>{} : layer_positions(next, 0)};
+}
+
+TEST(RemeshPoints, CutsFollowTheMeasure)
+{
+    struct Case {
+        double ratio;
+        std::vector<double> inside;  // new positions inside the interval 0..1
+    };
+    for (const Case& c : {Case{2.0, {0.5}}, Case{3.0, {1.0 / 3, 2.0 / 3}}, Case{5.0, {0.25, 0.5, 0.75}},
+                          Case{8.0, {0.2, 0.4, 0.6, 0.8}}, Case{20.0, {1.0 / 6, 2.0 / 6, 3.0 / 6, 4.0 / 6, 5.0 / 6}},
+                          Case{100.0, {1.0 / 6, 2.0 / 6, 3.0 / 6, 4.0 / 6, 5.0 / 6}}}) {
+        const Placed p = place({1.0, c.ratio, 1.2, 1.2});
+        EXPECT_EQ(p.result, 1) << c.ratio;
+        std::vector<double> expected = {0.0};
+        for (double v : c.inside) expected.push_back(v);
+        for (double v : {1.0, 2.0, 3.0}) expected.push_back(v);
+        ASSERT_EQ(p.x.size(), expected.size()) << c.ratio;
+        for (size_t k = 0; k < expected.size(); ++k) EXPECT_NEAR(p.x[k], expected[k], 1e-15) << c.ratio;
+        // The old point keeps its exact position.
+        EXPECT_EQ(p.x[c.inside.size() + 1], 1.0);
+    }
+    // The interval ending at the layer's last point is never cut.
+    EXPECT_EQ(place({1.0, 1.2, 1.2, 100.0}).x, (std::vector<double>{0, 1, 2, 3}));
+    // A measure at the maximum ratio exactly: t = 0.5 rounds to one new point.
+    EXPECT_EQ(place({1.0, 1.6, 1.2, 1.2}).x, (std::vector<double>{0, 0.5, 1, 2, 3}));
+    // A layer of two points stays as it is.
+    EXPECT_EQ(place({1.0, 100.0}).result, 0);
+    // Nothing to cut or remove: 0.
+    EXPECT_EQ(place({1.0, 1.5, 1.2, 1.3}).result, 0);
+}
+
+TEST(RemeshPoints, AtMostFourRemovalsInARowAndInitialPointsStay)
+{
+    // Interior points 1..6 all meet the removal test: 1-4 go, 5 stays, 6 goes.
+    const std::vector<double> flat(8, 1.0);
+    EXPECT_EQ(place(flat).x, (std::vector<double>{0, 5, 7}));
+    // The product at the minimum ratio exactly removes.
+    EXPECT_EQ(place({1.0, 1.05, 1.0, 1.3}).x, (std::vector<double>{0, 2, 3}));
+    // A point of the generator's mesh stays and starts the count again.
+    EXPECT_EQ(place(flat, {0, 2, 7}).x, (std::vector<double>{0, 2, 7}));
+    EXPECT_EQ(place(std::vector<double>(10, 1.0), {0, 2, 9}).x, (std::vector<double>{0, 2, 7, 9}));
+    // A merged interval carries the product of its parts into the next test.
+    EXPECT_EQ(place({1.0, 1.02, 1.02, 1.02, 1.3}).x, (std::vector<double>{0, 2, 3, 4}));
+}
+
+TEST(RemeshPoints, NeverMoreThanTheMeshCapacity)
+{
+    // 997 points with one interval to halve: 998 points fit.
+    std::vector<double> ratios(997, 1.2);
+    ratios[1] = 2.0;
+    Placed p = place(ratios);
+    EXPECT_EQ(p.result, 1);
+    EXPECT_EQ(p.x.size(), 998u);
+    // Exactly 1000 points (last point at index 999) are accepted.
+    ratios.assign(999, 1.2);
+    ratios[1] = 2.0;
+    p = place(ratios);
+    EXPECT_EQ(p.result, 1);
+    EXPECT_EQ(p.x.size(), 1000u);
+    // One more does not fit.
+    ratios.assign(1000, 1.2);
+    ratios[1] = 2.0;
+    EXPECT_EQ(place(ratios).result, -1);
+
+    // A layer that would open at index 1000 or beyond: -1 before it is written.
+    const Mesh old = make_mesh({evenly(0.0, 0.5, 999), {0.5, 1.0}});
+    MeshArray ratio{};
+    for (int i = 0; i < 1001; ++i) ratio[i] = 1.2;
+    Mesh next;
+    EXPECT_EQ(PlaceNewPoints(old, old, 2, RemeshSettings{}, ratio.data(), next), -1);
+    const Mesh fits = make_mesh({evenly(0.0, 0.5, 998), {0.5, 1.0}});
+    ratio[500] = 1.0;
+    ratio[501] = 1.0;
+    EXPECT_EQ(PlaceNewPoints(fits, make_mesh({{0.0, 0.5}, {0.5, 1.0}}), 2, RemeshSettings{}, ratio.data(), next), 1);
+    EXPECT_EQ(next.first_point[1], 997);
+    EXPECT_EQ(next.last_point[1], 998);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A re-mesh of the CdTe cell (three layers, Gaussian bulk defects) in equilibrium.
+
+const std::string kRoot = std::string(VORNA_TEST_DATA) + "/../..";
+
+struct CdTe {
+    std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
+    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
+    std::unique_ptr<GenerationParameters> probe = std::make_unique<GenerationParameters>();
+    bool ok = false;
+
+    CdTe()
+    {
+        InitialiseInputParameters(parameterset1);
+        if (lees_structuurfile(kRoot + "/data/def/CdTe_SnO2_CdS_CdTe.def", parameterset1) != 1) return;
+        wp.dark = 0;
+        wp.generationFromFile = 0;
+        wp.temperature = 300.0;
+        wp.spectrumFile = kRoot + "/data/spectrum/AM1_5G 1 sun.spe";
+        InitialiseGenerationParameters(*gp, nullptr);
+        gp->numberOfWavelengths = bepaal_spectrum(wp, gp->wavelengths, gp->power);
+        BerekenFilterSpectra(*gp, parameterset1);
+        parameterset1_to_3(parameterset1, parameterset3, 300.0, gp->wavelengths.data(), gp->numberOfWavelengths);
+        CalculationVariables& c = *cv;
+        CreateCalculationVariables(c, gp.get(), &parameterset3, 1, 0);
+        c.gp = gp.get();
+        bepaal_alfa(c, *gp);
+        CalculateIncomingFluxes(c, *gp, PHOTON_FACTOR, 0);
+        CalculateFluxes(c, *gp, 0);
+        CalculateGeneration(c, *gp);
+        equilibrium(c);
+        ok = CONVERGENTIEFALING == 0;
+    }
+    // A second linked record, as a quantum-efficiency sweep links its probe light.
+    void link_probe()
+    {
+        *probe = *gp;
+        for (double& f : probe->incomingFlux_us) f *= 0.5;
+        CalculateFluxes(*cv, *probe, 0);
+        CalculateGeneration(*cv, *probe);
+        cv->gp_qe = probe.get();
+    }
+};
+
+// Positions of one layer's points in micrometres.
+std::vector<double> layer_um(const Mesh& m, int L)
+{
+    return std::vector<double>(m.x_um.begin() + m.first_point[L], m.x_um.begin() + m.last_point[L] + 1);
+}
+
+TEST(RemeshCdTeRecord, NewMeshIsConsistentAndTheSolutionIsCarried)
+{
+    CdTe cell;
+    ASSERT_TRUE(cell.ok);
+    CalculationVariables& cv = *cell.cv;
+    const Mesh old = cv.mesh;
+    const MeshArray psi = cv.psi, u = cv.u;
+    ASSERT_EQ(RecalculateIntervals(cv, 1), 1);
+    const Mesh& m = cv.mesh;
+    EXPECT_GT(m.n_points, old.n_points);
+    EXPECT_EQ(m.x[0], 0.0);
+    EXPECT_EQ(m.x_m[0], 0.0);
+    EXPECT_EQ(m.x_um[0], 0.0);
+    const int layers = parameterset3.number_of_layers;
+    EXPECT_EQ(m.n_points, m.last_point[layers - 1] + 1);
+    for (int L = 0; L < layers; ++L) {
+        EXPECT_EQ(m.layer_points[L], m.last_point[L] - m.first_point[L] + 1);
+        if (L > 0) {
+            EXPECT_EQ(m.first_point[L], m.last_point[L - 1] + 1);
+            EXPECT_EQ(m.h[m.last_point[L - 1]], 0.0);
+        }
+        // Layer ends keep their positions and values.
+        EXPECT_EQ(m.x[m.first_point[L]], old.x[old.first_point[L]]);
+        EXPECT_EQ(m.x[m.last_point[L]], old.x[old.last_point[L]]);
+        EXPECT_EQ(cv.psi[m.last_point[L]], psi[old.last_point[L]]);
+        for (int i = m.first_point[L]; i < m.last_point[L]; ++i) EXPECT_GT(m.x[i + 1], m.x[i]);
+        // Every point of the generator's mesh is still there, with its potential.
+        for (int i = old.first_point[L]; i <= old.last_point[L]; ++i) {
+            int k = m.first_point[L];
+            while (k < m.last_point[L] && m.x[k] < old.x[i]) ++k;
+            ASSERT_EQ(m.x[k], old.x[i]);
+            EXPECT_NEAR(cv.psi[k], psi[i], 1e-12 * (1.0 + std::fabs(psi[i])));
+            EXPECT_NEAR(cv.u[k], u[i], 1e-12 * (1.0 + std::fabs(u[i])));
+        }
+    }
+    // Derived values and quasi-Fermi levels follow the carried state.
+    for (int i = 0; i < m.n_points; ++i) {
+        EXPECT_NEAR(cv.exp_psi[i], std::exp(cv.psi[i]), 1e-12 * cv.exp_psi[i]);
+        EXPECT_NEAR(cv.phi_n[i], std::log(cv.u[i] + cv.u0), 1e-12);
+        EXPECT_NEAR(cv.phi_p[i], -std::log(cv.v[i] + cv.v0), 1e-12);
+    }
+    // Measured again, the refined junction has no interval left at the maximum ratio of the
+    // potential (its ratio is the largest of the carried terms at most).
+    const RemeshSettings s = ReadRemeshSettings(cv);
+    MeshArray ratio{};
+    double worst_before = 0.0, worst_after = 0.0;
+    for (int L = 0; L < layers; ++L) {
+        MeasureLayerIntervals(cv, L, s, ratio.data());
+        for (int i = m.first_point[L] + 1; i < m.last_point[L]; ++i) worst_after = std::max(worst_after, ratio[i]);
+    }
+    for (int i = 1; i < old.n_points; ++i)
+        if (old.h[i - 1] > 0.0) worst_before = std::max(worst_before, std::exp(std::fabs(psi[i] - psi[i - 1])));
+    EXPECT_LT(worst_after, worst_before);
+}
+
+TEST(RemeshCdTeRecord, DefectStateAndPointTablesMoveToTheNewMesh)
+{
+    CdTe cell;
+    ASSERT_TRUE(cell.ok);
+    CalculationVariables& cv = *cell.cv;
+    CalculationParameters& cp = parameterset3;
+    const int L = 2;   // the CdTe absorber
+    ASSERT_GT(cp.srhteller[L], 0);
+    const Mesh old = cv.mesh;
+    const int fo = old.first_point[L];
+    const int nOld = old.last_point[L] - fo + 1;
+    const double x0 = old.x[fo], x1 = old.x[old.last_point[L]];
+
+    // Optical emission rates linear in position at every energy point of the level; a point
+    // table over the layer's positions (as a metastable transition makes one), linear too.
+    std::vector<RecData>& records = cv.rdata[L][0][0];
+    ASSERT_EQ(int(records.size()), cp.defectdiscretisations);
+    for (size_t e = 0; e < records.size(); ++e)
+        for (int k = 0; k < nOld; ++k) {
+            records[e].g_n_max[k] = 1.0 + e + 3.0 * old.x[fo + k];
+            records[e].g_p_max[k] = 2.0 - old.x[fo + k];
+        }
+    Profile& table = cp.srh[L][0][0].Nt;
+    const double Ntable = table.valueA;
+    table.law = 13;
+    table.gradedOn = 1;
+    table.nlist = nOld;
+    table.xlist = layer_um(old, L);
+    table.ylist.resize(nOld);
+    const double um0 = old.x_um[fo], um1 = old.x_um[old.last_point[L]];
+    auto table_at = [&](double um) { return Ntable * (1.0 + (um - um0) / (um1 - um0)); };
+    for (int k = 0; k < nOld; ++k) table.ylist[k] = table_at(table.xlist[k]);
+
+    // Metastable fractions of both slots: slot 0 with log-odds linear in position, slot 1
+    // with fractions exactly 0 and 1 (held away from both by the carry).
+    auto odds = [&](double x) { return -8.0 + 20.0 * (x - x0) / (x1 - x0); };
+    MetaRecData& m0 = cv.mrdata[L][0];
+    MetaRecData& m1 = cv.mrdata[L][1];
+    ASSERT_EQ(int(m0.fraction_acceptor.size()), nOld);
+    for (int k = 0; k < nOld; ++k) {
+        const double E = std::exp(odds(old.x[fo + k]));
+        m0.fraction_acceptor[k] = 1.0 / (E + 1.0);
+        m0.fraction_donor[k] = 1.0 / (1.0 / E + 1.0);
+        m1.fraction_acceptor[k] = 0.0;
+        m1.fraction_donor[k] = 1.0;
+    }
+
+    ASSERT_EQ(RecalculateIntervals(cv, 1), 1);
+    const Mesh& m = cv.mesh;
+    const int fn = m.first_point[L];
+    const int nNew = m.last_point[L] - fn + 1;
+    ASSERT_GT(nNew, nOld);
+
+    for (int l = 0; l < MAX_LAYERS && l < cp.number_of_layers; ++l) {
+        const int n = m.last_point[l] - m.first_point[l] + 1;
+        for (int d = 0; d < cp.srhteller[l]; ++d)
+            for (const RecData& r : cv.rdata[l][d][0]) {
+                ASSERT_EQ(int(r.f_t.size()), n);
+                ASSERT_EQ(int(r.g_n_max.size()), n);
+                for (int k = 0; k < n; ++k) EXPECT_NEAR(r.f_t[k] + r.een_min_f_t[k], 1.0, 1e-12);
+            }
+        for (int t = 0; t < MAX_METASTABLE; ++t) EXPECT_EQ(int(cv.mrdata[l][t].fraction_acceptor.size()), n);
+    }
+    for (size_t e = 0; e < records.size(); ++e)
+        for (int k = 0; k < nNew; ++k) {
+            EXPECT_NEAR(records[e].g_n_max[k], 1.0 + e + 3.0 * m.x[fn + k], 1e-12);
+            EXPECT_NEAR(records[e].g_p_max[k], 2.0 - m.x[fn + k], 1e-12);
+        }
+    // The table lists the new points, with the old profile's values there.
+    EXPECT_EQ(table.nlist, nNew);
+    EXPECT_EQ(table.xlist, layer_um(m, L));
+    ASSERT_EQ(int(table.ylist.size()), nNew);
+    for (int k = 0; k < nNew; ++k) EXPECT_NEAR(table.ylist[k], table_at(m.x_um[fn + k]), 1e-12 * Ntable);
+    // The log-odds are carried linearly: exact at every new point; the pair adds up to 1.
+    for (int k = 0; k < nNew; ++k) {
+        const double E = std::exp(odds(m.x[fn + k]));
+        EXPECT_NEAR(m0.fraction_acceptor[k], 1.0 / (E + 1.0), 1e-9) << k;
+        EXPECT_NEAR(m0.fraction_acceptor[k] + m0.fraction_donor[k], 1.0, 1e-12);
+        EXPECT_GT(m1.fraction_acceptor[k], 0.0) << k;
+        EXPECT_LT(m1.fraction_acceptor[k], 1e-90) << k;
+        if (k < nNew - 1) EXPECT_EQ(m1.fraction_donor[k], 1.0) << k;
+    }
+    // The last point of the layer takes the old last pair, as the carry clamped it.
+    EXPECT_EQ(m1.fraction_acceptor[nNew - 1], 1e-100);
+    EXPECT_EQ(m1.fraction_donor[nNew - 1], 0.999999999999999);
+}
+
+TEST(RemeshCdTeRecord, EveryLinkedGenerationRecordMovesToTheNewMesh)
+{
+    CdTe cell;
+    ASSERT_TRUE(cell.ok);
+    CalculationVariables& cv = *cell.cv;
+    cell.link_probe();
+    const Mesh old = cv.mesh;
+    const auto G = cell.gp->totalGeneration, Gp = cell.probe->totalGeneration;
+    const double ideal = cell.gp->idealLightCurrent;
+    ASSERT_EQ(RecalculateIntervals(cv, 1), 1);
+    const Mesh& m = cv.mesh;
+    const int N = m.n_points, W = cell.gp->numberOfWavelengths;
+    for (GenerationParameters* g : {cell.gp.get(), cell.probe.get()}) {
+        EXPECT_EQ(int(g->flux.size()), N * W);
+        EXPECT_EQ(int(g->spectralGeneration.size()), N * W);
+        for (int k = 0; k < N; ++k) EXPECT_EQ(int(g->alfa[k].size()), W) << k;
+    }
+    // Generation is a function of position: the same at every old position, and the light
+    // absorbed in the device (its ideal current) the same within the finer integration.
+    for (int L = 0; L < parameterset3.number_of_layers; ++L)
+        for (int i = old.first_point[L]; i <= old.last_point[L]; ++i) {
+            int k = m.first_point[L];
+            while (k < m.last_point[L] && m.x[k] < old.x[i]) ++k;
+            EXPECT_NEAR(cell.gp->totalGeneration[k], G[i], 1e-9 * G[i] + 1e-300) << i;
+            EXPECT_NEAR(cell.probe->totalGeneration[k], Gp[i], 1e-9 * Gp[i] + 1e-300) << i;
+        }
+    EXPECT_NEAR(cell.gp->idealLightCurrent, ideal, 1e-2 * ideal);
+}
+
+TEST(RemeshCdTeRecord, ARefinementBeyondTheCapacityLeavesTheRecordUntouched)
+{
+    CdTe cell;
+    ASSERT_TRUE(cell.ok);
+    CalculationVariables& cv = *cell.cv;
+    // A potential that jumps by 5 kT/q across every interval asks for five new points in each.
+    for (int i = 0; i < cv.mesh.n_points; ++i) cv.psi[i] = 5.0 * (i % 2);
+    update_psivar(cv);
+    const Mesh mesh = cv.mesh;
+    const MeshArray psi = cv.psi, u = cv.u, Eg = parameterset3.Eg_x, G = cell.gp->totalGeneration;
+    const std::vector<double> ft = cv.rdata[2][0][0][0].f_t;
+    issueMeshWarning = 1;
+    EXPECT_EQ(dcIterationHooks.RecalculateIntervals, &RecalculateIntervalsStep);
+    EXPECT_EQ(RecalculateIntervalsStep(cv), -1);
+    EXPECT_EQ(issueMeshWarning, 0);
+    EXPECT_EQ(std::memcmp(&cv.mesh, &mesh, sizeof(Mesh)), 0);
+    EXPECT_EQ(cv.psi, psi);
+    EXPECT_EQ(cv.u, u);
+    EXPECT_EQ(parameterset3.Eg_x, Eg);
+    EXPECT_EQ(cell.gp->totalGeneration, G);
+    EXPECT_EQ(cv.rdata[2][0][0][0].f_t, ft);
+}
+
+TEST(RemeshCdTeRecord, NothingToChangeLeavesTheRecordUntouched)
+{
+    CdTe cell;
+    ASSERT_TRUE(cell.ok);
+    CalculationVariables& cv = *cell.cv;
+    // Refine until the measures ask for nothing more.
+    int calls = 0;
+    while (RecalculateIntervals(cv, 1) == 1 && calls < 20) ++calls;
+    ASSERT_LT(calls, 20);
+    const Mesh mesh = cv.mesh;
+    const MeshArray psi = cv.psi;
+    EXPECT_EQ(RecalculateIntervals(cv, 1), 0);
+    EXPECT_EQ(std::memcmp(&cv.mesh, &mesh, sizeof(Mesh)), 0);
+    EXPECT_EQ(cv.psi, psi);
+}
+
+// A generation file with two equal positions: reported through the error reporter (here to the
+// log, never a popup that waits), and the generation profile carried to the new mesh instead.
+TEST(RemeshCdTeRecord, AGenerationFileFaultIsReportedThroughTheErrorReporter)
+{
+    const fs::path dir = fs::temp_directory_path() /
+                         ("vorna_remesh_" + std::to_string(getpid()) + "_generation_file_fault");
+    fs::create_directories(dir);
+    const fs::path previous = fs::current_path();
+    CdTe cell;
+    ASSERT_TRUE(cell.ok);
+    fs::current_path(dir);
+    {
+        std::ofstream f(dir / "equal.gen");
+        f << "0 1e26\n1e-7 1e26\n1e-7 2e26\n1e-5 1e26\n";
+    }
+    std::vector<PopupRequest> popups;
+    SetPopupResponder([&](const PopupRequest& r) {
+        popups.push_back(r);
+        return PopupAnswer{};
+    });
+    const int savedMode = ErrorMessageMode;
+    ErrorMessageMode = ERROR_MODE_OVERWRITE;
+    wp.generationFromFile = 1;
+    wp.generationFile = (dir / "equal.gen").string();
+    CalculationVariables& cv = *cell.cv;
+    const Mesh old = cv.mesh;
+    const auto G = cell.gp->totalGeneration;
+    const int result = RecalculateIntervals(cv, 1);
+    wp.generationFromFile = 0;
+    ErrorMessageMode = savedMode;
+    SetPopupResponder(nullptr);
+    std::stringstream log;
+    log << std::ifstream(dir / VORNA_ERROR_LOG_FILE_NAME).rdbuf();
+    fs::current_path(previous);
+    fs::remove_all(dir);
+
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(popups.empty());
+    EXPECT_NE(log.str().find("The generationfile contains 2 equal x-positions!"), std::string::npos) << log.str();
+    const Mesh& m = cv.mesh;
+    for (int i = old.first_point[2]; i <= old.last_point[2]; ++i) {
+        int k = m.first_point[2];
+        while (k < m.last_point[2] && m.x[k] < old.x[i]) ++k;
+        EXPECT_NEAR(cell.gp->totalGeneration[k], G[i], 1e-12 * G[i]) << i;
+    }
+}
+
+}  // namespace
