@@ -6,30 +6,6 @@ void (*gradingPanelEndValuesHook)(const Profile& profile) = nullptr;
 
 namespace {
 
-Profile* LayerProfile(LayerParameters& layer, int quantity)
-{
-    MaterialParameters& m = layer.material;
-    switch (quantity) {
-    case QUANTITY_EG: return &m.Eg;
-    case QUANTITY_CHI: return &m.chi;
-    case QUANTITY_EPS: return &m.eps;
-    case QUANTITY_NC: return &m.Nc;
-    case QUANTITY_NV: return &m.Nv;
-    case QUANTITY_VTH_N: return &m.v_th_n;
-    case QUANTITY_VTH_P: return &m.v_th_p;
-    case QUANTITY_MU_N: return &m.mu_n;
-    case QUANTITY_MU_P: return &m.mu_p;
-    case QUANTITY_ND: return &m.Nd;
-    case QUANTITY_NA: return &m.Na;
-    case QUANTITY_KRAD: return &m.K_rad;
-    case QUANTITY_CN_AUGER: return &m.c_n_auger;
-    case QUANTITY_CP_AUGER: return &m.c_p_auger;
-    case QUANTITY_ME: return &m.m_e;
-    case QUANTITY_MH: return &m.m_h;
-    default: return nullptr;
-    }
-}
-
 // Evaluates p at three or four points; grading-file values (SI) go to user units.
 void Evaluate(Profile& p, const double* at, double* values, int n, const GradingDevice& device)
 {
@@ -103,10 +79,10 @@ void RecalculateLeftRightValues(LayerParameters& layer, int quantity, const Grad
                                        QUANTITY_MU_P,  QUANTITY_ND,       QUANTITY_NA,       QUANTITY_KRAD,
                                        QUANTITY_CN_AUGER, QUANTITY_CP_AUGER, QUANTITY_ME,     QUANTITY_MH};
     if (quantity < 0) {
-        for (int q : kOrder) Recalculate(*LayerProfile(layer, q), layer, false, device);
+        for (int q : kOrder) Recalculate(*SelectMaterialProfile(layer.material, q), layer, false, device);
         return;
     }
-    Profile* p = LayerProfile(layer, quantity);
+    Profile* p = SelectMaterialProfile(layer.material, quantity);
     if (p == nullptr) return;
     Recalculate(*p, layer, false, device);
     if (gradingPanelEndValuesHook) gradingPanelEndValuesHook(*p);

@@ -82,13 +82,9 @@ Profile* SelectGradingProfile(int layerIndex, int quantity)
     return SelectGradingProfile(current_cell, layerIndex, quantity);
 }
 
-Profile* SelectGradingProfile(CellParameters& cell, int layerIndex, int quantity)
+Profile* SelectMaterialProfile(MaterialParameters& m, int quantity)
 {
-    if (layerIndex < 0 || layerIndex >= MAX_LAYERS) return nullptr;
-    LayerParameters& L = cell.layer[layerIndex];
-    MaterialParameters& m = L.material;
     switch (quantity) {
-    case QUANTITY_COMPOSITION: return &L.composition;
     case QUANTITY_EG: return &m.Eg;
     case QUANTITY_CHI: return &m.chi;
     case QUANTITY_EPS: return &m.eps;
@@ -107,6 +103,14 @@ Profile* SelectGradingProfile(CellParameters& cell, int layerIndex, int quantity
     case QUANTITY_MH: return &m.m_h;
     default: return nullptr;
     }
+}
+
+Profile* SelectGradingProfile(CellParameters& cell, int layerIndex, int quantity)
+{
+    if (layerIndex < 0 || layerIndex >= MAX_LAYERS) return nullptr;
+    LayerParameters& L = cell.layer[layerIndex];
+    if (quantity == QUANTITY_COMPOSITION) return &L.composition;
+    return SelectMaterialProfile(L.material, quantity);
 }
 
 int IsSharingGradingFilePossibleInThisProfile(const Profile& p)

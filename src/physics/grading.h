@@ -29,6 +29,8 @@ void interpolation(Profile& par, const double* x, double* y, int setEnds, int n,
 // that names no layer quantity (0, 10..20, 22..26 are known).
 Profile* SelectGradingProfile(int layerIndex, int quantity);
 Profile* SelectGradingProfile(CellParameters& cell, int layerIndex, int quantity);
+// The graded profile of a material quantity (10..26 except 21), or nullptr.
+Profile* SelectMaterialProfile(MaterialParameters& material, int quantity);
 
 // Shared grading files: a run of adjacent layers whose profiles read one file.
 int IsSharingGradingFilePossibleInThisProfile(const Profile& p);
