@@ -135,31 +135,35 @@ void extraheer_stroom(CalculationVariables* cvp, int redraw) {
     SetCtrlAttribute(ebpanelhandle, 10, CtrlAttr(674), VAL_TRANSPARENT);
     if (!redraw) return;
 
+    DrawCurrentProfiles(m.x_um.data(), N, cv.tunnelling);
+}
+
+void DrawCurrentProfiles(const double* x, int N, bool tunnelling) {
     int absolute = 0;
     GetCtrlVal(ebpanelhandle, 16, &absolute);
+    // The device's sign convention, as on the current-voltage curves.
     const double s = zonnecel.currentSign;
     std::vector<double> pn(N), pp(N), pnt(N), ppt(N), pt(N);
     for (int i = 0; i < N; ++i) {
         auto f = [&](double v) { return s * (absolute ? std::fabs(v) : v); };
-        pn[i] = f(j_n[i]);
-        pp[i] = f(j_p[i]);
-        pnt[i] = f(jn_tunnel[i]);
-        ppt[i] = f(jp_tunnel[i]);
-        pt[i] = f(j_tot[i]);
+        pn[i] = f(eb_jn[i]);
+        pp[i] = f(eb_jp[i]);
+        pnt[i] = f(eb_jntunnel[i]);
+        ppt[i] = f(eb_jptunnel[i]);
+        pt[i] = f(eb_jtot[i]);
     }
     int significant = 0;
-    SetAutoYaxisScalingWithPrecaution(ebpanelhandle, 10, j_n.data(), N, AXIS_ZERO_THRESHOLD, &significant);
-    SetAutoYaxisScalingWithPrecaution(ebpanelhandle, 10, j_p.data(), N, AXIS_ZERO_THRESHOLD, &significant);
-    SetAutoYaxisScalingWithPrecaution(ebpanelhandle, 10, j_tot.data(), N, AXIS_ZERO_THRESHOLD, &significant);
-    const double* x = m.x_um.data();
+    SetAutoYaxisScalingWithPrecaution(ebpanelhandle, 10, pn.data(), N, AXIS_ZERO_THRESHOLD, &significant);
+    SetAutoYaxisScalingWithPrecaution(ebpanelhandle, 10, pp.data(), N, AXIS_ZERO_THRESHOLD, &significant);
+    SetAutoYaxisScalingWithPrecaution(ebpanelhandle, 10, pt.data(), N, AXIS_ZERO_THRESHOLD, &significant);
     EBplots.jnplot = PlotXY(ebpanelhandle, 10, x, pn.data(), N, 5, 0, 0, VAL_BLUE);
     EBplots.jpplot = PlotXY(ebpanelhandle, 10, x, pp.data(), N, 5, 0, 0, VAL_RED);
-    if (cv.tunnelling) {
+    if (tunnelling) {
         EBplots.jntunnelplot = PlotXY(ebpanelhandle, 10, x, pnt.data(), N, 5, 0, 0, VAL_CYAN);
         EBplots.jptunnelplot = PlotXY(ebpanelhandle, 10, x, ppt.data(), N, 5, 0, 0, VAL_MAGENTA);
     }
-    SetCtrlAttribute(ebpanelhandle, 38, CtrlAttr::Visible, cv.tunnelling ? 1 : 0);
-    SetCtrlAttribute(ebpanelhandle, 39, CtrlAttr::Visible, cv.tunnelling ? 1 : 0);
+    SetCtrlAttribute(ebpanelhandle, 38, CtrlAttr::Visible, tunnelling ? 1 : 0);
+    SetCtrlAttribute(ebpanelhandle, 39, CtrlAttr::Visible, tunnelling ? 1 : 0);
     EBplots.jtotplot = PlotXY(ebpanelhandle, 10, x, pt.data(), N, 5, 0, 0, VAL_GREEN);
 }
 

@@ -23,6 +23,9 @@ extern int calculation_of_current;
 // Fills the five profiles and the state's total current (the median of j_tot); with redraw it
 // also draws them on the current graph of the energy-band panel.
 void extraheer_stroom(CalculationVariables* cv, int redraw);
+// Draws the extracted profiles (eb_*) at positions x (um) on the current graph of the energy-band
+// panel, signed as the device's currents are and as magnitudes when the panel's switch asks for it.
+void DrawCurrentProfiles(const double* x, int N, bool tunnelling);
 
 // The generation profile of the state in m^-3 s^-1 times `factor` (1e-6 gives cm^-3 s^-1), one
 // value per mesh point, and the ideal light current (mA/cm2) stored in the generation record.

@@ -234,34 +234,8 @@ int AbsoluteJx(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
     const CalculationVariables& cv = currentCalcVars;
     const int N = MeshPoints(cv);
-    int absolute = 0;
-    GetCtrlVal(ebpanelhandle, 16, &absolute);
-    // The same sign convention as the drawing after a solution: the device's current sign.
-    const double s = zonnecel.currentSign;
-    std::vector<double> pn(N), pp(N), pnt(N), ppt(N), pt(N);
-    for (int i = 0; i < N; ++i) {
-        auto f = [&](double v) { return s * (absolute ? std::fabs(v) : v); };
-        pn[i] = f(eb_jn[i]);
-        pp[i] = f(eb_jp[i]);
-        pnt[i] = f(eb_jntunnel[i]);
-        ppt[i] = f(eb_jptunnel[i]);
-        pt[i] = f(eb_jtot[i]);
-    }
     DeleteGraphPlot(ebpanelhandle, 10, -1, VAL_DELAYED_DRAW);
-    int significant = 0;
-    SetAutoYaxisScalingWithPrecaution(ebpanelhandle, 10, pn.data(), N, AXIS_ZERO_THRESHOLD, &significant);
-    SetAutoYaxisScalingWithPrecaution(ebpanelhandle, 10, pp.data(), N, AXIS_ZERO_THRESHOLD, &significant);
-    SetAutoYaxisScalingWithPrecaution(ebpanelhandle, 10, pt.data(), N, AXIS_ZERO_THRESHOLD, &significant);
-    const double* x = cv.mesh.x_um.data();
-    EBplots.jnplot = PlotXY(ebpanelhandle, 10, x, pn.data(), N, 5, 0, 0, VAL_BLUE);
-    EBplots.jpplot = PlotXY(ebpanelhandle, 10, x, pp.data(), N, 5, 0, 0, VAL_RED);
-    if (cv.tunnelling) {
-        EBplots.jntunnelplot = PlotXY(ebpanelhandle, 10, x, pnt.data(), N, 5, 0, 0, VAL_CYAN);
-        EBplots.jptunnelplot = PlotXY(ebpanelhandle, 10, x, ppt.data(), N, 5, 0, 0, VAL_MAGENTA);
-    }
-    SetCtrlAttribute(ebpanelhandle, 38, CtrlAttr::Visible, cv.tunnelling ? 1 : 0);
-    SetCtrlAttribute(ebpanelhandle, 39, CtrlAttr::Visible, cv.tunnelling ? 1 : 0);
-    EBplots.jtotplot = PlotXY(ebpanelhandle, 10, x, pt.data(), N, 5, 0, 0, VAL_GREEN);
+    DrawCurrentProfiles(cv.mesh.x_um.data(), N, cv.tunnelling);
     ProcessDrawEvents();
     return 0;
 }
