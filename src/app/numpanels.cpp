@@ -8,6 +8,8 @@
 #include "app/numpanels.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 
@@ -146,6 +148,141 @@ void CopyControl(int panel, int from, int to, bool real)
     if (real) SetD(panel, to, GetD(panel, from));
     else SetI(panel, to, GetI(panel, from));
 }
+
+// ---- controls and the record values they show ----
+using Conv = ConvergenceParameters;
+
+// A control and its value in the record: a field of its own or one slot of a per-loop list.
+template <class T, std::size_t N>
+struct Binding {
+    int control;
+    T Conv::*field = nullptr;
+    std::array<T, N> Conv::*list = nullptr;
+    int slot = 0;
+    T& In(Conv& c) const { return field ? c.*field : (c.*list)[slot]; }
+    T In(const Conv& c) const { return field ? c.*field : (c.*list)[slot]; }
+};
+using IntBinding = Binding<int, 4>;
+using RealBinding = Binding<double, 3>;
+
+template <class T, std::size_t N, std::size_t M>
+void ShowValues(int panel, const Conv& c, const Binding<T, N> (&table)[M])
+{
+    for (const Binding<T, N>& b : table) SetCtrlVal(panel, b.control, b.In(c));
+}
+
+template <class T, std::size_t N, std::size_t M>
+void TakeValues(int panel, Conv& c, const Binding<T, N> (&table)[M])
+{
+    for (const Binding<T, N>& b : table) {
+        T v{};
+        GetCtrlVal(panel, b.control, &v);
+        b.In(c) = v;
+    }
+}
+
+// The settings that only the more numerical panel shows, the same way whenever it is filled or confirmed.
+constexpr IntBinding kMoreInts[] = {
+    {more::SWITCHITER, &Conv::switchIteration},
+    {more::LIMITPSI, nullptr, &Conv::subLoopMaxiter, LOOP_PSI},
+    {more::LIMITN, nullptr, &Conv::subLoopMaxiter, LOOP_U},
+    {more::LIMITP, nullptr, &Conv::subLoopMaxiter, LOOP_V},
+    {more::IPVMAXITER, &Conv::ipvMaxiter},
+    {more::CLAMPINGMODE, &Conv::clampingMode},
+    {more::CLAMPRAMP, &Conv::clampRamp},
+    {more::ACTIONPSI, nullptr, &Conv::subLoopMessageMode, MESSAGE_PSI},
+    {more::ACTIONN, nullptr, &Conv::subLoopMessageMode, MESSAGE_U},
+    {more::ACTIONP, nullptr, &Conv::subLoopMessageMode, MESSAGE_V},
+    {more::SCHEME, &Conv::iterationMethod},
+    {more::SPARSEPSI, &Conv::sparsePsi},
+    {more::REFERENCES, &Conv::allowReferenceChange},
+    {more::FLATBAND, &Conv::chargeInFlatband},
+};
+constexpr RealBinding kMoreReals[] = {
+    {more::DAMPPSI, nullptr, &Conv::damping, DAMPING_PSI},
+    {more::DAMPN, nullptr, &Conv::damping, DAMPING_U},
+    {more::DAMPP, nullptr, &Conv::damping, DAMPING_V},
+    {more::CLAMPINITIAL, &Conv::clampInitial},
+    {more::IPVTOL, &Conv::ipvTolerance},
+    {more::CURABS, &Conv::currentTolAbs},
+    {more::CURREL, &Conv::currentTolRel},
+    {more::EXTABS, &Conv::extractionLimitSmall},
+    {more::EXTREL, &Conv::extractionLimit},
+    {more::ALPHA, &Conv::alpha},
+    {more::BETA, &Conv::beta},
+    {more::GAMMA, &Conv::gamma},
+};
+
+// The settings shown on both panels: the numerical panel's control holds the live value.
+struct Shared {
+    int more, num;
+    int Conv::*whole;
+    double Conv::*real;
+};
+constexpr Shared kShared[] = {
+    {more::MAXITER, num::MAXITER, &Conv::maxiter, nullptr},
+    {more::CLAMPPSI, num::CLAMPPSI, nullptr, &Conv::clamp_psi},
+    {more::CLAMPN, num::CLAMPN, nullptr, &Conv::clamp_n},
+    {more::CLAMPP, num::CLAMPP, nullptr, &Conv::clamp_p},
+    {more::TERMPSI, num::TERMPSI, nullptr, &Conv::termination_psi},
+    {more::TERMN, num::TERMFN, nullptr, &Conv::termination_Fn},
+    {more::TERMP, num::TERMFP, nullptr, &Conv::termination_Fp},
+};
+
+void ShowSharedOnMorePanel(const Conv& c)
+{
+    for (const Shared& s : kShared) {
+        if (s.whole) SetI(morenumericalpanelhandle, s.more, c.*s.whole);
+        else SetD(morenumericalpanelhandle, s.more, c.*s.real);
+    }
+}
+
+// Copies the shared settings from the numerical panel to the more numerical panel, or back.
+void CopyShared(bool toMorePanel)
+{
+    for (const Shared& s : kShared) {
+        const int from = toMorePanel ? numericalpanelhandle : morenumericalpanelhandle;
+        const int to = toMorePanel ? morenumericalpanelhandle : numericalpanelhandle;
+        const int fromControl = toMorePanel ? s.num : s.more, toControl = toMorePanel ? s.more : s.num;
+        if (s.whole) SetI(to, toControl, GetI(from, fromControl));
+        else SetD(to, toControl, GetD(from, fromControl));
+    }
+}
+
+// The settings of the numerical panel, filled from the record and taken back on OK.
+constexpr IntBinding kNumInts[] = {
+    {num::MAXITER, &Conv::maxiter},
+    {num::MAXMETAITER, &Conv::maxmetaiter_full},
+    {num::USEMETACLAMPING, &Conv::usemetaclamping},
+    {num::TUNNELMASS, &Conv::TunnelMassChoice},
+    {num::TUNNELPATHS, &Conv::applyTunnelPaths},
+    {num::BTOB, &Conv::TunnelBtoB_allowed},
+    {num::IFACE, &Conv::Tunneliface_allowed},
+    {num::INTRABAND, &Conv::Tunnelintraband_allowed},
+    {num::CONTACT, &Conv::Tunnelcontact_allowed},
+    {num::BATCHWP, &Conv::numericalSwitch},
+    {num::REMESH, &Conv::recalculateMesh},
+    {num::MESHCHANGES, &Conv::maxMeshChanges},
+};
+constexpr RealBinding kNumReals[] = {
+    {num::CLAMPPSI, &Conv::clamp_psi},
+    {num::CLAMPN, &Conv::clamp_n},
+    {num::CLAMPP, &Conv::clamp_p},
+    {num::TERMPSI, &Conv::termination_psi},
+    {num::TERMFN, &Conv::termination_Fn},
+    {num::TERMFP, &Conv::termination_Fp},
+    {num::TERMMETA, &Conv::termination_Meta_full},
+    {num::CLAMPMETA, &Conv::clamp_meta},
+    {num::WIDTHTAIL, &Conv::widthtail},
+    {num::WIDTHGAUSS, &Conv::widthgauss},
+    {num::ENERGYLIMIT, &Conv::tunnelEnergyLimit},
+    {num::RECORDVMAX, &Conv::recordVoltageMax},
+    {num::RECORDVSTEP, &Conv::recordVoltageStep},
+    {num::MAXRATIO, &Conv::maxNeighbourRatio},
+    {num::MINRATIO, &Conv::minNeighbourRatio},
+    {num::GENLIMIT, &Conv::generationLimit},
+    {num::RECLIMIT, &Conv::recombinationLimit},
+};
 
 void SetColumnTitle(int control, const char* text) { ResetTextBox(morenumericalpanelhandle, control, text); }
 
@@ -360,37 +497,10 @@ void UpdateNumericalPanels()
     SetD(p, num::QEPOWER, g.qePower * 0.1);
     ToggleQECalculationModel(p, num::QEMODE, EVENT_COMMIT, nullptr, 0, 0);
 
-    SetI(p, num::MAXITER, c.maxiter);
-    SetD(p, num::CLAMPPSI, c.clamp_psi);
-    SetD(p, num::CLAMPN, c.clamp_n);
-    SetD(p, num::CLAMPP, c.clamp_p);
-    SetD(p, num::TERMPSI, c.termination_psi);
-    SetD(p, num::TERMFN, c.termination_Fn);
-    SetD(p, num::TERMFP, c.termination_Fp);
-    SetD(p, num::TERMMETA, c.termination_Meta_full);
-    SetI(p, num::MAXMETAITER, c.maxmetaiter_full);
-    SetI(p, num::USEMETACLAMPING, c.usemetaclamping);
-    SetD(p, num::CLAMPMETA, c.clamp_meta);
+    ShowValues(p, c, kNumInts);
+    ShowValues(p, c, kNumReals);
     SetI(p, num::DISCRETISATIONS, c.defectdiscretisations);
-    SetD(p, num::WIDTHTAIL, c.widthtail);
-    SetD(p, num::WIDTHGAUSS, c.widthgauss);
-    SetI(p, num::TUNNELMASS, c.TunnelMassChoice);
-    SetI(p, num::TUNNELPATHS, c.applyTunnelPaths);
     DimUndimAllowedTunnelPaths(c.applyTunnelPaths);
-    SetI(p, num::BTOB, c.TunnelBtoB_allowed);
-    SetI(p, num::IFACE, c.Tunneliface_allowed);
-    SetI(p, num::INTRABAND, c.Tunnelintraband_allowed);
-    SetI(p, num::CONTACT, c.Tunnelcontact_allowed);
-    SetD(p, num::ENERGYLIMIT, c.tunnelEnergyLimit);
-    SetI(p, num::BATCHWP, c.numericalSwitch);
-    SetD(p, num::RECORDVMAX, c.recordVoltageMax);
-    SetD(p, num::RECORDVSTEP, c.recordVoltageStep);
-    SetI(p, num::REMESH, c.recalculateMesh);
-    SetI(p, num::MESHCHANGES, c.maxMeshChanges);
-    SetD(p, num::MAXRATIO, c.maxNeighbourRatio);
-    SetD(p, num::MINRATIO, c.minNeighbourRatio);
-    SetD(p, num::GENLIMIT, c.generationLimit);
-    SetD(p, num::RECLIMIT, c.recombinationLimit);
 
     ToggleRecalculateMesh(p, num::REMESH, EVENT_COMMIT, nullptr, 0, 0);
     dimundimmetaclamping(p, num::USEMETACLAMPING, EVENT_COMMIT, nullptr, 0, 0);
@@ -415,54 +525,19 @@ void CommitNumericalPanel()
     const int m = morenumericalpanelhandle;
     ConvergenceParameters& c = parameterset1.conv;
     GenerationParameters& g = generatieparameters;
-    c.maxiter = GetI(p, num::MAXITER);
     g.qeMode = GetI(p, num::QEMODE);
     g.qePhotons = GetD(p, num::QEPHOTONS) * 1e4;
     g.qePower = GetD(p, num::QEPOWER) * 10.0;
-
-    c.clamp_psi = GetD(p, num::CLAMPPSI);
-    c.clamp_n = GetD(p, num::CLAMPN);
-    c.clamp_p = GetD(p, num::CLAMPP);
-    c.termination_psi = GetD(p, num::TERMPSI);
-    c.termination_Fn = GetD(p, num::TERMFN);
-    c.termination_Fp = GetD(p, num::TERMFP);
-    c.termination_Meta_full = GetD(p, num::TERMMETA);
-    c.clamp_meta = GetD(p, num::CLAMPMETA);
-    c.usemetaclamping = GetI(p, num::USEMETACLAMPING);
-    c.maxmetaiter_full = GetI(p, num::MAXMETAITER);
-    c.TunnelMassChoice = GetI(p, num::TUNNELMASS);
-    c.applyTunnelPaths = GetI(p, num::TUNNELPATHS);
-    c.TunnelBtoB_allowed = GetI(p, num::BTOB);
-    c.Tunneliface_allowed = GetI(p, num::IFACE);
-    c.Tunnelcontact_allowed = GetI(p, num::CONTACT);
-    c.Tunnelintraband_allowed = GetI(p, num::INTRABAND);
+    TakeValues(p, c, kNumInts);
+    TakeValues(p, c, kNumReals);
+    int levels = GetI(p, num::DISCRETISATIONS);
     // The rule may clear the switches on the panel; the record keeps what was read above.
     CheckTunnelingInAllLayers(p, num::TUNNELPATHS, EVENT_COMMIT, nullptr, 0, 0);
 
-    c.widthtail = GetD(p, num::WIDTHTAIL);
-    c.widthgauss = GetD(p, num::WIDTHGAUSS);
-    int levels = GetI(p, num::DISCRETISATIONS);
-    c.numericalSwitch = GetI(p, num::BATCHWP);
-    c.recordVoltageMax = GetD(p, num::RECORDVMAX);
-    c.recordVoltageStep = GetD(p, num::RECORDVSTEP);
-    c.tunnelEnergyLimit = GetD(p, num::ENERGYLIMIT);
-    c.recalculateMesh = GetI(p, num::REMESH);
-    c.maxMeshChanges = GetI(p, num::MESHCHANGES);
-    c.maxNeighbourRatio = GetD(p, num::MAXRATIO);
-    c.minNeighbourRatio = GetD(p, num::MINRATIO);
-    c.generationLimit = GetD(p, num::GENLIMIT);
-    c.recombinationLimit = GetD(p, num::RECLIMIT);
-
-    SetI(m, more::MAXITER, c.maxiter);
-    SetD(m, more::CLAMPPSI, c.clamp_psi);
-    SetD(m, more::CLAMPN, c.clamp_n);
-    SetD(m, more::CLAMPP, c.clamp_p);
+    ShowSharedOnMorePanel(c);
     SetI(m, more::CLAMPINGMODE, c.clampingMode);
     SetD(m, more::CLAMPINITIAL, c.clampInitial);
     SetI(m, more::CLAMPRAMP, c.clampRamp);
-    SetD(m, more::TERMPSI, c.termination_psi);
-    SetD(m, more::TERMN, c.termination_Fn);
-    SetD(m, more::TERMP, c.termination_Fp);
 
     c.subLoopMaxiter.fill(c.maxiter);
 
@@ -610,42 +685,12 @@ int SetNumericalParameters2ToDefault(int, int, int event, void*, int, int)
     using namespace more;
     const int m = morenumericalpanelhandle;
     const ConvergenceParameters& d = DefaultParameters.convergence;
-    SetI(m, MAXITER, d.maxiter);
-    SetI(m, SWITCHITER, d.switchIteration);
+    ShowValues(m, d, kMoreInts);
+    ShowValues(m, d, kMoreReals);
+    ShowSharedOnMorePanel(d);
     SetI(m, LIMITALONE, d.subLoopMaxiter[LOOP_PSI_EQUILIBRIUM]);
-    SetI(m, LIMITPSI, d.subLoopMaxiter[LOOP_PSI]);
-    SetI(m, LIMITN, d.subLoopMaxiter[LOOP_U]);
-    SetI(m, LIMITP, d.subLoopMaxiter[LOOP_V]);
-    SetI(m, IPVMAXITER, d.ipvMaxiter);
-    SetD(m, DAMPPSI, d.damping[DAMPING_PSI]);
-    SetD(m, DAMPN, d.damping[DAMPING_U]);
-    SetD(m, DAMPP, d.damping[DAMPING_V]);
-    SetD(m, TERMPSI, d.termination_psi);
-    SetD(m, TERMN, d.termination_Fn);
-    SetD(m, TERMP, d.termination_Fp);
-    SetD(m, IPVTOL, d.ipvTolerance);
-    SetD(m, CURABS, d.currentTolAbs);
-    SetD(m, CURREL, d.currentTolRel);
-    SetD(m, EXTABS, d.extractionLimitSmall);
-    SetD(m, EXTREL, d.extractionLimit);
-    SetI(m, ACTIONPSI, d.subLoopMessageMode[MESSAGE_PSI]);
-    SetI(m, ACTIONN, d.subLoopMessageMode[MESSAGE_U]);
-    SetI(m, ACTIONP, d.subLoopMessageMode[MESSAGE_V]);
-    SetI(m, CLAMPINGMODE, d.clampingMode);
-    SetD(m, CLAMPINITIAL, d.clampInitial);
-    SetI(m, CLAMPRAMP, d.clampRamp);
-    SetD(m, CLAMPPSI, d.clamp_psi);
-    SetD(m, CLAMPN, d.clamp_n);
-    SetD(m, CLAMPP, d.clamp_p);
-    SetI(m, SCHEME, d.iterationMethod);
-    SetI(m, SPARSEPSI, d.sparsePsi);
-    SetD(m, ALPHA, d.alpha);
-    SetD(m, BETA, d.beta);
-    SetD(m, GAMMA, d.gamma);
-    SetI(m, SAME, 1);
     SetI(m, UV, d.uvDefinition);
-    SetI(m, REFERENCES, d.allowReferenceChange);
-    SetI(m, FLATBAND, d.chargeInFlatband);
+    SetI(m, SAME, 1);
     GummelCouplingScheme(m, SCHEME, EVENT_COMMIT, nullptr, 0, 0);
     SameParametersForAllGummels(m, SAME, EVENT_COMMIT, nullptr, 0, 0);
     SelectEquation_an_and_ap(m, UV, EVENT_COMMIT, nullptr, 0, 0);
@@ -663,48 +708,18 @@ int MoreConvergenceSettings(int, int, int event, void*, int, int)
     ConvergenceParameters& c = parameterset1.conv;
 
     // The settings shared with the numerical panel come from its controls as they stand.
+    CopyShared(true);
     const int outer = GetI(np, num::MAXITER);
-    SetI(m, MAXITER, outer);
     SetI(m, LIMITALONE, std::max(outer, c.subLoopMaxiter[LOOP_PSI_EQUILIBRIUM]));
     SetD(m, COPYCLAMP, GetD(np, num::CLAMPPSI));
-    SetD(m, CLAMPPSI, GetD(np, num::CLAMPPSI));
-    SetD(m, CLAMPN, GetD(np, num::CLAMPN));
-    SetD(m, CLAMPP, GetD(np, num::CLAMPP));
     SetD(m, COPYTERM, GetD(np, num::TERMPSI));
-    SetD(m, TERMPSI, GetD(np, num::TERMPSI));
-    SetD(m, TERMN, GetD(np, num::TERMFN));
-    SetD(m, TERMP, GetD(np, num::TERMFP));
-
     SetD(m, COPYDAMP, c.damping[DAMPING_PSI]);
-    SetD(m, DAMPPSI, c.damping[DAMPING_PSI]);
-    SetD(m, DAMPN, c.damping[DAMPING_U]);
-    SetD(m, DAMPP, c.damping[DAMPING_V]);
-    SetI(m, SWITCHITER, c.switchIteration);
-    SetI(m, LIMITPSI, c.subLoopMaxiter[LOOP_PSI]);
-    SetI(m, LIMITN, c.subLoopMaxiter[LOOP_U]);
-    SetI(m, LIMITP, c.subLoopMaxiter[LOOP_V]);
-    SetI(m, IPVMAXITER, c.ipvMaxiter);
-    SetI(m, CLAMPINGMODE, c.clampingMode);
-    SetD(m, CLAMPINITIAL, c.clampInitial);
-    SetI(m, CLAMPRAMP, c.clampRamp);
-    SetD(m, IPVTOL, c.ipvTolerance);
-    SetD(m, CURABS, c.currentTolAbs);
-    SetD(m, CURREL, c.currentTolRel);
-    SetD(m, EXTABS, c.extractionLimitSmall);
-    SetD(m, EXTREL, c.extractionLimit);
-    SetI(m, ACTIONPSI, c.subLoopMessageMode[MESSAGE_PSI]);
-    SetI(m, ACTIONN, c.subLoopMessageMode[MESSAGE_U]);
-    SetI(m, ACTIONP, c.subLoopMessageMode[MESSAGE_V]);
-    SetI(m, SCHEME, c.iterationMethod);
-    SetI(m, SPARSEPSI, c.sparsePsi);
+
+    ShowValues(m, c, kMoreInts);
+    ShowValues(m, c, kMoreReals);
     SetI(m, SPARSEN, c.sparseUV);
     SetI(m, SPARSEP, c.sparseUV);
-    SetD(m, ALPHA, c.alpha);
-    SetD(m, BETA, c.beta);
-    SetD(m, GAMMA, c.gamma);
     SetI(m, UV, c.uvDefinition);
-    SetI(m, REFERENCES, c.allowReferenceChange);
-    SetI(m, FLATBAND, c.chargeInFlatband);
     SetI(m, BOXWEIGHTS, c.boxWeights);
     // The columns follow the scheme the record holds (a definition file may have brought another one).
     LayOutScheme(c.iterationMethod);
@@ -715,46 +730,15 @@ int MoreConvergenceSettings(int, int, int event, void*, int, int)
     for (int ctrl : {C12, C25, IPVMAXITER, IPVTOL}) Show(m, ctrl, ipv);
 
     if (RunModal(m, OK, CANCEL)) {
-        SetI(np, num::MAXITER, GetI(m, MAXITER));
-        SetD(np, num::CLAMPPSI, GetD(m, CLAMPPSI));
-        SetD(np, num::CLAMPN, GetD(m, CLAMPN));
-        SetD(np, num::CLAMPP, GetD(m, CLAMPP));
-        SetD(np, num::TERMPSI, GetD(m, TERMPSI));
-        SetD(np, num::TERMFN, GetD(m, TERMN));
-        SetD(np, num::TERMFP, GetD(m, TERMP));
-
-        c.damping[DAMPING_PSI] = GetD(m, DAMPPSI);
-        c.damping[DAMPING_U] = GetD(m, DAMPN);
-        c.damping[DAMPING_V] = GetD(m, DAMPP);
-        c.switchIteration = GetI(m, SWITCHITER);
+        CopyShared(false);
+        TakeValues(m, c, kMoreInts);
+        TakeValues(m, c, kMoreReals);
         c.subLoopMaxiter[LOOP_PSI_EQUILIBRIUM] = GetI(m, LIMITALONE);
-        c.subLoopMaxiter[LOOP_PSI] = GetI(m, LIMITPSI);
-        c.subLoopMaxiter[LOOP_U] = GetI(m, LIMITN);
-        c.subLoopMaxiter[LOOP_V] = GetI(m, LIMITP);
-        c.clampingMode = GetI(m, CLAMPINGMODE);
-        c.clampInitial = GetD(m, CLAMPINITIAL);
-        c.clampRamp = GetI(m, CLAMPRAMP);
-        c.subLoopMessageMode[MESSAGE_PSI] = GetI(m, ACTIONPSI);
-        c.subLoopMessageMode[MESSAGE_U] = GetI(m, ACTIONN);
-        c.subLoopMessageMode[MESSAGE_V] = GetI(m, ACTIONP);
-        c.iterationMethod = GetI(m, SCHEME);
-        c.sparsePsi = GetI(m, SPARSEPSI);
         // The record keeps one sparse handling for the electron and hole loops (the lumped loop reads the
         // electron column's).
         c.sparseUV = GetI(m, SPARSEN);
-        c.ipvMaxiter = GetI(m, IPVMAXITER);
-        c.ipvTolerance = GetD(m, IPVTOL);
-        c.currentTolAbs = GetD(m, CURABS);
-        c.currentTolRel = GetD(m, CURREL);
-        c.extractionLimitSmall = GetD(m, EXTABS);
-        c.extractionLimit = GetD(m, EXTREL);
         c.boxWeights = GetI(m, BOXWEIGHTS);
-        c.alpha = GetD(m, ALPHA);
-        c.beta = GetD(m, BETA);
-        c.gamma = GetD(m, GAMMA);
         c.uvDefinition = GetI(m, UV) == 1 ? 1 : 0;
-        c.chargeInFlatband = GetI(m, FLATBAND);
-        c.allowReferenceChange = GetI(m, REFERENCES);
 
         SetVisibilityChangeOfReferences(c.allowReferenceChange);
         if (c.allowReferenceChange == 0) {
