@@ -94,16 +94,9 @@ int CheckFiles(int mode)
 
 void CheckCutoffWavelengths(int panel, int mode)
 {
-    int shortId = 0, longId = 0;
-    if (panel == actiepanelhandle) {
-        shortId = PANEL_ACTIE_CUTOFFSHORT;
-        longId = PANEL_ACTIE_CUTOFFLONG;
-    } else if (panel == secondwppanelhandle) {
-        shortId = PANEL_SECONDWP_CUTOFFSHORT;
-        longId = PANEL_SECONDWP_CUTOFFLONG;
-    } else {
-        return;
-    }
+    const Selection sel = Select(panel);
+    if (sel.c == nullptr) return;
+    const int shortId = sel.c->shortCut, longId = sel.c->longCut;
     double s = GetDouble(panel, shortId), l = GetDouble(panel, longId);
     if (s < 0) s = 1.0;
     if (l < 0) l = 1.0;
@@ -118,42 +111,28 @@ WorkPoint ReadWorkPoint(int panelSelector)
     WorkPoint r;
     InitialiseWorkPoint(r);
     const int a = actiepanelhandle;
-    if (panelSelector == 1) {
-        r.temperature = GetDouble(a, PANEL_ACTIE_TEMPERATURE);
-        r.voltage = GetDouble(a, PANEL_ACTIE_VOLTAGE);
-        r.steps = GetInt(a, PANEL_ACTIE_NPOINTS_MIS);
-        r.frequency = GetDouble(a, PANEL_ACTIE_FREQUENCY);
-        r.neutralDensity = GetDouble(a, PANEL_ACTIE_ND);
-        r.dark = GetInt(a, PANEL_ACTIE_DARK);
-        r.illuminatedFrom = GetInt(a, PANEL_ACTIE_ILLUMINATIONSIDE);
-        r.lampPower = GetDouble(a, PANEL_ACTIE_POWERSPECTRUM);
-        r.powerAfterCutoff = GetDouble(a, PANEL_ACTIE_POWERCUTOFF);
-        r.powerInCell = GetDouble(a, PANEL_ACTIE_POWERINCIDENT);
-        r.cutoffOn = GetInt(a, PANEL_ACTIE_CUTOFF);
-        CheckCutoffWavelengths(a, 1);
-        r.cutoffShort = GetDouble(a, PANEL_ACTIE_CUTOFFSHORT);
-        r.cutoffLong = GetDouble(a, PANEL_ACTIE_CUTOFFLONG);
-        r.generationFromFile = GetInt(a, PANEL_ACTIE_GENFROMFILE);
-        r.attenuation = GetDouble(a, PANEL_ACTIE_ATTENUATION);
-        r.genFilePower = GetDouble(a, PANEL_ACTIE_IDEALCURRENT);
-    } else {
-        const int s = secondwppanelhandle;
-        r.temperature = GetDouble(s, PANEL_SECONDWP_TEMPERATURE);
-        r.voltage = GetDouble(s, PANEL_SECONDWP_VOLTAGE);
-        r.steps = GetInt(s, PANEL_SECONDWP_POINTS);
-        r.neutralDensity = GetDouble(s, PANEL_SECONDWP_ND);
-        r.dark = GetInt(s, PANEL_SECONDWP_DARK);
-        r.illuminatedFrom = GetInt(a, PANEL_ACTIE_ILLUMINATIONSIDE);
-        r.lampPower = GetDouble(s, PANEL_SECONDWP_POWERSPECTRUM);
-        r.powerAfterCutoff = GetDouble(s, PANEL_SECONDWP_POWERCUTOFF);
-        r.powerInCell = GetDouble(s, PANEL_SECONDWP_POWERINCIDENT);
-        r.cutoffOn = GetInt(s, PANEL_SECONDWP_CUTOFF);
-        CheckCutoffWavelengths(s, 1);
-        r.cutoffShort = GetDouble(s, PANEL_SECONDWP_CUTOFFSHORT);
-        r.cutoffLong = GetDouble(s, PANEL_SECONDWP_CUTOFFLONG);
-        r.generationFromFile = GetInt(s, PANEL_SECONDWP_GENFROMFILE);
-        r.attenuation = GetDouble(s, PANEL_SECONDWP_ATTENUATION);
-        r.genFilePower = GetDouble(s, PANEL_SECONDWP_IDEALCURRENT);
+    const bool action = panelSelector == 1;
+    const int panel = action ? a : secondwppanelhandle;
+    const LightSourceControls& k = action ? kAction : kInitial;
+    r.temperature = GetDouble(panel, action ? PANEL_ACTIE_TEMPERATURE : PANEL_SECONDWP_TEMPERATURE);
+    r.voltage = GetDouble(panel, action ? PANEL_ACTIE_VOLTAGE : PANEL_SECONDWP_VOLTAGE);
+    r.steps = GetInt(panel, action ? PANEL_ACTIE_NPOINTS_MIS : PANEL_SECONDWP_POINTS);
+    if (action) r.frequency = GetDouble(a, PANEL_ACTIE_FREQUENCY);
+    r.neutralDensity = GetDouble(panel, k.nd);
+    r.dark = GetInt(panel, k.dark);
+    // One illuminated side for both working points: the action panel's.
+    r.illuminatedFrom = GetInt(a, PANEL_ACTIE_ILLUMINATIONSIDE);
+    r.lampPower = GetDouble(panel, k.powerSpectrum);
+    r.powerAfterCutoff = GetDouble(panel, k.powerCutoff);
+    r.powerInCell = GetDouble(panel, k.powerIncident);
+    r.cutoffOn = GetInt(panel, k.cutoff);
+    CheckCutoffWavelengths(panel, 1);
+    r.cutoffShort = GetDouble(panel, k.shortCut);
+    r.cutoffLong = GetDouble(panel, k.longCut);
+    r.generationFromFile = GetInt(panel, k.genFromFile);
+    r.attenuation = GetDouble(panel, k.attenuation);
+    r.genFilePower = GetDouble(panel, k.idealCurrent);
+    if (!action) {
         // The record is copied whole into `wp` on a first pass: its references describe the cell
         // panel as the last reading of the action panel did.
         r.referencesShown = wp.referencesShown;
