@@ -218,6 +218,20 @@ void CopyOpticalCaptureProperties(OpticalCaptureProperties& destination, const O
     destination.startIndex = startIndex;
 }
 
+namespace {
+
+// A single level 0.6 eV from the given reference, with the default widths of the distributed shapes.
+void InitialiseEnergyDistribution(EnergyType& energy, int reference)
+{
+    energy.distribution = 0;
+    energy.Ekar = 0.1;
+    energy.Ecor = 0.0;
+    energy.Et = 0.6;
+    energy.energyReference = reference;
+}
+
+}  // namespace
+
 void InitialiseBulkRecombinationParameters(BulkRecombinationParameters& level, int layerIndex, int defectIndex)
 {
     level.layernumber = layerIndex;
@@ -236,11 +250,7 @@ void InitialiseBulkRecombinationParameters(BulkRecombinationParameters& level, i
     level.sigma_p_opt = 0.0;
     InitialiseOpticalCaptureProperties(level.optCaptElectrons);
     InitialiseOpticalCaptureProperties(level.optCaptHoles);
-    level.energy.distribution = 0;
-    level.energy.Ekar = 0.1;
-    level.energy.Ecor = 0.0;
-    level.energy.Et = 0.6;
-    level.energy.energyReference = 0;
+    InitialiseEnergyDistribution(level.energy, 0);
     level.energy.useCorrelationEnergy = 0;
     level.energy.degeneracyFactorsOne = 0;
     SetDefaultDensityProfile(level.Nt);
@@ -291,11 +301,7 @@ void InitialiseInterfaceRecombinationParameters(InterfaceRecombinationParameters
     defect.tunnelingToTrap = 0;
     defect.relativeHoleMass = 1.0;
     defect.relativeElectronMass = 1.0;
-    defect.energy.distribution = 0;
-    defect.energy.Ekar = 0.1;
-    defect.energy.Ecor = 0.0;
-    defect.energy.Et = 0.6;
-    defect.energy.energyReference = 3;
+    InitialiseEnergyDistribution(defect.energy, 3);
     defect.energy.peakToTotal = 1.0;
 }
 
@@ -404,17 +410,11 @@ void InitialiseLayerParameters(LayerParameters& layer, int layerIndex, int newLa
     layer.gradingTarget = 0;
     layer.gradingOnPosition = 0;
     Profile& c = layer.composition;
-    c.law = 0;
-    c.valueA = 0.0;
-    c.valueB = 1.0;
-    c.par1 = c.par2 = c.par3 = 0.0;
-    c.left = c.right = 0.0;
+    SetMaterialProfile(c, QUANTITY_COMPOSITION, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0);
     c.par1Scales = c.par2Scales = 0;
-    c.gradingFile.clear();
     c.fileState = 0;
     c.logInterpolation = 0;
     c.relativePositions = 1;
-    c.quantity = QUANTITY_COMPOSITION;
     UpdateThicknessInProfiles_Layer(layer);
     layer.layerOption = 0;
     layer.layerFunction = 0;
