@@ -1,0 +1,778 @@
+#include "problemfile/defsections.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+#include "model/defects.h"
+#include "physics/generation.h"
+#include "platform/fmtio.h"
+#include "problemfile/defnumbers.h"
+#include "problemfile/linereader.h"
+#include "problemfile/profileline.h"
+#include "problemfile/scan.h"
+#include "problemfile/shell.h"
+
+namespace {
+
+constexpr const char* kNoLayer =
+    "The def-file holds no \"layer\" line before this line; a device needs at least one layer.";
+
+}  // namespace
+
+// ---- the section frame -------------------------------------------------------------------------
+
+void DefSectionWalker::Next(bool reportEof) {
+    ++linesRead_;
+    const int n = ReadNonEmptyNonCommentLine(file_, line_, style_.maxLineLength, style_.fileKind, 1, reportEof ? 1 : 0);
+    if (n == kLineReadError) throw DefReadFailure{};
+    if (n == kLineEndOfFile) throw DefEndOfFile{};
+}
+
+void DefSectionWalker::Fail(const std::string& what) {
+    ReportProblemFileError(style_.contentErrorTitle, what + "\nLine: \"" + line_ + "\"");
+    throw DefReadFailure{};
+}
+
+void DefSectionWalker::Walk() {
+    try {
+        Next();
+        if (ContainsNoCase(line_, "convergence")) {
+            do {
+                Next();
+                NumericalLine();
+            } while (!(ContainsNoCase(line_, "back contact") || ContainsNoCase(line_, "name") ||
+                       BeginsWithNoCase(line_, "layer")));
+        }
+        if (BeginsWithNoCase(line_, "back contact") || BeginsWithNoCase(line_, "left contact")) Contact(false);
+        LayerLoop();
+        // A file whose contacts follow each other directly holds no layer.
+        if (style_.requireLayer && LayerCount() == 0) Fail(kNoLayer);
+        if (ContainsNoCase(line_, "front contact") || ContainsNoCase(line_, "right contact")) Contact(true);
+    } catch (const DefEndOfFile&) {
+        throw DefReadFailure{};  // reported by the line reader
+    }
+}
+
+void DefSectionWalker::Contact(bool front) {
+    for (;;) {
+        Next();
+        ContactLine(front);
+        if (front ? (ContainsNoCase(line_, "spectrumfile") || ContainsNoCase(line_, "working point"))
+                  : BeginsWithNoCase(line_, "layer"))
+            break;
+    }
+    ContactDone(front);
+}
+
+void DefSectionWalker::LayerLoop() {
+    for (;;) {
+        if (ContainsNoCase(line_, "front contact") || ContainsNoCase(line_, "spectrumfile") ||
+            ContainsNoCase(line_, "working point"))
+            return;
+        const long linesBefore = linesRead_;
+        if (BeginsWithNoCase(line_, "layer")) LayerSection();
+        const bool haveLayer = LayerCount() > 0;
+        if (haveLayer && ContainsNoCase(line_, "srhrecombination")) BulkDefects();
+        if (haveLayer && ContainsNoCase(line_, "Metastable properties")) Metastable();
+        if (haveLayer && BeginsWithNoCase(line_, "interface properties")) InterfaceProperties();
+        if (haveLayer && ContainsNoCase(line_, "interface recombination")) InterfaceRecombination();
+        if (LayerCount() == 0) {
+            if (style_.reportNoLayer) Fail(kNoLayer);
+            throw DefReadFailure{};
+        }
+        // A line that ends a section but opens none (such as "interface properties" that does
+        // not stand at the start of its line, or one that holds the words of two sections) is
+        // passed over, so every pass moves on by at least one line.
+        if (linesRead_ == linesBefore) Next();
+    }
+}
+
+void DefSectionWalker::LayerSection() {
+    if (LayerCount() >= MAX_LAYERS) Fail(Fmt("The def-file holds more than %i layers.", MAX_LAYERS));
+    ++LayerCount();
+    LayerOpened();
+    for (;;) {
+        Next();
+        LayerLine();
+        // A layer without bulk defects is followed directly by its metastable transitions, so
+        // their header also ends the layer's own lines; otherwise the transitions would be
+        // passed over as unknown layer lines and lost.
+        if (ContainsNoCase(line_, "srhrecombination") || ContainsNoCase(line_, "interface properties") ||
+            ContainsNoCase(line_, "interface recombination") || ContainsNoCase(line_, "front contact") ||
+            ContainsNoCase(line_, "spectrumfile") || BeginsWithNoCase(line_, "layer") ||
+            ContainsNoCase(line_, "Metastable properties"))
+            return;
+    }
+}
+
+void DefSectionWalker::BulkDefects() {
+    BulkSectionOpened();
+    auto ends = [&] {
+        return BeginsWithNoCase(line_, "layer") || ContainsNoCase(line_, "Metastable properties") ||
+               ContainsNoCase(line_, "interface recombination") || ContainsNoCase(line_, "interface properties") ||
+               ContainsNoCase(line_, "front contact") || ContainsNoCase(line_, "spectrumfile");
+    };
+    if (style_.endTestFirst && ends()) return;
+    for (;;) {
+        Next();
+        if (BulkDefectCount() >= MAX_BULK_DEFECTS)
+            Fail(Fmt("Layer %i of the def-file holds more than %i bulk defects.", CurrentLayerIndex() + 1,
+                     MAX_BULK_DEFECTS));
+        BulkLine();
+        // "next" separates the defects of a layer; the line after the last one closes it.
+        const bool end = ends();
+        if (end || BeginsWithNoCase(line_, "next")) {
+            BulkDefectDone();
+            ++BulkDefectCount();
+        }
+        if (end) return;
+    }
+}
+
+void DefSectionWalker::Metastable() {
+    int t = 0;
+    if (!ScanFirstInt(line_, t) || t < 0 || t >= MAX_METASTABLE) t = 0;
+    MetastableOpened(t);
+    for (;;) {
+        Next();
+        MetastableLine();
+        // The header of a layer's next transition ends this one.
+        if (BeginsWithNoCase(line_, "layer") || ContainsNoCase(line_, "Metastable properties") ||
+            ContainsNoCase(line_, "interface properties") || ContainsNoCase(line_, "interface recombination") ||
+            ContainsNoCase(line_, "front contact") || ContainsNoCase(line_, "spectrumfile"))
+            return;
+    }
+}
+
+void DefSectionWalker::CheckInterfaceIndex() {
+    const int index = CurrentLayerIndex();
+    if (index < 0 || index >= MAX_INTERFACES)
+        Fail(Fmt("An interface follows layer %i, but a device has at most %i interfaces.", index + 1,
+                 MAX_INTERFACES));
+}
+
+void DefSectionWalker::InterfaceProperties() {
+    CheckInterfaceIndex();
+    InterfaceOpened();
+    auto ends = [&] {
+        return BeginsWithNoCase(line_, "layer") || ContainsNoCase(line_, "interface recombination") ||
+               ContainsNoCase(line_, "front contact") || ContainsNoCase(line_, "spectrumfile");
+    };
+    if (style_.endTestFirst && ends()) return;
+    for (;;) {
+        Next();
+        InterfaceLine();
+        if (ends()) return;
+    }
+}
+
+void DefSectionWalker::InterfaceRecombination() {
+    CheckInterfaceIndex();
+    InterfaceDefectsOpened();
+    auto ends = [&] {
+        return BeginsWithNoCase(line_, "layer") || ContainsNoCase(line_, "front contact") ||
+               ContainsNoCase(line_, "spectrumfile");
+    };
+    if (style_.endTestFirst && ends()) return;
+    for (;;) {
+        Next();
+        if (InterfaceDefectCount() >= MAX_INTERFACE_DEFECTS)
+            Fail(Fmt("Interface %i of the def-file holds more than %i interface defects.", CurrentLayerIndex() + 1,
+                     MAX_INTERFACE_DEFECTS));
+        InterfaceDefectLine();
+        const bool end = ends();
+        if (end || BeginsWithNoCase(line_, "next")) {
+            InterfaceDefectDone();
+            ++InterfaceDefectCount();
+        }
+        if (end) return;
+    }
+}
+
+void DefSectionWalker::WorkingPoint() {
+    if (!BeginsWithNoCase(line_, "working point")) return;
+    bool keySeen = false;
+    for (;;) {
+        try {
+            Next(!keySeen);
+        } catch (const DefEndOfFile&) {
+            return;  // the end of the file ends the section normally
+        }
+        if (WorkingPointLine()) keySeen = true;
+        if (ContainsNoCase(line_, "spectrumfile")) return;
+    }
+}
+
+// ---- the lines of a cell record ----------------------------------------------------------------
+
+void CellSectionReader::ReadProfile(Profile& profile) {
+    Profile read = profile;
+    InputLineToProfile(Line(), read);
+    if (read.law < 0 || read.law > 13)
+        Fail(Fmt("The grading law of a graded quantity must lie between 0 and 13 (read %i).", read.law));
+    if (read.gradedOn < 0 || read.gradedOn > 2)
+        Fail(Fmt("The kind of grading of a graded quantity must be 0, 1 or 2 (read %i).", read.gradedOn));
+    profile = read;
+}
+
+void CellSectionReader::AllowTunnelling(int flag, int ConvergenceParameters::*allowed) {
+    if (flag == 1 && conv_ != nullptr && !tunnelKeysRead_) conv_->*allowed = 1;
+}
+
+// ---- contacts ----------------------------------------------------------------------------------
+
+void CellSectionReader::ContactLine(bool front) {
+    ContactParameters& ct = front ? cell_.rightContact : cell_.leftContact;
+    const std::string& l = Line();
+    if (BeginsWithNoCase(l, "flatband")) {
+        ScanFirstInt(l, ct.flatband);
+        flatbandSeen_ = true;
+    } else if (BeginsWithNoCase(l, "recalculate")) {
+        ScanFirstInt(l, ct.recalculate);
+    } else if (BeginsWithNoCase(l, "Fi_m")) {
+        ScanFirstReal(l, ct.Fi_m);
+        ct.flatband = 0;
+        fiMSeen_ = true;
+    } else if (BeginsWithNoCase(l, "Sn")) {
+        ScanFirstReal(l, ct.Sn);
+    } else if (BeginsWithNoCase(l, "Sp")) {
+        ScanFirstReal(l, ct.Sp);
+    } else if (BeginsWithNoCase(l, "optical filter")) {
+        ct.filterOn = 1;
+        if (ContainsNoCase(l, "transmission")) ct.filterTransmission = 1;
+        if (ContainsNoCase(l, "reflection")) ct.filterTransmission = 0;
+    } else if (BeginsWithNoCase(l, "filterfile")) {
+        ScanTextAfter(l, ':', ct.filterfile);
+    } else if (BeginsWithNoCase(l, "wavelength independent")) {
+        ScanFirstInt(l, ct.wavelengthIndependent);
+    } else if (BeginsWithNoCase(l, "filter value")) {
+        ScanFirstReal(l, ct.filterValue);
+    } else if (!WholeProblem()) {
+        return;
+    } else if (BeginsWithNoCase(l, "Tunneling to contact")) {
+        ScanFirstInt(l, ct.tunnelingToContact);
+        AllowTunnelling(ct.tunnelingToContact, &ConvergenceParameters::Tunnelcontact_allowed);
+    } else if (BeginsWithNoCase(l, "Relative electron mass")) {
+        ScanFirstReal(l, ct.relativeElectronMass);
+    } else if (BeginsWithNoCase(l, "Relative hole mass")) {
+        ScanFirstReal(l, ct.relativeHoleMass);
+    }
+}
+
+void CellSectionReader::ContactDone(bool front) {
+    ContactParameters& ct = front ? cell_.rightContact : cell_.leftContact;
+    // Without a "flatband" line in either contact, a contact is a flat-band contact unless it
+    // names a work function.
+    if (!flatbandSeen_) ct.flatband = fiMSeen_ ? 0 : 1;
+    fiMSeen_ = false;
+}
+
+// ---- layers ------------------------------------------------------------------------------------
+
+void CellSectionReader::LayerOpened() {
+    cell_.layer[CurrentLayerIndex()].newLayer = 0;
+    gradingGate_ = false;
+}
+
+void CellSectionReader::LayerLine() {
+    LayerParameters& layer = cell_.layer[CurrentLayerIndex()];
+    MaterialParameters& m = layer.material;
+    Absorption& a = m.absorption;
+    const std::string& l = Line();
+    auto anyCase = [&](const char* key) { return BeginsWithNoCase(l, key); };
+    auto exact = [&](const char* key) { return BeginsWithExact(l, key); };
+
+    if (anyCase("name")) {
+        ScanNameAfterColon(l, 39, layer.name);
+    } else if (!l.empty() && l[0] == 'd') {
+        ScanFirstReal(l, m.thickness);
+    } else if (anyCase("Grading file")) {
+        if (gradingGate_) ScanTextAfter(l, ':', layer.composition.gradingFile);
+        gradingGate_ = false;
+    } else if (anyCase("composition")) {
+        ReadProfile(layer.composition);
+        layer.composition.gradedOn = 1;
+        const int law = layer.composition.law;
+        layer.compositionMode = law == 10 ? 20 : law == 11 ? 21 : law == 0 ? 0 : 1;
+        m.compositionMode = layer.compositionMode;
+        gradingGate_ = true;
+    } else if (anyCase("v_th_n")) {
+        ReadProfile(m.v_th_n);
+    } else if (anyCase("v_th_p")) {
+        ReadProfile(m.v_th_p);
+    } else if (anyCase("v_th :")) {
+        ReadProfile(m.v_th_n);
+        ReadProfile(m.v_th_p);
+    } else if (anyCase("eps")) {
+        ReadProfile(m.eps);
+    } else if (anyCase("chi")) {
+        ReadProfile(m.chi);
+    } else if (exact("Eg")) {
+        ReadProfile(m.Eg);
+        // The absorption edge follows the band gap unless a later "absorption grading" line
+        // gives it; a band gap that is not positive has no edge and leaves the values as they are.
+        if (m.Eg.valueA > 0.0) a.profile.valueA = 1239.977 / m.Eg.valueA;
+        if (m.Eg.valueB > 0.0) a.profile.valueB = 1239.977 / m.Eg.valueB;
+    } else if (exact("Nc")) {
+        ReadProfile(m.Nc);
+    } else if (exact("Nv")) {
+        ReadProfile(m.Nv);
+    } else if (anyCase("mu_n")) {
+        ReadProfile(m.mu_n);
+    } else if (anyCase("mu_p")) {
+        ReadProfile(m.mu_p);
+    } else if (WholeProblem() && anyCase("Tunneling in layer")) {
+        ScanFirstInt(l, m.tunnelingInLayer);
+        AllowTunnelling(m.tunnelingInLayer, &ConvergenceParameters::Tunnelintraband_allowed);
+    } else if (WholeProblem() && anyCase("Relative electron mass")) {
+        ReadProfile(m.m_e);
+    } else if (WholeProblem() && anyCase("Relative hole mass")) {
+        ReadProfile(m.m_h);
+    } else if (anyCase("K_rad")) {
+        ReadProfile(m.K_rad);
+    } else if (anyCase("c_n_auger")) {
+        ReadProfile(m.c_n_auger);
+    } else if (anyCase("c_p_auger")) {
+        ReadProfile(m.c_p_auger);
+    } else if (exact("Na")) {
+        ReadProfile(m.Na);
+    } else if (exact("Nd")) {
+        ReadProfile(m.Nd);
+    } else if (exact("absorption grading")) {
+        ReadProfile(a.profile);
+        a.profile.gradedOn = 0;
+    } else if (anyCase("absorptionmodel :") || anyCase("absorptionmodel pure A material (y=0)") ||
+               anyCase("absorption pure B material (y=1), model")) {
+        absorptionTarget_ = anyCase("absorptionmodel :")                        ? AbsorptionTarget::Both
+                            : anyCase("absorptionmodel pure A material (y=0)") ? AbsorptionTarget::PureA
+                                                                                : AbsorptionTarget::PureB;
+        const bool toA = absorptionTarget_ != AbsorptionTarget::PureB;
+        const bool toB = absorptionTarget_ != AbsorptionTarget::PureA;
+        if (ContainsNoCase(l, "coefficients")) {
+            if (toA) {
+                a.sourcePureA = 0;
+                a.filePureA.clear();
+            }
+            if (toB) {
+                a.sourcePureB = 0;
+                a.filePureB.clear();
+            }
+        }
+        if (ContainsNoCase(l, "file")) {
+            if (toA) {
+                a.sourcePureA = 1;
+                a.A_pureA = 0.0;
+                a.B_pureA = 0.0;
+            }
+            if (toB) {
+                a.sourcePureB = 1;
+                a.A_pureB = 0.0;
+                a.B_pureB = 0.0;
+            }
+        }
+    } else if (exact("A :") && absorptionTarget_ == AbsorptionTarget::Both) {
+        if (ScanFirstReal(l, a.A_pureA)) a.A_pureB = a.A_pureA;
+    } else if (exact("A :") && absorptionTarget_ == AbsorptionTarget::PureA) {
+        ScanFirstReal(l, a.A_pureA);
+    } else if (exact("pure B material (y=1), A :")) {
+        ScanRealAfterColon(l, a.A_pureB);
+    } else if (exact("B :") && absorptionTarget_ == AbsorptionTarget::Both) {
+        if (ScanFirstReal(l, a.B_pureA)) a.B_pureB = a.B_pureA;
+    } else if (exact("B :") && absorptionTarget_ == AbsorptionTarget::PureA) {
+        ScanFirstReal(l, a.B_pureA);
+    } else if (exact("pure B material (y=1), B :")) {
+        ScanRealAfterColon(l, a.B_pureB);
+    } else if (exact("absorptionfile :")) {
+        if (ScanTextAfter(l, ':', a.filePureA)) a.filePureB = a.filePureA;
+    } else if (exact("absorptionfile pure A material (y=0) :")) {
+        ScanTextAfter(l, ':', a.filePureA);
+    } else if (exact("absorption pure B material (y=1), file :")) {
+        ScanTextAfter(l, ':', a.filePureB);
+    }
+}
+
+// ---- bulk defects ------------------------------------------------------------------------------
+
+void CellSectionReader::BulkSectionOpened() {
+    densityLine_ = olderDensity_ = nleftMark_ = nrightMark_ = false;
+}
+
+void CellSectionReader::BulkLine() {
+    LayerParameters& layer = cell_.layer[CurrentLayerIndex()];
+    auto& levels = layer.srh[layer.srhteller];
+    const std::string& l = Line();
+    auto anyCase = [&](const char* key) { return BeginsWithNoCase(l, key); };
+    auto exact = [&](const char* key) { return BeginsWithExact(l, key); };
+    auto all = [&](auto apply) {
+        for (BulkRecombinationParameters& r : levels) apply(r);
+    };
+    auto realForAll = [&](double BulkRecombinationParameters::*field) {
+        double v = 0.0;
+        if (ScanFirstReal(l, v)) all([&](BulkRecombinationParameters& r) { r.*field = v; });
+    };
+
+    // Keys of the whole defect, stored into all four level records.
+    for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) levels[k].levelnumber = k;
+    if (anyCase("type")) {
+        const int type = LastTableWordInLine(l, defectTypeStringsSaveAndLoad.data(), NDEFECTTYPE);
+        int count = 1;
+        ScanFirstInt(l, count);
+        if (count < 1 || count > MAX_DEFECT_LEVELS)
+            Fail(Fmt("A bulk defect has 1 to %i levels (read %i).", MAX_DEFECT_LEVELS, count));
+        all([&](BulkRecombinationParameters& r) {
+            if (type >= 0) r.type = type;
+            r.numberOfLevels = count;
+        });
+    } else if (anyCase("sigma_n_opt")) {
+        realForAll(&BulkRecombinationParameters::sigma_n_opt);
+    } else if (anyCase("sigma_p_opt")) {
+        realForAll(&BulkRecombinationParameters::sigma_p_opt);
+    } else if (anyCase("sigma_n_plus")) {
+        realForAll(&BulkRecombinationParameters::sigma_n_plus);
+    } else if (anyCase("sigma_n_zero")) {
+        realForAll(&BulkRecombinationParameters::sigma_n_zero);
+    } else if (anyCase("sigma_p_zero")) {
+        realForAll(&BulkRecombinationParameters::sigma_p_zero);
+    } else if (anyCase("sigma_p_min")) {
+        realForAll(&BulkRecombinationParameters::sigma_p_min);
+    } else if (anyCase("energy distribution")) {
+        const int d = LastTableWordInLine(l, energyDistrTypeStringsSaveAndLoad.data(), NENERGYDISTRTYPE);
+        if (d >= 0) all([&](BulkRecombinationParameters& r) { r.energy.distribution = d; });
+    } else if (exact("Reference for defect energy")) {
+        int ref = 0;
+        if (ScanFirstInt(l, ref)) {
+            if (ref < 0 || ref > 2) Fail(Fmt("The energy reference of a bulk defect must be 0, 1 or 2 (read %i).", ref));
+            all([&](BulkRecombinationParameters& r) { r.energy.energyReference = ref; });
+        }
+    } else if (exact("Ekar")) {
+        double v = 0.0;
+        if (ScanFirstReal(l, v)) all([&](BulkRecombinationParameters& r) { r.energy.Ekar = v; });
+    } else if (exact("Ecor")) {
+        double v = 0.0;
+        if (ScanFirstReal(l, v)) all([&](BulkRecombinationParameters& r) { r.energy.Ecor = v; });
+    } else if (anyCase("Correlation energy")) {
+        double v = 0.0;
+        const bool read = ScanFirstReal(l, v);
+        all([&](BulkRecombinationParameters& r) {
+            r.energy.useCorrelationEnergy = 1;
+            if (read) r.energy.Ecor = v;
+        });
+    } else if (anyCase("degeneracy factors equal one")) {
+        all([&](BulkRecombinationParameters& r) { r.energy.degeneracyFactorsOne = 1; });
+    } else if (ContainsNoCase(l, "tailtype")) {
+        int d = -1;
+        if (ContainsNoCase(l, "valenceband")) d = ENERGYDISTR_VBTAIL;
+        if (ContainsNoCase(l, "conductionband")) d = ENERGYDISTR_CBTAIL;
+        if (d >= 0) all([&](BulkRecombinationParameters& r) { r.energy.distribution = d; });
+    } else if (anyCase("Nt(x)") || anyCase("Nt(y)") || (WholeProblem() && anyCase("Nt(uniform)"))) {
+        // Refuses a law or kind of grading out of range before any record changes.
+        Profile nt = levels[0].Nt;
+        ReadProfile(nt);
+        all([&](BulkRecombinationParameters& r) {
+            Profile keep = r.Nt;
+            r.Nt = nt;
+            // The fields the line does not carry stay those of each record.
+            r.Nt.quantity = keep.quantity;
+            r.Nt.layer = keep.layer;
+            r.Nt.thickness = keep.thickness;
+        });
+        densityLine_ = true;
+        olderDensity_ = false;
+    } else if (!densityLine_ && anyCase("profile")) {
+        const int s = LastTableWordInLine(l, spatialDistrTypeStringsSaveAndLoad.data(), NSPATIALDISTRTYPE);
+        if (s >= 0) all([&](BulkRecombinationParameters& r) { r.spatialProfile = s; });
+        olderDensity_ = true;
+    } else if (!densityLine_ && anyCase("Lkar")) {
+        realForAll(&BulkRecombinationParameters::Lkar);
+        olderDensity_ = true;
+    } else if (!densityLine_ && anyCase("Nleft")) {
+        realForAll(&BulkRecombinationParameters::Nleft);
+        olderDensity_ = true;
+        nleftMark_ = true;
+    } else if (!densityLine_ && anyCase("Nright")) {
+        realForAll(&BulkRecombinationParameters::Nright);
+        olderDensity_ = true;
+        nrightMark_ = true;
+    }
+
+    // The first level's charge transition follows the simple defect types.
+    switch (levels[0].type) {
+    case DEFECTTYPE_NEUTRAL: levels[0].aard = DEFLEVTYPE_NEUTRAL; break;
+    case DEFECTTYPE_ACCEPTOR: levels[0].aard = DEFLEVTYPE_0_MIN; break;
+    case DEFECTTYPE_DONOR: levels[0].aard = DEFLEVTYPE_PLUS_0; break;
+    default: break;
+    }
+
+    // Keys of single levels: lists with one value per level.
+    const int n = std::clamp(levels[0].numberOfLevels, 1, MAX_DEFECT_LEVELS);
+    double values[MAX_DEFECT_LEVELS];
+    auto list = [&](auto assign) {
+        const int read = ScanFirstReals(l, values, n);
+        for (int i = 0; i < read; ++i) assign(levels[i], values[i]);
+    };
+    if (anyCase("leveltype")) {
+        std::string word;
+        ScanWordAfterColon(l, word);
+        int v = DEFLEVTYPE_NEUTRAL;
+        if (!word.empty()) {
+            switch (word[0]) {
+            case '+': v = DEFLEVTYPE_PLUS_0; break;
+            case '-': v = DEFLEVTYPE_MIN_2MIN; break;
+            case '0': v = DEFLEVTYPE_0_MIN; break;
+            case '3': v = DEFLEVTYPE_3PLUS_2PLUS; break;
+            case '2': v = (word.size() > 1 && word[1] == '-') ? DEFLEVTYPE_2MIN_3MIN : DEFLEVTYPE_2PLUS_PLUS; break;
+            default: break;
+            }
+        }
+        // The levels step down by one charge transition each from the first. The whole-problem
+        // reader refuses a step below the lowest transition; the cell part lets the last level
+        // step down to neutral.
+        const int lowest = WholeProblem() ? DEFLEVTYPE_2MIN_3MIN : DEFLEVTYPE_NEUTRAL;
+        if (v != 0 && v - (n - 1) < lowest)
+            Fail(Fmt("The level types of a bulk defect of %i levels cannot start at \"%s\".", n, word));
+        for (int i = 0; i < n; ++i) levels[i].aard = v == 0 ? 0 : v - i;
+    } else if (anyCase("sigma_n")) {
+        list([](BulkRecombinationParameters& r, double v) { r.sigma_n = v; });
+    } else if (anyCase("sigma_p")) {
+        list([](BulkRecombinationParameters& r, double v) { r.sigma_p = v; });
+    } else if (anyCase("Et")) {
+        list([](BulkRecombinationParameters& r, double v) { r.energy.Et = v; });
+    } else {
+        OpticalCaptureKeys(levels, n);
+    }
+}
+
+void CellSectionReader::OpticalCaptureKeys(std::array<BulkRecombinationParameters, MAX_DEFECT_LEVELS>& levels,
+                                           int n) {
+    const std::string& l = Line();
+    auto switchOn = [&](OpticalCaptureProperties& o, char separator) {
+        o.enabled = 1;
+        ScanTextAfter(l, separator, o.filename);
+        // Loading a problem with optical capture switches the program's optical-capture mode on.
+        if (WholeProblem()) {
+            IPV_Mode = 1;
+            Generation_Mode = 0;
+        }
+    };
+    // The file numbers levels from 1.
+    auto levelFromLine = [&]() {
+        int k = 0;
+        ScanFirstInt(l, k);
+        if (WholeProblem()) {
+            if (k < 1 || k > MAX_DEFECT_LEVELS)
+                Fail(Fmt("Optical capture data are given for level %i; a defect has levels 1 to %i.", k,
+                         MAX_DEFECT_LEVELS));
+        } else if (k < 1 || k > n) {
+            Fail(Fmt("Optical capture data are given for level %i of a defect of %i levels.", k, n));
+        }
+        return k - 1;
+    };
+    auto ints = [&](OpticalCaptureProperties BulkRecombinationParameters::*carrier) {
+        int values[MAX_DEFECT_LEVELS];
+        const int read = ScanFirstInts(l, values, n);
+        for (int i = 0; i < read; ++i) (levels[i].*carrier).fromModel = values[i];
+    };
+    auto reals = [&](OpticalCaptureProperties BulkRecombinationParameters::*carrier,
+                     double OpticalCaptureProperties::*field, std::size_t after) {
+        double values[MAX_DEFECT_LEVELS];
+        const int read = ScanRealsAfter(l, after, values, n);
+        for (int i = 0; i < read; ++i) (levels[i].*carrier).*field = values[i];
+    };
+    using B = BulkRecombinationParameters;
+    using O = OpticalCaptureProperties;
+    constexpr auto E = &B::optCaptElectrons;
+    constexpr auto H = &B::optCaptHoles;
+
+    if (BeginsWithNoCase(l, "optical capture data (electrons)")) {
+        if (!ContainsNoCase(l, "optical capture data (electrons): level 1, none")) switchOn(levels[0].optCaptElectrons, ':');
+    } else if (BeginsWithNoCase(l, "optical capture data [electrons]")) {
+        if (!ContainsNoCase(l, ", none")) switchOn(levels[levelFromLine()].optCaptElectrons, ',');
+    } else if (BeginsWithNoCase(l, "optical capture data (holes)")) {
+        if (!ContainsNoCase(l, "optical capture data (holes): level 1, none")) switchOn(levels[0].optCaptHoles, ':');
+    } else if (BeginsWithNoCase(l, "optical capture data [holes]")) {
+        if (!ContainsNoCase(l, ", none")) switchOn(levels[levelFromLine()].optCaptHoles, ',');
+    } else if (BeginsWithExact(l, "optical capture of electrons, data from model")) {
+        ints(E);
+    } else if (BeginsWithExact(l, "optical capture of holes, data from model")) {
+        ints(H);
+    } else if (BeginsWithExact(l, "optical capture of electrons, n")) {
+        reals(E, &O::n, 0);
+    } else if (BeginsWithExact(l, "optical capture of holes, n")) {
+        reals(H, &O::n, 0);
+    } else if (BeginsWithExact(l, "optical capture of electrons, m*/m0")) {
+        reals(E, &O::mRatio, std::string_view("optical capture of electrons, m*/m0").size());
+    } else if (BeginsWithExact(l, "optical capture of holes, m*/m0")) {
+        reals(H, &O::mRatio, std::string_view("optical capture of holes, m*/m0").size());
+    } else if (BeginsWithExact(l, "optical capture of electrons, Eeff/E0")) {
+        reals(E, &O::EeffRatio, std::string_view("optical capture of electrons, Eeff/E0").size());
+    } else if (BeginsWithExact(l, "optical capture of holes, Eeff/E0")) {
+        reals(H, &O::EeffRatio, std::string_view("optical capture of holes, Eeff/E0").size());
+    } else if (BeginsWithExact(l, "optical capture of electrons, Emax (eV)")) {
+        reals(E, &O::Emax, 0);
+    } else if (BeginsWithExact(l, "optical capture of holes, Emax (eV)")) {
+        reals(H, &O::Emax, 0);
+    }
+}
+
+void CellSectionReader::BulkDefectDone() {
+    LayerParameters& layer = cell_.layer[CurrentLayerIndex()];
+    BulkRecombinationParameters& p = layer.srh[layer.srhteller][0];
+    if (p.spatialProfile == SPATIALDISTR_HOMOGENEOUS) {
+        if (nleftMark_) p.Nright = p.Nleft;
+        else if (nrightMark_) p.Nleft = p.Nright;
+    }
+    SetPeakToTotalRatio(p.energy);
+    if (olderDensity_) OlderFieldsToDefectDensity(p);
+    else DefectDensityToOlderFields(p);
+    nleftMark_ = nrightMark_ = false;
+    // The cell part judges each defect's density lines on their own; the whole-problem reader
+    // keeps the density-line and older-density flags for the rest of the layer's section.
+    if (!WholeProblem()) densityLine_ = olderDensity_ = false;
+}
+
+// ---- metastable transitions --------------------------------------------------------------------
+
+void CellSectionReader::MetastableOpened(int transition) {
+    const int layerIndex = CurrentLayerIndex();
+    metastable_ = &cell_.layer[layerIndex].metadefect[transition];
+    metastable_->allowmeta = 1;
+    metastable_->layernumber = layerIndex;
+    if (WholeProblem()) metastable_->initialacceptorconfiguration = 0.5;
+}
+
+void CellSectionReader::MetastableLine() {
+    MetaStableDefectParameters& m = *metastable_;
+    const std::string& l = Line();
+    auto key = [&](const char* k) { return BeginsWithNoCase(l, k); };
+    // Defect numbers and charge states index the layer's records: refuse what lies outside.
+    auto checkedInt = [&](int& target, int low, int high, const char* what) {
+        int v = 0;
+        if (!ScanFirstInt(l, v)) return;
+        if (v < low || v > high)
+            Fail(Fmt("The %s of a metastable transition must lie between %i and %i (read %i).", what, low, high, v));
+        target = v;
+    };
+    if (key("Nt(x)") || key("Nt(y)")) {
+        ReadProfile(m.Ntotal);
+    } else if (key("DonorDefect")) {
+        checkedInt(m.DonorDefect, -1, MAX_BULK_DEFECTS - 1, "donor defect");
+    } else if (key("AcceptorDefect")) {
+        checkedInt(m.AcceptorDefect, -1, MAX_BULK_DEFECTS - 1, "acceptor defect");
+    } else if (key("Donor charge state")) {
+        checkedInt(m.DonorChargeState, MINCHARGETYPE, NCHARGETYPE - 1, "donor charge state");
+    } else if (key("Phonon frequency")) {
+        ScanFirstReal(l, m.PhononFrequency);
+    } else if (WholeProblem() && key("initialacceptorconfiguration")) {
+        ScanFirstReal(l, m.initialacceptorconfiguration);
+    } else if (key("Metastability type")) {
+        ScanFirstInt(l, m.MetastabilityType);
+    } else if (key("Electron process")) {
+        ScanFirstInt(l, m.ElectronProcess);
+    } else if (key("Hole process")) {
+        ScanFirstInt(l, m.HoleProcess);
+    } else if (key("UserDefined Activation Energies")) {
+        int flags[5];
+        const int read = ScanFirstInts(l, flags, 5);
+        for (int i = 0; i < read; ++i) {
+            // The cell part keeps each flag in eight bits as it comes.
+            if (WholeProblem() && (flags[i] < -128 || flags[i] > 127))
+                Fail("An activation-energy flag of a metastable transition is out of range.");
+            m.EactComputed[i] = static_cast<std::int8_t>(flags[i]);
+        }
+    } else if (key("sigma_acc_n")) {
+        ScanFirstReal(l, m.sigma_acc_n);
+    } else if (key("sigma_acc_p")) {
+        ScanFirstReal(l, m.sigma_acc_p);
+    } else if (key("sigma_don_n")) {
+        ScanFirstReal(l, m.sigma_don_n);
+    } else if (key("sigma_don_p")) {
+        ScanFirstReal(l, m.sigma_don_p);
+    } else if (key("Eact_EE")) {
+        ScanFirstReal(l, m.Eact_EE);
+    } else if (key("Eact_HC")) {
+        ScanFirstReal(l, m.Eact_HC);
+    } else if (key("Eact_EC")) {
+        ScanFirstReal(l, m.Eact_EC);
+    } else if (key("Eact_HE")) {
+        ScanFirstReal(l, m.Eact_HE);
+    } else if (key("Eact_TR")) {
+        ScanFirstReal(l, m.Eact_TR);
+    } else if (key("Reference for transition energy")) {
+        checkedInt(m.TransitionEnergyReference, 0, 2, "energy reference");
+    }
+}
+
+// ---- interfaces --------------------------------------------------------------------------------
+
+void CellSectionReader::InterfaceLine() {
+    InterfaceParameters& iface = cell_.interface[CurrentLayerIndex()];
+    const std::string& l = Line();
+    if (BeginsWithNoCase(l, "Intraband tunneling")) {
+        ScanFirstInt(l, iface.intrabandTunneling);
+        AllowTunnelling(iface.intrabandTunneling, &ConvergenceParameters::Tunnelintraband_allowed);
+    } else if (BeginsWithNoCase(l, "Relative electron mass")) {
+        ScanFirstReal(l, iface.relativeElectronMass);
+    } else if (BeginsWithNoCase(l, "Relative hole mass")) {
+        ScanFirstReal(l, iface.relativeHoleMass);
+    } else if (BeginsWithNoCase(l, "interfacename")) {
+        ScanNameAfterColon(l, 19, iface.interfacename);
+    }
+}
+
+void CellSectionReader::InterfaceDefectLine() {
+    InterfaceParameters& iface = cell_.interface[CurrentLayerIndex()];
+    InterfaceRecombinationParameters& x = iface.ifdefect[iface.numberOfDefects];
+    const std::string& l = Line();
+    auto anyCase = [&](const char* key) { return BeginsWithNoCase(l, key); };
+    if (anyCase("interfacename")) {
+        ScanNameAfterColon(l, 19, iface.interfacename);
+    } else if (anyCase("type")) {
+        const int type = LastTableWordInLine(l, defectTypeStringsSaveAndLoad.data(), NDEFECTTYPE);
+        if (type >= 0) x.type = type;
+    } else if (anyCase("sigma_nleft")) {
+        ScanFirstReal(l, x.sigma_nleft);
+    } else if (anyCase("sigma_nright")) {
+        ScanFirstReal(l, x.sigma_nright);
+    } else if (anyCase("sigma_pleft")) {
+        ScanFirstReal(l, x.sigma_pleft);
+    } else if (anyCase("sigma_pright")) {
+        ScanFirstReal(l, x.sigma_pright);
+    } else if (anyCase("Tunneling to trap")) {
+        ScanFirstInt(l, x.tunnelingToTrap);
+        AllowTunnelling(x.tunnelingToTrap, &ConvergenceParameters::Tunneliface_allowed);
+    } else if (anyCase("Relative electron mass")) {
+        ScanFirstReal(l, x.relativeElectronMass);
+    } else if (anyCase("Relative hole mass")) {
+        ScanFirstReal(l, x.relativeHoleMass);
+    } else if (anyCase("energy distribution")) {
+        const int d = LastTableWordInLine(l, energyDistrTypeStringsSaveAndLoad.data(), NENERGYDISTRTYPE);
+        if (d >= 0) x.energy.distribution = d;
+    } else if (BeginsWithExact(l, "Reference for defect energy")) {
+        int ref = 0;
+        if (ScanFirstInt(l, ref)) {
+            if (ref < 3 || ref > 9)
+                Fail(Fmt("The energy reference of an interface defect must lie between 3 and 9 (read %i).", ref));
+            x.energy.energyReference = ref;
+        }
+        interfaceReferenceRead_ = true;
+    } else if (BeginsWithExact(l, "Et")) {
+        ScanFirstReal(l, x.energy.Et);
+    } else if (BeginsWithExact(l, "Ekar")) {
+        ScanFirstReal(l, x.energy.Ekar);
+    } else if (anyCase("tailtype")) {
+        if (ContainsNoCase(l, "valenceband")) x.energy.distribution = ENERGYDISTR_VBTAIL;
+        if (ContainsNoCase(l, "conductionband")) x.energy.distribution = ENERGYDISTR_CBTAIL;
+    } else if (anyCase("N")) {
+        ScanFirstReal(l, x.N);
+    }
+}
+
+void CellSectionReader::InterfaceDefectDone() {
+    InterfaceParameters& iface = cell_.interface[CurrentLayerIndex()];
+    InterfaceRecombinationParameters& x = iface.ifdefect[iface.numberOfDefects];
+    // Files of versions before 2.7 carry no reference: their energies count from EV left.
+    if (!interfaceReferenceRead_) x.energy.energyReference = 7;
+    SetPeakToTotalRatio(x.energy);
+    x.Ntot = x.N / x.energy.peakToTotal;
+}

@@ -1,0 +1,158 @@
+// The one engine that reads the sections of a problem definition file.
+//
+// A file is a sequence of optional sections: numerical settings, back contact, layer passes (a
+// layer's own lines, its bulk defects, metastable transitions, the interface to the next layer
+// and its defects), front contact and working point. Each section reads lines until one that
+// ends it; that line stays current and decides what follows. Lines are recognised by the text
+// they begin with or contain, so the readers also take the older keys and forms that earlier
+// versions wrote.
+//
+// `DefSectionWalker` knows the order of the sections, where each ends, when a bulk or interface
+// defect is closed and the capacities of the records; what a line means is left to the record
+// being filled. `CellSectionReader` fills a cell record; the full reader and the reader of the
+// cell part are the two kinds of it. The short-cell reader fills its summary through the walker.
+//
+// A file is outside input: every count and index read from it is checked against the records'
+// capacities where it is read, and a file that asks for more fails with a report quoting the
+// offending line.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "model/limits.h"
+#include "model/parameters.h"
+#include "model/records.h"
+
+// Thrown inside a reader when it must stop; the reader's frame turns it into the result -1.
+struct DefReadFailure {};
+// Thrown by the line step at the end of the file; only the working point ends normally there.
+struct DefEndOfFile {};
+
+// How the lines of a file are taken and how the section frame treats odd files.
+struct DefLineStyle {
+    int maxLineLength;              // characters kept of a line
+    int fileKind;                   // the definition-file kind passes comments to the remarks box
+    const char* contentErrorTitle;  // title of the reports on the content of the file
+    bool endTestFirst;              // the bulk-defect and interface sections test their end on
+                                    // the line that opened them before they read one
+    bool reportNoLayer;             // a section that needs a layer before any layer is reported
+    bool requireLayer;              // a file whose layer part holds no layer fails
+};
+
+class DefSectionWalker {
+public:
+    DefSectionWalker(int file, const DefLineStyle& style) : file_(file), style_(style) {}
+    virtual ~DefSectionWalker() = default;
+
+    // Reads from the first line to the line that ends the front contact (or the layer part of
+    // a file without one). Throws DefReadFailure.
+    void Walk();
+    // When the current line begins with "working point": reads its lines until one that
+    // contains "spectrumfile" or the end of the file, which here ends the section normally (it
+    // is reported only when no key of the section came before it).
+    void WorkingPoint();
+
+protected:
+    const std::string& Line() const { return line_; }
+    void Next(bool reportEof = true);
+    [[noreturn]] void Fail(const std::string& what);
+    int CurrentLayerIndex() { return LayerCount() - 1; }
+
+    // ---- what the lines mean, given by the record being filled ----
+    virtual void NumericalLine() {}
+    virtual void ContactLine(bool front) = 0;
+    virtual void ContactDone(bool /*front*/) {}
+    virtual int& LayerCount() = 0;
+    virtual void LayerOpened() {}
+    virtual void LayerLine() = 0;
+    virtual int& BulkDefectCount() = 0;        // of the current layer
+    virtual void BulkSectionOpened() {}
+    virtual void BulkLine() = 0;
+    virtual void BulkDefectDone() {}           // before the count grows
+    virtual void MetastableOpened(int transition) = 0;
+    virtual void MetastableLine() = 0;
+    virtual void InterfaceOpened() {}
+    virtual void InterfaceLine() = 0;
+    virtual int& InterfaceDefectCount() = 0;   // of the current interface
+    virtual void InterfaceDefectsOpened() {}
+    virtual void InterfaceDefectLine() = 0;
+    virtual void InterfaceDefectDone() {}      // before the count grows
+    virtual bool WorkingPointLine() { return false; }  // true for a key of the section
+
+private:
+    void Contact(bool front);
+    void LayerLoop();
+    void LayerSection();
+    void BulkDefects();
+    void Metastable();
+    void InterfaceProperties();
+    void InterfaceRecombination();
+    void CheckInterfaceIndex();
+
+    int file_;
+    DefLineStyle style_;
+    std::string line_;
+    long linesRead_ = 0;
+};
+
+// Which reader of a cell record: the whole problem, or the cell part alone. The cell part
+// leaves out what belongs to the working problem rather than to the cell: tunnelling to the
+// contacts and within a layer, the relative masses of contacts and layers, "Nt(uniform)" lines,
+// the initial acceptor configuration and the optical-capture and generation modes.
+enum class CellReadKind { WholeProblem, CellPart };
+
+class CellSectionReader : public DefSectionWalker {
+public:
+    // `conv` receives the allowed-tunnelling switches that the tunnelling flags of contacts,
+    // layers and interfaces imply; null for the cell part.
+    CellSectionReader(int file, const DefLineStyle& style, CellReadKind kind, CellParameters& cell,
+                      ConvergenceParameters* conv)
+        : DefSectionWalker(file, style), cell_(cell), kind_(kind), conv_(conv) {}
+
+protected:
+    bool WholeProblem() const { return kind_ == CellReadKind::WholeProblem; }
+    void ReadProfile(Profile& profile);
+
+    void ContactLine(bool front) override;
+    void ContactDone(bool front) override;
+    int& LayerCount() override { return cell_.numberOfLayers; }
+    void LayerOpened() override;
+    void LayerLine() override;
+    int& BulkDefectCount() override { return cell_.layer[CurrentLayerIndex()].srhteller; }
+    void BulkSectionOpened() override;
+    void BulkLine() override;
+    void BulkDefectDone() override;
+    void MetastableOpened(int transition) override;
+    void MetastableLine() override;
+    void InterfaceLine() override;
+    int& InterfaceDefectCount() override { return cell_.interface[CurrentLayerIndex()].numberOfDefects; }
+    void InterfaceDefectsOpened() override { interfaceReferenceRead_ = false; }
+    void InterfaceDefectLine() override;
+    void InterfaceDefectDone() override;
+
+    CellParameters& cell_;
+    bool tunnelKeysRead_ = false;   // the numerical settings held one of the tunnelling switches
+
+private:
+    enum class AbsorptionTarget { Both, PureA, PureB };
+
+    void OpticalCaptureKeys(std::array<BulkRecombinationParameters, MAX_DEFECT_LEVELS>& levels, int n);
+    // A tunnelling flag of 1 switches the matching allowed path on, unless the numerical
+    // settings said which paths are allowed.
+    void AllowTunnelling(int flag, int ConvergenceParameters::*allowed);
+
+    CellReadKind kind_;
+    ConvergenceParameters* conv_;
+    MetaStableDefectParameters* metastable_ = nullptr;   // the transition being read
+
+    bool flatbandSeen_ = false;     // a contact section held a "flatband" line (either contact)
+    bool fiMSeen_ = false;          // the contact being read held a "Fi_m" line
+    bool gradingGate_ = false;      // a "Grading file" line counts (after the composition line)
+    AbsorptionTarget absorptionTarget_ = AbsorptionTarget::Both;   // not reset between layers
+    bool densityLine_ = false;      // an "Nt" density line was read
+    bool olderDensity_ = false;     // older density lines were read
+    bool nleftMark_ = false;        // the bulk block being read held an "Nleft" line
+    bool nrightMark_ = false;       // ... an "Nright" line
+    bool interfaceReferenceRead_ = false;   // the interface defect gave its energy reference
+};
