@@ -24,32 +24,35 @@ bool IsNewProblemName(const std::string& name)
     return true;
 }
 
-void GetVORNAFileDate(const std::string& name, int& month, int& day, int& year)
+namespace {
+
+// Three clock values of a problem file: the system clock's for the new problem, else the file's; the
+// values stay as they are when the file gives none.
+void FileStampOrNow(const std::string& name, int& a, int& b, int& c, void (*now)(int&, int&, int&),
+                    int (*ofFile)(const std::string&, int&, int&, int&))
 {
     if (IsNewProblemName(name)) {
-        GetSystemDate(month, day, year);
+        now(a, b, c);
         return;
     }
-    int m = month, d = day, y = year;
-    if (GetFileDate(ToPlatformPath(name), m, d, y) == kFileOk) {
-        month = m;
-        day = d;
-        year = y;
+    int x = a, y = b, z = c;
+    if (ofFile(ToPlatformPath(name), x, y, z) == kFileOk) {
+        a = x;
+        b = y;
+        c = z;
     }
+}
+
+}  // namespace
+
+void GetVORNAFileDate(const std::string& name, int& month, int& day, int& year)
+{
+    FileStampOrNow(name, month, day, year, GetSystemDate, GetFileDate);
 }
 
 void GetVORNAFileTime(const std::string& name, int& hours, int& minutes, int& seconds)
 {
-    if (IsNewProblemName(name)) {
-        GetSystemTime(hours, minutes, seconds);
-        return;
-    }
-    int h = hours, m = minutes, s = seconds;
-    if (GetFileTime(ToPlatformPath(name), h, m, s) == kFileOk) {
-        hours = h;
-        minutes = m;
-        seconds = s;
-    }
+    FileStampOrNow(name, hours, minutes, seconds, GetSystemTime, GetFileTime);
 }
 
 void InitializeRemarksIn(const RemarksBoxes& boxes, const std::string& problemName)
