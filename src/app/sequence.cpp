@@ -41,6 +41,20 @@ namespace {
 
 void Dim(int panel, int control, int dimmed) { SetCtrlAttribute(panel, control, CtrlAttr::Dimmed, dimmed); }
 
+// After the solve of a stage: its failure flag and current, and on success a copy of the state in `kept`.
+void KeepStageResult(int& failure, double& current, CalculationVariables& kept)
+{
+    if (CONVERGENTIEFALING == 1) {
+        failure = 1;
+        current = 0.0;
+        return;
+    }
+    failure = 0;
+    extraheer_stroom(&currentCalcVars, 0);
+    current = currentCalcVars.current;
+    CopyCalculationVariables(kept, currentCalcVars);
+}
+
 int NumericalSwitch(int control)
 {
     int v = 0;
@@ -507,15 +521,7 @@ int calculate(Batch* batch, void* fitter, int mode)
             if (NumericalSwitch(PANEL_NUMERICAL_RECALCULATEMESH) != 0) SolveUnderLight(currentCalcVars);
             else LightRamp(currentCalcVars, ReadPoints(PANEL_ACTIE_NPOINTS_MIS));
             MarkFailedSolve(currentCalcVars);
-            if (CONVERGENTIEFALING == 1) {
-                ShortCircuitConvergenceFailure = 1;
-                JShortCircuit = 0.0;
-            } else {
-                ShortCircuitConvergenceFailure = 0;
-                extraheer_stroom(&currentCalcVars, 0);
-                JShortCircuit = currentCalcVars.current;
-                CopyCalculationVariables(kortsluitcv, currentCalcVars);
-            }
+            KeepStageResult(ShortCircuitConvergenceFailure, JShortCircuit, kortsluitcv);
             if (CheckConvergenceFailure("short circuit", 0, 0.0, 0.0, &currentCalcVars) != 1) return -1;
         }
     }
@@ -546,15 +552,7 @@ int calculate(Batch* batch, void* fitter, int mode)
             WalkVoltage(currentCalcVars, 0.0, wp.voltage, wp.steps < 2 ? 2 : wp.steps);
         }
         MarkFailedSolve(currentCalcVars);
-        if (CONVERGENTIEFALING == 1) {
-            WorkPointConvergenceFailure = 1;
-            JWorkingPoint = 0.0;
-        } else {
-            WorkPointConvergenceFailure = 0;
-            extraheer_stroom(&currentCalcVars, 0);
-            JWorkingPoint = currentCalcVars.current;
-            CopyCalculationVariables(werkpuntcv, currentCalcVars);
-        }
+        KeepStageResult(WorkPointConvergenceFailure, JWorkingPoint, werkpuntcv);
         if (CheckConvergenceFailure("working point", wp.dark, wp.voltage, wp.voltage, &currentCalcVars) != 1)
             return -1;
     }
