@@ -166,6 +166,17 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
     const double s = c.s;
     auto eps = [&](int j) { return c.boltz[j] / c.coef[j]; };
     auto w_of = [&](int i) { return 2.0 * h[i] / (D[i] + D[i + 1]); };
+    // Net band-to-band generation of the carrier at point j (per area).
+    auto btb = [&](int j) { return c.btb_add[j] - c.btb_sub[j]; };
+    // A band-to-band pair may start or end on a contact or interface point; its generation then
+    // enters that point's half box like its other sources, so that the current stays continuous:
+    //     F_b += w eps_b Gbtb_b   (eps_b changes with psi_b by -s eps_b).
+    auto btb_boundary = [&](int b, double w, double e) {
+        const double g = btb(b);
+        if (g == 0.0) return;
+        if (F) F[b] += w * e * g;
+        if (d) d[b].psi[1] += -s * w * e * g;
+    };
     if (d)
         for (int j = 0; j < N; ++j) clear(d[j]);
 
@@ -181,6 +192,7 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
             d[0].psi[2] = -s * c.dBr[1] * dd;
         }
         if (box) box_weighting(cv, c, G, 0, 1, 2, w, h[0], eps(0), F, d ? &d[0] : nullptr);
+        btb_boundary(0, w, eps(0));
     }
 
     for (int l = 0; l < L; ++l) {
@@ -208,6 +220,7 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
                 r.psi[2] = -s * c.dBr[f + 1] * dd;
             }
             if (box) box_weighting(cv, c, G, f, f + 1, 2, w, h[f], e, F, d ? &d[f] : nullptr);
+            btb_boundary(f, w, e);
         }
 
         for (int j = first + 1; j < last; ++j) {
@@ -218,7 +231,7 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
             const double cR = 0.25 * ((D[j] + D[j + 1]) / Dbar) * ((h[j - 1] + h[j]) / h[j]);
             const double dl = difference(cv, c, j - 1, j);
             const double dr = difference(cv, c, j + 1, j);
-            const double source = H * (g - R.R[j]) - (c.Jt[j] - c.Jt[j - 1]) - c.btb_sub[j] + c.btb_add[j];
+            const double source = H * (g - R.R[j]) - (c.Jt[j] - c.Jt[j - 1]) + btb(j);
             if (F) F[j] = (H * e / Dbar) * source + cL * c.Bl[j] * dl + cR * c.Br[j + 1] * dr;
             if (d) {
                 ContinuityRowDerivatives& r = d[j];
@@ -256,6 +269,7 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
                 r.psi[1] = s * c.dBl[p] * dd + s * w * e * c.R_last[l];
             }
             if (box) box_weighting(cv, c, G, p, p - 1, 0, w, h[p - 1], e, F, d ? &d[p] : nullptr);
+            btb_boundary(p, w, e);
         }
     }
 
@@ -272,6 +286,7 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
             d[b].psi[1] = s * c.dBl[b] * dd;
         }
         if (box) box_weighting(cv, c, G, b, b - 1, 0, w, h[N - 2], eps(b), F, d ? &d[b] : nullptr);
+        btb_boundary(b, w, eps(b));
     }
 }
 

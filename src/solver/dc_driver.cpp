@@ -13,6 +13,7 @@
 #include "solver/iterate_ft.h"
 #include "solver/poisson_iteration.h"
 #include "solver/remesh.h"
+#include "solver/tunnelling.h"
 
 DcIterationHooks dcIterationHooks = {RecalculateIntervalsStep, IterateFt};
 
@@ -43,6 +44,9 @@ int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
     int remesh_result = 0;
     int quiet = 0;
     double J1 = 0.0, J2 = 0.0;
+    // Set once non-local tunnelling couples points outside the tridiagonal band: from then on the
+    // solve goes on with the carrier loops, whose sparse update takes those elements into account.
+    bool far_tunnelling = false;
 
     for (;;) {
         ++it;
@@ -50,6 +54,13 @@ int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
         int method = conv.iterationMethod;
         if (method == ITERATION_GUMMEL_COUPLED)
             method = it < conv.switchIteration ? ITERATION_GUMMEL : ITERATION_COUPLED;
+        // The lumped and coupled loops solve block-tridiagonal systems that leave out the far
+        // tunnelling elements: their steps then shrink slowly, and a step below the tolerance no
+        // longer means a solved state (the current would not be continuous).
+        if (method == ITERATION_LUMPED || method == ITERATION_COUPLED) {
+            if (!far_tunnelling && FarTunnellingElements(cv) > 0) far_tunnelling = true;
+            if (far_tunnelling) method = ITERATION_GUMMEL;
+        }
         conv.workingMethod = method;
 
         if (method != ITERATION_COUPLED) {
@@ -68,6 +79,11 @@ int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
             u_moved = cv.iter_u > 0;
             if (u_or_v_iteratie_Gummel(cv, 1) == -1 || cv.iter_v == -1) return -1;
             v_moved = cv.iter_v > 0;
+        }
+        // Far elements that appeared during a lumped or coupled loop: its end is no solution yet.
+        if ((method == ITERATION_LUMPED || method == ITERATION_COUPLED) && FarTunnellingElements(cv) > 0) {
+            far_tunnelling = true;
+            u_moved = true;
         }
 
         if (method != ITERATION_COUPLED) {

@@ -1,6 +1,12 @@
 // VORNA - one-dimensional thin-film device simulator
 #include "solver/tunnelling.h"
 
+#include <cstdlib>
+
+#include "solver/calcvars.h"
+#include "solver/continuity.h"
+#include "solver/sparse_list.h"
+
 void CarrierLoopTunnelling(CalculationVariables& cv, int carrier)
 {
     if (carrier == -1) {
@@ -26,6 +32,18 @@ void CarrierLoopTunnelling(CalculationVariables& cv, int carrier)
         tunnelingToContacts(cv, 1, other, other_list);
     }
     BandToBandTunneling(cv);
+}
+
+int FarTunnellingElements(CalculationVariables& cv)
+{
+    InitialiseTunnelCurrent(cv, 0);
+    if (MIS_mode != 0) return 0;
+    CarrierLoopTunnelling(cv, -1);
+    int count = 0;
+    for (const SparseList* list : {&cv.sparse_n, &cv.sparse_p})
+        for (const SparseElement& e : *list)
+            if (e.row >= 0 && std::abs(e.column - e.row) >= 2 && e.value != 0.0) ++count;
+    return count;
 }
 
 // One setting serves both carrier loops.

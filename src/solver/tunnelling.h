@@ -54,6 +54,13 @@ void BandToBandTunneling(CalculationVariables& cv);
 // always describe the present state.
 void CarrierLoopTunnelling(CalculationVariables& cv, int carrier);
 
+// Number of Jacobian elements of non-local tunnelling, of both carriers, that lie outside the
+// tridiagonal band for the present state (0 in MIS mode). Only the carrier loops' sparse update
+// can take such elements into account; the block-tridiagonal lumped and coupled loops cannot, and
+// their step-size test then no longer tells a solved state. Leaves the tunnelling results of
+// the present state in cv.
+int FarTunnellingElements(CalculationVariables& cv);
+
 // Sparse update setting of the electron (u) and hole (v) loops: 1 use the sparse update when
 // far elements exist, 3 always, any other value never.
 int sparse_mode_u(const ConvergenceParameters& c);

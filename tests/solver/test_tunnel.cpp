@@ -7,6 +7,7 @@
 // current with tunnelling on and off once the spike is removed.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -560,12 +561,12 @@ struct ContactResult {
 
 // Electrons of a degenerate n-type layer face a 0.3 eV barrier at the left contact, thin enough
 // to tunnel through; the right contact is ohmic.
-ContactResult solve_schottky(int tunnelling, double V)
+ContactResult solve_schottky(int tunnelling, double V, int method = 11)
 {
     const Layer n{50e-9, 0.0, 1e25, 1.2, 4.5, 10.0, 1e25, 1e25, 0.01, 0.005};
     TunnelCell cell({n}, fb(n) + 0.3, fb(n), 0, 0.1);
     parameterset3.convergence.Tunnelcontact_allowed = tunnelling;
-    parameterset3.convergence.iterationMethod = 11;
+    parameterset3.convergence.iterationMethod = method;
     parameterset1.cellParas.leftContact.tunnelingToContact = tunnelling;
     ContactResult r{};
     volgende_iv_punt(cell.cv(), 0.0, V, 4);
@@ -589,5 +590,114 @@ TEST(SchottkyContact, TunnellingThroughTheContactBarrierRaisesTheCurrent)
         EXPECT_GT(std::fabs(on.J), (V < 0.0 ? 1.2 : 1.0) * std::fabs(off.J)) << V;
         EXPECT_EQ(std::signbit(on.J), std::signbit(off.J)) << V;
         EXPECT_LT(on.spread, 1e-3 * std::fabs(on.J)) << V;
+    }
+}
+
+// ---- the tunnel junction under bias ------------------------------------------------------------
+
+namespace {
+
+struct JunctionResult {
+    double J;
+    double spread;
+    int failed;
+};
+
+// The tunnel junction with band-to-band tunnelling alone, or with every path, solved with the
+// given iteration method at bias V.
+JunctionResult solve_junction(int method, bool every_path, double V)
+{
+    TunnelCell cell(kJunction, fb(kJunction[0]) + 0.15, fb(kJunction[2]) - 0.15, 1, 0.1);
+    ConvergenceParameters& c = parameterset3.convergence;
+    if (!every_path) c.Tunnelintraband_allowed = c.Tunnelcontact_allowed = c.Tunneliface_allowed = 0;
+    c.iterationMethod = method;
+    JunctionResult r{};
+    volgende_iv_punt(cell.cv(), 0.0, V, 4);
+    r.failed = CONVERGENTIEFALING;
+    extraheer_stroom(&cell.cv(), 0);
+    r.J = cell.cv().current;
+    for (int i = 0; i < cell.cv().mesh.n_points; ++i) r.spread = std::max(r.spread, std::fabs(j_tot[i] - r.J));
+    return r;
+}
+
+}  // namespace
+
+TEST(TunnelJunction, CurrentIsContinuousWhereBandToBandPairsMeetInterfacesAndContacts)
+{
+    // Many pairs of the junction start or end on the points of its interfaces: their generation
+    // belongs to those points' rows as much as to inner rows, or the current profile breaks there.
+    struct Case {
+        int method;
+        bool every_path;
+        double V;
+    };
+    const std::vector<Case> cases = {{11, false, 0.2}, {11, false, -0.2}, {11, true, 0.2},
+                                      {11, true, -0.2}, {12, false, 0.2}};
+    for (const Case& c : cases) {
+        const JunctionResult r = solve_junction(c.method, c.every_path, c.V);
+        ASSERT_EQ(r.failed, 0) << c.method << " " << c.every_path << " " << c.V;
+        EXPECT_NE(r.J, 0.0);
+        // Relative to the current, with a floor (mA/cm2) for the small reverse current.
+        EXPECT_LT(r.spread, 1e-3 * std::fabs(r.J) + 1e-3) << c.method << " " << c.every_path << " " << c.V;
+    }
+}
+
+TEST(TunnelJunction, BandToBandPairsEndOnInterfacePoints)
+{
+    // The case the continuity above guards: some pairs do have an end on an interface point.
+    TunnelCell cell(kJunction, fb(kJunction[0]) + 0.15, fb(kJunction[2]) - 0.15, 1, 0.1);
+    CalculationVariables& cv = cell.cv();
+    const int N = cv.mesh.n_points;
+    for (int i = 0; i < N; ++i) cv.u[i] = 1.5 - cv.u0;
+    update_psivar(cv);
+    cell.refresh();
+    double at_ends = 0.0;
+    for (int l = 0; l < cv.cp->number_of_layers; ++l)
+        for (int j : {cv.mesh.first_point[l], cv.mesh.last_point[l]})
+            for (const MeshArray* a : {&cv.Gbtb_n_from_n, &cv.Gbtb_p_from_n, &cv.Gbtb_n_from_p, &cv.Gbtb_p_from_p})
+                at_ends += std::fabs((*a)[j]);
+    EXPECT_GT(at_ends, 0.0);
+}
+
+// The lumped and coupled loops cannot take the far elements of contact and interface tunnelling
+// into their block-tridiagonal systems. A solve with them must end in the state the carrier
+// loops (with the sparse update) reach, or report a failure: never report a solution whose
+// current is not continuous.
+TEST(FarTunnellingElements, LumpedAndCoupledMethodsReachTheGummelStateOrFail)
+{
+    struct Case {
+        const char* name;
+        std::function<JunctionResult(int)> solve;
+    };
+    const std::vector<Case> cases = {
+        {"junction forward", [](int m) { return solve_junction(m, true, 0.2); }},
+        {"junction reverse", [](int m) { return solve_junction(m, true, -0.2); }},
+        {"schottky reverse", [](int m) {
+             const ContactResult c = solve_schottky(1, -0.1, m);
+             return JunctionResult{c.J, c.spread, c.failed};
+         }},
+    };
+    for (const Case& c : cases) {
+        const JunctionResult gummel = c.solve(11);
+        ASSERT_EQ(gummel.failed, 0) << c.name;
+        ASSERT_LT(gummel.spread, 1e-3 * std::fabs(gummel.J)) << c.name;
+        for (int method : {12, 13, 14}) {
+            const JunctionResult r = c.solve(method);
+            if (r.failed != 0) continue;  // a reported failure is honest
+            EXPECT_NEAR(r.J, gummel.J, 1e-3 * std::fabs(gummel.J)) << c.name << " " << method;
+            EXPECT_LT(r.spread, 1e-3 * std::fabs(r.J)) << c.name << " " << method;
+        }
+    }
+}
+
+TEST(FarTunnellingElements, CountedOnlyWhenANonLocalPathIsOn)
+{
+    const Layer n{50e-9, 0.0, 1e25, 1.2, 4.5, 10.0, 1e25, 1e25, 0.01, 0.005};
+    for (int on : {0, 1}) {
+        TunnelCell cell({n}, fb(n) + 0.3, fb(n), 0, 0.1);
+        parameterset3.convergence.Tunnelcontact_allowed = on;
+        parameterset1.cellParas.leftContact.tunnelingToContact = on;
+        if (on) EXPECT_GT(FarTunnellingElements(cell.cv()), 0);
+        else EXPECT_EQ(FarTunnellingElements(cell.cv()), 0);
     }
 }
