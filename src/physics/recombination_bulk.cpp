@@ -64,6 +64,20 @@ RecDCTerms& scratch(int which) {
     return records[which];
 }
 
+using PointField = RecDCTerms::PointArray RecDCTerms::*;
+constexpr PointField kAllBulk[] = {&RecDCTerms::Q,   &RecDCTerms::Q_psi, &RecDCTerms::Q_u,
+                                   &RecDCTerms::Q_v, &RecDCTerms::R,     &RecDCTerms::R_psi,
+                                   &RecDCTerms::R_u, &RecDCTerms::R_v};
+
+void clearRange(RecDCTerms& t, int first, int last) {
+    for (PointField f : kAllBulk) std::fill((t.*f).begin() + first, (t.*f).begin() + last + 1, 0.0);
+}
+
+void copyRange(const RecDCTerms& from, RecDCTerms& to, int first, int last) {
+    for (PointField f : kAllBulk)
+        std::copy((from.*f).begin() + first, (from.*f).begin() + last + 1, (to.*f).begin() + first);
+}
+
 }  // namespace
 
 int UpperChargeOfLevelType(int aard, bool& charged) {
@@ -141,19 +155,30 @@ int rdcbijdrage_distributie_multilevel(CalculationVariables& cv, int layer, int 
     // Only energy points that have recombination data take part.
     const int built = static_cast<int>(cv.rdata[layer][defect][0].size());
     const int energies = std::clamp(std::min(cv.cp->defectdiscretisations, built), 0, MAX_ENERGY_POINTS);
-    RecDCTerms& T = scratch(0);
-    RecDCTerms& P = scratch(1);
-    rec_dc_initialisatie(T, count);
     if (energies < 1) return 1;
-    if (rdcbijdrage_een_niveau_multilevel(cv, layer, defect, 0, T) < 0) return -1;
+    // A level writes only the points of its own layer, so the integral is taken there alone:
+    // two scratch records hold the terms of the two ends of an energy interval.
+    int first, last;
+    if (!layerRange(cv, layer, first, last)) return 1;
+    last = std::min(last, count - 1);
+    RecDCTerms* previous = &scratch(0);
+    RecDCTerms* current = &scratch(1);
+    clearRange(*previous, first, last);
+    if (rdcbijdrage_een_niveau_multilevel(cv, layer, defect, 0, *previous) < 0) return -1;
     // Trapezoidal rule over the energy points: every interval adds half its spacing times the
     // terms at its two ends.
     for (int m = 1; m < energies; ++m) {
-        P = T;
-        if (rdcbijdrage_een_niveau_multilevel(cv, layer, defect, m, T) < 0) return -(m + 1);
-        tel_dc_termen_op(P, T, P, count);
-        maal_dc_termen(grid.dE[m - 1] / 2.0, P, P, count);
-        tel_dc_termen_op(terms, P, terms, count);
+        // A level that is not built leaves its record as it was: the value of the last point.
+        copyRange(*previous, *current, first, last);
+        if (rdcbijdrage_een_niveau_multilevel(cv, layer, defect, m, *current) < 0) return -(m + 1);
+        const double half = grid.dE[m - 1] / 2.0;
+        for (PointField f : kAllBulk) {
+            const double* a = (previous->*f).data();
+            const double* b = (current->*f).data();
+            double* t = (terms.*f).data();
+            for (int i = first; i <= last; ++i) t[i] = t[i] + half * (a[i] + b[i]);
+        }
+        std::swap(previous, current);
     }
     return 1;
 }

@@ -31,10 +31,14 @@ PointTerms AugerPoint(double Cn, double Cp, const CarrierPoint& c) {
     return t;
 }
 
-MultilevelPointResult MultilevelPoint(int levels, const LevelRates* rates, double Nt, bool charged,
-                                      int q0, const CarrierPoint& c) {
+namespace {
+
+// The chain with its level count known at compile time, so that the short loops over the
+// states unroll and the work arrays stay in registers; the arithmetic is the same for every N.
+template <int N>
+MultilevelPointResult MultilevelChain(const LevelRates* rates, double Nt, bool charged, int q0,
+                                      const CarrierPoint& c) {
     MultilevelPointResult out;
-    const int N = std::clamp(levels, 0, kMaxLevelsPerDefect);
     const double n = c.n(), p = c.p();
     const double dn_du = c.dn_du(), dp_dv = c.dp_dv();
 
@@ -139,6 +143,20 @@ MultilevelPointResult MultilevelPoint(int levels, const LevelRates* rates, doubl
     t.R_v = Rv * Nt;
     for (int k = 0; k <= N; ++k) out.occupation[k] = b[k];
     return out;
+}
+
+}  // namespace
+
+MultilevelPointResult MultilevelPoint(int levels, const LevelRates* rates, double Nt, bool charged,
+                                      int q0, const CarrierPoint& c) {
+    static_assert(kMaxLevelsPerDefect == 4);
+    switch (std::clamp(levels, 0, kMaxLevelsPerDefect)) {
+    case 1: return MultilevelChain<1>(rates, Nt, charged, q0, c);
+    case 2: return MultilevelChain<2>(rates, Nt, charged, q0, c);
+    case 3: return MultilevelChain<3>(rates, Nt, charged, q0, c);
+    case 4: return MultilevelChain<4>(rates, Nt, charged, q0, c);
+    default: return MultilevelChain<0>(rates, Nt, charged, q0, c);
+    }
 }
 
 namespace {
