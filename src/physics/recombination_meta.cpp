@@ -78,6 +78,20 @@ double at(const std::vector<double>& a, int d) {
     return d >= 0 && d < static_cast<int>(a.size()) ? a[d] : 0.0;
 }
 
+// Makes p a point table on the M mesh points from `first` on (positions in um), with value(i) at point i.
+template <class Value>
+void SetMeshPointTable(Profile& p, const CalculationVariables& cv, int first, int M, Value value) {
+    p.law = 13;
+    p.gradedOn = 1;
+    p.nlist = M;
+    p.xlist.assign(M, 0.0);
+    p.ylist.assign(M, 0.0);
+    for (int i = 0; i < M; ++i) {
+        p.xlist[i] = cv.mesh.x_um[first + i];
+        p.ylist[i] = value(first + i);
+    }
+}
+
 // Makes the density profile of a level a point table over the present mesh of its layer.
 // Values already on that mesh are kept; a table made for another mesh is rebuilt from the
 // densities of the recombination data, which were laid on the present mesh.
@@ -89,15 +103,7 @@ void followPresentMesh(CalculationVariables& cv, int layer, int defect, int leve
     for (int l = 0; same && l < M; ++l) same = p.xlist[l] == cv.mesh.x_um[first + l];
     if (same) return;
     const RecData* rd = firstRecord(cv, layer, defect, level);
-    p.law = 13;
-    p.gradedOn = 1;
-    p.nlist = M;
-    p.xlist.assign(M, 0.0);
-    p.ylist.assign(M, 0.0);
-    for (int l = 0; l < M; ++l) {
-        p.xlist[l] = cv.mesh.x_um[first + l];
-        p.ylist[l] = rd ? rd->Nt[first + l] : 0.0;
-    }
+    SetMeshPointTable(p, cv, first, M, [rd](int i) { return rd ? rd->Nt[i] : 0.0; });
 }
 
 }  // namespace
@@ -164,15 +170,7 @@ void SwitchDefectsToMetaDependence(CalculationVariables& cv) {
             for (int defect : {tr.AcceptorDefect, tr.DonorDefect})
                 for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) {
                     Profile& p = cp.srh[l][defect][k].Nt;
-                    p.law = 13;
-                    p.gradedOn = 1;
-                    p.nlist = M;
-                    p.xlist.assign(M, 0.0);
-                    p.ylist.assign(M, 0.0);
-                    for (int i = 0; i < M; ++i) {
-                        p.xlist[i] = cv.mesh.x_um[first + i];
-                        p.ylist[i] = 0.5 * mrd.Nt[first + i];
-                    }
+                    SetMeshPointTable(p, cv, first, M, [&mrd](int i) { return 0.5 * mrd.Nt[i]; });
                 }
         }
 }
