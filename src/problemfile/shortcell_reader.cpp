@@ -1,7 +1,8 @@
 // The short cell definition read straight from a definition file: the counts of layers,
 // defects, levels, transitions and interfaces, and the flags and grading laws that decide which
-// parameters of the device a batch may vary. The file's sections are walked as by the cell
-// reader, but only the lines that carry such a count, flag or law are looked at.
+// parameters of the device a batch may vary. The file's sections are walked by the section
+// engine of the other readers (defsections.h); only the lines that carry such a count, flag or
+// law are looked at, and the reading ends with the front contact.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -13,6 +14,7 @@
 #include "model/records.h"
 #include "platform/fmtio.h"
 #include "problemfile/celldef_reader.h"
+#include "problemfile/defsections.h"
 #include "problemfile/linereader.h"
 #include "problemfile/profileline.h"
 #include "problemfile/scan.h"
@@ -20,128 +22,69 @@
 namespace {
 
 constexpr const char* kOpenErrorTitle = "Error whilst opening the def-file !";
-constexpr const char* kContentErrorTitle = "Function ReadShortCeldefVariableFromDefFile(): Error in the def-file !";
 constexpr int kDropComments = 1;   // comments stay out of the remarks box
 
-struct ReadFailure {};
+const DefLineStyle kShortLines{kBatchLineLength, kDropComments,
+                               "Function ReadShortCeldefVariableFromDefFile(): Error in the def-file !",
+                               /*endTestFirst=*/false, /*reportNoLayer=*/false, /*requireLayer=*/false};
 
-class ShortReader {
+class ShortReader : public DefSectionWalker {
 public:
-    ShortReader(int file, ShortCellDefinition& summary) : file_(file), s_(summary) { InitialiseProfile(scratch_); }
-    void Run();
+    ShortReader(int file, ShortCellDefinition& summary) : DefSectionWalker(file, kShortLines), s_(summary) {
+        InitialiseProfile(scratch_);
+    }
 
 private:
-    void Next();
-    [[noreturn]] void Fail(const std::string& what);
     int LawOfLine();
     ShortProfile ShortProfileOfLine();
 
-    void Contact(ShortContact& contact, bool front);
-    void LayerLoop();
-    void LayerSection();
-    void ApplyLayerKey(ShortLayer& layer);
-    void BulkDefects();
-    void ApplyBulkDefectLine(ShortLayer& layer);
-    void Metastable();
-    void InterfaceProperties();
-    void InterfaceRecombination();
+    void ContactLine(bool front) override;
+    int& LayerCount() override { return s_.numberOfLayers; }
+    void LayerLine() override;
+    int& BulkDefectCount() override { return s_.layer[CurrentLayerIndex()].srhteller; }
+    void BulkLine() override;
+    void MetastableOpened(int transition) override;
+    void MetastableLine() override;
+    void InterfaceOpened() override { s_.interface[CurrentLayerIndex()].named = 1; }
+    void InterfaceLine() override;
+    int& InterfaceDefectCount() override { return s_.interface[CurrentLayerIndex()].numberOfDefects; }
+    void InterfaceDefectLine() override;
 
-    int L() const { return s_.numberOfLayers - 1; }
-    ShortInterface& CurrentInterface();
-
-    int file_;
     ShortCellDefinition& s_;
-    std::string line_;
-    long linesRead_ = 0;
+    ShortMetaDefect* metastable_ = nullptr;   // the transition being read
     Profile scratch_;   // the law of a line is read into it
 };
 
-void ShortReader::Next() {
-    ++linesRead_;
-    const int n = ReadNonEmptyNonCommentLine(file_, line_, kBatchLineLength, kDropComments, 1, 1);
-    if (n < 0) throw ReadFailure{};   // reported by the line reader
-}
-
-void ShortReader::Fail(const std::string& what) {
-    VORNAErrorMessage(kContentErrorTitle, what + "\nLine: \"" + line_ + "\"");
-    throw ReadFailure{};
-}
-
 int ShortReader::LawOfLine() {
-    InputLineToProfile(line_, scratch_);
+    InputLineToProfile(Line(), scratch_);
     return scratch_.law;
 }
 
 ShortProfile ShortReader::ShortProfileOfLine() {
     ShortProfile p;
-    InputLineToShortProfile(line_, p);
+    InputLineToShortProfile(Line(), p);
     return p;
 }
 
-ShortInterface& ShortReader::CurrentInterface() {
-    if (L() < 0 || L() >= MAX_INTERFACES)
-        Fail(Fmt("An interface follows layer %i, but a device has at most %i interfaces.", L() + 1, MAX_INTERFACES));
-    return s_.interface[L()];
-}
-
-void ShortReader::Contact(ShortContact& c, bool front) {
-    for (;;) {
-        Next();
-        const std::string& l = line_;
-        if (BeginsWithNoCase(l, "flatband")) {
-            ScanFirstInt(l, c.flatband);
-        } else if (BeginsWithNoCase(l, "Tunneling to contact")) {
-            ScanFirstInt(l, c.tunnelingToContact);
-        } else if (BeginsWithNoCase(l, "optical filter")) {
-            c.filterOn = 1;
-            if (ContainsNoCase(l, "transmission")) c.filterTransmission = 1;
-            if (ContainsNoCase(l, "reflection")) c.filterTransmission = 0;
-        } else if (BeginsWithNoCase(l, "wavelength independent")) {
-            ScanFirstInt(l, c.wavelengthIndependent);
-        }
-        if (front ? (ContainsNoCase(l, "spectrumfile") || ContainsNoCase(l, "working point"))
-                  : BeginsWithNoCase(l, "layer"))
-            return;
+void ShortReader::ContactLine(bool front) {
+    ShortContact& c = front ? s_.rightContact : s_.leftContact;
+    const std::string& l = Line();
+    if (BeginsWithNoCase(l, "flatband")) {
+        ScanFirstInt(l, c.flatband);
+    } else if (BeginsWithNoCase(l, "Tunneling to contact")) {
+        ScanFirstInt(l, c.tunnelingToContact);
+    } else if (BeginsWithNoCase(l, "optical filter")) {
+        c.filterOn = 1;
+        if (ContainsNoCase(l, "transmission")) c.filterTransmission = 1;
+        if (ContainsNoCase(l, "reflection")) c.filterTransmission = 0;
+    } else if (BeginsWithNoCase(l, "wavelength independent")) {
+        ScanFirstInt(l, c.wavelengthIndependent);
     }
 }
 
-void ShortReader::LayerLoop() {
-    for (;;) {
-        if (ContainsNoCase(line_, "front contact") || ContainsNoCase(line_, "spectrumfile") ||
-            ContainsNoCase(line_, "working point"))
-            return;
-        const long linesBefore = linesRead_;
-        if (BeginsWithNoCase(line_, "layer")) LayerSection();
-        const bool haveLayer = s_.numberOfLayers > 0;
-        if (haveLayer && ContainsNoCase(line_, "srhrecombination")) BulkDefects();
-        if (haveLayer && ContainsNoCase(line_, "Metastable properties")) Metastable();
-        if (haveLayer && BeginsWithNoCase(line_, "interface properties")) InterfaceProperties();
-        if (haveLayer && ContainsNoCase(line_, "interface recombination")) InterfaceRecombination();
-        if (s_.numberOfLayers == 0) throw ReadFailure{};  // no layer before this line: no report
-        // A line that ends a section but opens none is passed over, so every pass moves on.
-        if (linesRead_ == linesBefore) Next();
-    }
-}
-
-void ShortReader::LayerSection() {
-    if (s_.numberOfLayers >= MAX_LAYERS) Fail(Fmt("The def-file holds more than %i layers.", MAX_LAYERS));
-    ++s_.numberOfLayers;
-    ShortLayer& layer = s_.layer[L()];
-    for (;;) {
-        Next();
-        ApplyLayerKey(layer);
-        // The header of a metastable transition also ends the layer's own lines: a layer
-        // without bulk defects is followed by its transitions directly.
-        if (ContainsNoCase(line_, "srhrecombination") || ContainsNoCase(line_, "interface properties") ||
-            ContainsNoCase(line_, "interface recombination") || BeginsWithNoCase(line_, "layer") ||
-            ContainsNoCase(line_, "front contact") || ContainsNoCase(line_, "spectrumfile") ||
-            ContainsNoCase(line_, "Metastable properties"))
-            return;
-    }
-}
-
-void ShortReader::ApplyLayerKey(ShortLayer& layer) {
-    const std::string& l = line_;
+void ShortReader::LayerLine() {
+    ShortLayer& layer = s_.layer[CurrentLayerIndex()];
+    const std::string& l = Line();
     auto anyCase = [&](const char* key) { return BeginsWithNoCase(l, key); };
     auto exact = [&](const char* key) { return BeginsWithExact(l, key); };
     auto& p = layer.materialProfile;
@@ -197,25 +140,10 @@ void ShortReader::ApplyLayerKey(ShortLayer& layer) {
     }
 }
 
-void ShortReader::BulkDefects() {
-    ShortLayer& layer = s_.layer[L()];
-    for (;;) {
-        Next();
-        if (layer.srhteller >= MAX_BULK_DEFECTS)
-            Fail(Fmt("Layer %i of the def-file holds more than %i bulk defects.", L() + 1, MAX_BULK_DEFECTS));
-        ApplyBulkDefectLine(layer);
-        const bool end = BeginsWithNoCase(line_, "layer") || ContainsNoCase(line_, "interface recombination") ||
-                         ContainsNoCase(line_, "Metastable properties") ||
-                         ContainsNoCase(line_, "interface properties") || ContainsNoCase(line_, "front contact") ||
-                         ContainsNoCase(line_, "spectrumfile");
-        if (end || BeginsWithNoCase(line_, "next")) ++layer.srhteller;
-        if (end) return;
-    }
-}
-
-void ShortReader::ApplyBulkDefectLine(ShortLayer& layer) {
+void ShortReader::BulkLine() {
+    ShortLayer& layer = s_.layer[CurrentLayerIndex()];
     auto& levels = layer.level[layer.srhteller];
-    const std::string& l = line_;
+    const std::string& l = Line();
     auto all = [&](auto apply) {
         for (ShortLevel& v : levels) apply(v);
     };
@@ -285,81 +213,44 @@ void ShortReader::ApplyBulkDefectLine(ShortLayer& layer) {
     }
 }
 
-void ShortReader::Metastable() {
-    int t = 0;
-    if (!ScanFirstInt(line_, t) || t < 0 || t >= MAX_METASTABLE) t = 0;
-    ShortMetaDefect& m = s_.layer[L()].metadefect[t];
-    m.allowmeta = 1;
-    for (;;) {
-        Next();
-        const std::string& l = line_;
-        if (BeginsWithNoCase(l, "Nt(x)") || BeginsWithNoCase(l, "Nt(y)")) {
-            const ShortProfile nt = ShortProfileOfLine();
-            m.NtotalLaw = nt.law;
-            m.NtotalGradedOn = nt.gradedOn;
-        } else if (BeginsWithNoCase(l, "UserDefined Activation Energies")) {
-            int flags[5];
-            const int read = ScanFirstInts(l, flags, 5);
-            for (int i = 0; i < read; ++i) m.EactComputed[i] = static_cast<std::int8_t>(flags[i]);
-        }
-        if (BeginsWithNoCase(l, "layer") || ContainsNoCase(l, "Metastable properties") ||
-            ContainsNoCase(l, "interface properties") || ContainsNoCase(l, "interface recombination") ||
-            ContainsNoCase(l, "front contact") || ContainsNoCase(l, "spectrumfile"))
-            return;
+void ShortReader::MetastableOpened(int transition) {
+    metastable_ = &s_.layer[CurrentLayerIndex()].metadefect[transition];
+    metastable_->allowmeta = 1;
+}
+
+void ShortReader::MetastableLine() {
+    ShortMetaDefect& m = *metastable_;
+    const std::string& l = Line();
+    if (BeginsWithNoCase(l, "Nt(x)") || BeginsWithNoCase(l, "Nt(y)")) {
+        const ShortProfile nt = ShortProfileOfLine();
+        m.NtotalLaw = nt.law;
+        m.NtotalGradedOn = nt.gradedOn;
+    } else if (BeginsWithNoCase(l, "UserDefined Activation Energies")) {
+        int flags[5];
+        const int read = ScanFirstInts(l, flags, 5);
+        for (int i = 0; i < read; ++i) m.EactComputed[i] = static_cast<std::int8_t>(flags[i]);
     }
 }
 
-void ShortReader::InterfaceProperties() {
-    ShortInterface& iface = CurrentInterface();
-    iface.named = 1;
-    for (;;) {
-        Next();
-        const std::string& l = line_;
-        if (BeginsWithNoCase(l, "Intraband tunneling")) ScanFirstInt(l, iface.intrabandTunneling);
-        if (BeginsWithNoCase(l, "layer") || ContainsNoCase(l, "interface recombination") ||
-            ContainsNoCase(l, "front contact") || ContainsNoCase(l, "spectrumfile"))
-            return;
-    }
+void ShortReader::InterfaceLine() {
+    const std::string& l = Line();
+    if (BeginsWithNoCase(l, "Intraband tunneling"))
+        ScanFirstInt(l, s_.interface[CurrentLayerIndex()].intrabandTunneling);
 }
 
-void ShortReader::InterfaceRecombination() {
-    ShortInterface& iface = CurrentInterface();
-    for (;;) {
-        Next();
-        if (iface.numberOfDefects >= MAX_INTERFACE_DEFECTS)
-            Fail(Fmt("Interface %i of the def-file holds more than %i interface defects.", L() + 1,
-                     MAX_INTERFACE_DEFECTS));
-        ShortInterfaceDefect& x = iface.defect[iface.numberOfDefects];
-        const std::string& l = line_;
-        if (BeginsWithNoCase(l, "Tunneling to trap")) {
-            ScanFirstInt(l, x.tunnelingToTrap);
-        } else if (BeginsWithNoCase(l, "energy distribution")) {
-            const int d = LastTableWordInLine(l, energyDistrTypeStringsSaveAndLoad.data(), NENERGYDISTRTYPE);
-            if (d >= 0) x.distribution = d;
-        } else if (BeginsWithNoCase(l, "tailtype")) {
-            if (ContainsNoCase(l, "valenceband")) x.distribution = ENERGYDISTR_VBTAIL;
-            if (ContainsNoCase(l, "conductionband")) x.distribution = ENERGYDISTR_CBTAIL;
-        }
-        const bool end = BeginsWithNoCase(l, "layer") || ContainsNoCase(l, "front contact") ||
-                         ContainsNoCase(l, "spectrumfile");
-        if (end || BeginsWithNoCase(l, "next")) ++iface.numberOfDefects;
-        if (end) return;
+void ShortReader::InterfaceDefectLine() {
+    ShortInterface& iface = s_.interface[CurrentLayerIndex()];
+    ShortInterfaceDefect& x = iface.defect[iface.numberOfDefects];
+    const std::string& l = Line();
+    if (BeginsWithNoCase(l, "Tunneling to trap")) {
+        ScanFirstInt(l, x.tunnelingToTrap);
+    } else if (BeginsWithNoCase(l, "energy distribution")) {
+        const int d = LastTableWordInLine(l, energyDistrTypeStringsSaveAndLoad.data(), NENERGYDISTRTYPE);
+        if (d >= 0) x.distribution = d;
+    } else if (BeginsWithNoCase(l, "tailtype")) {
+        if (ContainsNoCase(l, "valenceband")) x.distribution = ENERGYDISTR_VBTAIL;
+        if (ContainsNoCase(l, "conductionband")) x.distribution = ENERGYDISTR_CBTAIL;
     }
-}
-
-void ShortReader::Run() {
-    Next();
-    if (ContainsNoCase(line_, "convergence")) {
-        do {
-            Next();
-        } while (!(ContainsNoCase(line_, "back contact") || BeginsWithNoCase(line_, "layer") ||
-                   ContainsNoCase(line_, "name")));
-    }
-    if (BeginsWithNoCase(line_, "back contact") || BeginsWithNoCase(line_, "left contact"))
-        Contact(s_.leftContact, false);
-    LayerLoop();
-    if (ContainsNoCase(line_, "front contact") || ContainsNoCase(line_, "right contact"))
-        Contact(s_.rightContact, true);
 }
 
 }  // namespace
@@ -374,8 +265,8 @@ int ReadShortCeldefVariableFromDefFile(const std::string& path, ShortCellDefinit
     }
     ShortReader reader(file, summary);
     try {
-        reader.Run();
-    } catch (const ReadFailure&) {
+        reader.Walk();
+    } catch (const DefReadFailure&) {
         CloseFile(file);
         return -1;
     }
