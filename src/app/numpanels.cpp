@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "app/ctrlvalues.h"
 #include "app/panels.h"
 #include "app/startup.h"
 #include "measure/nwsettings.h"
@@ -25,18 +26,6 @@
 
 namespace {
 
-int GetI(int panel, int control)
-{
-    int v = 0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
-double GetD(int panel, int control)
-{
-    double v = 0.0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
 void SetI(int panel, int control, int v) { SetCtrlVal(panel, control, v); }
 void SetD(int panel, int control, double v) { SetCtrlVal(panel, control, v); }
 void Dim(int panel, int control, int dimmed) { SetCtrlAttribute(panel, control, CtrlAttr::Dimmed, dimmed ? 1 : 0); }
@@ -145,8 +134,8 @@ constexpr Row kRows[] = {{DAMPPSI, DAMPN, DAMPP, true},     {CLAMPPSI, CLAMPN, C
 
 void CopyControl(int panel, int from, int to, bool real)
 {
-    if (real) SetD(panel, to, GetD(panel, from));
-    else SetI(panel, to, GetI(panel, from));
+    if (real) SetD(panel, to, CtrlReal(panel, from));
+    else SetI(panel, to, CtrlInt(panel, from));
 }
 
 // ---- controls and the record values they show ----
@@ -244,8 +233,8 @@ void CopyShared(bool toMorePanel)
         const int from = toMorePanel ? numericalpanelhandle : morenumericalpanelhandle;
         const int to = toMorePanel ? morenumericalpanelhandle : numericalpanelhandle;
         const int fromControl = toMorePanel ? s.num : s.more, toControl = toMorePanel ? s.more : s.num;
-        if (s.whole) SetI(to, toControl, GetI(from, fromControl));
-        else SetD(to, toControl, GetD(from, fromControl));
+        if (s.whole) SetI(to, toControl, CtrlInt(from, fromControl));
+        else SetD(to, toControl, CtrlReal(from, fromControl));
     }
 }
 
@@ -404,7 +393,7 @@ int ToggleQECalculationModel(int panel, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT || panel != numericalpanelhandle || control != num::QEMODE) return 0;
     MarkChanged();
-    const int mode = GetI(panel, control);
+    const int mode = CtrlInt(panel, control);
     if (mode != 0 && mode != 1) return 0;
     for (int c : {num::QEPOWER, num::QEPOWERUNIT}) Dim(panel, c, mode == 1);
     for (int c : {num::QEPHOTONS, num::QEPHOTONSUNIT}) Dim(panel, c, mode == 0);
@@ -415,7 +404,7 @@ int ToggleRecalculateMesh(int panel, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     MarkChanged();
-    const int on = GetI(panel, control);
+    const int on = CtrlInt(panel, control);
     parameterset1.conv.recalculateMesh = on;
     for (int c : {num::MESHCHANGES, num::MAXRATIO, num::MINRATIO, num::GENLIMIT, num::RECLIMIT})
         Dim(panel, c, on == 0);
@@ -426,7 +415,7 @@ int dimundimmetaclamping(int panel, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     MarkChanged();
-    Dim(panel, num::CLAMPMETA, GetI(panel, control) == 0);
+    Dim(panel, num::CLAMPMETA, CtrlInt(panel, control) == 0);
     return 0;
 }
 
@@ -435,7 +424,7 @@ int SetNumberOfIterations(int, int, int event, void*, int, int)
     if (event != EVENT_COMMIT) return 0;
     MarkChanged();
     ConvergenceParameters& c = parameterset1.conv;
-    const int limit = GetI(numericalpanelhandle, num::MAXITER);
+    const int limit = CtrlInt(numericalpanelhandle, num::MAXITER);
     c.maxiter = limit;
     c.switchIteration = limit;
     c.subLoopMaxiter.fill(limit);
@@ -447,13 +436,13 @@ int CheckTunnelingInAllLayers(int, int, int event, void*, int, int)
     if (event != EVENT_COMMIT) return 0;
     MarkChanged();
     const int p = numericalpanelhandle;
-    const int choice = GetI(p, num::TUNNELPATHS);
+    const int choice = CtrlInt(p, num::TUNNELPATHS);
     int contact = 0, btob = 0, intraband = 0, iface = 0;
     if (choice == 0) {
-        contact = GetI(p, num::CONTACT);
-        btob = GetI(p, num::BTOB);
-        intraband = GetI(p, num::INTRABAND);
-        iface = GetI(p, num::IFACE);
+        contact = CtrlInt(p, num::CONTACT);
+        btob = CtrlInt(p, num::BTOB);
+        intraband = CtrlInt(p, num::INTRABAND);
+        iface = CtrlInt(p, num::IFACE);
     } else {
         for (int c : {num::CONTACT, num::BTOB, num::INTRABAND, num::IFACE}) SetI(p, c, 0);
     }
@@ -477,8 +466,8 @@ int CheckTunnelingInAllLayers(int, int, int event, void*, int, int)
 int GovernMaxMinMesh(int panel, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) return 0;
-    double maximum = GetD(panel, num::MAXRATIO);
-    double minimum = GetD(panel, num::MINRATIO);
+    double maximum = CtrlReal(panel, num::MAXRATIO);
+    double minimum = CtrlReal(panel, num::MINRATIO);
     if (minimum > maximum) std::swap(minimum, maximum);
     maximum = std::clamp(maximum, 1.1, 3.0);
     minimum = std::clamp(minimum, 1.0, 1.3);
@@ -525,12 +514,12 @@ void CommitNumericalPanel()
     const int m = morenumericalpanelhandle;
     ConvergenceParameters& c = parameterset1.conv;
     GenerationParameters& g = generatieparameters;
-    g.qeMode = GetI(p, num::QEMODE);
-    g.qePhotons = GetD(p, num::QEPHOTONS) * 1e4;
-    g.qePower = GetD(p, num::QEPOWER) * 10.0;
+    g.qeMode = CtrlInt(p, num::QEMODE);
+    g.qePhotons = CtrlReal(p, num::QEPHOTONS) * 1e4;
+    g.qePower = CtrlReal(p, num::QEPOWER) * 10.0;
     TakeValues(p, c, kNumInts);
     TakeValues(p, c, kNumReals);
-    int levels = GetI(p, num::DISCRETISATIONS);
+    int levels = CtrlInt(p, num::DISCRETISATIONS);
     // The rule may clear the switches on the panel; the record keeps what was read above.
     CheckTunnelingInAllLayers(p, num::TUNNELPATHS, EVENT_COMMIT, nullptr, 0, 0);
 
@@ -598,11 +587,11 @@ int GummelCouplingScheme(int, int, int event, void*, int, int)
     if (event != EVENT_COMMIT) return 0;
     MarkChanged();
     const int m = morenumericalpanelhandle;
-    const int scheme = GetI(m, more::SCHEME);
+    const int scheme = CtrlInt(m, more::SCHEME);
     LayOutScheme(scheme);
     if (scheme == 13) {
-        SetI(m, more::LIMITPSI, GetI(m, more::MAXITER));
-        SetI(m, more::ACTIONPSI, GetI(m, more::ACTIONCOUPLED));
+        SetI(m, more::LIMITPSI, CtrlInt(m, more::MAXITER));
+        SetI(m, more::ACTIONPSI, CtrlInt(m, more::ACTIONCOUPLED));
         SetI(m, more::SPARSEPSI, 2);
     }
     return 0;
@@ -613,11 +602,11 @@ int SameParametersForAllGummels(int, int control, int event, void*, int, int)
     if (event != EVENT_COMMIT) return 0;
     MarkChanged();
     const int m = morenumericalpanelhandle;
-    const int scheme = GetI(m, more::SCHEME);
-    const int same = GetI(m, more::SAME);
+    const int scheme = CtrlInt(m, more::SCHEME);
+    const int same = CtrlInt(m, more::SAME);
     if (scheme == 13) {
-        if (control == more::MAXITER) SetI(m, more::LIMITPSI, GetI(m, more::MAXITER));
-        if (control == more::ACTIONCOUPLED) SetI(m, more::ACTIONPSI, GetI(m, more::ACTIONCOUPLED));
+        if (control == more::MAXITER) SetI(m, more::LIMITPSI, CtrlInt(m, more::MAXITER));
+        if (control == more::ACTIONCOUPLED) SetI(m, more::ACTIONPSI, CtrlInt(m, more::ACTIONCOUPLED));
     } else if (same) {
         if (control == more::SAME) {
             // Switching the box on: the potential column leads, except for the sparse handling, where the
@@ -637,12 +626,12 @@ int SameParametersForAllGummels(int, int control, int event, void*, int, int)
         }
     }
     if (control == more::LIMITPSI || control == more::LIMITALONE) {
-        const int loop = GetI(m, more::LIMITPSI);
-        if (loop > GetI(m, more::LIMITALONE)) SetI(m, more::LIMITALONE, loop);
+        const int loop = CtrlInt(m, more::LIMITPSI);
+        if (loop > CtrlInt(m, more::LIMITALONE)) SetI(m, more::LIMITALONE, loop);
     }
-    SetD(m, more::COPYDAMP, GetD(m, more::DAMPPSI));
-    SetD(m, more::COPYCLAMP, GetD(m, more::CLAMPPSI));
-    SetD(m, more::COPYTERM, GetD(m, more::TERMPSI));
+    SetD(m, more::COPYDAMP, CtrlReal(m, more::DAMPPSI));
+    SetD(m, more::COPYCLAMP, CtrlReal(m, more::CLAMPPSI));
+    SetD(m, more::COPYTERM, CtrlReal(m, more::TERMPSI));
     return 0;
 }
 
@@ -651,7 +640,7 @@ int SelectEquation_an_and_ap(int, int, int event, void*, int, int)
     if (event != EVENT_COMMIT) return 0;
     MarkChanged();
     const int m = morenumericalpanelhandle;
-    const bool traditional = GetI(m, more::UV) != 0;
+    const bool traditional = CtrlInt(m, more::UV) != 0;
     for (int c : {more::UVTRADITIONAL, more::ALPHA, more::BETA}) Dim(m, c, !traditional);
     Dim(m, more::UVNEWSTYLE, traditional);
     return 0;
@@ -668,12 +657,12 @@ int ShowEquation_an_ap(int panel, int control, int event, void*, int, int)
     for (int c : {more::OPENUV, more::OK, more::CANCEL}) Show(m, c, !open);
     if (control == more::CLOSEUV) {
         const std::string summary =
-            GetI(m, more::UV) != 0
+            CtrlInt(m, more::UV) != 0
                 ? Fmt("%s<Choice of independent variables u and v:\n'traditional'\nalpha = %f[w8p4], beta = "
                       "%f[w8p4], gamma =%f[w8p4]",
-                      GetD(m, more::ALPHA), GetD(m, more::BETA), GetD(m, more::GAMMA))
+                      CtrlReal(m, more::ALPHA), CtrlReal(m, more::BETA), CtrlReal(m, more::GAMMA))
                 : Fmt("%s<Choice of independent variables u and v:\n'new style'\ngamma =%f[w8p4]",
-                      GetD(m, more::GAMMA));
+                      CtrlReal(m, more::GAMMA));
         ResetTextBox(m, more::UVSUMMARY, summary);
     }
     return 0;
@@ -709,10 +698,10 @@ int MoreConvergenceSettings(int, int, int event, void*, int, int)
 
     // The settings shared with the numerical panel come from its controls as they stand.
     CopyShared(true);
-    const int outer = GetI(np, num::MAXITER);
+    const int outer = CtrlInt(np, num::MAXITER);
     SetI(m, LIMITALONE, std::max(outer, c.subLoopMaxiter[LOOP_PSI_EQUILIBRIUM]));
-    SetD(m, COPYCLAMP, GetD(np, num::CLAMPPSI));
-    SetD(m, COPYTERM, GetD(np, num::TERMPSI));
+    SetD(m, COPYCLAMP, CtrlReal(np, num::CLAMPPSI));
+    SetD(m, COPYTERM, CtrlReal(np, num::TERMPSI));
     SetD(m, COPYDAMP, c.damping[DAMPING_PSI]);
 
     ShowValues(m, c, kMoreInts);
@@ -733,12 +722,12 @@ int MoreConvergenceSettings(int, int, int event, void*, int, int)
         CopyShared(false);
         TakeValues(m, c, kMoreInts);
         TakeValues(m, c, kMoreReals);
-        c.subLoopMaxiter[LOOP_PSI_EQUILIBRIUM] = GetI(m, LIMITALONE);
+        c.subLoopMaxiter[LOOP_PSI_EQUILIBRIUM] = CtrlInt(m, LIMITALONE);
         // The record keeps one sparse handling for the electron and hole loops (the lumped loop reads the
         // electron column's).
-        c.sparseUV = GetI(m, SPARSEN);
-        c.boxWeights = GetI(m, BOXWEIGHTS);
-        c.uvDefinition = GetI(m, UV) == 1 ? 1 : 0;
+        c.sparseUV = CtrlInt(m, SPARSEN);
+        c.boxWeights = CtrlInt(m, BOXWEIGHTS);
+        c.uvDefinition = CtrlInt(m, UV) == 1 ? 1 : 0;
 
         SetVisibilityChangeOfReferences(c.allowReferenceChange);
         if (c.allowReferenceChange == 0) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/ctrlvalues.h"
 #include "app/panels.h"
 #include "app/runstate.h"
 #include "model/records.h"
@@ -15,26 +16,6 @@ CtrlCallback logarithmicIncrementDensityUpdate = nullptr;
 std::array<int, MAX_LAYERS> layerIsInsulator{};
 
 namespace {
-
-double GetReal(int panel, int control)
-{
-    double v = 0.0;
-    if (GetCtrlVal(panel, control, &v) < 0) {
-        int i = 0;
-        if (GetCtrlVal(panel, control, &i) >= 0) v = i;
-    }
-    return v;
-}
-
-int GetInt(int panel, int control)
-{
-    int v = 0;
-    if (GetCtrlVal(panel, control, &v) < 0) {
-        double d = 0.0;
-        if (GetCtrlVal(panel, control, &d) >= 0 && std::isfinite(d)) v = static_cast<int>(std::lround(d));
-    }
-    return v;
-}
 
 // A count from a real quotient: rounded to the nearest whole number, kept within what an int holds.
 int RoundedCount(double q)
@@ -88,10 +69,10 @@ constexpr int kMeasurementSwitches[] = {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PA
 void ChangeNumberOfPointsLin(int panel, int startControl, int stopControl, int incrementControl, int pointsControl,
                              int editedField)
 {
-    double d = GetReal(panel, incrementControl);
-    const double e = GetReal(panel, stopControl);
-    const double s = GetReal(panel, startControl);
-    int n = GetInt(panel, pointsControl);
+    double d = AnyCtrlReal(panel, incrementControl);
+    const double e = AnyCtrlReal(panel, stopControl);
+    const double s = AnyCtrlReal(panel, startControl);
+    int n = AnyCtrlInt(panel, pointsControl);
     bool cut = false;
     if (KnownField(editedField)) {
         if (RecomputesFromStep(editedField) && d > 0.0) n = RoundedCount(std::fabs((e - s) / d)) + 1;
@@ -107,10 +88,10 @@ void ChangeNumberOfPointsLin(int panel, int startControl, int stopControl, int i
 void ChangeNumberOfPointsLog(int panel, int startControl, int stopControl, int perDecadeControl, int pointsControl,
                              int editedField)
 {
-    int n = GetInt(panel, pointsControl);
-    const double s = GetReal(panel, startControl);
-    const double e = GetReal(panel, stopControl);
-    double p = GetReal(panel, perDecadeControl);
+    int n = AnyCtrlInt(panel, pointsControl);
+    const double s = AnyCtrlReal(panel, startControl);
+    const double e = AnyCtrlReal(panel, stopControl);
+    double p = AnyCtrlReal(panel, perDecadeControl);
     bool cut = false;
     if (KnownField(editedField)) {
         // Frequencies are positive; a zero or negative end has no logarithm, so the step is kept as it is.
@@ -132,10 +113,10 @@ void ChangeNumberOfPointsLog(int panel, int startControl, int stopControl, int p
 void ChangeNumberOfPointsLinInt(int panel, int startControl, int stopControl, int incrementControl,
                                 int pointsControl, int editedField)
 {
-    int d = GetInt(panel, incrementControl);
-    int e = GetInt(panel, stopControl);
-    const int s = GetInt(panel, startControl);
-    int n = GetInt(panel, pointsControl);
+    int d = AnyCtrlInt(panel, incrementControl);
+    int e = AnyCtrlInt(panel, stopControl);
+    const int s = AnyCtrlInt(panel, startControl);
+    int n = AnyCtrlInt(panel, pointsControl);
     bool cut = false;
     if (KnownField(editedField)) {
         const long long span = std::llabs(static_cast<long long>(e) - s);
@@ -187,7 +168,7 @@ double ArrowStepFor(double value)
 int LogarithmicIncrement(int panel, int control, int event, void* callbackData, int eventData1, int eventData2)
 {
     if (event == EVENT_COMMIT) {
-        const double v = GetReal(panel, control);
+        const double v = AnyCtrlReal(panel, control);
         if (std::isfinite(v)) SetCtrlAttribute(panel, control, CtrlAttr::Increment, ArrowStepFor(v));
     } else if (event == EVENT_VAL_CHANGED && logarithmicIncrementDensityUpdate != nullptr) {
         logarithmicIncrementDensityUpdate(panel, control, event, callbackData, eventData1, eventData2);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ctrlvalues.h"
 #include "app/panels.h"
 #include "app/runstate.h"
 #include "problemfile/lifecycle.h"
@@ -62,18 +63,6 @@ Selection Select(int panel)
     return {};
 }
 
-int GetInt(int panel, int control)
-{
-    int v = 0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
-double GetDouble(int panel, int control)
-{
-    double v = 0.0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
 void Dim(int panel, int control, int dimmed) { SetCtrlAttribute(panel, control, CtrlAttr::Dimmed, dimmed); }
 
 int CheckModeFromEventData(int eventData2) { return eventData2 < 0 ? -eventData2 : 1; }
@@ -97,7 +86,7 @@ void CheckCutoffWavelengths(int panel, int mode)
     const Selection sel = Select(panel);
     if (sel.c == nullptr) return;
     const int shortId = sel.c->shortCut, longId = sel.c->longCut;
-    double s = GetDouble(panel, shortId), l = GetDouble(panel, longId);
+    double s = CtrlReal(panel, shortId), l = CtrlReal(panel, longId);
     if (s < 0) s = 1.0;
     if (l < 0) l = 1.0;
     if (mode != 2 && s > l) std::swap(s, l);
@@ -114,24 +103,24 @@ WorkPoint ReadWorkPoint(int panelSelector)
     const bool action = panelSelector == 1;
     const int panel = action ? a : secondwppanelhandle;
     const LightSourceControls& k = action ? kAction : kInitial;
-    r.temperature = GetDouble(panel, action ? PANEL_ACTIE_TEMPERATURE : PANEL_SECONDWP_TEMPERATURE);
-    r.voltage = GetDouble(panel, action ? PANEL_ACTIE_VOLTAGE : PANEL_SECONDWP_VOLTAGE);
-    r.steps = GetInt(panel, action ? PANEL_ACTIE_NPOINTS_MIS : PANEL_SECONDWP_POINTS);
-    if (action) r.frequency = GetDouble(a, PANEL_ACTIE_FREQUENCY);
-    r.neutralDensity = GetDouble(panel, k.nd);
-    r.dark = GetInt(panel, k.dark);
+    r.temperature = CtrlReal(panel, action ? PANEL_ACTIE_TEMPERATURE : PANEL_SECONDWP_TEMPERATURE);
+    r.voltage = CtrlReal(panel, action ? PANEL_ACTIE_VOLTAGE : PANEL_SECONDWP_VOLTAGE);
+    r.steps = CtrlInt(panel, action ? PANEL_ACTIE_NPOINTS_MIS : PANEL_SECONDWP_POINTS);
+    if (action) r.frequency = CtrlReal(a, PANEL_ACTIE_FREQUENCY);
+    r.neutralDensity = CtrlReal(panel, k.nd);
+    r.dark = CtrlInt(panel, k.dark);
     // One illuminated side for both working points: the action panel's.
-    r.illuminatedFrom = GetInt(a, PANEL_ACTIE_ILLUMINATIONSIDE);
-    r.lampPower = GetDouble(panel, k.powerSpectrum);
-    r.powerAfterCutoff = GetDouble(panel, k.powerCutoff);
-    r.powerInCell = GetDouble(panel, k.powerIncident);
-    r.cutoffOn = GetInt(panel, k.cutoff);
+    r.illuminatedFrom = CtrlInt(a, PANEL_ACTIE_ILLUMINATIONSIDE);
+    r.lampPower = CtrlReal(panel, k.powerSpectrum);
+    r.powerAfterCutoff = CtrlReal(panel, k.powerCutoff);
+    r.powerInCell = CtrlReal(panel, k.powerIncident);
+    r.cutoffOn = CtrlInt(panel, k.cutoff);
     CheckCutoffWavelengths(panel, 1);
-    r.cutoffShort = GetDouble(panel, k.shortCut);
-    r.cutoffLong = GetDouble(panel, k.longCut);
-    r.generationFromFile = GetInt(panel, k.genFromFile);
-    r.attenuation = GetDouble(panel, k.attenuation);
-    r.genFilePower = GetDouble(panel, k.idealCurrent);
+    r.cutoffShort = CtrlReal(panel, k.shortCut);
+    r.cutoffLong = CtrlReal(panel, k.longCut);
+    r.generationFromFile = CtrlInt(panel, k.genFromFile);
+    r.attenuation = CtrlReal(panel, k.attenuation);
+    r.genFilePower = CtrlReal(panel, k.idealCurrent);
     if (!action) {
         // The record is copied whole into `wp` on a first pass: its references describe the cell
         // panel as the last reading of the action panel did.
@@ -139,11 +128,11 @@ WorkPoint ReadWorkPoint(int panelSelector)
         r.voltageAppliedTo = wp.voltageAppliedTo;
         r.cellReference = wp.cellReference;
     }
-    pausestatus = GetInt(a, PANEL_ACTIE_PAUSE);
-    r.seriesResistanceOn = GetInt(a, PANEL_ACTIE_SERIESON);
-    r.seriesResistance = GetDouble(a, PANEL_ACTIE_RS) * 1e-4;
-    r.shuntOn = GetInt(a, PANEL_ACTIE_SHUNTON);
-    r.shuntConductance = GetDouble(a, PANEL_ACTIE_GSH) * 1e4;
+    pausestatus = CtrlInt(a, PANEL_ACTIE_PAUSE);
+    r.seriesResistanceOn = CtrlInt(a, PANEL_ACTIE_SERIESON);
+    r.seriesResistance = CtrlReal(a, PANEL_ACTIE_RS) * 1e-4;
+    r.shuntOn = CtrlInt(a, PANEL_ACTIE_SHUNTON);
+    r.shuntConductance = CtrlReal(a, PANEL_ACTIE_GSH) * 1e4;
 
     const WorkPoint& texts = panelSelector == 1 ? wp : secondwp;
     r.problemname = wp.problemname;
@@ -157,8 +146,8 @@ WorkPoint ReadWorkPoint(int panelSelector)
         GetCtrlAttribute(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, CtrlAttr::Visible, &visible);
         if (visible) {
             r.referencesShown = 1;
-            r.voltageAppliedTo = GetInt(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO);
-            r.cellReference = GetInt(cellpanelhandle, PANEL_CELL_REFERENCESYSTEM);
+            r.voltageAppliedTo = CtrlInt(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO);
+            r.cellReference = CtrlInt(cellpanelhandle, PANEL_CELL_REFERENCESYSTEM);
             zonnecel.voltageSign = r.voltageAppliedTo == -1 ? 1 : -1;
             zonnecel.currentSign = r.cellReference == 1 ? zonnecel.voltageSign : -zonnecel.voltageSign;
         } else {
@@ -238,8 +227,8 @@ void DimLightSourceBlocks(int generationMode, int panel)
     Selection sel = Select(panel);
     if (!sel.c) return;
     const LightSourceControls& c = *sel.c;
-    const bool lit = GetInt(panel, c.dark) != 1;
-    const int cutoff = GetInt(panel, c.cutoff);
+    const bool lit = CtrlInt(panel, c.dark) != 1;
+    const int cutoff = CtrlInt(panel, c.cutoff);
     int g = generationMode == 0 ? 1 : 0;
     int s = 1 - g;
     for (int id : {c.genBlock, c.genOpen1, c.genOpen2, c.genBox}) Dim(panel, id, g);
@@ -274,14 +263,14 @@ int DimCutoffWavelength(int panel, int control, int event, void*, int eventData1
     if (!sel.c) return 0;
     const LightSourceControls& c = *sel.c;
     const int checkMode = CheckModeFromEventData(eventData2);
-    const int dark = GetInt(panel, c.dark);
+    const int dark = CtrlInt(panel, c.dark);
     if (control == c.dark) DimLightSourceBlocks(*sel.generationMode, panel);
     WorkPoint& w = *sel.workPoint;
     w.dark = dark;
-    w.cutoffOn = GetInt(panel, c.cutoff);
+    w.cutoffOn = CtrlInt(panel, c.cutoff);
     CheckCutoffWavelengths(panel, eventData1);
-    w.cutoffShort = GetDouble(panel, c.shortCut);
-    w.cutoffLong = GetDouble(panel, c.longCut);
+    w.cutoffShort = CtrlReal(panel, c.shortCut);
+    w.cutoffLong = CtrlReal(panel, c.longCut);
     if (*sel.generationMode == 0) {
         const int cutDim = (dark == 1 || w.cutoffOn != 1) ? 1 : 0;
         for (int id : {c.shortCut, c.longCut, c.powerCutoff}) Dim(panel, id, cutDim);
@@ -310,7 +299,7 @@ int UpdateIllumination(int panel, int control, int event, void*, int, int)
     const LightSourceControls& c = *sel.c;
     WorkPoint& w = *sel.workPoint;
     if (control == c.transmission) {
-        const double t = GetDouble(panel, c.transmission);
+        const double t = CtrlReal(panel, c.transmission);
         // A transmission too small for a logarithm keeps the filter at its darkest representable value.
         const double nd = t > 1e-30 ? -std::log10(t / 100.0) : 32.0;
         w.neutralDensity = nd;
@@ -318,7 +307,7 @@ int UpdateIllumination(int panel, int control, int event, void*, int, int)
         SetCtrlVal(panel, c.powerIncident, w.powerInCell);
         SetCtrlVal(panel, c.nd, nd);
     } else if (control == c.nd) {
-        const double nd = GetDouble(panel, c.nd);
+        const double nd = CtrlReal(panel, c.nd);
         w.neutralDensity = nd;
         w.powerInCell = std::pow(10.0, -nd) * w.powerAfterCutoff;
         SetCtrlVal(panel, c.powerIncident, w.powerInCell);
@@ -330,7 +319,7 @@ int UpdateIllumination(int panel, int control, int event, void*, int, int)
 int UpdateTransmission(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    wp.neutralDensity = GetDouble(actiepanelhandle, PANEL_ACTIE_ND);
+    wp.neutralDensity = CtrlReal(actiepanelhandle, PANEL_ACTIE_ND);
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_TRANSMISSION, 100.0 * std::pow(10.0, -wp.neutralDensity));
     return 0;
 }
@@ -344,7 +333,7 @@ double CalculateIdealCurrentFromGenerationFile(int panel, WorkPoint* workPoint)
     int n = 0;
     if (GetGenerationFromFile(w, x, g, n) != 0) n = 0;
     n = std::min<int>(n, static_cast<int>(std::min(x.size(), g.size())));
-    const double a = GetDouble(panel, sel.c->attenuation);
+    const double a = CtrlReal(panel, sel.c->attenuation);
     // The file's own values: the reader applied the attenuation, which never changes the ideal current.
     const double restore = a > 0.0 ? 100.0 / a : 1.0;
     // Trapezoid weights over the file's positions; a single point has no width and adds nothing.
@@ -373,8 +362,8 @@ int UpdateAttenuation(int panel, int, int event, void*, int, int)
     if (event != EVENT_COMMIT) return 0;
     Selection sel = Select(panel);
     if (!sel.c) return 0;
-    const int dark = GetInt(panel, sel.c->dark);
-    const double a = GetDouble(panel, sel.c->attenuation);
+    const int dark = CtrlInt(panel, sel.c->dark);
+    const double a = CtrlReal(panel, sel.c->attenuation);
     sel.workPoint->attenuation = a;
     SetCtrlVal(panel, sel.c->attenuatedCurrent, dark == 1 ? 0.0 : 0.01 * sel.workPoint->genFilePower * a);
     return 0;
@@ -384,7 +373,7 @@ int DimSeriesresistance(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     const int a = actiepanelhandle;
-    const int series = GetInt(a, PANEL_ACTIE_SERIESON), shunt = GetInt(a, PANEL_ACTIE_SHUNTON);
+    const int series = CtrlInt(a, PANEL_ACTIE_SERIESON), shunt = CtrlInt(a, PANEL_ACTIE_SHUNTON);
     Dim(a, PANEL_ACTIE_RS, series == 1 ? 0 : 1);
     for (int id : {PANEL_ACTIE_RSH, PANEL_ACTIE_GSH, PANEL_ACTIE_SHUNTBLOCK}) Dim(a, id, shunt == 1 ? 0 : 1);
     Dim(a, PANEL_ACTIE_RESISTANCEBLOCK, (series == 1 || shunt == 1) ? 0 : 1);
@@ -397,7 +386,7 @@ int Rsh_Gsh(int, int control, int event, void*, int, int)
     const int a = actiepanelhandle;
     double r = 0.0, g = 0.0;
     if (control == PANEL_ACTIE_RSH) {
-        r = GetDouble(a, PANEL_ACTIE_RSH);
+        r = CtrlReal(a, PANEL_ACTIE_RSH);
         if (r < 1e-6) {
             r = 1e-6;
             g = 1e6;
@@ -405,7 +394,7 @@ int Rsh_Gsh(int, int control, int event, void*, int, int)
             g = 1.0 / r;
         }
     } else {
-        g = GetDouble(a, PANEL_ACTIE_GSH);
+        g = CtrlReal(a, PANEL_ACTIE_GSH);
         r = g < 1e-30 ? 1e30 : 1.0 / g;
     }
     SetCtrlVal(a, PANEL_ACTIE_RSH, r);
@@ -460,7 +449,7 @@ int DimGenerationFile(int panel, int, int event, void*, int, int eventData2)
     Selection sel = Select(panel);
     if (!sel.c) return 0;
     const int checkMode = CheckModeFromEventData(eventData2);
-    const int on = GetInt(panel, sel.c->genFromFile);
+    const int on = CtrlInt(panel, sel.c->genFromFile);
     sel.workPoint->generationFromFile = on;
     if (on == 0) {
         *sel.generationMode = 0;

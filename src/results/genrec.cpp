@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/ctrlvalues.h"
 #include "app/panels.h"
 #include "model/datalist.h"
 #include "model/errors.h"
@@ -23,12 +24,6 @@ GenRecordFunction genRecordHook = nullptr;
 StructurePictureFunction structurePictureHook = nullptr;
 
 namespace {
-
-int Val(int panel, int control) {
-    int v = 0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
 
 double At(const std::vector<double>& v, int i) {
     return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<std::size_t>(i)] : 0.0;
@@ -66,8 +61,8 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
 
     if (mode == 0) {
         DeleteGraphPlot(gp_, 13, -1, VAL_DELAYED_DRAW);
-        absolute = Val(gp_, 21) == 1;
-        ipvView = Val(gp_, 3);
+        absolute = CtrlInt(gp_, 21) == 1;
+        ipvView = CtrlInt(gp_, 3);
         if (ipvView == 1) {
             SetCtrlAttribute(gp_, 40, CtrlAttr::LabelText, "gross generation\n of holes\n (IPV only)");
             SetCtrlAttribute(gp_, 42, CtrlAttr::LabelText, "gross generation\n of electrons\n (IPV only)");
@@ -75,11 +70,11 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
             SetCtrlAttribute(gp_, 40, CtrlAttr::LabelText, "net generation\n of holes\n (thermal+IPV)");
             SetCtrlAttribute(gp_, 42, CtrlAttr::LabelText, "net generation\n of electrons\n (thermal+IPV)");
         }
-        sw27 = Val(gp_, 27); sw42 = Val(gp_, 42); sw40 = Val(gp_, 40); sw4 = Val(gp_, 4); sw22 = Val(gp_, 22);
-        sw41 = Val(gp_, 41); sw39 = Val(gp_, 39); sw26 = Val(gp_, 26); sw24 = Val(gp_, 24); sw23 = Val(gp_, 23);
-        sw25 = Val(gp_, 25);
+        sw27 = CtrlInt(gp_, 27); sw42 = CtrlInt(gp_, 42); sw40 = CtrlInt(gp_, 40); sw4 = CtrlInt(gp_, 4); sw22 = CtrlInt(gp_, 22);
+        sw41 = CtrlInt(gp_, 41); sw39 = CtrlInt(gp_, 39); sw26 = CtrlInt(gp_, 26); sw24 = CtrlInt(gp_, 24); sw23 = CtrlInt(gp_, 23);
+        sw25 = CtrlInt(gp_, 25);
         NormaliseDefectTree(gp_, 20);
-        SetAxisMapMode(gp_, 13, Axis::Y, Val(gp_, 8));
+        SetAxisMapMode(gp_, 13, Axis::Y, CtrlInt(gp_, 8));
         const double P = wp.powerInCell;
         std::string text = "Generation profile G(x)\nProblem definition file:\n   " + wp.problemname +
                            Fmt("\nActual voltage: %f V", cv.V * zonnecel.voltageSign) + "\nIllumination: spectrum:\n   " +
@@ -257,7 +252,7 @@ int RedrawGeneration(int panel, int control, int event, void* callbackData, int 
 
 int SwitchStructureTextbox(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) return 0;
-    const int v = Val(generationpanelhandle, 19);
+    const int v = CtrlInt(generationpanelhandle, 19);
     SetCtrlAttribute(generationpanelhandle, 2, CtrlAttr::Visible, v != 0 ? 1 : 0);
     SetCtrlAttribute(generationpanelhandle, 6, CtrlAttr::Visible, v == 0 ? 1 : 0);
     return 0;
@@ -280,7 +275,7 @@ int RedrawRecombination(int, int, int event, void*, int, int) {
     if (!e) return 0;
     const int n = std::min(e->nrecpoints, static_cast<int>(e->rec_v_as.size()));
     if (n <= 0) return 0;
-    const bool absolute = Val(ivpanelhandle, 48) == 1;
+    const bool absolute = CtrlInt(ivpanelhandle, 48) == 1;
     struct Component {
         std::vector<double>* values;
         int checkbox;
@@ -298,7 +293,7 @@ int RedrawRecombination(int, int, int event, void*, int, int) {
         int& handle = e->recplothandles[c];
         if (handle > 0) DeleteGraphPlot(ivpanelhandle, 26, handle, VAL_DELAYED_DRAW);
         handle = -2;
-        if (Val(ivpanelhandle, components[c].checkbox) != 1) continue;
+        if (CtrlInt(ivpanelhandle, components[c].checkbox) != 1) continue;
         std::vector<double> y(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
             const double v = components[c].factor * At(*components[c].values, i);

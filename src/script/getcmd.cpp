@@ -2,6 +2,7 @@
 // stored in the script variable that the value text names.
 #include <algorithm>
 
+#include "app/ctrlvalues.h"
 #include "app/panels.h"
 #include "model/datalist.h"
 #include "model/errors.h"
@@ -15,16 +16,6 @@
 using namespace script_detail;
 
 namespace {
-
-double PanelValue(int panel, int control)
-{
-    double d = 0.0;
-    if (GetCtrlVal(panel, control, &d) < 0) {
-        int i = 0;
-        if (GetCtrlVal(panel, control, &i) >= 0) d = i;
-    }
-    return d;
-}
 
 constexpr double kKTFactor = 0.0259 / 300.0;
 
@@ -40,55 +31,55 @@ bool ActionQuantity(const std::string& second, const std::string& third, const s
         return Begins(t, "long") || Begins(t, "lambda2") || Begins(t, "lambdal");
     };
     if (Begins(second, "work")) {
-        if (Begins(third, "temp") || BeginsExact(third, "T")) got = PanelValue(a, actionctrl::TEMPERATURE);
-        else if (Begins(third, "kT")) got = PanelValue(a, actionctrl::TEMPERATURE) * kKTFactor;
-        else if (Begins(third, "volt") || BeginsExact(third, "V")) got = PanelValue(a, actionctrl::VOLTAGE);
-        else if (Begins(third, "freq") || BeginsExact(third, "f")) got = PanelValue(a, actionctrl::FREQUENCY);
+        if (Begins(third, "temp") || BeginsExact(third, "T")) got = AnyCtrlReal(a, actionctrl::TEMPERATURE);
+        else if (Begins(third, "kT")) got = AnyCtrlReal(a, actionctrl::TEMPERATURE) * kKTFactor;
+        else if (Begins(third, "volt") || BeginsExact(third, "V")) got = AnyCtrlReal(a, actionctrl::VOLTAGE);
+        else if (Begins(third, "freq") || BeginsExact(third, "f")) got = AnyCtrlReal(a, actionctrl::FREQUENCY);
         return true;
     }
     if (Begins(second, "spectrumc") && shortCut(third)) {
-        got = PanelValue(a, actionctrl::CUTOFF_SHORT);
+        got = AnyCtrlReal(a, actionctrl::CUTOFF_SHORT);
         return true;
     }
     if (Begins(second, "spectrumc") && longCut(third)) {
-        got = PanelValue(a, actionctrl::CUTOFF_LONG);
+        got = AnyCtrlReal(a, actionctrl::CUTOFF_LONG);
         return true;
     }
     if (Begins(second, "intensity") && Begins(third, "ND")) {
-        got = PanelValue(a, actionctrl::ND);
+        got = AnyCtrlReal(a, actionctrl::ND);
         return true;
     }
     if (Begins(second, "intensity") && (BeginsExact(third, "T") || Begins(third, "trans"))) {
-        got = PanelValue(a, actionctrl::TRANSMISSION);
+        got = AnyCtrlReal(a, actionctrl::TRANSMISSION);
         return true;
     }
     if (Begins(second, "gen") && Begins(third, "att")) {
-        got = PanelValue(a, actionctrl::ATTENUATION);
+        got = AnyCtrlReal(a, actionctrl::ATTENUATION);
         return true;
     }
     if (Begins(second, "Pin")) {
-        if (Begins(third, "from_lamp")) got = PanelValue(a, actionctrl::POWER_LAMP);
-        else if (Begins(third, "after_cutoff_and_ND")) got = PanelValue(a, actionctrl::POWER_IN_CELL);
-        else if (Begins(third, "after_cutoff")) got = PanelValue(a, actionctrl::POWER_AFTER_CUTOFF);
-        else if (Begins(third, "in_cell")) got = PanelValue(a, actionctrl::POWER_IN_CELL);
+        if (Begins(third, "from_lamp")) got = AnyCtrlReal(a, actionctrl::POWER_LAMP);
+        else if (Begins(third, "after_cutoff_and_ND")) got = AnyCtrlReal(a, actionctrl::POWER_IN_CELL);
+        else if (Begins(third, "after_cutoff")) got = AnyCtrlReal(a, actionctrl::POWER_AFTER_CUTOFF);
+        else if (Begins(third, "in_cell")) got = AnyCtrlReal(a, actionctrl::POWER_IN_CELL);
         return true;
     }
     if (Begins(second, "Jideal")) {
-        if (Begins(third, "in_genfile")) got = PanelValue(a, actionctrl::JIDEAL);
+        if (Begins(third, "in_genfile")) got = AnyCtrlReal(a, actionctrl::JIDEAL);
         else if (Begins(third, "after_attenuation") || Begins(third, "in_cell"))
-            got = PanelValue(a, actionctrl::JIDEAL_ATTENUATED);
+            got = AnyCtrlReal(a, actionctrl::JIDEAL_ATTENUATED);
         return true;
     }
     if (Begins(second, "initialw")) {
-        if (Begins(third, "temp") || BeginsExact(third, "T")) got = PanelValue(s, secondctrl::TEMPERATURE);
-        else if (Begins(third, "kT")) got = PanelValue(s, secondctrl::TEMPERATURE) * kKTFactor;
-        else if (Begins(third, "volt") || BeginsExact(third, "V")) got = PanelValue(s, secondctrl::VOLTAGE);
-        else if (Begins(third, "spectrumc") && shortCut(fourth)) got = PanelValue(s, secondctrl::CUTOFF_SHORT);
-        else if (Begins(third, "spectrumc") && longCut(fourth)) got = PanelValue(s, secondctrl::CUTOFF_LONG);
-        else if (Begins(third, "intensity") && Begins(fourth, "ND")) got = PanelValue(s, secondctrl::ND);
+        if (Begins(third, "temp") || BeginsExact(third, "T")) got = AnyCtrlReal(s, secondctrl::TEMPERATURE);
+        else if (Begins(third, "kT")) got = AnyCtrlReal(s, secondctrl::TEMPERATURE) * kKTFactor;
+        else if (Begins(third, "volt") || BeginsExact(third, "V")) got = AnyCtrlReal(s, secondctrl::VOLTAGE);
+        else if (Begins(third, "spectrumc") && shortCut(fourth)) got = AnyCtrlReal(s, secondctrl::CUTOFF_SHORT);
+        else if (Begins(third, "spectrumc") && longCut(fourth)) got = AnyCtrlReal(s, secondctrl::CUTOFF_LONG);
+        else if (Begins(third, "intensity") && Begins(fourth, "ND")) got = AnyCtrlReal(s, secondctrl::ND);
         else if (Begins(third, "intensity") && (BeginsExact(fourth, "T") || Begins(fourth, "trans")))
-            got = PanelValue(s, secondctrl::TRANSMISSION);
-        else if (Begins(third, "gen") && Begins(fourth, "att")) got = PanelValue(s, secondctrl::ATTENUATION);
+            got = AnyCtrlReal(s, secondctrl::TRANSMISSION);
+        else if (Begins(third, "gen") && Begins(fourth, "att")) got = AnyCtrlReal(s, secondctrl::ATTENUATION);
         return true;
     }
     return false;
@@ -180,13 +171,13 @@ void ProcessGetCommand(const std::string& argument, const std::string& value, Sc
         int on = 0;
         if (EqualNoCase(second, "Rs")) {
             GetCtrlVal(a, actionctrl::RS_SWITCH, &on);
-            got = on ? PanelValue(a, actionctrl::RS) : 0.0;
+            got = on ? AnyCtrlReal(a, actionctrl::RS) : 0.0;
         } else if (Begins(second, "Rsh")) {
             GetCtrlVal(a, actionctrl::SHUNT_SWITCH, &on);
-            got = on ? PanelValue(a, actionctrl::RSH) : 1e12;
+            got = on ? AnyCtrlReal(a, actionctrl::RSH) : 1e12;
         } else if (Begins(second, "Gsh")) {
             GetCtrlVal(a, actionctrl::SHUNT_SWITCH, &on);
-            got = on ? PanelValue(a, actionctrl::GSH) : 0.0;
+            got = on ? AnyCtrlReal(a, actionctrl::GSH) : 0.0;
         } else {
             VORNAErrorMessage("Error in interpreting a script get external command",
                               getLine + "\nThe rest of the argument was not recognised");
@@ -196,9 +187,9 @@ void ProcessGetCommand(const std::string& argument, const std::string& value, Sc
         return;
     }
     if (Begins(first, "int")) {
-        if (Begins(second, "refl") || BeginsExact(second, "R")) got = PanelValue(cellpanelhandle, cellctrl::REFLECTION);
+        if (Begins(second, "refl") || BeginsExact(second, "R")) got = AnyCtrlReal(cellpanelhandle, cellctrl::REFLECTION);
         else if (Begins(second, "trans") || BeginsExact(second, "T"))
-            got = PanelValue(cellpanelhandle, cellctrl::TRANSMISSION);
+            got = AnyCtrlReal(cellpanelhandle, cellctrl::TRANSMISSION);
         else {
             VORNAErrorMessage("Error in interpreting a script get internal command",
                               getLine + "\nThe rest of the argument was not recognised");
