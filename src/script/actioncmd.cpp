@@ -68,37 +68,11 @@ void SpectrumFile(const WorkPointPanel& p, const std::string& argument, const st
     DimCutoff(p, p.dark);
 }
 
-void GenerationFromFile(const WorkPointPanel& p, const std::string& argument, const std::string& value)
+// Points the panel's generation from file at `path`; a file that cannot be found is reported and leaves
+// generation from the internal calculation (the switch off, no file).
+void TakeGenerationFile(const WorkPointPanel& p, const std::string& argument, const std::string& value,
+                        std::string path, std::string name)
 {
-    SetCtrlVal(p.panel, p.genFromFile, 1);
-    std::string shown, path, name;
-    GetCtrlVal(p.panel, p.genFile, &shown);
-    CheckVORNAPaths(&path, &name, shown, FILEKIND_GENERATION);
-    if (!GetFileInfo(ToPlatformPath(path))) {
-        VORNAErrorMessage(kActionTitle, "Script command: action " + argument + " " + value +
-                                            "\nGeneration file not found: " + path +
-                                            "\nSwitched to: generation from internal calculation");
-        path.clear();
-        name.clear();
-        SetCtrlVal(p.panel, p.genFromFile, 0);
-    }
-    DimGeneration(p);
-    p.point->generationFile = path;
-    p.point->generationName = name;
-    SetCtrlVal(p.panel, p.genFile, path);
-    // The flag follows the switch: a missing file leaves generation from the internal model.
-    int on = 0;
-    GetCtrlVal(p.panel, p.genFromFile, &on);
-    p.point->generationFromFile = on ? 1 : 0;
-}
-
-void GenerationFile(const WorkPointPanel& p, const std::string& argument, const std::string& value)
-{
-    std::string path, name;
-    CheckVORNAPaths(&path, &name, value, FILEKIND_GENERATION);
-    int on = 0;
-    GetCtrlVal(p.panel, p.genFromFile, &on);
-    if (!on) return;
     if (!GetFileInfo(ToPlatformPath(path))) {
         VORNAErrorMessage(kActionTitle, "Script command: action " + argument + " " + value +
                                             "\nGeneration file not found: " + path +
@@ -113,6 +87,28 @@ void GenerationFile(const WorkPointPanel& p, const std::string& argument, const 
     p.point->generationFile = path;
     p.point->generationName = name;
     SetCtrlVal(p.panel, p.genFile, path);
+}
+
+void GenerationFromFile(const WorkPointPanel& p, const std::string& argument, const std::string& value)
+{
+    std::string shown, path, name;
+    GetCtrlVal(p.panel, p.genFile, &shown);
+    CheckVORNAPaths(&path, &name, shown, FILEKIND_GENERATION);
+    TakeGenerationFile(p, argument, value, path, name);
+    // The flag follows the switch: a missing file leaves generation from the internal model.
+    int on = 0;
+    GetCtrlVal(p.panel, p.genFromFile, &on);
+    p.point->generationFromFile = on ? 1 : 0;
+}
+
+void GenerationFile(const WorkPointPanel& p, const std::string& argument, const std::string& value)
+{
+    std::string path, name;
+    CheckVORNAPaths(&path, &name, value, FILEKIND_GENERATION);
+    int on = 0;
+    GetCtrlVal(p.panel, p.genFromFile, &on);
+    if (!on) return;
+    TakeGenerationFile(p, argument, value, path, name);
 }
 
 // An integer read from the value text; false (and a report) when it holds none.
