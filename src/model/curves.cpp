@@ -248,10 +248,35 @@ void range_of(const double* v, int n, double& lo, double& hi, double start)
     }
 }
 
+// The range the abscissae of two curves share (empty when lo > hi); `start` bounds an empty curve's range.
+void common_range(const double* x1, int n1, const double* x2, int n2, double start, double& lo, double& hi)
+{
+    double lo1, hi1, lo2, hi2;
+    range_of(x1, n1, lo1, hi1, start);
+    range_of(x2, n2, lo2, hi2, start);
+    lo = lo1 > lo2 ? lo1 : lo2;
+    hi = hi1 < hi2 ? hi1 : hi2;
+}
+
 // Point j of `count` equal steps from lo to hi; a single point sits at lo.
 double grid_point(double lo, double hi, int j, int count)
 {
     return count > 1 ? lo + (hi - lo) * j / (count - 1) : lo;
+}
+
+// `count` points spread over the shared range of x1 and x2 into `at`, and a*y1 + b*y2 there into `sum`.
+// Temporaries, so that the callers' outputs may be their input arrays.
+void sum_on_common_range(const double* x1, const double* y1, int n1, const double* x2, const double* y2, int n2,
+                         double a, double b, int count, std::vector<double>& at, std::vector<double>& sum)
+{
+    double lo, hi;
+    common_range(x1, n1, x2, n2, 1e99, lo, hi);
+    at.assign(count, 0.0);
+    sum.assign(count, 0.0);
+    for (int j = 0; j < count; ++j) {
+        at[j] = grid_point(lo, hi, j, count);
+        sum[j] = a * MathInterpolate(y1, at[j], x1, n1) + b * MathInterpolate(y2, at[j], x2, n2);
+    }
 }
 
 } // namespace
@@ -260,16 +285,8 @@ void MathSeries(double* vout, double* iout, int count, const double* V1, const d
                 int count1, const double* V2, const double* I2, int count2)
 {
     if (count < 1) return;
-    double lo1, hi1, lo2, hi2;
-    range_of(I1, count1, lo1, hi1, 1e99);
-    range_of(I2, count2, lo2, hi2, 1e99);
-    const double lo = lo1 > lo2 ? lo1 : lo2, hi = hi1 < hi2 ? hi1 : hi2;
-    // Temporaries, so that the outputs may be the input arrays.
-    std::vector<double> v(count), cur(count);
-    for (int j = 0; j < count; ++j) {
-        cur[j] = grid_point(lo, hi, j, count);
-        v[j] = MathInterpolate(V1, cur[j], I1, count1) + MathInterpolate(V2, cur[j], I2, count2);
-    }
+    std::vector<double> v, cur;
+    sum_on_common_range(I1, V1, count1, I2, V2, count2, 1.0, 1.0, count, cur, v);
     for (int j = 0; j < count; ++j) {
         vout[j] = v[j];
         iout[j] = cur[j];
@@ -288,15 +305,8 @@ void MathParallel(double* vout, double* iout, int count, const double* V1, const
     } else if (b <= 0.0) {
         b = a <= 1.0 ? 1.0 - a : 1.0;
     }
-    double lo1, hi1, lo2, hi2;
-    range_of(V1, count1, lo1, hi1, 1e99);
-    range_of(V2, count2, lo2, hi2, 1e99);
-    const double lo = lo1 > lo2 ? lo1 : lo2, hi = hi1 < hi2 ? hi1 : hi2;
-    std::vector<double> v(count), cur(count);
-    for (int j = 0; j < count; ++j) {
-        v[j] = grid_point(lo, hi, j, count);
-        cur[j] = a * MathInterpolate(I1, v[j], V1, count1) + b * MathInterpolate(I2, v[j], V2, count2);
-    }
+    std::vector<double> v, cur;
+    sum_on_common_range(V1, I1, count1, V2, I2, count2, a, b, count, v, cur);
     for (int j = 0; j < count; ++j) {
         vout[j] = v[j];
         iout[j] = cur[j];
@@ -306,10 +316,8 @@ void MathParallel(double* vout, double* iout, int count, const double* V1, const
 double Chi_square(const double* x1, const double* y1, int count1, const double* x2,
                   const double* y2, int count2)
 {
-    double lo1, hi1, lo2, hi2;
-    range_of(x1, count1, lo1, hi1, 1e60);
-    range_of(x2, count2, lo2, hi2, 1e60);
-    const double lo = lo1 > lo2 ? lo1 : lo2, hi = hi1 < hi2 ? hi1 : hi2;
+    double lo, hi;
+    common_range(x1, count1, x2, count2, 1e60, lo, hi);
     double S = 0.0, N = 0.0;
     int compared = 0;
     for (int i = 0; i < count1; ++i) {
