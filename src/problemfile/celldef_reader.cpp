@@ -9,8 +9,6 @@
 
 #include <string>
 
-#include "model/errors.h"
-#include "platform/fmtio.h"
 #include "problemfile/defsections.h"
 #include "problemfile/linereader.h"
 #include "problemfile/scan.h"
@@ -67,19 +65,8 @@ private:
 
 int ReadCeldefVariableFromDefFile(const std::string& path, CellParameters& cell) {
     InitialiseCellDefinition(cell);
-    const int file = OpenFile(path, FileAccess::Read);
-    if (file <= 0) {
-        VORNAErrorMessage("Error whilst opening the def-file !", GetFmtIOErrorString(GetFmtIOError()) + "\nfile: " +
-                                                                     path + "\nin ReadCeldefVariableFromDefFile()");
-        return -1;
-    }
-    CellPartReader reader(file, cell);
-    try {
+    return ReadDefFileForBatch(path, "ReadCeldefVariableFromDefFile()", [&](int file) {
+        CellPartReader reader(file, cell);
         reader.Run();
-    } catch (const DefReadFailure&) {
-        CloseFile(file);
-        return -1;
-    }
-    CloseFile(file);
-    return 1;
+    });
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "model/defects.h"
+#include "model/errors.h"
 #include "physics/generation.h"
 #include "platform/fmtio.h"
 #include "problemfile/defnumbers.h"
@@ -775,4 +776,23 @@ void CellSectionReader::InterfaceDefectDone() {
     if (!interfaceReferenceRead_) x.energy.energyReference = 7;
     SetPeakToTotalRatio(x.energy);
     x.Ntot = x.N / x.energy.peakToTotal;
+}
+
+// ---- the frame of the batch readers ------------------------------------------------------------
+
+int ReadDefFileForBatch(const std::string& path, const std::string& caller, const std::function<void(int file)>& read) {
+    const int file = OpenFile(path, FileAccess::Read);
+    if (file <= 0) {
+        VORNAErrorMessage("Error whilst opening the def-file !",
+                          GetFmtIOErrorString(GetFmtIOError()) + "\nfile: " + path + "\nin " + caller);
+        return -1;
+    }
+    try {
+        read(file);
+    } catch (const DefReadFailure&) {
+        CloseFile(file);
+        return -1;
+    }
+    CloseFile(file);
+    return 1;
 }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "model/limits.h"
@@ -156,3 +157,8 @@ private:
     bool nrightMark_ = false;       // ... an "Nright" line
     bool interfaceReferenceRead_ = false;   // the interface defect gave its energy reference
 };
+
+// The frame of the two batch readers: opens the definition file at `path`, runs `read` on its
+// handle and closes the file on every path. Returns 1 when `read` returns and -1 when the file
+// cannot be opened (reported, naming `caller`) or `read` throws DefReadFailure.
+int ReadDefFileForBatch(const std::string& path, const std::string& caller, const std::function<void(int file)>& read);

@@ -9,7 +9,6 @@
 
 #include "model/batchrecords.h"
 #include "model/defects.h"
-#include "model/errors.h"
 #include "model/limits.h"
 #include "model/records.h"
 #include "platform/fmtio.h"
@@ -21,7 +20,6 @@
 
 namespace {
 
-constexpr const char* kOpenErrorTitle = "Error whilst opening the def-file !";
 constexpr int kDropComments = 1;   // comments stay out of the remarks box
 
 const DefLineStyle kShortLines{kBatchLineLength, kDropComments,
@@ -181,35 +179,32 @@ void ShortReader::BulkLine() {
         return k - 1;
     };
     const int n = std::clamp(levels[0].numberOfLevels, 1, MAX_DEFECT_LEVELS);
-    int flags[MAX_DEFECT_LEVELS];
+    // A level with a capture file of its own takes its data from the file, not the model.
+    auto switchOn = [](ShortLevel& v, int ShortLevel::*enabled, int ShortLevel::*fromModel) {
+        v.*enabled = 1;
+        v.*fromModel = 0;
+    };
+    auto fromModel = [&](int ShortLevel::*field) {
+        int flags[MAX_DEFECT_LEVELS];
+        const int read = ScanFirstInts(l, flags, n);
+        for (int k = 0; k < read; ++k) levels[k].*field = flags[k];
+    };
+    constexpr auto eOn = &ShortLevel::electronsEnabled;
+    constexpr auto eModel = &ShortLevel::electronsFromModel;
+    constexpr auto hOn = &ShortLevel::holesEnabled;
+    constexpr auto hModel = &ShortLevel::holesFromModel;
     if (BeginsWithNoCase(l, "optical capture data (electrons)")) {
-        if (!ContainsNoCase(l, "optical capture data (electrons): level 1, none")) {
-            levels[0].electronsEnabled = 1;
-            levels[0].electronsFromModel = 0;
-        }
+        if (!ContainsNoCase(l, "optical capture data (electrons): level 1, none")) switchOn(levels[0], eOn, eModel);
     } else if (BeginsWithNoCase(l, "optical capture data [electrons]")) {
-        if (!ContainsNoCase(l, ", none")) {
-            ShortLevel& v = levels[levelOfLine()];
-            v.electronsEnabled = 1;
-            v.electronsFromModel = 0;
-        }
+        if (!ContainsNoCase(l, ", none")) switchOn(levels[levelOfLine()], eOn, eModel);
     } else if (BeginsWithNoCase(l, "optical capture data (holes)")) {
-        if (!ContainsNoCase(l, "optical capture data (holes): level 1, none")) {
-            levels[0].holesEnabled = 1;
-            levels[0].holesFromModel = 0;
-        }
+        if (!ContainsNoCase(l, "optical capture data (holes): level 1, none")) switchOn(levels[0], hOn, hModel);
     } else if (BeginsWithNoCase(l, "optical capture data [holes]")) {
-        if (!ContainsNoCase(l, ", none")) {
-            ShortLevel& v = levels[levelOfLine()];
-            v.holesEnabled = 1;
-            v.holesFromModel = 0;
-        }
+        if (!ContainsNoCase(l, ", none")) switchOn(levels[levelOfLine()], hOn, hModel);
     } else if (BeginsWithExact(l, "optical capture of electrons, data from model")) {
-        const int read = ScanFirstInts(l, flags, n);
-        for (int k = 0; k < read; ++k) levels[k].electronsFromModel = flags[k];
+        fromModel(eModel);
     } else if (BeginsWithExact(l, "optical capture of holes, data from model")) {
-        const int read = ScanFirstInts(l, flags, n);
-        for (int k = 0; k < read; ++k) levels[k].holesFromModel = flags[k];
+        fromModel(hModel);
     }
 }
 
@@ -257,19 +252,8 @@ void ShortReader::InterfaceDefectLine() {
 
 int ReadShortCeldefVariableFromDefFile(const std::string& path, ShortCellDefinition& summary) {
     InitialiseShortCellDefinition(summary);
-    const int file = OpenFile(path, FileAccess::Read);
-    if (file <= 0) {
-        VORNAErrorMessage(kOpenErrorTitle, GetFmtIOErrorString(GetFmtIOError()) + "\nfile: " + path +
-                                               "\nin ReadShortCeldefVariableFromDefFile");
-        return -1;
-    }
-    ShortReader reader(file, summary);
-    try {
+    return ReadDefFileForBatch(path, "ReadShortCeldefVariableFromDefFile", [&](int file) {
+        ShortReader reader(file, summary);
         reader.Walk();
-    } catch (const DefReadFailure&) {
-        CloseFile(file);
-        return -1;
-    }
-    CloseFile(file);
-    return 1;
+    });
 }
