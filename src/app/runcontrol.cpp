@@ -63,6 +63,19 @@ constexpr int kSteps[9] = {25, 28, 31, 34, 37, 40, 43, 46, 50};
 constexpr int kListBox[9] = {82, 81, 80, 79, 78, 77, 76, 75, 74};
 constexpr int kBatchDefFiles = 119, kBatchDefFileCount = 49, kBatchDefFileList = 3;
 
+// A row's number of steps and list, plain (black on white) or marked for a step-count mismatch (bold red on
+// cyan).
+void MarkStepRow(int r, bool marked)
+{
+    const int text = marked ? MakeColor(255, 0, 0) : MakeColor(0, 0, 0);
+    const int background = marked ? MakeColor(0, 255, 255) : MakeColor(255, 255, 255);
+    SetCtrlAttribute(batchpanelhandle, kSteps[r], CtrlAttr::TextColor, text);
+    SetCtrlAttribute(batchpanelhandle, kSteps[r], CtrlAttr::TextBgColor, background);
+    SetCtrlAttribute(batchpanelhandle, kSteps[r], CtrlAttr::TextBold, marked ? 1 : 0);
+    SetCtrlAttribute(batchpanelhandle, kListBox[r], CtrlAttr::TextColor, text);
+    SetCtrlAttribute(batchpanelhandle, kListBox[r], CtrlAttr::TextBgColor, background);
+}
+
 int BatchRoad(int control, int eventData2)
 {
     CalculationServices& s = calculationServices;
@@ -93,12 +106,8 @@ int BatchRoad(int control, int eventData2)
 
     const int n = theBatch.nbp;
     for (int r = 0; r < n && r < 9; ++r) {
-        SetCtrlAttribute(batchpanelhandle, kSteps[r], CtrlAttr::TextColor, MakeColor(0, 0, 0));
-        SetCtrlAttribute(batchpanelhandle, kSteps[r], CtrlAttr::TextBgColor, MakeColor(255, 255, 255));
-        SetCtrlAttribute(batchpanelhandle, kSteps[r], CtrlAttr::TextBold, 0);
+        MarkStepRow(r, false);
         SetCtrlAttribute(batchpanelhandle, kSimultaneous[r], CtrlAttr::BackColor, MakeColor(0, 0, 0));
-        SetCtrlAttribute(batchpanelhandle, kListBox[r], CtrlAttr::TextColor, MakeColor(0, 0, 0));
-        SetCtrlAttribute(batchpanelhandle, kListBox[r], CtrlAttr::TextBgColor, MakeColor(255, 255, 255));
     }
     int mismatch = -1;
     for (int k = 1; k < n && k < 9; ++k) {
@@ -107,13 +116,7 @@ int BatchRoad(int control, int eventData2)
         GetCtrlVal(batchpanelhandle, kSteps[k - 1], &a);
         GetCtrlVal(batchpanelhandle, kSteps[k], &b);
         if (a == b) continue;
-        for (int r : {k - 1, k}) {
-            SetCtrlAttribute(batchpanelhandle, kSteps[r], CtrlAttr::TextColor, MakeColor(255, 0, 0));
-            SetCtrlAttribute(batchpanelhandle, kSteps[r], CtrlAttr::TextBgColor, MakeColor(0, 255, 255));
-            SetCtrlAttribute(batchpanelhandle, kSteps[r], CtrlAttr::TextBold, 1);
-            SetCtrlAttribute(batchpanelhandle, kListBox[r], CtrlAttr::TextColor, MakeColor(255, 0, 0));
-            SetCtrlAttribute(batchpanelhandle, kListBox[r], CtrlAttr::TextBgColor, MakeColor(0, 255, 255));
-        }
+        for (int r : {k - 1, k}) MarkStepRow(r, true);
         SetCtrlAttribute(batchpanelhandle, kSimultaneous[k], CtrlAttr::BackColor, MakeColor(255, 0, 0));
         VORNAErrorMessage(
             "Error in the number of steps of simultaneous batch parameters",
