@@ -166,20 +166,35 @@ void WriteWorkPoint(WorkPoint w, int panelSelector)
 {
     const double shownVoltage = w.voltage * zonnecel.voltageSign;
     const double transmission = 100.0 * std::pow(10.0, -w.neutralDensity);
-    if (panelSelector == 1) {
+    const bool action = panelSelector == 1;
+    const int panel = action ? actiepanelhandle : secondwppanelhandle;
+    const LightSourceControls& k = action ? kAction : kInitial;
+    SetCtrlVal(panel, action ? PANEL_ACTIE_TEMPERATURE : PANEL_SECONDWP_TEMPERATURE, w.temperature);
+    SetCtrlVal(panel, action ? PANEL_ACTIE_VOLTAGE : PANEL_SECONDWP_VOLTAGE, shownVoltage);
+    SetCtrlVal(panel, action ? PANEL_ACTIE_NPOINTS_MIS : PANEL_SECONDWP_POINTS, w.steps);
+    if (action) SetCtrlVal(panel, PANEL_ACTIE_FREQUENCY, w.frequency);
+    SetCtrlVal(panel, k.nd, w.neutralDensity);
+    SetCtrlVal(panel, k.transmission, transmission);
+    SetCtrlVal(panel, k.dark, w.dark);
+    SetCtrlVal(panel, k.cutoff, w.cutoffOn);
+    SetCtrlVal(panel, k.shortCut, w.cutoffShort);
+    SetCtrlVal(panel, k.longCut, w.cutoffLong);
+    SetCtrlVal(panel, k.genFromFile, w.generationFromFile);
+    SetCtrlVal(panel, k.attenuation, w.attenuation);
+    WorkPoint& kept = action ? wp : secondwp;
+    if (action) kept.problemname = w.problemname;
+    kept.spectrumFile = w.spectrumFile;
+    kept.spectrumName = w.spectrumName;
+    kept.generationFile = w.generationFile;
+    kept.generationName = w.generationName;
+    SetCtrlVal(panel, k.spectrumBox, w.spectrumFile);
+    SetCtrlVal(panel, k.genBox, w.generationFile);
+    if (action) {
+        // The illuminated side, the series and shunt resistances and the references live on the action
+        // and cell panels only.
         const int a = actiepanelhandle;
-        SetCtrlVal(a, PANEL_ACTIE_TEMPERATURE, w.temperature);
-        SetCtrlVal(a, PANEL_ACTIE_VOLTAGE, shownVoltage);
-        SetCtrlVal(a, PANEL_ACTIE_NPOINTS_MIS, w.steps);
-        SetCtrlVal(a, PANEL_ACTIE_FREQUENCY, w.frequency);
-        SetCtrlVal(a, PANEL_ACTIE_ND, w.neutralDensity);
-        SetCtrlVal(a, PANEL_ACTIE_TRANSMISSION, transmission);
-        SetCtrlVal(a, PANEL_ACTIE_DARK, w.dark);
         SetCtrlVal(a, PANEL_ACTIE_ILLUMINATIONSIDE, w.illuminatedFrom);
         SetCtrlVal(cellpanelhandle, PANEL_CELL_ILLUMINATIONSIDE, w.illuminatedFrom);
-        SetCtrlVal(a, PANEL_ACTIE_CUTOFF, w.cutoffOn);
-        SetCtrlVal(a, PANEL_ACTIE_CUTOFFSHORT, w.cutoffShort);
-        SetCtrlVal(a, PANEL_ACTIE_CUTOFFLONG, w.cutoffLong);
         SetCtrlVal(a, PANEL_ACTIE_PAUSE, pausestatus);
         SetCtrlVal(a, PANEL_ACTIE_SERIESON, w.seriesResistanceOn);
         SetCtrlVal(a, PANEL_ACTIE_RS, w.seriesResistance * 1e4);
@@ -187,38 +202,10 @@ void WriteWorkPoint(WorkPoint w, int panelSelector)
         SetCtrlVal(a, PANEL_ACTIE_GSH, w.shuntConductance * 1e-4);
         Rsh_Gsh(a, PANEL_ACTIE_GSH, EVENT_COMMIT, nullptr, 0, 0);
         DimSeriesresistance(a, PANEL_ACTIE_SERIESON, EVENT_COMMIT, nullptr, 0, 0);
-        SetCtrlVal(a, PANEL_ACTIE_GENFROMFILE, w.generationFromFile);
-        SetCtrlVal(a, PANEL_ACTIE_ATTENUATION, w.attenuation);
-        wp.problemname = w.problemname;
-        wp.spectrumFile = w.spectrumFile;
-        wp.spectrumName = w.spectrumName;
-        wp.generationFile = w.generationFile;
-        wp.generationName = w.generationName;
-        SetCtrlVal(a, PANEL_ACTIE_SPECTRUMFILE, w.spectrumFile);
-        SetCtrlVal(a, PANEL_ACTIE_GENERATIONFILE, w.generationFile);
         SetCtrlVal(cellpanelhandle, PANEL_CELL_RFRONT, Rfront);
         SetCtrlVal(cellpanelhandle, PANEL_CELL_TFRONT, Tfront);
         SetCtrlVal(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, w.voltageAppliedTo);
         SetCtrlVal(cellpanelhandle, PANEL_CELL_REFERENCESYSTEM, w.cellReference);
-    } else {
-        const int s = secondwppanelhandle;
-        SetCtrlVal(s, PANEL_SECONDWP_TEMPERATURE, w.temperature);
-        SetCtrlVal(s, PANEL_SECONDWP_VOLTAGE, shownVoltage);
-        SetCtrlVal(s, PANEL_SECONDWP_POINTS, w.steps);
-        SetCtrlVal(s, PANEL_SECONDWP_ND, w.neutralDensity);
-        SetCtrlVal(s, PANEL_SECONDWP_TRANSMISSION, transmission);
-        SetCtrlVal(s, PANEL_SECONDWP_DARK, w.dark);
-        SetCtrlVal(s, PANEL_SECONDWP_CUTOFF, w.cutoffOn);
-        SetCtrlVal(s, PANEL_SECONDWP_CUTOFFSHORT, w.cutoffShort);
-        SetCtrlVal(s, PANEL_SECONDWP_CUTOFFLONG, w.cutoffLong);
-        SetCtrlVal(s, PANEL_SECONDWP_GENFROMFILE, w.generationFromFile);
-        SetCtrlVal(s, PANEL_SECONDWP_ATTENUATION, w.attenuation);
-        secondwp.spectrumFile = w.spectrumFile;
-        secondwp.spectrumName = w.spectrumName;
-        secondwp.generationFile = w.generationFile;
-        secondwp.generationName = w.generationName;
-        SetCtrlVal(s, PANEL_SECONDWP_SPECTRUMFILE, w.spectrumFile);
-        SetCtrlVal(s, PANEL_SECONDWP_GENERATIONFILE, w.generationFile);
     }
 }
 

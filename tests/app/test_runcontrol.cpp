@@ -148,6 +148,50 @@ TEST_F(ShellTest, WorkingPointSignsAndUnits)
     EXPECT_NEAR(10.0, Get(actiepanelhandle, PANEL_ACTIE_TRANSMISSION), 1e-12);
 }
 
+// Both working-point panels share one writer and one reader: what is written comes back, each panel keeps
+// its own light source, and the action panel's own settings stay out of the initial-state panel.
+TEST_F(ShellTest, WorkingPointsComeBackFromBothPanels)
+{
+    struct Case {
+        int selector;
+        double temperature, voltage, nd, cutShort, cutLong, attenuation;
+        int steps, cutoff;
+        const char* spectrum;
+    } cases[] = {{1, 310.0, 0.3, 0.5, 400.0, 900.0, 80.0, 7, 1, "action.spe"},
+                 {0, 280.0, -0.2, 1.5, 350.0, 1100.0, 60.0, 4, 0, "initial.spe"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selector);
+        WorkPoint w;
+        InitialiseWorkPoint(w);
+        w.temperature = c.temperature;
+        w.voltage = c.voltage;
+        w.steps = c.steps;
+        w.frequency = 2e5;
+        w.neutralDensity = c.nd;
+        w.cutoffOn = c.cutoff;
+        w.cutoffShort = c.cutShort;
+        w.cutoffLong = c.cutLong;
+        w.attenuation = c.attenuation;
+        w.spectrumFile = c.spectrum;
+        WriteWorkPoint(w, c.selector);
+        const WorkPoint r = ReadWorkPoint(c.selector);
+        EXPECT_DOUBLE_EQ(c.temperature, r.temperature);
+        EXPECT_DOUBLE_EQ(c.voltage, r.voltage);
+        EXPECT_EQ(c.steps, r.steps);
+        EXPECT_DOUBLE_EQ(c.nd, r.neutralDensity);
+        EXPECT_EQ(c.cutoff, r.cutoffOn);
+        EXPECT_DOUBLE_EQ(c.cutShort, r.cutoffShort);
+        EXPECT_DOUBLE_EQ(c.cutLong, r.cutoffLong);
+        EXPECT_DOUBLE_EQ(c.attenuation, r.attenuation);
+        EXPECT_EQ(c.spectrum, r.spectrumFile);
+    }
+    // The initial-state write left the action panel's working point alone.
+    const WorkPoint a = ReadWorkPoint(1);
+    EXPECT_DOUBLE_EQ(310.0, a.temperature);
+    EXPECT_DOUBLE_EQ(2e5, a.frequency);
+    EXPECT_EQ("action.spe", a.spectrumFile);
+}
+
 TEST_F(ShellTest, ShuntResistanceAndConductanceStayReciprocal)
 {
     struct Case {
