@@ -78,6 +78,24 @@ double at(const std::vector<double>& a, int d) {
     return d >= 0 && d < static_cast<int>(a.size()) ? a[d] : 0.0;
 }
 
+// Calls visit(t, l, first, last, donor, acceptor) for every allowed transition whose layer has inner points
+// and whose two levels have occupation records.
+template <class Visit>
+void ForEachRecordedTransition(const CalculationVariables& cv, Visit visit) {
+    const CalculationParameters& cp = *cv.cp;
+    for (int t = 0; t < MAX_METASTABLE; ++t)
+        for (int l = 0; l < layerCount(cp); ++l) {
+            const MetaStableDefectParameters& tr = cp.metastable[l][t];
+            int dl, al, first, last;
+            if (tr.allowmeta == 0 || !MetaLevelPair(cp, l, t, dl, al) || !innerRange(cv, l, first, last))
+                continue;
+            const RecData* don = firstRecord(cv, l, tr.DonorDefect, dl);
+            const RecData* acc = firstRecord(cv, l, tr.AcceptorDefect, al);
+            if (!don || !acc) continue;
+            visit(t, l, first, last, *don, *acc);
+        }
+}
+
 // Makes p a point table on the M mesh points from `first` on (positions in um), with value(i) at point i.
 template <class Value>
 void SetMeshPointTable(Profile& p, const CalculationVariables& cv, int first, int M, Value value) {
@@ -180,24 +198,15 @@ void Get_Old_leveloccupations(CalculationVariables& cv, MetaOccupations& occupat
     for (auto& slot : occupations)
         for (auto& a : slot) a.assign(N, 0.0);
     if (!cv.cp) return;
-    const CalculationParameters& cp = *cv.cp;
-    for (int t = 0; t < MAX_METASTABLE; ++t)
-        for (int l = 0; l < layerCount(cp); ++l) {
-            const MetaStableDefectParameters& tr = cp.metastable[l][t];
-            int dl, al, first, last;
-            if (tr.allowmeta == 0 || !MetaLevelPair(cp, l, t, dl, al) || !innerRange(cv, l, first, last))
-                continue;
-            const RecData* don = firstRecord(cv, l, tr.DonorDefect, dl);
-            const RecData* acc = firstRecord(cv, l, tr.AcceptorDefect, al);
-            if (!don || !acc) continue;
-            for (int i = first + 1; i < last; ++i) {
-                const int d = i - first;
-                occupations[t][0][i] = at(don->f_t, d);
-                occupations[t][1][i] = at(don->een_min_f_t, d);
-                occupations[t][2][i] = at(acc->f_t, d);
-                occupations[t][3][i] = at(acc->een_min_f_t, d);
-            }
+    ForEachRecordedTransition(cv, [&](int t, int, int first, int last, const RecData& don, const RecData& acc) {
+        for (int i = first + 1; i < last; ++i) {
+            const int d = i - first;
+            occupations[t][0][i] = at(don.f_t, d);
+            occupations[t][1][i] = at(don.een_min_f_t, d);
+            occupations[t][2][i] = at(acc.f_t, d);
+            occupations[t][3][i] = at(acc.een_min_f_t, d);
         }
+    });
 }
 
 void Update_Meta_Ratios(CalculationVariables& cv, MetaFractions& oldFractions, int damping) {
@@ -292,28 +301,19 @@ double Bereken_MetaUpdate_afwijking(CalculationVariables& cv, const Mesh& savedM
     auto old = [N](const std::vector<double>& a, int i) {
         return i < N && i < static_cast<int>(a.size()) ? a[i] : 0.0;
     };
-    for (int t = 0; t < MAX_METASTABLE; ++t)
-        for (int l = 0; l < layerCount(cp); ++l) {
-            const MetaStableDefectParameters& tr = cp.metastable[l][t];
-            int dl, al, first, last;
-            if (tr.allowmeta == 0 || !MetaLevelPair(cp, l, t, dl, al) || !innerRange(cv, l, first, last))
-                continue;
-            const MetaRecData& mrd = cv.mrdata[l][t];
-            const RecData* don = firstRecord(cv, l, tr.DonorDefect, dl);
-            const RecData* acc = firstRecord(cv, l, tr.AcceptorDefect, al);
-            if (!don || !acc) continue;
-            for (int i = first + 1; i < last; ++i) {
-                const int d = i - first;
-                const double changes[6] = {
-                    MetaRelativeChange(at(mrd.fraction_acceptor, d), old(oldFractions[t][0], i)),
-                    MetaRelativeChange(at(mrd.fraction_donor, d), old(oldFractions[t][1], i)),
-                    MetaRelativeChange(at(don->f_t, d), old(occupations[t][0], i)),
-                    MetaRelativeChange(at(don->een_min_f_t, d), old(occupations[t][1], i)),
-                    MetaRelativeChange(at(acc->f_t, d), old(occupations[t][2], i)),
-                    MetaRelativeChange(at(acc->een_min_f_t, d), old(occupations[t][3], i))};
-                for (double c : changes) D = std::max(D, c);
-            }
+    ForEachRecordedTransition(cv, [&](int t, int l, int first, int last, const RecData& don, const RecData& acc) {
+        const MetaRecData& mrd = cv.mrdata[l][t];
+        for (int i = first + 1; i < last; ++i) {
+            const int d = i - first;
+            const double changes[6] = {MetaRelativeChange(at(mrd.fraction_acceptor, d), old(oldFractions[t][0], i)),
+                                       MetaRelativeChange(at(mrd.fraction_donor, d), old(oldFractions[t][1], i)),
+                                       MetaRelativeChange(at(don.f_t, d), old(occupations[t][0], i)),
+                                       MetaRelativeChange(at(don.een_min_f_t, d), old(occupations[t][1], i)),
+                                       MetaRelativeChange(at(acc.f_t, d), old(occupations[t][2], i)),
+                                       MetaRelativeChange(at(acc.een_min_f_t, d), old(occupations[t][3], i))};
+            for (double c : changes) D = std::max(D, c);
         }
+    });
     return D;
 }
 
