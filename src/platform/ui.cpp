@@ -42,6 +42,17 @@ Control* FindControl(int panel, int control, int* error) {
 
 bool IsListKind(CtrlKind k) { return k == CtrlKind::Ring || k == CtrlKind::ListBox; }
 
+void SetDefaultLook(Control& c) {
+    auto A = [](CtrlAttr a) { return static_cast<int>(a); };
+    c.attrs[A(CtrlAttr::TextColor)] = VAL_BLACK;
+    c.attrs[A(CtrlAttr::LabelColor)] = VAL_BLACK;
+    c.attrs[A(CtrlAttr::BackColor)] = VAL_WHITE;
+    c.attrs[A(CtrlAttr::LabelPointSize)] = 13;
+    c.attrs[A(CtrlAttr::TextPointSize)] = 13;
+    c.attrs[A(CtrlAttr::LabelFont)] = std::string("NIDialog");
+    c.attrs[A(CtrlAttr::TextFont)] = std::string("NIDialog");
+}
+
 namespace {
 
 int AttrInt(const std::map<int, Value>& attrs, int key, int fallback) {
@@ -366,13 +377,7 @@ bool BuildControl(const panelfile::Control& pc, const std::string& fileName, Con
               : pc.format == "decimal" ? FMT_DECIMAL : pc.format == "hex" ? FMT_HEX : FMT_FLOATING;
         c.attrs[A(CtrlAttr::Format)] = f;
     }
-    c.attrs[A(CtrlAttr::TextColor)] = VAL_BLACK;
-    c.attrs[A(CtrlAttr::LabelColor)] = VAL_BLACK;
-    c.attrs[A(CtrlAttr::BackColor)] = VAL_WHITE;
-    c.attrs[A(CtrlAttr::LabelPointSize)] = 13;
-    c.attrs[A(CtrlAttr::TextPointSize)] = 13;
-    c.attrs[A(CtrlAttr::LabelFont)] = std::string("NIDialog");
-    c.attrs[A(CtrlAttr::TextFont)] = std::string("NIDialog");
+    SetDefaultLook(c);
     c.value = c.type == DataType::Int ? Value(0) : c.type == DataType::String ? Value(std::string()) : Value(0.0);
     for (const auto& item : pc.items) {
         if (c.kind == CtrlKind::Tree) {

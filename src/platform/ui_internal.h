@@ -131,5 +131,7 @@ int StoreValue(Control& c, const Value& v);
 // Reads a control's value. Returns 0 or a UIE_ code.
 int ReadValue(const Control& c, Value* v);
 bool IsListKind(CtrlKind k);
+// The colours and fonts every new control starts with.
+void SetDefaultLook(Control& c);
 
 }  // namespace uimodel

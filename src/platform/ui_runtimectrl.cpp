@@ -27,13 +27,7 @@ int NewCtrl(int panel, CtrlKind kind, const std::string& label, int top, int lef
         (kind == CtrlKind::TextMessage || kind == CtrlKind::Decoration) ? CTRL_MODE_INDICATOR : CTRL_MODE_HOT;
     c.attrs[A(CtrlAttr::Top)] = top;
     c.attrs[A(CtrlAttr::Left)] = left;
-    c.attrs[A(CtrlAttr::TextColor)] = VAL_BLACK;
-    c.attrs[A(CtrlAttr::LabelColor)] = VAL_BLACK;
-    c.attrs[A(CtrlAttr::BackColor)] = VAL_WHITE;
-    c.attrs[A(CtrlAttr::LabelPointSize)] = 13;
-    c.attrs[A(CtrlAttr::TextPointSize)] = 13;
-    c.attrs[A(CtrlAttr::LabelFont)] = std::string("NIDialog");
-    c.attrs[A(CtrlAttr::TextFont)] = std::string("NIDialog");
+    SetDefaultLook(c);
     if (c.type == DataType::String) c.value = std::string();
     else if (c.type == DataType::Int) c.value = 0;
     else c.value = 0.0;
