@@ -228,29 +228,33 @@ TEST(ProfileConversions, ScaleFlagsFollowTheLaw)
 
 TEST(ProfileConversions, TotalToPeakScalesTheValuesOfTheQuantity)
 {
-    Profile parabolic;
-    parabolic.law = 2;
-    parabolic.par1 = 3.0;
-    parabolic.par2 = 4.0;
-    parabolic.left = 1.0;
-    SetProfileScaleParameters(parabolic);
-    ConvertTotalProfile_to_PeakProfile(parabolic, 2.0);
-    EXPECT_DOUBLE_EQ(parabolic.par1, 6.0);
-    EXPECT_DOUBLE_EQ(parabolic.par2, 8.0);
-    EXPECT_DOUBLE_EQ(parabolic.left, 2.0);
-    ConvertPeakProfile_to_TotalProfile(parabolic, 2.0);
-    EXPECT_DOUBLE_EQ(parabolic.par1, 3.0);
-
-    Profile exponential;
-    exponential.law = 4;
-    exponential.par1 = 1e20;
-    exponential.par2 = 0.5;
-    exponential.par3 = 0.7;
-    SetProfileScaleParameters(exponential);
-    ConvertTotalProfile_to_PeakProfile(exponential, 2.0);
-    EXPECT_DOUBLE_EQ(exponential.par1, 2e20);
-    EXPECT_DOUBLE_EQ(exponential.par2, 0.5);
-    EXPECT_DOUBLE_EQ(exponential.par3, 0.7);
+    // The values that carry the quantity are scaled by the factor; shape parameters stay; the way back
+    // restores them.
+    struct Case {
+        int law;
+        double par1, par2, par3, left;
+        double peakPar1, peakPar2, peakPar3, peakLeft;
+    } cases[] = {
+        {2, 3.0, 4.0, 0.0, 1.0, 6.0, 8.0, 0.0, 2.0},        // parabolic: both ends and the left value
+        {4, 1e20, 0.5, 0.7, 0.0, 2e20, 0.5, 0.7, 0.0},      // exponential: the density only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.law);
+        Profile p;
+        p.law = c.law;
+        p.par1 = c.par1;
+        p.par2 = c.par2;
+        p.par3 = c.par3;
+        p.left = c.left;
+        SetProfileScaleParameters(p);
+        ConvertTotalProfile_to_PeakProfile(p, 2.0);
+        EXPECT_DOUBLE_EQ(p.par1, c.peakPar1);
+        EXPECT_DOUBLE_EQ(p.par2, c.peakPar2);
+        EXPECT_DOUBLE_EQ(p.par3, c.peakPar3);
+        EXPECT_DOUBLE_EQ(p.left, c.peakLeft);
+        ConvertPeakProfile_to_TotalProfile(p, 2.0);
+        EXPECT_DOUBLE_EQ(p.par1, c.par1);
+    }
 }
 
 TEST(ProfileConversions, ShortCopyOfAUniformProfileClearsTheLawOnBothSides)
