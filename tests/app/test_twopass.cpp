@@ -51,6 +51,20 @@ protected:
         current_cell = zonnecel;
         ASSERT_EQ(1, CheckMETAMode(zonnecel));
     }
+    // A solver under light that fails at once; FailingSolves() counts its calls.
+    static int& FailingSolves()
+    {
+        static int solves = 0;
+        return solves;
+    }
+    static void InstallFailingSolver()
+    {
+        FailingSolves() = 0;
+        calculationServices.onder_belichting = [](CalculationVariables&) {
+            ++FailingSolves();
+            CONVERGENTIEFALING = 1;
+        };
+    }
     // The whole device as the settings writer puts it in a file, the working points held fixed.
     std::string DeviceText(const WorkPoint& w, const WorkPoint& w2, const std::string& name)
     {
@@ -117,17 +131,12 @@ TEST_F(TwoPass, AFailedFirstPassRunsNoSecondAndLeavesTheDevice)
     AddTransition();
     const WorkPoint w = wp, w2 = secondwp;
     const std::string before = DeviceText(w, w2, "before.def");
-    static int solves = 0;
-    solves = 0;
-    calculationServices.onder_belichting = [](CalculationVariables&) {
-        ++solves;
-        CONVERGENTIEFALING = 1;
-    };
+    InstallFailingSolver();
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
     SetCtrlVal(secondwppanelhandle, PANEL_SECONDWP_DARK, 0);
     SetCtrlVal(numericalpanelhandle, PANEL_NUMERICAL_RECALCULATEMESH, 0);
     EXPECT_EQ(-1, calculate_withMeta(nullptr, nullptr));
-    EXPECT_EQ(1, solves);   // the first failing solve of the first pass ends everything
+    EXPECT_EQ(1, FailingSolves());   // the first failing solve of the first pass ends everything
     EXPECT_EQ(nullptr, pointer_naar_eerste);
     EXPECT_EQ(before, DeviceText(w, w2, "after.def"));
 }
@@ -138,16 +147,11 @@ TEST_F(TwoPass, ADeviceWithoutAllowedTransitionsIsCalculatedOnce)
     // previous working point is kept.
     zonnecel.layer[MAX_LAYERS - 1].metadefect[0].allowmeta = 1;
     ASSERT_EQ(0, CheckMETAMode(zonnecel));
-    static int solves = 0;
-    solves = 0;
-    calculationServices.onder_belichting = [](CalculationVariables&) {
-        ++solves;
-        CONVERGENTIEFALING = 1;
-    };
+    InstallFailingSolver();
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
     SetCtrlVal(numericalpanelhandle, PANEL_NUMERICAL_RECALCULATEMESH, 0);
     EXPECT_EQ(-1, calculate_withMeta(nullptr, nullptr));
-    EXPECT_EQ(1, solves);
+    EXPECT_EQ(1, FailingSolves());
 }
 
 TEST_F(TwoPass, LoadersAndSetProblemAreRefusedWhileACalculationRuns)
