@@ -1,15 +1,19 @@
 // Filter, absorption and grading files that exist but hold no usable data stop the calculation
 // stage with a report, exactly like missing ones: the solver never sees a profile built from
-// nothing (no NaN, no negative counts, no percentages taken as fractions).
+// nothing (no NaN, no negative counts, no percentages taken as fractions). A generation file
+// named without a folder is found in its folder.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "optics_fixture.h"
 #include "physics/absorption.h"
 #include "physics/generation.h"
 #include "physics/grading.h"
 #include "physics/spectrum.h"
+#include "model/workpoint.h"
+#include "platform/util.h"
 
 namespace {
 
@@ -97,4 +101,35 @@ TEST(DamagedInputFiles, GradingFileWithoutDataStopsTheStage)
         EXPECT_FALSE(reports.texts.empty());
         for (double v : y) EXPECT_TRUE(std::isfinite(v));
     }
+}
+
+// A bare generation-file name is sought in the program's "generation" folder, and its size is
+// asked of that completed name: a file that lies only there is read, and its point count
+// limit still holds.
+TEST(DamagedInputFiles, BareGenerationFileNameIsCompletedBeforeItsSizeIsTaken)
+{
+    ReportCapture reports;
+    TempFolder dir;
+    std::filesystem::create_directories(dir.Path("generation"));
+    SetProjectDir(dir.Path(""));
+    auto write = [&](const std::string& name, int lines) {
+        std::string text = "x (um)  G (m^-3 s^-1)\n";
+        for (int i = 0; i < lines; ++i)
+            text += std::to_string(2.0 * i / (lines - 1)) + " " + std::to_string(1e27) + "\n";
+        dir.Write("generation/" + name, text);
+    };
+    write("bare.gen", 1000);
+    write("toolong.gen", 1001);
+    WorkPoint p;
+    p.dark = 0;
+    std::vector<double> x, g;
+    int n = 0;
+    p.generationFile = "bare.gen";
+    EXPECT_EQ(GetGenerationFromFile(p, x, g, n), 0);
+    EXPECT_EQ(n, 1000);
+    EXPECT_NEAR(x.back(), 2e-6, 1e-15);
+    p.generationFile = "toolong.gen";
+    EXPECT_EQ(GetGenerationFromFile(p, x, g, n), -1);
+    EXPECT_TRUE(reports.Contains("too many 1001(>1000) points."));
+    SetProjectDir("");
 }
