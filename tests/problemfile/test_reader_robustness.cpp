@@ -1,0 +1,155 @@
+// The other readers of outside files on damaged input: the cell part of a definition file, the
+// short cell definition and the material file. Truncated, shuffled, repeated and byte-changed
+// versions of files our own writers made must end in a clean result code, and whatever is
+// loaded must stay within the capacities of the records. Run it under AddressSanitizer
+// (VORNA_SANITIZE) to catch reads and writes past the records.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "deffixtures.h"
+#include "problemfile/celldef_reader.h"
+#include "problemfile/material.h"
+
+namespace {
+
+using namespace deftest;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) out += lines[i] + (i + 1 < lines.size() ? "\n" : "");
+    return out;
+}
+
+// A few hundred damaged versions of `source`, made with a fixed seed.
+std::vector<std::pair<std::string, std::string>> Damaged(const std::string& source, unsigned seed) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::mt19937 random(seed);
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    const std::string bytes = std::string("\n\r\t :,.-+e0123456789()[]#>") + '\0' + "layernextNt";
+    const std::vector<std::string> lines = Lines(source);
+    for (int k = 0; k < 40; ++k) out.emplace_back("truncated", source.substr(0, pick(source.size())));
+    for (int k = 0; k < 40; ++k) {
+        std::vector<std::string> l = lines;
+        if (k % 5 == 0) std::shuffle(l.begin(), l.end(), random);
+        else
+            for (int s = 0; s < 1 + k % 7; ++s) std::swap(l[pick(l.size())], l[pick(l.size())]);
+        out.emplace_back("shuffled", Join(l));
+    }
+    for (int k = 0; k < 40; ++k) {
+        std::vector<std::string> l = lines;
+        const std::size_t at = pick(l.size());
+        const std::string line = l[at];
+        l.insert(l.begin() + static_cast<long>(at), 1 + pick(12), line);
+        out.emplace_back("repeated", Join(l));
+    }
+    for (int k = 0; k < 80; ++k) {
+        std::string s = source;
+        for (int b = 0; b < 1 + k % 6; ++b) s[pick(s.size())] = bytes[pick(bytes.size())];
+        out.emplace_back("bytes changed", s);
+    }
+    return out;
+}
+
+void ExpectLayerWithinCapacities(const LayerParameters& layer) {
+    ASSERT_GE(layer.srhteller, 0);
+    ASSERT_LE(layer.srhteller, MAX_BULK_DEFECTS);
+    for (int d = 0; d < layer.srhteller; ++d) {
+        const int n = layer.srh[d][0].numberOfLevels;
+        ASSERT_GE(n, 1);
+        ASSERT_LE(n, MAX_DEFECT_LEVELS);
+        for (int i = 0; i < n; ++i) {
+            ASSERT_GE(layer.srh[d][i].aard, 0);
+            ASSERT_LT(layer.srh[d][i].aard, NDEFLEVTYPE);
+        }
+    }
+}
+
+class ReaderRobustness : public DefFileTest {};
+
+TEST_F(ReaderRobustness, CellPartAndShortDefinitionOfDamagedFilesEndCleanly) {
+    InputParameters set = GradedFixture();
+    SetGradedFixtureGlobals();
+    const std::string source = Slurp(Write(set, DefWriterKind::SaveProblem, "source.def"));
+    ASSERT_GT(source.size(), 1000u);
+    int cases = 0;
+    for (const auto& [what, text] : Damaged(source, 20261213u)) {
+        SCOPED_TRACE(what);
+        const std::string path = Create("damaged.def", text);
+        CellParameters cell;
+        InitialiseCellDefinition(cell);
+        const int r = ReadCeldefVariableFromDefFile(path, cell);
+        ASSERT_TRUE(r == 1 || r == -1 || r == 0) << r;
+        if (r == 1) {
+            ASSERT_GE(cell.numberOfLayers, 0);
+            ASSERT_LE(cell.numberOfLayers, MAX_LAYERS);
+            for (int l = 0; l < cell.numberOfLayers; ++l) ExpectLayerWithinCapacities(cell.layer[l]);
+            for (const InterfaceParameters& i : cell.interface) {
+                ASSERT_GE(i.numberOfDefects, 0);
+                ASSERT_LE(i.numberOfDefects, MAX_INTERFACE_DEFECTS);
+            }
+        }
+        ShortCellDefinition summary;
+        InitialiseShortCellDefinition(summary);
+        const int s = ReadShortCeldefVariableFromDefFile(path, summary);
+        ASSERT_TRUE(s == 1 || s == -1 || s == 0) << s;
+        if (s == 1) {
+            ASSERT_GE(summary.numberOfLayers, 0);
+            ASSERT_LE(summary.numberOfLayers, MAX_LAYERS);
+            for (int l = 0; l < summary.numberOfLayers; ++l) {
+                ASSERT_GE(summary.layer[l].srhteller, 0);
+                ASSERT_LE(summary.layer[l].srhteller, MAX_BULK_DEFECTS);
+            }
+            for (const ShortInterface& i : summary.interface) {
+                ASSERT_GE(i.numberOfDefects, 0);
+                ASSERT_LE(i.numberOfDefects, MAX_INTERFACE_DEFECTS);
+            }
+        }
+        ++cases;
+    }
+    EXPECT_EQ(cases, 200);
+}
+
+TEST_F(ReaderRobustness, DamagedMaterialFilesEndCleanly) {
+    std::filesystem::create_directories(dir_ / "materials");
+    InputParameters set = GradedFixture();
+    current_layer = set.cellParas.layer[1];
+    const std::string sourcePath = Path("materials/source.material");
+    int f = OpenFile(sourcePath, FileAccess::Write);
+    ASSERT_GT(f, 0);
+    SaveMaterialInFile(f, 0, MATERIAL_BOTH, 0.0, 1, 1, 1, "source.material");
+    CloseFile(f);
+    const std::string source = Slurp(sourcePath);
+    ASSERT_GT(source.size(), 300u);
+    int cases = 0;
+    for (const auto& [what, text] : Damaged(source, 20261214u)) {
+        SCOPED_TRACE(what);
+        const std::string path = Create("materials/damaged.material", text);
+        LayerParameters layer;
+        InitialiseLayerParameters(layer, 1, 0);
+        layer.layernumber = 1;
+        const int r = ReadMaterialFromFile(path, MATERIAL_BOTH, layer, 1, 1, 1);
+        ASSERT_TRUE(r == 1 || r == -1 || r == 0) << r;
+        ExpectLayerWithinCapacities(layer);
+        ++cases;
+    }
+    EXPECT_EQ(cases, 200);
+}
+
+}  // namespace
