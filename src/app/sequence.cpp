@@ -1,6 +1,7 @@
 // The calculation sequence: set-up, equilibrium, short circuit, working point (with the metastable update
 // on a first pass), the measurement sweeps and the end of a pass; the convergence check of a stage and the
 // starting point of a voltage sweep.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -136,6 +137,9 @@ void LightRamp(CalculationVariables& cv, int n)
         SolveUnderLight(cv);
         if (CONVERGENTIEFALING != 0) break;
     }
+    // The device's generation is the full light again, also after a ramp that failed on the way:
+    // the results and the files written after the pass must not show a fraction of it.
+    std::copy(g0.begin(), g0.end(), gp.totalGeneration.begin());
 }
 
 int ReadPoints(int control)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/panels.h"
+#include "app/runstate.h"
 #include "model/datalist.h"
 #include "model/errors.h"
 #include "model/records.h"
@@ -71,6 +72,8 @@ void ProcessCalculateCommand(const std::string& argument, const std::string& val
         return;
     }
     SetCtrlAttribute(actiepanelhandle, actionctrl::AFTER_CALCULATE, CtrlAttr::Dimmed, 0);
+    // A single calculation that did not reach its working point failed, with or without sweeps.
+    if (control == actionctrl::SINGLESHOT && WorkPointConvergenceFailure != 0) scriptCalculationFailed = 1;
     // A single calculation with a sweep switched on leaves a new element with computed points;
     // none, or an element whose sweeps computed nothing, means the calculation failed.
     if (control == actionctrl::SINGLESHOT && sweepsOn > 0) {

@@ -1,0 +1,161 @@
+// The short circuit on a fixed mesh walks the light up from a tiny fraction; a ramp that fails on
+// the way must not leave the device's generation at that fraction. A spectrum the program refuses
+// ends the pass before any solve. The snapshot of the working problem is a deep copy.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/panels.h"
+#include "app/runcontrol.h"
+#include "app/runstate.h"
+#include "app/startup.h"
+#include "model/datalist.h"
+#include "model/errors.h"
+#include "model/parameters.h"
+#include "model/records.h"
+#include "model/workpoint.h"
+#include "panel_ids.h"
+#include "physics/generation_record.h"
+#include "platform/ui.h"
+#include "platform/util.h"
+#include "problemfile/lifecycle.h"
+#include "solver/calcrecords.h"
+#include "solver/steady_state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the stand-in solver saw: the generation at the middle of the mesh, one entry per solve.
+std::vector<double> seenGeneration;
+int failAtSolve = -1;   // 1-based; -1 never
+
+class LightRampTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    std::vector<PopupRequest> popups;
+    void SetUp() override
+    {
+        ResetUserInterface();
+        SetPopupResponder([this](const PopupRequest& r) {
+            popups.push_back(r);
+            return PopupAnswer{};
+        });
+        dir = fs::temp_directory_path() /
+              ("vorna_ramp_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::current_path(dir);
+        SetProjectDir(VORNA_BINARY_DIR);
+        SetPanelFilePath(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
+        SetDefaultValues();
+        Initialise();
+        ErrorMessageMode = ERROR_MODE_OVERWRITE;
+        const std::string def = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
+        Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
+        SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+        seenGeneration.clear();
+        failAtSolve = -1;
+        calculationServices.onder_belichting = [](CalculationVariables& cv) {
+            seenGeneration.push_back(cv.gp->totalGeneration[cv.mesh.n_points / 2]);
+            const bool fail = int(seenGeneration.size()) == failAtSolve;
+            CONVERGENTIEFALING = fail ? 1 : 0;
+            cv.iter_total = fail ? -1 : 1;
+        };
+        SetCtrlVal(numericalpanelhandle, PANEL_NUMERICAL_RECALCULATEMESH, 0);   // the light ramp
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.0);
+        for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
+            SetCtrlVal(actiepanelhandle, c, 0);
+    }
+    void TearDown() override
+    {
+        ClearDataList();
+        calculationServices = CalculationServices{};
+        ResetUserInterface();
+        SetProjectDir("");
+        fs::current_path(fs::temp_directory_path());
+        fs::remove_all(dir);
+    }
+};
+
+TEST_F(LightRampTest, StepsGoFromATinyFractionToTheFullLightAndAFailureRestoresIt)
+{
+    struct Case {
+        int steps;        // asked on the panel
+        int fail;         // solve that fails, -1 none
+        int solves;       // solves made
+        int result;       // of the pass
+    };
+    for (const Case c : {Case{0, -1, 2, 0}, Case{1, -1, 2, 0}, Case{2, -1, 2, 0}, Case{3, -1, 3, 0},
+                         Case{5, -1, 5, 0}, Case{5, 3, 3, -1}, Case{3, 1, 1, -1}}) {
+        seenGeneration.clear();
+        failAtSolve = c.fail;
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_MIS, c.steps);
+        workpointFromPreviousBatch = 0;   // a new single shot, as the dispatcher starts it
+        const int result = calculate(nullptr, nullptr, 0);
+        std::string what = "steps " + std::to_string(c.steps) + " fail " + std::to_string(c.fail);
+        for (auto& p : popups) what += "\n" + p.title + ": " + p.message;
+        popups.clear();
+        EXPECT_EQ(result, c.result) << what;
+        ASSERT_EQ(int(seenGeneration.size()), c.solves) << what;
+        // The full generation of the device, computed before the ramp, is where the ramp ends; its
+        // first step is 1e-10 of it, and each step multiplies the light by one factor.
+        const double full = generatieparameters.totalGeneration[currentCalcVars.mesh.n_points / 2];
+        ASSERT_GT(full, 0.0) << what;
+        EXPECT_NEAR(seenGeneration[0] / full, 1e-10, 1e-22) << what;
+        const int n = c.steps < 2 ? 2 : c.steps;
+        for (std::size_t k = 1; k < seenGeneration.size(); ++k)
+            EXPECT_NEAR(std::log10(seenGeneration[k] / seenGeneration[k - 1]), 10.0 / (n - 1), 1e-9) << what;
+        if (c.fail < 0) EXPECT_NEAR(seenGeneration.back() / full, 1.0, 1e-12) << what;
+        else EXPECT_EQ(ShortCircuitConvergenceFailure, 1) << what;
+    }
+}
+
+TEST_F(LightRampTest, ARefusedSpectrumEndsThePassBeforeAnySolve)
+{
+    wp.spectrumFile = (dir / "no_such_spectrum.spe").string();
+    EXPECT_EQ(calculate(nullptr, nullptr, 0), -1);
+    EXPECT_TRUE(seenGeneration.empty());
+    EXPECT_EQ(WorkPointConvergenceFailure, 1);
+    EXPECT_EQ(pointer_naar_eerste, nullptr);
+}
+
+TEST_F(LightRampTest, SnapshotIsADeepCopyAndComesBackWhole)
+{
+    ASSERT_GE(zonnecel.numberOfLayers, 1);
+    const double thickness = zonnecel.layer[0].material.thickness;
+    const std::string name = parameterset1.problemname;
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.25);
+    Profile& p = zonnecel.layer[0].material.Eg;
+    p.xlist = {0.0, 0.5, 1.0};
+    p.ylist = {1.0, 1.1, 1.2};
+    p.nlist = 3;
+    auto state = std::make_unique<CalculationState>();
+    SaveCurrentCalculationState(state.get());
+
+    // A batch step changes the problem, its point tables in place, and the working point.
+    zonnecel.layer[0].material.thickness = 2.0 * thickness;
+    p.ylist[1] = 9.0;
+    p.xlist.push_back(2.0);
+    parameterset1.problemname = "changed";
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.7);
+    EXPECT_EQ(state->cell.layer[0].material.Eg.ylist[1], 1.1);   // not shared with the live record
+
+    RestoreCalculationState(state.get());
+    EXPECT_EQ(zonnecel.layer[0].material.thickness, thickness);
+    EXPECT_EQ(zonnecel.layer[0].material.Eg.xlist, (std::vector<double>{0.0, 0.5, 1.0}));
+    EXPECT_EQ(zonnecel.layer[0].material.Eg.ylist, (std::vector<double>{1.0, 1.1, 1.2}));
+    EXPECT_EQ(parameterset1.problemname, name);
+    double v = 0.0;
+    GetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, &v);
+    EXPECT_DOUBLE_EQ(v, 0.25);
+}
+
+}  // namespace
