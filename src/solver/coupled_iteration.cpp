@@ -193,6 +193,99 @@ void equilibrate(const CalculationVariables& cv, Tri& T, RowOf3x3Matrices* P, Ro
     }
 }
 
+// The carrier rows of a coupled system, kept before the system is scaled and solved: the
+// u-v blocks, the couplings of the carrier rows to the potential of the three points of
+// the row, and the carrier residuals.
+struct CarrierRows {
+    UvTriMatrix T;
+    std::vector<std::array<double, 6>> psi;  // [2 carrier][lower, main, upper]
+    UvRow F;
+};
+
+void keep_carrier_rows(int n, const PhiuvTriMatrix& T, const PhiuvRow& r, CarrierRows& c)
+{
+    for (int i = 0; i < n; ++i)
+        for (int a = 0; a < 2; ++a) {
+            for (int b = 0; b < 2; ++b) {
+                c.T.lower[i][a][b] = T.lower[i][a + 1][b + 1];
+                c.T.diagonal[i][a][b] = T.diagonal[i][a + 1][b + 1];
+                c.T.upper[i][a][b] = T.upper[i][a + 1][b + 1];
+            }
+            c.psi[i][3 * a] = T.lower[i][a + 1][0];
+            c.psi[i][3 * a + 1] = T.diagonal[i][a + 1][0];
+            c.psi[i][3 * a + 2] = T.upper[i][a + 1][0];
+            c.F.row[i][a] = r.row[i][a + 1];
+        }
+}
+
+// In clamping mode 1 the whole step (potential and both carriers) is scaled so that no
+// carrier falls below e^-clamp of its value at any point; a carrier decrease is measured as
+// the exponential form in which it will be applied (see below), so a Newton step that asks
+// for a non-positive density still gives a usable factor. The potential is scaled with the
+// carriers: a potential step taken in full while the carrier step is cut down moves the
+// densities n ~ (u0 + u) e^psi away from where the step aimed, and the loop stalls.
+void limit_carrier_drops(const CalculationVariables& cv, PhiuvRow& x)
+{
+    const ConvergenceParameters& conv = cv.cp->convergence;
+    if (conv.clampingMode != 1) return;
+    const int n = cv.mesh.n_points;
+    double f = 1.0;
+    for (int c = 1; c <= 2; ++c) {
+        const double c0 = c == 1 ? cv.u0 : cv.v0;
+        const double* var = c == 1 ? cv.u.data() : cv.v.data();
+        const double low = std::expm1(-(c == 1 ? conv.clamp_n : conv.clamp_p));
+        for (int i = 0; i < n; ++i) {
+            const double drop = std::expm1(x.row[i][c] / (c0 + var[i]));
+            if (drop < low) f = std::min(f, low / drop);
+        }
+    }
+    if (f < 1.0)
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 3; ++c) x.row[i][c] *= f;
+}
+
+// The carrier step that belongs to a potential step other than the Newton one (the clamped
+// one): the carrier rows solved again with the potential step moved to the right-hand side,
+// A [du dv] = F - B dpsi. With the Newton potential step this is the Newton carrier step.
+int carriers_for_potential_step(const CalculationVariables& cv, const CarrierRows& rows, const double* dpsi,
+                                UvTriMatrix& T, UvRow& r, UvRow& y, double* scale, PhiuvRow& x)
+{
+    const int n = cv.mesh.n_points;
+    for (int i = 0; i < n; ++i)
+        for (int a = 0; a < 2; ++a) {
+            double value = rows.F.row[i][a] - rows.psi[i][3 * a + 1] * dpsi[i];
+            if (i > 0) value -= rows.psi[i][3 * a] * dpsi[i - 1];
+            if (i + 1 < n) value -= rows.psi[i][3 * a + 2] * dpsi[i + 1];
+            r.row[i][a] = value;
+        }
+    for (int i = 0; i < n; ++i) {
+        T.lower[i] = rows.T.lower[i];
+        T.diagonal[i] = rows.T.diagonal[i];
+        T.upper[i] = rows.T.upper[i];
+    }
+    equilibrate<2>(cv, T, nullptr, r, scale);
+    if (bereken_delta_uv_Gummel(cv, T, r, y) == -1) return -1;
+    for (int i = 0; i < n; ++i)
+        for (int a = 0; a < 2; ++a) x.row[i][a + 1] = y.row[i][a] * scale[2 * i + a];
+    return all_finite(&x.row[0][0], 3 * n) ? 0 : -1;
+}
+
+// A carrier step as the change of u (v) to apply: increases as they are (the continuity
+// equations are linear in u and v), decreases in the exponential form (u0 + u)(e^r - 1) of
+// the quasi-Fermi-level step r = du / (u0 + u). Both agree with the Newton step to first
+// order, and a decrease can never take the density to zero or below.
+void carrier_change(const CalculationVariables& cv, const PhiuvRow& x, int c, double* step)
+{
+    const int n = cv.mesh.n_points;
+    const double c0 = c == 1 ? cv.u0 : cv.v0;
+    const double* var = c == 1 ? cv.u.data() : cv.v.data();
+    for (int i = 0; i < n; ++i) {
+        const double base = c0 + var[i];
+        const double d = x.row[i][c];
+        step[i] = d < 0.0 && base > 0.0 ? base * std::expm1(d / base) : d;
+    }
+}
+
 // How a loop ends at its iteration limit: the result, and the count (-1 when the result is -1).
 int limit_result(int mode, int& count)
 {
@@ -363,7 +456,10 @@ int fully_coupled_iteration(CalculationVariables& cv)
     PhiuvRow r = Phiuv_row(cap), x = Phiuv_row(cap);
     PhiuvTriMatrix T = Phiuv_trimatrix(cap);
     RowOf3x3Matrices P = row_of_3x3_matrices(MAX_LAYERS);
-    std::vector<double> step(cap), scale(3 * cap);
+    std::vector<double> step(cap), scale(3 * cap), newton_psi(cap);
+    CarrierRows rows{uv_trimatrix(cap), std::vector<std::array<double, 6>>(cap), uv_row(cap)};
+    UvTriMatrix Tc = uv_trimatrix(cap);
+    UvRow rc = uv_row(cap), yc = uv_row(cap);
     int sparse_count = 0;
 
     cv.iter_psi = 0;
@@ -380,33 +476,52 @@ int fully_coupled_iteration(CalculationVariables& cv)
         if (MIS_mode == 0) CarrierLoopTunnelling(cv, -1);
         BuildCoupledSystem(cv, T, P, r);
         sparse_count = MIS_mode == 0 ? DetermineStackLength(cv.sparse_p) : 0;
+        keep_carrier_rows(n, T, r, rows);
         equilibrate<3>(cv, T, &P, r, scale.data());
         if (bereken_delta_phiuv(cv, T, P, r, x) == -1) {
             count = -1;
             result = -1;
             break;
         }
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             for (int c = 0; c < 3; ++c) x.row[i][c] *= scale[3 * i + c];
-        for (int i = 0; i < n; ++i) step[i] = damping_psi(conv) * x.row[i][0];
-        if (!all_finite(step.data(), n)) {
+            x.row[i][0] *= damping_psi(conv);
+            x.row[i][1] *= damping_u(conv);
+            x.row[i][2] *= damping_v(conv);
+        }
+        if (!all_finite(&x.row[0][0], 3 * n)) {
             count = -1;
             result = -1;
             break;
         }
+        // A potential step within its limit is taken together with the carriers, the whole
+        // step scaled if a carrier would drop too far; a potential step beyond its limit is
+        // clamped, and the carriers are then solved again for the clamped potential.
+        double max_psi = 0.0;
+        for (int i = 0; i < n; ++i) max_psi = std::max(max_psi, std::fabs(x.row[i][0]));
+        if (max_psi <= RampedClampLimit(conv, count, conv.clamp_psi)) limit_carrier_drops(cv, x);
+        for (int i = 0; i < n; ++i) newton_psi[i] = step[i] = x.row[i][0];
         cv.maxstep_psi = ApplyClamping(step.data(), n, conv, count, CLAMP_PSI);
         const int not_psi = cv.maxstep_psi < conv.termination_psi ? 0 : 1;
+        // A limited potential step takes the carrier step that belongs to it, so that the
+        // carriers follow the potential actually applied rather than the one Newton proposed.
+        if (!std::equal(step.begin(), step.begin() + n, newton_psi.begin())) {
+            if (carriers_for_potential_step(cv, rows, step.data(), Tc, rc, yc, scale.data(), x) == -1) {
+                count = -1;
+                result = -1;
+                break;
+            }
+            for (int i = 0; i < n; ++i) {
+                x.row[i][1] *= damping_u(conv);
+                x.row[i][2] *= damping_v(conv);
+            }
+        }
         for (int i = 0; i < n; ++i) cv.psi[i] += step[i];
         update_psivar(cv);
-        for (int i = 0; i < n; ++i) step[i] = damping_u(conv) * x.row[i][1];
-        const int not_u = all_finite(step.data(), n) ? clamping_u_or_v(cv, step.data(), conv.clamp_n, -1, count) : -1;
-        for (int i = 0; i < n; ++i) step[i] = damping_v(conv) * x.row[i][2];
-        const int not_v = all_finite(step.data(), n) ? clamping_u_or_v(cv, step.data(), conv.clamp_p, 1, count) : -1;
-        if (not_u < 0 || not_v < 0) {
-            count = -1;
-            result = -1;
-            break;
-        }
+        carrier_change(cv, x, 1, step.data());
+        const int not_u = clamping_u_or_v(cv, step.data(), conv.clamp_n, -1, count);
+        carrier_change(cv, x, 2, step.data());
+        const int not_v = clamping_u_or_v(cv, step.data(), conv.clamp_p, 1, count);
         if (not_psi == 0 && not_u == 0 && not_v == 0) break;
         ++count;
         cv.iter_psi = count;
