@@ -3,8 +3,9 @@
 // mesh, solved at short circuit (by method 11) outside the timed loop; each timed pass restores
 // the short-circuit state and steps it from 0 V to 1 V forward bias through 41 points (a full DC
 // solve at each), with iteration method 11 (Gummel) and 13 (fully coupled). The n layers are on
-// the left and the solver's voltage is that of the right contact, so forward bias is negative. Counters: outer DC iterations per
-// point and, for method 13, coupled Newton solves per point.
+// the left and the solver's voltage is that of the right contact (on the p-type CdTe), so forward
+// bias is positive. The mesh stays the initial one (no re-meshing during the solves). Counters:
+// outer DC iterations per point and, for method 13, coupled Newton solves per point.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -38,6 +39,7 @@ Sweep& prepare(int method)
         return s;
     }
     parameterset1.conv.iterationMethod = ITERATION_GUMMEL;
+    parameterset1.conv.recalculateMesh = 0;
     wp.dark = 0;
     wp.generationFromFile = 0;
     wp.temperature = 300.0;
@@ -76,7 +78,7 @@ void BM_IVSweep41(benchmark::State& state)
         ReturnToAKnownStartingPoint(*s.cv, *s.sc, 0);
         double V = 0.0;
         for (int k = 1; k <= 40; ++k) {
-            const double next = -0.025 * k;
+            const double next = 0.025 * k;
             volgende_iv_punt(*s.cv, V, next, 2);
             if (CONVERGENTIEFALING != 0) {
                 ++failed;
