@@ -158,4 +158,32 @@ TEST_F(LightRampTest, SnapshotIsADeepCopyAndComesBackWhole)
     EXPECT_DOUBLE_EQ(v, 0.25);
 }
 
+TEST_F(LightRampTest, ANewRunIsRefusedWhileOneRunsAndAQuitEndsTheStepsOfABatch)
+{
+    // A run asked for from inside a running one (a button enabled during a pause) starts nothing.
+    const int runs = SingleShotSimulationNumber;
+    CalculationInProgress = 1;
+    Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
+    CalculationInProgress = 0;
+    EXPECT_EQ(SingleShotSimulationNumber, runs);
+    EXPECT_TRUE(seenGeneration.empty());
+    EXPECT_EQ(pointer_naar_eerste, nullptr);
+
+    // Quit answered with yes: every further step of a batch or fit calculates nothing.
+    SetPopupResponder([](const PopupRequest&) {
+        PopupAnswer yes;
+        yes.result = 1;
+        return yes;
+    });
+    stoppen(actiepanelhandle, PANEL_ACTIE_QUIT, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(QuitRequested, 1);
+    EXPECT_EQ(calculate_withMeta(nullptr, nullptr), -1);
+    EXPECT_TRUE(seenGeneration.empty());
+    QuitRequested = 0;
+    // A run started anew from the action panel calculates again.
+    Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
+    EXPECT_EQ(SingleShotSimulationNumber, runs + 1);
+    EXPECT_FALSE(seenGeneration.empty());
+}
+
 }  // namespace
