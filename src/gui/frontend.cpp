@@ -240,8 +240,11 @@ void Sync() {
             GetPanelAttribute(p, PanelAttr::Left, &left);
             if (top != VAL_AUTO_CENTER && left != VAL_AUTO_CENTER && top >= 0 && left >= 0) w->move(left, top);
             w->show();
-            w->raise();
-            w->activateWindow();
+            // Platforms that draw only into memory have no window stack to raise into.
+            if (FrontEndInteractive()) {
+                w->raise();
+                w->activateWindow();
+            }
         }
     }
     for (auto it = s.windows.begin(); it != s.windows.end();) {
