@@ -105,7 +105,20 @@ bool EvaluateGradingLaw(int law, double x0, double x1, double yA, double yB, dou
             break;
         }
         case GRADING_POWER:
-            v = std::pow(std::pow(yA, 1.0 / m) * s + std::pow(yB, 1.0 / m) * t, m);
+            if (t == 0.0) {
+                v = yA;
+            } else if (s == 0.0) {
+                v = yB;
+            } else {
+                v = std::pow(std::pow(yA, 1.0 / m) * s + std::pow(yB, 1.0 / m) * t, m);
+                // With a small exponent the powers of densities overflow (or underflow to
+                // zero); the same mean taken through logarithms stays within range.
+                if ((!std::isfinite(v) || v == 0.0) && yA > 0.0 && yB > 0.0) {
+                    const double wa = std::log(s) + std::log(yA) / m, wb = std::log(t) + std::log(yB) / m;
+                    const double top = std::max(wa, wb);
+                    v = std::exp(m * (top + std::log(std::exp(wa - top) + std::exp(wb - top))));
+                }
+            }
             break;
         case GRADING_PARABOLIC2:
             v = Parabolic2(x[i], x0, x1, yA, yB, par1, par2);
