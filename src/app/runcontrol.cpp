@@ -191,7 +191,9 @@ int Pause(int panel)
     for (;;) {
         const int e = GetUserEvent(1, &p, &c);
         if (e < 0) {
-            // Nothing can answer the pause (a run without a user): it ends like a stop.
+            // Nothing can answer the pause (a run without a user): it ends like a stop, and the
+            // error log says why the calculation ended there.
+            VORNAErrorMessage("Pause", "Nobody can answer the pause: the calculation is stopped.");
             p = actiepanelhandle;
             c = PANEL_ACTIE_STOP;
             break;

@@ -186,4 +186,17 @@ TEST_F(LightRampTest, ANewRunIsRefusedWhileOneRunsAndAQuitEndsTheStepsOfABatch)
     EXPECT_FALSE(seenGeneration.empty());
 }
 
+TEST_F(LightRampTest, APauseWithNobodyToAnswerIsLoggedAndStopsTheRun)
+{
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_PAUSE, 1);
+    ErrorMessageMode = ERROR_MODE_SCREEN;   // the report shows as a popup here, in the log when headless
+    popups.clear();
+    EXPECT_EQ(calculate(nullptr, nullptr, 0), -1);
+    EXPECT_TRUE(seenGeneration.empty());   // the pause comes before the short circuit
+    bool logged = false;
+    for (const PopupRequest& r : popups) logged = logged || r.message.find("Nobody can answer the pause") != std::string::npos;
+    EXPECT_TRUE(logged);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_PAUSE, 0);
+}
+
 }  // namespace
