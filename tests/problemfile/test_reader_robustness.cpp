@@ -152,4 +152,32 @@ TEST_F(ReaderRobustness, DamagedMaterialFilesEndCleanly) {
     EXPECT_EQ(cases, 200);
 }
 
+// A material file that does not carry a key leaves the layer's own value, in the layer's own
+// units: nothing is taken from a record in other units or from an earlier file.
+TEST_F(ReaderRobustness, MaterialKeysAFileLacksKeepTheLayersValues) {
+    std::filesystem::create_directories(dir_ / "materials");
+    const std::string path = Create("materials/sparse.material", "material name : sparse\n");
+    LayerParameters layer;
+    InitialiseLayerParameters(layer, 1, 0);
+    layer.layernumber = 1;
+    layer.material.thickness = 2.5;
+    layer.material.mu_n = Uniform(320.0, QUANTITY_MU_N);
+    layer.material.Nc = Uniform(8e17, QUANTITY_NC);
+    layer.material.Nd = Uniform(1e15, QUANTITY_ND);
+    const LayerParameters before = layer;
+    ASSERT_EQ(ReadMaterialFromFile(path, MATERIAL_BOTH, layer, 1, 1, 1), 1);
+    EXPECT_EQ(layer.name, "sparse");
+    EXPECT_DOUBLE_EQ(layer.material.thickness, before.material.thickness);
+    for (auto [got, want] : {std::pair{&layer.material.mu_n, &before.material.mu_n},
+                             {&layer.material.Nc, &before.material.Nc},
+                             {&layer.material.Nd, &before.material.Nd},
+                             {&layer.material.Eg, &before.material.Eg},
+                             {&layer.material.eps, &before.material.eps}}) {
+        EXPECT_DOUBLE_EQ(got->valueA, want->valueA);
+        EXPECT_DOUBLE_EQ(got->left, want->left);
+        EXPECT_DOUBLE_EQ(got->right, want->right);
+    }
+    EXPECT_EQ(popups_.size(), 0u);
+}
+
 }  // namespace
