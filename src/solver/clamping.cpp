@@ -129,3 +129,11 @@ int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int t
     }
     return std::fabs(*c.maxstep) > c.tolerance ? 1 : 0;
 }
+
+void ApplyDecreasesExponentially(double c0, const double* carrier, double* delta, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const double base = c0 + carrier[i];
+        if (delta[i] < 0.0 && base > 0.0) delta[i] = base * std::expm1(delta[i] / base);
+    }
+}

@@ -34,3 +34,10 @@ double ApplyClamping(double* values, int n, const ConvergenceParameters& setting
 // quasi-Fermi level, records the step in maxstep_u / maxstep_v, and returns 1 while that step
 // exceeds termination_Fn / termination_Fp, else 0. In mode 1 delta is rescaled in place.
 int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int type, int iteration);
+
+// Rewrites the decreases of a carrier step (delta_i < 0) in the exponential form
+// (c0 + carrier_i)(e^r - 1) of the quasi-Fermi-level step r = delta_i / (c0 + carrier_i):
+// equal to first order, so the Newton iteration keeps its convergence near the solution,
+// while a step that asks for a non-positive density moves it down by e^r instead of
+// through zero. Increases stay as they are (the continuity equations are linear in u and v).
+void ApplyDecreasesExponentially(double c0, const double* carrier, double* delta, int n);

@@ -270,20 +270,12 @@ int carriers_for_potential_step(const CalculationVariables& cv, const CarrierRow
     return all_finite(&x.row[0][0], 3 * n) ? 0 : -1;
 }
 
-// A carrier step as the change of u (v) to apply: increases as they are (the continuity
-// equations are linear in u and v), decreases in the exponential form (u0 + u)(e^r - 1) of
-// the quasi-Fermi-level step r = du / (u0 + u). Both agree with the Newton step to first
-// order, and a decrease can never take the density to zero or below.
+// A carrier step as the change of u (v) to apply, decreases in exponential form.
 void carrier_change(const CalculationVariables& cv, const PhiuvRow& x, int c, double* step)
 {
     const int n = cv.mesh.n_points;
-    const double c0 = c == 1 ? cv.u0 : cv.v0;
-    const double* var = c == 1 ? cv.u.data() : cv.v.data();
-    for (int i = 0; i < n; ++i) {
-        const double base = c0 + var[i];
-        const double d = x.row[i][c];
-        step[i] = d < 0.0 && base > 0.0 ? base * std::expm1(d / base) : d;
-    }
+    for (int i = 0; i < n; ++i) step[i] = x.row[i][c];
+    ApplyDecreasesExponentially(c == 1 ? cv.u0 : cv.v0, c == 1 ? cv.u.data() : cv.v.data(), step, n);
 }
 
 // How a loop ends at its iteration limit: the result, and the count (-1 when the result is -1).
@@ -418,8 +410,10 @@ int uv_iteratie_Gummel(CalculationVariables& cv)
             result = -1;
             break;
         }
+        ApplyDecreasesExponentially(cv.u0, cv.u.data(), step.data(), n);
         const int not_u = clamping_u_or_v(cv, step.data(), conv.clamp_n, -1, count);
         for (int i = 0; i < n; ++i) step[i] = damping_v(conv) * x.row[i][1];
+        ApplyDecreasesExponentially(cv.v0, cv.v.data(), step.data(), n);
         if (!all_finite(step.data(), n)) {
             count = -1;
             result = -1;

@@ -126,3 +126,19 @@ TEST_F(CarrierClamp, ConvergedWhenTheAppliedStepIsWithinTolerance)
     double delta[3] = {1e-5, 0.0, -1e-5};
     EXPECT_EQ(clamping_u_or_v(*cv, delta, 0.5, CLAMP_ELECTRONS, 0), 0);
 }
+
+// Decreases of a carrier step become (c0 + carrier)(e^r - 1): a step through zero density
+// stays positive, a small one is the linear step to first order, increases are untouched.
+TEST(DecreasesExponentially, KeepDensitiesPositiveAndSmallStepsLinear)
+{
+    const double c0 = 1.0;
+    const double carrier[4] = {1.0, 3.0, 0.5, 1e6};
+    double delta[4] = {-2.0, 0.7, -1e-6, -5e6};
+    ApplyDecreasesExponentially(c0, carrier, delta, 4);
+    EXPECT_DOUBLE_EQ(delta[0], 2.0 * std::expm1(-1.0));
+    EXPECT_GT(c0 + carrier[0] + delta[0], 0.0);
+    EXPECT_DOUBLE_EQ(delta[1], 0.7);
+    EXPECT_NEAR(delta[2], -1e-6, 1e-12);
+    EXPECT_GT(c0 + carrier[3] + delta[3], 0.0);
+    EXPECT_NEAR(std::log((c0 + carrier[3] + delta[3]) / (c0 + carrier[3])), -5e6 / (1e6 + 1.0), 1e-9);
+}
