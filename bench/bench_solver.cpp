@@ -1,12 +1,13 @@
 // VORNA - one-dimensional thin-film device simulator
 // Solver benchmarks. What is measured:
 //  - BM_EquilibriumCdTeCell: thermal equilibrium (first estimate and the Poisson Newton loop on
-//    the initial mesh) of a CdS/CdTe thin-film cell with typical parameters: a 200 nm n+ oxide
-//    window, 50 nm CdS, 3 um p-type CdTe with one mid-gap bulk defect. Set-up (parameter set 3,
+//    the initial mesh) of the shipped CdTe/CdS/SnO2 cell (data/def). Set-up (parameter set 3,
 //    mesh, recombination structures) is outside the timed loop.
 //  - BM_PoissonUpdate: one layered elimination of the Poisson system at mesh sizes from a
 //    single thin layer to the mesh capacity, to show the O(N) cost.
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include <cmath>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "model/parameters.h"
 #include "model/records.h"
 #include "model/workpoint.h"
+#include "problemfile/deffile.h"
 #include "physics/generation_record.h"
 #include "solver/calcrecords.h"
 #include "solver/calcvars.h"
@@ -24,57 +26,24 @@
 
 namespace {
 
-void uniform(Profile& p, double v)
-{
-    p.valueA = p.valueB = p.left = p.right = v;
-}
-
-struct LayerSpec {
-    double d, Na, Nd, Eg, chi, eps, Nc, Nv, mu_n, mu_p;
-};
-
-void build_cdte_cell()
+// The shipped CdTe/CdS/SnO2 cell, in the dark at 300 K.
+bool load_cdte_cell()
 {
     InitialiseInputParameters(parameterset1);
-    CellParameters& cell = parameterset1.cellParas;
-    const LayerSpec layers[3] = {
-        {0.2e-6, 0.0, 1e24, 3.3, 4.4, 9.0, 2.2e24, 1.8e25, 0.01, 0.0025},
-        {0.05e-6, 0.0, 1e23, 2.4, 4.2, 10.0, 2.2e24, 1.8e25, 0.01, 0.0025},
-        {3e-6, 2e20, 0.0, 1.5, 4.28, 9.4, 8e23, 1.8e25, 0.032, 0.004},
-    };
-    cell.numberOfLayers = 3;
-    for (int i = 0; i < 3; ++i) {
-        LayerParameters& lp = cell.layer[i];
-        InitialiseLayerParameters(lp, i, 1);
-        MaterialParameters& m = lp.material;
-        const LayerSpec& s = layers[i];
-        m.thickness = s.d;
-        uniform(m.Eg, s.Eg);
-        uniform(m.chi, s.chi);
-        uniform(m.eps, s.eps);
-        uniform(m.Nc, s.Nc);
-        uniform(m.Nv, s.Nv);
-        uniform(m.Na, s.Na);
-        uniform(m.Nd, s.Nd);
-        uniform(m.mu_n, s.mu_n);
-        uniform(m.mu_p, s.mu_p);
-        UpdateThicknessInProfiles_Layer(lp);
-    }
-    // One neutral mid-gap defect in the absorber.
-    cell.layer[2].srhteller = 1;
-    InitialiseBulkRecombinationParameters(cell.layer[2].srh[0][0], 2, 0);
-    uniform(cell.layer[2].srh[0][0].Nt, 1e20);
-    const double kT = 0.0259;
-    cell.leftContact.Fi_m = 4.4 + kT * std::log(2.2e24 / 1e24);
-    cell.rightContact.Fi_m = 4.28 + 1.5 - kT * std::log(1.8e25 / 2e20);
+    const std::string dir = VORNA_SOURCE_DIR;
+    if (lees_structuurfile(dir + "/data/def/CdTe_SnO2_CdS_CdTe.def", parameterset1) != 1) return false;
     wp.dark = 1;
     wp.generationFromFile = 0;
     wp.temperature = 300.0;
+    return true;
 }
 
 void BM_EquilibriumCdTeCell(benchmark::State& state)
 {
-    build_cdte_cell();
+    if (!load_cdte_cell()) {
+        state.SkipWithError("the shipped CdTe definition file could not be read");
+        return;
+    }
     parameterset1_to_3(parameterset1, parameterset3, 300.0, nullptr, 0);
     auto cv = std::make_unique<CalculationVariables>();
     auto gp = std::make_unique<GenerationParameters>();
