@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 double SafeExp(double x) {
     // exp(709) is close to the largest double; beyond it the result would be infinite.
@@ -33,6 +34,86 @@ PointTerms AugerPoint(double Cn, double Cp, const CarrierPoint& c) {
 
 namespace {
 
+// Bounds of the plain product form of the chain: inside them no intermediate product or
+// derivative comes near overflow and no state that could still matter loses digits to underflow.
+constexpr double kChainLarge = 1e280, kChainSmall = 1e-280;
+
+// x a b / D^2 for x >= 0 and a, b in [0, D]. As x (a/D)(b/D) it never overflows; where a
+// share of D is too small for a double on its own while x is large enough to bring the
+// product back into range, the logarithms take over.
+inline double ProductOverD2(double x, double a, double b, double invD) {
+    const double fa = a * invD, fb = b * invD;
+    if ((fa > kChainSmall && fb > kChainSmall) || x <= 1.0) return x * fa * fb;
+    if (a == 0.0 || b == 0.0) return 0.0;
+    return std::exp(std::log(x) + std::log(a) + std::log(b) + 2.0 * std::log(invD));
+}
+
+// Occupations of the chain taken relative to its most populated state d: x_k = fs_k / fs_d,
+// formed from the logarithms of the level ratios so that no intermediate product overflows,
+// whatever the spread of the ratios. Each x_k lies in [0, 1] and x_d = 1. Derivatives follow
+// from the logarithmic derivatives of the ratios summed along the chain from d, which stay
+// bounded (c_n n / A <= 1, c_p p / B <= 1); a state cut off by a ratio that is exactly zero
+// takes its derivatives from the linear recursion instead.
+template <int N>
+void RelativeChain(const LevelRates* rates, int present, double n, double p, double dn_du,
+                   double dp_dv, std::array<double, kMaxLevelsPerDefect + 1>& x,
+                   std::array<double, kMaxLevelsPerDefect + 1>& x_psi,
+                   std::array<double, kMaxLevelsPerDefect + 1>& x_u,
+                   std::array<double, kMaxLevelsPerDefect + 1>& x_v) {
+    std::array<double, kMaxLevelsPerDefect + 1> L{};                     // ln fs_k
+    std::array<double, kMaxLevelsPerDefect> A{}, B{}, gpsi{}, gu{}, gv{};  // per level
+    int d = 0;
+    for (int k = 0; k < present; ++k) {
+        const LevelRates& r = rates[k];
+        A[k] = r.c_n * n + r.e_p + r.g_p;
+        B[k] = r.c_p * p + r.e_n + r.g_n;
+        // A == 0 gives -infinity: every state beyond is empty.
+        L[k + 1] = L[k] + (A[k] > 0.0 ? std::log(A[k]) - std::log(B[k])
+                                      : -std::numeric_limits<double>::infinity());
+        if (L[k + 1] > L[d]) d = k + 1;
+        if (A[k] > 0.0) {
+            gpsi[k] = r.c_n * n / A[k] + r.c_p * p / B[k];
+            gu[k] = r.c_n * dn_du / A[k];
+        }
+        gv[k] = -r.c_p * dp_dv / B[k];
+    }
+    for (int k = 0; k <= N; ++k) x[k] = x_psi[k] = x_u[k] = x_v[k] = 0.0;
+    x[d] = 1.0;
+    // Below d every ratio is positive and finite, so the logarithmic form holds throughout.
+    double Gpsi = 0, Gu = 0, Gv = 0;  // d ln(fs_k / fs_d)
+    for (int k = d - 1; k >= 0; --k) {
+        Gpsi -= gpsi[k];
+        Gu -= gu[k];
+        Gv -= gv[k];
+        x[k] = std::exp(L[k] - L[d]);
+        x_psi[k] = x[k] * Gpsi;
+        x_u[k] = x[k] * Gu;
+        x_v[k] = x[k] * Gv;
+    }
+    Gpsi = Gu = Gv = 0;
+    for (int k = d; k < present; ++k) {
+        const LevelRates& r = rates[k];
+        Gpsi += gpsi[k];
+        Gu += gu[k];
+        Gv += gv[k];
+        x[k + 1] = std::exp(L[k + 1] - L[d]);
+        if (x[k + 1] > 0.0) {
+            x_psi[k + 1] = x[k + 1] * Gpsi;
+            x_u[k + 1] = x[k + 1] * Gu;
+            x_v[k + 1] = x[k + 1] * Gv;
+        } else {
+            // Empty state (a zero ratio, or far below d): d(x_k RN_k) = x_k' RN_k + x_k RN_k'.
+            const double RN = A[k] > 0.0 ? std::exp(std::min(L[k + 1] - L[k], 700.0)) : 0.0;
+            const double invB = 1.0 / B[k];
+            const double RN_psi = (r.c_n * n + RN * r.c_p * p) * invB;
+            const double RN_u = r.c_n * dn_du * invB;
+            x_psi[k + 1] = x_psi[k] * RN + x[k] * RN_psi;
+            x_u[k + 1] = x_u[k] * RN + x[k] * RN_u;
+            x_v[k + 1] = x_v[k] * RN + x[k] * RN * gv[k];
+        }
+    }
+}
+
 // The chain with its level count known at compile time, so that the short loops over the
 // states unroll and the work arrays stay in registers; the arithmetic is the same for every N.
 template <int N>
@@ -47,7 +128,8 @@ MultilevelPointResult MultilevelChain(const LevelRates* rates, double Nt, bool c
     std::array<double, kMaxLevelsPerDefect + 1> fs{}, fs_psi{}, fs_u{}, fs_v{};
     fs[0] = 1.0;
     double S = 1.0, Spsi = 0.0, Su = 0.0, Sv = 0.0;
-    int present = 0;  // levels before the first absent one
+    int present = 0;     // levels before the first absent one
+    bool tiny = false;   // a state so small that the plain products may lose it
     for (int k = 0; k < N; ++k) {
         const LevelRates& r = rates[k];
         if (r.c_n == 0.0 && r.c_p == 0.0) break;  // absent level: the chain ends here
@@ -56,9 +138,8 @@ MultilevelPointResult MultilevelChain(const LevelRates* rates, double Nt, bool c
         if (!(B > 0.0)) break;  // no way back from state k+1: treated like an absent level
         const double invB = 1.0 / B;
         const double RN = A * invB;
-        const double RN_psi =
-            (2.0 * r.c_n * n * r.c_p * p + r.c_p * p * (r.e_p + r.g_p) + r.c_n * n * (r.e_n + r.g_n)) *
-            invB * invB;
+        // d(A/B)/dpsi with dA/dpsi = c_n n and dB/dpsi = -c_p p; at most 2 RN.
+        const double RN_psi = (r.c_n * n + RN * r.c_p * p) * invB;
         const double RN_u = r.c_n * dn_du * invB;
         const double RN_v = -(r.c_p * dp_dv * invB) * RN;
         fs[k + 1] = fs[k] * RN;
@@ -69,10 +150,23 @@ MultilevelPointResult MultilevelChain(const LevelRates* rates, double Nt, bool c
         Spsi += fs_psi[k + 1];
         Su += fs_u[k + 1];
         Sv += fs_v[k + 1];
+        tiny |= fs[k + 1] > 0.0 && fs[k + 1] < kChainSmall;
         ++present;
     }
     if (present == 0) return out;  // no level can exchange carriers: nothing to contribute
     out.active = true;
+    // Wide-gap material far from the intrinsic point (low temperature, strong doping) spreads
+    // the states over more than the range of a double: take them relative to the dominant one.
+    if (!(S < kChainLarge) || !std::isfinite(Spsi + Su + Sv) || tiny) {
+        RelativeChain<N>(rates, present, n, p, dn_du, dp_dv, fs, fs_psi, fs_u, fs_v);
+        S = Spsi = Su = Sv = 0.0;
+        for (int k = 0; k <= N; ++k) {
+            S += fs[k];
+            Spsi += fs_psi[k];
+            Su += fs_u[k];
+            Sv += fs_v[k];
+        }
+    }
 
     // Occupations of the states and their derivatives.
     std::array<double, kMaxLevelsPerDefect + 1> b{}, b_psi{}, b_u{}, b_v{};
@@ -131,11 +225,12 @@ MultilevelPointResult MultilevelChain(const LevelRates* rates, double Nt, bool c
         const double emission = r.e_n + r.e_p + r.g_n + r.g_p;
         const double invD = 1.0 / (cnn + cpp + emission);
         const double UD = U * invD;
-        const double wD2 = w * invD * invD;
+        // cpp (cpp + emission) + en ep = (cpp + en)(cpp + ep), and likewise for n.
+        const double cnD = cnn * invD, cpD = cpp * invD;
         R += w * UD;
-        Rpsi += wpsi * UD - UD * invD * (cnn - cpp) * w;
-        Ru += wu * UD + r.c_n * dn_du * (cpp * (cpp + emission) + en * ep) * wD2;
-        Rv += wv * UD + r.c_p * dp_dv * (cnn * (cnn + emission) + en * ep) * wD2;
+        Rpsi += wpsi * UD - UD * (cnD - cpD) * w;
+        Ru += wu * UD + ProductOverD2(r.c_n * dn_du, cpp + en, cpp + ep, invD) * w;
+        Rv += wv * UD + ProductOverD2(r.c_p * dp_dv, cnn + en, cnn + ep, invD) * w;
     }
     t.R = R * Nt;
     t.R_psi = Rpsi * Nt;
