@@ -21,6 +21,9 @@ constexpr int LAW_POINT_TABLE = 13;
 void SetMaterialProfile(Profile& p, int quantity, double valueA, double valueB, double par1, double par2,
                         double par3, double left, double right)
 {
+    // A record that is initialised again (a new problem, a layer reused after a load) keeps nothing
+    // of its earlier life: grading state, point tables and file names all start afresh.
+    p = Profile{};
     p.law = 0;
     p.valueA = valueA;
     p.valueB = valueB;

@@ -409,3 +409,31 @@ TEST(DefectRecords, MetaModeCountsOnlyLayersInUseWithAllowmetaOne)
 }
 
 } // namespace
+
+TEST(DeviceRecordReuse, InitialisingALayerAgainForgetsItsEarlierGrading)
+{
+    LayerParameters layer;
+    InitialiseLayerParameters(layer, 0, 0);
+    const LayerParameters fresh = layer;
+    // A loaded problem leaves graded profiles with point tables behind.
+    for (Profile* p : {&layer.composition, &layer.material.Eg, &layer.material.mu_n}) {
+        p->gradedOn = 1;
+        p->law = 11;
+        p->left = 0.7;
+        p->gradingFile = "old.grd";
+        p->xlist = {0.0, 1.0};
+        p->ylist = {1.0, 2.0};
+        p->nlist = 2;
+    }
+    InitialiseLayerParameters(layer, 0, 0);
+    for (auto [now, before] : {std::pair{&layer.composition, &fresh.composition},
+                               std::pair{&layer.material.Eg, &fresh.material.Eg},
+                               std::pair{&layer.material.mu_n, &fresh.material.mu_n}}) {
+        EXPECT_EQ(now->gradedOn, before->gradedOn);
+        EXPECT_EQ(now->law, before->law);
+        EXPECT_EQ(now->left, before->left);
+        EXPECT_EQ(now->gradingFile, before->gradingFile);
+        EXPECT_EQ(now->nlist, before->nlist);
+        EXPECT_EQ(now->xlist.size(), before->xlist.size());
+    }
+}
