@@ -399,6 +399,11 @@ int bereken_delta_u_of_v_Gummel(const CalculationVariables& cv, TriMatrix& J, do
 
 int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier)
 {
+    return u_or_v_iteratie_Gummel(cv, carrier, false);
+}
+
+int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombination_current)
+{
     const bool electrons = carrier == -1;
     const ConvergenceParameters& conv = cv.cp->convergence;
     const double clamp = electrons ? conv.clamp_n : conv.clamp_p;
@@ -420,11 +425,13 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier)
     int result = 0;
     for (;;) {
         InitialiseTunnelCurrent(cv, 0);
-        if (RecombinationTotals(cv) == -1) {
+        if (!recombination_current && RecombinationTotals(cv) == -1) {
             it = -1;
             result = -1;
             break;
         }
+        // Every later pass follows a carrier step, which changes the rates.
+        recombination_current = false;
         if (MIS_mode == 0) CarrierLoopTunnelling(cv, electrons ? 1 : 0);
         if (electrons) bereken_jac_u_Gummel(cv, J);
         else bereken_jac_v_Gummel(cv, J);

@@ -39,6 +39,10 @@ int bereken_delta_u_of_v_Gummel(const CalculationVariables& cv, TriMatrix& J, do
 // converged or the message mode accepted the iteration limit, -1 on failure. The step count is
 // left in iter_u / iter_v (-1 on failure; iter_total is set to -1 when the limit failed).
 int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier);
+// The same loop, told whether the recombination totals in cv already belong to the present
+// state (as they do right after the potential loop, which ends without moving what it last
+// evaluated): its first pass then uses them instead of evaluating them again.
+int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombination_current);
 
 // The complete derivatives of one carrier's residual row j (dF_j, not minus): with respect to
 // the carrier's own variable, the potential and the other carrier's variable at the points

@@ -365,6 +365,11 @@ void BuildCoupledSystem(CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Mat
 
 int uv_iteratie_Gummel(CalculationVariables& cv)
 {
+    return uv_iteratie_Gummel(cv, false);
+}
+
+int uv_iteratie_Gummel(CalculationVariables& cv, bool recombination_current)
+{
     const ConvergenceParameters& conv = cv.cp->convergence;
     const int limit = maxiter_u(conv);
     const int mode = message_mode_u(conv);
@@ -380,11 +385,12 @@ int uv_iteratie_Gummel(CalculationVariables& cv)
     int result = 0;
     for (;;) {
         InitialiseTunnelCurrent(cv, 0);
-        if (RecombinationTotals(cv) == -1) {
+        if (!recombination_current && RecombinationTotals(cv) == -1) {
             count = -1;
             result = -1;
             break;
         }
+        recombination_current = false;
         if (MIS_mode == 0) CarrierLoopTunnelling(cv, -1);
         sparse_count = carrier_jacobians(cv, Ju, Jv);
         for (int i = 0; i < n; ++i) {

@@ -18,6 +18,9 @@ void AddCrossDerivativesToJacobian3x3(const CalculationVariables& cv, PhiuvTriMa
 // Both return 0 when converged (or the limit was accepted by the message mode), -1 on failure;
 // the step count is left in iter_u and iter_v (and iter_psi for the coupled loop).
 int uv_iteratie_Gummel(CalculationVariables& cv);
+// The lumped loop, told whether the recombination totals in cv already belong to the present
+// state (right after the potential loop): its first pass then does not evaluate them again.
+int uv_iteratie_Gummel(CalculationVariables& cv, bool recombination_current);
 int fully_coupled_iteration(CalculationVariables& cv);
 
 // The three Newton systems of the fully coupled loop at the present state, as used by that

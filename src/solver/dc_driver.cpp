@@ -63,19 +63,22 @@ int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
         }
         conv.workingMethod = method;
 
+        // The potential loop ends on the state of its last evaluation (a step is taken only
+        // after the test), so the carrier loop that follows can use those recombination totals.
         if (method != ITERATION_COUPLED) {
             if (psi_iteratie_Gummel(cv, 0) == -1 || cv.iter_psi == -1) return -1;
             psi_moved = cv.iter_psi > 0;
         }
+        const bool recombination_current = method != ITERATION_COUPLED;
         if (method == ITERATION_LUMPED) {
-            if (uv_iteratie_Gummel(cv) == -1 || cv.iter_u == -1) return -1;
+            if (uv_iteratie_Gummel(cv, recombination_current) == -1 || cv.iter_u == -1) return -1;
             u_moved = v_moved = cv.iter_u > 0;
         } else if (method == ITERATION_COUPLED) {
             if (fully_coupled_iteration(cv) == -1 || cv.iter_psi == -1) return -1;
             psi_moved = u_moved = v_moved = ft_moved = false;
             remesh_result = 0;
         } else {
-            if (u_or_v_iteratie_Gummel(cv, -1) == -1 || cv.iter_u == -1) return -1;
+            if (u_or_v_iteratie_Gummel(cv, -1, recombination_current) == -1 || cv.iter_u == -1) return -1;
             u_moved = cv.iter_u > 0;
             if (u_or_v_iteratie_Gummel(cv, 1) == -1 || cv.iter_v == -1) return -1;
             v_moved = cv.iter_v > 0;
