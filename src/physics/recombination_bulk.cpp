@@ -191,14 +191,23 @@ int totale_rdcbijdrage_multilevel(CalculationVariables& cv) {
     const int layers = layerCount(cv);
     for (int l = 0; l < layers; ++l) {
         const int defects = std::clamp(cv.cp->srhteller[l], 0, MAX_BULK_DEFECTS);
+        // A defect has terms only in the points of its own layer: its record is cleared and
+        // added there alone (the rest of the total would only gain zeros).
+        int first, last;
+        if (!layerRange(cv, l, first, last)) continue;
+        last = std::min(last, count - 1);
         for (int d = 0; d < defects; ++d) {
-            rec_dc_initialisatie(defectTerms, count);
+            clearRange(defectTerms, first, last);
             const int distributed =
                 cv.cp->srh[l][d][0].energy.distribution != ENERGYDISTR_SINGLE ? 1 : 0;
             const int r = rdcbijdrage_distributie_multilevel(cv, l, d, cv.cp->srh_energy_axis[l][d][0],
                                                              distributed, defectTerms);
             if (r < 0) return r;
-            tel_dc_termen_op(defectTerms, cv.rec_total, cv.rec_total, count);
+            for (PointField f : kAllBulk) {
+                const double* a = (defectTerms.*f).data();
+                double* t = (cv.rec_total.*f).data();
+                for (int i = first; i <= last; ++i) t[i] = a[i] + t[i];
+            }
         }
     }
     rec_dc_initialisatie(cv.rec_srh, count);
