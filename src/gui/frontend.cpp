@@ -417,11 +417,11 @@ PopupAnswer AskUser(const PopupRequest& r) {
         break;
     case PopupKind::FileSelect:
     case PopupKind::MultiFileSelect: {
-        // The default specification is a pattern ("*.iv") or a file name that the dialog proposes.
-        QString spec = Q(r.defaultFileSpec), start = Q(r.defaultDirectory), pattern = spec;
-        if (!spec.isEmpty() && !spec.contains('*')) {
-            start = QDir(start).filePath(spec);
-            QString suffix = QFileInfo(spec).suffix();
+        // The proposed default is a pattern ("*.iv") or a file name for the dialog to offer.
+        QString fileSpec = Q(r.defaultFileSpec), start = Q(r.defaultDirectory), pattern = fileSpec;
+        if (!fileSpec.isEmpty() && !fileSpec.contains('*')) {
+            start = QDir(start).filePath(fileSpec);
+            QString suffix = QFileInfo(fileSpec).suffix();
             pattern = suffix.isEmpty() ? QStringLiteral("*") : QStringLiteral("*.") + suffix;
         }
         QString filter = pattern.isEmpty() ? QStringLiteral("All files (*)")

@@ -1699,15 +1699,15 @@ PopupAnswer Ask(const PopupRequest& r) {
     return responder ? responder(r) : DefaultResponder(r);
 }
 
-PopupRequest FileRequest(PopupKind kind, const std::string& dir, const std::string& spec,
+PopupRequest FileRequest(PopupKind kind, const std::string& dir, const std::string& fileSpec,
                          const std::string& title, int buttonLabel, int restrictDirectory,
                          int restrictExtension, int allowCancel, int allowMakeDirectory) {
     PopupRequest r;
     r.kind = kind;
     r.title = title;
-    r.message = spec;
+    r.message = fileSpec;
     r.defaultDirectory = dir;
-    r.defaultFileSpec = spec;
+    r.defaultFileSpec = fileSpec;
     static const char* labels[] = {"Load", "Save", "Select", "OK"};
     r.buttonLabel = buttonLabel >= 0 && buttonLabel <= 3 ? labels[buttonLabel] : "OK";
     r.restrictDirectory = restrictDirectory != 0;

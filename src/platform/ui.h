@@ -406,7 +406,7 @@ enum class PopupKind { Message, Confirm, FileSelect, MultiFileSelect, Prompt };
 struct PopupRequest {
     PopupKind kind = PopupKind::Message;
     std::string title;
-    std::string message;           // message / confirm text; for file popups the default spec
+    std::string message;           // message / confirm text; for file popups the default file name or pattern
     std::string defaultDirectory;  // file popups
     std::string defaultFileSpec;
     std::string buttonLabel;
