@@ -16,45 +16,11 @@ namespace {
 
 using namespace deftest;
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        out += lines[i];
-        if (i + 1 < lines.size()) out += '\n';
-    }
-    return out;
-}
-
 void ExpectWithinCapacities(const InputParameters& set) {
     const CellParameters& c = set.cellParas;
     ASSERT_GE(c.numberOfLayers, 0);
     ASSERT_LE(c.numberOfLayers, MAX_LAYERS);
-    for (int l = 0; l < c.numberOfLayers; ++l) {
-        const LayerParameters& layer = c.layer[l];
-        ASSERT_GE(layer.srhteller, 0);
-        ASSERT_LE(layer.srhteller, MAX_BULK_DEFECTS);
-        for (int d = 0; d < layer.srhteller; ++d) {
-            const int n = layer.srh[d][0].numberOfLevels;
-            ASSERT_GE(n, 1);
-            ASSERT_LE(n, MAX_DEFECT_LEVELS);
-            for (int i = 0; i < n; ++i) {
-                ASSERT_GE(layer.srh[d][i].aard, 0);
-                ASSERT_LT(layer.srh[d][i].aard, NDEFLEVTYPE);
-            }
-        }
-    }
+    for (int l = 0; l < c.numberOfLayers; ++l) ExpectLayerWithinCapacities(c.layer[l]);
     for (const InterfaceParameters& i : c.interface) {
         ASSERT_GE(i.numberOfDefects, 0);
         ASSERT_LE(i.numberOfDefects, MAX_INTERFACE_DEFECTS);

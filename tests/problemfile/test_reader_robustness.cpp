@@ -19,45 +19,27 @@ namespace {
 
 using namespace deftest;
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-std::string Join(const std::vector<std::string>& lines) {
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) out += lines[i] + (i + 1 < lines.size() ? "\n" : "");
-    return out;
-}
-
 // A few hundred damaged versions of `source`, made with a fixed seed.
 std::vector<std::pair<std::string, std::string>> Damaged(const std::string& source, unsigned seed) {
     std::vector<std::pair<std::string, std::string>> out;
     std::mt19937 random(seed);
     auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
     const std::string bytes = std::string("\n\r\t :,.-+e0123456789()[]#>") + '\0' + "layernextNt";
-    const std::vector<std::string> lines = Lines(source);
+    const std::vector<std::string> lines = SplitLines(source);
     for (int k = 0; k < 40; ++k) out.emplace_back("truncated", source.substr(0, pick(source.size())));
     for (int k = 0; k < 40; ++k) {
         std::vector<std::string> l = lines;
         if (k % 5 == 0) std::shuffle(l.begin(), l.end(), random);
         else
             for (int s = 0; s < 1 + k % 7; ++s) std::swap(l[pick(l.size())], l[pick(l.size())]);
-        out.emplace_back("shuffled", Join(l));
+        out.emplace_back("shuffled", JoinLines(l));
     }
     for (int k = 0; k < 40; ++k) {
         std::vector<std::string> l = lines;
         const std::size_t at = pick(l.size());
         const std::string line = l[at];
         l.insert(l.begin() + static_cast<long>(at), 1 + pick(12), line);
-        out.emplace_back("repeated", Join(l));
+        out.emplace_back("repeated", JoinLines(l));
     }
     for (int k = 0; k < 80; ++k) {
         std::string s = source;
@@ -65,20 +47,6 @@ std::vector<std::pair<std::string, std::string>> Damaged(const std::string& sour
         out.emplace_back("bytes changed", s);
     }
     return out;
-}
-
-void ExpectLayerWithinCapacities(const LayerParameters& layer) {
-    ASSERT_GE(layer.srhteller, 0);
-    ASSERT_LE(layer.srhteller, MAX_BULK_DEFECTS);
-    for (int d = 0; d < layer.srhteller; ++d) {
-        const int n = layer.srh[d][0].numberOfLevels;
-        ASSERT_GE(n, 1);
-        ASSERT_LE(n, MAX_DEFECT_LEVELS);
-        for (int i = 0; i < n; ++i) {
-            ASSERT_GE(layer.srh[d][i].aard, 0);
-            ASSERT_LT(layer.srh[d][i].aard, NDEFLEVTYPE);
-        }
-    }
 }
 
 class ReaderRobustness : public DefFileTest {};
