@@ -104,6 +104,7 @@ double difference(const CalculationVariables& cv, const Carrier& c, int i, int j
 void clear(ContinuityRowDerivatives& d)
 {
     for (int k = 0; k < 3; ++k) d.own[k] = d.psi[k] = d.other[k] = 0.0;
+    d.excess = 0.0;
 }
 
 // The generation and recombination of the half interval next to a contact or interface row b
@@ -122,6 +123,7 @@ void box_weighting(const CalculationVariables& cv, const Carrier& c, const doubl
     if (!d) return;
     d->own[1] -= f * 0.375 * c.R_own[b];
     d->own[k2] -= f * 0.125 * c.R_own[b2];
+    d->excess += f * (0.375 * c.R_own[b] + 0.125 * c.R_own[b2]);
     d->other[1] -= f * 0.375 * c.R_oth[b];
     d->other[k2] -= f * 0.125 * c.R_oth[b2];
     // eps_b = boltz / coef changes with psi_b by -s eps_b.
@@ -188,6 +190,7 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
         if (d) {
             d[0].own[1] = -c.Br[1] - w * c.S_L;
             d[0].own[2] = c.Br[1];
+            d[0].excess = w * c.S_L;
             d[0].psi[1] = s * c.dBr[1] * dd;
             d[0].psi[2] = -s * c.dBr[1] * dd;
         }
@@ -214,6 +217,7 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
                 r.own[0] = K - w * e * c.R_first_own_L[k];
                 r.own[1] = -c.Br[f + 1] - K - w * e * c.R_first_own_R[k];
                 r.own[2] = c.Br[f + 1];
+                r.excess = w * e * (c.R_first_own_L[k] + c.R_first_own_R[k]);
                 r.other[0] = -w * e * c.R_first_oth_L[k];
                 r.other[1] = -w * e * c.R_first_oth_R[k];
                 r.psi[1] = s * c.dBr[f + 1] * dd + s * w * e * c.R_first[k];
@@ -239,6 +243,7 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
                 r.own[0] = cL * c.Bl[j];
                 r.own[2] = cR * c.Br[j + 1];
                 r.own[1] = -r.own[0] - r.own[2] - a * H * c.R_own[j];
+                r.excess = a * H * c.R_own[j];
                 r.other[1] = -a * H * c.R_oth[j];
                 // Bl[j] depends on psi_j with sign s and on psi_(j-1) with -s; Br[j+1] on psi_j
                 // with s and on psi_(j+1) with -s; the row factor on psi_j with -s.
@@ -263,6 +268,7 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
                 r.own[0] = c.Bl[p];
                 r.own[1] = -c.Bl[p] - w * c.vth[l] - w * e * c.R_last_own_L[l];
                 r.own[2] = w * c.vth[l] - w * e * c.R_last_own_R[l];
+                r.excess = w * e * (c.R_last_own_L[l] + c.R_last_own_R[l]);
                 r.other[1] = -w * e * c.R_last_oth_L[l];
                 r.other[2] = -w * e * c.R_last_oth_R[l];
                 r.psi[0] = -s * c.dBl[p] * dd;
@@ -282,6 +288,7 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
         if (d) {
             d[b].own[0] = c.Bl[b];
             d[b].own[1] = -c.Bl[b] - w * c.S_R;
+            d[b].excess = w * c.S_R;
             d[b].psi[0] = -s * c.dBl[b] * dd;
             d[b].psi[1] = s * c.dBl[b] * dd;
         }
@@ -339,7 +346,8 @@ void residual(const CalculationVariables& cv, int carrier, double* F)
     continuity_rows(cv, carrier, F, nullptr);
 }
 
-void jacobian(const CalculationVariables& cv, int carrier, TriMatrix& J)
+// excess (may be null) receives each row's excess, or stays untouched in MIS mode.
+void jacobian(const CalculationVariables& cv, int carrier, TriMatrix& J, double* excess = nullptr)
 {
     const int N = cv.mesh.n_points;
     if (MIS_mode != 0) {
@@ -352,7 +360,23 @@ void jacobian(const CalculationVariables& cv, int carrier, TriMatrix& J)
         J[j][0] = j > 0 ? -d[j].own[0] : 0.0;
         J[j][1] = -d[j].own[1];
         J[j][2] = j < N - 1 ? -d[j].own[2] : 0.0;
+        if (excess) excess[j] = d[j].excess;
     }
+}
+
+// True when every row is (sub <= 0, main, super <= 0) with main equal to excess - sub - super to
+// rounding and an excess that is not negative beyond a trace (a rate's derivative may dip just
+// below zero where a depleted region generates): then the excesses may stand in for the diagonal.
+bool excess_form_holds(const TriMatrix& J, const double* excess, int N)
+{
+    for (int i = 0; i < N; ++i) {
+        const double a = J[i][0], b = J[i][1], c = J[i][2], s = excess[i];
+        if (!(a <= 0.0 && c <= 0.0 && std::isfinite(b) && std::isfinite(s))) return false;
+        if (s < -1e-12 * std::fabs(b)) return false;
+        const double rebuilt = s - a - c;
+        if (std::fabs(rebuilt - b) > 1e-12 * std::max(std::fabs(b), std::fabs(rebuilt))) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -364,8 +388,16 @@ void bereken_jac_v_Gummel(const CalculationVariables& cv, TriMatrix& J) { jacobi
 
 int bereken_delta_u_of_v_Gummel(const CalculationVariables& cv, TriMatrix& J, double* F, double* delta)
 {
+    return bereken_delta_u_of_v_Gummel(cv, J, F, delta, nullptr);
+}
+
+int bereken_delta_u_of_v_Gummel(const CalculationVariables& cv, TriMatrix& J, double* F, double* delta,
+                                const double* excess)
+{
     const int N = cv.mesh.n_points;
     if (N <= 0) return 0;
+    std::array<double, MAX_MESH_POINTS> s{};
+    const bool exact = excess && N <= MAX_MESH_POINTS && excess_form_holds(J, excess, N);
     for (int i = 0; i < N; ++i) {
         double sc = std::fabs(J[i][0]);
         sc = std::max(sc, std::fabs(J[i][1]));
@@ -377,15 +409,29 @@ int bereken_delta_u_of_v_Gummel(const CalculationVariables& cv, TriMatrix& J, do
             J[i][2] /= sc;
             F[i] /= sc;
         }
+        if (exact) s[i] = (sc != 0.0 && std::isfinite(sc)) ? excess[i] / sc : excess[i];
     }
     std::array<double, MAX_MESH_POINTS> gamma;
     double beta = J[0][1];
+    // In excess form the pivot is beta_i = |super_i| + t_i with
+    //     t_i = s_i + |sub_i| t_(i-1) / beta_(i-1),   t_0 = s_0,
+    // the same value as main_i - gamma_i sub_i, but a sum of terms of one sign.
+    double t = 0.0;
+    if (exact) {
+        t = s[0];
+        beta = -J[0][2] + t;
+    }
     if (beta == 0.0 || !std::isfinite(beta))
         return LUDecompositionError("bereken_delta_u_of_v_Gummel: main[0] = 0 at left contact, at start algorithm");
     delta[0] = F[0] / beta;
     for (int i = 1; i < N; ++i) {
         gamma[i] = J[i - 1][2] / beta;
-        beta = J[i][1] - gamma[i] * J[i][0];
+        if (exact) {
+            t = s[i] - J[i][0] * (t / beta);
+            beta = (i < N - 1 ? -J[i][2] : 0.0) + t;
+        } else {
+            beta = J[i][1] - gamma[i] * J[i][0];
+        }
         if (beta == 0.0 || !std::isfinite(beta)) {
             const std::string m = fmt::format(
                 "bereken_delta_u_of_v_Gummel: alpha = 0 during forward substitution, meshpoint i = {} ", i);
@@ -414,7 +460,7 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
     SparseList& list = electrons ? cv.sparse_n : cv.sparse_p;
 
     const int n = cv.mesh.n_points;
-    std::vector<double> F(std::max(n, 1), 0.0), delta(std::max(n, 1), 0.0);
+    std::vector<double> F(std::max(n, 1), 0.0), delta(std::max(n, 1), 0.0), excess(std::max(n, 1), 0.0);
     TriMatrix J = trimatrix(std::max(n, 1));
     std::vector<double> values;
     std::vector<int> pairs;
@@ -433,8 +479,7 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
         // Every later pass follows a carrier step, which changes the rates.
         recombination_current = false;
         if (MIS_mode == 0) CarrierLoopTunnelling(cv, electrons ? 1 : 0);
-        if (electrons) bereken_jac_u_Gummel(cv, J);
-        else bereken_jac_v_Gummel(cv, J);
+        jacobian(cv, carrier, J, excess.data());
         if (MIS_mode == 0) {
             AdjustScalingSparseDiagonalElements(cv, carrier, list);
             Transfer_SparseDiagonalElements_to_jac(cv, J, list);
@@ -448,7 +493,8 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
         const bool sparse = MIS_mode == 0 && (sparse_mode == 3 || (sparse_mode == 1 && count > 0));
         const int solved = sparse ? bereken_delta_u_of_v_Gummel_sparse(cv, J, F.data(), values.data(), pairs.data(),
                                                                        count, delta.data())
-                                  : bereken_delta_u_of_v_Gummel(cv, J, F.data(), delta.data());
+                                  : bereken_delta_u_of_v_Gummel(cv, J, F.data(), delta.data(),
+                                                                MIS_mode == 0 ? excess.data() : nullptr);
         if (solved == -1) {
             it = -1;
             result = -1;

@@ -34,6 +34,14 @@ void bereken_jac_v_Gummel(const CalculationVariables& cv, TriMatrix& J);
 // Row-scaled tridiagonal elimination of J delta = F (J and F are scaled in place). Returns 0, or
 // -1 on a zero or non-finite pivot.
 int bereken_delta_u_of_v_Gummel(const CalculationVariables& cv, TriMatrix& J, double* F, double* delta);
+// The same elimination given each row's excess (main + sub + super, held apart from the
+// Jacobian, null when unknown). Where the Jacobian is a weakly diagonally dominant M-matrix whose
+// diagonal matches sub, super and the excess, the pivots are formed from the excesses without
+// subtraction: a region that only a strongly depleted contact or a tiny recombination ties to
+// the rest (its rows' excesses far below rounding of their diagonals) keeps its true, small
+// pivot instead of a rounding residue of either sign.
+int bereken_delta_u_of_v_Gummel(const CalculationVariables& cv, TriMatrix& J, double* F, double* delta,
+                                const double* excess);
 
 // Gummel loop of electrons (carrier -1) or holes (+1) at fixed potential. Returns 0 when it
 // converged or the message mode accepted the iteration limit, -1 on failure. The step count is
@@ -53,6 +61,9 @@ struct ContinuityRowDerivatives {
     double own[3];
     double psi[3];
     double other[3];
+    // -(own[0] + own[1] + own[2]), summed from the row's non-flux terms (recombination, contact
+    // and interface rates) so that it keeps its precision where the flux terms are far larger.
+    double excess;
 };
 
 // Residual (F, may be null) and row derivatives (d, may be null) of carrier -1 (electrons) or
