@@ -24,6 +24,7 @@
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "problemfile/lifecycle.h"
+#include "shell_fixture.h"
 #include "solver/calcrecords.h"
 #include "solver/steady_state.h"
 
@@ -35,28 +36,11 @@ namespace {
 std::vector<double> seenGeneration;
 int failAtSolve = -1;   // 1-based; -1 never
 
-class LightRampTest : public ::testing::Test {
+class LightRampTest : public StartedShell {
 protected:
-    fs::path dir;
-    std::vector<PopupRequest> popups;
     void SetUp() override
     {
-        ResetUserInterface();
-        SetPopupResponder([this](const PopupRequest& r) {
-            popups.push_back(r);
-            return PopupAnswer{};
-        });
-        dir = fs::temp_directory_path() /
-              ("vorna_ramp_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
-        SetProjectDir(VORNA_BINARY_DIR);
-        SetPanelFilePath(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
-        SetDefaultValues();
-        Initialise();
-        ErrorMessageMode = ERROR_MODE_OVERWRITE;
+        StartedShell::SetUp();
         const std::string def = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
         Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
         SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
@@ -73,15 +57,6 @@ protected:
         SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.0);
         for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
             SetCtrlVal(actiepanelhandle, c, 0);
-    }
-    void TearDown() override
-    {
-        ClearDataList();
-        calculationServices = CalculationServices{};
-        ResetUserInterface();
-        SetProjectDir("");
-        fs::current_path(fs::temp_directory_path());
-        fs::remove_all(dir);
     }
 };
 

@@ -24,6 +24,7 @@
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "problemfile/lifecycle.h"
+#include "shell_fixture.h"
 #include "solver/calcrecords.h"
 #include "solver/steady_state.h"
 
@@ -31,38 +32,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public StartedShell {
 protected:
-    fs::path dir;
-    std::vector<PopupRequest> popups;
-    void SetUp() override
-    {
-        ResetUserInterface();
-        SetPopupResponder([this](const PopupRequest& r) {
-            popups.push_back(r);
-            return PopupAnswer{};
-        });
-        dir = fs::temp_directory_path() /
-              ("vorna_app_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
-        SetProjectDir(VORNA_BINARY_DIR);
-        SetPanelFilePath(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
-        SetDefaultValues();
-        Initialise();
-        ErrorMessageMode = ERROR_MODE_OVERWRITE;
-    }
-    void TearDown() override
-    {
-        ClearDataList();
-        calculationServices = CalculationServices{};
-        ResetUserInterface();
-        SetProjectDir("");
-        fs::current_path(fs::temp_directory_path());
-        fs::remove_all(dir);
-    }
     double Get(int panel, int control)
     {
         double v = 0;
