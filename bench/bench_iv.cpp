@@ -1,6 +1,6 @@
 // VORNA - one-dimensional thin-film device simulator
-// I-V sweep benchmark: the shipped CdTe cell (data/def) under the AM1.5G spectrum on its default
-// mesh, solved at short circuit (by method 11) outside the timed loop; each timed pass restores
+// I-V sweep benchmark: the shipped CdTe cell (data/def, its contacts brought up to date as a
+// named load does) under the AM1.5G spectrum on its default mesh, solved at short circuit (by method 11) outside the timed loop; each timed pass restores
 // the short-circuit state and steps it from 0 V to 1 V forward bias through 41 points (a full DC
 // solve at each), with iteration method 11 (Gummel) and 13 (fully coupled). The n layers are on
 // the left and the solver's voltage is that of the right contact (on the p-type CdTe), so forward
@@ -15,6 +15,7 @@
 #include "model/parameters.h"
 #include "model/workpoint.h"
 #include "physics/absorption.h"
+#include "physics/flatband.h"
 #include "physics/generation.h"
 #include "physics/spectrum.h"
 #include "problemfile/deffile.h"
@@ -38,6 +39,10 @@ Sweep& prepare(int method)
         s.ok = false;
         return s;
     }
+    // As the program loads a problem: flat-band contacts take the work function of their layer.
+    CellParameters& cell = parameterset1.cellParas;
+    CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16);
+    CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[cell.numberOfLayers - 1], 16);
     parameterset1.conv.iterationMethod = ITERATION_GUMMEL;
     parameterset1.conv.recalculateMesh = 0;
     wp.dark = 0;

@@ -17,6 +17,7 @@
 #include "model/records.h"
 #include "model/workpoint.h"
 #include "problemfile/deffile.h"
+#include "physics/flatband.h"
 #include "physics/generation_record.h"
 #include "solver/calcrecords.h"
 #include "solver/calcvars.h"
@@ -32,6 +33,10 @@ bool load_cdte_cell()
     InitialiseInputParameters(parameterset1);
     const std::string dir = VORNA_SOURCE_DIR;
     if (lees_structuurfile(dir + "/data/def/CdTe_SnO2_CdS_CdTe.def", parameterset1) != 1) return false;
+    // As the program loads a problem: flat-band contacts take the work function of their layer.
+    CellParameters& cell = parameterset1.cellParas;
+    CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16);
+    CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[cell.numberOfLayers - 1], 16);
     wp.dark = 1;
     wp.generationFromFile = 0;
     wp.temperature = 300.0;
