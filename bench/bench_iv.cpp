@@ -1,11 +1,12 @@
 // VORNA - one-dimensional thin-film device simulator
 // I-V sweep benchmark: the shipped CdTe cell (data/def, its contacts brought up to date as a
-// named load does) under the AM1.5G spectrum on its default mesh, solved at short circuit (by method 11) outside the timed loop; each timed pass restores
-// the short-circuit state and steps it from 0 V to 1 V forward bias through 41 points (a full DC
-// solve at each), with iteration method 11 (Gummel) and 13 (fully coupled). The n layers are on
-// the left and the solver's voltage is that of the right contact (on the p-type CdTe), so forward
-// bias is positive. The mesh stays the initial one (no re-meshing during the solves). Counters:
-// outer DC iterations per point and, for method 13, coupled Newton solves per point.
+// named load does) under the AM1.5G spectrum on its default mesh, solved at short circuit (by
+// method 11) outside the timed loop; each timed pass restores the short-circuit state and steps
+// it from 0 V to 1 V forward bias through 41 points (a full DC solve at each), with iteration
+// method 11 (Gummel) and 13 (fully coupled). The p-type CdTe lies at the left contact and the
+// solver's voltage is that of the left contact against the right one, so forward bias is
+// positive. The mesh stays the initial one (no re-meshing during the solves). Counters: outer DC
+// iterations per point and, for method 13, coupled Newton solves per point.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
