@@ -58,6 +58,12 @@ struct MultilevelPointResult {
 // level present contributes nothing (active == false).
 MultilevelPointResult MultilevelPoint(int levels, const LevelRates* rates, double Nt, bool charged,
                                       int q0, const CarrierPoint& c);
+// The same through the general chain of charge states whatever the level count. A single
+// level has a closed form that MultilevelPoint takes where it is safe; the chain is the
+// reference it is checked against and the fallback where the closed form's products would
+// leave the range of a double.
+MultilevelPointResult MultilevelChainPoint(int levels, const LevelRates* rates, double Nt,
+                                           bool charged, int q0, const CarrierPoint& c);
 
 // Inputs of one energy point of one interface defect. The enhancement factors Gamma multiply
 // the capture coefficient of their channel by (1 + Gamma).
