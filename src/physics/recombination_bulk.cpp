@@ -1,6 +1,7 @@
 #include "physics/recombination_bulk.h"
 
 #include <algorithm>
+#include <array>
 
 #include "model/defects.h"
 #include "physics/recombination_point.h"
@@ -54,28 +55,161 @@ int overLayers(const CalculationVariables& cv, RecDCTerms& terms, PointModel mod
     return layers;
 }
 
-double valueAt(const std::vector<double>& a, int j) {
-    return j >= 0 && j < static_cast<int>(a.size()) ? a[j] : 0.0;
-}
-
-// Scratch records of the distribution and total routines (one thread; not re-entrant).
-RecDCTerms& scratch(int which) {
-    static RecDCTerms records[3];
-    return records[which];
-}
-
 using PointField = RecDCTerms::PointArray RecDCTerms::*;
 constexpr PointField kAllBulk[] = {&RecDCTerms::Q,   &RecDCTerms::Q_psi, &RecDCTerms::Q_u,
                                    &RecDCTerms::Q_v, &RecDCTerms::R,     &RecDCTerms::R_psi,
                                    &RecDCTerms::R_u, &RecDCTerms::R_v};
 
-void clearRange(RecDCTerms& t, int first, int last) {
-    for (PointField f : kAllBulk) std::fill((t.*f).begin() + first, (t.*f).begin() + last + 1, 0.0);
+// One energy point of one defect, ready to be evaluated over the points of its layer: the
+// level records and the arrays of each level, checked once per call.
+struct EnergyPointLevels {
+    int N = 0;
+    bool charged = false;
+    int q0 = 0;
+    const double* Nt = nullptr;
+    const double *c_n[MAX_DEFECT_LEVELS] = {}, *c_p[MAX_DEFECT_LEVELS] = {},
+                 *e_n[MAX_DEFECT_LEVELS] = {}, *e_p[MAX_DEFECT_LEVELS] = {};
+    // Optical emission per layer point; beyond the size of its array a level has none.
+    const double *g_n[MAX_DEFECT_LEVELS] = {}, *g_p[MAX_DEFECT_LEVELS] = {};
+    int g_n_size[MAX_DEFECT_LEVELS] = {}, g_p_size[MAX_DEFECT_LEVELS] = {};
+    double *f_t[MAX_DEFECT_LEVELS] = {}, *een_min_f_t[MAX_DEFECT_LEVELS] = {};
+};
+
+// Whether every level of energy point m of the defect has its recombination data built.
+bool energyPointBuilt(const CalculationVariables& cv, int layer, int defect, int m) {
+    const auto& levelsData = cv.rdata[layer][defect];
+    if (m < 0 || m >= static_cast<int>(levelsData[0].size())) return false;
+    const int N = std::clamp(levelsData[0][m].n_levels, 1, MAX_DEFECT_LEVELS);
+    for (int k = 0; k < N; ++k)
+        if (m >= static_cast<int>(levelsData[k].size())) return false;
+    return true;
 }
 
-void copyRange(const RecDCTerms& from, RecDCTerms& to, int first, int last) {
-    for (PointField f : kAllBulk)
-        std::copy((from.*f).begin() + first, (from.*f).begin() + last + 1, (to.*f).begin() + first);
+// Gathers energy point m of a defect (built, and layer and defect in range) and sizes the
+// occupations of its levels to the layer's points.
+EnergyPointLevels energyPointLevels(CalculationVariables& cv, int layer, int defect, int m) {
+    auto& levelsData = cv.rdata[layer][defect];
+    const RecData& head = levelsData[0][m];
+    EnergyPointLevels e;
+    e.N = std::clamp(head.n_levels, 1, MAX_DEFECT_LEVELS);
+    e.q0 = UpperChargeOfLevelType(head.aard, e.charged);
+    e.Nt = head.Nt.data();
+    const int points = cv.mesh.last_point[layer] - cv.mesh.first_point[layer] + 1;
+    for (int k = 0; k < e.N; ++k) {
+        RecData& r = levelsData[k][m];
+        if (static_cast<int>(r.f_t.size()) < points) r.f_t.resize(points, 0.5);
+        if (static_cast<int>(r.een_min_f_t.size()) < points) r.een_min_f_t.resize(points, 0.5);
+        e.c_n[k] = r.c_n.data();
+        e.c_p[k] = r.c_p.data();
+        e.e_n[k] = r.e_n.data();
+        e.e_p[k] = r.e_p.data();
+        e.g_n[k] = r.g_n_max.data();
+        e.g_p[k] = r.g_p_max.data();
+        e.g_n_size[k] = static_cast<int>(r.g_n_max.size());
+        e.g_p_size[k] = static_cast<int>(r.g_p_max.size());
+        e.f_t[k] = r.f_t.data();
+        e.een_min_f_t[k] = r.een_min_f_t.data();
+    }
+    return e;
+}
+
+// Evaluates an energy point at the layer points first..last (inside the mesh), stores the
+// occupations of its levels and hands the terms of each point to sink(i, terms).
+template <class Sink>
+void overEnergyPoint(const CalculationVariables& cv, int layer, const EnergyPointLevels& e,
+                     int first, int last, Sink sink) {
+    const int i0 = cv.mesh.first_point[layer];
+    LevelRates rates[MAX_DEFECT_LEVELS];
+    for (int i = first; i <= last; ++i) {
+        const int j = i - i0;
+        for (int k = 0; k < e.N; ++k)
+            rates[k] = LevelRates{e.c_n[k][i], e.c_p[k][i], e.e_n[k][i], e.e_p[k][i],
+                                  j < e.g_n_size[k] ? e.g_n[k][j] : 0.0,
+                                  j < e.g_p_size[k] ? e.g_p[k][j] : 0.0};
+        const MultilevelPointResult res =
+            MultilevelPoint(e.N, rates, e.Nt[i], e.charged, e.q0, carriersAt(cv, i));
+        if (res.active)
+            for (int k = 0; k < e.N; ++k) {
+                e.f_t[k][j] = res.occupation[k + 1];
+                e.een_min_f_t[k][j] = res.occupation[k];
+            }
+        sink(i, res.terms);
+    }
+}
+
+// Adds weight times the terms of every point to `terms`.
+struct AddWeighted {
+    RecDCTerms& t;
+    double w;
+    void operator()(int i, const PointTerms& p) const {
+        t.Q[i] += w * p.Q;
+        t.Q_psi[i] += w * p.Q_psi;
+        t.Q_u[i] += w * p.Q_u;
+        t.Q_v[i] += w * p.Q_v;
+        t.R[i] += w * p.R;
+        t.R_psi[i] += w * p.R_psi;
+        t.R_u[i] += w * p.R_u;
+        t.R_v[i] += w * p.R_v;
+    }
+};
+
+// Adds the terms of one defect to `terms` over the points of its layer: a single energy
+// point with weight 1, or the trapezoidal integral over the energy grid, each energy point
+// with the weight of its half intervals on either side. Energy point 0 is evaluated in either
+// case so that its occupations are stored.
+void addDefectTerms(CalculationVariables& cv, int layer, int defect, const EnergyGrid& grid,
+                    int distributed, RecDCTerms& terms) {
+    int first, last;
+    if (!layerRange(cv, layer, first, last)) return;
+    if (!distributed) {
+        if (!energyPointBuilt(cv, layer, defect, 0)) return;
+        overEnergyPoint(cv, layer, energyPointLevels(cv, layer, defect, 0), first, last,
+                        AddWeighted{terms, 1.0});
+        return;
+    }
+    // Only energy points that have recombination data take part.
+    const int built = static_cast<int>(cv.rdata[layer][defect][0].size());
+    const int energies = std::clamp(std::min(cv.cp->defectdiscretisations, built), 0, MAX_ENERGY_POINTS);
+    if (energies < 1) return;
+    std::array<double, MAX_ENERGY_POINTS> weight{};
+    std::array<bool, MAX_ENERGY_POINTS> ok{};
+    int lastBuilt = -1;
+    for (int m = 0; m < energies; ++m) {
+        weight[m] = (m > 0 ? grid.dE[m - 1] / 2.0 : 0.0) + (m + 1 < energies ? grid.dE[m] / 2.0 : 0.0);
+        ok[m] = energyPointBuilt(cv, layer, defect, m);
+        // A point whose levels are not all built takes the value of the last built point
+        // before it (nothing, when there is none): its weight goes there.
+        if (ok[m]) {
+            lastBuilt = m;
+        } else {
+            if (lastBuilt >= 0) weight[lastBuilt] += weight[m];
+            weight[m] = 0.0;
+        }
+    }
+    for (int m = 0; m < energies; ++m) {
+        if (!ok[m]) continue;
+        const EnergyPointLevels e = energyPointLevels(cv, layer, defect, m);
+        if (weight[m] != 0.0)
+            overEnergyPoint(cv, layer, e, first, last, AddWeighted{terms, weight[m]});
+        else
+            overEnergyPoint(cv, layer, e, first, last, [](int, const PointTerms&) {});
+    }
+}
+
+// Clears the points 0..count-1 that lie in no layer: the layer models leave them alone.
+void clearOutsideLayers(const CalculationVariables& cv, RecDCTerms& t, int count) {
+    int cursor = 0;
+    const auto clear = [&](int from, int to) {  // from..to-1
+        for (PointField f : kAllBulk) std::fill((t.*f).begin() + from, (t.*f).begin() + to, 0.0);
+    };
+    const int layers = layerCount(cv);
+    for (int l = 0; l < layers; ++l) {
+        int first, last;
+        if (!layerRange(cv, l, first, last)) continue;
+        if (first > cursor) clear(cursor, std::min(first, count));
+        cursor = std::max(cursor, last + 1);
+    }
+    if (cursor < count) clear(cursor, count);
 }
 
 }  // namespace
@@ -101,85 +235,20 @@ int rdcbijdrage_een_niveau_multilevel(CalculationVariables& cv, int layer, int d
                                       int energyIndex, RecDCTerms& terms) {
     if (!cv.cp || layer < 0 || layer >= MAX_LAYERS || defect < 0 || defect >= MAX_BULK_DEFECTS)
         return 1;
-    auto& levelsData = cv.rdata[layer][defect];
-    if (energyIndex < 0 || energyIndex >= static_cast<int>(levelsData[0].size())) return 1;
-    const RecData& head = levelsData[0][energyIndex];
-    const int N = std::clamp(head.n_levels, 1, MAX_DEFECT_LEVELS);
-    RecData* level[MAX_DEFECT_LEVELS] = {};
-    for (int k = 0; k < N; ++k) {
-        if (energyIndex >= static_cast<int>(levelsData[k].size())) return 1;  // not built
-        level[k] = &levelsData[k][energyIndex];
-    }
-    bool charged = false;
-    const int q0 = UpperChargeOfLevelType(head.aard, charged);
-
+    if (!energyPointBuilt(cv, layer, defect, energyIndex)) return 1;
     int first, last;
     if (!layerRange(cv, layer, first, last)) return 1;
-    const int points = cv.mesh.last_point[layer] - cv.mesh.first_point[layer] + 1;
-    for (int k = 0; k < N; ++k) {  // occupations over the layer, sized once per call
-        if (static_cast<int>(level[k]->f_t.size()) < points) level[k]->f_t.resize(points, 0.5);
-        if (static_cast<int>(level[k]->een_min_f_t.size()) < points)
-            level[k]->een_min_f_t.resize(points, 0.5);
-    }
-
-    LevelRates rates[MAX_DEFECT_LEVELS];
-    const int i0 = cv.mesh.first_point[layer];
-    for (int i = first; i <= last; ++i) {
-        const int j = i - i0;
-        for (int k = 0; k < N; ++k) {
-            const RecData& r = *level[k];
-            rates[k] = LevelRates{r.c_n[i], r.c_p[i], r.e_n[i], r.e_p[i], valueAt(r.g_n_max, j),
-                                  valueAt(r.g_p_max, j)};
-        }
-        const MultilevelPointResult res =
-            MultilevelPoint(N, rates, head.Nt[i], charged, q0, carriersAt(cv, i));
-        if (res.active)
-            for (int k = 0; k < N; ++k) {
-                level[k]->f_t[j] = res.occupation[k + 1];
-                level[k]->een_min_f_t[j] = res.occupation[k];
-            }
-        store(terms, i, res.terms);
-    }
+    overEnergyPoint(cv, layer, energyPointLevels(cv, layer, defect, energyIndex), first, last,
+                    [&terms](int i, const PointTerms& p) { store(terms, i, p); });
     return 1;
 }
 
 int rdcbijdrage_distributie_multilevel(CalculationVariables& cv, int layer, int defect,
                                        const EnergyGrid& grid, int distributed, RecDCTerms& terms) {
-    const int count = std::min(cv.mesh.n_points, MAX_MESH_POINTS);
     if (!cv.cp || layer < 0 || layer >= MAX_LAYERS || defect < 0 || defect >= MAX_BULK_DEFECTS)
         return 1;
-    if (!distributed) {
-        const int r = rdcbijdrage_een_niveau_multilevel(cv, layer, defect, 0, terms);
-        return r < 0 ? -1 : 1;
-    }
-    // Only energy points that have recombination data take part.
-    const int built = static_cast<int>(cv.rdata[layer][defect][0].size());
-    const int energies = std::clamp(std::min(cv.cp->defectdiscretisations, built), 0, MAX_ENERGY_POINTS);
-    if (energies < 1) return 1;
-    // A level writes only the points of its own layer, so the integral is taken there alone:
-    // two scratch records hold the terms of the two ends of an energy interval.
-    int first, last;
-    if (!layerRange(cv, layer, first, last)) return 1;
-    last = std::min(last, count - 1);
-    RecDCTerms* previous = &scratch(0);
-    RecDCTerms* current = &scratch(1);
-    clearRange(*previous, first, last);
-    if (rdcbijdrage_een_niveau_multilevel(cv, layer, defect, 0, *previous) < 0) return -1;
-    // Trapezoidal rule over the energy points: every interval adds half its spacing times the
-    // terms at its two ends.
-    for (int m = 1; m < energies; ++m) {
-        // A level that is not built leaves its record as it was: the value of the last point.
-        copyRange(*previous, *current, first, last);
-        if (rdcbijdrage_een_niveau_multilevel(cv, layer, defect, m, *current) < 0) return -(m + 1);
-        const double half = grid.dE[m - 1] / 2.0;
-        for (PointField f : kAllBulk) {
-            const double* a = (previous->*f).data();
-            const double* b = (current->*f).data();
-            double* t = (terms.*f).data();
-            for (int i = first; i <= last; ++i) t[i] = t[i] + half * (a[i] + b[i]);
-        }
-        std::swap(previous, current);
-    }
+    if (!distributed) return rdcbijdrage_een_niveau_multilevel(cv, layer, defect, 0, terms);
+    addDefectTerms(cv, layer, defect, grid, 1, terms);
     return 1;
 }
 
@@ -187,36 +256,31 @@ int totale_rdcbijdrage_multilevel(CalculationVariables& cv) {
     if (!cv.cp) return 1;
     const int count = std::min(cv.mesh.n_points, MAX_MESH_POINTS);
     rec_dc_initialisatie(cv.rec_total, count);
-    RecDCTerms& defectTerms = scratch(2);
+    // Every defect adds its terms straight into the total, over the points of its own layer.
     const int layers = layerCount(cv);
     for (int l = 0; l < layers; ++l) {
         const int defects = std::clamp(cv.cp->srhteller[l], 0, MAX_BULK_DEFECTS);
-        // A defect has terms only in the points of its own layer: its record is cleared and
-        // added there alone (the rest of the total would only gain zeros).
-        int first, last;
-        if (!layerRange(cv, l, first, last)) continue;
-        last = std::min(last, count - 1);
         for (int d = 0; d < defects; ++d) {
-            clearRange(defectTerms, first, last);
             const int distributed =
                 cv.cp->srh[l][d][0].energy.distribution != ENERGYDISTR_SINGLE ? 1 : 0;
-            const int r = rdcbijdrage_distributie_multilevel(cv, l, d, cv.cp->srh_energy_axis[l][d][0],
-                                                             distributed, defectTerms);
-            if (r < 0) return r;
-            for (PointField f : kAllBulk) {
-                const double* a = (defectTerms.*f).data();
-                double* t = (cv.rec_total.*f).data();
-                for (int i = first; i <= last; ++i) t[i] = a[i] + t[i];
-            }
+            addDefectTerms(cv, l, d, cv.cp->srh_energy_axis[l][d][0], distributed, cv.rec_total);
         }
     }
-    rec_dc_initialisatie(cv.rec_srh, count);
-    rec_dc_initialisatie(cv.rec_rad, count);
-    rec_dc_initialisatie(cv.rec_auger, count);
-    tel_dc_termen_op(cv.rec_srh, cv.rec_total, cv.rec_srh, count);
+    // Radiative and Auger terms overwrite the layer points of their records; the SRH copy, and
+    // the total with the band-to-band terms added, are formed in one pass.
+    clearOutsideLayers(cv, cv.rec_rad, count);
+    clearOutsideLayers(cv, cv.rec_auger, count);
     rdcbijdrage_radiative(cv, cv.rec_rad);
     rdcbijdrage_auger(cv, cv.rec_auger);
-    tel_dc_termen_op(cv.rec_rad, cv.rec_total, cv.rec_total, count);
-    tel_dc_termen_op(cv.rec_auger, cv.rec_total, cv.rec_total, count);
+    for (PointField f : kAllBulk) {
+        double* total = (cv.rec_total.*f).data();
+        double* srh = (cv.rec_srh.*f).data();
+        const double* rad = (cv.rec_rad.*f).data();
+        const double* auger = (cv.rec_auger.*f).data();
+        for (int i = 0; i < count; ++i) {
+            srh[i] = total[i];
+            total[i] = (total[i] + rad[i]) + auger[i];
+        }
+    }
     return 1;
 }

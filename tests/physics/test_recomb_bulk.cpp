@@ -171,6 +171,78 @@ TEST_F(BulkFixture, EnergyIntegralIsTheTrapezoidalRule) {
     EXPECT_NE(cv->rdata[0][spread][0][0].f_t[4], 0.5);  // its occupation is still stored
 }
 
+TEST_F(BulkFixture, EnergyPointWithoutDataTakesTheValueOfTheLastBuiltOne) {
+    inject();
+    const int single = addDefect(0, 2, DEFLEVTYPE_PLUS_0, 1.0, ENERGYDISTR_SINGLE, 1);
+    const int spread = addDefect(0, 2, DEFLEVTYPE_PLUS_0, 1.0, ENERGYDISTR_GAUSS, 5);
+    // Energy point m holds a density m + 1; the second level is built for three points only.
+    for (int m = 0; m < 5; ++m) cv->rdata[0][spread][0][m].Nt.fill(m + 1.0);
+    cv->rdata[0][spread][1].resize(3);
+    auto one = std::make_unique<RecDCTerms>();
+    auto integral = std::make_unique<RecDCTerms>();
+    rdcbijdrage_distributie_multilevel(*cv, 0, single, cp->srh_energy_axis[0][single][0], 0, *one);
+    rdcbijdrage_distributie_multilevel(*cv, 0, spread, cp->srh_energy_axis[0][spread][0], 1,
+                                       *integral);
+    // Terms are proportional to the density; points 3 and 4 repeat point 2 (density 3):
+    // 0.025 * 1 + 0.05 * 2 + 0.05 * 3 + (0.05 + 0.025) * 3 = 0.5.
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_NEAR(integral->R[i], 0.5 * one->R[i], 1e-13 * std::fabs(one->R[i])) << i;
+        EXPECT_NEAR(integral->Q[i], 0.5 * one->Q[i], 1e-13 * std::fabs(one->Q[i])) << i;
+        EXPECT_NEAR(integral->R_v[i], 0.5 * one->R_v[i], 1e-13 * std::fabs(one->R_v[i])) << i;
+    }
+    EXPECT_EQ(integral->R[10], 0.0);  // nothing outside the defect's layer
+}
+
+TEST_F(BulkFixture, DefectsOfOneLayerAddUpInTheTotal) {
+    inject();
+    const int a = addDefect(1, 1, DEFLEVTYPE_0_MIN, 2.0, ENERGYDISTR_SINGLE, 1);
+    const int b = addDefect(1, 3, DEFLEVTYPE_2PLUS_PLUS, 0.5, ENERGYDISTR_GAUSS, 5);
+    const int c = addDefect(0, 1, DEFLEVTYPE_PLUS_0, 1.0, ENERGYDISTR_UNIFORM, 4);
+    auto sum = std::make_unique<RecDCTerms>();
+    struct Part {
+        int layer, defect, distributed;
+    };
+    for (const Part& p : {Part{1, a, 0}, Part{1, b, 1}, Part{0, c, 1}}) {
+        auto part = std::make_unique<RecDCTerms>();
+        const int l = p.layer, d = p.defect, distributed = p.distributed;
+        rdcbijdrage_distributie_multilevel(*cv, l, d, cp->srh_energy_axis[l][d][0], distributed,
+                                           *part);
+        tel_dc_termen_op(*sum, *part, *sum, kPoints);
+    }
+    // Stale values from an earlier state must not survive anywhere.
+    cv->rec_total.R.fill(7.0);
+    cv->rec_srh.Q_u.fill(7.0);
+    ASSERT_EQ(totale_rdcbijdrage_multilevel(*cv), 1);
+    for (int i = 0; i < kPoints; ++i) {
+        EXPECT_NEAR(cv->rec_srh.R[i], sum->R[i], 1e-13 * std::fabs(sum->R[i])) << i;
+        EXPECT_NEAR(cv->rec_srh.Q[i], sum->Q[i], 1e-13 * std::fabs(sum->Q[i])) << i;
+        EXPECT_NEAR(cv->rec_srh.Q_u[i], sum->Q_u[i], 1e-13 * std::fabs(sum->Q_u[i])) << i;
+        EXPECT_EQ(cv->rec_total.R[i], cv->rec_srh.R[i]);  // no band-to-band terms here
+        EXPECT_NE(sum->R[i], 0.0);
+    }
+}
+
+TEST_F(BulkFixture, PointsOutsideEveryLayerStayEmpty) {
+    // Layer 1 ends two points before the end of the mesh.
+    cv->mesh.last_point[1] = 17;
+    inject();
+    addDefect(1, 1, DEFLEVTYPE_0_MIN, 2.0, ENERGYDISTR_SINGLE, 1);
+    addBandToBand();
+    for (RecDCTerms* t : {&cv->rec_total, &cv->rec_srh, &cv->rec_rad, &cv->rec_auger}) {
+        t->R.fill(-3.0);
+        t->Q_v.fill(-3.0);
+    }
+    ASSERT_EQ(totale_rdcbijdrage_multilevel(*cv), 1);
+    for (const RecDCTerms* t : {&cv->rec_total, &cv->rec_srh, &cv->rec_rad, &cv->rec_auger})
+        for (int i : {18, 19}) {
+            EXPECT_EQ(t->R[i], 0.0) << i;
+            EXPECT_EQ(t->Q_v[i], 0.0) << i;
+        }
+    EXPECT_NE(cv->rec_rad.R[17], 0.0);
+    EXPECT_NE(cv->rec_auger.R[5], 0.0);
+    EXPECT_EQ(cv->rec_srh.R[5], 0.0);  // no defect in layer 0
+}
+
 TEST_F(BulkFixture, TotalJacobianMatchesCentralDifferences) {
     inject();
     addDefect(0, 3, DEFLEVTYPE_2PLUS_PLUS, 3.0, ENERGYDISTR_GAUSS, 5);
