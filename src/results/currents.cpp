@@ -132,6 +132,14 @@ void extraheer_stroom(CalculationVariables* cvp, int redraw) {
     double median = 0.0;
     if (N > 0) Median(std::span<const double>(j_tot.data(), static_cast<std::size_t>(N)), median);
     cv.current = median;
+    // How far the total current strays from its median: a solved state carries one current
+    // through the whole device, so a spread beyond the extraction tolerance marks a state that
+    // is not a solution whatever its iteration steps said.
+    double spread = 0.0;
+    for (int i = 0; i < N; ++i) spread = std::max(spread, std::fabs(j_tot[i] - median));
+    cv.current_spread = spread;
+    const ConvergenceParameters& conv = cp.convergence;
+    cv.current_uniform = spread <= std::max(conv.extractionLimitSmall, conv.extractionLimit * std::fabs(median)) ? 1 : 0;
     SetCtrlAttribute(ebpanelhandle, 10, CtrlAttr(674), VAL_TRANSPARENT);
     if (!redraw) return;
 

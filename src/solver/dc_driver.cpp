@@ -27,6 +27,18 @@ int panel_int(int control, int fallback)
     return fallback;
 }
 
+// A block loop (lumped or coupled) judges itself by its own steps; the scalar carrier loops
+// check the state it ends on: at a solution each stops at its first step. When either moves,
+// `unreliable` is set and the state they left is the one to go on from. False when a carrier
+// loop failed.
+bool verified_by_carrier_loops(CalculationVariables& cv, bool& unreliable)
+{
+    if (u_or_v_iteratie_Gummel(cv, -1) == -1 || cv.iter_u == -1) return false;
+    if (u_or_v_iteratie_Gummel(cv, 1) == -1 || cv.iter_v == -1) return false;
+    if (cv.iter_u > 0 || cv.iter_v > 0) unreliable = true;
+    return true;
+}
+
 }  // namespace
 
 int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
@@ -47,6 +59,11 @@ int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
     // Set once non-local tunnelling couples points outside the tridiagonal band: from then on the
     // solve goes on with the carrier loops, whose sparse update takes those elements into account.
     bool far_tunnelling = false;
+    // Set once the carrier loops still move a state that a block loop called solved: its
+    // block elimination can lose a region that only a strongly depleted contact ties to the rest
+    // (a pivot far below the rounding of its fluxes), and then the scalar carrier loops, which
+    // keep such pivots, finish the solve.
+    bool block_unreliable = false;
 
     for (;;) {
         ++it;
@@ -61,6 +78,7 @@ int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
             if (!far_tunnelling && FarTunnellingElements(cv) > 0) far_tunnelling = true;
             if (far_tunnelling) method = ITERATION_GUMMEL;
         }
+        if (block_unreliable && (method == ITERATION_LUMPED || method == ITERATION_COUPLED)) method = ITERATION_GUMMEL;
         conv.workingMethod = method;
 
         // The potential loop ends on the state of its last evaluation (a step is taken only
@@ -73,10 +91,16 @@ int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
         if (method == ITERATION_LUMPED) {
             if (uv_iteratie_Gummel(cv, recombination_current) == -1 || cv.iter_u == -1) return -1;
             u_moved = v_moved = cv.iter_u > 0;
+            if (!u_moved && !verified_by_carrier_loops(cv, block_unreliable)) return -1;
+            if (block_unreliable) u_moved = v_moved = true;
         } else if (method == ITERATION_COUPLED) {
             if (fully_coupled_iteration(cv) == -1 || cv.iter_psi == -1) return -1;
             psi_moved = u_moved = v_moved = ft_moved = false;
             remesh_result = 0;
+            const int coupled_steps = cv.iter_psi;
+            if (!verified_by_carrier_loops(cv, block_unreliable)) return -1;
+            if (block_unreliable) u_moved = v_moved = true;
+            cv.iter_psi = coupled_steps;
         } else {
             if (u_or_v_iteratie_Gummel(cv, -1, recombination_current) == -1 || cv.iter_u == -1) return -1;
             u_moved = cv.iter_u > 0;

@@ -53,6 +53,8 @@ TEST(CurrentExtraction, EquilibriumGivesZeroCurrentsAndPureDiffusionIsUniform) {
         EXPECT_EQ(j_p[i], 0.0);
     }
     EXPECT_EQ(f.cv.current, 0.0);
+    EXPECT_EQ(f.cv.current_spread, 0.0);
+    EXPECT_EQ(f.cv.current_uniform, 1);
 
     // Flat band, n = N_L an (u + u0) linear in x: J = q D dn/dx in every layer, at every point
     // (interfaces included: no current is formed across the double point).
@@ -67,6 +69,12 @@ TEST(CurrentExtraction, EquilibriumGivesZeroCurrentsAndPureDiffusionIsUniform) {
             EXPECT_NEAR(j_n[i], J, 1e-9 * J) << "variant " << variant << " point " << i;
             EXPECT_DOUBLE_EQ(j_tot[i], j_n[i] + j_p[i]);
         }
+        // The two layers carry different currents: no solution, and the spread says so.
+        double spread = 0.0;
+        for (int i = 0; i < 7; ++i) spread = std::max(spread, std::fabs(j_tot[i] - f.cv.current));
+        EXPECT_GT(spread, 0.0);
+        EXPECT_DOUBLE_EQ(f.cv.current_spread, spread) << "variant " << variant;
+        EXPECT_EQ(f.cv.current_uniform, 0) << "variant " << variant;
     }
     calculation_of_current = 1;
 }

@@ -13,6 +13,7 @@
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
 
+#include "coupled_check.h"
 #include "device_fixture.h"
 #include "physics/generation_record.h"
 #include "results/currents.h"
@@ -88,9 +89,7 @@ double current_of(CalculationVariables& cv)  // mA/cm2
 double current_spread(CalculationVariables& cv)
 {
     extraheer_stroom(&cv, 0);
-    double spread = 0.0;
-    for (int i = 0; i < cv.mesh.n_points; ++i) spread = std::max(spread, std::fabs(j_tot[i] - cv.current));
-    return spread;
+    return cv.current_spread;
 }
 
 double max_difference(const MeshArray& a, const MeshArray& b, int n)
@@ -290,43 +289,6 @@ TEST(VoltageStepping, ReorderAroundTheStartVoltage)
     }
 }
 
-namespace {
-
-// The three residuals of the coupled system at the present state, psi-u-v interleaved.
-Eigen::VectorXd residuals(CalculationVariables& cv)
-{
-    const int n = cv.mesh.n_points;
-    update_psivar(cv);
-    RecombinationTotals(cv);
-    std::vector<double> Fp(n), Fu(n), Fv(n);
-    bereken_stelsel_psi_Gummel(cv, Fp.data());
-    bereken_stelsel_u_Gummel(cv, Fu.data());
-    bereken_stelsel_v_Gummel(cv, Fv.data());
-    Eigen::VectorXd F(3 * n);
-    for (int i = 0; i < n; ++i) F.segment<3>(3 * i) << Fp[i], Fu[i], Fv[i];
-    return F;
-}
-
-void set_unknown(CalculationVariables& cv, int i, int a, double value)
-{
-    if (a == 0) cv.psi[i] = value;
-    if (a == 1) {
-        cv.u[i] = value;
-        cv.phi_n[i] = std::log(cv.u0 + value);
-    }
-    if (a == 2) {
-        cv.v[i] = value;
-        cv.phi_p[i] = -std::log(cv.v0 + value);
-    }
-}
-
-double unknown(const CalculationVariables& cv, int i, int a)
-{
-    return a == 0 ? cv.psi[i] : a == 1 ? cv.u[i] : cv.v[i];
-}
-
-}  // namespace
-
 // The coupled Jacobian (minus the derivative of the residuals) against central differences, on
 // an illuminated heterojunction under bias with radiative and Auger recombination, so that every
 // coupling of the continuity rows to the potential and to the other carrier is present.
@@ -341,56 +303,7 @@ TEST(CoupledJacobian, EqualsCentralDifferencesOfTheResiduals)
     volgende_iv_punt(cell.cv(), 0.0, -0.4, 2);  // forward bias: the n layer is on the left
     ASSERT_EQ(CONVERGENTIEFALING, 0);
     CalculationVariables& cv = cell.cv();
-    // Move away from the solution so that the residuals are not 0.
-    for (int i = 1; i + 1 < cv.mesh.n_points; ++i) {
-        set_unknown(cv, i, 0, cv.psi[i] + 0.05 * std::sin(0.3 * i));
-        set_unknown(cv, i, 1, (cv.u[i] + cv.u0) * (1.0 + 0.02 * std::cos(0.7 * i)) - cv.u0);
-        set_unknown(cv, i, 2, (cv.v[i] + cv.v0) * (1.0 + 0.02 * std::sin(1.1 * i)) - cv.v0);
-    }
-    const int n = cv.mesh.n_points;
-    update_psivar(cv);
-    RecombinationTotals(cv);
-    PhiuvTriMatrix T = Phiuv_trimatrix(n);
-    RowOf3x3Matrices P = row_of_3x3_matrices(MAX_LAYERS);
-    PhiuvRow r = Phiuv_row(n);
-    BuildCoupledSystem(cv, T, P, r);
-
-    Eigen::MatrixXd J = Eigen::MatrixXd::Zero(3 * n, 3 * n);
-    for (int i = 0; i < n; ++i)
-        for (int a = 0; a < 3; ++a)
-            for (int b = 0; b < 3; ++b) {
-                J(3 * i + a, 3 * i + b) += T.diagonal[i][a][b];
-                if (i > 0) J(3 * i + a, 3 * (i - 1) + b) += T.lower[i][a][b];
-                if (i < n - 1) J(3 * i + a, 3 * (i + 1) + b) += T.upper[i][a][b];
-            }
-    for (int k = 0; k + 1 < cv.mesh.n_layers; ++k)
-        for (int a = 0; a < 3; ++a)
-            for (int b = 0; b < 3; ++b) J(3 * cv.mesh.last_point[k] + a, 3 * (cv.mesh.last_point[k] + 2) + b) += P[k][a][b];
-
-    const Eigen::VectorXd F0 = residuals(cv);
-    for (int i = 0; i < 3 * n; ++i) EXPECT_NEAR(F0(i), r.row[i / 3][i % 3], 1e-12 * (1.0 + std::fabs(F0(i))));
-    Eigen::MatrixXd FD(3 * n, 3 * n);
-    for (int j = 0; j < n; ++j)
-        for (int b = 0; b < 3; ++b) {
-            const double x0 = unknown(cv, j, b);
-            const double h = b == 0 ? 1e-6 : 1e-6 * std::fabs(x0 + (b == 1 ? cv.u0 : cv.v0));
-            set_unknown(cv, j, b, x0 + h);
-            const Eigen::VectorXd Fp = residuals(cv);
-            set_unknown(cv, j, b, x0 - h);
-            const Eigen::VectorXd Fm = residuals(cv);
-            set_unknown(cv, j, b, x0);
-            FD.col(3 * j + b) = -(Fp - Fm) / (2.0 * h);
-        }
-    residuals(cv);
-    int bad = 0;
-    // The potential at the contacts is fixed: those two rows hold the identity.
-    for (int row = 3; row < 3 * (n - 1); ++row) {
-        const double scale = std::max(J.row(row).cwiseAbs().maxCoeff(), FD.row(row).cwiseAbs().maxCoeff());
-        for (int col = 0; col < 3 * n; ++col) {
-            if (std::fabs(J(row, col) - FD(row, col)) > 1e-5 * scale && bad++ < 20)
-                ADD_FAILURE() << "row " << row / 3 << "." << row % 3 << " column " << col / 3 << "." << col % 3
-                              << ": Jacobian " << J(row, col) << ", differences " << FD(row, col);
-        }
-    }
-    EXPECT_EQ(bad, 0);
+    // Away from the solution, so that the residuals are not 0.
+    coupledcheck::perturb(cv);
+    EXPECT_EQ(coupledcheck::jacobian_mismatches(cv, 1e-5), 0);
 }
