@@ -119,6 +119,29 @@ template <class Sink>
 void overEnergyPoint(const CalculationVariables& cv, int layer, const EnergyPointLevels& e,
                      int first, int last, Sink sink) {
     const int i0 = cv.mesh.first_point[layer];
+    if (e.N == 1) {
+        // The common single level: its closed form inline, the chain only where it declines.
+        const double *c_n = e.c_n[0], *c_p = e.c_p[0], *e_n = e.e_n[0], *e_p = e.e_p[0];
+        const double *g_n = e.g_n[0], *g_p = e.g_p[0];
+        double *f_t = e.f_t[0], *een_min_f_t = e.een_min_f_t[0];
+        for (int i = first; i <= last; ++i) {
+            const int j = i - i0;
+            const LevelRates r{c_n[i], c_p[i], e_n[i], e_p[i], j < e.g_n_size[0] ? g_n[j] : 0.0,
+                               j < e.g_p_size[0] ? g_p[j] : 0.0};
+            const CarrierPoint c = carriersAt(cv, i);
+            PointTerms t;
+            if (!SingleLevelClosedForm(r, e.Nt[i], e.charged, e.q0, c, t, f_t[j], een_min_f_t[j])) {
+                const MultilevelPointResult res = MultilevelChainPoint(1, &r, e.Nt[i], e.charged, e.q0, c);
+                if (res.active) {
+                    f_t[j] = res.occupation[1];
+                    een_min_f_t[j] = res.occupation[0];
+                }
+                t = res.terms;
+            }
+            sink(i, t);
+        }
+        return;
+    }
     LevelRates rates[MAX_DEFECT_LEVELS];
     for (int i = first; i <= last; ++i) {
         const int j = i - i0;

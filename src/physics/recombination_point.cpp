@@ -34,10 +34,6 @@ PointTerms AugerPoint(double Cn, double Cp, const CarrierPoint& c) {
 
 namespace {
 
-// Bounds of the plain product form of the chain: inside them no intermediate product or
-// derivative comes near overflow and no state that could still matter loses digits to underflow.
-constexpr double kChainLarge = 1e280, kChainSmall = 1e-280;
-
 // x a b / D^2 for x >= 0 and a, b in [0, D]. As x (a/D)(b/D) it never overflows; where a
 // share of D is too small for a double on its own while x is large enough to bring the
 // product back into range, the logarithms take over.
@@ -240,57 +236,6 @@ MultilevelPointResult MultilevelChain(const LevelRates* rates, double Nt, bool c
     return out;
 }
 
-// A single level in closed form: the defect is in state 1 with f = A/D and in state 0 with
-// B/D, D = A + B. Returns false, leaving the chain to do the work, where the plain products
-// may leave the range of a double or a share of D is too small to keep its digits: exactly
-// where the chain itself turns to its relative form.
-bool SingleLevelClosedForm(const LevelRates& r, double Nt, bool charged, int q0,
-                           const CarrierPoint& c, MultilevelPointResult& out) {
-    const double n = c.n(), p = c.p();
-    const double cnn = r.c_n * n, cpp = r.c_p * p;
-    const double en = r.e_n + r.g_n, ep = r.e_p + r.g_p;
-    const double A = cnn + ep, B = cpp + en;
-    const double D = A + B;
-    if (!(B > 0.0) || !(A >= 0.0) || !(D > kChainSmall && D < kChainLarge)) return false;
-    const double invD = 1.0 / D;
-    const double f = A * invD, fbar = B * invD;
-    if ((f != 0.0 && f < kChainSmall) || fbar < kChainSmall) return false;
-    const double dn_du = c.dn_du(), dp_dv = c.dp_dv();
-    // df = (B dA - A dB) / D^2 with dA/dpsi = c_n n, dB/dpsi = -c_p p; the empty state
-    // changes by exactly the opposite amount.
-    const double f_psi = (cnn * fbar + cpp * f) * invD;
-    const double f_u = r.c_n * dn_du * fbar * invD;
-    const double f_v = -(r.c_p * dp_dv * f * invD);
-
-    PointTerms t;
-    if (charged) {
-        // State 0 carries q0 charges, state 1 one fewer.
-        const double q = q0;
-        t.Q = Nt * (q * fbar + (q - 1.0) * f);
-        t.Q_psi = -Nt * f_psi;
-        t.Q_u = -Nt * f_u;
-        t.Q_v = -Nt * f_v;
-    }
-    // Formed from (u+u0)(v+v0) - 1 so that it vanishes exactly in equilibrium without light.
-    const double U = r.c_n * r.c_p * c.Fn * c.Fp * c.w() - r.e_n * r.g_p - r.e_p * r.g_n -
-                     r.g_n * r.g_p;
-    const double emission = r.e_n + r.e_p + r.g_n + r.g_p;
-    const double invDR = 1.0 / (cnn + cpp + emission);
-    const double UD = U * invDR;
-    t.R = Nt * UD;
-    t.R_psi = -Nt * (UD * (cnn * invDR - cpp * invDR));
-    // (cpp + en)(cpp + ep) = cpp D - U, and likewise for n.
-    t.R_u = Nt * ProductOverD2(r.c_n * dn_du, cpp + en, cpp + ep, invDR);
-    t.R_v = Nt * ProductOverD2(r.c_p * dp_dv, cnn + en, cnn + ep, invDR);
-    if (!std::isfinite(t.Q + t.Q_psi + t.Q_u + t.Q_v + t.R + t.R_psi + t.R_u + t.R_v))
-        return false;
-    out.terms = t;
-    out.occupation[0] = fbar;
-    out.occupation[1] = f;
-    out.active = true;
-    return true;
-}
-
 }  // namespace
 
 MultilevelPointResult MultilevelChainPoint(int levels, const LevelRates* rates, double Nt,
@@ -307,9 +252,13 @@ MultilevelPointResult MultilevelChainPoint(int levels, const LevelRates* rates, 
 
 MultilevelPointResult MultilevelPoint(int levels, const LevelRates* rates, double Nt, bool charged,
                                       int q0, const CarrierPoint& c) {
-    if (levels == 1 && !(rates[0].c_n == 0.0 && rates[0].c_p == 0.0)) {
+    if (levels == 1) {
         MultilevelPointResult out;
-        if (SingleLevelClosedForm(rates[0], Nt, charged, q0, c, out)) return out;
+        if (SingleLevelClosedForm(rates[0], Nt, charged, q0, c, out.terms, out.occupation[1],
+                                  out.occupation[0])) {
+            out.active = true;
+            return out;
+        }
         return MultilevelChain<1>(rates, Nt, charged, q0, c);
     }
     switch (std::clamp(levels, 0, kMaxLevelsPerDefect)) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 
 // The carrier state at one mesh point.
 struct CarrierPoint {
@@ -58,6 +59,67 @@ struct MultilevelPointResult {
 // level present contributes nothing (active == false).
 MultilevelPointResult MultilevelPoint(int levels, const LevelRates* rates, double Nt, bool charged,
                                       int q0, const CarrierPoint& c);
+// Bounds of the plain product forms of the defect statistics: inside them no intermediate
+// product or derivative comes near overflow and no state that could still matter loses digits
+// to underflow. Beyond them the chain takes the states relative to the dominant one.
+inline constexpr double kChainLarge = 1e280, kChainSmall = 1e-280;
+
+// A single level (states 0 and 1, most positive first) in closed form: with A = c_n n + e_p +
+// g_p, B = c_p p + e_n + g_n and D = A + B, state 1 holds f = A/D and state 0 B/D, and the net
+// electron capture is Nt U/D. Writes the terms and the two occupations and returns true; returns
+// false, touching nothing that matters, where the level takes no part (no way back from state
+// 1) or where a product may leave the range of a double or a share of D is too small to keep
+// its digits: there the chain (MultilevelChainPoint) gives the answer.
+inline bool SingleLevelClosedForm(const LevelRates& r, double Nt, bool charged, int q0,
+                                  const CarrierPoint& c, PointTerms& t, double& f, double& fbar) {
+    const double n = c.n(), p = c.p();
+    const double cnn = r.c_n * n, cpp = r.c_p * p;
+    const double en = r.e_n + r.g_n, ep = r.e_p + r.g_p;
+    const double A = cnn + ep, B = cpp + en;
+    const double D = A + B;
+    if (!(B > 0.0) || !(A >= 0.0) || !(D > kChainSmall && D < kChainLarge)) return false;
+    if (r.c_n == 0.0 && r.c_p == 0.0) return false;  // an absent level
+    const double invD = 1.0 / D;
+    const double fA = A * invD, fB = B * invD;
+    // The shares (c_n n + e_n)/D and (c_p p + e_p)/D of the rate's derivatives.
+    const double sn = (cnn + en) * invD, sp = (cpp + ep) * invD;
+    if (fB < kChainSmall || (fA < kChainSmall && fA != 0.0) || (sn < kChainSmall && sn != 0.0) ||
+        (sp < kChainSmall && sp != 0.0))
+        return false;
+    const double xn = r.c_n * c.dn_du(), xp = r.c_p * c.dp_dv();
+    // df = (B dA - A dB) / D^2 with dA/dpsi = c_n n and dB/dpsi = -c_p p; state 0 changes by
+    // exactly the opposite amount.
+    const double f_psi = (cnn * fB + cpp * fA) * invD;
+    const double f_u = xn * fB * invD;
+    const double f_v = -(xp * fA * invD);
+    PointTerms o;
+    if (charged) {
+        // State 0 carries q0 charges, state 1 one fewer.
+        const double q = q0;
+        o.Q = Nt * (q * fB + (q - 1.0) * fA);
+        o.Q_psi = -Nt * f_psi;
+        o.Q_u = -Nt * f_u;
+        o.Q_v = -Nt * f_v;
+    }
+    // c_n n c_p p - (e_n + g_n)(e_p + g_p) with e_n e_p = c_n c_p ni^2, formed from
+    // (u+u0)(v+v0) - 1 so that it vanishes exactly in equilibrium without light.
+    const double U = r.c_n * r.c_p * c.Fn * c.Fp * c.w() - r.e_n * r.g_p - r.e_p * r.g_n -
+                     r.g_n * r.g_p;
+    const double invDR = 1.0 / (cnn + cpp + (r.e_n + r.e_p + r.g_n + r.g_p));
+    const double UD = U * invDR;
+    o.R = Nt * UD;
+    o.R_psi = -Nt * (UD * (cnn * invDR - cpp * invDR));
+    // d(U/D)/du = c_n dn/du (c_p p + e_n)(c_p p + e_p) / D^2, and likewise for v.
+    o.R_u = Nt * (xn * ((cpp + en) * invDR) * ((cpp + ep) * invDR));
+    o.R_v = Nt * (xp * ((cnn + en) * invDR) * ((cnn + ep) * invDR));
+    if (!std::isfinite(o.Q + o.Q_psi + o.Q_u + o.Q_v + o.R + o.R_psi + o.R_u + o.R_v))
+        return false;
+    t = o;
+    f = fA;
+    fbar = fB;
+    return true;
+}
+
 // The same through the general chain of charge states whatever the level count. A single
 // level has a closed form that MultilevelPoint takes where it is safe; the chain is the
 // reference it is checked against and the fallback where the closed form's products would
