@@ -113,6 +113,73 @@ EnergyPointLevels energyPointLevels(CalculationVariables& cv, int layer, int def
     return e;
 }
 
+// Two points at once, through the compiler's vector extension (SSE2 on every x86-64).
+using PointPair = double __attribute__((vector_size(16)));
+
+PointPair loadPair(const double* x) {
+    PointPair r;
+    __builtin_memcpy(&r, x, sizeof r);
+    return r;
+}
+
+void storePair(double* x, PointPair r) { __builtin_memcpy(x, &r, sizeof r); }
+
+// A single-level energy point over the layer points first..last: the closed form runs on two
+// points at a time, straight from the arrays, and hands both to the sink together; where it
+// declines at either point, each point goes its own way (the chain where it declines there).
+template <class Sink>
+void overSingleLevel(const CalculationVariables& cv, const EnergyPointLevels& e, int i0, int first,
+                     int last, Sink& sink) {
+    const double *c_n = e.c_n[0], *c_p = e.c_p[0], *e_n = e.e_n[0], *e_p = e.e_p[0], *Nt = e.Nt;
+    const double *Fn = cv.cp->n_coef_x.data(), *Fp = cv.cp->p_coef_x.data();
+    const double *ePsi = cv.exp_psi.data(), *eMinPsi = cv.exp_min_psi.data();
+    const double *u = cv.u.data(), *v = cv.v.data();
+    const double *g_n = e.g_n[0], *g_p = e.g_p[0];
+    const int gnSize = e.g_n_size[0], gpSize = e.g_p_size[0];
+    const double u0 = cv.u0, v0 = cv.v0, q0 = e.q0;
+    const double charged = e.charged ? 1.0 : 0.0;
+    double *f_t = e.f_t[0], *een_min_f_t = e.een_min_f_t[0];
+    for (int i = first; i <= last; i += 2) {
+        const int j = i - i0;
+        // A lone last point is paired with itself; optical emission beyond its array is zero.
+        const bool whole = i + 1 <= last;
+        const auto at = [i, whole](const double* a) {
+            return whole ? loadPair(a + i) : PointPair{a[i], a[i]};
+        };
+        const double gn0 = j < gnSize ? g_n[j] : 0.0, gp0 = j < gpSize ? g_p[j] : 0.0;
+        const double gn[2] = {gn0, whole && j + 1 < gnSize ? g_n[j + 1] : gn0};
+        const double gp[2] = {gp0, whole && j + 1 < gpSize ? g_p[j + 1] : gp0};
+        SingleLevelLane<PointPair> o;
+        const auto ok = SingleLevelKernel<PointPair>(
+            at(c_n), at(c_p), at(e_n), at(e_p), loadPair(gn), loadPair(gp), at(Nt), charged, q0,
+            at(Fn), at(Fp), at(ePsi), at(eMinPsi), at(u), at(v), u0, v0, o);
+        if (whole && ok[0] && ok[1]) {
+            storePair(f_t + j, o.f);
+            storePair(een_min_f_t + j, o.fbar);
+            sink.pair(i, o);
+            continue;
+        }
+        for (int k = 0; k < (whole ? 2 : 1); ++k) {
+            PointTerms t{o.Q[k], o.Q_psi[k], o.Q_u[k], o.Q_v[k], o.R[k], o.R_psi[k], o.R_u[k], o.R_v[k]};
+            if (ok[k]) {
+                f_t[j + k] = o.f[k];
+                een_min_f_t[j + k] = o.fbar[k];
+            } else {
+                const int ik = i + k;
+                const LevelRates r{c_n[ik], c_p[ik], e_n[ik], e_p[ik], gn[k], gp[k]};
+                const MultilevelPointResult res =
+                    MultilevelChainPoint(1, &r, Nt[ik], e.charged, e.q0, carriersAt(cv, ik));
+                if (res.active) {
+                    f_t[j + k] = res.occupation[1];
+                    een_min_f_t[j + k] = res.occupation[0];
+                }
+                t = res.terms;
+            }
+            sink(i + k, t);
+        }
+    }
+}
+
 // Evaluates an energy point at the layer points first..last (inside the mesh), stores the
 // occupations of its levels and hands the terms of each point to sink(i, terms).
 template <class Sink>
@@ -120,26 +187,7 @@ void overEnergyPoint(const CalculationVariables& cv, int layer, const EnergyPoin
                      int first, int last, Sink sink) {
     const int i0 = cv.mesh.first_point[layer];
     if (e.N == 1) {
-        // The common single level: its closed form inline, the chain only where it declines.
-        const double *c_n = e.c_n[0], *c_p = e.c_p[0], *e_n = e.e_n[0], *e_p = e.e_p[0];
-        const double *g_n = e.g_n[0], *g_p = e.g_p[0];
-        double *f_t = e.f_t[0], *een_min_f_t = e.een_min_f_t[0];
-        for (int i = first; i <= last; ++i) {
-            const int j = i - i0;
-            const LevelRates r{c_n[i], c_p[i], e_n[i], e_p[i], j < e.g_n_size[0] ? g_n[j] : 0.0,
-                               j < e.g_p_size[0] ? g_p[j] : 0.0};
-            const CarrierPoint c = carriersAt(cv, i);
-            PointTerms t;
-            if (!SingleLevelClosedForm(r, e.Nt[i], e.charged, e.q0, c, t, f_t[j], een_min_f_t[j])) {
-                const MultilevelPointResult res = MultilevelChainPoint(1, &r, e.Nt[i], e.charged, e.q0, c);
-                if (res.active) {
-                    f_t[j] = res.occupation[1];
-                    een_min_f_t[j] = res.occupation[0];
-                }
-                t = res.terms;
-            }
-            sink(i, t);
-        }
+        overSingleLevel(cv, e, i0, first, last, sink);
         return;
     }
     LevelRates rates[MAX_DEFECT_LEVELS];
@@ -174,6 +222,30 @@ struct AddWeighted {
         t.R_u[i] += w * p.R_u;
         t.R_v[i] += w * p.R_v;
     }
+    // Points i and i+1 at once.
+    void pair(int i, const SingleLevelLane<PointPair>& p) const {
+        const PointPair* from[8] = {&p.Q, &p.Q_psi, &p.Q_u, &p.Q_v, &p.R, &p.R_psi, &p.R_u, &p.R_v};
+        for (int k = 0; k < 8; ++k) {
+            double* x = (t.*kAllBulk[k]).data() + i;
+            storePair(x, loadPair(x) + w * *from[k]);
+        }
+    }
+};
+
+// Stores the terms of every point in `terms`.
+struct StoreTerms {
+    RecDCTerms& t;
+    void operator()(int i, const PointTerms& p) const { store(t, i, p); }
+    void pair(int i, const SingleLevelLane<PointPair>& p) const {
+        const PointPair* from[8] = {&p.Q, &p.Q_psi, &p.Q_u, &p.Q_v, &p.R, &p.R_psi, &p.R_u, &p.R_v};
+        for (int k = 0; k < 8; ++k) storePair((t.*kAllBulk[k]).data() + i, *from[k]);
+    }
+};
+
+// Keeps nothing (an energy point evaluated for its occupations alone).
+struct DiscardTerms {
+    void operator()(int, const PointTerms&) const {}
+    void pair(int, const SingleLevelLane<PointPair>&) const {}
 };
 
 // Adds the terms of one defect to `terms` over the points of its layer: a single energy
@@ -215,7 +287,7 @@ void addDefectTerms(CalculationVariables& cv, int layer, int defect, const Energ
         if (weight[m] != 0.0)
             overEnergyPoint(cv, layer, e, first, last, AddWeighted{terms, weight[m]});
         else
-            overEnergyPoint(cv, layer, e, first, last, [](int, const PointTerms&) {});
+            overEnergyPoint(cv, layer, e, first, last, DiscardTerms{});
     }
 }
 
@@ -262,7 +334,7 @@ int rdcbijdrage_een_niveau_multilevel(CalculationVariables& cv, int layer, int d
     int first, last;
     if (!layerRange(cv, layer, first, last)) return 1;
     overEnergyPoint(cv, layer, energyPointLevels(cv, layer, defect, energyIndex), first, last,
-                    [&terms](int i, const PointTerms& p) { store(terms, i, p); });
+                    StoreTerms{terms});
     return 1;
 }
 

@@ -64,59 +64,78 @@ MultilevelPointResult MultilevelPoint(int levels, const LevelRates* rates, doubl
 // to underflow. Beyond them the chain takes the states relative to the dominant one.
 inline constexpr double kChainLarge = 1e280, kChainSmall = 1e-280;
 
+// Terms and occupations (f of state 1, fbar of state 0) of a single level at one point, or at
+// several points at once when T is a vector of doubles.
+template <class T>
+struct SingleLevelLane {
+    T Q, Q_psi, Q_u, Q_v, R, R_psi, R_u, R_v, f, fbar;
+};
+
 // A single level (states 0 and 1, most positive first) in closed form: with A = c_n n + e_p +
 // g_p, B = c_p p + e_n + g_n and D = A + B, state 1 holds f = A/D and state 0 B/D, and the net
-// electron capture is Nt U/D. Writes the terms and the two occupations and returns true; returns
-// false, touching nothing that matters, where the level takes no part (no way back from state
-// 1) or where a product may leave the range of a double or a share of D is too small to keep
-// its digits: there the chain (MultilevelChainPoint) gives the answer.
-inline bool SingleLevelClosedForm(const LevelRates& r, double Nt, bool charged, int q0,
-                                  const CarrierPoint& c, PointTerms& t, double& f, double& fbar) {
-    const double n = c.n(), p = c.p();
-    const double cnn = r.c_n * n, cpp = r.c_p * p;
-    const double en = r.e_n + r.g_n, ep = r.e_p + r.g_p;
-    const double A = cnn + ep, B = cpp + en;
-    const double D = A + B;
-    if (!(B > 0.0) || !(A >= 0.0) || !(D > kChainSmall && D < kChainLarge)) return false;
-    if (r.c_n == 0.0 && r.c_p == 0.0) return false;  // an absent level
-    const double invD = 1.0 / D;
-    const double fA = A * invD, fB = B * invD;
+// electron capture is Nt U/D. Straight-line arithmetic on the inputs (the carrier state as in
+// CarrierPoint), for T = double or a vector of doubles (several points at once); the charge
+// terms are multiplied by `charged` (1 or 0). Returns whether the result holds (a mask for
+// vectors). It does not where the level takes no part (no way back from state 1, or no capture
+// at all) or where a product may leave the range of a double or a share of D is too small to
+// keep its digits: there the chain (MultilevelChainPoint) gives the answer.
+template <class T>
+[[gnu::always_inline]] inline auto SingleLevelKernel(T c_n, T c_p, T e_n, T e_p, T g_n, T g_p, T Nt, double charged,
+                              double q0, T Fn, T Fp, T expPsi, T expMinPsi, T u, T v, double u0,
+                              double v0, SingleLevelLane<T>& o) {
+    const T dn_du = Fn * expPsi, dp_dv = Fp * expMinPsi;
+    const T n = dn_du * (u + u0), p = dp_dv * (v + v0);
+    const T cnn = c_n * n, cpp = c_p * p;
+    const T en = e_n + g_n, ep = e_p + g_p;
+    const T A = cnn + ep, B = cpp + en;
+    const T D = A + B;
+    const T invD = 1.0 / D;
+    const T fA = A * invD, fB = B * invD;
     // The shares (c_n n + e_n)/D and (c_p p + e_p)/D of the rate's derivatives.
-    const double sn = (cnn + en) * invD, sp = (cpp + ep) * invD;
-    if (fB < kChainSmall || (fA < kChainSmall && fA != 0.0) || (sn < kChainSmall && sn != 0.0) ||
-        (sp < kChainSmall && sp != 0.0))
-        return false;
-    const double xn = r.c_n * c.dn_du(), xp = r.c_p * c.dp_dv();
+    const T sn = (cnn + en) * invD, sp = (cpp + ep) * invD;
+    const T xn = c_n * dn_du, xp = c_p * dp_dv;
     // df = (B dA - A dB) / D^2 with dA/dpsi = c_n n and dB/dpsi = -c_p p; state 0 changes by
-    // exactly the opposite amount.
-    const double f_psi = (cnn * fB + cpp * fA) * invD;
-    const double f_u = xn * fB * invD;
-    const double f_v = -(xp * fA * invD);
-    PointTerms o;
-    if (charged) {
-        // State 0 carries q0 charges, state 1 one fewer.
-        const double q = q0;
-        o.Q = Nt * (q * fB + (q - 1.0) * fA);
-        o.Q_psi = -Nt * f_psi;
-        o.Q_u = -Nt * f_u;
-        o.Q_v = -Nt * f_v;
-    }
+    // exactly the opposite amount. State 0 carries q0 charges, state 1 one fewer.
+    const T f_psi = (cnn * fB + cpp * fA) * invD;
+    const T f_u = xn * fB * invD;
+    const T f_v = -(xp * fA * invD);
+    o.Q = charged * (Nt * (q0 * fB + (q0 - 1.0) * fA));
+    o.Q_psi = charged * (-Nt * f_psi);
+    o.Q_u = charged * (-Nt * f_u);
+    o.Q_v = charged * (-Nt * f_v);
     // c_n n c_p p - (e_n + g_n)(e_p + g_p) with e_n e_p = c_n c_p ni^2, formed from
     // (u+u0)(v+v0) - 1 so that it vanishes exactly in equilibrium without light.
-    const double U = r.c_n * r.c_p * c.Fn * c.Fp * c.w() - r.e_n * r.g_p - r.e_p * r.g_n -
-                     r.g_n * r.g_p;
-    const double invDR = 1.0 / (cnn + cpp + (r.e_n + r.e_p + r.g_n + r.g_p));
-    const double UD = U * invDR;
+    const T w = u * v + u * v0 + v * u0 + u0 * v0 - 1.0;
+    const T U = c_n * c_p * Fn * Fp * w - e_n * g_p - e_p * g_n - g_n * g_p;
+    const T invDR = 1.0 / (cnn + cpp + (e_n + e_p + g_n + g_p));
+    const T UD = U * invDR;
     o.R = Nt * UD;
     o.R_psi = -Nt * (UD * (cnn * invDR - cpp * invDR));
     // d(U/D)/du = c_n dn/du (c_p p + e_n)(c_p p + e_p) / D^2, and likewise for v.
     o.R_u = Nt * (xn * ((cpp + en) * invDR) * ((cpp + ep) * invDR));
     o.R_v = Nt * (xp * ((cnn + en) * invDR) * ((cnn + ep) * invDR));
-    if (!std::isfinite(o.Q + o.Q_psi + o.Q_u + o.Q_v + o.R + o.R_psi + o.R_u + o.R_v))
+    o.f = fA;
+    o.fbar = fB;
+    const T sum = o.Q + o.Q_psi + o.Q_u + o.Q_v + o.R + o.R_psi + o.R_u + o.R_v;
+    const auto inRange = (B > 0.0) & (A >= 0.0) & (D > kChainSmall) & (D < kChainLarge) &
+                         ((c_n != 0.0) | (c_p != 0.0));
+    const auto keepsDigits = (fB >= kChainSmall) & ((fA >= kChainSmall) | (fA == 0.0)) &
+                             ((sn >= kChainSmall) | (sn == 0.0)) &
+                             ((sp >= kChainSmall) | (sp == 0.0));
+    return inRange & keepsDigits & (sum - sum == 0.0);  // the last: no infinity or NaN
+}
+
+// The closed form for one level at one point: writes the terms and the two occupations and
+// returns true, or returns false and writes nothing.
+inline bool SingleLevelClosedForm(const LevelRates& r, double Nt, bool charged, int q0,
+                                  const CarrierPoint& c, PointTerms& t, double& f, double& fbar) {
+    SingleLevelLane<double> o;
+    if (!SingleLevelKernel(r.c_n, r.c_p, r.e_n, r.e_p, r.g_n, r.g_p, Nt, charged ? 1.0 : 0.0, q0,
+                           c.Fn, c.Fp, c.expPsi, c.expMinPsi, c.u, c.v, c.u0, c.v0, o))
         return false;
-    t = o;
-    f = fA;
-    fbar = fB;
+    t = PointTerms{o.Q, o.Q_psi, o.Q_u, o.Q_v, o.R, o.R_psi, o.R_u, o.R_v};
+    f = o.f;
+    fbar = o.fbar;
     return true;
 }
 

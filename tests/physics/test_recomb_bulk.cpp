@@ -7,6 +7,7 @@
 
 #include "model/defects.h"
 #include "physics/recombination_bulk.h"
+#include "physics/recombination_point.h"
 
 namespace {
 
@@ -241,6 +242,60 @@ TEST_F(BulkFixture, PointsOutsideEveryLayerStayEmpty) {
     EXPECT_NE(cv->rec_rad.R[17], 0.0);
     EXPECT_NE(cv->rec_auger.R[5], 0.0);
     EXPECT_EQ(cv->rec_srh.R[5], 0.0);  // no defect in layer 0
+}
+
+TEST_F(BulkFixture, EveryPointOfASingleLevelMatchesThePointModel) {
+    // An odd number of points in the layer, and one point so strongly n-type that the carrier
+    // products leave the plain range and the chain of states takes over there.
+    cv->mesh.last_point[0] = 8;
+    inject();
+    setPsi(4, 660.0);
+    setPsi(7, -660.0);
+    for (int aard : {DEFLEVTYPE_0_MIN, DEFLEVTYPE_PLUS_0}) {
+        const int d = addDefect(0, 1, aard, 2.5, ENERGYDISTR_SINGLE, 1);
+        RecData& r = cv->rdata[0][d][0][0];
+        for (int j = 0; j < 10; ++j) r.g_n_max[j] = 0.01 * j;  // some light at some points
+        r.g_p_max.resize(5);                                    // and none beyond its array
+        auto terms = std::make_unique<RecDCTerms>();
+        terms->R.fill(-9.0);
+        rdcbijdrage_een_niveau_multilevel(*cv, 0, d, 0, *terms);
+        bool charged = false;
+        const int q0 = UpperChargeOfLevelType(aard, charged);
+        for (int i = 0; i <= 8; ++i) {
+            CarrierPoint c;
+            c.Fn = cp->n_coef_x[i];
+            c.Fp = cp->p_coef_x[i];
+            c.expPsi = cv->exp_psi[i];
+            c.expMinPsi = cv->exp_min_psi[i];
+            c.u = cv->u[i];
+            c.v = cv->v[i];
+            c.u0 = cv->u0;
+            c.v0 = cv->v0;
+            const LevelRates rates{r.c_n[i], r.c_p[i], r.e_n[i], r.e_p[i], 0.01 * i,
+                                   i < 5 ? r.g_p_max[i] : 0.0};
+            const auto expected = MultilevelPoint(1, &rates, r.Nt[i], charged, q0, c);
+            ASSERT_TRUE(expected.active);
+            PointTerms t;
+            double f, fbar;
+            EXPECT_EQ(SingleLevelClosedForm(rates, r.Nt[i], charged, q0, c, t, f, fbar),
+                      i != 4 && i != 7)
+                << i;
+            EXPECT_DOUBLE_EQ(terms->R[i], expected.terms.R) << i;
+            EXPECT_DOUBLE_EQ(terms->R_u[i], expected.terms.R_u) << i;
+            EXPECT_DOUBLE_EQ(terms->R_v[i], expected.terms.R_v) << i;
+            EXPECT_DOUBLE_EQ(terms->R_psi[i], expected.terms.R_psi) << i;
+            EXPECT_DOUBLE_EQ(terms->Q[i], expected.terms.Q) << i;
+            EXPECT_DOUBLE_EQ(terms->Q_psi[i], expected.terms.Q_psi) << i;
+            EXPECT_DOUBLE_EQ(terms->Q_u[i], expected.terms.Q_u) << i;
+            EXPECT_DOUBLE_EQ(terms->Q_v[i], expected.terms.Q_v) << i;
+            EXPECT_DOUBLE_EQ(r.f_t[i], expected.occupation[1]) << i;
+            EXPECT_DOUBLE_EQ(r.een_min_f_t[i], expected.occupation[0]) << i;
+        }
+        EXPECT_EQ(terms->R[9], -9.0);  // outside the layer
+        // The extreme points are settled: nearly all electrons at 4, nearly all holes at 7.
+        EXPECT_NEAR(r.f_t[4], 1.0, 1e-12);
+        EXPECT_NEAR(r.een_min_f_t[7], 1.0, 1e-12);
+    }
 }
 
 TEST_F(BulkFixture, TotalJacobianMatchesCentralDifferences) {
