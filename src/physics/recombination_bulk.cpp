@@ -224,11 +224,17 @@ struct AddWeighted {
     }
     // Points i and i+1 at once.
     void pair(int i, const SingleLevelLane<PointPair>& p) const {
-        const PointPair* from[8] = {&p.Q, &p.Q_psi, &p.Q_u, &p.Q_v, &p.R, &p.R_psi, &p.R_u, &p.R_v};
-        for (int k = 0; k < 8; ++k) {
-            double* x = (t.*kAllBulk[k]).data() + i;
-            storePair(x, loadPair(x) + w * *from[k]);
-        }
+        const auto add = [i, this](RecDCTerms::PointArray& a, PointPair x) {
+            storePair(a.data() + i, loadPair(a.data() + i) + w * x);
+        };
+        add(t.Q, p.Q);
+        add(t.Q_psi, p.Q_psi);
+        add(t.Q_u, p.Q_u);
+        add(t.Q_v, p.Q_v);
+        add(t.R, p.R);
+        add(t.R_psi, p.R_psi);
+        add(t.R_u, p.R_u);
+        add(t.R_v, p.R_v);
     }
 };
 
@@ -237,8 +243,14 @@ struct StoreTerms {
     RecDCTerms& t;
     void operator()(int i, const PointTerms& p) const { store(t, i, p); }
     void pair(int i, const SingleLevelLane<PointPair>& p) const {
-        const PointPair* from[8] = {&p.Q, &p.Q_psi, &p.Q_u, &p.Q_v, &p.R, &p.R_psi, &p.R_u, &p.R_v};
-        for (int k = 0; k < 8; ++k) storePair((t.*kAllBulk[k]).data() + i, *from[k]);
+        storePair(t.Q.data() + i, p.Q);
+        storePair(t.Q_psi.data() + i, p.Q_psi);
+        storePair(t.Q_u.data() + i, p.Q_u);
+        storePair(t.Q_v.data() + i, p.Q_v);
+        storePair(t.R.data() + i, p.R);
+        storePair(t.R_psi.data() + i, p.R_psi);
+        storePair(t.R_u.data() + i, p.R_u);
+        storePair(t.R_v.data() + i, p.R_v);
     }
 };
 
