@@ -346,16 +346,18 @@ void residual(const CalculationVariables& cv, int carrier, double* F)
     continuity_rows(cv, carrier, F, nullptr);
 }
 
-// excess (may be null) receives each row's excess, or stays untouched in MIS mode.
-void jacobian(const CalculationVariables& cv, int carrier, TriMatrix& J, double* excess = nullptr)
+// excess (may be null) receives each row's excess, or stays untouched in MIS mode. F (may be
+// null) receives the residuals of the same rows, formed in the same pass.
+void jacobian(const CalculationVariables& cv, int carrier, TriMatrix& J, double* excess = nullptr,
+              double* F = nullptr)
 {
     const int N = cv.mesh.n_points;
     if (MIS_mode != 0) {
-        mis_rows(cv, carrier, nullptr, &J);
+        mis_rows(cv, carrier, F, &J);
         return;
     }
     std::array<ContinuityRowDerivatives, MAX_MESH_POINTS> d;
-    continuity_rows(cv, carrier, nullptr, d.data());
+    continuity_rows(cv, carrier, F, d.data());
     for (int j = 0; j < N; ++j) {
         J[j][0] = j > 0 ? -d[j].own[0] : 0.0;
         J[j][1] = -d[j].own[1];
@@ -479,14 +481,13 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
         // Every later pass follows a carrier step, which changes the rates.
         recombination_current = false;
         if (MIS_mode == 0) CarrierLoopTunnelling(cv, electrons ? 1 : 0);
-        jacobian(cv, carrier, J, excess.data());
+        // The sparse elements change only the matrix: the residuals come with the rows.
+        jacobian(cv, carrier, J, excess.data(), F.data());
         if (MIS_mode == 0) {
             AdjustScalingSparseDiagonalElements(cv, carrier, list);
             Transfer_SparseDiagonalElements_to_jac(cv, J, list);
             SetSparseStackToArrayAndAddMirrorElements(list, values, pairs, count);
         }
-        if (electrons) bereken_stelsel_u_Gummel(cv, F.data());
-        else bereken_stelsel_v_Gummel(cv, F.data());
         // The far elements of non-local tunnelling take part only in the sparse update: mode 1
         // uses it when far elements exist, mode 3 always, other modes never.
         const int sparse_mode = electrons ? sparse_mode_u(conv) : sparse_mode_v(conv);
