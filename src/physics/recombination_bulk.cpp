@@ -373,12 +373,20 @@ int totale_rdcbijdrage_multilevel(CalculationVariables& cv) {
             addDefectTerms(cv, l, d, cv.cp->srh_energy_axis[l][d][0], distributed, cv.rec_total);
         }
     }
-    // Radiative and Auger terms overwrite the layer points of their records; the SRH copy, and
+    // Radiative and Auger terms overwrite the layer points of their records (both in one pass,
+    // as rdcbijdrage_radiative and rdcbijdrage_auger would write them); the SRH copy, and
     // the total with the band-to-band terms added, are formed in one pass.
     clearOutsideLayers(cv, cv.rec_rad, count);
     clearOutsideLayers(cv, cv.rec_auger, count);
-    rdcbijdrage_radiative(cv, cv.rec_rad);
-    rdcbijdrage_auger(cv, cv.rec_auger);
+    for (int l = 0; l < layers; ++l) {
+        int first, last;
+        if (!layerRange(cv, l, first, last)) continue;
+        for (int i = first; i <= last; ++i) {
+            const CarrierPoint c = carriersAt(cv, i);
+            store(cv.rec_rad, i, RadiativePoint(cv.cp->K_rad_x[i], c));
+            store(cv.rec_auger, i, AugerPoint(cv.cp->c_n_auger_x[i], cv.cp->c_p_auger_x[i], c));
+        }
+    }
     for (PointField f : kAllBulk) {
         double* total = (cv.rec_total.*f).data();
         double* srh = (cv.rec_srh.*f).data();

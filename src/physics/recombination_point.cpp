@@ -9,29 +9,6 @@ double SafeExp(double x) {
     return std::exp(std::min(x, 700.0));
 }
 
-PointTerms RadiativePoint(double K, const CarrierPoint& c) {
-    const double h = K * c.Fn * c.Fp;
-    PointTerms t;
-    t.R = h * c.w();
-    t.R_psi = 0.0;  // n p does not depend on psi
-    t.R_u = h * (c.v + c.v0);
-    t.R_v = h * (c.u + c.u0);
-    return t;
-}
-
-PointTerms AugerPoint(double Cn, double Cp, const CarrierPoint& c) {
-    const double m = c.Fn * c.Fp;
-    const double w = c.w();
-    const double n = c.n(), p = c.p();
-    const double A = Cn * n + Cp * p;
-    PointTerms t;
-    t.R = m * w * A;
-    t.R_psi = m * w * (Cn * n - Cp * p);
-    t.R_u = Cn * m * c.dn_du() * w + m * (c.v + c.v0) * A;
-    t.R_v = Cp * m * c.dp_dv() * w + m * (c.u + c.u0) * A;
-    return t;
-}
-
 namespace {
 
 // x a b / D^2 for x >= 0 and a, b in [0, D]. As x (a/D)(b/D) it never overflows; where a
