@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 #include "model/defects.h"
 #include "physics/recombination_point.h"
@@ -139,25 +140,30 @@ void overSingleLevel(const CalculationVariables& cv, const EnergyPointLevels& e,
     const double u0 = cv.u0, v0 = cv.v0, q0 = e.q0;
     const double charged = e.charged ? 1.0 : 0.0;
     double *f_t = e.f_t[0], *een_min_f_t = e.een_min_f_t[0];
-    for (int i = first; i <= last; i += 2) {
+    // Points i and i+1 (whole) or a lone last point i, paired with itself.
+    const auto step = [&](int i, auto wholeTag) __attribute__((always_inline)) {
+        constexpr bool whole = decltype(wholeTag)::value;
         const int j = i - i0;
-        // A lone last point is paired with itself; optical emission beyond its array is zero.
-        const bool whole = i + 1 <= last;
-        const auto at = [i, whole](const double* a) {
-            return whole ? loadPair(a + i) : PointPair{a[i], a[i]};
+        const auto at = [i](const double* a) {
+            if constexpr (whole) return loadPair(a + i);
+            return PointPair{a[i], a[i]};
         };
-        const double gn0 = j < gnSize ? g_n[j] : 0.0, gp0 = j < gpSize ? g_p[j] : 0.0;
-        const double gn[2] = {gn0, whole && j + 1 < gnSize ? g_n[j + 1] : gn0};
-        const double gp[2] = {gp0, whole && j + 1 < gpSize ? g_p[j + 1] : gp0};
+        // Optical emission beyond the end of its array is zero.
+        const auto optical = [j](const double* g, int size) {
+            if (whole && j + 1 < size) return loadPair(g + j);
+            const double g0 = j < size ? g[j] : 0.0;
+            return PointPair{g0, whole ? 0.0 : g0};
+        };
+        const PointPair gn = optical(g_n, gnSize), gp = optical(g_p, gpSize);
         SingleLevelLane<PointPair> o;
         const auto ok = SingleLevelKernel<PointPair>(
-            at(c_n), at(c_p), at(e_n), at(e_p), loadPair(gn), loadPair(gp), at(Nt), charged, q0,
-            at(Fn), at(Fp), at(ePsi), at(eMinPsi), at(u), at(v), u0, v0, o);
+            at(c_n), at(c_p), at(e_n), at(e_p), gn, gp, at(Nt), charged, q0, at(Fn), at(Fp),
+            at(ePsi), at(eMinPsi), at(u), at(v), u0, v0, o);
         if (whole && ok[0] && ok[1]) {
             storePair(f_t + j, o.f);
             storePair(een_min_f_t + j, o.fbar);
             sink.pair(i, o);
-            continue;
+            return;
         }
         for (int k = 0; k < (whole ? 2 : 1); ++k) {
             PointTerms t{o.Q[k], o.Q_psi[k], o.Q_u[k], o.Q_v[k], o.R[k], o.R_psi[k], o.R_u[k], o.R_v[k]};
@@ -177,7 +183,10 @@ void overSingleLevel(const CalculationVariables& cv, const EnergyPointLevels& e,
             }
             sink(i + k, t);
         }
-    }
+    };
+    int i = first;
+    for (; i < last; i += 2) step(i, std::true_type{});
+    if (i == last) step(i, std::false_type{});
 }
 
 // Evaluates an energy point at the layer points first..last (inside the mesh), stores the
