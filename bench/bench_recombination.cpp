@@ -1,5 +1,6 @@
 // The full bulk recombination sum of a solved state: 1000 mesh points, one layer holding a
-// four-level defect with a Gaussian energy distribution, plus radiative and Auger terms.
+// defect of four levels (the chain of charge states) or of one level (its closed form) with a
+// Gaussian energy distribution of seven points, plus radiative and Auger terms.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,8 +15,8 @@ struct State {
     std::unique_ptr<CalculationParameters> cp = std::make_unique<CalculationParameters>();
     std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
 
-    State() {
-        constexpr int N = MAX_MESH_POINTS, levels = 4, energies = 7;
+    explicit State(int levels) {
+        constexpr int N = MAX_MESH_POINTS, energies = 7;
         cv->cp = cp.get();
         cp->number_of_layers = 1;
         cp->defectdiscretisations = energies;
@@ -66,14 +67,14 @@ struct State {
 };
 
 void BM_BulkRecombinationSum(benchmark::State& s) {
-    State st;
+    State st(int(s.range(0)));
     for (auto _ : s) {
         totale_rdcbijdrage_multilevel(*st.cv);
         benchmark::DoNotOptimize(st.cv->rec_total.R[500]);
     }
     s.SetItemsProcessed(s.iterations() * MAX_MESH_POINTS);
 }
-BENCHMARK(BM_BulkRecombinationSum)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulkRecombinationSum)->Arg(4)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
