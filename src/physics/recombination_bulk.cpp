@@ -114,7 +114,8 @@ EnergyPointLevels energyPointLevels(CalculationVariables& cv, int layer, int def
     return e;
 }
 
-// Two points at once, through the compiler's vector extension (SSE2 on every x86-64).
+// Two points at once, through the compiler's vector extension (one SSE2 register on x86-64,
+// which every such processor has; elsewhere the compiler splits it as needed).
 using PointPair = double __attribute__((vector_size(16)));
 
 PointPair loadPair(const double* x) {
@@ -271,8 +272,8 @@ struct DiscardTerms {
 
 // Adds the terms of one defect to `terms` over the points of its layer: a single energy
 // point with weight 1, or the trapezoidal integral over the energy grid, each energy point
-// with the weight of its half intervals on either side. Energy point 0 is evaluated in either
-// case so that its occupations are stored.
+// with the weight of its half intervals on either side. Every built energy point is evaluated,
+// so that its occupations are stored, even where its weight is zero.
 void addDefectTerms(CalculationVariables& cv, int layer, int defect, const EnergyGrid& grid,
                     int distributed, RecDCTerms& terms) {
     int first, last;

@@ -79,6 +79,7 @@ struct MultilevelPointResult {
 // level present contributes nothing (active == false).
 MultilevelPointResult MultilevelPoint(int levels, const LevelRates* rates, double Nt, bool charged,
                                       int q0, const CarrierPoint& c);
+
 // Bounds of the plain product forms of the defect statistics: inside them no intermediate
 // product or derivative comes near overflow and no state that could still matter loses digits
 // to underflow. Beyond them the chain takes the states relative to the dominant one.
@@ -100,9 +101,10 @@ struct SingleLevelLane {
 // at all) or where a product may leave the range of a double or a share of D is too small to
 // keep its digits: there the chain (MultilevelChainPoint) gives the answer.
 template <class T>
-[[gnu::always_inline]] inline auto SingleLevelKernel(T c_n, T c_p, T e_n, T e_p, T g_n, T g_p, T Nt, double charged,
-                              double q0, T Fn, T Fp, T expPsi, T expMinPsi, T u, T v, double u0,
-                              double v0, SingleLevelLane<T>& o) {
+[[gnu::always_inline]] inline auto SingleLevelKernel(T c_n, T c_p, T e_n, T e_p, T g_n, T g_p,
+                                                     T Nt, double charged, double q0, T Fn, T Fp,
+                                                     T expPsi, T expMinPsi, T u, T v, double u0,
+                                                     double v0, SingleLevelLane<T>& o) {
     const T dn_du = Fn * expPsi, dp_dv = Fp * expMinPsi;
     const T n = dn_du * (u + u0), p = dp_dv * (v + v0);
     const T cnn = c_n * n, cpp = c_p * p;
@@ -127,6 +129,7 @@ template <class T>
     // (u+u0)(v+v0) - 1 so that it vanishes exactly in equilibrium without light.
     const T w = u * v + u * v0 + v * u0 + u0 * v0 - 1.0;
     const T U = c_n * c_p * Fn * Fp * w - e_n * g_p - e_p * g_n - g_n * g_p;
+    // The rate takes D summed as the chain sums it (emission apart), so that both round alike.
     const T invDR = 1.0 / (cnn + cpp + (e_n + e_p + g_n + g_p));
     const T UD = U * invDR;
     o.R = Nt * UD;
