@@ -398,7 +398,7 @@ int bereken_delta_u_of_v_Gummel(const CalculationVariables& cv, TriMatrix& J, do
 {
     const int N = cv.mesh.n_points;
     if (N <= 0) return 0;
-    std::array<double, MAX_MESH_POINTS> s{};
+    std::array<double, MAX_MESH_POINTS> s;
     const bool exact = excess && N <= MAX_MESH_POINTS && excess_form_holds(J, excess, N);
     for (int i = 0; i < N; ++i) {
         double sc = std::fabs(J[i][0]);
@@ -406,12 +406,15 @@ int bereken_delta_u_of_v_Gummel(const CalculationVariables& cv, TriMatrix& J, do
         sc = std::max(sc, std::fabs(J[i][2]));
         sc = std::max(sc, std::fabs(F[i]));
         if (sc != 0.0 && std::isfinite(sc)) {
-            J[i][0] /= sc;
-            J[i][1] /= sc;
-            J[i][2] /= sc;
-            F[i] /= sc;
+            const double inv = 1.0 / sc;
+            J[i][0] *= inv;
+            J[i][1] *= inv;
+            J[i][2] *= inv;
+            F[i] *= inv;
+            if (exact) s[i] = excess[i] * inv;
+        } else if (exact) {
+            s[i] = excess[i];
         }
-        if (exact) s[i] = (sc != 0.0 && std::isfinite(sc)) ? excess[i] / sc : excess[i];
     }
     std::array<double, MAX_MESH_POINTS> gamma;
     double beta = J[0][1];
@@ -425,11 +428,14 @@ int bereken_delta_u_of_v_Gummel(const CalculationVariables& cv, TriMatrix& J, do
     }
     if (beta == 0.0 || !std::isfinite(beta))
         return LUDecompositionError("bereken_delta_u_of_v_Gummel: main[0] = 0 at left contact, at start algorithm");
-    delta[0] = F[0] / beta;
+    // One division per row: the pivot's reciprocal serves the row's solution and the next
+    // row's elimination factors.
+    double inv_beta = 1.0 / beta;
+    delta[0] = F[0] * inv_beta;
     for (int i = 1; i < N; ++i) {
-        gamma[i] = J[i - 1][2] / beta;
+        gamma[i] = J[i - 1][2] * inv_beta;
         if (exact) {
-            t = s[i] - J[i][0] * (t / beta);
+            t = s[i] - J[i][0] * (t * inv_beta);
             beta = (i < N - 1 ? -J[i][2] : 0.0) + t;
         } else {
             beta = J[i][1] - gamma[i] * J[i][0];
@@ -439,7 +445,8 @@ int bereken_delta_u_of_v_Gummel(const CalculationVariables& cv, TriMatrix& J, do
                 "bereken_delta_u_of_v_Gummel: alpha = 0 during forward substitution, meshpoint i = {} ", i);
             return LUDecompositionError(m.c_str());
         }
-        delta[i] = (F[i] - delta[i - 1] * J[i][0]) / beta;
+        inv_beta = 1.0 / beta;
+        delta[i] = (F[i] - delta[i - 1] * J[i][0]) * inv_beta;
     }
     for (int i = N - 2; i >= 0; --i) delta[i] -= gamma[i + 1] * delta[i + 1];
     return 0;

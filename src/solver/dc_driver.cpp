@@ -1,7 +1,10 @@
 // VORNA - one-dimensional thin-film device simulator
 #include "solver/dc_driver.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "app/panels.h"
 #include "platform/ui.h"
@@ -12,6 +15,7 @@
 #include "solver/coupled_iteration.h"
 #include "solver/iterate_ft.h"
 #include "solver/poisson_iteration.h"
+#include "solver/psivar.h"
 #include "solver/remesh.h"
 #include "solver/tunnelling.h"
 
@@ -37,6 +41,45 @@ bool verified_by_carrier_loops(CalculationVariables& cv, bool& unreliable)
     if (u_or_v_iteratie_Gummel(cv, 1) == -1 || cv.iter_v == -1) return false;
     if (cv.iter_u > 0 || cv.iter_v > 0) unreliable = true;
     return true;
+}
+
+// The unknowns of a state and the mesh they belong to: what a failed block loop is undone to.
+struct Unknowns {
+    std::unique_ptr<Mesh> mesh;
+    std::vector<double> psi, u, v, phi_n, phi_p;
+};
+
+Unknowns unknowns_of(const CalculationVariables& cv)
+{
+    const int n = cv.mesh.n_points;
+    auto part = [n](const MeshArray& a) { return std::vector<double>(a.begin(), a.begin() + n); };
+    return {std::make_unique<Mesh>(cv.mesh), part(cv.psi), part(cv.u), part(cv.v), part(cv.phi_n), part(cv.phi_p)};
+}
+
+bool same_points(const Mesh& a, const Mesh& b)
+{
+    return a.n_points == b.n_points && std::equal(a.x.begin(), a.x.begin() + a.n_points, b.x.begin());
+}
+
+// Puts the unknowns back; when the loop re-meshed meanwhile, they are carried onto the mesh now
+// in use (linearly inside each layer, as the re-mesher carries a solution) and the
+// quasi-Fermi levels follow from the carried u and v.
+void restore_unknowns(CalculationVariables& cv, const Unknowns& k)
+{
+    const std::vector<double>* saved[] = {&k.psi, &k.u, &k.v, &k.phi_n, &k.phi_p};
+    MeshArray* target[] = {&cv.psi, &cv.u, &cv.v, &cv.phi_n, &cv.phi_p};
+    if (same_points(cv.mesh, *k.mesh)) {
+        for (int a = 0; a < 5; ++a) std::copy(saved[a]->begin(), saved[a]->end(), target[a]->begin());
+    } else {
+        const int layers = std::clamp(cv.mesh.n_layers, 1, MAX_LAYERS);
+        for (int a = 0; a < 5; ++a) InterpolateAndCopy(target[a]->data(), saved[a]->data(), cv.mesh, *k.mesh, layers);
+        for (int i = 0; i < cv.mesh.n_points; ++i) {
+            const double en = cv.u[i] + cv.u0, ep = cv.v[i] + cv.v0;
+            if (en > 0.0 && std::isfinite(en)) cv.phi_n[i] = std::log(en);
+            if (ep > 0.0 && std::isfinite(ep)) cv.phi_p[i] = -std::log(ep);
+        }
+    }
+    update_psivar(cv);
 }
 
 }  // namespace
@@ -88,19 +131,36 @@ int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
             psi_moved = cv.iter_psi > 0;
         }
         const bool recombination_current = method != ITERATION_COUPLED;
+        // A block loop that fails (its iteration limit, a singular block, a step that is not a
+        // number) from a state the scalar loops can still take further is undone, and the solve
+        // goes on with the scalar loops from where it stood.
         if (method == ITERATION_LUMPED) {
-            if (uv_iteratie_Gummel(cv, recombination_current) == -1 || cv.iter_u == -1) return -1;
-            u_moved = v_moved = cv.iter_u > 0;
-            if (!u_moved && !verified_by_carrier_loops(cv, block_unreliable)) return -1;
-            if (block_unreliable) u_moved = v_moved = true;
+            const Unknowns start = unknowns_of(cv);
+            if (uv_iteratie_Gummel(cv, recombination_current) == -1 || cv.iter_u == -1) {
+                restore_unknowns(cv, start);
+                block_unreliable = true;
+                u_moved = v_moved = true;
+            } else {
+                u_moved = v_moved = cv.iter_u > 0;
+                if (!u_moved && !verified_by_carrier_loops(cv, block_unreliable)) return -1;
+                if (block_unreliable) u_moved = v_moved = true;
+            }
         } else if (method == ITERATION_COUPLED) {
-            if (fully_coupled_iteration(cv) == -1 || cv.iter_psi == -1) return -1;
-            psi_moved = u_moved = v_moved = ft_moved = false;
-            remesh_result = 0;
-            const int coupled_steps = cv.iter_psi;
-            if (!verified_by_carrier_loops(cv, block_unreliable)) return -1;
-            if (block_unreliable) u_moved = v_moved = true;
-            cv.iter_psi = coupled_steps;
+            const Unknowns start = unknowns_of(cv);
+            if (fully_coupled_iteration(cv) == -1 || cv.iter_psi == -1) {
+                restore_unknowns(cv, start);
+                block_unreliable = true;
+                psi_moved = u_moved = v_moved = true;
+                ft_moved = false;
+                remesh_result = 0;
+            } else {
+                psi_moved = u_moved = v_moved = ft_moved = false;
+                remesh_result = 0;
+                const int coupled_steps = cv.iter_psi;
+                if (!verified_by_carrier_loops(cv, block_unreliable)) return -1;
+                if (block_unreliable) u_moved = v_moved = true;
+                cv.iter_psi = coupled_steps;
+            }
         } else {
             if (u_or_v_iteratie_Gummel(cv, -1, recombination_current) == -1 || cv.iter_u == -1) return -1;
             u_moved = cv.iter_u > 0;

@@ -147,25 +147,28 @@ int solve_poisson_update(int n, int m, const int* first_point, const int* last_p
                 break;
             }
         }
-        A[j][0] /= s;
-        A[j][1] /= s;
-        A[j][2] /= s;
-        F[j] /= s;
+        const double inv = 1.0 / s;
+        A[j][0] *= inv;
+        A[j][1] *= inv;
+        A[j][2] *= inv;
+        F[j] *= inv;
     }
 
     if (!(A[0][1] != 0.0) || !std::isfinite(A[0][1])) {
         return LUDecompositionError(
             "bereken_delta_psi_Gummel: main[0] = 0 at left contact, at start algorithm");
     }
-    delta[0] = F[0] / A[0][1];
+    // One division per row: the pivot's reciprocal serves the row and the next row's factors.
     double beta = A[0][1];
+    double inv_beta = 1.0 / beta;
+    delta[0] = F[0] * inv_beta;
 
     for (int k = 0; k < m; ++k) {
         eint[k] = 0.0;
         for (int j = first_point[k]; j <= last_point[k]; ++j) {
             if (j == 0) continue;
-            gamma[j] = A[j - 1][2] / beta;
-            if (k > 0 && j == first_point[k] + 1) gamma[j] -= eint[k - 1] * A[j - 1][0] / beta;
+            gamma[j] = A[j - 1][2] * inv_beta;
+            if (k > 0 && j == first_point[k] + 1) gamma[j] -= eint[k - 1] * A[j - 1][0] * inv_beta;
             beta = A[j][1] - A[j][0] * gamma[j];
             if (!(beta != 0.0) || !std::isfinite(beta)) {
                 const std::string msg = fmt::format(
@@ -173,8 +176,9 @@ int solve_poisson_update(int n, int m, const int* first_point, const int* last_p
                     j, k);
                 return LUDecompositionError(msg.c_str());
             }
-            delta[j] = (F[j] - A[j][0] * delta[j - 1]) / beta;
-            if (k < m - 1 && j == last_point[k]) eint[k] = extra[k] / beta;
+            inv_beta = 1.0 / beta;
+            delta[j] = (F[j] - A[j][0] * delta[j - 1]) * inv_beta;
+            if (k < m - 1 && j == last_point[k]) eint[k] = extra[k] * inv_beta;
         }
     }
 

@@ -23,10 +23,10 @@
 #include "results/currents.h"
 #include "solver/calcvars.h"
 #include "solver/solver.h"
+#include "shipped_cdte.h"
 
 namespace {
 
-const std::string kRoot = std::string(VORNA_TEST_DATA) + "/../..";
 
 struct Outcome {
     std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
@@ -121,24 +121,10 @@ struct CdTeCell {
 
     CdTeCell()
     {
-        InitialiseInputParameters(parameterset1);
-        if (lees_structuurfile(kRoot + "/data/def/CdTe_SnO2_CdS_CdTe.def", parameterset1) != 1) return;
-        parameterset1.conv.recalculateMesh = 0;
-        wp.dark = 0;
-        wp.generationFromFile = 0;
-        wp.temperature = 300.0;
-        wp.spectrumFile = kRoot + "/data/spectrum/AM1_5G 1 sun.spe";
-        InitialiseGenerationParameters(*gp, nullptr);
-        gp->numberOfWavelengths = bepaal_spectrum(wp, gp->wavelengths, gp->power);
-        BerekenFilterSpectra(*gp, parameterset1);
-        parameterset1_to_3(parameterset1, parameterset3, 300.0, gp->wavelengths.data(), gp->numberOfWavelengths);
+        if (!shippedcdte::load(*gp, 0)) return;
         CalculationVariables& c = *cv;
         CreateCalculationVariables(c, gp.get(), &parameterset3, 1, 0);
-        c.gp = gp.get();
-        bepaal_alfa(c, *gp);
-        CalculateIncomingFluxes(c, *gp, PHOTON_FACTOR, 0);
-        CalculateFluxes(c, *gp, 0);
-        CalculateGeneration(c, *gp);
+        shippedcdte::illuminate(c, *gp);
         equilibrium(c);
         ready = CONVERGENTIEFALING == 0;
     }

@@ -243,6 +243,19 @@ TEST(DcSolve, OneStepAndTenStepsReachTheSameState)
         EXPECT_DOUBLE_EQ(a.cv().V, 0.6) << count;
         EXPECT_LT(max_difference(a.cv().psi, one->psi, n), 1e-3) << count;
     }
+    // The 23 kT step in one go with the block methods too: a coupled loop that cannot settle
+    // from that far is undone (carried onto the mesh it refined meanwhile) and the solve
+    // finishes with the carrier loops. The meshes may then differ: the currents must not.
+    const double J = current_of(*one);
+    for (int method : {12, 13, 14}) {
+        ReturnToAKnownStartingPoint(a.cv(), *start, 0);
+        a.method(method);
+        volgende_iv_punt(a.cv(), 0.0, 0.6, 2);
+        ASSERT_EQ(CONVERGENTIEFALING, 0) << method;
+        EXPECT_NEAR(current_of(a.cv()), J, 2e-3 * std::fabs(J)) << method;
+        EXPECT_LT(current_spread(a.cv()), 1e-3 * std::fabs(J)) << method;
+    }
+    a.method(11);
 }
 
 TEST(VoltageStepping, RefusalsAndTinyMoves)

@@ -117,26 +117,23 @@ TEST(SchottkyEmitterDark, GummelConvergesCurrentIsContinuousAndTheBarrierLimitsT
 
 // The lumped and coupled loops solve block systems whose elimination loses the emitter's tiny
 // contact pivot: their steps can fall below the tolerance on a state that is no solution (the
-// contact currents then differ by orders of magnitude). Every state they hand back must be the
-// one the Gummel loops find; a loop that cannot get there must say so.
-TEST(SchottkyEmitterDark, BlockMethodsReachTheGummelStateOrFail)
+// contact currents then differ by orders of magnitude), or never settle. Every state a solve
+// hands back must be the one the Gummel loops find.
+TEST(SchottkyEmitterDark, BlockMethodsReachTheGummelState)
 {
     const SchottkySweep gummel = schottky_sweep(11, 0.1, 0.4, 6);
     ASSERT_EQ(gummel.failed_at, 0.0);
     ASSERT_EQ(gummel.points.size(), 4u);
-    struct Case {
-        int method;
-        size_t at_least;  // points that must converge
-    };
-    for (const Case c : {Case{12, 1}, Case{13, 4}, Case{14, 4}}) {
-        const SchottkySweep s = schottky_sweep(c.method, 0.1, 0.4, 6);
-        EXPECT_GE(s.points.size(), c.at_least) << "method " << c.method << " failed at " << s.failed_at << " V";
+    for (int method : {12, 13, 14}) {
+        const SchottkySweep s = schottky_sweep(method, 0.1, 0.4, 6);
+        EXPECT_EQ(s.failed_at, 0.0) << "method " << method;
+        ASSERT_EQ(s.points.size(), 4u) << "method " << method;
         for (size_t k = 0; k < s.points.size(); ++k) {
             const BiasPoint& p = s.points[k];
             const BiasPoint& g = gummel.points[k];
             ASSERT_NEAR(p.V, g.V, 1e-12);
-            EXPECT_NEAR(p.right, p.left, 1e-3 * std::fabs(g.left)) << "method " << c.method << " at " << p.V << " V";
-            EXPECT_NEAR(p.left, g.left, 1e-3 * std::fabs(g.left)) << "method " << c.method << " at " << p.V << " V";
+            EXPECT_NEAR(p.right, p.left, 1e-3 * std::fabs(g.left)) << "method " << method << " at " << p.V << " V";
+            EXPECT_NEAR(p.left, g.left, 1e-3 * std::fabs(g.left)) << "method " << method << " at " << p.V << " V";
         }
     }
 }

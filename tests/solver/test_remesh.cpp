@@ -25,6 +25,7 @@
 #include "problemfile/deffile.h"
 #include "solver/remesh.h"
 #include "solver/solver.h"
+#include "shipped_cdte.h"
 
 namespace fs = std::filesystem;
 
@@ -337,7 +338,6 @@ TEST(RemeshPoints, NeverMoreThanTheMeshCapacity)
 // ---------------------------------------------------------------------------------------------
 // A re-mesh of the CdTe cell (three layers, Gaussian bulk defects) in equilibrium.
 
-const std::string kRoot = std::string(VORNA_TEST_DATA) + "/../..";
 
 struct CdTe {
     std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
@@ -347,23 +347,10 @@ struct CdTe {
 
     CdTe()
     {
-        InitialiseInputParameters(parameterset1);
-        if (lees_structuurfile(kRoot + "/data/def/CdTe_SnO2_CdS_CdTe.def", parameterset1) != 1) return;
-        wp.dark = 0;
-        wp.generationFromFile = 0;
-        wp.temperature = 300.0;
-        wp.spectrumFile = kRoot + "/data/spectrum/AM1_5G 1 sun.spe";
-        InitialiseGenerationParameters(*gp, nullptr);
-        gp->numberOfWavelengths = bepaal_spectrum(wp, gp->wavelengths, gp->power);
-        BerekenFilterSpectra(*gp, parameterset1);
-        parameterset1_to_3(parameterset1, parameterset3, 300.0, gp->wavelengths.data(), gp->numberOfWavelengths);
+        if (!shippedcdte::load(*gp)) return;
         CalculationVariables& c = *cv;
         CreateCalculationVariables(c, gp.get(), &parameterset3, 1, 0);
-        c.gp = gp.get();
-        bepaal_alfa(c, *gp);
-        CalculateIncomingFluxes(c, *gp, PHOTON_FACTOR, 0);
-        CalculateFluxes(c, *gp, 0);
-        CalculateGeneration(c, *gp);
+        shippedcdte::illuminate(c, *gp);
         equilibrium(c);
         ok = CONVERGENTIEFALING == 0;
     }
@@ -445,7 +432,7 @@ TEST(RemeshCdTeRecord, DefectStateAndPointTablesMoveToTheNewMesh)
     ASSERT_TRUE(cell.ok);
     CalculationVariables& cv = *cell.cv;
     CalculationParameters& cp = parameterset3;
-    const int L = 2;   // the CdTe absorber
+    const int L = 0;   // the CdTe absorber
     ASSERT_GT(cp.srhteller[L], 0);
     const Mesh old = cv.mesh;
     const int fo = old.first_point[L];

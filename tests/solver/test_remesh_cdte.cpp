@@ -16,10 +16,10 @@
 #include "results/currents.h"
 #include "solver/remesh.h"
 #include "solver/solver.h"
+#include "shipped_cdte.h"
 
 namespace {
 
-const std::string kRoot = std::string(VORNA_TEST_DATA) + "/../..";
 
 struct CdTeCell {
     std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
@@ -29,19 +29,8 @@ struct CdTeCell {
     // refine: every interval of the generator's mesh cut into this many equal parts.
     CdTeCell(int remesh, int refine)
     {
-        InitialiseInputParameters(parameterset1);
-        loaded = lees_structuurfile(kRoot + "/data/def/CdTe_SnO2_CdS_CdTe.def", parameterset1) == 1;
+        loaded = shippedcdte::load(*gp, remesh);
         if (!loaded) return;
-        parameterset1.conv.iterationMethod = ITERATION_GUMMEL;
-        parameterset1.conv.recalculateMesh = remesh;
-        wp.dark = 0;
-        wp.generationFromFile = 0;
-        wp.temperature = 300.0;
-        wp.spectrumFile = kRoot + "/data/spectrum/AM1_5G 1 sun.spe";
-        InitialiseGenerationParameters(*gp, nullptr);
-        gp->numberOfWavelengths = bepaal_spectrum(wp, gp->wavelengths, gp->power);
-        BerekenFilterSpectra(*gp, parameterset1);
-        parameterset1_to_3(parameterset1, parameterset3, 300.0, gp->wavelengths.data(), gp->numberOfWavelengths);
         CalculationVariables& c = *cv;
         CreateCalculationVariables(c, gp.get(), &parameterset3, 1, 0);
         if (refine > 1) {
@@ -68,11 +57,7 @@ struct CdTeCell {
             Full_x_Dependence(c);
             CreateCalculationVariables(c, gp.get(), &parameterset3, 0, 0);
         }
-        c.gp = gp.get();
-        bepaal_alfa(c, *gp);
-        CalculateIncomingFluxes(c, *gp, PHOTON_FACTOR, 0);
-        CalculateFluxes(c, *gp, 0);
-        CalculateGeneration(c, *gp);
+        shippedcdte::illuminate(c, *gp);
     }
 
     // Current density (A/m^2) at the solver's voltage V (forward bias negative), -1e30 on failure.
