@@ -324,7 +324,7 @@ TEST(RemeshPoints, NeverMoreThanTheMeshCapacity)
     // A layer that would open at index 1000 or beyond: -1 before it is written.
     const Mesh old = make_mesh({evenly(0.0, 0.5, 999), {0.5, 1.0}});
     MeshArray ratio{};
-    for (int i = 0; i < 1001; ++i) ratio[i] = 1.2;
+    ratio.fill(1.2);
     Mesh next;
     EXPECT_EQ(PlaceNewPoints(old, old, 2, RemeshSettings{}, ratio.data(), next), -1);
     const Mesh fits = make_mesh({evenly(0.0, 0.5, 998), {0.5, 1.0}});
@@ -506,7 +506,9 @@ TEST(RemeshCdTeRecord, DefectStateAndPointTablesMoveToTheNewMesh)
         EXPECT_NEAR(m0.fraction_acceptor[k] + m0.fraction_donor[k], 1.0, 1e-12);
         EXPECT_GT(m1.fraction_acceptor[k], 0.0) << k;
         EXPECT_LT(m1.fraction_acceptor[k], 1e-90) << k;
-        if (k < nNew - 1) EXPECT_EQ(m1.fraction_donor[k], 1.0) << k;
+        if (k < nNew - 1) {
+            EXPECT_EQ(m1.fraction_donor[k], 1.0) << k;
+        }
     }
     // The last point of the layer takes the old last pair, as the carry clamped it.
     EXPECT_EQ(m1.fraction_acceptor[nNew - 1], 1e-100);
