@@ -391,10 +391,19 @@ int totale_rdcbijdrage_multilevel(CalculationVariables& cv) {
     for (int l = 0; l < layers; ++l) {
         int first, last;
         if (!layerRange(cv, l, first, last)) continue;
+        // A point without a coefficient has terms of exactly zero: most materials have no
+        // Auger and many no radiative coefficient, and the sums are then not formed.
         for (int i = first; i <= last; ++i) {
+            const double K = cv.cp->K_rad_x[i];
+            const double Cn = cv.cp->c_n_auger_x[i], Cp = cv.cp->c_p_auger_x[i];
+            if (K == 0.0 && Cn == 0.0 && Cp == 0.0) {
+                store(cv.rec_rad, i, PointTerms{});
+                store(cv.rec_auger, i, PointTerms{});
+                continue;
+            }
             const CarrierPoint c = carriersAt(cv, i);
-            store(cv.rec_rad, i, RadiativePoint(cv.cp->K_rad_x[i], c));
-            store(cv.rec_auger, i, AugerPoint(cv.cp->c_n_auger_x[i], cv.cp->c_p_auger_x[i], c));
+            store(cv.rec_rad, i, K != 0.0 ? RadiativePoint(K, c) : PointTerms{});
+            store(cv.rec_auger, i, Cn != 0.0 || Cp != 0.0 ? AugerPoint(Cn, Cp, c) : PointTerms{});
         }
     }
     for (PointField f : kAllBulk) {
