@@ -76,6 +76,28 @@ double Bern_deriv(double x)
     return 0.0;  // NaN
 }
 
+void Bern_and_deriv(double x, double& b, double& d)
+{
+    if (x > kDerivSeriesHigh && x < kExpFormLimit) {
+        // Both exponential forms of positive steps use e^-x and 1 - e^-x.
+        const double t = std::exp(-x);
+        const double one_min_t = -std::expm1(-x);
+        b = (x * t) / one_min_t;
+        d = t * (one_min_t - x) / (one_min_t * one_min_t);
+        return;
+    }
+    if (x < kDerivSeriesLow && x > -kExpFormLimit) {
+        // Both forms of negative steps use e^x - 1.
+        const double em1 = std::expm1(x);
+        b = x / em1;
+        const double t = std::exp(x);
+        d = (em1 - x * t) / (em1 * em1);
+        return;
+    }
+    b = Bern(x);
+    d = Bern_deriv(x);
+}
+
 int sign(double x)
 {
     if (x > 0.0) return 1;

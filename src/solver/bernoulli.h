@@ -12,6 +12,9 @@
 
 double Bern(double x);
 double Bern_deriv(double x);
+// Both at once, equal to the two calls bit for bit; where their forms share an exponential it
+// is taken once.
+void Bern_and_deriv(double x, double& b, double& d);
 
 // 1 for x > 0, -1 for x < 0, 0 otherwise.
 int sign(double x);

@@ -26,13 +26,9 @@ void update_psivar(CalculationVariables& cv)
         const double mdn = (psi[i - 1] + theta_n[i - 1]) - psi[i] - theta_n[i];
         const double dp = (psi[i] + theta_p[i]) - (psi[i - 1] + theta_p[i - 1]);
         const double mdp = (psi[i - 1] + theta_p[i - 1]) - psi[i] - theta_p[i];
-        cv.Bn_plus[i] = Bern(dn);
-        cv.Bn_min[i] = Bern(mdn);
-        cv.Bp_plus[i] = Bern(dp);
-        cv.Bp_min[i] = Bern(mdp);
-        cv.dBn_plus[i] = Bern_deriv(dn);
-        cv.dBn_min[i] = Bern_deriv(mdn);
-        cv.dBp_plus[i] = Bern_deriv(dp);
-        cv.dBp_min[i] = Bern_deriv(mdp);
+        Bern_and_deriv(dn, cv.Bn_plus[i], cv.dBn_plus[i]);
+        Bern_and_deriv(mdn, cv.Bn_min[i], cv.dBn_min[i]);
+        Bern_and_deriv(dp, cv.Bp_plus[i], cv.dBp_plus[i]);
+        Bern_and_deriv(mdp, cv.Bp_min[i], cv.dBp_min[i]);
     }
 }

@@ -4,6 +4,7 @@
 #include "solver/bernoulli.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -135,6 +136,29 @@ TEST(Bern, ContinuousAcrossRegimeSwitches)
         const double b = c.deriv ? Bern_deriv(hi) : Bern(hi);
         EXPECT_NEAR(a, b, 1e-11 * std::fabs(a) + 1e-15)
             << (c.deriv ? "Bern_deriv" : "Bern") << " at " << c.at;
+    }
+}
+
+TEST(Bern, BothAtOnceEqualTheTwoCallsBitForBit)
+{
+    // Every regime and both sides of each switch, NaN and the infinities included.
+    std::vector<double> xs = {0.0, -0.0, std::nan(""), INFINITY, -INFINITY, 1e-300, -1e-300};
+    for (double at : {37.4295, 6.67569999502574e-10, 2.5999200004478915e-06, 41.1467, 0.00080011, 9e-05,
+                      46.7449, 52.2919})
+        for (double x : {at, -at}) {
+            double lo = x, hi = x;
+            for (int k = 0; k < 4; ++k) {
+                xs.push_back(lo = std::nextafter(lo, -1e9));
+                xs.push_back(hi = std::nextafter(hi, 1e9));
+            }
+        }
+    for (double x = -60.0; x <= 60.0; x += 0.01) xs.push_back(x);
+    for (double x : xs) {
+        double b = 0.0, d = 0.0;
+        Bern_and_deriv(x, b, d);
+        const double b1 = Bern(x), d1 = Bern_deriv(x);
+        EXPECT_TRUE(std::memcmp(&b, &b1, sizeof b) == 0) << "B at " << x << ": " << b << " vs " << b1;
+        EXPECT_TRUE(std::memcmp(&d, &d1, sizeof d) == 0) << "B' at " << x << ": " << d << " vs " << d1;
     }
 }
 
