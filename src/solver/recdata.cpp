@@ -26,6 +26,8 @@ int energy_points(const CalculationParameters& cp, const EnergyType& energy)
 
 void CreateRecdataStructures(CalculationVariables& cv, const PerLevel<std::vector<RecData>>* src)
 {
+    // A record never set up (no parameters yet, as a fresh copy target) has nothing to build.
+    if (!cv.cp) return;
     CalculationParameters& cp = *cv.cp;
     for (int l = 0; l < layers_in_use(cv); ++l) {
         const int f = cv.mesh.first_point[l];
@@ -71,6 +73,8 @@ void CreateIFRecdataStructures(
     CalculationVariables& cv,
     const std::array<std::array<std::vector<IFRecData>, MAX_INTERFACE_DEFECTS>, MAX_INTERFACES>* src)
 {
+    // A record never set up (no parameters yet, as a fresh copy target) has nothing to build.
+    if (!cv.cp) return;
     CalculationParameters& cp = *cv.cp;
     for (int i = 0; i + 1 < layers_in_use(cv); ++i) {
         const int defects = std::clamp(cp.number_of_ifr[i], 0, MAX_INTERFACE_DEFECTS);
@@ -97,6 +101,8 @@ void CreateIFRecdataStructures(
 void CreateMetaRecDataStructure(CalculationVariables& cv,
                                 const std::array<std::array<MetaRecData, MAX_METASTABLE>, MAX_LAYERS>* src)
 {
+    // A record never set up (no parameters yet, as a fresh copy target) has nothing to build.
+    if (!cv.cp) return;
     CalculationParameters& cp = *cv.cp;
     for (int l = 0; l < layers_in_use(cv); ++l) {
         const int points = std::max(cv.mesh.last_point[l] - cv.mesh.first_point[l] + 1, 0);
