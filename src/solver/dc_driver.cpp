@@ -102,10 +102,10 @@ int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
     // Set once non-local tunnelling couples points outside the tridiagonal band: from then on the
     // solve goes on with the carrier loops, whose sparse update takes those elements into account.
     bool far_tunnelling = false;
-    // Set once the carrier loops still move a state that a block loop called solved: its
-    // block elimination can lose a region that only a strongly depleted contact ties to the rest
-    // (a pivot far below the rounding of its fluxes), and then the scalar carrier loops, which
-    // keep such pivots, finish the solve.
+    // Set once a block loop (lumped or coupled) failed, or the carrier loops still moved a state
+    // it called solved: its block elimination can lose a region that only a strongly depleted
+    // contact ties to the rest (a pivot far below the rounding of its fluxes). From then on the
+    // scalar loops, which keep such pivots, finish the solve.
     bool block_unreliable = false;
 
     for (;;) {
