@@ -238,13 +238,7 @@ MultilevelPointResult MultilevelPoint(int levels, const LevelRates* rates, doubl
         }
         return MultilevelChain<1>(rates, Nt, charged, q0, c);
     }
-    switch (std::clamp(levels, 0, kMaxLevelsPerDefect)) {
-    case 1: return MultilevelChain<1>(rates, Nt, charged, q0, c);
-    case 2: return MultilevelChain<2>(rates, Nt, charged, q0, c);
-    case 3: return MultilevelChain<3>(rates, Nt, charged, q0, c);
-    case 4: return MultilevelChain<4>(rates, Nt, charged, q0, c);
-    default: return MultilevelChain<0>(rates, Nt, charged, q0, c);
-    }
+    return MultilevelChainPoint(levels, rates, Nt, charged, q0, c);
 }
 
 namespace {
