@@ -49,11 +49,17 @@ struct Unknowns {
     std::vector<double> psi, u, v, phi_n, phi_p;
 };
 
-Unknowns unknowns_of(const CalculationVariables& cv)
+// Keeps the unknowns of the present state in k, reusing its storage from one call to the next.
+void keep_unknowns(const CalculationVariables& cv, Unknowns& k)
 {
     const int n = cv.mesh.n_points;
-    auto part = [n](const MeshArray& a) { return std::vector<double>(a.begin(), a.begin() + n); };
-    return {std::make_unique<Mesh>(cv.mesh), part(cv.psi), part(cv.u), part(cv.v), part(cv.phi_n), part(cv.phi_p)};
+    if (!k.mesh) k.mesh = std::make_unique<Mesh>();
+    *k.mesh = cv.mesh;
+    k.psi.assign(cv.psi.begin(), cv.psi.begin() + n);
+    k.u.assign(cv.u.begin(), cv.u.begin() + n);
+    k.v.assign(cv.v.begin(), cv.v.begin() + n);
+    k.phi_n.assign(cv.phi_n.begin(), cv.phi_n.begin() + n);
+    k.phi_p.assign(cv.phi_p.begin(), cv.phi_p.begin() + n);
 }
 
 bool same_points(const Mesh& a, const Mesh& b)
@@ -107,6 +113,7 @@ int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
     // contact ties to the rest (a pivot far below the rounding of its fluxes). From then on the
     // scalar loops, which keep such pivots, finish the solve.
     bool block_unreliable = false;
+    Unknowns start;  // the state a block loop set out from
 
     for (;;) {
         ++it;
@@ -135,7 +142,7 @@ int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
         // number) from a state the scalar loops can still take further is undone, and the solve
         // goes on with the scalar loops from where it stood.
         if (method == ITERATION_LUMPED) {
-            const Unknowns start = unknowns_of(cv);
+            keep_unknowns(cv, start);
             if (uv_iteratie_Gummel(cv, recombination_current) == -1 || cv.iter_u == -1) {
                 restore_unknowns(cv, start);
                 block_unreliable = true;
@@ -146,7 +153,7 @@ int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
                 if (block_unreliable) u_moved = v_moved = true;
             }
         } else if (method == ITERATION_COUPLED) {
-            const Unknowns start = unknowns_of(cv);
+            keep_unknowns(cv, start);
             if (fully_coupled_iteration(cv) == -1 || cv.iter_psi == -1) {
                 restore_unknowns(cv, start);
                 block_unreliable = true;
