@@ -11,6 +11,7 @@
 #include "results/axisscaling.h"
 #include "results/plotrecords.h"
 #include "solver/calcrecords.h"
+#include "solver/continuity.h"
 
 std::array<double, MAX_MESH_POINTS> j_n{}, j_p{}, jn_tunnel{}, jp_tunnel{}, j_tot{};
 std::array<double, MAX_MESH_POINTS> eb_jn{}, eb_jp{}, eb_jtot{}, eb_jntunnel{}, eb_jptunnel{};
@@ -21,22 +22,6 @@ GenPlotHandles Genplots;
 namespace {
 
 constexpr double kQ = 1.602e-19;
-
-// e^(Fn_a) - e^(Fn_b), accurate when the two quasi-Fermi levels are close.
-double UDifference(const CalculationVariables& cv, int a, int b) {
-    const double ua = cv.u[a] + cv.u0, ub = cv.u[b] + cv.u0;
-    const double dF = cv.phi_n[a] - cv.phi_n[b];
-    if (ua * ub > 0.0 && std::fabs(dF) > 1e-4) return 2.0 * std::sqrt(ua * ub) * std::sinh(dF / 2.0);
-    return cv.u[a] - cv.u[b];
-}
-
-// e^(-Fp_a) - e^(-Fp_b).
-double VDifference(const CalculationVariables& cv, int a, int b) {
-    const double va = cv.v[a] + cv.v0, vb = cv.v[b] + cv.v0;
-    const double dF = cv.phi_p[b] - cv.phi_p[a];
-    if (va * vb > 0.0 && std::fabs(dF) > 1e-4) return 2.0 * std::sqrt(va * vb) * std::sinh(dF / 2.0);
-    return cv.v[a] - cv.v[b];
-}
 
 double Interval(const IntervalArray& a, int i) { return i >= 0 && i < MAX_MESH_INTERVALS ? a[i] : 0.0; }
 
@@ -74,9 +59,9 @@ void extraheer_stroom(CalculationVariables* cvp, int redraw) {
                 continue;
             }
             j_n[i] = 0.5 * JL * (cp.Dn_x[i] + cp.Dn_x[i + 1]) * cv.exp_psi[i] * cv.Bn_min[i + 1] * cp.n_coef_x[i] *
-                     UDifference(cv, i + 1, i) / h;
+                     u_difference(cv, i + 1, i) / h;
             j_p[i] = 0.5 * JL * (cp.Dp_x[i] + cp.Dp_x[i + 1]) * cv.exp_min_psi[i] * cv.Bp_plus[i + 1] *
-                     cp.p_coef_x[i] * VDifference(cv, i, i + 1) / h;
+                     cp.p_coef_x[i] * v_difference(cv, i, i + 1) / h;
         }
         for (int i = first; i <= last; ++i) {
             jn_tunnel[i] = -JL * (Interval(cv.Jn_tunnel, i) + Interval(cv.Jn_btb, i));
