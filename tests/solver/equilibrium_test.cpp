@@ -41,11 +41,6 @@ double p_at(const CalculationVariables& cv, int layer, int j)  // m^-3
     return cv.cp->p_coef_x[j] * (cv.v[j] + cv.v0) * cv.exp_min_psi[j] * schaal.density[layer];
 }
 
-int middle_of(const Mesh& mesh, int layer)
-{
-    return (mesh.first_point[layer] + mesh.last_point[layer]) / 2;
-}
-
 void expect_converged(const CalculationVariables& cv)
 {
     EXPECT_NE(cv.iter_total, -1);
