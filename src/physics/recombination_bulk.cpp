@@ -1,3 +1,9 @@
+// The four-point loop passes AVX vectors between functions built for the default processor
+// (the closed form and its helpers, all forced inline into the AVX2 loop, where the compiler
+// refuses to leave a call in place). No such function is ever called out of line, so the
+// warning that their calling convention would differ without AVX concerns no call in this file.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "physics/recombination_bulk.h"
 
 #include <algorithm>
@@ -114,80 +120,171 @@ EnergyPointLevels energyPointLevels(CalculationVariables& cv, int layer, int def
     return e;
 }
 
-// Two points at once, through the compiler's vector extension (one SSE2 register on x86-64,
-// which every such processor has; elsewhere the compiler splits it as needed).
+// Two or four points at once, through the compiler's vector extension: a pair is one SSE2
+// register (every x86-64 processor has it; elsewhere the compiler splits it as needed), a quad
+// one AVX register, used only in code built for AVX2 and run only where the processor has it.
+// Every operation works lane by lane and rounds once, whatever the width (AVX2 alone has no
+// fused multiply-add, so none is formed), and each point comes out with the same bits either way.
 using PointPair = double __attribute__((vector_size(16)));
+using PointQuad = double __attribute__((vector_size(32)));
 
-PointPair loadPair(const double* x) {
-    PointPair r;
+template <class V>
+constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(double));
+
+template <class V>
+[[gnu::always_inline]] inline V loadLanes(const double* x) {
+    V r;
     __builtin_memcpy(&r, x, sizeof r);
     return r;
 }
 
-void storePair(double* x, PointPair r) { __builtin_memcpy(x, &r, sizeof r); }
+template <class V>
+[[gnu::always_inline]] inline void storeLanes(double* x, const V& r) {
+    __builtin_memcpy(x, &r, sizeof r);
+}
 
-// A single-level energy point over the layer points first..last: the closed form runs on two
-// points at a time, straight from the arrays, and hands both to the sink together; where it
-// declines at either point, each point goes its own way (the chain where it declines there).
+// The arrays of a single-level energy point and of the carrier state, read straight by the
+// vector loops.
+struct SingleLevelArrays {
+    const double *c_n, *c_p, *e_n, *e_p, *Nt, *Fn, *Fp, *ePsi, *eMinPsi, *u, *v, *g_n, *g_p;
+    int gnSize, gpSize;
+    double u0, v0, q0, charged;
+    double *f_t, *een_min_f_t;
+};
+
+// Point i in every lane (a lone point), or points i, i+1, ... in turn.
+template <class V, bool whole>
+[[gnu::always_inline]] inline V lanesAt(const double* x, int i) {
+    if constexpr (whole) {
+        return loadLanes<V>(x + i);
+    } else {
+        V r;
+        for (int k = 0; k < kLanes<V>; ++k) r[k] = x[i];
+        return r;
+    }
+}
+
+// Optical emission of layer point j onwards; beyond the end of its array it is zero.
+template <class V, bool whole>
+[[gnu::always_inline]] inline V opticalAt(const double* g, int size, int j) {
+    if (whole && j + kLanes<V> <= size) return loadLanes<V>(g + j);
+    V r;
+    const double g0 = j < size ? g[j] : 0.0;
+    for (int k = 0; k < kLanes<V>; ++k) r[k] = whole ? (j + k < size ? g[j + k] : 0.0) : g0;
+    return r;
+}
+
+// Points i, i+1, ... (whole) or a lone point i in every lane: the closed form on all lanes at
+// once, handed to the sink together where it holds at every point; otherwise each point goes its
+// own way (the chain where the closed form declines there).
+template <class V, bool whole, class Sink>
+[[gnu::always_inline]] inline void singleLevelStep(const CalculationVariables& cv,
+                                                   const EnergyPointLevels& e,
+                                                   const SingleLevelArrays& a, int i0, int i,
+                                                   Sink& sink) {
+    constexpr int points = whole ? kLanes<V> : 1;
+    const int j = i - i0;
+    const V gn = opticalAt<V, whole>(a.g_n, a.gnSize, j);
+    const V gp = opticalAt<V, whole>(a.g_p, a.gpSize, j);
+    SingleLevelLane<V> o;
+    const auto ok = SingleLevelKernel<V>(
+        lanesAt<V, whole>(a.c_n, i), lanesAt<V, whole>(a.c_p, i), lanesAt<V, whole>(a.e_n, i),
+        lanesAt<V, whole>(a.e_p, i), gn, gp, lanesAt<V, whole>(a.Nt, i), a.charged, a.q0,
+        lanesAt<V, whole>(a.Fn, i), lanesAt<V, whole>(a.Fp, i), lanesAt<V, whole>(a.ePsi, i),
+        lanesAt<V, whole>(a.eMinPsi, i), lanesAt<V, whole>(a.u, i), lanesAt<V, whole>(a.v, i),
+        a.u0, a.v0, o);
+    if constexpr (whole) {
+        auto all = ok[0];
+        for (int k = 1; k < points; ++k) all &= ok[k];
+        if (all) {
+            storeLanes(a.f_t + j, o.f);
+            storeLanes(a.een_min_f_t + j, o.fbar);
+            sink.lanes(i, o);
+            return;
+        }
+    }
+    for (int k = 0; k < points; ++k) {
+        PointTerms t{o.Q[k], o.Q_psi[k], o.Q_u[k], o.Q_v[k], o.R[k], o.R_psi[k], o.R_u[k], o.R_v[k]};
+        if (ok[k]) {
+            a.f_t[j + k] = o.f[k];
+            a.een_min_f_t[j + k] = o.fbar[k];
+        } else {
+            const int ik = i + k;
+            const LevelRates r{a.c_n[ik], a.c_p[ik], a.e_n[ik], a.e_p[ik], gn[k], gp[k]};
+            const MultilevelPointResult res =
+                MultilevelChainPoint(1, &r, a.Nt[ik], e.charged, e.q0, carriersAt(cv, ik));
+            if (res.active) {
+                a.f_t[j + k] = res.occupation[1];
+                a.een_min_f_t[j + k] = res.occupation[0];
+            }
+            t = res.terms;
+        }
+        sink(i + k, t);
+    }
+}
+
+// The points i..last two at a time, a lone last point paired with itself.
+template <class Sink>
+[[gnu::always_inline]] inline void singleLevelPairs(const CalculationVariables& cv,
+                                                    const EnergyPointLevels& e,
+                                                    const SingleLevelArrays& a, int i0, int i,
+                                                    int last, Sink& sink) {
+    for (; i < last; i += 2) singleLevelStep<PointPair, true>(cv, e, a, i0, i, sink);
+    if (i == last) singleLevelStep<PointPair, false>(cv, e, a, i0, i, sink);
+}
+
+template <class Sink>
+void singleLevelByPairs(const CalculationVariables& cv, const EnergyPointLevels& e,
+                        const SingleLevelArrays& a, int i0, int first, int last, Sink& sink) {
+    singleLevelPairs(cv, e, a, i0, first, last, sink);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four points at a time, the last one to three points by pairs. Built for AVX2 alone.
+template <class Sink>
+__attribute__((target("avx2"))) void singleLevelByQuads(const CalculationVariables& cv,
+                                                        const EnergyPointLevels& e,
+                                                        const SingleLevelArrays& a, int i0,
+                                                        int first, int last, Sink& sink) {
+    int i = first;
+    for (; i + 3 <= last; i += 4) singleLevelStep<PointQuad, true>(cv, e, a, i0, i, sink);
+    singleLevelPairs(cv, e, a, i0, i, last, sink);
+}
+#endif
+
+// A single-level energy point over the layer points first..last: the closed form runs on
+// several points at a time, straight from the arrays (four where the processor allows it).
 template <class Sink>
 void overSingleLevel(const CalculationVariables& cv, const EnergyPointLevels& e, int i0, int first,
                      int last, Sink& sink) {
-    const double *c_n = e.c_n[0], *c_p = e.c_p[0], *e_n = e.e_n[0], *e_p = e.e_p[0], *Nt = e.Nt;
-    const double *Fn = cv.cp->n_coef_x.data(), *Fp = cv.cp->p_coef_x.data();
-    const double *ePsi = cv.exp_psi.data(), *eMinPsi = cv.exp_min_psi.data();
-    const double *u = cv.u.data(), *v = cv.v.data();
-    const double *g_n = e.g_n[0], *g_p = e.g_p[0];
-    const int gnSize = e.g_n_size[0], gpSize = e.g_p_size[0];
-    const double u0 = cv.u0, v0 = cv.v0, q0 = e.q0;
-    const double charged = e.charged ? 1.0 : 0.0;
-    double *f_t = e.f_t[0], *een_min_f_t = e.een_min_f_t[0];
-    // Points i and i+1 (whole) or a lone last point i, paired with itself.
-    const auto step = [&](int i, auto wholeTag) __attribute__((always_inline)) {
-        constexpr bool whole = decltype(wholeTag)::value;
-        const int j = i - i0;
-        const auto at = [i](const double* a) {
-            if constexpr (whole) return loadPair(a + i);
-            return PointPair{a[i], a[i]};
-        };
-        // Optical emission beyond the end of its array is zero.
-        const auto optical = [j](const double* g, int size) {
-            if (whole && j + 1 < size) return loadPair(g + j);
-            const double g0 = j < size ? g[j] : 0.0;
-            return PointPair{g0, whole ? 0.0 : g0};
-        };
-        const PointPair gn = optical(g_n, gnSize), gp = optical(g_p, gpSize);
-        SingleLevelLane<PointPair> o;
-        const auto ok = SingleLevelKernel<PointPair>(
-            at(c_n), at(c_p), at(e_n), at(e_p), gn, gp, at(Nt), charged, q0, at(Fn), at(Fp),
-            at(ePsi), at(eMinPsi), at(u), at(v), u0, v0, o);
-        if (whole && ok[0] && ok[1]) {
-            storePair(f_t + j, o.f);
-            storePair(een_min_f_t + j, o.fbar);
-            sink.pair(i, o);
-            return;
-        }
-        for (int k = 0; k < (whole ? 2 : 1); ++k) {
-            PointTerms t{o.Q[k], o.Q_psi[k], o.Q_u[k], o.Q_v[k], o.R[k], o.R_psi[k], o.R_u[k], o.R_v[k]};
-            if (ok[k]) {
-                f_t[j + k] = o.f[k];
-                een_min_f_t[j + k] = o.fbar[k];
-            } else {
-                const int ik = i + k;
-                const LevelRates r{c_n[ik], c_p[ik], e_n[ik], e_p[ik], gn[k], gp[k]};
-                const MultilevelPointResult res =
-                    MultilevelChainPoint(1, &r, Nt[ik], e.charged, e.q0, carriersAt(cv, ik));
-                if (res.active) {
-                    f_t[j + k] = res.occupation[1];
-                    een_min_f_t[j + k] = res.occupation[0];
-                }
-                t = res.terms;
-            }
-            sink(i + k, t);
-        }
-    };
-    int i = first;
-    for (; i < last; i += 2) step(i, std::true_type{});
-    if (i == last) step(i, std::false_type{});
+    const SingleLevelArrays a{e.c_n[0],
+                              e.c_p[0],
+                              e.e_n[0],
+                              e.e_p[0],
+                              e.Nt,
+                              cv.cp->n_coef_x.data(),
+                              cv.cp->p_coef_x.data(),
+                              cv.exp_psi.data(),
+                              cv.exp_min_psi.data(),
+                              cv.u.data(),
+                              cv.v.data(),
+                              e.g_n[0],
+                              e.g_p[0],
+                              e.g_n_size[0],
+                              e.g_p_size[0],
+                              cv.u0,
+                              cv.v0,
+                              static_cast<double>(e.q0),
+                              e.charged ? 1.0 : 0.0,
+                              e.f_t[0],
+                              e.een_min_f_t[0]};
+#if defined(__x86_64__) || defined(__i386__)
+    if (!single_level_pairs_only && SingleLevelQuadSupported()) {
+        singleLevelByQuads(cv, e, a, i0, first, last, sink);
+        return;
+    }
+#endif
+    singleLevelByPairs(cv, e, a, i0, first, last, sink);
 }
 
 // Evaluates an energy point at the layer points first..last (inside the mesh), stores the
@@ -232,10 +329,12 @@ struct AddWeighted {
         t.R_u[i] += w * p.R_u;
         t.R_v[i] += w * p.R_v;
     }
-    // Points i and i+1 at once.
-    void pair(int i, const SingleLevelLane<PointPair>& p) const {
-        const auto add = [i, this](RecDCTerms::PointArray& a, PointPair x) {
-            storePair(a.data() + i, loadPair(a.data() + i) + w * x);
+    // Points i, i+1, ... at once.
+    template <class V>
+    [[gnu::always_inline]] void lanes(int i, const SingleLevelLane<V>& p) const {
+        const auto add = [i, this](RecDCTerms::PointArray& a, const V& x)
+                             __attribute__((always_inline)) {
+            storeLanes(a.data() + i, loadLanes<V>(a.data() + i) + w * x);
         };
         add(t.Q, p.Q);
         add(t.Q_psi, p.Q_psi);
@@ -252,22 +351,24 @@ struct AddWeighted {
 struct StoreTerms {
     RecDCTerms& t;
     void operator()(int i, const PointTerms& p) const { store(t, i, p); }
-    void pair(int i, const SingleLevelLane<PointPair>& p) const {
-        storePair(t.Q.data() + i, p.Q);
-        storePair(t.Q_psi.data() + i, p.Q_psi);
-        storePair(t.Q_u.data() + i, p.Q_u);
-        storePair(t.Q_v.data() + i, p.Q_v);
-        storePair(t.R.data() + i, p.R);
-        storePair(t.R_psi.data() + i, p.R_psi);
-        storePair(t.R_u.data() + i, p.R_u);
-        storePair(t.R_v.data() + i, p.R_v);
+    template <class V>
+    [[gnu::always_inline]] void lanes(int i, const SingleLevelLane<V>& p) const {
+        storeLanes(t.Q.data() + i, p.Q);
+        storeLanes(t.Q_psi.data() + i, p.Q_psi);
+        storeLanes(t.Q_u.data() + i, p.Q_u);
+        storeLanes(t.Q_v.data() + i, p.Q_v);
+        storeLanes(t.R.data() + i, p.R);
+        storeLanes(t.R_psi.data() + i, p.R_psi);
+        storeLanes(t.R_u.data() + i, p.R_u);
+        storeLanes(t.R_v.data() + i, p.R_v);
     }
 };
 
 // Keeps nothing (an energy point evaluated for its occupations alone).
 struct DiscardTerms {
     void operator()(int, const PointTerms&) const {}
-    void pair(int, const SingleLevelLane<PointPair>&) const {}
+    template <class V>
+    void lanes(int, const SingleLevelLane<V>&) const {}
 };
 
 // Adds the terms of one defect to `terms` over the points of its layer: a single energy

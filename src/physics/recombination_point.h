@@ -101,10 +101,12 @@ struct SingleLevelLane {
 // at all) or where a product may leave the range of a double or a share of D is too small to
 // keep its digits: there the chain (MultilevelChainPoint) gives the answer.
 template <class T>
-[[gnu::always_inline]] inline auto SingleLevelKernel(T c_n, T c_p, T e_n, T e_p, T g_n, T g_p,
-                                                     T Nt, double charged, double q0, T Fn, T Fp,
-                                                     T expPsi, T expMinPsi, T u, T v, double u0,
-                                                     double v0, SingleLevelLane<T>& o) {
+[[gnu::always_inline]] inline auto SingleLevelKernel(const T& c_n, const T& c_p, const T& e_n,
+                                                     const T& e_p, const T& g_n, const T& g_p,
+                                                     const T& Nt, double charged, double q0,
+                                                     const T& Fn, const T& Fp, const T& expPsi,
+                                                     const T& expMinPsi, const T& u, const T& v,
+                                                     double u0, double v0, SingleLevelLane<T>& o) {
     const T dn_du = Fn * expPsi, dp_dv = Fp * expMinPsi;
     const T n = dn_du * (u + u0), p = dp_dv * (v + v0);
     const T cnn = c_n * n, cpp = c_p * p;
@@ -147,6 +149,13 @@ template <class T>
                              ((sp >= kChainSmall) | (sp == 0.0));
     return inRange & keepsDigits & (sum - sum == 0.0);  // the last: no infinity or NaN
 }
+
+// Over the points of a layer the closed form runs four points at a time where the processor
+// has AVX2 and two at a time elsewhere; every point comes out with the same bits either way.
+// SingleLevelQuadSupported() asks the processor once. With `single_level_pairs_only` set the
+// layer loops keep to two points at a time whatever the processor (the tests compare the two).
+bool SingleLevelQuadSupported();
+extern bool single_level_pairs_only;
 
 // The closed form for one level at one point: writes the terms and the two occupations and
 // returns true, or returns false and writes nothing.

@@ -1,0 +1,259 @@
+// The single-level closed form over the points of a layer runs two points at a time, or four
+// where the processor has AVX2. Both must give every point exactly the bits the point model
+// gives it: layers of every length up to and past two groups of four, points where the closed
+// form declines inside a group (the chain takes them, or nothing does), optical emission arrays
+// shorter than their layer, charged and neutral levels, and all three ways the layer loop hands
+// on its terms (stored, added with a weight, evaluated for the occupations alone).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/defects.h"
+#include "physics/recombination_bulk.h"
+#include "physics/recombination_point.h"
+
+namespace {
+
+// Restores the choice of path when a test ends.
+struct PathChoice {
+    bool saved = single_level_pairs_only;
+    explicit PathChoice(bool pairsOnly) { single_level_pairs_only = pairsOnly; }
+    ~PathChoice() { single_level_pairs_only = saved; }
+};
+
+// Layers of 1, 2, 3, 5, 6, 7 and 12 points: lone points, pairs, and groups of four with one,
+// two or three points left over.
+constexpr int kLayerPoints[] = {1, 2, 3, 5, 6, 7, 12};
+constexpr int kLayers = sizeof(kLayerPoints) / sizeof(kLayerPoints[0]);
+
+enum class Decline { None, NoCapture, HugeN, HugeP };
+
+struct Device {
+    std::unique_ptr<CalculationParameters> cp = std::make_unique<CalculationParameters>();
+    std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
+    int points = 0;
+    std::vector<Decline> decline;  // per mesh point
+
+    Device() {
+        cv->cp = cp.get();
+        cp->number_of_layers = kLayers;
+        cp->defectdiscretisations = 3;
+        cv->mesh.n_layers = kLayers;
+        for (int l = 0; l < kLayers; ++l) {
+            cv->mesh.first_point[l] = points;
+            points += kLayerPoints[l];
+            cv->mesh.last_point[l] = points - 1;
+            cv->mesh.layer_points[l] = kLayerPoints[l];
+        }
+        cv->mesh.n_points = points;
+        decline.assign(points, Decline::None);
+        // Inside groups of four of the 12-point layer (from point 24) and of the 7-point layer
+        // (from 17), and the lone last point of the 5-point layer (6..10).
+        decline[25] = Decline::HugeN;
+        decline[30] = Decline::NoCapture;
+        decline[32] = Decline::HugeP;
+        decline[35] = Decline::NoCapture;
+        decline[19] = Decline::HugeN;
+        decline[10] = Decline::NoCapture;
+        cv->u0 = 2.0;
+        cv->v0 = 0.5;
+        for (int i = 0; i < points; ++i) {
+            const int l = layerOf(i);
+            cp->n_coef_x[i] = 1e-3 * (1 + l);
+            cp->p_coef_x[i] = 2e-3 / (1 + l);
+            double psi = 0.2 * i - 3.0;
+            if (decline[i] == Decline::HugeN) psi = 660.0;
+            if (decline[i] == Decline::HugeP) psi = -660.0;
+            cv->psi[i] = psi;
+            cv->exp_psi[i] = std::exp(psi);
+            cv->exp_min_psi[i] = std::exp(-psi);
+            cv->u[i] = 0.3 + 0.07 * i;
+            cv->v[i] = 1.1 - 0.03 * i;
+        }
+        // In each layer a level at one energy and a distributed one whose last energy point
+        // has no weight; charged either way, or neutral.
+        constexpr int kTypes[] = {DEFLEVTYPE_0_MIN, DEFLEVTYPE_PLUS_0, DEFLEVTYPE_NEUTRAL,
+                                  DEFLEVTYPE_2PLUS_PLUS};
+        for (int l = 0; l < kLayers; ++l) {
+            addDefect(l, kTypes[l % 4], ENERGYDISTR_SINGLE, 1);
+            addDefect(l, kTypes[(l + 1) % 4], ENERGYDISTR_GAUSS, 3);
+        }
+    }
+
+    int layerOf(int i) const {
+        int l = 0;
+        while (i > cv->mesh.last_point[l]) ++l;
+        return l;
+    }
+
+    void addDefect(int layer, int aard, int distribution, int energies) {
+        const int d = cp->srhteller[layer]++;
+        auto& par = cp->srh[layer][d][0];
+        par.numberOfLevels = 1;
+        par.aard = aard;
+        par.energy.distribution = distribution;
+        const int n = kLayerPoints[layer];
+        auto& records = cv->rdata[layer][d][0];
+        records.assign(energies, RecData{});
+        for (int m = 0; m < energies; ++m) {
+            RecData& r = records[m];
+            r.layer = layer;
+            r.defect = d;
+            r.aard = aard;
+            r.n_levels = 1;
+            const double n1 = 1e-4 * std::pow(40.0, m + d);  // relative to the intrinsic density
+            for (int i = cv->mesh.first_point[layer]; i <= cv->mesh.last_point[layer]; ++i) {
+                r.Nt[i] = 2.0 + 0.1 * i + m;
+                r.c_n[i] = decline[i] == Decline::NoCapture ? 0.0 : 1.0 + 0.1 * i;
+                r.c_p[i] = decline[i] == Decline::NoCapture ? 0.0 : 0.5 + 0.05 * i + d;
+                const double ni = std::sqrt(cp->n_coef_x[i] * cp->p_coef_x[i]);
+                r.e_n[i] = (1.0 + 0.1 * i) * n1 * ni;
+                r.e_p[i] = (0.5 + 0.05 * i + d) * ni / n1;
+            }
+            // The occupations start from a mark that a point which takes no part keeps.
+            r.f_t.assign(n, 0.125);
+            r.een_min_f_t.assign(n, 0.875);
+            // Light on the first points only: the arrays end before the layer does.
+            r.g_n_max.resize(std::max(n - 2, 0));
+            r.g_p_max.resize(n / 2);
+            for (int j = 0; j < static_cast<int>(r.g_n_max.size()); ++j) r.g_n_max[j] = 0.01 * (j + 1);
+            for (int j = 0; j < static_cast<int>(r.g_p_max.size()); ++j) r.g_p_max[j] = 0.02 * (j + 1);
+        }
+        cp->srh_energy_axis[layer][d][0].dE[0] = 0.04;
+        cp->srh_energy_axis[layer][d][0].dE[1] = 0.0;  // the last point weighs nothing
+    }
+
+    CarrierPoint carriers(int i) const {
+        CarrierPoint c;
+        c.Fn = cp->n_coef_x[i];
+        c.Fp = cp->p_coef_x[i];
+        c.expPsi = cv->exp_psi[i];
+        c.expMinPsi = cv->exp_min_psi[i];
+        c.u = cv->u[i];
+        c.v = cv->v[i];
+        c.u0 = cv->u0;
+        c.v0 = cv->v0;
+        return c;
+    }
+
+    // Every output of the bulk routines: the totals and their SRH copy, the stored terms of every
+    // energy point of every defect, and the occupations those leave behind.
+    std::vector<double> evaluateAll() {
+        std::vector<double> out;
+        const auto append = [&](const double* x, int count) { out.insert(out.end(), x, x + count); };
+        const auto appendTerms = [&](const RecDCTerms& t) {
+            for (const auto* a : {&t.Q, &t.Q_psi, &t.Q_u, &t.Q_v, &t.R, &t.R_psi, &t.R_u, &t.R_v})
+                append(a->data(), points);
+        };
+        EXPECT_EQ(totale_rdcbijdrage_multilevel(*cv), 1);
+        appendTerms(cv->rec_total);
+        appendTerms(cv->rec_srh);
+        auto stored = std::make_unique<RecDCTerms>();
+        for (int l = 0; l < kLayers; ++l)
+            for (int d = 0; d < cp->srhteller[l]; ++d)
+                for (int m = 0; m < static_cast<int>(cv->rdata[l][d][0].size()); ++m) {
+                    rdcbijdrage_een_niveau_multilevel(*cv, l, d, m, *stored);
+                    appendTerms(*stored);
+                }
+        for (int l = 0; l < kLayers; ++l)
+            for (int d = 0; d < cp->srhteller[l]; ++d)
+                for (const RecData& r : cv->rdata[l][d][0]) {
+                    append(r.f_t.data(), static_cast<int>(r.f_t.size()));
+                    append(r.een_min_f_t.data(), static_cast<int>(r.een_min_f_t.size()));
+                }
+        return out;
+    }
+};
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Every energy point of every defect, stored by the layer loop on the current path, against the
+// point model at each point on its own, bit for bit.
+void expectThePointModelAtEveryPoint() {
+    Device dev;
+    auto stored = std::make_unique<RecDCTerms>();
+    int declined = 0;
+    for (int l = 0; l < kLayers; ++l)
+        for (int d = 0; d < dev.cp->srhteller[l]; ++d)
+            for (int m = 0; m < static_cast<int>(dev.cv->rdata[l][d][0].size()); ++m) {
+                stored->R.fill(-7.0);
+                rdcbijdrage_een_niveau_multilevel(*dev.cv, l, d, m, *stored);
+                const RecData& r = dev.cv->rdata[l][d][0][m];
+                bool charged = false;
+                const int q0 = UpperChargeOfLevelType(r.aard, charged);
+                const int i0 = dev.cv->mesh.first_point[l];
+                for (int i = i0; i <= dev.cv->mesh.last_point[l]; ++i) {
+                    const int j = i - i0;
+                    const int gn = static_cast<int>(r.g_n_max.size());
+                    const int gp = static_cast<int>(r.g_p_max.size());
+                    const LevelRates rates{r.c_n[i], r.c_p[i], r.e_n[i], r.e_p[i],
+                                           j < gn ? r.g_n_max[j] : 0.0, j < gp ? r.g_p_max[j] : 0.0};
+                    const CarrierPoint c = dev.carriers(i);
+                    const auto expected = MultilevelPoint(1, &rates, r.Nt[i], charged, q0, c);
+                    PointTerms closed;
+                    double f, fbar;
+                    const bool holds = SingleLevelClosedForm(rates, r.Nt[i], charged, q0, c, closed, f, fbar);
+                    EXPECT_EQ(holds, dev.decline[i] == Decline::None) << "point " << i;
+                    declined += !holds;
+                    EXPECT_EQ(expected.active, dev.decline[i] != Decline::NoCapture) << "point " << i;
+                    const std::string at = "layer " + std::to_string(l) + " defect " +
+                                           std::to_string(d) + " energy " + std::to_string(m) +
+                                           " point " + std::to_string(i);
+                    const PointTerms& e = expected.terms;
+                    const double want[] = {e.Q, e.Q_psi, e.Q_u, e.Q_v, e.R, e.R_psi, e.R_u, e.R_v};
+                    const double got[] = {stored->Q[i], stored->Q_psi[i], stored->Q_u[i],
+                                          stored->Q_v[i], stored->R[i],   stored->R_psi[i],
+                                          stored->R_u[i], stored->R_v[i]};
+                    for (int k = 0; k < 8; ++k)
+                        EXPECT_TRUE(sameBits(got[k], want[k]))
+                            << at << " term " << k << ": " << got[k] << " vs " << want[k];
+                    const double f_t = expected.active ? expected.occupation[1] : 0.125;
+                    const double fbar_t = expected.active ? expected.occupation[0] : 0.875;
+                    EXPECT_TRUE(sameBits(r.f_t[j], f_t)) << at << ": " << r.f_t[j] << " vs " << f_t;
+                    EXPECT_TRUE(sameBits(r.een_min_f_t[j], fbar_t))
+                        << at << ": " << r.een_min_f_t[j] << " vs " << fbar_t;
+                }
+                EXPECT_EQ(stored->R[dev.cv->mesh.last_point[l] + 1], -7.0) << "beyond layer " << l;
+            }
+    EXPECT_GT(declined, 0);  // the fallback took part
+}
+
+TEST(SingleLevelLanes, PairPathGivesThePointModelBitForBit) {
+    PathChoice pairs(true);
+    expectThePointModelAtEveryPoint();
+}
+
+TEST(SingleLevelLanes, QuadPathGivesThePointModelBitForBit) {
+    if (!SingleLevelQuadSupported())
+        GTEST_SKIP() << "this processor has no AVX2: only the two-point path runs here, and "
+                        "PairPathGivesThePointModelBitForBit checks it";
+    PathChoice widest(false);
+    expectThePointModelAtEveryPoint();
+}
+
+TEST(SingleLevelLanes, BothPathsGiveTheSameBitsEverywhere) {
+    std::vector<double> pairs;
+    {
+        PathChoice choice(true);
+        Device dev;
+        pairs = dev.evaluateAll();
+        EXPECT_NE(dev.cv->rec_total.R[3], 0.0);  // the defects recombine
+    }
+    if (!SingleLevelQuadSupported())
+        GTEST_SKIP() << "this processor has no AVX2: the four-point path cannot run here, so only "
+                        "the two-point path was checked";
+    PathChoice choice(false);
+    Device dev;
+    const std::vector<double> quads = dev.evaluateAll();
+    ASSERT_EQ(quads.size(), pairs.size());
+    for (size_t k = 0; k < pairs.size(); ++k)
+        ASSERT_TRUE(sameBits(quads[k], pairs[k]))
+            << "output " << k << ": " << quads[k] << " (four at a time) vs " << pairs[k];
+    EXPECT_EQ(std::memcmp(quads.data(), pairs.data(), pairs.size() * sizeof(double)), 0);
+}
+
+}  // namespace
