@@ -44,7 +44,8 @@ double Bern(double x)
     }
     if (x < kBernZero) return x * std::exp(-x);
     if (x >= kBernZero) return 0.0;
-    return 0.0;  // NaN
+    // NaN: a potential step that is not a number must reach the solver's finiteness checks.
+    return x;
 }
 
 double Bern_deriv(double x)
@@ -73,7 +74,7 @@ double Bern_deriv(double x)
         return (t - x * t) - t * t;
     }
     if (x >= kDerivZero) return 0.0;
-    return 0.0;  // NaN
+    return x;  // NaN
 }
 
 void Bern_and_deriv(double x, double& b, double& d)

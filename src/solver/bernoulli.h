@@ -8,7 +8,9 @@
 // Both are evaluated piecewise so that no exponential overflows (only e^x for x < 0 and
 // e^-x for x > 0 are taken), no denominator vanishes, and the value stays accurate near 0:
 //   B(0) = 1, B'(0) = -1/2, B(x) - B(-x) = -x, B(x) -> -x (x -> -inf), B(x) -> 0 (x -> +inf).
-// A NaN argument yields 0 from both functions. Neither keeps state nor allocates.
+// A NaN argument yields NaN from both functions, so that a solve gone wrong shows in the weights
+// and the iteration that uses them fails on its non-finite step. Neither keeps state nor
+// allocates.
 
 double Bern(double x);
 double Bern_deriv(double x);

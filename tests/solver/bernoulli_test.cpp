@@ -74,7 +74,8 @@ TEST(Bern, AsymptotesWithoutOverflow)
     const double inf = std::numeric_limits<double>::infinity();
     EXPECT_EQ(Bern(inf), 0.0);
     EXPECT_EQ(Bern(-inf), inf);
-    EXPECT_EQ(Bern(std::nan("")), 0.0);
+    // A step that is not a number must not pass for a weight.
+    EXPECT_TRUE(std::isnan(Bern(std::nan(""))));
 }
 
 TEST(BernDeriv, MatchesExtendedPrecisionReference)
@@ -112,7 +113,7 @@ TEST(BernDeriv, AsymptotesWithoutOverflow)
     const double inf = std::numeric_limits<double>::infinity();
     EXPECT_EQ(Bern_deriv(inf), 0.0);
     EXPECT_EQ(Bern_deriv(-inf), -1.0);
-    EXPECT_EQ(Bern_deriv(std::nan("")), 0.0);
+    EXPECT_TRUE(std::isnan(Bern_deriv(std::nan(""))));
 }
 
 TEST(Bern, ContinuousAcrossRegimeSwitches)
