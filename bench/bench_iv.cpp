@@ -21,6 +21,7 @@
 #include "physics/spectrum.h"
 #include "problemfile/deffile.h"
 #include "solver/solver.h"
+#include "model/globals.h"
 
 namespace {
 
@@ -34,24 +35,26 @@ struct Sweep {
 Sweep& prepare(int method)
 {
     static Sweep s;
+    s.ok = false;
     InitialiseInputParameters(parameterset1);
     const std::string dir = VORNA_SOURCE_DIR;
-    if (lees_structuurfile(dir + "/data/def/CdTe_SnO2_CdS_CdTe.def", parameterset1) != 1) {
-        s.ok = false;
-        return s;
-    }
+    if (lees_structuurfile(dir + "/data/def/CdTe_SnO2_CdS_CdTe.def", parameterset1) != 1) return s;
     // As the program loads a problem: flat-band contacts take the work function of their layer.
     CellParameters& cell = parameterset1.cellParas;
-    CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16);
-    CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[cell.numberOfLayers - 1], 16);
+    CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16, 300.0, parameterset1.conv);
+    CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[cell.numberOfLayers - 1], 16, 300.0,
+                                           parameterset1.conv);
     parameterset1.conv.iterationMethod = ITERATION_GUMMEL;
     parameterset1.conv.recalculateMesh = 0;
-    wp.dark = 0;
-    wp.generationFromFile = 0;
-    wp.temperature = 300.0;
-    wp.spectrumFile = dir + "/data/spectrum/AM1_5G 1 sun.spe";
+    // The settings of an illuminated stage at 300 K, as the program fills them from its panels.
+    SolveSettings& settings = parameterset3.settings;
+    settings = SolveSettings{};
+    settings.workPoint.dark = 0;
+    settings.workPoint.generationFromFile = 0;
+    settings.workPoint.temperature = 300.0;
+    settings.workPoint.spectrumFile = dir + "/data/spectrum/AM1_5G 1 sun.spe";
     InitialiseGenerationParameters(*s.gp, nullptr);
-    s.gp->numberOfWavelengths = bepaal_spectrum(wp, s.gp->wavelengths, s.gp->power);
+    s.gp->numberOfWavelengths = bepaal_spectrum(settings.workPoint, s.gp->wavelengths, s.gp->power);
     BerekenFilterSpectra(*s.gp, parameterset1);
     parameterset1_to_3(parameterset1, parameterset3, 300.0, s.gp->wavelengths.data(), s.gp->numberOfWavelengths);
     CalculationVariables& cv = *s.cv;
@@ -61,10 +64,8 @@ Sweep& prepare(int method)
     CalculateIncomingFluxes(cv, *s.gp, PHOTON_FACTOR, 0);
     CalculateFluxes(cv, *s.gp, 0);
     CalculateGeneration(cv, *s.gp);
-    equilibrium(cv);
-    if (CONVERGENTIEFALING != 0) return s;
-    onder_belichting(cv);
-    s.ok = CONVERGENTIEFALING == 0;
+    if (!equilibrium(cv).converged()) return s;
+    s.ok = onder_belichting(cv).converged();
     parameterset3.convergence.iterationMethod = method;
     CopyCalculationVariables(*s.sc, cv);
     return s;
@@ -85,8 +86,7 @@ void BM_IVSweep41(benchmark::State& state)
         double V = 0.0;
         for (int k = 1; k <= 40; ++k) {
             const double next = 0.025 * k;
-            volgende_iv_punt(*s.cv, V, next, 2);
-            if (CONVERGENTIEFALING != 0) {
+            if (!volgende_iv_punt(*s.cv, V, next, 2).converged()) {
                 ++failed;
                 failed_at = next;
                 break;

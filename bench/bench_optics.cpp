@@ -8,6 +8,7 @@
 #include "physics/generation.h"
 #include "physics/gradedmesh.h"
 #include "physics/spectrum.h"
+#include "model/globals.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ void SetUp(int N)
     cv = CalculationVariables{};
     parameterset3 = CalculationParameters{};
     cv.cp = &parameterset3;
+    parameterset3.settings.device = &parameterset1.cellParas;
     parameterset3.number_of_layers = 1;
     parameterset3.kT = 0.0259;
     parameterset3.Fi_m_left = 4.5;
@@ -44,10 +46,11 @@ void SetUp(int N)
     parameterset3.c_p_auger_profile[0] = m.c_p_auger;
     parameterset3.Nd_profile[0] = m.Nd;
     parameterset3.Na_profile[0] = m.Na;
-    schaal.length = 2e-6;
-    schaal.diffusion = 1e-4;
-    schaal.velocity = 50.0;
-    schaal.density.fill(1e21);
+    NormalisationScales& scales = parameterset3.scales;
+    scales.length = 2e-6;
+    scales.diffusion = 1e-4;
+    scales.velocity = 50.0;
+    scales.density.fill(1e21);
     Mesh& mesh = cv.mesh;
     mesh.n_points = N;
     mesh.first_point[0] = 0;

@@ -18,16 +18,17 @@
 #include "model/workpoint.h"
 #include "problemfile/deffile.h"
 #include "physics/flatband.h"
-#include "physics/generation_record.h"
-#include "solver/calcrecords.h"
+#include "model/generation_record.h"
+#include "model/calcrecords.h"
 #include "solver/calcvars.h"
 #include "solver/normalisation.h"
 #include "solver/poisson_system.h"
 #include "solver/steady_state.h"
+#include "model/globals.h"
 
 namespace {
 
-// The shipped CdTe/CdS/SnO2 cell, in the dark at 300 K.
+// The shipped CdTe/CdS/SnO2 cell into parameter set 1.
 bool load_cdte_cell()
 {
     InitialiseInputParameters(parameterset1);
@@ -35,11 +36,9 @@ bool load_cdte_cell()
     if (lees_structuurfile(dir + "/data/def/CdTe_SnO2_CdS_CdTe.def", parameterset1) != 1) return false;
     // As the program loads a problem: flat-band contacts take the work function of their layer.
     CellParameters& cell = parameterset1.cellParas;
-    CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16);
-    CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[cell.numberOfLayers - 1], 16);
-    wp.dark = 1;
-    wp.generationFromFile = 0;
-    wp.temperature = 300.0;
+    CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16, 300.0, parameterset1.conv);
+    CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[cell.numberOfLayers - 1], 16, 300.0,
+                                           parameterset1.conv);
     return true;
 }
 
@@ -50,18 +49,26 @@ void BM_EquilibriumCdTeCell(benchmark::State& state)
         return;
     }
     parameterset1_to_3(parameterset1, parameterset3, 300.0, nullptr, 0);
+    // In the dark at 300 K, every other switch at its default.
+    SolveSettings& settings = parameterset3.settings;
+    settings = SolveSettings{};
+    settings.workPoint.dark = 1;
+    settings.workPoint.generationFromFile = 0;
+    settings.workPoint.temperature = 300.0;
+    settings.device = &parameterset1.cellParas;
     auto cv = std::make_unique<CalculationVariables>();
     auto gp = std::make_unique<GenerationParameters>();
     CreateCalculationVariables(*cv, gp.get(), &parameterset3, 1, 1);
     int iterations = 0;
+    SolveReport report;
     for (auto _ : state) {
-        equilibrium(*cv);
+        report = equilibrium(*cv);
         iterations = cv->iter_psi;
         benchmark::DoNotOptimize(cv->psi.data());
     }
     state.counters["mesh_points"] = cv->mesh.n_points;
     state.counters["newton_steps"] = iterations;
-    if (CONVERGENTIEFALING != 0) state.SkipWithError("equilibrium did not converge");
+    if (!report.converged()) state.SkipWithError("equilibrium did not converge");
 }
 BENCHMARK(BM_EquilibriumCdTeCell)->Unit(benchmark::kMillisecond);
 

@@ -7,15 +7,15 @@
 #include "app/startup.h"
 #include "app/status.h"
 #include "app/sweepcounts.h"
-#include "app/version.h"
-#include "measure/ivlist.h"
+#include "model/version.h"
+#include "results/ivlist.h"
 #include "model/datalist.h"
 #include "model/records.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "problemfile/lifecycle.h"
-#include "script/script.h"
+#include "model/globals.h"
 
 namespace {
 
@@ -34,9 +34,9 @@ void DimUnDimActionButtons()
 {
     const int a = actiepanelhandle;
     int d = 0, n = 0, b1 = 0;
-    GetCtrlVal(batchpanelhandle, 119, &d);
-    GetNumListItems(batchdeffilepanelhandle, 3, &n);
-    GetCtrlAttribute(batchpanelhandle, 91, CtrlAttr::Visible, &b1);
+    GetCtrlVal(batchpanelhandle, PANEL_BATCH_DEFFILESWITCH, &d);
+    GetNumListItems(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, &n);
+    GetCtrlAttribute(batchpanelhandle, PANEL_BATCH_PARAMETER1, CtrlAttr::Visible, &b1);
     if (b1 < 0) b1 = 0;
     const bool f = AllFilesFound != 0, l = zonnecel.numberOfLayers >= 1;
     const CalculationServices& s = calculationServices;
@@ -75,10 +75,10 @@ void DimUnDimActionButtons()
         Dim(a, PANEL_ACTIE_BATCH, 1);
         Dim(a, PANEL_ACTIE_RECORD, 1);
     }
-    Dim(a, 49, (f && l && b1) ? 0 : 1);
+    Dim(a, PANEL_ACTIE_PARAMETERBATCH, (f && l && b1) ? 0 : 1);
     Dim(a, PANEL_ACTIE_CURVEFIT, 1);
     StatusMessage(status);
-    SetCtrlVal(batchpanelhandle, 49, n);
+    SetCtrlVal(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, n);
 }
 
 int wis_alles(int, int, int event, void*, int, int)
@@ -89,30 +89,54 @@ int wis_alles(int, int, int event, void*, int, int)
     kleurindex = 0;
     SingleShotSimulationNumber = BatchSimulationNumber = CurveFitSimulationNumber = 0;
     if (startupServices.ClearScriptGraph) startupServices.ClearScriptGraph();
-    InitialiseScriptVariables(theScript);
+    if (startupServices.InitialiseScript) startupServices.InitialiseScript();
     const struct {
         int panel;
         std::initializer_list<int> graphs;
-    } graphs[] = {{ebpanelhandle, {22, 10, 24, 25}}, {acpanelhandle, {15, 10, 16, 17}}, {ivpanelhandle, {3, 26}},
-                  {cvpanelhandle, {2, 9, 15, 16}},   {cfpanelhandle, {10, 12, 11, 13}}, {qepanelhandle, {2}},
-                  {generationpanelhandle, {13, 10}}, {recresultpanelhandle, {5}},      {ASpanelhandle, {5}}};
+    } graphs[] = {
+        {ebpanelhandle, {PANEL_EB_BANDGRAPH, PANEL_EB_CURRENTGRAPH, PANEL_EB_DENSITYGRAPH, PANEL_EB_FTGRAPH}},
+        {acpanelhandle,
+         {PANEL_AC_POTENTIALPHASEGRAPH, PANEL_AC_CURRENTPHASEGRAPH, PANEL_AC_CURRENTAMPLITUDEGRAPH,
+          PANEL_AC_POTENTIALAMPLITUDEGRAPH}},
+        {ivpanelhandle, {PANEL_IV_JVGRAPH, PANEL_IV_IVGRAPH}},
+        {cvpanelhandle,
+         {PANEL_CV_MOTTSCHOTTKYGRAPH, PANEL_CV_CAPACITANCEGRAPH, PANEL_CV_CONDUCTANCEGRAPH, PANEL_CV_DOPINGGRAPH}},
+        {cfpanelhandle,
+         {PANEL_CF_NYQUISTGRAPH, PANEL_CF_CAPACITANCEGRAPH, PANEL_CF_CONDUCTANCEGRAPH, PANEL_CF_GOVERFGRAPH}},
+        {qepanelhandle, {PANEL_QE_QEGRAPH}},
+        {generationpanelhandle, {PANEL_GENERATION_PROFILEGRAPH, PANEL_GENERATION_FTGRAPH}},
+        {recresultpanelhandle, {PANEL_RECRESULT_RESULTSGRAPH}},
+        {ASpanelhandle, {PANEL_AS_RESULTSGRAPH}}};
     for (const auto& g : graphs)
         for (int c : g.graphs) DeleteGraphPlot(g.panel, c, -1, VAL_IMMEDIATE_DRAW);
     const int a = actiepanelhandle;
-    for (int c : {57, 28, 52, 51}) Dim(a, c, 1);
+    for (int c : {PANEL_ACTIE_CLEARALL, PANEL_ACTIE_RESULTS, PANEL_ACTIE_RECORDRESULTS, PANEL_ACTIE_CURVEFITRESULTS})
+        Dim(a, c, 1);
     Dim(a, PANEL_ACTIE_SETPROBLEM, 0);
     Dim(a, PANEL_ACTIE_SINGLESHOT, 0);
-    for (int c : {58, 63, 62, 61, 60, 59, 44}) Dim(a, c, 1);
-    for (int c : {43, 44, 47, 46, 45, 31, 42}) Dim(ebpanelhandle, c, 1);
-    for (int c : {34, 25, 27, 21, 29, 28, 26}) Dim(acpanelhandle, c, 1);
-    for (int c : {36, 38, 44, 40, 39, 37}) Dim(ivpanelhandle, c, 1);
-    for (int c : {10, 12, 13, 20, 15, 14}) Dim(qepanelhandle, c, 1);
-    for (int c : {29, 30, 38, 37, 36, 35}) Dim(generationpanelhandle, c, 1);
+    for (int c : {PANEL_ACTIE_OPENEB, PANEL_ACTIE_OPENGEN, PANEL_ACTIE_OPENAC, PANEL_ACTIE_OPENIV, PANEL_ACTIE_OPENCV,
+                  PANEL_ACTIE_OPENCF, PANEL_ACTIE_OPENQE})
+        Dim(a, c, 1);
+    for (int c : {PANEL_EB_OPENGEN, PANEL_EB_OPENIV, PANEL_EB_OPENAC, PANEL_EB_OPENCV, PANEL_EB_OPENCF, PANEL_EB_OPENQE,
+                  PANEL_EB_RECORDRESULTS})
+        Dim(ebpanelhandle, c, 1);
+    for (int c : {PANEL_AC_RECORDRESULTS, PANEL_AC_OPENEB, PANEL_AC_OPENGEN, PANEL_AC_OPENIV, PANEL_AC_OPENCV,
+                  PANEL_AC_OPENCF, PANEL_AC_OPENQE})
+        Dim(acpanelhandle, c, 1);
+    for (int c :
+         {PANEL_IV_OPENEB, PANEL_IV_OPENGEN, PANEL_IV_OPENAC, PANEL_IV_OPENCV, PANEL_IV_OPENCF, PANEL_IV_OPENQE})
+        Dim(ivpanelhandle, c, 1);
+    for (int c :
+         {PANEL_QE_OPENEB, PANEL_QE_OPENGEN, PANEL_QE_OPENIV, PANEL_QE_OPENAC, PANEL_QE_OPENCV, PANEL_QE_OPENCF})
+        Dim(qepanelhandle, c, 1);
+    for (int c : {PANEL_GENERATION_OPENEB, PANEL_GENERATION_OPENIV, PANEL_GENERATION_OPENAC, PANEL_GENERATION_OPENCV,
+                  PANEL_GENERATION_OPENCF, PANEL_GENERATION_OPENQE})
+        Dim(generationpanelhandle, c, 1);
     OccupationMinimum = 1e30;
     OccupationMaximum = -1e30;
-    ClearListCtrl(ivpanelhandle, 46);
-    SelectSimulatedIVParameters(ivpanelhandle, 46, EVENT_COMMIT, nullptr, 0, 0);
-    ClearListCtrl(ivpanelhandle, 59);
+    ClearListCtrl(ivpanelhandle, PANEL_IV_SIMLIST);
+    SelectSimulatedIVParameters(ivpanelhandle, PANEL_IV_SIMLIST, EVENT_COMMIT, nullptr, 0, 0);
+    ClearListCtrl(ivpanelhandle, PANEL_IV_MEASLIST);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/numpanels.h"
 #include "app/panels.h"
+#include "app/solvestage.h"
 #include "app/runstate.h"
 #include "app/workpoint_panels.h"
 #include "panel_ids.h"

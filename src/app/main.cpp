@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/startup.h"
-#include "app/version.h"
+#include "model/version.h"
 #include "platform/ui.h"
 #include "script/script.h"
 

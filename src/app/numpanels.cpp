@@ -13,16 +13,17 @@
 #include <initializer_list>
 #include <string>
 
-#include "app/ctrlvalues.h"
+#include "platform/ctrlvalues.h"
 #include "app/panels.h"
 #include "app/startup.h"
-#include "measure/nwsettings.h"
+#include "model/nwsettings.h"
 #include "model/records.h"
 #include "panel_ids.h"
 #include "physics/generation.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "solver/solver_settings.h"
+#include "model/globals.h"
 
 namespace {
 
@@ -113,11 +114,13 @@ constexpr int SAME = PANEL_MORENUMERICAL_SAMEGUMMELPARAMETERS, SCHEME = PANEL_MO
               BETA = PANEL_MORENUMERICAL_BETA, GAMMA = PANEL_MORENUMERICAL_GAMMA, OK = PANEL_MORENUMERICAL_OK,
               CANCEL = PANEL_MORENUMERICAL_CANCEL;
 // Companions laid out with the scheme, the IPV block and the u and v group.
-constexpr int C13 = PANEL_MORENUMERICAL_C13, C14 = PANEL_MORENUMERICAL_C14, C16 = PANEL_MORENUMERICAL_C16,
-              C18 = PANEL_MORENUMERICAL_C18, C23 = PANEL_MORENUMERICAL_C23, C52 = PANEL_MORENUMERICAL_C52,
-              C59 = PANEL_MORENUMERICAL_C59, C12 = PANEL_MORENUMERICAL_C12, C25 = PANEL_MORENUMERICAL_C25;
-constexpr int kUVGroup[] = {CLOSEUV, PANEL_MORENUMERICAL_C4, PANEL_MORENUMERICAL_C78, PANEL_MORENUMERICAL_C3,
-                            UVTRADITIONAL, UVNEWSTYLE, UV, ALPHA, BETA, GAMMA};
+constexpr int PERGUMMELTEXT = PANEL_MORENUMERICAL_PERGUMMELTEXT, SWITCHTEXT = PANEL_MORENUMERICAL_SWITCHTEXT,
+              SWITCHAFTERTEXT = PANEL_MORENUMERICAL_SWITCHAFTERTEXT,
+              ENVELOPELIMITTEXT = PANEL_MORENUMERICAL_ENVELOPELIMITTEXT, ACTIONTEXT = PANEL_MORENUMERICAL_ACTIONTEXT,
+              SPARSETEXT = PANEL_MORENUMERICAL_SPARSETEXT, LIMITTEXT = PANEL_MORENUMERICAL_LIMITTEXT,
+              IPVTITLE = PANEL_MORENUMERICAL_IPVTITLE, IPVTEXT = PANEL_MORENUMERICAL_IPVTEXT;
+constexpr int kUVGroup[] = {CLOSEUV, PANEL_MORENUMERICAL_UVTITLE, PANEL_MORENUMERICAL_ANAPTEXT,
+                            PANEL_MORENUMERICAL_VDEFINITIONTEXT, UVTRADITIONAL, UVNEWSTYLE, UV, ALPHA, BETA, GAMMA};
 constexpr int kPotentialColumn[] = {TITLEPSI, DAMPPSI, CLAMPPSI, TERMPSI, LIMITPSI, ACTIONPSI, SPARSEPSI};
 constexpr int kElectronColumn[] = {TITLEN, DAMPN, CLAMPN, TERMN, LIMITN, ACTIONN, SPARSEN};
 constexpr int kHoleColumn[] = {TITLEP, DAMPP, CLAMPP, TERMP, LIMITP, ACTIONP, SPARSEP};
@@ -303,13 +306,13 @@ void LayOutScheme(int scheme)
         SetColumnTitle(TITLEP, "hole Fermi level");
         break;
     }
-    for (int c : {SCHEMETEXT, C18, MAXITER}) Show(m, c, 1);
+    for (int c : {SCHEMETEXT, ENVELOPELIMITTEXT, MAXITER}) Show(m, c, 1);
     for (int c : kPotentialColumn) Show(m, c, 1);
     for (int c : kElectronColumn) Show(m, c, scheme != 13);
     for (int c : kHoleColumn) Show(m, c, scheme == 11 || scheme == 14);
-    for (int c : {C14, C16, SWITCHITER}) Show(m, c, scheme == 14);
-    for (int c : {C13, SAME}) Show(m, c, scheme != 13);
-    for (int c : {C59, C23, C52, LIMITPSI, ACTIONPSI, SPARSEPSI}) Dim(m, c, scheme == 13);
+    for (int c : {SWITCHTEXT, SWITCHAFTERTEXT, SWITCHITER}) Show(m, c, scheme == 14);
+    for (int c : {PERGUMMELTEXT, SAME}) Show(m, c, scheme != 13);
+    for (int c : {LIMITTEXT, ACTIONTEXT, SPARSETEXT, LIMITPSI, ACTIONPSI, SPARSEPSI}) Dim(m, c, scheme == 13);
 }
 
 }  // namespace
@@ -567,7 +570,7 @@ int Set_Convergence_Parameters(int, int, int event, void*, int, int)
 
 void SetVisibilityChangeOfReferences(int visible)
 {
-    for (int c : {PANEL_CELL_C30, PANEL_CELL_VOLTAGEAPPLIEDTO, PANEL_CELL_REFERENCESYSTEM})
+    for (int c : {PANEL_CELL_REFERENCESBLOCK, PANEL_CELL_VOLTAGEAPPLIEDTO, PANEL_CELL_REFERENCESYSTEM})
         Show(cellpanelhandle, c, visible);
 }
 
@@ -716,7 +719,7 @@ int MoreConvergenceSettings(int, int, int event, void*, int, int)
     SetI(m, SAME, 0);
     SameParametersForAllGummels(m, SAME, EVENT_COMMIT, nullptr, 0, 0);
     const int ipv = Generation_Mode == 0 && IPV_Mode == 1;
-    for (int ctrl : {C12, C25, IPVMAXITER, IPVTOL}) Show(m, ctrl, ipv);
+    for (int ctrl : {IPVTITLE, IPVTEXT, IPVMAXITER, IPVTOL}) Show(m, ctrl, ipv);
 
     if (RunModal(m, OK, CANCEL)) {
         CopyShared(false);

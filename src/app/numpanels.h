@@ -3,7 +3,7 @@
 #pragma once
 
 #include "model/parameters.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 
 // Bounds of the number of energy levels of a distributed defect, corrected on OK.
 inline constexpr int DEFECT_DISCRETISATIONS_MIN = 2;

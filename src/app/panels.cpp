@@ -5,24 +5,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/version.h"
+#include "model/version.h"
 #include "model/errors.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/util.h"
 
-int actiepanelhandle, layerdefpanelhandle, cellpanelhandle, gradingpanelhandle, ifpanelhandle,
-    contactpanelhandle, defectdefpanelhandle, defectdef2panelhandle, multileveldefpanelhandle,
-    numericalpanelhandle, infopanelhandle, editmenupanelhandle, editmenu2panelhandle, bluebuttonpanelhandle,
-    batchdeffilepanelhandle, batchpanelhandle, recordbatchpanelhandle, ivpanelhandle, cvpanelhandle,
-    cfpanelhandle, qepanelhandle, ebpanelhandle, acpanelhandle, savegenerationdatapanelhandle, savepanelhandle,
-    generationpanelhandle, curveinfohandle, scalepanelhandle, NWanalysispanelhandle, recresultpanelhandle,
-    AddCommentpanelhandle, batchfilelistpanelhandle, batchfiletablepanelhandle, ASpanelhandle,
-    scripteditorpanelhandle, scriptplotpanelhandle, scriptvariablespanelhandle, secondwppanelhandle,
-    metadefectpanelhandle, curvefittingpanelhandle, curvefittingselectmeasurementtypepanelhandle,
-    curvefitplotpanelhandle, legendpanelhandle, measloadpanelhandle, materialsavepanelhandle,
-    checkfilespanelhandle, morenumericalpanelhandle, splitpanelhandle, viewgradingpanelhandle, CDiagnosehandle;
 
 PanelScales scales;
 
@@ -281,23 +270,37 @@ void SetTextAppearancesAllPanels(const PanelScales* s) {
         return f;
     };
     double f = factor(actiepanelhandle);
-    SetLabelSize(actiepanelhandle, {46, 45, 50, 49, 75, 77, 74, 76, 8}, Floor(f, 14));
-    SetLabelSize(ivpanelhandle, {45, 23, 16}, Floor(factor(ivpanelhandle), 13));
-    SetLabelSize(cvpanelhandle, {14, 13, 28, 7, 6}, Floor(factor(cvpanelhandle), 13));
-    SetLabelSize(cfpanelhandle, {27, 26, 8, 25}, Floor(factor(cfpanelhandle), 13));
-    SetLabelSize(qepanelhandle, {4}, Floor(factor(qepanelhandle), 13));
-    SetLabelSize(ebpanelhandle, {35, 20, 34, 7}, Floor(factor(ebpanelhandle), 13));
-    SetLabelSize(acpanelhandle, {6, 38, 12}, Floor(factor(acpanelhandle), 13));
-    SetLabelSize(generationpanelhandle, {11, 5}, Floor(factor(generationpanelhandle), 13));
-    SetLabelSize(recresultpanelhandle, {18}, Floor(factor(recresultpanelhandle), 13));
-    SetLabelSize(scriptplotpanelhandle, {9}, Floor(factor(scriptplotpanelhandle), 13));
-    SetLabelSize(curvefitplotpanelhandle, {5}, Floor(factor(curvefitplotpanelhandle), 13));
-    SetLabelSize(ASpanelhandle, {31}, Floor(factor(ASpanelhandle), 13));
-    SetTextSize(actiepanelhandle, {81, 88, 82, 85, 87, 84, 72, 79}, Floor(f, 17));
-    SetLabelSize(actiepanelhandle, {65, 121, 120}, Floor(f, 13));
-    SetTextSize(actiepanelhandle, {22}, Floor(f, 13));
-    SetLabelSize(layerdefpanelhandle, {116, 117, 114, 38}, Floor(factor(layerdefpanelhandle), 15));
-    SetTextSize(multileveldefpanelhandle, {27}, Floor(factor(multileveldefpanelhandle), 17));
+    SetLabelSize(actiepanelhandle,
+                 {PANEL_ACTIE_C46, PANEL_ACTIE_C45, PANEL_ACTIE_C50, PANEL_ACTIE_PARAMETERBATCH, PANEL_ACTIE_C75,
+                  PANEL_ACTIE_C77, PANEL_ACTIE_C74, PANEL_ACTIE_C76, PANEL_ACTIE_C8},
+                 Floor(f, 14));
+    SetLabelSize(ivpanelhandle, {PANEL_IV_C45, PANEL_IV_C23, PANEL_IV_MODEWARNING}, Floor(factor(ivpanelhandle), 13));
+    SetLabelSize(cvpanelhandle, {PANEL_CV_C14, PANEL_CV_C13, PANEL_CV_C28, PANEL_CV_C7, PANEL_CV_C6},
+                 Floor(factor(cvpanelhandle), 13));
+    SetLabelSize(cfpanelhandle, {PANEL_CF_C27, PANEL_CF_C26, PANEL_CF_C8, PANEL_CF_C25},
+                 Floor(factor(cfpanelhandle), 13));
+    SetLabelSize(qepanelhandle, {PANEL_QE_C4}, Floor(factor(qepanelhandle), 13));
+    SetLabelSize(ebpanelhandle, {PANEL_EB_C35, PANEL_EB_C20, PANEL_EB_C34, PANEL_EB_C7},
+                 Floor(factor(ebpanelhandle), 13));
+    SetLabelSize(acpanelhandle, {PANEL_AC_C6, PANEL_AC_C38, PANEL_AC_C12}, Floor(factor(acpanelhandle), 13));
+    SetLabelSize(generationpanelhandle, {PANEL_GENERATION_C11, PANEL_GENERATION_C5},
+                 Floor(factor(generationpanelhandle), 13));
+    SetLabelSize(recresultpanelhandle, {PANEL_RECRESULT_C18}, Floor(factor(recresultpanelhandle), 13));
+    SetLabelSize(scriptplotpanelhandle, {PANEL_SCRIPTPLOT_C9}, Floor(factor(scriptplotpanelhandle), 13));
+    SetLabelSize(curvefitplotpanelhandle, {PANEL_CURVEFITPLOT_C5}, Floor(factor(curvefitplotpanelhandle), 13));
+    SetLabelSize(ASpanelhandle, {PANEL_AS_C31}, Floor(factor(ASpanelhandle), 13));
+    SetTextSize(actiepanelhandle,
+                {PANEL_ACTIE_C81, PANEL_ACTIE_C88, PANEL_ACTIE_C82, PANEL_ACTIE_SPECTRUMBLOCK2,
+                 PANEL_ACTIE_GENFILEBLOCK, PANEL_ACTIE_C84, PANEL_ACTIE_C72, PANEL_ACTIE_C79},
+                Floor(f, 17));
+    SetLabelSize(actiepanelhandle, {PANEL_ACTIE_IDEALCURRENT, PANEL_ACTIE_ATTENUATION, PANEL_ACTIE_ATTENUATEDCURRENT},
+                 Floor(f, 13));
+    SetTextSize(actiepanelhandle, {PANEL_ACTIE_SPECTRUMBLOCK}, Floor(f, 13));
+    SetLabelSize(layerdefpanelhandle,
+                 {PANEL_LAYERDEF_SHOWABSORPTION, PANEL_LAYERDEF_SAVEABSORPTION, PANEL_LAYERDEF_C114,
+                  PANEL_LAYERDEF_C38},
+                 Floor(factor(layerdefpanelhandle), 15));
+    SetTextSize(multileveldefpanelhandle, {PANEL_MULTILEVELDEF_C27}, Floor(factor(multileveldefpanelhandle), 17));
 }
 
 void WritePanelsizeToFile(int panel, const std::string& code, int fileHandle) {
@@ -369,9 +372,9 @@ void InitialisePanels() {
 
     SetCtrlAttribute(editmenupanelhandle, PANEL_EDITMENU_C2, CtrlAttr::Visible, 1);
     SetCtrlAttribute(numericalpanelhandle, PANEL_NUMERICAL_C21, CtrlAttr::Visible, 0);
-    SetCtrlAttribute(cellpanelhandle, PANEL_CELL_C30, CtrlAttr::Visible, 1);
+    SetCtrlAttribute(cellpanelhandle, PANEL_CELL_REFERENCESBLOCK, CtrlAttr::Visible, 1);
     SetCtrlAttribute(morenumericalpanelhandle, PANEL_MORENUMERICAL_DIAGNOSTICS, CtrlAttr::Visible, 0);
-    SetCtrlAttribute(layerdefpanelhandle, PANEL_LAYERDEF_C131, CtrlAttr::Visible, 0);
+    SetCtrlAttribute(layerdefpanelhandle, PANEL_LAYERDEF_LAYERFUNCTION, CtrlAttr::Visible, 0);
 
     load(50);
 

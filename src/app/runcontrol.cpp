@@ -15,12 +15,13 @@
 #include "model/remarks.h"
 #include "panel_ids.h"
 #include "physics/generation.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "problemfile/problem_globals.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
+#include "model/globals.h"
 
 CalculationServices calculationServices;
 int QuitRequested = 0;
@@ -58,10 +59,15 @@ std::string DoneLine()
 }
 
 // The batch set-up panel's number-of-steps, simultaneous and list controls of rows 1..9.
-constexpr int kSimultaneous[9] = {3, 16, 17, 18, 19, 20, 21, 22, 23};
-constexpr int kSteps[9] = {25, 28, 31, 34, 37, 40, 43, 46, 50};
-constexpr int kListBox[9] = {82, 81, 80, 79, 78, 77, 76, 75, 74};
-constexpr int kBatchDefFiles = 119, kBatchDefFileCount = 49, kBatchDefFileList = 3;
+constexpr int kSimultaneous[9] = {PANEL_BATCH_SIMULTANEOUS1, PANEL_BATCH_SIMULTANEOUS2, PANEL_BATCH_SIMULTANEOUS3,
+                                  PANEL_BATCH_SIMULTANEOUS4, PANEL_BATCH_SIMULTANEOUS5, PANEL_BATCH_SIMULTANEOUS6,
+                                  PANEL_BATCH_SIMULTANEOUS7, PANEL_BATCH_SIMULTANEOUS8, PANEL_BATCH_SIMULTANEOUS9};
+constexpr int kSteps[9] = {PANEL_BATCH_STEPS1, PANEL_BATCH_STEPS2, PANEL_BATCH_STEPS3,
+                           PANEL_BATCH_STEPS4, PANEL_BATCH_STEPS5, PANEL_BATCH_STEPS6,
+                           PANEL_BATCH_STEPS7, PANEL_BATCH_STEPS8, PANEL_BATCH_STEPS9};
+constexpr int kListBox[9] = {PANEL_BATCH_VALUES1, PANEL_BATCH_VALUES2, PANEL_BATCH_VALUES3, PANEL_BATCH_VALUES4,
+                             PANEL_BATCH_VALUES5, PANEL_BATCH_VALUES6, PANEL_BATCH_VALUES7, PANEL_BATCH_VALUES8,
+                             PANEL_BATCH_VALUES9};
 
 // A row's number of steps and list, plain (black on white) or marked for a step-count mismatch (bold red on
 // cyan).
@@ -79,12 +85,12 @@ void MarkStepRow(int r, bool marked)
 int BatchRoad(int control, int eventData2)
 {
     CalculationServices& s = calculationServices;
-    if (!s.ChangeBatchParameters || (control == 106 && !s.InitialiseRecordResults)) {
-        VORNAErrorMessage(control == 106 ? "Recording" : "Batch calculation",
+    if (!s.ChangeBatchParameters || (control == PANEL_ACTIE_RECORD && !s.InitialiseRecordResults)) {
+        VORNAErrorMessage(control == PANEL_ACTIE_RECORD ? "Recording" : "Batch calculation",
                           "Batch calculations and recordings are not available in this build.");
         return 0;
     }
-    const int recording = control == 106;
+    const int recording = control == PANEL_ACTIE_RECORD;
     if (recording && eventData2 >= 0 && s.recordedSteps && s.recordedSteps() > 0 &&
         ConfirmPopup("Reset old recording?",
                      "This will delete the previous recorded results.\nAre you sure you want to continue?") != 1)
@@ -130,10 +136,10 @@ int BatchRoad(int control, int eventData2)
     }
     theBatch.batchstep = 0;
     int deffiles = 0;
-    GetCtrlVal(batchpanelhandle, kBatchDefFiles, &deffiles);
+    GetCtrlVal(batchpanelhandle, PANEL_BATCH_DEFFILESWITCH, &deffiles);
     if (deffiles) {
         int count = 0;
-        GetCtrlVal(batchpanelhandle, kBatchDefFileCount, &count);
+        GetCtrlVal(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, &count);
         theBatch.batchsteps = count;
         theBatch.numberOfDeffiles = count;
     } else {
@@ -148,8 +154,8 @@ int BatchRoad(int control, int eventData2)
     RestoreCalculationState(&state);
     if (recording) {
         const std::string line = DoneLine();
-        ChangeTextBoxLine(recresultpanelhandle, 8, 2, line);
-        ChangeTextBoxLine(ASpanelhandle, 7, 2, line);
+        ChangeTextBoxLine(recresultpanelhandle, PANEL_RECRESULT_REMARKS, 2, line);
+        ChangeTextBoxLine(ASpanelhandle, PANEL_AS_REMARKS, 2, line);
         RecallPanelState(actiepanelhandle, "ActionPanelWhileRecording", 0);
     }
     DimAndUndimButtonsAfterCalculationsAreDone();
@@ -164,7 +170,7 @@ int CurveFitRoad()
         return 0;
     }
     s.ResetCurveFitRunTime();
-    Dim(curvefitplotpanelhandle, 14, 0);
+    Dim(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_STOP, 0);
     ++CurveFitSimulationNumber;
     SavePanelState(actiepanelhandle, "ActionPanelWhileCurveFitting", 0);
     CalculationState state;
@@ -262,8 +268,8 @@ int Simulate(int panel, int control, int event, void*, int, int eventData2)
     workpointFromPreviousBatch = 0;
     if (Calculationmode == 1 || Calculationmode == 2) {
         int deffiles = 0, items = 0;
-        GetCtrlVal(batchpanelhandle, kBatchDefFiles, &deffiles);
-        GetNumListItems(batchdeffilepanelhandle, kBatchDefFileList, &items);
+        GetCtrlVal(batchpanelhandle, PANEL_BATCH_DEFFILESWITCH, &deffiles);
+        GetNumListItems(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, &items);
         if (deffiles && items < 2) {
             MessagePopup("Warning", "When varying definition files in the batch, at least two definition files "
                                     "should be chosen!");

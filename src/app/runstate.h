@@ -9,7 +9,7 @@
 extern int Calculationmode;
 // 1: the next pass of the calculation continues from the stored working-point solution.
 extern int workpointFromPreviousBatch;
-// The pause option of the action panel (control 9), read with every working point.
+// The pause option of the action panel (PANEL_ACTIE_PAUSE), read with every working point.
 extern int pausestatus;
 extern int SingleShotSimulationNumber, BatchSimulationNumber, CurveFitSimulationNumber;
 

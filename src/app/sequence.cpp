@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "app/actionsweeps.h"
+#include "model/actionsweeps.h"
 #include "app/panels.h"
 #include "app/runcontrol.h"
 #include "app/runstate.h"
 #include "problemfile/lifecycle.h"
 #include "app/status.h"
 #include "app/workpoint_panels.h"
-#include "measure/ivcurve.h"
+#include "app/solvestage.h"
+#include "results/ivcurve.h"
 #include "measure/ivsweep.h"
 #include "measure/sweephooks.h"
 #include "model/conversion.h"
@@ -23,7 +24,7 @@
 #include "panel_ids.h"
 #include "physics/absorption.h"
 #include "physics/generation.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "physics/gradedmesh.h"
 #include "physics/inputstatus.h"
 #include "physics/optcapture.h"
@@ -37,6 +38,7 @@
 #include "solver/calcvars.h"
 #include "solver/normalisation.h"
 #include "solver/steady_state.h"
+#include "model/globals.h"
 
 namespace {
 
@@ -82,16 +84,11 @@ void WalkVoltage(CalculationVariables& cv, double from, double to, int n)
         CONVERGENTIEFALING = cv.iter_total == -1 ? 1 : 0;
         return;
     }
-    auto step = calculationServices.volgende_iv_punt ? calculationServices.volgende_iv_punt
-                                                     : sweepSolverHooks.volgende_iv_punt;
-    if (step) {
-        step(cv, from, to, n);
+    if (calculationServices.volgende_iv_punt) {
+        calculationServices.volgende_iv_punt(cv, from, to, n);
         return;
     }
-    VORNAErrorMessage("Calculating a new bias point...",
-                      "The solver for a biased or illuminated device is not available in this build.");
-    CONVERGENTIEFALING = 1;
-    cv.iter_total = -1;
+    StepAndNote(cv, from, to, n);
 }
 
 // A solve that signalled failure counts as failed, whatever its iteration counter says.
@@ -210,9 +207,11 @@ bool PrepareOptics(int mode)
     // A spectrum that was refused leaves no light to compute with: the pass cannot go on.
     if (gp.numberOfWavelengths <= 0) return false;
     BerekenFilterSpectra(gp, parameterset1);
-    ReadOpticalCaptureParameters(parameterset1);
+    ReadOpticalCaptureParameters(parameterset1, wp.temperature, IPV_Mode);
     parameterset1_to_3(parameterset1, parameterset3, wp.temperature, gp.wavelengths.data(), gp.numberOfWavelengths);
     if (parameterset3.unrepresentable_layer >= 0) return false;
+    // The mesh built below depends on the light of the working point.
+    FillSolveSettings(parameterset3);
     if (mode == 1) {
         for (int l = 0; l < parameterset3.number_of_layers && l < MAX_LAYERS; ++l)
             for (int t = 0; t < MAX_METASTABLE; ++t) {
@@ -236,18 +235,6 @@ bool PrepareOptics(int mode)
     currentCalcVars.gp = &gp;
     currentCalcVars.gp_bias = &gp;
     return PhysicsInputFailures() == 0;
-}
-
-void UndimResultControls()
-{
-    for (auto [p, c] : {std::pair{ebpanelhandle, PANEL_EB_OPENGEN}, {ivpanelhandle, PANEL_IV_OPENGEN},
-                        {cvpanelhandle, PANEL_CV_OPENGEN}, {cfpanelhandle, PANEL_CF_OPENGEN},
-                        {qepanelhandle, PANEL_QE_OPENGEN}, {acpanelhandle, PANEL_AC_OPENGEN},
-                        {actiepanelhandle, PANEL_ACTIE_OPENGEN}, {generationpanelhandle, PANEL_GENERATION_OPENEB},
-                        {ivpanelhandle, PANEL_IV_OPENEB}, {cvpanelhandle, PANEL_CV_OPENEB},
-                        {cfpanelhandle, PANEL_CF_OPENEB}, {qepanelhandle, PANEL_QE_OPENEB},
-                        {acpanelhandle, PANEL_AC_OPENEB}, {actiepanelhandle, PANEL_ACTIE_OPENEB}})
-        Dim(p, c, 0);
 }
 
 // The metastable update at the initial-state working point (first pass only).
@@ -283,6 +270,32 @@ void MetastableUpdate(int points)
                                          remaining));
 }
 
+// The I-V sweep from the prepared starting point, run on the panels; the curve is stored in the
+// current results element and drawn. The result is calciv's.
+int RunIVSweep(int start)
+{
+    IVSweepSetup setup;
+    setup.voltageSign = static_cast<double>(zonnecel.voltageSign);
+    setup.workPointVoltage = wp.voltage;
+    setup.shortCircuit = &kortsluitcv;
+    setup.workPoint = &werkpuntcv;
+    int stopAfterVoc = 0;
+    if (GetCtrlVal(actiepanelhandle, PANEL_ACTIE_STOPAFTERVOC, &stopAfterVoc) < 0) stopAfterVoc = 0;
+    setup.stopAfterVoc = stopAfterVoc;
+    PanelSweepControl control;
+    IVSweepResult result;
+    IVConvergenceFailure = 0;
+    const int r = calciv(currentCalcVars, actie.sweep[SWEEP_IV], start, setup, control, result);
+    IVConvergenceFailure = result.failed;
+    if (r != 1) return r;
+    NoteSolveReport(result.last);
+    if (pointer_naar_huidige != nullptr) pointer_naar_huidige->actions.sweep[SWEEP_IV].pointsRequested = result.n;
+    const double ideal = currentCalcVars.gp != nullptr ? currentCalcVars.gp->idealLightCurrent : 0.0;
+    StoreIVCurve(result.s, result.n, result.nc, ideal);
+    IlluminationMessage(ivpanelhandle, wp.dark);
+    return r;
+}
+
 // The sweep phase of a pass and its end (the results element, I-V, C-V, C-f, QE).
 int SweepPhase(Batch* batch, void* fitter, int mode)
 {
@@ -300,13 +313,14 @@ int SweepPhase(Batch* batch, void* fitter, int mode)
         if (actie.sweep[SWEEP_IV].on) {
             issueMeshWarning = 1;
             SweepAction& s = actie.sweep[SWEEP_IV];
+            FillSolveSettings(parameterset3);
             const int start = CalculateStartingPoint(&s.start, &s.stop, &currentCalcVars, &kortsluitcv, &werkpuntcv,
                                                      "I(V)");
             FirstIVPointConvergenceFailure = (start == 1 || start == 6 || start == 7) ? 0 : 1;
             if (!FirstIVPointConvergenceFailure) {
                 StatusMessage(1);
                 issueMeshWarning = 1;
-                const int r = calciv(currentCalcVars, actie, start);
+                const int r = RunIVSweep(start);
                 if (r != 1) {
                     ProgressText(Fmt("%s[w79q]<I(V) done; V = %f[p3] Volt", currentCalcVars.V * sign));
                     DimAndUndimButtonsAfterCalculationsAreDone();
@@ -466,6 +480,8 @@ int calculate(Batch* batch, void* fitter, int mode)
     } else {
         wp = ReadWorkPoint(1);
     }
+    // A pass that continues from the stored working point solves with the settings as they stand now.
+    if (continuing) FillSolveSettings(parameterset3);
     if (mode == 0) {
         ReadSweeps();
     } else {
@@ -490,7 +506,10 @@ int calculate(Batch* batch, void* fitter, int mode)
     if (!continuing) {
         StatusMessage(1);
         ProgressText("calculating equilibrium ...");
-        equilibrium(currentCalcVars);
+        FillSolveSettings(parameterset3);
+        const SolveReport report = equilibrium(currentCalcVars);
+        NoteSolveReport(report);
+        EquilibriumConvergenceFailure = report.converged() ? 0 : 1;
         CopyCalculationVariables(evenwichtcv, currentCalcVars);
         if (CheckConvergenceFailure("equilibrium", 1, 0.0, 0.0, &currentCalcVars) != 1) return -1;
 
@@ -520,6 +539,7 @@ int calculate(Batch* batch, void* fitter, int mode)
             StatusMessage(1);
             ProgressText(mode == 1 ? "updating metastable defects: short circuit ..." : "calculating short circuit ...");
             issueMeshWarning = 1;
+            FillSolveSettings(parameterset3);
             CopyCalculationVariables(currentCalcVars, evenwichtcv);
             Full_x_Dependence(currentCalcVars);
             if (NumericalSwitch(PANEL_NUMERICAL_RECALCULATEMESH) != 0) SolveUnderLight(currentCalcVars);
@@ -545,6 +565,7 @@ int calculate(Batch* batch, void* fitter, int mode)
         ProgressText(mode == 1 ? Fmt("%s<updating metastable defects V = %f[p3] Volt", shown)
                                : Fmt("%s<calculating working point V = %f[p3] Volt", shown));
         issueMeshWarning = 1;
+        FillSolveSettings(parameterset3);
         if (mode == 1) {
             MetastableUpdate(wp.steps);
         } else if (continuing) {

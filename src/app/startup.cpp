@@ -9,15 +9,17 @@
 #include "app/runstate.h"
 #include "app/status.h"
 #include "app/workpoint_panels.h"
-#include "measure/ivlist.h"
+#include "app/solvestage.h"
+
+#include "results/ivlist.h"
 #include "model/batchrecords.h"
 #include "model/conversion.h"
 #include "model/errors.h"
 #include "model/parameters.h"
-#include "model/records_panels.h"
+#include "app/records_panels.h"
 #include "model/workpoint.h"
 #include "panel_ids.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "platform/ui.h"
 #include "results/currents.h"
 #include "solver/calcvars.h"
@@ -25,8 +27,8 @@
 #include "solver/voltage_stepping.h"
 #include "measure/sweephooks.h"
 #include "problemfile/lifecycle.h"
-#include "script/script.h"
 #include "solver/normalisation.h"
+#include "model/globals.h"
 
 StartupServices startupServices;
 
@@ -87,22 +89,12 @@ int CDiagnostics(int, int, int event, void*, int, int)
     return 0;
 }
 
-namespace {
-
-int PauseOption() { return pausestatus; }
-
-}  // namespace
-
 // What the other subsystems call of the shell, and what the shell calls of them, connected once the
 // panels are loaded.
 void InstallShellHooks()
 {
-    sweepControlHooks.pausestatus = PauseOption;
-    sweepControlHooks.Pause = Pause;
-    sweepControlHooks.StatusMessage = StatusMessage;
-    sweepControlHooks.IlluminationMessage = IlluminationMessage;
-    calculationServices.onder_belichting = [](CalculationVariables& cv) { onder_belichting(cv); };
-    calculationServices.volgende_iv_punt = volgende_iv_punt;
+    calculationServices.onder_belichting = SolveAndNote;
+    calculationServices.volgende_iv_punt = StepAndNote;
     checkUnfoundFilesCallback = CheckUnfoundFiles;
     canAllFilesBeFoundHook = CanAllFilesBeFound;
     ProblemLifecycleHooks& h = problemLifecycleHooks;
@@ -128,8 +120,7 @@ void Initialise()
     InstallShellHooks();
     InitialiseBatch(theBatch);
     ErrorMessageMode = 2;
-    QuitScriptMode = 0;
-    InitialiseScriptVariables(theScript);
+    if (startupServices.InitialiseScript) startupServices.InitialiseScript();
     if (startupServices.InitialiseScriptEditor) startupServices.InitialiseScriptEditor();
     if (startupServices.InitialiseCurveFitter) startupServices.InitialiseCurveFitter();
     ErrorMessageMode = 0;
@@ -173,11 +164,3 @@ void Terminate()
         FreeIFRecdataStructures(*cv);
 }
 
-int StartVorna(int argc, char** argv)
-{
-    SetDefaultValues();
-    Initialise();
-    ProcessCommandLine(argc, argv);
-    DisplayPanel(actiepanelhandle);
-    return QuitScriptMode == 0 ? 1 : 0;
-}

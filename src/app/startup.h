@@ -11,6 +11,8 @@ struct StartupServices {
     void (*InitialiseCurveFitter)() = nullptr;
     void (*prepare_celldef_panel)(CellParameters& cell) = nullptr;
     void (*ClearScriptGraph)() = nullptr;
+    // Resets the script's variables (start-up and clear all).
+    void (*InitialiseScript)() = nullptr;
 };
 extern StartupServices startupServices;
 
@@ -18,12 +20,9 @@ void InstallShellHooks();
 void Initialise();
 void Terminate();
 
-// The program after its version line: defaults, start-up, the command line and the action panel.
-// Returns 1 when the event loop should run (no command-line script asked to quit), else 0.
-int StartVorna(int argc, char** argv);
 
 // Numerical variant switches of the solver, the small-signal solver and the current extraction.
-// (`versieschatting` is the solver's own, in solver/voltage_stepping.h.)
+// (`versieschatting` is declared with the solve settings, in app/solvestage.h.)
 extern int teken_Jn, teken_Jp, teken_Jdisplacement, VersieJacobiaan, coef_dc, coef_dc_if,
     coef_thermionic, coef_Bern, VersieRecombinatie, VersieKD, exclude_lines1, VersieJac, NumericalDiagnosticsEnable;
 void InitialiseDiagnostics();

@@ -4,11 +4,12 @@
 
 #include "app/runstate.h"
 #include "app/panels.h"
-#include "measure/ivcurve.h"
+#include "results/ivcurve.h"
 #include "model/records.h"
 #include "model/workpoint.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
+#include "model/globals.h"
 
 CtrlCallback checkUnfoundFilesCallback = nullptr;
 

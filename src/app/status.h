@@ -15,5 +15,5 @@ void IlluminationMessage(int panel, int dark);
 // files. Set by the problem-file subsystem; while unset the box still turns red but takes no input.
 extern CtrlCallback checkUnfoundFilesCallback;
 
-// The progress line: control 9 of the energy-band and of the ac panel, energy-band panel first.
+// The progress line: the PROGRESS control of the energy-band and of the ac panel, energy-band panel first.
 void ProgressText(const std::string& text);

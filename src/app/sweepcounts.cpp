@@ -5,12 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/ctrlvalues.h"
+#include "platform/ctrlvalues.h"
 #include "app/panels.h"
 #include "app/runstate.h"
 #include "model/records.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
+#include "model/globals.h"
 
 CtrlCallback logarithmicIncrementDensityUpdate = nullptr;
 std::array<int, MAX_LAYERS> layerIsInsulator{};

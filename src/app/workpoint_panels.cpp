@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ctrlvalues.h"
+#include "platform/ctrlvalues.h"
 #include "app/panels.h"
 #include "app/runstate.h"
 #include "problemfile/lifecycle.h"
@@ -13,11 +13,12 @@
 #include "model/records.h"
 #include "panel_ids.h"
 #include "physics/generation.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "physics/spectrum.h"
 #include "problemfile/problem_globals.h"
 #include "platform/ui.h"
 #include "platform/util.h"
+#include "model/globals.h"
 
 int (*canAllFilesBeFoundHook)(int mode) = nullptr;
 

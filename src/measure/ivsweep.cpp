@@ -3,43 +3,24 @@
 #include <span>
 #include <string>
 
-#include "app/actionsweeps.h"
-#include "app/panels.h"
-#include "measure/ivcurve.h"
-#include "measure/pointcurrents.h"
-#include "measure/sweephooks.h"
-#include "model/datalist.h"
+#include "model/actionsweeps.h"
 #include "model/errors.h"
 #include "model/limits.h"
-#include "model/records.h"
-#include "model/workpoint.h"
-#include "physics/generation_record.h"
 #include "platform/analysis.h"
 #include "platform/fmtio.h"
-#include "platform/ui.h"
-#include "solver/calcrecords.h"
-#include "solver/steady_state.h"
-
-int IVConvergenceFailure = 1;
+#include "model/calcrecords.h"
+#include "solver/currents.h"
 
 namespace {
 
 constexpr const char* kLimitTitle = "Error from function calciv()";
 constexpr const char* kFailureTitle = "While calculating I(V) ...";
-constexpr int kProgressLine = 9;         // on the energy-band and the ac panel
-constexpr int kStopAfterVocBox = 37;     // on the action panel
 constexpr int kSingleStep = 2;           // volgende_iv_punt: straight to the next voltage
 
 bool SignChange(const std::vector<double>& J, int i) { return i > 0 && J[i - 1] * J[i] < 0; }
 
-void ShowProgress(const std::string& line) {
-    SetCtrlVal(ebpanelhandle, kProgressLine, line);
-    SetCtrlVal(acpanelhandle, kProgressLine, line);
-}
-
-void Restore(CalculationVariables& cv, const CalculationVariables& stored) {
-    if (sweepSolverHooks.ReturnToAKnownStartingPoint != nullptr)
-        sweepSolverHooks.ReturnToAKnownStartingPoint(cv, stored, 1);
+void Restore(const SweepSolver& solver, CalculationVariables& cv, const CalculationVariables& stored) {
+    if (solver.restore != nullptr) solver.restore(cv, stored, 1);
 }
 
 // The exchange sort of a two-leg sweep by terminal voltage, over the m computed points.
@@ -53,91 +34,97 @@ void SortByTerminalVoltage(SweepCurrents& s, int m) {
 
 }  // namespace
 
-int calciv(CalculationVariables& cv, ActionSweeps& sweeps, int startCode) {
-    SweepAction& iv = sweeps.sweep[SWEEP_IV];
+int calciv(CalculationVariables& cv, SweepAction& iv, int startCode, const IVSweepSetup& setup,
+           SweepControl& control, IVSweepResult& result) {
+    const SweepSolver& solver = setup.solver;
     int n = iv.pointsRequested;
+    result = IVSweepResult{};
+    result.failed = 1;
     // 1. Limits, before anything is allocated or changed.
     if (n > MAX_SWEEP_POINTS) {
-        MessagePopup(kLimitTitle,
-                     Fmt("%s<There are more than MAX_NUM_CALCULATION_STEPS = %i I(V) points to calculate",
-                         MAX_SWEEP_POINTS));
+        VORNAErrorMessage(kLimitTitle,
+                          Fmt("%s<There are more than MAX_NUM_CALCULATION_STEPS = %i I(V) points to calculate",
+                              MAX_SWEEP_POINTS));
         return 0;
     }
     // The voltage step (stop - start) / (n - 1) needs two points at least.
     if (n < 2) {
-        MessagePopup(kLimitTitle, Fmt("%s<There must be at least 2 I(V) points to calculate, not %i", n));
+        VORNAErrorMessage(kLimitTitle, Fmt("%s<There must be at least 2 I(V) points to calculate, not %i", n));
         return 0;
     }
-    if (sweepSolverHooks.volgende_iv_punt == nullptr || cv.cp == nullptr) {
+    const bool twoLeg = startCode == START_CODE_SHORT_CIRCUIT || startCode == START_CODE_WORKING_POINT;
+    const CalculationVariables* stored = startCode == START_CODE_WORKING_POINT ? setup.workPoint : setup.shortCircuit;
+    if (solver.step == nullptr || solver.extract == nullptr || cv.cp == nullptr || (twoLeg && stored == nullptr)) {
         VORNAErrorMessage(kLimitTitle, "No DC solution can be stepped: the I(V) sweep is not calculated.");
         return 0;
     }
-    const double vsign = static_cast<double>(zonnecel.voltageSign);
+    const double vsign = setup.voltageSign;
     const double start = iv.start, stop = iv.stop;
 
     // 2-4. Arrays, reset and voltage list.
-    SweepCurrents s;
+    SweepCurrents& s = result.s;
     AllocateSweepCurrents(s, n);
-    IVConvergenceFailure = 0;
+    int failed = 0;
     iv.pointsComputed = 0;
     int startIndex = -1;
     const double dV = (stop - start) / (n - 1);
     for (int i = 0; i < n; ++i) s.v_cell[i] = start + i * dV;
 
     // 5. Current-density unit of every layer.
-    const std::array<double, MAX_LAYERS> factors = LayerCurrentFactors(cv.cp->number_of_layers);
+    const std::array<double, MAX_LAYERS> factors = LayerCurrentFactors(*cv.cp);
+    static CurrentProfiles currents;   // one calculation thread: the profiles are scratch
 
     // 6. Two legs around the stored short-circuit or working-point state.
-    const bool twoLeg = startCode == START_CODE_SHORT_CIRCUIT || startCode == START_CODE_WORKING_POINT;
-    const double V0 = startCode == START_CODE_WORKING_POINT ? wp.voltage : 0.0;
-    const CalculationVariables& stored = startCode == START_CODE_WORKING_POINT ? werkpuntcv : kortsluitcv;
+    const double V0 = startCode == START_CODE_WORKING_POINT ? setup.workPointVoltage : 0.0;
+    SolveReport report;
+    bool stepped = false;
     if (twoLeg) {
-        if (sweepSolverHooks.ReorderVoltagesAroundStartVoltage != nullptr)
-            sweepSolverHooks.ReorderVoltagesAroundStartVoltage(s.v_cell.data(), n, V0, &startIndex);
-        Restore(cv, stored);
-        sweepSolverHooks.volgende_iv_punt(cv, V0, s.v_cell[0], kSingleStep);
+        if (solver.reorder != nullptr) solver.reorder(s.v_cell.data(), n, V0, &startIndex);
+        Restore(solver, cv, *stored);
+        report = solver.step(cv, V0, s.v_cell[0], kSingleStep);
+        stepped = true;
     }
 
     // 7. Points.
-    for (int i = 0; i < n && IVConvergenceFailure == 0; ++i) {
-        if (sweepControlHooks.pausestatus != nullptr && sweepControlHooks.pausestatus() != 0 &&
-            sweepControlHooks.Pause != nullptr) {
-            const int answer = sweepControlHooks.Pause(ebpanelhandle);
-            if (answer != 1) {
-                ReleaseSweepCurrents(s);
-                return answer;
-            }
+    for (int i = 0; i < n && failed == 0; ++i) {
+        const int answer = control.beforePoint();
+        if (answer != 1) {
+            ReleaseSweepCurrents(s);
+            result.failed = failed;
+            return answer;
         }
-        if (sweepControlHooks.StatusMessage != nullptr) sweepControlHooks.StatusMessage(1);
-        ShowProgress(Fmt("%s< iv from %f[p3] to %f[p3] Volt: V = %f[w7p3] Volt", start * vsign, stop * vsign,
-                         s.v_cell[i] * vsign));
+        control.status(1);
+        control.progress(Fmt("%s< iv from %f[p3] to %f[p3] Volt: V = %f[w7p3] Volt", start * vsign, stop * vsign,
+                             s.v_cell[i] * vsign));
         if (i > 0) {
             if (twoLeg && i == startIndex) {
                 // The second leg starts again from the stored state, not from the end of the first.
-                Restore(cv, stored);
-                sweepSolverHooks.volgende_iv_punt(cv, V0, s.v_cell[i], kSingleStep);
+                Restore(solver, cv, *stored);
+                report = solver.step(cv, V0, s.v_cell[i], kSingleStep);
             } else {
-                sweepSolverHooks.volgende_iv_punt(cv, s.v_cell[i - 1], s.v_cell[i], kSingleStep);
+                report = solver.step(cv, s.v_cell[i - 1], s.v_cell[i], kSingleStep);
             }
+            stepped = true;
         }
-        IVConvergenceFailure = CONVERGENTIEFALING == 1 ? 1 : 0;
-        if (IVConvergenceFailure == 1) {
+        // The first point of a sweep from the present state is the state handed in.
+        if (!stepped && cv.iter_total == -1) report.outcome = SolveOutcome::StartedFailed;
+        result.last = report;
+        failed = report.converged() ? 0 : 1;
+        if (failed == 1) {
             // At the first point there is no previous voltage: the cut is at the first voltage.
             const double previous = i > 0 ? s.v_cell[i - 1] : s.v_cell[i];
             VORNAErrorMessage(kFailureTitle,
                               Fmt("%s<Convergence failure at V = %f[p6] Volt.\nI(V) calculation cut at V = %f[p6] Volt.",
                                   s.v_cell[i] * vsign, previous * vsign));
+            continue;
         }
-        ProcessDrawEvents();
-        if (IVConvergenceFailure == 1) continue;
 
         iv.pointsComputed = i + 1;
-        if (sweepSolverHooks.update_eb_panel != nullptr) sweepSolverHooks.update_eb_panel(&cv, 1);
-        ComputePointCurrents(i, cv, factors, s);
+        control.pointSolved(cv);
+        solver.extract(cv, currents);
+        ComputePointCurrents(i, cv, currents, factors, s);
 
-        int stopAfterVoc = 0;
-        if (GetCtrlVal(actiepanelhandle, kStopAfterVocBox, &stopAfterVoc) < 0) stopAfterVoc = 0;
-        if (stopAfterVoc != 1) continue;
+        if (setup.stopAfterVoc != 1) continue;
         if (SignChange(s.dcstroom, i) && i < startIndex) {
             // Open circuit passed in the first leg: drop its rest, go on with the second leg.
             for (int p = startIndex, q = i + 1; p < n; ++p, ++q) s.v_cell[q] = s.v_cell[p];
@@ -150,9 +137,9 @@ int calciv(CalculationVariables& cv, ActionSweeps& sweeps, int startCode) {
     // 8. A two-leg sweep is put in ascending order of terminal voltage.
     if (twoLeg) SortByTerminalVoltage(s, iv.pointsComputed);
 
-    // 9. Handover to the store and display stage.
-    if (pointer_naar_huidige != nullptr) pointer_naar_huidige->actions.sweep[SWEEP_IV].pointsRequested = n;
-    const double ideal = cv.gp != nullptr ? cv.gp->idealLightCurrent : 0.0;
-    StoreIVCurve(s, n, iv.pointsComputed, ideal);
+    // 9. What the caller stores and draws.
+    result.n = n;
+    result.nc = iv.pointsComputed;
+    result.failed = failed;
     return 1;
 }

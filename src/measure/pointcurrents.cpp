@@ -2,19 +2,15 @@
 
 #include <span>
 
-#include "app/panels.h"
 #include "model/workpoint.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "platform/analysis.h"
-#include "platform/ui.h"
-#include "results/currents.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
+#include "solver/currents.h"
 
 namespace {
 
 constexpr double kAm2ToMaCm2 = 0.1;   // 1 A/m2 = 0.1 mA/cm2
-constexpr int kLeftContactCheckBox = 56;
-constexpr int kRightContactCheckBox = 53;
 
 }  // namespace
 
@@ -30,21 +26,26 @@ void AllocateSweepCurrents(SweepCurrents& s, int n) {
 
 void ReleaseSweepCurrents(SweepCurrents& s) { s = SweepCurrents{}; }
 
-std::array<double, MAX_LAYERS> LayerCurrentFactors(int numberOfLayers) {
+std::array<double, MAX_LAYERS> LayerCurrentFactors(const CalculationParameters& cp) {
     std::array<double, MAX_LAYERS> F{};
-    for (int l = 0; l < numberOfLayers && l < MAX_LAYERS; ++l)
-        F[l] = SWEEP_Q * schaal.density[l] * schaal.diffusion / schaal.length;
+    for (int l = 0; l < cp.number_of_layers && l < MAX_LAYERS; ++l)
+        F[l] = SWEEP_Q * cp.scales.density[l] * cp.scales.diffusion / cp.scales.length;
     return F;
 }
 
-void ComputePointCurrents(int k, const CalculationVariables& cv, const std::array<double, MAX_LAYERS>& F,
-                          SweepCurrents& s, bool formTotals) {
+void ComputePointCurrents(int k, const CalculationVariables& cv, const CurrentProfiles& currents,
+                          const std::array<double, MAX_LAYERS>& F, SweepCurrents& s, bool formTotals) {
+    const auto& j_n = currents.j_n;
+    const auto& j_p = currents.j_p;
+    const auto& j_tot = currents.j_tot;
     const Mesh& mesh = cv.mesh;
     const int N = mesh.n_points;
     const int layers = cv.cp != nullptr ? cv.cp->number_of_layers : mesh.n_layers;
     if (N < 2 || N > MAX_MESH_POINTS || layers < 1 || layers > MAX_LAYERS) return;
 
-    // 1-3. Terminal current and voltage.
+    // 1-3. Terminal current and voltage, with the working point's shunt and series resistance.
+    static const WorkPoint kNoResistances{};
+    const WorkPoint& wp = cv.cp != nullptr ? cv.cp->settings.workPoint : kNoResistances;
     double median = 0.0;
     Median(std::span<const double>(j_tot.data(), static_cast<std::size_t>(N)), median);
     s.dcstroom[k] = median;
@@ -59,8 +60,8 @@ void ComputePointCurrents(int k, const CalculationVariables& cv, const std::arra
     // 4. Interfaces: net electron capture from both sides, each in its own layer's scale. The
     // entry accumulates on the sweep's initial zero.
     for (int i = 0; i + 1 < layers; ++i) {
-        s.ifrdcstroom[k] += SWEEP_Q * cv.ifrec.Rn_left_tot[i] * schaal.velocity * schaal.density[i] +
-                            SWEEP_Q * cv.ifrec.Rn_right_tot[i] * schaal.velocity * schaal.density[i + 1];
+        s.ifrdcstroom[k] += SWEEP_Q * cv.ifrec.Rn_left_tot[i] * cv.cp->scales.velocity * cv.cp->scales.density[i] +
+                            SWEEP_Q * cv.ifrec.Rn_right_tot[i] * cv.cp->scales.velocity * cv.cp->scales.density[i + 1];
     }
 
     // 5-6. Minority carriers at the contacts: holes at an n-type contact, electrons at a p-type
@@ -70,21 +71,13 @@ void ComputePointCurrents(int k, const CalculationVariables& cv, const std::arra
     const int right = cv.cp != nullptr ? cv.cp->conduction_type_right_contact : 0;
     if (left == -1) {
         s.left_contact_minority_current[k] = -j_p[0];
-        SetCtrlAttribute(ivpanelhandle, kLeftContactCheckBox, CtrlAttr::LabelText,
-                         "At left contact (minority carrier = p)");
     } else {
         s.left_contact_minority_current[k] = j_n[0];
-        SetCtrlAttribute(ivpanelhandle, kLeftContactCheckBox, CtrlAttr::LabelText,
-                         "At left contact (minority carrier = n)");
     }
     if (right == 1) {
         s.right_contact_minority_current[k] = -j_n[N - 1];
-        SetCtrlAttribute(ivpanelhandle, kRightContactCheckBox, CtrlAttr::LabelText,
-                         "At right contact (minority carrier = n)");
     } else {
         s.right_contact_minority_current[k] = j_p[N - 1];
-        SetCtrlAttribute(ivpanelhandle, kRightContactCheckBox, CtrlAttr::LabelText,
-                         "At right contact (minority carrier = p)");
     }
 
     // 7. Bulk recombination by the box rule; each point of a double point takes half of its one

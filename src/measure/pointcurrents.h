@@ -18,7 +18,9 @@
 
 #include "model/limits.h"
 
+struct CalculationParameters;
 struct CalculationVariables;
+struct CurrentProfiles;
 
 // Elementary charge of every current conversion of the sweeps, C.
 inline constexpr double SWEEP_Q = 1.602e-19;
@@ -47,11 +49,10 @@ void AllocateSweepCurrents(SweepCurrents& s, int n);
 void ReleaseSweepCurrents(SweepCurrents& s);
 
 // q N_l D / L (A/m2) of every layer of the device, from the normalisation scales.
-std::array<double, MAX_LAYERS> LayerCurrentFactors(int numberOfLayers);
+std::array<double, MAX_LAYERS> LayerCurrentFactors(const CalculationParameters& cp);
 
-// Fills entry k of the arrays from the solved and extracted state cv (the current profiles of
-// the last extraction, the recombination terms of cv, the working point's shunt and series
-// resistance). With formTotals (the C-V sweep) TotalRec and TotalGen are formed as well.
-// Names the minority carrier of each contact in the labels of the I-V panel's check boxes.
-void ComputePointCurrents(int k, const CalculationVariables& cv, const std::array<double, MAX_LAYERS>& factors,
-                          SweepCurrents& s, bool formTotals = false);
+// Fills entry k of the arrays from the solved state cv, its extracted current profiles, its
+// recombination terms and the shunt and series resistance of its working point. With formTotals
+// (the C-V sweep) TotalRec and TotalGen are formed as well.
+void ComputePointCurrents(int k, const CalculationVariables& cv, const CurrentProfiles& currents,
+                          const std::array<double, MAX_LAYERS>& factors, SweepCurrents& s, bool formTotals = false);

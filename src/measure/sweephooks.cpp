@@ -1,14 +1,11 @@
 #include "measure/sweephooks.h"
 
-#include "results/refresh.h"
+#include "solver/currents.h"
 #include "solver/steady_state.h"
 #include "solver/voltage_stepping.h"
 
-SweepControlHooks sweepControlHooks;
-
-SweepSolverHooks sweepSolverHooks = {
-    volgende_iv_punt,
-    ReorderVoltagesAroundStartVoltage,
-    ReturnToAKnownStartingPoint,
-    update_eb_panel,
-};
+SweepSolver DcSweepSolver()
+{
+    return SweepSolver{volgende_iv_punt, ReorderVoltagesAroundStartVoltage, ReturnToAKnownStartingPoint,
+                       ExtractCurrentProfiles};
+}

@@ -1,3 +1,4 @@
-#include "app/actionsweeps.h"
+#include "model/actionsweeps.h"
+#include "model/globals.h"
 
 ActionSweeps actie;

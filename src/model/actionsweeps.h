@@ -16,5 +16,3 @@ enum SweepIndex : int { SWEEP_QE = 0, SWEEP_IV = 1, SWEEP_CV = 2, SWEEP_CF = 3 }
 struct ActionSweeps {
     std::array<SweepAction, 4> sweep{};
 };
-
-extern ActionSweeps actie;

@@ -1,4 +1,5 @@
 #include "model/batchrecords.h"
+#include "model/globals.h"
 
 Batch theBatch;
 

@@ -64,8 +64,6 @@ struct Batch {
     std::array<BatchParameter, MAX_BATCH_PARAMETERS> bp{};
 };
 
-extern Batch theBatch;
-
 void InitialiseBatch(Batch& batch);
 void InitialiseBatchParameters(BatchParameter& row);
 void copyBatchParameters(BatchParameter& target, const BatchParameter& source);

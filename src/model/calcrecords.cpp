@@ -1,8 +1,10 @@
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 
-// The solver's records are large; they live as globals for the whole run.
+#include "model/globals.h"
+
+// The solver's records are large; they live as globals of the shell for the whole run.
 CalculationParameters parameterset3;
-NormalisationScales schaal;
+NormalisationScales& schaal = parameterset3.scales;
 CalculationVariables currentCalcVars;
 CalculationVariables evenwichtcv;
 CalculationVariables kortsluitcv;

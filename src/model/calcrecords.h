@@ -10,186 +10,247 @@
 #include "model/limits.h"
 #include "model/parameters.h"
 #include "model/records.h"
-#include "physics/recombination_terms.h"
+#include "model/workpoint.h"
+#include "model/recombination_terms.h"
 
 struct GenerationParameters;
 
 // Energy grid of one defect level or interface defect: the energies (eV) and the spacings
 // that belong to them; entries beyond the point count are 0.
 struct EnergyAxis {
-    std::array<double, MAX_ENERGY_POINTS> E{};
-    std::array<double, MAX_ENERGY_POINTS> dE{};
+    std::array<double, MAX_ENERGY_POINTS> E{};    // energy of each point, eV, on the level's own energy reference
+    std::array<double, MAX_ENERGY_POINTS> dE{};   // spacing of the points, eV (one step for all; 0 for one point)
 };
 using EnergyGrid = EnergyAxis;
 
 using MeshArray = std::array<double, MAX_MESH_POINTS>;
 using IntervalArray = std::array<double, MAX_MESH_INTERVALS>;
 
-// Scales of the normalisation (global schaal).
+// Scales of the normalisation: what one unit of each normalised quantity is.
 struct NormalisationScales {
-    double length = 0.0;      // L, m
+    double length = 0.0;      // L, m: the total thickness of the device
     double time = 0.0;        // L^2 / D, s
-    double diffusion = 0.0;   // D, m^2/s
+    double diffusion = 0.0;   // D, m^2/s: the largest carrier diffusion constant at the layers' edges
     double velocity = 0.0;    // D / L, m/s
-    std::array<double, MAX_LAYERS> inverse_density_length{};  // 1 / (N_i L), m^2
-    std::array<double, MAX_LAYERS> density{};                 // N_i, m^-3
-    std::array<double, MAX_LAYERS> poisson_factor{};          // eps0 eps_r Vt / (q N_i L^2)
+    std::array<double, MAX_LAYERS> inverse_density_length{};  // 1 / (N_i L), m^2, per layer
+    // N_i, m^-3, per layer: the larger of its two edges' max(n_i, |Nd - Na|).
+    std::array<double, MAX_LAYERS> density{};
+    // eps0 eps_r Vt / (q N_i L^2), dimensionless, per layer (eps_r the mean of the layer's edge values).
+    std::array<double, MAX_LAYERS> poisson_factor{};
 };
 
-// Parameter set 3 (global parameterset3).
+// What a solve takes from outside the device description: the switches and the working point of the
+// calculation, and the device as entered (its grading laws). The shell fills it from its panels and
+// globals at the start of each calculation stage; tests and benchmarks fill it themselves. The
+// numerical settings that the user can change between stages are in the convergence record beside it.
+struct SolveSettings {
+    int misMode = 0;             // 1: the MIS measurement: the carrier rows of an insulator contact
+    int estimateVersion = 0;     // next-estimate rule of voltage stepping: 0 latest, 20 the older one
+    int subgapLight = 0;         // 1: sub-gap optical transitions through defect levels are on
+    int generationMode = 0;      // 1: the working point takes its generation profile from a file
+    double frontReflection = 0.0;   // internal reflectance at the front of the cell, seen from inside
+    int currentPlacement = 1;    // point currents: 0 interval currents, 1 means of the neighbouring
+                                 // intervals, 2 means corrected by the half intervals' net recombination
+    WorkPoint workPoint;         // temperature, bias, light, generation file of the calculation
+    CellParameters* device = nullptr;   // the device as entered (parameter set 1, SI units; not owned)
+};
+
+// Parameter set 3: the device in normalised units, with the per-point material arrays of the mesh.
 struct CalculationParameters {
-    double kT = 0.0;   // eV
-    double Vt = 0.0;   // V
+    double kT = 0.0;   // eV, thermal energy at the calculation's temperature
+    double Vt = 0.0;   // V, thermal voltage kT/q (the same number as kT)
     int number_of_layers = 0;
-    int defectdiscretisations = 0;
-    double widthtail = 0.0;
-    double widthgauss = 0.0;
-    double Fi_m_right = 0.0;
-    double Fi_m_left = 0.0;
-    std::array<double, MAX_LAYERS> layer_thickness_norm{};
+    int defectdiscretisations = 0;   // energy points of a distributed defect level (copy of the setting)
+    double widthtail = 0.0;          // energy span of a band-tail grid, in characteristic energies (copy)
+    double widthgauss = 0.0;         // energy span of a gaussian grid, in characteristic energies (copy)
+    double Fi_m_right = 0.0;   // work function of the right (front) contact, eV
+    double Fi_m_left = 0.0;    // work function of the left (back) contact, eV; energies count from its Fermi level
+    std::array<double, MAX_LAYERS> layer_thickness_norm{};   // per layer, thickness / L
+    // Per interface i (between layers i and i+1), eV: chi(right) - chi(left), i.e. Ec(left) - Ec(right) ...
     std::array<double, MAX_LAYERS> interface_dEc{};
+    // ... and Ev(right) - Ev(left), from the edge values of the two layers.
     std::array<double, MAX_LAYERS> interface_dEv{};
-    std::array<int, MAX_LAYERS> insulating_layer{};   // the layers' layerOption
-    std::array<int, MAX_LAYERS> layer_function{};     // the layers' layerFunction
-    std::array<double, MAX_LAYERS> debye_length_left{};
-    std::array<double, MAX_LAYERS> debye_length_right{};
-    int conduction_type_left_contact = 0;
-    int conduction_type_right_contact = 0;
-    std::array<Profile, MAX_LAYERS> composition_profile{};
-    std::array<Profile, MAX_LAYERS> Eg_profile{};
-    std::array<Profile, MAX_LAYERS> chi_profile{};
-    std::array<Profile, MAX_LAYERS> eps_profile{};
-    std::array<Profile, MAX_LAYERS> Nc_profile{};
-    std::array<Profile, MAX_LAYERS> Nv_profile{};
-    std::array<Profile, MAX_LAYERS> v_th_n_profile{};
-    std::array<Profile, MAX_LAYERS> v_th_p_profile{};
-    std::array<Profile, MAX_LAYERS> mu_n_profile{};
-    std::array<Profile, MAX_LAYERS> mu_p_profile{};
-    std::array<Profile, MAX_LAYERS> m_e_profile{};
-    std::array<Profile, MAX_LAYERS> m_h_profile{};
-    std::array<Profile, MAX_LAYERS> K_rad_profile{};
-    std::array<Profile, MAX_LAYERS> c_n_auger_profile{};
-    std::array<Profile, MAX_LAYERS> c_p_auger_profile{};
-    std::array<Profile, MAX_LAYERS> Nd_profile{};
-    std::array<Profile, MAX_LAYERS> Na_profile{};
-    std::array<Absorption, MAX_LAYERS> absorption{};
-    // Per mesh point, filled once the mesh exists.
-    MeshArray Eg_x{};
-    MeshArray chi_x{};
-    MeshArray eps_x{};
-    MeshArray Dn_x{};
-    MeshArray Dp_x{};
-    MeshArray Nc_x{};
-    MeshArray Nv_x{};
-    MeshArray vth_n_x{};
-    MeshArray vth_p_x{};
-    MeshArray K_rad_x{};
-    MeshArray c_n_auger_x{};
-    MeshArray c_p_auger_x{};
-    MeshArray m_e_x{};
-    MeshArray m_h_x{};
-    MeshArray Na_x{};
-    MeshArray Nd_x{};
-    MeshArray doping_x{};
-    MeshArray n_coef_x{};   // electron density factor Fn
-    MeshArray p_coef_x{};   // hole density factor Fp
+    // The layers' layerOption; in MIS mode a 1 in the first (or else the last) layer marks it the insulator,
+    // and the inner layers' quasi-Fermi levels follow the contact on the other side.
+    std::array<int, MAX_LAYERS> insulating_layer{};
+    std::array<int, MAX_LAYERS> layer_function{};     // the layers' layerFunction (copied, not read by the solver)
+    std::array<double, MAX_LAYERS> debye_length_left{};    // Debye length at the layer's left edge, / L
+    std::array<double, MAX_LAYERS> debye_length_right{};   // Debye length at the layer's right edge, / L
+    int conduction_type_left_contact = 0;    // majority carriers at the left contact: -1 electrons, +1 holes, 0 none
+    int conduction_type_right_contact = 0;   // the same at the right contact
+    // Per layer, the grading profiles as entered (SI values, 300 K; profile thickness in um), which the mesh
+    // arrays below evaluate.
+    std::array<Profile, MAX_LAYERS> composition_profile{};   // composition y (0 pure A, 1 pure B)
+    std::array<Profile, MAX_LAYERS> Eg_profile{};            // band gap, eV
+    std::array<Profile, MAX_LAYERS> chi_profile{};           // electron affinity, eV
+    std::array<Profile, MAX_LAYERS> eps_profile{};           // relative permittivity
+    std::array<Profile, MAX_LAYERS> Nc_profile{};            // effective density of states, conduction band, m^-3
+    std::array<Profile, MAX_LAYERS> Nv_profile{};            // effective density of states, valence band, m^-3
+    std::array<Profile, MAX_LAYERS> v_th_n_profile{};        // thermal velocity of electrons, m/s
+    std::array<Profile, MAX_LAYERS> v_th_p_profile{};        // thermal velocity of holes, m/s
+    std::array<Profile, MAX_LAYERS> mu_n_profile{};          // electron mobility, m^2/Vs
+    std::array<Profile, MAX_LAYERS> mu_p_profile{};          // hole mobility, m^2/Vs
+    std::array<Profile, MAX_LAYERS> m_e_profile{};           // relative effective electron mass (tunnelling)
+    std::array<Profile, MAX_LAYERS> m_h_profile{};           // relative effective hole mass (tunnelling)
+    std::array<Profile, MAX_LAYERS> K_rad_profile{};         // radiative recombination constant, m^3/s
+    std::array<Profile, MAX_LAYERS> c_n_auger_profile{};     // electron Auger constant, m^6/s
+    std::array<Profile, MAX_LAYERS> c_p_auger_profile{};     // hole Auger constant, m^6/s
+    std::array<Profile, MAX_LAYERS> Nd_profile{};            // shallow donor density, m^-3
+    std::array<Profile, MAX_LAYERS> Na_profile{};            // shallow acceptor density, m^-3
+    std::array<Absorption, MAX_LAYERS> absorption{};         // absorption model of each layer
+    // Per mesh point, filled once the mesh exists (at the calculation's temperature; N_i, L, D and D/L are
+    // the scales, N_i that of the point's layer).
+    MeshArray Eg_x{};         // band gap, eV
+    MeshArray chi_x{};        // electron affinity, eV
+    MeshArray eps_x{};        // relative permittivity
+    MeshArray Dn_x{};         // electron diffusion constant, / D
+    MeshArray Dp_x{};         // hole diffusion constant, / D
+    MeshArray Nc_x{};         // effective density of states of the conduction band, / N_i
+    MeshArray Nv_x{};         // effective density of states of the valence band, / N_i
+    MeshArray vth_n_x{};      // thermal velocity of electrons, / (D/L)
+    MeshArray vth_p_x{};      // thermal velocity of holes, / (D/L)
+    MeshArray K_rad_x{};      // radiative constant, times N_i L^2 / D
+    MeshArray c_n_auger_x{};  // electron Auger constant, times N_i^2 L^2 / D
+    MeshArray c_p_auger_x{};  // hole Auger constant, times N_i^2 L^2 / D
+    MeshArray m_e_x{};        // relative effective electron mass
+    MeshArray m_h_x{};        // relative effective hole mass
+    MeshArray Na_x{};         // shallow acceptor density, / N_i
+    MeshArray Nd_x{};         // shallow donor density, / N_i
+    MeshArray doping_x{};     // net doping Nd_x - Na_x, / N_i
+    // Electron density factor Fn = Nc_x e^(-(Fi_m_left - chi)/kT), / N_i: n = n_coef_x e^psi (u + u0).
+    MeshArray n_coef_x{};
+    // Hole density factor Fp = Nv_x e^((Fi_m_left - chi - Eg)/kT), / N_i: p = p_coef_x e^-psi (v + v0).
+    MeshArray p_coef_x{};
+    // Band parameter of electrons, kT units: ln(Nc/Nc_max) + (chi - chi_max)/kT against the layer's maxima;
+    // added to psi in the arguments of the Bernoulli functions.
     MeshArray theta_n_x{};
+    // Band parameter of holes, kT units: (chi + Eg - max(chi + Eg))/kT - ln(Nv/Nv_max) within the layer.
     MeshArray theta_p_x{};
+    // Bulk defect levels, [layer][defect][level]: cross sections times N_i L, densities / N_i (the metastable
+    // update rewrites those of its defects), Lkar / L, optical cross sections on the spectrum's wavelengths.
     std::array<std::array<std::array<BulkRecombinationParameters, MAX_DEFECT_LEVELS>, MAX_BULK_DEFECTS>, MAX_LAYERS>
         srh{};
+    // Metastable transitions, [layer][transition]: cross sections times N_i L, total density / N_i.
     std::array<std::array<MetaStableDefectParameters, MAX_METASTABLE>, MAX_LAYERS> metastable{};
+    // Energy grid of each bulk level, [layer][defect][level]; filled with the recombination data.
     std::array<std::array<std::array<EnergyAxis, MAX_DEFECT_LEVELS>, MAX_BULK_DEFECTS>, MAX_LAYERS>
         srh_energy_axis{};
+    // Energy grid of each interface defect, [interface][defect]; filled with the recombination data.
     std::array<std::array<EnergyAxis, MAX_INTERFACE_DEFECTS>, MAX_INTERFACES> ifr_energy_axis{};
-    std::array<int, MAX_LAYERS> srhteller{};
+    std::array<int, MAX_LAYERS> srhteller{};   // number of bulk defects in each layer
+    // Interface defects, [interface][defect] (interface i between layers i and i+1): cross sections times
+    // N_i L of the layer on their side; densities as entered (m^-2).
     std::array<std::array<InterfaceRecombinationParameters, MAX_INTERFACE_DEFECTS>, MAX_INTERFACES> ifr{};
-    std::array<int, MAX_INTERFACES> number_of_ifr{};
+    std::array<int, MAX_INTERFACES> number_of_ifr{};   // number of defects at each interface
+    // Per interface i, / (D/L): thermionic emission velocity of electrons across it, referred to the left
+    // layer's Nc: min(v_th Nc) of the two sides / Nc(left), times e^(dEc/kT) when dEc < 0.
     std::array<double, MAX_LAYERS> thermionic_velocity_n{};
+    // The same for holes, with Nv and dEv.
     std::array<double, MAX_LAYERS> thermionic_velocity_p{};
-    double Sn_left = 0.0;
-    double Sp_left = 0.0;
-    double Sn_right = 0.0;
-    double Sp_right = 0.0;
+    double Sn_left = 0.0;    // surface recombination velocity of electrons at the left contact, / (D/L)
+    double Sp_left = 0.0;    // that of holes at the left contact, / (D/L)
+    double Sn_right = 0.0;   // that of electrons at the right contact, / (D/L)
+    double Sp_right = 0.0;   // that of holes at the right contact, / (D/L)
+    // The numerical settings, copied from parameter set 1 by the normalisation; the shell refreshes some of
+    // them from the numerical panel at the start of each calculation stage.
     ConvergenceParameters convergence;
     int unrepresentable_layer = -1;   // first layer whose density scale is out of range; -1 none
+    NormalisationScales scales;       // filled by the normalisation with the rest of this record
+    SolveSettings settings;           // filled by the shell at the start of each calculation stage
 };
 
-// One energy point of one bulk level. Arrays of the layer's points are indexed from the
-// layer's first mesh point.
+// One energy point of one bulk level. The vectors hold the layer's points, indexed from the
+// layer's first mesh point; the MeshArrays are indexed by mesh point.
 struct RecData {
-    int layer = 0;
-    int defect = 0;
-    int aard = 0;          // DefLevType
+    int layer = 0;         // layer index
+    int defect = 0;        // index of the defect in its layer
+    int aard = 0;          // DefLevType: the charge transition of the level
     int defect_type = 0;   // DefectType
-    int n_levels = 0;
+    int n_levels = 0;      // number of levels of the defect
+    // MeshArrays: by mesh point, filled over the layer's points. Density of this energy point, / N_i (per eV
+    // for a distributed level; the energy points are summed with the grid spacings as weights).
     MeshArray Nt{};
-    MeshArray c_n{};
-    MeshArray c_p{};
-    MeshArray e_n{};
-    MeshArray e_p{};
+    MeshArray c_n{};   // electron capture coefficient sigma_n v_th, times N_i L^2 / D
+    MeshArray c_p{};   // hole capture coefficient sigma_p v_th, times N_i L^2 / D
+    MeshArray e_n{};   // thermal electron emission rate c_n Nc e^(-(Ec - Et)/kT) / g, times L^2 / D
+    MeshArray e_p{};   // thermal hole emission rate c_p g Nv e^(-(Et - Ev)/kT), times L^2 / D
     std::vector<double> f_t;           // fraction in the more negative state of the transition
     std::vector<double> een_min_f_t;   // fraction in the more positive state
+    // Scratch of the occupation iteration under sub-gap light: the previous round's f_t, een_min_f_t, g_n_max
+    // and g_p_max, then their relative changes; empty outside that iteration.
     std::vector<double> een_min_f_tOld;
     std::vector<double> f_tOld;
     std::vector<double> g_n_maxOld;
     std::vector<double> g_p_maxOld;
-    double sigma_opt_p = 0.0;   // the level's sigma_p_opt
-    double sigma_opt_n = 0.0;   // the level's sigma_n_opt
-    const OpticalCaptureProperties* optcapt_p = nullptr;   // inside parameter set 3
-    const OpticalCaptureProperties* optcapt_n = nullptr;
+    double sigma_opt_p = 0.0;   // the level's sigma_p_opt (times N_i L)
+    double sigma_opt_n = 0.0;   // the level's sigma_n_opt (times N_i L)
+    const OpticalCaptureProperties* optcapt_p = nullptr;   // spectral optical capture of holes, inside parameter set 3
+    const OpticalCaptureProperties* optcapt_n = nullptr;   // the same for electrons
+    // Optical emission rates per point of the layer, summed over the absorbed wavelengths as optical cross
+    // section times photon flux (g_n_max from optcapt_p's cross sections, g_p_max from optcapt_n's).
     std::vector<double> g_n_max;   // optical emission rate of electrons
-    std::vector<double> g_p_max;
+    std::vector<double> g_p_max;   // optical emission rate of holes
 };
 
 // One energy point of one interface defect. Emission toward each side is held as the emission
 // densities n1 and p1 (the emission coefficient is the capture coefficient times them); the
 // four tunnelling enhancements are 0 when filled and written by the interface model.
 struct IFRecData {
-    int defecttype = 0;
-    double Nt = 0.0;   // density of the energy point, m^-2
+    int defecttype = 0;   // DefectType of the defect
+    double Nt = 0.0;   // density of the energy point, m^-2 (per eV for a distributed defect)
+    // Capture coefficients sigma v_th from each side (v_th of that side's interface point), times N_i L^2 / D
+    // with N_i of that side's layer.
     double c_n_right = 0.0;
     double c_n_left = 0.0;
     double c_p_right = 0.0;
     double c_p_left = 0.0;
-    double n1_right = 0.0;
-    double n1_left = 0.0;
-    double p1_right = 0.0;
-    double p1_left = 0.0;
-    int tunnel_to_trap = 0;
-    double m_h_tunnel = 0.0;
-    double m_e_tunnel = 0.0;
+    double n1_right = 0.0;   // Nc e^(-(Ec - Et)/kT) of the right point, / N_i of the right layer
+    double n1_left = 0.0;    // the same at the left point, / N_i of the left layer
+    double p1_right = 0.0;   // Nv e^(-(Et - Ev)/kT) of the right point, / N_i of the right layer
+    double p1_left = 0.0;    // the same at the left point, / N_i of the left layer
+    int tunnel_to_trap = 0;        // 1: carriers may tunnel to this defect from the bands (the defect's switch)
+    double m_h_tunnel = 0.0;       // relative hole mass for tunnelling to the defect
+    double m_e_tunnel = 0.0;       // relative electron mass for tunnelling to the defect
+    // Tunnelling enhancements of the capture of electrons and holes from the right and the left layer: the
+    // capture coefficient becomes c (1 + Gamma).
     double Gamma_n_right = 0.0;
     double Gamma_n_left = 0.0;
     double Gamma_p_right = 0.0;
     double Gamma_p_left = 0.0;
     double Et = 0.0;   // eV above Ev of the left interface point
-    int interface = 0;
-    double f_t = 0.0;
-    double een_min_f_t = 0.0;
+    int interface = 0;           // index k of the interface (between layers k and k+1)
+    double f_t = 0.0;            // fraction occupied by an electron (the more negative state), as last solved
+    double een_min_f_t = 0.0;    // 1 - f_t, the fraction in the more positive state
 };
 
 // One metastable transition of one layer.
 struct MetaRecData {
-    int layer = 0;
-    int active = 0;              // allowmeta
-    int process_electrons = 0;   // ElectronProcess
-    int process_holes = 0;       // HoleProcess
-    int DonorDefect = -1;
-    int AcceptorDefect = -1;
-    int donor_charge_state = 0;  // DonorChargeState
+    int layer = 0;               // layer index
+    int active = 0;              // allowmeta: 1 the transition takes part in the metastable update
+    // ElectronProcess: 0 the electron-driven rates go with the square of their capture or emission rate,
+    // otherwise with its product with the hole rate of the same direction.
+    int process_electrons = 0;
+    int process_holes = 0;       // HoleProcess: the same for the hole-driven rates
+    int DonorDefect = -1;        // the layer's defect that holds the donor configuration; -1 none
+    int AcceptorDefect = -1;     // the layer's defect that holds the acceptor configuration; -1 none
+    int donor_charge_state = 0;  // DonorChargeState (ChargeType: charge = value - 3)
+    // By mesh point, filled over the layer's points. Capture coefficients sigma v_th of the acceptor and the
+    // donor configuration, times N_i L^2 / D.
     MeshArray c_n_acc{};
     MeshArray c_p_acc{};
     MeshArray c_n_don{};
     MeshArray c_p_don{};
+    // Activation energies, eV: acceptor to donor by electron emission (EE) or hole capture (HC), donor to
+    // acceptor by electron capture (EC) or hole emission (HE).
     MeshArray Eact_EE{};
     MeshArray Eact_HC{};
     MeshArray Eact_EC{};
     MeshArray Eact_HE{};
-    MeshArray Eact_TR{};   // eV above Ev
-    MeshArray Nt{};        // total density of the transition
-    std::vector<double> fraction_acceptor;   // per point of the layer
-    std::vector<double> fraction_donor;
-    double phonon_frequency = 0.0;
+    MeshArray Eact_TR{};   // transition energy, eV above Ev
+    MeshArray Nt{};        // total density of the transition, / N_i
+    std::vector<double> fraction_acceptor;   // per point of the layer: share of Nt in the acceptor configuration
+    std::vector<double> fraction_donor;      // per point of the layer: share of Nt in the donor configuration
+    double phonon_frequency = 0.0;           // PhononFrequency, Hz (copied; the update does not read it)
 };
 
 // One extra Jacobian element of a continuity equation. A list is kept sorted by (row, column)
@@ -202,16 +263,18 @@ struct SparseElement {
 using SparseList = std::vector<SparseElement>;
 
 struct Mesh {
-    int n_points = 0;
-    std::array<int, MAX_LAYERS> layer_points{};
+    int n_points = 0;                              // mesh points in use, 0 .. n_points-1
+    std::array<int, MAX_LAYERS> layer_points{};    // points of each layer, its two edge points included
+    // Index of each layer's first point; from layer 1 on it is last_point of the layer before + 1, at the
+    // same position (each interface is a double point).
     std::array<int, MAX_LAYERS> first_point{};
-    std::array<int, MAX_LAYERS> last_point{};
-    int n_layers = 0;
-    MeshArray x{};
-    MeshArray x_m{};
-    MeshArray x_um{};
-    IntervalArray h{};
-    MeshArray y{};
+    std::array<int, MAX_LAYERS> last_point{};      // index of each layer's last point
+    int n_layers = 0;                              // layers of the mesh
+    MeshArray x{};      // position from the left contact, / L
+    MeshArray x_m{};    // the same in m
+    MeshArray x_um{};   // the same in um
+    IntervalArray h{};  // interval i = x[i+1] - x[i], / L (0 across an interface)
+    MeshArray y{};      // composition y at each point, from the layer's composition profile
 };
 
 template <typename T>
@@ -219,72 +282,81 @@ using PerLevel = std::array<std::array<std::array<T, MAX_DEFECT_LEVELS>, MAX_BUL
 
 // One solved state of the device.
 struct CalculationVariables {
-    MeshArray psi{};
-    MeshArray exp_psi{};
-    MeshArray exp_min_psi{};
+    MeshArray psi{};           // electrostatic potential per point, kT units (/ Vt); 0 at the left contact
+    MeshArray exp_psi{};       // e^psi
+    MeshArray exp_min_psi{};   // e^-psi
+    // Bernoulli function B(t) = t / (e^t - 1) of interval i-1..i, stored at its right point i (0 at i = 0):
+    // Bn_plus[i] = B(dn), Bn_min[i] = B(-dn), dn the change of psi + theta_n_x over the interval; Bp_* the
+    // same with theta_p_x.
     MeshArray Bn_plus{}, Bn_min{}, Bp_plus{}, Bp_min{};
-    MeshArray dBn_plus{}, dBn_min{}, dBp_plus{}, dBp_min{};
-    MeshArray u{};
-    double u0 = 0.0;
-    MeshArray v{};
-    double v0 = 0.0;
-    MeshArray phi_p{};
-    MeshArray phi_n{};
-    double V = 0.0;
-    double V_norm = 0.0;
-    double exp_V = 1.0;
-    double maxstep_psi = 0.0;
-    double maxstep_u = 0.0;
-    double maxstep_v = 0.0;
-    double current = 0.0;
-    double current_spread = 0.0;
-    int current_uniform = 0;
-    Mesh mesh;
-    Mesh initial_mesh;
-    int iter_total = 0;
+    MeshArray dBn_plus{}, dBn_min{}, dBp_plus{}, dBp_min{};   // derivatives B'(t) of the four above
+    MeshArray u{};             // electron variable per point: u + u0 = e^phi_n
+    double u0 = 0.0;           // offset of u, set by the voltage (uvDefinition, alpha, beta, gamma)
+    MeshArray v{};             // hole variable per point: v + v0 = e^-phi_p
+    double v0 = 0.0;           // offset of v
+    MeshArray phi_p{};         // hole quasi-Fermi potential -ln(v + v0), kT units
+    MeshArray phi_n{};         // electron quasi-Fermi potential ln(u + u0), kT units (0 at the left contact)
+    double V = 0.0;            // applied voltage of this state, V
+    double V_norm = 0.0;       // V / Vt
+    double exp_V = 1.0;        // e^V_norm: the value of u + u0 (and 1 / (v + v0)) at the right contact
+    double maxstep_psi = 0.0;  // largest (clamped) psi step of the last potential iteration, kT
+    double maxstep_u = 0.0;    // largest phi_n step of the last electron iteration, kT
+    double maxstep_v = 0.0;    // largest phi_p step of the last hole iteration, kT
+    double current = 0.0;          // terminal current: median of the total current over the points, mA/cm2
+    double current_spread = 0.0;   // largest deviation of the total current from it, mA/cm2
+    int current_uniform = 0;       // 1: that spread lies within the extraction tolerance
+    Mesh mesh;                 // the present mesh
+    Mesh initial_mesh;         // the mesh first built for the device; re-meshing never removes its points
+    int iter_total = 0;        // outer iterations of the last solve; -1 failed or reached maxiter
+    // Iterations of the last potential, electron and hole loop (a coupled loop sets all three to its
+    // count); -1 when the loop failed.
     int iter_psi = 0;
     int iter_u = 0;
     int iter_v = 0;
-    int iter_Ft = 0;
+    int iter_Ft = 0;           // rounds of the last occupation iteration under sub-gap light
     GenerationParameters* gp = nullptr;       // referenced, not owned
-    GenerationParameters* gp_qe = nullptr;
-    GenerationParameters* gp_bias = nullptr;
-    CalculationParameters* cp = nullptr;
-    RecDCTerms rec_total;
-    RecDCTerms rec_srh;
-    RecDCTerms rec_rad;
-    RecDCTerms rec_auger;
-    IFRDCTerms ifrec;
+    GenerationParameters* gp_qe = nullptr;    // the probe light of the quantum-efficiency sweep (not owned)
+    GenerationParameters* gp_bias = nullptr;  // the bias light (not owned)
+    CalculationParameters* cp = nullptr;      // parameter set 3 of this state (not owned)
+    RecDCTerms rec_total;      // recombination and trapped-charge terms per point, all bulk mechanisms
+    RecDCTerms rec_srh;        // the part of the bulk defects
+    RecDCTerms rec_rad;        // the radiative part
+    RecDCTerms rec_auger;      // the Auger part
+    IFRDCTerms ifrec;          // terms of all interface defects, per interface
     PerLevel<std::vector<RecData>> rdata{};   // one record per energy point
+    // Metastable transitions of each layer, [layer][transition].
     std::array<std::array<MetaRecData, MAX_METASTABLE>, MAX_LAYERS> mrdata{};
     std::array<std::array<bool, MAX_METASTABLE>, MAX_LAYERS> mrdata_built{};   // false: not built
+    // Interface defects, [interface][defect]: one record per energy point.
     std::array<std::array<std::vector<IFRecData>, MAX_INTERFACE_DEFECTS>, MAX_INTERFACES> ifrdata{};
-    std::array<std::array<int, MAX_BULK_DEFECTS>, MAX_LAYERS> n_energies{};
+    std::array<std::array<int, MAX_BULK_DEFECTS>, MAX_LAYERS> n_energies{};   // energy points of each bulk defect
+    // Energy points of each interface defect.
     std::array<std::array<int, MAX_INTERFACE_DEFECTS>, MAX_INTERFACES> n_if_energies{};
-    int tunnelling = 0;
+    int tunnelling = 0;        // 1 once a tunnelling mechanism took part in this state (the current views show it)
+    // Tunnelling fluxes through each interval i (points i, i+1), positive towards the right contact,
+    // / (D N_i / L) with N_i of the interval's layer: electrons and holes by intraband and contact tunnelling ...
     IntervalArray Jn_tunnel{};
     IntervalArray Jp_tunnel{};
-    IntervalArray Jn_btb{};
+    IntervalArray Jn_btb{};    // ... and by band-to-band tunnelling
     IntervalArray Jp_btb{};
-    MeshArray Gbtb_n_from_n{};
-    MeshArray Gbtb_p_from_n{};
-    MeshArray Gbtb_n_from_p{};
-    MeshArray Gbtb_p_from_p{};
+    // Band-to-band tunnelling per point, summed over the paths (per area, / (D N_i / L)); the electron
+    // equation takes Gbtb_n_from_p - Gbtb_n_from_n, the hole equation Gbtb_p_from_n - Gbtb_p_from_p.
+    MeshArray Gbtb_n_from_n{};   // electrons leaving the conduction-band start points of paths from that band
+    MeshArray Gbtb_p_from_n{};   // holes generated at the valence-band ends of those paths
+    MeshArray Gbtb_n_from_p{};   // electrons generated at the conduction-band ends of paths from the valence band
+    MeshArray Gbtb_p_from_p{};   // holes leaving the valence-band start points of those paths
+    // Tunnelling terms of the interface rows, per layer, in units of the carrier variable (added to the
+    // thermionic difference of u or v): at the layer's last point and at its first point.
     std::array<double, MAX_LAYERS> Jn_tunnel_last{};
     std::array<double, MAX_LAYERS> Jn_tunnel_first{};
     std::array<double, MAX_LAYERS> Jp_tunnel_last{};
     std::array<double, MAX_LAYERS> Jp_tunnel_first{};
+    // Tunnelling terms of the contact rows, in units of the carrier variable (added to its surface-
+    // recombination term): electrons and holes at the left and the right contact.
     double Jn_tunnel_left = 0.0;
     double Jn_tunnel_right = 0.0;
     double Jp_tunnel_left = 0.0;
     double Jp_tunnel_right = 0.0;
-    SparseList sparse_n;
-    SparseList sparse_p;
+    SparseList sparse_n;   // extra Jacobian elements of the electron equation from non-local tunnelling
+    SparseList sparse_p;   // the same for the hole equation
 };
-
-extern CalculationParameters parameterset3;
-extern NormalisationScales schaal;
-extern CalculationVariables currentCalcVars;
-extern CalculationVariables evenwichtcv;
-extern CalculationVariables kortsluitcv;
-extern CalculationVariables werkpuntcv;

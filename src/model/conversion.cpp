@@ -1,4 +1,5 @@
 #include "model/conversion.h"
+#include "model/globals.h"
 
 #include <algorithm>
 #include <cmath>

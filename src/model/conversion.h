@@ -2,12 +2,9 @@
 // set 2) and the SI units of parameter set 1.
 #pragma once
 
-#include "measure/nwsettings.h"
+#include "model/nwsettings.h"
 #include "model/parameters.h"
 #include "model/records.h"
-
-// 1 when a layer in use has a metastable transition in use; set by parameterset2_to_1.
-extern int META_Mode;
 
 void parameterset2_to_1(const CellParameters& device);
 void parameterset1_to_2(CellParameters& device, const InputParameters& set);

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include "platform/util.h"
+#include "model/globals.h"
 
 DataListElement* pointer_naar_eerste = nullptr;
 DataListElement* pointer_naar_huidige = nullptr;

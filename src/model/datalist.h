@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/actionsweeps.h"
-#include "measure/solarcell.h"
+#include "model/actionsweeps.h"
+#include "model/solarcell.h"
 #include "model/limits.h"
 #include "model/workpoint.h"
 
@@ -57,10 +57,6 @@ struct DataListElement {
     int fixedpara = 0;
     std::string fixedparastring;
 };
-
-extern DataListElement* pointer_naar_eerste;
-extern DataListElement* pointer_naar_huidige;
-extern DataListElement* pointer_naar_curvefit_datalist;
 
 void InitialiseDataListElement(DataListElement& element, int simulationNumber, ActionSweeps sweeps,
                                WorkPoint workPoint);

@@ -1,7 +1,11 @@
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 
 #include "model/parameters.h"
+#include "model/globals.h"
 
+int IPV_Mode = 0;
+int Generation_Mode = 0;
+double Rfront = 0.0;
 GenerationParameters generatieparameters;
 GenerationParameters secondgeneratieparameters;
 

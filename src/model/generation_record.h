@@ -34,10 +34,6 @@ struct GenerationParameters {
     std::array<std::vector<double>, MAX_MESH_POINTS> alfa;
 };
 
-// The calculation's record and the initial-state working point's record.
-extern GenerationParameters generatieparameters;
-extern GenerationParameters secondgeneratieparameters;
-
 // Empties the record; the eight illumination settings come from the source when given, else
 // from the generation defaults of DefaultParameters.
 GenerationParameters& InitialiseGenerationParameters(GenerationParameters& record,

@@ -1,3 +1,4 @@
-#include "measure/nwsettings.h"
+#include "model/nwsettings.h"
+#include "model/globals.h"
 
 NWSettings NW;

@@ -12,5 +12,3 @@ struct NWSettings {
     int level = 0;           // level of that defect
     int dopingType = 1;      // 1 when the chosen side is n-type (Nd > Na), else 0
 };
-
-extern NWSettings NW;

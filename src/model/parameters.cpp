@@ -1,6 +1,7 @@
 #include "model/parameters.h"
 
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
+#include "model/globals.h"
 
 DefaultParametersRecord DefaultParameters;
 InputParameters parameterset1;

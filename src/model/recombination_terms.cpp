@@ -1,4 +1,4 @@
-#include "physics/recombination_terms.h"
+#include "model/recombination_terms.h"
 
 #include <algorithm>
 

@@ -1,4 +1,5 @@
 #include "model/records.h"
+#include "model/globals.h"
 
 #include <algorithm>
 

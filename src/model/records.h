@@ -264,18 +264,8 @@ struct CellParameters {
     int currentSign = 1;
 };
 
-// The committed device, its edit copy, the batch's device and the editors' buffers (user units).
-extern CellParameters zonnecel;
-extern CellParameters current_cell;
-extern CellParameters cell_for_batch;
-extern std::array<LayerParameters, MAX_LAYERS> current_layers;
-extern std::array<InterfaceParameters, MAX_INTERFACES> current_interfaces;
-extern LayerParameters current_layer;
-extern InterfaceParameters current_interface;
-
 // Defect-panel kind of every bulk defect of every layer, kept for the defect editors.
 inline constexpr int DEFPANEL_SINGLELEVEL = 0;
-extern std::array<std::array<int, MAX_BULK_DEFECTS>, MAX_LAYERS> temppaneltype;
 
 // Profile
 void InitialiseProfile(Profile& profile);

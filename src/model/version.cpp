@@ -1,4 +1,4 @@
-#include "app/version.h"
+#include "model/version.h"
 
 #include "platform/fmtio.h"
 #include "platform/util.h"

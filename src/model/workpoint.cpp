@@ -2,6 +2,7 @@
 
 #include "model/filekinds.h"
 #include "platform/util.h"
+#include "model/globals.h"
 
 WorkPoint wp;
 WorkPoint secondwp;

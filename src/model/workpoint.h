@@ -35,12 +35,6 @@ struct WorkPoint {
     int cellReference = 1;
 };
 
-// The working point of the action panel, the initial-state working point and the working
-// point of the previous calculation.
-extern WorkPoint wp;
-extern WorkPoint secondwp;
-extern WorkPoint wp_vorig;
-
 void InitialiseWorkPoint(WorkPoint& workPoint);
 
 // Access to the action panel's three file-name texts (problem, spectrum, generation), set by

@@ -13,8 +13,6 @@
 #include "physics/inputstatus.h"
 #include "platform/fmtio.h"
 
-void (*absorptionKnownHook)(CalculationVariables& cv) = nullptr;
-
 namespace {
 
 // Entries of a table in use: those before the first unused-wavelength marker.
@@ -76,7 +74,7 @@ int DetermineLayerAlpha(const Absorption& abs, double* w, double* a, int n, int 
 
 void InterpolateAlpha(const MaterialParameters& material, int compositionLaw, const Absorption& abs,
                       const double* w, double* out, int count, const double* wA, const double* aA, int nA,
-                      const double* wB, const double* aB, int nB, double y)
+                      const double* wB, const double* aB, int nB, double y, const GradingDevice& device)
 {
     const Profile& Eg = material.Eg;
     const double EgA = (compositionLaw == GRADING_UNIFORM_B) ? Eg.valueB : Eg.valueA;
@@ -102,7 +100,7 @@ void InterpolateAlpha(const MaterialParameters& material, int compositionLaw, co
     gap.valueB = EgB;
     const double at[3] = {0.0, y, 1.0};
     double values[3] = {EgA, EgA, EgB};
-    interpolation(gap, at, values, 0, 3, GradingDevice{&parameterset1.cellParas, 1e6});
+    interpolation(gap, at, values, 0, 3, device);
     m.lambdaG = HC_EV_NM / values[1];
     m.y = y;
     m.lambdaC = (1.0 - y) * m.lambdaCA + y * m.lambdaCB;
@@ -113,7 +111,13 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
 {
     const int nw = std::max(gp.numberOfWavelengths, 0);
     std::vector<double> work(nw);
-    CellParameters& cell = parameterset1.cellParas;
+    if (cv.cp->settings.device == nullptr) {
+        VORNAErrorMessage("Error in bepaal_alfa()", "No device is set for the absorption: nothing is computed.");
+        NotePhysicsInputFailure();
+        return 0;
+    }
+    CellParameters& cell = *cv.cp->settings.device;
+    const GradingDevice device{&cell, 1e6};
     const int N = std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS);
     const int layers = std::clamp(cell.numberOfLayers, 0, MAX_LAYERS);
     int result = 1;
@@ -154,21 +158,20 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
 
         const int first = std::max(cv.mesh.first_point[j], 0);
         const int last = std::min(cv.mesh.last_point[j], N - 1);
-        const double L = schaal.length;
+        const double L = cv.cp->scales.length;
         for (int k = first; k <= last; ++k) {
             gp.alfa_us[k].resize(nw);
             gp.alfa[k].resize(nw);
-            const double Egk = cv.cp ? cv.cp->Eg_x[k] : parameterset3.Eg_x[k];
+            const double Egk = cv.cp->Eg_x[k];
             gp.lambdaGap[k] = HC_EV_NM / Egk;
             InterpolateAlpha(mat, layer.composition.law, abs, gp.wavelengths.data(), work.data(), nw,
-                             lambdaA.data(), alphaA.data(), iA, lambdaB.data(), alphaB.data(), iB, cv.mesh.y[k]);
+                             lambdaA.data(), alphaA.data(), iA, lambdaB.data(), alphaB.data(), iB, cv.mesh.y[k], device);
             for (int i = 0; i < nw; ++i) {
                 gp.alfa_us[k][i] = work[i];
                 gp.alfa[k][i] = work[i] * L;
             }
         }
     }
-    if (absorptionKnownHook) absorptionKnownHook(cv);
     return result;
 }
 

@@ -6,8 +6,9 @@
 
 #include "model/records.h"
 #include "physics/absorption_model.h"
-#include "physics/generation_record.h"
-#include "solver/calcrecords.h"
+#include "physics/grading.h"
+#include "model/generation_record.h"
+#include "model/calcrecords.h"
 
 // The absorption spectrum of pure A (which 0) or pure B (which 1) from the model
 // or the material's absorption file. When w[0] > 1e30 the wavelengths are chosen
@@ -20,17 +21,12 @@ int DetermineLayerAlpha(const Absorption& absorption, double* w, double* a, int 
 // two pure tables (nA and nB entries in use).
 void InterpolateAlpha(const MaterialParameters& material, int compositionLaw, const Absorption& absorption,
                       const double* w, double* out, int count, const double* wA, const double* aA, int nA,
-                      const double* wB, const double* aB, int nB, double y);
+                      const double* wB, const double* aB, int nB, double y, const GradingDevice& device);
 
 // alfa_us, alfa and lambdaGap of the record for every layer of parameter set 1
 // and every mesh point, at the record's wavelengths. Returns 1, or 0 when an
 // absorption file gave no data (reported; that layer then absorbs nothing).
 int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp);
-
-// Optional user-interface step after the absorption is known (the cell panel's
-// grading-data controls and the layer panel's absorption controls); set by the
-// application, unset in headless tests.
-extern void (*absorptionKnownHook)(CalculationVariables& cv);
 
 // Writes an absorption spectrum in the form the reader takes back unchanged: a
 // title line, a column line, then the wavelength in nm and the absorption per

@@ -2,8 +2,6 @@
 
 #include "physics/profile_conversions.h"
 
-void (*gradingPanelEndValuesHook)(const Profile& profile) = nullptr;
-
 namespace {
 
 // Evaluates p at three or four points; grading-file values (SI) go to user units.
@@ -67,11 +65,6 @@ void Recalculate(Profile& p, LayerParameters& layer, bool density, const Grading
 
 } // namespace
 
-void RecalculateLeftRightValues(LayerParameters& layer, int quantity)
-{
-    RecalculateLeftRightValues(layer, quantity, EditGradingDevice());
-}
-
 void RecalculateLeftRightValues(LayerParameters& layer, int quantity, const GradingDevice& device)
 {
     static constexpr int kOrder[16] = {QUANTITY_EG,    QUANTITY_CHI,      QUANTITY_EPS,      QUANTITY_NC,
@@ -85,10 +78,9 @@ void RecalculateLeftRightValues(LayerParameters& layer, int quantity, const Grad
     Profile* p = SelectMaterialProfile(layer.material, quantity);
     if (p == nullptr) return;
     Recalculate(*p, layer, false, device);
-    if (gradingPanelEndValuesHook) gradingPanelEndValuesHook(*p);
 }
 
-void RecalculateLeftRightNtValue(Profile& density, LayerParameters& layer)
+void RecalculateLeftRightNtValue(Profile& density, LayerParameters& layer, const GradingDevice& device)
 {
-    Recalculate(density, layer, true, EditGradingDevice());
+    Recalculate(density, layer, true, device);
 }

@@ -7,13 +7,10 @@
 #include "model/records.h"
 #include "physics/grading.h"
 
-// quantity < 0: all sixteen material profiles; 10..26 except 21: that profile
-// (also shown on the grading panel); any other id: nothing. The layer belongs to
-// the edit copy unless a device is given.
-void RecalculateLeftRightValues(LayerParameters& layer, int quantity);
+// quantity < 0: all sixteen material profiles; 10..26 except 21: that profile;
+// any other id: nothing. The layer belongs to
+// the device given.
 void RecalculateLeftRightValues(LayerParameters& layer, int quantity, const GradingDevice& device);
 // The same for the density profile of one bulk defect level of the layer.
-void RecalculateLeftRightNtValue(Profile& density, LayerParameters& layer);
+void RecalculateLeftRightNtValue(Profile& density, LayerParameters& layer, const GradingDevice& device);
 
-// Optional: shows new end values on the grading panel; set by the application.
-extern void (*gradingPanelEndValuesHook)(const Profile& profile);

@@ -66,7 +66,7 @@ double DistributionShape(const EnergyType& et, double x, double x0)
 
 void r_input_energie(CalculationVariables& cv, double E, BulkRecombinationParameters& level, RecData& rd)
 {
-    CalculationParameters& cp = cv.cp ? *cv.cp : parameterset3;
+    CalculationParameters& cp = *cv.cp;
     const int L = std::clamp(level.layernumber, 0, MAX_LAYERS - 1);
     const int N = std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS);
     rd.layer = level.layernumber;
@@ -121,7 +121,7 @@ void r_input_energie(CalculationVariables& cv, double E, BulkRecombinationParame
 
 void ifr_input_energie(CalculationVariables& cv, double E, InterfaceRecombinationParameters& defect, IFRecData& rd)
 {
-    CalculationParameters& cp = cv.cp ? *cv.cp : parameterset3;
+    CalculationParameters& cp = *cv.cp;
     const int k = std::clamp(defect.interfacenumber, 0, MAX_INTERFACES - 1);
     const int l = std::clamp(cv.mesh.last_point[k], 0, MAX_MESH_POINTS - 1);
     const int r = std::clamp(cv.mesh.first_point[k + 1], 0, MAX_MESH_POINTS - 1);
@@ -172,7 +172,7 @@ void ifr_input_energie(CalculationVariables& cv, double E, InterfaceRecombinatio
 
 void mr_input_energie(CalculationVariables& cv, MetaStableDefectParameters& transition, MetaRecData& mrd, int layer)
 {
-    CalculationParameters& cp = cv.cp ? *cv.cp : parameterset3;
+    CalculationParameters& cp = *cv.cp;
     const int L = std::clamp(layer, 0, MAX_LAYERS - 1);
     transition.layernumber = layer;
     mrd.layer = layer;

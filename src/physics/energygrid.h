@@ -4,7 +4,7 @@
 // distribution, and the recombination input data of one energy point of a bulk
 // level, of an interface defect and of a metastable transition.
 
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 
 // The grid of N points (1..100) of a level's distribution; entries beyond N are 0.
 EnergyGrid bereken_energie_as(EnergyType energy, int N, double widthtail, double widthgauss);

@@ -5,11 +5,11 @@
 
 #include "model/defects.h"
 #include "model/parameters.h"
+#include "model/physical_constants.h"
 #include "model/workpoint.h"
 #include "physics/edgevalues.h"
 #include "physics/energygrid.h"
 
-double (*actionPanelTemperatureHook)() = nullptr;
 
 double NChargedInOneDefectOneSubLevel(double EF, double n, double p, double kT, double E, double density, double Ei,
                                       double ni, const FlatbandLevel& level)
@@ -102,20 +102,19 @@ void CalculateNeutralBulkEquilibriumFermiLevel(const FlatbandLayer& L, int& type
     type = (EF > Ei) ? -1 : (EF < Ei) ? 1 : 0;
 }
 
-void CheckContactsWithActualLayerParameters(int side, ContactParameters& contact, LayerParameters& layer, int given)
+void CheckContactsWithActualLayerParameters(int side, ContactParameters& contact, LayerParameters& layer, int given,
+                                            double T, const ConvergenceParameters& settings)
 {
     if (side != -1 && side != 1) return;
     const MaterialParameters& m = layer.material;
     auto at = [side](const Profile& p) { return side == -1 ? p.left : p.right; };
     const double Eg = at(m.Eg), chi = at(m.chi), Nd = at(m.Nd), Na = at(m.Na);
-    const double T = actionPanelTemperatureHook ? actionPanelTemperatureHook() : wp.temperature;
-    const double kT = 0.0259 * T / 300.0;
+    const double kT = kThermalEnergy300 * T / 300.0;
     const double r = T / 300.0;
     const double Nc = at(m.Nc) * r * std::sqrt(r), Nv = at(m.Nv) * r * std::sqrt(r);
 
     int type = 0;
     double delta = 0.0;
-    const ConvergenceParameters& settings = parameterset1.conv;
     if (settings.chargeInFlatband != 1) {
         const double net = std::fabs(Na - Nd);
         type = (Na < Nd) ? -1 : (Na > Nd) ? 1 : 0;
@@ -181,19 +180,18 @@ void CheckContactsWithActualLayerParameters(int side, ContactParameters& contact
     contact.majoritySign = type;
 }
 
-void Recalculate_Workfunctions()
+void Recalculate_Workfunctions(CellParameters& cell, double T, const ConvergenceParameters& settings)
 {
-    CellParameters& cell = zonnecel;
     if (cell.numberOfLayers < 1) return;
-    const GradingDevice device{&zonnecel, 1.0};
+    const GradingDevice device{&cell, 1.0};
     LayerParameters& first = cell.layer[0];
     LayerParameters& last = cell.layer[std::clamp(cell.numberOfLayers, 1, MAX_LAYERS) - 1];
     if (cell.leftContact.flatband == 1 && cell.leftContact.recalculate == 1) {
         RecalculateLeftRightValues(first, -1, device);
-        CheckContactsWithActualLayerParameters(-1, cell.leftContact, first, 16);
+        CheckContactsWithActualLayerParameters(-1, cell.leftContact, first, 16, T, settings);
     }
     if (cell.rightContact.flatband == 1 && cell.rightContact.recalculate == 1) {
         RecalculateLeftRightValues(last, -1, device);
-        CheckContactsWithActualLayerParameters(1, cell.rightContact, last, 16);
+        CheckContactsWithActualLayerParameters(1, cell.rightContact, last, 16, T, settings);
     }
 }

@@ -5,7 +5,8 @@
 #include <array>
 
 #include "model/records.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
+#include "model/physical_constants.h"
 
 // One defect of the bulk handed to the Fermi-level routine, represented by its
 // first level, with Et above Ev.
@@ -22,17 +23,20 @@ struct FlatbandLevel {
 struct FlatbandLayer {
     double Nc = 0.0, Nv = 0.0, Nd = 0.0, Na = 0.0;
     double Eg = 0.0;       // eV
-    double kT = 0.0259;    // eV
+    double kT = kThermalEnergy300;  // eV
     int numberOfDefects = 0;
     std::array<FlatbandLevel, MAX_BULK_DEFECTS> defect{};
 };
 
 // side -1 left contact, +1 right contact. given: 22 the band bending stays, 25 the
-// barrier stays, any other value the work function stays.
-void CheckContactsWithActualLayerParameters(int side, ContactParameters& contact, LayerParameters& layer, int given);
+// barrier stays, any other value the work function stays. T is the temperature (K); the
+// settings say whether defect charge enters the flat-band Fermi level and how defect
+// distributions are discretised.
+void CheckContactsWithActualLayerParameters(int side, ContactParameters& contact, LayerParameters& layer, int given,
+                                            double T, const ConvergenceParameters& settings);
 
-// Refreshes the flat-band contacts of the committed device that ask for it.
-void Recalculate_Workfunctions();
+// Refreshes the flat-band contacts of the device (user units) that ask for it.
+void Recalculate_Workfunctions(CellParameters& cell, double T, const ConvergenceParameters& settings);
 
 // Energies above Ev. type: -1 n-type (EF above Ei), +1 p-type, 0 intrinsic.
 void CalculateNeutralBulkEquilibriumFermiLevel(const FlatbandLayer& layer, int& type, double& netCharge,
@@ -42,6 +46,4 @@ double NChargedInOneDefect(double EF, double n, double p, double kT, double Ei, 
 double NChargedInOneDefectOneSubLevel(double EF, double n, double p, double kT, double E, double density, double Ei,
                                       double ni, const FlatbandLevel& level);
 
-// The working-point temperature in K as the action panel shows it; set by the
-// application. Unset, the working point's temperature is used.
-extern double (*actionPanelTemperatureHook)();
+

@@ -13,9 +13,6 @@
 #include "physics/optical_flux.h"
 #include "platform/util.h"
 
-int IPV_Mode = 0;
-int Generation_Mode = 0;
-double Rfront = 0.0;
 
 namespace {
 
@@ -23,7 +20,7 @@ int MeshPoints(const CalculationVariables& cv) { return std::clamp(cv.mesh.n_poi
 
 int Layers(const CalculationVariables& cv)
 {
-    const CalculationParameters& cp = cv.cp ? *cv.cp : parameterset3;
+    const CalculationParameters& cp = *cv.cp;
     return std::clamp(cp.number_of_layers, 0, MAX_LAYERS);
 }
 
@@ -38,9 +35,9 @@ void ForEachLayerPoint(const CalculationVariables& cv, F&& visit)
             visit(L, k);
 }
 
-double DensityScale(int L)
+double DensityScale(const CalculationVariables& cv, int L)
 {
-    const double s = schaal.density[std::clamp(L, 0, MAX_LAYERS - 1)];
+    const double s = cv.cp->scales.density[std::clamp(L, 0, MAX_LAYERS - 1)];
     return s > 0.0 ? s : 1.0;
 }
 
@@ -129,18 +126,18 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
         for (int k = 0; k < N; ++k) gp.totalGeneration[k] += gp.spectralGeneration[static_cast<size_t>(i) * N + k];
 }
 
-void AddQEGeneration(const GenerationParameters& bias, const GenerationParameters& probe,
+void AddQEGeneration(const CalculationVariables& cv, const GenerationParameters& bias, const GenerationParameters& probe,
                      GenerationParameters& total)
 {
-    const int N = MeshPoints(currentCalcVars);
+    const int N = MeshPoints(cv);
     for (int k = 0; k < N; ++k) total.totalGeneration[k] = bias.totalGeneration[k] + probe.totalGeneration[k];
 }
 
-void RemoveQEGeneration(const GenerationParameters& bias, const GenerationParameters& probe,
+void RemoveQEGeneration(const CalculationVariables& cv, const GenerationParameters& bias, const GenerationParameters& probe,
                         GenerationParameters& total)
 {
     // Takes the probe back out, leaving the bias generation in the total.
-    const int N = MeshPoints(currentCalcVars);
+    const int N = MeshPoints(cv);
     for (int k = 0; k < N; ++k) total.totalGeneration[k] -= probe.totalGeneration[k];
 }
 
@@ -150,22 +147,22 @@ void CalculateFluxesEverywhere(CalculationVariables& cv, GenerationParameters& g
     const size_t row = static_cast<size_t>(a) * N;
     if (a < 0 || gp.flux.size() < row + N) return;
     double* out = gp.flux.data() + row;
-    const double h = At(gp.incomingFlux_us, a, 0.0) * schaal.length /
-                     ((schaal.diffusion > 0.0 ? schaal.diffusion : 1.0) * DensityScale(0));
+    const double h = At(gp.incomingFlux_us, a, 0.0) * cv.cp->scales.length /
+                     ((cv.cp->scales.diffusion > 0.0 ? cv.cp->scales.diffusion : 1.0) * DensityScale(cv, 0));
     if (h == 0.0 || mode == 1) {
         std::fill(out, out + N, 0.0);
         return;
     }
-    const CalculationParameters& cp = cv.cp ? *cv.cp : parameterset3;
+    const CalculationParameters& cp = *cv.cp;
 
     std::fill(alphaWork.begin(), alphaWork.begin() + N, 0.0);
     std::fill(scaleWork.begin(), scaleWork.begin() + N, 1.0);
     for (int L = 0; L < Layers(cv); ++L) {
         const int first = cv.mesh.first_point[L], last = std::min(cv.mesh.last_point[L], N - 1);
-        const double s = DensityScale(0) / DensityScale(L);
+        const double s = DensityScale(cv, 0) / DensityScale(cv, L);
         for (int k = std::max(first, 0); k <= last; ++k) {
             double alpha = 0.0;
-            if (IPV_Mode == 1 && k != last) {
+            if (cp.settings.subgapLight == 1 && k != last) {
                 const int j = k - first;
                 for (int d = 0; d < std::clamp(cp.srhteller[L], 0, MAX_BULK_DEFECTS); ++d) {
                     const BulkRecombinationParameters& level0 = cp.srh[L][d][0];
@@ -193,7 +190,7 @@ void CalculateFluxesEverywhere(CalculationVariables& cv, GenerationParameters& g
     OpticalDepths(N, alphaWork.data(), cv.mesh.h.data(), depthLeft.data(), depthRight.data());
     const int side = gp.illuminationSide == -1 ? -1 : 1;
     const double R = side == -1 ? At(gp.rightFilter, a, 0.0) : At(gp.leftFilter, a, 0.0);
-    FluxFromDepths(N, depthLeft.data(), depthRight.data(), h, scaleWork.data(), side, R, Rfront, out);
+    FluxFromDepths(N, depthLeft.data(), depthRight.data(), h, scaleWork.data(), side, R, cp.settings.frontReflection, out);
 }
 
 void CalculateGnpMax(CalculationVariables& cv, int count, int first, RecData& rd)
@@ -287,6 +284,7 @@ int GetGenerationFromFile(WorkPoint workPoint, std::vector<double>& position, st
 int bereken_generatie_uit_file(CalculationVariables& cv, GenerationParameters& gp)
 {
     const int N = MeshPoints(cv);
+    const WorkPoint& wp = cv.cp->settings.workPoint;
     if (wp.dark == 1) {
         for (int k = 0; k < N; ++k) gp.totalGeneration[k] = 0.0;
         return 1;
@@ -306,10 +304,10 @@ int bereken_generatie_uit_file(CalculationVariables& cv, GenerationParameters& g
         while (j + 1 < n - 1 && X[j + 1] < x) ++j;
         return G[j] + (x - X[j]) / (X[j + 1] - X[j]) * (G[j + 1] - G[j]);
     };
-    const double L = schaal.length, D = schaal.diffusion > 0.0 ? schaal.diffusion : 1.0;
+    const double L = cv.cp->scales.length, D = cv.cp->scales.diffusion > 0.0 ? cv.cp->scales.diffusion : 1.0;
     for (int k = 0; k < N; ++k) gp.totalGeneration[k] = 0.0;
     ForEachLayerPoint(cv, [&](int layer, int k) {
-        gp.totalGeneration[k] = valueAt(cv.mesh.x_m[k]) * L * L / (D * DensityScale(layer));
+        gp.totalGeneration[k] = valueAt(cv.mesh.x_m[k]) * L * L / (D * DensityScale(cv, layer));
     });
     return 1;
 }

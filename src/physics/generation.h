@@ -4,17 +4,10 @@
 // absorption through defect levels with their optical emission rates, and the
 // generation profile read from a file.
 
-#include "physics/generation_record.h"
-#include "solver/calcrecords.h"
+#include "model/generation_record.h"
+#include "model/calcrecords.h"
 
 struct WorkPoint;
-
-// 1 when sub-gap optical transitions through defect levels are on.
-extern int IPV_Mode;
-// 1 when the working point takes its generation profile from a file.
-extern int Generation_Mode;
-// Internal reflectance at the front of the cell, seen from inside.
-extern double Rfront;
 
 // Photons per m^2 per s carried by 1 W/m^2 at 1 nm: 1e-9 / (h c).
 inline constexpr double PHOTON_FACTOR = 5.035e15;
@@ -26,9 +19,9 @@ void CalculateIncomingFluxes(CalculationVariables& cv, GenerationParameters& gp,
 void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fromFile);
 // spectralGeneration = alfa x flux per wavelength, totalGeneration their sum.
 void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp);
-void AddQEGeneration(const GenerationParameters& bias, const GenerationParameters& probe,
+void AddQEGeneration(const CalculationVariables& cv, const GenerationParameters& bias, const GenerationParameters& probe,
                      GenerationParameters& total);
-void RemoveQEGeneration(const GenerationParameters& bias, const GenerationParameters& probe,
+void RemoveQEGeneration(const CalculationVariables& cv, const GenerationParameters& bias, const GenerationParameters& probe,
                         GenerationParameters& total);
 
 // Row a of flux: the photon flux of wavelength index a at every mesh point, with

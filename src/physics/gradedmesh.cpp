@@ -4,13 +4,14 @@
 #include <cmath>
 
 #include "model/parameters.h"
+#include "model/physical_constants.h"
 #include "physics/grading.h"
 
 namespace {
 
 // Profiles of parameter set 3 carry grading files whose positions are placed with
 // the thicknesses of the device being computed (parameter set 1, in metres).
-GradingDevice CalculationDevice() { return GradingDevice{&parameterset1.cellParas, 1e6}; }
+GradingDevice CalculationDevice(const CalculationVariables& cv) { return GradingDevice{cv.cp->settings.device, 1e6}; }
 
 // Work space for one layer's evaluations; a calculation is single-threaded.
 MeshArray work;
@@ -29,21 +30,21 @@ double SafeScale(double s) { return s > 0.0 ? s : 1.0; }
 
 void Full_x_Dependence(CalculationVariables& cv)
 {
-    CalculationParameters& cp = cv.cp ? *cv.cp : parameterset3;
+    CalculationParameters& cp = *cv.cp;
     Mesh& mesh = cv.mesh;
-    const GradingDevice device = CalculationDevice();
+    const GradingDevice device = CalculationDevice(cv);
     const double kT = cp.kT;
-    const double r = kT / 0.0259;
+    const double r = kT / kThermalEnergy300;
     const double r15 = r * std::sqrt(r), r05 = std::sqrt(r);
-    const double L2 = schaal.length * schaal.length;
-    const double Ds = SafeScale(schaal.diffusion), vs = SafeScale(schaal.velocity);
+    const double L2 = cv.cp->scales.length * cv.cp->scales.length;
+    const double Ds = SafeScale(cv.cp->scales.diffusion), vs = SafeScale(cv.cp->scales.velocity);
     const int layers = std::clamp(cp.number_of_layers, 0, MAX_LAYERS);
 
     std::array<double, MAX_LAYERS> chiMax{}, chiEgMax{}, NcMax{}, NvMax{};
     for (int L = 0; L < layers; ++L) {
         int f, n;
         if (!LayerPoints(mesh, L, f, n)) continue;
-        const double Ni = SafeScale(schaal.density[L]);
+        const double Ni = SafeScale(cv.cp->scales.density[L]);
         const double* pos = mesh.x_um.data() + f;
         const double* y = mesh.y.data() + f;
         interpolation(cp.composition_profile[L], pos, mesh.y.data() + f, 0, n, device);
@@ -103,9 +104,9 @@ bool EvaluateDensity(CalculationVariables& cv, Profile& density, int L, int& f, 
 {
     if (L < 0 || L >= MAX_LAYERS || !LayerPoints(cv.mesh, L, f, n)) return false;
     const double* at = (density.gradedOn == 0 ? cv.mesh.y.data() : cv.mesh.x_um.data()) + f;
-    interpolation(density, at, work.data(), 1, n, CalculationDevice());
+    interpolation(density, at, work.data(), 1, n, CalculationDevice(cv));
     if (density.law == GRADING_FILE) {
-        const double Ni = SafeScale(schaal.density[L]);
+        const double Ni = SafeScale(cv.cp->scales.density[L]);
         for (int i = 0; i < n; ++i) work[i] /= Ni;
     }
     return true;

@@ -4,7 +4,7 @@
 // the carrier density factors at every mesh point, normalised, and the densities
 // of defect levels and metastable transitions per mesh point.
 
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 
 // Fills the composition of the mesh and every per-point material array of the
 // calculation parameters cv.cp; updates left and right of the material profiles

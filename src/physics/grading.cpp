@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-GradingDevice EditGradingDevice() { return GradingDevice{&current_cell, 1.0}; }
-
 namespace {
 
 // Law 13: forward search through a rising point table.
@@ -33,11 +31,6 @@ void EvaluatePointTable(const Profile& par, const double* x, double* y, int n)
 }
 
 } // namespace
-
-void interpolation(Profile& par, const double* x, double* y, int setEnds, int n)
-{
-    interpolation(par, x, y, setEnds, n, EditGradingDevice());
-}
 
 void interpolation(Profile& par, const double* x, double* y, int setEnds, int n,
                    const GradingDevice& device)
@@ -75,11 +68,6 @@ void interpolation(Profile& par, const double* x, double* y, int setEnds, int n,
         par.left = y[0];
         par.right = y[n - 1];
     }
-}
-
-Profile* SelectGradingProfile(int layerIndex, int quantity)
-{
-    return SelectGradingProfile(current_cell, layerIndex, quantity);
 }
 
 Profile* SelectMaterialProfile(MaterialParameters& m, int quantity)
@@ -127,8 +115,6 @@ int IsSharingGradingFilePossibleBetweenProfiles(const Profile& p, const Profile&
                ? 1
                : 0;
 }
-
-void SetSharedGradingFileParameters(Profile& p) { SetSharedGradingFileParameters(p, EditGradingDevice()); }
 
 void SetSharedGradingFileParameters(Profile& p, const GradingDevice& device)
 {

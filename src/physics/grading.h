@@ -14,20 +14,17 @@ struct GradingDevice {
     CellParameters* cell = nullptr;
     double micrometresPerUnit = 1.0; // 1 for a device in user units, 1e6 for SI
 };
-GradingDevice EditGradingDevice();
 
 // Writes the value of the profile at every point x[i] into y[i]. Points are
 // compositions for profiles graded on composition or uniform, positions in um for
 // profiles graded on position (from the left side of the device, or from the
 // left side of the layer when the first point is 0 or negative), in rising order.
 // With setEnds = 1 the law also updates left and right (see GradingLawSetsEnds).
-void interpolation(Profile& par, const double* x, double* y, int setEnds, int n);
 void interpolation(Profile& par, const double* x, double* y, int setEnds, int n,
                    const GradingDevice& device);
 
-// The profile of a quantity of a layer in the edit copy, or nullptr for an id
-// that names no layer quantity (0, 10..20, 22..26 are known).
-Profile* SelectGradingProfile(int layerIndex, int quantity);
+// The profile of a quantity of a layer of the device, or nullptr for an id that
+// names no layer quantity (0, 10..20, 22..26 are known).
 Profile* SelectGradingProfile(CellParameters& cell, int layerIndex, int quantity);
 // The graded profile of a material quantity (10..26 except 21), or nullptr.
 Profile* SelectMaterialProfile(MaterialParameters& material, int quantity);
@@ -35,7 +32,6 @@ Profile* SelectMaterialProfile(MaterialParameters& material, int quantity);
 // Shared grading files: a run of adjacent layers whose profiles read one file.
 int IsSharingGradingFilePossibleInThisProfile(const Profile& p);
 int IsSharingGradingFilePossibleBetweenProfiles(const Profile& p, const Profile& q);
-void SetSharedGradingFileParameters(Profile& p);
 void SetSharedGradingFileParameters(Profile& p, const GradingDevice& device);
 
 // Law 12: the grading file (grading_file.cpp). Leaves y untouched when the file

@@ -6,6 +6,7 @@
 #include "model/datafiles.h"
 #include "model/filekinds.h"
 #include "model/interpolation.h"
+#include "model/physical_constants.h"
 #include "model/workpoint.h"
 #include "physics/absorption_model.h"
 #include "physics/generation.h"
@@ -42,10 +43,9 @@ void ReadOpticalCaptureParametersFromModel(double Eth, OpticalCaptureProperties&
     }
 }
 
-void ReadOpticalCaptureParameters(InputParameters& set1)
+void ReadOpticalCaptureParameters(InputParameters& set1, double T, int subgapLight)
 {
     CellParameters& cell = set1.cellParas;
-    const double T = wp.temperature;
     for (int L = 0; L < std::clamp(cell.numberOfLayers, 0, MAX_LAYERS); ++L) {
         LayerParameters& layer = cell.layer[L];
         const double Eg = layer.material.Eg.left;
@@ -55,11 +55,11 @@ void ReadOpticalCaptureParameters(InputParameters& set1)
                 BulkRecombinationParameters& level = layer.srh[d][lev];
                 double Eth = level.energy.Et;
                 if (level.energy.energyReference == 1)
-                    Eth = 0.5 * Eg + 0.5 * 0.0259 * (T / 300.0) * std::log(Nv / Nc) + level.energy.Et;
+                    Eth = 0.5 * Eg + 0.5 * kThermalEnergy300 * (T / 300.0) * std::log(Nv / Nc) + level.energy.Et;
                 else if (level.energy.energyReference == 2)
                     Eth = Eg - level.energy.Et;
                 auto fill = [&](OpticalCaptureProperties& record, double threshold) {
-                    if (IPV_Mode == 1 && record.enabled == 1) {
+                    if (subgapLight == 1 && record.enabled == 1) {
                         if (record.fromModel == 1) ReadOpticalCaptureParametersFromModel(threshold, record);
                         else ReadOpticalCaptureParametersFromFile(record);
                     } else {

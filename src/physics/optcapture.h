@@ -5,9 +5,10 @@
 
 #include "model/parameters.h"
 
-// Fills or resets both records of every level of parameter set 1 (IPV_Mode 1 and
+// Fills or resets both records of every level of parameter set 1 (subgapLight 1 and
 // the record enabled: from the model or the file; otherwise emptied to defaults).
-void ReadOpticalCaptureParameters(InputParameters& set1);
+// T is the temperature (K) of the threshold energies.
+void ReadOpticalCaptureParameters(InputParameters& set1, double T, int subgapLight);
 void ReadOpticalCaptureParametersFromFile(OpticalCaptureProperties& record);
 // 50 points from hc/Emax up to the threshold wavelength hc/Eth; none when Eth > Emax.
 void ReadOpticalCaptureParametersFromModel(double Eth, OpticalCaptureProperties& record);

@@ -3,8 +3,8 @@
 // and Auger recombination, into the term records of the calculation variables.
 #pragma once
 
-#include "physics/recombination_terms.h"
-#include "solver/calcrecords.h"
+#include "model/recombination_terms.h"
+#include "model/calcrecords.h"
 
 // Radiative and Auger recombination at every point of every layer. Each overwrites the layer
 // points of `terms` and touches nothing else; both return the number of layers.

@@ -42,7 +42,7 @@ void addCurrentsRight(const CalculationVariables& cv, int i, const IntervalShare
     for (int k = R; k < jFar; ++k) {
         if (layer + 1 < layers && k == cv.mesh.first_point[layer + 1]) {
             ++layer;
-            ratio = schaal.density[i + 1] / schaal.density[layer];
+            ratio = cv.cp->scales.density[i + 1] / cv.cp->scales.density[layer];
         }
         j[k] -= remaining * rate * ratio;
         remaining -= gamma[k];
@@ -59,7 +59,7 @@ void addCurrentsLeft(const CalculationVariables& cv, int i, const IntervalShares
     for (int k = L - 1; k >= jFar && k >= 0; --k) {
         if (layer - 1 >= 0 && k == cv.mesh.last_point[layer - 1]) {
             --layer;
-            ratio = schaal.density[i] / schaal.density[layer];
+            ratio = cv.cp->scales.density[i] / cv.cp->scales.density[layer];
         }
         j[k] += remaining * rate * ratio;
         remaining -= gamma[k];
@@ -101,10 +101,10 @@ void interfaceTrapTunneling(CalculationVariables& cv, const IFRecData& trap, dou
     band.last_point = cv.mesh.last_point.data();
     band.n_layers = layerCount(cv);
     band.kT = kT;
-    band.L0 = schaal.length;
+    band.L0 = cv.cp->scales.length;
     const TrapTunnelResult r =
         TrapTunnelWalk(band, iface, direction, Etrap, electrons ? trap.m_e_tunnel : trap.m_h_tunnel,
-                       parameterset1.conv.TunnelMassChoice, ChooseTunnelMass, gamma);
+                       cv.cp->convergence.TunnelMassChoice, ChooseTunnelMass, gamma);
     Gamma = r.Gamma;
     j_far = r.j_far;
 }
@@ -152,8 +152,8 @@ void ifrdcbijdrage_een_niveau_tunnel(CalculationVariables& cv, IFRecData& trap, 
     c.nR = c.dnR_du * (cv.u[R] + cv.u0);
     c.pL = c.dpL_dv * (cv.v[L] + cv.v0);
     c.pR = c.dpR_dv * (cv.v[R] + cv.v0);
-    c.SL = schaal.inverse_density_length[i];
-    c.SR = schaal.inverse_density_length[i + 1];
+    c.SL = cv.cp->scales.inverse_density_length[i];
+    c.SR = cv.cp->scales.inverse_density_length[i + 1];
     const InterfaceTrapResult r = InterfaceTrapPoint(in, c);
     if (!r.active) return;  // a trap without any capture path takes no part
 

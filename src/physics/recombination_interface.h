@@ -4,8 +4,8 @@
 // calculation variables and adds the trap-assisted tunnel currents to its tunnel currents.
 #pragma once
 
-#include "physics/recombination_terms.h"
-#include "solver/calcrecords.h"
+#include "model/recombination_terms.h"
+#include "model/calcrecords.h"
 
 // Enhancement of one capture channel by tunnelling (carrier 1 electrons, other values holes;
 // direction +1 into the right layer, -1 into the left layer). Writes Gamma, j_far and the

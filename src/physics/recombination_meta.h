@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/batchrecords.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 
 // Per transition slot: donor level f_t, donor level een_min_f_t, acceptor level f_t, acceptor
 // level een_min_f_t, each over the whole mesh.

@@ -6,6 +6,8 @@
 // record-level routine (interfaceTrapTunneling) fills them from a solved state.
 #pragma once
 
+#include "model/physical_constants.h"
+
 // Physical constants shared by the tunnelling models.
 inline constexpr double kTunnelPlanck = 6.6256e-34;        // J s
 inline constexpr double kTunnelElectronMass = 9.1095e-31;  // kg
@@ -22,7 +24,7 @@ struct TrapTunnelBand {
     const int* first_point = nullptr;
     const int* last_point = nullptr;
     int n_layers = 0;
-    double kT = 0.0259;  // eV
+    double kT = kThermalEnergy300;  // eV
     double L0 = 1.0;     // length scale, m
 };
 

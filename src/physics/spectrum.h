@@ -6,7 +6,7 @@
 
 #include "model/parameters.h"
 #include "model/workpoint.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 
 // Reads the working point's spectrum file (or makes the two-point dark spectrum),
 // merges the cut-off wavelengths into it when the cut-off is on, and writes the

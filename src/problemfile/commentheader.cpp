@@ -1,13 +1,14 @@
 #include "problemfile/commentheader.h"
 
 #include "app/panels.h"
-#include "app/version.h"
+#include "model/version.h"
 #include "model/remarks.h"
 #include "model/workpoint.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/util.h"
+#include "model/globals.h"
 
 namespace {
 

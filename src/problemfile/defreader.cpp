@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "measure/nwsettings.h"
+#include "model/nwsettings.h"
 #include "model/limits.h"
 #include "model/parameters.h"
 #include "model/records.h"
 #include "model/remarks.h"
 #include "model/workpoint.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "platform/fmtio.h"
 #include "problemfile/deffile.h"
 #include "problemfile/defsections.h"
@@ -22,6 +22,7 @@
 #include "problemfile/problem_globals.h"
 #include "problemfile/scan.h"
 #include "problemfile/shell.h"
+#include "model/globals.h"
 
 namespace {
 

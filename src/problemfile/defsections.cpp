@@ -6,6 +6,7 @@
 
 #include "model/defects.h"
 #include "model/errors.h"
+#include "physics/absorption_model.h"
 #include "physics/generation.h"
 #include "platform/fmtio.h"
 #include "problemfile/defnumbers.h"
@@ -13,6 +14,7 @@
 #include "problemfile/profileline.h"
 #include "problemfile/scan.h"
 #include "problemfile/shell.h"
+#include "model/globals.h"
 
 namespace {
 
@@ -313,8 +315,8 @@ void CellSectionReader::LayerLine() {
         ReadProfile(m.Eg);
         // The absorption edge follows the band gap unless a later "absorption grading" line
         // gives it; a band gap that is not positive has no edge and leaves the values as they are.
-        if (m.Eg.valueA > 0.0) a.profile.valueA = 1239.977 / m.Eg.valueA;
-        if (m.Eg.valueB > 0.0) a.profile.valueB = 1239.977 / m.Eg.valueB;
+        if (m.Eg.valueA > 0.0) a.profile.valueA = HC_EV_NM / m.Eg.valueA;
+        if (m.Eg.valueB > 0.0) a.profile.valueB = HC_EV_NM / m.Eg.valueB;
     } else if (exact("Nc")) {
         ReadProfile(m.Nc);
     } else if (exact("Nv")) {

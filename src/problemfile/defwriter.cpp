@@ -12,8 +12,8 @@
 #include "model/records.h"
 #include "model/remarks.h"
 #include "model/workpoint.h"
-#include "measure/nwsettings.h"
-#include "physics/generation_record.h"
+#include "model/nwsettings.h"
+#include "model/generation_record.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/util.h"
@@ -22,6 +22,7 @@
 #include "problemfile/problem_globals.h"
 #include "problemfile/profileline.h"
 #include "problemfile/shell.h"
+#include "model/globals.h"
 
 namespace {
 

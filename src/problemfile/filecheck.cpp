@@ -11,11 +11,13 @@
 #include "model/filekinds.h"
 #include "model/records.h"
 #include "model/workpoint.h"
+#include "panel_ids.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/ui_runtimectrl.h"
 #include "problemfile/lifecycle.h"
 #include "problemfile/problem_globals.h"
+#include "model/globals.h"
 
 // Owned here: the outcome of the last check of referenced files.
 int AllFilesFound = 1;
@@ -28,16 +30,11 @@ namespace {
 
 constexpr const char* kCheckTitle = "Error whilst checking files for existence";
 
-// Fixed controls of the check-of-files panel.
-constexpr int kRecheck = 2;
-constexpr int kClose = 3;
-constexpr int kNotListed = 4;
-constexpr int kUnresolved = 5;
-constexpr int kSpareHeading = 6;
-constexpr int kWorkPointHeading = 7;
-constexpr int kLeftContactHeading = 8;
-constexpr int kRightContactHeading = 9;
-constexpr int kFirstLayerHeading = 10;
+// The headings of the layers on the check-of-files panel, first layer first.
+constexpr int kLayerHeadings[MAX_LAYERS] = {PANEL_CHECKFILES_LAYER1HEADING, PANEL_CHECKFILES_LAYER2HEADING,
+                                            PANEL_CHECKFILES_LAYER3HEADING, PANEL_CHECKFILES_LAYER4HEADING,
+                                            PANEL_CHECKFILES_LAYER5HEADING, PANEL_CHECKFILES_LAYER6HEADING,
+                                            PANEL_CHECKFILES_LAYER7HEADING};
 
 constexpr int kLineStep = 45;
 constexpr int kHeadingStep = 25;
@@ -62,9 +59,9 @@ void ShowHeading(int control, int& position) {
 }
 
 void ShowLayerHeading(int layerIndex, const std::string& layerName, int& position) {
-    SetCtrlVal(checkfilespanelhandle, kFirstLayerHeading + layerIndex,
+    SetCtrlVal(checkfilespanelhandle, kLayerHeadings[layerIndex],
                Fmt("%s[q]<Layer %i: %s[q]", layerIndex + 1, layerName));
-    ShowHeading(kFirstLayerHeading + layerIndex, position);
+    ShowHeading(kLayerHeadings[layerIndex], position);
 }
 
 void RunDimCutoffWavelength(int panel, int control) {
@@ -100,7 +97,7 @@ void CheckWorkPoint(CheckRun& run, const WorkPointRefs& r) {
             run.position += kLineStep;
             if (!run.workPointHeadingShown) {
                 run.workPointHeadingShown = 1;
-                ShowHeading(kWorkPointHeading, run.position);
+                ShowHeading(PANEL_CHECKFILES_WPHEADING, run.position);
             }
             InsertFileNotFoundLine(r.generationDescription, FILEKIND_GENERATION, &point.generationFile,
                                    "Switch to Generation from internal VORNA calculation", run.position, &run.count,
@@ -126,7 +123,7 @@ void CheckWorkPoint(CheckRun& run, const WorkPointRefs& r) {
             run.position += kLineStep;
             if (!run.workPointHeadingShown) {
                 run.workPointHeadingShown = 1;
-                ShowHeading(kWorkPointHeading, run.position);
+                ShowHeading(PANEL_CHECKFILES_WPHEADING, run.position);
             }
             InsertFileNotFoundLine(r.spectrumDescription, FILEKIND_SPECTRUM, &point.spectrumFile,
                                    "Set to standard AM1.5G spectrum", run.position, &run.count, nullptr, 0);
@@ -168,8 +165,9 @@ void CheckDeviceFile(CheckRun& run, std::string& file, int kind, int headingCont
 void CheckContactFilter(CheckRun& run, ContactParameters& contact, bool left) {
     if (contact.filterOn == 0 || contact.wavelengthIndependent != 0) return;
     int shown = 0;   // each contact heading stands above its single line
-    CheckDeviceFile(run, contact.filterfile, FILEKIND_FILTER, left ? kLeftContactHeading : kRightContactHeading,
-                    shown, "", -1, "Filter file", "Switch to Filter from value", contact.wavelengthIndependent, 1,
+    CheckDeviceFile(run, contact.filterfile, FILEKIND_FILTER,
+                    left ? PANEL_CHECKFILES_LEFTHEADING : PANEL_CHECKFILES_RIGHTHEADING, shown, "", -1,
+                    "Filter file", "Switch to Filter from value", contact.wavelengthIndependent, 1,
                     [&] {
                         return Fmt("%s[q]<Filter file (%s contact) %s[q] not found; switched to Filter from value",
                                    left ? "left" : "right", contact.filterfile);
@@ -252,13 +250,13 @@ void CheckLayer(CheckRun& run, LayerParameters& layer, int index) {
 // Prepares the panel of an interactive check: counters cleared, headings hidden, the lines of
 // the previous check discarded.
 void PreparePanel() {
-    SetCtrlVal(checkfilespanelhandle, kUnresolved, 0);
-    SetCtrlVal(checkfilespanelhandle, kNotListed, 0);
-    for (int control : {kNotListed, kRecheck, kLeftContactHeading, kRightContactHeading, kWorkPointHeading,
-                        kSpareHeading})
+    SetCtrlVal(checkfilespanelhandle, PANEL_CHECKFILES_UNRESOLVED, 0);
+    SetCtrlVal(checkfilespanelhandle, PANEL_CHECKFILES_NOTLISTED, 0);
+    for (int control : {PANEL_CHECKFILES_NOTLISTED, PANEL_CHECKFILES_RECHECK, PANEL_CHECKFILES_LEFTHEADING,
+                        PANEL_CHECKFILES_RIGHTHEADING, PANEL_CHECKFILES_WPHEADING, PANEL_CHECKFILES_HEADING})
         SetCtrlAttribute(checkfilespanelhandle, control, CtrlAttr::Visible, 0);
     for (int i = 0; i < MAX_LAYERS; ++i)
-        SetCtrlAttribute(checkfilespanelhandle, kFirstLayerHeading + i, CtrlAttr::Visible, 0);
+        SetCtrlAttribute(checkfilespanelhandle, kLayerHeadings[i], CtrlAttr::Visible, 0);
     for (int line = 0; line < NumberOfFilesNotFoundLines; ++line)
         for (auto& role : FileNotFoundControls)
             if (line < static_cast<int>(role.size()) && role[line] > 0) DiscardCtrl(checkfilespanelhandle, role[line]);
@@ -272,7 +270,7 @@ void PreparePanel() {
 int RunPopup() {
     InstallPopup(checkfilespanelhandle);
     int ending = 0;
-    while (ending != kClose && ending != kRecheck && NumberOfFilesNotFound > 0) {
+    while (ending != PANEL_CHECKFILES_CLOSE && ending != PANEL_CHECKFILES_RECHECK && NumberOfFilesNotFound > 0) {
         int panel = 0;
         int control = 0;
         if (GetUserEvent(1, &panel, &control) < 0) break;
@@ -318,11 +316,13 @@ int CanAllFilesBeFound(int mode) {
     CheckRun run;
     run.mode = mode;
 
-    CheckWorkPoint(run, {&wp, actiepanelhandle, 34, 36, 35, "Generation file", "Spectrum file",
+    CheckWorkPoint(run, {&wp, actiepanelhandle, PANEL_ACTIE_GENFROMFILE, PANEL_ACTIE_SPECTRUMFILE, PANEL_ACTIE_DARK,
+                         "Generation file", "Spectrum file",
                          "%s[q]<Generation file %s[q] not found; illumination mode set to internal VORNA model",
                          "%s[q]<Spectrum file %s[q] not found; standard VORNA AM1.5G 1 sun spectrum set", true});
     CheckWorkPoint(run,
-                   {&secondwp, secondwppanelhandle, 23, 10, 7, "Initial WP Generation file", "Initial WP Spectrum file",
+                   {&secondwp, secondwppanelhandle, PANEL_SECONDWP_GENFROMFILE, PANEL_SECONDWP_SPECTRUMFILE,
+                    PANEL_SECONDWP_DARK, "Initial WP Generation file", "Initial WP Spectrum file",
                     "%s[q]<Generation file (initial wp) %s[q] not found; illumination mode set to internal VORNA model",
                     "%s[q]<Spectrum file (initial wp) %s[q] not found; standard VORNA AM1.5G 1 sun spectrum set",
                     false});
@@ -336,7 +336,7 @@ int CanAllFilesBeFound(int mode) {
 
     NumberOfFilesNotFound = run.count;
     if (mode == CHECKFILES_INTERACTIVE && run.count > 0) {
-        if (RunPopup() == kRecheck) AllFilesFound = CanAllFilesBeFound(CHECKFILES_INTERACTIVE);
+        if (RunPopup() == PANEL_CHECKFILES_RECHECK) AllFilesFound = CanAllFilesBeFound(CHECKFILES_INTERACTIVE);
     }
 
     AllFilesFound = NumberOfFilesNotFound > 0 ? 0 : 1;

@@ -7,29 +7,18 @@
 #include "model/filekinds.h"
 #include "model/records.h"
 #include "model/workpoint.h"
+#include "panel_ids.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/ui_runtimectrl.h"
 #include "platform/util.h"
 #include "problemfile/lifecycle.h"
+#include "model/globals.h"
 
 namespace {
 
-constexpr int kRecheck = 2;
-constexpr int kNotListed = 4;
-constexpr int kUnresolved = 5;
 constexpr int kButtonColour = 0xC0C0C0;
 constexpr int kLineTextSize = 15;
-
-// Working-point controls refreshed by the line actions.
-constexpr int kActionGenerationSwitch = 34;
-constexpr int kActionSpectrumBox = 36;
-constexpr int kActionGenerationBox = 33;
-constexpr int kActionDarkSwitch = 35;
-constexpr int kSecondGenerationSwitch = 23;
-constexpr int kSecondSpectrumBox = 10;
-constexpr int kSecondGenerationBox = 18;
-constexpr int kSecondDarkSwitch = 7;
 
 int MakeLineControl(CtrlKind kind, const std::string& label, int top, int left, int width, int height) {
     const int id = NewCtrl(checkfilespanelhandle, kind, "", top, left);
@@ -50,10 +39,10 @@ int MakeLineControl(CtrlKind kind, const std::string& label, int top, int left, 
 // dimmed for good.
 void MarkLineDone(int line, const std::string& outcome) {
     --NumberOfFilesNotFound;
-    SetCtrlVal(checkfilespanelhandle, kUnresolved, NumberOfFilesNotFound);
+    SetCtrlVal(checkfilespanelhandle, PANEL_CHECKFILES_UNRESOLVED, NumberOfFilesNotFound);
     int notListed = 0;
-    GetCtrlVal(checkfilespanelhandle, kNotListed, &notListed);
-    if (notListed - 1 > 0) SetCtrlVal(checkfilespanelhandle, kNotListed, notListed - 1);
+    GetCtrlVal(checkfilespanelhandle, PANEL_CHECKFILES_NOTLISTED, &notListed);
+    if (notListed - 1 > 0) SetCtrlVal(checkfilespanelhandle, PANEL_CHECKFILES_NOTLISTED, notListed - 1);
     ResetTextBox(checkfilespanelhandle, FileNotFoundControls[FILELINE_TEXTBOX][line], outcome);
     for (const auto& role : FileNotFoundControls)
         SetCtrlAttribute(checkfilespanelhandle, role[line], CtrlAttr::Dimmed, 1);
@@ -104,16 +93,16 @@ void InsertFileNotFoundLine(const std::string& description, int fileKind, std::s
     int height = 0;
     GetPanelAttribute(checkfilespanelhandle, PanelAttr::Height, &height);
     int notListed = 0;
-    GetCtrlVal(checkfilespanelhandle, kNotListed, &notListed);
+    GetCtrlVal(checkfilespanelhandle, PANEL_CHECKFILES_NOTLISTED, &notListed);
     const int n = count != nullptr ? *count : 0;
     // A file without room gets no line; so does one beyond the lines a button is sought among.
     if (top > height - 80 || n < 1 || n > MAX_UNFOUND_FILE_LINES) {
-        SetCtrlVal(checkfilespanelhandle, kNotListed, notListed + 1);
-        SetCtrlAttribute(checkfilespanelhandle, kNotListed, CtrlAttr::Visible, 1);
-        SetCtrlAttribute(checkfilespanelhandle, kRecheck, CtrlAttr::Visible, 1);
+        SetCtrlVal(checkfilespanelhandle, PANEL_CHECKFILES_NOTLISTED, notListed + 1);
+        SetCtrlAttribute(checkfilespanelhandle, PANEL_CHECKFILES_NOTLISTED, CtrlAttr::Visible, 1);
+        SetCtrlAttribute(checkfilespanelhandle, PANEL_CHECKFILES_RECHECK, CtrlAttr::Visible, 1);
         return;
     }
-    SetCtrlVal(checkfilespanelhandle, kUnresolved, n);
+    SetCtrlVal(checkfilespanelhandle, PANEL_CHECKFILES_UNRESOLVED, n);
     NumberOfFilesNotFound = n;
     NumberOfFilesNotFoundLines = n;
     for (auto& role : FileNotFoundControls) role.resize(n, 0);
@@ -161,7 +150,7 @@ int StandardSpectrumToWP(int, int control, int event, void*, int, int) {
     const int line = DetermineNumberOfUnknownFile(control);
     if (line < 0) return 0;
     wp.spectrumFile = STANDARD_SPECTRUM_FILE;
-    ShowFileNameText(actiepanelhandle, kActionSpectrumBox, STANDARD_SPECTRUM_FILE);
+    ShowFileNameText(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, STANDARD_SPECTRUM_FILE);
     MarkLineDone(line, ActionOutcome(line));
     return 0;
 }
@@ -171,7 +160,7 @@ int StandardSpectrumToWP2(int, int control, int event, void*, int, int) {
     const int line = DetermineNumberOfUnknownFile(control);
     if (line < 0) return 0;
     secondwp.spectrumFile = STANDARD_SPECTRUM_FILE;
-    ShowFileNameText(secondwppanelhandle, kSecondSpectrumBox, STANDARD_SPECTRUM_FILE);
+    ShowFileNameText(secondwppanelhandle, PANEL_SECONDWP_SPECTRUMFILE, STANDARD_SPECTRUM_FILE);
     MarkLineDone(line, ActionOutcome(line));
     return 0;
 }
@@ -184,11 +173,11 @@ int SetToModel(int, int control, int event, void*, int, int) {
     if (record.modeSwitch != nullptr) *record.modeSwitch = record.fallbackValue;
     MarkLineDone(line, ActionOutcome(line));
     if (record.modeSwitch == &wp.generationFromFile) {
-        SetCtrlVal(actiepanelhandle, kActionGenerationSwitch, record.fallbackValue);
-        ReplaceMissingSpectrum(wp, actiepanelhandle, kActionSpectrumBox);
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENFROMFILE, record.fallbackValue);
+        ReplaceMissingSpectrum(wp, actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE);
     } else if (record.modeSwitch == &secondwp.generationFromFile) {
-        SetCtrlVal(secondwppanelhandle, kSecondGenerationSwitch, record.fallbackValue);
-        ReplaceMissingSpectrum(secondwp, secondwppanelhandle, kSecondSpectrumBox);
+        SetCtrlVal(secondwppanelhandle, PANEL_SECONDWP_GENFROMFILE, record.fallbackValue);
+        ReplaceMissingSpectrum(secondwp, secondwppanelhandle, PANEL_SECONDWP_SPECTRUMFILE);
     }
     return 0;
 }
@@ -215,26 +204,26 @@ int BrowseForFile(int, int control, int event, void*, int, int) {
     MarkLineDone(line, Fmt("%s[w*]<%s %s", 120, "Unfound file replaced with: ", chosen));
 
     if (record.fileName == &wp.spectrumFile) {
-        ShowFileNameText(actiepanelhandle, kActionSpectrumBox, chosen);
+        ShowFileNameText(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, chosen);
         if (problemLifecycleHooks.dimCutoffWavelength)
-            problemLifecycleHooks.dimCutoffWavelength(actiepanelhandle, kActionDarkSwitch, EVENT_COMMIT, nullptr, 1,
+            problemLifecycleHooks.dimCutoffWavelength(actiepanelhandle, PANEL_ACTIE_DARK, EVENT_COMMIT, nullptr, 1,
                                                       -CHECKFILES_COUNT_ONLY);
     } else if (record.fileName == &secondwp.spectrumFile) {
-        ShowFileNameText(secondwppanelhandle, kSecondSpectrumBox, chosen);
+        ShowFileNameText(secondwppanelhandle, PANEL_SECONDWP_SPECTRUMFILE, chosen);
         if (problemLifecycleHooks.dimCutoffWavelength)
-            problemLifecycleHooks.dimCutoffWavelength(secondwppanelhandle, kSecondDarkSwitch, EVENT_COMMIT, nullptr,
+            problemLifecycleHooks.dimCutoffWavelength(secondwppanelhandle, PANEL_SECONDWP_DARK, EVENT_COMMIT, nullptr,
                                                       1, -CHECKFILES_COUNT_ONLY);
     } else if (record.fileName == &wp.generationFile) {
-        ShowFileNameText(actiepanelhandle, kActionGenerationBox, chosen);
+        ShowFileNameText(actiepanelhandle, PANEL_ACTIE_GENERATIONFILE, chosen);
         if (problemLifecycleHooks.dimGenerationFile)
-            problemLifecycleHooks.dimGenerationFile(actiepanelhandle, kActionGenerationSwitch, EVENT_COMMIT, nullptr,
+            problemLifecycleHooks.dimGenerationFile(actiepanelhandle, PANEL_ACTIE_GENFROMFILE, EVENT_COMMIT, nullptr,
                                                     0, -CHECKFILES_COUNT_ONLY);
         if (problemLifecycleHooks.calculateIdealCurrentFromGenerationFile)
             problemLifecycleHooks.calculateIdealCurrentFromGenerationFile(actiepanelhandle, wp);
     } else if (record.fileName == &secondwp.generationFile) {
-        ShowFileNameText(secondwppanelhandle, kSecondGenerationBox, chosen);
+        ShowFileNameText(secondwppanelhandle, PANEL_SECONDWP_GENERATIONFILE, chosen);
         if (problemLifecycleHooks.dimGenerationFile)
-            problemLifecycleHooks.dimGenerationFile(secondwppanelhandle, kSecondGenerationSwitch, EVENT_COMMIT,
+            problemLifecycleHooks.dimGenerationFile(secondwppanelhandle, PANEL_SECONDWP_GENFROMFILE, EVENT_COMMIT,
                                                     nullptr, 0, -CHECKFILES_COUNT_ONLY);
         if (problemLifecycleHooks.calculateIdealCurrentFromGenerationFile)
             problemLifecycleHooks.calculateIdealCurrentFromGenerationFile(secondwppanelhandle, secondwp);

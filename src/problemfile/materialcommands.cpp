@@ -12,6 +12,7 @@
 #include "platform/util.h"
 #include "problemfile/lifecycle.h"
 #include "problemfile/material.h"
+#include "model/globals.h"
 
 namespace {
 

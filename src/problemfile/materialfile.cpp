@@ -7,6 +7,7 @@
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/records.h"
+#include "physics/absorption_model.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/util.h"
@@ -19,6 +20,7 @@
 #include "problemfile/scan.h"
 #include "problemfile/shell.h"
 #include "app/panels.h"
+#include "model/globals.h"
 
 namespace {
 
@@ -231,8 +233,8 @@ struct MaterialReader {
             InputLineToProfile(line, mater.chi);
         } else if (BeginsWithExact(line, "Eg")) {
             InputLineToProfile(line, mater.Eg);
-            if (mater.Eg.valueA != 0.0) a.profile.valueA = 1239.977 / mater.Eg.valueA;
-            if (mater.Eg.valueB != 0.0) a.profile.valueB = 1239.977 / mater.Eg.valueB;
+            if (mater.Eg.valueA != 0.0) a.profile.valueA = HC_EV_NM / mater.Eg.valueA;
+            if (mater.Eg.valueB != 0.0) a.profile.valueB = HC_EV_NM / mater.Eg.valueB;
         } else if (BeginsWithExact(line, "Nc")) {
             InputLineToProfile(line, mater.Nc);
         } else if (BeginsWithExact(line, "Nv")) {

@@ -9,6 +9,8 @@
 #include "model/records.h"
 #include "physics/absorption.h"
 #include "physics/grading.h"
+#include "problemfile/editgrading.h"
+#include "model/globals.h"
 #include "platform/fmtio.h"
 #include "platform/util.h"
 #include "problemfile/material.h"
@@ -84,7 +86,7 @@ void MakeAbsorptionAtY(MaterialParameters& mater, double y, const std::string& m
     std::vector<double> alpha(lambda.size(), 0.0);
     InterpolateAlpha(mater, 11, work, lambda.data(), alpha.data(), static_cast<int>(lambda.size()), lambdaA.data(),
                      alphaA.data(), static_cast<int>(lambdaA.size()), lambdaB.data(), alphaB.data(),
-                     static_cast<int>(lambdaB.size()), y);
+                     static_cast<int>(lambdaB.size()), y, GradingDevice{&parameterset1.cellParas, 1e6});
 
     const std::string name = materialName + ".abs";
     const std::string path =

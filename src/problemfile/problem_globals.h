@@ -3,7 +3,7 @@
 // switches of optical capture of defect levels and of generation from a file.
 #pragma once
 
-#include "app/version.h"
+#include "model/version.h"
 #include "physics/generation.h"
 
 // Internal transmission at the front of the cell, the complement of Rfront; shown on the cell

@@ -14,13 +14,16 @@
 #include "model/records.h"
 #include "model/remarks.h"
 #include "model/workpoint.h"
+#include "panel_ids.h"
 #include "physics/flatband.h"
+#include "problemfile/contactupdate.h"
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "problemfile/deffile.h"
 #include "problemfile/lifecycle.h"
 #include "problemfile/problem_globals.h"
 #include "problemfile/shell.h"
+#include "model/globals.h"
 
 namespace {
 
@@ -55,10 +58,13 @@ struct SolvedProblemControl {
     int control;
 };
 const SolvedProblemControl kSolvedProblemControls[] = {
-    {&ebpanelhandle, 43},  {&ivpanelhandle, 38}, {&cvpanelhandle, 19},         {&cfpanelhandle, 16},
-    {&qepanelhandle, 12},  {&acpanelhandle, 27}, {&actiepanelhandle, 63},      {&generationpanelhandle, 29},
-    {&ivpanelhandle, 36},  {&cvpanelhandle, 17}, {&cfpanelhandle, 14},         {&qepanelhandle, 10},
-    {&acpanelhandle, 25},  {&actiepanelhandle, 58},
+    {&ebpanelhandle, PANEL_EB_OPENGEN},       {&ivpanelhandle, PANEL_IV_OPENGEN},
+    {&cvpanelhandle, PANEL_CV_OPENGEN},       {&cfpanelhandle, PANEL_CF_OPENGEN},
+    {&qepanelhandle, PANEL_QE_OPENGEN},       {&acpanelhandle, PANEL_AC_OPENGEN},
+    {&actiepanelhandle, PANEL_ACTIE_OPENGEN}, {&generationpanelhandle, PANEL_GENERATION_OPENEB},
+    {&ivpanelhandle, PANEL_IV_OPENEB},        {&cvpanelhandle, PANEL_CV_OPENEB},
+    {&cfpanelhandle, PANEL_CF_OPENEB},        {&qepanelhandle, PANEL_QE_OPENEB},
+    {&acpanelhandle, PANEL_AC_OPENEB},        {&actiepanelhandle, PANEL_ACTIE_OPENEB},
 };
 
 void InvalidateSolutions() {
@@ -131,7 +137,7 @@ int Laad_data_uit_file(int, int, int event, void* callbackData, int, int) {
     wp.problemname = path;
     parameterset1.problempath = path;
     parameterset1.problemname = SplitPath(ToPlatformPath(path)).name;
-    ResetTextBox(actiepanelhandle, 32, parameterset1.problemname);
+    ResetTextBox(actiepanelhandle, PANEL_ACTIE_PROBLEM, parameterset1.problemname);
     ProcessDrawEvents();
 
     InvalidateSolutions();
@@ -155,7 +161,7 @@ int CreateNewProblem(int, int, int event, void*, int, int) {
     DimControlsOfSolvedProblem();
     InvalidateSolutions();
     Generation_Mode = 0;
-    SetCtrlVal(actiepanelhandle, 34, Generation_Mode);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENFROMFILE, Generation_Mode);
     DimLightSources(Generation_Mode, actiepanelhandle);
     DimLightSources(Generation_Mode, secondwppanelhandle);
     IPV_Mode = 0;
@@ -170,7 +176,7 @@ int Informatie(int, int, int event, void*, int, int) {
         int control = 0;
         // A wait that nothing can answer ends the popup as its close control would.
         if (GetUserEvent(1, &panel, &control) < 0) break;
-        if (panel == infopanelhandle && control == 2) break;
+        if (panel == infopanelhandle && control == PANEL_INFO_CLOSE) break;
     }
     RemovePopup(infopanelhandle);
     return 0;

@@ -7,25 +7,15 @@
 #include "model/conversion.h"
 #include "model/parameters.h"
 #include "model/records.h"
+#include "panel_ids.h"
 #include "physics/flatband.h"
+#include "problemfile/contactupdate.h"
 #include "platform/ui.h"
 #include "problemfile/lifecycle.h"
 #include "problemfile/problem_globals.h"
+#include "model/globals.h"
 
 namespace {
-
-constexpr int kCellRfront = 9;
-constexpr int kCellTfront = 8;
-constexpr int kCellIlluminationSide = 5;
-constexpr int kCellVoltageAppliedTo = 4;
-constexpr int kCellReference = 3;
-constexpr int kCellCancel = 40;
-constexpr int kCellAccept = 41;
-
-constexpr int kActionSetProblem = 39;
-constexpr int kActionStop = 48;
-constexpr int kBatchDefFileList = 3;
-constexpr int kBatchNumberOfDefFiles = 49;
 
 // Points the check of referenced files at a device for as long as it lives.
 class CheckedCellScope {
@@ -45,24 +35,24 @@ int WaitForDialogEnd() {
         int event = GetUserEvent(1, &panel, &control);
         if (event < 0) return 0;
         if (event == EVENT_COMMIT && panel == cellpanelhandle &&
-            (control == kCellAccept || control == kCellCancel))
+            (control == PANEL_CELL_ACCEPT || control == PANEL_CELL_CANCEL))
             return control;
     }
 }
 
 void SeedBatchDefinitionFileList() {
     int count = 0;
-    GetNumListItems(batchdeffilepanelhandle, kBatchDefFileList, &count);
+    GetNumListItems(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, &count);
     if (count < 2) {
-        ClearListCtrl(batchdeffilepanelhandle, kBatchDefFileList);
-        InsertListItem(batchdeffilepanelhandle, kBatchDefFileList, 0, parameterset1.problemname,
+        ClearListCtrl(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES);
+        InsertListItem(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, 0, parameterset1.problemname,
                        parameterset1.problempath);
-        InsertListItem(batchdeffilepanelhandle, kBatchDefFileList, 1, parameterset1.problemname,
+        InsertListItem(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, 1, parameterset1.problemname,
                        parameterset1.problempath);
         count = 0;
-        GetNumListItems(batchdeffilepanelhandle, kBatchDefFileList, &count);
+        GetNumListItems(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, &count);
     }
-    SetCtrlVal(batchpanelhandle, kBatchNumberOfDefFiles, count);
+    SetCtrlVal(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, count);
 }
 
 }  // namespace
@@ -72,22 +62,22 @@ int SetProblem(int, int, int event, void*, int, int eventData2) {
     // The committed device must not change under a running calculation (also not inside its pause).
     if (RefuseWhileCalculating("Set problem")) return 0;
 
-    GetCtrlVal(cellpanelhandle, kCellRfront, &Rfront);
-    GetCtrlVal(cellpanelhandle, kCellTfront, &Tfront);
+    GetCtrlVal(cellpanelhandle, PANEL_CELL_RFRONT, &Rfront);
+    GetCtrlVal(cellpanelhandle, PANEL_CELL_TFRONT, &Tfront);
     HidePanel(actiepanelhandle);
     current_cell = zonnecel;
 
     int ending = 0;
     if (eventData2 >= 0) {
         if (problemLifecycleHooks.sideIllumination)
-            problemLifecycleHooks.sideIllumination(cellpanelhandle, kCellIlluminationSide, EVENT_COMMIT, nullptr,
+            problemLifecycleHooks.sideIllumination(cellpanelhandle, PANEL_CELL_ILLUMINATIONSIDE, EVENT_COMMIT, nullptr,
                                                    0, 0);
         DisplayPanel(cellpanelhandle);
         ending = WaitForDialogEnd();
         HidePanel(cellpanelhandle);
     }
 
-    if (ending == kCellAccept) {
+    if (ending == PANEL_CELL_ACCEPT) {
         // The check examines the device that is about to be committed, so that what it corrects
         // (browsed files, fall-backs) is what gets committed.
         {
@@ -96,9 +86,9 @@ int SetProblem(int, int, int event, void*, int, int eventData2) {
         }
         if (AllFilesFound != 0) {
             zonnecel = current_cell;
-            GetCtrlVal(cellpanelhandle, kCellRfront, &Rfront);
-            GetCtrlVal(cellpanelhandle, kCellVoltageAppliedTo, &zonnecel.voltageAppliedTo);
-            GetCtrlVal(cellpanelhandle, kCellReference, &zonnecel.cellReference);
+            GetCtrlVal(cellpanelhandle, PANEL_CELL_RFRONT, &Rfront);
+            GetCtrlVal(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, &zonnecel.voltageAppliedTo);
+            GetCtrlVal(cellpanelhandle, PANEL_CELL_REFERENCESYSTEM, &zonnecel.cellReference);
             parameterset2_to_1(zonnecel);
             if (problemLifecycleHooks.solutionsInvalidated) problemLifecycleHooks.solutionsInvalidated();
         }
@@ -108,8 +98,8 @@ int SetProblem(int, int, int event, void*, int, int eventData2) {
     }
 
     SeedBatchDefinitionFileList();
-    SetCtrlAttribute(actiepanelhandle, kActionSetProblem, CtrlAttr::Dimmed, 0);
-    SetCtrlAttribute(actiepanelhandle, kActionStop, CtrlAttr::Dimmed, 1);
+    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, CtrlAttr::Dimmed, 0);
+    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_STOP, CtrlAttr::Dimmed, 1);
     ProcessDrawEvents();
     DisplayPanel(actiepanelhandle);
     return 0;

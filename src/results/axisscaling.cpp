@@ -3,7 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "app/panels.h"
+#include "results/panelhandles.h"
+#include "panel_ids.h"
 #include "platform/ui.h"
 
 int SetAutoYaxisScalingWithPrecaution(int panel, int graph, const double* values, int count, double threshold,
@@ -48,7 +49,9 @@ void SetAxisFormat(double minimum, double maximum, int mapMode, int* format, int
 }
 
 void SetftAxisFormat(double minimum, double maximum) {
-    const int graphs[2][3] = {{ebpanelhandle, 25, 37}, {generationpanelhandle, 10, 9}};
+    // Each occupation graph with its log switch.
+    const int graphs[2][3] = {{ebpanelhandle, PANEL_EB_FTGRAPH, PANEL_EB_FTLOG},
+                              {generationpanelhandle, PANEL_GENERATION_FTGRAPH, PANEL_GENERATION_FTLOG}};
     for (const auto& g : graphs) {
         int mapMode = 0;
         GetCtrlVal(g[0], g[2], &mapMode);
@@ -80,9 +83,9 @@ int fastScaleQE(int panel, int control, int event, void*, int, int) {
     int automatic = 0;
     GetCtrlVal(panel, control, &automatic);
     if (automatic == 1)
-        SetAxisScalingMode(panel, 2, Axis::Y, VAL_AUTOSCALE, 0.0, 100.0);
+        SetAxisScalingMode(panel, PANEL_QE_QEGRAPH, Axis::Y, VAL_AUTOSCALE, 0.0, 100.0);
     else if (automatic == 0)
-        SetAxisScalingMode(panel, 2, Axis::Y, VAL_MANUAL, 0.0, 100.0);
+        SetAxisScalingMode(panel, PANEL_QE_QEGRAPH, Axis::Y, VAL_MANUAL, 0.0, 100.0);
     ProcessDrawEvents();
     return 0;
 }

@@ -20,5 +20,5 @@ void SetftAxisFormat(double minimum, double maximum);
 inline constexpr int PLOT_DATA_X = 0;
 inline constexpr int PLOT_DATA_Y = 1;
 int GetSmallestPositiveNumberOnPlot(int panel, int graph, int choice, double* result);
-// Quick-scale switch (control 8) of the QE panel: 1 automatic, 0 fixed 0 .. 100 on graph 2.
+// Quick-scale switch (PANEL_QE_QEQUICKSCALE): 1 automatic, 0 fixed 0 .. 100 on the QE graph.
 int fastScaleQE(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/actionsweeps.h"
+#include "model/actionsweeps.h"
 #include "model/datalist.h"
 #include "model/errors.h"
 #include "model/records.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "platform/fmtio.h"
 #include "results/currents.h"
 #include "results/header.h"
 #include "results/resultout.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
+#include "model/globals.h"
 
 EBRecordFunction ebRecordHook = nullptr;
 ScriptVectorFunction scriptVectorHook = nullptr;
@@ -63,7 +64,7 @@ void ComputeBandProfiles(CalculationVariables& cv, BandProfiles& b) {
     b = BandProfiles{};
     b.N = N;
     const double kT = cp.kT;
-    const double Ls = schaal.length, D = schaal.diffusion;
+    const double Ls = cv.cp->scales.length, D = cv.cp->scales.diffusion;
 
     std::array<double, MAX_MESH_POINTS> dpsi{};
     for (int i = 0; i < N; ++i) {
@@ -74,7 +75,7 @@ void ComputeBandProfiles(CalculationVariables& cv, BandProfiles& b) {
     }
     for (int L = 0; L < layers; ++L) {
         const int f = std::max(m.first_point[L], 0), k = std::min(m.last_point[L], N - 1);
-        const double NL = schaal.density[L];
+        const double NL = cv.cp->scales.density[L];
         for (int i = f; i <= k; ++i) {
             b.n[i] = NL * cp.n_coef_x[i] * cv.exp_psi[i] * (cv.u[i] + cv.u0);
             b.p[i] = NL * cp.p_coef_x[i] * cv.exp_min_psi[i] * (cv.v[i] + cv.v0);
@@ -108,10 +109,10 @@ void ComputeBandProfiles(CalculationVariables& cv, BandProfiles& b) {
     }
     for (int l = 0; l + 1 < layers; ++l)
         b.IFR[l] = Ls > 0.0 ? 0.1 * kQ * (D / Ls) *
-                                  (schaal.density[l] * cv.ifrec.Rn_left_tot[l] +
-                                   schaal.density[l + 1] * cv.ifrec.Rn_right_tot[l])
+                                  (cv.cp->scales.density[l] * cv.ifrec.Rn_left_tot[l] +
+                                   cv.cp->scales.density[l + 1] * cv.ifrec.Rn_right_tot[l])
                             : 0.0;
-    auto F = [&](int l) { return Ls > 0.0 ? kQ * D * schaal.density[l] / Ls : 0.0; };
+    auto F = [&](int l) { return Ls > 0.0 ? kQ * D * cv.cp->scales.density[l] / Ls : 0.0; };
     for (int l = 0; l < layers && N > 0; ++l) {
         const int f = std::max(m.first_point[l], 0), k = std::min(m.last_point[l], N - 1);
         b.RLR[f] = l == 0 ? b.JL : b.RLR[std::min(m.last_point[l - 1], N - 1)] + b.IFR[l - 1];
@@ -168,10 +169,10 @@ std::string BandProfileName(int code) {
 
 double BandInterfaceValue(const CalculationVariables& cv, int code, int j, int d) {
     if (j < 0 || j >= MAX_INTERFACES || j + 1 >= MAX_LAYERS) return 0.0;
-    const double Ls = schaal.length;
+    const double Ls = cv.cp->scales.length;
     if (Ls <= 0.0) return 0.0;
-    const double a = kQ * (schaal.diffusion / Ls) * schaal.density[j];
-    const double b = kQ * (schaal.diffusion / Ls) * schaal.density[j + 1];
+    const double a = kQ * (cv.cp->scales.diffusion / Ls) * cv.cp->scales.density[j];
+    const double b = kQ * (cv.cp->scales.diffusion / Ls) * cv.cp->scales.density[j + 1];
     const IFRDCTerms& t = cv.ifrec;
     switch (code) {
     case 110: return 0.1 * a * t.Rn_left[j];
@@ -269,7 +270,7 @@ int eb_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* 
                        "cumulative recombination R to L (mA/cm2)");
     ResultWriteLine(h, "");
     const double s = zonnecel.currentSign;
-    const double Ls = schaal.length;
+    const double Ls = cv->cp->scales.length;
     for (int L = 0; L < std::clamp(m.n_layers, 0, MAX_LAYERS); ++L) {
         for (int i = std::max(m.first_point[L], 0); i <= std::min(m.last_point[L], N - 1); ++i) {
             std::string row = Fmt(" %i[w3]", i);

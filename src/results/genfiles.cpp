@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "app/panels.h"
+#include "results/panelhandles.h"
 #include "model/datalist.h"
 #include "model/defects.h"
 #include "model/errors.h"
 #include "model/records.h"
 #include "model/remarks.h"
 #include "model/workpoint.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/util.h"
@@ -19,7 +19,9 @@
 #include "results/header.h"
 #include "results/occupation.h"
 #include "results/resultout.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
+#include "model/globals.h"
+#include "panel_ids.h"
 
 namespace {
 
@@ -145,15 +147,15 @@ int gen_naar_file(int panel, int control, int event, void*, int eventData1, int 
             int p = 0, c = 0;
             const int ev = GetUserEvent(1, &p, &c);
             if (ev < 0) break;   // nothing can answer: treated as cancel
-            if (p == popup && (c == 2 || c == 3)) {
+            if (p == popup && (c == PANEL_SAVEGENERATIONDATA_CANCEL || c == PANEL_SAVEGENERATIONDATA_CONFIRM)) {
                 answer = c;
                 break;
             }
         }
-        GetCtrlVal(popup, 4, &occupation);
+        GetCtrlVal(popup, PANEL_SAVEGENERATIONDATA_OCCUPATIONSWITCH, &occupation);
         RemovePopup(popup);
-        if (answer != 3) return 0;
-        if (control == 34) {
+        if (answer != PANEL_SAVEGENERATIONDATA_CONFIRM) return 0;
+        if (control == PANEL_GENERATION_SAVEPROFILES) {
             out = OpenResultOutput(WRITER_MODE_USERFILE, 0, occupation ? "occupation" : "generation",
                                    occupation ? "*.occ" : "*.gen",
                                    "Select a file to save the generation/recombination profiles",
@@ -202,7 +204,7 @@ int BewaarAlfa(int, int control, int event, void*, int, int) {
         return 0;
     }
     std::string name;
-    GetCtrlVal(layerdefpanelhandle, 2, &name);
+    GetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_NAME, &name);
     int layer = -1;
     for (int L = 0; L < std::clamp(zonnecel.numberOfLayers, 0, MAX_LAYERS); ++L)
         if (zonnecel.layer[L].name.find(name) != std::string::npos) layer = L;
@@ -211,7 +213,7 @@ int BewaarAlfa(int, int control, int event, void*, int, int) {
         return 0;
     }
     ResultOutput out;
-    if (control == 117) {
+    if (control == PANEL_LAYERDEF_SAVEABSORPTION) {
         out = OpenResultOutput(WRITER_MODE_USERFILE, 0, "absorption", "*.abs", "Select a file to save absorption data",
                                "Error from Show Alpha");
         if (!out.open) return 1;

@@ -4,11 +4,11 @@
 
 struct CalculationVariables;
 
-// Panel callback of the save (control 34) and show controls of the generation-recombination panel,
+// Panel callback of the save (SAVEPROFILES) and show controls of the generation-recombination panel,
 // and the script's entry: event data 1 below 0 is a call with an open handle in event data 2
 // (-1 the table, -2 the generation file, others an unknown kind).
 int gen_naar_file(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 // The occupation table of the state to an open output (nothing for handle 0).
 void ft_naar_file(const CalculationVariables* cv, int handle);
-// Show (control 116) or save (control 117) the absorption curve of the layer named in the editor.
+// Show (SHOWABSORPTION) or save (SAVEABSORPTION) the absorption curve of the layer named in the editor.
 int BewaarAlfa(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

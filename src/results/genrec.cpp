@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/ctrlvalues.h"
-#include "app/panels.h"
+#include "platform/ctrlvalues.h"
+#include "results/panelhandles.h"
 #include "model/datalist.h"
 #include "model/errors.h"
 #include "model/records.h"
@@ -18,7 +18,9 @@
 #include "results/plotrecords.h"
 #include "results/refresh.h"
 #include "results/resultout.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
+#include "model/globals.h"
+#include "panel_ids.h"
 
 GenRecordFunction genRecordHook = nullptr;
 StructurePictureFunction structurePictureHook = nullptr;
@@ -54,33 +56,45 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
     const Mesh& m = cv.mesh;
     const int N = std::clamp(m.n_points, 0, MAX_MESH_POINTS);
     const int gp_ = generationpanelhandle;
+    const int profiles = PANEL_GENERATION_PROFILEGRAPH;   // the graph of the generation and recombination
     const int layers = std::clamp(std::min(cp.number_of_layers, m.n_layers), 0, MAX_LAYERS);
     bool absolute = false;
-    int sw27 = 0, sw42 = 0, sw40 = 0, sw4 = 0, sw22 = 0, sw41 = 0, sw39 = 0, sw26 = 0, sw24 = 0, sw23 = 0, sw25 = 0,
-        ipvView = 0;
+    int showG = 0, showGn = 0, showGp = 0, showGnth = 0, showGpth = 0, showRnth = 0, showRpth = 0, showRtot = 0,
+        showRsrh = 0, showRrad = 0, showRauger = 0, ipvView = 0;
 
     if (mode == 0) {
-        DeleteGraphPlot(gp_, 13, -1, VAL_DELAYED_DRAW);
-        absolute = CtrlInt(gp_, 21) == 1;
-        ipvView = CtrlInt(gp_, 3);
+        DeleteGraphPlot(gp_, profiles, -1, VAL_DELAYED_DRAW);
+        absolute = CtrlInt(gp_, PANEL_GENERATION_ABSOLUTE) == 1;
+        ipvView = CtrlInt(gp_, PANEL_GENERATION_IPVVIEW);
         if (ipvView == 1) {
-            SetCtrlAttribute(gp_, 40, CtrlAttr::LabelText, "gross generation\n of holes\n (IPV only)");
-            SetCtrlAttribute(gp_, 42, CtrlAttr::LabelText, "gross generation\n of electrons\n (IPV only)");
+            SetCtrlAttribute(gp_, PANEL_GENERATION_GP, CtrlAttr::LabelText, "gross generation\n of holes\n (IPV only)");
+            SetCtrlAttribute(gp_, PANEL_GENERATION_GN, CtrlAttr::LabelText,
+                             "gross generation\n of electrons\n (IPV only)");
         } else {
-            SetCtrlAttribute(gp_, 40, CtrlAttr::LabelText, "net generation\n of holes\n (thermal+IPV)");
-            SetCtrlAttribute(gp_, 42, CtrlAttr::LabelText, "net generation\n of electrons\n (thermal+IPV)");
+            SetCtrlAttribute(gp_, PANEL_GENERATION_GP, CtrlAttr::LabelText,
+                             "net generation\n of holes\n (thermal+IPV)");
+            SetCtrlAttribute(gp_, PANEL_GENERATION_GN, CtrlAttr::LabelText,
+                             "net generation\n of electrons\n (thermal+IPV)");
         }
-        sw27 = CtrlInt(gp_, 27); sw42 = CtrlInt(gp_, 42); sw40 = CtrlInt(gp_, 40); sw4 = CtrlInt(gp_, 4); sw22 = CtrlInt(gp_, 22);
-        sw41 = CtrlInt(gp_, 41); sw39 = CtrlInt(gp_, 39); sw26 = CtrlInt(gp_, 26); sw24 = CtrlInt(gp_, 24); sw23 = CtrlInt(gp_, 23);
-        sw25 = CtrlInt(gp_, 25);
-        NormaliseDefectTree(gp_, 20);
-        SetAxisMapMode(gp_, 13, Axis::Y, CtrlInt(gp_, 8));
+        showG = CtrlInt(gp_, PANEL_GENERATION_GOPT);
+        showGn = CtrlInt(gp_, PANEL_GENERATION_GN);
+        showGp = CtrlInt(gp_, PANEL_GENERATION_GP);
+        showGnth = CtrlInt(gp_, PANEL_GENERATION_GNTH);
+        showGpth = CtrlInt(gp_, PANEL_GENERATION_GPTH);
+        showRnth = CtrlInt(gp_, PANEL_GENERATION_RNTH);
+        showRpth = CtrlInt(gp_, PANEL_GENERATION_RPTH);
+        showRtot = CtrlInt(gp_, PANEL_GENERATION_RTOT);
+        showRsrh = CtrlInt(gp_, PANEL_GENERATION_RSRH);
+        showRrad = CtrlInt(gp_, PANEL_GENERATION_RRAD);
+        showRauger = CtrlInt(gp_, PANEL_GENERATION_RAUGER);
+        NormaliseDefectTree(gp_, PANEL_GENERATION_DEFECTTREE);
+        SetAxisMapMode(gp_, profiles, Axis::Y, CtrlInt(gp_, PANEL_GENERATION_PROFILELOG));
         const double P = wp.powerInCell;
         std::string text = "Generation profile G(x)\nProblem definition file:\n   " + wp.problemname +
                            Fmt("\nActual voltage: %f V", cv.V * zonnecel.voltageSign) + "\nIllumination: spectrum:\n   " +
                            wp.spectrumFile + "\n" +
                            (P > 0.001 ? Fmt("at %f[p3] W/m2 incoming power", P) : Fmt("at %f[p2e2] W/m2 incoming power", P));
-        ResetTextBox(gp_, 6, text);
+        ResetTextBox(gp_, PANEL_GENERATION_STRUCTURETEXT, text);
     }
 
     // Generation, with its floor when there is light at all.
@@ -89,8 +103,8 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
     if (std::any_of(G.begin(), G.end(), [](double g) { return g >= 1e-20; }))
         for (double& g : G) g = std::max(g, 1e-20);
 
-    const double Ls = schaal.length, D = schaal.diffusion;
-    auto F = [&](int L) { return Ls > 0.0 ? D * schaal.density[L] / (Ls * Ls) * 1e-6 : 0.0; };
+    const double Ls = cv.cp->scales.length, D = cv.cp->scales.diffusion;
+    auto F = [&](int L) { return Ls > 0.0 ? D * cv.cp->scales.density[L] / (Ls * Ls) * 1e-6 : 0.0; };
     auto layerOf = [&](int j) {
         for (int L = 0; L < layers; ++L) if (m.last_point[L] >= j) return L;
         return std::max(layers - 1, 0);
@@ -109,20 +123,20 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
     std::vector<std::vector<double>> columns;
     if (mode == 0) {
         const double* x = m.x_um.data();
-        if (sw27 && std::any_of(G.begin(), G.end(), [](double g) { return g >= 1e-20; }))
-            Genplots.Gplot = PlotXY(gp_, 13, x, Shown(G.data(), N, absolute).data(), N, 5, 0, 0, VAL_GREEN);
+        if (showG && std::any_of(G.begin(), G.end(), [](double g) { return g >= 1e-20; }))
+            Genplots.Gplot = PlotXY(gp_, profiles, x, Shown(G.data(), N, absolute).data(), N, 5, 0, 0, VAL_GREEN);
         std::copy(m.x_um.begin(), m.x_um.begin() + N, Genplots.gen_as.begin());
-        if (sw27) {
-            SetCtrlAttribute(gp_, 28, CtrlAttr::Visible, 0);
-            SetCtrlAttribute(gp_, 14, CtrlAttr::Visible, 0);
+        if (showG) {
+            SetCtrlAttribute(gp_, PANEL_GENERATION_GFILETEXT2, CtrlAttr::Visible, 0);
+            SetCtrlAttribute(gp_, PANEL_GENERATION_GFILETEXT1, CtrlAttr::Visible, 0);
             std::copy(G.begin(), G.end(), Genplots.Gprofile.begin());
         }
-        if (sw26 || sw24 || sw23 || sw25) {
+        if (showRtot || showRsrh || showRrad || showRauger) {
             computeRecombination();
-            if (sw26) Genplots.Rtotplot = PlotXY(gp_, 13, x, Shown(Genplots.Rtot.data(), N, absolute).data(), N, 5, 0, 0, 0x000000);
-            if (sw24) Genplots.RSRHplot = PlotXY(gp_, 13, x, Shown(Genplots.RSRH.data(), N, absolute).data(), N, 5, 0, 0, 0x808000);
-            if (sw23) Genplots.Rradplot = PlotXY(gp_, 13, x, Shown(Genplots.Rrad.data(), N, absolute).data(), N, 5, 0, 0, 0x008000);
-            if (sw25) Genplots.Raugerplot = PlotXY(gp_, 13, x, Shown(Genplots.Rauger.data(), N, absolute).data(), N, 5, 0, 0, 0x800000);
+            if (showRtot) Genplots.Rtotplot = PlotXY(gp_, profiles, x, Shown(Genplots.Rtot.data(), N, absolute).data(), N, 5, 0, 0, 0x000000);
+            if (showRsrh) Genplots.RSRHplot = PlotXY(gp_, profiles, x, Shown(Genplots.RSRH.data(), N, absolute).data(), N, 5, 0, 0, 0x808000);
+            if (showRrad) Genplots.Rradplot = PlotXY(gp_, profiles, x, Shown(Genplots.Rrad.data(), N, absolute).data(), N, 5, 0, 0, 0x008000);
+            if (showRauger) Genplots.Raugerplot = PlotXY(gp_, profiles, x, Shown(Genplots.Rauger.data(), N, absolute).data(), N, 5, 0, 0, 0x800000);
         }
     } else if (mode > 0 && kind == GEN_KIND_GFILE) {
         std::string text = "\nx (\xB5m)\tGeh (#/m3.s)";
@@ -148,7 +162,8 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
         for (int d = 0; d < std::clamp(cp.srhteller[L], 0, MAX_BULK_DEFECTS); ++d) {
             const int nlevels = std::clamp(cp.srh[L][d][0].numberOfLevels, 0, MAX_DEFECT_LEVELS);
             for (int l = 0; l < nlevels; ++l) {
-                if (mode == 0 && IsTreeValueChecked(gp_, 20, DefectTreeValue(L, d, l)) != 1) continue;
+                if (mode == 0 && IsTreeValueChecked(gp_, PANEL_GENERATION_DEFECTTREE, DefectTreeValue(L, d, l)) != 1)
+                    continue;
                 LevelProfiles lp{{&Genplots.IPVGn[L][d][l], &Genplots.netGn[L][d][l], &Genplots.IPVGp[L][d][l],
                                   &Genplots.netGp[L][d][l], &Genplots.Gnth[L][d][l], &Genplots.Rnth[L][d][l],
                                   &Genplots.Gpth[L][d][l], &Genplots.Rpth[L][d][l]}};
@@ -186,16 +201,16 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
                 if (mode == 0) {
                     const double* x = Genplots.layer_as[L].data();
                     auto draw = [&](const std::vector<double>& prof, int pointStyle, int colour) {
-                        return PlotXY(gp_, 13, x, Shown(prof.data(), points, absolute).data(), points, 5, pointStyle, 2, colour);
+                        return PlotXY(gp_, profiles, x, Shown(prof.data(), points, absolute).data(), points, 5, pointStyle, 2, colour);
                     };
-                    if (ipvView == 1 && IPV_Mode == 1 && optN && sw42) Genplots.IPVGnplots[L][d][l] = draw(IPVGn, 10, 0x0000FF);
-                    else if (ipvView == 0 && sw42) Genplots.netGnplots[L][d][l] = draw(netGn, 10, 0x0000FF);
-                    if (sw4) Genplots.Gnthplots[L][d][l] = draw(Gnth, 24, 0x00FFFF);
-                    if (sw41) Genplots.Rnthplots[L][d][l] = draw(Rnth, 10, 0x000080);
-                    if (ipvView == 1 && IPV_Mode == 1 && optP && sw40) Genplots.IPVGpplots[L][d][l] = draw(IPVGp, 10, 0xFF0000);
-                    else if (ipvView == 0 && sw40) Genplots.netGpplots[L][d][l] = draw(netGp, 10, 0xFF0000);
-                    if (sw22) Genplots.Gpthplots[L][d][l] = draw(Gpth, 10, 0xFF00FF);
-                    if (sw39) Genplots.Rpthplots[L][d][l] = draw(Rpth, 10, 0x800080);
+                    if (ipvView == 1 && IPV_Mode == 1 && optN && showGn) Genplots.IPVGnplots[L][d][l] = draw(IPVGn, 10, 0x0000FF);
+                    else if (ipvView == 0 && showGn) Genplots.netGnplots[L][d][l] = draw(netGn, 10, 0x0000FF);
+                    if (showGnth) Genplots.Gnthplots[L][d][l] = draw(Gnth, 24, 0x00FFFF);
+                    if (showRnth) Genplots.Rnthplots[L][d][l] = draw(Rnth, 10, 0x000080);
+                    if (ipvView == 1 && IPV_Mode == 1 && optP && showGp) Genplots.IPVGpplots[L][d][l] = draw(IPVGp, 10, 0xFF0000);
+                    else if (ipvView == 0 && showGp) Genplots.netGpplots[L][d][l] = draw(netGp, 10, 0xFF0000);
+                    if (showGpth) Genplots.Gpthplots[L][d][l] = draw(Gpth, 10, 0xFF00FF);
+                    if (showRpth) Genplots.Rpthplots[L][d][l] = draw(Rpth, 10, 0x800080);
                 } else if (mode > 0) {
                     const char* names[8] = {"net Gn", "IPV Gn", "Gnth", "Rnth", "net Gp", "IPV Gp", "Gpth", "Rpth"};
                     const std::vector<double>* order[8] = {&netGn, &IPVGn, &Gnth, &Rnth, &netGp, &IPVGp, &Gpth, &Rpth};
@@ -222,7 +237,7 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
     } else if (mode < 0) {
         if (genRecordHook) genRecordHook(cv, G, record);
     } else {
-        if (wp.generationFromFile == 1 && sw27) {
+        if (wp.generationFromFile == 1 && showG) {
             std::vector<double> position, generation;
             int count = 0;
             if (GetGenerationFromFile(wp, position, generation, count) == 0) {
@@ -232,38 +247,38 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
                     generation[i] *= 1e-6;
                     if (absolute) generation[i] = std::fabs(generation[i]);
                 }
-                Genplots.Gfileplot = PlotXY(gp_, 13, position.data(), generation.data(), count, 2, 18, 2, VAL_GREEN);
-                SetCtrlAttribute(gp_, 28, CtrlAttr::Visible, 1);
-                SetCtrlAttribute(gp_, 14, CtrlAttr::Visible, 1);
+                Genplots.Gfileplot = PlotXY(gp_, profiles, position.data(), generation.data(), count, 2, 18, 2, VAL_GREEN);
+                SetCtrlAttribute(gp_, PANEL_GENERATION_GFILETEXT2, CtrlAttr::Visible, 1);
+                SetCtrlAttribute(gp_, PANEL_GENERATION_GFILETEXT1, CtrlAttr::Visible, 1);
             }
         }
         ProcessDrawEvents();
-        if (structurePictureHook) structurePictureHook(gp_, 2);
+        if (structurePictureHook) structurePictureHook(gp_, PANEL_GENERATION_STRUCTUREPICTURE);
     }
 }
 
 int RedrawGeneration(int panel, int control, int event, void* callbackData, int eventData1, int eventData2) {
     if (event != EVENT_COMMIT) return 0;
     Calc_Generation(&currentCalcVars, 0, nullptr, GEN_KIND_TABLE);
-    if (panel == generationpanelhandle && control == 20)
+    if (panel == generationpanelhandle && control == PANEL_GENERATION_DEFECTTREE)
         Redraw_ft(panel, control, EVENT_COMMIT, callbackData, eventData1, eventData2);
     return 0;
 }
 
 int SwitchStructureTextbox(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) return 0;
-    const int v = CtrlInt(generationpanelhandle, 19);
-    SetCtrlAttribute(generationpanelhandle, 2, CtrlAttr::Visible, v != 0 ? 1 : 0);
-    SetCtrlAttribute(generationpanelhandle, 6, CtrlAttr::Visible, v == 0 ? 1 : 0);
+    const int v = CtrlInt(generationpanelhandle, PANEL_GENERATION_PICTUREORTEXT);
+    SetCtrlAttribute(generationpanelhandle, PANEL_GENERATION_STRUCTUREPICTURE, CtrlAttr::Visible, v != 0 ? 1 : 0);
+    SetCtrlAttribute(generationpanelhandle, PANEL_GENERATION_STRUCTURETEXT, CtrlAttr::Visible, v == 0 ? 1 : 0);
     return 0;
 }
 
 int show_gen_panel(int panel, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    SetCtrlVal(generationpanelhandle, 27, 1);
+    SetCtrlVal(generationpanelhandle, PANEL_GENERATION_GOPT, 1);
     FillDefectTree();
     Calc_Generation(&currentCalcVars, 0, nullptr, GEN_KIND_TABLE);
-    Redraw_ft(generationpanelhandle, 20, EVENT_COMMIT, nullptr, 0, 0);
+    Redraw_ft(generationpanelhandle, PANEL_GENERATION_DEFECTTREE, EVENT_COMMIT, nullptr, 0, 0);
     HidePanel(panel);
     DisplayPanel(generationpanelhandle);
     return 0;
@@ -275,7 +290,7 @@ int RedrawRecombination(int, int, int event, void*, int, int) {
     if (!e) return 0;
     const int n = std::min(e->nrecpoints, static_cast<int>(e->rec_v_as.size()));
     if (n <= 0) return 0;
-    const bool absolute = CtrlInt(ivpanelhandle, 48) == 1;
+    const bool absolute = CtrlInt(ivpanelhandle, PANEL_IV_RECABSOLUTE) == 1;
     struct Component {
         std::vector<double>* values;
         int checkbox;
@@ -283,15 +298,19 @@ int RedrawRecombination(int, int, int event, void*, int, int) {
         int colour;
     };
     const Component components[9] = {
-        {&e->ivbulk, 57, 0.1, 0x00FF00},       {&e->recSRH, 51, 0.1, 0x808000},
-        {&e->recRadiative, 50, 0.1, 0x008000}, {&e->recAuger, 27, 0.1, 0x800000},
-        {&e->ivleftcontact, 56, 1.0, 0xFF0000}, {&e->ivrightcontact, 53, 1.0, 0x0000FF},
-        {&e->ivifr, 52, 0.1, 0xFF00FF},        {&e->TotalRec, 55, 1.0, 0x000000},
-        {&e->TotalGen, 54, 1.0, 0x00FFFF},
+        {&e->ivbulk, PANEL_IV_RECBULK, 0.1, 0x00FF00},
+        {&e->recSRH, PANEL_IV_RECSRH, 0.1, 0x808000},
+        {&e->recRadiative, PANEL_IV_RECRAD, 0.1, 0x008000},
+        {&e->recAuger, PANEL_IV_RECAUGER, 0.1, 0x800000},
+        {&e->ivleftcontact, PANEL_IV_RECLEFT, 1.0, 0xFF0000},
+        {&e->ivrightcontact, PANEL_IV_RECRIGHT, 1.0, 0x0000FF},
+        {&e->ivifr, PANEL_IV_RECIFR, 0.1, 0xFF00FF},
+        {&e->TotalRec, PANEL_IV_RECTOTAL, 1.0, 0x000000},
+        {&e->TotalGen, PANEL_IV_GENTOTAL, 1.0, 0x00FFFF},
     };
     for (int c = 0; c < 9; ++c) {
         int& handle = e->recplothandles[c];
-        if (handle > 0) DeleteGraphPlot(ivpanelhandle, 26, handle, VAL_DELAYED_DRAW);
+        if (handle > 0) DeleteGraphPlot(ivpanelhandle, PANEL_IV_IVGRAPH, handle, VAL_DELAYED_DRAW);
         handle = -2;
         if (CtrlInt(ivpanelhandle, components[c].checkbox) != 1) continue;
         std::vector<double> y(static_cast<std::size_t>(n));
@@ -299,7 +318,8 @@ int RedrawRecombination(int, int, int event, void*, int, int) {
             const double v = components[c].factor * At(*components[c].values, i);
             y[static_cast<std::size_t>(i)] = absolute ? std::fabs(v) : v;
         }
-        handle = PlotXY(ivpanelhandle, 26, e->rec_v_as.data(), y.data(), n, 5, 0, 0, components[c].colour);
+        handle =
+            PlotXY(ivpanelhandle, PANEL_IV_IVGRAPH, e->rec_v_as.data(), y.data(), n, 5, 0, 0, components[c].colour);
     }
     ProcessDrawEvents();
     return 0;

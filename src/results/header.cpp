@@ -2,16 +2,18 @@
 
 #include <cmath>
 
-#include "app/panels.h"
-#include "app/version.h"
+#include "results/panelhandles.h"
+#include "model/version.h"
 #include "model/datalist.h"
 #include "model/errors.h"
 #include "model/records.h"
 #include "model/remarks.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "results/resultout.h"
+#include "model/globals.h"
+#include "panel_ids.h"
 
 std::string LastWorkPointSimulationDate;
 WriteBatchInfoFunction writeBatchInfoHook = nullptr;
@@ -55,7 +57,7 @@ void WriteOutputHeader(int handle, const DataListElement* element, int type, sho
     if (type >= 0 && type < static_cast<int>(std::size(kHeaderTitles))) Line(handle, kHeaderTitles[type]);
     if (type == HEADER_ADMITTANCE) {
         double frequency = 0.0;
-        GetCtrlVal(ASpanelhandle, 22, &frequency);
+        GetCtrlVal(ASpanelhandle, PANEL_AS_NU0, &frequency);
         Line(handle, Fmt("Attempt to escape frequency (Hz):\t %f[w16p8e2]", frequency));
     }
 

@@ -1,31 +1,25 @@
-#include "measure/ivcurve.h"
+#include "results/ivcurve.h"
 
 #include <cmath>
 #include <vector>
 
-#include "app/panels.h"
-#include "measure/ivlist.h"
-#include "measure/ivparameters.h"
+#include "results/panelhandles.h"
+#include "results/ivlist.h"
+#include "results/ivparameters_panel.h"
 #include "measure/pointcurrents.h"
-#include "measure/sweephooks.h"
 #include "model/datalist.h"
 #include "model/records.h"
 #include "model/workpoint.h"
 #include "platform/ui.h"
 #include "results/axisscaling.h"
+#include "model/globals.h"
+#include "panel_ids.h"
 
 std::string J_ModeWarningText;
 int kl = 0;
 
 namespace {
 
-constexpr int kJVGraph = 3;
-constexpr int kRecombinationGraph = 26;
-constexpr int kModeRing = 15;
-constexpr int kModeWarning = 16;
-constexpr int kAbsoluteCurrent = 19;
-constexpr int kAbsoluteComponents = 48;
-constexpr int kSimulationList = 46;
 constexpr int kThickLine = 5;
 constexpr std::size_t kWarningCapacity = 193;
 // Slot 3 of the element's plot handles is its I-V curve.
@@ -42,15 +36,15 @@ struct Component {
 };
 // In drawing order.
 const Component kComponents[9] = {
-    {&SweepCurrents::recdcstroom, 57, 0x00FF00, 0},
-    {&SweepCurrents::left_contact_minority_current, 56, 0xFF0000, 4},
-    {&SweepCurrents::right_contact_minority_current, 53, 0x0000FF, 5},
-    {&SweepCurrents::ifrdcstroom, 52, 0xFF00FF, 6},
-    {&SweepCurrents::recSRH, 51, 0x808000, 1},
-    {&SweepCurrents::recRadiative, 50, 0x008000, 2},
-    {&SweepCurrents::recAuger, 27, 0x800000, 3},
-    {&SweepCurrents::TotalRec, 55, 0x000000, 7},
-    {&SweepCurrents::TotalGen, 54, 0x00FFFF, 8},
+    {&SweepCurrents::recdcstroom, PANEL_IV_RECBULK, 0x00FF00, 0},
+    {&SweepCurrents::left_contact_minority_current, PANEL_IV_RECLEFT, 0xFF0000, 4},
+    {&SweepCurrents::right_contact_minority_current, PANEL_IV_RECRIGHT, 0x0000FF, 5},
+    {&SweepCurrents::ifrdcstroom, PANEL_IV_RECIFR, 0xFF00FF, 6},
+    {&SweepCurrents::recSRH, PANEL_IV_RECSRH, 0x808000, 1},
+    {&SweepCurrents::recRadiative, PANEL_IV_RECRAD, 0x008000, 2},
+    {&SweepCurrents::recAuger, PANEL_IV_RECAUGER, 0x800000, 3},
+    {&SweepCurrents::TotalRec, PANEL_IV_RECTOTAL, 0x000000, 7},
+    {&SweepCurrents::TotalGen, PANEL_IV_GENTOTAL, 0x00FFFF, 8},
 };
 
 int IntVal(int control) {
@@ -83,11 +77,11 @@ void StoreElementArrays(DataListElement& e, const SweepCurrents& s, int n, int n
 void ListSimulation(DataListElement& e) {
     std::string name;
     MakeShortcurvename(e, name);
-    InsertListItem(ivpanelhandle, kSimulationList, -1, name, name);
+    InsertListItem(ivpanelhandle, PANEL_IV_SIMLIST, -1, name, name);
     int index = -1;
-    if (GetIndexFromValue(ivpanelhandle, kSimulationList, &index, name) >= 0)
-        SetCtrlIndex(ivpanelhandle, kSimulationList, index);
-    SelectSimulatedIVParameters(ivpanelhandle, kSimulationList, EVENT_COMMIT, nullptr, 0, 0);
+    if (GetIndexFromValue(ivpanelhandle, PANEL_IV_SIMLIST, &index, name) >= 0)
+        SetCtrlIndex(ivpanelhandle, PANEL_IV_SIMLIST, index);
+    SelectSimulatedIVParameters(ivpanelhandle, PANEL_IV_SIMLIST, EVENT_COMMIT, nullptr, 0, 0);
 }
 
 void ComposeModeWarning(int mode, const SolarCellParameters& r) {
@@ -106,8 +100,8 @@ void ComposeModeWarning(int mode, const SolarCellParameters& r) {
         }
     }
     if (J_ModeWarningText.size() > kWarningCapacity) J_ModeWarningText.resize(kWarningCapacity);
-    SetCtrlAttribute(ivpanelhandle, kModeWarning, CtrlAttr::Visible, warning ? 1 : 0);
-    SetCtrlAttribute(ivpanelhandle, kModeWarning, CtrlAttr::Dimmed, warning ? 0 : 1);
+    SetCtrlAttribute(ivpanelhandle, PANEL_IV_MODEWARNING, CtrlAttr::Visible, warning ? 1 : 0);
+    SetCtrlAttribute(ivpanelhandle, PANEL_IV_MODEWARNING, CtrlAttr::Dimmed, warning ? 0 : 1);
 }
 
 // The recombination graph is emptied before the components are drawn: no element may keep the
@@ -151,13 +145,13 @@ void StoreIVCurve(SweepCurrents& s, int n, int nc, double idealLightCurrent) {
     if (e != nullptr && IVParameters(s.v_as.data(), s.dcstroom.data(), nc, IVPARAMETERS_SIMULATED, nullptr) != 0)
         ListSimulation(*e);
 
-    SetAxisScalingMode(ivpanelhandle, kJVGraph, Axis::X, VAL_AUTOSCALE, 0.0, 0.0);
-    SetAxisScalingMode(ivpanelhandle, kJVGraph, Axis::Y, VAL_AUTOSCALE, 0.0, 0.0);
+    SetAxisScalingMode(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::X, VAL_AUTOSCALE, 0.0, 0.0);
+    SetAxisScalingMode(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::Y, VAL_AUTOSCALE, 0.0, 0.0);
 
     if (nc > 0) {
-        const int mode = IntVal(kModeRing);
-        const bool absoluteCurrent = IntVal(kAbsoluteCurrent) != 0;
-        const bool absoluteComponents = IntVal(kAbsoluteComponents) != 0;
+        const int mode = IntVal(PANEL_IV_CURRENTMODE);
+        const bool absoluteCurrent = IntVal(PANEL_IV_ABSOLUTEJ) != 0;
+        const bool absoluteComponents = IntVal(PANEL_IV_RECABSOLUTE) != 0;
         if (absoluteComponents) {
             for (const Component& c : kComponents)
                 for (int i = 0; i < nc; ++i) (s.*c.values)[i] = std::fabs((s.*c.values)[i]);
@@ -173,24 +167,22 @@ void StoreIVCurve(SweepCurrents& s, int n, int nc, double idealLightCurrent) {
         }
         if (draws) {
             int significant = 0;
-            SetAutoYaxisScalingWithPrecaution(ivpanelhandle, kJVGraph, s.i_as.data(), nc, AXIS_ZERO_THRESHOLD,
+            SetAutoYaxisScalingWithPrecaution(ivpanelhandle, PANEL_IV_JVGRAPH, s.i_as.data(), nc, AXIS_ZERO_THRESHOLD,
                                               &significant);
             const int plot =
-                PlotXY(ivpanelhandle, kJVGraph, s.v_as.data(), s.i_as.data(), nc, kThickLine, 0, 0, kl);
+                PlotXY(ivpanelhandle, PANEL_IV_JVGRAPH, s.v_as.data(), s.i_as.data(), nc, kThickLine, 0, 0, kl);
             if (e != nullptr) e->plothandles[kIVPlotSlot - 1] = plot > 0 ? plot : -2;
         }
         ComposeModeWarning(mode, r);
     }
 
-    if (sweepControlHooks.IlluminationMessage != nullptr) sweepControlHooks.IlluminationMessage(ivpanelhandle, wp.dark);
-
     if (nc > 0) {
-        DeleteGraphPlot(ivpanelhandle, kRecombinationGraph, VAL_ALL_OBJECTS, VAL_DELAYED_DRAW);
+        DeleteGraphPlot(ivpanelhandle, PANEL_IV_IVGRAPH, VAL_ALL_OBJECTS, VAL_DELAYED_DRAW);
         ForgetComponentPlots();
-        SetAxisRange(ivpanelhandle, kRecombinationGraph, VAL_AUTOSCALE, 0.0, 0.0, VAL_AUTOSCALE, 0.0, 0.0);
+        SetAxisRange(ivpanelhandle, PANEL_IV_IVGRAPH, VAL_AUTOSCALE, 0.0, 0.0, VAL_AUTOSCALE, 0.0, 0.0);
         for (const Component& c : kComponents) {
             if (IntVal(c.checkbox) != 1) continue;
-            const int plot = PlotXY(ivpanelhandle, kRecombinationGraph, s.v_as.data(), (s.*c.values).data(), nc,
+            const int plot = PlotXY(ivpanelhandle, PANEL_IV_IVGRAPH, s.v_as.data(), (s.*c.values).data(), nc,
                                     kThickLine, 0, 0, c.colour);
             if (e != nullptr && plot > 0) {
                 e->recplothandles[c.handle] = plot;
@@ -200,4 +192,15 @@ void StoreIVCurve(SweepCurrents& s, int n, int nc, double idealLightCurrent) {
     }
     ProcessDrawEvents();
     ReleaseSweepCurrents(s);
+}
+
+void ShowContactMinorityCarriers(const CalculationParameters& cp)
+{
+    // Holes are the minority carriers at an n-type contact, electrons at a p-type one.
+    SetCtrlAttribute(ivpanelhandle, PANEL_IV_RECLEFT, CtrlAttr::LabelText,
+                     cp.conduction_type_left_contact == -1 ? "At left contact (minority carrier = p)"
+                                                           : "At left contact (minority carrier = n)");
+    SetCtrlAttribute(ivpanelhandle, PANEL_IV_RECRIGHT, CtrlAttr::LabelText,
+                     cp.conduction_type_right_contact == 1 ? "At right contact (minority carrier = n)"
+                                                           : "At right contact (minority carrier = p)");
 }

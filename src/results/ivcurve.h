@@ -18,3 +18,8 @@ extern int kl;
 // (mA/cm2) becomes the generation current of every point. The arrays are released at the end.
 // Without a current results element nothing is stored, the curve is still drawn.
 void StoreIVCurve(SweepCurrents& s, int n, int nc, double idealLightCurrent);
+
+struct CalculationParameters;
+// Names the minority carrier of each contact of the device in the labels of the I-V panel's
+// contact-current check boxes.
+void ShowContactMinorityCarriers(const CalculationParameters& cp);

@@ -1,22 +1,23 @@
-#include "measure/ivlist.h"
+#include "results/ivlist.h"
 
-#include "app/panels.h"
+#include "results/panelhandles.h"
 #include "model/datalist.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
+#include "model/globals.h"
+#include "panel_ids.h"
 
 namespace {
-
-constexpr int kListControl = 46;
-constexpr int kGroupControl = 20;
 
 // Display and extrapolated indicator of Voc, Jsc, FF and the efficiency.
 struct ParameterControls {
     int display;
     int indicator;
 };
-constexpr ParameterControls kControls[4] = {{30, 14}, {25, 13}, {29, 12}, {28, 11}};
-constexpr int kEfficiencyDisplay = 28;
+constexpr ParameterControls kControls[4] = {{PANEL_IV_SIMVOC, PANEL_IV_SIMVOCEXTRAPOLATED},
+                                            {PANEL_IV_SIMJSC, PANEL_IV_SIMJSCEXTRAPOLATED},
+                                            {PANEL_IV_SIMFF, PANEL_IV_SIMFFEXTRAPOLATED},
+                                            {PANEL_IV_SIMETA, PANEL_IV_SIMETAEXTRAPOLATED}};
 
 }  // namespace
 
@@ -36,8 +37,8 @@ int SelectSimulatedIVParameters(int panel, int control, int event, void*, int, i
     int count = 0;
     if (GetNumListItems(panel, control, &count) < 0) count = 0;
     const int shown = count > 0 ? 1 : 0;
-    SetCtrlAttribute(ivpanelhandle, kListControl, CtrlAttr::Visible, shown);
-    SetCtrlAttribute(ivpanelhandle, kGroupControl, CtrlAttr::Visible, shown);
+    SetCtrlAttribute(ivpanelhandle, PANEL_IV_SIMLIST, CtrlAttr::Visible, shown);
+    SetCtrlAttribute(ivpanelhandle, PANEL_IV_SIMPARAMETERS, CtrlAttr::Visible, shown);
     const DataListElement* found = nullptr;
     if (count > 0) {
         int index = -1;
@@ -76,7 +77,7 @@ void VisibilitySimulatedIVParameters(const DataListElement* e) {
         SetCtrlAttribute(ivpanelhandle, kControls[q].display, CtrlAttr::Visible, visible);
         SetCtrlAttribute(ivpanelhandle, kControls[q].indicator, CtrlAttr::Visible, visible);
     }
-    SetCtrlAttribute(ivpanelhandle, kGroupControl, CtrlAttr::Visible, inUse ? 1 : 0);
+    SetCtrlAttribute(ivpanelhandle, PANEL_IV_SIMPARAMETERS, CtrlAttr::Visible, inUse ? 1 : 0);
     for (int q = 0; q < 4; ++q) SetCtrlVal(ivpanelhandle, kControls[q].indicator, extrapolated[q]);
     if (!inUse || e == nullptr) return;
     const SolarCellParameters& r = e->solarcell;
@@ -85,5 +86,5 @@ void VisibilitySimulatedIVParameters(const DataListElement* e) {
     const char* label = r.generationmode == 0   ? "eta (%)"
                         : r.generationmode == 1 ? "collection efficiency (%)"
                                                 : "unknown generationmode";
-    SetCtrlAttribute(ivpanelhandle, kEfficiencyDisplay, CtrlAttr::LabelText, label);
+    SetCtrlAttribute(ivpanelhandle, PANEL_IV_SIMETA, CtrlAttr::LabelText, label);
 }

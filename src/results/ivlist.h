@@ -14,7 +14,7 @@ inline constexpr int SHORT_CURVE_NAME_LENGTH = 50;
 // step <step + 1>/<steps>" for a curve-fit step, else "Singleshot <run>".
 void MakeShortcurvename(const DataListElement& element, std::string& name);
 
-// Callback of the list (control 46 of the I-V panel): on commit shows the list and the
+// Callback of the list (PANEL_IV_SIMLIST): on commit shows the list and the
 // parameter group when the list has items, finds the first results element whose short name
 // equals the selected item's value and shows its parameters (or hides them all). Returns 0.
 int SelectSimulatedIVParameters(int panel, int control, int event, void* callbackData, int eventData1,

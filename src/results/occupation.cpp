@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/panels.h"
+#include "results/panelhandles.h"
 #include "model/defects.h"
 #include "model/parameters.h"
 #include "model/records.h"
@@ -11,7 +11,9 @@
 #include "platform/ui.h"
 #include "results/axisscaling.h"
 #include "results/plotrecords.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
+#include "model/globals.h"
+#include "panel_ids.h"
 
 std::array<std::array<DefectOccupation, MAX_BULK_DEFECTS>, MAX_LAYERS> ft_tables;
 std::array<std::array<MetaOccupation, MAX_METASTABLE>, MAX_LAYERS> ftmeta_tables;
@@ -130,7 +132,7 @@ void NormaliseDefectTree(int panel, int control) {
 
 int FillDefectTree() {
     const int panel = generationpanelhandle;
-    const int tree = 20;
+    const int tree = PANEL_GENERATION_DEFECTTREE;
     ClearListCtrl(panel, tree);
     const CellParameters& cell = parameterset1.cellParas;
     for (int L = 0; L < std::clamp(cell.numberOfLayers, 0, MAX_LAYERS); ++L) {
@@ -165,12 +167,12 @@ void extraheer_veld(CalculationVariables* cvp) {
     bool metaDrawn = false, manySubLevels = false;
 
     int mode = 0, electrons = 0;
-    GetCtrlVal(ebpanelhandle, 27, &mode);
-    GetCtrlVal(ebpanelhandle, 28, &electrons);
+    GetCtrlVal(ebpanelhandle, PANEL_EB_FTMODE, &mode);
+    GetCtrlVal(ebpanelhandle, PANEL_EB_FTELECTRONS, &electrons);
     std::string title, yname;
     const int visible = mode == 2 ? 0 : 1;
-    SetCtrlAttribute(ebpanelhandle, 28, CtrlAttr::Visible, visible);
-    SetCtrlAttribute(generationpanelhandle, 16, CtrlAttr::Visible, visible);
+    SetCtrlAttribute(ebpanelhandle, PANEL_EB_FTELECTRONS, CtrlAttr::Visible, visible);
+    SetCtrlAttribute(generationpanelhandle, PANEL_GENERATION_FTELECTRONS, CtrlAttr::Visible, visible);
     if (mode == 2) {
         electrons = 0;
         title = "Occupation probability of deep defects:\n Charge distribution";
@@ -182,13 +184,14 @@ void extraheer_veld(CalculationVariables* cvp) {
         title = "Occupation probability of deep defects for holes";
         yname = "f_t (holes)";
     }
-    for (auto [panel, graph] : {std::pair{ebpanelhandle, 25}, std::pair{generationpanelhandle, 10}}) {
+    for (auto [panel, graph] :
+         {std::pair{ebpanelhandle, PANEL_EB_FTGRAPH}, std::pair{generationpanelhandle, PANEL_GENERATION_FTGRAPH}}) {
         SetCtrlAttribute(panel, graph, CtrlAttr::LabelText, title);
         SetAxisName(panel, graph, Axis::Y, yname);
     }
 
     int all = 0;
-    GetCtrlVal(ebpanelhandle, 19, &all);
+    GetCtrlVal(ebpanelhandle, PANEL_EB_ALLSUBLEVELS, &all);
     const int disc = cp.defectdiscretisations;
     if (disc <= 7) all = 1;
     std::array<bool, MAX_ENERGY_POINTS> shown{};
@@ -218,7 +221,9 @@ void extraheer_veld(CalculationVariables* cvp) {
             t.holes.assign(static_cast<std::size_t>(n + 1) * N * points, 0.0);
             for (int k = 0; k <= n; ++k) {
                 bool admitted = true;
-                if (mode != 2) admitted = IsTreeValueChecked(generationpanelhandle, 20, DefectTreeValue(L, D, k)) != 0;
+                if (mode != 2)
+                    admitted = IsTreeValueChecked(generationpanelhandle, PANEL_GENERATION_DEFECTTREE,
+                                                  DefectTreeValue(L, D, k)) != 0;
                 const int kl = k < n ? k : n - 1;   // the level whose records the pass reads
                 const BulkRecombinationParameters& level = cp.srh[L][D][kl];
                 const auto& records = cv.rdata[L][D][kl];
@@ -248,10 +253,11 @@ void extraheer_veld(CalculationVariables* cvp) {
                     const bool edge = e == 0 || e == N - 1;
                     if (!edge && !shown[e]) continue;
                     const int style = edge ? 5 : 0;
-                    EBplots.ftplot[L][D][k][e] = PlotXY(ebpanelhandle, 25, xs.data(), ys.data(), points, style, 0, 0, colour);
+                    EBplots.ftplot[L][D][k][e] =
+                        PlotXY(ebpanelhandle, PANEL_EB_FTGRAPH, xs.data(), ys.data(), points, style, 0, 0, colour);
                     if (admitted)
-                        Genplots.ftplot[L][D][k][e] =
-                            PlotXY(generationpanelhandle, 10, xs.data(), ys.data(), points, style, 0, 0, colour);
+                        Genplots.ftplot[L][D][k][e] = PlotXY(generationpanelhandle, PANEL_GENERATION_FTGRAPH, xs.data(),
+                                                             ys.data(), points, style, 0, 0, colour);
                 }
             }
         }
@@ -272,9 +278,10 @@ void extraheer_veld(CalculationVariables* cvp) {
                 xs[j] = t.x[j];
                 ys[j] = electrons ? t.acceptor[j] : t.donor[j];
             }
-            EBplots.ftmetaplot[L][m] = PlotXY(ebpanelhandle, 25, xs.data(), ys.data(), points, 5, 0, 0, VAL_DK_GREEN);
-            Genplots.ftmetaplot[L][m] =
-                PlotXY(generationpanelhandle, 10, xs.data(), ys.data(), points, 5, 0, 0, VAL_DK_GREEN);
+            EBplots.ftmetaplot[L][m] =
+                PlotXY(ebpanelhandle, PANEL_EB_FTGRAPH, xs.data(), ys.data(), points, 5, 0, 0, VAL_DK_GREEN);
+            Genplots.ftmetaplot[L][m] = PlotXY(generationpanelhandle, PANEL_GENERATION_FTGRAPH, xs.data(), ys.data(),
+                                               points, 5, 0, 0, VAL_DK_GREEN);
         }
     }
 
@@ -293,11 +300,12 @@ void extraheer_veld(CalculationVariables* cvp) {
         for (int c = 0; c < NCHARGETYPE; ++c) if (charge[c]) Append(line1, chargeTypeStringsColouring[c]);
         line2 = "Watch out! Neutral defects don't change charge and are not plotted";
     }
-    for (auto [panel, list] : {std::pair{ebpanelhandle, 29}, std::pair{generationpanelhandle, 17}}) {
+    for (auto [panel, list] :
+         {std::pair{ebpanelhandle, PANEL_EB_FTLEGEND}, std::pair{generationpanelhandle, PANEL_GENERATION_FTLEGEND}}) {
         ReplaceLegend(panel, list, 0, line1);
         ReplaceLegend(panel, list, 1, line2);
     }
     SetftAxisFormat(ft_min, ft_max);
-    SetCtrlAttribute(ebpanelhandle, 19, CtrlAttr::Visible, manySubLevels ? 1 : 0);
-    SetCtrlAttribute(generationpanelhandle, 18, CtrlAttr::Visible, manySubLevels ? 1 : 0);
+    SetCtrlAttribute(ebpanelhandle, PANEL_EB_ALLSUBLEVELS, CtrlAttr::Visible, manySubLevels ? 1 : 0);
+    SetCtrlAttribute(generationpanelhandle, PANEL_GENERATION_ALLSUBLEVELS, CtrlAttr::Visible, manySubLevels ? 1 : 0);
 }

@@ -49,7 +49,7 @@ void extraheer_veld(CalculationVariables* cv);
 
 // The tree value of layer L, defect D, level k.
 inline int DefectTreeValue(int L, int D, int k) { return 36 * L + 5 * D + k + 2; }
-// Rebuilds the defect tree (control 20 of the generation-recombination panel) from parameter set 1.
+// Rebuilds the defect tree (PANEL_GENERATION_DEFECTTREE) from parameter set 1.
 int FillDefectTree();
 // 1 when the tree holds a checked item with the value; -1 when the tree has no items at all.
 int IsTreeValueChecked(int panel, int control, int value);

@@ -3,8 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/panels.h"
+#include "results/panelhandles.h"
 #include "model/errors.h"
+#include "panel_ids.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 
@@ -12,14 +13,7 @@ int (*curveFitResultsGraphHook)() = nullptr;
 
 namespace {
 
-// Controls of the picture popup.
-constexpr int kChoiceList = 2;
-constexpr int kFormat = 3;
-constexpr int kCancel = 4;
-constexpr int kSave = 5;
-constexpr int kQuality = 6;
 constexpr int kWholePanel = -1;
-constexpr int kQEAbscissaSwitch = 23;   // 1: wavelength, else photon energy
 constexpr const char* kTitle = "Function Save Panel or Control";
 
 struct PanelChoices {
@@ -29,13 +23,14 @@ struct PanelChoices {
 
 std::vector<PictureChoice> QEChoices() {
     int abscissa = 0;
-    GetCtrlVal(qepanelhandle, kQEAbscissaSwitch, &abscissa);
+    GetCtrlVal(qepanelhandle, PANEL_QE_ABSCISSA, &abscissa);   // 1: wavelength, else photon energy
     return {{"Whole Spectral Response Panel", kWholePanel},
-            {abscissa == 1 ? "Quantum efficiency QE(lambda)" : "Quantum efficiency QE(photon energy)", 2}};
+            {abscissa == 1 ? "Quantum efficiency QE(lambda)" : "Quantum efficiency QE(photon energy)",
+             PANEL_QE_QEGRAPH}};
 }
 
 std::vector<PictureChoice> CurveFitChoices() {
-    const int graph = curveFitResultsGraphHook ? curveFitResultsGraphHook() : 3;
+    const int graph = curveFitResultsGraphHook ? curveFitResultsGraphHook() : PANEL_CURVEFITPLOT_RESULTSGRAPH;
     return {{"Whole Curve Fit Visualisation Panel", kWholePanel}, {"Results graph only", graph}};
 }
 
@@ -65,41 +60,48 @@ std::vector<PictureChoice> PictureChoices(int panel) {
     const PanelChoices table[] = {
         {&ebpanelhandle,
          {{"Whole Energy Bands Panel", kWholePanel},
-          {"Energy band diagramme", 22},
-          {"Carrier densities n(x), p(x), rho(x)", 24},
-          {"Current densities Jn(x), Jp(x), Jtot(x)", 10},
-          {"Occupation probability ft of traps", 25}}},
+          {"Energy band diagramme", PANEL_EB_BANDGRAPH},
+          {"Carrier densities n(x), p(x), rho(x)", PANEL_EB_DENSITYGRAPH},
+          {"Current densities Jn(x), Jp(x), Jtot(x)", PANEL_EB_CURRENTGRAPH},
+          {"Occupation probability ft of traps", PANEL_EB_FTGRAPH}}},
         {&acpanelhandle,
          {{"Whole ac energy bands Panel", kWholePanel},
-          {"Amplitude of ac currents", 16},
-          {"Phase of ac currents", 10},
-          {"Amplitude of ac Fermilevels and potential", 17},
-          {"Phase of ac Fermilevels and potential", 15}}},
+          {"Amplitude of ac currents", PANEL_AC_CURRENTAMPLITUDEGRAPH},
+          {"Phase of ac currents", PANEL_AC_CURRENTPHASEGRAPH},
+          {"Amplitude of ac Fermilevels and potential", PANEL_AC_POTENTIALAMPLITUDEGRAPH},
+          {"Phase of ac Fermilevels and potential", PANEL_AC_POTENTIALPHASEGRAPH}}},
         {&generationpanelhandle,
          {{"Whole Gereration-Recombination Panel", kWholePanel},
-          {"Generation G(x), recombination U(x)", 13},
-          {"Occupation probability ft of traps", 10}}},
+          {"Generation G(x), recombination U(x)", PANEL_GENERATION_PROFILEGRAPH},
+          {"Occupation probability ft of traps", PANEL_GENERATION_FTGRAPH}}},
         {&ivpanelhandle,
-         {{"Whole IV Panel", kWholePanel}, {"Current density J(V)", 3}, {"Recombination currents", 26}}},
+         {{"Whole IV Panel", kWholePanel},
+          {"Current density J(V)", PANEL_IV_JVGRAPH},
+          {"Recombination currents", PANEL_IV_IVGRAPH}}},
         {&cvpanelhandle,
          {{"Whole CV Panel", kWholePanel},
-          {"Capacitance C(V)", 9},
-          {"Conductance G(V)", 15},
-          {"Mott-Schottky 1/C^2 vs. V", 2},
-          {"Apparent doping profile N(x)", 16}}},
+          {"Capacitance C(V)", PANEL_CV_CAPACITANCEGRAPH},
+          {"Conductance G(V)", PANEL_CV_CONDUCTANCEGRAPH},
+          {"Mott-Schottky 1/C^2 vs. V", PANEL_CV_MOTTSCHOTTKYGRAPH},
+          {"Apparent doping profile N(x)", PANEL_CV_DOPINGGRAPH}}},
         {&cfpanelhandle,
          {{"Whole Cf Panel", kWholePanel},
-          {"Capacitance C(f)", 12},
-          {"Conductance G(f)", 11},
-          {"Nyquist plot: Im(Z) vs. Re(Z)", 10},
-          {"Conductance/frequency G(f)/f vs. f", 13}}},
+          {"Capacitance C(f)", PANEL_CF_CAPACITANCEGRAPH},
+          {"Conductance G(f)", PANEL_CF_CONDUCTANCEGRAPH},
+          {"Nyquist plot: Im(Z) vs. Re(Z)", PANEL_CF_NYQUISTGRAPH},
+          {"Conductance/frequency G(f)/f vs. f", PANEL_CF_GOVERFGRAPH}}},
         {&qepanelhandle, {}},
-        {&recresultpanelhandle, {{"Whole Recording Panel", kWholePanel}, {"Results graph only", 5}}},
-        {&scriptplotpanelhandle, {{"Whole Script Visualisation Panel", kWholePanel}, {"Results graph only", 3}}},
+        {&recresultpanelhandle,
+         {{"Whole Recording Panel", kWholePanel}, {"Results graph only", PANEL_RECRESULT_RESULTSGRAPH}}},
+        {&scriptplotpanelhandle,
+         {{"Whole Script Visualisation Panel", kWholePanel}, {"Results graph only", PANEL_SCRIPTPLOT_RESULTSGRAPH}}},
         {&curvefitplotpanelhandle, {}},
-        {&ASpanelhandle, {{"Whole Admittance Spectroscopy Panel", kWholePanel}, {"Results graph only", 5}}},
-        {&gradingpanelhandle, {{"Whole Grading Panel", kWholePanel}, {"Grading graph only", 3}}},
-        {&viewgradingpanelhandle, {{"Whole Grading Panel", kWholePanel}, {"Grading graph only", 22}}},
+        {&ASpanelhandle,
+         {{"Whole Admittance Spectroscopy Panel", kWholePanel}, {"Results graph only", PANEL_AS_RESULTSGRAPH}}},
+        {&gradingpanelhandle,
+         {{"Whole Grading Panel", kWholePanel}, {"Grading graph only", PANEL_GRADING_GRADINGGRAPH}}},
+        {&viewgradingpanelhandle,
+         {{"Whole Grading Panel", kWholePanel}, {"Grading graph only", PANEL_VIEWGRADING_GRADINGGRAPH}}},
     };
     for (const PanelChoices& entry : table) {
         if (*entry.panel != panel) continue;
@@ -113,9 +115,9 @@ std::vector<PictureChoice> PictureChoices(int panel) {
 int SavePanelControls(int panel, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
 
-    ClearListCtrl(savepanelhandle, kChoiceList);
+    ClearListCtrl(savepanelhandle, PANEL_SAVE_CHOICE);
     for (const PictureChoice& choice : PictureChoices(panel))
-        InsertListItem(savepanelhandle, kChoiceList, -1, Fmt("%s[w64]<%s", choice.label), choice.value);
+        InsertListItem(savepanelhandle, PANEL_SAVE_CHOICE, -1, Fmt("%s[w64]<%s", choice.label), choice.value);
 
     if (InstallPopup(savepanelhandle) < 0) {
         VORNAErrorMessage(kTitle, "The picture dialog could not be opened: no picture was saved.");
@@ -126,8 +128,8 @@ int SavePanelControls(int panel, int, int event, void*, int, int) {
         int eventPanel = 0, eventControl = 0;
         if (GetUserEvent(1, &eventPanel, &eventControl) < 0) break;   // nothing can answer: as Cancel
         if (eventPanel != savepanelhandle) continue;
-        if (eventControl == kSave || eventControl == kCancel) {
-            save = eventControl == kSave;
+        if (eventControl == PANEL_SAVE_SAVE || eventControl == PANEL_SAVE_CANCEL) {
+            save = eventControl == PANEL_SAVE_SAVE;
             break;
         }
     }
@@ -136,10 +138,10 @@ int SavePanelControls(int panel, int, int event, void*, int, int) {
     if (!save) return 0;
 
     int formatValue = 0, quality = 0, index = -1, value = kWholePanel;
-    GetCtrlVal(savepanelhandle, kFormat, &formatValue);
-    GetCtrlVal(savepanelhandle, kQuality, &quality);
-    const bool chosen = GetCtrlIndex(savepanelhandle, kChoiceList, &index) >= 0 && index >= 0 &&
-                        GetValueFromIndex(savepanelhandle, kChoiceList, index, &value) >= 0;
+    GetCtrlVal(savepanelhandle, PANEL_SAVE_FORMAT, &formatValue);
+    GetCtrlVal(savepanelhandle, PANEL_SAVE_QUALITY, &quality);
+    const bool chosen = GetCtrlIndex(savepanelhandle, PANEL_SAVE_CHOICE, &index) >= 0 && index >= 0 &&
+                        GetValueFromIndex(savepanelhandle, PANEL_SAVE_CHOICE, index, &value) >= 0;
 
     const Format format = FormatOf(formatValue);
     std::string path;
@@ -165,7 +167,7 @@ int SavePanelControls(int panel, int, int event, void*, int, int) {
 int SwitchJpegVisibility(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
     int format = 0;
-    GetCtrlVal(savepanelhandle, kFormat, &format);
-    SetCtrlAttribute(savepanelhandle, kQuality, CtrlAttr::Visible, format == 1 ? 1 : 0);
+    GetCtrlVal(savepanelhandle, PANEL_SAVE_FORMAT, &format);
+    SetCtrlAttribute(savepanelhandle, PANEL_SAVE_QUALITY, CtrlAttr::Visible, format == 1 ? 1 : 0);
     return 0;
 }

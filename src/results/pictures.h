@@ -21,5 +21,6 @@ int SavePanelControls(int panel, int control, int event, void* callbackData, int
 int SwitchJpegVisibility(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
 // The curve fitter tells which graph of its results panel holds the results: the duplicate of a
-// measurement graph while one is shown there, else graph 3. Unset: graph 3.
+// measurement graph while one is shown there, else PANEL_CURVEFITPLOT_RESULTSGRAPH, which it also is
+// while unset.
 extern int (*curveFitResultsGraphHook)();

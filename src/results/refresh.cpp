@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/panels.h"
+#include "results/panelhandles.h"
 #include "model/defects.h"
 #include "model/remarks.h"
 #include "physics/generation.h"
@@ -20,6 +20,8 @@
 #include "solver/calcvars.h"
 #include "solver/iterate_ft.h"
 #include "solver/tunnelling.h"
+#include "model/globals.h"
+#include "panel_ids.h"
 
 std::array<double, MAX_MESH_POINTS> eb_x{}, eb_Ec{}, eb_Ev{}, eb_Fn{}, eb_Fp{}, eb_n{}, eb_p{}, eb_rho{};
 std::array<std::array<std::array<std::vector<double>, MAX_DEFECT_LEVELS>, MAX_BULK_DEFECTS>, MAX_LAYERS> eblevel_x,
@@ -72,8 +74,9 @@ void update_eb_panel(CalculationVariables* cvp, int redrawAll) {
         if (refreshSolverHooks.BandToBandTunneling) refreshSolverHooks.BandToBandTunneling(cv);
 
         if (redrawAll) {
-            for (int g : {22, 10, 24, 25}) DeleteGraphPlot(ebpanelhandle, g, -1, VAL_DELAYED_DRAW);
-            DeleteGraphPlot(generationpanelhandle, 10, -1, VAL_DELAYED_DRAW);
+            for (int g : {PANEL_EB_BANDGRAPH, PANEL_EB_CURRENTGRAPH, PANEL_EB_DENSITYGRAPH, PANEL_EB_FTGRAPH})
+                DeleteGraphPlot(ebpanelhandle, g, -1, VAL_DELAYED_DRAW);
+            DeleteGraphPlot(generationpanelhandle, PANEL_GENERATION_FTGRAPH, -1, VAL_DELAYED_DRAW);
             extraheer_bandenschema(&cv);
             extraheer_concentraties(&cv);
             extraheer_veld(&cv);
@@ -86,7 +89,8 @@ void update_eb_panel(CalculationVariables* cvp, int redrawAll) {
     GetSystemDate(month, day, year);
     GetSystemTime(hours, minutes, seconds);
     FmtInto(LastWorkPointSimulationDate, "%s[w80]<%i-%i-%i at %i:%i:%i", day, month, year, hours, minutes, seconds);
-    ChangeTextBoxLine(ebpanelhandle, 8, 2, Fmt("%s[w80]<simulation done on: %s", LastWorkPointSimulationDate));
+    ChangeTextBoxLine(ebpanelhandle, PANEL_EB_REMARKS, 2,
+                      Fmt("%s[w80]<simulation done on: %s", LastWorkPointSimulationDate));
 }
 
 void extraheer_bandenschema(CalculationVariables* cvp) {
@@ -102,10 +106,10 @@ void extraheer_bandenschema(CalculationVariables* cvp) {
         eb_Fn[i] = cp.kT * cv.phi_n[i];
         eb_Fp[i] = cp.kT * cv.phi_p[i];
     }
-    EBplots.ecplot = PlotXY(ebpanelhandle, 22, eb_x.data(), eb_Ec.data(), N, 5, 0, 0, VAL_BLACK);
-    EBplots.fnplot = PlotXY(ebpanelhandle, 22, eb_x.data(), eb_Fn.data(), N, 5, 0, 0, VAL_BLUE);
-    EBplots.fpplot = PlotXY(ebpanelhandle, 22, eb_x.data(), eb_Fp.data(), N, 5, 0, 0, VAL_RED);
-    EBplots.evplot = PlotXY(ebpanelhandle, 22, eb_x.data(), eb_Ev.data(), N, 5, 0, 0, VAL_BLACK);
+    EBplots.ecplot = PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, eb_x.data(), eb_Ec.data(), N, 5, 0, 0, VAL_BLACK);
+    EBplots.fnplot = PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, eb_x.data(), eb_Fn.data(), N, 5, 0, 0, VAL_BLUE);
+    EBplots.fpplot = PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, eb_x.data(), eb_Fp.data(), N, 5, 0, 0, VAL_RED);
+    EBplots.evplot = PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, eb_x.data(), eb_Ev.data(), N, 5, 0, 0, VAL_BLACK);
 
     bool defectPresent[NDEFECTTYPE] = {}, levelPresent[NDEFLEVTYPE] = {};
     bool metaPresent = false;
@@ -135,7 +139,7 @@ void extraheer_bandenschema(CalculationVariables* cvp) {
                     }
                     xs[j] = m.x_um[i];
                 }
-                GetCtrlVal(ebpanelhandle, 26, &colourSwitch);
+                GetCtrlVal(ebpanelhandle, PANEL_EB_TRAPCOLOURS, &colourSwitch);
                 const int colour = bepaalKleur(level, -1, colourSwitch);
                 if (level.type >= 0 && level.type < NDEFECTTYPE) defectPresent[level.type] = true;
                 if (level.aard >= 0 && level.aard < NDEFLEVTYPE) levelPresent[level.aard] = true;
@@ -145,7 +149,8 @@ void extraheer_bandenschema(CalculationVariables* cvp) {
                 ebdefect_reference[L][D] = lead.energy.energyReference;
                 if (IPV_Mode == 1 && (level.optCaptElectrons.enabled || level.optCaptHoles.enabled))
                     eblevel_optical[L][D][k] = 1;
-                EBplots.levelplot[L][D][k] = PlotXY(ebpanelhandle, 22, xs.data(), ys.data(), points, 0, 0, 0, colour);
+                EBplots.levelplot[L][D][k] =
+                    PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, xs.data(), ys.data(), points, 0, 0, 0, colour);
             }
         }
         for (int t = 0; t < MAX_METASTABLE; ++t) {
@@ -160,7 +165,8 @@ void extraheer_bandenschema(CalculationVariables* cvp) {
                 xs[j] = m.x_um[first + j];
                 ys[j] = eb_Ev[first + j] + meta.Eact_TR[first + j];
             }
-            EBplots.metalevelplot[L][t] = PlotXY(ebpanelhandle, 22, xs.data(), ys.data(), points, 0, 0, 0, VAL_DK_GREEN);
+            EBplots.metalevelplot[L][t] =
+                PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, xs.data(), ys.data(), points, 0, 0, 0, VAL_DK_GREEN);
         }
     }
 
@@ -173,8 +179,8 @@ void extraheer_bandenschema(CalculationVariables* cvp) {
         for (int a = 0; a < NDEFLEVTYPE; ++a) if (levelPresent[a]) Append(text0, deflevTypeStringsColouring[a]);
         if (metaPresent) Append(text0, "\x1b" "fg008000metastable");
     }
-    ReplaceItem(ebpanelhandle, 30, 0, text0);
-    ReplaceItem(ebpanelhandle, 30, 1, text1);
+    ReplaceItem(ebpanelhandle, PANEL_EB_TRAPLEGEND, 0, text0);
+    ReplaceItem(ebpanelhandle, PANEL_EB_TRAPLEGEND, 1, text1);
 }
 
 void extraheer_concentraties(CalculationVariables* cvp) {
@@ -185,7 +191,7 @@ void extraheer_concentraties(CalculationVariables* cvp) {
     const int N = MeshPoints(cv);
     for (int L = 0; L < std::clamp(m.n_layers, 0, MAX_LAYERS); ++L) {
         const int f = std::max(m.first_point[L], 0), k = std::min(m.last_point[L], N - 1);
-        const double NL = schaal.density[L];
+        const double NL = cv.cp->scales.density[L];
         for (int i = f; i <= k; ++i) {
             eb_n[i] = 1e-6 * NL * cp.n_coef_x[i] * cv.exp_psi[i] * (cv.u[i] + cv.u0);
             eb_p[i] = 1e-6 * NL * cp.p_coef_x[i] * cv.exp_min_psi[i] * (cv.v[i] + cv.v0);
@@ -202,9 +208,9 @@ void extraheer_concentraties(CalculationVariables* cvp) {
         }
     }
     const double* x = m.x_um.data();
-    EBplots.nplot = PlotXY(ebpanelhandle, 24, x, eb_n.data(), N, 5, 0, 0, VAL_BLUE);
-    EBplots.pplot = PlotXY(ebpanelhandle, 24, x, eb_p.data(), N, 5, 0, 0, VAL_RED);
-    EBplots.rhoplot = PlotXY(ebpanelhandle, 24, x, eb_rho.data(), N, 5, 0, 0, VAL_BLACK);
+    EBplots.nplot = PlotXY(ebpanelhandle, PANEL_EB_DENSITYGRAPH, x, eb_n.data(), N, 5, 0, 0, VAL_BLUE);
+    EBplots.pplot = PlotXY(ebpanelhandle, PANEL_EB_DENSITYGRAPH, x, eb_p.data(), N, 5, 0, 0, VAL_RED);
+    EBplots.rhoplot = PlotXY(ebpanelhandle, PANEL_EB_DENSITYGRAPH, x, eb_rho.data(), N, 5, 0, 0, VAL_BLACK);
 }
 
 int Redraw_EB(int, int, int event, void*, int, int) {
@@ -218,13 +224,13 @@ int Redraw_ft(int panel, int control, int event, void*, int, int) {
     int value = 0;
     GetCtrlVal(panel, control, &value);
     if (panel == ebpanelhandle) {
-        if (control == 28) SetCtrlVal(generationpanelhandle, 16, value);
-        if (control == 27) SetCtrlVal(generationpanelhandle, 15, value);
-        if (control == 19) SetCtrlVal(generationpanelhandle, 18, value);
+        if (control == PANEL_EB_FTELECTRONS) SetCtrlVal(generationpanelhandle, PANEL_GENERATION_FTELECTRONS, value);
+        if (control == PANEL_EB_FTMODE) SetCtrlVal(generationpanelhandle, PANEL_GENERATION_FTMODE, value);
+        if (control == PANEL_EB_ALLSUBLEVELS) SetCtrlVal(generationpanelhandle, PANEL_GENERATION_ALLSUBLEVELS, value);
     } else if (panel == generationpanelhandle) {
-        if (control == 16) SetCtrlVal(ebpanelhandle, 28, value);
-        if (control == 15) SetCtrlVal(ebpanelhandle, 27, value);
-        if (control == 18) SetCtrlVal(ebpanelhandle, 19, value);
+        if (control == PANEL_GENERATION_FTELECTRONS) SetCtrlVal(ebpanelhandle, PANEL_EB_FTELECTRONS, value);
+        if (control == PANEL_GENERATION_FTMODE) SetCtrlVal(ebpanelhandle, PANEL_EB_FTMODE, value);
+        if (control == PANEL_GENERATION_ALLSUBLEVELS) SetCtrlVal(ebpanelhandle, PANEL_EB_ALLSUBLEVELS, value);
     }
     update_eb_panel(&currentCalcVars, 1);
     return 0;
@@ -234,7 +240,7 @@ int AbsoluteJx(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
     const CalculationVariables& cv = currentCalcVars;
     const int N = MeshPoints(cv);
-    DeleteGraphPlot(ebpanelhandle, 10, -1, VAL_DELAYED_DRAW);
+    DeleteGraphPlot(ebpanelhandle, PANEL_EB_CURRENTGRAPH, -1, VAL_DELAYED_DRAW);
     DrawCurrentProfiles(cv.mesh.x_um.data(), N, cv.tunnelling);
     ProcessDrawEvents();
     return 0;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/limits.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 
 // Tables of what the band diagram and density graphs last drew (positions in um, energies in eV,
 // densities in cm^-3).
@@ -38,5 +38,5 @@ void extraheer_concentraties(CalculationVariables* cv);
 
 int Redraw_EB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int Redraw_ft(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-// The absolute-current switch (control 16) of the energy-band panel: redraws the current graph.
+// The absolute-current switch (PANEL_EB_ABSOLUTEJ) of the energy-band panel: redraws the current graph.
 int AbsoluteJx(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

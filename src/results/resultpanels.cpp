@@ -2,13 +2,15 @@
 
 #include <string>
 
-#include "app/panels.h"
+#include "results/panelhandles.h"
 #include "model/errors.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "results/ebfile.h"
 #include "results/sweepfiles.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
+#include "model/globals.h"
+#include "panel_ids.h"
 
 ResultPanelWriters resultPanelWriters;
 LegendHooks legendHooks;
@@ -17,8 +19,6 @@ namespace {
 
 constexpr const char* kSaveTitle = "Function Save or Show";
 constexpr const char* kPrintTitle = "Function Print Panel";
-constexpr int kActionPanelEnabledControl = 56;
-constexpr int kLegendCloseControl = 2;
 constexpr int kWhite = 0xFFFFFF;
 
 void NoWriter(const std::string& what) {
@@ -54,7 +54,7 @@ void SaveRecordedResults(int mode) {
 
 int show_action_panel(int panel, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    SetCtrlAttribute(actiepanelhandle, kActionPanelEnabledControl, CtrlAttr::Dimmed, 0);
+    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_AFTERCALCULATE, CtrlAttr::Dimmed, 0);
     return SwitchTo(actiepanelhandle, panel, event);
 }
 
@@ -70,41 +70,41 @@ int bewaar(int panel, int control, int event, void*, int, int) {
     // The writers check their own results and report what is missing; each call stands on its own, so a
     // cancelled file dialog ends only that writer.
     if (panel == ivpanelhandle) {
-        if (control == 34) iv_naar_file(0, -1);
-        else if (control == 43) iv_naar_file(1, -1);
+        if (control == PANEL_IV_SHOWTABLE) iv_naar_file(0, -1);
+        else if (control == PANEL_IV_SAVETABLE) iv_naar_file(1, -1);
     } else if (panel == cvpanelhandle) {
-        if (control == 23) cv_naar_file(0, -1);
-        else if (control == 26) cv_naar_file(1, -1);
+        if (control == PANEL_CV_SHOWTABLE) cv_naar_file(0, -1);
+        else if (control == PANEL_CV_SAVETABLE) cv_naar_file(1, -1);
     } else if (panel == cfpanelhandle) {
-        if (control == 20) cf_naar_file(0, -1);
-        else if (control == 22) cf_naar_file(1, -1);
+        if (control == PANEL_CF_SHOWTABLE) cf_naar_file(0, -1);
+        else if (control == PANEL_CF_SAVETABLE) cf_naar_file(1, -1);
     } else if (panel == qepanelhandle) {
-        if (control == 16) qe_naar_file(0, -1);
-        else if (control == 19) qe_naar_file(1, -1);
+        if (control == PANEL_QE_SHOWTABLE) qe_naar_file(0, -1);
+        else if (control == PANEL_QE_SAVETABLE) qe_naar_file(1, -1);
     } else if (panel == actiepanelhandle) {
         iv_naar_file(1, -1);
         cv_naar_file(1, -1);
         cf_naar_file(1, -1);
         qe_naar_file(1, -1);
     } else if (panel == ebpanelhandle) {
-        eb_naar_file(ModeOf(control, 51), -1, &currentCalcVars, nullptr);
+        eb_naar_file(ModeOf(control, PANEL_EB_SAVETABLE), -1, &currentCalcVars, nullptr);
     } else if (panel == acpanelhandle) {
-        if (control != 30 && control != 35) return 0;
-        const int mode = ModeOf(control, 35);
+        if (control != PANEL_AC_SHOWTABLE && control != PANEL_AC_SAVETABLE) return 0;
+        const int mode = ModeOf(control, PANEL_AC_SAVETABLE);
         if (resultPanelWriters.ac) resultPanelWriters.ac(mode, -1, &currentCalcVars, nullptr);
         else NoWriter("The ac small-signal profiles");
     } else if (panel == recresultpanelhandle) {
-        SaveRecordedResults(ModeOf(control, 21));
+        SaveRecordedResults(ModeOf(control, PANEL_RECRESULT_SAVETABLE));
     } else if (panel == ASpanelhandle) {
-        const int mode = ModeOf(control, 14);
+        const int mode = ModeOf(control, PANEL_AS_SAVETABLE);
         if (resultPanelWriters.admittance) resultPanelWriters.admittance(mode, -1);
         else NoWriter("The admittance-spectroscopy results");
     } else if (panel == scriptplotpanelhandle) {
-        const int mode = ModeOf(control, 13);
+        const int mode = ModeOf(control, PANEL_SCRIPTPLOT_SAVETABLE);
         if (resultPanelWriters.script) resultPanelWriters.script(mode, -1);
         else NoWriter("The script results");
     } else if (panel == curvefitplotpanelhandle) {
-        const int mode = ModeOf(control, 13);
+        const int mode = ModeOf(control, PANEL_CURVEFITPLOT_SAVETABLE);
         if (resultPanelWriters.curveFitting) resultPanelWriters.curveFitting(mode, -1);
         else NoWriter("The curve-fitting results");
     }
@@ -134,7 +134,7 @@ int plotten(int panel, int, int event, void*, int, int) {
         int eventPanel = 0, eventControl = 0;
         const int e = GetUserEvent(1, &eventPanel, &eventControl);
         if (e < 0) break;   // nothing can answer the popup any more
-        if (e == EVENT_COMMIT && eventControl == kLegendCloseControl) break;
+        if (e == EVENT_COMMIT && eventControl == PANEL_LEGEND_CLOSE) break;
     }
     RemovePopup(legendpanelhandle);
     if (legendHooks.refresh) legendHooks.refresh(panel);

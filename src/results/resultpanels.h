@@ -4,11 +4,13 @@
 // owns it.
 #pragma once
 
+#include "panel_ids.h"
+
 struct CalculationVariables;
 struct RecordResults;
 
 // Panel switching: each displays its target panel and hides the panel of the button (show_action_panel
-// first enables action-panel control 56). The generation-recombination panel's own switch is
+// first enables the action panel's AFTERCALCULATE control). The generation-recombination panel's own switch is
 // show_gen_panel (results/genrec.h). Act on commit only; return 0.
 int show_action_panel(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int show_eb_panel(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
@@ -56,6 +58,7 @@ struct RecordCheckBox {
     const char* extension;
 };
 inline constexpr RecordCheckBox RECORD_CHECK_BOXES[8] = {
-    {15, 0, ".iv"}, {14, 5, ".gnr"}, {12, 1, ".eb"}, {13, 7, ".rcd"},
-    {11, 6, ".ifr"}, {9, 2, ".gen"}, {7, 3, ".occ"}, {6, 4, ".ac"},
+    {PANEL_RECRESULT_SAVEIV, 0, ".iv"},   {PANEL_RECRESULT_SAVEGNR, 5, ".gnr"}, {PANEL_RECRESULT_SAVEEB, 1, ".eb"},
+    {PANEL_RECRESULT_SAVERCD, 7, ".rcd"}, {PANEL_RECRESULT_SAVEIFR, 6, ".ifr"}, {PANEL_RECRESULT_SAVEGEN, 2, ".gen"},
+    {PANEL_RECRESULT_SAVEOCC, 3, ".occ"}, {PANEL_RECRESULT_SAVEAC, 4, ".ac"},
 };

@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "measure/nwsettings.h"
+#include "model/nwsettings.h"
 #include "model/datalist.h"
 #include "model/errors.h"
 #include "model/records.h"
 #include "platform/fmtio.h"
 #include "results/header.h"
 #include "results/resultout.h"
+#include "model/globals.h"
 
 namespace {
 

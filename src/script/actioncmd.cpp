@@ -5,6 +5,7 @@
 #include "app/panels.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
+#include "model/physical_constants.h"
 #include "model/workpoint.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
@@ -12,6 +13,8 @@
 #include "problemfile/lifecycle.h"
 #include "script/script.h"
 #include "script/script_internal.h"
+#include "model/globals.h"
+#include "panel_ids.h"
 
 using namespace script_detail;
 
@@ -29,16 +32,22 @@ struct WorkPointPanel {
 
 WorkPointPanel ActionPanel()
 {
-    using namespace actionctrl;
-    return {actiepanelhandle, &wp, TEMPERATURE, VOLTAGE, WP_POINTS, FREQUENCY, DARK, GENFROMFILE, GENERATIONFILE,
-            SPECTRUMFILE, CUTOFF_SWITCH, CUTOFF_SHORT, CUTOFF_LONG, ND, TRANSMISSION, ATTENUATION};
+    return {actiepanelhandle,         &wp,
+            PANEL_ACTIE_TEMPERATURE,  PANEL_ACTIE_VOLTAGE,     PANEL_ACTIE_NPOINTS_MIS,    PANEL_ACTIE_FREQUENCY,
+            PANEL_ACTIE_DARK,         PANEL_ACTIE_GENFROMFILE, PANEL_ACTIE_GENERATIONFILE, PANEL_ACTIE_SPECTRUMFILE,
+            PANEL_ACTIE_CUTOFF,       PANEL_ACTIE_CUTOFFSHORT, PANEL_ACTIE_CUTOFFLONG,     PANEL_ACTIE_ND,
+            PANEL_ACTIE_TRANSMISSION, PANEL_ACTIE_ATTENUATION};
 }
 
 WorkPointPanel InitialStatePanel()
 {
-    using namespace secondctrl;
-    return {secondwppanelhandle, &secondwp, TEMPERATURE, VOLTAGE, WP_POINTS, -1, DARK, GENFROMFILE, GENERATIONFILE,
-            SPECTRUMFILE, CUTOFF_SWITCH, CUTOFF_SHORT, CUTOFF_LONG, ND, TRANSMISSION, ATTENUATION};
+    // The initial state has no frequency of its own.
+    return {secondwppanelhandle,         &secondwp,
+            PANEL_SECONDWP_TEMPERATURE,  PANEL_SECONDWP_VOLTAGE,      PANEL_SECONDWP_POINTS,         -1,
+            PANEL_SECONDWP_DARK,         PANEL_SECONDWP_GENFROMFILE,  PANEL_SECONDWP_GENERATIONFILE,
+            PANEL_SECONDWP_SPECTRUMFILE, PANEL_SECONDWP_CUTOFF,       PANEL_SECONDWP_CUTOFFSHORT,
+            PANEL_SECONDWP_CUTOFFLONG,   PANEL_SECONDWP_ND,           PANEL_SECONDWP_TRANSMISSION,
+            PANEL_SECONDWP_ATTENUATION};
 }
 
 void DimCutoff(const WorkPointPanel& p, int control)
@@ -132,7 +141,7 @@ bool WorkPointRow(const WorkPointPanel& p, bool initial, const std::string& rest
     if (Begins(rest, initial ? "temperature" : "workingpoint.temperature")) {
         SetCtrlVal(p.panel, p.temperature, number);
     } else if (Begins(rest, initial ? "kT" : "workingpoint.kT")) {
-        SetCtrlVal(p.panel, p.temperature, 300.0 * number / 0.0259);
+        SetCtrlVal(p.panel, p.temperature, 300.0 * number / kThermalEnergy300);
     } else if (Begins(rest, initial ? "voltage" : "workingpoint.voltage")) {
         SetCtrlVal(p.panel, p.voltage, number);
     } else if (!initial && Begins(rest, "workingpoint.frequency")) {
@@ -147,10 +156,10 @@ bool WorkPointRow(const WorkPointPanel& p, bool initial, const std::string& rest
         SetCtrlVal(p.panel, p.dark, 0);
         DimCutoff(p, p.dark);
     } else if (!initial && Begins(rest, "illumination.fromleft")) {
-        SetCtrlVal(p.panel, actionctrl::SIDE, 0);
+        SetCtrlVal(p.panel, PANEL_ACTIE_ILLUMINATIONSIDE, 0);
         ProcessSetIlluminationCommand("fromleft", value, script, line);
     } else if (!initial && Begins(rest, "illumination.fromright")) {
-        SetCtrlVal(p.panel, actionctrl::SIDE, 1);
+        SetCtrlVal(p.panel, PANEL_ACTIE_ILLUMINATIONSIDE, 1);
         ProcessSetIlluminationCommand("fromright", value, script, line);
     } else if (Begins(rest, "generationfrominternalmodel")) {
         SetCtrlVal(p.panel, p.genFromFile, 0);
@@ -193,7 +202,6 @@ bool WorkPointRow(const WorkPointPanel& p, bool initial, const std::string& rest
 // The sweep rows of the action panel.
 bool SweepRow(const std::string& a, const std::string& value, double number, const std::string& line)
 {
-    using namespace actionctrl;
     const int p = actiepanelhandle;
     const auto setReal = [&](int control) { SetCtrlVal(p, control, number); };
     const auto setPoints = [&](int control) {
@@ -221,18 +229,26 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
         std::vector<const char*> switches;
     };
     const Sweep sweeps[] = {
-        {"iv.", "iv.startV", "iv.stopV", IV_START, IV_STOP, IV_POINTS, IV_INCREMENT, IV_SWITCH,
+        {"iv.", "iv.startV", "iv.stopV",
+         PANEL_ACTIE_IV_START, PANEL_ACTIE_IV_STOP, PANEL_ACTIE_NPOINTS_IV,
+         PANEL_ACTIE_IV_STEP, PANEL_ACTIE_IV_ON,
          {"iv.checkaction", "iv.doiv", "iv.iv"}},
-        {"cv.", "cv.startV", "cv.stopV", CV_START, CV_STOP, CV_POINTS, CV_INCREMENT, CV_SWITCH,
+        {"cv.", "cv.startV", "cv.stopV",
+         PANEL_ACTIE_CV_START, PANEL_ACTIE_CV_STOP, PANEL_ACTIE_NPOINTS_CV,
+         PANEL_ACTIE_CV_STEP, PANEL_ACTIE_CV_ON,
          {"cv.checkaction", "cv.docv", "cv.cv"}},
-        {"cf.", "cf.startf", "cf.stopf", CF_START, CF_STOP, CF_POINTS, CF_PERDECADE, CF_SWITCH,
+        {"cf.", "cf.startf", "cf.stopf",
+         PANEL_ACTIE_CF_START, PANEL_ACTIE_CF_STOP, PANEL_ACTIE_NPOINTS_CF,
+         PANEL_ACTIE_CF_PERDECADE, PANEL_ACTIE_CF_ON,
          {"cf.checkaction", "cf.docf", "cf.cf"}},
-        {"qe.", "qe.startlambda", "qe.stoplambda", QE_START, QE_STOP, QE_POINTS, QE_INCREMENT, QE_SWITCH,
+        {"qe.", "qe.startlambda", "qe.stoplambda",
+         PANEL_ACTIE_QE_START, PANEL_ACTIE_QE_STOP, PANEL_ACTIE_NPOINTS_QE,
+         PANEL_ACTIE_QE_STEP, PANEL_ACTIE_QE_ON,
          {"qe.checkaction", "qe.doqe", "qe.qe"}},
     };
     for (const Sweep& s : sweeps) {
         if (!Begins(a, s.prefix)) continue;
-        const bool cf = s.switchControl == CF_SWITCH;
+        const bool cf = s.switchControl == PANEL_ACTIE_CF_ON;
         if (Begins(a, s.start)) { setReal(s.startControl); return true; }
         if (Begins(a, s.stop)) { setReal(s.stopControl); return true; }
         if (!cf && Begins(a, std::string(s.prefix) + "points")) { setPoints(s.pointsControl); return true; }
@@ -258,12 +274,12 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
                 return true;
             }
         }
-        if (s.switchControl == IV_SWITCH && Begins(a, "iv.stopafterVoc")) {
-            SetCtrlVal(p, STOP_AFTER_VOC, 1);
+        if (s.switchControl == PANEL_ACTIE_IV_ON && Begins(a, "iv.stopafterVoc")) {
+            SetCtrlVal(p, PANEL_ACTIE_STOPAFTERVOC, 1);
             return true;
         }
-        if (s.switchControl == IV_SWITCH && Begins(a, "iv.continueafterVoc")) {
-            SetCtrlVal(p, STOP_AFTER_VOC, 0);
+        if (s.switchControl == PANEL_ACTIE_IV_ON && Begins(a, "iv.continueafterVoc")) {
+            SetCtrlVal(p, PANEL_ACTIE_STOPAFTERVOC, 0);
             return true;
         }
         return false;

@@ -10,6 +10,7 @@
 #include "platform/fmtio.h"
 #include "script/script.h"
 #include "script/script_internal.h"
+#include "model/globals.h"
 
 using namespace script_detail;
 

@@ -1,6 +1,8 @@
 // The command line: file names sorted by their extensions, loaded in a fixed order, a named
 // script run, and the problem set up without a dialog.
 #include "app/panels.h"
+#include "app/startup.h"
+#include "model/parameters.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "platform/fmtio.h"
@@ -9,6 +11,7 @@
 #include "problemfile/lifecycle.h"
 #include "script/script.h"
 #include "script/script_internal.h"
+#include "panel_ids.h"
 
 using namespace script_detail;
 
@@ -81,7 +84,8 @@ void ProcessCommandLine(int argc, char** argv)
 
     if (!places[CL_DEFINITION].empty()) {
         std::string path = places[CL_DEFINITION];
-        Laad_data_uit_file(cellpanelhandle, cellctrl::LOADDEFINITION, EVENT_COMMIT, const_cast<char*>(path.c_str()), 0, 0);
+        Laad_data_uit_file(cellpanelhandle, PANEL_CELL_LOADPROBLEM, EVENT_COMMIT,
+                           const_cast<char*>(path.c_str()), 0, 0);
     }
     if (!places[CL_ACTION].empty()) {
         std::string path = places[CL_ACTION];
@@ -94,7 +98,7 @@ void ProcessCommandLine(int argc, char** argv)
     if (!places[CL_ALLSETTINGS].empty())
         VORNAErrorMessage(kCommandLineTitle, "Command line: " + places[CL_ALLSETTINGS] +
                                                  "\nReading the all-settings file is not available in this build of VORNA");
-    if (!places[CL_GENERATION].empty()) SetCtrlVal(actiepanelhandle, actionctrl::GENERATIONFILE, places[CL_GENERATION]);
+    if (!places[CL_GENERATION].empty()) SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENERATIONFILE, places[CL_GENERATION]);
     for (int p : {CL_BATCH, CL_RECORD})
         if (!places[static_cast<std::size_t>(p)].empty())
             VORNAErrorMessage(kCommandLineTitle, "Command line: " + places[static_cast<std::size_t>(p)] +
@@ -114,5 +118,16 @@ void ProcessCommandLine(int argc, char** argv)
             if (scriptCalculationFailed) exitStatus = 1;
         }
     }
-    SetProblem(actiepanelhandle, actionctrl::SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+    SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+}
+
+int StartVorna(int argc, char** argv)
+{
+    startupServices.InitialiseScript = [] { InitialiseScriptVariables(theScript); };
+    QuitScriptMode = 0;
+    SetDefaultValues();
+    Initialise();
+    ProcessCommandLine(argc, argv);
+    DisplayPanel(actiepanelhandle);
+    return QuitScriptMode == 0 ? 1 : 0;
 }

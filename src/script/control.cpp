@@ -12,11 +12,14 @@
 #include "model/errors.h"
 #include "model/records.h"
 #include "physics/flatband.h"
+#include "problemfile/contactupdate.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "script/script.h"
 #include "script/script_internal.h"
+#include "model/globals.h"
+#include "panel_ids.h"
 
 using namespace script_detail;
 
@@ -44,9 +47,9 @@ void ProcessCalculateCommand(const std::string& argument, const std::string& val
 {
     (void)value;
     (void)script;
-    int control = actionctrl::SINGLESHOT;
-    if (Begins(argument, "batch")) control = actionctrl::BATCH;
-    else if (Begins(argument, "record")) control = actionctrl::RECORD;
+    int control = PANEL_ACTIE_SINGLESHOT;
+    if (Begins(argument, "batch")) control = PANEL_ACTIE_BATCH;
+    else if (Begins(argument, "record")) control = PANEL_ACTIE_RECORD;
 
     if (zonnecel.numberOfLayers < 1) {
         VORNAErrorMessage("Error message from script calculate command",
@@ -60,23 +63,23 @@ void ProcessCalculateCommand(const std::string& argument, const std::string& val
 
     // Which sweeps the run should produce, to tell afterwards whether it completed.
     int sweepsOn = 0;
-    for (int c : {actionctrl::IV_SWITCH, actionctrl::CV_SWITCH, actionctrl::CF_SWITCH, actionctrl::QE_SWITCH}) {
+    for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON}) {
         int on = 0;
         if (GetCtrlVal(actiepanelhandle, c, &on) >= 0 && on) ++sweepsOn;
     }
     const int before = ResultCount();
     if (!CommitCallback(actiepanelhandle, control, nullptr, 0, -1)) {
         ReportNotAvailable("Error message from script calculate command", line,
-                           control == actionctrl::SINGLESHOT ? "The calculation" : "The batch run");
+                           control == PANEL_ACTIE_SINGLESHOT ? "The calculation" : "The batch run");
         scriptCalculationFailed = 1;
         return;
     }
-    SetCtrlAttribute(actiepanelhandle, actionctrl::AFTER_CALCULATE, CtrlAttr::Dimmed, 0);
+    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_AFTERCALCULATE, CtrlAttr::Dimmed, 0);
     // A single calculation that did not reach its working point failed, with or without sweeps.
-    if (control == actionctrl::SINGLESHOT && WorkPointConvergenceFailure != 0) scriptCalculationFailed = 1;
+    if (control == PANEL_ACTIE_SINGLESHOT && WorkPointConvergenceFailure != 0) scriptCalculationFailed = 1;
     // A single calculation with a sweep switched on leaves a new element with computed points;
     // none, or an element whose sweeps computed nothing, means the calculation failed.
-    if (control == actionctrl::SINGLESHOT && sweepsOn > 0) {
+    if (control == PANEL_ACTIE_SINGLESHOT && sweepsOn > 0) {
         const DataListElement* e = LastResult();
         bool computed = false;
         if (e && ResultCount() > before)
@@ -130,7 +133,7 @@ void KeepFirstOrLast(ScriptVariables& script, int count, bool last)
 
 void ClearAllSimulations()
 {
-    if (!CommitCallback(actiepanelhandle, actionctrl::CLEARALL, nullptr, 0, 0)) {
+    if (!CommitCallback(actiepanelhandle, PANEL_ACTIE_CLEARALL, nullptr, 0, 0)) {
         // Without the action panel's clear-all the results list and the script state still go.
         ClearDataList();
         InitialiseScriptVariables(theScript);
@@ -155,18 +158,18 @@ void ProcessClearScriptCommand(const std::string& argument, ScriptVariables& scr
         ClearAllSimulations();
     } else if (Begins(argument, "plot") || Begins(argument, "scriptgraph")) {
         script.plotlist = nullptr;
-        DeleteGraphPlot(scriptplotpanelhandle, 2, VAL_ALL_OBJECTS);
+        DeleteGraphPlot(scriptplotpanelhandle, PANEL_SCRIPTPLOT_RESULTSGRAPH, VAL_ALL_OBJECTS);
     } else if (Begins(argument, "action")) {
-        for (int c : {actionctrl::IV_SWITCH, actionctrl::CV_SWITCH, actionctrl::CF_SWITCH, actionctrl::QE_SWITCH})
+        for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
             SetCtrlVal(actiepanelhandle, c, 0);
-        SetCtrlVal(actiepanelhandle, actionctrl::TEMPERATURE, 300.0);
-        SetCtrlVal(actiepanelhandle, actionctrl::VOLTAGE, 0.0);
-        SetCtrlVal(actiepanelhandle, actionctrl::FREQUENCY, 1e6);
-        SetCtrlVal(actiepanelhandle, actionctrl::WP_POINTS, 5);
-        CommitCallback(actiepanelhandle, actionctrl::FREQUENCY, nullptr, 0, 0);
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 300.0);
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.0);
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_FREQUENCY, 1e6);
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_MIS, 5);
+        CommitCallback(actiepanelhandle, PANEL_ACTIE_FREQUENCY, nullptr, 0, 0);
     } else if (Begins(argument, "all")) {
         script.plotlist = nullptr;
-        DeleteGraphPlot(scriptplotpanelhandle, 2, VAL_ALL_OBJECTS);
+        DeleteGraphPlot(scriptplotpanelhandle, PANEL_SCRIPTPLOT_RESULTSGRAPH, VAL_ALL_OBJECTS);
         InitialiseScriptVariables(script);
         ClearAllSimulations();
     } else {
@@ -295,19 +298,19 @@ int ShowScriptVariables(ScriptVariables& script, int file, int option)
     if (!logForm) {
         // The panel form waits for continue or stop; with nobody to answer (a headless run) the
         // dump goes to the error reporter and the script goes on.
-        constexpr int kGeneral = 2, kContinue = 3, kStop = 4;
         const int p = scriptvariablespanelhandle;
-        ResetTextBox(p, kGeneral, DumpHead(script));
-        SetCtrlAttribute(p, kContinue, CtrlAttr::LabelText, option == 0 ? "Continue" : "OK");
-        SetCtrlAttribute(p, kStop, CtrlAttr::Visible, option == 0 ? 1 : 0);
+        ResetTextBox(p, PANEL_SCRIPTVARIABLES_GENERAL, DumpHead(script));
+        SetCtrlAttribute(p, PANEL_SCRIPTVARIABLES_CONTINUE, CtrlAttr::LabelText, option == 0 ? "Continue" : "OK");
+        SetCtrlAttribute(p, PANEL_SCRIPTVARIABLES_STOP, CtrlAttr::Visible, option == 0 ? 1 : 0);
         InstallPopup(p);
         int result = 1;
         for (;;) {
             int panel = 0, control = 0;
             const int event = GetUserEvent(1, &panel, &control);
             if (event < 0) break;
-            if (event == EVENT_COMMIT && panel == p && (control == kContinue || control == kStop)) {
-                result = control == kStop ? -1 : 0;
+            if (event == EVENT_COMMIT && panel == p &&
+                (control == PANEL_SCRIPTVARIABLES_CONTINUE || control == PANEL_SCRIPTVARIABLES_STOP)) {
+                result = control == PANEL_SCRIPTVARIABLES_STOP ? -1 : 0;
                 break;
             }
         }

@@ -2,22 +2,25 @@
 // stored in the script variable that the value text names.
 #include <algorithm>
 
-#include "app/ctrlvalues.h"
+#include "platform/ctrlvalues.h"
 #include "app/panels.h"
 #include "model/datalist.h"
 #include "model/errors.h"
+#include "model/physical_constants.h"
 #include "model/records.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "script/script.h"
 #include "script/script_internal.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
+#include "model/globals.h"
+#include "panel_ids.h"
 
 using namespace script_detail;
 
 namespace {
 
-constexpr double kKTFactor = 0.0259 / 300.0;
+constexpr double kKTFactor = kThermalEnergy300 / 300.0;
 
 // Working-point quantities of the action panel (second part) and of the initial-state panel.
 bool ActionQuantity(const std::string& second, const std::string& third, const std::string& fourth, double& got)
@@ -31,55 +34,55 @@ bool ActionQuantity(const std::string& second, const std::string& third, const s
         return Begins(t, "long") || Begins(t, "lambda2") || Begins(t, "lambdal");
     };
     if (Begins(second, "work")) {
-        if (Begins(third, "temp") || BeginsExact(third, "T")) got = AnyCtrlReal(a, actionctrl::TEMPERATURE);
-        else if (Begins(third, "kT")) got = AnyCtrlReal(a, actionctrl::TEMPERATURE) * kKTFactor;
-        else if (Begins(third, "volt") || BeginsExact(third, "V")) got = AnyCtrlReal(a, actionctrl::VOLTAGE);
-        else if (Begins(third, "freq") || BeginsExact(third, "f")) got = AnyCtrlReal(a, actionctrl::FREQUENCY);
+        if (Begins(third, "temp") || BeginsExact(third, "T")) got = AnyCtrlReal(a, PANEL_ACTIE_TEMPERATURE);
+        else if (Begins(third, "kT")) got = AnyCtrlReal(a, PANEL_ACTIE_TEMPERATURE) * kKTFactor;
+        else if (Begins(third, "volt") || BeginsExact(third, "V")) got = AnyCtrlReal(a, PANEL_ACTIE_VOLTAGE);
+        else if (Begins(third, "freq") || BeginsExact(third, "f")) got = AnyCtrlReal(a, PANEL_ACTIE_FREQUENCY);
         return true;
     }
     if (Begins(second, "spectrumc") && shortCut(third)) {
-        got = AnyCtrlReal(a, actionctrl::CUTOFF_SHORT);
+        got = AnyCtrlReal(a, PANEL_ACTIE_CUTOFFSHORT);
         return true;
     }
     if (Begins(second, "spectrumc") && longCut(third)) {
-        got = AnyCtrlReal(a, actionctrl::CUTOFF_LONG);
+        got = AnyCtrlReal(a, PANEL_ACTIE_CUTOFFLONG);
         return true;
     }
     if (Begins(second, "intensity") && Begins(third, "ND")) {
-        got = AnyCtrlReal(a, actionctrl::ND);
+        got = AnyCtrlReal(a, PANEL_ACTIE_ND);
         return true;
     }
     if (Begins(second, "intensity") && (BeginsExact(third, "T") || Begins(third, "trans"))) {
-        got = AnyCtrlReal(a, actionctrl::TRANSMISSION);
+        got = AnyCtrlReal(a, PANEL_ACTIE_TRANSMISSION);
         return true;
     }
     if (Begins(second, "gen") && Begins(third, "att")) {
-        got = AnyCtrlReal(a, actionctrl::ATTENUATION);
+        got = AnyCtrlReal(a, PANEL_ACTIE_ATTENUATION);
         return true;
     }
     if (Begins(second, "Pin")) {
-        if (Begins(third, "from_lamp")) got = AnyCtrlReal(a, actionctrl::POWER_LAMP);
-        else if (Begins(third, "after_cutoff_and_ND")) got = AnyCtrlReal(a, actionctrl::POWER_IN_CELL);
-        else if (Begins(third, "after_cutoff")) got = AnyCtrlReal(a, actionctrl::POWER_AFTER_CUTOFF);
-        else if (Begins(third, "in_cell")) got = AnyCtrlReal(a, actionctrl::POWER_IN_CELL);
+        if (Begins(third, "from_lamp")) got = AnyCtrlReal(a, PANEL_ACTIE_POWERSPECTRUM);
+        else if (Begins(third, "after_cutoff_and_ND")) got = AnyCtrlReal(a, PANEL_ACTIE_POWERINCIDENT);
+        else if (Begins(third, "after_cutoff")) got = AnyCtrlReal(a, PANEL_ACTIE_POWERCUTOFF);
+        else if (Begins(third, "in_cell")) got = AnyCtrlReal(a, PANEL_ACTIE_POWERINCIDENT);
         return true;
     }
     if (Begins(second, "Jideal")) {
-        if (Begins(third, "in_genfile")) got = AnyCtrlReal(a, actionctrl::JIDEAL);
+        if (Begins(third, "in_genfile")) got = AnyCtrlReal(a, PANEL_ACTIE_IDEALCURRENT);
         else if (Begins(third, "after_attenuation") || Begins(third, "in_cell"))
-            got = AnyCtrlReal(a, actionctrl::JIDEAL_ATTENUATED);
+            got = AnyCtrlReal(a, PANEL_ACTIE_ATTENUATEDCURRENT);
         return true;
     }
     if (Begins(second, "initialw")) {
-        if (Begins(third, "temp") || BeginsExact(third, "T")) got = AnyCtrlReal(s, secondctrl::TEMPERATURE);
-        else if (Begins(third, "kT")) got = AnyCtrlReal(s, secondctrl::TEMPERATURE) * kKTFactor;
-        else if (Begins(third, "volt") || BeginsExact(third, "V")) got = AnyCtrlReal(s, secondctrl::VOLTAGE);
-        else if (Begins(third, "spectrumc") && shortCut(fourth)) got = AnyCtrlReal(s, secondctrl::CUTOFF_SHORT);
-        else if (Begins(third, "spectrumc") && longCut(fourth)) got = AnyCtrlReal(s, secondctrl::CUTOFF_LONG);
-        else if (Begins(third, "intensity") && Begins(fourth, "ND")) got = AnyCtrlReal(s, secondctrl::ND);
+        if (Begins(third, "temp") || BeginsExact(third, "T")) got = AnyCtrlReal(s, PANEL_SECONDWP_TEMPERATURE);
+        else if (Begins(third, "kT")) got = AnyCtrlReal(s, PANEL_SECONDWP_TEMPERATURE) * kKTFactor;
+        else if (Begins(third, "volt") || BeginsExact(third, "V")) got = AnyCtrlReal(s, PANEL_SECONDWP_VOLTAGE);
+        else if (Begins(third, "spectrumc") && shortCut(fourth)) got = AnyCtrlReal(s, PANEL_SECONDWP_CUTOFFSHORT);
+        else if (Begins(third, "spectrumc") && longCut(fourth)) got = AnyCtrlReal(s, PANEL_SECONDWP_CUTOFFLONG);
+        else if (Begins(third, "intensity") && Begins(fourth, "ND")) got = AnyCtrlReal(s, PANEL_SECONDWP_ND);
         else if (Begins(third, "intensity") && (BeginsExact(fourth, "T") || Begins(fourth, "trans")))
-            got = AnyCtrlReal(s, secondctrl::TRANSMISSION);
-        else if (Begins(third, "gen") && Begins(fourth, "att")) got = AnyCtrlReal(s, secondctrl::ATTENUATION);
+            got = AnyCtrlReal(s, PANEL_SECONDWP_TRANSMISSION);
+        else if (Begins(third, "gen") && Begins(fourth, "att")) got = AnyCtrlReal(s, PANEL_SECONDWP_ATTENUATION);
         return true;
     }
     return false;
@@ -170,14 +173,14 @@ void ProcessGetCommand(const std::string& argument, const std::string& value, Sc
         const int a = actiepanelhandle;
         int on = 0;
         if (EqualNoCase(second, "Rs")) {
-            GetCtrlVal(a, actionctrl::RS_SWITCH, &on);
-            got = on ? AnyCtrlReal(a, actionctrl::RS) : 0.0;
+            GetCtrlVal(a, PANEL_ACTIE_SERIESON, &on);
+            got = on ? AnyCtrlReal(a, PANEL_ACTIE_RS) : 0.0;
         } else if (Begins(second, "Rsh")) {
-            GetCtrlVal(a, actionctrl::SHUNT_SWITCH, &on);
-            got = on ? AnyCtrlReal(a, actionctrl::RSH) : 1e12;
+            GetCtrlVal(a, PANEL_ACTIE_SHUNTON, &on);
+            got = on ? AnyCtrlReal(a, PANEL_ACTIE_RSH) : 1e12;
         } else if (Begins(second, "Gsh")) {
-            GetCtrlVal(a, actionctrl::SHUNT_SWITCH, &on);
-            got = on ? AnyCtrlReal(a, actionctrl::GSH) : 0.0;
+            GetCtrlVal(a, PANEL_ACTIE_SHUNTON, &on);
+            got = on ? AnyCtrlReal(a, PANEL_ACTIE_GSH) : 0.0;
         } else {
             VORNAErrorMessage("Error in interpreting a script get external command",
                               getLine + "\nThe rest of the argument was not recognised");
@@ -187,9 +190,9 @@ void ProcessGetCommand(const std::string& argument, const std::string& value, Sc
         return;
     }
     if (Begins(first, "int")) {
-        if (Begins(second, "refl") || BeginsExact(second, "R")) got = AnyCtrlReal(cellpanelhandle, cellctrl::REFLECTION);
+        if (Begins(second, "refl") || BeginsExact(second, "R")) got = AnyCtrlReal(cellpanelhandle, PANEL_CELL_RFRONT);
         else if (Begins(second, "trans") || BeginsExact(second, "T"))
-            got = AnyCtrlReal(cellpanelhandle, cellctrl::TRANSMISSION);
+            got = AnyCtrlReal(cellpanelhandle, PANEL_CELL_TFRONT);
         else {
             VORNAErrorMessage("Error in interpreting a script get internal command",
                               getLine + "\nThe rest of the argument was not recognised");

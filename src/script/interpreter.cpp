@@ -10,18 +10,13 @@
 #include "platform/util.h"
 #include "script/script.h"
 #include "script/script_internal.h"
+#include "panel_ids.h"
 
 using namespace script_detail;
 
 ScriptVariables theScript;
 const std::array<const char*, SCRIPT_VECTORS> SCRname = {"xvector", "yvector", "zvector",
                                                          "uvector", "vvector", "wvector"};
-
-// The message boxes of the energy-band and ac energy-band panels that name the running script.
-namespace {
-constexpr int kEbMessageBox = 48;
-constexpr int kAcMessageBox = 40;
-}  // namespace
 
 void ResizeScriptVector(ScriptVariables& script, int i, int n)
 {
@@ -47,8 +42,8 @@ void InitialiseScriptVariables(ScriptVariables& script)
     script.looperror = 1e30;
     script.maxerror = 0.001;
     script.filename = "defaultfilename";
-    SetCtrlAttribute(actiepanelhandle, actionctrl::SCRIPTGRAPH, CtrlAttr::Dimmed, 1);
-    SetCtrlAttribute(actiepanelhandle, actionctrl::SCRIPTVARIABLES, CtrlAttr::Dimmed, 1);
+    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_SCRIPTGRAPH, CtrlAttr::Dimmed, 1);
+    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_SCRIPTVARIABLES, CtrlAttr::Dimmed, 1);
 }
 
 void ReadFirstWord(std::string& text, std::string* word)
@@ -131,7 +126,8 @@ void TurnOnScriptMessage(const std::string& path)
     std::string name;
     CheckVORNAPaths(nullptr, &name, path, FILEKIND_SCRIPT);
     const std::string text = "Executing a script\nfile: " + name;
-    for (auto [panel, box] : {std::pair{ebpanelhandle, kEbMessageBox}, std::pair{acpanelhandle, kAcMessageBox}}) {
+    for (auto [panel, box] :
+         {std::pair{ebpanelhandle, PANEL_EB_SCRIPTMESSAGE}, std::pair{acpanelhandle, PANEL_AC_SCRIPTMESSAGE}}) {
         ResetTextBox(panel, box, text);
         SetCtrlAttribute(panel, box, CtrlAttr::Visible, 1);
     }
@@ -139,7 +135,8 @@ void TurnOnScriptMessage(const std::string& path)
 
 void TurnOffScriptMessage()
 {
-    for (auto [panel, box] : {std::pair{ebpanelhandle, kEbMessageBox}, std::pair{acpanelhandle, kAcMessageBox}}) {
+    for (auto [panel, box] :
+         {std::pair{ebpanelhandle, PANEL_EB_SCRIPTMESSAGE}, std::pair{acpanelhandle, PANEL_AC_SCRIPTMESSAGE}}) {
         ResetTextBox(panel, box, "");
         SetCtrlAttribute(panel, box, CtrlAttr::Visible, 0);
     }
@@ -211,7 +208,7 @@ void RunScriptFile(std::string& path, int* runFlag)
     ++scriptDepth;
     runningScriptPath = path;
     TurnOnScriptMessage(path);
-    SetCtrlAttribute(actiepanelhandle, actionctrl::SCRIPTVARIABLES, CtrlAttr::Dimmed, 0);
+    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_SCRIPTVARIABLES, CtrlAttr::Dimmed, 0);
     bool plotted = false;
     int rewind = -1;
     int passCounter = 0;

@@ -17,13 +17,14 @@
 #include "results/sweepfiles.h"
 #include "script/script.h"
 #include "script/script_internal.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
+#include "model/globals.h"
+#include "panel_ids.h"
 
 using namespace script_detail;
 
 namespace {
 
-constexpr int kGenRecSaveControl = 34;
 constexpr const char* kSingleShotBatchFile = "singleshotbatch.sbf";
 
 // The sub-folder of a kind is made when a bare name is saved into it and it is not there yet.
@@ -41,7 +42,7 @@ void WriteSingleShotBatch()
     CheckVORNAPaths(&path, nullptr, kSingleShotBatchFile, FILEKIND_BATCH_SETTINGS);
     MakeKindFolder(path);
     double temperature = 300.0;
-    GetCtrlVal(actiepanelhandle, actionctrl::TEMPERATURE, &temperature);
+    GetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, &temperature);
     const int f = OpenFile(ToPlatformPath(path), FileAccess::Write);
     if (f < 0) {
         VORNAErrorMessage("Error whilst processing load command in script",
@@ -75,7 +76,7 @@ void ProcessLoadCommand(const std::string& argument, std::string value)
 
     if (Begins(argument, "definition")) {
         resolve(FILEKIND_DEF);
-        Laad_data_uit_file(cellpanelhandle, cellctrl::LOADDEFINITION, EVENT_COMMIT,
+        Laad_data_uit_file(cellpanelhandle, PANEL_CELL_LOADPROBLEM, EVENT_COMMIT,
                            const_cast<char*>(path.c_str()), 0, 0);
     } else if (Begins(argument, "action")) {
         resolve(FILEKIND_ACTION);
@@ -92,10 +93,10 @@ void ProcessLoadCommand(const std::string& argument, std::string value)
         ReportNotAvailable(title, line, "Reading the all-settings file");
     } else if (Begins(argument, "spectrum")) {
         resolve(FILEKIND_SPECTRUM);
-        SetCtrlVal(actiepanelhandle, actionctrl::SPECTRUMFILE, path);
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, path);
     } else if (Begins(argument, "generation")) {
         resolve(FILEKIND_GENERATION);
-        SetCtrlVal(actiepanelhandle, actionctrl::GENERATIONFILE, path);
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENERATIONFILE, path);
         wp.generationFile = path;
         wp.generationFromFile = 1;
         if (problemLifecycleHooks.calculateIdealCurrentFromGenerationFile)
@@ -139,9 +140,14 @@ void SavePicture(const std::string& second, const std::string& third, const std:
         std::vector<Graph> graphs;
     };
     const std::vector<PanelRow> panels = {
-        {"eb", ebpanelhandle, {{"energybands", 22}, {"carrierdensities", 10}, {"currents", 24}, {"ftraps", 25}}},
+        {"eb",
+         ebpanelhandle,
+         {{"energybands", PANEL_EB_BANDGRAPH},
+          {"carrierdensities", PANEL_EB_CURRENTGRAPH},
+          {"currents", PANEL_EB_DENSITYGRAPH},
+          {"ftraps", PANEL_EB_FTGRAPH}}},
         {"ac", acpanelhandle, {}},
-        {"genrec", generationpanelhandle, {{"genrec", 10}}},
+        {"genrec", generationpanelhandle, {{"genrec", PANEL_GENERATION_FTGRAPH}}},
         {"iv", ivpanelhandle, {}},
         {"cv", cvpanelhandle, {}},
         {"cf", cfpanelhandle, {}},
@@ -246,9 +252,10 @@ void ProcessSaveCommand(const std::string& argument, std::string value, const st
         if (key == "VORNAgenerationfile") WriteLine(f, "VORNA generation file produced by a VORNA script");
         WriteLine(f, head);
         if (key == "eb") eb_naar_file(3, f, &currentCalcVars, nullptr);
-        else if (key == "genrec" || key == "gr") gen_naar_file(generationpanelhandle, kGenRecSaveControl, EVENT_COMMIT, nullptr, -1, f);
+        else if (key == "genrec" || key == "gr")
+            gen_naar_file(generationpanelhandle, PANEL_GENERATION_SAVEPROFILES, EVENT_COMMIT, nullptr, -1, f);
         else if (key == "VORNAgenerationfile")
-            gen_naar_file(generationpanelhandle, kGenRecSaveControl, EVENT_COMMIT, nullptr, -2, f);
+            gen_naar_file(generationpanelhandle, PANEL_GENERATION_SAVEPROFILES, EVENT_COMMIT, nullptr, -2, f);
         else if (key == "iv") iv_naar_file(3, f);
         else if (key == "cv") cv_naar_file(3, f);
         else if (key == "cf") cf_naar_file(3, f);

@@ -162,6 +162,10 @@ int ShowScriptVariables(ScriptVariables& script, int file, int option);
 // Loads the files named on the command line in their fixed order, runs a named script and sets
 // up the problem without a dialog.
 void ProcessCommandLine(int argc, char** argv);
+// The program after its version line: the script services of the shell, defaults, start-up, the
+// command line and the action panel. Returns 1 when the event loop should run (no command-line
+// script asked to quit), else 0.
+int StartVorna(int argc, char** argv);
 // Sorts one file into its place by its extension (places: see CommandLinePlace).
 enum CommandLinePlace : int {
     CL_DEFINITION = 0, CL_ACTION = 1, CL_ALLSETTINGS = 2, CL_SPECTRUM = 3, CL_GENERATION = 4, CL_BATCH = 5,

@@ -4,18 +4,21 @@
 #include <cmath>
 
 #include "app/panels.h"
-#include "measure/nwsettings.h"
+#include "model/nwsettings.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/parameters.h"
 #include "model/records.h"
 #include "model/workpoint.h"
 #include "physics/flatband.h"
+#include "problemfile/contactupdate.h"
 #include "physics/generation.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "script/script.h"
 #include "script/script_internal.h"
+#include "model/globals.h"
+#include "panel_ids.h"
 
 using namespace script_detail;
 
@@ -43,17 +46,17 @@ void ProcessSetExternalCommand(const std::string& second, const std::string& val
     }
     const int p = actiepanelhandle;
     if (Begins(second, "Rs") && !Contains(second, "Rsh")) {
-        SetCtrlVal(p, actionctrl::RS, v);
-        SetCtrlVal(p, actionctrl::RS_SWITCH, 1);
-        CommitCallback(p, actionctrl::RS_SWITCH, nullptr, 0, 0);
+        SetCtrlVal(p, PANEL_ACTIE_RS, v);
+        SetCtrlVal(p, PANEL_ACTIE_SERIESON, 1);
+        CommitCallback(p, PANEL_ACTIE_SERIESON, nullptr, 0, 0);
     } else if (Begins(second, "Rsh") || Begins(second, "Gsh")) {
-        const int field = Begins(second, "Rsh") ? actionctrl::RSH : actionctrl::GSH;
+        const int field = Begins(second, "Rsh") ? PANEL_ACTIE_RSH : PANEL_ACTIE_GSH;
         SetCtrlVal(p, field, v);
-        SetCtrlVal(p, actionctrl::SHUNT_SWITCH, 1);
-        CommitCallback(p, actionctrl::SHUNT_SWITCH, nullptr, 0, 0);
+        SetCtrlVal(p, PANEL_ACTIE_SHUNTON, 1);
+        CommitCallback(p, PANEL_ACTIE_SHUNTON, nullptr, 0, 0);
         if (!CommitCallback(p, field, nullptr, 0, 0)) {
             // Without the panel's own callback the other field still shows the reciprocal.
-            SetCtrlVal(p, field == actionctrl::RSH ? actionctrl::GSH : actionctrl::RSH, 1.0 / v);
+            SetCtrlVal(p, field == PANEL_ACTIE_RSH ? PANEL_ACTIE_GSH : PANEL_ACTIE_RSH, 1.0 / v);
         }
     }
 }
@@ -68,7 +71,7 @@ void ProcessSetInternalCommand(const std::string& second, const std::string& val
     }
     const bool reflection = Begins(second, "reflection");
     if (!reflection && !Begins(second, "transmission")) return;
-    const int control = reflection ? cellctrl::REFLECTION : cellctrl::TRANSMISSION;
+    const int control = reflection ? PANEL_CELL_RFRONT : PANEL_CELL_TFRONT;
     if (reflection) {
         Rfront = v;
         Tfront = 1.0 - v;
@@ -78,7 +81,7 @@ void ProcessSetInternalCommand(const std::string& second, const std::string& val
     }
     SetCtrlVal(cellpanelhandle, control, v);
     if (!CommitCallback(cellpanelhandle, control, nullptr, 0, 0)) {
-        SetCtrlVal(cellpanelhandle, reflection ? cellctrl::TRANSMISSION : cellctrl::REFLECTION, 1.0 - v);
+        SetCtrlVal(cellpanelhandle, reflection ? PANEL_CELL_TFRONT : PANEL_CELL_RFRONT, 1.0 - v);
     }
 }
 
@@ -92,15 +95,15 @@ void ProcessSetQECommand(const std::string& second, const std::string& value, Sc
     }
     const int p = numericalpanelhandle;
     if (Begins(second, "photonflux")) {
-        SetCtrlVal(p, numctrl::QEMODEL, 1);
-        SetCtrlVal(p, numctrl::QEPHOTONS, v);
-        CommitCallback(p, numctrl::QEMODEL, nullptr, 0, 0);
+        SetCtrlVal(p, PANEL_NUMERICAL_QEMODE, 1);
+        SetCtrlVal(p, PANEL_NUMERICAL_QEPHOTONS, v);
+        CommitCallback(p, PANEL_NUMERICAL_QEMODE, nullptr, 0, 0);
         generatieparameters.qeMode = 1;
         generatieparameters.qePhotons = v;
     } else if (Begins(second, "photonpower")) {
-        SetCtrlVal(p, numctrl::QEMODEL, 0);
-        SetCtrlVal(p, numctrl::QEPOWER, v);
-        CommitCallback(p, numctrl::QEMODEL, nullptr, 0, 0);
+        SetCtrlVal(p, PANEL_NUMERICAL_QEMODE, 0);
+        SetCtrlVal(p, PANEL_NUMERICAL_QEPOWER, v);
+        CommitCallback(p, PANEL_NUMERICAL_QEMODE, nullptr, 0, 0);
         generatieparameters.qeMode = 0;
         generatieparameters.qePower = v;
     }
@@ -287,8 +290,8 @@ void ProcessSetIlluminationCommand(const std::string& second, const std::string&
         return;
     }
     wp.illuminatedFrom = side;
-    SetCtrlVal(actiepanelhandle, actionctrl::SIDE, side);
-    if (!CommitCallback(actiepanelhandle, actionctrl::SIDE, nullptr, 0, 0))
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_ILLUMINATIONSIDE, side);
+    if (!CommitCallback(actiepanelhandle, PANEL_ACTIE_ILLUMINATIONSIDE, nullptr, 0, 0))
         generatieparameters.illuminationSide = side == 0 ? -1 : 1;
 }
 

@@ -20,6 +20,8 @@
 #include "problemfile/linereader.h"
 #include "script/script.h"
 #include "script/script_internal.h"
+#include "model/globals.h"
+#include "panel_ids.h"
 
 using namespace script_detail;
 
@@ -43,71 +45,75 @@ struct KeyRow {
     bool written;   // rows that are only read carry false
 };
 
-using namespace actionctrl;
-namespace S = secondctrl;
-
 // The fifty lines in the order they are written; the five resistance keys are only read.
 const std::vector<KeyRow>& ActionRows()
 {
     static const std::vector<KeyRow> rows = {
-        {"Temperature :", Form::Fixed, 8, 2, "K", false, TEMPERATURE, Refresh::None, true},
-        {"Voltage :", Form::Fixed, 10, 4, "V", false, VOLTAGE, Refresh::None, true},
-        {"Frequency :", Form::Exponent, 12, 4, "Hz", false, FREQUENCY, Refresh::Callback, true},
-        {"Number of points :", Form::Integer, 3, 0, "", false, WP_POINTS, Refresh::None, true},
-        {"dark :", Form::Integer, 2, 0, "", false, DARK, Refresh::None, true},
-        {"generation from file :", Form::Integer, 2, 0, "", false, GENFROMFILE, Refresh::GenFromFile, true},
-        {"spectrum file :", Form::Name, 0, 0, "", false, SPECTRUMFILE, Refresh::Spectrum, true},
-        {"spectrum cut off :", Form::Integer, 2, 0, "", false, CUTOFF_SWITCH, Refresh::None, true},
-        {"short wavelength cut off :", Form::Fixed, 8, 2, "nm", false, CUTOFF_SHORT, Refresh::None, true},
-        {"long wavelength cut off :", Form::Fixed, 8, 2, "nm", false, CUTOFF_LONG, Refresh::None, true},
-        {"neutral density :", Form::Fixed, 10, 4, "", false, ND, Refresh::Callback, true},
-        {"transmission :", Form::Fixed, 10, 4, "%", false, TRANSMISSION, Refresh::Callback, true},
-        {"generation file :", Form::Name, 0, 0, "", false, GENERATIONFILE, Refresh::GenFile, true},
-        {"attenuation :", Form::Fixed, 10, 4, "%", false, ATTENUATION, Refresh::Callback, true},
-        {"Secondworkpoint Temperature :", Form::Fixed, 8, 2, "K", true, S::TEMPERATURE, Refresh::None, true},
-        {"Secondworkpoint Voltage :", Form::Fixed, 10, 4, "V", true, S::VOLTAGE, Refresh::None, true},
-        {"Secondworkpoint Number of points :", Form::Integer, 3, 0, "", true, S::WP_POINTS, Refresh::None, true},
-        {"Secondworkpoint dark :", Form::Integer, 2, 0, "", true, S::DARK, Refresh::None, true},
-        {"Secondworkpoint generation from file :", Form::Integer, 2, 0, "", true, S::GENFROMFILE, Refresh::GenFromFile,
+        {"Temperature :", Form::Fixed, 8, 2, "K", false, PANEL_ACTIE_TEMPERATURE, Refresh::None, true},
+        {"Voltage :", Form::Fixed, 10, 4, "V", false, PANEL_ACTIE_VOLTAGE, Refresh::None, true},
+        {"Frequency :", Form::Exponent, 12, 4, "Hz", false, PANEL_ACTIE_FREQUENCY, Refresh::Callback, true},
+        {"Number of points :", Form::Integer, 3, 0, "", false, PANEL_ACTIE_NPOINTS_MIS, Refresh::None, true},
+        {"dark :", Form::Integer, 2, 0, "", false, PANEL_ACTIE_DARK, Refresh::None, true},
+        {"generation from file :", Form::Integer, 2, 0, "", false, PANEL_ACTIE_GENFROMFILE, Refresh::GenFromFile, true},
+        {"spectrum file :", Form::Name, 0, 0, "", false, PANEL_ACTIE_SPECTRUMFILE, Refresh::Spectrum, true},
+        {"spectrum cut off :", Form::Integer, 2, 0, "", false, PANEL_ACTIE_CUTOFF, Refresh::None, true},
+        {"short wavelength cut off :", Form::Fixed, 8, 2, "nm", false, PANEL_ACTIE_CUTOFFSHORT, Refresh::None, true},
+        {"long wavelength cut off :", Form::Fixed, 8, 2, "nm", false, PANEL_ACTIE_CUTOFFLONG, Refresh::None, true},
+        {"neutral density :", Form::Fixed, 10, 4, "", false, PANEL_ACTIE_ND, Refresh::Callback, true},
+        {"transmission :", Form::Fixed, 10, 4, "%", false, PANEL_ACTIE_TRANSMISSION, Refresh::Callback, true},
+        {"generation file :", Form::Name, 0, 0, "", false, PANEL_ACTIE_GENERATIONFILE, Refresh::GenFile, true},
+        {"attenuation :", Form::Fixed, 10, 4, "%", false, PANEL_ACTIE_ATTENUATION, Refresh::Callback, true},
+        {"Secondworkpoint Temperature :", Form::Fixed, 8, 2, "K", true, PANEL_SECONDWP_TEMPERATURE, Refresh::None,
          true},
-        {"Secondworkpoint spectrum file :", Form::Name, 0, 0, "", true, S::SPECTRUMFILE, Refresh::Spectrum, true},
-        {"Secondworkpoint spectrum cut off :", Form::Integer, 2, 0, "", true, S::CUTOFF_SWITCH, Refresh::None, true},
-        {"Secondworkpoint short wavelength cut off :", Form::Fixed, 8, 2, "nm", true, S::CUTOFF_SHORT, Refresh::None,
+        {"Secondworkpoint Voltage :", Form::Fixed, 10, 4, "V", true, PANEL_SECONDWP_VOLTAGE, Refresh::None, true},
+        {"Secondworkpoint Number of points :", Form::Integer, 3, 0, "", true, PANEL_SECONDWP_POINTS, Refresh::None,
          true},
-        {"Secondworkpoint long wavelength cut off :", Form::Fixed, 8, 2, "nm", true, S::CUTOFF_LONG, Refresh::None,
+        {"Secondworkpoint dark :", Form::Integer, 2, 0, "", true, PANEL_SECONDWP_DARK, Refresh::None, true},
+        {"Secondworkpoint generation from file :", Form::Integer, 2, 0, "", true, PANEL_SECONDWP_GENFROMFILE,
+         Refresh::GenFromFile, true},
+        {"Secondworkpoint spectrum file :", Form::Name, 0, 0, "", true, PANEL_SECONDWP_SPECTRUMFILE, Refresh::Spectrum,
          true},
-        {"Secondworkpoint neutral density :", Form::Fixed, 10, 4, "", true, S::ND, Refresh::Callback, true},
-        {"Secondworkpoint transmission :", Form::Fixed, 10, 4, "%", true, S::TRANSMISSION, Refresh::Callback, true},
-        {"Secondworkpoint generation file :", Form::Name, 0, 0, "", true, S::GENERATIONFILE, Refresh::GenFile, true},
-        {"Secondworkpoint attenuation :", Form::Fixed, 10, 4, "%", true, S::ATTENUATION, Refresh::Callback, true},
-        {"Rs present :", Form::Integer, 2, 0, "", false, RS_SWITCH, Refresh::None, false},
-        {"Rs :", Form::Fixed, 10, 4, "", false, RS, Refresh::None, false},
-        {"Rsh present :", Form::Integer, 2, 0, "", false, SHUNT_SWITCH, Refresh::None, false},
-        {"Rsh :", Form::Fixed, 10, 4, "", false, RSH, Refresh::Callback, false},
-        {"Gsh :", Form::Fixed, 10, 4, "", false, GSH, Refresh::Callback, false},
-        {"pause :", Form::Integer, 2, 0, "", false, PAUSE, Refresh::None, true},
-        {"IV_startV :", Form::Fixed, 10, 4, "V", false, IV_START, Refresh::None, true},
-        {"IV_stopV :", Form::Fixed, 10, 4, "V", false, IV_STOP, Refresh::None, true},
-        {"IV_points :", Form::Integer, 3, 0, "", false, IV_POINTS, Refresh::Callback, true},
-        {"IV_increment :", Form::Fixed, 12, 6, "V", false, IV_INCREMENT, Refresh::Callback, true},
-        {"IV_calculate :", Form::Integer, 2, 0, "", false, IV_SWITCH, Refresh::None, true},
-        {"stop after Voc :", Form::Integer, 2, 0, "", false, STOP_AFTER_VOC, Refresh::None, true},
-        {"CV_startV :", Form::Fixed, 10, 4, "V", false, CV_START, Refresh::None, true},
-        {"CV_stopV :", Form::Fixed, 10, 4, "V", false, CV_STOP, Refresh::None, true},
-        {"CV_points :", Form::Integer, 3, 0, "", false, CV_POINTS, Refresh::Callback, true},
-        {"CV_increment :", Form::Fixed, 12, 6, "V", false, CV_INCREMENT, Refresh::Callback, true},
-        {"CV_calculate :", Form::Integer, 2, 0, "", false, CV_SWITCH, Refresh::None, true},
-        {"MIS CV_calculate :", Form::Integer, 2, 0, "", false, MIS_SWITCH, Refresh::None, true},
-        {"Cf_startf :", Form::Exponent, 12, 3, "Hz", false, CF_START, Refresh::None, true},
-        {"Cf_stopf :", Form::Exponent, 12, 3, "Hz", false, CF_STOP, Refresh::None, true},
-        {"Cf_total points :", Form::Integer, 3, 0, "", false, CF_POINTS, Refresh::Callback, true},
-        {"Cf_points per decade :", Form::Whole, 3, 0, "", false, CF_PERDECADE, Refresh::Callback, true},
-        {"Cf_calculate :", Form::Integer, 2, 0, "", false, CF_SWITCH, Refresh::None, true},
-        {"QE_startlambda :", Form::Fixed, 8, 2, "nm", false, QE_START, Refresh::None, true},
-        {"QE_stoplambda :", Form::Fixed, 8, 2, "nm", false, QE_STOP, Refresh::None, true},
-        {"QE_points :", Form::Integer, 3, 0, "", false, QE_POINTS, Refresh::Callback, true},
-        {"QE_increment :", Form::Fixed, 8, 2, "nm", false, QE_INCREMENT, Refresh::Callback, true},
-        {"QE_calculate :", Form::Integer, 2, 0, "", false, QE_SWITCH, Refresh::None, true},
+        {"Secondworkpoint spectrum cut off :", Form::Integer, 2, 0, "", true, PANEL_SECONDWP_CUTOFF, Refresh::None,
+         true},
+        {"Secondworkpoint short wavelength cut off :", Form::Fixed, 8, 2, "nm", true, PANEL_SECONDWP_CUTOFFSHORT,
+         Refresh::None, true},
+        {"Secondworkpoint long wavelength cut off :", Form::Fixed, 8, 2, "nm", true, PANEL_SECONDWP_CUTOFFLONG,
+         Refresh::None, true},
+        {"Secondworkpoint neutral density :", Form::Fixed, 10, 4, "", true, PANEL_SECONDWP_ND, Refresh::Callback, true},
+        {"Secondworkpoint transmission :", Form::Fixed, 10, 4, "%", true, PANEL_SECONDWP_TRANSMISSION,
+         Refresh::Callback, true},
+        {"Secondworkpoint generation file :", Form::Name, 0, 0, "", true, PANEL_SECONDWP_GENERATIONFILE,
+         Refresh::GenFile, true},
+        {"Secondworkpoint attenuation :", Form::Fixed, 10, 4, "%", true, PANEL_SECONDWP_ATTENUATION, Refresh::Callback,
+         true},
+        {"Rs present :", Form::Integer, 2, 0, "", false, PANEL_ACTIE_SERIESON, Refresh::None, false},
+        {"Rs :", Form::Fixed, 10, 4, "", false, PANEL_ACTIE_RS, Refresh::None, false},
+        {"Rsh present :", Form::Integer, 2, 0, "", false, PANEL_ACTIE_SHUNTON, Refresh::None, false},
+        {"Rsh :", Form::Fixed, 10, 4, "", false, PANEL_ACTIE_RSH, Refresh::Callback, false},
+        {"Gsh :", Form::Fixed, 10, 4, "", false, PANEL_ACTIE_GSH, Refresh::Callback, false},
+        {"pause :", Form::Integer, 2, 0, "", false, PANEL_ACTIE_PAUSE, Refresh::None, true},
+        {"IV_startV :", Form::Fixed, 10, 4, "V", false, PANEL_ACTIE_IV_START, Refresh::None, true},
+        {"IV_stopV :", Form::Fixed, 10, 4, "V", false, PANEL_ACTIE_IV_STOP, Refresh::None, true},
+        {"IV_points :", Form::Integer, 3, 0, "", false, PANEL_ACTIE_NPOINTS_IV, Refresh::Callback, true},
+        {"IV_increment :", Form::Fixed, 12, 6, "V", false, PANEL_ACTIE_IV_STEP, Refresh::Callback, true},
+        {"IV_calculate :", Form::Integer, 2, 0, "", false, PANEL_ACTIE_IV_ON, Refresh::None, true},
+        {"stop after Voc :", Form::Integer, 2, 0, "", false, PANEL_ACTIE_STOPAFTERVOC, Refresh::None, true},
+        {"CV_startV :", Form::Fixed, 10, 4, "V", false, PANEL_ACTIE_CV_START, Refresh::None, true},
+        {"CV_stopV :", Form::Fixed, 10, 4, "V", false, PANEL_ACTIE_CV_STOP, Refresh::None, true},
+        {"CV_points :", Form::Integer, 3, 0, "", false, PANEL_ACTIE_NPOINTS_CV, Refresh::Callback, true},
+        {"CV_increment :", Form::Fixed, 12, 6, "V", false, PANEL_ACTIE_CV_STEP, Refresh::Callback, true},
+        {"CV_calculate :", Form::Integer, 2, 0, "", false, PANEL_ACTIE_CV_ON, Refresh::None, true},
+        {"MIS CV_calculate :", Form::Integer, 2, 0, "", false, PANEL_ACTIE_MIS_ON, Refresh::None, true},
+        {"Cf_startf :", Form::Exponent, 12, 3, "Hz", false, PANEL_ACTIE_CF_START, Refresh::None, true},
+        {"Cf_stopf :", Form::Exponent, 12, 3, "Hz", false, PANEL_ACTIE_CF_STOP, Refresh::None, true},
+        {"Cf_total points :", Form::Integer, 3, 0, "", false, PANEL_ACTIE_NPOINTS_CF, Refresh::Callback, true},
+        {"Cf_points per decade :", Form::Whole, 3, 0, "", false, PANEL_ACTIE_CF_PERDECADE, Refresh::Callback, true},
+        {"Cf_calculate :", Form::Integer, 2, 0, "", false, PANEL_ACTIE_CF_ON, Refresh::None, true},
+        {"QE_startlambda :", Form::Fixed, 8, 2, "nm", false, PANEL_ACTIE_QE_START, Refresh::None, true},
+        {"QE_stoplambda :", Form::Fixed, 8, 2, "nm", false, PANEL_ACTIE_QE_STOP, Refresh::None, true},
+        {"QE_points :", Form::Integer, 3, 0, "", false, PANEL_ACTIE_NPOINTS_QE, Refresh::Callback, true},
+        {"QE_increment :", Form::Fixed, 8, 2, "nm", false, PANEL_ACTIE_QE_STEP, Refresh::Callback, true},
+        {"QE_calculate :", Form::Integer, 2, 0, "", false, PANEL_ACTIE_QE_ON, Refresh::None, true},
     };
     return rows;
 }
@@ -199,7 +205,7 @@ bool ApplyRow(const KeyRow& r, const std::string& line, bool actionList)
             SetCtrlVal(panel, r.control, path);
         } else {
             CheckVORNAPaths(&path, &name, value, FILEKIND_GENERATION);
-            const int genSwitch = r.initial ? S::GENFROMFILE : GENFROMFILE;
+            const int genSwitch = r.initial ? PANEL_SECONDWP_GENFROMFILE : PANEL_ACTIE_GENFROMFILE;
             int on = 0;
             GetCtrlVal(panel, genSwitch, &on);
             if (on == 1) {
@@ -227,11 +233,11 @@ bool ApplyRow(const KeyRow& r, const std::string& line, bool actionList)
         if (on == 1) {
             point.generationFromFile = 1;
             std::string shown, path, name;
-            GetCtrlVal(panel, r.initial ? S::GENERATIONFILE : GENERATIONFILE, &shown);
+            GetCtrlVal(panel, r.initial ? PANEL_SECONDWP_GENERATIONFILE : PANEL_ACTIE_GENERATIONFILE, &shown);
             CheckVORNAPaths(&path, &name, shown, FILEKIND_GENERATION);
             point.generationFile = path;
             point.generationName = name;
-            SetCtrlVal(panel, r.initial ? S::GENERATIONFILE : GENERATIONFILE, path);
+            SetCtrlVal(panel, r.initial ? PANEL_SECONDWP_GENERATIONFILE : PANEL_ACTIE_GENERATIONFILE, path);
         } else if (actionList) {
             // The action list sets the flag either way; the initial-state file only switches it on.
             point.generationFromFile = 0;
@@ -268,11 +274,12 @@ int ReadKeyFile(std::string& path, int kind, bool initialOnly)
     if (!initialOnly) Generation_Mode = wp.generationFromFile;
     secondGeneration_Mode = secondwp.generationFromFile;
     if (AllFilesFound == 1) {
-        if (!initialOnly && wp.generationFromFile == 1) CommitCallback(actiepanelhandle, CUTOFF_SWITCH, nullptr, 1, -3);
+        if (!initialOnly && wp.generationFromFile == 1)
+            CommitCallback(actiepanelhandle, PANEL_ACTIE_CUTOFF, nullptr, 1, -3);
         const bool secondCutoff = initialOnly ? secondwp.generationFromFile == 0 : secondwp.generationFromFile == 1;
-        if (secondCutoff) CommitCallback(secondwppanelhandle, S::CUTOFF_SWITCH, nullptr, 1, -3);
-        if (!initialOnly) CommitCallback(actiepanelhandle, GENFROMFILE, nullptr, 0, -3);
-        CommitCallback(secondwppanelhandle, S::GENFROMFILE, nullptr, 0, -3);
+        if (secondCutoff) CommitCallback(secondwppanelhandle, PANEL_SECONDWP_CUTOFF, nullptr, 1, -3);
+        if (!initialOnly) CommitCallback(actiepanelhandle, PANEL_ACTIE_GENFROMFILE, nullptr, 0, -3);
+        CommitCallback(secondwppanelhandle, PANEL_SECONDWP_GENFROMFILE, nullptr, 0, -3);
     }
     return 0;
 }

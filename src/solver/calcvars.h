@@ -7,7 +7,7 @@
 // point of every bulk level, one IFRecData per energy point of every interface defect, one
 // MetaRecData per metastable transition slot).
 
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 
 void InitialiseCalculationVariables(CalculationVariables& cv);
 void CreateCalculationVariables(CalculationVariables& cv, GenerationParameters* gp, CalculationParameters* cp,

@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 
 double MaximumAbsoluteValue(const double* values, int n)
 {

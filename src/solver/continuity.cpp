@@ -9,8 +9,8 @@
 #include <fmt/core.h>
 
 #include "model/errors.h"
-#include "physics/generation_record.h"
-#include "solver/calcrecords.h"
+#include "model/generation_record.h"
+#include "model/calcrecords.h"
 #include "solver/calcvars.h"
 #include "solver/clamping.h"
 #include "solver/poisson_iteration.h"
@@ -19,9 +19,6 @@
 #include "solver/sparse_list.h"
 #include "solver/sparse_lu.h"
 #include "solver/tunnelling.h"
-
-// Overridden by the application shell's definition when that is linked.
-__attribute__((weak)) int MIS_mode = 0;
 
 namespace {
 
@@ -208,7 +205,7 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
             const int f = first, p = f - 1, k = l - 1;
             const double w = w_of(f);
             const double e = eps(f);
-            const double K = (schaal.density[l - 1] / schaal.density[l]) * (c.coef[p] / c.coef[f]) * w * c.vth[k];
+            const double K = (cv.cp->scales.density[l - 1] / cv.cp->scales.density[l]) * (c.coef[p] / c.coef[f]) * w * c.vth[k];
             const double dd = difference(cv, c, f + 1, f);
             if (F)
                 F[f] = c.Br[f + 1] * dd + K * (difference(cv, c, p, f) + c.Jt_first[l]) - w * e * c.R_first[k];
@@ -339,7 +336,7 @@ void mis_rows(const CalculationVariables& cv, int carrier, double* F, TriMatrix*
 
 void residual(const CalculationVariables& cv, int carrier, double* F)
 {
-    if (MIS_mode != 0) {
+    if (cv.cp->settings.misMode != 0) {
         mis_rows(cv, carrier, F, nullptr);
         return;
     }
@@ -352,7 +349,7 @@ void jacobian(const CalculationVariables& cv, int carrier, TriMatrix& J, double*
               double* F = nullptr)
 {
     const int N = cv.mesh.n_points;
-    if (MIS_mode != 0) {
+    if (cv.cp->settings.misMode != 0) {
         mis_rows(cv, carrier, F, &J);
         return;
     }
@@ -487,10 +484,10 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
         }
         // Every later pass follows a carrier step, which changes the rates.
         recombination_current = false;
-        if (MIS_mode == 0) CarrierLoopTunnelling(cv, electrons ? 1 : 0);
+        if (cv.cp->settings.misMode == 0) CarrierLoopTunnelling(cv, electrons ? 1 : 0);
         // The sparse elements change only the matrix: the residuals come with the rows.
         jacobian(cv, carrier, J, excess.data(), F.data());
-        if (MIS_mode == 0) {
+        if (cv.cp->settings.misMode == 0) {
             AdjustScalingSparseDiagonalElements(cv, carrier, list);
             Transfer_SparseDiagonalElements_to_jac(cv, J, list);
             SetSparseStackToArrayAndAddMirrorElements(list, values, pairs, count);
@@ -498,11 +495,11 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
         // The far elements of non-local tunnelling take part only in the sparse update: mode 1
         // uses it when far elements exist, mode 3 always, other modes never.
         const int sparse_mode = electrons ? sparse_mode_u(conv) : sparse_mode_v(conv);
-        const bool sparse = MIS_mode == 0 && (sparse_mode == 3 || (sparse_mode == 1 && count > 0));
+        const bool sparse = cv.cp->settings.misMode == 0 && (sparse_mode == 3 || (sparse_mode == 1 && count > 0));
         const int solved = sparse ? bereken_delta_u_of_v_Gummel_sparse(cv, J, F.data(), values.data(), pairs.data(),
                                                                        count, delta.data())
                                   : bereken_delta_u_of_v_Gummel(cv, J, F.data(), delta.data(),
-                                                                MIS_mode == 0 ? excess.data() : nullptr);
+                                                                cv.cp->settings.misMode == 0 ? excess.data() : nullptr);
         if (solved == -1) {
             it = -1;
             result = -1;
@@ -528,7 +525,7 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
                 text += fmt::format("\nMax. dEF{}: {:10.2e}", electrons ? 'n' : 'p',
                                     electrons ? cv.maxstep_u : cv.maxstep_v);
                 text += fmt::format("\nIteration count: {}", limit);
-                text += fmt::format("\nNumber of sparse elements: {}", MIS_mode == 0 ? count : 0);
+                text += fmt::format("\nNumber of sparse elements: {}", cv.cp->settings.misMode == 0 ? count : 0);
                 VORNAErrorMessage("Error in u_or_v_iteratie_Gummel()", text);
             }
             if (mode == 3 || mode == 4) {

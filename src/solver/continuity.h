@@ -14,11 +14,6 @@
 
 struct CalculationVariables;
 
-// The run's MIS switch (1 while the MIS C-V measurement is on): each layer's quasi-Fermi level
-// then follows one contact. It belongs to the application shell, which defines it; the solver
-// carries a weak default of 0 for programs built without the shell.
-extern int MIS_mode;
-
 // u_i - u_j and v_i - v_j, formed from the quasi-Fermi levels when those differ by more than
 // 1e-4 kT so that the difference keeps its digits.
 double u_difference(const CalculationVariables& cv, int i, int j);

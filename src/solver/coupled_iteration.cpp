@@ -9,11 +9,9 @@
 
 #include <fmt/core.h>
 
-#include "app/panels.h"
 #include "model/errors.h"
-#include "platform/ui.h"
 #include "solver/block_solvers.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 #include "solver/calcvars.h"
 #include "solver/clamping.h"
 #include "solver/continuity.h"
@@ -52,7 +50,7 @@ void add_carrier_cross(const CalculationVariables& cv, std::vector<Block>* block
                        int psi_col)
 {
     const int N = cv.mesh.n_points;
-    if (MIS_mode != 0) return;  // the MIS rows are plain differences of one carrier
+    if (cv.cp->settings.misMode != 0) return;  // the MIS rows are plain differences of one carrier
     const auto& du = derivatives(-1);
     const auto& dv = derivatives(1);
     for (int i = 0; i < N; ++i) {
@@ -79,21 +77,21 @@ void poisson_charge_couplings(const CalculationVariables& cv, Add add)
     const int m = layers_of(cv);
     const double* h = cv.mesh.h.data();
     const double* eps = cp.eps_x.data();
-    const double K = 1.602e-19 * schaal.length * schaal.length / (8.854e-12 * cp.Vt);
+    const double K = 1.602e-19 * cv.cp->scales.length * cv.cp->scales.length / (8.854e-12 * cp.Vt);
     for (int k = 0; k < m; ++k) {
         const int f = cv.mesh.first_point[k];
         const int l = cv.mesh.last_point[k];
         for (int j = f + 1; j < l; ++j) {
             const double hs = h[j - 1] + h[j];
-            add(j, j, hs * hs / (4.0 * schaal.poisson_factor[k]));
+            add(j, j, hs * hs / (4.0 * cv.cp->scales.poisson_factor[k]));
         }
         if (k < m - 1 && cp.convergence.boxWeights != 0) {
             const int fn = l + 1;
             const double factor = (h[l - 1] + h[fn]) / (eps[l] + eps[fn]);
-            add(l, l, factor * K * h[l - 1] * schaal.density[k] * 0.375);
-            add(l, l - 1, factor * K * h[l - 1] * eps[l] * schaal.density[k] * 0.125 / eps[l - 1]);
-            add(l, fn, factor * K * h[fn] * schaal.density[k + 1] * 0.375);
-            add(l, fn + 1, factor * K * h[fn] * eps[fn] * schaal.density[k + 1] * 0.125 / eps[fn + 1]);
+            add(l, l, factor * K * h[l - 1] * cv.cp->scales.density[k] * 0.375);
+            add(l, l - 1, factor * K * h[l - 1] * eps[l] * cv.cp->scales.density[k] * 0.125 / eps[l - 1]);
+            add(l, fn, factor * K * h[fn] * cv.cp->scales.density[k + 1] * 0.375);
+            add(l, fn + 1, factor * K * h[fn] * eps[fn] * cv.cp->scales.density[k + 1] * 0.125 / eps[fn + 1]);
         }
     }
 }
@@ -117,7 +115,7 @@ int carrier_jacobians(CalculationVariables& cv, TriMatrix& Ju, TriMatrix& Jv)
 {
     bereken_jac_u_Gummel(cv, Ju);
     bereken_jac_v_Gummel(cv, Jv);
-    if (MIS_mode != 0) return 0;
+    if (cv.cp->settings.misMode != 0) return 0;
     std::vector<double> values;
     std::vector<int> pairs;
     int count = 0;
@@ -290,7 +288,7 @@ int limit_result(int mode, int& count)
 
 void AddCrossDerivativesToJacobian2x2(const CalculationVariables& cv, UvTriMatrix& T)
 {
-    if (MIS_mode == 0) {
+    if (cv.cp->settings.misMode == 0) {
         continuity_rows(cv, -1, nullptr, derivatives(-1).data());
         continuity_rows(cv, 1, nullptr, derivatives(1).data());
     }
@@ -300,7 +298,7 @@ void AddCrossDerivativesToJacobian2x2(const CalculationVariables& cv, UvTriMatri
 
 void AddCrossDerivativesToJacobian3x3(const CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Matrices& P)
 {
-    if (MIS_mode == 0) {
+    if (cv.cp->settings.misMode == 0) {
         continuity_rows(cv, -1, nullptr, derivatives(-1).data());
         continuity_rows(cv, 1, nullptr, derivatives(1).data());
     }
@@ -391,7 +389,7 @@ int uv_iteratie_Gummel(CalculationVariables& cv, bool recombination_current)
             break;
         }
         recombination_current = false;
-        if (MIS_mode == 0) CarrierLoopTunnelling(cv, -1);
+        if (cv.cp->settings.misMode == 0) CarrierLoopTunnelling(cv, -1);
         sparse_count = carrier_jacobians(cv, Ju, Jv);
         for (int i = 0; i < n; ++i) {
             T.diagonal[i] = {{{Ju[i][1], 0.0}, {0.0, Jv[i][1]}}};
@@ -432,7 +430,7 @@ int uv_iteratie_Gummel(CalculationVariables& cv, bool recombination_current)
             if (mode == 1 || mode == 3)
                 limit_message(cv, "Error in uv_iteratie_Gummel()",
                               "Max no of iterations exceeded during Gummel-calculation of variables u and v (lumped)",
-                              limit, false, MIS_mode == 0 ? sparse_count : 0);
+                              limit, false, cv.cp->settings.misMode == 0 ? sparse_count : 0);
             result = limit_result(mode, count);
             break;
         }
@@ -443,11 +441,7 @@ int uv_iteratie_Gummel(CalculationVariables& cv, bool recombination_current)
 
 int fully_coupled_iteration(CalculationVariables& cv)
 {
-    int remesh = cv.cp->convergence.recalculateMesh;
-    if (numericalpanelhandle > 0) {
-        int value = remesh;
-        if (GetCtrlVal(numericalpanelhandle, 22, &value) >= 0) remesh = value;
-    }
+    const int remesh = cv.cp->convergence.recalculateMesh;
     const ConvergenceParameters& conv = cv.cp->convergence;
     const int limit = maxiter_psi(conv);
     const int mode = message_mode_psi(conv);
@@ -473,9 +467,9 @@ int fully_coupled_iteration(CalculationVariables& cv)
             result = -1;
             break;
         }
-        if (MIS_mode == 0) CarrierLoopTunnelling(cv, -1);
+        if (cv.cp->settings.misMode == 0) CarrierLoopTunnelling(cv, -1);
         BuildCoupledSystem(cv, T, P, r);
-        sparse_count = MIS_mode == 0 ? DetermineStackLength(cv.sparse_p) : 0;
+        sparse_count = cv.cp->settings.misMode == 0 ? DetermineStackLength(cv.sparse_p) : 0;
         keep_carrier_rows(n, T, r, rows);
         equilibrate<3>(cv, T, &P, r, scale.data());
         if (bereken_delta_phiuv(cv, T, P, r, x) == -1) {

@@ -6,13 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/panels.h"
-#include "platform/ui.h"
-#include "results/currents.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 #include "solver/calcvars.h"
 #include "solver/continuity.h"
 #include "solver/coupled_iteration.h"
+#include "solver/currents.h"
 #include "solver/iterate_ft.h"
 #include "solver/poisson_iteration.h"
 #include "solver/psivar.h"
@@ -22,14 +20,6 @@
 DcIterationHooks dcIterationHooks = {RecalculateIntervalsStep, IterateFt};
 
 namespace {
-
-// A setting of the numerical panel when the panel is there, else the committed setting.
-int panel_int(int control, int fallback)
-{
-    int value = fallback;
-    if (numericalpanelhandle > 0 && GetCtrlVal(numericalpanelhandle, control, &value) >= 0) return value;
-    return fallback;
-}
 
 // A block loop (lumped or coupled) judges itself by its own steps; the scalar carrier loops
 // check the state it ends on: at a solution each stops at its first step. When either moves,
@@ -88,13 +78,29 @@ void restore_unknowns(CalculationVariables& cv, const Unknowns& k)
     update_psivar(cv);
 }
 
+// The report of a solve that ended on cv's present state.
+SolveReport ended(const CalculationVariables& cv, SolveOutcome outcome, bool mesh_full)
+{
+    SolveReport r;
+    r.outcome = outcome;
+    r.iterations = cv.iter_total;
+    r.solves = 1;
+    r.stepPsi = cv.maxstep_psi;
+    r.stepU = cv.maxstep_u;
+    r.stepV = cv.maxstep_v;
+    r.meshFull = mesh_full;
+    return r;
+}
+
 }  // namespace
 
-int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
+SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
 {
     ConvergenceParameters& conv = cv.cp->convergence;
-    const int remesh = panel_int(22, conv.recalculateMesh);
-    const int max_mesh_changes = panel_int(71, conv.maxMeshChanges);
+    const int remesh = conv.recalculateMesh;
+    const int max_mesh_changes = conv.maxMeshChanges;
+    bool mesh_full = false;
+    static CurrentProfiles currents;   // one calculation thread: the profiles are scratch
     const int threshold = int(0.25 * conv.maxiter);
 
     cv.iter_total = 0;
@@ -134,7 +140,7 @@ int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
         // The potential loop ends on the state of its last evaluation (a step is taken only
         // after the test), so the carrier loop that follows can use those recombination totals.
         if (method != ITERATION_COUPLED) {
-            if (psi_iteratie_Gummel(cv, 0) == -1 || cv.iter_psi == -1) return -1;
+            if (psi_iteratie_Gummel(cv, 0) == -1 || cv.iter_psi == -1) return ended(cv, SolveOutcome::LoopFailed, mesh_full);
             psi_moved = cv.iter_psi > 0;
         }
         const bool recombination_current = method != ITERATION_COUPLED;
@@ -149,7 +155,7 @@ int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
                 u_moved = v_moved = true;
             } else {
                 u_moved = v_moved = cv.iter_u > 0;
-                if (!u_moved && !verified_by_carrier_loops(cv, block_unreliable)) return -1;
+                if (!u_moved && !verified_by_carrier_loops(cv, block_unreliable)) return ended(cv, SolveOutcome::LoopFailed, mesh_full);
                 if (block_unreliable) u_moved = v_moved = true;
             }
         } else if (method == ITERATION_COUPLED) {
@@ -164,14 +170,15 @@ int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
                 psi_moved = u_moved = v_moved = ft_moved = false;
                 remesh_result = 0;
                 const int coupled_steps = cv.iter_psi;
-                if (!verified_by_carrier_loops(cv, block_unreliable)) return -1;
+                if (!verified_by_carrier_loops(cv, block_unreliable)) return ended(cv, SolveOutcome::LoopFailed, mesh_full);
                 if (block_unreliable) u_moved = v_moved = true;
                 cv.iter_psi = coupled_steps;
             }
         } else {
-            if (u_or_v_iteratie_Gummel(cv, -1, recombination_current) == -1 || cv.iter_u == -1) return -1;
+            if (u_or_v_iteratie_Gummel(cv, -1, recombination_current) == -1 || cv.iter_u == -1)
+                return ended(cv, SolveOutcome::LoopFailed, mesh_full);
             u_moved = cv.iter_u > 0;
-            if (u_or_v_iteratie_Gummel(cv, 1) == -1 || cv.iter_v == -1) return -1;
+            if (u_or_v_iteratie_Gummel(cv, 1) == -1 || cv.iter_v == -1) return ended(cv, SolveOutcome::LoopFailed, mesh_full);
             v_moved = cv.iter_v > 0;
         }
         // Far elements that appeared during a lumped or coupled loop: its end is no solution yet.
@@ -184,6 +191,7 @@ int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
             if (remesh != 0 && dcIterationHooks.RecalculateIntervals) {
                 const int r = dcIterationHooks.RecalculateIntervals(cv);
                 remesh_result = r == 1 ? 1 : 0;
+                if (r == -1) mesh_full = true;
                 if (r == 1 && !psi_moved && !u_moved && !v_moved && !ft_moved) {
                     ++quiet;
                     // A mesh that keeps changing while nothing else moves stops counting.
@@ -200,7 +208,7 @@ int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
         const bool moved = psi_moved || u_moved || v_moved || ft_moved || remesh_result == 1;
         if (it >= conv.maxiter) break;
         if (it > threshold) {
-            extraheer_stroom(&cv, 0);
+            extraheer_stroom_into(cv, currents);
             const double J = cv.current;
             double tol = conv.currentTolRel * std::fabs(J);
             if (!(tol >= conv.currentTolAbs)) tol = conv.currentTolAbs;
@@ -213,5 +221,10 @@ int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
         }
     }
     cv.iter_total = it < conv.maxiter ? it : -1;
-    return 0;
+    SolveReport report = ended(cv, it < conv.maxiter ? SolveOutcome::Converged : SolveOutcome::IterationLimit, mesh_full);
+    report.iterations = it;
+    ExtractCurrentProfiles(cv, currents);
+    report.currentSpread = currents.spread;
+    report.worstPoint = currents.worstPoint;
+    return report;
 }

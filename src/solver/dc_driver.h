@@ -4,6 +4,8 @@
 // The full DC solve at the present bias and light: outer iterations of the chosen method until
 // no sub-loop needs a step (or, after the first quarter of maxiter, the device current repeats).
 
+#include "solver/solve_report.h"
+
 struct CalculationVariables;
 
 // Iteration methods (ConvergenceParameters::iterationMethod).
@@ -24,6 +26,8 @@ struct DcIterationHooks {
 };
 extern DcIterationHooks dcIterationHooks;
 
-// Returns 0 when the outer loop ended (iter_total = the outer iterations, or -1 when maxiter was
-// reached), -1 as soon as a sub-loop failed.
-int los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv);
+// Solves from the state cv holds with the settings of its calculation parameters (re-meshing and
+// its limit, the method, the tolerances). The report says whether the outer loop settled
+// (iter_total = the outer iterations), reached maxiter (iter_total = -1) or stopped as soon as a
+// sub-loop failed (LoopFailed).
+SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv);

@@ -7,9 +7,9 @@
 
 #include "model/workpoint.h"
 #include "physics/absorption.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "physics/gradedmesh.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 
 int MeshLayerPositions(double d, double hmin, double L, int budget, int layers_left, double* s)
 {
@@ -74,7 +74,8 @@ void bepaal_intervallen(CalculationVariables& cv)
     const CalculationParameters& cp = *cv.cp;
     Mesh& mesh = cv.mesh;
     const int m = std::clamp(cp.number_of_layers, 0, MAX_LAYERS);
-    const double L = schaal.length;
+    const double L = cv.cp->scales.length;
+    const WorkPoint& wp = cp.settings.workPoint;
     const bool absorption_bound = wp.dark == 0 && wp.generationFromFile == 0;
     std::array<double, kMaxPointsPerLayer> s{};
     int budget = MAX_MESH_POINTS;

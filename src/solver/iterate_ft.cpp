@@ -7,8 +7,8 @@
 
 #include "physics/generation.h"
 #include "physics/recombination_bulk.h"
-#include "physics/recombination_terms.h"
-#include "solver/calcrecords.h"
+#include "model/recombination_terms.h"
+#include "model/calcrecords.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ int held_points(const CalculationVariables& cv, const RecData& r)
 
 int IterateFt(CalculationVariables& cv)
 {
-    if (Generation_Mode != 0 || IPV_Mode != 1 || !cv.cp || !cv.gp) {
+    if (!cv.cp || cv.cp->settings.generationMode != 0 || cv.cp->settings.subgapLight != 1 || !cv.gp) {
         cv.iter_Ft = 0;
         return 1;
     }

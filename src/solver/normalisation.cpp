@@ -78,7 +78,7 @@ double ThermionicFunction(double x)
 
 void FreeCalculationParameters(CalculationParameters& /*set3*/) {}
 
-int parameterset1_to_3(const InputParameters& set1, CalculationParameters& set3, double T,
+int parameterset1_to_3(InputParameters& set1, CalculationParameters& set3, double T,
                        const double* wavelengths, int count)
 {
     FreeCalculationParameters(set3);
@@ -88,6 +88,8 @@ int parameterset1_to_3(const InputParameters& set1, CalculationParameters& set3,
     const double s = std::sqrt(r);
 
     set3.convergence = set1.conv;
+    set3.settings.device = &set1.cellParas;
+    set3.settings.workPoint.temperature = T;
     set3.kT = kThermalEnergy300 * r;
     set3.Vt = set3.kT;
     set3.number_of_layers = n;
@@ -160,28 +162,28 @@ int parameterset1_to_3(const InputParameters& set1, CalculationParameters& set3,
         }
         double L = 0.0;
         for (int i = 0; i < n; ++i) L += cell.layer[i].material.thickness;
-        schaal.length = L;
-        schaal.diffusion = D;
-        schaal.time = L * L / D;
-        schaal.velocity = D / L;
+        set3.scales.length = L;
+        set3.scales.diffusion = D;
+        set3.scales.time = L * L / D;
+        set3.scales.velocity = D / L;
         for (int i = 0; i < n; ++i) {
             const double Ni = std::max(left[i].density, right[i].density);
-            schaal.density[i] = Ni;
-            schaal.poisson_factor[i] = kVacuumPermittivity * ((left[i].eps + right[i].eps) / 2.0) * set3.Vt
+            set3.scales.density[i] = Ni;
+            set3.scales.poisson_factor[i] = kVacuumPermittivity * ((left[i].eps + right[i].eps) / 2.0) * set3.Vt
                                      / (kElementaryCharge * Ni * L * L);
-            schaal.inverse_density_length[i] = 1.0 / (Ni * L);
-            if (!std::isfinite(schaal.poisson_factor[i]) || !std::isfinite(schaal.inverse_density_length[i])) {
+            set3.scales.inverse_density_length[i] = 1.0 / (Ni * L);
+            if (!std::isfinite(set3.scales.poisson_factor[i]) || !std::isfinite(set3.scales.inverse_density_length[i])) {
                 if (representable) bad_layer = i;
                 representable = false;
             }
         }
     }
 
-    const double L = schaal.length;
+    const double L = set3.scales.length;
     for (int i = 0; i < n; ++i) {
         const LayerParameters& layer = cell.layer[i];
-        const double NiL = schaal.density[i] * L;
-        const double Ni = schaal.density[i];
+        const double NiL = set3.scales.density[i] * L;
+        const double Ni = set3.scales.density[i];
         set3.layer_thickness_norm[i] = layer.material.thickness / L;
         set3.debye_length_left[i] = left[i].debye / L;
         set3.debye_length_right[i] = right[i].debye / L;
@@ -220,18 +222,18 @@ int parameterset1_to_3(const InputParameters& set1, CalculationParameters& set3,
         for (int j = 0; j < set3.number_of_ifr[i]; ++j) {
             InterfaceRecombinationParameters& d = set3.ifr[i][j];
             d = cell.interface[i].ifdefect[j];
-            d.sigma_nleft *= schaal.density[i] * L;
-            d.sigma_pleft *= schaal.density[i] * L;
-            d.sigma_nright *= schaal.density[i + 1] * L;
-            d.sigma_pright *= schaal.density[i + 1] * L;
+            d.sigma_nleft *= set3.scales.density[i] * L;
+            d.sigma_pleft *= set3.scales.density[i] * L;
+            d.sigma_nright *= set3.scales.density[i + 1] * L;
+            d.sigma_pright *= set3.scales.density[i + 1] * L;
         }
     }
     for (int i = 0; i + 1 < n; ++i) {
-        set3.thermionic_velocity_n[i] = wn[i] / schaal.velocity;
-        set3.thermionic_velocity_p[i] = wp[i] / schaal.velocity;
+        set3.thermionic_velocity_n[i] = wn[i] / set3.scales.velocity;
+        set3.thermionic_velocity_p[i] = wp[i] / set3.scales.velocity;
     }
     // Without layers the velocity scale may be 0; the contact velocities are then not used.
-    const double v = schaal.velocity;
+    const double v = set3.scales.velocity;
     set3.Sn_left = v != 0.0 ? cell.leftContact.Sn / v : 0.0;
     set3.Sp_left = v != 0.0 ? cell.leftContact.Sp / v : 0.0;
     set3.Sn_right = v != 0.0 ? cell.rightContact.Sn / v : 0.0;
@@ -249,7 +251,7 @@ int parameterset1_to_3(const InputParameters& set1, CalculationParameters& set3,
     return 0;
 }
 
-void InitialiseCalculationParameters(CalculationParameters& set3, const InputParameters& set1,
+void InitialiseCalculationParameters(CalculationParameters& set3, InputParameters& set1,
                                      const WorkPoint& workPoint)
 {
     for (auto& layer : set3.srh)

@@ -11,7 +11,7 @@
 #include "model/errors.h"
 #include "physics/recombination_bulk.h"
 #include "physics/recombination_interface.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 #include "solver/calcvars.h"
 #include "solver/clamping.h"
 #include "solver/poisson_system.h"
@@ -35,11 +35,11 @@ PoissonGrid grid_of(const CalculationVariables& cv)
     g.last_point = cv.mesh.last_point.data();
     g.h = cv.mesh.h.data();
     g.eps = cv.cp->eps_x.data();
-    g.poisson_factor = schaal.poisson_factor.data();
-    g.density = schaal.density.data();
+    g.poisson_factor = cv.cp->scales.poisson_factor.data();
+    g.density = cv.cp->scales.density.data();
     g.Qif = cv.ifrec.Q_if.data();
     g.dQif = cv.ifrec.Q_if_psi.data();
-    g.length = schaal.length;
+    g.length = cv.cp->scales.length;
     g.Vt = cv.cp->Vt;
     g.box_weighting = cv.cp->convergence.boxWeights;
     return g;

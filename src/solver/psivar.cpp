@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "solver/bernoulli.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 
 void update_psivar(CalculationVariables& cv)
 {

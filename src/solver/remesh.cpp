@@ -6,8 +6,6 @@
 #include <cmath>
 #include <vector>
 
-#include "app/panels.h"
-#include "app/runstate.h"
 #include "model/errors.h"
 #include "model/parameters.h"
 #include "model/workpoint.h"
@@ -16,7 +14,6 @@
 #include "physics/generation.h"
 #include "physics/gradedmesh.h"
 #include "physics/grading.h"
-#include "platform/ui.h"
 #include "solver/calcvars.h"
 #include "solver/poisson_iteration.h"
 #include "solver/psivar.h"
@@ -63,12 +60,6 @@ int layer_count(const CalculationVariables& cv)
     return cv.cp ? std::clamp(cv.cp->number_of_layers, 0, MAX_LAYERS) : 0;
 }
 
-double panel_double(int control, double fallback)
-{
-    double value = fallback;
-    if (numericalpanelhandle > 0 && GetCtrlVal(numericalpanelhandle, control, &value) >= 0) return value;
-    return fallback;
-}
 
 // Nearest integer, halves away from zero.
 int nearest_integer(double value)
@@ -119,7 +110,7 @@ bool all_finite(const MeshArray& a, int n)
 void install_mesh(CalculationVariables& cv, const Mesh& nm, int layers)
 {
     Mesh& mesh = cv.mesh;
-    const double L = schaal.length;
+    const double L = cv.cp->scales.length;
     mesh.n_points = nm.last_point[layers - 1] + 1;
     for (int l = 0; l < layers; ++l) {
         mesh.first_point[l] = nm.first_point[l];
@@ -205,7 +196,7 @@ void resample_point_table(CalculationVariables& cv, Workspace& w, Profile& p, in
     const int f = cv.mesh.first_point[L];
     const int n = cv.mesh.last_point[L] - f + 1;
     interpolation(p, cv.mesh.x_um.data() + f, w.sampled.data(), 0, n,
-                  GradingDevice{&parameterset1.cellParas, 1e6});
+                  GradingDevice{cv.cp->settings.device, 1e6});
     p.nlist = n;
     p.xlist.assign(cv.mesh.x_um.begin() + f, cv.mesh.x_um.begin() + f + n);
     p.ylist.assign(w.sampled.begin(), w.sampled.begin() + n);
@@ -248,6 +239,7 @@ void carry_bulk(CalculationVariables& cv, Workspace& w, int L)
 // record had is carried over to the new mesh instead. 1 when the file served.
 int generation_from_file(CalculationVariables& cv, Workspace& w, GenerationParameters& gp, int layers)
 {
+    const WorkPoint& wp = cv.cp->settings.workPoint;
     if (wp.dark != 1) {
         std::vector<double> X, G;
         int n = 0;
@@ -299,7 +291,7 @@ void refresh_optics(CalculationVariables& cv, Workspace& w, int layers)
     GenerationParameters* sum = cv.gp;
     GenerationParameters* bias = cv.gp_bias == sum ? nullptr : cv.gp_bias;
     GenerationParameters* probe = (cv.gp_qe == sum || cv.gp_qe == cv.gp_bias) ? nullptr : cv.gp_qe;
-    if (wp.generationFromFile == 0) {
+    if (cv.cp->settings.workPoint.generationFromFile == 0) {
         for (GenerationParameters* g : {sum, bias, probe})
             if (g) optics_from_spectrum(cv, w, *g, layers);
         return;
@@ -373,10 +365,10 @@ RemeshSettings ReadRemeshSettings(const CalculationVariables& cv)
     ConvergenceParameters committed;
     if (cv.cp) committed = cv.cp->convergence;
     RemeshSettings s;
-    s.maxRatio = panel_double(73, committed.maxNeighbourRatio);
-    s.minRatio = panel_double(70, committed.minNeighbourRatio);
-    s.generationLimit = 0.01 * panel_double(69, committed.generationLimit);
-    s.recombinationLimit = 0.01 * panel_double(20, committed.recombinationLimit);
+    s.maxRatio = committed.maxNeighbourRatio;
+    s.minRatio = committed.minNeighbourRatio;
+    s.generationLimit = 0.01 * committed.generationLimit;
+    s.recombinationLimit = 0.01 * committed.recombinationLimit;
     // The panel keeps the ratios in order and range; settings that reach us otherwise (a
     // script, an old settings file) are held to the same rules, so the cut rule's logarithm
     // of maxRatio stays positive.
@@ -399,7 +391,7 @@ void MeasureLayerIntervals(const CalculationVariables& cv, int layer, const Reme
     const Mesh& mesh = cv.mesh;
     const int first = mesh.first_point[layer], last = mesh.last_point[layer];
     ratio[first] = 1.0;
-    const double rateToCurrent = kCharge * schaal.diffusion * schaal.density[layer] / schaal.length;
+    const double rateToCurrent = kCharge * cv.cp->scales.diffusion * cv.cp->scales.density[layer] / cv.cp->scales.length;
     const double* G = cv.gp ? cv.gp->totalGeneration.data() : nullptr;
     const double* R = cv.rec_total.R.data();
     for (int i = first + 1; i <= last; ++i) {
@@ -495,9 +487,4 @@ int RecalculateIntervals(CalculationVariables& cv, int /*issueMeshWarning*/)
     return 1;
 }
 
-int RecalculateIntervalsStep(CalculationVariables& cv)
-{
-    const int result = RecalculateIntervals(cv, issueMeshWarning);
-    if (result == -1) issueMeshWarning = 0;
-    return result;
-}
+int RecalculateIntervalsStep(CalculationVariables& cv) { return RecalculateIntervals(cv, 0); }

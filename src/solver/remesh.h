@@ -15,7 +15,7 @@
 // recombination data and point-table density profiles, the recombination terms, and the
 // absorption, fluxes and generation of every linked generation record.
 
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 
 // Clamps *value into [lower, upper] (the upper bound tested first; a value that is not a number
 // becomes upper). 1 when it changed the value, else 0.
@@ -31,8 +31,8 @@ int PointExists(const Mesh& mesh, int layer, double position);
 void InterpolateAndCopy(double* target, const double* source, const Mesh& targetMesh, const Mesh& sourceMesh,
                         int layerCount);
 
-// The four settings of one call, read from the numerical panel (committed settings without it)
-// and put in order and range as the panel's own callback does. Limits in A/m^2.
+// The four settings of one call, from the state's convergence settings, put in order and range
+// as the numerical panel's own callback does. Limits in A/m^2.
 struct RemeshSettings {
     double maxRatio = 1.6;
     double minRatio = 1.05;
@@ -61,6 +61,6 @@ int PlaceNewPoints(const Mesh& oldMesh, const Mesh& initialMesh, int layers, con
 // caller's mesh-warning flag; nothing is reported from here.
 int RecalculateIntervals(CalculationVariables& cv, int issueMeshWarning);
 
-// The DC iteration's step: RecalculateIntervals with the run's mesh-warning flag, which a
-// result of -1 clears.
+// The DC iteration's step: RecalculateIntervals; a result of -1 reaches the caller in the solve's
+// report (meshFull).
 int RecalculateIntervalsStep(CalculationVariables& cv);

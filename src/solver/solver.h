@@ -9,7 +9,7 @@
 
 #include "solver/bernoulli.h"
 #include "solver/block_solvers.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 #include "solver/calcvars.h"
 #include "solver/clamping.h"
 #include "solver/continuity.h"

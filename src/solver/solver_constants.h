@@ -3,8 +3,9 @@
 
 // Physical constants of the normalisation, and the capacities the solver's stack scratch needs.
 
+#include "model/physical_constants.h"
+
 inline constexpr double kElementaryCharge = 1.602e-19;    // C
 inline constexpr double kVacuumPermittivity = 8.854e-12;  // F/m
-inline constexpr double kThermalEnergy300 = 0.0259;       // eV, kT at 300 K
 inline constexpr int kSolverMaxPoints = 1000;             // mesh capacity
 inline constexpr int kSolverMaxLayers = 7;                // layer capacity

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/structures.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 
 // Inserts (row, column, value) in key order, or adds value to the element with that key.
 void AddSparseElementToList(SparseList& list, int row, int column, double value);

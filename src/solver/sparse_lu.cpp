@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 #include "solver/poisson_system.h"
 
 namespace {

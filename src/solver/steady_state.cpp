@@ -2,32 +2,26 @@
 #include "solver/steady_state.h"
 
 #include <cmath>
-#include <utility>
 
 #include <fmt/core.h>
 
-#include "app/panels.h"
 #include "model/errors.h"
 #include "model/parameters.h"
 #include "model/workpoint.h"
 #include "physics/absorption.h"
 #include "physics/generation.h"
 #include "physics/gradedmesh.h"
-#include "platform/ui.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 #include "solver/calcvars.h"
 #include "solver/dc_driver.h"
 #include "solver/poisson_iteration.h"
 #include "solver/psivar.h"
 
-int CONVERGENTIEFALING = 0;
-int EquilibriumConvergenceFailure = 1;
-
 void Set_an_And_ap(const CalculationVariables& cv, double* an, double* ap)
 {
     const ConvergenceParameters& c = cv.cp->convergence;
     const double va = cv.V_norm;
-    if (parameterset1.conv.uvDefinition != 0) {
+    if (cv.cp->convergence.uvDefinition != 0) {
         *an = c.gamma * std::exp(va * c.alpha * c.beta);
         *ap = c.gamma * std::exp(va * (-c.alpha) * (1.0 - c.beta));
     } else {
@@ -93,45 +87,49 @@ bool cannot_represent(const CalculationVariables& cv)
 
 }  // namespace
 
-void equilibrium(CalculationVariables& cv)
+SolveReport equilibrium(CalculationVariables& cv)
 {
+    SolveReport report;
     if (cannot_represent(cv)) {
         cv.iter_psi = cv.iter_total = -1;
-        CONVERGENTIEFALING = 1;
-        EquilibriumConvergenceFailure = 1;
-        return;
+        report.outcome = SolveOutcome::Unrepresentable;
+        report.iterations = -1;
+        return report;
     }
     InitialiseTunnelCurrent(cv, 0);
     eerste_schatting(cv);
     psi_iteratie_Gummel(cv, 1);
     cv.iter_total = cv.iter_psi;
-    if (cv.iter_total == -1) {
-        CONVERGENTIEFALING = 1;
-        EquilibriumConvergenceFailure = 1;
-    } else {
-        CONVERGENTIEFALING = 0;
-        EquilibriumConvergenceFailure = 0;
-    }
+    report.outcome = cv.iter_total == -1 ? SolveOutcome::LoopFailed : SolveOutcome::Converged;
+    report.iterations = cv.iter_total;
+    report.solves = 1;
+    report.stepPsi = cv.maxstep_psi;
+    return report;
 }
 
-int onder_belichting(CalculationVariables& cv)
+SolveReport onder_belichting(CalculationVariables& cv)
 {
     if (cv.iter_total == -1) {
-        CONVERGENTIEFALING = 1;
-        return -1;
+        SolveReport refused;
+        refused.outcome = SolveOutcome::StartedFailed;
+        refused.iterations = -1;
+        return refused;
     }
-    CONVERGENTIEFALING = 0;
-    const int r = los_totaal_dc_stelsel_op_Gummel(cv);
-    CONVERGENTIEFALING = (cv.iter_total == -1 || r == -1) ? 1 : 0;
-    // The controls that lead to the energy-band and generation-recombination views of a state.
-    const std::pair<int*, int> result_controls[] = {
-        {&ebpanelhandle, 43}, {&ivpanelhandle, 38},     {&cvpanelhandle, 19},         {&cfpanelhandle, 16},
-        {&qepanelhandle, 12}, {&acpanelhandle, 27},     {&actiepanelhandle, 63},      {&generationpanelhandle, 29},
-        {&ivpanelhandle, 36}, {&cvpanelhandle, 17},     {&cfpanelhandle, 14},         {&qepanelhandle, 10},
-        {&acpanelhandle, 25}, {&actiepanelhandle, 58},
-    };
-    for (const auto& [panel, control] : result_controls) SetCtrlAttribute(*panel, control, CtrlAttr::Dimmed, 0);
-    return 0;
+    SolveReport report = los_totaal_dc_stelsel_op_Gummel(cv);
+    if (report.converged() && cv.iter_total == -1) report.outcome = SolveOutcome::IterationLimit;
+    return report;
+}
+
+const char* SolveOutcomeText(SolveOutcome outcome)
+{
+    switch (outcome) {
+    case SolveOutcome::Converged: return "converged";
+    case SolveOutcome::StartedFailed: return "not solved: the starting state had failed";
+    case SolveOutcome::IterationLimit: return "no convergence within the maximum number of iterations";
+    case SolveOutcome::LoopFailed: return "an iteration loop failed";
+    case SolveOutcome::Unrepresentable: return "the device cannot be represented at this temperature";
+    }
+    return "unknown";
 }
 
 void ReturnToAKnownStartingPoint(CalculationVariables& cv, const CalculationVariables& known, int light)
@@ -149,7 +147,7 @@ void ReturnToAKnownStartingPoint(CalculationVariables& cv, const CalculationVari
     CreateMetaRecDataStructure(cv, &known.mrdata);
     if (light == 0 || cv.gp == nullptr) return;
     GenerationParameters& gp = *cv.gp;
-    if (wp.generationFromFile == 0) {
+    if (cv.cp->settings.workPoint.generationFromFile == 0) {
         // The absorption is held per mesh point; a stored state may carry a mesh that the
         // re-mesher changed since the absorption was computed, so it is rebuilt first.
         bepaal_alfa(cv, gp);

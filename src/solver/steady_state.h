@@ -8,28 +8,23 @@
 //   exponential form (uvDefinition 1): u0 = gamma e^(va alpha beta), v0 = gamma e^(-va alpha (1 - beta))
 //   logistic form (uvDefinition 0):    u0 = gamma / (1/exp_V + 1),  v0 = gamma / (exp_V + 1).
 
+#include "solver/solve_report.h"
+
 struct CalculationVariables;
 
-// Outcome of the last call of an entry point: 1 failed or refused, 0 succeeded.
-extern int CONVERGENTIEFALING;
-// The equilibrium stage flag of the calculation sequence: 1 failed or not done.
-extern int EquilibriumConvergenceFailure;
-
-// Offsets for cv's V_norm and exp_V; the form is read from the live settings of parameter
-// set 1, the factors from the copy in cv's parameter set 3.
+// Offsets for cv's V_norm and exp_V, with the form and the factors of cv's convergence settings.
 void Set_an_And_ap(const CalculationVariables& cv, double* an, double* ap);
 
 // Zero bias, psi linear in x between 0 and (Fi_m_left - Fi_m_right)/kT, flat quasi-Fermi levels.
 void eerste_schatting(CalculationVariables& cv);
 
-// Thermal equilibrium from the first estimate by the Poisson iteration alone. The outcome is
-// in iter_total (-1 failed), CONVERGENTIEFALING and EquilibriumConvergenceFailure.
-void equilibrium(CalculationVariables& cv);
+// Thermal equilibrium from the first estimate by the Poisson iteration alone; iter_total is -1
+// when it failed.
+SolveReport equilibrium(CalculationVariables& cv);
 
 // Solves the full DC system of cv at its present voltage and light, from the solution it holds.
-// Returns -1 (and sets CONVERGENTIEFALING) when cv was marked failed on entry, else 0; the
-// outcome of the solve is CONVERGENTIEFALING (1 failed). Enables the result controls.
-int onder_belichting(CalculationVariables& cv);
+// A state marked failed on entry (iter_total == -1) is not touched (StartedFailed).
+SolveReport onder_belichting(CalculationVariables& cv);
 
 // Makes cv a copy of the stored solved state `known`, rebuilds the per-point material arrays
 // for the restored mesh and, when light is non-zero, the generation profile of cv's generation

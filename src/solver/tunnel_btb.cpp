@@ -16,7 +16,7 @@ void BandToBandTunneling(CalculationVariables& cv)
     const int L = layers(cv);
     bool any = false;
     for (int l = 0; l < L; ++l)
-        if (layer_switch(l) == 1) any = true;
+        if (layer_switch(cv, l) == 1) any = true;
     if (!any) return;
     cv.tunnelling = 1;
     const int N = points(cv);
@@ -79,7 +79,7 @@ void BandToBandTunneling(CalculationVariables& cv)
             for (std::size_t sp = 0; sp < ps.start->size();) {
                 const int p = (*ps.start)[sp];
                 const int lp = layer_of(cv, p);
-                if (layer_switch(lp) != 1) {
+                if (layer_switch(cv, lp) != 1) {
                     ++sp;
                     continue;
                 }
@@ -128,19 +128,19 @@ void BandToBandTunneling(CalculationVariables& cv)
                         }
                         if (r == q) break;
                     }
-                    const double X = TunnelExponent(Sx, ps.m[p], cp.kT, schaal.length);
-                    const double P = ps.vth[p] * ps.coef[p] * ps.Epm[p] * density(lp);
+                    const double X = TunnelExponent(Sx, ps.m[p], cp.kT, cv.cp->scales.length);
+                    const double P = ps.vth[p] * ps.coef[p] * ps.Epm[p] * density(cv, lp);
                     const double G = std::exp(-X) * d * P * (E2 - E1);
                     const double occupation = (ps.own[p] + ps.own0) - 1.0 / (ps.other[q] + ps.other0);
                     const double F = G * occupation;
                     int layer = lp;
                     for (int r = p + d;; r += d) {
                         layer = step_layer(layer, r);
-                        ps.J[r - A] += F / density(layer);
+                        ps.J[r - A] += F / density(cv, layer);
                         if (r == q) break;
                     }
-                    ps.at_start[p] += d * F / density(lp);
-                    ps.at_partner[q] += -d * F / density(layer);
+                    ps.at_start[p] += d * F / density(cv, lp);
+                    ps.at_partner[q] += -d * F / density(cv, layer);
                 }
                 // Slice bookkeeping: a point being sliced is taken again.
                 bool again = false;

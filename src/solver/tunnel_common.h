@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "model/parameters.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 
 namespace tunnel {
 
@@ -46,15 +46,21 @@ inline int layers(const CalculationVariables& cv)
 
 inline int points(const CalculationVariables& cv) { return std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS); }
 
-inline const CellParameters& device() { return parameterset1.cellParas; }
-
-inline int layer_switch(int l) { return device().layer[l].material.tunnelingInLayer; }
-
-inline int mass_choice() { return parameterset1.conv.TunnelMassChoice; }
-
-inline double interface_mass(int b, bool electrons)
+// The device as entered: its tunnelling switches and interface masses.
+// A state without a device (never from the shell) has no tunnelling switches on.
+inline const CellParameters& device(const CalculationVariables& cv)
 {
-    const InterfaceParameters& i = device().interface[b];
+    static const CellParameters none{};
+    return cv.cp->settings.device ? *cv.cp->settings.device : none;
+}
+
+inline int layer_switch(const CalculationVariables& cv, int l) { return device(cv).layer[l].material.tunnelingInLayer; }
+
+inline int mass_choice(const CalculationVariables& cv) { return cv.cp->convergence.TunnelMassChoice; }
+
+inline double interface_mass(const CalculationVariables& cv, int b, bool electrons)
+{
+    const InterfaceParameters& i = device(cv).interface[b];
     return electrons ? i.relativeElectronMass : i.relativeHoleMass;
 }
 
@@ -68,6 +74,6 @@ inline int layer_of(const CalculationVariables& cv, int p)
     return l;
 }
 
-inline double density(int l) { return schaal.density[l]; }
+inline double density(const CalculationVariables& cv, int l) { return cv.cp->scales.density[l]; }
 
 }  // namespace tunnel

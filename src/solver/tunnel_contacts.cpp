@@ -15,7 +15,7 @@ using namespace tunnel;
 void tunnelingToContacts(CalculationVariables& cv, int side, int carrier, SparseList* list)
 {
     if (!cv.cp || cv.cp->convergence.Tunnelcontact_allowed == 0) return;
-    const ContactParameters& contact = side == 1 ? device().rightContact : device().leftContact;
+    const ContactParameters& contact = side == 1 ? device(cv).rightContact : device(cv).leftContact;
     if (contact.tunnelingToContact == 0) return;
     cv.tunnelling = 1;
     const int N = points(cv);
@@ -65,10 +65,10 @@ void tunnelingToContacts(CalculationVariables& cv, int side, int carrier, Sparse
     auto step_layer = [&](int layer, int k, double& O) {
         if (!right && layer + 1 < L && k == first[layer + 1]) {
             ++layer;
-            O = density(contact_layer) / density(layer);
+            O = density(cv, contact_layer) / density(cv, layer);
         } else if (right && layer - 1 >= 0 && k == last[layer - 1]) {
             --layer;
-            O = density(contact_layer) / density(layer);
+            O = density(cv, contact_layer) / density(cv, layer);
         }
         return layer;
     };
@@ -80,7 +80,7 @@ void tunnelingToContacts(CalculationVariables& cv, int side, int carrier, Sparse
     double D = 1.0;
     int n = 0, i = 0;
     bool stop = false;
-    const int choice = mass_choice();
+    const int choice = mass_choice(cv);
     int k = k0 + d;
     bool repeat = false;
     for (;;) {
@@ -115,7 +115,7 @@ void tunnelingToContacts(CalculationVariables& cv, int side, int carrier, Sparse
                 double S = 0.0;
                 for (int l = k; l != k0; l -= d)
                     if (!(Ecv[l] < E)) S += TunnelIntervalIntegral(h[l - A], Ecv[l - d], Ecv[l], E);
-                const double X = TunnelExponent(S, m, cp.kT, schaal.length);
+                const double X = TunnelExponent(S, m, cp.kT, cv.cp->scales.length);
                 diff_delta[iv] = std::exp(t0 - 0.5 * (Lo + Hi) - X) * (Hi - Lo);
                 delta[iv] = diff_delta[iv] * (0.5 * (c.x[k] + c.x[k - d]) - xc);
                 if (list) {

@@ -5,10 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "app/panels.h"
 #include "physics/recombination_tunnel.h"
 #include "physics/tunnelmass.h"
-#include "platform/ui.h"
 #include "solver/sparse_list.h"
 #include "solver/tunnel_common.h"
 #include "solver/tunnelling.h"
@@ -44,12 +42,7 @@ double TunnelIntervalIntegral(double h, double Ea, double Eb, double E)
 
 double TunnelEnergyLimit(const CalculationVariables& cv)
 {
-    double value = cv.cp->convergence.tunnelEnergyLimit;
-    if (numericalpanelhandle > 0) {
-        double panel = value;
-        if (GetCtrlVal(numericalpanelhandle, 52, &panel) >= 0) value = panel;
-    }
-    return value;
+    return cv.cp->convergence.tunnelEnergyLimit;
 }
 
 void IntrabandTunneling(CalculationVariables& cv, int carrier)
@@ -58,9 +51,9 @@ void IntrabandTunneling(CalculationVariables& cv, int carrier)
     const int L = layers(cv);
     const int N = points(cv);
     if (N < 2) return;
-    bool any = device().leftContact.tunnelingToContact == 1 || device().rightContact.tunnelingToContact == 1;
+    bool any = device(cv).leftContact.tunnelingToContact == 1 || device(cv).rightContact.tunnelingToContact == 1;
     for (int b = 0; b <= L - 2; ++b)
-        if (device().interface[b].intrabandTunneling == 1) any = true;
+        if (device(cv).interface[b].intrabandTunneling == 1) any = true;
     if (!any) return;
 
     std::vector<double> Ecv(N, 0.0);
@@ -68,11 +61,11 @@ void IntrabandTunneling(CalculationVariables& cv, int carrier)
     CarrierArrays c = carrier_arrays(cv, carrier);
     CalculateTunnelBulkToBulk(cv, carrier, Ecv.data());
     for (int b = 0; b <= L - 2; ++b) {
-        if (device().interface[b].intrabandTunneling != 1) continue;
+        if (device(cv).interface[b].intrabandTunneling != 1) continue;
         CalculateTunnelCurrentsNew(cv, carrier, b, 1, Ecv.data(), c.J, *c.list, c.J_last[b]);
         CalculateTunnelCurrentsNew(cv, carrier, b, -1, Ecv.data(), c.J, *c.list, c.J_first[b + 1]);
         for (int j = b + 1; j <= L - 2; ++j)
-            if (device().interface[j].intrabandTunneling == 1) CalculateTunnelIfaceToIface(cv, carrier, b, j, Ecv.data());
+            if (device(cv).interface[j].intrabandTunneling == 1) CalculateTunnelIfaceToIface(cv, carrier, b, j, Ecv.data());
     }
 }
 
@@ -82,7 +75,7 @@ void CalculateTunnelCurrentsNew(CalculationVariables& cv, int carrier, int b, in
     const double Elim = TunnelEnergyLimit(cv);
     const int L = layers(cv);
     const int N = points(cv);
-    if (b < 0 || b > L - 2 || device().interface[b].intrabandTunneling == 0) return;
+    if (b < 0 || b > L - 2 || device(cv).interface[b].intrabandTunneling == 0) return;
     cv.tunnelling = 1;
     const CalculationParameters& cp = *cv.cp;
     const CarrierArrays c = carrier_arrays(cv, carrier);
@@ -95,12 +88,12 @@ void CalculateTunnelCurrentsNew(CalculationVariables& cv, int carrier, int b, in
     double P, R;
     if (Ecv[first[b + 1]] >= Ecv[last[b]]) {
         d = 1, beta = b + 1, K = last[b], w = first[b + 1];
-        P = P0 * density(b) / density(b + 1);
-        R = density(b + 1) / density(b);
+        P = P0 * density(cv, b) / density(cv, b + 1);
+        R = density(cv, b + 1) / density(cv, b);
     } else {
         d = -1, beta = b, K = first[b + 1], w = last[b];
         P = P0;
-        R = density(b) / density(b + 1);
+        R = density(cv, b) / density(cv, b + 1);
     }
     const int A = d == 1 ? 1 : 0;
     if (d != direction) return;
@@ -137,8 +130,8 @@ void CalculateTunnelCurrentsNew(CalculationVariables& cv, int carrier, int b, in
     bool stop = false;
     double O = 1.0;
     int lam = beta;
-    double m = interface_mass(b, c.electrons);
-    const int choice = mass_choice();
+    double m = interface_mass(cv, b, c.electrons);
+    const int choice = mass_choice(cv);
     for (int k = w + d;; k += d) {
         const int iv = k - A;
         if (stop) {
@@ -146,10 +139,10 @@ void CalculateTunnelCurrentsNew(CalculationVariables& cv, int carrier, int b, in
         } else {
             if (d == -1 && lam - 1 >= 0 && k == last[lam - 1]) {
                 --lam;
-                O = density(beta) / density(lam);
+                O = density(cv, beta) / density(cv, lam);
             } else if (d == 1 && lam + 1 < L && k == first[lam + 1]) {
                 ++lam;
-                O = density(beta) / density(lam);
+                O = density(cv, beta) / density(cv, lam);
             }
             const bool new_slice = Ecv[k] < Lo;
             if (new_slice) {
@@ -169,7 +162,7 @@ void CalculateTunnelCurrentsNew(CalculationVariables& cv, int carrier, int b, in
                     if (l == k) break;
                 }
                 if (above) {
-                    const double X = TunnelExponent(S, m, cp.kT, schaal.length);
+                    const double X = TunnelExponent(S, m, cp.kT, cv.cp->scales.length);
                     D[iv] = std::exp(Ecv[w] - 0.5 * (Lo + Hi) - X) * (Hi - Lo);
                     delta[iv] = d * (c.x[K] - 0.5 * (c.x[k] + c.x[k - d])) * D[iv];
                     const double e = P * D[iv];
@@ -185,10 +178,10 @@ void CalculateTunnelCurrentsNew(CalculationVariables& cv, int carrier, int b, in
                     for (int l = w + d; (end - l) * d >= 0; l += d) {
                         if (d == -1 && lam2 - 1 >= 0 && l == last[lam2 - 1]) {
                             --lam2;
-                            O2 = density(beta) / density(lam2);
+                            O2 = density(cv, beta) / density(cv, lam2);
                         } else if (d == 1 && lam2 + 1 < L && l == first[lam2 + 1]) {
                             ++lam2;
-                            O2 = density(beta) / density(lam2);
+                            O2 = density(cv, beta) / density(cv, lam2);
                         }
                         tunnel_current[l - A] += P * delta[iv] * O2;
                     }
@@ -226,8 +219,8 @@ void CalculateTunnelIfaceToIface(CalculationVariables& cv, int carrier, int bif,
     // Lowest energy: the higher of the two well edges, the lowest energy at which both wells
     // have states.
     const double Ex = std::max(Ecv[K1], Ecv[W2]);
-    const double m = ChooseTunnelMass(interface_mass(bif, c.electrons), interface_mass(eif, c.electrons), mass_choice());
-    const double P1 = c.vif[bif] * c.coef[K1] * c.Epm[K1] * density(bif) / density(bif + 1);
+    const double m = ChooseTunnelMass(interface_mass(cv, bif, c.electrons), interface_mass(cv, eif, c.electrons), mass_choice(cv));
+    const double P1 = c.vif[bif] * c.coef[K1] * c.Epm[K1] * density(cv, bif) / density(cv, bif + 1);
     const double P2 = c.vif[eif] * c.coef[K2] * c.Epm[K2];
     double Emin = Ecv[W1];
     for (int i = W1; i <= W2 - 1; ++i) Emin = std::min(Emin, Ecv[i]);
@@ -243,7 +236,7 @@ void CalculateTunnelIfaceToIface(CalculationVariables& cv, int carrier, int bif,
             const double E = Ex + i * dE;
             double S = 0.0;
             for (int j = W1 + 1; j <= K2; ++j) S += TunnelIntervalIntegral(h[j - 1], Ecv[j - 1], Ecv[j], E);
-            sum += std::exp((Ecv[W1] - E) - TunnelExponent(S, m, cp.kT, schaal.length));
+            sum += std::exp((Ecv[W1] - E) - TunnelExponent(S, m, cp.kT, cv.cp->scales.length));
         }
         I = dE * sum;
     }
@@ -252,7 +245,7 @@ void CalculateTunnelIfaceToIface(CalculationVariables& cv, int carrier, int bif,
     const double J = P1 * Delta;
     c.J_last[bif] += Delta;
     if (P2 != 0.0) c.J_first[eif + 1] += Delta * P1 / P2;
-    const double f1 = density(bif + 1) / density(bif), f2 = density(bif + 1) / density(eif + 1);
+    const double f1 = density(cv, bif + 1) / density(cv, bif), f2 = density(cv, bif + 1) / density(cv, eif + 1);
     AddSparseElementToList(*c.list, K1, K1, -Dw * f1);
     AddSparseElementToList(*c.list, K1, W2, Dw * f1);
     AddSparseElementToList(*c.list, W2, K1, Dw * f2);
@@ -262,7 +255,7 @@ void CalculateTunnelIfaceToIface(CalculationVariables& cv, int carrier, int bif,
     for (int j = W1 + 1; j <= K2; ++j) {
         if (lam + 1 < L && j == first[lam + 1]) {
             ++lam;
-            O = density(bif + 1) / density(lam);
+            O = density(cv, bif + 1) / density(cv, lam);
         }
         c.J[j - 1] += J * O;
     }
@@ -277,9 +270,9 @@ bool path_end_allowed(const CalculationVariables& cv, int i, bool start)
     const int L = layers(cv);
     for (int l = 0; l < L; ++l) {
         if (i == (start ? cv.mesh.last_point[l] : cv.mesh.first_point[l])) return false;
-        if (i < cv.mesh.first_point[l]) return l >= 1 && layer_switch(l - 1) == 1;
+        if (i < cv.mesh.first_point[l]) return l >= 1 && layer_switch(cv, l - 1) == 1;
     }
-    return !(L >= 1 && i >= cv.mesh.first_point[L - 1] && layer_switch(L - 1) == 0);
+    return !(L >= 1 && i >= cv.mesh.first_point[L - 1] && layer_switch(cv, L - 1) == 0);
 }
 
 }  // namespace
@@ -317,7 +310,7 @@ void CalculateTunnelBulkToBulk(CalculationVariables& cv, int carrier, const doub
     if (minima.empty() || maxima.empty()) return;
 
     std::size_t imax = minima[0] < maxima[0] ? 0 : 1;
-    const int choice = mass_choice();
+    const int choice = mass_choice(cv);
     for (std::size_t imin = 0; imin < minima.size() && imax < maxima.size(); ++imin, ++imax) {
         const int lo = minima[imin], top = maxima[imax];
         for (int i = lo; i < top; ++i) {
@@ -332,25 +325,25 @@ void CalculateTunnelBulkToBulk(CalculationVariables& cv, int carrier, const doub
             if (!above) continue;
             const double f = (Ecv[j - 1] - Ecv[i]) / (Ecv[j - 1] - Ecv[j]);
             const double m = ChooseTunnelMass(c.m[i], c.m[j - 1] * (1.0 - f) + c.m[j] * f, choice);
-            const double Ai = density(layer_of(cv, i)) * c.vth[i] * c.coef[i] * c.Epm[i];
-            const double Aj = density(layer_of(cv, j)) * c.vth[j] * c.coef[j] * c.Epm[j];
+            const double Ai = density(cv, layer_of(cv, i)) * c.vth[i] * c.coef[i] * c.Epm[i];
+            const double Aj = density(cv, layer_of(cv, j)) * c.vth[j] * c.coef[j] * c.Epm[j];
             const double Amin = Aj < Ai ? Aj : Ai;
             double S = 0.0;
             for (int l = i + 1; l <= j - 1; ++l) S += TunnelIntervalIntegral(h[l - 1], Ecv[l - 1], Ecv[l], Ecv[i]);
             const double top_height = Ecv[j - 1] - Ecv[i];
             if (top_height > 0.0) S += f * h[j - 1] * std::pow(top_height, 1.5) / top_height;
-            const double X = TunnelExponent(S, m, cp.kT, schaal.length);
+            const double X = TunnelExponent(S, m, cp.kT, cv.cp->scales.length);
             const double Dw = (Ecv[i + 1] - Ecv[i]) * Amin * std::exp(-X);
             const double J = Dw * (c.x[i] - c.x[j]);
             int lam = layer_of(cv, i);
-            AddSparseElementToList(*c.list, i, i, -Dw / density(lam));
-            AddSparseElementToList(*c.list, i, j, Dw / density(lam));
+            AddSparseElementToList(*c.list, i, i, -Dw / density(cv, lam));
+            AddSparseElementToList(*c.list, i, j, Dw / density(cv, lam));
             for (int l = i + 1; l <= j - 1; ++l) {
                 if (lam + 1 < L && l == first[lam + 1]) ++lam;
-                c.J[l - 1] += J / density(lam);
+                c.J[l - 1] += J / density(cv, lam);
             }
-            AddSparseElementToList(*c.list, j, i, Dw / density(lam));
-            AddSparseElementToList(*c.list, j, j, -Dw / density(lam));
+            AddSparseElementToList(*c.list, j, i, Dw / density(cv, lam));
+            AddSparseElementToList(*c.list, j, j, -Dw / density(cv, lam));
         }
     }
 }

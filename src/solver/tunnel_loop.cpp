@@ -37,7 +37,7 @@ void CarrierLoopTunnelling(CalculationVariables& cv, int carrier)
 int FarTunnellingElements(CalculationVariables& cv)
 {
     InitialiseTunnelCurrent(cv, 0);
-    if (MIS_mode != 0) return 0;
+    if (cv.cp->settings.misMode != 0) return 0;
     CarrierLoopTunnelling(cv, -1);
     int count = 0;
     for (const SparseList* list : {&cv.sparse_n, &cv.sparse_p})

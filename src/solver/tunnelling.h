@@ -12,7 +12,7 @@
 // function of the left contact): the conduction band edge for electrons, the valence band edge
 // with its sign reversed for holes, so that a barrier is a maximum of Ecv for both.
 
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 
 // Ecv of the carrier at every mesh point.
 void FillTunnelBandProfile(const CalculationVariables& cv, int carrier, double* Ecv);
@@ -25,8 +25,7 @@ double TunnelExponent(double S, double m, double kT, double L);
 // limit 1.5 h (Ea - E)^0.5).
 double TunnelIntervalIntegral(double h, double Ea, double Eb, double E);
 
-// The tunnelling energy limit (kT) of the numerical settings panel, or of the settings when
-// the panel is not there.
+// The tunnelling energy limit (kT) of the state's convergence settings.
 double TunnelEnergyLimit(const CalculationVariables& cv);
 
 // All intraband tunnelling of one carrier.

@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "model/limits.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 #include "solver/dc_driver.h"
 #include "solver/psivar.h"
 #include "solver/steady_state.h"
 
-int versieschatting = 0;
 
 namespace {
 
@@ -101,19 +100,21 @@ void volgende_schatting_VORNA20(CalculationVariables& cv, double V, double dV)
 
 void volgende_schatting(CalculationVariables& cv, double V, double dV)
 {
-    if (versieschatting == 0) volgende_schatting_VORNA_MOST_RECENT(cv, V, dV);
-    else if (versieschatting == 20) volgende_schatting_VORNA20(cv, V, dV);
+    const int version = cv.cp->settings.estimateVersion;
+    if (version == 0) volgende_schatting_VORNA_MOST_RECENT(cv, V, dV);
+    else if (version == 20) volgende_schatting_VORNA20(cv, V, dV);
     else volgende_schatting_VORNA1(cv, V, dV);
 }
 
-void volgende_iv_punt(CalculationVariables& cv, double V1, double V2, int n)
+SolveReport volgende_iv_punt(CalculationVariables& cv, double V1, double V2, int n)
 {
+    SolveReport report;
     if (cv.iter_total == -1) {
-        CONVERGENTIEFALING = 1;
-        return;
+        report.outcome = SolveOutcome::StartedFailed;
+        report.iterations = -1;
+        return report;
     }
-    CONVERGENTIEFALING = 0;
-    if (std::fabs(V2 - V1) < 1e-9) return;
+    if (std::fabs(V2 - V1) < 1e-9) return report;
     // A count below 2 would make no sub-step (or divide by zero) and report a move that never
     // happened: such a move is made in one step.
     if (n < 2) n = 2;
@@ -121,13 +122,17 @@ void volgende_iv_punt(CalculationVariables& cv, double V1, double V2, int n)
     std::vector<double> v_as(n);
     v_as[0] = V1;
     for (int i = 1; i < n; ++i) v_as[i] = V1 + (V2 - V1) * i / (n - 1);
+    int solves = 0;
     for (int i = 1; i < n; ++i) {
         volgende_schatting(cv, v_as[i], dV);
-        if (los_totaal_dc_stelsel_op_Gummel(cv) == -1 || cv.iter_total == -1) {
-            CONVERGENTIEFALING = 1;
-            break;
-        }
+        const bool full = report.meshFull;
+        report = los_totaal_dc_stelsel_op_Gummel(cv);
+        report.meshFull = report.meshFull || full;
+        report.solves = ++solves;
+        if (report.converged() && cv.iter_total == -1) report.outcome = SolveOutcome::IterationLimit;
+        if (!report.converged()) break;
     }
+    return report;
 }
 
 void ReorderVoltagesAroundStartVoltage(double* list, int n, double startVoltage, int* downIndex)

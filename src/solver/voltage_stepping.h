@@ -5,21 +5,23 @@
 // estimate and a full DC solve at each), and the two-leg order of a sweep's voltages around the
 // voltage of a known state.
 
+#include "solver/solve_report.h"
+
 struct CalculationVariables;
 
-// Variant of the next estimate: 0 (default) shifts psi and both quasi-Fermi levels by a ramp in
-// position; 20 ramps psi and shifts only selected electron levels; any other value keeps the
-// interior potential and shifts selected electron levels.
-extern int versieschatting;
-
+// The next estimate, in the variant of the state's settings (SolveSettings::estimateVersion):
+// 0 (default) shifts psi and both quasi-Fermi levels by a ramp in position; 20 ramps psi and
+// shifts only selected electron levels; any other value keeps the interior potential and shifts
+// selected electron levels.
 void volgende_schatting(CalculationVariables& cv, double V, double dV);
 void volgende_schatting_VORNA_MOST_RECENT(CalculationVariables& cv, double V, double dV);
 void volgende_schatting_VORNA20(CalculationVariables& cv, double V, double dV);
 void volgende_schatting_VORNA1(CalculationVariables& cv, double V, double dV);
 
 // Steps cv, solved at V1, to V2 through n - 1 equal sub-steps (a count below 2 makes one step).
-// Sets CONVERGENTIEFALING: 1 when a sub-step failed or cv was marked failed, else 0.
-void volgende_iv_punt(CalculationVariables& cv, double V1, double V2, int n);
+// The report is that of the last sub-step solved (StartedFailed when cv was marked failed on
+// entry); the stepping stops at the first sub-step that does not converge.
+SolveReport volgende_iv_punt(CalculationVariables& cv, double V1, double V2, int n);
 
 // When list[0] < startVoltage < list[n-1]: the voltages above startVoltage ascending, then the
 // others descending, and *downIndex the position of the first of the second leg; else nothing.

@@ -12,6 +12,7 @@
 #include "problemfile/problem_globals.h"
 #include "problemfile/shell.h"
 #include "shell_fixture.h"
+#include "model/globals.h"
 
 namespace {
 

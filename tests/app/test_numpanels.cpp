@@ -4,12 +4,13 @@
 #include <string>
 
 #include "app/numpanels.h"
-#include "measure/nwsettings.h"
+#include "model/nwsettings.h"
 #include "model/records.h"
 #include "panel_ids.h"
 #include "physics/generation.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "shell_fixture.h"
+#include "model/globals.h"
 
 namespace {
 
@@ -425,7 +426,7 @@ TEST_F(NumericalPanel, MoreOkWritesEveryControlIntoItsSlot)
     EXPECT_DOUBLE_EQ(0.5, parameterset1.conv.clamp_n);
     // References that may not be changed: hidden, and the edit copy uses the standard ones.
     EXPECT_EQ(0, Visible(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO));
-    EXPECT_EQ(0, Visible(cellpanelhandle, PANEL_CELL_C30));
+    EXPECT_EQ(0, Visible(cellpanelhandle, PANEL_CELL_REFERENCESBLOCK));
     EXPECT_EQ(-1, current_cell.voltageAppliedTo);
     EXPECT_EQ(1, current_cell.cellReference);
     EXPECT_EQ(-1, I(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO));
@@ -611,7 +612,7 @@ TEST_F(NumericalPanel, UandVGroupAndIPVControls)
         IPV_Mode = c.ipv;
         OpenMore([] {}, false);
         EXPECT_EQ(c.shown, Visible(m, PANEL_MORENUMERICAL_IPVMAXITER)) << c.generation << c.ipv;
-        EXPECT_EQ(c.shown, Visible(m, PANEL_MORENUMERICAL_C12)) << c.generation << c.ipv;
+        EXPECT_EQ(c.shown, Visible(m, PANEL_MORENUMERICAL_IPVTITLE)) << c.generation << c.ipv;
     }
     Generation_Mode = 0;
     IPV_Mode = 0;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/panels.h"
-#include "app/version.h"
+#include "model/version.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"

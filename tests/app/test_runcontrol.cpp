@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/actionsweeps.h"
+#include "model/actionsweeps.h"
 #include "app/panels.h"
 #include "app/runcontrol.h"
 #include "app/runstate.h"
@@ -20,13 +20,15 @@
 #include "model/parameters.h"
 #include "model/records.h"
 #include "panel_ids.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "problemfile/lifecycle.h"
 #include "shell_fixture.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
+#include "app/solvestage.h"
 #include "solver/steady_state.h"
+#include "model/globals.h"
 
 namespace fs = std::filesystem;
 

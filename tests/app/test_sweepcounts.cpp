@@ -9,6 +9,7 @@
 #include "platform/ui_runtimectrl.h"
 #include "problemfile/lifecycle.h"
 #include "shell_fixture.h"
+#include "model/globals.h"
 
 namespace {
 

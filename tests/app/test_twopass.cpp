@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/actionsweeps.h"
+#include "model/actionsweeps.h"
 #include "app/runstate.h"
 #include "app/workpoint_panels.h"
 #include "model/defects.h"
@@ -13,9 +13,11 @@
 #include "platform/fmtio.h"
 #include "problemfile/deffile.h"
 #include "problemfile/lifecycle.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
+#include "app/solvestage.h"
 #include "solver/steady_state.h"
 #include "shell_fixture.h"
+#include "model/globals.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <utime.h>
 #include <ctime>
 
-#include "app/version.h"
+#include "model/version.h"
 
 namespace {
 

@@ -15,6 +15,8 @@
 #include "model/workpoint.h"
 #include "panel_ids.h"
 #include "platform/ui.h"
+#include "model/globals.h"
+#include "results/ivparameters_panel.h"
 
 namespace {
 

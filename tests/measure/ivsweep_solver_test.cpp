@@ -52,26 +52,47 @@ protected:
         }
         for (int l = 0; l < 2; ++l) testdevice::set_uniform(cell.layer[l].material.K_rad, kRadiative);
         parameterset1_to_3(parameterset1, parameterset3, T, nullptr, 0);
+        SolveSettings& settings = parameterset3.settings;
+        settings.misMode = 0;
+        settings.currentPlacement = 1;
+        settings.workPoint.generationFromFile = 0;
+        settings.workPoint.shuntOn = 0;
+        settings.workPoint.seriesResistanceOn = 0;
+        Dark(1);
         CalculationVariables& cv = *device->cv;
         cv.cp = &parameterset3;
         cv.mesh.n_layers = parameterset3.number_of_layers;
         bepaal_intervallen(cv);
         cv.gp = generation.get();
-        equilibrium(cv);
-        ASSERT_EQ(CONVERGENTIEFALING, 0);
-        wp.dark = 1;
+        ASSERT_TRUE(equilibrium(cv).converged());
     }
     void TearDown() override {
         parameterset3 = savedSet3;
         parameterset1 = *savedSet1;
         SweepGlobals::TearDown();
     }
-    ActionSweeps Sweep(double start, double stop, int points) {
-        ActionSweeps a;
-        a.sweep[SWEEP_IV].start = start;
-        a.sweep[SWEEP_IV].stop = stop;
-        a.sweep[SWEEP_IV].pointsRequested = points;
+    // Light or dark: the solver takes it from the calculation's working point, the stored curve
+    // is evaluated under the shell's.
+    static void Dark(int dark) {
+        parameterset3.settings.workPoint.dark = dark;
+        wp.dark = dark;
+    }
+    static SweepAction Sweep(double start, double stop, int points) {
+        SweepAction a;
+        a.start = start;
+        a.stop = stop;
+        a.pointsRequested = points;
         return a;
+    }
+    // A sweep of the DC solver, stored in the current element as the application stores it.
+    int RunAndStore(CalculationVariables& cv, SweepAction& a, int startCode, const CalculationVariables* stored,
+                    IVSweepResult& result) {
+        IVSweepSetup setup;
+        setup.shortCircuit = stored;
+        SweepControl quiet;
+        const int r = calciv(cv, a, startCode, setup, quiet, result);
+        if (r == 1) StoreIVCurve(result.s, result.n, result.nc, cv.gp->idealLightCurrent);
+        return r;
     }
     // Shockley's long-base saturation current (mA/cm2) of the device's materials.
     double ShockleyJ0() const {
@@ -85,10 +106,11 @@ protected:
 
 TEST_F(SolvedDiode, DarkCurrentFollowsTheLongBaseShockleyLaw) {
     DataListElement& e = NewElement();
-    ActionSweeps a = Sweep(0.0, 0.6, 13);   // 50 mV apart
-    ASSERT_EQ(calciv(*device->cv, a, START_CODE_PRESENT), 1);
-    ASSERT_EQ(IVConvergenceFailure, 0);
-    ASSERT_EQ(a.sweep[SWEEP_IV].pointsComputed, 13);
+    SweepAction a = Sweep(0.0, 0.6, 13);   // 50 mV apart
+    IVSweepResult result;
+    ASSERT_EQ(RunAndStore(*device->cv, a, START_CODE_PRESENT, nullptr, result), 1);
+    ASSERT_EQ(result.failed, 0);
+    ASSERT_EQ(a.pointsComputed, 13);
     const double Vt = parameterset3.kT;
     const double J0 = ShockleyJ0();
     for (int i = 8; i < 13; ++i) {   // 0.40 .. 0.60 V
@@ -110,19 +132,19 @@ TEST_F(SolvedDiode, IlluminatedCurrentIsRecombinationLessGeneration) {
     const double G = 1e24;   // m^-3 s^-1: low injection up to open circuit
     for (int l = 0; l < cv.mesh.n_layers; ++l)
         for (int k = cv.mesh.first_point[l]; k <= cv.mesh.last_point[l]; ++k)
-            generation->totalGeneration[k] = G * schaal.time / schaal.density[l];
+            generation->totalGeneration[k] = G * parameterset3.scales.time / parameterset3.scales.density[l];
     std::vector<double> profile;
     ExtractGeneration(&cv, generation.get(), &profile, 1.0);
     const double Jgen = 0.1 * kQ * G * (kBase.thickness + kEmitter.thickness);
     ASSERT_NEAR(generation->idealLightCurrent, Jgen, 1e-6 * Jgen);
-    wp.dark = 0;
+    Dark(0);
     // The short-circuit state under light is the sweep's starting point.
-    onder_belichting(cv);
-    ASSERT_EQ(CONVERGENTIEFALING, 0);
+    ASSERT_TRUE(onder_belichting(cv).converged());
     DataListElement& e = NewElement();
-    ActionSweeps a = Sweep(0.0, 0.7, 15);
-    ASSERT_EQ(calciv(cv, a, START_CODE_PRESENT), 1);
-    ASSERT_EQ(a.sweep[SWEEP_IV].pointsComputed, 15);
+    SweepAction a = Sweep(0.0, 0.7, 15);
+    IVSweepResult result;
+    ASSERT_EQ(RunAndStore(cv, a, START_CODE_PRESENT, nullptr, result), 1);
+    ASSERT_EQ(a.pointsComputed, 15);
     for (int i = 0; i < 15; ++i) {
         EXPECT_DOUBLE_EQ(e.TotalGen[i], generation->idealLightCurrent);
         EXPECT_NEAR(e.ivcurrent[i], e.TotalRec[i] - e.TotalGen[i], 1e-3 * Jgen) << "at " << e.iv_as[i] << " V";
@@ -142,29 +164,28 @@ TEST_F(SolvedDiode, TwoLegSweepGivesTheOneLegCurve) {
     CalculationVariables& cv = *device->cv;
     // Both legs on one fixed mesh: an adapted mesh follows the path taken and would differ.
     parameterset3.convergence.recalculateMesh = 0;
-    auto savedShortCircuit = std::make_unique<CalculationVariables>();
-    CopyCalculationVariables(*savedShortCircuit, kortsluitcv);
-    CopyCalculationVariables(kortsluitcv, cv);   // the dark state at 0 V
+    auto shortCircuit = std::make_unique<CalculationVariables>();
+    CopyCalculationVariables(*shortCircuit, cv);   // the dark state at 0 V
 
     DataListElement& twoLeg = NewElement(1);
-    ActionSweeps a = Sweep(-0.2, 0.5, 8);   // -0.2 .. 0.5 V, 0.1 V apart
-    ASSERT_EQ(calciv(cv, a, START_CODE_SHORT_CIRCUIT), 1);
-    ASSERT_EQ(a.sweep[SWEEP_IV].pointsComputed, 8);
+    SweepAction a = Sweep(-0.2, 0.5, 8);   // -0.2 .. 0.5 V, 0.1 V apart
+    IVSweepResult twoLegResult;
+    ASSERT_EQ(RunAndStore(cv, a, START_CODE_SHORT_CIRCUIT, shortCircuit.get(), twoLegResult), 1);
+    ASSERT_EQ(a.pointsComputed, 8);
 
-    CopyCalculationVariables(cv, kortsluitcv);
-    volgende_iv_punt(cv, 0.0, -0.2, 3);
-    ASSERT_EQ(CONVERGENTIEFALING, 0);
+    CopyCalculationVariables(cv, *shortCircuit);
+    ASSERT_TRUE(volgende_iv_punt(cv, 0.0, -0.2, 3).converged());
     DataListElement& oneLeg = NewElement(2);
-    ActionSweeps b = Sweep(-0.2, 0.5, 8);
-    ASSERT_EQ(calciv(cv, b, START_CODE_PRESENT), 1);
-    ASSERT_EQ(b.sweep[SWEEP_IV].pointsComputed, 8);
+    SweepAction b = Sweep(-0.2, 0.5, 8);
+    IVSweepResult oneLegResult;
+    ASSERT_EQ(RunAndStore(cv, b, START_CODE_PRESENT, nullptr, oneLegResult), 1);
+    ASSERT_EQ(b.pointsComputed, 8);
 
     for (int i = 0; i < 8; ++i) {
         EXPECT_NEAR(twoLeg.iv_as[i], oneLeg.iv_as[i], 1e-12);
         const double J = std::fabs(oneLeg.ivcurrent[i]);
         EXPECT_NEAR(twoLeg.ivcurrent[i], oneLeg.ivcurrent[i], 1e-6 * J + 1e-12) << "at " << oneLeg.iv_as[i] << " V";
     }
-    CopyCalculationVariables(kortsluitcv, *savedShortCircuit);
 }
 
 }  // namespace

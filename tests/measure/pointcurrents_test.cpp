@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "measure/pointcurrents.h"
+#include "solver/currents.h"
 #include "sweep_fixture.h"
 
 using namespace sweep_test;
@@ -16,15 +17,16 @@ constexpr double kCurrentTolerance = 1e-9;   // mA/cm2, rounding of sums of a fe
 class PointCurrents : public SweepGlobals {
 protected:
     SweepCurrents s;
+    CurrentProfiles currents;   // the extracted profiles of the solved state
     void SetUp() override {
         SweepGlobals::SetUp();
         AllocateSweepCurrents(s, 3);
     }
     void UniformTotalCurrent(double J) {
         for (int j = 0; j < cv->mesh.n_points; ++j) {
-            j_tot[j] = J;
-            j_n[j] = J;
-            j_p[j] = 0.0;
+            currents.j_tot[j] = J;
+            currents.j_n[j] = J;
+            currents.j_p[j] = 0.0;
         }
     }
 };
@@ -37,8 +39,6 @@ struct Orientation {
     const char* name;
     int left, right;
     double sign;
-    const char* leftLabel;
-    const char* rightLabel;
 };
 void PrintTo(const Orientation& o, std::ostream* os) { *os << o.name; }
 
@@ -57,8 +57,9 @@ TEST_P(ContinuityOfThePoint, ComponentsAddUpToTheTerminalCurrent) {
     const double g[2] = {4e-3, 1e-4};   // normalised generation of each layer
     const double split[3] = {0.6, 0.3, 0.1};   // SRH, radiative, Auger
     const double Rn_left = 1e-4, Rn_right = 2e-6;
-    const std::array<double, MAX_LAYERS> F = LayerCurrentFactors(2);
-    const double Jif = SWEEP_Q * schaal.velocity * (Rn_left * schaal.density[0] + Rn_right * schaal.density[1]);
+    const std::array<double, MAX_LAYERS> F = LayerCurrentFactors(cp);
+    const NormalisationScales& sc = cp.scales;
+    const double Jif = SWEEP_Q * sc.velocity * (Rn_left * sc.density[0] + Rn_right * sc.density[1]);
     cv->ifrec.Rn_left_tot[0] = Rn_left;
     cv->ifrec.Rn_right_tot[0] = Rn_right;
 
@@ -70,9 +71,9 @@ TEST_P(ContinuityOfThePoint, ComponentsAddUpToTheTerminalCurrent) {
         if (l == 1) jn += 0.1 * Jif;
         for (int j = m.first_point[l]; j <= m.last_point[l]; ++j) {
             if (j > m.first_point[l]) jn += 0.1 * (r[l] - g[l]) * F[l] * m.h[j - 1];
-            j_n[j] = jn;
-            j_p[j] = J - jn;
-            j_tot[j] = J;
+            currents.j_n[j] = jn;
+            currents.j_p[j] = J - jn;
+            currents.j_tot[j] = J;
             cv->rec_total.R[j] = r[l];
             cv->rec_srh.R[j] = split[0] * r[l];
             cv->rec_rad.R[j] = split[1] * r[l];
@@ -82,71 +83,69 @@ TEST_P(ContinuityOfThePoint, ComponentsAddUpToTheTerminalCurrent) {
     }
     gp.idealLightCurrent = Jgen;
     s.v_cell[1] = 0.3;
-    ComputePointCurrents(1, *cv, F, s, true);
+    ComputePointCurrents(1, *cv, currents, F, s, true);
 
     EXPECT_NEAR(s.dcstroom[1], J, kCurrentTolerance);
     EXPECT_NEAR(s.ifrdcstroom[1], Jif, 1e-12 * Jif);
     EXPECT_NEAR(s.recdcstroom[1], s.recSRH[1] + s.recRadiative[1] + s.recAuger[1], 1e-12 * s.recdcstroom[1]);
     EXPECT_DOUBLE_EQ(s.TotalGen[1], Jgen);
     EXPECT_NEAR(s.dcstroom[1], o.sign * (s.TotalRec[1] - s.TotalGen[1]), kCurrentTolerance);
-    EXPECT_EQ(Label(ivpanelhandle, 56), o.leftLabel);
-    EXPECT_EQ(Label(ivpanelhandle, 53), o.rightLabel);
     // Only entry 1 was written.
     EXPECT_EQ(s.dcstroom[0], 0.0);
     EXPECT_EQ(s.TotalRec[2], 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Contacts, ContinuityOfThePoint,
-                         ::testing::Values(Orientation{"PLeftNRight", 1, -1, 1.0,
-                                                       "At left contact (minority carrier = n)",
-                                                       "At right contact (minority carrier = p)"},
-                                           Orientation{"NLeftPRight", -1, 1, -1.0,
-                                                       "At left contact (minority carrier = p)",
-                                                       "At right contact (minority carrier = n)"}),
+                         ::testing::Values(Orientation{"PLeftNRight", 1, -1, 1.0},
+                                           Orientation{"NLeftPRight", -1, 1, -1.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PointCurrents, NeutralContactsCountElectronsLeftAndHolesRight) {
     cp.conduction_type_left_contact = 0;
     cp.conduction_type_right_contact = 0;
     for (int j = 0; j < 10; ++j) {
-        j_n[j] = 1.0 + j;
-        j_p[j] = -2.0 - j;
-        j_tot[j] = j_n[j] + j_p[j];
+        currents.j_n[j] = 1.0 + j;
+        currents.j_p[j] = -2.0 - j;
+        currents.j_tot[j] = currents.j_n[j] + currents.j_p[j];
     }
-    ComputePointCurrents(0, *cv, LayerCurrentFactors(2), s);
-    EXPECT_EQ(s.left_contact_minority_current[0], j_n[0]);
-    EXPECT_EQ(s.right_contact_minority_current[0], j_p[9]);
-    EXPECT_EQ(Label(ivpanelhandle, 56), "At left contact (minority carrier = n)");
-    EXPECT_EQ(Label(ivpanelhandle, 53), "At right contact (minority carrier = p)");
+    ComputePointCurrents(0, *cv, currents, LayerCurrentFactors(cp), s);
+    EXPECT_EQ(s.left_contact_minority_current[0], currents.j_n[0]);
+    EXPECT_EQ(s.right_contact_minority_current[0], currents.j_p[9]);
 }
 
 TEST_F(PointCurrents, ShuntAndSeriesResistance) {
     UniformTotalCurrent(20.0);
+    // The resistances are the calculation's; the shell's working point may differ meanwhile.
     wp.shuntOn = 1;
-    wp.shuntConductance = 100.0;   // S/m2
+    wp.shuntConductance = 1e6;
     wp.seriesResistanceOn = 1;
-    wp.seriesResistance = 1e-4;    // Ohm m2
+    wp.seriesResistance = 1.0;
+    WorkPoint& w = cp.settings.workPoint;
+    w.shuntOn = 1;
+    w.shuntConductance = 100.0;   // S/m2
+    w.seriesResistanceOn = 1;
+    w.seriesResistance = 1e-4;    // Ohm m2
     s.v_cell[0] = 0.5;
-    ComputePointCurrents(0, *cv, LayerCurrentFactors(2), s);
+    ComputePointCurrents(0, *cv, currents, LayerCurrentFactors(cp), s);
     EXPECT_DOUBLE_EQ(s.dcstroom[0], 25.0);
     EXPECT_DOUBLE_EQ(s.v_as[0], 0.525);
     // At 0 V the shunt carries nothing.
     s.v_cell[1] = 0.0;
-    ComputePointCurrents(1, *cv, LayerCurrentFactors(2), s);
+    ComputePointCurrents(1, *cv, currents, LayerCurrentFactors(cp), s);
     EXPECT_DOUBLE_EQ(s.dcstroom[1], 20.0);
     // A flag of any value other than 1 is off.
-    wp.shuntOn = 2;
-    wp.seriesResistanceOn = 2;
+    w.shuntOn = 2;
+    w.seriesResistanceOn = 2;
     s.v_cell[2] = 0.5;
-    ComputePointCurrents(2, *cv, LayerCurrentFactors(2), s);
+    ComputePointCurrents(2, *cv, currents, LayerCurrentFactors(cp), s);
     EXPECT_DOUBLE_EQ(s.dcstroom[2], 20.0);
     EXPECT_EQ(s.v_as[2], s.v_cell[2]);
 }
 
 TEST_F(PointCurrents, TerminalCurrentIsTheMedianOfTheProfile) {
     UniformTotalCurrent(5.0);
-    j_tot[3] = 1e6;   // one point far off (a numerical spike) does not move the median
-    ComputePointCurrents(0, *cv, LayerCurrentFactors(2), s);
+    currents.j_tot[3] = 1e6;   // one point far off (a numerical spike) does not move the median
+    ComputePointCurrents(0, *cv, currents, LayerCurrentFactors(cp), s);
     EXPECT_DOUBLE_EQ(s.dcstroom[0], 5.0);
 }
 
@@ -165,9 +164,10 @@ TEST_F(PointCurrents, OneLayerWithUniformRateIntegratesToTheLayerFactor) {
         cv->rec_srh.R[j] = rate;
     }
     cv->ifrec.Rn_left_tot[0] = 1.0;   // no interface in a one-layer device
-    const std::array<double, MAX_LAYERS> F = LayerCurrentFactors(1);
-    EXPECT_DOUBLE_EQ(F[0], SWEEP_Q * schaal.density[0] * schaal.diffusion / schaal.length);
-    ComputePointCurrents(0, *cv, F, s);
+    const std::array<double, MAX_LAYERS> F = LayerCurrentFactors(cp);
+    EXPECT_DOUBLE_EQ(F[0], SWEEP_Q * cp.scales.density[0] * cp.scales.diffusion / cp.scales.length);
+    EXPECT_EQ(F[1], 0.0);   // no second layer
+    ComputePointCurrents(0, *cv, currents, F, s);
     EXPECT_NEAR(s.recdcstroom[0], F[0] * rate, 1e-12 * F[0] * rate);
     EXPECT_NEAR(s.recSRH[0], F[0] * rate, 1e-12 * F[0] * rate);
     EXPECT_EQ(s.recRadiative[0], 0.0);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "measure/ivsweep.h"
 #include "model/parameters.h"
@@ -27,6 +28,7 @@ using namespace sweep_test;
 namespace {
 
 constexpr double kQ = 1.602e-19;
+constexpr double kTemperature = 300.0;   // K
 constexpr double kEps0 = 8.854e-12;
 
 // The materials of data/def/Si_pn_homojunction.def.
@@ -58,20 +60,24 @@ protected:
         InitialiseInputParameters(parameterset1);
         ASSERT_EQ(lees_structuurfile(std::string(VORNA_SOURCE_DIR) + "/data/def/Si_pn_homojunction.def",
                                      parameterset1), 1);
-        wp.dark = 1;
-        wp.temperature = 300.0;
         // Flat-band contacts, as loading the file in the program sets them.
         CellParameters& cell = parameterset1.cellParas;
         ASSERT_EQ(cell.numberOfLayers, 2);
-        CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16);
-        CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[1], 16);
+        CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16, kTemperature, parameterset1.conv);
+        CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[1], 16, kTemperature, parameterset1.conv);
         zonnecel.voltageSign = 1;
         zonnecel.currentSign = 1;
-        parameterset1_to_3(parameterset1, parameterset3, 300.0, nullptr, 0);
+        parameterset1_to_3(parameterset1, parameterset3, kTemperature, nullptr, 0);
+        SolveSettings& settings = parameterset3.settings;
+        settings.misMode = 0;
+        settings.currentPlacement = 1;
+        settings.workPoint.dark = 1;
+        settings.workPoint.generationFromFile = 0;
+        settings.workPoint.shuntOn = 0;
+        settings.workPoint.seriesResistanceOn = 0;
         CreateCalculationVariables(*device, generation.get(), &parameterset3, 1, 0);
         device->gp = generation.get();
-        equilibrium(*device);
-        ASSERT_EQ(CONVERGENTIEFALING, 0);
+        ASSERT_TRUE(equilibrium(*device).converged());
     }
     void TearDown() override {
         parameterset1 = *savedSet1;
@@ -99,29 +105,35 @@ protected:
 };
 
 TEST_F(ShippedSiliconDiode, DarkCurrentHasIdealityOneAndShockleysSaturationCurrent) {
-    DataListElement& e = NewElement();
-    ActionSweeps a;
-    a.sweep[SWEEP_IV].start = 0.0;
-    a.sweep[SWEEP_IV].stop = 0.55;
-    a.sweep[SWEEP_IV].pointsRequested = 12;   // 50 mV apart
-    ASSERT_EQ(calciv(*device, a, START_CODE_PRESENT), 1);
-    ASSERT_EQ(IVConvergenceFailure, 0);
-    ASSERT_EQ(a.sweep[SWEEP_IV].pointsComputed, 12);
+    SweepAction a;
+    a.start = 0.0;
+    a.stop = 0.55;
+    a.pointsRequested = 12;   // 50 mV apart
+    IVSweepSetup setup;
+    SweepControl quiet;
+    IVSweepResult result;
+    ASSERT_EQ(calciv(*device, a, START_CODE_PRESENT, setup, quiet, result), 1);
+    ASSERT_EQ(result.failed, 0);
+    ASSERT_EQ(result.nc, 12);
+    ASSERT_EQ(a.pointsComputed, 12);
+    // The terminal voltages and currents of the sweep (no series resistance, no shunt).
+    const std::vector<double>& Vs = result.s.v_as;
+    const std::vector<double>& Js = result.s.dcstroom;
     const double Vt = 0.0259;
     // Moderate bias: above the depletion-region recombination, far below high injection.
     for (int i = 8; i < 12; ++i) {   // 0.40 .. 0.55 V
-        const double V = e.iv_as[i];
+        const double V = Vs[i];
         ASSERT_NEAR(V, 0.05 * i, 1e-9);
-        const double J = std::fabs(e.ivcurrent[i]);
+        const double J = std::fabs(Js[i]);
         const double J0 = ShockleyJ0(V);
         EXPECT_NEAR(J / std::expm1(V / Vt), J0, 0.1 * J0) << "at " << V << " V";
-        const double ideality = (V - e.iv_as[i - 1]) / Vt / std::log(J / std::fabs(e.ivcurrent[i - 1]));
+        const double ideality = (V - Vs[i - 1]) / Vt / std::log(J / std::fabs(Js[i - 1]));
         EXPECT_NEAR(ideality, 1.0, 0.05) << "at " << V << " V";
     }
     // Forward bias drives current in one direction only, and it grows with the bias.
     for (int i = 2; i < 12; ++i) {
-        EXPECT_GT(e.ivcurrent[i] * e.ivcurrent[11], 0.0) << i;
-        EXPECT_GT(std::fabs(e.ivcurrent[i]), std::fabs(e.ivcurrent[i - 1])) << i;
+        EXPECT_GT(Js[i] * Js[11], 0.0) << i;
+        EXPECT_GT(std::fabs(Js[i]), std::fabs(Js[i - 1])) << i;
     }
 }
 

@@ -1,6 +1,6 @@
 // A small solved-state fixture for the sweep tests: a two-layer mesh with a double point at the
-// interface, the normalisation scales, the I-V, action and result panels loaded from the panel
-// file, and the globals the sweeps touch saved and restored.
+// interface and its normalisation scales, the I-V panel the stored curves are drawn on, and the
+// shell globals the store reads (working point, device signs) saved and restored.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,19 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "app/actionsweeps.h"
 #include "app/panels.h"
-#include "measure/ivcurve.h"
-#include "measure/sweephooks.h"
+#include "model/actionsweeps.h"
+#include "model/calcrecords.h"
 #include "model/datalist.h"
 #include "model/errors.h"
+#include "model/generation_record.h"
+#include "model/globals.h"
 #include "model/records.h"
 #include "model/workpoint.h"
 #include "panel_ids.h"
-#include "physics/generation_record.h"
 #include "platform/ui.h"
-#include "results/currents.h"
-#include "solver/calcrecords.h"
+#include "results/ivcurve.h"
 
 namespace sweep_test {
 
@@ -43,17 +42,17 @@ inline void TwoLayerMesh(CalculationVariables& cv, CalculationParameters& cp) {
 }
 
 // Scales of a 2 um device.
-inline void Scales() {
-    schaal = NormalisationScales{};
-    schaal.length = 2e-6;
-    schaal.diffusion = 1e-3;
-    schaal.velocity = schaal.diffusion / schaal.length;
-    schaal.time = schaal.length * schaal.length / schaal.diffusion;
-    schaal.density[0] = 1e22;
-    schaal.density[1] = 3e23;
+inline void Scales(NormalisationScales& scales) {
+    scales = NormalisationScales{};
+    scales.length = 2e-6;
+    scales.diffusion = 1e-3;
+    scales.velocity = scales.diffusion / scales.length;
+    scales.time = scales.length * scales.length / scales.diffusion;
+    scales.density[0] = 1e22;
+    scales.density[1] = 3e23;
 }
 
-// Saves and restores the globals of the sweeps; loads the panels they write to.
+// Saves and restores the shell globals of storing a curve; loads the panel it is drawn on.
 class SweepGlobals : public ::testing::Test {
 protected:
     std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
@@ -61,18 +60,12 @@ protected:
     GenerationParameters gp;
     WorkPoint savedWp;
     CellParameters savedCell;
-    NormalisationScales savedScales;
-    SweepControlHooks savedControl;
-    SweepSolverHooks savedSolver;
     int savedErrorMode = 0;
     std::vector<PopupRequest> popups;
 
     void SetUp() override {
         savedWp = wp;
         savedCell = zonnecel;
-        savedScales = schaal;
-        savedControl = sweepControlHooks;
-        savedSolver = sweepSolverHooks;
         savedErrorMode = ErrorMessageMode;
         ErrorMessageMode = ERROR_MODE_SCREEN;
         ResetUserInterface();
@@ -80,23 +73,20 @@ protected:
             popups.push_back(r);
             return PopupAnswer{};
         });
-        const char* file = VORNA_SOURCE_DIR "/data/vorna.panels";
-        ivpanelhandle = LoadPanel(0, file, PANEL_IV);
-        actiepanelhandle = LoadPanel(0, file, PANEL_ACTIE);
-        ebpanelhandle = LoadPanel(0, file, PANEL_EB);
-        acpanelhandle = LoadPanel(0, file, PANEL_AC);
+        ivpanelhandle = LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_IV);
         ASSERT_GT(ivpanelhandle, 0);
-        ASSERT_GT(actiepanelhandle, 0);
+        // The shell's working point and signs, under which a stored curve is evaluated.
         zonnecel.voltageSign = 1;
         zonnecel.currentSign = 1;
         wp.dark = 0;
         wp.generationFromFile = 0;
         wp.powerInCell = 1000.0;
-        wp.shuntOn = 0;
-        wp.seriesResistanceOn = 0;
+        // The calculation's own working point: no shunt, no series resistance.
+        cp.settings.workPoint.shuntOn = 0;
+        cp.settings.workPoint.seriesResistanceOn = 0;
         TwoLayerMesh(*cv, cp);
         cv->gp = &gp;
-        Scales();
+        Scales(cp.scales);
         ClearDataList();
         J_ModeWarningText.clear();
     }
@@ -104,9 +94,6 @@ protected:
         ClearDataList();
         wp = savedWp;
         zonnecel = savedCell;
-        schaal = savedScales;
-        sweepControlHooks = savedControl;
-        sweepSolverHooks = savedSolver;
         ErrorMessageMode = savedErrorMode;
         SetPopupResponder({});
         ResetUserInterface();

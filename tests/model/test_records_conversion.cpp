@@ -7,7 +7,8 @@
 
 #include "model/conversion.h"
 #include "model/parameters.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
+#include "model/globals.h"
 
 namespace {
 

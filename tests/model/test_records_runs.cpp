@@ -14,8 +14,9 @@
 #include "model/datalist.h"
 #include "model/parameters.h"
 #include "model/workpoint.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "platform/util.h"
+#include "model/globals.h"
 
 namespace fs = std::filesystem;
 

@@ -12,10 +12,11 @@
 #include "model/errors.h"
 #include "model/parameters.h"
 #include "model/records.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "physics/inputstatus.h"
 #include "platform/ui.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
+#include "model/globals.h"
 
 // A folder of its own per test, removed afterwards.
 class TempFolder {
@@ -86,6 +87,7 @@ struct SlabDevice {
         cv = CalculationVariables{};
         parameterset3 = CalculationParameters{};
         cv.cp = &parameterset3;
+        parameterset3.settings.device = &parameterset1.cellParas;
         parameterset3.number_of_layers = 1;
         parameterset3.kT = 0.0259;
         schaal = NormalisationScales{};

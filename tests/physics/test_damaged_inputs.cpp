@@ -11,9 +11,11 @@
 #include "physics/absorption.h"
 #include "physics/generation.h"
 #include "physics/grading.h"
+#include "problemfile/editgrading.h"
 #include "physics/spectrum.h"
 #include "model/workpoint.h"
 #include "platform/util.h"
+#include "model/globals.h"
 
 namespace {
 

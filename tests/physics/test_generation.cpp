@@ -9,6 +9,7 @@
 #include "physics/absorption.h"
 #include "physics/generation.h"
 #include "physics/spectrum.h"
+#include "model/globals.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ void Illuminate(SlabDevice& dev)
 
 TEST(Generation, BeerLambertInAUniformLayer)
 {
-    Rfront = 0.0;
     const double d = 2e-7;
     SlabDevice dev(d, 801);
+    dev.cv.cp->settings.frontReflection = 0.0;
     dev.SetSpectrum({500.0}, {10.0});
     Illuminate(dev);
     const double alpha = 1e7 * std::sqrt(HC_EV_NM / 500.0 - 1.2); // the model, A = 1e7, B = 0
@@ -48,9 +49,10 @@ TEST(Generation, BeerLambertInAUniformLayer)
 
 TEST(Generation, ReflectingBackContact)
 {
-    Rfront = 0.3;
+    const double Rfront = 0.3;
     const double d = 3e-7, R = 0.7;
     SlabDevice dev(d, 1000);
+    dev.cv.cp->settings.frontReflection = Rfront;
     dev.SetSpectrum({600.0}, {5.0});
     dev.gp.illuminationSide = -1; // through the left contact; the right one reflects
     ContactParameters& right = parameterset1.cellParas.rightContact;
@@ -71,7 +73,6 @@ TEST(Generation, ReflectingBackContact)
     const double atBack = F0 / denom * std::exp(-alpha * d);
     const double lost = R * atBack * std::exp(-alpha * d) * (1.0 - Rfront) + (1.0 - R) * atBack;
     EXPECT_NEAR(dev.GenerationIntegral() + lost, F0, 1e-4 * F0);
-    Rfront = 0.0;
 }
 
 TEST(Generation, NoLightCases)
@@ -131,9 +132,9 @@ TEST(Generation, QEProbeAddedAndTakenOut)
         bias.totalGeneration[k] = 1.0 + k;
         probe.totalGeneration[k] = 0.5 * k;
     }
-    AddQEGeneration(bias, probe, total);
+    AddQEGeneration(dev.cv, bias, probe, total);
     for (int k = 0; k < dev.N; ++k) EXPECT_DOUBLE_EQ(total.totalGeneration[k], 1.0 + 1.5 * k);
-    RemoveQEGeneration(bias, probe, total);
+    RemoveQEGeneration(dev.cv, bias, probe, total);
     for (int k = 0; k < dev.N; ++k) EXPECT_DOUBLE_EQ(total.totalGeneration[k], 1.0 + k);
 }
 
@@ -155,9 +156,9 @@ TEST(GenerationFromFile, InterpolatedNormalisedAndAttenuated)
 {
     TempFolder dir;
     SlabDevice dev(2e-6, 201);
-    wp.dark = 0;
-    wp.generationFile = GenerationFile(dir, "g.gen", 101, 1.0); // covers 0 to 1 um of 2 um
-    wp.attenuation = 50.0;
+    dev.cv.cp->settings.workPoint.dark = 0;
+    dev.cv.cp->settings.workPoint.generationFile = GenerationFile(dir, "g.gen", 101, 1.0); // covers 0 to 1 um of 2 um
+    dev.cv.cp->settings.workPoint.attenuation = 50.0;
     ASSERT_EQ(bereken_generatie_uit_file(dev.cv, dev.gp), 1);
     const double d = dev.d;
     for (int k = 0; k < dev.N; k += 10) {
@@ -165,11 +166,11 @@ TEST(GenerationFromFile, InterpolatedNormalisedAndAttenuated)
         const double expect = xum <= 1.0 + 1e-9 ? 0.5 * 1e27 * (1.0 + xum) : 0.0;
         EXPECT_NEAR(dev.gp.totalGeneration[k] / (d * d), expect, 1e-6 * 1e27) << xum;
     }
-    wp.dark = 1; // a dark working point reads nothing, not even a missing file
-    wp.generationFile = dir.Path("absent.gen");
+    dev.cv.cp->settings.workPoint.dark = 1; // a dark working point reads nothing, not even a missing file
+    dev.cv.cp->settings.workPoint.generationFile = dir.Path("absent.gen");
     ASSERT_EQ(bereken_generatie_uit_file(dev.cv, dev.gp), 1);
     for (int k = 0; k < dev.N; ++k) EXPECT_EQ(dev.gp.totalGeneration[k], 0.0);
-    wp = WorkPoint{};
+    dev.cv.cp->settings.workPoint = WorkPoint{};
 }
 
 TEST(GenerationFromFile, ThousandPointsAcceptedOneMoreRefused)
@@ -235,7 +236,7 @@ TEST(SubGap, DefectAbsorptionFollowsTheOccupation)
     rd.optcapt_p = &holes;
     const double h = 1e20 * dev.d; // normalised with D = N = 1
 
-    IPV_Mode = 1;
+    dev.cv.cp->settings.subgapLight = 1;
     for (double ft : {0.0, 1.0, 0.3}) {
         rd.f_t.assign(dev.N, ft);
         rd.een_min_f_t.assign(dev.N, 1.0 - ft);
@@ -255,6 +256,5 @@ TEST(SubGap, DefectAbsorptionFollowsTheOccupation)
     for (int k = 0; k < dev.N; ++k) EXPECT_NEAR(dev.gp.flux[k], h, 1e-12 * h);
     CalculateGnpMax(dev.cv, 1, 0, rd);
     EXPECT_EQ(rd.g_n_max[3], 0.0);
-    IPV_Mode = 0;
     dev.cv.rdata[0][0][0].clear();
 }

@@ -8,6 +8,8 @@
 #include "physics/edgevalues.h"
 #include "physics/gradedmesh.h"
 #include "physics/grading.h"
+#include "problemfile/editgrading.h"
+#include "model/globals.h"
 
 namespace {
 

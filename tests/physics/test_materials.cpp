@@ -10,8 +10,10 @@
 #include "physics/absorption.h"
 #include "physics/energygrid.h"
 #include "physics/flatband.h"
+#include "problemfile/contactupdate.h"
 #include "physics/generation.h"
 #include "physics/optcapture.h"
+#include "model/globals.h"
 
 namespace {
 
@@ -318,12 +320,10 @@ TEST(OpticalCapture, SwitchedOffEmptiesEveryRecord)
     level.optCaptHoles.enabled = 1;
     level.optCaptHoles.fromModel = 1;
     level.energy.Et = 0.6;
-    IPV_Mode = 1;
-    ReadOpticalCaptureParameters(parameterset1);
+    ReadOpticalCaptureParameters(parameterset1, wp.temperature, 1);
     EXPECT_EQ(level.optCaptElectrons.numberOfPoints, 2);
     EXPECT_EQ(level.optCaptHoles.numberOfPoints, 50); // threshold Eg - Et = 0.6 eV
-    IPV_Mode = 0;
-    ReadOpticalCaptureParameters(parameterset1);
+    ReadOpticalCaptureParameters(parameterset1, wp.temperature, 0);
     EXPECT_EQ(level.optCaptElectrons.numberOfPoints, 0);
     EXPECT_EQ(level.optCaptElectrons.enabled, 0);
     EXPECT_TRUE(level.optCaptHoles.sigmas.empty());

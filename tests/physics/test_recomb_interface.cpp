@@ -9,6 +9,7 @@
 #include "model/defects.h"
 #include "model/parameters.h"
 #include "physics/recombination_interface.h"
+#include "model/globals.h"
 
 namespace {
 
@@ -19,10 +20,8 @@ struct InterfaceFixture : ::testing::Test {
     std::unique_ptr<CalculationParameters> cp = std::make_unique<CalculationParameters>();
     std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
     static constexpr int kPoints = 30;
-    NormalisationScales savedScales;
 
     void SetUp() override {
-        savedScales = schaal;
         cv->cp = cp.get();
         cp->number_of_layers = 3;
         cp->kT = 0.0259;
@@ -49,11 +48,10 @@ struct InterfaceFixture : ::testing::Test {
             cp->vth_n_x[i] = cp->vth_p_x[i] = 1.0;
             if (i + 1 < kPoints) cv->mesh.h[i] = (i == 9 || i == 19) ? 0.0 : 0.01;
         }
-        schaal.length = 1e-6;
-        schaal.density = {1e22, 4e22, 1e21};
-        for (int l = 0; l < 3; ++l) schaal.inverse_density_length[l] = 1.0 / (schaal.density[l] * schaal.length);
+        cp->scales.length = 1e-6;
+        cp->scales.density = {1e22, 4e22, 1e21};
+        for (int l = 0; l < 3; ++l) cp->scales.inverse_density_length[l] = 1.0 / (cp->scales.density[l] * cp->scales.length);
     }
-    void TearDown() override { schaal = savedScales; }
 
     IFRecData trap() const {
         IFRecData t;
@@ -113,7 +111,7 @@ TEST_F(InterfaceFixture, TunnelCurrentsCarryTheEnhancementAcrossLayers) {
     EXPECT_EQ(terms->jn_trap[9], 0.0);
     for (int k = 10; k < far; ++k) {
         const double beyond = std::accumulate(gamma.begin() + k, gamma.begin() + far, 0.0);
-        const double ratio = k >= 20 ? schaal.density[1] / schaal.density[2] : 1.0;
+        const double ratio = k >= 20 ? cp->scales.density[1] / cp->scales.density[2] : 1.0;
         EXPECT_NEAR(terms->jn_trap[k], -beyond * Rn * ratio, 1e-12 * std::fabs(G * Rn * ratio)) << k;
     }
     for (int k = far; k < kPoints - 1; ++k) EXPECT_EQ(terms->jn_trap[k], 0.0);

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "physics/recombination_terms.h"
+#include "model/recombination_terms.h"
 
 namespace {
 

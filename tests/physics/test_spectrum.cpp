@@ -10,6 +10,7 @@
 #include "model/workpoint.h"
 #include "optics_fixture.h"
 #include "physics/spectrum.h"
+#include "model/globals.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "measure/nwsettings.h"
+#include "model/nwsettings.h"
 #include "model/defects.h"
 #include "model/errors.h"
 #include "model/parameters.h"
 #include "model/records.h"
 #include "model/workpoint.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/util.h"
@@ -27,6 +27,7 @@
 #include "problemfile/defnumbers.h"
 #include "problemfile/problem_globals.h"
 #include "problemfile/shell.h"
+#include "model/globals.h"
 
 namespace deftest {
 

@@ -5,6 +5,7 @@
 #include "app/runstate.h"
 #include "deffixtures.h"
 #include "problemfile/lifecycle.h"
+#include "model/globals.h"
 
 namespace {
 

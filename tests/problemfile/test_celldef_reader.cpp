@@ -10,6 +10,7 @@
 #include "problemfile/celldef_reader.h"
 #include "problemfile/profileline.h"
 #include "problemfile/shortcell.h"
+#include "model/globals.h"
 
 namespace {
 

@@ -8,13 +8,14 @@
 #include <sstream>
 
 #include "app/panels.h"
-#include "app/version.h"
+#include "model/version.h"
 #include "model/workpoint.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "problemfile/commentheader.h"
+#include "model/globals.h"
 
 namespace {
 

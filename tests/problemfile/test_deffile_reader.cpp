@@ -7,6 +7,7 @@
 
 #include "deffixtures.h"
 #include "problemfile/linereader.h"
+#include "model/globals.h"
 
 namespace {
 

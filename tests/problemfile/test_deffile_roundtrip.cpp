@@ -3,6 +3,7 @@
 
 #include "deffixtures.h"
 #include "problemfile/profileline.h"
+#include "model/globals.h"
 
 #include <cstdlib>
 

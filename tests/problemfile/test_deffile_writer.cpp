@@ -6,6 +6,7 @@
 
 #include "deffixtures.h"
 #include "problemfile/profileline.h"
+#include "model/globals.h"
 
 namespace {
 

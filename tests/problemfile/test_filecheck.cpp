@@ -10,6 +10,7 @@
 #include "deffixtures.h"
 #include "panel_ids.h"
 #include "problemfile/lifecycle.h"
+#include "model/globals.h"
 
 namespace {
 

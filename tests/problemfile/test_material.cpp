@@ -12,6 +12,7 @@
 #include "deffixtures.h"
 #include "physics/absorption.h"
 #include "problemfile/material.h"
+#include "model/globals.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "panel_ids.h"
 #include "problemfile/lifecycle.h"
 #include "problemfile/material.h"
+#include "model/globals.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "deffixtures.h"
 #include "problemfile/celldef_reader.h"
 #include "problemfile/material.h"
+#include "model/globals.h"
 
 namespace {
 

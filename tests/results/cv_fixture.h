@@ -5,8 +5,9 @@
 
 #include <cmath>
 
-#include "physics/generation_record.h"
-#include "solver/calcrecords.h"
+#include "model/generation_record.h"
+#include "model/calcrecords.h"
+#include "model/globals.h"
 
 namespace results_test {
 
@@ -35,11 +36,11 @@ struct StateFixture {
             cp.Dp_x[i] = 0.5;
             cp.doping_x[i] = i < 4 ? -1.0 : 1.0;
         }
-        schaal.length = 1e-6;
-        schaal.diffusion = 1e-3;
-        schaal.density = {};
-        schaal.density[0] = 1e22;
-        schaal.density[1] = 2e22;
+        cp.scales.length = 1e-6;
+        cp.scales.diffusion = 1e-3;
+        cp.scales.density = {};
+        cp.scales.density[0] = 1e22;
+        cp.scales.density[1] = 2e22;
 
         Mesh& m = cv.mesh;
         m.n_points = N;
@@ -52,8 +53,8 @@ struct StateFixture {
         m.layer_points[1] = 3;
         for (int i = 0; i < N; ++i) {
             m.x[i] = xs[i];
-            m.x_m[i] = xs[i] * schaal.length;
-            m.x_um[i] = xs[i] * schaal.length * 1e6;
+            m.x_m[i] = xs[i] * cp.scales.length;
+            m.x_um[i] = xs[i] * cp.scales.length * 1e6;
             m.y[i] = 0.0;
         }
         for (int i = 0; i + 1 < N; ++i) m.h[i] = xs[i + 1] - xs[i];

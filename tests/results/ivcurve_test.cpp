@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "measure/ivcurve.h"
-#include "measure/ivlist.h"
+#include "../measure/sweep_fixture.h"
 #include "measure/pointcurrents.h"
-#include "sweep_fixture.h"
+#include "model/globals.h"
+#include "results/ivcurve.h"
+#include "results/ivlist.h"
 
 using namespace sweep_test;
 
@@ -200,6 +201,38 @@ TEST_F(StoreCurve, TwoCurvesOfOneNameSelectTheFirstItem) {
     // The displays show the older element, whose Jsc was not extrapolated.
     EXPECT_EQ(Int(ivpanelhandle, 13), 0);
 }
+
+// The contact check boxes name the minority carrier of each contact: holes at an n-type
+// contact, electrons at a p-type one; a contact of neither type counts electrons on the left and
+// holes on the right, as the contact currents do.
+struct ContactCase {
+    const char* name;
+    int left, right;
+    const char* leftLabel;
+    const char* rightLabel;
+};
+void PrintTo(const ContactCase& c, std::ostream* os) { *os << c.name; }
+
+class ContactLabels : public SweepGlobals, public ::testing::WithParamInterface<ContactCase> {};
+
+TEST_P(ContactLabels, NameTheMinorityCarrierOfEachContact) {
+    const ContactCase& c = GetParam();
+    cp.conduction_type_left_contact = c.left;
+    cp.conduction_type_right_contact = c.right;
+    ShowContactMinorityCarriers(cp);
+    EXPECT_EQ(Label(ivpanelhandle, PANEL_IV_RECLEFT), c.leftLabel);
+    EXPECT_EQ(Label(ivpanelhandle, PANEL_IV_RECRIGHT), c.rightLabel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contacts, ContactLabels,
+    ::testing::Values(ContactCase{"PLeftNRight", 1, -1, "At left contact (minority carrier = n)",
+                                  "At right contact (minority carrier = p)"},
+                      ContactCase{"NLeftPRight", -1, 1, "At left contact (minority carrier = p)",
+                                  "At right contact (minority carrier = n)"},
+                      ContactCase{"Neutral", 0, 0, "At left contact (minority carrier = n)",
+                                  "At right contact (minority carrier = p)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct NameCase {
     const char* name;

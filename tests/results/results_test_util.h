@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/version.h"
+#include "model/version.h"
 #include "model/datalist.h"
 #include "model/errors.h"
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "results/resultout.h"
 #include "cv_fixture.h"
 #include "results_test_util.h"
+#include "model/globals.h"
 
 using namespace results_test;
 
@@ -64,8 +65,8 @@ TEST(CurrentExtraction, EquilibriumGivesZeroCurrentsAndPureDiffusionIsUniform) {
         extraheer_stroom(&f.cv, 0);
         for (int i = 0; i < 7; ++i) {
             const int layer = i < 4 ? 0 : 1;
-            const double dn_dx = schaal.density[layer] * 1e-3 * 0.5 / schaal.length;
-            const double J = 0.1 * kQ * schaal.diffusion * dn_dx;   // mA/cm2
+            const double dn_dx = f.cp.scales.density[layer] * 1e-3 * 0.5 / f.cp.scales.length;
+            const double J = 0.1 * kQ * f.cp.scales.diffusion * dn_dx;   // mA/cm2
             EXPECT_NEAR(j_n[i], J, 1e-9 * J) << "variant " << variant << " point " << i;
             EXPECT_DOUBLE_EQ(j_tot[i], j_n[i] + j_p[i]);
         }
@@ -109,9 +110,9 @@ TEST_F(EBFile, FieldColumnIsMinusDpsiDxAndFermiLevelsAreFlatInEquilibrium) {
     ASSERT_EQ(rows.size(), 7u);
     for (const auto& r : rows) {
         ASSERT_EQ(r.size(), 23u);
-        const double x = r[1] * 1e-6 / schaal.length;   // normalised position
+        const double x = r[1] * 1e-6 / f.cp.scales.length;   // normalised position
         const double dpsi = 2 * 3.0 * x - 2.0;           // psi = 3x^2 - 2x, exact for the second-order formulas
-        const double E_Vcm = 0.01 * -(f.cp.Vt / schaal.length) * dpsi;
+        const double E_Vcm = 0.01 * -(f.cp.Vt / f.cp.scales.length) * dpsi;
         EXPECT_NEAR(r[12], E_Vcm, 1e-6 * std::fabs(E_Vcm)) << "row " << r[0];
         EXPECT_EQ(r[4], 0.0);   // Fn
         EXPECT_EQ(r[5], 0.0);   // Fp
@@ -166,8 +167,8 @@ TEST_F(EBFile, CumulativeRecombinationJumpsByInterfaceCurrentAndScriptCodes) {
     f.cv.ifrec.Rn_left_tot[0] = 0.5;
     BandProfiles b;
     ComputeBandProfiles(f.cv, b);
-    const double F0 = kQ * schaal.diffusion * schaal.density[0] / schaal.length;
-    EXPECT_DOUBLE_EQ(b.IFR[0], 0.1 * kQ * (schaal.diffusion / schaal.length) * schaal.density[0] * 0.5);
+    const double F0 = kQ * f.cp.scales.diffusion * f.cp.scales.density[0] / f.cp.scales.length;
+    EXPECT_DOUBLE_EQ(b.IFR[0], 0.1 * kQ * (f.cp.scales.diffusion / f.cp.scales.length) * f.cp.scales.density[0] * 0.5);
     EXPECT_NEAR(b.RLR[3], b.JL + 0.05 * 2.0 * 0.5 * F0, 1e-12 * F0);
     EXPECT_NEAR(b.RLR[4], b.RLR[3] + b.IFR[0], 1e-12 * F0);
     EXPECT_NEAR(b.RRL[3], b.RRL[4] + b.IFR[0], 1e-12 * F0);

@@ -14,6 +14,7 @@
 #include "cv_fixture.h"
 #include "panel_ids.h"
 #include "results_test_util.h"
+#include "model/globals.h"
 
 using namespace results_test;
 

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "measure/nwsettings.h"
+#include "model/nwsettings.h"
 #include "model/records.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "results/header.h"
 #include "results/resultout.h"
 #include "results/sweepfiles.h"
 #include "results_test_util.h"
+#include "model/globals.h"
 
 using namespace results_test;
 

@@ -16,7 +16,8 @@
 #include "results/resultpanels.h"
 #include "cv_fixture.h"
 #include "results_test_util.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
+#include "model/globals.h"
 
 using namespace results_test;
 

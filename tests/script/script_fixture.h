@@ -22,6 +22,7 @@
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "script/script.h"
+#include "model/globals.h"
 
 namespace scripttest {
 

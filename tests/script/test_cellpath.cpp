@@ -1,6 +1,7 @@
 // Set and get of device fields by argument path on a two-layer device, with the refusals of
 // paths that do not exist.
 #include "script_fixture.h"
+#include "model/globals.h"
 
 namespace {
 

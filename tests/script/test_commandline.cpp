@@ -1,6 +1,7 @@
 // The command line: files sorted by extension into their places, bounds, the quit request and
 // the exit status of a command-line script.
 #include "script_fixture.h"
+#include "model/globals.h"
 
 using scripttest::ScriptTest;
 

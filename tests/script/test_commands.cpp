@@ -2,11 +2,13 @@
 #include <cmath>
 #include <filesystem>
 
-#include "measure/nwsettings.h"
+#include "model/nwsettings.h"
 #include "model/parameters.h"
 #include "physics/generation.h"
 #include "script/script_internal.h"
+#include "panel_ids.h"
 #include "script_fixture.h"
+#include "model/globals.h"
 
 using scripttest::ScriptTest;
 
@@ -47,14 +49,14 @@ TEST_F(ScriptTest, SetExternalInternalIlluminationAndQE)
     reports.clear();
     run("set external.rsh 1000\nset external.Rp 5\n");
     EXPECT_TRUE(reports.empty()) << allReports();
-    EXPECT_DOUBLE_EQ(Number(a, actionctrl::RSH), 1000.0);
-    EXPECT_DOUBLE_EQ(Number(a, actionctrl::SHUNT_SWITCH), 1.0);
-    EXPECT_NEAR(Number(a, actionctrl::GSH), 0.001, 1e-15);
+    EXPECT_DOUBLE_EQ(Number(a, PANEL_ACTIE_RSH), 1000.0);
+    EXPECT_DOUBLE_EQ(Number(a, PANEL_ACTIE_SHUNTON), 1.0);
+    EXPECT_NEAR(Number(a, PANEL_ACTIE_GSH), 0.001, 1e-15);
     run("get ext.Rsh xvalue\nget ext.Gsh yvalue\nget ext.Rs zvalue\n");
     EXPECT_DOUBLE_EQ(theScript.value[0], 1000.0);
     EXPECT_NEAR(theScript.value[1], 0.001, 1e-15);
     EXPECT_DOUBLE_EQ(theScript.value[2], 0.0);
-    SetCtrlVal(a, actionctrl::SHUNT_SWITCH, 0);
+    SetCtrlVal(a, PANEL_ACTIE_SHUNTON, 0);
     run("get ext.Rsh xvalue\nget ext.Rseries yvalue\n");
     EXPECT_DOUBLE_EQ(theScript.value[0], 1e12);
     EXPECT_TRUE(reported("Error in interpreting a script get external command"));
@@ -143,8 +145,8 @@ TEST_F(ScriptTest, SetScriptVariables)
 TEST_F(ScriptTest, GetPanelQuantities)
 {
     const int a = actiepanelhandle;
-    SetCtrlVal(a, actionctrl::TEMPERATURE, 300.0);
-    SetCtrlVal(a, actionctrl::VOLTAGE, 0.3);
+    SetCtrlVal(a, PANEL_ACTIE_TEMPERATURE, 300.0);
+    SetCtrlVal(a, PANEL_ACTIE_VOLTAGE, 0.3);
     run("get action.workingpoint.temp xvalue\nget action.workingpoint.Temperature yvalue\n"
         "get action.workingpoint.kT zvalue\nget action.workingpoint.V uvalue\n");
     EXPECT_DOUBLE_EQ(theScript.value[0], 300.0);
@@ -197,39 +199,39 @@ TEST_F(ScriptTest, ActionCommandSetsThePanels)
 {
     const int a = actiepanelhandle;
     run("action workingpoint.kT 0.0259\n");
-    EXPECT_NEAR(Number(a, actionctrl::TEMPERATURE), 300.0, 1e-9);
+    EXPECT_NEAR(Number(a, PANEL_ACTIE_TEMPERATURE), 300.0, 1e-9);
     run("action workingpoint.temperature -5\n");
     EXPECT_TRUE(reported("Value not recognised as a positive number"));
-    EXPECT_NEAR(Number(a, actionctrl::TEMPERATURE), 300.0, 1e-9);
+    EXPECT_NEAR(Number(a, PANEL_ACTIE_TEMPERATURE), 300.0, 1e-9);
     run("action workingpoint.voltage -0.5\n");
-    EXPECT_DOUBLE_EQ(Number(a, actionctrl::VOLTAGE), -0.5);
+    EXPECT_DOUBLE_EQ(Number(a, PANEL_ACTIE_VOLTAGE), -0.5);
     run("action iv.doiv 0\n");
-    EXPECT_DOUBLE_EQ(Number(a, actionctrl::IV_SWITCH), 0.0);
+    EXPECT_DOUBLE_EQ(Number(a, PANEL_ACTIE_IV_ON), 0.0);
     run("action iv.doiv\n");
-    EXPECT_DOUBLE_EQ(Number(a, actionctrl::IV_SWITCH), 1.0);
+    EXPECT_DOUBLE_EQ(Number(a, PANEL_ACTIE_IV_ON), 1.0);
     run("action iv.startV -0.1\naction iv.stopV 0.9\naction iv.points 11\n");
-    EXPECT_DOUBLE_EQ(Number(a, actionctrl::IV_START), -0.1);
-    EXPECT_DOUBLE_EQ(Number(a, actionctrl::IV_STOP), 0.9);
-    EXPECT_DOUBLE_EQ(Number(a, actionctrl::IV_POINTS), 11.0);
+    EXPECT_DOUBLE_EQ(Number(a, PANEL_ACTIE_IV_START), -0.1);
+    EXPECT_DOUBLE_EQ(Number(a, PANEL_ACTIE_IV_STOP), 0.9);
+    EXPECT_DOUBLE_EQ(Number(a, PANEL_ACTIE_NPOINTS_IV), 11.0);
     run("action darkroom\n");
-    EXPECT_DOUBLE_EQ(Number(a, actionctrl::DARK), 1.0);
+    EXPECT_DOUBLE_EQ(Number(a, PANEL_ACTIE_DARK), 1.0);
     run("action light\n");
-    EXPECT_DOUBLE_EQ(Number(a, actionctrl::DARK), 0.0);
+    EXPECT_DOUBLE_EQ(Number(a, PANEL_ACTIE_DARK), 0.0);
     reports.clear();
     run("action initialwp.frequency 1000\n");
     EXPECT_TRUE(reported("Script command: action initialwp.frequency 1000\nCommand not recognised"));
     run("action initialwp.temperature 250\n");
-    EXPECT_DOUBLE_EQ(Number(secondwppanelhandle, secondctrl::TEMPERATURE), 250.0);
+    EXPECT_DOUBLE_EQ(Number(secondwppanelhandle, PANEL_SECONDWP_TEMPERATURE), 250.0);
     reports.clear();
     run("action spectrumfile nosuch.spe\n");
     EXPECT_TRUE(reported("Spectrumfile not found: " + MakePathname(path("spectrum"), "nosuch.spe")));
     EXPECT_EQ(wp.spectrumFile, MakePathname(path("spectrum"), "AM1_5G 1 sun.spe"));
     // A generation file while generation from file is off changes nothing.
-    SetCtrlVal(a, actionctrl::GENFROMFILE, 0);
-    SetCtrlVal(a, actionctrl::GENERATIONFILE, "before.gen");
+    SetCtrlVal(a, PANEL_ACTIE_GENFROMFILE, 0);
+    SetCtrlVal(a, PANEL_ACTIE_GENERATIONFILE, "before.gen");
     run("action generationfile g.gen\n");
     std::string shown;
-    GetCtrlVal(a, actionctrl::GENERATIONFILE, &shown);
+    GetCtrlVal(a, PANEL_ACTIE_GENERATIONFILE, &shown);
     EXPECT_EQ(shown, "before.gen");
 }
 
@@ -246,10 +248,10 @@ TEST_F(ScriptTest, ClearCommand)
     run("clear allbutfirst3\n");
     EXPECT_EQ(theScript.dimension[0], 3);
     EXPECT_DOUBLE_EQ(theScript.value[0], 0.0);
-    SetCtrlVal(actiepanelhandle, actionctrl::TEMPERATURE, 350.0);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 350.0);
     run("clear action\n");
-    EXPECT_DOUBLE_EQ(Number(actiepanelhandle, actionctrl::TEMPERATURE), 300.0);
-    EXPECT_DOUBLE_EQ(Number(actiepanelhandle, actionctrl::IV_SWITCH), 0.0);
+    EXPECT_DOUBLE_EQ(Number(actiepanelhandle, PANEL_ACTIE_TEMPERATURE), 300.0);
+    EXPECT_DOUBLE_EQ(Number(actiepanelhandle, PANEL_ACTIE_IV_ON), 0.0);
     run("clear things\n");
     EXPECT_TRUE(reported("Argument of clear not recognised\nargument = things"));
 }
@@ -276,7 +278,7 @@ TEST_F(ScriptTest, LoadAndSaveCommandWords)
     EXPECT_TRUE(reported("Script command: load material x\nCommand not recognised"));
     EXPECT_TRUE(reported("Script command: save plot x\nCommand not recognised"));
     EXPECT_FALSE(std::filesystem::exists(path("def/m.x")));
-    SetCtrlVal(actiepanelhandle, actionctrl::TEMPERATURE, 310.0);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 310.0);
     run("load singleshotbatch anything\n");
     const std::string text = read(path("bdf/singleshotbatch.sbf"));
     EXPECT_EQ(text, "DO NOT EDIT THIS FILE: THIS IS A VORNA SYSTEM FILE\n"

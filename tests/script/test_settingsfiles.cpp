@@ -1,7 +1,9 @@
 // The action-list file and the initial-state working-point file: their line formats and the
 // round trip through the panels.
 #include "script/script_internal.h"
+#include "panel_ids.h"
 #include "script_fixture.h"
+#include "model/globals.h"
 
 using scripttest::ScriptTest;
 
@@ -57,14 +59,13 @@ std::vector<std::string> LinesOf(const std::string& text)
 
 TEST_F(SettingsFileTest, ActionListLinesInTheirFormats)
 {
-    using namespace actionctrl;
     const int a = actiepanelhandle;
-    SetCtrlVal(a, TEMPERATURE, 310.5);
-    SetCtrlVal(a, VOLTAGE, -0.25);
-    SetCtrlVal(a, FREQUENCY, 12345.0);
-    SetCtrlVal(a, SPECTRUMFILE, path("spectrum/sun.spe"));
-    SetCtrlVal(a, IV_INCREMENT, 0.02);
-    SetCtrlVal(a, CF_PERDECADE, 3.6);
+    SetCtrlVal(a, PANEL_ACTIE_TEMPERATURE, 310.5);
+    SetCtrlVal(a, PANEL_ACTIE_VOLTAGE, -0.25);
+    SetCtrlVal(a, PANEL_ACTIE_FREQUENCY, 12345.0);
+    SetCtrlVal(a, PANEL_ACTIE_SPECTRUMFILE, path("spectrum/sun.spe"));
+    SetCtrlVal(a, PANEL_ACTIE_IV_STEP, 0.02);
+    SetCtrlVal(a, PANEL_ACTIE_CF_PERDECADE, 3.6);
     const std::vector<std::string> lines = LinesOf(save(true));
     ASSERT_EQ(lines.size(), 50u);
     EXPECT_EQ(lines[0], "Temperature :   310.50 K");
@@ -79,7 +80,6 @@ TEST_F(SettingsFileTest, ActionListLinesInTheirFormats)
 
 TEST_F(SettingsFileTest, ActionListRoundTrip)
 {
-    using namespace actionctrl;
     const int a = actiepanelhandle;
     const int s = secondwppanelhandle;
     struct Value {
@@ -87,34 +87,36 @@ TEST_F(SettingsFileTest, ActionListRoundTrip)
         double value;
     };
     const Value values[] = {
-        {a, TEMPERATURE, 280.25}, {a, VOLTAGE, 0.125},      {a, FREQUENCY, 2000.0}, {a, WP_POINTS, 7},
-        {a, DARK, 0},             {a, CUTOFF_SWITCH, 1},    {a, CUTOFF_SHORT, 350}, {a, CUTOFF_LONG, 1100},
-        {a, PAUSE, 1},            {a, IV_START, -0.2},      {a, IV_STOP, 0.9},      {a, IV_SWITCH, 1},
-        {a, STOP_AFTER_VOC, 1},   {a, CV_START, -1},        {a, CV_STOP, 0.5},      {a, CV_SWITCH, 0},
-        {a, CF_START, 100},       {a, CF_STOP, 1e7},        {a, QE_START, 400},     {a, QE_STOP, 800},
-        {s, secondctrl::TEMPERATURE, 250}, {s, secondctrl::VOLTAGE, 0.3}, {s, secondctrl::WP_POINTS, 9},
-        {s, secondctrl::DARK, 1},
+        {a, PANEL_ACTIE_TEMPERATURE, 280.25}, {a, PANEL_ACTIE_VOLTAGE, 0.125},     {a, PANEL_ACTIE_FREQUENCY, 2000.0},
+        {a, PANEL_ACTIE_NPOINTS_MIS, 7},      {a, PANEL_ACTIE_DARK, 0},            {a, PANEL_ACTIE_CUTOFF, 1},
+        {a, PANEL_ACTIE_CUTOFFSHORT, 350},    {a, PANEL_ACTIE_CUTOFFLONG, 1100},   {a, PANEL_ACTIE_PAUSE, 1},
+        {a, PANEL_ACTIE_IV_START, -0.2},      {a, PANEL_ACTIE_IV_STOP, 0.9},       {a, PANEL_ACTIE_IV_ON, 1},
+        {a, PANEL_ACTIE_STOPAFTERVOC, 1},     {a, PANEL_ACTIE_CV_START, -1},       {a, PANEL_ACTIE_CV_STOP, 0.5},
+        {a, PANEL_ACTIE_CV_ON, 0},            {a, PANEL_ACTIE_CF_START, 100},      {a, PANEL_ACTIE_CF_STOP, 1e7},
+        {a, PANEL_ACTIE_QE_START, 400},       {a, PANEL_ACTIE_QE_STOP, 800},
+        {s, PANEL_SECONDWP_TEMPERATURE, 250}, {s, PANEL_SECONDWP_VOLTAGE, 0.3}, {s, PANEL_SECONDWP_POINTS, 9},
+        {s, PANEL_SECONDWP_DARK, 1},
         // Steps that agree with the ranges and the 21 points: the step read last sets the count.
-        {a, IV_INCREMENT, 0.055}, {a, CV_INCREMENT, 0.075}, {a, CF_PERDECADE, 4},
+        {a, PANEL_ACTIE_IV_STEP, 0.055}, {a, PANEL_ACTIE_CV_STEP, 0.075}, {a, PANEL_ACTIE_CF_PERDECADE, 4},
     };
     for (const Value& v : values) {
         if (SetCtrlVal(v.panel, v.control, v.value) == UIE_WrongDataType)
             SetCtrlVal(v.panel, v.control, static_cast<int>(v.value));
     }
-    SetCtrlVal(a, SPECTRUMFILE, path("spectrum/sun.spe"));
+    SetCtrlVal(a, PANEL_ACTIE_SPECTRUMFILE, path("spectrum/sun.spe"));
     const std::string text = save(true);
     // Everything back to something else, then read.
     for (const Value& v : values) {
         if (SetCtrlVal(v.panel, v.control, v.value + 1.0) == UIE_WrongDataType)
             SetCtrlVal(v.panel, v.control, static_cast<int>(v.value) + 1);
     }
-    SetCtrlVal(a, SPECTRUMFILE, "elsewhere.spe");
+    SetCtrlVal(a, PANEL_ACTIE_SPECTRUMFILE, "elsewhere.spe");
     std::string p = "out.act";
     EXPECT_EQ(SetActionPanelFromFile(p), 0);
     EXPECT_EQ(p, path("def/out.act"));
     for (const Value& v : values) EXPECT_NEAR(number(v.panel, v.control), v.value, 1e-9) << v.control;
     std::string spectrum;
-    GetCtrlVal(a, SPECTRUMFILE, &spectrum);
+    GetCtrlVal(a, PANEL_ACTIE_SPECTRUMFILE, &spectrum);
     EXPECT_EQ(spectrum, path("spectrum/sun.spe"));
     EXPECT_EQ(wp.spectrumName, "sun.spe");
     // Saving again gives the same file.
@@ -124,64 +126,63 @@ TEST_F(SettingsFileTest, ActionListRoundTrip)
 TEST_F(SettingsFileTest, ReaderSkipsUnknownLinesAndKeepsAbsentSettings)
 {
     const int a = actiepanelhandle;
-    SetCtrlVal(a, actionctrl::VOLTAGE, 0.4);
+    SetCtrlVal(a, PANEL_ACTIE_VOLTAGE, 0.4);
     write("def/part.act", "> comment header\n\nnonsense : 3\nTEMPERATURE :  275.00 K\nVoltage : none\n");
     std::string p = "part.act";
     SetActionPanelFromFile(p);
-    EXPECT_DOUBLE_EQ(number(a, actionctrl::TEMPERATURE), 275.0);
-    EXPECT_DOUBLE_EQ(number(a, actionctrl::VOLTAGE), 0.4);
+    EXPECT_DOUBLE_EQ(number(a, PANEL_ACTIE_TEMPERATURE), 275.0);
+    EXPECT_DOUBLE_EQ(number(a, PANEL_ACTIE_VOLTAGE), 0.4);
     std::string missing = "nosuch.act";
     EXPECT_LT(SetActionPanelFromFile(missing), 0);
 }
 
 TEST_F(SettingsFileTest, InitialStateFileRoundTripAndActionListAsInitialState)
 {
-    using namespace secondctrl;
     const int s = secondwppanelhandle;
     const int a = actiepanelhandle;
-    SetCtrlVal(s, TEMPERATURE, 320.0);
-    SetCtrlVal(s, VOLTAGE, -0.5);
-    SetCtrlVal(s, ND, 0.5);
-    SetCtrlVal(s, SPECTRUMFILE, path("spectrum/sun.spe"));
+    SetCtrlVal(s, PANEL_SECONDWP_TEMPERATURE, 320.0);
+    SetCtrlVal(s, PANEL_SECONDWP_VOLTAGE, -0.5);
+    SetCtrlVal(s, PANEL_SECONDWP_ND, 0.5);
+    SetCtrlVal(s, PANEL_SECONDWP_SPECTRUMFILE, path("spectrum/sun.spe"));
     const std::vector<std::string> lines = LinesOf(save(false));
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[0], "Secondworkpoint Temperature :   320.00 K");
     EXPECT_EQ(lines[5], "Secondworkpoint spectrum file :sun.spe");
-    SetCtrlVal(s, TEMPERATURE, 100.0);
+    SetCtrlVal(s, PANEL_SECONDWP_TEMPERATURE, 100.0);
     std::string p = "out.wp2";
     SetWP2FromFile(p);
-    EXPECT_DOUBLE_EQ(number(s, TEMPERATURE), 320.0);
-    EXPECT_DOUBLE_EQ(number(s, VOLTAGE), -0.5);
+    EXPECT_DOUBLE_EQ(number(s, PANEL_SECONDWP_TEMPERATURE), 320.0);
+    EXPECT_DOUBLE_EQ(number(s, PANEL_SECONDWP_VOLTAGE), -0.5);
     EXPECT_EQ(secondwp.spectrumName, "sun.spe");
 
     // An action list read as an initial-state file sets only the initial-state panel.
-    SetCtrlVal(a, actionctrl::TEMPERATURE, 300.0);
+    SetCtrlVal(a, PANEL_ACTIE_TEMPERATURE, 300.0);
     write("def/both.act", "Temperature :   333.00 K\nSecondworkpoint Temperature :   222.00 K\n");
     std::string both = "both.act";
     // A bare name is sought in the "def" folder for both kinds.
     SetWP2FromFile(both);
-    EXPECT_DOUBLE_EQ(number(s, TEMPERATURE), 222.0);
-    EXPECT_DOUBLE_EQ(number(a, actionctrl::TEMPERATURE), 300.0);
+    EXPECT_DOUBLE_EQ(number(s, PANEL_SECONDWP_TEMPERATURE), 222.0);
+    EXPECT_DOUBLE_EQ(number(a, PANEL_ACTIE_TEMPERATURE), 300.0);
 }
 
 TEST_F(SettingsFileTest, GenerationFileLineCountsOnlyWithGenerationFromFile)
 {
     const int s = secondwppanelhandle;
-    SetCtrlVal(s, secondctrl::GENFROMFILE, 0);
-    SetCtrlVal(s, secondctrl::GENERATIONFILE, "old.gen");
+    SetCtrlVal(s, PANEL_SECONDWP_GENFROMFILE, 0);
+    SetCtrlVal(s, PANEL_SECONDWP_GENERATIONFILE, "old.gen");
     write("def/g.wp2", "Secondworkpoint generation file :g.gen\n");
     std::string p = "g.wp2";
     SetWP2FromFile(p);
     std::string shown;
-    GetCtrlVal(s, secondctrl::GENERATIONFILE, &shown);
+    GetCtrlVal(s, PANEL_SECONDWP_GENERATIONFILE, &shown);
     EXPECT_EQ(shown, "old.gen");
 }
 
 TEST_F(SettingsFileTest, ScriptSavesAndLoadsTheActionList)
 {
-    SetCtrlVal(actiepanelhandle, actionctrl::TEMPERATURE, 290.0);
-    SetCtrlVal(actiepanelhandle, actionctrl::SPECTRUMFILE, path("spectrum/sun.spe"));
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 290.0);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, path("spectrum/sun.spe"));
     run("save setting.action saved.act\naction workingpoint.temperature 350\nload action saved.act\n");
-    EXPECT_DOUBLE_EQ(number(actiepanelhandle, actionctrl::TEMPERATURE), 290.0) << allReports();
+    EXPECT_DOUBLE_EQ(number(actiepanelhandle, PANEL_ACTIE_TEMPERATURE), 290.0) << allReports();
     EXPECT_FALSE(read(path("def/saved.act")).empty());
 }

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "solver/block_solvers.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 #include "solver/sparse_list.h"
 
 namespace {

@@ -7,9 +7,10 @@
 
 #include "device_fixture.h"
 #include "model/defects.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "solver/calcvars.h"
 #include "solver/steady_state.h"
+#include "model/globals.h"
 
 using testdevice::Device;
 using testdevice::Layer;
@@ -82,8 +83,7 @@ TEST(CopyCalculationVariables, CarriesSolutionAndOccupationsButKeepsOwnTunnellin
 {
     DefectDevice d;
     CalculationVariables& src = d.cv();
-    equilibrium(src);
-    ASSERT_EQ(CONVERGENTIEFALING, 0);
+    ASSERT_TRUE(equilibrium(src).converged());
     const int points = src.mesh.layer_points[1];
     for (RecData& rd : src.rdata[1][1][0]) {
         rd.f_t.assign(points, 0.3);
@@ -126,7 +126,7 @@ TEST(ReturnToAKnownStartingPoint, RestoresTheStoredStateAndItsFailureMark)
     EXPECT_EQ(cv->iter_total, -1);
     for (int i = 0; i < stored.mesh.n_points; ++i) ASSERT_EQ(cv->psi[i], stored.psi[i]);
     // equilibrium starts afresh from the first estimate, also on a record marked failed.
-    equilibrium(*cv);
+    EXPECT_TRUE(equilibrium(*cv).converged());
     EXPECT_NE(cv->iter_total, -1);
 }
 
@@ -134,8 +134,7 @@ TEST(EquilibriumWithDefects, NeutralIncludingTrappedCharge)
 {
     DefectDevice d;
     CalculationVariables& cv = d.cv();
-    equilibrium(cv);
-    ASSERT_EQ(CONVERGENTIEFALING, 0);
+    ASSERT_TRUE(equilibrium(cv).converged());
     // In the field-free part of the n layer (between the junction and the contact, whose work
     // function ignores the defects) doping, carriers and trapped charge balance.
     const Mesh& mesh = cv.mesh;

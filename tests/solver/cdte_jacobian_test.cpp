@@ -9,6 +9,7 @@
 
 #include "coupled_check.h"
 #include "shipped_cdte.h"
+#include "model/globals.h"
 
 namespace {
 
@@ -20,12 +21,9 @@ TEST(CdTeCoupledJacobian, EqualsCentralDifferencesOfTheResiduals)
     CalculationVariables& cv = *cvp;
     CreateCalculationVariables(cv, gp.get(), &parameterset3, 1, 0);
     shippedcdte::illuminate(cv, *gp);
-    equilibrium(cv);
-    ASSERT_EQ(CONVERGENTIEFALING, 0);
-    onder_belichting(cv);
-    ASSERT_EQ(CONVERGENTIEFALING, 0);
-    volgende_iv_punt(cv, 0.0, 0.5, 2);  // forward bias: the p-type CdTe is on the left
-    ASSERT_EQ(CONVERGENTIEFALING, 0);
+    ASSERT_TRUE(equilibrium(cv).converged());
+    ASSERT_TRUE(onder_belichting(cv).converged());
+    ASSERT_TRUE(volgende_iv_punt(cv, 0.0, 0.5, 2).converged());  // forward bias: the p-type CdTe is on the left
     coupledcheck::perturb(cv);
     EXPECT_EQ(coupledcheck::jacobian_mismatches(cv, 1e-5), 0);
 }

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
 
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 #include "solver/continuity.h"
 #include "solver/coupled_iteration.h"
 #include "solver/poisson_iteration.h"

@@ -17,13 +17,14 @@
 #include "model/workpoint.h"
 #include "physics/absorption.h"
 #include "physics/generation.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "physics/spectrum.h"
 #include "problemfile/deffile.h"
 #include "results/currents.h"
 #include "solver/calcvars.h"
 #include "solver/solver.h"
 #include "shipped_cdte.h"
+#include "model/globals.h"
 
 namespace {
 
@@ -51,12 +52,8 @@ double max_difference(const MeshArray& a, const MeshArray& b, int n)
 void solve_from_equilibrium(CalculationVariables& cv, int method, double V, Outcome& out)
 {
     parameterset3.convergence.iterationMethod = method;
-    onder_belichting(cv);
-    if (CONVERGENTIEFALING != 0) return;
-    if (V != 0.0) {
-        volgende_iv_punt(cv, 0.0, V, 5);
-        if (CONVERGENTIEFALING != 0) return;
-    }
+    if (!onder_belichting(cv).converged()) return;
+    if (V != 0.0 && !volgende_iv_punt(cv, 0.0, V, 5).converged()) return;
     out.ok = true;
     out.J = current_of(cv);
     CopyCalculationVariables(*out.cv, cv);
@@ -106,10 +103,11 @@ struct Heterojunction {
         bepaal_intervallen(cv);
         cv.gp = gp.get();
         equilibrium(cv);
-        const double scale = schaal.length * schaal.length / schaal.diffusion;
+        const NormalisationScales& scales = parameterset3.scales;
+        const double scale = scales.length * scales.length / scales.diffusion;
         for (int l = 0; l < cv.mesh.n_layers; ++l)
             for (int k = cv.mesh.first_point[l]; k <= cv.mesh.last_point[l]; ++k)
-                gp->totalGeneration[k] = 1e27 * scale / schaal.density[l];
+                gp->totalGeneration[k] = 1e27 * scale / scales.density[l];
     }
 };
 
@@ -125,8 +123,7 @@ struct CdTeCell {
         CalculationVariables& c = *cv;
         CreateCalculationVariables(c, gp.get(), &parameterset3, 1, 0);
         shippedcdte::illuminate(c, *gp);
-        equilibrium(c);
-        ready = CONVERGENTIEFALING == 0;
+        ready = equilibrium(c).converged();
     }
 };
 

@@ -15,7 +15,7 @@
 
 #include "coupled_check.h"
 #include "device_fixture.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "results/currents.h"
 #include "solver/calcvars.h"
 #include "solver/continuity.h"
@@ -25,6 +25,7 @@
 #include "solver/psivar.h"
 #include "solver/steady_state.h"
 #include "solver/voltage_stepping.h"
+#include "model/globals.h"
 
 using testdevice::Device;
 using testdevice::Layer;
@@ -42,6 +43,7 @@ struct Contacts {
 struct Cell {
     Device device;
     std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
+    SolveReport equilibrium_report;
     CalculationVariables& cv() { return *device.cv; }
 
     Cell(const std::vector<Layer>& layers, double Fi_left, double Fi_right, const Contacts& s,
@@ -64,16 +66,17 @@ struct Cell {
         cv().mesh.n_layers = parameterset3.number_of_layers;
         bepaal_intervallen(cv());
         cv().gp = gp.get();
-        equilibrium(cv());
+        equilibrium_report = equilibrium(cv());
     }
 
     // Uniform generation G in every layer (normalised per layer).
     void illuminate(double G)
     {
-        const double scale = schaal.length * schaal.length / schaal.diffusion;
+        const NormalisationScales& scales = parameterset3.scales;
+        const double scale = scales.length * scales.length / scales.diffusion;
         for (int l = 0; l < cv().mesh.n_layers; ++l)
             for (int k = cv().mesh.first_point[l]; k <= cv().mesh.last_point[l]; ++k)
-                gp->totalGeneration[k] = G * scale / schaal.density[l];
+                gp->totalGeneration[k] = G * scale / scales.density[l];
     }
 
     void method(int m) { parameterset3.convergence.iterationMethod = m; }
@@ -110,10 +113,9 @@ TEST(DcSolve, DarkZeroBiasFromEquilibriumCarriesNoCurrent)
 {
     for (int method : {11, 12, 13, 14}) {
         Cell cell({kP, kN}, fb(kP), fb(kN), Contacts{}, {1e-16, 1e-16});
-        ASSERT_EQ(CONVERGENTIEFALING, 0);
+        ASSERT_TRUE(cell.equilibrium_report.converged());
         cell.method(method);
-        EXPECT_EQ(onder_belichting(cell.cv()), 0);
-        EXPECT_EQ(CONVERGENTIEFALING, 0) << method;
+        EXPECT_EQ(onder_belichting(cell.cv()).outcome, SolveOutcome::Converged) << method;
         EXPECT_LT(std::fabs(current_of(cell.cv())), parameterset3.convergence.currentTolAbs) << method;
     }
 }
@@ -126,8 +128,7 @@ TEST(DcSolve, OhmicBarFollowsOhmsLaw)
         Cell cell({bar}, fb(bar), fb(bar), Contacts{});
         cell.method(method);
         for (double V : {0.002, -0.005}) {
-            volgende_iv_punt(cell.cv(), cell.cv().V, V, 2);
-            ASSERT_EQ(CONVERGENTIEFALING, 0);
+            ASSERT_TRUE(volgende_iv_punt(cell.cv(), cell.cv().V, V, 2).converged());
             const double expected = kQ * mu * Nd * V / L * 0.1;  // mA/cm2
             EXPECT_NEAR(std::fabs(current_of(cell.cv())), std::fabs(expected), 0.01 * std::fabs(expected))
                 << method << " " << V;
@@ -146,8 +147,7 @@ TEST(DcSolve, ShortCircuitCurrentIsChargeTimesGeneration)
         Cell cell({kN, kP}, fb(kN), fb(kP), selective);
         cell.method(method);
         cell.illuminate(G);
-        onder_belichting(cell.cv());
-        ASSERT_EQ(CONVERGENTIEFALING, 0) << method;
+        ASSERT_TRUE(onder_belichting(cell.cv()).converged()) << method;
         const double expected = kQ * G * 2e-6 * 0.1;  // mA/cm2
         EXPECT_NEAR(std::fabs(current_of(cell.cv())), expected, 1e-3 * expected) << method;
     }
@@ -159,8 +159,7 @@ TEST(DcSolve, RadiativeDiodeHasIdealityOne)
     const double kT = parameterset3.kT;
     std::vector<double> J;
     for (double V : {0.30, 0.35, 0.40}) {
-        volgende_iv_punt(cell.cv(), cell.cv().V, V, 3);
-        ASSERT_EQ(CONVERGENTIEFALING, 0) << V;
+        ASSERT_TRUE(volgende_iv_punt(cell.cv(), cell.cv().V, V, 3).converged()) << V;
         J.push_back(std::fabs(current_of(cell.cv())));
     }
     for (size_t i = 1; i < J.size(); ++i) {
@@ -188,12 +187,10 @@ TEST(DcSolve, FourMethodsReachTheSameIlluminatedState)
         // The same start for every method: the Gummel solution close to the bias, then the last
         // step with the method under test.
         cell.method(11);
-        onder_belichting(cell.cv());
-        volgende_iv_punt(cell.cv(), 0.0, 0.38, 5);
-        ASSERT_EQ(CONVERGENTIEFALING, 0);
+        ASSERT_TRUE(onder_belichting(cell.cv()).converged());
+        ASSERT_TRUE(volgende_iv_punt(cell.cv(), 0.0, 0.38, 5).converged());
         cell.method(method);
-        volgende_iv_punt(cell.cv(), 0.38, 0.4, 2);
-        ASSERT_EQ(CONVERGENTIEFALING, 0) << method;
+        ASSERT_TRUE(volgende_iv_punt(cell.cv(), 0.38, 0.4, 2).converged()) << method;
         const double J = current_of(cell.cv());
         // Current continuity at the converged point.
         EXPECT_LT(current_spread(cell.cv()), 1e-3 * std::fabs(J)) << method;
@@ -216,19 +213,18 @@ TEST(DcSolve, OneStepAndTenStepsReachTheSameState)
 {
     Cell a({kP, kN}, fb(kP), fb(kN), Contacts{}, {1e-16, 1e-16});
     a.illuminate(1e26);
-    onder_belichting(a.cv());
-    ASSERT_EQ(CONVERGENTIEFALING, 0);
+    ASSERT_TRUE(onder_belichting(a.cv()).converged());
     auto start = std::make_unique<CalculationVariables>();
     CopyCalculationVariables(*start, a.cv());
 
-    volgende_iv_punt(a.cv(), 0.0, 0.6, 2);
-    ASSERT_EQ(CONVERGENTIEFALING, 0);
+    ASSERT_TRUE(volgende_iv_punt(a.cv(), 0.0, 0.6, 2).converged());
     auto one = std::make_unique<CalculationVariables>();
     CopyCalculationVariables(*one, a.cv());
 
     ReturnToAKnownStartingPoint(a.cv(), *start, 0);
-    volgende_iv_punt(a.cv(), 0.0, 0.6, 11);
-    ASSERT_EQ(CONVERGENTIEFALING, 0);
+    const SolveReport ten = volgende_iv_punt(a.cv(), 0.0, 0.6, 11);
+    ASSERT_TRUE(ten.converged());
+    EXPECT_EQ(ten.solves, 10);
     const int n = a.cv().mesh.n_points;
     EXPECT_DOUBLE_EQ(a.cv().V, 0.6);
     EXPECT_LT(max_difference(a.cv().psi, one->psi, n), 1e-3);
@@ -238,8 +234,9 @@ TEST(DcSolve, OneStepAndTenStepsReachTheSameState)
     // A step count of 1 or less steps in one go rather than reporting a move that never happened.
     for (int count : {1, 0, -3}) {
         ReturnToAKnownStartingPoint(a.cv(), *start, 0);
-        volgende_iv_punt(a.cv(), 0.0, 0.6, count);
-        EXPECT_EQ(CONVERGENTIEFALING, 0);
+        const SolveReport r = volgende_iv_punt(a.cv(), 0.0, 0.6, count);
+        EXPECT_TRUE(r.converged()) << count;
+        EXPECT_EQ(r.solves, 1) << count;
         EXPECT_DOUBLE_EQ(a.cv().V, 0.6) << count;
         EXPECT_LT(max_difference(a.cv().psi, one->psi, n), 1e-3) << count;
     }
@@ -250,8 +247,7 @@ TEST(DcSolve, OneStepAndTenStepsReachTheSameState)
     for (int method : {12, 13, 14}) {
         ReturnToAKnownStartingPoint(a.cv(), *start, 0);
         a.method(method);
-        volgende_iv_punt(a.cv(), 0.0, 0.6, 2);
-        ASSERT_EQ(CONVERGENTIEFALING, 0) << method;
+        ASSERT_TRUE(volgende_iv_punt(a.cv(), 0.0, 0.6, 2).converged()) << method;
         EXPECT_NEAR(current_of(a.cv()), J, 2e-3 * std::fabs(J)) << method;
         EXPECT_LT(current_spread(a.cv()), 1e-3 * std::fabs(J)) << method;
     }
@@ -263,17 +259,17 @@ TEST(VoltageStepping, RefusalsAndTinyMoves)
     Cell cell({kP, kN}, fb(kP), fb(kN), Contacts{});
     CalculationVariables& cv = cell.cv();
     const MeshArray psi = cv.psi;
-    volgende_iv_punt(cv, 0.0, 0.5e-9, 2);
-    EXPECT_EQ(CONVERGENTIEFALING, 0);
+    const SolveReport tiny = volgende_iv_punt(cv, 0.0, 0.5e-9, 2);
+    EXPECT_TRUE(tiny.converged());
+    EXPECT_EQ(tiny.solves, 0);
     EXPECT_EQ(cv.V, 0.0);
     EXPECT_EQ(max_difference(cv.psi, psi, cv.mesh.n_points), 0.0);
 
+    // A state marked failed is refused, even for a move too small to need a solve.
     cv.iter_total = -1;
-    volgende_iv_punt(cv, 0.0, 0.0, 2);
-    EXPECT_EQ(CONVERGENTIEFALING, 1);
-    CONVERGENTIEFALING = 0;
-    EXPECT_EQ(onder_belichting(cv), -1);
-    EXPECT_EQ(CONVERGENTIEFALING, 1);
+    EXPECT_EQ(volgende_iv_punt(cv, 0.0, 0.0, 2).outcome, SolveOutcome::StartedFailed);
+    EXPECT_EQ(onder_belichting(cv).outcome, SolveOutcome::StartedFailed);
+    EXPECT_EQ(cv.iter_total, -1);
 }
 
 TEST(VoltageStepping, ReorderAroundTheStartVoltage)
@@ -312,9 +308,8 @@ TEST(CoupledJacobian, EqualsCentralDifferencesOfTheResiduals)
                                        {1e-6, 1e21, 0.0, 1.5, 4.28, 9.4, 8e23, 1.8e25, 0.032, 0.004}};
     Cell cell(layers, fb(layers[0]), fb(layers[2]), Contacts{1e5, 1e3, 1e4, 1e6}, {1e-16, 1e-16, 1e-16}, 1e-40);
     cell.illuminate(1e27);
-    onder_belichting(cell.cv());
-    volgende_iv_punt(cell.cv(), 0.0, -0.4, 2);  // forward bias: the n layer is on the left
-    ASSERT_EQ(CONVERGENTIEFALING, 0);
+    ASSERT_TRUE(onder_belichting(cell.cv()).converged());
+    ASSERT_TRUE(volgende_iv_punt(cell.cv(), 0.0, -0.4, 2).converged());  // forward bias: the n layer is on the left
     CalculationVariables& cv = cell.cv();
     // Away from the solution, so that the residuals are not 0.
     coupledcheck::perturb(cv);

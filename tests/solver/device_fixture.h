@@ -5,15 +5,21 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "model/errors.h"
 #include "model/parameters.h"
 #include "model/records.h"
 #include "model/workpoint.h"
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 #include "solver/initial_mesh.h"
 #include "solver/normalisation.h"
+#include "solver/solve_report.h"
+#include "model/globals.h"
+
+// Outcomes by name in assertion messages.
+inline void PrintTo(SolveOutcome outcome, std::ostream* os) { *os << SolveOutcomeText(outcome); }
 
 namespace testdevice {
 
@@ -51,6 +57,20 @@ inline double flat_band_work_function(const Layer& l, double T)
     return l.chi + 0.5 * l.Eg + 0.5 * kT * std::log(Nc / Nv);
 }
 
+// The settings the shell would hand the solver for a dark stage at T on the device of parameter
+// set 1, every switch at its default (no MIS rows, the latest next-estimate rule, no sub-gap
+// light). Parameter set 3 outlives every device, so each one starts from these rather than from
+// whatever an earlier test left.
+inline void dark_settings(double T)
+{
+    SolveSettings& s = parameterset3.settings;
+    s = SolveSettings{};
+    s.workPoint.dark = 1;
+    s.workPoint.generationFromFile = 0;
+    s.workPoint.temperature = T;
+    s.device = &parameterset1.cellParas;
+}
+
 // Fills parameter set 1 with the layers (no defects, no tunnelling) and contact work
 // functions, builds parameter set 3 at T and a record with its mesh (dark working point).
 struct Device {
@@ -86,10 +106,8 @@ struct Device {
         for (int i = 0; i < MAX_INTERFACES; ++i) cell.interface[i].numberOfDefects = 0;
         cell.leftContact.Fi_m = Fi_left;
         cell.rightContact.Fi_m = Fi_right;
-        wp.dark = 1;
-        wp.generationFromFile = 0;
-        wp.temperature = T;
         build_result = parameterset1_to_3(parameterset1, parameterset3, T, nullptr, 0);
+        dark_settings(T);
         cv->cp = &parameterset3;
         cv->mesh.n_layers = parameterset3.number_of_layers;
         bepaal_intervallen(*cv);

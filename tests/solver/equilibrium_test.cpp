@@ -14,6 +14,7 @@
 #include "solver/poisson_iteration.h"
 #include "solver/psivar.h"
 #include "solver/steady_state.h"
+#include "model/globals.h"
 
 using testdevice::Device;
 using testdevice::Layer;
@@ -33,19 +34,18 @@ double rho_at(const CalculationVariables& cv, int j)
 
 double n_at(const CalculationVariables& cv, int layer, int j)  // m^-3
 {
-    return cv.cp->n_coef_x[j] * (cv.u[j] + cv.u0) * cv.exp_psi[j] * schaal.density[layer];
+    return cv.cp->n_coef_x[j] * (cv.u[j] + cv.u0) * cv.exp_psi[j] * cv.cp->scales.density[layer];
 }
 
 double p_at(const CalculationVariables& cv, int layer, int j)  // m^-3
 {
-    return cv.cp->p_coef_x[j] * (cv.v[j] + cv.v0) * cv.exp_min_psi[j] * schaal.density[layer];
+    return cv.cp->p_coef_x[j] * (cv.v[j] + cv.v0) * cv.exp_min_psi[j] * cv.cp->scales.density[layer];
 }
 
-void expect_converged(const CalculationVariables& cv)
+void expect_converged(const CalculationVariables& cv, const SolveReport& report)
 {
     EXPECT_NE(cv.iter_total, -1);
-    EXPECT_EQ(CONVERGENTIEFALING, 0);
-    EXPECT_EQ(EquilibriumConvergenceFailure, 0);
+    EXPECT_EQ(report.outcome, SolveOutcome::Converged);
     for (int i = 0; i < cv.mesh.n_points; ++i) ASSERT_TRUE(std::isfinite(cv.psi[i])) << i;
 }
 
@@ -61,8 +61,7 @@ TEST_P(PnHomojunction, BuiltInPotentialAndNeutralRegions)
     Device dev({p, n}, T, testdevice::flat_band_work_function(p, T),
                testdevice::flat_band_work_function(n, T));
     CalculationVariables& cv = *dev.cv;
-    equilibrium(cv);
-    expect_converged(cv);
+    expect_converged(cv, equilibrium(cv));
 
     const double kT = testdevice::kT_at(T);
     const double r = T / 300.0;
@@ -93,8 +92,7 @@ TEST(OneSidedJunction, DepletionWidthMatchesTheAbruptJunction)
     Device dev({pplus, n}, T, testdevice::flat_band_work_function(pplus, T),
                testdevice::flat_band_work_function(n, T));
     CalculationVariables& cv = *dev.cv;
-    equilibrium(cv);
-    expect_converged(cv);
+    expect_converged(cv, equilibrium(cv));
 
     const double kT = testdevice::kT_at(T);
     const double ni2 = n.Nc * n.Nv * std::exp(-n.Eg / kT);
@@ -129,8 +127,7 @@ TEST(Heterostructure, ContinuousPotentialAndNeutralDevice)
     Device dev({window, buffer, absorber}, T, testdevice::flat_band_work_function(window, T),
                testdevice::flat_band_work_function(absorber, T));
     CalculationVariables& cv = *dev.cv;
-    equilibrium(cv);
-    expect_converged(cv);
+    expect_converged(cv, equilibrium(cv));
 
     const Mesh& mesh = cv.mesh;
     for (int k = 0; k + 1 < 3; ++k)
@@ -146,7 +143,7 @@ TEST(Heterostructure, ContinuousPotentialAndNeutralDevice)
     for (int k = 0; k < 3; ++k) {
         for (int j = mesh.first_point[k]; j < mesh.last_point[k]; ++j) {
             const double dx = mesh.x_m[j + 1] - mesh.x_m[j];
-            const double a = rho_at(cv, j) * schaal.density[k], b = rho_at(cv, j + 1) * schaal.density[k];
+            const double a = rho_at(cv, j) * cv.cp->scales.density[k], b = rho_at(cv, j + 1) * cv.cp->scales.density[k];
             net += 0.5 * (a + b) * dx;
             dipole += 0.5 * (std::fabs(a) + std::fabs(b)) * dx;
         }
@@ -165,8 +162,7 @@ TEST(UniformLayer, FlatBandIsAlreadyEquilibrium)
     const Layer n{1e-6, 0.0, 1e22};
     const double fi = testdevice::flat_band_work_function(n, T);
     Device dev({n}, T, fi, fi);
-    equilibrium(*dev.cv);
-    expect_converged(*dev.cv);
+    expect_converged(*dev.cv, equilibrium(*dev.cv));
     EXPECT_EQ(dev.cv->iter_psi, 0);
     for (int i = 0; i < dev.cv->mesh.n_points; ++i) EXPECT_EQ(dev.cv->psi[i], 0.0);
 }
@@ -230,9 +226,9 @@ TEST(PsiIteration, IterationLimitFollowsTheMessageMode)
                    testdevice::flat_band_work_function(n, 300.0));
         parameterset3.convergence.subLoopMaxiter[0] = 0;
         parameterset3.convergence.subLoopMessageMode[0] = c.mode;
-        equilibrium(*dev.cv);
+        const SolveReport report = equilibrium(*dev.cv);
         EXPECT_EQ(dev.cv->iter_psi, c.iter_psi) << "mode " << c.mode;
-        EXPECT_EQ(CONVERGENTIEFALING, c.iter_psi == -1 ? 1 : 0) << "mode " << c.mode;
+        EXPECT_EQ(report.converged(), c.iter_psi != -1) << "mode " << c.mode;
     }
 }
 
@@ -244,10 +240,8 @@ TEST(PsiIteration, NonNumbersEndInFailureWithAFinitePotential)
                testdevice::flat_band_work_function(n, 300.0));
     CalculationVariables& cv = *dev.cv;
     parameterset3.doping_x[cv.mesh.n_points / 3] = std::nan("");
-    equilibrium(cv);
+    EXPECT_EQ(equilibrium(cv).outcome, SolveOutcome::LoopFailed);
     EXPECT_EQ(cv.iter_total, -1);
-    EXPECT_EQ(CONVERGENTIEFALING, 1);
-    EXPECT_EQ(EquilibriumConvergenceFailure, 1);
     for (int i = 0; i < cv.mesh.n_points; ++i) {
         ASSERT_TRUE(std::isfinite(cv.psi[i])) << i;
         ASSERT_TRUE(std::isfinite(cv.exp_psi[i])) << i;
@@ -268,8 +262,8 @@ TEST(WideGapAtLowTemperature, EquilibriumFailsCleanlyWhereTheDeviceCannotBeRepre
         const Layer n{1e-6, 0.0, 1e23, 3.5, 4.0, 9.0};
         Device dev({p, n}, c.T, testdevice::flat_band_work_function(p, c.T),
                    testdevice::flat_band_work_function(n, c.T));
-        equilibrium(*dev.cv);
-        EXPECT_EQ(CONVERGENTIEFALING, c.solvable ? 0 : 1) << c.T << " K";
+        EXPECT_EQ(equilibrium(*dev.cv).outcome, c.solvable ? SolveOutcome::Converged : SolveOutcome::Unrepresentable)
+            << c.T << " K";
         EXPECT_EQ(dev.cv->iter_total == -1, !c.solvable) << c.T << " K";
         for (int i = 0; i < dev.cv->mesh.n_points; ++i) {
             ASSERT_TRUE(std::isfinite(dev.cv->psi[i])) << i;
@@ -279,7 +273,6 @@ TEST(WideGapAtLowTemperature, EquilibriumFailsCleanlyWhereTheDeviceCannotBeRepre
     const Layer intrinsic{1e-6, 0.0, 0.0, 3.5, 4.0, 9.0};
     Device dev({intrinsic}, 20.0, 5.0, 5.0);
     EXPECT_EQ(dev.build_result, -1);
-    equilibrium(*dev.cv);
-    EXPECT_EQ(CONVERGENTIEFALING, 1);
-    EXPECT_EQ(EquilibriumConvergenceFailure, 1);
+    EXPECT_EQ(equilibrium(*dev.cv).outcome, SolveOutcome::Unrepresentable);
+    EXPECT_EQ(dev.cv->iter_total, -1);
 }

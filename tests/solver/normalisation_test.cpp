@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "device_fixture.h"
+#include "model/globals.h"
 
 using testdevice::Device;
 using testdevice::Layer;
@@ -33,28 +34,29 @@ TEST_P(Scales, FollowTheirDefinitionsAtAnyTemperature)
     Device dev({a, b}, T, 4.5, 4.7);
     ASSERT_EQ(dev.build_result, 0);
     const CalculationParameters& cp = parameterset3;
+    const NormalisationScales& scales = cp.scales;
     const double kT = 0.0259 * T / 300.0;
     const double r = T / 300.0;
     EXPECT_DOUBLE_EQ(cp.kT, kT);
     EXPECT_DOUBLE_EQ(cp.Vt, kT);
-    EXPECT_DOUBLE_EQ(schaal.length, 1.5e-6);
-    EXPECT_NEAR(schaal.diffusion / (0.03 * kT * std::sqrt(r)), 1.0, 1e-12);
-    EXPECT_NEAR(schaal.time, schaal.length * schaal.length / schaal.diffusion, 1e-20);
-    EXPECT_NEAR(schaal.density[0] / 3e22, 1.0, 1e-12);
+    EXPECT_DOUBLE_EQ(scales.length, 1.5e-6);
+    EXPECT_NEAR(scales.diffusion / (0.03 * kT * std::sqrt(r)), 1.0, 1e-12);
+    EXPECT_NEAR(scales.time, scales.length * scales.length / scales.diffusion, 1e-20);
+    EXPECT_NEAR(scales.density[0] / 3e22, 1.0, 1e-12);
     const double ni_b = std::sqrt(b.Nc * b.Nv * r * r * r * std::exp(-b.Eg / kT));
-    EXPECT_NEAR(schaal.density[1] / ni_b, 1.0, 1e-10);
-    EXPECT_NEAR(schaal.poisson_factor[0] / (kEps0 * 12.0 * kT / (kQ * 3e22 * 1.5e-6 * 1.5e-6)), 1.0, 1e-12);
-    EXPECT_NEAR(cp.debye_length_left[0] * schaal.length / std::sqrt(kEps0 * 12.0 * kT / (kQ * 3e22)), 1.0, 1e-12);
+    EXPECT_NEAR(scales.density[1] / ni_b, 1.0, 1e-10);
+    EXPECT_NEAR(scales.poisson_factor[0] / (kEps0 * 12.0 * kT / (kQ * 3e22 * 1.5e-6 * 1.5e-6)), 1.0, 1e-12);
+    EXPECT_NEAR(cp.debye_length_left[0] * scales.length / std::sqrt(kEps0 * 12.0 * kT / (kQ * 3e22)), 1.0, 1e-12);
     EXPECT_DOUBLE_EQ(cp.layer_thickness_norm[0] + cp.layer_thickness_norm[1], 1.0);
     EXPECT_NEAR(cp.interface_dEc[0], 0.2, 1e-12);
     EXPECT_NEAR(cp.interface_dEv[0], -0.2 - 1.4 + 1.1, 1e-12);
     // Downward conduction-band step into layer 1? No: dEc > 0 leaves the velocity undamped.
     const double vn = std::min(1e5 * std::sqrt(r) * a.Nc * r * std::sqrt(r), 1e5 * std::sqrt(r) * b.Nc * r * std::sqrt(r))
                     / (a.Nc * r * std::sqrt(r));
-    EXPECT_NEAR(cp.thermionic_velocity_n[0] * schaal.velocity / vn, 1.0, 1e-12);
+    EXPECT_NEAR(cp.thermionic_velocity_n[0] * scales.velocity / vn, 1.0, 1e-12);
     const double vp = std::min(1e5 * std::sqrt(r) * a.Nv, 1e5 * std::sqrt(r) * b.Nv) / a.Nv
                     * std::exp(cp.interface_dEv[0] / kT);
-    EXPECT_NEAR(cp.thermionic_velocity_p[0] * schaal.velocity / vp, 1.0, 1e-10);
+    EXPECT_NEAR(cp.thermionic_velocity_p[0] * scales.velocity / vp, 1.0, 1e-10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Temperatures, Scales, ::testing::Values(300.0, 150.0, 450.0),
@@ -66,8 +68,8 @@ TEST(WideGapAtLowTemperature, IntrinsicDensityDoesNotUnderflow)
     const Layer wide{1e-6, 0.0, 0.0, 3.5, 4.0, 9.0};
     Device dev({wide}, 50.0, 5.0, 5.0);
     EXPECT_EQ(dev.build_result, 0);
-    EXPECT_GT(schaal.density[0], 0.0);
-    EXPECT_TRUE(std::isfinite(schaal.poisson_factor[0]));
+    EXPECT_GT(parameterset3.scales.density[0], 0.0);
+    EXPECT_TRUE(std::isfinite(parameterset3.scales.poisson_factor[0]));
     EXPECT_TRUE(std::isfinite(parameterset3.debye_length_left[0]));
 }
 
@@ -77,9 +79,9 @@ TEST(WideGapAtLowTemperature, UnrepresentableLayerIsReportedAndStaysFinite)
     const Layer wide{1e-6, 0.0, 0.0, 3.5, 4.0, 9.0};
     Device dev({wide}, 20.0, 5.0, 5.0);
     EXPECT_EQ(dev.build_result, -1);
-    EXPECT_GT(schaal.density[0], 0.0);
-    EXPECT_TRUE(std::isfinite(schaal.poisson_factor[0]));
-    EXPECT_TRUE(std::isfinite(schaal.inverse_density_length[0]));
+    EXPECT_GT(parameterset3.scales.density[0], 0.0);
+    EXPECT_TRUE(std::isfinite(parameterset3.scales.poisson_factor[0]));
+    EXPECT_TRUE(std::isfinite(parameterset3.scales.inverse_density_length[0]));
     for (int i = 0; i < dev.cv->mesh.n_points; ++i) {
         ASSERT_TRUE(std::isfinite(dev.cv->mesh.x[i])) << i;
         ASSERT_TRUE(std::isfinite(parameterset3.Nc_x[i])) << i;

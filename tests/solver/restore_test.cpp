@@ -6,10 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "device_fixture.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "physics/gradedmesh.h"
 #include "solver/calcvars.h"
 #include "solver/steady_state.h"
+#include "model/globals.h"
 
 using testdevice::Device;
 using testdevice::Layer;

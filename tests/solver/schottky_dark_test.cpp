@@ -14,16 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "device_fixture.h"
 #include "model/parameters.h"
 #include "model/structures.h"
 #include "model/workpoint.h"
 #include "physics/flatband.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "problemfile/deffile.h"
 #include "results/currents.h"
 #include "solver/calcvars.h"
 #include "solver/continuity.h"
 #include "solver/solver.h"
+#include "model/globals.h"
 
 namespace {
 
@@ -52,19 +54,17 @@ SchottkySweep schottky_sweep(int method, double step, double vmax, int substeps)
         out.failed_at = -1.0;
         return out;
     }
-    wp.dark = 1;
-    wp.temperature = 300.0;
     CellParameters& cell = parameterset1.cellParas;
     cell.leftContact.flatband = 0;
     cell.rightContact.flatband = 0;
-    CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16);
-    CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[1], 16);
+    CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16, 300.0, parameterset1.conv);
+    CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[1], 16, 300.0, parameterset1.conv);
     parameterset1.conv.recalculateMesh = 0;
     parameterset1_to_3(parameterset1, parameterset3, 300.0, nullptr, 0);
+    testdevice::dark_settings(300.0);
     CreateCalculationVariables(*cv, gp.get(), &parameterset3, 1, 0);
     cv->gp = gp.get();
-    equilibrium(*cv);
-    if (CONVERGENTIEFALING != 0) {
+    if (!equilibrium(*cv).converged()) {
         out.failed_at = -1.0;
         return out;
     }
@@ -78,8 +78,7 @@ SchottkySweep schottky_sweep(int method, double step, double vmax, int substeps)
     double V = 0.0;
     for (int k = 1; V + 1e-9 < vmax; ++k) {
         const double next = step * k;
-        volgende_iv_punt(*cv, V, next, substeps);
-        if (CONVERGENTIEFALING != 0) {
+        if (!volgende_iv_punt(*cv, V, next, substeps).converged()) {
             out.failed_at = next;
             break;
         }

@@ -13,6 +13,7 @@
 #include "physics/spectrum.h"
 #include "problemfile/deffile.h"
 #include "solver/solver.h"
+#include "model/globals.h"
 
 namespace shippedcdte {
 
@@ -26,15 +27,19 @@ inline bool load(GenerationParameters& gp, int remesh = -1)
     InitialiseInputParameters(parameterset1);
     if (lees_structuurfile(root() + "/data/def/CdTe_SnO2_CdS_CdTe.def", parameterset1) != 1) return false;
     CellParameters& cell = parameterset1.cellParas;
-    CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16);
-    CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[cell.numberOfLayers - 1], 16);
+    CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16, 300.0, parameterset1.conv);
+    CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[cell.numberOfLayers - 1], 16, 300.0,
+                                           parameterset1.conv);
     if (remesh >= 0) parameterset1.conv.recalculateMesh = remesh;
-    wp.dark = 0;
-    wp.generationFromFile = 0;
-    wp.temperature = 300.0;
-    wp.spectrumFile = root() + "/data/spectrum/AM1_5G 1 sun.spe";
+    // The settings of an illuminated stage, as the shell would fill them from its panels.
+    SolveSettings& settings = parameterset3.settings;
+    settings = SolveSettings{};
+    settings.workPoint.dark = 0;
+    settings.workPoint.generationFromFile = 0;
+    settings.workPoint.temperature = 300.0;
+    settings.workPoint.spectrumFile = root() + "/data/spectrum/AM1_5G 1 sun.spe";
     InitialiseGenerationParameters(gp, nullptr);
-    gp.numberOfWavelengths = bepaal_spectrum(wp, gp.wavelengths, gp.power);
+    gp.numberOfWavelengths = bepaal_spectrum(settings.workPoint, gp.wavelengths, gp.power);
     BerekenFilterSpectra(gp, parameterset1);
     parameterset1_to_3(parameterset1, parameterset3, 300.0, gp.wavelengths.data(), gp.numberOfWavelengths);
     return true;

@@ -12,14 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "device_fixture.h"
 #include "model/parameters.h"
 #include "model/workpoint.h"
 #include "physics/flatband.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "problemfile/deffile.h"
 #include "results/currents.h"
 #include "solver/calcvars.h"
 #include "solver/solver.h"
+#include "model/globals.h"
 
 namespace {
 
@@ -32,24 +34,21 @@ std::vector<double> dark_sweep(int method)
     auto gp = std::make_unique<GenerationParameters>();
     InitialiseInputParameters(parameterset1);
     if (lees_structuurfile(kRoot + "/data/def/Si_pn_homojunction.def", parameterset1) != 1) return {};
-    wp.dark = 1;
-    wp.temperature = 300.0;
     CellParameters& cell = parameterset1.cellParas;
-    CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16);
-    CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[1], 16);
+    CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16, 300.0, parameterset1.conv);
+    CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[1], 16, 300.0, parameterset1.conv);
     parameterset1.conv.recalculateMesh = 0;
     parameterset1_to_3(parameterset1, parameterset3, 300.0, nullptr, 0);
+    testdevice::dark_settings(300.0);
     CreateCalculationVariables(*cv, gp.get(), &parameterset3, 1, 0);
     cv->gp = gp.get();
-    equilibrium(*cv);
-    if (CONVERGENTIEFALING != 0) return {};
+    if (!equilibrium(*cv).converged()) return {};
     parameterset3.convergence.iterationMethod = method;
     std::vector<double> J;
     double V = 0.0;
     for (int k = 1; k <= 6; ++k) {
         const double next = 0.1 * k;
-        volgende_iv_punt(*cv, V, next, 6);
-        if (CONVERGENTIEFALING != 0) break;
+        if (!volgende_iv_punt(*cv, V, next, 6).converged()) break;
         extraheer_stroom(cv.get(), 0);
         J.push_back(cv->current);
         V = next;

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "app/runstate.h"
 #include "model/errors.h"
 #include "model/parameters.h"
 #include "model/workpoint.h"
@@ -26,6 +25,7 @@
 #include "solver/remesh.h"
 #include "solver/solver.h"
 #include "shipped_cdte.h"
+#include "model/globals.h"
 
 namespace fs = std::filesystem;
 
@@ -138,19 +138,19 @@ TEST(RemeshHelpers, InterpolateAndCopyIsLinearInsideEachLayerAndKeepsInterfaceJu
 struct MeasureRecord {
     std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
     std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
-    NormalisationScales saved = schaal;
+    std::unique_ptr<CalculationParameters> cp = std::make_unique<CalculationParameters>();
 
     explicit MeasureRecord(int points)
     {
         cv->mesh = make_mesh({evenly(0.0, 1.0, points)});
         cv->gp = gp.get();
+        cv->cp = cp.get();
         cv->u0 = cv->v0 = 1.0;
         for (int i = 0; i < points; ++i) cv->exp_psi[i] = 1.0;
-        schaal.length = 1.0;
-        schaal.diffusion = 1.0;
-        schaal.density[0] = 1.0 / 1.602e-19;
+        cp->scales.length = 1.0;
+        cp->scales.diffusion = 1.0;
+        cp->scales.density[0] = 1.0 / 1.602e-19;
     }
-    ~MeasureRecord() { schaal = saved; }
     double measure(const RemeshSettings& s, int i)
     {
         MeshArray ratio{};
@@ -351,8 +351,7 @@ struct CdTe {
         CalculationVariables& c = *cv;
         CreateCalculationVariables(c, gp.get(), &parameterset3, 1, 0);
         shippedcdte::illuminate(c, *gp);
-        equilibrium(c);
-        ok = CONVERGENTIEFALING == 0;
+        ok = equilibrium(c).converged();
     }
     // A second linked record, as a quantum-efficiency sweep links its probe light.
     void link_probe()
@@ -555,10 +554,8 @@ TEST(RemeshCdTeRecord, ARefinementBeyondTheCapacityLeavesTheRecordUntouched)
     const Mesh mesh = cv.mesh;
     const MeshArray psi = cv.psi, u = cv.u, Eg = parameterset3.Eg_x, G = cell.gp->totalGeneration;
     const std::vector<double> ft = cv.rdata[2][0][0][0].f_t;
-    issueMeshWarning = 1;
     EXPECT_EQ(dcIterationHooks.RecalculateIntervals, &RecalculateIntervalsStep);
     EXPECT_EQ(RecalculateIntervalsStep(cv), -1);
-    EXPECT_EQ(issueMeshWarning, 0);
     EXPECT_EQ(std::memcmp(&cv.mesh, &mesh, sizeof(Mesh)), 0);
     EXPECT_EQ(cv.psi, psi);
     EXPECT_EQ(cv.u, u);
@@ -605,13 +602,14 @@ TEST(RemeshCdTeRecord, AGenerationFileFaultIsReportedThroughTheErrorReporter)
     });
     const int savedMode = ErrorMessageMode;
     ErrorMessageMode = ERROR_MODE_OVERWRITE;
-    wp.generationFromFile = 1;
-    wp.generationFile = (dir / "equal.gen").string();
+    WorkPoint& work = parameterset3.settings.workPoint;
+    work.generationFromFile = 1;
+    work.generationFile = (dir / "equal.gen").string();
     CalculationVariables& cv = *cell.cv;
     const Mesh old = cv.mesh;
     const auto G = cell.gp->totalGeneration;
     const int result = RecalculateIntervals(cv, 1);
-    wp.generationFromFile = 0;
+    work.generationFromFile = 0;
     ErrorMessageMode = savedMode;
     SetPopupResponder(nullptr);
     std::stringstream log;

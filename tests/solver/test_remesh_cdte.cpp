@@ -17,6 +17,7 @@
 #include "solver/remesh.h"
 #include "solver/solver.h"
 #include "shipped_cdte.h"
+#include "model/globals.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ struct CdTeCell {
             }
             fine.n_points = k;
             for (int i = 0; i < k; ++i) {
-                fine.x_m[i] = schaal.length * fine.x[i];
-                fine.x_um[i] = 1e6 * schaal.length * fine.x[i];
+                fine.x_m[i] = parameterset3.scales.length * fine.x[i];
+                fine.x_um[i] = 1e6 * parameterset3.scales.length * fine.x[i];
                 if (i > 0) fine.h[i - 1] = fine.x[i] - fine.x[i - 1];
             }
             c.mesh = fine;
@@ -64,14 +65,9 @@ struct CdTeCell {
     double current_at(double V)
     {
         CalculationVariables& c = *cv;
-        equilibrium(c);
-        if (CONVERGENTIEFALING != 0) return -1e30;
-        onder_belichting(c);
-        if (CONVERGENTIEFALING != 0) return -1e30;
-        if (V != 0.0) {
-            volgende_iv_punt(c, 0.0, V, 7);
-            if (CONVERGENTIEFALING != 0) return -1e30;
-        }
+        if (!equilibrium(c).converged()) return -1e30;
+        if (!onder_belichting(c).converged()) return -1e30;
+        if (V != 0.0 && !volgende_iv_punt(c, 0.0, V, 7).converged()) return -1e30;
         extraheer_stroom(&c, 0);
         return c.current;
     }

@@ -11,7 +11,7 @@
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
 
-#include "solver/calcrecords.h"
+#include "model/calcrecords.h"
 #include "solver/sparse_list.h"
 #include "solver/sparse_lu.h"
 

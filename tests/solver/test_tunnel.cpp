@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "device_fixture.h"
-#include "physics/generation_record.h"
+#include "model/generation_record.h"
 #include "results/currents.h"
 #include "solver/calcvars.h"
 #include "solver/continuity.h"
@@ -23,6 +23,7 @@
 #include "solver/steady_state.h"
 #include "solver/tunnelling.h"
 #include "solver/voltage_stepping.h"
+#include "model/globals.h"
 
 using testdevice::Device;
 using testdevice::Layer;
@@ -64,6 +65,7 @@ void switch_everything(int on, double mass)
 struct TunnelCell {
     Device device;
     std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
+    SolveReport equilibrium_report;
     CalculationVariables& cv() { return *device.cv; }
 
     TunnelCell(const std::vector<Layer>& layers, double Fi_left, double Fi_right, int tunnelling, double mass,
@@ -80,7 +82,7 @@ struct TunnelCell {
         cv().mesh.n_layers = parameterset3.number_of_layers;
         bepaal_intervallen(cv());
         cv().gp = gp.get();
-        equilibrium(cv());
+        equilibrium_report = equilibrium(cv());
     }
     ~TunnelCell()
     {
@@ -139,7 +141,7 @@ TEST(TunnellingEquilibrium, DetailedBalanceWithEveryPathOn)
     // scaled exponential form (u0 = v0 = 3): the contacts' own carrier values follow them.
     for (Offsets o : {Offsets{1, 1.0}, Offsets{0, 1.0}, Offsets{1, 3.0}}) {
         TunnelCell cell(kJunction, fb(kJunction[0]) + 0.15, fb(kJunction[2]) - 0.15, 1, 0.1, o.uv_definition, o.gamma);
-        ASSERT_EQ(CONVERGENTIEFALING, 0);
+        ASSERT_TRUE(cell.equilibrium_report.converged());
         CalculationVariables& cv = cell.cv();
         const int N = cv.mesh.n_points;
         cell.refresh();
@@ -179,8 +181,7 @@ TEST(TunnellingEquilibrium, DcSolveAtZeroBiasStaysInEquilibrium)
         // Compared point by point: the mesh stays the one the state was solved on.
         parameterset3.convergence.recalculateMesh = 0;
         const MeshArray psi = cell.cv().psi;
-        onder_belichting(cell.cv());
-        ASSERT_EQ(CONVERGENTIEFALING, 0) << method;
+        ASSERT_TRUE(onder_belichting(cell.cv()).converged()) << method;
         EXPECT_EQ(cell.cv().tunnelling, 1);
         extraheer_stroom(&cell.cv(), 0);
         EXPECT_EQ(cell.cv().current, 0.0) << method;
@@ -229,7 +230,7 @@ TEST(TunnellingEquilibrium, LayerWalkStopsAtTheDevice)
     // Stale entries of a third layer: a first point inside the spike of layer 1 and no density.
     cv.mesh.first_point[2] = cv.mesh.first_point[1] + 2;
     cv.mesh.last_point[2] = N - 1;
-    schaal.density[2] = std::nan("");
+    parameterset3.scales.density[2] = std::nan("");
     for (int i = 0; i < N; ++i) cv.u[i] = (1.0 + 0.2 * i / N) - cv.u0;
     cell.refresh();
     EXPECT_TRUE(std::isfinite(max_abs(cv.Jn_tunnel.data(), N - 1)));
@@ -262,9 +263,10 @@ struct Bands {
         cp.kT = 0.0259;
         cp.Fi_m_left = 5.0;
         cp.Sn_left = cp.Sp_left = cp.Sn_right = cp.Sp_right = 1.0;
-        schaal = NormalisationScales{};
-        schaal.length = 1e-7;
-        schaal.density.fill(1.0);
+        cp.scales.length = 1e-7;
+        cp.scales.density.fill(1.0);
+        // The device whose tunnelling switches and masses the tests set.
+        cp.settings.device = &parameterset1.cellParas;
         Mesh& m = cv.mesh;
         m.n_layers = L;
         N = 0;
@@ -297,7 +299,6 @@ struct Bands {
     ~Bands()
     {
         parameterset3 = CalculationParameters{};
-        schaal = NormalisationScales{};
         InitialiseInputParameters(parameterset1);
     }
 };
@@ -436,6 +437,33 @@ TEST(IntrabandTunnelling, SpikePathLeavesBandAndMeshAsTheyWere)
     EXPECT_FALSE(cv.sparse_n.empty());
 }
 
+// The energy limit is the calculation record's: a larger one leaves more of the slices below the
+// spike's top to thermionic emission, and one beyond the spike's height leaves all of them.
+TEST(IntrabandTunnelling, TheRecordsEnergyLimitDecidesWhatIsLeftToThermionicEmission)
+{
+    auto tunnelled = [](double limit) {
+        std::vector<double> Ec(14, 0.0);
+        for (int j = 0; j < 10; ++j) Ec[4 + j] = 6.0 - j;  // the spike of the test above
+        Bands bands({4, 10}, Ec, 40.0);
+        CalculationVariables& cv = bands.cv;
+        parameterset3.convergence.Tunnelintraband_allowed = 1;
+        parameterset3.convergence.tunnelEnergyLimit = limit;
+        parameterset1.cellParas.interface[0].intrabandTunneling = 1;
+        parameterset1.cellParas.interface[0].relativeElectronMass = Bands::kTiny;
+        parameterset3.thermionic_velocity_n[0] = 1.0;
+        for (int i = 0; i < 14; ++i) cv.u[i] = i <= 3 ? 1.0 : 0.0;
+        std::vector<double> band(14);
+        FillTunnelBandProfile(cv, 1, band.data());
+        CalculateTunnelCurrentsNew(cv, 1, 0, 1, band.data(), cv.Jn_tunnel.data(), cv.sparse_n, cv.Jn_tunnel_last[0]);
+        return cv.Jn_tunnel_last[0];
+    };
+    const double low = tunnelled(0.5), middle = tunnelled(2.5), high = tunnelled(3.5);
+    EXPECT_GT(low, middle);
+    EXPECT_GT(middle, high);
+    EXPECT_GT(high, 0.0);
+    EXPECT_EQ(tunnelled(10.0), 0.0);
+}
+
 TEST(IntrabandTunnelling, InterfaceToInterfaceAcrossABarrierLayer)
 {
     // Wells of 4 points at 0 on both sides of a barrier layer of 6 points; the barrier's
@@ -506,8 +534,7 @@ SpikeResult solve_spike(double barrier_chi, int tunnelling, int sparse_mode, dou
     parameterset3.convergence.iterationMethod = 11;
     for (int b = 0; b < 2; ++b) parameterset1.cellParas.interface[b].intrabandTunneling = tunnelling;
     SpikeResult r{};
-    volgende_iv_punt(cell.cv(), 0.0, V, 4);
-    r.failed = CONVERGENTIEFALING;
+    r.failed = volgende_iv_punt(cell.cv(), 0.0, V, 4).converged() ? 0 : 1;
     extraheer_stroom(&cell.cv(), 0);
     r.J = cell.cv().current;
     r.spread = 0.0;
@@ -569,8 +596,7 @@ ContactResult solve_schottky(int tunnelling, double V, int method = 11)
     parameterset3.convergence.iterationMethod = method;
     parameterset1.cellParas.leftContact.tunnelingToContact = tunnelling;
     ContactResult r{};
-    volgende_iv_punt(cell.cv(), 0.0, V, 4);
-    r.failed = CONVERGENTIEFALING;
+    r.failed = volgende_iv_punt(cell.cv(), 0.0, V, 4).converged() ? 0 : 1;
     extraheer_stroom(&cell.cv(), 0);
     r.J = cell.cv().current;
     for (int i = 0; i < cell.cv().mesh.n_points; ++i) r.spread = std::max(r.spread, std::fabs(j_tot[i] - r.J));
@@ -612,8 +638,7 @@ JunctionResult solve_junction(int method, bool every_path, double V)
     if (!every_path) c.Tunnelintraband_allowed = c.Tunnelcontact_allowed = c.Tunneliface_allowed = 0;
     c.iterationMethod = method;
     JunctionResult r{};
-    volgende_iv_punt(cell.cv(), 0.0, V, 4);
-    r.failed = CONVERGENTIEFALING;
+    r.failed = volgende_iv_punt(cell.cv(), 0.0, V, 4).converged() ? 0 : 1;
     extraheer_stroom(&cell.cv(), 0);
     r.J = cell.cv().current;
     for (int i = 0; i < cell.cv().mesh.n_points; ++i) r.spread = std::max(r.spread, std::fabs(j_tot[i] - r.J));

@@ -15,6 +15,7 @@
 #include "solver/dc_driver.h"
 #include "solver/iterate_ft.h"
 #include "solver/tunnelling.h"
+#include "model/globals.h"
 
 namespace {
 
@@ -33,11 +34,6 @@ struct Lit {
             dev.gp.flux[dev.N + k] = 4.0;
             dev.gp.totalGeneration[k] = -1.0;
         }
-    }
-    ~Lit()
-    {
-        IPV_Mode = 0;
-        Generation_Mode = 0;
     }
     bool generation_recomputed() const
     {
@@ -67,8 +63,8 @@ TEST(IterateFt, CounterAndResultInEveryMode)
     };
     for (const Case& c : cases) {
         Lit lit;
-        IPV_Mode = c.ipv;
-        Generation_Mode = c.generation_mode;
+        parameterset3.settings.subgapLight = c.ipv;
+        parameterset3.settings.generationMode = c.generation_mode;
         parameterset3.convergence.ipvMaxiter = c.maxiter;
         lit.dev.cv.iter_Ft = 77;
         EXPECT_EQ(IterateFt(lit.dev.cv), c.result) << c.name;
@@ -113,8 +109,8 @@ TEST(IterateFt, DefectOccupationsAndSubGapLightAgree)
     rd.g_p_max.assign(dev.N, 0.0);
     rd.optcapt_n = &electrons;
     rd.optcapt_p = &holes;
-    IPV_Mode = 1;
-    Generation_Mode = 0;
+    parameterset3.settings.subgapLight = 1;
+    parameterset3.settings.generationMode = 0;
     parameterset3.convergence.ipvMaxiter = 200;
     parameterset3.convergence.ipvTolerance = 1e-12;
     CalculateFluxes(dev.cv, dev.gp, 0);
@@ -139,7 +135,6 @@ TEST(IterateFt, DefectOccupationsAndSubGapLightAgree)
     // The working arrays are released.
     EXPECT_TRUE(rd.f_tOld.empty());
     EXPECT_TRUE(rd.g_n_maxOld.empty());
-    IPV_Mode = 0;
     dev.cv.rdata[0][0][0].clear();
 }
 

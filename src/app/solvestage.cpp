@@ -1,0 +1,110 @@
+#include "app/solvestage.h"
+
+#include <utility>
+
+#include "app/runcontrol.h"
+#include "app/runstate.h"
+#include "app/status.h"
+#include "model/globals.h"
+#include "panel_ids.h"
+#include "platform/ui.h"
+#include "results/currents.h"
+#include "results/ivcurve.h"
+#include "results/panelhandles.h"
+#include "results/refresh.h"
+#include "solver/steady_state.h"
+#include "solver/voltage_stepping.h"
+
+int CONVERGENTIEFALING = 0;
+int EquilibriumConvergenceFailure = 1;
+int IVConvergenceFailure = 1;
+int versieschatting = 0;
+
+namespace {
+
+// A value of the numerical panel when the panel is there, else the committed one.
+template <typename T>
+T NumericalValue(int control, T committed)
+{
+    T value = committed;
+    if (numericalpanelhandle > 0 && GetCtrlVal(numericalpanelhandle, control, &value) >= 0) return value;
+    return committed;
+}
+
+}  // namespace
+
+void FillSolveSettings(CalculationParameters& cp)
+{
+    ConvergenceParameters& c = cp.convergence;
+    c.recalculateMesh = NumericalValue(PANEL_NUMERICAL_RECALCULATEMESH, c.recalculateMesh);
+    c.maxMeshChanges = NumericalValue(PANEL_NUMERICAL_MAXMESHCHANGES, c.maxMeshChanges);
+    c.maxNeighbourRatio = NumericalValue(PANEL_NUMERICAL_MAXRATIO, c.maxNeighbourRatio);
+    c.minNeighbourRatio = NumericalValue(PANEL_NUMERICAL_MINRATIO, c.minNeighbourRatio);
+    c.generationLimit = NumericalValue(PANEL_NUMERICAL_GENERATIONLIMIT, c.generationLimit);
+    c.recombinationLimit = NumericalValue(PANEL_NUMERICAL_RECOMBINATIONLIMIT, c.recombinationLimit);
+    c.tunnelEnergyLimit = NumericalValue(PANEL_NUMERICAL_TUNNELENERGYLIMIT, c.tunnelEnergyLimit);
+    // These two follow the committed settings as they stand, not the copy taken when the problem
+    // was set.
+    c.uvDefinition = parameterset1.conv.uvDefinition;
+    c.TunnelMassChoice = parameterset1.conv.TunnelMassChoice;
+    SolveSettings& s = cp.settings;
+    s.misMode = MIS_mode;
+    s.estimateVersion = versieschatting;
+    s.currentPlacement = calculation_of_current;
+    s.subgapLight = IPV_Mode;
+    s.generationMode = Generation_Mode;
+    s.frontReflection = Rfront;
+    s.workPoint = wp;
+}
+
+int NoteSolveReport(const SolveReport& report)
+{
+    CONVERGENTIEFALING = report.converged() ? 0 : 1;
+    if (report.meshFull) issueMeshWarning = 0;
+    return CONVERGENTIEFALING;
+}
+
+void UndimResultControls()
+{
+    // The controls that lead to the energy-band and generation-recombination views of a state.
+    const std::pair<int, int> resultControls[] = {
+        {ebpanelhandle, PANEL_EB_OPENGEN},   {ivpanelhandle, PANEL_IV_OPENGEN},
+        {cvpanelhandle, PANEL_CV_OPENGEN},   {cfpanelhandle, PANEL_CF_OPENGEN},
+        {qepanelhandle, PANEL_QE_OPENGEN},   {acpanelhandle, PANEL_AC_OPENGEN},
+        {actiepanelhandle, PANEL_ACTIE_OPENGEN}, {generationpanelhandle, PANEL_GENERATION_OPENEB},
+        {ivpanelhandle, PANEL_IV_OPENEB},    {cvpanelhandle, PANEL_CV_OPENEB},
+        {cfpanelhandle, PANEL_CF_OPENEB},    {qepanelhandle, PANEL_QE_OPENEB},
+        {acpanelhandle, PANEL_AC_OPENEB},    {actiepanelhandle, PANEL_ACTIE_OPENEB},
+    };
+    for (const auto& [panel, control] : resultControls) SetCtrlAttribute(panel, control, CtrlAttr::Dimmed, 0);
+}
+
+void SolveAndNote(CalculationVariables& cv)
+{
+    const SolveReport report = onder_belichting(cv);
+    NoteSolveReport(report);
+    if (report.outcome == SolveOutcome::StartedFailed) return;
+    UndimResultControls();
+}
+
+void StepAndNote(CalculationVariables& cv, double from, double to, int n)
+{
+    NoteSolveReport(volgende_iv_punt(cv, from, to, n));
+}
+
+int PanelSweepControl::beforePoint() { return pausestatus != 0 ? Pause(ebpanelhandle) : 1; }
+
+void PanelSweepControl::status(int calculating) { StatusMessage(calculating); }
+
+void PanelSweepControl::progress(const std::string& line)
+{
+    SetCtrlVal(ebpanelhandle, PANEL_EB_PROGRESS, line);
+    SetCtrlVal(acpanelhandle, PANEL_AC_PROGRESS, line);
+}
+
+void PanelSweepControl::pointSolved(CalculationVariables& cv)
+{
+    ProcessDrawEvents();
+    update_eb_panel(&cv, 1);
+    if (cv.cp) ShowContactMinorityCarriers(*cv.cp);
+}

@@ -1,0 +1,49 @@
+// The shell's side of a solve: the settings a stage hands the solver, read from the panels and the
+// shell's globals once at the start of the stage, and the report a solve gives back turned into the
+// shell's flags. The sweeps' progress, pause and redraw on the panels.
+#pragma once
+
+#include <string>
+
+#include "measure/sweephooks.h"
+#include "solver/solve_report.h"
+
+struct CalculationParameters;
+struct CalculationVariables;
+
+// 1 when the last solve the shell ran failed or was refused, else 0.
+extern int CONVERGENTIEFALING;
+// The equilibrium stage flag of the calculation sequence: 1 failed or not done.
+extern int EquilibriumConvergenceFailure;
+// 1 when the last point tried by the I-V sweep did not converge, else 0; the calculation sets it
+// to 1 before its stages.
+extern int IVConvergenceFailure;
+// Variant of the next estimate of voltage stepping (diagnostics panel): 0 latest, 20 the older.
+extern int versieschatting;
+
+// The settings of a solve: the numerical panel's re-meshing, tunnelling and mesh-ratio values (the
+// committed settings without the panel), the committed uv form and tunnel mass rule, the MIS
+// switch, the estimate variant, the current placement and the working point `wp`.
+void FillSolveSettings(CalculationParameters& cp);
+
+// Turns a report into CONVERGENTIEFALING (and stops the mesh warning when the mesh was full);
+// returns CONVERGENTIEFALING.
+int NoteSolveReport(const SolveReport& report);
+
+// Enables the controls that lead to the views of a solved state (energy bands, generation).
+void UndimResultControls();
+// The solver's full DC solve under the present light, noted; on a solve that ran, the controls
+// that lead to the views of a solved state are enabled.
+void SolveAndNote(CalculationVariables& cv);
+// The solver's voltage stepping, noted.
+void StepAndNote(CalculationVariables& cv, double from, double to, int n);
+
+// A sweep run from the panels: the pause option and Pause before every point, the status and
+// progress lines, and the energy-band panel redrawn for every solved point.
+class PanelSweepControl : public SweepControl {
+public:
+    int beforePoint() override;
+    void status(int calculating) override;
+    void progress(const std::string& line) override;
+    void pointSolved(CalculationVariables& cv) override;
+};

@@ -1,0 +1,11 @@
+#include "problemfile/contactupdate.h"
+
+#include "model/globals.h"
+#include "physics/flatband.h"
+
+void CheckContactsWithActualLayerParameters(int side, ContactParameters& contact, LayerParameters& layer, int given)
+{
+    CheckContactsWithActualLayerParameters(side, contact, layer, given, wp.temperature, parameterset1.conv);
+}
+
+void Recalculate_Workfunctions() { Recalculate_Workfunctions(zonnecel, wp.temperature, parameterset1.conv); }

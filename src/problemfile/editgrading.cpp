@@ -1,0 +1,28 @@
+#include "problemfile/editgrading.h"
+
+#include "model/globals.h"
+#include "physics/edgevalues.h"
+
+GradingDevice EditGradingDevice() { return GradingDevice{&current_cell, 1.0}; }
+
+void interpolation(Profile& par, const double* x, double* y, int setEnds, int n)
+{
+    interpolation(par, x, y, setEnds, n, EditGradingDevice());
+}
+
+Profile* SelectGradingProfile(int layerIndex, int quantity)
+{
+    return SelectGradingProfile(current_cell, layerIndex, quantity);
+}
+
+void SetSharedGradingFileParameters(Profile& p) { SetSharedGradingFileParameters(p, EditGradingDevice()); }
+
+void RecalculateLeftRightValues(LayerParameters& layer, int quantity)
+{
+    RecalculateLeftRightValues(layer, quantity, EditGradingDevice());
+}
+
+void RecalculateLeftRightNtValue(Profile& density, LayerParameters& layer)
+{
+    RecalculateLeftRightNtValue(density, layer, EditGradingDevice());
+}

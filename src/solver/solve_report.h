@@ -1,0 +1,31 @@
+// VORNA - one-dimensional thin-film device simulator
+#pragma once
+
+// What a DC solve tells its caller: whether the state it leaves is a solution and, when not,
+// why; how long it took and how far the last updates still moved the state. The solver raises
+// no flag and draws nothing: the caller turns the report into its status lines and flags.
+
+enum class SolveOutcome : int {
+    Converged = 0,        // every loop stopped on a step below its tolerance
+    StartedFailed,        // the state handed in was marked failed (iter_total == -1): not solved
+    IterationLimit,       // the outer loop reached maxiter without settling
+    LoopFailed,           // a sub-loop failed (its own limit, a singular system, a step not a number)
+    Unrepresentable,      // the device cannot be represented at this temperature
+};
+
+struct SolveReport {
+    SolveOutcome outcome = SolveOutcome::Converged;
+    int iterations = 0;          // outer iterations (the equilibrium: Poisson steps) of the last solve
+    int solves = 0;              // full DC solves taken (voltage stepping: one per sub-step)
+    double stepPsi = 0.0;        // largest potential update of the last potential step (kT)
+    double stepU = 0.0;          // largest electron update of the last carrier step (normalised u)
+    double stepV = 0.0;          // largest hole update of the last carrier step (normalised v)
+    double currentSpread = 0.0;  // largest deviation of the total current from the terminal current (mA/cm2)
+    int worstPoint = -1;         // mesh point of that deviation; -1 when no current was extracted
+    bool meshFull = false;       // a re-mesh wanted more points than the mesh holds and kept the old mesh
+
+    bool converged() const { return outcome == SolveOutcome::Converged; }
+};
+
+// Text of an outcome, for status lines and logs.
+const char* SolveOutcomeText(SolveOutcome outcome);

@@ -1,0 +1,2 @@
+// Must not compile: the application stands below the script language
+#include "script/script.h"

@@ -1,0 +1,2 @@
+// Must not compile: the measurements store and draw no results
+#include "results/currents.h"

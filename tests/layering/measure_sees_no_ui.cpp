@@ -1,0 +1,2 @@
+// Must not compile: the measurements draw nothing
+#include "platform/ui.h"

@@ -1,0 +1,2 @@
+// Must not compile: device records stand below the measurements
+#include "measure/ivsweep.h"

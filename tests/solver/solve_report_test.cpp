@@ -1,0 +1,207 @@
+// VORNA - one-dimensional thin-film device simulator
+// What the DC entry points report: every outcome they can end on, what a converged report says
+// about the state it leaves, and that a failure marks the state so that no later solve starts
+// from it. The re-meshing settings a solve follows are the calculation record's own.
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "device_fixture.h"
+#include "model/generation_record.h"
+#include "solver/calcvars.h"
+#include "solver/currents.h"
+#include "solver/dc_driver.h"
+#include "solver/remesh.h"
+#include "solver/steady_state.h"
+#include "solver/voltage_stepping.h"
+#include "model/globals.h"
+
+using testdevice::Device;
+using testdevice::Layer;
+
+namespace {
+
+const Layer kP{1e-6, 1e22, 0.0};
+const Layer kN{1e-6, 0.0, 1e22};
+// A 3.5 eV junction: at 50 K its contact potential difference is beyond what e^psi can hold.
+const Layer kWideP{1e-6, 1e23, 0.0, 3.5, 4.0, 9.0};
+const Layer kWideN{1e-6, 0.0, 1e23, 3.5, 4.0, 9.0};
+
+// A p-n junction of the device fixture with radiative recombination, solved in equilibrium and
+// then lit by a uniform generation G (m^-3 s^-1; 0 leaves it dark).
+struct Junction {
+    Device device;
+    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
+    SolveReport equilibrium_report;
+    CalculationVariables& cv() { return *device.cv; }
+
+    Junction(const Layer& p, const Layer& n, double T, double G)
+        : device({p, n}, T, testdevice::flat_band_work_function(p, T), testdevice::flat_band_work_function(n, T))
+    {
+        for (int i = 0; i < 2; ++i) testdevice::set_uniform(parameterset1.cellParas.layer[i].material.K_rad, 1e-16);
+        parameterset1_to_3(parameterset1, parameterset3, T, nullptr, 0);
+        cv().cp = &parameterset3;
+        cv().mesh.n_layers = parameterset3.number_of_layers;
+        bepaal_intervallen(cv());
+        cv().gp = gp.get();
+        equilibrium_report = equilibrium(cv());
+        const NormalisationScales& s = parameterset3.scales;
+        for (int l = 0; l < cv().mesh.n_layers; ++l)
+            for (int k = cv().mesh.first_point[l]; k <= cv().mesh.last_point[l]; ++k)
+                gp->totalGeneration[k] = G * s.length * s.length / s.diffusion / s.density[l];
+    }
+};
+
+}  // namespace
+
+TEST(SolveReport, EveryOutcomeOfTheEntryPoints)
+{
+    struct Case {
+        const char* name;
+        bool wide_at_50K;
+        SolveOutcome expected;
+        std::function<SolveReport(Junction&)> run;
+    };
+    const std::vector<Case> cases = {
+        {"light on, then 0.3 V in two sub-steps", false, SolveOutcome::Converged,
+         [](Junction& j) {
+             EXPECT_TRUE(onder_belichting(j.cv()).converged());
+             const SolveReport r = volgende_iv_punt(j.cv(), 0.0, 0.3, 3);
+             EXPECT_EQ(r.solves, 2);
+             EXPECT_DOUBLE_EQ(j.cv().V, 0.3);
+             return r;
+         }},
+        {"solve of a state marked failed", false, SolveOutcome::StartedFailed,
+         [](Junction& j) {
+             j.cv().iter_total = -1;
+             const MeshArray psi = j.cv().psi;
+             const SolveReport r = onder_belichting(j.cv());
+             EXPECT_EQ(j.cv().psi, psi);  // not touched
+             return r;
+         }},
+        {"step from a state marked failed", false, SolveOutcome::StartedFailed,
+         [](Junction& j) {
+             j.cv().iter_total = -1;
+             const MeshArray psi = j.cv().psi;
+             const SolveReport r = volgende_iv_punt(j.cv(), 0.0, 0.3, 3);
+             EXPECT_EQ(j.cv().psi, psi);
+             EXPECT_EQ(j.cv().V, 0.0);
+             EXPECT_EQ(r.solves, 0);
+             return r;
+         }},
+        {"light on with one outer iteration allowed", false, SolveOutcome::IterationLimit,
+         [](Junction& j) {
+             parameterset3.convergence.maxiter = 1;
+             return onder_belichting(j.cv());
+         }},
+        {"0.3 V with one outer iteration allowed", false, SolveOutcome::IterationLimit,
+         [](Junction& j) {
+             EXPECT_TRUE(onder_belichting(j.cv()).converged());
+             parameterset3.convergence.maxiter = 1;
+             const SolveReport r = volgende_iv_punt(j.cv(), 0.0, 0.3, 3);
+             EXPECT_EQ(r.solves, 1);  // the stepping stops at the first sub-step that failed
+             return r;
+         }},
+        {"equilibrium beyond the range of e^psi", true, SolveOutcome::Unrepresentable,
+         [](Junction& j) { return j.equilibrium_report; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Junction j(c.wide_at_50K ? kWideP : kP, c.wide_at_50K ? kWideN : kN, c.wide_at_50K ? 50.0 : 300.0, 1e26);
+        if (!c.wide_at_50K) {
+            ASSERT_TRUE(j.equilibrium_report.converged());
+        }
+        CalculationVariables& cv = j.cv();
+        const SolveReport r = c.run(j);
+        EXPECT_EQ(r.outcome, c.expected);
+        if (c.expected == SolveOutcome::Converged) {
+            EXPECT_GT(r.iterations, 0);
+            EXPECT_EQ(cv.iter_total, r.iterations);
+            for (double step : {r.stepPsi, r.stepU, r.stepV}) {
+                EXPECT_TRUE(std::isfinite(step));
+                EXPECT_GE(step, 0.0);
+            }
+            EXPECT_GE(r.worstPoint, 0);
+            EXPECT_LT(r.worstPoint, cv.mesh.n_points);
+            EXPECT_FALSE(r.meshFull);
+            // The report describes the state it hands back, and that state carries one current
+            // through the device.
+            auto currents = std::make_unique<CurrentProfiles>();
+            extraheer_stroom_into(cv, *currents);
+            EXPECT_DOUBLE_EQ(r.currentSpread, currents->spread);
+            EXPECT_EQ(r.worstPoint, currents->worstPoint);
+            EXPECT_LT(r.currentSpread, 1e-3 * std::fabs(currents->current));
+        } else {
+            // A failure marks the state, so that no later solve sets out from it.
+            EXPECT_EQ(cv.iter_total, -1);
+            EXPECT_EQ(onder_belichting(cv).outcome, SolveOutcome::StartedFailed);
+            EXPECT_EQ(volgende_iv_punt(cv, cv.V, cv.V + 0.1, 2).outcome, SolveOutcome::StartedFailed);
+        }
+    }
+}
+
+// The re-meshing switch the solve follows is the one of the record it solves with: a switch
+// changed in parameter set 1 after parameter set 3 was made has no say.
+TEST(SolveSettings, ReMeshingFollowsTheCalculationRecord)
+{
+    const auto saved = dcIterationHooks;
+    dcIterationHooks.RecalculateIntervals = RecalculateIntervalsStep;
+    for (int remesh : {0, 1}) {
+        Junction j(kP, kN, 300.0, 1e26);
+        ASSERT_TRUE(j.equilibrium_report.converged());
+        parameterset3.convergence.recalculateMesh = remesh;
+        parameterset1.conv.recalculateMesh = 1 - remesh;
+        const Mesh before = j.cv().mesh;
+        ASSERT_TRUE(onder_belichting(j.cv()).converged()) << remesh;
+        if (remesh == 0) {
+            EXPECT_EQ(std::memcmp(&j.cv().mesh, &before, sizeof(Mesh)), 0);
+        } else {
+            // The light makes the carrier densities change fast near the contacts and the
+            // junction: the mesh is refined there.
+            EXPECT_GT(j.cv().mesh.n_points, before.n_points);
+        }
+    }
+    dcIterationHooks = saved;
+}
+
+namespace {
+
+int remesh_calls = 0;
+// A re-mesh that would not fit the first time it is asked and has nothing to change afterwards.
+int full_then_settled(CalculationVariables&)
+{
+    return ++remesh_calls == 1 ? -1 : 0;
+}
+
+}  // namespace
+
+// A re-mesh that wanted more points than the mesh holds keeps the old mesh and the solve goes on;
+// the caller learns of it from the report of the stepping, even when a later sub-step's re-mesh
+// had nothing to say.
+TEST(SolveReport, AMeshThatWouldNotFitIsReported)
+{
+    const auto saved = dcIterationHooks;
+    for (int remesh : {1, 0}) {
+        Junction j(kP, kN, 300.0, 1e26);
+        ASSERT_TRUE(j.equilibrium_report.converged());
+        ASSERT_TRUE(onder_belichting(j.cv()).converged());
+        parameterset3.convergence.recalculateMesh = remesh;
+        dcIterationHooks.RecalculateIntervals = full_then_settled;
+        remesh_calls = 0;
+        const SolveReport r = volgende_iv_punt(j.cv(), 0.0, 0.3, 3);
+        dcIterationHooks = saved;
+        EXPECT_TRUE(r.converged()) << remesh;
+        EXPECT_EQ(r.solves, 2) << remesh;
+        EXPECT_EQ(r.meshFull, remesh == 1);
+        if (remesh == 1) {
+            EXPECT_GT(remesh_calls, 1);  // the last sub-step asked again
+        } else {
+            EXPECT_EQ(remesh_calls, 0);
+        }
+    }
+    dcIterationHooks = saved;
+}
