@@ -31,9 +31,9 @@ struct State {
             cv->exp_min_psi[i] = std::exp(-psi);
             cv->u[i] = 3.0;
             cv->v[i] = 2.0;
-            cp->n_coef_x[i] = cp->p_coef_x[i] = 1e-4;
-            cp->K_rad_x[i] = 1.0;
-            cp->c_n_auger_x[i] = cp->c_p_auger_x[i] = 1e-3;
+            cv->mat.n_coef_x[i] = cv->mat.p_coef_x[i] = 1e-4;
+            cv->mat.K_rad_x[i] = 1.0;
+            cv->mat.c_n_auger_x[i] = cv->mat.c_p_auger_x[i] = 1e-3;
         }
         cp->srhteller[0] = 1;
         for (int k = 0; k < levels; ++k) {

@@ -98,34 +98,6 @@ struct CalculationParameters {
     std::array<Profile, MAX_LAYERS> Nd_profile{};            // shallow donor density, m^-3
     std::array<Profile, MAX_LAYERS> Na_profile{};            // shallow acceptor density, m^-3
     std::array<Absorption, MAX_LAYERS> absorption{};         // absorption model of each layer
-    // Per mesh point, filled once the mesh exists (at the calculation's temperature; N_i, L, D and D/L are
-    // the scales, N_i that of the point's layer).
-    MeshArray Eg_x{};         // band gap, eV
-    MeshArray chi_x{};        // electron affinity, eV
-    MeshArray eps_x{};        // relative permittivity
-    MeshArray Dn_x{};         // electron diffusion constant, / D
-    MeshArray Dp_x{};         // hole diffusion constant, / D
-    MeshArray Nc_x{};         // effective density of states of the conduction band, / N_i
-    MeshArray Nv_x{};         // effective density of states of the valence band, / N_i
-    MeshArray vth_n_x{};      // thermal velocity of electrons, / (D/L)
-    MeshArray vth_p_x{};      // thermal velocity of holes, / (D/L)
-    MeshArray K_rad_x{};      // radiative constant, times N_i L^2 / D
-    MeshArray c_n_auger_x{};  // electron Auger constant, times N_i^2 L^2 / D
-    MeshArray c_p_auger_x{};  // hole Auger constant, times N_i^2 L^2 / D
-    MeshArray m_e_x{};        // relative effective electron mass
-    MeshArray m_h_x{};        // relative effective hole mass
-    MeshArray Na_x{};         // shallow acceptor density, / N_i
-    MeshArray Nd_x{};         // shallow donor density, / N_i
-    MeshArray doping_x{};     // net doping Nd_x - Na_x, / N_i
-    // Electron density factor Fn = Nc_x e^(-(Fi_m_left - chi)/kT), / N_i: n = n_coef_x e^psi (u + u0).
-    MeshArray n_coef_x{};
-    // Hole density factor Fp = Nv_x e^((Fi_m_left - chi - Eg)/kT), / N_i: p = p_coef_x e^-psi (v + v0).
-    MeshArray p_coef_x{};
-    // Band parameter of electrons, kT units: ln(Nc/Nc_max) + (chi - chi_max)/kT against the layer's maxima;
-    // added to psi in the arguments of the Bernoulli functions.
-    MeshArray theta_n_x{};
-    // Band parameter of holes, kT units: (chi + Eg - max(chi + Eg))/kT - ln(Nv/Nv_max) within the layer.
-    MeshArray theta_p_x{};
     // Bulk defect levels, [layer][defect][level]: cross sections times N_i L, densities / N_i (the metastable
     // update rewrites those of its defects), Lkar / L, optical cross sections on the spectrum's wavelengths.
     std::array<std::array<std::array<BulkRecombinationParameters, MAX_DEFECT_LEVELS>, MAX_BULK_DEFECTS>, MAX_LAYERS>
@@ -280,8 +252,42 @@ struct Mesh {
 template <typename T>
 using PerLevel = std::array<std::array<std::array<T, MAX_DEFECT_LEVELS>, MAX_BULK_DEFECTS>, MAX_LAYERS>;
 
+// The material at every point of one mesh, formed from parameter set 3 (at the calculation's
+// temperature; N_i, L, D and D/L are the scales, N_i that of the point's layer). It belongs to the
+// state whose mesh it describes: a copied state carries it along, and Full_x_Dependence forms it
+// again whenever that state's mesh changes.
+struct PointMaterial {
+    MeshArray Eg_x{};         // band gap, eV
+    MeshArray chi_x{};        // electron affinity, eV
+    MeshArray eps_x{};        // relative permittivity
+    MeshArray Dn_x{};         // electron diffusion constant, / D
+    MeshArray Dp_x{};         // hole diffusion constant, / D
+    MeshArray Nc_x{};         // effective density of states of the conduction band, / N_i
+    MeshArray Nv_x{};         // effective density of states of the valence band, / N_i
+    MeshArray vth_n_x{};      // thermal velocity of electrons, / (D/L)
+    MeshArray vth_p_x{};      // thermal velocity of holes, / (D/L)
+    MeshArray K_rad_x{};      // radiative constant, times N_i L^2 / D
+    MeshArray c_n_auger_x{};  // electron Auger constant, times N_i^2 L^2 / D
+    MeshArray c_p_auger_x{};  // hole Auger constant, times N_i^2 L^2 / D
+    MeshArray m_e_x{};        // relative effective electron mass
+    MeshArray m_h_x{};        // relative effective hole mass
+    MeshArray Na_x{};         // shallow acceptor density, / N_i
+    MeshArray Nd_x{};         // shallow donor density, / N_i
+    MeshArray doping_x{};     // net doping Nd_x - Na_x, / N_i
+    // Electron density factor Fn = Nc_x e^(-(Fi_m_left - chi)/kT), / N_i: n = n_coef_x e^psi (u + u0).
+    MeshArray n_coef_x{};
+    // Hole density factor Fp = Nv_x e^((Fi_m_left - chi - Eg)/kT), / N_i: p = p_coef_x e^-psi (v + v0).
+    MeshArray p_coef_x{};
+    // Band parameter of electrons, kT units: ln(Nc/Nc_max) + (chi - chi_max)/kT against the layer's maxima;
+    // added to psi in the arguments of the Bernoulli functions.
+    MeshArray theta_n_x{};
+    // Band parameter of holes, kT units: (chi + Eg - max(chi + Eg))/kT - ln(Nv/Nv_max) within the layer.
+    MeshArray theta_p_x{};
+};
+
 // One solved state of the device.
 struct CalculationVariables {
+    PointMaterial mat;         // the material at the points of `mesh`
     MeshArray psi{};           // electrostatic potential per point, kT units (/ Vt); 0 at the left contact
     MeshArray exp_psi{};       // e^psi
     MeshArray exp_min_psi{};   // e^-psi

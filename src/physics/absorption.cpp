@@ -162,7 +162,7 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
         for (int k = first; k <= last; ++k) {
             gp.alfa_us[k].resize(nw);
             gp.alfa[k].resize(nw);
-            const double Egk = cv.cp->Eg_x[k];
+            const double Egk = cv.mat.Eg_x[k];
             gp.lambdaGap[k] = HC_EV_NM / Egk;
             InterpolateAlpha(mat, layer.composition.law, abs, gp.wavelengths.data(), work.data(), nw,
                              lambdaA.data(), alphaA.data(), iA, lambdaB.data(), alphaB.data(), iB, cv.mesh.y[k], device);

@@ -80,8 +80,8 @@ void r_input_energie(CalculationVariables& cv, double E, BulkRecombinationParame
     const int last = std::min(cv.mesh.last_point[L], N - 1);
     const int points = std::max(last - first + 1, 0);
     for (int i = first; i <= last; ++i) {
-        rd.c_n[i] = level.sigma_n * cp.vth_n_x[i];
-        rd.c_p[i] = level.sigma_p * cp.vth_p_x[i];
+        rd.c_n[i] = level.sigma_n * cv.mat.vth_n_x[i];
+        rd.c_p[i] = level.sigma_p * cv.mat.vth_p_x[i];
     }
     rd.sigma_opt_n = level.sigma_n_opt;
     rd.sigma_opt_p = level.sigma_p_opt;
@@ -104,15 +104,15 @@ void r_input_energie(CalculationVariables& cv, double E, BulkRecombinationParame
     for (int i = first; i <= last; ++i) {
         double x = E, x0 = et.Et;
         if (et.energyReference == 1) {
-            const double Ei = 0.5 * cp.Eg_x[i] + 0.5 * kT * std::log(cp.Nv_x[i] / cp.Nc_x[i]);
+            const double Ei = 0.5 * cv.mat.Eg_x[i] + 0.5 * kT * std::log(cv.mat.Nv_x[i] / cv.mat.Nc_x[i]);
             x = E + Ei;
             x0 = et.Et + Ei;
         } else if (et.energyReference == 2) {
-            x = cp.Eg_x[i] - E;
-            x0 = cp.Eg_x[i] - et.Et;
+            x = cv.mat.Eg_x[i] - E;
+            x0 = cv.mat.Eg_x[i] - et.Et;
         }
-        rd.e_n[i] = (rd.c_n[i] / g) * cp.Nc_x[i] * std::exp(-(cp.Eg_x[i] - x) / kT);
-        rd.e_p[i] = rd.c_p[i] * g * cp.Nv_x[i] * std::exp(-x / kT);
+        rd.e_n[i] = (rd.c_n[i] / g) * cv.mat.Nc_x[i] * std::exp(-(cv.mat.Eg_x[i] - x) / kT);
+        rd.e_p[i] = rd.c_p[i] * g * cv.mat.Nv_x[i] * std::exp(-x / kT);
         shape = DistributionShape(et, x, x0);
     }
     // x - x0 is the same at every point of the layer, so one shape serves them all.
@@ -127,10 +127,10 @@ void ifr_input_energie(CalculationVariables& cv, double E, InterfaceRecombinatio
     const int r = std::clamp(cv.mesh.first_point[k + 1], 0, MAX_MESH_POINTS - 1);
     rd.interface = k;
     rd.defecttype = defect.type;
-    rd.c_n_right = defect.sigma_nright * cp.vth_n_x[r];
-    rd.c_p_right = defect.sigma_pright * cp.vth_p_x[r];
-    rd.c_n_left = defect.sigma_nleft * cp.vth_n_x[l];
-    rd.c_p_left = defect.sigma_pleft * cp.vth_p_x[l];
+    rd.c_n_right = defect.sigma_nright * cv.mat.vth_n_x[r];
+    rd.c_p_right = defect.sigma_pright * cv.mat.vth_p_x[r];
+    rd.c_n_left = defect.sigma_nleft * cv.mat.vth_n_x[l];
+    rd.c_p_left = defect.sigma_pleft * cv.mat.vth_p_x[l];
     rd.tunnel_to_trap = defect.tunnelingToTrap;
     rd.m_h_tunnel = defect.relativeHoleMass;
     rd.m_e_tunnel = defect.relativeElectronMass;
@@ -141,7 +141,7 @@ void ifr_input_energie(CalculationVariables& cv, double E, InterfaceRecombinatio
     const double kT = cp.kT;
     const double dEc = cp.interface_dEc[k], dEv = cp.interface_dEv[k];
     const double highestEv = dEv >= 0.0 ? dEv : 0.0;
-    const double lowestEc = dEc > 0.0 ? cp.Eg_x[l] - dEc : cp.Eg_x[l];
+    const double lowestEc = dEc > 0.0 ? cv.mat.Eg_x[l] - dEc : cv.mat.Eg_x[l];
     double x, x0;
     switch (et.energyReference) {
     case 4:
@@ -151,8 +151,8 @@ void ifr_input_energie(CalculationVariables& cv, double E, InterfaceRecombinatio
     default: {
         double X = highestEv; // 3 and any value outside 3..9
         switch (et.energyReference) {
-        case 5: X = 0.5 * cp.Eg_x[l] + 0.5 * kT * std::log(cp.Nv_x[l] / cp.Nc_x[l]); break;
-        case 6: X = 0.5 * cp.Eg_x[r] + 0.5 * kT * std::log(cp.Nv_x[r] / cp.Nc_x[r]) + dEv; break;
+        case 5: X = 0.5 * cv.mat.Eg_x[l] + 0.5 * kT * std::log(cv.mat.Nv_x[l] / cv.mat.Nc_x[l]); break;
+        case 6: X = 0.5 * cv.mat.Eg_x[r] + 0.5 * kT * std::log(cv.mat.Nv_x[r] / cv.mat.Nc_x[r]) + dEv; break;
         case 7: X = 0.0; break;
         case 8: X = dEv; break;
         case 9: X = 0.5 * (lowestEc + highestEv); break;
@@ -163,16 +163,15 @@ void ifr_input_energie(CalculationVariables& cv, double E, InterfaceRecombinatio
     }
     }
     rd.Et = x;
-    rd.n1_left = cp.Nc_x[l] * std::exp(-(cp.Eg_x[l] - x) / kT);
-    rd.n1_right = cp.Nc_x[r] * std::exp(-(cp.Eg_x[l] - x - dEc) / kT);
-    rd.p1_left = cp.Nv_x[l] * std::exp(-x / kT);
-    rd.p1_right = cp.Nv_x[r] * std::exp(-(x - dEv) / kT);
+    rd.n1_left = cv.mat.Nc_x[l] * std::exp(-(cv.mat.Eg_x[l] - x) / kT);
+    rd.n1_right = cv.mat.Nc_x[r] * std::exp(-(cv.mat.Eg_x[l] - x - dEc) / kT);
+    rd.p1_left = cv.mat.Nv_x[l] * std::exp(-x / kT);
+    rd.p1_right = cv.mat.Nv_x[r] * std::exp(-(x - dEv) / kT);
     if (et.distribution >= 0 && et.distribution <= 4) rd.Nt = defect.N * DistributionShape(et, x, x0);
 }
 
 void mr_input_energie(CalculationVariables& cv, MetaStableDefectParameters& transition, MetaRecData& mrd, int layer)
 {
-    CalculationParameters& cp = *cv.cp;
     const int L = std::clamp(layer, 0, MAX_LAYERS - 1);
     transition.layernumber = layer;
     mrd.layer = layer;
@@ -189,12 +188,12 @@ void mr_input_energie(CalculationVariables& cv, MetaStableDefectParameters& tran
     const int last = std::min(cv.mesh.last_point[L], N - 1);
     const auto& flag = transition.EactComputed;
     for (int i = first; i <= last; ++i) {
-        mrd.c_n_acc[i] = transition.sigma_acc_n * cp.vth_n_x[i];
-        mrd.c_p_acc[i] = transition.sigma_acc_p * cp.vth_p_x[i];
-        mrd.c_n_don[i] = transition.sigma_don_n * cp.vth_n_x[i];
-        mrd.c_p_don[i] = transition.sigma_don_p * cp.vth_p_x[i];
+        mrd.c_n_acc[i] = transition.sigma_acc_n * cv.mat.vth_n_x[i];
+        mrd.c_p_acc[i] = transition.sigma_acc_p * cv.mat.vth_p_x[i];
+        mrd.c_n_don[i] = transition.sigma_don_n * cv.mat.vth_n_x[i];
+        mrd.c_p_don[i] = transition.sigma_don_p * cv.mat.vth_p_x[i];
         MetaStableDefectParameters t = transition;
-        const double Eg = cp.Eg_x[i];
+        const double Eg = cv.mat.Eg_x[i];
         if (flag[EACT_TR]) {
             if (flag[EACT_EC] || flag[EACT_EE]) RecalculateActivationEnergy(t, t.HoleProcess, EACT_TR, 0, Eg);
             else RecalculateActivationEnergy(t, t.ElectronProcess, EACT_TR, 1, Eg);

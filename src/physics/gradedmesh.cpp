@@ -54,30 +54,30 @@ void Full_x_Dependence(CalculationVariables& cv)
             interpolation(p, at, work.data(), 1, n, device);
             for (int i = 0; i < n; ++i) out[f + i] = work[i] * factor;
         };
-        fill(cp.chi_profile[L], cp.chi_x, 1.0, y);
-        fill(cp.Eg_profile[L], cp.Eg_x, 1.0, y);
-        fill(cp.eps_profile[L], cp.eps_x, 1.0, y);
-        fill(cp.Nc_profile[L], cp.Nc_x, r15 / Ni, y);
-        fill(cp.Nv_profile[L], cp.Nv_x, r15 / Ni, y);
-        fill(cp.v_th_n_profile[L], cp.vth_n_x, r05 / vs, y);
-        fill(cp.v_th_p_profile[L], cp.vth_p_x, r05 / vs, y);
-        fill(cp.mu_n_profile[L], cp.Dn_x, kT * r05 / Ds, y);
-        fill(cp.mu_p_profile[L], cp.Dp_x, kT * r05 / Ds, y);
-        fill(cp.m_e_profile[L], cp.m_e_x, 1.0, y);
-        fill(cp.m_h_profile[L], cp.m_h_x, 1.0, y);
-        fill(cp.K_rad_profile[L], cp.K_rad_x, Ni * L2 / Ds, y);
-        fill(cp.c_n_auger_profile[L], cp.c_n_auger_x, Ni * Ni * L2 / Ds, y);
-        fill(cp.c_p_auger_profile[L], cp.c_p_auger_x, Ni * Ni * L2 / Ds, y);
+        fill(cp.chi_profile[L], cv.mat.chi_x, 1.0, y);
+        fill(cp.Eg_profile[L], cv.mat.Eg_x, 1.0, y);
+        fill(cp.eps_profile[L], cv.mat.eps_x, 1.0, y);
+        fill(cp.Nc_profile[L], cv.mat.Nc_x, r15 / Ni, y);
+        fill(cp.Nv_profile[L], cv.mat.Nv_x, r15 / Ni, y);
+        fill(cp.v_th_n_profile[L], cv.mat.vth_n_x, r05 / vs, y);
+        fill(cp.v_th_p_profile[L], cv.mat.vth_p_x, r05 / vs, y);
+        fill(cp.mu_n_profile[L], cv.mat.Dn_x, kT * r05 / Ds, y);
+        fill(cp.mu_p_profile[L], cv.mat.Dp_x, kT * r05 / Ds, y);
+        fill(cp.m_e_profile[L], cv.mat.m_e_x, 1.0, y);
+        fill(cp.m_h_profile[L], cv.mat.m_h_x, 1.0, y);
+        fill(cp.K_rad_profile[L], cv.mat.K_rad_x, Ni * L2 / Ds, y);
+        fill(cp.c_n_auger_profile[L], cv.mat.c_n_auger_x, Ni * Ni * L2 / Ds, y);
+        fill(cp.c_p_auger_profile[L], cv.mat.c_p_auger_x, Ni * Ni * L2 / Ds, y);
         const double* atNd = cp.Nd_profile[L].gradedOn == 1 ? pos : y;
-        fill(cp.Nd_profile[L], cp.Nd_x, 1.0 / Ni, atNd);
+        fill(cp.Nd_profile[L], cv.mat.Nd_x, 1.0 / Ni, atNd);
         const double* atNa = cp.Na_profile[L].gradedOn == 1 ? pos : y;
-        fill(cp.Na_profile[L], cp.Na_x, 1.0 / Ni, atNa);
+        fill(cp.Na_profile[L], cv.mat.Na_x, 1.0 / Ni, atNa);
 
         for (int i = f; i < f + n; ++i) {
-            chiMax[L] = std::max(chiMax[L], cp.chi_x[i]);
-            chiEgMax[L] = std::max(chiEgMax[L], cp.chi_x[i] + cp.Eg_x[i]);
-            NcMax[L] = std::max(NcMax[L], cp.Nc_x[i]);
-            NvMax[L] = std::max(NvMax[L], cp.Nv_x[i]);
+            chiMax[L] = std::max(chiMax[L], cv.mat.chi_x[i]);
+            chiEgMax[L] = std::max(chiEgMax[L], cv.mat.chi_x[i] + cv.mat.Eg_x[i]);
+            NcMax[L] = std::max(NcMax[L], cv.mat.Nc_x[i]);
+            NvMax[L] = std::max(NvMax[L], cv.mat.Nv_x[i]);
         }
     }
 
@@ -86,11 +86,11 @@ void Full_x_Dependence(CalculationVariables& cv)
         int f, n;
         if (!LayerPoints(mesh, L, f, n)) continue;
         for (int i = f; i < f + n; ++i) {
-            cp.doping_x[i] = cp.Nd_x[i] - cp.Na_x[i];
-            cp.n_coef_x[i] = cp.Nc_x[i] * std::exp(-(phi - cp.chi_x[i]) / kT);
-            cp.p_coef_x[i] = cp.Nv_x[i] * std::exp((phi - cp.chi_x[i] - cp.Eg_x[i]) / kT);
-            cp.theta_n_x[i] = std::log(cp.Nc_x[i] / NcMax[L]) + (cp.chi_x[i] - chiMax[L]) / kT;
-            cp.theta_p_x[i] = (cp.chi_x[i] + cp.Eg_x[i] - chiEgMax[L]) / kT - std::log(cp.Nv_x[i] / NvMax[L]);
+            cv.mat.doping_x[i] = cv.mat.Nd_x[i] - cv.mat.Na_x[i];
+            cv.mat.n_coef_x[i] = cv.mat.Nc_x[i] * std::exp(-(phi - cv.mat.chi_x[i]) / kT);
+            cv.mat.p_coef_x[i] = cv.mat.Nv_x[i] * std::exp((phi - cv.mat.chi_x[i] - cv.mat.Eg_x[i]) / kT);
+            cv.mat.theta_n_x[i] = std::log(cv.mat.Nc_x[i] / NcMax[L]) + (cv.mat.chi_x[i] - chiMax[L]) / kT;
+            cv.mat.theta_p_x[i] = (cv.mat.chi_x[i] + cv.mat.Eg_x[i] - chiEgMax[L]) / kT - std::log(cv.mat.Nv_x[i] / NvMax[L]);
         }
     }
 }

@@ -21,8 +21,8 @@ int layerCount(const CalculationVariables& cv) {
 
 CarrierPoint carriersAt(const CalculationVariables& cv, int i) {
     CarrierPoint c;
-    c.Fn = cv.cp->n_coef_x[i];
-    c.Fp = cv.cp->p_coef_x[i];
+    c.Fn = cv.mat.n_coef_x[i];
+    c.Fp = cv.mat.p_coef_x[i];
     c.expPsi = cv.exp_psi[i];
     c.expMinPsi = cv.exp_min_psi[i];
     c.u = cv.u[i];
@@ -262,8 +262,8 @@ void overSingleLevel(const CalculationVariables& cv, const EnergyPointLevels& e,
                               e.e_n[0],
                               e.e_p[0],
                               e.Nt,
-                              cv.cp->n_coef_x.data(),
-                              cv.cp->p_coef_x.data(),
+                              cv.mat.n_coef_x.data(),
+                              cv.mat.p_coef_x.data(),
                               cv.exp_psi.data(),
                               cv.exp_min_psi.data(),
                               cv.u.data(),
@@ -439,13 +439,13 @@ int UpperChargeOfLevelType(int aard, bool& charged) {
 
 int rdcbijdrage_radiative(const CalculationVariables& cv, RecDCTerms& terms) {
     return overLayers(cv, terms, [&](int i, const CarrierPoint& c) {
-        return RadiativePoint(cv.cp->K_rad_x[i], c);
+        return RadiativePoint(cv.mat.K_rad_x[i], c);
     });
 }
 
 int rdcbijdrage_auger(const CalculationVariables& cv, RecDCTerms& terms) {
     return overLayers(cv, terms, [&](int i, const CarrierPoint& c) {
-        return AugerPoint(cv.cp->c_n_auger_x[i], cv.cp->c_p_auger_x[i], c);
+        return AugerPoint(cv.mat.c_n_auger_x[i], cv.mat.c_p_auger_x[i], c);
     });
 }
 
@@ -495,8 +495,8 @@ int totale_rdcbijdrage_multilevel(CalculationVariables& cv) {
         // A point without a coefficient has terms of exactly zero: most materials have no
         // Auger and many no radiative coefficient, and the sums are then not formed.
         for (int i = first; i <= last; ++i) {
-            const double K = cv.cp->K_rad_x[i];
-            const double Cn = cv.cp->c_n_auger_x[i], Cp = cv.cp->c_p_auger_x[i];
+            const double K = cv.mat.K_rad_x[i];
+            const double Cn = cv.mat.c_n_auger_x[i], Cp = cv.mat.c_p_auger_x[i];
             if (K == 0.0 && Cn == 0.0 && Cp == 0.0) {
                 store(cv.rec_rad, i, PointTerms{});
                 store(cv.rec_auger, i, PointTerms{});

@@ -84,17 +84,17 @@ void interfaceTrapTunneling(CalculationVariables& cv, const IFRecData& trap, dou
     std::array<double, MAX_MESH_POINTS> Ecv{};
     const double kT = cp.kT;
     for (int k = L; k >= 0 && k < N; k += direction) {
-        const double Ec = (cp.Fi_m_left - cp.chi_x[k]) / kT - cv.psi[k];
-        Ecv[k] = electrons ? Ec : -(Ec - cp.Eg_x[k] / kT);
+        const double Ec = (cp.Fi_m_left - cv.mat.chi_x[k]) / kT - cv.psi[k];
+        Ecv[k] = electrons ? Ec : -(Ec - cv.mat.Eg_x[k] / kT);
     }
     // The trap lies Et above the valence-band edge of L on either scale.
-    const double Etrap = electrons ? Ecv[L] - (cp.Eg_x[L] - trap.Et) / kT : Ecv[L] - trap.Et / kT;
+    const double Etrap = electrons ? Ecv[L] - (cv.mat.Eg_x[L] - trap.Et) / kT : Ecv[L] - trap.Et / kT;
 
     TrapTunnelBand band;
     band.n_points = N;
     band.Ecv = Ecv.data();
     band.h = cv.mesh.h.data();
-    band.mass = electrons ? cp.m_e_x.data() : cp.m_h_x.data();
+    band.mass = electrons ? cv.mat.m_e_x.data() : cv.mat.m_h_x.data();
     band.var = electrons ? cv.u.data() : cv.v.data();
     band.var0 = electrons ? cv.u0 : cv.v0;
     band.first_point = cv.mesh.first_point.data();
@@ -127,7 +127,6 @@ void ifrdcbijdrage_een_niveau_tunnel(CalculationVariables& cv, IFRecData& trap, 
     interfaceTrapTunneling(cv, trap, s.gamma[2].data(), 1, -1, trap.Gamma_n_left, farNL);
     interfaceTrapTunneling(cv, trap, s.gamma[3].data(), 0, -1, trap.Gamma_p_left, farPL);
 
-    const CalculationParameters& cp = *cv.cp;
     InterfaceTrapInput in;
     in.defecttype = trap.defecttype;
     in.Nt = trap.Nt;
@@ -144,10 +143,10 @@ void ifrdcbijdrage_een_niveau_tunnel(CalculationVariables& cv, IFRecData& trap, 
     in.GpL = trap.Gamma_p_left;
     in.GpR = trap.Gamma_p_right;
     InterfaceCarriers c;
-    c.dnL_du = cp.n_coef_x[L] * cv.exp_psi[L];
-    c.dnR_du = cp.n_coef_x[R] * cv.exp_psi[R];
-    c.dpL_dv = cp.p_coef_x[L] * cv.exp_min_psi[L];
-    c.dpR_dv = cp.p_coef_x[R] * cv.exp_min_psi[R];
+    c.dnL_du = cv.mat.n_coef_x[L] * cv.exp_psi[L];
+    c.dnR_du = cv.mat.n_coef_x[R] * cv.exp_psi[R];
+    c.dpL_dv = cv.mat.p_coef_x[L] * cv.exp_min_psi[L];
+    c.dpR_dv = cv.mat.p_coef_x[R] * cv.exp_min_psi[R];
     c.nL = c.dnL_du * (cv.u[L] + cv.u0);
     c.nR = c.dnR_du * (cv.u[R] + cv.u0);
     c.pL = c.dpL_dv * (cv.v[L] + cv.v0);

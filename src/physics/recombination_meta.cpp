@@ -241,11 +241,11 @@ void Update_Meta_Ratios(CalculationVariables& cv, MetaFractions& oldFractions, i
                 double& fD = mrd.fraction_donor[d];
                 oldFractions[t][0][i] = fA;
                 oldFractions[t][1][i] = fD;
-                const double n = cp.n_coef_x[i] * cv.exp_psi[i] * (cv.u[i] + cv.u0);
-                const double p = cp.p_coef_x[i] * cv.exp_min_psi[i] * (cv.v[i] + cv.v0);
+                const double n = cv.mat.n_coef_x[i] * cv.exp_psi[i] * (cv.u[i] + cv.u0);
+                const double p = cv.mat.p_coef_x[i] * cv.exp_min_psi[i] * (cv.v[i] + cv.v0);
                 double F_A, F_D;
-                if (MetaTargetFractions(mrd.c_n_don[i] * n, mrd.c_p_don[i] * cp.Nv_x[i],
-                                        mrd.c_n_acc[i] * cp.Nc_x[i], mrd.c_p_acc[i] * p,
+                if (MetaTargetFractions(mrd.c_n_don[i] * n, mrd.c_p_don[i] * cv.mat.Nv_x[i],
+                                        mrd.c_n_acc[i] * cv.mat.Nc_x[i], mrd.c_p_acc[i] * p,
                                         mrd.Eact_EC[i], mrd.Eact_HE[i], mrd.Eact_EE[i], mrd.Eact_HC[i], kT,
                                         mrd.process_electrons, mrd.process_holes, at(don->een_min_f_t, d),
                                         at(acc->f_t, d), F_A, F_D)) {

@@ -68,8 +68,8 @@ void ComputeBandProfiles(CalculationVariables& cv, BandProfiles& b) {
 
     std::array<double, MAX_MESH_POINTS> dpsi{};
     for (int i = 0; i < N; ++i) {
-        b.Ec[i] = cp.Fi_m_left - cp.chi_x[i] - kT * cv.psi[i];
-        b.Ev[i] = b.Ec[i] - cp.Eg_x[i];
+        b.Ec[i] = cp.Fi_m_left - cv.mat.chi_x[i] - kT * cv.psi[i];
+        b.Ev[i] = b.Ec[i] - cv.mat.Eg_x[i];
         b.EFn[i] = kT * cv.phi_n[i];
         b.EFp[i] = kT * cv.phi_p[i];
     }
@@ -77,10 +77,10 @@ void ComputeBandProfiles(CalculationVariables& cv, BandProfiles& b) {
         const int f = std::max(m.first_point[L], 0), k = std::min(m.last_point[L], N - 1);
         const double NL = cv.cp->scales.density[L];
         for (int i = f; i <= k; ++i) {
-            b.n[i] = NL * cp.n_coef_x[i] * cv.exp_psi[i] * (cv.u[i] + cv.u0);
-            b.p[i] = NL * cp.p_coef_x[i] * cv.exp_min_psi[i] * (cv.v[i] + cv.v0);
+            b.n[i] = NL * cv.mat.n_coef_x[i] * cv.exp_psi[i] * (cv.u[i] + cv.u0);
+            b.p[i] = NL * cv.mat.p_coef_x[i] * cv.exp_min_psi[i] * (cv.v[i] + cv.v0);
             b.rhoDefect[i] = NL * cv.rec_total.Q[i];
-            b.netDoping[i] = NL * cp.doping_x[i];
+            b.netDoping[i] = NL * cv.mat.doping_x[i];
             b.rho[i] = b.p[i] - b.n[i] + b.rhoDefect[i] + b.netDoping[i];
             b.R[i] = Ls > 0.0 ? cv.rec_total.R[i] * D * NL / (Ls * Ls) : 0.0;
         }

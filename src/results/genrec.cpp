@@ -182,8 +182,8 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
                     const RecData& rd = records[static_cast<std::size_t>(e)];
                     for (int jj = 0; jj < points; ++jj) {
                         const int j = first + jj;
-                        const double n = (cv.u[j] + cv.u0) * cv.exp_psi[j] * cp.n_coef_x[j];
-                        const double p = (cv.v[j] + cv.v0) * cv.exp_min_psi[j] * cp.p_coef_x[j];
+                        const double n = (cv.u[j] + cv.u0) * cv.exp_psi[j] * cv.mat.n_coef_x[j];
+                        const double p = (cv.v[j] + cv.v0) * cv.exp_min_psi[j] * cv.mat.p_coef_x[j];
                         const double ft = At(rd.f_t, jj), ft1 = At(rd.een_min_f_t, jj);
                         const double ipvn = IPV_Mode == 1 && optN ? rd.Nt[j] * At(rd.g_n_max, jj) * ft : 0.0;
                         const double gnth = rd.Nt[j] * rd.e_n[j] * ft;

@@ -101,8 +101,8 @@ void extraheer_bandenschema(CalculationVariables* cvp) {
     const int N = MeshPoints(cv);
     for (int i = 0; i < N; ++i) {
         eb_x[i] = m.x_um[i];
-        eb_Ec[i] = cp.Fi_m_left - cp.chi_x[i] - cp.kT * cv.psi[i];
-        eb_Ev[i] = eb_Ec[i] - cp.Eg_x[i];
+        eb_Ec[i] = cp.Fi_m_left - cv.mat.chi_x[i] - cp.kT * cv.psi[i];
+        eb_Ev[i] = eb_Ec[i] - cv.mat.Eg_x[i];
         eb_Fn[i] = cp.kT * cv.phi_n[i];
         eb_Fp[i] = cp.kT * cv.phi_p[i];
     }
@@ -132,7 +132,7 @@ void extraheer_bandenschema(CalculationVariables* cvp) {
                     switch (lead.energy.energyReference) {
                     case 0: ys[j] = eb_Ev[i] + Et; break;
                     case 1:
-                        ys[j] = eb_Ev[i] + 0.5 * cp.Eg_x[i] + 0.5 * cp.kT * std::log(cp.Nv_x[i] / cp.Nc_x[i]) + Et;
+                        ys[j] = eb_Ev[i] + 0.5 * cv.mat.Eg_x[i] + 0.5 * cp.kT * std::log(cv.mat.Nv_x[i] / cv.mat.Nc_x[i]) + Et;
                         break;
                     case 2: ys[j] = eb_Ec[i] - Et; break;
                     default: ys[j] = 0.0; break;
@@ -186,25 +186,24 @@ void extraheer_bandenschema(CalculationVariables* cvp) {
 void extraheer_concentraties(CalculationVariables* cvp) {
     if (!cvp || !cvp->cp) return;
     CalculationVariables& cv = *cvp;
-    const CalculationParameters& cp = *cv.cp;
     const Mesh& m = cv.mesh;
     const int N = MeshPoints(cv);
     for (int L = 0; L < std::clamp(m.n_layers, 0, MAX_LAYERS); ++L) {
         const int f = std::max(m.first_point[L], 0), k = std::min(m.last_point[L], N - 1);
         const double NL = cv.cp->scales.density[L];
         for (int i = f; i <= k; ++i) {
-            eb_n[i] = 1e-6 * NL * cp.n_coef_x[i] * cv.exp_psi[i] * (cv.u[i] + cv.u0);
-            eb_p[i] = 1e-6 * NL * cp.p_coef_x[i] * cv.exp_min_psi[i] * (cv.v[i] + cv.v0);
+            eb_n[i] = 1e-6 * NL * cv.mat.n_coef_x[i] * cv.exp_psi[i] * (cv.u[i] + cv.u0);
+            eb_p[i] = 1e-6 * NL * cv.mat.p_coef_x[i] * cv.exp_min_psi[i] * (cv.v[i] + cv.v0);
         }
         for (int i = f + 1; i <= k - 1; ++i)
-            eb_rho[i] = 1e-6 * std::fabs(1e6 * eb_p[i] - 1e6 * eb_n[i] + (cv.rec_total.Q[i] + cp.doping_x[i]) * NL);
+            eb_rho[i] = 1e-6 * std::fabs(1e6 * eb_p[i] - 1e6 * eb_n[i] + (cv.rec_total.Q[i] + cv.mat.doping_x[i]) * NL);
         if (k - f >= 2) {
             eb_rho[f] = eb_rho[f + 1];
             eb_rho[k] = eb_rho[k - 1];
         } else {
             // a layer without inner points: its own charge at both points
             for (int i = f; i <= k; ++i)
-                eb_rho[i] = 1e-6 * std::fabs(1e6 * eb_p[i] - 1e6 * eb_n[i] + (cv.rec_total.Q[i] + cp.doping_x[i]) * NL);
+                eb_rho[i] = 1e-6 * std::fabs(1e6 * eb_p[i] - 1e6 * eb_n[i] + (cv.rec_total.Q[i] + cv.mat.doping_x[i]) * NL);
         }
     }
     const double* x = m.x_um.data();

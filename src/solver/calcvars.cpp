@@ -148,6 +148,8 @@ void CopyCalculationVariables(CalculationVariables& dst, const CalculationVariab
     dst.current_spread = src.current_spread;
     dst.current_uniform = src.current_uniform;
     dst.mesh = src.mesh;
+    // The material of the points goes with the mesh it was formed for.
+    dst.mat = src.mat;
 
     CreateRecdataStructures(dst, &src.rdata);
     CreateIFRecdataStructures(dst, &src.ifrdata);

@@ -70,7 +70,7 @@ Carrier carrier_of(const CalculationVariables& cv, int carrier)
     const CalculationParameters& cp = *cv.cp;
     const IFRDCTerms& r = cv.ifrec;
     if (carrier == -1) {
-        return {cv.u.data(), cv.u0, cv.v.data(), cp.Dn_x.data(), cp.n_coef_x.data(), cv.exp_min_psi.data(),
+        return {cv.u.data(), cv.u0, cv.v.data(), cv.mat.Dn_x.data(), cv.mat.n_coef_x.data(), cv.exp_min_psi.data(),
                 cv.Bn_plus.data(), cv.Bn_min.data(), cv.dBn_plus.data(), cv.dBn_min.data(), 1.0,
                 cv.Jn_tunnel.data(), cv.Gbtb_n_from_n.data(), cv.Gbtb_n_from_p.data(), cv.Jn_tunnel_first.data(),
                 cv.Jn_tunnel_last.data(), cv.Jn_tunnel_left, cv.Jn_tunnel_right, cp.thermionic_velocity_n.data(),
@@ -81,7 +81,7 @@ Carrier carrier_of(const CalculationVariables& cv, int carrier)
                 r.Rn_left_vR.data(),
                 cv.rec_total.R_u.data(), cv.rec_total.R_v.data(), 1};
     }
-    return {cv.v.data(), cv.v0, cv.u.data(), cp.Dp_x.data(), cp.p_coef_x.data(), cv.exp_psi.data(),
+    return {cv.v.data(), cv.v0, cv.u.data(), cv.mat.Dp_x.data(), cv.mat.p_coef_x.data(), cv.exp_psi.data(),
             cv.Bp_min.data(), cv.Bp_plus.data(), cv.dBp_min.data(), cv.dBp_plus.data(), -1.0,
             cv.Jp_tunnel.data(), cv.Gbtb_p_from_p.data(), cv.Gbtb_p_from_n.data(), cv.Jp_tunnel_first.data(),
             cv.Jp_tunnel_last.data(), cv.Jp_tunnel_left, cv.Jp_tunnel_right, cp.thermionic_velocity_p.data(),

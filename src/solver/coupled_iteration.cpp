@@ -76,7 +76,7 @@ void poisson_charge_couplings(const CalculationVariables& cv, Add add)
     const CalculationParameters& cp = *cv.cp;
     const int m = layers_of(cv);
     const double* h = cv.mesh.h.data();
-    const double* eps = cp.eps_x.data();
+    const double* eps = cv.mat.eps_x.data();
     const double K = 1.602e-19 * cv.cp->scales.length * cv.cp->scales.length / (8.854e-12 * cp.Vt);
     for (int k = 0; k < m; ++k) {
         const int f = cv.mesh.first_point[k];
@@ -307,11 +307,10 @@ void AddCrossDerivativesToJacobian3x3(const CalculationVariables& cv, PhiuvTriMa
 
     // Poisson rows against the carriers: rho = p - n + doping + Qt, so
     // -dF/du = c (n_coef e^psi - dQt/du) and -dF/dv = -c (p_coef e^-psi + dQt/dv).
-    const CalculationParameters& cp = *cv.cp;
     const int layers = layers_of(cv);
     poisson_charge_couplings(cv, [&](int i, int j, double c) {
-        const double Ju = c * (cp.n_coef_x[j] * cv.exp_psi[j] - cv.rec_total.Q_u[j]);
-        const double Jv = -c * (cp.p_coef_x[j] * cv.exp_min_psi[j] + cv.rec_total.Q_v[j]);
+        const double Ju = c * (cv.mat.n_coef_x[j] * cv.exp_psi[j] - cv.rec_total.Q_u[j]);
+        const double Jv = -c * (cv.mat.p_coef_x[j] * cv.exp_min_psi[j] + cv.rec_total.Q_v[j]);
         Matrix3x3* B = nullptr;
         if (j == i) B = &T.diagonal[i];
         else if (j == i - 1) B = &T.lower[i];

@@ -53,10 +53,10 @@ void ExtractCurrentProfiles(const CalculationVariables& cv, CurrentProfiles& out
                 j_n[i] = j_p[i] = 0.0;
                 continue;
             }
-            j_n[i] = 0.5 * JL * (cp.Dn_x[i] + cp.Dn_x[i + 1]) * cv.exp_psi[i] * cv.Bn_min[i + 1] * cp.n_coef_x[i] *
+            j_n[i] = 0.5 * JL * (cv.mat.Dn_x[i] + cv.mat.Dn_x[i + 1]) * cv.exp_psi[i] * cv.Bn_min[i + 1] * cv.mat.n_coef_x[i] *
                      u_difference(cv, i + 1, i) / h;
-            j_p[i] = 0.5 * JL * (cp.Dp_x[i] + cp.Dp_x[i + 1]) * cv.exp_min_psi[i] * cv.Bp_plus[i + 1] *
-                     cp.p_coef_x[i] * v_difference(cv, i, i + 1) / h;
+            j_p[i] = 0.5 * JL * (cv.mat.Dp_x[i] + cv.mat.Dp_x[i + 1]) * cv.exp_min_psi[i] * cv.Bp_plus[i + 1] *
+                     cv.mat.p_coef_x[i] * v_difference(cv, i, i + 1) / h;
         }
         for (int i = first; i <= last; ++i) {
             jn_tunnel[i] = -JL * (Interval(cv.Jn_tunnel, i) + Interval(cv.Jn_btb, i));

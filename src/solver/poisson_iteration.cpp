@@ -34,7 +34,7 @@ PoissonGrid grid_of(const CalculationVariables& cv)
     g.first_point = cv.mesh.first_point.data();
     g.last_point = cv.mesh.last_point.data();
     g.h = cv.mesh.h.data();
-    g.eps = cv.cp->eps_x.data();
+    g.eps = cv.mat.eps_x.data();
     g.poisson_factor = cv.cp->scales.poisson_factor.data();
     g.density = cv.cp->scales.density.data();
     g.Qif = cv.ifrec.Q_if.data();
@@ -64,11 +64,10 @@ int RecombinationTotals(CalculationVariables& cv)
 void bereken_stelsel_psi_Gummel(CalculationVariables& cv, double* F)
 {
     const int n = cv.mesh.n_points;
-    const CalculationParameters& cp = *cv.cp;
     std::array<double, MAX_MESH_POINTS> rho;
     for (int j = 0; j < n; ++j) {
-        rho[j] = cp.p_coef_x[j] * (cv.v[j] + cv.v0) * cv.exp_min_psi[j]
-               - cp.n_coef_x[j] * (cv.u[j] + cv.u0) * cv.exp_psi[j] + cp.doping_x[j] + cv.rec_total.Q[j];
+        rho[j] = cv.mat.p_coef_x[j] * (cv.v[j] + cv.v0) * cv.exp_min_psi[j]
+               - cv.mat.n_coef_x[j] * (cv.u[j] + cv.u0) * cv.exp_psi[j] + cv.mat.doping_x[j] + cv.rec_total.Q[j];
     }
     poisson_residual(grid_of(cv), cv.psi.data(), rho.data(), F);
 }
@@ -76,11 +75,10 @@ void bereken_stelsel_psi_Gummel(CalculationVariables& cv, double* F)
 void bereken_jac_psi_Gummel(CalculationVariables& cv, TriMatrix& matrix, double* extra)
 {
     const int n = cv.mesh.n_points;
-    const CalculationParameters& cp = *cv.cp;
     std::array<double, MAX_MESH_POINTS> drho;
     for (int j = 0; j < n; ++j) {
-        drho[j] = -cp.p_coef_x[j] * (cv.v[j] + cv.v0) * cv.exp_min_psi[j]
-                - cp.n_coef_x[j] * (cv.u[j] + cv.u0) * cv.exp_psi[j] + cv.rec_total.Q_psi[j];
+        drho[j] = -cv.mat.p_coef_x[j] * (cv.v[j] + cv.v0) * cv.exp_min_psi[j]
+                - cv.mat.n_coef_x[j] * (cv.u[j] + cv.u0) * cv.exp_psi[j] + cv.rec_total.Q_psi[j];
     }
     poisson_jacobian(grid_of(cv), drho.data(), matrix, extra);
 }

@@ -11,8 +11,8 @@ void update_psivar(CalculationVariables& cv)
     const int n = cv.mesh.n_points;
     if (n <= 0) return;
     const double* psi = cv.psi.data();
-    const double* theta_n = cv.cp->theta_n_x.data();
-    const double* theta_p = cv.cp->theta_p_x.data();
+    const double* theta_n = cv.mat.theta_n_x.data();
+    const double* theta_p = cv.mat.theta_p_x.data();
 
     cv.exp_psi[0] = std::exp(psi[0]);
     cv.exp_min_psi[0] = std::exp(-psi[0]);

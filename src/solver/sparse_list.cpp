@@ -55,9 +55,8 @@ int EquationPosition(const CalculationVariables& cv, int point, int layer)
 void AdjustScalingSparseDiagonalElements(const CalculationVariables& cv, int carrier, SparseList& list)
 {
     if (list.empty() || (carrier != -1 && carrier != 1)) return;
-    const CalculationParameters& cp = *cv.cp;
-    const double* D = carrier == -1 ? cp.Dn_x.data() : cp.Dp_x.data();
-    const double* Nc = carrier == -1 ? cp.n_coef_x.data() : cp.p_coef_x.data();
+    const double* D = carrier == -1 ? cv.mat.Dn_x.data() : cv.mat.Dp_x.data();
+    const double* Nc = carrier == -1 ? cv.mat.n_coef_x.data() : cv.mat.p_coef_x.data();
     const double* e = carrier == -1 ? cv.exp_psi.data() : cv.exp_min_psi.data();
     const double* h = cv.mesh.h.data();
     const int L = layers_of(cv);

@@ -136,9 +136,9 @@ void ReturnToAKnownStartingPoint(CalculationVariables& cv, const CalculationVari
 {
     CopyCalculationVariables(cv, known);
     Full_x_Dependence(cv);
-    // The copy filled the recombination data from the per-point material arrays as they stood,
-    // which belong to whatever mesh was last in use; rebuild them now that those arrays belong
-    // to the restored mesh, keeping the stored occupations.
+    // The copy carries the material of its mesh; it is formed again from parameter set 3 all the
+    // same, with the recombination data built on it (keeping the stored occupations), so that a
+    // state restored after the device's parameters changed solves with the present ones.
     FreeRecdataStructures(cv);
     CreateRecdataStructures(cv, &known.rdata);
     FreeIFRecdataStructures(cv);

@@ -55,9 +55,9 @@ void BandToBandTunneling(CalculationVariables& cv)
         double* at_partner;
     };
     const Pass passes[2] = {
-        {&CBptlist, Ec.data(), Ev.data(), cp.m_e_x.data(), cp.vth_n_x.data(), cp.n_coef_x.data(), cv.exp_psi.data(),
+        {&CBptlist, Ec.data(), Ev.data(), cv.mat.m_e_x.data(), cv.mat.vth_n_x.data(), cv.mat.n_coef_x.data(), cv.exp_psi.data(),
          cv.u.data(), cv.u0, cv.v.data(), cv.v0, cv.Jn_btb.data(), cv.Gbtb_n_from_n.data(), cv.Gbtb_p_from_n.data()},
-        {&VBptlist, Ev.data(), Ec.data(), cp.m_h_x.data(), cp.vth_p_x.data(), cp.p_coef_x.data(),
+        {&VBptlist, Ev.data(), Ec.data(), cv.mat.m_h_x.data(), cv.mat.vth_p_x.data(), cv.mat.p_coef_x.data(),
          cv.exp_min_psi.data(), cv.v.data(), cv.v0, cv.u.data(), cv.u0, cv.Jp_btb.data(), cv.Gbtb_p_from_p.data(),
          cv.Gbtb_n_from_p.data()},
     };

@@ -29,10 +29,10 @@ inline CarrierArrays carrier_arrays(CalculationVariables& cv, int carrier)
 {
     const CalculationParameters& cp = *cv.cp;
     if (carrier == 1)
-        return {cv.u.data(), cv.u0, cp.n_coef_x.data(), cv.exp_psi.data(), cp.m_e_x.data(), cp.vth_n_x.data(),
+        return {cv.u.data(), cv.u0, cv.mat.n_coef_x.data(), cv.exp_psi.data(), cv.mat.m_e_x.data(), cv.mat.vth_n_x.data(),
                 cp.thermionic_velocity_n.data(), cv.Jn_tunnel.data(), cv.Jn_tunnel_last.data(),
                 cv.Jn_tunnel_first.data(), &cv.sparse_n, true};
-    return {cv.v.data(), cv.v0, cp.p_coef_x.data(), cv.exp_min_psi.data(), cp.m_h_x.data(), cp.vth_p_x.data(),
+    return {cv.v.data(), cv.v0, cv.mat.p_coef_x.data(), cv.exp_min_psi.data(), cv.mat.m_h_x.data(), cv.mat.vth_p_x.data(),
             cp.thermionic_velocity_p.data(), cv.Jp_tunnel.data(), cv.Jp_tunnel_last.data(),
             cv.Jp_tunnel_first.data(), &cv.sparse_p, false};
 }

@@ -40,13 +40,13 @@ void tunnelingToContacts(CalculationVariables& cv, int side, int carrier, Sparse
     if (c.electrons) {
         xc = right ? cv.exp_V - cv.u0 : 1.0 - cv.u0;
         m = contact.relativeElectronMass;
-        P = (right ? cp.Sn_right : cp.Sn_left) * cp.n_coef_x[k0] * cv.exp_psi[k0];
+        P = (right ? cp.Sn_right : cp.Sn_left) * cv.mat.n_coef_x[k0] * cv.exp_psi[k0];
         J = cv.Jn_tunnel.data();
         contact_sum = right ? &cv.Jn_tunnel_right : &cv.Jn_tunnel_left;
     } else {
         xc = right ? 1.0 / cv.exp_V - cv.v0 : 1.0 - cv.v0;
         m = contact.relativeHoleMass;
-        P = (right ? cp.Sp_right : cp.Sp_left) * cp.p_coef_x[k0] * cv.exp_min_psi[k0];
+        P = (right ? cp.Sp_right : cp.Sp_left) * cv.mat.p_coef_x[k0] * cv.exp_min_psi[k0];
         J = cv.Jp_tunnel.data();
         contact_sum = right ? &cv.Jp_tunnel_right : &cv.Jp_tunnel_left;
         t0 = -t0;

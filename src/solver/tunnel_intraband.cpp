@@ -18,8 +18,8 @@ void FillTunnelBandProfile(const CalculationVariables& cv, int carrier, double* 
     const CalculationParameters& cp = *cv.cp;
     const int N = points(cv);
     for (int i = 0; i < N; ++i) {
-        const double Ec = (cp.Fi_m_left - cp.chi_x[i]) / cp.kT - cv.psi[i];
-        Ecv[i] = carrier == 1 ? Ec : -(Ec - cp.Eg_x[i] / cp.kT);
+        const double Ec = (cp.Fi_m_left - cv.mat.chi_x[i]) / cp.kT - cv.psi[i];
+        Ecv[i] = carrier == 1 ? Ec : -(Ec - cv.mat.Eg_x[i] / cp.kT);
     }
 }
 

@@ -107,7 +107,7 @@ struct SlabDevice {
             m.x_m[k] = d * m.x[k];
             m.x_um[k] = 1e6 * m.x_m[k];
             m.y[k] = 0.0;
-            parameterset3.Eg_x[k] = Eg;
+            cv.mat.Eg_x[k] = Eg;
         }
         for (int k = 0; k + 1 < N; ++k) m.h[k] = m.x[k + 1] - m.x[k];
         InitialiseGenerationParameters(gp, nullptr);

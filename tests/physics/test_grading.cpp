@@ -321,21 +321,21 @@ TEST(GradedMesh, InterfacePointsCarryTheirOwnLayer)
     TwoLayerMesh(dev);
     parameterset3.Fi_m_left = 4.8;
     Full_x_Dependence(dev.cv);
-    const CalculationParameters& cp = parameterset3;
-    EXPECT_EQ(cp.Eg_x[10], 1.2); // the left point of the interface
-    EXPECT_EQ(cp.Eg_x[11], 1.5); // the right point
-    EXPECT_DOUBLE_EQ(cp.Nc_x[5], 1e25 / 1e21);
-    EXPECT_DOUBLE_EQ(cp.Nc_x[15], 1e25 / 1e22);
-    EXPECT_DOUBLE_EQ(cp.doping_x[15], 0.0);
-    EXPECT_DOUBLE_EQ(cp.Nd_x[15], 1e21 / 1e22);
-    EXPECT_DOUBLE_EQ(cp.vth_n_x[3], 1e5 / schaal.velocity);
-    EXPECT_DOUBLE_EQ(cp.Dn_x[3], 0.005 * 0.0259);
-    EXPECT_DOUBLE_EQ(cp.theta_n_x[3], 0.0); // uniform layer: its own maxima
-    EXPECT_DOUBLE_EQ(cp.theta_p_x[15], 0.0);
+    const PointMaterial& mat = dev.cv.mat;
+    EXPECT_EQ(mat.Eg_x[10], 1.2); // the left point of the interface
+    EXPECT_EQ(mat.Eg_x[11], 1.5); // the right point
+    EXPECT_DOUBLE_EQ(mat.Nc_x[5], 1e25 / 1e21);
+    EXPECT_DOUBLE_EQ(mat.Nc_x[15], 1e25 / 1e22);
+    EXPECT_DOUBLE_EQ(mat.doping_x[15], 0.0);
+    EXPECT_DOUBLE_EQ(mat.Nd_x[15], 1e21 / 1e22);
+    EXPECT_DOUBLE_EQ(mat.vth_n_x[3], 1e5 / schaal.velocity);
+    EXPECT_DOUBLE_EQ(mat.Dn_x[3], 0.005 * 0.0259);
+    EXPECT_DOUBLE_EQ(mat.theta_n_x[3], 0.0); // uniform layer: its own maxima
+    EXPECT_DOUBLE_EQ(mat.theta_p_x[15], 0.0);
     // n p / Fn Fp = Nc Nv exp(-Eg / kT): the density factors carry the intrinsic density.
     for (int k : {4, 17}) {
-        EXPECT_NEAR(cp.n_coef_x[k] * cp.p_coef_x[k],
-                    cp.Nc_x[k] * cp.Nv_x[k] * std::exp(-cp.Eg_x[k] / 0.0259), 1e-12 * cp.Nc_x[k] * cp.Nv_x[k]);
+        EXPECT_NEAR(mat.n_coef_x[k] * mat.p_coef_x[k],
+                    mat.Nc_x[k] * mat.Nv_x[k] * std::exp(-mat.Eg_x[k] / 0.0259), 1e-12 * mat.Nc_x[k] * mat.Nv_x[k]);
     }
 }
 
@@ -353,10 +353,10 @@ TEST(GradedMesh, TemperatureAndDensityFromAFile)
     nd.gradingFile = dir.Write("nd.grd", "interpolation: lin\n0 2e22\n1 4e22\n");
     Full_x_Dependence(dev.cv);
     const double r = 350.0 / 300.0;
-    EXPECT_NEAR(parameterset3.Nc_x[3], 1e25 * r * std::sqrt(r) / 1e21, 1e-9);
-    EXPECT_NEAR(parameterset3.Nd_x[11], 2.0, 1e-12); // the file's m^-3 over N_i = 1e22
-    EXPECT_NEAR(parameterset3.Nd_x[16], 3.0, 1e-12);
-    EXPECT_NEAR(parameterset3.Nd_x[21], 4.0, 1e-12);
+    EXPECT_NEAR(dev.cv.mat.Nc_x[3], 1e25 * r * std::sqrt(r) / 1e21, 1e-9);
+    EXPECT_NEAR(dev.cv.mat.Nd_x[11], 2.0, 1e-12); // the file's m^-3 over N_i = 1e22
+    EXPECT_NEAR(dev.cv.mat.Nd_x[16], 3.0, 1e-12);
+    EXPECT_NEAR(dev.cv.mat.Nd_x[21], 4.0, 1e-12);
     // A defect density of 1e21 m^-3 from a file in a layer scaled by 1e21: Nt = 1.
     BulkRecombinationParameters level;
     level.layernumber = 0;

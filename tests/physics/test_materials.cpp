@@ -221,12 +221,12 @@ TEST(EnergyGrid, Distributions)
 TEST(EnergyGrid, BulkLevelEmissionObeysDetailedBalance)
 {
     SlabDevice dev(1e-6, 11);
-    CalculationParameters& cp = parameterset3;
+    PointMaterial& mat = dev.cv.mat;
     for (int k = 0; k < dev.N; ++k) {
-        cp.Nc_x[k] = 2.0;
-        cp.Nv_x[k] = 3.0;
-        cp.vth_n_x[k] = 1.5;
-        cp.vth_p_x[k] = 0.5;
+        mat.Nc_x[k] = 2.0;
+        mat.Nv_x[k] = 3.0;
+        mat.vth_n_x[k] = 1.5;
+        mat.vth_p_x[k] = 0.5;
     }
     BulkRecombinationParameters level;
     level.layernumber = 0;
@@ -261,7 +261,7 @@ TEST(EnergyGrid, InterfaceReferenceMidGap)
     parameterset3.number_of_layers = 2;
     parameterset3.interface_dEc[0] = 0.2;
     parameterset3.interface_dEv[0] = -0.1;
-    for (int k = 0; k < 22; ++k) parameterset3.Nc_x[k] = parameterset3.Nv_x[k] = 1.0;
+    for (int k = 0; k < 22; ++k) dev.cv.mat.Nc_x[k] = dev.cv.mat.Nv_x[k] = 1.0;
     InterfaceRecombinationParameters defect;
     defect.interfacenumber = 0;
     defect.energy.energyReference = 9;

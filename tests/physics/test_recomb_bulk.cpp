@@ -29,8 +29,8 @@ struct BulkFixture : ::testing::Test {
         cv->u0 = 2.0;
         cv->v0 = 0.5;
         for (int i = 0; i < kPoints; ++i) {
-            cp->n_coef_x[i] = i < 10 ? 1e-3 : 4e-2;
-            cp->p_coef_x[i] = i < 10 ? 2e-3 : 1e-4;
+            cv->mat.n_coef_x[i] = i < 10 ? 1e-3 : 4e-2;
+            cv->mat.p_coef_x[i] = i < 10 ? 2e-3 : 1e-4;
             setPsi(i, 0.3 * i - 2.0);
         }
     }
@@ -69,7 +69,7 @@ struct BulkFixture : ::testing::Test {
                     r.c_n[i] = 1.0 + 0.3 * k;
                     r.c_p[i] = 0.5 + k;
                     r.e_n[i] = r.c_n[i] * n1 / g;
-                    r.e_p[i] = r.c_p[i] * g * cp->n_coef_x[i] * cp->p_coef_x[i] / n1;
+                    r.e_p[i] = r.c_p[i] * g * cv->mat.n_coef_x[i] * cv->mat.p_coef_x[i] / n1;
                 }
                 r.f_t.assign(10, 0.5);
                 r.een_min_f_t.assign(10, 0.5);
@@ -82,9 +82,9 @@ struct BulkFixture : ::testing::Test {
     }
     void addBandToBand() {
         for (int i = 0; i < kPoints; ++i) {
-            cp->K_rad_x[i] = 2.0;
-            cp->c_n_auger_x[i] = 0.1;
-            cp->c_p_auger_x[i] = 0.3;
+            cv->mat.K_rad_x[i] = 2.0;
+            cv->mat.c_n_auger_x[i] = 0.1;
+            cv->mat.c_p_auger_x[i] = 0.3;
         }
     }
 };
@@ -110,9 +110,9 @@ TEST_F(BulkFixture, TotalIsTheSumOfItsCopies) {
     addBandToBand();
     ASSERT_EQ(totale_rdcbijdrage_multilevel(*cv), 1);
     for (int i = 0; i < kPoints; ++i) {
-        const double n = cp->n_coef_x[i] * cv->exp_psi[i] * (cv->u[i] + cv->u0);
-        const double p = cp->p_coef_x[i] * cv->exp_min_psi[i] * (cv->v[i] + cv->v0);
-        const double excess = n * p - cp->n_coef_x[i] * cp->p_coef_x[i];
+        const double n = cv->mat.n_coef_x[i] * cv->exp_psi[i] * (cv->u[i] + cv->u0);
+        const double p = cv->mat.p_coef_x[i] * cv->exp_min_psi[i] * (cv->v[i] + cv->v0);
+        const double excess = n * p - cv->mat.n_coef_x[i] * cv->mat.p_coef_x[i];
         EXPECT_NEAR(cv->rec_rad.R[i], 2.0 * excess, 1e-12 * std::fabs(2.0 * excess));
         EXPECT_NEAR(cv->rec_auger.R[i], (0.1 * n + 0.3 * p) * excess, 1e-12 * std::fabs(excess));
         EXPECT_DOUBLE_EQ(cv->rec_total.R[i],
@@ -263,8 +263,8 @@ TEST_F(BulkFixture, EveryPointOfASingleLevelMatchesThePointModel) {
         const int q0 = UpperChargeOfLevelType(aard, charged);
         for (int i = 0; i <= 8; ++i) {
             CarrierPoint c;
-            c.Fn = cp->n_coef_x[i];
-            c.Fp = cp->p_coef_x[i];
+            c.Fn = cv->mat.n_coef_x[i];
+            c.Fp = cv->mat.p_coef_x[i];
             c.expPsi = cv->exp_psi[i];
             c.expMinPsi = cv->exp_min_psi[i];
             c.u = cv->u[i];

@@ -40,12 +40,12 @@ struct InterfaceFixture : ::testing::Test {
             cv->psi[i] = psi;
             cv->exp_psi[i] = std::exp(psi);
             cv->exp_min_psi[i] = std::exp(-psi);
-            cp->chi_x[i] = i >= 20 ? 0.1 : 0.0;
-            cp->Eg_x[i] = 1.2;
-            cp->m_e_x[i] = cp->m_h_x[i] = 0.2;
-            cp->n_coef_x[i] = cp->p_coef_x[i] = 1e-3;
-            cp->Nc_x[i] = cp->Nv_x[i] = 1.0;
-            cp->vth_n_x[i] = cp->vth_p_x[i] = 1.0;
+            cv->mat.chi_x[i] = i >= 20 ? 0.1 : 0.0;
+            cv->mat.Eg_x[i] = 1.2;
+            cv->mat.m_e_x[i] = cv->mat.m_h_x[i] = 0.2;
+            cv->mat.n_coef_x[i] = cv->mat.p_coef_x[i] = 1e-3;
+            cv->mat.Nc_x[i] = cv->mat.Nv_x[i] = 1.0;
+            cv->mat.vth_n_x[i] = cv->mat.vth_p_x[i] = 1.0;
             if (i + 1 < kPoints) cv->mesh.h[i] = (i == 9 || i == 19) ? 0.0 : 0.01;
         }
         cp->scales.length = 1e-6;

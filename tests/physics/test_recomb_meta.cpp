@@ -116,7 +116,7 @@ struct MetaFixture : ::testing::Test {
         for (int i = 0; i < points; ++i) {
             cv->mesh.x[i] = i / double(points - 1);
             cv->mesh.x_um[i] = 2.0 * cv->mesh.x[i];
-            cp->n_coef_x[i] = cp->p_coef_x[i] = cp->Nc_x[i] = cp->Nv_x[i] = 1.0;
+            cv->mat.n_coef_x[i] = cv->mat.p_coef_x[i] = cv->mat.Nc_x[i] = cv->mat.Nv_x[i] = 1.0;
             cv->exp_psi[i] = cv->exp_min_psi[i] = 1.0;
         }
         for (int defect : {0, 1}) {

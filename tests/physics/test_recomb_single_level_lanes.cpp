@@ -63,8 +63,8 @@ struct Device {
         cv->v0 = 0.5;
         for (int i = 0; i < points; ++i) {
             const int l = layerOf(i);
-            cp->n_coef_x[i] = 1e-3 * (1 + l);
-            cp->p_coef_x[i] = 2e-3 / (1 + l);
+            cv->mat.n_coef_x[i] = 1e-3 * (1 + l);
+            cv->mat.p_coef_x[i] = 2e-3 / (1 + l);
             double psi = 0.2 * i - 3.0;
             if (decline[i] == Decline::HugeN) psi = 660.0;
             if (decline[i] == Decline::HugeP) psi = -660.0;
@@ -110,7 +110,7 @@ struct Device {
                 r.Nt[i] = 2.0 + 0.1 * i + m;
                 r.c_n[i] = decline[i] == Decline::NoCapture ? 0.0 : 1.0 + 0.1 * i;
                 r.c_p[i] = decline[i] == Decline::NoCapture ? 0.0 : 0.5 + 0.05 * i + d;
-                const double ni = std::sqrt(cp->n_coef_x[i] * cp->p_coef_x[i]);
+                const double ni = std::sqrt(cv->mat.n_coef_x[i] * cv->mat.p_coef_x[i]);
                 r.e_n[i] = (1.0 + 0.1 * i) * n1 * ni;
                 r.e_p[i] = (0.5 + 0.05 * i + d) * ni / n1;
             }
@@ -129,8 +129,8 @@ struct Device {
 
     CarrierPoint carriers(int i) const {
         CarrierPoint c;
-        c.Fn = cp->n_coef_x[i];
-        c.Fp = cp->p_coef_x[i];
+        c.Fn = cv->mat.n_coef_x[i];
+        c.Fp = cv->mat.p_coef_x[i];
         c.expPsi = cv->exp_psi[i];
         c.expMinPsi = cv->exp_min_psi[i];
         c.u = cv->u[i];

@@ -26,15 +26,15 @@ struct StateFixture {
         cp.conduction_type_left_contact = 1;    // p-type at the left: electrons are minority
         cp.conduction_type_right_contact = -1;  // n-type at the right: holes
         for (int i = 0; i < N; ++i) {
-            cp.chi_x[i] = i < 4 ? 4.0 : 4.2;
-            cp.Eg_x[i] = i < 4 ? 1.2 : 1.4;
-            cp.Nc_x[i] = 1.0;
-            cp.Nv_x[i] = 1.0;
-            cp.n_coef_x[i] = 1e-3;
-            cp.p_coef_x[i] = 2e-3;
-            cp.Dn_x[i] = 1.0;
-            cp.Dp_x[i] = 0.5;
-            cp.doping_x[i] = i < 4 ? -1.0 : 1.0;
+            cv.mat.chi_x[i] = i < 4 ? 4.0 : 4.2;
+            cv.mat.Eg_x[i] = i < 4 ? 1.2 : 1.4;
+            cv.mat.Nc_x[i] = 1.0;
+            cv.mat.Nv_x[i] = 1.0;
+            cv.mat.n_coef_x[i] = 1e-3;
+            cv.mat.p_coef_x[i] = 2e-3;
+            cv.mat.Dn_x[i] = 1.0;
+            cv.mat.Dp_x[i] = 0.5;
+            cv.mat.doping_x[i] = i < 4 ? -1.0 : 1.0;
         }
         cp.scales.length = 1e-6;
         cp.scales.diffusion = 1e-3;

@@ -119,8 +119,8 @@ TEST_F(EBFile, FieldColumnIsMinusDpsiDxAndFermiLevelsAreFlatInEquilibrium) {
         EXPECT_EQ(r[17], 0.0);  // jtot
         // Ec = W - chi - kT psi, Ev = Ec - Eg
         const int i = static_cast<int>(r[0]);
-        EXPECT_NEAR(r[3], 4.5 - f.cp.chi_x[i] - f.cp.kT * f.cv.psi[i], 1e-8);
-        EXPECT_NEAR(r[6], r[3] - f.cp.Eg_x[i], 1e-8);
+        EXPECT_NEAR(r[3], 4.5 - f.cv.mat.chi_x[i] - f.cp.kT * f.cv.psi[i], 1e-8);
+        EXPECT_NEAR(r[6], r[3] - f.cv.mat.Eg_x[i], 1e-8);
     }
     // The two points of the interface are listed separately, each with its own layer's band.
     EXPECT_EQ(rows[3][1], rows[4][1]);

@@ -70,8 +70,8 @@ protected:
         rd.f_t.assign(4, 0.0);
         rd.een_min_f_t.assign(4, 0.0);
         for (int j = 0; j < 4; ++j) {
-            const double n = f.cp.n_coef_x[j] * f.cv.exp_psi[j] * (f.cv.u[j] + f.cv.u0);
-            const double p = f.cp.p_coef_x[j] * f.cv.exp_min_psi[j] * (f.cv.v[j] + f.cv.v0);
+            const double n = f.cv.mat.n_coef_x[j] * f.cv.exp_psi[j] * (f.cv.u[j] + f.cv.u0);
+            const double p = f.cv.mat.p_coef_x[j] * f.cv.exp_min_psi[j] * (f.cv.v[j] + f.cv.v0);
             const double n1 = 3e-4, p1 = n * p / n1;
             rd.Nt[j] = 1e-2;
             rd.c_n[j] = 2.0;

@@ -119,7 +119,7 @@ TEST_F(Refresh, EquilibriumStateDrawsFlatFermiLevelsStampsTimeAndFixesZeroCurren
 }
 
 TEST_F(Refresh, TrapLevelAboveIntrinsicLevelAndLegend) {
-    for (int i = 0; i < 4; ++i) f.cp.Nv_x[i] = 4.0;   // Nv = 4 Nc in layer 0
+    for (int i = 0; i < 4; ++i) f.cv.mat.Nv_x[i] = 4.0;   // Nv = 4 Nc in layer 0
     AddDefect(DEFECTTYPE_DONOR, {DEFLEVTYPE_PLUS_0});
     f.cp.srh[0][0][0].energy.energyReference = 1;
     extraheer_bandenschema(&f.cv);

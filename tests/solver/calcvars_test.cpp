@@ -1,6 +1,6 @@
 // VORNA - one-dimensional thin-film device simulator
-// Calculation variables: set-up of the recombination structures, deep copy between stages,
-// and the restore of a stored state.
+// Calculation variables: set-up of the recombination structures, deep copy between stages
+// (the per-point material going with its mesh), and the restore of a stored state.
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include "device_fixture.h"
 #include "model/defects.h"
 #include "model/generation_record.h"
+#include "physics/gradedmesh.h"
 #include "solver/calcvars.h"
 #include "solver/steady_state.h"
 #include "model/globals.h"
@@ -46,6 +47,50 @@ struct DefectDevice {
     }
     CalculationVariables& cv() { return *dev->cv; }
 };
+
+// Every per-point material array, by name.
+struct MaterialArray {
+    const char* name;
+    MeshArray PointMaterial::*array;
+};
+constexpr MaterialArray kMaterialArrays[] = {
+    {"Eg", &PointMaterial::Eg_x},           {"chi", &PointMaterial::chi_x},
+    {"eps", &PointMaterial::eps_x},         {"Dn", &PointMaterial::Dn_x},
+    {"Dp", &PointMaterial::Dp_x},           {"Nc", &PointMaterial::Nc_x},
+    {"Nv", &PointMaterial::Nv_x},           {"vth_n", &PointMaterial::vth_n_x},
+    {"vth_p", &PointMaterial::vth_p_x},     {"K_rad", &PointMaterial::K_rad_x},
+    {"c_n_auger", &PointMaterial::c_n_auger_x}, {"c_p_auger", &PointMaterial::c_p_auger_x},
+    {"m_e", &PointMaterial::m_e_x},         {"m_h", &PointMaterial::m_h_x},
+    {"Na", &PointMaterial::Na_x},           {"Nd", &PointMaterial::Nd_x},
+    {"doping", &PointMaterial::doping_x},   {"n_coef", &PointMaterial::n_coef_x},
+    {"p_coef", &PointMaterial::p_coef_x},   {"theta_n", &PointMaterial::theta_n_x},
+    {"theta_p", &PointMaterial::theta_p_x},
+};
+
+// The mesh with one more point in the first layer, halfway between its first two: every later
+// index moves up by one, so layer 0's last point lands on the index of layer 1's first point.
+Mesh with_extra_point(const Mesh& a)
+{
+    Mesh b = a;
+    b.n_points = a.n_points + 1;
+    for (int i = b.n_points - 1; i >= 2; --i) {
+        b.x[i] = a.x[i - 1];
+        b.x_m[i] = a.x_m[i - 1];
+        b.x_um[i] = a.x_um[i - 1];
+        b.y[i] = a.y[i - 1];
+    }
+    b.x[1] = 0.5 * (a.x[0] + a.x[1]);
+    b.x_m[1] = 0.5 * (a.x_m[0] + a.x_m[1]);
+    b.x_um[1] = 0.5 * (a.x_um[0] + a.x_um[1]);
+    for (int i = 0; i + 1 < b.n_points; ++i) b.h[i] = b.x[i + 1] - b.x[i];
+    b.last_point[0] = a.last_point[0] + 1;
+    b.layer_points[0] = a.layer_points[0] + 1;
+    for (int k = 1; k < a.n_layers; ++k) {
+        b.first_point[k] = a.first_point[k] + 1;
+        b.last_point[k] = a.last_point[k] + 1;
+    }
+    return b;
+}
 
 }  // namespace
 
@@ -115,6 +160,38 @@ TEST(CopyCalculationVariables, CarriesSolutionAndOccupationsButKeepsOwnTunnellin
     EXPECT_EQ(dst->initial_mesh.n_points, 17);
 }
 
+TEST(CopyCalculationVariables, EachStateOwnsTheMaterialOfItsMesh)
+{
+    DefectDevice d;
+    CalculationVariables& src = d.cv();
+    const int N = src.mesh.n_points;
+    ASSERT_GT(N, 2);
+
+    // A destination whose material is a mark that no array of the device holds.
+    auto dst = std::make_unique<CalculationVariables>();
+    for (const MaterialArray& a : kMaterialArrays) (dst->mat.*a.array).fill(-7.0);
+    CopyCalculationVariables(*dst, src);
+    for (const MaterialArray& a : kMaterialArrays)
+        for (int i = 0; i < N; ++i) ASSERT_EQ((dst->mat.*a.array)[i], (src.mat.*a.array)[i]) << a.name << " " << i;
+
+    // The copy moved to another mesh and its material formed there; the source keeps its own.
+    const auto before = std::make_unique<PointMaterial>(src.mat);
+    dst->mesh = with_extra_point(src.mesh);
+    Full_x_Dependence(*dst);
+    for (const MaterialArray& a : kMaterialArrays) EXPECT_EQ(src.mat.*a.array, (*before).*a.array) << a.name;
+    // The p layer's last point now sits at the index of the n layer's first: the copy's acceptors
+    // are there, the source's are not (arrays shared by the two would show them in both).
+    const int first1 = src.mesh.first_point[1];
+    EXPECT_GT(dst->mat.Na_x[first1], 0.0);
+    EXPECT_EQ(src.mat.Na_x[first1], 0.0);
+    EXPECT_EQ(dst->mat.Na_x[first1], src.mat.Na_x[first1 - 1]);
+
+    // And the other way round: forming the source's material again leaves the copy's alone.
+    const auto moved = std::make_unique<PointMaterial>(dst->mat);
+    Full_x_Dependence(src);
+    for (const MaterialArray& a : kMaterialArrays) EXPECT_EQ(dst->mat.*a.array, (*moved).*a.array) << a.name;
+}
+
 TEST(ReturnToAKnownStartingPoint, RestoresTheStoredStateAndItsFailureMark)
 {
     DefectDevice d;
@@ -144,9 +221,9 @@ TEST(EquilibriumWithDefects, NeutralIncludingTrappedCharge)
         const double best = std::fabs(cv.psi[j + 1] - cv.psi[j - 1]) / (mesh.x[j + 1] - mesh.x[j - 1]);
         if (field < best) j = k;
     }
-    const CalculationParameters& cp = *cv.cp;
-    const double rho = cp.p_coef_x[j] * (cv.v[j] + cv.v0) * cv.exp_min_psi[j]
-                     - cp.n_coef_x[j] * (cv.u[j] + cv.u0) * cv.exp_psi[j] + cp.doping_x[j] + cv.rec_total.Q[j];
-    EXPECT_LT(cv.rec_total.Q[j], -0.05 * cp.doping_x[j]);  // the filled acceptors count
-    EXPECT_NEAR(rho, 0.0, 1e-4 * std::fabs(cp.doping_x[j]));
+    const PointMaterial& mat = cv.mat;
+    const double rho = mat.p_coef_x[j] * (cv.v[j] + cv.v0) * cv.exp_min_psi[j]
+                     - mat.n_coef_x[j] * (cv.u[j] + cv.u0) * cv.exp_psi[j] + mat.doping_x[j] + cv.rec_total.Q[j];
+    EXPECT_LT(cv.rec_total.Q[j], -0.05 * mat.doping_x[j]);  // the filled acceptors count
+    EXPECT_NEAR(rho, 0.0, 1e-4 * std::fabs(mat.doping_x[j]));
 }

@@ -27,19 +27,19 @@ constexpr double kEps0 = 8.854e-12;
 // Net charge density at point j in units of the layer's density scale, from the solution.
 double rho_at(const CalculationVariables& cv, int j)
 {
-    const CalculationParameters& cp = *cv.cp;
-    return cp.p_coef_x[j] * (cv.v[j] + cv.v0) * cv.exp_min_psi[j]
-         - cp.n_coef_x[j] * (cv.u[j] + cv.u0) * cv.exp_psi[j] + cp.doping_x[j];
+    const PointMaterial& mat = cv.mat;
+    return mat.p_coef_x[j] * (cv.v[j] + cv.v0) * cv.exp_min_psi[j]
+         - mat.n_coef_x[j] * (cv.u[j] + cv.u0) * cv.exp_psi[j] + mat.doping_x[j];
 }
 
 double n_at(const CalculationVariables& cv, int layer, int j)  // m^-3
 {
-    return cv.cp->n_coef_x[j] * (cv.u[j] + cv.u0) * cv.exp_psi[j] * cv.cp->scales.density[layer];
+    return cv.mat.n_coef_x[j] * (cv.u[j] + cv.u0) * cv.exp_psi[j] * cv.cp->scales.density[layer];
 }
 
 double p_at(const CalculationVariables& cv, int layer, int j)  // m^-3
 {
-    return cv.cp->p_coef_x[j] * (cv.v[j] + cv.v0) * cv.exp_min_psi[j] * cv.cp->scales.density[layer];
+    return cv.mat.p_coef_x[j] * (cv.v[j] + cv.v0) * cv.exp_min_psi[j] * cv.cp->scales.density[layer];
 }
 
 void expect_converged(const CalculationVariables& cv, const SolveReport& report)
@@ -239,7 +239,7 @@ TEST(PsiIteration, NonNumbersEndInFailureWithAFinitePotential)
     Device dev({p, n}, 300.0, testdevice::flat_band_work_function(p, 300.0),
                testdevice::flat_band_work_function(n, 300.0));
     CalculationVariables& cv = *dev.cv;
-    parameterset3.doping_x[cv.mesh.n_points / 3] = std::nan("");
+    cv.mat.doping_x[cv.mesh.n_points / 3] = std::nan("");
     EXPECT_EQ(equilibrium(cv).outcome, SolveOutcome::LoopFailed);
     EXPECT_EQ(cv.iter_total, -1);
     for (int i = 0; i < cv.mesh.n_points; ++i) {

@@ -50,8 +50,8 @@ SolveReport solve_with(Poisoned where, int method)
     case Poisoned::Nothing: break;
     case Poisoned::Potential: cv.psi[k] = std::nan(""); break;
     // The band terms enter only the potential steps of the weights.
-    case Poisoned::ElectronBand: parameterset3.theta_n_x[k] = std::nan(""); break;
-    case Poisoned::HoleBand: parameterset3.theta_p_x[k] = std::nan(""); break;
+    case Poisoned::ElectronBand: cv.mat.theta_n_x[k] = std::nan(""); break;
+    case Poisoned::HoleBand: cv.mat.theta_p_x[k] = std::nan(""); break;
     }
     update_psivar(cv);
     parameterset3.convergence.iterationMethod = method;

@@ -84,6 +84,6 @@ TEST(WideGapAtLowTemperature, UnrepresentableLayerIsReportedAndStaysFinite)
     EXPECT_TRUE(std::isfinite(parameterset3.scales.inverse_density_length[0]));
     for (int i = 0; i < dev.cv->mesh.n_points; ++i) {
         ASSERT_TRUE(std::isfinite(dev.cv->mesh.x[i])) << i;
-        ASSERT_TRUE(std::isfinite(parameterset3.Nc_x[i])) << i;
+        ASSERT_TRUE(std::isfinite(dev.cv->mat.Nc_x[i])) << i;
     }
 }

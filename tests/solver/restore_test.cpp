@@ -1,6 +1,6 @@
 // VORNA - one-dimensional thin-film device simulator
-// Restoring a stored state after the per-point material arrays were filled for another mesh:
-// the recombination data of the restored state belong to its own mesh.
+// Restoring a stored state after another state's material was formed for another mesh: the
+// material and the recombination data of the restored state belong to its own mesh.
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -65,11 +65,14 @@ TEST(ReturnToAKnownStartingPoint, RebuildsRecombinationDataOnTheRestoredMesh)
     CreateCalculationVariables(known, gp.get(), &parameterset3, 1, 0);
     ASSERT_EQ(known.rdata[1][0][0].size(), 1u);
 
-    // Another record on another mesh leaves the shared material arrays filled for that mesh.
+    // Another record on another mesh, its material formed for that mesh: at the index of the
+    // known mesh's first point of layer 1 it holds layer 0's material.
     auto other = std::make_unique<CalculationVariables>();
     CopyCalculationVariables(*other, known);
     other->mesh = with_extra_point(known.mesh);
     Full_x_Dependence(*other);
+    const int first1 = known.mesh.first_point[1];
+    ASSERT_NE(other->mat.vth_n_x[first1], known.mat.vth_n_x[first1]);
 
     auto cv = std::make_unique<CalculationVariables>();
     ReturnToAKnownStartingPoint(*cv, known, 0);
@@ -79,5 +82,8 @@ TEST(ReturnToAKnownStartingPoint, RebuildsRecombinationDataOnTheRestoredMesh)
         EXPECT_DOUBLE_EQ(restored.c_n[k], stored.c_n[k]) << k;
         EXPECT_DOUBLE_EQ(restored.Nt[k], stored.Nt[k]) << k;
     }
-    EXPECT_EQ(parameterset3.vth_n_x[known.mesh.first_point[1]], parameterset3.vth_n_x[known.mesh.last_point[1]]);
+    // The restored material belongs to the restored mesh: layer 1 starts with its own velocity.
+    EXPECT_EQ(cv->mat.vth_n_x[first1], cv->mat.vth_n_x[known.mesh.last_point[1]]);
+    EXPECT_NE(cv->mat.vth_n_x[first1], cv->mat.vth_n_x[known.mesh.last_point[0]]);
+    for (int k = 0; k < known.mesh.n_points; ++k) EXPECT_EQ(cv->mat.vth_n_x[k], known.mat.vth_n_x[k]) << k;
 }

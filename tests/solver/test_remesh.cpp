@@ -552,14 +552,14 @@ TEST(RemeshCdTeRecord, ARefinementBeyondTheCapacityLeavesTheRecordUntouched)
     for (int i = 0; i < cv.mesh.n_points; ++i) cv.psi[i] = 5.0 * (i % 2);
     update_psivar(cv);
     const Mesh mesh = cv.mesh;
-    const MeshArray psi = cv.psi, u = cv.u, Eg = parameterset3.Eg_x, G = cell.gp->totalGeneration;
+    const MeshArray psi = cv.psi, u = cv.u, Eg = cv.mat.Eg_x, G = cell.gp->totalGeneration;
     const std::vector<double> ft = cv.rdata[2][0][0][0].f_t;
     EXPECT_EQ(dcIterationHooks.RecalculateIntervals, &RecalculateIntervalsStep);
     EXPECT_EQ(RecalculateIntervalsStep(cv), -1);
     EXPECT_EQ(std::memcmp(&cv.mesh, &mesh, sizeof(Mesh)), 0);
     EXPECT_EQ(cv.psi, psi);
     EXPECT_EQ(cv.u, u);
-    EXPECT_EQ(parameterset3.Eg_x, Eg);
+    EXPECT_EQ(cv.mat.Eg_x, Eg);
     EXPECT_EQ(cell.gp->totalGeneration, G);
     EXPECT_EQ(cv.rdata[2][0][0][0].f_t, ft);
 }

@@ -280,11 +280,11 @@ struct Bands {
         for (int i = 0; i + 1 < N; ++i) m.h[i] = 1.0 / (N - L);
         for (int l = 0; l + 1 < L; ++l) m.h[m.last_point[l]] = 0.0;
         for (int i = 0; i < N; ++i) {
-            cp.chi_x[i] = cp.Fi_m_left - cp.kT * Ec[i];
-            cp.Eg_x[i] = cp.kT * Eg;
-            cp.n_coef_x[i] = cp.p_coef_x[i] = 1.0;
-            cp.vth_n_x[i] = cp.vth_p_x[i] = 1.0;
-            cp.m_e_x[i] = cp.m_h_x[i] = kTiny;
+            cv.mat.chi_x[i] = cp.Fi_m_left - cp.kT * Ec[i];
+            cv.mat.Eg_x[i] = cp.kT * Eg;
+            cv.mat.n_coef_x[i] = cv.mat.p_coef_x[i] = 1.0;
+            cv.mat.vth_n_x[i] = cv.mat.vth_p_x[i] = 1.0;
+            cv.mat.m_e_x[i] = cv.mat.m_h_x[i] = kTiny;
             cv.psi[i] = 0.0;
             cv.exp_psi[i] = cv.exp_min_psi[i] = 1.0;
         }
