@@ -45,13 +45,16 @@ protected:
         device = std::make_unique<testdevice::Device>(std::vector<testdevice::Layer>{kBase, kEmitter}, T,
                                                       testdevice::flat_band_work_function(kBase, T),
                                                       testdevice::flat_band_work_function(kEmitter, T));
-        CellParameters& cell = parameterset1.cellParas;
+        // The fixture keeps its device in a parameter set 1 of its own; this test converts it,
+        // with the fixture's dark settings, into the shell's parameter set 3 and solves with that.
+        CellParameters& cell = device->set1->cellParas;
         for (ContactParameters* c : {&cell.leftContact, &cell.rightContact}) {
             c->Sn = 1e7;
             c->Sp = 1e7;
         }
         for (int l = 0; l < 2; ++l) testdevice::set_uniform(cell.layer[l].material.K_rad, kRadiative);
-        parameterset1_to_3(parameterset1, parameterset3, T, nullptr, 0);
+        parameterset3.settings = device->set3->settings;
+        parameterset1_to_3(*device->set1, parameterset3, T, nullptr, 0);
         SolveSettings& settings = parameterset3.settings;
         settings.misMode = 0;
         settings.currentPlacement = 1;

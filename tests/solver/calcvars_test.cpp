@@ -11,7 +11,6 @@
 #include "physics/gradedmesh.h"
 #include "solver/calcvars.h"
 #include "solver/steady_state.h"
-#include "model/globals.h"
 
 using testdevice::Device;
 using testdevice::Layer;
@@ -29,7 +28,7 @@ struct DefectDevice {
         const Layer n{1e-6, 0.0, 1e22};
         dev = std::make_unique<Device>(std::vector<Layer>{p, n}, 300.0, testdevice::flat_band_work_function(p, 300.0),
                                        testdevice::flat_band_work_function(n, 300.0));
-        LayerParameters& layer = parameterset1.cellParas.layer[1];
+        LayerParameters& layer = dev->set1->cellParas.layer[1];
         layer.srhteller = 2;
         for (int d = 0; d < 2; ++d) {
             for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) InitialiseBulkRecombinationParameters(layer.srh[d][k], 1, d);
@@ -41,9 +40,9 @@ struct DefectDevice {
         testdevice::set_uniform(layer.srh[0][0].Nt, 1e21);
         layer.srh[1][0].energy.distribution = 1;  // uniform band
         layer.srh[1][0].energy.Ekar = 0.2;
-        parameterset1.conv.defectdiscretisations = 5;
-        parameterset1_to_3(parameterset1, parameterset3, 300.0, nullptr, 0);
-        CreateCalculationVariables(cv(), gp.get(), &parameterset3, 1, 1);
+        dev->set1->conv.defectdiscretisations = 5;
+        parameterset1_to_3(*dev->set1, *dev->set3, 300.0, nullptr, 0);
+        CreateCalculationVariables(cv(), gp.get(), dev->set3.get(), 1, 1);
     }
     CalculationVariables& cv() { return *dev->cv; }
 };
@@ -117,9 +116,9 @@ TEST(CreateCalculationVariables, OneEnergyPointPerSingleLevelAndTheDiscretisatio
 TEST(CreateCalculationVariables, OneLayerHasNoInterfaceStructures)
 {
     Device dev({Layer{1e-6, 0.0, 1e22}}, 300.0, 4.5, 4.5);
-    parameterset3.number_of_ifr[0] = 2;  // stale slot of an earlier device: not read
+    dev.set3->number_of_ifr[0] = 2;  // stale slot of an earlier device: not read
     auto gp = std::make_unique<GenerationParameters>();
-    CreateCalculationVariables(*dev.cv, gp.get(), &parameterset3, 0, 1);
+    CreateCalculationVariables(*dev.cv, gp.get(), dev.set3.get(), 0, 1);
     for (const auto& interface : dev.cv->ifrdata)
         for (const auto& defect : interface) EXPECT_TRUE(defect.empty());
 }

@@ -9,7 +9,6 @@
 
 #include "coupled_check.h"
 #include "shipped_cdte.h"
-#include "model/globals.h"
 
 namespace {
 
@@ -17,9 +16,10 @@ TEST(CdTeCoupledJacobian, EqualsCentralDifferencesOfTheResiduals)
 {
     auto cvp = std::make_unique<CalculationVariables>();
     auto gp = std::make_unique<GenerationParameters>();
-    ASSERT_TRUE(shippedcdte::load(*gp, 0));
+    shippedcdte::Parameters p;
+    ASSERT_TRUE(shippedcdte::load(p, *gp, 0));
     CalculationVariables& cv = *cvp;
-    CreateCalculationVariables(cv, gp.get(), &parameterset3, 1, 0);
+    CreateCalculationVariables(cv, gp.get(), p.set3.get(), 1, 0);
     shippedcdte::illuminate(cv, *gp);
     ASSERT_TRUE(equilibrium(cv).converged());
     ASSERT_TRUE(onder_belichting(cv).converged());

@@ -19,12 +19,9 @@
 #include "physics/generation.h"
 #include "model/generation_record.h"
 #include "physics/spectrum.h"
-#include "problemfile/deffile.h"
-#include "results/currents.h"
 #include "solver/calcvars.h"
 #include "solver/solver.h"
 #include "shipped_cdte.h"
-#include "model/globals.h"
 
 namespace {
 
@@ -35,11 +32,7 @@ struct Outcome {
     bool ok = false;
 };
 
-double current_of(CalculationVariables& cv)
-{
-    extraheer_stroom(&cv, 0);
-    return cv.current;
-}
+double current_of(CalculationVariables& cv) { return testdevice::currents_of(cv)->current; }
 
 double max_difference(const MeshArray& a, const MeshArray& b, int n)
 {
@@ -51,7 +44,7 @@ double max_difference(const MeshArray& a, const MeshArray& b, int n)
 // Solves the illuminated state from equilibrium with the method, then steps to V.
 void solve_from_equilibrium(CalculationVariables& cv, int method, double V, Outcome& out)
 {
-    parameterset3.convergence.iterationMethod = method;
+    cv.cp->convergence.iterationMethod = method;
     if (!onder_belichting(cv).converged()) return;
     if (V != 0.0 && !volgende_iv_punt(cv, 0.0, V, 5).converged()) return;
     out.ok = true;
@@ -88,22 +81,21 @@ struct Heterojunction {
         : device(layers(), 300.0, testdevice::flat_band_work_function(layers()[0], 300.0),
                  testdevice::flat_band_work_function(layers()[1], 300.0))
     {
-        CellParameters& cell = parameterset1.cellParas;
+        CellParameters& cell = device.set1->cellParas;
         for (int i = 0; i < 2; ++i) {
             MaterialParameters& m = cell.layer[i].material;
             testdevice::set_uniform(m.K_rad, 1e-16);
             testdevice::set_uniform(m.c_n_auger, 1e-42);
             testdevice::set_uniform(m.c_p_auger, 1e-42);
         }
-        parameterset1_to_3(parameterset1, parameterset3, 300.0, nullptr, 0);
-        parameterset3.convergence.recalculateMesh = 0;
+        parameterset1_to_3(*device.set1, *device.set3, 300.0, nullptr, 0);
+        device.set3->convergence.recalculateMesh = 0;
         CalculationVariables& cv = *device.cv;
-        cv.cp = &parameterset3;
-        cv.mesh.n_layers = parameterset3.number_of_layers;
+        cv.mesh.n_layers = device.set3->number_of_layers;
         bepaal_intervallen(cv);
         cv.gp = gp.get();
         equilibrium(cv);
-        const NormalisationScales& scales = parameterset3.scales;
+        const NormalisationScales& scales = device.set3->scales;
         const double scale = scales.length * scales.length / scales.diffusion;
         for (int l = 0; l < cv.mesh.n_layers; ++l)
             for (int k = cv.mesh.first_point[l]; k <= cv.mesh.last_point[l]; ++k)
@@ -113,15 +105,16 @@ struct Heterojunction {
 
 // The shipped CdTe cell under AM1.5G on its initial mesh, in equilibrium.
 struct CdTeCell {
+    shippedcdte::Parameters p;
     std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
     std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
     bool ready = false;
 
     CdTeCell()
     {
-        if (!shippedcdte::load(*gp, 0)) return;
+        if (!shippedcdte::load(p, *gp, 0)) return;
         CalculationVariables& c = *cv;
-        CreateCalculationVariables(c, gp.get(), &parameterset3, 1, 0);
+        CreateCalculationVariables(c, gp.get(), p.set3.get(), 1, 0);
         shippedcdte::illuminate(c, *gp);
         ready = equilibrium(c).converged();
     }

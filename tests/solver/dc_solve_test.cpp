@@ -16,7 +16,6 @@
 #include "coupled_check.h"
 #include "device_fixture.h"
 #include "model/generation_record.h"
-#include "results/currents.h"
 #include "solver/calcvars.h"
 #include "solver/continuity.h"
 #include "solver/coupled_iteration.h"
@@ -25,7 +24,6 @@
 #include "solver/psivar.h"
 #include "solver/steady_state.h"
 #include "solver/voltage_stepping.h"
-#include "model/globals.h"
 
 using testdevice::Device;
 using testdevice::Layer;
@@ -50,7 +48,7 @@ struct Cell {
          const std::vector<double>& K_rad = {}, double auger = 0.0)
         : device(layers, 300.0, Fi_left, Fi_right)
     {
-        CellParameters& cell = parameterset1.cellParas;
+        CellParameters& cell = device.set1->cellParas;
         cell.leftContact.Sn = s.SnL;
         cell.leftContact.Sp = s.SpL;
         cell.rightContact.Sn = s.SnR;
@@ -61,9 +59,8 @@ struct Cell {
             testdevice::set_uniform(m.c_n_auger, auger);
             testdevice::set_uniform(m.c_p_auger, auger);
         }
-        parameterset1_to_3(parameterset1, parameterset3, 300.0, nullptr, 0);
-        cv().cp = &parameterset3;
-        cv().mesh.n_layers = parameterset3.number_of_layers;
+        parameterset1_to_3(*device.set1, *device.set3, 300.0, nullptr, 0);
+        cv().mesh.n_layers = device.set3->number_of_layers;
         bepaal_intervallen(cv());
         cv().gp = gp.get();
         equilibrium_report = equilibrium(cv());
@@ -72,27 +69,26 @@ struct Cell {
     // Uniform generation G in every layer (normalised per layer).
     void illuminate(double G)
     {
-        const NormalisationScales& scales = parameterset3.scales;
+        const NormalisationScales& scales = device.set3->scales;
         const double scale = scales.length * scales.length / scales.diffusion;
         for (int l = 0; l < cv().mesh.n_layers; ++l)
             for (int k = cv().mesh.first_point[l]; k <= cv().mesh.last_point[l]; ++k)
                 gp->totalGeneration[k] = G * scale / scales.density[l];
     }
 
-    void method(int m) { parameterset3.convergence.iterationMethod = m; }
+    CalculationParameters& set3() { return *device.set3; }
+    void method(int m) { set3().convergence.iterationMethod = m; }
 };
 
 double current_of(CalculationVariables& cv)  // mA/cm2
 {
-    extraheer_stroom(&cv, 0);
-    return cv.current;
+    return testdevice::currents_of(cv)->current;
 }
 
 // Largest deviation of the total current profile from its median (mA/cm2).
 double current_spread(CalculationVariables& cv)
 {
-    extraheer_stroom(&cv, 0);
-    return cv.current_spread;
+    return testdevice::currents_of(cv)->spread;
 }
 
 double max_difference(const MeshArray& a, const MeshArray& b, int n)
@@ -116,7 +112,7 @@ TEST(DcSolve, DarkZeroBiasFromEquilibriumCarriesNoCurrent)
         ASSERT_TRUE(cell.equilibrium_report.converged());
         cell.method(method);
         EXPECT_EQ(onder_belichting(cell.cv()).outcome, SolveOutcome::Converged) << method;
-        EXPECT_LT(std::fabs(current_of(cell.cv())), parameterset3.convergence.currentTolAbs) << method;
+        EXPECT_LT(std::fabs(current_of(cell.cv())), cell.set3().convergence.currentTolAbs) << method;
     }
 }
 
@@ -156,7 +152,7 @@ TEST(DcSolve, ShortCircuitCurrentIsChargeTimesGeneration)
 TEST(DcSolve, RadiativeDiodeHasIdealityOne)
 {
     Cell cell({kP, kN}, fb(kP), fb(kN), Contacts{}, {1e-16, 1e-16});
-    const double kT = parameterset3.kT;
+    const double kT = cell.set3().kT;
     std::vector<double> J;
     for (double V : {0.30, 0.35, 0.40}) {
         ASSERT_TRUE(volgende_iv_punt(cell.cv(), cell.cv().V, V, 3).converged()) << V;
@@ -182,7 +178,7 @@ TEST(DcSolve, FourMethodsReachTheSameIlluminatedState)
         Cell cell(hetero, fb(hetero[0]), fb(hetero[1]), Contacts{}, {1e-16, 1e-16}, 1e-42);
         // Per-point limiting of the quasi-Fermi-level steps: the scaling of the whole carrier
         // step (mode 1) lets one point that must move by many kT hold back the coupled loop.
-        parameterset3.convergence.clampingMode = 2;
+        cell.set3().convergence.clampingMode = 2;
         cell.illuminate(1e27);
         // The same start for every method: the Gummel solution close to the bias, then the last
         // step with the method under test.

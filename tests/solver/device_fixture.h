@@ -1,6 +1,8 @@
 // VORNA - one-dimensional thin-film device simulator
-// Test devices: uniform layers in SI units in parameter set 1, turned into parameter set 3 and
-// a calculation-variables record with its initial mesh.
+// Test devices: uniform layers in SI units in a parameter set 1 of the test's own, turned into
+// its own parameter set 3 and a calculation-variables record with its initial mesh. A solve
+// reads nothing but its record and the parameter set the record points at, so every test owns
+// those and leaves the shell's globals alone.
 #pragma once
 
 #include <cmath>
@@ -13,10 +15,10 @@
 #include "model/records.h"
 #include "model/workpoint.h"
 #include "model/calcrecords.h"
+#include "solver/currents.h"
 #include "solver/initial_mesh.h"
 #include "solver/normalisation.h"
 #include "solver/solve_report.h"
-#include "model/globals.h"
 
 // Outcomes by name in assertion messages.
 inline void PrintTo(SolveOutcome outcome, std::ostream* os) { *os << SolveOutcomeText(outcome); }
@@ -57,30 +59,48 @@ inline double flat_band_work_function(const Layer& l, double T)
     return l.chi + 0.5 * l.Eg + 0.5 * kT * std::log(Nc / Nv);
 }
 
-// The settings the shell would hand the solver for a dark stage at T on the device of parameter
-// set 1, every switch at its default (no MIS rows, the latest next-estimate rule, no sub-gap
-// light). Parameter set 3 outlives every device, so each one starts from these rather than from
-// whatever an earlier test left.
-inline void dark_settings(double T)
+// A parameter set 1 as a new problem starts: the default numerical settings and an empty
+// device. On the heap: the record is large.
+inline std::unique_ptr<InputParameters> new_parameter_set1()
 {
-    SolveSettings& s = parameterset3.settings;
+    auto set1 = std::make_unique<InputParameters>();
+    InitialiseCellDefinition(set1->cellParas);
+    return set1;
+}
+
+// The settings the shell would hand the solver for a dark stage at T on the device, every
+// switch at its default (no MIS rows, the latest next-estimate rule, no sub-gap light).
+inline void dark_settings(CalculationParameters& set3, CellParameters& device, double T)
+{
+    SolveSettings& s = set3.settings;
     s = SolveSettings{};
     s.workPoint.dark = 1;
     s.workPoint.generationFromFile = 0;
     s.workPoint.temperature = T;
-    s.device = &parameterset1.cellParas;
+    s.device = &device;
 }
 
-// Fills parameter set 1 with the layers (no defects, no tunnelling) and contact work
-// functions, builds parameter set 3 at T and a record with its mesh (dark working point).
+// The current profiles of a solved state (mA/cm2); its terminal current and spread are also
+// stored in cv.
+inline std::unique_ptr<CurrentProfiles> currents_of(CalculationVariables& cv)
+{
+    auto out = std::make_unique<CurrentProfiles>();
+    extraheer_stroom_into(cv, *out);
+    return out;
+}
+
+// Fills its own parameter set 1 with the layers (no defects, no tunnelling) and contact work
+// functions, builds its own parameter set 3 at T (dark working point) and a record with its
+// mesh that solves on them. A test that changes the device converts set1 into set3 again.
 struct Device {
+    std::unique_ptr<InputParameters> set1 = new_parameter_set1();
+    std::unique_ptr<CalculationParameters> set3 = std::make_unique<CalculationParameters>();
     std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
     int build_result = 0;
 
     Device(const std::vector<Layer>& layers, double T, double Fi_left, double Fi_right)
     {
-        InitialiseInputParameters(parameterset1);
-        CellParameters& cell = parameterset1.cellParas;
+        CellParameters& cell = set1->cellParas;
         cell.numberOfLayers = int(layers.size());
         for (size_t i = 0; i < layers.size(); ++i) {
             LayerParameters& lp = cell.layer[i];
@@ -106,10 +126,10 @@ struct Device {
         for (int i = 0; i < MAX_INTERFACES; ++i) cell.interface[i].numberOfDefects = 0;
         cell.leftContact.Fi_m = Fi_left;
         cell.rightContact.Fi_m = Fi_right;
-        build_result = parameterset1_to_3(parameterset1, parameterset3, T, nullptr, 0);
-        dark_settings(T);
-        cv->cp = &parameterset3;
-        cv->mesh.n_layers = parameterset3.number_of_layers;
+        build_result = parameterset1_to_3(*set1, *set3, T, nullptr, 0);
+        dark_settings(*set3, set1->cellParas, T);
+        cv->cp = set3.get();
+        cv->mesh.n_layers = set3->number_of_layers;
         bepaal_intervallen(*cv);
     }
 };

@@ -14,7 +14,6 @@
 #include "solver/poisson_iteration.h"
 #include "solver/psivar.h"
 #include "solver/steady_state.h"
-#include "model/globals.h"
 
 using testdevice::Device;
 using testdevice::Layer;
@@ -224,8 +223,8 @@ TEST(PsiIteration, IterationLimitFollowsTheMessageMode)
         const Layer n{1e-6, 0.0, 1e22};
         Device dev({p, n}, 300.0, testdevice::flat_band_work_function(p, 300.0),
                    testdevice::flat_band_work_function(n, 300.0));
-        parameterset3.convergence.subLoopMaxiter[0] = 0;
-        parameterset3.convergence.subLoopMessageMode[0] = c.mode;
+        dev.set3->convergence.subLoopMaxiter[0] = 0;
+        dev.set3->convergence.subLoopMessageMode[0] = c.mode;
         const SolveReport report = equilibrium(*dev.cv);
         EXPECT_EQ(dev.cv->iter_psi, c.iter_psi) << "mode " << c.mode;
         EXPECT_EQ(report.converged(), c.iter_psi != -1) << "mode " << c.mode;

@@ -6,7 +6,6 @@
 
 #include "device_fixture.h"
 #include "solver/steady_state.h"
-#include "model/globals.h"
 
 using testdevice::Device;
 using testdevice::Layer;
@@ -18,17 +17,17 @@ TEST(SetAnAndAp, ExponentialAndLogisticForms)
     cv.V_norm = 1.0;
     cv.exp_V = std::exp(1.0);
     double an = 0.0, ap = 0.0;
-    parameterset3.convergence.uvDefinition = 1;
+    dev.set3->convergence.uvDefinition = 1;
     Set_an_And_ap(cv, &an, &ap);
     EXPECT_NEAR(an, 2.7182818, 1e-7);
     EXPECT_DOUBLE_EQ(ap, 1.0);
-    parameterset3.convergence.uvDefinition = 0;
+    dev.set3->convergence.uvDefinition = 0;
     Set_an_And_ap(cv, &an, &ap);
     EXPECT_NEAR(an, 0.7310586, 1e-7);
     EXPECT_NEAR(ap, 0.2689414, 1e-7);
     EXPECT_NEAR(an + ap, 1.0, 1e-15);
-    parameterset3.convergence.uvDefinition = 1;
-    parameterset3.convergence.beta = 0.0;
+    dev.set3->convergence.uvDefinition = 1;
+    dev.set3->convergence.beta = 0.0;
     Set_an_And_ap(cv, &an, &ap);
     EXPECT_DOUBLE_EQ(an, 1.0);
 }
@@ -37,7 +36,7 @@ TEST(FirstEstimate, LinearPotentialAndFlatQuasiFermiLevels)
 {
     Device dev({Layer{0.5e-6, 1e22, 0.0}, Layer{1e-6, 0.0, 1e22}}, 300.0, 5.0, 4.5);
     CalculationVariables& cv = *dev.cv;
-    parameterset3.convergence.uvDefinition = 1;
+    dev.set3->convergence.uvDefinition = 1;
     eerste_schatting(cv);
     const int N = cv.mesh.n_points;
     EXPECT_EQ(cv.V, 0.0);

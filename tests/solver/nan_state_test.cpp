@@ -10,7 +10,6 @@
 
 #include "device_fixture.h"
 #include "model/generation_record.h"
-#include "model/globals.h"
 #include "solver/calcvars.h"
 #include "solver/psivar.h"
 #include "solver/steady_state.h"
@@ -37,11 +36,11 @@ SolveReport solve_with(Poisoned where, int method)
                               testdevice::flat_band_work_function(kN, 300.0));
     // With recombination a point whose weights were taken as 0 still has a regular row: the
     // carrier loops would settle it at its local balance instead of meeting a singular matrix.
-    for (int L = 0; L < 2; ++L) testdevice::set_uniform(parameterset1.cellParas.layer[L].material.K_rad, 1e-16);
-    parameterset1_to_3(parameterset1, parameterset3, 300.0, nullptr, 0);
+    for (int L = 0; L < 2; ++L) testdevice::set_uniform(device.set1->cellParas.layer[L].material.K_rad, 1e-16);
+    parameterset1_to_3(*device.set1, *device.set3, 300.0, nullptr, 0);
     auto gp = std::make_unique<GenerationParameters>();
     CalculationVariables& cv = *device.cv;
-    cv.mesh.n_layers = parameterset3.number_of_layers;
+    cv.mesh.n_layers = device.set3->number_of_layers;
     bepaal_intervallen(cv);
     cv.gp = gp.get();
     EXPECT_TRUE(equilibrium(cv).converged());
@@ -54,10 +53,10 @@ SolveReport solve_with(Poisoned where, int method)
     case Poisoned::HoleBand: cv.mat.theta_p_x[k] = std::nan(""); break;
     }
     update_psivar(cv);
-    parameterset3.convergence.iterationMethod = method;
+    device.set3->convergence.iterationMethod = method;
     // A re-mesh rebuilds the per-point band terms from the device and would wash the poison out
     // of them before a later loop met it.
-    parameterset3.convergence.recalculateMesh = 0;
+    device.set3->convergence.recalculateMesh = 0;
     return onder_belichting(cv);
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "device_fixture.h"
-#include "model/globals.h"
 
 using testdevice::Device;
 using testdevice::Layer;
@@ -33,7 +32,7 @@ TEST_P(Scales, FollowTheirDefinitionsAtAnyTemperature)
     const Layer b{0.5e-6, 0.0, 0.0, 1.4, 4.2, 9.0, 4e24, 8e24, 0.001, 0.03};
     Device dev({a, b}, T, 4.5, 4.7);
     ASSERT_EQ(dev.build_result, 0);
-    const CalculationParameters& cp = parameterset3;
+    const CalculationParameters& cp = *dev.set3;
     const NormalisationScales& scales = cp.scales;
     const double kT = 0.0259 * T / 300.0;
     const double r = T / 300.0;
@@ -68,9 +67,9 @@ TEST(WideGapAtLowTemperature, IntrinsicDensityDoesNotUnderflow)
     const Layer wide{1e-6, 0.0, 0.0, 3.5, 4.0, 9.0};
     Device dev({wide}, 50.0, 5.0, 5.0);
     EXPECT_EQ(dev.build_result, 0);
-    EXPECT_GT(parameterset3.scales.density[0], 0.0);
-    EXPECT_TRUE(std::isfinite(parameterset3.scales.poisson_factor[0]));
-    EXPECT_TRUE(std::isfinite(parameterset3.debye_length_left[0]));
+    EXPECT_GT(dev.set3->scales.density[0], 0.0);
+    EXPECT_TRUE(std::isfinite(dev.set3->scales.poisson_factor[0]));
+    EXPECT_TRUE(std::isfinite(dev.set3->debye_length_left[0]));
 }
 
 TEST(WideGapAtLowTemperature, UnrepresentableLayerIsReportedAndStaysFinite)
@@ -79,9 +78,9 @@ TEST(WideGapAtLowTemperature, UnrepresentableLayerIsReportedAndStaysFinite)
     const Layer wide{1e-6, 0.0, 0.0, 3.5, 4.0, 9.0};
     Device dev({wide}, 20.0, 5.0, 5.0);
     EXPECT_EQ(dev.build_result, -1);
-    EXPECT_GT(parameterset3.scales.density[0], 0.0);
-    EXPECT_TRUE(std::isfinite(parameterset3.scales.poisson_factor[0]));
-    EXPECT_TRUE(std::isfinite(parameterset3.scales.inverse_density_length[0]));
+    EXPECT_GT(dev.set3->scales.density[0], 0.0);
+    EXPECT_TRUE(std::isfinite(dev.set3->scales.poisson_factor[0]));
+    EXPECT_TRUE(std::isfinite(dev.set3->scales.inverse_density_length[0]));
     for (int i = 0; i < dev.cv->mesh.n_points; ++i) {
         ASSERT_TRUE(std::isfinite(dev.cv->mesh.x[i])) << i;
         ASSERT_TRUE(std::isfinite(dev.cv->mat.Nc_x[i])) << i;

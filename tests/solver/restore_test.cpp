@@ -10,7 +10,6 @@
 #include "physics/gradedmesh.h"
 #include "solver/calcvars.h"
 #include "solver/steady_state.h"
-#include "model/globals.h"
 
 using testdevice::Device;
 using testdevice::Layer;
@@ -52,17 +51,17 @@ TEST(ReturnToAKnownStartingPoint, RebuildsRecombinationDataOnTheRestoredMesh)
                testdevice::flat_band_work_function(n, 300.0));
     // Different thermal velocities in the two layers, so that capture coefficients show which
     // layer's material a point was given; a defect in the second layer.
-    CellParameters& cell = parameterset1.cellParas;
+    CellParameters& cell = dev.set1->cellParas;
     testdevice::set_uniform(cell.layer[0].material.v_th_n, 1e5);
     testdevice::set_uniform(cell.layer[1].material.v_th_n, 3e5);
     LayerParameters& layer = cell.layer[1];
     layer.srhteller = 1;
     for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) InitialiseBulkRecombinationParameters(layer.srh[0][k], 1, 0);
     testdevice::set_uniform(layer.srh[0][0].Nt, 1e20);
-    parameterset1_to_3(parameterset1, parameterset3, 300.0, nullptr, 0);
+    parameterset1_to_3(*dev.set1, *dev.set3, 300.0, nullptr, 0);
     auto gp = std::make_unique<GenerationParameters>();
     CalculationVariables& known = *dev.cv;
-    CreateCalculationVariables(known, gp.get(), &parameterset3, 1, 0);
+    CreateCalculationVariables(known, gp.get(), dev.set3.get(), 1, 0);
     ASSERT_EQ(known.rdata[1][0][0].size(), 1u);
 
     // Another record on another mesh, its material formed for that mesh: at the index of the

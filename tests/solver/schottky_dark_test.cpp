@@ -14,22 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "definition_file.h"
 #include "device_fixture.h"
 #include "model/parameters.h"
 #include "model/structures.h"
 #include "model/workpoint.h"
-#include "physics/flatband.h"
 #include "model/generation_record.h"
-#include "problemfile/deffile.h"
-#include "results/currents.h"
 #include "solver/calcvars.h"
 #include "solver/continuity.h"
 #include "solver/solver.h"
-#include "model/globals.h"
 
 namespace {
-
-const std::string kRoot = std::string(VORNA_TEST_DATA) + "/../..";
 
 struct BiasPoint {
     double V = 0.0;
@@ -49,32 +44,32 @@ SchottkySweep schottky_sweep(int method, double step, double vmax, int substeps)
     SchottkySweep out;
     auto cv = std::make_unique<CalculationVariables>();
     auto gp = std::make_unique<GenerationParameters>();
-    InitialiseInputParameters(parameterset1);
-    if (lees_structuurfile(kRoot + "/data/def/Si_pn_homojunction.def", parameterset1) != 1) {
+    auto set1 = std::make_unique<InputParameters>();
+    auto set3 = std::make_unique<CalculationParameters>();
+    if (!testdevice::read_definition_file("Si_pn_homojunction.def", *set1)) {
         out.failed_at = -1.0;
         return out;
     }
-    CellParameters& cell = parameterset1.cellParas;
+    CellParameters& cell = set1->cellParas;
     cell.leftContact.flatband = 0;
     cell.rightContact.flatband = 0;
-    CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16, 300.0, parameterset1.conv);
-    CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[1], 16, 300.0, parameterset1.conv);
-    parameterset1.conv.recalculateMesh = 0;
-    parameterset1_to_3(parameterset1, parameterset3, 300.0, nullptr, 0);
-    testdevice::dark_settings(300.0);
-    CreateCalculationVariables(*cv, gp.get(), &parameterset3, 1, 0);
+    testdevice::update_contacts(*set1);
+    set1->conv.recalculateMesh = 0;
+    parameterset1_to_3(*set1, *set3, 300.0, nullptr, 0);
+    testdevice::dark_settings(*set3, set1->cellParas, 300.0);
+    CreateCalculationVariables(*cv, gp.get(), set3.get(), 1, 0);
     cv->gp = gp.get();
     if (!equilibrium(*cv).converged()) {
         out.failed_at = -1.0;
         return out;
     }
-    const double kT = parameterset3.kT;
+    const double kT = set3->kT;
     const double Nc = cell.layer[1].material.Nc.right;  // m^-3 at 300 K
     const double q = 1.602176634e-19;
     // A/m2 to mA/cm2: times 0.1.
     out.thermionic_limit = 0.1 * q * cell.rightContact.Sn * Nc * std::exp(-cell.rightContact.barrier / kT);
 
-    parameterset3.convergence.iterationMethod = method;
+    set3->convergence.iterationMethod = method;
     double V = 0.0;
     for (int k = 1; V + 1e-9 < vmax; ++k) {
         const double next = step * k;
@@ -82,12 +77,12 @@ SchottkySweep schottky_sweep(int method, double step, double vmax, int substeps)
             out.failed_at = next;
             break;
         }
-        extraheer_stroom(cv.get(), 0);
+        const auto j = testdevice::currents_of(*cv);
         const int N = cv->mesh.n_points;
         // The hole current is taken where it enters the emitter: inside the barrier the holes are
         // so many that their flux is below the resolution of their variable.
         const int emitter = cv->mesh.first_point[1];
-        out.points.push_back({next, j_n[0] + j_p[0], j_n[N - 1] + j_p[emitter], j_n[N - 1]});
+        out.points.push_back({next, j->j_n[0] + j->j_p[0], j->j_n[N - 1] + j->j_p[emitter], j->j_n[N - 1]});
         V = next;
     }
     return out;

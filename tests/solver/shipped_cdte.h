@@ -1,47 +1,51 @@
 // VORNA - one-dimensional thin-film device simulator
 // The shipped CdTe cell as the program loads it by name (its flat-band contacts brought up to
-// date with their layers), under the shipped AM1.5G spectrum at 300 K.
+// date with their layers), under the shipped AM1.5G spectrum at 300 K, in parameter sets of the
+// test's own.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "definition_file.h"
+#include "model/calcrecords.h"
+#include "model/generation_record.h"
 #include "model/parameters.h"
 #include "model/workpoint.h"
 #include "physics/absorption.h"
-#include "physics/flatband.h"
 #include "physics/generation.h"
 #include "physics/spectrum.h"
-#include "problemfile/deffile.h"
 #include "solver/solver.h"
-#include "model/globals.h"
 
 namespace shippedcdte {
 
-inline std::string root() { return std::string(VORNA_TEST_DATA) + "/../.."; }
+// The cell's parameter set 1 as read and the parameter set 3 made from it (on the heap: the
+// records are large). set3 refers to set1's device, so the two live together.
+struct Parameters {
+    std::unique_ptr<InputParameters> set1 = std::make_unique<InputParameters>();
+    std::unique_ptr<CalculationParameters> set3 = std::make_unique<CalculationParameters>();
+};
 
-// Reads the cell into parameter set 1, brings its contacts up to date, sets the working point
+// Reads the cell into p.set1, brings its contacts up to date, sets the working point of p.set3
 // (light, 300 K) and the re-meshing switch (kept as read when remesh is negative), fills gp with
-// the spectrum and converts into parameter set 3. False when the file cannot be read.
-inline bool load(GenerationParameters& gp, int remesh = -1)
+// the spectrum and converts into p.set3. False when the file cannot be read.
+inline bool load(Parameters& p, GenerationParameters& gp, int remesh = -1)
 {
-    InitialiseInputParameters(parameterset1);
-    if (lees_structuurfile(root() + "/data/def/CdTe_SnO2_CdS_CdTe.def", parameterset1) != 1) return false;
-    CellParameters& cell = parameterset1.cellParas;
-    CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16, 300.0, parameterset1.conv);
-    CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[cell.numberOfLayers - 1], 16, 300.0,
-                                           parameterset1.conv);
-    if (remesh >= 0) parameterset1.conv.recalculateMesh = remesh;
+    InputParameters& set1 = *p.set1;
+    if (!testdevice::read_definition_file("CdTe_SnO2_CdS_CdTe.def", set1)) return false;
+    testdevice::update_contacts(set1);
+    if (remesh >= 0) set1.conv.recalculateMesh = remesh;
     // The settings of an illuminated stage, as the shell would fill them from its panels.
-    SolveSettings& settings = parameterset3.settings;
+    SolveSettings& settings = p.set3->settings;
     settings = SolveSettings{};
     settings.workPoint.dark = 0;
     settings.workPoint.generationFromFile = 0;
     settings.workPoint.temperature = 300.0;
-    settings.workPoint.spectrumFile = root() + "/data/spectrum/AM1_5G 1 sun.spe";
+    settings.workPoint.spectrumFile = testdevice::program_root() + "/data/spectrum/AM1_5G 1 sun.spe";
     InitialiseGenerationParameters(gp, nullptr);
     gp.numberOfWavelengths = bepaal_spectrum(settings.workPoint, gp.wavelengths, gp.power);
-    BerekenFilterSpectra(gp, parameterset1);
-    parameterset1_to_3(parameterset1, parameterset3, 300.0, gp.wavelengths.data(), gp.numberOfWavelengths);
+    BerekenFilterSpectra(gp, set1);
+    parameterset1_to_3(set1, *p.set3, 300.0, gp.wavelengths.data(), gp.numberOfWavelengths);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // What the DC entry points report: every outcome they can end on, what a converged report says
 // about the state it leaves, and that a failure marks the state so that no later solve starts
 // from it. The re-meshing settings a solve follows are the calculation record's own.
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -18,7 +19,6 @@
 #include "solver/remesh.h"
 #include "solver/steady_state.h"
 #include "solver/voltage_stepping.h"
-#include "model/globals.h"
 
 using testdevice::Device;
 using testdevice::Layer;
@@ -38,18 +38,18 @@ struct Junction {
     std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
     SolveReport equilibrium_report;
     CalculationVariables& cv() { return *device.cv; }
+    CalculationParameters& set3() { return *device.set3; }
 
     Junction(const Layer& p, const Layer& n, double T, double G)
         : device({p, n}, T, testdevice::flat_band_work_function(p, T), testdevice::flat_band_work_function(n, T))
     {
-        for (int i = 0; i < 2; ++i) testdevice::set_uniform(parameterset1.cellParas.layer[i].material.K_rad, 1e-16);
-        parameterset1_to_3(parameterset1, parameterset3, T, nullptr, 0);
-        cv().cp = &parameterset3;
-        cv().mesh.n_layers = parameterset3.number_of_layers;
+        for (int i = 0; i < 2; ++i) testdevice::set_uniform(device.set1->cellParas.layer[i].material.K_rad, 1e-16);
+        parameterset1_to_3(*device.set1, *device.set3, T, nullptr, 0);
+        cv().mesh.n_layers = device.set3->number_of_layers;
         bepaal_intervallen(cv());
         cv().gp = gp.get();
         equilibrium_report = equilibrium(cv());
-        const NormalisationScales& s = parameterset3.scales;
+        const NormalisationScales& s = device.set3->scales;
         for (int l = 0; l < cv().mesh.n_layers; ++l)
             for (int k = cv().mesh.first_point[l]; k <= cv().mesh.last_point[l]; ++k)
                 gp->totalGeneration[k] = G * s.length * s.length / s.diffusion / s.density[l];
@@ -95,15 +95,32 @@ TEST(SolveReport, EveryOutcomeOfTheEntryPoints)
          }},
         {"light on with one outer iteration allowed", false, SolveOutcome::IterationLimit,
          [](Junction& j) {
-             parameterset3.convergence.maxiter = 1;
+             j.set3().convergence.maxiter = 1;
              return onder_belichting(j.cv());
          }},
         {"0.3 V with one outer iteration allowed", false, SolveOutcome::IterationLimit,
          [](Junction& j) {
              EXPECT_TRUE(onder_belichting(j.cv()).converged());
-             parameterset3.convergence.maxiter = 1;
+             j.set3().convergence.maxiter = 1;
              const SolveReport r = volgende_iv_punt(j.cv(), 0.0, 0.3, 3);
              EXPECT_EQ(r.solves, 1);  // the stepping stops at the first sub-step that failed
+             return r;
+         }},
+        {"light on after the stage's time ran out", false, SolveOutcome::TimeLimit,
+         [](Junction& j) {
+             j.set3().settings.timeLimit = 1.0;
+             j.set3().settings.stageStart = std::chrono::steady_clock::now() - std::chrono::seconds(2);
+             return onder_belichting(j.cv());
+         }},
+        {"0.3 V with time left, then a step after it ran out", false, SolveOutcome::TimeLimit,
+         [](Junction& j) {
+             j.set3().settings.timeLimit = 3600.0;
+             j.set3().settings.stageStart = std::chrono::steady_clock::now();
+             EXPECT_TRUE(onder_belichting(j.cv()).converged());
+             EXPECT_TRUE(volgende_iv_punt(j.cv(), 0.0, 0.3, 3).converged());
+             j.set3().settings.stageStart = std::chrono::steady_clock::now() - std::chrono::hours(2);
+             const SolveReport r = volgende_iv_punt(j.cv(), 0.3, 0.4, 3);
+             EXPECT_EQ(r.solves, 1);
              return r;
          }},
         {"equilibrium beyond the range of e^psi", true, SolveOutcome::Unrepresentable,
@@ -153,8 +170,8 @@ TEST(SolveSettings, ReMeshingFollowsTheCalculationRecord)
     for (int remesh : {0, 1}) {
         Junction j(kP, kN, 300.0, 1e26);
         ASSERT_TRUE(j.equilibrium_report.converged());
-        parameterset3.convergence.recalculateMesh = remesh;
-        parameterset1.conv.recalculateMesh = 1 - remesh;
+        j.set3().convergence.recalculateMesh = remesh;
+        j.device.set1->conv.recalculateMesh = 1 - remesh;
         const Mesh before = j.cv().mesh;
         ASSERT_TRUE(onder_belichting(j.cv()).converged()) << remesh;
         if (remesh == 0) {
@@ -189,7 +206,7 @@ TEST(SolveReport, AMeshThatWouldNotFitIsReported)
         Junction j(kP, kN, 300.0, 1e26);
         ASSERT_TRUE(j.equilibrium_report.converged());
         ASSERT_TRUE(onder_belichting(j.cv()).converged());
-        parameterset3.convergence.recalculateMesh = remesh;
+        j.set3().convergence.recalculateMesh = remesh;
         dcIterationHooks.RecalculateIntervals = full_then_settled;
         remesh_calls = 0;
         const SolveReport r = volgende_iv_punt(j.cv(), 0.0, 0.3, 3);

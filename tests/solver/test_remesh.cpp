@@ -21,11 +21,9 @@
 #include "physics/generation.h"
 #include "physics/spectrum.h"
 #include "platform/ui.h"
-#include "problemfile/deffile.h"
 #include "solver/remesh.h"
 #include "solver/solver.h"
 #include "shipped_cdte.h"
-#include "model/globals.h"
 
 namespace fs = std::filesystem;
 
@@ -213,9 +211,9 @@ TEST(RemeshMeasures, CarrierTermsAndRatesTakePartByTheirRules)
 
 TEST(RemeshMeasures, SettingsAreHeldToThePanelsRanges)
 {
-    InitialiseInputParameters(parameterset1);
-    CalculationParameters cp;
-    CalculationVariables* cv = new CalculationVariables();
+    auto set3 = std::make_unique<CalculationParameters>();
+    CalculationParameters& cp = *set3;
+    auto cv = std::make_unique<CalculationVariables>();
     cv->cp = &cp;
     struct Case {
         double maxIn, minIn, maxOut, minOut;
@@ -232,7 +230,6 @@ TEST(RemeshMeasures, SettingsAreHeldToThePanelsRanges)
         EXPECT_DOUBLE_EQ(s.generationLimit, 0.02);     // uA/cm2 to A/m2
         EXPECT_DOUBLE_EQ(s.recombinationLimit, 0.005);
     }
-    delete cv;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -340,6 +337,7 @@ TEST(RemeshPoints, NeverMoreThanTheMeshCapacity)
 
 
 struct CdTe {
+    shippedcdte::Parameters p;
     std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
     std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
     std::unique_ptr<GenerationParameters> probe = std::make_unique<GenerationParameters>();
@@ -347,9 +345,9 @@ struct CdTe {
 
     CdTe()
     {
-        if (!shippedcdte::load(*gp)) return;
+        if (!shippedcdte::load(p, *gp)) return;
         CalculationVariables& c = *cv;
-        CreateCalculationVariables(c, gp.get(), &parameterset3, 1, 0);
+        CreateCalculationVariables(c, gp.get(), p.set3.get(), 1, 0);
         shippedcdte::illuminate(c, *gp);
         ok = equilibrium(c).converged();
     }
@@ -383,7 +381,7 @@ TEST(RemeshCdTeRecord, NewMeshIsConsistentAndTheSolutionIsCarried)
     EXPECT_EQ(m.x[0], 0.0);
     EXPECT_EQ(m.x_m[0], 0.0);
     EXPECT_EQ(m.x_um[0], 0.0);
-    const int layers = parameterset3.number_of_layers;
+    const int layers = cell.p.set3->number_of_layers;
     EXPECT_EQ(m.n_points, m.last_point[layers - 1] + 1);
     for (int L = 0; L < layers; ++L) {
         EXPECT_EQ(m.layer_points[L], m.last_point[L] - m.first_point[L] + 1);
@@ -430,7 +428,7 @@ TEST(RemeshCdTeRecord, DefectStateAndPointTablesMoveToTheNewMesh)
     CdTe cell;
     ASSERT_TRUE(cell.ok);
     CalculationVariables& cv = *cell.cv;
-    CalculationParameters& cp = parameterset3;
+    CalculationParameters& cp = *cell.p.set3;
     const int L = 0;   // the CdTe absorber
     ASSERT_GT(cp.srhteller[L], 0);
     const Mesh old = cv.mesh;
@@ -533,7 +531,7 @@ TEST(RemeshCdTeRecord, EveryLinkedGenerationRecordMovesToTheNewMesh)
     }
     // Generation is a function of position: the same at every old position, and the light
     // absorbed in the device (its ideal current) the same within the finer integration.
-    for (int L = 0; L < parameterset3.number_of_layers; ++L)
+    for (int L = 0; L < cell.p.set3->number_of_layers; ++L)
         for (int i = old.first_point[L]; i <= old.last_point[L]; ++i) {
             int k = m.first_point[L];
             while (k < m.last_point[L] && m.x[k] < old.x[i]) ++k;
@@ -602,7 +600,7 @@ TEST(RemeshCdTeRecord, AGenerationFileFaultIsReportedThroughTheErrorReporter)
     });
     const int savedMode = ErrorMessageMode;
     ErrorMessageMode = ERROR_MODE_OVERWRITE;
-    WorkPoint& work = parameterset3.settings.workPoint;
+    WorkPoint& work = cell.p.set3->settings.workPoint;
     work.generationFromFile = 1;
     work.generationFile = (dir / "equal.gen").string();
     CalculationVariables& cv = *cell.cv;

@@ -12,17 +12,16 @@
 #include "physics/generation.h"
 #include "physics/gradedmesh.h"
 #include "physics/spectrum.h"
-#include "problemfile/deffile.h"
-#include "results/currents.h"
+#include "device_fixture.h"
 #include "solver/remesh.h"
 #include "solver/solver.h"
 #include "shipped_cdte.h"
-#include "model/globals.h"
 
 namespace {
 
 
 struct CdTeCell {
+    shippedcdte::Parameters p;
     std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
     std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
     bool loaded = false;
@@ -30,10 +29,10 @@ struct CdTeCell {
     // refine: every interval of the generator's mesh cut into this many equal parts.
     CdTeCell(int remesh, int refine)
     {
-        loaded = shippedcdte::load(*gp, remesh);
+        loaded = shippedcdte::load(p, *gp, remesh);
         if (!loaded) return;
         CalculationVariables& c = *cv;
-        CreateCalculationVariables(c, gp.get(), &parameterset3, 1, 0);
+        CreateCalculationVariables(c, gp.get(), p.set3.get(), 1, 0);
         if (refine > 1) {
             Mesh fine = c.mesh;
             int k = 0;
@@ -49,14 +48,14 @@ struct CdTeCell {
             }
             fine.n_points = k;
             for (int i = 0; i < k; ++i) {
-                fine.x_m[i] = parameterset3.scales.length * fine.x[i];
-                fine.x_um[i] = 1e6 * parameterset3.scales.length * fine.x[i];
+                fine.x_m[i] = p.set3->scales.length * fine.x[i];
+                fine.x_um[i] = 1e6 * p.set3->scales.length * fine.x[i];
                 if (i > 0) fine.h[i - 1] = fine.x[i] - fine.x[i - 1];
             }
             c.mesh = fine;
             c.initial_mesh = fine;
             Full_x_Dependence(c);
-            CreateCalculationVariables(c, gp.get(), &parameterset3, 0, 0);
+            CreateCalculationVariables(c, gp.get(), p.set3.get(), 0, 0);
         }
         shippedcdte::illuminate(c, *gp);
     }
@@ -68,8 +67,7 @@ struct CdTeCell {
         if (!equilibrium(c).converged()) return -1e30;
         if (!onder_belichting(c).converged()) return -1e30;
         if (V != 0.0 && !volgende_iv_punt(c, 0.0, V, 7).converged()) return -1e30;
-        extraheer_stroom(&c, 0);
-        return c.current;
+        return testdevice::currents_of(c)->current;
     }
 };
 

@@ -15,7 +15,6 @@
 
 #include "device_fixture.h"
 #include "model/generation_record.h"
-#include "results/currents.h"
 #include "solver/calcvars.h"
 #include "solver/continuity.h"
 #include "solver/poisson_iteration.h"
@@ -23,7 +22,6 @@
 #include "solver/steady_state.h"
 #include "solver/tunnelling.h"
 #include "solver/voltage_stepping.h"
-#include "model/globals.h"
 
 using testdevice::Device;
 using testdevice::Layer;
@@ -40,11 +38,11 @@ double max_abs(const double* a, int n)
 }
 
 // Every tunnelling switch of the device and of the settings.
-void switch_everything(int on, double mass)
+void switch_everything(InputParameters& set1, int on, double mass)
 {
-    ConvergenceParameters& c = parameterset1.conv;
+    ConvergenceParameters& c = set1.conv;
     c.TunnelBtoB_allowed = c.Tunneliface_allowed = c.Tunnelintraband_allowed = c.Tunnelcontact_allowed = on;
-    CellParameters& cell = parameterset1.cellParas;
+    CellParameters& cell = set1.cellParas;
     for (int l = 0; l < MAX_LAYERS; ++l) {
         cell.layer[l].material.tunnelingInLayer = on;
         testdevice::set_uniform(cell.layer[l].material.m_e, mass);
@@ -67,28 +65,23 @@ struct TunnelCell {
     std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
     SolveReport equilibrium_report;
     CalculationVariables& cv() { return *device.cv; }
+    InputParameters& set1() { return *device.set1; }
+    CalculationParameters& set3() { return *device.set3; }
 
     TunnelCell(const std::vector<Layer>& layers, double Fi_left, double Fi_right, int tunnelling, double mass,
                int uv_definition = 1, double gamma = 1.0)
         : device(layers, 300.0, Fi_left, Fi_right)
     {
-        switch_everything(tunnelling, mass);
-        parameterset1.conv.uvDefinition = uv_definition;
-        parameterset1.conv.gamma = gamma;
-        CellParameters& cell = parameterset1.cellParas;
+        switch_everything(set1(), tunnelling, mass);
+        set1().conv.uvDefinition = uv_definition;
+        set1().conv.gamma = gamma;
+        CellParameters& cell = set1().cellParas;
         cell.leftContact.Sn = cell.leftContact.Sp = cell.rightContact.Sn = cell.rightContact.Sp = 1e5;
-        parameterset1_to_3(parameterset1, parameterset3, 300.0, nullptr, 0);
-        cv().cp = &parameterset3;
-        cv().mesh.n_layers = parameterset3.number_of_layers;
+        parameterset1_to_3(set1(), set3(), 300.0, nullptr, 0);
+        cv().mesh.n_layers = set3().number_of_layers;
         bepaal_intervallen(cv());
         cv().gp = gp.get();
         equilibrium_report = equilibrium(cv());
-    }
-    ~TunnelCell()
-    {
-        switch_everything(0, 1.0);
-        parameterset1.conv.uvDefinition = 1;
-        parameterset1.conv.gamma = 1.0;
     }
 
     // Tunnelling and recombination of the present state, as one iteration of a loop sees them.
@@ -177,14 +170,13 @@ TEST(TunnellingEquilibrium, DcSolveAtZeroBiasStaysInEquilibrium)
 {
     for (int method : {11, 12}) {
         TunnelCell cell(kJunction, fb(kJunction[0]) + 0.15, fb(kJunction[2]) - 0.15, 1, 0.1);
-        parameterset3.convergence.iterationMethod = method;
+        cell.set3().convergence.iterationMethod = method;
         // Compared point by point: the mesh stays the one the state was solved on.
-        parameterset3.convergence.recalculateMesh = 0;
+        cell.set3().convergence.recalculateMesh = 0;
         const MeshArray psi = cell.cv().psi;
         ASSERT_TRUE(onder_belichting(cell.cv()).converged()) << method;
         EXPECT_EQ(cell.cv().tunnelling, 1);
-        extraheer_stroom(&cell.cv(), 0);
-        EXPECT_EQ(cell.cv().current, 0.0) << method;
+        EXPECT_EQ(testdevice::currents_of(cell.cv())->current, 0.0) << method;
         for (int i = 0; i < cell.cv().mesh.n_points; ++i) EXPECT_NEAR(cell.cv().psi[i], psi[i], 1e-9) << i;
     }
 }
@@ -196,7 +188,7 @@ TEST(TunnellingEquilibrium, SwitchesAndGates)
     const int N = cv.mesh.n_points;
     for (int i = 0; i < N; ++i) cv.u[i] = (1.0 + 0.2 * i / N) - cv.u0;
     // With the settings' permissions off nothing is computed, whatever the device's switches.
-    ConvergenceParameters& c = parameterset3.convergence;
+    ConvergenceParameters& c = cell.set3().convergence;
     c.TunnelBtoB_allowed = c.Tunnelintraband_allowed = c.Tunnelcontact_allowed = 0;
     cv.tunnelling = 0;
     cell.refresh();
@@ -206,9 +198,10 @@ TEST(TunnellingEquilibrium, SwitchesAndGates)
     // Intraband allowed but no interface or contact switched on: not even the bulk-to-bulk
     // paths of layers that allow tunnelling.
     c.Tunnelintraband_allowed = 1;
-    for (int b = 0; b < MAX_INTERFACES; ++b) parameterset1.cellParas.interface[b].intrabandTunneling = 0;
-    parameterset1.cellParas.leftContact.tunnelingToContact = 0;
-    parameterset1.cellParas.rightContact.tunnelingToContact = 0;
+    CellParameters& device = cell.set1().cellParas;
+    for (int b = 0; b < MAX_INTERFACES; ++b) device.interface[b].intrabandTunneling = 0;
+    device.leftContact.tunnelingToContact = 0;
+    device.rightContact.tunnelingToContact = 0;
     cell.refresh();
     EXPECT_EQ(cv.tunnelling, 0);
     EXPECT_EQ(cell.largest_result(), 0.0);
@@ -217,20 +210,23 @@ TEST(TunnellingEquilibrium, SwitchesAndGates)
 TEST(TunnellingEquilibrium, LayerWalkStopsAtTheDevice)
 {
     // A two-layer device after a device of three: the switches and masses left in the third
-    // layer and second interface of parameter set 1 are never read.
-    {
-        TunnelCell three(kJunction, fb(kJunction[0]), fb(kJunction[2]), 1, 0.1);
-    }
+    // layer and second interface of parameter set 1 are never read, nor the third layer's
+    // entries of parameter set 3, made for three layers first and then over again for two.
     const std::vector<Layer> two = {kJunction[0], kJunction[1]};
     TunnelCell cell(two, fb(two[0]) + 0.15, fb(two[1]), 1, 0.1);
-    parameterset1.cellParas.interface[1].relativeElectronMass = std::nan("");
-    parameterset1.cellParas.layer[2].material.tunnelingInLayer = 1;
+    {
+        TunnelCell three(kJunction, fb(kJunction[0]), fb(kJunction[2]), 1, 0.1);
+        cell.set3() = three.set3();
+    }
+    parameterset1_to_3(cell.set1(), cell.set3(), 300.0, nullptr, 0);
+    cell.set1().cellParas.interface[1].relativeElectronMass = std::nan("");
+    cell.set1().cellParas.layer[2].material.tunnelingInLayer = 1;
     CalculationVariables& cv = cell.cv();
     const int N = cv.mesh.n_points;
     // Stale entries of a third layer: a first point inside the spike of layer 1 and no density.
     cv.mesh.first_point[2] = cv.mesh.first_point[1] + 2;
     cv.mesh.last_point[2] = N - 1;
-    parameterset3.scales.density[2] = std::nan("");
+    cell.set3().scales.density[2] = std::nan("");
     for (int i = 0; i < N; ++i) cv.u[i] = (1.0 + 0.2 * i / N) - cv.u0;
     cell.refresh();
     EXPECT_TRUE(std::isfinite(max_abs(cv.Jn_tunnel.data(), N - 1)));
@@ -247,6 +243,8 @@ namespace {
 // coefficients and velocities, flat potential, and masses so small that every barrier is
 // transparent (e^-X = 1 within 1e-4): the results then show the energy slices alone.
 struct Bands {
+    std::unique_ptr<InputParameters> set1 = testdevice::new_parameter_set1();
+    std::unique_ptr<CalculationParameters> set3 = std::make_unique<CalculationParameters>();
     std::unique_ptr<CalculationVariables> owner = std::make_unique<CalculationVariables>();
     CalculationVariables& cv = *owner;
     int N = 0;
@@ -255,10 +253,8 @@ struct Bands {
     Bands(const std::vector<int>& layer_points, const std::vector<double>& Ec, double Eg)
     {
         const int L = int(layer_points.size());
-        InitialiseInputParameters(parameterset1);
-        parameterset1.cellParas.numberOfLayers = L;
-        parameterset3 = CalculationParameters{};
-        CalculationParameters& cp = parameterset3;
+        set1->cellParas.numberOfLayers = L;
+        CalculationParameters& cp = *set3;
         cp.number_of_layers = L;
         cp.kT = 0.0259;
         cp.Fi_m_left = 5.0;
@@ -266,7 +262,7 @@ struct Bands {
         cp.scales.length = 1e-7;
         cp.scales.density.fill(1.0);
         // The device whose tunnelling switches and masses the tests set.
-        cp.settings.device = &parameterset1.cellParas;
+        cp.settings.device = &set1->cellParas;
         Mesh& m = cv.mesh;
         m.n_layers = L;
         N = 0;
@@ -292,14 +288,9 @@ struct Bands {
         cv.u0 = cv.v0 = 1.0;
         cv.V_norm = 0.0;
         cv.exp_V = 1.0;
-        ContactParameters& left = parameterset1.cellParas.leftContact;
+        ContactParameters& left = set1->cellParas.leftContact;
         left.relativeElectronMass = left.relativeHoleMass = kTiny;
         InitialiseTunnelCurrent(cv, 0);
-    }
-    ~Bands()
-    {
-        parameterset3 = CalculationParameters{};
-        InitialiseInputParameters(parameterset1);
     }
 };
 
@@ -322,8 +313,8 @@ TEST(ContactTunnelling, AnInterfaceStepIsCrossedInSlicesOfAboutOneKT)
         for (int i = 3; i < 7; ++i) Ec[i] = E0 - c.step;
         Bands bands({3, 4}, Ec, 40.0);
         CalculationVariables& cv = bands.cv;
-        parameterset3.convergence.Tunnelcontact_allowed = 1;
-        parameterset1.cellParas.leftContact.tunnelingToContact = 1;
+        bands.set3->convergence.Tunnelcontact_allowed = 1;
+        bands.set1->cellParas.leftContact.tunnelingToContact = 1;
         // The carriers of every point beyond the contact stand 1 above the contact's value.
         for (int i = 1; i < 7; ++i) cv.u[i] = 1.0;
         double expected = 0.0;
@@ -364,8 +355,8 @@ TEST(BandToBandTunnelling, AnUpwardInterfaceStepIsSlicedAndEachSliceFindsItsPart
         for (int j = 0; j < 16; ++j) Ec[3 + j] = step + j;
         Bands bands({3, 16}, Ec, 10.0);
         CalculationVariables& cv = bands.cv;
-        parameterset3.convergence.TunnelBtoB_allowed = 1;
-        parameterset1.cellParas.layer[0].material.tunnelingInLayer = 1;
+        bands.set3->convergence.TunnelBtoB_allowed = 1;
+        bands.set1->cellParas.layer[0].material.tunnelingInLayer = 1;
         for (int i = 0; i < 19; ++i) {
             cv.u[i] = 1.0;  // u0 + u = 2: twice the equilibrium electrons
             cv.v[i] = 0.0;
@@ -408,10 +399,10 @@ TEST(IntrabandTunnelling, SpikePathLeavesBandAndMeshAsTheyWere)
     for (int j = 0; j < 10; ++j) Ec[4 + j] = 6.0 - j;
     Bands bands({4, 10}, Ec, 40.0);
     CalculationVariables& cv = bands.cv;
-    parameterset3.convergence.Tunnelintraband_allowed = 1;
-    parameterset1.cellParas.interface[0].intrabandTunneling = 1;
-    parameterset1.cellParas.interface[0].relativeElectronMass = Bands::kTiny;
-    parameterset3.thermionic_velocity_n[0] = 1.0;
+    bands.set3->convergence.Tunnelintraband_allowed = 1;
+    bands.set1->cellParas.interface[0].intrabandTunneling = 1;
+    bands.set1->cellParas.interface[0].relativeElectronMass = Bands::kTiny;
+    bands.set3->thermionic_velocity_n[0] = 1.0;
     for (int i = 0; i < 14; ++i) cv.u[i] = i <= 3 ? 1.0 : 0.0;
     std::vector<double> band(14);
     FillTunnelBandProfile(cv, 1, band.data());
@@ -446,11 +437,11 @@ TEST(IntrabandTunnelling, TheRecordsEnergyLimitDecidesWhatIsLeftToThermionicEmis
         for (int j = 0; j < 10; ++j) Ec[4 + j] = 6.0 - j;  // the spike of the test above
         Bands bands({4, 10}, Ec, 40.0);
         CalculationVariables& cv = bands.cv;
-        parameterset3.convergence.Tunnelintraband_allowed = 1;
-        parameterset3.convergence.tunnelEnergyLimit = limit;
-        parameterset1.cellParas.interface[0].intrabandTunneling = 1;
-        parameterset1.cellParas.interface[0].relativeElectronMass = Bands::kTiny;
-        parameterset3.thermionic_velocity_n[0] = 1.0;
+        bands.set3->convergence.Tunnelintraband_allowed = 1;
+        bands.set3->convergence.tunnelEnergyLimit = limit;
+        bands.set1->cellParas.interface[0].intrabandTunneling = 1;
+        bands.set1->cellParas.interface[0].relativeElectronMass = Bands::kTiny;
+        bands.set3->thermionic_velocity_n[0] = 1.0;
         for (int i = 0; i < 14; ++i) cv.u[i] = i <= 3 ? 1.0 : 0.0;
         std::vector<double> band(14);
         FillTunnelBandProfile(cv, 1, band.data());
@@ -474,8 +465,8 @@ TEST(IntrabandTunnelling, InterfaceToInterfaceAcrossABarrierLayer)
         Bands bands({4, 6, 4}, Ec, 40.0);
         CalculationVariables& cv = bands.cv;
         for (int b = 0; b < 2; ++b) {
-            parameterset1.cellParas.interface[b].relativeElectronMass = Bands::kTiny;
-            parameterset3.thermionic_velocity_n[b] = 1.0;
+            bands.set1->cellParas.interface[b].relativeElectronMass = Bands::kTiny;
+            bands.set3->thermionic_velocity_n[b] = 1.0;
         }
         for (int i = 0; i < 14; ++i) cv.u[i] = i <= 3 ? 1.0 : 0.0;
         std::vector<double> band(14);
@@ -529,16 +520,17 @@ SpikeResult solve_spike(double barrier_chi, int tunnelling, int sparse_mode, dou
     const std::vector<Layer> layers = spike_device(barrier_chi);
     TunnelCell cell(layers, fb(layers[0]), fb(layers[2]), 0, 0.1);
     // Intraband tunnelling at the interfaces alone.
-    parameterset3.convergence.Tunnelintraband_allowed = tunnelling;
-    parameterset3.convergence.sparseUV = sparse_mode;
-    parameterset3.convergence.iterationMethod = 11;
-    for (int b = 0; b < 2; ++b) parameterset1.cellParas.interface[b].intrabandTunneling = tunnelling;
+    cell.set3().convergence.Tunnelintraband_allowed = tunnelling;
+    cell.set3().convergence.sparseUV = sparse_mode;
+    cell.set3().convergence.iterationMethod = 11;
+    for (int b = 0; b < 2; ++b) cell.set1().cellParas.interface[b].intrabandTunneling = tunnelling;
     SpikeResult r{};
     r.failed = volgende_iv_punt(cell.cv(), 0.0, V, 4).converged() ? 0 : 1;
-    extraheer_stroom(&cell.cv(), 0);
+    const auto currents = testdevice::currents_of(cell.cv());
     r.J = cell.cv().current;
     r.spread = 0.0;
-    for (int i = 0; i < cell.cv().mesh.n_points; ++i) r.spread = std::max(r.spread, std::fabs(j_tot[i] - r.J));
+    for (int i = 0; i < cell.cv().mesh.n_points; ++i)
+        r.spread = std::max(r.spread, std::fabs(currents->j_tot[i] - r.J));
     r.u = cell.cv().u;
     return r;
 }
@@ -592,14 +584,15 @@ ContactResult solve_schottky(int tunnelling, double V, int method = 11)
 {
     const Layer n{50e-9, 0.0, 1e25, 1.2, 4.5, 10.0, 1e25, 1e25, 0.01, 0.005};
     TunnelCell cell({n}, fb(n) + 0.3, fb(n), 0, 0.1);
-    parameterset3.convergence.Tunnelcontact_allowed = tunnelling;
-    parameterset3.convergence.iterationMethod = method;
-    parameterset1.cellParas.leftContact.tunnelingToContact = tunnelling;
+    cell.set3().convergence.Tunnelcontact_allowed = tunnelling;
+    cell.set3().convergence.iterationMethod = method;
+    cell.set1().cellParas.leftContact.tunnelingToContact = tunnelling;
     ContactResult r{};
     r.failed = volgende_iv_punt(cell.cv(), 0.0, V, 4).converged() ? 0 : 1;
-    extraheer_stroom(&cell.cv(), 0);
+    const auto currents = testdevice::currents_of(cell.cv());
     r.J = cell.cv().current;
-    for (int i = 0; i < cell.cv().mesh.n_points; ++i) r.spread = std::max(r.spread, std::fabs(j_tot[i] - r.J));
+    for (int i = 0; i < cell.cv().mesh.n_points; ++i)
+        r.spread = std::max(r.spread, std::fabs(currents->j_tot[i] - r.J));
     return r;
 }
 
@@ -634,14 +627,15 @@ struct JunctionResult {
 JunctionResult solve_junction(int method, bool every_path, double V)
 {
     TunnelCell cell(kJunction, fb(kJunction[0]) + 0.15, fb(kJunction[2]) - 0.15, 1, 0.1);
-    ConvergenceParameters& c = parameterset3.convergence;
+    ConvergenceParameters& c = cell.set3().convergence;
     if (!every_path) c.Tunnelintraband_allowed = c.Tunnelcontact_allowed = c.Tunneliface_allowed = 0;
     c.iterationMethod = method;
     JunctionResult r{};
     r.failed = volgende_iv_punt(cell.cv(), 0.0, V, 4).converged() ? 0 : 1;
-    extraheer_stroom(&cell.cv(), 0);
+    const auto currents = testdevice::currents_of(cell.cv());
     r.J = cell.cv().current;
-    for (int i = 0; i < cell.cv().mesh.n_points; ++i) r.spread = std::max(r.spread, std::fabs(j_tot[i] - r.J));
+    for (int i = 0; i < cell.cv().mesh.n_points; ++i)
+        r.spread = std::max(r.spread, std::fabs(currents->j_tot[i] - r.J));
     return r;
 }
 
@@ -720,8 +714,8 @@ TEST(FarTunnellingElements, CountedOnlyWhenANonLocalPathIsOn)
     const Layer n{50e-9, 0.0, 1e25, 1.2, 4.5, 10.0, 1e25, 1e25, 0.01, 0.005};
     for (int on : {0, 1}) {
         TunnelCell cell({n}, fb(n) + 0.3, fb(n), 0, 0.1);
-        parameterset3.convergence.Tunnelcontact_allowed = on;
-        parameterset1.cellParas.leftContact.tunnelingToContact = on;
+        cell.set3().convergence.Tunnelcontact_allowed = on;
+        cell.set1().cellParas.leftContact.tunnelingToContact = on;
         if (on) EXPECT_GT(FarTunnellingElements(cell.cv()), 0);
         else EXPECT_EQ(FarTunnellingElements(cell.cv()), 0);
     }

@@ -8,16 +8,75 @@
 
 #include <gtest/gtest.h>
 
-#include "../physics/optics_fixture.h"
+#include "device_fixture.h"
+#include "model/generation_record.h"
 #include "physics/generation.h"
 #include "physics/recombination_bulk.h"
 #include "results/refresh.h"
 #include "solver/dc_driver.h"
 #include "solver/iterate_ft.h"
 #include "solver/tunnelling.h"
-#include "model/globals.h"
 
 namespace {
+
+// One layer of thickness d (m) on a uniform mesh of N points, in parameter sets of its own, with
+// unit diffusion and density scales so that normalised rates convert to SI by 1 / L^2 and
+// fluxes by 1 / L. The records live on the heap: they are large.
+struct SlabDevice {
+    std::unique_ptr<InputParameters> set1 = testdevice::new_parameter_set1();
+    std::unique_ptr<CalculationParameters> set3 = std::make_unique<CalculationParameters>();
+    std::unique_ptr<CalculationVariables> cv_owner = std::make_unique<CalculationVariables>();
+    std::unique_ptr<GenerationParameters> gp_owner = std::make_unique<GenerationParameters>();
+    CalculationVariables& cv = *cv_owner;
+    GenerationParameters& gp = *gp_owner;
+    double d;
+    int N;
+
+    SlabDevice(double thickness, int points, double Eg = 1.2) : d(thickness), N(points)
+    {
+        EXPECT_LE(points, MAX_MESH_POINTS);
+        CellParameters& cell = set1->cellParas;
+        cell.numberOfLayers = 1;
+        LayerParameters& layer = cell.layer[0];
+        layer.material.thickness = d;
+        layer.material.Eg.valueA = layer.material.Eg.valueB = Eg;
+        layer.material.Eg.left = layer.material.Eg.right = Eg;
+
+        CalculationParameters& cp = *set3;
+        cv.cp = &cp;
+        cp.settings.device = &cell;
+        cp.number_of_layers = 1;
+        cp.kT = 0.0259;
+        cp.scales.length = d;
+        cp.scales.diffusion = 1.0;
+        cp.scales.velocity = 1.0 / d;
+        cp.scales.density.fill(1.0);
+
+        Mesh& m = cv.mesh;
+        m.n_points = N;
+        m.n_layers = 1;
+        m.first_point[0] = 0;
+        m.last_point[0] = N - 1;
+        m.layer_points[0] = N;
+        for (int k = 0; k < N; ++k) {
+            m.x[k] = static_cast<double>(k) / (N - 1);
+            m.x_m[k] = d * m.x[k];
+            m.x_um[k] = 1e6 * m.x_m[k];
+            m.y[k] = 0.0;
+            cv.mat.Eg_x[k] = Eg;
+        }
+        for (int k = 0; k + 1 < N; ++k) m.h[k] = m.x[k + 1] - m.x[k];
+        InitialiseGenerationParameters(gp, nullptr);
+        cv.gp = &gp;
+    }
+
+    void SetSpectrum(const std::vector<double>& w, const std::vector<double>& p)
+    {
+        gp.wavelengths = w;
+        gp.power = p;
+        gp.numberOfWavelengths = static_cast<int>(w.size());
+    }
+};
 
 // A slab of 11 points under two wavelengths with a known absorption, flux and a stale
 // generation profile; the generation recomputed from them is alfa x flux summed.
@@ -63,9 +122,9 @@ TEST(IterateFt, CounterAndResultInEveryMode)
     };
     for (const Case& c : cases) {
         Lit lit;
-        parameterset3.settings.subgapLight = c.ipv;
-        parameterset3.settings.generationMode = c.generation_mode;
-        parameterset3.convergence.ipvMaxiter = c.maxiter;
+        lit.dev.set3->settings.subgapLight = c.ipv;
+        lit.dev.set3->settings.generationMode = c.generation_mode;
+        lit.dev.set3->convergence.ipvMaxiter = c.maxiter;
         lit.dev.cv.iter_Ft = 77;
         EXPECT_EQ(IterateFt(lit.dev.cv), c.result) << c.name;
         EXPECT_EQ(lit.dev.cv.iter_Ft, c.counter) << c.name;
@@ -81,7 +140,7 @@ TEST(IterateFt, DefectOccupationsAndSubGapLightAgree)
     dev.gp.leftFilter = {0.0, 0.0};
     dev.gp.rightFilter = {1.0, 1.0};
     for (int k = 0; k < dev.N; ++k) dev.gp.alfa[k] = {0.0, 0.0};  // below the gap
-    CalculationParameters& cp = parameterset3;
+    CalculationParameters& cp = *dev.set3;
     cp.srhteller[0] = 1;
     cp.srh[0][0][0].numberOfLevels = 1;
     cp.srh[0][0][0].energy.distribution = 0;
@@ -109,10 +168,10 @@ TEST(IterateFt, DefectOccupationsAndSubGapLightAgree)
     rd.g_p_max.assign(dev.N, 0.0);
     rd.optcapt_n = &electrons;
     rd.optcapt_p = &holes;
-    parameterset3.settings.subgapLight = 1;
-    parameterset3.settings.generationMode = 0;
-    parameterset3.convergence.ipvMaxiter = 200;
-    parameterset3.convergence.ipvTolerance = 1e-12;
+    cp.settings.subgapLight = 1;
+    cp.settings.generationMode = 0;
+    cp.convergence.ipvMaxiter = 200;
+    cp.convergence.ipvTolerance = 1e-12;
     CalculateFluxes(dev.cv, dev.gp, 0);
 
     ASSERT_EQ(IterateFt(dev.cv), 1);
