@@ -1,10 +1,14 @@
 #include "app/solvestage.h"
 
+#include <chrono>
 #include <utility>
+
+#include <fmt/core.h>
 
 #include "app/runcontrol.h"
 #include "app/runstate.h"
 #include "app/status.h"
+#include "model/errors.h"
 #include "model/globals.h"
 #include "panel_ids.h"
 #include "platform/ui.h"
@@ -55,10 +59,17 @@ void FillSolveSettings(CalculationParameters& cp)
     s.generationMode = Generation_Mode;
     s.frontReflection = Rfront;
     s.workPoint = wp;
+    s.timeLimit = kStageTimeLimit;
+    s.stageStart = std::chrono::steady_clock::now();
 }
 
 int NoteSolveReport(const SolveReport& report)
 {
+    if (report.outcome == SolveOutcome::TimeLimit)
+        VORNAErrorMessage("Calculation stopped",
+                          fmt::format("The calculation stage ran longer than {:.0f} s and was stopped; the state "
+                                      "reached is not a solution.",
+                                      kStageTimeLimit));
     CONVERGENTIEFALING = report.converged() ? 0 : 1;
     if (report.meshFull) issueMeshWarning = 0;
     return CONVERGENTIEFALING;

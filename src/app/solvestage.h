@@ -21,9 +21,14 @@ extern int IVConvergenceFailure;
 // Variant of the next estimate of voltage stepping (diagnostics panel): 0 latest, 20 the older.
 extern int versieschatting;
 
+// Wall-clock bound of one calculation stage (s): far beyond any sweep the capacities allow on a
+// working device, so that only a calculation that no longer gets anywhere meets it.
+inline constexpr double kStageTimeLimit = 2.0 * 3600.0;
+
 // The settings of a solve: the numerical panel's re-meshing, tunnelling and mesh-ratio values (the
 // committed settings without the panel), the committed uv form and tunnel mass rule, the MIS
-// switch, the estimate variant, the current placement and the working point `wp`.
+// switch, the estimate variant, the current placement, the working point `wp`, and the stage's
+// time limit, counted from this call.
 void FillSolveSettings(CalculationParameters& cp);
 
 // Turns a report into CONVERGENTIEFALING (and stops the mesh warning when the mesh was full);

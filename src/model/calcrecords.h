@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <vector>
 
 #include "model/limits.h"
@@ -53,9 +54,21 @@ struct SolveSettings {
                                  // intervals, 2 means corrected by the half intervals' net recombination
     WorkPoint workPoint;         // temperature, bias, light, generation file of the calculation
     CellParameters* device = nullptr;   // the device as entered (parameter set 1, SI units; not owned)
+    // Wall-clock bound of the stage: a solve that is still iterating timeLimit seconds after
+    // stageStart stops and reports so. 0: no bound.
+    double timeLimit = 0.0;
+    std::chrono::steady_clock::time_point stageStart{};
 };
 
-// Parameter set 3: the device in normalised units, with the per-point material arrays of the mesh.
+// True when the stage of these settings has run past its time limit.
+inline bool StageTimeExceeded(const SolveSettings& s)
+{
+    if (!(s.timeLimit > 0.0)) return false;
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - s.stageStart;
+    return elapsed.count() > s.timeLimit;
+}
+
+// Parameter set 3: the device in normalised units, with its scales and the settings of the stage.
 struct CalculationParameters {
     double kT = 0.0;   // eV, thermal energy at the calculation's temperature
     double Vt = 0.0;   // V, thermal voltage kT/q (the same number as kT)

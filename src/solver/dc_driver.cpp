@@ -122,6 +122,10 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
     Unknowns start;  // the state a block loop set out from
 
     for (;;) {
+        if (StageTimeExceeded(cv.cp->settings)) {
+            cv.iter_total = -1;
+            return ended(cv, SolveOutcome::TimeLimit, mesh_full);
+        }
         ++it;
         cv.iter_total = it;
         int method = conv.iterationMethod;

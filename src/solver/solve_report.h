@@ -11,6 +11,7 @@ enum class SolveOutcome : int {
     IterationLimit,       // the outer loop reached maxiter without settling
     LoopFailed,           // a sub-loop failed (its own limit, a singular system, a step not a number)
     Unrepresentable,      // the device cannot be represented at this temperature
+    TimeLimit,            // the stage ran past its time limit (SolveSettings::timeLimit)
 };
 
 struct SolveReport {

@@ -128,6 +128,7 @@ const char* SolveOutcomeText(SolveOutcome outcome)
     case SolveOutcome::IterationLimit: return "no convergence within the maximum number of iterations";
     case SolveOutcome::LoopFailed: return "an iteration loop failed";
     case SolveOutcome::Unrepresentable: return "the device cannot be represented at this temperature";
+    case SolveOutcome::TimeLimit: return "stopped: the stage ran past its time limit";
     }
     return "unknown";
 }
