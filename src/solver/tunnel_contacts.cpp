@@ -12,6 +12,13 @@
 
 using namespace tunnel;
 
+namespace {
+
+// More slices than any band step of a representable device needs (a step is at most 700 kT).
+constexpr double kMaxSlices = 1000.0;
+
+}  // namespace
+
 void tunnelingToContacts(CalculationVariables& cv, int side, int carrier, SparseList* list)
 {
     if (!cv.cp || cv.cp->convergence.Tunnelcontact_allowed == 0) return;
@@ -97,7 +104,10 @@ void tunnelingToContacts(CalculationVariables& cv, int side, int carrier, Sparse
                     // about 1 kT, a step below 1 kT in one slice of 1 kT above the band.
                     if (i == 0) {
                         D = 1.0;
-                        n = int((Hi - Ecv[k]) / D);
+                        // A step that is not a number, or absurdly high, is crossed in a bounded
+                        // number of slices.
+                        const double slices = (Hi - Ecv[k]) / D;
+                        n = std::isfinite(slices) ? int(std::clamp(slices, 0.0, kMaxSlices)) : 0;
                         if (n >= 1) {
                             D = (Hi - Ecv[k]) / n;
                         } else {

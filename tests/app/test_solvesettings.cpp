@@ -1,0 +1,118 @@
+// What the panels and the shell's switches say reaches the solve itself: the settings a stage hands
+// the solver are checked where the solver reads them, in the calculation parameters of the state it
+// is given, not in the panels or the globals they pass through.
+#include <string>
+
+#include "app/runcontrol.h"
+#include "app/runstate.h"
+#include "app/solvestage.h"
+#include "model/calcrecords.h"
+#include "model/globals.h"
+#include "panel_ids.h"
+#include "problemfile/deffile.h"
+#include "problemfile/lifecycle.h"
+#include "results/currents.h"
+#include "shell_fixture.h"
+
+namespace {
+
+// What the solver was handed at its first solve under light.
+struct Seen {
+    int solves = 0;
+    SolveSettings settings;
+    ConvergenceParameters convergence;
+};
+Seen& seen()
+{
+    static Seen s;
+    return s;
+}
+
+class SolveSettingsReachTheSolver : public StartedShell {
+protected:
+    void SetUp() override
+    {
+        StartedShell::SetUp();
+        const std::string def = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
+        Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
+        SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+        seen() = Seen{};
+        // The solve under light records what it was given and fails, which ends the pass early.
+        calculationServices.onder_belichting = [](CalculationVariables& cv) {
+            if (seen().solves++ == 0) {
+                seen().settings = cv.cp->settings;
+                seen().convergence = cv.cp->convergence;
+            }
+            CONVERGENTIEFALING = 1;
+        };
+    }
+    void TearDown() override
+    {
+        MIS_mode = 0;
+        versieschatting = 0;
+        calculation_of_current = 1;
+        StartedShell::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(SolveSettingsReachTheSolver, NumericalPanelWorkingPointAndSwitches)
+{
+    const int n = numericalpanelhandle, a = actiepanelhandle;
+    SetCtrlVal(n, PANEL_NUMERICAL_RECALCULATEMESH, 1);
+    SetCtrlVal(n, PANEL_NUMERICAL_MAXMESHCHANGES, 7);
+    SetCtrlVal(n, PANEL_NUMERICAL_MAXRATIO, 1.45);
+    SetCtrlVal(n, PANEL_NUMERICAL_MINRATIO, 1.02);
+    SetCtrlVal(n, PANEL_NUMERICAL_GENERATIONLIMIT, 2.5);
+    SetCtrlVal(n, PANEL_NUMERICAL_RECOMBINATIONLIMIT, 0.004);
+    SetCtrlVal(n, PANEL_NUMERICAL_TUNNELENERGYLIMIT, 3.5);
+    // The working point of the action panel, in the panel's units.
+    SetCtrlVal(a, PANEL_ACTIE_DARK, 0);
+    SetCtrlVal(a, PANEL_ACTIE_TEMPERATURE, 310.0);
+    SetCtrlVal(a, PANEL_ACTIE_SHUNTON, 1);
+    SetCtrlVal(a, PANEL_ACTIE_GSH, 2e-4);   // S/cm2
+    SetCtrlVal(a, PANEL_ACTIE_SERIESON, 1);
+    SetCtrlVal(a, PANEL_ACTIE_RS, 3.0);     // Ohm cm2
+    versieschatting = 20;
+    calculation_of_current = 2;
+
+    calculate(nullptr, nullptr, 0);
+
+    ASSERT_GE(seen().solves, 1);
+    const ConvergenceParameters& c = seen().convergence;
+    EXPECT_EQ(c.recalculateMesh, 1);
+    EXPECT_EQ(c.maxMeshChanges, 7);
+    EXPECT_DOUBLE_EQ(c.maxNeighbourRatio, 1.45);
+    EXPECT_DOUBLE_EQ(c.minNeighbourRatio, 1.02);
+    EXPECT_DOUBLE_EQ(c.generationLimit, 2.5);
+    EXPECT_DOUBLE_EQ(c.recombinationLimit, 0.004);
+    EXPECT_DOUBLE_EQ(c.tunnelEnergyLimit, 3.5);
+    const SolveSettings& s = seen().settings;
+    EXPECT_EQ(s.workPoint.dark, 0);
+    EXPECT_DOUBLE_EQ(s.workPoint.temperature, 310.0);
+    // 1 S/cm2 is 1e4 S/m2 and 1 Ohm cm2 is 1e-4 Ohm m2: the units the point currents compute with.
+    EXPECT_EQ(s.workPoint.shuntOn, 1);
+    EXPECT_DOUBLE_EQ(s.workPoint.shuntConductance, 2.0);
+    EXPECT_EQ(s.workPoint.seriesResistanceOn, 1);
+    EXPECT_DOUBLE_EQ(s.workPoint.seriesResistance, 3e-4);
+    EXPECT_EQ(s.estimateVersion, 20);
+    EXPECT_EQ(s.currentPlacement, 2);
+    EXPECT_EQ(s.misMode, 0);
+    // The device the grading laws are evaluated on is the committed input, and the stage is bounded.
+    EXPECT_EQ(s.device, &parameterset1.cellParas);
+    EXPECT_DOUBLE_EQ(s.timeLimit, kStageTimeLimit);
+    // The calculation parameters were built at the working point's temperature.
+    EXPECT_NEAR(parameterset3.kT, 0.0259 * 310.0 / 300.0, 1e-12);
+}
+
+TEST_F(SolveSettingsReachTheSolver, ADarkWorkingPointSolvesNothingUnderLight)
+{
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 1);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.0);
+    calculate(nullptr, nullptr, 0);
+    EXPECT_EQ(seen().solves, 0);
+    EXPECT_EQ(parameterset3.settings.workPoint.dark, 1);
+    // The equilibrium was solved for real and its stage flag follows its report.
+    EXPECT_EQ(EquilibriumConvergenceFailure, 0);
+}
