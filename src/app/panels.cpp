@@ -329,11 +329,16 @@ void WritePanelsizeToFile(int panel, const std::string& code, int fileHandle) {
     WriteLine(fileHandle, line);
 }
 
+constexpr const char* kPanelSizeErrorTitle = "Error whilst saving the panel sizes";
+
 int GetPanelDimension(int panel, int control, int event, void* callbackData, int eventData1, int eventData2) {
     if (event != EVENT_COMMIT) return 0;
     const std::string path = MakePathname(GetProjectDir(), PANELSIZE_FILE_NAME);
     int file = OpenFile(path, FileAccess::Write);
-    if (file <= 0) return 0;
+    if (file <= 0) {
+        ReportFileNotWritten(kPanelSizeErrorTitle, path);
+        return 0;
+    }
     int month = 0, day = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
     GetSystemDate(month, day, year);
     GetSystemTime(hours, minutes, seconds);
@@ -350,7 +355,7 @@ int GetPanelDimension(int panel, int control, int event, void* callbackData, int
     WriteLine(file, "");
     for (const auto& e : PanelTable())
         if (e.code) WritePanelsizeToFile(*e.handle, e.code, file);
-    CloseFile(file);
+    if (CloseFile(file) != 0) ReportFileNotWritten(kPanelSizeErrorTitle, path);
     return 0;
 }
 

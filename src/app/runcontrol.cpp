@@ -82,6 +82,15 @@ void MarkStepRow(int r, bool marked)
     SetCtrlAttribute(batchpanelhandle, kListBox[r], CtrlAttr::TextBgColor, background);
 }
 
+// Keeps the action panel's settings for the end of a run, which sets them back.
+void SaveActionPanelBeforeRun(const std::string& path)
+{
+    if (SavePanelState(actiepanelhandle, path, 0) != 0)
+        VORNAErrorMessage("Error whilst saving the action panel settings",
+                          "The settings of the action panel could not be saved in the file " + path +
+                              ":\nthey may not be set back as they are now after this run.");
+}
+
 int BatchRoad(int control, int eventData2)
 {
     CalculationServices& s = calculationServices;
@@ -102,7 +111,7 @@ int BatchRoad(int control, int eventData2)
         VORNAErrorMessage("Recording Batch simulations: cell characteristics are asked, whilst illumination is off",
                           "The illumination will be switched on temporarilly during this whole batch calculation");
     if (recording) {
-        SavePanelState(actiepanelhandle, "ActionPanelWhileRecording", 0);
+        SaveActionPanelBeforeRun("ActionPanelWhileRecording");
         if (dark == 1) SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
     }
     ++BatchSimulationNumber;
@@ -172,7 +181,7 @@ int CurveFitRoad()
     s.ResetCurveFitRunTime();
     Dim(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_STOP, 0);
     ++CurveFitSimulationNumber;
-    SavePanelState(actiepanelhandle, "ActionPanelWhileCurveFitting", 0);
+    SaveActionPanelBeforeRun("ActionPanelWhileCurveFitting");
     CalculationState state;
     SaveCurrentCalculationState(&state);
     pausestatus = 0;

@@ -3,6 +3,7 @@
 // starting point of a voltage sweep.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -270,8 +271,25 @@ void MetastableUpdate(int points)
                                          remaining));
 }
 
+// The sweep's panels, and a copy of the last state solved: a sweep cut by a convergence failure
+// leaves the state of its failed point behind, which is no solution.
+class KeepLastSolved : public PanelSweepControl {
+public:
+    explicit KeepLastSolved(CalculationVariables& kept) : kept_(kept) {}
+    void pointSolved(CalculationVariables& cv) override
+    {
+        PanelSweepControl::pointSolved(cv);
+        CopyCalculationVariables(kept_, cv);
+    }
+
+private:
+    CalculationVariables& kept_;
+};
+
 // The I-V sweep from the prepared starting point, run on the panels; the curve is stored in the
-// current results element and drawn. The result is calciv's.
+// current results element and drawn. The result is calciv's. A sweep cut by a convergence failure
+// ends in the last state it solved (or the converged state it started from): the results written
+// after it describe a solution.
 int RunIVSweep(int start)
 {
     IVSweepSetup setup;
@@ -282,15 +300,21 @@ int RunIVSweep(int start)
     int stopAfterVoc = 0;
     if (GetCtrlVal(actiepanelhandle, PANEL_ACTIE_STOPAFTERVOC, &stopAfterVoc) < 0) stopAfterVoc = 0;
     setup.stopAfterVoc = stopAfterVoc;
-    PanelSweepControl control;
+    auto kept = std::make_unique<CalculationVariables>();
+    CopyCalculationVariables(*kept, currentCalcVars);
+    KeepLastSolved control(*kept);
     IVSweepResult result;
     IVConvergenceFailure = 0;
     const int r = calciv(currentCalcVars, actie.sweep[SWEEP_IV], start, setup, control, result);
     IVConvergenceFailure = result.failed;
+    // The light is formed again on the kept state's mesh (the failed step may have re-meshed).
+    if (r == 1 && result.failed != 0 && kept->iter_total != -1) ReturnToAKnownStartingPoint(currentCalcVars, *kept, 1);
+    kept.reset();
     if (r != 1) return r;
     NoteSolveReport(result.last);
     if (pointer_naar_huidige != nullptr) pointer_naar_huidige->actions.sweep[SWEEP_IV].pointsRequested = result.n;
-    const double ideal = currentCalcVars.gp != nullptr ? currentCalcVars.gp->idealLightCurrent : 0.0;
+    // The generation current of the curve, on the mesh of the state the sweep ended in.
+    const double ideal = IdealLightCurrentOfState(currentCalcVars);
     StoreIVCurve(result.s, result.n, result.nc, ideal);
     IlluminationMessage(ivpanelhandle, wp.dark);
     return r;
@@ -330,7 +354,7 @@ int SweepPhase(Batch* batch, void* fitter, int mode)
                 }
                 StatusMessage(0);
                 element->actions.sweep[SWEEP_IV].pointsComputed = actie.sweep[SWEEP_IV].pointsComputed;
-                if (currentCalcVars.iter_total == -1) {
+                if (IVConvergenceFailure != 0) {
                     ProgressText(Fmt("%s[w79q]<I(V) stopped at V = %f[p3] Volt", currentCalcVars.V * sign));
                     DimAndUndimButtonsAfterCalculationsAreDone();
                     ProcessDrawEvents();

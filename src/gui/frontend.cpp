@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -179,6 +180,7 @@ struct State {
     std::vector<QEventLoop*> loops;
     std::string printFile;
     QPointer<QPlainTextEdit> stdoutWindow;
+    bool testsPlayTheUser = false;
 };
 
 State& S() {
@@ -348,7 +350,14 @@ int SavePicture(int panel, int control, const std::string& path, PictureFormat f
     const char* kind = format == PictureFormat::Jpeg ? "JPG" : format == PictureFormat::Bmp ? "BMP" : "PNG";
     int q = format == PictureFormat::Jpeg ? std::clamp(quality, 0, 100) : -1;
     if (format != PictureFormat::Png) image = image.convertToFormat(QImage::Format_RGB32);
-    return image.save(Q(path), kind, q) ? 0 : UIE_FileError;
+    // Written beside the file and put in its place only when complete: a failed write keeps the old picture.
+    QSaveFile file(Q(path));
+    if (!file.open(QIODevice::WriteOnly)) return UIE_FileError;
+    if (!image.save(&file, kind, q)) {
+        file.cancelWriting();
+        return UIE_FileError;
+    }
+    return file.commit() ? 0 : UIE_FileError;
 }
 
 // The whole panel, scaled to fit the page and centred on it; landscape for a panel wider than tall.
@@ -529,6 +538,9 @@ int StartFrontEnd(int& argc, char** argv) {
     hooks.runUserInterface = RunLoop;
     hooks.quitUserInterface = QuitLoop;
     hooks.waitForEvents = WaitForEvents;
+    // Windows drawn only into memory reach nobody: a modal wait or the event loop handed to them would
+    // never end (tests that send the user's input themselves say so).
+    hooks.interactive = !Headless() || s.testsPlayTheUser;
     SetFrontEndHooks(hooks);
     SetStdOutListener(StdOutChanged);
     if (!Headless()) SetPopupResponder(AskUser);
@@ -561,5 +573,7 @@ void StopFrontEnd() {
 }
 
 void RefreshFrontEnd() { Sync(); }
+
+void SetTestsPlayTheUser(bool play) { S().testsPlayTheUser = play; }
 
 void SetPrintToFile(const std::string& pdfPath) { S().printFile = pdfPath; }

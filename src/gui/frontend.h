@@ -30,6 +30,12 @@ void StopFrontEnd();
 // Brings the windows in line with the model now (also done on a timer and at ProcessDrawEvents).
 void RefreshFrontEnd();
 
+// Tests on a platform that draws only into memory may play the user themselves (clicks sent from timers
+// while a modal wait or the event loop runs). With true, the next StartFrontEnd registers the front end as
+// one a user can answer (UserCanAnswer), so that waits and the loop are handed to it. False by default: on
+// such a platform nobody can answer and every wait ends at once.
+void SetTestsPlayTheUser(bool play);
+
 // Printing without the print dialog, into this PDF file (runs without a display, tests). Empty: printing
 // asks with the print dialog.
 void SetPrintToFile(const std::string& pdfPath);

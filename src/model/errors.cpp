@@ -74,7 +74,8 @@ void VORNAErrorMessage(const std::string& title, const std::string& text)
     // is tried again at the next report, so that a passing problem (a locked folder) does not
     // silence the rest of the run.
     if (VORNAErrorLogFileHandle <= 0) {
-        const FileAccess access = mode == ERROR_MODE_APPEND ? FileAccess::Append : FileAccess::Write;
+        // Written in place, never through a temporary file: a report must be on the disk at once.
+        const FileAccess access = mode == ERROR_MODE_APPEND ? FileAccess::Append : FileAccess::Truncate;
         const int handle = OpenFile(VORNA_ERROR_LOG_FILE_NAME, access);
         VORNAErrorLogFileHandle = handle > 0 ? handle : 0;
     }
@@ -91,6 +92,17 @@ void VORNAErrorMessage(const std::string& title, const std::string& text)
     std::fputs("\" cannot be written; the report follows.\n", stderr);
     std::fputs(entry.c_str(), stderr);
     std::fflush(stderr);
+}
+
+std::string FileNotWrittenText(const std::string& path)
+{
+    return Fmt("The file %s could not be written: %s.\nThe file on disk was left as it was.", path,
+               GetFmtIOErrorString(GetFmtIOError()));
+}
+
+void ReportFileNotWritten(const std::string& title, const std::string& path)
+{
+    VORNAErrorMessage(title, FileNotWrittenText(path));
 }
 
 int ErrorHandling(int panel, int control, int event, void* callbackData, int eventData1, int eventData2)

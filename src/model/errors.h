@@ -29,6 +29,12 @@ inline constexpr const char* VORNA_ERROR_LOG_FILE_NAME = "VORNAErrorLogFile.log"
 // at the next report.
 void VORNAErrorMessage(const std::string& title, const std::string& text);
 
+// Reports a file that could not be written (opened or closed without success) with the reason
+// of the last file failure (GetFmtIOError). Such a file is left on the disk as it was before.
+void ReportFileNotWritten(const std::string& title, const std::string& path);
+// The text of that report.
+std::string FileNotWrittenText(const std::string& path);
+
 // Callbacks of the numerical settings panel: on a commit they copy the error-handling choice
 // into `ErrorMessageMode` and the output-list choice into `ActionListMode`. Return 0.
 int ErrorHandling(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

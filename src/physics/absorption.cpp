@@ -180,9 +180,7 @@ int WriteAbsorptionFile(const std::string& name, const double* w, const double* 
 {
     const int handle = OpenFile(name, FileAccess::Write);
     if (handle <= 0) {
-        VORNAErrorMessage("Error writing an absorption file",
-                          fmt::format("The absorption file '{}' cannot be written: {}", name,
-                                      GetFmtIOErrorString(GetFmtIOError())));
+        ReportFileNotWritten("Error writing an absorption file", name);
         return -1;
     }
     WriteLine(handle, title);
@@ -194,6 +192,9 @@ int WriteAbsorptionFile(const std::string& name, const double* w, const double* 
         WriteLine(handle, fmt::format("{:.17g}\t{:.17g}", w[i], alphaPerMetre[i]));
         ++lines;
     }
-    CloseFile(handle);
+    if (CloseFile(handle) != 0) {
+        ReportFileNotWritten("Error writing an absorption file", name);
+        return -1;
+    }
     return lines;
 }

@@ -281,6 +281,43 @@ int GetGenerationFromFile(WorkPoint workPoint, std::vector<double>& position, st
     return 0;
 }
 
+namespace {
+
+// How close a position of a generation file must lie to an interface of the device to stand for
+// it: the resolution (1e-6 um) of the positions in the files the program writes.
+constexpr double kInterfaceMatch = 1e-12;   // m
+
+// A generation profile has a step at each layer interface (the absorption changes there): a
+// file gives it as two rows at the same position, the value on the left side first, as the
+// program writes it from the two mesh points of the interface. Returns the index of the first
+// row of each such pair; false (after the report) for equal positions that are no such step:
+// three or more rows at one position, or a pair away from every interface.
+bool FindInterfaceSteps(const CalculationVariables& cv, const std::vector<double>& X, int n, std::vector<int>& steps)
+{
+    const Mesh& m = cv.mesh;
+    const int N = MeshPoints(cv);
+    auto atInterface = [&](double x) {
+        for (int L = 0; L + 1 < Layers(cv); ++L) {
+            const int k = m.last_point[L];
+            if (k >= 0 && k < N && std::fabs(m.x_m[k] - x) <= kInterfaceMatch) return true;
+        }
+        return false;
+    };
+    steps.clear();
+    for (int j = 0; j + 1 < n; ++j) {
+        if (X[j + 1] != X[j]) continue;
+        const bool pair = (j + 2 >= n || X[j + 2] != X[j]) && (j == 0 || X[j - 1] != X[j]);
+        if (!pair || !atInterface(X[j])) {
+            VORNAErrorMessage("Error !", "The generationfile contains 2 equal x-positions!");
+            return false;
+        }
+        steps.push_back(j);
+    }
+    return true;
+}
+
+} // namespace
+
 int bereken_generatie_uit_file(CalculationVariables& cv, GenerationParameters& gp)
 {
     const int N = MeshPoints(cv);
@@ -295,6 +332,11 @@ int bereken_generatie_uit_file(CalculationVariables& cv, GenerationParameters& g
         NotePhysicsInputFailure();
         return 0;
     }
+    std::vector<int> steps;
+    if (!FindInterfaceSteps(cv, X, n, steps)) {
+        NotePhysicsInputFailure();
+        return 0;
+    }
     // Positions outside the file's range get no generation; nothing is extrapolated.
     auto valueAt = [&](double x) {
         if (x < X[0] || x > X[n - 1]) return 0.0;
@@ -304,10 +346,20 @@ int bereken_generatie_uit_file(CalculationVariables& cv, GenerationParameters& g
         while (j + 1 < n - 1 && X[j + 1] < x) ++j;
         return G[j] + (x - X[j]) / (X[j + 1] - X[j]) * (G[j + 1] - G[j]);
     };
+    // The two mesh points of an interface each take their own layer's side of a step there.
+    auto valueOfPoint = [&](int layer, int k) {
+        const double x = cv.mesh.x_m[k];
+        const bool first = k == cv.mesh.first_point[layer] && layer > 0;
+        const bool last = k == cv.mesh.last_point[layer] && layer + 1 < Layers(cv);
+        if (first || last)
+            for (int j : steps)
+                if (std::fabs(X[j] - x) <= kInterfaceMatch) return first ? G[j + 1] : G[j];
+        return valueAt(x);
+    };
     const double L = cv.cp->scales.length, D = cv.cp->scales.diffusion > 0.0 ? cv.cp->scales.diffusion : 1.0;
     for (int k = 0; k < N; ++k) gp.totalGeneration[k] = 0.0;
     ForEachLayerPoint(cv, [&](int layer, int k) {
-        gp.totalGeneration[k] = valueAt(cv.mesh.x_m[k]) * L * L / (D * DensityScale(cv, layer));
+        gp.totalGeneration[k] = valueOfPoint(layer, k) * L * L / (D * DensityScale(cv, layer));
     });
     return 1;
 }

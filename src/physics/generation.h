@@ -37,5 +37,9 @@ void CalculateGnpMax(CalculationVariables& cv, int count, int first, RecData& rd
 int GetGenerationFromFile(WorkPoint workPoint, std::vector<double>& position,
                           std::vector<double>& generation, int& count);
 // Puts the working point's generation file onto the mesh as totalGeneration
-// (normalised). 1 on success, 0 on failure.
+// (normalised), interpolating linearly between the file's positions. Two rows at
+// the position of a layer interface are the step of the profile there: the first
+// is the left layer's value, the second the right layer's, and each of the two
+// mesh points of the interface takes its own layer's. Any other equal positions
+// are refused with a report. 1 on success, 0 on failure (profile untouched).
 int bereken_generatie_uit_file(CalculationVariables& cv, GenerationParameters& gp);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -36,6 +37,22 @@ double BinSpan(const std::vector<double>& w, int i, int count)
     const double upper = (i < count - 1) ? w[i + 1] : w[count - 1];
     const double lower = (i > 0) ? w[i - 1] : w[0];
     return upper - lower;
+}
+
+// Every point of a spectrum must be light: a wavelength above 0 nm and a power of 0 or more.
+// A file with another point is refused (reported, naming it) rather than partly used.
+bool UsableSpectrum(const std::string& file, const double* w, const double* p, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        std::string problem;
+        if (!(w[i] > 0.0)) problem = fmt::format("the wavelength {} nm is not above 0", w[i]);
+        else if (p[i] < 0.0) problem = fmt::format("the power at {} nm is negative ({})", w[i], p[i]);
+        if (problem.empty()) continue;
+        VORNAErrorMessage("Error trying to read the spectrum file",
+                          fmt::format("The spectrum file '{}' cannot be used: {}.", file, problem));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -103,6 +120,7 @@ int bepaal_spectrum(WorkPoint& wpt, std::vector<double>& wavelengths, std::vecto
         wavelengths[1] = 5000.0;
     } else {
         n = lees_file(wpt.spectrumFile, wavelengths.data(), power.data(), FILEKIND_SPECTRUM, n);
+        if (n >= 1 && !UsableSpectrum(wpt.spectrumFile, wavelengths.data(), power.data(), n)) n = -1;
         if (n < 1) {
             NotePhysicsInputFailure();
             wavelengths.clear();

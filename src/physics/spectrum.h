@@ -12,7 +12,9 @@
 // merges the cut-off wavelengths into it when the cut-off is on, and writes the
 // total power, the power within the cut-off window and the power after the
 // neutral-density filter into the working point. Returns the number of points;
-// 0 or less when the spectrum file gave no data (reported, arrays emptied).
+// 0 or less when the spectrum file gave no data or holds a point that is no light
+// (a wavelength not above 0, a negative power): reported naming the file, arrays
+// emptied, and the stage noted as failed, so that no other spectrum stands in.
 int bepaal_spectrum(WorkPoint& workPoint, std::vector<double>& wavelengths, std::vector<double>& power);
 
 // Merges the three cut-off points placed at indices n, n+1 and n+2 into the n

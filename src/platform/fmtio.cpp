@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -512,12 +515,45 @@ int ScanV(std::string_view source, std::string_view format, std::span<const Scan
 
 namespace {
 
-std::map<int, std::FILE*>& OpenFiles() {
-    static std::map<int, std::FILE*> files;
-    return files;
+// One open file. For Write, the text goes to `temp` and replaces `target` at a successful close.
+struct OpenTextFile {
+    std::FILE* f = nullptr;
+    FileAccess access = FileAccess::Read;
+    std::string target;
+    std::string temp;
+    int failure = kFmtIONoError;   // Write: the first failure, which dooms the file
+};
+
+std::map<int, OpenTextFile>& OpenFiles();
+
+// Files opened for Write that were never closed are given up at the end of the program, so that
+// no temporary file is left behind and no half-written text replaces a file.
+void GiveUpUnfinishedFiles() {
+    auto& files = OpenFiles();
+    for (auto it = files.begin(); it != files.end();) {
+        if (it->second.access != FileAccess::Write) {
+            ++it;
+            continue;
+        }
+        std::fclose(it->second.f);
+        std::remove(it->second.temp.c_str());
+        it = files.erase(it);
+    }
+}
+
+// The table outlives every static object, so that a file closed at the end of the program is
+// still found.
+std::map<int, OpenTextFile>& OpenFiles() {
+    static auto* files = [] {
+        auto* table = new std::map<int, OpenTextFile>;
+        std::atexit(GiveUpUnfinishedFiles);
+        return table;
+    }();
+    return *files;
 }
 int nextHandle = 1;
 int lastIOError = kFmtIONoError;
+int writesUntilFailure = 0;   // FailNthFileWriteForTesting
 
 int ErrnoToCode(int e) {
     switch (e) {
@@ -531,17 +567,114 @@ int ErrnoToCode(int e) {
     case ENOMEM: return kFmtIOOutOfMemory;
     case EINVAL:
     case ENAMETOOLONG: return kFmtIOBadArgument;
+    case ENOSPC:
+    case EDQUOT: return kFmtIODiskFull;
     default: return kFmtIOGeneralError;
     }
 }
 
-std::FILE* Lookup(int handle) {
+OpenTextFile* Lookup(int handle) {
     auto it = OpenFiles().find(handle);
     if (it == OpenFiles().end()) {
         lastIOError = kFmtIOBadHandle;
         return nullptr;
     }
-    return it->second;
+    return &it->second;
+}
+
+int Register(OpenTextFile entry) {
+    const int handle = nextHandle++;
+    OpenFiles()[handle] = std::move(entry);
+    lastIOError = kFmtIONoError;
+    return handle;
+}
+
+// Creates a new, unique file beside target for its next content; the name begins with the target's
+// name, so that a left-over file (after a crash) shows what it belonged to. Returns the open
+// descriptor or -1 with errno set.
+int CreateTemporaryBeside(const std::string& target, std::string& temp) {
+    static unsigned counter = 0;
+    const std::filesystem::path t(target);
+    const std::string folder = t.parent_path().string();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string unique = fmt::format(".tmp-{}-{}", static_cast<long>(::getpid()), ++counter);
+        temp = target + unique;
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == ENAMETOOLONG) {
+            // The target's name leaves no room for the suffix: a short hidden name in the same folder.
+            temp = (folder.empty() ? std::string() : folder + "/") + ".vorna" + unique;
+            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        }
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Opens a file for Write: a handle, -1 on a failure, or -2 when the target is to be written in place.
+int OpenForReplacing(const std::string& path) {
+    // A link is followed, so that the file it points to gets the new content and the link stays.
+    std::string target = path;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path, ec)) {
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+        if (!ec) target = resolved.string();
+    }
+    struct stat old{};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    // Replacing would succeed where writing in place is refused: keep the refusal.
+    if (exists && ::access(target.c_str(), W_OK) != 0) {
+        lastIOError = ErrnoToCode(errno);
+        return -1;
+    }
+    // A device or a pipe is no file with a content to keep: it is written in place, never replaced.
+    if (exists && !S_ISREG(old.st_mode)) return -2;
+    std::string temp;
+    errno = 0;
+    const int fd = CreateTemporaryBeside(target, temp);
+    if (fd < 0) {
+        lastIOError = ErrnoToCode(errno);
+        return -1;
+    }
+    // The new file keeps the permissions of the one it replaces.
+    if (exists) (void)::fchmod(fd, old.st_mode & 07777);
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        lastIOError = ErrnoToCode(errno);
+        ::close(fd);
+        std::remove(temp.c_str());
+        return -1;
+    }
+    OpenTextFile e;
+    e.f = f;
+    e.access = FileAccess::Write;
+    e.target = std::move(target);
+    e.temp = std::move(temp);
+    return Register(std::move(e));
+}
+
+// Writes everything out to the temporary file, closes it and puts it in the target's place.
+// Returns kFmtIONoError or the code of the first failure; the temporary file is gone either way.
+int FinishReplacing(OpenTextFile& e) {
+    int failure = e.failure;
+    if (failure == kFmtIONoError && std::fflush(e.f) != 0) failure = ErrnoToCode(errno);
+    // On the disk before it replaces the old file: a crash leaves the old or the new file whole.
+    if (failure == kFmtIONoError && ::fsync(::fileno(e.f)) != 0) failure = ErrnoToCode(errno);
+    if (std::fclose(e.f) != 0 && failure == kFmtIONoError) failure = ErrnoToCode(errno);
+    if (failure == kFmtIONoError && std::rename(e.temp.c_str(), e.target.c_str()) != 0)
+        failure = ErrnoToCode(errno);
+    if (failure != kFmtIONoError) {
+        std::remove(e.temp.c_str());
+        return failure;
+    }
+    // The new name on the disk too; a folder that cannot be synchronised changes nothing here.
+    const std::string folder = std::filesystem::path(e.target).parent_path().string();
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return kFmtIONoError;
 }
 
 }  // namespace
@@ -556,24 +689,35 @@ int OpenFile(const std::string& path, FileAccess access) {
         lastIOError = kFmtIOAccessDenied;  // a folder is not a text file
         return -1;
     }
-    const char* mode = access == FileAccess::Read ? "rb" : access == FileAccess::Write ? "wb" : "ab";
+    if (access == FileAccess::Write) {
+        const int handle = OpenForReplacing(path);
+        if (handle != -2) return handle;
+        access = FileAccess::Truncate;
+    }
+    const char* mode = access == FileAccess::Read ? "rb" : access == FileAccess::Truncate ? "wb" : "ab";
     errno = 0;
     std::FILE* f = std::fopen(path.c_str(), mode);
     if (!f) {
         lastIOError = ErrnoToCode(errno);
         return -1;
     }
-    const int handle = nextHandle++;
-    OpenFiles()[handle] = f;
-    lastIOError = kFmtIONoError;
-    return handle;
+    OpenTextFile e;
+    e.f = f;
+    e.access = access;
+    e.target = path;
+    return Register(std::move(e));
 }
 
 int CloseFile(int handle) {
-    std::FILE* f = Lookup(handle);
-    if (!f) return -1;
+    OpenTextFile* e = Lookup(handle);
+    if (!e) return -1;
+    OpenTextFile entry = std::move(*e);
     OpenFiles().erase(handle);
-    if (std::fclose(f) != 0) {
+    if (entry.access == FileAccess::Write) {
+        lastIOError = FinishReplacing(entry);
+        return lastIOError == kFmtIONoError ? 0 : -1;
+    }
+    if (std::fclose(entry.f) != 0) {
         lastIOError = kFmtIOGeneralError;
         return -1;
     }
@@ -582,18 +726,24 @@ int CloseFile(int handle) {
 }
 
 int FlushFile(int handle) {
-    std::FILE* f = Lookup(handle);
-    if (!f) return -1;
-    if (std::fflush(f) != 0) {
-        lastIOError = kFmtIOGeneralError;
+    OpenTextFile* e = Lookup(handle);
+    if (!e) return -1;
+    if (e->failure != kFmtIONoError) {
+        lastIOError = e->failure;
+        return -1;
+    }
+    if (std::fflush(e->f) != 0) {
+        lastIOError = ErrnoToCode(errno);
+        if (e->access == FileAccess::Write) e->failure = lastIOError;
         return -1;
     }
     return 0;
 }
 
 int ReadLine(int handle, std::string& line, int maxChars) {
-    std::FILE* f = Lookup(handle);
-    if (!f) return kReadLineError;
+    OpenTextFile* e = Lookup(handle);
+    if (!e) return kReadLineError;
+    std::FILE* f = e->f;
     std::string text;
     int c = std::fgetc(f);
     if (c == EOF) {
@@ -616,10 +766,24 @@ int ReadLine(int handle, std::string& line, int maxChars) {
 }
 
 int WriteText(int handle, std::string_view text) {
-    std::FILE* f = Lookup(handle);
-    if (!f) return -1;
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), f) != text.size()) {
+    OpenTextFile* e = Lookup(handle);
+    if (!e) return -1;
+    // A file that already lost text is not written further: it can no longer become whole.
+    if (e->failure != kFmtIONoError) {
+        lastIOError = e->failure;
+        return -1;
+    }
+    bool failed = false;
+    errno = 0;
+    if (e->access != FileAccess::Read && writesUntilFailure > 0 && --writesUntilFailure == 0) {
+        errno = ENOSPC;
+        failed = true;
+    } else if (!text.empty() && std::fwrite(text.data(), 1, text.size(), e->f) != text.size()) {
+        failed = true;
+    }
+    if (failed) {
         lastIOError = ErrnoToCode(errno);
+        if (e->access == FileAccess::Write) e->failure = lastIOError;
         return -1;
     }
     lastIOError = kFmtIONoError;
@@ -633,6 +797,8 @@ int WriteLine(int handle, std::string_view text, int count) {
     if (WriteText(handle, "\n") < 0) return -1;
     return n;
 }
+
+void FailNthFileWriteForTesting(int n) { writesUntilFailure = n > 0 ? n : 0; }
 
 int FmtFileV(int handle, std::string_view format, std::span<const FmtArg> args) {
     std::string text;
@@ -653,6 +819,7 @@ std::string GetFmtIOErrorString(int code) {
     case kFmtIOTooManyFiles: return "Too many files open";
     case kFmtIOAccessDenied: return "Access denied";
     case kFmtIOBadHandle: return "Invalid file handle";
+    case kFmtIODiskFull: return "Disk full";
     default: return "Unknown file error";
     }
 }

@@ -66,6 +66,18 @@
 //   stored, kReadLineError (-1) on a read failure or a bad handle, kReadLineEof (-2) when no
 //   characters are left. A line longer than the maximum is cut; its rest is skipped.
 //   WriteLine writes the text and '\n'. GetFmtIOError gives the code of the last file failure.
+//
+//   A file opened for Write is written beside its target, into "<path>.tmp-<unique>" in the same
+//   folder, and takes the target's place only when CloseFile has written all of it out: the old
+//   file stays as it was until then, and stays as it was for good when any write, the final flush
+//   or the replacing fails. The first failure is remembered: later writes to the handle fail at
+//   once, and CloseFile removes the temporary file and returns -1 with the failure's code. A
+//   caller that writes a file must therefore check CloseFile (a full disk often shows only there,
+//   when the last buffered text goes out) and report a failure naming the file.
+//   A handle opened for Write and never closed is discarded with its temporary file at the end of
+//   the program. A link is followed (the file it points to is replaced); the new file keeps the
+//   permissions of the old one; a device or a pipe is written in place. Append and Truncate
+//   write the file in place, for logs that must keep every line written before an abnormal end.
 #pragma once
 
 #include <cstddef>
@@ -88,6 +100,7 @@ enum FmtIOErrorCode {
     kFmtIOTooManyFiles = 5,
     kFmtIOAccessDenied = 6,
     kFmtIOBadHandle = 7,
+    kFmtIODiskFull = 8,
 };
 
 // One value handed to a formatting call.
@@ -174,15 +187,19 @@ int Scan(std::string_view source, std::string_view format, Args&&... args) {
 
 enum class FileAccess {
     Read,       // existing file, read only
-    Write,      // created or truncated
-    Append,     // created when missing, writes at the end
+    Write,      // a new content: replaces the file (or creates it) at a successful CloseFile
+    Append,     // created when missing, writes at the end, in place
+    Truncate,   // created or emptied at once and written in place (a log started afresh)
 };
 
-// Opens a text file. Returns a handle > 0, or -1 (GetFmtIOError gives the reason).
+// Opens a text file. Returns a handle > 0, or -1 (GetFmtIOError gives the reason). Write refuses
+// a target that exists and may not be written, as writing it in place would.
 int OpenFile(const std::string& path, FileAccess access);
-// Closes a handle. Returns 0, or -1 for a handle that is not open.
+// Closes a handle. Returns 0, or -1 for a handle that is not open or, for Write, when the file
+// could not be written completely (the old file is then left as it was; GetFmtIOError tells why).
 int CloseFile(int handle);
-// Pushes what was written to an open file out to the operating system. Returns 0 or -1.
+// Pushes what was written to an open file out to the operating system (for Write: to its
+// temporary file). Returns 0 or -1.
 int FlushFile(int handle);
 // Reads one line into line (at most maxChars characters when maxChars >= 0).
 int ReadLine(int handle, std::string& line, int maxChars = -1);
@@ -194,6 +211,11 @@ int WriteText(int handle, std::string_view text);
 // Code of the last file failure (FmtIOErrorCode) and a short text for it.
 int GetFmtIOError();
 std::string GetFmtIOErrorString(int code);
+
+// Test hook: the n-th write from now (WriteText, WriteLine, FmtFile; each WriteLine counts its
+// text and its line end) to a file open for Write, Append or Truncate fails as on a full disk.
+// n <= 0 switches it off; it switches itself off once it has struck.
+void FailNthFileWriteForTesting(int n);
 
 // ---- text helpers -----------------------------------------------------------------------------
 

@@ -1538,7 +1538,8 @@ int GetUserEvent(int wait, int* panel, int* control) {
             action();
             continue;
         }
-        if (m.hooks.waitForEvents && m.hooks.waitForEvents()) continue;
+        // Only a user can answer from here on, and only an interactive front end has one.
+        if (m.hooks.interactive && m.hooks.waitForEvents && m.hooks.waitForEvents()) continue;
         result = UIE_NoEventSource;
         break;
     }
@@ -1548,7 +1549,7 @@ int GetUserEvent(int wait, int* panel, int* control) {
 
 int RunUserInterface() {
     Model& m = M();
-    if (m.hooks.runUserInterface) {
+    if (m.hooks.interactive && m.hooks.runUserInterface) {
         ++m.runDepth;
         int r = m.hooks.runUserInterface();
         --m.runDepth;
@@ -1824,6 +1825,8 @@ void SetStdOutEcho(bool echoToProcessStdout) { M().stdoutEcho = echoToProcessStd
 // Front end, printing and pictures
 
 void SetFrontEndHooks(FrontEndHooks hooks) { M().hooks = std::move(hooks); }
+
+bool UserCanAnswer() { return M().hooks.interactive; }
 
 int SavePanelPicture(int panel, int control, const std::string& path, PictureFormat format, int quality) {
     if (!FindPanel(panel)) return UIE_InvalidPanel;

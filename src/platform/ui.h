@@ -382,11 +382,15 @@ int GetGraphCursorIndex(int panel, int control, int cursor, int* plot, int* poin
 // Events and the event loop
 
 // User events. QueueUserEvent posts (event, panel, control); GetUserEvent(wait) returns the next one:
-// the event code, or 0 when none is queued and wait == 0. With wait != 0 in a headless run, scripted user
-// actions (see PushUserAction) run first, one at a time, until an event is queued; when nothing is queued and
-// no action is left it returns UIE_NoEventSource at once (never hangs), with *panel = *control = 0.
+// the event code, or 0 when none is queued and wait == 0. With wait != 0, scripted user actions (see
+// PushUserAction) run first, one at a time, until an event is queued; then, only where a user can answer
+// (UserCanAnswer), the front end waits for the user's input. Otherwise, with nothing queued and no action
+// left, it returns UIE_NoEventSource at once (never hangs), with *panel = *control = 0, and the caller takes
+// the answer that changes nothing.
 int QueueUserEvent(int event, int panel, int control);
 int GetUserEvent(int wait, int* panel, int* control);
+// Runs the user-interface loop: the front end's loop where a user can answer, else the scripted actions
+// until none is left or a callback quits.
 int RunUserInterface();
 int QuitUserInterface(int returnCode);
 int ProcessDrawEvents();   // lets the front end redraw; runs no callback
@@ -473,8 +477,15 @@ struct FrontEndHooks {
     // GetUserEvent(wait) with nothing queued: process user input until an event is queued; false when it
     // cannot (the application is closing): GetUserEvent then returns UIE_NoEventSource.
     std::function<bool()> waitForEvents;
+    // Somebody can use the front end's windows. A front end that draws only into memory (Qt's offscreen
+    // platform) registers with false: its pictures and printing serve, but no modal wait and no event loop
+    // is handed to it, since no user could ever end them.
+    bool interactive = false;
 };
 void SetFrontEndHooks(FrontEndHooks hooks);
+// True when a user can answer a modal wait or a popup: an interactive front end is registered. Headless
+// (no front end, or one that draws only into memory) it is false: waits end at once as UIE_NoEventSource.
+bool UserCanAnswer();
 int SavePanelPicture(int panel, int control, const std::string& path, PictureFormat format, int quality);
 int PrintPanel(int panel);
 

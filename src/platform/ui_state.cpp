@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/ui_internal.h"
 
@@ -291,30 +292,18 @@ int SavePanelState(int panel, const std::string& path, int index) {
         std::string l = ControlLine(c);
         if (!l.empty()) lines.push_back(l);
     }
-    // Write beside the file and rename, so that a failed write leaves the old states intact.
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return UIE_FileError;
-        out << kHeader << "\n";
-        for (const auto& [i, ls] : states) {
-            out << "state " << i << "\n";
-            for (const auto& l : ls) out << l << "\n";
-            out << "end\n";
-        }
-        out.close();
-        if (!out) {
-            std::remove(tmp.c_str());
-            return UIE_FileError;
-        }
+    // A file opened for writing replaces the old one only when complete: a failed write leaves
+    // the old states intact.
+    const int out = OpenFile(path, FileAccess::Write);
+    if (out <= 0) return UIE_FileError;
+    std::string text = std::string(kHeader) + "\n";
+    for (const auto& [i, ls] : states) {
+        text += "state " + std::to_string(i) + "\n";
+        for (const auto& l : ls) text += l + "\n";
+        text += "end\n";
     }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::remove(tmp.c_str());
-        return UIE_FileError;
-    }
-    return 0;
+    WriteText(out, text);
+    return CloseFile(out) == 0 ? 0 : UIE_FileError;
 }
 
 int RecallPanelState(int panel, const std::string& path, int index) {

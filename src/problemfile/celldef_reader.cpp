@@ -25,8 +25,8 @@ const DefLineStyle kCellPartLines{kBatchLineLength, kDropComments,
 
 class CellPartReader : public CellSectionReader {
 public:
-    CellPartReader(int file, CellParameters& cell)
-        : CellSectionReader(file, kCellPartLines, CellReadKind::CellPart, cell, nullptr) {}
+    CellPartReader(int file, const std::string& path, CellParameters& cell)
+        : CellSectionReader(file, path, kCellPartLines, CellReadKind::CellPart, cell, nullptr) {}
 
     void Run() {
         Walk();
@@ -48,11 +48,11 @@ private:
                               "Rs [Ohm.m2]", "Shunt conductance :", "Gsh [S/m2]"})
             if (BeginsWithNoCase(l, k)) key = true;
         if (BeginsWithNoCase(l, "voltage V applied to")) {
-            ScanIntAfterColon(l, cell_.voltageAppliedTo);
+            CheckedInt(l, cell_.voltageAppliedTo);
             key = referenceRead_ = true;
         }
         if (BeginsWithNoCase(l, "cell reference system")) {
-            ScanIntAfterColon(l, cell_.cellReference);
+            CheckedInt(l, cell_.cellReference);
             key = referenceRead_ = true;
         }
         return key;
@@ -66,7 +66,7 @@ private:
 int ReadCeldefVariableFromDefFile(const std::string& path, CellParameters& cell) {
     InitialiseCellDefinition(cell);
     return ReadDefFileForBatch(path, "ReadCeldefVariableFromDefFile()", [&](int file) {
-        CellPartReader reader(file, cell);
+        CellPartReader reader(file, path, cell);
         reader.Run();
     });
 }

@@ -31,7 +31,9 @@ void SaveDefinitionFile(int file);
 // the edit copy of the cell, writes the file and makes it the current problem. Returns 0.
 int data_naar_file(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
-// Reads a definition file into `target`. Returns 1 on success and -1 on failure. The file is
-// read into a fresh record and the result is installed only on success: after a failure
-// `target` and the globals the file carries are exactly as they were before the call.
+// Reads a definition file into `target`. Returns 1 on success and -1 on failure: a file that
+// cannot be opened, or whose content is refused (every number is checked where it is read; the
+// report names the file, the line and the key). The file is read into a fresh record and the
+// result is installed only on success: after a failure `target` and the globals the file
+// carries are exactly as they were before the call.
 int lees_structuurfile(const std::string& path, InputParameters& target);

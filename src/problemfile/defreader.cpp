@@ -84,8 +84,9 @@ struct GlobalsSnapshot {
 
 class DefReader : public CellSectionReader {
 public:
-    DefReader(int file, InputParameters& set)
-        : CellSectionReader(file, kProblemLines, CellReadKind::WholeProblem, set.cellParas, &set.conv), set_(set) {}
+    DefReader(int file, const std::string& path, InputParameters& set)
+        : CellSectionReader(file, path, kProblemLines, CellReadKind::WholeProblem, set.cellParas, &set.conv),
+          set_(set) {}
 
     void Run() {
         Walk();
@@ -115,12 +116,12 @@ void DefReader::NumericalLine() {
     const std::string& l = Line();
     auto real = [&](const char* key, double& target) {
         if (!BeginsWithNoCase(l, key)) return false;
-        ScanFirstReal(l, target);
+        CheckedReal(l, target);
         return true;
     };
     auto integer = [&](const char* key, int& target) {
         if (!BeginsWithNoCase(l, key)) return false;
-        ScanFirstInt(l, target);
+        CheckedInt(l, target);
         return true;
     };
     auto tunnel = [&](const char* key, int& target) {
@@ -164,15 +165,15 @@ void DefReader::NumericalLine() {
         return;
     if (BeginsWithNoCase(l, "Mott-Schottky")) {
         const std::string rest = l.substr(5);
-        if (ContainsNoCase(l, "#")) ScanFirstInt(rest, NW.sheet);
-        else if (ContainsNoCase(l, "side")) ScanFirstInt(rest, NW.sheetSide);
-        else if (BeginsWithNoCase(l, "Mott-Schottky analysis number of points :")) ScanFirstInt(rest, NW.msPoints);
+        if (ContainsNoCase(l, "#")) CheckedInt(rest, NW.sheet);
+        else if (ContainsNoCase(l, "side")) CheckedInt(rest, NW.sheetSide);
+        else if (BeginsWithNoCase(l, "Mott-Schottky analysis number of points :")) CheckedInt(rest, NW.msPoints);
         else if (BeginsWithNoCase(l, "Mott-Schottky analysis polynomial order middle :"))
-            ScanFirstInt(rest, NW.polyOrderMiddle);
+            CheckedInt(rest, NW.polyOrderMiddle);
         // The second form, without a blank before the colon, was written by an earlier writer.
         else if (BeginsWithNoCase(l, "Mott-Schottky analysis polynomial order edges :") ||
                  BeginsWithNoCase(l, "Mott-Schottky analysis polynomial order edges:"))
-            ScanFirstInt(rest, NW.polyOrderEdges);
+            CheckedInt(rest, NW.polyOrderEdges);
         return;
     }
     integer("Include charge in defects in the calculation of the flatband condition", c.chargeInFlatband);
@@ -197,40 +198,40 @@ bool DefReader::WorkingPointLine() {
     }
     if (BeginsWithNoCase(l, "internal Rfront")) {
         keySeen = true;
-        ScanFirstReal(l, Rfront);
+        CheckedReal(l, Rfront);
         Tfront = 1.0 - Rfront;
     }
     if (BeginsWithNoCase(l, "internal Tfront")) {
         keySeen = true;
-        ScanFirstReal(l, Tfront);
+        CheckedReal(l, Tfront);
         Rfront = 1.0 - Tfront;
     }
     if (BeginsWithNoCase(l, "Series resistance :")) {
         keySeen = true;
-        ScanFirstInt(l, rsSwitch_);
+        CheckedInt(l, rsSwitch_);
     }
     if (BeginsWithNoCase(l, "Rs [Ohm.m2]")) {
         keySeen = true;
-        ScanRealAfterColon(l, rs_);
+        CheckedReal(l, rs_);
     }
     if (BeginsWithNoCase(l, "Shunt conductance :")) {
         keySeen = true;
-        ScanFirstInt(l, gshSwitch_);
+        CheckedInt(l, gshSwitch_);
     }
     if (BeginsWithNoCase(l, "Gsh [S/m2]")) {
         keySeen = true;
-        ScanRealAfterColon(l, gsh_);
+        CheckedReal(l, gsh_);
     }
     if (BeginsWithNoCase(l, "voltage V applied to")) {
         keySeen = true;
-        ScanIntAfterColon(l, wp.voltageAppliedTo);
+        CheckedInt(l, wp.voltageAppliedTo);
         cell_.voltageAppliedTo = wp.voltageAppliedTo;
         wp.referencesShown = 1;
         set_.conv.allowReferenceChange = 1;
     }
     if (BeginsWithNoCase(l, "cell reference system")) {
         keySeen = true;
-        ScanIntAfterColon(l, wp.cellReference);
+        CheckedInt(l, wp.cellReference);
         cell_.cellReference = wp.cellReference;
         wp.referencesShown = 1;
         set_.conv.allowReferenceChange = 1;
@@ -336,13 +337,13 @@ int lees_structuurfile(const std::string& path, InputParameters& target) {
     if (file <= 0) {
         const int code = GetFmtIOError();
         before.Restore();
-        ReportProblemFileError(kOpenErrorTitle, GetFmtIOErrorString(code));
+        ReportProblemFileError(kOpenErrorTitle, GetFmtIOErrorString(code) + "\nFile: " + path);
         return DEFFILE_READ_FAILED;
     }
     InitializeRemarks(path);
     ClearRemarksBox();
 
-    DefReader reader(file, *fresh);
+    DefReader reader(file, path, *fresh);
     try {
         reader.Run();
     } catch (const DefReadFailure&) {

@@ -27,15 +27,25 @@ constexpr const char* kNoLayer =
 
 void DefSectionWalker::Next(bool reportEof) {
     ++linesRead_;
-    const int n = ReadNonEmptyNonCommentLine(file_, line_, style_.maxLineLength, style_.fileKind, 1, reportEof ? 1 : 0);
+    const int n = ReadNonEmptyNonCommentLine(file_, line_, style_.maxLineLength, style_.fileKind, 1, reportEof ? 1 : 0,
+                                             &lineNumber_);
     if (n == kLineReadError) throw DefReadFailure{};
     if (n == kLineEndOfFile) throw DefEndOfFile{};
 }
 
 void DefSectionWalker::Fail(const std::string& what) {
-    ReportProblemFileError(style_.contentErrorTitle, what + "\nLine: \"" + line_ + "\"");
+    ReportProblemFileError(style_.contentErrorTitle, what + "\nFile: " + path_ + ", line " +
+                                                         std::to_string(lineNumber_) + "\nLine: \"" + line_ + "\"");
     throw DefReadFailure{};
 }
+
+namespace {
+
+bool IsFrontContactHeader(const std::string& line) {
+    return BeginsWithNoCase(line, "front contact") || BeginsWithNoCase(line, "right contact");
+}
+
+}  // namespace
 
 void DefSectionWalker::Walk() {
     try {
@@ -47,13 +57,21 @@ void DefSectionWalker::Walk() {
             } while (!(ContainsNoCase(line_, "back contact") || ContainsNoCase(line_, "name") ||
                        BeginsWithNoCase(line_, "layer")));
         }
-        if (BeginsWithNoCase(line_, "back contact") || BeginsWithNoCase(line_, "left contact")) Contact(false);
+        bool backContact = false;
+        if (BeginsWithNoCase(line_, "back contact") || BeginsWithNoCase(line_, "left contact")) {
+            Contact(false);
+            backContact = true;
+        }
         LayerLoop();
-        // A file whose contacts follow each other directly holds no layer.
-        if (style_.requireLayer && LayerCount() == 0) Fail(kNoLayer);
+        // A file whose contacts follow each other directly holds no layer. The writers write a
+        // new device, which has none yet, as its two contacts: that file reads back.
+        const bool emptyDevice = backContact && IsFrontContactHeader(line_);
+        if (style_.requireLayer && LayerCount() == 0 && !emptyDevice) Fail(kNoLayer);
         if (ContainsNoCase(line_, "front contact") || ContainsNoCase(line_, "right contact")) Contact(true);
     } catch (const DefEndOfFile&) {
         throw DefReadFailure{};  // reported by the line reader
+    } catch (const BadNumber& bad) {
+        Fail(bad.What());
     }
 }
 
@@ -62,7 +80,7 @@ void DefSectionWalker::Contact(bool front) {
         Next();
         ContactLine(front);
         if (front ? (ContainsNoCase(line_, "spectrumfile") || ContainsNoCase(line_, "working point"))
-                  : BeginsWithNoCase(line_, "layer"))
+                  : (BeginsWithNoCase(line_, "layer") || IsFrontContactHeader(line_)))
             break;
     }
     ContactDone(front);
@@ -135,7 +153,7 @@ void DefSectionWalker::BulkDefects() {
 
 void DefSectionWalker::Metastable() {
     int t = 0;
-    if (!ScanFirstInt(line_, t) || t < 0 || t >= MAX_METASTABLE) t = 0;
+    if (!CheckedEmbeddedInt(line_, t) || t < 0 || t >= MAX_METASTABLE) t = 0;
     MetastableOpened(t);
     for (;;) {
         Next();
@@ -202,16 +220,21 @@ void DefSectionWalker::WorkingPoint() {
         } catch (const DefEndOfFile&) {
             return;  // the end of the file ends the section normally
         }
-        if (WorkingPointLine()) keySeen = true;
+        try {
+            if (WorkingPointLine()) keySeen = true;
+        } catch (const BadNumber& bad) {
+            Fail(bad.What());
+        }
         if (ContainsNoCase(line_, "spectrumfile")) return;
     }
 }
 
 // ---- the lines of a cell record ----------------------------------------------------------------
 
-void CellSectionReader::ReadProfile(Profile& profile) {
+void CellSectionReader::ReadProfile(Profile& profile, ValueRange range) {
     Profile read = profile;
     InputLineToProfile(Line(), read);
+    for (double v : {read.valueA, read.valueB, read.left, read.right}) CheckValueRange(Line(), v, range);
     if (read.law < 0 || read.law > 13)
         Fail(Fmt("The grading law of a graded quantity must lie between 0 and 13 (read %i).", read.law));
     if (read.gradedOn < 0 || read.gradedOn > 2)
@@ -229,18 +252,18 @@ void CellSectionReader::ContactLine(bool front) {
     ContactParameters& ct = front ? cell_.rightContact : cell_.leftContact;
     const std::string& l = Line();
     if (BeginsWithNoCase(l, "flatband")) {
-        ScanFirstInt(l, ct.flatband);
+        CheckedInt(l, ct.flatband);
         flatbandSeen_ = true;
     } else if (BeginsWithNoCase(l, "recalculate")) {
-        ScanFirstInt(l, ct.recalculate);
+        CheckedInt(l, ct.recalculate);
     } else if (BeginsWithNoCase(l, "Fi_m")) {
-        ScanFirstReal(l, ct.Fi_m);
+        CheckedReal(l, ct.Fi_m);
         ct.flatband = 0;
         fiMSeen_ = true;
     } else if (BeginsWithNoCase(l, "Sn")) {
-        ScanFirstReal(l, ct.Sn);
+        CheckedReal(l, ct.Sn);
     } else if (BeginsWithNoCase(l, "Sp")) {
-        ScanFirstReal(l, ct.Sp);
+        CheckedReal(l, ct.Sp);
     } else if (BeginsWithNoCase(l, "optical filter")) {
         ct.filterOn = 1;
         if (ContainsNoCase(l, "transmission")) ct.filterTransmission = 1;
@@ -248,18 +271,18 @@ void CellSectionReader::ContactLine(bool front) {
     } else if (BeginsWithNoCase(l, "filterfile")) {
         ScanTextAfter(l, ':', ct.filterfile);
     } else if (BeginsWithNoCase(l, "wavelength independent")) {
-        ScanFirstInt(l, ct.wavelengthIndependent);
+        CheckedInt(l, ct.wavelengthIndependent);
     } else if (BeginsWithNoCase(l, "filter value")) {
-        ScanFirstReal(l, ct.filterValue);
+        CheckedReal(l, ct.filterValue);
     } else if (!WholeProblem()) {
         return;
     } else if (BeginsWithNoCase(l, "Tunneling to contact")) {
-        ScanFirstInt(l, ct.tunnelingToContact);
+        CheckedInt(l, ct.tunnelingToContact);
         AllowTunnelling(ct.tunnelingToContact, &ConvergenceParameters::Tunnelcontact_allowed);
     } else if (BeginsWithNoCase(l, "Relative electron mass")) {
-        ScanFirstReal(l, ct.relativeElectronMass);
+        CheckedReal(l, ct.relativeElectronMass);
     } else if (BeginsWithNoCase(l, "Relative hole mass")) {
-        ScanFirstReal(l, ct.relativeHoleMass);
+        CheckedReal(l, ct.relativeHoleMass);
     }
 }
 
@@ -289,7 +312,7 @@ void CellSectionReader::LayerLine() {
     if (anyCase("name")) {
         ScanNameAfterColon(l, 39, layer.name);
     } else if (!l.empty() && l[0] == 'd') {
-        ScanFirstReal(l, m.thickness);
+        CheckedReal(l, m.thickness, ValueRange::Positive);
     } else if (anyCase("Grading file")) {
         if (gradingGate_) ScanTextAfter(l, ':', layer.composition.gradingFile);
         gradingGate_ = false;
@@ -308,7 +331,8 @@ void CellSectionReader::LayerLine() {
         ReadProfile(m.v_th_n);
         ReadProfile(m.v_th_p);
     } else if (anyCase("eps")) {
-        ReadProfile(m.eps);
+        // The permittivities of two layers are divided by their sum at an interface.
+        ReadProfile(m.eps, ValueRange::Positive);
     } else if (anyCase("chi")) {
         ReadProfile(m.chi);
     } else if (exact("Eg")) {
@@ -318,15 +342,16 @@ void CellSectionReader::LayerLine() {
         if (m.Eg.valueA > 0.0) a.profile.valueA = HC_EV_NM / m.Eg.valueA;
         if (m.Eg.valueB > 0.0) a.profile.valueB = HC_EV_NM / m.Eg.valueB;
     } else if (exact("Nc")) {
-        ReadProfile(m.Nc);
+        // The effective densities of states are divided by each other for the intrinsic level.
+        ReadProfile(m.Nc, ValueRange::Positive);
     } else if (exact("Nv")) {
-        ReadProfile(m.Nv);
+        ReadProfile(m.Nv, ValueRange::Positive);
     } else if (anyCase("mu_n")) {
         ReadProfile(m.mu_n);
     } else if (anyCase("mu_p")) {
         ReadProfile(m.mu_p);
     } else if (WholeProblem() && anyCase("Tunneling in layer")) {
-        ScanFirstInt(l, m.tunnelingInLayer);
+        CheckedInt(l, m.tunnelingInLayer);
         AllowTunnelling(m.tunnelingInLayer, &ConvergenceParameters::Tunnelintraband_allowed);
     } else if (WholeProblem() && anyCase("Relative electron mass")) {
         ReadProfile(m.m_e);
@@ -339,9 +364,9 @@ void CellSectionReader::LayerLine() {
     } else if (anyCase("c_p_auger")) {
         ReadProfile(m.c_p_auger);
     } else if (exact("Na")) {
-        ReadProfile(m.Na);
+        ReadProfile(m.Na, ValueRange::NotNegative);
     } else if (exact("Nd")) {
-        ReadProfile(m.Nd);
+        ReadProfile(m.Nd, ValueRange::NotNegative);
     } else if (exact("absorption grading")) {
         ReadProfile(a.profile);
         a.profile.gradedOn = 0;
@@ -375,17 +400,17 @@ void CellSectionReader::LayerLine() {
             }
         }
     } else if (exact("A :") && absorptionTarget_ == AbsorptionTarget::Both) {
-        if (ScanFirstReal(l, a.A_pureA)) a.A_pureB = a.A_pureA;
+        if (CheckedReal(l, a.A_pureA)) a.A_pureB = a.A_pureA;
     } else if (exact("A :") && absorptionTarget_ == AbsorptionTarget::PureA) {
-        ScanFirstReal(l, a.A_pureA);
+        CheckedReal(l, a.A_pureA);
     } else if (exact("pure B material (y=1), A :")) {
-        ScanRealAfterColon(l, a.A_pureB);
+        CheckedReal(l, a.A_pureB);
     } else if (exact("B :") && absorptionTarget_ == AbsorptionTarget::Both) {
-        if (ScanFirstReal(l, a.B_pureA)) a.B_pureB = a.B_pureA;
+        if (CheckedReal(l, a.B_pureA)) a.B_pureB = a.B_pureA;
     } else if (exact("B :") && absorptionTarget_ == AbsorptionTarget::PureA) {
-        ScanFirstReal(l, a.B_pureA);
+        CheckedReal(l, a.B_pureA);
     } else if (exact("pure B material (y=1), B :")) {
-        ScanRealAfterColon(l, a.B_pureB);
+        CheckedReal(l, a.B_pureB);
     } else if (exact("absorptionfile :")) {
         if (ScanTextAfter(l, ':', a.filePureA)) a.filePureB = a.filePureA;
     } else if (exact("absorptionfile pure A material (y=0) :")) {
@@ -410,17 +435,19 @@ void CellSectionReader::BulkLine() {
     auto all = [&](auto apply) {
         for (BulkRecombinationParameters& r : levels) apply(r);
     };
-    auto realForAll = [&](double BulkRecombinationParameters::*field) {
+    auto realForAll = [&](double BulkRecombinationParameters::*field, ValueRange range) {
         double v = 0.0;
-        if (ScanFirstReal(l, v)) all([&](BulkRecombinationParameters& r) { r.*field = v; });
+        if (CheckedReal(l, v, range)) all([&](BulkRecombinationParameters& r) { r.*field = v; });
     };
+    constexpr ValueRange kCrossSection = ValueRange::NotNegative;
+    constexpr ValueRange kDensity = ValueRange::NotNegative;
 
     // Keys of the whole defect, stored into all four level records.
     for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) levels[k].levelnumber = k;
     if (anyCase("type")) {
         const int type = LastTableWordInLine(l, defectTypeStringsSaveAndLoad.data(), NDEFECTTYPE);
         int count = 1;
-        ScanFirstInt(l, count);
+        CheckedEmbeddedInt(l, count);
         if (count < 1 || count > MAX_DEFECT_LEVELS)
             Fail(Fmt("A bulk defect has 1 to %i levels (read %i).", MAX_DEFECT_LEVELS, count));
         all([&](BulkRecombinationParameters& r) {
@@ -428,35 +455,35 @@ void CellSectionReader::BulkLine() {
             r.numberOfLevels = count;
         });
     } else if (anyCase("sigma_n_opt")) {
-        realForAll(&BulkRecombinationParameters::sigma_n_opt);
+        realForAll(&BulkRecombinationParameters::sigma_n_opt, kCrossSection);
     } else if (anyCase("sigma_p_opt")) {
-        realForAll(&BulkRecombinationParameters::sigma_p_opt);
+        realForAll(&BulkRecombinationParameters::sigma_p_opt, kCrossSection);
     } else if (anyCase("sigma_n_plus")) {
-        realForAll(&BulkRecombinationParameters::sigma_n_plus);
+        realForAll(&BulkRecombinationParameters::sigma_n_plus, kCrossSection);
     } else if (anyCase("sigma_n_zero")) {
-        realForAll(&BulkRecombinationParameters::sigma_n_zero);
+        realForAll(&BulkRecombinationParameters::sigma_n_zero, kCrossSection);
     } else if (anyCase("sigma_p_zero")) {
-        realForAll(&BulkRecombinationParameters::sigma_p_zero);
+        realForAll(&BulkRecombinationParameters::sigma_p_zero, kCrossSection);
     } else if (anyCase("sigma_p_min")) {
-        realForAll(&BulkRecombinationParameters::sigma_p_min);
+        realForAll(&BulkRecombinationParameters::sigma_p_min, kCrossSection);
     } else if (anyCase("energy distribution")) {
         const int d = LastTableWordInLine(l, energyDistrTypeStringsSaveAndLoad.data(), NENERGYDISTRTYPE);
         if (d >= 0) all([&](BulkRecombinationParameters& r) { r.energy.distribution = d; });
     } else if (exact("Reference for defect energy")) {
         int ref = 0;
-        if (ScanFirstInt(l, ref)) {
+        if (CheckedInt(l, ref)) {
             if (ref < 0 || ref > 2) Fail(Fmt("The energy reference of a bulk defect must be 0, 1 or 2 (read %i).", ref));
             all([&](BulkRecombinationParameters& r) { r.energy.energyReference = ref; });
         }
     } else if (exact("Ekar")) {
         double v = 0.0;
-        if (ScanFirstReal(l, v)) all([&](BulkRecombinationParameters& r) { r.energy.Ekar = v; });
+        if (CheckedReal(l, v)) all([&](BulkRecombinationParameters& r) { r.energy.Ekar = v; });
     } else if (exact("Ecor")) {
         double v = 0.0;
-        if (ScanFirstReal(l, v)) all([&](BulkRecombinationParameters& r) { r.energy.Ecor = v; });
+        if (CheckedReal(l, v)) all([&](BulkRecombinationParameters& r) { r.energy.Ecor = v; });
     } else if (anyCase("Correlation energy")) {
         double v = 0.0;
-        const bool read = ScanFirstReal(l, v);
+        const bool read = CheckedReal(l, v);
         all([&](BulkRecombinationParameters& r) {
             r.energy.useCorrelationEnergy = 1;
             if (read) r.energy.Ecor = v;
@@ -471,7 +498,7 @@ void CellSectionReader::BulkLine() {
     } else if (anyCase("Nt(x)") || anyCase("Nt(y)") || (WholeProblem() && anyCase("Nt(uniform)"))) {
         // Refuses a law or kind of grading out of range before any record changes.
         Profile nt = levels[0].Nt;
-        ReadProfile(nt);
+        ReadProfile(nt, kDensity);
         all([&](BulkRecombinationParameters& r) {
             Profile keep = r.Nt;
             r.Nt = nt;
@@ -487,14 +514,14 @@ void CellSectionReader::BulkLine() {
         if (s >= 0) all([&](BulkRecombinationParameters& r) { r.spatialProfile = s; });
         olderDensity_ = true;
     } else if (!densityLine_ && anyCase("Lkar")) {
-        realForAll(&BulkRecombinationParameters::Lkar);
+        realForAll(&BulkRecombinationParameters::Lkar, ValueRange::Any);
         olderDensity_ = true;
     } else if (!densityLine_ && anyCase("Nleft")) {
-        realForAll(&BulkRecombinationParameters::Nleft);
+        realForAll(&BulkRecombinationParameters::Nleft, kDensity);
         olderDensity_ = true;
         nleftMark_ = true;
     } else if (!densityLine_ && anyCase("Nright")) {
-        realForAll(&BulkRecombinationParameters::Nright);
+        realForAll(&BulkRecombinationParameters::Nright, kDensity);
         olderDensity_ = true;
         nrightMark_ = true;
     }
@@ -510,9 +537,17 @@ void CellSectionReader::BulkLine() {
     // Keys of single levels: lists with one value per level.
     const int n = std::clamp(levels[0].numberOfLevels, 1, MAX_DEFECT_LEVELS);
     double values[MAX_DEFECT_LEVELS];
-    auto list = [&](auto assign) {
-        const int read = ScanFirstReals(l, values, n);
+    auto list = [&](ValueRange range, auto assign) {
+        const int read = CheckedReals(l, 0, values, n, range);
         for (int i = 0; i < read; ++i) assign(levels[i], values[i]);
+        return read;
+    };
+    // A level that captures neither carrier emits none either: its occupation, a ratio of its
+    // capture and emission rates, would be 0/0.
+    auto captures = [&](int read) {
+        for (int i = 0; i < read; ++i)
+            if (levels[i].sigma_n == 0.0 && levels[i].sigma_p == 0.0)
+                RefuseValue(l, Fmt("leaves level %i without capture (its two capture cross sections are 0)", i + 1));
     };
     if (anyCase("leveltype")) {
         std::string word;
@@ -536,11 +571,11 @@ void CellSectionReader::BulkLine() {
             Fail(Fmt("The level types of a bulk defect of %i levels cannot start at \"%s\".", n, word));
         for (int i = 0; i < n; ++i) levels[i].aard = v == 0 ? 0 : v - i;
     } else if (anyCase("sigma_n")) {
-        list([](BulkRecombinationParameters& r, double v) { r.sigma_n = v; });
+        captures(list(kCrossSection, [](BulkRecombinationParameters& r, double v) { r.sigma_n = v; }));
     } else if (anyCase("sigma_p")) {
-        list([](BulkRecombinationParameters& r, double v) { r.sigma_p = v; });
+        captures(list(kCrossSection, [](BulkRecombinationParameters& r, double v) { r.sigma_p = v; }));
     } else if (anyCase("Et")) {
-        list([](BulkRecombinationParameters& r, double v) { r.energy.Et = v; });
+        list(ValueRange::Any, [](BulkRecombinationParameters& r, double v) { r.energy.Et = v; });
     } else {
         OpticalCaptureKeys(levels, n);
     }
@@ -561,7 +596,7 @@ void CellSectionReader::OpticalCaptureKeys(std::array<BulkRecombinationParameter
     // The file numbers levels from 1.
     auto levelFromLine = [&]() {
         int k = 0;
-        ScanFirstInt(l, k);
+        CheckedEmbeddedInt(l, k);
         if (WholeProblem()) {
             if (k < 1 || k > MAX_DEFECT_LEVELS)
                 Fail(Fmt("Optical capture data are given for level %i; a defect has levels 1 to %i.", k,
@@ -573,13 +608,13 @@ void CellSectionReader::OpticalCaptureKeys(std::array<BulkRecombinationParameter
     };
     auto ints = [&](OpticalCaptureProperties BulkRecombinationParameters::*carrier) {
         int values[MAX_DEFECT_LEVELS];
-        const int read = ScanFirstInts(l, values, n);
+        const int read = CheckedInts(l, 0, values, n);
         for (int i = 0; i < read; ++i) (levels[i].*carrier).fromModel = values[i];
     };
     auto reals = [&](OpticalCaptureProperties BulkRecombinationParameters::*carrier,
                      double OpticalCaptureProperties::*field, std::size_t after) {
         double values[MAX_DEFECT_LEVELS];
-        const int read = ScanRealsAfter(l, after, values, n);
+        const int read = CheckedReals(l, after, values, n);
         for (int i = 0; i < read; ++i) (levels[i].*carrier).*field = values[i];
     };
     using B = BulkRecombinationParameters;
@@ -651,13 +686,13 @@ void CellSectionReader::MetastableLine() {
     // Defect numbers and charge states index the layer's records: refuse what lies outside.
     auto checkedInt = [&](int& target, int low, int high, const char* what) {
         int v = 0;
-        if (!ScanFirstInt(l, v)) return;
+        if (!CheckedInt(l, v)) return;
         if (v < low || v > high)
             Fail(Fmt("The %s of a metastable transition must lie between %i and %i (read %i).", what, low, high, v));
         target = v;
     };
     if (key("Nt(x)") || key("Nt(y)")) {
-        ReadProfile(m.Ntotal);
+        ReadProfile(m.Ntotal, ValueRange::NotNegative);
     } else if (key("DonorDefect")) {
         checkedInt(m.DonorDefect, -1, MAX_BULK_DEFECTS - 1, "donor defect");
     } else if (key("AcceptorDefect")) {
@@ -665,18 +700,18 @@ void CellSectionReader::MetastableLine() {
     } else if (key("Donor charge state")) {
         checkedInt(m.DonorChargeState, MINCHARGETYPE, NCHARGETYPE - 1, "donor charge state");
     } else if (key("Phonon frequency")) {
-        ScanFirstReal(l, m.PhononFrequency);
+        CheckedReal(l, m.PhononFrequency);
     } else if (WholeProblem() && key("initialacceptorconfiguration")) {
-        ScanFirstReal(l, m.initialacceptorconfiguration);
+        CheckedReal(l, m.initialacceptorconfiguration);
     } else if (key("Metastability type")) {
-        ScanFirstInt(l, m.MetastabilityType);
+        CheckedInt(l, m.MetastabilityType);
     } else if (key("Electron process")) {
-        ScanFirstInt(l, m.ElectronProcess);
+        CheckedInt(l, m.ElectronProcess);
     } else if (key("Hole process")) {
-        ScanFirstInt(l, m.HoleProcess);
+        CheckedInt(l, m.HoleProcess);
     } else if (key("UserDefined Activation Energies")) {
         int flags[5];
-        const int read = ScanFirstInts(l, flags, 5);
+        const int read = CheckedInts(l, 0, flags, 5);
         for (int i = 0; i < read; ++i) {
             // The cell part keeps each flag in eight bits as it comes.
             if (WholeProblem() && (flags[i] < -128 || flags[i] > 127))
@@ -684,23 +719,23 @@ void CellSectionReader::MetastableLine() {
             m.EactComputed[i] = static_cast<std::int8_t>(flags[i]);
         }
     } else if (key("sigma_acc_n")) {
-        ScanFirstReal(l, m.sigma_acc_n);
+        CheckedReal(l, m.sigma_acc_n, ValueRange::NotNegative);
     } else if (key("sigma_acc_p")) {
-        ScanFirstReal(l, m.sigma_acc_p);
+        CheckedReal(l, m.sigma_acc_p, ValueRange::NotNegative);
     } else if (key("sigma_don_n")) {
-        ScanFirstReal(l, m.sigma_don_n);
+        CheckedReal(l, m.sigma_don_n, ValueRange::NotNegative);
     } else if (key("sigma_don_p")) {
-        ScanFirstReal(l, m.sigma_don_p);
+        CheckedReal(l, m.sigma_don_p, ValueRange::NotNegative);
     } else if (key("Eact_EE")) {
-        ScanFirstReal(l, m.Eact_EE);
+        CheckedReal(l, m.Eact_EE);
     } else if (key("Eact_HC")) {
-        ScanFirstReal(l, m.Eact_HC);
+        CheckedReal(l, m.Eact_HC);
     } else if (key("Eact_EC")) {
-        ScanFirstReal(l, m.Eact_EC);
+        CheckedReal(l, m.Eact_EC);
     } else if (key("Eact_HE")) {
-        ScanFirstReal(l, m.Eact_HE);
+        CheckedReal(l, m.Eact_HE);
     } else if (key("Eact_TR")) {
-        ScanFirstReal(l, m.Eact_TR);
+        CheckedReal(l, m.Eact_TR);
     } else if (key("Reference for transition energy")) {
         checkedInt(m.TransitionEnergyReference, 0, 2, "energy reference");
     }
@@ -712,12 +747,12 @@ void CellSectionReader::InterfaceLine() {
     InterfaceParameters& iface = cell_.interface[CurrentLayerIndex()];
     const std::string& l = Line();
     if (BeginsWithNoCase(l, "Intraband tunneling")) {
-        ScanFirstInt(l, iface.intrabandTunneling);
+        CheckedInt(l, iface.intrabandTunneling);
         AllowTunnelling(iface.intrabandTunneling, &ConvergenceParameters::Tunnelintraband_allowed);
     } else if (BeginsWithNoCase(l, "Relative electron mass")) {
-        ScanFirstReal(l, iface.relativeElectronMass);
+        CheckedReal(l, iface.relativeElectronMass);
     } else if (BeginsWithNoCase(l, "Relative hole mass")) {
-        ScanFirstReal(l, iface.relativeHoleMass);
+        CheckedReal(l, iface.relativeHoleMass);
     } else if (BeginsWithNoCase(l, "interfacename")) {
         ScanNameAfterColon(l, 19, iface.interfacename);
     }
@@ -728,46 +763,52 @@ void CellSectionReader::InterfaceDefectLine() {
     InterfaceRecombinationParameters& x = iface.ifdefect[iface.numberOfDefects];
     const std::string& l = Line();
     auto anyCase = [&](const char* key) { return BeginsWithNoCase(l, key); };
+    // A trap that captures from neither side emits nothing either: its occupation would be 0/0.
+    auto crossSection = [&](double& target) {
+        CheckedReal(l, target, ValueRange::NotNegative);
+        if (x.sigma_nleft == 0.0 && x.sigma_nright == 0.0 && x.sigma_pleft == 0.0 && x.sigma_pright == 0.0)
+            RefuseValue(l, "leaves the interface defect without capture (its four capture cross sections are 0)");
+    };
     if (anyCase("interfacename")) {
         ScanNameAfterColon(l, 19, iface.interfacename);
     } else if (anyCase("type")) {
         const int type = LastTableWordInLine(l, defectTypeStringsSaveAndLoad.data(), NDEFECTTYPE);
         if (type >= 0) x.type = type;
     } else if (anyCase("sigma_nleft")) {
-        ScanFirstReal(l, x.sigma_nleft);
+        crossSection(x.sigma_nleft);
     } else if (anyCase("sigma_nright")) {
-        ScanFirstReal(l, x.sigma_nright);
+        crossSection(x.sigma_nright);
     } else if (anyCase("sigma_pleft")) {
-        ScanFirstReal(l, x.sigma_pleft);
+        crossSection(x.sigma_pleft);
     } else if (anyCase("sigma_pright")) {
-        ScanFirstReal(l, x.sigma_pright);
+        crossSection(x.sigma_pright);
     } else if (anyCase("Tunneling to trap")) {
-        ScanFirstInt(l, x.tunnelingToTrap);
+        CheckedInt(l, x.tunnelingToTrap);
         AllowTunnelling(x.tunnelingToTrap, &ConvergenceParameters::Tunneliface_allowed);
     } else if (anyCase("Relative electron mass")) {
-        ScanFirstReal(l, x.relativeElectronMass);
+        CheckedReal(l, x.relativeElectronMass);
     } else if (anyCase("Relative hole mass")) {
-        ScanFirstReal(l, x.relativeHoleMass);
+        CheckedReal(l, x.relativeHoleMass);
     } else if (anyCase("energy distribution")) {
         const int d = LastTableWordInLine(l, energyDistrTypeStringsSaveAndLoad.data(), NENERGYDISTRTYPE);
         if (d >= 0) x.energy.distribution = d;
     } else if (BeginsWithExact(l, "Reference for defect energy")) {
         int ref = 0;
-        if (ScanFirstInt(l, ref)) {
+        if (CheckedInt(l, ref)) {
             if (ref < 3 || ref > 9)
                 Fail(Fmt("The energy reference of an interface defect must lie between 3 and 9 (read %i).", ref));
             x.energy.energyReference = ref;
         }
         interfaceReferenceRead_ = true;
     } else if (BeginsWithExact(l, "Et")) {
-        ScanFirstReal(l, x.energy.Et);
+        CheckedReal(l, x.energy.Et);
     } else if (BeginsWithExact(l, "Ekar")) {
-        ScanFirstReal(l, x.energy.Ekar);
+        CheckedReal(l, x.energy.Ekar);
     } else if (anyCase("tailtype")) {
         if (ContainsNoCase(l, "valenceband")) x.energy.distribution = ENERGYDISTR_VBTAIL;
         if (ContainsNoCase(l, "conductionband")) x.energy.distribution = ENERGYDISTR_CBTAIL;
     } else if (anyCase("N")) {
-        ScanFirstReal(l, x.N);
+        CheckedReal(l, x.N, ValueRange::NotNegative);
     }
 }
 

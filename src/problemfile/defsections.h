@@ -13,17 +13,21 @@
 // cell part are the two kinds of it. The short-cell reader fills its summary through the walker.
 //
 // A file is outside input: every count and index read from it is checked against the records'
-// capacities where it is read, and a file that asks for more fails with a report quoting the
-// offending line.
+// capacities where it is read, every number goes through the checked scans (scan.h), and a file
+// that asks for more, or holds a number that cannot be read, is not finite or lies outside what
+// the device can have, fails with a report naming the file, the line number and the key and
+// quoting the offending line.
 #pragma once
 
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "model/limits.h"
 #include "model/parameters.h"
 #include "model/records.h"
+#include "problemfile/scan.h"
 
 // Thrown inside a reader when it must stop; the reader's frame turns it into the result -1.
 struct DefReadFailure {};
@@ -43,15 +47,18 @@ struct DefLineStyle {
 
 class DefSectionWalker {
 public:
-    DefSectionWalker(int file, const DefLineStyle& style) : file_(file), style_(style) {}
+    // `path` names the file in the reports.
+    DefSectionWalker(int file, std::string path, const DefLineStyle& style)
+        : file_(file), path_(std::move(path)), style_(style) {}
     virtual ~DefSectionWalker() = default;
 
     // Reads from the first line to the line that ends the front contact (or the layer part of
-    // a file without one). Throws DefReadFailure.
+    // a file without one). A file whose back contact is followed directly by its front contact
+    // holds a device without layers, as the writers write a new device. Throws DefReadFailure.
     void Walk();
     // When the current line begins with "working point": reads its lines until one that
     // contains "spectrumfile" or the end of the file, which here ends the section normally (it
-    // is reported only when no key of the section came before it).
+    // is reported only when no key of the section came before it). Throws DefReadFailure.
     void WorkingPoint();
 
 protected:
@@ -92,9 +99,11 @@ private:
     void CheckInterfaceIndex();
 
     int file_;
+    std::string path_;
     DefLineStyle style_;
     std::string line_;
-    long linesRead_ = 0;
+    long linesRead_ = 0;    // significant lines taken
+    long lineNumber_ = 0;   // number of the current line in the file, for the reports
 };
 
 // Which reader of a cell record: the whole problem, or the cell part alone. The cell part
@@ -107,13 +116,15 @@ class CellSectionReader : public DefSectionWalker {
 public:
     // `conv` receives the allowed-tunnelling switches that the tunnelling flags of contacts,
     // layers and interfaces imply; null for the cell part.
-    CellSectionReader(int file, const DefLineStyle& style, CellReadKind kind, CellParameters& cell,
+    CellSectionReader(int file, std::string path, const DefLineStyle& style, CellReadKind kind, CellParameters& cell,
                       ConvergenceParameters* conv)
-        : DefSectionWalker(file, style), cell_(cell), kind_(kind), conv_(conv) {}
+        : DefSectionWalker(file, std::move(path), style), cell_(cell), kind_(kind), conv_(conv) {}
 
 protected:
     bool WholeProblem() const { return kind_ == CellReadKind::WholeProblem; }
-    void ReadProfile(Profile& profile);
+    // Reads the current line as a graded profile; the four values of the profile (pure A, pure
+    // B, left, right) must lie in `range`.
+    void ReadProfile(Profile& profile, ValueRange range = ValueRange::Any);
 
     void ContactLine(bool front) override;
     void ContactDone(bool front) override;

@@ -8,6 +8,7 @@
 
 #include "model/conversion.h"
 #include "model/defects.h"
+#include "model/errors.h"
 #include "model/parameters.h"
 #include "model/records.h"
 #include "model/remarks.h"
@@ -484,6 +485,7 @@ int data_naar_file(int panel, int control, int event, void* callbackData, int ev
         return 0;
     }
     parameterset2_to_1(current_cell);
+    const std::string previousName = wp.problemname;
     wp.problemname = path;
     const int file = OpenFile(path, FileAccess::Write);
     if (file <= 0) {
@@ -493,7 +495,12 @@ int data_naar_file(int panel, int control, int event, void* callbackData, int ev
     }
     InitializeRemarks(path);
     WriteDefinitionFile(file, parameterset1, DefWriterKind::SaveProblem);
-    CloseFile(file);
+    if (CloseFile(file) != 0) {
+        // Not saved: the file on disk and the current problem stay as they were.
+        ReportFileNotWritten("Function data_naar_file(): Error occured during saving the problem !", path);
+        wp.problemname = previousName;
+        return 0;
+    }
     parameterset1.problempath = path;
     parameterset1.problemname = SplitPath(path).name;
     if (workPointPanelHooks.setProblemName) workPointPanelHooks.setProblemName(parameterset1.problemname);

@@ -15,6 +15,7 @@
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/ui_runtimectrl.h"
+#include "platform/util.h"
 #include "problemfile/lifecycle.h"
 #include "problemfile/problem_globals.h"
 #include "model/globals.h"
@@ -50,7 +51,19 @@ struct CheckRun {
     int count = 0;
     int position = 0;
     int workPointHeadingShown = 0;
+    // A count that reports each missing file: the interactive check when nobody can answer its popup.
+    bool report = false;
 };
+
+// RunPopup's ending when nobody can answer the popup.
+constexpr int kUnanswered = -1;
+
+// A missing file that stays as it is because nobody can answer the check: the error reporter says so.
+void ReportUnresolved(const CheckRun& run, const std::string& what, const std::string& file) {
+    if (!run.report) return;
+    VORNAErrorMessage(kCheckTitle, what + " \"" + file +
+                                       "\" not found; left as it is (nobody can answer the check of files)");
+}
 
 void ShowHeading(int control, int& position) {
     SetCtrlAttribute(checkfilespanelhandle, control, CtrlAttr::Top, position);
@@ -87,12 +100,22 @@ struct WorkPointRefs {
     bool first;            // the working point of the action panel
 };
 
+// Whether the spectrum file of a working point is missing, its name completed. A file that is
+// there but empty is not missing: the standard spectrum must not stand in for it unseen. The
+// spectrum reader refuses it, naming it, and the calculation stops there.
+bool SpectrumFileMissing(WorkPoint& point) {
+    if (IsFileFound(point.spectrumFile, FILEKIND_SPECTRUM)) return false;
+    long long size = 0;
+    return point.spectrumFile.empty() || GetFileSize(ToPlatformPath(point.spectrumFile), size) != kFileOk;
+}
+
 // Examines the generation file or the spectrum of one working point.
 void CheckWorkPoint(CheckRun& run, const WorkPointRefs& r) {
     WorkPoint& point = *r.point;
     if (point.generationFromFile == 1) {
         if (IsFileFound(point.generationFile, FILEKIND_GENERATION)) return;
         ++run.count;
+        ReportUnresolved(run, r.generationDescription, point.generationFile);
         if (run.mode == CHECKFILES_INTERACTIVE) {
             run.position += kLineStep;
             if (!run.workPointHeadingShown) {
@@ -109,7 +132,7 @@ void CheckWorkPoint(CheckRun& run, const WorkPointRefs& r) {
             SetCtrlVal(r.panel, r.switchControl, 0);
             VORNAErrorMessage(kCheckTitle, Fmt(r.generationMessage, point.generationFile));
             // The spectrum now takes over; it is replaced too when it is missing.
-            if (!IsFileFound(point.spectrumFile, FILEKIND_SPECTRUM)) {
+            if (SpectrumFileMissing(point)) {
                 VORNAErrorMessage(kCheckTitle, Fmt(r.spectrumMessage, point.spectrumFile));
                 point.spectrumFile = STANDARD_SPECTRUM_FILE;
                 ShowFileNameText(r.panel, r.spectrumControl, STANDARD_SPECTRUM_FILE);
@@ -117,8 +140,9 @@ void CheckWorkPoint(CheckRun& run, const WorkPointRefs& r) {
             RunDimGenerationFile(r.panel, r.switchControl);
         }
     } else if (point.generationFromFile == 0) {
-        if (IsFileFound(point.spectrumFile, FILEKIND_SPECTRUM)) return;
+        if (!SpectrumFileMissing(point)) return;
         ++run.count;
+        ReportUnresolved(run, r.spectrumDescription, point.spectrumFile);
         if (run.mode == CHECKFILES_INTERACTIVE) {
             run.position += kLineStep;
             if (!run.workPointHeadingShown) {
@@ -146,6 +170,12 @@ void CheckDeviceFile(CheckRun& run, std::string& file, int kind, int headingCont
                      const std::function<std::string()>& message) {
     if (IsFileFound(file, kind)) return;
     ++run.count;
+    if (run.report) {
+        const std::string where = layerIndex >= 0                                  ? "Layer " + layerName + ": "
+                                  : headingControl == PANEL_CHECKFILES_LEFTHEADING ? "Left contact: "
+                                                                                   : "Right contact: ";
+        ReportUnresolved(run, where + description, file);
+    }
     if (run.mode == CHECKFILES_INTERACTIVE) {
         run.position += kLineStep;
         if (!headingShown) {
@@ -194,6 +224,7 @@ void CheckLayer(CheckRun& run, LayerParameters& layer, int index) {
     for (const Graded& g : graded) {
         if (g.profile->law != 12) continue;
         if (IsFileFound(g.profile->gradingFile, FILEKIND_GRADING)) continue;
+        ReportUnresolved(run, "Layer " + layer.name + ": " + g.description, g.profile->gradingFile);
         FileNotFoundAction(run.count, index, run.mode, run.position, headingShown, layer.name,
                            g.profile->gradingFile, g.profile->law, g.description);
     }
@@ -266,18 +297,42 @@ void PreparePanel() {
 }
 
 // The modal popup of an interactive check; returns the control that ended it (0 when the last
-// missing file was dealt with, or when nothing can answer the wait).
+// missing file was dealt with, kUnanswered when nobody can answer the wait).
 int RunPopup() {
     InstallPopup(checkfilespanelhandle);
     int ending = 0;
     while (ending != PANEL_CHECKFILES_CLOSE && ending != PANEL_CHECKFILES_RECHECK && NumberOfFilesNotFound > 0) {
         int panel = 0;
         int control = 0;
-        if (GetUserEvent(1, &panel, &control) < 0) break;
+        if (GetUserEvent(1, &panel, &control) < 0) {
+            ending = kUnanswered;
+            break;
+        }
         ending = panel == checkfilespanelhandle ? control : 0;
     }
     RemovePopup(checkfilespanelhandle);
     return ending;
+}
+
+// Examines every reference, working points first, in the order of the panel.
+void ExamineAll(CheckRun& run) {
+    CheckWorkPoint(run, {&wp, actiepanelhandle, PANEL_ACTIE_GENFROMFILE, PANEL_ACTIE_SPECTRUMFILE, PANEL_ACTIE_DARK,
+                         "Generation file", "Spectrum file",
+                         "%s[q]<Generation file %s[q] not found; illumination mode set to internal VORNA model",
+                         "%s[q]<Spectrum file %s[q] not found; standard VORNA AM1.5G 1 sun spectrum set", true});
+    CheckWorkPoint(run,
+                   {&secondwp, secondwppanelhandle, PANEL_SECONDWP_GENFROMFILE, PANEL_SECONDWP_SPECTRUMFILE,
+                    PANEL_SECONDWP_DARK, "Initial WP Generation file", "Initial WP Spectrum file",
+                    "%s[q]<Generation file (initial wp) %s[q] not found; illumination mode set to internal VORNA model",
+                    "%s[q]<Spectrum file (initial wp) %s[q] not found; standard VORNA AM1.5G 1 sun spectrum set",
+                    false});
+
+    // The device is looked up afresh: a refresh callback run above may have checked it already.
+    CellParameters& cell = CellUnderFileCheck();
+    CheckContactFilter(run, cell.leftContact, true);
+    const int layers = std::min(std::max(cell.numberOfLayers, 0), MAX_LAYERS);
+    for (int i = 0; i < layers; ++i) CheckLayer(run, cell.layer[i], i);
+    CheckContactFilter(run, cell.rightContact, false);
 }
 
 }  // namespace
@@ -315,28 +370,22 @@ int CanAllFilesBeFound(int mode) {
     NumberOfFilesNotFound = 0;
     CheckRun run;
     run.mode = mode;
-
-    CheckWorkPoint(run, {&wp, actiepanelhandle, PANEL_ACTIE_GENFROMFILE, PANEL_ACTIE_SPECTRUMFILE, PANEL_ACTIE_DARK,
-                         "Generation file", "Spectrum file",
-                         "%s[q]<Generation file %s[q] not found; illumination mode set to internal VORNA model",
-                         "%s[q]<Spectrum file %s[q] not found; standard VORNA AM1.5G 1 sun spectrum set", true});
-    CheckWorkPoint(run,
-                   {&secondwp, secondwppanelhandle, PANEL_SECONDWP_GENFROMFILE, PANEL_SECONDWP_SPECTRUMFILE,
-                    PANEL_SECONDWP_DARK, "Initial WP Generation file", "Initial WP Spectrum file",
-                    "%s[q]<Generation file (initial wp) %s[q] not found; illumination mode set to internal VORNA model",
-                    "%s[q]<Spectrum file (initial wp) %s[q] not found; standard VORNA AM1.5G 1 sun spectrum set",
-                    false});
-
-    // The device is looked up afresh: a refresh callback run above may have checked it already.
-    CellParameters& cell = CellUnderFileCheck();
-    CheckContactFilter(run, cell.leftContact, true);
-    const int layers = std::min(std::max(cell.numberOfLayers, 0), MAX_LAYERS);
-    for (int i = 0; i < layers; ++i) CheckLayer(run, cell.layer[i], i);
-    CheckContactFilter(run, cell.rightContact, false);
+    ExamineAll(run);
 
     NumberOfFilesNotFound = run.count;
     if (mode == CHECKFILES_INTERACTIVE && run.count > 0) {
-        if (RunPopup() == PANEL_CHECKFILES_RECHECK) AllFilesFound = CanAllFilesBeFound(CHECKFILES_INTERACTIVE);
+        const int ending = RunPopup();
+        if (ending == PANEL_CHECKFILES_RECHECK) {
+            AllFilesFound = CanAllFilesBeFound(CHECKFILES_INTERACTIVE);
+        } else if (ending == kUnanswered) {
+            // As closed by the user: the problem keeps its references, and what is still missing
+            // goes to the error reporter, since nobody saw the panel.
+            CheckRun left;
+            left.mode = CHECKFILES_COUNT_ONLY;
+            left.report = true;
+            ExamineAll(left);
+            NumberOfFilesNotFound = left.count;
+        }
     }
 
     AllFilesFound = NumberOfFilesNotFound > 0 ? 0 : 1;

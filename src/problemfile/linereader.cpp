@@ -1,5 +1,7 @@
 #include "problemfile/linereader.h"
 
+#include <string_view>
+
 #include "platform/fmtio.h"
 #include "problemfile/shell.h"
 
@@ -13,14 +15,26 @@ bool IsWhite(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
+// The UTF-8 encoding of the byte-order mark U+FEFF.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 }  // namespace
 
 bool IsCommentLine(const std::string& line) { return !line.empty() && IsCommentChar(line[0]); }
 
-int ReadNonCommentLine(int file, std::string& line, int maxLength, int fileKind) {
+int ReadNonCommentLine(int file, std::string& line, int maxLength, int fileKind, long* lineNumber) {
     for (;;) {
-        int n = ReadLine(file, line, maxLength < 0 ? 0 : maxLength);
+        // The mark takes three bytes of the first line, so that line may keep three more.
+        const bool first = lineNumber != nullptr && *lineNumber == 0;
+        const int limit = maxLength < 0 ? 0 : maxLength;
+        int n = ReadLine(file, line, first ? limit + static_cast<int>(kByteOrderMark.size()) : limit);
         if (n < 0) return n == kReadLineEof ? kLineEndOfFile : kLineReadError;
+        if (lineNumber != nullptr) ++*lineNumber;
+        if (first) {
+            if (line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
+            if (line.size() > static_cast<std::size_t>(limit)) line.resize(limit);
+            n = static_cast<int>(line.size());
+        }
         if (n > 0 && IsCommentLine(line)) {
             std::size_t start = 1;
             while (start < line.size() && line[start] == ' ') ++start;
@@ -33,9 +47,9 @@ int ReadNonCommentLine(int file, std::string& line, int maxLength, int fileKind)
 }
 
 int ReadNonEmptyNonCommentLine(int file, std::string& line, int maxLength, int fileKind,
-                               int reportIOErrors, int reportEof) {
+                               int reportIOErrors, int reportEof, long* lineNumber) {
     for (;;) {
-        int n = ReadNonCommentLine(file, line, maxLength, fileKind);
+        int n = ReadNonCommentLine(file, line, maxLength, fileKind, lineNumber);
         if (n == kLineReadError) {
             if (reportIOErrors)
                 ReportProblemFileError(kLineReaderErrorTitle,

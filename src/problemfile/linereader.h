@@ -35,10 +35,15 @@ bool IsCommentLine(const std::string& line);
 // skipped). Returns its length (0 for an empty line), -1 on a read error, -2 at the end of the
 // file. With fileKind 0 every comment passed over is appended to the remarks box, without its
 // comment character and the blanks after it.
-int ReadNonCommentLine(int file, std::string& line, int maxLength, int fileKind);
+//
+// With `lineNumber` the caller counts the lines of the file: it starts at 0 and each line read
+// adds one, so after a call it holds the number of the line returned, as an editor counts it.
+// The first line of the file then also loses a UTF-8 byte-order mark, which some editors put
+// before the text.
+int ReadNonCommentLine(int file, std::string& line, int maxLength, int fileKind, long* lineNumber = nullptr);
 
 // As ReadNonCommentLine, also passing over empty and blank lines: returns the length (>= 1) of
 // the next significant line, -1 on a read error (reported when reportIOErrors is 1) or -2 at
 // the end of the file (reported with "The def-file is empty or incomplete." when reportEof is 1).
 int ReadNonEmptyNonCommentLine(int file, std::string& line, int maxLength, int fileKind,
-                               int reportIOErrors, int reportEof);
+                               int reportIOErrors, int reportEof, long* lineNumber = nullptr);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/panels.h"
+#include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/records.h"
 #include "panel_ids.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int kListControl = PANEL_MATERIALSAVE_MATCHOICE;
 constexpr int kPrescanLineLength = 120;
+constexpr const char* kSaveMaterialErrorTitle = "Error whilst saving the material file";
 
 struct ChoiceRow {
     const char* label;
@@ -184,9 +186,12 @@ int SaveMaterial(int /*panel*/, int /*control*/, int event, void* /*callbackData
                         VAL_SAVE_BUTTON, 0, 1, 1, 1, &path) <= 0)
         return 0;
 
-    // A file that cannot be opened gets a negative handle, on which the writer writes nothing.
     const int file = OpenFile(path, FileAccess::Write);
+    if (file <= 0) {
+        ReportFileNotWritten(kSaveMaterialErrorTitle, path);
+        return 0;
+    }
     SaveMaterialInFile(file, 1, choice, y, flags[0], flags[1], flags[2], SplitPath(path).name);
-    if (file > 0) CloseFile(file);
+    if (CloseFile(file) != 0) ReportFileNotWritten(kSaveMaterialErrorTitle, path);
     return 0;
 }

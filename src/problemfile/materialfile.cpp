@@ -186,12 +186,22 @@ struct MaterialReader {
     bool sectionPureA = false;
     std::string line;
     int status = 1;
+    long lineNumber = 0;   // of `line` in the file, for the reports
 
     // The next significant line; false at the end of the file or after a read error.
     bool Next() {
-        const int r = ReadNonEmptyNonCommentLine(file, line, kDefFileLineLength, kFileKindDefinition, 1, 0);
+        const int r =
+            ReadNonEmptyNonCommentLine(file, line, kDefFileLineLength, kFileKindDefinition, 1, 0, &lineNumber);
         if (r == kLineReadError) status = -1;
         return r > 0;
+    }
+
+    // The line as a graded profile whose four values (pure A, pure B, left, right) lie in `range`.
+    void ReadProfile(Profile& profile, ValueRange range = ValueRange::Any) {
+        Profile read = profile;
+        InputLineToProfile(line, read);
+        for (double v : {read.valueA, read.valueB, read.left, read.right}) CheckValueRange(line, v, range);
+        profile = read;
     }
 
     void AbsorptionModel(bool pureB) {
@@ -215,61 +225,63 @@ struct MaterialReader {
             std::string name;
             if (ScanNameAfterColon(line, 64, name)) mater.name = name;
         } else if (BeginsWithNoCase(line, "d :")) {
-            if (thicknessFlag == 1) ScanFirstReal(line, mater.thickness);
+            if (thicknessFlag == 1) CheckedReal(line, mater.thickness, ValueRange::Positive);
         } else if (BeginsWithNoCase(line, "Nd")) {
-            if (dopingFlag == 1) InputLineToProfile(line, mater.Nd);
+            if (dopingFlag == 1) ReadProfile(mater.Nd, ValueRange::NotNegative);
         } else if (BeginsWithNoCase(line, "Na")) {
-            if (dopingFlag == 1) InputLineToProfile(line, mater.Na);
+            if (dopingFlag == 1) ReadProfile(mater.Na, ValueRange::NotNegative);
         } else if (BeginsWithNoCase(line, "v_th_n")) {
-            InputLineToProfile(line, mater.v_th_n);
+            ReadProfile(mater.v_th_n);
         } else if (BeginsWithNoCase(line, "v_th_p")) {
-            InputLineToProfile(line, mater.v_th_p);
+            ReadProfile(mater.v_th_p);
         } else if (BeginsWithNoCase(line, "v_th :")) {
-            InputLineToProfile(line, mater.v_th_n);
-            InputLineToProfile(line, mater.v_th_p);
+            ReadProfile(mater.v_th_n);
+            ReadProfile(mater.v_th_p);
         } else if (BeginsWithNoCase(line, "eps")) {
-            InputLineToProfile(line, mater.eps);
+            // The permittivities of two layers are divided by their sum at an interface.
+            ReadProfile(mater.eps, ValueRange::Positive);
         } else if (BeginsWithNoCase(line, "chi")) {
-            InputLineToProfile(line, mater.chi);
+            ReadProfile(mater.chi);
         } else if (BeginsWithExact(line, "Eg")) {
-            InputLineToProfile(line, mater.Eg);
+            ReadProfile(mater.Eg);
             if (mater.Eg.valueA != 0.0) a.profile.valueA = HC_EV_NM / mater.Eg.valueA;
             if (mater.Eg.valueB != 0.0) a.profile.valueB = HC_EV_NM / mater.Eg.valueB;
         } else if (BeginsWithExact(line, "Nc")) {
-            InputLineToProfile(line, mater.Nc);
+            // The effective densities of states are divided by each other for the intrinsic level.
+            ReadProfile(mater.Nc, ValueRange::Positive);
         } else if (BeginsWithExact(line, "Nv")) {
-            InputLineToProfile(line, mater.Nv);
+            ReadProfile(mater.Nv, ValueRange::Positive);
         } else if (BeginsWithNoCase(line, "mu_n")) {
-            InputLineToProfile(line, mater.mu_n);
+            ReadProfile(mater.mu_n);
         } else if (BeginsWithNoCase(line, "mu_p")) {
-            InputLineToProfile(line, mater.mu_p);
+            ReadProfile(mater.mu_p);
         } else if (BeginsWithNoCase(line, "Tunneling in layer")) {
-            ScanFirstInt(line, mater.tunnelingInLayer);
+            CheckedInt(line, mater.tunnelingInLayer);
         } else if (BeginsWithNoCase(line, "Relative electron mass")) {
-            InputLineToProfile(line, mater.m_e);
+            ReadProfile(mater.m_e);
         } else if (BeginsWithNoCase(line, "Relative hole mass")) {
-            InputLineToProfile(line, mater.m_h);
+            ReadProfile(mater.m_h);
         } else if (BeginsWithNoCase(line, "K_rad")) {
-            InputLineToProfile(line, mater.K_rad);
+            ReadProfile(mater.K_rad);
         } else if (BeginsWithNoCase(line, "c_n_auger")) {
-            InputLineToProfile(line, mater.c_n_auger);
+            ReadProfile(mater.c_n_auger);
         } else if (BeginsWithNoCase(line, "c_p_auger")) {
-            InputLineToProfile(line, mater.c_p_auger);
+            ReadProfile(mater.c_p_auger);
         } else if (BeginsWithExact(line, "absorption grading")) {
-            InputLineToProfile(line, a.profile);
+            ReadProfile(a.profile);
             a.profile.gradedOn = 0;
         } else if (BeginsWithNoCase(line, "absorptionmodel pure A material (y=0)")) {
             AbsorptionModel(false);
         } else if (BeginsWithNoCase(line, "absorption pure B material (y=1), model")) {
             AbsorptionModel(true);
         } else if (BeginsWithExact(line, "A :") && sectionPureA) {
-            ScanFirstReal(line, a.A_pureA);
+            CheckedReal(line, a.A_pureA);
         } else if (BeginsWithExact(line, "pure B material (y=1), A :")) {
-            ScanRealAfterColon(line, a.A_pureB);
+            CheckedReal(line, a.A_pureB);
         } else if (BeginsWithExact(line, "B :") && sectionPureA) {
-            ScanFirstReal(line, a.B_pureA);
+            CheckedReal(line, a.B_pureA);
         } else if (BeginsWithExact(line, "pure B material (y=1), B :")) {
-            ScanRealAfterColon(line, a.B_pureB);
+            CheckedReal(line, a.B_pureB);
         } else if (BeginsWithExact(line, "absorptionfile :")) {
             ScanTextAfter(line, ':', a.filePureA);
             ScanTextAfter(line, ':', a.filePureB);
@@ -299,7 +311,7 @@ struct MaterialReader {
             if (ContainsNoCase(line, ", none")) return;
             int level = 0;
             // The level named must be one of the defect's own levels.
-            if (!ScanFirstInt(line, level) || level < 1 || level > n || !ScanTextAfter(line, ',', file)) return;
+            if (!CheckedEmbeddedInt(line, level) || level < 1 || level > n || !ScanTextAfter(line, ',', file)) return;
             capture(level - 1).enabled = 1;
             capture(level - 1).filename = file.substr(0, MAX_PATH_LENGTH);
         }
@@ -308,15 +320,20 @@ struct MaterialReader {
     }
 
     // Per-level lists: only as many values as the line holds, and no more than the levels.
-    void PerLevel(int defect, int n, const std::string& key, std::size_t after, bool integers,
-                  void (*store)(BulkRecombinationParameters&, double)) {
+    // Returns how many were read.
+    int PerLevel(int defect, int n, ValueRange range, void (*store)(BulkRecombinationParameters&, double)) {
         std::array<double, MAX_DEFECT_LEVELS> v{};
-        std::array<int, MAX_DEFECT_LEVELS> iv{};
-        int got = 0;
-        if (integers) got = ScanFirstInts(std::string_view(line).substr(after), iv.data(), n);
-        else got = ScanRealsAfter(line, after, v.data(), n);
-        (void)key;
-        for (int k = 0; k < got; ++k) store(layer.srh[defect][k], integers ? iv[k] : v[k]);
+        const int got = CheckedReals(line, 0, v.data(), n, range);
+        for (int k = 0; k < got; ++k) store(layer.srh[defect][k], v[k]);
+        return got;
+    }
+
+    // A level that captures neither carrier emits none either: its occupation, a ratio of its
+    // capture and emission rates, would be 0/0.
+    void CheckCapture(int defect, int levels) {
+        for (int k = 0; k < levels; ++k)
+            if (layer.srh[defect][k].sigma_n == 0.0 && layer.srh[defect][k].sigma_p == 0.0)
+                RefuseValue(line, Fmt("leaves level %i without capture (its two capture cross sections are 0)", k + 1));
     }
 
     // The defect section; returns true when it ended on a "Metastable properties" line.
@@ -339,31 +356,31 @@ struct MaterialReader {
                     const int t = LastTableWordInLine(line, defectTypeStringsSaveAndLoad.data(), NDEFECTTYPE);
                     if (t >= 0) r.type = t;
                     int nl = 0;
-                    if (ScanFirstInt(line, nl)) r.numberOfLevels = std::clamp(nl, 1, MAX_DEFECT_LEVELS);
+                    if (CheckedEmbeddedInt(line, nl)) r.numberOfLevels = std::clamp(nl, 1, MAX_DEFECT_LEVELS);
                 } else if (BeginsWithNoCase(line, "sigma_n_opt")) {
-                    ScanFirstReal(line, r.sigma_n_opt);
+                    CheckedReal(line, r.sigma_n_opt, ValueRange::NotNegative);
                 } else if (BeginsWithNoCase(line, "sigma_p_opt")) {
-                    ScanFirstReal(line, r.sigma_p_opt);
+                    CheckedReal(line, r.sigma_p_opt, ValueRange::NotNegative);
                 } else if (BeginsWithNoCase(line, "sigma_n_plus")) {
-                    ScanFirstReal(line, r.sigma_n_plus);
+                    CheckedReal(line, r.sigma_n_plus, ValueRange::NotNegative);
                 } else if (BeginsWithNoCase(line, "sigma_n_zero")) {
-                    ScanFirstReal(line, r.sigma_n_zero);
+                    CheckedReal(line, r.sigma_n_zero, ValueRange::NotNegative);
                 } else if (BeginsWithNoCase(line, "sigma_p_zero")) {
-                    ScanFirstReal(line, r.sigma_p_zero);
+                    CheckedReal(line, r.sigma_p_zero, ValueRange::NotNegative);
                 } else if (BeginsWithNoCase(line, "sigma_p_min")) {
-                    ScanFirstReal(line, r.sigma_p_min);
+                    CheckedReal(line, r.sigma_p_min, ValueRange::NotNegative);
                 } else if (BeginsWithNoCase(line, "energy distribution")) {
                     const int d = LastTableWordInLine(line, energyDistrTypeStringsSaveAndLoad.data(), NENERGYDISTRTYPE);
                     if (d >= 0) r.energy.distribution = d;
                 } else if (BeginsWithExact(line, "Reference for defect energy")) {
-                    ScanFirstInt(line, r.energy.energyReference);
+                    CheckedInt(line, r.energy.energyReference);
                 } else if (BeginsWithExact(line, "Ekar")) {
-                    ScanFirstReal(line, r.energy.Ekar);
+                    CheckedReal(line, r.energy.Ekar);
                 } else if (BeginsWithExact(line, "Ecor")) {
-                    ScanFirstReal(line, r.energy.Ecor);
+                    CheckedReal(line, r.energy.Ecor);
                 } else if (BeginsWithNoCase(line, "Correlation energy")) {
                     r.energy.useCorrelationEnergy = 1;
-                    ScanFirstReal(line, r.energy.Ecor);
+                    CheckedReal(line, r.energy.Ecor);
                 } else if (BeginsWithNoCase(line, "degeneracy factors equal one")) {
                     r.energy.degeneracyFactorsOne = 1;
                 } else if (ContainsNoCase(line, "tailtype")) {
@@ -371,7 +388,7 @@ struct MaterialReader {
                     if (ContainsNoCase(line, "conductionband")) r.energy.distribution = ENERGYDISTR_CBTAIL;
                 } else if (BeginsWithNoCase(line, "Nt(x)") || BeginsWithNoCase(line, "Nt(y)") ||
                            BeginsWithNoCase(line, "Nt(uniform)")) {
-                    InputLineToProfile(line, r.Nt);
+                    ReadProfile(r.Nt, ValueRange::NotNegative);
                 }
             }
             const int n = std::clamp(levels[0].numberOfLevels, 1, MAX_DEFECT_LEVELS);
@@ -389,11 +406,13 @@ struct MaterialReader {
                 // A derived type below 0 is no level type: such levels become neutral.
                 for (int k = 0; k < n; ++k) levels[k].aard = k0 == 0 ? 0 : std::clamp(k0 - k, 0, NDEFLEVTYPE - 1);
             } else if (BeginsWithNoCase(line, "sigma_n")) {
-                PerLevel(defect, n, "", 0, false, [](BulkRecombinationParameters& r, double v) { r.sigma_n = v; });
+                CheckCapture(defect, PerLevel(defect, n, ValueRange::NotNegative,
+                                              [](BulkRecombinationParameters& r, double v) { r.sigma_n = v; }));
             } else if (BeginsWithNoCase(line, "sigma_p")) {
-                PerLevel(defect, n, "", 0, false, [](BulkRecombinationParameters& r, double v) { r.sigma_p = v; });
+                CheckCapture(defect, PerLevel(defect, n, ValueRange::NotNegative,
+                                              [](BulkRecombinationParameters& r, double v) { r.sigma_p = v; }));
             } else if (BeginsWithNoCase(line, "Et")) {
-                PerLevel(defect, n, "", 0, false, [](BulkRecombinationParameters& r, double v) { r.energy.Et = v; });
+                PerLevel(defect, n, ValueRange::Any, [](BulkRecombinationParameters& r, double v) { r.energy.Et = v; });
             } else if (BeginsWithNoCase(line, "optical capture data (electrons)") ||
                        BeginsWithNoCase(line, "optical capture data [electrons]")) {
                 OpticalCaptureLine(defect, n, false);
@@ -422,8 +441,8 @@ struct MaterialReader {
                 if (!BeginsWithExact(line, key)) return false;
                 std::array<double, MAX_DEFECT_LEVELS> v{};
                 std::array<int, MAX_DEFECT_LEVELS> iv{};
-                const int got = integers ? ScanFirstInts(std::string_view(line).substr(key.size()), iv.data(), n)
-                                         : ScanRealsAfter(line, key.size(), v.data(), n);
+                const int got = integers ? CheckedInts(line, key.size(), iv.data(), n)
+                                         : CheckedReals(line, key.size(), v.data(), n);
                 for (int k = 0; k < got; ++k) {
                     OpticalCaptureProperties& o =
                         holes ? layer.srh[defect][k].optCaptHoles : layer.srh[defect][k].optCaptElectrons;
@@ -448,7 +467,7 @@ struct MaterialReader {
     void Metastable() {
         while (ContainsNoCase(line, "Metastable properties")) {
             int t = -1;
-            ScanFirstInt(line, t);
+            CheckedEmbeddedInt(line, t);
             if (t < 0 || t > 1) t = 0;
             if (defFilePanelHooks.showMetastableTransition) defFilePanelHooks.showMetastableTransition(layer.layernumber, t);
             MetaStableDefectParameters& m = layer.metadefect[t];
@@ -466,29 +485,29 @@ struct MaterialReader {
 
     void MetastableKey(MetaStableDefectParameters& m) {
         auto key = [&](const char* k) { return BeginsWithNoCase(line, k); };
-        if (key("Nt(x)") || key("Nt(y)")) InputLineToProfile(line, m.Ntotal);
-        else if (key("DonorDefect")) ScanFirstInt(line, m.DonorDefect);
-        else if (key("AcceptorDefect")) ScanFirstInt(line, m.AcceptorDefect);
-        else if (key("Donor charge state")) ScanFirstInt(line, m.DonorChargeState);
-        else if (key("Phonon frequency")) ScanFirstReal(line, m.PhononFrequency);
-        else if (key("initialacceptorconfiguration")) ScanFirstReal(line, m.initialacceptorconfiguration);
-        else if (key("Metastability type")) ScanFirstInt(line, m.MetastabilityType);
-        else if (key("Electron process")) ScanFirstInt(line, m.ElectronProcess);
-        else if (key("Hole process")) ScanFirstInt(line, m.HoleProcess);
+        if (key("Nt(x)") || key("Nt(y)")) ReadProfile(m.Ntotal, ValueRange::NotNegative);
+        else if (key("DonorDefect")) CheckedInt(line, m.DonorDefect);
+        else if (key("AcceptorDefect")) CheckedInt(line, m.AcceptorDefect);
+        else if (key("Donor charge state")) CheckedInt(line, m.DonorChargeState);
+        else if (key("Phonon frequency")) CheckedReal(line, m.PhononFrequency);
+        else if (key("initialacceptorconfiguration")) CheckedReal(line, m.initialacceptorconfiguration);
+        else if (key("Metastability type")) CheckedInt(line, m.MetastabilityType);
+        else if (key("Electron process")) CheckedInt(line, m.ElectronProcess);
+        else if (key("Hole process")) CheckedInt(line, m.HoleProcess);
         else if (key("UserDefined Activation Energies")) {
             std::array<int, 5> v{};
-            const int got = ScanFirstInts(line, v.data(), 5);
+            const int got = CheckedInts(line, 0, v.data(), 5);
             for (int k = 0; k < got; ++k) m.EactComputed[k] = static_cast<std::int8_t>(v[k]);
-        } else if (key("sigma_acc_n")) ScanFirstReal(line, m.sigma_acc_n);
-        else if (key("sigma_acc_p")) ScanFirstReal(line, m.sigma_acc_p);
-        else if (key("sigma_don_n")) ScanFirstReal(line, m.sigma_don_n);
-        else if (key("sigma_don_p")) ScanFirstReal(line, m.sigma_don_p);
-        else if (key("Eact_EE")) ScanFirstReal(line, m.Eact_EE);
-        else if (key("Eact_HC")) ScanFirstReal(line, m.Eact_HC);
-        else if (key("Eact_EC")) ScanFirstReal(line, m.Eact_EC);
-        else if (key("Eact_HE")) ScanFirstReal(line, m.Eact_HE);
-        else if (key("Eact_TR")) ScanFirstReal(line, m.Eact_TR);
-        else if (key("Reference for transition energy")) ScanFirstInt(line, m.TransitionEnergyReference);
+        } else if (key("sigma_acc_n")) CheckedReal(line, m.sigma_acc_n, ValueRange::NotNegative);
+        else if (key("sigma_acc_p")) CheckedReal(line, m.sigma_acc_p, ValueRange::NotNegative);
+        else if (key("sigma_don_n")) CheckedReal(line, m.sigma_don_n, ValueRange::NotNegative);
+        else if (key("sigma_don_p")) CheckedReal(line, m.sigma_don_p, ValueRange::NotNegative);
+        else if (key("Eact_EE")) CheckedReal(line, m.Eact_EE);
+        else if (key("Eact_HC")) CheckedReal(line, m.Eact_HC);
+        else if (key("Eact_EC")) CheckedReal(line, m.Eact_EC);
+        else if (key("Eact_HE")) CheckedReal(line, m.Eact_HE);
+        else if (key("Eact_TR")) CheckedReal(line, m.Eact_TR);
+        else if (key("Reference for transition energy")) CheckedInt(line, m.TransitionEnergyReference);
     }
 };
 
@@ -501,22 +520,38 @@ int ReadMaterialFromFile(const std::string& path, int choice, LayerParameters& l
         VORNAErrorMessage("Material file could not be opened", path + "\n" + GetFmtIOErrorString(GetFmtIOError()));
         return -1;
     }
+    // The file is read into a copy of the layer, so that a file refused for one of its numbers
+    // leaves the layer (and the optical-capture mode a file may switch on) as they were.
+    LayerParameters work = layer;
+    const int ipvMode = IPV_Mode;
+    const int generationMode = Generation_Mode;
     // A key the file does not hold leaves the value the layer has, in the layer's own units.
-    MaterialReader r{file, layer, layer.material, thicknessFlag, dopingFlag, defectsFlag, false, {}, 1};
+    MaterialReader r{file, work, work.material, thicknessFlag, dopingFlag, defectsFlag, false, {}, 1};
     r.mater.compositionMode = choice;
-    for (;;) {
-        if (!r.Next()) break;
-        if (r.MainKey()) continue;
-        if (defectsFlag != 1) break;
-        bool meta = r.Defects();
-        while (meta) {
-            r.Metastable();
-            meta = false;
+    try {
+        for (;;) {
+            if (!r.Next()) break;
+            if (r.MainKey()) continue;
+            if (defectsFlag != 1) break;
+            bool meta = r.Defects();
+            while (meta) {
+                r.Metastable();
+                meta = false;
+                if (r.status < 0) break;
+            }
             if (r.status < 0) break;
         }
-        if (r.status < 0) break;
+    } catch (const BadNumber& bad) {
+        CloseFile(file);
+        IPV_Mode = ipvMode;
+        Generation_Mode = generationMode;
+        VORNAErrorMessage("Material file could not be read", bad.What() + "\nFile: " + path + ", line " +
+                                                                 std::to_string(r.lineNumber) + "\nLine: \"" + r.line +
+                                                                 "\"");
+        return -1;
     }
     CloseFile(file);
-    MaterialToLayer(layer, r.mater, choice, thicknessFlag, dopingFlag, defectsFlag);
+    MaterialToLayer(work, r.mater, choice, thicknessFlag, dopingFlag, defectsFlag);
+    layer = std::move(work);
     return r.status;
 }

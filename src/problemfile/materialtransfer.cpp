@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/datafiles.h"
+#include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/records.h"
 #include "physics/absorption.h"
@@ -74,6 +75,8 @@ std::vector<double> MergeGrids(const std::vector<double>& a, const std::vector<d
     return out;
 }
 
+constexpr const char* kAbsorptionErrorTitle = "Error whilst saving the absorption file of a material";
+
 // The absorption at composition y written as an absorption file made for the material; both
 // ends of the record then take their absorption from it. When a pure spectrum cannot be had
 // (its file is missing or empty, which the counter reports), no file is made and the record
@@ -92,6 +95,7 @@ void MakeAbsorptionAtY(MaterialParameters& mater, double y, const std::string& m
     const std::string path =
         MakePathname(MakePathname(GetProjectDir(), VORNAKindFolder(FILEKIND_ABSORPTION)), name);
     const int f = OpenFile(path, FileAccess::Write);
+    if (f <= 0) ReportFileNotWritten(kAbsorptionErrorTitle, path);
     if (f > 0) {
         FmtFile(f, "%s<>Absorption characteristics calculated from file:\n");
         FmtFile(f, "%s<>File made for material saving in VORNA\n");
@@ -107,7 +111,7 @@ void MakeAbsorptionAtY(MaterialParameters& mater, double y, const std::string& m
         FmtFile(f, "%s<>wavelength (nm)\t absorption (1/cm)\n");
         for (std::size_t i = 0; i < lambda.size(); ++i)
             FmtFile(f, "%s<%f[w14]\t%f[w13p6e2]\n", lambda[i], alpha[i] * 0.01);
-        CloseFile(f);
+        if (CloseFile(f) != 0) ReportFileNotWritten(kAbsorptionErrorTitle, path);
     }
     mater.absorption.sourcePureA = mater.absorption.sourcePureB = 1;
     mater.absorption.filePureA = mater.absorption.filePureB = name;

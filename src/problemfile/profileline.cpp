@@ -49,7 +49,9 @@ void ProfileToOutputLine(int file, const Profile& profile, const std::string& na
 void InputLineToProfile(const std::string& line, Profile& profile) {
     std::array<double, 9> slot;
     slot.fill(kProfileSlotUnread);
-    int read = ScanFirstReals(line, slot.data(), 9);
+    // Checked: a number of the line that cannot be read, or is not finite, is refused (BadNumber)
+    // rather than ending the list early and changing the form the line is read in.
+    int read = CheckedReals(line, 0, slot.data(), 9);
     bool nineNumbers = read >= 9 && slot[8] != kProfileSlotUnread;
     if (read == 0 || slot[6] == kProfileSlotUnread) {
         profile.valueA = profile.valueB = profile.par1 = profile.left = profile.right = slot[0];

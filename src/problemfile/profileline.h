@@ -25,7 +25,8 @@ void ProfileToOutputLine(int file, const Profile& profile, const std::string& na
 
 // Parses a graded-profile line (any of its four forms) into `profile`, in place. Fields the line
 // does not carry (quantity id, layer, thickness, point table, grading-file options) keep their
-// values.
+// values. The numbers are read by the checked scans (scan.h): a line whose numbers cannot be
+// read, are not finite or are missing throws BadNumber and leaves `profile` as it was.
 void InputLineToProfile(const std::string& line, Profile& profile);
 
 // Parses the line as InputLineToProfile does and keeps only the law and the kind of grading.

@@ -1,11 +1,12 @@
 #include "problemfile/scan.h"
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,6 +43,27 @@ std::size_t RealLength(std::string_view s, std::size_t pos) {
         if (expDigits > 0) i = j;
     }
     return i - pos;
+}
+
+// Reads one real number at `pos` after any blanks; on success stores it, advances `pos` past
+// it and returns true. A number too large for a double is not read.
+bool ReadReal(std::string_view line, std::size_t& pos, double& value) {
+    std::size_t p = pos;
+    SkipBlanks(line, p);
+    std::size_t len = RealLength(line, p);
+    if (len == 0) return false;
+    // strtod needs a terminated text; the number is short, so copy it.
+    std::string text(line.substr(p, len));
+    errno = 0;
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (end == text.c_str()) return false;
+    // Overflow to infinity is no number; underflow to a tiny or zero value is accepted as the
+    // nearest representable number.
+    if (std::isinf(v)) return false;
+    value = v;
+    pos = p + len;
+    return true;
 }
 
 }  // namespace
@@ -81,99 +103,6 @@ std::size_t FindNumberStart(std::string_view line, std::size_t from) {
         }
     }
     return std::string_view::npos;
-}
-
-bool ReadReal(std::string_view line, std::size_t& pos, double& value) {
-    std::size_t p = pos;
-    SkipBlanks(line, p);
-    std::size_t len = RealLength(line, p);
-    if (len == 0) return false;
-    // strtod needs a terminated text; the number is short, so copy it.
-    std::string text(line.substr(p, len));
-    errno = 0;
-    char* end = nullptr;
-    double v = std::strtod(text.c_str(), &end);
-    if (end == text.c_str()) return false;
-    // Overflow to infinity is refused (the field keeps its value); underflow to a tiny or zero
-    // value is accepted as the nearest representable number.
-    if (std::isinf(v)) return false;
-    value = v;
-    pos = p + len;
-    return true;
-}
-
-bool ReadInteger(std::string_view line, std::size_t& pos, int& value) {
-    std::size_t p = pos;
-    SkipBlanks(line, p);
-    std::size_t i = p;
-    if (i < line.size() && (line[i] == '+' || line[i] == '-')) ++i;
-    std::size_t digitsStart = i;
-    while (i < line.size() && IsDigit(line[i])) ++i;
-    if (i == digitsStart) return false;
-    long long v = 0;
-    const char* first = line.data() + digitsStart;
-    auto [ptr, ec] = std::from_chars(first, line.data() + i, v);
-    if (ec != std::errc() || ptr != line.data() + i) return false;
-    if (line[p] == '-') v = -v;
-    if (v < INT_MIN || v > INT_MAX) return false;
-    value = static_cast<int>(v);
-    pos = i;
-    return true;
-}
-
-bool ScanFirstReal(std::string_view line, double& value) {
-    std::size_t pos = FindNumberStart(line);
-    if (pos == std::string_view::npos) return false;
-    return ReadReal(line, pos, value);
-}
-
-bool ScanFirstInt(std::string_view line, int& value) {
-    std::size_t pos = FindNumberStart(line);
-    if (pos == std::string_view::npos) return false;
-    return ReadInteger(line, pos, value);
-}
-
-int ScanRealsAfter(std::string_view line, std::size_t afterPos, double* values, int count) {
-    if (afterPos > line.size()) return 0;
-    std::size_t pos = FindNumberStart(line, afterPos);
-    if (pos == std::string_view::npos) return 0;
-    int read = 0;
-    while (read < count) {
-        double v = 0.0;
-        if (!ReadReal(line, pos, v)) break;
-        values[read++] = v;
-    }
-    return read;
-}
-
-int ScanFirstReals(std::string_view line, double* values, int count) {
-    return ScanRealsAfter(line, 0, values, count);
-}
-
-int ScanFirstInts(std::string_view line, int* values, int count) {
-    std::size_t pos = FindNumberStart(line);
-    if (pos == std::string_view::npos) return 0;
-    int read = 0;
-    while (read < count) {
-        int v = 0;
-        if (!ReadInteger(line, pos, v)) break;
-        values[read++] = v;
-    }
-    return read;
-}
-
-bool ScanRealAfterColon(std::string_view line, double& value) {
-    std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return false;
-    std::size_t pos = colon + 1;
-    return ReadReal(line, pos, value);
-}
-
-bool ScanIntAfterColon(std::string_view line, int& value) {
-    std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return false;
-    std::size_t pos = colon + 1;
-    return ReadInteger(line, pos, value);
 }
 
 bool ScanTextAfter(std::string_view line, char separator, std::string& text) {
@@ -224,4 +153,183 @@ int LastTableWordInLine(std::string_view line, const char* const* words, int cou
     for (int i = 0; i < count; ++i)
         if (ContainsNoCase(line, words[i])) found = i;
     return found;
+}
+
+// ---- checked numbers -----------------------------------------------------------------------
+
+namespace {
+
+// What stands at a place where a value may stand.
+enum class Item {
+    Number,      // a number, read
+    Word,        // a word or unit: not a value
+    End,         // nothing but blanks
+    Malformed,   // something that begins like a number but is none ("1e", "2.5.1", "3x")
+    NotFinite,   // "nan", "inf", "infinity", or a number too large for a double
+};
+
+// A character that may not follow a number directly: the number would run on into it.
+bool RunsOn(char c) {
+    return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '+' || c == '-' ||
+           c == '_';
+}
+
+// The blank-delimited text at pos, for a report.
+std::string TokenAt(std::string_view line, std::size_t pos) {
+    std::size_t end = pos;
+    while (end < line.size() && !IsBlank(line[end])) ++end;
+    return std::string(line.substr(pos, end - pos));
+}
+
+// Length of the word "nan", "inf" or "infinity" (any case, optional sign) at pos when it stands
+// there as a word of its own; 0 otherwise.
+std::size_t NonFiniteWordLength(std::string_view line, std::size_t pos) {
+    std::size_t i = pos;
+    if (i < line.size() && (line[i] == '+' || line[i] == '-')) ++i;
+    for (std::string_view word : {"infinity", "inf", "nan"}) {
+        if (!BeginsWithNoCase(line.substr(i), word)) continue;
+        const std::size_t end = i + word.size();
+        if (end < line.size() && RunsOn(line[end])) continue;
+        return end - pos;
+    }
+    return 0;
+}
+
+// Reads the item at pos after blanks; a number read moves pos past it. `text` receives what
+// stood there when it is not a number.
+Item ReadItem(std::string_view line, std::size_t& pos, double& value, std::string& text) {
+    SkipBlanks(line, pos);
+    if (pos >= line.size()) return Item::End;
+    if (NonFiniteWordLength(line, pos) > 0) {
+        text = TokenAt(line, pos);
+        return Item::NotFinite;
+    }
+    const std::size_t len = RealLength(line, pos);
+    if (len == 0) {
+        text = TokenAt(line, pos);
+        return Item::Word;
+    }
+    if (pos + len < line.size() && RunsOn(line[pos + len])) {
+        text = TokenAt(line, pos);
+        return Item::Malformed;
+    }
+    std::string number(line.substr(pos, len));
+    const double v = std::strtod(number.c_str(), nullptr);
+    if (!std::isfinite(v)) {
+        text = number;
+        return Item::NotFinite;
+    }
+    value = v;
+    pos += len;
+    return Item::Number;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string NumberText(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", v);
+    return buffer;
+}
+
+// Throws for an item that is not a usable number.
+[[noreturn]] void RefuseItem(std::string_view line, Item item, const std::string& text) {
+    switch (item) {
+    case Item::NotFinite: RefuseValue(line, "is not a finite number (" + Quoted(text) + ")");
+    case Item::Malformed: RefuseValue(line, "cannot be read as a number (" + Quoted(text) + ")");
+    case Item::Word:
+        // A unit in brackets where the value belongs: the value itself was left out.
+        if (!text.empty() && text[0] != '[') RefuseValue(line, "cannot be read as a number (" + Quoted(text) + ")");
+        [[fallthrough]];
+    default: RefuseValue(line, "is missing (no number after the colon)");
+    }
+}
+
+// Where the value of the line belongs, searched from `from`: after the colon, or at the first
+// number of a line without one (npos when it holds none).
+std::size_t ValuePlace(std::string_view line, std::size_t from) {
+    if (from > line.size()) return std::string_view::npos;
+    const std::size_t colon = line.find(':', from);
+    if (colon != std::string_view::npos) return colon + 1;
+    return FindNumberStart(line, from);
+}
+
+// The real as an int: a whole number within the int range.
+int WholeNumber(std::string_view line, double v) {
+    if (v != std::floor(v)) RefuseValue(line, "must be a whole number (read " + NumberText(v) + ")");
+    if (v < INT_MIN || v > INT_MAX) RefuseValue(line, "is too large for a whole number (read " + NumberText(v) + ")");
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+std::string BadNumber::What() const { return "The value of \"" + key + "\" " + problem + "."; }
+
+std::string KeyOfLine(std::string_view line) {
+    std::size_t end = line.find(':');
+    if (end == std::string_view::npos) {
+        end = 0;
+        while (end < line.size() && !IsBlank(line[end])) ++end;
+    }
+    std::size_t start = 0;
+    while (start < end && IsBlank(line[start])) ++start;
+    while (end > start && IsBlank(line[end - 1])) --end;
+    return std::string(line.substr(start, end - start));
+}
+
+void RefuseValue(std::string_view line, const std::string& problem) { throw BadNumber{KeyOfLine(line), problem}; }
+
+void CheckValueRange(std::string_view line, double value, ValueRange range) {
+    if (range == ValueRange::NotNegative && value < 0.0)
+        RefuseValue(line, "must not be negative (read " + NumberText(value) + ")");
+    if (range == ValueRange::Positive && !(value > 0.0))
+        RefuseValue(line, "must be greater than 0 (read " + NumberText(value) + ")");
+}
+
+int CheckedReals(std::string_view line, std::size_t afterPos, double* values, int count, ValueRange range) {
+    if (count <= 0) return 0;
+    std::size_t pos = ValuePlace(line, afterPos);
+    if (pos == std::string_view::npos) return 0;
+    int read = 0;
+    while (read < count) {
+        double v = 0.0;
+        std::string text;
+        const Item item = ReadItem(line, pos, v, text);
+        if (item == Item::Number) {
+            CheckValueRange(line, v, range);
+            values[read++] = v;
+            continue;
+        }
+        // After the first value a word or the end closes the list; anything that looks like a
+        // number but is none is refused wherever it stands.
+        if (read > 0 && (item == Item::Word || item == Item::End)) break;
+        RefuseItem(line, item, text);
+    }
+    return read;
+}
+
+int CheckedInts(std::string_view line, std::size_t afterPos, int* values, int count) {
+    if (count <= 0) return 0;
+    std::vector<double> reals(static_cast<std::size_t>(count));
+    const int read = CheckedReals(line, afterPos, reals.data(), count);
+    for (int i = 0; i < read; ++i) values[i] = WholeNumber(line, reals[i]);
+    return read;
+}
+
+bool CheckedReal(std::string_view line, double& value, ValueRange range) {
+    return CheckedReals(line, 0, &value, 1, range) == 1;
+}
+
+bool CheckedInt(std::string_view line, int& value) { return CheckedInts(line, 0, &value, 1) == 1; }
+
+bool CheckedEmbeddedInt(std::string_view line, int& value) {
+    const std::size_t colon = line.find(':');
+    std::size_t pos = FindNumberStart(line, colon == std::string_view::npos ? 0 : colon + 1);
+    if (pos == std::string_view::npos) return false;
+    double v = 0.0;
+    std::string text;
+    const Item item = ReadItem(line, pos, v, text);
+    if (item != Item::Number) RefuseItem(line, item, text);
+    value = WholeNumber(line, v);
+    return true;
 }

@@ -4,14 +4,9 @@
 // operations, so a line is read the same way everywhere:
 //   - a key is recognised at the start of a line ("begins with") or anywhere in it
 //     ("contains"), with or without regard to letter case;
-//   - a value is "the first number": the text up to the first character that can begin a
-//     number is skipped and one number is read. A number begins at a digit, or at a sign or
-//     decimal point that is directly followed by a digit (or by a decimal point and a digit),
-//     so the hyphen of "Mott-Schottky" is skipped while the minus of "-1" belongs to the number;
-//   - or "the number / text after the first colon" (or comma), for keys that hold a digit or
-//     lines whose value is a name.
-// A value that cannot be read leaves its target unchanged; every scan returns whether it
-// read the value, so callers that care can tell.
+//   - a number is read where the value of the key stands and checked there (the checked
+//     scans below): what cannot be read, is not finite or lies outside its range is refused;
+//   - a text is "the text after the first colon" (or comma), for lines whose value is a name.
 #pragma once
 
 #include <cstddef>
@@ -28,39 +23,6 @@ bool BeginsWithExact(std::string_view line, std::string_view key);
 bool ContainsNoCase(std::string_view line, std::string_view text);
 // The text stands anywhere in the line, exact case.
 bool ContainsExact(std::string_view line, std::string_view text);
-
-// ---- numbers -------------------------------------------------------------------------------
-
-// Position of the first character that begins a number at or after `from`, or npos.
-std::size_t FindNumberStart(std::string_view line, std::size_t from = 0);
-
-// Reads one real number (optional sign, digits with an optional point, optional exponent)
-// at `pos` after any blanks; on success stores it, advances `pos` past it and returns true.
-// A number too large for a double is not read.
-bool ReadReal(std::string_view line, std::size_t& pos, double& value);
-// Reads one decimal integer at `pos` after any blanks (the digits of a following fraction or
-// exponent are left in place). A number outside the int range is not read.
-bool ReadInteger(std::string_view line, std::size_t& pos, int& value);
-
-// The first number of the line (scan form "%s>%s[dt#]%f").
-bool ScanFirstReal(std::string_view line, double& value);
-// The first number of the line, as an integer (scan form "%s>%s[dt#]%i").
-bool ScanFirstInt(std::string_view line, int& value);
-// Up to `count` numbers from the first number of the line on, separated by white space
-// (scan form "%s>%s[dt#]%<count>f"); stops at the first item that is not a number.
-// Returns how many were stored into values[0 .. result-1]; the rest keep their values.
-int ScanFirstReals(std::string_view line, double* values, int count);
-// The same for integers ("%s>%s[dt#]%<count>i", and "%i %i %i %i %i").
-int ScanFirstInts(std::string_view line, int* values, int count);
-// Like ScanFirstReals, but the skip starts after `afterPos` characters (used where the key
-// itself holds a digit and the key text is matched first).
-int ScanRealsAfter(std::string_view line, std::size_t afterPos, double* values, int count);
-
-// The first number after the first colon ("%s>%s[xdt58]%f"); the number must follow the colon
-// after blanks only.
-bool ScanRealAfterColon(std::string_view line, double& value);
-// The first integer after the first colon ("%s>%s[xdt58]%i").
-bool ScanIntAfterColon(std::string_view line, int& value);
 
 // ---- texts ---------------------------------------------------------------------------------
 
@@ -82,3 +44,70 @@ bool ScanTextAfterNineNumbers(std::string_view line, std::string& text);
 // regard to case, or -1 when none occurs. This is how the word tables of the files are read:
 // "doubleacceptor" wins over "acceptor", which it contains, because it comes later.
 int LastTableWordInLine(std::string_view line, const char* const* words, int count);
+
+// ---- numbers -------------------------------------------------------------------------------
+//
+// A file is outside input: a number that cannot be read must not be replaced by a default or by
+// a digit further on in the line (the "2" of "[m^2]"), and a value the device cannot have must
+// not reach the calculation. The checked scans read the value where it belongs and throw
+// BadNumber when
+//   - it cannot be read: a number that runs into letters, a point or a sign ("1e", "2.5.1",
+//     "3x"), a word where the value belongs, a fraction where a whole number belongs, a whole
+//     number beyond the int range, or no value at all after the key's colon;
+//   - it is not finite: "nan", "inf", "infinity" (any case, with a sign) or a number too large
+//     for a double;
+//   - it lies outside the range the caller asks for.
+// The readers catch it in their frame and report it with the file and the line.
+//
+// Where the value belongs: on a line with a colon, right after the first colon (blanks
+// skipped); on a line without one (older forms, and "next" passing through a key test), at the
+// first number of the line, and a line without any number is passed over (false, target kept).
+
+// Position of the first character that begins a number at or after `from`, or npos. A number
+// begins at a digit, or at a sign or decimal point that is directly followed by a digit (or by a
+// decimal point and a digit), so the hyphen of "Mott-Schottky" is passed over while the minus
+// of "-1" belongs to the number.
+std::size_t FindNumberStart(std::string_view line, std::size_t from = 0);
+
+// The range a value must lie in.
+enum class ValueRange {
+    Any,
+    NotNegative,   // 0 or more: densities, cross sections
+    Positive,      // more than 0: thicknesses and quantities that are divided by
+};
+
+// Why a value of a key line was refused.
+struct BadNumber {
+    std::string key;       // the key of the line (KeyOfLine)
+    std::string problem;   // what is wrong, with the text or value read
+    // "The value of \"<key>\" <problem>."
+    std::string What() const;
+};
+
+// The key of a line for a report: the text before its first colon without the blanks around
+// it, or, on a line without a colon, its text up to the first blank.
+std::string KeyOfLine(std::string_view line);
+
+// Throws BadNumber for the line's key with the given problem.
+[[noreturn]] void RefuseValue(std::string_view line, const std::string& problem);
+// Throws BadNumber when `value` lies outside `range`.
+void CheckValueRange(std::string_view line, double value, ValueRange range);
+
+// The value of a key line as a real. Returns true when read; false (target kept) only on a line
+// without a colon that holds no number.
+bool CheckedReal(std::string_view line, double& value, ValueRange range = ValueRange::Any);
+// The value of a key line as an int; a real value is taken when it is a whole number ("1.0").
+bool CheckedInt(std::string_view line, int& value);
+// Up to `count` reals in a row from where the value belongs (the colon searched from `afterPos`
+// on, for keys that hold a colon-less digit such as "m*/m0"); the list ends at the first word
+// or unit. Returns how many were stored into values[0 .. result-1]; the rest keep their values.
+// Every value read is checked against `range`.
+int CheckedReals(std::string_view line, std::size_t afterPos, double* values, int count,
+                 ValueRange range = ValueRange::Any);
+// The same for ints.
+int CheckedInts(std::string_view line, std::size_t afterPos, int* values, int count);
+// An int that stands among words after the colon ("type : donor ( 2 level(s) )",
+// "Metastable properties: transition 1", "optical capture data [holes]: level 2, x.opt"): the
+// first number anywhere in the line after its first colon (the whole line without one). A line
+// without a number returns false and keeps the target; a number that cannot be read throws.
+bool CheckedEmbeddedInt(std::string_view line, int& value);

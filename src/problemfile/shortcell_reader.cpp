@@ -28,7 +28,8 @@ const DefLineStyle kShortLines{kBatchLineLength, kDropComments,
 
 class ShortReader : public DefSectionWalker {
 public:
-    ShortReader(int file, ShortCellDefinition& summary) : DefSectionWalker(file, kShortLines), s_(summary) {
+    ShortReader(int file, const std::string& path, ShortCellDefinition& summary)
+        : DefSectionWalker(file, path, kShortLines), s_(summary) {
         InitialiseProfile(scratch_);
     }
 
@@ -68,15 +69,15 @@ void ShortReader::ContactLine(bool front) {
     ShortContact& c = front ? s_.rightContact : s_.leftContact;
     const std::string& l = Line();
     if (BeginsWithNoCase(l, "flatband")) {
-        ScanFirstInt(l, c.flatband);
+        CheckedInt(l, c.flatband);
     } else if (BeginsWithNoCase(l, "Tunneling to contact")) {
-        ScanFirstInt(l, c.tunnelingToContact);
+        CheckedInt(l, c.tunnelingToContact);
     } else if (BeginsWithNoCase(l, "optical filter")) {
         c.filterOn = 1;
         if (ContainsNoCase(l, "transmission")) c.filterTransmission = 1;
         if (ContainsNoCase(l, "reflection")) c.filterTransmission = 0;
     } else if (BeginsWithNoCase(l, "wavelength independent")) {
-        ScanFirstInt(l, c.wavelengthIndependent);
+        CheckedInt(l, c.wavelengthIndependent);
     }
 }
 
@@ -120,7 +121,7 @@ void ShortReader::LayerLine() {
     } else if (exact("Nd")) {
         p[SHORT_ND] = ShortProfileOfLine();
     } else if (exact("Tunneling in layer")) {
-        ScanFirstInt(l, layer.tunnelingInLayer);
+        CheckedInt(l, layer.tunnelingInLayer);
     } else if (exact("absorption grading")) {
         layer.absorptionLaw = LawOfLine();
     } else if (anyCase("absorptionmodel :") || anyCase("absorptionmodel pure A material (y=0)") ||
@@ -149,7 +150,7 @@ void ShortReader::BulkLine() {
     // Keys of the whole defect, into each of its four levels.
     if (BeginsWithNoCase(l, "type")) {
         int count = 1;
-        ScanFirstInt(l, count);
+        CheckedEmbeddedInt(l, count);
         if (count < 1 || count > MAX_DEFECT_LEVELS)
             Fail(Fmt("A bulk defect has 1 to %i levels (read %i).", MAX_DEFECT_LEVELS, count));
         all([&](ShortLevel& v) { v.numberOfLevels = count; });
@@ -172,7 +173,7 @@ void ShortReader::BulkLine() {
     // Optical capture, per level; the file numbers levels from 1.
     auto levelOfLine = [&]() {
         int k = 0;
-        ScanFirstInt(l, k);
+        CheckedEmbeddedInt(l, k);
         if (k < 1 || k > MAX_DEFECT_LEVELS)
             Fail(Fmt("Optical capture data are given for level %i; a defect has levels 1 to %i.", k,
                      MAX_DEFECT_LEVELS));
@@ -186,7 +187,7 @@ void ShortReader::BulkLine() {
     };
     auto fromModel = [&](int ShortLevel::*field) {
         int flags[MAX_DEFECT_LEVELS];
-        const int read = ScanFirstInts(l, flags, n);
+        const int read = CheckedInts(l, 0, flags, n);
         for (int k = 0; k < read; ++k) levels[k].*field = flags[k];
     };
     constexpr auto eOn = &ShortLevel::electronsEnabled;
@@ -222,7 +223,7 @@ void ShortReader::MetastableLine() {
         m.NtotalGradedOn = nt.gradedOn;
     } else if (BeginsWithNoCase(l, "UserDefined Activation Energies")) {
         int flags[5];
-        const int read = ScanFirstInts(l, flags, 5);
+        const int read = CheckedInts(l, 0, flags, 5);
         for (int i = 0; i < read; ++i) m.EactComputed[i] = static_cast<std::int8_t>(flags[i]);
     }
 }
@@ -230,7 +231,7 @@ void ShortReader::MetastableLine() {
 void ShortReader::InterfaceLine() {
     const std::string& l = Line();
     if (BeginsWithNoCase(l, "Intraband tunneling"))
-        ScanFirstInt(l, s_.interface[CurrentLayerIndex()].intrabandTunneling);
+        CheckedInt(l, s_.interface[CurrentLayerIndex()].intrabandTunneling);
 }
 
 void ShortReader::InterfaceDefectLine() {
@@ -238,7 +239,7 @@ void ShortReader::InterfaceDefectLine() {
     ShortInterfaceDefect& x = iface.defect[iface.numberOfDefects];
     const std::string& l = Line();
     if (BeginsWithNoCase(l, "Tunneling to trap")) {
-        ScanFirstInt(l, x.tunnelingToTrap);
+        CheckedInt(l, x.tunnelingToTrap);
     } else if (BeginsWithNoCase(l, "energy distribution")) {
         const int d = LastTableWordInLine(l, energyDistrTypeStringsSaveAndLoad.data(), NENERGYDISTRTYPE);
         if (d >= 0) x.distribution = d;
@@ -253,7 +254,7 @@ void ShortReader::InterfaceDefectLine() {
 int ReadShortCeldefVariableFromDefFile(const std::string& path, ShortCellDefinition& summary) {
     InitialiseShortCellDefinition(summary);
     return ReadDefFileForBatch(path, "ReadShortCeldefVariableFromDefFile", [&](int file) {
-        ShortReader reader(file, summary);
+        ShortReader reader(file, path, summary);
         reader.Walk();
     });
 }

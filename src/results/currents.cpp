@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "results/panelhandles.h"
 #include "model/records.h"
@@ -96,4 +97,16 @@ void ExtractGeneration(const CalculationVariables* cv, GenerationParameters* gp,
         for (int i = 1; i <= N - 2; ++i) S += (x[i + 1] - x[i - 1]) * g[i];
     }
     if (gp) gp->idealLightCurrent = factor != 0.0 ? 8.01e-15 * L * S * 1e-6 / factor : 0.0;
+}
+
+double IdealLightCurrentOfState(const CalculationVariables& cv) {
+    if (!cv.gp) return 0.0;
+    std::vector<double> profile;
+    ExtractGeneration(&cv, cv.gp, &profile, 1.0);
+    return cv.gp->idealLightCurrent;
+}
+
+double FileIdealLightCurrent(double attenuatedIdealLightCurrent, double attenuationPercent) {
+    if (!(attenuationPercent > 0.0)) return std::numeric_limits<double>::quiet_NaN();
+    return attenuatedIdealLightCurrent / (0.01 * attenuationPercent);
 }

@@ -31,3 +31,10 @@ void DrawCurrentProfiles(const double* x, int N, bool tunnelling);
 // value per mesh point, and the ideal light current (mA/cm2) stored in the generation record.
 void ExtractGeneration(const CalculationVariables* cv, GenerationParameters* gp, std::vector<double>* profile,
                        double factor);
+// The ideal light current (mA/cm2) of the state's generation on the state's own mesh, by the
+// integral of ExtractGeneration, stored in the state's generation record as well (0 without one).
+double IdealLightCurrentOfState(const CalculationVariables& cv);
+// The ideal light current of a generation file before its attenuation filter, from that of its
+// generation as put on a mesh (which the filter's transmission, in %, already scaled). Not
+// computable (NaN) when the filter lets nothing through.
+double FileIdealLightCurrent(double attenuatedIdealLightCurrent, double attenuationPercent);

@@ -52,7 +52,7 @@ const char* const kCodeNames[] = {
     "Rcumul L to R (mA/cm2)", "Rcumul R to L (mA/cm2)", "", "Jn tunnel (mA/cm2)", "Jp tunnel (mA/cm2)",
 };
 
-std::string Exp16(double v) { return Fmt("%f[w16p8e2]", v); }
+std::string Exp16(double v) { return ResultNumber("%f[w16p8e2]", v); }
 
 }  // namespace
 
@@ -258,7 +258,9 @@ int eb_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* 
     const bool anySweep = actie.sweep[SWEEP_QE].on || actie.sweep[SWEEP_IV].on || actie.sweep[SWEEP_CV].on ||
                           actie.sweep[SWEEP_CF].on;
     WriteOutputHeader(h, pointer_naar_huidige, 0, 1, anySweep ? 0 : 1);
-    ResultWriteLine(h, Fmt("Band diagramme at actual bias voltage\t%f[w10p4]\tVolt", cv->V));
+    ResultWriteLine(h, "Band diagramme at actual bias voltage\t" + ResultNumber("%f[w10p4]", cv->V) + "\tVolt");
+    // A state whose solve failed holds the last iterate, not a solution: the file says so.
+    if (cv->iter_total == -1) ResultWriteLine(h, RESULT_NOT_CONVERGED_LINE);
     ResultWriteLine(h, "");
     ResultWriteLine(h, "bulk");
     ResultWriteLine(h, "");
@@ -274,12 +276,12 @@ int eb_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* 
     for (int L = 0; L < std::clamp(m.n_layers, 0, MAX_LAYERS); ++L) {
         for (int i = std::max(m.first_point[L], 0); i <= std::min(m.last_point[L], N - 1); ++i) {
             std::string row = Fmt(" %i[w3]", i);
-            row += Fmt("\t %f[w14p6]", 1e6 * Ls * m.x[i]);
-            row += Fmt("\t %f[w14p8]", m.y[i]);
-            row += Fmt("\t %f[w14p8]", b.Ec[i]);
-            row += Fmt("\t %f[w14p8]", b.EFn[i]);
-            row += Fmt("\t %f[w14p8]", b.EFp[i]);
-            row += Fmt("\t %f[w14p8]", b.Ev[i]);
+            row += "\t " + ResultNumber("%f[w14p6]", 1e6 * Ls * m.x[i]);
+            row += "\t " + ResultNumber("%f[w14p8]", m.y[i]);
+            row += "\t " + ResultNumber("%f[w14p8]", b.Ec[i]);
+            row += "\t " + ResultNumber("%f[w14p8]", b.EFn[i]);
+            row += "\t " + ResultNumber("%f[w14p8]", b.EFp[i]);
+            row += "\t " + ResultNumber("%f[w14p8]", b.Ev[i]);
             row += "\t " + Exp16(1e-6 * b.n[i]);
             row += "\t " + Exp16(1e-6 * b.p[i]);
             row += "\t " + Exp16(1e-6 * b.rhoDefect[i]);
@@ -310,7 +312,7 @@ int eb_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* 
     for (int l = 0; l + 1 < std::clamp(m.n_layers, 0, MAX_LAYERS); ++l) {
         const int last = std::clamp(m.last_point[l], 0, std::max(N - 1, 0));
         std::string row = Fmt("   %i[w1]", l);
-        row += Fmt("\t  %f[w14p6]", 1e6 * Ls * m.x[last]);
+        row += "\t  " + ResultNumber("%f[w14p6]", 1e6 * Ls * m.x[last]);
         for (int code = 110; code <= 119; ++code) row += "\t  " + Exp16(BandInterfaceValue(*cv, code, l, 0));
         row += "\t  " + Exp16(BandInterfaceValue(*cv, 119, l, 0) / kQ);
         ResultWriteLine(h, row);

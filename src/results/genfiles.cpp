@@ -123,7 +123,7 @@ void ft_naar_file(const CalculationVariables* cvp, int handle) {
             case 4: v = inLayer ? ftmeta_acceptor(i - first, c.L, c.k) : 0.0; break;
             case 5: v = inLayer ? ftmeta_donor(i - first, c.L, c.k) : 0.0; break;
             }
-            line += Fmt("%f[w16p8e2]", v) + "\t";
+            line += ResultNumber("%f[w16p8e2]", v) + "\t";
         }
         ResultWriteLine(handle, line);
     }
@@ -161,7 +161,7 @@ int gen_naar_file(int panel, int control, int event, void*, int eventData1, int 
                                    "Select a file to save the generation/recombination profiles",
                                    "Function Save or Show Genreration/Recombination");
         } else {
-            out = OpenResultOutput(WRITER_MODE_WINDOW, 0, "", "", "", "");
+            out = OpenResultOutput(WRITER_MODE_WINDOW, 0, "", "", "", "Function Save or Show Genreration/Recombination");
         }
     } else {
         kind = eventData1 == -1 ? GEN_KIND_TABLE : eventData1 == -2 ? GEN_KIND_GFILE : GEN_KIND_UNKNOWN;
@@ -174,11 +174,12 @@ int gen_naar_file(int panel, int control, int event, void*, int eventData1, int 
     const double V = currentCalcVars.V;
     if (pointer_naar_huidige) WriteOutputHeader(h, pointer_naar_huidige, HEADER_GENERATION, 1, 0);
     if (kind == GEN_KIND_TABLE)
-        ResultWriteLine(h, Fmt("Generation-recombination at actual bias voltage\t%f[w10p4]\tVolt", V));
+        ResultWriteLine(h, "Generation-recombination at actual bias voltage\t" + ResultNumber("%f[w10p4]", V) + "\tVolt");
     else if (kind == GEN_KIND_GFILE)
-        ResultWriteLine(h, Fmt("Actual bias voltage\t%f[w10p4]\tVolt", V));
+        ResultWriteLine(h, "Actual bias voltage\t" + ResultNumber("%f[w10p4]", V) + "\tVolt");
     else
         ResultWriteLine(h, "unknown output filetype for generation/recombination");
+    if (kind != GEN_KIND_UNKNOWN && currentCalcVars.iter_total == -1) ResultWriteLine(h, RESULT_NOT_CONVERGED_LINE);
     if (pointer_naar_huidige && writeBatchInfoHook) writeBatchInfoHook(h, pointer_naar_huidige);
     if (kind == GEN_KIND_TABLE) {
         // the entry's own line break after the line above leaves the empty line of the head
@@ -218,7 +219,7 @@ int BewaarAlfa(int, int control, int event, void*, int, int) {
                                "Error from Show Alpha");
         if (!out.open) return 1;
     } else {
-        out = OpenResultOutput(WRITER_MODE_WINDOW, 0, "", "", "", "");
+        out = OpenResultOutput(WRITER_MODE_WINDOW, 0, "", "", "", "Error from Show Alpha");
     }
     const int h = out.handle;
     const LayerParameters& l = zonnecel.layer[layer];
@@ -237,8 +238,8 @@ int BewaarAlfa(int, int control, int event, void*, int, int) {
     const Absorption& a = l.material.absorption;
     if (a.sourcePureA == 0) {
         ResultWriteLine(h, ">Absorption characteristics calculated from model with coefficients A and B:");
-        ResultWriteLine(h, Fmt(">coefficient A:\t%f[e2]\t(1/cm.eV^(0.5))", a.A_pureA));
-        ResultWriteLine(h, Fmt(">coefficient B:\t%f[e2]\t(eV^(0.5)/cm)", a.B_pureA));
+        ResultWriteLine(h, ">coefficient A:\t" + ResultNumber("%f[e2]", a.A_pureA) + "\t(1/cm.eV^(0.5))");
+        ResultWriteLine(h, ">coefficient B:\t" + ResultNumber("%f[e2]", a.B_pureA) + "\t(eV^(0.5)/cm)");
     } else if (a.sourcePureA == 1) {
         ResultWriteLine(h, ">Absorption characteristics calculated from file:");
         ResultWriteLine(h, ">" + a.filePureA);
@@ -259,7 +260,8 @@ int BewaarAlfa(int, int control, int event, void*, int, int) {
     const int count = std::min(gp->numberOfWavelengths, static_cast<int>(gp->wavelengths.size()));
     for (int i = 0; i < count; ++i) {
         const double a_i = i < static_cast<int>(alpha.size()) ? alpha[static_cast<std::size_t>(i)] : 0.0;
-        ResultWriteLine(h, Fmt("%f[w14]\t%f[w13p6e2]", gp->wavelengths[static_cast<std::size_t>(i)], 0.01 * a_i));
+        ResultWriteLine(h, ResultNumber("%f[w14]", gp->wavelengths[static_cast<std::size_t>(i)]) + "\t" +
+                               ResultNumber("%f[w13p6e2]", 0.01 * a_i));
     }
     CloseResultOutput(out);
     return 0;

@@ -140,7 +140,8 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
         }
     } else if (mode > 0 && kind == GEN_KIND_GFILE) {
         std::string text = "\nx (\xB5m)\tGeh (#/m3.s)";
-        for (int j = 0; j < N; ++j) text += Fmt("\n%f[w14p6]\t%f[w13p6e2]", m.x_um[j], G[j] * 1e6);
+        for (int j = 0; j < N; ++j)
+            text += "\n" + ResultNumber("%f[w14p6]", m.x_um[j]) + "\t" + ResultNumber("%f[w13p6e2]", G[j] * 1e6);
         ResultWriteText(mode, text);
         return;
     } else if (mode > 0) {
@@ -231,7 +232,7 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
         ResultWriteLine(mode, line);
         for (int j = 0; j < N; ++j) {
             line.clear();
-            for (const auto& column : columns) line += Fmt("%f[w16p8e2]", column[static_cast<std::size_t>(j)]) + "\t";
+            for (const auto& column : columns) line += ResultNumber("%f[w16p8e2]", column[static_cast<std::size_t>(j)]) + "\t";
             ResultWriteLine(mode, line);
         }
     } else if (mode < 0) {

@@ -11,6 +11,7 @@
 #include "model/generation_record.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
+#include "results/currents.h"
 #include "results/resultout.h"
 #include "model/globals.h"
 #include "panel_ids.h"
@@ -38,6 +39,8 @@ const char* const kHeaderTitles[] = {
 
 void Line(int handle, const std::string& text) { ResultWriteLine(handle, text); }
 
+std::string Num(const char* item, double value) { return ResultNumber(item, value); }
+
 }  // namespace
 
 void WriteOutputHeader(int handle, const DataListElement* element, int type, short withBatchInfo,
@@ -58,7 +61,7 @@ void WriteOutputHeader(int handle, const DataListElement* element, int type, sho
     if (type == HEADER_ADMITTANCE) {
         double frequency = 0.0;
         GetCtrlVal(ASpanelhandle, PANEL_AS_NU0, &frequency);
-        Line(handle, Fmt("Attempt to escape frequency (Hz):\t %f[w16p8e2]", frequency));
+        Line(handle, "Attempt to escape frequency (Hz):\t " + Num("%f[w16p8e2]", frequency));
     }
 
     if (!fromWorkPoint) {
@@ -95,11 +98,16 @@ void WriteOutputHeader(int handle, const DataListElement* element, int type, sho
             Line(handle, "Optical generation data G(x) read from file:");
             Line(handle, "Input file with G(x) data :\t");
             Line(handle, w.generationFile + "  last saved: \t" + FileDateText(w.generationFile, false));
-            Line(handle, Fmt("Transmission of attenuation filter:\t%f[w12p4e2]\t%%", w.attenuation));
-            const double ideal = generatieparameters.idealLightCurrent;
-            Line(handle, Fmt("Ideal light current from optical generation\t%f[w10p4]\tmA/cm2", ideal));
-            Line(handle, Fmt("Ideal light current after attenuation\t%f[w10p4]\tmA/cm2",
-                             0.01 * w.attenuation * ideal));
+            Line(handle, "Transmission of attenuation filter:\t" + Num("%f[w12p4e2]", w.attenuation) + "\t%");
+            // The ideal light current the results were computed with: an element's is the one its
+            // collection efficiency used (its I-V sweep stores it); the working point's is that of
+            // the generation on the mesh of the present solved state.
+            const double ideal = fromWorkPoint
+                                     ? FileIdealLightCurrent(generatieparameters.idealLightCurrent, w.attenuation)
+                                     : w.genFilePower;
+            Line(handle, "Ideal light current from optical generation\t" + Num("%f[w10p4]", ideal) + "\tmA/cm2");
+            Line(handle, "Ideal light current after attenuation\t" + Num("%f[w10p4]", 0.01 * w.attenuation * ideal) +
+                             "\tmA/cm2");
         } else {
             Line(handle, "Optical generation from internal VORNA calculation");
             Line(handle, w.illuminatedFrom == 1 ? "Illumination from the right" : "Illumination from the left");
@@ -107,23 +115,24 @@ void WriteOutputHeader(int handle, const DataListElement* element, int type, sho
             Line(handle, w.spectrumFile + "  last saved: \t" + FileDateText(w.spectrumFile, true));
             if (w.cutoffOn == 1) {
                 Line(handle, "Spectrum cut-off applied\t");
-                Line(handle, Fmt("short wavelength cut-off\t%f[w8p2]\tnm", w.cutoffShort));
-                Line(handle, Fmt("long  wavelength cut-off\t%f[w8p2]\tnm", w.cutoffLong));
+                Line(handle, "short wavelength cut-off\t" + Num("%f[w8p2]", w.cutoffShort) + "\tnm");
+                Line(handle, "long  wavelength cut-off\t" + Num("%f[w8p2]", w.cutoffLong) + "\tnm");
             }
-            Line(handle, Fmt("Neutral density filter: ND\t%f[w8p4]", w.neutralDensity));
-            Line(handle, Fmt("Transmission of ND filter:\t%f[w12p4e2]", std::pow(10.0, -w.neutralDensity)));
-            Line(handle, Fmt("Power from spectrum:\t%f[w10p4]\tmW/cm2", 0.1 * w.lampPower));
+            Line(handle, "Neutral density filter: ND\t" + Num("%f[w8p4]", w.neutralDensity));
+            Line(handle, "Transmission of ND filter:\t" + Num("%f[w12p4e2]", std::pow(10.0, -w.neutralDensity)));
+            Line(handle, "Power from spectrum:\t" + Num("%f[w10p4]", 0.1 * w.lampPower) + "\tmW/cm2");
             if (w.cutoffOn == 1)
-                Line(handle, Fmt("Power after cut-off filters\t%f[w10p4]\tmW/cm2", 0.1 * w.powerAfterCutoff));
-            Line(handle, Fmt("Incident power on solar cell structure\t%f[w10p4]\tmW/cm2", 0.1 * w.powerInCell));
+                Line(handle, "Power after cut-off filters\t" + Num("%f[w10p4]", 0.1 * w.powerAfterCutoff) + "\tmW/cm2");
+            Line(handle, "Incident power on solar cell structure\t" + Num("%f[w10p4]", 0.1 * w.powerInCell) +
+                             "\tmW/cm2");
         }
     }
     Line(handle, "");
 
     Line(handle, "Working point conditions");
-    Line(handle, Fmt("Temperature\t%f[w8p2]\tK", w.temperature));
-    Line(handle, Fmt("Workpoint bias voltage\t%f[w10p4]\tVolt", w.voltage * zonnecel.voltageSign));
-    Line(handle, Fmt("Frequency\t%f[w12p4e2]\tHz", w.frequency));
+    Line(handle, "Temperature\t" + Num("%f[w8p2]", w.temperature) + "\tK");
+    Line(handle, "Workpoint bias voltage\t" + Num("%f[w10p4]", w.voltage * zonnecel.voltageSign) + "\tVolt");
+    Line(handle, "Frequency\t" + Num("%f[w12p4e2]", w.frequency) + "\tHz");
     Line(handle, "");
 
     if (w.referencesShown == 1) {

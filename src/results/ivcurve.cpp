@@ -12,6 +12,7 @@
 #include "model/workpoint.h"
 #include "platform/ui.h"
 #include "results/axisscaling.h"
+#include "results/currents.h"
 #include "model/globals.h"
 #include "panel_ids.h"
 
@@ -126,6 +127,10 @@ void StoreIVCurve(SweepCurrents& s, int n, int nc, double idealLightCurrent) {
         s.dcstroom[i] *= currentSign;
     }
     if (e != nullptr) StoreElementArrays(*e, s, n, nc);
+    // The element keeps the ideal light current of its generation file as this calculation put it
+    // on its mesh: its collection efficiency and its files' heads use this one value.
+    if (e != nullptr && e->workpoint.generationFromFile == 1)
+        e->workpoint.genFilePower = FileIdealLightCurrent(idealLightCurrent, e->workpoint.attenuation);
 
     for (int i = 0; i < nc; ++i) {
         s.ifrdcstroom[i] *= 0.1;

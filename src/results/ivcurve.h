@@ -15,7 +15,10 @@ extern int kl;
 
 // Stores the first nc points of the sweep (n requested or kept) in the current results element
 // and draws them. The temporary arrays are in the internal convention on entry; `idealLightCurrent`
-// (mA/cm2) becomes the generation current of every point. The arrays are released at the end.
+// (mA/cm2), that of the generation on the mesh of the solved state, becomes the generation current
+// of every point and, with a generation file, the element's ideal light current (before the
+// file's attenuation), the one its collection efficiency and its heads use. The arrays are
+// released at the end.
 // Without a current results element nothing is stored, the curve is still drawn.
 void StoreIVCurve(SweepCurrents& s, int n, int nc, double idealLightCurrent);
 

@@ -63,6 +63,11 @@ int IVParameters(const double* V, const double* J, int n, int mode, SolarCellPar
                 c.attenuation = point.attenuation;
                 // The working point holds the ideal light current of the generation file here.
                 c.idealLightCurrent = point.genFilePower;
+                // A simulated curve is measured against the ideal light current its own
+                // calculation generated, which StoreIVCurve keeps in the element.
+                const DataListElement* e = pointer_naar_huidige;
+                if (mode == IVPARAMETERS_SIMULATED && e != nullptr && e->workpoint.generationFromFile == 1)
+                    c.idealLightCurrent = e->workpoint.genFilePower;
                 SetCtrlAttribute(ivpanelhandle, PANEL_IV_SIMETA, CtrlAttr::LabelText, "collection efficiency (%)");
             }
         }

@@ -1,9 +1,38 @@
 #include "results/resultout.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "model/errors.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/util.h"
+
+namespace {
+int notComputedCount = 0;
+}  // namespace
+
+std::string ResultNumber(std::string_view item, double value) {
+    if (std::isfinite(value)) return Fmt(item, value);
+    ++notComputedCount;
+    // The width the item gives a value that is not a number, whatever its sign.
+    const std::size_t width =
+        std::max(Fmt(item, std::numeric_limits<double>::quiet_NaN()).size(), RESULT_NOT_COMPUTED.size());
+    return std::string(width - RESULT_NOT_COMPUTED.size(), ' ') + std::string(RESULT_NOT_COMPUTED);
+}
+
+int ResultNotComputedCount() { return notComputedCount; }
+
+void ReportNotComputedValues(const std::string& title, int countBefore) {
+    const int n = notComputedCount - countBefore;
+    if (n <= 0) return;
+    VORNAErrorMessage(title, n == 1 ? std::string("1 value could not be computed (it is not a finite number): "
+                                                  "it is written as NaN.")
+                                    : Fmt("%i values could not be computed (they are not finite numbers): "
+                                          "they are written as NaN.",
+                                          n));
+}
 
 int ResultWriteText(int handle, std::string_view text) {
     if (handle == STDIO_WINDOW_HANDLE) {
@@ -26,6 +55,8 @@ int ResultWriteLine(int handle, std::string_view text) {
 ResultOutput OpenResultOutput(int mode, int handle, const std::string& folder, const std::string& pattern,
                               const std::string& title, const std::string& errorTitle) {
     ResultOutput out;
+    out.errorTitle = errorTitle;
+    out.notComputedAtOpen = notComputedCount;
     switch (mode) {
     case WRITER_MODE_WINDOW:
         Cls();
@@ -46,6 +77,7 @@ ResultOutput OpenResultOutput(int mode, int handle, const std::string& folder, c
         out.handle = h;
         out.open = true;
         out.ownsFile = true;
+        out.path = path;
         return out;
     }
     case WRITER_MODE_HANDLE:
@@ -61,10 +93,16 @@ ResultOutput OpenResultOutput(int mode, int handle, const std::string& folder, c
     }
 }
 
-void CloseResultOutput(ResultOutput& output) {
-    if (output.open && output.ownsFile) CloseFile(output.handle);
+int CloseResultOutput(ResultOutput& output) {
+    if (output.open) ReportNotComputedValues(output.errorTitle, output.notComputedAtOpen);
+    int result = 0;
+    if (output.open && output.ownsFile && CloseFile(output.handle) != 0) {
+        ReportFileNotWritten(output.errorTitle, output.path);
+        result = -1;
+    }
     output.open = false;
     output.ownsFile = false;
+    return result;
 }
 
 std::string FormatDateLong(int day, int month, int year, int hours, int minutes, int seconds) {

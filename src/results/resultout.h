@@ -17,6 +17,30 @@ inline constexpr int WRITER_MODE_SCRIPT = 100;
 // count up from 1, so the window takes a value no file handle reaches.
 inline constexpr int STDIO_WINDOW_HANDLE = 0x7FFF0001;
 
+// The one place where numbers are formatted for result files: every number a result writer puts
+// in a text goes through ResultNumber, with the conversion item it always used ("%f[w16p8e2]").
+//
+// A value that is not a finite number (NaN, or an infinity from a division by zero or an
+// exponential that overflowed) was not computed: no number may stand for it. It is written as
+// the marker "NaN", right-aligned in the width the number would have taken, so that every row
+// keeps its column count and alignment. The marker is chosen for the readers of these files:
+// the program's own data-file readers take a line with a word where a number is expected for
+// no data line and skip it whole (an empty field would let the next column slide into its
+// place), and spreadsheets and numerical readers (C, Python, numpy, pandas, R, Java, Go ...)
+// read "NaN" as not-a-number or keep it as text, never as a value. Every marker written is
+// counted; the writer's output reports the count when it is closed (CloseResultOutput).
+inline constexpr std::string_view RESULT_NOT_COMPUTED = "NaN";
+std::string ResultNumber(std::string_view item, double value);
+// Markers written since the program started (a writer compares two readings).
+int ResultNotComputedCount();
+// Reports, under `title`, the markers written since `countBefore` (nothing when there are none).
+void ReportNotComputedValues(const std::string& title, int countBefore);
+
+// The line a result file carries under its bias-voltage line when the state it shows is one whose
+// solve failed (its last iterate, not a solution).
+inline constexpr std::string_view RESULT_NOT_CONVERGED_LINE =
+    "The state shown did not converge: its values are those of the last iteration, not a solution.";
+
 // One line (a line break is added) to a file handle or to the window.
 int ResultWriteLine(int handle, std::string_view text);
 // Text as it stands (no line break added).
@@ -28,6 +52,9 @@ struct ResultOutput {
     int handle = 0;
     bool open = false;
     bool ownsFile = false;   // mode 1: the writer closes the file at its end
+    std::string path;        // mode 1: the chosen file, named when it cannot be written
+    std::string errorTitle;  // the writer's title for its reports
+    int notComputedAtOpen = 0;
 };
 
 // Opens the destination of a text mode: 0 clears the window; 1 asks for a file in the
@@ -37,7 +64,10 @@ struct ResultOutput {
 ResultOutput OpenResultOutput(int mode, int handle, const std::string& folder, const std::string& pattern,
                               const std::string& title, const std::string& errorTitle);
 // Closes a file opened by OpenResultOutput (mode 1); leaves the window and caller handles alone.
-void CloseResultOutput(ResultOutput& output);
+// Values written as not computed since the output was opened are reported first. A file that
+// could not be written completely is reported (title `errorTitle`) and keeps its old content.
+// Returns 0, or -1 for such a file.
+int CloseResultOutput(ResultOutput& output);
 
 // "DD-MM-YYYY at HH:MM:SS" and "D-M-YYYY at H:MM:SS".
 std::string FormatDateLong(int day, int month, int year, int hours, int minutes, int seconds);

@@ -20,7 +20,7 @@ double At(const std::vector<double>& v, int i) {
     return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<std::size_t>(i)] : 0.0;
 }
 
-std::string Exp16(double value) { return Fmt("%f[w16p8e2]", value); }
+std::string Exp16(double value) { return ResultNumber("%f[w16p8e2]", value); }
 
 using RowWriter = void (*)(int handle, const DataListElement& e, int row);
 using TableHead = int (*)(int handle, const DataListElement& e);   // returns the column count
@@ -81,7 +81,7 @@ int IVHead(int handle, const DataListElement&) {
 }
 
 void IVRow(int handle, const DataListElement& e, int i) {
-    std::string row = " " + Fmt("%f[w10p6]", At(e.iv_as, i));
+    std::string row = " " + ResultNumber("%f[w10p6]", At(e.iv_as, i));
     row += "\t  " + Exp16(At(e.ivcurrent, i));
     row += "\t      " + Exp16(At(e.TotalRec, i));
     row += "\t  " + Exp16(At(e.TotalGen, i));
@@ -101,15 +101,24 @@ void IVParametersBlock(int handle, const DataListElement& e) {
     auto extra = [](int flag) { return flag ? std::string("\textrapolated") : std::string(); };
     ResultWriteLine(handle, "");
     ResultWriteLine(handle, "solar cell parameters deduced from calculated IV-curve:");
-    if (s.Voc_determined) ResultWriteLine(handle, Fmt("Voc =\t%f[w12p6]\tVolt", s.Voc) + extra(s.Voc_extrapolated));
+    if (s.Voc_determined)
+        ResultWriteLine(handle, "Voc =\t" + ResultNumber("%f[w12p6]", s.Voc) + "\tVolt" + extra(s.Voc_extrapolated));
     if (s.Jsc_determined)
-        ResultWriteLine(handle, Fmt("Jsc =\t%f[w14p8]\tmA/cm2", s.Jsc) + extra(s.Jsc_extrapolated));
-    if (s.FF_determined) ResultWriteLine(handle, Fmt("FF =\t%f[w10p4]\t%%", s.FF) + extra(s.FF_extrapolated));
+        ResultWriteLine(handle, "Jsc =\t" + ResultNumber("%f[w14p8]", s.Jsc) + "\tmA/cm2" + extra(s.Jsc_extrapolated));
+    if (s.FF_determined)
+        ResultWriteLine(handle, "FF =\t" + ResultNumber("%f[w10p4]", s.FF) + "\t%" + extra(s.FF_extrapolated));
     if (s.eta_determined) {
         const char* name = e.workpoint.generationFromFile == 1 ? "collection efficiency =" : "eta =";
-        ResultWriteLine(handle, Fmt("%s\t%f[w10p4]\t%%", name, s.eta) + extra(s.eta_extrapolated));
-        ResultWriteLine(handle, Fmt("V_MPP =\t%f[w12p6]\tVolt", s.Vmpp) + extra(s.eta_extrapolated));
-        ResultWriteLine(handle, Fmt("J_MPP =\t%f[w14p8]\tmA/cm2", s.Jmpp) + extra(s.eta_extrapolated));
+        ResultWriteLine(handle, std::string(name) + "\t" + ResultNumber("%f[w10p4]", s.eta) + "\t%" +
+                                    extra(s.eta_extrapolated));
+        // Voc and Jsc are magnitudes, whichever quadrant the device's voltage and current
+        // references put the generating part of the curve in; the maximum-power point is given
+        // the same way, so that V_MPP x J_MPP is the (positive) largest power and V_MPP lies
+        // between 0 and Voc. The evaluation keeps the signed coordinates of its refinement.
+        ResultWriteLine(handle, "V_MPP =\t" + ResultNumber("%f[w12p6]", std::fabs(s.Vmpp)) + "\tVolt" +
+                                    extra(s.eta_extrapolated));
+        ResultWriteLine(handle, "J_MPP =\t" + ResultNumber("%f[w14p8]", std::fabs(s.Jmpp)) + "\tmA/cm2" +
+                                    extra(s.eta_extrapolated));
     }
 }
 
@@ -124,8 +133,8 @@ int CVHead(int handle, const DataListElement& e) {
                                                : "at unspecified side of layer";
         std::string name;
         if (NW.sheet >= 0 && NW.sheet < MAX_LAYERS) name = zonnecel.layer[NW.sheet].name;
-        ResultWriteLine(handle, Fmt("relative dielectric constant used to calculate W and Napp: epsilon =\t%f\t%s\t%i\t%s",
-                                    NW.epsilon, side, NW.sheet + 1, name));
+        ResultWriteLine(handle, "relative dielectric constant used to calculate W and Napp: epsilon =\t" +
+                                    ResultNumber("%f", NW.epsilon) + Fmt("\t%s\t%i\t%s", side, NW.sheet + 1, name));
         ResultWriteLine(handle, "");
         ResultWriteLine(handle, "    v(V)\t   C(nF/cm2)\t    G(S/cm2)\t       W(\xB5m)\t  Napp(/cm3)\t    jtot(mA/cm2)\t"
                                 "   jbulk(mA/cm2)\tjifr(mA/cm2)\t  jopp_n(mA/cm2)\t  jopp_p(mA/cm2)");
@@ -148,7 +157,7 @@ int CVCurrentIndex(const DataListElement& e, int i) {
 
 void CVRow(int handle, const DataListElement& e, int i) {
     const int k = CVCurrentIndex(e, i);
-    std::string row = " " + Fmt("%f[w12p6]", At(e.cv_as, i));
+    std::string row = " " + ResultNumber("%f[w12p6]", At(e.cv_as, i));
     row += "\t " + Exp16(At(e.cvcap, i));
     row += "\t " + Exp16(At(e.cvcon, i));
     if (CVLongLayout(e)) {
@@ -178,7 +187,7 @@ void CFRow(int handle, const DataListElement& e, int i) {
     row += "\t " + Exp16(At(e.cfZre, i));
     row += "\t " + Exp16(At(e.cfZim, i));
     row += "\t " + Exp16(At(e.cfZmagn, i));
-    row += "\t " + Fmt("%f[w12p6]", At(e.cfZphase, i));
+    row += "\t " + ResultNumber("%f[w12p6]", At(e.cfZphase, i));
     ResultWriteLine(handle, row);
 }
 
@@ -190,7 +199,8 @@ int QEHead(int handle, const DataListElement&) {
 }
 
 void QERow(int handle, const DataListElement& e, int i) {
-    ResultWriteLine(handle, Fmt(" %f[w12p6]\t %f[w14p6e2]\t%f[w12p6]", At(e.qe_as, i), At(e.qe, i), At(e.hv_as, i)));
+    ResultWriteLine(handle, " " + ResultNumber("%f[w12p6]", At(e.qe_as, i)) + "\t " +
+                                ResultNumber("%f[w14p6e2]", At(e.qe, i)) + "\t" + ResultNumber("%f[w12p6]", At(e.hv_as, i)));
 }
 
 }  // namespace

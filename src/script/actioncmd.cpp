@@ -67,8 +67,8 @@ void SpectrumFile(const WorkPointPanel& p, const std::string& argument, const st
     std::string path, name;
     CheckVORNAPaths(&path, &name, value, FILEKIND_SPECTRUM);
     if (!GetFileInfo(ToPlatformPath(path))) {
-        VORNAErrorMessage(kActionTitle, "Action commant: action " + argument + " " + value + "\nSpectrumfile not found: " +
-                                            path + "\nReplaced with a standard spectrum: AM1_5G 1 sun.spe");
+        ReportCommandFailure(kActionTitle, "Action commant: action " + argument + " " + value + "\nSpectrumfile not found: " +
+                                               path + "\nReplaced with a standard spectrum: AM1_5G 1 sun.spe");
         CheckVORNAPaths(&path, &name, STANDARD_SPECTRUM_FILE, FILEKIND_SPECTRUM);
     }
     p.point->spectrumFile = path;
@@ -83,9 +83,9 @@ void TakeGenerationFile(const WorkPointPanel& p, const std::string& argument, co
                         std::string path, std::string name)
 {
     if (!GetFileInfo(ToPlatformPath(path))) {
-        VORNAErrorMessage(kActionTitle, "Script command: action " + argument + " " + value +
-                                            "\nGeneration file not found: " + path +
-                                            "\nSwitched to: generation from internal calculation");
+        ReportCommandFailure(kActionTitle, "Script command: action " + argument + " " + value +
+                                               "\nGeneration file not found: " + path +
+                                               "\nSwitched to: generation from internal calculation");
         path.clear();
         name.clear();
         SetCtrlVal(p.panel, p.genFromFile, 0);
@@ -125,11 +125,31 @@ bool IntegerValue(const std::string& value, const std::string& line, int* out)
 {
     long long i = 0;
     if (!LeadingInteger(value, &i) || i < -2147483647LL || i > 2147483647LL) {
-        VORNAErrorMessage(kActionTitle, "Script command: " + line + "\nValue not recognised as a whole number");
+        ReportCommandFailure(kActionTitle, "Script command: " + line + "\nValue not recognised as a whole number");
         return false;
     }
     *out = static_cast<int>(i);
     return true;
+}
+
+// Sets a number of points on its control. A number outside the control's range (which the control
+// would bring into range without a word) refuses the command and leaves the control as it was.
+bool SetPointCount(int panel, int control, int n, const std::string& line)
+{
+    int before = 0;
+    GetCtrlVal(panel, control, &before);
+    SetCtrlVal(panel, control, n);
+    int now = n;
+    if (GetCtrlVal(panel, control, &now) < 0 || now == n) return true;
+    SetCtrlVal(panel, control, before);
+    double lo = 0.0, hi = 0.0;
+    GetCtrlAttribute(panel, control, CtrlAttr::MinValue, &lo);
+    GetCtrlAttribute(panel, control, CtrlAttr::MaxValue, &hi);
+    ReportCommandFailure(kActionTitle, "Script command: " + line +
+                                           Fmt("\nThe number of points must lie between %i and %i, not %i: not set\n",
+                                               static_cast<int>(lo), static_cast<int>(hi), n) +
+                                           ScriptPlace());
+    return false;
 }
 
 // The working-point rows, on the panel given; "rest" is the argument after "initialwp." when
@@ -148,7 +168,7 @@ bool WorkPointRow(const WorkPointPanel& p, bool initial, const std::string& rest
         SetCtrlVal(p.panel, p.frequency, number);
         CommitCallback(p.panel, p.frequency, nullptr, 0, 0);
     } else if (Begins(rest, initial ? "numberofpoints" : "workingpoint.numberofpoints")) {
-        if (IntegerValue(value, line, &n)) SetCtrlVal(p.panel, p.points, n);
+        if (IntegerValue(value, line, &n)) SetPointCount(p.panel, p.points, n, line);
     } else if (Begins(rest, "dark")) {
         SetCtrlVal(p.panel, p.dark, 1);
         DimCutoff(p, p.dark);
@@ -206,10 +226,8 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
     const auto setReal = [&](int control) { SetCtrlVal(p, control, number); };
     const auto setPoints = [&](int control) {
         int n = 0;
-        if (IntegerValue(value, line, &n)) {
-            SetCtrlVal(p, control, n);
+        if (IntegerValue(value, line, &n) && SetPointCount(p, control, n, line))
             CommitCallback(p, control, nullptr, 0, 0);
-        }
     };
     const auto setStep = [&](int control) {
         SetCtrlVal(p, control, number);
@@ -261,7 +279,7 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
                    Begins(a, "cf.points.per.decade"))) {
             double d = 0.0;
             if (!LeadingNumber(value, &d)) {
-                VORNAErrorMessage(kActionTitle, "Script command: " + line + "\nValue not recognised as a number");
+                ReportCommandFailure(kActionTitle, "Script command: " + line + "\nValue not recognised as a number");
                 return true;
             }
             SetCtrlVal(p, s.stepControl, d);
@@ -314,7 +332,7 @@ void ProcessActionCommand(const std::string& argument, const std::string& value,
     for (const char* k : kPositive) {
         if (Begins(argument, k)) {
             if (number < 0.0 || std::isnan(number)) {
-                VORNAErrorMessage(kActionTitle, "Script command: " + line + "\nValue not recognised as a positive number");
+                ReportCommandFailure(kActionTitle, "Script command: " + line + "\nValue not recognised as a positive number");
                 return;
             }
             break;
@@ -327,5 +345,5 @@ void ProcessActionCommand(const std::string& argument, const std::string& value,
         if (WorkPointRow(InitialStatePanel(), true, rest, argument, value, number, script, line)) return;
     }
     if (SweepRow(argument, value, number, line)) return;
-    VORNAErrorMessage(kActionTitle, "Script command: action " + argument + " " + value + "\nCommand not recognised");
+    ReportCommandFailure(kActionTitle, "Script command: action " + argument + " " + value + "\nCommand not recognised");
 }

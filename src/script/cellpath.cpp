@@ -18,7 +18,7 @@ namespace {
 
 void Refuse(const std::string& title, const std::string& scriptLine, const std::string& detail)
 {
-    VORNAErrorMessage(title, "Script command: " + scriptLine + "\n" + detail);
+    ReportCommandFailure(title, "Script command: " + scriptLine + "\n" + detail);
 }
 
 CellFieldRef IntField(int& kind, int* field)

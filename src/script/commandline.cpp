@@ -1,5 +1,11 @@
 // The command line: file names sorted by their extensions, loaded in a fixed order, a named
-// script run, and the problem set up without a dialog.
+// script run, and the problem set up without a dialog; the usage, and the exit status that tells
+// the caller of a run without a user whether everything it asked for was done.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <new>
+
 #include "app/panels.h"
 #include "app/startup.h"
 #include "model/parameters.h"
@@ -19,8 +25,51 @@ namespace {
 
 std::array<std::string, CL_PLACES> lastPlaces;
 int exitStatus = 0;
+bool unknownOption = false;
 
 const char* kCommandLineTitle = "Error whilst processing the command line";
+
+void Raise(int status) { exitStatus = std::max(exitStatus, status); }
+
+bool IsOption(const char* word) { return word && word[0] == '-' && word[1] != '\0'; }
+
+bool IsHelpOption(const std::string& word) { return word == "-h" || word == "--help"; }
+
+// A file named on the command line, completed with the folder of its kind; false (reported) when
+// its name does not fit, or it is not there or cannot be read.
+bool CommandLineFileFound(std::string& path, int kind, const char* what)
+{
+    // A completed name too long for its buffer is reported by the completion.
+    if (CheckVORNAPaths(&path, nullptr, path, kind) != 0) {
+        Raise(VORNA_EXIT_COMMAND_LINE);
+        return false;
+    }
+    long long size = 0;
+    if (GetFileSize(ToPlatformPath(path), size) < 0) {
+        // Nobody may be watching a command-line run: say why nothing happened.
+        VORNAErrorMessage(kCommandLineTitle, std::string("Command line: the ") + what + " was not found:\n" + path);
+        Raise(VORNA_EXIT_COMMAND_LINE);
+        return false;
+    }
+    if (!std::ifstream(ToPlatformPath(path), std::ios::binary)) {
+        VORNAErrorMessage(kCommandLineTitle, std::string("Command line: the ") + what + " could not be read:\n" + path);
+        Raise(VORNA_EXIT_COMMAND_LINE);
+        return false;
+    }
+    return true;
+}
+
+// One load step of the command line; one that runs out of memory fails, and the next step runs.
+template <class Step>
+void Guarded(const std::string& file, Step step)
+{
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        VORNAErrorMessage(kCommandLineTitle, "Command line: not enough memory to load " + file);
+        Raise(VORNA_EXIT_COMMAND_FAILED);
+    }
+}
 
 struct ExtensionRow {
     const char* extension;
@@ -46,6 +95,7 @@ void AttributeFile(const std::string& name, const std::string& extension, std::a
                                                      "not loaded:\n",
                                                      SCRIPT_PATH_LENGTH) +
                                                      file);
+            Raise(VORNA_EXIT_COMMAND_LINE);
             return;
         }
         places[static_cast<std::size_t>(row.place)] = file;
@@ -57,20 +107,77 @@ const std::array<std::string, CL_PLACES>& CommandLinePlaces() { return lastPlace
 
 int CommandLineExitStatus() { return exitStatus; }
 
+void NoteCommandLineFailure(int status) { Raise(status); }
+
+bool CommandLineAsksForHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && IsHelpOption(argv[i])) return true;
+    return false;
+}
+
+std::string UnknownCommandLineOption(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (IsOption(argv[i]) && !IsHelpOption(argv[i])) return argv[i];
+    return "";
+}
+
+std::string CommandLineUsage()
+{
+    return "Usage: vorna [FILE]...\n"
+           "       vorna --help\n"
+           "\n"
+           "Starts VORNA with the files named, sorted by their extensions (any case) and loaded in this\n"
+           "order, whatever their order on the command line:\n"
+           "  NAME.def, NAME.definition    a problem definition (a bare name is sought in the \"def\" folder)\n"
+           "  NAME.act, NAME.action        an action list: the working point and the sweeps\n"
+           "  NAME.wp2                     the initial-state working point\n"
+           "  NAME.gen, NAME.generation    a generation file for the action panel\n"
+           "  NAME.scr, NAME.script        a script, run last (a bare name is sought in the \"script\" folder)\n"
+           "All-settings (.vor, .vorna), batch (.sbf, .batch) and recorder (.srf, .record) files are not\n"
+           "available in this build; files with other extensions are ignored. A name may hold blanks.\n"
+           "A script that runs the line \"set quitscript.quitvorna\" ends the program after it; otherwise\n"
+           "the action panel opens where there is a display.\n"
+           "\n"
+           "Options:\n"
+           "  -h, --help    show this text and end\n"
+           "\n"
+           "Exit status:\n"
+           "  0  every file loaded and every command of the script succeeded\n"
+           "  1  a load or a script command failed or was refused (the error log says which)\n"
+           "  2  a calculation failed or an I-V sweep was cut by a convergence failure\n"
+           "  3  the command line was wrong: an unknown option, a file that is missing or cannot be\n"
+           "     read, a name or command line too long\n"
+           "When several things went wrong, the highest code is given.\n";
+}
+
 void ProcessCommandLine(int argc, char** argv)
 {
-    exitStatus = 0;
-    scriptCalculationFailed = 0;
+    exitStatus = VORNA_EXIT_SUCCESS;
+    unknownOption = false;
+    ResetScriptRunStatus();
     lastPlaces = {};
-    std::string text;
-    for (int i = 1; i < argc; ++i) text += std::string(argv[i] ? argv[i] : "") + " ";
-
     std::array<std::string, CL_PLACES> places;
+
+    // An option that is not understood makes the whole command line suspect: nothing is loaded.
+    const std::string unknown = UnknownCommandLineOption(argc, argv);
+    if (!unknown.empty()) {
+        VORNAErrorMessage(kCommandLineTitle, "Command line: unknown option " + unknown +
+                                                 "; no file was loaded (vorna --help shows the usage)");
+        Raise(VORNA_EXIT_COMMAND_LINE);
+        unknownOption = true;
+        argc = 1;
+    }
+    std::string text;
+    for (int i = 1; i < argc; ++i)
+        if (!IsOption(argv[i])) text += std::string(argv[i] ? argv[i] : "") + " ";
+
     if (static_cast<int>(text.size()) > COMMAND_LINE_LENGTH) {
         VORNAErrorMessage(kCommandLineTitle,
                           Fmt("Command line: the command line is longer than %i characters; no file was loaded",
                               COMMAND_LINE_LENGTH));
-        exitStatus = 1;
+        Raise(VORNA_EXIT_COMMAND_LINE);
         text.clear();
     }
     while (!text.empty()) {
@@ -82,41 +189,49 @@ void ProcessCommandLine(int argc, char** argv)
     }
     lastPlaces = places;
 
-    if (!places[CL_DEFINITION].empty()) {
-        std::string path = places[CL_DEFINITION];
-        Laad_data_uit_file(cellpanelhandle, PANEL_CELL_LOADPROBLEM, EVENT_COMMIT,
-                           const_cast<char*>(path.c_str()), 0, 0);
+    if (std::string path = places[CL_DEFINITION];
+        !path.empty() && CommandLineFileFound(path, FILEKIND_DEF, "definition file")) {
+        Guarded(path, [&] {
+            if (!LoadDefinitionFile(path)) Raise(VORNA_EXIT_COMMAND_FAILED);
+        });
     }
-    if (!places[CL_ACTION].empty()) {
-        std::string path = places[CL_ACTION];
-        SetActionPanelFromFile(path);
+    const struct {
+        int place;
+        int kind;
+        const char* what;
+        int (*load)(std::string&);
+    } settingsFiles[] = {{CL_ACTION, FILEKIND_ACTION, "action list", SetActionPanelFromFile},
+                         {CL_WP2, FILEKIND_WORKPOINT, "initial-state working-point file", SetWP2FromFile}};
+    for (const auto& f : settingsFiles) {
+        std::string path = places[static_cast<std::size_t>(f.place)];
+        if (path.empty() || !CommandLineFileFound(path, f.kind, f.what)) continue;
+        Guarded(path, [&] {
+            if (f.load(path) >= 0) return;
+            VORNAErrorMessage(kCommandLineTitle,
+                              std::string("Command line: the ") + f.what + " could not be read:\n" + path);
+            Raise(VORNA_EXIT_COMMAND_LINE);
+        });
     }
-    if (!places[CL_WP2].empty()) {
-        std::string path = places[CL_WP2];
-        SetWP2FromFile(path);
-    }
-    if (!places[CL_ALLSETTINGS].empty())
+    if (!places[CL_ALLSETTINGS].empty()) {
         VORNAErrorMessage(kCommandLineTitle, "Command line: " + places[CL_ALLSETTINGS] +
                                                  "\nReading the all-settings file is not available in this build of VORNA");
-    if (!places[CL_GENERATION].empty()) SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENERATIONFILE, places[CL_GENERATION]);
-    for (int p : {CL_BATCH, CL_RECORD})
-        if (!places[static_cast<std::size_t>(p)].empty())
-            VORNAErrorMessage(kCommandLineTitle, "Command line: " + places[static_cast<std::size_t>(p)] +
-                                                     "\nReading batch and recorder settings is not available in this "
-                                                     "build of VORNA");
-    if (!places[CL_SCRIPT].empty()) {
-        std::string path = places[CL_SCRIPT];
-        CheckVORNAPaths(&path, nullptr, path, FILEKIND_SCRIPT);
-        long long size = 0;
-        if (GetFileSize(ToPlatformPath(path), size) < 0) {
-            // Nobody may be watching a command-line run: say why nothing happened.
-            VORNAErrorMessage(kCommandLineTitle, "Command line: the script file was not found:\n" + path);
-            exitStatus = 1;
-        } else {
-            int run = 1;
-            RunScriptFile(path, &run);
-            if (scriptCalculationFailed) exitStatus = 1;
-        }
+        Raise(VORNA_EXIT_COMMAND_FAILED);
+    }
+    if (std::string path = places[CL_GENERATION];
+        !path.empty() && CommandLineFileFound(path, FILEKIND_GENERATION, "generation file"))
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENERATIONFILE, path);
+    for (int p : {CL_BATCH, CL_RECORD}) {
+        if (places[static_cast<std::size_t>(p)].empty()) continue;
+        VORNAErrorMessage(kCommandLineTitle, "Command line: " + places[static_cast<std::size_t>(p)] +
+                                                 "\nReading batch and recorder settings is not available in this "
+                                                 "build of VORNA");
+        Raise(VORNA_EXIT_COMMAND_FAILED);
+    }
+    if (std::string path = places[CL_SCRIPT];
+        !path.empty() && CommandLineFileFound(path, FILEKIND_SCRIPT, "script file")) {
+        int run = 1;
+        RunScriptFile(path, &run);
+        Raise(ScriptRunStatus());
     }
     SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
 }
@@ -125,9 +240,19 @@ int StartVorna(int argc, char** argv)
 {
     startupServices.InitialiseScript = [] { InitialiseScriptVariables(theScript); };
     QuitScriptMode = 0;
-    SetDefaultValues();
-    Initialise();
-    ProcessCommandLine(argc, argv);
+    try {
+        SetDefaultValues();
+        Initialise();
+        ProcessCommandLine(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // The commands of a script and the loads of the command line catch their own; this is what
+        // is left of the start-up. A run without memory to start cannot go on.
+        std::fputs("vorna: not enough memory to start; ending.\n", stderr);
+        Raise(VORNA_EXIT_COMMAND_FAILED);
+        return 0;
+    }
+    // A command line that was not understood ends the run: the caller has been told how it is used.
+    if (unknownOption) return 0;
     DisplayPanel(actiepanelhandle);
     return QuitScriptMode == 0 ? 1 : 0;
 }

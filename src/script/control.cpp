@@ -8,6 +8,7 @@
 
 #include "app/panels.h"
 #include "app/runstate.h"
+#include "app/solvestage.h"
 #include "model/datalist.h"
 #include "model/errors.h"
 #include "model/records.h"
@@ -23,25 +24,6 @@
 
 using namespace script_detail;
 
-namespace {
-
-// The newest element of the list of simulated results, or null.
-const DataListElement* LastResult()
-{
-    const DataListElement* e = pointer_naar_eerste;
-    while (e && e->next) e = e->next;
-    return e;
-}
-
-int ResultCount()
-{
-    int n = 0;
-    for (const DataListElement* e = pointer_naar_eerste; e; e = e->next) ++n;
-    return n;
-}
-
-}  // namespace
-
 void ProcessCalculateCommand(const std::string& argument, const std::string& value, ScriptVariables& script,
                              const std::string& line)
 {
@@ -52,41 +34,45 @@ void ProcessCalculateCommand(const std::string& argument, const std::string& val
     else if (Begins(argument, "record")) control = PANEL_ACTIE_RECORD;
 
     if (zonnecel.numberOfLayers < 1) {
-        VORNAErrorMessage("Error message from script calculate command",
-                          "there is no cell defined yet: nothing to calculate");
-        scriptCalculationFailed = 1;
+        ReportCommandFailure("Error message from script calculate command",
+                             "there is no cell defined yet: nothing to calculate");
         return;
     }
     CheckContactsWithActualLayerParameters(-1, zonnecel.leftContact, zonnecel.layer[0], 16);
     CheckContactsWithActualLayerParameters(1, zonnecel.rightContact,
                                            zonnecel.layer[static_cast<std::size_t>(zonnecel.numberOfLayers - 1)], 16);
 
-    // Which sweeps the run should produce, to tell afterwards whether it completed.
-    int sweepsOn = 0;
-    for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON}) {
-        int on = 0;
-        if (GetCtrlVal(actiepanelhandle, c, &on) >= 0 && on) ++sweepsOn;
-    }
-    const int before = ResultCount();
+    // A run that started counts itself; one refused before it started (another run going on, a
+    // batch this build cannot run) leaves its counter as it was and has said why.
+    const int singleShotsBefore = SingleShotSimulationNumber;
+    const int batchesBefore = BatchSimulationNumber;
     if (!CommitCallback(actiepanelhandle, control, nullptr, 0, -1)) {
         ReportNotAvailable("Error message from script calculate command", line,
                            control == PANEL_ACTIE_SINGLESHOT ? "The calculation" : "The batch run");
-        scriptCalculationFailed = 1;
         return;
     }
     SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_AFTERCALCULATE, CtrlAttr::Dimmed, 0);
-    // A single calculation that did not reach its working point failed, with or without sweeps.
-    if (control == PANEL_ACTIE_SINGLESHOT && WorkPointConvergenceFailure != 0) scriptCalculationFailed = 1;
-    // A single calculation with a sweep switched on leaves a new element with computed points;
-    // none, or an element whose sweeps computed nothing, means the calculation failed.
-    if (control == PANEL_ACTIE_SINGLESHOT && sweepsOn > 0) {
-        const DataListElement* e = LastResult();
-        bool computed = false;
-        if (e && ResultCount() > before)
-            for (const SweepAction& s : e->actions.sweep)
-                if (s.on && s.pointsComputed > 0) computed = true;
-        if (!computed) scriptCalculationFailed = 1;
+    if (control != PANEL_ACTIE_SINGLESHOT) {
+        if (BatchSimulationNumber == batchesBefore) NoteScriptFailure(VORNA_EXIT_COMMAND_FAILED);
+        return;
     }
+    if (SingleShotSimulationNumber == singleShotsBefore) {
+        NoteScriptFailure(VORNA_EXIT_COMMAND_FAILED);
+        return;
+    }
+    // The calculation sets every stage flag to "failed" before its stages and clears each one that
+    // completed: a calculation that did not reach its working point failed, with or without sweeps.
+    bool failed = WorkPointConvergenceFailure != 0;
+    // An I-V sweep failed when its first point could not be reached or its last point tried did not
+    // converge: a sweep cut by a convergence failure is a failed calculation, whatever points it kept.
+    const bool ivOn = actie.sweep[SWEEP_IV].on != 0;
+    if (!failed && ivOn && (FirstIVPointConvergenceFailure != 0 || IVConvergenceFailure != 0)) failed = true;
+    // The other sweeps asked for must have computed their points.
+    for (int k : {SWEEP_CV, SWEEP_CF, SWEEP_QE}) {
+        const SweepAction& s = actie.sweep[static_cast<std::size_t>(k)];
+        if (!failed && s.on && s.pointsComputed <= 0) failed = true;
+    }
+    if (failed) NoteScriptFailure(VORNA_EXIT_CALCULATION_FAILED);
 }
 
 void ProcessLoopCommand(const std::string& argument, const std::string& value, int& position, int& rewind,
@@ -111,8 +97,8 @@ void ProcessLoopCommand(const std::string& argument, const std::string& value, i
     } else if (Begins(argument, "maxerror")) {
         script.maxerror = ScriptValueToNumerical(value, script, line);
     } else {
-        VORNAErrorMessage("Error in Set loop command",
-                          "Argument of loop command not recognised\nCommand line = " + line);
+        ReportCommandFailure("Error in Set loop command",
+                             "Argument of loop command not recognised\nCommand line = " + line);
     }
 }
 
@@ -173,7 +159,8 @@ void ProcessClearScriptCommand(const std::string& argument, ScriptVariables& scr
         InitialiseScriptVariables(script);
         ClearAllSimulations();
     } else {
-        VORNAErrorMessage("Error in script clear statement", "Argument of clear not recognised\nargument = " + argument);
+        ReportCommandFailure("Error in script clear statement",
+                             "Argument of clear not recognised\nargument = " + argument);
     }
 }
 
@@ -193,8 +180,8 @@ int ProcessRunDLLCommand(ScriptVariables& script)
         if (!library) library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (library) function = reinterpret_cast<UserFunction>(dlsym(library, "VORNAUserFunction"));
         if (!function) {
-            VORNAErrorMessage("Error whilst calling the user function",
-                              "The user-function library with VORNAUserFunction was not found:\n" + path);
+            ReportCommandFailure("Error whilst calling the user function",
+                                 "The user-function library with VORNAUserFunction was not found:\n" + path);
             return -1;
         }
     }
@@ -214,7 +201,13 @@ int ProcessRunDLLCommand(ScriptVariables& script)
     // The function cannot have moved the vectors; a length it changed resizes them (new elements 0).
     for (int i = 0; i < SCRIPT_VECTORS; ++i) {
         const int n = script.dimension[i];
-        if (n != sizes[i]) ResizeScriptVector(script, i, n);
+        if (n == sizes[i] || ResizeScriptVector(script, i, n)) continue;
+        script.dimension[i] = sizes[i];
+        ReportCommandFailure("Error whilst calling the user function",
+                             Fmt("The user function gave %s a length of %i; a script vector holds at most %i "
+                                 "elements: its length stays %i\n",
+                                 SCRname[i], n, SCRIPT_VECTOR_CAPACITY, sizes[i]) +
+                                 ScriptPlace());
     }
     return result;
 }
@@ -223,9 +216,10 @@ void ProcessRunSystemCommand(const std::string& argument, const std::string& val
 {
     const std::string command = argument.empty() ? value : argument + " " + value;
     if (static_cast<int>(command.size()) > SCRIPT_SYSTEM_COMMAND_LENGTH) {
-        VORNAErrorMessage("Error whilst running a system command from a script",
-                          Fmt("The command is longer than %i characters and was not run:\n", SCRIPT_SYSTEM_COMMAND_LENGTH) +
-                              command);
+        ReportCommandFailure("Error whilst running a system command from a script",
+                             Fmt("The command is longer than %i characters and was not run:\n",
+                                 SCRIPT_SYSTEM_COMMAND_LENGTH) +
+                                 command);
         return;
     }
     // The script's own command: it runs to its end, and its exit code is not looked at.

@@ -93,14 +93,14 @@ bool Characteristics(const std::string& second, const std::string& getLine, doub
 {
     const char* title = "Script command get characteristics";
     if (!pointer_naar_huidige) {
-        VORNAErrorMessage(title, "No IV-calculation is made yet\ncell characteristics not defined");
+        ReportCommandFailure(title, "No IV-calculation is made yet\ncell characteristics not defined");
         return false;
     }
     if (!pointer_naar_eerste) return false;
     const DataListElement* e = pointer_naar_eerste;
     while (e->next) e = e->next;
     if (!e->actions.sweep[SWEEP_IV].on && !e->actions.sweep[SWEEP_CV].on) {
-        VORNAErrorMessage(title, "The last calculation was not an IV or CV-calculation\ncell characteristics not defined");
+        ReportCommandFailure(title, "The last calculation was not an IV or CV-calculation\ncell characteristics not defined");
         return false;
     }
     const SolarCellParameters& c = e->solarcell;
@@ -123,14 +123,14 @@ bool Characteristics(const std::string& second, const std::string& getLine, doub
             if (r.determined) {
                 got = r.value;
             } else {
-                VORNAErrorMessage(title, r.message);
+                ReportCommandFailure(title, r.message);
                 got = 0.0;
             }
             return true;
         }
     }
-    VORNAErrorMessage("Error in interpreting a script get characteristics command",
-                      getLine + "\nThe second part of the argument was not recognised");
+    ReportCommandFailure("Error in interpreting a script get characteristics command",
+                         getLine + "\nThe second part of the argument was not recognised");
     return false;
 }
 
@@ -162,8 +162,8 @@ void ProcessGetCommand(const std::string& argument, const std::string& value, Sc
     }
     if (Begins(first, "action")) {
         if (!ActionQuantity(second, third, fourth, got)) {
-            VORNAErrorMessage("Error in interpreting a script get action command",
-                              getLine + "\nThe rest of the argument was not recognised");
+            ReportCommandFailure("Error in interpreting a script get action command",
+                                 getLine + "\nThe rest of the argument was not recognised");
             return;
         }
         PostProcesValue(got, value, script, argument);
@@ -182,8 +182,8 @@ void ProcessGetCommand(const std::string& argument, const std::string& value, Sc
             GetCtrlVal(a, PANEL_ACTIE_SHUNTON, &on);
             got = on ? AnyCtrlReal(a, PANEL_ACTIE_GSH) : 0.0;
         } else {
-            VORNAErrorMessage("Error in interpreting a script get external command",
-                              getLine + "\nThe rest of the argument was not recognised");
+            ReportCommandFailure("Error in interpreting a script get external command",
+                                 getLine + "\nThe rest of the argument was not recognised");
             return;
         }
         PostProcesValue(got, value, script, argument);
@@ -194,8 +194,8 @@ void ProcessGetCommand(const std::string& argument, const std::string& value, Sc
         else if (Begins(second, "trans") || BeginsExact(second, "T"))
             got = AnyCtrlReal(cellpanelhandle, PANEL_CELL_TFRONT);
         else {
-            VORNAErrorMessage("Error in interpreting a script get internal command",
-                              getLine + "\nThe rest of the argument was not recognised");
+            ReportCommandFailure("Error in interpreting a script get internal command",
+                                 getLine + "\nThe rest of the argument was not recognised");
             return;
         }
         PostProcesValue(got, value, script, argument);
@@ -208,8 +208,8 @@ void ProcessGetCommand(const std::string& argument, const std::string& value, Sc
     if (Begins(first, "layer")) {
         const int n = LayerNumberOf(first);
         if (n < 1 || n > zonnecel.numberOfLayers) {
-            VORNAErrorMessage("Script command get characteristics",
-                              Fmt("In this problem there are %i layers; layer %i is not defined", zonnecel.numberOfLayers, n));
+            ReportCommandFailure("Script command get characteristics",
+                                 Fmt("In this problem there are %i layers; layer %i is not defined", zonnecel.numberOfLayers, n));
             return;
         }
         const Mesh& mesh = currentCalcVars.mesh;

@@ -1,17 +1,22 @@
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include "model/errors.h"
 #include "platform/ui.h"
+#include "script/script.h"
 #include "script/script_internal.h"
 
 namespace script_detail {
 
 int scriptDepth = 0;
 std::string runningScriptPath;
-int scriptCalculationFailed = 0;
+int runningScriptLine = 0;
 
 namespace {
+int scriptRunStatus = VORNA_EXIT_SUCCESS;
+
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 }  // namespace
 
@@ -111,7 +116,38 @@ bool LeftClickCallback(int panel, int control)
 
 void ReportNotAvailable(const std::string& title, const std::string& line, const std::string& what)
 {
-    VORNAErrorMessage(title, "Script command: " + line + "\n" + what + " is not available in this build of VORNA");
+    ReportCommandFailure(title, "Script command: " + line + "\n" + what + " is not available in this build of VORNA");
 }
 
+void ReportCommandFailure(const std::string& title, const std::string& text)
+{
+    VORNAErrorMessage(title, text);
+    NoteScriptFailure(VORNA_EXIT_COMMAND_FAILED);
+}
+
+void ReportOutOfMemory(const std::string& title, const std::string& what)
+{
+    ReportCommandFailure(title, "Not enough memory for " + what);
+}
+
+bool VectorLengthAllowed(int vector, double length, const std::string& commandLine)
+{
+    if (length <= SCRIPT_VECTOR_CAPACITY) return true;
+    char asked[32];
+    std::snprintf(asked, sizeof asked, "%.6g", length);
+    ReportCommandFailure("Error in the length of a script vector",
+                         commandLine + "\nA script vector holds at most " + std::to_string(SCRIPT_VECTOR_CAPACITY) +
+                             " elements; " + SCRname[static_cast<std::size_t>(vector)] + " would hold " + asked +
+                             ": not done\n" + ScriptPlace());
+    return false;
+}
+
+void NoteScriptFailure(int status) { scriptRunStatus = std::max(scriptRunStatus, status); }
+
+std::string ScriptPlace() { return "script file " + runningScriptPath + ", line " + std::to_string(runningScriptLine); }
+
 }  // namespace script_detail
+
+int ScriptRunStatus() { return script_detail::scriptRunStatus; }
+
+void ResetScriptRunStatus() { script_detail::scriptRunStatus = VORNA_EXIT_SUCCESS; }

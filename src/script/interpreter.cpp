@@ -1,6 +1,8 @@
 // The script state, the splitting of a script line and the interpreter that runs a script file.
 #include <cctype>
 #include <fstream>
+#include <new>
+#include <stdexcept>
 
 #include "app/panels.h"
 #include "model/errors.h"
@@ -18,12 +20,14 @@ ScriptVariables theScript;
 const std::array<const char*, SCRIPT_VECTORS> SCRname = {"xvector", "yvector", "zvector",
                                                          "uvector", "vvector", "wvector"};
 
-void ResizeScriptVector(ScriptVariables& script, int i, int n)
+bool ResizeScriptVector(ScriptVariables& script, int i, int n)
 {
-    if (i < 0 || i >= SCRIPT_VECTORS) return;
+    if (i < 0 || i >= SCRIPT_VECTORS) return false;
     if (n < 0) n = 0;
+    if (n > SCRIPT_VECTOR_CAPACITY) return false;
     script.svector[i].resize(static_cast<std::size_t>(n), 0.0);
     script.dimension[i] = n;
+    return true;
 }
 
 void InitialiseScriptVariables(ScriptVariables& script)
@@ -144,30 +148,65 @@ void TurnOffScriptMessage()
 
 namespace {
 
-// The command lines of a script file, as the comment-skipping line reader gives them: comment
-// lines (first character one of ! * / < > \) and blank lines are passed over, and of a longer
-// line only its first 119 characters count. The index into this list is the file position
-// that the loop command winds back to.
-bool ReadScriptLines(const std::string& path, std::vector<std::string>& lines)
+// One command line of a script file: its number in the file (from 1, counting every line) and
+// its text; a line longer than SCRIPT_LINE_LENGTH keeps only its beginning (for the report) and
+// is marked, to be refused when its turn comes.
+struct ScriptLine {
+    int number = 0;
+    std::string text;
+    bool tooLong = false;
+};
+
+// Reads one line into text, at most `keep` characters of it (a CR before the line end dropped);
+// the rest of a longer line is read past without being held. `longer` tells whether that rest
+// held more than white space. False at the end of the file.
+bool ReadBoundedLine(std::istream& in, std::string& text, std::size_t keep, bool& longer)
+{
+    text.clear();
+    longer = false;
+    std::size_t length = 0;
+    bool any = false;
+    bool pendingCR = false;
+    const auto take = [&](int c) {
+        if (length < keep) text.push_back(static_cast<char>(c));
+        else if (!std::isspace(c)) longer = true;
+        ++length;
+    };
+    for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
+        any = true;
+        if (c == '\n') break;
+        // A CR counts only when a character other than the line end follows it.
+        if (pendingCR) take('\r');
+        pendingCR = c == '\r';
+        if (!pendingCR) take(c);
+    }
+    return any;
+}
+
+// The command lines of a script file: comment lines (first character one of ! * / < > \) and
+// blank lines are passed over. The index into this list is the file position that the loop
+// command winds back to.
+bool ReadScriptLines(const std::string& path, std::vector<ScriptLine>& lines)
 {
     std::ifstream in(ToPlatformPath(path), std::ios::binary);
     if (!in) return false;
     std::string raw;
-    while (std::getline(in, raw)) {
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        if (static_cast<int>(raw.size()) > SCRIPT_LINE_LENGTH) raw.resize(SCRIPT_LINE_LENGTH);
+    bool longer = false;
+    int number = 0;
+    while (ReadBoundedLine(in, raw, SCRIPT_LINE_LENGTH, longer)) {
+        ++number;
         if (raw.empty()) continue;
         const char c = raw[0];
         if (c == '!' || c == '*' || c == '/' || c == '<' || c == '>' || c == '\\') continue;
         bool blank = true;
         for (char ch : raw)
             if (!std::isspace(static_cast<unsigned char>(ch))) blank = false;
-        if (blank) continue;
-        lines.push_back(raw);
+        if (blank && !longer) continue;
+        lines.push_back({number, raw, longer});
     }
     if (in.bad()) {
-        VORNAErrorMessage("Error whilst reading the def file (in ReadNonEmptyNonCommentLine()",
-                          "An error ocurred while reading the def-file: " + path);
+        ReportCommandFailure("Error whilst reading the def file (in ReadNonEmptyNonCommentLine()",
+                             "An error ocurred while reading the def-file: " + path);
     }
     return true;
 }
@@ -175,6 +214,15 @@ bool ReadScriptLines(const std::string& path, std::vector<std::string>& lines)
 // Runs a nested script with the loop limits of the calling file saved around it.
 void RunNestedScript(std::string path, int* runFlag, int passCounter, const std::string& callerPath)
 {
+    // A script that calls one that is not there has not done what it says.
+    std::string completed;
+    CheckVORNAPaths(&completed, nullptr, path, FILEKIND_SCRIPT);
+    long long size = 0;
+    if (GetFileSize(ToPlatformPath(completed), size) < 0) {
+        ReportCommandFailure("Error whilst reading the script file, in RunScriptFile()",
+                             "The script file was not found:\n" + completed + "\n" + ScriptPlace());
+        return;
+    }
     const int maxiteration = theScript.maxiteration;
     const double maxerror = theScript.maxerror;
     const double looperror = theScript.looperror;
@@ -195,16 +243,22 @@ void RunScriptFile(std::string& path, int* runFlag)
     CheckVORNAPaths(&path, nullptr, path, FILEKIND_SCRIPT);
     long long size = 0;
     if (GetFileSize(ToPlatformPath(path), size) < 0) return;
-    std::vector<std::string> lines;
-    if (!ReadScriptLines(path, lines)) return;
+    std::vector<ScriptLine> lines;
+    try {
+        if (!ReadScriptLines(path, lines)) return;
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory("Error whilst reading the script file, in RunScriptFile()", "the script file " + path);
+        return;
+    }
     // A script that runs itself, directly or through others, would nest without end.
     if (scriptDepth >= SCRIPT_NESTING_LIMIT) {
-        VORNAErrorMessage("Error whilst reading the script file, in RunScriptFile()",
-                          Fmt("Scripts nested more than %i deep: not run", SCRIPT_NESTING_LIMIT) + "\n" + path);
+        ReportCommandFailure("Error whilst reading the script file, in RunScriptFile()",
+                             Fmt("Scripts nested more than %i deep: not run", SCRIPT_NESTING_LIMIT) + "\n" + path);
         return;
     }
 
     const std::string callerPath = runningScriptPath;
+    const int callerLine = runningScriptLine;
     ++scriptDepth;
     runningScriptPath = path;
     TurnOnScriptMessage(path);
@@ -215,66 +269,86 @@ void RunScriptFile(std::string& path, int* runFlag)
     int position = 0;
 
     while (position < static_cast<int>(lines.size()) && runFlag && *runFlag == 1) {
-        const std::string asRead = lines[static_cast<std::size_t>(position)];
+        const ScriptLine& entry = lines[static_cast<std::size_t>(position)];
+        const std::string asRead = entry.text;
+        runningScriptLine = entry.number;
         ++position;
+        // A line longer than the interpreter holds is refused whole: a cut line could still be a
+        // valid command that does something else (a shorter file name, a smaller number).
+        if (entry.tooLong) {
+            ReportCommandFailure("Error whilst reading the script file, in RunScriptFile()",
+                                 Fmt("The line is longer than %i characters and was not run:\n", SCRIPT_LINE_LENGTH) +
+                                     ScriptPlace() + "\n" + asRead + "...");
+            continue;
+        }
         std::string line = asRead;
         int code = SCRIPT_NOT_RECOGNISED;
         std::string argument, value;
         InterpretScriptLine(line, &code, &argument, &value);
         RemoveCommentsFromValue(value);
 
-        switch (code) {
-        case SCRIPT_LOAD: ProcessLoadCommand(argument, value); break;
-        case SCRIPT_SAVE: ProcessSaveCommand(argument, value, ScriptOutputHead(path, asRead), theScript); break;
-        case SCRIPT_SET: ProcessSetCommand(argument, value, theScript, asRead); break;
-        case SCRIPT_GET: ProcessGetCommand(argument, value, theScript); break;
-        case SCRIPT_ACTION: ProcessActionCommand(argument, value, theScript, asRead); break;
-        case SCRIPT_MATH:
-            ReportNotAvailable("Error whilst processing math command in script", asRead, "The math command");
-            break;
-        case SCRIPT_PLOT:
-            ReportNotAvailable("Error whilst processing plot command in script", asRead, "The plot command");
-            plotted = true;
-            break;
-        case SCRIPT_CALCULATE: ProcessCalculateCommand(argument, value, theScript, asRead); break;
-        case SCRIPT_LOOP:
-            ProcessLoopCommand(argument, value, position, rewind, theScript, asRead, passCounter);
-            break;
-        case SCRIPT_CLEAR: ProcessClearScriptCommand(argument, theScript); break;
-        case SCRIPT_RUNDLL: theScript.status = ProcessRunDLLCommand(theScript); break;
-        case SCRIPT_RUNSYSTEM: ProcessRunSystemCommand(argument, value); break;
-        case SCRIPT_RUNSCRIPT: {
-            std::string nested = argument + " " + value;
-            if (static_cast<int>(nested.size()) > SCRIPT_PATH_LENGTH) {
-                VORNAErrorMessage("Error whilst reading the script file, in RunScriptFile()",
-                                  "Script command: " + asRead + "\nThe script file name is too long");
+        // A command that cannot get the memory it needs fails like any other; the script goes on.
+        try {
+            switch (code) {
+            case SCRIPT_LOAD: ProcessLoadCommand(argument, value); break;
+            case SCRIPT_SAVE: ProcessSaveCommand(argument, value, ScriptOutputHead(path, asRead), theScript); break;
+            case SCRIPT_SET: ProcessSetCommand(argument, value, theScript, asRead); break;
+            case SCRIPT_GET: ProcessGetCommand(argument, value, theScript); break;
+            case SCRIPT_ACTION: ProcessActionCommand(argument, value, theScript, asRead); break;
+            case SCRIPT_MATH:
+                ReportNotAvailable("Error whilst processing math command in script", asRead, "The math command");
+                break;
+            case SCRIPT_PLOT:
+                ReportNotAvailable("Error whilst processing plot command in script", asRead, "The plot command");
+                plotted = true;
+                break;
+            case SCRIPT_CALCULATE: ProcessCalculateCommand(argument, value, theScript, asRead); break;
+            case SCRIPT_LOOP:
+                ProcessLoopCommand(argument, value, position, rewind, theScript, asRead, passCounter);
+                break;
+            case SCRIPT_CLEAR: ProcessClearScriptCommand(argument, theScript); break;
+            case SCRIPT_RUNDLL: theScript.status = ProcessRunDLLCommand(theScript); break;
+            case SCRIPT_RUNSYSTEM: ProcessRunSystemCommand(argument, value); break;
+            case SCRIPT_RUNSCRIPT: {
+                std::string nested = argument + " " + value;
+                if (static_cast<int>(nested.size()) > SCRIPT_PATH_LENGTH) {
+                    ReportCommandFailure("Error whilst reading the script file, in RunScriptFile()",
+                                         "Script command: " + asRead + "\nThe script file name is too long\n" +
+                                             ScriptPlace());
+                    break;
+                }
+                RunNestedScript(nested, runFlag, passCounter, path);
                 break;
             }
-            RunNestedScript(nested, runFlag, passCounter, path);
-            break;
-        }
-        case SCRIPT_RUN:
-            if (Begins(argument, "script")) {
-                RunNestedScript(value, runFlag, passCounter, path);
-            } else if (Begins(argument, "system")) {
-                ProcessRunSystemCommand("", value);
-            } else if (Begins(argument, "dll")) {
-                theScript.status = ProcessRunDLLCommand(theScript);
+            case SCRIPT_RUN:
+                if (Begins(argument, "script")) {
+                    RunNestedScript(value, runFlag, passCounter, path);
+                } else if (Begins(argument, "system")) {
+                    ProcessRunSystemCommand("", value);
+                } else if (Begins(argument, "dll")) {
+                    theScript.status = ProcessRunDLLCommand(theScript);
+                }
+                break;
+            case SCRIPT_SHOW: {
+                int visible = 0;
+                GetPanelAttribute(actiepanelhandle, PanelAttr::Visible, &visible);
+                HidePanel(actiepanelhandle);
+                const int r = ShowScriptVariables(theScript, -1, 0);
+                if (visible) DisplayPanel(actiepanelhandle);
+                if (r < 0 && runFlag) *runFlag = 0;
+                break;
             }
-            break;
-        case SCRIPT_SHOW: {
-            int visible = 0;
-            GetPanelAttribute(actiepanelhandle, PanelAttr::Visible, &visible);
-            HidePanel(actiepanelhandle);
-            const int r = ShowScriptVariables(theScript, -1, 0);
-            if (visible) DisplayPanel(actiepanelhandle);
-            if (r < 0 && runFlag) *runFlag = 0;
-            break;
-        }
-        default:
-            VORNAErrorMessage("Error whilst reading the script file, in RunScriptFile()",
-                              "Command line not recoognised\n" + asRead);
-            break;
+            default:
+                ReportCommandFailure("Error whilst reading the script file, in RunScriptFile()",
+                                     "Command line not recoognised\n" + asRead);
+                break;
+            }
+        } catch (const std::bad_alloc&) {
+            ReportOutOfMemory("Error whilst running the script file, in RunScriptFile()",
+                              "the command\n" + asRead + "\n" + ScriptPlace());
+        } catch (const std::length_error&) {
+            ReportOutOfMemory("Error whilst running the script file, in RunScriptFile()",
+                              "the command\n" + asRead + "\n" + ScriptPlace());
         }
     }
 
@@ -282,5 +356,6 @@ void RunScriptFile(std::string& path, int* runFlag)
     (void)plotted;   // the script graph comes with the plot command
     --scriptDepth;
     runningScriptPath = callerPath;
+    runningScriptLine = callerLine;
     TurnOffScriptMessage();
 }

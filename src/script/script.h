@@ -7,6 +7,8 @@
 // started it; its commands act on the panels and global records mostly by calling the same
 // callbacks that the panel controls call. A script never stops on an error: every handler
 // reports its own errors through the error reporter and the script goes on with its next line.
+// What went wrong is remembered all the same (ScriptRunStatus), so that a run from the command
+// line can tell its caller by its exit status.
 #pragma once
 
 #include <array>
@@ -23,6 +25,16 @@ inline constexpr int SCRIPT_PATH_LENGTH = 259;     // file names (without termin
 inline constexpr int SCRIPT_SYSTEM_COMMAND_LENGTH = 263;
 inline constexpr int COMMAND_LINE_LENGTH = 1300;   // the joined command line
 inline constexpr int SCRIPT_NESTING_LIMIT = 32;    // scripts running scripts
+// The most elements a script vector holds. The vectors take in curves and profiles (a sweep of at
+// most 2001 points, a data file of at most 2500 lines, a mesh of at most 1000 points) and values
+// that a loop collects pass by pass; a longer vector is refused, not clamped.
+inline constexpr int SCRIPT_VECTOR_CAPACITY = 100000;
+
+// Exit status of a run from the command line. When several things went wrong, the highest applies.
+inline constexpr int VORNA_EXIT_SUCCESS = 0;             // every command succeeded
+inline constexpr int VORNA_EXIT_COMMAND_FAILED = 1;      // a command or a load failed or was refused
+inline constexpr int VORNA_EXIT_CALCULATION_FAILED = 2;  // a calculation failed or a sweep was cut
+inline constexpr int VORNA_EXIT_COMMAND_LINE = 3;        // unknown option, missing file, name too long
 
 struct ScriptPlot;   // a curve of the script graph (owned by the plot command)
 
@@ -54,8 +66,9 @@ extern int QuitScriptMode;
 // action panel's script-graph (53) and script-variables (41) controls.
 void InitialiseScriptVariables(ScriptVariables& script);
 // Resizes vector i (0..5) to n elements (n < 0 counts as 0); kept elements keep their values,
-// new ones are 0.
-void ResizeScriptVector(ScriptVariables& script, int i, int n);
+// new ones are 0. A length beyond SCRIPT_VECTOR_CAPACITY leaves the vector as it was and returns
+// false (the caller reports it).
+bool ResizeScriptVector(ScriptVariables& script, int i, int n);
 
 // ---------------------------------------------------------------------------------------------
 // Interpreter
@@ -69,8 +82,15 @@ enum ScriptCommandCode : int {
 };
 
 // Runs the script file named by path (a bare name is sought in the "script" folder; path is
-// completed in place) while *runFlag is 1. A missing or unreadable file does nothing.
+// completed in place) while *runFlag is 1. A missing or unreadable file does nothing. A line
+// longer than SCRIPT_LINE_LENGTH is refused (reported with the script and its line number), not
+// cut; a command that runs out of memory is reported as failed and the script goes on.
 void RunScriptFile(std::string& path, int* runFlag);
+// The worst outcome of the script commands run since the last reset: VORNA_EXIT_SUCCESS, or
+// VORNA_EXIT_COMMAND_FAILED (a command failed or was refused), or VORNA_EXIT_CALCULATION_FAILED
+// (a calculation failed or a sweep was cut).
+int ScriptRunStatus();
+void ResetScriptRunStatus();
 // Splits line in place: the first word goes, the second goes into *argument, the rest into
 // *value (either may be null); *code receives the command code of the first word (null: only
 // split). The line keeps what followed the second word.
@@ -160,11 +180,18 @@ int ShowScriptVariables(ScriptVariables& script, int file, int option);
 // Command line
 
 // Loads the files named on the command line in their fixed order, runs a named script and sets
-// up the problem without a dialog.
+// up the problem without a dialog. Words that begin with "-" are options: the help option is
+// answered by the program before this runs; any other is reported and nothing is loaded.
 void ProcessCommandLine(int argc, char** argv);
+// True when the command line asks for the usage ("-h" or "--help").
+bool CommandLineAsksForHelp(int argc, char** argv);
+// The first word of the command line that is an option other than help, or "" when none.
+std::string UnknownCommandLineOption(int argc, char** argv);
+// What the command line takes, the options and the exit status, as printed for --help.
+std::string CommandLineUsage();
 // The program after its version line: the script services of the shell, defaults, start-up, the
 // command line and the action panel. Returns 1 when the event loop should run (no command-line
-// script asked to quit), else 0.
+// script asked to quit, no unknown option, memory enough to start), else 0.
 int StartVorna(int argc, char** argv);
 // Sorts one file into its place by its extension (places: see CommandLinePlace).
 enum CommandLinePlace : int {
@@ -175,9 +202,14 @@ void AttributeFile(const std::string& name, const std::string& extension,
                    std::array<std::string, CL_PLACES>& places);
 // The places of the last ProcessCommandLine (for tests and the start-up report).
 const std::array<std::string, CL_PLACES>& CommandLinePlaces();
-// The exit status of a command-line run: 0 when no script was named or it ran to its end; 1 when
-// the named script could not be read or a calculation it started failed.
+// The exit status of a command-line run (VORNA_EXIT_...): 0 when every file named loaded and
+// every command of the named script succeeded; 1 when a load or a command failed or was refused;
+// 2 when a calculation failed or a sweep was cut; 3 when the command line itself was wrong (an
+// unknown option, a file that is missing or cannot be read, a name or line too long).
 int CommandLineExitStatus();
+// Raises the exit status to at least the given code (a failure met outside a script, such as
+// running out of memory).
+void NoteCommandLineFailure(int status);
 
 // ---------------------------------------------------------------------------------------------
 // Settings files of the action panel and of the initial-state working point

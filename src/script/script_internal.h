@@ -31,14 +31,36 @@ bool CommitCallback(int panel, int control, void* callbackData, int eventData1, 
 // Same, for the left-click event of the settings buttons.
 bool LeftClickCallback(int panel, int control);
 
-// Reports that a command needs a part of the program that this build does not hold.
+// Reports that a command needs a part of the program that this build does not hold; the
+// command counts as refused.
 void ReportNotAvailable(const std::string& title, const std::string& line, const std::string& what);
+// Reports an error of a command through the error reporter; the command counts as failed.
+void ReportCommandFailure(const std::string& title, const std::string& text);
+// Reports that a command could not get the memory it needed (what: the thing it was doing, and
+// where); the command counts as failed.
+void ReportOutOfMemory(const std::string& title, const std::string& what);
+// True when a script vector may hold `length` elements (at most SCRIPT_VECTOR_CAPACITY); else
+// reports the refusal of the command (commandLine: how the report quotes it) and gives false.
+bool VectorLengthAllowed(int vector, double length, const std::string& commandLine);
+// Raises the outcome of the script commands (ScriptRunStatus) to at least status.
+void NoteScriptFailure(int status);
+// "script file <path>, line <n>": where the command being run stands.
+std::string ScriptPlace();
+
+// Completes a file name of a command with the folder of its kind (CheckVORNAPaths); a completed
+// name too long for its buffer refuses the command (reported with the script and line) and
+// gives false.
+bool ResolveScriptFileName(std::string& path, const std::string& name, int kind, const std::string& title,
+                           const std::string& line);
+// Loads a definition file through the panels' loader; false when it was not loaded (the loader
+// has said why).
+bool LoadDefinitionFile(const std::string& path);
 
 // Depth of the running scripts (1 while the outermost runs).
 extern int scriptDepth;
 // Path of the innermost running script file (for the output head).
 extern std::string runningScriptPath;
-// Set when a calculation started by a script did not complete; read by the command line.
-extern int scriptCalculationFailed;
+// Number (from 1, counting every line of the file) of the line the innermost script runs.
+extern int runningScriptLine;
 
 }  // namespace script_detail

@@ -41,7 +41,7 @@ void ProcessSetExternalCommand(const std::string& second, const std::string& val
 {
     const double v = ScriptValueToNumerical(value, script, line);
     if (!(v > 0.0)) {
-        VORNAErrorMessage(kSetTitle, "Script command: " + line + "\nValue not recognised as a positive number");
+        ReportCommandFailure(kSetTitle, "Script command: " + line + "\nValue not recognised as a positive number");
         return;
     }
     const int p = actiepanelhandle;
@@ -66,7 +66,8 @@ void ProcessSetInternalCommand(const std::string& second, const std::string& val
 {
     const double v = ScriptValueToNumerical(value, script, line);
     if (!(v > 0.0 && v <= 1.0)) {
-        VORNAErrorMessage(kSetTitle, "Script command: " + line + "\nValue not recognised as a positive number <= 1.0");
+        ReportCommandFailure(kSetTitle,
+                             "Script command: " + line + "\nValue not recognised as a positive number <= 1.0");
         return;
     }
     const bool reflection = Begins(second, "reflection");
@@ -90,7 +91,7 @@ void ProcessSetQECommand(const std::string& second, const std::string& value, Sc
 {
     const double v = ScriptValueToNumerical(value, script, line);
     if (!(v > 0.0)) {
-        VORNAErrorMessage(kSetTitle, "Script command:  " + line + "\nValue not recognised as a positive number");
+        ReportCommandFailure(kSetTitle, "Script command:  " + line + "\nValue not recognised as a positive number");
         return;
     }
     const int p = numericalpanelhandle;
@@ -114,7 +115,7 @@ void ProcessSetNumericalCommand(const std::string& second, const std::string& th
 {
     const double v = ScriptValueToNumerical(value, script, line);
     const auto refuse = [&] {
-        VORNAErrorMessage(kSetTitle, "Script command:  " + line + "\nValue not recognised as a positive number");
+        ReportCommandFailure(kSetTitle, "Script command:  " + line + "\nValue not recognised as a positive number");
     };
     if (Begins(second, "CV-analysis")) {
         if (!Begins(third, "side") && !(v > 0.0)) {
@@ -188,14 +189,15 @@ void SetOneElement(ScriptVariables& script, int l, const std::string& second, co
     long long i = 0;
     if (LeadingInteger(indexText, &i)) {
         if (i == -1) {
+            if (!VectorLengthAllowed(l, length + 1.0, "Command line: " + line)) return;
             const double v = ScriptValueToNumerical(value, script, line);
             script.svector[l].push_back(v);
             script.dimension[l] = static_cast<int>(script.svector[l].size());
         } else if (i >= 0 && i < length) {
             script.svector[l][static_cast<std::size_t>(i)] = ScriptValueToNumerical(value, script, line);
         } else {
-            VORNAErrorMessage("Error in interpreting target of Set scriptvariable command",
-                              Fmt("Command line: %s\nIndex of target %s out of range\nIndex = %i; min = 0; max = %i",
+            ReportCommandFailure("Error in interpreting target of Set scriptvariable command",
+                                 Fmt("Command line: %s\nIndex of target %s out of range\nIndex = %i; min = 0; max = %i",
                                   line, SCRname[l], i, length - 1));
         }
         return;
@@ -207,7 +209,7 @@ void SetOneElement(ScriptVariables& script, int l, const std::string& second, co
         i = std::isfinite(d) && std::fabs(d) < 1e9 ? static_cast<long long>(d) : -1;
     }
     if (i < 0 || i >= length) {
-        VORNAErrorMessage("Error in interpreting the vector-target of Set scriptvariable command", "Command line: " + line);
+        ReportCommandFailure("Error in interpreting the vector-target of Set scriptvariable command", "Command line: " + line);
         return;
     }
     script.svector[l][static_cast<std::size_t>(i)] = ScriptValueToNumerical(value, script, line);
@@ -219,7 +221,7 @@ void ProcessSetScriptvariableCommand(const std::string& second, const std::strin
     const auto letter = [&](int position) -> int {
         const int l = static_cast<int>(second.size()) > position ? GetSCRmode(second[static_cast<std::size_t>(position)]) : -1;
         if (l < 0)
-            VORNAErrorMessage("Error in interpreting target of Set scriptvariable command", "Command line: " + line);
+            ReportCommandFailure("Error in interpreting target of Set scriptvariable command", "Command line: " + line);
         return l;
     };
     const auto number = [&] { return ScriptValueToNumerical(value, script, line); };
@@ -244,21 +246,25 @@ void ProcessSetScriptvariableCommand(const std::string& second, const std::strin
         if (l >= 0) SetOneElement(script, l, second, value, line);
     } else if (FindNoCase(second, "vector") == 1) {
         const int l = letter(0);
-        if (l >= 0) {
+        if (l >= 0 && VectorLengthAllowed(l, script.dimension[l] + 1.0, "Command line: " + line)) {
             auto& v = script.svector[l];
             v.insert(v.begin(), number());
             script.dimension[l] = static_cast<int>(v.size());
         }
     } else if (second.size() >= 2 && second[0] == 'n' && GetSCRmode(second[1]) >= 0 &&
                std::islower(static_cast<unsigned char>(second[1]))) {
-        const int n = ToInt(number());
+        const int l = GetSCRmode(second[1]);
+        const double d = number();
+        const int n = ToInt(d);
         // A vector of negative length does not exist.
         if (n < 0) {
-            VORNAErrorMessage("Error in interpreting argument of Set scriptvariable command",
-                              Fmt("Command line: %s\nA vector length cannot be negative: %i", line, n));
+            ReportCommandFailure("Error in interpreting argument of Set scriptvariable command",
+                                 Fmt("Command line: %s\nA vector length cannot be negative: %i", line, n));
             return;
         }
-        ResizeScriptVector(script, GetSCRmode(second[1]), n);
+        // Checked as given, before the conversion to a whole number could bring it into range.
+        if (!VectorLengthAllowed(l, d, "Command line: " + line)) return;
+        ResizeScriptVector(script, l, n);
     } else if (FindNoCase(second, "name") == 1) {
         const int l = letter(0);
         if (l >= 0) script.name[l] = value.substr(0, SCRIPT_PATH_LENGTH);
@@ -270,8 +276,8 @@ void ProcessSetScriptvariableCommand(const std::string& second, const std::strin
             script.filename = value.substr(0, SCRIPT_PATH_LENGTH);
         }
     } else {
-        VORNAErrorMessage("Error in interpreting argument of Set scriptvariable command",
-                          "Command line: " + line + "\nSecond part of argument not recognised: " + second);
+        ReportCommandFailure("Error in interpreting argument of Set scriptvariable command",
+                             "Command line: " + line + "\nSecond part of argument not recognised: " + second);
     }
 }
 
@@ -286,7 +292,7 @@ void ProcessSetIlluminationCommand(const std::string& second, const std::string&
     if (Begins(second, "fromleft")) side = 0;
     else if (Begins(second, "fromright")) side = 1;
     if (side < 0) {
-        VORNAErrorMessage(kSetTitle, "Script command: " + line + "\nillumination variable not recognised");
+        ReportCommandFailure(kSetTitle, "Script command: " + line + "\nillumination variable not recognised");
         return;
     }
     wp.illuminatedFrom = side;
@@ -324,7 +330,7 @@ void ProcessSetCommand(const std::string& argument, const std::string& value, Sc
     const bool layer = Begins(first, "layer");
     const bool iface = Begins(first, "interface");
     if (!Begins(first, "contact") && !layer && !iface) {
-        VORNAErrorMessage(kSetTitle, "Script command: set " + argument + " " + value + "\nFirst part not recognised" + first);
+        ReportCommandFailure(kSetTitle, "Script command: set " + argument + " " + value + "\nFirst part not recognised" + first);
         return;
     }
     const bool layerOperation = layer && (Begins(second, "duplicate") || Begins(second, "split") ||

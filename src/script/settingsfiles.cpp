@@ -342,9 +342,11 @@ int SaveActionList(int panel, int control, int event, void* callbackData, int ev
         return 0;
     }
     SaveActionPanelInFile(f, 1);
-    CloseFile(f);
+    if (CloseFile(f) != 0) ReportFileNotWritten("Error whilst saving the action list", path);
     return 0;
 }
+
+constexpr const char* kSaveWP2ErrorTitle = "Error whilst saving the second work point settings";
 
 int SaveWP2Settings(int panel, int control, int event, void* callbackData, int eventData1, int eventData2)
 {
@@ -354,9 +356,12 @@ int SaveWP2Settings(int panel, int control, int event, void* callbackData, int e
                         VAL_SAVE_BUTTON, 0, 0, 1, 1, &path) <= 0)
         return 0;
     const int f = OpenFile(ToPlatformPath(path), FileAccess::Write);
-    if (f < 0) return 0;
+    if (f < 0) {
+        ReportFileNotWritten(kSaveWP2ErrorTitle, path);
+        return 0;
+    }
     SaveWP2InFile(f, 1);
-    CloseFile(f);
+    if (CloseFile(f) != 0) ReportFileNotWritten(kSaveWP2ErrorTitle, path);
     return 0;
 }
 

@@ -63,7 +63,7 @@ double ScriptValueToNumerical(const std::string& value, ScriptVariables& script,
     if (FindNoCase(value, "value") == 1 || FindNoCase(value, "index") == 1) {
         const int l = GetSCRmode(value[0]);
         if (l < 0) {
-            VORNAErrorMessage(kValueTitle, commandLine);
+            ReportCommandFailure(kValueTitle, commandLine);
             return -1.0;
         }
         return FindNoCase(value, "value") == 1 ? script.value[l] : static_cast<double>(script.index[l]);
@@ -71,7 +71,7 @@ double ScriptValueToNumerical(const std::string& value, ScriptVariables& script,
     if (FindNoCase(value, "vector[") == 1) {
         const int l = GetSCRmode(value[0]);
         if (l < 0) {
-            VORNAErrorMessage(kValueTitle, commandLine);
+            ReportCommandFailure(kValueTitle, commandLine);
             return -1.0;
         }
         const std::string indexText = IndexText(value);
@@ -79,8 +79,8 @@ double ScriptValueToNumerical(const std::string& value, ScriptVariables& script,
         long long i = 0;
         if (LeadingInteger(indexText, &i)) {
             if (i >= 0 && i < length) return script.svector[l][static_cast<std::size_t>(i)];
-            VORNAErrorMessage(kValueTitle, Fmt("%s\nIndex of scriptvariable %s out of range\nIndex = %i; min = 0; max = %i",
-                                               commandLine, script.name[l], i, length - 1));
+            ReportCommandFailure(kValueTitle, Fmt("%s\nIndex of scriptvariable %s out of range\nIndex = %i; min = 0; max = %i",
+                                                  commandLine, script.name[l], i, length - 1));
             return -1.0;
         }
         if (Begins(indexText, "last")) {
@@ -90,8 +90,8 @@ double ScriptValueToNumerical(const std::string& value, ScriptVariables& script,
             i = std::isfinite(d) && std::fabs(d) < 1e9 ? static_cast<long long>(d) : -1;
         }
         if (i >= 0 && i < length) return script.svector[l][static_cast<std::size_t>(i)];
-        VORNAErrorMessage("Error in the interpretation of a vector-value",
-                          commandLine + "\nvector-value not recognised: value = " + value);
+        ReportCommandFailure("Error in the interpretation of a vector-value",
+                             commandLine + "\nvector-value not recognised: value = " + value);
         return -1.0;
     }
     if (Begins(value, "mode")) return script.mode;
@@ -101,7 +101,7 @@ double ScriptValueToNumerical(const std::string& value, ScriptVariables& script,
     if (Begins(value, "n")) {
         const int l = value.size() > 1 ? GetSCRmode(value[1]) : -1;
         if (l < 0) {
-            VORNAErrorMessage("Error in interpreting value of Set, Get or Math command", commandLine);
+            ReportCommandFailure("Error in interpreting value of Set, Get or Math command", commandLine);
             return -1.0;
         }
         return script.dimension[l];
@@ -109,8 +109,8 @@ double ScriptValueToNumerical(const std::string& value, ScriptVariables& script,
     if (value.empty()) return -1.0;
     double d = 0.0;
     if (LeadingNumber(value, &d)) return d;
-    VORNAErrorMessage("Error in the value of Set, Get or Math command",
-                      commandLine + "\nvalue not recognised: value = " + value);
+    ReportCommandFailure("Error in the value of Set, Get or Math command",
+                         commandLine + "\nvalue not recognised: value = " + value);
     return -1.0;
 }
 
@@ -132,18 +132,18 @@ int PickFileFromFilenamelistFile(const std::string& command, const std::string& 
     const std::size_t open = value.find('[');
     const std::size_t close = value.find(']');
     if (open == std::string::npos || close == std::string::npos || close < open + 2) {
-        VORNAErrorMessage(title, head + "no index [...] found after the name/path of the file with the list of filenames");
+        ReportCommandFailure(title, head + "no index [...] found after the name/path of the file with the list of filenames");
         return -1;
     }
     const std::string listName = value.substr(0, open);
     long long size = 0;
     if (GetFileSize(ToPlatformPath(listName), size) < 0) {
-        VORNAErrorMessage(title, head + "file with list of filenames not found:\npath or name: " + listName);
+        ReportCommandFailure(title, head + "file with list of filenames not found:\npath or name: " + listName);
         return -1;
     }
     std::ifstream in(ToPlatformPath(listName), std::ios::binary);
     if (!in) {
-        VORNAErrorMessage(title, head + "unable to open file with file name list:\npath or name: " + listName);
+        ReportCommandFailure(title, head + "unable to open file with file name list:\npath or name: " + listName);
         return -1;
     }
     std::vector<std::string> names;
@@ -162,26 +162,26 @@ int PickFileFromFilenamelistFile(const std::string& command, const std::string& 
         else if (Begins(indexText, "mode")) index = theScript.mode;
         else if (Begins(indexText, "maxiteration")) index = theScript.maxiteration;
         else {
-            VORNAErrorMessage(title, head + "the index of the list name file could not be interpreted:\nindex: [" +
-                                         indexText + "]");
+            ReportCommandFailure(title, head + "the index of the list name file could not be interpreted:\nindex: [" +
+                                            indexText + "]");
             return -1;
         }
     }
     if (index < 0 || index >= n) {
-        VORNAErrorMessage(title, head + Fmt("the index of the list name file is out of its range [0,%i]\nindex= %i",
-                                            n - 1, index));
+        ReportCommandFailure(title, head + Fmt("the index of the list name file is out of its range [0,%i]\nindex= %i",
+                                               n - 1, index));
         return -1;
     }
     const std::string taken = names[static_cast<std::size_t>(index)];
     if (static_cast<int>(taken.size()) > SCRIPT_PATH_LENGTH) {
-        VORNAErrorMessage(title, head + Fmt("file %i from the list of filenames is longer than %i characters",
-                                            index, SCRIPT_PATH_LENGTH));
+        ReportCommandFailure(title, head + Fmt("file %i from the list of filenames is longer than %i characters",
+                                               index, SCRIPT_PATH_LENGTH));
         return -1;
     }
     if (Begins(command, "load") && !GetFileInfo(ToPlatformPath(taken))) {
-        VORNAErrorMessage(title, "Script command: load " + argument + " " + value + "\n" +
-                                     Fmt("file %i from the list of filenames was not found:\npath or name: %s",
-                                         index, taken));
+        ReportCommandFailure(title, "Script command: load " + argument + " " + value + "\n" +
+                                        Fmt("file %i from the list of filenames was not found:\npath or name: %s",
+                                            index, taken));
         return -1;
     }
     value = taken;
@@ -205,7 +205,7 @@ void PostProcesValue(double number, const std::string& target, ScriptVariables& 
     if (isValue || isIndex || isElement || isFront) {
         const int l = GetSCRmode(target[0]);
         if (l < 0) {
-            VORNAErrorMessage("Error in interpreting value of Get command", commandLine);
+            ReportCommandFailure("Error in interpreting value of Get command", commandLine);
             return;
         }
         if (isValue) {
@@ -213,6 +213,7 @@ void PostProcesValue(double number, const std::string& target, ScriptVariables& 
         } else if (isIndex) {
             script.index[l] = truncated(number);
         } else if (isFront) {
+            if (!VectorLengthAllowed(l, script.dimension[l] + 1.0, commandLine)) return;
             auto& v = script.svector[l];
             v.insert(v.begin(), number);
             script.dimension[l] = static_cast<int>(v.size());
@@ -222,13 +223,14 @@ void PostProcesValue(double number, const std::string& target, ScriptVariables& 
             long long i = 0;
             if (LeadingInteger(indexText, &i)) {
                 if (i == -1) {
+                    if (!VectorLengthAllowed(l, length + 1.0, commandLine)) return;
                     script.svector[l].push_back(number);
                     script.dimension[l] = static_cast<int>(script.svector[l].size());
                 } else if (i >= 0 && i < length) {
                     script.svector[l][static_cast<std::size_t>(i)] = number;
                 } else {
-                    VORNAErrorMessage("Error in interpreting target of Get command",
-                                      Fmt("%s\nIndex of target xvector out of range\nIndex = %i; min = 0; max = %i",
+                    ReportCommandFailure("Error in interpreting target of Get command",
+                                         Fmt("%s\nIndex of target xvector out of range\nIndex = %i; min = 0; max = %i",
                                           commandLine, i, length - 1));
                 }
                 return;
@@ -242,8 +244,8 @@ void PostProcesValue(double number, const std::string& target, ScriptVariables& 
             if (i >= 0 && i < length) {
                 script.svector[l][static_cast<std::size_t>(i)] = number;
             } else {
-                VORNAErrorMessage("Error in the interpretation of a vector-value",
-                                  commandLine + "\nthe index of the target-vector is not recognised: value = " +
+                ReportCommandFailure("Error in the interpretation of a vector-value",
+                                     commandLine + "\nthe index of the target-vector is not recognised: value = " +
                                       indexText);
             }
         }
@@ -263,18 +265,19 @@ void PostProcesValue(double number, const std::string& target, ScriptVariables& 
     } else if (Begins(target, "n")) {
         const int l = target.size() > 1 ? GetSCRmode(target[1]) : -1;
         if (l < 0) {
-            VORNAErrorMessage("Error in interpreting value of Get command", commandLine);
+            ReportCommandFailure("Error in interpreting value of Get command", commandLine);
             return;
         }
         if (stored < 0) {
-            VORNAErrorMessage("Error in the target of Get command",
-                              commandLine + Fmt("\na vector cannot have a negative length: length = %i", stored));
+            ReportCommandFailure("Error in the target of Get command",
+                                 commandLine + Fmt("\na vector cannot have a negative length: length = %i", stored));
             return;
         }
+        if (!VectorLengthAllowed(l, number, commandLine)) return;
         ResizeScriptVector(script, l, stored);
         return;
     } else {
-        VORNAErrorMessage("Error in the target of Get command", commandLine + "\nTarget not recognised: target = " + target);
+        ReportCommandFailure("Error in the target of Get command", commandLine + "\nTarget not recognised: target = " + target);
         return;
     }
     if (stored < 0) {

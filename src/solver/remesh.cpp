@@ -234,23 +234,15 @@ void carry_bulk(CalculationVariables& cv, Workspace& w, int L)
     }
 }
 
-// The working point's generation file onto the new mesh. Two equal positions in a row are
-// refused with a report rather than divided by. When the file gives nothing, the profile the
-// record had is carried over to the new mesh instead. 1 when the file served.
+// The working point's generation file onto the new mesh. Equal positions other than a step at a
+// layer interface are refused with a report rather than divided by. When the file gives nothing,
+// the profile the record had is carried over to the new mesh instead. 1 when the file served.
 int generation_from_file(CalculationVariables& cv, Workspace& w, GenerationParameters& gp, int layers)
 {
     const WorkPoint& wp = cv.cp->settings.workPoint;
     if (wp.dark != 1) {
-        std::vector<double> X, G;
-        int n = 0;
-        bool usable = GetGenerationFromFile(wp, X, G, n) == 0;
-        for (int k = 0; usable && k + 1 < n && k + 1 < int(X.size()); ++k) {
-            if (X[k + 1] == X[k]) {
-                VORNAErrorMessage("Error !", "The generationfile contains 2 equal x-positions!");
-                usable = false;
-            }
-        }
-        if (usable && bereken_generatie_uit_file(cv, gp) == 1) return 1;
+        // The file is read and checked (steps at the interfaces, no other equal positions) there.
+        if (bereken_generatie_uit_file(cv, gp) == 1) return 1;
         std::copy_n(gp.totalGeneration.begin(), w.oldMesh.n_points, w.oldValues.begin());
         InterpolateAndCopy(gp.totalGeneration.data(), w.oldValues.data(), w.newMesh, w.oldMesh, layers);
         return 0;

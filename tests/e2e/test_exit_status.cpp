@@ -1,35 +1,151 @@
-// The executable's exit status: a headless run tells its caller whether the command line did its job.
+// The executable's exit status: a headless run tells its caller whether the command line did its
+// job. 0 every command succeeded; 1 a load or a command failed or was refused; 2 a calculation
+// failed or a sweep was cut; 3 the command line itself was wrong.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-int RunVorna(const std::string& args)
+namespace fs = std::filesystem;
+
+// The shipped cell: its file, and its name as a script gives it (sought in the "def" folder).
+const std::string kExampleDefinition = std::string(VORNA_SOURCE_DIR) + "/data/def/CdTe_SnO2_CdS_CdTe.def";
+const std::string kExampleName = "CdTe_SnO2_CdS_CdTe.def";
+
+std::string ReadFile(const std::string& file)
 {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("vorna_e2e_" + std::to_string(::getpid()) + "_" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-    const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen '" VORNA_BINARY_DIR
-                                "/vorna' " + args + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    std::filesystem::remove_all(dir);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Each test runs the program in a working folder of its own, offscreen, with a time limit.
+class ExitStatus : public ::testing::Test {
+protected:
+    fs::path dir;
+    std::string out;   // what the run wrote to standard output
+
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() /
+              ("vorna_e2e_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string write(const std::string& name, const std::string& content) const
+    {
+        const fs::path p = dir / name;
+        std::ofstream(p, std::ios::binary) << content;
+        return p.string();
+    }
+
+    // A script in the working folder, named by its full path (a name with a folder is taken as it
+    // is), that ends the program after its lines.
+    std::string script(const std::string& lines) const
+    {
+        return write("run.script", lines + "set quitscript.quitvorna\n");
+    }
+
+    int run(const std::string& args)
+    {
+        const std::string output = (dir / "stdout.txt").string();
+        const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 240 '" +
+                                    VORNA_BINARY_DIR + "/vorna' " + args + " >'" + output + "' 2>/dev/null";
+        const int status = std::system(command.c_str());
+        out = ReadFile(output);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+// The working point and an I-V sweep of the shipped cell under the standard spectrum.
+std::string IVScript(const std::string& definition, double start, double stop, int points)
+{
+    return "set errorhandling.overwritefile\nload definition " + definition +
+           "\naction workingpoint.temperature 300\naction workingpoint.voltage 0\naction light\n"
+           "action spectrumfile AM1_5G 1 sun.spe\naction illumination.fromright\naction iv.doiv 1\n"
+           "action iv.startV " + std::to_string(start) + "\naction iv.stopV " + std::to_string(stop) +
+           "\naction iv.points " + std::to_string(points) + "\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\n"
+           "calculate\n";
 }
 
 }  // namespace
 
-TEST(ExitStatus, NothingToDoEndsCleanly)
+TEST_F(ExitStatus, NothingToDoEndsCleanly)
 {
-    EXPECT_EQ(RunVorna(""), 0);
+    EXPECT_EQ(run(""), 0);
 }
 
-TEST(ExitStatus, MissingCommandLineScriptFails)
+TEST_F(ExitStatus, HelpPrintsTheUsage)
 {
-    EXPECT_NE(RunVorna("no_such_example.script"), 0);
+    for (const char* option : {"--help", "-h", "cdte_example.script --help"}) {
+        EXPECT_EQ(run(option), 0) << option;
+        EXPECT_NE(out.find("Usage: vorna"), std::string::npos) << option << "\n" << out;
+        EXPECT_NE(out.find("Exit status"), std::string::npos) << option;
+        // The usage asks for nothing else: the script beside it did not run.
+        EXPECT_FALSE(fs::exists(dir / "VORNAErrorLogFile.log")) << option;
+    }
+}
+
+TEST_F(ExitStatus, TheShippedExampleSucceeds)
+{
+    ASSERT_EQ(run("cdte_example.script"), 0);
+    const std::string iv = ReadFile(std::string(VORNA_BINARY_DIR) + "/results/cdte_example.iv");
+    EXPECT_NE(iv.find("solar cell parameters"), std::string::npos);
+}
+
+TEST_F(ExitStatus, WrongCommandLines)
+{
+    const std::string longName = std::string(253, 'a') + ".script";
+    ASSERT_EQ(longName.size(), 260u);
+    for (const std::string& args : {std::string("nosuch.def"), std::string("no_such_example.script"), longName,
+                                    std::string("--bogus cdte_example.script")})
+        EXPECT_EQ(run(args), 3) << args;
+}
+
+TEST_F(ExitStatus, FailedCommandsOfAScript)
+{
+    const std::string definition = ReadFile(kExampleDefinition);
+    ASSERT_GT(definition.size(), 3000u);
+    const std::string truncated = write("truncated.def", definition.substr(0, 3000));
+    struct Case {
+        const char* what;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"a load that fails", "load definition " + truncated + "\n"},
+        {"a line too long", "save setting.definition " + std::string(189, 'x') + "\n"},
+        {"a vector beyond its capacity", "set scriptvariable.nx 1e30\n"},
+        {"a command not recognised", "calculat\n"},
+    };
+    // The same lines within their bounds succeed.
+    EXPECT_EQ(run(script("load definition " + kExampleName + "\nset scriptvariable.nx 100\ncalculate\n")), 0);
+    for (const Case& c : cases)
+        EXPECT_EQ(run(script(c.lines)), 1) << c.what;
+    // Nothing cut to fit was written.
+    EXPECT_FALSE(fs::exists(fs::path(VORNA_BINARY_DIR) / "def" / std::string(95, 'x')));
+}
+
+TEST_F(ExitStatus, FailedCalculations)
+{
+    // Two outer iterations cannot bring the cell to equilibrium: the calculation stops there.
+    const std::string stiff = write("stiff.def", "convergence\nmaxiter : 2\n" + ReadFile(kExampleDefinition));
+    EXPECT_EQ(run(script(IVScript(stiff, 0.0, 1.0, 6))), 2);
+    // The cell as shipped sweeps to 1 V.
+    EXPECT_EQ(run(script(IVScript(kExampleName, 0.0, 1.0, 6))), 0);
+    // The sweep reaches its first point; the step from there to 40 V forward bias is beyond any
+    // solution (the diode current would overflow): the sweep is cut with one point.
+    EXPECT_EQ(run(script(IVScript(kExampleName, 0.0, 40.0, 2))), 2);
+    EXPECT_NE(ReadFile((dir / "VORNAErrorLogFile.log").string()).find("I(V) calculation cut"), std::string::npos);
 }

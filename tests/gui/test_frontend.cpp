@@ -129,6 +129,8 @@ protected:
         fs::create_directories(dir);
         std::ofstream(dir / "test.panels") << kPanelFile;
         SetPanelFilePath((dir / "test.panels").string());
+        // The tests click for the user from timers while the model waits.
+        SetTestsPlayTheUser(true);
         ASSERT_EQ(StartFrontEnd(g_argc, g_argv), 0);
         main = LoadPanel(0, "", 1);
         ASSERT_GT(main, 0) << GetPanelFileError();
@@ -137,6 +139,7 @@ protected:
     void TearDown() override {
         SetPrintToFile("");
         StopFrontEnd();
+        SetTestsPlayTheUser(false);
         ResetUserInterface();
         if (qEnvironmentVariableIsEmpty("VORNA_GUI_KEEP_PICTURES")) fs::remove_all(dir);
     }
@@ -567,6 +570,36 @@ TEST_F(FrontEndTest, PopupIsModalAndItsButtonAnswersTheModalWait) {
     // Nothing on the screen can answer a modal wait: it ends at once.
     HidePanel(main);
     EXPECT_EQ(GetUserEvent(1, &panel, &control), UIE_NoEventSource);
+}
+
+TEST_F(FrontEndTest, WindowsThatReachNobodyAreNeverWaitedOn) {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("offscreen")))
+        GTEST_SKIP() << "needs a platform that draws only into memory";
+    // The front end as the program starts it there: nobody plays the user.
+    StopFrontEnd();
+    SetTestsPlayTheUser(false);
+    ASSERT_EQ(StartFrontEnd(g_argc, g_argv), 0);
+    EXPECT_FALSE(UserCanAnswer());
+    Show(main);
+    int dialog = LoadPanel(0, "", 3);
+    ASSERT_GT(dialog, 0);
+    InstallPopup(dialog);
+    RefreshFrontEnd();
+    EXPECT_TRUE(gui::PanelWindowOf(dialog)->isVisible());   // still drawn, for pictures of it
+    // Were the wait or the loop handed to Qt, this answers them late: the test fails rather than hangs.
+    bool answeredLate = false;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&answeredLate] {
+        answeredLate = true;
+        QueueUserEvent(EVENT_USER, 0, 0);
+        QuitUserInterface(-1);
+    });
+    guard.start(5000);
+    int panel = -1, control = -1;
+    EXPECT_EQ(GetUserEvent(1, &panel, &control), UIE_NoEventSource);
+    EXPECT_EQ(RunUserInterface(), 0);
+    EXPECT_FALSE(answeredLate);
+    RemovePopup(dialog);
 }
 
 TEST_F(FrontEndTest, UserInterfaceLoopRunsUntilACallbackQuitsIt) {

@@ -54,6 +54,7 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         SetPanelFilePath(VORNA_SOURCE_DIR "/data/vorna.panels");
+        SetTestsPlayTheUser(true);   // the picture popup is answered by clicks from timers
         ASSERT_EQ(StartFrontEnd(g_argc, g_argv), 0);
         ebpanelhandle = LoadPanel(0, "", PANEL_EB);
         savepanelhandle = LoadPanel(0, "", PANEL_SAVE);
@@ -80,6 +81,7 @@ protected:
         SetPrintToFile("");
         SetPopupResponder({});
         StopFrontEnd();
+        SetTestsPlayTheUser(false);
         ResetUserInterface();
         if (qEnvironmentVariableIsEmpty("VORNA_GUI_KEEP_PICTURES")) fs::remove_all(dir);
     }

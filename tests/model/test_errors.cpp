@@ -175,6 +175,29 @@ TEST_F(ErrorReporter, UnopenableLogFallsBackToStandardErrorAndIsRetried)
     EXPECT_NE(log_text().find("Warning\nlogged again\n"), std::string::npos);
 }
 
+TEST_F(ErrorReporter, AFailedLogWriteFallsBackToStandardErrorAndLoggingGoesOn)
+{
+    for (int mode : {ERROR_MODE_APPEND, ERROR_MODE_OVERWRITE}) {
+        SCOPED_TRACE(mode);
+        new_run();
+        std::filesystem::remove(std::filesystem::path(work()) / VORNA_ERROR_LOG_FILE_NAME);
+        ErrorMessageMode = mode;
+        VORNAErrorMessage("Warning", "first");
+        FailNthFileWriteForTesting(1);   // the disk is full for the next report
+        testing::internal::CaptureStderr();
+        VORNAErrorMessage("Warning", "not lost");
+        const std::string err = testing::internal::GetCapturedStderr();
+        FailNthFileWriteForTesting(0);
+        EXPECT_NE(err.find("Warning\nnot lost\n"), std::string::npos);
+        VORNAErrorMessage("Warning", "third");
+        const std::string log = log_text();
+        EXPECT_NE(log.find("\nfirst\n"), std::string::npos);
+        EXPECT_EQ(log.find("not lost"), std::string::npos);
+        EXPECT_NE(log.find("#3 written on"), std::string::npos);
+        EXPECT_NE(log.find("\nthird\n"), std::string::npos);
+    }
+}
+
 TEST_F(ErrorReporter, PanelCallbacksCopyTheChoicesOnCommitOnly)
 {
     const int panel = LoadPanel(0, VORNA_BINARY_DIR "/vorna.panels", PANEL_NUMERICAL);

@@ -211,6 +211,79 @@ TEST(GenerationFromFile, FailuresAreReported)
     EXPECT_TRUE(reports.Contains("contains no points"));
 }
 
+namespace {
+
+// The slab cut into two layers at 1 um of its 2 um: layer 0 points 0..100, layer 1 points 101..201,
+// points 100 and 101 the double point of the interface.
+void SplitAtOneMicrometre(SlabDevice& dev)
+{
+    Mesh& m = dev.cv.mesh;
+    ASSERT_EQ(dev.N, 201);
+    for (int k = 200; k >= 100; --k) {
+        m.x[k + 1] = m.x[k];
+        m.x_m[k + 1] = m.x_m[k];
+        m.x_um[k + 1] = m.x_um[k];
+    }
+    m.n_points = dev.N = 202;
+    m.n_layers = 2;
+    m.last_point[0] = 100;
+    m.first_point[1] = 101;
+    m.last_point[1] = 201;
+    m.layer_points[0] = m.layer_points[1] = 101;
+    for (int k = 0; k + 1 < dev.N; ++k) m.h[k] = m.x[k + 1] - m.x[k];
+    parameterset3.number_of_layers = 2;
+}
+
+} // namespace
+
+// A generation profile steps at a layer interface; a file gives the step as two rows at the
+// interface's position, and each of the interface's two mesh points takes its own layer's side.
+// Equal positions that are no such step have no value to take and are refused.
+TEST(GenerationFromFile, TwoRowsAtAnInterfaceAreItsStepOtherEqualPositionsAreRefused)
+{
+    struct Case {
+        const char* what;
+        const char* rows;   // x (um), G (m^-3 s^-1)
+        bool accepted;
+    } cases[] = {
+        {"step at the interface", "0 1e27\n1 2e27\n1 6e27\n2 4e27\n", true},
+        // as written with 6 decimals of a micrometre: within the writer's resolution of the interface
+        {"step within the writer's resolution", "0 1e27\n1.0000004 2e27\n1.0000004 6e27\n2 4e27\n", true},
+        {"pair inside a layer", "0 1e27\n0.5 1e27\n0.5 3e27\n1 2e27\n1 6e27\n2 4e27\n", false},
+        {"pair 2 pm beside the interface", "0 1e27\n1.000002 2e27\n1.000002 6e27\n2 4e27\n", false},
+        {"three rows at the interface", "0 1e27\n1 2e27\n1 5e27\n1 6e27\n2 4e27\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportCapture reports;
+        TempFolder dir;
+        SlabDevice dev(2e-6, 201);
+        SplitAtOneMicrometre(dev);
+        WorkPoint& w = dev.cv.cp->settings.workPoint;
+        w.dark = 0;
+        w.attenuation = 100.0;
+        w.generationFile = dir.Write("g.gen", c.rows);
+        for (int k = 0; k < dev.N; ++k) dev.gp.totalGeneration[k] = -1.0;
+        const int result = bereken_generatie_uit_file(dev.cv, dev.gp);
+        const double d2 = dev.d * dev.d;   // unit diffusion and density scales
+        if (!c.accepted) {
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(reports.Contains("The generationfile contains 2 equal x-positions!"));
+            EXPECT_EQ(dev.gp.totalGeneration[100], -1.0);   // untouched
+            dev.cv.cp->settings.workPoint = WorkPoint{};
+            continue;
+        }
+        ASSERT_EQ(result, 1);
+        EXPECT_TRUE(reports.texts.empty());
+        // Left of the step G rises from 1e27 to 2e27, right of it falls from 6e27 to 4e27.
+        EXPECT_NEAR(dev.gp.totalGeneration[100] / d2, 2e27, 1e27 * 1e-6);
+        EXPECT_NEAR(dev.gp.totalGeneration[101] / d2, 6e27, 1e27 * 1e-6);
+        EXPECT_NEAR(dev.gp.totalGeneration[50] / d2, 1.5e27, 1e27 * 1e-6);
+        EXPECT_NEAR(dev.gp.totalGeneration[151] / d2, 5e27, 1e27 * 1e-6);
+        dev.cv.cp->settings.workPoint = WorkPoint{};
+    }
+}
+
 TEST(SubGap, DefectAbsorptionFollowsTheOccupation)
 {
     SlabDevice dev(1e-6, 11);

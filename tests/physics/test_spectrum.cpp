@@ -134,6 +134,37 @@ TEST(Spectrum, MissingOrEmptyFileStopsTheStage)
     EXPECT_FALSE(reports.texts.empty());
 }
 
+// An empty file, one without a data line, and one with a point that is no light are each
+// refused with a report naming the file; nothing is left to illuminate with.
+TEST(Spectrum, EmptyOrUnusableFileIsRefusedNamingIt)
+{
+    TempFolder dir;
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"zero bytes.spe", ""},
+        {"no data.spe", "wavelength power\n"},
+        {"negative power.spe", "400 1\n500 -2\n600 1\n"},
+        {"zero wavelength.spe", "0 1\n500 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportCapture reports;
+        ClearPhysicsInputFailures();
+        const std::string path = dir.Write(c.name, c.text);
+        WorkPoint p = Illuminated(path);
+        std::vector<double> w, power;
+        EXPECT_LE(bepaal_spectrum(p, w, power), 0);
+        EXPECT_TRUE(w.empty());
+        EXPECT_TRUE(power.empty());
+        EXPECT_EQ(p.powerInCell, 0.0);
+        EXPECT_GT(PhysicsInputFailures(), 0);
+        ASSERT_EQ(reports.texts.size(), 1u);
+        EXPECT_TRUE(reports.Contains(path));
+    }
+}
+
 TEST(Spectrum, LimitOf2500Lines)
 {
     TempFolder dir;

@@ -623,6 +623,43 @@ TEST_F(UiTest, UnansweredModalWaitErrorsOutAtOnce) {
     EXPECT_EQ(0, GetUserEvent(0, &p, &c)) << "not waiting: nothing there";
 }
 
+TEST_F(UiTest, OnlyAFrontEndAUserCanReachGetsTheWaitAndTheLoop) {
+    // A front end that draws only into memory, with a popup shown: its wait for input would never end, so
+    // this stand-in queues an event instead, which tells a wait handed to it from one that was not.
+    int waits = 0, loops = 0;
+    FrontEndHooks hooks;
+    hooks.waitForEvents = [&] {
+        ++waits;
+        QueueUserEvent(1000, dialog, 2);
+        return true;
+    };
+    hooks.runUserInterface = [&] {
+        ++loops;
+        return 5;
+    };
+    SetFrontEndHooks(hooks);
+    InstallPopup(dialog);
+    EXPECT_FALSE(UserCanAnswer());
+    int p = -1, c = -1;
+    EXPECT_EQ(UIE_NoEventSource, GetUserEvent(1, &p, &c));
+    EXPECT_EQ(0, RunUserInterface());
+    EXPECT_EQ(0, waits);
+    EXPECT_EQ(0, loops);
+    // Scripted input still answers a wait without a user.
+    PushUserAction([&] { SimulateCommit(dialog, 3); });
+    EXPECT_EQ(EVENT_COMMIT, GetUserEvent(1, &p, &c));
+    EXPECT_EQ(3, c);
+
+    hooks.interactive = true;
+    SetFrontEndHooks(hooks);
+    EXPECT_TRUE(UserCanAnswer());
+    EXPECT_EQ(1000, GetUserEvent(1, &p, &c));
+    EXPECT_EQ(1, waits);
+    EXPECT_EQ(5, RunUserInterface());
+    EXPECT_EQ(1, loops);
+    RemovePopup(dialog);
+}
+
 TEST_F(UiTest, QueuedUserEventsComeBackInOrder) {
     EXPECT_EQ(UIE_Failure, QueueUserEvent(EVENT_COMMIT, main, 2)) << "only user events can be posted";
     QueueUserEvent(2000, main, 2);

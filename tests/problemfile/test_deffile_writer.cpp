@@ -2,6 +2,8 @@
 // programs, the conditions under which lines appear, and the warnings about referenced files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 
 #include "deffixtures.h"
@@ -180,7 +182,6 @@ TEST(ProfileParse, TheFourFormsOfTheLine) {
         {"Eg :\t1\t2\t3\t4\t5\t6\t7\t1\t[eV]", 1, 0, 1, 4, 5, 7},                // eight
         {"Eg :\t1\t2\t3\t4\t5\t6\t7\t1\t1\t[eV]", 1, 1, 1, 4, 5, 7},             // nine
         {"Eg :\t1\t2\t3\t4\t5\t6\t-2\t1\t1\t[eV]", 0, 2, 1, 1, 1, 1},            // the marker as seventh
-        {"Eg : no numbers", 0, 2, -2, 1, 1, -2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -246,6 +247,66 @@ TEST_F(SaveCommands, SaveProblemAsksForTheFileAndMakesItTheCurrentProblem) {
     SetPopupResponder([](const PopupRequest&) { return PopupAnswer{}; });
     EXPECT_EQ(data_naar_file(0, 0, EVENT_COMMIT, nullptr, 0, 0), 0);
     EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+// The save-problem command over an existing file: a complete save replaces it; a save whose
+// writing fails (the disk fills up) leaves the old file byte for byte and nothing beside it, is
+// reported naming the file and leaves the current problem as it was; a folder that is not there
+// is reported without a crash.
+TEST_F(SaveCommands, SaveProblemReplacesAFileOnlyWhenWrittenCompletely) {
+    InitialiseCellDefinition(current_cell);
+    current_cell.numberOfLayers = 1;
+    current_cell.layer[0].name = "edited";
+    std::string target = Path("chosen.def");
+    SetPopupResponder([&](const PopupRequest& r) {
+        popups_.push_back(r);
+        PopupAnswer a;
+        if (r.kind == PopupKind::FileSelect) {
+            a.result = VAL_EXISTING_FILE_SELECTED;
+            a.paths = {target};
+        }
+        return a;
+    });
+    auto folderEntries = [&] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(target).parent_path()))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    const std::string old = "an older problem\r\nwhich must survive";
+
+    Create("chosen.def", old);
+    ASSERT_EQ(data_naar_file(0, 0, EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_NE(Slurp(target).find("\nname : edited\n"), std::string::npos);
+    EXPECT_EQ(parameterset1.problempath, target);
+    const std::set<std::string> after = folderEntries();
+    EXPECT_EQ(after.count("chosen.def"), 1u);
+    EXPECT_EQ(std::count_if(after.begin(), after.end(),
+                            [](const std::string& n) { return n.find(".tmp") != std::string::npos; }),
+              0);
+
+    for (int failing : {1, 40, 200}) {
+        SCOPED_TRACE(failing);
+        Create("chosen.def", old);
+        const std::set<std::string> before = folderEntries();
+        parameterset1.problempath = "/earlier/problem.def";
+        wp.problemname = "/earlier/problem.def";
+        popups_.clear();
+        FailNthFileWriteForTesting(failing);
+        EXPECT_EQ(data_naar_file(0, 0, EVENT_COMMIT, nullptr, 0, 0), 0);
+        FailNthFileWriteForTesting(0);
+        EXPECT_EQ(Slurp(target), old);
+        EXPECT_EQ(folderEntries(), before);
+        EXPECT_TRUE(Shown(target + " could not be written: Disk full")) << ::testing::PrintToString(Messages());
+        EXPECT_EQ(parameterset1.problempath, "/earlier/problem.def");
+        EXPECT_EQ(wp.problemname, "/earlier/problem.def");
+    }
+
+    target = Path("no such folder/chosen.def");
+    popups_.clear();
+    EXPECT_EQ(data_naar_file(0, 0, EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(Path("no such folder")));
+    EXPECT_FALSE(popups_.empty());
 }
 
 TEST_F(SaveCommands, SettingsWriterSavesTheCommittedCell) {

@@ -9,6 +9,8 @@
 #include "app/panels.h"
 #include "deffixtures.h"
 #include "panel_ids.h"
+#include "physics/inputstatus.h"
+#include "physics/spectrum.h"
 #include "problemfile/lifecycle.h"
 #include "model/globals.h"
 
@@ -191,6 +193,53 @@ TEST_F(FileCheckTest, InteractiveRequestWhileLoggingFallsBackSilently) {
     EXPECT_EQ(isPopup, 0);
 }
 
+TEST_F(FileCheckTest, InteractiveCheckWithNobodyToAnswerReportsEveryMissingFileAndChangesNothing) {
+    MissingFilesDevice();
+    // More missing files than the panel has lines for: those not listed are reported too.
+    for (Profile* p : {&zonnecel.layer[0].material.chi, &zonnecel.layer[0].material.eps,
+                       &zonnecel.layer[0].material.Nc, &zonnecel.layer[0].material.Nv,
+                       &zonnecel.layer[0].material.mu_n, &zonnecel.layer[0].material.mu_p,
+                       &zonnecel.layer[0].material.m_e, &zonnecel.layer[0].material.m_h,
+                       &zonnecel.layer[0].material.v_th_n, &zonnecel.layer[0].material.v_th_p,
+                       &zonnecel.layer[0].material.K_rad, &zonnecel.layer[0].material.c_n_auger}) {
+        p->law = 12;
+        p->gradingFile = "missing.grd";
+    }
+    secondwp.spectrumFile = "";
+    // The user deals with one line, then leaves: the wait that follows has nobody to answer it.
+    PushUserAction([] { SimulateCommit(checkfilespanelhandle, FileNotFoundControls[FILELINE_ACTION][0]); });
+
+    EXPECT_EQ(CanAllFilesBeFound(CHECKFILES_INTERACTIVE), 0);
+    EXPECT_EQ(AllFilesFound, 0);
+    int notListed = 0;
+    GetCtrlVal(checkfilespanelhandle, PANEL_CHECKFILES_NOTLISTED, &notListed);
+    EXPECT_GT(notListed, 0);
+    int isPopup = 1;
+    GetPanelAttribute(checkfilespanelhandle, PanelAttr::IsPopup, &isPopup);
+    EXPECT_EQ(isPopup, 0);
+
+    // The line dealt with (the empty spectrum name of the initial working point) is not reported;
+    // every other missing file is, once, and keeps its reference.
+    EXPECT_EQ(ToPlatformPath(secondwp.spectrumFile), ToPlatformPath(Path(std::string("spectrum/") + STANDARD_SPECTRUM_FILE)));
+    EXPECT_EQ(NumberOfFilesNotFound, 15);
+    ASSERT_EQ(popups_.size(), 15u);
+    for (const PopupRequest& r : popups_) {
+        EXPECT_EQ(r.title, "Error whilst checking files for existence");
+        EXPECT_NE(r.message.find("\" not found; left as it is (nobody can answer the check of files)"),
+                  std::string::npos)
+            << r.message;
+    }
+    EXPECT_EQ(ToPlatformPath(popups_[0].message).rfind("Left contact: Filter file \"" +
+                                                           ToPlatformPath(Path("filter/glass.ftr")) + "\"", 0),
+              0u);
+    EXPECT_EQ(popups_[1].message.rfind("Layer absorber: Eg grading file \"", 0), 0u);
+    EXPECT_EQ(popups_.back().message.rfind("Layer absorber: defect density \"", 0), 0u);
+    EXPECT_EQ(zonnecel.layer[0].material.Eg.law, 12);
+    EXPECT_EQ(zonnecel.layer[0].material.c_n_auger.law, 12);
+    EXPECT_EQ(zonnecel.layer[0].srh[0][0].Nt.law, 12);
+    EXPECT_EQ(zonnecel.leftContact.wavelengthIndependent, 0);
+}
+
 TEST_F(FileCheckTest, InteractiveLinesAreGroupedUnderHeadingsAndActOnTheirOwnRecords) {
     MissingFilesDevice();
     zonnecel.rightContact.filterOn = 1;
@@ -319,6 +368,38 @@ TEST_F(FileCheckTest, GenerationFallbackOfTheWorkPointAlsoReplacesAMissingSpectr
     EXPECT_EQ(shown, STANDARD_SPECTRUM_FILE);
     int sw = -1;
     if (GetCtrlVal(actiepanelhandle, 34, &sw) == 0) EXPECT_EQ(sw, 0);
+}
+
+// An empty spectrum file is there: it is not replaced by the standard spectrum, in either mode,
+// and the spectrum reader then refuses it naming it, so no calculation runs on other light.
+TEST_F(FileCheckTest, AnEmptySpectrumFileIsNotReplacedByTheStandardOne) {
+    const std::string empty = Create("spectrum/empty.spe", "");
+    for (int mode : {CHECKFILES_SILENT_FALLBACK, CHECKFILES_INTERACTIVE}) {
+        SCOPED_TRACE(mode);
+        popups_.clear();
+        wp.spectrumFile = "empty.spe";
+        wp.generationFromFile = 0;
+        EXPECT_EQ(CanAllFilesBeFound(mode), 1);
+        EXPECT_EQ(ToPlatformPath(wp.spectrumFile), ToPlatformPath(empty));
+        EXPECT_TRUE(popups_.empty()) << popups_[0].message;
+    }
+    // Nor when the working point falls back from a missing generation file to its spectrum.
+    wp.generationFromFile = 1;
+    wp.generationFile = "gone.gen";
+    wp.spectrumFile = "empty.spe";
+    ErrorMessageMode = ERROR_MODE_APPEND;
+    CanAllFilesBeFound(CHECKFILES_SILENT_FALLBACK);
+    ErrorMessageMode = ERROR_MODE_SCREEN;
+    EXPECT_EQ(wp.generationFromFile, 0);
+    EXPECT_EQ(ToPlatformPath(wp.spectrumFile), ToPlatformPath(empty));
+
+    popups_.clear();
+    ClearPhysicsInputFailures();
+    wp.dark = 0;
+    std::vector<double> w, power;
+    EXPECT_LE(bepaal_spectrum(wp, w, power), 0);
+    EXPECT_GT(PhysicsInputFailures(), 0);
+    EXPECT_TRUE(Shown(ToPlatformPath(empty)) || Shown(empty));
 }
 
 TEST_F(FileCheckTest, ButtonsOfNoLineDoNothing) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,32 @@ TEST_F(MaterialCommandsTest, CancelInTheSavePopupOrItsFileDialogTouchesNoFile) {
     EXPECT_EQ(FileDialogs(), 1);
     EXPECT_EQ(Slurp(existing), "material name : kept\n");
     EXPECT_TRUE(acknowledged_.empty());
+}
+
+// Saving over an existing material file: a save whose writing fails (the disk fills up) keeps
+// the file byte for byte, leaves nothing beside it and is reported naming the file.
+TEST_F(MaterialCommandsTest, ASaveThatFailsKeepsTheExistingFileAndIsReported) {
+    const std::string old = "material name : kept\r\nan older file";
+    for (int failing : {1, 12}) {
+        SCOPED_TRACE(failing);
+        const std::string existing = Create("materials/kept.material", old);
+        popups_.clear();
+        WhileWaiting([this] { Choose(0); });
+        AnswerFile(existing);
+        FailNthFileWriteForTesting(failing);
+        EXPECT_EQ(Save(), 0);
+        FailNthFileWriteForTesting(0);
+        EXPECT_EQ(Slurp(existing), old);
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_ / "materials")) names.insert(e.path().filename().string());
+        EXPECT_EQ(names, std::set<std::string>{"kept.material"});
+        EXPECT_TRUE(Shown(existing + " could not be written: Disk full")) << ::testing::PrintToString(Messages());
+    }
+    // Without the failure the same save replaces the file.
+    WhileWaiting([this] { Choose(0); });
+    AnswerFile(Path("materials/kept.material"));
+    EXPECT_EQ(Save(), 0);
+    EXPECT_EQ(Slurp(Path("materials/kept.material")).find("an older file"), std::string::npos);
 }
 
 // ---- loading ----------------------------------------------------------------------------------

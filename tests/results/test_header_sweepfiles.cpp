@@ -362,17 +362,28 @@ TEST_F(ResultFiles, HeadRunLinesAndWorkPointForm) {
     EXPECT_EQ(popups.shown[0].message, "No simulation list was found!");
 }
 
+// An element's head shows the ideal light current its results were computed with (kept in its
+// working point); the working point's head that of the generation on the present mesh, which the
+// attenuation filter already scaled.
 TEST_F(ResultFiles, GenerationFileHeadShowsAttenuatedIdealCurrent) {
     first.workpoint.dark = 0;
     first.workpoint.generationFromFile = 1;
     first.workpoint.generationFile = dir + "/g.gen";
     first.workpoint.attenuation = 50.0;
-    generatieparameters.idealLightCurrent = 30.0;
-    const auto lines = Lines(WriteThroughHandle(dir, [&](int h) { WriteOutputHeader(h, &first, 1, 0, 0); }));
-    EXPECT_EQ(lines[9], "Optical generation data G(x) read from file:");
-    EXPECT_EQ(lines[10], "Input file with G(x) data :\t");
-    EXPECT_EQ(lines[12], "Transmission of attenuation filter:\t  5.0000e+01\t%");
-    EXPECT_EQ(lines[13], "Ideal light current from optical generation\t   30.0000\tmA/cm2");
-    EXPECT_EQ(lines[14], "Ideal light current after attenuation\t   15.0000\tmA/cm2");
+    first.workpoint.genFilePower = 30.0;
+    wp = first.workpoint;
+    wp.genFilePower = 99.0;   // the panel's figure is not the computed one
+    generatieparameters.idealLightCurrent = 15.0;
+    for (short fromWorkPoint : {0, 1}) {
+        const auto lines =
+            Lines(WriteThroughHandle(dir, [&](int h) { WriteOutputHeader(h, &first, 1, 0, fromWorkPoint); }));
+        const std::size_t at = fromWorkPoint ? 8 : 9;   // the element's head names its run
+        ASSERT_GE(lines.size(), at + 6);
+        EXPECT_EQ(lines[at], "Optical generation data G(x) read from file:");
+        EXPECT_EQ(lines[at + 1], "Input file with G(x) data :\t");
+        EXPECT_EQ(lines[at + 3], "Transmission of attenuation filter:\t  5.0000e+01\t%");
+        EXPECT_EQ(lines[at + 4], "Ideal light current from optical generation\t   30.0000\tmA/cm2");
+        EXPECT_EQ(lines[at + 5], "Ideal light current after attenuation\t   15.0000\tmA/cm2");
+    }
     generatieparameters.idealLightCurrent = 0.0;
 }

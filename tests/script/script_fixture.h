@@ -58,6 +58,7 @@ protected:
         ErrorMessageMode = 0;
         ActionListMode = 0;
         QuitScriptMode = 0;
+        ResetScriptRunStatus();
         InitialiseScriptVariables(theScript);
         ClearDataList();
         MakeTwoLayerCell();

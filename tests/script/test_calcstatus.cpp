@@ -1,5 +1,6 @@
-// The exit status of a command-line script whose calculation has no sweep switched on: it tells
-// whether the calculation reached its working point, not only whether a sweep made points.
+// The exit status of a command-line script after a calculation: it tells whether the calculation
+// reached its working point and whether its I-V sweep ran to its end, not only whether a sweep
+// made points.
 #include "script_fixture.h"
 
 using namespace scripttest;
@@ -25,7 +26,7 @@ TEST_F(ScriptTest, CalculationWithoutSweepsFailsTheRunWhenItsWorkingPointFails)
     };
     // In the dark at 0 V the working point is the equilibrium: it succeeds. Under light it cannot be
     // reached here (no spectrum file in the folder, no DC solver installed in this test program).
-    for (const Case c : {Case{"darkroom", 0}, Case{"light", 1}}) {
+    for (const Case c : {Case{"darkroom", VORNA_EXIT_SUCCESS}, Case{"light", VORNA_EXIT_CALCULATION_FAILED}}) {
         reports.clear();
         ClearDataList();
         write("script/calc.script", std::string("action ") + c.light +

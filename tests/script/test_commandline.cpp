@@ -1,5 +1,5 @@
-// The command line: files sorted by extension into their places, bounds, the quit request and
-// the exit status of a command-line script.
+// The command line: files sorted by extension into their places, bounds, options, the quit
+// request and the exit status of a command-line run.
 #include "script_fixture.h"
 #include "model/globals.h"
 
@@ -54,17 +54,25 @@ TEST_F(ScriptTest, CommandLineSortsFilesByExtension)
 TEST_F(ScriptTest, CommandLineBounds)
 {
     // A file name longer than its 259 characters is refused with a message; the others load.
+    write("def/b.act", "Temperature : 310.00 K\n");
     RunCommandLine({std::string(300, 'a') + ".def", "b.act"});
     EXPECT_EQ(CommandLinePlaces()[CL_DEFINITION], "");
     EXPECT_EQ(CommandLinePlaces()[CL_ACTION], "b.act");
     EXPECT_TRUE(reported("longer than 259 characters"));
+    EXPECT_EQ(CommandLineExitStatus(), VORNA_EXIT_COMMAND_LINE);
+    // A script name of 260 characters likewise: no script runs.
+    reports.clear();
+    write("script/s.script", "set scriptvariable.xvalue 1\n");
+    RunCommandLine({std::string(253, 's') + ".script", "s.script"});
+    EXPECT_EQ(CommandLinePlaces()[CL_SCRIPT], "s.script");
+    EXPECT_EQ(CommandLineExitStatus(), VORNA_EXIT_COMMAND_LINE);
     // A command line longer than 1300 characters loads nothing.
     reports.clear();
     std::vector<std::string> words(30, std::string(50, 'w') + ".def");
     RunCommandLine(words);
     EXPECT_EQ(CommandLinePlaces()[CL_DEFINITION], "");
     EXPECT_TRUE(reported("longer than 1300 characters"));
-    EXPECT_EQ(CommandLineExitStatus(), 1);
+    EXPECT_EQ(CommandLineExitStatus(), VORNA_EXIT_COMMAND_LINE);
 }
 
 TEST_F(ScriptTest, CommandLineScriptAndExitStatus)
@@ -80,18 +88,96 @@ TEST_F(ScriptTest, CommandLineScriptAndExitStatus)
     RunCommandLine({"stay.script"});
     EXPECT_EQ(QuitScriptMode, 0);
 
-    // A script that cannot be read is said so, and the run fails.
+    // A script that is not there is said so: the command line was wrong.
     reports.clear();
     RunCommandLine({"missing.script"});
-    EXPECT_EQ(CommandLineExitStatus(), 1);
+    EXPECT_EQ(CommandLineExitStatus(), VORNA_EXIT_COMMAND_LINE);
     EXPECT_TRUE(reported("the script file was not found"));
 
-    // A calculation without a device fails the run.
+    // A calculation refused for want of a device fails the run; the script goes on.
     zonnecel.numberOfLayers = 0;
-    write("script/calc.script", "calculate\n");
+    write("script/calc.script", "calculate\nset scriptvariable.yvalue 6\n");
     RunCommandLine({"calc.script"});
     EXPECT_TRUE(reported("there is no cell defined yet: nothing to calculate"));
-    EXPECT_EQ(CommandLineExitStatus(), 1);
+    EXPECT_EQ(CommandLineExitStatus(), VORNA_EXIT_COMMAND_FAILED);
+    EXPECT_DOUBLE_EQ(theScript.value[1], 6.0);
+
+    // The status is the worst of the run: a missing definition file outranks a failing command.
+    write("script/bad.script", "set scriptvariable.nx 1e30\n");
+    RunCommandLine({"bad.script"});
+    EXPECT_EQ(CommandLineExitStatus(), VORNA_EXIT_COMMAND_FAILED);
+    RunCommandLine({"bad.script", "nosuch.def"});
+    EXPECT_EQ(CommandLineExitStatus(), VORNA_EXIT_COMMAND_LINE);
+    // Each run starts afresh.
+    RunCommandLine({"quit.script"});
+    EXPECT_EQ(CommandLineExitStatus(), VORNA_EXIT_SUCCESS);
+}
+
+TEST_F(ScriptTest, CommandLineDefinitionFileStatus)
+{
+    const std::string def = read(std::string(VORNA_SOURCE_DIR) + "/data/def/CdTe_SnO2_CdS_CdTe.def");
+    ASSERT_GT(def.size(), 3000u);
+    write("def/cell.def", def);
+    // Cut off in the middle of a layer, as a file copied in part would be.
+    write("def/truncated.def", def.substr(0, 3000));
+    write("script/load.script", "load definition truncated.def\nset scriptvariable.xvalue 1\n");
+    struct Case {
+        std::vector<std::string> words;
+        int status;
+    };
+    const Case cases[] = {
+        {{"cell.def"}, VORNA_EXIT_SUCCESS},
+        {{}, VORNA_EXIT_SUCCESS},
+        {{"nosuch.def"}, VORNA_EXIT_COMMAND_LINE},
+        {{"truncated.def"}, VORNA_EXIT_COMMAND_FAILED},
+        {{"cell.def", "load.script"}, VORNA_EXIT_COMMAND_FAILED},
+        {{"nosuch.act"}, VORNA_EXIT_COMMAND_LINE},
+        {{"all.vorna"}, VORNA_EXIT_COMMAND_FAILED},
+    };
+    for (const Case& c : cases) {
+        reports.clear();
+        RunCommandLine(c.words);
+        EXPECT_EQ(CommandLineExitStatus(), c.status)
+            << (c.words.empty() ? std::string("(none)") : c.words.front()) << "\n" << allReports();
+    }
+    // The failed load in the script left the device that was loaded before it, and its name.
+    EXPECT_GT(zonnecel.numberOfLayers, 1);
+    EXPECT_EQ(SplitPath(parameterset1.problempath).name, "cell.def");
+    EXPECT_DOUBLE_EQ(theScript.value[0], 1.0);
+}
+
+TEST_F(ScriptTest, CommandLineOptions)
+{
+    struct Case {
+        std::vector<std::string> words;
+        bool help;
+        const char* unknown;
+    };
+    const Case cases[] = {
+        {{"a.script", "--help"}, true, ""}, {{"-h"}, true, ""},           {{"a.script", "b.def"}, false, ""},
+        {{"-x", "a.def"}, false, "-x"},     {{"--help", "-x"}, true, "-x"}, {{}, false, ""},
+    };
+    for (Case c : cases) {
+        c.words.insert(c.words.begin(), "vorna");
+        std::vector<char*> argv;
+        for (std::string& w : c.words) argv.push_back(w.data());
+        const int argc = static_cast<int>(argv.size());
+        EXPECT_EQ(CommandLineAsksForHelp(argc, argv.data()), c.help) << c.words.back();
+        EXPECT_EQ(UnknownCommandLineOption(argc, argv.data()), c.unknown) << c.words.back();
+    }
+    // The usage names what the command line takes and the exit codes.
+    const std::string usage = CommandLineUsage();
+    for (const char* part : {"NAME.def", "NAME.act", "NAME.script", "--help", "Exit status", "  3  "})
+        EXPECT_NE(usage.find(part), std::string::npos) << part;
+
+    // An option it does not know makes the command line wrong: nothing is loaded, not even the
+    // script named beside it.
+    write("script/x.script", "set scriptvariable.xvalue 9\n");
+    RunCommandLine({"--verbose", "x.script"});
+    EXPECT_TRUE(reported("unknown option --verbose")) << allReports();
+    EXPECT_EQ(CommandLinePlaces()[CL_SCRIPT], "");
+    EXPECT_DOUBLE_EQ(theScript.value[0], 0.0);
+    EXPECT_EQ(CommandLineExitStatus(), VORNA_EXIT_COMMAND_LINE);
 }
 
 TEST_F(ScriptTest, CommandLineLoadsTheDefinitionBeforeTheScriptRuns)

@@ -67,15 +67,52 @@ TEST_F(ScriptTest, UnrecognisedLinesAreReportedAndTheScriptGoesOn)
     EXPECT_DOUBLE_EQ(theScript.value[0], 7.0);
 }
 
-TEST_F(ScriptTest, CommentLinesBlankLinesAndLongLines)
+TEST_F(ScriptTest, CommentLinesAndBlankLinesArePassedOver)
 {
-    // A 150-character line counts with its first 119 characters only, and its rest is no line.
-    const std::string longValue = std::string(100, '1');
-    const std::string line = "set scriptvariable.xvalue " + longValue + std::string(150, '2');
-    run("! comment\n* comment\n\n   \n" + line + "\n/ another\n");
+    run("! comment\n* comment\n\n   \r\n/ another\nset scriptvariable.xvalue 3\r\n");
     EXPECT_TRUE(reports.empty()) << allReports();
-    const std::string kept = line.substr(0, 119).substr(std::string("set scriptvariable.xvalue ").size());
-    EXPECT_DOUBLE_EQ(theScript.value[0], std::stod(kept));
+    EXPECT_DOUBLE_EQ(theScript.value[0], 3.0);
+    EXPECT_EQ(ScriptRunStatus(), VORNA_EXIT_SUCCESS);
+}
+
+TEST_F(ScriptTest, LineLongerThanItsBufferIsRefusedNotCut)
+{
+    const std::string set = "set scriptvariable.xvalue ";
+    struct Case {
+        std::string line;
+        bool runs;
+    };
+    const Case cases[] = {
+        // Exactly the 119 characters a line holds: it runs.
+        {set + std::string(119 - set.size(), '1'), true},
+        // Blanks after the 119 characters change nothing: it runs.
+        {set + "5" + std::string(200, ' '), true},
+        // One character more: cut, it would set another number; it is refused whole.
+        {set + std::string(120 - set.size(), '1'), false},
+        // A file name cut to fit would write another file.
+        {"save setting.definition " + std::string(189, 'x'), false},
+    };
+    for (const Case& c : cases) {
+        InitialiseScriptVariables(theScript);
+        ResetScriptRunStatus();
+        reports.clear();
+        // The long line stands on line 3 of its file; the line after it still runs.
+        run("! a comment line\n\n" + c.line + "\nset scriptvariable.yvalue 2\n");
+        EXPECT_DOUBLE_EQ(theScript.value[1], 2.0) << c.line;
+        if (c.runs) {
+            EXPECT_TRUE(reports.empty()) << allReports();
+            EXPECT_NE(theScript.value[0], 0.0) << c.line;
+            EXPECT_EQ(ScriptRunStatus(), VORNA_EXIT_SUCCESS) << c.line;
+            continue;
+        }
+        EXPECT_TRUE(reported("longer than 119 characters and was not run")) << allReports();
+        EXPECT_TRUE(reported(MakePathname(path("script"), "test.script") + ", line 3")) << allReports();
+        EXPECT_DOUBLE_EQ(theScript.value[0], 0.0) << c.line;
+        EXPECT_EQ(ScriptRunStatus(), VORNA_EXIT_COMMAND_FAILED) << c.line;
+    }
+    // Nothing of the refused file name was written anywhere.
+    EXPECT_FALSE(std::filesystem::exists(path("def/" + std::string(95, 'x'))));
+    EXPECT_FALSE(std::filesystem::exists(path("def/" + std::string(189, 'x'))));
 }
 
 TEST_F(ScriptTest, LoopRunsMaxiterationPassesWithoutConvergence)
