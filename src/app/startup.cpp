@@ -130,6 +130,10 @@ void Initialise()
     InitialiseDiagnostics();
     InitialiseWorkPoint(wp);
     InitialiseWorkPoint(secondwp);
+    // The initial working point starts with the action panel's light files; its own panel shows
+    // them, so that the settings written from the panels name files that exist.
+    ShowFileNameText(secondwppanelhandle, PANEL_SECONDWP_SPECTRUMFILE, secondwp.spectrumFile);
+    ShowFileNameText(secondwppanelhandle, PANEL_SECONDWP_GENERATIONFILE, secondwp.generationFile);
     InitialiseInputParameters(parameterset1);
     InitialiseCalculationParameters(parameterset3, parameterset1, wp);
     InitialiseGenerationParameters(generatieparameters, nullptr);

@@ -68,8 +68,7 @@ private:
 
 const char* const kSaveActionList = "load definition CdTe_SnO2_CdS_CdTe.def\nsave setting.action own.act\n";
 
-// The initial working point's spectrum as the program saved it in the action list (the shipped
-// example leaves it empty, a name no file has).
+// The initial working point's spectrum as the program saved it in the action list.
 std::string SavedInitialSpectrum(const ProgramFolder& folder)
 {
     const std::string key = "Secondworkpoint spectrum file :";
@@ -103,13 +102,11 @@ TEST(HeadlessRun, AnActionListSavedAfterTheShippedExampleLoadsBackWithoutWaiting
             fs::remove(folder.Path("work/VORNAErrorLogFile.log"));
             ASSERT_TRUE(folder.RunEnds(c.arguments)) << "waited for nobody";
         }
-        // A spectrum name the saved list leaves empty names no file: reported, not asked about.
-        if (SavedInitialSpectrum(folder).find_first_not_of(' ') == std::string::npos) {
-            const std::string log = folder.Log();
-            EXPECT_NE(log.find("Error whilst checking files for existence\nInitial WP Spectrum file"),
-                      std::string::npos)
-                << log;
-        }
+        // What the program writes it reads back: the initial working point names the spectrum it
+        // started with, and loading the list finds every file it names.
+        EXPECT_EQ(SavedInitialSpectrum(folder), "AM1_5G 1 sun.spe");
+        EXPECT_EQ(folder.Log().find("Error whilst checking files for existence"), std::string::npos)
+            << folder.Log();
     }
 }
 
