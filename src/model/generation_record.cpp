@@ -55,6 +55,7 @@ GenerationParameters& InitialiseGenerationParameters(GenerationParameters& recor
         record.lambdaGap[k] = 0.0;
         record.totalGeneration[k] = 0.0;
     }
+    record.absorptionTables = AbsorptionTables{};
     record.numberOfWavelengths = 0;
     return record;
 }

@@ -4,9 +4,43 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <map>
 #include <vector>
 
 #include "model/limits.h"
+#include "model/records.h"
+
+// The absorption of one layer as the optics computed it, with what it was computed from. The
+// pure materials' tables do not depend on the mesh; the spectrum on the record's wavelengths
+// depends on the mesh point only through the composition there, so one spectrum serves every
+// point of the same composition (every point of an ungraded layer).
+struct LayerAbsorption {
+    bool built = false;
+    // The inputs: the layer's absorption model, its band-gap profile and composition settings.
+    Absorption absorption;
+    Profile Eg;
+    int compositionLaw = 0;
+    int compositionMode = 0;
+    // The pure materials' spectra on their own wavelengths, nA and nB entries in use.
+    std::vector<double> lambdaA, alphaA, lambdaB, alphaB;
+    int nA = 0, nB = 0;
+    // The spectrum on the record's wavelengths (per metre) at each composition met, keyed by the
+    // bits of the composition.
+    std::map<std::uint64_t, std::vector<double>> byComposition;
+};
+
+// The absorption tables of a record, kept while their inputs stay: the device they were computed
+// for, the record's wavelengths and each layer's inputs. A new calculation starts them afresh
+// (so that absorption files are read again); the counters tell how often tables were built and
+// spectra mixed, which a re-mesh does not repeat.
+struct AbsorptionTables {
+    const CellParameters* device = nullptr;
+    std::vector<double> wavelengths;
+    std::array<LayerAbsorption, MAX_LAYERS> layer;
+    long tablesBuilt = 0;
+    long spectraMixed = 0;
+};
 
 struct GenerationParameters {
     int numberOfWavelengths = 0;
@@ -32,6 +66,8 @@ struct GenerationParameters {
     // Per mesh point, one value per wavelength; empty outside the device's layers.
     std::array<std::vector<double>, MAX_MESH_POINTS> alfa_us;
     std::array<std::vector<double>, MAX_MESH_POINTS> alfa;
+    // What alfa_us and alfa are formed from.
+    AbsorptionTables absorptionTables;
 };
 
 // Empties the record; the eight illumination settings come from the source when given, else

@@ -67,6 +67,8 @@ struct Profile {
     int sharedRange = 0;
     int firstLayer = 0;
     int lastLayer = 0;
+
+    bool operator==(const Profile&) const = default;
 };
 
 // Energy level or distribution of a defect level.
@@ -180,6 +182,8 @@ struct Absorption {
     int sourcePureB = 0;
     std::string filePureA;
     std::string filePureB;
+
+    bool operator==(const Absorption&) const = default;
 };
 
 struct MaterialParameters {

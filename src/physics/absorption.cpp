@@ -1,6 +1,9 @@
 #include "physics/absorption.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <map>
 #include <vector>
 
 #include <fmt/format.h>
@@ -107,10 +110,96 @@ void InterpolateAlpha(const MaterialParameters& material, int compositionLaw, co
     MixAlphaSpectra(m, w, out, count, wA, aA, nA, wB, aB, nB);
 }
 
+namespace {
+
+// Whether the tables of a layer were built from the layer as it stands.
+bool BuiltFrom(const LayerAbsorption& t, const LayerParameters& layer)
+{
+    return t.built && t.compositionMode == layer.compositionMode && t.compositionLaw == layer.composition.law &&
+           t.absorption == layer.material.absorption && t.Eg == layer.material.Eg;
+}
+
+// The pure materials' tables of a layer, with the inputs they come from. A pure material whose
+// file gives no data has an empty table.
+void BuildLayerTables(LayerAbsorption& t, const LayerParameters& layer)
+{
+    const MaterialParameters& mat = layer.material;
+    const Absorption& abs = mat.absorption;
+    const bool pureB = layer.compositionMode == 20;
+    const bool oneTable = mat.Eg.law == 0 || layer.compositionMode == 0;
+    const int nA = pureB ? TableLength(abs.sourcePureB, abs.filePureB) : TableLength(abs.sourcePureA, abs.filePureA);
+    const int nB = oneTable ? nA : TableLength(abs.sourcePureB, abs.filePureB);
+
+    t.lambdaA.assign(std::max(nA, 1), UNUSED_WAVELENGTH);
+    t.alphaA.assign(std::max(nA, 1), 0.0);
+    t.lambdaB.assign(std::max(nB, 1), UNUSED_WAVELENGTH);
+    t.alphaB.assign(std::max(nB, 1), 0.0);
+    t.nA = t.nB = 0;
+    if (nA > 0) {
+        DetermineLayerAlpha(abs, t.lambdaA.data(), t.alphaA.data(), nA, pureB ? 1 : 0, 0);
+        t.nA = EntriesInUse(t.lambdaA, nA);
+    }
+    if (oneTable) {
+        t.lambdaB = t.lambdaA;
+        t.alphaB = t.alphaA;
+        t.nB = t.nA;
+    } else if (nB > 0) {
+        DetermineLayerAlpha(abs, t.lambdaB.data(), t.alphaB.data(), nB, 1, 0);
+        t.nB = EntriesInUse(t.lambdaB, nB);
+    }
+    t.absorption = abs;
+    t.Eg = mat.Eg;
+    t.compositionLaw = layer.composition.law;
+    t.compositionMode = layer.compositionMode;
+    t.byComposition.clear();
+    t.built = true;
+}
+
+std::uint64_t CompositionKey(double y) { return std::bit_cast<std::uint64_t>(y); }
+
+// Keeps a layer's spectra from growing without bound over many re-meshes of a graded layer:
+// when they are well beyond the points of the layer, only those at the points stay.
+void PruneSpectra(LayerAbsorption& t, const CalculationVariables& cv, int first, int last)
+{
+    const std::size_t points = last >= first ? std::size_t(last - first + 1) : 0;
+    if (t.byComposition.size() <= 2 * points + 8) return;
+    std::map<std::uint64_t, std::vector<double>> kept;
+    for (int k = first; k <= last; ++k) {
+        auto it = t.byComposition.find(CompositionKey(cv.mesh.y[k]));
+        if (it != t.byComposition.end()) kept.insert(t.byComposition.extract(it));
+    }
+    t.byComposition.swap(kept);
+}
+
+// The record's wavelengths in use, as the tables key them.
+bool SameWavelengths(const AbsorptionTables& tables, const GenerationParameters& gp, int nw)
+{
+    const int n = std::min<int>(nw, int(gp.wavelengths.size()));
+    return int(tables.wavelengths.size()) == n && std::equal(gp.wavelengths.begin(), gp.wavelengths.begin() + n,
+                                                             tables.wavelengths.begin());
+}
+
+// Copies a layer's spectrum onto mesh point k, per metre and normalised.
+void PutSpectrum(GenerationParameters& gp, int k, const std::vector<double>& spectrum, int nw, double L)
+{
+    gp.alfa_us[k].assign(spectrum.begin(), spectrum.begin() + nw);
+    gp.alfa[k].resize(nw);
+    std::transform(spectrum.begin(), spectrum.begin() + nw, gp.alfa[k].begin(), [L](double a) { return a * L; });
+}
+
+} // namespace
+
+void ForgetAbsorptionTables(GenerationParameters& gp)
+{
+    AbsorptionTables& tables = gp.absorptionTables;
+    tables.device = nullptr;
+    tables.wavelengths.clear();
+    for (LayerAbsorption& t : tables.layer) t = LayerAbsorption{};
+}
+
 int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
 {
     const int nw = std::max(gp.numberOfWavelengths, 0);
-    std::vector<double> work(nw);
     if (cv.cp->settings.device == nullptr) {
         VORNAErrorMessage("Error in bepaal_alfa()", "No device is set for the absorption: nothing is computed.");
         NotePhysicsInputFailure();
@@ -120,7 +209,18 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
     const GradingDevice device{&cell, 1e6};
     const int N = std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS);
     const int layers = std::clamp(cell.numberOfLayers, 0, MAX_LAYERS);
+    const double L = cv.cp->scales.length;
     int result = 1;
+
+    // Tables of another device are of no use; spectra on other wavelengths neither.
+    AbsorptionTables& tables = gp.absorptionTables;
+    if (tables.device != &cell) ForgetAbsorptionTables(gp);
+    if (!SameWavelengths(tables, gp, nw)) {
+        for (LayerAbsorption& t : tables.layer) t.byComposition.clear();
+        tables.wavelengths.assign(gp.wavelengths.begin(),
+                                  gp.wavelengths.begin() + std::min<int>(nw, int(gp.wavelengths.size())));
+    }
+    tables.device = &cell;
 
     for (int j = 0; j < layers; ++j) {
         LayerParameters& layer = cell.layer[j];
@@ -129,50 +229,65 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
         abs.profile.valueA = HC_EV_NM / mat.Eg.valueA;
         abs.profile.valueB = HC_EV_NM / mat.Eg.valueB;
 
-        const bool pureB = layer.compositionMode == 20;
-        const bool oneTable = mat.Eg.law == 0 || layer.compositionMode == 0;
-        const int nA = pureB ? TableLength(abs.sourcePureB, abs.filePureB) : TableLength(abs.sourcePureA, abs.filePureA);
-        const int nB = oneTable ? nA : TableLength(abs.sourcePureB, abs.filePureB);
-
-        // A pure material whose file gives no data has an empty table: the layer
-        // absorbs nothing, and the stage is told so.
-        std::vector<double> lambdaA(std::max(nA, 1), UNUSED_WAVELENGTH), alphaA(std::max(nA, 1), 0.0);
-        std::vector<double> lambdaB(std::max(nB, 1), UNUSED_WAVELENGTH), alphaB(std::max(nB, 1), 0.0);
-        int iA = 0, iB = 0;
-        if (nA > 0) {
-            DetermineLayerAlpha(abs, lambdaA.data(), alphaA.data(), nA, pureB ? 1 : 0, 0);
-            iA = EntriesInUse(lambdaA, nA);
+        LayerAbsorption& t = tables.layer[j];
+        if (!BuiltFrom(t, layer)) {
+            BuildLayerTables(t, layer);
+            ++tables.tablesBuilt;
         }
-        if (oneTable) {
-            lambdaB = lambdaA;
-            alphaB = alphaA;
-            iB = iA;
-        } else if (nB > 0) {
-            DetermineLayerAlpha(abs, lambdaB.data(), alphaB.data(), nB, 1, 0);
-            iB = EntriesInUse(lambdaB, nB);
-        }
-        if (iA == 0 || iB == 0) {
+        // The stage is told on every call that a layer absorbs nothing.
+        if (t.nA == 0 || t.nB == 0) {
             NotePhysicsInputFailure();
             result = 0;
         }
 
         const int first = std::max(cv.mesh.first_point[j], 0);
         const int last = std::min(cv.mesh.last_point[j], N - 1);
-        const double L = cv.cp->scales.length;
+        PruneSpectra(t, cv, first, last);
         for (int k = first; k <= last; ++k) {
-            gp.alfa_us[k].resize(nw);
-            gp.alfa[k].resize(nw);
-            const double Egk = cv.mat.Eg_x[k];
-            gp.lambdaGap[k] = HC_EV_NM / Egk;
-            InterpolateAlpha(mat, layer.composition.law, abs, gp.wavelengths.data(), work.data(), nw,
-                             lambdaA.data(), alphaA.data(), iA, lambdaB.data(), alphaB.data(), iB, cv.mesh.y[k], device);
-            for (int i = 0; i < nw; ++i) {
-                gp.alfa_us[k][i] = work[i];
-                gp.alfa[k][i] = work[i] * L;
+            gp.lambdaGap[k] = HC_EV_NM / cv.mat.Eg_x[k];
+            // The spectrum depends on the point only through its composition.
+            std::vector<double>& spectrum = t.byComposition[CompositionKey(cv.mesh.y[k])];
+            if (int(spectrum.size()) != nw) {
+                spectrum.assign(nw, 0.0);
+                InterpolateAlpha(mat, layer.composition.law, abs, gp.wavelengths.data(), spectrum.data(), nw,
+                                 t.lambdaA.data(), t.alphaA.data(), t.nA, t.lambdaB.data(), t.alphaB.data(), t.nB,
+                                 cv.mesh.y[k], device);
+                ++tables.spectraMixed;
             }
+            PutSpectrum(gp, k, spectrum, nw, L);
         }
     }
     return result;
+}
+
+int CarryAbsorptionToMesh(CalculationVariables& cv, GenerationParameters& gp)
+{
+    const int nw = std::max(gp.numberOfWavelengths, 0);
+    const int N = std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS);
+    const AbsorptionTables& tables = gp.absorptionTables;
+    const CellParameters* cell = cv.cp->settings.device;
+    const bool usable = cell != nullptr && tables.device == cell && SameWavelengths(tables, gp, nw);
+    const int layers = cell ? std::clamp(cell->numberOfLayers, 0, MAX_LAYERS) : 0;
+    const double L = cv.cp->scales.length;
+    int without = 0;
+    for (int j = 0; j < layers; ++j) {
+        const LayerAbsorption& t = tables.layer[j];
+        const bool current = usable && BuiltFrom(t, cell->layer[j]);
+        const int first = std::max(cv.mesh.first_point[j], 0);
+        const int last = std::min(cv.mesh.last_point[j], N - 1);
+        for (int k = first; k <= last; ++k) {
+            gp.lambdaGap[k] = HC_EV_NM / cv.mat.Eg_x[k];
+            const auto it = current ? t.byComposition.find(CompositionKey(cv.mesh.y[k])) : t.byComposition.end();
+            if (it != t.byComposition.end() && int(it->second.size()) == nw) {
+                PutSpectrum(gp, k, it->second, nw, L);
+            } else {
+                gp.alfa_us[k].clear();
+                gp.alfa[k].clear();
+                ++without;
+            }
+        }
+    }
+    return without;
 }
 
 int WriteAbsorptionFile(const std::string& name, const double* w, const double* alphaPerMetre, int n,

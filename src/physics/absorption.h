@@ -26,7 +26,22 @@ void InterpolateAlpha(const MaterialParameters& material, int compositionLaw, co
 // alfa_us, alfa and lambdaGap of the record for every layer of parameter set 1
 // and every mesh point, at the record's wavelengths. Returns 1, or 0 when an
 // absorption file gave no data (reported; that layer then absorbs nothing).
+// The record keeps what it computed (gp.absorptionTables): the pure materials'
+// tables are built again only when the layer's inputs or the device change, and a
+// spectrum at a composition already met is not mixed again, so that a call on a
+// new mesh of the same calculation does only the work that depends on the mesh.
 int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp);
+
+// Starts the record's absorption tables afresh: the next bepaal_alfa reads the
+// absorption files and mixes every spectrum again. A new calculation does this.
+void ForgetAbsorptionTables(GenerationParameters& gp);
+
+// alfa_us, alfa and lambdaGap on the mesh of cv from the spectra the record already
+// holds, computing no absorption: for a generation profile read from a file, which
+// does not use the absorption. A point whose layer holds no spectrum at its
+// composition (a new point of a graded layer, or tables of other inputs) is left
+// without absorption (an empty row). Returns the number of such points.
+int CarryAbsorptionToMesh(CalculationVariables& cv, GenerationParameters& gp);
 
 // Writes an absorption spectrum in the form the reader takes back unchanged: a
 // title line, a column line, then the wavelength in nm and the absorption per

@@ -265,15 +265,16 @@ void optics_from_spectrum(CalculationVariables& cv, Workspace& w, GenerationPara
     CalculateGeneration(cv, gp);
 }
 
-// Absorption and (zero) spectral fluxes of a record whose generation comes from the file,
-// keeping its generation profile for the file step.
-void optics_for_file(CalculationVariables& cv, Workspace& w, GenerationParameters& gp)
+// Absorption and spectral rows of a record whose generation comes from the file, keeping its
+// generation profile for the file step. No spectral light enters: the fluxes and the spectral
+// generation are zero on the new mesh. The file's generation does not use the absorption, so it
+// is carried onto the new mesh from what the record holds rather than computed.
+void optics_for_file(CalculationVariables& cv, GenerationParameters& gp)
 {
-    bepaal_alfa(cv, gp);
-    CalculateFluxes(cv, gp, 1);
-    std::copy(gp.totalGeneration.begin(), gp.totalGeneration.end(), w.sampled.begin());
-    CalculateGeneration(cv, gp);
-    std::copy(w.sampled.begin(), w.sampled.end(), gp.totalGeneration.begin());
+    CarryAbsorptionToMesh(cv, gp);
+    const std::size_t cells = std::size_t(std::max(gp.numberOfWavelengths, 0)) * std::size_t(cv.mesh.n_points);
+    gp.flux.assign(cells, 0.0);
+    gp.spectralGeneration.assign(cells, 0.0);
 }
 
 // Stage 6: the optics of every linked generation record on the new mesh. A record linked twice
@@ -291,17 +292,17 @@ void refresh_optics(CalculationVariables& cv, Workspace& w, int layers)
     // From the file: the bias light is the file's profile, a probe light of the quantum
     // efficiency sweep comes from its spectrum and the record in use holds their sum.
     if (probe && bias && sum) {
-        optics_for_file(cv, w, *bias);
+        optics_for_file(cv, *bias);
         generation_from_file(cv, w, *bias, layers);
         optics_from_spectrum(cv, w, *probe, layers);
-        optics_for_file(cv, w, *sum);
+        optics_for_file(cv, *sum);
         for (int k = 0; k < cv.mesh.n_points; ++k)
             sum->totalGeneration[k] = bias->totalGeneration[k] + probe->totalGeneration[k];
         return;
     }
     for (GenerationParameters* g : {sum, bias}) {
         if (!g) continue;
-        optics_for_file(cv, w, *g);
+        optics_for_file(cv, *g);
         generation_from_file(cv, w, *g, layers);
     }
     if (probe) optics_from_spectrum(cv, w, *probe, layers);

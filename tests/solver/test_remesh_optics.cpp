@@ -1,0 +1,217 @@
+// VORNA - one-dimensional thin-film device simulator
+// The optics of a re-mesh of the shipped silicon diode: under a generation file the new mesh gets
+// the file's profile and no absorption is computed; under a spectrum only what depends on the mesh
+// is redone, and the result is what a record computed afresh on the new mesh holds.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <bit>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "definition_file.h"
+#include "model/calcrecords.h"
+#include "model/generation_record.h"
+#include "model/parameters.h"
+#include "model/workpoint.h"
+#include "physics/absorption.h"
+#include "physics/generation.h"
+#include "physics/gradinglaws.h"
+#include "physics/spectrum.h"
+#include "solver/remesh.h"
+#include "solver/solver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kFileGeneration = 2.5e25;   // per m^3 per s, uniform through the device
+
+// The shipped silicon diode in equilibrium on its initial mesh, lit by the AM1.5G spectrum or by a
+// uniform generation file, its optics prepared as a calculation prepares them. Graded, each layer
+// runs in composition from pure A to pure B, two materials of silicon's own gap and absorption:
+// the same device, whose absorption is mixed at the composition of each point. The records are the
+// test's own.
+struct Silicon {
+    std::unique_ptr<InputParameters> set1 = std::make_unique<InputParameters>();
+    std::unique_ptr<CalculationParameters> set3 = std::make_unique<CalculationParameters>();
+    std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
+    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
+    fs::path folder;
+    bool ok = false;
+
+    Silicon(bool fromFile, bool graded)
+    {
+        folder = fs::temp_directory_path() / ("vorna_remesh_optics_" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        if (!testdevice::read_definition_file("Si_pn_homojunction.def", *set1)) return;
+        testdevice::update_contacts(*set1);
+        for (int L = 0; graded && L < set1->cellParas.numberOfLayers; ++L) {
+            LayerParameters& layer = set1->cellParas.layer[L];
+            layer.compositionMode = 1;
+            layer.composition.law = GRADING_LINEAR;
+            layer.composition.gradedOn = 1;
+            layer.composition.left = 0.0;
+            layer.composition.right = 1.0;
+            layer.material.Eg.law = GRADING_LINEAR;
+        }
+        SolveSettings& settings = set3->settings;
+        settings = SolveSettings{};
+        WorkPoint& wp = settings.workPoint;
+        wp.dark = 0;
+        wp.temperature = 300.0;
+        wp.spectrumFile = testdevice::program_root() + "/data/spectrum/AM1_5G 1 sun.spe";
+        wp.generationFromFile = fromFile ? 1 : 0;
+        wp.attenuation = 100.0;
+        if (fromFile) {
+            // Positions in um, over the 100 um base and the 0.5 um emitter and a little beyond.
+            wp.generationFile = (folder / "uniform.gen").string();
+            std::ofstream(wp.generationFile) << "0\t2.5e25\n50\t2.5e25\n101\t2.5e25\n";
+        }
+        InitialiseGenerationParameters(*gp, nullptr);
+        gp->numberOfWavelengths = bepaal_spectrum(wp, gp->wavelengths, gp->power);
+        BerekenFilterSpectra(*gp, *set1);
+        parameterset1_to_3(*set1, *set3, 300.0, gp->wavelengths.data(), gp->numberOfWavelengths);
+        CalculationVariables& c = *cv;
+        CreateCalculationVariables(c, gp.get(), set3.get(), 1, 0);
+        c.gp = gp.get();
+        ForgetAbsorptionTables(*gp);
+        if (bepaal_alfa(c, *gp) != 1) return;
+        CalculateIncomingFluxes(c, *gp, PHOTON_FACTOR, 0);
+        CalculateFluxes(c, *gp, wp.generationFromFile);
+        CalculateGeneration(c, *gp);
+        if (fromFile && bereken_generatie_uit_file(c, *gp) != 1) return;
+        ok = equilibrium(c).converged();
+    }
+    ~Silicon() { fs::remove_all(folder); }
+
+    // A re-mesh that changes the mesh: a step of 2 kT/q in the potential inside each layer asks for
+    // new points around it.
+    int remesh()
+    {
+        CalculationVariables& c = *cv;
+        for (int L = 0; L < set3->number_of_layers; ++L) {
+            const int middle = (c.mesh.first_point[L] + c.mesh.last_point[L]) / 2;
+            for (int k = middle; k <= c.mesh.last_point[L]; ++k) c.psi[k] += 2.0;
+        }
+        update_psivar(c);
+        return RecalculateIntervals(c, 1);
+    }
+};
+
+// Whether mesh point k of layer L lies where a point of the old mesh lay.
+bool WasThere(const Mesh& old, const Mesh& m, int L, int k)
+{
+    for (int i = old.first_point[L]; i <= old.last_point[L]; ++i)
+        if (old.x[i] == m.x[k]) return true;
+    return false;
+}
+
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!SameBits(a[i], b[i])) return false;
+    return true;
+}
+
+} // namespace
+
+// Under a generation file a re-mesh builds no table and mixes no spectrum. The file's uniform
+// generation holds at every new point and no spectral light enters. The points at a composition met
+// before carry the absorption a fresh computation gives; a new point of a graded layer is left
+// without (the file's generation does not use it).
+TEST(RemeshOptics, UnderAGenerationFileNoAbsorptionIsComputed)
+{
+    for (const bool graded : {false, true}) {
+        SCOPED_TRACE(graded ? "graded" : "ungraded");
+        Silicon si(true, graded);
+        ASSERT_TRUE(si.ok);
+        const AbsorptionTables& tables = si.gp->absorptionTables;
+        const long built = tables.tablesBuilt, mixed = tables.spectraMixed;
+        const Mesh old = si.cv->mesh;
+        ASSERT_EQ(si.remesh(), 1);
+        const CalculationVariables& cv = *si.cv;
+        const int N = cv.mesh.n_points;
+        ASSERT_GT(N, old.n_points);
+        EXPECT_EQ(tables.tablesBuilt, built);
+        EXPECT_EQ(tables.spectraMixed, mixed);
+
+        const NormalisationScales& s = si.set3->scales;
+        for (int L = 0; L < si.set3->number_of_layers; ++L)
+            for (int k = cv.mesh.first_point[L]; k <= cv.mesh.last_point[L]; ++k) {
+                const double G = si.gp->totalGeneration[k] * s.diffusion * s.density[L] / (s.length * s.length);
+                EXPECT_NEAR(G, kFileGeneration, 1e-12 * kFileGeneration) << k;
+            }
+        const size_t cells = size_t(si.gp->numberOfWavelengths) * size_t(N);
+        ASSERT_EQ(si.gp->flux.size(), cells);
+        ASSERT_EQ(si.gp->spectralGeneration.size(), cells);
+        for (size_t i = 0; i < cells; ++i) {
+            ASSERT_EQ(si.gp->flux[i], 0.0) << i;
+            ASSERT_EQ(si.gp->spectralGeneration[i], 0.0) << i;
+        }
+
+        auto fresh = std::make_unique<GenerationParameters>(*si.gp);
+        ForgetAbsorptionTables(*fresh);
+        ASSERT_EQ(bepaal_alfa(*si.cv, *fresh), 1);
+        int without = 0;
+        for (int L = 0; L < si.set3->number_of_layers; ++L)
+            for (int k = cv.mesh.first_point[L]; k <= cv.mesh.last_point[L]; ++k) {
+                EXPECT_TRUE(SameBits(si.gp->lambdaGap[k], fresh->lambdaGap[k])) << k;
+                if (graded && !WasThere(old, cv.mesh, L, k)) {
+                    EXPECT_TRUE(si.gp->alfa_us[k].empty()) << k;
+                    ++without;
+                    continue;
+                }
+                EXPECT_TRUE(SameBits(si.gp->alfa_us[k], fresh->alfa_us[k])) << k;
+                EXPECT_TRUE(SameBits(si.gp->alfa[k], fresh->alfa[k])) << k;
+            }
+        EXPECT_EQ(without > 0, graded);
+    }
+}
+
+// Under the spectrum a re-mesh builds no table; it mixes a spectrum only at each new composition
+// (none in ungraded layers) and redoes the fluxes and the generation: bit for bit what a record
+// computed afresh on the new mesh holds.
+TEST(RemeshOptics, UnderASpectrumOnlyTheMeshDependentPartIsRedone)
+{
+    for (const bool graded : {false, true}) {
+        SCOPED_TRACE(graded ? "graded" : "ungraded");
+        Silicon si(false, graded);
+        ASSERT_TRUE(si.ok);
+        const AbsorptionTables& tables = si.gp->absorptionTables;
+        const long built = tables.tablesBuilt, mixed = tables.spectraMixed;
+        const Mesh old = si.cv->mesh;
+        // One composition per ungraded layer, one per point of a graded one.
+        EXPECT_EQ(mixed, graded ? old.n_points : si.set3->number_of_layers);
+        ASSERT_EQ(si.remesh(), 1);
+        const CalculationVariables& cv = *si.cv;
+        const int N = cv.mesh.n_points;
+        ASSERT_GT(N, old.n_points);
+        int added = 0;
+        for (int L = 0; graded && L < si.set3->number_of_layers; ++L)
+            for (int k = cv.mesh.first_point[L]; k <= cv.mesh.last_point[L]; ++k) added += !WasThere(old, cv.mesh, L, k);
+        EXPECT_EQ(tables.tablesBuilt, built);
+        EXPECT_EQ(tables.spectraMixed, mixed + added);
+
+        auto fresh = std::make_unique<GenerationParameters>(*si.gp);
+        ForgetAbsorptionTables(*fresh);
+        ASSERT_EQ(bepaal_alfa(*si.cv, *fresh), 1);
+        CalculateFluxes(*si.cv, *fresh, 0);
+        CalculateGeneration(*si.cv, *fresh);
+        for (int k = 0; k < N; ++k) {
+            EXPECT_TRUE(SameBits(si.gp->alfa_us[k], fresh->alfa_us[k])) << k;
+            EXPECT_TRUE(SameBits(si.gp->alfa[k], fresh->alfa[k])) << k;
+            EXPECT_TRUE(SameBits(si.gp->totalGeneration[k], fresh->totalGeneration[k])) << k;
+        }
+        EXPECT_TRUE(SameBits(si.gp->flux, fresh->flux));
+        EXPECT_TRUE(SameBits(si.gp->spectralGeneration, fresh->spectralGeneration));
+    }
+}
