@@ -1,6 +1,8 @@
 // What the panels and the shell's switches say reaches the solve itself: the settings a stage hands
 // the solver are checked where the solver reads them, in the calculation parameters of the state it
 // is given, not in the panels or the globals they pass through.
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "app/runcontrol.h"
@@ -115,4 +117,42 @@ TEST_F(SolveSettingsReachTheSolver, ADarkWorkingPointSolvesNothingUnderLight)
     EXPECT_EQ(parameterset3.settings.workPoint.dark, 1);
     // The equilibrium was solved for real and its stage flag follows its report.
     EXPECT_EQ(EquilibriumConvergenceFailure, 0);
+}
+
+// The working point a definition file carries reaches the solve in the solver's units: the file
+// gives Rs in Ohm m2 and Gsh in S/m2, the action panel shows them in Ohm cm2 and S/cm2, and the
+// stage reads them back from there.
+TEST_F(SolveSettingsReachTheSolver, WorkingPointOfTheDefinitionFileReachesTheSolve)
+{
+    std::ifstream in(std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def");
+    std::stringstream shipped;
+    shipped << in.rdbuf();
+    std::string text = shipped.str();
+    const std::string point = "\nworking point\n";
+    const size_t at = text.find(point);
+    ASSERT_NE(at, std::string::npos);
+    text = text.substr(0, at) + point +
+           "\nilluminated from : left\n"
+           "internal Rfront :   0.25000000\n"
+           "internal Tfront :  7.5000e-01\n"
+           "Series resistance :  1 (1: Rs enabled; 0: Rs disabled)\n"
+           "Rs [Ohm.m2] :   5.000000e-04\n"
+           "Shunt conductance :  1 (1: Gsh enabled; 0: Gsh disabled)\n"
+           "Gsh [S/m2] :   1.000000e+01\n";
+    const std::string path = (dir / "resistances.def").string();
+    std::ofstream(path) << text;
+    Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(path.c_str()), 0, -1);
+    SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
+
+    calculate(nullptr, nullptr, 0);
+
+    ASSERT_GE(seen().solves, 1);
+    const SolveSettings& s = seen().settings;
+    EXPECT_EQ(s.workPoint.seriesResistanceOn, 1);
+    EXPECT_DOUBLE_EQ(s.workPoint.seriesResistance, 5e-4);
+    EXPECT_EQ(s.workPoint.shuntOn, 1);
+    EXPECT_DOUBLE_EQ(s.workPoint.shuntConductance, 10.0);
+    EXPECT_DOUBLE_EQ(s.frontReflection, 0.25);
+    EXPECT_EQ(s.workPoint.illuminatedFrom, 0);
 }

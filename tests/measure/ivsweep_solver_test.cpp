@@ -122,8 +122,9 @@ TEST_F(SolvedDiode, DarkCurrentFollowsTheLongBaseShockleyLaw) {
         EXPECT_NEAR(J / std::expm1(V / Vt), J0, 0.1 * J0) << "at " << V << " V";
         const double ideality = (V - e.iv_as[i - 1]) / Vt / std::log(J / std::fabs(e.ivcurrent[i - 1]));
         EXPECT_NEAR(ideality, 1.0, 0.02) << "at " << V << " V";
-        // In the dark the recombination currents carry the whole terminal current.
-        EXPECT_NEAR(std::fabs(e.TotalRec[i]), J, 0.02 * J) << "at " << V << " V";
+        // In the dark the recombination currents carry the whole terminal current: the box
+        // rule of the solver and the trapezoid sum of the recombination differ by about 1e-6.
+        EXPECT_NEAR(std::fabs(e.TotalRec[i]), J, 4e-6 * J) << "at " << V << " V";
         EXPECT_EQ(e.TotalGen[i], 0.0);
     }
 }
@@ -150,7 +151,9 @@ TEST_F(SolvedDiode, IlluminatedCurrentIsRecombinationLessGeneration) {
     ASSERT_EQ(a.pointsComputed, 15);
     for (int i = 0; i < 15; ++i) {
         EXPECT_DOUBLE_EQ(e.TotalGen[i], generation->idealLightCurrent);
-        EXPECT_NEAR(e.ivcurrent[i], e.TotalRec[i] - e.TotalGen[i], 1e-3 * Jgen) << "at " << e.iv_as[i] << " V";
+        // The solver's box rule and the trapezoid sums differ by about 1e-6 of the currents.
+        EXPECT_NEAR(e.ivcurrent[i], e.TotalRec[i] - e.TotalGen[i], 2e-6 * (Jgen + std::fabs(e.TotalRec[i])))
+            << "at " << e.iv_as[i] << " V";
     }
     // A generating cell: current against the junction at 0 V, open circuit inside the sweep.
     EXPECT_LT(e.ivcurrent[0], 0.0);

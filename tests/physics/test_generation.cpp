@@ -44,7 +44,8 @@ TEST(Generation, BeerLambertInAUniformLayer)
         const double x = dev.cv.mesh.x_m[k];
         EXPECT_NEAR(dev.gp.flux[k] / d, F0 * std::exp(-alpha * (d - x)), 1e-9 * F0) << k;
     }
-    EXPECT_NEAR(dev.GenerationIntegral(), F0 * (1.0 - std::exp(-alpha * d)), 1e-4 * F0);
+    // The trapezoid sum of the exponential profile errs by (alpha h)^2 / 12, here 6.6e-7.
+    EXPECT_NEAR(dev.GenerationIntegral(), F0 * (1.0 - std::exp(-alpha * d)), 2e-6 * F0);
 }
 
 TEST(Generation, ReflectingBackContact)
@@ -72,7 +73,7 @@ TEST(Generation, ReflectingBackContact)
     // Photon balance: absorbed + lost through the front + transmitted at the back = entering.
     const double atBack = F0 / denom * std::exp(-alpha * d);
     const double lost = R * atBack * std::exp(-alpha * d) * (1.0 - Rfront) + (1.0 - R) * atBack;
-    EXPECT_NEAR(dev.GenerationIntegral() + lost, F0, 1e-4 * F0);
+    EXPECT_NEAR(dev.GenerationIntegral() + lost, F0, 2e-6 * F0);   // trapezoid sum: 6.4e-7
 }
 
 TEST(Generation, NoLightCases)

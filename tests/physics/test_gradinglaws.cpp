@@ -99,25 +99,35 @@ TEST(GradingLaws, ParabolicRaisedToMinimum)
 
 TEST(GradingLaws, ExponentialDecaysFromBothEnds)
 {
-    // Short lengths: plain exponentials from each end towards the background.
-    const double L = 0.01;
-    auto y = Eval(GRADING_EXPONENTIAL, 0, 2, 10.0, 4.0, 1.0, L, L, {0.0, 0.02, 1.0, 1.99, 2.0});
+    // Short lengths: plain exponentials from each end towards the background, each end with its
+    // own length (par2 at the left end, par3 at the right one).
+    const double LL = 0.01, LR = 0.02;
+    auto y = Eval(GRADING_EXPONENTIAL, 0, 2, 10.0, 4.0, 1.0, LL, LR, {0.0, 0.02, 1.0, 1.98, 2.0});
     EXPECT_NEAR(y[0], 10.0, 1e-12);
-    EXPECT_NEAR(y[1], 1.0 + 9.0 * std::exp(-2.0), 1e-12);
+    EXPECT_NEAR(y[1], 1.0 + 9.0 * std::exp(-0.02 / LL), 1e-12);
     EXPECT_NEAR(y[2], 1.0, 1e-12);
-    EXPECT_NEAR(y[3], 1.0 + 3.0 * std::exp(-1.0), 1e-12);
+    EXPECT_NEAR(y[3], 1.0 + 3.0 * std::exp(-0.02 / LR), 1e-12);
     EXPECT_NEAR(y[4], 4.0, 1e-12);
-    // A zero length is taken as 0.001 (um or composition units).
-    auto z = Eval(GRADING_EXPONENTIAL, 0, 1, 10.0, 4.0, 1.0, 0.0, 0.0, {0.001});
-    EXPECT_NEAR(z[0], 1.0 + 9.0 * std::exp(-1.0), 1e-12);
-    // Long lengths: the sinh form solves y'' = y / L^2 with both end values.
-    auto s = Eval(GRADING_EXPONENTIAL, 0, 1, 3.0, 3.0, 0.0, 0.5, 0.5, {0.0, 0.5, 1.0});
+    // A zero length is taken as 0.001 (um or composition units), at either end.
+    auto z = Eval(GRADING_EXPONENTIAL, 0, 1, 10.0, 4.0, 1.0, 0.0, 0.5, {0.001});
+    EXPECT_NEAR(z[0], 1.0 + 9.0 * std::exp(-1.0) + 3.0 * std::sinh(0.002) / std::sinh(2.0), 1e-12);
+    auto zr = Eval(GRADING_EXPONENTIAL, 0, 1, 10.0, 4.0, 1.0, 0.5, 0.0, {0.999});
+    EXPECT_NEAR(zr[0], 1.0 + 9.0 * std::sinh(0.002) / std::sinh(2.0) + 3.0 * std::exp(-1.0), 1e-12);
+    // Long lengths: the sinh form solves y'' = (y - background) / L^2 from each end, the excess
+    // of each end decaying over its own length.
+    const double sL = 0.25, sR = 0.5;
+    auto s = Eval(GRADING_EXPONENTIAL, 0, 1, 3.0, 2.0, 0.5, sL, sR, {0.0, 0.3, 0.5, 1.0});
     EXPECT_NEAR(s[0], 3.0, 1e-12);
-    EXPECT_NEAR(s[2], 3.0, 1e-12);
-    EXPECT_NEAR(s[1], 3.0 * 2.0 * std::sinh(1.0) / std::sinh(2.0), 1e-12);
+    EXPECT_NEAR(s[3], 2.0, 1e-12);
+    for (int i : {1, 2}) {
+        const double x = i == 1 ? 0.3 : 0.5;
+        const double left = 2.5 * std::sinh((1.0 - x) / sL) / std::sinh(1.0 / sL);
+        const double right = 1.5 * std::sinh(x / sR) / std::sinh(1.0 / sR);
+        EXPECT_NEAR(s[i], 0.5 + left + right, 1e-12) << x;
+    }
 }
 
-TEST(GradingLaws, BetaWithUnitParametersIsLinear)
+TEST(GradingLaws, BetaFollowsTheRegularisedIncompleteBetaFunction)
 {
     auto y = Eval(GRADING_BETA, 0, 1, 2.0, 6.0, 1.0, 1.0, 0, {0.0, 0.25, 0.6, 1.0});
     EXPECT_NEAR(y[0], 2.0, 1e-7);
@@ -126,6 +136,14 @@ TEST(GradingLaws, BetaWithUnitParametersIsLinear)
     EXPECT_NEAR(y[3], 6.0, 1e-7);
     auto s = Eval(GRADING_BETA, 0, 1, 0.0, 1.0, 2.0, 2.0, 0, {0.5});
     EXPECT_NEAR(s[0], 0.5, 1e-7); // symmetric law passes the midpoint
+    // a = 2 (par1), b = 3 (par2): I_t(2, 3) = 6t^2 - 8t^3 + 3t^4; swapped, I_t(3, 2) = 4t^3 - 3t^4.
+    auto a = Eval(GRADING_BETA, 0, 2, 1.0, 5.0, 2.0, 3.0, 0, {0.5, 1.2});
+    for (int i : {0, 1}) {
+        const double t = i == 0 ? 0.25 : 0.6;
+        EXPECT_NEAR(a[i], 1.0 + 4.0 * (6 * t * t - 8 * t * t * t + 3 * t * t * t * t), 1e-6) << t;
+    }
+    auto b = Eval(GRADING_BETA, 0, 2, 1.0, 5.0, 3.0, 2.0, 0, {0.5});
+    EXPECT_NEAR(b[0], 1.0 + 4.0 * (4 * 0.015625 - 3 * 0.00390625), 1e-6);
 }
 
 TEST(GradingLaws, EffectiveMedium)
@@ -162,10 +180,14 @@ TEST(GradingLaws, Parabolic2)
     EXPECT_NEAR(in[2], 1.0, 1e-12);
     EXPECT_NEAR(in[3], 1.0 + (2.0 / 2.25) * 0.5625, 1e-12);
     EXPECT_NEAR(in[4], 3.0, 1e-12);
-    // Extremum outside: the quartic still passes exactly through both end values.
-    auto out = Eval(GRADING_PARABOLIC2, 0, 1, 2.0, 7.0, -0.5, 0.3, 0, {0.0, 1.0});
+    // Extremum outside: the quartic still passes exactly through both end values; it is even
+    // about xm and takes ym there, so its mirror images of the ends take the end values too.
+    auto out = Eval(GRADING_PARABOLIC2, 0, 1, 2.0, 7.0, -0.5, 0.3, 0, {0.0, 1.0, -0.5, -1.0, -2.0});
     EXPECT_NEAR(out[0], 2.0, 1e-12);
     EXPECT_NEAR(out[1], 7.0, 1e-12);
+    EXPECT_NEAR(out[2], 0.3, 1e-12);
+    EXPECT_NEAR(out[3], 2.0, 1e-12);
+    EXPECT_NEAR(out[4], 7.0, 1e-12);
 }
 
 TEST(GradingLaws, UniformAndUnknown)

@@ -2,7 +2,9 @@
 // optical capture cross sections and absorption files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "model/defects.h"
 #include "model/workpoint.h"
@@ -122,7 +124,8 @@ TEST(FlatBand, ChargeNeutralityWithAndWithoutDefects)
     const double ni = std::sqrt(D.Nc * D.Nv) * std::exp(-D.Eg / (2 * D.kT));
     const double Ei = 0.5 * D.Eg + 0.5 * D.kT * std::log(D.Nv / D.Nc);
     const double Q = NChargedInDefects(EF, n, p, Ei, ni, D);
-    EXPECT_NEAR((p - n + D.Nd - D.Na + Q) / D.Na, 0.0, 1e-4);
+    // The search stops on a step below 1e-7 kT; what it leaves is below 1e-8 of the doping.
+    EXPECT_NEAR((p - n + D.Nd - D.Na + Q) / D.Na, 0.0, 1e-7);
     EXPECT_NEAR(Q, 1e16, 1e12);
     EXPECT_GT(EF, 0.0259 * std::log(D.Nv / 1e16)); // above the doping-only level
 
@@ -172,6 +175,41 @@ TEST(FlatBand, RecalculateWorkfunctionsOnlyWhereAsked)
     EXPECT_NEAR(zonnecel.leftContact.Fi_m, 4.0800580, 1e-6);
     EXPECT_EQ(zonnecel.rightContact.Fi_m, 4.7);
     InitialiseCellDefinition(zonnecel);
+}
+
+// A flat-band contact on a p-type layer whose Fermi level is pinned by a donor level: the donors
+// that are empty (Fermi-Dirac, 1 / (1 + exp((EF - Et) / kT))) balance the acceptors, so
+// EF = Et + kT ln(Nt / Na - 1) and the work function is chi + Eg - EF. The same level, given
+// above Ev, above the intrinsic level (42 meV above mid-gap: Nv = 25 Nc) or below Ec, gives that
+// work function each time.
+TEST(FlatBand, DefectLevelOfEachEnergyReferencePinsTheContact)
+{
+    const double kT = 0.0259, Eg = 1.2, chi = 4.0, Nc = 2.2e18, Nv = 25.0 * 2.2e18, Na = 1e16, Nt = 5e16;
+    const double level = 0.7;   // above Ev
+    // The intrinsic level: where n = p, Nc exp(-(Eg - Ei) / kT) = Nv exp(-Ei / kT).
+    const double Ei = Eg - kT * std::log(Nc / (std::sqrt(Nc * Nv) * std::exp(-Eg / (2.0 * kT))));
+    const double expected = chi + Eg - (level + kT * std::log(Nt / Na - 1.0));
+    ConvergenceParameters settings;
+    settings.chargeInFlatband = 1;
+    struct Case {
+        int reference;
+        double Et;
+    };
+    for (const Case c : {Case{0, level}, Case{1, level - Ei}, Case{2, Eg - level}}) {
+        LayerParameters layer = BulkLayer(Eg, chi, Nc, Nv, 0.0, Na);
+        layer.srhteller = 1;
+        BulkRecombinationParameters& donor = layer.srh[0][0];
+        donor.type = DEFECTTYPE_DONOR;
+        donor.sigma_n = donor.sigma_p = 1e-19;
+        donor.Nt.left = donor.Nt.right = donor.Nt.valueA = donor.Nt.valueB = Nt;
+        donor.energy.energyReference = c.reference;
+        donor.energy.Et = c.Et;
+        ContactParameters contact;
+        InitialiseContactParameters(contact, -1);
+        contact.flatband = 1;
+        CheckContactsWithActualLayerParameters(-1, contact, layer, 16, 300.0, settings);
+        EXPECT_NEAR(contact.Fi_m, expected, 1e-6) << "reference " << c.reference;
+    }
 }
 
 TEST(EnergyGrid, Distributions)
@@ -241,7 +279,8 @@ TEST(EnergyGrid, BulkLevelEmissionObeysDetailedBalance)
     EXPECT_NEAR(rd.e_n[3], 6.0 * 2.0 * boltz, 1e-12 * 6.0 * 2.0 * boltz);
     EXPECT_NEAR(rd.e_p[3], 1.0 * 3.0 * boltz, 1e-12 * 3.0 * boltz);
     // e_n e_p = c_n c_p ni^2: the emission of a level balances capture in equilibrium.
-    EXPECT_NEAR(rd.e_n[5] * rd.e_p[5], rd.c_n[5] * rd.c_p[5] * 6.0 * std::exp(-1.2 / 0.0259), 1e-25);
+    const double balance = rd.c_n[5] * rd.c_p[5] * 6.0 * std::exp(-1.2 / 0.0259);
+    EXPECT_NEAR(rd.e_n[5] * rd.e_p[5], balance, 1e-12 * balance);
     EXPECT_EQ(rd.f_t.size(), 11u);
     EXPECT_EQ(rd.f_t[0], 0.5);
     EXPECT_DOUBLE_EQ(rd.Nt[4], 0.25);
@@ -251,25 +290,110 @@ TEST(EnergyGrid, BulkLevelEmissionObeysDetailedBalance)
     EXPECT_NEAR(rd.e_n[3], 3.0 * 2.0 * boltz, 1e-12);
 }
 
-TEST(EnergyGrid, InterfaceReferenceMidGap)
+// Each energy reference places a level on its own: at Et above Ev (0), above the intrinsic level
+// (1) or below Ec (2). The emission rates then follow from the densities of a Fermi level at the
+// trap, e_n = c_n n1 and e_p = c_p p1, each checked by itself: their product is the same wherever
+// the level lies. Nc and Nv differ by a factor 25, which puts Ei 42 meV above mid-gap, and the
+// gap changes along the layer, so the intrinsic level is taken point by point.
+TEST(EnergyGrid, EachBulkEnergyReferencePlacesTheLevel)
 {
-    SlabDevice dev(2e-6, 22);
-    Mesh& mesh = dev.cv.mesh;
-    mesh.last_point[0] = 10;
-    mesh.first_point[1] = 11;
-    mesh.last_point[1] = 21;
-    parameterset3.number_of_layers = 2;
-    parameterset3.interface_dEc[0] = 0.2;
-    parameterset3.interface_dEv[0] = -0.1;
-    for (int k = 0; k < 22; ++k) dev.cv.mat.Nc_x[k] = dev.cv.mat.Nv_x[k] = 1.0;
-    InterfaceRecombinationParameters defect;
-    defect.interfacenumber = 0;
-    defect.energy.energyReference = 9;
-    defect.energy.Et = 0.0;
-    IFRecData rd;
-    ifr_input_energie(dev.cv, 0.0, defect, rd);
-    EXPECT_NEAR(rd.Et, 0.5, 1e-12); // between the lowest Ec (1.0) and the highest Ev (0)
-    EXPECT_NEAR(rd.n1_left * rd.p1_left, std::exp(-1.2 / 0.0259), 1e-30);
+    SlabDevice dev(1e-6, 11);
+    const double kT = 0.0259;
+    const double Nc = 2.0, Nv = 50.0;
+    PointMaterial& mat = dev.cv.mat;
+    for (int k = 0; k < dev.N; ++k) {
+        mat.Nc_x[k] = Nc;
+        mat.Nv_x[k] = Nv;
+        mat.vth_n_x[k] = 1.5;
+        mat.vth_p_x[k] = 0.5;
+        mat.Eg_x[k] = 1.1 + 0.02 * k;
+    }
+    BulkRecombinationParameters level;
+    level.layernumber = 0;
+    level.type = DEFECTTYPE_ACCEPTOR;
+    level.sigma_n = 4.0;
+    level.sigma_p = 2.0;
+    level.energy.Et = 0.15;
+    level.Nt.valueA = level.Nt.left = level.Nt.right = 0.25;
+    const double c_n = 4.0 * 1.5, c_p = 2.0 * 0.5;
+    for (int reference : {0, 1, 2}) {
+        level.energy.energyReference = reference;
+        RecData rd;
+        r_input_energie(dev.cv, 0.0, level, rd);
+        for (int k : {0, 4, 10}) {
+            const double Eg = mat.Eg_x[k];
+            const double ni = std::sqrt(Nc * Nv) * std::exp(-Eg / (2.0 * kT));
+            double n1 = 0.0, p1 = 0.0;
+            switch (reference) {
+            case 0: p1 = Nv * std::exp(-0.15 / kT), n1 = ni * ni / p1; break;   // Et above Ev
+            case 1: n1 = ni * std::exp(0.15 / kT), p1 = ni * std::exp(-0.15 / kT); break;   // above Ei
+            default: n1 = Nc * std::exp(-0.15 / kT), p1 = ni * ni / n1; break;   // below Ec
+            }
+            EXPECT_NEAR(rd.e_n[k], c_n * n1, 1e-12 * c_n * n1) << "reference " << reference << " point " << k;
+            EXPECT_NEAR(rd.e_p[k], c_p * p1, 1e-12 * c_p * p1) << "reference " << reference << " point " << k;
+        }
+    }
+}
+
+// The interface references place a defect against the band edges of either side: 3 above the
+// higher Ev, 4 below the lower Ec, 5 and 6 above the intrinsic level of the left and the right
+// side, 7 and 8 above Ev of the left and the right side, 9 above the middle of the gap the two
+// sides leave between them. Two band alignments: the right gap inside the left one (the right
+// side has both the lower Ec and the higher Ev) and the other way round. Nc and Nv differ on
+// each side and between the sides, so every intrinsic level lies off its mid-gap. The four
+// densities of a Fermi level at the trap, n1 and p1 against each side's bands, are each checked
+// by itself.
+TEST(EnergyGrid, EachInterfaceReferencePlacesTheDefect)
+{
+    const double kT = 0.0259, Et = 0.1;
+    const double NcL = 2.0, NvL = 50.0, NcR = 30.0, NvR = 3.0;
+    const double EgL = 1.2;
+    struct Alignment {
+        double dEc, dEv;   // Ec of the right side is Ec left - dEc, Ev of the right side is Ev left + dEv
+    };
+    for (const Alignment a : {Alignment{0.2, 0.1}, Alignment{-0.15, -0.1}}) {
+        // Band edges above Ev of the left side.
+        const double EvL = 0.0, EcL = EgL, EcR = EgL - a.dEc, EvR = a.dEv;
+        const double EiL = EvL + 0.5 * (EcL - EvL) + 0.5 * kT * std::log(NvL / NcL);
+        const double EiR = EvR + 0.5 * (EcR - EvR) + 0.5 * kT * std::log(NvR / NcR);
+        const double highestEv = std::max(EvL, EvR), lowestEc = std::min(EcL, EcR);
+        struct Case {
+            int reference;
+            double level;   // where the defect lies, above Ev of the left side
+        };
+        for (const Case c : {Case{3, highestEv + Et}, Case{4, lowestEc - Et}, Case{5, EiL + Et}, Case{6, EiR + Et},
+                             Case{7, EvL + Et}, Case{8, EvR + Et}, Case{9, 0.5 * (lowestEc + highestEv) + Et}}) {
+            SlabDevice dev(2e-6, 22);
+            Mesh& mesh = dev.cv.mesh;
+            mesh.last_point[0] = 10;
+            mesh.first_point[1] = 11;
+            mesh.last_point[1] = 21;
+            parameterset3.number_of_layers = 2;
+            parameterset3.interface_dEc[0] = a.dEc;
+            parameterset3.interface_dEv[0] = a.dEv;
+            for (int k = 0; k < 22; ++k) {
+                const bool left = k <= 10;
+                dev.cv.mat.Nc_x[k] = left ? NcL : NcR;
+                dev.cv.mat.Nv_x[k] = left ? NvL : NvR;
+                dev.cv.mat.Eg_x[k] = left ? EcL - EvL : EcR - EvR;
+            }
+            InterfaceRecombinationParameters defect;
+            defect.interfacenumber = 0;
+            defect.energy.energyReference = c.reference;
+            defect.energy.Et = Et;
+            IFRecData rd;
+            ifr_input_energie(dev.cv, 0.0, defect, rd);
+            const std::string what = "reference " + std::to_string(c.reference) + " offsets " +
+                                     std::to_string(a.dEc) + " " + std::to_string(a.dEv);
+            EXPECT_NEAR(rd.Et, c.level, 1e-12) << what;
+            const double n1L = NcL * std::exp(-(EcL - c.level) / kT), p1L = NvL * std::exp(-(c.level - EvL) / kT);
+            const double n1R = NcR * std::exp(-(EcR - c.level) / kT), p1R = NvR * std::exp(-(c.level - EvR) / kT);
+            EXPECT_NEAR(rd.n1_left, n1L, 1e-12 * n1L) << what;
+            EXPECT_NEAR(rd.p1_left, p1L, 1e-12 * p1L) << what;
+            EXPECT_NEAR(rd.n1_right, n1R, 1e-12 * n1R) << what;
+            EXPECT_NEAR(rd.p1_right, p1R, 1e-12 * p1R) << what;
+        }
+    }
 }
 
 TEST(OpticalCapture, ModelSpectrumIsLucovskysForm)
@@ -305,6 +429,41 @@ TEST(OpticalCapture, PutOntoTheSpectrum)
     EXPECT_EQ(r.startIndex, 10);
     EXPECT_NEAR(r.sigmas[0], 1e-20, 1e-32);
     EXPECT_NEAR(r.sigmas[55], 1e-20 * std::pow(0.1, 550.0 / 1100.0), 1e-30);
+}
+
+// The model spectrum of optical capture ends at the threshold of the transition: Eth, the level's
+// energy above Ev, for electrons and Eg - Eth for holes. The level is given in each energy
+// reference, on a layer whose intrinsic level lies 42 meV above mid-gap (Nv = 25 Nc).
+TEST(OpticalCapture, ThresholdsFollowTheEnergyReference)
+{
+    const double kT = 0.0259, Eg = 1.2, Nc = 2e24, Nv = 5e25, Et = 0.15;
+    const double Ei = Eg - kT * std::log(Nc / (std::sqrt(Nc * Nv) * std::exp(-Eg / (2.0 * kT))));
+    struct Case {
+        int reference;
+        double Eth;   // above Ev
+    };
+    for (const Case c : {Case{0, Et}, Case{1, Ei + Et}, Case{2, Eg - Et}}) {
+        InitialiseInputParameters(parameterset1);
+        CellParameters& cell = parameterset1.cellParas;
+        cell.numberOfLayers = 1;
+        cell.layer[0] = BulkLayer(Eg, 4.0, Nc, Nv, 0.0, 1e22);
+        cell.layer[0].srhteller = 1;
+        BulkRecombinationParameters& level = cell.layer[0].srh[0][0];
+        level.energy.energyReference = c.reference;
+        level.energy.Et = Et;
+        for (OpticalCaptureProperties* r : {&level.optCaptElectrons, &level.optCaptHoles}) {
+            r->enabled = 1;
+            r->fromModel = 1;
+        }
+        ReadOpticalCaptureParameters(parameterset1, 300.0, 1);
+        ASSERT_EQ(level.optCaptElectrons.numberOfPoints, 50) << c.reference;
+        ASSERT_EQ(level.optCaptHoles.numberOfPoints, 50) << c.reference;
+        EXPECT_NEAR(level.optCaptElectrons.wavelengths[49], HC_EV_NM / c.Eth, 1e-9 * HC_EV_NM / c.Eth)
+            << "reference " << c.reference;
+        EXPECT_NEAR(level.optCaptHoles.wavelengths[49], HC_EV_NM / (Eg - c.Eth), 1e-9 * HC_EV_NM / (Eg - c.Eth))
+            << "reference " << c.reference;
+    }
+    InitialiseInputParameters(parameterset1);
 }
 
 TEST(OpticalCapture, SwitchedOffEmptiesEveryRecord)

@@ -139,7 +139,8 @@ TEST(OpticalFlux, BeerLambertFromEitherSide)
     FluxFromDepths(s.N, s.D.data(), s.E.data(), F0, s.scale.data(), -1, 0.0, 0.3, s.flux.data());
     for (int k = 0; k < s.N; k += 40)
         EXPECT_NEAR(s.flux[k], F0 * std::exp(-alpha * s.x(k)), 1e-9 * F0) << k;
-    EXPECT_NEAR(s.Absorbed(), F0 * (1.0 - std::exp(-alpha * s.d)), 1e-5 * F0);
+    // The trapezoid sum of the exponential profile errs by (alpha h)^2 / 12, here 1.2e-6.
+    EXPECT_NEAR(s.Absorbed(), F0 * (1.0 - std::exp(-alpha * s.d)), 3e-6 * F0);
 
     FluxFromDepths(s.N, s.D.data(), s.E.data(), F0, s.scale.data(), +1, 0.0, 0.3, s.flux.data());
     for (int k = 0; k < s.N; k += 40)
@@ -165,7 +166,7 @@ TEST(OpticalFlux, BackReflectionClosedForm)
     const double returned = R * atBack * std::exp(-alpha * s.d); // back at the front
     const double leftFront = returned * (1.0 - Rfront);
     const double transmitted = (1.0 - R) * atBack;
-    EXPECT_NEAR(s.Absorbed() + leftFront + transmitted, F0, 1e-5 * F0);
+    EXPECT_NEAR(s.Absorbed() + leftFront + transmitted, F0, 3e-7 * F0);   // trapezoid sum: 8e-8
 }
 
 TEST(OpticalFlux, ScaleAndZeroAbsorption)

@@ -224,5 +224,5 @@ TEST(EquilibriumWithDefects, NeutralIncludingTrappedCharge)
     const double rho = mat.p_coef_x[j] * (cv.v[j] + cv.v0) * cv.exp_min_psi[j]
                      - mat.n_coef_x[j] * (cv.u[j] + cv.u0) * cv.exp_psi[j] + mat.doping_x[j] + cv.rec_total.Q[j];
     EXPECT_LT(cv.rec_total.Q[j], -0.05 * mat.doping_x[j]);  // the filled acceptors count
-    EXPECT_NEAR(rho, 0.0, 1e-4 * std::fabs(mat.doping_x[j]));
+    EXPECT_NEAR(rho, 0.0, 5e-5 * std::fabs(mat.doping_x[j]));  // the solver leaves about 1.2e-5
 }

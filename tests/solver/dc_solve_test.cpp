@@ -188,8 +188,8 @@ TEST(DcSolve, FourMethodsReachTheSameIlluminatedState)
         cell.method(method);
         ASSERT_TRUE(volgende_iv_punt(cell.cv(), 0.38, 0.4, 2).converged()) << method;
         const double J = current_of(cell.cv());
-        // Current continuity at the converged point.
-        EXPECT_LT(current_spread(cell.cv()), 1e-3 * std::fabs(J)) << method;
+        // Current continuity at the converged point (every method leaves less than 1e-7 of J).
+        EXPECT_LT(current_spread(cell.cv()), 3e-7 * std::fabs(J)) << method;
         auto r = std::make_unique<Result>();
         CopyCalculationVariables(r->cv, cell.cv());
         r->J = J;
@@ -198,10 +198,12 @@ TEST(DcSolve, FourMethodsReachTheSameIlluminatedState)
     const int n = results[0]->cv.mesh.n_points;
     for (size_t k = 1; k < results.size(); ++k) {
         ASSERT_EQ(results[k]->cv.mesh.n_points, n);
-        EXPECT_LT(max_difference(results[k]->cv.psi, results[0]->cv.psi, n), 5e-3) << k;
-        EXPECT_LT(max_difference(results[k]->cv.phi_n, results[0]->cv.phi_n, n), 5e-3) << k;
-        EXPECT_LT(max_difference(results[k]->cv.phi_p, results[0]->cv.phi_p, n), 5e-3) << k;
-        EXPECT_NEAR(results[k]->J, results[0]->J, 1e-3 * std::fabs(results[0]->J)) << k;
+        // The loops stop on steps below 1e-3 kT; their states agree within 1.5e-4 kT and their
+        // currents within 1e-5.
+        EXPECT_LT(max_difference(results[k]->cv.psi, results[0]->cv.psi, n), 5e-4) << k;
+        EXPECT_LT(max_difference(results[k]->cv.phi_n, results[0]->cv.phi_n, n), 5e-4) << k;
+        EXPECT_LT(max_difference(results[k]->cv.phi_p, results[0]->cv.phi_p, n), 5e-4) << k;
+        EXPECT_NEAR(results[k]->J, results[0]->J, 3e-5 * std::fabs(results[0]->J)) << k;
     }
 }
 
@@ -244,8 +246,8 @@ TEST(DcSolve, OneStepAndTenStepsReachTheSameState)
         ReturnToAKnownStartingPoint(a.cv(), *start, 0);
         a.method(method);
         ASSERT_TRUE(volgende_iv_punt(a.cv(), 0.0, 0.6, 2).converged()) << method;
-        EXPECT_NEAR(current_of(a.cv()), J, 2e-3 * std::fabs(J)) << method;
-        EXPECT_LT(current_spread(a.cv()), 1e-3 * std::fabs(J)) << method;
+        EXPECT_NEAR(current_of(a.cv()), J, 1e-4 * std::fabs(J)) << method;   // within 3e-5
+        EXPECT_LT(current_spread(a.cv()), 1e-10 * std::fabs(J)) << method;   // about 1e-11
     }
     a.method(11);
 }

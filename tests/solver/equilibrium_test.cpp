@@ -69,12 +69,14 @@ TEST_P(PnHomojunction, BuiltInPotentialAndNeutralRegions)
     const Mesh& mesh = cv.mesh;
     const int mp = mesh.first_point[0] + 3;  // deep in the neutral p region
     const int mn = mesh.last_point[1] - 3;   // deep in the neutral n region
-    EXPECT_NEAR((cv.psi[mn] - cv.psi[mp]) * kT, vbi, 1e-4);
+    // Deep in the neutral regions the solution meets these limits to rounding: the solver
+    // delivers them within about 5e-12, so the tolerances are a few times that.
+    EXPECT_NEAR((cv.psi[mn] - cv.psi[mp]) * kT, vbi, 1e-12);
 
     // Charge neutrality, as densities, away from the junction.
-    EXPECT_NEAR(p_at(cv, 0, mp) / p.Na, 1.0, 1e-4);
-    EXPECT_NEAR(n_at(cv, 1, mn) / n.Nd, 1.0, 1e-4);
-    EXPECT_NEAR(n_at(cv, 0, mp) * p_at(cv, 0, mp) / ni2, 1.0, 1e-9);  // mass action
+    EXPECT_NEAR(p_at(cv, 0, mp) / p.Na, 1.0, 2e-11);
+    EXPECT_NEAR(n_at(cv, 1, mn) / n.Nd, 1.0, 2e-11);
+    EXPECT_NEAR(n_at(cv, 0, mp) * p_at(cv, 0, mp) / ni2, 1.0, 3e-14);  // mass action
 
     // The double point carries one potential.
     EXPECT_NEAR(cv.psi[mesh.last_point[0]], cv.psi[mesh.first_point[1]], 1e-9);
@@ -113,7 +115,7 @@ TEST(OneSidedJunction, DepletionWidthMatchesTheAbruptJunction)
     // of the p+ side, since both contacts are field-free.
     const double positive = depletion + integrate(1, [&](int j) { return p_at(cv, 1, j); });
     const double negative = integrate(0, [&](int j) { return pplus.Na - p_at(cv, 0, j) + n_at(cv, 0, j); });
-    EXPECT_NEAR(positive / negative, 1.0, 1e-3);
+    EXPECT_NEAR(positive / negative, 1.0, 5e-5);  // the trapezoid sums balance within 1.5e-5
     EXPECT_NEAR(W / W_theory, 1.0, 0.03) << "W = " << W << " m, theory " << W_theory << " m";
 }
 
@@ -133,8 +135,8 @@ TEST(Heterostructure, ContinuousPotentialAndNeutralDevice)
         EXPECT_NEAR(cv.psi[mesh.last_point[k]], cv.psi[mesh.first_point[k + 1]], 1e-9) << "interface " << k;
 
     // Neutral near both contacts (flat-band contacts on neutral material).
-    EXPECT_NEAR(rho_at(cv, 1), 0.0, 1e-4);
-    EXPECT_NEAR(rho_at(cv, mesh.n_points - 2), 0.0, 1e-4);
+    EXPECT_NEAR(rho_at(cv, 1), 0.0, 1e-13);
+    EXPECT_NEAR(rho_at(cv, mesh.n_points - 2), 0.0, 1e-13);
 
     // Gauss: with field-free contacts the device as a whole carries no net charge. Compare the
     // integral of |rho| (the dipole charge) with that of rho, both in C/m^2.
@@ -147,12 +149,14 @@ TEST(Heterostructure, ContinuousPotentialAndNeutralDevice)
             dipole += 0.5 * (std::fabs(a) + std::fabs(b)) * dx;
         }
     }
-    EXPECT_LT(std::fabs(net), 0.02 * dipole) << "net " << net << " dipole " << dipole;
+    // The converged state leaves about 2e-5 of the dipole charge.
+    EXPECT_LT(std::fabs(net), 1e-4 * dipole) << "net " << net << " dipole " << dipole;
 
-    // The converged state satisfies every Poisson row.
+    // The converged state satisfies every Poisson row (the largest residual the loop leaves is
+    // about 1e-5).
     std::vector<double> F(mesh.n_points);
     bereken_stelsel_psi_Gummel(cv, F.data());
-    for (int i = 0; i < mesh.n_points; ++i) EXPECT_NEAR(F[i], 0.0, 1e-2) << i;
+    for (int i = 0; i < mesh.n_points; ++i) EXPECT_NEAR(F[i], 0.0, 5e-5) << i;
 }
 
 TEST(UniformLayer, FlatBandIsAlreadyEquilibrium)

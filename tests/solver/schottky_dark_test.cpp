@@ -97,8 +97,8 @@ TEST(SchottkyEmitterDark, GummelConvergesCurrentIsContinuousAndTheBarrierLimitsT
     ASSERT_EQ(s.points.size(), 4u);
     for (const BiasPoint& p : s.points) {
         EXPECT_GT(p.left, 0.0) << p.V;
-        // The emitter recombines a negligible part of the holes it passes on.
-        EXPECT_NEAR(p.right, p.left, 1e-3 * std::fabs(p.left)) << p.V << " V";
+        // The emitter recombines a negligible part of the holes it passes on (below 1e-5).
+        EXPECT_NEAR(p.right, p.left, 3e-5 * std::fabs(p.left)) << p.V << " V";
         // Thermionic emission over the barrier cannot supply more than its saturation current.
         EXPECT_LE(std::fabs(p.jn_right), 1.001 * s.thermionic_limit) << p.V << " V";
     }
@@ -126,7 +126,7 @@ TEST(SchottkyEmitterDark, BlockMethodsReachTheGummelState)
             const BiasPoint& p = s.points[k];
             const BiasPoint& g = gummel.points[k];
             ASSERT_NEAR(p.V, g.V, 1e-12);
-            EXPECT_NEAR(p.right, p.left, 1e-3 * std::fabs(g.left)) << "method " << method << " at " << p.V << " V";
+            EXPECT_NEAR(p.right, p.left, 3e-5 * std::fabs(g.left)) << "method " << method << " at " << p.V << " V";
             EXPECT_NEAR(p.left, g.left, 1e-3 * std::fabs(g.left)) << "method " << method << " at " << p.V << " V";
         }
     }

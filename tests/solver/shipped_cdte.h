@@ -28,11 +28,13 @@ struct Parameters {
 
 // Reads the cell into p.set1, brings its contacts up to date, sets the working point of p.set3
 // (light, 300 K) and the re-meshing switch (kept as read when remesh is negative), fills gp with
-// the spectrum and converts into p.set3. False when the file cannot be read.
-inline bool load(Parameters& p, GenerationParameters& gp, int remesh = -1)
+// the spectrum and converts into p.set3. False when the file cannot be read. Another shipped
+// definition file is loaded the same way when it is named.
+inline bool load(Parameters& p, GenerationParameters& gp, int remesh = -1,
+                 const std::string& file = "CdTe_SnO2_CdS_CdTe.def")
 {
     InputParameters& set1 = *p.set1;
-    if (!testdevice::read_definition_file("CdTe_SnO2_CdS_CdTe.def", set1)) return false;
+    if (!testdevice::read_definition_file(file, set1)) return false;
     testdevice::update_contacts(set1);
     if (remesh >= 0) set1.conv.recalculateMesh = remesh;
     // The settings of an illuminated stage, as the shell would fill them from its panels.

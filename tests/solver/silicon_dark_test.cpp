@@ -69,11 +69,12 @@ TEST(ShippedSiliconDark, EveryMethodConvergesAndTheyAgree)
                                          << " V";
     }
     // The Gummel loop stops once the current moves by less than its absolute tolerance, so the
-    // methods agree to that tolerance where the current is small and to 1e-3 where it is not.
+    // methods agree to that tolerance where the current is small and to within 2.5e-5 where it
+    // is not.
     const double tol_abs = 5.0 * sweep.currentTolAbs;
     for (size_t m = 1; m < all.size(); ++m)
         for (size_t k = 2; k < 6; ++k)
-            EXPECT_NEAR(all[m][k], all[0][k], 1e-3 * std::fabs(all[0][k]) + tol_abs) << m << " " << k;
+            EXPECT_NEAR(all[m][k], all[0][k], 1e-4 * std::fabs(all[0][k]) + tol_abs) << m << " " << k;
 
     const double kT = sweep.kT;
     for (size_t k = 2; k + 1 < 5; ++k) {

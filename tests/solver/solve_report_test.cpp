@@ -151,7 +151,7 @@ TEST(SolveReport, EveryOutcomeOfTheEntryPoints)
             extraheer_stroom_into(cv, *currents);
             EXPECT_DOUBLE_EQ(r.currentSpread, currents->spread);
             EXPECT_EQ(r.worstPoint, currents->worstPoint);
-            EXPECT_LT(r.currentSpread, 1e-3 * std::fabs(currents->current));
+            EXPECT_LT(r.currentSpread, 5e-11 * std::fabs(currents->current));   // about 5e-12
         } else {
             // A failure marks the state, so that no later solve sets out from it.
             EXPECT_EQ(cv.iter_total, -1);

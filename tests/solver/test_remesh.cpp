@@ -261,11 +261,20 @@ TEST(RemeshPoints, CutsFollowTheMeasure)
     struct Case {
         double ratio;
         std::vector<double> inside;  // new positions inside the interval 0..1
+        RemeshSettings settings{};
     };
-    for (const Case& c : {Case{2.0, {0.5}}, Case{3.0, {1.0 / 3, 2.0 / 3}}, Case{5.0, {0.25, 0.5, 0.75}},
-                          Case{8.0, {0.2, 0.4, 0.6, 0.8}}, Case{20.0, {1.0 / 6, 2.0 / 6, 3.0 / 6, 4.0 / 6, 5.0 / 6}},
-                          Case{100.0, {1.0 / 6, 2.0 / 6, 3.0 / 6, 4.0 / 6, 5.0 / 6}}}) {
-        const Placed p = place({1.0, c.ratio, 1.2, 1.2});
+    // New points: the nearest integer to q - 1/2 with q = ln(ratio) / ln(maxRatio), at most 5.
+    // The fractions of q lie on both sides of a half: at 2.3, 4 and 10 (q = 1.77, 2.95, 4.90) a
+    // rule without the half, or one that rounds up, takes one point more; at 2 (q = 1.47) one
+    // that rounds down takes one less. A maximum ratio of 2.5 gives other counts.
+    const RemeshSettings wide{2.5, 1.05, 0.01, 1e-5};
+    for (const Case& c : {Case{2.0, {0.5}}, Case{2.3, {0.5}}, Case{3.0, {1.0 / 3, 2.0 / 3}},
+                          Case{4.0, {1.0 / 3, 2.0 / 3}}, Case{5.0, {0.25, 0.5, 0.75}},
+                          Case{8.0, {0.2, 0.4, 0.6, 0.8}}, Case{10.0, {0.2, 0.4, 0.6, 0.8}},
+                          Case{20.0, {1.0 / 6, 2.0 / 6, 3.0 / 6, 4.0 / 6, 5.0 / 6}},
+                          Case{100.0, {1.0 / 6, 2.0 / 6, 3.0 / 6, 4.0 / 6, 5.0 / 6}},
+                          Case{5.0, {0.5}, wide}, Case{10.0, {1.0 / 3, 2.0 / 3}, wide}}) {
+        const Placed p = place({1.0, c.ratio, 1.2, 1.2}, {}, c.settings);
         EXPECT_EQ(p.result, 1) << c.ratio;
         std::vector<double> expected = {0.0};
         for (double v : c.inside) expected.push_back(v);
@@ -520,7 +529,17 @@ TEST(RemeshCdTeRecord, EveryLinkedGenerationRecordMovesToTheNewMesh)
     cell.link_probe();
     const Mesh old = cv.mesh;
     const auto G = cell.gp->totalGeneration, Gp = cell.probe->totalGeneration;
-    const double ideal = cell.gp->idealLightCurrent;
+    // The light absorbed in the device, integral of G dx (normalised in each layer's own scales).
+    auto absorbed = [&cell](const CalculationVariables& c) {
+        double sum = 0.0;
+        for (int L = 0; L < c.mesh.n_layers; ++L)
+            for (int k = c.mesh.first_point[L]; k < c.mesh.last_point[L]; ++k)
+                sum += 0.5 * (cell.gp->totalGeneration[k] + cell.gp->totalGeneration[k + 1]) * c.mesh.h[k] *
+                       cell.p.set3->scales.density[L];
+        return sum;
+    };
+    const double before = absorbed(cv);
+    ASSERT_GT(before, 0.0);
     ASSERT_EQ(RecalculateIntervals(cv, 1), 1);
     const Mesh& m = cv.mesh;
     const int N = m.n_points, W = cell.gp->numberOfWavelengths;
@@ -530,7 +549,8 @@ TEST(RemeshCdTeRecord, EveryLinkedGenerationRecordMovesToTheNewMesh)
         for (int k = 0; k < N; ++k) EXPECT_EQ(int(g->alfa[k].size()), W) << k;
     }
     // Generation is a function of position: the same at every old position, and the light
-    // absorbed in the device (its ideal current) the same within the finer integration.
+    // absorbed in the device the same within the finer integration (the trapezoid sums of the
+    // exponential profiles differ by 0.4 %).
     for (int L = 0; L < cell.p.set3->number_of_layers; ++L)
         for (int i = old.first_point[L]; i <= old.last_point[L]; ++i) {
             int k = m.first_point[L];
@@ -538,7 +558,7 @@ TEST(RemeshCdTeRecord, EveryLinkedGenerationRecordMovesToTheNewMesh)
             EXPECT_NEAR(cell.gp->totalGeneration[k], G[i], 1e-9 * G[i] + 1e-300) << i;
             EXPECT_NEAR(cell.probe->totalGeneration[k], Gp[i], 1e-9 * Gp[i] + 1e-300) << i;
         }
-    EXPECT_NEAR(cell.gp->idealLightCurrent, ideal, 1e-2 * ideal);
+    EXPECT_NEAR(absorbed(cv), before, 1e-2 * before);
 }
 
 TEST(RemeshCdTeRecord, ARefinementBeyondTheCapacityLeavesTheRecordUntouched)

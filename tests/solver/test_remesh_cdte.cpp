@@ -60,7 +60,8 @@ struct CdTeCell {
         shippedcdte::illuminate(c, *gp);
     }
 
-    // Current density (A/m^2) at the solver's voltage V (forward bias negative), -1e30 on failure.
+    // Current density (mA/cm2) at the solver's voltage V (forward bias positive: the p-type CdTe
+    // is on the left contact), -1e30 on failure.
     double current_at(double V)
     {
         CalculationVariables& c = *cv;
@@ -71,7 +72,7 @@ struct CdTeCell {
     }
 };
 
-// The solve at V (solver's voltage: forward bias negative) with re-meshing on the generator's
+// The solve at V (solver's voltage: forward bias positive) with re-meshing on the generator's
 // mesh, against the generator's mesh with every interval cut in three, held fixed.
 void expect_fine_mesh_current(double V)
 {
@@ -96,6 +97,8 @@ void expect_fine_mesh_current(double V)
 
 TEST(RemeshCdTe, ShortCircuitCurrentOfTheFineMesh) { expect_fine_mesh_current(0.0); }
 
-TEST(RemeshCdTe, CurrentAtForwardBiasOfTheFineMesh) { expect_fine_mesh_current(-0.6); }
+// Between the maximum-power point and open circuit, where the diode current takes a quarter of the
+// light current.
+TEST(RemeshCdTe, CurrentAtForwardBiasOfTheFineMesh) { expect_fine_mesh_current(0.8); }
 
 }  // namespace

@@ -546,8 +546,9 @@ TEST(SpikeDevice, TunnellingThroughTheSpikeRaisesTheCurrent)
     ASSERT_EQ(on.failed, 0);
     EXPECT_GT(std::fabs(on.J), 1.05 * std::fabs(off.J));
     EXPECT_EQ(std::signbit(on.J), std::signbit(off.J));
-    // The tunnel current joins the drift-diffusion current into one continuous current.
-    EXPECT_LT(on.spread, 1e-3 * std::fabs(on.J));
+    // The tunnel current joins the drift-diffusion current into one continuous current (the
+    // solve leaves a spread below 1e-10 of it).
+    EXPECT_LT(on.spread, 3e-10 * std::fabs(on.J));
 }
 
 TEST(SpikeDevice, SparseUpdateAndBandUpdateReachTheSameState)
@@ -608,7 +609,7 @@ TEST(SchottkyContact, TunnellingThroughTheContactBarrierRaisesTheCurrent)
         // Most of all under reverse bias, where the barrier stays high and thin.
         EXPECT_GT(std::fabs(on.J), (V < 0.0 ? 1.2 : 1.0) * std::fabs(off.J)) << V;
         EXPECT_EQ(std::signbit(on.J), std::signbit(off.J)) << V;
-        EXPECT_LT(on.spread, 1e-3 * std::fabs(on.J)) << V;
+        EXPECT_LT(on.spread, 1e-11 * std::fabs(on.J)) << V;   // about 2e-12
     }
 }
 
@@ -699,12 +700,13 @@ TEST(FarTunnellingElements, LumpedAndCoupledMethodsReachTheGummelStateOrFail)
     for (const Case& c : cases) {
         const JunctionResult gummel = c.solve(11);
         ASSERT_EQ(gummel.failed, 0) << c.name;
-        ASSERT_LT(gummel.spread, 1e-3 * std::fabs(gummel.J)) << c.name;
+        // The Gummel states carry one current within 1e-5.
+        ASSERT_LT(gummel.spread, 3e-5 * std::fabs(gummel.J)) << c.name;
         for (int method : {12, 13, 14}) {
             const JunctionResult r = c.solve(method);
             if (r.failed != 0) continue;  // a reported failure is honest
-            EXPECT_NEAR(r.J, gummel.J, 1e-3 * std::fabs(gummel.J)) << c.name << " " << method;
-            EXPECT_LT(r.spread, 1e-3 * std::fabs(r.J)) << c.name << " " << method;
+            EXPECT_NEAR(r.J, gummel.J, 3e-5 * std::fabs(gummel.J)) << c.name << " " << method;
+            EXPECT_LT(r.spread, 3e-5 * std::fabs(r.J)) << c.name << " " << method;
         }
     }
 }
