@@ -216,7 +216,10 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
             const double J = cv.current;
             double tol = conv.currentTolRel * std::fabs(J);
             if (!(tol >= conv.currentTolAbs)) tol = conv.currentTolAbs;
-            if (std::fabs(J - J1) < tol || std::fabs(J - J2) < tol) break;
+            // A current that repeats ends a slow iteration, but only on a state that carries that
+            // current through the whole device: an iteration that flips between two states repeats
+            // its current every other step without being a solution, and goes on to its limit.
+            if ((std::fabs(J - J1) < tol || std::fabs(J - J2) < tol) && cv.current_uniform == 1) break;
             if (!moved) break;
             J2 = J1;
             J1 = J;

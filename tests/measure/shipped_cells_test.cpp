@@ -165,6 +165,30 @@ TEST_P(ShippedCells, InTheDarkNoCurrentInEquilibriumAndADiodeCurrentInForwardBia
     EXPECT_LE(ideality, 2.05);
 }
 
+// Further into forward bias a solve either fails openly or leaves a state that carries one current
+// through the device: an iteration that flips between two states repeats its current every other
+// step, and that alone must not pass for a solution.
+TEST_P(ShippedCells, InTheDarkEveryPointCalledSolvedCarriesOneCurrent)
+{
+    ShippedCell cell(GetParam());
+    ASSERT_NO_FATAL_FAILURE(ExpectLoaded(cell));
+    cell.p.set3->settings.workPoint.dark = 1;
+    CalculationVariables& cv = *cell.cv;
+    ASSERT_TRUE(equilibrium(cv).converged());
+    double V = 0.0;
+    for (; V < 0.8 - 1e-9; V += 0.05) {
+        const SolveReport r = volgende_iv_punt(cv, V, V + 0.05, 2);
+        if (!r.converged()) break;
+        // A converged state carries its current to a few parts in a million (an iteration flipping
+        // between two states left spreads of a part in a thousand).
+        auto c = currents_of(cv);
+        EXPECT_LE(c->spread, 1e-5 * std::fabs(c->current) + 1e-12) << V + 0.05 << " V";
+        EXPECT_DOUBLE_EQ(r.currentSpread, c->spread) << V + 0.05 << " V";
+    }
+    // Every cell reaches 0.4 V; beyond it a point may fail, but only openly.
+    EXPECT_GE(V, 0.4 - 1e-9);
+}
+
 TEST_P(ShippedCells, UnderLightTheCurrentIsTheGenerationLessTheRecombinationAndTheCellParametersArePhysical)
 {
     ShippedCell cell(GetParam());
