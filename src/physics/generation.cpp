@@ -277,6 +277,20 @@ int GetGenerationFromFile(WorkPoint workPoint, std::vector<double>& position, st
                                                             name, count, kMaxGenerationPoints));
         return -1;
     }
+    // The look-up walks a rising table, and light only generates: a row that falls back or a
+    // negative rate is no profile the calculation can take (equal positions are checked against
+    // the interfaces when the profile is put on a mesh).
+    for (int j = 0; j < count; ++j) {
+        std::string problem;
+        if (j > 0 && position[j] < position[j - 1])
+            problem = fmt::format("the position {:g} um follows {:g} um: the positions must rise", position[j] * 1e6,
+                                  position[j - 1] * 1e6);
+        else if (generation[j] < 0.0)
+            problem = fmt::format("the generation at {:g} um is negative ({:g})", position[j] * 1e6, generation[j]);
+        if (problem.empty()) continue;
+        VORNAErrorMessage(kGenerationReadTitle, fmt::format("The generation file '{}' cannot be used: {}.", name, problem));
+        return -1;
+    }
     for (double& g : generation) g *= workPoint.attenuation / 100.0;
     return 0;
 }
@@ -292,7 +306,8 @@ constexpr double kInterfaceMatch = 1e-12;   // m
 // program writes it from the two mesh points of the interface. Returns the index of the first
 // row of each such pair; false (after the report) for equal positions that are no such step:
 // three or more rows at one position, or a pair away from every interface.
-bool FindInterfaceSteps(const CalculationVariables& cv, const std::vector<double>& X, int n, std::vector<int>& steps)
+bool FindInterfaceSteps(const CalculationVariables& cv, const std::string& file, const std::vector<double>& X, int n,
+                        std::vector<int>& steps)
 {
     const Mesh& m = cv.mesh;
     const int N = MeshPoints(cv);
@@ -308,7 +323,9 @@ bool FindInterfaceSteps(const CalculationVariables& cv, const std::vector<double
         if (X[j + 1] != X[j]) continue;
         const bool pair = (j + 2 >= n || X[j + 2] != X[j]) && (j == 0 || X[j - 1] != X[j]);
         if (!pair || !atInterface(X[j])) {
-            VORNAErrorMessage("Error !", "The generationfile contains 2 equal x-positions!");
+            VORNAErrorMessage("Error !", fmt::format("The generationfile contains 2 equal x-positions!\nFile: {}\n"
+                                                     "Position: {:g} um",
+                                                     file, X[j] * 1e6));
             return false;
         }
         steps.push_back(j);
@@ -333,7 +350,9 @@ int bereken_generatie_uit_file(CalculationVariables& cv, GenerationParameters& g
         return 0;
     }
     std::vector<int> steps;
-    if (!FindInterfaceSteps(cv, X, n, steps)) {
+    std::string file = wp.generationFile;
+    CheckVORNAPaths(&file, nullptr, file, FILEKIND_GENERATION);
+    if (!FindInterfaceSteps(cv, file, X, n, steps)) {
         NotePhysicsInputFailure();
         return 0;
     }

@@ -33,7 +33,8 @@ void CalculateFluxesEverywhere(CalculationVariables& cv, GenerationParameters& g
 void CalculateGnpMax(CalculationVariables& cv, int count, int first, RecData& rd);
 
 // Reads a working point's generation file: positions in m, rates per m^3 per s
-// multiplied by attenuation / 100. 0 on success, -1 after a report.
+// multiplied by attenuation / 100. 0 on success, -1 after a report naming the file; a file
+// whose positions fall back or that holds a negative rate is refused.
 int GetGenerationFromFile(WorkPoint workPoint, std::vector<double>& position,
                           std::vector<double>& generation, int& count);
 // Puts the working point's generation file onto the mesh as totalGeneration
@@ -41,5 +42,5 @@ int GetGenerationFromFile(WorkPoint workPoint, std::vector<double>& position,
 // the position of a layer interface are the step of the profile there: the first
 // is the left layer's value, the second the right layer's, and each of the two
 // mesh points of the interface takes its own layer's. Any other equal positions
-// are refused with a report. 1 on success, 0 on failure (profile untouched).
+// are refused with a report naming the file. 1 on success, 0 on failure (profile untouched).
 int bereken_generatie_uit_file(CalculationVariables& cv, GenerationParameters& gp);

@@ -23,7 +23,8 @@ void SaveMaterialInFile(int file, int headerFlag, int choice, double y, int thic
 // Reads a material file into a layer (user units, as the file). Keys the file does not hold
 // leave the layer's values. Returns 1 when the file was read to its end, -1 when it could not
 // be opened or holds a number that cannot be read, is not finite or lies outside what a layer
-// can have (reported with the file and line; the layer is then left alone), or a line could not
+// can have (reported with the file and line; the layer and the problem's remarks, which the
+// file's comment lines join, are then left alone), or a line could not
 // be read (reported by the line reader; what was read before is kept).
 int ReadMaterialFromFile(const std::string& path, int choice, LayerParameters& layer, int thicknessFlag,
                          int dopingFlag, int defectsFlag);

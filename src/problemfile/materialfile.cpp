@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "model/defects.h"
 #include "model/errors.h"
@@ -521,10 +522,12 @@ int ReadMaterialFromFile(const std::string& path, int choice, LayerParameters& l
         return -1;
     }
     // The file is read into a copy of the layer, so that a file refused for one of its numbers
-    // leaves the layer (and the optical-capture mode a file may switch on) as they were.
+    // leaves the layer (and the optical-capture mode a file may switch on, and the problem's
+    // remarks that its comment lines join) as they were.
     LayerParameters work = layer;
     const int ipvMode = IPV_Mode;
     const int generationMode = Generation_Mode;
+    const std::vector<std::string> remarks = GetRemarksBoxLines();
     // A key the file does not hold leaves the value the layer has, in the layer's own units.
     MaterialReader r{file, work, work.material, thicknessFlag, dopingFlag, defectsFlag, false, {}, 1};
     r.mater.compositionMode = choice;
@@ -545,6 +548,8 @@ int ReadMaterialFromFile(const std::string& path, int choice, LayerParameters& l
         CloseFile(file);
         IPV_Mode = ipvMode;
         Generation_Mode = generationMode;
+        ClearRemarksBox();
+        for (const std::string& remark : remarks) AppendRemarksBoxLine(remark);
         VORNAErrorMessage("Material file could not be read", bad.What() + "\nFile: " + path + ", line " +
                                                                  std::to_string(r.lineNumber) + "\nLine: \"" + r.line +
                                                                  "\"");

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -91,6 +92,8 @@ bool LeadingNumber(std::string_view text, double* value)
     }
     const double v = std::strtod(begin + i, &end);
     if (end == begin + i) return false;
+    // A number too large for a double ("1e999") is no value a script can give.
+    if (!std::isfinite(v)) return false;
     *value = v;
     return true;
 }

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 #include "app/panels.h"
 #include "model/errors.h"
@@ -183,6 +184,9 @@ bool ReadBoundedLine(std::istream& in, std::string& text, std::size_t keep, bool
     return any;
 }
 
+// The UTF-8 encoding of the byte-order mark U+FEFF.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // The command lines of a script file: comment lines (first character one of ! * / < > \) and
 // blank lines are passed over. The index into this list is the file position that the loop
 // command winds back to.
@@ -195,6 +199,8 @@ bool ReadScriptLines(const std::string& path, std::vector<ScriptLine>& lines)
     int number = 0;
     while (ReadBoundedLine(in, raw, SCRIPT_LINE_LENGTH, longer)) {
         ++number;
+        // The byte-order mark that some editors put before the text is no part of the first line.
+        if (number == 1 && raw.starts_with(kByteOrderMark)) raw.erase(0, kByteOrderMark.size());
         if (raw.empty()) continue;
         const char c = raw[0];
         if (c == '!' || c == '*' || c == '/' || c == '<' || c == '>' || c == '\\') continue;
@@ -340,7 +346,7 @@ void RunScriptFile(std::string& path, int* runFlag)
             }
             default:
                 ReportCommandFailure("Error whilst reading the script file, in RunScriptFile()",
-                                     "Command line not recoognised\n" + asRead);
+                                     "Command line not recoognised\n" + asRead + "\n" + ScriptPlace());
                 break;
             }
         } catch (const std::bad_alloc&) {

@@ -82,9 +82,11 @@ enum ScriptCommandCode : int {
 };
 
 // Runs the script file named by path (a bare name is sought in the "script" folder; path is
-// completed in place) while *runFlag is 1. A missing or unreadable file does nothing. A line
-// longer than SCRIPT_LINE_LENGTH is refused (reported with the script and its line number), not
-// cut; a command that runs out of memory is reported as failed and the script goes on.
+// completed in place) while *runFlag is 1. A missing or unreadable file does nothing. A
+// byte-order mark before the first line is passed over. A line longer than SCRIPT_LINE_LENGTH is
+// refused, not cut, and a line that is no command is refused; both are reported with the script
+// and its line number. A command that runs out of memory is reported as failed and the script
+// goes on.
 void RunScriptFile(std::string& path, int* runFlag);
 // The worst outcome of the script commands run since the last reset: VORNA_EXIT_SUCCESS, or
 // VORNA_EXIT_COMMAND_FAILED (a command failed or was refused), or VORNA_EXIT_CALCULATION_FAILED
@@ -213,6 +215,10 @@ void NoteCommandLineFailure(int status);
 
 // ---------------------------------------------------------------------------------------------
 // Settings files of the action panel and of the initial-state working point
+//
+// The readers apply each key line when they meet it. A key line whose value cannot be read as a
+// number or is not finite, or that is longer than SCRIPT_LINE_LENGTH, changes nothing and is
+// reported with the file and its line; the lines after it are still read.
 
 void SaveActionPanelInFile(int file, int header);
 int SetActionPanelFromFile(std::string& path);

@@ -1,11 +1,8 @@
 // The action-list file (".act") and the initial-state working-point file (".wp2"): the working
 // points, the pause switch and the four sweeps of the action panel and the initial-state panel,
 // one "key : value unit" line each, read back into the same controls with their refresh callbacks.
-#include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <cmath>
-#include <cstdlib>
+#include <string>
 
 #include "app/panels.h"
 #include "model/errors.h"
@@ -18,6 +15,7 @@
 #include "problemfile/commentheader.h"
 #include "problemfile/lifecycle.h"
 #include "problemfile/linereader.h"
+#include "problemfile/scan.h"
 #include "script/script.h"
 #include "script/script_internal.h"
 #include "model/globals.h"
@@ -167,28 +165,10 @@ std::string KeyLine(const KeyRow& r)
     return line;
 }
 
-// The first number on the line after its key: the position where it begins, or npos.
-std::size_t NumberStart(const std::string& line, std::size_t from)
-{
-    for (std::size_t i = from; i < line.size(); ++i) {
-        const char c = line[i];
-        const auto digitAt = [&](std::size_t k) {
-            return k < line.size() && std::isdigit(static_cast<unsigned char>(line[k]));
-        };
-        if (std::isdigit(static_cast<unsigned char>(c))) return i;
-        if ((c == '+' || c == '-') && (digitAt(i + 1) || (i + 2 < line.size() && line[i + 1] == '.' && digitAt(i + 2))))
-            return i;
-        if (c == '.' && digitAt(i + 1)) return i;
-    }
-    return std::string::npos;
-}
-
-struct ReaderState {
-    bool spectrumSet = false;
-};
-
-// Applies one key line to its control; false when the line held no readable value.
-bool ApplyRow(const KeyRow& r, const std::string& line, bool actionList)
+// Applies one key line to its control. A number is read where the key's value stands, after
+// the colon; one that cannot be read or is not finite ("3x", "1e", "nan", "1e999", a word, no
+// value at all) throws BadNumber before anything is set, so that the control keeps its value.
+void ApplyRow(const KeyRow& r, const std::string& line, bool actionList)
 {
     const int panel = PanelOf(r);
     WorkPoint& point = r.initial ? secondwp : wp;
@@ -214,17 +194,16 @@ bool ApplyRow(const KeyRow& r, const std::string& line, bool actionList)
                 SetCtrlVal(panel, r.control, path);
             }
         }
-        return true;
+        return;
     }
-    const std::size_t start = NumberStart(line, colon == std::string::npos ? std::strlen(r.key) : colon + 1);
-    // A key line without a number leaves its control as it was.
-    if (start == std::string::npos) return false;
-    const char* text = line.c_str() + start;
     if (r.form == Form::Integer) {
-        const long v = std::strtol(text, nullptr, 10);
-        WriteInteger(panel, r.control, static_cast<int>(std::clamp(v, -2147483647L, 2147483647L)));
+        int v = 0;
+        CheckedInt(line, v);
+        WriteInteger(panel, r.control, v);
     } else {
-        WriteNumber(panel, r.control, std::strtod(text, nullptr));
+        double v = 0.0;
+        CheckedReal(line, v);
+        WriteNumber(panel, r.control, v);
     }
     if (r.refresh == Refresh::Callback) CommitCallback(panel, r.control, nullptr, 0, 0);
     if (r.refresh == Refresh::GenFromFile) {
@@ -243,7 +222,6 @@ bool ApplyRow(const KeyRow& r, const std::string& line, bool actionList)
             point.generationFromFile = 0;
         }
     }
-    return true;
 }
 
 // Reads a settings file of key lines (the initial-state rows only for a ".wp2" file), applying
@@ -256,17 +234,39 @@ int ReadKeyFile(std::string& path, int kind, bool initialOnly)
     if (status < 0) return status;
     const int f = OpenFile(ToPlatformPath(path), FileAccess::Read);
     if (f < 0) return f;
+    const char* title =
+        initialOnly ? "Error whilst reading the second work point settings" : "Error whilst reading the action list";
+    // A line the reader does not use (or reports) is passed over; the lines after it are still read.
+    const auto refuse = [&](const std::string& why, long number, const std::string& line) {
+        VORNAErrorMessage(title, why + "\nFile: " + path + ", line " + std::to_string(number) + "\nLine: \"" + line +
+                                     "\"\nThe setting keeps its value.");
+    };
+    // Lines are held to SCRIPT_LINE_LENGTH characters. A longer key line is refused whole rather
+    // than cut: what is left of it could still be a key line with another value or file name.
+    constexpr int kReadLimit = 1024;
     std::string line;
+    long lineNumber = 0;
     for (;;) {
-        const int n = ReadNonEmptyNonCommentLine(f, line, SCRIPT_LINE_LENGTH, -1, 1, 0);
+        const int n = ReadNonEmptyNonCommentLine(f, line, kReadLimit, -1, 1, 0, &lineNumber);
         if (n < 0) break;
         if (n < 1) continue;
+        const bool tooLong = n >= kReadLimit || (n > SCRIPT_LINE_LENGTH &&
+                                                 line.find_first_not_of(" \t\r", SCRIPT_LINE_LENGTH) != std::string::npos);
+        if (n > SCRIPT_LINE_LENGTH) line.resize(SCRIPT_LINE_LENGTH);
         for (const KeyRow& r : ActionRows()) {
             if (initialOnly && !r.initial) continue;
-            if (Begins(line, r.key)) {
-                ApplyRow(r, line, !initialOnly);
+            if (!Begins(line, r.key)) continue;
+            if (tooLong) {
+                refuse(Fmt("The line is longer than %i characters and was not read.", SCRIPT_LINE_LENGTH), lineNumber,
+                       line + "...");
                 break;
             }
+            try {
+                ApplyRow(r, line, !initialOnly);
+            } catch (const BadNumber& bad) {
+                refuse(bad.What(), lineNumber, line);
+            }
+            break;
         }
     }
     CloseFile(f);

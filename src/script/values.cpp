@@ -110,7 +110,7 @@ double ScriptValueToNumerical(const std::string& value, ScriptVariables& script,
     double d = 0.0;
     if (LeadingNumber(value, &d)) return d;
     ReportCommandFailure("Error in the value of Set, Get or Math command",
-                         commandLine + "\nvalue not recognised: value = " + value);
+                         commandLine + "\nvalue not recognised: value = " + value + "\n" + ScriptPlace());
     return -1.0;
 }
 
