@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/startup.h"
+#include "app/status.h"
 #include "model/errors.h"
 #include "model/version.h"
 #include "platform/ui.h"
@@ -58,9 +59,12 @@ int main(int argc, char** argv)
     // script can take pictures of panels; its event loop runs only where somebody can use it.
     const bool frontEnd = FrontEndPossible() && StartFrontEnd(argc, argv) == 0;
 #endif
-    // Without a user every popup of the run (the command line, its script) is logged, never waited on.
-    if (!UserCanAnswer())
+    // Without a user every popup of the run (the command line, its script) is logged, never waited on,
+    // and the stages and sweeps report on the console what the panels would show.
+    if (!UserCanAnswer()) {
         SetPopupResponder(LogUnansweredPopup);
+        SetConsoleReport(true);
+    }
     const int runLoop = StartVorna(argc, argv);
     if (runLoop) {
 #ifdef VORNA_HAVE_GUI
@@ -76,6 +80,7 @@ int main(int argc, char** argv)
     if (frontEnd)
         StopFrontEnd();
 #endif
+    SetConsoleReport(false);
     Terminate();
     // The command line reports its own outcome (a script that could not be read, a calculation it
     // started that failed), also when no user interface followed it; a session ends with 0.

@@ -228,6 +228,9 @@ bool PrepareOptics(int mode)
             }
     }
     CreateCalculationVariables(currentCalcVars, &gp, &parameterset3, 1, mode);
+    // A new calculation reads the absorption files again; re-meshes and restores within it use
+    // the tables computed here.
+    ForgetAbsorptionTables(gp);
     bepaal_alfa(currentCalcVars, gp);
     CreateCalculationVariables(currentCalcVars, &gp, &parameterset3, 0, mode);
     CalculateIncomingFluxes(currentCalcVars, gp, 0.0, 0);
@@ -275,7 +278,7 @@ void MetastableUpdate(int points)
 // leaves the state of its failed point behind, which is no solution.
 class KeepLastSolved : public PanelSweepControl {
 public:
-    explicit KeepLastSolved(CalculationVariables& kept) : kept_(kept) {}
+    KeepLastSolved(CalculationVariables& kept, int points) : PanelSweepControl("I(V)", points), kept_(kept) {}
     void pointSolved(CalculationVariables& cv) override
     {
         PanelSweepControl::pointSolved(cv);
@@ -302,10 +305,11 @@ int RunIVSweep(int start)
     setup.stopAfterVoc = stopAfterVoc;
     auto kept = std::make_unique<CalculationVariables>();
     CopyCalculationVariables(*kept, currentCalcVars);
-    KeepLastSolved control(*kept);
+    KeepLastSolved control(*kept, actie.sweep[SWEEP_IV].pointsRequested);
     IVSweepResult result;
     IVConvergenceFailure = 0;
     const int r = calciv(currentCalcVars, actie.sweep[SWEEP_IV], start, setup, control, result);
+    control.finish();
     IVConvergenceFailure = result.failed;
     // The light is formed again on the kept state's mesh (the failed step may have re-meshed).
     if (r == 1 && result.failed != 0 && kept->iter_total != -1) ReturnToAKnownStartingPoint(currentCalcVars, *kept, 1);
@@ -346,7 +350,7 @@ int SweepPhase(Batch* batch, void* fitter, int mode)
                 issueMeshWarning = 1;
                 const int r = RunIVSweep(start);
                 if (r != 1) {
-                    ProgressText(Fmt("%s[w79q]<I(V) done; V = %f[p3] Volt", currentCalcVars.V * sign));
+                    StageText(Fmt("%s[w79q]<I(V) done; V = %f[p3] Volt", currentCalcVars.V * sign));
                     DimAndUndimButtonsAfterCalculationsAreDone();
                     StatusMessage(0);
                     ProcessDrawEvents();
@@ -355,7 +359,7 @@ int SweepPhase(Batch* batch, void* fitter, int mode)
                 StatusMessage(0);
                 element->actions.sweep[SWEEP_IV].pointsComputed = actie.sweep[SWEEP_IV].pointsComputed;
                 if (IVConvergenceFailure != 0) {
-                    ProgressText(Fmt("%s[w79q]<I(V) stopped at V = %f[p3] Volt", currentCalcVars.V * sign));
+                    StageText(Fmt("%s[w79q]<I(V) stopped at V = %f[p3] Volt", currentCalcVars.V * sign));
                     DimAndUndimButtonsAfterCalculationsAreDone();
                     ProcessDrawEvents();
                 }
@@ -391,7 +395,7 @@ int CheckConvergenceFailure(const std::string& name, int dark, double failureVol
     if (state->iter_total == -1) {
         VORNAErrorMessage(Fmt("Calculating %s...", name),
                           Fmt("%s<Convergence failure calculating for V = %f[p3] Volt", failureVoltage * sign));
-        ProgressText(Fmt("No %s calculated (convergence failure)", name));
+        StageText(Fmt("No %s calculated (convergence failure)", name));
         DimAndUndimButtonsAfterCalculationsAreDone();
         StatusMessage(0);
         ProcessDrawEvents();
@@ -399,7 +403,7 @@ int CheckConvergenceFailure(const std::string& name, int dark, double failureVol
     }
     IlluminationMessage(0, dark);
     update_eb_panel(state, 1);
-    ProgressText(Fmt("%s[w79q]<%s V = %f[p3] Volt", name, shownVoltage * sign));
+    StageText(Fmt("%s[w79q]<%s V = %f[p3] Volt", name, shownVoltage * sign));
     ProcessDrawEvents();
     return 1;
 }
@@ -468,7 +472,7 @@ int CalculateStartingPoint(double* first, double* last, CalculationVariables* st
         VORNAErrorMessage(Fmt("Calculating first point of %s from working point", name),
                           Fmt("%s<from V = %f[p3] Volt to V = %f[p3] V: convergence failure at V = %f[p3] Volt",
                               from * sign, to * sign, state->V * sign));
-        ProgressText(Fmt("no %s: convergence failure at start voltage", name));
+        StageText(Fmt("no %s: convergence failure at start voltage", name));
         DimAndUndimButtonsAfterCalculationsAreDone();
         ProcessDrawEvents();
         return 0;
@@ -520,7 +524,7 @@ int calculate(Batch* batch, void* fitter, int mode)
         kl = kleur[kleurindex];
     }
     if (!continuing && !PrepareOptics(mode)) {
-        ProgressText("No calculation: the illumination or the device could not be prepared");
+        StageText("No calculation: the illumination or the device could not be prepared");
         return EndEarly();
     }
 
@@ -546,7 +550,7 @@ int calculate(Batch* batch, void* fitter, int mode)
             return EndEarly();
         }
         if (PhysicsInputFailures() != 0) {
-            ProgressText("No calculation: the generation profile could not be computed");
+            StageText("No calculation: the generation profile could not be computed");
             return EndEarly();
         }
         std::vector<double> profile;

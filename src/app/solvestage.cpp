@@ -11,6 +11,7 @@
 #include "model/errors.h"
 #include "model/globals.h"
 #include "panel_ids.h"
+#include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "results/currents.h"
 #include "results/ivcurve.h"
@@ -115,7 +116,21 @@ void PanelSweepControl::progress(const std::string& line)
 
 void PanelSweepControl::pointSolved(CalculationVariables& cv)
 {
+    ++solved_;
+    voltage_ = cv.V * zonnecel.voltageSign;
+    meshPoints_ = cv.mesh.n_points;
+    SweepConsoleLine(consoleLine(), false);
     ProcessDrawEvents();
     update_eb_panel(&cv, 1);
     if (cv.cp) ShowContactMinorityCarriers(*cv.cp);
+}
+
+void PanelSweepControl::finish() { SweepConsoleLine(consoleLine(), true); }
+
+std::string PanelSweepControl::consoleLine() const
+{
+    std::string line = points_ > 0 ? Fmt("%s<%s: %i of %i points", name_, solved_, points_)
+                                   : Fmt("%s<%s: %i point%s", name_, solved_, solved_ == 1 ? "" : "s");
+    if (solved_ > 0) line += Fmt("%s<, V = %f[p3] Volt, %i mesh points", voltage_, meshPoints_);
+    return line;
 }

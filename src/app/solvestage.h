@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "measure/sweephooks.h"
 #include "solver/solve_report.h"
@@ -44,11 +45,23 @@ void SolveAndNote(CalculationVariables& cv);
 void StepAndNote(CalculationVariables& cv, double from, double to, int n);
 
 // A sweep run from the panels: the pause option and Pause before every point, the status and
-// progress lines, and the energy-band panel redrawn for every solved point.
+// progress lines, and the energy-band panel redrawn for every solved point. On the console (see
+// SetConsoleReport) the sweep `name` of `points` requested has one progress line: points done, the
+// voltage and the mesh size of the last point solved; finish() ends it.
 class PanelSweepControl : public SweepControl {
 public:
+    explicit PanelSweepControl(std::string name = "I(V)", int points = 0) : name_(std::move(name)), points_(points) {}
     int beforePoint() override;
     void status(int calculating) override;
     void progress(const std::string& line) override;
     void pointSolved(CalculationVariables& cv) override;
+    void finish();
+
+private:
+    std::string consoleLine() const;
+    std::string name_;
+    int points_ = 0;
+    int solved_ = 0;
+    double voltage_ = 0.0;   // as the user gives it
+    int meshPoints_ = 0;
 };

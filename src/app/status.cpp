@@ -1,6 +1,8 @@
 #include "app/status.h"
 
+#include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #include "app/runstate.h"
 #include "app/panels.h"
@@ -12,6 +14,50 @@
 #include "model/globals.h"
 
 CtrlCallback checkUnfoundFilesCallback = nullptr;
+
+namespace {
+
+struct Console {
+    bool on = false;
+    bool terminal = false;   // standard output is a terminal: a line under way can be rewritten
+    bool open = false;       // a line under way stands on the terminal, not ended
+};
+
+Console& TheConsole()
+{
+    static Console console;
+    return console;
+}
+
+// A line on the console: on a terminal it takes the place of the line under way; `done` ends it.
+void ConsoleLine(const std::string& text, bool done)
+{
+    Console& c = TheConsole();
+    if (!c.on || (!done && !c.terminal)) return;
+    std::string line = text.substr(0, text.find('\n'));
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (c.terminal) std::fputs("\r\x1b[K", stdout);
+    std::fputs(line.c_str(), stdout);
+    if (done) std::fputc('\n', stdout);
+    c.open = !done;
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void SetConsoleReport(bool on)
+{
+    Console& c = TheConsole();
+    if (c.on && c.open) {
+        std::fputs("\r\x1b[K", stdout);
+        std::fflush(stdout);
+    }
+    c.on = on;
+    c.terminal = on && isatty(fileno(stdout)) != 0;
+    c.open = false;
+}
+
+void SweepConsoleLine(const std::string& text, bool done) { ConsoleLine(text, done); }
 
 void StatusMessage(int code)
 {
@@ -84,5 +130,14 @@ void ProgressText(const std::string& text)
 {
     SetCtrlVal(ebpanelhandle, PANEL_EB_PROGRESS, text);
     SetCtrlVal(acpanelhandle, PANEL_AC_PROGRESS, text);
+    ConsoleLine(text, false);
+    ProcessDrawEvents();
+}
+
+void StageText(const std::string& text)
+{
+    SetCtrlVal(ebpanelhandle, PANEL_EB_PROGRESS, text);
+    SetCtrlVal(acpanelhandle, PANEL_AC_PROGRESS, text);
+    ConsoleLine(text, true);
     ProcessDrawEvents();
 }

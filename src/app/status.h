@@ -17,3 +17,15 @@ extern CtrlCallback checkUnfoundFilesCallback;
 
 // The progress line: the PROGRESS control of the energy-band and of the ac panel, energy-band panel first.
 void ProgressText(const std::string& text);
+// The progress line that gives the outcome of a stage (solved, failed, stopped): shown as ProgressText,
+// and on the console a line of its own.
+void StageText(const std::string& text);
+
+// The console of a run nobody watches: what the panels would show goes to standard output instead, one
+// line for every stage that ends and one progress line per sweep. On a terminal the line of the stage or
+// sweep under way stands on the screen and is rewritten in place; into a file or a pipe only finished
+// lines are written. Off by default (the program turns it on where no user sees the panels); turning it
+// off wipes a line left under way.
+void SetConsoleReport(bool on);
+// The progress line of a sweep on the console (nothing on the panels); `done` when the sweep has ended.
+void SweepConsoleLine(const std::string& text, bool done);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -90,6 +91,12 @@ public:
         }
         content_->setEnabled(dimmed == 0);
         for (ControlView* v : order_) v->refresh();
+    }
+
+    // Draws the graphs that hold curves not drawn yet.
+    void drawGraphs() {
+        for (ControlView* v : order_)
+            if (v->kind() == CtrlKind::Graph) static_cast<GraphView*>(v)->draw();
     }
 
 protected:
@@ -181,7 +188,17 @@ struct State {
     std::string printFile;
     QPointer<QPlainTextEdit> stdoutWindow;
     bool testsPlayTheUser = false;
+    // Pacing of the drawing while the program runs (see ProcessDraw).
+    QElapsedTimer clock;
+    qint64 nextDrawAt = 0;   // ns on the clock
 };
+
+// While the program runs, ProcessDrawEvents shows and hides windows as the model does at every call, but
+// refreshes their contents, draws the graphs and lets the screen update at most every kDrawInterval, and
+// less often where that is slow, so that it takes no more than kDrawShare of the run: the user sees the
+// progress at a glance and the calculation hardly pays for it.
+constexpr qint64 kDrawInterval = 100'000'000;   // ns
+constexpr double kDrawShare = 0.03;
 
 State& S() {
     static State s;
@@ -215,8 +232,10 @@ bool AnyPanelVisible() {
     return false;
 }
 
-// Shows, hides, refreshes and discards windows so that they match the model.
-void Sync() {
+// Shows, hides, refreshes and discards windows so that they match the model. With `contents` false the
+// windows still appear and go at once, but a window already on the screen keeps its contents until the
+// next refresh.
+void Sync(bool contents = true) {
     State& s = S();
     if (!s.started || s.syncing) return;
     s.syncing = true;
@@ -232,7 +251,7 @@ void Sync() {
             if (w->isVisible()) w->hide();
             continue;
         }
-        w->refresh();
+        if (contents || !w->isVisible()) w->refresh();
         Qt::WindowModality modality = popup ? Qt::ApplicationModal : Qt::NonModal;
         if (w->isVisible() && w->windowModality() != modality) w->hide();   // modality is set while hidden
         if (!w->isVisible()) {
@@ -263,6 +282,18 @@ void Sync() {
     s.syncing = false;
 }
 
+// Draws what the shown windows hold and has not been drawn yet.
+void DrawShown() {
+    for (auto& [panel, w] : S().windows)
+        if (w && w->isVisible()) w->drawGraphs();
+}
+
+// The windows as the model has them, drawn: where the program waits for the user or is told to.
+void SyncAndDraw() {
+    Sync();
+    if (S().started) DrawShown();
+}
+
 void ClosedByUser(int panel) {
     if (!PanelExists(panel)) return;
     std::string callback;
@@ -283,21 +314,41 @@ void ClosedByUser(int panel) {
     });
 }
 
+// Two notices of Qt that tell the user nothing he can act on: that XDG_RUNTIME_DIR is unset and Qt uses a
+// folder of its own, and that a platform without a window manager passes no size hints on. Every other
+// message goes out as Qt would print it.
+QtMessageHandler qtMessageHandler = nullptr;
+
+void DropPlatformNotices(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg &&
+        (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to ")) ||
+         message == QLatin1String("This plugin does not support propagateSizeHints()")))
+        return;
+    qtMessageHandler(type, context, message);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Hooks
 
 void ProcessDraw() {
-    if (S().closing) return;
+    State& s = S();
+    if (s.closing) return;
     Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
     SetKeyModifiers(mods & Qt::ShiftModifier, mods & Qt::ControlModifier);
-    Sync();
+    const qint64 start = s.clock.nsecsElapsed();
+    const bool due = start >= s.nextDrawAt;
+    Sync(due);
+    if (!due) return;
+    DrawShown();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const qint64 end = s.clock.nsecsElapsed();
+    s.nextDrawAt = end + std::max(kDrawInterval, static_cast<qint64>((end - start) / kDrawShare));
 }
 
 int RunLoop() {
     State& s = S();
     if (s.closing) return 0;
-    Sync();
+    SyncAndDraw();
     QEventLoop loop;
     s.loops.push_back(&loop);
     int r = loop.exec();
@@ -314,13 +365,18 @@ void QuitLoop() {
 bool WaitForEvents() {
     State& s = S();
     if (s.closing) return false;
-    Sync();
+    SyncAndDraw();
     if (!AnyPanelVisible()) return false;
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
     return !s.closing;
 }
 
 QWidget* PictureSource(int panel, int control) {
+    // Where nobody watches, the windows are brought in line with the model only now. A picture shows the
+    // panel as its window would: a shown panel laid out as shown, a hidden one as it would show, with the
+    // adjustments Qt queues for its next turn of the loop done (text boxes set their scroll bars so).
+    Sync();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     PanelWindow* w = WindowFor(panel, true);
     if (!w) return nullptr;
     w->refresh();
@@ -517,6 +573,7 @@ bool FrontEndInteractive() {
 int StartFrontEnd(int& argc, char** argv) {
     State& s = S();
     if (s.started) return 0;
+    if (!qtMessageHandler) qtMessageHandler = qInstallMessageHandler(DropPlatformNotices);
     if (!QApplication::instance()) {
         if (!FrontEndPossible()) return -1;
         s.ownApp = new QApplication(argc, argv);
@@ -551,9 +608,11 @@ int StartFrontEnd(int& argc, char** argv) {
     // a tenth of a second.
     auto* timer = new QTimer(qApp);
     timer->setInterval(100);
-    QObject::connect(timer, &QTimer::timeout, [] { Sync(); });
+    QObject::connect(timer, &QTimer::timeout, [] { SyncAndDraw(); });
     timer->start();
     s.timer = timer;
+    s.clock.start();
+    s.nextDrawAt = 0;
     Sync();
     return 0;
 }
@@ -572,7 +631,7 @@ void StopFrontEnd() {
     s.started = false;
 }
 
-void RefreshFrontEnd() { Sync(); }
+void RefreshFrontEnd() { SyncAndDraw(); }
 
 void SetTestsPlayTheUser(bool play) { S().testsPlayTheUser = play; }
 

@@ -2,7 +2,8 @@
 //
 // The model (platform/ui.h) stays the truth: the front end shows each displayed panel as a window built
 // from the model (popups modal), refreshes the windows from the model on a short timer and at every
-// ProcessDrawEvents, and turns user input into the model's events through its user-input drivers, so a
+// ProcessDrawEvents (only where a user can see them; graphs are then drawn at a pace that costs the
+// calculation little), and turns user input into the model's events through its user-input drivers, so a
 // callback runs exactly as it does for a script or a test. Pictures and printing of panels come from here,
 // also on Qt's offscreen platform. Nothing but the program's entry depends on this folder.
 #pragma once
@@ -27,7 +28,8 @@ int StartFrontEnd(int& argc, char** argv);
 // one per process).
 void StopFrontEnd();
 
-// Brings the windows in line with the model now (also done on a timer and at ProcessDrawEvents).
+// Brings the windows in line with the model now and draws them (also done on a timer, and at a pace at
+// ProcessDrawEvents).
 void RefreshFrontEnd();
 
 // Tests on a platform that draws only into memory may play the user themselves (clicks sent from timers

@@ -80,6 +80,12 @@ GraphView::GraphView(int panel, int control, QWidget* parent) : ControlView(pane
     }
     connect(plot_, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) { pressed(e); });
     connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent* e) { doubleClicked(e); });
+    // Whoever draws the plot (the front end's pacing, a picture, a resize) draws all it holds.
+    connect(plot_, &QCustomPlot::afterReplot, this, [this] { undrawn_ = false; });
+}
+
+void GraphView::draw() {
+    if (undrawn_) plot_->replot();
 }
 
 void GraphView::applyOperable(bool enabled, bool indicator) { operable_ = enabled && !indicator; }
@@ -308,7 +314,7 @@ void GraphView::refreshValue() {
             if (lo < hi) axes[a]->setRange(lo, hi);
         }
     }
-    plot_->replot();
+    undrawn_ = true;
 }
 
 void GraphView::pressed(QMouseEvent* event) {

@@ -19,6 +19,10 @@ class GraphView : public ControlView {
 public:
     GraphView(int panel, int control, QWidget* parent);
     QCustomPlot* plot() const { return plot_; }
+    // A refresh gives the plot the model's curves, axes and styles but does not draw them: drawing is
+    // paced by the front end (and done at once for a picture). Draws the plot when it holds something not
+    // drawn yet.
+    void draw();
 
 protected:
     void applyOperable(bool enabled, bool indicator) override;
@@ -43,6 +47,7 @@ private:
     QCPItemStraightLine* cursorY_ = nullptr;
     std::string axes_;
     bool operable_ = true;
+    bool undrawn_ = false;   // the plot holds curves, axes or styles not drawn yet
 };
 
 }  // namespace gui

@@ -1581,7 +1581,10 @@ int QuitUserInterface(int returnCode) {
 }
 
 int ProcessDrawEvents() {
-    if (M().hooks.processDrawEvents) M().hooks.processDrawEvents();
+    // Drawing is for somebody to see. Where nobody can, the model keeps every change and the front end
+    // draws it when a picture is taken: a sweep nobody watches spends nothing on windows.
+    const Model& m = M();
+    if (m.hooks.interactive && m.hooks.processDrawEvents) m.hooks.processDrawEvents();
     return 0;
 }
 

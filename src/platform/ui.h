@@ -393,8 +393,11 @@ int GetUserEvent(int wait, int* panel, int* control);
 // until none is left or a callback quits.
 int RunUserInterface();
 int QuitUserInterface(int returnCode);
-int ProcessDrawEvents();   // lets the front end redraw; runs no callback
-int ProcessSystemEvents(); // headless: same as ProcessDrawEvents (runs no callback)
+// Lets an interactive front end (UserCanAnswer) bring its windows in line with the model and redraw, as
+// often as its own pacing allows; runs no callback. Headless it does nothing: pictures and printing draw
+// from the model when they are taken.
+int ProcessDrawEvents();
+int ProcessSystemEvents(); // same as ProcessDrawEvents (runs no callback)
 
 // Key modifiers and screen.
 int IsShiftHeld();
@@ -471,7 +474,7 @@ struct FrontEndHooks {
     std::function<int(int panel, int control, const std::string& path, PictureFormat format, int quality)>
         savePicture;
     std::function<int(int panel)> printPanel;
-    std::function<void()> processDrawEvents;          // called by ProcessDrawEvents
+    std::function<void()> processDrawEvents;          // called by ProcessDrawEvents, interactive only
     std::function<int()> runUserInterface;            // RunUserInterface hands the loop to the front end
     std::function<void()> quitUserInterface;
     // GetUserEvent(wait) with nothing queued: process user input until an event is queued; false when it
@@ -479,7 +482,7 @@ struct FrontEndHooks {
     std::function<bool()> waitForEvents;
     // Somebody can use the front end's windows. A front end that draws only into memory (Qt's offscreen
     // platform) registers with false: its pictures and printing serve, but no modal wait and no event loop
-    // is handed to it, since no user could ever end them.
+    // is handed to it, since no user could ever end them, and it is not asked to draw while the program runs.
     bool interactive = false;
 };
 void SetFrontEndHooks(FrontEndHooks hooks);

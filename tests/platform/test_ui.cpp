@@ -790,6 +790,20 @@ TEST_F(UiTest, StandardOutputWindow) {
     EXPECT_EQ(1, clears);
 }
 
+TEST_F(UiTest, OnlyAFrontEndAUserCanSeeIsAskedToDraw) {
+    // Windows that reach nobody are drawn when a picture is taken, never while the program runs.
+    for (bool interactive : {false, true}) {
+        int draws = 0;
+        FrontEndHooks hooks;
+        hooks.processDrawEvents = [&] { ++draws; };
+        hooks.interactive = interactive;
+        SetFrontEndHooks(hooks);
+        ProcessDrawEvents();
+        ProcessSystemEvents();
+        EXPECT_EQ(interactive ? 2 : 0, draws) << "interactive " << interactive;
+    }
+}
+
 TEST_F(UiTest, PicturesAndPrintingNeedTheFrontEnd) {
     EXPECT_EQ(UIE_NoFrontEnd, PrintPanel(main));
     EXPECT_EQ(UIE_NoFrontEnd, SavePanelPicture(main, -1, "x.png", PictureFormat::Png, 0));
