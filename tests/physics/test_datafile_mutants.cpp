@@ -116,31 +116,6 @@ TEST(DataFileMutants, DamagedSpectrumFilesGiveLightOrAReportNamingTheFile)
     EXPECT_GT(refused, 10);
 }
 
-namespace {
-
-// The slab of 2 um cut into two layers at 1 um: layer 0 points 0..100, layer 1 points 101..201,
-// points 100 and 101 the double point of the interface.
-void SplitAtOneMicrometre(SlabDevice& dev)
-{
-    Mesh& m = dev.cv.mesh;
-    ASSERT_EQ(dev.N, 201);
-    for (int k = 200; k >= 100; --k) {
-        m.x[k + 1] = m.x[k];
-        m.x_m[k + 1] = m.x_m[k];
-        m.x_um[k + 1] = m.x_um[k];
-    }
-    m.n_points = dev.N = 202;
-    m.n_layers = 2;
-    m.last_point[0] = 100;
-    m.first_point[1] = 101;
-    m.last_point[1] = 201;
-    m.layer_points[0] = m.layer_points[1] = 101;
-    for (int k = 0; k + 1 < dev.N; ++k) m.h[k] = m.x[k + 1] - m.x[k];
-    parameterset3.number_of_layers = 2;
-}
-
-} // namespace
-
 TEST(DataFileMutants, DamagedGenerationFilesGiveAProfileOrAReportNamingTheFileAndKeepTheLastProfile)
 {
     ReportCapture quiet;

@@ -28,6 +28,7 @@
 #include "problemfile/problem_globals.h"
 #include "problemfile/shell.h"
 #include "model/globals.h"
+#include "mutants.h"
 
 namespace deftest {
 
@@ -391,26 +392,8 @@ protected:
 };
 
 // Lines of a text and back, for the tests that damage files line by line.
-inline std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-inline std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        out += lines[i];
-        if (i + 1 < lines.size()) out += '\n';
-    }
-    return out;
-}
+inline std::vector<std::string> SplitLines(const std::string& text) { return mutants::Lines(text); }
+inline std::string JoinLines(const std::vector<std::string>& lines) { return mutants::Join(lines); }
 
 // Whatever a reader loads from a damaged file must fit the records.
 inline void ExpectLayerWithinCapacities(const LayerParameters& layer) {
