@@ -134,4 +134,29 @@ struct Device {
     }
 };
 
+// The mesh with one more point in the first layer, halfway between its first two: every later
+// index moves up by one, so layer 0's last point lands on the index of layer 1's first point.
+inline Mesh with_extra_point(const Mesh& a)
+{
+    Mesh b = a;
+    b.n_points = a.n_points + 1;
+    for (int i = b.n_points - 1; i >= 2; --i) {
+        b.x[i] = a.x[i - 1];
+        b.x_m[i] = a.x_m[i - 1];
+        b.x_um[i] = a.x_um[i - 1];
+        b.y[i] = a.y[i - 1];
+    }
+    b.x[1] = 0.5 * (a.x[0] + a.x[1]);
+    b.x_m[1] = 0.5 * (a.x_m[0] + a.x_m[1]);
+    b.x_um[1] = 0.5 * (a.x_um[0] + a.x_um[1]);
+    for (int i = 0; i + 1 < b.n_points; ++i) b.h[i] = b.x[i + 1] - b.x[i];
+    b.last_point[0] = a.last_point[0] + 1;
+    b.layer_points[0] = a.layer_points[0] + 1;
+    for (int k = 1; k < a.n_layers; ++k) {
+        b.first_point[k] = a.first_point[k] + 1;
+        b.last_point[k] = a.last_point[k] + 1;
+    }
+    return b;
+}
+
 }  // namespace testdevice
