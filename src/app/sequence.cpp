@@ -282,7 +282,7 @@ public:
     void pointSolved(CalculationVariables& cv) override
     {
         PanelSweepControl::pointSolved(cv);
-        CopyCalculationVariables(kept_, cv);
+        kept_ = cv;   // a plain copy of the values: the restore after a failure rebuilds what it derives
     }
 
 private:
