@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 void OpticalDepths(int N, const double* alpha, const double* width, double* D, double* E)
 {
@@ -12,6 +13,13 @@ void OpticalDepths(int N, const double* alpha, const double* width, double* D, d
     for (int k = N - 2; k >= 0; --k) E[k] = E[k + 1] + alpha[k + 1] * width[k];
 }
 
+namespace {
+
+// exp(-x) is exactly zero beyond this depth (the smallest subnormal double is exp(-745.13)).
+constexpr double kUnderflowDepth = 746.0;
+
+}  // namespace
+
 void FluxFromDepths(int N, const double* D, const double* E, double h, const double* scale,
                     int side, double R, double Rfront, double* flux)
 {
@@ -21,6 +29,12 @@ void FluxFromDepths(int N, const double* D, const double* E, double h, const dou
     // Lossless mirrors on both sides around a transparent device would trap the
     // light for ever; bound the sum rather than divide by zero.
     const double repeated = 1.0 / std::max(1.0 - R * Rfront * std::exp(-roundTrip), 1e-12);
+    // Beyond this depth the reflected part R exp(-back) is below half a unit in the last place
+    // of 1, so 1 + R exp(-back) rounds to exactly 1. The exponentials skipped here and below
+    // would change no bit of the flux; most of them lie deep in a strongly absorbing device.
+    const double negligibleBack = R == 0.0  ? 0.0
+                                  : R > 0.0 ? 38.0 + std::log(std::max(R, 1.0))
+                                            : std::numeric_limits<double>::infinity();
     for (int k = 0; k < N; ++k) {
         double inward, back;
         if (side == -1) {
@@ -30,6 +44,8 @@ void FluxFromDepths(int N, const double* D, const double* E, double h, const dou
             inward = E[k];
             back = E[0] + D[k] - E[k];
         }
-        flux[k] = h * scale[k] * std::exp(-inward) * (1.0 + R * std::exp(-back)) * repeated;
+        const double entering = inward > kUnderflowDepth ? 0.0 : std::exp(-inward);
+        const double returning = back >= negligibleBack ? 1.0 : 1.0 + R * std::exp(-back);
+        flux[k] = h * scale[k] * entering * returning * repeated;
     }
 }

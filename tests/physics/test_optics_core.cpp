@@ -179,3 +179,27 @@ TEST(OpticalFlux, ScaleAndZeroAbsorption)
     FluxFromDepths(s.N, s.D.data(), s.E.data(), 5.0, scale.data(), 1, 1.0, 1.0, s.flux.data());
     for (double f : s.flux) EXPECT_TRUE(std::isfinite(f));
 }
+
+// The flux loop leaves out exponentials that cannot change a bit of the result (an entering
+// flux below the smallest double, a reflected part below half a unit of 1). Against the plain
+// formula it must agree bit for bit, deep in a strong absorber and across reflectances.
+TEST(OpticalFlux, SkippedExponentialsChangeNoBit)
+{
+    struct Case { double alpha, R, Rfront; int side; };
+    const Case cases[] = {
+        {2000.0, 0.0, 0.3, -1}, {2000.0, 0.0, 0.3, +1}, {2000.0, 0.7, 0.3, -1}, {2000.0, 0.7, 0.3, +1},
+        {60.0, 0.2, 0.0, -1},   {60.0, 1.0, 1.0, +1},   {60.0, 30.0, 0.0, -1},  {0.5, 0.9, 0.9, +1},
+    };
+    for (const Case& c : cases) {
+        UniformSlab s(401, 1.0, c.alpha);
+        FluxFromDepths(s.N, s.D.data(), s.E.data(), 3e20, s.scale.data(), c.side, c.R, c.Rfront, s.flux.data());
+        const double roundTrip = s.D[s.N - 1] + s.E[0];
+        const double repeated = 1.0 / std::max(1.0 - c.R * c.Rfront * std::exp(-roundTrip), 1e-12);
+        for (int k = 0; k < s.N; ++k) {
+            const double inward = c.side == -1 ? s.D[k] : s.E[k];
+            const double back = c.side == -1 ? s.D[s.N - 1] + s.E[k] - s.D[k] : s.E[0] + s.D[k] - s.E[k];
+            const double plain = 3e20 * s.scale[k] * std::exp(-inward) * (1.0 + c.R * std::exp(-back)) * repeated;
+            ASSERT_EQ(s.flux[k], plain) << "alpha " << c.alpha << " R " << c.R << " side " << c.side << " k " << k;
+        }
+    }
+}
