@@ -56,6 +56,7 @@ GenerationParameters& InitialiseGenerationParameters(GenerationParameters& recor
         record.totalGeneration[k] = 0.0;
     }
     record.absorptionTables = AbsorptionTables{};
+    record.alfaSource.fill(AbsorptionRowSource{});
     record.numberOfWavelengths = 0;
     return record;
 }

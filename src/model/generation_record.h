@@ -42,6 +42,16 @@ struct AbsorptionTables {
     long spectraMixed = 0;
 };
 
+// The spectrum a mesh point's absorption rows were copied from: the table's spectrum, the count of
+// spectra mixed at the time (a spectrum is never filled again without that count moving) and the
+// length scale of the normalised row. A new mesh copies only the rows whose source changed.
+struct AbsorptionRowSource {
+    const std::vector<double>* spectrum = nullptr;
+    long spectraMixed = -1;
+    double lengthScale = 0.0;
+    bool operator==(const AbsorptionRowSource&) const = default;
+};
+
 struct GenerationParameters {
     int numberOfWavelengths = 0;
     double intensity = 1.0;
@@ -66,6 +76,7 @@ struct GenerationParameters {
     // Per mesh point, one value per wavelength; empty outside the device's layers.
     std::array<std::vector<double>, MAX_MESH_POINTS> alfa_us;
     std::array<std::vector<double>, MAX_MESH_POINTS> alfa;
+    std::array<AbsorptionRowSource, MAX_MESH_POINTS> alfaSource{};
     // What alfa_us and alfa are formed from.
     AbsorptionTables absorptionTables;
 };

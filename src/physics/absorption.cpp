@@ -179,12 +179,17 @@ bool SameWavelengths(const AbsorptionTables& tables, const GenerationParameters&
                                                              tables.wavelengths.begin());
 }
 
-// Copies a layer's spectrum onto mesh point k, per metre and normalised.
+// Copies a layer's spectrum onto mesh point k, per metre and normalised. A re-mesh keeps most
+// points in their layer at their composition, and their rows already hold this spectrum.
 void PutSpectrum(GenerationParameters& gp, int k, const std::vector<double>& spectrum, int nw, double L)
 {
+    const AbsorptionRowSource source{&spectrum, gp.absorptionTables.spectraMixed, L};
+    const std::size_t n = std::size_t(nw);
+    if (gp.alfaSource[k] == source && gp.alfa_us[k].size() == n && gp.alfa[k].size() == n) return;
     gp.alfa_us[k].assign(spectrum.begin(), spectrum.begin() + nw);
     gp.alfa[k].resize(nw);
     std::transform(spectrum.begin(), spectrum.begin() + nw, gp.alfa[k].begin(), [L](double a) { return a * L; });
+    gp.alfaSource[k] = source;
 }
 
 } // namespace
