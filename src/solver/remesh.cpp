@@ -265,16 +265,16 @@ void optics_from_spectrum(CalculationVariables& cv, Workspace& w, GenerationPara
     CalculateGeneration(cv, gp);
 }
 
-// Absorption and spectral rows of a record whose generation comes from the file, keeping its
-// generation profile for the file step. No spectral light enters: the fluxes and the spectral
-// generation are zero on the new mesh. The file's generation does not use the absorption, so it
-// is carried onto the new mesh from what the record holds rather than computed.
+// Absorption of a record whose generation comes from the file, keeping its generation profile for
+// the file step. No spectral light enters, so the record holds no spectral rows: readers of the
+// fluxes take a missing row as no light, and a later spectral calculation sizes them again. The
+// file's generation does not use the absorption, so it is carried onto the new mesh from what the
+// record holds rather than computed.
 void optics_for_file(CalculationVariables& cv, GenerationParameters& gp)
 {
     CarryAbsorptionToMesh(cv, gp);
-    const std::size_t cells = std::size_t(std::max(gp.numberOfWavelengths, 0)) * std::size_t(cv.mesh.n_points);
-    gp.flux.assign(cells, 0.0);
-    gp.spectralGeneration.assign(cells, 0.0);
+    gp.flux.clear();
+    gp.spectralGeneration.clear();
 }
 
 // Stage 6: the optics of every linked generation record on the new mesh. A record linked twice

@@ -125,7 +125,7 @@ bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
 } // namespace
 
 // Under a generation file a re-mesh builds no table and mixes no spectrum. The file's uniform
-// generation holds at every new point and no spectral light enters. The points at a composition met
+// generation holds at every new point and no spectral light enters (no spectral rows are kept). The points at a composition met
 // before carry the absorption a fresh computation gives; a new point of a graded layer is left
 // without (the file's generation does not use it).
 TEST(RemeshOptics, UnderAGenerationFileNoAbsorptionIsComputed)
@@ -150,13 +150,9 @@ TEST(RemeshOptics, UnderAGenerationFileNoAbsorptionIsComputed)
                 const double G = si.gp->totalGeneration[k] * s.diffusion * s.density[L] / (s.length * s.length);
                 EXPECT_NEAR(G, kFileGeneration, 1e-12 * kFileGeneration) << k;
             }
-        const size_t cells = size_t(si.gp->numberOfWavelengths) * size_t(N);
-        ASSERT_EQ(si.gp->flux.size(), cells);
-        ASSERT_EQ(si.gp->spectralGeneration.size(), cells);
-        for (size_t i = 0; i < cells; ++i) {
-            ASSERT_EQ(si.gp->flux[i], 0.0) << i;
-            ASSERT_EQ(si.gp->spectralGeneration[i], 0.0) << i;
-        }
+        // No spectral light: no spectral rows, and no optical rates from them.
+        EXPECT_TRUE(si.gp->flux.empty());
+        EXPECT_TRUE(si.gp->spectralGeneration.empty());
 
         auto fresh = std::make_unique<GenerationParameters>(*si.gp);
         ForgetAbsorptionTables(*fresh);
