@@ -1,6 +1,7 @@
 #include "physics/generation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -57,6 +58,74 @@ double At(const std::vector<double>& v, int i, double otherwise)
 // Work arrays of the flux calculation, sized once for the largest mesh.
 MeshArray alphaWork, depthLeft, depthRight, scaleWork;
 
+// The parts of the flux rows that do not depend on the wavelength: the ratio of density scales at
+// every point (an interface point takes its second layer's) and no absorption outside every layer.
+void PrepareFluxRows(const CalculationVariables& cv)
+{
+    const int N = MeshPoints(cv);
+    std::fill(alphaWork.begin(), alphaWork.begin() + N, 0.0);
+    std::fill(scaleWork.begin(), scaleWork.begin() + N, 1.0);
+    for (int L = 0; L < Layers(cv); ++L) {
+        const int first = cv.mesh.first_point[L], last = std::min(cv.mesh.last_point[L], N - 1);
+        const double s = DensityScale(cv, 0) / DensityScale(cv, L);
+        for (int k = std::max(first, 0); k <= last; ++k) scaleWork[k] = s;
+    }
+}
+
+// One wavelength's flux row on rows prepared by PrepareFluxRows.
+void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode)
+{
+    const int N = MeshPoints(cv);
+    const size_t row = static_cast<size_t>(a) * N;
+    if (a < 0 || gp.flux.size() < row + N) return;
+    double* out = gp.flux.data() + row;
+    const double h = At(gp.incomingFlux_us, a, 0.0) * cv.cp->scales.length /
+                     ((cv.cp->scales.diffusion > 0.0 ? cv.cp->scales.diffusion : 1.0) * DensityScale(cv, 0));
+    if (h == 0.0 || mode == 1) {
+        std::fill(out, out + N, 0.0);
+        return;
+    }
+    const CalculationParameters& cp = *cv.cp;
+    const bool subgap = cp.settings.subgapLight == 1;
+
+    for (int L = 0; L < Layers(cv); ++L) {
+        const int first = cv.mesh.first_point[L], last = std::min(cv.mesh.last_point[L], N - 1);
+        if (!subgap) {
+            for (int k = std::max(first, 0); k <= last; ++k) alphaWork[k] = 0.0 + At(gp.alfa[k], a, 0.0);
+            continue;
+        }
+        for (int k = std::max(first, 0); k <= last; ++k) {
+            double alpha = 0.0;
+            if (k != last) {
+                const int j = k - first;
+                for (int d = 0; d < std::clamp(cp.srhteller[L], 0, MAX_BULK_DEFECTS); ++d) {
+                    const BulkRecombinationParameters& level0 = cp.srh[L][d][0];
+                    const int levels = std::clamp(level0.numberOfLevels, 0, MAX_DEFECT_LEVELS);
+                    const int points = level0.energy.distribution != 0 ? cp.defectdiscretisations : 1;
+                    for (int lev = 0; lev < levels; ++lev) {
+                        const std::vector<RecData>& rds = cv.rdata[L][d][lev];
+                        const int m = std::min<int>(points, static_cast<int>(rds.size()));
+                        for (int e = 0; e < m; ++e) {
+                            const RecData& rd = rds[e];
+                            if (Covers(rd.optcapt_n, a))
+                                alpha += rd.Nt[k] * At(rd.een_min_f_t, j, 0.0) *
+                                         rd.optcapt_n->sigmas[a - rd.optcapt_n->startIndex];
+                            if (Covers(rd.optcapt_p, a))
+                                alpha += rd.Nt[k] * At(rd.f_t, j, 0.0) *
+                                         rd.optcapt_p->sigmas[a - rd.optcapt_p->startIndex];
+                        }
+                    }
+                }
+            }
+            alphaWork[k] = alpha + At(gp.alfa[k], a, 0.0);
+        }
+    }
+    OpticalDepths(N, alphaWork.data(), cv.mesh.h.data(), depthLeft.data(), depthRight.data());
+    const int side = gp.illuminationSide == -1 ? -1 : 1;
+    const double R = side == -1 ? At(gp.rightFilter, a, 0.0) : At(gp.leftFilter, a, 0.0);
+    FluxFromDepths(N, depthLeft.data(), depthRight.data(), h, scaleWork.data(), side, R, cp.settings.frontReflection, out);
+}
+
 } // namespace
 
 void CalculateIncomingFluxes(CalculationVariables& cv, GenerationParameters& gp, double factor, int mode)
@@ -106,24 +175,39 @@ void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fro
     const int N = MeshPoints(cv);
     const int nw = std::max(gp.numberOfWavelengths, 0);
     gp.flux.resize(static_cast<size_t>(nw) * N);
-    for (int a = 0; a < nw; ++a) CalculateFluxesEverywhere(cv, gp, a, fromFile);
+    PrepareFluxRows(cv);
+    for (int a = 0; a < nw; ++a) FluxRow(cv, gp, a, fromFile);
 }
 
 void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
 {
     const int N = MeshPoints(cv);
     const int nw = std::max(gp.numberOfWavelengths, 0);
-    // Points outside every layer keep no generation; the others are written below.
-    gp.spectralGeneration.assign(static_cast<size_t>(nw) * N, 0.0);
-    gp.flux.resize(static_cast<size_t>(nw) * N, 0.0);
-    ForEachLayerPoint(cv, [&](int, int k) {
+    const size_t cells = static_cast<size_t>(nw) * N;
+    gp.flux.resize(cells, 0.0);
+    gp.spectralGeneration.resize(cells);
+    // Points outside every layer keep no generation.
+    std::array<bool, MAX_MESH_POINTS> inLayer{};
+    ForEachLayerPoint(cv, [&](int, int k) { inLayer[k] = true; });
+    // Point by point, so that its absorption row is read in order and its total summed in a
+    // register, over the wavelengths in order as ever.
+    for (int k = 0; k < N; ++k) {
         const std::vector<double>& alpha = gp.alfa[k];
-        for (int i = 0; i < nw; ++i)
-            gp.spectralGeneration[static_cast<size_t>(i) * N + k] = At(alpha, i, 0.0) * gp.flux[static_cast<size_t>(i) * N + k];
-    });
-    for (int k = 0; k < N; ++k) gp.totalGeneration[k] = 0.0;
-    for (int i = 0; i < nw; ++i)
-        for (int k = 0; k < N; ++k) gp.totalGeneration[k] += gp.spectralGeneration[static_cast<size_t>(i) * N + k];
+        const int known = inLayer[k] ? std::min(nw, static_cast<int>(alpha.size())) : 0;
+        double total = 0.0;
+        size_t cell = k;
+        for (int i = 0; i < known; ++i, cell += N) {
+            const double g = alpha[i] * gp.flux[cell];
+            gp.spectralGeneration[cell] = g;
+            total += g;
+        }
+        for (int i = known; i < nw; ++i, cell += N) {
+            const double g = inLayer[k] ? 0.0 * gp.flux[cell] : 0.0;
+            gp.spectralGeneration[cell] = g;
+            total += g;
+        }
+        gp.totalGeneration[k] = total;
+    }
 }
 
 void AddQEGeneration(const CalculationVariables& cv, const GenerationParameters& bias, const GenerationParameters& probe,
@@ -143,54 +227,8 @@ void RemoveQEGeneration(const CalculationVariables& cv, const GenerationParamete
 
 void CalculateFluxesEverywhere(CalculationVariables& cv, GenerationParameters& gp, int a, int mode)
 {
-    const int N = MeshPoints(cv);
-    const size_t row = static_cast<size_t>(a) * N;
-    if (a < 0 || gp.flux.size() < row + N) return;
-    double* out = gp.flux.data() + row;
-    const double h = At(gp.incomingFlux_us, a, 0.0) * cv.cp->scales.length /
-                     ((cv.cp->scales.diffusion > 0.0 ? cv.cp->scales.diffusion : 1.0) * DensityScale(cv, 0));
-    if (h == 0.0 || mode == 1) {
-        std::fill(out, out + N, 0.0);
-        return;
-    }
-    const CalculationParameters& cp = *cv.cp;
-
-    std::fill(alphaWork.begin(), alphaWork.begin() + N, 0.0);
-    std::fill(scaleWork.begin(), scaleWork.begin() + N, 1.0);
-    for (int L = 0; L < Layers(cv); ++L) {
-        const int first = cv.mesh.first_point[L], last = std::min(cv.mesh.last_point[L], N - 1);
-        const double s = DensityScale(cv, 0) / DensityScale(cv, L);
-        for (int k = std::max(first, 0); k <= last; ++k) {
-            double alpha = 0.0;
-            if (cp.settings.subgapLight == 1 && k != last) {
-                const int j = k - first;
-                for (int d = 0; d < std::clamp(cp.srhteller[L], 0, MAX_BULK_DEFECTS); ++d) {
-                    const BulkRecombinationParameters& level0 = cp.srh[L][d][0];
-                    const int levels = std::clamp(level0.numberOfLevels, 0, MAX_DEFECT_LEVELS);
-                    const int points = level0.energy.distribution != 0 ? cp.defectdiscretisations : 1;
-                    for (int lev = 0; lev < levels; ++lev) {
-                        const std::vector<RecData>& rds = cv.rdata[L][d][lev];
-                        const int m = std::min<int>(points, static_cast<int>(rds.size()));
-                        for (int e = 0; e < m; ++e) {
-                            const RecData& rd = rds[e];
-                            if (Covers(rd.optcapt_n, a))
-                                alpha += rd.Nt[k] * At(rd.een_min_f_t, j, 0.0) *
-                                         rd.optcapt_n->sigmas[a - rd.optcapt_n->startIndex];
-                            if (Covers(rd.optcapt_p, a))
-                                alpha += rd.Nt[k] * At(rd.f_t, j, 0.0) *
-                                         rd.optcapt_p->sigmas[a - rd.optcapt_p->startIndex];
-                        }
-                    }
-                }
-            }
-            alphaWork[k] = alpha + At(gp.alfa[k], a, 0.0);
-            scaleWork[k] = s;
-        }
-    }
-    OpticalDepths(N, alphaWork.data(), cv.mesh.h.data(), depthLeft.data(), depthRight.data());
-    const int side = gp.illuminationSide == -1 ? -1 : 1;
-    const double R = side == -1 ? At(gp.rightFilter, a, 0.0) : At(gp.leftFilter, a, 0.0);
-    FluxFromDepths(N, depthLeft.data(), depthRight.data(), h, scaleWork.data(), side, R, cp.settings.frontReflection, out);
+    PrepareFluxRows(cv);
+    FluxRow(cv, gp, a, mode);
 }
 
 void CalculateGnpMax(CalculationVariables& cv, int count, int first, RecData& rd)
