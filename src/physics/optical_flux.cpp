@@ -32,9 +32,15 @@ void FluxFromDepths(int N, const double* D, const double* E, double h, const dou
     // Beyond this depth the reflected part R exp(-back) is below half a unit in the last place
     // of 1, so 1 + R exp(-back) rounds to exactly 1. The exponentials skipped here and below
     // would change no bit of the flux; most of them lie deep in a strongly absorbing device.
-    const double negligibleBack = R == 0.0  ? 0.0
-                                  : R > 0.0 ? 38.0 + std::log(std::max(R, 1.0))
-                                            : std::numeric_limits<double>::infinity();
+    const double negligibleBack = R > 0.0 ? 38.0 + std::log(std::max(R, 1.0)) : std::numeric_limits<double>::infinity();
+    const auto entering = [](double inward) { return inward > kUnderflowDepth ? 0.0 : std::exp(-inward); };
+    if (R == 0.0) {
+        // Nothing comes back from the far contact: the return factor is exactly 1 (the product
+        // is formed in the same order as below, and multiplying by 1 changes no bit).
+        const double* inward = side == -1 ? D : E;
+        for (int k = 0; k < N; ++k) flux[k] = h * scale[k] * entering(inward[k]) * repeated;
+        return;
+    }
     for (int k = 0; k < N; ++k) {
         double inward, back;
         if (side == -1) {
@@ -44,8 +50,7 @@ void FluxFromDepths(int N, const double* D, const double* E, double h, const dou
             inward = E[k];
             back = E[0] + D[k] - E[k];
         }
-        const double entering = inward > kUnderflowDepth ? 0.0 : std::exp(-inward);
         const double returning = back >= negligibleBack ? 1.0 : 1.0 + R * std::exp(-back);
-        flux[k] = h * scale[k] * entering * returning * repeated;
+        flux[k] = h * scale[k] * entering(inward) * returning * repeated;
     }
 }
