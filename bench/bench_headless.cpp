@@ -5,6 +5,8 @@
 // spectrum through the right contact, calculate equilibrium, short circuit and an I-V sweep, and save
 // the .iv and .eb result files:
 //   silicon_iv71   the silicon p-n diode, 0 .. 0.7 V in 71 points
+//   silicon_file_iv71  the same sweep under a uniform generation read from a generation file
+//                  (2.5e25 m^-3 s^-1 through the whole diode) instead of the spectrum
 //   cdte_iv41      the CdTe cell, 0 .. 1 V in 41 points
 // The program folder is the folder of this executable (the build directory), or VORNA_PROGRAM_DIR.
 #include <benchmark/benchmark.h>
@@ -28,6 +30,7 @@ struct Run {
     const char* definition;
     double stop;
     int points;
+    bool generationFile = false;
 };
 
 std::string Script(const Run& r)
@@ -35,7 +38,9 @@ std::string Script(const Run& r)
     std::ostringstream s;
     s << "set errorhandling.overwritefile\nload definition " << r.definition << "\n"
       << "action workingpoint.temperature 300\naction workingpoint.voltage 0\naction light\n"
-      << "action spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\naction intensity.ND 0\n"
+      << (r.generationFile ? "load generation uniform.gen\naction generationfromfile\n"
+                           : "action spectrumfile AM1_5G 1 sun.spe\n")
+      << "action spectrumcutoff.off\naction intensity.ND 0\n"
       << "action illumination.fromright\naction iv.doiv 1\naction iv.startV 0\n"
       << "action iv.stopV " << r.stop << "\naction iv.increment " << r.stop / (r.points - 1) << "\n"
       << "action iv.points " << r.points << "\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\n"
@@ -64,6 +69,8 @@ struct Folder {
         for (const char* file : {"vorna", "vorna.panels"}) fs::copy(program / file, dir / file, ec);
         for (const char* sub : {"def", "spectrum", "script"})
             fs::copy(program / sub, dir / sub, fs::copy_options::recursive, ec);
+        fs::create_directories(dir / "generation");
+        std::ofstream(dir / "generation" / "uniform.gen") << "0\t2.5e25\n50\t2.5e25\n101\t2.5e25\n";
         if (!fs::exists(dir / "vorna")) error = "no vorna in " + program.string();
     }
     ~Folder() { fs::remove_all(dir); }
@@ -107,6 +114,9 @@ void BM_HeadlessRun(benchmark::State& state, Run run)
 }
 
 BENCHMARK_CAPTURE(BM_HeadlessRun, silicon_iv71, Run{"silicon_iv71", "Si_pn_homojunction.def", 0.7, 71})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK_CAPTURE(BM_HeadlessRun, silicon_file_iv71,
+                  Run{"silicon_file_iv71", "Si_pn_homojunction.def", 0.7, 71, true})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK_CAPTURE(BM_HeadlessRun, cdte_iv41, Run{"cdte_iv41", "CdTe_SnO2_CdS_CdTe.def", 1.0, 41})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
