@@ -137,6 +137,7 @@ int wis_alles(int, int, int event, void*, int, int)
     ClearListCtrl(ivpanelhandle, PANEL_IV_SIMLIST);
     SelectSimulatedIVParameters(ivpanelhandle, PANEL_IV_SIMLIST, EVENT_COMMIT, nullptr, 0, 0);
     ClearListCtrl(ivpanelhandle, PANEL_IV_MEASLIST);
+    if (startupServices.HideAllMeasurements) startupServices.HideAllMeasurements();
     return 0;
 }
 

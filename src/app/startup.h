@@ -13,6 +13,8 @@ struct StartupServices {
     void (*ClearScriptGraph)() = nullptr;
     // Resets the script's variables (start-up and clear all).
     void (*InitialiseScript)() = nullptr;
+    // Clear all: the measured curves stay loaded but are no longer shown or drawn.
+    void (*HideAllMeasurements)() = nullptr;
 };
 extern StartupServices startupServices;
 

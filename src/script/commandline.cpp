@@ -8,6 +8,7 @@
 
 #include "app/panels.h"
 #include "app/startup.h"
+#include "fitting/fitting.h"
 #include "model/parameters.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
@@ -239,6 +240,7 @@ void ProcessCommandLine(int argc, char** argv)
 int StartVorna(int argc, char** argv)
 {
     startupServices.InitialiseScript = [] { InitialiseScriptVariables(theScript); };
+    InstallFittingHooks();
     QuitScriptMode = 0;
     try {
         SetDefaultValues();

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/panels.h"
+#include "fitting/measlist.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/workpoint.h"
@@ -85,6 +86,38 @@ bool LoadDefinitionFile(const std::string& path)
 
 }  // namespace script_detail
 
+namespace {
+
+// "load measurement.iv|cv|cf|qe NAME": the file becomes the first measured curve of its kind. A file
+// that is missing, or that the reader refuses, is reported and nothing is added to the list.
+void LoadMeasurementCommand(const std::string& argument, std::string path, const std::string& value,
+                            const std::string& line, const char* title)
+{
+    struct KindWord {
+        const char* word;
+        int kind;
+    };
+    static const KindWord kKinds[] = {{"measurement.iv", MEASUREMENT_IV},
+                                      {"measurement.cv", MEASUREMENT_CV},
+                                      {"measurement.cf", MEASUREMENT_CF},
+                                      {"measurement.qe", MEASUREMENT_QE}};
+    int kind = -1;
+    for (const KindWord& k : kKinds)
+        if (kind < 0 && Begins(argument, k.word)) kind = k.kind;
+    if (kind < 0) {
+        ReportCommandFailure(title, "Script command: " + line +
+                                        "\nThe kind of measurement is not recognised (measurement.iv, .cv, .cf or .qe)");
+        return;
+    }
+    if (path.empty() && !ResolveScriptFileName(path, value, FILEKIND_MEASUREMENTS, title, line)) return;
+    InsertMeasurementsInStack({path}, 0, MEASLIST_INSERT_BEFORE, FITCODE_LIST, kind);
+    if (metingen.empty() || metingen.front().npoints > 0) return;
+    InsertMeasurementsInStack({}, 0, MEASLIST_DELETE, FITCODE_LIST, kind);
+    ReportCommandFailure(title, "Script command: " + line + "\nNo measured curve could be read from:\n" + path);
+}
+
+}  // namespace
+
 void ProcessLoadCommand(const std::string& argument, std::string value)
 {
     std::string first, second, third, fourth;
@@ -130,7 +163,7 @@ void ProcessLoadCommand(const std::string& argument, std::string value)
         if (problemLifecycleHooks.calculateIdealCurrentFromGenerationFile)
             problemLifecycleHooks.calculateIdealCurrentFromGenerationFile(actiepanelhandle, wp);
     } else if (Begins(argument, "measurement")) {
-        ReportNotAvailable(title, line, "Loading measured curves");
+        LoadMeasurementCommand(argument, fromList ? path : std::string(), value, line, title);
     } else {
         ReportCommandFailure(title, "Script command: load " + argument + " " + value + "\nCommand not recognised");
     }
