@@ -16,6 +16,7 @@
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "problemfile/lifecycle.h"
+#include "results/resultpanels.h"
 #include "script/script.h"
 #include "script/script_internal.h"
 #include "panel_ids.h"
@@ -241,6 +242,8 @@ int StartVorna(int argc, char** argv)
 {
     startupServices.InitialiseScript = [] { InitialiseScriptVariables(theScript); };
     InstallFittingHooks();
+    startupServices.ClearScriptGraph = [] { ClearScriptGraph(theScript); };
+    resultPanelWriters.script = scriptresults_naar_file;
     QuitScriptMode = 0;
     try {
         SetDefaultValues();

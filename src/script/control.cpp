@@ -143,8 +143,7 @@ void ProcessClearScriptCommand(const std::string& argument, ScriptVariables& scr
     } else if (Begins(argument, "simulations")) {
         ClearAllSimulations();
     } else if (Begins(argument, "plot") || Begins(argument, "scriptgraph")) {
-        script.plotlist = nullptr;
-        DeleteGraphPlot(scriptplotpanelhandle, PANEL_SCRIPTPLOT_RESULTSGRAPH, VAL_ALL_OBJECTS);
+        ClearScriptGraph(script);
     } else if (Begins(argument, "action")) {
         for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
             SetCtrlVal(actiepanelhandle, c, 0);
@@ -154,8 +153,7 @@ void ProcessClearScriptCommand(const std::string& argument, ScriptVariables& scr
         SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_MIS, 5);
         CommitCallback(actiepanelhandle, PANEL_ACTIE_FREQUENCY, nullptr, 0, 0);
     } else if (Begins(argument, "all")) {
-        script.plotlist = nullptr;
-        DeleteGraphPlot(scriptplotpanelhandle, PANEL_SCRIPTPLOT_RESULTSGRAPH, VAL_ALL_OBJECTS);
+        ClearScriptGraph(script);
         InitialiseScriptVariables(script);
         ClearAllSimulations();
     } else {
@@ -296,6 +294,27 @@ int ShowScriptVariables(ScriptVariables& script, int file, int option)
         ResetTextBox(p, PANEL_SCRIPTVARIABLES_GENERAL, DumpHead(script));
         SetCtrlAttribute(p, PANEL_SCRIPTVARIABLES_CONTINUE, CtrlAttr::LabelText, option == 0 ? "Continue" : "OK");
         SetCtrlAttribute(p, PANEL_SCRIPTVARIABLES_STOP, CtrlAttr::Visible, option == 0 ? 1 : 0);
+        struct VectorControls {
+            int index, value, elements;
+        };
+        static const VectorControls kVectors[SCRIPT_VECTORS] = {
+            {PANEL_SCRIPTVARIABLES_XINDEX, PANEL_SCRIPTVARIABLES_XVALUE, PANEL_SCRIPTVARIABLES_XELEMENTS},
+            {PANEL_SCRIPTVARIABLES_YINDEX, PANEL_SCRIPTVARIABLES_YVALUE, PANEL_SCRIPTVARIABLES_YELEMENTS},
+            {PANEL_SCRIPTVARIABLES_ZINDEX, PANEL_SCRIPTVARIABLES_ZVALUE, PANEL_SCRIPTVARIABLES_ZELEMENTS},
+            {PANEL_SCRIPTVARIABLES_UINDEX, PANEL_SCRIPTVARIABLES_UVALUE, PANEL_SCRIPTVARIABLES_UELEMENTS},
+            {PANEL_SCRIPTVARIABLES_VINDEX, PANEL_SCRIPTVARIABLES_VVALUE, PANEL_SCRIPTVARIABLES_VELEMENTS},
+            {PANEL_SCRIPTVARIABLES_WINDEX, PANEL_SCRIPTVARIABLES_WVALUE, PANEL_SCRIPTVARIABLES_WELEMENTS},
+        };
+        for (int i = 0; i < SCRIPT_VECTORS; ++i) {
+            const VectorControls& c = kVectors[i];
+            SetCtrlVal(p, c.index, script.index[i]);
+            SetCtrlVal(p, c.value, script.value[i]);
+            SetCtrlAttribute(p, c.elements, CtrlAttr::LabelText, script.name[i]);
+            std::string elements;
+            for (std::size_t k = 0; k < script.svector[i].size(); ++k)
+                elements += Fmt("%i[w4]\t%f[w13p5e2]\n", static_cast<int>(k), script.svector[i][k]);
+            ResetTextBox(p, c.elements, elements);
+        }
         InstallPopup(p);
         int result = 1;
         for (;;) {

@@ -239,6 +239,9 @@ void ProcessGetCommand(const std::string& argument, const std::string& value, Sc
         PostProcesValue(got, value, script, argument);
         return;
     }
-    ReportNotAvailable("Error in interpreting a script get command", "get " + argument + " " + value,
-                       "Getting curves and profiles into script vectors");
+    if (ProcessGetCurveCommand(first, second, argument, value, script)) return;
+    // A get that names nothing would leave the script computing with stale vectors unawares.
+    ReportCommandFailure("Script get command", "Script command: get " + argument + " " + value +
+                                                   "\nargument of get not recognised; nothing returned\n" +
+                                                   ScriptPlace());
 }

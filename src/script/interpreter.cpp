@@ -302,10 +302,10 @@ void RunScriptFile(std::string& path, int* runFlag)
             case SCRIPT_GET: ProcessGetCommand(argument, value, theScript); break;
             case SCRIPT_ACTION: ProcessActionCommand(argument, value, theScript, asRead); break;
             case SCRIPT_MATH:
-                ReportNotAvailable("Error whilst processing math command in script", asRead, "The math command");
+                ProcessMathCommand(argument, value, theScript, asRead);
                 break;
             case SCRIPT_PLOT:
-                ReportNotAvailable("Error whilst processing plot command in script", asRead, "The plot command");
+                ProcessPlotCommand(argument, value, theScript, asRead);
                 plotted = true;
                 break;
             case SCRIPT_CALCULATE: ProcessCalculateCommand(argument, value, theScript, asRead); break;
@@ -359,7 +359,15 @@ void RunScriptFile(std::string& path, int* runFlag)
     }
 
     ErrorMessageMode = savedMode;
-    (void)plotted;   // the script graph comes with the plot command
+    // A script that plotted ends on its graph, also when its last plot failed.
+    if (plotted && !theScript.plotlist.empty()) {
+        int dimmed = 1;
+        GetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_SCRIPTGRAPH, CtrlAttr::Dimmed, &dimmed);
+        if (!dimmed) {
+            HidePanel(ebpanelhandle);
+            show_scriptresult_panel(actiepanelhandle, PANEL_ACTIE_SCRIPTGRAPH, EVENT_COMMIT, nullptr, 0, 0);
+        }
+    }
     --scriptDepth;
     runningScriptPath = callerPath;
     runningScriptLine = callerLine;

@@ -202,6 +202,7 @@ void SavePicture(const std::string& second, const std::string& third, const std:
 {
     struct Graph {
         const char* key;
+        const char* fourth;   // the fourth part the graph needs too (nullptr: none)
         int control;
     };
     struct PanelRow {
@@ -212,26 +213,47 @@ void SavePicture(const std::string& second, const std::string& third, const std:
     const std::vector<PanelRow> panels = {
         {"eb",
          ebpanelhandle,
-         {{"energybands", PANEL_EB_BANDGRAPH},
-          {"carrierdensities", PANEL_EB_CURRENTGRAPH},
-          {"currents", PANEL_EB_DENSITYGRAPH},
-          {"ftraps", PANEL_EB_FTGRAPH}}},
-        {"ac", acpanelhandle, {}},
-        {"genrec", generationpanelhandle, {{"genrec", PANEL_GENERATION_FTGRAPH}}},
-        {"iv", ivpanelhandle, {}},
-        {"cv", cvpanelhandle, {}},
-        {"cf", cfpanelhandle, {}},
-        {"qe", qepanelhandle, {}},
-        {"grading", gradingpanelhandle, {}},
-        {"record", recresultpanelhandle, {}},
+         {{"energybands", nullptr, PANEL_EB_BANDGRAPH},
+          {"carrierdensities", nullptr, PANEL_EB_DENSITYGRAPH},
+          {"currents", nullptr, PANEL_EB_CURRENTGRAPH},
+          {"ftraps", nullptr, PANEL_EB_FTGRAPH}}},
+        {"ac",
+         acpanelhandle,
+         {{"currents", "amplitude", PANEL_AC_CURRENTAMPLITUDEGRAPH},
+          {"currents", "phase", PANEL_AC_CURRENTPHASEGRAPH},
+          {"potentials", "amplitude", PANEL_AC_POTENTIALAMPLITUDEGRAPH},
+          {"potentials", "phase", PANEL_AC_POTENTIALPHASEGRAPH}}},
+        {"genrec",
+         generationpanelhandle,
+         {{"genrec", nullptr, PANEL_GENERATION_PROFILEGRAPH}, {"ftraps", nullptr, PANEL_GENERATION_FTGRAPH}}},
+        {"iv", ivpanelhandle, {{"iv", nullptr, PANEL_IV_JVGRAPH}, {"recombination", nullptr, PANEL_IV_IVGRAPH}}},
+        {"cv",
+         cvpanelhandle,
+         {{"cv", nullptr, PANEL_CV_CAPACITANCEGRAPH},
+          {"gv", nullptr, PANEL_CV_CONDUCTANCEGRAPH},
+          {"Mott-Schottky", nullptr, PANEL_CV_MOTTSCHOTTKYGRAPH},
+          {"dopingprofile", nullptr, PANEL_CV_DOPINGGRAPH}}},
+        {"cf",
+         cfpanelhandle,
+         {{"cf", nullptr, PANEL_CF_CAPACITANCEGRAPH},
+          {"gf", nullptr, PANEL_CF_CONDUCTANCEGRAPH},
+          {"Nyquist", nullptr, PANEL_CF_NYQUISTGRAPH},
+          {"G(f)/f-f", nullptr, PANEL_CF_GOVERFGRAPH}}},
+        {"qe", qepanelhandle, {{"qe", nullptr, PANEL_QE_QEGRAPH}}},
+        {"grading", gradingpanelhandle, {{"grading", nullptr, PANEL_GRADING_GRADINGGRAPH}}},
+        {"record", recresultpanelhandle, {{"result", nullptr, PANEL_RECRESULT_RESULTSGRAPH}}},
+        {"script", scriptplotpanelhandle, {{"script", nullptr, PANEL_SCRIPTPLOT_RESULTSGRAPH},
+                                           {"result", nullptr, PANEL_SCRIPTPLOT_RESULTSGRAPH}}},
     };
-    (void)fourth;
     for (const PanelRow& row : panels) {
         if (!Begins(second, row.key)) continue;
         int control = -2;
         if (Begins(third, "whole")) control = -1;
         for (const Graph& g : row.graphs)
-            if (control == -2 && Begins(third, g.key)) control = g.control;
+            if (control == -2 && Begins(third, g.key) && (!g.fourth || Begins(fourth, g.fourth))) control = g.control;
+        // The script graph shows what its curve list has checked.
+        if (row.panel == scriptplotpanelhandle)
+            RefreshScriptGraph(scriptplotpanelhandle, PANEL_SCRIPTPLOT_CURVES, EVENT_COMMIT, nullptr, 0, 0);
         // A graph that the panel does not name gives no picture.
         if (control == -2) {
             ReportCommandFailure("Error whilst processing save command in script",
@@ -313,7 +335,8 @@ void ProcessSaveCommand(const std::string& argument, std::string value, const st
                                   {"gr", FILEKIND_GEN_OCC_RESULTS}, {"VORNAgenerationfile", FILEKIND_GENERATION},
                                   {"ac", FILEKIND_AC},         {"iv", FILEKIND_IV},
                                   {"cv", FILEKIND_CV},         {"cf", FILEKIND_CF},
-                                  {"qe", FILEKIND_QE},         {"record", FILEKIND_RECORDER_RESULTS}};
+                                  {"qe", FILEKIND_QE},         {"record", FILEKIND_RECORDER_RESULTS},
+                                  {"script", FILEKIND_SCRIPT_VARIABLES}};
         const ResultRow* row = nullptr;
         for (const ResultRow& r : rows)
             if (!row && Begins(second, r.key)) row = &r;
@@ -340,6 +363,7 @@ void ProcessSaveCommand(const std::string& argument, std::string value, const st
         else if (key == "cv") cv_naar_file(3, f);
         else if (key == "cf") cf_naar_file(3, f);
         else if (key == "qe") qe_naar_file(3, f);
+        else if (key == "script") scriptresults_naar_file(3, f);
         CloseForSave(f, path);
         return;
     }

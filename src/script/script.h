@@ -36,7 +36,17 @@ inline constexpr int VORNA_EXIT_COMMAND_FAILED = 1;      // a command or a load 
 inline constexpr int VORNA_EXIT_CALCULATION_FAILED = 2;  // a calculation failed or a sweep was cut
 inline constexpr int VORNA_EXIT_COMMAND_LINE = 3;        // unknown option, missing file, name too long
 
-struct ScriptPlot;   // a curve of the script graph (owned by the plot command)
+// One curve of the script graph: a copy of one or two script vectors as they were when plotted.
+// Its position in the list is the position of its item in the script plot panel's curve list.
+struct ScriptPlot {
+    int index = 0;           // position in the list, from 0
+    int plotHandle = 0;      // the curve on the script graph; 0 until first drawn
+    std::vector<double> x;   // as many values as y, at least one
+    std::vector<double> y;
+    std::string xName;       // "index" or the name of the vector that gave x
+    std::string yName;
+    std::string label;       // "<y name> vs. <x name>"
+};
 
 struct ScriptVariables {
     int status = 0;          // result of the last user-function call
@@ -51,7 +61,8 @@ struct ScriptVariables {
     double maxerror = 0.001;
     std::string filename = "defaultfilename";
     std::array<std::string, SCRIPT_VECTORS> name;
-    ScriptPlot* plotlist = nullptr;
+    // The curves of the script graph, in the order plotted; kept until the graph is cleared.
+    std::vector<ScriptPlot> plotlist;
 };
 
 extern ScriptVariables theScript;
@@ -170,6 +181,15 @@ void ProcessCalculateCommand(const std::string& argument, const std::string& val
 // position: the index of the next line to read (read and written); rewind: the loop's start.
 void ProcessLoopCommand(const std::string& argument, const std::string& value, int& position, int& rewind,
                         ScriptVariables& script, const std::string& line, int& passCounter);
+// The "math" command: operation text (the argument) and operand text (letters, then up to three
+// numbers). Changes only the script variables (and the efficiency label of the I-V panel through
+// the characteristics); a failure is reported once, naming the command and where the script stands.
+void ProcessMathCommand(const std::string& operation, const std::string& operand, ScriptVariables& script,
+                        const std::string& line);
+// Writes the vector numbers of the first count characters of text into letters (-1 for a
+// character that is no vector letter); 1 when all are letters (or count is 0), else 0. A negative
+// count or a text shorter than count gives 0 and writes nothing.
+int checkMathValue(const std::string& text, int count, int* letters);
 void ProcessClearScriptCommand(const std::string& argument, ScriptVariables& script);
 int ProcessRunDLLCommand(ScriptVariables& script);
 void ProcessRunSystemCommand(const std::string& argument, const std::string& value);
@@ -177,6 +197,23 @@ void ProcessRunScriptCommand(const std::string& argument, const std::string& val
 // The script variables on their panel (file < 0) and the wait for continue (0) or stop (< 0);
 // with nobody to answer, or an error mode other than 0, they go to the error reporter at once.
 int ShowScriptVariables(ScriptVariables& script, int file, int option);
+
+// ---------------------------------------------------------------------------------------------
+// Script graph and script results
+
+// The "plot" command: "clear", "drawversusindex <letter>" or a draw of two vectors ("plot xy" is
+// "plot draw xy"). Returns 1 when done; 0, -1 or -2 after a reported failure.
+int ProcessPlotCommand(std::string argument, std::string value, ScriptVariables& script, const std::string& line);
+// Empties the curve list, the graph and the plot list and dims the action panel's script
+// controls; does nothing when there is no curve.
+void ClearScriptGraph(ScriptVariables& script);
+int RefreshScriptGraph(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int show_scriptresult_panel(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int show_script_variables(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int SaveScriptVariables(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// The checked curves of the script graph as columns: mode 0 the standard output window, 1 a file
+// the user chooses, 3 the open file handle (a script's save line). Other modes do nothing.
+void scriptresults_naar_file(int mode, int handle);
 
 // ---------------------------------------------------------------------------------------------
 // Command line
@@ -227,5 +264,13 @@ int SaveActionList(int panel, int control, int event, void* callbackData, int ev
 
 void SaveWP2InFile(int file, int header);
 int SetWP2FromFile(std::string& path);
+// The general settings (a section of the all-settings file) and the all-settings container.
+void SaveGeneralVORNASettings(int file, int header);
+int SetGeneralVORNASettingsFromFile(std::string& path);
+void SaveAllVORNASettingsInFile(int file, int header);
+int SetAllVORNASettingsFromFile(std::string& path);
+int LoadAllVORNASettings(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int SaveAllVORNASettings(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
 int SaveWP2Settings(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int LoadWP2Settings(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

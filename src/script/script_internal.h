@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+struct ScriptVariables;
+
 namespace script_detail {
 
 // Keyword tests: the text begins with the keyword, ignoring case (or with the case as written).
@@ -56,6 +58,12 @@ bool ResolveScriptFileName(std::string& path, const std::string& name, int kind,
 // Loads a definition file through the panels' loader; false when it was not loaded (the loader
 // has said why).
 bool LoadDefinitionFile(const std::string& path);
+
+// The get command's curve and profile families (generation profile, measured curves, curves of
+// the last calculation, recorder, band diagram) into the vector pair the value names. False when
+// the first part names none of them.
+bool ProcessGetCurveCommand(const std::string& first, const std::string& second, const std::string& argument,
+                            const std::string& value, ScriptVariables& s);
 
 // Depth of the running scripts (1 while the outermost runs).
 extern int scriptDepth;

@@ -60,6 +60,7 @@ protected:
         QuitScriptMode = 0;
         ResetScriptRunStatus();
         InitialiseScriptVariables(theScript);
+        theScript.plotlist.clear();   // the script graph outlives a reset of the variables
         ClearDataList();
         MakeTwoLayerCell();
         reports.clear();

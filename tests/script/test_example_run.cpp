@@ -14,53 +14,9 @@
 
 #include <gtest/gtest.h>
 
-namespace fs = std::filesystem;
+#include "program_fixture.h"
 
-namespace {
-
-std::string ReadFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-double ValueAfter(const std::string& text, const std::string& key)
-{
-    const std::size_t k = text.find(key);
-    if (k == std::string::npos) return std::nan("");
-    return std::strtod(text.c_str() + k + key.size(), nullptr);
-}
-
-class ExampleRun : public ::testing::Test {
-protected:
-    fs::path dir;
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / ("vorna_script_run_" + std::to_string(::getpid()) + "_" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir / "work");
-        const fs::path build = VORNA_BINARY_DIR;
-        const fs::path source = VORNA_SOURCE_DIR;
-        fs::copy_file(build / "vorna", dir / "vorna");
-        fs::copy_file(build / "vorna.panels", dir / "vorna.panels");
-        for (const char* sub : {"def", "spectrum", "script"})
-            fs::copy(source / "data" / sub, dir / sub, fs::copy_options::recursive);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    int Run(const std::string& arguments)
-    {
-        const std::string command = "cd '" + (dir / "work").string() + "' && QT_QPA_PLATFORM=offscreen timeout 600 '" +
-                                    (dir / "vorna").string() + "' " + arguments + " > out.txt 2> err.txt";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-};
-
-}  // namespace
+using namespace programtest;
 
 TEST_F(ExampleRun, CdTeScriptWritesResultsAndEndsWithoutAWindow)
 {

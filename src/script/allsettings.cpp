@@ -1,0 +1,339 @@
+// The all-settings file (".vorna"): every settings file of the program in one container, each
+// between its begin and end marker, and the general settings that only this container carries.
+// Reading copies each marked section into a temporary file of its own kind and hands that to the
+// section's own reader, so every section keeps the format (and the checks) of its own file.
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "app/panels.h"
+#include "app/startup.h"
+#include "model/errors.h"
+#include "model/filekinds.h"
+#include "model/globals.h"
+#include "model/parameters.h"
+#include "model/remarks.h"
+#include "panel_ids.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "platform/util.h"
+#include "problemfile/commentheader.h"
+#include "problemfile/deffile.h"
+#include "problemfile/lifecycle.h"
+#include "problemfile/linereader.h"
+#include "script/script.h"
+#include "script/script_internal.h"
+
+using namespace script_detail;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// General settings
+
+enum class GeneralTarget { ErrorMode, ListMode, None, Discretisations, WidthTail, WidthGauss };
+
+struct GeneralRow {
+    const char* key;      // as written (the reader looks for it anywhere in the line)
+    const char* readKey;  // what the reader looks for
+    bool integer;
+    int width, precision;
+    const char* tail;
+    int control;
+    GeneralTarget target;
+};
+
+constexpr const char* kDiscretisedTail = " (a defect band is discretised into  separate single levels)";
+
+// In the order written.
+const std::array<GeneralRow, 7>& GeneralRows()
+{
+    static const std::array<GeneralRow, 7> rows = {{
+        {"handling of error messages :", "handling of error messages :", true, 2, 0,
+         " ; 0=to screen and wait for ackowledgement; 1=append to log file; 2=overwrite log file",
+         PANEL_NUMERICAL_ERRORHANDLING, GeneralTarget::ErrorMode},
+        {"output list after a convergence error :", "output list after a convergence error :", true, 2, 0,
+         " ; 0=truncate; 1=fill with zero's; 2=fill with white space", PANEL_NUMERICAL_ACTIONLIST,
+         GeneralTarget::ListMode},
+        {"maximum voltage for the recording of solar cell characteristics (V) :", "maximum voltage for the recording",
+         false, 12, 6, "", PANEL_NUMERICAL_RECORDVMAX, GeneralTarget::None},
+        {"minimum voltage increment for the recording of solar cell characteristics (V) :",
+         "minimum voltage increment for the recording", false, 12, 8, "", PANEL_NUMERICAL_RECORDVSTEP,
+         GeneralTarget::None},
+        {"number of energy levels in a distribution :", "number of energy levels in a distribution :", true, 2, 0,
+         kDiscretisedTail, PANEL_NUMERICAL_DISCRETISATIONS, GeneralTarget::Discretisations},
+        {"width of tail-like energy distribution (multiple of Echar) :", "width of tail-like energy distribution",
+         false, 8, 4, kDiscretisedTail, PANEL_NUMERICAL_WIDTHTAIL, GeneralTarget::WidthTail},
+        {"width of gaussian energy distribution (multiple of Echar) :", "width of gaussian energy distribution", false,
+         8, 4, kDiscretisedTail, PANEL_NUMERICAL_WIDTHGAUSS, GeneralTarget::WidthGauss},
+    }};
+    return rows;
+}
+
+// The reader's test order differs from the writing order: the two recording voltages come last.
+constexpr std::array<int, 7> kGeneralReadOrder = {0, 1, 4, 5, 6, 2, 3};
+
+double PanelNumber(int control)
+{
+    double d = 0.0;
+    if (GetCtrlVal(numericalpanelhandle, control, &d) >= 0) return d + 0.0;
+    int i = 0;
+    GetCtrlVal(numericalpanelhandle, control, &i);
+    return i;
+}
+
+// The first number of the line after its key; false when there is none.
+bool NumberAfter(const std::string& line, std::size_t from, double& value)
+{
+    for (std::size_t i = from; i < line.size(); ++i)
+        if (LeadingNumber(std::string_view(line).substr(i), &value)) return true;
+    return false;
+}
+
+void ApplyGeneral(const GeneralRow& r, double value)
+{
+    const int p = numericalpanelhandle;
+    if (r.integer) {
+        const int v = static_cast<int>(std::lround(value));
+        if (SetCtrlVal(p, r.control, v) == UIE_WrongDataType) SetCtrlVal(p, r.control, static_cast<double>(v));
+        switch (r.target) {
+        case GeneralTarget::ErrorMode: ErrorMessageMode = v; break;
+        case GeneralTarget::ListMode: ActionListMode = v; break;
+        case GeneralTarget::Discretisations: parameterset1.conv.defectdiscretisations = v; break;
+        default: break;
+        }
+        return;
+    }
+    if (SetCtrlVal(p, r.control, value) == UIE_WrongDataType)
+        SetCtrlVal(p, r.control, static_cast<int>(std::lround(value)));
+    if (r.target == GeneralTarget::WidthTail) parameterset1.conv.widthtail = value;
+    if (r.target == GeneralTarget::WidthGauss) parameterset1.conv.widthgauss = value;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The container
+
+enum class Section { Definition, Action, Batch, Recorder, Fitting, General };
+
+struct SectionRow {
+    Section section;
+    const char* begin;
+    const char* end;
+    const char* temporary;
+    int kind;
+};
+
+const std::array<SectionRow, 6> kSections = {{
+    {Section::Definition, ">> begin of problem definition file", ">> end of problem definition file",
+     "temporary definition file.def", FILEKIND_DEF},
+    {Section::Action, ">> begin of action list file", ">> end of action list file", "temporary action list file.act",
+     FILEKIND_ACTION},
+    {Section::Batch, ">> begin of batch settings file", ">> end of batch settings file",
+     "temporary batch settings file.sbf", FILEKIND_BATCH_SETTINGS},
+    {Section::Recorder, ">> begin of recorder settings file", ">> end of recorder settings file",
+     "temporary recorder settings file.srf", FILEKIND_RECORD_SETTINGS},
+    {Section::Fitting, ">> begin of curve fitting settings file", ">> end of curve fitting settings file",
+     "temporary curve fitting settings file.scf", FILEKIND_FIT_SETTINGS},
+    {Section::General, ">> begin of general VORNA settings file", ">> end of general VORNA settings file",
+     "temporary general VORNA settings file.def", FILEKIND_ALL_SETTINGS},
+}};
+
+constexpr const char* kAllSettingsTitle = "Error whilst reading the all-settings file";
+
+void WriteSection(int file, Section s)
+{
+    switch (s) {
+    case Section::Definition: SaveDefinitionFile(file); break;
+    case Section::Action: SaveActionPanelInFile(file, 0); break;
+    case Section::General: SaveGeneralVORNASettings(file, 0); break;
+    // The batch, recorder and curve-fitting settings are written by their own subsystems, which
+    // this build does not hold: their sections stay empty.
+    case Section::Batch:
+    case Section::Recorder:
+    case Section::Fitting: break;
+    }
+}
+
+// A section holds settings when any line between its markers is neither empty nor a marker.
+bool HoldsSettings(const std::string& path)
+{
+    const int f = OpenFile(ToPlatformPath(path), FileAccess::Read);
+    if (f < 0) return false;
+    std::string line;
+    bool any = false;
+    while (!any && ReadLine(f, line, 4096) >= 0)
+        any = line.find_first_not_of(" \t\r") != std::string::npos && !Begins(line, ">>");
+    CloseFile(f);
+    return any;
+}
+
+void ReadSection(const SectionRow& row, std::string& path)
+{
+    switch (row.section) {
+    case Section::Definition: LoadDefinitionFile(path); break;
+    case Section::Action: SetActionPanelFromFile(path); break;
+    case Section::General: SetGeneralVORNASettingsFromFile(path); break;
+    case Section::Batch:
+    case Section::Recorder:
+    case Section::Fitting:
+        if (HoldsSettings(path))
+            ReportCommandFailure(kAllSettingsTitle, Fmt("The section \"%s\" was not read: its settings are not "
+                                                        "available in this build of VORNA",
+                                                        row.begin));
+        break;
+    }
+}
+
+std::string DefFolder() { return MakePathname(GetProjectDir(), "def"); }
+
+}  // namespace
+
+void SaveGeneralVORNASettings(int file, int header)
+{
+    if (file < 0) return;
+    if (header == 1) WriteCommentLinesInFile(file, "General VORNA Settings file");
+    WriteLine(file, "");
+    for (const GeneralRow& r : GeneralRows()) {
+        const double v = PanelNumber(r.control);
+        const std::string value = r.integer ? Fmt("%i[w*]", r.width, static_cast<int>(std::lround(v)))
+                                            : Fmt("%f[w*p*]", r.width, r.precision, v);
+        WriteLine(file, std::string(r.key) + " " + value + r.tail);
+    }
+}
+
+int SetGeneralVORNASettingsFromFile(std::string& path)
+{
+    CheckVORNAPaths(&path, nullptr, path, FILEKIND_ALL_SETTINGS);
+    long long size = 0;
+    const int status = GetFileSize(ToPlatformPath(path), size);
+    if (status < 0) return status;
+    const int f = OpenFile(ToPlatformPath(path), FileAccess::Read);
+    if (f < 0) {
+        VORNAErrorMessage("Error whilst setting the general VORNA settings: SetGeneralVORNASettingsFromFile()",
+                          "General Settings File not found:\n   " + path);
+        return f;
+    }
+    std::string line;
+    long number = 0;
+    int n = 0;
+    for (;;) {
+        n = ReadNonEmptyNonCommentLine(f, line, SCRIPT_LINE_LENGTH, -1, 1, 0, &number);
+        if (n < 0) break;
+        if (n < 1) continue;
+        for (int k : kGeneralReadOrder) {
+            const GeneralRow& r = GeneralRows()[static_cast<std::size_t>(k)];
+            const std::size_t at = FindNoCase(line, r.readKey);
+            if (at == std::string::npos) continue;
+            double value = 0.0;
+            // A key without a number keeps the setting as it was, and says so.
+            if (NumberAfter(line, at + std::string(r.readKey).size(), value) && std::isfinite(value))
+                ApplyGeneral(r, value);
+            else
+                VORNAErrorMessage("Error whilst setting the general VORNA settings: SetGeneralVORNASettingsFromFile()",
+                                  "No number after the key; the setting keeps its value.\nFile: " + path + ", line " +
+                                      std::to_string(number) + "\nLine: \"" + line + "\"");
+            break;
+        }
+    }
+    CloseFile(f);
+    return n;
+}
+
+void SaveAllVORNASettingsInFile(int file, int header)
+{
+    if (file < 0) return;
+    if (header == 1) WriteCommentLinesInFile(file, "All VORNA Settings file");
+    WriteLine(file, "");
+    for (std::size_t i = 0; i < kSections.size(); ++i) {
+        const SectionRow& s = kSections[i];
+        if (i > 0) {
+            WriteLine(file, "");
+            WriteLine(file, "");
+        }
+        WriteLine(file, s.begin);
+        WriteLine(file, "");
+        WriteSection(file, s.section);
+        WriteLine(file, "");
+        if (s.section == Section::Definition) WriteLine(file, "");
+        WriteLine(file, s.end);
+    }
+}
+
+int SetAllVORNASettingsFromFile(std::string& path)
+{
+    CheckVORNAPaths(&path, nullptr, path, FILEKIND_ALL_SETTINGS);
+    long long size = 0;
+    const int status = GetFileSize(ToPlatformPath(path), size);
+    if (status < 0) return status;
+    const int f = OpenFile(ToPlatformPath(path), FileAccess::Read);
+    if (f < 0) return f;
+    // Lines are carried whole into the sections: each section's own reader judges its lines.
+    constexpr int kLineLimit = 4096;
+    std::string line;
+    while (ReadLine(f, line, kLineLimit) >= 0) {
+        const SectionRow* row = nullptr;
+        for (const SectionRow& s : kSections)
+            if (!row && Begins(line, s.begin)) row = &s;
+        if (!row) continue;
+        std::string temporary;
+        CheckVORNAPaths(&temporary, nullptr, row->temporary, row->kind);
+        const int t = OpenFile(ToPlatformPath(temporary), FileAccess::Write);
+        bool ended = false;
+        while (!ended && ReadLine(f, line, kLineLimit) >= 0) {
+            if (t >= 0) WriteLine(t, line);
+            ended = Begins(line, row->end);
+        }
+        if (t >= 0 && CloseFile(t) != 0) {
+            ReportCommandFailure(kAllSettingsTitle, "The section could not be copied to\n" + temporary);
+            continue;
+        }
+        ReadSection(*row, temporary);
+    }
+    CloseFile(f);
+    wp.problemname = path;
+    InitializeRemarks(path);
+    DimUnDimActionButtons();
+    return 0;
+}
+
+int LoadAllVORNASettings(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_LEFT_CLICK) return 0;
+    std::string path;
+    if (FileSelectPopup(DefFolder(), "*.vorna", "*.vorna; *.vor", "Select a file with all VORNA settings",
+                        VAL_LOAD_BUTTON, 0, 0, 1, 1, &path) <= 0)
+        return -1;
+    SetAllVORNASettingsFromFile(path);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SETTINGSNAME, SplitPath(ToPlatformPath(path)).name);
+    META_Mode = CheckMETAMode(parameterset1.cellParas);
+    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_META, CtrlAttr::Visible, META_Mode == 1 ? 1 : 0);
+    return 0;
+}
+
+int SaveAllVORNASettings(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    const char* title = "Error during saving all vorna settings, in SaveAllVORNASettings()";
+    std::string path;
+    const int chosen = FileSelectPopup(DefFolder(), "*.vorna", "*.vorna; *.vor",
+                                       "Select a file to save all VORNA settings", VAL_SAVE_BUTTON, 0, 0, 1, 0, &path);
+    if (chosen < 0) {
+        VORNAErrorMessage(title, "An error occured during selection of the filename.");
+        return -1;
+    }
+    if (chosen == VAL_NO_FILE_SELECTED) return -1;
+    const int f = OpenFile(ToPlatformPath(path), FileAccess::Write);
+    if (f < 0) {
+        VORNAErrorMessage(title, "Error whilst opening the selected file.\nError = " +
+                                     std::string(GetFmtIOErrorString(GetFmtIOError())));
+        return -1;
+    }
+    SaveAllVORNASettingsInFile(f, 1);
+    if (CloseFile(f) != 0) {
+        VORNAErrorMessage(title, "The file could not be written completely; it keeps its old content:\n" + path);
+        return -1;
+    }
+    wp.problemname = path;
+    InitializeRemarks(path);
+    return 0;
+}

@@ -1,0 +1,64 @@
+// The built program run in a program folder of its own (the shipped definition files, spectrum
+// and scripts beside it), without a window, from a working folder below it.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace programtest {
+
+namespace fs = std::filesystem;
+
+
+inline std::string ReadFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline double ValueAfter(const std::string& text, const std::string& key)
+{
+    const std::size_t k = text.find(key);
+    if (k == std::string::npos) return std::nan("");
+    return std::strtod(text.c_str() + k + key.size(), nullptr);
+}
+
+class ExampleRun : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() / ("vorna_script_run_" + std::to_string(::getpid()) + "_" + info->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "work");
+        const fs::path build = VORNA_BINARY_DIR;
+        const fs::path source = VORNA_SOURCE_DIR;
+        fs::copy_file(build / "vorna", dir / "vorna");
+        fs::copy_file(build / "vorna.panels", dir / "vorna.panels");
+        for (const char* sub : {"def", "spectrum", "script"})
+            fs::copy(source / "data" / sub, dir / sub, fs::copy_options::recursive);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    int Run(const std::string& arguments)
+    {
+        const std::string command = "cd '" + (dir / "work").string() + "' && QT_QPA_PLATFORM=offscreen timeout 600 '" +
+                                    (dir / "vorna").string() + "' " + arguments + " > out.txt 2> err.txt";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+}  // namespace programtest

@@ -1,0 +1,187 @@
+// The all-settings container and the general settings: every section written and read back to the
+// same settings, sections applied in file order, and the readers' tolerance of what stands around
+// their keys.
+#include <cmath>
+#include <string>
+
+#include "model/globals.h"
+#include "model/parameters.h"
+#include "panel_ids.h"
+#include "script_fixture.h"
+
+using scripttest::ScriptTest;
+
+namespace {
+
+double Numerical(int control)
+{
+    double d = 0.0;
+    if (GetCtrlVal(numericalpanelhandle, control, &d) < 0) {
+        int i = 0;
+        GetCtrlVal(numericalpanelhandle, control, &i);
+        d = i;
+    }
+    return d;
+}
+
+void SetNumerical(int control, double v)
+{
+    if (SetCtrlVal(numericalpanelhandle, control, v) == UIE_WrongDataType)
+        SetCtrlVal(numericalpanelhandle, control, static_cast<int>(std::lround(v)));
+}
+
+// Comment heads carry the date of writing; what a file sets is everything else.
+std::string WithoutComments(const std::string& text)
+{
+    std::string out, line;
+    for (char c : text) {
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        if (line.rfind("> ", 0) != 0) out += line + "\n";
+        line.clear();
+    }
+    return out;
+}
+
+class AllSettingsTest : public ScriptTest {
+protected:
+    std::string saveAll(const std::string& name)
+    {
+        const std::string file = path("def/" + name);
+        const int f = OpenFile(file, FileAccess::Write);
+        EXPECT_GT(f, 0);
+        SaveAllVORNASettingsInFile(f, 0);
+        EXPECT_EQ(CloseFile(f), 0);
+        return read(file);
+    }
+    void setGeneral(double error, double list, double vmax, double vstep, double levels, double tail, double gauss)
+    {
+        SetNumerical(PANEL_NUMERICAL_ERRORHANDLING, error);
+        SetNumerical(PANEL_NUMERICAL_ACTIONLIST, list);
+        SetNumerical(PANEL_NUMERICAL_RECORDVMAX, vmax);
+        SetNumerical(PANEL_NUMERICAL_RECORDVSTEP, vstep);
+        SetNumerical(PANEL_NUMERICAL_DISCRETISATIONS, levels);
+        SetNumerical(PANEL_NUMERICAL_WIDTHTAIL, tail);
+        SetNumerical(PANEL_NUMERICAL_WIDTHGAUSS, gauss);
+    }
+};
+
+}  // namespace
+
+TEST_F(AllSettingsTest, EverySectionIsWrittenAndReadBackToTheSameSettings)
+{
+    const std::string spectrum = write("spectrum/sun.spe", "x\n");
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, spectrum);
+    SetCtrlVal(secondwppanelhandle, PANEL_SECONDWP_SPECTRUMFILE, spectrum);
+    zonnecel.layer[0].material.thickness *= 1.7;
+    parameterset1.cellParas = zonnecel;
+    // A device as the definition reader leaves it (what it completes on reading is then in place).
+    saveAll("zero.vorna");
+    std::string p = "zero.vorna";
+    SetAllVORNASettingsFromFile(p);
+    ASSERT_TRUE(reports.empty()) << allReports();
+
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 321.5);
+    SimulateCommit(actiepanelhandle, PANEL_ACTIE_IV_STOP, 0.65);
+    setGeneral(1, 2, 1.25, 0.005, 9, 5.5, 4.25);
+    parameterset1.conv.defectdiscretisations = 9;
+    parameterset1.conv.widthtail = 5.5;
+    parameterset1.conv.widthgauss = 4.25;
+    const std::string first = saveAll("first.vorna");
+    // A container without its comment header begins with an empty line and the first marker.
+    EXPECT_EQ(first.rfind("\n>> begin of problem definition file\n\n", 0), 0u) << first.substr(0, 200);
+    for (const char* marker :
+         {">> end of problem definition file", ">> begin of action list file", ">> end of action list file",
+          ">> begin of batch settings file", ">> end of batch settings file", ">> begin of recorder settings file",
+          ">> end of recorder settings file", ">> begin of curve fitting settings file",
+          ">> end of curve fitting settings file", ">> begin of general VORNA settings file",
+          ">> end of general VORNA settings file"})
+        EXPECT_NE(first.find(std::string("\n") + marker + "\n"), std::string::npos) << marker;
+    EXPECT_NE(first.find("\n\n>> end of problem definition file\n\n\n>> begin of action list file\n\n"),
+              std::string::npos);
+    EXPECT_NE(first.find("width of gaussian energy distribution (multiple of Echar) :   4.2500 (a defect band is "
+                         "discretised into  separate single levels)\n"),
+              std::string::npos);
+
+    // Everything changed, then read back.
+    zonnecel.layer[0].material.thickness *= 3.0;
+    parameterset1.cellParas = zonnecel;
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 250.0);
+    SimulateCommit(actiepanelhandle, PANEL_ACTIE_IV_STOP, 0.1);
+    setGeneral(0, 0, 2, 0.02, 7, 7, 6);
+    ErrorMessageMode = 0;
+    p = "first.vorna";
+    EXPECT_EQ(SetAllVORNASettingsFromFile(p), 0);
+    EXPECT_EQ(p, path("def/first.vorna"));
+    EXPECT_EQ(wp.problemname, p);
+    EXPECT_TRUE(reports.empty()) << allReports();
+    EXPECT_EQ(ErrorMessageMode, 1);
+    ErrorMessageMode = 0;
+    EXPECT_EQ(ActionListMode, 2);
+    EXPECT_EQ(parameterset1.conv.defectdiscretisations, 9);
+    EXPECT_DOUBLE_EQ(parameterset1.conv.widthtail, 5.5);
+    EXPECT_DOUBLE_EQ(parameterset1.conv.widthgauss, 4.25);
+    EXPECT_DOUBLE_EQ(Numerical(PANEL_NUMERICAL_RECORDVMAX), 1.25);
+    EXPECT_DOUBLE_EQ(Numerical(PANEL_NUMERICAL_RECORDVSTEP), 0.005);
+    // The same settings write the same file.
+    EXPECT_EQ(WithoutComments(saveAll("second.vorna")), WithoutComments(first));
+}
+
+TEST_F(AllSettingsTest, SectionsAreAppliedInFileOrderAndOnlyThoseThere)
+{
+    setGeneral(0, 0, 2, 0.02, 7, 7, 6);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 300.0);
+    const std::string general = ">> begin of general VORNA settings file\n\nnumber of energy levels in a distribution : 4\n"
+                                ">> end of general VORNA settings file\n";
+    write("def/part.vorna",
+          "some text before\n"
+          ">> BEGIN OF GENERAL VORNA SETTINGS FILE\n"
+          "  this line mentions   Width of Gaussian Energy Distribution (multiple of Echar) :  3.5 in passing\n"
+          "handling of error messages : 0 and number of energy levels in a distribution : 11\n"
+          ">> end of general VORNA settings file\n"
+          "  >> begin of general VORNA settings file\nnumber of energy levels in a distribution : 99\n" +
+              general);
+    std::string p = "part.vorna";
+    SetAllVORNASettingsFromFile(p);
+    // The second section wins; the indented marker is no marker; the key is found anywhere in a line.
+    EXPECT_EQ(parameterset1.conv.defectdiscretisations, 4);
+    EXPECT_DOUBLE_EQ(parameterset1.conv.widthgauss, 3.5);
+    EXPECT_DOUBLE_EQ(Numerical(PANEL_NUMERICAL_DISCRETISATIONS), 4);
+    // A line with two keys is the error-message line.
+    EXPECT_EQ(ErrorMessageMode, 0);
+    // No other section was there: the working point is as it was.
+    double t = 0;
+    GetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, &t);
+    EXPECT_DOUBLE_EQ(t, 300.0);
+
+    // A key without a number keeps its setting and says so.
+    reports.clear();
+    write("def/bad.vorna", ">> begin of general VORNA settings file\nnumber of energy levels in a distribution : x\n");
+    p = "bad.vorna";
+    SetAllVORNASettingsFromFile(p);
+    EXPECT_EQ(parameterset1.conv.defectdiscretisations, 4);
+    EXPECT_TRUE(reported("keeps its value")) << allReports();
+
+    // A missing container changes nothing and reports nothing.
+    reports.clear();
+    p = "nosuch.vorna";
+    EXPECT_LT(SetAllVORNASettingsFromFile(p), 0);
+    EXPECT_TRUE(reports.empty()) << allReports();
+}
+
+// A definition section that runs to the end of the file, without its end marker, is still loaded.
+TEST_F(AllSettingsTest, DefinitionSectionWithoutEndMarkerIsLoaded)
+{
+    zonnecel.layer[1].material.thickness = 2.5;
+    parameterset1.cellParas = zonnecel;
+    const std::string first = saveAll("def.vorna");
+    const std::string section = first.substr(0, first.find(">> end of problem definition file"));
+    write("def/cut.vorna", section);
+    parameterset1.cellParas.layer[1].material.thickness = 1.0;
+    zonnecel.layer[1].material.thickness = 1.0;
+    std::string p = "cut.vorna";
+    SetAllVORNASettingsFromFile(p);
+    EXPECT_NEAR(parameterset1.cellParas.layer[1].material.thickness, 2.5e-6, 1e-18) << allReports();
+}
