@@ -18,6 +18,7 @@
 #include "problemfile/lifecycle.h"
 #include "results/resultpanels.h"
 #include "script/script.h"
+#include "script/scripteditor.h"
 #include "script/script_internal.h"
 #include "panel_ids.h"
 
@@ -214,10 +215,13 @@ void ProcessCommandLine(int argc, char** argv)
             Raise(VORNA_EXIT_COMMAND_LINE);
         });
     }
-    if (!places[CL_ALLSETTINGS].empty()) {
-        VORNAErrorMessage(kCommandLineTitle, "Command line: " + places[CL_ALLSETTINGS] +
-                                                 "\nReading the all-settings file is not available in this build of VORNA");
-        Raise(VORNA_EXIT_COMMAND_FAILED);
+    if (std::string path = places[CL_ALLSETTINGS];
+        !path.empty() && CommandLineFileFound(path, FILEKIND_ALL_SETTINGS, "all-settings file")) {
+        Guarded(path, [&] {
+            if (SetAllVORNASettingsFromFile(path) >= 0) return;
+            VORNAErrorMessage(kCommandLineTitle, "Command line: the all-settings file could not be read:\n" + path);
+            Raise(VORNA_EXIT_COMMAND_LINE);
+        });
     }
     if (std::string path = places[CL_GENERATION];
         !path.empty() && CommandLineFileFound(path, FILEKIND_GENERATION, "generation file"))
@@ -243,6 +247,7 @@ int StartVorna(int argc, char** argv)
     startupServices.InitialiseScript = [] { InitialiseScriptVariables(theScript); };
     InstallFittingHooks();
     startupServices.ClearScriptGraph = [] { ClearScriptGraph(theScript); };
+    startupServices.InitialiseScriptEditor = InitialiseScriptEditor;
     resultPanelWriters.script = scriptresults_naar_file;
     QuitScriptMode = 0;
     try {

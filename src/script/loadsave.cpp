@@ -151,7 +151,8 @@ void ProcessLoadCommand(const std::string& argument, std::string value)
         WriteSingleShotBatch();
         ReportNotAvailable(title, line, "Reading batch settings");
     } else if (Begins(argument, "allvorna") || Begins(argument, "vorna")) {
-        ReportNotAvailable(title, line, "Reading the all-settings file");
+        if (!resolve(FILEKIND_ALL_SETTINGS)) return;
+        if (SetAllVORNASettingsFromFile(path) < 0) unread();
     } else if (Begins(argument, "spectrum")) {
         if (!resolve(FILEKIND_SPECTRUM)) return;
         SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, path);
@@ -320,7 +321,11 @@ void ProcessSaveCommand(const std::string& argument, std::string value, const st
         } else if (Begins(second, "batch") || Begins(second, "record")) {
             ReportNotAvailable(title, line, "Saving batch and recorder settings");
         } else if (Begins(second, "allvorna") || Begins(second, "vorna")) {
-            ReportNotAvailable(title, line, "Saving the all-settings file");
+            if (!resolve(FILEKIND_ALL_SETTINGS)) return;
+            const int f = OpenForSave(path, bare);
+            if (f < 0) return;
+            SaveAllVORNASettingsInFile(f, 1);
+            CloseForSave(f, path);
         } else {
             notRecognised();
         }

@@ -49,6 +49,7 @@ protected:
         fs::copy_file(build / "vorna.panels", dir / "vorna.panels");
         for (const char* sub : {"def", "spectrum", "script"})
             fs::copy(source / "data" / sub, dir / sub, fs::copy_options::recursive);
+        fs::copy_file(source / "data" / "scriptdescription3303.txt", dir / "scriptdescription3303.txt");
     }
     void TearDown() override { fs::remove_all(dir); }
 

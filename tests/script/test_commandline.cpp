@@ -132,7 +132,7 @@ TEST_F(ScriptTest, CommandLineDefinitionFileStatus)
         {{"truncated.def"}, VORNA_EXIT_COMMAND_FAILED},
         {{"cell.def", "load.script"}, VORNA_EXIT_COMMAND_FAILED},
         {{"nosuch.act"}, VORNA_EXIT_COMMAND_LINE},
-        {{"all.vorna"}, VORNA_EXIT_COMMAND_FAILED},
+        {{"all.vorna"}, VORNA_EXIT_COMMAND_LINE},
     };
     for (const Case& c : cases) {
         reports.clear();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "model/calcrecords.h"
 #include "model/datalist.h"
 #include "model/globals.h"
 #include "script_fixture.h"
@@ -34,6 +35,9 @@ DataListElement& IVCalculation()
 
 TEST_F(ScriptTest, GetCurvesOfTheLastCalculation)
 {
+    // No solution yet: the band-diagram profiles are not there.
+    const int meshPoints = currentCalcVars.mesh.n_points;
+    currentCalcVars.mesh.n_points = 0;
     run("get iv xy\n");
     EXPECT_TRUE(reported("No calculations are made yet\nasked information not defined; nothing returned"))
         << allReports();
@@ -103,4 +107,5 @@ TEST_F(ScriptTest, GetCurvesOfTheLastCalculation)
         EXPECT_EQ(theScript.dimension[5], 3);
         EXPECT_EQ(theScript.name[2], "zvector");
     }
+    currentCalcVars.mesh.n_points = meshPoints;
 }
