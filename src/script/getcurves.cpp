@@ -7,6 +7,8 @@
 #include "model/calcrecords.h"
 #include "model/datalist.h"
 #include "model/errors.h"
+#include "fitting/measlist.h"
+#include "fitting/measurements.h"
 #include "model/globals.h"
 #include "results/currents.h"
 #include "results/ebfile.h"
@@ -138,6 +140,55 @@ void BandProfile(const std::string& second, const std::string& value, ScriptVari
     exportTarget = nullptr;
 }
 
+// The first measurement of the kind the second part names, into the pair.
+void MeasuredCurve(const std::string& second, const Pair& p, ScriptVariables& s, const std::string& line)
+{
+    struct Row {
+        const char* key;
+        int kind;
+        const char* missing;   // as the messages name the curve
+        const char* xName;
+        const char* yName;
+    };
+    static const Row kRows[] = {
+        {"iv", MEASUREMENT_IV, "IV\niv", "meas. V (V)", "meas. J (mA/cm²)"},
+        {"cv", MEASUREMENT_CV, "CV\ncv", "meas. V (V)", "meas. C (nF/cm²)"},
+        {"gv", MEASUREMENT_CV, "GV\ngv", "meas. V (V)", "meas. G (S/cm²)"},
+        {"cf", MEASUREMENT_CF, "Cf\ncf", "meas. f (Hz)", "meas. C (nF/cm²)"},
+        {"gf", MEASUREMENT_CF, "Cf\ngf", "meas. f (Hz)", "meas. G (S/cm²)"},
+        {"qe", MEASUREMENT_QE, "QE\nqe", "meas. lambda (nm)", "meas. QE (%)"},
+    };
+    const Row* row = nullptr;
+    for (const Row& r : kRows)
+        if (!row && Begins(second, r.key)) row = &r;
+    if (!row) {
+        ReportCommandFailure(kGetTitle, "argument of get not recognised; nothing returned\n" + ScriptPlace());
+        return;
+    }
+    const Measurement* m = nullptr;
+    for (const Measurement& candidate : metingen)
+        if (!m && candidate.kind == row->kind) m = &candidate;
+    const std::string what(row->missing);
+    const std::string upper = what.substr(0, what.find('\n')), lower = what.substr(what.find('\n') + 1);
+    const std::vector<double>* x = nullptr;
+    const std::vector<double>* y = nullptr;
+    if (m) {
+        const std::string k = row->key;
+        if (k == "iv" && m->ivmeasdata) x = &m->ivmeasdata->V, y = &m->ivmeasdata->J;
+        if (k == "cv" && m->cvmeasdata) x = &m->cvmeasdata->V, y = &m->cvmeasdata->C;
+        if (k == "gv" && m->cvmeasdata) x = &m->cvmeasdata->V, y = &m->cvmeasdata->G;
+        if (k == "cf" && m->cfmeasdata) x = &m->cfmeasdata->f, y = &m->cfmeasdata->C;
+        if (k == "gf" && m->cfmeasdata) x = &m->cfmeasdata->f, y = &m->cfmeasdata->G;
+        if (k == "qe" && m->qemeasdata) x = &m->qemeasdata->lambda, y = &m->qemeasdata->IQE;
+    }
+    if (!x || !y) {
+        Missing("No " + upper + " measurement was selected", lower + " measurement not defined; nothing returned");
+        return;
+    }
+    const int n = std::min({m->npoints, static_cast<int>(x->size()), static_cast<int>(y->size())});
+    CopyIntoPair(s, p, n, x->data(), y->data(), row->xName, row->yName, line);
+}
+
 }  // namespace
 
 bool script_detail::ProcessGetCurveCommand(const std::string& first, const std::string& second, const std::string& argument,
@@ -153,8 +204,7 @@ bool script_detail::ProcessGetCurveCommand(const std::string& first, const std::
         return true;
     }
     if (Contains(first, "meas")) {
-        if (!Begins(first, "meas")) return true;
-        ReportNotAvailable(kGetTitle, "get " + argument + " " + value, "Reading measured curves");
+        if (Begins(first, "meas")) MeasuredCurve(second, p, s, line);
         return true;
     }
     const bool bands = Begins(first, "energyb") || Begins(first, "eb");

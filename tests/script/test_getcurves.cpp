@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fitting/measlist.h"
 #include "model/calcrecords.h"
 #include "model/datalist.h"
 #include "model/globals.h"
@@ -108,4 +109,39 @@ TEST_F(ScriptTest, GetCurvesOfTheLastCalculation)
         EXPECT_EQ(theScript.name[2], "zvector");
     }
     currentCalcVars.mesh.n_points = meshPoints;
+}
+
+// Measured curves: the first measurement of the kind, in the list's order.
+TEST_F(ScriptTest, GetMeasuredCurves)
+{
+    metingen.clear();
+    run("get meas.iv xy\n");
+    EXPECT_TRUE(reported("No IV measurement was selected\niv measurement not defined; nothing returned"))
+        << allReports();
+    for (double scale : {1.0, 2.0}) {
+        Measurement m;
+        m.kind = MEASUREMENT_IV;
+        m.npoints = 3;
+        m.ivmeasdata.emplace();
+        m.ivmeasdata->V = {0.0, 0.5, 1.0};
+        m.ivmeasdata->J = {-20.0 * scale, -10.0 * scale, 5.0 * scale};
+        metingen.push_back(m);
+    }
+    reports.clear();
+    run("get measurement.ivcurve uv\n");
+    EXPECT_TRUE(reports.empty()) << allReports();
+    EXPECT_EQ(theScript.svector[4], (std::vector<double>{-20.0, -10.0, 5.0}));
+    EXPECT_EQ(theScript.name[3], "meas. V (V)");
+    EXPECT_EQ(theScript.name[4], "meas. J (mA/cm²)");
+    for (const char* line : {"get meas.cv xy\n", "get meas.jv xy\n"}) {
+        reports.clear();
+        run(line);
+        EXPECT_FALSE(reports.empty()) << line;
+    }
+    EXPECT_TRUE(reported("argument of get not recognised; nothing returned"));
+    // A part that only contains "meas" is not this family, and says nothing.
+    reports.clear();
+    run("get ivmeas xy\n");
+    EXPECT_TRUE(reports.empty()) << allReports();
+    metingen.clear();
 }
