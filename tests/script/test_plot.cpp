@@ -224,3 +224,39 @@ TEST_F(ScriptTest, ScriptVariablesDumpFormsAndPanel)
     PushUserAction([] { SimulateCommit(scriptvariablespanelhandle, PANEL_SCRIPTVARIABLES_CONTINUE); });
     EXPECT_EQ(ShowScriptVariables(theScript, -1, 1), 0);
 }
+
+// A script that plotted ends on the script graph, also when its last plot failed.
+TEST_F(ScriptTest, AScriptThatPlottedEndsOnItsGraph)
+{
+    Set(0, {1, 2});
+    Set(1, {3, 4});
+    DisplayPanel(ebpanelhandle);
+    run("plot xy\nplot draw q\n");
+    int visible = 0;
+    GetPanelAttribute(scriptplotpanelhandle, PanelAttr::Visible, &visible);
+    EXPECT_EQ(visible, 1);
+    GetPanelAttribute(ebpanelhandle, PanelAttr::Visible, &visible);
+    EXPECT_EQ(visible, 0);
+    std::vector<int> plots;
+    GetGraphPlots(scriptplotpanelhandle, PANEL_SCRIPTPLOT_RESULTSGRAPH, &plots);
+    EXPECT_EQ(plots.size(), 1u);
+}
+
+// The script variables file is proposed under the name of the script in the editor.
+TEST_F(ScriptTest, ScriptVariablesFileTakesTheEditorsScriptName)
+{
+    SetCtrlVal(scripteditorpanelhandle, PANEL_SCRIPTEDITOR_FILENAME, "test.script");
+    std::string proposed;
+    SetPopupResponder([&](const PopupRequest& r) {
+        PopupAnswer a;
+        if (r.kind == PopupKind::FileSelect) {
+            proposed = r.defaultFileSpec;
+            a.result = 2;
+            a.paths = {path("results/vars.xls")};
+        }
+        return a;
+    });
+    SimulateCommit(scriptvariablespanelhandle, PANEL_SCRIPTVARIABLES_SAVE);
+    EXPECT_EQ(proposed, "test.xls");
+    EXPECT_EQ(read(path("results/vars.xls")).rfind("Dump of the script variables\nstatus\t  0\n", 0), 0u);
+}
