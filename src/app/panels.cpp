@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/displaymodes.h"
 #include "model/version.h"
 #include "model/errors.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/util.h"
+#include "results/curveinfo.h"
+#include "results/legend.h"
 
 
 PanelScales scales;
@@ -274,21 +277,21 @@ void SetTextAppearancesAllPanels(const PanelScales* s) {
                  {PANEL_ACTIE_C46, PANEL_ACTIE_C45, PANEL_ACTIE_C50, PANEL_ACTIE_PARAMETERBATCH, PANEL_ACTIE_C75,
                   PANEL_ACTIE_C77, PANEL_ACTIE_C74, PANEL_ACTIE_C76, PANEL_ACTIE_C8},
                  Floor(f, 14));
-    SetLabelSize(ivpanelhandle, {PANEL_IV_C45, PANEL_IV_C23, PANEL_IV_MODEWARNING}, Floor(factor(ivpanelhandle), 13));
-    SetLabelSize(cvpanelhandle, {PANEL_CV_C14, PANEL_CV_C13, PANEL_CV_C28, PANEL_CV_C7, PANEL_CV_C6},
+    SetLabelSize(ivpanelhandle, {PANEL_IV_SCALERECOMBINATION, PANEL_IV_SCALEJV, PANEL_IV_MODEWARNING}, Floor(factor(ivpanelhandle), 13));
+    SetLabelSize(cvpanelhandle, {PANEL_CV_SCALECONDUCTANCE, PANEL_CV_SCALECAPACITANCE, PANEL_CV_SCALEDOPING, PANEL_CV_C7, PANEL_CV_SCALEMOTT},
                  Floor(factor(cvpanelhandle), 13));
-    SetLabelSize(cfpanelhandle, {PANEL_CF_C27, PANEL_CF_C26, PANEL_CF_C8, PANEL_CF_C25},
+    SetLabelSize(cfpanelhandle, {PANEL_CF_SCALENYQUIST, PANEL_CF_SCALEGOVERF, PANEL_CF_SCALECONDUCTANCE, PANEL_CF_SCALECAPACITANCE},
                  Floor(factor(cfpanelhandle), 13));
-    SetLabelSize(qepanelhandle, {PANEL_QE_C4}, Floor(factor(qepanelhandle), 13));
-    SetLabelSize(ebpanelhandle, {PANEL_EB_C35, PANEL_EB_C20, PANEL_EB_C34, PANEL_EB_C7},
+    SetLabelSize(qepanelhandle, {PANEL_QE_SCALEQE}, Floor(factor(qepanelhandle), 13));
+    SetLabelSize(ebpanelhandle, {PANEL_EB_SCALECURRENT, PANEL_EB_SCALEBANDS, PANEL_EB_SCALEDENSITY, PANEL_EB_SCALEPOSITION},
                  Floor(factor(ebpanelhandle), 13));
-    SetLabelSize(acpanelhandle, {PANEL_AC_C6, PANEL_AC_C38, PANEL_AC_C12}, Floor(factor(acpanelhandle), 13));
-    SetLabelSize(generationpanelhandle, {PANEL_GENERATION_C11, PANEL_GENERATION_C5},
+    SetLabelSize(acpanelhandle, {PANEL_AC_SCALEPOSITION, PANEL_AC_SCALEPOTENTIAL, PANEL_AC_SCALECURRENT}, Floor(factor(acpanelhandle), 13));
+    SetLabelSize(generationpanelhandle, {PANEL_GENERATION_SCALEPROFILES, PANEL_GENERATION_SCALEPOSITION},
                  Floor(factor(generationpanelhandle), 13));
-    SetLabelSize(recresultpanelhandle, {PANEL_RECRESULT_C18}, Floor(factor(recresultpanelhandle), 13));
-    SetLabelSize(scriptplotpanelhandle, {PANEL_SCRIPTPLOT_C9}, Floor(factor(scriptplotpanelhandle), 13));
-    SetLabelSize(curvefitplotpanelhandle, {PANEL_CURVEFITPLOT_C5}, Floor(factor(curvefitplotpanelhandle), 13));
-    SetLabelSize(ASpanelhandle, {PANEL_AS_C31}, Floor(factor(ASpanelhandle), 13));
+    SetLabelSize(recresultpanelhandle, {PANEL_RECRESULT_SCALERESULTS}, Floor(factor(recresultpanelhandle), 13));
+    SetLabelSize(scriptplotpanelhandle, {PANEL_SCRIPTPLOT_SCALERESULTS}, Floor(factor(scriptplotpanelhandle), 13));
+    SetLabelSize(curvefitplotpanelhandle, {PANEL_CURVEFITPLOT_SCALERESULTS}, Floor(factor(curvefitplotpanelhandle), 13));
+    SetLabelSize(ASpanelhandle, {PANEL_AS_SCALERESULTS}, Floor(factor(ASpanelhandle), 13));
     SetTextSize(actiepanelhandle,
                 {PANEL_ACTIE_C81, PANEL_ACTIE_C88, PANEL_ACTIE_C82, PANEL_ACTIE_SPECTRUMBLOCK2,
                  PANEL_ACTIE_GENFILEBLOCK, PANEL_ACTIE_C84, PANEL_ACTIE_C72, PANEL_ACTIE_C79},
@@ -382,6 +385,10 @@ void InitialisePanels() {
     SetCtrlAttribute(layerdefpanelhandle, PANEL_LAYERDEF_LAYERFUNCTION, CtrlAttr::Visible, 0);
 
     load(50);
+
+    InstallResultDisplayCallbacks();
+    InstallDisplayModeCallbacks();
+    InstallLegend();
 
     for (const auto& e : PanelTable())
         if (e.title && *e.handle > 0)

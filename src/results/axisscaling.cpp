@@ -80,12 +80,15 @@ int GetSmallestPositiveNumberOnPlot(int panel, int graph, int choice, double* re
 
 int fastScaleQE(int panel, int control, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    int automatic = 0;
+    int automatic = 0, mode = 0;
     GetCtrlVal(panel, control, &automatic);
+    GetCtrlVal(panel, PANEL_QE_QUANTITY, &mode);
+    // The fixed range is that of the quantity shown: a fraction (and the normalised QE) runs to 1.
+    const double top = mode == 5 || mode == 6 ? 1.0 : 100.0;
     if (automatic == 1)
-        SetAxisScalingMode(panel, PANEL_QE_QEGRAPH, Axis::Y, VAL_AUTOSCALE, 0.0, 100.0);
+        SetAxisScalingMode(panel, PANEL_QE_QEGRAPH, Axis::Y, VAL_AUTOSCALE, 0.0, top);
     else if (automatic == 0)
-        SetAxisScalingMode(panel, PANEL_QE_QEGRAPH, Axis::Y, VAL_MANUAL, 0.0, 100.0);
+        SetAxisScalingMode(panel, PANEL_QE_QEGRAPH, Axis::Y, VAL_MANUAL, 0.0, top);
     ProcessDrawEvents();
     return 0;
 }

@@ -20,5 +20,6 @@ void SetftAxisFormat(double minimum, double maximum);
 inline constexpr int PLOT_DATA_X = 0;
 inline constexpr int PLOT_DATA_Y = 1;
 int GetSmallestPositiveNumberOnPlot(int panel, int graph, int choice, double* result);
-// Quick-scale switch (PANEL_QE_QEQUICKSCALE): 1 automatic, 0 fixed 0 .. 100 on the QE graph.
+// Quick-scale switch (PANEL_QE_QEQUICKSCALE): 1 automatic, 0 the fixed range of the QE form shown on the
+// QE graph (0 .. 100 %, or 0 .. 1 for the fraction and the normalised QE).
 int fastScaleQE(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
