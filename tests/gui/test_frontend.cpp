@@ -1,6 +1,7 @@
 // The Qt front end on Qt's offscreen platform: panels as windows, user input as the model's events, model
 // changes on the screen, graphs, pictures, printing, modal popups and the user-interface loop.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -124,7 +125,8 @@ protected:
         RegisterCallbackName("GuiRecord", &GuiRecord);
         RegisterPanelCallbackName("GuiPanelRecord", &GuiPanelRecord);
         dir = fs::temp_directory_path() /
-              ("vorna_gui_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("vorna_gui_" + std::to_string(::getpid()) + "_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         std::ofstream(dir / "test.panels") << kPanelFile;
