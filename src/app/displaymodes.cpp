@@ -46,7 +46,7 @@ int SetCurrentMode(int, int, int event, void*, int, int) {
     const bool absoluteV = IntCtrl(PANEL_IV_ABSOLUTEV) == 1;
 
     DeleteGraphPlot(ivpanelhandle, PANEL_IV_JVGRAPH, VAL_ALL_OBJECTS, VAL_IMMEDIATE_DRAW);
-    if (curveSourceHooks.forgetMeasuredPlots) curveSourceHooks.forgetMeasuredPlots(MEASUREMENT_IV);
+    if (curveSourceHooks.forgetMeasuredPlots) curveSourceHooks.forgetMeasuredPlots(MEASURED_IV);
 
     bool missing = false, extrapolated = false;
     int drawn = 0;

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-// Measurement kinds.
-inline constexpr int MEASUREMENT_QE = 0;
-inline constexpr int MEASUREMENT_IV = 1;
-inline constexpr int MEASUREMENT_CV = 2;
-inline constexpr int MEASUREMENT_CF = 3;
+// Kinds of measured curves: the codes the measurement records use.
+inline constexpr int MEASURED_QE = 0;
+inline constexpr int MEASURED_IV = 1;
+inline constexpr int MEASURED_CV = 2;
+inline constexpr int MEASURED_CF = 3;
 
 // A shown measured curve, found by the plot handle of one of its curves. The arrays stay owned by
 // the measurement; `points` bounds every index into them.

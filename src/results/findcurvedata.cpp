@@ -102,7 +102,7 @@ const RecombinationCurve kRecombination[9] = {
 void SearchIV(Found& f, int plot, int p, std::string& curveText, int graph) {
     if (graph == PANEL_IV_JVGRAPH) {
         SearchElements(f, ivpanelhandle, graph, plot, p,
-                       {SLOT_IV, &DataListElement::iv_as, &DataListElement::ivcurrent, nullptr}, MEASUREMENT_IV);
+                       {SLOT_IV, &DataListElement::iv_as, &DataListElement::ivcurrent, nullptr}, MEASURED_IV);
         if (!CurveFound(f.kind)) return;
         int determined = 0;
         double Jsc = 0.0;
@@ -143,7 +143,7 @@ void SearchIV(Found& f, int plot, int p, std::string& curveText, int graph) {
 
 void SearchQE(Found& f, int plot, int p) {
     SearchElements(f, qepanelhandle, PANEL_QE_QEGRAPH, plot, p,
-                   {SLOT_QE, &DataListElement::qe_as, &DataListElement::qe, &DataListElement::hv_as}, MEASUREMENT_QE);
+                   {SLOT_QE, &DataListElement::qe_as, &DataListElement::qe, &DataListElement::hv_as}, MEASURED_QE);
     if (!CurveFound(f.kind)) return;
     // f.x wavelength, f.extra photon energy, f.y QE in percent.
     const double lambda = f.x, hv = f.extra, qe = f.y;
@@ -297,7 +297,7 @@ int FindCurveData(int panel, int graph, int plot, int p, std::string& curveText,
         const int graphs[] = {PANEL_CV_CAPACITANCEGRAPH, PANEL_CV_CONDUCTANCEGRAPH, PANEL_CV_MOTTSCHOTTKYGRAPH,
                               PANEL_CV_DOPINGGRAPH};
         for (int g = 0; g < 4; ++g)
-            if (graph == graphs[g]) SearchElements(f, panel, graph, plot, p, curves[g], MEASUREMENT_CV);
+            if (graph == graphs[g]) SearchElements(f, panel, graph, plot, p, curves[g], MEASURED_CV);
     } else if (panel == cfpanelhandle) {
         static const ElementCurve curves[] = {
             {SLOT_CF_C, &DataListElement::cf_as, &DataListElement::cfcap, nullptr},
@@ -309,7 +309,7 @@ int FindCurveData(int panel, int graph, int plot, int p, std::string& curveText,
                               PANEL_CF_NYQUISTGRAPH};
         for (int g = 0; g < 4; ++g) {
             if (graph != graphs[g]) continue;
-            SearchElements(f, panel, graph, plot, p, curves[g], MEASUREMENT_CF);
+            SearchElements(f, panel, graph, plot, p, curves[g], MEASURED_CF);
             // The simulated G/omega curve is formed from the conductance when drawn.
             if (g == 2 && f.kind == CURVE_SIMULATED) f.y = f.x > 0.0 ? f.y / (kTwoPi * f.x) : 0.0;
         }
@@ -320,7 +320,7 @@ int FindCurveData(int panel, int graph, int plot, int p, std::string& curveText,
     } else if (panel == ASpanelhandle) {
         if (graph == PANEL_AS_RESULTSGRAPH)
             SearchElements(f, panel, graph, plot, p, {SLOT_AS, &DataListElement::AS_as, &DataListElement::AS_plot, nullptr},
-                           MEASUREMENT_CF);
+                           MEASURED_CF);
     } else if (panel == scriptplotpanelhandle) {
         if (graph == PANEL_SCRIPTPLOT_RESULTSGRAPH) SearchList(f, plot, p, curveSourceHooks.findScriptCurve, CURVE_SCRIPT);
     } else if (panel == curvefitplotpanelhandle) {

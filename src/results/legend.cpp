@@ -174,10 +174,10 @@ void SetGraphVisibilityOfSiblings(int panel, int, int plot, int visible) {
     };
     if (panel == cvpanelhandle) {
         const Sibling s[] = {{PANEL_CV_MOTTSCHOTTKYGRAPH, 15}, {PANEL_CV_CONDUCTANCEGRAPH, 14}, {PANEL_CV_DOPINGGRAPH, 16}};
-        apply(13, s, 3, MEASUREMENT_CV);
+        apply(13, s, 3, MEASURED_CV);
     } else if (panel == cfpanelhandle) {
         const Sibling s[] = {{PANEL_CF_CONDUCTANCEGRAPH, 18}, {PANEL_CF_NYQUISTGRAPH, 20}, {PANEL_CF_GOVERFGRAPH, 19}};
-        apply(17, s, 3, MEASUREMENT_CF);
+        apply(17, s, 3, MEASURED_CF);
     }
     // The ac panel's curves keep no table of their plot handles in this version: no siblings there.
 }

@@ -150,7 +150,7 @@ TEST_F(DisplayModes, EmptyListEmptiesTheGraphAndRedrawsMeasurements) {
     curveSourceHooks = {};
     EXPECT_TRUE(Plots().empty());
     EXPECT_EQ(measuredRedraws, 1);
-    EXPECT_EQ(forgotten, MEASUREMENT_IV);
+    EXPECT_EQ(forgotten, MEASURED_IV);
     std::string y1;
     GetAxisName(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::Y, &y1);
     EXPECT_EQ(y1, "before");

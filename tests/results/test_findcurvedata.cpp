@@ -18,14 +18,14 @@ namespace {
 // The measured curve the hooks hand out: one I-V measurement with plot handle 900.
 struct FakeMeasurement {
     static inline std::vector<double> V{-0.1, 0.0, 0.5}, J{-20.0, -19.0, 5.0}, W{0.5, 0.6, 0.7}, N{1e15, 2e15, 3e15};
-    static inline int kind = MEASUREMENT_IV;
+    static inline int kind = MEASURED_IV;
     static inline int plot = 900;
     static bool Find(int k, int, int, int p, MeasuredCurve* out) {
         if (k != kind || p != plot) return false;
         out->index = 1;
         out->path = "/data/measured/cell A.iv";
         out->points = 3;
-        if (kind == MEASUREMENT_CV) {
+        if (kind == MEASURED_CV) {
             out->x = &W;
             out->y = &N;
             out->extra = &V;
@@ -67,7 +67,7 @@ TEST_F(FindCurve, SingleShotSimulationIsDescribedWithItsPoint) {
 
 TEST_F(FindCurve, SimulatedCurveIsFoundBeforeAMeasuredOneWithTheSameHandle) {
     curveSourceHooks.findMeasured = FakeMeasurement::Find;
-    FakeMeasurement::kind = MEASUREMENT_IV;
+    FakeMeasurement::kind = MEASURED_IV;
     IVElement(1, 900);
     EXPECT_EQ(Find(ivpanelhandle, PANEL_IV_JVGRAPH, 900, 0), CURVE_SINGLE_SHOT);
     elements.front()->plothandles[2] = 301;
@@ -163,10 +163,10 @@ TEST_F(FindCurve, QEPointFollowsModeAndAbscissa) {
 
 TEST_F(FindCurve, MeasuredDopingPointShowsItsVoltage) {
     curveSourceHooks.findMeasured = FakeMeasurement::Find;
-    FakeMeasurement::kind = MEASUREMENT_CV;
+    FakeMeasurement::kind = MEASURED_CV;
     EXPECT_EQ(Find(cvpanelhandle, PANEL_CV_DOPINGGRAPH, 900, 2), CURVE_MEASURED);
     EXPECT_EQ(point, "point # 2 (at V = 0.500000 Volt)\n   7.0000e-01 x\n   3.0000e+15 y");
-    FakeMeasurement::kind = MEASUREMENT_IV;
+    FakeMeasurement::kind = MEASURED_IV;
 }
 
 TEST_F(FindCurve, SimulatedNyquistPointShowsItsFrequency) {
