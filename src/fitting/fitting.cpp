@@ -2,6 +2,7 @@
 
 #include "app/startup.h"
 #include "fitting/curvefitter.h"
+#include "fitting/meascurves.h"
 #include "fitting/measlist.h"
 #include "panel_ids.h"
 #include "platform/ui.h"
@@ -16,6 +17,7 @@ void InitialiseCurveFitter()
 void InstallFittingHooks()
 {
     startupServices.InitialiseCurveFitter = InitialiseCurveFitter;
+    InstallMeasuredCurveSources();
     startupServices.HideAllMeasurements = [] {
         HideAllMeasurements();
         SelectMeasuredIVParameters(ivpanelhandle, PANEL_IV_MEASLIST, EVENT_COMMIT, nullptr, 0, 0);
