@@ -18,6 +18,7 @@
 #include "problemfile/lifecycle.h"
 #include "results/resultpanels.h"
 #include "script/script.h"
+#include "script/scriptcurves.h"
 #include "script/scripteditor.h"
 #include "script/script_internal.h"
 #include "panel_ids.h"
@@ -246,6 +247,7 @@ int StartVorna(int argc, char** argv)
 {
     startupServices.InitialiseScript = [] { InitialiseScriptVariables(theScript); };
     InstallFittingHooks();
+    InstallScriptCurveSources();
     startupServices.ClearScriptGraph = [] { ClearScriptGraph(theScript); };
     startupServices.InitialiseScriptEditor = InitialiseScriptEditor;
     resultPanelWriters.script = scriptresults_naar_file;
