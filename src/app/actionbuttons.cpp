@@ -75,7 +75,8 @@ void DimUnDimActionButtons()
         Dim(a, PANEL_ACTIE_BATCH, 1);
         Dim(a, PANEL_ACTIE_RECORD, 1);
     }
-    Dim(a, PANEL_ACTIE_PARAMETERBATCH, (f && l && b1) ? 0 : 1);
+    // The batch set-up opens whenever there is a cell to vary: it is where the first batch row is made.
+    Dim(a, PANEL_ACTIE_PARAMETERBATCH, l ? 0 : 1);
     Dim(a, PANEL_ACTIE_CURVEFIT, 1);
     StatusMessage(status);
     SetCtrlVal(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, n);

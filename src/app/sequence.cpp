@@ -337,6 +337,15 @@ int SweepPhase(Batch* batch, void* fitter, int mode)
             element->batchstep = batch->batchstep;
             element->batchsteps = batch->batchsteps;
             element->recorded = Calculationmode == 2 ? 1 : 0;
+            // The step's own values: the rows' descriptions as the batch loop made them for this step.
+            for (int i = 0; i < batch->nbp && i < MAX_BATCH_PARAMETERS; ++i) {
+                element->batchparastrings[i] = batch->rowdescription[i];
+                element->batchparaindex[i] = batch->bp[i].stepindex;
+                element->batchparavalue[i] = batch->bp[i].presentvalue;
+            }
+            element->deffileindex = batch->deffileindex;
+            element->deffilebatch = batch->deffileindex >= 0 ? 1 : 0;
+            element->deffilename = parameterset1.problemname.substr(0, MAX_SHORT_NAME_LENGTH);
         }
         if (actie.sweep[SWEEP_IV].on) {
             issueMeshWarning = 1;

@@ -180,7 +180,7 @@ int gen_naar_file(int panel, int control, int event, void*, int eventData1, int 
     else
         ResultWriteLine(h, "unknown output filetype for generation/recombination");
     if (kind != GEN_KIND_UNKNOWN && currentCalcVars.iter_total == -1) ResultWriteLine(h, RESULT_NOT_CONVERGED_LINE);
-    if (pointer_naar_huidige && writeBatchInfoHook) writeBatchInfoHook(h, pointer_naar_huidige);
+    // The head above carries the batch block already: it is written once.
     if (kind == GEN_KIND_TABLE) {
         // the entry's own line break after the line above leaves the empty line of the head
         Entry(h, "Legend:");

@@ -17,6 +17,9 @@
 #include "platform/util.h"
 #include "problemfile/lifecycle.h"
 #include "results/resultpanels.h"
+#include "batch/batchfiles.h"
+#include "batch/batchkeys.h"
+#include "batch/batchrun.h"
 #include "script/script.h"
 #include "script/scriptcurves.h"
 #include "script/scripteditor.h"
@@ -227,11 +230,12 @@ void ProcessCommandLine(int argc, char** argv)
     if (std::string path = places[CL_GENERATION];
         !path.empty() && CommandLineFileFound(path, FILEKIND_GENERATION, "generation file"))
         SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENERATIONFILE, path);
-    for (int p : {CL_BATCH, CL_RECORD}) {
-        if (places[static_cast<std::size_t>(p)].empty()) continue;
-        VORNAErrorMessage(kCommandLineTitle, "Command line: " + places[static_cast<std::size_t>(p)] +
-                                                 "\nReading batch and recorder settings is not available in this "
-                                                 "build of VORNA");
+    if (std::string path = places[CL_BATCH];
+        !path.empty() && CommandLineFileFound(path, FILEKIND_BATCH_SETTINGS, "batch settings file"))
+        SetBatchFromFile(path);
+    if (!places[CL_RECORD].empty()) {
+        VORNAErrorMessage(kCommandLineTitle, "Command line: " + places[CL_RECORD] +
+                                                 "\nReading recorder settings is not available in this build of VORNA");
         Raise(VORNA_EXIT_COMMAND_FAILED);
     }
     if (std::string path = places[CL_SCRIPT];
@@ -251,6 +255,8 @@ int StartVorna(int argc, char** argv)
     startupServices.ClearScriptGraph = [] { ClearScriptGraph(theScript); };
     startupServices.InitialiseScriptEditor = InitialiseScriptEditor;
     resultPanelWriters.script = scriptresults_naar_file;
+    InstallBatchServices();
+    batchKeyHooks.readInitialWorkPointFile = [](std::string& path) { return SetWP2FromFile(path); };
     QuitScriptMode = 0;
     try {
         SetDefaultValues();

@@ -18,6 +18,7 @@
 #include "results/sweepfiles.h"
 #include "script/script.h"
 #include "script/script_internal.h"
+#include "batch/batchfiles.h"
 #include "model/calcrecords.h"
 #include "model/globals.h"
 #include "panel_ids.h"
@@ -145,11 +146,17 @@ void ProcessLoadCommand(const std::string& argument, std::string value)
     } else if (Begins(argument, "initialw")) {
         if (!resolve(FILEKIND_WORKPOINT)) return;
         if (SetWP2FromFile(path) < 0) unread();
-    } else if (Begins(argument, "batch") || Begins(argument, "record")) {
-        ReportNotAvailable(title, line, "Reading batch and recorder settings");
+    } else if (Begins(argument, "batch")) {
+        if (!resolve(FILEKIND_BATCH_SETTINGS)) return;
+        if (SetBatchFromFile(path) < 0) unread();
+    } else if (Begins(argument, "record")) {
+        ReportNotAvailable(title, line, "Reading recorder settings");
     } else if (Begins(argument, "singleshotbatch")) {
         WriteSingleShotBatch();
-        ReportNotAvailable(title, line, "Reading batch settings");
+        if (SetBatchFromFile(kSingleShotBatchFile) < 0) {
+            path = kSingleShotBatchFile;
+            unread();
+        }
     } else if (Begins(argument, "allvorna") || Begins(argument, "vorna")) {
         if (!resolve(FILEKIND_ALL_SETTINGS)) return;
         if (SetAllVORNASettingsFromFile(path) < 0) unread();
@@ -318,8 +325,14 @@ void ProcessSaveCommand(const std::string& argument, std::string value, const st
             if (f < 0) return;
             SaveActionPanelInFile(f, 0);
             CloseForSave(f, path);
-        } else if (Begins(second, "batch") || Begins(second, "record")) {
-            ReportNotAvailable(title, line, "Saving batch and recorder settings");
+        } else if (Begins(second, "batch")) {
+            if (!resolve(FILEKIND_BATCH_SETTINGS)) return;
+            const int f = OpenForSave(path, bare);
+            if (f < 0) return;
+            SaveBatchSettingsInFile(f, 0);
+            CloseForSave(f, path);
+        } else if (Begins(second, "record")) {
+            ReportNotAvailable(title, line, "Saving recorder settings");
         } else if (Begins(second, "allvorna") || Begins(second, "vorna")) {
             if (!resolve(FILEKIND_ALL_SETTINGS)) return;
             const int f = OpenForSave(path, bare);

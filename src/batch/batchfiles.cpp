@@ -1,0 +1,589 @@
+// Batch settings files, list files and the value table of a row.
+#include "batch/batchfiles.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "batch/batchavail.h"
+#include "batch/batchpanel.h"
+#include "batch/batchrun.h"
+#include "batch/batchtext.h"
+#include "model/errors.h"
+#include "model/filekinds.h"
+#include "model/globals.h"
+#include "panel_ids.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "platform/util.h"
+#include "problemfile/commentheader.h"
+#include "problemfile/linereader.h"
+#include "results/panelhandles.h"
+
+namespace {
+
+constexpr const char* kReadTitle = "Error whilst reading batch settings from sbf file";
+constexpr int kLine = 119;
+
+std::string Lower(std::string s)
+{
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Position just behind `key` in the line (case ignored), or npos.
+std::size_t After(const std::string& lowerLine, const char* key)
+{
+    const std::string k = Lower(key);
+    const std::size_t at = lowerLine.find(k);
+    return at == std::string::npos ? at : at + k.size();
+}
+
+bool Number(const std::string& line, std::size_t at, double& v)
+{
+    const char* s = line.c_str() + at;
+    char* end = nullptr;
+    const double x = std::strtod(s, &end);
+    if (end == s || !std::isfinite(x)) return false;
+    v = x;
+    return true;
+}
+
+// The text after the first colon from `at`, leading blanks skipped.
+std::string TextAfterColon(const std::string& line, std::size_t at = 0)
+{
+    std::size_t c = line.find(':', at);
+    if (c == std::string::npos) return "";
+    ++c;
+    while (c < line.size() && line[c] == ' ') ++c;
+    return line.substr(c);
+}
+
+std::string Where(const std::string& file, long line) { return Fmt("%s<Batch Settings File: %s (line %i)", file, static_cast<int>(line)); }
+
+void Report(const std::string& file, long line, const std::string& what)
+{
+    VORNAErrorMessage(kReadTitle, Where(file, line) + "\n" + what);
+}
+
+std::string ProjectFile(const std::string& sub, const std::string& name)
+{
+    return MakePathname(MakePathname(GetProjectDir(), sub), name);
+}
+
+bool Exists(const std::string& path)
+{
+    long long size = 0;
+    return GetFileSize(ToPlatformPath(path), size) >= 0;
+}
+
+int BoundedCount(double v) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(MAX_DATA_LINES))); }
+
+}  // namespace
+
+int BatchListFileKind(const BatchParameterKey& k)
+{
+    int kind = -1;
+    if (k.label1 == BP1_INITIAL_WP) kind = FILEKIND_WORKPOINT;
+    if (k.label2 == BP2_FILTER_FILE) kind = FILEKIND_FILTER;
+    if (k.label2 == BP2_SPECTRUM_FILE) kind = FILEKIND_SPECTRUM;
+    if (k.label2 == BP2_GENERATION_FILE) kind = FILEKIND_GENERATION;
+    if (k.label2 == BP2_ABSFILE_A || k.label2 == BP2_ABSFILE_B) kind = FILEKIND_ABSORPTION;
+    if (k.label2 == BP2_COMPOSITION_FILE) kind = FILEKIND_GRADING;
+    if (k.label2 == BP2_MATERIAL_FILE) kind = FILEKIND_MATERIAL;
+    if (k.label3 == BP3_OPTFILE_N || k.label3 == BP3_OPTFILE_P) kind = FILEKIND_OPTCAPT;
+    if (k.label4 == BP4_GRADING_FILE) kind = FILEKIND_GRADING;
+    return kind;
+}
+
+void SaveBatchSettingsInFile(int f, int header)
+{
+    if (f < 0) return;
+    if (header == 1) WriteCommentLinesInFile(f, "Batch Settings file");
+    int on = 0, items = 0;
+    GetCtrlVal(batchpanelhandle, PANEL_BATCH_DEFFILESWITCH, &on);
+    GetNumListItems(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, &items);
+    if (on) {
+        FmtFile(f, "variation of definition files : %i[w2]\n", 1);
+        FmtFile(f, "number of definition files : %i[w3]\n", items);
+        for (int i = 0; i < items; ++i) {
+            std::string value, name;
+            GetValueFromIndex(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, i, &value);
+            CheckVORNAPaths(nullptr, &name, value, FILEKIND_DEF);
+            FmtFile(f, "definition filename %i[w3]:%s\n", i, name);
+        }
+    }
+    for (int p = 0; p < theBatch.nbp && p < MAX_BATCH_PARAMETERS; ++p) {
+        const BatchParameter& r = theBatch.bp[p];
+        FmtFile(f, "\nBatch parameter %i[w1] :\n\n", p);
+        FmtFile(f, "Label 1 : %s\n", BP_constantToBatchKeyWord(r.label1, 1));
+        FmtFile(f, "Label 2 : %s\n", BP_constantToBatchKeyWord(r.label2, 2));
+        FmtFile(f, "Label 3 : %s\n", BP_constantToBatchKeyWord(r.label3, 3));
+        FmtFile(f, "Label 4 : %s\n", BP_constantToBatchKeyWord(r.label4, 4));
+        FmtFile(f, "simultaneous : %i[w2]\n", r.simultaneous);
+        FmtFile(f, "values from a list : %i[w2]\n", r.fromList);
+        FmtFile(f, "logarithmic variation : %i[w2]\n", r.logarithmic);
+        if (r.fromList != 1) {
+            FmtFile(f, "startvalue : %f[w16e2p8]\n", r.startvalue);
+            FmtFile(f, "stopvalue : %f[w16e2p8]\n", r.stopvalue);
+            FmtFile(f, "number of steps : %i[w4]\n", r.numberOfSteps);
+            continue;
+        }
+        FmtFile(f, "values are file names : %i[w2]\n", r.valuesAreFileNames);
+        const bool names = r.valuesAreFileNames == 1;
+        const int n = names ? static_cast<int>(r.valuelistChartype.size()) : static_cast<int>(r.valuelist.size());
+        FmtFile(f, names ? "number of file names : %i[w4]\n" : "number of parameters : %i[w4]\n", n);
+        FmtFile(f, names ? "list of filenames saved : %i[w2]\n" : "list of parameters saved : %i[w2]\n", r.listSaved);
+        if (r.listSaved == 1) {
+            FmtFile(f, "filepath : %s\n", r.listpath);
+            FmtFile(f, "filename : %s\n", r.listname);
+        }
+        for (int k = 0; k < n; ++k) {
+            if (names)
+                FmtFile(f, "file %i[w3]:%s\n", k, r.valuelistChartype[k]);
+            else
+                FmtFile(f, "parameter %i[w3]: %f[w16p8e2]\n", k, r.valuelist[k]);
+        }
+    }
+}
+
+void SetBatchDefinitionFiles(const std::vector<std::string>& paths)
+{
+    ClearListCtrl(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES);
+    theBatch.deffilenamelist.clear();
+    for (const std::string& p : paths) {
+        std::string name;
+        CheckVORNAPaths(nullptr, &name, p, FILEKIND_DEF);
+        InsertListItem(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, -1, name, p);
+        theBatch.deffilenamelist.push_back(name);
+    }
+    SetCtrlVal(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, static_cast<int>(paths.size()));
+}
+
+int SetBatchFromFile(std::string path)
+{
+    CheckVORNAPaths(&path, nullptr, path, FILEKIND_BATCH_SETTINGS);
+    if (!Exists(path)) return -1;
+    int f = OpenFile(ToPlatformPath(path), FileAccess::Read);
+    if (f < 0) {
+        VORNAErrorMessage("Error whilst setting the batch: SetBatchFromFile()",
+                          Fmt("%s<Batch Settings File not found:\n   %s", path));
+        return -1;
+    }
+    InitialiseBatch(theBatch);
+    for (BatchParameter& r : theBatch.bp) {
+        r.valuelist.clear();
+        r.valuelistChartype.clear();
+    }
+    // First pass: the definition files.
+    int on = 0;
+    std::vector<std::string> kept;
+    std::string line;
+    long number = 0;
+    while (ReadNonEmptyNonCommentLine(f, line, kLine, FILEKIND_BATCH_SETTINGS, 1, 0, &number) >= 0) {
+        const std::string low = Lower(line);
+        double v = 0;
+        std::size_t at = 0;
+        if ((at = After(low, "variation of definition files :")) != std::string::npos) {
+            if (Number(line, at, v)) on = v == 1.0 ? 1 : 0;
+        } else if (After(low, "number of definition files :") != std::string::npos) {
+        } else if ((at = After(low, "definition filename")) != std::string::npos) {
+            std::string name = TextAfterColon(line, at), full;
+            if (CheckVORNAPaths(&full, nullptr, name, FILEKIND_DEF) != 0) continue;
+            if (!Exists(full)) {
+                Report(path, number, "Definition file not found: " + full + "\nDefinition file discarded");
+                continue;
+            }
+            kept.push_back(full);
+        }
+    }
+    CloseFile(f);
+    if (on == 1 && kept.size() < 2) {
+        VORNAErrorMessage(kReadTitle,
+                          Fmt("%s<Batch Settings File: %s\nOnly %i existing definition files found (should be %>= 2)"
+                              "\nVariation of definition files is disabled in the batch set-up",
+                              path, static_cast<int>(kept.size())));
+        on = 0;
+    }
+    SetBatchDefinitionFiles(kept);
+    SetCtrlVal(batchpanelhandle, PANEL_BATCH_DEFFILESWITCH, on);
+    if (!on) SetCtrlVal(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, 0);
+    SetCtrlAttribute(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, CtrlAttr::Visible, on);
+    if (on) {
+        const std::string list = ProjectFile("bdf", "actual definition file list.bdf");
+        const int out = OpenFile(ToPlatformPath(list), FileAccess::Write);
+        if (out >= 0) {
+            FmtFile(out, "actual list of definition files loaded in the batch set-up\n");
+            for (const std::string& name : theBatch.deffilenamelist) FmtFile(out, "%s[w260]<file: %s\n", name);
+            if (CloseFile(out) == 0) {
+                theBatch.defListSaved = 1;
+                theBatch.defListPath = list;
+                theBatch.defListName = "actual definition file list.bdf";
+            }
+        }
+    }
+    SetShortCellInfoForBatch();
+
+    // Second pass: the rows.
+    f = OpenFile(ToPlatformPath(path), FileAccess::Read);
+    if (f < 0) return -1;
+    number = 0;
+    bool inBlock = false;
+    int block = 0, entries = 0;
+    long blockLine = 0;
+    BatchParameter row;
+    std::string texts[4];
+    const auto finish = [&] {
+        if (!inBlock) return;
+        inBlock = false;
+        if (row.fromList == 1) {
+            // A list must hold what its count announced; a short list keeps the entries read.
+            const int n = row.valuesAreFileNames == 1 ? static_cast<int>(row.valuelistChartype.size())
+                                                      : static_cast<int>(row.valuelist.size());
+            if (entries < n) {
+                Report(path, blockLine, Fmt("%s<Batch parameter %i announces %i list entries but holds %i", block, n, entries));
+                if (row.valuesAreFileNames == 1) row.valuelistChartype.resize(entries);
+                else row.valuelist.resize(entries);
+                row.numberOfSteps = row.numberOfValues = row.numberOfFileNames = entries;
+            }
+        }
+        if (!CheckAvailability(1, row.label1, row.label2, row.label3, row.label4)) {
+            VORNAErrorMessage(kReadTitle,
+                              Where(path, blockLine) +
+                                  Fmt("%s<\nBatch parameter %i not available with actual definitionfile(s) or action "
+                                      "list\nBatch parameter properties: %s; %s; %s; %s\nBatch parameter discarded",
+                                      block, texts[0], texts[1], texts[2], texts[3]));
+            return;
+        }
+        if (theBatch.nbp >= MAX_BATCH_PARAMETERS) {
+            Report(path, blockLine,
+                   Fmt("%s<Batch parameter %i discarded: a batch holds at most %i batch parameters", block,
+                       MAX_BATCH_PARAMETERS));
+            return;
+        }
+        theBatch.bp[theBatch.nbp++] = row;
+    };
+    while (ReadNonEmptyNonCommentLine(f, line, kLine, FILEKIND_BATCH_SETTINGS, 1, 0, &number) >= 0) {
+        const std::string low = Lower(line);
+        std::size_t at = 0;
+        double v = 0;
+        if ((at = After(low, "batch parameter")) != std::string::npos) {
+            finish();
+            inBlock = true;
+            blockLine = number;
+            block = Number(line, at, v) ? static_cast<int>(v) : 0;
+            InitialiseBatchParameters(row);
+            row.valuelist.clear();
+            row.valuelistChartype.clear();
+            entries = 0;
+            for (std::string& t : texts) t.clear();
+            continue;
+        }
+        if (!inBlock) continue;
+        bool label = false;
+        for (int k = 1; k <= 4; ++k) {
+            if ((at = After(low, Fmt("label %i :", k).c_str())) == std::string::npos) continue;
+            std::size_t s = at;
+            while (s < line.size() && line[s] == ' ') ++s;
+            texts[k - 1] = line.substr(s);
+            const int code = BatchKeyWordToBP_constant(texts[k - 1], k);
+            (k == 1 ? row.label1 : k == 2 ? row.label2 : k == 3 ? row.label3 : row.label4) = code;
+            label = true;
+            break;
+        }
+        if (label) continue;
+        const auto value = [&](const char* key, double& out) {
+            at = After(low, key);
+            return at != std::string::npos && Number(line, at, out);
+        };
+        if (value("simultaneous :", v)) {
+            row.simultaneous = v == 1.0 ? 1 : 0;
+        } else if (value("values from a list :", v)) {
+            row.fromList = v == 1.0 ? 1 : 0;
+        } else if (value("values are file names :", v)) {
+            row.valuesAreFileNames = v == 1.0 ? 1 : 0;
+            if (row.valuesAreFileNames) row.listfilekind = BatchListFileKind(KeyOf(row));
+        } else if (value("number of parameters :", v)) {
+            const int n = BoundedCount(v);
+            if (n != v) Report(path, number, Fmt("%s<number of parameters %f[p0] outside 0 .. %i: taken as %i", v, MAX_DATA_LINES, n));
+            row.numberOfSteps = row.numberOfValues = n;
+            if (row.fromList == 1 && row.valuesAreFileNames == 0) row.valuelist.assign(n, 0.0);
+            entries = 0;
+        } else if (value("logarithmic variation :", v)) {
+            row.logarithmic = v == 1.0 ? 1 : 0;
+        } else if (value("startvalue :", v)) {
+            row.startvalue = v;
+        } else if (value("stopvalue :", v)) {
+            row.stopvalue = v;
+        } else if (value("number of steps :", v)) {
+            const int n = BoundedCount(v);
+            if (n != v) Report(path, number, Fmt("%s<number of steps %f[p0] outside 0 .. %i: taken as %i", v, MAX_DATA_LINES, n));
+            row.numberOfSteps = n;
+        } else if (value("number of file names :", v)) {
+            const int n = BoundedCount(v);
+            if (n != v) Report(path, number, Fmt("%s<number of file names %f[p0] outside 0 .. %i: taken as %i", v, MAX_DATA_LINES, n));
+            row.numberOfSteps = row.numberOfValues = row.numberOfFileNames = n;
+            if (row.fromList == 1 && row.valuesAreFileNames == 1) row.valuelistChartype.assign(n, "");
+            entries = 0;
+        } else if ((at = After(low, "filename :")) != std::string::npos) {
+            std::string full;
+            const std::string name = TextAfterColon(line, at - 1);
+            if (CheckVORNAPaths(&full, nullptr, name, FILEKIND_BATCH_VALUES) != 0 || !Exists(full)) {
+                Report(path, number,
+                       "Batch parameter file (list of values or list of filenames) not found:\n" + full +
+                           "\nBdf file discarded");
+                row.fromList = 0;
+            } else if (row.fromList == 1) {
+                CheckVORNAPaths(nullptr, &row.listname, name, FILEKIND_BATCH_VALUES);
+                row.listpath = full;
+            }
+        } else if (low.rfind("parameter ", 0) == 0 || low.rfind("file ", 0) == 0) {
+            const bool isFile = low[0] == 'f';
+            const bool fits = row.fromList == 1 && (row.valuesAreFileNames == 1) == isFile;
+            const int n = isFile ? static_cast<int>(row.valuelistChartype.size()) : static_cast<int>(row.valuelist.size());
+            if (!fits || entries >= n) {
+                Report(path, number,
+                       Fmt("%s<list line %i of batch parameter %i does not belong to a list of that kind and size: "
+                           "passed over",
+                           entries + 1, block));
+                continue;
+            }
+            if (isFile) {
+                std::string name = TextAfterColon(line);
+                if (static_cast<int>(name.size()) > DATA_NAME_LENGTH) {
+                    Report(path, number, "file name longer than 255 characters: passed over");
+                    continue;
+                }
+                row.valuelistChartype[entries++] = name;
+            } else if (Number(line, line.find(':') + 1, v)) {
+                row.valuelist[entries++] = v;
+            } else {
+                Report(path, number, "a list line holds no number: passed over");
+            }
+        }
+    }
+    finish();
+    CloseFile(f);
+    UpdateBatch(theBatch);
+    BatchWithDefinitionFiles(batchpanelhandle, PANEL_BATCH_DEFFILESWITCH, EVENT_COMMIT, nullptr, 0, 0);
+    return 0;
+}
+
+int lees_char_file(const std::string& given, std::vector<std::string>& names, int capacity)
+{
+    std::string path;
+    CheckVORNAPaths(&path, nullptr, given, FILEKIND_BATCH_NAMES);
+    names.clear();
+    const int f = OpenFile(ToPlatformPath(path), FileAccess::Read);
+    if (f < 0) {
+        VORNAErrorMessage("Function lees_char_file: Error occured during opening file: " + path + " !", "");
+        return -1;
+    }
+    std::string line;
+    long number = 0;
+    int r = 0;
+    while ((r = ReadLine(f, line, 4096)) >= 0 && static_cast<int>(names.size()) < capacity) {
+        ++number;
+        if (Lower(line.substr(0, 5)) != "file:") continue;
+        std::size_t s = 5;
+        while (s < line.size() && line[s] == ' ') ++s;
+        std::string name = line.substr(s);
+        if (static_cast<int>(name.size()) > DATA_NAME_LENGTH) {
+            VORNAErrorMessage("Function lees_char_file(): file name too long",
+                              Fmt("%s<%s, line %i: a name of more than %i characters is passed over", path,
+                                  static_cast<int>(number), DATA_NAME_LENGTH));
+            continue;
+        }
+        names.push_back(name);
+    }
+    CloseFile(f);
+    if (r == kReadLineError) {
+        VORNAErrorMessage("Function lees_char_file(): Error occured during reading file: " + path + " !", "");
+        return -1;
+    }
+    if (names.empty()) {
+        VORNAErrorMessage("Function lees_char_file(): End of file occured during reading file: " + path + " !",
+                          "File contains no useful information.");
+        return -1;
+    }
+    return static_cast<int>(names.size());
+}
+
+int lees_file(const std::string& given, std::vector<double>& values, int capacity)
+{
+    std::string path;
+    CheckVORNAPaths(&path, nullptr, given, FILEKIND_BATCH_VALUES);
+    values.clear();
+    const int f = OpenFile(ToPlatformPath(path), FileAccess::Read);
+    if (f < 0) {
+        VORNAErrorMessage("Function leef_file(). Error occured during opening file: " + path + " !", "");
+        return -1;
+    }
+    std::string line;
+    int r = 0;
+    while ((r = ReadLine(f, line, DATA_LINE_LENGTH)) >= 0 && static_cast<int>(values.size()) < capacity) {
+        double v = 0;
+        if (Number(line, 0, v)) values.push_back(v);
+    }
+    CloseFile(f);
+    if (r == kReadLineError || values.empty()) {
+        VORNAErrorMessage("Function lees_file(): " +
+                              std::string(r == kReadLineError ? "Error occured during reading file: "
+                                                              : "End of file occured during reading file: ") +
+                              path + " !",
+                          "File contains no useful information.");
+        return -1;
+    }
+    return static_cast<int>(values.size());
+}
+
+int SaveBatchListInFile(const std::string& path, const BatchParameter& row)
+{
+    const int f = OpenFile(ToPlatformPath(path), FileAccess::Write);
+    if (f < 0) {
+        ReportFileNotWritten("Batch list file", path);
+        return -1;
+    }
+    if (row.valuesAreFileNames == 1)
+        for (const std::string& n : row.valuelistChartype) FmtFile(f, "file: %s\n", n);
+    else
+        for (double v : row.valuelist) FmtFile(f, "%f[p8e2]\n", v);
+    if (CloseFile(f) != 0) {
+        ReportFileNotWritten("Batch list file", path);
+        return -1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The value table panel.
+
+namespace {
+int tableRow = -1;
+}
+
+void ShowValueTable(int r)
+{
+    if (r < 0 || r >= theBatch.nbp) return;
+    tableRow = r;
+    const int p = batchfiletablepanelhandle;
+    const BatchParameter& row = theBatch.bp[r];
+    DeleteTableRows(p, PANEL_BATCHFILETABLE_VALUES, 0, -1);
+    const int n = static_cast<int>(row.valuelist.size());
+    if (n > 0) InsertTableRows(p, PANEL_BATCHFILETABLE_VALUES, -1, n);
+    for (int i = 0; i < n; ++i) SetTableCellVal(p, PANEL_BATCHFILETABLE_VALUES, 0, i, row.valuelist[i]);
+    std::string description;
+    MakeBatchParasString(description, row, 0, cell_for_batch, 0);
+    ResetTextBox(p, PANEL_BATCHFILETABLE_TEXT, description);
+    SetCtrlVal(p, PANEL_BATCHFILETABLE_COUNT, n);
+    InstallPopup(p);
+}
+
+int CloseValueTable(int panel, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    if (tableRow >= 0 && tableRow < theBatch.nbp) {
+        BatchParameter& row = theBatch.bp[tableRow];
+        int n = 0;
+        GetCtrlVal(panel, PANEL_BATCHFILETABLE_COUNT, &n);
+        n = std::clamp(n, 0, MAX_DATA_LINES);
+        int rows = 0;
+        GetNumTableRows(panel, PANEL_BATCHFILETABLE_VALUES, &rows);
+        std::vector<double> values;
+        for (int i = 0; i < rows && i < n; ++i) {
+            double v = 0;
+            GetTableCellVal(panel, PANEL_BATCHFILETABLE_VALUES, 0, i, &v);
+            values.push_back(v);
+        }
+        if (values.size() < 2) {
+            MessagePopup("Batch parameter values", "A list needs at least two values.");
+            return -1;
+        }
+        std::sort(values.begin(), values.end());
+        row.valuelist = values;
+        row.numberOfValues = row.numberOfSteps = static_cast<int>(values.size());
+        row.listSaved = 0;
+    }
+    RemovePopup(panel);
+    tableRow = -1;
+    UpdateBatch(theBatch);
+    return 0;
+}
+
+int LoadValueTable(int panel, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    std::string path;
+    if (FileSelectPopup(GetProjectDir() + "/bdf", "*.bdf", "*.bdf", "Select a list of batch parameter values", 0, 0,
+                        0, 1, 0, &path) != 1)
+        return -1;
+    std::vector<double> values;
+    if (lees_file(path, values) < 0) return -1;
+    DeleteTableRows(panel, PANEL_BATCHFILETABLE_VALUES, 0, -1);
+    InsertTableRows(panel, PANEL_BATCHFILETABLE_VALUES, -1, static_cast<int>(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        SetTableCellVal(panel, PANEL_BATCHFILETABLE_VALUES, 0, static_cast<int>(i), values[i]);
+    SetCtrlVal(panel, PANEL_BATCHFILETABLE_COUNT, static_cast<int>(values.size()));
+    return 0;
+}
+
+int SaveValueTable(int panel, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT || tableRow < 0 || tableRow >= theBatch.nbp) return 0;
+    std::string path;
+    if (FileSelectPopup(GetProjectDir() + "/bdf", "*.bdf", "*.bdf", "Save the list of batch parameter values", 1, 0,
+                        0, 1, 1, &path) <= 0)
+        return -1;
+    BatchParameter copy = theBatch.bp[tableRow];
+    int rows = 0;
+    GetNumTableRows(panel, PANEL_BATCHFILETABLE_VALUES, &rows);
+    copy.valuelist.clear();
+    copy.valuesAreFileNames = 0;
+    for (int i = 0; i < rows; ++i) {
+        double v = 0;
+        GetTableCellVal(panel, PANEL_BATCHFILETABLE_VALUES, 0, i, &v);
+        copy.valuelist.push_back(v);
+    }
+    return SaveBatchListInFile(path, copy);
+}
+
+int LoadBatchSettings(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT && event != EVENT_LEFT_CLICK) return 0;
+    std::string path;
+    if (FileSelectPopup(GetProjectDir() + "/bdf", "*.sbf", "*.VORNABatchFile; *.sbf",
+                        "Select a file with VORNA batch settings", 0, 0, 0, 1, 0, &path) != 1)
+        return -1;
+    SetBatchFromFile(path);
+    return 0;
+}
+
+int SaveBatchSettings(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT && event != EVENT_LEFT_CLICK) return 0;
+    std::string path;
+    if (FileSelectPopup(GetProjectDir() + "/bdf", "*.sbf", "*.sbf; *.batch", "Select a file to save the VORNA batch settings",
+                        1, 0, 0, 1, 1, &path) <= 0)
+        return -1;
+    const int f = OpenFile(ToPlatformPath(path), FileAccess::Write);
+    if (f < 0) {
+        ReportFileNotWritten("Saving the batch settings", path);
+        return -1;
+    }
+    SaveBatchSettingsInFile(f, 1);
+    if (CloseFile(f) != 0) ReportFileNotWritten("Saving the batch settings", path);
+    return 0;
+}
+
+int ValueTableCount(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    int n = 0, rows = 0;
+    GetCtrlVal(panel, control, &n);
+    n = std::clamp(n, 0, MAX_DATA_LINES);
+    GetNumTableRows(panel, PANEL_BATCHFILETABLE_VALUES, &rows);
+    if (n > rows) InsertTableRows(panel, PANEL_BATCHFILETABLE_VALUES, -1, n - rows);
+    if (n < rows) DeleteTableRows(panel, PANEL_BATCHFILETABLE_VALUES, n, -1);
+    return 0;
+}

@@ -1,0 +1,642 @@
+// The batch set-up panel: rings, rows and callbacks.
+#include "batch/batchpanel.h"
+
+#include <cmath>
+#include <string>
+
+#include "app/panels.h"
+#include "app/startup.h"
+#include "batch/batchavail.h"
+#include "batch/batchfiles.h"
+#include "batch/batchkeys.h"
+#include "batch/batchrun.h"
+#include "model/conversion.h"
+#include "model/filekinds.h"
+#include "model/globals.h"
+#include "panel_ids.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "platform/util.h"
+#include "results/panelhandles.h"
+
+const std::array<std::array<int, BC_COLUMNS>, MAX_BATCH_PARAMETERS> batchControls = {{
+    {2, 3, 91, 100, 109, 4, 24, 25, 5, 120, 118, 69, 73, 82},
+    {8, 16, 90, 99, 108, 26, 27, 28, 51, 121, 117, 68, 72, 81},
+    {9, 17, 89, 98, 107, 29, 30, 31, 52, 122, 116, 67, 71, 80},
+    {10, 18, 88, 97, 106, 32, 33, 34, 53, 123, 115, 66, 136, 79},
+    {11, 19, 87, 96, 105, 35, 36, 37, 54, 124, 114, 65, 135, 78},
+    {12, 20, 86, 95, 104, 38, 39, 40, 55, 125, 113, 64, 134, 77},
+    {13, 21, 85, 94, 103, 41, 42, 43, 56, 126, 112, 63, 133, 76},
+    {14, 22, 84, 93, 102, 44, 45, 46, 57, 127, 111, 62, 132, 75},
+    {15, 23, 83, 92, 101, 47, 48, 50, 58, 131, 110, 61, 70, 74},
+}};
+
+// The table holds the identifiers the panel file gives these controls.
+static_assert(PANEL_BATCH_ADD1 == 2 && PANEL_BATCH_PARAMETER1 == 91 && PANEL_BATCH_LEVEL4_1 == 118 &&
+              PANEL_BATCH_VALUES9 == 74 && PANEL_BATCH_LISTBUTTON4 == 136 && PANEL_BATCH_RANGE9 == 131);
+
+namespace {
+
+const char* const kSeparator = "\x1Bm-";
+
+int P() { return batchpanelhandle; }
+int Ctrl(int r, int column) { return batchControls[r][column]; }
+void Show(int r, int column, int on) { SetCtrlAttribute(P(), Ctrl(r, column), CtrlAttr::Visible, on); }
+void Dim(int r, int column, int on) { SetCtrlAttribute(P(), Ctrl(r, column), CtrlAttr::Dimmed, on); }
+
+void Add(int ring, const std::string& label, int code) { InsertListItem(P(), ring, -1, label, code); }
+bool Avail(int l1, int l2 = BP_ANY, int l3 = BP_ANY, int l4 = BP_ANY) { return CheckAvailability(1, l1, l2, l3, l4); }
+
+const char* PeakText(int distribution)
+{
+    switch (distribution) {
+    case 1: case 2: return "central energy level Et";
+    case 3: case 4: return "peak energy level Et";
+    default: return "single energy level Et";
+    }
+}
+const char* WidthText(int distribution)
+{
+    switch (distribution) {
+    case 1: return "total width Ekar [eV]";
+    case 2: return "std. deviation Ekar [eV]";
+    case 3: case 4: return "characteristic tail energy Ekar [eV]";
+    default: return "(characteristic energy not applicable)";
+    }
+}
+
+int DefinitionFileSwitch()
+{
+    int on = 0;
+    GetCtrlVal(P(), PANEL_BATCH_DEFFILESWITCH, &on);
+    return on;
+}
+
+// The grading law of the quantity a layer key names, or -1 when the quantity has no part to choose.
+int LawOf(int l1, int l2, int l3)
+{
+    const LayerParameters& L = cell_for_batch.layer[l1];
+    const MaterialParameters& m = L.material;
+    switch (l2) {
+    case 54: return m.Eg.law;
+    case 55: return m.chi.law;
+    case 56: return m.eps.law;
+    case 57: return m.Nc.law;
+    case 58: return m.Nv.law;
+    case 13: return m.Nd.law;
+    case 14: return m.Na.law;
+    case 11: return m.mu_n.law;
+    case 12: return m.mu_p.law;
+    case 24: return m.m_e.law;
+    case 25: return m.m_h.law;
+    case 9: return m.v_th_n.law;
+    case 10: return m.v_th_p.law;
+    case 21: return m.K_rad.law;
+    case 22: return m.c_n_auger.law;
+    case 23: return m.c_p_auger.law;
+    case 19: return m.absorption.profile.law;
+    case 20: return L.composition.law;
+    case 40: return 0;
+    default: break;
+    }
+    if (l2 >= 0 && l2 < MAX_BULK_DEFECTS) {
+        if (l3 == 3 || l3 == 4) return L.srh[l2][0].Nt.law;
+        if ((l3 >= 0 && l3 <= 2) || (l3 >= 7 && l3 <= 14)) return L.srh[l2][0].numberOfLevels > 1 ? 0 : -1;
+        return -1;
+    }
+    if ((l2 == 30 || l2 == 31) && l3 == 37) return L.metadefect[l2 - 30].Ntotal.law;
+    return -1;
+}
+
+}  // namespace
+
+void GetBatchParasNumberAndType(int control, int* row, int* column)
+{
+    for (int r = 0; r < MAX_BATCH_PARAMETERS; ++r)
+        for (int c = 0; c < BC_COLUMNS; ++c)
+            if (batchControls[r][c] == control) {
+                if (row) *row = r;
+                if (column) *column = c;
+                return;
+            }
+}
+
+void PopulateRing1(int ring)
+{
+    ClearListCtrl(P(), ring);
+    Add(ring, "left contact...", 7);
+    const int n = cell_for_batch.numberOfLayers;
+    if (n >= 1 && n <= MAX_LAYERS) {
+        for (int k = 1; k <= n; ++k) {
+            const bool layer = Avail(k - 1);
+            if (layer) Add(ring, Fmt("%s<%s (L%i)", cell_for_batch.layer[k - 1].name, k), k - 1);
+            if (k < n && Avail(k) && Avail(10 + k))
+                Add(ring, Fmt("%s<%s (I%i)", cell_for_batch.interface[k - 1].interfacename, k), 10 + k);
+        }
+    }
+    Add(ring, "right contact...", 8);
+    Add(ring, kSeparator, -1);
+    Add(ring, "internal reflectance at front", 9);
+    Add(ring, "internal transmission at front", 21);
+    Add(ring, "allow tunneling processes", 25);
+    Add(ring, kSeparator, -1);
+    const struct {
+        const char* label;
+        int code;
+    } wp[] = {{"T [K]", 10},         {"V [V] (for C-f and QE)", 17}, {"f [Hz] (for CV)", 18}, {"Rs [Ohm.cm2]", 19},
+              {"Rsh [Ohm.cm2]", 22}, {"Gsh [S/cm2]", 23},            {"illumination...", 20}};
+    for (const auto& w : wp) Add(ring, w.label, w.code);
+    if (Avail(24)) {
+        Add(ring, kSeparator, -1);
+        Add(ring, "complete initial workpoint", 24);
+    }
+}
+
+int PopulateRing2(int ring, int l1)
+{
+    ClearListCtrl(P(), ring);
+    auto maybe = [&](const char* label, int code) {
+        if (Avail(l1, code)) Add(ring, label, code);
+    };
+    if (l1 >= 0 && l1 < MAX_LAYERS) {
+        bool graded = false;
+        if (Avail(l1, 20)) {
+            Add(ring, "composition...", 20);
+            graded = true;
+        } else if (Avail(l1, 29)) {
+            Add(ring, "composition file", 29);
+            graded = true;
+        }
+        Add(ring, "thickness[\xB5m]", 53);
+        for (int d = 0; d < MAX_BULK_DEFECTS; ++d) maybe(Fmt("%s<defect %i", d + 1).c_str(), d);
+        maybe("metastable transition 1", 30);
+        maybe("metastable transition 2", 31);
+        const struct {
+            const char* label;
+            int code;
+        } always[] = {{"band gap[eV]", 54},
+                      {"electron affinity[eV]", 55},
+                      {"dielectric permittivity (relative)", 56},
+                      {"CB effective density of states[1/cm\xB3]", 57},
+                      {"VB effective density of states[1/cm\xB3]", 58},
+                      {"electron thermal velocity[cm/s]", 9},
+                      {"hole thermal velocity[cm/s]", 10},
+                      {"electron mobility[cm\xB2/Vs]", 11},
+                      {"hole mobility[cm\xB2/Vs]", 12},
+                      {"Intra-band tunneling off/on", 26},
+                      {"Relative Mass of Electrons", 24},
+                      {"Relative Mass of Holes", 25},
+                      {"radiative recombination[cm\xB3/s]", 21},
+                      {"Auger electron capture[cm6/s]", 22},
+                      {"Auger hole capture[cm6/s]", 23},
+                      {"shallow donor density[1/cm\xB3]", 13},
+                      {"shallow acceptor density[1/cm\xB3]", 14}};
+        // The tunnelling entries only where the layer allows tunnelling, as the availability of the
+        // key says: a row the set-up offers must survive its own settings file.
+        for (const auto& a : always) maybe(a.label, a.code);
+        if (Avail(l1, 15)) {
+            Add(ring, "pure A (y=0) abs. const. A[1/cm eV^\xBD]", 15);
+            Add(ring, "pure A (y=0) abs. const. B[eV^\xBD /cm]", 16);
+        }
+        maybe("pure A (y=0) absorption file", 27);
+        if (graded && Avail(l1, 19)) {
+            if (Avail(l1, 17)) {
+                Add(ring, "pure B (y=1) abs. const. A[1/cm eV^\xBD]", 17);
+                Add(ring, "pure B (y=1) abs. const. B[eV^\xBD /cm]", 18);
+            }
+            maybe("pure B (y=1) absorption file", 28);
+            Add(ring, "absorption interpolation", 19);
+        }
+        Add(ring, "material file", 40);
+        return 1;
+    }
+    if (l1 == 7 || l1 == 8) {
+        const ContactParameters& c = l1 == 7 ? cell_for_batch.leftContact : cell_for_batch.rightContact;
+        Add(ring, "Surf. Rec. Vel. Electrons[cm/s]", 100);
+        Add(ring, "Surf. Rec. Vel. Holes[cm/s]", 101);
+        maybe("Intra-band tunneling off/on", 107);
+        maybe("Relative Mass of Electrons", 105);
+        maybe("Relative Mass of Holes", 106);
+        maybe("Metal work function[eV]", 102);
+        maybe("filter file", 108);
+        if (Avail(l1, 103)) {
+            Add(ring, c.filterTransmission == 1 ? "Transmission T" : "Reflection R", 103);
+            Add(ring, c.filterTransmission == 1 ? "1 - T" : "1 - R", 104);
+        }
+        return 1;
+    }
+    if (l1 >= 11 && l1 <= 16) {
+        for (int j = 0; j < MAX_INTERFACE_DEFECTS; ++j) maybe(Fmt("%s<IF defect %i", j + 1).c_str(), 200 + j);
+        maybe("Intra-band tunneling off/on", 205);
+        maybe("Relative Mass of Electrons", 203);
+        maybe("Relative Mass of Holes", 204);
+        return 1;
+    }
+    if (l1 == 20) {
+        Add(ring, "off/on", 300);
+        if (Generation_Mode == 0) {
+            Add(ring, "left/right", 301);
+            Add(ring, "ND filter", 302);
+            Add(ring, "ND filter transmission [-]", 303);
+            Add(ring, "Spectrum cut-off", 304);
+            Add(ring, "Monochromator (for QE)", 305);
+            Add(ring, "Spectrum file", 307);
+        } else {
+            Add(ring, "left/right (for QE only)", 301);
+            Add(ring, "Generation file", 308);
+            Add(ring, "Transmission attenuation filter [%]", 306);
+        }
+        return 1;
+    }
+    if (l1 == 25) {
+        Add(ring, "Band to Band", 400);
+        Add(ring, "Intraband", 401);
+        Add(ring, "Interface defect", 402);
+        Add(ring, "Contact", 403);
+        return 1;
+    }
+    return 0;
+}
+
+int PopulateRing3(int ring, int l1, int l2)
+{
+    ClearListCtrl(P(), ring);
+    auto maybe = [&](const std::string& label, int code) {
+        if (Avail(l1, l2, code)) Add(ring, label, code);
+    };
+    if (l1 >= 0 && l1 < MAX_LAYERS && l2 >= 0 && l2 < MAX_BULK_DEFECTS) {
+        const EnergyType& e = cell_for_batch.layer[l1].srh[l2][0].energy;
+        const char* ref = e.energyReference == 1 ? "above Ei [eV]" : e.energyReference == 2 ? "below EC [eV]" : "above EV [eV]";
+        maybe("total defect density [1/cm\xB3]", 3);
+        maybe("peak defect density [1/cm\xB3.eV]", 4);
+        maybe(std::string(PeakText(e.distribution)) + " " + ref, 2);
+        maybe(WidthText(e.distribution), 5);
+        Add(ring, "capt. cross sect. electrons[cm\xB2]", 0);
+        Add(ring, "capt. cross sect. holes[cm\xB2]", 1);
+        maybe("file (opt. capt. of el.)", 29);
+        maybe("file (opt. capt. of hol.)", 30);
+        if (Avail(l1, l2, 7)) {
+            Add(ring, "n (opt. capt. of el.)", 7);
+            Add(ring, "eff. mass of el. (opt. capt. of el.) (rel.)", 8);
+            Add(ring, "eff. field ratio (opt. capt. of el.)", 9);
+            Add(ring, "cut off energy (opt. capt. of el.)[eV]", 10);
+        }
+        if (Avail(l1, l2, 11)) {
+            Add(ring, "n (opt. capt. of hol.)", 11);
+            Add(ring, "eff. mass of hol. (opt. capt. of hol.) (rel.)", 12);
+            Add(ring, "eff. field ratio (opt. capt. of hol.)", 13);
+            Add(ring, "cut off energy (opt. capt. of hol.)[eV]", 14);
+        }
+        return 1;
+    }
+    if (l1 >= 0 && l1 < MAX_LAYERS && (l2 == 30 || l2 == 31)) {
+        maybe("allow metastable transition", 31);
+        maybe("E (EE) [eV]", 32);
+        maybe("E (HC) [eV]", 33);
+        maybe("E (EC) [eV]", 34);
+        maybe("E (HE) [eV]", 35);
+        maybe("E (TR) [eV]", 36);
+        maybe("total metastable defect density [1/cm\xB3]", 37);
+        return 1;
+    }
+    if (l1 >= 11 && l1 <= 16 && l2 >= 200 && l2 <= 202) {
+        const EnergyType& e = cell_for_batch.interface[l1 - 11].ifdefect[l2 - 200].energy;
+        static const char* const refs[] = {"above highest EV [eV]", "below lowest EC [eV]", "above Ei left [eV]",
+                                           "above Ei right [eV]",   "above EV left [eV]",   "above EV right [eV]",
+                                           "above middle IF gap [eV]"};
+        const char* ref = (e.energyReference >= 3 && e.energyReference <= 9) ? refs[e.energyReference - 3] : refs[0];
+        if (Avail(l1, l2, 18)) {
+            if (Avail(l1, l2, 28)) Add(ring, "peak defect density [1/cm\xB2 eV]", 28);
+            Add(ring, "total defect density [1/cm\xB2]", 18);
+        }
+        maybe(WidthText(e.distribution), 19);
+        Add(ring, std::string(PeakText(e.distribution)) + " " + ref, 17);
+        Add(ring, "capt. cross sect. electrons [cm\xB2]", 15);
+        Add(ring, "capt. cross sect. holes [cm\xB2]", 16);
+        Add(ring, "Tunneling to IF-traps off/on", 22);
+        Add(ring, "Relative Mass of Electrons", 20);
+        Add(ring, "Relative Mass of Holes", 21);
+        return 1;
+    }
+    if (l1 == 20 && l2 == 304) {
+        Add(ring, "off/on", 23);
+        Add(ring, "short lambda [nm]", 24);
+        Add(ring, "long lambda [nm]", 25);
+        return 1;
+    }
+    if (l1 == 20 && l2 == 305) {
+        Add(ring, "photon flux [#/cm2.s]", 26);
+        Add(ring, "photon power [W/cm2]", 27);
+        return 1;
+    }
+    return 0;
+}
+
+int PopulateRing4(int ring, int l1, int l2, int l3)
+{
+    ClearListCtrl(P(), ring);
+    int law = 0;
+    if (l1 >= 0 && l1 < MAX_LAYERS) {
+        law = LawOf(l1, l2, l3);
+        if (law < 0) return 0;
+    } else if (l1 != 10 && l1 != 17 && l1 != 20) {
+        return 0;
+    }
+    std::string label[105];
+    label[1] = "pure A (y=0)";
+    label[2] = "pure B (y=1)";
+    label[12] = "both materials";
+    label[5] = "left side";
+    label[6] = "right side";
+    label[3] = "profile par 3";
+    label[4] = "profile par 4";
+    label[7] = "profile par 5";
+    label[8] = "grading file";
+    label[10] = "measurement workpoint";
+    label[11] = "initial workpoint";
+    for (int k = 1; k <= 4; ++k) label[100 + k] = Fmt("%s<Level %i", k);
+    switch (law) {
+    case 1: case 3: case 6: case 12: label[3] = label[4] = ""; break;
+    case 2: label[3] = "bowing factor", label[4] = "minimal value"; break;
+    case 4: label[3] = "back ground", label[4] = "charact. length left", label[7] = "charact. length right"; break;
+    case 5: label[3] = "a", label[4] = "b"; break;
+    case 7:
+        label[1] = "cut-off lambda A (nm)", label[2] = "cut-off lambda B (nm)";
+        label[3] = "short lambda peak A (nm)", label[4] = "short lambda peak B (nm)";
+        break;
+    case 8: label[3] = "exponent", label[4] = ""; break;
+    case 9: label[3] = "x min", label[4] = "y min"; break;
+    default: break;
+    }
+    if (l2 == 20 && law == 11) label[5] = "uniform value";
+    int n = 0;
+    for (int c : {1, 2, 12, 5, 6, 3, 4, 7, 8, 10, 11, 101, 102, 103, 104})
+        if (Avail(l1, l2, l3, c)) {
+            Add(ring, label[c], c);
+            ++n;
+        }
+    return n > 0 ? 1 : 0;
+}
+
+std::string ListDescription(const BatchParameter& row)
+{
+    if (row.valuesAreFileNames == 1) {
+        std::string kind;
+        switch (row.listfilekind) {
+        case 1: kind = "spectrum files"; break;
+        case 2: kind = "absorption files"; break;
+        case 3: kind = "filter files"; break;
+        case 4: kind = "generation files"; break;
+        case 5: case 21: case 22: kind = "optical capture files"; break;
+        case 26: kind = "composition files"; break;
+        case 30: kind = "initial work point files"; break;
+        case 31: kind = "material files"; break;
+        default: kind = "files"; break;
+        }
+        const int n = static_cast<int>(row.valuelistChartype.size());
+        if (n == 0) return "Empty file list; edit or load from .bdf file";
+        return row.listSaved == 1 ? Fmt("%s<%i %s saved in %s", n, kind, row.listname)
+                                  : Fmt("%s<unsaved list of %i %s", n, kind);
+    }
+    const int n = static_cast<int>(row.valuelist.size());
+    return row.listSaved == 1 ? Fmt("%s<%i values saved in %s", n, row.listname)
+                              : Fmt("%s<unsaved list of %i parameter values", n);
+}
+
+void HideBatchRow(int r)
+{
+    if (r < 0 || r >= MAX_BATCH_PARAMETERS) return;
+    for (int c = 0; c < BC_COLUMNS; ++c) Show(r, c, 0);
+}
+
+void ShowBatchRow(const Batch& batch, int r)
+{
+    if (r < 0 || r >= MAX_BATCH_PARAMETERS) return;
+    HideBatchRow(r);
+    if (r >= batch.nbp) {
+        if (r == batch.nbp) {
+            SetCtrlAttribute(P(), Ctrl(r, BC_BUTTON), CtrlAttr::LabelText, "Add");
+            Show(r, BC_BUTTON, 1);
+        }
+        return;
+    }
+    const BatchParameter& row = batch.bp[r];
+    SetCtrlAttribute(P(), Ctrl(r, BC_BUTTON), CtrlAttr::LabelText, "Remove");
+    Show(r, BC_BUTTON, 1);
+    if (r > 0 || DefinitionFileSwitch()) {
+        Show(r, BC_SIMULTANEOUS, 1);
+        SetCtrlAttribute(P(), PANEL_BATCH_SIMULTANEOUSHEAD, CtrlAttr::Visible, 1);
+    }
+    SetCtrlVal(P(), Ctrl(r, BC_SIMULTANEOUS), row.simultaneous);
+    const BatchParameterKey key = KeyOf(row);
+    const bool onOff = KeyIsSwitch(key) != 0;
+    Dim(r, BC_SIMULTANEOUS, onOff ? 1 : 0);
+    PopulateRing1(Ctrl(r, BC_RING1));
+    SetCtrlVal(P(), Ctrl(r, BC_RING1), row.label1);
+    Show(r, BC_RING1, 1);
+    if (PopulateRing2(Ctrl(r, BC_RING2), row.label1)) {
+        SetCtrlVal(P(), Ctrl(r, BC_RING2), row.label2);
+        Show(r, BC_RING2, 1);
+    }
+    if (PopulateRing3(Ctrl(r, BC_RING3), row.label1, row.label2)) {
+        SetCtrlVal(P(), Ctrl(r, BC_RING3), row.label3);
+        Show(r, BC_RING3, 1);
+    }
+    if (PopulateRing4(Ctrl(r, BC_RING4), row.label1, row.label2, row.label3)) {
+        SetCtrlVal(P(), Ctrl(r, BC_RING4), row.label4);
+        Show(r, BC_RING4, 1);
+    }
+    // Scientific notation outside 0.1 .. 10000.
+    const auto plain = [](double v) { return std::fabs(v) >= 0.1 && std::fabs(v) < 10000; };
+    const int format = plain(row.startvalue) && plain(row.stopvalue) ? 0 : 1;
+    for (int c : {BC_START, BC_STOP}) SetCtrlAttribute(P(), Ctrl(r, c), CtrlAttr::Format, format);
+    SetCtrlVal(P(), Ctrl(r, BC_START), row.startvalue);
+    SetCtrlVal(P(), Ctrl(r, BC_STOP), row.stopvalue);
+    SetCtrlVal(P(), Ctrl(r, BC_STEPS), row.numberOfSteps);
+    SetCtrlVal(P(), Ctrl(r, BC_LOG), row.logarithmic);
+    SetCtrlVal(P(), Ctrl(r, BC_LIST), row.fromList);
+    Show(r, BC_LIST, 1);
+    const bool fileRow = KeyTakesFile(key) != 0;
+    for (int c : {BC_START, BC_STOP, BC_STEPS, BC_RANGE, BC_LOG}) Dim(r, c, onOff ? 1 : 0);
+    Dim(r, BC_LIST, (onOff || fileRow) ? 1 : 0);
+    if (row.fromList == 1) {
+        Show(r, BC_LISTBUTTON, 1);
+        Show(r, BC_LISTTEXT, 1);
+        SetCtrlVal(P(), Ctrl(r, BC_LISTTEXT), ListDescription(row));
+    } else {
+        for (int c : {BC_START, BC_STOP, BC_STEPS, BC_RANGE, BC_LOG}) Show(r, c, 1);
+    }
+    if (row.simultaneous == 1) Dim(r, BC_STEPS, 1);
+}
+
+void InstallBatchPanelCallbacks() {}
+
+int ShowBatch(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    HidePanel(actiepanelhandle);
+    BatchWithDefinitionFiles(P(), PANEL_BATCH_DEFFILESWITCH, EVENT_COMMIT, nullptr, 0, 0);
+    DisplayPanel(P());
+    return 0;
+}
+
+int CustomRangeCB(int panel, int control, int event, void* data, int e1, int e2)
+{
+    if (event != EVENT_COMMIT) return 0;
+    return ChangeBatchParas(panel, control, event, data, e1, e2);
+}
+
+int ChangeBatchParas(int panel, int control, int event, void* data, int e1, int e2)
+{
+    if (event != EVENT_COMMIT) return 0;
+    int r = -1, column = -1;
+    GetBatchParasNumberAndType(control, &r, &column);
+    if (r < 0 || r >= theBatch.nbp) return 0;
+    BatchParameter& row = theBatch.bp[r];
+    int l[4] = {row.label1, row.label2, row.label3, row.label4};
+    int from = 4;   // the first level to fit to the levels above it
+    auto value = [&](int c) {
+        int v = 0;
+        GetCtrlVal(panel, Ctrl(r, c), &v);
+        return v;
+    };
+    switch (column) {
+    case BC_SIMULTANEOUS: row.simultaneous = value(column); break;
+    case BC_RING1:
+        l[0] = value(column);
+        if (l[0] < 0 || !Avail(l[0])) l[0] = 20;
+        from = 1;
+        break;
+    case BC_RING2: l[1] = value(column); from = 1; break;
+    case BC_RING3: l[2] = value(column); from = 2; break;
+    case BC_RING4: l[3] = value(column); from = 3; break;
+    case BC_START: GetCtrlVal(panel, control, &row.startvalue); break;
+    case BC_STOP: GetCtrlVal(panel, control, &row.stopvalue); break;
+    case BC_STEPS: row.numberOfSteps = std::max(1, value(column)); break;
+    case BC_LOG: row.logarithmic = value(column); break;
+    case BC_LIST: row.fromList = value(column); break;
+    default: break;
+    }
+    // The lower levels keep their codes where the new context offers them, else take their defaults.
+    if (from <= 1 && (l[1] < 0 || !Avail(l[0], l[1]))) SetDefaultBP2(l[1], l[0]);
+    if (from <= 2 && (l[2] < 0 || !Avail(l[0], l[1], l[2]))) SetDefaultBP3(l[2], l[0], l[1]);
+    if (from <= 3 && (l[3] < 0 || !Avail(l[0], l[1], l[2], l[3]))) SetDefaultBP4(l[3], l[0], l[1], l[2]);
+    if (from <= 3) {
+        row.label1 = l[0];
+        row.label2 = l[1];
+        row.label3 = l[2];
+        row.label4 = l[3];
+        const BatchParameterKey key = KeyOf(row);
+        if (KeyIsSwitch(key)) {
+            row.startvalue = 1;
+            row.stopvalue = 0;
+            row.numberOfSteps = 2;
+            row.logarithmic = 0;
+        }
+        const bool fileRow = KeyTakesFile(key) != 0;
+        row.valuesAreFileNames = fileRow ? 1 : 0;
+        if (fileRow) {
+            row.fromList = 1;
+            row.listfilekind = BatchListFileKind(key);
+        }
+    }
+    if (row.fromList == 1) SelectBatchFile(panel, Ctrl(r, BC_LIST), EVENT_COMMIT, data, e1, e2);
+    UpdateBatch(theBatch);
+    return 0;
+}
+
+int AddBatchParas(int, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    int r = -1;
+    GetBatchParasNumberAndType(control, &r, nullptr);
+    if (r < 0) return 0;
+    if (r < theBatch.nbp) {
+        RemoveBatchParameter(theBatch, r);
+    } else if (theBatch.nbp < MAX_BATCH_PARAMETERS) {
+        r = theBatch.nbp++;
+        BatchParameter& row = theBatch.bp[r];
+        InitialiseBatchParameters(row);
+        row.valuelist.clear();
+        row.valuelistChartype.clear();
+        if (Avail(0)) {
+            row.label1 = 0;
+            row.label2 = 53;
+        } else {
+            row.label1 = 10;
+        }
+        row.label3 = row.label4 = -1;
+        SetCtrlVal(P(), Ctrl(r, BC_LISTTEXT), "Empty file list; edit or load from .bdf file");
+        SetCtrlVal(P(), Ctrl(r, BC_LIST), 0);
+    }
+    UpdateBatch(theBatch);
+    return 0;
+}
+
+int HideBatchInput(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    // The committed device stays as the editors left it: the batch set-up changes nothing of it.
+    DimUnDimActionButtons();
+    HidePanel(P());
+    DisplayPanel(actiepanelhandle);
+    return 0;
+}
+
+int BatchWithDefinitionFiles(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    const int on = DefinitionFileSwitch();
+    int items = 0;
+    GetNumListItems(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, &items);
+    SetCtrlVal(P(), PANEL_BATCH_NUMBEROFDEFFILES, items);
+    for (int c : {PANEL_BATCH_NUMBEROFDEFFILES, PANEL_BATCH_DEFFILES, PANEL_BATCH_DEFFILELEAD})
+        SetCtrlAttribute(P(), c, CtrlAttr::Visible, on);
+    if (!on) {
+        theBatch.bp[0].simultaneous = 0;
+        SetCtrlAttribute(P(), PANEL_BATCH_SIMULTANEOUSHEAD, CtrlAttr::Visible, theBatch.nbp > 1 ? 1 : 0);
+    }
+    SetShortCellInfoForBatch();
+    UpdateBatch(theBatch);
+    DimUnDimActionButtons();
+    return 0;
+}
+
+int DefineBatchDefFiles(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    std::vector<std::string> paths;
+    const std::string folder = GetProjectDir() + "/def";
+    if (MultiFileSelectPopup(folder, "*.def", "*.def", "Select the definition files of the batch", 0, 0, 1, 0,
+                             &paths) <= 0)
+        return 0;
+    SetBatchDefinitionFiles(paths);
+    BatchWithDefinitionFiles(P(), PANEL_BATCH_DEFFILESWITCH, EVENT_COMMIT, nullptr, 0, 0);
+    return 0;
+}
+
+int SelectBatchFile(int, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    int r = -1;
+    GetBatchParasNumberAndType(control, &r, nullptr);
+    if (r < 0 || r >= theBatch.nbp) return 0;
+    BatchParameter& row = theBatch.bp[r];
+    if (row.valuesAreFileNames == 1) {
+        const int kind = BatchListFileKind(KeyOf(row));
+        std::string folder;
+        CheckVORNAPaths(&folder, nullptr, "x", kind);
+        folder = folder.substr(0, folder.find_last_of("/\\"));
+        std::vector<std::string> paths;
+        if (MultiFileSelectPopup(folder, "*.*", "*.*", "Select the files of the batch parameter", 0, 0, 1, 0,
+                                 &paths) <= 0)
+            return 0;
+        row.valuelistChartype = paths;
+        row.numberOfFileNames = row.numberOfSteps = static_cast<int>(paths.size());
+        row.listfilekind = kind;
+        row.listSaved = 0;
+    } else {
+        ShowValueTable(r);
+    }
+    return 0;
+}

@@ -1,0 +1,336 @@
+// The batch loop and the upkeep of the batch set-up.
+#include "batch/batchrun.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/runcontrol.h"
+#include "app/runstate.h"
+#include "app/workpoint_panels.h"
+#include "batch/batchavail.h"
+#include "batch/batchkeys.h"
+#include "batch/batchpanel.h"
+#include "batch/batchtext.h"
+#include "model/errors.h"
+#include "model/conversion.h"
+#include "model/filekinds.h"
+#include "model/globals.h"
+#include "panel_ids.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "problemfile/celldef_reader.h"
+#include "problemfile/contactupdate.h"
+#include "problemfile/deffile.h"
+#include "problemfile/shortcell.h"
+#include "results/header.h"
+#include "results/panelhandles.h"
+#include "app/startup.h"
+
+BatchRecordHooks batchRecordHooks;
+BatchLoopHooks batchLoopHooks;
+
+namespace {
+
+int DefinitionFileSwitch()
+{
+    int on = 0;
+    GetCtrlVal(batchpanelhandle, PANEL_BATCH_DEFFILESWITCH, &on);
+    return on;
+}
+
+// The problem name of a path: the file name without drive and folder.
+std::string NameOf(const std::string& path)
+{
+    const std::size_t k = path.find_last_of("/\\");
+    return k == std::string::npos ? path : path.substr(k + 1);
+}
+
+void ShowStatus(const std::string& text)
+{
+    ResetTextBox(ebpanelhandle, PANEL_EB_RUNTEXT, text);
+    ResetTextBox(acpanelhandle, PANEL_AC_RUNTEXT, text);
+}
+
+// SHIFT held at the end of a step asks whether to stop; a run nobody can answer is never asked.
+bool UserStops()
+{
+    if (QuitRequested) return true;
+    if (!UserCanAnswer() || !IsShiftHeld()) return false;
+    return ConfirmPopup("Stop batch assignment", "Are you sure you want to stop this batch assignment?") == 1;
+}
+
+int OneStep(Batch* batch)
+{
+    ++batch->batchstep;
+    const int deffiles = DefinitionFileSwitch();
+    batch->status = BatchStatusText(*batch, deffiles, BatchSimulationNumber);
+    SetCtrlAttribute(ebpanelhandle, PANEL_EB_RUNTEXT, CtrlAttr::LabelText,
+                     Fmt("Batch calculation # %i: hold SHIFT pressed to stop", BatchSimulationNumber));
+    SetCtrlAttribute(acpanelhandle, PANEL_AC_RUNTEXT, CtrlAttr::LabelText,
+                     Fmt("Batch calculation # %i: hold SHIFT pressed to stop", BatchSimulationNumber));
+    ShowStatus(batch->status);
+    if (Calculationmode == 2 && batchRecordHooks.prepareRecordingSweeps) batchRecordHooks.prepareRecordingSweeps();
+    if (batchLoopHooks.calculate)
+        batchLoopHooks.calculate(batch, nullptr);
+    else
+        calculate_withMeta(batch, nullptr);
+    if (Calculationmode == 2 && batchRecordHooks.saveCalculationRecord) batchRecordHooks.saveCalculationRecord(batch);
+    return UserStops() ? -1 : 0;
+}
+
+int DefinitionFiles(Batch* batch)
+{
+    batch->deffileindex = -1;
+    int items = 0;
+    GetNumListItems(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, &items);
+    for (int i = 0; i < items; ++i) {
+        workpointFromPreviousBatch = 0;
+        std::string path;
+        GetValueFromIndex(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, i, &path);
+        if (lees_structuurfile(path, parameterset1) != 1) {
+            VORNAErrorMessage("Batch error:", Fmt("%s<Unable to read %s.", path));
+            batch->deffileindex = -1;
+            return -1;
+        }
+        parameterset1_to_2(zonnecel, parameterset1);
+        if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(zonnecel);
+        if (IPV_Mode == 1) {
+            Generation_Mode = 0;
+            DimLightSourceBlocks(0, actiepanelhandle);
+            secondGeneration_Mode = 0;
+            DimLightSourceBlocks(0, secondwppanelhandle);
+            SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENFROMFILE, 0);
+            SetCtrlVal(secondwppanelhandle, PANEL_SECONDWP_GENFROMFILE, 0);
+        }
+        wp.problemname = path;
+        parameterset1.problempath = path;
+        parameterset1.problemname = NameOf(path);
+        ResetTextBox(actiepanelhandle, PANEL_ACTIE_PROBLEM, parameterset1.problemname);
+        Recalculate_Workfunctions();
+        batch->deffileindex = i;
+        const int r = ChangeBatchParameters(batch, 0, i);
+        if (r == -1) {
+            batch->deffileindex = -1;
+            return -1;
+        }
+    }
+    batch->deffileindex = -1;
+    return 0;
+}
+
+int LeaderDefinitionFiles()
+{
+    int n = 0;
+    GetCtrlVal(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, &n);
+    return n;
+}
+
+}  // namespace
+
+std::string BatchStatusText(const Batch& batch, int definitionFiles, int)
+{
+    std::string s = Fmt("Batch calculation step # %i of %i total steps\n", batch.batchstep, batch.batchsteps);
+    if (definitionFiles) s += Fmt("Problem definition file # %i: %s\n", batch.deffileindex + 1, parameterset1.problemname);
+    s += "batch parameter value(s):";
+    for (int j = 0; j < batch.nbp && j < MAX_BATCH_PARAMETERS; ++j) {
+        const BatchParameter& r = batch.bp[j];
+        const int i = r.stepindex;
+        if (r.valuesAreFileNames == 1)
+            s += (i >= 0 && i < static_cast<int>(r.valuelistChartype.size()) ? r.valuelistChartype[i] : std::string("?")) +
+                 "; ";
+        else
+            s += Fmt("%f[w9p2e2]; ", r.presentvalue);
+    }
+    if (s.size() > MAX_SHORT_NAME_LENGTH) s.resize(MAX_SHORT_NAME_LENGTH);
+    return s;
+}
+
+int ChangeBatchParameters(Batch* batch, int level, int index)
+{
+    if (level == -1) return DefinitionFiles(batch);
+    if (level >= batch->nbp || level >= MAX_BATCH_PARAMETERS) return OneStep(batch);
+    BatchParameter& row = batch->bp[level];
+    const int first = row.simultaneous ? index : 0;
+    const int last = row.simultaneous ? index : row.numberOfSteps - 1;
+    for (int i = first; i <= last; ++i) {
+        const double v = GetParaValue(row, i);
+        row.presentvalue = v;
+        const int r = ChangeValue(row, v);
+        workpointFromPreviousBatch = (workpointFromPreviousBatch != 0 && r != 0) ? 1 : 0;
+        Recalculate_Workfunctions();
+        row.stepindex = i;
+        MakeBatchParasString(batch->rowdescription[level], row, v, zonnecel, 1);
+        if (ChangeBatchParameters(batch, level + 1, i) == -1) return -1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Upkeep.
+
+void SetShortCellInfoForBatch()
+{
+    int on = DefinitionFileSwitch(), count = 0, items = 0;
+    GetCtrlVal(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, &count);
+    GetNumListItems(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, &items);
+    count = std::min(count, items);
+    const int n = (on == 1 && count > 1) ? count : 1;
+    cellinfo.assign(n, ShortCellDefinition{});
+    for (ShortCellDefinition& s : cellinfo) InitialiseShortCellDefinition(s);
+    if (on == 1 && count >= 1) {
+        std::string path;
+        GetValueFromIndex(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, 0, &path);
+        ReadCeldefVariableFromDefFile(path, cell_for_batch);
+        for (int i = 0; i < n; ++i) {
+            GetValueFromIndex(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, i, &path);
+            ReadShortCeldefVariableFromDefFile(path, cellinfo[i]);
+        }
+    } else {
+        CopyCellParameters(cell_for_batch, zonnecel);
+        LongToShortCellDefinition(zonnecel, cellinfo[0]);
+    }
+    deffilenumber_for_batch = n;
+}
+
+int RemoveBatchParameter(Batch& batch, int r)
+{
+    if (r < 0 || r >= batch.nbp) return 0;
+    for (int i = r + 1; i < batch.nbp; ++i) batch.bp[i - 1] = std::move(batch.bp[i]);
+    InitialiseBatchParameters(batch.bp[batch.nbp - 1]);
+    batch.bp[batch.nbp - 1].valuelist.clear();
+    batch.bp[batch.nbp - 1].valuelistChartype.clear();
+    batch.rowdescription[batch.nbp - 1].clear();
+    --batch.nbp;
+    HideBatchRow(r);
+    return 0;
+}
+
+int UpdateBatchParameters(Batch& batch, int r)
+{
+    if (r < 0 || r >= MAX_BATCH_PARAMETERS) return 0;
+    if (r >= batch.nbp) {
+        ShowBatchRow(batch, r);
+        return 0;
+    }
+    BatchParameter& row = batch.bp[r];
+    if (r == 0 && !DefinitionFileSwitch()) row.simultaneous = 0;
+    // Level by level, as the rings offer the codes: a level whose ring has nothing to offer takes -1, a
+    // code no longer offered removes the row.
+    const int codes[4] = {row.label1, row.label2, row.label3, row.label4};
+    int asked[4] = {BP_ANY, BP_ANY, BP_ANY, BP_ANY};
+    const ShortCellDefinition* first = cellinfo.empty() ? nullptr : &cellinfo[0];
+    for (int k = 0; k < 4; ++k) {
+        int list[BP2_LIST_SIZE];
+        int status = 1;
+        if (k == 1) status = AvailableBP2_Constants(first, list, asked[0]);
+        if (k == 2) status = AvailableBP3_Constants(first, list, asked[0], asked[1]);
+        if (k == 3) status = AvailableBP4_Constants(first, list, asked[0], asked[1], asked[2]);
+        if (status == 0) {
+            asked[k] = -1;
+            continue;
+        }
+        asked[k] = codes[k];
+        if (CheckAvailability(1, asked[0], asked[1], asked[2], asked[3])) continue;
+        VORNAErrorMessage(Fmt("Error whilst updating the batch: UpdateBatchParameters(), ring %i", k + 1),
+                          Fmt("value in batch set-up not compatible with actual definition file(s) or action "
+                              "settings\nasked: value %i of label %i of batch parameter %i; available: value = %i\n"
+                              "batch parameter %i is removed",
+                              codes[k], k + 1, r, -1, r));
+        RemoveBatchParameter(batch, r);
+        return -1;
+    }
+    row.label1 = asked[0];
+    row.label2 = asked[1];
+    row.label3 = asked[2];
+    row.label4 = asked[3];
+    const BatchParameterKey key = KeyOf(row);
+    if (KeyIsSwitch(key)) {
+        const bool fromOne = (key.label1 == BP1_ILLUMINATION && (key.label2 == BP2_DARK || key.label2 == BP2_SIDE)) ||
+                             key.label1 == BP1_TUNNELPROCESSES;
+        row.startvalue = fromOne ? 1 : 0;
+        row.stopvalue = fromOne ? 0 : 1;
+        row.numberOfSteps = 2;
+        row.logarithmic = 0;
+        row.fromList = 0;
+        row.simultaneous = 0;
+    }
+    if (KeyTakesFile(key)) {
+        row.fromList = 1;
+        row.valuesAreFileNames = 1;
+    }
+    if (row.fromList == 1) {
+        if (row.valuesAreFileNames == 1) {
+            row.numberOfFileNames = static_cast<int>(row.valuelistChartype.size());
+            row.numberOfSteps = row.numberOfFileNames;
+        } else {
+            row.numberOfValues = static_cast<int>(row.valuelist.size());
+            row.numberOfSteps = row.numberOfValues;
+        }
+    }
+    // A simultaneous row takes the steps of its leader: the nearest range row above it (rows with lists
+    // are passed over), or the definition-file list when the chain passes row 0.
+    if (row.simultaneous == 1) {
+        int k = r - 1;
+        while (k >= 0 && batch.bp[k + 1].simultaneous == 1 && batch.bp[k].fromList == 1) --k;
+        int n = -1;
+        if (k >= 0 && batch.bp[k + 1].simultaneous == 1 && batch.bp[k].fromList == 0)
+            n = batch.bp[k].numberOfSteps;
+        else if (k < 0 && batch.bp[0].simultaneous == 1 && DefinitionFileSwitch())
+            n = LeaderDefinitionFiles();
+        if (n >= 1) {
+            row.numberOfSteps = n;
+            if (row.fromList == 1 && row.valuesAreFileNames == 0) {
+                // A list that grows repeats its last value (the start value when it was empty).
+                const double pad = row.valuelist.empty() ? row.startvalue : row.valuelist.back();
+                row.valuelist.resize(n, pad);
+                row.numberOfValues = row.numberOfListEntries = n;
+            }
+        }
+    }
+    ShowBatchRow(batch, r);
+    return 0;
+}
+
+void UpdateBatch(Batch& batch)
+{
+    for (int r = 0; r < MAX_BATCH_PARAMETERS; ++r)
+        while (UpdateBatchParameters(batch, r) == -1) {
+        }
+}
+
+void SetDefaultBP2(int& out, int label1)
+{
+    if (label1 >= 0 && label1 < MAX_LAYERS) out = BP2_THICKNESS;
+    else if (label1 == 7 || label1 == 8) out = BP2_SN;
+    else if (label1 >= 11 && label1 <= 16) out = BP2_TUNNEL_IF;
+    else if (label1 == 20) out = wp.generationFromFile ? BP2_ATTENUATION : BP2_ND_TRANSMISSION;
+    else if (label1 == 25) out = BP2_TUNNEL_BTOB;
+    else out = -1;
+}
+
+void SetDefaultBP3(int& out, int, int label2)
+{
+    if (label2 >= 0 && label2 < MAX_BULK_DEFECTS) out = BP3_SIGMA_N;
+    else if (label2 == 30 || label2 == 31) out = BP3_META_ALLOW;
+    else if (label2 >= 200 && label2 <= 202) out = BP3_IF_SIGMA_N;
+    else if (label2 == 304) out = BP3_SHORT_LAMBDA;
+    else if (label2 == 305) out = BP3_PHOTON_POWER;
+    else out = -1;
+}
+
+void SetDefaultBP4(int& out, int label1, int label2, int label3)
+{
+    const int first = (label1 == 10 || label1 == 17 || label1 == 20) ? 10 : 1;
+    for (int c : {first, 5, 8, 101, 102, 103, 104, 10, 11, 12, 2})
+        if (CheckAvailability(1, label1, label2, label3, c)) {
+            out = c;
+            return;
+        }
+}
+
+void InstallBatchServices()
+{
+    calculationServices.ChangeBatchParameters = ChangeBatchParameters;
+    writeBatchInfoHook = WriteBatchInfo;
+    InstallBatchPanelCallbacks();
+}

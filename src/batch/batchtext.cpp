@@ -1,0 +1,396 @@
+// Descriptions of batch-parameter keys and the batch block of result heads.
+#include "batch/batchtext.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "batch/batchkeys.h"
+#include "model/datalist.h"
+#include "platform/fmtio.h"
+#include "results/resultout.h"
+
+namespace {
+
+constexpr std::size_t kTextWidth = 255;
+
+std::string Cut(std::string s)
+{
+    if (s.size() > kTextWidth) s.resize(kTextWidth);
+    return s;
+}
+
+const char* PeakText(int distribution)
+{
+    switch (distribution) {
+    case 1: return "uniform; central level Et ";
+    case 2: return "Gau\xDF; central level Et ";
+    case 3: return "CB tail; peak level Et ";
+    case 4: return "VB tail, peak level Et ";
+    default: return "single level Et ";
+    }
+}
+const char* WidthText(int distribution)
+{
+    switch (distribution) {
+    case 1: return "uniform; total width Ekar [eV]";
+    case 2: return "Gau\xDF;std. dev. Ekar [eV]";
+    case 3: return "CB tail energy Ekar [eV]";
+    case 4: return "VB tail energy Ekar [eV]";
+    default: return "not applicable";
+    }
+}
+
+void BulkReference(int ref, std::string& text, std::string& label)
+{
+    switch (ref) {
+    case 1: text = "above Ei [eV]", label = "Et-Ei [eV]"; break;
+    case 2: text = "below EC [eV]", label = "EC-Et [eV]"; break;
+    default: text = "above EV [eV]", label = "Et-EV [eV]"; break;
+    }
+}
+void InterfaceReference(int ref, std::string& text, std::string& label)
+{
+    switch (ref) {
+    case 4: text = "below lowest EC [eV]", label = "Et-EC_min [eV]"; break;
+    case 5: text = "above Ei left [eV]", label = "Et-Ei_left [eV]"; break;
+    case 6: text = "above Ei right [eV]", label = "Et-Ei_right [eV]"; break;
+    case 7: text = "above EV left [eV]", label = "Et-EV_left [eV]"; break;
+    case 8: text = "above EV right [eV]", label = "Et-EV_right [eV]"; break;
+    case 9: text = "above middle IF gap [eV]", label = "Et-E_mid_interface [eV]"; break;
+    default: text = "above highest EV [eV]", label = "Et-EV_max [eV]"; break;
+    }
+}
+
+struct LayerText {
+    int code;
+    const char* text;
+    const char* label;
+};
+const LayerText kLayer[] = {
+    {9, "electron thermal velocity[cm/s]", "v_th (elec)[cm/s]"},
+    {10, "hole thermal velocity[cm/s]", "v_th (hole)[cm/s]"},
+    {11, "electron mobility[cm\xB2/Vs]", "mobility (elec)[cm2/Vs]"},
+    {12, "hole mobility[cm\xB2/Vs]", "mobility (hole)[cm2/Vs]"},
+    {13, "shallow donor density[1/cm\xB3]", "donor density [1/cm3]"},
+    {14, "shallow acceptor density[1/cm\xB3]", "acceptor density [1/cm3]"},
+    {15, "pure A constant A[1/cm eV^\xBD]", "abs cte A [1/cm eV^\xBD]"},
+    {16, "pure A constant B[eV^\xBD /cm]", "abs cte B [eV^\xBD /cm]"},
+    {17, "pure B constant A[1/cm eV^\xBD]", "abs cte A [1/cm eV^\xBD]"},
+    {18, "pure B constant B[eV^\xBD /cm]", "abs cte B [eV^\xBD /cm]"},
+    {19, "absorption profile", "lambda value [nm]"},
+    {20, "composition profile", "composition"},
+    {21, "radiative recombination coefficient[cm\xB3/s]", "rad. rec. coef.[cm3/s]"},
+    {22, "Auger capture coefficient (electrons)[cm6/s]", "Auger elec. capt.[cm6/s]"},
+    {23, "Auger capture coefficient (holes)[cm6/s]", "Auger hole capt.[cm6/s]"},
+    {24, "Relative Mass of Electrons", "rel.mass elec."},
+    {25, "Relative Mass of Holes", "rel.mass hole"},
+    {26, "Intra-band tunneling ?", "intraband tunnel?"},
+    {53, "thickness[\xB5m]", "thickness[\xB5m]"},
+    {54, "band gap[eV]", "band gap[eV]"},
+    {55, "electron affinity[eV]", "Chi[eV]"},
+    {56, "dielectric permittivity (relative)", "epsilon relative"},
+    {57, "CB effective density of states[1/cm3]", "NC[1/cm3]"},
+    {58, "VB effective density of states[1/cm3]", "NV[1/cm3]"},
+};
+
+const LayerText kBulkDefect[] = {
+    {0, "capt. cross sect. electrons[cm\xB2]", "elec. cross sect.[cm2]"},
+    {1, "capt. cross sect. holes[cm\xB2]", "hole cross sect.[cm2]"},
+    {3, "total defect density [1/cm\xB3]", "Nt (total) [1/cm3]"},
+    {4, "peak defect density[1/cm\xB3.eV]", "Nt (peak) [1/cm3.eV]"},
+    {7, "n (opt. capt. of el.)", "n (elec--IPV)"},
+    {8, "eff. mass of el. (opt. capt. of el.) (rel.)", "eff. mass elec.(IPV)"},
+    {9, "eff. field ratio (opt. capt. of el.)", "eff. field ratio elec.(IPV)"},
+    {10, "cut off energy (opt. capt. of el.)[eV]", "cut off elec(IPV)[eV]"},
+    {11, "n (opt. capt. of hol.)", "n (hole--IPV)"},
+    {12, "eff. mass of hol. (opt. capt. of hol.) (rel.)", "eff. mass hole(IPV)"},
+    {13, "eff. field ratio (opt. capt. of hol.)", "eff. field ratio hole(IPV)"},
+    {14, "cut off energy (opt. capt. of hol.)[eV]", "cut off hole(IPV)[eV]"},
+};
+
+const LayerText* Find(const LayerText* table, std::size_t n, int code)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        if (table[i].code == code) return &table[i];
+    return nullptr;
+}
+
+// The Profile of a layer quantity that names a graded part, or null.
+const Profile* GradedProfile(const LayerParameters& layer, int l2)
+{
+    const MaterialParameters& m = layer.material;
+    switch (l2) {
+    case 9: return &m.v_th_n;
+    case 10: return &m.v_th_p;
+    case 11: return &m.mu_n;
+    case 12: return &m.mu_p;
+    case 13: return &m.Nd;
+    case 14: return &m.Na;
+    case 19: return &m.absorption.profile;
+    case 20: return &layer.composition;
+    case 21: return &m.K_rad;
+    case 22: return &m.c_n_auger;
+    case 23: return &m.c_p_auger;
+    case 54: return &m.Eg;
+    case 55: return &m.chi;
+    case 56: return &m.eps;
+    case 57: return &m.Nc;
+    case 58: return &m.Nv;
+    default: return nullptr;
+    }
+}
+
+void LawParameterTexts(int law, const char*& p3, const char*& p4, const char*& p5)
+{
+    p5 = "profile par 5";
+    switch (law) {
+    case 1: case 3: case 6: case 12: p3 = ""; p4 = ""; break;
+    case 2: p3 = "bowing factor"; p4 = "minimal value"; break;
+    case 4: p3 = "back ground"; p4 = "charact. length L"; p5 = "charact. length R"; break;
+    case 5: p3 = "a"; p4 = "b"; break;
+    case 7: p3 = "short lambda peak A (nm)"; p4 = "short lambda peak B (nm)"; break;
+    case 8: p3 = "exponent"; p4 = ""; break;
+    case 9: p3 = "x min/max"; p4 = "y min/max"; break;
+    default: p3 = "profile par 3"; p4 = "profile par 4"; break;
+    }
+}
+
+}  // namespace
+
+void MakeBatchParaString4(std::string& level4, const BatchParameter& row, const CellParameters& cell)
+{
+    const int l1 = row.label1, l2 = row.label2, l4 = row.label4;
+    if (l1 == 10 || l1 == 17 || l1 == 20) {
+        level4 = l4 == 11 ? "initial workpoint" : "";
+        return;
+    }
+    if (l1 < 0 || l1 >= MAX_LAYERS) return;
+    const Profile* p = GradedProfile(cell.layer[l1], l2);
+    if (p == nullptr || p->law == 0) {
+        level4.clear();
+        return;
+    }
+    const bool composition = l2 == 20;
+    const char *p3 = "", *p4 = "", *p5 = "";
+    LawParameterTexts(p->law, p3, p4, p5);
+    switch (l4) {
+    case 1: level4 = p->law == 7 ? "cut-off lambda A (nm)" : "pure A (y=0)"; break;
+    case 2: level4 = p->law == 7 ? "cut-off lambda B (nm)" : "pure B (y=1)"; break;
+    case 3: level4 = p3; break;
+    case 4: level4 = p4; break;
+    case 5: level4 = composition ? "composition left" : "left side"; break;
+    case 6: level4 = composition ? "composition right" : "right side"; break;
+    case 7: level4 = p5; break;
+    case 8: level4 = "grading file"; break;
+    case 12: level4 = "both materials"; break;
+    default: level4.clear(); break;
+    }
+}
+
+void MakeSeperateBatchParasStrings(std::string& s1, std::string& s2, std::string& s3, std::string& s4,
+                                   const BatchParameter& row, const CellParameters& cell, std::string& label)
+{
+    s1.clear();
+    s2.clear();
+    s3.clear();
+    s4.clear();
+    label.clear();
+    const int l1 = row.label1, l2 = row.label2, l3 = row.label3;
+    if (l1 >= 0 && l1 < MAX_LAYERS) {
+        const LayerParameters& layer = cell.layer[l1];
+        s1 = Cut(Fmt("%s<%s (L%i)", layer.name, l1 + 1));
+        if (l2 >= 0 && l2 < MAX_BULK_DEFECTS) {
+            const BulkRecombinationParameters& first = layer.srh[l2][0];
+            s2 = first.numberOfLevels >= 2 ? Fmt("%s<defect %i (level %i)", l2 + 1, row.label4 - 100)
+                                           : Fmt("%s<defect %i", l2 + 1);
+            if (l3 == 2) {
+                std::string ref;
+                BulkReference(first.energy.energyReference, ref, label);
+                s3 = std::string(PeakText(first.energy.distribution)) + ref;
+            } else if (l3 == 5) {
+                s3 = WidthText(first.energy.distribution);
+                label = "E_char [eV]";
+            } else if (const LayerText* t = Find(kBulkDefect, std::size(kBulkDefect), l3)) {
+                s3 = t->text;
+                label = t->label;
+            }
+            return;
+        }
+        if (l2 == 30 || l2 == 31) {
+            s2 = Fmt("%s<metastable transition %i", l2 - 29);
+            static const char* const texts[] = {"E (EE) [eV]", "E (HC) [eV]", "E (EC) [eV]", "E (HE) [eV]",
+                                                "E (TR) [eV]"};
+            if (l3 >= 32 && l3 <= 36) {
+                s3 = label = texts[l3 - 32];
+            } else if (l3 == 37) {
+                s3 = "total metastable defect density [1/cm\xB3]";
+                label = "meta defect density[1/cm3]";
+            } else {
+                s3 = "allow metastable transition";
+                label = "allow meta";
+            }
+            return;
+        }
+        if (const LayerText* t = Find(kLayer, std::size(kLayer), l2)) {
+            s2 = t->text;
+            label = t->label;
+            MakeBatchParaString4(s4, row, cell);
+        }
+        return;
+    }
+    if (l1 == 7 || l1 == 8) {
+        const ContactParameters& c = l1 == 7 ? cell.leftContact : cell.rightContact;
+        s1 = l1 == 7 ? "left contact" : "right contact";
+        const bool constantFilter = c.filterOn != 0 && c.wavelengthIndependent != 0;
+        switch (l2) {
+        case 100: s2 = "Surf. Rec. Vel. Electrons[cm/s]", label = "surf.rec.vel.elec.[cm/s]"; break;
+        case 101: s2 = "Surf. Rec. Vel. Holes[cm/s]", label = "surf.rec.vel.hole[cm/s]"; break;
+        case 102:
+            s2 = c.flatband ? "" : "Metal work function[eV]";
+            label = "work function[eV]";
+            break;
+        case 103:
+            if (constantFilter) s2 = label = c.filterTransmission == 1 ? "transmission T" : "reflection R";
+            break;
+        case 104:
+            if (constantFilter) s2 = label = c.filterTransmission == 1 ? "1-transmission" : "1-reflection";
+            break;
+        case 105: s2 = "Relative Mass of Electrons", label = "rel.mass elec."; break;
+        case 106: s2 = "Relative Mass of Holes", label = "rel.mass hole"; break;
+        case 107: s2 = "Intra-band tunneling ?", label = "intraband tunnel?"; break;
+        default: break;
+        }
+        return;
+    }
+    if (l1 >= 11 && l1 <= 16) {
+        const InterfaceParameters& f = cell.interface[l1 - 11];
+        s1 = Cut(Fmt("%s<%s (I%i)", f.interfacename, l1 - 10));
+        if (l2 >= 200 && l2 <= 202) {
+            const InterfaceRecombinationParameters& d = f.ifdefect[l2 - 200];
+            s2 = Fmt("%s<Defect %i", l2 - 199);
+            switch (l3) {
+            case 15: s3 = "capt. cross sect. electrons[cm\xB2]"; break;
+            case 16: s3 = "capt. cross sect. holes[cm\xB2]"; break;
+            case 17: {
+                std::string ref;
+                InterfaceReference(d.energy.energyReference, ref, label);
+                s3 = std::string(PeakText(d.energy.distribution)) + ref;
+                break;
+            }
+            case 18: s3 = "total density [1/cm\xB2]", label = "total density [1/cm2]"; break;
+            case 19: s3 = WidthText(d.energy.distribution), label = "E_char[eV]"; break;
+            case 20: s3 = "Relative Mass of Electrons", label = "rel.mass elec."; break;
+            case 21: s3 = "Relative Mass of Holes", label = "rel.mass hole"; break;
+            case 22: s3 = "Tunneling to IF-traps ?", label = "tunnel to IF-traps?"; break;
+            case 28: s3 = "peak defect density [1/cm\xB2" "eV]", label = "peak density [1/cm\xB2" "eV]"; break;
+            default: break;
+            }
+            return;
+        }
+        switch (l2) {
+        case 203: s2 = "Relative Mass of Electrons", label = "rel.mass elec."; break;
+        case 204: s2 = "Relative Mass of Holes", label = "rel.mass hole"; break;
+        case 205: s2 = "Intra-band tunneling ?", label = "intraband tunnel?"; break;
+        default: break;
+        }
+        return;
+    }
+    switch (l1) {
+    case 9: s1 = label = "internal reflectance"; return;
+    case 10: s1 = label = "temperature [K]"; MakeBatchParaString4(s4, row, cell); return;
+    case 17: s1 = label = "voltage [V]"; MakeBatchParaString4(s4, row, cell); return;
+    case 18: s1 = label = "frequency [Hz]"; return;
+    case 19: s1 = label = "Rs [Ohm.cm2]"; return;
+    case 21: s1 = label = "internal transmission"; return;
+    case 22: s1 = label = "Rsh [Ohm.cm2]"; return;
+    case 23: s1 = label = "Gsh [S/cm2]"; return;
+    case 24: s1 = label = "initial workpoint file"; return;
+    case 20:
+        s1 = "illumination";
+        MakeBatchParaString4(s4, row, cell);
+        switch (l2) {
+        case 300: s2 = "dark ?", label = "dark?]"; break;
+        case 301: s2 = "from left ?", label = "illumination from left?"; break;
+        case 302: s2 = label = "filter ND value"; break;
+        case 303: s2 = label = "ND filter transmission [-]"; break;
+        case 304:
+            s2 = "spectrumcutoff";
+            if (l3 == 23) s3 = "on ?", label = "spectrumcutoff?]";
+            if (l3 == 24) s3 = label = "short lambda [nm]";
+            if (l3 == 25) s3 = label = "long lambda [nm]";
+            break;
+        case 305:
+            s2 = "Monochromator";
+            if (l3 == 26) s3 = label = "photon flux [#/cm2.s]";
+            if (l3 == 27) s3 = label = "photon power [W/cm2]";
+            break;
+        case 306: s2 = "generation file attenuation (%)", label = "file attenuation [%]"; break;
+        case 307: s2 = label = "spectrum file"; break;
+        case 308: s2 = label = "generation file"; break;
+        default: break;
+        }
+        return;
+    case 25:
+        s1 = "Allow tunneling";
+        switch (l2) {
+        case 400: s2 = "Band to band", label = "Allow band to band tunneling"; break;
+        case 401: s2 = "Intraband", label = "Allow intraband tunneling"; break;
+        case 402: s2 = "Interface defect", label = "Allow iface def tunneling"; break;
+        case 403: s2 = "Contact", label = "Allow contact tunneling"; break;
+        default: break;
+        }
+        return;
+    default: return;
+    }
+}
+
+std::string BatchShortLabel(const BatchParameter& row, const CellParameters& cell)
+{
+    std::string a, b, c, d, label;
+    MakeSeperateBatchParasStrings(a, b, c, d, row, cell, label);
+    return label;
+}
+
+void MakeBatchParasString(std::string& out, const BatchParameter& row, double value, const CellParameters& cell,
+                          short withValue)
+{
+    std::string s1, s2, s3, s4, label;
+    MakeSeperateBatchParasStrings(s1, s2, s3, s4, row, cell, label);
+    std::string text = s1;
+    for (const std::string* s : {&s2, &s3, &s4})
+        if (!s->empty()) text += Cut(">>" + *s);
+    if (withValue) {
+        if (row.fromList == 1 && row.valuesAreFileNames == 1) {
+            const int i = row.stepindex;
+            const bool known = i >= 0 && i < static_cast<int>(row.valuelistChartype.size());
+            text += ":\t" + (known ? row.valuelistChartype[i] : std::string("(no file for this step)"));
+        } else {
+            text += ":\t" + Fmt("%s<%f[w10p3e2]", value);
+        }
+    }
+    out = Cut(text);
+}
+
+void WriteBatchInfo(int handle, const DataListElement* e)
+{
+    if (e == nullptr) return;
+    const int rows = std::min(e->nbp, MAX_BATCH_PARAMETERS);
+    if (rows > 0 || e->deffilebatch == 1) {
+        ResultWriteLine(handle, "**Batch parameters**");
+        if (e->deffilebatch == 1) ResultWriteLine(handle, "Definition file:\t" + e->deffilename);
+        for (int i = 0; i < rows; ++i) ResultWriteLine(handle, e->batchparastrings[i]);
+        ResultWriteLine(handle, "");
+        return;
+    }
+    const int fits = std::min(e->nfitpara, MAX_FIT_PARAMETERS);
+    if (fits > 0) {
+        ResultWriteLine(handle, "**Curve fitting parameters**");
+        for (int i = 0; i < fits; ++i) ResultWriteLine(handle, e->fitparastrings[i]);
+        ResultWriteLine(handle, e->fitmeasurementfile);
+        if (e->fixedpara == 1) {
+            ResultWriteLine(handle, "**Fixed parameter for this measurement**");
+            ResultWriteLine(handle, e->fixedparastring);
+        }
+        ResultWriteLine(handle, "");
+    }
+}

@@ -1,0 +1,308 @@
+// The batch loop: order of the steps, simultaneous rows, stops, continuation from the previous
+// working point, definition files outermost and the problem as it was afterwards; the batch lines
+// of each step; settings files written and read back. The calculation of a step is replaced by a
+// model that notes what the step saw.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../app/shell_fixture.h"
+#include "app/runstate.h"
+#include "batch/batchavail.h"
+#include "batch/batchfiles.h"
+#include "batch/batchkeys.h"
+#include "batch/batchrun.h"
+#include "batch/batchtext.h"
+#include "model/conversion.h"
+#include "model/datalist.h"
+#include "problemfile/deffile.h"
+#include "results/resultout.h"
+#include "model/globals.h"
+#include "panel_ids.h"
+#include "platform/fmtio.h"
+#include "platform/util.h"
+#include "results/panelhandles.h"
+
+namespace {
+
+struct Seen {
+    int step;
+    double t, v;
+    int continuing;
+    std::string problem;
+    std::vector<std::string> lines;
+};
+std::vector<Seen> seen;
+int stopAfter = -1;
+
+int ModelCalculation(Batch* batch, void*)
+{
+    double t = 0, v = 0;
+    GetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, &t);
+    GetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, &v);
+    Seen s{batch->batchstep, t, v, workpointFromPreviousBatch, parameterset1.problemname, {}};
+    for (int i = 0; i < batch->nbp; ++i) s.lines.push_back(batch->rowdescription[i]);
+    seen.push_back(s);
+    // As the calculation does with the option "continue from the previous working point" on.
+    workpointFromPreviousBatch = 1;
+    if (batch->batchstep == stopAfter) QuitRequested = 1;
+    return 0;
+}
+
+class BatchLoop : public StartedShell {
+protected:
+    void SetUp() override
+    {
+        StartedShell::SetUp();
+        InstallBatchServices();
+        batchLoopHooks.calculate = ModelCalculation;
+        seen.clear();
+        stopAfter = -1;
+        InitialiseBatch(theBatch);
+        SetShortCellInfoForBatch();
+    }
+    void TearDown() override
+    {
+        batchLoopHooks = BatchLoopHooks{};
+        QuitRequested = 0;
+        StartedShell::TearDown();
+    }
+    static BatchParameter& AddRow(int l1, double start, double stop, int steps, int log = 0)
+    {
+        BatchParameter& r = theBatch.bp[theBatch.nbp++];
+        InitialiseBatchParameters(r);
+        r.label1 = l1;
+        r.label2 = r.label3 = r.label4 = -1;
+        r.startvalue = start;
+        r.stopvalue = stop;
+        r.numberOfSteps = steps;
+        r.logarithmic = log;
+        return r;
+    }
+    static void Run()
+    {
+        theBatch.batchstep = 0;
+        theBatch.batchsteps = 1;
+        for (int i = 0; i < theBatch.nbp; ++i)
+            if (!theBatch.bp[i].simultaneous) theBatch.batchsteps *= theBatch.bp[i].numberOfSteps;
+        ChangeBatchParameters(&theBatch, 0, 0);
+    }
+};
+
+TEST_F(BatchLoop, FirstRowOutermostLastRowInnermost)
+{
+    AddRow(10, 290, 310, 3);
+    AddRow(17, 0.1, 0.2, 2);
+    Run();
+    ASSERT_EQ(seen.size(), 6u);
+    const double t[] = {290, 290, 300, 300, 310, 310}, v[] = {0.1, 0.2, 0.1, 0.2, 0.1, 0.2};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(seen[i].step, i + 1);
+        EXPECT_DOUBLE_EQ(seen[i].t, t[i]) << i;
+        EXPECT_DOUBLE_EQ(seen[i].v, v[i]) << i;
+        // Each step's lines carry that step's values.
+        ASSERT_EQ(seen[i].lines.size(), 2u);
+        EXPECT_EQ(seen[i].lines[0], "temperature [K]:\t" + Fmt("%f[w10p3e2]", t[i]));
+        EXPECT_EQ(seen[i].lines[1], "voltage [V]:\t" + Fmt("%f[w10p3e2]", v[i]));
+    }
+}
+
+TEST_F(BatchLoop, SimultaneousRowsStepTogetherAndLogarithmicRanges)
+{
+    AddRow(10, 1e2, 1e3, 3, 1);
+    AddRow(17, 0.0, 0.4, 3).simultaneous = 1;
+    Run();
+    ASSERT_EQ(seen.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(seen[i].t, std::pow(10.0, 2 + 0.5 * i), 1e-9);
+        EXPECT_NEAR(seen[i].v, 0.2 * i, 1e-12);
+    }
+}
+
+TEST_F(BatchLoop, NoRowsIsOneCalculation)
+{
+    Run();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(theBatch.status.find("step # 1 of 1"), std::string::npos) << theBatch.status;
+    EXPECT_EQ(theBatch.status.substr(theBatch.status.size() - 25), "batch parameter value(s):");
+}
+
+TEST_F(BatchLoop, AStopEndsTheRunAfterTheStepInHand)
+{
+    AddRow(10, 290, 330, 5);
+    stopAfter = 2;
+    Run();
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(BatchLoop, OnlyWorkingPointChangesContinueFromThePreviousStep)
+{
+    zonnecel.numberOfLayers = 1;
+    SetShortCellInfoForBatch();
+    BatchParameter& thick = AddRow(0, 1, 2, 2);
+    thick.label2 = 53;
+    AddRow(17, 0.1, 0.3, 3);
+    workpointFromPreviousBatch = 0;
+    Run();
+    ASSERT_EQ(seen.size(), 6u);
+    const int expected[] = {0, 1, 1, 0, 1, 1};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(seen[i].continuing, expected[i]) << i;
+}
+
+TEST_F(BatchLoop, StatusTextStaysWithinItsWidth)
+{
+    BatchParameter& files = AddRow(20, 0, 1, 3);
+    files.label2 = 307;
+    files.fromList = files.valuesAreFileNames = 1;
+    for (int i = 0; i < 3; ++i) files.valuelistChartype.push_back(std::string(250, 'a' + i) + ".spe");
+    files.numberOfSteps = 3;
+    Run();
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_LE(theBatch.status.size(), 255u);
+}
+
+// A batch over two definition files, run from the action panel: the files are outermost, each
+// step's element says which file it ran, and afterwards the problem is the one loaded before.
+TEST_F(BatchLoop, DefinitionFilesOutermostAndTheProblemComesBack)
+{
+    const std::string defs = std::string(VORNA_SOURCE_DIR) + "/data/def/";
+    ASSERT_EQ(lees_structuurfile(defs + "Si_pn_homojunction.def", parameterset1), 1);
+    parameterset1.problemname = "Si_pn_homojunction.def";
+    parameterset1_to_2(zonnecel, parameterset1);
+    const int layersBefore = zonnecel.numberOfLayers;
+    SetBatchDefinitionFiles({defs + "CdTe_SnO2_CdS_CdTe.def", defs + "CIGS_ZnO_CdS_CIGS.def"});
+    SetCtrlVal(batchpanelhandle, PANEL_BATCH_DEFFILESWITCH, 1);
+    SetShortCellInfoForBatch();
+    AddRow(10, 290, 300, 2);
+    UpdateBatch(theBatch);
+    Simulate(actiepanelhandle, PANEL_ACTIE_BATCH, EVENT_COMMIT, nullptr, 0, 0);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].problem, "CdTe_SnO2_CdS_CdTe.def");
+    EXPECT_EQ(seen[1].problem, "CdTe_SnO2_CdS_CdTe.def");
+    EXPECT_EQ(seen[2].problem, "CIGS_ZnO_CdS_CIGS.def");
+    EXPECT_DOUBLE_EQ(seen[3].t, 300);
+    EXPECT_EQ(zonnecel.numberOfLayers, layersBefore);
+    EXPECT_EQ(parameterset1.problemname, "Si_pn_homojunction.def");
+    EXPECT_EQ(zonnecel.layer[0].name, "p-Si base");
+    EXPECT_EQ(theBatch.deffileindex, -1);
+}
+
+TEST_F(BatchLoop, TheBatchBlockOfAResultHead)
+{
+    DataListElement e;
+    WriteBatchInfo(STDIO_WINDOW_HANDLE, &e);   // a single shot has no block at all
+    EXPECT_EQ(StdOutText(), "");
+    e.nbp = 2;
+    e.batchparastrings[0] = "window (L1)>>thickness[\xB5m]:\t 2.500e+00";
+    e.batchparastrings[1] = "temperature [K]:\t 3.000e+02";
+    e.deffilebatch = 1;
+    e.deffilename = "cell.def";
+    WriteBatchInfo(STDIO_WINDOW_HANDLE, &e);
+    EXPECT_EQ(StdOutText(), "**Batch parameters**\nDefinition file:\tcell.def\n" + e.batchparastrings[0] + "\n" +
+                                e.batchparastrings[1] + "\n\n");
+}
+
+TEST_F(BatchLoop, RowDescriptionsAgainstTheDevice)
+{
+    CellParameters cell;
+    InitialiseCellDefinition(cell);
+    cell.numberOfLayers = 3;
+    cell.layer[2].name = "absorber";
+    cell.layer[0].name = "window";
+    cell.layer[2].material.Nd.law = 12;
+    cell.layer[0].srh[1][0].numberOfLevels = 3;
+    cell.layer[0].srh[1][0].energy.distribution = 2;
+    cell.layer[0].srh[1][0].energy.energyReference = 1;
+    BatchParameter r;
+    InitialiseBatchParameters(r);
+    const struct {
+        BatchParameterKey key;
+        std::string text;
+        std::string label;
+    } cases[] = {
+        {{2, 13, -1, 8}, "absorber (L3)>>shallow donor density[1/cm\xB3]>>grading file", "donor density [1/cm3]"},
+        {{0, 1, 2, 103}, "window (L1)>>defect 2 (level 3)>>Gau\xDF; central level Et above Ei [eV]", "Et-Ei [eV]"},
+        {{2, 53, -1, -1}, "absorber (L3)>>thickness[\xB5m]", "thickness[\xB5m]"},
+        {{10, -1, -1, 11}, "temperature [K]>>initial workpoint", "temperature [K]"},
+        {{-1, -1, -1, -1}, "", ""},
+        {{1000, -1, -1, -1}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SetKey(r, c.key);
+        std::string text;
+        MakeBatchParasString(text, r, 0, cell, 0);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(BatchShortLabel(r, cell), c.label);
+    }
+    SetKey(r, {2, 53, -1, -1});
+    std::string text;
+    MakeBatchParasString(text, r, -1.5e-18, cell, 1);
+    EXPECT_EQ(text, "absorber (L3)>>thickness[\xB5m]:\t-1.500e-18");
+    cell.layer[2].name = std::string(67, 'n');
+    MakeBatchParasString(text, r, 1, cell, 1);
+    EXPECT_LE(text.size(), 255u);
+}
+
+// Settings written and read back give the same batch; what does not fit is refused with a report.
+TEST_F(BatchLoop, SettingsFilesRoundTripAndBoundWhatTheyRead)
+{
+    zonnecel.numberOfLayers = 2;
+    SetShortCellInfoForBatch();
+    BatchParameter& a = AddRow(1, 0.5, 3, 3, 1);
+    a.label2 = 53;
+    BatchParameter& b = AddRow(10, 0, 0, 3);
+    b.fromList = 1;
+    b.valuelist = {290, 300, 310};
+    b.simultaneous = 1;
+    BatchParameter& c = AddRow(0, 0, 0, 2);
+    c.label2 = 0;
+    c.label3 = 1;   // "sigma_p" with its tab
+    zonnecel.layer[0].srhteller = 1;
+    SetShortCellInfoForBatch();
+    const Batch before = theBatch;
+    const std::string path = (dir / "round.sbf").string();
+    int f = OpenFile(path, FileAccess::Write);
+    SaveBatchSettingsInFile(f, 0);
+    ASSERT_EQ(CloseFile(f), 0);
+    InitialiseBatch(theBatch);
+    const int reports = ErrorMessageNumber;
+    ASSERT_EQ(SetBatchFromFile(path), 0);
+    EXPECT_EQ(ErrorMessageNumber, reports);
+    ASSERT_EQ(theBatch.nbp, 3);
+    for (int i = 0; i < 3; ++i) {
+        const BatchParameter &x = before.bp[i], &y = theBatch.bp[i];
+        EXPECT_EQ(KeyOf(x), KeyOf(y)) << i;
+        EXPECT_EQ(x.simultaneous, y.simultaneous) << i;
+        EXPECT_EQ(x.fromList, y.fromList) << i;
+        EXPECT_EQ(x.numberOfSteps, y.numberOfSteps) << i;
+        EXPECT_EQ(x.logarithmic, y.logarithmic) << i;
+        EXPECT_EQ(x.valuelist, y.valuelist) << i;
+        if (!x.fromList) {
+            EXPECT_DOUBLE_EQ(x.startvalue, y.startvalue) << i;
+            EXPECT_DOUBLE_EQ(x.stopvalue, y.stopvalue) << i;
+        }
+    }
+
+    // Ten blocks, a key of a layer the cell lacks, a count far beyond the capacity, list lines past
+    // the count: the batch holds nine rows, each bounded.
+    std::ofstream out(dir / "bad.sbf");
+    for (int i = 0; i < 10; ++i)
+        out << "Batch parameter " << i << " :\nLabel 1 : T\nLabel 2 : nihil\nLabel 3 : nihil\nLabel 4 : nihil\n"
+            << "startvalue : 290\nstopvalue : 300\nnumber of steps : 2\n";
+    out << "Batch parameter 10 :\nLabel 1 : layer 7\nLabel 2 : thickness\nLabel 3 : nihil\nLabel 4 : nihil\n";
+    out << "Batch parameter 11 :\nLabel 1 : T\nvalues from a list : 1\nnumber of parameters : 99999999\n";
+    out << "Batch parameter 12 :\nLabel 1 : T\nvalues from a list : 1\nnumber of parameters : 2\n"
+        << "parameter 0: 1\nparameter 1: 2\nparameter 2: 3\n";
+    out.close();
+    const int reportsBefore = ErrorMessageNumber;
+    SetBatchFromFile((dir / "bad.sbf").string());
+    EXPECT_EQ(theBatch.nbp, MAX_BATCH_PARAMETERS);
+    EXPECT_GE(ErrorMessageNumber - reportsBefore, 4);
+    for (const BatchParameter& r : theBatch.bp) EXPECT_LE(r.numberOfSteps, MAX_DATA_LINES);
+}
+
+}  // namespace
