@@ -448,7 +448,7 @@ void ShowBatchRow(const Batch& batch, int r)
     }
     // Scientific notation outside 0.1 .. 10000.
     const auto plain = [](double v) { return std::fabs(v) >= 0.1 && std::fabs(v) < 10000; };
-    const int format = plain(row.startvalue) && plain(row.stopvalue) ? 0 : 1;
+    const int format = plain(row.startvalue) && plain(row.stopvalue) ? FMT_FLOATING : FMT_SCIENTIFIC;
     for (int c : {BC_START, BC_STOP}) SetCtrlAttribute(P(), Ctrl(r, c), CtrlAttr::Format, format);
     SetCtrlVal(P(), Ctrl(r, BC_START), row.startvalue);
     SetCtrlVal(P(), Ctrl(r, BC_STOP), row.stopvalue);

@@ -11,6 +11,8 @@
 #include "batch/batchkeys.h"
 #include "batch/batchpanel.h"
 #include "batch/batchtext.h"
+#include "batch/recorder.h"
+#include "batch/recordpanel.h"
 #include "model/errors.h"
 #include "model/conversion.h"
 #include "model/filekinds.h"
@@ -333,4 +335,6 @@ void InstallBatchServices()
     calculationServices.ChangeBatchParameters = ChangeBatchParameters;
     writeBatchInfoHook = WriteBatchInfo;
     InstallBatchPanelCallbacks();
+    InstallRecorderServices();
+    InstallRecorderPanelServices();
 }

@@ -20,6 +20,7 @@
 #include "batch/batchfiles.h"
 #include "batch/batchkeys.h"
 #include "batch/batchrun.h"
+#include "batch/recorder.h"
 #include "script/script.h"
 #include "script/scriptcurves.h"
 #include "script/scripteditor.h"
@@ -233,11 +234,9 @@ void ProcessCommandLine(int argc, char** argv)
     if (std::string path = places[CL_BATCH];
         !path.empty() && CommandLineFileFound(path, FILEKIND_BATCH_SETTINGS, "batch settings file"))
         SetBatchFromFile(path);
-    if (!places[CL_RECORD].empty()) {
-        VORNAErrorMessage(kCommandLineTitle, "Command line: " + places[CL_RECORD] +
-                                                 "\nReading recorder settings is not available in this build of VORNA");
-        Raise(VORNA_EXIT_COMMAND_FAILED);
-    }
+    if (std::string path = places[CL_RECORD];
+        !path.empty() && CommandLineFileFound(path, FILEKIND_RECORD_SETTINGS, "recorder settings file"))
+        SetRecordFromFile(path);
     if (std::string path = places[CL_SCRIPT];
         !path.empty() && CommandLineFileFound(path, FILEKIND_SCRIPT, "script file")) {
         int run = 1;

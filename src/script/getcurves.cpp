@@ -13,6 +13,7 @@
 #include "results/currents.h"
 #include "results/ebfile.h"
 #include "script/script.h"
+#include "batch/recordpanel.h"
 #include "script/script_internal.h"
 
 using namespace script_detail;
@@ -294,7 +295,14 @@ bool script_detail::ProcessGetCurveCommand(const std::string& first, const std::
         CopyIntoPair(s, p, Available(requested(SWEEP_QE), e->qe_as, e->qe), e->qe_as.data(), e->qe.data(), "lambda (nm)",
                      "IQE (%)", line);
     } else if (Begins(first, "recorder")) {
-        ReportNotAvailable(kGetTitle, "get " + argument + " " + value, "Reading recorded results");
+        // The item numbered by the script variable mode, of the recording's own copy of the items.
+        std::vector<double> x, y;
+        std::string xname, yname, error;
+        if (!RecordedCurve(s.mode, x, y, xname, yname, error)) {
+            ReportCommandFailure("Script get command", error);
+            return true;
+        }
+        CopyIntoPair(s, p, static_cast<int>(x.size()), x.data(), y.data(), xname, yname, line);
     } else if (bands) {
         BandProfile(second, value, s, argument);
     }

@@ -19,6 +19,8 @@
 #include "script/script.h"
 #include "script/script_internal.h"
 #include "batch/batchfiles.h"
+#include "batch/recorder.h"
+#include "batch/recordpanel.h"
 #include "model/calcrecords.h"
 #include "model/globals.h"
 #include "panel_ids.h"
@@ -150,7 +152,9 @@ void ProcessLoadCommand(const std::string& argument, std::string value)
         if (!resolve(FILEKIND_BATCH_SETTINGS)) return;
         if (SetBatchFromFile(path) < 0) unread();
     } else if (Begins(argument, "record")) {
-        ReportNotAvailable(title, line, "Reading recorder settings");
+        if (!resolve(FILEKIND_RECORD_SETTINGS)) return;
+        if (SetRecordFromFile(path) < 0) unread();
+        RefreshRecordList();
     } else if (Begins(argument, "singleshotbatch")) {
         WriteSingleShotBatch();
         if (SetBatchFromFile(kSingleShotBatchFile) < 0) {
@@ -332,7 +336,11 @@ void ProcessSaveCommand(const std::string& argument, std::string value, const st
             SaveBatchSettingsInFile(f, 0);
             CloseForSave(f, path);
         } else if (Begins(second, "record")) {
-            ReportNotAvailable(title, line, "Saving recorder settings");
+            if (!resolve(FILEKIND_RECORD_SETTINGS)) return;
+            const int f = OpenForSave(path, bare);
+            if (f < 0) return;
+            SaveRecordSettingsInFile(f, 0);
+            CloseForSave(f, path);
         } else if (Begins(second, "allvorna") || Begins(second, "vorna")) {
             if (!resolve(FILEKIND_ALL_SETTINGS)) return;
             const int f = OpenForSave(path, bare);
@@ -363,10 +371,12 @@ void ProcessSaveCommand(const std::string& argument, std::string value, const st
             return;
         }
         const std::string key = row->key;
-        if (key == "ac" || key == "record") {
-            ReportNotAvailable(title, line, key == "ac" ? "The small-signal result file" : "Saving recorder results");
+        if (key == "ac") {
+            ReportNotAvailable(title, line, "The small-signal result file");
             return;
         }
+        if (key == "record" && resultsofrecording.nrecordsteps == 0)
+            ReportCommandFailure("Error in writing recorder results from a script", "No recorder results available");
         if (!resolve(row->kind)) return;
         const int f = OpenForSave(path, bare);
         if (f < 0) return;
@@ -382,6 +392,12 @@ void ProcessSaveCommand(const std::string& argument, std::string value, const st
         else if (key == "cf") cf_naar_file(3, f);
         else if (key == "qe") qe_naar_file(3, f);
         else if (key == "script") scriptresults_naar_file(3, f);
+        else if (key == "record") {
+            // Every recorded type, one after the other in the one file, each with its own head.
+            PrepareRecresultpanel();
+            for (int t : {0, 5, 1, 7, 6, 2, 3, 4})
+                if (resultsofrecording.recorddef.typeflag[t]) record_naar_file(3, f, t, resultsofrecording);
+        }
         CloseForSave(f, path);
         return;
     }

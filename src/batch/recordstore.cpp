@@ -1,0 +1,326 @@
+// The store of a recording: slots of the recorded items, storing a batch step, the profile writers'
+// recorder mode.
+#include <cmath>
+#include <limits>
+
+#include "app/runcontrol.h"
+#include "app/runstate.h"
+#include "app/sweepcounts.h"
+#include "batch/batchrun.h"
+#include "batch/recorder.h"
+#include "model/calcrecords.h"
+#include "model/datalist.h"
+#include "model/globals.h"
+#include "panel_ids.h"
+#include "platform/ui.h"
+#include "results/ebfile.h"
+#include "results/genrec.h"
+#include "results/panelhandles.h"
+#include "results/plotrecords.h"
+
+RecordResults resultsofrecording;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+int Key(int type, int prop, int layer, int defect, int level)
+{
+    return ((((type * 200 + prop) * 30 + (layer + 1)) * 110 + (defect + 1)) * 30) + (level + 1);
+}
+
+RecordStep* Current(RecordResults* r)
+{
+    if (r == nullptr || r->currentstep < 0 || r->currentstep >= static_cast<int>(r->recordsteps.size())) return nullptr;
+    return &r->recordsteps[r->currentstep];
+}
+
+void CopyMesh(RecordStep& step, const CalculationVariables& cv)
+{
+    const int n = std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS);
+    step.meshx.assign(cv.mesh.x_um.begin(), cv.mesh.x_um.begin() + n);
+}
+
+// The band-diagram writer in recorder mode: band profiles and interface values of the step.
+void StoreBandProfiles(const BandProfiles& b, const CalculationVariables& cv, RecordResults* r)
+{
+    RecordStep* step = Current(r);
+    if (step == nullptr) return;
+    CopyMesh(*step, cv);
+    const Recorder& def = r->recorddef;
+    for (int i = 0; i < def.nrp; ++i) {
+        const RecorderParameter& it = def.rp[i];
+        const bool bandSlot = it.rectype == REC_EB || (it.rectype == REC_GENREC && it.recprop == 69);
+        if (bandSlot) {
+            std::vector<double> v;
+            const int code = it.rectype == REC_EB ? it.recprop : 24;
+            if (BandProfileByCode(b, code, v))
+                assignRecordData(static_cast<int>(v.size()), v.data(), 1.0, step->profiles[RecordProfileSlot(it)]);
+        } else if (it.rectype == REC_INTERFACE && RecordItemUsable(it)) {
+            const double v = BandInterfaceValue(cv, it.recprop, it.reclayer, std::max(it.defect, 0));
+            if (it.recprop >= 120)
+                step->ifoccupation[it.recprop - 120][it.reclayer][it.defect] = v;
+            else
+                step->ifvalue[it.recprop - 110][it.reclayer] = v;
+        }
+    }
+}
+
+// The generation-recombination writer in recorder mode: totals along the device, per-level rates
+// along their layer (NaN elsewhere).
+void StoreGenerationProfiles(const CalculationVariables& cv, const std::vector<double>& G, RecordResults* r)
+{
+    RecordStep* step = Current(r);
+    if (step == nullptr) return;
+    CopyMesh(*step, cv);
+    const int N = std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS);
+    const Recorder& def = r->recorddef;
+    for (int i = 0; i < def.nrp; ++i) {
+        const RecorderParameter& it = def.rp[i];
+        if (it.rectype != REC_GENREC || !RecordItemUsable(it)) continue;
+        std::vector<double> v(static_cast<std::size_t>(N), kNaN);
+        switch (it.recprop) {
+        case 60:
+            for (int k = 0; k < N && k < static_cast<int>(G.size()); ++k) v[k] = G[k];
+            break;
+        case 69: std::copy(Genplots.Rtot.begin(), Genplots.Rtot.begin() + N, v.begin()); break;
+        case 70: std::copy(Genplots.RSRH.begin(), Genplots.RSRH.begin() + N, v.begin()); break;
+        case 71: std::copy(Genplots.Rrad.begin(), Genplots.Rrad.begin() + N, v.begin()); break;
+        case 72: std::copy(Genplots.Rauger.begin(), Genplots.Rauger.begin() + N, v.begin()); break;
+        default: {
+            const int L = it.reclayer, d = it.defect, l = it.reclevel;
+            const std::vector<double>* src = nullptr;
+            switch (it.recprop) {
+            case 61: src = &Genplots.IPVGn[L][d][l]; break;
+            case 62: src = &Genplots.IPVGp[L][d][l]; break;
+            case 63: src = &Genplots.Gnth[L][d][l]; break;
+            case 64: src = &Genplots.Gpth[L][d][l]; break;
+            case 65: src = &Genplots.Rnth[L][d][l]; break;
+            case 66: src = &Genplots.Rpth[L][d][l]; break;
+            case 67: src = &Genplots.netGn[L][d][l]; break;
+            case 68: src = &Genplots.netGp[L][d][l]; break;
+            default: break;
+            }
+            if (src == nullptr || L >= cv.mesh.n_layers) break;
+            const int first = cv.mesh.first_point[L];
+            for (std::size_t k = 0; k < src->size() && first + static_cast<int>(k) < N; ++k) v[first + k] = (*src)[k];
+            break;
+        }
+        }
+        assignRecordData(static_cast<int>(v.size()), v.data(), 1.0, step->profiles[RecordProfileSlot(it)]);
+    }
+}
+
+int RecorderItems() { return theRecorder.nrp; }
+int RecordedSteps() { return resultsofrecording.nrecordsteps; }
+int RecorderHasCellCharacteristics()
+{
+    for (int i = 0; i < theRecorder.nrp; ++i)
+        if (theRecorder.rp[i].rectype == REC_CELLCHAR) return 1;
+    return 0;
+}
+int RecordingHasResults()
+{
+    return FirstRecordedElement(resultsofrecording) != nullptr && resultsofrecording.recorddef.nrp > 0 &&
+                   resultsofrecording.nrecordsteps > 0
+               ? 1
+               : 0;
+}
+
+}  // namespace
+
+int RecordProfileSlot(const RecorderParameter& it)
+{
+    if (!RecordItemUsable(it)) return -1;
+    const int t = it.rectype, p = it.recprop;
+    switch (t) {
+    case REC_CELLCHAR:
+    case REC_GENERAL:
+    case REC_INTERFACE: return -1;
+    case REC_EB: return Key(REC_EB, p == 26 ? 27 : p, -1, -1, -1);
+    case REC_GENREC:
+        if (p == 69) return Key(REC_EB, 24, -1, -1, -1);
+        if (p == 60 || p >= 70) return Key(t, p, -1, -1, -1);
+        return Key(t, p, it.reclayer, it.defect, it.reclevel);
+    case REC_OCCUPATION:
+        return it.defect >= REC_DEFECT_METADEFECT1 ? Key(t, p, it.reclayer, it.defect, -1)
+                                                   : Key(t, p, it.reclayer, it.defect, it.reclevel);
+    case REC_AC: return Key(t, p, it.reclayer, -1, -1);
+    case REC_CELLDEF:
+        if (p == 145) return Key(t, p, it.reclayer, it.defect, -1);
+        if (p == 149 || p == 150) return Key(t, p, it.reclayer, it.defect, it.reclevel);
+        return Key(t, p, -1, -1, -1);
+    default: return -1;
+    }
+}
+
+int InitialiseRecordResults(const Batch& batch, const Recorder& recorder, RecordResults& results)
+{
+    results.recordsteps.clear();
+    results.recorddef = recorder;
+    results.batchdef = batch;
+    results.nrecordsteps = std::max(batch.batchsteps, 0);
+    results.recordsteps.assign(static_cast<std::size_t>(results.nrecordsteps), RecordStep{});
+    for (RecordStep& s : results.recordsteps) {
+        s.cellchar.fill(kNaN);
+        s.generalprop.fill(kNaN);
+    }
+    results.currentstep = 0;
+    results.firstresult = nullptr;
+    ClearListCtrl(recresultpanelhandle, PANEL_RECRESULT_ITEMS);
+    InsertListItem(recresultpanelhandle, PANEL_RECRESULT_ITEMS, -1, "", -1);
+    return results.nrecordsteps;
+}
+
+int assignRecordData(int count, const double* values, double factor, RecordData& slot)
+{
+    if (slot.assigned) return -1;
+    slot.assigned = 1;
+    slot.data.assign(static_cast<std::size_t>(std::max(count, 0)), 0.0);
+    for (int i = 0; i < count; ++i) slot.data[i] = values[i] * factor;
+    return count;
+}
+
+double getRecordData(const RecorderParameter& it, const RecordStep& step, RecordData* profile)
+{
+    const int t = it.rectype, p = it.recprop;
+    if (t == REC_CELLCHAR || t == REC_GENERAL || t == REC_INTERFACE) {
+        if (!RecordItemUsable(it)) return -2;
+        if (t == REC_CELLCHAR) return step.cellchar[p - 1];
+        if (t == REC_GENERAL) return step.generalprop[p - 90];
+        if (p >= 120) return step.ifoccupation[p - 120][it.reclayer][it.defect];
+        return step.ifvalue[p - 110][it.reclayer];
+    }
+    if (profile) *profile = RecordData{};
+    const int slot = RecordProfileSlot(it);
+    if (slot < 0 || profile == nullptr) return -1;
+    const auto found = step.profiles.find(slot);
+    if (found != step.profiles.end()) *profile = found->second;
+    return -1;
+}
+
+int saveCalculationRecord(RecordResults& r, Batch* batch)
+{
+    DataListElement* e = pointer_naar_huidige;
+    if (e == nullptr || batch == nullptr) return -1;
+    r.currentstep = batch->batchstep - 1;
+    RecordStep* step = Current(&r);
+    if (step == nullptr) return -1;
+    if (r.currentstep == 0) r.firstresult = e;
+    const Recorder& def = r.recorddef;
+    const SolarCellParameters& s = e->solarcell;
+    const auto first = [](const std::vector<double>& v) { return v.empty() ? kNaN : v.front(); };
+    const auto last = [&](const std::vector<double>& v) {
+        const int k = e->nrecpoints - 1;
+        return (k >= 0 && k < static_cast<int>(v.size())) ? 0.1 * v[k] : kNaN;
+    };
+    // A quantity the step did not determine is stored as not a number; the step's other items and
+    // profiles are stored all the same.
+    for (int i = 0; i < def.nrp; ++i) {
+        const RecorderParameter& it = def.rp[i];
+        if (it.rectype == REC_CELLCHAR) {
+            const double values[6] = {s.eta_determined ? s.eta : kNaN, s.Jsc_determined ? s.Jsc : kNaN,
+                                      s.Voc_determined ? s.Voc : kNaN, s.FF_determined ? s.FF : kNaN,
+                                      s.eta_determined ? std::fabs(s.Vmpp) : kNaN,
+                                      s.eta_determined ? std::fabs(s.Jmpp) : kNaN};
+            if (it.recprop >= 1 && it.recprop <= 6) step->cellchar[it.recprop - 1] = values[it.recprop - 1];
+        } else if (it.rectype == REC_GENERAL && it.recprop >= 90 && it.recprop <= 97) {
+            double v = kNaN;
+            switch (it.recprop) {
+            case 90: v = first(e->ivcurrent); break;
+            case 91: v = first(e->cfcap); break;
+            case 92: v = first(e->cfcon); break;
+            case 93: {
+                const double f = first(e->cf_as);
+                v = f > 0 ? first(e->cfcon) / 2.0 / M_PI / f : kNaN;
+                break;
+            }
+            case 94: v = last(e->ivbulk); break;
+            case 95: v = last(e->recSRH); break;
+            case 96: v = last(e->recRadiative); break;
+            case 97: v = last(e->recAuger); break;
+            default: break;
+            }
+            step->generalprop[it.recprop - 90] = v;
+        }
+    }
+    if (def.typeflag[REC_EB] || def.typeflag[REC_INTERFACE]) eb_naar_file(2, -1, &werkpuntcv, &r);
+    if (def.typeflag[REC_GENREC] || def.typeflag[REC_OCCUPATION]) Calc_Generation(&werkpuntcv, -1, &r, 15);
+    return 1;
+}
+
+void PrepareRecordingSweeps()
+{
+    const int a = actiepanelhandle;
+    for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_MIS_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
+        SetCtrlVal(a, c, 0);
+    bool iv = false, cf = false;
+    double v = 0, f = 0;
+    GetCtrlVal(a, PANEL_ACTIE_VOLTAGE, &v);
+    GetCtrlVal(a, PANEL_ACTIE_FREQUENCY, &f);
+    auto singlePoint = [&] {
+        SetCtrlVal(a, PANEL_ACTIE_IV_ON, 1);
+        SetCtrlVal(a, PANEL_ACTIE_IV_START, v);
+        SetCtrlVal(a, PANEL_ACTIE_IV_STOP, v);
+        UpdateNumberOfPoints(a, PANEL_ACTIE_IV_STOP, EVENT_COMMIT, nullptr, 0, 0);
+        iv = true;
+    };
+    for (int i = 0; i < theRecorder.nrp && !(iv && cf); ++i) {
+        const RecorderParameter& it = theRecorder.rp[i];
+        if (it.rectype == REC_CELLCHAR && !iv) {
+            double stop = 1.0, increment = 0.02, largest = 0.05;
+            GetCtrlVal(numericalpanelhandle, PANEL_NUMERICAL_RECORDVMAX, &stop);
+            GetCtrlVal(numericalpanelhandle, PANEL_NUMERICAL_RECORDVSTEP, &largest);
+            GetCtrlVal(a, PANEL_ACTIE_IV_STEP, &increment);
+            SetCtrlVal(a, PANEL_ACTIE_IV_ON, 1);
+            SetCtrlVal(a, PANEL_ACTIE_IV_START, 0.0);
+            SetCtrlVal(a, PANEL_ACTIE_IV_STOP, stop);
+            if (increment > largest) SetCtrlVal(a, PANEL_ACTIE_IV_STEP, largest);
+            UpdateNumberOfPoints(a, PANEL_ACTIE_IV_STOP, EVENT_COMMIT, nullptr, 0, 0);
+            int dark = 0;
+            GetCtrlVal(a, PANEL_ACTIE_DARK, &dark);
+            if (dark == 0) SetCtrlVal(a, PANEL_ACTIE_STOPAFTERVOC, 1);
+            iv = true;
+        } else if ((it.rectype == REC_AC || (it.rectype == REC_GENERAL && it.recprop >= 91 && it.recprop <= 93)) &&
+                   !cf) {
+            SetCtrlVal(a, PANEL_ACTIE_CF_ON, 1);
+            SetCtrlVal(a, PANEL_ACTIE_CF_START, f);
+            SetCtrlVal(a, PANEL_ACTIE_CF_STOP, f);
+            UpdateNumberOfPoints(a, PANEL_ACTIE_CF_STOP, EVENT_COMMIT, nullptr, 0, 0);
+            cf = true;
+        }
+        if (it.rectype == REC_GENERAL && it.recprop == 91 && !iv) singlePoint();
+    }
+    if (!iv && !cf) singlePoint();
+}
+
+void ForgetRecordedResults()
+{
+    resultsofrecording.firstresult = nullptr;
+}
+
+DataListElement* FirstRecordedElement(RecordResults& r)
+{
+    // The results list may have been emptied (clear all) since the recording: the link counts only
+    // while its element is still in the list.
+    for (DataListElement* e = pointer_naar_eerste; e; e = e->next)
+        if (e == r.firstresult) return e;
+    r.firstresult = nullptr;
+    return nullptr;
+}
+
+void InstallRecorderServices()
+{
+    CalculationServices& s = calculationServices;
+    s.InitialiseRecordResults = [] {
+        InitialiseRecordResults(theBatch, theRecorder, resultsofrecording);
+    };
+    s.recorderItems = RecorderItems;
+    s.recordedSteps = RecordedSteps;
+    s.recorderHasCellCharacteristics = RecorderHasCellCharacteristics;
+    s.recordingHasResults = RecordingHasResults;
+    batchRecordHooks.prepareRecordingSweeps = PrepareRecordingSweeps;
+    batchRecordHooks.saveCalculationRecord = [](Batch* b) { return saveCalculationRecord(resultsofrecording, b); };
+    ebRecordHook = StoreBandProfiles;
+    genRecordHook = StoreGenerationProfiles;
+}

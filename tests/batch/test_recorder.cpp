@@ -1,0 +1,243 @@
+// The recorder: item texts, keywords, settings files that never name a slot the store lacks, the
+// store's shared slots, and a recording of the CdTe cell whose recorded numbers equal those of the
+// ordinary result files of its steps.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../app/shell_fixture.h"
+#include "batch/batchrun.h"
+#include "batch/recorder.h"
+#include "model/globals.h"
+#include "platform/fmtio.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(RecorderKeywords, EveryCodeReadsBackAsItself)
+{
+    for (int level = 1; level <= 3; ++level)
+        for (int code : RecorderKeyCodes(level)) {
+            const std::string word = REC_constantToRecorderKeyWord(code, level);
+            EXPECT_EQ(RecorderKeyWordToREC_constant(word, level), code == 26 ? 27 : code) << level << " " << word;
+        }
+    const struct {
+        const char* text;
+        int level, code;
+    } cases[] = {
+        {"ENERGY BANDS", 1, 1},
+        {"energy bands and more", 1, 1},
+        {" energy bands", 1, -1},
+        {"", 2, -1},
+        {"not applicable", 3, -1},
+        {"integrated (cumulated) recombination rate", 2, 28},
+        {"integrated (cumulated) recombination rate L to R", 2, 27},
+        {"integrated (cumulated) recombination rate R to L", 2, 28},
+        {"invalid REC_PROP_constant (should not occur)", 2, -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RecorderKeyWordToREC_constant(c.text, c.level), c.code) << c.text;
+    EXPECT_EQ(REC_constantToRecorderKeyWord(7, 2), "invalid REC_PROP_constant (should not occur)");
+    EXPECT_EQ(REC_constantToRecorderKeyWord(8, 1), "invalid REC_TYPE_constant (should not occur)");
+    EXPECT_EQ(REC_constantToRecorderKeyWord(3, 3), "invalid REC_LAYER_constant (should not occur)");
+}
+
+class RecorderShell : public StartedShell {
+protected:
+    void SetUp() override
+    {
+        StartedShell::SetUp();
+        InstallBatchServices();
+        zonnecel.numberOfLayers = 2;
+        zonnecel.layer[0].name = "absorber";
+        zonnecel.layer[0].srhteller = 2;
+        zonnecel.interface[0].interfacename = "junction";
+        theRecorder = Recorder{};
+    }
+};
+
+TEST_F(RecorderShell, ItemTextsAndLabels)
+{
+    const struct {
+        RecorderParameter item;
+        std::string text, label;
+    } cases[] = {
+        {{0, 3, -1, -1, -1}, "Cell characteristics: Voc", "Voc (V)"},
+        {{3, 50, 0, 1, 0}, "Occupation: f_t(electrons) - absorber - defect 2 - level 1", "f_t(electrons) "},
+        {{7, 150, 0, 100, 20}, "Cell definition: Eact - absorber - Metastable 1 - TR", "Eact eV [above VB]"},
+        {{7, 150, 0, 100, 21}, "Cell definition: Eact - absorber - Metastable 1 - EC", "Eact eV"},
+        {{4, 83, 21, -1, -1}, "AC: j - re", "j (mA/cm2)"},
+        {{1, 26, -1, -1, -1}, "EB: cumulative rec L to R", "cum. rec L to R (mA/cm\xB2)"},
+        {{6, 110, 0, 2, -1}, "Interface: jn1 - junction", "jn1 (mA/cm2)"},
+        {{6, 120, 0, 2, -1}, "Interface: f_t_IF(electrons) - junction - defect 3", "f_t_IF(electrons) "},
+        {{2, 61, 5, 0, 0}, "Generation: IPV Gn - layer 6 - defect 1 - level 1", "IPV Gn (#/cm3.s)"},
+        {{0, 0, -1, -1, -1}, "", ""},
+        {{1, 29, -1, -1, -1}, "", ""},
+        {{4, 83, 23, -1, -1}, "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RecordItemText(c.item), c.text);
+        EXPECT_EQ(RecordItemLabel(c.item), c.label);
+    }
+}
+
+TEST_F(RecorderShell, CompositeChoicesExpandInTheirOrder)
+{
+    auto props = [](const RecorderParameter& item) {
+        std::vector<int> v;
+        for (const RecorderParameter& p : ExpandRecordItem(item)) v.push_back(p.rectype == 4 ? p.reclayer : p.recprop);
+        return v;
+    };
+    EXPECT_EQ(props({0, 0, -1, -1, -1}), (std::vector<int>{1, 3, 2, 4, 5, 6}));
+    EXPECT_EQ(props({1, 29, -1, -1, -1}), (std::vector<int>{11, 10, 12, 13}));
+    EXPECT_EQ(props({4, 80, 23, -1, -1}), (std::vector<int>{21, 22}));
+}
+
+// Settings written and read back are the same recorder; every field read is checked before it can
+// become an index of the store.
+TEST_F(RecorderShell, SettingsFilesRoundTripAndRefuseItemsWithoutSlots)
+{
+    const RecorderParameter items[] = {{0, 1, -1, -1, -1}, {1, 26, -1, -1, -1}, {3, 50, 1, 0, 0}, {4, 83, 22, -1, -1},
+                                       {6, 121, 2, 1, -1}, {7, 150, 24, 101, 23}, {2, 65, 0, 1, 3}, {5, 94, -1, -1, -1}};
+    for (const RecorderParameter& p : items) theRecorder.rp[theRecorder.nrp++] = p;
+    SetRecorderTypeFlags(theRecorder);
+    const Recorder before = theRecorder;
+    const std::string path = (dir / "round.srf").string();
+    int f = OpenFile(path, FileAccess::Write);
+    SaveRecordSettingsInFile(f, 0);
+    ASSERT_EQ(CloseFile(f), 0);
+    theRecorder = Recorder{};
+    ASSERT_EQ(SetRecordFromFile(path), 0);
+    ASSERT_EQ(theRecorder.nrp, before.nrp);
+    for (int i = 0; i < before.nrp; ++i) {
+        RecorderParameter expected = before.rp[i];
+        if (expected.recprop == 26) expected.recprop = 27;
+        EXPECT_EQ(theRecorder.rp[i], expected) << i;
+    }
+    EXPECT_EQ(theRecorder.typeflag, before.typeflag);
+
+    std::ofstream(dir / "bad.srf") << "Recorder parameter 0 :\nrecorder type :occupation of defects\n"
+                                      "recorder property :occupation probability with electrons\n"
+                                      "recorder layer :last layer\nrecorder defect :  0\nrecorder level :  0\n"
+                                      "Recorder parameter 1 :\nrecorder type :interfaces\n"
+                                      "recorder property :interface electron occupation\nrecorder interface :  0\n"
+                                      "recorder defect :  5\n"
+                                      "Recorder parameter 2 :\nrecorder type :cell definition\n"
+                                      "recorder property :activation energy\nrecorder layer :  0\nrecorder defect :  3\n"
+                                      "recorder level : 20\n"
+                                      "Recorder parameter 3 :\nrecorder type :general\nrecorder property :general current\n";
+    const int reports = ErrorMessageNumber;
+    ASSERT_EQ(SetRecordFromFile((dir / "bad.srf").string()), 0);
+    EXPECT_EQ(ErrorMessageNumber - reports, 3);
+    ASSERT_EQ(theRecorder.nrp, 1);
+    EXPECT_EQ(theRecorder.rp[0], (RecorderParameter{5, 90, -1, -1, -1}));
+    EXPECT_LT(SetRecordFromFile((dir / "missing.srf").string()), 0);
+    EXPECT_EQ(theRecorder.nrp, 1);
+}
+
+TEST_F(RecorderShell, SharedSlotsAndTheFirstWriterWins)
+{
+    RecordStep step;
+    const RecorderParameter band24{1, 24, -1, -1, -1}, gen69{2, 69, -1, -1, -1}, c26{1, 26, -1, -1, -1},
+        c27{1, 27, -1, -1, -1};
+    EXPECT_EQ(RecordProfileSlot(band24), RecordProfileSlot(gen69));
+    EXPECT_EQ(RecordProfileSlot(c26), RecordProfileSlot(c27));
+    EXPECT_NE(RecordProfileSlot({3, 50, 0, 1, 0}), RecordProfileSlot({3, 50, 0, 1, 1}));
+    EXPECT_EQ(RecordProfileSlot({3, 50, 20, 1, 0}), -1);   // the last layer has no slot of its own
+    const double first[] = {1, 2, 3}, second[] = {9, 9};
+    EXPECT_EQ(assignRecordData(3, first, 2.0, step.profiles[RecordProfileSlot(band24)]), 3);
+    EXPECT_EQ(assignRecordData(2, second, 1.0, step.profiles[RecordProfileSlot(gen69)]), -1);
+    RecordData d;
+    getRecordData(gen69, step, &d);
+    EXPECT_EQ(d.data, (std::vector<double>{2, 4, 6}));
+    step.cellchar[2] = 0.85;
+    EXPECT_EQ(getRecordData({0, 3, -1, -1, -1}, step, nullptr), 0.85);
+    EXPECT_EQ(getRecordData({0, 9, -1, -1, -1}, step, nullptr), -2);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// A recording by the built program.
+
+std::string ReadFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<double> AllAfter(const std::string& text, const std::string& key)
+{
+    std::vector<double> v;
+    for (std::size_t k = text.find(key); k != std::string::npos; k = text.find(key, k + 1))
+        v.push_back(std::strtod(text.c_str() + k + key.size(), nullptr));
+    return v;
+}
+
+TEST(RecordingRun, RecordedNumbersEqualThoseOfEachStepsOwnResults)
+{
+    const fs::path dir = fs::temp_directory_path() / ("vorna_recording_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    for (const char* sub : {"work", "bdf", "script"}) fs::create_directories(dir / sub);
+    fs::copy_file(fs::path(VORNA_BINARY_DIR) / "vorna", dir / "vorna");
+    fs::copy_file(fs::path(VORNA_BINARY_DIR) / "vorna.panels", dir / "vorna.panels");
+    for (const char* sub : {"def", "spectrum"})
+        fs::copy(fs::path(VORNA_SOURCE_DIR) / "data" / sub, dir / sub, fs::copy_options::recursive);
+    std::ofstream(dir / "bdf" / "doping.sbf")
+        << "Batch parameter 0 :\nLabel 1 : layer 1\nLabel 2 : NA\nLabel 3 : nihil\nLabel 4 : nihil\n"
+           "logarithmic variation : 1\nstartvalue : 1e14\nstopvalue : 1e16\nnumber of steps : 3\n";
+    std::ofstream(dir / "bdf" / "items.srf")
+        << "Recorder parameter 0 :\nrecorder type :cell characterisctics\nrecorder property :open circuit voltage\n"
+           "Recorder parameter 1 :\nrecorder type :cell characterisctics\nrecorder property :short circuit current\n"
+           "Recorder parameter 2 :\nrecorder type :cell characterisctics\nrecorder property :fill factor\n"
+           "Recorder parameter 3 :\nrecorder type :cell characterisctics\nrecorder property :efficiency\n"
+           "Recorder parameter 4 :\nrecorder type :energy bands\nrecorder property :conduction band energy\n";
+    std::ofstream(dir / "script" / "rec.script")
+        << "set errorhandling.overwritefile\nload definition CdTe_SnO2_CdS_CdTe.def\n"
+           "action workingpoint.temperature 300\naction workingpoint.voltage 0\naction light\n"
+           "action spectrumfile AM1_5G 1 sun.spe\naction iv.doiv 1\naction iv.startV 0\naction iv.stopV 1.0\n"
+           "action iv.increment 0.02\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\n"
+           "load batch doping.sbf\nload record items.srf\ncalculate record\n"
+           "save result.record recorded.txt\nsave result.iv steps.iv\nget recorder xy\n"
+           "save scriptvar voc.xls\nset quitscript.quitvorna\n";
+    const std::string command = "cd '" + (dir / "work").string() + "' && QT_QPA_PLATFORM=offscreen timeout 600 '" +
+                                (dir / "vorna").string() + "' rec.script > out.txt 2> err.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(dir / "work" / "err.txt")
+                                                << ReadFile(dir / "work" / "VORNAErrorLogFile.log");
+    const std::string recorded = ReadFile(dir / "results" / "recorded.txt");
+    const std::string steps = ReadFile(dir / "results" / "steps.iv");
+    ASSERT_FALSE(recorded.empty()) << ReadFile(dir / "work" / "VORNAErrorLogFile.log");
+    // The scalar table: one row per step, its Voc equal to that step's own I-V result.
+    const std::vector<double> voc = AllAfter(steps, "Voc =\t"), jsc = AllAfter(steps, "Jsc =\t");
+    ASSERT_EQ(voc.size(), 3u);
+    const std::size_t table = recorded.find("*** The recorded data ***");
+    ASSERT_NE(table, std::string::npos);
+    std::istringstream rows(recorded.substr(recorded.find('\n', recorded.find("\ni\t", table) + 1) + 1));
+    for (int s = 0; s < 3; ++s) {
+        int index = 0;
+        double na = 0, v = 0, j = 0, ff = 0, eta = 0;
+        rows >> index >> na >> v >> j >> ff >> eta;
+        EXPECT_EQ(index, s + 1);
+        EXPECT_NEAR(na, 1e14 * std::pow(10.0, s), 1e-6 * na);
+        EXPECT_NEAR(v, voc[s], 1e-6) << s;
+        EXPECT_NEAR(j, jsc[s], 1e-6 * std::fabs(jsc[s])) << s;
+    }
+    EXPECT_GT(voc[2], voc[0]);   // more acceptors, a larger open-circuit voltage
+    // The band profile: one column per step, as many values as the step's mesh.
+    EXPECT_NE(recorded.find("* Parameter 1:\tCB (eV)"), std::string::npos);
+    EXPECT_EQ(recorded.find("Warning: not all the requested data"), std::string::npos);
+    // The recorded numbers read back by the script.
+    const std::string vars = ReadFile(dir / "results" / "voc.xls");
+    EXPECT_NE(vars.find("Cell characteristics: Voc"), std::string::npos) << vars.substr(0, 600);
+    fs::remove_all(dir);
+}
+
+}  // namespace
