@@ -587,3 +587,149 @@ int ValueTableCount(int panel, int control, int event, void*, int, int)
     if (n < rows) DeleteTableRows(panel, PANEL_BATCHFILETABLE_VALUES, n, -1);
     return 0;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The file-name list panel.
+
+namespace {
+
+int listRow = -1;
+
+void AddToList(int panel, const std::string& path)
+{
+    std::string name;
+    CheckVORNAPaths(nullptr, &name, path, FILEKIND_DEF);
+    InsertListItem(panel, PANEL_BATCHFILELIST_FILES, -1, name, path);
+}
+
+std::vector<std::string> ListPaths(int panel)
+{
+    int n = 0;
+    GetNumListItems(panel, PANEL_BATCHFILELIST_FILES, &n);
+    std::vector<std::string> v(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) GetValueFromIndex(panel, PANEL_BATCHFILELIST_FILES, i, &v[i]);
+    return v;
+}
+
+std::string KindFolder(int kind)
+{
+    std::string folder;
+    CheckVORNAPaths(&folder, nullptr, "x", kind);
+    return folder.substr(0, folder.find_last_of("/\\"));
+}
+
+}  // namespace
+
+void ShowFileList(int r)
+{
+    if (r < 0 || r >= theBatch.nbp) return;
+    listRow = r;
+    const int p = batchfilelistpanelhandle;
+    const BatchParameter& row = theBatch.bp[r];
+    ClearListCtrl(p, PANEL_BATCHFILELIST_FILES);
+    for (const std::string& name : row.valuelistChartype) {
+        std::string full;
+        CheckVORNAPaths(&full, nullptr, name, row.listfilekind >= 0 ? row.listfilekind : BatchListFileKind(KeyOf(row)));
+        AddToList(p, full);
+    }
+    std::string description;
+    MakeBatchParasString(description, row, 0, cell_for_batch, 0);
+    ResetTextBox(p, PANEL_BATCHFILELIST_TITLE, description);
+    InstallPopup(p);
+}
+
+int FileListAdd(int panel, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT || listRow < 0 || listRow >= theBatch.nbp) return 0;
+    std::vector<std::string> paths;
+    const int kind = BatchListFileKind(KeyOf(theBatch.bp[listRow]));
+    if (MultiFileSelectPopup(KindFolder(kind), "*.*", "*.*", "Select the files of the batch parameter", 0, 0, 1, 0,
+                             &paths) <= 0)
+        return 0;
+    int n = 0;
+    GetNumListItems(panel, PANEL_BATCHFILELIST_FILES, &n);
+    for (const std::string& path : paths) {
+        if (n++ >= MAX_DATA_LINES) {
+            MessagePopup("Batch parameter files", Fmt("A list holds at most %i files.", MAX_DATA_LINES));
+            break;
+        }
+        AddToList(panel, path);
+    }
+    return 0;
+}
+
+int FileListRemove(int panel, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    int index = -1;
+    GetCtrlIndex(panel, PANEL_BATCHFILELIST_FILES, &index);
+    if (index >= 0) DeleteListItem(panel, PANEL_BATCHFILELIST_FILES, index, 1);
+    return 0;
+}
+
+int FileListMove(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    int index = -1;
+    GetCtrlIndex(panel, PANEL_BATCHFILELIST_FILES, &index);
+    std::vector<std::string> paths = ListPaths(panel);
+    const int to = control == PANEL_BATCHFILELIST_UP ? index - 1 : index + 1;
+    if (index < 0 || to < 0 || to >= static_cast<int>(paths.size())) return 0;
+    std::swap(paths[index], paths[to]);
+    ClearListCtrl(panel, PANEL_BATCHFILELIST_FILES);
+    for (const std::string& p : paths) AddToList(panel, p);
+    SetCtrlIndex(panel, PANEL_BATCHFILELIST_FILES, to);
+    return 0;
+}
+
+int FileListLoad(int panel, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT || listRow < 0 || listRow >= theBatch.nbp) return 0;
+    std::string path;
+    if (FileSelectPopup(GetProjectDir() + "/bdf", "*.bdf", "*.bdf", "Select a list of files", 0, 0, 0, 1, 0, &path) != 1)
+        return -1;
+    std::vector<std::string> names;
+    if (lees_char_file(path, names) < 0) return -1;
+    const int kind = BatchListFileKind(KeyOf(theBatch.bp[listRow]));
+    ClearListCtrl(panel, PANEL_BATCHFILELIST_FILES);
+    for (const std::string& name : names) {
+        std::string full;
+        CheckVORNAPaths(&full, nullptr, name, kind);
+        AddToList(panel, full);
+    }
+    return 0;
+}
+
+int FileListSave(int panel, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT || listRow < 0 || listRow >= theBatch.nbp) return 0;
+    std::string path;
+    if (FileSelectPopup(GetProjectDir() + "/bdf", "*.bdf", "*.bdf", "Save the list of files", 1, 0, 0, 1, 1, &path) <= 0)
+        return -1;
+    BatchParameter copy = theBatch.bp[listRow];
+    copy.valuesAreFileNames = 1;
+    copy.valuelistChartype = ListPaths(panel);
+    return SaveBatchListInFile(path, copy);
+}
+
+int FileListClose(int panel, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    if (listRow >= 0 && listRow < theBatch.nbp) {
+        const std::vector<std::string> paths = ListPaths(panel);
+        if (paths.empty()) {
+            MessagePopup("Batch parameter files", "Choose at least one file for the batch parameter.");
+            return -1;
+        }
+        // Full paths are kept: a file from outside its kind's folder is found again.
+        BatchParameter& row = theBatch.bp[listRow];
+        row.valuelistChartype = paths;
+        row.numberOfFileNames = row.numberOfSteps = static_cast<int>(paths.size());
+        row.listfilekind = BatchListFileKind(KeyOf(row));
+        row.listSaved = 0;
+    }
+    RemovePopup(panel);
+    listRow = -1;
+    UpdateBatch(theBatch);
+    return 0;
+}

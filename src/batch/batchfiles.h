@@ -39,3 +39,13 @@ int CloseValueTable(int panel, int control, int event, void* callbackData, int e
 int LoadValueTable(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int SaveValueTable(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int ValueTableCount(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// The file-name list panel of row r: edits a copy of the row's file names (full paths kept, shown by
+// name); closing it hands them back.
+void ShowFileList(int r);
+int FileListAdd(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int FileListRemove(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int FileListMove(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int FileListLoad(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int FileListSave(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int FileListClose(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

@@ -623,18 +623,7 @@ int SelectBatchFile(int, int control, int event, void*, int, int)
     if (r < 0 || r >= theBatch.nbp) return 0;
     BatchParameter& row = theBatch.bp[r];
     if (row.valuesAreFileNames == 1) {
-        const int kind = BatchListFileKind(KeyOf(row));
-        std::string folder;
-        CheckVORNAPaths(&folder, nullptr, "x", kind);
-        folder = folder.substr(0, folder.find_last_of("/\\"));
-        std::vector<std::string> paths;
-        if (MultiFileSelectPopup(folder, "*.*", "*.*", "Select the files of the batch parameter", 0, 0, 1, 0,
-                                 &paths) <= 0)
-            return 0;
-        row.valuelistChartype = paths;
-        row.numberOfFileNames = row.numberOfSteps = static_cast<int>(paths.size());
-        row.listfilekind = kind;
-        row.listSaved = 0;
+        ShowFileList(r);
     } else {
         ShowValueTable(r);
     }

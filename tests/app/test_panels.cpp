@@ -266,7 +266,7 @@ TEST_F(PanelsTest, WrittenFileReadsBackToTheSamePanels) {
     EXPECT_EQ("", lines[7]);
     EXPECT_EQ("actie\t1000\t700\t100\t50\t820\t330", lines[8]);
     EXPECT_EQ("laydef\t800\t600\t-1\t-1\t-1\t-1", lines[9]);
-    EXPECT_EQ(0u, lines[8 + 31].rfind("BatchFileList\t800\t600\t-1\t300\t-1\t180", 0)) << lines[8 + 31];
+    EXPECT_EQ(0u, lines[8 + 31].rfind("BatchFileList\t600\t440\t-1\t300\t-1\t340", 0)) << lines[8 + 31];
     EXPECT_EQ("iv\t1915\t600\t-1\t-1\t-1\t-1", lines[8 + 17]);
     EXPECT_EQ("more numerical settings\t800\t600\t-1\t-1\t-1\t-1", lines[8 + 46]);
     EXPECT_EQ(C, Of(batchfilelistpanelhandle).left) << "writing re-centres a panel beyond the left edge";

@@ -306,3 +306,45 @@ TEST_F(BatchLoop, SettingsFilesRoundTripAndBoundWhatTheyRead)
 }
 
 }  // namespace
+
+namespace {
+
+// The file list of a file row keeps the full paths chosen, in the order the user left them; an empty
+// list is refused and changes nothing.
+TEST_F(BatchLoop, FileListsKeepFullPathsInTheirOrder)
+{
+    BatchParameter& row = AddRow(20, 0, 1, 2);
+    row.label2 = 307;
+    row.fromList = row.valuesAreFileNames = 1;
+    row.valuelistChartype = {"AM1_5G 1 sun.spe"};
+    SetPopupResponder([](const PopupRequest& r) {
+        PopupAnswer a;
+        if (r.kind == PopupKind::MultiFileSelect) {
+            a.result = 2;
+            a.paths = {"/elsewhere/b.spe", "/elsewhere/c.spe"};
+        }
+        return a;
+    });
+    ShowFileList(0);
+    const int p = batchfilelistpanelhandle;
+    FileListAdd(p, PANEL_BATCHFILELIST_ADD, EVENT_COMMIT, nullptr, 0, 0);
+    SetCtrlIndex(p, PANEL_BATCHFILELIST_FILES, 2);
+    FileListMove(p, PANEL_BATCHFILELIST_UP, EVENT_COMMIT, nullptr, 0, 0);
+    FileListClose(p, PANEL_BATCHFILELIST_CLOSE, EVENT_COMMIT, nullptr, 0, 0);
+    const BatchParameter& r = theBatch.bp[0];
+    ASSERT_EQ(r.valuelistChartype.size(), 3u);
+    EXPECT_NE(r.valuelistChartype[0].find("spectrum"), std::string::npos);
+    EXPECT_EQ(r.valuelistChartype[1], "/elsewhere/c.spe");
+    EXPECT_EQ(r.valuelistChartype[2], "/elsewhere/b.spe");
+    EXPECT_EQ(r.numberOfSteps, 3);
+
+    ShowFileList(0);
+    for (int i = 0; i < 3; ++i) {
+        SetCtrlIndex(p, PANEL_BATCHFILELIST_FILES, 0);
+        FileListRemove(p, PANEL_BATCHFILELIST_REMOVE, EVENT_COMMIT, nullptr, 0, 0);
+    }
+    EXPECT_EQ(FileListClose(p, PANEL_BATCHFILELIST_CLOSE, EVENT_COMMIT, nullptr, 0, 0), -1);
+    EXPECT_EQ(theBatch.bp[0].valuelistChartype.size(), 3u);
+}
+
+}  // namespace
