@@ -475,7 +475,7 @@ void ShowValueTable(int r)
     for (int i = 0; i < n; ++i) SetTableCellVal(p, PANEL_BATCHFILETABLE_VALUES, 0, i, row.valuelist[i]);
     std::string description;
     MakeBatchParasString(description, row, 0, cell_for_batch, 0);
-    ResetTextBox(p, PANEL_BATCHFILETABLE_TEXT, description);
+    ResetTextBox(p, PANEL_BATCHFILETABLE_TEXT, DisplayText(description));
     SetCtrlVal(p, PANEL_BATCHFILETABLE_COUNT, n);
     InstallPopup(p);
 }
@@ -634,7 +634,7 @@ void ShowFileList(int r)
     }
     std::string description;
     MakeBatchParasString(description, row, 0, cell_for_batch, 0);
-    ResetTextBox(p, PANEL_BATCHFILELIST_TITLE, description);
+    ResetTextBox(p, PANEL_BATCHFILELIST_TITLE, DisplayText(description));
     InstallPopup(p);
 }
 

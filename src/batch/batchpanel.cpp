@@ -10,6 +10,7 @@
 #include "batch/batchfiles.h"
 #include "batch/batchkeys.h"
 #include "batch/batchrun.h"
+#include "batch/batchtext.h"
 #include "model/conversion.h"
 #include "model/filekinds.h"
 #include "model/globals.h"
@@ -44,7 +45,7 @@ int Ctrl(int r, int column) { return batchControls[r][column]; }
 void Show(int r, int column, int on) { SetCtrlAttribute(P(), Ctrl(r, column), CtrlAttr::Visible, on); }
 void Dim(int r, int column, int on) { SetCtrlAttribute(P(), Ctrl(r, column), CtrlAttr::Dimmed, on); }
 
-void Add(int ring, const std::string& label, int code) { InsertListItem(P(), ring, -1, label, code); }
+void Add(int ring, const std::string& label, int code) { InsertListItem(P(), ring, -1, DisplayText(label), code); }
 bool Avail(int l1, int l2 = BP_ANY, int l3 = BP_ANY, int l4 = BP_ANY) { return CheckAvailability(1, l1, l2, l3, l4); }
 
 const char* PeakText(int distribution)
@@ -449,7 +450,10 @@ void ShowBatchRow(const Batch& batch, int r)
     // Scientific notation outside 0.1 .. 10000.
     const auto plain = [](double v) { return std::fabs(v) >= 0.1 && std::fabs(v) < 10000; };
     const int format = plain(row.startvalue) && plain(row.stopvalue) ? FMT_FLOATING : FMT_SCIENTIFIC;
-    for (int c : {BC_START, BC_STOP}) SetCtrlAttribute(P(), Ctrl(r, c), CtrlAttr::Format, format);
+    for (int c : {BC_START, BC_STOP}) {
+        SetCtrlAttribute(P(), Ctrl(r, c), CtrlAttr::Format, format);
+        SetCtrlAttribute(P(), Ctrl(r, c), CtrlAttr::Precision, 3);
+    }
     SetCtrlVal(P(), Ctrl(r, BC_START), row.startvalue);
     SetCtrlVal(P(), Ctrl(r, BC_STOP), row.stopvalue);
     SetCtrlVal(P(), Ctrl(r, BC_STEPS), row.numberOfSteps);

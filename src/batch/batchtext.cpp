@@ -371,6 +371,22 @@ void MakeBatchParasString(std::string& out, const BatchParameter& row, double va
     out = Cut(text);
 }
 
+std::string DisplayText(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
 void WriteBatchInfo(int handle, const DataListElement* e)
 {
     if (e == nullptr) return;

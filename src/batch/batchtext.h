@@ -26,5 +26,9 @@ std::string BatchShortLabel(const BatchParameter& row, const CellParameters& cel
 void MakeBatchParasString(std::string& description, const BatchParameter& row, double value,
                           const CellParameters& cell, short withValue);
 
+// A text of the system's single-byte code page as the panels show it (the front end reads UTF-8):
+// every byte above 127 becomes the character of that code.
+std::string DisplayText(const std::string& text);
+
 // The batch block (or the curve-fitting block) of a result head, once; nothing for a single shot.
 void WriteBatchInfo(int handle, const DataListElement* element);

@@ -16,6 +16,7 @@
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "results/axisscaling.h"
+#include "results/curvesources.h"
 #include "results/header.h"
 #include "results/panelhandles.h"
 #include "results/resultout.h"
@@ -43,7 +44,7 @@ RecorderParameter RingItem()
     return it;
 }
 
-void Entry(int ring, const std::string& label, int value) { InsertListItem(R(), ring, -1, label, value); }
+void Entry(int ring, const std::string& label, int value) { InsertListItem(R(), ring, -1, DisplayText(label), value); }
 
 }  // namespace
 
@@ -52,7 +53,7 @@ void RefreshRecordList()
     ClearListCtrl(R(), PANEL_RECORDBATCH_ITEMS);
     for (int i = 0; i < theRecorder.nrp; ++i) {
         MakeRecordText(theRecorder, i, nullptr);
-        InsertListItem(R(), PANEL_RECORDBATCH_ITEMS, -1, theRecorder.rectext, i);
+        InsertListItem(R(), PANEL_RECORDBATCH_ITEMS, -1, DisplayText(theRecorder.rectext), i);
     }
 }
 
@@ -424,8 +425,9 @@ int plotRecords(RecordResults& r)
             for (double& v : y) v = std::fabs(v);
         SetAutoYaxisScalingWithPrecaution(P(), PANEL_RECRESULT_RESULTSGRAPH, y.data(), static_cast<int>(y.size()), 1e-15,
                                           &flag);
-        PlotXY(P(), PANEL_RECRESULT_RESULTSGRAPH, e->recordas.data(), y.data(), static_cast<int>(y.size()), 5, 0, 0,
-               kleur[1 + (u % 15)]);
+        // The element keeps its curve's handle, so that the curve can be identified when clicked.
+        e->plothandles[1] = PlotXY(P(), PANEL_RECRESULT_RESULTSGRAPH, e->recordas.data(), y.data(),
+                                   static_cast<int>(y.size()), 5, 0, 0, kleur[1 + (u % 15)]);
         e->recordpoints = static_cast<int>(y.size());
         ++u;
     }
@@ -448,7 +450,7 @@ int resultpropertyHasChanged(int, int control, int event, void*, int, int eventD
             for (int j = 0; j < r.batchdef.nbp; ++j) {
                 std::string d;
                 MakeBatchParasString(d, r.batchdef.bp[j], 0, zonnecel, 0);
-                InsertListItem(P(), PANEL_RECRESULT_XAXIS, -1, d, j);
+                InsertListItem(P(), PANEL_RECRESULT_XAXIS, -1, DisplayText(d), j);
             }
         } else {
             InsertListItem(P(), PANEL_RECRESULT_XAXIS, -1, "x (um)", -2);
@@ -456,12 +458,12 @@ int resultpropertyHasChanged(int, int control, int event, void*, int, int eventD
         rememberedType = it.rectype;
     }
     plotRecords(r);
-    SetAxisName(P(), PANEL_RECRESULT_RESULTSGRAPH, Axis::Y, RecordItemLabel(it));
+    SetAxisName(P(), PANEL_RECRESULT_RESULTSGRAPH, Axis::Y, DisplayText(RecordItemLabel(it)));
     int x = -2;
     GetCtrlVal(P(), PANEL_RECRESULT_XAXIS, &x);
     std::string name = x == -2 ? "distance [\xB5m]" : x == -1 ? "Definition file number" : "";
     if (x >= 0 && x < r.batchdef.nbp) name = BatchShortLabel(r.batchdef.bp[x], zonnecel);
-    SetAxisName(P(), PANEL_RECRESULT_RESULTSGRAPH, Axis::X, name);
+    SetAxisName(P(), PANEL_RECRESULT_RESULTSGRAPH, Axis::X, DisplayText(name));
     return 0;
 }
 
@@ -471,7 +473,7 @@ void PrepareRecresultpanel()
     ClearListCtrl(P(), PANEL_RECRESULT_ITEMS);
     for (int i = 0; i < r.recorddef.nrp; ++i) {
         MakeRecordText(r.recorddef, i, nullptr);
-        InsertListItem(P(), PANEL_RECRESULT_ITEMS, -1, r.recorddef.rectext, i);
+        InsertListItem(P(), PANEL_RECRESULT_ITEMS, -1, DisplayText(r.recorddef.rectext), i);
     }
     const int boxes[REC_TYPES] = {PANEL_RECRESULT_SAVEIV,  PANEL_RECRESULT_SAVEEB,  PANEL_RECRESULT_SAVEGEN,
                                   PANEL_RECRESULT_SAVEOCC, PANEL_RECRESULT_SAVEAC,  PANEL_RECRESULT_SAVEGNR,
@@ -654,6 +656,25 @@ void record_naar_file(int mode, int handle, int kind, RecordResults& r)
 
 void InstallRecorderPanelServices()
 {
+    curveSourceHooks.recordingAbscissa = [] {
+        int x = -2;
+        GetCtrlVal(recresultpanelhandle, PANEL_RECRESULT_XAXIS, &x);
+        return x;
+    };
+    curveSourceHooks.recordingRowSimultaneous = [](int row) {
+        const Batch& b = resultsofrecording.batchdef;
+        return row >= 0 && row < MAX_BATCH_PARAMETERS ? b.bp[row].simultaneous : 0;
+    };
+    curveSourceHooks.recordingItemLabel = [] {
+        const int item = SelectedItem();
+        RecordResults& r = resultsofrecording;
+        return item >= 0 && item < r.recorddef.nrp ? DisplayText(RecordItemLabel(r.recorddef.rp[item])) : std::string();
+    };
+    curveSourceHooks.recordingAbscissaLabel = [] {
+        std::string name;
+        GetAxisName(recresultpanelhandle, PANEL_RECRESULT_RESULTSGRAPH, Axis::X, &name);
+        return name;
+    };
     resultPanelWriters.record = [](int mode, int handle, int kind) {
         record_naar_file(mode, handle, kind, resultsofrecording);
     };

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <string>
 
+#include "batch/batchfiles.h"
+#include "batch/recorder.h"
+#include "batch/recordpanel.h"
 #include "app/panels.h"
 #include "app/startup.h"
 #include "model/errors.h"
@@ -146,10 +149,10 @@ void WriteSection(int file, Section s)
     case Section::Definition: SaveDefinitionFile(file); break;
     case Section::Action: SaveActionPanelInFile(file, 0); break;
     case Section::General: SaveGeneralVORNASettings(file, 0); break;
-    // The batch, recorder and curve-fitting settings are written by their own subsystems, which
-    // this build does not hold: their sections stay empty.
-    case Section::Batch:
-    case Section::Recorder:
+    // The batch and recorder settings are written by their own subsystem; the curve-fitting settings,
+    // which this build does not hold, leave their section empty.
+    case Section::Batch: SaveBatchSettingsInFile(file, 0); break;
+    case Section::Recorder: SaveRecordSettingsInFile(file, 0); break;
     case Section::Fitting: break;
     }
 }
@@ -173,8 +176,11 @@ void ReadSection(const SectionRow& row, std::string& path)
     case Section::Definition: LoadDefinitionFile(path); break;
     case Section::Action: SetActionPanelFromFile(path); break;
     case Section::General: SetGeneralVORNASettingsFromFile(path); break;
-    case Section::Batch:
+    case Section::Batch: SetBatchFromFile(path); break;
     case Section::Recorder:
+        SetRecordFromFile(path);
+        RefreshRecordList();
+        break;
     case Section::Fitting:
         if (HoldsSettings(path))
             ReportCommandFailure(kAllSettingsTitle, Fmt("The section \"%s\" was not read: its settings are not "
