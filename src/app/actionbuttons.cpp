@@ -77,7 +77,8 @@ void DimUnDimActionButtons()
     }
     // The batch set-up opens whenever there is a cell to vary: it is where the first batch row is made.
     Dim(a, PANEL_ACTIE_PARAMETERBATCH, l ? 0 : 1);
-    Dim(a, PANEL_ACTIE_CURVEFIT, 1);
+    const bool fitPossible = f && l && s.DoCurveFittingCalculations && s.curveFitReady && s.curveFitReady();
+    Dim(a, PANEL_ACTIE_CURVEFIT, fitPossible ? 0 : 1);
     StatusMessage(status);
     SetCtrlVal(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, n);
 }

@@ -38,6 +38,8 @@ struct CalculationServices {
     int (*DoCurveFittingCalculations)() = nullptr;
     int (*curveFitStepCounter)() = nullptr;
     int (*keepFittedProblem)() = nullptr;      // control 228 of the curve-fitting set-up panel
+    // 1 when the curve fitter has a parameter and a measurement to fit.
+    int (*curveFitReady)() = nullptr;
 };
 extern CalculationServices calculationServices;
 

@@ -1,17 +1,52 @@
 #include "fitting/fitting.h"
 
+#include "app/runcontrol.h"
 #include "app/startup.h"
 #include "fitting/curvefitter.h"
+#include "fitting/fitcalc.h"
 #include "fitting/meascurves.h"
 #include "fitting/measlist.h"
+#include "fitting/setuppanel.h"
+#include "model/datalist.h"
+#include "model/globals.h"
 #include "panel_ids.h"
 #include "platform/ui.h"
 #include "results/panelhandles.h"
+#include "results/resultpanels.h"
+
+namespace {
+
+// The head of the results file of a fit: the working point and sweeps it started from.
+DataListElement curveFitResultsElement;
+
+void ResetForRun()
+{
+    CurveFitter& f = theCurveFitter;
+    ReadCurveFitStartValues(f);
+    ResetCurveFitRunTime(f);
+    InitialiseDataListElement(curveFitResultsElement, 1, actie, wp);
+    curveFitResultsElement.deffilename = parameterset1.problemname;
+    curveFitResultsElement.nfitpara = f.numberOfParameters;
+    curveFitResultsElement.fitstep = 0;
+    curveFitResultsElement.fitsteps = f.maxSteps;
+    pointer_naar_curvefit_datalist = &curveFitResultsElement;
+    SetCtrlAttribute(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_SAVEBEST, CtrlAttr::Dimmed, 0);
+}
+
+}  // namespace
 
 void InitialiseCurveFitter()
 {
     InitialiseCurveFitterDefaults(theCurveFitter);
     ClearMeasurementList();
+    curveFitStopRequested = 0;
+    if (curvefittingpanelhandle > 0) {
+        SetCtrlVal(curvefittingpanelhandle, PANEL_CURVEFITTING_MAXSTEPS, theCurveFitter.maxSteps);
+        SetCtrlVal(curvefittingpanelhandle, PANEL_CURVEFITTING_MAXSTEPSIZE, theCurveFitter.maxStepSize);
+        SetCtrlVal(curvefittingpanelhandle, PANEL_CURVEFITTING_STEPCRITERION, theCurveFitter.stepCriterion);
+        SetCtrlVal(curvefittingpanelhandle, PANEL_CURVEFITTING_CHISQCRITERION, theCurveFitter.chiSquareCriterion);
+    }
+    if (actiepanelhandle > 0) SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_CURVEFITRESULTS, CtrlAttr::Dimmed, 1);
 }
 
 void InstallFittingHooks()
@@ -22,4 +57,17 @@ void InstallFittingHooks()
         HideAllMeasurements();
         SelectMeasuredIVParameters(ivpanelhandle, PANEL_IV_MEASLIST, EVENT_COMMIT, nullptr, 0, 0);
     };
+    CalculationServices& s = calculationServices;
+    s.ResetCurveFitRunTime = ResetForRun;
+    s.DoCurveFittingCalculations = DoCurveFittingCalculations;
+    s.curveFitStepCounter = [] { return theCurveFitter.running.completedSteps; };
+    s.keepFittedProblem = [] {
+        int keep = 0;
+        GetCtrlVal(curvefittingpanelhandle, PANEL_CURVEFITTING_KEEP, &keep);
+        return keep;
+    };
+    s.curveFitReady = [] {
+        return theCurveFitter.numberOfParameters >= 1 && theCurveFitter.numberOfMeasurements >= 1 ? 1 : 0;
+    };
+    resultPanelWriters.curveFitting = [](int mode, int handle) { curvefittingresults_naar_file(mode, handle); };
 }

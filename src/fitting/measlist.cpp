@@ -266,18 +266,19 @@ int ShowInfoOnMeasurement(int panel, int list, int event, void*, int, int)
     GetValueFromIndex(panel, list, std::max(0, current), &value);
     ResetTextBox(panel, PANEL_MEASLOAD_INFO, "");
     if (const Measurement* m = RecordWithIndex(value)) {
+        // The panels show UTF-8: the superscript two is written as such there.
         int month = 0, day = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
         GetFileDate(m->path, month, day, year);
         GetFileTime(m->path, hours, minutes, seconds);
         std::string last = fmt::format("Temperature: {:f} K; ", m->temperature);
-        if (m->qemeasdata) last += fmt::format("Bias voltage: {:f} V; Pin: {:f} W/m\xB2", m->qemeasdata->bias, m->qemeasdata->Pin);
-        if (m->ivmeasdata) last += fmt::format("Pin: {:f} W/m\xB2", m->ivmeasdata->Pin);
+        if (m->qemeasdata) last += fmt::format("Bias voltage: {:f} V; Pin: {:f} W/m\xC2\xB2", m->qemeasdata->bias, m->qemeasdata->Pin);
+        if (m->ivmeasdata) last += fmt::format("Pin: {:f} W/m\xC2\xB2", m->ivmeasdata->Pin);
         if (m->cvmeasdata) last += fmt::format("f: {:f} Hz", m->cvmeasdata->frequency);
         if (m->cfmeasdata) last += fmt::format("Bias voltage: {:f} V", m->cfmeasdata->bias);
         for (const std::string& line :
              {fmt::format("Measurement {}", m->kindIndex + 1), "path: " + m->path,
               fmt::format("date: {}-{}-{}, {}:{}:{}", day, month, year, hours, minutes, seconds),
-              fmt::format("Cell area: {:f} cm\xB2", m->area), last})
+              fmt::format("Cell area: {:f} cm\xC2\xB2", m->area), last})
             InsertTextBoxLine(panel, PANEL_MEASLOAD_INFO, -1, line);
     }
     showAllMeasurements();

@@ -1,0 +1,310 @@
+// The curve-fitting settings file (".scf"): the numerical settings, the parameter rows by their keys
+// and the measurement rows with their measured file, type, switches, weight and fixed parameter.
+#include "fitting/scf.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "batch/batchavail.h"
+#include "batch/batchkeys.h"
+#include "batch/batchrun.h"
+#include "fitting/fitsearch.h"
+#include "fitting/measlist.h"
+#include "fitting/measnumbers.h"
+#include "fitting/setuppanel.h"
+#include "model/errors.h"
+#include "model/filekinds.h"
+#include "model/globals.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "platform/util.h"
+#include "problemfile/commentheader.h"
+#include "problemfile/linereader.h"
+#include "results/panelhandles.h"
+
+namespace {
+
+constexpr const char* kReadTitle = "Error whilst reading curve fitting settings from scf file";
+
+bool Has(const std::string& line, const char* key)
+{
+    std::string a = line, b = key;
+    for (char& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : b) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return a.find(b) != std::string::npos;
+}
+
+double Number(const std::string& line)
+{
+    double v = 0.0;
+    FirstNumberOfLine(line, v);
+    return v;
+}
+
+std::string TextValue(const std::string& line)
+{
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) return "";
+    std::size_t start = colon + 1;
+    while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
+    std::string v = line.substr(start);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.pop_back();
+    return v;
+}
+
+std::string Keyword(int code, int level) { return BP_constantToBatchKeyWord(code, level); }
+
+// A block number from the file indexes a row of 9: outside 0..8 it names no row.
+bool RowNumber(double v, int& row)
+{
+    if (!(v >= 0.0 && v < MAX_FIT_PARAMETERS)) return false;
+    row = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+std::string CurveFittingSettingsText(const CurveFitter& f)
+{
+    std::string t;
+    t += fmt::format("Max number of steps whilst curve fitting : {:4d}\n", f.maxSteps);
+    t += fmt::format("Max step size whilst curve fitting : {:16.8e}\n", f.maxStepSize);
+    t += fmt::format("Stop criterion for step size : {:16.8e}\n", f.stepCriterion);
+    t += fmt::format("Stop criterion for Chi square : {:16.8e}\n", f.chiSquareCriterion);
+    for (int i = 0; i < f.numberOfParameters; ++i) {
+        t += fmt::format("\nCurve fitting parameter {:2d} :\n\n", i);
+        for (int n = 1; n <= 4; ++n) t += fmt::format("label {} : {}\n", n, Keyword(f.key[i][n - 1], n));
+        t += fmt::format("minimum value : {:16.8e}\n", f.minimum[i]);
+        t += fmt::format("maximum value : {:16.8e}\n", f.maximum[i]);
+        t += fmt::format("start value = actual value : {:4d}\n", f.startFromActual[i]);
+        t += fmt::format("logarithmic variation : {:2d}\n", f.logarithmic[i]);
+    }
+    for (int m = 0; m < f.numberOfMeasurements; ++m) {
+        const CurveFitMeasurement& r = f.measurement[m];
+        t += fmt::format("\nMeasurement to be fitted {:2d} :\n\n", m);
+        t += "measurement file : " + SplitPath(ToPlatformPath(r.file)).name + "\n";
+        t += fmt::format("measurement type : {:2d}\n", r.type);
+        t += fmt::format("measurement show : {:2d}\n", r.show);
+        t += fmt::format("measurement illumination : {:2d}\n", r.illumination);
+        t += fmt::format("measurement number of points : {:3d}\n", r.numberOfPoints);
+        t += fmt::format("measurement linlog mode : {:1d}\n", r.linlog);
+        t += fmt::format("measurement weight : {:f}\n", r.weight);
+        t += fmt::format("measurement fixed parameter : {:2d}\n", r.fixed);
+        if (!r.fixed) continue;
+        for (int n = 1; n <= 4; ++n) t += fmt::format("fixed parameter label {} : {}\n", n, Keyword(r.fixedKey[n - 1], n));
+        if (r.fixedType == 1) {
+            const bool side = r.fixedKey[0] == BP1_ILLUMINATION && r.fixedKey[1] == BP2_SIDE;
+            t += std::string("fixed parameter type : ") +
+                 (side ? "integer (right=+1 / left=-1)" : "integer (on=1 / off=0)") + "\n";
+            t += fmt::format("fixed parameter value : {:2d}\n", r.fixedInt);
+        } else if (r.fixedType == 2) {
+            t += "fixed parameter type : double (a value)\n";
+            t += fmt::format("fixed parameter value : {:14.6e}\n", r.fixedValue);
+        } else if (r.fixedType == 3) {
+            t += "fixed parameter type : string (a filename)\n";
+            t += "fixed parameter value : " + SplitPath(ToPlatformPath(r.fixedFile)).name + "\n";
+        }
+    }
+    return t;
+}
+
+void SaveCurveFittingSettingsInFile(int handle, int header)
+{
+    if (handle < 0) return;
+    if (header == 1) WriteCommentLinesInFile(handle, "Curve Fitting Settings file");
+    const std::string text = CurveFittingSettingsText(theCurveFitter);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        WriteLine(handle, text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+void SetCurveFittingFromFile(std::string& path)
+{
+    CheckVORNAPaths(&path, nullptr, path, FILEKIND_FIT_SETTINGS);
+    long long size = 0;
+    if (GetFileSize(ToPlatformPath(path), size) < 0) return;
+    const int file = OpenFile(ToPlatformPath(path), FileAccess::Read);
+    if (file < 0) {
+        VORNAErrorMessage("Error whilst setting the curve fitter: SetCurveFittingFromFile()",
+                          "Curve Fitting Settings File not found:\n   " + path);
+        return;
+    }
+    SetShortCellInfoForBatch();
+    CurveFitter& f = theCurveFitter;
+    InitialiseCurveFitParameters(f);
+    InitialiseCurveFitMeasurements(f);
+    CurveFitter scratch;
+    InitialiseCurveFitParameters(scratch);
+    InitialiseCurveFitMeasurements(scratch);
+
+    std::string line;
+    bool pending = false;   // the line in hand opens the next block
+    auto next = [&]() {
+        if (pending) {
+            pending = false;
+            return true;
+        }
+        return ReadNonEmptyNonCommentLine(file, line, 119, 1, 1, 0) > 0;
+    };
+    std::vector<std::pair<int, std::string>> parameterBlocks;   // for the batch comparison message
+    while (next()) {
+        if (Has(line, "Max number of steps")) {
+            f.maxSteps = std::clamp(static_cast<int>(Number(line)), 1, MAX_FIT_STEPS);
+        } else if (Has(line, "Max step size")) {
+            f.maxStepSize = Number(line);
+        } else if (Has(line, "Stop criterion for step size")) {
+            f.stepCriterion = Number(line);
+        } else if (Has(line, "Stop criterion for Chi square")) {
+            f.chiSquareCriterion = Number(line);
+        } else if (Has(line, "Curve fitting parameter")) {
+            int p = -1;
+            const bool valid = RowNumber(Number(line), p);
+            std::string words[4] = {"nihil", "nihil", "nihil", "nihil"};
+            FitKey key = UNSET_FIT_KEY;
+            while (next()) {
+                if (Has(line, "Curve fitting parameter") || Has(line, "Measurement to be fitted")) {
+                    pending = true;
+                    break;
+                }
+                if (Has(line, "label")) {
+                    const int n = static_cast<int>(Number(line));
+                    if (n >= 1 && n <= 4) {
+                        words[n - 1] = TextValue(line);
+                        key[n - 1] = BatchKeyWordToBP_constant(words[n - 1], n);
+                    }
+                }
+            }
+            if (!valid || f.numberOfParameters >= MAX_FIT_PARAMETERS) continue;
+            if (CheckAvailability(0, key[0], key[1], key[2], key[3])) {
+                scratch.key[p] = key;
+                CopyCurvefitParameter(f, scratch, f.numberOfParameters, p);
+                ++f.numberOfParameters;
+            } else {
+                VORNAErrorMessage(kReadTitle,
+                                  fmt::format("Curve Fitting Settings File: {}\nCurve fitting parameter {} not available "
+                                              "with actual definitionfile(s) or action list\nCurve fitting parameter "
+                                              "properties: {}; {}; {}; {}\nCurve fitting parameter discarded",
+                                              path, p, words[0], words[1], words[2], words[3]));
+            }
+        } else if (Has(line, "Measurement to be fitted")) {
+            int m = -1;
+            const bool valid = RowNumber(Number(line), m);
+            CurveFitMeasurement row;
+            std::string words[4] = {"nihil", "nihil", "nihil", "nihil"};
+            bool found = false;
+            while (next()) {
+                if (Has(line, "Measurement to be fitted") || Has(line, "Curve fitting parameter")) {
+                    pending = true;
+                    break;
+                }
+                if (Has(line, "measurement type")) row.type = static_cast<int>(Number(line));
+                if (Has(line, "measurement show")) row.show = static_cast<int>(Number(line));
+                else if (Has(line, "measurement illumination")) row.illumination = static_cast<int>(Number(line));
+                else if (Has(line, "measurement number of points")) row.numberOfPoints = 0;
+                else if (Has(line, "measurement linlog mode")) row.linlog = static_cast<int>(Number(line));
+                else if (Has(line, "measurement weight")) row.weight = std::max(0.0, Number(line));
+                else if (Has(line, "measurement fixed parameter")) row.fixed = static_cast<int>(Number(line));
+                else if (Has(line, "fixed parameter type")) {
+                    const std::string v = TextValue(line);
+                    row.fixedType = Has(v, "integer") ? 1 : Has(v, "double") ? 2 : Has(v, "string") ? 3 : 0;
+                } else if (Has(line, "fixed parameter value")) {
+                    if (row.fixedType == 1) row.fixedInt = static_cast<int>(Number(line));
+                    if (row.fixedType == 2) row.fixedValue = Number(line);
+                    if (row.fixedType == 3) CheckVORNAPaths(&row.fixedFile, nullptr, TextValue(line), FILEKIND_OTHER);
+                } else if (Has(line, "fixed parameter label")) {
+                    const int n = static_cast<int>(Number(line));
+                    if (n >= 1 && n <= 4) {
+                        words[n - 1] = TextValue(line);
+                        row.fixedKey[n - 1] = BatchKeyWordToBP_constant(words[n - 1], n);
+                    }
+                } else if (Has(line, "measurement file :")) {
+                    std::string measured;
+                    CheckVORNAPaths(&measured, nullptr, TextValue(line), FILEKIND_MEASUREMENTS);
+                    long long bytes = 0;
+                    found = GetFileSize(ToPlatformPath(measured), bytes) >= 0;
+                    row.file = found ? measured : std::string();
+                    if (!found)
+                        VORNAErrorMessage(kReadTitle, fmt::format("Curve Fitting Settings File: {}\nMeasurement file {} "
+                                                                  "not found:\n{}\nMeasurement discarded",
+                                                                  path, m, measured));
+                }
+            }
+            if (row.fixed && !CheckAvailability(0, row.fixedKey[0], row.fixedKey[1], row.fixedKey[2], row.fixedKey[3])) {
+                VORNAErrorMessage(kReadTitle,
+                                  fmt::format("Curve Fitting Settings File: {}\nFixed parameter for measurement {} not "
+                                              "available with actual definitionfile(s) or action list\nFixed "
+                                              "parameter properties: {}; {}; {}; {}\nFixed parameter discarded",
+                                              path, m, words[0], words[1], words[2], words[3]));
+                row.fixed = 0;
+            }
+            if (!row.fixed) row.fixedKey = UNSET_FIT_KEY;
+            const int kind = CurveFitMeasurementTypeToSimulationMeasurementType(row.type);
+            if (!valid || !found || kind < 0 || f.numberOfMeasurements >= MAX_FIT_MEASUREMENTS) continue;
+            const int t = f.numberOfMeasurements++;
+            f.measurement[t] = row;
+            InsertMeasurementsInStack({row.file}, 0, MEASLIST_INSERT_BEFORE, FITCODE_CURVEFIT + 100 * row.type + t,
+                                      kind);
+        }
+    }
+    CloseFile(file);
+    for (int i = 0; i < f.numberOfParameters; ++i) {
+        bool match = false;
+        for (int r = 0; r < std::min(theBatch.nbp, MAX_BATCH_PARAMETERS) && !match; ++r) {
+            const BatchParameter& b = theBatch.bp[r];
+            match = b.label1 == f.key[i][0] && b.label2 == f.key[i][1] && b.label3 == f.key[i][2] &&
+                    b.label4 == f.key[i][3];
+        }
+        if (match) continue;
+        std::string w[4];
+        bool allNihil = true;
+        for (int n = 0; n < 4; ++n) {
+            w[n] = Keyword(f.key[i][n], n + 1);
+            allNihil = allNihil && w[n].find("nihil") != std::string::npos;
+        }
+        if (!allNihil)
+            VORNAErrorMessage(kReadTitle, fmt::format("Curve Fitting Settings File: {}\nCurve fitting parameter {} not "
+                                                      "found as a batch parameter\nCurve fitting parameter: {}; {}; {}; "
+                                                      "{}\nCurve fitting parameters from file replaced with present "
+                                                      "batch parameters",
+                                                      path, i, w[0], w[1], w[2], w[3]));
+        break;
+    }
+    if (curvefittingpanelhandle > 0) UpdateCurveFitting(theBatch);
+}
+
+int SaveCurveFitSettings(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    std::string folder, path;
+    CheckVORNAPaths(&folder, nullptr, "x", FILEKIND_FIT_SETTINGS);
+    const int r = FileSelectPopup(SplitPath(folder).dir, "*.scf", "*.scf",
+                                  "Select a file to save the VORNA curve fitting settings", VAL_SAVE_BUTTON, 0, 0, 1, 1,
+                                  &path);
+    if (r <= 0) return -1;
+    const int file = OpenFile(ToPlatformPath(path), FileAccess::Write);
+    if (file < 0) {
+        ReportFileNotWritten("Curve fitting settings", path);
+        return 0;
+    }
+    SaveCurveFittingSettingsInFile(file, 1);
+    if (CloseFile(file) != 0) ReportFileNotWritten("Curve fitting settings", path);
+    return 0;
+}
+
+int LoadCurveFitSettings(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    std::string folder, path;
+    CheckVORNAPaths(&folder, nullptr, "x", FILEKIND_FIT_SETTINGS);
+    if (FileSelectPopup(SplitPath(folder).dir, "*.scf", "*.scf", "Select a file with VORNA curve fitting settings",
+                        VAL_LOAD_BUTTON, 0, 0, 1, 1, &path) != VAL_EXISTING_FILE_SELECTED)
+        return -1;
+    SetCurveFittingFromFile(path);
+    return 0;
+}

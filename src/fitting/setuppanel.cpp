@@ -1,0 +1,701 @@
+// The curve-fitting set-up panel.
+#include "fitting/setuppanel.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+
+#include "app/runcontrol.h"
+#include "app/startup.h"
+#include "batch/batchavail.h"
+#include "batch/batchkeys.h"
+#include "batch/batchrun.h"
+#include "batch/batchtext.h"
+#include "fitting/fitcalc.h"
+#include "fitting/fitrun.h"
+#include "fitting/fitsearch.h"
+#include "fitting/measlist.h"
+#include "model/conversion.h"
+#include "model/globals.h"
+#include "panel_ids.h"
+#include "platform/ui.h"
+#include "platform/util.h"
+#include "results/panelhandles.h"
+
+#define CF_PROW(i)                                                                                             \
+    std::array<int, CF_PARAMETER_COLUMNS>                                                                      \
+    {                                                                                                          \
+        PANEL_CURVEFITTING_P##i##_KEY1, PANEL_CURVEFITTING_P##i##_KEY2, PANEL_CURVEFITTING_P##i##_KEY3,       \
+            PANEL_CURVEFITTING_P##i##_KEY4, PANEL_CURVEFITTING_P##i##_MIN, PANEL_CURVEFITTING_P##i##_MAX,      \
+            PANEL_CURVEFITTING_P##i##_LINLOG, PANEL_CURVEFITTING_P##i##_START, PANEL_CURVEFITTING_P##i##_ACTUAL \
+    }
+#define CF_MROW(i)                                                                                                 \
+    std::array<int, CF_MEASUREMENT_COLUMNS>                                                                        \
+    {                                                                                                              \
+        PANEL_CURVEFITTING_M##i##_ADD, PANEL_CURVEFITTING_M##i##_SELECT, PANEL_CURVEFITTING_M##i##_FILE,          \
+            PANEL_CURVEFITTING_M##i##_TYPE, PANEL_CURVEFITTING_M##i##_LIGHT, PANEL_CURVEFITTING_M##i##_SHOW,       \
+            PANEL_CURVEFITTING_M##i##_FIXED, PANEL_CURVEFITTING_M##i##_FIXVALUE, PANEL_CURVEFITTING_M##i##_RING1,  \
+            PANEL_CURVEFITTING_M##i##_RING2, PANEL_CURVEFITTING_M##i##_RING3, PANEL_CURVEFITTING_M##i##_RING4,     \
+            PANEL_CURVEFITTING_M##i##_FIXINT, PANEL_CURVEFITTING_M##i##_FIXFILE,                                   \
+            PANEL_CURVEFITTING_M##i##_FIXFILEBUTTON, PANEL_CURVEFITTING_M##i##_LINLOG,                             \
+            PANEL_CURVEFITTING_M##i##_WEIGHT                                                                       \
+    }
+
+const std::array<std::array<int, CF_PARAMETER_COLUMNS>, MAX_FIT_PARAMETERS> CurveFitParameterControls = {
+    CF_PROW(0), CF_PROW(1), CF_PROW(2), CF_PROW(3), CF_PROW(4), CF_PROW(5), CF_PROW(6), CF_PROW(7), CF_PROW(8)};
+const std::array<std::array<int, CF_MEASUREMENT_COLUMNS>, MAX_FIT_MEASUREMENTS> CurveFitMeasurementControls = {
+    CF_MROW(0), CF_MROW(1), CF_MROW(2), CF_MROW(3), CF_MROW(4), CF_MROW(5), CF_MROW(6), CF_MROW(7), CF_MROW(8)};
+
+namespace {
+
+// Colours of the simultaneous groups, in group order: blue, magenta, cyan, red.
+int GroupColour(int g)
+{
+    static const int rgb[4][3] = {{0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 0, 0}};
+    return MakeColor(rgb[g % 4][0], rgb[g % 4][1], rgb[g % 4][2]);
+}
+
+// Parameter columns.
+enum { P_KEY1 = 0, P_MIN = 4, P_MAX = 5, P_LINLOG = 6, P_START = 7, P_ACTUAL = 8 };
+// Measurement columns.
+enum {
+    M_ADD = 0, M_SELECT = 1, M_FILE = 2, M_TYPE = 3, M_LIGHT = 4, M_SHOW = 5, M_FIXED = 6, M_VALUE = 7, M_RING1 = 8,
+    M_RING4 = 11, M_INT = 12, M_FILETEXT = 13, M_FILEBUTTON = 14, M_LINLOG = 15, M_WEIGHT = 16
+};
+
+int Panel() { return curvefittingpanelhandle; }
+
+void Show(int control, int on) { SetCtrlAttribute(Panel(), control, CtrlAttr::Visible, on); }
+
+int ParameterRowOf(int control, int column)
+{
+    for (int i = 0; i < MAX_FIT_PARAMETERS; ++i)
+        if (CurveFitParameterControls[i][column] == control) return i;
+    return -1;
+}
+
+int MeasurementRowOf(int control, int column)
+{
+    for (int i = 0; i < MAX_FIT_MEASUREMENTS; ++i)
+        if (CurveFitMeasurementControls[i][column] == control) return i;
+    return -1;
+}
+
+double ReadDouble(int control)
+{
+    double v = 0.0;
+    GetCtrlVal(Panel(), control, &v);
+    return v;
+}
+
+int ReadInt(int control)
+{
+    int v = 0;
+    GetCtrlVal(Panel(), control, &v);
+    return v;
+}
+
+bool LabelBeginsWith(int control, const char* word)
+{
+    std::string label;
+    GetCtrlAttribute(Panel(), control, CtrlAttr::LabelText, &label);
+    const std::string w = word;
+    if (label.size() < w.size()) return false;
+    for (std::size_t i = 0; i < w.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(label[i])) != std::tolower(static_cast<unsigned char>(w[i])))
+            return false;
+    return true;
+}
+
+BatchParameter RowOfKey(const FitKey& key)
+{
+    BatchParameter row;
+    InitialiseBatchParameters(row);
+    row.label1 = key[0];
+    row.label2 = key[1];
+    row.label3 = key[2];
+    row.label4 = key[3];
+    return row;
+}
+
+void AdaptSlaveValuesToMasterValuesInGUI(int slave, int master)
+{
+    CurveFitter& f = theCurveFitter;
+    const auto& m = CurveFitParameterControls[master];
+    const auto& s = CurveFitParameterControls[slave];
+    const double lo = AdaptSlaveParameterValueToMasterParameterValue(f, theBatch, slave, master, ReadDouble(m[P_MIN]));
+    const double hi = AdaptSlaveParameterValueToMasterParameterValue(f, theBatch, slave, master, ReadDouble(m[P_MAX]));
+    const double start =
+        AdaptSlaveParameterValueToMasterParameterValue(f, theBatch, slave, master, ReadDouble(m[P_START]));
+    SetCtrlVal(Panel(), s[P_MIN], lo);
+    SetCtrlVal(Panel(), s[P_MAX], hi);
+    SetCtrlVal(Panel(), s[P_START], start);
+    SetCtrlVal(Panel(), s[P_ACTUAL], ReadInt(m[P_ACTUAL]));
+    CheckRangeWithWarningColor(Panel(), s[P_START], lo, hi, 0);
+}
+
+void PossiblyAdaptSlavesToMasterInGUI(int row)
+{
+    const CurveFitter& f = theCurveFitter;
+    if (f.simultaneousStatus[row] != 2) return;
+    for (int j = 0; j < f.numberOfParameters; ++j)
+        if (j != row && f.master[j] == row) AdaptSlaveValuesToMasterValuesInGUI(j, row);
+}
+
+void MarkGroups()
+{
+    const CurveFitter& f = theCurveFitter;
+    int groups = 0;
+    std::array<int, MAX_FIT_PARAMETERS> groupOf{};
+    for (int i = 0; i < f.numberOfParameters; ++i) {
+        groupOf[i] = -1;
+        if (f.simultaneousStatus[i] == 2) groupOf[i] = groups++;
+    }
+    for (int i = 0; i < f.numberOfParameters; ++i)
+        if (f.simultaneousStatus[i] == 1 && f.master[i] >= 0) groupOf[i] = groupOf[f.master[i]];
+    Show(PANEL_CURVEFITTING_GROUPTITLE, groups > 0 ? 1 : 0);
+    const int legends[4] = {PANEL_CURVEFITTING_GROUP1, PANEL_CURVEFITTING_GROUP2, PANEL_CURVEFITTING_GROUP3,
+                            PANEL_CURVEFITTING_GROUP4};
+    for (int g = 0; g < 4; ++g) {
+        Show(legends[g], g < groups ? 1 : 0);
+        SetCtrlAttribute(Panel(), legends[g], CtrlAttr::TextColor, GroupColour(g));
+    }
+    for (int i = 0; i < f.numberOfParameters; ++i) {
+        const auto& c = CurveFitParameterControls[i];
+        const int colour = groupOf[i] >= 0 ? GroupColour(groupOf[i]) : 0;
+        for (int k = 0; k < P_ACTUAL; ++k) SetCtrlAttribute(Panel(), c[k], CtrlAttr::TextColor, colour);
+        const int slave = f.simultaneousStatus[i] == 1;
+        SetCtrlAttribute(Panel(), c[P_START], CtrlAttr::CtrlMode, slave ? CTRL_MODE_INDICATOR : CTRL_MODE_HOT);
+        SetCtrlAttribute(Panel(), c[P_ACTUAL], CtrlAttr::CtrlMode, slave ? CTRL_MODE_INDICATOR : CTRL_MODE_HOT);
+        if (slave && f.master[i] >= 0) AdaptSlaveValuesToMasterValuesInGUI(i, f.master[i]);
+    }
+}
+
+void HideMeasurementRow(int r)
+{
+    for (int c : CurveFitMeasurementControls[r]) Show(c, 0);
+}
+
+// Rings 1 and 2 of a fixed parameter: the quantities a measurement can have of its own.
+void FillFixedRings(int r)
+{
+    CurveFitMeasurement& m = theCurveFitter.measurement[r];
+    const auto& c = CurveFitMeasurementControls[r];
+    const int ring1 = c[M_RING1], ring2 = c[M_RING1 + 1];
+    ClearListCtrl(Panel(), ring1);
+    auto offer1 = [&](const std::string& text, int code) {
+        if (CheckAvailability(0, code, BP_ANY, BP_ANY, BP_ANY)) InsertListItem(Panel(), ring1, -1, text, code);
+    };
+    offer1("left contact...", BP1_LEFT_CONTACT);
+    for (int i = 0; i < std::min(zonnecel.numberOfLayers, MAX_LAYERS); ++i)
+        offer1(zonnecel.layer[i].name + " (L" + std::to_string(i + 1) + ")", i);
+    offer1("right contact...", BP1_RIGHT_CONTACT);
+    offer1("T [K]", BP1_TEMPERATURE);
+    offer1("V [V] (for C-f and QE)", BP1_VOLTAGE);
+    offer1("f [Hz] (for CV)", BP1_FREQUENCY);
+    offer1("Rs [Ohm.cm2]", BP1_RS);
+    offer1("Rsh [Ohm.cm2]", BP1_RSH);
+    offer1("Gsh [S/cm2]", BP1_GSH);
+    offer1("illumination...", BP1_ILLUMINATION);
+    int index = -1;
+    if (GetIndexFromValue(Panel(), ring1, &index, m.fixedKey[0]) < 0 || index < 0) {
+        int first = BP1_TEMPERATURE;
+        GetValueFromIndex(Panel(), ring1, 0, &first);
+        m.fixedKey = {first, BP_NONE, BP_NONE, BP_NONE};
+    }
+    SetCtrlVal(Panel(), ring1, m.fixedKey[0]);
+    ClearListCtrl(Panel(), ring2);
+    auto offer2 = [&](const std::string& text, int code) {
+        if (CheckAvailability(0, m.fixedKey[0], code, BP_ANY, BP_ANY)) InsertListItem(Panel(), ring2, -1, text, code);
+    };
+    const int l1 = m.fixedKey[0];
+    if (l1 >= BP1_LAYER1 && l1 <= BP1_LAYER7) {
+        offer2("thickness [um]", BP2_THICKNESS);
+        offer2("ND [/cm3]", BP2_ND);
+        offer2("NA [/cm3]", BP2_NA);
+        offer2("composition y", BP2_COMPOSITION);
+    } else if (l1 == BP1_LEFT_CONTACT || l1 == BP1_RIGHT_CONTACT) {
+        offer2("work function [eV]", BP2_WORKFUNCTION);
+        offer2("filter", BP2_FILTER);
+    } else if (l1 == BP1_ILLUMINATION) {
+        offer2("dark / light", BP2_DARK);
+        offer2("illuminated side", BP2_SIDE);
+    }
+    int items = 0;
+    GetNumListItems(Panel(), ring2, &items);
+    Show(ring2, items > 0 ? 1 : 0);
+    if (items > 0) {
+        if (GetIndexFromValue(Panel(), ring2, &index, m.fixedKey[1]) < 0 || index < 0) {
+            GetValueFromIndex(Panel(), ring2, 0, &m.fixedKey[1]);
+            SetDefaultBP3(m.fixedKey[2], m.fixedKey[0], m.fixedKey[1]);
+            SetDefaultBP4(m.fixedKey[3], m.fixedKey[0], m.fixedKey[1], m.fixedKey[2]);
+        }
+        SetCtrlVal(Panel(), ring2, m.fixedKey[1]);
+    } else {
+        SetDefaultBP2(m.fixedKey[1], m.fixedKey[0]);
+        SetDefaultBP3(m.fixedKey[2], m.fixedKey[0], m.fixedKey[1]);
+        SetDefaultBP4(m.fixedKey[3], m.fixedKey[0], m.fixedKey[1], m.fixedKey[2]);
+    }
+    Show(ring1, 1);
+    Show(c[M_RING1 + 2], 0);
+    Show(c[M_RING4], 0);
+}
+
+// The kind of value of the fixed key, its control shown and its display text made.
+void ShowFixedValue(int r)
+{
+    CurveFitMeasurement& m = theCurveFitter.measurement[r];
+    const auto& c = CurveFitMeasurementControls[r];
+    const BatchParameterKey key{m.fixedKey[0], m.fixedKey[1], m.fixedKey[2], m.fixedKey[3]};
+    m.fixedType = KeyTakesFile(key) ? 3 : KeyIsSwitch(key) ? 1 : 2;
+    Show(c[M_VALUE], m.fixedType == 2);
+    Show(c[M_INT], m.fixedType == 1);
+    Show(c[M_FILETEXT], m.fixedType == 3);
+    Show(c[M_FILEBUTTON], m.fixedType == 3);
+    const double value = m.fixedType == 1 ? m.fixedInt : m.fixedType == 2 ? m.fixedValue : 0.0;
+    BatchParameter row = RowOfKey(m.fixedKey);
+    if (m.fixedType == 3) {
+        row.fromList = row.valuesAreFileNames = 1;
+        row.valuelistChartype = {m.fixedFile};
+        row.numberOfFileNames = 1;
+        row.stepindex = 0;
+    }
+    MakeBatchParasString(m.fixedName, row, value, zonnecel, 1);
+}
+
+}  // namespace
+
+int CheckRangeWithWarningColor(int panel, int control, double low, double high, int coerce)
+{
+    double v = 0.0;
+    GetCtrlVal(panel, control, &v);
+    if (high < low) std::swap(low, high);
+    int result = 0;
+    int colour = MakeColor(255, 255, 255);
+    if (v < low || v > high) {
+        colour = MakeColor(255, 192, 255);
+        if (coerce) {
+            SetCtrlVal(panel, control, v < low ? low : high);
+            result = 1;
+        }
+    }
+    SetCtrlAttribute(panel, control, CtrlAttr::TextBgColor, colour);
+    return result;
+}
+
+void UpdateCurveFitting(const Batch& batch)
+{
+    CurveFitter& f = theCurveFitter;
+    SetCtrlVal(Panel(), PANEL_CURVEFITTING_MAXSTEPS, f.maxSteps);
+    SetCtrlVal(Panel(), PANEL_CURVEFITTING_MAXSTEPSIZE, f.maxStepSize);
+    SetCtrlVal(Panel(), PANEL_CURVEFITTING_STEPCRITERION, f.stepCriterion);
+    SetCtrlVal(Panel(), PANEL_CURVEFITTING_CHISQCRITERION, f.chiSquareCriterion);
+    for (const auto& row : CurveFitParameterControls)
+        for (int c : row) Show(c, 0);
+    Show(PANEL_CURVEFITTING_NOPARAMETERS, 0);
+    InitialiseCurveFitParameters(f);
+    int p = 0;
+    for (int r = 0; r < std::min(batch.nbp, MAX_BATCH_PARAMETERS) && p < MAX_FIT_PARAMETERS; ++r) {
+        const BatchParameter& row = batch.bp[r];
+        if (row.fromList && row.valuesAreFileNames) continue;
+        if (KeyIsSwitch(KeyOf(row))) continue;
+        const auto& c = CurveFitParameterControls[p];
+        f.batchIndex[p] = r;
+        f.key[p] = {row.label1, row.label2, row.label3, row.label4};
+        std::string texts[4], shortLabel;
+        MakeSeperateBatchParasStrings(texts[0], texts[1], texts[2], texts[3], row, zonnecel, shortLabel);
+        for (int k = 0; k < 4; ++k) {
+            SetCtrlVal(Panel(), c[P_KEY1 + k], texts[k]);
+            Show(c[P_KEY1 + k], texts[k].empty() ? 0 : 1);
+        }
+        for (int k = P_MIN; k <= P_ACTUAL; ++k) Show(c[k], 1);
+        f.logarithmic[p] = row.logarithmic ? 1 : 0;
+        SetCtrlAttribute(Panel(), c[P_LINLOG], CtrlAttr::LabelText, f.logarithmic[p] ? "Log." : "Linear");
+        double lo = row.startvalue, hi = row.stopvalue;
+        if (row.fromList && row.numberOfValues > 0 && !row.valuelist.empty()) {
+            const int n = std::min(row.numberOfValues, static_cast<int>(row.valuelist.size()));
+            lo = *std::min_element(row.valuelist.begin(), row.valuelist.begin() + n);
+            hi = *std::max_element(row.valuelist.begin(), row.valuelist.begin() + n);
+        } else if (hi < lo) {
+            std::swap(lo, hi);
+        }
+        f.minimum[p] = lo;
+        f.maximum[p] = hi;
+        SetCtrlVal(Panel(), c[P_MIN], lo);
+        SetCtrlVal(Panel(), c[P_MAX], hi);
+        SetCtrlVal(Panel(), c[P_ACTUAL], 0);
+        f.numberOfParameters = p;
+        StartCFParameterFromActualValue(Panel(), c[P_ACTUAL], EVENT_COMMIT, nullptr, 0, 0);
+        f.startValue[p] = ReadDouble(c[P_START]);
+        f.numberOfParameters = ++p;
+    }
+    if (p == 0) Show(PANEL_CURVEFITTING_NOPARAMETERS, 1);
+    for (int r = 0; r < MAX_FIT_MEASUREMENTS; ++r) HideMeasurementRow(r);
+    for (int r = 0; r < f.numberOfMeasurements; ++r) WriteCurvefitMeasurement(r, f.measurement[r]);
+    if (f.numberOfMeasurements < MAX_FIT_MEASUREMENTS) AddEmptyCurvefitMeasurement(f.numberOfMeasurements);
+    SetSimultaneousPropertiesOfCurvefitParameters(f, batch);
+    MarkGroups();
+}
+
+void ReadCurveFitStartValues(CurveFitter& f)
+{
+    if (Panel() <= 0) return;
+    for (int i = 0; i < f.numberOfParameters; ++i) f.startValue[i] = ReadDouble(CurveFitParameterControls[i][P_START]);
+}
+
+void AddEmptyCurvefitMeasurement(int row)
+{
+    if (row < 0 || row >= MAX_FIT_MEASUREMENTS) return;
+    HideMeasurementRow(row);
+    SetCtrlAttribute(Panel(), CurveFitMeasurementControls[row][M_ADD], CtrlAttr::LabelText, "Add");
+    Show(CurveFitMeasurementControls[row][M_ADD], 1);
+}
+
+void WriteCurvefitMeasurement(int row, const CurveFitMeasurement& m)
+{
+    if (row < 0 || row >= MAX_FIT_MEASUREMENTS) return;
+    const auto& c = CurveFitMeasurementControls[row];
+    SetCtrlAttribute(Panel(), c[M_ADD], CtrlAttr::LabelText, "Remove");
+    SetCtrlVal(Panel(), c[M_FILE], SplitPath(m.file).name);
+    SetCtrlVal(Panel(), c[M_TYPE], MeasurementTypeToLabel(m.type));
+    SetCtrlVal(Panel(), c[M_LIGHT], m.illumination);
+    SetCtrlVal(Panel(), c[M_SHOW], m.show);
+    SetCtrlVal(Panel(), c[M_FIXED], m.fixed);
+    SetCtrlVal(Panel(), c[M_LINLOG], m.linlog);
+    SetCtrlVal(Panel(), c[M_WEIGHT], m.weight);
+    SetCtrlVal(Panel(), c[M_VALUE], m.fixedValue);
+    SetCtrlVal(Panel(), c[M_INT], m.fixedInt == 1 ? 1 : 0);
+    SetCtrlVal(Panel(), c[M_FILETEXT], SplitPath(m.fixedFile).name);
+    for (int k : {M_ADD, M_SELECT, M_FILE, M_TYPE, M_LIGHT, M_SHOW, M_FIXED, M_LINLOG, M_WEIGHT}) Show(c[k], 1);
+    ChangeFixedParameter(Panel(), c[M_FIXED], EVENT_COMMIT, nullptr, 0, 0);
+}
+
+int SetupCurveFitting(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    HidePanel(actiepanelhandle);
+    // The rings offer what the present device (or the first definition file of the batch) offers.
+    SetShortCellInfoForBatch();
+    UpdateCurveFitting(theBatch);
+    DisplayPanel(Panel());
+    return 0;
+}
+
+int HideCurveFittingSetup(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    for (int i = 0; i < theCurveFitter.numberOfMeasurements; ++i)
+        SetCurvefitWeight(Panel(), CurveFitMeasurementControls[i][M_WEIGHT], EVENT_COMMIT, nullptr, 0, 0);
+    ReadCurveFitStartValues(theCurveFitter);
+    DimUnDimActionButtons();
+    HidePanel(Panel());
+    DisplayPanel(actiepanelhandle);
+    return 0;
+}
+
+int StartCFParameterFromActualValue(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT || panel != Panel()) return 0;
+    CurveFitter& f = theCurveFitter;
+    int row = -1;
+    for (int i = 0; i < f.numberOfParameters; ++i)
+        if (CurveFitParameterControls[i][P_ACTUAL] == control) row = i;
+    if (row < 0) {
+        if (f.numberOfParameters >= MAX_FIT_PARAMETERS) return 0;
+        row = f.numberOfParameters;
+    }
+    const auto& c = CurveFitParameterControls[row];
+    f.startFromActual[row] = ReadInt(c[P_ACTUAL]);
+    const double lo = ReadDouble(c[P_MIN]), hi = ReadDouble(c[P_MAX]);
+    double start = 0.0;
+    if (f.startFromActual[row]) {
+        start = BP_To_Value(BatchParameterKey{f.key[row][0], f.key[row][1], f.key[row][2], f.key[row][3]});
+    } else if (LabelBeginsWith(c[P_LINLOG], "lin")) {
+        start = (lo + hi) * 0.5;
+    } else {
+        start = std::sqrt(lo * hi);
+    }
+    SetCtrlVal(Panel(), c[P_START], start);
+    if (CheckRangeWithWarningColor(Panel(), c[P_START], lo, hi, 1) == 1) SetCtrlVal(Panel(), c[P_ACTUAL], 0);
+    f.startValue[row] = ReadDouble(c[P_START]);
+    PossiblyAdaptSlavesToMasterInGUI(row);
+    return 0;
+}
+
+int IsStartValueInRange(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    const int row = ParameterRowOf(control, P_START);
+    if (row < 0) return -2;
+    const auto& c = CurveFitParameterControls[row];
+    SetCtrlVal(panel, c[P_ACTUAL], 0);
+    CheckRangeWithWarningColor(panel, c[P_START], ReadDouble(c[P_MIN]), ReadDouble(c[P_MAX]), 1);
+    theCurveFitter.startValue[row] = ReadDouble(c[P_START]);
+    PossiblyAdaptSlavesToMasterInGUI(row);
+    return 0;
+}
+
+int LinLogToggleCurvefitParameter(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    const int row = ParameterRowOf(control, P_LINLOG);
+    if (row < 0) return -2;
+    std::string label;
+    GetCtrlAttribute(panel, control, CtrlAttr::LabelText, &label);
+    std::string lower = label;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const int value = lower.find("log") != std::string::npos ? 0 : 1;
+    SetCtrlAttribute(panel, control, CtrlAttr::LabelText, value ? "Log." : "Linear");
+    CurveFitter& f = theCurveFitter;
+    theBatch.bp[f.batchIndex[row]].logarithmic = value;
+    f.logarithmic[row] = value;
+    if (f.simultaneousStatus[row] == 1 && f.master[row] >= 0) AdaptSlaveValuesToMasterValuesInGUI(row, f.master[row]);
+    if (f.simultaneousStatus[row] == 2) PossiblyAdaptSlavesToMasterInGUI(row);
+    return 0;
+}
+
+int SetNoneActual(int panel, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT && event != EVENT_LEFT_CLICK && event != EVENT_LEFT_DOUBLE_CLICK) return 0;
+    for (int i = 0; i < theCurveFitter.numberOfParameters; ++i) {
+        SetCtrlVal(panel, CurveFitParameterControls[i][P_ACTUAL], 0);
+        StartCFParameterFromActualValue(panel, CurveFitParameterControls[i][P_ACTUAL], EVENT_COMMIT, nullptr, 0, 0);
+    }
+    return 0;
+}
+
+int SetAllActual(int panel, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT && event != EVENT_LEFT_CLICK && event != EVENT_LEFT_DOUBLE_CLICK) return 0;
+    for (int i = 0; i < theCurveFitter.numberOfParameters; ++i) {
+        SetCtrlVal(panel, CurveFitParameterControls[i][P_ACTUAL], 1);
+        StartCFParameterFromActualValue(panel, CurveFitParameterControls[i][P_ACTUAL], EVENT_COMMIT, nullptr, 0, 0);
+    }
+    return 0;
+}
+
+int CurveFitNumerical(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT || panel != Panel()) return 0;
+    CurveFitter& f = theCurveFitter;
+    switch (control) {
+    case PANEL_CURVEFITTING_MAXSTEPS: f.maxSteps = std::clamp(ReadInt(control), 1, MAX_FIT_STEPS); break;
+    case PANEL_CURVEFITTING_MAXSTEPSIZE: f.maxStepSize = ReadDouble(control); break;
+    case PANEL_CURVEFITTING_STEPCRITERION: f.stepCriterion = ReadDouble(control); break;
+    case PANEL_CURVEFITTING_CHISQCRITERION: f.chiSquareCriterion = ReadDouble(control); break;
+    default: break;
+    }
+    return 0;
+}
+
+int AddCurveFitMeasurement(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    const int row = MeasurementRowOf(control, M_ADD);
+    if (row < 0) return -2;
+    CurveFitter& f = theCurveFitter;
+    if (LabelBeginsWith(control, "add")) {
+        if (f.numberOfMeasurements >= MAX_FIT_MEASUREMENTS) return -5;
+        ++f.numberOfMeasurements;
+        WriteCurvefitMeasurement(row, f.measurement[row]);
+        if (f.numberOfMeasurements < MAX_FIT_MEASUREMENTS) AddEmptyCurvefitMeasurement(f.numberOfMeasurements);
+        return 0;
+    }
+    for (int j = row; j < f.numberOfMeasurements - 1; ++j) {
+        CopyCurvefitMeasurement(f, f, j, j + 1);
+        WriteCurvefitMeasurement(j, f.measurement[j]);
+    }
+    --f.numberOfMeasurements;
+    // The row freed at the end starts empty: it must not come back holding another row's points.
+    f.measurement[f.numberOfMeasurements] = CurveFitMeasurement{};
+    AddEmptyCurvefitMeasurement(f.numberOfMeasurements);
+    for (int j = f.numberOfMeasurements + 1; j < MAX_FIT_MEASUREMENTS; ++j) HideMeasurementRow(j);
+    (void)panel;
+    return 0;
+}
+
+int SelectCurveFitMeasurement(int, int control, int event, void* callbackData, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    const int row = MeasurementRowOf(control, M_SELECT);
+    if (row < 0) return -2;
+    CurveFitMeasurement& m = theCurveFitter.measurement[row];
+    int type = m.type;
+    std::string path;
+    if (callbackData == nullptr) {
+        const int popup = curvefittingselectmeasurementtypepanelhandle;
+        InstallPopup(popup);
+        int p = 0, c = 0, accepted = 0;
+        for (;;) {
+            if (GetUserEvent(1, &p, &c) < 0) break;
+            if (p == popup && c == PANEL_CURVEFITTINGSELECTMEASUREMENTTYPE_ACCEPT) {
+                accepted = 1;
+                break;
+            }
+            if (p == popup && c == PANEL_CURVEFITTINGSELECTMEASUREMENTTYPE_CANCEL) break;
+        }
+        if (accepted) GetCtrlVal(popup, PANEL_CURVEFITTINGSELECTMEASUREMENTTYPE_TYPE, &type);
+        RemovePopup(popup);
+        if (!accepted) return -3;
+        const int kind = CurveFitMeasurementTypeToSimulationMeasurementType(type);
+        if (kind < 0 || KiesCurveFitMeting(kind, path, FITCODE_CURVEFIT + row + 100 * type) == 0) return 0;
+    } else {
+        path = static_cast<const char*>(callbackData);
+        const int kind = CurveFitMeasurementTypeToSimulationMeasurementType(type);
+        if (kind < 0) return 0;
+        InsertMeasurementsInStack({path}, 0, MEASLIST_INSERT_BEFORE, FITCODE_CURVEFIT + row + 100 * type, kind);
+        if (metingen.empty() || metingen.front().npoints < 1) return 0;
+    }
+    const auto& c = CurveFitMeasurementControls[row];
+    m.file = path;
+    m.type = type;
+    m.illumination = type % 2 == 0 ? 1 : 0;
+    SetCtrlVal(Panel(), c[M_FILE], SplitPath(path).name);
+    SetCtrlVal(Panel(), c[M_TYPE], MeasurementTypeToLabel(type));
+    SetCtrlVal(Panel(), c[M_LIGHT], m.illumination);
+    if (callbackData == nullptr) {
+        m.show = m.fixed = 0;
+        SetCtrlVal(Panel(), c[M_SHOW], 0);
+        SetCtrlVal(Panel(), c[M_FIXED], 0);
+        ChangeFixedParameter(Panel(), c[M_FIXED], EVENT_COMMIT, nullptr, 0, 0);
+    }
+    ShowCurveFitMeasurement(Panel(), c[M_SHOW], EVENT_COMMIT, nullptr, 0, 0);
+    return 0;
+}
+
+int CurveFitIllumination(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    const int row = MeasurementRowOf(control, M_LIGHT);
+    if (row < 0) return -2;
+    CurveFitMeasurement& m = theCurveFitter.measurement[row];
+    GetCtrlVal(panel, control, &m.illumination);
+    if (m.illumination == 1 && m.type >= 1 && m.type <= 19 && m.type % 2 == 1) ++m.type;
+    if (m.illumination == 0 && m.type >= 2 && m.type <= 20 && m.type % 2 == 0) --m.type;
+    SetCtrlVal(panel, CurveFitMeasurementControls[row][M_TYPE], MeasurementTypeToLabel(m.type));
+    return 0;
+}
+
+int ShowCurveFitMeasurement(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    const int row = MeasurementRowOf(control, M_SHOW);
+    if (row < 0) return -2;
+    CurveFitter& f = theCurveFitter;
+    GetCtrlVal(panel, control, &f.measurement[row].show);
+    if (f.measurement[row].show == 1) {
+        const int kind = CurveFitMeasurementTypeToSimulationMeasurementType(f.measurement[row].type);
+        for (int j = 0; j < f.numberOfMeasurements; ++j) {
+            if (j == row || CurveFitMeasurementTypeToSimulationMeasurementType(f.measurement[j].type) != kind) continue;
+            f.measurement[j].show = 0;
+            SetCtrlVal(panel, CurveFitMeasurementControls[j][M_SHOW], 0);
+        }
+    }
+    showAllMeasurements();
+    return 0;
+}
+
+int MeasurementLinLog(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    const int row = MeasurementRowOf(control, M_LINLOG);
+    if (row < 0) return -2;
+    GetCtrlVal(panel, control, &theCurveFitter.measurement[row].linlog);
+    return 0;
+}
+
+int SetCurvefitWeight(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    if (MeasurementRowOf(control, M_WEIGHT) < 0) return -2;
+    for (int j = 0; j < theCurveFitter.numberOfMeasurements; ++j) {
+        double w = 1.0;
+        GetCtrlVal(panel, CurveFitMeasurementControls[j][M_WEIGHT], &w);
+        theCurveFitter.measurement[j].weight = std::max(0.0, w);
+    }
+    return 0;
+}
+
+int SetWeightsToUnity(int panel, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    for (const auto& c : CurveFitMeasurementControls) SetCtrlVal(panel, c[M_WEIGHT], 1.0);
+    return 0;
+}
+
+int ChangeFixedParameter(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    int row = MeasurementRowOf(control, M_FIXED);
+    int level = 0;
+    for (int k = 0; k < 4 && row < 0; ++k) {
+        row = MeasurementRowOf(control, M_RING1 + k);
+        level = k + 1;
+    }
+    if (row < 0) return -2;
+    CurveFitMeasurement& m = theCurveFitter.measurement[row];
+    const auto& c = CurveFitMeasurementControls[row];
+    if (level == 0) {
+        GetCtrlVal(panel, c[M_FIXED], &m.fixed);
+    } else {
+        int code = BP_NONE;
+        GetCtrlVal(panel, control, &code);
+        m.fixedKey[level - 1] = code;
+        // The levels below a changed level take their defaults.
+        if (level <= 1) SetDefaultBP2(m.fixedKey[1], m.fixedKey[0]);
+        if (level <= 2) SetDefaultBP3(m.fixedKey[2], m.fixedKey[0], m.fixedKey[1]);
+        if (level <= 3) SetDefaultBP4(m.fixedKey[3], m.fixedKey[0], m.fixedKey[1], m.fixedKey[2]);
+    }
+    if (m.fixed != 1) {
+        for (int k = M_VALUE; k <= M_FILEBUTTON; ++k) Show(c[k], 0);
+        return 0;
+    }
+    FillFixedRings(row);
+    ShowFixedValue(row);
+    return 0;
+}
+
+int ChangeFixedParameterValue(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    int row = MeasurementRowOf(control, M_VALUE);
+    if (row < 0) row = MeasurementRowOf(control, M_INT);
+    if (row < 0) row = MeasurementRowOf(control, M_FILEBUTTON);
+    if (row < 0) return -2;
+    CurveFitMeasurement& m = theCurveFitter.measurement[row];
+    const auto& c = CurveFitMeasurementControls[row];
+    if (control == c[M_VALUE]) GetCtrlVal(panel, control, &m.fixedValue);
+    if (control == c[M_INT]) {
+        int on = 0;
+        GetCtrlVal(panel, control, &on);
+        m.fixedInt = m.fixedKey[1] == BP2_SIDE ? (on ? 1 : -1) : on;
+    }
+    if (control == c[M_FILEBUTTON]) {
+        std::string path;
+        if (FileSelectPopup("", "*.*", "", "Select the file of the fixed parameter", VAL_LOAD_BUTTON, 0, 0, 1, 0,
+                            &path) != VAL_EXISTING_FILE_SELECTED)
+            return 0;
+        m.fixedFile = path;
+        SetCtrlVal(panel, c[M_FILETEXT], SplitPath(path).name);
+    }
+    ShowFixedValue(row);
+    return 0;
+}
+
+int SaveBestParameterSetInCellDefinition(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    SetCtrlAttribute(panel, control, CtrlAttr::Dimmed, 1);
+    CurveFitter& f = theCurveFitter;
+    const int best = BestParameterSet(f);
+    if (best < 0) return 0;
+    for (int i = 0; i < f.numberOfParameters; ++i) ApplyCurveFitParameter(f, i, f.running.parameter[i][best]);
+    return 0;
+}
+
+int StopCurveFitting(int, int, int event, void*, int, int)
+{
+    if (event == EVENT_COMMIT) curveFitStopRequested = 1;
+    return 0;
+}

@@ -1,0 +1,324 @@
+// A fit through the panels recovers the absorber doping and defect density of the shipped CdTe
+// cell from its own simulated I-V curve, written as a measured-data file: both parameters start a
+// factor 3 off. The set-up and results panels are driven headless through their callbacks, as a user
+// would click them; the calculation runs through the application's calculation sequence.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "app/runstate.h"
+#include "batch/batchkeys.h"
+#include "batch/batchrun.h"
+#include "fit_fixture.h"
+#include "fitting/fitcalc.h"
+#include "fitting/fitrun.h"
+#include "fitting/scf.h"
+#include "fitting/setuppanel.h"
+#include "model/curves.h"
+#include "model/globals.h"
+#include "panel_ids.h"
+#include "platform/fmtio.h"
+#include "problemfile/deffile.h"
+#include "problemfile/lifecycle.h"
+#include "results/panelhandles.h"
+#include "results/sweepfiles.h"
+
+namespace {
+
+constexpr double kNA = 2e14;   // cm^-3, the absorber doping of the shipped cell
+constexpr double kNt = 2e14;   // cm^-3, its absorber defect density
+
+}  // namespace
+
+class FitRecovery : public FitShell {
+protected:
+    FitKey doping{}, defects{};
+
+    void SetUp() override
+    {
+        FitShell::SetUp();
+        ErrorMessageMode = ERROR_MODE_OVERWRITE;
+        const std::string def = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
+        Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
+        SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+        // A short light I-V sweep from 0 V to beyond the open-circuit voltage.
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_START, 0.0);
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_STOP, 0.9);
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, 10);
+        SetShortCellInfoForBatch();
+        doping = Key(BP1_LAYER1, BP2_NA);
+        defects = Key(BP1_LAYER1, BP2_DEFECT1, BP3_NT_TOTAL);
+    }
+
+    static FitKey Key(int l1, int l2, int l3 = -2)
+    {
+        FitKey k{l1, l2, BP_NONE, BP_NONE};
+        if (l3 == -2) SetDefaultBP3(k[2], l1, l2);
+        else k[2] = l3;
+        SetDefaultBP4(k[3], l1, l2, k[2]);
+        return k;
+    }
+
+    static void Apply(const FitKey& key, double value)
+    {
+        BatchParameter row;
+        InitialiseBatchParameters(row);
+        row.label1 = key[0];
+        row.label2 = key[1];
+        row.label3 = key[2];
+        row.label4 = key[3];
+        ChangeValue(row, value);
+    }
+
+    static double Value(const FitKey& key) { return BP_To_Value(BatchParameterKey{key[0], key[1], key[2], key[3]}); }
+
+    // A batch row of the key over [value / 10, value x 10], logarithmic.
+    static void BatchRow(int r, const FitKey& key, double value)
+    {
+        BatchParameter& row = theBatch.bp[r];
+        InitialiseBatchParameters(row);
+        row.label1 = key[0];
+        row.label2 = key[1];
+        row.label3 = key[2];
+        row.label4 = key[3];
+        row.startvalue = value / 10;
+        row.stopvalue = value * 10;
+        row.logarithmic = 1;
+        theBatch.nbp = r + 1;
+    }
+
+    // The simulated I-V curve of the present device, written by the program's own writer.
+    std::string SimulateMeasuredFile(const std::string& name)
+    {
+        ClearDataList();
+        for (int c : {PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON}) SetCtrlVal(actiepanelhandle, c, 0);
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_ON, 1);
+        workpointFromPreviousBatch = 0;
+        EXPECT_EQ(calculate_withMeta(nullptr, nullptr), 0);
+        const std::string path = (dir / name).string();
+        const int f = OpenFile(path, FileAccess::Write);
+        iv_naar_file(3, f);
+        CloseFile(f);
+        ClearDataList();
+        return path;
+    }
+
+    // The same curve with a relative Gaussian noise of the given size on every current.
+    std::string Noisy(const std::string& clean, double size)
+    {
+        Measurement m;
+        ConstructMeasurementListItem(clean, m, FITCODE_LIST, MEASUREMENT_IV);
+        std::mt19937 random(12345);
+        std::normal_distribution<double> gauss(0.0, size);
+        std::string text = "noisy copy\nv(V)\tJ(mA/cm2)\n";
+        for (int i = 0; i < m.npoints; ++i)
+            text += fmt::format("{:.6f}\t{:.9e}\n", m.ivmeasdata->V[i], m.ivmeasdata->J[i] * (1.0 + gauss(random)));
+        return Write("noisy.iv", text);
+    }
+
+    // Chi-square of the measured curve against the true one.
+    static double NoiseFloor(const std::string& measured, const std::string& clean)
+    {
+        Measurement m, c;
+        ConstructMeasurementListItem(measured, m, FITCODE_LIST, MEASUREMENT_IV);
+        ConstructMeasurementListItem(clean, c, FITCODE_LIST, MEASUREMENT_IV);
+        return Chi_square(m.ivmeasdata->V.data(), m.ivmeasdata->J.data(), m.npoints, c.ivmeasdata->V.data(),
+                          c.ivmeasdata->J.data(), c.npoints);
+    }
+
+    // The user's road: the batch rows, the set-up panel with one illuminated I(V) row from the file,
+    // start values from the (perturbed) device, the fit, and the best set into the device.
+    void Fit(const std::string& measured, int maxSteps, double chiSquareCriterion)
+    {
+        SetUpFit(measured, maxSteps, chiSquareCriterion);
+        RunFit();
+        SimulateCommit(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_SAVEBEST);
+    }
+
+    // The set-up panel opened from the action panel with one illuminated I(V) row of the file.
+    void SetUpFit(const std::string& measured, int maxSteps, double chiSquareCriterion)
+    {
+        const int p = curvefittingpanelhandle;
+        SetupCurveFitting(actiepanelhandle, PANEL_ACTIE_SETUPFIT, EVENT_COMMIT, nullptr, 0, 0);
+        ASSERT_EQ(theCurveFitter.numberOfParameters, theBatch.nbp);
+        SimulateCommit(p, CurveFitMeasurementControls[0][0]);   // Add
+        ASSERT_EQ(theCurveFitter.numberOfMeasurements, 1);
+        SetPopupResponder([&](const PopupRequest& r) {
+            PopupAnswer a;
+            if (r.kind == PopupKind::FileSelect) {
+                a.result = VAL_EXISTING_FILE_SELECTED;
+                a.paths = {measured};
+            }
+            return a;
+        });
+        PushUserAction([] {
+            SetCtrlVal(curvefittingselectmeasurementtypepanelhandle, PANEL_CURVEFITTINGSELECTMEASUREMENTTYPE_TYPE, 2);
+            SimulateCommit(curvefittingselectmeasurementtypepanelhandle, PANEL_CURVEFITTINGSELECTMEASUREMENTTYPE_ACCEPT);
+        });
+        SimulateCommit(p, CurveFitMeasurementControls[0][1]);   // Select ...
+        ASSERT_EQ(theCurveFitter.measurement[0].type, 2);
+        ASSERT_GT(theCurveFitter.measurement[0].numberOfPoints, 5);
+        SimulateCommit(p, PANEL_CURVEFITTING_ALLACTUAL);
+        SimulateCommit(p, PANEL_CURVEFITTING_MAXSTEPS, maxSteps);
+        SimulateCommit(p, PANEL_CURVEFITTING_CHISQCRITERION, chiSquareCriterion);
+    }
+
+    // Closes the set-up panel, runs the fit and opens its results panel.
+    void RunFit()
+    {
+        SimulateCommit(curvefittingpanelhandle, PANEL_CURVEFITTING_CLOSE);
+        ASSERT_EQ(Dimmed(actiepanelhandle, PANEL_ACTIE_CURVEFIT), 0);
+        SimulateCommit(actiepanelhandle, PANEL_ACTIE_CURVEFIT);
+        SimulateCommit(actiepanelhandle, PANEL_ACTIE_CURVEFITRESULTS);
+    }
+};
+
+TEST_F(FitRecovery, DopingAndDefectDensityFromACleanAndANoisyCurve)
+{
+    const std::string clean = SimulateMeasuredFile("cdte.iv");
+    for (const bool noisy : {false, true}) {
+        const std::string measured = noisy ? Noisy(clean, 0.01) : clean;
+        InitialiseCurveFitterDefaults(theCurveFitter);
+        InitialiseBatch(theBatch);
+        BatchRow(0, doping, kNA);
+        BatchRow(1, defects, kNt);
+        Apply(doping, 3 * kNA);
+        Apply(defects, kNt / 3);
+        const auto start = std::chrono::steady_clock::now();
+        Fit(measured, 40, noisy ? 1e-9 : 1e-12);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double tolerance = noisy ? 0.10 : 0.02;
+        EXPECT_NEAR(Value(doping) / kNA, 1.0, tolerance) << (noisy ? "noisy" : "clean");
+        EXPECT_NEAR(Value(defects) / kNt, 1.0, tolerance) << (noisy ? "noisy" : "clean");
+        const int best = BestParameterSet(theCurveFitter);
+        // The fit reaches the floor of its data: the deviation of the measured curve from the true
+        // one (0 for a clean curve, the noise for a noisy one), and not much more.
+        const double floor = NoiseFloor(measured, clean);
+        EXPECT_LT(theCurveFitter.running.ChiSqTotal[best], 1.5 * floor + 1e-6);
+        std::printf("[ fit      ] %s curve: %d simulations in %.1f s, chi-square %.3e (floor %.3e), NA x %.4f, "
+                    "Nt x %.4f\n",
+                    noisy ? "noisy" : "clean", theCurveFitter.running.completedSteps * theCurveFitter.numberOfMeasurements,
+                    seconds, theCurveFitter.running.ChiSqTotal[best], floor, Value(doping) / kNA, Value(defects) / kNt);
+    }
+}
+
+TEST_F(FitRecovery, AFixedParameterHoldsForItsRowOnlyAndTheDeviceComesBack)
+{
+    const std::string clean = SimulateMeasuredFile("cdte.iv");
+    InitialiseBatch(theBatch);
+    BatchRow(0, doping, kNA);
+    SetUpFit(clean, 2, 1e-12);
+    const int p = curvefittingpanelhandle;
+    const auto& row = CurveFitMeasurementControls[0];
+    SimulateCommit(p, row[6], 1);                      // fixed parameter on
+    SimulateCommit(p, row[8], BP1_TEMPERATURE);        // ring 1: T
+    SimulateCommit(p, row[7], 320.0);                  // its value
+    const CurveFitMeasurement& m = theCurveFitter.measurement[0];
+    ASSERT_EQ(m.fixed, 1);
+    EXPECT_EQ(m.fixedKey[0], BP1_TEMPERATURE);
+    EXPECT_EQ(m.fixedType, 2);
+    EXPECT_DOUBLE_EQ(m.fixedValue, 320.0);
+    const double dopingBefore = Value(doping);
+    RunFit();
+    EXPECT_EQ(theCurveFitter.running.completedSteps, 2);
+    int fitted = 0;
+    for (const DataListElement* e = pointer_naar_eerste; e; e = e->next) {
+        EXPECT_DOUBLE_EQ(e->workpoint.temperature, 320.0);
+        EXPECT_EQ(e->nfitpara, 1);
+        ++fitted;
+    }
+    EXPECT_EQ(fitted, 2);
+    // After the fit the working point and the device are those of before it.
+    EXPECT_DOUBLE_EQ(D(actiepanelhandle, PANEL_ACTIE_TEMPERATURE), 300.0);
+    EXPECT_DOUBLE_EQ(Value(doping), dopingBefore);
+
+    // The results text names the fixed parameter of the row and both sets.
+    SimulateCommit(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_SHOWTABLE);
+    const std::string shown = StdOutText();
+    EXPECT_NE(shown.find("Curve fitting results"), std::string::npos);
+    EXPECT_NE(shown.find("table of the measurements to fit"), std::string::npos);
+    EXPECT_NE(shown.find("\t" + m.fixedName), std::string::npos);
+    EXPECT_NE(shown.find("\n   2\t"), std::string::npos);
+}
+
+TEST_F(FitRecovery, ShiftStopsTheFitWhenTheUserConfirms)
+{
+    const std::string clean = SimulateMeasuredFile("cdte.iv");
+    InitialiseBatch(theBatch);
+    BatchRow(0, doping, kNA);
+    SetUpFit(clean, 10, 1e-12);
+    int asked = 0;
+    SetPopupResponder([&](const PopupRequest& r) {
+        PopupAnswer a;
+        if (r.kind == PopupKind::Confirm && r.title == "Stop batch assignment") {
+            ++asked;
+            a.result = 1;
+        }
+        return a;
+    });
+    SetKeyModifiers(true, false);
+    RunFit();
+    SetKeyModifiers(false, false);
+    EXPECT_EQ(asked, 1);
+    // Stopped inside the first set: no set is complete, there is no best set and no results.
+    EXPECT_EQ(theCurveFitter.running.completedSteps, 0);
+    EXPECT_EQ(BestParameterSet(theCurveFitter), -1);
+    EXPECT_EQ(Dimmed(actiepanelhandle, PANEL_ACTIE_CURVEFITRESULTS), 1);
+}
+
+TEST_F(FitRecovery, SettingsFileRoundTrip)
+{
+    // The start-up settings, as the writer spells them.
+    EXPECT_EQ(CurveFittingSettingsText(theCurveFitter),
+              "Max number of steps whilst curve fitting :   25\n"
+              "Max step size whilst curve fitting :   1.00000000e-01\n"
+              "Stop criterion for step size :   1.00000000e-10\n"
+              "Stop criterion for Chi square :   1.00000000e-07\n");
+    // A measured file in the measurements folder, so that its name alone finds it again.
+    std::filesystem::create_directories(std::filesystem::path(VORNA_BINARY_DIR) / "measurements");
+    const std::string name = "fit_scf_" + std::to_string(getpid()) + ".iv";
+    const std::string measured = (std::filesystem::path(VORNA_BINARY_DIR) / "measurements" / name).string();
+    std::filesystem::copy_file(SimulateMeasuredFile("cdte.iv"), measured,
+                               std::filesystem::copy_options::overwrite_existing);
+    InitialiseBatch(theBatch);
+    BatchRow(0, doping, kNA);
+    SetUpFit(measured, 7, 1e-9);
+    const int p = curvefittingpanelhandle;
+    SimulateCommit(p, CurveFitMeasurementControls[0][15], 1);       // chi-square on logarithms
+    SimulateCommit(p, CurveFitMeasurementControls[0][16], 2.5);     // weight
+    SimulateCommit(p, CurveFitMeasurementControls[0][6], 1);        // fixed: T 310 K
+    SimulateCommit(p, CurveFitMeasurementControls[0][8], BP1_TEMPERATURE);
+    SimulateCommit(p, CurveFitMeasurementControls[0][7], 310.0);
+    // Start values are not kept: a load rebuilds the parameters from the batch, from mid-range.
+    SimulateCommit(p, PANEL_CURVEFITTING_NONEACTUAL);
+    const std::string saved = CurveFittingSettingsText(theCurveFitter);
+    EXPECT_NE(saved.find("fixed parameter type : double (a value)\nfixed parameter value :   3.100000e+02\n"),
+              std::string::npos);
+    EXPECT_NE(saved.find("measurement file : " + name + "\n"), std::string::npos);
+    const std::string path = Write("settings.scf", "> a comment line\n" + saved);
+
+    InitialiseCurveFitterDefaults(theCurveFitter);
+    std::string given = path;
+    SetCurveFittingFromFile(given);
+    std::filesystem::remove(measured);
+    const CurveFitMeasurement& m = theCurveFitter.measurement[0];
+    ASSERT_EQ(theCurveFitter.numberOfMeasurements, 1);
+    EXPECT_EQ(theCurveFitter.maxSteps, 7);
+    EXPECT_EQ(m.linlog, 1);
+    EXPECT_DOUBLE_EQ(m.weight, 2.5);
+    EXPECT_EQ(m.fixed, 1);
+    EXPECT_DOUBLE_EQ(m.fixedValue, 310.0);
+    EXPECT_GT(m.numberOfPoints, 5);   // the measured points were read again
+    EXPECT_EQ(theCurveFitter.numberOfParameters, 1);
+    EXPECT_EQ(CurveFittingSettingsText(theCurveFitter), saved);
+}

@@ -1,0 +1,188 @@
+// The curve-fitting set-up panel driven through its callbacks, and the results text of a fit.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "batch/batchkeys.h"
+#include "batch/batchrun.h"
+#include "fit_fixture.h"
+#include "fitting/setuppanel.h"
+#include "problemfile/lifecycle.h"
+#include "model/globals.h"
+#include "panel_ids.h"
+#include "results/panelhandles.h"
+
+namespace {
+
+void Row(int r, int l1, int l2, double start, double stop, int log = 0)
+{
+    BatchParameter& row = theBatch.bp[r];
+    InitialiseBatchParameters(row);
+    row.label1 = l1;
+    row.label2 = l2;
+    SetDefaultBP3(row.label3, l1, l2);
+    SetDefaultBP4(row.label4, l1, l2, row.label3);
+    row.startvalue = start;
+    row.stopvalue = stop;
+    row.logarithmic = log;
+    theBatch.nbp = std::max(theBatch.nbp, r + 1);
+}
+
+}  // namespace
+
+class SetupPanel : public FitShell {
+protected:
+    int p = 0;
+    void SetUp() override
+    {
+        FitShell::SetUp();
+        const std::string def = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
+        Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
+        InitialiseBatch(theBatch);
+        p = curvefittingpanelhandle;
+    }
+    double Start(int row) { return D(p, CurveFitParameterControls[row][7]); }
+};
+
+TEST_F(SetupPanel, ParametersAreTheNumericBatchRowsStartingMidRange)
+{
+    Row(0, BP1_TEMPERATURE, BP_NONE, 1.0, 3.0);                   // linear: the mean
+    Row(1, BP1_LAYER1, BP2_NA, 1e17, 1e15, 1);                    // reversed, logarithmic: the geometric mean
+    Row(2, BP1_ILLUMINATION, BP2_DARK, 0, 1);                      // a switch: not fitted
+    Row(3, BP1_LAYER1, BP2_THICKNESS, 0, 1);
+    theBatch.bp[3].fromList = 1;                                   // a value list: its extremes
+    theBatch.bp[3].valuelist = {2.0, 0.5, 4.0};
+    theBatch.bp[3].numberOfValues = 3;
+    SimulateCommit(actiepanelhandle, PANEL_ACTIE_SETUPFIT);
+    const CurveFitter& f = theCurveFitter;
+    ASSERT_EQ(f.numberOfParameters, 3);
+    EXPECT_DOUBLE_EQ(Start(0), 2.0);
+    EXPECT_DOUBLE_EQ(f.minimum[1], 1e15);
+    EXPECT_DOUBLE_EQ(f.maximum[1], 1e17);
+    EXPECT_NEAR(Start(1), 1e16, 1e4);
+    EXPECT_EQ(f.batchIndex[2], 3);
+    EXPECT_DOUBLE_EQ(f.minimum[2], 0.5);
+    EXPECT_DOUBLE_EQ(f.maximum[2], 4.0);
+    EXPECT_EQ(Visible(p, PANEL_CURVEFITTING_NOPARAMETERS), 0);
+    EXPECT_EQ(Visible(p, CurveFitParameterControls[3][7]), 0);
+
+    // A start value typed on a bound stays; one beyond the range is clamped and marked.
+    SimulateCommit(p, CurveFitParameterControls[0][7], 3.0);
+    EXPECT_DOUBLE_EQ(Start(0), 3.0);
+    int colour = 0;
+    GetCtrlAttribute(p, CurveFitParameterControls[0][7], CtrlAttr::TextBgColor, &colour);
+    EXPECT_EQ(colour, MakeColor(255, 255, 255));
+    SimulateCommit(p, CurveFitParameterControls[0][7], 7.0);
+    EXPECT_DOUBLE_EQ(Start(0), 3.0);
+    GetCtrlAttribute(p, CurveFitParameterControls[0][7], CtrlAttr::TextBgColor, &colour);
+    EXPECT_EQ(colour, MakeColor(255, 192, 255));
+
+    // Lin/log on the panel is the batch row's choice too.
+    SimulateCommit(p, CurveFitParameterControls[0][6]);
+    EXPECT_EQ(theBatch.bp[0].logarithmic, 1);
+    EXPECT_EQ(f.logarithmic[0], 1);
+
+    // From the device: the present temperature, 300 K, lies outside [1, 3]: the nearer bound, unticked.
+    SimulateCommit(p, CurveFitParameterControls[0][8], 1);
+    EXPECT_DOUBLE_EQ(Start(0), 3.0);
+    EXPECT_EQ(I(p, CurveFitParameterControls[0][8]), 0);
+}
+
+TEST_F(SetupPanel, NoNumericRowNoParameterAndNoFit)
+{
+    Row(0, BP1_ILLUMINATION, BP2_DARK, 0, 1);
+    SimulateCommit(actiepanelhandle, PANEL_ACTIE_SETUPFIT);
+    EXPECT_EQ(theCurveFitter.numberOfParameters, 0);
+    EXPECT_EQ(Visible(p, PANEL_CURVEFITTING_NOPARAMETERS), 1);
+    SimulateCommit(p, PANEL_CURVEFITTING_CLOSE);
+    EXPECT_EQ(Dimmed(actiepanelhandle, PANEL_ACTIE_CURVEFIT), 1);
+}
+
+TEST_F(SetupPanel, MeasurementRowsAddRemoveLightAndShow)
+{
+    SimulateCommit(actiepanelhandle, PANEL_ACTIE_SETUPFIT);
+    CurveFitter& f = theCurveFitter;
+    for (int r = 0; r < 3; ++r) SimulateCommit(p, CurveFitMeasurementControls[r][0]);
+    ASSERT_EQ(f.numberOfMeasurements, 3);
+    f.measurement[0].type = 3;   // C (V)
+    f.measurement[1].type = 7;   // M-S
+    f.measurement[2].type = 1;   // I(V)
+    f.measurement[1].file = "second.cv";
+    for (int r = 0; r < 3; ++r) f.measurement[r].show = 1;
+
+    SimulateCommit(p, CurveFitMeasurementControls[1][4], 1);   // light on: M-S dark becomes illuminated
+    EXPECT_EQ(f.measurement[1].type, 8);
+    SimulateCommit(p, CurveFitMeasurementControls[1][4], 0);
+    EXPECT_EQ(f.measurement[1].type, 7);
+
+    SimulateCommit(p, CurveFitMeasurementControls[1][5], 1);   // show: the other C-V row goes off
+    EXPECT_EQ(f.measurement[0].show, 0);
+    EXPECT_EQ(f.measurement[1].show, 1);
+    EXPECT_EQ(f.measurement[2].show, 1);
+
+    SimulateCommit(p, CurveFitMeasurementControls[0][0]);      // remove row 0
+    ASSERT_EQ(f.numberOfMeasurements, 2);
+    EXPECT_EQ(f.measurement[0].file, "second.cv");
+    EXPECT_EQ(f.measurement[1].type, 1);
+    EXPECT_EQ(f.measurement[2].type, -1);                      // the freed row is empty
+    std::string label;
+    GetCtrlAttribute(p, CurveFitMeasurementControls[2][0], CtrlAttr::LabelText, &label);
+    EXPECT_EQ(label, "Add");
+    EXPECT_EQ(Visible(p, CurveFitMeasurementControls[3][0]), 0);
+
+    for (int r = 2; r < MAX_FIT_MEASUREMENTS; ++r) SimulateCommit(p, CurveFitMeasurementControls[r][0]);
+    EXPECT_EQ(f.numberOfMeasurements, MAX_FIT_MEASUREMENTS);
+    // With nine rows in use no row offers Add.
+    for (int r = 0; r < MAX_FIT_MEASUREMENTS; ++r) {
+        GetCtrlAttribute(p, CurveFitMeasurementControls[r][0], CtrlAttr::LabelText, &label);
+        EXPECT_EQ(label, "Remove") << r;
+    }
+}
+
+TEST(CurveFitResults, TextHoldsTablesAndHistoriesNumberedFromOne)
+{
+    CurveFitter f;
+    InitialiseCurveFitterDefaults(f);
+    f.numberOfParameters = 4;
+    f.numberOfMeasurements = 3;
+    f.maxSteps = 5;
+    for (int i = 0; i < 4; ++i) {
+        f.name[i] = "layer 1>>NA:\t 1.000e+15";
+        f.minimum[i] = 1;
+        f.maximum[i] = 2;
+    }
+    f.name[1] = "no colon here";
+    f.simultaneousStatus = {2, 0, 1, 1};
+    f.master = {0, -1, 0, 0};
+    f.measurement[0].type = 2;
+    f.measurement[0].file = "a.iv";
+    f.measurement[0].illumination = 1;
+    f.measurement[1].type = 7;
+    f.measurement[1].file = "b.cv";
+    f.measurement[1].fixed = 1;
+    f.measurement[1].fixedName = "T:\t 3.100e+02";
+    f.measurement[2].type = 17;
+    f.measurement[2].file = "c.qe";
+    ResetCurveFitRunTime(f);
+    f.running.step = 4;
+    f.running.completedSteps = 5;
+    const std::string t = CurveFitResultsText(f);
+    EXPECT_NE(t.find("  1\tlayer 1>>NA\t  1.0000e+00\t  2.0000e+00\t  0.000000e+00\t  0.000000e+00\t"
+                     "master parameter of slave parameter(s):\t3\t4\n"),
+              std::string::npos);
+    EXPECT_NE(t.find("  2\tno colon here\t"), std::string::npos);
+    EXPECT_NE(t.find("slave parameter of curvefit parameter\t1\n"), std::string::npos);
+    EXPECT_NE(t.find("  1\tI(V)\ta.iv\t1\n"), std::string::npos);
+    EXPECT_NE(t.find("  2\tM-S\tb.cv\t0\tT:\t 3.100e+02\n"), std::string::npos);
+    EXPECT_NE(t.find("iteration\tparameter  1\tparameter  2\tparameter  3\tparameter  4\n"), std::string::npos);
+    EXPECT_NE(t.find("iteration\tmeasurement  1\tmeasurement  2\tmeasurement  3\ttotal\n"), std::string::npos);
+    EXPECT_NE(t.find("\n   5\t"), std::string::npos);
+    EXPECT_EQ(t.find("\n   6\t"), std::string::npos);
+    EXPECT_NE(t.back(), '\n');
+
+    EXPECT_EQ(ShortBPName(std::string(40, 'x') + ":\t1"), std::string(29, 'x'));
+    EXPECT_EQ(ShortBPName(std::string(20, 'y')), std::string(20, 'y'));
+    EXPECT_EQ(UnitFromParameterName("layer 1>>Eg [eV]:\t1.5"), "(eV)");
+    EXPECT_EQ(UnitFromParameterName("no unit ["), "");
+}
