@@ -66,7 +66,7 @@ enum {
 
 int Panel() { return curvefittingpanelhandle; }
 
-void Show(int control, int on) { SetCtrlAttribute(Panel(), control, CtrlAttr::Visible, on); }
+void SetShown(int control, int on) { SetCtrlAttribute(Panel(), control, CtrlAttr::Visible, on); }
 
 int ParameterRowOf(int control, int column)
 {
@@ -154,11 +154,11 @@ void MarkGroups()
     }
     for (int i = 0; i < f.numberOfParameters; ++i)
         if (f.simultaneousStatus[i] == 1 && f.master[i] >= 0) groupOf[i] = groupOf[f.master[i]];
-    Show(PANEL_CURVEFITTING_GROUPTITLE, groups > 0 ? 1 : 0);
+    SetShown(PANEL_CURVEFITTING_GROUPTITLE, groups > 0 ? 1 : 0);
     const int legends[4] = {PANEL_CURVEFITTING_GROUP1, PANEL_CURVEFITTING_GROUP2, PANEL_CURVEFITTING_GROUP3,
                             PANEL_CURVEFITTING_GROUP4};
     for (int g = 0; g < 4; ++g) {
-        Show(legends[g], g < groups ? 1 : 0);
+        SetShown(legends[g], g < groups ? 1 : 0);
         SetCtrlAttribute(Panel(), legends[g], CtrlAttr::TextColor, GroupColour(g));
     }
     for (int i = 0; i < f.numberOfParameters; ++i) {
@@ -174,7 +174,7 @@ void MarkGroups()
 
 void HideMeasurementRow(int r)
 {
-    for (int c : CurveFitMeasurementControls[r]) Show(c, 0);
+    for (int c : CurveFitMeasurementControls[r]) SetShown(c, 0);
 }
 
 // Rings 1 and 2 of a fixed parameter: the quantities a measurement can have of its own.
@@ -224,7 +224,7 @@ void FillFixedRings(int r)
     }
     int items = 0;
     GetNumListItems(Panel(), ring2, &items);
-    Show(ring2, items > 0 ? 1 : 0);
+    SetShown(ring2, items > 0 ? 1 : 0);
     if (items > 0) {
         if (GetIndexFromValue(Panel(), ring2, &index, m.fixedKey[1]) < 0 || index < 0) {
             GetValueFromIndex(Panel(), ring2, 0, &m.fixedKey[1]);
@@ -237,9 +237,9 @@ void FillFixedRings(int r)
         SetDefaultBP3(m.fixedKey[2], m.fixedKey[0], m.fixedKey[1]);
         SetDefaultBP4(m.fixedKey[3], m.fixedKey[0], m.fixedKey[1], m.fixedKey[2]);
     }
-    Show(ring1, 1);
-    Show(c[M_RING1 + 2], 0);
-    Show(c[M_RING4], 0);
+    SetShown(ring1, 1);
+    SetShown(c[M_RING1 + 2], 0);
+    SetShown(c[M_RING4], 0);
 }
 
 // The kind of value of the fixed key, its control shown and its display text made.
@@ -249,10 +249,10 @@ void ShowFixedValue(int r)
     const auto& c = CurveFitMeasurementControls[r];
     const BatchParameterKey key{m.fixedKey[0], m.fixedKey[1], m.fixedKey[2], m.fixedKey[3]};
     m.fixedType = KeyTakesFile(key) ? 3 : KeyIsSwitch(key) ? 1 : 2;
-    Show(c[M_VALUE], m.fixedType == 2);
-    Show(c[M_INT], m.fixedType == 1);
-    Show(c[M_FILETEXT], m.fixedType == 3);
-    Show(c[M_FILEBUTTON], m.fixedType == 3);
+    SetShown(c[M_VALUE], m.fixedType == 2);
+    SetShown(c[M_INT], m.fixedType == 1);
+    SetShown(c[M_FILETEXT], m.fixedType == 3);
+    SetShown(c[M_FILEBUTTON], m.fixedType == 3);
     const double value = m.fixedType == 1 ? m.fixedInt : m.fixedType == 2 ? m.fixedValue : 0.0;
     BatchParameter row = RowOfKey(m.fixedKey);
     if (m.fixedType == 3) {
@@ -292,8 +292,8 @@ void UpdateCurveFitting(const Batch& batch)
     SetCtrlVal(Panel(), PANEL_CURVEFITTING_STEPCRITERION, f.stepCriterion);
     SetCtrlVal(Panel(), PANEL_CURVEFITTING_CHISQCRITERION, f.chiSquareCriterion);
     for (const auto& row : CurveFitParameterControls)
-        for (int c : row) Show(c, 0);
-    Show(PANEL_CURVEFITTING_NOPARAMETERS, 0);
+        for (int c : row) SetShown(c, 0);
+    SetShown(PANEL_CURVEFITTING_NOPARAMETERS, 0);
     InitialiseCurveFitParameters(f);
     int p = 0;
     for (int r = 0; r < std::min(batch.nbp, MAX_BATCH_PARAMETERS) && p < MAX_FIT_PARAMETERS; ++r) {
@@ -307,9 +307,9 @@ void UpdateCurveFitting(const Batch& batch)
         MakeSeperateBatchParasStrings(texts[0], texts[1], texts[2], texts[3], row, zonnecel, shortLabel);
         for (int k = 0; k < 4; ++k) {
             SetCtrlVal(Panel(), c[P_KEY1 + k], texts[k]);
-            Show(c[P_KEY1 + k], texts[k].empty() ? 0 : 1);
+            SetShown(c[P_KEY1 + k], texts[k].empty() ? 0 : 1);
         }
-        for (int k = P_MIN; k <= P_ACTUAL; ++k) Show(c[k], 1);
+        for (int k = P_MIN; k <= P_ACTUAL; ++k) SetShown(c[k], 1);
         f.logarithmic[p] = row.logarithmic ? 1 : 0;
         SetCtrlAttribute(Panel(), c[P_LINLOG], CtrlAttr::LabelText, f.logarithmic[p] ? "Log." : "Linear");
         double lo = row.startvalue, hi = row.stopvalue;
@@ -330,7 +330,7 @@ void UpdateCurveFitting(const Batch& batch)
         f.startValue[p] = ReadDouble(c[P_START]);
         f.numberOfParameters = ++p;
     }
-    if (p == 0) Show(PANEL_CURVEFITTING_NOPARAMETERS, 1);
+    if (p == 0) SetShown(PANEL_CURVEFITTING_NOPARAMETERS, 1);
     for (int r = 0; r < MAX_FIT_MEASUREMENTS; ++r) HideMeasurementRow(r);
     for (int r = 0; r < f.numberOfMeasurements; ++r) WriteCurvefitMeasurement(r, f.measurement[r]);
     if (f.numberOfMeasurements < MAX_FIT_MEASUREMENTS) AddEmptyCurvefitMeasurement(f.numberOfMeasurements);
@@ -349,7 +349,7 @@ void AddEmptyCurvefitMeasurement(int row)
     if (row < 0 || row >= MAX_FIT_MEASUREMENTS) return;
     HideMeasurementRow(row);
     SetCtrlAttribute(Panel(), CurveFitMeasurementControls[row][M_ADD], CtrlAttr::LabelText, "Add");
-    Show(CurveFitMeasurementControls[row][M_ADD], 1);
+    SetShown(CurveFitMeasurementControls[row][M_ADD], 1);
 }
 
 void WriteCurvefitMeasurement(int row, const CurveFitMeasurement& m)
@@ -367,7 +367,7 @@ void WriteCurvefitMeasurement(int row, const CurveFitMeasurement& m)
     SetCtrlVal(Panel(), c[M_VALUE], m.fixedValue);
     SetCtrlVal(Panel(), c[M_INT], m.fixedInt == 1 ? 1 : 0);
     SetCtrlVal(Panel(), c[M_FILETEXT], SplitPath(m.fixedFile).name);
-    for (int k : {M_ADD, M_SELECT, M_FILE, M_TYPE, M_LIGHT, M_SHOW, M_FIXED, M_LINLOG, M_WEIGHT}) Show(c[k], 1);
+    for (int k : {M_ADD, M_SELECT, M_FILE, M_TYPE, M_LIGHT, M_SHOW, M_FIXED, M_LINLOG, M_WEIGHT}) SetShown(c[k], 1);
     ChangeFixedParameter(Panel(), c[M_FIXED], EVENT_COMMIT, nullptr, 0, 0);
 }
 
@@ -648,7 +648,7 @@ int ChangeFixedParameter(int panel, int control, int event, void*, int, int)
         if (level <= 3) SetDefaultBP4(m.fixedKey[3], m.fixedKey[0], m.fixedKey[1], m.fixedKey[2]);
     }
     if (m.fixed != 1) {
-        for (int k = M_VALUE; k <= M_FILEBUTTON; ++k) Show(c[k], 0);
+        for (int k = M_VALUE; k <= M_FILEBUTTON; ++k) SetShown(c[k], 0);
         return 0;
     }
     FillFixedRings(row);
@@ -694,6 +694,8 @@ int SaveBestParameterSetInCellDefinition(int panel, int control, int event, void
     return 0;
 }
 
+// The action panel's stop (operable in a pause between steps) and the results panel's stop: the fit
+// ends after the calculation in hand, keeping the sets completed.
 int StopCurveFitting(int, int, int event, void*, int, int)
 {
     if (event == EVENT_COMMIT) curveFitStopRequested = 1;

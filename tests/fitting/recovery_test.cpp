@@ -276,6 +276,29 @@ TEST_F(FitRecovery, ShiftStopsTheFitWhenTheUserConfirms)
     EXPECT_EQ(Dimmed(actiepanelhandle, PANEL_ACTIE_CURVEFITRESULTS), 1);
 }
 
+TEST_F(FitRecovery, StopInAPauseEndsTheFit)
+{
+    const std::string clean = SimulateMeasuredFile("cdte.iv");
+    InitialiseBatch(theBatch);
+    BatchRow(0, doping, kNA);
+    SetUpFit(clean, 10, 1e-12);
+    const double before = Value(doping);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_PAUSE, 1);
+    int pauses = 0;
+    PushUserAction([&pauses] {
+        ++pauses;
+        SimulateCommit(actiepanelhandle, PANEL_ACTIE_STOP);
+    });
+    RunFit();
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_PAUSE, 0);
+    // The first calculation stopped in its pause, and the fit with it: no set is complete, and the
+    // device is as before the fit.
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(theCurveFitter.running.completedSteps, 0);
+    EXPECT_EQ(BestParameterSet(theCurveFitter), -1);
+    EXPECT_DOUBLE_EQ(Value(doping), before);
+}
+
 TEST_F(FitRecovery, SettingsFileRoundTrip)
 {
     // The start-up settings, as the writer spells them.
