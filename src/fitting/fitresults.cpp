@@ -236,6 +236,8 @@ int RefreshCurveFitGraph(int panel, int control, int event, void*, int, int)
     SetCtrlAttribute(p, graph, CtrlAttr::LabelText, title);
     SetCtrlAttribute(p, graph, CtrlAttr::XMapMode, xlog ? VAL_LOG : VAL_LINEAR);
     SetCtrlAttribute(p, graph, CtrlAttr::YMapMode, ylog ? VAL_LOG : VAL_LINEAR);
+    SetCtrlVal(p, PANEL_CURVEFITPLOT_LOGX, xlog ? 1 : 0);
+    SetCtrlVal(p, PANEL_CURVEFITPLOT_LOGY, ylog ? 1 : 0);
     (void)panel;
     return 0;
 }
