@@ -16,6 +16,7 @@
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/util.h"
+#include "results/findcurvedata.h"
 #include "results/header.h"
 #include "results/panelhandles.h"
 #include "results/resultout.h"
@@ -43,15 +44,6 @@ std::string ShortBPName(const std::string& name)
 {
     const std::string head = ParameterNameWithoutValue(name);
     return head.size() > 29 ? head.substr(head.size() - 29) : head;
-}
-
-std::string UnitFromParameterName(const std::string& name)
-{
-    const std::size_t open = name.find('[');
-    if (open == std::string::npos) return "";
-    const std::size_t close = name.find(']', open);
-    if (close == std::string::npos) return "";
-    return "(" + name.substr(open + 1, close - open - 1) + ")";
 }
 
 std::string CurveFitResultsText(const CurveFitter& f)

@@ -29,7 +29,6 @@ void ReadCurveFitStartValues(CurveFitter& fitter);
 std::string CurveFitResultsText(const CurveFitter& fitter);
 std::string ParameterNameWithoutValue(const std::string& name);
 std::string ShortBPName(const std::string& name);
-std::string UnitFromParameterName(const std::string& name);
 // mode 1: into a file the user chooses; mode 0: the standard output window. handle must be -1.
 int curvefittingresults_naar_file(int mode, int handle);
 

@@ -11,6 +11,7 @@
 #include "problemfile/lifecycle.h"
 #include "model/globals.h"
 #include "panel_ids.h"
+#include "results/findcurvedata.h"
 #include "results/panelhandles.h"
 
 namespace {
