@@ -1,0 +1,275 @@
+#include "measure/qesweep.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "model/actionsweeps.h"
+#include "model/calcrecords.h"
+#include "model/errors.h"
+#include "model/generation_record.h"
+#include "model/limits.h"
+#include "model/parameters.h"
+#include "model/records.h"
+#include "physics/absorption.h"
+#include "physics/generation.h"
+#include "physics/optcapture.h"
+#include "physics/spectrum.h"
+#include "platform/fmtio.h"
+#include "solver/currents.h"
+#include "solver/psivar.h"
+#include "solver/remesh.h"
+#include "solver/steady_state.h"
+
+namespace {
+
+constexpr const char* kFailureTitle = "While calculating QE...";
+constexpr const char* kLimitTitle = "Error from function calcqe()";
+constexpr double kElementaryCharge = 1.602e-19;   // C
+// mA/cm2 to A/m2 (10) times fraction to percent (100).
+constexpr double kCurrentToPercent = 1000.0;
+
+std::size_t Count(const GenerationParameters& g)
+{
+    return static_cast<std::size_t>(std::max(0, std::min<int>(g.numberOfWavelengths, static_cast<int>(g.wavelengths.size()))));
+}
+
+// The entries of a record at one wavelength, to the bit.
+template <class F>
+void ForEachEntryAt(const GenerationParameters& g, double lambda, F f)
+{
+    const std::size_t n = Count(g);
+    for (std::size_t j = 0; j < n; ++j)
+        if (g.wavelengths[j] == lambda) f(j);
+}
+
+// With sub-gap light the optical capture tables of parameter set 3 must sit on the wavelengths
+// of the record the solver illuminates with: they are taken again from the device in SI units,
+// scaled as the conversion to parameter set 3 scales them, and put onto the total's wavelengths.
+void OpticalCaptureOnto(CalculationParameters& cp, const InputParameters& set1, const GenerationParameters& total)
+{
+    const int layers = std::min(cp.number_of_layers, MAX_LAYERS);
+    for (int l = 0; l < layers; ++l) {
+        const double NiL = cp.scales.density[l] * cp.scales.length;
+        for (int d = 0; d < std::min(cp.srhteller[l], MAX_BULK_DEFECTS); ++d)
+            for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) {
+                BulkRecombinationParameters& level = cp.srh[l][d][k];
+                const BulkRecombinationParameters& source = set1.cellParas.layer[l].srh[d][k];
+                CopyOpticalCaptureProperties(level.optCaptElectrons, source.optCaptElectrons);
+                CopyOpticalCaptureProperties(level.optCaptHoles, source.optCaptHoles);
+                for (double& s : level.optCaptElectrons.sigmas) s *= NiL;
+                for (double& s : level.optCaptHoles.sigmas) s *= NiL;
+                InterpolateOpticalCaptureProperties(level.optCaptElectrons, total.wavelengths.data(),
+                                                    total.numberOfWavelengths);
+                InterpolateOpticalCaptureProperties(level.optCaptHoles, total.wavelengths.data(),
+                                                    total.numberOfWavelengths);
+            }
+    }
+}
+
+// The fluxes of the total record. Without sub-gap light each wavelength's row depends only on its
+// own incoming flux, the absorption and the mesh, so only the rows whose incoming flux changed
+// since the last call are formed again (all of them after a change of mesh); with sub-gap light
+// the rows depend on the state as well and all are formed.
+class TotalFluxes {
+public:
+    void update(CalculationVariables& cv, GenerationParameters& total, int fromFile)
+    {
+        const int N = cv.mesh.n_points;
+        const std::size_t nw = Count(total);
+        const bool sameMesh = N == points_ && std::memcmp(x_.data(), cv.mesh.x.data(), sizeof(double) * N) == 0 &&
+                              total.flux.size() == nw * static_cast<std::size_t>(N) && last_.size() == nw;
+        const bool subgap = cv.cp->settings.subgapLight == 1;
+        if (!sameMesh || subgap || fromFile != 0) {
+            CalculateFluxes(cv, total, fromFile);
+        } else {
+            for (std::size_t a = 0; a < nw; ++a)
+                if (total.incomingFlux_us[a] != last_[a]) CalculateFluxesEverywhere(cv, total, static_cast<int>(a), 0);
+        }
+        points_ = N;
+        std::copy_n(cv.mesh.x.data(), N, x_.data());
+        last_.assign(total.incomingFlux_us.begin(), total.incomingFlux_us.begin() + static_cast<std::ptrdiff_t>(nw));
+    }
+
+private:
+    int points_ = -1;
+    std::array<double, MAX_MESH_POINTS> x_{};
+    std::vector<double> last_;
+};
+
+// Every wavelength starts from the working point, put onto the present mesh of cv.
+void StartFromWorkPoint(CalculationVariables& cv, const CalculationVariables& workPoint)
+{
+    const int layers = cv.mesh.n_layers;
+    InterpolateAndCopy(cv.psi.data(), workPoint.psi.data(), cv.mesh, workPoint.mesh, layers);
+    InterpolateAndCopy(cv.u.data(), workPoint.u.data(), cv.mesh, workPoint.mesh, layers);
+    InterpolateAndCopy(cv.v.data(), workPoint.v.data(), cv.mesh, workPoint.mesh, layers);
+    update_psivar(cv);
+}
+
+// Puts cv's generation links back as they were on entry, on every way out of the sweep.
+struct RestoreLinks {
+    CalculationVariables& cv;
+    GenerationParameters* gp;
+    GenerationParameters* qe;
+    ~RestoreLinks()
+    {
+        cv.gp = gp;
+        cv.gp_qe = qe;
+    }
+};
+
+}  // namespace
+
+void AddSpectra(const GenerationParameters& a, const GenerationParameters& b, GenerationParameters& total)
+{
+    const std::size_t na = Count(a), nb = Count(b);
+    if (na + nb == 0) {
+        FreeGenerationParameters(total);
+        return;
+    }
+    std::vector<double> w;
+    w.reserve(na + nb);
+    w.insert(w.end(), a.wavelengths.begin(), a.wavelengths.begin() + static_cast<std::ptrdiff_t>(na));
+    w.insert(w.end(), b.wavelengths.begin(), b.wavelengths.begin() + static_cast<std::ptrdiff_t>(nb));
+    std::sort(w.begin(), w.end());
+    w.erase(std::unique(w.begin(), w.end()), w.end());
+    const std::size_t m = w.size();
+    total.wavelengths = std::move(w);
+    total.power.resize(m);
+    total.incomingFlux_us.resize(m);
+    total.numberOfWavelengths = static_cast<int>(m);
+}
+
+void AddPower(GenerationParameters& gp, double lambda, double power)
+{
+    const std::size_t n = std::min(Count(gp), gp.power.size());
+    for (std::size_t j = 0; j < n; ++j)
+        if (gp.wavelengths[j] == lambda) {
+            gp.power[j] += power;
+            return;
+        }
+}
+
+void AddIncomingFluxes(CalculationVariables&, const GenerationParameters& probe, const GenerationParameters& bias,
+                       GenerationParameters& total)
+{
+    const std::size_t n = Count(total);
+    total.incomingFlux_us.assign(n, 0.0);
+    for (std::size_t j = 0; j < n; ++j) {
+        double sum = 0.0;
+        for (const GenerationParameters* g : {&probe, &bias})
+            ForEachEntryAt(*g, total.wavelengths[j], [&](std::size_t k) {
+                if (k < g->incomingFlux_us.size()) sum += g->incomingFlux_us[k];
+            });
+        total.incomingFlux_us[j] = sum;
+    }
+}
+
+int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& setup, SweepControl& control,
+           QESweepResult& result)
+{
+    result = QESweepResult{};
+    sweep.pointsComputed = 0;
+    const int n = sweep.pointsRequested;
+    if (n < 2 || n > MAX_SWEEP_POINTS) {
+        VORNAErrorMessage(kLimitTitle, Fmt("%s<The QE sweep needs 2 to %i wavelengths, not %i", MAX_SWEEP_POINTS, n));
+        return 0;
+    }
+    if (cv.cp == nullptr || cv.gp_bias == nullptr || setup.workPoint == nullptr || setup.set1 == nullptr) {
+        VORNAErrorMessage(kLimitTitle, "No working point to start from: the QE sweep is not calculated.");
+        return 0;
+    }
+    const double start = sweep.start, stop = sweep.stop;
+    if (!(start > 0.0) || !(stop > 0.0)) {
+        VORNAErrorMessage(kLimitTitle, Fmt("%s<QE wavelengths must be positive, not %f to %f nm", start, stop));
+        return 0;
+    }
+    SolveReport (*solve)(CalculationVariables&) = setup.solve ? setup.solve : onder_belichting;
+    result.n = n;
+    result.lambda.assign(n, 0.0);
+    result.hv.assign(n, 0.0);
+    result.qe.assign(n, 0.0);
+    int failed = cv.iter_total == -1 ? 1 : 0;
+
+    // Set-up: probe and total, the union grid and the optics of both.
+    GenerationParameters& bias = *cv.gp_bias;
+    auto probe = std::make_unique<GenerationParameters>();
+    auto total = std::make_unique<GenerationParameters>();
+    InitialiseGenerationParameters(*probe, &bias);
+    InitialiseGenerationParameters(*total, &bias);
+    RestoreLinks restore{cv, cv.gp, cv.gp_qe};
+    cv.gp_qe = probe.get();
+    cv.gp = total.get();
+
+    std::vector<double> lambda(n);
+    for (int i = 0; i < n; ++i) lambda[i] = start + (stop - start) * i / (n - 1);
+    probe->wavelengths = lambda;
+    probe->power.assign(n, 0.0);
+    probe->incomingFlux_us.assign(n, 0.0);
+    probe->numberOfWavelengths = n;
+    AddSpectra(bias, *probe, *total);
+    if (cv.cp->settings.subgapLight == 1) OpticalCaptureOnto(*cv.cp, *setup.set1, *total);
+    // The bias power only: the probe's line is entered through the incoming fluxes.
+    for (std::size_t j = 0; j < Count(*total); ++j) {
+        double p = 0.0;
+        ForEachEntryAt(bias, total->wavelengths[j], [&](std::size_t k) {
+            if (k < bias.power.size()) p = bias.power[k];
+        });
+        total->power[j] = p;
+    }
+    bepaal_alfa(cv, *total);
+    BerekenFilterSpectra(*total, *setup.set1);
+    bepaal_alfa(cv, *probe);
+    BerekenFilterSpectra(*probe, *setup.set1);
+    const int fromFile = setup.generationFromFile;
+    TotalFluxes fluxes;
+    static CurrentProfiles currents;   // one calculation thread: the profiles are scratch
+
+    for (int i = 0; i < n && failed == 0; ++i) {
+        control.status(1);
+        control.progress(Fmt("%s< QE at %f Volt, from %f[w8p2] to %f[w8p2] nm: %f nm", setup.shownVoltage, start, stop,
+                             lambda[i]));
+        double P = 0.0, N = 0.0;
+        if (bias.qeMode == 0) {
+            P = bias.qePower;
+            N = P * QE_PHOTON_FACTOR * lambda[i];
+        } else {
+            N = bias.qePhotons;
+            P = N / QE_PHOTON_FACTOR / lambda[i];
+        }
+        AddPower(*probe, lambda[i], P);
+        CalculateIncomingFluxes(cv, *probe, QE_PHOTON_FACTOR, 1);
+        CalculateFluxes(cv, *probe, 0);
+        CalculateGeneration(cv, *probe);
+        AddIncomingFluxes(cv, *probe, bias, *total);
+        fluxes.update(cv, *total, fromFile);
+        if (fromFile == 0) CalculateGeneration(cv, *total);
+        else AddQEGeneration(cv, bias, *probe, *total);
+
+        StartFromWorkPoint(cv, *setup.workPoint);
+        const SolveReport report = solve(cv);
+        failed = report.converged() ? 0 : 1;
+        if (fromFile == 1) RemoveQEGeneration(cv, bias, *probe, *total);
+        AddPower(*probe, lambda[i], -P);
+        if (failed) {
+            result.failure = i > 0 ? Fmt("%s<Convergence failure at lambda = %f[p2] nm.\nQE calculation cut at lambda = "
+                                         "%f[p2] nm.",
+                                         lambda[i], lambda[i - 1])
+                                   : Fmt("%s<Convergence failure at lambda = %f[p2] nm.\nNo QE calculation was done",
+                                         lambda[i]);
+            VORNAErrorMessage(kFailureTitle, result.failure);
+            break;
+        }
+        sweep.pointsComputed = i + 1;
+        control.pointSolved(cv);
+        ExtractCurrentProfiles(cv, currents);
+        result.qe[i] = (currents.current - setup.JBias) * (-kCurrentToPercent * setup.sign) / (kElementaryCharge * N);
+        result.lambda[i] = lambda[i];
+        result.hv[i] = QE_HC_EV_NM / lambda[i];
+    }
+    control.status(0);
+    result.nc = sweep.pointsComputed;
+    result.failed = failed;
+    return 1;
+}

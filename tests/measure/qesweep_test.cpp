@@ -1,0 +1,381 @@
+// VORNA - one-dimensional thin-film device simulator
+// The quantum-efficiency sweep.
+//   - The spectrum operations: the union grid holds every wavelength once (equality to the bit), a
+//     probe line at a bias wavelength shares its entry, the power goes to exactly one entry.
+//   - Physics on the shipped cells: q times the integral of QE times the AM1.5G photon flux is the
+//     short-circuit current of the same cell under the same spectrum (each photon that QE counts
+//     is one electron of the photocurrent, and superposition holds in the linear regime); QE
+//     vanishes below the band gap; constant power and constant photon flux give one QE; a filter of
+//     transmission T on the illuminated contact scales QE by T (QE counts the photons before the
+//     filter); no more carriers are collected than the probe generates (100 T % at most, less
+//     what the layers in front absorb without collecting).
+//   - Failures: a convergence failure keeps the points before it with the texts that name the
+//     wavelengths; the generation links of the state are restored on every way out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../solver/shipped_cdte.h"
+#include "measure/qesweep.h"
+#include "model/actionsweeps.h"
+#include "model/curves.h"
+#include "model/errors.h"
+#include "platform/ui.h"
+#include "solver/calcvars.h"
+#include "solver/currents.h"
+#include "solver/steady_state.h"
+#include "physics/spectrum.h"
+
+namespace {
+
+constexpr double kQ = 1.602e-19;   // C, as the sweep counts electrons
+
+// ---- spectrum operations ------------------------------------------------------------------------
+
+GenerationParameters Lines(std::vector<double> w, std::vector<double> p = {})
+{
+    GenerationParameters g;
+    g.numberOfWavelengths = int(w.size());
+    if (p.empty()) p.assign(w.size(), 0.0);
+    g.wavelengths = std::move(w);
+    g.power = std::move(p);
+    g.incomingFlux_us.assign(g.wavelengths.size(), 0.0);
+    return g;
+}
+
+TEST(QESpectra, TheUnionHoldsEveryWavelengthOnceInAscendingOrder)
+{
+    const double w = 500.0;
+    const double nextUp = std::nextafter(w, 1e9);
+    struct Case {
+        const char* name;
+        std::vector<double> a, b, expected;
+    } cases[] = {
+        {"disjoint", {300, 700}, {400, 800}, {300, 400, 700, 800}},
+        {"shared line", {300, w, 700}, {w}, {300, w, 700}},
+        {"last bit differs", {w}, {nextUp}, {w, nextUp}},
+        {"descending probe", {600}, {900, 700, 500}, {500, 600, 700, 900}},
+        {"repeated probe", {}, {w, w, w}, {w}},
+    };
+    for (const Case& c : cases) {
+        GenerationParameters total;
+        AddSpectra(Lines(c.a), Lines(c.b), total);
+        EXPECT_EQ(total.numberOfWavelengths, int(c.expected.size())) << c.name;
+        EXPECT_EQ(total.wavelengths, c.expected) << c.name;
+        EXPECT_EQ(total.power.size(), c.expected.size()) << c.name;
+        EXPECT_EQ(total.incomingFlux_us.size(), c.expected.size()) << c.name;
+    }
+}
+
+TEST(QESpectra, TwoEmptyRecordsGiveAnEmptyTotalWithDefaultSettings)
+{
+    GenerationParameters total = Lines({400, 500});
+    total.intensity = 0.25;
+    AddSpectra(Lines({}), Lines({}), total);
+    EXPECT_EQ(total.numberOfWavelengths, 0);
+    EXPECT_TRUE(total.wavelengths.empty());
+    EXPECT_EQ(total.intensity, GenerationParameters{}.intensity);
+}
+
+TEST(QESpectra, PowerGoesToTheFirstEntryOfExactlyThatWavelengthOnly)
+{
+    GenerationParameters g = Lines({400, 500, 500, 600});
+    AddPower(g, 500.0, 2.0);
+    EXPECT_EQ(g.power, (std::vector<double>{0, 2, 0, 0}));
+    AddPower(g, std::nextafter(500.0, 0.0), 7.0);   // not on the grid
+    AddPower(g, 550.0, 7.0);
+    EXPECT_EQ(g.power, (std::vector<double>{0, 2, 0, 0}));
+    AddPower(g, 500.0, -2.0);
+    EXPECT_EQ(g.power, (std::vector<double>{0, 0, 0, 0}));
+}
+
+TEST(QESpectra, TheTotalFluxOfAWavelengthIsTheSumOfEveryProbeAndBiasEntryThere)
+{
+    GenerationParameters bias = Lines({400, 500, 600});
+    bias.incomingFlux_us = {1, 2, 3};
+    GenerationParameters probe = Lines({500, 500, 700});
+    probe.incomingFlux_us = {10, 20, 40};
+    GenerationParameters total;
+    AddSpectra(bias, probe, total);
+    auto cv = std::make_unique<CalculationVariables>();
+    AddIncomingFluxes(*cv, probe, bias, total);
+    EXPECT_EQ(total.wavelengths, (std::vector<double>{400, 500, 600, 700}));
+    EXPECT_EQ(total.incomingFlux_us, (std::vector<double>{1, 32, 3, 40}));
+}
+
+// ---- the sweep on the shipped cells ---------------------------------------------------------------
+
+// A shipped cell solved in equilibrium and at short circuit under AM1.5G, in records of its own.
+struct SolvedCell {
+    shippedcdte::Parameters p;
+    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
+    std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
+    std::unique_ptr<CalculationVariables> eq = std::make_unique<CalculationVariables>();
+    std::unique_ptr<CalculationVariables> sc = std::make_unique<CalculationVariables>();
+    double Jsc = 0.0;   // mA/cm2, internal sign
+    bool ok = false;
+
+    explicit SolvedCell(const std::string& file)
+    {
+        if (!shippedcdte::load(p, *gp, 0, file)) return;
+        CreateCalculationVariables(*cv, gp.get(), p.set3.get(), 1, 0);
+        shippedcdte::illuminate(*cv, *gp);
+        if (!equilibrium(*cv).converged()) return;
+        CopyCalculationVariables(*eq, *cv);
+        if (!onder_belichting(*cv).converged()) return;
+        Jsc = Current(*cv);
+        CopyCalculationVariables(*sc, *cv);
+        ok = true;
+    }
+    static double Current(const CalculationVariables& state)
+    {
+        static CurrentProfiles profiles;
+        ExtractCurrentProfiles(state, profiles);
+        return profiles.current;
+    }
+    int sign() const { return Jsc < 0.0 ? 1 : -1; }
+    // The smallest band gap on the mesh (eV).
+    double gap() const
+    {
+        double Eg = 1e30;
+        for (int k = 0; k < cv->mesh.n_points; ++k) Eg = std::min(Eg, cv->mat.Eg_x[k]);
+        return Eg;
+    }
+    // A QE sweep from `from` (a solved state of this cell) with a probe of constant power P
+    // (mode 0) or constant photon flux N (mode 1).
+    QESweepResult sweep(const CalculationVariables& from, double start, double stop, int n, int mode, double strength)
+    {
+        CopyCalculationVariables(*cv, from);
+        cv->gp = cv->gp_bias = gp.get();
+        gp->qeMode = mode;
+        (mode == 0 ? gp->qePower : gp->qePhotons) = strength;
+        SweepAction a;
+        a.on = 1;
+        a.start = start;
+        a.stop = stop;
+        a.pointsRequested = n;
+        QESweepSetup setup;
+        setup.sign = sign();
+        setup.JBias = Current(from);
+        setup.workPoint = &from;
+        setup.set1 = p.set1.get();
+        SweepControl quiet;
+        QESweepResult result;
+        EXPECT_EQ(calcqe(*cv, a, setup, quiet, result), 1);
+        EXPECT_EQ(cv->gp, gp.get());
+        EXPECT_EQ(cv->gp_qe, nullptr);
+        return result;
+    }
+};
+
+// Carriers generated per photon of a line of wavelength lambda entering the cell (before the
+// filter of the illuminated contact): q int G dx / (q N), the trapezoid sum of every layer. The
+// sampled generation may exceed 1 by a little on a coarse mesh; no collection exceeds it.
+double GeneratedPerPhoton(SolvedCell& cell, double lambda)
+{
+    auto line = std::make_unique<GenerationParameters>();
+    InitialiseGenerationParameters(*line, cell.gp.get());
+    line->numberOfWavelengths = 1;
+    line->wavelengths = {lambda};
+    line->power = {1.0};
+    line->intensity = 1.0;
+    BerekenFilterSpectra(*line, *cell.p.set1);
+    auto cv = std::make_unique<CalculationVariables>();
+    CopyCalculationVariables(*cv, *cell.sc);
+    shippedcdte::illuminate(*cv, *line);
+    const Mesh& m = cv->mesh;
+    const NormalisationScales& s = cell.p.set3->scales;
+    double sum = 0.0;   // m^-2 s^-1
+    for (int L = 0; L < m.n_layers; ++L)
+        for (int k = m.first_point[L]; k < m.last_point[L]; ++k)
+            sum += 0.5 * (line->totalGeneration[k] + line->totalGeneration[k + 1]) * m.h[k] * s.length *
+                   s.density[L] / s.time;
+    return sum / (lambda * QE_PHOTON_FACTOR);
+}
+
+// A probe of 5 W/m^2 moves the current by about 1 % of the short-circuit current: the linear regime.
+constexpr double kProbePower = 5.0;
+
+class QEOnShippedCells : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(QEOnShippedCells, TheChargeOfEveryCountedPhotonAddsUpToTheShortCircuitCurrent)
+{
+    SolvedCell cell(GetParam());
+    ASSERT_TRUE(cell.ok);
+    const double edge = QE_HC_EV_NM / cell.gap();   // nm
+    const double start = 300.0, stop = std::ceil((edge + 60.0) / 10.0) * 10.0;
+    const int n = int((stop - start) / 5.0) + 1;
+    const QESweepResult r = cell.sweep(*cell.sc, start, stop, n, 0, kProbePower);
+    ASSERT_EQ(r.failed, 0) << r.failure;
+    ASSERT_EQ(r.nc, n);
+
+    // q sum QE(lambda_j) Phi_j over the spectrum's lines, QE taken linearly between sweep points
+    // (held at the ends: the spectrum holds little light below 300 nm, and none is counted
+    // beyond the gap).
+    const GenerationParameters& g = *cell.gp;
+    double J = 0.0;   // A/m2
+    for (int j = 0; j < g.numberOfWavelengths; ++j) {
+        const double lambda = g.wavelengths[j];
+        const double qe = lambda > stop ? 0.0 : MathInterpolate(r.qe.data(), lambda, r.lambda.data(), n);
+        J += kQ * qe / 100.0 * g.power[j] * lambda * QE_PHOTON_FACTOR * g.intensity;
+    }
+    EXPECT_NEAR(0.1 * J, std::fabs(cell.Jsc), 0.01 * std::fabs(cell.Jsc));
+
+    for (int i = 0; i < n; ++i) {
+        if (i % 20 == 0) {
+            EXPECT_LE(r.qe[i], 100.0 * GeneratedPerPhoton(cell, r.lambda[i]) + 0.05) << r.lambda[i] << " nm";
+        }
+        EXPECT_GE(r.qe[i], -0.01) << r.lambda[i] << " nm";
+        if (r.lambda[i] > edge + 40.0) {
+            EXPECT_LT(r.qe[i], 0.1) << "below the gap, at " << r.lambda[i] << " nm";
+        }
+        EXPECT_NEAR(r.hv[i] * r.lambda[i], QE_HC_EV_NM, 1e-9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DefinitionFiles, QEOnShippedCells,
+                         ::testing::Values("CdTe_SnO2_CdS_CdTe.def", "CIGS_ZnO_CdS_CIGS.def"),
+                         [](const auto& info) {
+                             const std::string name = info.param;
+                             return name.substr(0, name.find('_'));
+                         });
+
+TEST(QEOnCdTe, ConstantPowerAndConstantPhotonFluxGiveOneQuantumEfficiency)
+{
+    SolvedCell cell("CdTe_SnO2_CdS_CdTe.def");
+    ASSERT_TRUE(cell.ok);
+    const QESweepResult power = cell.sweep(*cell.sc, 450.0, 750.0, 4, 0, kProbePower);
+    const QESweepResult photons = cell.sweep(*cell.sc, 450.0, 750.0, 4, 1, 1.5e19);
+    ASSERT_EQ(power.nc, 4);
+    ASSERT_EQ(photons.nc, 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_GT(power.qe[i], 20.0) << power.lambda[i];
+        EXPECT_NEAR(photons.qe[i], power.qe[i], 0.005 * power.qe[i]) << power.lambda[i] << " nm";
+    }
+}
+
+TEST(QEOnCdTe, AFilterOfTransmissionTOnTheIlluminatedContactScalesQuantumEfficiencyByT)
+{
+    SolvedCell cell("CdTe_SnO2_CdS_CdTe.def");
+    ASSERT_TRUE(cell.ok);
+    // In the dark at 0 V (the equilibrium state) nothing but the probe shines: the response is
+    // that of the probe photons alone, and the filter is the only change.
+    std::fill(cell.gp->power.begin(), cell.gp->power.end(), 0.0);
+    shippedcdte::illuminate(*cell.cv, *cell.gp);
+    const QESweepResult open = cell.sweep(*cell.eq, 450.0, 810.0, 5, 0, kProbePower);
+    ContactParameters& front = cell.gp->illuminationSide == -1 ? cell.p.set1->cellParas.leftContact
+                                                               : cell.p.set1->cellParas.rightContact;
+    constexpr double T = 0.4;
+    front.filterOn = 1;
+    front.wavelengthIndependent = 1;
+    front.filterTransmission = 1;
+    front.filterValue = T;
+    const QESweepResult filtered = cell.sweep(*cell.eq, 450.0, 810.0, 5, 0, kProbePower);
+    ASSERT_EQ(open.nc, 5);
+    ASSERT_EQ(filtered.nc, 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_GT(open.qe[i], 20.0) << open.lambda[i];
+        EXPECT_NEAR(filtered.qe[i], T * open.qe[i], 0.003 * open.qe[i]) << open.lambda[i] << " nm";
+        EXPECT_LE(filtered.qe[i], 100.0 * GeneratedPerPhoton(cell, open.lambda[i]) + 0.05);   // T included
+    }
+}
+
+// ---- failures ---------------------------------------------------------------------------------------
+
+int solvesLeft = 0;
+SolveReport FailsAfter(CalculationVariables&)
+{
+    SolveReport r;
+    if (--solvesLeft < 0) r.outcome = SolveOutcome::IterationLimit;
+    return r;
+}
+
+TEST(QEOnCdTe, AConvergenceFailureKeepsThePointsBeforeItAndNamesTheWavelengths)
+{
+    SolvedCell cell("CdTe_SnO2_CdS_CdTe.def");
+    ASSERT_TRUE(cell.ok);
+    const int savedMode = ErrorMessageMode;
+    ErrorMessageMode = ERROR_MODE_SCREEN;
+    std::vector<PopupRequest> popups;
+    SetPopupResponder([&](const PopupRequest& r) {
+        popups.push_back(r);
+        return PopupAnswer{};
+    });
+    struct Case {
+        int solves;
+        int computed;
+        const char* text;
+    } cases[] = {
+        {3, 3, "Convergence failure at lambda = 700.00 nm.\nQE calculation cut at lambda = 600.00 nm."},
+        {0, 0, "Convergence failure at lambda = 400.00 nm.\nNo QE calculation was done"},
+    };
+    for (const Case& c : cases) {
+        popups.clear();
+        CopyCalculationVariables(*cell.cv, *cell.sc);
+        cell.cv->gp = cell.cv->gp_bias = cell.gp.get();
+        SweepAction a{1, 400.0, 900.0, 6, 0};
+        QESweepSetup setup;
+        setup.JBias = SolvedCell::Current(*cell.sc);
+        setup.workPoint = cell.sc.get();
+        setup.set1 = cell.p.set1.get();
+        setup.solve = FailsAfter;
+        solvesLeft = c.solves;
+        SweepControl quiet;
+        QESweepResult r;
+        ASSERT_EQ(calcqe(*cell.cv, a, setup, quiet, r), 1);
+        EXPECT_EQ(r.failed, 1);
+        EXPECT_EQ(r.nc, c.computed);
+        EXPECT_EQ(a.pointsComputed, c.computed);
+        ASSERT_EQ(r.qe.size(), 6u);
+        for (int i = c.computed; i < 6; ++i) EXPECT_EQ(r.lambda[i], 0.0);
+        for (int i = 0; i < c.computed; ++i) EXPECT_EQ(r.lambda[i], 400.0 + 100.0 * i);
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_EQ(popups[0].title, "While calculating QE...");
+        EXPECT_EQ(popups[0].message, c.text);
+        EXPECT_EQ(cell.cv->gp, cell.gp.get());
+        EXPECT_EQ(cell.cv->gp_qe, nullptr);
+    }
+    SetPopupResponder({});
+    ErrorMessageMode = savedMode;
+}
+
+TEST(QEOnCdTe, AStateMarkedFailedOrABadPointCountSolvesNothing)
+{
+    SolvedCell cell("CdTe_SnO2_CdS_CdTe.def");
+    ASSERT_TRUE(cell.ok);
+    const int savedMode = ErrorMessageMode;
+    ErrorMessageMode = ERROR_MODE_SCREEN;
+    SetPopupResponder([](const PopupRequest&) { return PopupAnswer{}; });
+    solvesLeft = 1000;
+    QESweepSetup setup;
+    setup.workPoint = cell.sc.get();
+    setup.set1 = cell.p.set1.get();
+    setup.solve = FailsAfter;
+    SweepControl quiet;
+    QESweepResult r;
+
+    CopyCalculationVariables(*cell.cv, *cell.sc);
+    cell.cv->iter_total = -1;
+    SweepAction failedStart{1, 400.0, 800.0, 5, 0};
+    ASSERT_EQ(calcqe(*cell.cv, failedStart, setup, quiet, r), 1);
+    EXPECT_EQ(r.nc, 0);
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_EQ(r.qe, std::vector<double>(5, 0.0));
+    EXPECT_EQ(solvesLeft, 1000);
+
+    CopyCalculationVariables(*cell.cv, *cell.sc);
+    for (int points : {1, MAX_SWEEP_POINTS + 1}) {
+        SweepAction a{1, 400.0, 800.0, points, 7};
+        EXPECT_EQ(calcqe(*cell.cv, a, setup, quiet, r), 0) << points;
+        EXPECT_EQ(a.pointsComputed, 0);
+    }
+    EXPECT_EQ(solvesLeft, 1000);
+    SetPopupResponder({});
+    ErrorMessageMode = savedMode;
+}
+
+}  // namespace
