@@ -17,6 +17,7 @@
 #include "app/solvestage.h"
 #include "results/ivcurve.h"
 #include "measure/ivsweep.h"
+#include "measure/qesweep.h"
 #include "measure/sweephooks.h"
 #include "model/conversion.h"
 #include "model/datalist.h"
@@ -35,6 +36,7 @@
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "results/currents.h"
+#include "results/qecurve.h"
 #include "results/refresh.h"
 #include "solver/calcvars.h"
 #include "solver/normalisation.h"
@@ -324,6 +326,131 @@ int RunIVSweep(int start)
     return r;
 }
 
+// The buttons that open the QE panel from the other panels.
+void EnableOpenQE()
+{
+    for (auto [p, c] : {std::pair{ebpanelhandle, PANEL_EB_OPENQE}, {acpanelhandle, PANEL_AC_OPENQE},
+                        {ivpanelhandle, PANEL_IV_OPENQE}, {cvpanelhandle, PANEL_CV_OPENQE},
+                        {cfpanelhandle, PANEL_CF_OPENQE}, {generationpanelhandle, PANEL_GENERATION_OPENQE},
+                        {actiepanelhandle, PANEL_ACTIE_OPENQE}})
+        Dim(p, c, 0);
+}
+
+// The optics of the working point's light on parameter set 3 and the absorption of the live state,
+// as the set-up of a calculation prepares them (spectrum, filters, optical capture, conversion).
+bool PrepareLight()
+{
+    GenerationParameters& gp = generatieparameters;
+    gp.numberOfWavelengths = bepaal_spectrum(wp, gp.wavelengths, gp.power);
+    if (gp.numberOfWavelengths <= 0) return false;
+    BerekenFilterSpectra(gp, parameterset1);
+    ReadOpticalCaptureParameters(parameterset1, wp.temperature, IPV_Mode);
+    parameterset1_to_3(parameterset1, parameterset3, wp.temperature, gp.wavelengths.data(), gp.numberOfWavelengths);
+    FillSolveSettings(parameterset3);
+    ForgetAbsorptionTables(gp);
+    bepaal_alfa(currentCalcVars, gp);
+    return true;
+}
+
+// The sign of the quantum efficiency at a dark working point follows the photocurrent: a short
+// circuit under the unattenuated spectrum without cut-off is solved from equilibrium, kept as the
+// stored short circuit, and the working point is made dark again. 0 when that short circuit
+// failed (reported), else the sign.
+int QESignFromLight()
+{
+    GenerationParameters& gp = generatieparameters;
+    wp.dark = 0;
+    JShortCircuit = 0.0;
+    gp.cutoffOn = 0;
+    gp.intensity = 1.0;
+    int sign = 0;
+    if (PrepareLight()) {
+        CopyCalculationVariables(currentCalcVars, evenwichtcv);
+        GenerationParameters& active = currentCalcVars.gp ? *currentCalcVars.gp : gp;
+        bepaal_alfa(currentCalcVars, active);
+        CalculateIncomingFluxes(currentCalcVars, active, PHOTON_FACTOR, 0);
+        CalculateFluxes(currentCalcVars, active, 0);
+        CalculateGeneration(currentCalcVars, active);
+        std::vector<double> profile;
+        ExtractGeneration(&currentCalcVars, &active, &profile, 1.0);
+        StatusMessage(1);
+        ProgressText("calculating short circuit ...");
+        issueMeshWarning = 1;
+        Full_x_Dependence(currentCalcVars);
+        if (NumericalSwitch(PANEL_NUMERICAL_RECALCULATEMESH) != 0) SolveUnderLight(currentCalcVars);
+        else LightRamp(currentCalcVars, ReadPoints(PANEL_ACTIE_NPOINTS_MIS));
+        MarkFailedSolve(currentCalcVars);
+        KeepStageResult(ShortCircuitConvergenceFailure, JShortCircuit, kortsluitcv);
+        if (CheckConvergenceFailure("short circuit", 0, 0.0, 0.0, &currentCalcVars) == 1)
+            sign = JShortCircuit < 0.0 ? 1 : -1;
+    } else {
+        VORNAErrorMessage("Calculating quantum efficiency...",
+                          "The spectrum of the working point could not be read: the sign of the quantum efficiency "
+                          "cannot be taken from a short circuit under light.");
+    }
+    wp.dark = 1;
+    JShortCircuit = 0.0;
+    gp.cutoffOn = wp.cutoffOn;
+    gp.intensity = std::pow(10.0, -wp.neutralDensity);
+    PrepareLight();
+    return sign;
+}
+
+// The QE sweep from the working point, run on the panels; the curve is stored in the current
+// results element and drawn. -1 ends the calculation (stop or quit in the pause, a failed
+// reference short circuit or generation file), else 0.
+int RunQEStage(DataListElement* element)
+{
+    if (pausestatus && Pause(ebpanelhandle) != 1) return EndEarly();
+    int sign = JShortCircuit < 0.0 ? 1 : -1;
+    if (wp.dark == 1) {
+        sign = QESignFromLight();
+        if (sign == 0) return -1;
+    }
+    ClearPhysicsInputFailures();
+    ReturnToAKnownStartingPoint(currentCalcVars, werkpuntcv, 1);
+    if (PhysicsInputFailures() != 0) return EndEarly();
+    SolveUnderLight(currentCalcVars);
+    MarkFailedSolve(currentCalcVars);
+    update_eb_panel(&currentCalcVars, 1);
+    ProgressText("calculating quantum efficiency ...");
+    StatusMessage(1);
+    issueMeshWarning = 1;
+    QESweepSetup setup;
+    setup.sign = sign;
+    setup.JBias = JWorkingPoint;
+    setup.shownVoltage = wp.voltage * zonnecel.voltageSign;
+    setup.workPoint = &werkpuntcv;
+    setup.set1 = &parameterset1;
+    setup.generationFromFile = wp.generationFromFile;
+    SweepAction& qe = actie.sweep[SWEEP_QE];
+    PanelSweepControl control("QE", qe.pointsRequested);
+    QESweepResult result;
+    QEConvergenceFailure = currentCalcVars.iter_total == -1 ? 1 : 0;
+    const int r = calcqe(currentCalcVars, qe, setup, control, result);
+    control.finish();
+    QEConvergenceFailure = r == 1 ? result.failed : 1;
+    StatusMessage(0);
+    if (r == 1) StoreQECurve(result);
+    IlluminationMessage(qepanelhandle, wp.dark);
+    if (element != nullptr) element->actions.sweep[SWEEP_QE].pointsComputed = qe.pointsComputed;
+    // The state written and shown after the sweep is the working point, not the last probe.
+    const bool failed = QEConvergenceFailure != 0;
+    ReturnToAKnownStartingPoint(currentCalcVars, werkpuntcv, 1);
+    if (failed) {
+        VORNAErrorMessage("Calculating quantum efficiency...", "Convergence failure");
+        ProgressText("convergence failure");
+        DimAndUndimButtonsAfterCalculationsAreDone();
+        ProcessDrawEvents();
+    } else {
+        StageText(Fmt("%s[w79q]<quantum efficiency done; V = %f Volt", wp.voltage * zonnecel.voltageSign));
+        StampPanel(qepanelhandle, PANEL_QE_REMARKS);
+    }
+    EnableOpenQE();
+    EnableAfterSweep();
+    return 0;
+}
+
 // The sweep phase of a pass and its end (the results element, I-V, C-V, C-f, QE).
 int SweepPhase(Batch* batch, void* fitter, int mode)
 {
@@ -380,13 +507,14 @@ int SweepPhase(Batch* batch, void* fitter, int mode)
         const struct {
             int index;
             const char* name;
-        } waiting[] = {{SWEEP_CV, "C-V"}, {SWEEP_CF, "C-f"}, {SWEEP_QE, "quantum-efficiency"}};
+        } waiting[] = {{SWEEP_CV, "C-V"}, {SWEEP_CF, "C-f"}};
         for (const auto& w : waiting) {
             if (!actie.sweep[w.index].on) continue;
             // These sweeps come with the small-signal solver; until then they are refused openly.
             VORNAErrorMessage(Fmt("Calculating %s...", w.name),
                               Fmt("The %s sweep is not available in this build; it was not calculated.", w.name));
         }
+        if (actie.sweep[SWEEP_QE].on && RunQEStage(element) != 0) return -1;
     }
     DimAndUndimButtonsAfterCalculationsAreDone();
     ProcessDrawEvents();

@@ -103,6 +103,8 @@ TEST_F(ExitStatus, TheShippedExampleSucceeds)
     ASSERT_EQ(run("cdte_example.script"), 0);
     const std::string iv = ReadFile(std::string(VORNA_BINARY_DIR) + "/results/cdte_example.iv");
     EXPECT_NE(iv.find("solar cell parameters"), std::string::npos);
+    const std::string qe = ReadFile(std::string(VORNA_BINARY_DIR) + "/results/cdte_example.qe");
+    EXPECT_NE(qe.find("  lambda(nm)\t      QE(%)\tphoton energy (eV)"), std::string::npos);
 }
 
 TEST_F(ExitStatus, WrongCommandLines)

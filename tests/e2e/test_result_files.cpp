@@ -4,6 +4,7 @@
 // delivered and the current lost to recombination.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -31,8 +32,9 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs the shipped cell with an I-V sweep from 0 V to `stop` in `points` points and saves the
-    // .iv and .eb files in the test's folder. The exit status of the run.
-    int Run(double stop, int points)
+    // .iv and .eb files in the test's folder (`extra` lines before the calculation and after the
+    // saves). The exit status of the run.
+    int Run(double stop, int points, const std::string& before = "", const std::string& after = "")
     {
         std::ostringstream script;
         script << "set errorhandling.overwritefile\n"
@@ -50,9 +52,11 @@ protected:
                << "action iv.increment " << stop / (points - 1) << "\n"
                << "action iv.points " << points << "\n"
                << "action cv.docv 0\naction cf.docf 0\naction qe.doqe 0\n"
+               << before
                << "calculate\n"
                << "save result.iv " << (dir / "run.iv").string() << "\n"
                << "save result.eb " << (dir / "run.eb").string() << "\n"
+               << after
                << "set quitscript.quitvorna\n";
         std::ofstream(dir / "run.script") << script.str();
         const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" VORNA_BINARY_DIR
@@ -138,4 +142,42 @@ TEST_F(ShippedCellRun, GenerationCurrentOfTheCurveIsDeliveredPlusRecombinedCurre
         const double J = r[1], recombined = r[2], generated = r[3];
         EXPECT_NEAR(generated, -J + recombined, 1e-4 * generated) << "V = " << r[0];
     }
+}
+
+// The quantum efficiency of the cell from a script: one row per wavelength, each photon counted at
+// most once (0 <= QE <= 100 %), nothing collected below the CdTe gap (about 855 nm), and the photon
+// energy column the wavelength's.
+TEST_F(ShippedCellRun, AQuantumEfficiencySweepFromAScriptWritesItsTable)
+{
+    const std::string qe = (dir / "run.qe").string();
+    ASSERT_EQ(Run(0.1, 2,
+                  "action qe.doqe 1\naction qe.startlambda 300\naction qe.stoplambda 950\n"
+                  "action qe.increment 50\nset qe.photonpower 1\n",
+                  "save result.qe " + qe + "\n"),
+              0)
+        << Read("VORNAErrorLogFile.log");
+    const auto lines = Lines(Read("run.qe"));
+    std::size_t k = 0;
+    while (k < lines.size() && lines[k].rfind("  lambda(nm)", 0) != 0) ++k;
+    std::vector<std::vector<double>> rows;
+    for (k += 2; k < lines.size() && !lines[k].empty(); ++k) {
+        std::istringstream in(lines[k]);
+        std::vector<double> r(3);
+        for (double& v : r) in >> v;
+        rows.push_back(r);
+    }
+    ASSERT_EQ(rows.size(), 14u);
+    double highest = 0.0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double lambda = rows[i][0], QE = rows[i][1], hv = rows[i][2];
+        EXPECT_NEAR(lambda, 300.0 + 50.0 * i, 1e-6);
+        EXPECT_NEAR(hv * lambda, 1239.977, 1e-3);
+        EXPECT_GE(QE, -0.01) << lambda;
+        EXPECT_LE(QE, 100.0) << lambda;
+        if (lambda >= 900.0) {
+            EXPECT_LT(QE, 0.5) << lambda;
+        }
+        highest = std::max(highest, QE);
+    }
+    EXPECT_GT(highest, 50.0);
 }
