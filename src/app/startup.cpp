@@ -26,6 +26,8 @@
 #include "solver/steady_state.h"
 #include "solver/voltage_stepping.h"
 #include "measure/sweephooks.h"
+#include "results/aspanel.h"
+#include "results/resultpanels.h"
 #include "problemfile/lifecycle.h"
 #include "solver/normalisation.h"
 #include "model/globals.h"
@@ -97,6 +99,7 @@ void InstallShellHooks()
     calculationServices.volgende_iv_punt = StepAndNote;
     checkUnfoundFilesCallback = CheckUnfoundFiles;
     canAllFilesBeFoundHook = CanAllFilesBeFound;
+    resultPanelWriters.admittance = AS_naar_file;
     ProblemLifecycleHooks& h = problemLifecycleHooks;
     h.solutionsInvalidated = [] {
         EquilibriumConvergenceFailure = ShortCircuitConvergenceFailure = WorkPointConvergenceFailure = 1;

@@ -31,6 +31,7 @@ struct DataListElement {
     std::vector<double> qe_as, hv_as, qe;
     std::vector<double> recordplot, recordas;
     std::vector<double> AS_plot, AS_as, AS_Et, AS_Nt, AS_deriv;
+    double AS_W = 0.0;   // cm, the depletion width of the admittance analysis
     // Slot s (1..21) of the plots is plothandles[s - 1]; -2 means no plot.
     std::array<int, NUMBER_OF_PLOT_HANDLES> plothandles{};
     std::array<int, NUMBER_OF_CURVE_COLOURS> curvecolours{};

@@ -13,6 +13,7 @@
 #include "platform/util.h"
 #include "problemfile/deffile.h"
 #include "problemfile/lifecycle.h"
+#include "results/aspanel.h"
 #include "results/ebfile.h"
 #include "results/genfiles.h"
 #include "results/sweepfiles.h"
@@ -362,7 +363,7 @@ void ProcessSaveCommand(const std::string& argument, std::string value, const st
                                   {"ac", FILEKIND_AC},         {"iv", FILEKIND_IV},
                                   {"cv", FILEKIND_CV},         {"cf", FILEKIND_CF},
                                   {"qe", FILEKIND_QE},         {"record", FILEKIND_RECORDER_RESULTS},
-                                  {"script", FILEKIND_SCRIPT_VARIABLES}};
+                                  {"script", FILEKIND_SCRIPT_VARIABLES}, {"as", FILEKIND_OTHER}};
         const ResultRow* row = nullptr;
         for (const ResultRow& r : rows)
             if (!row && Begins(second, r.key)) row = &r;
@@ -398,6 +399,7 @@ void ProcessSaveCommand(const std::string& argument, std::string value, const st
             for (int t : {0, 5, 1, 7, 6, 2, 3, 4})
                 if (resultsofrecording.recorddef.typeflag[t]) record_naar_file(3, f, t, resultsofrecording);
         }
+        else if (key == "as") AS_naar_file(3, f);
         CloseForSave(f, path);
         return;
     }
