@@ -229,25 +229,45 @@ void parameterset1_to_2(CellParameters& device, const InputParameters& set)
     ConvertContact(device.rightContact, conv);
     const int layers = LayersInUse(device);
     for (int i = 0; i < layers; ++i) {
-        LayerParameters& layer = device.layer[i];
-        conv(layer.material.thickness, FACTOR_THICKNESS);
-        UpdateThicknessInProfiles_Layer(layer);
-        ConvertMaterial(layer.material, conv);
-        for (int d = 0; d < DefectsInUse(layer); ++d) {
-            for (int k = 0; k < LevelsInUse(layer, d); ++k) {
-                ConvertLevel(layer.srh[d][k], conv);
-            }
-        }
-        for (MetaStableDefectParameters& t : layer.metadefect) {
-            ConvertMetastable(t, conv);
-        }
+        LayerParameters1_to_2(device.layer[i]);
     }
     for (int i = 0; i < layers - 1; ++i) {
-        InterfaceParameters& interface = device.interface[i];
-        for (int d = 0; d < InterfaceDefectsInUse(interface); ++d) {
-            ConvertInterfaceDefect(interface.ifdefect[d], conv);
+        InterfaceParameters1_to_2(device.interface[i]);
+    }
+}
+
+void LayerParameters1_to_2(LayerParameters& layer)
+{
+    const UnitConverter conv{false};
+    conv(layer.material.thickness, FACTOR_THICKNESS);
+    UpdateThicknessInProfiles_Layer(layer);
+    ConvertMaterial(layer.material, conv);
+    for (int d = 0; d < DefectsInUse(layer); ++d) {
+        for (int k = 0; k < LevelsInUse(layer, d); ++k) {
+            ConvertLevel(layer.srh[d][k], conv);
         }
     }
+    for (MetaStableDefectParameters& t : layer.metadefect) {
+        ConvertMetastable(t, conv);
+    }
+}
+
+void InterfaceParameters1_to_2(InterfaceParameters& interface)
+{
+    const UnitConverter conv{false};
+    for (int d = 0; d < InterfaceDefectsInUse(interface); ++d) {
+        ConvertInterfaceDefect(interface.ifdefect[d], conv);
+    }
+}
+
+void BulkRecombinationParameters1_to_2(BulkRecombinationParameters& level)
+{
+    ConvertLevel(level, UnitConverter{false});
+}
+
+void InterfaceRecombinationParameters1_to_2(InterfaceRecombinationParameters& defect)
+{
+    ConvertInterfaceDefect(defect, UnitConverter{false});
 }
 
 void InitialiseParameterset2(CellParameters& device)

@@ -81,6 +81,8 @@ struct EnergyType {
     double peakToTotal = 0.0;
     int useCorrelationEnergy = 0;
     int degeneracyFactorsOne = 0;
+
+    bool operator==(const EnergyType&) const = default;
 };
 
 // Optical capture cross sections of a bulk level for one carrier.
@@ -96,6 +98,8 @@ struct OpticalCaptureProperties {
     int fromModel = 0;
     int startIndex = 0;
     int numberOfPoints = 0;
+
+    bool operator==(const OpticalCaptureProperties&) const = default;
 };
 
 // One level of a bulk defect. The defect-wide fields (type, numberOfLevels, the distribution
@@ -123,6 +127,8 @@ struct BulkRecombinationParameters {
     double Nleft = 0.0;
     double Nright = 0.0;
     Profile Nt;              // density, quantity 21
+
+    bool operator==(const BulkRecombinationParameters&) const = default;
 };
 
 // One interface defect.
@@ -140,6 +146,8 @@ struct InterfaceRecombinationParameters {
     double relativeHoleMass = 1.0;
     double relativeElectronMass = 1.0;
     EnergyType energy;
+
+    bool operator==(const InterfaceRecombinationParameters&) const = default;
 };
 
 // Flags of MetaStableDefectParameters::EactComputed, in their order.
@@ -169,6 +177,8 @@ struct MetaStableDefectParameters {
     int DonorChargeState = 3;     // ChargeType
     int DonorDefect = -1;
     int AcceptorDefect = -1;
+
+    bool operator==(const MetaStableDefectParameters&) const = default;
 };
 
 // Absorption model of a material.
@@ -209,6 +219,8 @@ struct MaterialParameters {
     Profile c_n_auger;
     Profile c_p_auger;
     Absorption absorption;
+
+    bool operator==(const MaterialParameters&) const = default;
 };
 
 struct LayerParameters {
@@ -225,6 +237,8 @@ struct LayerParameters {
     int newLayer = 0;
     std::array<MetaStableDefectParameters, MAX_METASTABLE> metadefect{};
     int layerFunction = 0;
+
+    bool operator==(const LayerParameters&) const = default;
 };
 
 struct InterfaceParameters {
@@ -235,6 +249,8 @@ struct InterfaceParameters {
     double relativeHoleMass = 1.0;
     double relativeElectronMass = 1.0;
     int numberOfDefects = 0;
+
+    bool operator==(const InterfaceParameters&) const = default;
 };
 
 struct ContactParameters {
@@ -254,6 +270,8 @@ struct ContactParameters {
     double relativeHoleMass = 1.0;
     double relativeElectronMass = 1.0;
     int majoritySign = 0;   // -1 electrons, +1 holes, 0 undecided
+
+    bool operator==(const ContactParameters&) const = default;
 };
 
 struct CellParameters {
@@ -266,6 +284,8 @@ struct CellParameters {
     int cellReference = 1;
     int voltageSign = 1;
     int currentSign = 1;
+
+    bool operator==(const CellParameters&) const = default;
 };
 
 // Defect-panel kind of every bulk defect of every layer, kept for the defect editors.
