@@ -378,7 +378,7 @@ void InitialisePanels() {
     };
     for (int order = 1; order <= 49; ++order) load(order);
 
-    SetCtrlAttribute(editmenupanelhandle, PANEL_EDITMENU_C2, CtrlAttr::Visible, 1);
+    SetCtrlAttribute(editmenupanelhandle, PANEL_EDITMENU_SPLIT, CtrlAttr::Visible, 1);
     SetCtrlAttribute(numericalpanelhandle, PANEL_NUMERICAL_C21, CtrlAttr::Visible, 0);
     SetCtrlAttribute(cellpanelhandle, PANEL_CELL_REFERENCESBLOCK, CtrlAttr::Visible, 1);
     SetCtrlAttribute(morenumericalpanelhandle, PANEL_MORENUMERICAL_DIAGNOSTICS, CtrlAttr::Visible, 0);

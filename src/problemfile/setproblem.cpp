@@ -66,6 +66,8 @@ int SetProblem(int, int, int event, void*, int, int eventData2) {
     GetCtrlVal(cellpanelhandle, PANEL_CELL_TFRONT, &Tfront);
     HidePanel(actiepanelhandle);
     current_cell = zonnecel;
+    // The panel shows the edit copy, not what an earlier, cancelled dialog left on it.
+    if (problemLifecycleHooks.prepareCelldefPanel) problemLifecycleHooks.prepareCelldefPanel(current_cell);
 
     int ending = 0;
     if (eventData2 >= 0) {

@@ -8,6 +8,7 @@
 
 #include "app/panels.h"
 #include "app/startup.h"
+#include "editors/editors.h"
 #include "fitting/fitting.h"
 #include "model/parameters.h"
 #include "model/errors.h"
@@ -259,6 +260,7 @@ int StartVorna(int argc, char** argv)
     QuitScriptMode = 0;
     try {
         SetDefaultValues();
+        InstallEditorHooks();
         Initialise();
         ProcessCommandLine(argc, argv);
     } catch (const std::bad_alloc&) {

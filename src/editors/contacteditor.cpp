@@ -1,0 +1,211 @@
+// The contact editor: a popup on a copy of one contact of the edit copy, with the flat-band
+// work function, surface recombination, tunnelling to the contact and an optical filter.
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "editors/editors.h"
+#include "model/filekinds.h"
+#include "model/globals.h"
+#include "panel_ids.h"
+#include "platform/ui.h"
+#include "problemfile/contactupdate.h"
+#include "problemfile/editgrading.h"
+#include "results/panelhandles.h"
+#include "app/numpanels.h"
+
+namespace {
+
+int I(int control)
+{
+    int v = 0;
+    GetCtrlVal(contactpanelhandle, control, &v);
+    return v;
+}
+
+double D(int control)
+{
+    double v = 0.0;
+    GetCtrlVal(contactpanelhandle, control, &v);
+    return v;
+}
+
+bool TitleSaysLeft()
+{
+    std::string title;
+    GetPanelAttribute(contactpanelhandle, PanelAttr::Title, &title);
+    std::transform(title.begin(), title.end(), title.begin(), [](unsigned char c) { return std::tolower(c); });
+    return title.find("left") != std::string::npos;
+}
+
+int WaitForContactEnd()
+{
+    for (;;) {
+        int p = 0, c = 0;
+        if (GetUserEvent(1, &p, &c) < 0) return 0;
+        if (p == contactpanelhandle && (c == PANEL_CONTACT_OK || c == PANEL_CONTACT_CANCEL)) return c;
+    }
+}
+
+}  // namespace
+
+int SwitchContactTunneling(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT || contactpanelhandle <= 0) return 0;
+    const int on = I(PANEL_CONTACT_TUNNELLING);
+    SetCtrlAttribute(contactpanelhandle, PANEL_CONTACT_HOLEMASS, CtrlAttr::Dimmed, on ? 0 : 1);
+    SetCtrlAttribute(contactpanelhandle, PANEL_CONTACT_ELECTRONMASS, CtrlAttr::Dimmed, on ? 0 : 1);
+    ConvergenceParameters& c = parameterset1.conv;
+    if (on) {
+        c.Tunnelcontact_allowed = 1;
+        if (c.applyTunnelPaths == 1) c.applyTunnelPaths = 2;
+    } else if (c.applyTunnelPaths == 0) {
+        c.applyTunnelPaths = 2;
+    }
+    DimUndimAllowedTunnelPaths(c.applyTunnelPaths);
+    return 0;
+}
+
+int Toggleflatband(int, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    const int n = std::clamp(current_cell.numberOfLayers, 0, MAX_LAYERS);
+    if (n == 0) return 0;
+    const bool left = TitleSaysLeft();
+    ContactParameters& contact = left ? current_cell.leftContact : current_cell.rightContact;
+    LayerParameters& layer = left ? current_cell.layer[0] : current_cell.layer[n - 1];
+    contact.flatband = I(PANEL_CONTACT_FLATBAND);
+    contact.Fi_m = D(PANEL_CONTACT_WORKFUNCTION);
+    contact.barrier = D(PANEL_CONTACT_BANDBARRIER);
+    contact.bandbending = D(PANEL_CONTACT_FERMIBARRIER);
+    CheckContactsWithActualLayerParameters(left ? -1 : +1, contact, layer, control);
+    const int flat = contact.flatband != 0;
+    for (int c : {PANEL_CONTACT_WORKFUNCTION, PANEL_CONTACT_BANDBARRIER, PANEL_CONTACT_FERMIBARRIER})
+        SetCtrlAttribute(contactpanelhandle, c, CtrlAttr::Dimmed, flat ? 1 : 0);
+    SetCtrlAttribute(contactpanelhandle, PANEL_CONTACT_RECALCULATE, CtrlAttr::Visible, flat ? 1 : 0);
+    SetCtrlVal(contactpanelhandle, PANEL_CONTACT_WORKFUNCTION, contact.Fi_m);
+    SetCtrlVal(contactpanelhandle, PANEL_CONTACT_BANDBARRIER, contact.barrier);
+    SetCtrlVal(contactpanelhandle, PANEL_CONTACT_FERMIBARRIER, contact.bandbending);
+    return 0;
+}
+
+int Togglefilter(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    const bool on = I(PANEL_CONTACT_FILTER) != 0;
+    const bool byValue = I(PANEL_CONTACT_FILTERFROMVALUE) != 0;
+    const auto dim = [](int c, bool d) { SetCtrlAttribute(contactpanelhandle, c, CtrlAttr::Dimmed, d ? 1 : 0); };
+    dim(PANEL_CONTACT_FILTERTRANSMISSION, !on);
+    dim(PANEL_CONTACT_FILTERFROMVALUE, !on);
+    dim(PANEL_CONTACT_FILTERBROWSE, !on || byValue);
+    dim(PANEL_CONTACT_FILTERFILE, !on || byValue);
+    dim(PANEL_CONTACT_FILTERVALUE, !on || !byValue);
+    dim(PANEL_CONTACT_FILTERCOMPLEMENT, !on || !byValue);
+    return 0;
+}
+
+int ChangeReflectionAtContact(int, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    if (control == PANEL_CONTACT_FILTERVALUE)
+        SetCtrlVal(contactpanelhandle, PANEL_CONTACT_FILTERCOMPLEMENT, 1.0 - D(PANEL_CONTACT_FILTERVALUE));
+    else if (control == PANEL_CONTACT_FILTERCOMPLEMENT)
+        SetCtrlVal(contactpanelhandle, PANEL_CONTACT_FILTERVALUE, 1.0 - D(PANEL_CONTACT_FILTERCOMPLEMENT));
+    return 0;
+}
+
+int BrowseFilterFile(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    std::string path;
+    const int chosen = FileSelectPopup(VORNAKindFolder(FILEKIND_FILTER), "*.fil", "", "Select a filter file",
+                                       VAL_LOAD_BUTTON, 0, 0, 1, 0, &path);
+    if (chosen > 0 && path.size() <= static_cast<std::size_t>(MAX_PATH_LENGTH))
+        SetCtrlVal(contactpanelhandle, PANEL_CONTACT_FILTERFILE, path);
+    return 0;
+}
+
+int EditContact(int, int control, int event, void*, int, int)
+{
+    // The front end delivers a click on a button as its commit.
+    if (event != EVENT_LEFT_CLICK && event != EVENT_COMMIT) return 0;
+    const int n = std::clamp(current_cell.numberOfLayers, 0, MAX_LAYERS);
+    if (n == 0) {
+        MessagePopup("Warning", "Please define first at least one layer before defining a contact");
+        return 0;
+    }
+    const bool right = control == PANEL_CELL_RIGHTCONTACT;
+    ContactParameters& target = right ? current_cell.rightContact : current_cell.leftContact;
+    const ContactParameters original = target;
+    ContactParameters copy = target;
+    const bool lightRight = wp.illuminatedFrom == 1;
+    SetPanelAttribute(contactpanelhandle, PanelAttr::Title,
+                      right ? (lightRight ? "Right Contact (Front)" : "Right Contact (Back)")
+                            : (lightRight ? "Left Contact (Back)" : "Left Contact (Front)"));
+    if (parameterset1.conv.Tunnelcontact_allowed == 0) copy.tunnelingToContact = 0;
+    const int p = contactpanelhandle;
+    SetCtrlVal(p, PANEL_CONTACT_SN, copy.Sn);
+    SetCtrlVal(p, PANEL_CONTACT_SP, copy.Sp);
+    SetCtrlVal(p, PANEL_CONTACT_TUNNELLING, copy.tunnelingToContact);
+    SetCtrlVal(p, PANEL_CONTACT_ELECTRONMASS, copy.relativeElectronMass);
+    SetCtrlVal(p, PANEL_CONTACT_HOLEMASS, copy.relativeHoleMass);
+    SwitchContactTunneling(p, PANEL_CONTACT_TUNNELLING, EVENT_COMMIT, nullptr, 0, 0);
+    SetCtrlVal(p, PANEL_CONTACT_FLATBAND, copy.flatband);
+    SetCtrlVal(p, PANEL_CONTACT_RECALCULATE, copy.recalculate);
+    SetCtrlVal(p, PANEL_CONTACT_WORKFUNCTION, copy.Fi_m);
+    SetCtrlVal(p, PANEL_CONTACT_BANDBARRIER, copy.barrier);
+    SetCtrlVal(p, PANEL_CONTACT_FERMIBARRIER, copy.bandbending);
+    RecalculateLeftRightValues(right ? current_cell.layer[n - 1] : current_cell.layer[0], -1);
+    Toggleflatband(p, PANEL_CONTACT_FLATBAND, EVENT_COMMIT, nullptr, 0, 0);
+    SetCtrlVal(p, PANEL_CONTACT_FILTER, copy.filterOn);
+    SetCtrlVal(p, PANEL_CONTACT_FILTERFROMVALUE, copy.wavelengthIndependent);
+    SetCtrlVal(p, PANEL_CONTACT_FILTERVALUE, copy.filterValue);
+    SetCtrlVal(p, PANEL_CONTACT_FILTERCOMPLEMENT, 1.0 - copy.filterValue);
+    SetCtrlVal(p, PANEL_CONTACT_FILTERTRANSMISSION, copy.filterTransmission);
+    SetCtrlVal(p, PANEL_CONTACT_FILTERFILE, copy.filterfile);
+    Togglefilter(p, PANEL_CONTACT_FILTER, EVENT_COMMIT, nullptr, 0, 0);
+
+    InstallPopup(p);
+    const int ending = WaitForContactEnd();
+    RemovePopup(p);
+    if (ending != PANEL_CONTACT_OK) {
+        // The flat-band callback wrote into the edit copy while the popup was open: a cancelled
+        // popup leaves the contact exactly as it was.
+        target = original;
+        return 0;
+    }
+    copy.Sn = D(PANEL_CONTACT_SN);
+    copy.Sp = D(PANEL_CONTACT_SP);
+    copy.flatband = I(PANEL_CONTACT_FLATBAND);
+    copy.recalculate = I(PANEL_CONTACT_RECALCULATE);
+    copy.Fi_m = D(PANEL_CONTACT_WORKFUNCTION);
+    copy.barrier = D(PANEL_CONTACT_BANDBARRIER);
+    copy.bandbending = D(PANEL_CONTACT_FERMIBARRIER);
+    copy.filterOn = I(PANEL_CONTACT_FILTER);
+    copy.tunnelingToContact = I(PANEL_CONTACT_TUNNELLING);
+    copy.relativeElectronMass = D(PANEL_CONTACT_ELECTRONMASS);
+    copy.relativeHoleMass = D(PANEL_CONTACT_HOLEMASS);
+    if (copy.filterOn) {
+        copy.filterTransmission = I(PANEL_CONTACT_FILTERTRANSMISSION);
+        GetCtrlVal(p, PANEL_CONTACT_FILTERFILE, &copy.filterfile);
+        copy.wavelengthIndependent = I(PANEL_CONTACT_FILTERFROMVALUE);
+        copy.filterValue = D(PANEL_CONTACT_FILTERVALUE);
+        if (copy.wavelengthIndependent == 0) {
+            if (copy.filterfile.empty()) {
+                MessagePopup("Error !", "No filter file selected: optical filter disabled !");
+                copy.filterOn = 0;
+                copy.wavelengthIndependent = 1;
+            } else if (copy.filterfile.size() > static_cast<std::size_t>(MAX_PATH_LENGTH) ||
+                       MakeFullPath(copy.filterfile, FILEKIND_FILTER) != 0) {
+                MessagePopup("Error !", "The filter file name is too long: optical filter disabled !");
+                copy.filterfile.clear();
+                copy.filterOn = 0;
+                copy.wavelengthIndependent = 1;
+            }
+        }
+    }
+    target = copy;
+    SetCtrlAttribute(cellpanelhandle, right ? PANEL_CELL_RIGHTCONTACT : PANEL_CELL_LEFTCONTACT, CtrlAttr::Dimmed, 0);
+    SideIllumination(cellpanelhandle, PANEL_CELL_ILLUMINATIONSIDE, EVENT_COMMIT, nullptr, 0, 0);
+    return 0;
+}

@@ -1,0 +1,499 @@
+// The layer editor: the layer panel filled from a layer record and read back, the thickness in
+// its display unit, the layer kind, band-to-band tunnelling in the layer and the summaries of the
+// layer's bulk defects.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "editors/editors.h"
+#include "editors/navigation.h"
+#include "model/defects.h"
+#include "model/filekinds.h"
+#include "model/globals.h"
+#include "panel_ids.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "problemfile/contactupdate.h"
+#include "problemfile/editgrading.h"
+#include "results/panelhandles.h"
+#include "app/numpanels.h"
+
+namespace {
+
+// A graded material quantity of the layer panel: its pure-A and pure-B fields and its law ring.
+struct MaterialRow {
+    int quantity;
+    int pureA, pureB, law;
+    Profile MaterialParameters::*profile;
+};
+
+constexpr MaterialRow kRows[] = {
+    {QUANTITY_CHI, PANEL_LAYERDEF_CHIA, PANEL_LAYERDEF_CHIB, PANEL_LAYERDEF_CHILAW, &MaterialParameters::chi},
+    {QUANTITY_EG, PANEL_LAYERDEF_EGA, PANEL_LAYERDEF_EGB, PANEL_LAYERDEF_EGLAW, &MaterialParameters::Eg},
+    {QUANTITY_EPS, PANEL_LAYERDEF_EPSA, PANEL_LAYERDEF_EPSB, PANEL_LAYERDEF_EPSLAW, &MaterialParameters::eps},
+    {QUANTITY_NC, PANEL_LAYERDEF_NCA, PANEL_LAYERDEF_NCB, PANEL_LAYERDEF_NCLAW, &MaterialParameters::Nc},
+    {QUANTITY_NV, PANEL_LAYERDEF_NVA, PANEL_LAYERDEF_NVB, PANEL_LAYERDEF_NVLAW, &MaterialParameters::Nv},
+    {QUANTITY_ND, PANEL_LAYERDEF_NDA, PANEL_LAYERDEF_NDB, PANEL_LAYERDEF_NDLAW, &MaterialParameters::Nd},
+    {QUANTITY_NA, PANEL_LAYERDEF_NAA, PANEL_LAYERDEF_NAB, PANEL_LAYERDEF_NALAW, &MaterialParameters::Na},
+    {QUANTITY_MU_N, PANEL_LAYERDEF_MUNA, PANEL_LAYERDEF_MUNB, PANEL_LAYERDEF_MUNLAW, &MaterialParameters::mu_n},
+    {QUANTITY_MU_P, PANEL_LAYERDEF_MUPA, PANEL_LAYERDEF_MUPB, PANEL_LAYERDEF_MUPLAW, &MaterialParameters::mu_p},
+    {QUANTITY_ME, PANEL_LAYERDEF_MEA, PANEL_LAYERDEF_MEB, PANEL_LAYERDEF_MELAW, &MaterialParameters::m_e},
+    {QUANTITY_MH, PANEL_LAYERDEF_MHA, PANEL_LAYERDEF_MHB, PANEL_LAYERDEF_MHLAW, &MaterialParameters::m_h},
+    {QUANTITY_VTH_N, PANEL_LAYERDEF_VTHNA, PANEL_LAYERDEF_VTHNB, PANEL_LAYERDEF_VTHNLAW, &MaterialParameters::v_th_n},
+    {QUANTITY_VTH_P, PANEL_LAYERDEF_VTHPA, PANEL_LAYERDEF_VTHPB, PANEL_LAYERDEF_VTHPLAW, &MaterialParameters::v_th_p},
+    {QUANTITY_KRAD, PANEL_LAYERDEF_KRADA, PANEL_LAYERDEF_KRADB, PANEL_LAYERDEF_KRADLAW, &MaterialParameters::K_rad},
+    {QUANTITY_CN_AUGER, PANEL_LAYERDEF_AUGNA, PANEL_LAYERDEF_AUGNB, PANEL_LAYERDEF_AUGNLAW,
+     &MaterialParameters::c_n_auger},
+    {QUANTITY_CP_AUGER, PANEL_LAYERDEF_AUGPA, PANEL_LAYERDEF_AUGPB, PANEL_LAYERDEF_AUGPLAW,
+     &MaterialParameters::c_p_auger},
+};
+
+constexpr double kHcOverQ = 1239.977;   // eV nm
+
+int CompositionKind(int law)
+{
+    switch (law) {
+    case 0: return 0;
+    case 10: return 20;
+    case 11: return 21;
+    default: return 1;
+    }
+}
+
+double UnitFactorFor(double thickness)
+{
+    const double t = std::fabs(thickness);
+    if (t < 0.01) return 0.001;
+    if (t <= 1000.0) return 1.0;
+    return 1000.0;
+}
+
+void ApplyUnitLook(int panel, int valueControl, int unitControl, double factor)
+{
+    const int colour = factor == 1.0 ? VAL_BLACK : MakeColor(255, 0, 255);
+    SetCtrlVal(panel, unitControl, factor);
+    SetCtrlAttribute(panel, valueControl, CtrlAttr::TextColor, colour);
+    SetCtrlAttribute(panel, unitControl, CtrlAttr::TextColor, colour);
+    SetCtrlAttribute(panel, valueControl, CtrlAttr::Precision, factor == 1e-4 ? 1 : factor == 1e-3 ? 2 : 3);
+    SetCtrlAttribute(panel, valueControl, CtrlAttr::MinValue, 1e-5 / factor);
+    SetCtrlAttribute(panel, valueControl, CtrlAttr::MaxValue, 1e6 / factor);
+}
+
+double Field(int control)
+{
+    double v = 0.0;
+    GetCtrlVal(layerdefpanelhandle, control, &v);
+    return v;
+}
+
+int IntField(int control)
+{
+    int v = 0;
+    GetCtrlVal(layerdefpanelhandle, control, &v);
+    return v;
+}
+
+// Waits for the layer panel's accept or cancel (or the event that ends every editor).
+int WaitForLayerEnd()
+{
+    for (;;) {
+        int p = 0, c = 0;
+        if (GetUserEvent(1, &p, &c) < 0) return 0;
+        if (p == layerdefpanelhandle && (c == PANEL_LAYERDEF_ACCEPT || c == PANEL_LAYERDEF_CANCEL)) return c;
+    }
+}
+
+// The doping of the panel read into a doping profile by its grading mode.
+void ReadDoping(Profile& p, int lawRing, int modeRing, int fieldA, int fieldB, int compositionLaw)
+{
+    p.law = IntField(lawRing);
+    p.gradedOn = IntField(modeRing);
+    if (p.gradedOn == 1) {
+        p.left = Field(fieldA);
+        p.right = Field(fieldB);
+        return;
+    }
+    p.valueA = Field(fieldA);
+    p.valueB = Field(fieldB);
+    if (p.gradedOn == 2) {
+        p.law = 0;
+        if (compositionLaw == 10) p.valueA = p.valueB;
+        else p.valueB = p.valueA;
+    }
+}
+
+void FillDefectButtons(const LayerParameters& layer)
+{
+    const int n = std::clamp(layer.srhteller, 0, MAX_BULK_DEFECTS);
+    for (int k = 0; k < MAX_BULK_DEFECTS; ++k) {
+        int remove = 0;
+        const int button = defect_control(k, &remove);
+        SetCtrlAttribute(layerdefpanelhandle, button, CtrlAttr::Visible, k <= n ? 1 : 0);
+        SetCtrlAttribute(layerdefpanelhandle, button, CtrlAttr::LabelText,
+                         k < n ? Fmt("Defect %i: %s", k + 1, defectTypeStrings[std::clamp(layer.srh[k][0].type, 0,
+                                                                                            NDEFECTTYPE - 1)])
+                               : std::string("Add a defect ..."));
+        SetCtrlAttribute(layerdefpanelhandle, remove, CtrlAttr::Visible, k < n ? 1 : 0);
+        // The bulk-defect editor is not there yet: its buttons show the defects and open nothing.
+        SetCtrlAttribute(layerdefpanelhandle, button, CtrlAttr::Dimmed, 1);
+        SetCtrlAttribute(layerdefpanelhandle, remove, CtrlAttr::Dimmed, 1);
+    }
+    // Nor is the metastable-transition editor: its switches show the layer's transitions.
+    for (int c : {PANEL_LAYERDEF_META1_A, PANEL_LAYERDEF_META1_B, PANEL_LAYERDEF_META2_A, PANEL_LAYERDEF_META2_B})
+        SetCtrlAttribute(layerdefpanelhandle, c, CtrlAttr::Dimmed, 1);
+    for (int ring : {PANEL_LAYERDEF_SUMMARYRING1, PANEL_LAYERDEF_SUMMARYRING2}) {
+        int shown = 0;
+        GetCtrlVal(layerdefpanelhandle, ring, &shown);
+        ClearListCtrl(layerdefpanelhandle, ring);
+        for (int k = 0; k < n; ++k) InsertListItem(layerdefpanelhandle, ring, -1, Fmt("Defect %i", k + 1), k);
+        InsertListItem(layerdefpanelhandle, ring, -1, "none", n);
+        SetCtrlVal(layerdefpanelhandle, ring, std::clamp(ring == PANEL_LAYERDEF_SUMMARYRING1 ? 0 : 1, 0, n));
+        (void)shown;
+    }
+}
+
+}  // namespace
+
+// ---- thickness -----------------------------------------------------------------------------------------
+
+void SetThicknessToInterface(int panel, int valueControl, int unitControl, double thickness)
+{
+    double factor = current_layer.material.thicknessUnit;
+    if (factor == 0.0) factor = UnitFactorFor(thickness);
+    current_layer.material.thicknessUnit = factor;
+    ApplyUnitLook(panel, valueControl, unitControl, factor);
+    SetCtrlVal(panel, valueControl, thickness / factor);
+}
+
+void GetThicknessFromInterface(int panel, int valueControl, int unitControl, double* thickness)
+{
+    double value = 0.0, factor = 1.0;
+    GetCtrlVal(panel, valueControl, &value);
+    GetCtrlVal(panel, unitControl, &factor);
+    *thickness = value * factor;
+}
+
+int ThicknessUnit(int panel, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    double value = 0.0, factor = 1.0;
+    GetCtrlVal(panel, PANEL_LAYERDEF_THICKNESS, &value);
+    const double old = current_layer.material.thicknessUnit > 0.0 ? current_layer.material.thicknessUnit : 1.0;
+    const double thickness = value * old;
+    GetCtrlVal(panel, PANEL_LAYERDEF_THICKNESSUNIT, &factor);
+    if (!(factor > 0.0)) return 0;
+    current_layer.material.thicknessUnit = factor;
+    ApplyUnitLook(panel, PANEL_LAYERDEF_THICKNESS, PANEL_LAYERDEF_THICKNESSUNIT, factor);
+    SetCtrlVal(panel, PANEL_LAYERDEF_THICKNESS, thickness / factor);
+    return 0;
+}
+
+int FunctionalLayer(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    int kind = 0;
+    GetCtrlVal(panel, control, &kind);
+    current_layer.layerFunction = kind;
+    const int i = current_layer.layernumber;
+    if (i >= 0 && i < MAX_LAYERS) current_layers[i].layerFunction = kind;
+    return 0;
+}
+
+// ---- tunnelling in the layer ------------------------------------------------------------------------
+
+int SwitchLayerTunneling(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT || layerdefpanelhandle <= 0) return 0;
+    int on = 0;
+    GetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_TUNNELLING, &on);
+    for (int c : {PANEL_LAYERDEF_MEA, PANEL_LAYERDEF_MEB, PANEL_LAYERDEF_MELAW, PANEL_LAYERDEF_MHA, PANEL_LAYERDEF_MHB,
+                  PANEL_LAYERDEF_MHLAW})
+        SetCtrlAttribute(layerdefpanelhandle, c, CtrlAttr::Dimmed, on ? 0 : 1);
+    ConvergenceParameters& c = parameterset1.conv;
+    if (on) {
+        c.TunnelBtoB_allowed = 1;
+        if (c.applyTunnelPaths == 1) c.applyTunnelPaths = 2;
+    } else if (c.applyTunnelPaths == 0) {
+        c.applyTunnelPaths = 2;
+    }
+    DimUndimAllowedTunnelPaths(c.applyTunnelPaths);
+    return 0;
+}
+
+// ---- the panel -------------------------------------------------------------------------------------------
+
+void prepare_layerdef_panel(LayerParameters& L, int i)
+{
+    if (layerdefpanelhandle <= 0) return;
+    const int p = layerdefpanelhandle;
+    SetCtrlVal(p, PANEL_LAYERDEF_NAME, L.name);
+    FillDefectButtons(L);
+    update_defect_text(p, L, 0);
+    std::string heading = Fmt("LAYER %i", i + 1);
+    if (heading.size() > 64) heading.resize(64);
+    SetCtrlVal(p, PANEL_LAYERDEF_HEADING, heading);
+    SetCtrlAttribute(p, PANEL_LAYERDEF_HEADING, CtrlAttr::LabelText, heading);
+    RecalculateLeftRightValues(L, -1);
+
+    const Absorption& abs = L.material.absorption;
+    const auto absorptionSide = [p](int source, int a, int b, int file, int browse, double A, double B,
+                                    const std::string& name) {
+        const bool model = source == 0;
+        SetCtrlAttribute(p, a, CtrlAttr::Dimmed, model ? 0 : 1);
+        SetCtrlAttribute(p, b, CtrlAttr::Dimmed, model ? 0 : 1);
+        SetCtrlAttribute(p, file, CtrlAttr::Dimmed, model ? 1 : 0);
+        SetCtrlAttribute(p, browse, CtrlAttr::Dimmed, model ? 1 : 0);
+        SetCtrlVal(p, a, A);
+        SetCtrlVal(p, b, B);
+        SetCtrlVal(p, file, model ? std::string() : name);
+    };
+    absorptionSide(abs.sourcePureA, PANEL_LAYERDEF_ABSAA, PANEL_LAYERDEF_ABSAB, PANEL_LAYERDEF_ABSFILEA,
+                   PANEL_LAYERDEF_C114, abs.A_pureA, abs.B_pureA, abs.filePureA);
+    absorptionSide(abs.sourcePureB, PANEL_LAYERDEF_ABSBA, PANEL_LAYERDEF_ABSBB, PANEL_LAYERDEF_ABSFILEB,
+                   PANEL_LAYERDEF_C38, abs.A_pureB, abs.B_pureB, abs.filePureB);
+
+    SetCtrlVal(p, PANEL_LAYERDEF_COMPOSITIONLAW, L.composition.law);
+    SetCtrlVal(p, PANEL_LAYERDEF_COMPOSITIONLEFT, L.composition.left);
+    SetCtrlVal(p, PANEL_LAYERDEF_COMPOSITIONRIGHT, L.composition.right);
+    SetThicknessToInterface(p, PANEL_LAYERDEF_THICKNESS, PANEL_LAYERDEF_THICKNESSUNIT, L.material.thickness);
+    SetCtrlVal(p, PANEL_LAYERDEF_ABSFROMFILEA, abs.sourcePureA);
+    SetCtrlVal(p, PANEL_LAYERDEF_ABSFROMFILEB, abs.sourcePureB);
+    for (const MaterialRow& r : kRows) {
+        const Profile& q = L.material.*(r.profile);
+        const bool doping = r.quantity == QUANTITY_ND || r.quantity == QUANTITY_NA;
+        if (doping && q.gradedOn == 1) {
+            SetCtrlVal(p, r.pureA, q.left);
+            SetCtrlVal(p, r.pureB, q.law == 0 ? q.left : q.right);
+        } else {
+            SetCtrlVal(p, r.pureA, q.valueA);
+            SetCtrlVal(p, r.pureB, q.law == 0 ? q.valueA : q.valueB);
+        }
+        SetCtrlVal(p, r.law, q.law);
+        // A uniform quantity has one value: its pure-B field would only mislead.
+        SetCtrlAttribute(p, r.pureB, CtrlAttr::Dimmed, q.law == 0 && !(doping && q.gradedOn == 1) ? 1 : 0);
+    }
+    SetCtrlVal(p, PANEL_LAYERDEF_ABSORPTIONLAW, abs.profile.law);
+    if (parameterset1.conv.TunnelBtoB_allowed == 0) L.material.tunnelingInLayer = 0;
+    SetCtrlVal(p, PANEL_LAYERDEF_TUNNELLING, L.material.tunnelingInLayer);
+    SwitchLayerTunneling(p, PANEL_LAYERDEF_TUNNELLING, EVENT_COMMIT, nullptr, 0, 0);
+    SetCtrlVal(p, PANEL_LAYERDEF_META1_A, L.metadefect[0].allowmeta);
+    SetCtrlVal(p, PANEL_LAYERDEF_META2_A, L.metadefect[1].allowmeta);
+    // Doping grading modes: a composition that is uniform cannot grade the doping.
+    int ndMode = L.material.Nd.gradedOn, naMode = L.material.Na.gradedOn;
+    if ((L.composition.law == 0 || L.composition.law == 10)) {
+        if (ndMode == 0) ndMode = 2;
+        if (naMode == 0) naMode = 2;
+    }
+    SetCtrlVal(p, PANEL_LAYERDEF_NDGRADEDON, ndMode);
+    SetCtrlVal(p, PANEL_LAYERDEF_NAGRADEDON, naMode);
+    SetCtrlAttribute(p, PANEL_LAYERDEF_ACCEPT, CtrlAttr::LabelText, L.newLayer == 1 ? "Add" : "Accept");
+
+    ClearListCtrl(p, PANEL_LAYERDEF_LAYERFUNCTION);
+    InsertListItem(p, PANEL_LAYERDEF_LAYERFUNCTION, -1, "physical layer", 0);
+    const bool edge = i == 0 || i == zonnecel.numberOfLayers - 1;
+    const char* names[] = {"optical", "electrical", "electro-optical"};
+    for (int k = 0; k < 3; ++k)
+        InsertListItem(p, PANEL_LAYERDEF_LAYERFUNCTION, -1,
+                       Fmt(edge ? "contact layer: %s" : "interlayer: %s", names[k]), (edge ? 11 : 1) + k);
+    int index = 0;
+    if (GetIndexFromValue(p, PANEL_LAYERDEF_LAYERFUNCTION, &index, L.layerFunction) < 0 || index < 0) index = 0;
+    SetCtrlIndex(p, PANEL_LAYERDEF_LAYERFUNCTION, index);
+    ProcessDrawEvents();
+}
+
+void AcknowledgeMaterial(LayerParameters& L, int copyFirst)
+{
+    if (copyFirst != 0) L = current_layer;
+    GetThicknessFromInterface(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESS, PANEL_LAYERDEF_THICKNESSUNIT,
+                              &L.material.thickness);
+    for (const MaterialRow& r : kRows) {
+        Profile& q = L.material.*(r.profile);
+        q.valueA = Field(r.pureA);
+        q.valueB = Field(r.pureB);
+        q.law = IntField(r.law);
+    }
+    L.material.tunnelingInLayer = IntField(PANEL_LAYERDEF_TUNNELLING);
+    Absorption& abs = L.material.absorption;
+    abs.sourcePureA = IntField(PANEL_LAYERDEF_ABSFROMFILEA);
+    abs.sourcePureB = IntField(PANEL_LAYERDEF_ABSFROMFILEB);
+    abs.profile.law = IntField(PANEL_LAYERDEF_ABSORPTIONLAW);
+    if (L.material.Eg.valueA > 0.0) abs.profile.valueA = kHcOverQ / L.material.Eg.valueA;
+    if (L.material.Eg.valueB > 0.0) abs.profile.valueB = kHcOverQ / L.material.Eg.valueB;
+    const auto side = [](int source, int a, int b, int file, double& A, double& B, std::string& name) {
+        if (source == 0) {
+            A = Field(a);
+            B = Field(b);
+            name.clear();
+        } else {
+            GetCtrlVal(layerdefpanelhandle, file, &name);
+            if (name.size() > static_cast<std::size_t>(MAX_PATH_LENGTH)) name.resize(MAX_PATH_LENGTH);
+            MakeFullPath(name, FILEKIND_ABSORPTION);
+            A = B = 0.0;
+        }
+    };
+    side(abs.sourcePureA, PANEL_LAYERDEF_ABSAA, PANEL_LAYERDEF_ABSAB, PANEL_LAYERDEF_ABSFILEA, abs.A_pureA, abs.B_pureA,
+         abs.filePureA);
+    side(abs.sourcePureB, PANEL_LAYERDEF_ABSBA, PANEL_LAYERDEF_ABSBB, PANEL_LAYERDEF_ABSFILEB, abs.A_pureB, abs.B_pureB,
+         abs.filePureB);
+}
+
+int EditLayerParameters(LayerParameters&, int* index)
+{
+    const int ending = WaitForLayerEnd();
+    LayerParameters& L = current_layer;
+    *index = L.layernumber;
+    if (ending != PANEL_LAYERDEF_ACCEPT) return 0;
+
+    std::string name;
+    GetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_NAME, &name);
+    if (name.size() > static_cast<std::size_t>(MAX_NAME_LENGTH)) name.resize(MAX_NAME_LENGTH);
+    L.name = name;
+    AcknowledgeMaterial(L, 0);
+    const int compositionLaw = L.composition.law;
+    ReadDoping(L.material.Nd, PANEL_LAYERDEF_NDLAW, PANEL_LAYERDEF_NDGRADEDON, PANEL_LAYERDEF_NDA, PANEL_LAYERDEF_NDB,
+               compositionLaw);
+    ReadDoping(L.material.Na, PANEL_LAYERDEF_NALAW, PANEL_LAYERDEF_NAGRADEDON, PANEL_LAYERDEF_NAA, PANEL_LAYERDEF_NAB,
+               compositionLaw);
+    L.composition.law = IntField(PANEL_LAYERDEF_COMPOSITIONLAW);
+    L.compositionMode = CompositionKind(L.composition.law);
+    L.material.compositionMode = L.compositionMode;
+    L.composition.left = L.composition.valueA = Field(PANEL_LAYERDEF_COMPOSITIONLEFT);
+    L.composition.right = L.composition.valueB = Field(PANEL_LAYERDEF_COMPOSITIONRIGHT);
+    UpdateThicknessInProfiles_Layer(L);
+    RecalculateLeftRightValues(L, -1);
+
+    const int n = std::clamp(current_cell.numberOfLayers, 0, MAX_LAYERS);
+    if (L.layernumber == 0) CheckContactsWithActualLayerParameters(-1, current_cell.leftContact, L, 16);
+    if (L.layernumber >= n - 1) CheckContactsWithActualLayerParameters(+1, current_cell.rightContact, L, 16);
+    return 1;
+}
+
+// ---- bulk defect summaries ----------------------------------------------------------------------------
+
+std::array<std::string, 7> BulkDefectSummary(const LayerParameters& layer, int h, double Vt)
+{
+    std::array<std::string, 7> lines;
+    const auto& levels = layer.srh[static_cast<std::size_t>(h)];
+    const BulkRecombinationParameters& first = levels[0];
+    const int m = std::clamp(first.numberOfLevels, 1, MAX_DEFECT_LEVELS);
+    const int type = std::clamp(first.type, 0, NDEFECTTYPE - 1);
+    lines[0] = Fmt("Defect %i", h + 1);
+    std::string levelsText;
+    if (type != DEFECTTYPE_NEUTRAL) {
+        levelsText = ": {";
+        for (int j = 0; j < m; ++j) {
+            if (j > 0) levelsText += ", ";
+            levelsText += deflevTypeStrings[static_cast<std::size_t>(std::clamp(levels[j].aard, 0, NDEFLEVTYPE - 1))];
+        }
+        levelsText += "}";
+    }
+    const bool optical = first.optCaptElectrons.enabled != 0 || first.optCaptHoles.enabled != 0;
+    lines[1] = "charge type : " + std::string(defectTypeStrings[static_cast<std::size_t>(type)]) + " " + levelsText +
+               " " + (optical ? "; has optical capture properties (IPV)" : "");
+    const Profile& Nt = first.Nt;
+    std::string density = Nt.law == 0 ? Fmt("Uniform %f[w11p3e2]", Nt.left)
+                                      : Fmt("Left %f[w11p3e2]; Right %f[w11p3e2]", Nt.left, Nt.right);
+    lines[2] = "total density (1/cm3): " + density;
+    for (int s = 0; s < MAX_METASTABLE; ++s) {
+        const MetaStableDefectParameters& t = layer.metadefect[static_cast<std::size_t>(s)];
+        if (t.allowmeta == 0) continue;
+        if (t.AcceptorDefect == h || t.DonorDefect == h) {
+            lines[2] = Fmt("%s-configuration of metastable transition %i", t.AcceptorDefect == h ? "acceptor" : "donor",
+                           s + 1);
+            break;
+        }
+    }
+    static const char* const lawNames[] = {"uniform",     "linear", "parabolic 1", "logarithmic", "exponential",
+                                           "beta-function", "eff. medium", "unknown", "power law", "parabolic 2",
+                                           "unknown",     "unknown", "unknown",    "metastable"};
+    std::string law;
+    if (Nt.law == 12) {
+        std::string file;
+        CheckVORNAPaths(nullptr, &file, Nt.gradingFile, FILEKIND_GRADING);
+        if (file.size() > 57) file.resize(57);
+        law = "from grading file \"" + file + "\"";
+    } else {
+        law = Nt.law >= 0 && Nt.law <= 13 ? lawNames[Nt.law] : "unknown";
+    }
+    lines[3] = "grading " + std::string(Nt.gradedOn == 1 ? "Nt(x): " : "Nt(y): ") + law;
+    std::string ets;
+    for (int j = 0; j < m; ++j) ets += (j > 0 ? "; " : "") + Fmt("%f[w5p2]", levels[j].energy.Et);
+    if (m > 1) ets = "{" + ets + "}";
+    const int ref = first.energy.energyReference;
+    const char* refText = ref == 1 ? "above Ei" : ref == 2 ? "below EC" : "above EV";
+    const int distr = std::clamp(first.energy.distribution, 0, NENERGYDISTRTYPE - 1);
+    lines[4] = "energydistribution: " + std::string(energyDistrTypeStrings[static_cast<std::size_t>(distr)]) + "; " +
+               (distr == ENERGYDISTR_SINGLE ? Fmt("Et =%s eV %s", ets, refText)
+                                            : Fmt("Et =%s eV %s; Ekar = %f[w4p2] eV", ets, refText, first.energy.Ekar));
+
+    // Lifetimes and diffusion lengths at the side of the larger density.
+    const bool right = Nt.right > Nt.left;
+    const double N = right ? Nt.right : Nt.left;
+    const auto at = [right](const Profile& q) { return right ? q.right : q.left; };
+    const double vn = at(layer.material.v_th_n), vp = at(layer.material.v_th_p);
+    const double mun = at(layer.material.mu_n), mup = at(layer.material.mu_p);
+    double cnMin = 1e300, cnMax = -1e300, cpMin = 1e300, cpMax = -1e300;
+    for (int j = 0; j < m; ++j) {
+        const double cn = N * vn * levels[j].sigma_n, cp = N * vp * levels[j].sigma_p;
+        cnMin = std::min(cnMin, cn);
+        cnMax = std::max(cnMax, cn);
+        cpMin = std::min(cpMin, cp);
+        cpMax = std::max(cpMax, cp);
+    }
+    const auto carrier = [Vt](const char* c, double cmin, double cmax, double mu, std::string& tau, std::string& L) {
+        if (cmin <= 0.0) {
+            tau = Fmt("tau_%s = +inf", c);
+            L = Fmt("L_%s = 0", c);
+        } else if (cmin == cmax) {
+            tau = Fmt("tau_%s = %f[w8p1e2] ns", c, 1e9 / cmin);
+            L = Fmt("L%s = %f[w8p1e2] \xb5m", c, 1e4 * std::sqrt(Vt * mu / cmin));
+        } else {
+            tau = Fmt("tau_%s = %f[w8p1e2] - %f[w8p1e2] ns", c, 1e9 / cmax, 1e9 / cmin);
+            L = Fmt("L%s = %f[w8p1e2] - %f[w8p1e2] \xb5m", c, 1e4 * std::sqrt(Vt * mu / cmax),
+                    1e4 * std::sqrt(Vt * mu / cmin));
+        }
+    };
+    std::string taun, Ln, taup, Lp;
+    carrier("n", cnMin, cnMax, mun, taun, Ln);
+    carrier("p", cpMin, cpMax, mup, taup, Lp);
+    lines[5] = "this defect only, if active: " + taun + ", " + taup;
+    lines[6] = "this defect only, if active: " + Ln + ", " + Lp;
+    for (std::string& l : lines)
+        if (l.size() > 119) l.resize(119);
+    return lines;
+}
+
+void update_defect_text(int panel, const LayerParameters& layer, int which)
+{
+    if (which < 0 || which > 2 || panel <= 0) return;
+    // Cross sections in cm2, velocities in cm/s, densities in 1/cm3: the rate in 1/s needs the
+    // product as it stands; the diffusion length uses the thermal voltage of the temperature.
+    const double Vt = 0.0259 * (wp.temperature > 0.0 ? wp.temperature : 300.0) / 300.0;
+    const int n = std::clamp(layer.srhteller, 0, MAX_BULK_DEFECTS);
+    const std::pair<int, int> slots[2] = {{PANEL_LAYERDEF_SUMMARYRING1, PANEL_LAYERDEF_SUMMARY1},
+                                         {PANEL_LAYERDEF_SUMMARYRING2, PANEL_LAYERDEF_SUMMARY2}};
+    for (int s = 0; s < 2; ++s) {
+        if (which != 0 && which != s + 1) continue;
+        int visible = 1, items = 0, h = -1;
+        GetCtrlAttribute(panel, slots[s].first, CtrlAttr::Visible, &visible);
+        GetNumListItems(panel, slots[s].first, &items);
+        GetCtrlVal(panel, slots[s].first, &h);
+        if (!visible || items <= 0 || h < 0 || h > n) continue;
+        if (h == n) {
+            ResetTextBox(panel, slots[s].second, "\nnone");
+            continue;
+        }
+        const auto lines = BulkDefectSummary(layer, h, Vt);
+        std::string text;
+        for (std::size_t k = 0; k < lines.size(); ++k) text += (k ? "\n" : "") + lines[k];
+        ResetTextBox(panel, slots[s].second, text);
+    }
+}
+
+int RefreshDefectText(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_VAL_CHANGED && event != EVENT_COMMIT) return 0;
+    update_defect_text(panel, current_layer,
+                       control == PANEL_LAYERDEF_SUMMARYRING1 ? 1 : control == PANEL_LAYERDEF_SUMMARYRING2 ? 2 : -1);
+    return 0;
+}

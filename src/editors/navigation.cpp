@@ -1,0 +1,659 @@
+#include "editors/navigation.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editors/editors.h"
+#include "model/globals.h"
+#include "model/limits.h"
+#include "model/records.h"
+#include "panel_ids.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "results/panelhandles.h"
+
+std::array<ServiceStackEntry, SERVICE_STACK_CAPACITY> service_stack{};
+int servicenumber = -1;
+int activeinputpanelhandle = 0;
+int bluebuttoncell = 0, bluebuttonlayer = 0, bluebuttoninterface = 0;
+
+namespace {
+
+// Snapshots of the open editors, by the index of the object they edit; 0: none open.
+std::array<int, MAX_LAYERS> layerdefpanelhandles{};
+std::array<int, MAX_INTERFACES> ifpanelhandles{};
+std::array<int, MAX_INTERFACE_DEFECTS + 1> defectdef2panelhandles{};   // last: the interface
+
+// The object each live panel shows at present, -1 since the last reset.
+int lastlayer = -1, lastinterface = -1, lastifdefect = -1;
+
+constexpr const char* kLayerState = "LayerPanelState.panel";
+constexpr const char* kInterfaceState = "InterfacePanelState.panel";
+constexpr const char* kIFDefectState = "IFDefectPanelState.panel";
+
+std::string StateFile(const char* name)
+{
+    return (std::filesystem::path(PanelStateFolder()) / name).string();
+}
+
+ServiceStackEntry FreeEntry()
+{
+    return ServiceStackEntry{};
+}
+
+int LivePanelOfKind(int kind)
+{
+    switch (kind) {
+    case SERVICE_LAYER:
+    case SERVICE_NEWLAYER: return layerdefpanelhandle;
+    case SERVICE_BULKDEFECT: return defectdefpanelhandle;
+    case SERVICE_NTGRADING:
+    case SERVICE_PARAMETER: return gradingpanelhandle;
+    case SERVICE_INTERFACE: return ifpanelhandle;
+    case SERVICE_IFDEFECT: return defectdef2panelhandle;
+    case SERVICE_METASTABLE: return metadefectpanelhandle;
+    default: return 0;
+    }
+}
+
+void DimPanel(int panel, int dim)
+{
+    if (panel > 0) SetPanelAttribute(panel, PanelAttr::Dimmed, dim);
+}
+
+// A duplicate of the live panel at its own place, shown dimmed behind it while its editor is open.
+int TakeSnapshot(int live, int& slot)
+{
+    int top = 0, left = 0;
+    GetPanelAttribute(live, PanelAttr::Top, &top);
+    GetPanelAttribute(live, PanelAttr::Left, &left);
+    if (slot > 0) DiscardPanel(slot);
+    slot = DuplicatePanel(0, live, "", top, left);
+    if (slot < 0) slot = 0;
+    SetPanelAttribute(live, PanelAttr::Top, top);
+    SetPanelAttribute(live, PanelAttr::Left, left);
+    return slot;
+}
+
+template <std::size_t N>
+void ShowSnapshots(const std::array<int, N>& table, std::size_t count)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        if (table[k] <= 0) continue;
+        SetPanelAttribute(table[k], PanelAttr::Dimmed, 1);
+        DisplayPanel(table[k]);
+    }
+}
+
+template <std::size_t N>
+int OtherSnapshotHeld(const std::array<int, N>& table, std::size_t count, std::size_t closing)
+{
+    for (std::size_t k = 0; k < count; ++k)
+        if (k != closing && table[k] > 0) return 1;
+    return 0;
+}
+
+void DiscardSnapshot(int& slot)
+{
+    if (slot > 0) DiscardPanel(slot);
+    slot = 0;
+}
+
+}  // namespace
+
+std::string PanelStateFolder()
+{
+    // Saved states of this run only: a file left by another run or another user is never recalled.
+    static const std::string folder = [] {
+        std::filesystem::path p = std::filesystem::temp_directory_path() /
+                                  ("vorna_panelstate_" + std::to_string(static_cast<long>(getpid())));
+        std::error_code ec;
+        std::filesystem::create_directories(p, ec);
+        return p.string();
+    }();
+    return folder;
+}
+
+// ---- the stack -----------------------------------------------------------------------------------
+
+void IncrementServiceStack(int kind, int layer, int defect, int ntgrading, int parameter, int interface, int ifdefect,
+                           int metastable)
+{
+    if (servicenumber >= SERVICE_STACK_CAPACITY - 1) {
+        MessagePopup("From IncrementServiceStack",
+                     Fmt("the service-stack is full: %i requested services\neldest service will be discarded\this can "
+                         "cause malfunctioning of the blue button management",
+                         SERVICE_STACK_CAPACITY + 1));
+    } else {
+        ++servicenumber;
+    }
+    for (int k = servicenumber; k >= 1; --k) service_stack[k] = service_stack[k - 1];
+    service_stack[0] = ServiceStackEntry{kind, layer, defect, ntgrading, parameter, interface, ifdefect, metastable};
+}
+
+void DecrementServiceStack()
+{
+    if (servicenumber < 0) return;
+    const auto same = [](int k) { return k == SERVICE_NEWLAYER ? SERVICE_LAYER : k; };
+    const int kind = same(service_stack[0].kind);
+    bool remains = false;
+    for (int k = 1; k <= servicenumber; ++k)
+        if (same(service_stack[k].kind) == kind) remains = true;
+    if (!remains && LivePanelOfKind(kind) > 0) HidePanel(LivePanelOfKind(kind));
+    for (int k = 0; k < servicenumber; ++k) service_stack[k] = service_stack[k + 1];
+    service_stack[servicenumber] = FreeEntry();
+    --servicenumber;
+}
+
+int FindServiceCodes(int kind, int layer, int defect, int parameter, int interface, int ifdefect, int metastable)
+{
+    ServiceStackEntry sought{kind, 0, 0, 0, 0, 0, 0, 0};
+    switch (kind) {
+    case SERVICE_LAYER:
+    case SERVICE_NEWLAYER: sought.layernr = layer + 1; break;
+    case SERVICE_BULKDEFECT:
+        sought.layernr = layer + 1;
+        sought.defectnr = defect + 1;
+        break;
+    case SERVICE_NTGRADING:
+        sought.layernr = layer + 1;
+        sought.defectnr = defect + 1;
+        sought.ntgrading = 1;
+        sought.metastable = metastable;
+        break;
+    case SERVICE_PARAMETER:
+        sought.layernr = layer + 1;
+        sought.parameternr = parameter + 1;
+        break;
+    case SERVICE_INTERFACE: sought.interfacenr = interface + 1; break;
+    case SERVICE_IFDEFECT:
+        sought.interfacenr = interface + 1;
+        sought.ifdefectnr = ifdefect + 1;
+        break;
+    case SERVICE_METASTABLE:
+        sought.layernr = layer + 1;
+        sought.metastable = metastable;
+        break;
+    default: break;
+    }
+    for (int k = 0; k <= servicenumber; ++k)
+        if (service_stack[k] == sought) return k;
+    std::string report = "Inputtypes do not agree: found index = -1\nactual input stack: ";
+    const auto fields = [](const ServiceStackEntry& e) {
+        return Fmt(" %i; %i; %i; %i; %i; %i; %i; %i;", e.kind, e.layernr, e.defectnr, e.ntgrading, e.parameternr,
+                   e.interfacenr, e.ifdefectnr, e.metastable);
+    };
+    report += fields(sought) + "\nto be compared with service stack ";
+    for (int k = 0; k <= servicenumber; ++k) report += Fmt("\ni = %i; ", k) + fields(service_stack[k]);
+    MessagePopup("Error from FindServiceCodes", report);
+    return -1;
+}
+
+int SetActiveInputPanel(int index, int dimmed)
+{
+    if (index < 0 || index > servicenumber) return 0;
+    const ServiceStackEntry chosen = service_stack[index];
+    if (index > 0 && dimmed == 0) {
+        int freed = index;
+        for (int k = index - 1; k >= 0; --k) {
+            if (service_stack[k].kind == chosen.kind) {
+                service_stack[freed] = service_stack[k];
+                freed = k;
+            }
+        }
+        service_stack[freed] = chosen;
+
+    }
+    const int layer = chosen.layernr - 1, interface = chosen.interfacenr - 1, ifdefect = chosen.ifdefectnr - 1;
+    int shown = 0;
+    switch (chosen.kind) {
+    case SERVICE_LAYER:
+    case SERVICE_NEWLAYER:
+        if (layer < 0 || layer >= MAX_LAYERS) break;
+        current_layer = current_layers[layer];
+        GetLayerPanel(current_layer, layer);
+        shown = layerdefpanelhandle;
+        DimPanel(defectdef2panelhandle, 1);
+        break;
+    case SERVICE_INTERFACE:
+        if (interface < 0 || interface >= MAX_INTERFACES) break;
+        current_interface = current_interfaces[interface];
+        GetInterfacePanel(current_interface, interface);
+        shown = ifpanelhandle;
+        DimPanel(defectdefpanelhandle, 1);
+        DimPanel(gradingpanelhandle, 1);
+        break;
+    case SERVICE_IFDEFECT:
+        if (interface < 0 || interface >= MAX_INTERFACES || ifdefect < 0 || ifdefect >= MAX_INTERFACE_DEFECTS) break;
+        current_interface = current_interfaces[interface];
+        current_ifdefect = current_ifdefects[ifdefect];
+        GetIFdefectPanel(current_ifdefect, ifdefect);
+        shown = defectdef2panelhandle;
+        for (int p : {layerdefpanelhandle, defectdefpanelhandle, gradingpanelhandle}) DimPanel(p, 1);
+        break;
+    default:
+        for (int p : {layerdefpanelhandle, defectdefpanelhandle, gradingpanelhandle, ifpanelhandle, defectdef2panelhandle})
+            if (p > 0) HidePanel(p);
+        break;
+    }
+    if (shown <= 0) return 0;
+    SetPanelAttribute(shown, PanelAttr::Dimmed, dimmed);
+    DisplayPanel(shown);
+    return shown;
+}
+
+int isInterfaceDefectOnStack(int ifdefect, int interface)
+{
+    for (int k = 0; k <= servicenumber; ++k)
+        if (service_stack[k].kind == SERVICE_IFDEFECT && service_stack[k].interfacenr == interface + 1 &&
+            service_stack[k].ifdefectnr == ifdefect + 1)
+            return 1;
+    return 0;
+}
+
+namespace {
+constexpr std::array<int, 19> kSlotQuantity = {0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 30, 22, 23, 24, 25, 26, 21};
+}
+
+int NumericValue_to_GradingParameterValue(int slot)
+{
+    if (slot < 0 || slot > 18) return -2;
+    return kSlotQuantity[slot];
+}
+
+int GradingParameterValue_to_NumericValue(int quantity)
+{
+    for (int s = 0; s <= 18; ++s)
+        if (kSlotQuantity[s] == quantity) return s;
+    return -1;
+}
+
+// ---- showing an object on a live panel -------------------------------------------------------------
+
+void GetLayerPanel(LayerParameters& layer, int index)
+{
+    if (lastlayer >= 0) SavePanelState(layerdefpanelhandle, StateFile(kLayerState), lastlayer);
+    if (index < 0 || index >= MAX_LAYERS || layerdefpanelhandles[index] <= 0) {
+        prepare_layerdef_panel(layer, index);
+    } else {
+        SetCtrlAttribute(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT, CtrlAttr::LabelText,
+                         layer.newLayer == 1 ? "Add" : "Accept");
+        RecallPanelState(layerdefpanelhandle, StateFile(kLayerState), index);
+        SetPanelAttribute(layerdefpanelhandle, PanelAttr::Dimmed, 0);
+    }
+    lastlayer = index;
+}
+
+void GetInterfacePanel(InterfaceParameters& interface, int index)
+{
+    if (lastinterface >= 0) SavePanelState(ifpanelhandle, StateFile(kInterfaceState), lastinterface);
+    if (index < 0 || index >= MAX_INTERFACES || ifpanelhandles[index] <= 0) {
+        prepare_interfacedef_panel(interface, index);
+    } else {
+        RecallPanelState(ifpanelhandle, StateFile(kInterfaceState), index);
+        SetPanelAttribute(ifpanelhandle, PanelAttr::Dimmed, 0);
+    }
+    lastinterface = index;
+}
+
+void GetIFdefectPanel(InterfaceRecombinationParameters& defect, int index)
+{
+    if (lastifdefect >= 0) SavePanelState(defectdef2panelhandle, StateFile(kIFDefectState), lastifdefect);
+    if (lastinterface >= 0) SavePanelState(ifpanelhandle, StateFile(kInterfaceState), lastinterface);
+    if (index < 0 || index >= MAX_INTERFACE_DEFECTS || defectdef2panelhandles[index] <= 0) {
+        prepare_ifrdef_panel(defect);
+    } else {
+        RecallPanelState(defectdef2panelhandle, StateFile(kIFDefectState), index);
+        SetPanelAttribute(defectdef2panelhandle, PanelAttr::Dimmed, 0);
+    }
+    lastifdefect = index;
+}
+
+// ---- opening and closing -----------------------------------------------------------------------------
+
+void AssignActiveLayerPanel(int layer, int newLayer)
+{
+    if (layer < 0 || layer >= MAX_LAYERS) return;
+    GetLayerPanel(current_layer, layer);
+    IncrementServiceStack(newLayer == 1 ? SERVICE_NEWLAYER : SERVICE_LAYER, layer + 1, 0, 0, 0, 0, 0, 0);
+    TakeSnapshot(layerdefpanelhandle, layerdefpanelhandles[layer]);
+    current_layers[layer] = current_layer;
+    ShowSnapshots(layerdefpanelhandles, MAX_LAYERS);
+    bluebuttoncell = 1;
+    SetBlueButtonCell(1);
+    activeinputpanelhandle = layerdefpanelhandle;
+    SetPanelAttribute(layerdefpanelhandle, PanelAttr::Dimmed, 0);
+    for (int p : {ifpanelhandle, defectdefpanelhandle, defectdef2panelhandle, gradingpanelhandle}) DimPanel(p, 1);
+    DisplayPanel(layerdefpanelhandle);
+    SetActivePanel(layerdefpanelhandle);
+    DimLayerButton(layer, 1);
+    if (newLayer == 1) DimAllLayerAndInterfaceButtons(1);
+}
+
+void UnAssignActiveLayerPanel(int layer)
+{
+    if (layer < 0 || layer >= MAX_LAYERS) return;
+    DecrementServiceStack();
+    const int flag = OtherSnapshotHeld(layerdefpanelhandles, MAX_LAYERS, static_cast<std::size_t>(layer));
+    DiscardSnapshot(layerdefpanelhandles[layer]);
+    DimLayerButton(layer, 0);
+    bluebuttoncell = flag;
+    SetBlueButtonCell(flag);
+}
+
+void AssignActiveInterfacePanel(int interface)
+{
+    if (interface < 0 || interface >= MAX_INTERFACES) return;
+    GetInterfacePanel(current_interface, interface);
+    DimInterfaceButton(interface, 1);
+    IncrementServiceStack(SERVICE_INTERFACE, 0, 0, 0, 0, interface + 1, 0, 0);
+    TakeSnapshot(ifpanelhandle, ifpanelhandles[interface]);
+    current_interfaces[interface] = current_interface;
+    ShowSnapshots(ifpanelhandles, MAX_INTERFACES);
+    bluebuttoncell = 1;
+    SetBlueButtonCell(1);
+    activeinputpanelhandle = ifpanelhandle;
+    SetPanelAttribute(ifpanelhandle, PanelAttr::Dimmed, 0);
+    for (int p : {layerdefpanelhandle, defectdefpanelhandle, defectdef2panelhandle, gradingpanelhandle}) DimPanel(p, 1);
+    DisplayPanel(ifpanelhandle);
+    SetActivePanel(ifpanelhandle);
+}
+
+void UnAssignActiveInterfacePanel(int interface)
+{
+    if (interface < 0 || interface >= MAX_INTERFACES) return;
+    DecrementServiceStack();
+    const int flag = OtherSnapshotHeld(ifpanelhandles, MAX_INTERFACES, static_cast<std::size_t>(interface));
+    DiscardSnapshot(ifpanelhandles[interface]);
+    DimInterfaceButton(interface, 0);
+    bluebuttoncell = flag;
+    SetBlueButtonCell(flag);
+}
+
+void AssignActiveIFDefectPanel(int interface, int ifdefect)
+{
+    if (interface < 0 || interface >= MAX_INTERFACES || ifdefect < 0 || ifdefect >= MAX_INTERFACE_DEFECTS) return;
+    GetIFdefectPanel(current_ifdefect, ifdefect);
+    DimIFDefectButton(ifdefect, 1);
+    IncrementServiceStack(SERVICE_IFDEFECT, 0, 0, 0, 0, interface + 1, ifdefect + 1, 0);
+    defectdef2panelhandles[MAX_INTERFACE_DEFECTS] = interface;
+    TakeSnapshot(defectdef2panelhandle, defectdef2panelhandles[ifdefect]);
+    current_interfaces[interface] = current_interface;
+    current_ifdefects[ifdefect] = current_ifdefect;
+    ShowSnapshots(defectdef2panelhandles, MAX_INTERFACE_DEFECTS);
+    bluebuttoncell = bluebuttoninterface = 1;
+    SetBlueButtonCell(1);
+    SetBlueButtonInterface(1);
+    activeinputpanelhandle = defectdef2panelhandle;
+    SetPanelAttribute(ifpanelhandle, PanelAttr::Dimmed, 0);
+    SetPanelAttribute(defectdef2panelhandle, PanelAttr::Dimmed, 0);
+    for (int p : {layerdefpanelhandle, defectdefpanelhandle, gradingpanelhandle}) DimPanel(p, 1);
+    DisplayPanel(defectdef2panelhandle);
+    SetActivePanel(defectdef2panelhandle);
+}
+
+void UnAssignActiveIFDefectPanel(int, int ifdefect)
+{
+    if (ifdefect < 0 || ifdefect >= MAX_INTERFACE_DEFECTS) return;
+    DecrementServiceStack();
+    const int flag = OtherSnapshotHeld(defectdef2panelhandles, MAX_INTERFACE_DEFECTS, static_cast<std::size_t>(ifdefect));
+    DiscardSnapshot(defectdef2panelhandles[ifdefect]);
+    DimIFDefectButton(ifdefect, 0);
+    bluebuttoninterface = flag;
+    SetBlueButtonInterface(flag);
+}
+
+void InitialiseBlueButton()
+{
+    if (bluebuttonpanelhandle > 0) ClearListCtrl(bluebuttonpanelhandle, PANEL_BLUEBUTTON_TREE);
+    lastlayer = lastinterface = lastifdefect = -1;
+    bluebuttoncell = bluebuttonlayer = bluebuttoninterface = 0;
+    SetBlueButtonCell(0);
+    SetBlueButtonInterface(0);
+    servicenumber = -1;
+    service_stack.fill(FreeEntry());
+    for (int p : {layerdefpanelhandle, defectdefpanelhandle, gradingpanelhandle, ifpanelhandle, defectdef2panelhandle})
+        if (p > 0) HidePanel(p);
+    for (int& h : layerdefpanelhandles) DiscardSnapshot(h);
+    for (int& h : ifpanelhandles) DiscardSnapshot(h);
+    for (int k = 0; k < MAX_INTERFACE_DEFECTS; ++k) DiscardSnapshot(defectdef2panelhandles[k]);
+    // Saved states belong to the editors of the device just replaced.
+    for (const char* f : {kLayerState, kInterfaceState, kIFDefectState}) {
+        std::error_code ec;
+        std::filesystem::remove(StateFile(f), ec);
+    }
+}
+
+// ---- editor buttons ----------------------------------------------------------------------------------
+
+void DimAllLayerAndInterfaceButtons(int dim)
+{
+    if (cellpanelhandle <= 0) return;
+    for (int i = 0; i < MAX_LAYERS; ++i) SetCtrlAttribute(cellpanelhandle, layercontrol(i), CtrlAttr::Dimmed, dim);
+    for (int j = 0; j < MAX_INTERFACES; ++j)
+        SetCtrlAttribute(cellpanelhandle, interfacecontrol(j), CtrlAttr::Dimmed, dim);
+}
+
+void DimLayerButton(int layer, int dim)
+{
+    if (layer >= 0 && layer < MAX_LAYERS) SetCtrlAttribute(cellpanelhandle, layercontrol(layer), CtrlAttr::Dimmed, dim);
+}
+
+void DimInterfaceButton(int interface, int dim)
+{
+    if (interface >= 0 && interface < MAX_INTERFACES)
+        SetCtrlAttribute(cellpanelhandle, interfacecontrol(interface), CtrlAttr::Dimmed, dim);
+}
+
+void SetDimmingOfLayerAndInterfaceButtons()
+{
+    for (int k = 0; k <= servicenumber; ++k) {
+        if (service_stack[k].kind == SERVICE_LAYER) DimLayerButton(service_stack[k].layernr - 1, 1);
+        if (service_stack[k].kind == SERVICE_INTERFACE) DimInterfaceButton(service_stack[k].interfacenr - 1, 1);
+    }
+}
+
+void DimIFDefectButton(int ifdefect, int dim)
+{
+    if (ifdefect < 0 || ifdefect >= MAX_INTERFACE_DEFECTS || ifpanelhandle <= 0) return;
+    SetCtrlAttribute(ifpanelhandle, interface_defect_control(ifdefect), CtrlAttr::Dimmed, dim);
+    SetCtrlAttribute(ifpanelhandle, PANEL_IF_EDITDEFECT1 + (ifdefect == 0 ? 0 : ifdefect == 1 ? 1 : 2), CtrlAttr::Dimmed,
+                     dim);
+}
+
+void SetBlueButtonCell(int on)
+{
+    if (cellpanelhandle <= 0) return;
+    if (on == 0) {
+        for (int p : {layerdefpanelhandle, ifpanelhandle})
+            if (p > 0) HidePanel(p);
+        DimAllLayerAndInterfaceButtons(1);
+    } else {
+        DimAllLayerAndInterfaceButtons(0);
+        SetDimmingOfLayerAndInterfaceButtons();
+    }
+    SetCtrlAttribute(cellpanelhandle, PANEL_CELL_BLUEBUTTON, CtrlAttr::Visible, on == 1 ? 1 : 0);
+    for (int c : {PANEL_CELL_INVERT, PANEL_CELL_ACCEPT, PANEL_CELL_CANCEL, PANEL_CELL_LOADPROBLEM, PANEL_CELL_NEWPROBLEM})
+        SetCtrlAttribute(cellpanelhandle, c, CtrlAttr::Dimmed, on == 1 ? 1 : 0);
+}
+
+void SetBlueButtonInterface(int on)
+{
+    if (ifpanelhandle <= 0) return;
+    if (on == 0 && defectdef2panelhandle > 0) HidePanel(defectdef2panelhandle);
+    SetCtrlAttribute(ifpanelhandle, PANEL_IF_BLUEBUTTON, CtrlAttr::Visible, on == 1 ? 1 : 0);
+    SetCtrlAttribute(ifpanelhandle, PANEL_IF_ACCEPT, CtrlAttr::Dimmed, on == 1 ? 1 : 0);
+    SetCtrlAttribute(ifpanelhandle, PANEL_IF_CANCEL, CtrlAttr::Dimmed, on == 1 ? 1 : 0);
+    DimAllLayerAndInterfaceButtons(on == 1 ? 1 : 0);
+}
+
+// ---- leaving all editors -------------------------------------------------------------------------------
+
+int GetBlueButtonFakeEventPanelAndControl(int kind, int accept, int* panel, int* control)
+{
+    const bool yes = accept == 1;
+    switch (kind) {
+    case SERVICE_LAYER:
+    case SERVICE_NEWLAYER:
+        *panel = layerdefpanelhandle;
+        *control = yes ? PANEL_LAYERDEF_ACCEPT : PANEL_LAYERDEF_CANCEL;
+        return 1;
+    case SERVICE_BULKDEFECT:
+        *panel = defectdefpanelhandle;
+        *control = yes ? 5 : 43;
+        return 1;
+    case SERVICE_NTGRADING:
+    case SERVICE_PARAMETER:
+        *panel = gradingpanelhandle;
+        *control = 29;
+        return 1;
+    case SERVICE_INTERFACE:
+        *panel = ifpanelhandle;
+        *control = yes ? PANEL_IF_ACCEPT : PANEL_IF_CANCEL;
+        return 1;
+    case SERVICE_IFDEFECT:
+        *panel = defectdef2panelhandle;
+        *control = yes ? PANEL_DEFECTDEF2_ACCEPT : PANEL_DEFECTDEF2_CANCEL;
+        return 1;
+    case SERVICE_METASTABLE:
+        *panel = metadefectpanelhandle;
+        *control = yes ? 3 : 4;
+        return 1;
+    default: return 0;
+    }
+}
+
+void BlueButtonExitAllRequests(int accept)
+{
+    QueueUserEvent(EVENT_EXIT_EDITOR, bluebuttonpanelhandle, PANEL_BLUEBUTTON_EXITCANCEL);
+    for (int k = 0; k <= servicenumber; ++k) {
+        int panel = 0, control = 0;
+        if (GetBlueButtonFakeEventPanelAndControl(service_stack[k].kind, accept, &panel, &control))
+            QueueUserEvent(EVENT_EXIT_EDITOR, panel, control);
+    }
+}
+
+int BlueButtonExitAll(int, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    if (control == PANEL_BLUEBUTTON_EXITACCEPT) BlueButtonExitAllRequests(1);
+    else if (control == PANEL_BLUEBUTTON_EXITCANCEL) BlueButtonExitAllRequests(0);
+    return 0;
+}
+
+int BlueButtonEmergencyCall(int, int event, void*, int eventData1, int)
+{
+    if (event != EVENT_KEYPRESS || bluebuttoncell != 1) return 0;
+    if (eventData1 == 3840) {
+        SetActivePanel(cellpanelhandle);
+    } else if (eventData1 == 4096) {
+        if (bluebuttoninterface == 1) SetActivePanel(ifpanelhandle);
+        else if (bluebuttonlayer == 1) SetActivePanel(layerdefpanelhandle);
+    }
+    return 0;
+}
+
+// ---- the navigation tree -------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<int> itemMap;   // stack index of the editor of each tree item
+int topItem = -1;
+
+int InsertItem(int relation, int relative, const std::string& label, int kind, int stackIndex)
+{
+    const int item = InsertTreeItem(bluebuttonpanelhandle, PANEL_BLUEBUTTON_TREE, relation, relative, VAL_LAST,
+                                    label.substr(0, 65), kind);
+    if (item < 0) return item;
+    SetTreeItemAttribute(bluebuttonpanelhandle, PANEL_BLUEBUTTON_TREE, item, TreeItemAttr::LabelColor,
+                         kind == service_stack[0].kind ? 0xFF0000 : 0);
+    if (static_cast<int>(itemMap.size()) <= item) itemMap.resize(static_cast<std::size_t>(item) + 1, -1);
+    itemMap[static_cast<std::size_t>(item)] = stackIndex;
+    if (stackIndex == 0) topItem = item;
+    return item;
+}
+
+}  // namespace
+
+void MakeBlueButtonTree()
+{
+    ClearListCtrl(bluebuttonpanelhandle, PANEL_BLUEBUTTON_TREE);
+    itemMap.assign(64, -1);
+    topItem = -1;
+    int lastTop = -1;
+    for (int i = 0; i < MAX_LAYERS; ++i) {
+        if (layerdefpanelhandles[i] > 0) {
+            const bool added = current_layers[i].newLayer == 1;
+            const int kind = added ? SERVICE_NEWLAYER : SERVICE_LAYER;
+            const std::string label = Fmt(added ? "New layer %i: %s" : "Layer %i: %s", i + 1, zonnecel.layer[i].name.c_str());
+            lastTop = InsertItem(lastTop < 0 ? VAL_CHILD : VAL_SIBLING, lastTop, label, kind,
+                                 FindServiceCodes(kind, i, -1, -1, -1, -1, 0));
+        }
+        if (i < MAX_INTERFACES && ifpanelhandles[i] > 0) {
+            const std::string label = Fmt("Interface %i/%i: %s", i + 1, i + 2, zonnecel.interface[i].interfacename.c_str());
+            const int stackIndex = FindServiceCodes(SERVICE_INTERFACE, -1, -1, -1, i, -1, 0);
+            lastTop = InsertItem(lastTop < 0 ? VAL_CHILD : VAL_SIBLING, lastTop, label, SERVICE_INTERFACE, stackIndex);
+            int heading = -1;
+            for (int m = 0; m < MAX_INTERFACE_DEFECTS; ++m) {
+                if (defectdef2panelhandles[m] <= 0 || defectdef2panelhandles[MAX_INTERFACE_DEFECTS] != i) continue;
+                if (heading < 0) heading = InsertItem(VAL_CHILD, lastTop, "Interface Defect", SERVICE_INTERFACE, stackIndex);
+                InsertItem(VAL_CHILD, heading, Fmt("Defect #%i", m + 1), SERVICE_IFDEFECT,
+                           FindServiceCodes(SERVICE_IFDEFECT, -1, -1, -1, i, m, 0));
+            }
+        }
+    }
+    if (topItem < 0 && servicenumber >= 0) {
+        const ServiceStackEntry& e = service_stack[0];
+        MessagePopup("Error in MakeTree", Fmt("Item on top of stack not found ; stack[0] = %2i%2i%2i%2i%2i%2i%2i", e.kind,
+                                              e.layernr, e.defectnr, e.ntgrading, e.parameternr, e.interfacenr,
+                                              e.ifdefectnr));
+    }
+}
+
+int BlueButton(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_LEFT_CLICK && event != EVENT_COMMIT) return 0;
+    const std::array<std::pair<int, int>, 3> blue = {{{cellpanelhandle, PANEL_CELL_BLUEBUTTON},
+                                                      {layerdefpanelhandle, PANEL_LAYERDEF_BLUEBUTTON},
+                                                      {ifpanelhandle, PANEL_IF_BLUEBUTTON}}};
+    std::array<int, 3> dimmed{};
+    for (std::size_t k = 0; k < blue.size(); ++k) {
+        GetCtrlAttribute(blue[k].first, blue[k].second, CtrlAttr::Dimmed, &dimmed[k]);
+        SetCtrlAttribute(blue[k].first, blue[k].second, CtrlAttr::Dimmed, 1);
+    }
+    MakeBlueButtonTree();
+    const int topKind = service_stack[0].kind;
+    if (topItem >= 0) SetActiveTreeItem(bluebuttonpanelhandle, PANEL_BLUEBUTTON_TREE, topItem);
+    InstallPopup(bluebuttonpanelhandle);
+    int ending = 0;
+    for (;;) {
+        int p = 0, c = 0;
+        const int e = GetUserEvent(1, &p, &c);
+        if (e < 0) break;
+        if (p == bluebuttonpanelhandle &&
+            (c == PANEL_BLUEBUTTON_EXITCANCEL || c == PANEL_BLUEBUTTON_EXITACCEPT || c == PANEL_BLUEBUTTON_GO ||
+             c == PANEL_BLUEBUTTON_TREE || c == PANEL_BLUEBUTTON_CLOSE)) {
+            ending = c;
+            break;
+        }
+    }
+    RemovePopup(bluebuttonpanelhandle);
+    if (ending == PANEL_BLUEBUTTON_GO || ending == PANEL_BLUEBUTTON_TREE) {
+        int item = 0;
+        GetActiveTreeItem(bluebuttonpanelhandle, PANEL_BLUEBUTTON_TREE, &item);
+        if (item < 0) item = 0;
+        int kind = 0;
+        GetValueFromIndex(bluebuttonpanelhandle, PANEL_BLUEBUTTON_TREE, item, &kind);
+        const int index = item < static_cast<int>(itemMap.size()) ? itemMap[static_cast<std::size_t>(item)] : -1;
+        activeinputpanelhandle = SetActiveInputPanel(index, kind == topKind ? 0 : 1);
+    } else if (ending == PANEL_BLUEBUTTON_EXITCANCEL || ending == PANEL_BLUEBUTTON_EXITACCEPT) {
+        activeinputpanelhandle = SetActiveInputPanel(0, 0);
+    }
+    for (std::size_t k = 0; k < blue.size(); ++k)
+        SetCtrlAttribute(blue[k].first, blue[k].second, CtrlAttr::Dimmed, dimmed[k]);
+    return 0;
+}

@@ -1,0 +1,91 @@
+// Navigation of the editors opened on top of one another: the stack of open editors, the
+// snapshots that stand for them behind the shared live panels, the saved panel states, the
+// editor buttons that open editors and end them, leaving all editors at once, and the tree from
+// which the user jumps between them.
+#pragma once
+
+#include <array>
+#include <string>
+
+// Kinds of open editor.
+enum ServiceKind : int {
+    SERVICE_NONE = 0,
+    SERVICE_LAYER = 1,
+    SERVICE_BULKDEFECT = 2,
+    SERVICE_NTGRADING = 3,
+    SERVICE_PARAMETER = 4,
+    SERVICE_INTERFACE = 5,
+    SERVICE_IFDEFECT = 6,
+    SERVICE_METASTABLE = 7,
+    SERVICE_NEWLAYER = 8,
+};
+
+// One open editor; indices are stored plus one, 0 where a field does not apply.
+struct ServiceStackEntry {
+    int kind = 0;
+    int layernr = -1;
+    int defectnr = -1;
+    int ntgrading = -1;
+    int parameternr = -1;
+    int interfacenr = -1;
+    int ifdefectnr = -1;
+    int metastable = -1;
+
+    bool operator==(const ServiceStackEntry&) const = default;
+};
+
+// Room for every editor that can be open at once: 7 layers, 6 interfaces, 18 graded
+// parameters, 7 bulk defects, 3 interface defects, a density and a metastable transition, with
+// a margin.
+inline constexpr int SERVICE_STACK_CAPACITY = 48;
+
+extern std::array<ServiceStackEntry, SERVICE_STACK_CAPACITY> service_stack;
+extern int servicenumber;   // index of the eldest entry, -1 when empty
+extern int activeinputpanelhandle;
+extern int bluebuttoncell, bluebuttonlayer, bluebuttoninterface;
+
+// The user event that ends an editor's loop as if its accept or cancel control were committed.
+inline constexpr int EVENT_EXIT_EDITOR = 2000;
+
+void IncrementServiceStack(int kind, int layer, int defect, int ntgrading, int parameter, int interface, int ifdefect,
+                           int metastable);
+void DecrementServiceStack();
+int FindServiceCodes(int kind, int layer, int defect, int parameter, int interface, int ifdefect, int metastable);
+int SetActiveInputPanel(int index, int dimmed);
+int isInterfaceDefectOnStack(int ifdefect, int interface);
+int NumericValue_to_GradingParameterValue(int slot);
+int GradingParameterValue_to_NumericValue(int quantity);
+
+// Opening and closing the editors of this folder.
+void AssignActiveLayerPanel(int layer, int newLayer);
+void UnAssignActiveLayerPanel(int layer);
+void AssignActiveInterfacePanel(int interface);
+void UnAssignActiveInterfacePanel(int interface);
+void AssignActiveIFDefectPanel(int interface, int ifdefect);
+void UnAssignActiveIFDefectPanel(int interface, int ifdefect);
+void GetLayerPanel(struct LayerParameters& layer, int index);
+void GetInterfacePanel(struct InterfaceParameters& interface, int index);
+void GetIFdefectPanel(struct InterfaceRecombinationParameters& defect, int index);
+
+// Everything closed: stack emptied, snapshots discarded, saved panel states removed, flags 0.
+void InitialiseBlueButton();
+// The folder of this run that holds the saved panel states.
+std::string PanelStateFolder();
+
+// Editor buttons.
+void SetBlueButtonCell(int on);
+void SetBlueButtonInterface(int on);
+void DimAllLayerAndInterfaceButtons(int dim);
+void DimLayerButton(int layer, int dim);
+void DimInterfaceButton(int interface, int dim);
+void SetDimmingOfLayerAndInterfaceButtons();
+void DimIFDefectButton(int ifdefect, int dim);
+
+// Leaving all editors: the panel and control whose commit ends an editor of the kind.
+int GetBlueButtonFakeEventPanelAndControl(int kind, int accept, int* panel, int* control);
+void BlueButtonExitAllRequests(int accept);
+int BlueButtonExitAll(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int BlueButtonEmergencyCall(int panel, int event, void* callbackData, int eventData1, int eventData2);
+// The navigation tree of the open editors.
+int BlueButton(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+void MakeBlueButtonTree();

@@ -1,0 +1,127 @@
+// A started program, headless, in a folder of its own, with the structure editors installed:
+// panels loaded, defaults set, popups answered by the test. User actions are scripted: each runs
+// when a modal loop of the program waits for the user.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/panels.h"
+#include "app/startup.h"
+#include "editors/editors.h"
+#include "editors/navigation.h"
+#include "model/datalist.h"
+#include "model/errors.h"
+#include "model/globals.h"
+#include "model/parameters.h"
+#include "panel_ids.h"
+#include "platform/ui.h"
+#include "platform/util.h"
+#include "problemfile/deffile.h"
+#include "problemfile/lifecycle.h"
+#include "results/panelhandles.h"
+
+class EditorShell : public ::testing::Test {
+public:
+    std::filesystem::path dir;
+    std::vector<PopupRequest> popups;
+    std::string fileToChoose;   // answer of the next file selection
+
+    void SetUp() override
+    {
+        ResetUserInterface();
+        SetPopupResponder([this](const PopupRequest& r) {
+            popups.push_back(r);
+            PopupAnswer a;
+            if ((r.kind == PopupKind::FileSelect) && !fileToChoose.empty()) {
+                a.result = VAL_NEW_FILE_SELECTED;
+                a.paths = {fileToChoose};
+            }
+            return a;
+        });
+        dir = std::filesystem::temp_directory_path() /
+              ("vorna_editors_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::filesystem::current_path(dir);
+        SetProjectDir(VORNA_BINARY_DIR);
+        SetPanelFilePath(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
+        SetDefaultValues();
+        InstallEditorHooks();
+        Initialise();
+        ErrorMessageMode = ERROR_MODE_OVERWRITE;
+    }
+    void TearDown() override
+    {
+        ClearDataList();
+        ResetUserInterface();
+        SetProjectDir("");
+        std::filesystem::current_path(std::filesystem::temp_directory_path());
+        std::filesystem::remove_all(dir);
+    }
+
+    // Actions the user takes, each while the program waits for the user.
+    static void Then(std::function<void()> action) { PushUserAction(std::move(action)); }
+    static void Click(int panel, int control) { SimulateEvent(panel, control, EVENT_LEFT_CLICK); }
+    static void RightClick(int panel, int control) { SimulateEvent(panel, control, EVENT_RIGHT_CLICK); }
+    static void Press(int panel, int control) { SimulateCommit(panel, control); }
+    template <class T>
+    static void Type(int panel, int control, T value)
+    {
+        SimulateCommit(panel, control, value);
+    }
+
+    // The set-problem dialog, run to its end by the actions pushed before.
+    static void RunCellDialog() { SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, 0); }
+
+    std::string Save(const std::string& name)
+    {
+        fileToChoose = (dir / name).string();
+        data_naar_file(cellpanelhandle, PANEL_CELL_SAVEPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
+        fileToChoose.clear();
+        return (dir / name).string();
+    }
+    static void Load(const std::string& path)
+    {
+        Laad_data_uit_file(cellpanelhandle, PANEL_CELL_LOADPROBLEM, EVENT_COMMIT, const_cast<char*>(path.c_str()), 0, 0);
+    }
+    static std::string Text(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static int I(int panel, int control)
+    {
+        int v = 0;
+        GetCtrlVal(panel, control, &v);
+        return v;
+    }
+    static double D(int panel, int control)
+    {
+        double v = 0;
+        GetCtrlVal(panel, control, &v);
+        return v;
+    }
+    static std::string Label(int panel, int control)
+    {
+        std::string s;
+        GetCtrlAttribute(panel, control, CtrlAttr::LabelText, &s);
+        return s;
+    }
+    static int Dimmed(int panel, int control)
+    {
+        int v = 0;
+        GetCtrlAttribute(panel, control, CtrlAttr::Dimmed, &v);
+        return v;
+    }
+};
