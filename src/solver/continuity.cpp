@@ -540,3 +540,49 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
     counter = it;
     return result;
 }
+
+void continuity_rate_couplings(const CalculationVariables& cv, int carrier, ContinuityRateCoupling* out)
+{
+    const int N = cv.mesh.n_points;
+    const int L = layers_of(cv);
+    for (int j = 0; j < N; ++j) out[j] = ContinuityRateCoupling{{0.0, 0.0, 0.0}};
+    if (N < 2 || L < 1 || cv.cp->settings.misMode != 0) return;
+    const Carrier c = carrier_of(cv, carrier);
+    const double* h = cv.mesh.h.data();
+    const double* D = c.D;
+    const int box = cv.cp->convergence.boxWeights;
+    auto eps = [&](int j) { return c.boltz[j] / c.coef[j]; };
+    auto w_of = [&](int i) { return 2.0 * h[i] / (D[i] + D[i + 1]); };
+    // As box_weighting: 3/8 of the half interval at b, 1/8 at its other point (index k2).
+    auto boundary = [&](int b, int k2, double w, double hb) {
+        if (!box) return;
+        const double f = w * hb * eps(b);
+        out[b].coef[1] -= 0.375 * f;
+        out[b].coef[k2] -= 0.125 * f;
+    };
+    boundary(0, 2, w_of(0), h[0]);
+    for (int l = 0; l < L; ++l) {
+        const int first = cv.mesh.first_point[l];
+        const int last = cv.mesh.last_point[l];
+        const double Dbar = 0.5 * (D[first] + D[last]);
+        if (l >= 1) boundary(first, 2, w_of(first), h[first]);
+        for (int j = first + 1; j < last; ++j) {
+            const double H = 0.5 * (h[j - 1] + h[j]);
+            out[j].coef[1] = -(H * eps(j) / Dbar) * H;
+        }
+        if (l <= L - 2) boundary(last, 0, w_of(last - 1), h[last - 1]);
+    }
+    boundary(N - 1, 0, w_of(N - 2), h[N - 2]);
+}
+
+double continuity_right_contact_voltage_derivative(const CalculationVariables& cv, int carrier)
+{
+    const int N = cv.mesh.n_points;
+    if (N < 2) return 0.0;
+    // The boundary value is X = e^(V/(kT/q)) for electrons and 1/X for holes.
+    const double dvalue = carrier == -1 ? cv.exp_V : -1.0 / cv.exp_V;
+    if (cv.cp->settings.misMode != 0) return dvalue;  // F = value - off - var
+    const Carrier c = carrier_of(cv, carrier);
+    const double w = 2.0 * cv.mesh.h[N - 2] / (c.D[N - 2] + c.D[N - 1]);
+    return w * c.S_R * dvalue;  // F = ... - w S_R (off + var - value)
+}

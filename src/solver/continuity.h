@@ -64,3 +64,16 @@ struct ContinuityRowDerivatives {
 // Residual (F, may be null) and row derivatives (d, may be null) of carrier -1 (electrons) or
 // +1 (holes), outside MIS mode.
 void continuity_rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowDerivatives* d);
+
+// How the bulk rate enters the continuity rows: row j holds coef[k] R at the points j-1, j, j+1
+// (k = 0, 1, 2), the generation with the opposite sign. A change in time of the carrier density
+// enters the same places as the rate does (the box of the point, or the weighted half box next to
+// a contact or an interface). All zero in MIS mode, whose rows hold no rates.
+struct ContinuityRateCoupling {
+    double coef[3];
+};
+void continuity_rate_couplings(const CalculationVariables& cv, int carrier, ContinuityRateCoupling* out);
+
+// Derivative of the right-contact row of carrier -1 (electrons) or +1 (holes) with respect to
+// the normalised applied voltage V/(kT/q), through the contact's boundary value (X or 1/X).
+double continuity_right_contact_voltage_derivative(const CalculationVariables& cv, int carrier);

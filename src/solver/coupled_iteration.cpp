@@ -326,6 +326,15 @@ void AddCrossDerivativesToJacobian3x3(const CalculationVariables& cv, PhiuvTriMa
     });
 }
 
+int PoissonChargeCouplings(const CalculationVariables& cv, PoissonChargeCoupling* out, int capacity)
+{
+    int count = 0;
+    poisson_charge_couplings(cv, [&](int i, int j, double c) {
+        if (count < capacity) out[count++] = PoissonChargeCoupling{i, j, c};
+    });
+    return count;
+}
+
 void BuildCoupledSystem(CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Matrices& P, PhiuvRow& r)
 {
     const int n = cv.mesh.n_points;

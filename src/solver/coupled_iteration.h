@@ -26,3 +26,14 @@ int fully_coupled_iteration(CalculationVariables& cv);
 // The three Newton systems of the fully coupled loop at the present state, as used by that
 // loop: T, P and the right-hand side r. Exposed so that its Jacobian can be checked.
 void BuildCoupledSystem(CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Matrices& P, PhiuvRow& r);
+
+// How the charge (units of the layer density) at point col enters Poisson row `row`: the row
+// holds coef times it. Inner rows take their own point; interface rows, with box weighting,
+// the four points next to the interface. Fills at most `capacity` entries and returns the count.
+struct PoissonChargeCoupling {
+    int row;
+    int col;
+    double coef;
+};
+int PoissonChargeCouplings(const CalculationVariables& cv, PoissonChargeCoupling* out, int capacity);
+

@@ -1,0 +1,53 @@
+// VORNA - one-dimensional thin-film device simulator
+#pragma once
+
+// Small-signal bulk defect terms: how the dynamics of the trap occupations change the response
+// of a steady state to a small voltage at angular frequency omega.
+//
+// The steady-state solver eliminates the occupation f of every level: its Jacobian holds the
+// quasi-static derivatives of the trapped charge Q(psi, U, V) and of the one SRH rate R. At a
+// finite frequency a level lags behind the carriers. For a level with capture coefficients c_n,
+// c_p, emission e_n, e_p (optical emission included) and D = c_n n + e_n + c_p p + e_p,
+//     Nt df/dt = Nt (c_n n (1 - f) - e_n f) - Nt (c_p p f - e_p (1 - f)) = R_n - R_p,
+// so the small-signal occupation is
+//     df(omega) = (c_n (1 - f) dn - c_p f dp) / (D + j omega),
+// and the net electron capture, net hole capture and trapped charge change by
+//     dR_n = Nt (c_n (1 - f) dn - (c_n n + e_n) df),   dR_p = Nt (c_p f dp + (c_p p + e_p) df),
+//     dQ = -Nt df   (the state with f holds one electron more).
+// These records hold only the part that the dynamics add to the quasi-static derivatives,
+// Delta(omega) = d(omega) - d(0), with df(omega) - df(0) = -j omega df(0) / (D + j omega). The
+// small-signal system is then the steady-state Jacobian plus these terms (plus the carriers'
+// own j omega dn): at omega -> 0 it is exactly the linearisation of the state it starts from,
+// and at every frequency j omega dQ = -(dR_n - dR_p) holds point by point, so the total
+// small-signal current stays uniform.
+//
+// Derivatives are with respect to (psi, U, V) at the same point, U = u0 + u and V = v0 + v, with
+// n = Fn e^psi U and p = Fp e^-psi V; densities and rates in the normalised units of the
+// steady-state solver. Levels of multi-level defects (more than one transition) keep their
+// quasi-static response.
+
+#include <array>
+#include <complex>
+
+#include "model/calcrecords.h"
+#include "model/limits.h"
+
+struct RecACTerms {
+    using Row = std::array<std::complex<double>, 3>;   // d/dpsi, d/dU, d/dV
+    std::array<Row, MAX_MESH_POINTS> dQ{};    // trapped charge (units of the layer density)
+    std::array<Row, MAX_MESH_POINTS> dRn{};   // net electron capture rate
+    std::array<Row, MAX_MESH_POINTS> dRp{};   // net hole capture rate
+    int quasiStaticDefects = 0;               // multi-level defects left quasi-static
+};
+
+// The dynamic part of every single-level bulk defect of cv (its steady state solved, the
+// occupations stored) at normalised angular frequency omega, summed over each defect's energy
+// grid with the weights the steady-state totals use. Overwrites terms at the mesh points.
+void totale_acr_bijdrage_multilevel(const CalculationVariables& cv, double omega, RecACTerms& terms);
+
+// One level at one point: the dynamic part for a level with density Nt and the given rates, at
+// carrier densities n, p with derivative factors dn_dU = Fn e^psi, dp_dV = Fp e^-psi. Added,
+// times weight, to the three rows.
+void AddLevelDynamics(double Nt, double c_n, double c_p, double e_n, double e_p, double n, double p,
+                      double dn_dU, double dp_dV, bool charged, double omega, double weight, RecACTerms::Row& dQ,
+                      RecACTerms::Row& dRn, RecACTerms::Row& dRp);

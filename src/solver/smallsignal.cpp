@@ -1,0 +1,357 @@
+// VORNA - one-dimensional thin-film device simulator
+#include "solver/smallsignal.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/core.h>
+
+#include "model/calcrecords.h"
+#include "model/errors.h"
+#include "model/structures.h"
+#include "physics/smallsignal_terms.h"
+#include "solver/calcvars.h"
+#include "solver/continuity.h"
+#include "solver/coupled_iteration.h"
+#include "solver/poisson_iteration.h"
+#include "solver/smallsignal_system.h"
+#include "solver/solver_constants.h"
+#include "solver/tunnelling.h"
+
+namespace {
+
+// The scratch of one solve, made once (one thread; nothing is allocated per solve).
+struct Scratch {
+    PhiuvTriMatrix T = Phiuv_trimatrix(MAX_MESH_POINTS);
+    RowOf3x3Matrices P = row_of_3x3_matrices(MAX_LAYERS);
+    PhiuvRow r = Phiuv_row(MAX_MESH_POINTS);
+    SmallSignalSystem system;
+    SmallSignalWork work;
+    RecACTerms bulk;
+    std::array<ComplexVector3, MAX_MESH_POINTS> x{};
+    std::array<ContinuityRateCoupling, MAX_MESH_POINTS> rate_n{}, rate_p{};
+    std::array<PoissonChargeCoupling, MAX_MESH_POINTS + 4 * MAX_LAYERS> charge{};
+};
+
+Scratch& scratch()
+{
+    static Scratch* s = new Scratch();
+    return *s;
+}
+
+int layers_of(const CalculationVariables& cv)
+{
+    return std::clamp(cv.cp->number_of_layers, 1, MAX_LAYERS);
+}
+
+// The block of row i that multiplies the unknowns of point j (a neighbour or the point itself).
+ComplexMatrix3* block(SmallSignalSystem& s, int i, int j)
+{
+    if (j == i) return &s.a[i];
+    if (j == i - 1) return &s.b[i];
+    if (j == i + 1) return &s.c[i];
+    for (int l = 0; l + 1 < s.layers; ++l)
+        if (s.last_point[l] == i && j == i + 2) return &s.d[l];
+    return nullptr;
+}
+
+// The DC Jacobian (minus d residual / d(psi, u, v)) of the state, as complex blocks.
+void copy_jacobian(const Scratch& sc, SmallSignalSystem& s)
+{
+    for (int i = 0; i < s.n; ++i)
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                s.a[i][r][c] = sc.T.diagonal[i][r][c];
+                s.b[i][r][c] = i > 0 ? sc.T.lower[i][r][c] : 0.0;
+                s.c[i][r][c] = i < s.n - 1 ? sc.T.upper[i][r][c] : 0.0;
+            }
+    for (int l = 0; l + 1 < s.layers; ++l)
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) s.d[l][r][c] = sc.P[l][r][c];
+}
+
+// The time terms and the dynamic trap terms. A continuity row holds coef (R + dn/dt) where it
+// holds its rate, so its linearisation gains coef (j omega dn + dR_dynamic); the Jacobian being
+// minus the derivative, both are subtracted. Poisson rows hold coef times the charge.
+void add_frequency_terms(const CalculationVariables& cv, Scratch& sc, double omega)
+{
+    SmallSignalSystem& s = sc.system;
+    const int N = s.n;
+    const Complex jw(0.0, omega);
+    for (int row = 1; row <= 2; ++row) {
+        const bool electrons = row == 1;
+        const auto& coupling = electrons ? sc.rate_n : sc.rate_p;
+        for (int j = 0; j < N; ++j)
+            for (int k = 0; k < 3; ++k) {
+                const double coef = coupling[j].coef[k];
+                const int i = j + k - 1;
+                if (coef == 0.0 || i < 0 || i >= N) continue;
+                ComplexMatrix3* B = block(s, j, i);
+                if (!B) continue;
+                // dn = n dpsi + Fn e^psi dU; dp = -p dpsi + Fp e^-psi dV.
+                const double dn_dU = cv.mat.n_coef_x[i] * cv.exp_psi[i];
+                const double dp_dV = cv.mat.p_coef_x[i] * cv.exp_min_psi[i];
+                const double n = dn_dU * (cv.u0 + cv.u[i]);
+                const double p = dp_dV * (cv.v0 + cv.v[i]);
+                const auto& dyn = electrons ? sc.bulk.dRn[i] : sc.bulk.dRp[i];
+                if (electrons) {
+                    (*B)[row][0] -= coef * (jw * n + dyn[0]);
+                    (*B)[row][1] -= coef * (jw * dn_dU + dyn[1]);
+                    (*B)[row][2] -= coef * dyn[2];
+                } else {
+                    (*B)[row][0] -= coef * (-jw * p + dyn[0]);
+                    (*B)[row][1] -= coef * dyn[1];
+                    (*B)[row][2] -= coef * (jw * dp_dV + dyn[2]);
+                }
+            }
+    }
+    const int couplings = PoissonChargeCouplings(cv, sc.charge.data(), static_cast<int>(sc.charge.size()));
+    for (int e = 0; e < couplings; ++e) {
+        const PoissonChargeCoupling& c = sc.charge[e];
+        ComplexMatrix3* B = block(s, c.row, c.col);
+        if (!B) continue;
+        for (int k = 0; k < 3; ++k) (*B)[0][k] -= c.coef * sc.bulk.dQ[c.col][k];
+    }
+}
+
+// Unknowns from (dpsi, dU, dV) to (dpsi, dU/U, -dV/V), then every row divided by its largest
+// coefficient: the rows of the three equations differ by many orders of magnitude.
+void scale(const CalculationVariables& cv, SmallSignalSystem& s)
+{
+    const int N = s.n;
+    auto col = [&](int i, int c) {
+        if (c == 1) return cv.u0 + cv.u[i];
+        if (c == 2) return -(cv.v0 + cv.v[i]);
+        return 1.0;
+    };
+    for (int i = 0; i < N; ++i) {
+        ComplexMatrix3* row_blocks[3] = {&s.b[i], &s.a[i], &s.c[i]};
+        const int l = [&] {
+            for (int k = 0; k + 1 < s.layers; ++k)
+                if (s.last_point[k] == i) return k;
+            return -1;
+        }();
+        for (int r = 0; r < 3; ++r) {
+            double big = 0.0;
+            for (int k = 0; k < 3; ++k) {
+                const int j = i + k - 1;
+                if (j < 0 || j >= N) continue;
+                for (int c = 0; c < 3; ++c) {
+                    (*row_blocks[k])[r][c] *= col(j, c);
+                    big = std::max(big, std::abs((*row_blocks[k])[r][c]));
+                }
+            }
+            if (l >= 0)
+                for (int c = 0; c < 3; ++c) {
+                    s.d[l][r][c] *= col(i + 2, c);
+                    big = std::max(big, std::abs(s.d[l][r][c]));
+                }
+            if (!(big > 0.0) || !std::isfinite(big)) continue;
+            const double inv = 1.0 / big;
+            for (int k = 0; k < 3; ++k)
+                for (int c = 0; c < 3; ++c) (*row_blocks[k])[r][c] *= inv;
+            if (l >= 0)
+                for (int c = 0; c < 3; ++c) s.d[l][r][c] *= inv;
+            s.R[i][r] *= inv;
+        }
+    }
+}
+
+// Linearised Scharfetter-Gummel fluxes of every interval as the DC current extraction forms
+// them, and the displacement current j omega eps0 eps E; each point takes the interval to its
+// right, the last point of a layer the interval before it.
+void currents(const CalculationVariables& cv, SmallSignalResult& out)
+{
+    const CalculationParameters& cp = *cv.cp;
+    const Mesh& m = cv.mesh;
+    const int N = out.n_points;
+    const int layers = layers_of(cv);
+    const double L = cp.scales.length;
+    const double Dscale = cp.scales.diffusion;
+    const double Vt = cp.Vt;
+    auto at = [&](const SmallSignalResult::PointArray& re, const SmallSignalResult::PointArray& im, int i) {
+        return Complex(re[i], im[i]);
+    };
+    auto put = [](SmallSignalResult::PointArray& re, SmallSignalResult::PointArray& im, int i, Complex v) {
+        re[i] = v.real();
+        im[i] = v.imag();
+    };
+    static std::array<double, MAX_MESH_POINTS> rounding;   // size of the terms each point's total cancels
+    for (int i = 0; i < N; ++i) rounding[i] = 0.0;
+    for (int l = 0; l < layers; ++l) {
+        const int first = m.first_point[l], last = std::min(m.last_point[l], N - 1);
+        const double JL = L > 0.0 ? kElementaryCharge * Dscale * cp.scales.density[l] / L : 0.0;
+        for (int i = first; i < last; ++i) {
+            const double h = m.h[i];
+            Complex jn = 0.0, jp = 0.0, jd = 0.0;
+            if (h > 0.0) {
+                const Complex dpsi0 = at(out.del_Psi_re, out.del_Psi_im, i);
+                const Complex dpsi1 = at(out.del_Psi_re, out.del_Psi_im, i + 1);
+                const double U0 = cv.u0 + cv.u[i], U1 = cv.u0 + cv.u[i + 1];
+                const double V0 = cv.v0 + cv.v[i], V1 = cv.v0 + cv.v[i + 1];
+                const Complex dU0 = U0 * at(out.del_u_re, out.del_u_im, i);
+                const Complex dU1 = U1 * at(out.del_u_re, out.del_u_im, i + 1);
+                const Complex dV0 = -V0 * at(out.del_v_re, out.del_v_im, i);
+                const Complex dV1 = -V1 * at(out.del_v_re, out.del_v_im, i + 1);
+                // j_n = Kn e^psi_i B(-dn) (U_(i+1) - U_i), dn = psi_(i+1) - psi_i + band terms.
+                const double Kn = 0.5 * JL * (cv.mat.Dn_x[i] + cv.mat.Dn_x[i + 1]) * cv.mat.n_coef_x[i] *
+                                  cv.exp_psi[i] / h;
+                const double dUn = u_difference(cv, i + 1, i);
+                const double Bn = cv.Bn_min[i + 1], dBn = cv.dBn_min[i + 1];
+                jn = Kn * (dpsi0 * Bn * dUn + dBn * (dpsi0 - dpsi1) * dUn + Bn * (dU1 - dU0));
+                // j_p = Kp e^-psi_i B(dp) (V_i - V_(i+1)).
+                const double Kp = 0.5 * JL * (cv.mat.Dp_x[i] + cv.mat.Dp_x[i + 1]) * cv.mat.p_coef_x[i] *
+                                  cv.exp_min_psi[i] / h;
+                const double dVp = v_difference(cv, i, i + 1);
+                const double Bp = cv.Bp_plus[i + 1], dBp = cv.dBp_plus[i + 1];
+                jp = Kp * (-dpsi0 * Bp * dVp + dBp * (dpsi1 - dpsi0) * dVp + Bp * (dV0 - dV1));
+                const double eps = 0.5 * (cv.mat.eps_x[i] + cv.mat.eps_x[i + 1]);
+                jd = Complex(0.0, out.omega_us) * kVacuumPermittivity * eps * (-(dpsi1 - dpsi0) * Vt / (h * L));
+                rounding[i] = std::fabs(Kn * Bn) * (std::abs(dU1) + std::abs(dU0) + std::abs(dpsi0 * dUn)) +
+                              std::fabs(Kn * dBn * dUn) * (std::abs(dpsi0) + std::abs(dpsi1)) +
+                              std::fabs(Kp * Bp) * (std::abs(dV1) + std::abs(dV0) + std::abs(dpsi0 * dVp)) +
+                              std::fabs(Kp * dBp * dVp) * (std::abs(dpsi0) + std::abs(dpsi1)) +
+                              out.omega_us * kVacuumPermittivity * eps * (std::abs(dpsi0) + std::abs(dpsi1)) * Vt / (h * L);
+            } else if (i > first) {
+                jn = at(out.del_jn_re, out.del_jn_im, i - 1);
+                jp = at(out.del_jp_re, out.del_jp_im, i - 1);
+                jd = at(out.J_displ_re, out.J_displ_im, i - 1);
+            }
+            put(out.del_jn_re, out.del_jn_im, i, jn);
+            put(out.del_jp_re, out.del_jp_im, i, jp);
+            put(out.J_displ_re, out.J_displ_im, i, jd);
+        }
+        if (last > first) {
+            put(out.del_jn_re, out.del_jn_im, last, at(out.del_jn_re, out.del_jn_im, last - 1));
+            put(out.del_jp_re, out.del_jp_im, last, at(out.del_jp_re, out.del_jp_im, last - 1));
+            put(out.J_displ_re, out.J_displ_im, last, at(out.J_displ_re, out.J_displ_im, last - 1));
+        }
+    }
+    // The total current is one number through the whole device; each point's value carries the
+    // rounding of the terms it cancels, which in a highly doped region (a majority flux formed
+    // from the tiny gradient of a quasi-Fermi level that moves with the contact) far exceeds the
+    // result. The terminal current is therefore the mean over the mesh weighted by the inverse
+    // square of those term sizes, so that the points where it is formed without cancellation
+    // decide it.
+    Complex sum = 0.0;
+    double weights = 0.0;
+    double smallest = HUGE_VAL;
+    for (int i = 0; i < N; ++i)
+        if (rounding[i] > 0.0) smallest = std::min(smallest, rounding[i]);
+    for (int i = 0; i < N; ++i) {
+        out.del_j_tot_re[i] = out.del_jn_re[i] + out.del_jp_re[i] + out.J_displ_re[i];
+        out.del_j_tot_im[i] = out.del_jn_im[i] + out.del_jp_im[i] + out.J_displ_im[i];
+        if (!(rounding[i] > 0.0) || !std::isfinite(rounding[i])) continue;   // double points copy a neighbour
+        const double r = rounding[i] / smallest;
+        const double w = 1.0 / (r * r);
+        sum += w * Complex(out.del_j_tot_re[i], out.del_j_tot_im[i]);
+        weights += w;
+    }
+    const double V = out.amplitude * Vt;
+    out.admittance = weights > 0.0 && V != 0.0 ? sum / (weights * V) : Complex(0.0);
+    out.conductance = out.admittance.real();
+    out.capacitance = out.omega_us > 0.0 ? out.admittance.imag() / out.omega_us : 0.0;
+}
+
+// One step of iterative refinement: the residual of the scaled system at the solution, solved
+// again and added. The elimination runs without pivoting on rows whose coefficients span many
+// orders of magnitude; the step recovers the digits that the majority-carrier fluxes of highly
+// doped regions (tiny quasi-Fermi level gradients times large densities) depend on.
+void refine(Scratch& sc)
+{
+    SmallSignalSystem& s = sc.system;
+    const int N = s.n;
+    static std::array<ComplexVector3, MAX_MESH_POINTS> saved_R, correction;
+    for (int i = 0; i < N; ++i) {
+        saved_R[i] = s.R[i];
+        ComplexVector3 r = cmin3x1(s.R[i], cproduct3x1(s.a[i], sc.x[i]));
+        if (i > 0) r = cmin3x1(r, cproduct3x1(s.b[i], sc.x[i - 1]));
+        if (i < N - 1) r = cmin3x1(r, cproduct3x1(s.c[i], sc.x[i + 1]));
+        for (int l = 0; l + 1 < s.layers; ++l)
+            if (s.last_point[l] == i && i + 2 < N) r = cmin3x1(r, cproduct3x1(s.d[l], sc.x[i + 2]));
+        s.R[i] = r;
+    }
+    if (los_stelsel_op(s, sc.work, correction.data(), nullptr) == 0)
+        for (int i = 0; i < N; ++i) sc.x[i] = cplus3x1(sc.x[i], correction[i]);
+    for (int i = 0; i < N; ++i) s.R[i] = saved_R[i];
+}
+
+int failure(SmallSignalResult& out, const SmallSignalSettings& settings, const std::string& why)
+{
+    out.solved = 0;
+    out.message = why;
+    if (settings.report) VORNAErrorMessage("Small-signal calculation", why);
+    return -1;
+}
+
+}  // namespace
+
+int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& settings, SmallSignalResult& out)
+{
+    out.solved = 0;
+    out.message.clear();
+    if (!cv.cp) return failure(out, settings, "No calculation parameters: the state is not set up.");
+    const int N = cv.mesh.n_points;
+    if (N < 2 || N > MAX_MESH_POINTS) return failure(out, settings, fmt::format("Mesh of {} points cannot be solved.", N));
+    if (!(settings.frequency >= 0.0) || !std::isfinite(settings.frequency))
+        return failure(out, settings, fmt::format("Frequency {} Hz is not usable.", settings.frequency));
+    if (!(settings.amplitude != 0.0) || !std::isfinite(settings.amplitude))
+        return failure(out, settings, "The small-signal amplitude must be a non-zero number.");
+    Scratch& sc = scratch();
+    const CalculationParameters& cp = *cv.cp;
+    out.n_points = N;
+    out.amplitude = settings.amplitude;
+    out.Vt = cp.Vt;
+    out.omega_us = 2.0 * M_PI * settings.frequency;
+    out.omega = out.omega_us * cp.scales.time;
+
+    // The totals of the present state, as the coupled DC loop forms them before its Jacobian.
+    InitialiseTunnelCurrent(cv, 0);
+    if (RecombinationTotals(cv) == -1) return failure(out, settings, "The recombination of the state failed.");
+    if (cp.settings.misMode == 0) CarrierLoopTunnelling(cv, -1);
+    BuildCoupledSystem(cv, sc.T, sc.P, sc.r);
+    continuity_rate_couplings(cv, -1, sc.rate_n.data());
+    continuity_rate_couplings(cv, 1, sc.rate_p.data());
+    totale_acr_bijdrage_multilevel(cv, out.omega, sc.bulk);
+
+    SmallSignalSystem& s = sc.system;
+    s.n = N;
+    s.layers = layers_of(cv);
+    for (int l = 0; l < MAX_LAYERS; ++l) {
+        s.first_point[l] = cv.mesh.first_point[l];
+        s.last_point[l] = cv.mesh.last_point[l];
+    }
+    clear_ac(s, N);
+    copy_jacobian(sc, s);
+    add_frequency_terms(cv, sc, out.omega);
+    // The excitation: the right contact's potential falls by amplitude (psi_N-1 = ... - V/(kT/q)),
+    // and the carriers' contact values move with X = e^(V/(kT/q)).
+    const double A = settings.amplitude;
+    s.R[N - 1][0] = -A;
+    s.R[N - 1][1] = A * continuity_right_contact_voltage_derivative(cv, -1);
+    s.R[N - 1][2] = A * continuity_right_contact_voltage_derivative(cv, 1);
+    scale(cv, s);
+
+    int singular = -1;
+    if (los_stelsel_op(s, sc.work, sc.x.data(), &singular) != 0)
+        return failure(out, settings,
+                       fmt::format("Singular block in the small-signal system at mesh point {} (f = {:g} Hz).",
+                                   singular, settings.frequency));
+    refine(sc);
+    for (int i = 0; i < N; ++i) {
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(sc.x[i][k].real()) || !std::isfinite(sc.x[i][k].imag()))
+                return failure(out, settings,
+                               fmt::format("The small-signal solution is not a number at mesh point {} (f = {:g} Hz).",
+                                           i, settings.frequency));
+        out.del_Psi_re[i] = sc.x[i][0].real();
+        out.del_Psi_im[i] = sc.x[i][0].imag();
+        out.del_u_re[i] = sc.x[i][1].real();
+        out.del_u_im[i] = sc.x[i][1].imag();
+        out.del_v_re[i] = sc.x[i][2].real();
+        out.del_v_im[i] = sc.x[i][2].imag();
+    }
+    currents(cv, out);
+    out.solved = 1;
+    return 0;
+}

@@ -1,0 +1,71 @@
+// VORNA - one-dimensional thin-film device simulator
+#pragma once
+
+// Small-signal (AC) response of a solved steady state.
+//
+// What goes in: a CalculationVariables record holding a converged DC state (any bias, dark or
+// light), and SmallSignalSettings: the frequency f in Hz and the excitation amplitude in units
+// of kT/q (1 by default). The excitation is a change amplitude * kT/q of the applied voltage V,
+// applied where the DC solver applies V (the right contact). The record's recombination and
+// tunnelling totals are refreshed at its state; nothing else of it changes.
+//
+// What comes out, in SmallSignalResult (entries 0 .. n_points-1):
+//   - the amplitudes of the potential (del_Psi, units of kT/q) and of the quasi-Fermi levels
+//     (del_u = dU/U, so dn = n (dpsi + del_u); del_v = -dV/V, so dp = -p (dpsi + del_v)), real
+//     and imaginary parts;
+//   - the small-signal current densities in A/m^2 for that excitation, positive towards
+//     increasing position: electrons, holes, displacement (j omega eps dE) and their total;
+//     the total is uniform over the device to rounding;
+//   - the admittance per area Y = G + j omega C (S/m^2): the mean total current over the mesh
+//     over the excitation voltage amplitude * kT/q, in the solver's sign convention (the sign
+//     of dJ/dV of the DC current `current`); conductance G (S/m^2) and capacitance C (F/m^2).
+// At low frequency G equals dJ/dV of the DC solutions and C the derivative of the device's
+// charge.
+//
+// The system is the DC solver's own coupled Jacobian (d residual / d(psi, u, v)), so that it is
+// the exact linearisation of the state it starts from, plus j omega times the derivative of the
+// carrier densities where the continuity rows hold their rates, plus the dynamic part of the
+// bulk trap occupations (physics/smallsignal_terms.h). Interface defects and tunnelling respond
+// quasi-statically. The block-tridiagonal system with its interface blocks is solved in O(N)
+// without allocating (solver/smallsignal_system.h).
+//
+// bereken_klein_signaal returns 0, or -1 when the system could not be solved (a singular pivot
+// block or a result that is not a finite number): the reason is reported through the error
+// reporter and left in `message`, and the result's `solved` is 0.
+
+#include <array>
+#include <string>
+
+#include "model/limits.h"
+#include "solver/complex_blocks.h"
+
+struct CalculationVariables;
+
+struct SmallSignalSettings {
+    double frequency = 1e3;   // Hz
+    double amplitude = 1.0;   // excitation, units of kT/q
+    bool report = true;       // failures go to the error reporter (tests may switch it off)
+};
+
+struct SmallSignalResult {
+    using PointArray = std::array<double, MAX_MESH_POINTS>;
+    int n_points = 0;
+    int solved = 0;            // 1 after a successful solve
+    std::string message;       // why not, after a failure
+    double omega = 0.0;        // angular frequency, normalised time units
+    double omega_us = 0.0;     // angular frequency, rad/s
+    double amplitude = 1.0;    // excitation, kT/q
+    double Vt = 0.0;           // thermal voltage, V
+    PointArray del_Psi_re{}, del_Psi_im{};   // potential, kT/q
+    PointArray del_u_re{}, del_u_im{};       // electron quasi-Fermi level, kT/q
+    PointArray del_v_re{}, del_v_im{};       // hole quasi-Fermi level (sign as above), kT/q
+    PointArray del_jn_re{}, del_jn_im{};     // electron current density, A/m^2
+    PointArray del_jp_re{}, del_jp_im{};     // hole current density, A/m^2
+    PointArray J_displ_re{}, J_displ_im{};   // displacement current density, A/m^2
+    PointArray del_j_tot_re{}, del_j_tot_im{};   // total, A/m^2
+    Complex admittance{};      // S/m^2
+    double conductance = 0.0;  // S/m^2, Re Y
+    double capacitance = 0.0;  // F/m^2, Im Y / omega_us
+};
+
+int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& settings, SmallSignalResult& out);

@@ -1,0 +1,271 @@
+// VORNA - one-dimensional thin-film device simulator
+// The small-signal response of solved devices against physics: a uniform slab is a resistor in
+// parallel with its geometric capacitance; at low frequency the conductance of a diode is dJ/dV
+// of its DC solutions; the total small-signal current (conduction plus displacement) is the same
+// through every interval of the device, also where traps lag behind the carriers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "definition_file.h"
+#include "device_fixture.h"
+#include "shipped_cdte.h"
+#include "model/generation_record.h"
+#include "physics/smallsignal_terms.h"
+#include "solver/calcvars.h"
+#include "solver/smallsignal.h"
+#include "solver/solver.h"
+
+using testdevice::Device;
+using testdevice::Layer;
+
+namespace {
+
+constexpr double kQ = 1.602e-19;
+constexpr double kEps0 = 8.854e-12;
+
+// Current density of the solved state, A/m^2.
+double current_si(CalculationVariables& cv)
+{
+    return 10.0 * testdevice::currents_of(cv)->current;
+}
+
+std::unique_ptr<SmallSignalResult> small_signal(CalculationVariables& cv, double f)
+{
+    auto r = std::make_unique<SmallSignalResult>();
+    SmallSignalSettings s;
+    s.frequency = f;
+    s.report = false;
+    EXPECT_EQ(bereken_klein_signaal(cv, s, *r), 0) << r->message;
+    return r;
+}
+
+// dJ/dV (S/m^2) by central differences of DC solves at V +- dV; cv is left solved at V.
+double dc_conductance(CalculationVariables& cv, double V, double dV)
+{
+    EXPECT_TRUE(volgende_iv_punt(cv, V, V + dV, 2).converged());
+    const double Jp = current_si(cv);
+    EXPECT_TRUE(volgende_iv_punt(cv, V + dV, V - dV, 2).converged());
+    const double Jm = current_si(cv);
+    EXPECT_TRUE(volgende_iv_punt(cv, V - dV, V, 2).converged());
+    return (Jp - Jm) / (2.0 * dV);
+}
+
+// Largest deviation of the total small-signal current from its mean, relative to the mean.
+// Largest deviation of the total small-signal current at a point from the terminal current,
+// relative to it. Where a majority flux is formed from the tiny gradient of a quasi-Fermi level
+// that moves with the contact, a point's value keeps about four digits; a current that is not
+// conserved (a missing charging term, a wrong sign) is off by its own size.
+double total_current_spread(const SmallSignalResult& r)
+{
+    const Complex J = r.admittance * (r.amplitude * r.Vt);
+    double worst = 0.0;
+    for (int i = 0; i < r.n_points; ++i)
+        worst = std::max(worst, std::abs(Complex(r.del_j_tot_re[i], r.del_j_tot_im[i]) - J));
+    return worst / std::abs(J);
+}
+
+constexpr double kUniform = 1e-3;
+
+// DC solves converged far below their default tolerances, so that a difference quotient of two
+// of them holds the digits the comparison needs.
+void tighten(CalculationParameters& cp, double step = 1e-10)
+{
+    cp.convergence.termination_psi = cp.convergence.termination_Fn = cp.convergence.termination_Fp = step;
+    cp.convergence.currentTolRel = 0.1 * step;
+    cp.convergence.currentTolAbs = 1e-14;
+}
+
+// Layers of the fixture between contacts that recombine everything that reaches them (ohmic).
+struct Slab {
+    Device device;
+    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
+    CalculationVariables& cv() { return *device.cv; }
+    explicit Slab(const std::vector<Layer>& layers, double Fl, double Fr) : device(layers, 300.0, Fl, Fr)
+    {
+        CellParameters& cell = device.set1->cellParas;
+        cell.leftContact.Sn = cell.leftContact.Sp = cell.rightContact.Sn = cell.rightContact.Sp = 1e7;
+        parameterset1_to_3(*device.set1, *device.set3, 300.0, nullptr, 0);
+        tighten(*device.set3);
+        cv().mesh.n_layers = device.set3->number_of_layers;
+        bepaal_intervallen(cv());
+        cv().gp = gp.get();
+    }
+};
+
+}  // namespace
+
+// One n-type layer with flat-band contacts: Y = q mu N / d + j omega eps0 eps / d at every
+// frequency, below, at and far above the dielectric relaxation frequency.
+TEST(SmallSignal, UniformLayerIsAResistorBesideItsGeometricCapacitance)
+{
+    const Layer n{1e-6, 0.0, 1e21, 1.2, 4.5, 10.0, 1e25, 1e25, 0.01, 0.005};
+    const double wf = testdevice::flat_band_work_function(n, 300.0);
+    Slab slab({n}, wf, wf);
+    ASSERT_TRUE(equilibrium(slab.cv()).converged());
+    const double G = kQ * n.mu_n * n.Nd / n.thickness;
+    const double C = kEps0 * n.eps / n.thickness;
+    const double f_relax = G / C / (2.0 * M_PI);
+    for (double f : {1.0, f_relax, 100.0 * f_relax}) {
+        auto r = small_signal(slab.cv(), f);
+        EXPECT_NEAR(r->conductance / G, 1.0, 1e-3) << f;
+        if (f > 1.0) EXPECT_NEAR(r->capacitance / C, 1.0, 1e-3) << f;
+        EXPECT_LT(total_current_spread(*r), 1e-9) << f;  // no cancellation in a uniform layer
+    }
+}
+
+// The shipped silicon diode, dark, forward bias: G at low frequency equals dJ/dV of the DC
+// solutions, with ohmic contacts and with contacts of finite recombination velocity.
+TEST(SmallSignal, SiliconConductanceEqualsDcSlope)
+{
+    struct Case {
+        double S;   // m/s at both contacts for both carriers, 0: as the file has it
+        double V;
+        double dV;  // of the difference quotient: small where J bends, larger where J is small
+    };
+    for (const Case c : {Case{0.0, 0.45, 2e-4}, Case{0.0, -0.3, 2e-3}, Case{100.0, 0.45, 2e-4}}) {
+        auto cv = std::make_unique<CalculationVariables>();
+        auto gp = std::make_unique<GenerationParameters>();
+        auto set1 = std::make_unique<InputParameters>();
+        auto set3 = std::make_unique<CalculationParameters>();
+        ASSERT_TRUE(testdevice::read_definition_file("Si_pn_homojunction.def", *set1));
+        testdevice::update_contacts(*set1);
+        set1->conv.recalculateMesh = 0;
+        if (c.S > 0.0) {
+            CellParameters& cell = set1->cellParas;
+            cell.leftContact.Sn = cell.leftContact.Sp = cell.rightContact.Sn = cell.rightContact.Sp = c.S;
+        }
+        parameterset1_to_3(*set1, *set3, 300.0, nullptr, 0);
+        testdevice::dark_settings(*set3, set1->cellParas, 300.0);
+        tighten(*set3);
+        CreateCalculationVariables(*cv, gp.get(), set3.get(), 1, 0);
+        cv->gp = gp.get();
+        ASSERT_TRUE(equilibrium(*cv).converged());
+        ASSERT_TRUE(volgende_iv_punt(*cv, 0.0, c.V, 8).converged());
+        const double G_dc = dc_conductance(*cv, c.V, c.dV);
+        auto r = small_signal(*cv, 1.0);
+        EXPECT_NEAR(r->conductance / G_dc, 1.0, 1e-3) << "S " << c.S << " V " << c.V << " G " << G_dc;
+        EXPECT_LT(total_current_spread(*small_signal(*cv, 1e6)), kUniform);
+    }
+}
+
+namespace {
+
+struct CdTe {
+    shippedcdte::Parameters p;
+    std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
+    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
+    bool ok = false;
+    explicit CdTe(bool light)
+    {
+        if (!shippedcdte::load(p, *gp, 0)) return;
+        if (!light) p.set3->settings.workPoint.dark = 1;
+        CreateCalculationVariables(*cv, gp.get(), p.set3.get(), 1, 0);
+        if (light) shippedcdte::illuminate(*cv, *gp);
+        else cv->gp = gp.get();
+        ok = equilibrium(*cv).converged() && onder_belichting(*cv).converged();
+    }
+};
+
+}  // namespace
+
+// The shipped CdTe cell, with its bulk and interface defects, dark and under light: G at low
+// frequency equals dJ/dV; at frequencies where its traps lag, the total current stays uniform
+// and the traps add to the capacitance only below their response frequency.
+TEST(SmallSignal, CdTeConductanceEqualsDcSlopeAndCurrentIsUniform)
+{
+    for (bool light : {false, true}) {
+        CdTe cell(light);
+        ASSERT_TRUE(cell.ok);
+        const double V = 0.6;
+        ASSERT_TRUE(volgende_iv_punt(*cell.cv, 0.0, V, 7).converged());
+        tighten(*cell.p.set3, 1e-8);
+        ASSERT_TRUE(onder_belichting(*cell.cv).converged());
+        const double G_dc = dc_conductance(*cell.cv, V, 2e-4);
+        auto r = small_signal(*cell.cv, 1.0);
+        EXPECT_NEAR(r->conductance / G_dc, 1.0, 1e-3) << "light " << light;
+        for (double f : {1e3, 1e5, 1e7}) EXPECT_LT(total_current_spread(*small_signal(*cell.cv, f)), kUniform) << f;
+    }
+}
+
+// The dynamic trap terms of one level: nothing at omega = 0, and point by point the trapped
+// charge follows the difference of the two capture rates, j omega dQ = -(dR_n - dR_p), with the
+// response falling off above the level's rate D.
+TEST(SmallSignalTerms, SingleLevelConservesChargeAndVanishesAtZeroFrequency)
+{
+    struct Case {
+        double c_n, c_p, e_n, e_p, n, p;
+    };
+    const Case cases[] = {{1.0, 2.0, 0.3, 0.1, 5.0, 0.2}, {1e3, 1.0, 1e-4, 2.0, 1e-3, 1e2}, {1.0, 1.0, 0.0, 0.0, 1.0, 1.0}};
+    for (const Case& c : cases) {
+        const double D = c.c_n * c.n + c.e_n + c.c_p * c.p + c.e_p;
+        for (double omega : {0.0, 0.1 * D, D, 1e3 * D}) {
+            RecACTerms::Row dQ{}, dRn{}, dRp{};
+            AddLevelDynamics(2.0, c.c_n, c.c_p, c.e_n, c.e_p, c.n, c.p, 1.5, 0.7, true, omega, 1.0, dQ, dRn, dRp);
+            // The quasi-static part of dR_n - dR_p is 0 (steady state); the trapped charge of
+            // the quasi-static part is -Nt df(0). In total: j omega (dQ0 + dQ) = -(dRn - dRp).
+            const double f = (c.c_n * c.n + c.e_p) / D;
+            const double dn[3] = {c.n, 1.5, 0.0};
+            const double dp[3] = {-c.p, 0.0, 0.7};
+            for (int k = 0; k < 3; ++k) {
+                const double dQ0 = -2.0 * (c.c_n * (1.0 - f) * dn[k] - c.c_p * f * dp[k]) / D;
+                const Complex lhs = Complex(0.0, omega) * (dQ0 + dQ[k]);
+                const Complex rhs = -(dRn[k] - dRp[k]);
+                EXPECT_LT(std::abs(lhs - rhs), 1e-12 * (1.0 + std::abs(lhs))) << omega << " " << k;
+                if (omega == 0.0) EXPECT_EQ(std::abs(dQ[k]) + std::abs(dRn[k]) + std::abs(dRp[k]), 0.0);
+                // Far above D the level no longer follows: its charge change cancels the static one.
+                if (omega > 100.0 * D) EXPECT_LT(std::abs(dQ0 + dQ[k]), 2e-3 * (std::abs(dQ0) + 1e-300)) << k;
+            }
+        }
+    }
+}
+
+TEST(SmallSignal, RefusesUnusableInput)
+{
+    const Layer n{1e-6, 0.0, 1e21};
+    const double wf = testdevice::flat_band_work_function(n, 300.0);
+    Slab slab({n}, wf, wf);
+    ASSERT_TRUE(equilibrium(slab.cv()).converged());
+    auto r = std::make_unique<SmallSignalResult>();
+    SmallSignalSettings s;
+    s.report = false;
+    s.frequency = -1.0;
+    EXPECT_EQ(bereken_klein_signaal(slab.cv(), s, *r), -1);
+    EXPECT_EQ(r->solved, 0);
+    EXPECT_FALSE(r->message.empty());
+    s.frequency = 1e3;
+    s.amplitude = 0.0;
+    EXPECT_EQ(bereken_klein_signaal(slab.cv(), s, *r), -1);
+}
+
+// An abrupt n+/p junction in reverse bias: the low-frequency capacitance is the derivative of the
+// depletion charge, which Gauss's law gives as eps0 eps E at the junction, taken from two DC
+// solutions at V +- dV.
+TEST(SmallSignal, JunctionCapacitanceIsTheDerivativeOfItsCharge)
+{
+    const Layer n{0.2e-6, 0.0, 1e24};
+    const Layer p{2e-6, 1e22, 0.0};
+    Slab cell({n, p}, testdevice::flat_band_work_function(n, 300.0), testdevice::flat_band_work_function(p, 300.0));
+    CalculationVariables& cv = cell.cv();
+    ASSERT_TRUE(equilibrium(cv).converged());
+    const int j = cv.mesh.first_point[1];   // the interval from the junction into the p layer
+    const CalculationParameters& cp = *cv.cp;
+    auto field_charge = [&] {
+        return kEps0 * p.eps * (cv.psi[j + 1] - cv.psi[j]) * cp.Vt / (cv.mesh.h[j] * cp.scales.length);
+    };
+    for (double V : {0.2, 1.0}) {   // reverse bias: the n layer is on the left
+        ASSERT_TRUE(volgende_iv_punt(cv, cv.V, V, 4).converged());
+        const double dV = 1e-3;
+        ASSERT_TRUE(volgende_iv_punt(cv, V, V + dV, 2).converged());
+        const double Qp = field_charge();
+        ASSERT_TRUE(volgende_iv_punt(cv, V + dV, V - dV, 2).converged());
+        const double Qm = field_charge();
+        ASSERT_TRUE(volgende_iv_punt(cv, V - dV, V, 2).converged());
+        const double C_dc = std::fabs(Qp - Qm) / (2.0 * dV);
+        auto r = small_signal(cv, 1e3);
+        EXPECT_NEAR(r->capacitance / C_dc, 1.0, 1e-3) << V;
+        EXPECT_GT(r->capacitance, 0.0);
+    }
+}
