@@ -14,6 +14,7 @@
 
 struct CalculationVariables;
 struct CurrentProfiles;
+struct SmallSignalResult;
 
 class SweepControl {
 public:
@@ -26,6 +27,8 @@ public:
     virtual void progress(const std::string& line) {}
     // A point converged and cv holds its state; called before its currents are taken.
     virtual void pointSolved(CalculationVariables& cv) {}
+    // A small-signal solution of the state cv was found (the profiles of the ac panel).
+    virtual void smallSignalSolved(const CalculationVariables& cv, const SmallSignalResult& solution) {}
 };
 
 struct SweepSolver {

@@ -1,5 +1,7 @@
 #include "results/resultpanels.h"
 
+#include "results/acprofiles.h"
+
 #include <string>
 
 #include "results/panelhandles.h"
@@ -12,7 +14,14 @@
 #include "model/globals.h"
 #include "panel_ids.h"
 
-ResultPanelWriters resultPanelWriters;
+// The small-signal profiles are written here; the other writers register themselves.
+ResultPanelWriters resultPanelWriters = [] {
+    ResultPanelWriters w;
+    w.ac = [](int mode, int handle, CalculationVariables* cv, RecordResults* record) {
+        ac_naar_file(mode, handle, cv, record);
+    };
+    return w;
+}();
 LegendHooks legendHooks;
 
 namespace {
