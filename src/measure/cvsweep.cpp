@@ -1,0 +1,220 @@
+// VORNA - one-dimensional thin-film device simulator
+#include "measure/cvsweep.h"
+
+#include <cmath>
+#include <memory>
+#include <span>
+
+#include "model/actionsweeps.h"
+#include "model/calcrecords.h"
+#include "model/errors.h"
+#include "model/limits.h"
+#include "model/workpoint.h"
+#include "platform/analysis.h"
+#include "platform/fmtio.h"
+#include "solver/currents.h"
+
+namespace {
+
+constexpr const char* kLimitTitle = "Error in function calccv()";
+constexpr const char* kFailureTitle = "While calculating C(V)...";
+constexpr int kSingleStep = 2;   // volgende_iv_punt: straight to the next voltage
+constexpr double kSameVoltage = 1e-5;   // V: two points this close are one point of the merged curve
+
+void Restore(const SweepSolver& solver, CalculationVariables& cv, const CalculationVariables& stored)
+{
+    if (solver.restore != nullptr) solver.restore(cv, stored, 1);
+}
+
+void Allocate(CVSweepResult& r, int n)
+{
+    AllocateSweepCurrents(r.s, n);
+    for (auto* a : {&r.mho_re, &r.mho_im, &r.Capaciteit, &r.Geleidbaarheid, &r.een_op_C2}) a->assign(n, 0.0);
+}
+
+void Release(CVSweepResult& r)
+{
+    ReleaseSweepCurrents(r.s);
+    for (auto* a : {&r.mho_re, &r.mho_im, &r.Capaciteit, &r.Geleidbaarheid, &r.een_op_C2}) {
+        a->clear();
+        a->shrink_to_fit();
+    }
+}
+
+}  // namespace
+
+std::complex<double> TerminalAdmittance(std::complex<double> Y, const WorkPoint& wp)
+{
+    if (wp.shuntOn == 1) Y += wp.shuntConductance;
+    if (wp.seriesResistanceOn == 1) {
+        if (Y == 0.0) return 0.0;
+        const std::complex<double> Z = 1.0 / Y + wp.seriesResistance;
+        Y = Z == 0.0 ? std::complex<double>(0.0) : 1.0 / Z;
+    }
+    return Y;
+}
+
+int calccv(CalculationVariables& cv, SweepAction& sweep, int startCode, const CVSweepSetup& setup,
+           SweepControl& control, CVSweepResult& result)
+{
+    const SweepSolver& solver = setup.solver;
+    const int n = sweep.pointsRequested;
+    result = CVSweepResult{};
+    // 1. Limits, before anything is allocated or changed.
+    if (n > MAX_SWEEP_POINTS) {
+        VORNAErrorMessage(kLimitTitle,
+                          Fmt("%s<There are more than MAX_NUM_CALCULATION_STEPS = %i C(V) points to calculate",
+                              MAX_SWEEP_POINTS));
+        return 0;
+    }
+    if (n < 2) {
+        VORNAErrorMessage(kLimitTitle, Fmt("%s<There must be at least 2 C(V) points to calculate, not %i", n));
+        return 0;
+    }
+    const bool twoLeg = startCode == START_CODE_SHORT_CIRCUIT || startCode == START_CODE_WORKING_POINT;
+    const CalculationVariables* stored = startCode == START_CODE_WORKING_POINT ? setup.workPoint : setup.shortCircuit;
+    if (solver.step == nullptr || solver.extract == nullptr || setup.smallSignal == nullptr || cv.cp == nullptr ||
+        (twoLeg && stored == nullptr)) {
+        VORNAErrorMessage(kLimitTitle, "No DC solution can be stepped: the C(V) sweep is not calculated.");
+        return 0;
+    }
+    const double vsign = setup.voltageSign;
+    const double start = sweep.start, stop = sweep.stop;
+    const WorkPoint& wp = cv.cp->settings.workPoint;
+
+    // 2-5. Arrays, reset and voltage list.
+    result.n = n;
+    Allocate(result, n);
+    SweepCurrents& s = result.s;
+    sweep.pointsComputed = 0;
+    const double dV = (stop - start) / (n - 1);
+    for (int i = 0; i < n; ++i) s.v_cell[i] = start + i * dV;
+    const std::array<double, MAX_LAYERS> factors = LayerCurrentFactors(*cv.cp);
+    static CurrentProfiles currents;   // one calculation thread: the profiles are scratch
+    static SmallSignalResult* ac = new SmallSignalResult();
+
+    // 7. Two legs around the stored short-circuit or working-point state.
+    const double V0 = startCode == START_CODE_WORKING_POINT ? setup.workPointVoltage : 0.0;
+    SolveReport report;
+    bool stepped = false;
+    if (twoLeg) {
+        if (solver.reorder != nullptr) solver.reorder(s.v_cell.data(), n, V0, &result.startIndex);
+        Restore(solver, cv, *stored);
+        report = solver.step(cv, V0, s.v_cell[0], kSingleStep);
+        stepped = true;
+    }
+
+    // 8. Small-signal settings: one kT/q at the working point's frequency.
+    SmallSignalSettings ss;
+    ss.frequency = wp.frequency;
+    ss.amplitude = 1.0;
+    const double omega_us = 2.0 * M_PI * wp.frequency;
+
+    // 9. Points.
+    int failed = 0;
+    for (int i = 0; i < n && failed == 0; ++i) {
+        const int answer = control.beforePoint();
+        if (answer != 1) {
+            // Stopped or quit in the pause: nothing of the sweep is kept.
+            Release(result);
+            result.failed = failed;
+            return answer;
+        }
+        control.status(1);
+        if (i > 0) {
+            if (twoLeg && i == result.startIndex) {
+                Restore(solver, cv, *stored);
+                report = solver.step(cv, V0, s.v_cell[i], kSingleStep);
+            } else {
+                report = solver.step(cv, s.v_cell[i - 1], s.v_cell[i], kSingleStep);
+            }
+            stepped = true;
+        }
+        if (!stepped && cv.iter_total == -1) report.outcome = SolveOutcome::StartedFailed;
+        result.last = report;
+        failed = report.converged() ? 0 : 1;
+        if (failed == 1) {
+            const double previous = i > 0 ? s.v_cell[i - 1] : s.v_cell[i];
+            VORNAErrorMessage(kFailureTitle,
+                              Fmt("%s<Convergence failure at V = %f[p6] Volt\nC(V) calculation cut at V = %f[p6] Volt",
+                                  s.v_cell[i] * vsign, previous * vsign));
+            continue;
+        }
+        sweep.pointsComputed = i + 1;
+        control.pointSolved(cv);
+        solver.extract(cv, currents);
+        ComputePointCurrents(i, cv, currents, factors, s, true);
+
+        // 9.9-9.10 Admittance of the point. A small-signal failure was reported by the solve; the
+        // point then carries no admittance (not a number) rather than a made-up one.
+        std::complex<double> Y(NotANumber(), NotANumber());
+        if (setup.smallSignal(cv, ss, *ac) == 0) {
+            Y = TerminalAdmittance(ac->admittance, wp);
+            control.smallSignalSolved(cv, *ac);
+        }
+        result.mho_re[i] = Y.real();
+        result.mho_im[i] = Y.imag();
+        result.Geleidbaarheid[i] = Y.real();
+        result.Capaciteit[i] = omega_us > 0.0 ? Y.imag() / omega_us : NotANumber();
+        result.een_op_C2[i] = 1.0 / (result.Capaciteit[i] * result.Capaciteit[i]);
+        control.progress(Fmt("%s<Calculating C(V) at %f[w8p2e2] Hz from %f[p3] V to %f[p3] V: V = %f[p3] Volt",
+                             wp.frequency, start * vsign, stop * vsign, s.v_cell[i] * vsign));
+    }
+    result.nc = sweep.pointsComputed;
+    result.failed = failed;
+    return 1;
+}
+
+void merge_IV_and_CV(int nIV, const double* iv_as, int nCV, const double* cv_as, int& count, std::vector<int>& index,
+                     std::vector<int>& origin)
+{
+    nIV = iv_as != nullptr ? std::max(nIV, 0) : 0;
+    nCV = cv_as != nullptr ? std::max(nCV, 0) : 0;
+    index.assign(static_cast<std::size_t>(nIV + nCV), 0);
+    origin.assign(static_cast<std::size_t>(nIV + nCV), 0);
+    count = 0;
+    if (nIV == 0) {
+        for (int i = 0; i < nCV; ++i) {
+            index[i] = i;
+            origin[i] = 2;
+        }
+        count = nCV;
+        return;
+    }
+    const std::vector<int> iv = ExchangeSortOrder(std::span<const double>(iv_as, static_cast<std::size_t>(nIV)));
+    const std::vector<int> cvo = ExchangeSortOrder(std::span<const double>(cv_as, static_cast<std::size_t>(nCV)));
+    double last = -1e99;
+    auto take = [&](double v, int i, int from) {
+        if (std::fabs(v - last) <= kSameVoltage) return;
+        index[count] = i;
+        origin[count] = from;
+        ++count;
+        last = v;
+    };
+    int a = 0, b = 0;
+    while (a < nIV && b < nCV) {
+        const double va = iv_as[iv[a]], vb = cv_as[cvo[b]];
+        if (vb >= va) {
+            take(va, iv[a], 1);
+            ++a;
+        } else {
+            take(vb, cvo[b], 2);
+            ++b;
+        }
+    }
+    for (; a < nIV; ++a) take(iv_as[iv[a]], iv[a], 1);
+    for (; b < nCV; ++b) take(cv_as[cvo[b]], cvo[b], 2);
+}
+
+void SortCVPoints(CVSweepResult& r, int m)
+{
+    if (m < 2) return;
+    auto part = [m](std::vector<double>& a) { return std::span<double>(a.data(), static_cast<std::size_t>(m)); };
+    SweepCurrents& s = r.s;
+    const std::vector<int> order = ExchangeSortOrder(part(s.v_as));
+    for (auto* a : {&s.v_as, &s.v_cell, &s.dcstroom, &s.left_contact_minority_current,
+                    &s.right_contact_minority_current, &s.recdcstroom, &s.ifrdcstroom, &s.recSRH, &s.recRadiative,
+                    &s.recAuger, &s.TotalRec, &s.TotalGen, &r.mho_re, &r.mho_im, &r.Capaciteit, &r.Geleidbaarheid,
+                    &r.een_op_C2})
+        ApplyOrder(part(*a), order);
+}

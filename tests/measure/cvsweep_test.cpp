@@ -1,0 +1,362 @@
+// VORNA - one-dimensional thin-film device simulator
+// The C-V sweep's pure steps (the terminal admittance, the merge of C-V points into an I-V curve,
+// the Mott-Schottky analysis), the sweep itself on a model device, and the sweep on an abrupt
+// one-sided junction against the depletion approximation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../solver/device_fixture.h"
+#include "measure/cvsweep.h"
+#include "measure/mottschottky.h"
+#include "model/actionsweeps.h"
+#include "model/errors.h"
+#include "model/generation_record.h"
+#include "model/workpoint.h"
+#include "platform/analysis.h"
+#include "platform/fmtio.h"
+#include "solver/calcvars.h"
+#include "solver/currents.h"
+#include "solver/smallsignal.h"
+#include "solver/steady_state.h"
+#include "solver/voltage_stepping.h"
+
+namespace {
+
+constexpr double kQ = 1.602e-19;
+constexpr double kEps0 = 8.854e-12;
+
+}  // namespace
+
+TEST(TerminalAdmittance, ShuntInParallelThenSeriesResistance)
+{
+    struct Case {
+        std::complex<double> Y;
+        int shunt;
+        double Gsh;
+        int series;
+        double Rs;
+        std::complex<double> expected;
+    };
+    const Case cases[] = {
+        {{0.1, 10.0}, 0, 0.0, 0, 0.0, {0.1, 10.0}},
+        {{0.1, 10.0}, 0, 0.0, 1, 1e-4, {0.10999869, 9.99979000}},
+        {{0.1, 10.0}, 1, 0.5, 1, 1e-4, {0.60996219, 9.99879011}},
+        {{0.02, 0.02}, 0, 0.0, 1, 25.0, {0.016, 0.008}},
+        {{0.02, 0.02}, 1, 0.5, 0, 0.0, {0.52, 0.02}},
+        {{0.0, 0.0}, 0, 0.0, 1, 25.0, {0.0, 0.0}},   // no division by zero
+    };
+    for (const Case& c : cases) {
+        WorkPoint wp;
+        wp.shuntOn = c.shunt;
+        wp.shuntConductance = c.Gsh;
+        wp.seriesResistanceOn = c.series;
+        wp.seriesResistance = c.Rs;
+        const std::complex<double> Y = TerminalAdmittance(c.Y, wp);
+        EXPECT_NEAR(Y.real(), c.expected.real(), 1e-8);
+        EXPECT_NEAR(Y.imag(), c.expected.imag(), 1e-8);
+    }
+}
+
+TEST(MergeIVAndCV, AscendingWithoutPointsCloserThanTenMicrovolt)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> iv, cv;
+        std::vector<double> merged;   // voltages in order
+        std::vector<int> origin;
+    };
+    const Case cases[] = {
+        {"no I-V curve keeps the C-V order", {}, {0.3, 0.1, 0.2}, {0.3, 0.1, 0.2}, {2, 2, 2}},
+        {"interleaved", {0.0, 0.5, 1.0}, {0.0, 0.25, 0.5, 0.75, 1.0}, {0.0, 0.25, 0.5, 0.75, 1.0}, {1, 2, 1, 2, 1}},
+        {"a C-V point just below wins", {0.5}, {0.499995}, {0.499995}, {2}},
+        {"a C-V point just above is dropped", {0.5}, {0.500005}, {0.5}, {1}},
+        {"the tail keeps the test too", {0.0, 0.1, 0.2, 0.3, 0.4, 0.5}, {0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8},
+         {0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8}, {1, 1, 1, 1, 1, 1, 2, 2, 2}},
+        {"descending I-V voltages", {0.4, 0.2, 0.0}, {0.1}, {0.0, 0.1, 0.2, 0.4}, {1, 2, 1, 1}},
+        {"no C-V points", {0.2, 0.1, 0.100001}, {}, {0.1, 0.2}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        int count = -1;
+        std::vector<int> index, origin;
+        merge_IV_and_CV(int(c.iv.size()), c.iv.empty() ? nullptr : c.iv.data(), int(c.cv.size()),
+                        c.cv.empty() ? nullptr : c.cv.data(), count, index, origin);
+        ASSERT_EQ(count, int(c.merged.size())) << c.what;
+        for (int k = 0; k < count; ++k) {
+            EXPECT_EQ(origin[k], c.origin[k]) << c.what << " " << k;
+            const double v = origin[k] == 1 ? c.iv[index[k]] : c.cv[index[k]];
+            EXPECT_EQ(v, c.merged[k]) << c.what << " " << k;
+        }
+    }
+}
+
+TEST(MottSchottky, LinearMottSchottkyDataGiveOneDopingAtEveryPointWindowAndOrder)
+{
+    // 1/C^2 linear in V with the slope of N = 1e16 cm^-3 at eps 10: every window, every order.
+    const double eps = 10.0, N = 1e22;
+    const double slope = -2.0 / (kQ * kEps0 * eps * N);
+    const int n = 9;
+    std::vector<double> V(n), C(n), M(n);
+    for (int i = 0; i < n; ++i) {
+        V[i] = -1.0 + 0.1 * i;
+        M[i] = 1e16 + slope * V[i];
+        C[i] = 1.0 / std::sqrt(M[i]);
+    }
+    for (int w : {3, 4, 5})
+        for (int middle : {1, 2})
+            for (int edges : {1, 2}) {
+                NWSettings nw;
+                nw.epsilon = eps;
+                nw.msPoints = w;
+                nw.polyOrderMiddle = middle;
+                nw.polyOrderEdges = edges;
+                std::vector<double> W, Nout;
+                ASSERT_EQ(MottSchottkyAnalysis(V.data(), C.data(), M.data(), n, nw, W, Nout), 1);
+                for (int i = 0; i < n; ++i) {
+                    EXPECT_NEAR(Nout[i] / 1e16, 1.0, 1e-5) << w << middle << edges << " " << i;
+                    EXPECT_NEAR(W[i], 1e6 * kEps0 * eps / C[i], 1e-9 * W[i]);
+                }
+            }
+    // A 1/C^2 that rises with V gives a negative doping.
+    for (double& m : M) m = 2e16 - m;
+    NWSettings nw;
+    std::vector<double> W, Nout;
+    MottSchottkyAnalysis(V.data(), C.data(), M.data(), n, nw, W, Nout);
+    EXPECT_LT(Nout[4], 0.0);
+}
+
+TEST(MottSchottky, TooFewPointsOrRefusedSettingsGiveNoDoping)
+{
+    const std::vector<double> V{0.0, 0.1, 0.2}, C{1e-3, 1e-3, 1e-3}, M{1e6, 1e6, 1e6};
+    std::vector<double> W, N;
+    NWSettings nw;   // window 3: needs 4 points
+    EXPECT_EQ(MottSchottkyAnalysis(V.data(), C.data(), M.data(), 3, nw, W, N), 0);
+    EXPECT_EQ(W, std::vector<double>(3, 0.0));
+    EXPECT_EQ(N, std::vector<double>(3, 0.0));
+    struct Bad {
+        int window, middle, edges;
+        double eps;
+    };
+    for (const Bad b : {Bad{7, 2, 1, 10.0}, Bad{2, 1, 1, 10.0}, Bad{3, 3, 1, 10.0}, Bad{3, 2, 0, 10.0},
+                        Bad{3, 2, 1, 0.0}, Bad{-5, 2, 1, 10.0}}) {
+        NWSettings s;
+        s.msPoints = b.window;
+        s.polyOrderMiddle = b.middle;
+        s.polyOrderEdges = b.edges;
+        s.epsilon = b.eps;
+        std::string why;
+        const std::vector<double> many(50, 1.0);
+        EXPECT_EQ(MottSchottkyAnalysis(many.data(), many.data(), many.data(), 50, s, W, N, &why), 0);
+        EXPECT_FALSE(why.empty());
+        EXPECT_EQ(N.size(), 50u);
+    }
+}
+
+namespace {
+
+// The model device of the sweep: steps put it at the voltage asked, the small-signal solve gives
+// C(V) = 1 / (1 + V) F/m^2 at 1 Hz (G = V S/m^2).
+struct Model {
+    std::vector<std::string> log;
+    double failAt = 1e9;
+};
+Model* model = nullptr;
+
+SolveReport Step(CalculationVariables& cv, double from, double to, int)
+{
+    model->log.push_back(Fmt("%s<%f[p1]>%f[p1]", from, to));
+    SolveReport r;
+    r.solves = 1;
+    cv.V = to;
+    if (std::fabs(to - model->failAt) < 1e-9) r.outcome = SolveOutcome::IterationLimit;
+    return r;
+}
+void Reorder(double* list, int n, double V0, int* start) { ReorderVoltagesAroundStartVoltage(list, n, V0, start); }
+void Restore(CalculationVariables& cv, const CalculationVariables& known, int)
+{
+    model->log.push_back(Fmt("%s<R%f[p1]", known.V));
+    cv.V = known.V;
+}
+void Extract(const CalculationVariables& cv, CurrentProfiles& out)
+{
+    for (int j = 0; j < cv.mesh.n_points; ++j) out.j_tot[j] = cv.V;
+    out.current = cv.V;
+}
+int SmallSignal(CalculationVariables& cv, const SmallSignalSettings& s, SmallSignalResult& r)
+{
+    r.admittance = std::complex<double>(cv.V, 2.0 * M_PI * s.frequency / (1.0 + cv.V));
+    return 0;
+}
+
+struct ModelSweep {
+    std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
+    std::unique_ptr<CalculationVariables> zero = std::make_unique<CalculationVariables>();
+    CalculationParameters cp;
+    Model m;
+    CVSweepSetup setup;
+    ModelSweep()
+    {
+        model = &m;
+        cv->cp = &cp;
+        cv->mesh.n_points = 4;
+        cv->mesh.n_layers = 1;
+        cp.number_of_layers = 1;
+        cp.settings.workPoint.frequency = 1.0;
+        cp.scales.length = 1e-6;
+        cp.scales.diffusion = 1e-3;
+        setup.solver.step = Step;
+        setup.solver.reorder = Reorder;
+        setup.solver.restore = Restore;
+        setup.solver.extract = Extract;
+        setup.smallSignal = SmallSignal;
+        setup.shortCircuit = zero.get();
+    }
+};
+
+}  // namespace
+
+TEST(CVSweep, TwoLegsFromTheShortCircuitState)
+{
+    ModelSweep s;
+    SweepAction a{1, -0.5, 1.0, 6, 0};
+    SweepControl control;
+    CVSweepResult r;
+    ASSERT_EQ(calccv(*s.cv, a, START_CODE_SHORT_CIRCUIT, s.setup, control, r), 1);
+    EXPECT_EQ(r.startIndex, 4);
+    const std::vector<std::string> expected = {"R0.0", "0.0>0.1", "0.1>0.4", "0.4>0.7", "0.7>1.0",
+                                               "R0.0", "0.0>-0.2", "-0.2>-0.5"};
+    EXPECT_EQ(s.m.log, expected);
+    ASSERT_EQ(r.nc, 6);
+    for (int i = 0; i < 6; ++i) {
+        const double V = r.s.v_cell[i];
+        EXPECT_NEAR(r.Capaciteit[i], 1.0 / (1.0 + V), 1e-12);
+        EXPECT_NEAR(r.Geleidbaarheid[i], V, 1e-12);
+        EXPECT_NEAR(r.een_op_C2[i], (1.0 + V) * (1.0 + V), 1e-12);
+    }
+    SortCVPoints(r, r.nc);
+    for (int i = 1; i < 6; ++i) EXPECT_LT(r.s.v_as[i - 1], r.s.v_as[i]);
+    EXPECT_NEAR(r.Capaciteit[0], 1.0 / 0.5, 1e-12);   // -0.5 V first
+}
+
+TEST(CVSweep, LimitsFailuresAndThePause)
+{
+    {
+        ModelSweep s;
+        SweepAction a{1, 0.0, 1.0, MAX_SWEEP_POINTS + 1, 0};
+        SweepControl control;
+        CVSweepResult r;
+        EXPECT_EQ(calccv(*s.cv, a, START_CODE_PRESENT, s.setup, control, r), 0);
+        EXPECT_TRUE(s.m.log.empty());
+        EXPECT_TRUE(r.Capaciteit.empty());
+    }
+    {
+        // A failure at the fourth point keeps the three before it.
+        ModelSweep s;
+        s.m.failAt = 0.3;
+        SweepAction a{1, 0.0, 0.5, 6, 0};
+        SweepControl control;
+        CVSweepResult r;
+        EXPECT_EQ(calccv(*s.cv, a, START_CODE_PRESENT, s.setup, control, r), 1);
+        EXPECT_EQ(r.nc, 3);
+        EXPECT_EQ(r.failed, 1);
+    }
+    {
+        class StopAtThird : public SweepControl {
+        public:
+            int calls = 0;
+            int beforePoint() override { return ++calls == 3 ? 0 : 1; }
+        } control;
+        ModelSweep s;
+        SweepAction a{1, 0.0, 0.5, 6, 0};
+        CVSweepResult r;
+        EXPECT_EQ(calccv(*s.cv, a, START_CODE_PRESENT, s.setup, control, r), 0);
+        EXPECT_TRUE(r.Capaciteit.empty());   // nothing of a stopped sweep is kept
+    }
+}
+
+namespace {
+
+// An abrupt one-sided junction of the fixture's layers between ohmic contacts, dark.
+struct Junction {
+    testdevice::Device device;
+    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
+    Junction(const testdevice::Layer& a, const testdevice::Layer& b)
+        : device({a, b}, 300.0, testdevice::flat_band_work_function(a, 300.0),
+                 testdevice::flat_band_work_function(b, 300.0))
+    {
+        CellParameters& cell = device.set1->cellParas;
+        cell.leftContact.Sn = cell.leftContact.Sp = cell.rightContact.Sn = cell.rightContact.Sp = 1e7;
+        parameterset1_to_3(*device.set1, *device.set3, 300.0, nullptr, 0);
+        device.set3->settings.workPoint.frequency = 1e3;
+        CalculationVariables& c = *device.cv;
+        c.mesh.n_layers = device.set3->number_of_layers;
+        bepaal_intervallen(c);
+        c.gp = gp.get();
+    }
+};
+
+}  // namespace
+
+// The depletion capacitance of an abrupt one-sided junction, dark, reverse bias, low frequency:
+//     1/C^2 = 2 (Vbi - V - kT/q) / (q eps0 epsr N),
+// with N the doping of the light side and Vbi = kT/q ln(NA ND / ni^2). The N(W) analysis finds N,
+// the extrapolated intercept finds Vbi, and W = eps/C is the depletion width. The approximation
+// leaves out the heavy side's majority carriers, which spill some 10 nm into the light side (a
+// hundredth of its doping on the heavy side) and are modulated with it: the apparent doping
+// comes out about 2.5 % low, W as much high, and the intercept some 35 mV below Vbi - 2 kT/q,
+// whatever the mesh (the small-signal state itself is the derivative of the DC states, see the
+// solver's tests). The tolerances hold those.
+constexpr double kDoping = 0.035;
+constexpr double kIntercept = 0.045;   // V
+TEST(CVSweep, AbruptJunctionFollowsTheDepletionApproximation)
+{
+    struct Case {
+        const char* what;
+        testdevice::Layer heavy, light;
+        double reverse;   // sign of a reverse voltage of the solver: the heavy side is on the left
+    };
+    const Case cases[] = {
+        {"n+/p", {0.2e-6, 0.0, 1e24}, {3e-6, 1e22, 0.0}, 1.0},
+        {"p+/n", {0.2e-6, 1e24, 0.0}, {3e-6, 0.0, 1e22}, -1.0},
+    };
+    for (const Case& c : cases) {
+        Junction j(c.heavy, c.light);
+        CalculationVariables& cv = *j.device.cv;
+        ASSERT_TRUE(equilibrium(cv).converged()) << c.what;
+        const double kT = cv.cp->Vt;
+        SweepAction a{1, 0.3 * c.reverse, 0.7 * c.reverse, 9, 0};
+        ASSERT_TRUE(volgende_iv_punt(cv, 0.0, a.start, 9).converged());
+        CVSweepSetup setup;
+        SweepControl control;
+        CVSweepResult r;
+        ASSERT_EQ(calccv(cv, a, START_CODE_PRESENT, setup, control, r), 1) << c.what;
+        ASSERT_EQ(r.nc, 9);
+        NWSettings nw;
+        nw.epsilon = c.light.eps;
+        std::vector<double> W, N;
+        ASSERT_EQ(MottSchottkyAnalysis(r.s.v_cell.data(), r.Capaciteit.data(), r.een_op_C2.data(), r.nc, nw, W, N), 1);
+        // The reverse voltage of the junction is c.reverse * V.
+        const double Nlight = 1e22 * 1e-6;   // cm^-3
+        const double ni2 = 1e25 * 1e25 * std::exp(-c.light.Eg / kT);
+        const double Vbi = kT * std::log(1e24 * 1e22 / ni2);
+        std::vector<double> Vr(r.nc);
+        for (int i = 0; i < r.nc; ++i) Vr[i] = c.reverse * r.s.v_cell[i];
+        for (int i = 0; i < r.nc; ++i) {
+            EXPECT_NEAR(N[i] * -c.reverse / Nlight, 1.0, kDoping) << c.what << " " << Vr[i];
+            const double Wdep = std::sqrt(2.0 * kEps0 * c.light.eps * (Vbi + Vr[i] - kT) / (kQ * 1e22));
+            EXPECT_NEAR(W[i] * 1e-6 / Wdep, 1.0, kDoping) << c.what << " " << Vr[i];
+        }
+        // 1/C^2 against the reverse voltage is a straight line; it reaches 0 at -(Vbi - 2 kT/q), the
+        // majority-carrier tails of both sides taking kT/q each.
+        std::vector<double> fitted(r.nc), coef(2);
+        double mse = 0.0;
+        PolyFit(Vr, std::span<const double>(r.een_op_C2.data(), r.nc), 1, fitted, coef, mse);
+        const double intercept = -coef[0] / coef[1];
+        EXPECT_NEAR(-intercept + 2.0 * kT, Vbi, kIntercept) << c.what;
+        for (int i = 0; i < r.nc; ++i) EXPECT_NEAR(fitted[i] / r.een_op_C2[i], 1.0, 0.01) << c.what;
+    }
+}
