@@ -16,6 +16,8 @@
 #include "app/workpoint_panels.h"
 #include "app/solvestage.h"
 #include "results/ivcurve.h"
+#include "results/cvcurve.h"
+#include "measure/cvsweep.h"
 #include "measure/ivsweep.h"
 #include "measure/qesweep.h"
 #include "measure/sweephooks.h"
@@ -451,6 +453,76 @@ int RunQEStage(DataListElement* element)
     return 0;
 }
 
+// The C-V sweep from the prepared starting point, run on the panels; its DC points join the I-V
+// curve of the current results element and its C-V curves are stored and drawn. The result is
+// calccv's. As after the I-V sweep, a sweep cut by a convergence failure ends in the last state
+// it solved.
+int RunCVSweep(int start)
+{
+    CVSweepSetup setup;
+    setup.voltageSign = static_cast<double>(zonnecel.voltageSign);
+    setup.workPointVoltage = wp.voltage;
+    setup.shortCircuit = &kortsluitcv;
+    setup.workPoint = &werkpuntcv;
+    auto kept = std::make_unique<CalculationVariables>();
+    CopyCalculationVariables(*kept, currentCalcVars);
+    KeepLastSolved control(*kept, actie.sweep[SWEEP_CV].pointsRequested);
+    auto result = std::make_unique<CVSweepResult>();
+    CVConvergenceFailure = 0;
+    const int r = calccv(currentCalcVars, actie.sweep[SWEEP_CV], start, setup, control, *result);
+    control.finish();
+    CVConvergenceFailure = result->failed;
+    if (r == 1 && result->failed != 0 && kept->iter_total != -1) ReturnToAKnownStartingPoint(currentCalcVars, *kept, 1);
+    kept.reset();
+    if (r != 1) return r;
+    NoteSolveReport(result->last);
+    StoreCVCurve(*result, start, IdealLightCurrentOfState(currentCalcVars));
+    IlluminationMessage(cvpanelhandle, wp.dark);
+    IlluminationMessage(ivpanelhandle, wp.dark);
+    return r;
+}
+
+// The C-V stage of a pass: starting point, sweep, and the end of the calculation when the user
+// stopped it in the pause (-1). 0 otherwise.
+int CVStage(DataListElement* element)
+{
+    const int sign = zonnecel.voltageSign;
+    SweepAction& s = actie.sweep[SWEEP_CV];
+    FillSolveSettings(parameterset3);
+    const int start =
+        CalculateStartingPoint(&s.start, &s.stop, &currentCalcVars, &kortsluitcv, &werkpuntcv, "C(V)");
+    FirstCVPointConvergenceFailure = (start == 1 || start == 6 || start == 7) ? 0 : 1;
+    if (FirstCVPointConvergenceFailure) return 0;
+    StatusMessage(1);
+    issueMeshWarning = 1;
+    const int r = RunCVSweep(start);
+    if (r != 1) {
+        StageText(Fmt("%s[w79q]<C(V) done; V = %f Volt; f = %f[w8p2e2] Hz", currentCalcVars.V * sign, wp.frequency));
+        DimAndUndimButtonsAfterCalculationsAreDone();
+        StatusMessage(0);
+        ProcessDrawEvents();
+        return -1;
+    }
+    StatusMessage(0);
+    if (element) element->actions.sweep[SWEEP_CV].pointsComputed = actie.sweep[SWEEP_CV].pointsComputed;
+    if (CVConvergenceFailure != 0 || currentCalcVars.iter_total == -1)
+        StageText(Fmt("%s[w79q]<C(V) stopped at V = %f[p3] Volt", currentCalcVars.V * sign));
+    StampPanel(cvpanelhandle, PANEL_CV_REMARKS);
+    StampPanel(acpanelhandle, PANEL_AC_REMARKS);
+    EnableOpenIV();
+    // The C-V panel and the ac panel of its last small-signal solution.
+    for (auto [p, c] : {std::pair{ebpanelhandle, PANEL_EB_OPENCV}, {ivpanelhandle, PANEL_IV_OPENCV},
+                        {acpanelhandle, PANEL_AC_OPENCV}, {cfpanelhandle, PANEL_CF_OPENCV},
+                        {qepanelhandle, PANEL_QE_OPENCV}, {actiepanelhandle, PANEL_ACTIE_OPENCV},
+                        {generationpanelhandle, PANEL_GENERATION_OPENCV}, {ebpanelhandle, PANEL_EB_OPENAC},
+                        {cvpanelhandle, PANEL_CV_OPENAC}, {ivpanelhandle, PANEL_IV_OPENAC},
+                        {cfpanelhandle, PANEL_CF_OPENAC}, {qepanelhandle, PANEL_QE_OPENAC},
+                        {actiepanelhandle, PANEL_ACTIE_OPENAC}, {generationpanelhandle, PANEL_GENERATION_OPENAC}})
+        Dim(p, c, 0);
+    EnableAfterSweep();
+    return 0;
+}
+
 // The sweep phase of a pass and its end (the results element, I-V, C-V, C-f, QE).
 int SweepPhase(Batch* batch, void* fitter, int mode)
 {
@@ -504,10 +576,11 @@ int SweepPhase(Batch* batch, void* fitter, int mode)
                 EnableAfterSweep();
             }
         }
+        if (actie.sweep[SWEEP_CV].on && CVStage(element) != 0) return -1;
         const struct {
             int index;
             const char* name;
-        } waiting[] = {{SWEEP_CV, "C-V"}, {SWEEP_CF, "C-f"}};
+        } waiting[] = {{SWEEP_CF, "C-f"}};
         for (const auto& w : waiting) {
             if (!actie.sweep[w.index].on) continue;
             // These sweeps come with the small-signal solver; until then they are refused openly.

@@ -13,6 +13,7 @@
 #include "panel_ids.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
+#include "results/acprofiles.h"
 #include "results/currents.h"
 #include "results/ivcurve.h"
 #include "results/panelhandles.h"
@@ -123,6 +124,11 @@ void PanelSweepControl::pointSolved(CalculationVariables& cv)
     ProcessDrawEvents();
     update_eb_panel(&cv, 1);
     if (cv.cp) ShowContactMinorityCarriers(*cv.cp);
+}
+
+void PanelSweepControl::smallSignalSolved(const CalculationVariables& cv, const SmallSignalResult& solution)
+{
+    extraheer_kleinsignaalstroom(cv, solution);
 }
 
 void PanelSweepControl::finish() { SweepConsoleLine(consoleLine(), true); }

@@ -55,6 +55,7 @@ public:
     void status(int calculating) override;
     void progress(const std::string& line) override;
     void pointSolved(CalculationVariables& cv) override;
+    void smallSignalSolved(const CalculationVariables& cv, const SmallSignalResult& solution) override;
     void finish();
 
 private:

@@ -1,0 +1,125 @@
+// VORNA - one-dimensional thin-film device simulator
+// The C-V sweep from a script, run headless on the shipped CdTe cell: the DC points of the C-V
+// sweep are the I-V curve's at the same voltages, a calculation with both sweeps keeps one point
+// per voltage and the solar-cell parameters of the I-V sweep alone, and the .cv file holds a
+// positive capacitance at every point.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CVRun : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("vorna_e2e_cv_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // The cell under light, I-V and C-V sweeps from 0 to 1 V in 11 points as switched; the
+    // .iv and .cv files saved under `name`. The exit status.
+    int Run(const std::string& name, bool iv, bool cv)
+    {
+        std::ostringstream s;
+        s << "set errorhandling.overwritefile\n"
+          << "load definition CdTe_SnO2_CdS_CdTe.def\n"
+          << "action workingpoint.temperature 300\naction workingpoint.voltage 0\n"
+          << "action workingpoint.frequency 10000\n"
+          << "action light\naction spectrumfile AM1_5G 1 sun.spe\naction spectrumcutoff.off\n"
+          << "action intensity.ND 0\naction illumination.fromright\n"
+          << "action iv.doiv " << (iv ? 1 : 0) << "\naction iv.startV 0\naction iv.stopV 1.0\n"
+          << "action iv.increment 0.1\naction iv.points 11\n"
+          << "action cv.docv " << (cv ? 1 : 0) << "\naction cv.startV 0\naction cv.stopV 1.0\n"
+          << "action cv.increment 0.1\naction cv.points 11\n"
+          << "action cf.docf 0\naction qe.doqe 0\n"
+          << "calculate\n"
+          << "save result.iv " << (dir / (name + ".iv")).string() << "\n";
+        if (cv) s << "save result.cv " << (dir / (name + ".cv")).string() << "\n";
+        s << "set quitscript.quitvorna\n";
+        std::ofstream(dir / (name + ".script")) << s.str();
+        const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" VORNA_BINARY_DIR
+                                    "/vorna' '" + (dir / (name + ".script")).string() + "' >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Read(const std::string& file) const
+    {
+        std::ifstream f(dir / file, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    // Rows of the table whose title line starts with "    v(V)": the numbers of each row.
+    static std::vector<std::vector<double>> Table(const std::string& text)
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        std::size_t k = 0;
+        while (k < lines.size() && lines[k].rfind("    v(V)", 0) != 0) ++k;
+        std::vector<std::vector<double>> rows;
+        for (k += 2; k < lines.size() && !lines[k].empty(); ++k) {
+            std::istringstream row(lines[k]);
+            std::vector<double> r;
+            for (double v; row >> v;) r.push_back(v);
+            rows.push_back(r);
+        }
+        return rows;
+    }
+    static double Labelled(const std::string& text, const std::string& label)
+    {
+        const auto at = text.find(label + "\t");
+        return at == std::string::npos ? NAN : std::atof(text.c_str() + at + label.size() + 1);
+    }
+};
+
+}  // namespace
+
+TEST_F(CVRun, DcPointsJoinTheIVCurveAndTheCapacitanceIsPositive)
+{
+    ASSERT_EQ(Run("iv", true, false), 0);
+    ASSERT_EQ(Run("cv", false, true), 0);
+    ASSERT_EQ(Run("both", true, true), 0);
+    const auto iv = Table(Read("iv.iv"));
+    const auto cvOnly = Table(Read("cv.iv"));
+    const auto both = Table(Read("both.iv"));
+    ASSERT_EQ(iv.size(), 11u);
+    ASSERT_EQ(cvOnly.size(), 11u);
+    ASSERT_EQ(both.size(), 11u);   // one point per voltage
+    for (std::size_t i = 0; i < 11; ++i) {
+        EXPECT_NEAR(cvOnly[i][0], iv[i][0], 1e-9) << i;
+        // The same DC solution reached from the previous point: equal to the solver's tolerance.
+        EXPECT_NEAR(cvOnly[i][1], iv[i][1], 1e-3 * std::fabs(iv[i][1]) + 1e-4) << i;
+        EXPECT_EQ(both[i], iv[i]) << i;
+    }
+    const std::string a = Read("iv.iv"), b = Read("both.iv");
+    for (const char* label : {"Voc =", "Jsc =", "FF ="}) EXPECT_EQ(Labelled(a, label), Labelled(b, label)) << label;
+    const auto cv = Table(Read("cv.cv"));
+    ASSERT_EQ(cv.size(), 11u);
+    // Below the open-circuit voltage (0.87 V) the capacitance is positive and rises with forward
+    // bias as the depletion region narrows and the junction floods. Far beyond it the conductance
+    // is a thousand times omega C, and C keeps no digits worth a test.
+    for (std::size_t i = 0; i < cv.size(); ++i) {
+        ASSERT_GE(cv[i].size(), 3u);
+        EXPECT_TRUE(std::isfinite(cv[i][1]) && std::isfinite(cv[i][2])) << cv[i][0];
+        if (cv[i][0] > 0.8) continue;
+        EXPECT_GT(cv[i][1], 0.0) << cv[i][0];   // C (nF/cm2)
+        EXPECT_GT(cv[i][2], 0.0) << cv[i][0];   // G (S/cm2)
+        if (i > 0) EXPECT_GT(cv[i][1], cv[i - 1][1]) << cv[i][0];
+    }
+}
