@@ -240,32 +240,48 @@ TEST(SmallSignal, RefusesUnusableInput)
     EXPECT_EQ(bereken_klein_signaal(slab.cv(), s, *r), -1);
 }
 
-// An abrupt n+/p junction in reverse bias: the low-frequency capacitance is the derivative of the
-// depletion charge, which Gauss's law gives as eps0 eps E at the junction, taken from two DC
-// solutions at V +- dV.
-TEST(SmallSignal, JunctionCapacitanceIsTheDerivativeOfItsCharge)
+// An abrupt n+/p junction in reverse bias: at low frequency the small-signal potential and
+// quasi-Fermi levels are the derivatives of the DC states with respect to the applied voltage
+// (from two DC solutions at V +- dV), at every mesh point; the capacitance then follows the
+// depletion approximation sqrt(q eps0 eps NA / (2 (Vbi + Vr - kT/q))).
+TEST(SmallSignal, LowFrequencyResponseIsTheDerivativeOfTheDcStates)
 {
     const Layer n{0.2e-6, 0.0, 1e24};
     const Layer p{2e-6, 1e22, 0.0};
     Slab cell({n, p}, testdevice::flat_band_work_function(n, 300.0), testdevice::flat_band_work_function(p, 300.0));
     CalculationVariables& cv = cell.cv();
     ASSERT_TRUE(equilibrium(cv).converged());
-    const int j = cv.mesh.first_point[1];   // the interval from the junction into the p layer
     const CalculationParameters& cp = *cv.cp;
-    auto field_charge = [&] {
-        return kEps0 * p.eps * (cv.psi[j + 1] - cv.psi[j]) * cp.Vt / (cv.mesh.h[j] * cp.scales.length);
-    };
-    for (double V : {0.2, 1.0}) {   // reverse bias: the n layer is on the left
-        ASSERT_TRUE(volgende_iv_punt(cv, cv.V, V, 4).converged());
-        const double dV = 1e-3;
+    const int N = cv.mesh.n_points;
+    for (double V : {0.1, 0.3}) {   // reverse bias: the n layer is on the left
+        ASSERT_TRUE(volgende_iv_punt(cv, cv.V, V, 11).converged());
+        auto r = small_signal(cv, 1.0);
+        const double dV = 1e-4, a = dV / cp.Vt;
+        const std::vector<double> psi(cv.psi.begin(), cv.psi.begin() + N);
+        std::vector<double> U(N), W(N);
+        for (int i = 0; i < N; ++i) {
+            U[i] = cv.u0 + cv.u[i];
+            W[i] = cv.v0 + cv.v[i];
+        }
         ASSERT_TRUE(volgende_iv_punt(cv, V, V + dV, 2).converged());
-        const double Qp = field_charge();
-        ASSERT_TRUE(volgende_iv_punt(cv, V + dV, V - dV, 2).converged());
-        const double Qm = field_charge();
-        ASSERT_TRUE(volgende_iv_punt(cv, V - dV, V, 2).converged());
-        const double C_dc = std::fabs(Qp - Qm) / (2.0 * dV);
-        auto r = small_signal(cv, 1e3);
-        EXPECT_NEAR(r->capacitance / C_dc, 1.0, 1e-3) << V;
-        EXPECT_GT(r->capacitance, 0.0);
+        std::vector<double> dpsi(N), du(N), dv(N);
+        for (int i = 0; i < N; ++i) {
+            dpsi[i] = (cv.psi[i] - psi[i]) / a;
+            du[i] = std::log((cv.u0 + cv.u[i]) / U[i]) / a;
+            dv[i] = -std::log((cv.v0 + cv.v[i]) / W[i]) / a;
+        }
+        ASSERT_TRUE(volgende_iv_punt(cv, V + dV, V, 2).converged());
+        for (int i = 0; i < N; ++i) {
+            // One-sided differences: second-order terms of a = dV/(kT/q) remain.
+            EXPECT_NEAR(r->del_Psi_re[i], dpsi[i], 2e-3) << V << " " << i;
+            EXPECT_NEAR(r->del_u_re[i], du[i], 2e-3) << V << " " << i;
+            EXPECT_NEAR(r->del_v_re[i], dv[i], 2e-3) << V << " " << i;
+        }
+        const double ni2 = n.Nc * n.Nv * std::exp(-n.Eg / cp.Vt);
+        const double Vbi = cp.Vt * std::log(n.Nd * p.Na / ni2);
+        const double C = std::sqrt(kQ * kEps0 * p.eps * p.Na / (2.0 * (Vbi + V - cp.Vt)));
+        // The heavy side's electrons spill some 10 nm into the p layer and are modulated with the
+        // depletion edge: the capacitance lies a few per cent above the depletion approximation.
+        EXPECT_NEAR(r->capacitance / C, 1.0, 0.035) << V;
     }
 }
