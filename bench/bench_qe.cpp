@@ -22,69 +22,32 @@
 #include "problemfile/deffile.h"
 #include "solver/currents.h"
 #include "solver/solver.h"
+#include "cdte_cell.h"
 #include "model/globals.h"
 
 namespace {
 
-struct Cell {
-    std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
-    std::unique_ptr<CalculationVariables> sc = std::make_unique<CalculationVariables>();
-    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
-    double Jsc = 0.0;
-    bool ok = false;
-};
-
-Cell& prepare()
+// The short-circuit current density of the solved cell: the QE sweep's bias current and sign.
+double ShortCircuitCurrent(const CalculationVariables& cv)
 {
-    static Cell s;
-    s.ok = false;
-    InitialiseInputParameters(parameterset1);
-    const std::string dir = VORNA_SOURCE_DIR;
-    if (lees_structuurfile(dir + "/data/def/CdTe_SnO2_CdS_CdTe.def", parameterset1) != 1) return s;
-    CellParameters& cell = parameterset1.cellParas;
-    CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16, 300.0, parameterset1.conv);
-    CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[cell.numberOfLayers - 1], 16, 300.0,
-                                           parameterset1.conv);
-    parameterset1.conv.iterationMethod = ITERATION_GUMMEL;
-    parameterset1.conv.recalculateMesh = 0;
-    SolveSettings& settings = parameterset3.settings;
-    settings = SolveSettings{};
-    settings.workPoint.dark = 0;
-    settings.workPoint.generationFromFile = 0;
-    settings.workPoint.temperature = 300.0;
-    settings.workPoint.spectrumFile = dir + "/data/spectrum/AM1_5G 1 sun.spe";
-    InitialiseGenerationParameters(*s.gp, nullptr);
-    s.gp->numberOfWavelengths = bepaal_spectrum(settings.workPoint, s.gp->wavelengths, s.gp->power);
-    BerekenFilterSpectra(*s.gp, parameterset1);
-    parameterset1_to_3(parameterset1, parameterset3, 300.0, s.gp->wavelengths.data(), s.gp->numberOfWavelengths);
-    CalculationVariables& cv = *s.cv;
-    CreateCalculationVariables(cv, s.gp.get(), &parameterset3, 1, 0);
-    cv.gp = s.gp.get();
-    bepaal_alfa(cv, *s.gp);
-    CalculateIncomingFluxes(cv, *s.gp, PHOTON_FACTOR, 0);
-    CalculateFluxes(cv, *s.gp, 0);
-    CalculateGeneration(cv, *s.gp);
-    if (!equilibrium(cv).converged()) return s;
-    s.ok = onder_belichting(cv).converged();
     static CurrentProfiles profiles;
     ExtractCurrentProfiles(cv, profiles);
-    s.Jsc = profiles.current;
-    s.gp->qeMode = 0;
-    s.gp->qePower = 1.0;
-    CopyCalculationVariables(*s.sc, cv);
-    return s;
+    return profiles.current;
 }
 
 void BM_QESweep100(benchmark::State& state)
 {
-    Cell& s = prepare();
+    cdtebench::Sweep& s = cdtebench::prepare(ITERATION_GUMMEL);
     if (!s.ok) {
         state.SkipWithError("the CdTe cell did not solve at short circuit");
         return;
     }
+    s.gp->qeMode = 0;
+    s.gp->qePower = 1.0;
+    const double Jsc = ShortCircuitCurrent(*s.sc);
     QESweepSetup setup;
-    setup.sign = s.Jsc < 0.0 ? 1 : -1;
-    setup.JBias = s.Jsc;
+    setup.sign = Jsc < 0.0 ? 1 : -1;
+    setup.JBias = Jsc;
     setup.workPoint = s.sc.get();
     setup.set1 = &parameterset1;
     SweepControl quiet;
