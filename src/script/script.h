@@ -174,6 +174,11 @@ void ProcessSetCommand(const std::string& argument, const std::string& value, Sc
 void ProcessSetIlluminationCommand(const std::string& second, const std::string& value, ScriptVariables& script,
                                    const std::string& line);
 void ProcessGetCommand(const std::string& argument, const std::string& value, ScriptVariables& script);
+// Structure operations of the set command on the committed device (the editors' operations).
+void AddDuplicateSplitRemoveLayer(const std::string& first, const std::string& second, const std::string& third,
+                                  const std::string& value);
+void AddDuplicateRemoveDefect(const std::string& first, const std::string& second, const std::string& third);
+void AddDuplicateRemoveIFDefect(const std::string& first, const std::string& second, const std::string& third);
 void ProcessActionCommand(const std::string& argument, const std::string& value, ScriptVariables& script,
                           const std::string& line);
 void ProcessCalculateCommand(const std::string& argument, const std::string& value, ScriptVariables& script,

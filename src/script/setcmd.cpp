@@ -338,7 +338,10 @@ void ProcessSetCommand(const std::string& argument, const std::string& value, Sc
     const bool defectOperation = (layer && Begins(second, "defect")) || (iface && Begins(second, "IFdefect"));
     const bool defectVerb = Begins(third, "add") || Begins(third, "duplicate") || Begins(third, "remove");
     if (layerOperation || (defectOperation && defectVerb)) {
-        ReportNotAvailable(kSetTitle, line, "Adding, duplicating, splitting and removing layers and defects by script");
+        if (layerOperation) AddDuplicateSplitRemoveLayer(first, second, third, value);
+        else if (layer) AddDuplicateRemoveDefect(first, second, third);
+        else AddDuplicateRemoveIFDefect(first, second, third);
+        Recalculate_Workfunctions();
         return;
     }
     int kind = CELLPAR_NONE, preset = -1, refresh = 0;
