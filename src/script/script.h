@@ -277,5 +277,11 @@ int SetAllVORNASettingsFromFile(std::string& path);
 int LoadAllVORNASettings(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int SaveAllVORNASettings(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
+// The scale settings file of the graph scaling panel (the mode, minimum and maximum of each axis).
+void SaveScaleSettingsInFile(int file);
+int SetScaleSettingsFromFile(std::string& path);
+int SaveScaleSettings(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int LoadScaleSettings(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
 int SaveWP2Settings(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int LoadWP2Settings(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

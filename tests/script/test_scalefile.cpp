@@ -1,0 +1,53 @@
+// The scale settings file: both axes written and read back, and a file that holds only some keys.
+#include <string>
+
+#include "panel_ids.h"
+#include "results/panelhandles.h"
+#include "script_fixture.h"
+
+using scripttest::ScriptTest;
+
+TEST_F(ScriptTest, ScaleSettingsAreWrittenAndReadBack)
+{
+    const int p = scalepanelhandle;
+    SetCtrlVal(p, PANEL_SCALE_XMANUAL, 1);
+    SetCtrlVal(p, PANEL_SCALE_XMIN, -0.25);
+    SetCtrlVal(p, PANEL_SCALE_XMAX, 1.5e3);
+    SetCtrlVal(p, PANEL_SCALE_YMANUAL, 0);
+    SetCtrlVal(p, PANEL_SCALE_YMIN, 1e-9);
+    SetCtrlVal(p, PANEL_SCALE_YMAX, 42.0);
+    const std::string file = path("scaling/a.scl");
+    std::filesystem::create_directories(path("scaling"));
+    const int f = OpenFile(file, FileAccess::Write);
+    ASSERT_GT(f, 0);
+    SaveScaleSettingsInFile(f);
+    ASSERT_EQ(CloseFile(f), 0);
+    const std::string text = read(file);
+    EXPECT_NE(text.find("xaxis mode : 1 \nxaxis minimum :   -2.5000e-01 \nxaxis maximum :    1.5000e+03 \n"),
+              std::string::npos)
+        << text;
+
+    for (int c : {PANEL_SCALE_XMIN, PANEL_SCALE_XMAX, PANEL_SCALE_YMIN, PANEL_SCALE_YMAX}) SetCtrlVal(p, c, 7.0);
+    SetCtrlVal(p, PANEL_SCALE_XMANUAL, 0);
+    std::string name = file;
+    SetScaleSettingsFromFile(name);
+    int mode = -1;
+    double v = 0;
+    GetCtrlVal(p, PANEL_SCALE_XMANUAL, &mode);
+    EXPECT_EQ(mode, 1);
+    GetCtrlVal(p, PANEL_SCALE_XMIN, &v);
+    EXPECT_DOUBLE_EQ(v, -0.25);
+    GetCtrlVal(p, PANEL_SCALE_YMIN, &v);
+    EXPECT_DOUBLE_EQ(v, 1e-9);
+    GetCtrlVal(p, PANEL_SCALE_YMAX, &v);
+    EXPECT_DOUBLE_EQ(v, 42.0);
+
+    // Only y keys, in any case; a key after blanks is not one.
+    write("scaling/y.scl", "YAXIS MAX : -3e2\n  xaxis min : 99\n");
+    name = "y.scl";
+    SetScaleSettingsFromFile(name);
+    GetCtrlVal(p, PANEL_SCALE_YMAX, &v);
+    EXPECT_DOUBLE_EQ(v, -300.0);
+    GetCtrlVal(p, PANEL_SCALE_XMIN, &v);
+    EXPECT_DOUBLE_EQ(v, -0.25);
+}
