@@ -45,6 +45,12 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 void ClosedByUser(int panel);
 bool UserArranged();
+void Place(QWidget* w, int top, int left);
+
+// The content a panel may take on the smallest screen the program is made for (1366 x 768) with its
+// window frame and a task bar.
+constexpr int kFlowMaxWidth = 1340;
+constexpr int kFlowMaxHeight = 720;
 
 // ---------------------------------------------------------------------------------------------------------
 // The window of one panel: a scroll area over the panel's drawing area, on which the control boxes sit
@@ -76,8 +82,9 @@ public:
     }
 
     void refresh() {
-        // Controls made or discarded while the program runs: the panel is laid out again.
-        if (GetPanelControls(panel_) != ids_) build();
+        // Controls made or discarded while the program runs, or a control of the automatic flow shown or
+        // hidden: the panel is laid out again.
+        if (GetPanelControls(panel_) != ids_ || FlowVisibility() != flowVisibility_) build();
         std::string title;
         GetPanelAttribute(panel_, PanelAttr::Title, &title);
         if (windowTitle() != Q(title)) setWindowTitle(Q(title));
@@ -105,6 +112,9 @@ protected:
     void moveEvent(QMoveEvent* event) override {
         QWidget::moveEvent(event);
         if (!UserArranged()) return;
+        // The place of the client area, as the window is put back there (Place sets the client area): the
+        // frame's place read here and the client's set there would let the window creep down by its title
+        // bar at every showing.
         SetPanelAttribute(panel_, PanelAttr::Top, geometry().top());
         SetPanelAttribute(panel_, PanelAttr::Left, geometry().left());
     }
@@ -135,6 +145,7 @@ private:
         content_->setObjectName(QStringLiteral("panel_content"));
         content_->setAutoFillBackground(true);
         ids_ = GetPanelControls(panel_);
+        flowVisibility_ = FlowVisibility();
         std::vector<LayoutItem> items;
         for (int id : ids_) {
             LayoutItem it;
@@ -145,15 +156,21 @@ private:
             GetCtrlAttribute(panel_, id, CtrlAttr::Height, &it.height);
             // The model reads 0 for a position never given: a control at the very corner is laid out.
             it.positioned = it.top > 0 || it.left > 0;
-            int maxLength = 0;
+            int maxLength = 0, visible = 1;
             GetCtrlAttribute(panel_, id, CtrlAttr::MaxEntryLength, &maxLength);
+            GetCtrlAttribute(panel_, id, CtrlAttr::Visible, &visible);
             it.wide = maxLength > 40;
+            it.hidden = visible == 0;
+            it.minWidth = TextWidthNeeded(panel_, id);
             items.push_back(it);
         }
         int width = 600, height = 400;
         GetPanelAttribute(panel_, PanelAttr::Width, &width);
         GetPanelAttribute(panel_, PanelAttr::Height, &height);
         LayoutResult placed = LayOutControls(items, width, height);
+        // An automatic flow that would be taller than a small screen wraps at a wider width instead.
+        if (placed.height > kFlowMaxHeight && width < kFlowMaxWidth)
+            placed = LayOutControls(items, kFlowMaxWidth, height);
         for (std::size_t i = 0; i < ids_.size(); ++i) {
             ControlView* view = MakeControlView(panel_, ids_[i], content_);
             const Rect& r = placed.rects[i];
@@ -161,13 +178,31 @@ private:
             views_[ids_[i]] = view;
             order_.push_back(view);
         }
+        // Group frames lie under the controls placed on them, whatever their order in the panel file.
+        for (ControlView* v : order_)
+            if (v->kind() == CtrlKind::Decoration) v->box()->lower();
         content_->setFixedSize(placed.width, placed.height);
         scroll_->setWidget(content_);
         return QSize(placed.width + 2, placed.height + 2);
     }
 
+    // Which controls of the automatic flow are visible: a change lays the panel out again.
+    std::vector<bool> FlowVisibility() const {
+        std::vector<bool> shown;
+        for (int id : GetPanelControls(panel_)) {
+            int top = 0, left = 0, visible = 1;
+            GetCtrlAttribute(panel_, id, CtrlAttr::Top, &top);
+            GetCtrlAttribute(panel_, id, CtrlAttr::Left, &left);
+            if (top > 0 || left > 0) continue;
+            GetCtrlAttribute(panel_, id, CtrlAttr::Visible, &visible);
+            shown.push_back(visible != 0);
+        }
+        return shown;
+    }
+
     int panel_;
     std::vector<int> ids_;
+    std::vector<bool> flowVisibility_;
     QScrollArea* scroll_;
     QWidget* content_ = nullptr;
     std::map<int, ControlView*> views_;
@@ -259,7 +294,7 @@ void Sync(bool contents = true) {
             int top = VAL_AUTO_CENTER, left = VAL_AUTO_CENTER;
             GetPanelAttribute(p, PanelAttr::Top, &top);
             GetPanelAttribute(p, PanelAttr::Left, &left);
-            if (top != VAL_AUTO_CENTER && left != VAL_AUTO_CENTER && top >= 0 && left >= 0) w->move(left, top);
+            Place(w, top, left);
             w->show();
             // Platforms that draw only into memory have no window stack to raise into.
             if (FrontEndInteractive()) {
@@ -282,6 +317,31 @@ void Sync(bool contents = true) {
     s.syncing = false;
 }
 
+// Puts a window that is about to show wholly on the screen: where the panel says when that fits, else
+// centred, and never larger than the screen's free area.
+void Place(QWidget* w, int top, int left) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect avail = screen->availableGeometry();
+    // The frame around the client area: what the platform tells (once the window was shown), else room
+    // for a title bar.
+    QMargins frame(w->geometry().left() - w->frameGeometry().left(), w->geometry().top() - w->frameGeometry().top(),
+                   w->frameGeometry().right() - w->geometry().right(),
+                   w->frameGeometry().bottom() - w->geometry().bottom());
+    if (frame.top() <= 0) frame = QMargins(4, 28, 4, 4);
+    const QSize room(avail.width() - frame.left() - frame.right(), avail.height() - frame.top() - frame.bottom());
+    QSize size = w->size().boundedTo(room);
+    // Client coordinates, as the panel keeps them (see moveEvent).
+    int x = left, y = top;
+    if (left == VAL_AUTO_CENTER || left - frame.left() < avail.left() ||
+        left + size.width() + frame.right() > avail.right() + 1)
+        x = avail.left() + frame.left() + std::max(0, (room.width() - size.width()) / 2);
+    if (top == VAL_AUTO_CENTER || top - frame.top() < avail.top() ||
+        top + size.height() + frame.bottom() > avail.bottom() + 1)
+        y = avail.top() + frame.top() + std::max(0, (room.height() - size.height()) / 2);
+    w->setGeometry(x, y, size.width(), size.height());
+}
+
 // Draws what the shown windows hold and has not been drawn yet.
 void DrawShown() {
     for (auto& [panel, w] : S().windows)
@@ -296,22 +356,9 @@ void SyncAndDraw() {
 
 void ClosedByUser(int panel) {
     if (!PanelExists(panel)) return;
-    std::string callback;
-    GetPanelAttribute(panel, PanelAttr::CallbackName, &callback);
-    int popup = 0;
-    GetPanelAttribute(panel, PanelAttr::IsPopup, &popup);
-    if (!callback.empty()) {
-        UserInput([panel] { return SimulatePanelEvent(panel, EVENT_CLOSE); });
-        return;
-    }
-    // Without a panel callback: a popup waits for its own buttons; another panel is hidden, and when no
-    // panel is left on the screen the user-interface loop ends.
-    if (popup) return;
-    UserInput([panel] {
-        HidePanel(panel);
-        if (!AnyPanelVisible()) QuitUserInterface(0);
-        return 0;
-    });
+    // The model decides: a panel callback, or a popup that stays, or a hidden panel (the program shows its
+    // main panel again when none is left). The program never ends by a closed window.
+    UserInput([panel] { return UserClosesPanel(panel); });
 }
 
 // Two notices of Qt that tell the user nothing he can act on: that XDG_RUNTIME_DIR is unset and Qt uses a
@@ -340,7 +387,10 @@ void ProcessDraw() {
     Sync(due);
     if (!due) return;
     DrawShown();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // While a calculation runs the user's input is taken now: the controls that must not be used show
+    // dimmed and drop it, stop and the panel switches act. Input kept for later would replay every click
+    // once the calculation is over.
+    QCoreApplication::processEvents(UserInputBusy() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     const qint64 end = s.clock.nsecsElapsed();
     s.nextDrawAt = end + std::max(kDrawInterval, static_cast<qint64>((end - start) / kDrawShare));
 }

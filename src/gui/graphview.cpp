@@ -110,7 +110,7 @@ void GraphView::addPlot(int handle) {
         t->position->setCoords(x.empty() ? 0 : x[0], y.empty() ? 0 : y[0]);
         std::string text;
         GetPlotText(panel_, control_, handle, &text);
-        t->setText(QString::fromStdString(text));
+        t->setText(PlainText(text));
         t->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
         s.item = t;
         break;
@@ -173,9 +173,19 @@ void GraphView::applyStyle(int handle, Shown& s) {
             curve->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
         }
         curve->setVisible(visible != 0);
-        curve->setName(QString::fromStdString(legend));
+        // A legend text with colour escapes shows as its plain text, in the colour it asks for.
+        curve->setName(PlainText(legend));
         if (legend.empty()) curve->removeFromLegend();
         else if (!plot_->legend->hasItemWithPlottable(curve)) curve->addToLegend();
+        if (QCPPlottableLegendItem* item = plot_->legend->itemWithPlottable(curve)) {
+            QColor textColour(Qt::black);
+            for (const ColouredPiece& p : ColouredPieces(legend))
+                if (p.colour.isValid()) {
+                    textColour = p.colour;
+                    break;
+                }
+            item->setTextColor(textColour);
+        }
     } else if (auto* t = dynamic_cast<QCPItemText*>(s.item)) {
         t->setColor(ToQColor(colour));
         t->setBrush(fillBrush);

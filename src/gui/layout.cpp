@@ -30,10 +30,11 @@ Rect DefaultSize(CtrlKind kind, bool wide) {
 }
 
 LayoutResult LayOutControls(const std::vector<LayoutItem>& items, int panelWidth, int panelHeight) {
+    (void)panelHeight;
     LayoutResult out;
     out.rects.resize(items.size());
     const int width = std::max(panelWidth, 240);
-    int positionedBottom = 0, contentRight = width;
+    int positionedBottom = 0;
 
     for (std::size_t i = 0; i < items.size(); ++i) {
         const LayoutItem& it = items[i];
@@ -43,7 +44,6 @@ LayoutResult LayOutControls(const std::vector<LayoutItem>& items, int panelWidth
                it.height > 0 ? it.height : d.height};
         out.rects[i] = r;
         positionedBottom = std::max(positionedBottom, r.bottom());
-        contentRight = std::max(contentRight, r.right() + kLayoutMargin);
     }
 
     // Unpositioned controls flow in file order below the positioned ones.
@@ -60,9 +60,9 @@ LayoutResult LayOutControls(const std::vector<LayoutItem>& items, int panelWidth
         const LayoutItem& it = items[i];
         if (it.positioned) continue;
         Rect d = DefaultSize(it.kind, it.wide);
-        int w = it.width > 0 ? it.width : d.width;
+        int w = it.width > 0 ? it.width : std::max(d.width, it.minWidth);
         int h = it.height > 0 ? it.height : d.height;
-        if (it.kind == CtrlKind::Timer) {
+        if (it.kind == CtrlKind::Timer || it.hidden) {
             out.rects[i] = {x, y, 0, 0};
             continue;
         }
@@ -80,10 +80,13 @@ LayoutResult LayOutControls(const std::vector<LayoutItem>& items, int panelWidth
         rowHeight = std::max(rowHeight, h);
     }
     newRow();
-    out.width = contentRight;
-    int bottom = 0;
-    for (const Rect& r : out.rects) bottom = std::max(bottom, r.bottom());
-    out.height = std::max(panelHeight, bottom + kLayoutMargin);
+    int bottom = 0, right = 0;
+    for (const Rect& r : out.rects) {
+        bottom = std::max(bottom, r.bottom());
+        right = std::max(right, r.right());
+    }
+    out.width = std::max(right + kLayoutMargin, kMinContentWidth);
+    out.height = std::max(bottom + kLayoutMargin, kMinContentHeight);
     return out;
 }
 

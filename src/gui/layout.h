@@ -2,8 +2,8 @@
 //
 // A control with a position in the panel file (or set from code) keeps it; the others are laid out in the
 // order of the panel file, left to right in rows that wrap at the panel width, below the positioned ones,
-// each in a size that suits its kind. The result is fixed when the window is built: a control that is
-// hidden later keeps its place, as on a drawn panel.
+// each in a size that suits its kind and at least as wide as its texts; hidden ones take no room. The front
+// end lays the panel out again when such a control is shown or hidden.
 #pragma once
 
 #include <vector>
@@ -24,6 +24,8 @@ struct LayoutItem {
     int top = 0, left = 0;
     int width = 0, height = 0;  // 0: the size of its kind
     bool wide = false;          // string controls meant for long texts (file paths)
+    bool hidden = false;        // an unpositioned hidden control takes no room in the flow
+    int minWidth = 0;           // the width its texts need (label, button text, unit), 0 when unknown
 };
 
 struct LayoutResult {
@@ -34,10 +36,13 @@ struct LayoutResult {
 // Size a control of this kind takes when the panel file gives none (caption included).
 Rect DefaultSize(CtrlKind kind, bool wide);
 
-// panelWidth / panelHeight: the panel's own size; the content grows beyond it when the controls need room.
+// panelWidth: the width at which the flow of unpositioned controls wraps. The content is as large as the
+// controls it holds (with a margin), not as the panel's own size.
 LayoutResult LayOutControls(const std::vector<LayoutItem>& items, int panelWidth, int panelHeight);
 
 constexpr int kLayoutMargin = 10;
 constexpr int kLayoutSpacing = 8;
+constexpr int kMinContentWidth = 240;    // a panel with few controls still opens as a usable window
+constexpr int kMinContentHeight = 60;
 
 }  // namespace gui

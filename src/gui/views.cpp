@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,10 +18,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cctype>
 #include <cmath>
 #include <vector>
 
@@ -48,6 +52,38 @@ QString FormatNumber(double value, DataType type, int format, int precision) {
     default: return QString::number(value, 'g', 8);
     }
 }
+
+std::vector<ColouredPiece> ColouredPieces(const std::string& text) {
+    std::vector<ColouredPiece> pieces;
+    QColor colour;   // invalid: the widget's own text colour
+    std::string run;
+    auto flush = [&] {
+        if (!run.empty()) pieces.push_back({colour, QString::fromStdString(run)});
+        run.clear();
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        auto hex = [&](std::size_t k) { return k < text.size() && std::isxdigit(static_cast<unsigned char>(text[k])); };
+        if (text[i] == '\x1b' && text.compare(i + 1, 2, "fg") == 0 && hex(i + 3) && hex(i + 4) && hex(i + 5) &&
+            hex(i + 6) && hex(i + 7) && hex(i + 8)) {
+            flush();
+            colour = ToQColor(std::stoi(text.substr(i + 3, 6), nullptr, 16));
+            i += 9;
+            continue;
+        }
+        if (text[i] != '\x1b') run += text[i];   // a stray escape character is never shown
+        ++i;
+    }
+    flush();
+    return pieces;
+}
+
+QString PlainText(const std::string& text) {
+    QString out;
+    for (const ColouredPiece& p : ColouredPieces(text)) out += p.text;
+    return out;
+}
+
+bool HasColourEscape(const std::string& text) { return text.find('\x1b') != std::string::npos; }
 
 int UserInput(const std::function<int()>& action) {
     Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
@@ -83,7 +119,22 @@ void ControlView::setField(QWidget* field, bool rightClick) {
         caption_->setTextFormat(Qt::PlainText);
         layout_->addWidget(caption_);
     }
-    layout_->addWidget(field_, 1);
+    if (kind_ == CtrlKind::Numeric || kind_ == CtrlKind::String || kind_ == CtrlKind::Ring) {
+        // The unit stands right of the field, as on a form; without one the field takes the whole row.
+        auto* row = new QWidget(box_);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(4);
+        field_->setParent(row);
+        h->addWidget(field_, 1);
+        unit_ = new QLabel(row);
+        unit_->setTextFormat(Qt::PlainText);
+        unit_->hide();
+        h->addWidget(unit_);
+        layout_->addWidget(row, 1);
+    } else {
+        layout_->addWidget(field_, 1);
+    }
     if (rightClick) {
         field_->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(field_, &QWidget::customContextMenuRequested, this, [this](const QPoint&) {
@@ -149,7 +200,18 @@ void ControlView::refresh() {
     bool visible = intAttr(CtrlAttr::Visible) != 0 && kind_ != CtrlKind::Timer;
     if (box_->isVisibleTo(box_->parentWidget()) != visible) box_->setVisible(visible);
     applyLabel(Q(text(CtrlAttr::LabelText)));
-    applyOperable(intAttr(CtrlAttr::Dimmed) == 0, intAttr(CtrlAttr::CtrlMode) == CTRL_MODE_INDICATOR);
+    if (unit_) {
+        QString unit = Q(text(CtrlAttr::Unit));
+        if (unit_->text() != unit) unit_->setText(unit);
+        if (unit_->isHidden() != unit.isEmpty()) unit_->setVisible(!unit.isEmpty());
+    }
+    // While a calculation runs only the controls meant for it (stop, continue, quit, panel switches) and
+    // those of popups take input; the others show dimmed, so that Qt drops what the user does to them.
+    int popup = 0;
+    GetPanelAttribute(panel_, PanelAttr::IsPopup, &popup);
+    const bool busyBlocked = UserInputBusy() && !popup && intAttr(CtrlAttr::OperableWhileBusy) == 0;
+    applyOperable(intAttr(CtrlAttr::Dimmed) == 0 && !busyBlocked,
+                  intAttr(CtrlAttr::CtrlMode) == CTRL_MODE_INDICATOR);
     refreshValue();
     updating_ = false;
 }
@@ -196,6 +258,10 @@ protected:
         GetCtrlVal(panel_, control_, &v);
         v += key == Qt::Key_Up ? step : -step;
         edit_->setModified(false);
+        if (AcceptUserNumber(panel_, control_, v) != 0) {
+            refresh();
+            return true;
+        }
         if (type() == DataType::Int) {
             int iv = static_cast<int>(std::lround(std::clamp(v, -2147483648.0, 2147483647.0)));
             changed([&] { return SetCtrlVal(panel_, control_, iv); });
@@ -231,8 +297,18 @@ private:
         bool ok = false;
         double v = QLocale::c().toDouble(t, &ok);
         if (!ok && t.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) v = t.mid(2).toLongLong(&ok, 16);
+        // What the control cannot take is refused with a message naming it and its range; the model's
+        // value comes back into the field.
         if (!ok || !std::isfinite(v)) {
-            refresh();   // not a number: the model's value comes back
+            std::string typed = t.toStdString();
+            input([&] { return RefuseUserValue(panel_, control_, typed); });
+            refresh();
+            return;
+        }
+        int accepted = 0;
+        input([&] { return accepted = AcceptUserNumber(panel_, control_, v); });
+        if (accepted != 0) {
+            refresh();
             return;
         }
         if (dt == DataType::Int) {
@@ -433,6 +509,45 @@ private:
     QString label_, shown_;
 };
 
+// The raw label of an item with colour escapes, for the delegate that draws its coloured pieces.
+constexpr int kColouredTextRole = Qt::UserRole + 7;
+
+// Draws an item whose label holds colour escapes as its pieces, each in its own colour (selected items in
+// the highlight's text colour, as any other selected item).
+class ColouredItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QString raw = index.data(kColouredTextRole).toString();
+        if (raw.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(2, 0, -2, 0);
+        const bool selected = opt.state & QStyle::State_Selected;
+        const QColor plain = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        painter->save();
+        painter->setFont(opt.font);
+        int x = r.left();
+        for (const ColouredPiece& p : ColouredPieces(raw.toStdString())) {
+            painter->setPen(selected || !p.colour.isValid() ? plain : p.colour);
+            painter->drawText(QRect(x, r.top(), std::max(0, r.right() - x), r.height()),
+                              Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, p.text);
+            x += opt.fontMetrics.horizontalAdvance(p.text);
+        }
+        painter->restore();
+    }
+};
+
+// The raw label as the model holds it, to tell whether an item changed.
+constexpr int kRawRole = Qt::UserRole + 8;
+
 std::vector<QString> ListLabels(int panel, int control) {
     int n = 0;
     GetNumListItems(panel, control, &n);
@@ -450,6 +565,7 @@ class RingView : public ControlView {
 public:
     RingView(int panel, int control, QWidget* parent) : ControlView(panel, control, CtrlKind::Ring, parent) {
         combo_ = new QComboBox(box_);
+        combo_->setItemDelegate(new ColouredItemDelegate(combo_));
         setField(combo_);
         connect(combo_, &QComboBox::activated, this, [this](int index) {
             if (updating_) return;
@@ -465,10 +581,16 @@ protected:
         if (combo_->view()->isVisible()) return;   // the list is open
         std::vector<QString> labels = ListLabels(panel_, control_);
         bool same = static_cast<int>(labels.size()) == combo_->count();
-        for (int i = 0; same && i < combo_->count(); ++i) same = combo_->itemText(i) == labels[i];
+        for (int i = 0; same && i < combo_->count(); ++i) same = combo_->itemData(i, kRawRole).toString() == labels[i];
         if (!same) {
             combo_->clear();
-            for (const QString& l : labels) combo_->addItem(l);
+            for (const QString& l : labels) {
+                const std::string raw = l.toStdString();
+                combo_->addItem(PlainText(raw));
+                const int i = combo_->count() - 1;
+                combo_->setItemData(i, l, kRawRole);
+                if (HasColourEscape(raw)) combo_->setItemData(i, l, kColouredTextRole);
+            }
         }
         int index = -1;
         GetCtrlIndex(panel_, control_, &index);
@@ -485,6 +607,7 @@ class ListView : public ControlView {
 public:
     ListView(int panel, int control, QWidget* parent) : ControlView(panel, control, CtrlKind::ListBox, parent) {
         list_ = new QListWidget(box_);
+        list_->setItemDelegate(new ColouredItemDelegate(list_));
         setField(list_);
         connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
             if (updating_ || row < 0) return;
@@ -516,10 +639,16 @@ protected:
         }
         checkable_ = anyChecked;
         bool same = static_cast<int>(labels.size()) == list_->count();
-        for (int i = 0; same && i < list_->count(); ++i) same = list_->item(i)->text() == labels[i];
+        for (int i = 0; same && i < list_->count(); ++i) same = list_->item(i)->data(kRawRole).toString() == labels[i];
         if (!same) {
             list_->clear();
-            for (const QString& l : labels) list_->addItem(l);
+            for (const QString& l : labels) {
+                const std::string raw = l.toStdString();
+                auto* item = new QListWidgetItem(PlainText(raw));
+                item->setData(kRawRole, l);
+                if (HasColourEscape(raw)) item->setData(kColouredTextRole, l);
+                list_->addItem(item);
+            }
         }
         for (int i = 0; i < list_->count(); ++i) {
             QListWidgetItem* item = list_->item(i);
@@ -546,6 +675,7 @@ public:
     TreeView(int panel, int control, QWidget* parent) : ControlView(panel, control, CtrlKind::Tree, parent) {
         tree_ = new QTreeWidget(box_);
         tree_->setHeaderHidden(true);
+        tree_->setItemDelegate(new ColouredItemDelegate(tree_));
         setField(tree_);
         connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
             if (updating_ || !item) return;
@@ -602,7 +732,8 @@ protected:
                 const Item& it = items[i];
                 QTreeWidgetItem* parent = it.parent >= 0 && it.parent < i ? items_[it.parent] : nullptr;
                 auto* w = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
-                w->setText(0, Q(it.label));
+                w->setText(0, PlainText(it.label));
+                if (HasColourEscape(it.label)) w->setData(0, kColouredTextRole, Q(it.label));
                 w->setData(0, Qt::UserRole, i);
                 items_[i] = w;
             }
@@ -711,10 +842,16 @@ private:
     QTableWidget* table_;
 };
 
-// Decorations, pictures and canvases: frames that show nothing of their own.
+// Decorations, pictures and canvases: frames that show nothing of their own. A tall decoration is a group
+// frame around the controls placed on it, titled with its label; a low one is a separator line.
 class FrameView : public ControlView {
 public:
     FrameView(int panel, int control, CtrlKind kind, QWidget* parent) : ControlView(panel, control, kind, parent) {
+        if (kind == CtrlKind::Decoration && intAttr(CtrlAttr::Height) >= kGroupFrameMinHeight) {
+            group_ = new QGroupBox(box_);
+            setField(group_, false);
+            return;
+        }
         auto* frame = new QFrame(box_);
         frame->setFrameShape(kind == CtrlKind::Decoration ? QFrame::HLine : QFrame::Box);
         frame->setFrameShadow(QFrame::Sunken);
@@ -723,11 +860,52 @@ public:
 
 protected:
     bool hasCaption() const override { return kind_ != CtrlKind::Decoration; }
+    void applyLabel(const QString& label) override {
+        if (group_ && group_->title() != label) group_->setTitle(label);
+    }
     void applyOperable(bool, bool) override {}
     void refreshValue() override {}
+
+private:
+    QGroupBox* group_ = nullptr;
 };
 
 }  // namespace
+
+int TextWidthNeeded(int panel, int control) {
+    const QFontMetrics metrics(QApplication::font());
+    auto widest = [&](const std::string& text) {
+        int w = 0;
+        for (const QString& line : Q(text).split('\n')) w = std::max(w, metrics.horizontalAdvance(line));
+        return w;
+    };
+    std::string label, unit;
+    GetCtrlAttribute(panel, control, CtrlAttr::LabelText, &label);
+    GetCtrlAttribute(panel, control, CtrlAttr::Unit, &unit);
+    switch (GetCtrlKind(panel, control)) {
+    case CtrlKind::CommandButton:
+    case CtrlKind::PictureButton:
+    case CtrlKind::ToggleButton: return widest(label) + 24;    // the button's frame and padding
+    case CtrlKind::CheckBox:
+    case CtrlKind::BinarySwitch:
+    case CtrlKind::Led: return widest(label) + metrics.height() + 16;   // the box or lamp before the text
+    case CtrlKind::Numeric:
+    case CtrlKind::String:
+    case CtrlKind::Ring: {
+        int field = metrics.horizontalAdvance(QStringLiteral("0.000000e+00"));
+        int withUnit = unit.empty() ? field : field + 4 + widest(unit);
+        return std::max(widest(label), withUnit);
+    }
+    case CtrlKind::Decoration:
+    case CtrlKind::Timer: return 0;
+    case CtrlKind::TextMessage: {
+        std::string value;
+        GetCtrlVal(panel, control, &value);
+        return widest(value.empty() ? label : value) + 8;   // a wrapping label needs a little more than its text
+    }
+    default: return widest(label);
+    }
+}
 
 ControlView* MakeControlView(int panel, int control, QWidget* parent) {
     CtrlKind kind = GetCtrlKind(panel, control);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/ui.h"
 
@@ -51,6 +52,7 @@ protected:
     QWidget* box_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
     QLabel* caption_ = nullptr;
+    QLabel* unit_ = nullptr;   // value controls: the unit beside the field
     QWidget* field_ = nullptr;
     // True while the view writes into its widgets: their signals are then not user input.
     bool updating_ = false;
@@ -58,12 +60,31 @@ protected:
     bool stale_ = false;
 };
 
+// A decoration this tall (pixels) or taller is a group frame with its label as title; a lower one is a
+// separator line.
+constexpr int kGroupFrameMinHeight = 16;
+
+// The width a control needs for its texts at the application's font: its caption (the longest line), or
+// the text on a button or beside a check box, and a unit beside its field. 0 for kinds without text.
+int TextWidthNeeded(int panel, int control);
+
 // The view for the control's kind.
 ControlView* MakeControlView(int panel, int control, QWidget* parent);
 
 // Runs one piece of user input against the model: reads the keyboard modifiers first (SHIFT), then brings
 // the windows in line with whatever the callbacks changed. Returns what the input returned.
 int UserInput(const std::function<int()>& input);
+
+// Texts of list, ring and tree items and of legends may hold the run-time's colour escapes: ESC, "fg" and
+// six hex digits RRGGBB colour the text after it. ColouredPieces splits such a text into its pieces (the
+// text before the first escape has an invalid colour: the widget's own); PlainText drops the escapes.
+struct ColouredPiece {
+    QColor colour;
+    QString text;
+};
+std::vector<ColouredPiece> ColouredPieces(const std::string& text);
+QString PlainText(const std::string& text);
+bool HasColourEscape(const std::string& text);
 
 // The text of a numeric value as the control's format and precision show it.
 QString FormatNumber(double value, DataType type, int format, int precision);

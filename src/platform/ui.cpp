@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -377,6 +378,11 @@ bool BuildControl(const panelfile::Control& pc, const std::string& fileName, Con
               : pc.format == "decimal" ? FMT_DECIMAL : pc.format == "hex" ? FMT_HEX : FMT_FLOATING;
         c.attrs[A(CtrlAttr::Format)] = f;
     }
+    if (!pc.unit.empty()) c.attrs[A(CtrlAttr::Unit)] = pc.unit;
+    c.axes[0].name = pc.xTitle;
+    c.axes[1].name = pc.yTitle;
+    c.axes[0].mapMode = pc.xLog ? VAL_LOG : VAL_LINEAR;
+    c.axes[1].mapMode = pc.yLog ? VAL_LOG : VAL_LINEAR;
     SetDefaultLook(c);
     c.value = c.type == DataType::Int ? Value(0) : c.type == DataType::String ? Value(std::string()) : Value(0.0);
     for (const auto& item : pc.items) {
@@ -773,6 +779,7 @@ int SetAttr(int panel, int control, CtrlAttr attr, const Value& v) {
     case CtrlAttr::LabelText:
     case CtrlAttr::LabelFont:
     case CtrlAttr::TextFont:
+    case CtrlAttr::Unit:
         if (v.index() != 2) return UIE_InvalidAttribute;
         c->attrs[key] = v;
         return 0;
@@ -860,7 +867,8 @@ int GetAttr(int panel, int control, CtrlAttr attr, Value* out) {
     }
     auto it = c->attrs.find(key);
     if (it == c->attrs.end()) {
-        bool textual = attr == CtrlAttr::LabelText || attr == CtrlAttr::LabelFont || attr == CtrlAttr::TextFont;
+        bool textual = attr == CtrlAttr::LabelText || attr == CtrlAttr::LabelFont || attr == CtrlAttr::TextFont ||
+                       attr == CtrlAttr::Unit;
         *out = textual ? Value(std::string()) : Value(0);
         return 0;
     }
@@ -1626,8 +1634,15 @@ int Operable(int panel, int control, Control** out) {
         return UIE_NotOperable;
     if (AttrInt(p->attrs, static_cast<int>(PanelAttr::Dimmed), 0)) return UIE_NotOperable;
     if (!M().popups.empty() && M().popups.back() != panel) return UIE_NotOperable;
+    if (M().busy && !p->popup && !AttrInt(c->attrs, A(CtrlAttr::OperableWhileBusy), 0)) return UIE_NotOperable;
     *out = c;
     return 0;
+}
+
+std::string NumberText(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.10g", v);
+    return buffer;
 }
 
 int FireUserEvent(int panel, int control, int event, int eventData1) {
@@ -1641,7 +1656,7 @@ int FireUserEvent(int panel, int control, int event, int eventData1) {
     // c may be gone now: the callback may have discarded the panel.
     if (r == 0 && event == EVENT_COMMIT && (mode == CTRL_MODE_HOT || mode == CTRL_MODE_VALIDATE)) {
         Panel* p = FindPanel(panel);
-        if (p && (p->popup || M().waitDepth > 0)) M().events.push_back({EVENT_COMMIT, panel, control});
+        if (p && (p->popup || M().waitDepth > 0 || M().busy)) M().events.push_back({EVENT_COMMIT, panel, control});
     }
     return r;
 }
@@ -1654,6 +1669,12 @@ int CommitWith(int panel, int control, const Value& v) {
         auto s = std::get_if<std::string>(&v);
         if (!s) return UIE_WrongDataType;
         c->lines = SplitLines(*s);   // the user edits the whole text
+    } else if (c->kind == CtrlKind::Numeric && v.index() != 2) {
+        // The user's number is taken as typed or not at all: a value outside the range is refused, not
+        // clamped to the nearest end.
+        if ((err = AcceptUserNumber(panel, control, v.index() == 0 ? std::get<int>(v) : std::get<double>(v))) != 0)
+            return err;
+        if ((err = StoreValue(*c, v)) != 0) return err;
     } else if ((err = StoreValue(*c, v)) != 0) {
         return err;
     }
@@ -1668,6 +1689,79 @@ int SimulateCommit(int panel, int control, double value) { return CommitWith(pan
 int SimulateCommit(int panel, int control, const std::string& value) { return CommitWith(panel, control, value); }
 int SimulateEvent(int panel, int control, int event, int eventData1) {
     return FireUserEvent(panel, control, event, eventData1);
+}
+
+int RefuseUserValue(int panel, int control, const std::string& typed) {
+    int err = 0;
+    Control* c = FindControl(panel, control, &err);
+    if (!c) return err;
+    std::string label = std::get<std::string>(c->attrs[static_cast<int>(CtrlAttr::LabelText)]);
+    for (char& ch : label)
+        if (ch == '\n') ch = ' ';
+    if (label.empty()) label = "control " + std::to_string(control);
+    std::string unit;
+    if (auto it = c->attrs.find(static_cast<int>(CtrlAttr::Unit)); it != c->attrs.end() && it->second.index() == 2)
+        unit = std::get<std::string>(it->second);
+    auto bound = [&](CtrlAttr attr, double* out) {
+        auto it = c->attrs.find(static_cast<int>(attr));
+        if (it == c->attrs.end() || it->second.index() == 2) return false;
+        *out = it->second.index() == 0 ? std::get<int>(it->second) : std::get<double>(it->second);
+        return true;
+    };
+    double lo = 0, hi = 0;
+    const bool hasLo = bound(CtrlAttr::MinValue, &lo), hasHi = bound(CtrlAttr::MaxValue, &hi);
+    std::string range;
+    if (hasLo && hasHi) range = "from " + NumberText(lo) + " to " + NumberText(hi);
+    else if (hasLo) range = "from " + NumberText(lo) + " up";
+    else if (hasHi) range = "up to " + NumberText(hi);
+    else range = "any number";
+    if (!unit.empty() && (hasLo || hasHi)) range += " " + unit;
+    std::string what = c->type == DataType::Int ? "a whole number" : "a number";
+    std::string message = label + ": \"" + typed + "\" cannot be taken.\nIt takes " + what + ", " + range +
+                          ".\nThe value stays as it was.";
+    MessagePopup("Value not accepted", message);
+    return UIE_ValueNotAccepted;
+}
+
+int AcceptUserNumber(int panel, int control, double value) {
+    int err = 0;
+    Control* c = FindControl(panel, control, &err);
+    if (!c) return err;
+    auto bound = [&](CtrlAttr attr, double* out) {
+        auto it = c->attrs.find(static_cast<int>(attr));
+        if (it == c->attrs.end() || it->second.index() == 2) return false;
+        *out = it->second.index() == 0 ? std::get<int>(it->second) : std::get<double>(it->second);
+        return true;
+    };
+    double lo = 0, hi = 0;
+    const bool whole = c->type == DataType::Int && value != std::round(value);
+    if (!std::isfinite(value) || whole || (bound(CtrlAttr::MinValue, &lo) && value < lo) ||
+        (bound(CtrlAttr::MaxValue, &hi) && value > hi) ||
+        (c->type == DataType::Int && std::fabs(value) > 2147483647.0))
+        return RefuseUserValue(panel, control, NumberText(value));
+    return 0;
+}
+
+int UserClosesPanel(int panel) {
+    Panel* p = FindPanel(panel);
+    if (!p) return UIE_InvalidPanel;
+    if (p->callback) return SimulatePanelEvent(panel, EVENT_CLOSE);
+    if (p->popup) return 0;
+    HidePanel(panel);
+    for (const auto& [h, other] : M().panels)
+        if (other.visible) return 0;
+    if (auto handler = M().nothingShown) handler();
+    return 0;
+}
+
+void SetNothingShownHandler(std::function<void()> handler) { M().nothingShown = std::move(handler); }
+
+void SetUserInputBusy(bool busy) { M().busy = busy; }
+bool UserInputBusy() { return M().busy; }
+
+int UserCanOperate(int panel, int control) {
+    Control* c = nullptr;
+    return Operable(panel, control, &c);
 }
 
 int SimulatePanelEvent(int panel, int event, int eventData1) {

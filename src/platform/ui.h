@@ -37,7 +37,8 @@ enum : int {
     UIE_NotAGraph = -21,         // graph operation on a control that is not a graph
     UIE_NotAList = -22,          // list operation on a control that is not a ring / list / tree
     UIE_NotOperable = -23,       // user input on a control the user cannot reach (dimmed, hidden, indicator,
-                                 // or outside the topmost modal popup)
+                                 // outside the topmost modal popup, or not for use while a calculation runs)
+    UIE_ValueNotAccepted = -24,  // user input a numeric control cannot take (not a number, out of its range)
 };
 
 // Event codes passed to callbacks and returned by GetUserEvent.
@@ -142,6 +143,10 @@ enum class CtrlAttr : int {
     GraphBackColor = 930,
     PlotBgColor = 931,
     LegendVisible = 940,
+    // Ours: the unit shown beside the field of a value control (string; "" = none).
+    Unit = 2000,
+    // Ours: 1 when the user may operate the control while a calculation runs (see SetUserInputBusy).
+    OperableWhileBusy = 2001,
 };
 constexpr int CTRL_MODE_NORMAL = 1;      // user input fires the callback
 constexpr int CTRL_MODE_HOT = 2;         // user input fires the callback and queues a user event
@@ -507,6 +512,31 @@ int SimulateEvent(int panel, int control, int event, int eventData1 = 0);
 // An event of a panel itself (the user closes its window: EVENT_CLOSE), fired to the panel callback.
 // Returns the callback's return, 0 when the panel has none, or UIE_InvalidPanel.
 int SimulatePanelEvent(int panel, int event, int eventData1 = 0);
+
+// The user closes a panel's window (its title-bar close). A panel with a panel callback gets EVENT_CLOSE and
+// the callback decides; a popup without one stays until its own controls close it; any other panel is
+// hidden, and when that leaves no panel on the screen the nothing-shown handler runs (the program shows its
+// main panel again). The program never ends here. Returns the callback's return, 0, or UIE_InvalidPanel.
+int UserClosesPanel(int panel);
+void SetNothingShownHandler(std::function<void()> handler);
+
+// While a calculation runs the user may operate only the controls marked OperableWhileBusy and those of an
+// installed popup: other input is dropped (UIE_NotOperable), never kept for later, and the front end shows
+// those controls dimmed. A commit of a hot control is queued for GetUserEvent while busy, so that the running
+// calculation can find a stop between its steps.
+void SetUserInputBusy(bool busy);
+bool UserInputBusy();
+// Whether the user can operate the control now, as user input would find it (0 or a UIE_ code).
+int UserCanOperate(int panel, int control);
+
+// User input that a numeric control cannot take: text that is not a number, or a number outside the
+// control's range. Nothing is stored or clamped: a "Value not accepted" message names the control, what was
+// typed and the range, and UIE_ValueNotAccepted is returned. SimulateCommit with a value out of range of a
+// numeric control comes here too.
+int RefuseUserValue(int panel, int control, const std::string& typed);
+// 0 when the user's number fits the numeric control (inside its range; whole for an int control), else
+// RefuseUserValue's message and result.
+int AcceptUserNumber(int panel, int control, double value);
 
 // Scripted user actions: GetUserEvent(wait = 1) and RunUserInterface consume them one at a time while
 // nothing is queued, as if the user acted while the loop waited. An action may commit controls (which runs

@@ -106,6 +106,8 @@ struct Model {
     int runDepth = 0;
     bool quitRequested = false;
     int quitCode = 0;
+    bool busy = false;                       // a calculation runs: see SetUserInputBusy
+    std::function<void()> nothingShown;      // see SetNothingShownHandler
     bool shift = false, ctrl = false;
     int screenWidth = 1920, screenHeight = 1080;
     PopupResponder responder;

@@ -34,6 +34,9 @@ struct Control {
     int maxLength = 0;      // string controls: 0 = unbounded
     int precision = -1;     // numeric controls: -1 = default
     std::string format;     // floating, scientific, engineering, decimal, hex
+    std::string unit;       // value controls: the unit shown beside the field ("" = none)
+    std::string xTitle, yTitle;   // graphs: axis titles
+    int xLog = 0, yLog = 0;       // graphs: 1 = logarithmic axis
     std::vector<Item> items;
 };
 
@@ -53,6 +56,11 @@ struct Panel {
 struct File {
     std::vector<Panel> panels;
 };
+
+// The kinds that show a value in a field and so may carry a unit beside it.
+inline bool TakesUnit(const std::string& kind) {
+    return kind == "numeric" || kind == "string" || kind == "ring";
+}
 
 inline const std::vector<std::string>& ControlKinds() {
     static const std::vector<std::string> kinds = {
@@ -284,6 +292,19 @@ inline bool Parse(std::istream& in, const std::string& name, File* file, std::st
                         kv.value != "decimal" && kv.value != "hex")
                         return fail("unknown format \"" + kv.value + "\"");
                     c.format = kv.value;
+                } else if (kv.key == "unit") {
+                    if (!TakesUnit(c.kind))
+                        return fail("unit on a " + c.kind + " control (only numeric, string and ring controls "
+                                    "show a unit)");
+                    c.unit = kv.value;
+                } else if (kv.key == "xtitle" || kv.key == "ytitle" || kv.key == "xlog" || kv.key == "ylog") {
+                    if (c.kind != "graph") return fail(kv.key + " on a " + c.kind + " control (graphs only)");
+                    if (kv.key == "xtitle") c.xTitle = kv.value;
+                    else if (kv.key == "ytitle") c.yTitle = kv.value;
+                    else {
+                        if (kv.value != "0" && kv.value != "1") return fail(kv.key + " must be 0 or 1");
+                        (kv.key == "xlog" ? c.xLog : c.yLog) = kv.value == "1";
+                    }
                 } else
                     return fail("unknown control key \"" + kv.key + "\"");
             }

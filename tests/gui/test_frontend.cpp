@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -90,6 +91,12 @@ ctrl 3 CANCEL button int label="Cancel"
 
 panel 4 closinghandle PANEL_CLOSING load=3 code="closing" title="Closing" width=300 height=120 callback=GuiPanelRecord
 ctrl 2 OK button int label="OK"
+
+panel 5 formhandle PANEL_FORM load=4 code="form" title="Form" width=400 height=200
+ctrl 2 TEMPERATURE numeric double label="Temperature" default=300 unit="K" top=40 left=30 width=160
+ctrl 3 PLAIN numeric double label="Plain" top=40 left=200 width=160
+ctrl 4 GROUP deco int label="Working point" top=10 left=10 width=370 height=110
+ctrl 5 LINE deco int top=140 left=10 width=370 height=4
 )PANELS";
 
 int g_argc = 1;
@@ -166,20 +173,22 @@ TEST_F(FrontEndTest, ActionPanelOfTheProgramOpensAsAWindowAndItsButtonRunsTheCal
     SetPanelFilePath(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
     int action = LoadPanel(0, "", 2);
     ASSERT_GT(action, 0) << GetPanelFileError();
-    ASSERT_EQ(InstallCtrlCallback(action, 56, &GuiRecord, nullptr), 0);
+    ASSERT_EQ(InstallCtrlCallback(action, 108, &GuiRecord, nullptr), 0);
     Show(action);
 
     QWidget* window = gui::PanelWindowOf(action);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Action Panel"));
-    // Every control has its box on the panel, inside the drawing area, none on top of another.
+    // Every control has its box on the panel, inside the drawing area, none on top of another but for the
+    // group frames, which hold the controls placed on them.
     QWidget* content = gui::PanelContentOf(action);
     std::vector<QRect> boxes;
     for (int id : GetPanelControls(action)) {
         QWidget* box = gui::ControlBoxOf(action, id);
         ASSERT_NE(box, nullptr) << id;
         EXPECT_TRUE(content->rect().contains(box->geometry())) << id;
+        if (GetCtrlKind(action, id) == CtrlKind::Decoration) continue;
         for (const QRect& other : boxes) EXPECT_FALSE(other.intersects(box->geometry())) << id;
         boxes.push_back(box->geometry());
     }
@@ -189,10 +198,10 @@ TEST_F(FrontEndTest, ActionPanelOfTheProgramOpensAsAWindowAndItsButtonRunsTheCal
     ASSERT_EQ(SavePanelPicture(action, -1, picture, PictureFormat::Png, 0), 0);
     EXPECT_EQ(QImage(QString::fromStdString(picture)).size(), content->size());
 
-    auto* button = Field<QPushButton>(action, 56);
+    auto* button = Field<QPushButton>(action, 108);
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(g_log.calls, std::vector<std::string>{"56:1:0"});
+    EXPECT_EQ(g_log.calls, std::vector<std::string>{"108:1:0"});
 }
 
 TEST_F(FrontEndTest, TypedValuesReachTheModelAsValueChangedThenCommit) {
@@ -204,27 +213,45 @@ TEST_F(FrontEndTest, TypedValuesReachTheModelAsValueChangedThenCommit) {
     EXPECT_EQ(count->text(), QStringLiteral("5"));
     EXPECT_EQ(name->text(), QStringLiteral("abc"));
 
+    std::vector<PopupRequest> popups;
+    SetPopupResponder([&](const PopupRequest& r) {
+        popups.push_back(r);
+        return PopupAnswer{};
+    });
     struct Case {
         const char* typed;
         int expected;           // model value after Return
         const char* shown;      // field text afterwards
         std::vector<std::string> calls;
+        const char* refusal;    // a part of the "Value not accepted" message, or nullptr when accepted
     };
     const Case cases[] = {
-        {"42", 42, "42", {"2:2:0", "2:1:0"}},
-        {"250", 100, "100", {"2:2:0", "2:1:0"}},   // the range of the control holds
-        {"abc", 100, "100", {}},                    // not a number: nothing happens, the value comes back
-        {"100", 100, "100", {}},                    // the same value: no event
+        {"42", 42, "42", {"2:2:0", "2:1:0"}, nullptr},
+        // What the control cannot take is refused with a message naming it and its range; the value stays.
+        {"250", 42, "42", {}, "Count: \"250\" cannot be taken.\nIt takes a whole number, from 0 to 100."},
+        {"abc", 42, "42", {}, "Count: \"abc\""},
+        {"4.5", 42, "42", {}, "a whole number"},
+        {"100", 100, "100", {"2:2:0", "2:1:0"}, nullptr},
+        {"100", 100, "100", {}, nullptr},   // the same value: no event
     };
     for (const Case& c : cases) {
         g_log.calls.clear();
+        popups.clear();
         Type(count, QString::fromLatin1(c.typed));
         int v = -1;
         GetCtrlVal(main, 2, &v);
         EXPECT_EQ(v, c.expected) << c.typed;
         EXPECT_EQ(count->text(), QString::fromLatin1(c.shown)) << c.typed;
         EXPECT_EQ(g_log.calls, c.calls) << c.typed;
+        if (!c.refusal) {
+            EXPECT_TRUE(popups.empty()) << c.typed;
+            continue;
+        }
+        ASSERT_EQ(popups.size(), 1u) << c.typed;
+        EXPECT_EQ(popups[0].title, "Value not accepted");
+        EXPECT_NE(popups[0].message.find(c.refusal), std::string::npos) << popups[0].message;
     }
+    SetPopupResponder({});
 
     // The arrow keys step by the increment (1 here) inside the range.
     g_log.calls.clear();
@@ -615,6 +642,43 @@ TEST_F(FrontEndTest, UserInterfaceLoopRunsUntilACallbackQuitsIt) {
     RunUserInterface();
     EXPECT_TRUE(guard.isActive());
     EXPECT_EQ(g_log.calls, std::vector<std::string>{"10:1:0"});
+}
+
+// A unit stands right of its field inside the control's box; a tall decoration is a titled frame that lies
+// under the controls placed on it, a low one a line.
+TEST_F(FrontEndTest, UnitsStandBesideTheirFieldsAndTallDecorationsFrameTheirControls) {
+    int form = LoadPanel(0, "", 5);
+    ASSERT_GT(form, 0) << GetPanelFileError();
+    Show(form);
+    QWidget* box = gui::ControlBoxOf(form, 2);
+    QWidget* field = gui::ControlFieldOf(form, 2);
+    QLabel* unit = nullptr;
+    for (QLabel* l : box->findChildren<QLabel*>())
+        if (l->text() == QStringLiteral("K")) unit = l;
+    ASSERT_NE(unit, nullptr);
+    EXPECT_TRUE(unit->isVisible());
+    QRect unitRect(unit->mapTo(box, QPoint(0, 0)), unit->size());
+    QRect fieldRect(field->mapTo(box, QPoint(0, 0)), field->size());
+    EXPECT_GE(unitRect.left(), fieldRect.right()) << "the unit is right of the field";
+    EXPECT_TRUE(box->rect().contains(unitRect));
+    for (QLabel* l : gui::ControlBoxOf(form, 3)->findChildren<QLabel*>())
+        if (l->isVisible()) EXPECT_EQ(l->text(), QStringLiteral("Plain")) << "a control without a unit shows none";
+
+    // The unit follows the model.
+    SetCtrlAttribute(form, 2, CtrlAttr::Unit, "degC");
+    RefreshFrontEnd();
+    EXPECT_EQ(unit->text(), QStringLiteral("degC"));
+
+    QGroupBox* group = gui::ControlBoxOf(form, 4)->findChild<QGroupBox*>();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->title(), QStringLiteral("Working point"));
+    EXPECT_EQ(gui::ControlBoxOf(form, 5)->findChild<QGroupBox*>(), nullptr) << "a low decoration is a line";
+    // What lies at the middle of the temperature field is the field, not the frame drawn after it.
+    QWidget* content = gui::PanelContentOf(form);
+    QPoint middle = field->mapTo(content, field->rect().center());
+    QWidget* top = content->childAt(middle);
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top == field || field->isAncestorOf(top)) << top->metaObject()->className();
 }
 
 TEST_F(FrontEndTest, ClosingAWindowAsksThePanelCallbackOrHidesThePanel) {

@@ -76,4 +76,19 @@ TEST(LayoutTest, DecorationSeparatesRowsAndWideControlsAreCutToThePanel) {
     EXPECT_LE(r.rects[3].right(), 600 - gui::kLayoutMargin);
 }
 
+// The flow gives a control at least the width its texts need, a hidden one no room, and the content is as
+// large as the controls it holds rather than the panel's own size.
+TEST(LayoutTest, FlowMakesRoomForTextsSkipsHiddenControlsAndSizesTheContentToThem) {
+    std::vector<LayoutItem> items{Item(CtrlKind::CommandButton), Item(CtrlKind::Numeric), Item(CtrlKind::Numeric)};
+    items[0].minWidth = 300;
+    items[1].hidden = true;
+    gui::LayoutResult r = gui::LayOutControls(items, 800, 600);
+    EXPECT_EQ(r.rects[0].width, 300);
+    EXPECT_EQ(r.rects[1].width, 0);
+    EXPECT_EQ(r.rects[2].left, r.rects[0].right() + gui::kLayoutSpacing) << "the hidden control leaves no hole";
+    EXPECT_EQ(r.width, r.rects[2].right() + gui::kLayoutMargin);
+    EXPECT_EQ(r.height, r.rects[2].bottom() + gui::kLayoutMargin);
+    EXPECT_LT(r.height, 600) << "a few controls make a small window";
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // states, events, modal loops, popups and the panel file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,17 +40,17 @@ int TestPanelCallback(int panel, int event, void*, int, int) {
     return 0;
 }
 
-const char* kPanelFile = R"(# test panels
+const char* kPanelFile = R"PANELS(# test panels
 panel 1 mainhandle PANEL_MAIN load=1 code="main" title="Main Panel" width=500 height=300
 ctrl 2 COUNT numeric int label="Count" min=0 max=100 default=5 callback=TestCallback
-ctrl 3 RATIO numeric double label="Ratio" default=0.5
+ctrl 3 RATIO numeric double label="Ratio" default=0.5 unit="cm^-3"
 ctrl 4 NAME string string label="Name" maxlen=8 default="abc"
 ctrl 5 CHOICE ring int label="Choice" callback=TestCallback
 item "one" 1
 item "two" 2
 item "three" 3
 ctrl 6 NOTES textbox string label="Notes"
-ctrl 7 PLOT graph double label="Plot"
+ctrl 7 PLOT graph double label="Plot" xtitle="voltage (V)" ytitle="current density (mA/cm2)" ylog=1
 ctrl 8 NAV tree int label="Navigation"
 ctrl 9 VALUES table double label="Values"
 ctrl 10 OK button int label="OK" callback=TestCallback
@@ -62,7 +63,7 @@ ctrl 2 OK button int label="OK"
 ctrl 3 CANCEL button int label="Cancel"
 ctrl 4 LEVEL numeric int label="Level" callback=TestCallback
 ctrl 5 QUIET button int label="Quiet" mode=normal callback=TestCallback
-)";
+)PANELS";
 
 class UiTest : public ::testing::Test {
 protected:
@@ -461,6 +462,28 @@ TEST_F(UiTest, AxesRangesModesAndNames) {
     EXPECT_EQ("V (V)", name);
 }
 
+// Axis titles, log axes and units written in the panel file reach the model; code may change them later.
+TEST_F(UiTest, AxisTitlesLogAxesAndUnitsFromThePanelFile) {
+    std::string x, y, unit;
+    int xmap = -1, ymap = -1;
+    GetAxisName(main, 7, Axis::X, &x);
+    GetAxisName(main, 7, Axis::Y, &y);
+    GetAxisMapMode(main, 7, Axis::X, &xmap);
+    GetAxisMapMode(main, 7, Axis::Y, &ymap);
+    EXPECT_EQ("voltage (V)", x);
+    EXPECT_EQ("current density (mA/cm2)", y);
+    EXPECT_EQ(VAL_LINEAR, xmap);
+    EXPECT_EQ(VAL_LOG, ymap);
+    EXPECT_EQ(0, GetCtrlAttribute(main, 3, CtrlAttr::Unit, &unit));
+    EXPECT_EQ("cm^-3", unit);
+    EXPECT_EQ(0, GetCtrlAttribute(main, 2, CtrlAttr::Unit, &unit));
+    EXPECT_EQ("", unit) << "a control without a unit reads an empty one";
+    EXPECT_EQ(0, SetCtrlAttribute(main, 2, CtrlAttr::Unit, "K"));
+    GetCtrlAttribute(main, 2, CtrlAttr::Unit, &unit);
+    EXPECT_EQ("K", unit);
+    EXPECT_EQ(UIE_InvalidAttribute, SetCtrlAttribute(main, 2, CtrlAttr::Unit, 3));
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Panel states
 
@@ -571,6 +594,107 @@ TEST_F(UiTest, UserCannotReachDimmedHiddenOrCoveredControls) {
     int v = 0;
     GetCtrlVal(main, 2, &v);
     EXPECT_EQ(4, v);
+}
+
+// While a calculation runs only the controls marked for it and those of popups take the user's input; what
+// reaches the others is dropped, not kept for later, and a hot control's commit is queued for the run to find.
+TEST_F(UiTest, WhileBusyOnlyMarkedControlsAndPopupsTakeInput) {
+    SetCtrlAttribute(main, 10, CtrlAttr::OperableWhileBusy, 1);   // OK stands for stop here
+    SetUserInputBusy(true);
+    EXPECT_EQ(UIE_NotOperable, SimulateCommit(main, 2, 7));
+    EXPECT_EQ(UIE_NotOperable, SimulateCommit(main, 13, 1));
+    EXPECT_EQ(UIE_NotOperable, UserCanOperate(main, 2));
+    EXPECT_EQ(0, UserCanOperate(main, 10));
+    EXPECT_EQ(0, SimulateCommit(main, 10));
+    InstallPopup(dialog);
+    EXPECT_EQ(0, SimulateCommit(dialog, 4, 9)) << "a popup shown during a run is answered";
+    RemovePopup(dialog);
+    int count = 0;
+    GetCtrlVal(main, 2, &count);
+    EXPECT_EQ(5, count);
+    EXPECT_EQ((std::vector<std::string>{"10:1:0", "4:1:0"}), g_log.calls) << "no callback of a dropped input";
+    int p = 0, c = 0;
+    ASSERT_EQ(EVENT_COMMIT, GetUserEvent(0, &p, &c));
+    EXPECT_EQ(main, p);
+    EXPECT_EQ(10, c);
+    SetUserInputBusy(false);
+    EXPECT_EQ(0, SimulateCommit(main, 2, 7));
+    GetCtrlVal(main, 2, &count);
+    EXPECT_EQ(7, count);
+}
+
+// A value the user gives a numeric control is taken as it stands or refused with a message that names the
+// control and its range; it is never clamped. Code (and scripts) keep the range by clamping.
+TEST_F(UiTest, ANumberOutsideTheRangeIsRefusedNotClamped) {
+    std::vector<PopupRequest> shown;
+    SetPopupResponder([&](const PopupRequest& r) {
+        shown.push_back(r);
+        return PopupAnswer{};
+    });
+    struct Case {
+        double value;
+        bool accepted;
+    };
+    const Case cases[] = {{150, false}, {-1, false}, {2.5, false}, {100, true}, {0, true}};
+    for (const Case& k : cases) {
+        shown.clear();
+        SetCtrlVal(main, 2, 5);
+        int r = SimulateCommit(main, 2, k.value);
+        int count = 0;
+        GetCtrlVal(main, 2, &count);
+        if (k.accepted) {
+            EXPECT_EQ(0, r) << k.value;
+            EXPECT_EQ(static_cast<int>(k.value), count);
+            EXPECT_TRUE(shown.empty());
+            continue;
+        }
+        EXPECT_EQ(UIE_ValueNotAccepted, r) << k.value;
+        EXPECT_EQ(5, count) << "the value stays as it was";
+        ASSERT_EQ(1u, shown.size());
+        EXPECT_EQ("Value not accepted", shown[0].title);
+        EXPECT_NE(std::string::npos, shown[0].message.find("Count")) << shown[0].message;
+        EXPECT_NE(std::string::npos, shown[0].message.find("from 0 to 100")) << shown[0].message;
+    }
+    EXPECT_TRUE(std::find(g_log.calls.begin(), g_log.calls.end(), "2:1:0") != g_log.calls.end());
+    // Text that is no number, as the front end hands it over, with the unit beside the range.
+    shown.clear();
+    EXPECT_EQ(UIE_ValueNotAccepted, RefuseUserValue(main, 3, "abc"));
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_NE(std::string::npos, shown[0].message.find("Ratio: \"abc\"")) << shown[0].message;
+    // Code still clamps into the range.
+    SetCtrlVal(main, 2, 500);
+    int count = 0;
+    GetCtrlVal(main, 2, &count);
+    EXPECT_EQ(100, count);
+}
+
+// The title-bar close: the panel callback decides; a popup stays; another panel is hidden, and when none is
+// left on the screen the program's handler brings its main panel back. Nothing ends the program here.
+TEST_F(UiTest, ClosingAWindowNeverEndsTheProgram) {
+    int shownAgain = 0;
+    SetNothingShownHandler([&] {
+        ++shownAgain;
+        DisplayPanel(main);
+    });
+    const int other = DuplicatePanel(0, main, "Other", 0, 0);
+    DisplayPanel(main);
+    DisplayPanel(other);
+    EXPECT_EQ(0, UserClosesPanel(other));
+    int visible = -1;
+    GetPanelAttribute(other, PanelAttr::Visible, &visible);
+    EXPECT_EQ(0, visible);
+    EXPECT_EQ(0, shownAgain) << "the main panel is still on the screen";
+    HidePanel(main);
+    DisplayPanel(other);
+    EXPECT_EQ(0, UserClosesPanel(other));
+    EXPECT_EQ(1, shownAgain);
+    GetPanelAttribute(main, PanelAttr::Visible, &visible);
+    EXPECT_EQ(1, visible);
+    InstallPopup(dialog);
+    UserClosesPanel(dialog);
+    EXPECT_EQ((std::vector<std::string>{"panel:11"}), g_log.calls) << "the dialog's callback decides";
+    RemovePopup(dialog);
+    EXPECT_EQ(UIE_InvalidPanel, UserClosesPanel(999));
 }
 
 TEST_F(UiTest, ModalLoopGetsItsEventsWhileOtherCallbacksRun) {
@@ -840,6 +964,14 @@ TEST_F(UiTest, MalformedPanelFileNamesItsLine) {
         {head + "widget\n", "line 3: unknown line kind \"widget\""},
         {head + "ctrl 2 A textbox int default=3\n", "line 3: a textbox control holds text"},
         {"panel 1 h PANEL_H load=1 callback=NoSuchPanelFunction\n", "line 1: panel callback \"NoSuchPanelFunction\""},
+        // Axis keys belong to graphs, units to the controls that show a value in a field.
+        {head + "ctrl 2 A numeric double xtitle=\"x (um)\"\n", "line 3: xtitle on a numeric control"},
+        {head + "ctrl 2 A button int ytitle=\"y\"\n", "line 3: ytitle on a button control"},
+        {head + "ctrl 2 A ring int xlog=1\n", "line 3: xlog on a ring control"},
+        {head + "ctrl 2 G graph double ylog=yes\n", "line 3: ylog must be 0 or 1"},
+        {head + "ctrl 2 G graph double unit=\"V\"\n", "line 3: unit on a graph control"},
+        {head + "ctrl 2 B button int unit=\"V\"\n", "line 3: unit on a button control"},
+        {head + "ctrl 2 F deco int\nctrl 3 T textmsg string unit=\"K\"\n", "line 4: unit on a textmsg control"},
     };
     for (const auto& c : cases) {
         Write("bad.panels", c.text);
