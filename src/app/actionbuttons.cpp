@@ -152,6 +152,15 @@ int stoppen(int, int, int event, void*, int, int)
         // A running batch or fit calculates no further step once the user has quit.
         QuitRequested = 1;
         QuitUserInterface(0);
+        return 0;
     }
+    // Answered no: the commit goes no further, so a pause waiting for quit does not take it as one.
+    return 1;
+}
+
+int CloseActionPanel(int panel, int event, void*, int, int)
+{
+    // Closing the main window is asking to quit; the question decides, as for the quit control.
+    if (event == EVENT_CLOSE) stoppen(panel, PANEL_ACTIE_QUIT, EVENT_COMMIT, nullptr, 0, 0);
     return 0;
 }

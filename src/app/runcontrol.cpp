@@ -20,21 +20,40 @@
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "problemfile/problem_globals.h"
+#include "results/genrec.h"
+#include "results/resultpanels.h"
 #include "model/calcrecords.h"
 #include "model/globals.h"
 
 CalculationServices calculationServices;
 int QuitRequested = 0;
+int StopRequested = 0;
 
 namespace {
 
 void Dim(int panel, int control, int dimmed) { SetCtrlAttribute(panel, control, CtrlAttr::Dimmed, dimmed); }
 
 // Sets CalculationInProgress for the length of a run; nested runs (a batch step's calculation) keep it.
+// For the whole run the user's input reaches only stop, continue, quit, the panel switches and popups; a
+// stop asked for holds until the run ends.
 struct RunGuard {
     int previous;
-    RunGuard() : previous(CalculationInProgress) { CalculationInProgress = 1; }
-    ~RunGuard() { CalculationInProgress = previous; }
+    RunGuard() : previous(CalculationInProgress) {
+        CalculationInProgress = 1;
+        if (previous) return;
+        StopRequested = 0;
+        SetUserInputBusy(true);
+    }
+    ~RunGuard() {
+        CalculationInProgress = previous;
+        if (previous) return;
+        SetUserInputBusy(false);
+        StopRequested = 0;
+        // What the user did during the run was taken then (or dropped); nothing is left for later.
+        int p = 0, c = 0;
+        while (GetUserEvent(0, &p, &c) > 0) {
+        }
+    }
 };
 
 void ShowRunTitle(const std::string& title)
@@ -236,6 +255,49 @@ int Pause(int panel)
     Dim(actiepanelhandle, PANEL_ACTIE_CONTINUE, 1);
     ProcessDrawEvents();
     return 1;
+}
+
+int RunInterrupted()
+{
+    int p = 0, c = 0;
+    while (GetUserEvent(0, &p, &c) > 0)
+        if (p == actiepanelhandle && c == PANEL_ACTIE_STOP) StopRequested = 1;
+    if (QuitRequested) return 2;
+    return StopRequested ? 0 : 1;
+}
+
+int PauseOrStop(int panel)
+{
+    const int r = RunInterrupted();
+    if (r == 0) {
+        StatusMessage(6);
+        DimAndUndimButtonsAfterCalculationsAreDone();
+        ProcessDrawEvents();
+        return 0;
+    }
+    if (r == 2) return 2;
+    return pausestatus ? Pause(panel) : 1;
+}
+
+void MarkRunControls()
+{
+    // Stop, the three continue controls and quit, and every panel switch of every panel.
+    const std::pair<int, int> fixed[] = {{actiepanelhandle, PANEL_ACTIE_STOP},
+                                         {actiepanelhandle, PANEL_ACTIE_CONTINUE},
+                                         {actiepanelhandle, PANEL_ACTIE_QUIT},
+                                         {ebpanelhandle, PANEL_EB_CONTINUE},
+                                         {acpanelhandle, PANEL_AC_CONTINUE}};
+    for (const auto& [panel, control] : fixed) SetCtrlAttribute(panel, control, CtrlAttr::OperableWhileBusy, 1);
+    const CtrlCallback switches[] = {&show_action_panel, &show_eb_panel, &show_ac_panel, &show_cf_panel,
+                                     &show_cv_panel,     &show_iv_panel, &show_qe_panel, &show_gen_panel};
+    for (int p = GetFirstPanel(); p > 0; p = GetNextPanel(p))
+        for (int c : GetPanelControls(p)) {
+            CtrlCallback cb = nullptr;
+            void* data = nullptr;
+            if (GetCtrlCallback(p, c, &cb, &data) != 0 || !cb) continue;
+            for (CtrlCallback s : switches)
+                if (cb == s) SetCtrlAttribute(p, c, CtrlAttr::OperableWhileBusy, 1);
+        }
 }
 
 void DimAndUndimButtonsAfterCalculationsAreDone()

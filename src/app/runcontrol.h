@@ -45,6 +45,9 @@ extern CalculationServices calculationServices;
 
 // Set by a quit in a pause or by the quit control: a running batch or fit calculates no further step.
 extern int QuitRequested;
+// Set when the user pressed stop while a run went on between pauses; holds until the run ends, so that a
+// batch or fit around the calculation ends too.
+extern int StopRequested;
 
 // The snapshot of the working problem taken around batch, recording and curve-fit runs.
 struct CalculationState {
@@ -76,4 +79,13 @@ int CalculateStartingPoint(double* first, double* last, CalculationVariables* st
                            const std::string& name);
 // 1 continue, 0 stop, 2 quit.
 int Pause(int panel);
+// Between two steps of a run: the stop or quit the user asked for meanwhile (stop shows "STOPPED" and puts
+// the buttons back), else the pause when the pause option is on. 1 continue, 0 stop, 2 quit.
+int PauseOrStop(int panel);
+// Looks at what the user did during the run (the stop control's commits) without waiting: 1 go on, 0 stop,
+// 2 quit.
+int RunInterrupted();
+// Marks the controls the user may operate while a calculation runs: stop, continue, quit and the panel
+// switches. Called once the panels are loaded.
+void MarkRunControls();
 void DimAndUndimButtonsAfterCalculationsAreDone();

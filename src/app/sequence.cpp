@@ -607,10 +607,14 @@ int CheckConvergenceFailure(const std::string& name, int dark, double failureVol
                           Fmt("%s<Convergence failure calculating for V = %f[p3] Volt", failureVoltage * sign));
         StageText(Fmt("No %s calculated (convergence failure)", name));
         DimAndUndimButtonsAfterCalculationsAreDone();
-        StatusMessage(0);
+        // The status line says the run failed (not "OK"), and the band diagram, which still holds the
+        // last solved state, says that this one is not it.
+        StatusMessage(5);
+        MarkBandGraphsSolved(false);
         ProcessDrawEvents();
         return 0;
     }
+    MarkBandGraphsSolved(true);
     IlluminationMessage(0, dark);
     update_eb_panel(state, 1);
     StageText(Fmt("%s[w79q]<%s V = %f[p3] Volt", name, shownVoltage * sign));
@@ -670,8 +674,8 @@ int CalculateStartingPoint(double* first, double* last, CalculationVariables* st
     ProgressText(Fmt("%s[w79q]<%s: from actual %f[p3] V to %f[p3] V (%i steps)", name, from * sign, to * sign, wp.steps));
     if (state->iter_total != -1) WalkVoltage(*state, from, to, points);
     MarkFailedSolve(*state);
-    if (pausestatus) {
-        const int p = Pause(ebpanelhandle);
+    {
+        const int p = PauseOrStop(ebpanelhandle);
         if (p != 1) return p;
     }
     StatusMessage(1);
@@ -773,7 +777,7 @@ int calculate(Batch* batch, void* fitter, int mode)
             JShortCircuit = 0.0;
             ShortCircuitConvergenceFailure = 0;
         } else {
-            if (pausestatus && Pause(ebpanelhandle) != 1) return -1;
+            if (PauseOrStop(ebpanelhandle) != 1) return -1;
             StatusMessage(1);
             ProgressText(mode == 1 ? "updating metastable defects: short circuit ..." : "calculating short circuit ...");
             issueMeshWarning = 1;
@@ -797,7 +801,7 @@ int calculate(Batch* batch, void* fitter, int mode)
         JWorkingPoint = JShortCircuit;
         WorkPointConvergenceFailure = 0;
     } else {
-        if (pausestatus && Pause(ebpanelhandle) != 1) return -1;
+        if (PauseOrStop(ebpanelhandle) != 1) return -1;
         StatusMessage(1);
         const double shown = wp.voltage * zonnecel.voltageSign;
         ProgressText(mode == 1 ? Fmt("%s<updating metastable defects V = %f[p3] Volt", shown)

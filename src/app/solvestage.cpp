@@ -105,7 +105,7 @@ void StepAndNote(CalculationVariables& cv, double from, double to, int n)
     NoteSolveReport(volgende_iv_punt(cv, from, to, n));
 }
 
-int PanelSweepControl::beforePoint() { return pausestatus != 0 ? Pause(ebpanelhandle) : 1; }
+int PanelSweepControl::beforePoint() { return PauseOrStop(ebpanelhandle); }
 
 void PanelSweepControl::status(int calculating) { StatusMessage(calculating); }
 

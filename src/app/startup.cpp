@@ -119,6 +119,9 @@ void InstallShellHooks()
 void Initialise()
 {
     InitialisePanels();
+    MarkRunControls();
+    // A closed window never ends the program: when none is left on the screen the action panel returns.
+    SetNothingShownHandler([] { DisplayPanel(actiepanelhandle); });
     InstallRecordPanelHooks();
     InstallShellHooks();
     InitialiseBatch(theBatch);

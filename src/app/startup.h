@@ -34,3 +34,5 @@ int CDiagnostics(int panel, int control, int event, void* callbackData, int even
 void DimUnDimActionButtons();
 int wis_alles(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int stoppen(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// The action panel's panel callback: closing its window asks the quit question.
+int CloseActionPanel(int panel, int event, void* callbackData, int eventData1, int eventData2);

@@ -77,6 +77,8 @@ void StatusMessage(int code)
         SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_STATUS, CtrlAttr::CtrlMode, CTRL_MODE_NORMAL);
         InstallCtrlCallback(actiepanelhandle, PANEL_ACTIE_STATUS, checkUnfoundFilesCallback, nullptr);
         break;
+    case 5: text = "FAILED: no convergence"; colour = red; break;
+    case 6: text = "STOPPED"; break;
     default: text = "Status unknown"; colour = red; break;
     }
     SetCtrlAttribute(ebpanelhandle, PANEL_EB_STATUS, CtrlAttr::TextColor, colour);
@@ -86,6 +88,22 @@ void StatusMessage(int code)
     SetCtrlVal(acpanelhandle, PANEL_AC_STATUS, text);
     ResetTextBox(actiepanelhandle, PANEL_ACTIE_STATUS, text);
     ProcessDrawEvents();
+}
+
+const char* const kNotSolvedMark = " (NOT SOLVED)";
+
+void MarkBandGraphsSolved(bool solved)
+{
+    const std::string mark = kNotSolvedMark;
+    for (int graph : {PANEL_EB_BANDGRAPH, PANEL_EB_DENSITYGRAPH, PANEL_EB_CURRENTGRAPH, PANEL_EB_FTGRAPH}) {
+        std::string title;
+        GetCtrlAttribute(ebpanelhandle, graph, CtrlAttr::LabelText, &title);
+        const bool marked = title.size() >= mark.size() && title.compare(title.size() - mark.size(), mark.size(), mark) == 0;
+        if (solved && marked) title.erase(title.size() - mark.size());
+        else if (!solved && !marked) title += mark;
+        else continue;
+        SetCtrlAttribute(ebpanelhandle, graph, CtrlAttr::LabelText, title);
+    }
 }
 
 void IlluminationMessage(int panel, int dark)

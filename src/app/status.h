@@ -5,8 +5,14 @@
 #include "platform/ui.h"
 
 // 0 "OK", 1 "...calculating...", 2 "PAUSE", 3 "Set Problem", 4 unfound files (red, operable status box),
-// any other code "Status unknown" (red). Drawn before it returns.
+// 5 "FAILED: no convergence" (red), 6 "STOPPED", any other code "Status unknown" (red). Drawn before it
+// returns.
 void StatusMessage(int code);
+// Marks the graphs of the energy-band panel as showing a state that is not the one the last stage asked
+// for (a stage failed: they keep the last solved state), or takes the mark away once a stage is solved.
+void MarkBandGraphsSolved(bool solved);
+// The mark a graph title carries while MarkBandGraphsSolved(false) holds.
+extern const char* const kNotSolvedMark;
 // Labels the energy-band panel (and, for the C-V and C-f panels, the ac panel) with the light of the
 // last calculation, and the last-curve label of a result panel; panel 0 labels no result panel.
 void IlluminationMessage(int panel, int dark);

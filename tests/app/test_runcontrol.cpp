@@ -54,6 +54,12 @@ protected:
         GetCtrlAttribute(panel, control, CtrlAttr::Dimmed, &v);
         return v;
     }
+    static int Shown(int panel)
+    {
+        int v = 0;
+        GetPanelAttribute(panel, PanelAttr::Visible, &v);
+        return v;
+    }
 };
 
 TEST_F(ShellTest, CutoffPairIsCorrectedOnThePanel)
@@ -234,7 +240,18 @@ TEST_F(ShellTest, PauseAnswersContinueStopAndQuit)
     EXPECT_EQ(0, Pause(ebpanelhandle));
     EXPECT_EQ(0, Dimmed(actiepanelhandle, PANEL_ACTIE_SINGLESHOT));
     EXPECT_EQ(1, Dimmed(actiepanelhandle, PANEL_ACTIE_STOP));
-    // Quit: 2, the continue controls stay enabled and further batch steps calculate nothing.
+    // Quit answered no is no answer: the pause goes on and continue ends it.
+    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_CONTINUE, CtrlAttr::Dimmed, 0);
+    PushUserAction([] { SimulateCommit(actiepanelhandle, PANEL_ACTIE_QUIT); });
+    PushUserAction([] { SimulateCommit(actiepanelhandle, PANEL_ACTIE_CONTINUE); });
+    EXPECT_EQ(1, Pause(ebpanelhandle));
+    EXPECT_EQ(0, QuitRequested);
+    // Quit answered yes: 2, the continue controls stay enabled and further batch steps calculate nothing.
+    SetPopupResponder([](const PopupRequest& r) {
+        PopupAnswer a;
+        a.result = r.kind == PopupKind::Confirm ? 1 : 0;
+        return a;
+    });
     PushUserAction([] { SimulateCommit(actiepanelhandle, PANEL_ACTIE_QUIT); });
     EXPECT_EQ(2, Pause(ebpanelhandle));
     EXPECT_EQ(0, Dimmed(ebpanelhandle, PANEL_EB_CONTINUE));
@@ -273,6 +290,24 @@ TEST_F(ShellTest, ClearAllIsRefusedWhileACalculationRuns)
     EXPECT_EQ(0, SingleShotSimulationNumber);
     EXPECT_EQ(1, Dimmed(actiepanelhandle, PANEL_ACTIE_CLEARALL));
     EXPECT_EQ(0, Dimmed(actiepanelhandle, PANEL_ACTIE_SINGLESHOT));
+}
+
+// Closing a result panel's window hides it and the program goes on; with no panel left on the screen the
+// action panel comes back, and closing that one asks the quit question.
+TEST_F(ShellTest, ClosingAWindowHidesItAndOnlyTheQuitQuestionEndsTheProgram)
+{
+    HidePanel(actiepanelhandle);
+    DisplayPanel(ivpanelhandle);
+    EXPECT_EQ(0, UserClosesPanel(ivpanelhandle));
+    EXPECT_EQ(0, Shown(ivpanelhandle));
+    EXPECT_EQ(1, Shown(actiepanelhandle));
+    EXPECT_TRUE(popups.empty());
+    EXPECT_EQ(0, QuitRequested);
+    UserClosesPanel(actiepanelhandle);
+    ASSERT_EQ(1u, popups.size());
+    EXPECT_EQ("Quit VORNA 3.3.03", popups[0].title);
+    EXPECT_EQ(0, QuitRequested) << "answered no";
+    EXPECT_EQ(1, Shown(actiepanelhandle));
 }
 
 TEST_F(ShellTest, QuitAsksAndEndsOnlyOnYes)
@@ -359,6 +394,60 @@ TEST_F(SingleShotTest, AShortCircuitWhoseSolveSignalsFailureEndsThePass)
     EXPECT_EQ(nullptr, pointer_naar_eerste);
     EXPECT_EQ(0, Dimmed(actiepanelhandle, PANEL_ACTIE_SINGLESHOT));
     EXPECT_EQ(1, Dimmed(actiepanelhandle, PANEL_ACTIE_STOP));
+    // The status line says the run failed, and the band diagram, which still shows the equilibrium, says
+    // that it is not the short circuit asked for.
+    int lines = 0;
+    std::string status;
+    GetNumTextBoxLines(actiepanelhandle, PANEL_ACTIE_STATUS, &lines);
+    GetTextBoxLine(actiepanelhandle, PANEL_ACTIE_STATUS, 0, &status);
+    EXPECT_EQ("FAILED: no convergence", status);
+    GetCtrlVal(ebpanelhandle, PANEL_EB_STATUS, &status);
+    EXPECT_EQ("FAILED: no convergence", status);
+    for (int graph : {PANEL_EB_BANDGRAPH, PANEL_EB_DENSITYGRAPH, PANEL_EB_CURRENTGRAPH, PANEL_EB_FTGRAPH}) {
+        std::string title;
+        GetCtrlAttribute(ebpanelhandle, graph, CtrlAttr::LabelText, &title);
+        EXPECT_NE(std::string::npos, title.find("(NOT SOLVED)")) << title;
+    }
+    // A stage solved takes the mark away again.
+    MarkBandGraphsSolved(true);
+    std::string title;
+    GetCtrlAttribute(ebpanelhandle, PANEL_EB_BANDGRAPH, CtrlAttr::LabelText, &title);
+    EXPECT_EQ(std::string::npos, title.find("NOT SOLVED")) << title;
+}
+
+// While a calculation runs only stop, continue, quit and the panel switches take the user's input; the
+// rest is dropped, not replayed afterwards. Stop works without the pause option: the run ends at its next
+// step and says so.
+TEST_F(SingleShotTest, DuringARunOnlyStopAndThePanelSwitchesTakeInput)
+{
+    calculationServices.onder_belichting = [](CalculationVariables& cv) {
+        ++fakeSolves;
+        CONVERGENTIEFALING = 0;
+        EXPECT_TRUE(UserInputBusy());
+        EXPECT_EQ(UIE_NotOperable, SimulateCommit(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 350.0));
+        EXPECT_EQ(UIE_NotOperable, SimulateCommit(actiepanelhandle, PANEL_ACTIE_SINGLESHOT));
+        EXPECT_EQ(0, SimulateCommit(ebpanelhandle, PANEL_EB_ACTIONPANEL)) << "a panel switch";
+        EXPECT_EQ(0, SimulateCommit(actiepanelhandle, PANEL_ACTIE_STOP));
+    };
+    fakeSolves = 0;
+    SetCtrlVal(numericalpanelhandle, PANEL_NUMERICAL_RECALCULATEMESH, 0);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_PAUSE, 0);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_ON, 1);
+    HidePanel(actiepanelhandle);
+    Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
+    EXPECT_EQ(1, fakeSolves) << "the stop ends the run before the working point";
+    EXPECT_EQ(1, Shown(actiepanelhandle)) << "the panel switch acted";
+    EXPECT_DOUBLE_EQ(300.0, D(actiepanelhandle, PANEL_ACTIE_TEMPERATURE));
+    EXPECT_EQ(nullptr, pointer_naar_eerste) << "no sweep ran";
+    std::string status;
+    GetTextBoxLine(actiepanelhandle, PANEL_ACTIE_STATUS, 0, &status);
+    EXPECT_EQ("STOPPED", status);
+    EXPECT_FALSE(UserInputBusy());
+    EXPECT_EQ(0, StopRequested);
+    int p = 0, c = 0;
+    EXPECT_EQ(0, GetUserEvent(0, &p, &c)) << "nothing is left over for after the run";
+    EXPECT_EQ(0, SimulateCommit(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 310.0));
 }
 
 }  // namespace
