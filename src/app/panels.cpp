@@ -274,8 +274,8 @@ void SetTextAppearancesAllPanels(const PanelScales* s) {
     };
     double f = factor(actiepanelhandle);
     SetLabelSize(actiepanelhandle,
-                 {PANEL_ACTIE_C46, PANEL_ACTIE_C45, PANEL_ACTIE_C50, PANEL_ACTIE_PARAMETERBATCH, PANEL_ACTIE_C75,
-                  PANEL_ACTIE_C77, PANEL_ACTIE_C74, PANEL_ACTIE_C76, PANEL_ACTIE_C8},
+                 {PANEL_ACTIE_PROBLEMFRAME, PANEL_ACTIE_WORKPOINTFRAME, PANEL_ACTIE_RESISTANCEFRAME, PANEL_ACTIE_PARAMETERBATCH, PANEL_ACTIE_ILLUMINATIONFRAME,
+                  PANEL_ACTIE_SWEEPFRAME, PANEL_ACTIE_CALCULATEFRAME, PANEL_ACTIE_RESULTSFRAME, PANEL_ACTIE_DIAGNOSTICSFRAME},
                  Floor(f, 14));
     SetLabelSize(ivpanelhandle, {PANEL_IV_SCALERECOMBINATION, PANEL_IV_SCALEJV, PANEL_IV_MODEWARNING}, Floor(factor(ivpanelhandle), 13));
     SetLabelSize(cvpanelhandle, {PANEL_CV_SCALECONDUCTANCE, PANEL_CV_SCALECAPACITANCE, PANEL_CV_SCALEDOPING, PANEL_CV_C7, PANEL_CV_SCALEMOTT},
@@ -293,8 +293,8 @@ void SetTextAppearancesAllPanels(const PanelScales* s) {
     SetLabelSize(curvefitplotpanelhandle, {PANEL_CURVEFITPLOT_SCALERESULTS}, Floor(factor(curvefitplotpanelhandle), 13));
     SetLabelSize(ASpanelhandle, {PANEL_AS_SCALERESULTS}, Floor(factor(ASpanelhandle), 13));
     SetTextSize(actiepanelhandle,
-                {PANEL_ACTIE_C81, PANEL_ACTIE_C88, PANEL_ACTIE_C82, PANEL_ACTIE_SPECTRUMBLOCK2,
-                 PANEL_ACTIE_GENFILEBLOCK, PANEL_ACTIE_C84, PANEL_ACTIE_C72, PANEL_ACTIE_C79},
+                {PANEL_ACTIE_IVHEADING, PANEL_ACTIE_CVHEADING, PANEL_ACTIE_CFHEADING, PANEL_ACTIE_SPECTRUMBLOCK2,
+                 PANEL_ACTIE_GENFILEBLOCK, PANEL_ACTIE_QEHEADING, PANEL_ACTIE_LIGHTHEADING, PANEL_ACTIE_POWERHEADING},
                 Floor(f, 17));
     SetLabelSize(actiepanelhandle, {PANEL_ACTIE_IDEALCURRENT, PANEL_ACTIE_ATTENUATION, PANEL_ACTIE_ATTENUATEDCURRENT},
                  Floor(f, 13));
@@ -379,7 +379,7 @@ void InitialisePanels() {
     for (int order = 1; order <= 49; ++order) load(order);
 
     SetCtrlAttribute(editmenupanelhandle, PANEL_EDITMENU_SPLIT, CtrlAttr::Visible, 1);
-    SetCtrlAttribute(numericalpanelhandle, PANEL_NUMERICAL_C21, CtrlAttr::Visible, 0);
+    SetCtrlAttribute(numericalpanelhandle, PANEL_NUMERICAL_RESERVED, CtrlAttr::Visible, 0);
     SetCtrlAttribute(cellpanelhandle, PANEL_CELL_REFERENCESBLOCK, CtrlAttr::Visible, 1);
     SetCtrlAttribute(morenumericalpanelhandle, PANEL_MORENUMERICAL_DIAGNOSTICS, CtrlAttr::Visible, 0);
     SetCtrlAttribute(layerdefpanelhandle, PANEL_LAYERDEF_LAYERFUNCTION, CtrlAttr::Visible, 0);
@@ -402,7 +402,7 @@ void InitialisePanels() {
 
     int count = 0;
     SetScaleContentsOnResizeAllPanels(1, &count);
-    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_C8, CtrlAttr::Visible, 0);
+    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_DIAGNOSTICSFRAME, CtrlAttr::Visible, 0);
 
     const std::string path = MakePathname(GetProjectDir(), PANELSIZE_FILE_NAME);
     int file = GetFileInfo(path) ? OpenFile(path, FileAccess::Read) : -1;
