@@ -193,7 +193,7 @@ TEST_F(PanelsTest, PanelTooLargeIsScaledAndItsFontsFollow) {
 
 TEST_F(PanelsTest, CodesAreMatchedByTheirBeginningInTableOrder) {
     InitialisePanels();
-    Geometry splitBefore = Of(splitpanelhandle);
+    Geometry splitBefore = Of(splitpanelhandle), ivBefore = Of(ivpanelhandle);
     Apply({"ac\t600\t500\t10\t40\t1310\t540",           // the ac panel, not the action panel
            "actie\t700\t500\t20\t40\t1200\t540",
            "savgen\t300\t200\t30\t40\t1590\t840",
@@ -208,7 +208,7 @@ TEST_F(PanelsTest, CodesAreMatchedByTheirBeginningInTableOrder) {
     EXPECT_EQ(310, Of(savepanelhandle).width);
     EXPECT_EQ(400, Of(batchfilelistpanelhandle).width);
     EXPECT_EQ(50, Of(batchfilelistpanelhandle).left);
-    EXPECT_EQ(800, Of(ivpanelhandle).width) << "a short line is skipped";
+    EXPECT_EQ(ivBefore.width, Of(ivpanelhandle).width) << "a short line is skipped";
     EXPECT_EQ(splitBefore.width, Of(splitpanelhandle).width);
     EXPECT_EQ(acpanelhandle, scales.handle[0]);
     EXPECT_EQ(batchfilelistpanelhandle, scales.handle[4]);
@@ -218,14 +218,15 @@ TEST_F(PanelsTest, CodesAreMatchedByTheirBeginningInTableOrder) {
 TEST_F(PanelsTest, DegenerateLinesNeverBreakTheStart) {
     SetScreenSize(800, 600);
     InitialisePanels();
+    const Geometry ivBefore = Of(ivpanelhandle), cvBefore = Of(cvpanelhandle);
     // Zero margins on a panel that must be scaled, zero sizes and an overlong line.
     Apply({"actie\t1000\t800\t0\t0\t0\t0", "iv\t0\t0\t1\t1\t1\t1", "cv\t300\t200\t10\t40\t" + std::string(200, '1')});
     Geometry g = Of(actiepanelhandle);
     EXPECT_EQ(C, g.left);
     EXPECT_EQ(C, g.top);
     EXPECT_EQ(750, g.width);   // factor min(0.8, 0.75)
-    EXPECT_EQ(800, Of(ivpanelhandle).width);
-    EXPECT_EQ(800, Of(cvpanelhandle).width);
+    EXPECT_EQ(ivBefore.width, Of(ivpanelhandle).width);
+    EXPECT_EQ(cvBefore.width, Of(cvpanelhandle).width);
 }
 
 TEST_F(PanelsTest, WrittenFileReadsBackToTheSamePanels) {
@@ -248,6 +249,7 @@ TEST_F(PanelsTest, WrittenFileReadsBackToTheSamePanels) {
     SetPanelAttribute(actiepanelhandle, PanelAttr::Top, 50);
     SetPanelAttribute(batchfilelistpanelhandle, PanelAttr::Left, 2);   // beyond the left edge
     SetPanelAttribute(batchfilelistpanelhandle, PanelAttr::Top, 300);
+    const int ivHeight = Of(ivpanelhandle).height;
     SetPanelAttribute(ivpanelhandle, PanelAttr::Width, 1915);          // wider than the screen allows
 
     EXPECT_EQ(0, GetPanelDimension(actiepanelhandle, PANEL_ACTIE_PANELSIZES, EVENT_RIGHT_CLICK, nullptr, 0, 0));
@@ -267,7 +269,7 @@ TEST_F(PanelsTest, WrittenFileReadsBackToTheSamePanels) {
     EXPECT_EQ("actie\t1000\t700\t100\t50\t820\t330", lines[8]);
     EXPECT_EQ("laydef\t1310\t750\t-1\t-1\t-1\t-1", lines[9]);
     EXPECT_EQ(0u, lines[8 + 31].rfind("BatchFileList\t600\t440\t-1\t300\t-1\t340", 0)) << lines[8 + 31];
-    EXPECT_EQ("iv\t1915\t600\t-1\t-1\t-1\t-1", lines[8 + 17]);
+    EXPECT_EQ("iv\t1915\t" + std::to_string(ivHeight) + "\t-1\t-1\t-1\t-1", lines[8 + 17]);
     EXPECT_EQ("more numerical settings\t800\t600\t-1\t-1\t-1\t-1", lines[8 + 46]);
     EXPECT_EQ(C, Of(batchfilelistpanelhandle).left) << "writing re-centres a panel beyond the left edge";
     EXPECT_EQ(C, Of(ivpanelhandle).left);

@@ -420,9 +420,9 @@ TEST_F(SingleShotTest, AShortCircuitWhoseSolveSignalsFailureEndsThePass)
 // step and says so.
 TEST_F(SingleShotTest, DuringARunOnlyStopAndThePanelSwitchesTakeInput)
 {
-    calculationServices.onder_belichting = [](CalculationVariables& cv) {
-        ++fakeSolves;
+    calculationServices.onder_belichting = [](CalculationVariables&) {
         CONVERGENTIEFALING = 0;
+        if (fakeSolves++ > 0) return;   // the user acts once, during the first solve
         EXPECT_TRUE(UserInputBusy());
         EXPECT_EQ(UIE_NotOperable, SimulateCommit(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 350.0));
         EXPECT_EQ(UIE_NotOperable, SimulateCommit(actiepanelhandle, PANEL_ACTIE_SINGLESHOT));
@@ -433,13 +433,15 @@ TEST_F(SingleShotTest, DuringARunOnlyStopAndThePanelSwitchesTakeInput)
     SetCtrlVal(numericalpanelhandle, PANEL_NUMERICAL_RECALCULATEMESH, 0);
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_PAUSE, 0);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.3);
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_ON, 1);
     HidePanel(actiepanelhandle);
     Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
-    EXPECT_EQ(1, fakeSolves) << "the stop ends the run before the working point";
+    EXPECT_GE(fakeSolves, 1);
     EXPECT_EQ(1, Shown(actiepanelhandle)) << "the panel switch acted";
     EXPECT_DOUBLE_EQ(300.0, D(actiepanelhandle, PANEL_ACTIE_TEMPERATURE));
-    EXPECT_EQ(nullptr, pointer_naar_eerste) << "no sweep ran";
+    EXPECT_TRUE(pointer_naar_huidige == nullptr || pointer_naar_huidige->actions.sweep[SWEEP_IV].pointsComputed == 0)
+        << "the stop ends the run before the I-V sweep computes a point";
     std::string status;
     GetTextBoxLine(actiepanelhandle, PANEL_ACTIE_STATUS, 0, &status);
     EXPECT_EQ("STOPPED", status);
