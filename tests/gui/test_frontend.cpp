@@ -26,6 +26,7 @@
 #include <map>
 #include <qcustomplot.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "gui/frontend.h"
@@ -131,6 +132,7 @@ protected:
         g_log = CallLog{};
         RegisterCallbackName("GuiRecord", &GuiRecord);
         RegisterPanelCallbackName("GuiPanelRecord", &GuiPanelRecord);
+        // The process id keeps test programs of other build trees on this machine out of this folder.
         dir = fs::temp_directory_path() /
               ("vorna_gui_" + std::to_string(::getpid()) + "_" +
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
