@@ -893,6 +893,16 @@ int TextWidthNeeded(int panel, int control) {
     case CtrlKind::String:
     case CtrlKind::Ring: {
         int field = metrics.horizontalAdvance(QStringLiteral("0.000000e+00"));
+        if (GetCtrlKind(panel, control) == CtrlKind::Ring) {
+            // The drop-down shows its longest item whole, with room for its arrow.
+            int n = 0;
+            GetNumListItems(panel, control, &n);
+            for (int i = 0; i < n; ++i) {
+                std::string item;
+                GetLabelFromIndex(panel, control, i, &item);
+                field = std::max(field, metrics.horizontalAdvance(PlainText(item)) + 36);
+            }
+        }
         int withUnit = unit.empty() ? field : field + 4 + widest(unit);
         return std::max(widest(label), withUnit);
     }

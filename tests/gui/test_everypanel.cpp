@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -182,6 +183,18 @@ TEST_F(EveryPanel, TextsFitTheirControlsAndPanelsFitTheScreen) {
                 else
                     need += 8;
                 EXPECT_LE(need, width) << where;
+            }
+            // A drop-down shows its longest item whole, beside its arrow.
+            if (auto* combo = qobject_cast<QComboBox*>(field)) {
+                int widest = 0;
+                for (int i = 0; i < combo->count(); ++i)
+                    widest = std::max(widest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+                QWidget* row = combo->parentWidget();
+                const int room = width;   // the field and its unit share the box's width
+                int unitWidth = 0;
+                for (QLabel* unit : row->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+                    if (!unit->text().isEmpty()) unitWidth = unit->fontMetrics().horizontalAdvance(unit->text()) + 4;
+                EXPECT_LE(widest + 24 + unitWidth, room) << where << ": \"" << Label(p, c) << "\" cuts its items";
             }
             // A unit beside its field leaves the field some room.
             for (QLabel* unit : box->findChildren<QLabel*>()) {
