@@ -7,16 +7,21 @@
 #include "app/runstate.h"
 #include "app/sweepcounts.h"
 #include "batch/batchrun.h"
+#include "batch/celldef.h"
 #include "batch/recorder.h"
 #include "model/calcrecords.h"
 #include "model/datalist.h"
+#include "model/defects.h"
 #include "model/globals.h"
 #include "panel_ids.h"
 #include "platform/ui.h"
+#include "results/acprofiles.h"
 #include "results/ebfile.h"
 #include "results/genrec.h"
 #include "results/panelhandles.h"
 #include "results/plotrecords.h"
+#include "results/resultout.h"
+#include "solver/smallsignal.h"
 
 RecordResults resultsofrecording;
 
@@ -66,6 +71,60 @@ void StoreBandProfiles(const BandProfiles& b, const CalculationVariables& cv, Re
     }
 }
 
+// The occupations of the recorded defect levels and metastable transitions along their layer (0
+// elsewhere): a distributed level gives the middle energy point's occupation, or the geometric mean
+// of the two middle points when their number is even.
+void StoreOccupations(const CalculationVariables& cv, RecordStep& step, const Recorder& def)
+{
+    if (cv.cp == nullptr) return;
+    const CalculationParameters& cp = *cv.cp;
+    const int N = std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS);
+    const int layers = std::clamp(std::min(cv.mesh.n_layers, cp.number_of_layers), 0, MAX_LAYERS);
+    const auto at = [](const std::vector<double>& v, int j) {
+        return j >= 0 && j < static_cast<int>(v.size()) ? v[static_cast<std::size_t>(j)] : 0.0;
+    };
+    for (int i = 0; i < def.nrp; ++i) {
+        const RecorderParameter& it = def.rp[i];
+        if (it.rectype != REC_OCCUPATION || !RecordItemUsable(it)) continue;
+        const int L = it.reclayer;
+        if (L >= layers) continue;
+        const int first = std::max(cv.mesh.first_point[L], 0);
+        const int points = std::clamp(cv.mesh.last_point[L] - first + 1, 0, N - first);
+        const bool electrons = it.recprop == 50;
+        std::vector<double> v(static_cast<std::size_t>(N), 0.0);
+        if (it.defect >= REC_DEFECT_METADEFECT1) {
+            const int t = it.defect - REC_DEFECT_METADEFECT1;
+            if (!cv.mrdata_built[L][t]) continue;
+            const MetaRecData& meta = cv.mrdata[L][t];
+            // The acceptor configuration is the more negative state of the transition.
+            const std::vector<double>& f = electrons ? meta.fraction_acceptor : meta.fraction_donor;
+            for (int j = 0; j < points; ++j) v[first + j] = at(f, j);
+        } else {
+            const int d = it.defect, l = it.reclevel;
+            if (d >= std::clamp(cp.srhteller[L], 0, MAX_BULK_DEFECTS) ||
+                l >= std::clamp(cp.srh[L][d][0].numberOfLevels, 0, MAX_DEFECT_LEVELS))
+                continue;
+            const auto& records = cv.rdata[L][d][l];
+            const int k = std::min(cp.srh[L][d][l].energy.distribution == ENERGYDISTR_SINGLE
+                                       ? 1
+                                       : std::max(cp.defectdiscretisations, 1),
+                                   static_cast<int>(records.size()));
+            if (k < 1) continue;
+            const auto occupation = [&](const RecData& rd) -> const std::vector<double>& {
+                return electrons ? rd.f_t : rd.een_min_f_t;
+            };
+            for (int j = 0; j < points; ++j) {
+                if (k % 2 == 1) {
+                    v[first + j] = at(occupation(records[k / 2]), j);
+                } else {
+                    v[first + j] = std::sqrt(at(occupation(records[k / 2]), j) * at(occupation(records[k / 2 - 1]), j));
+                }
+            }
+        }
+        assignRecordData(N, v.data(), 1.0, step.profiles[RecordProfileSlot(it)]);
+    }
+}
+
 // The generation-recombination writer in recorder mode: totals along the device, per-level rates
 // along their layer (NaN elsewhere).
 void StoreGenerationProfiles(const CalculationVariables& cv, const std::vector<double>& G, RecordResults* r)
@@ -108,6 +167,38 @@ void StoreGenerationProfiles(const CalculationVariables& cv, const std::vector<d
         }
         }
         assignRecordData(static_cast<int>(v.size()), v.data(), 1.0, step->profiles[RecordProfileSlot(it)]);
+    }
+    StoreOccupations(cv, *step, def);
+}
+
+// The small-signal writer in recorder mode: the real or imaginary part of each recorded ac profile, in
+// the units of the ac table (currents mA/cm2, levels kT/q).
+void StoreACProfiles(const SmallSignalResult& s, const CalculationVariables& cv, RecordResults* r)
+{
+    RecordStep* step = Current(r);
+    if (step == nullptr) return;
+    // A solution of another mesh belongs to another state: nothing of it is stored.
+    const int N = std::clamp(s.n_points, 0, MAX_MESH_POINTS);
+    if (N != cv.mesh.n_points) return;
+    CopyMesh(*step, cv);
+    const Recorder& def = r->recorddef;
+    for (int i = 0; i < def.nrp; ++i) {
+        const RecorderParameter& it = def.rp[i];
+        if (it.rectype != REC_AC || !RecordItemUsable(it)) continue;
+        const bool re = it.reclayer == REC_LAYER_REAL;
+        const SmallSignalResult::PointArray* a = nullptr;
+        double factor = 1.0;
+        switch (it.recprop) {
+        case 80: a = re ? &s.del_jn_re : &s.del_jn_im; factor = 0.1; break;
+        case 81: a = re ? &s.del_jp_re : &s.del_jp_im; factor = 0.1; break;
+        case 82: a = re ? &s.J_displ_re : &s.J_displ_im; factor = 0.1; break;
+        case 83: a = re ? &s.del_j_tot_re : &s.del_j_tot_im; factor = 0.1; break;
+        case 84: a = re ? &s.del_Psi_re : &s.del_Psi_im; break;
+        case 85: a = re ? &s.del_u_re : &s.del_u_im; break;
+        case 86: a = re ? &s.del_v_re : &s.del_v_im; break;
+        default: break;
+        }
+        if (a != nullptr) assignRecordData(N, a->data(), factor, step->profiles[RecordProfileSlot(it)]);
     }
 }
 
@@ -245,6 +336,10 @@ int saveCalculationRecord(RecordResults& r, Batch* batch)
         }
     }
     if (def.typeflag[REC_EB] || def.typeflag[REC_INTERFACE]) eb_naar_file(2, -1, &werkpuntcv, &r);
+    if (def.typeflag[REC_CELLDEF]) recceldef_naar_file(CELLDEF_MODE_RECORD, -1, &currentCalcVars, &r, e);
+    // The ac profiles come from the step's own small-signal point; a step that computed none (its C-f
+    // sweep did not run) leaves them unassigned rather than storing an older solution.
+    if (def.typeflag[REC_AC] && !e->cf_as.empty()) ac_naar_file(WRITER_MODE_RECORD, -1, &currentCalcVars, &r);
     if (def.typeflag[REC_GENREC] || def.typeflag[REC_OCCUPATION]) Calc_Generation(&werkpuntcv, -1, &r, 15);
     return 1;
 }
@@ -323,4 +418,5 @@ void InstallRecorderServices()
     batchRecordHooks.saveCalculationRecord = [](Batch* b) { return saveCalculationRecord(resultsofrecording, b); };
     ebRecordHook = StoreBandProfiles;
     genRecordHook = StoreGenerationProfiles;
+    acRecordHook = StoreACProfiles;
 }

@@ -3,10 +3,12 @@
 // ordinary result files of its steps.
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,9 +17,18 @@
 
 #include "../app/shell_fixture.h"
 #include "batch/batchrun.h"
+#include "batch/celldef.h"
 #include "batch/recorder.h"
+#include "model/calcrecords.h"
 #include "model/globals.h"
+#include "results/acprofiles.h"
+#include "results/resultout.h"
+#include "solver/smallsignal.h"
+#include "panel_ids.h"
 #include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "problemfile/lifecycle.h"
+#include "results/panelhandles.h"
 
 namespace fs = std::filesystem;
 
@@ -161,6 +172,124 @@ TEST_F(RecorderShell, SharedSlotsAndTheFirstWriterWins)
     step.cellchar[2] = 0.85;
     EXPECT_EQ(getRecordData({0, 3, -1, -1, -1}, step, nullptr), 0.85);
     EXPECT_EQ(getRecordData({0, 9, -1, -1, -1}, step, nullptr), -2);
+}
+
+// The ac profiles of a step: each item takes its own part of its own quantity, currents in mA/cm2
+// (the solution holds A/m2), levels in kT/q; a solution of another mesh stores nothing.
+TEST_F(RecorderShell, ACProfilesTakeTheirPartInTheirUnit)
+{
+    auto cv = std::make_unique<CalculationVariables>();
+    cv->mesh.n_points = 3;
+    for (int i = 0; i < 3; ++i) cv->mesh.x_um[i] = i;
+    auto s = std::make_unique<SmallSignalResult>();
+    s->n_points = 3;
+    for (int i = 0; i < 3; ++i) {
+        s->del_j_tot_re[i] = 10.0 * (i + 1);   // A/m2
+        s->del_j_tot_im[i] = -20.0 * (i + 1);
+        s->del_Psi_im[i] = 0.5 * i;
+        s->del_jn_re[i] = 99.0;
+    }
+    extraheer_kleinsignaalstroom(*cv, *s);
+    Batch batch;
+    batch.batchsteps = 1;
+    Recorder r;
+    r.nrp = 3;
+    r.rp[0] = {REC_AC, 83, REC_LAYER_REAL, -1, -1};
+    r.rp[1] = {REC_AC, 83, REC_LAYER_IMAG, -1, -1};
+    r.rp[2] = {REC_AC, 84, REC_LAYER_IMAG, -1, -1};
+    SetRecorderTypeFlags(r);
+    RecordResults results;
+    ASSERT_EQ(InitialiseRecordResults(batch, r, results), 1);
+    ac_naar_file(WRITER_MODE_RECORD, -1, cv.get(), &results);
+    const RecordStep& step = results.recordsteps[0];
+    const auto profile = [&](int i) {
+        RecordData d;
+        getRecordData(r.rp[i], step, &d);
+        return d.data;
+    };
+    EXPECT_EQ(profile(0), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(profile(1), (std::vector<double>{-2, -4, -6}));
+    EXPECT_EQ(profile(2), (std::vector<double>{0, 0.5, 1}));
+    EXPECT_EQ(step.meshx, (std::vector<double>{0, 1, 2}));
+
+    RecordResults other;
+    InitialiseRecordResults(batch, r, other);
+    cv->mesh.n_points = 5;
+    ac_naar_file(WRITER_MODE_RECORD, -1, cv.get(), &other);
+    EXPECT_TRUE(other.recordsteps[0].profiles.empty());
+}
+
+// The overview of graded variables of the solved CdTe cell: in the window without the absorption
+// columns, in a file with one absorption column per wavelength; every value in the unit it is entered
+// in, whatever the temperature of the calculation.
+TEST_F(RecorderShell, OverviewOfGradedVariablesInTheWindowAndInAFile)
+{
+    const std::string def = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
+    Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
+    SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 320.0);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_ON, 0);
+    Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
+    ASSERT_GT(currentCalcVars.mesh.n_points, 10) << (popups.empty() ? "" : popups.back().message);
+    ASSERT_NE(currentCalcVars.gp, nullptr);
+    const int W = currentCalcVars.gp->numberOfWavelengths;
+    ASSERT_GT(W, 10);
+
+    // The data lines of a table: those that begin with a point index.
+    const auto rows = [](const std::string& text) {
+        std::vector<std::vector<std::string>> out;
+        std::istringstream in(text);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.size() < 4 || (line[0] != ' ' && !std::isdigit(static_cast<unsigned char>(line[0])))) continue;
+            std::vector<std::string> cells;
+            std::stringstream cellStream(line);
+            std::string cell;
+            while (std::getline(cellStream, cell, '\t')) cells.push_back(cell);
+            if (cells.size() > 20 && std::isdigit(static_cast<unsigned char>(cells[0].back()))) out.push_back(cells);
+        }
+        return out;
+    };
+
+    StdOutWrite("left over\n");
+    recceldef_naar_file(CELLDEF_MODE_WINDOW, STDIO_WINDOW_HANDLE, &currentCalcVars, nullptr, nullptr);
+    const std::string window = StdOutText();
+    EXPECT_EQ(window.find("left over"), std::string::npos);   // the window was cleared first
+    EXPECT_NE(window.find(" Overview of graded variables\n"), std::string::npos);
+    EXPECT_EQ(window.find("rightmost columns"), std::string::npos);
+    const auto shown = rows(window);
+    ASSERT_EQ(static_cast<int>(shown.size()), currentCalcVars.mesh.n_points);
+    for (const auto& r : shown) ASSERT_EQ(r.size(), 23u);
+
+    const std::string file = (dir / "cell.grad").string();
+    const int f = OpenFile(file, FileAccess::Write);
+    ASSERT_GT(f, 0);
+    recceldef_naar_file(CELLDEF_MODE_FILE, f, &currentCalcVars, nullptr, nullptr);
+    ASSERT_EQ(CloseFile(f), 0);
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("rightmost columns of the table: alpha [1/cm]"), std::string::npos);
+    const auto written = rows(text.str());
+    ASSERT_EQ(written.size(), shown.size());
+    int absorber = 0;
+    for (const auto& r : written) {
+        ASSERT_EQ(static_cast<int>(r.size()), 24 + W);
+        EXPECT_EQ(r[23], "alpha (1/cm)");
+        if (std::strtod(r[1].c_str(), nullptr) > 3.99) continue;
+        ++absorber;
+        // The absorber as entered: Eg 1.5 eV, NC 8e17 and NV 1.8e19 /cm3, mu_n 320 and mu_p 40 cm2/Vs,
+        // NA 2e14 /cm3, vth 1e7 cm/s, the gaussian defect's total density 2e14 /cm3, no second defect.
+        const double expected[][2] = {{3, 1.5},   {5, 8e17}, {6, 1.8e19}, {7, 320},  {8, 40},
+                                       {9, -2e14}, {11, 1e7}, {12, 1e7},   {13, 2e14}, {14, 0}};
+        for (const auto& e : expected)
+            EXPECT_NEAR(std::strtod(r[static_cast<std::size_t>(e[0])].c_str(), nullptr), e[1],
+                        1e-3 * std::fabs(e[1]) + 1e-12)
+                << "column " << e[0] << " at x = " << r[1];
+        // A photon above the gap is absorbed: alpha at the shortest wavelength is positive.
+        EXPECT_GT(std::strtod(r[24].c_str(), nullptr), 0.0);
+    }
+    EXPECT_GT(absorber, 10);
 }
 
 // ---------------------------------------------------------------------------------------------------
