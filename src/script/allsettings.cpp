@@ -9,6 +9,7 @@
 #include "batch/batchfiles.h"
 #include "batch/recorder.h"
 #include "batch/recordpanel.h"
+#include "fitting/scf.h"
 #include "app/panels.h"
 #include "app/startup.h"
 #include "model/errors.h"
@@ -149,25 +150,11 @@ void WriteSection(int file, Section s)
     case Section::Definition: SaveDefinitionFile(file); break;
     case Section::Action: SaveActionPanelInFile(file, 0); break;
     case Section::General: SaveGeneralVORNASettings(file, 0); break;
-    // The batch and recorder settings are written by their own subsystem; the curve-fitting settings,
-    // which this build does not hold, leave their section empty.
+    // The batch, recorder and curve-fitting settings are written by their own subsystems.
     case Section::Batch: SaveBatchSettingsInFile(file, 0); break;
     case Section::Recorder: SaveRecordSettingsInFile(file, 0); break;
-    case Section::Fitting: break;
+    case Section::Fitting: SaveCurveFittingSettingsInFile(file, 0); break;
     }
-}
-
-// A section holds settings when any line between its markers is neither empty nor a marker.
-bool HoldsSettings(const std::string& path)
-{
-    const int f = OpenFile(ToPlatformPath(path), FileAccess::Read);
-    if (f < 0) return false;
-    std::string line;
-    bool any = false;
-    while (!any && ReadLine(f, line, 4096) >= 0)
-        any = line.find_first_not_of(" \t\r") != std::string::npos && !Begins(line, ">>");
-    CloseFile(f);
-    return any;
 }
 
 void ReadSection(const SectionRow& row, std::string& path)
@@ -181,12 +168,7 @@ void ReadSection(const SectionRow& row, std::string& path)
         SetRecordFromFile(path);
         RefreshRecordList();
         break;
-    case Section::Fitting:
-        if (HoldsSettings(path))
-            ReportCommandFailure(kAllSettingsTitle, Fmt("The section \"%s\" was not read: its settings are not "
-                                                        "available in this build of VORNA",
-                                                        row.begin));
-        break;
+    case Section::Fitting: SetCurveFittingFromFile(path); break;
     }
 }
 

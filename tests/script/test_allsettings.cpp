@@ -1,9 +1,17 @@
 // The all-settings container and the general settings: every section written and read back to the
 // same settings, sections applied in file order, and the readers' tolerance of what stands around
 // their keys.
+#include <array>
 #include <cmath>
 #include <string>
 
+#include "batch/batchfiles.h"
+#include "batch/batchrun.h"
+#include "batch/recorder.h"
+#include "fitting/curvefitter.h"
+#include "fitting/fitting.h"
+#include "fitting/scf.h"
+#include "model/batchrecords.h"
 #include "model/globals.h"
 #include "model/parameters.h"
 #include "panel_ids.h"
@@ -184,4 +192,72 @@ TEST_F(AllSettingsTest, DefinitionSectionWithoutEndMarkerIsLoaded)
     std::string p = "cut.vorna";
     SetAllVORNASettingsFromFile(p);
     EXPECT_NEAR(parameterset1.cellParas.layer[1].material.thickness, 2.5e-6, 1e-18) << allReports();
+}
+
+// The batch, recorder and curve-fitting sections carry their settings through the container: what is
+// read back writes the same sections again, and each subsystem holds what it held before.
+TEST_F(AllSettingsTest, BatchRecorderAndFitSectionsComeBackAsTheyWere)
+{
+    InstallBatchServices();
+    InstallFittingHooks();
+    write("bdf/rows.sbf",
+          "Batch parameter 0 :\nLabel 1 : layer 1\nLabel 2 : NA\nLabel 3 : nihil\nLabel 4 : nihil\n"
+          "logarithmic variation : 1\nstartvalue : 1e14\nstopvalue : 1e16\nnumber of steps : 3\n");
+    std::string rows = "rows.sbf";
+    SetBatchFromFile(rows);
+    write("bdf/items.srf",
+          "Recorder parameter 0 :\nrecorder type :cell characterisctics\nrecorder property :open circuit voltage\n"
+          "Recorder parameter 1 :\nrecorder type :cell definition\nrecorder property :defect density\n"
+          "recorder layer : 24\nrecorder defect : 1\n"
+          "Recorder parameter 2 :\nrecorder type :ac functions\nrecorder property :total ac current\n"
+          "recorder ac property :imaginary part of ac property\n");
+    std::string items = "items.srf";
+    SetRecordFromFile(items);
+    InitialiseCurveFitterDefaults(theCurveFitter);
+    theCurveFitter.maxSteps = 7;
+    theCurveFitter.maxStepSize = 0.05;
+    theCurveFitter.chiSquareCriterion = 1e-9;
+    ASSERT_EQ(theBatch.nbp, 1) << allReports();
+    ASSERT_EQ(theRecorder.nrp, 3) << allReports();
+    const std::string spectrum = write("spectrum/sun.spe", "x\n");
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, spectrum);
+    SetCtrlVal(secondwppanelhandle, PANEL_SECONDWP_SPECTRUMFILE, spectrum);
+    // The fit's parameter rows follow the batch rows when its settings are read: one pass through the
+    // container brings every subsystem to the settings it then keeps.
+    saveAll("settle.vorna");
+    std::string p = "settle.vorna";
+    SetAllVORNASettingsFromFile(p);
+    ASSERT_TRUE(reports.empty()) << allReports();
+    ASSERT_EQ(theCurveFitter.numberOfParameters, 1);
+
+    const Batch batch = theBatch;
+    const Recorder recorder = theRecorder;
+    const std::string fit = CurveFittingSettingsText(theCurveFitter);
+    const std::string first = saveAll("sections.vorna");
+    for (const char* expected : {"Label 2 : NA\n", "recorder property :defect density\n",
+                                 "recorder ac property :imaginary part of ac property\n",
+                                 "Max number of steps whilst curve fitting :    7\n", "\nlabel 2 : NA\n"})
+        EXPECT_NE(first.find(expected), std::string::npos) << expected;
+
+    InitialiseBatch(theBatch);
+    theRecorder = Recorder{};
+    InitialiseCurveFitterDefaults(theCurveFitter);
+    p = "sections.vorna";
+    SetAllVORNASettingsFromFile(p);
+    EXPECT_TRUE(reports.empty()) << allReports();
+    ASSERT_EQ(theBatch.nbp, 1);
+    const BatchParameter &was = batch.bp[0], &is = theBatch.bp[0];
+    EXPECT_EQ((std::array<int, 4>{is.label1, is.label2, is.label3, is.label4}),
+              (std::array<int, 4>{was.label1, was.label2, was.label3, was.label4}));
+    EXPECT_DOUBLE_EQ(is.startvalue, 1e14);
+    EXPECT_DOUBLE_EQ(is.stopvalue, 1e16);
+    EXPECT_EQ(is.logarithmic, 1);
+    EXPECT_EQ(is.numberOfSteps, 3);
+    ASSERT_EQ(theRecorder.nrp, recorder.nrp);
+    for (int i = 0; i < recorder.nrp; ++i) EXPECT_EQ(theRecorder.rp[i], recorder.rp[i]) << i;
+    EXPECT_EQ(theCurveFitter.maxSteps, 7);
+    EXPECT_DOUBLE_EQ(theCurveFitter.maxStepSize, 0.05);
+    EXPECT_DOUBLE_EQ(theCurveFitter.chiSquareCriterion, 1e-9);
+    EXPECT_EQ(CurveFittingSettingsText(theCurveFitter), fit);
+    EXPECT_EQ(WithoutComments(saveAll("again.vorna")), WithoutComments(first));
 }
