@@ -13,6 +13,7 @@
 #include "platform/util.h"
 #include "problemfile/deffile.h"
 #include "problemfile/lifecycle.h"
+#include "results/acprofiles.h"
 #include "results/aspanel.h"
 #include "results/ebfile.h"
 #include "results/genfiles.h"
@@ -372,8 +373,9 @@ void ProcessSaveCommand(const std::string& argument, std::string value, const st
             return;
         }
         const std::string key = row->key;
-        if (key == "ac") {
-            ReportNotAvailable(title, line, "The small-signal result file");
+        if (key == "ac" && LastSmallSignal() == nullptr) {
+            ReportCommandFailure(title, "Script command: " + line +
+                                            "\nNo ac-calculation is made yet: nothing to save\n" + ScriptPlace());
             return;
         }
         if (key == "record" && resultsofrecording.nrecordsteps == 0)
@@ -388,6 +390,7 @@ void ProcessSaveCommand(const std::string& argument, std::string value, const st
             gen_naar_file(generationpanelhandle, PANEL_GENERATION_SAVEPROFILES, EVENT_COMMIT, nullptr, -1, f);
         else if (key == "VORNAgenerationfile")
             gen_naar_file(generationpanelhandle, PANEL_GENERATION_SAVEPROFILES, EVENT_COMMIT, nullptr, -2, f);
+        else if (key == "ac") ac_naar_file(3, f, &currentCalcVars, nullptr);
         else if (key == "iv") iv_naar_file(3, f);
         else if (key == "cv") cv_naar_file(3, f);
         else if (key == "cf") cf_naar_file(3, f);

@@ -123,3 +123,53 @@ TEST_F(CVRun, DcPointsJoinTheIVCurveAndTheCapacitanceIsPositive)
         if (i > 0) EXPECT_GT(cv[i][1], cv[i - 1][1]) << cv[i][0];
     }
 }
+
+// The small-signal profiles of the last C-V point, saved by a script: the total ac current (carriers
+// and displacement) is the same at every point of the device, as the continuity of the total current
+// requires, and it is the sum of its three parts. Before any small-signal solution the save is refused
+// and writes no file.
+TEST_F(CVRun, SavedAcProfilesCarryOneTotalCurrentThroughTheDevice)
+{
+    std::ofstream(dir / "early.script") << "save result.ac " << (dir / "early.ac").string()
+                                        << "\nset quitscript.quitvorna\n";
+    const std::string early = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" VORNA_BINARY_DIR
+                              "/vorna' '" + (dir / "early.script").string() + "' >/dev/null 2>&1";
+    const int status = std::system(early.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_FALSE(fs::exists(dir / "early.ac"));
+
+    std::ofstream(dir / "ac.script") << "set errorhandling.overwritefile\nload definition CdTe_SnO2_CdS_CdTe.def\n"
+                                        "action workingpoint.temperature 300\naction workingpoint.voltage 0\n"
+                                        "action workingpoint.frequency 10000\naction dark\naction iv.doiv 0\n"
+                                        "action cv.docv 1\naction cv.startV -0.2\naction cv.stopV 0.2\n"
+                                        "action cv.increment 0.4\naction cv.points 2\naction cf.docf 0\n"
+                                        "action qe.doqe 0\ncalculate\nsave result.ac "
+                                     << (dir / "profiles.ac").string() << "\nset quitscript.quitvorna\n";
+    const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" VORNA_BINARY_DIR
+                                "/vorna' '" + (dir / "ac.script").string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string text = Read("profiles.ac");
+    ASSERT_NE(text.find("Calculation at actual frequency"), std::string::npos) << text.substr(0, 500);
+    // The rows under the column line: i, x, then jn, jp, jdispl, j (real and imaginary parts, mA/cm2).
+    std::istringstream in(text.substr(text.find('\n', text.find("jn.re(mA/cm2)")) + 1));
+    std::vector<std::vector<double>> rows;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream row(line);
+        std::vector<double> r;
+        for (double v; row >> v;) r.push_back(v);
+        if (r.size() >= 10) rows.push_back(r);
+    }
+    ASSERT_GT(rows.size(), 20u);
+    double scale = 0;
+    for (const auto& r : rows) scale = std::max({scale, std::fabs(r[8]), std::fabs(r[9])});
+    ASSERT_GT(scale, 0.0);
+    // The capacitive (imaginary) part carries the current of this dark point; its in-phase part is
+    // a thousand times smaller and is held only to the solver's residual, so only the sum rule is
+    // asked of it.
+    for (const auto& r : rows) {
+        EXPECT_NEAR(r[9], rows.front()[9], 1e-5 * scale) << "x = " << r[1];
+        for (int part = 0; part < 2; ++part)
+            EXPECT_NEAR(r[2 + part] + r[4 + part] + r[6 + part], r[8 + part], 1e-5 * scale) << "x = " << r[1];
+    }
+}
