@@ -20,6 +20,8 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -29,6 +31,7 @@
 
 #include "gui/frontend.h"
 #include "gui/graphview.h"
+#include "platform/keys.h"
 
 namespace gui {
 
@@ -356,7 +359,11 @@ private:
     QLabel* label_;
 };
 
-// Text box: several lines; the user's text is committed when the box loses the focus.
+// Text box: several lines. Every edit of the user reaches the model at once as a value change, the
+// caret is kept in the model as it moves, and a key press goes to the control's callback and then to
+// the panel's before the box acts on it (either may swallow it by returning non-zero). The text is
+// committed when the box loses the focus after an edit. A callback that changes the text or moves the
+// caret shows on the screen at once.
 class TextBoxView : public ControlView {
 public:
     TextBoxView(int panel, int control, QWidget* parent) : ControlView(panel, control, CtrlKind::TextBox, parent) {
@@ -364,6 +371,8 @@ public:
         edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
         setField(edit_);
         edit_->installEventFilter(this);
+        connect(edit_, &QPlainTextEdit::textChanged, this, [this] { userEdited(); });
+        connect(edit_, &QPlainTextEdit::cursorPositionChanged, this, [this] { caretMoved(); });
     }
 
 protected:
@@ -372,8 +381,8 @@ protected:
         edit_->setReadOnly(indicator);
     }
     void refreshValue() override {
-        if (edit_->hasFocus() && edit_->document()->isModified()) return;
         QString shown = modelText();
+        applying_ = true;
         if (edit_->toPlainText() != shown) {
             QScrollBar* bar = edit_->verticalScrollBar();
             bool atEnd = bar->value() == bar->maximum();
@@ -381,19 +390,84 @@ protected:
             if (atEnd) bar->setValue(bar->maximum());
         }
         edit_->document()->setModified(false);
+        // The caret where the model has it, when the model holds one.
+        int line = -1, column = -1;
+        if (GetCtrlAttribute(panel_, control_, CtrlAttr(TEXTBOX_CARET_LINE_ATTRIBUTE), &line) >= 0 &&
+            GetCtrlAttribute(panel_, control_, CtrlAttr(TEXTBOX_CARET_COLUMN_ATTRIBUTE), &column) >= 0 && line >= 0 &&
+            column >= 0) {
+            QTextCursor cursor = edit_->textCursor();
+            if (cursor.blockNumber() != line || cursor.positionInBlock() != column) {
+                QTextBlock block = edit_->document()->findBlockByNumber(
+                    std::min(line, edit_->document()->blockCount() - 1));
+                cursor.setPosition(block.position() + std::min(column, std::max(block.length() - 1, 0)));
+                edit_->setTextCursor(cursor);
+            }
+        }
+        applying_ = false;
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == edit_ && event->type() == QEvent::FocusOut && !updating_ &&
-            edit_->document()->isModified()) {
-            edit_->document()->setModified(false);
-            std::string t = edit_->toPlainText().toStdString();
-            if (t != modelText().toStdString())
-                changed([&] { return ResetTextBox(panel_, control_, t); });
+        if (watched != edit_ || updating_) return false;
+        if (event->type() == QEvent::KeyPress && !edit_->isReadOnly()) {
+            const int code = KeyCode(*static_cast<QKeyEvent*>(event));
+            if (code == 0) return false;
+            storeCaret();
+            if (input([&] { return SimulateEvent(panel_, control_, EVENT_KEYPRESS, code); }) != 0) return true;
+            return input([&] { return SimulatePanelEvent(panel_, EVENT_KEYPRESS, code); }) != 0;
+        }
+        if (event->type() == QEvent::FocusOut && edited_) {
+            edited_ = false;
+            input([&] { return SimulateCommit(panel_, control_); });
         }
         return false;
     }
 
 private:
+    // The code of a key press as the callbacks know it; 0 for keys that reach no callback.
+    static int KeyCode(const QKeyEvent& key) {
+        int code = 0;
+        switch (key.key()) {
+        case Qt::Key_Up: code = VAL_UP_ARROW_VKEY; break;
+        case Qt::Key_Down: code = VAL_DOWN_ARROW_VKEY; break;
+        case Qt::Key_Left: code = VAL_LEFT_ARROW_VKEY; break;
+        case Qt::Key_Right: code = VAL_RIGHT_ARROW_VKEY; break;
+        case Qt::Key_F3: code = VAL_F3_VKEY; break;
+        default: {
+            if (key.key() >= Qt::Key_Space && key.key() <= Qt::Key_AsciiTilde) {
+                const QString t = key.text();
+                code = !t.isEmpty() && t[0].unicode() >= 0x20 && t[0].unicode() < 0x7F ? t[0].unicode()
+                                                                                        : key.key();
+            }
+            break;
+        }
+        }
+        if (code != 0 && (key.modifiers() & Qt::ControlModifier)) {
+            // With Ctrl held a letter arrives as its capital.
+            if (key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z) code = key.key();
+            code |= VAL_MENUKEY_MODIFIER;
+        }
+        return code;
+    }
+    void storeCaret() {
+        const QTextCursor cursor = edit_->textCursor();
+        SetCtrlAttribute(panel_, control_, CtrlAttr(TEXTBOX_CARET_LINE_ATTRIBUTE), cursor.blockNumber());
+        SetCtrlAttribute(panel_, control_, CtrlAttr(TEXTBOX_CARET_COLUMN_ATTRIBUTE), cursor.positionInBlock());
+    }
+    void caretMoved() {
+        if (applying_ || updating_) return;
+        storeCaret();
+    }
+    void userEdited() {
+        if (applying_ || updating_ || edit_->isReadOnly()) return;
+        const std::string t = edit_->toPlainText().toStdString();
+        if (t == modelText().toStdString()) return;
+        edited_ = true;
+        edit_->document()->setModified(false);
+        input([&] {
+            if (ResetTextBox(panel_, control_, t) < 0) return -1;
+            storeCaret();
+            return SimulateEvent(panel_, control_, EVENT_VAL_CHANGED);
+        });
+    }
     QString modelText() const {
         int n = 0;
         GetNumTextBoxLines(panel_, control_, &n);
@@ -406,6 +480,8 @@ private:
         return lines.join('\n');
     }
     QPlainTextEdit* edit_;
+    bool applying_ = false;   // the model's text or caret is being shown: no user input
+    bool edited_ = false;     // the user edited since the last commit
 };
 
 // Command and picture buttons: a click is a commit.

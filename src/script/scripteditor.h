@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
+
 // Value types of a command-argument combination.
 enum ScriptValueType : int {
     VALUE_TYPE_NONE = 0, VALUE_TYPE_BINARY = 1, VALUE_TYPE_INTEGER = 2, VALUE_TYPE_NUMBER = 3, VALUE_TYPE_NAME = 4,
@@ -21,15 +23,10 @@ enum ScriptValueType : int {
     VALUE_TYPE_MATH_VVVVVVnxx = 28, VALUE_TYPE_FILENAMELISTFILE = 29,
 };
 
-// The caret of the script text box, a line index and a column in that line: control attributes
-// by number, which the front end keeps current.
-inline constexpr int SCRIPT_CARET_LINE_ATTRIBUTE = 1100;
-inline constexpr int SCRIPT_CARET_COLUMN_ATTRIBUTE = 1101;
-// Key codes of a key press (event data 1): a character, or one of these keys; Ctrl adds
-// VAL_MENUKEY_MODIFIER.
-inline constexpr int VAL_MENUKEY_MODIFIER = 0x10000;
-inline constexpr int VAL_UP_ARROW_VKEY = 0x0600, VAL_DOWN_ARROW_VKEY = 0x0700, VAL_LEFT_ARROW_VKEY = 0x0800,
-                     VAL_RIGHT_ARROW_VKEY = 0x0900, VAL_F3_VKEY = 0x1300;
+// The caret of the script text box, a line index and a column in that line, as the front end keeps
+// it; the key codes of a key press (event data 1).
+inline constexpr int SCRIPT_CARET_LINE_ATTRIBUTE = TEXTBOX_CARET_LINE_ATTRIBUTE;
+inline constexpr int SCRIPT_CARET_COLUMN_ATTRIBUTE = TEXTBOX_CARET_COLUMN_ATTRIBUTE;
 
 inline constexpr const char* SCRIPT_DESCRIPTION_FILE = "scriptdescription3303.txt";
 inline constexpr int MAX_SCRIPT_COMBINATIONS = 600;

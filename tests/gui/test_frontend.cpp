@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QFocusEvent>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -31,6 +32,7 @@
 
 #include "gui/frontend.h"
 #include "gui/frontend_views.h"
+#include "platform/keys.h"
 #include "platform/ui.h"
 #include "platform/ui_runtimectrl.h"
 
@@ -59,6 +61,34 @@ int GuiRecord(int panel, int control, int event, void*, int, int eventData2) {
 
 int GuiPanelRecord(int, int event, void*, int, int) {
     g_log.calls.push_back("panel:" + std::to_string(event));
+    return 0;
+}
+
+// A text box whose callbacks act as an editor's do: they log each key with the caret it was pressed
+// at, swallow the key '#', and write every line they are told of in capitals, the caret at its end.
+int GuiEditorText(int panel, int control, int event, void*, int eventData1, int) {
+    int line = -1, column = -1;
+    GetCtrlAttribute(panel, control, CtrlAttr(TEXTBOX_CARET_LINE_ATTRIBUTE), &line);
+    GetCtrlAttribute(panel, control, CtrlAttr(TEXTBOX_CARET_COLUMN_ATTRIBUTE), &column);
+    if (event == EVENT_KEYPRESS) {
+        g_log.calls.push_back("key:" + std::to_string(eventData1) + "@" + std::to_string(line) + "," +
+                              std::to_string(column));
+        return eventData1 == '#' ? 1 : 0;
+    }
+    if (event == EVENT_VAL_CHANGED) {
+        std::string text;
+        GetTextBoxLine(panel, control, line, &text);
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        ReplaceTextBoxLine(panel, control, line, text);
+        SetCtrlAttribute(panel, control, CtrlAttr(TEXTBOX_CARET_COLUMN_ATTRIBUTE), static_cast<int>(text.size()));
+        g_log.calls.push_back("changed");
+    }
+    if (event == EVENT_COMMIT) g_log.calls.push_back("commit");
+    return 0;
+}
+
+int GuiEditorPanel(int, int event, void*, int eventData1, int) {
+    if (event == EVENT_KEYPRESS) g_log.calls.push_back("panelkey:" + std::to_string(eventData1));
     return 0;
 }
 
@@ -98,6 +128,9 @@ ctrl 2 TEMPERATURE numeric double label="Temperature" default=300 unit="K" top=4
 ctrl 3 PLAIN numeric double label="Plain" top=40 left=200 width=160
 ctrl 4 GROUP deco int label="Working point" top=10 left=10 width=370 height=110
 ctrl 5 LINE deco int top=140 left=10 width=370 height=4
+
+panel 6 editorhandle PANEL_EDITOR load=5 code="editor" title="Editor" width=400 height=300 callback=GuiEditorPanel
+ctrl 2 TEXT textbox string label="Text" mode=normal callback=GuiEditorText top=20 left=10 width=360 height=200
 )PANELS";
 
 int g_argc = 1;
@@ -132,6 +165,8 @@ protected:
         g_log = CallLog{};
         RegisterCallbackName("GuiRecord", &GuiRecord);
         RegisterPanelCallbackName("GuiPanelRecord", &GuiPanelRecord);
+        RegisterCallbackName("GuiEditorText", &GuiEditorText);
+        RegisterPanelCallbackName("GuiEditorPanel", &GuiEditorPanel);
         // The process id keeps test programs of other build trees on this machine out of this folder.
         dir = fs::temp_directory_path() /
               ("vorna_gui_" + std::to_string(::getpid()) + "_" +
@@ -701,6 +736,56 @@ TEST_F(FrontEndTest, ClosingAWindowAsksThePanelCallbackOrHidesThePanel) {
     GetPanelAttribute(main, PanelAttr::Visible, &visible);
     EXPECT_EQ(visible, 0);
     EXPECT_FALSE(gui::PanelWindowOf(main)->isVisible());
+}
+
+TEST_F(FrontEndTest, TypingInATextBoxReachesItsCallbacksWithTheCaret) {
+    const int editor = LoadPanel(0, "", 6);
+    ASSERT_GT(editor, 0) << GetPanelFileError();
+    Show(editor);
+    auto* edit = Field<QPlainTextEdit>(editor, 2);
+    ASSERT_TRUE(edit);
+    edit->setFocus();
+    QCoreApplication::processEvents();
+
+    // Each key goes to the control, then to the panel, before the box inserts it; the callback's change
+    // of the line shows at once, with the caret where the callback put it.
+    QTest::keyClicks(edit, QStringLiteral("ab"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("AB"));
+    std::string line;
+    GetTextBoxLine(editor, 2, 0, &line);
+    EXPECT_EQ(line, "AB");
+    EXPECT_EQ(g_log.calls, (std::vector<std::string>{"key:97@0,0", "panelkey:97", "changed", "key:98@0,1",
+                                                     "panelkey:98", "changed"}));
+    EXPECT_EQ(edit->textCursor().positionInBlock(), 2);
+
+    // The arrows and function keys by their key codes; the caret follows the user.
+    g_log.calls.clear();
+    QTest::keyClick(edit, Qt::Key_Left);
+    QTest::keyClick(edit, Qt::Key_F3);
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g_log.calls,
+              (std::vector<std::string>{"key:" + std::to_string(VAL_LEFT_ARROW_VKEY) + "@0,2",
+                                        "panelkey:" + std::to_string(VAL_LEFT_ARROW_VKEY),
+                                        "key:" + std::to_string(VAL_F3_VKEY) + "@0,1",
+                                        "panelkey:" + std::to_string(VAL_F3_VKEY),
+                                        "key:" + std::to_string(VAL_MENUKEY_MODIFIER | 'S') + "@0,1",
+                                        "panelkey:" + std::to_string(VAL_MENUKEY_MODIFIER | 'S')}));
+
+    // A key the control swallows reaches neither the panel nor the text.
+    g_log.calls.clear();
+    QTest::keyClick(edit, Qt::Key_NumberSign, Qt::NoModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("AB"));
+    EXPECT_EQ(g_log.calls, std::vector<std::string>{"key:35@0,1"});
+
+    // Leaving the box commits the edited text once.
+    g_log.calls.clear();
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(edit, &out);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g_log.calls, std::vector<std::string>{"commit"});
 }
 
 }  // namespace
