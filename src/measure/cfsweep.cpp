@@ -40,7 +40,7 @@ int calccf(CalculationVariables& cv, SweepAction& sweep, const CfSweepSetup& set
         VORNAErrorMessage(kLimitTitle, Fmt("%s<C-f frequencies must be positive, not %f to %f Hz", fa, fb));
         return 0;
     }
-    if (setup.admittance == nullptr) {
+    if (setup.smallSignal == nullptr) {
         VORNAErrorMessage(kLimitTitle, "No small-signal solver: the C-f sweep is not calculated.");
         return 0;
     }
@@ -49,6 +49,9 @@ int calccf(CalculationVariables& cv, SweepAction& sweep, const CfSweepSetup& set
 
     control.progress("calculating cf ...");
     std::vector<double> f(n), C(n), G(n), Zre(n, 0.0), Zim(n, 0.0), Zmagn(n, 0.0), Zphase(n, 0.0);
+    static SmallSignalResult* ac = new SmallSignalResult();   // one calculation thread: scratch
+    SmallSignalSettings ss;
+    ss.amplitude = 1.0;
     for (int i = 0; i < n; ++i) {
         f[i] = CfFrequency(fa, fb, n, i);
         const double omega = kTwoPi * f[i];
@@ -61,15 +64,18 @@ int calccf(CalculationVariables& cv, SweepAction& sweep, const CfSweepSetup& set
             }
         }
         control.status(1);
-        std::complex<double> Y;
-        if (!setup.admittance(cv, omega, Y)) {
+        ss.frequency = f[i];
+        if (setup.smallSignal(cv, ss, *ac) != 0) {
             VORNAErrorMessage(kLimitTitle, Fmt("%s<No small-signal solution at f = %f[w8p2e2] Hz: the C-f sweep is cut.",
                                                f[i]));
             sweep.pointsComputed = 0;
             return 0;
         }
+        control.smallSignalSolved(cv, *ac);
+        std::complex<double> Y = ac->admittance;
         if (setup.shuntOn == 1) Y += setup.Gsh;
-        if (setup.seriesOn == 1) Y = 1.0 / (1.0 / Y + setup.Rs);
+        // An open device stays open behind a series resistance.
+        if (setup.seriesOn == 1 && Y != 0.0) Y = 1.0 / (1.0 / Y + setup.Rs);
         G[i] = Y.real();
         C[i] = Y.imag() / omega;
         if (G[i] != 0.0 || C[i] != 0.0) CxDiv(1.0, 0.0, G[i], omega * C[i], Zre[i], Zim[i]);

@@ -12,13 +12,10 @@
 #include <vector>
 
 #include "measure/sweephooks.h"
+#include "solver/smallsignal.h"
 
 struct CalculationVariables;
 struct SweepAction;
-
-// The small-signal solution of cv at angular frequency omega (rad/s): the admittance of the
-// device per area (S/m^2). False when no small-signal solution could be formed.
-using SmallSignalAdmittance = bool (*)(CalculationVariables& cv, double omega, std::complex<double>& Y);
 
 struct CfSweepSetup {
     double shownVoltage = 0.0;   // V, the working point as the user reads it
@@ -26,7 +23,10 @@ struct CfSweepSetup {
     double Rs = 0.0;             // ohm m^2
     int shuntOn = 0;             // 1: the shunt conductance Gsh applies
     double Gsh = 0.0;            // S/m^2
-    SmallSignalAdmittance admittance = nullptr;
+    // The small-signal solve of the working point at one frequency (the solver's by default; tests
+    // put in a model). Its admittance (S/m^2 per kT/q of excitation) is what the sweep corrects.
+    int (*smallSignal)(CalculationVariables& cv, const SmallSignalSettings& s, SmallSignalResult& out) =
+        bereken_klein_signaal;
 };
 
 // Display units: C in nF/cm2, G in S/cm2 (its sign kept), Z in ohm cm2, phase in degrees.
@@ -41,8 +41,10 @@ double CfFrequency(double fa, double fb, int n, int i);
 
 // 1: the sweep ran to its end and `result` holds every frequency; 0: refused (fewer than two or
 // more than the sweep capacity of points, a frequency that is not positive, a working point marked
-// failed, no small-signal solver) or stopped in a pause; 2: the user quit in a pause. A sweep that
-// did not run to its end leaves the points-computed count at 0 and the result empty: nothing of
-// it is stored. Refusals are reported through the error reporter.
+// failed, no small-signal solver, a small-signal solve that failed) or stopped in a pause; 2: the
+// user quit in a pause. A sweep that did not run to its end leaves the points-computed count at 0
+// and the result empty: nothing of it is stored. Refusals are reported through the error reporter,
+// except the failed working point, whose failure was reported where it happened. Every solution
+// is handed to control.smallSignalSolved (the ac panel's profiles).
 int calccf(CalculationVariables& cv, SweepAction& sweep, const CfSweepSetup& setup, SweepControl& control,
            CfSweepResult& result);

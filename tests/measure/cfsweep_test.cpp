@@ -24,17 +24,17 @@ double G0 = 2.0;     // S/m2
 double C0 = 1e-3;    // F/m2
 int solves = 0;
 
-bool ParallelRC(CalculationVariables&, double omega, std::complex<double>& Y)
+int ParallelRC(CalculationVariables&, const SmallSignalSettings& s, SmallSignalResult& out)
 {
     ++solves;
-    Y = {G0, omega * C0};
-    return true;
+    out.admittance = {G0, kTwoPi * s.frequency * C0};
+    return 0;
 }
 
 struct CfRun {
     std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
     CfSweepSetup setup;
-    CfRun() { setup.admittance = ParallelRC; }
+    CfRun() { setup.smallSignal = ParallelRC; }
     int run(SweepAction& a, CfSweepResult& r, SweepControl& c)
     {
         solves = 0;
