@@ -16,7 +16,9 @@
 #include "app/workpoint_panels.h"
 #include "app/solvestage.h"
 #include "results/ivcurve.h"
+#include "results/cfcurve.h"
 #include "results/cvcurve.h"
+#include "measure/cfsweep.h"
 #include "measure/cvsweep.h"
 #include "measure/ivsweep.h"
 #include "measure/qesweep.h"
@@ -523,6 +525,109 @@ int CVStage(DataListElement* element)
     return 0;
 }
 
+// The C-f sweep on the panels: the pause before every frequency but the first waits on the ac
+// panel, every small-signal solution is drawn there, and the console has one progress line.
+class CfSweepControl : public PanelSweepControl {
+public:
+    CfSweepControl(int points, double fa, double fb) : PanelSweepControl("C(f)", points), points_(points), fa_(fa), fb_(fb)
+    {
+    }
+    int beforePoint() override
+    {
+        const int answer = pausestatus != 0 ? Pause(acpanelhandle) : 1;
+        stopped_ = answer != 1;
+        return answer;
+    }
+    // The user stopped (or quit) in one of the sweep's pauses.
+    bool stopped() const { return stopped_; }
+    void smallSignalSolved(const CalculationVariables& cv, const SmallSignalResult& solution) override
+    {
+        PanelSweepControl::smallSignalSolved(cv, solution);
+        ++solved_;
+        frequency_ = solution.omega_us / (2.0 * M_PI);
+        SweepConsoleLine(line(), false);
+        ProcessDrawEvents();
+    }
+    void end() { SweepConsoleLine(line(), true); }
+
+private:
+    std::string line() const
+    {
+        std::string text = Fmt("%s<C(f): %i of %i points from %f[p2e2] Hz to %f[p2e2] Hz", solved_, points_, fa_, fb_);
+        if (solved_ > 0) text += Fmt("%s<, f = %f[p2e2] Hz", frequency_);
+        return text;
+    }
+    int points_ = 0, solved_ = 0;
+    bool stopped_ = false;
+    double fa_ = 0.0, fb_ = 0.0, frequency_ = 0.0;
+};
+
+// The buttons that open the C-f and ac panels from the other panels.
+void EnableOpenCf()
+{
+    for (auto [p, c] : {std::pair{ebpanelhandle, PANEL_EB_OPENCF}, {ivpanelhandle, PANEL_IV_OPENCF},
+                        {cvpanelhandle, PANEL_CV_OPENCF}, {acpanelhandle, PANEL_AC_OPENCF},
+                        {qepanelhandle, PANEL_QE_OPENCF}, {actiepanelhandle, PANEL_ACTIE_OPENCF},
+                        {generationpanelhandle, PANEL_GENERATION_OPENCF}, {ebpanelhandle, PANEL_EB_OPENAC},
+                        {cvpanelhandle, PANEL_CV_OPENAC}, {ivpanelhandle, PANEL_IV_OPENAC},
+                        {cfpanelhandle, PANEL_CF_OPENAC}, {qepanelhandle, PANEL_QE_OPENAC},
+                        {actiepanelhandle, PANEL_ACTIE_OPENAC}, {generationpanelhandle, PANEL_GENERATION_OPENAC}})
+        Dim(p, c, 0);
+}
+
+// The C-f stage of a pass: from the working-point solution with its light formed again, one
+// small-signal solution per frequency; the curves are stored in the current results element and
+// drawn. A stop or quit in one of its pauses ends the calculation (-1), as in the voltage sweeps;
+// a sweep refused because the working point failed is reported as such, not as done. 0 otherwise.
+int CfStage(DataListElement* element)
+{
+    const int sign = zonnecel.voltageSign;
+    SweepAction& s = actie.sweep[SWEEP_CF];
+    s.pointsComputed = 0;
+    if (pausestatus && Pause(acpanelhandle) != 1) return EndEarly();
+    ClearPhysicsInputFailures();
+    ReturnToAKnownStartingPoint(currentCalcVars, werkpuntcv, 1);
+    if (PhysicsInputFailures() != 0) return EndEarly();
+    update_eb_panel(&currentCalcVars, 1);
+    StatusMessage(1);
+    issueMeshWarning = 1;
+    CfSweepSetup setup;
+    setup.shownVoltage = wp.voltage * sign;
+    setup.seriesOn = wp.seriesResistanceOn;
+    setup.Rs = wp.seriesResistance;
+    setup.shuntOn = wp.shuntOn;
+    setup.Gsh = wp.shuntConductance;
+    CfSweepControl control(s.pointsRequested, s.start, s.stop);
+    auto result = std::make_unique<CfSweepResult>();
+    const bool refused = currentCalcVars.iter_total == -1;
+    CfConvergenceFailure = 1;
+    const int r = calccf(currentCalcVars, s, setup, control, *result);
+    control.end();
+    StatusMessage(0);
+    if (element != nullptr) element->actions.sweep[SWEEP_CF].pointsComputed = s.pointsComputed;
+    if (r == 2) return EndEarly();
+    if (r != 1) {
+        // Stopped in a pause, refused or cut by a small-signal failure (both reported): nothing of
+        // the sweep is kept and nothing claims it was done.
+        if (control.stopped()) {
+            StageText(Fmt("%s[w79q]<C(f) stopped; Vdc = %f Volt", wp.voltage * sign));
+            return EndEarly();
+        }
+        StageText(refused ? std::string("No C(f) calculated (convergence failure at the working point)")
+                          : Fmt("%s[w79q]<No C(f) calculated; Vdc = %f Volt", wp.voltage * sign));
+        return 0;
+    }
+    CfConvergenceFailure = 0;
+    StoreCfCurve(*result);
+    IlluminationMessage(cfpanelhandle, wp.dark);
+    StageText(Fmt("%s[w79q]<C(f) done; Vdc = %f Volt; f = %f[w8p2e2] Hz", wp.voltage * sign, s.stop));
+    StampPanel(cfpanelhandle, PANEL_CF_REMARKS);
+    StampPanel(acpanelhandle, PANEL_AC_REMARKS);
+    EnableOpenCf();
+    EnableAfterSweep();
+    return 0;
+}
+
 // The sweep phase of a pass and its end (the results element, I-V, C-V, C-f, QE).
 int SweepPhase(Batch* batch, void* fitter, int mode)
 {
@@ -577,16 +682,7 @@ int SweepPhase(Batch* batch, void* fitter, int mode)
             }
         }
         if (actie.sweep[SWEEP_CV].on && CVStage(element) != 0) return -1;
-        const struct {
-            int index;
-            const char* name;
-        } waiting[] = {{SWEEP_CF, "C-f"}};
-        for (const auto& w : waiting) {
-            if (!actie.sweep[w.index].on) continue;
-            // These sweeps come with the small-signal solver; until then they are refused openly.
-            VORNAErrorMessage(Fmt("Calculating %s...", w.name),
-                              Fmt("The %s sweep is not available in this build; it was not calculated.", w.name));
-        }
+        if (actie.sweep[SWEEP_CF].on && CfStage(element) != 0) return -1;
         if (actie.sweep[SWEEP_QE].on && RunQEStage(element) != 0) return -1;
     }
     DimAndUndimButtonsAfterCalculationsAreDone();
