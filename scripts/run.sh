@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the shipped example headless: the CdTe cell's equilibrium, short circuit
-# and working point under AM1.5G, its I-V sweep and its quantum efficiency; the result files go to
+# and working point under AM1.5G, its I-V, C-V and C-f sweeps and its quantum efficiency; the result files go to
 # build/results and the solar-cell parameters are printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,7 +1,8 @@
 // The main job end to end: the built program, started with the shipped CdTe example script in a
-// program folder of its own, runs without a window, writes the I-V and energy-band files and ends
-// with status 0; the solar-cell parameters it reports agree with its own I-V table and with the
-// physical bounds of the cell.
+// program folder of its own, runs without a window, writes the I-V, C-V, C-f, QE and energy-band
+// files and ends with status 0; the solar-cell parameters it reports agree with its own I-V table
+// and with the physical bounds of the cell; the C-V point at the working point and the C-f point at
+// the C-V frequency are one small-signal solution of one state.
 #include <unistd.h>
 
 #include <cmath>
@@ -17,6 +18,34 @@
 #include "program_fixture.h"
 
 using namespace programtest;
+
+namespace {
+
+// The numeric rows of the table whose column head starts with `head` (up to the first line that
+// holds no number after it has begun).
+std::vector<std::vector<double>> Table(const std::string& text, const std::string& head)
+{
+    std::vector<std::vector<double>> rows;
+    const auto at = text.find(head);
+    if (at == std::string::npos) return rows;
+    std::istringstream lines(text.substr(at));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        std::istringstream cells(line);
+        std::vector<double> row;
+        double x = 0.0;
+        while (cells >> x) row.push_back(x);
+        if (row.empty()) {
+            if (!rows.empty()) break;
+            continue;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace
 
 TEST_F(ExampleRun, CdTeScriptWritesResultsAndEndsWithoutAWindow)
 {
@@ -39,25 +68,27 @@ TEST_F(ExampleRun, CdTeScriptWritesResultsAndEndsWithoutAWindow)
     const double jmpp = ValueAfter(iv, "J_MPP =\t");
     const double pin = ValueAfter(iv, "Incident power on solar cell structure\t");
 
-    // The I-V rows: voltage, total current, ..., total generation current (fourth column).
+    // The I-V rows: voltage, total current, ..., total generation current (fourth column). The C-V
+    // sweep's DC points from -1 V to -0.1 V join the 51 of the I-V sweep from 0 V to 1 V.
     std::vector<double> v, j, jgen;
-    std::istringstream rows(iv.substr(iv.find("v(V)")));
-    std::string line;
-    std::getline(rows, line);
-    while (std::getline(rows, line)) {
-        std::istringstream cells(line);
-        double a, b, c, d;
-        if (!(cells >> a >> b >> c >> d)) continue;
-        v.push_back(a);
-        j.push_back(b);
-        jgen.push_back(d);
+    {
+        const auto table = Table(iv, "v(V)");
+        for (const auto& row : table) {
+            if (row.size() < 4) continue;
+            v.push_back(row[0]);
+            j.push_back(row[1]);
+            jgen.push_back(row[3]);
+        }
     }
-    ASSERT_EQ(v.size(), 51u);
-    EXPECT_NEAR(v[1] - v[0], 0.02, 1e-9);
+    ASSERT_EQ(v.size(), 61u);
+    const std::size_t zero = 10;
+    EXPECT_NEAR(v[0], -1.0, 1e-9);
+    EXPECT_NEAR(v[zero], 0.0, 1e-9);
+    EXPECT_NEAR(v[zero + 1] - v[zero], 0.02, 1e-9);
 
     // Short circuit: Jsc is the current at 0 V, and the cell cannot collect more than it generates.
-    EXPECT_NEAR(jsc, -j[0], 1e-6 * std::fabs(j[0]));
-    EXPECT_LT(jsc, jgen[0]);
+    EXPECT_NEAR(jsc, -j[zero], 1e-6 * std::fabs(j[zero]));
+    EXPECT_LT(jsc, jgen[zero]);
     EXPECT_GT(jsc, 0.0);
     // Open circuit: the current changes sign between the two rows around Voc, below the band gap.
     std::size_t k = 0;
@@ -71,6 +102,33 @@ TEST_F(ExampleRun, CdTeScriptWritesResultsAndEndsWithoutAWindow)
     EXPECT_NEAR(eta, 100.0 * vmpp * jmpp / pin, 0.01);
     for (std::size_t i = 0; i < v.size(); ++i)
         if (j[i] < 0.0) EXPECT_LE(-v[i] * j[i], vmpp * jmpp * (1.0 + 1e-3)) << v[i];
+
+    // C-V at 1 MHz from -1 V to 0.6 V: 17 points, C and G positive. C-f at the working point (0 V)
+    // from 100 Hz to 100 MHz, two per decade: C positive, the impedance in the fourth quadrant, and
+    // at 1 MHz the C-V sweep's capacitance and conductance at 0 V.
+    const auto cvRows = Table(ReadFile(dir / "results" / "cdte_example.cv"), "v(V)");
+    const auto cfRows = Table(ReadFile(dir / "results" / "cdte_example.cf"), "f(Hz)");
+    ASSERT_EQ(cvRows.size(), 17u);
+    ASSERT_EQ(cfRows.size(), 13u);
+    for (const auto& row : cvRows) {
+        ASSERT_GE(row.size(), 3u);
+        EXPECT_GT(row[1], 0.0) << row[0];
+        EXPECT_GT(row[2], 0.0) << row[0];
+    }
+    for (const auto& row : cfRows) {
+        ASSERT_EQ(row.size(), 7u);
+        EXPECT_GT(row[1], 0.0) << row[0];
+        EXPECT_LE(row[6], 0.0) << row[0];
+        EXPECT_GE(row[6], -90.0) << row[0];
+    }
+    EXPECT_NEAR(cfRows.front()[0], 1e2, 1e-6);
+    EXPECT_NEAR(cfRows.back()[0], 1e8, 1e-2);
+    const auto& cv0 = cvRows[10];
+    const auto& cf6 = cfRows[8];
+    ASSERT_NEAR(cv0[0], 0.0, 1e-9);
+    ASSERT_NEAR(cf6[0], 1e6, 1e-4);
+    EXPECT_NEAR(cf6[1] / cv0[1], 1.0, 1e-4);
+    EXPECT_NEAR(cf6[2] / cv0[2], 1.0, 1e-3);
 
     // The script variables hold the same parameters.
     const std::string vars = ReadFile(dir / "results" / "cdte_example_variables.xls");
