@@ -48,7 +48,34 @@ const CurveSpec kCurveSpecs[ACPlots::kCurves] = {
     {PANEL_AC_POTENTIALPHASEGRAPH, kRed},      {PANEL_AC_POTENTIALPHASEGRAPH, kGreen},
 };
 
+const char* const kCurveNames[ACPlots::kCurves] = {
+    "amplitude of the ac electron current density |jn|",
+    "amplitude of the ac hole current density |jp|",
+    "amplitude of the ac displacement current density |jd|",
+    "amplitude of the ac total current density |j|",
+    "phase of the ac electron current density arg(jn)",
+    "phase of the ac hole current density arg(jp)",
+    "phase of the ac displacement current density arg(jd)",
+    "phase of the ac total current density arg(j)",
+    "amplitude of the ac change of the electron quasi-Fermi level |dEFn|",
+    "amplitude of the ac change of the hole quasi-Fermi level |dEFp|",
+    "amplitude of the ac change of the electrostatic potential |dpsi|",
+    "phase of the ac change of the electron quasi-Fermi level arg(dEFn)",
+    "phase of the ac change of the hole quasi-Fermi level arg(dEFp)",
+    "phase of the ac change of the electrostatic potential arg(dpsi)",
+};
+
 }  // namespace
+
+int ACCurveGraph(int k)
+{
+    return k >= 0 && k < ACPlots::kCurves ? kCurveSpecs[k].graph : -1;
+}
+
+const char* ACCurveName(int k)
+{
+    return k >= 0 && k < ACPlots::kCurves ? kCurveNames[k] : "";
+}
 
 const SmallSignalResult* LastSmallSignal()
 {
@@ -74,6 +101,8 @@ void extraheer_kleinsignaalstroom(const CalculationVariables& cv, const SmallSig
     const int N = std::clamp(s.n_points, 0, MAX_MESH_POINTS);
     ACPlots& p = ACplots;
     p.n = N;
+    p.frequency = s.omega_us / 6.283185307179586;
+    p.voltage = cv.V * zonnecel.voltageSign;
     const std::array<const double*, 4> cre = {s.del_jn_re.data(), s.del_jp_re.data(), s.J_displ_re.data(),
                                               s.del_j_tot_re.data()};
     const std::array<const double*, 4> cim = {s.del_jn_im.data(), s.del_jp_im.data(), s.J_displ_im.data(),

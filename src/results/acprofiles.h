@@ -27,10 +27,17 @@ struct ACPlots {
     static constexpr int kCurves = 14;
     std::array<int, kCurves> handles{};
     int n = 0;
+    double frequency = 0.0;   // Hz, of the solution drawn
+    double voltage = 0.0;     // V as the user gives it, of the state it was solved at
     std::array<double, MAX_MESH_POINTS> x_um{};
     std::array<std::array<double, MAX_MESH_POINTS>, kCurves> curves{};
 };
 extern ACPlots ACplots;
+
+// The graph of the ac panel that curve k (0 .. 13) is drawn on, and what the curve shows; -1 and
+// "" for any other k.
+int ACCurveGraph(int k);
+const char* ACCurveName(int k);
 
 // The last small-signal solution (null before the first one).
 const SmallSignalResult* LastSmallSignal();

@@ -1,5 +1,7 @@
 #include "results/curveinfo.h"
 
+#include "results/acprofiles.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "panel_ids.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
+#include "results/acprofiles.h"
 #include "results/curvesources.h"
 #include "results/findcurvedata.h"
 #include "results/occupation.h"
@@ -427,9 +430,12 @@ void IdentifyCurve(int panel, int graph, int plot, std::string& curveText, const
                panel == curvefitplotpanelhandle) {
         status = FindCurveData(panel, graph, plot, p, curveText, xname, yname, pointText);
     } else if (panel == acpanelhandle) {
-        // The small-signal profiles keep no table of their plot handles in this version: their curves
-        // are not identified.
-        status = CURVE_NOT_FOUND;
+        // The curves of the last small-signal solution, by their plot handles.
+        for (int k = 0; k < ACPlots::kCurves && !s.found; ++k)
+            s.Try(ACCurveGraph(k), ACplots.handles[k],
+                  Fmt("%s<small-signal profile: %s\nsolution at f = %f[p3e2] Hz, V = %f[p3] Volt", ACCurveName(k),
+                      ACplots.frequency, ACplots.voltage));
+        status = s.found ? 11 : CURVE_NOT_FOUND;
     } else if (panel == generationpanelhandle) {
         SearchGeneration(s);
         status = s.found ? 11 : CURVE_NOT_FOUND;

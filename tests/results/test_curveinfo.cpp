@@ -2,11 +2,16 @@
 // identification of the profile panels' own curves.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cv_fixture.h"
 #include "display_fixture.h"
 #include "model/defects.h"
+#include "platform/fmtio.h"
+#include "results/acprofiles.h"
+#include "solver/smallsignal.h"
 #include "results/occupation.h"
 #include "results/refresh.h"
 
@@ -222,3 +227,41 @@ TEST_F(Occupation, ChargeViewGivesChargeStatesOfTheAcceptor) {
 }
 
 }  // namespace
+
+// The ac panel: a click on one of the fourteen small-signal profiles names that profile and the
+// solution it belongs to, and reads the clicked point as drawn.
+TEST_F(CurveInfo, AcProfilesAreIdentifiedByTheirPlots) {
+    auto f = std::make_unique<results_test::StateFixture>();
+    for (int i = 0; i < results_test::StateFixture::N; ++i) f->cv.mesh.x_um[i] = results_test::StateFixture::xs[i];
+    f->cv.V = 0.25;
+    zonnecel.voltageSign = -1;
+    auto s = std::make_unique<SmallSignalResult>();
+    s->n_points = results_test::StateFixture::N;
+    s->omega_us = 6.283185307179586 * 2e4;
+    for (int i = 0; i < results_test::StateFixture::N; ++i) {
+        s->del_jp_re[i] = 30.0 * i;   // A/m2: drawn as |jp| = 3 i mA/cm2
+        s->del_jp_im[i] = 40.0 * i;
+        s->del_Psi_im[i] = -1.0;      // drawn as arg(dpsi) = -90 degrees
+    }
+    extraheer_kleinsignaalstroom(f->cv, *s);
+    struct Case {
+        int curve, graph, point;
+        const char* name;
+        double y;
+    } cases[] = {
+        {1, PANEL_AC_CURRENTAMPLITUDEGRAPH, 4, "amplitude of the ac hole current density |jp|", 20.0},
+        {13, PANEL_AC_POTENTIALPHASEGRAPH, 2, "phase of the ac change of the electrostatic potential arg(dpsi)", -90.0},
+    };
+    for (const Case& c : cases) {
+        std::string curve, point;
+        IdentifyCurve(acpanelhandle, c.graph, ACplots.handles[c.curve], curve, "x", "y", point, c.point);
+        EXPECT_EQ(curve, std::string("small-signal profile: ") + c.name +
+                             "\nsolution at f = 2.000e+04 Hz, V = -0.250 Volt");
+        EXPECT_EQ(point, Fmt("point # %i\n%f[w13p4e2] x\n%f[w13p4e2] y", c.point, results_test::StateFixture::xs[c.point], c.y));
+    }
+    // Plot handles count per graph: a handle that no curve of the ac panel holds is no curve.
+    std::string other, otherPoint;
+    IdentifyCurve(acpanelhandle, PANEL_AC_CURRENTPHASEGRAPH, 1000, other, "x", "y", otherPoint, 1);
+    EXPECT_EQ(other, "curve not identified:\nplothandle not found");
+    zonnecel.voltageSign = 1;
+}
