@@ -1,7 +1,7 @@
 // VORNA - one-dimensional thin-film device simulator
 // The C-V sweep's pure steps (the terminal admittance, the merge of C-V points into an I-V curve,
-// the Mott-Schottky analysis), the sweep itself on a model device, and the sweep on an abrupt
-// one-sided junction against the depletion approximation.
+// the Mott-Schottky analysis), the sweep itself on a model device, and the sweep on abrupt
+// junctions against the depletion law and against the first integral of Poisson's equation.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "measure/cvsweep.h"
 #include "measure/mottschottky.h"
 #include "model/actionsweeps.h"
+#include "model/conversion.h"
 #include "model/errors.h"
 #include "model/generation_record.h"
 #include "model/workpoint.h"
@@ -301,62 +302,172 @@ struct Junction {
 
 }  // namespace
 
-// The depletion capacitance of an abrupt one-sided junction, dark, reverse bias, low frequency:
-//     1/C^2 = 2 (Vbi - V - kT/q) / (q eps0 epsr N),
-// with N the doping of the light side and Vbi = kT/q ln(NA ND / ni^2). The N(W) analysis finds N,
-// the extrapolated intercept finds Vbi, and W = eps/C is the depletion width. The approximation
-// leaves out the heavy side's majority carriers, which spill some 10 nm into the light side (a
-// hundredth of its doping on the heavy side) and are modulated with it: the apparent doping
-// comes out about 2.5 % low, W as much high, and the intercept some 35 mV below Vbi - 2 kT/q,
-// whatever the mesh (the small-signal state itself is the derivative of the DC states, see the
-// solver's tests). The tolerances hold those.
-constexpr double kDoping = 0.035;
-constexpr double kIntercept = 0.045;   // V
-TEST(CVSweep, AbruptJunctionFollowsTheDepletionApproximation)
+namespace {
+
+// The C-V sweep of a junction from 0.3 V to 0.7 V reverse bias at 1 kHz, dark, and its N(W)
+// analysis with the permittivity the program chooses for the device.
+struct JunctionCV {
+    double kT = 0.0;
+    double eps = 0.0;                 // the chosen permittivity
+    std::vector<double> Vr, C, M;     // reverse voltage (V), capacitance (F/m^2), 1/C^2
+    std::vector<double> W, N;         // um, cm^-3 (positive: the sign of a reverse sweep taken out)
+};
+
+JunctionCV SweepJunction(const testdevice::Layer& heavy, const testdevice::Layer& light, double reverse)
+{
+    JunctionCV out;
+    Junction j(heavy, light);
+    CalculationVariables& cv = *j.device.cv;
+    EXPECT_TRUE(equilibrium(cv).converged());
+    out.kT = cv.cp->Vt;
+    SweepAction a{1, 0.3 * reverse, 0.7 * reverse, 9, 0};
+    EXPECT_TRUE(volgende_iv_punt(cv, 0.0, a.start, 9).converged());
+    CVSweepSetup setup;
+    SweepControl control;
+    CVSweepResult r;
+    EXPECT_EQ(calccv(cv, a, START_CODE_PRESENT, setup, control, r), 1);
+    EXPECT_EQ(r.nc, 9);
+    NWSettings nw;
+    SelectEpsilonForMottSchottky(j.device.set1->cellParas, nw);
+    out.eps = nw.epsilon;
+    EXPECT_EQ(MottSchottkyAnalysis(r.s.v_cell.data(), r.Capaciteit.data(), r.een_op_C2.data(), r.nc, nw, out.W, out.N),
+              1);
+    for (int i = 0; i < r.nc; ++i) {
+        out.Vr.push_back(reverse * r.s.v_cell[i]);
+        out.C.push_back(r.Capaciteit[i]);
+        out.M.push_back(r.een_op_C2[i]);
+        out.N[i] *= -reverse;
+    }
+    return out;
+}
+
+// The voltage at which the straight line through (Vr, 1/C^2) reaches 0, as a reverse voltage.
+double MottSchottkyIntercept(const std::vector<double>& Vr, const std::vector<double>& M)
+{
+    std::vector<double> fitted(Vr.size()), coef(2);
+    double mse = 0.0;
+    PolyFit(Vr, M, 1, fitted, coef, mse);
+    for (std::size_t i = 0; i < Vr.size(); ++i) EXPECT_NEAR(fitted[i] / M[i], 1.0, 0.01);   // a straight line
+    return -coef[0] / coef[1];
+}
+
+// Built-in voltage kT ln(NA ND / ni^2) of two layers of the fixture's band structure.
+double BuiltIn(double NA, double ND, const testdevice::Layer& l, double kT)
+{
+    return kT * std::log(NA * ND / (l.Nc * l.Nv * std::exp(-l.Eg / kT)));
+}
+
+// The charge the light side of an abrupt junction (doping Nl) loses per area, in carriers per m^2,
+// at the total band bending Vb = Vbi + Vr, from the first integral of Poisson's equation with
+// Boltzmann carriers and flat quasi-Fermi levels. With phi the band bending counted from the light
+// side's neutral region, its majority carriers are Nl e^(-phi/kT), the heavy side's (doping Nh)
+// reach it as Nh e^(-(Vb - phi)/kT), and the field there is E(phi) = sqrt(2 q G(phi) / eps) with
+//     G(phi) = Nl (phi - kT + kT e^(-phi/kT)) + kT Nh e^(-(Vb - phi)/kT);
+// the deficit is the integral of Nl (1 - e^(-phi/kT)) / E over phi up to the junction, where the
+// two sides' fields meet: Nl (phi_j - kT) = Nh (Vb - phi_j - kT). The capacitance is q times its
+// derivative against the reverse voltage (the light side's majority carriers come only through its
+// own contact).
+double LightSideDeficit(double Vb, double Nh, double Nl, double kT, double eps)
+{
+    const double phiJ = (Nh * (Vb - kT) + Nl * kT) / (Nh + Nl);
+    const auto integrand = [&](double phi) {
+        if (phi <= 0.0) return Nl / kT / std::sqrt(kQ * Nl / (kEps0 * eps * kT));   // the limit phi -> 0
+        const double G = Nl * (phi - kT + kT * std::exp(-phi / kT)) + kT * Nh * std::exp(-(Vb - phi) / kT);
+        return Nl * (1.0 - std::exp(-phi / kT)) / std::sqrt(2.0 * kQ * G / (kEps0 * eps));
+    };
+    const int n = 4000;   // Simpson
+    const double h = phiJ / n;
+    double sum = integrand(0.0) + integrand(phiJ);
+    for (int i = 1; i < n; ++i) sum += (i % 2 ? 4.0 : 2.0) * integrand(i * h);
+    return sum * h / 3.0;
+}
+
+double PoissonCapacitance(double Vr, double Vbi, double Nh, double Nl, double kT, double eps)
+{
+    const double d = 0.005;
+    return kQ * (LightSideDeficit(Vbi + Vr + d, Nh, Nl, kT, eps) - LightSideDeficit(Vbi + Vr - d, Nh, Nl, kT, eps)) /
+           (2.0 * d);
+}
+
+}  // namespace
+
+// A two-sided abrupt junction, dark, reverse bias, low frequency, no traps. The depletion law,
+//     1/C^2 = 2 (Vbi - V - 2 kT/q) / (q eps_l N),   N = NA ND eps_h / (ND eps_h + NA eps_l),
+// with eps_l the permittivity of the lighter side (the one the program chooses) and the majority-
+// carrier tails of both sides taking kT/q each: the N(W) analysis finds N at every point, the
+// intercept finds Vbi - 2 kT/q, and W = eps_l / C is the depletion width xl + xh eps_l / eps_h.
+// The heavy side is ten times the lighter one: closer to one-sided, the heavy side's carriers
+// spill into the lighter side (see the next test) and the law no longer holds.
+TEST(CVSweep, TwoSidedJunctionFollowsTheDepletionLaw)
 {
     struct Case {
         const char* what;
         testdevice::Layer heavy, light;
         double reverse;   // sign of a reverse voltage of the solver: the heavy side is on the left
     };
+    testdevice::Layer nPlus{0.3e-6, 0.0, 1e23}, pPlus{0.3e-6, 1e23, 0.0};
+    nPlus.eps = pPlus.eps = 12.0;
+    const Case cases[] = {
+        {"n+/p", nPlus, {3e-6, 1e22, 0.0}, 1.0},
+        {"p+/n", pPlus, {3e-6, 0.0, 1e22}, -1.0},
+    };
+    for (const Case& c : cases) {
+        const JunctionCV j = SweepJunction(c.heavy, c.light, c.reverse);
+        ASSERT_EQ(j.N.size(), 9u) << c.what;
+        const double kT = j.kT, Nh = 1e23, Nl = 1e22, eh = c.heavy.eps, el = c.light.eps;
+        EXPECT_EQ(j.eps, el) << c.what;
+        const double N = Nh * Nl * eh / (Nh * eh + Nl * el);
+        const double Vbi = BuiltIn(Nh, Nl, c.light, kT);
+        for (std::size_t i = 0; i < j.N.size(); ++i) {
+            EXPECT_NEAR(j.N[i] / (N * 1e-6), 1.0, 0.02) << c.what << " " << j.Vr[i];
+            // Charge neutrality: Nl xl = Nh xh, and the band bending splits as xl^2 Nl/eps_l : xh^2 Nh/eps_h.
+            const double Vb = Vbi + j.Vr[i] - 2.0 * kT;
+            const double xl = std::sqrt(2.0 * kEps0 * el * Vb / (kQ * Nl * (1.0 + Nl * el / (Nh * eh))));
+            const double xh = xl * Nl / Nh;
+            EXPECT_NEAR(j.W[i] * 1e-6 / (xl + xh * el / eh), 1.0, 0.02) << c.what << " " << j.Vr[i];
+        }
+        EXPECT_NEAR(-MottSchottkyIntercept(j.Vr, j.M), Vbi - 2.0 * kT, 0.020) << c.what;
+    }
+}
+
+// A one-sided junction (the heavy side 100 times the lighter one). Here the heavy side's majority
+// carriers reach across the junction into the lighter side, at a density above its doping, within
+// the band bending of a few kT from the junction: that bending screens part of the built-in
+// voltage without adding depletion charge. The depletion law then misses: the apparent doping is
+// about 2 % below NA ND / (NA + ND) and the intercept some 35 mV below Vbi - 2 kT/q (the miss grows
+// with the heavy side's doping, by about kT/q ln 10 per decade). The first integral of Poisson's
+// equation keeps those carriers and holds: the sweep's capacitance, its apparent doping and its
+// intercept follow it.
+TEST(CVSweep, OneSidedJunctionFollowsPoissonsEquation)
+{
+    struct Case {
+        const char* what;
+        testdevice::Layer heavy, light;
+        double reverse;
+    };
     const Case cases[] = {
         {"n+/p", {0.2e-6, 0.0, 1e24}, {3e-6, 1e22, 0.0}, 1.0},
         {"p+/n", {0.2e-6, 1e24, 0.0}, {3e-6, 0.0, 1e22}, -1.0},
     };
     for (const Case& c : cases) {
-        Junction j(c.heavy, c.light);
-        CalculationVariables& cv = *j.device.cv;
-        ASSERT_TRUE(equilibrium(cv).converged()) << c.what;
-        const double kT = cv.cp->Vt;
-        SweepAction a{1, 0.3 * c.reverse, 0.7 * c.reverse, 9, 0};
-        ASSERT_TRUE(volgende_iv_punt(cv, 0.0, a.start, 9).converged());
-        CVSweepSetup setup;
-        SweepControl control;
-        CVSweepResult r;
-        ASSERT_EQ(calccv(cv, a, START_CODE_PRESENT, setup, control, r), 1) << c.what;
-        ASSERT_EQ(r.nc, 9);
+        const JunctionCV j = SweepJunction(c.heavy, c.light, c.reverse);
+        ASSERT_EQ(j.N.size(), 9u) << c.what;
+        const double kT = j.kT, Nh = 1e24, Nl = 1e22;
+        const double Vbi = BuiltIn(Nh, Nl, c.light, kT);
+        std::vector<double> C(j.Vr.size()), M(j.Vr.size());
+        for (std::size_t i = 0; i < j.Vr.size(); ++i) {
+            C[i] = PoissonCapacitance(j.Vr[i], Vbi, Nh, Nl, kT, c.light.eps);
+            M[i] = 1.0 / (C[i] * C[i]);
+            EXPECT_NEAR(j.C[i] / C[i], 1.0, 2e-3) << c.what << " " << j.Vr[i];
+        }
         NWSettings nw;
         nw.epsilon = c.light.eps;
         std::vector<double> W, N;
-        ASSERT_EQ(MottSchottkyAnalysis(r.s.v_cell.data(), r.Capaciteit.data(), r.een_op_C2.data(), r.nc, nw, W, N), 1);
-        // The reverse voltage of the junction is c.reverse * V.
-        const double Nlight = 1e22 * 1e-6;   // cm^-3
-        const double ni2 = 1e25 * 1e25 * std::exp(-c.light.Eg / kT);
-        const double Vbi = kT * std::log(1e24 * 1e22 / ni2);
-        std::vector<double> Vr(r.nc);
-        for (int i = 0; i < r.nc; ++i) Vr[i] = c.reverse * r.s.v_cell[i];
-        for (int i = 0; i < r.nc; ++i) {
-            EXPECT_NEAR(N[i] * -c.reverse / Nlight, 1.0, kDoping) << c.what << " " << Vr[i];
-            const double Wdep = std::sqrt(2.0 * kEps0 * c.light.eps * (Vbi + Vr[i] - kT) / (kQ * 1e22));
-            EXPECT_NEAR(W[i] * 1e-6 / Wdep, 1.0, kDoping) << c.what << " " << Vr[i];
+        ASSERT_EQ(MottSchottkyAnalysis(j.Vr.data(), C.data(), M.data(), int(C.size()), nw, W, N), 1);
+        for (std::size_t i = 0; i < N.size(); ++i) {
+            EXPECT_NEAR(j.N[i] / -N[i], 1.0, 0.02) << c.what << " " << j.Vr[i];
+            EXPECT_NEAR(j.W[i] / W[i], 1.0, 2e-3) << c.what << " " << j.Vr[i];
         }
-        // 1/C^2 against the reverse voltage is a straight line; it reaches 0 at -(Vbi - 2 kT/q), the
-        // majority-carrier tails of both sides taking kT/q each.
-        std::vector<double> fitted(r.nc), coef(2);
-        double mse = 0.0;
-        PolyFit(Vr, std::span<const double>(r.een_op_C2.data(), r.nc), 1, fitted, coef, mse);
-        const double intercept = -coef[0] / coef[1];
-        EXPECT_NEAR(-intercept + 2.0 * kT, Vbi, kIntercept) << c.what;
-        for (int i = 0; i < r.nc; ++i) EXPECT_NEAR(fitted[i] / r.een_op_C2[i], 1.0, 0.01) << c.what;
+        EXPECT_NEAR(MottSchottkyIntercept(j.Vr, j.M), MottSchottkyIntercept(j.Vr, M), 0.020) << c.what;
     }
 }
