@@ -15,13 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "model/limits.h"
 #include "model/nwsettings.h"
 
-// The window and orders of the analysis fit its fixed scratch (at most 5 points, order at most
-// 2, and fewer coefficients than points). Settings outside that are refused.
-inline constexpr int MS_MIN_WINDOW = 3;
-inline constexpr int MS_MAX_WINDOW = 5;
-inline constexpr int MS_MAX_ORDER = 2;
+// The window and orders of the analysis fit its fixed scratch (MS_MIN_WINDOW .. MS_MAX_WINDOW
+// points, order 1 .. MS_MAX_ORDER, fewer coefficients than points). Settings outside that are
+// refused.
 
 // Empty when the settings are usable, else why not (naming the setting and its range).
 std::string CheckNWSettings(const NWSettings& nw);

@@ -24,6 +24,12 @@ inline constexpr int MAX_GENERATION_LINES = 2000;
 inline constexpr int DATA_LINE_LENGTH = 255;       // characters of a data-file line that are examined
 inline constexpr int DATA_NAME_LENGTH = 255;       // longest name in a file-name list
 
+// The sliding fit window of the Mott-Schottky (N(W)) analysis and its polynomial orders: the
+// analysis works in fixed scratch of that size.
+inline constexpr int MS_MIN_WINDOW = 3;
+inline constexpr int MS_MAX_WINDOW = 5;
+inline constexpr int MS_MAX_ORDER = 2;
+
 // Batch and recorder.
 inline constexpr int MAX_BATCH_PARAMETERS = 9;
 inline constexpr int MAX_FIT_PARAMETERS = 9;

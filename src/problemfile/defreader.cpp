@@ -165,15 +165,24 @@ void DefReader::NumericalLine() {
         return;
     if (BeginsWithNoCase(l, "Mott-Schottky")) {
         const std::string rest = l.substr(5);
+        // The window and orders size the analysis's fit scratch: a value outside its range is
+        // refused here rather than carried to the analysis.
+        auto ranged = [&](int& target, int low, int high, const char* what) {
+            int value = target;
+            if (!CheckedInt(rest, value)) return;
+            if (value < low || value > high) Fail(Fmt("The %s must lie between %i and %i.", what, low, high));
+            target = value;
+        };
         if (ContainsNoCase(l, "#")) CheckedInt(rest, NW.sheet);
         else if (ContainsNoCase(l, "side")) CheckedInt(rest, NW.sheetSide);
-        else if (BeginsWithNoCase(l, "Mott-Schottky analysis number of points :")) CheckedInt(rest, NW.msPoints);
+        else if (BeginsWithNoCase(l, "Mott-Schottky analysis number of points :"))
+            ranged(NW.msPoints, MS_MIN_WINDOW, MS_MAX_WINDOW, "number of points of the Mott-Schottky analysis");
         else if (BeginsWithNoCase(l, "Mott-Schottky analysis polynomial order middle :"))
-            CheckedInt(rest, NW.polyOrderMiddle);
+            ranged(NW.polyOrderMiddle, 1, MS_MAX_ORDER, "polynomial order of the Mott-Schottky analysis");
         // The second form, without a blank before the colon, was written by an earlier writer.
         else if (BeginsWithNoCase(l, "Mott-Schottky analysis polynomial order edges :") ||
                  BeginsWithNoCase(l, "Mott-Schottky analysis polynomial order edges:"))
-            CheckedInt(rest, NW.polyOrderEdges);
+            ranged(NW.polyOrderEdges, 1, MS_MAX_ORDER, "polynomial order of the Mott-Schottky analysis");
         return;
     }
     integer("Include charge in defects in the calculation of the flatband condition", c.chargeInFlatband);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/panels.h"
+#include "model/limits.h"
 #include "model/nwsettings.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
@@ -138,12 +139,17 @@ void ProcessSetNumericalCommand(const std::string& second, const std::string& th
         } else if (Begins(third, "side")) {
             NW.sheetSide = v >= 0.0 ? 1 : -1;
             permittivity(NW.sheet, NW.sheetSide);
-        } else if (Begins(third, "points")) {
-            NW.msPoints = ToInt(v);
-        } else if (Begins(third, "order_middle")) {
-            NW.polyOrderMiddle = ToInt(v);
-        } else if (Begins(third, "order_edge")) {
-            NW.polyOrderEdges = ToInt(v);
+        } else if (Begins(third, "points") || Begins(third, "order_middle") || Begins(third, "order_edge")) {
+            // The window and orders size the analysis's fit scratch: refused outside their range.
+            const bool window = Begins(third, "points");
+            const int low = window ? MS_MIN_WINDOW : 1, high = window ? MS_MAX_WINDOW : MS_MAX_ORDER;
+            if (!(v >= low && v <= high)) {
+                ReportCommandFailure(kSetTitle, "Script command:  " + line + "\n" +
+                                                    Fmt("Value must lie between %i and %i", low, high) + "\n" +
+                                                    ScriptPlace());
+                return;
+            }
+            (window ? NW.msPoints : Begins(third, "order_middle") ? NW.polyOrderMiddle : NW.polyOrderEdges) = ToInt(v);
         } else {
             return;
         }

@@ -88,6 +88,16 @@ TEST_F(ReaderTest, FailuresGiveMinusOneWithTheirMessages) {
          "donor defect"},
         {"no defect discretisations", "convergence\ndefectdiscretisations : 0\n" + kHead + kLayer + kTail,
          "defect discretisations"},
+        // The N(W) window and orders size the analysis's scratch: out-of-range values are refused.
+        {"an N(W) window of 9", "convergence\nMott-Schottky analysis number of points : 9\n" + kHead + kLayer + kTail,
+         "between 3 and 5"},
+        {"an N(W) window of 2", "convergence\nMott-Schottky analysis number of points : 2\n" + kHead + kLayer + kTail,
+         "between 3 and 5"},
+        {"an N(W) middle order of 3",
+         "convergence\nMott-Schottky analysis polynomial order middle : 3\n" + kHead + kLayer + kTail,
+         "between 1 and 2"},
+        {"an N(W) edge order of 0",
+         "convergence\nMott-Schottky analysis polynomial order edges: 0\n" + kHead + kLayer + kTail, "between 1 and 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

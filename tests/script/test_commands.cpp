@@ -103,6 +103,20 @@ TEST_F(ScriptTest, SetNumericalSettings)
     run("set numerical.CV-analysis.points -1\n");
     EXPECT_TRUE(reported("Value not recognised as a positive number"));
     EXPECT_EQ(NW.msPoints, 5);
+    // The N(W) window and orders are refused outside what the analysis can hold.
+    for (const char* command : {"set numerical.CV-analysis.points 6\n", "set numerical.CV-analysis.points 2\n",
+                                "set numerical.CV-analysis.order_middle 3\n",
+                                "set numerical.CV-analysis.order_edge 2.5\n"}) {
+        reports.clear();
+        run(command);
+        EXPECT_TRUE(reported("Value must lie between")) << command;
+        EXPECT_TRUE(reported("line 1")) << command;
+    }
+    EXPECT_EQ(NW.msPoints, 5);
+    EXPECT_EQ(NW.polyOrderMiddle, 2);
+    EXPECT_EQ(NW.polyOrderEdges, 1);
+    run("set numerical.CV-analysis.order_edge 2\n");
+    EXPECT_EQ(NW.polyOrderEdges, 2);
 
     run("set numerical.recalculate_mesh 0\n");
     EXPECT_EQ(parameterset1.conv.recalculateMesh, 0);
