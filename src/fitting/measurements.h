@@ -137,6 +137,3 @@ double decimal_prefix(const std::string& word);
 // (window and orders from NW). Returns npoints, or -1 with nothing changed for a record that is
 // not a C-V curve or has no more points than the window, or for unusable settings.
 int calcAppDopingMeasurement(Measurement* record);
-// The same on plain arrays (V in volt, C in nF/cm2), for a given permittivity and settings.
-int ApparentDopingFromCV(const std::vector<double>& V, const std::vector<double>& C, double epsilon, int window,
-                         int middleOrder, int edgeOrder, std::vector<double>& W, std::vector<double>& Napp);

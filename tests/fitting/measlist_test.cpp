@@ -215,10 +215,21 @@ TEST_F(MeasurementList, DepletionLawGivesItsDopingAtEveryPoint)
         EXPECT_NEAR(d.W[i], 1e6 * eps0 * eps / C[i], 1e-9 * d.W[i]) << i;
     }
 
-    // No more points than the window: the file's columns stay.
-    std::vector<double> W, Napp;
-    EXPECT_EQ(ApparentDopingFromCV({0, 1, 2}, {1, 2, 3}, 10, 3, 2, 1, W, Napp), -1);
-    EXPECT_EQ(ApparentDopingFromCV({0, 1, 2, 3}, {1, 2, 3, 4}, 10, 2, 2, 1, W, Napp), -1);   // order 2 on 2 points
+    // No more points than the window, or settings the analysis refuses: W and N stay as they were.
+    Measurement few;
+    few.cvmeasdata.emplace();
+    few.cvmeasdata->V = {0, 1, 2};
+    few.cvmeasdata->C = {1, 2, 3};
+    few.cvmeasdata->W = {7, 7, 7};
+    EXPECT_EQ(calcAppDopingMeasurement(&few), -1);
+    EXPECT_EQ(few.cvmeasdata->W, (std::vector<double>{7, 7, 7}));
+    few.cvmeasdata->V.push_back(3);
+    few.cvmeasdata->C.push_back(4);
+    const int window = NW.msPoints;
+    NW.msPoints = 2;   // order 2 on 2 points
+    EXPECT_EQ(calcAppDopingMeasurement(&few), -1);
+    NW.msPoints = window;
+    EXPECT_EQ(calcAppDopingMeasurement(&few), 4);
 }
 
 TEST_F(MeasurementList, ScriptLoadsAMeasurementFirstOfItsKind)
