@@ -176,6 +176,19 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
         if (F) F[b] += w * e * g;
         if (d) d[b].psi[1] += -s * w * e * g;
     };
+    // An interface rate depends on the potential of both interface points through their carrier
+    // densities (n = coef e^psi U, p = coef e^-psi V at fixed U, V):
+    //     dR/dpsi = U dR/dU - V dR/dV at either point.
+    // own and oth hold the derivatives against this carrier's and the other carrier's variable.
+    auto interface_psi = [&](double ownL, double ownR, double othL, double othR, int Lp, double& dL, double& dR) {
+        const int Rp = Lp + 1;
+        const double UL = cv.u0 + cv.u[Lp], UR = cv.u0 + cv.u[Rp];
+        const double VL = cv.v0 + cv.v[Lp], VR = cv.v0 + cv.v[Rp];
+        const double duL = c.electrons ? ownL : othL, duR = c.electrons ? ownR : othR;
+        const double dvL = c.electrons ? othL : ownL, dvR = c.electrons ? othR : ownR;
+        dL = UL * duL - VL * dvL;
+        dR = UR * duR - VR * dvR;
+    };
     if (d)
         for (int j = 0; j < N; ++j) clear(d[j]);
 
@@ -219,6 +232,10 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
                 r.other[1] = -w * e * c.R_first_oth_R[k];
                 r.psi[1] = s * c.dBr[f + 1] * dd + s * w * e * c.R_first[k];
                 r.psi[2] = -s * c.dBr[f + 1] * dd;
+                double dL = 0.0, dR = 0.0;
+                interface_psi(c.R_first_own_L[k], c.R_first_own_R[k], c.R_first_oth_L[k], c.R_first_oth_R[k], p, dL, dR);
+                r.psi[0] -= w * e * dL;
+                r.psi[1] -= w * e * dR;
             }
             if (box) box_weighting(cv, c, G, f, f + 1, 2, w, h[f], e, F, d ? &d[f] : nullptr);
             btb_boundary(f, w, e);
@@ -270,6 +287,10 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
                 r.other[2] = -w * e * c.R_last_oth_R[l];
                 r.psi[0] = -s * c.dBl[p] * dd;
                 r.psi[1] = s * c.dBl[p] * dd + s * w * e * c.R_last[l];
+                double dL = 0.0, dR = 0.0;
+                interface_psi(c.R_last_own_L[l], c.R_last_own_R[l], c.R_last_oth_L[l], c.R_last_oth_R[l], p, dL, dR);
+                r.psi[1] -= w * e * dL;
+                r.psi[2] -= w * e * dR;
             }
             if (box) box_weighting(cv, c, G, p, p - 1, 0, w, h[p - 1], e, F, d ? &d[p] : nullptr);
             btb_boundary(p, w, e);

@@ -26,7 +26,11 @@
 // the exact linearisation of the state it starts from, plus j omega times the derivative of the
 // carrier densities where the continuity rows hold their rates, plus the dynamic part of the
 // bulk trap occupations (physics/smallsignal_terms.h). Interface defects and tunnelling respond
-// quasi-statically. The block-tridiagonal system with its interface blocks is solved in O(N)
+// quasi-statically. Two couplings of the DC Jacobian are not yet exact, so the low-frequency
+// response misses them: the charge of an interface defect holds only its derivative against the
+// potential, not against the quasi-Fermi levels (a charged interface defect's capacitance and its
+// share of G are off), and the trap-assisted tunnelling enhancement's dependence on the band
+// profile along its path is left out. The block-tridiagonal system with its interface blocks is solved in O(N)
 // without allocating (solver/smallsignal_system.h).
 //
 // bereken_klein_signaal returns 0, or -1 when the system could not be solved (a singular pivot

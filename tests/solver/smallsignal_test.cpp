@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "definition_file.h"
 #include "device_fixture.h"
 #include "shipped_cdte.h"
+#include "model/defects.h"
 #include "model/generation_record.h"
 #include "physics/smallsignal_terms.h"
 #include "solver/calcvars.h"
@@ -158,9 +160,14 @@ struct CdTe {
     std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
     std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
     bool ok = false;
-    explicit CdTe(bool light)
+    // change: applied to the cell as read, before it is converted and solved.
+    explicit CdTe(bool light, const std::function<void(CdTe&)>& change = {})
     {
         if (!shippedcdte::load(p, *gp, 0)) return;
+        if (change) {
+            change(*this);
+            parameterset1_to_3(*p.set1, *p.set3, 300.0, gp->wavelengths.data(), gp->numberOfWavelengths);
+        }
         if (!light) p.set3->settings.workPoint.dark = 1;
         CreateCalculationVariables(*cv, gp.get(), p.set3.get(), 1, 0);
         if (light) shippedcdte::illuminate(*cv, *gp);
@@ -187,6 +194,62 @@ TEST(SmallSignal, CdTeConductanceEqualsDcSlopeAndCurrentIsUniform)
         auto r = small_signal(*cell.cv, 1.0);
         EXPECT_NEAR(r->conductance / G_dc, 1.0, 1e-3) << "light " << light;
         for (double f : {1e3, 1e5, 1e7}) EXPECT_LT(total_current_spread(*small_signal(*cell.cv, f)), kUniform) << f;
+    }
+}
+
+// The CdTe cell with a neutral single-level defect at its CdTe/CdS interface: the defect adds to
+// the recombination (else the checks below would prove nothing), and G at low frequency is still
+// dJ/dV of the DC solutions, dark and under light, so the small-signal system holds the interface
+// rates' dependence on the potential of both interface points. With trap-assisted tunnelling to
+// the defect switched on (in the dark, where the DC solve converges to the depth the difference
+// quotient needs) the same holds; there the tunnelling adds only some 1e-4 of the current.
+TEST(SmallSignal, ConductanceEqualsDcSlopeWithAnInterfaceDefect)
+{
+    auto withDefect = [](CdTe& cell, int tunnelling) {
+        InterfaceParameters& iface = cell.p.set1->cellParas.interface[0];
+        iface.numberOfDefects = 1;
+        InterfaceRecombinationParameters& d = iface.ifdefect[0];
+        d = InterfaceRecombinationParameters{};
+        d.type = DEFECTTYPE_NEUTRAL;
+        d.sigma_nleft = d.sigma_nright = d.sigma_pleft = d.sigma_pright = 1e-18;
+        d.N = d.Ntot = 1e16;
+        d.tunnelingToTrap = tunnelling;
+        d.relativeElectronMass = d.relativeHoleMass = 0.1;
+        d.energy.distribution = ENERGYDISTR_SINGLE;
+        d.energy.energyReference = 9;   // above the middle of the interface gap
+        d.energy.Et = 0.0;
+        cell.p.set1->conv.Tunneliface_allowed = 1;
+    };
+    const double V = 0.6;
+    // The solved cell at V and its current (A/m2); G_dc and G at 1 Hz when asked.
+    auto solve = [&](bool light, int defect, double* G_dc, double* G_ac) {
+        CdTe cell(light, [&](CdTe& c) {
+            if (defect >= 0) withDefect(c, defect);
+        });
+        EXPECT_TRUE(cell.ok);
+        if (!cell.ok) return 0.0;
+        EXPECT_TRUE(volgende_iv_punt(*cell.cv, 0.0, V, 7).converged());
+        tighten(*cell.p.set3, 1e-8);
+        EXPECT_TRUE(onder_belichting(*cell.cv).converged());
+        const double J = current_si(*cell.cv);
+        if (G_dc) {
+            *G_dc = dc_conductance(*cell.cv, V, 2e-4);
+            *G_ac = small_signal(*cell.cv, 1.0)->conductance;
+            EXPECT_LT(total_current_spread(*small_signal(*cell.cv, 1e5)), kUniform);
+        }
+        return J;
+    };
+    struct Case {
+        bool light;
+        int tunnelling;
+        double change;   // least relative change of the current the defect or its tunnelling makes
+    };
+    for (const Case c : {Case{false, 0, 1e-3}, Case{true, 0, 1e-3}, Case{false, 1, 1e-5}}) {
+        const double J0 = solve(c.light, c.tunnelling == 1 ? 0 : -1, nullptr, nullptr);
+        double G_dc = 0.0, G_ac = 0.0;
+        const double J = solve(c.light, c.tunnelling, &G_dc, &G_ac);
+        EXPECT_GT(std::fabs(J - J0), c.change * std::fabs(J0)) << "light " << c.light << " tunnelling " << c.tunnelling;
+        EXPECT_NEAR(G_ac / G_dc, 1.0, 1e-3) << "light " << c.light << " tunnelling " << c.tunnelling;
     }
 }
 
