@@ -706,7 +706,10 @@ bool RecordedCurve(int mode, std::vector<double>& x, std::vector<double>& y, std
         for (std::size_t i = 0; i < x.size() && i < d.data.size(); ++i) y[i] = d.data[i];
         xname = "distance(\xB5m)";
     }
-    MakeRecordText(r.recorddef, mode, nullptr);
-    yname = r.recorddef.rectext;
+    // The ordinate is named by the item's short text with its unit ("Voc (V)").
+    std::string label;
+    MakeRecordText(r.recorddef, mode, &label);
+    const std::size_t end = label.find_last_not_of(' ');
+    yname = end == std::string::npos ? std::string() : label.substr(0, end + 1);
     return true;
 }
