@@ -345,8 +345,11 @@ TEST(RecordingRun, RecordedNumbersEqualThoseOfEachStepsOwnResults)
     const std::string steps = ReadFile(dir / "results" / "steps.iv");
     ASSERT_FALSE(recorded.empty()) << ReadFile(dir / "work" / "VORNAErrorLogFile.log");
     // The scalar table: one row per step, its Voc equal to that step's own I-V result.
-    const std::vector<double> voc = AllAfter(steps, "Voc =\t"), jsc = AllAfter(steps, "Jsc =\t");
+    const std::vector<double> voc = AllAfter(steps, "Voc =\t"), jsc = AllAfter(steps, "Jsc =\t"),
+                              fill = AllAfter(steps, "FF =\t"), efficiency = AllAfter(steps, "eta =\t");
     ASSERT_EQ(voc.size(), 3u);
+    ASSERT_EQ(fill.size(), 3u);
+    ASSERT_EQ(efficiency.size(), 3u);
     const std::size_t table = recorded.find("*** The recorded data ***");
     ASSERT_NE(table, std::string::npos);
     std::istringstream rows(recorded.substr(recorded.find('\n', recorded.find("\ni\t", table) + 1) + 1));
@@ -358,6 +361,8 @@ TEST(RecordingRun, RecordedNumbersEqualThoseOfEachStepsOwnResults)
         EXPECT_NEAR(na, 1e14 * std::pow(10.0, s), 1e-6 * na);
         EXPECT_NEAR(v, voc[s], 1e-6) << s;
         EXPECT_NEAR(j, jsc[s], 1e-6 * std::fabs(jsc[s])) << s;
+        EXPECT_NEAR(ff, fill[s], 1e-4) << s;            // the .iv file keeps four decimals
+        EXPECT_NEAR(eta, efficiency[s], 1e-4) << s;
     }
     EXPECT_GT(voc[2], voc[0]);   // more acceptors, a larger open-circuit voltage
     // The band profile: one column per step, as many values as the step's mesh.
@@ -365,7 +370,71 @@ TEST(RecordingRun, RecordedNumbersEqualThoseOfEachStepsOwnResults)
     EXPECT_EQ(recorded.find("Warning: not all the requested data"), std::string::npos);
     // The recorded numbers read back by the script.
     const std::string vars = ReadFile(dir / "results" / "voc.xls");
-    EXPECT_NE(vars.find("Cell characteristics: Voc"), std::string::npos) << vars.substr(0, 600);
+    EXPECT_NE(vars.find("Voc (V)"), std::string::npos) << vars.substr(0, 600);
+
+    // The last step's recorded band equals that of its device calculated on its own: the definition
+    // file with the absorber's acceptors at 1e16 /cm3, the same working point, its band-diagram file.
+    std::string definition = ReadFile(dir / "def" / "CdTe_SnO2_CdS_CdTe.def");
+    const std::string na = "Na(uniform) :\t 2.000000e+20\t 2.000000e+20\t 2.000000e+20";
+    ASSERT_NE(definition.find(na), std::string::npos);
+    definition.replace(definition.find(na), na.size(), "Na(uniform) :\t 1.000000e+22\t 1.000000e+22\t 1.000000e+22");
+    std::ofstream(dir / "def" / "last_step.def") << definition;
+    std::ofstream(dir / "script" / "own.script")
+        << "set errorhandling.overwritefile\nload definition last_step.def\n"
+           "action workingpoint.temperature 300\naction workingpoint.voltage 0\naction light\n"
+           "action spectrumfile AM1_5G 1 sun.spe\naction iv.doiv 0\naction cv.docv 0\naction cf.docf 0\n"
+           "action qe.doqe 0\ncalculate\nsave result.eb own.eb\nset quitscript.quitvorna\n";
+    const std::string own = "cd '" + (dir / "work").string() + "' && QT_QPA_PLATFORM=offscreen timeout 600 '" +
+                            (dir / "vorna").string() + "' own.script > out2.txt 2> err2.txt";
+    ASSERT_EQ(std::system(own.c_str()), 0) << ReadFile(dir / "work" / "VORNAErrorLogFile.log");
+    std::vector<double> ownX, ownEc;
+    {
+        std::istringstream in(ReadFile(dir / "results" / "own.eb"));
+        std::string line;
+        while (std::getline(in, line) && line.find("Ec(eV)") == std::string::npos) {
+        }
+        while (std::getline(in, line)) {
+            std::istringstream row(line);
+            double i = 0, x = 0, y = 0, ec = 0;
+            if (row >> i >> x >> y >> ec) {
+                ownX.push_back(x);
+                ownEc.push_back(ec);
+            }
+        }
+    }
+    ASSERT_GT(ownX.size(), 20u);
+    // The recorded mesh and band of the third step (the first mesh table is the band group's).
+    const auto column = [&](const std::string& heading) {
+        std::vector<double> v;
+        std::istringstream in(recorded.substr(recorded.find(heading)));
+        std::string line;
+        bool inTable = false;
+        while (std::getline(in, line)) {
+            if (!inTable && line.rfind("1\t", 0) != 0) continue;
+            if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) break;
+            inTable = true;
+            std::istringstream row(line);
+            double i = 0, a = 0, b = 0, c = 0;
+            row >> i >> a >> b >> c;
+            v.push_back(c);
+        }
+        return v;
+    };
+    const std::vector<double> recX = column("* The mesh: x(um) *"), recEc = column("* EB: CB *");
+    ASSERT_EQ(recX.size(), recEc.size());
+    ASSERT_GT(recX.size(), 20u);
+    // The meshes are built alike (the adaptive mesh of a run with sweeps may gain a point or two near
+    // the front): point by point where they hold the same place; the interfaces are double points with
+    // the band offset between them.
+    std::size_t compared = 0, points = 0;
+    for (std::size_t k = 0; k < recX.size() && k < ownX.size(); ++k) {
+        if (k > 0 && recX[k] == 0.0) break;   // below the step's mesh
+        ++points;
+        if (std::fabs(recX[k] - ownX[k]) > 1e-6) continue;
+        EXPECT_NEAR(recEc[k], ownEc[k], 1e-4) << "x = " << recX[k];
+        ++compared;
+    }
+    EXPECT_GT(compared, 9 * points / 10);
     fs::remove_all(dir);
 }
 
