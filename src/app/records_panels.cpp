@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/panels.h"
+#include "app/runcontrol.h"
 #include "model/conversion.h"
 #include "model/parameters.h"
 #include "model/records.h"
@@ -67,6 +68,14 @@ void CellDefinitionInitialised()
         SetCtrlAttribute(cellpanelhandle, control, CtrlAttr::Visible, 0);
     }
     SetCtrlVal(cellpanelhandle, PANEL_CELL_GRADINGINFO, "Info on graded parameters only available after a calculation");
+}
+
+// The cell panel's two overview buttons: "show" writes to the window, "save" to a chosen file.
+int GradingDataButton(int, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT || !calculationServices.ShowGradingData) return 0;
+    calculationServices.ShowGradingData(control == PANEL_CELL_GRADINGINFO_C);
+    return 0;
 }
 
 void CellDefinitionFreed()
@@ -176,4 +185,14 @@ void InstallRecordPanelHooks()
     workPointPanelHooks.setGenerationFile = [](const std::string& s) {
         SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENERATIONFILE, s);
     };
+}
+
+void ReadyGradingView()
+{
+    if (cellpanelhandle <= 0 || !calculationServices.ShowGradingData) return;
+    for (int control : {PANEL_CELL_GRADINGINFO_B, PANEL_CELL_GRADINGINFO_C}) {
+        InstallCtrlCallback(cellpanelhandle, control, GradingDataButton, nullptr);
+        SetCtrlAttribute(cellpanelhandle, control, CtrlAttr::Visible, 1);
+    }
+    SetCtrlVal(cellpanelhandle, PANEL_CELL_GRADINGINFO, "All grading data:");
 }

@@ -4,3 +4,7 @@
 #pragma once
 
 void InstallRecordPanelHooks();
+
+// After the absorption of a new calculation: the cell panel offers the overview of its graded
+// variables (shown in the window, or saved to a file).
+void ReadyGradingView();

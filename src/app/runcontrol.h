@@ -40,6 +40,9 @@ struct CalculationServices {
     int (*keepFittedProblem)() = nullptr;      // control 228 of the curve-fitting set-up panel
     // 1 when the curve fitter has a parameter and a measurement to fit.
     int (*curveFitReady)() = nullptr;
+    // The overview of the graded variables of the present calculation: to a file the user chooses
+    // (the window when none is chosen) or to the window.
+    void (*ShowGradingData)(bool toFile) = nullptr;
 };
 extern CalculationServices calculationServices;
 

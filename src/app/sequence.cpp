@@ -9,6 +9,7 @@
 
 #include "model/actionsweeps.h"
 #include "app/panels.h"
+#include "app/records_panels.h"
 #include "app/runcontrol.h"
 #include "app/runstate.h"
 #include "problemfile/lifecycle.h"
@@ -238,6 +239,7 @@ bool PrepareOptics(int mode)
     // the tables computed here.
     ForgetAbsorptionTables(gp);
     bepaal_alfa(currentCalcVars, gp);
+    ReadyGradingView();
     CreateCalculationVariables(currentCalcVars, &gp, &parameterset3, 0, mode);
     CalculateIncomingFluxes(currentCalcVars, gp, 0.0, 0);
     CalculateFluxes(currentCalcVars, gp, Generation_Mode);

@@ -414,6 +414,7 @@ void InstallRecorderServices()
     s.recordedSteps = RecordedSteps;
     s.recorderHasCellCharacteristics = RecorderHasCellCharacteristics;
     s.recordingHasResults = RecordingHasResults;
+    s.ShowGradingData = ShowGradingData;
     batchRecordHooks.prepareRecordingSweeps = PrepareRecordingSweeps;
     batchRecordHooks.saveCalculationRecord = [](Batch* b) { return saveCalculationRecord(resultsofrecording, b); };
     ebRecordHook = StoreBandProfiles;

@@ -251,8 +251,15 @@ TEST_F(RecorderShell, OverviewOfGradedVariablesInTheWindowAndInAFile)
         return out;
     };
 
+    // The cell panel offers the overview once the calculation has its absorption; its show button
+    // writes to the window, which it clears first.
+    for (int c : {PANEL_CELL_GRADINGINFO_B, PANEL_CELL_GRADINGINFO_C}) {
+        int visible = 0;
+        GetCtrlAttribute(cellpanelhandle, c, CtrlAttr::Visible, &visible);
+        EXPECT_EQ(visible, 1) << c;
+    }
     StdOutWrite("left over\n");
-    recceldef_naar_file(CELLDEF_MODE_WINDOW, STDIO_WINDOW_HANDLE, &currentCalcVars, nullptr, nullptr);
+    SimulateCommit(cellpanelhandle, PANEL_CELL_GRADINGINFO_B);
     const std::string window = StdOutText();
     EXPECT_EQ(window.find("left over"), std::string::npos);   // the window was cleared first
     EXPECT_NE(window.find(" Overview of graded variables\n"), std::string::npos);
@@ -260,6 +267,11 @@ TEST_F(RecorderShell, OverviewOfGradedVariablesInTheWindowAndInAFile)
     const auto shown = rows(window);
     ASSERT_EQ(static_cast<int>(shown.size()), currentCalcVars.mesh.n_points);
     for (const auto& r : shown) ASSERT_EQ(r.size(), 23u);
+
+    // The save button with its file choice cancelled shows the table in the window all the same.
+    Cls();
+    SimulateCommit(cellpanelhandle, PANEL_CELL_GRADINGINFO_C);
+    EXPECT_EQ(rows(StdOutText()).size(), shown.size());
 
     const std::string file = (dir / "cell.grad").string();
     const int f = OpenFile(file, FileAccess::Write);
