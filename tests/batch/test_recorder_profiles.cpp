@@ -1,9 +1,11 @@
 // Profiles a recording keeps at every step, read back from the recorder's result file of a run of the
 // built program: the cell definition gives back the device as it was entered (the doping of each
 // step, the 300 K densities of states and mobilities whatever the temperature of the calculation, the
-// total density of a distributed defect), and the two occupations of a defect level add up to one.
+// total density of a distributed defect), the two occupations of a defect level add up to one, and
+// the recorded ac total current is the same through the whole device.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -66,7 +68,7 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 };
 
-TEST_F(RecordedProfiles, CellDefinitionGivesTheDeviceAsEnteredAndOccupationsAddUpToOne)
+TEST_F(RecordedProfiles, CellDefinitionOccupationsAndAcCurrentsFollowThePhysics)
 {
     std::ofstream(dir / "bdf" / "doping.sbf")
         << "Batch parameter 0 :\nLabel 1 : layer 1\nLabel 2 : NA\nLabel 3 : nihil\nLabel 4 : nihil\n"
@@ -86,7 +88,11 @@ TEST_F(RecordedProfiles, CellDefinitionGivesTheDeviceAsEnteredAndOccupationsAddU
            "recorder level : 0\n"
            "Recorder parameter 6 :\nrecorder type :occupation of defects\n"
            "recorder property :occupation probability with holes\nrecorder layer : 0\nrecorder defect : 0\n"
-           "recorder level : 0\n";
+           "recorder level : 0\n"
+           "Recorder parameter 7 :\nrecorder type :ac functions\nrecorder property :total ac current\n"
+           "recorder ac property :imaginary part of ac property\n"
+           "Recorder parameter 8 :\nrecorder type :ac functions\nrecorder property :ac displacement current\n"
+           "recorder ac property :imaginary part of ac property\n";
     // Away from 300 K, so that densities of states and mobilities in the calculation differ from those
     // entered.
     std::ofstream(dir / "script" / "rec.script")
@@ -142,6 +148,24 @@ TEST_F(RecordedProfiles, CellDefinitionGivesTheDeviceAsEnteredAndOccupationsAddU
         }
     EXPECT_GT(absorberPoints, 10);
     EXPECT_GT(otherPoints, 10);
+
+    // The ac profiles of each step's small-signal point at the working-point frequency: the total
+    // (capacitive) current is the same through the whole device, while its displacement part is not.
+    const auto j = table("AC: j - im"), displacement = table("AC: jdispl - im");
+    ASSERT_EQ(j.size(), x.size());
+    ASSERT_EQ(displacement.size(), x.size());
+    for (int s = 0; s < 2; ++s) {
+        const double total = j[0][s];
+        ASSERT_NE(total, 0.0) << s;
+        double least = displacement[0][s], most = displacement[0][s];
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            if (i > 0 && x[i][s] == 0.0) continue;
+            EXPECT_NEAR(j[i][s], total, 1e-5 * std::fabs(total)) << i << " " << s;
+            least = std::min(least, displacement[i][s]);
+            most = std::max(most, displacement[i][s]);
+        }
+        EXPECT_GT(most - least, 0.1 * std::fabs(total)) << s;
+    }
 }
 
 }  // namespace
