@@ -1,4 +1,5 @@
-// The scale settings file: both axes written and read back, and a file that holds only some keys.
+// The scale settings file: both axes written and read back, a file that holds only some keys, and
+// the ranges dimmed by the modes read.
 #include <string>
 
 #include "panel_ids.h"
@@ -50,4 +51,19 @@ TEST_F(ScriptTest, ScaleSettingsAreWrittenAndReadBack)
     EXPECT_DOUBLE_EQ(v, -300.0);
     GetCtrlVal(p, PANEL_SCALE_XMIN, &v);
     EXPECT_DOUBLE_EQ(v, -0.25);
+
+    // The modes read decide which ranges can be edited: a manual axis has its range, an automatic
+    // one has it dimmed.
+    write("scaling/modes.scl", "xaxis mode : 0\nyaxis mode : 1\n");
+    name = "modes.scl";
+    SetScaleSettingsFromFile(name);
+    const auto dimmed = [&](int control) {
+        int d = -1;
+        GetCtrlAttribute(p, control, CtrlAttr::Dimmed, &d);
+        return d;
+    };
+    EXPECT_EQ(dimmed(PANEL_SCALE_XMIN), 1);
+    EXPECT_EQ(dimmed(PANEL_SCALE_XMAX), 1);
+    EXPECT_EQ(dimmed(PANEL_SCALE_YMIN), 0);
+    EXPECT_EQ(dimmed(PANEL_SCALE_YMAX), 0);
 }
