@@ -36,9 +36,6 @@ TEST_F(ScriptTest, LayerOperationsByScript)
     run("set layer3.remove\nset layer4.remove\n");
     EXPECT_EQ(zonnecel.numberOfLayers, 3);
 
-    struct Split {
-        const char* line;
-    };
     for (const char* line : {"set layer1.split.leftfraction 0.25\n", "set layer1.split.leftthickness 0.5\n",
                              "set layer1.split.rightfraction 0.75\n", "set layer1.split.rightthickness 1.5\n"}) {
         SCOPED_TRACE(line);
