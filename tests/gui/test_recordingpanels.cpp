@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -142,9 +143,34 @@ TEST_F(RecordingPanels, RecordingShowsOneValuePerStepAgainstTheBatchParameter)
     RefreshRecordList();
     ASSERT_EQ(theBatch.nbp, 1);
     ASSERT_EQ(theRecorder.nrp, 5);
-    DisplayPanel(recordbatchpanelhandle);
+    // The set-up panel as its button opens it, with an occupation chosen: its rings offer the layers,
+    // defects and levels of the loaded cell.
+    ShowRecord(actiepanelhandle, PANEL_ACTIE_RECORDERSETUP, EVENT_COMMIT, nullptr, 0, 0);
+    SetCtrlVal(recordbatchpanelhandle, PANEL_RECORDBATCH_TYPE, REC_OCCUPATION);
+    UpdateRecordRings(recordbatchpanelhandle, PANEL_RECORDBATCH_TYPE, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    int places = 0;
+    GetNumListItems(recordbatchpanelhandle, PANEL_RECORDBATCH_PLACE, &places);
+    EXPECT_EQ(places, MAX_LAYERS);
+    std::string firstPlace;
+    GetLabelFromIndex(recordbatchpanelhandle, PANEL_RECORDBATCH_PLACE, 0, &firstPlace);
+    EXPECT_EQ(firstPlace, "CdTe");
+    SetCtrlIndex(recordbatchpanelhandle, PANEL_RECORDBATCH_DEFECT, 2);   // the absorber's defect 1
+    UpdateRecordRings(recordbatchpanelhandle, PANEL_RECORDBATCH_DEFECT, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    RefreshFrontEnd();
+    QCoreApplication::processEvents();
+    // Every ring shows its longest choice whole ("layer 7 (not present in current def-file)").
+    for (int ring : {PANEL_RECORDBATCH_TYPE, PANEL_RECORDBATCH_PROPERTY, PANEL_RECORDBATCH_PLACE,
+                     PANEL_RECORDBATCH_DEFECT, PANEL_RECORDBATCH_LEVEL}) {
+        auto* combo = qobject_cast<QComboBox*>(gui::ControlFieldOf(recordbatchpanelhandle, ring));
+        ASSERT_NE(combo, nullptr) << ring;
+        EXPECT_GT(combo->count(), 1) << ring;
+        for (int i = 0; i < combo->count(); ++i)
+            EXPECT_LE(combo->fontMetrics().horizontalAdvance(combo->itemText(i)) + 24, combo->width())
+                << ring << ": \"" << combo->itemText(i).toStdString() << "\"";
+    }
     Picture(recordbatchpanelhandle, "record_properties_panel.png");
     HidePanel(recordbatchpanelhandle);
+    DisplayPanel(actiepanelhandle);
 
     Simulate(actiepanelhandle, PANEL_ACTIE_RECORD, EVENT_COMMIT, nullptr, 0, -1);
     ASSERT_EQ(resultsofrecording.nrecordsteps, 3);
