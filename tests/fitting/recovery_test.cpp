@@ -1,6 +1,6 @@
 // A fit through the panels recovers the absorber doping and defect density of the shipped CdTe
-// cell from its own simulated I-V curve, written as a measured-data file: both parameters start a
-// factor 3 off. The set-up and results panels are driven headless through their callbacks, as a user
+// cell from its own simulated I-V curve, and from its dark C-V curve (capacitance and conductance),
+// written as measured-data files: both parameters start a factor 3 off. The set-up and results panels are driven headless through their callbacks, as a user
 // would click them; the calculation runs through the application's calculation sequence.
 #include <chrono>
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -113,6 +114,48 @@ protected:
         return path;
     }
 
+    // The simulated dark C-V curve of the present device at 1 kHz, written by the program's own writer.
+    std::string SimulateMeasuredCV(const std::string& name)
+    {
+        ClearDataList();
+        for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON}) SetCtrlVal(actiepanelhandle, c, 0);
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CV_ON, 1);
+        workpointFromPreviousBatch = 0;
+        EXPECT_EQ(calculate_withMeta(nullptr, nullptr), 0);
+        const std::string path = (dir / name).string();
+        const int f = OpenFile(path, FileAccess::Write);
+        cv_naar_file(3, f);
+        CloseFile(f);
+        ClearDataList();
+        return path;
+    }
+
+    // The same C-V curve with a relative Gaussian noise of the given size on every capacitance and
+    // conductance.
+    std::string NoisyCV(const std::string& clean, double size)
+    {
+        Measurement m;
+        ConstructMeasurementListItem(clean, m, FITCODE_LIST, MEASUREMENT_CV);
+        std::mt19937 random(12345);
+        std::normal_distribution<double> gauss(0.0, size);
+        std::string text = "noisy copy\nunits V: V C: nF G: S\n";
+        for (int i = 0; i < m.npoints; ++i)
+            text += fmt::format("{:.6f}\t{:.9e}\t{:.9e}\n", m.cvmeasdata->V[i],
+                                m.cvmeasdata->C[i] * (1.0 + gauss(random)), m.cvmeasdata->G[i] * (1.0 + gauss(random)));
+        return Write("noisy.cv", text);
+    }
+
+    // The mean chi-square of the measured C(V) and G(V) against the true ones.
+    static double NoiseFloorCV(const std::string& measured, const std::string& clean)
+    {
+        Measurement m, c;
+        ConstructMeasurementListItem(measured, m, FITCODE_LIST, MEASUREMENT_CV);
+        ConstructMeasurementListItem(clean, c, FITCODE_LIST, MEASUREMENT_CV);
+        const CVMeasData &a = *m.cvmeasdata, &b = *c.cvmeasdata;
+        return 0.5 * (Chi_square(a.V.data(), a.C.data(), m.npoints, b.V.data(), b.C.data(), c.npoints) +
+                      Chi_square(a.V.data(), a.G.data(), m.npoints, b.V.data(), b.G.data(), c.npoints));
+    }
+
     // The same curve with a relative Gaussian noise of the given size on every current.
     std::string Noisy(const std::string& clean, double size)
     {
@@ -138,21 +181,21 @@ protected:
 
     // The user's road: the batch rows, the set-up panel with one illuminated I(V) row from the file,
     // start values from the (perturbed) device, the fit, and the best set into the device.
-    void Fit(const std::string& measured, int maxSteps, double chiSquareCriterion)
+    void Fit(const std::string& measured, int maxSteps, double chiSquareCriterion, const std::vector<int>& types = {2})
     {
-        SetUpFit(measured, maxSteps, chiSquareCriterion);
+        SetUpFit(measured, maxSteps, chiSquareCriterion, types);
         RunFit();
         SimulateCommit(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_SAVEBEST);
     }
 
-    // The set-up panel opened from the action panel with one illuminated I(V) row of the file.
-    void SetUpFit(const std::string& measured, int maxSteps, double chiSquareCriterion)
+    // The set-up panel opened from the action panel with one row of the file per measurement type
+    // (by default one illuminated I(V) row, type 2).
+    void SetUpFit(const std::string& measured, int maxSteps, double chiSquareCriterion,
+                  const std::vector<int>& types = {2})
     {
         const int p = curvefittingpanelhandle;
         SetupCurveFitting(actiepanelhandle, PANEL_ACTIE_SETUPFIT, EVENT_COMMIT, nullptr, 0, 0);
         ASSERT_EQ(theCurveFitter.numberOfParameters, theBatch.nbp);
-        SimulateCommit(p, CurveFitMeasurementControls[0][0]);   // Add
-        ASSERT_EQ(theCurveFitter.numberOfMeasurements, 1);
         SetPopupResponder([&](const PopupRequest& r) {
             PopupAnswer a;
             if (r.kind == PopupKind::FileSelect) {
@@ -161,13 +204,20 @@ protected:
             }
             return a;
         });
-        PushUserAction([] {
-            SetCtrlVal(curvefittingselectmeasurementtypepanelhandle, PANEL_CURVEFITTINGSELECTMEASUREMENTTYPE_TYPE, 2);
-            SimulateCommit(curvefittingselectmeasurementtypepanelhandle, PANEL_CURVEFITTINGSELECTMEASUREMENTTYPE_ACCEPT);
-        });
-        SimulateCommit(p, CurveFitMeasurementControls[0][1]);   // Select ...
-        ASSERT_EQ(theCurveFitter.measurement[0].type, 2);
-        ASSERT_GT(theCurveFitter.measurement[0].numberOfPoints, 5);
+        for (int row = 0; row < int(types.size()); ++row) {
+            const int type = types[row];
+            SimulateCommit(p, CurveFitMeasurementControls[row][0]);   // Add
+            ASSERT_EQ(theCurveFitter.numberOfMeasurements, row + 1);
+            PushUserAction([type] {
+                SetCtrlVal(curvefittingselectmeasurementtypepanelhandle, PANEL_CURVEFITTINGSELECTMEASUREMENTTYPE_TYPE,
+                           type);
+                SimulateCommit(curvefittingselectmeasurementtypepanelhandle,
+                               PANEL_CURVEFITTINGSELECTMEASUREMENTTYPE_ACCEPT);
+            });
+            SimulateCommit(p, CurveFitMeasurementControls[row][1]);   // Select ...
+            ASSERT_EQ(theCurveFitter.measurement[row].type, type);
+            ASSERT_GT(theCurveFitter.measurement[row].numberOfPoints, 5);
+        }
         SimulateCommit(p, PANEL_CURVEFITTING_ALLACTUAL);
         SimulateCommit(p, PANEL_CURVEFITTING_MAXSTEPS, maxSteps);
         SimulateCommit(p, PANEL_CURVEFITTING_CHISQCRITERION, chiSquareCriterion);
@@ -206,6 +256,41 @@ TEST_F(FitRecovery, DopingAndDefectDensityFromACleanAndANoisyCurve)
         const double floor = NoiseFloor(measured, clean);
         EXPECT_LT(theCurveFitter.running.ChiSqTotal[best], 1.5 * floor + 1e-6);
         std::printf("[ fit      ] %s curve: %d simulations in %.1f s, chi-square %.3e (floor %.3e), NA x %.4f, "
+                    "Nt x %.4f\n",
+                    noisy ? "noisy" : "clean", theCurveFitter.running.completedSteps * theCurveFitter.numberOfMeasurements,
+                    seconds, theCurveFitter.running.ChiSqTotal[best], floor, Value(doping) / kNA, Value(defects) / kNt);
+    }
+}
+
+TEST_F(FitRecovery, DopingAndDefectDensityFromADarkCapacitanceVoltageCurve)
+{
+    // A short dark C-V sweep at 1 kHz, reverse to small forward bias. The capacitance alone mostly
+    // sees the absorber's space charge, doping and trapped charge together; the conductance of the
+    // same measurement adds the recombination through the defects, so both rows are fitted.
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 1);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_FREQUENCY, 1e3);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CV_START, -0.3);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CV_STOP, 0.5);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_CV, 9);
+    const std::string clean = SimulateMeasuredCV("cdte.cv");
+    for (const bool noisy : {false, true}) {
+        const std::string measured = noisy ? NoisyCV(clean, 0.01) : clean;
+        InitialiseCurveFitterDefaults(theCurveFitter);
+        InitialiseBatch(theBatch);
+        BatchRow(0, doping, kNA);
+        BatchRow(1, defects, kNt);
+        Apply(doping, 3 * kNA);
+        Apply(defects, kNt / 3);
+        const auto start = std::chrono::steady_clock::now();
+        Fit(measured, 60, noisy ? 1e-9 : 1e-14, {3, 5});   // dark C(V) and G(V)
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double tolerance = noisy ? 0.10 : 0.02;
+        EXPECT_NEAR(Value(doping) / kNA, 1.0, tolerance) << (noisy ? "noisy" : "clean");
+        EXPECT_NEAR(Value(defects) / kNt, 1.0, tolerance) << (noisy ? "noisy" : "clean");
+        const int best = BestParameterSet(theCurveFitter);
+        const double floor = NoiseFloorCV(measured, clean);
+        EXPECT_LT(theCurveFitter.running.ChiSqTotal[best], 1.5 * floor + 1e-6);
+        std::printf("[ fit      ] %s C-V curve: %d simulations in %.1f s, chi-square %.3e (floor %.3e), NA x %.4f, "
                     "Nt x %.4f\n",
                     noisy ? "noisy" : "clean", theCurveFitter.running.completedSteps * theCurveFitter.numberOfMeasurements,
                     seconds, theCurveFitter.running.ChiSqTotal[best], floor, Value(doping) / kNA, Value(defects) / kNt);
