@@ -286,7 +286,8 @@ void MetastableUpdate(int points)
 // leaves the state of its failed point behind, which is no solution.
 class KeepLastSolved : public PanelSweepControl {
 public:
-    KeepLastSolved(CalculationVariables& kept, int points) : PanelSweepControl("I(V)", points), kept_(kept) {}
+    KeepLastSolved(CalculationVariables& kept, int points, std::string name)
+        : PanelSweepControl(std::move(name), points), kept_(kept) {}
     void pointSolved(CalculationVariables& cv) override
     {
         PanelSweepControl::pointSolved(cv);
@@ -313,7 +314,7 @@ int RunIVSweep(int start)
     setup.stopAfterVoc = stopAfterVoc;
     auto kept = std::make_unique<CalculationVariables>();
     CopyCalculationVariables(*kept, currentCalcVars);
-    KeepLastSolved control(*kept, actie.sweep[SWEEP_IV].pointsRequested);
+    KeepLastSolved control(*kept, actie.sweep[SWEEP_IV].pointsRequested, "I(V)");
     IVSweepResult result;
     IVConvergenceFailure = 0;
     const int r = calciv(currentCalcVars, actie.sweep[SWEEP_IV], start, setup, control, result);
@@ -470,7 +471,7 @@ int RunCVSweep(int start)
     setup.workPoint = &werkpuntcv;
     auto kept = std::make_unique<CalculationVariables>();
     CopyCalculationVariables(*kept, currentCalcVars);
-    KeepLastSolved control(*kept, actie.sweep[SWEEP_CV].pointsRequested);
+    KeepLastSolved control(*kept, actie.sweep[SWEEP_CV].pointsRequested, "C(V)");
     auto result = std::make_unique<CVSweepResult>();
     CVConvergenceFailure = 0;
     const int r = calccv(currentCalcVars, actie.sweep[SWEEP_CV], start, setup, control, *result);
