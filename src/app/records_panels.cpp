@@ -1,16 +1,19 @@
 #include "app/records_panels.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
 #include "app/panels.h"
 #include "app/runcontrol.h"
+#include "measure/mottschottky.h"
 #include "model/conversion.h"
 #include "model/parameters.h"
 #include "model/records.h"
 #include "model/remarks.h"
 #include "model/workpoint.h"
 #include "panel_ids.h"
+#include "results/panelhandles.h"
 #include "platform/ui.h"
 #include "model/globals.h"
 
@@ -91,8 +94,9 @@ void ConvergenceInitialised()
     SetCtrlAttribute(numericalpanelhandle, PANEL_NUMERICAL_SETDEFAULTS, CtrlAttr::Dimmed, 1);
     SetCtrlVal(morenumericalpanelhandle, PANEL_MORENUMERICAL_SAMEGUMMELPARAMETERS, 1);
     ColourRow(kSheetRows[0], -1, VAL_RED);
-    SetCtrlVal(NWanalysispanelhandle, PANEL_NWANALYSIS_ASDEFECT, NW.defect);
-    SetCtrlVal(NWanalysispanelhandle, PANEL_NWANALYSIS_ASLEVEL, NW.level);
+    // Defect and level are shown counted from 1.
+    SetCtrlVal(NWanalysispanelhandle, PANEL_NWANALYSIS_ASDEFECT, NW.defect + 1);
+    SetCtrlVal(NWanalysispanelhandle, PANEL_NWANALYSIS_ASLEVEL, NW.level + 1);
     SetCtrlVal(NWanalysispanelhandle, PANEL_NWANALYSIS_DOPINGTYPE, NW.dopingType);
 }
 
@@ -158,6 +162,21 @@ void SetProblemName(const std::string& name)
     ChangeTextBoxLine(actiepanelhandle, PANEL_ACTIE_PROBLEM, 0, "Problem file: " + name);
 }
 
+// Shows or hides the admittance-spectroscopy part of the N(W) popup.
+void ShowDefectPart(int shown)
+{
+    for (int c : {PANEL_NWANALYSIS_ASFRAME, PANEL_NWANALYSIS_SHEET, PANEL_NWANALYSIS_SIDETEXT, PANEL_NWANALYSIS_ASDEFECT,
+                  PANEL_NWANALYSIS_MESSAGE, PANEL_NWANALYSIS_ASLEVEL, PANEL_NWANALYSIS_DOPINGTYPE})
+        SetCtrlAttribute(NWanalysispanelhandle, c, CtrlAttr::Visible, shown);
+}
+
+int GetInt(int panel, int control)
+{
+    int value = 0;
+    GetCtrlVal(panel, control, &value);
+    return value;
+}
+
 std::string GetText(int control)
 {
     std::string text;
@@ -195,4 +214,124 @@ void ReadyGradingView()
         SetCtrlAttribute(cellpanelhandle, control, CtrlAttr::Visible, 1);
     }
     SetCtrlVal(cellpanelhandle, PANEL_CELL_GRADINGINFO, "All grading data:");
+}
+
+// The user picks the layer side whose permittivity the Mott-Schottky analysis uses, and (for the
+// admittance analysis) the layer, defect and level. Layer, defect and level are checked against
+// the present device: a stored index that an edit has made stale is never handed on.
+int SelectEpsilon(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT || panel != NWanalysispanelhandle || control == PANEL_NWANALYSIS_CLOSE) return 0;
+    const int layers = std::clamp(zonnecel.numberOfLayers, 1, MAX_LAYERS);
+    if (control == PANEL_NWANALYSIS_SHEET || control == PANEL_NWANALYSIS_ASDEFECT ||
+        control == PANEL_NWANALYSIS_ASLEVEL || control == PANEL_NWANALYSIS_DOPINGTYPE) {
+        NW.sheet = std::clamp(GetInt(panel, PANEL_NWANALYSIS_SHEET), 1, layers) - 1;
+    }
+    for (int r = 0; r < MAX_LAYERS; ++r) {
+        const SheetRow& row = kSheetRows[static_cast<std::size_t>(r)];
+        if (control != row.sideLeft && control != row.sideRight) continue;
+        for (const SheetRow& other : kSheetRows) ResetRowColours(other);
+        const int side = control == row.sideLeft ? -1 : +1;
+        ColourRow(row, side, VAL_RED);
+        double eps = NW.epsilon;
+        GetCtrlVal(panel, side == -1 ? row.epsLeft : row.epsRight, &eps);
+        NW.epsilon = eps;
+        NW.sheetSide = side;
+        NW.sheet = r;
+        SetCtrlVal(panel, PANEL_NWANALYSIS_SIDETEXT, side == -1 ? "left side" : "right side");
+    }
+    SetCtrlVal(panel, PANEL_NWANALYSIS_SHEET, NW.sheet + 1);
+
+    // The defect part, for the layer now stored.
+    const int layer = std::clamp(NW.sheet, 0, layers - 1);
+    const LayerParameters& lp = zonnecel.layer[static_cast<std::size_t>(layer)];
+    const int defects = std::clamp(lp.srhteller, 0, MAX_BULK_DEFECTS);
+    if (defects == 0) {
+        SetCtrlAttribute(panel, PANEL_NWANALYSIS_ASDEFECT, CtrlAttr::Visible, 0);
+        SetCtrlAttribute(panel, PANEL_NWANALYSIS_ASLEVEL, CtrlAttr::Visible, 0);
+        SetCtrlVal(panel, PANEL_NWANALYSIS_MESSAGE, "This layer has no defects!");
+        SetCtrlAttribute(panel, PANEL_NWANALYSIS_MESSAGE, CtrlAttr::Visible, 1);
+    } else {
+        SetCtrlAttribute(panel, PANEL_NWANALYSIS_ASDEFECT, CtrlAttr::Visible, 1);
+        SetCtrlAttribute(panel, PANEL_NWANALYSIS_ASDEFECT, CtrlAttr::MaxValue, defects);
+        SetCtrlAttribute(panel, PANEL_NWANALYSIS_MESSAGE, CtrlAttr::Visible, 0);
+        const int defect = std::clamp(GetInt(panel, PANEL_NWANALYSIS_ASDEFECT), 1, defects) - 1;
+        SetCtrlVal(panel, PANEL_NWANALYSIS_ASDEFECT, defect + 1);
+        const BulkRecombinationParameters& first = lp.srh[static_cast<std::size_t>(defect)][0];
+        const int levels = std::clamp(first.numberOfLevels, 1, MAX_DEFECT_LEVELS);
+        SetCtrlAttribute(panel, PANEL_NWANALYSIS_ASLEVEL, CtrlAttr::MaxValue, levels);
+        SetCtrlAttribute(panel, PANEL_NWANALYSIS_ASLEVEL, CtrlAttr::Visible, levels > 1 ? 1 : 0);
+        NW.defect = defect;
+        NW.dopingType = GetInt(panel, PANEL_NWANALYSIS_DOPINGTYPE);
+        if (first.aard == 0) {
+            SetCtrlVal(panel, PANEL_NWANALYSIS_MESSAGE, "This is a neutral defect (no charge!)");
+            SetCtrlAttribute(panel, PANEL_NWANALYSIS_MESSAGE, CtrlAttr::Visible, 1);
+        }
+        if (levels > 1) {
+            NW.level = std::clamp(GetInt(panel, PANEL_NWANALYSIS_ASLEVEL), 1, levels) - 1;
+            SetCtrlVal(panel, PANEL_NWANALYSIS_ASLEVEL, NW.level + 1);
+        } else if (NW.level >= levels) {
+            NW.level = 0;   // a level the defect no longer has
+        }
+    }
+
+    const NWSettings& d = DefaultParameters.nw;
+    if (NW.sheet != d.sheet || NW.sheetSide != d.sheetSide || NW.epsilon != d.epsilon)
+        DefaultParameters.mottSchottkySettingsUnchanged = 0;
+    if (DefaultParameters.mottSchottkySettingsUnchanged == 0) DefaultParameters.numericalSettingsUnchanged = 0;
+    return 0;
+}
+
+// Opens the N(W) popup modally and takes its window and orders back when it is closed. The defect
+// part is shown only when it was opened from the admittance-spectroscopy panel. Where nobody can
+// answer (headless, no scripted input) no popup opens and nothing changes.
+int NWAnalysis(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    // No popup where nobody could ever close it.
+    if (!UserCanAnswer() && PendingUserActions() == 0) return 0;
+    const int p = NWanalysispanelhandle;
+    SetCtrlVal(p, PANEL_NWANALYSIS_WINDOW, NW.msPoints);
+    SetCtrlVal(p, PANEL_NWANALYSIS_ORDERMIDDLE, NW.polyOrderMiddle);
+    SetCtrlVal(p, PANEL_NWANALYSIS_ORDEREDGES, NW.polyOrderEdges);
+    const int defectPart = panel == ASpanelhandle && control == PANEL_AS_DEFECTCHOICE ? 1 : 0;
+    ShowDefectPart(defectPart);
+    if (defectPart) {
+        SetCtrlVal(p, PANEL_NWANALYSIS_SHEET, std::clamp(NW.sheet, 0, MAX_LAYERS - 1) + 1);
+        SetCtrlVal(p, PANEL_NWANALYSIS_ASDEFECT, NW.defect + 1);
+        SetCtrlVal(p, PANEL_NWANALYSIS_ASLEVEL, NW.level + 1);
+        SelectEpsilon(p, PANEL_NWANALYSIS_SHEET, EVENT_COMMIT, nullptr, 0, 0);
+    }
+    InstallPopup(p);
+    bool closed = false;
+    for (;;) {
+        int eventPanel = 0, eventControl = 0;
+        if (GetUserEvent(1, &eventPanel, &eventControl) < 0) break;   // nobody can answer
+        if (eventPanel == p && eventControl == PANEL_NWANALYSIS_CLOSE) {
+            closed = true;
+            break;
+        }
+    }
+    RemovePopup(p);
+    if (!closed) return 0;
+    // The analysis's scratch holds these ranges; the controls keep to them, and a value outside
+    // is not taken.
+    NWSettings next = NW;
+    next.msPoints = GetInt(p, PANEL_NWANALYSIS_WINDOW);
+    next.polyOrderMiddle = GetInt(p, PANEL_NWANALYSIS_ORDERMIDDLE);
+    next.polyOrderEdges = GetInt(p, PANEL_NWANALYSIS_ORDEREDGES);
+    if (CheckNWSettings(next).empty()) {
+        if (next.msPoints != NW.msPoints || next.polyOrderMiddle != NW.polyOrderMiddle ||
+            next.polyOrderEdges != NW.polyOrderEdges) {
+            DefaultParameters.mottSchottkySettingsUnchanged = 0;
+            DefaultParameters.numericalSettingsUnchanged = 0;
+        }
+        NW.msPoints = next.msPoints;
+        NW.polyOrderMiddle = next.polyOrderMiddle;
+        NW.polyOrderEdges = next.polyOrderEdges;
+    }
+    // Layer, defect, level and n-type as the popup shows them, defect and level kept within the
+    // present layer's.
+    if (defectPart) SelectEpsilon(p, PANEL_NWANALYSIS_ASDEFECT, EVENT_COMMIT, nullptr, 0, 0);
+    return 0;
 }
