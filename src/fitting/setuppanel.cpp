@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "app/runcontrol.h"
@@ -17,8 +18,10 @@
 #include "fitting/fitsearch.h"
 #include "fitting/measlist.h"
 #include "model/conversion.h"
+#include "model/errors.h"
 #include "model/globals.h"
 #include "panel_ids.h"
+#include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "results/panelhandles.h"
@@ -177,6 +180,132 @@ void HideMeasurementRow(int r)
     for (int c : CurveFitMeasurementControls[r]) SetShown(c, 0);
 }
 
+// Selects the stored code of one level in its freshly filled ring; a code the ring does not
+// offer (the device or the action settings changed, or settings were loaded) is reported and
+// replaced by the ring's first item.
+void CheckFixedLevel(int r, int ring, int level)
+{
+    CurveFitMeasurement& m = theCurveFitter.measurement[r];
+    int& code = m.fixedKey[static_cast<std::size_t>(level - 1)];
+    int index = -1, items = 0;
+    GetNumListItems(Panel(), ring, &items);
+    if (GetIndexFromValue(Panel(), ring, &index, code) < 0 || index < 0) {
+        if (items > 0) {
+            VORNAErrorMessage("Error whilst setting a fixed parameter for a measurement: GetAndCheckParameter()",
+                              Fmt("fixed parameter for measurement %i[w2]", r) +
+                                  "\nnot compatible with actual definition file(s) or action settings\nasked: " +
+                                  BP_constantToBatchKeyWord(m.fixedKey[0], 1) + "; " +
+                                  BP_constantToBatchKeyWord(m.fixedKey[1], 2) + "; " +
+                                  BP_constantToBatchKeyWord(m.fixedKey[2], 3) + "; " +
+                                  BP_constantToBatchKeyWord(m.fixedKey[3], 4) +
+                                  "\nFixed parameter replaced with an available one");
+            GetValueFromIndex(Panel(), ring, 0, &code);
+        }
+    }
+    if (items > 0) SetCtrlVal(Panel(), ring, code);
+    SetShown(ring, 1);
+}
+
+// Rings 3 and 4 share one slot of the row: ring 4 alone fills it, both split it.
+constexpr int kRingSlotLeft = 850;
+constexpr int kRingSlotWidth = 138;
+constexpr int kRingHalfWidth = 68;
+
+// Ring 3: the third level of the illumination's cut-off and monochromator. 1 when in use.
+int FillFixedRing3(int r)
+{
+    CurveFitMeasurement& m = theCurveFitter.measurement[r];
+    const int ring = CurveFitMeasurementControls[r][M_RING1 + 2];
+    ClearListCtrl(Panel(), ring);
+    if (m.fixedKey[0] == BP1_ILLUMINATION && m.fixedKey[1] == BP2_CUTOFF) {
+        InsertListItem(Panel(), ring, -1, "off/on", BP3_CUTOFF_ON);
+        InsertListItem(Panel(), ring, -1, "short lambda [nm]", BP3_SHORT_LAMBDA);
+        InsertListItem(Panel(), ring, -1, "long lambda [nm]", BP3_LONG_LAMBDA);
+    } else if (m.fixedKey[0] == BP1_ILLUMINATION && m.fixedKey[1] == BP2_MONOCHROMATOR) {
+        InsertListItem(Panel(), ring, -1, "photon flux [#/cm2.s]", BP3_PHOTON_FLUX);
+        InsertListItem(Panel(), ring, -1, "photon power [W/cm2]", BP3_PHOTON_POWER);
+    } else {
+        SetShown(ring, 0);
+        return 0;
+    }
+    CheckFixedLevel(r, ring, 3);
+    return 1;
+}
+
+// Ring 4: the side, end material or profile parameter of a graded layer quantity, and the
+// working point a temperature, voltage or illumination belongs to. Texts follow the quantity's
+// grading law. 1 when in use.
+int FillFixedRing4(int r, int ring3Used)
+{
+    CurveFitMeasurement& m = theCurveFitter.measurement[r];
+    const auto& c = CurveFitMeasurementControls[r];
+    const int ring = c[M_RING4], ring3 = c[M_RING1 + 2];
+    ClearListCtrl(Panel(), ring);
+    std::map<int, std::string> text = {{BP4_PURE_A, "pure A (y=0)"},    {BP4_PURE_B, "pure B (y=1)"},
+                                       {BP4_PAR3, "profile par 3"},     {BP4_PAR4, "profile par 4"},
+                                       {BP4_PAR5, "profile par 5"},     {BP4_LEFT, "left side"},
+                                       {BP4_RIGHT, "right side"},       {BP4_MEASUREMENT_WP, "measurement workpoint"},
+                                       {BP4_INITIAL_WP, "initial workpoint"}, {BP4_BOTH_MATERIALS, "both materials"}};
+    const int c1 = m.fixedKey[0], c2 = ring3Used || m.fixedKey[1] >= 0 ? m.fixedKey[1] : -1;
+    const int c3 = ring3Used ? m.fixedKey[2] : -1;
+    bool levels = false;
+    if (c1 >= BP1_LAYER1 && c1 <= BP1_LAYER7 && c1 < zonnecel.numberOfLayers) {
+        const MaterialParameters& mat = zonnecel.layer[static_cast<std::size_t>(c1)].material;
+        const Profile* profile = c2 == BP2_ND                ? &mat.Nd
+                                 : c2 == BP2_NA              ? &mat.Na
+                                 : c2 == BP2_MU_N            ? &mat.mu_n
+                                 : c2 == BP2_MU_P            ? &mat.mu_p
+                                 : c2 == BP2_COMPOSITION     ? &zonnecel.layer[static_cast<std::size_t>(c1)].composition
+                                                             : nullptr;
+        if (profile) {
+            levels = true;
+            switch (profile->law) {
+            case 1: case 3: case 6: case 12: text[BP4_PAR3] = ""; text[BP4_PAR4] = ""; break;
+            case 2: text[BP4_PAR3] = "bowing factor"; text[BP4_PAR4] = "minimal value"; break;
+            case 4:
+                text[BP4_PAR3] = "back ground";
+                text[BP4_PAR4] = "charact. length left";
+                text[BP4_PAR5] = "charact. length right";
+                break;
+            case 5: text[BP4_PAR3] = "a"; text[BP4_PAR4] = "b"; break;
+            case 7:
+                text[BP4_PURE_A] = "cut-off lambda A (nm)";
+                text[BP4_PURE_B] = "cut-off lambda B (nm)";
+                text[BP4_PAR3] = "short lambda peak A (nm)";
+                text[BP4_PAR4] = "short lambda peak B (nm)";
+                break;
+            case 8: text[BP4_PAR3] = "exponent"; text[BP4_PAR4] = ""; break;
+            case 9: text[BP4_PAR3] = "x min"; text[BP4_PAR4] = "y min"; break;
+            default: break;
+            }
+            if (c2 == BP2_COMPOSITION && profile->law == 11) text[BP4_LEFT] = "uniform value";
+        }
+    } else if (c1 == BP1_TEMPERATURE || c1 == BP1_VOLTAGE || c1 == BP1_ILLUMINATION) {
+        levels = true;
+    }
+    if (levels)
+        for (int code : {BP4_PURE_A, BP4_PURE_B, BP4_BOTH_MATERIALS, BP4_LEFT, BP4_RIGHT, BP4_PAR3, BP4_PAR4, BP4_PAR5,
+                         BP4_MEASUREMENT_WP, BP4_INITIAL_WP})
+            if (CheckAvailability(0, c1, c2, c3, code)) InsertListItem(Panel(), ring, -1, text[code], code);
+    int items = 0;
+    GetNumListItems(Panel(), ring, &items);
+    if (items == 0) {
+        SetShown(ring, 0);
+        SetCtrlAttribute(Panel(), ring3, CtrlAttr::Width, kRingSlotWidth);
+        return 0;
+    }
+    if (!ring3Used) {
+        SetCtrlAttribute(Panel(), ring, CtrlAttr::Left, kRingSlotLeft);
+        SetCtrlAttribute(Panel(), ring, CtrlAttr::Width, kRingSlotWidth);
+    } else {
+        SetCtrlAttribute(Panel(), ring, CtrlAttr::Left, kRingSlotLeft + kRingSlotWidth - kRingHalfWidth);
+        SetCtrlAttribute(Panel(), ring, CtrlAttr::Width, kRingHalfWidth);
+        SetCtrlAttribute(Panel(), ring3, CtrlAttr::Width, kRingHalfWidth);
+    }
+    CheckFixedLevel(r, ring, 4);
+    return 1;
+}
+
 // Rings 1 and 2 of a fixed parameter: the quantities a measurement can have of its own.
 void FillFixedRings(int r)
 {
@@ -211,16 +340,33 @@ void FillFixedRings(int r)
     };
     const int l1 = m.fixedKey[0];
     if (l1 >= BP1_LAYER1 && l1 <= BP1_LAYER7) {
-        offer2("thickness [um]", BP2_THICKNESS);
-        offer2("ND [/cm3]", BP2_ND);
-        offer2("NA [/cm3]", BP2_NA);
-        offer2("composition y", BP2_COMPOSITION);
+        InsertListItem(Panel(), ring2, -1, "thickness[\u00b5m]", BP2_THICKNESS);
+        InsertListItem(Panel(), ring2, -1, "shallow donor density[1/cm\u00b3]", BP2_ND);
+        InsertListItem(Panel(), ring2, -1, "shallow acceptor density[1/cm\u00b3]", BP2_NA);
+        if (CheckAvailability(0, l1, BP2_COMPOSITION, BP_ANY, BP_ANY))
+            InsertListItem(Panel(), ring2, -1, "composition...", BP2_COMPOSITION);
+        else
+            offer2("composition file", BP2_COMPOSITION_FILE);
     } else if (l1 == BP1_LEFT_CONTACT || l1 == BP1_RIGHT_CONTACT) {
-        offer2("work function [eV]", BP2_WORKFUNCTION);
-        offer2("filter", BP2_FILTER);
+        offer2("Metal work function[eV]", BP2_WORKFUNCTION);
+        offer2("filter file", BP2_FILTER_FILE);
+        if (CheckAvailability(0, l1, BP2_FILTER, BP_ANY, BP_ANY)) {
+            const ContactParameters& contact = l1 == BP1_LEFT_CONTACT ? zonnecel.leftContact : zonnecel.rightContact;
+            const bool transmission = contact.filterTransmission == 1;
+            InsertListItem(Panel(), ring2, -1, transmission ? "Transmission T" : "Reflection R", BP2_FILTER);
+            InsertListItem(Panel(), ring2, -1, transmission ? "1 - T" : "1 - R", BP2_FILTER_COMPLEMENT);
+        }
+    } else if (l1 == BP1_ILLUMINATION && Generation_Mode == 0) {
+        InsertListItem(Panel(), ring2, -1, "left/right", BP2_SIDE);
+        InsertListItem(Panel(), ring2, -1, "ND filter", BP2_ND_FILTER);
+        InsertListItem(Panel(), ring2, -1, "ND filter transmission [-]", BP2_ND_TRANSMISSION);
+        InsertListItem(Panel(), ring2, -1, "Spectrum cut-off", BP2_CUTOFF);
+        InsertListItem(Panel(), ring2, -1, "Monochromator (for QE)", BP2_MONOCHROMATOR);
+        InsertListItem(Panel(), ring2, -1, "Spectrum file", BP2_SPECTRUM_FILE);
     } else if (l1 == BP1_ILLUMINATION) {
-        offer2("dark / light", BP2_DARK);
-        offer2("illuminated side", BP2_SIDE);
+        InsertListItem(Panel(), ring2, -1, "left/right (for QE only)", BP2_SIDE);
+        InsertListItem(Panel(), ring2, -1, "Generation file", BP2_GENERATION_FILE);
+        InsertListItem(Panel(), ring2, -1, "Transmission attenuation filter [%]", BP2_ATTENUATION);
     }
     int items = 0;
     GetNumListItems(Panel(), ring2, &items);
@@ -238,8 +384,10 @@ void FillFixedRings(int r)
         SetDefaultBP4(m.fixedKey[3], m.fixedKey[0], m.fixedKey[1], m.fixedKey[2]);
     }
     SetShown(ring1, 1);
-    SetShown(c[M_RING1 + 2], 0);
-    SetShown(c[M_RING4], 0);
+    const int ring2Used = items > 0;
+    const int ring3Used = ring2Used && FillFixedRing3(r);
+    const int ring4Used = FillFixedRing4(r, ring3Used);
+    (void)ring4Used;
 }
 
 // The kind of value of the fixed key, its control shown and its display text made.

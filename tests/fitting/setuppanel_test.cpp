@@ -187,3 +187,81 @@ TEST(CurveFitResults, TextHoldsTablesAndHistoriesNumberedFromOne)
     EXPECT_EQ(UnitFromParameterName("layer 1>>Eg [eV]:\t1.5"), "(eV)");
     EXPECT_EQ(UnitFromParameterName("no unit ["), "");
 }
+
+namespace {
+
+// The items of a ring: text and code.
+std::vector<std::pair<std::string, int>> Items(int panel, int ring)
+{
+    int n = 0;
+    GetNumListItems(panel, ring, &n);
+    std::vector<std::pair<std::string, int>> out;
+    for (int i = 0; i < n; ++i) {
+        std::string text;
+        int code = 0;
+        GetLabelFromIndex(panel, ring, i, &text);
+        GetValueFromIndex(panel, ring, i, &code);
+        out.emplace_back(text, code);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(SetupPanel, FixedParameterRingsThreeAndFourFollowTheKeyAndShareTheirSlot)
+{
+    SimulateCommit(actiepanelhandle, PANEL_ACTIE_SETUPFIT);
+    SimulateCommit(p, CurveFitMeasurementControls[0][0]);   // Add
+    const auto& c = CurveFitMeasurementControls[0];
+    CurveFitMeasurement& m = theCurveFitter.measurement[0];
+    const auto left = [&](int ring) { int v = 0; GetCtrlAttribute(p, ring, CtrlAttr::Left, &v); return v; };
+    const auto width = [&](int ring) { int v = 0; GetCtrlAttribute(p, ring, CtrlAttr::Width, &v); return v; };
+    SimulateCommit(p, c[6], 1);                             // fixed parameter on
+
+    // The illumination's cut-off has a third level; rings 3 and 4 then share the slot.
+    SimulateCommit(p, c[8], BP1_ILLUMINATION);
+    SimulateCommit(p, c[9], BP2_CUTOFF);
+    ASSERT_EQ(Visible(p, c[10]), 1);
+    const std::vector<std::pair<std::string, int>> cutoff = {
+        {"off/on", BP3_CUTOFF_ON}, {"short lambda [nm]", BP3_SHORT_LAMBDA}, {"long lambda [nm]", BP3_LONG_LAMBDA}};
+    EXPECT_EQ(Items(p, c[10]), cutoff);
+    SimulateCommit(p, c[10], BP3_LONG_LAMBDA);
+    EXPECT_EQ(m.fixedKey[2], BP3_LONG_LAMBDA);
+    // Without metastable defects the illumination has no fourth level: ring 3 fills the slot alone.
+    if (Visible(p, c[11])) {
+        EXPECT_EQ(width(c[10]), width(c[11]));
+        EXPECT_GT(left(c[11]), left(c[10]) + width(c[10]));
+    } else {
+        EXPECT_GT(width(c[10]), 100);   // alone in the slot
+    }
+
+    // A doping of a layer: no third level; the fourth names the profile's parameters by its law.
+    zonnecel.layer[0].material.Na.law = 4;   // exponential in position
+    zonnecel.layer[0].material.Na.gradedOn = 1;
+    SetShortCellInfoForBatch();
+    SimulateCommit(p, c[8], BP1_LAYER1);
+    SimulateCommit(p, c[9], BP2_NA);
+    EXPECT_EQ(Visible(p, c[10]), 0);
+    const auto items = Items(p, c[11]);
+    for (const auto& [text, code] : items) {
+        if (code == BP4_PAR3) EXPECT_EQ(text, "back ground");
+        if (code == BP4_PAR4) EXPECT_EQ(text, "charact. length left");
+        if (code == BP4_PAR5) EXPECT_EQ(text, "charact. length right");
+    }
+    ASSERT_FALSE(items.empty());
+    {
+        EXPECT_EQ(Visible(p, c[11]), 1);
+        EXPECT_GT(width(c[11]), 100);       // ring 4 alone fills the slot
+        // A stored fourth level the ring does not offer is reported and replaced by its first item.
+        m.fixedKey[3] = BP4_INITIAL_WP;
+        popups.clear();
+        SimulateCommit(p, c[6], 1);
+        EXPECT_EQ(m.fixedKey[3], items[0].second);
+        EXPECT_EQ(PopupsWith("fixed parameter for measurement  0", "replaced with an available one"), 1);
+    }
+
+    // A contact's work function has neither.
+    SimulateCommit(p, c[8], BP1_LEFT_CONTACT);
+    EXPECT_EQ(Visible(p, c[10]), 0);
+    EXPECT_EQ(Visible(p, c[11]), 0);
+}
