@@ -270,7 +270,10 @@ TEST_F(PanelsTest, WrittenFileReadsBackToTheSamePanels) {
     EXPECT_EQ("laydef\t1310\t750\t-1\t-1\t-1\t-1", lines[9]);
     EXPECT_EQ(0u, lines[8 + 31].rfind("BatchFileList\t600\t440\t-1\t300\t-1\t340", 0)) << lines[8 + 31];
     EXPECT_EQ("iv\t1915\t" + std::to_string(ivHeight) + "\t-1\t-1\t-1\t-1", lines[8 + 17]);
-    EXPECT_EQ("more numerical settings\t800\t600\t-1\t-1\t-1\t-1", lines[8 + 46]);
+    const Geometry more = Of(morenumericalpanelhandle);
+    EXPECT_EQ("more numerical settings\t" + std::to_string(more.width) + "\t" + std::to_string(more.height) +
+                  "\t-1\t-1\t-1\t-1",
+              lines[8 + 46]);
     EXPECT_EQ(C, Of(batchfilelistpanelhandle).left) << "writing re-centres a panel beyond the left edge";
     EXPECT_EQ(C, Of(ivpanelhandle).left);
 
