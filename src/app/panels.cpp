@@ -381,6 +381,9 @@ void InitialisePanels() {
     SetCtrlAttribute(editmenupanelhandle, PANEL_EDITMENU_SPLIT, CtrlAttr::Visible, 1);
     SetCtrlAttribute(numericalpanelhandle, PANEL_NUMERICAL_RESERVED, CtrlAttr::Visible, 0);
     SetCtrlAttribute(cellpanelhandle, PANEL_CELL_REFERENCESBLOCK, CtrlAttr::Visible, 1);
+    // The layer stack is a drawing: its axes carry no scale, also before the first device is drawn.
+    SetCtrlAttribute(cellpanelhandle, PANEL_CELL_PICTURE, CtrlAttr::XLabelVisible, 0);
+    SetCtrlAttribute(cellpanelhandle, PANEL_CELL_PICTURE, CtrlAttr::YLabelVisible, 0);
     SetCtrlAttribute(morenumericalpanelhandle, PANEL_MORENUMERICAL_DIAGNOSTICS, CtrlAttr::Visible, 0);
     SetCtrlAttribute(layerdefpanelhandle, PANEL_LAYERDEF_LAYERFUNCTION, CtrlAttr::Visible, 0);
 

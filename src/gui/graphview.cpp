@@ -218,19 +218,27 @@ bool GraphView::refreshAxes() {
     GetGraphCursor(panel_, control_, 1, &cx, &cy);
     int graphBack = intAttr(CtrlAttr::GraphBackColor), plotBack = intAttr(CtrlAttr::PlotBgColor);
     int legend = intAttr(CtrlAttr::LegendVisible);
+    // An axis whose labels the program hides is a drawing's coordinate, not a scale: no numbers, title,
+    // ticks or grid.
+    const int labelled[2] = {intAttr(CtrlAttr::XLabelVisible), intAttr(CtrlAttr::YLabelVisible)};
     std::string sig;
     for (int a = 0; a < 2; ++a)
         sig += names[a] + '\x1f' + std::to_string(map[a]) + ',' + std::to_string(scaling[a]) + ',' +
                std::to_string(lo[a]) + ',' + std::to_string(hi[a]) + ';';
     sig += std::to_string(cursorPlot) + ',' + std::to_string(cursorIndex) + ',' + std::to_string(cx) + ',' +
            std::to_string(cy) + ',' + std::to_string(graphBack) + ',' + std::to_string(plotBack) + ',' +
-           std::to_string(legend);
+           std::to_string(legend) + ',' + std::to_string(labelled[0]) + ',' + std::to_string(labelled[1]);
     if (sig == axes_) return false;
     axes_ = sig;
 
     QCPAxis* axes[2] = {plot_->xAxis, plot_->yAxis};
     for (int a = 0; a < 2; ++a) {
-        axes[a]->setLabel(QString::fromStdString(names[a]));
+        const bool shown = labelled[a] != 0;
+        axes[a]->setLabel(shown ? QString::fromStdString(names[a]) : QString());
+        axes[a]->setTickLabels(shown);
+        axes[a]->setTicks(shown);
+        axes[a]->grid()->setVisible(shown);
+        axes[a]->setBasePen(shown ? QPen(Qt::black, 0, Qt::SolidLine, Qt::SquareCap) : QPen(Qt::NoPen));
         bool log = map[a] == VAL_LOG;
         if (log && axes[a]->scaleType() != QCPAxis::stLogarithmic) {
             axes[a]->setScaleType(QCPAxis::stLogarithmic);

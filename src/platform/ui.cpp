@@ -869,7 +869,9 @@ int GetAttr(int panel, int control, CtrlAttr attr, Value* out) {
     if (it == c->attrs.end()) {
         bool textual = attr == CtrlAttr::LabelText || attr == CtrlAttr::LabelFont || attr == CtrlAttr::TextFont ||
                        attr == CtrlAttr::Unit;
-        *out = textual ? Value(std::string()) : Value(0);
+        // A graph shows its axis labels until the program hides them.
+        const bool shownByDefault = attr == CtrlAttr::XLabelVisible || attr == CtrlAttr::YLabelVisible;
+        *out = textual ? Value(std::string()) : Value(shownByDefault ? 1 : 0);
         return 0;
     }
     *out = it->second;

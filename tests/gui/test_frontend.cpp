@@ -519,6 +519,18 @@ TEST_F(FrontEndTest, GraphShowsCurvesAxesLegendAndItsCursorReportsPlotAndPoint) 
     EXPECT_DOUBLE_EQ(plot->xAxis->range().upper, 0.8);
     EXPECT_FALSE(plot->plottable(1)->visible());
 
+    // A graph used as a drawing hides its axis labels: no numbers, title or grid on that axis.
+    EXPECT_TRUE(plot->xAxis->tickLabels());
+    SetCtrlAttribute(main, 7, CtrlAttr::XLabelVisible, 0);
+    RefreshFrontEnd();
+    EXPECT_FALSE(plot->xAxis->tickLabels());
+    EXPECT_TRUE(plot->xAxis->label().isEmpty());
+    EXPECT_FALSE(plot->xAxis->grid()->visible());
+    EXPECT_TRUE(plot->yAxis->tickLabels()) << "the other axis keeps its scale";
+    SetCtrlAttribute(main, 7, CtrlAttr::XLabelVisible, 1);
+    RefreshFrontEnd();
+    EXPECT_EQ(plot->xAxis->label(), QStringLiteral("voltage (V)"));
+
     // A click near point 30 of the red curve puts the cursor there.
     plot->replot();
     QPoint at(int(plot->xAxis->coordToPixel(x[30])) + 2, int(plot->yAxis->coordToPixel(y[30])) - 1);
