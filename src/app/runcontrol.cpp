@@ -281,12 +281,14 @@ int PauseOrStop(int panel)
 
 void MarkRunControls()
 {
-    // Stop, the three continue controls and quit, and every panel switch of every panel.
+    // Stop (also the fit's own on its results panel), the three continue controls and quit, and every
+    // panel switch of every panel.
     const std::pair<int, int> fixed[] = {{actiepanelhandle, PANEL_ACTIE_STOP},
                                          {actiepanelhandle, PANEL_ACTIE_CONTINUE},
                                          {actiepanelhandle, PANEL_ACTIE_QUIT},
                                          {ebpanelhandle, PANEL_EB_CONTINUE},
-                                         {acpanelhandle, PANEL_AC_CONTINUE}};
+                                         {acpanelhandle, PANEL_AC_CONTINUE},
+                                         {curvefitplotpanelhandle, PANEL_CURVEFITPLOT_STOP}};
     for (const auto& [panel, control] : fixed) SetCtrlAttribute(panel, control, CtrlAttr::OperableWhileBusy, 1);
     const CtrlCallback switches[] = {&show_action_panel, &show_eb_panel, &show_ac_panel, &show_cf_panel,
                                      &show_cv_panel,     &show_iv_panel, &show_qe_panel, &show_gen_panel};

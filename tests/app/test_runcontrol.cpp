@@ -15,6 +15,7 @@
 #include "app/startup.h"
 #include "app/status.h"
 #include "app/workpoint_panels.h"
+#include "fitting/fitcalc.h"
 #include "model/datalist.h"
 #include "model/errors.h"
 #include "model/parameters.h"
@@ -427,6 +428,12 @@ TEST_F(SingleShotTest, DuringARunOnlyStopAndThePanelSwitchesTakeInput)
         EXPECT_EQ(UIE_NotOperable, SimulateCommit(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 350.0));
         EXPECT_EQ(UIE_NotOperable, SimulateCommit(actiepanelhandle, PANEL_ACTIE_SINGLESHOT));
         EXPECT_EQ(0, SimulateCommit(ebpanelhandle, PANEL_EB_ACTIONPANEL)) << "a panel switch";
+        // The fit's stop on its results panel stays reachable while the fit's calculations run.
+        SetCtrlAttribute(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_STOP, CtrlAttr::Dimmed, 0);
+        EXPECT_EQ(0, SimulateCommit(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_STOP));
+        EXPECT_EQ(1, curveFitStopRequested);
+        curveFitStopRequested = 0;
+        SetCtrlAttribute(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_STOP, CtrlAttr::Dimmed, 1);
         EXPECT_EQ(0, SimulateCommit(actiepanelhandle, PANEL_ACTIE_STOP));
     };
     fakeSolves = 0;
