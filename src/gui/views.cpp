@@ -490,6 +490,7 @@ public:
     ButtonView(int panel, int control, CtrlKind kind, QWidget* parent) : ControlView(panel, control, kind, parent) {
         button_ = new QPushButton(box_);
         setField(button_);
+        button_->installEventFilter(this);
         connect(button_, &QPushButton::clicked, this, [this] {
             if (!updating_) input([this] { return SimulateCommit(panel_, control_); });
         });
@@ -498,14 +499,31 @@ public:
 protected:
     bool hasCaption() const override { return false; }
     void applyLabel(const QString& label) override {
-        QString t = label;
-        t.replace('&', QStringLiteral("&&"));
-        if (button_->text() != t) button_->setText(t);
+        label_ = label;
+        fitText();
     }
     void refreshValue() override {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == button_ && event->type() == QEvent::Resize) fitText();
+        return false;
+    }
 
 private:
+    // A caption the program sets at run time (a layer's or an interface's name) may be longer than the
+    // button: it is shortened in the middle, keeping both ends, and shown whole as the button's tip.
+    void fitText() {
+        const int room = button_->width() - 8;
+        const QFontMetrics fm = button_->fontMetrics();
+        QString shown = label_;
+        if (!label_.contains('\n') && room > 0 && fm.horizontalAdvance(label_) > room)
+            shown = fm.elidedText(label_, Qt::ElideMiddle, room);
+        button_->setToolTip(shown == label_ ? QString() : label_);
+        shown.replace('&', QStringLiteral("&&"));
+        if (button_->text() != shown) button_->setText(shown);
+    }
+
     QPushButton* button_;
+    QString label_;
 };
 
 // Toggle buttons, check boxes and binary switches hold 0 or 1.

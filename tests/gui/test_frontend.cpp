@@ -128,6 +128,7 @@ ctrl 2 TEMPERATURE numeric double label="Temperature" default=300 unit="K" top=4
 ctrl 3 PLAIN numeric double label="Plain" top=40 left=200 width=160
 ctrl 4 GROUP deco int label="Working point" top=10 left=10 width=370 height=110
 ctrl 5 LINE deco int top=140 left=10 width=370 height=4
+ctrl 6 LAYER button int label="layer 1" top=160 left=30 width=96 height=28
 
 panel 6 editorhandle PANEL_EDITOR load=5 code="editor" title="Editor" width=400 height=300 callback=GuiEditorPanel
 ctrl 2 TEXT textbox string label="Text" mode=normal callback=GuiEditorText top=20 left=10 width=360 height=200
@@ -728,6 +729,27 @@ TEST_F(FrontEndTest, UnitsStandBesideTheirFieldsAndTallDecorationsFrameTheirCont
     QWidget* top = content->childAt(middle);
     ASSERT_NE(top, nullptr);
     EXPECT_TRUE(top == field || field->isAncestorOf(top)) << top->metaObject()->className();
+}
+
+// A name the program puts on a narrow button at run time is shortened in the middle to fit, and shown
+// whole as the button's tip; a name that fits is shown as it is.
+TEST_F(FrontEndTest, AButtonNameLongerThanTheButtonIsShortenedAndShownWholeAsItsTip) {
+    const int form = LoadPanel(0, "", 5);
+    Show(form);
+    auto* button = Field<QPushButton>(form, 6);
+    ASSERT_NE(button, nullptr);
+    const QString name = QStringLiteral("CdS buffer / CdTe absorber");
+    SetCtrlAttribute(form, 6, CtrlAttr::LabelText, name.toStdString());
+    RefreshFrontEnd();
+    EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 8, button->width());
+    EXPECT_TRUE(button->text().startsWith(QStringLiteral("CdS"))) << button->text().toStdString();
+    EXPECT_TRUE(button->text().endsWith(QStringLiteral("rber"))) << button->text().toStdString();
+    EXPECT_EQ(button->toolTip(), name);
+
+    SetCtrlAttribute(form, 6, CtrlAttr::LabelText, "R&D");
+    RefreshFrontEnd();
+    EXPECT_EQ(button->text(), QStringLiteral("R&&D")) << "an ampersand is shown, not taken as a shortcut";
+    EXPECT_TRUE(button->toolTip().isEmpty());
 }
 
 TEST_F(FrontEndTest, ClosingAWindowAsksThePanelCallbackOrHidesThePanel) {
