@@ -71,6 +71,9 @@ void OpticalCaptureOnto(CalculationParameters& cp, const InputParameters& set1, 
 // own incoming flux, the absorption and the mesh, so only the rows whose incoming flux changed
 // since the last call are formed again (all of them after a change of mesh); with sub-gap light
 // the rows depend on the state as well and all are formed.
+// The generation of the total record is formed the same way: in full after a full update of the
+// fluxes, else only the changed rows (the totals are summed again from every row, to the bit as
+// a full pass sums them).
 class TotalFluxes {
 public:
     void update(CalculationVariables& cv, GenerationParameters& total, int fromFile)
@@ -80,21 +83,74 @@ public:
         const bool sameMesh = N == points_ && std::memcmp(x_.data(), cv.mesh.x.data(), sizeof(double) * N) == 0 &&
                               total.flux.size() == nw * static_cast<std::size_t>(N) && last_.size() == nw;
         const bool subgap = cv.cp->settings.subgapLight == 1;
-        if (!sameMesh || subgap || fromFile != 0) {
+        changed_.clear();
+        full_ = !sameMesh || subgap || fromFile != 0;
+        if (full_) {
             CalculateFluxes(cv, total, fromFile);
         } else {
             for (std::size_t a = 0; a < nw; ++a)
-                if (total.incomingFlux_us[a] != last_[a]) CalculateFluxesEverywhere(cv, total, static_cast<int>(a), 0);
+                if (total.incomingFlux_us[a] != last_[a]) {
+                    CalculateFluxesEverywhere(cv, total, static_cast<int>(a), 0);
+                    changed_.push_back(static_cast<int>(a));
+                }
         }
         points_ = N;
         std::copy_n(cv.mesh.x.data(), N, x_.data());
         last_.assign(total.incomingFlux_us.begin(), total.incomingFlux_us.begin() + static_cast<std::ptrdiff_t>(nw));
     }
 
+    void generation(CalculationVariables& cv, GenerationParameters& total) const
+    {
+        if (full_) CalculateGeneration(cv, total);
+        else CalculateGenerationRows(cv, total, changed_);
+    }
+
 private:
     int points_ = -1;
     std::array<double, MAX_MESH_POINTS> x_{};
     std::vector<double> last_;
+    std::vector<int> changed_;
+    bool full_ = true;
+};
+
+// The incoming fluxes of the total record from the probe's and the bias's, as AddIncomingFluxes
+// forms them, with the entries of every total wavelength looked up once for the whole sweep.
+class TotalIncoming {
+public:
+    TotalIncoming(const GenerationParameters& probe, const GenerationParameters& bias, const GenerationParameters& total)
+    {
+        const std::size_t n = Count(total);
+        first_.assign(n + 1, 0);
+        for (std::size_t j = 0; j < n; ++j) {
+            first_[j] = entries_.size();
+            for (int source = 0; source < 2; ++source)
+                ForEachEntryAt(source == 0 ? probe : bias, total.wavelengths[j],
+                               [&](std::size_t k) { entries_.push_back({source, k}); });
+        }
+        first_[n] = entries_.size();
+    }
+
+    void add(const GenerationParameters& probe, const GenerationParameters& bias, GenerationParameters& total) const
+    {
+        const std::size_t n = first_.size() - 1;
+        total.incomingFlux_us.assign(n, 0.0);
+        for (std::size_t j = 0; j < n; ++j) {
+            double sum = 0.0;
+            for (std::size_t e = first_[j]; e < first_[j + 1]; ++e) {
+                const GenerationParameters& g = entries_[e].source == 0 ? probe : bias;
+                if (entries_[e].index < g.incomingFlux_us.size()) sum += g.incomingFlux_us[entries_[e].index];
+            }
+            total.incomingFlux_us[j] = sum;
+        }
+    }
+
+private:
+    struct Entry {
+        int source;          // 0 probe, 1 bias
+        std::size_t index;   // in that record
+    };
+    std::vector<std::size_t> first_;
+    std::vector<Entry> entries_;
 };
 
 // Every wavelength starts from the working point, put onto the present mesh of cv.
@@ -224,6 +280,7 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
     BerekenFilterSpectra(*probe, *setup.set1);
     const int fromFile = setup.generationFromFile;
     TotalFluxes fluxes;
+    const TotalIncoming incoming(*probe, bias, *total);
     static CurrentProfiles currents;   // one calculation thread: the profiles are scratch
 
     for (int i = 0; i < n && failed == 0; ++i) {
@@ -242,9 +299,9 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
         CalculateIncomingFluxes(cv, *probe, QE_PHOTON_FACTOR, 1);
         CalculateFluxes(cv, *probe, 0);
         CalculateGeneration(cv, *probe);
-        AddIncomingFluxes(cv, *probe, bias, *total);
+        incoming.add(*probe, bias, *total);
         fluxes.update(cv, *total, fromFile);
-        if (fromFile == 0) CalculateGeneration(cv, *total);
+        if (fromFile == 0) fluxes.generation(cv, *total);
         else AddQEGeneration(cv, bias, *probe, *total);
 
         StartFromWorkPoint(cv, *setup.workPoint);

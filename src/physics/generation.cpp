@@ -210,6 +210,36 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
     }
 }
 
+void CalculateGenerationRows(CalculationVariables& cv, GenerationParameters& gp, const std::vector<int>& rows)
+{
+    const int N = MeshPoints(cv);
+    const int nw = std::max(gp.numberOfWavelengths, 0);
+    const size_t cells = static_cast<size_t>(nw) * N;
+    if (gp.flux.size() < cells || gp.spectralGeneration.size() < cells) {
+        CalculateGeneration(cv, gp);
+        return;
+    }
+    std::array<bool, MAX_MESH_POINTS> inLayer{};
+    ForEachLayerPoint(cv, [&](int, int k) { inLayer[k] = true; });
+    for (int i : rows) {
+        if (i < 0 || i >= nw) continue;
+        double* g = gp.spectralGeneration.data() + static_cast<size_t>(i) * N;
+        const double* flux = gp.flux.data() + static_cast<size_t>(i) * N;
+        for (int k = 0; k < N; ++k) {
+            const std::vector<double>& alpha = gp.alfa[k];
+            const bool known = inLayer[k] && i < static_cast<int>(alpha.size());
+            g[k] = known ? alpha[i] * flux[k] : inLayer[k] ? 0.0 * flux[k] : 0.0;
+        }
+    }
+    // Row by row: every point's total still adds its wavelengths in order, from 0.
+    double* total = gp.totalGeneration.data();
+    std::fill_n(total, N, 0.0);
+    for (int i = 0; i < nw; ++i) {
+        const double* g = gp.spectralGeneration.data() + static_cast<size_t>(i) * N;
+        for (int k = 0; k < N; ++k) total[k] += g[k];
+    }
+}
+
 void AddQEGeneration(const CalculationVariables& cv, const GenerationParameters& bias, const GenerationParameters& probe,
                      GenerationParameters& total)
 {

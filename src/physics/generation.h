@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 // Photon fluxes through the device and the optical generation profile, sub-gap
 // absorption through defect levels with their optical emission rates, and the
 // generation profile read from a file.
@@ -19,6 +21,11 @@ void CalculateIncomingFluxes(CalculationVariables& cv, GenerationParameters& gp,
 void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fromFile);
 // spectralGeneration = alfa x flux per wavelength, totalGeneration their sum.
 void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp);
+// The same after only the flux rows `rows` (wavelength indices) changed since the last full
+// CalculateGeneration on this mesh: those rows' spectral generation is formed again and the
+// totals are summed anew from the stored rows, in the same order as CalculateGeneration sums
+// them, so that the result is the same to the bit.
+void CalculateGenerationRows(CalculationVariables& cv, GenerationParameters& gp, const std::vector<int>& rows);
 void AddQEGeneration(const CalculationVariables& cv, const GenerationParameters& bias, const GenerationParameters& probe,
                      GenerationParameters& total);
 void RemoveQEGeneration(const CalculationVariables& cv, const GenerationParameters& bias, const GenerationParameters& probe,

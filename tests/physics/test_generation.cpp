@@ -139,6 +139,28 @@ TEST(Generation, QEProbeAddedAndTakenOut)
     for (int k = 0; k < dev.N; ++k) EXPECT_DOUBLE_EQ(total.totalGeneration[k], 1.0 + k);
 }
 
+// Under several wavelengths, a change of one row's incoming flux followed by the update of only
+// that row gives the generation a full pass gives, to the bit: the spectral row and every point's
+// total.
+TEST(Generation, UpdatingTheChangedRowsEqualsAFullPass)
+{
+    SlabDevice dev(1e-6, 41);
+    dev.cv.cp->settings.frontReflection = 0.0;
+    dev.SetSpectrum({400.0, 500.0, 600.0, 700.0, 800.0}, {3.0, 5.0, 7.0, 5.0, 2.0});
+    Illuminate(dev);
+    for (int row : {0, 2, 4}) {
+        dev.gp.incomingFlux_us[row] *= 1.37;
+        CalculateFluxesEverywhere(dev.cv, dev.gp, row, 0);
+        CalculateGenerationRows(dev.cv, dev.gp, {row});
+        const std::vector<double> spectral = dev.gp.spectralGeneration;
+        const auto total = dev.gp.totalGeneration;
+        CalculateGeneration(dev.cv, dev.gp);
+        for (std::size_t c = 0; c < spectral.size(); ++c) ASSERT_EQ(spectral[c], dev.gp.spectralGeneration[c]) << c;
+        for (int k = 0; k < dev.N; ++k) ASSERT_EQ(total[k], dev.gp.totalGeneration[k]) << row << " " << k;
+        EXPECT_GT(total[dev.N / 2], 0.0);
+    }
+}
+
 namespace {
 
 std::string GenerationFile(const TempFolder& dir, const std::string& name, int lines, double lengthUm)
