@@ -528,8 +528,9 @@ int CVStage(DataListElement* element)
     return 0;
 }
 
-// The C-f sweep on the panels: the pause before every frequency but the first waits on the ac
-// panel, every small-signal solution is drawn there, and the console has one progress line.
+// The C-f sweep on the panels: before every frequency but the first the stop the user asked for
+// meanwhile ends it, and the pause waits on the ac panel; every small-signal solution is drawn
+// there, and the console has one progress line.
 class CfSweepControl : public PanelSweepControl {
 public:
     CfSweepControl(int points, double fa, double fb) : PanelSweepControl("C(f)", points), points_(points), fa_(fa), fb_(fb)
@@ -537,11 +538,11 @@ public:
     }
     int beforePoint() override
     {
-        const int answer = pausestatus != 0 ? Pause(acpanelhandle) : 1;
+        const int answer = PauseOrStop(acpanelhandle);
         stopped_ = answer != 1;
         return answer;
     }
-    // The user stopped (or quit) in one of the sweep's pauses.
+    // The user stopped (or quit) the sweep between two frequencies.
     bool stopped() const { return stopped_; }
     void smallSignalSolved(const CalculationVariables& cv, const SmallSignalResult& solution) override
     {
@@ -587,7 +588,7 @@ int CfStage(DataListElement* element)
     const int sign = zonnecel.voltageSign;
     SweepAction& s = actie.sweep[SWEEP_CF];
     s.pointsComputed = 0;
-    if (pausestatus && Pause(acpanelhandle) != 1) return EndEarly();
+    if (PauseOrStop(acpanelhandle) != 1) return EndEarly();
     ClearPhysicsInputFailures();
     ReturnToAKnownStartingPoint(currentCalcVars, werkpuntcv, 1);
     if (PhysicsInputFailures() != 0) return EndEarly();
