@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "app/runstate.h"
+#include "batch/batchtext.h"
+#include "fitting/curvefitter.h"
 #include "fitting/setuppanel.h"
 #include "model/datalist.h"
 #include "model/errors.h"
@@ -134,7 +138,7 @@ void FillOrdinateRing(const CurveFitter& f, int abscissa)
     SetCtrlAttribute(p, ring, CtrlAttr::Visible, 1);
     for (int i = 0; i < f.numberOfParameters; ++i)
         if (abscissa != 100 + i)
-            InsertListItem(p, ring, -1, fmt::format("parameter {}: {}", i + 1, f.name[i]), 100 + i);
+            InsertListItem(p, ring, -1, DisplayText(fmt::format("parameter {}: {}", i + 1, f.name[i])), 100 + i);
     for (int j = 0; j < f.numberOfMeasurements; ++j)
         InsertListItem(p, ring, -1, fmt::format("ChiSq of measurement {}: {}", j + 1, FileNameOnly(f.measurement[j].file)).substr(0, 259),
                        200 + j);
@@ -143,6 +147,62 @@ void FillOrdinateRing(const CurveFitter& f, int abscissa)
         InsertListItem(p, ring, -1, "All ChiSq (of individual measurements, and total)", 400);
     }
     SetCtrlIndex(p, ring, 0);
+}
+
+// The panel and graph on which measured and simulated curves of a measurement type stand.
+std::pair<int, int> MeasurementGraphOf(int type)
+{
+    switch (type) {
+    case 1: case 2: return {ivpanelhandle, PANEL_IV_JVGRAPH};
+    case 3: case 4: return {cvpanelhandle, PANEL_CV_CAPACITANCEGRAPH};
+    case 5: case 6: return {cvpanelhandle, PANEL_CV_CONDUCTANCEGRAPH};
+    case 7: case 8: return {cvpanelhandle, PANEL_CV_MOTTSCHOTTKYGRAPH};
+    case 9: case 10: return {cfpanelhandle, PANEL_CF_CAPACITANCEGRAPH};
+    case 11: case 12: return {cfpanelhandle, PANEL_CF_CONDUCTANCEGRAPH};
+    case 13: case 14: return {cfpanelhandle, PANEL_CF_GOVERFGRAPH};
+    case 15: case 16: return {cfpanelhandle, PANEL_CF_NYQUISTGRAPH};
+    case 17: case 18: case 19: case 20: return {qepanelhandle, PANEL_QE_QEGRAPH};
+    default: return {-1, -1};
+    }
+}
+
+// Shows on the results graph what the graph of a measurement type shows now: its curves in their
+// colours and styles, its title and axis names, its x map mode; the y map mode follows the
+// chi-square form (linear or logarithmic) of the first row of that type.
+void CopyMeasurementGraph(const CurveFitter& f, int type)
+{
+    const int p = curvefitplotpanelhandle, graph = PANEL_CURVEFITPLOT_RESULTSGRAPH;
+    const auto [panel, source] = MeasurementGraphOf(type);
+    if (panel <= 0) return;
+    std::vector<int> plots;
+    GetGraphPlots(panel, source, &plots);
+    for (int plot : plots) {
+        PlotKind kind = PlotKind::XY;
+        if (GetPlotKind(panel, source, plot, &kind) < 0 || kind != PlotKind::XY) continue;
+        std::vector<double> x, y;
+        if (GetPlotData(panel, source, plot, &x, &y) < 0 || x.empty()) continue;
+        int colour = VAL_BLACK, plotStyle = 0, pointStyle = 0, lineStyle = 0;
+        GetPlotAttribute(panel, source, plot, PlotAttr::Color, &colour);
+        GetPlotAttribute(panel, source, plot, PlotAttr::PlotStyle, &plotStyle);
+        GetPlotAttribute(panel, source, plot, PlotAttr::PointStyle, &pointStyle);
+        GetPlotAttribute(panel, source, plot, PlotAttr::LineStyle, &lineStyle);
+        PlotXY(p, graph, x.data(), y.data(), static_cast<int>(x.size()), plotStyle, pointStyle, lineStyle, colour);
+    }
+    std::string text;
+    for (CtrlAttr a : {CtrlAttr::XName, CtrlAttr::YName, CtrlAttr::LabelText})
+        if (GetCtrlAttribute(panel, source, a, &text) >= 0) SetCtrlAttribute(p, graph, a, text);
+    int xmap = VAL_LINEAR;
+    GetCtrlAttribute(panel, source, CtrlAttr::XMapMode, &xmap);
+    int ylog = 0;
+    for (int j = 0; j < f.numberOfMeasurements; ++j)
+        if (f.measurement[j].type == type) {
+            ylog = f.measurement[j].linlog;
+            break;
+        }
+    SetCtrlAttribute(p, graph, CtrlAttr::XMapMode, xmap);
+    SetCtrlAttribute(p, graph, CtrlAttr::YMapMode, ylog ? VAL_LOG : VAL_LINEAR);
+    SetCtrlVal(p, PANEL_CURVEFITPLOT_LOGX, xmap == VAL_LOG ? 1 : 0);
+    SetCtrlVal(p, PANEL_CURVEFITPLOT_LOGY, ylog ? 1 : 0);
 }
 
 }  // namespace
@@ -155,7 +215,18 @@ int show_curvefitting_panel(int panel, int, int event, void*, int, int)
     ClearListCtrl(p, ring);
     InsertListItem(p, ring, -1, "iteration index", 0);
     for (int i = 0; i < f.numberOfParameters; ++i)
-        InsertListItem(p, ring, -1, fmt::format("parameter {}: {}", i + 1, f.name[i]), 100 + i);
+        InsertListItem(p, ring, -1, DisplayText(fmt::format("parameter {}: {}", i + 1, f.name[i])), 100 + i);
+    // One entry per measurement type in use, naming the file of its first row.
+    for (int j = 0; j < f.numberOfMeasurements; ++j) {
+        const int type = f.measurement[j].type;
+        bool first = type >= 1 && type <= 20;
+        for (int k = 0; k < j && first; ++k) first = f.measurement[k].type != type;
+        if (first)
+            InsertListItem(p, ring, -1,
+                           fmt::format("{} graph: {}", MeasurementTypeToLabel(type), FileNameOnly(f.measurement[j].file))
+                               .substr(0, 259),
+                           200 + type);
+    }
     FillOrdinateRing(f, 0);
     RefreshCurveFitGraph(p, PANEL_CURVEFITPLOT_ORDINATE, EVENT_COMMIT, nullptr, 0, 0);
     if (panel != p) HidePanel(panel);
@@ -174,6 +245,10 @@ int RefreshCurveFitGraph(int panel, int control, int event, void*, int, int)
     int abscissa = 0, ordinate = -1;
     GetCtrlVal(p, PANEL_CURVEFITPLOT_ABSCISSA, &abscissa);
     if (control == PANEL_CURVEFITPLOT_ABSCISSA) FillOrdinateRing(f, abscissa);
+    if (abscissa >= 200) {
+        CopyMeasurementGraph(f, abscissa - 200);
+        return 0;
+    }
     GetCtrlVal(p, PANEL_CURVEFITPLOT_ORDINATE, &ordinate);
     const int count = std::min(f.running.step + 1, f.running.completedSteps);
     if (count < 1) return 0;
@@ -223,8 +298,8 @@ int RefreshCurveFitGraph(int panel, int control, int event, void*, int, int)
             InsertListItem(p, PANEL_CURVEFITPLOT_LEGEND, -1, FileNameOnly(f.measurement[j].file), colour);
         }
     }
-    SetCtrlAttribute(p, graph, CtrlAttr::XName, xname.substr(0, 29));
-    SetCtrlAttribute(p, graph, CtrlAttr::YName, yname.substr(0, 29));
+    SetCtrlAttribute(p, graph, CtrlAttr::XName, DisplayText(xname.substr(0, 29)));
+    SetCtrlAttribute(p, graph, CtrlAttr::YName, DisplayText(yname.substr(0, 29)));
     SetCtrlAttribute(p, graph, CtrlAttr::LabelText, title);
     SetCtrlAttribute(p, graph, CtrlAttr::XMapMode, xlog ? VAL_LOG : VAL_LINEAR);
     SetCtrlAttribute(p, graph, CtrlAttr::YMapMode, ylog ? VAL_LOG : VAL_LINEAR);

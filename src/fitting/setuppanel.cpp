@@ -454,7 +454,7 @@ void UpdateCurveFitting(const Batch& batch)
         std::string texts[4], shortLabel;
         MakeSeperateBatchParasStrings(texts[0], texts[1], texts[2], texts[3], row, zonnecel, shortLabel);
         for (int k = 0; k < 4; ++k) {
-            SetCtrlVal(Panel(), c[P_KEY1 + k], texts[k]);
+            SetCtrlVal(Panel(), c[P_KEY1 + k], DisplayText(texts[k]));
             SetShown(c[P_KEY1 + k], texts[k].empty() ? 0 : 1);
         }
         for (int k = P_MIN; k <= P_ACTUAL; ++k) SetShown(c[k], 1);

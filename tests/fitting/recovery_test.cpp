@@ -336,6 +336,62 @@ TEST_F(FitRecovery, AFixedParameterHoldsForItsRowOnlyAndTheDeviceComesBack)
     EXPECT_NE(shown.find("\n   2\t"), std::string::npos);
 }
 
+TEST_F(FitRecovery, ResultsPanelShowsTheHistoriesAndTheGraphOfTheMeasurement)
+{
+    const std::string clean = SimulateMeasuredFile("cdte.iv");
+    InitialiseBatch(theBatch);
+    BatchRow(0, doping, kNA);
+    Apply(doping, 3 * kNA);
+    SetUpFit(clean, 3, 1e-12);
+    RunFit();   // opens the results panel
+    ASSERT_EQ(theCurveFitter.running.completedSteps, 3);
+    const int p = curvefitplotpanelhandle, graph = PANEL_CURVEFITPLOT_RESULTSGRAPH;
+    const auto values = [&](int ring) {
+        int n = 0;
+        GetNumListItems(p, ring, &n);
+        std::vector<int> out(n);
+        for (int i = 0; i < n; ++i) GetValueFromIndex(p, ring, i, &out[i]);
+        return out;
+    };
+    // Abscissa: the steps, the parameter and the graph of the one measurement type (illuminated I(V)).
+    EXPECT_EQ(values(PANEL_CURVEFITPLOT_ABSCISSA), (std::vector<int>{0, 100, 202}));
+    EXPECT_EQ(values(PANEL_CURVEFITPLOT_ORDINATE), (std::vector<int>{100, 200}));   // no total with one row
+    std::vector<int> plots;
+    GetGraphPlots(p, graph, &plots);
+    ASSERT_EQ(plots.size(), 1u);
+    std::vector<double> x, y;
+    GetPlotData(p, graph, plots[0], &x, &y);
+    EXPECT_EQ(x, (std::vector<double>{0, 1, 2}));   // the steps, numbered from 0
+
+    // The measurement's graph: what the J-V graph shows, curve by curve.
+    SimulateCommit(p, PANEL_CURVEFITPLOT_ABSCISSA, 202);
+    EXPECT_EQ(Visible(p, PANEL_CURVEFITPLOT_ORDINATE), 0);
+    std::vector<int> source;
+    GetGraphPlots(ivpanelhandle, PANEL_IV_JVGRAPH, &source);
+    GetGraphPlots(p, graph, &plots);
+    ASSERT_FALSE(source.empty());
+    ASSERT_EQ(plots.size(), source.size());
+    for (std::size_t k = 0; k < plots.size(); ++k) {
+        std::vector<double> sx, sy;
+        GetPlotData(ivpanelhandle, PANEL_IV_JVGRAPH, source[k], &sx, &sy);
+        GetPlotData(p, graph, plots[k], &x, &y);
+        EXPECT_EQ(x, sx);
+        EXPECT_EQ(y, sy);
+    }
+    std::string title, sourceTitle;
+    GetCtrlAttribute(p, graph, CtrlAttr::LabelText, &title);
+    GetCtrlAttribute(ivpanelhandle, PANEL_IV_JVGRAPH, CtrlAttr::LabelText, &sourceTitle);
+    EXPECT_EQ(title, sourceTitle);
+
+    // Back to the histories.
+    SimulateCommit(p, PANEL_CURVEFITPLOT_ABSCISSA, 0);
+    EXPECT_EQ(Visible(p, PANEL_CURVEFITPLOT_ORDINATE), 1);
+    GetGraphPlots(p, graph, &plots);
+    EXPECT_EQ(plots.size(), 1u);
+    GetCtrlAttribute(p, graph, CtrlAttr::LabelText, &title);
+    EXPECT_EQ(title, "Curvefit parameter vs. iteration index");
+}
+
 TEST_F(FitRecovery, ShiftStopsTheFitWhenTheUserConfirms)
 {
     const std::string clean = SimulateMeasuredFile("cdte.iv");
