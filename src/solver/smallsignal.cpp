@@ -160,7 +160,12 @@ void scale(const CalculationVariables& cv, SmallSignalSystem& s)
 // Linearised Scharfetter-Gummel fluxes of every interval as the DC current extraction forms
 // them, and the displacement current j omega eps0 eps E; each point takes the interval to its
 // right, the last point of a layer the interval before it.
-void currents(const CalculationVariables& cv, SmallSignalResult& out)
+//
+// The values are those of y, the solution less the rigid shift of the points from `split` on
+// (see rigid_split): the shift carries no current on an interval whose two points both have it,
+// so only the interval that crosses the split adds it, to its right point.
+void currents(const CalculationVariables& cv, SmallSignalResult& out, const ComplexVector3* y, int split,
+              double A)
 {
     const CalculationParameters& cp = *cv.cp;
     const Mesh& m = cv.mesh;
@@ -171,6 +176,12 @@ void currents(const CalculationVariables& cv, SmallSignalResult& out)
     const double Vt = cp.Vt;
     auto at = [&](const SmallSignalResult::PointArray& re, const SmallSignalResult::PointArray& im, int i) {
         return Complex(re[i], im[i]);
+    };
+    // Component c of the unknowns at point i, seen from interval `from`.
+    auto val = [&](int i, int c, int from) {
+        Complex v = y[i][c];
+        if (from < split && i >= split) v += c == 0 ? -A : A;
+        return v;
     };
     auto put = [](SmallSignalResult::PointArray& re, SmallSignalResult::PointArray& im, int i, Complex v) {
         re[i] = v.real();
@@ -185,14 +196,14 @@ void currents(const CalculationVariables& cv, SmallSignalResult& out)
             const double h = m.h[i];
             Complex jn = 0.0, jp = 0.0, jd = 0.0;
             if (h > 0.0) {
-                const Complex dpsi0 = at(out.del_Psi_re, out.del_Psi_im, i);
-                const Complex dpsi1 = at(out.del_Psi_re, out.del_Psi_im, i + 1);
+                const Complex dpsi0 = val(i, 0, i);
+                const Complex dpsi1 = val(i + 1, 0, i);
                 const double U0 = cv.u0 + cv.u[i], U1 = cv.u0 + cv.u[i + 1];
                 const double V0 = cv.v0 + cv.v[i], V1 = cv.v0 + cv.v[i + 1];
-                const Complex dU0 = U0 * at(out.del_u_re, out.del_u_im, i);
-                const Complex dU1 = U1 * at(out.del_u_re, out.del_u_im, i + 1);
-                const Complex dV0 = -V0 * at(out.del_v_re, out.del_v_im, i);
-                const Complex dV1 = -V1 * at(out.del_v_re, out.del_v_im, i + 1);
+                const Complex dU0 = U0 * val(i, 1, i);
+                const Complex dU1 = U1 * val(i + 1, 1, i);
+                const Complex dV0 = -V0 * val(i, 2, i);
+                const Complex dV1 = -V1 * val(i + 1, 2, i);
                 // j_n = Kn e^psi_i B(-dn) (U_(i+1) - U_i), dn = psi_(i+1) - psi_i + band terms.
                 const double Kn = 0.5 * JL * (cv.mat.Dn_x[i] + cv.mat.Dn_x[i + 1]) * cv.mat.n_coef_x[i] *
                                   cv.exp_psi[i] / h;
@@ -251,6 +262,86 @@ void currents(const CalculationVariables& cv, SmallSignalResult& out)
     out.admittance = weights > 0.0 && V != 0.0 ? sum / (weights * V) : Complex(0.0);
     out.conductance = out.admittance.real();
     out.capacitance = out.omega_us > 0.0 ? out.admittance.imag() / out.omega_us : 0.0;
+}
+
+// The part of the device beyond the junction follows the right contact rigidly: its potential
+// falls by the excitation A and both quasi-Fermi levels with it (dpsi = -A, dU/U = A, -dV/V = A),
+// which leaves every density and rate as it is. Its currents are then formed from a quasi-Fermi
+// level that differs from A by a few parts in 1e12 between neighbours (the ohmic drop of a highly
+// doped layer), far below what a solution of size A keeps after elimination, and the rounding of
+// the Jacobian's coefficients (which cancel in a rigid shift only to about 1e-14) feeds spurious
+// sources into it: the real part of the total current then drifts through such a layer by a
+// sizeable fraction of itself. So the system is solved for y = x - s, with s the rigid shift A r,
+// r = (-1, 1, 1), on the points from `split` on. Every row whose couplings all lie on one side of
+// the split is invariant under the shift (no flux, charge or rate changes), so only the rows that
+// couple across it, and the contact row, change their right-hand side.
+//
+// rigid_split picks the split from a first solution x: the point beyond which x is closest to
+// the shift and before which closest to rest, each point weighted by its carriers' conductance.
+// It returns n (no shift) when that fits best.
+int rigid_split(const CalculationVariables& cv, const ComplexVector3* x, double A)
+{
+    const int N = cv.mesh.n_points;
+    const int layers = layers_of(cv);
+    static std::array<double, MAX_MESH_POINTS> rest, shifted;
+    double right = 0.0;
+    for (int l = 0; l < layers; ++l) {
+        const int first = cv.mesh.first_point[l], last = std::min(cv.mesh.last_point[l], N - 1);
+        const double density = cv.cp->scales.density[l];
+        for (int i = first; i <= last; ++i) {
+            const double n = cv.mat.n_coef_x[i] * cv.exp_psi[i] * (cv.u0 + cv.u[i]) * density;
+            const double p = cv.mat.p_coef_x[i] * cv.exp_min_psi[i] * (cv.v0 + cv.v[i]) * density;
+            const double wn = std::fabs(n * cv.mat.Dn_x[i]), wp = std::fabs(p * cv.mat.Dp_x[i]);
+            rest[i] = (wn + wp) * std::abs(x[i][0]) + wn * std::abs(x[i][1]) + wp * std::abs(x[i][2]);
+            shifted[i] = (wn + wp) * std::abs(x[i][0] + A) + wn * std::abs(x[i][1] - A) +
+                         wp * std::abs(x[i][2] - A);
+            if (!std::isfinite(rest[i]) || !std::isfinite(shifted[i])) rest[i] = shifted[i] = 0.0;
+            right += shifted[i];
+        }
+    }
+    double left = 0.0;
+    for (int i = 0; i < N; ++i) left += rest[i];
+    int best = N;
+    double best_cost = left;   // no shift
+    left = 0.0;
+    for (int k = 1; k < N; ++k) {
+        left += rest[k - 1];
+        right -= shifted[k - 1];
+        // Only inside a layer, across an interval of the mesh.
+        bool inside = false;
+        for (int l = 0; l < layers; ++l)
+            if (cv.mesh.first_point[l] < k && k <= cv.mesh.last_point[l]) inside = true;
+        if (!inside || !(cv.mesh.h[k - 1] > 0.0)) continue;
+        if (left + right < best_cost) {
+            best_cost = left + right;
+            best = k;
+        }
+    }
+    return best;
+}
+
+// R - M s for the rigid shift s from point `split` on, on the rows that couple across the split
+// and the right contact's row; every other row keeps its right-hand side.
+void shift_right_hand_side(SmallSignalSystem& s, int split, double A)
+{
+    const int N = s.n;
+    const ComplexVector3 r{Complex(-A), Complex(A), Complex(A)};
+    for (int i = std::max(0, split - 2); i < N; ++i) {
+        int lo = i > 0 ? i - 1 : i, hi = i < N - 1 ? i + 1 : i;
+        int interface = -1;
+        for (int l = 0; l + 1 < s.layers; ++l)
+            if (s.last_point[l] == i && i + 2 < N) {
+                interface = l;
+                hi = i + 2;
+            }
+        if (!(lo < split && hi >= split) && i != N - 1) continue;
+        ComplexVector3 m{};
+        if (i >= split) m = cplus3x1(m, cproduct3x1(s.a[i], r));
+        if (i > 0 && i - 1 >= split) m = cplus3x1(m, cproduct3x1(s.b[i], r));
+        if (i < N - 1 && i + 1 >= split) m = cplus3x1(m, cproduct3x1(s.c[i], r));
+        if (interface >= 0 && i + 2 >= split) m = cplus3x1(m, cproduct3x1(s.d[interface], r));
+        s.R[i] = cmin3x1(s.R[i], m);
+    }
 }
 
 // One step of iterative refinement: the residual of the scaled system at the solution, solved
@@ -338,20 +429,40 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
                        fmt::format("Singular block in the small-signal system at mesh point {} (f = {:g} Hz).",
                                    singular, settings.frequency));
     refine(sc);
-    for (int i = 0; i < N; ++i) {
-        for (int k = 0; k < 3; ++k)
-            if (!std::isfinite(sc.x[i][k].real()) || !std::isfinite(sc.x[i][k].imag()))
-                return failure(out, settings,
-                               fmt::format("The small-signal solution is not a number at mesh point {} (f = {:g} Hz).",
-                                           i, settings.frequency));
-        out.del_Psi_re[i] = sc.x[i][0].real();
-        out.del_Psi_im[i] = sc.x[i][0].imag();
-        out.del_u_re[i] = sc.x[i][1].real();
-        out.del_u_im[i] = sc.x[i][1].imag();
-        out.del_v_re[i] = sc.x[i][2].real();
-        out.del_v_im[i] = sc.x[i][2].imag();
+    auto finite = [&]() -> int {
+        for (int i = 0; i < N; ++i)
+            for (int k = 0; k < 3; ++k)
+                if (!std::isfinite(sc.x[i][k].real()) || !std::isfinite(sc.x[i][k].imag())) return i;
+        return -1;
+    };
+    int bad = finite();
+    // Solved again for the solution less the rigid shift of the part that follows the right
+    // contact (rigid_split), so that the currents there keep their digits.
+    const int split = bad < 0 ? rigid_split(cv, sc.x.data(), A) : N;
+    if (split < N) {
+        shift_right_hand_side(s, split, A);
+        if (los_stelsel_op(s, sc.work, sc.x.data(), &singular) != 0)
+            return failure(out, settings,
+                           fmt::format("Singular block in the small-signal system at mesh point {} (f = {:g} Hz).",
+                                       singular, settings.frequency));
+        refine(sc);
+        bad = finite();
     }
-    currents(cv, out);
+    if (bad >= 0)
+        return failure(out, settings,
+                       fmt::format("The small-signal solution is not a number at mesh point {} (f = {:g} Hz).", bad,
+                                   settings.frequency));
+    for (int i = 0; i < N; ++i) {
+        const ComplexVector3 shift = i >= split ? ComplexVector3{Complex(-A), Complex(A), Complex(A)}
+                                                : ComplexVector3{};
+        out.del_Psi_re[i] = (sc.x[i][0] + shift[0]).real();
+        out.del_Psi_im[i] = (sc.x[i][0] + shift[0]).imag();
+        out.del_u_re[i] = (sc.x[i][1] + shift[1]).real();
+        out.del_u_im[i] = (sc.x[i][1] + shift[1]).imag();
+        out.del_v_re[i] = (sc.x[i][2] + shift[2]).real();
+        out.del_v_im[i] = (sc.x[i][2] + shift[2]).imag();
+    }
+    currents(cv, out, sc.x.data(), split, A);
     out.solved = 1;
     return 0;
 }

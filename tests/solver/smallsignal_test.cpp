@@ -176,7 +176,71 @@ struct CdTe {
     }
 };
 
+// One single-level defect at the CdTe/CdS interface, of the given type, with or without
+// trap-assisted tunnelling to it.
+void add_interface_defect(CdTe& cell, int type, int tunnelling)
+{
+    InterfaceParameters& iface = cell.p.set1->cellParas.interface[0];
+    iface.numberOfDefects = 1;
+    InterfaceRecombinationParameters& d = iface.ifdefect[0];
+    d = InterfaceRecombinationParameters{};
+    d.type = type;
+    d.sigma_nleft = d.sigma_nright = d.sigma_pleft = d.sigma_pright = 1e-18;
+    d.N = d.Ntot = 1e16;
+    d.tunnelingToTrap = tunnelling;
+    d.relativeElectronMass = d.relativeHoleMass = 0.1;
+    d.energy.distribution = ENERGYDISTR_SINGLE;
+    d.energy.energyReference = 9;   // above the middle of the interface gap
+    d.energy.Et = 0.0;
+    cell.p.set1->conv.Tunneliface_allowed = 1;
+}
+
+// Largest deviation of the real or the imaginary part of the total current at a point from that
+// part of the terminal current, relative to it. The conductance is read from the real part
+// alone; at small forward bias it is a fraction of a per cent of the capacitive current, so a
+// spread of the complex value says nothing about it.
+double part_spread(const SmallSignalResult& r, bool real)
+{
+    const Complex J = r.admittance * (r.amplitude * r.Vt);
+    const double ref = real ? J.real() : J.imag();
+    double worst = 0.0;
+    for (int i = 0; i < r.n_points; ++i)
+        worst = std::max(worst, std::fabs((real ? r.del_j_tot_re[i] : r.del_j_tot_im[i]) - ref));
+    return worst / std::fabs(ref);
+}
+
 }  // namespace
+
+// The CdTe cell in the dark at small forward bias, where the conductance is some 1e-3 of the
+// capacitive current: with its distributed bulk defects, and with a recombining defect at the
+// CdTe/CdS interface added, both parts of the total current are the same at every mesh point
+// (also through the highly doped CdS and SnO2 layers, which follow the right contact), and the
+// low-frequency conductance is dJ/dV of the DC solutions.
+TEST(SmallSignal, CdTeCurrentIsUniformInBothPartsAtSmallBias)
+{
+    struct Case {
+        int interfaceDefect;   // -1: none
+        const char* name;
+    };
+    for (const Case c : {Case{-1, "bulk defects"}, Case{DEFECTTYPE_NEUTRAL, "interface defect"}}) {
+        CdTe cell(false, [&](CdTe& x) {
+            if (c.interfaceDefect >= 0) add_interface_defect(x, c.interfaceDefect, 0);
+        });
+        ASSERT_TRUE(cell.ok) << c.name;
+        const double V = 0.2;
+        ASSERT_TRUE(volgende_iv_punt(*cell.cv, 0.0, V, 3).converged()) << c.name;
+        tighten(*cell.p.set3, 1e-8);
+        ASSERT_TRUE(onder_belichting(*cell.cv).converged()) << c.name;
+        const double G_dc = dc_conductance(*cell.cv, V, 2e-4);
+        auto low = small_signal(*cell.cv, 1.0);
+        EXPECT_NEAR(low->conductance / G_dc, 1.0, 1e-3) << c.name;
+        for (double f : {1.0, 1e4, 1e6}) {
+            auto r = small_signal(*cell.cv, f);
+            EXPECT_LT(part_spread(*r, true), 1e-4) << c.name << " f " << f;
+            EXPECT_LT(part_spread(*r, false), 1e-4) << c.name << " f " << f;
+        }
+    }
+}
 
 // The shipped CdTe cell, with its bulk and interface defects, dark and under light: G at low
 // frequency equals dJ/dV; at frequencies where its traps lag, the total current stays uniform
@@ -205,21 +269,7 @@ TEST(SmallSignal, CdTeConductanceEqualsDcSlopeAndCurrentIsUniform)
 // quotient needs) the same holds; there the tunnelling adds only some 1e-4 of the current.
 TEST(SmallSignal, ConductanceEqualsDcSlopeWithAnInterfaceDefect)
 {
-    auto withDefect = [](CdTe& cell, int tunnelling) {
-        InterfaceParameters& iface = cell.p.set1->cellParas.interface[0];
-        iface.numberOfDefects = 1;
-        InterfaceRecombinationParameters& d = iface.ifdefect[0];
-        d = InterfaceRecombinationParameters{};
-        d.type = DEFECTTYPE_NEUTRAL;
-        d.sigma_nleft = d.sigma_nright = d.sigma_pleft = d.sigma_pright = 1e-18;
-        d.N = d.Ntot = 1e16;
-        d.tunnelingToTrap = tunnelling;
-        d.relativeElectronMass = d.relativeHoleMass = 0.1;
-        d.energy.distribution = ENERGYDISTR_SINGLE;
-        d.energy.energyReference = 9;   // above the middle of the interface gap
-        d.energy.Et = 0.0;
-        cell.p.set1->conv.Tunneliface_allowed = 1;
-    };
+    auto withDefect = [](CdTe& cell, int tunnelling) { add_interface_defect(cell, DEFECTTYPE_NEUTRAL, tunnelling); };
     const double V = 0.6;
     // The solved cell at V and its current (A/m2); G_dc and G at 1 Hz when asked.
     auto solve = [&](bool light, int defect, double* G_dc, double* G_ac) {
