@@ -303,7 +303,7 @@ void SetTextAppearancesAllPanels(const PanelScales* s) {
                  {PANEL_LAYERDEF_SHOWABSORPTION, PANEL_LAYERDEF_SAVEABSORPTION, PANEL_LAYERDEF_C114,
                   PANEL_LAYERDEF_C38},
                  Floor(factor(layerdefpanelhandle), 15));
-    SetTextSize(multileveldefpanelhandle, {PANEL_MULTILEVELDEF_C27}, Floor(factor(multileveldefpanelhandle), 17));
+    SetTextSize(multileveldefpanelhandle, {PANEL_MULTILEVELDEF_HEADING}, Floor(factor(multileveldefpanelhandle), 17));
 }
 
 void WritePanelsizeToFile(int panel, const std::string& code, int fileHandle) {
