@@ -5,7 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "editors/defecteditor.h"
 #include "editors/editors.h"
+#include "editors/gradingeditor.h"
 #include "editors/navigation.h"
 #include "model/defects.h"
 #include "model/filekinds.h"
@@ -122,36 +124,6 @@ void ReadDoping(Profile& p, int lawRing, int modeRing, int fieldA, int fieldB, i
     }
 }
 
-void FillDefectButtons(const LayerParameters& layer)
-{
-    const int n = std::clamp(layer.srhteller, 0, MAX_BULK_DEFECTS);
-    for (int k = 0; k < MAX_BULK_DEFECTS; ++k) {
-        int remove = 0;
-        const int button = defect_control(k, &remove);
-        SetCtrlAttribute(layerdefpanelhandle, button, CtrlAttr::Visible, k <= n ? 1 : 0);
-        SetCtrlAttribute(layerdefpanelhandle, button, CtrlAttr::LabelText,
-                         k < n ? Fmt("Defect %i: %s", k + 1, defectTypeStrings[std::clamp(layer.srh[k][0].type, 0,
-                                                                                            NDEFECTTYPE - 1)])
-                               : std::string("Add a defect ..."));
-        SetCtrlAttribute(layerdefpanelhandle, remove, CtrlAttr::Visible, k < n ? 1 : 0);
-        // The bulk-defect editor is not there yet: its buttons show the defects and open nothing.
-        SetCtrlAttribute(layerdefpanelhandle, button, CtrlAttr::Dimmed, 1);
-        SetCtrlAttribute(layerdefpanelhandle, remove, CtrlAttr::Dimmed, 1);
-    }
-    // Nor is the metastable-transition editor: its switches show the layer's transitions.
-    for (int c : {PANEL_LAYERDEF_META1_A, PANEL_LAYERDEF_META1_B, PANEL_LAYERDEF_META2_A, PANEL_LAYERDEF_META2_B})
-        SetCtrlAttribute(layerdefpanelhandle, c, CtrlAttr::Dimmed, 1);
-    for (int ring : {PANEL_LAYERDEF_SUMMARYRING1, PANEL_LAYERDEF_SUMMARYRING2}) {
-        int shown = 0;
-        GetCtrlVal(layerdefpanelhandle, ring, &shown);
-        ClearListCtrl(layerdefpanelhandle, ring);
-        for (int k = 0; k < n; ++k) InsertListItem(layerdefpanelhandle, ring, -1, Fmt("Defect %i", k + 1), k);
-        InsertListItem(layerdefpanelhandle, ring, -1, "none", n);
-        SetCtrlVal(layerdefpanelhandle, ring, std::clamp(ring == PANEL_LAYERDEF_SUMMARYRING1 ? 0 : 1, 0, n));
-        (void)shown;
-    }
-}
-
 }  // namespace
 
 // ---- thickness -----------------------------------------------------------------------------------------
@@ -227,7 +199,10 @@ void prepare_layerdef_panel(LayerParameters& L, int i)
     if (layerdefpanelhandle <= 0) return;
     const int p = layerdefpanelhandle;
     SetCtrlVal(p, PANEL_LAYERDEF_NAME, L.name);
-    FillDefectButtons(L);
+    InstallLayerPanelEditorCallbacks();
+    CurrentNDProfile = L.material.Nd;
+    CurrentNAProfile = L.material.Na;
+    FillDefectSummaryRings(p, L, DEFECTACTION_NONE, 0);
     update_defect_text(p, L, 0);
     std::string heading = Fmt("LAYER %i", i + 1);
     if (heading.size() > 64) heading.resize(64);
@@ -284,8 +259,14 @@ void prepare_layerdef_panel(LayerParameters& L, int i)
         if (ndMode == 0) ndMode = 2;
         if (naMode == 0) naMode = 2;
     }
+    PossibleDopingGradingModes(L.composition.law);
     SetCtrlVal(p, PANEL_LAYERDEF_NDGRADEDON, ndMode);
     SetCtrlVal(p, PANEL_LAYERDEF_NAGRADEDON, naMode);
+    if (&L == &current_layer) {
+        SetVisibilityGradingControls(L.composition.law);
+        AllowMeta(p, PANEL_LAYERDEF_META1_A, EVENT_COMMIT, nullptr, 0, 0);
+        AllowMeta(p, PANEL_LAYERDEF_META2_A, EVENT_COMMIT, nullptr, 0, 0);
+    }
     SetCtrlAttribute(p, PANEL_LAYERDEF_ACCEPT, CtrlAttr::LabelText, L.newLayer == 1 ? "Add" : "Accept");
 
     ClearListCtrl(p, PANEL_LAYERDEF_LAYERFUNCTION);

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "editors/defecteditor.h"
 #include "editors/editors.h"
+#include "editors/gradingeditor.h"
 #include "model/globals.h"
 #include "model/limits.h"
 #include "model/records.h"
@@ -235,8 +237,48 @@ int SetActiveInputPanel(int index, int dimmed)
         shown = defectdef2panelhandle;
         for (int p : {layerdefpanelhandle, defectdefpanelhandle, gradingpanelhandle}) DimPanel(p, 1);
         break;
+    case SERVICE_BULKDEFECT: {
+        const int defect = chosen.defectnr - 1;
+        if (layer < 0 || layer >= MAX_LAYERS || defect < 0 || defect >= MAX_BULK_DEFECTS) break;
+        current_layer = current_layers[layer];
+        current_defect = current_defects[defect];
+        GetDefectPanel(current_defect, defect);
+        const bool multi = temppaneltype[layer][defect] == DEFPANEL_MULTIWHOLE;
+        shown = multi ? multileveldefpanelhandle : defectdefpanelhandle;
+        if (multileveldefpanelhandle > 0 && !multi) HidePanel(multileveldefpanelhandle);
+        if (defectdefpanelhandle > 0 && multi) HidePanel(defectdefpanelhandle);
+        for (int p : {layerdefpanelhandle, gradingpanelhandle, metadefectpanelhandle}) DimPanel(p, 1);
+        break;
+    }
+    case SERVICE_NTGRADING:
+        if (layer < 0 || layer >= MAX_LAYERS) break;
+        current_layer = current_layers[layer];
+        if (chosen.defectnr > 0 && chosen.defectnr <= MAX_BULK_DEFECTS)
+            current_defect = current_defects[chosen.defectnr - 1];
+        PrepareGradingPanel(current_Nt, current_layer);
+        lastparameter = -1;
+        shown = gradingpanelhandle;
+        for (int p : {layerdefpanelhandle, defectdefpanelhandle, multileveldefpanelhandle, metadefectpanelhandle})
+            DimPanel(p, 1);
+        break;
+    case SERVICE_PARAMETER: {
+        const int slot = chosen.parameternr - 1;
+        if (layer < 0 || layer >= MAX_LAYERS || slot < 0 || slot >= static_cast<int>(current_parameters.size())) break;
+        current_layer = current_layers[layer];
+        current_parameter = current_parameters[static_cast<std::size_t>(slot)];
+        GetParameterPanel(current_parameter, slot);
+        shown = gradingpanelhandle;
+        break;
+    }
+    case SERVICE_METASTABLE:
+        if (layer < 0 || layer >= MAX_LAYERS) break;
+        current_layer = current_layers[layer];
+        shown = metadefectpanelhandle;
+        for (int p : {layerdefpanelhandle, defectdefpanelhandle, gradingpanelhandle}) DimPanel(p, 1);
+        break;
     default:
-        for (int p : {layerdefpanelhandle, defectdefpanelhandle, gradingpanelhandle, ifpanelhandle, defectdef2panelhandle})
+        for (int p : {layerdefpanelhandle, defectdefpanelhandle, gradingpanelhandle, ifpanelhandle, defectdef2panelhandle,
+                      multileveldefpanelhandle, metadefectpanelhandle})
             if (p > 0) HidePanel(p);
         break;
     }
@@ -421,6 +463,9 @@ void InitialiseBlueButton()
     for (int& h : layerdefpanelhandles) DiscardSnapshot(h);
     for (int& h : ifpanelhandles) DiscardSnapshot(h);
     for (int k = 0; k < MAX_INTERFACE_DEFECTS; ++k) DiscardSnapshot(defectdef2panelhandles[k]);
+    ResetDefectEditors();
+    ResetGradingEditors();
+    ResetMetaEditors();
     // Saved states belong to the editors of the device just replaced.
     for (const char* f : {kLayerState, kInterfaceState, kIFDefectState}) {
         std::error_code ec;

@@ -1,0 +1,1463 @@
+// The grading editor: a law ring of the layer, defect or metastable panel opens the grading
+// panel for its quantity; the panel is laid out for the quantity and its law, the profile is
+// drawn at every change, and OK writes it back into the layer edit buffer and onto the panel
+// underneath. Values outside a law's domain are refused there, with the reason, and the panel
+// stays open.
+#include "editors/gradingeditor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/editorfiles.h"
+#include "app/runstate.h"
+#include "editors/defecteditor.h"
+#include "editors/editors.h"
+#include "editors/navigation.h"
+#include "model/filekinds.h"
+#include "model/globals.h"
+#include "model/remarks.h"
+#include "model/version.h"
+#include "panel_ids.h"
+#include "physics/absorption.h"
+#include "physics/energygrid.h"
+#include "physics/profile_conversions.h"
+#include "platform/fmtio.h"
+#include "platform/ui.h"
+#include "problemfile/editgrading.h"
+#include "results/panelhandles.h"
+
+Profile CurrentCompositionProfile, CurrentEgProfile, CurrentChiProfile, CurrentEpsProfile, CurrentNCProfile,
+    CurrentNVProfile, CurrentvthnProfile, CurrentvthpProfile, CurrentmunProfile, CurrentmupProfile,
+    CurrentMassnProfile, CurrentMasspProfile, CurrentRadrecProfile, CurrentAugnProfile, CurrentAugpProfile,
+    CurrentNDProfile, CurrentNAProfile, CurrentNtProfile;
+Absorption CurrentAbsorption;
+EnergyType CurrentEDistribution;
+GradingInfo current_parameter, current_Nt;
+std::array<GradingInfo, 19> current_parameters;
+int lastparameter = -1;
+int gradingcolor = 0;
+
+namespace {
+
+constexpr double kHcOverQ = 1239.977;   // eV nm
+constexpr int kGridPoints = 501;
+
+// What the grading panel edits at present: 0 the composition itself, 1 another quantity; and the
+// graded-on kind of that quantity.
+int gradingtype = 1;
+int editgradedon = 0;
+
+int G() { return gradingpanelhandle; }
+int L() { return layerdefpanelhandle; }
+
+int IntOf(int panel, int control)
+{
+    int v = 0;
+    GetCtrlVal(panel, control, &v);
+    return v;
+}
+
+double RealOf(int panel, int control)
+{
+    double v = 0.0;
+    GetCtrlVal(panel, control, &v);
+    return v;
+}
+
+// One graded quantity: the ring that opens it, its two value fields, names, format, buffer and
+// the four labels of the grading panel's value controls.
+struct Quantity {
+    int id;
+    int panel;   // 0 layer, 1 bulk defect, 2 multi-level, 3 metastable
+    int ring, fieldA, fieldB, modeRing;
+    const char* yname;
+    const char* yunit;
+    bool scientific;
+    int precision;
+    Profile* buffer;
+    const char* labels[4];
+    const char* labelsX[4];   // graded on x (doping and densities)
+};
+
+const Quantity kQuantities[] = {
+    {0, 0, PANEL_LAYERDEF_COMPOSITIONLAW, 0, 0, 0, "composition y(x)", " ", false, 4, &CurrentCompositionProfile,
+     {"composition left: y(x=0)", "composition right: y(x=d)", "composition left: y(x=0)", "composition right: y(x=d)"},
+     {}},
+    {30, 0, PANEL_LAYERDEF_ABSORPTIONLAW, 0, 0, 0, "absorption alpha", "1/cm", true, 1, nullptr,
+     {"Cut-off lambda for pure A material y=0, [nm]", "Cut-off lambda for pure B material y=1, [nm]",
+      "Cut-off lambda at left  side x=0, [nm]", "Cut-off lambda at right side x=d, [nm]"},
+     {}},
+    {10, 0, PANEL_LAYERDEF_EGLAW, PANEL_LAYERDEF_EGA, PANEL_LAYERDEF_EGB, 0, "band gap Eg", "eV", false, 4,
+     &CurrentEgProfile,
+     {"Eg of pure A material: Eg(y=0), [eV]", "Eg of pure B material: Eg(y=1), [eV]", "Eg left:  Eg(x=0), [eV]",
+      "Eg right: Eg(x=d), [eV]"},
+     {}},
+    {11, 0, PANEL_LAYERDEF_CHILAW, PANEL_LAYERDEF_CHIA, PANEL_LAYERDEF_CHIB, 0, "electron affinity", "eV", false, 4,
+     &CurrentChiProfile,
+     {"Chi of pure A material: Chi(y=0), [eV]", "Chi of pure B material: Chi(y=1), [eV]",
+      "Chi left:  Chi(x=0), [eV]", "Chi right: Chi(x=d), [eV]"},
+     {}},
+    {12, 0, PANEL_LAYERDEF_EPSLAW, PANEL_LAYERDEF_EPSA, PANEL_LAYERDEF_EPSB, 0, "epsilon", "-", false, 4,
+     &CurrentEpsProfile,
+     {"epsilon of pure A material: epsilon(y=0)", "epsilon of pure B material: epsilon(y=1)",
+      "epsilon left:  epsilon(x=0)", "epsilon right: epsilon(x=d)"},
+     {}},
+    {13, 0, PANEL_LAYERDEF_NCLAW, PANEL_LAYERDEF_NCA, PANEL_LAYERDEF_NCB, 0, "eff density of states NC", "1/cm3", true,
+     3, &CurrentNCProfile,
+     {"NC of pure A material: NC(y=0), [1/cm3]", "NC of pure B material: NC(y=1), [1/cm3]",
+      "NC left:  NC(x=0), [1/cm3]", "NC right: NC(x=d), [1/cm3]"},
+     {}},
+    {14, 0, PANEL_LAYERDEF_NVLAW, PANEL_LAYERDEF_NVA, PANEL_LAYERDEF_NVB, 0, "eff density of states NV", "1/cm3", true,
+     3, &CurrentNVProfile,
+     {"NV of pure A material: NV(y=0), [1/cm3]", "NV of pure B material: NV(y=1), [1/cm3]",
+      "NV left:  NV(x=0), [1/cm3]", "NV right: NV(x=d), [1/cm3]"},
+     {}},
+    {15, 0, PANEL_LAYERDEF_VTHNLAW, PANEL_LAYERDEF_VTHNA, PANEL_LAYERDEF_VTHNB, 0, "thermal velocity vth_n", "cm/s",
+     true, 3, &CurrentvthnProfile,
+     {"v_th_n of pure A material: v_th_n(y=0), [cm/s]", "v_th_n of pure B material: v_th_n(y=1), [cm/s]",
+      "v_th_n left:  v_th_n(x=0), [cm/s]", "v_th_n right: v_th_n(x=d), [cm/s]"},
+     {}},
+    {16, 0, PANEL_LAYERDEF_VTHPLAW, PANEL_LAYERDEF_VTHPA, PANEL_LAYERDEF_VTHPB, 0, "thermal velocity vth_p", "cm/s",
+     true, 3, &CurrentvthpProfile,
+     {"v_th_p of pure A material: v_th_p(y=0), [cm/s]", "v_th_p of pure B material: v_th_p(y=1), [cm/s]",
+      "v_th_p left:  v_th_p(x=0), [cm/s]", "v_th_p right: v_th_p(x=d), [cm/s]"},
+     {}},
+    {17, 0, PANEL_LAYERDEF_MUNLAW, PANEL_LAYERDEF_MUNA, PANEL_LAYERDEF_MUNB, 0, "electron mobility", "cm2/Vs", false,
+     4, &CurrentmunProfile,
+     {"mu_n of pure A material: mu_n(y=0), [cm2/Vs]", "mu_n of pure B material: mu_n(y=1), [cm2/Vs]",
+      "mu_n left:  mu_n(x=0), [cm2/Vs]", "mu_n right: mu_n(x=d), [cm2/Vs]"},
+     {}},
+    {18, 0, PANEL_LAYERDEF_MUPLAW, PANEL_LAYERDEF_MUPA, PANEL_LAYERDEF_MUPB, 0, "hole mobility", "cm2/Vs", false, 4,
+     &CurrentmupProfile,
+     {"mu_p of pure A material: mu_p(y=0), [cm2/Vs]", "mu_p of pure B material: mu_p(y=1), [cm2/Vs]",
+      "mu_p left:  mu_p(x=0), [cm2/Vs]", "mu_p right: mu_p(x=d), [cm2/Vs]"},
+     {}},
+    {25, 0, PANEL_LAYERDEF_MELAW, PANEL_LAYERDEF_MEA, PANEL_LAYERDEF_MEB, 0, "relative electrons mass", "-", true, 3,
+     &CurrentMassnProfile,
+     {"mass_n of pure A material: mass_n(y=0), [-]", "mass_n of pure B material: mass_n(y=1), [-]",
+      "mass_n left:  mass_n(x=0), [-]", "mass_n right: mass_n(x=d), [-]"},
+     {}},
+    {26, 0, PANEL_LAYERDEF_MHLAW, PANEL_LAYERDEF_MHA, PANEL_LAYERDEF_MHB, 0, "relative holes mass", "-", true, 3,
+     &CurrentMasspProfile,
+     {"mass_p of pure A material: mass_p(y=0), [-]", "mass_p of pure B material: mass_p(y=1), [-]",
+      "mass_p left:  mass_p(x=0), [-]", "mass_p right: mass_p(x=d), [-]"},
+     {}},
+    {22, 0, PANEL_LAYERDEF_KRADLAW, PANEL_LAYERDEF_KRADA, PANEL_LAYERDEF_KRADB, 0,
+     "radiative recombination coefficient", "cm\xc2\xb3/s", true, 3, &CurrentRadrecProfile,
+     {"K of pure A material: K(y=0), [cm\xc2\xb3/s]", "K of pure B material: K(y=1), [cm\xc2\xb3/s]",
+      "K left:  K(x=0), [cm\xc2\xb3/s]", "K right: K(x=d), [cm\xc2\xb3/s]"},
+     {}},
+    {23, 0, PANEL_LAYERDEF_AUGNLAW, PANEL_LAYERDEF_AUGNA, PANEL_LAYERDEF_AUGNB, 0,
+     "Auger capture coefficient for electrons", "cm^6/s", true, 3, &CurrentAugnProfile,
+     {"c_n(Auger) of pure A material: c_n(y=0), [cm^6/s]", "c_n(Auger) of pure B material: c_n(y=1), [cm^6/s]",
+      "c_n(Auger) left:  c_n(x=0), [cm^6/s]", "c_n(Auger) right: c_n(x=d), [cm^6/s]"},
+     {}},
+    {24, 0, PANEL_LAYERDEF_AUGPLAW, PANEL_LAYERDEF_AUGPA, PANEL_LAYERDEF_AUGPB, 0,
+     "Auger capture coefficient for holes", "cm^6/s", true, 3, &CurrentAugpProfile,
+     {"c_p(Auger) of pure A material: c_p(y=0), [cm^6/s]", "c_p(Auger) of pure B material: c_p(y=1), [cm^6/s]",
+      "c_p(Auger) left:  c_p(x=0), [cm^6/s]", "c_p(Auger) right: c_p(x=d), [cm^6/s]"},
+     {}},
+    {19, 0, PANEL_LAYERDEF_NDLAW, PANEL_LAYERDEF_NDA, PANEL_LAYERDEF_NDB, PANEL_LAYERDEF_NDGRADEDON,
+     "shallow doping ND", "1/cm3", true, 3, &CurrentNDProfile,
+     {"ND of pure A material: ND(y=0), [1/cm3]", "ND of pure B material: ND(y=1), [1/cm3]",
+      "ND left:  ND(x=0), [1/cm3]", "ND right: ND(x=d), [1/cm3]"},
+     {"ND at left  side of layer: ND(x=0), [1/cm3]", "ND at right side of layer: ND(x=d), [1/cm3]",
+      "ND left:  ND(x=0), [1/cm3]", "ND right: ND(x=d), [1/cm3]"}},
+    {20, 0, PANEL_LAYERDEF_NALAW, PANEL_LAYERDEF_NAA, PANEL_LAYERDEF_NAB, PANEL_LAYERDEF_NAGRADEDON,
+     "shallow doping NA", "1/cm3", true, 3, &CurrentNAProfile,
+     {"NA of pure A material: NA(y=0), [1/cm3]", "NA of pure B material: NA(y=1), [1/cm3]",
+      "NA left:  NA(x=0), [1/cm3]", "NA right: NA(x=d), [1/cm3]"},
+     {"NA at left  side of layer: NA(x=0), [1/cm3]", "NA at right side of layer: NA(x=d), [1/cm3]",
+      "NA left:  NA(x=0), [1/cm3]", "NA right: NA(x=d), [1/cm3]"}},
+    {21, 1, PANEL_DEFECTDEF_DENSITYLAW, PANEL_DEFECTDEF_NTOTALA, PANEL_DEFECTDEF_NTOTALB, PANEL_DEFECTDEF_GRADEDON,
+     "defect density Nt", "1/cm3", true, 3, &CurrentNtProfile,
+     {"Nt(total) pure A material y=0, [1/cm3]", "Nt(total) pure B material y=1, [1/cm3]",
+      "Nt(total) left  x=0, [1/cm3]", "Nt(total) right x=d, [1/cm3]"},
+     {"Nt(total) left  x=0, [1/cm3]", "Nt(total) right x=d, [1/cm3]", "Nt(total) left  x=0, [1/cm3]",
+      "Nt(total) right x=d, [1/cm3]"}},
+    {21, 2, PANEL_MULTILEVELDEF_DENSITYLAW, PANEL_MULTILEVELDEF_NTOTALA, PANEL_MULTILEVELDEF_NTOTALB,
+     PANEL_MULTILEVELDEF_GRADEDON, "defect density Nt", "1/cm3", true, 3, &CurrentNtProfile,
+     {"Nt(total) pure A material y=0, [1/cm3]", "Nt(total) pure B material y=1, [1/cm3]",
+      "Nt(total) left  x=0, [1/cm3]", "Nt(total) right x=d, [1/cm3]"},
+     {"Nt(total) left  x=0, [1/cm3]", "Nt(total) right x=d, [1/cm3]", "Nt(total) left  x=0, [1/cm3]",
+      "Nt(total) right x=d, [1/cm3]"}},
+    {21, 3, PANEL_METADEFECT_DENSITYLAW, PANEL_METADEFECT_NTOTALA, PANEL_METADEFECT_NTOTALB, PANEL_METADEFECT_GRADEDON,
+     "defect density Nt", "1/cm3", true, 3, &CurrentNtProfile,
+     {"Nt(total) pure A material y=0, [1/cm3]", "Nt(total) pure B material y=1, [1/cm3]",
+      "Nt(total) left  x=0, [1/cm3]", "Nt(total) right x=d, [1/cm3]"},
+     {"Nt(total) left  x=0, [1/cm3]", "Nt(total) right x=d, [1/cm3]", "Nt(total) left  x=0, [1/cm3]",
+      "Nt(total) right x=d, [1/cm3]"}},
+};
+
+int SourcePanel(int which)
+{
+    switch (which) {
+    case 0: return layerdefpanelhandle;
+    case 1: return defectdefpanelhandle;
+    case 2: return multileveldefpanelhandle;
+    default: return metadefectpanelhandle;
+    }
+}
+
+const Quantity* QuantityOfRing(int panel, int ring)
+{
+    for (const Quantity& q : kQuantities)
+        if (SourcePanel(q.panel) == panel && q.ring == ring) return &q;
+    return nullptr;
+}
+
+// The entry of a quantity id that writes back onto a source panel (the density: by `defectindex`).
+const Quantity* QuantityOfId(int id, int sourcePanel = 0)
+{
+    for (const Quantity& q : kQuantities)
+        if (q.id == id && (id != 21 || q.panel == sourcePanel)) return &q;
+    return nullptr;
+}
+
+Profile* LayerProfile(LayerParameters& layer, int quantity)
+{
+    MaterialParameters& m = layer.material;
+    switch (quantity) {
+    case 0: return &layer.composition;
+    case 10: return &m.Eg;
+    case 11: return &m.chi;
+    case 12: return &m.eps;
+    case 13: return &m.Nc;
+    case 14: return &m.Nv;
+    case 15: return &m.v_th_n;
+    case 16: return &m.v_th_p;
+    case 17: return &m.mu_n;
+    case 18: return &m.mu_p;
+    case 19: return &m.Nd;
+    case 20: return &m.Na;
+    case 22: return &m.K_rad;
+    case 23: return &m.c_n_auger;
+    case 24: return &m.c_p_auger;
+    case 25: return &m.m_e;
+    case 26: return &m.m_h;
+    case 30: return &m.absorption.profile;
+    default: return nullptr;
+    }
+}
+
+double ShownThickness()
+{
+    double d = current_layer.material.thickness;
+    if (L() > 0) GetThicknessFromInterface(L(), PANEL_LAYERDEF_THICKNESS, PANEL_LAYERDEF_THICKNESSUNIT, &d);
+    return d;
+}
+
+std::string Fixed29(std::string s)
+{
+    s.resize(29, ' ');
+    return s;
+}
+
+// The graph title, formats, labels, editability and hints of the grading panel for a quantity.
+void LabelGradingPanel(const GradingInfo& info, const std::string& layerName)
+{
+    const int g = G();
+    const Quantity* q = QuantityOfId(info.quantity, info.defectindex >= 100 ? 3 : 1);
+    if (!q || g <= 0) return;
+    const int gradedOn = info.profile.gradedOn;
+    std::string title = Fmt("Layer \"%s\" : ", layerName.c_str());
+    int editable = 0;
+    if (info.quantity == 0) {
+        title += "setting the grading of the composition y(x)";
+        editable = 1;
+    } else if (info.quantity == 30) {
+        title += "setting the composition dependence of the absorption constant alpha(lambda, y)";
+    } else if (gradedOn == 1) {
+        title += Fmt("setting the property %s(x) as a function of position x", info.yname.c_str());
+        editable = 1;
+    } else {
+        title += Fmt("setting the property %s(y) as a function of composition y", info.yname.c_str());
+    }
+    const int format = q->scientific ? FMT_SCIENTIFIC : FMT_FLOATING;
+    SetCtrlAttribute(g, PANEL_GRADING_GRADINGGRAPH, CtrlAttr::LabelText, title);
+    SetCtrlAttribute(g, PANEL_GRADING_GRADINGGRAPH, CtrlAttr::YFormat, format);
+    SetCtrlAttribute(g, PANEL_GRADING_GRADINGGRAPH, CtrlAttr::YPrecision, q->precision);
+    const bool x = gradedOn == 1 && q->labelsX[0] != nullptr;
+    const int values[4] = {PANEL_GRADING_VALUEA, PANEL_GRADING_VALUEB, PANEL_GRADING_LEFTVALUE,
+                           PANEL_GRADING_RIGHTVALUE};
+    for (int k = 0; k < 4; ++k) SetCtrlAttribute(g, values[k], CtrlAttr::LabelText, x ? q->labelsX[k] : q->labels[k]);
+    for (int c : {PANEL_GRADING_VALUEA, PANEL_GRADING_VALUEB, PANEL_GRADING_PEAKA, PANEL_GRADING_PEAKB}) {
+        SetCtrlAttribute(g, c, CtrlAttr::CtrlMode, editable ? CTRL_MODE_HOT : CTRL_MODE_INDICATOR);
+        SetCtrlAttribute(g, c, CtrlAttr::TextBgColor, editable ? 0xFFFFFF : 0xC0C0C0);
+    }
+    for (int c : {PANEL_GRADING_VALUEA, PANEL_GRADING_VALUEB, PANEL_GRADING_LEFTVALUE, PANEL_GRADING_RIGHTVALUE,
+                  PANEL_GRADING_PAR1, PANEL_GRADING_PAR2, PANEL_GRADING_PAR3}) {
+        SetCtrlAttribute(g, c, CtrlAttr::Format, format);
+        SetCtrlAttribute(g, c, CtrlAttr::Precision, q->precision);
+    }
+    const std::string hint = editable ? "Change value here !"
+                             : info.quantity == 30 ? "Change in Cell Panel (band gaps)!"
+                                                   : "Change in Cell Panel !";
+    for (int c : {PANEL_GRADING_HINTA, PANEL_GRADING_HINTB}) {
+        SetCtrlVal(g, c, hint);
+        SetCtrlAttribute(g, c, CtrlAttr::LabelText, hint);
+        SetCtrlAttribute(g, c, CtrlAttr::TextBgColor, editable ? 0xFFFFFF : 0xC0C0C0);
+        SetCtrlAttribute(g, c, CtrlAttr::Visible, info.profile.law == 12 ? 0 : 1);
+    }
+}
+
+const char* ReferenceName(int reference)
+{
+    return reference == 1 ? "above Ei" : reference == 2 ? "below EC" : "above EV";
+}
+
+// Reads the pairs of numbers of a grading file; false when it cannot be opened.
+bool ReadGradingPairs(const std::string& path, std::vector<double>& x, std::vector<double>& y)
+{
+    std::ifstream in(path);
+    if (!in) return false;
+    for (std::string line; std::getline(in, line);) {
+        double a = 0.0, b = 0.0;
+        char rest = 0;
+        if (std::sscanf(line.c_str(), " %lf %lf %c", &a, &b, &rest) >= 2) {
+            x.push_back(a);
+            y.push_back(b);
+        }
+    }
+    return true;
+}
+
+int WaitForOK()
+{
+    for (;;) {
+        int p = 0, c = 0;
+        const int e = GetUserEvent(1, &p, &c);
+        if (e < 0) return 0;
+        if (p == G() && c == PANEL_GRADING_OK) return e;
+    }
+}
+
+void ReadPanelInto(GradingInfo& info)
+{
+    const int g = G();
+    Profile& p = info.profile;
+    p.law = IntOf(g, PANEL_GRADING_LAW);
+    p.par1 = RealOf(g, PANEL_GRADING_PAR1);
+    p.par2 = RealOf(g, PANEL_GRADING_PAR2);
+    p.par3 = RealOf(g, PANEL_GRADING_PAR3);
+    if (p.law == 12) {
+        std::string file;
+        GetCtrlVal(g, PANEL_GRADING_GRADINGFILE, &file);
+        while (!file.empty() && (file.back() == '\n' || file.back() == ' ')) file.pop_back();
+        p.gradingFile = file;
+    }
+    if (p.gradedOn == 1) {
+        p.left = RealOf(g, PANEL_GRADING_VALUEA);
+        p.right = RealOf(g, PANEL_GRADING_VALUEB);
+    } else {
+        p.valueA = RealOf(g, PANEL_GRADING_VALUEA);
+        p.valueB = RealOf(g, PANEL_GRADING_VALUEB);
+        p.left = RealOf(g, PANEL_GRADING_LEFTVALUE);
+        p.right = RealOf(g, PANEL_GRADING_RIGHTVALUE);
+    }
+}
+
+}  // namespace
+
+// ---- domain of a law -------------------------------------------------------------------------------------
+
+std::string GradingDomainError(const Profile& p)
+{
+    const bool x = p.gradedOn == 1;
+    const double a = x ? p.left : p.valueA, b = x ? p.right : (p.law == 0 ? p.valueA : p.valueB);
+    for (double v : {a, b, p.par1, p.par2, p.par3})
+        if (!std::isfinite(v)) return "A value of the grading is not a number.";
+    const bool density = p.quantity == QUANTITY_ND || p.quantity == QUANTITY_NA || p.quantity == QUANTITY_NT;
+    if (p.law != 12 && density && (a < 0.0 || b < 0.0)) return "A density cannot be negative.";
+    if (p.quantity == 0 && p.law != 12 && (a < 0.0 || a > 1.0 || b < 0.0 || b > 1.0))
+        return "The composition y must lie between 0 and 1.";
+    switch (p.law) {
+    case 3:
+        if (a <= 0.0 || b <= 0.0) return "The logarithmic law needs two positive end values.";
+        break;
+    case 4:
+        if (p.par2 <= 0.0 || p.par3 <= 0.0) return "The characteristic lengths of the exponential law must be positive.";
+        break;
+    case 5:
+        if (p.par1 <= 0.0 || p.par2 <= 0.0) return "The parameters a and b of the Beta function must be positive.";
+        break;
+    case 6:
+        if (a < 0.0 || b < 0.0) return "The effective-medium law needs end values of 0 or more.";
+        break;
+    case 8:
+        if (p.par1 <= 0.0) return "The exponent m of the power law must be positive.";
+        if (a < 0.0 || b < 0.0) return "The power law needs end values of 0 or more.";
+        break;
+    case 12: {
+        if (p.gradingFile.empty()) return "No grading file is chosen.";
+        std::string path = p.gradingFile;
+        CheckVORNAPaths(&path, nullptr, p.gradingFile, FILEKIND_GRADING);
+        std::vector<double> xs, ys;
+        if (!ReadGradingPairs(path, xs, ys)) return Fmt("The grading file %s cannot be opened.", path.c_str());
+        if (xs.empty()) return Fmt("The grading file %s holds no pair of numbers.", path.c_str());
+        for (std::size_t k = 1; k < xs.size(); ++k)
+            if (xs[k] < xs[k - 1])
+                return Fmt("The positions in the grading file %s are not in rising order (line %i of the data).",
+                           path.c_str(), static_cast<int>(k) + 1);
+        break;
+    }
+    default: break;
+    }
+    return "";
+}
+
+// ---- identification --------------------------------------------------------------------------------------
+
+void InitialiseGradinginfo(GradingInfo& info) { info = GradingInfo{}; }
+
+int GetGradingType(const LayerParameters&) { return gradingtype; }
+
+GradingInfo IdentifyGradedVariable(int panel, int control, LayerParameters& layer)
+{
+    GradingInfo info;
+    InitialiseGradinginfo(info);
+    const Quantity* q = QuantityOfRing(panel, control);
+    if (!q) return info;
+    info.profile.law = IntOf(panel, control);
+    info.quantity = q->id;
+    info.yname = q->yname;
+    info.yunit = q->yunit;
+    const double d = ShownThickness();
+    if (q->id == 0) {
+        info.profile = layer.composition;
+        info.profile.quantity = 0;
+        gradingtype = 0;
+        info.xname = "position in layer: x";
+        info.xunit = "\xc2\xb5m";
+        info.xmin = 0.0;
+        info.xmax = d;
+        for (int k = 0; k <= 12; ++k) info.allowedlaws[k] = k == 6 || k == 7 ? 0 : 1;
+        info.profile.law = IntOf(panel, control);
+        if (info.profile.law == 11) info.profile.left = info.profile.right = 0.5 * (info.profile.left + info.profile.right);
+        info.profile.gradedOn = 1;
+        CurrentCompositionProfile = info.profile;
+    } else if (q->id == 30) {
+        gradingtype = 1;
+        info.xname = "lambda";
+        info.xunit = "nm";
+        info.allowedlaws[7] = 1;
+        const Profile& abs = layer.material.absorption.profile;
+        info.profile.law = abs.law;
+        info.profile.gradedOn = 0;
+        info.profile.valueA = layer.material.Eg.valueA > 0.0 ? kHcOverQ / layer.material.Eg.valueA : 0.0;
+        info.profile.valueB = layer.material.Eg.valueB > 0.0 ? kHcOverQ / layer.material.Eg.valueB : 0.0;
+        info.xmax = 50.0 * std::trunc(std::max(info.profile.valueA, info.profile.valueB) / 50.0) + 50.0;
+        info.xmin = std::max(150.0, 50.0 * std::trunc(std::min(abs.par1, abs.par2) / 50.0));
+        info.profile.par1 = abs.par1;
+        info.profile.par2 = abs.par2;
+        CurrentAbsorption = layer.material.absorption;
+        CurrentAbsorption.profile = info.profile;
+    } else {
+        gradingtype = 1;
+        for (int k = 0; k <= 12; ++k) info.allowedlaws[k] = k == 7 || k == 10 || k == 11 ? 0 : 1;
+        const int source = SourcePanel(q->panel);
+        if (q->modeRing == 0) {
+            info.profile = *LayerProfile(layer, q->id);
+            info.profile.quantity = q->id;
+            info.profile.valueA = RealOf(source, q->fieldA);
+            info.profile.valueB = RealOf(source, q->fieldB);
+            info.profile.law = IntOf(source, q->ring);
+            info.profile.gradedOn = 0;
+        } else {
+            info.profile = *q->buffer;
+            info.profile.quantity = q->id;
+            info.profile.law = IntOf(source, q->ring);
+            info.profile.gradedOn = IntOf(source, q->modeRing);
+            if (info.profile.gradedOn == 1) {
+                info.profile.left = RealOf(source, q->fieldA);
+                info.profile.right = RealOf(source, q->fieldB);
+                if (q->id != 21 || q->panel == 1) info.allowedlaws[6] = 0;
+            } else if (info.profile.gradedOn == 0 || q->panel != 1) {
+                info.profile.valueA = RealOf(source, q->fieldA);
+                info.profile.valueB = RealOf(source, q->fieldB);
+            }
+            if (q->id == 21) {
+                if (q->panel == 3) {
+                    CurrentEDistribution.distribution = 0;
+                } else {
+                    const int p = source;
+                    const bool bulk = q->panel == 1;
+                    CurrentEDistribution.distribution =
+                        IntOf(p, bulk ? PANEL_DEFECTDEF_DISTRIBUTION : PANEL_MULTILEVELDEF_DISTRIBUTION);
+                    CurrentEDistribution.energyReference =
+                        IntOf(p, bulk ? PANEL_DEFECTDEF_REFERENCE : PANEL_MULTILEVELDEF_REFERENCE);
+                    CurrentEDistribution.Et = bulk ? RealOf(p, PANEL_DEFECTDEF_ET) : RealOf(p, PANEL_MULTILEVELDEF_ET1);
+                    CurrentEDistribution.Ekar = RealOf(p, bulk ? PANEL_DEFECTDEF_EKAR : PANEL_MULTILEVELDEF_EKAR);
+                    CurrentEDistribution.peakToTotal = PeakToTotal(CurrentEDistribution.distribution,
+                                                                   CurrentEDistribution.Ekar);
+                }
+            }
+        }
+        if (q->buffer) *q->buffer = info.profile;
+    }
+    editgradedon = info.profile.gradedOn;
+    if (q->id != 0 && q->id != 30) {
+        if (info.profile.gradedOn == 1) {
+            info.xname = "position in layer: x";
+            info.xunit = "\xc2\xb5m";
+            info.xmin = 0.0;
+            info.xmax = d;
+        } else {
+            info.xname = "composition y";
+            info.xunit = " ";
+            info.xmin = 0.0;
+            info.xmax = 1.0;
+        }
+    }
+    info.layerindex = layer.layernumber;
+    if (q->id == 21) {
+        // The indices come from the edit buffers, not from a heading that may show another level.
+        if (q->panel == 3) {
+            info.metaindex = std::clamp(OpenMetaTransition(), 0, MAX_METASTABLE - 1);
+            info.defectindex = 100 + info.metaindex;
+        } else {
+            info.defectindex = current_defect[0].defectnumber;
+            info.metaindex = -1;
+        }
+    }
+    LabelGradingPanel(info, layer.name);
+    return info;
+}
+
+// ---- the panel ------------------------------------------------------------------------------------------
+
+void PrepareGradingPanel(GradingInfo& info, LayerParameters& layer)
+{
+    const int g = G();
+    if (g <= 0) return;
+    ClearAllGradingPlots(g, PANEL_GRADING_CLEARALL, EVENT_COMMIT, nullptr, 0, 0);
+    gradingcolorindex = 0;
+    const int law = info.profile.law, gradedOn = info.profile.gradedOn;
+    Profile& p = info.profile;
+    ClearListCtrl(g, PANEL_GRADING_LAW);
+    const bool composition = info.quantity == 0;
+    const auto add = [&](const char* text, int value, bool when) {
+        if (when) InsertListItem(g, PANEL_GRADING_LAW, -1, text, value);
+    };
+    const auto& ok = info.allowedlaws;
+    add("uniform pure A(y=0)", 0, composition && ok[0]);
+    add("uniform pure B(y=1)", 10, composition && ok[10]);
+    add("uniform y, 0<y<1", 11, composition && ok[11]);
+    const bool equalEnds = gradedOn == 0 ? p.valueA == p.valueB : gradedOn == 1 ? p.left == p.right : false;
+    add("uniform", 0, !composition && ok[0] && equalEnds);
+    add("linear", 1, ok[1]);
+    add("parabolic", 2, ok[2]);
+    add("parabolic 2", 9, ok[9]);
+    add("logarithmic", 3, ok[3]);
+    add("exponential", 4, ok[4]);
+    add("Beta function", 5, ok[5]);
+    add("effective medium", 6, ok[6]);
+    add("alpha interpolation", 7, ok[7]);
+    add("power law", 8, ok[8]);
+    add("from file", 12, ok[12]);
+    SetCtrlVal(g, PANEL_GRADING_LAW, law);
+    const int colour = gradedOn == 1 ? 0xFF0000 : 0x0000FF;
+    SetCtrlAttribute(g, PANEL_GRADING_LAW, CtrlAttr::LabelColor, colour);
+    SetCtrlAttribute(g, PANEL_GRADING_LAW, CtrlAttr::TextColor, colour);
+    void* data = &layer;
+    InstallCtrlCallback(g, PANEL_GRADING_LAW, SetInterpolationLaw, data);
+    for (int c : {PANEL_GRADING_VALUEA, PANEL_GRADING_VALUEB, PANEL_GRADING_LEFTVALUE, PANEL_GRADING_RIGHTVALUE,
+                  PANEL_GRADING_PEAKA, PANEL_GRADING_PEAKB, PANEL_GRADING_PAR1, PANEL_GRADING_PAR2, PANEL_GRADING_PAR3,
+                  PANEL_GRADING_SYMMETRIC})
+        InstallCtrlCallback(g, c, RecalculateGrading, data);
+    InstallCtrlCallback(g, PANEL_GRADING_CLEARPREVIOUS, ClearPreviousGradingPlots, data);
+    SetAxisScalingMode(g, PANEL_GRADING_GRADINGGRAPH, Axis::X, VAL_MANUAL, info.xmin, info.xmax);
+    SetAxisScalingMode(g, PANEL_GRADING_GRADINGGRAPH, Axis::Y, VAL_AUTOSCALE, 0.0, 0.0);
+    const int hints = composition ? 0 : (gradedOn == 1 || info.quantity == 21) ? 0 : 1;
+    if (info.quantity != 30) {
+        SetCtrlAttribute(g, PANEL_GRADING_HINTA, CtrlAttr::Visible, hints);
+        SetCtrlAttribute(g, PANEL_GRADING_HINTB, CtrlAttr::Visible, hints);
+    }
+    SetCtrlAttribute(g, PANEL_GRADING_ALPHAOVERVIEW, CtrlAttr::Visible, info.quantity == 30 ? 1 : 0);
+    if (law == 12) {
+        SetCtrlAttribute(g, PANEL_GRADING_HINTA, CtrlAttr::Visible, 0);
+        SetCtrlAttribute(g, PANEL_GRADING_HINTB, CtrlAttr::Visible, 0);
+        SetCtrlVal(g, PANEL_GRADING_LAW, 12);
+        ResetTextBox(g, PANEL_GRADING_GRADINGFILE, p.gradingFile);
+        int lines = 0;
+        GetNumTextBoxLines(g, PANEL_GRADING_GRADINGFILE, &lines);
+        if (lines == 0 || p.gradingFile.empty())
+            SetGradingPath(g, PANEL_GRADING_GRADINGFILEBUTTON, EVENT_COMMIT, data, -1, 0);
+        std::string file;
+        GetCtrlVal(g, PANEL_GRADING_GRADINGFILE, &file);
+        while (!file.empty() && (file.back() == '\n' || file.back() == ' ')) file.pop_back();
+        std::string path = file;
+        if (!file.empty()) CheckVORNAPaths(&path, nullptr, file, FILEKIND_GRADING);
+        if (!file.empty() && std::filesystem::exists(path)) p.gradingFile = file;
+        else p.law = 1;
+    }
+    if (composition) {
+        SetCtrlVal(g, PANEL_GRADING_VALUEA, p.left);
+        SetCtrlVal(g, PANEL_GRADING_VALUEB, p.right);
+    } else {
+        if (info.quantity == 30) {
+            const double EgA = RealOf(L(), PANEL_LAYERDEF_EGA), EgB = RealOf(L(), PANEL_LAYERDEF_EGB);
+            if (EgA > 0.0) p.valueA = kHcOverQ / EgA;
+            if (EgB > 0.0) p.valueB = kHcOverQ / EgB;
+        }
+        SetCtrlVal(g, PANEL_GRADING_VALUEA, editgradedon == 1 ? p.left : p.valueA);
+        SetCtrlVal(g, PANEL_GRADING_VALUEB, editgradedon == 1 ? p.right : p.valueB);
+        if (info.quantity == 21) {
+            SetCtrlVal(g, PANEL_GRADING_PEAKLEFT, p.left * CurrentEDistribution.peakToTotal);
+            SetCtrlVal(g, PANEL_GRADING_PEAKRIGHT, p.right * CurrentEDistribution.peakToTotal);
+        }
+    }
+    SetCtrlVal(g, PANEL_GRADING_LEFTVALUE, p.left);
+    SetCtrlVal(g, PANEL_GRADING_RIGHTVALUE, p.right);
+    SetCtrlVal(g, PANEL_GRADING_PAR1, p.par1);
+    SetCtrlVal(g, PANEL_GRADING_PAR2, p.par2);
+    SetCtrlVal(g, PANEL_GRADING_PAR3, p.par3);
+    SetCtrlAttribute(g, PANEL_GRADING_GRADINGGRAPH, CtrlAttr::XName, Fixed29(Fmt("%s [%s]", info.xname.c_str(),
+                                                                                  info.xunit.c_str())));
+    SetCtrlAttribute(g, PANEL_GRADING_GRADINGGRAPH, CtrlAttr::YName, Fixed29(Fmt("%s [%s]", info.yname.c_str(),
+                                                                                  info.yunit.c_str())));
+    const bool log = p.left > 1000.0 || p.right > 1000.0 || p.valueA > 1000.0 || p.valueB > 1000.0;
+    SetAxisMapMode(g, PANEL_GRADING_GRADINGGRAPH, Axis::Y, log ? VAL_LOG : VAL_LINEAR);
+    SetCtrlVal(g, PANEL_GRADING_LOGY, log ? 1 : 0);
+    std::string text;
+    bool peaks = false;
+    if (info.quantity == 21) {
+        const EnergyType& e = CurrentEDistribution;
+        const char* ref = ReferenceName(e.energyReference);
+        const double Et = e.Et, W = e.Ekar;
+        switch (e.distribution) {
+        case 1:
+            text = Fmt("Energy distribution of traps: uniform from %f[w6p3] eV to %f[w6p3] %s", Et - W / 2, Et + W / 2,
+                       ref);
+            break;
+        case 2:
+            text = Fmt("Energy distribution of traps: gaussian with peak at %f[w6p3] eV %s and with standard deviation "
+                       "%f[w6p3] eV (E_kar = %f[w6p3] eV)",
+                       Et, ref, W / std::sqrt(2.0), W);
+            break;
+        case 3:
+            text = Fmt("Energy distribution of traps: conduction band tail from %f[w6p3] eV %s downwards with decay "
+                       "energy %f[w6p3] eV",
+                       Et, ref, W);
+            break;
+        case 4:
+            text = Fmt("Energy distribution of traps: valence band tail from %f[w6p3] eV %s upwards with decay energy "
+                       "%f[w6p3] eV",
+                       Et, ref, W);
+            break;
+        default: text = Fmt("Energy distribution of traps: single level at %f[w6p3] eV %s", Et, ref); break;
+        }
+        peaks = e.distribution != 0;
+        if (peaks) {
+            SetCtrlVal(g, PANEL_GRADING_PEAKA, p.left * e.peakToTotal);
+            SetCtrlVal(g, PANEL_GRADING_PEAKB, p.right * e.peakToTotal);
+        }
+    }
+    for (int c : {PANEL_GRADING_PEAKA, PANEL_GRADING_PEAKB, PANEL_GRADING_PEAKLEFT, PANEL_GRADING_PEAKRIGHT,
+                  PANEL_GRADING_PEAKCAPTION, PANEL_GRADING_PEAKDISPLAYCAPTION})
+        SetCtrlAttribute(g, c, CtrlAttr::Visible, peaks ? 1 : 0);
+    SetCtrlVal(g, PANEL_GRADING_EDISTRIBUTION, text);
+    SetCtrlAttribute(g, PANEL_GRADING_EDISTRIBUTION, CtrlAttr::LabelText, text);
+    SetCtrlAttribute(g, PANEL_GRADING_EDISTRIBUTION, CtrlAttr::Visible, info.quantity == 21 ? 1 : 0);
+    if (p.law == 12) {
+        Profile* source = nullptr;
+        if (info.quantity == 21) {
+            if (info.defectindex >= 0 && info.defectindex < 100 && info.metaindex < 0)
+                source = &layer.srh[std::clamp(info.defectindex, 0, MAX_BULK_DEFECTS - 1)][0].Nt;
+            else if (info.metaindex >= 0 && info.defectindex >= 100)
+                source = &layer.metadefect[std::clamp(info.metaindex, 0, MAX_METASTABLE - 1)].Ntotal;
+        } else {
+            source = LayerProfile(layer, info.quantity);
+        }
+        if (source) {
+            const std::string file = p.gradingFile;
+            source->gradingFile = file;
+            source->law = 12;
+            source->gradedOn = gradedOn;
+            if ((info.quantity >= 10 && info.quantity <= 20) || (info.quantity >= 22 && info.quantity <= 26))
+                RecalculateLeftRightValues(layer, info.quantity);
+            else if (info.quantity == 21)
+                RecalculateLeftRightNtValue(*source, layer);
+            p = *source;
+            p.law = law;
+            p.gradedOn = gradedOn;
+        }
+    }
+    SetCtrlVal(g, PANEL_GRADING_LAYERINDEX, info.layerindex);
+    SetCtrlVal(g, PANEL_GRADING_QUANTITY, info.quantity == 30 ? -1 : info.quantity);
+    SetCtrlVal(g, PANEL_GRADING_DEFECTINDEX, info.quantity == 21 ? info.defectindex : -1);
+    SetCtrlVal(g, PANEL_GRADING_LEVELINDEX, info.quantity == 21 ? info.metaindex : -1);
+    SetInterpolationLaw(g, PANEL_GRADING_LAW, EVENT_COMMIT, data, 0, 0);
+}
+
+int SetGradingPath(int panel, int control, int event, void* data, int eventData1, int)
+{
+    if (event != EVENT_COMMIT && event != EVENT_LEFT_CLICK) return 0;
+    std::string title;
+    GetCtrlAttribute(G(), PANEL_GRADING_GRADINGGRAPH, CtrlAttr::LabelText, &title);
+    if (SelectGradingFile(G(), PANEL_GRADING_GRADINGFILE, title) == 1 && eventData1 >= 0)
+        RecalculateGrading(panel, control, EVENT_COMMIT, data ? data : &current_layer, 0, 0);
+    return 1;
+}
+
+int SetInterpolationLaw(int panel, int, int event, void* data, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    const int g = G();
+    const int law = IntOf(g, PANEL_GRADING_LAW);
+    int format = FMT_FLOATING, precision = 4;
+    GetCtrlAttribute(g, PANEL_GRADING_VALUEA, CtrlAttr::Format, &format);
+    GetCtrlAttribute(g, PANEL_GRADING_VALUEA, CtrlAttr::Precision, &precision);
+    int f[3] = {FMT_FLOATING, FMT_FLOATING, FMT_FLOATING}, pr[3] = {2, 2, 2};
+    for (int c : {PANEL_GRADING_VALUEA, PANEL_GRADING_VALUEB}) SetCtrlAttribute(g, c, CtrlAttr::Dimmed, 0);
+    if (gradingtype == 0 && law == 10) {
+        SetCtrlVal(g, PANEL_GRADING_VALUEA, 1.0);
+        SetCtrlVal(g, PANEL_GRADING_VALUEB, 1.0);
+    } else if (gradingtype == 0 && law == 0) {
+        SetCtrlVal(g, PANEL_GRADING_VALUEA, 0.0);
+        SetCtrlVal(g, PANEL_GRADING_VALUEB, 0.0);
+    } else if (gradingtype == 1 && law == 0) {
+        const double mean = 0.5 * (RealOf(g, PANEL_GRADING_VALUEA) + RealOf(g, PANEL_GRADING_VALUEB));
+        SetCtrlVal(g, PANEL_GRADING_VALUEA, mean);
+        SetCtrlVal(g, PANEL_GRADING_VALUEB, mean);
+    }
+    SetCtrlAttribute(g, PANEL_GRADING_GRADINGFILE, CtrlAttr::Visible, 0);
+    SetCtrlAttribute(g, PANEL_GRADING_GRADINGFILEBUTTON, CtrlAttr::Visible, 0);
+    const auto show = [g](int c, int v) { SetCtrlAttribute(g, c, CtrlAttr::Visible, v); };
+    const auto label = [g](int c, const char* t) { SetCtrlAttribute(g, c, CtrlAttr::LabelText, t); };
+    if (law >= 0 && law <= 12) {
+        int p1 = 0, p2 = 0, p3 = 0, range = 0;
+        switch (law) {
+        case 0:
+        case 10:
+            for (int c : {PANEL_GRADING_VALUEA, PANEL_GRADING_VALUEB}) SetCtrlAttribute(g, c, CtrlAttr::Dimmed, 1);
+            break;
+        case 2:
+            p1 = p2 = 1;
+            label(PANEL_GRADING_PAR1, "bowingparameter");
+            label(PANEL_GRADING_PAR2, "minimal value");
+            f[0] = f[1] = format, pr[0] = pr[1] = precision;
+            break;
+        case 4:
+            p1 = p2 = p3 = 1;
+            label(PANEL_GRADING_PAR1, "back ground value");
+            f[0] = format, pr[0] = precision, pr[1] = pr[2] = 4;
+            label(PANEL_GRADING_PAR2, editgradedon == 1 ? "charact. length left (\xc2\xb5m)" : "charact. decay compo. left (-)");
+            label(PANEL_GRADING_PAR3,
+                  editgradedon == 1 ? "charact. length right (\xc2\xb5m)" : "charact. decay compo. right (-)");
+            break;
+        case 5:
+            p1 = p2 = 1;
+            label(PANEL_GRADING_PAR1, "a (parameter Beta function)");
+            label(PANEL_GRADING_PAR2, "b (parameter Beta function)");
+            pr[0] = pr[1] = 4;
+            break;
+        case 7:
+            p1 = p2 = 1;
+            label(PANEL_GRADING_PAR1, "short wavelength ancor left  (nm)");
+            label(PANEL_GRADING_PAR2, "short wavelength ancor right (nm)");
+            f[0] = f[1] = format, pr[0] = pr[1] = precision;
+            break;
+        case 8:
+            p1 = 1;
+            label(PANEL_GRADING_PAR1, "exponent m");
+            pr[0] = 4;
+            break;
+        case 9: {
+            p1 = p2 = 1;
+            label(PANEL_GRADING_PAR1, "x min (or max)");
+            label(PANEL_GRADING_PAR2, "y min (or max)");
+            pr[0] = 2, f[1] = format, pr[1] = precision;
+            int mode = 0;
+            double xmin = 0.0, xmax = 0.0;
+            GetAxisScalingMode(g, PANEL_GRADING_GRADINGGRAPH, Axis::X, &mode, &xmin, &xmax);
+            const double x = RealOf(g, PANEL_GRADING_PAR1);
+            range = x < xmin || x > xmax ? 1 : 0;
+            break;
+        }
+        case 12: {
+            for (int c : {PANEL_GRADING_VALUEA, PANEL_GRADING_VALUEB}) SetCtrlAttribute(g, c, CtrlAttr::Dimmed, 1);
+            show(PANEL_GRADING_GRADINGFILE, 1);
+            show(PANEL_GRADING_GRADINGFILEBUTTON, 1);
+            int lines = 0;
+            GetNumTextBoxLines(g, PANEL_GRADING_GRADINGFILE, &lines);
+            std::string file;
+            GetCtrlVal(g, PANEL_GRADING_GRADINGFILE, &file);
+            if (lines == 0 || file.empty())
+                SetGradingPath(g, PANEL_GRADING_GRADINGFILEBUTTON, EVENT_COMMIT, data, 0, 0);
+            break;
+        }
+        default: break;
+        }
+        show(PANEL_GRADING_PAR1, p1);
+        show(PANEL_GRADING_PAR2, p2);
+        show(PANEL_GRADING_PAR3, p3);
+        show(PANEL_GRADING_SYMMETRIC, p3);
+        show(PANEL_GRADING_OUTOFRANGE, range);
+    }
+    const int pars[3] = {PANEL_GRADING_PAR1, PANEL_GRADING_PAR2, PANEL_GRADING_PAR3};
+    for (int k = 0; k < 3; ++k) {
+        SetCtrlAttribute(g, pars[k], CtrlAttr::Format, f[k]);
+        SetCtrlAttribute(g, pars[k], CtrlAttr::Precision, pr[k]);
+    }
+    RecalculateGrading(panel, PANEL_GRADING_LAW, EVENT_COMMIT, data, 0, 0);
+    return 0;
+}
+
+void GetProfileFromLayer(Profile& out, const LayerParameters* layer, int quantity, int defect, int level)
+{
+    if (!layer) return;
+    LayerParameters& l = const_cast<LayerParameters&>(*layer);
+    if (quantity == 21) {
+        if (defect >= 0 && defect < 100 && level < 0) out = l.srh[std::min(defect, MAX_BULK_DEFECTS - 1)][0].Nt;
+        else if (defect >= 100 && level >= 0) out = l.metadefect[std::min(level, MAX_METASTABLE - 1)].Ntotal;
+        return;
+    }
+    if (quantity == 30) {
+        out = l.material.absorption.profile;
+        return;
+    }
+    if (Profile* p = LayerProfile(l, quantity)) out = *p;
+}
+
+int RecalculateGrading(int panel, int control, int event, void* data, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    const int g = G();
+    LayerParameters& layer = data ? *static_cast<LayerParameters*>(data) : current_layer;
+    Profile w;
+    w.gradedOn = editgradedon;
+    const int quantity = IntOf(g, PANEL_GRADING_QUANTITY), defect = IntOf(g, PANEL_GRADING_DEFECTINDEX),
+              level = IntOf(g, PANEL_GRADING_LEVELINDEX);
+    GetProfileFromLayer(w, &layer, quantity, defect, level);
+    if (quantity >= 0) w.quantity = quantity;
+    w.gradedOn = editgradedon;
+    w.thickness = ShownThickness();
+    w.law = IntOf(g, PANEL_GRADING_LAW);
+    if (w.law == 12) {
+        std::string file;
+        GetCtrlVal(g, PANEL_GRADING_GRADINGFILE, &file);
+        while (!file.empty() && (file.back() == '\n' || file.back() == ' ')) file.pop_back();
+        CheckVORNAPaths(&w.gradingFile, nullptr, file, FILEKIND_GRADING);
+        w.fileState = 0;
+    } else {
+        w.gradingFile.clear();
+    }
+    const double ratio = CurrentEDistribution.peakToTotal > 0.0 ? CurrentEDistribution.peakToTotal : 1.0;
+    if (gradingtype == 0) {
+        w.left = RealOf(g, PANEL_GRADING_VALUEA);
+        w.right = RealOf(g, PANEL_GRADING_VALUEB);
+        if (w.law == 11) {
+            if (control == PANEL_GRADING_VALUEA) {
+                w.right = w.left;
+                SetCtrlVal(g, PANEL_GRADING_VALUEB, w.right);
+            } else if (control == PANEL_GRADING_VALUEB) {
+                w.left = w.right;
+                SetCtrlVal(g, PANEL_GRADING_VALUEA, w.left);
+            }
+        }
+    } else if (w.gradedOn == 1) {
+        if (control == PANEL_GRADING_PEAKA) {
+            w.left = RealOf(g, PANEL_GRADING_PEAKA) / ratio;
+            SetCtrlVal(g, PANEL_GRADING_VALUEA, w.left);
+            w.right = RealOf(g, PANEL_GRADING_VALUEB);
+            SetCtrlVal(g, PANEL_GRADING_PEAKB, w.right * ratio);
+        } else if (control == PANEL_GRADING_PEAKB) {
+            w.right = RealOf(g, PANEL_GRADING_PEAKB) / ratio;
+            SetCtrlVal(g, PANEL_GRADING_VALUEB, w.right);
+            w.left = RealOf(g, PANEL_GRADING_VALUEA);
+            SetCtrlVal(g, PANEL_GRADING_PEAKA, w.left * ratio);
+        } else {
+            w.left = RealOf(g, PANEL_GRADING_VALUEA);
+            w.right = RealOf(g, PANEL_GRADING_VALUEB);
+            SetCtrlVal(g, PANEL_GRADING_PEAKA, w.left * ratio);
+            SetCtrlVal(g, PANEL_GRADING_PEAKB, w.right * ratio);
+        }
+    } else {
+        w.valueA = RealOf(g, PANEL_GRADING_VALUEA);
+        w.valueB = RealOf(g, PANEL_GRADING_VALUEB);
+        w.left = RealOf(g, PANEL_GRADING_LEFTVALUE);
+        w.right = RealOf(g, PANEL_GRADING_RIGHTVALUE);
+    }
+    w.par1 = RealOf(g, PANEL_GRADING_PAR1);
+    w.par2 = RealOf(g, PANEL_GRADING_PAR2);
+    if (IntOf(g, PANEL_GRADING_SYMMETRIC) == 1) {
+        w.par3 = w.par2;
+        SetCtrlVal(g, PANEL_GRADING_PAR3, w.par3);
+        SetCtrlAttribute(g, PANEL_GRADING_PAR3, CtrlAttr::Dimmed, 1);
+    } else {
+        w.par3 = RealOf(g, PANEL_GRADING_PAR3);
+        SetCtrlAttribute(g, PANEL_GRADING_PAR3, CtrlAttr::Dimmed, 0);
+    }
+    int mode = 0;
+    double xmin = 0.0, xmax = 1.0;
+    GetAxisScalingMode(g, PANEL_GRADING_GRADINGGRAPH, Axis::X, &mode, &xmin, &xmax);
+    std::array<double, kGridPoints> grid{};
+    for (int i = 0; i < kGridPoints; ++i) grid[i] = xmin + (xmax - xmin) * i / (kGridPoints - 1);
+    switch (w.law) {
+    case 2: w.par1Scales = 1, w.par2Scales = 1; break;
+    case 4: w.par1Scales = 1, w.par2Scales = 0; break;
+    case 9:
+        w.par1Scales = 0, w.par2Scales = 1;
+        SetCtrlAttribute(g, PANEL_GRADING_OUTOFRANGE, CtrlAttr::Visible, w.par1 < xmin || w.par1 > xmax ? 1 : 0);
+        break;
+    case 10:
+    case 11: break;
+    default: w.par1Scales = w.par2Scales = 0; break;
+    }
+    // A profile the law cannot take is not drawn: the panel says why instead.
+    const std::string refused = GradingDomainError(w);
+    if (!refused.empty()) {
+        SetCtrlVal(g, PANEL_GRADING_LEGEND, refused);
+        SetCtrlAttribute(g, PANEL_GRADING_LEGEND, CtrlAttr::LabelText, refused);
+        SetCtrlAttribute(g, PANEL_GRADING_LEGEND, CtrlAttr::TextColor, 0xFF0000);
+        return 0;
+    }
+    CalculateGrading(w, grid.data(), layer);
+    if (control == PANEL_GRADING_VALUEA) SetCtrlVal(g, PANEL_GRADING_LEFTVALUE, RealOf(g, PANEL_GRADING_VALUEA));
+    if (control == PANEL_GRADING_VALUEB) SetCtrlVal(g, PANEL_GRADING_RIGHTVALUE, RealOf(g, PANEL_GRADING_VALUEB));
+    (void)panel;
+    return 0;
+}
+
+void CalculateGrading(Profile& w, const double* grid, LayerParameters& layer)
+{
+    const int g = G();
+    if (w.law == 7) {
+        std::array<std::vector<double>, 11> alpha;
+        for (auto& a : alpha) a.assign(kGridPoints, 0.0);
+        ReadAbsorptionSpecificationsFromPanel(layer);
+        std::vector<double> w0(grid, grid + kGridPoints), w1 = w0;
+        const Absorption& abs = layer.material.absorption;
+        const int nA = DetermineLayerAlpha(abs, w0.data(), alpha[0].data(), kGridPoints, 0, 1);
+        const int nB = DetermineLayerAlpha(abs, w1.data(), alpha[10].data(), kGridPoints, 1, 1);
+        Absorption used = abs;
+        used.profile.valueA = w.valueA;
+        used.profile.valueB = w.valueB;
+        used.profile.par1 = w.par1;
+        used.profile.par2 = w.par2;
+        for (int i = 1; i <= 9; ++i)
+            InterpolateAlpha(layer.material, layer.composition.law, used, grid, alpha[i].data(), kGridPoints, w0.data(),
+                             alpha[0].data(), nA, w1.data(), alpha[10].data(), nB, 0.1 * i, EditGradingDevice());
+        DeleteGraphPlot(g, PANEL_GRADING_GRADINGGRAPH, VAL_ENTIRE_OBJECT);
+        PlotXY(g, PANEL_GRADING_GRADINGGRAPH, grid, alpha[0].data(), kGridPoints, 1, 4, 0, 0xFF0000);
+        PlotXY(g, PANEL_GRADING_GRADINGGRAPH, grid, alpha[10].data(), kGridPoints, 1, 4, 0, 0x0000FF);
+        int colour = 2;
+        for (int i = 1; i <= 9; ++i) {
+            if (++colour > 15) colour = 2;
+            PlotXY(g, PANEL_GRADING_GRADINGGRAPH, grid, alpha[i].data(), kGridPoints, 0, 0, 0, kleur[colour]);
+        }
+        const std::string legend = "Composition y = 0 (red dots), y=1 (blue dots) and y = 0.1, 0.2, ... 0.9 (color lines)";
+        SetCtrlVal(g, PANEL_GRADING_LEGEND, legend);
+        SetCtrlAttribute(g, PANEL_GRADING_LEGEND, CtrlAttr::LabelText, legend);
+        SetCtrlAttribute(g, PANEL_GRADING_LEGEND, CtrlAttr::TextColor, 0x000000);
+        InstallCtrlCallback(g, PANEL_GRADING_ALPHAOVERVIEW, ShowAlphaData, &layer);
+        return;
+    }
+    std::array<double, kGridPoints> y{};
+    interpolation(w, grid, y.data(), gradingtype, kGridPoints);
+    if (w.law == 12) Convert_m_To_cm_Units(w, y.data(), kGridPoints);
+    double r[4] = {w.left, w.left, w.right, w.right};
+    if (gradingtype == 1) {
+        double at[4] = {0.0, 0.0, 1.0, 1.0};
+        if (w.gradedOn == 0) {
+            at[1] = RealOf(L(), PANEL_LAYERDEF_COMPOSITIONLEFT);
+            at[2] = RealOf(L(), PANEL_LAYERDEF_COMPOSITIONRIGHT);
+        } else if (w.gradedOn == 1) {
+            at[2] = at[3] = ShownThickness();
+        }
+        if (w.gradedOn == 0 || w.gradedOn == 1) {
+            interpolation(w, at, r, 1, 4);
+            if (w.law == 12) Convert_m_To_cm_Units(w, r, 4);
+            if (w.gradedOn == 0 && w.law == 12) {
+                w.valueA = r[0];
+                w.valueB = r[3];
+            }
+            w.left = r[1];
+            w.right = r[2];
+            if (w.gradedOn == 1 && w.law == 12) {
+                w.valueA = w.left;
+                w.valueB = w.right;
+            }
+        }
+        SetCtrlVal(g, PANEL_GRADING_LEFTVALUE, w.left);
+        SetCtrlVal(g, PANEL_GRADING_RIGHTVALUE, w.right);
+        if (w.law == 12) {
+            SetCtrlVal(g, PANEL_GRADING_VALUEA, w.left);
+            SetCtrlVal(g, PANEL_GRADING_VALUEB, w.right);
+        }
+        int peaks = 0;
+        GetCtrlAttribute(g, PANEL_GRADING_PEAKA, CtrlAttr::Visible, &peaks);
+        if (peaks) {
+            SetCtrlVal(g, PANEL_GRADING_PEAKLEFT, r[1] * CurrentEDistribution.peakToTotal);
+            SetCtrlVal(g, PANEL_GRADING_PEAKRIGHT, r[2] * CurrentEDistribution.peakToTotal);
+        }
+    } else if (layer.composition.law == 12) {
+        SetCtrlVal(g, PANEL_GRADING_VALUEA, y[0]);
+        SetCtrlVal(g, PANEL_GRADING_LEFTVALUE, y[0]);
+        SetCtrlVal(g, PANEL_GRADING_VALUEB, y[kGridPoints - 1]);
+        SetCtrlVal(g, PANEL_GRADING_RIGHTVALUE, y[kGridPoints - 1]);
+    }
+    if (++gradingcolorindex > 15) gradingcolorindex = 0;
+    gradingcolor = kleur[gradingcolorindex];
+    const std::string legend = "Colour of last calculated grading profile";
+    SetCtrlVal(g, PANEL_GRADING_LEGEND, legend);
+    SetCtrlAttribute(g, PANEL_GRADING_LEGEND, CtrlAttr::LabelText, legend);
+    SetCtrlAttribute(g, PANEL_GRADING_LEGEND, CtrlAttr::TextColor, gradingcolor);
+    PlotXY(g, PANEL_GRADING_GRADINGGRAPH, grid, y.data(), kGridPoints, 5, 0, 0, gradingcolor);
+    if (gradingtype == 1 && w.gradedOn != 2) {
+        int mode = 0;
+        double ymin = 0.0, ymax = 0.0;
+        GetAxisScalingMode(g, PANEL_GRADING_GRADINGGRAPH, Axis::Y, &mode, &ymin, &ymax);
+        const double at1 = w.gradedOn == 0 ? RealOf(L(), PANEL_LAYERDEF_COMPOSITIONLEFT) : 0.0;
+        const double at2 = w.gradedOn == 0 ? RealOf(L(), PANEL_LAYERDEF_COMPOSITIONRIGHT) : ShownThickness();
+        PlotLine(g, PANEL_GRADING_GRADINGGRAPH, at1, ymin, at1, ymax, 0xFF0000);
+        PlotLine(g, PANEL_GRADING_GRADINGGRAPH, at2, ymin, at2, ymax, 0x0000FF);
+    }
+}
+
+int ClearAllGradingPlots(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    DeleteGraphPlot(G(), PANEL_GRADING_GRADINGGRAPH, VAL_ENTIRE_OBJECT);
+    gradingcolorindex = 0;
+    return 0;
+}
+
+int ClearPreviousGradingPlots(int panel, int, int event, void* data, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    DeleteGraphPlot(G(), PANEL_GRADING_GRADINGGRAPH, VAL_ENTIRE_OBJECT);
+    gradingcolorindex = 0;
+    RecalculateGrading(panel, PANEL_GRADING_LAW, EVENT_COMMIT, data, 0, 0);
+    return 0;
+}
+
+int ScaleGrading(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    SetAxisMapMode(G(), PANEL_GRADING_GRADINGGRAPH, Axis::Y, IntOf(G(), PANEL_GRADING_LOGY) == 1 ? VAL_LOG : VAL_LINEAR);
+    return 0;
+}
+
+// ---- graded absorption ------------------------------------------------------------------------------
+
+void ReadAbsorptionSpecificationsFromPanel(LayerParameters& layer)
+{
+    Absorption& a = layer.material.absorption;
+    a.profile.valueA = RealOf(G(), PANEL_GRADING_VALUEA);
+    a.profile.valueB = RealOf(G(), PANEL_GRADING_VALUEB);
+    a.profile.par1 = RealOf(G(), PANEL_GRADING_PAR1);
+    a.profile.par2 = RealOf(G(), PANEL_GRADING_PAR2);
+    if (L() <= 0) return;
+    a.A_pureA = RealOf(L(), PANEL_LAYERDEF_ABSAA);
+    a.B_pureA = RealOf(L(), PANEL_LAYERDEF_ABSAB);
+    a.A_pureB = RealOf(L(), PANEL_LAYERDEF_ABSBA);
+    a.B_pureB = RealOf(L(), PANEL_LAYERDEF_ABSBB);
+    a.sourcePureA = IntOf(L(), PANEL_LAYERDEF_ABSFROMFILEA);
+    a.sourcePureB = IntOf(L(), PANEL_LAYERDEF_ABSFROMFILEB);
+    GetCtrlVal(L(), PANEL_LAYERDEF_ABSFILEA, &a.filePureA);
+    GetCtrlVal(L(), PANEL_LAYERDEF_ABSFILEB, &a.filePureB);
+}
+
+int ShowAlphaData(int, int, int event, void* data, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    // Before an alpha-interpolation evaluation the button has no layer: the one being edited serves.
+    LayerParameters& layer = data ? *static_cast<LayerParameters*>(data) : current_layer;
+    Cls();
+    std::string out = VERSION + "\n Overview of graded absorption constants\nproblem definition file :\t\n" +
+                      wp.problemname + "\n";
+    int day = 0, month = 0, year = 0, h = 0, m = 0, s = 0;
+    if (wp.problemname == "new problem" || wp.problemname.empty()) {
+        const std::time_t now = std::time(nullptr);
+        const std::tm t = *std::localtime(&now);
+        day = t.tm_mday, month = t.tm_mon + 1, year = t.tm_year + 1900, h = t.tm_hour, m = t.tm_min, s = t.tm_sec;
+    } else {
+        GetVORNAFileDate(wp.problemname, month, day, year);
+        GetVORNAFileTime(wp.problemname, h, m, s);
+    }
+    out += Fmt("last saved: \t%i-%i-%i\tat\t%i:%i:%i\n\n", day, month, year, h, m, s);
+    std::array<std::vector<double>, 11> alpha;
+    for (auto& a : alpha) a.assign(101, 0.0);
+    ReadAbsorptionSpecificationsFromPanel(layer);
+    int mode = 0;
+    double xmin = 0.0, xmax = 0.0;
+    GetAxisScalingMode(G(), PANEL_GRADING_GRADINGGRAPH, Axis::X, &mode, &xmin, &xmax);
+    std::vector<double> w(101);
+    for (int i = 0; i <= 100; ++i) w[i] = xmin + (xmax - xmin) * i / 100.0;
+    std::vector<double> wA = w, wB = w;
+    const Absorption& abs = layer.material.absorption;
+    const int nA = DetermineLayerAlpha(abs, wA.data(), alpha[0].data(), 101, 0, 1);
+    const int nB = DetermineLayerAlpha(abs, wB.data(), alpha[10].data(), 101, 1, 1);
+    for (int i = 1; i <= 9; ++i)
+        InterpolateAlpha(layer.material, layer.composition.law, abs, w.data(), alpha[i].data(), 101, wA.data(),
+                         alpha[0].data(), nA, wB.data(), alpha[10].data(), nB, 0.1 * i, EditGradingDevice());
+    out += "lambda(nm)";
+    for (int k = 0; k < 11; ++k) out += "\talpha (1/cm)";
+    out += "\n\ncomposition y";
+    for (int k = 0; k <= 10; ++k) out += Fmt("\t%f[w3p1]", 0.1 * k);
+    out += "\n";
+    for (int i = 0; i <= 100; ++i) {
+        out += Fmt("%f[w9p2]", w[i]);
+        for (int k = 0; k <= 10; ++k) out += Fmt("\t%f[w12e2p4]", alpha[k][i]);
+        out += "\n";
+    }
+    StdOutWrite(out);
+    return 0;
+}
+
+// ---- writing back ------------------------------------------------------------------------------------
+
+void WriteGradingInfoToMaterial(GradingInfo& info, LayerParameters& layer)
+{
+    const Profile& p = info.profile;
+    const auto copy = [&p](Profile& dest) {
+        const std::string file = dest.gradingFile;
+        dest = p;
+        if (p.law != 12) dest.gradingFile = file;
+    };
+    const auto pair = [&p](double* a, double* b) {
+        if (p.gradedOn == 1) *a = p.left, *b = p.right;
+        else if (p.gradedOn == 0) *a = p.valueA, *b = p.valueB;
+        else *a = *b = p.valueA;
+    };
+    const int l = L();
+    switch (info.quantity) {
+    case 0:
+        copy(layer.composition);
+        layer.compositionMode = p.law == 0 ? 0 : p.law == 10 ? 20 : p.law == 11 ? 21 : 1;
+        layer.material.compositionMode = layer.compositionMode;
+        if (l > 0) {
+            SetCtrlVal(l, PANEL_LAYERDEF_COMPOSITIONLAW, p.law);
+            SetCtrlVal(l, PANEL_LAYERDEF_COMPOSITIONLEFT, p.left);
+            SetCtrlVal(l, PANEL_LAYERDEF_COMPOSITIONRIGHT, p.right);
+        }
+        break;
+    case 10:
+        copy(layer.material.Eg);
+        if (p.valueA > 0.0) layer.material.absorption.profile.valueA = kHcOverQ / p.valueA;
+        if (p.valueB > 0.0) layer.material.absorption.profile.valueB = kHcOverQ / p.valueB;
+        if (l > 0) SetCtrlVal(l, PANEL_LAYERDEF_EGLAW, p.law);
+        break;
+    case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 22: case 23: case 24: case 25:
+    case 26: {
+        copy(*LayerProfile(layer, info.quantity));
+        const Quantity* q = QuantityOfId(info.quantity);
+        if (l > 0 && q) SetCtrlVal(l, q->ring, p.law);
+        break;
+    }
+    case 19:
+    case 20: {
+        copy(info.quantity == 19 ? layer.material.Nd : layer.material.Na);
+        const Quantity* q = QuantityOfId(info.quantity);
+        if (l > 0 && q) {
+            double a = 0.0, b = 0.0;
+            pair(&a, &b);
+            SetCtrlVal(l, q->ring, p.law);
+            SetCtrlVal(l, q->fieldA, a);
+            SetCtrlVal(l, q->fieldB, b);
+            SetCtrlAttribute(l, q->fieldA, CtrlAttr::Dimmed, p.law == 12 ? 1 : 0);
+            SetCtrlAttribute(l, q->fieldB, CtrlAttr::Dimmed, p.law == 12 ? 1 : 0);
+        }
+        break;
+    }
+    case 21: {
+        copy(CurrentNtProfile);
+        double a = 0.0, b = 0.0;
+        pair(&a, &b);
+        const auto show = [&](int panel, int ring, int fa, int fb) {
+            if (panel <= 0) return;
+            SetCtrlVal(panel, ring, p.law);
+            SetCtrlVal(panel, fa, a);
+            SetCtrlVal(panel, fb, b);
+            SetCtrlAttribute(panel, fa, CtrlAttr::Dimmed, p.law == 12 ? 1 : 0);
+            SetCtrlAttribute(panel, fb, CtrlAttr::Dimmed, p.law == 12 ? 1 : 0);
+        };
+        if (info.defectindex < 100) {
+            show(defectdefpanelhandle, PANEL_DEFECTDEF_DENSITYLAW, PANEL_DEFECTDEF_NTOTALA, PANEL_DEFECTDEF_NTOTALB);
+            show(multileveldefpanelhandle, PANEL_MULTILEVELDEF_DENSITYLAW, PANEL_MULTILEVELDEF_NTOTALA,
+                 PANEL_MULTILEVELDEF_NTOTALB);
+        } else {
+            show(metadefectpanelhandle, PANEL_METADEFECT_DENSITYLAW, PANEL_METADEFECT_NTOTALA, PANEL_METADEFECT_NTOTALB);
+        }
+        break;
+    }
+    case 30:
+        copy(layer.material.absorption.profile);
+        layer.material.absorption.profile.quantity = QUANTITY_ABSORPTION;
+        if (l > 0) SetCtrlVal(l, PANEL_LAYERDEF_ABSORPTIONLAW, p.law);
+        break;
+    default: break;
+    }
+}
+
+// ---- the modal editor ------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kParameterState = "ParameterPanelState.panel";
+std::string ParameterStateFile()
+{
+    return (std::filesystem::path(PanelStateFolder()) / kParameterState).string();
+}
+
+// Snapshots of the open grading editors, by slot of the graded parameter; the density editor's last.
+std::array<int, 20> gradingpanelhandles{};
+constexpr int kNtSlot = 19;
+
+void ImplicitChangesOfPureComposition(LayerParameters& layer, int law)
+{
+    const bool pure = law == 0 || law == 10;
+    const int n = std::clamp(layer.srhteller, 0, MAX_BULK_DEFECTS);
+    for (int i = 0; i < n; ++i) {
+        const int levels = std::clamp(layer.srh[i][0].numberOfLevels, 1, MAX_DEFECT_LEVELS);
+        for (int k = 0; k < levels; ++k) {
+            Profile& p = layer.srh[i][k].Nt;
+            if (pure) {
+                if (p.gradedOn == 0 || p.gradedOn == 2) {
+                    p.gradedOn = 2;
+                    p.law = 0;
+                    const double v = law == 0 ? p.valueA : p.valueB;
+                    p.valueA = p.valueB = p.left = p.right = v;
+                } else if (law == 0) {
+                    p.valueB = p.valueA;
+                } else {
+                    p.valueA = p.valueB;
+                }
+            }
+            RecalculateLeftRightNtValue(p, layer);
+        }
+        if (L() > 0) update_defect_text(L(), layer, 0);
+    }
+    if (!pure) return;
+    const auto doping = [&](Profile& own, const Profile& buffer, int fieldA, int fieldB, int lawRing, int modeRing) {
+        const double v = law == 0 ? buffer.valueA : buffer.valueB;
+        if (own.gradedOn == 1) {
+            own.valueA = own.valueB = v;
+            if (L() > 0) SetCtrlVal(L(), fieldA, own.left), SetCtrlVal(L(), fieldB, own.right);
+        } else {
+            own.gradedOn = 2;
+            own.law = 0;
+            own.valueA = own.valueB = own.left = own.right = v;
+            if (L() > 0) SetCtrlVal(L(), fieldA, own.valueA), SetCtrlVal(L(), fieldB, own.valueB);
+        }
+        if (L() > 0) {
+            SetCtrlVal(L(), lawRing, own.law);
+            SetCtrlVal(L(), modeRing, own.gradedOn);
+        }
+    };
+    doping(layer.material.Na, CurrentNAProfile, PANEL_LAYERDEF_NAA, PANEL_LAYERDEF_NAB, PANEL_LAYERDEF_NALAW,
+           PANEL_LAYERDEF_NAGRADEDON);
+    CurrentNAProfile = layer.material.Na;
+    doping(layer.material.Nd, CurrentNDProfile, PANEL_LAYERDEF_NDA, PANEL_LAYERDEF_NDB, PANEL_LAYERDEF_NDLAW,
+           PANEL_LAYERDEF_NDGRADEDON);
+    CurrentNDProfile = layer.material.Nd;
+    for (MetaStableDefectParameters& t : layer.metadefect) {
+        Profile& p = t.Ntotal;
+        if (p.gradedOn != 0) continue;
+        p.gradedOn = 2;
+        p.law = 0;
+        if (law == 0) p.valueB = p.valueA;
+        else p.valueA = p.valueB;
+    }
+}
+
+}  // namespace
+
+int SetGradingParameters(int panel, int control, int event, void* data, int, int)
+{
+    if (event != EVENT_COMMIT || G() <= 0) return 0;
+    LayerParameters& layer = data ? *static_cast<LayerParameters*>(data) : current_layer;
+    if (lastparameter >= 0) SavePanelState(G(), ParameterStateFile(), lastparameter);
+    GradingInfo info = IdentifyGradedVariable(panel, control, layer);
+    const Quantity* q = QuantityOfRing(panel, control);
+    if (!q) return 0;
+    const Profile old = current_layer.composition;
+    if (WarnForImplicitChanges(info, old, current_layer) == 0) SetCtrlVal(panel, control, info.profile.law);
+    if (info.quantity == 0) layer.composition.law = info.profile.law;
+    const bool density = info.quantity == 21;
+    bool stored = true;
+    if (info.quantity == 0 && (info.profile.law == 0 || info.profile.law == 10)) {
+        const double v = info.profile.law == 0 ? 0.0 : 1.0;
+        info.profile.valueA = info.profile.valueB = info.profile.left = info.profile.right = v;
+    } else {
+        PrepareGradingPanel(info, layer);
+        (density ? current_Nt : current_parameter) = info;
+        if (density) AssignActiveNtPanel(info.layerindex, info.defectindex);
+        else AssignActiveParameterPanel(info.layerindex, info.quantity);
+        for (;;) {
+            const int e = WaitForOK();
+            info = density ? current_Nt : current_parameter;
+            GradingInfo read = info;
+            ReadPanelInto(read);
+            if (read.quantity == 0 && read.profile.law == 11) read.profile.right = read.profile.left;
+            const std::string refused = GradingDomainError(read.profile);
+            if (refused.empty()) {
+                info = read;
+                break;
+            }
+            if (e == EVENT_COMMIT) {
+                MessagePopup("Grading not accepted", refused + "\nCorrect it, or choose another law.");
+                continue;
+            }
+            // Leaving all editors at once: what the law cannot take is not stored.
+            stored = false;
+            break;
+        }
+        if (density) UnAssignActiveNtPanel(info.layerindex, info.defectindex);
+        else UnAssignActiveParameterPanel(info.layerindex, info.quantity);
+        if (stored && WarnForImplicitChanges(info, old, current_layer) == 0) SetCtrlVal(panel, control, info.profile.law);
+        if (info.quantity == 0) current_layer.composition.law = info.profile.law;
+    }
+    if (stored) {
+        SetProfileScaleParameters(info.profile);
+        (density ? current_Nt : current_parameter) = info;
+        WriteGradingInfoToMaterial(info, current_layer);
+        if (density) {
+            CurrentNtProfile = info.profile;
+            if (info.defectindex >= 100) current_metadef.Ntotal = CurrentNtProfile;
+            else
+                for (auto& level : current_defect) level.Nt = CurrentNtProfile;
+        }
+        if (info.quantity == 0) SetVisibilityGradingControls(info.profile.law);
+        if (info.quantity == 19) CurrentNDProfile = info.profile;
+        if (info.quantity == 20) CurrentNAProfile = info.profile;
+    } else {
+        SetCtrlVal(panel, control, density ? CurrentNtProfile.law : LayerProfile(current_layer, info.quantity)
+                                                                         ? LayerProfile(current_layer, info.quantity)->law
+                                                                         : info.profile.law);
+    }
+    const int li = std::clamp(current_layer.layernumber, 0, MAX_LAYERS - 1);
+    current_layers[li] = current_layer;
+    if (!density) {
+        const int slot = GradingParameterValue_to_NumericValue(info.quantity);
+        if (slot >= 0 && slot < static_cast<int>(current_parameters.size())) current_parameters[slot] = current_parameter;
+    } else if (info.defectindex >= 0 && info.defectindex < 100) {
+        current_defects[static_cast<std::size_t>(std::clamp(current_defect[0].defectnumber, 0, MAX_BULK_DEFECTS - 1))] =
+            current_defect;
+    }
+    if (info.quantity == 0 && stored) {
+        ImplicitChangesOfPureComposition(current_layer, info.profile.law);
+        PossibleDopingGradingModes(info.profile.law);
+        current_layers[li] = current_layer;
+    }
+    activeinputpanelhandle = SetActiveInputPanel(0, 0);
+    if (info.quantity == 0) {
+        SetVisibilityGradingControls(current_layer.composition.law);
+        SetDopingGradingMode(L(), PANEL_LAYERDEF_NAGRADEDON, EVENT_COMMIT, nullptr, 0, 0);
+        SetDopingGradingMode(L(), PANEL_LAYERDEF_NDGRADEDON, EVENT_COMMIT, nullptr, 0, 0);
+        SetDimmingABControls(L(), PANEL_LAYERDEF_COMPOSITIONLEFT, PANEL_LAYERDEF_COMPOSITIONRIGHT, info.profile);
+    } else if (!density && info.quantity != 30 && q->fieldA > 0) {
+        SetDimmingABControls(L(), q->fieldA, q->fieldB, info.profile);
+    }
+    return 0;
+}
+
+// ---- opening and closing ------------------------------------------------------------------------------
+
+namespace {
+
+void OpenGradingPanel(int slot)
+{
+    const int g = G();
+    int top = 0, left = 0;
+    GetPanelAttribute(g, PanelAttr::Top, &top);
+    GetPanelAttribute(g, PanelAttr::Left, &left);
+    int& s = gradingpanelhandles[static_cast<std::size_t>(slot)];
+    if (s > 0) DiscardPanel(s);
+    s = DuplicatePanel(0, g, "", slot == kNtSlot ? VAL_AUTO_CENTER : top, slot == kNtSlot ? VAL_AUTO_CENTER : left);
+    if (s < 0) s = 0;
+    for (int h : gradingpanelhandles) {
+        if (h <= 0) continue;
+        SetPanelAttribute(h, PanelAttr::Dimmed, 1);
+        DisplayPanel(h);
+    }
+    bluebuttoncell = bluebuttonlayer = 1;
+    SetBlueButtonCell(1);
+    SetBlueButtonLayer(1);
+    activeinputpanelhandle = g;
+    SetPanelAttribute(g, PanelAttr::Dimmed, 0);
+    DisplayPanel(g);
+    SetActivePanel(g);
+}
+
+void CloseGradingPanel(int slot)
+{
+    DecrementServiceStack();
+    int& s = gradingpanelhandles[static_cast<std::size_t>(slot)];
+    if (s > 0) DiscardPanel(s);
+    s = 0;
+    if (G() > 0) HidePanel(G());
+    if (layerdefpanelhandle > 0) SetPanelAttribute(layerdefpanelhandle, PanelAttr::Dimmed, 0);
+    UpdateBlueButtonLayer();
+}
+
+}  // namespace
+
+void AssignActiveNtPanel(int layer, int defect)
+{
+    // The density takes the grading panel: the parameter shown before keeps its saved state and
+    // is not shown again from this panel's values.
+    lastparameter = -1;
+    IncrementServiceStack(SERVICE_NTGRADING, layer + 1, defect >= 100 ? 0 : defect + 1, 1, 0, 0, 0,
+                          defect >= 100 ? defect - 100 + 1 : 0);
+    OpenGradingPanel(kNtSlot);
+    for (int p : {layerdefpanelhandle, defectdefpanelhandle, multileveldefpanelhandle, metadefectpanelhandle})
+        if (p > 0) SetPanelAttribute(p, PanelAttr::Dimmed, 1);
+}
+
+void UnAssignActiveNtPanel(int, int) { CloseGradingPanel(kNtSlot); }
+
+void AssignActiveParameterPanel(int layer, int quantity)
+{
+    const int slot = std::max(0, GradingParameterValue_to_NumericValue(quantity));
+    IncrementServiceStack(SERVICE_PARAMETER, layer + 1, 0, 0, slot + 1, 0, 0, 0);
+    current_parameters[static_cast<std::size_t>(slot)] = current_parameter;
+    lastparameter = slot;
+    OpenGradingPanel(slot);
+    for (int p : {defectdefpanelhandle, multileveldefpanelhandle, ifpanelhandle, defectdef2panelhandle})
+        if (p > 0) SetPanelAttribute(p, PanelAttr::Dimmed, 1);
+}
+
+void UnAssignActiveParameterPanel(int, int quantity)
+{
+    const int slot = std::max(0, GradingParameterValue_to_NumericValue(quantity));
+    if (lastparameter == slot) lastparameter = -1;
+    CloseGradingPanel(slot);
+}
+
+void GetParameterPanel(GradingInfo& info, int slot)
+{
+    if (lastparameter >= 0 && lastparameter != slot) SavePanelState(G(), ParameterStateFile(), lastparameter);
+    // The panel is laid out again for this quantity, then shows what it showed when left.
+    gradingtype = info.quantity == 0 ? 0 : 1;
+    editgradedon = info.profile.gradedOn;
+    LabelGradingPanel(info, current_layer.name);
+    GradingInfo shown = info;
+    PrepareGradingPanel(shown, current_layer);
+    if (lastparameter != slot && gradingpanelhandles[static_cast<std::size_t>(slot)] > 0) {
+        RecallPanelState(G(), ParameterStateFile(), slot);
+        SetInterpolationLaw(G(), PANEL_GRADING_LAW, EVENT_COMMIT, &current_layer, 0, 0);
+    }
+    lastparameter = slot;
+}
+
+void ResetGradingEditors()
+{
+    for (int& h : gradingpanelhandles) {
+        if (h > 0) DiscardPanel(h);
+        h = 0;
+    }
+    lastparameter = -1;
+    if (G() > 0) HidePanel(G());
+    std::error_code ec;
+    std::filesystem::remove(ParameterStateFile(), ec);
+}
