@@ -1,0 +1,501 @@
+// The grading editor driven from the law rings of the layer and defect panels: every law for
+// every gradable quantity is stored as chosen, the panel reads the profile back at the layer's
+// ends as the law's formula gives it, values outside a law's domain are refused with the reason,
+// nested editors get their own panel back, and the implicit changes of a pure composition are
+// asked for first.
+#include "editor_fixture.h"
+
+#include <cmath>
+#include <algorithm>
+#include <fstream>
+#include <functional>
+
+#include "editors/defecteditor.h"
+#include "editors/gradingeditor.h"
+#include "platform/fmtio.h"
+
+namespace {
+
+class GradingEditor : public EditorShell {
+protected:
+    int confirmAnswer = 0;
+    std::string gradingFile;
+
+    void SetUp() override
+    {
+        EditorShell::SetUp();
+        SetPopupResponder([this](const PopupRequest& r) {
+            popups.push_back(r);
+            PopupAnswer a;
+            if (r.kind == PopupKind::Confirm) a.result = confirmAnswer;
+            if (r.kind == PopupKind::FileSelect && !fileToChoose.empty()) {
+                a.result = VAL_EXISTING_FILE_SELECTED;
+                a.paths = {fileToChoose};
+            }
+            return a;
+        });
+        Load(std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def");
+        ASSERT_EQ(zonnecel.layer[0].name, "CdTe");
+        gradingFile = (dir / "flat.grd").string();
+        std::ofstream(gradingFile) << "VORNA grading file\n0\t1\n0.5\t1\n1\t1\n10\t1\n";
+    }
+
+    template <class T>
+    static void Change(int panel, int control, T value)
+    {
+        SetCtrlVal(panel, control, value);
+        SimulateEvent(panel, control, EVENT_VAL_CHANGED);
+        SimulateCommit(panel, control);
+    }
+    static void Reopen(int panel, int ring) { Change(panel, ring, I(panel, ring)); }
+    const PopupRequest* LastPopup(const std::string& title) const
+    {
+        for (auto it = popups.rbegin(); it != popups.rend(); ++it)
+            if (it->title == title) return &*it;
+        return nullptr;
+    }
+    static std::vector<int> OfferedLaws()
+    {
+        int n = 0;
+        GetNumListItems(gradingpanelhandle, PANEL_GRADING_LAW, &n);
+        std::vector<int> laws;
+        for (int k = 0; k < n; ++k) {
+            int v = 0;
+            GetValueFromIndex(gradingpanelhandle, PANEL_GRADING_LAW, k, &v);
+            laws.push_back(v);
+        }
+        return laws;
+    }
+    // Parameters inside every law's domain.
+    void SetLawOnPanel(int law)
+    {
+        const int g = gradingpanelhandle;
+        if (law == 12) fileToChoose = gradingFile;
+        Change(g, PANEL_GRADING_LAW, law);
+        fileToChoose.clear();
+        switch (law) {
+        case 2: Change(g, PANEL_GRADING_PAR1, 0.1), Change(g, PANEL_GRADING_PAR2, 0.0); break;
+        case 4: Change(g, PANEL_GRADING_PAR2, 0.3), Change(g, PANEL_GRADING_PAR3, 0.3); break;
+        case 5: Change(g, PANEL_GRADING_PAR1, 2.0), Change(g, PANEL_GRADING_PAR2, 3.0); break;
+        case 8: Change(g, PANEL_GRADING_PAR1, 2.0); break;
+        case 9: Change(g, PANEL_GRADING_PAR1, 0.5); break;
+        default: break;
+        }
+    }
+};
+
+struct LayerQuantity {
+    const char* name;
+    int ring;
+    int quantity;
+};
+
+const LayerQuantity kLayerQuantities[] = {
+    {"Eg", PANEL_LAYERDEF_EGLAW, 10},      {"chi", PANEL_LAYERDEF_CHILAW, 11},   {"eps", PANEL_LAYERDEF_EPSLAW, 12},
+    {"NC", PANEL_LAYERDEF_NCLAW, 13},      {"NV", PANEL_LAYERDEF_NVLAW, 14},     {"vth_n", PANEL_LAYERDEF_VTHNLAW, 15},
+    {"vth_p", PANEL_LAYERDEF_VTHPLAW, 16}, {"mu_n", PANEL_LAYERDEF_MUNLAW, 17},  {"mu_p", PANEL_LAYERDEF_MUPLAW, 18},
+    {"ND", PANEL_LAYERDEF_NDLAW, 19},      {"NA", PANEL_LAYERDEF_NALAW, 20},     {"K", PANEL_LAYERDEF_KRADLAW, 22},
+    {"c_n", PANEL_LAYERDEF_AUGNLAW, 23},   {"c_p", PANEL_LAYERDEF_AUGPLAW, 24},  {"m_e", PANEL_LAYERDEF_MELAW, 25},
+    {"m_h", PANEL_LAYERDEF_MHLAW, 26},
+};
+
+const Profile& LayerProfileOf(const LayerParameters& L, int quantity)
+{
+    const MaterialParameters& m = L.material;
+    switch (quantity) {
+    case 0: return L.composition;
+    case 10: return m.Eg;
+    case 11: return m.chi;
+    case 12: return m.eps;
+    case 13: return m.Nc;
+    case 14: return m.Nv;
+    case 15: return m.v_th_n;
+    case 16: return m.v_th_p;
+    case 17: return m.mu_n;
+    case 18: return m.mu_p;
+    case 19: return m.Nd;
+    case 20: return m.Na;
+    case 22: return m.K_rad;
+    case 23: return m.c_n_auger;
+    case 24: return m.c_p_auger;
+    case 25: return m.m_e;
+    case 26: return m.m_h;
+    default: return m.absorption.profile;
+    }
+}
+
+TEST_F(GradingEditor, EveryLawOfEveryQuantityIsStoredAsChosen)
+{
+    // A graded composition first, so that every quantity may follow it.
+    Then([] { Click(cellpanelhandle, layercontrol(0)); });
+    Then([] { Change(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW, 1); });
+    Then([] {
+        EXPECT_EQ(OfferedLaws(), (std::vector<int>{0, 10, 11, 1, 2, 9, 3, 4, 5, 8, 12}));
+        Change(gradingpanelhandle, PANEL_GRADING_VALUEA, 0.2);
+        Change(gradingpanelhandle, PANEL_GRADING_VALUEB, 0.6);
+        Press(gradingpanelhandle, PANEL_GRADING_OK);
+    });
+    for (int law : {2, 9, 3, 4, 5, 8, 12, 1}) {
+        Then([] { Reopen(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW); });
+        Then([this, law] {
+            SetLawOnPanel(law);
+            Press(gradingpanelhandle, PANEL_GRADING_OK);
+        });
+        Then([law] { EXPECT_EQ(current_layer.composition.law, law) << "composition"; });
+    }
+    // Positive values at both ends, so that every law (the logarithmic one too) can take them.
+    Then([] {
+        const int l = layerdefpanelhandle;
+        for (int c : {PANEL_LAYERDEF_EGA, PANEL_LAYERDEF_EGB, PANEL_LAYERDEF_CHIA, PANEL_LAYERDEF_CHIB,
+                      PANEL_LAYERDEF_EPSA, PANEL_LAYERDEF_EPSB, PANEL_LAYERDEF_NCA, PANEL_LAYERDEF_NCB,
+                      PANEL_LAYERDEF_NVA, PANEL_LAYERDEF_NVB, PANEL_LAYERDEF_VTHNA, PANEL_LAYERDEF_VTHNB,
+                      PANEL_LAYERDEF_VTHPA, PANEL_LAYERDEF_VTHPB, PANEL_LAYERDEF_MUNA, PANEL_LAYERDEF_MUNB,
+                      PANEL_LAYERDEF_MUPA, PANEL_LAYERDEF_MUPB, PANEL_LAYERDEF_NDA, PANEL_LAYERDEF_NDB,
+                      PANEL_LAYERDEF_NAA, PANEL_LAYERDEF_NAB, PANEL_LAYERDEF_KRADA, PANEL_LAYERDEF_KRADB,
+                      PANEL_LAYERDEF_AUGNA, PANEL_LAYERDEF_AUGNB, PANEL_LAYERDEF_AUGPA, PANEL_LAYERDEF_AUGPB,
+                      PANEL_LAYERDEF_MEA, PANEL_LAYERDEF_MEB, PANEL_LAYERDEF_MHA, PANEL_LAYERDEF_MHB})
+            if (D(l, c) <= 0.0) SetCtrlVal(l, c, 1e-3);
+        // A uniform doping has no law to choose (its ring is hidden): grade both on the composition.
+        Change(l, PANEL_LAYERDEF_NDGRADEDON, 0);
+        Change(l, PANEL_LAYERDEF_NAGRADEDON, 0);
+        // The tunnelling masses are edited only with band-to-band tunnelling on.
+        Change(l, PANEL_LAYERDEF_TUNNELLING, 1);
+    });
+    for (const LayerQuantity& q : kLayerQuantities) {
+        Then([q] { Reopen(layerdefpanelhandle, q.ring); });
+        Then([q] {
+            std::vector<int> laws = OfferedLaws();
+            laws.erase(std::remove(laws.begin(), laws.end(), 0), laws.end());
+            EXPECT_EQ(laws, (std::vector<int>{1, 2, 9, 3, 4, 5, 6, 8, 12})) << q.name;
+            Press(gradingpanelhandle, PANEL_GRADING_OK);
+        });
+        for (int law : {1, 2, 9, 3, 4, 5, 6, 8, 12}) {
+            Then([q] { Reopen(layerdefpanelhandle, q.ring); });
+            Then([this, law] {
+                SetLawOnPanel(law);
+                Press(gradingpanelhandle, PANEL_GRADING_OK);
+            });
+            Then([q, law] {
+                const Profile& p = LayerProfileOf(current_layer, q.quantity);
+                EXPECT_EQ(p.law, law) << q.name;
+                EXPECT_EQ(I(layerdefpanelhandle, q.ring), law) << q.name << ": the ring shows the stored law";
+                if (law == 12) EXPECT_EQ(p.gradingFile.find("flat.grd") != std::string::npos, true) << q.name;
+            });
+        }
+    }
+    // The absorption follows the composition by alpha interpolation only.
+    Then([] { Change(layerdefpanelhandle, PANEL_LAYERDEF_ABSORPTIONLAW, 7); });
+    Then([] {
+        EXPECT_EQ(OfferedLaws(), std::vector<int>{7});
+        Change(gradingpanelhandle, PANEL_GRADING_PAR1, 300.0);
+        Change(gradingpanelhandle, PANEL_GRADING_PAR2, 420.0);
+        Press(gradingpanelhandle, PANEL_GRADING_OK);
+    });
+    Then([] {
+        EXPECT_EQ(current_layer.material.absorption.profile.law, 7);
+        EXPECT_DOUBLE_EQ(current_layer.material.absorption.profile.par2, 420.0);
+        Press(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL);
+    });
+    const CellParameters committed = zonnecel;
+    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    RunCellDialog();
+    EXPECT_EQ(PendingUserActions(), 0u);
+    EXPECT_EQ(servicenumber, -1);
+    EXPECT_TRUE(zonnecel.layer[0] == committed.layer[0]) << "the layer editor was cancelled: nothing arrives";
+}
+
+TEST_F(GradingEditor, PanelReadsTheProfileAtTheLayersEndsAsTheLawGivesIt)
+{
+    // A layer from y = 0.25 to 0.75 and a band gap from 1.0 (pure A) to 2.0 eV (pure B): at the
+    // ends the laws give the values of their formulas.
+    const double yL = 0.25, yR = 0.75, A = 1.0, B = 2.0;
+    struct Case {
+        int law;
+        double par1;
+        double left, right;
+    } cases[] = {
+        {1, 0.0, A + (B - A) * yL, A + (B - A) * yR},
+        {3, 0.0, std::pow(A, 1 - yL) * std::pow(B, yL), std::pow(A, 1 - yR) * std::pow(B, yR)},
+        {2, 0.4, A + (B - A) * yL - 0.4 * yL * (1 - yL), A + (B - A) * yR - 0.4 * yR * (1 - yR)},
+        {8, 2.0, std::pow(std::sqrt(A) * (1 - yL) + std::sqrt(B) * yL, 2), std::pow(std::sqrt(A) * (1 - yR) + std::sqrt(B) * yR, 2)},
+    };
+    Then([] { Click(cellpanelhandle, layercontrol(0)); });
+    Then([=] {
+        const int l = layerdefpanelhandle;
+        Change(l, PANEL_LAYERDEF_EGA, A);
+        Change(l, PANEL_LAYERDEF_EGB, B);
+        Change(l, PANEL_LAYERDEF_COMPOSITIONLAW, 1);
+    });
+    Then([=] {
+        Change(gradingpanelhandle, PANEL_GRADING_VALUEA, yL);
+        Change(gradingpanelhandle, PANEL_GRADING_VALUEB, yR);
+        Press(gradingpanelhandle, PANEL_GRADING_OK);
+    });
+    Then([] { Reopen(layerdefpanelhandle, PANEL_LAYERDEF_EGLAW); });
+    Then([&cases] {
+        const int g = gradingpanelhandle;
+        EXPECT_EQ(Label(g, PANEL_GRADING_VALUEA), "Eg of pure A material: Eg(y=0), [eV]");
+        EXPECT_EQ(Label(g, PANEL_GRADING_LEFTVALUE), "Eg left:  Eg(x=0), [eV]");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.law);
+            Change(g, PANEL_GRADING_LAW, c.law);
+            Change(g, PANEL_GRADING_PAR1, c.par1);
+            EXPECT_NEAR(D(g, PANEL_GRADING_LEFTVALUE), c.left, 1e-9);
+            EXPECT_NEAR(D(g, PANEL_GRADING_RIGHTVALUE), c.right, 1e-9);
+        }
+        // Back to linear and kept: the layer's band gap follows it at both ends.
+        Change(g, PANEL_GRADING_LAW, 1);
+        Press(g, PANEL_GRADING_OK);
+    });
+    Then([] { Press(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT); });
+    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    RunCellDialog();
+    EXPECT_EQ(PendingUserActions(), 0u);
+    const LayerParameters& L = zonnecel.layer[0];
+    EXPECT_EQ(L.material.Eg.law, 1);
+    EXPECT_EQ(L.composition.law, 1);
+    EXPECT_NEAR(L.material.Eg.left, A + (B - A) * yL, 1e-9) << "OK and the layer's accept bring it to the device";
+    EXPECT_NEAR(L.material.Eg.right, A + (B - A) * yR, 1e-9);
+    // The absorption edge follows the band gaps: lambda = hc / Eg.
+    EXPECT_NEAR(L.material.absorption.profile.valueA, 1239.977 / A, 1e-6);
+    EXPECT_NEAR(L.material.absorption.profile.valueB, 1239.977 / B, 1e-6);
+}
+
+TEST_F(GradingEditor, ValuesOutsideALawsDomainAreRefusedNeverStored)
+{
+    const std::string unsorted = (dir / "unsorted.grd").string(), empty = (dir / "empty.grd").string();
+    std::ofstream(unsorted) << "0\t1e22\n1\t2e22\n0.5\t3e22\n";
+    std::ofstream(empty) << "only words here\n";
+    const std::string missing = (dir / "missing.grd").string();
+    Then([] { Click(cellpanelhandle, layercontrol(0)); });
+    Then([] {
+        Change(layerdefpanelhandle, PANEL_LAYERDEF_NDGRADEDON, 1);
+        Reopen(layerdefpanelhandle, PANEL_LAYERDEF_NDLAW);
+    });
+    const Profile before = zonnecel.layer[0].material.Nd;
+    Then([this, unsorted, empty, missing] {
+        const int g = gradingpanelhandle;
+        struct Refusal {
+            std::function<void()> set;
+            std::string reason;
+        } refusals[] = {
+            {[g] {
+                 Change(g, PANEL_GRADING_LAW, 4);
+                 Change(g, PANEL_GRADING_PAR2, -0.2);
+                 Change(g, PANEL_GRADING_PAR3, 0.3);
+             },
+             "The characteristic lengths of the exponential law must be positive."},
+            {[g] {
+                 Change(g, PANEL_GRADING_LAW, 5);
+                 Change(g, PANEL_GRADING_PAR1, 0.0);
+                 Change(g, PANEL_GRADING_PAR2, 1.0);
+             },
+             "The parameters a and b of the Beta function must be positive."},
+            {[g] {
+                 Change(g, PANEL_GRADING_LAW, 1);
+                 Change(g, PANEL_GRADING_VALUEA, -1e16);
+             },
+             "A density cannot be negative."},
+            {[g, unsorted] {
+                 Change(g, PANEL_GRADING_LAW, 1);
+                 Change(g, PANEL_GRADING_VALUEA, 1e16);
+                 SetCtrlVal(g, PANEL_GRADING_GRADINGFILE, unsorted);
+                 Change(g, PANEL_GRADING_LAW, 12);
+             },
+             "are not in rising order"},
+            {[g, empty] {
+                 ResetTextBox(g, PANEL_GRADING_GRADINGFILE, empty);
+                 Change(g, PANEL_GRADING_LAW, 12);
+             },
+             "holds no pair of numbers"},
+            {[g, missing] {
+                 ResetTextBox(g, PANEL_GRADING_GRADINGFILE, missing);
+                 Change(g, PANEL_GRADING_LAW, 12);
+             },
+             "cannot be opened"},
+        };
+        for (const Refusal& r : refusals) {
+            SCOPED_TRACE(r.reason);
+            const std::size_t asked = popups.size();
+            r.set();
+            std::string legend;
+            GetCtrlVal(g, PANEL_GRADING_LEGEND, &legend);
+            EXPECT_NE(legend.find(r.reason), std::string::npos) << "the panel says why instead of drawing";
+            Press(g, PANEL_GRADING_OK);
+            (void)asked;
+        }
+    });
+    // Each OK above was refused in its turn; the panel is still open. A valid profile is taken.
+    for (int k = 0; k < 6; ++k)
+        Then([this, k] {
+            const PopupRequest* p = LastPopup("Grading not accepted");
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(servicenumber, 1) << "the grading editor stays open";
+            if (k < 5) return;
+            const int g = gradingpanelhandle;
+            ResetTextBox(g, PANEL_GRADING_GRADINGFILE, "");
+            Change(g, PANEL_GRADING_LAW, 4);
+            Change(g, PANEL_GRADING_VALUEA, 1e17);
+            Change(g, PANEL_GRADING_VALUEB, 1e15);
+            Change(g, PANEL_GRADING_PAR2, 0.2);
+            Change(g, PANEL_GRADING_PAR3, 0.2);
+            Press(g, PANEL_GRADING_OK);
+        });
+    Then([] {
+        const Profile& nd = current_layer.material.Nd;
+        EXPECT_EQ(nd.law, 4);
+        EXPECT_EQ(nd.gradedOn, 1);
+        EXPECT_DOUBLE_EQ(nd.left, 1e17);
+        EXPECT_DOUBLE_EQ(nd.par2, 0.2);
+        Press(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL);
+    });
+    Then([] { Press(cellpanelhandle, PANEL_CELL_CANCEL); });
+    RunCellDialog();
+    EXPECT_TRUE(zonnecel.layer[0].material.Nd == before);
+}
+
+TEST_F(GradingEditor, NestedEditorGivesTheOuterItsPanelBack)
+{
+    Then([] { Click(cellpanelhandle, layercontrol(0)); });
+    Then([] { Change(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW, 1); });
+    Then([] { Press(gradingpanelhandle, PANEL_GRADING_OK); });
+    Then([] { Reopen(layerdefpanelhandle, PANEL_LAYERDEF_EGLAW); });
+    Then([] {
+        Change(gradingpanelhandle, PANEL_GRADING_LAW, 2);
+        Change(gradingpanelhandle, PANEL_GRADING_PAR1, 0.35);
+        // The layer panel stays usable: the electron affinity's ring opens an editor on top.
+        Reopen(layerdefpanelhandle, PANEL_LAYERDEF_CHILAW);
+    });
+    Then([] {
+        EXPECT_EQ(Label(gradingpanelhandle, PANEL_GRADING_VALUEA), "Chi of pure A material: Chi(y=0), [eV]");
+        EXPECT_EQ(servicenumber, 2);
+        Change(gradingpanelhandle, PANEL_GRADING_LAW, 3);
+        Press(gradingpanelhandle, PANEL_GRADING_OK);
+    });
+    Then([] {
+        // Back on the band gap's editor, as it was left.
+        const int g = gradingpanelhandle;
+        EXPECT_EQ(Label(g, PANEL_GRADING_VALUEA), "Eg of pure A material: Eg(y=0), [eV]");
+        EXPECT_EQ(I(g, PANEL_GRADING_LAW), 2);
+        EXPECT_DOUBLE_EQ(D(g, PANEL_GRADING_PAR1), 0.35);
+        EXPECT_EQ(current_layer.material.chi.law, 3);
+        Press(g, PANEL_GRADING_OK);
+    });
+    Then([] {
+        EXPECT_EQ(current_layer.material.Eg.law, 2);
+        EXPECT_DOUBLE_EQ(current_layer.material.Eg.par1, 0.35);
+        EXPECT_EQ(current_layer.material.chi.law, 3);
+        Press(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT);
+    });
+    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    RunCellDialog();
+    EXPECT_EQ(PendingUserActions(), 0u);
+    EXPECT_EQ(zonnecel.layer[0].material.Eg.law, 2);
+    EXPECT_EQ(zonnecel.layer[0].material.chi.law, 3);
+}
+
+TEST_F(GradingEditor, PureCompositionAsksBeforeItMakesGradedDopingUniform)
+{
+    Then([] { Click(cellpanelhandle, layercontrol(0)); });
+    Then([] { Change(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW, 1); });
+    Then([] { Press(gradingpanelhandle, PANEL_GRADING_OK); });
+    Then([] {
+        const int l = layerdefpanelhandle;
+        Change(l, PANEL_LAYERDEF_NAGRADEDON, 0);
+        Change(l, PANEL_LAYERDEF_NAA, 1e14);
+        Change(l, PANEL_LAYERDEF_NAB, 3e14);
+        EXPECT_EQ(current_layer.material.Na.gradedOn, 0);
+        CurrentNAProfile.valueA = 1e14;
+        CurrentNAProfile.valueB = 3e14;
+        current_layer.material.Na = CurrentNAProfile;
+    });
+    Then([this] {
+        confirmAnswer = 0;
+        Change(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW, 10);
+        const PopupRequest* c = LastPopup("Caution!");
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->message, "This action will lead to implicit changes in the grading setting of defects/doping which "
+                              "cannot be undone.\nAre you sure you want to continue?");
+    });
+    Then([] { Press(gradingpanelhandle, PANEL_GRADING_OK); });
+    Then([this] {
+        EXPECT_EQ(current_layer.composition.law, 1) << "no: the composition stays graded";
+        EXPECT_EQ(I(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW), 1);
+        EXPECT_EQ(current_layer.material.Na.gradedOn, 0);
+        confirmAnswer = 1;
+        Change(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW, 10);
+        EXPECT_EQ(current_layer.composition.law, 10) << "yes: pure B, and no grading panel opens";
+        const Profile& na = current_layer.material.Na;
+        EXPECT_EQ(na.gradedOn, 2);
+        EXPECT_EQ(na.law, 0);
+        EXPECT_DOUBLE_EQ(na.left, 3e14) << "the doping of pure B";
+        EXPECT_DOUBLE_EQ(current_layer.composition.left, 1.0);
+        Press(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL);
+    });
+    Then([] { Press(cellpanelhandle, PANEL_CELL_CANCEL); });
+    RunCellDialog();
+    EXPECT_EQ(PendingUserActions(), 0u);
+}
+
+TEST_F(GradingEditor, UniformIsOfferedOnlyWhileTheTwoValuesAreEqual)
+{
+    current_layer = zonnecel.layer[0];
+    prepare_layerdef_panel(current_layer, 0);
+    const int l = layerdefpanelhandle;
+    CurrentChiProfile = current_layer.material.chi;
+    CurrentChiProfile.law = 0;
+    const auto uniformItems = [l] {
+        int n = 0, found = 0;
+        GetNumListItems(l, PANEL_LAYERDEF_CHILAW, &n);
+        for (int k = 0; k < n; ++k) {
+            int v = -1;
+            GetValueFromIndex(l, PANEL_LAYERDEF_CHILAW, k, &v);
+            found += v == 0;
+        }
+        return found;
+    };
+    SetCtrlVal(l, PANEL_LAYERDEF_CHIA, 4.2);
+    SetCtrlVal(l, PANEL_LAYERDEF_CHIB, 4.5);
+    AllowUniform(l, PANEL_LAYERDEF_CHIB, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(uniformItems(), 0);
+    EXPECT_EQ(CurrentChiProfile.law, 1) << "a uniform law with unequal ends becomes linear";
+    EXPECT_EQ(I(l, PANEL_LAYERDEF_CHILAW), 1);
+    SetCtrlVal(l, PANEL_LAYERDEF_CHIB, 4.2);
+    for (int k = 0; k < 2; ++k) AllowUniform(l, PANEL_LAYERDEF_CHIB, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(uniformItems(), 1) << "added once, at the top";
+    std::string first;
+    GetLabelFromIndex(l, PANEL_LAYERDEF_CHILAW, 0, &first);
+    EXPECT_EQ(first, "uniform");
+    CurrentChiProfile.law = 12;
+    AllowUniform(l, PANEL_LAYERDEF_CHIA, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(uniformItems(), 0) << "a grading file never counts as uniform";
+    EXPECT_EQ(CurrentChiProfile.law, 12);
+}
+
+TEST_F(GradingEditor, AbsorptionRangeAndUniformCompositionAreIdentified)
+{
+    current_layer = zonnecel.layer[0];
+    current_layer.material.Eg.valueA = 1.2;
+    current_layer.material.Eg.valueB = 2.4;
+    current_layer.material.absorption.profile.par1 = 300;
+    current_layer.material.absorption.profile.par2 = 420;
+    prepare_layerdef_panel(current_layer, 0);
+    GradingInfo a = IdentifyGradedVariable(layerdefpanelhandle, PANEL_LAYERDEF_ABSORPTIONLAW, current_layer);
+    EXPECT_EQ(a.quantity, 30);
+    EXPECT_NEAR(a.profile.valueA, 1239.977 / 1.2, 1e-9);
+    EXPECT_DOUBLE_EQ(a.xmin, 300.0);
+    EXPECT_DOUBLE_EQ(a.xmax, 1050.0);
+    current_layer.material.absorption.profile.par1 = 120;
+    current_layer.material.absorption.profile.par2 = 90;
+    a = IdentifyGradedVariable(layerdefpanelhandle, PANEL_LAYERDEF_ABSORPTIONLAW, current_layer);
+    EXPECT_DOUBLE_EQ(a.xmin, 150.0);
+
+    current_layer.composition.left = 0.2;
+    current_layer.composition.right = 0.6;
+    SetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW, 11);
+    const GradingInfo y = IdentifyGradedVariable(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW, current_layer);
+    EXPECT_DOUBLE_EQ(y.profile.left, 0.4);
+    EXPECT_DOUBLE_EQ(y.profile.right, 0.4);
+}
+
+}  // namespace
