@@ -12,7 +12,9 @@
 
 #include "app/panels.h"
 #include "app/startup.h"
+#include "editors/defecteditor.h"
 #include "editors/editors.h"
+#include "editors/gradingeditor.h"
 #include "editors/structureops.h"
 #include "gui/frontend.h"
 #include "model/errors.h"
@@ -134,6 +136,98 @@ TEST_F(EditorPictures, LayerEditorShowsTheLayer)
     prepare_interfacedef_panel(current_interface, 1);
     EXPECT_FALSE(Picture(ifpanelhandle, "interface_editor.png").isNull());
     EXPECT_FALSE(Picture(contactpanelhandle, "contact_editor.png").isNull());
+}
+
+// The defect editors as they open on the absorber: a single-level acceptor spread uniformly over
+// 0.1 eV (its peak density shown beside the total), a custom three-level defect and a metastable
+// transition between an acceptor and a donor.
+TEST_F(EditorPictures, DefectPanelsShowTheDefectBeingEdited)
+{
+    ThreeLayers();
+    current_layer = current_cell.layer[2];
+    current_layer.layernumber = 2;
+    for (int k = 0; k < 2; ++k) ASSERT_TRUE(add_defect_to_layer(current_layer));
+    for (auto& level : current_layer.srh[0]) {
+        level.type = 1;
+        level.aard = 3;
+        level.energy.distribution = 1;
+        level.energy.Ekar = 0.1;
+        level.energy.Et = 0.6;
+        level.Nt.gradedOn = 2;
+        level.Nt.valueA = level.Nt.left = level.Nt.right = 2e14;
+    }
+    for (auto& level : current_layer.srh[1]) {
+        level.type = 2;
+        level.aard = 4;
+        level.energy.Et = 0.4;
+    }
+    prepare_layerdef_panel(current_layer, 2);
+    current_defect = current_layer.srh[0];
+    prepare_bulkrecombinationdef_panel(current_defect, 1, -1);
+    SetPanelAttribute(defectdefpanelhandle, PanelAttr::Dimmed, 0);
+    const QImage bulk = Picture(defectdefpanelhandle, "defect_editor.png");
+    ASSERT_FALSE(bulk.isNull());
+    EXPECT_DOUBLE_EQ([] {
+        double v = 0;
+        GetCtrlVal(defectdefpanelhandle, PANEL_DEFECTDEF_NPEAKA, &v);
+        return v;
+    }(), 2e15) << "uniform over 0.1 eV: the peak is ten times the total";
+
+    DefectLevels custom = current_layer.srh[1];
+    const int aard[3] = {5, 4, 3};
+    const double Et[3] = {0.3, 0.6, 0.9};
+    for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) {
+        custom[k].type = 6;
+        custom[k].numberOfLevels = 3;
+        custom[k].aard = k < 3 ? aard[k] : 0;
+        custom[k].energy.Et = k < 3 ? Et[k] : 0.0;
+        custom[k].sigma_n = 1e-15 * (k + 1);
+    }
+    current_defect = custom;
+    SetCtrlVal(defectdefpanelhandle, PANEL_DEFECTDEF_TYPE, 6);
+    prepare_multideflev_panel();
+    EXPECT_FALSE(Picture(multileveldefpanelhandle, "multilevel_editor.png").isNull());
+
+    HidePanel(multileveldefpanelhandle);
+    for (auto& level : current_layer.srh[0]) level.energy.distribution = 0;   // transitions need single levels
+    ASSERT_EQ(PrepareMetadefpanel(0), 1) << "an acceptor and a donor make a transition possible";
+    EXPECT_FALSE(Picture(metadefectpanelhandle, "metastable_editor.png").isNull());
+}
+
+// The grading panel for the band gap graded on the composition and for a density graded on the
+// position with the exponential law: the profile is drawn across the graph.
+TEST_F(EditorPictures, GradingPanelDrawsTheProfile)
+{
+    ThreeLayers();
+    current_layer = current_cell.layer[2];
+    current_layer.layernumber = 2;
+    current_layer.composition.law = 1;
+    current_layer.composition.left = 0.0;
+    current_layer.composition.right = 1.0;
+    current_layer.material.Eg.valueA = 1.1;
+    current_layer.material.Eg.valueB = 1.7;
+    current_layer.material.Eg.law = 2;
+    current_layer.material.Eg.par1 = 0.3;
+    prepare_layerdef_panel(current_layer, 2);
+    GradingInfo info = IdentifyGradedVariable(layerdefpanelhandle, PANEL_LAYERDEF_EGLAW, current_layer);
+    PrepareGradingPanel(info, current_layer);
+    const QImage eg = Picture(gradingpanelhandle, "grading_eg.png");
+    ASSERT_FALSE(eg.isNull());
+    EXPECT_GT(Pixels(eg, 255, 0, 0), 100) << "the profile is drawn in the first colour, red";
+
+    CurrentNDProfile = current_layer.material.Nd;
+    CurrentNDProfile.gradedOn = 1;
+    CurrentNDProfile.left = 1e18;
+    CurrentNDProfile.right = 1e15;
+    SetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_NDGRADEDON, 1);
+    SetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_NDA, 1e18);
+    SetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_NDB, 1e15);
+    SetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_NDLAW, 4);
+    GradingInfo nd = IdentifyGradedVariable(layerdefpanelhandle, PANEL_LAYERDEF_NDLAW, current_layer);
+    nd.profile.par1 = 1e14;
+    nd.profile.par2 = nd.profile.par3 = 0.3;
+    PrepareGradingPanel(nd, current_layer);
+    EXPECT_FALSE(Picture(gradingpanelhandle, "grading_nd.png").isNull());
 }
 
 }  // namespace
