@@ -213,6 +213,8 @@ void ReadyGradingView()
         InstallCtrlCallback(cellpanelhandle, control, GradingDataButton, nullptr);
         SetCtrlAttribute(cellpanelhandle, control, CtrlAttr::Visible, 1);
     }
+    // The graph of the graded variables opens from the same place.
+    SetCtrlAttribute(cellpanelhandle, PANEL_CELL_GRADINGINFO_A, CtrlAttr::Visible, 1);
     SetCtrlVal(cellpanelhandle, PANEL_CELL_GRADINGINFO, "All grading data:");
 }
 

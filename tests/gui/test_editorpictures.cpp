@@ -11,6 +11,11 @@
 #include <unistd.h>
 
 #include "app/panels.h"
+#include "app/runcontrol.h"
+#include "app/solvestage.h"
+#include "batch/viewgrading.h"
+#include "problemfile/deffile.h"
+#include "problemfile/lifecycle.h"
 #include "app/startup.h"
 #include "editors/defecteditor.h"
 #include "editors/editors.h"
@@ -228,6 +233,28 @@ TEST_F(EditorPictures, GradingPanelDrawsTheProfile)
     nd.profile.par2 = nd.profile.par3 = 0.3;
     PrepareGradingPanel(nd, current_layer);
     EXPECT_FALSE(Picture(gradingpanelhandle, "grading_nd.png").isNull());
+}
+
+// The view of graded variables after a calculation of the shipped cell: the energies group.
+TEST_F(EditorPictures, ViewOfGradedVariablesDrawsTheEnergiesAcrossTheDevice)
+{
+    const std::string def = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
+    Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
+    SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+    calculationServices.onder_belichting = [](CalculationVariables& cv) {
+        CONVERGENTIEFALING = 0;
+        cv.iter_total = 1;
+    };
+    for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
+        SetCtrlVal(actiepanelhandle, c, 0);
+    ASSERT_EQ(calculate(nullptr, nullptr, 0), 0);
+    UpdateGradingGraph(cellpanelhandle, PANEL_CELL_GRADINGINFO_A, EVENT_COMMIT, nullptr, 0, 0);
+    const QImage view = Picture(viewgradingpanelhandle, "view_grading.png");
+    ASSERT_FALSE(view.isNull());
+    EXPECT_GT(Pixels(view, 255, 0, 0), 200) << "the band gap in red";
+    EXPECT_GT(Pixels(view, 0, 0, 255), 200) << "the electron affinity in blue";
+    CloseViewGrading(viewgradingpanelhandle, PANEL_VIEWGRADING_CLOSE, EVENT_COMMIT, nullptr, 0, 0);
+    calculationServices = CalculationServices{};
 }
 
 }  // namespace
