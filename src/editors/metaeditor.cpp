@@ -368,6 +368,17 @@ int EditMetaDefect(int, int control, int event, void*, int, int)
     if (ending == PANEL_METADEFECT_ACCEPT) {
         MetaStableDefectParameters& t = L.metadefect[static_cast<std::size_t>(index)];
         const int allowed = t.allowmeta;
+        const MetaStableDefectParameters old = t;
+        for (const auto& [d, share] : {std::pair{old.AcceptorDefect, old.initialacceptorconfiguration},
+                                       std::pair{old.DonorDefect, 1.0 - old.initialacceptorconfiguration}}) {
+            if (d < 0 || d >= MAX_BULK_DEFECTS || d == current_metadef.AcceptorDefect || d == current_metadef.DonorDefect)
+                continue;
+            for (auto& level : L.srh[static_cast<std::size_t>(d)]) {
+                if (level.Nt.law != 13) continue;
+                CopyProfile(level.Nt, old.Ntotal, share);
+                level.Nt.quantity = QUANTITY_NT;
+            }
+        }
         t = current_metadef;
         t.allowmeta = allowed;
         t.layernumber = layer;

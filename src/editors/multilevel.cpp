@@ -8,6 +8,7 @@
 #include "editors/defecteditor.h"
 #include "editors/editors.h"
 #include "editors/gradingeditor.h"
+#include "editors/navigation.h"
 #include "model/defects.h"
 #include "model/globals.h"
 #include "panel_ids.h"
@@ -214,7 +215,14 @@ int DefineLevel(DefectLevels& levels, int level, int accepted)
     if (accepted == 0) {
         for (;;) {
             int panel = 0, control = 0;
-            if (GetUserEvent(1, &panel, &control) < 0) return 0;
+            const int e = GetUserEvent(1, &panel, &control);
+            if (e < 0) return 0;
+            // Leaving all editors ends this wait as a cancel; an event meant for another editor is
+            // passed on to the loop that waits for it.
+            if (e == EVENT_EXIT_EDITOR) {
+                if (panel != p) QueueUserEvent(e, panel, control);
+                return 0;
+            }
             if (panel != p) continue;
             if (control == PANEL_DEFECTDEF_CANCEL) return 0;
             if (control == PANEL_DEFECTDEF_ACCEPT) break;

@@ -624,6 +624,14 @@ int InsertItem(int relation, int relative, const std::string& label, int kind, i
 
 }  // namespace
 
+std::string GradedParameterName(int slot)
+{
+    static const char* const names[19] = {"composition", "Eg", "chi", "epsilon", "NC", "NV", "v_th_n", "v_th_p",
+                                          "mu_n", "mu_p", "ND", "NA", "absorption", "K", "c_n (Auger)",
+                                          "c_p (Auger)", "m_e", "m_h", "Nt"};
+    return slot >= 0 && slot < 19 ? names[slot] : "unknown";
+}
+
 void MakeBlueButtonTree()
 {
     ClearListCtrl(bluebuttonpanelhandle, PANEL_BLUEBUTTON_TREE);
@@ -637,6 +645,20 @@ void MakeBlueButtonTree()
             const std::string label = Fmt(added ? "New layer %i: %s" : "Layer %i: %s", i + 1, zonnecel.layer[i].name.c_str());
             lastTop = InsertItem(lastTop < 0 ? VAL_CHILD : VAL_SIBLING, lastTop, label, kind,
                                  FindServiceCodes(kind, i, -1, -1, -1, -1, 0));
+            // The editors opened from this layer's panel, eldest first.
+            for (int k = servicenumber; k >= 0; --k) {
+                const ServiceStackEntry& e = service_stack[static_cast<std::size_t>(k)];
+                if (e.layernr != i + 1) continue;
+                std::string child;
+                if (e.kind == SERVICE_BULKDEFECT) child = Fmt("Defect #%i", e.defectnr);
+                else if (e.kind == SERVICE_NTGRADING && e.metastable > 0)
+                    child = Fmt("Density of metastable transition %i", e.metastable);
+                else if (e.kind == SERVICE_NTGRADING) child = Fmt("Density of defect #%i", e.defectnr);
+                else if (e.kind == SERVICE_PARAMETER) child = "Grading of " + GradedParameterName(e.parameternr - 1);
+                else if (e.kind == SERVICE_METASTABLE) child = Fmt("Metastable transition %i", e.metastable);
+                else continue;
+                InsertItem(VAL_CHILD, lastTop, child, e.kind, k);
+            }
         }
         if (i < MAX_INTERFACES && ifpanelhandles[i] > 0) {
             const std::string label = Fmt("Interface %i/%i: %s", i + 1, i + 2, zonnecel.interface[i].interfacename.c_str());

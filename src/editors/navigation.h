@@ -89,3 +89,5 @@ int BlueButtonEmergencyCall(int panel, int event, void* callbackData, int eventD
 // The navigation tree of the open editors.
 int BlueButton(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 void MakeBlueButtonTree();
+// The name of a graded parameter by its slot, as the tree shows it.
+std::string GradedParameterName(int slot);
