@@ -92,4 +92,8 @@ int DefInterfaceDefect(int panel, int control, int event, void* callbackData, in
 int SwitchLayerTunneling(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int SwitchIntrabandTunneling(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int SwitchContactTunneling(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// The interface defect panel's density: the peak per eV and the total follow each other through
+// the distribution's peak-to-total ratio; a single level has no peak field.
+int IFEnergyDistrCallBack(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int NiPeak_Total(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int IFTunnelingToTraps(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

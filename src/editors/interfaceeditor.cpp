@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/sweepcounts.h"
+#include "editors/defecteditor.h"
 #include "editors/editors.h"
 #include "editors/navigation.h"
 #include "editors/structureops.h"
@@ -121,6 +123,29 @@ int IFTunnelingToTraps(int, int, int event, void*, int, int)
     return 0;
 }
 
+int IFEnergyDistrCallBack(int, int, int event, void*, int, int)
+{
+    if (event != EVENT_VAL_CHANGED || defectdef2panelhandle <= 0) return 0;
+    const int p = defectdef2panelhandle;
+    const int single = I(PANEL_DEFECTDEF2_DISTRIBUTION) == ENERGYDISTR_SINGLE ? 1 : 0;
+    SetCtrlAttribute(p, PANEL_DEFECTDEF2_EKAR, CtrlAttr::Dimmed, single);
+    SetCtrlAttribute(p, PANEL_DEFECTDEF2_NPEAK, CtrlAttr::Visible, single ? 0 : 1);
+    NiPeak_Total(p, PANEL_DEFECTDEF2_NTOTAL, EVENT_COMMIT, nullptr, 0, 0);
+    return 0;
+}
+
+int NiPeak_Total(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT || defectdef2panelhandle <= 0) return 0;
+    const int p = defectdef2panelhandle;
+    if (control == PANEL_DEFECTDEF2_NTOTAL || control == PANEL_DEFECTDEF2_NPEAK)
+        LogarithmicIncrement(panel, control, EVENT_COMMIT, nullptr, 0, 0);
+    const double ratio = PeakToTotal(I(PANEL_DEFECTDEF2_DISTRIBUTION), D(PANEL_DEFECTDEF2_EKAR));
+    if (control == PANEL_DEFECTDEF2_NPEAK) SetCtrlVal(p, PANEL_DEFECTDEF2_NTOTAL, D(PANEL_DEFECTDEF2_NPEAK) / ratio);
+    else SetCtrlVal(p, PANEL_DEFECTDEF2_NPEAK, D(PANEL_DEFECTDEF2_NTOTAL) * ratio);
+    return 0;
+}
+
 void update_interface_defect_text(const InterfaceParameters& f, int d, int k, int panel)
 {
     const int box = interface_defect_control(d);
@@ -200,6 +225,11 @@ void prepare_ifrdef_panel(InterfaceRecombinationParameters& x)
     SetCtrlVal(p, PANEL_DEFECTDEF2_ELECTRONMASS, x.relativeElectronMass);
     SetCtrlVal(p, PANEL_DEFECTDEF2_HOLEMASS, x.relativeHoleMass);
     IFTunnelingToTraps(p, PANEL_DEFECTDEF2_TUNNELLING, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    // The density fields keep peak and total in step; the panel file binds them to the arrow step only.
+    InstallCtrlCallback(p, PANEL_DEFECTDEF2_DISTRIBUTION, IFEnergyDistrCallBack, nullptr);
+    for (int c : {PANEL_DEFECTDEF2_EKAR, PANEL_DEFECTDEF2_NTOTAL, PANEL_DEFECTDEF2_NPEAK})
+        InstallCtrlCallback(p, c, NiPeak_Total, nullptr);
+    IFEnergyDistrCallBack(p, PANEL_DEFECTDEF2_DISTRIBUTION, EVENT_VAL_CHANGED, nullptr, 0, 0);
     std::string title = Fmt("Defect %i of %s interface", x.defectnumber + 1, current_interface.interfacename);
     if (title.size() > 65) title.resize(65);
     SetCtrlVal(p, PANEL_DEFECTDEF2_TITLE, title);
