@@ -4,7 +4,10 @@
 #include <algorithm>
 
 #include "model/defects.h"
+#include "physics/energygrid.h"
 #include "physics/recombination_bulk.h"
+#include "physics/recombination_interface.h"
+#include "physics/recombination_point.h"
 
 void AddLevelDynamics(double Nt, double c_n, double c_p, double e_n, double e_p, double n, double p,
                       double dn_dU, double dp_dV, bool charged, double omega, double weight, RecACTerms::Row& dQ,
@@ -74,6 +77,91 @@ void totale_acr_bijdrage_multilevel(const CalculationVariables& cv, double omega
                     AddLevelDynamics(r.Nt[i], r.c_n[i], r.c_p[i], r.e_n[i] + gn, r.e_p[i] + gp, n, p, dn_dU, dp_dV,
                                      charged, omega, weight, terms.dQ[i], terms.dRn[i], terms.dRp[i]);
                 }
+            }
+        }
+    }
+}
+
+namespace {
+
+// One energy point of an interface defect, times weight, added to interface k of the terms.
+void add_interface_level(CalculationVariables& cv, const IFRecData& trap, double omega, double weight,
+                         InterfaceACTerms& t, int k)
+{
+    const int L = cv.mesh.last_point[k], R = L + 1;
+    const double dnL_du = cv.mat.n_coef_x[L] * cv.exp_psi[L], dnR_du = cv.mat.n_coef_x[R] * cv.exp_psi[R];
+    const double dpL_dv = cv.mat.p_coef_x[L] * cv.exp_min_psi[L], dpR_dv = cv.mat.p_coef_x[R] * cv.exp_min_psi[R];
+    const double nL = dnL_du * (cv.u0 + cv.u[L]), nR = dnR_du * (cv.u0 + cv.u[R]);
+    const double pL = dpL_dv * (cv.v0 + cv.v[L]), pR = dpR_dv * (cv.v0 + cv.v[R]);
+    const double cnL = trap.c_n_left * (1.0 + trap.Gamma_n_left), cnR = trap.c_n_right * (1.0 + trap.Gamma_n_right);
+    const double cpL = trap.c_p_left * (1.0 + trap.Gamma_p_left), cpR = trap.c_p_right * (1.0 + trap.Gamma_p_right);
+    const double D = cnL * (nL + trap.n1_left) + cnR * (nR + trap.n1_right) + cpL * (pL + trap.p1_left) +
+                     cpR * (pR + trap.p1_right);
+    if (!(D > 0.0) || trap.Nt == 0.0 || weight == 0.0) return;
+    const double A = cnL * nL + cpL * trap.p1_left + cnR * nR + cpR * trap.p1_right;
+    const double f = A / D;
+    const double SL = cv.cp->scales.inverse_density_length[k], SR = cv.cp->scales.inverse_density_length[k + 1];
+    const bool charged = trap.defecttype == 1 || trap.defecttype == 2;
+    // Carrier changes per unit change of (psi, U, V) at L, then at R.
+    const double dnL[6] = {nL, dnL_du, 0, 0, 0, 0}, dpL[6] = {-pL, 0, dpL_dv, 0, 0, 0};
+    const double dnR[6] = {0, 0, 0, nR, dnR_du, 0}, dpR[6] = {0, 0, 0, -pR, 0, dpR_dv};
+    const std::complex<double> jw(0.0, omega);
+    const double Nt = weight * trap.Nt;
+    for (int c = 0; c < 6; ++c) {
+        const double num = cnL * (1.0 - f) * dnL[c] + cnR * (1.0 - f) * dnR[c] - cpL * f * dpL[c] - cpR * f * dpR[c];
+        const std::complex<double> df = num / (D + jw);
+        const std::complex<double> lag = df - num / D;
+        if (charged) t.dQ[k][c] += -kElementaryCharge * Nt * df;
+        t.dRnL[k][c] += -SL * Nt * cnL * (nL + trap.n1_left) * lag;
+        t.dRnR[k][c] += -SR * Nt * cnR * (nR + trap.n1_right) * lag;
+        t.dRpL[k][c] += SL * Nt * cpL * (pL + trap.p1_left) * lag;
+        t.dRpR[k][c] += SR * Nt * cpR * (pR + trap.p1_right) * lag;
+    }
+}
+
+}  // namespace
+
+void interface_ac_terms(CalculationVariables& cv, double omega, InterfaceACTerms& terms)
+{
+    terms.interfaces = 0;
+    if (!cv.cp) return;
+    const CalculationParameters& cp = *cv.cp;
+    const int layers = std::clamp(cp.number_of_layers, 0, MAX_LAYERS);
+    const int N = std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS);
+    terms.interfaces = std::max(0, layers - 1);
+    static std::array<double, MAX_MESH_POINTS> gamma;   // tunnelling shares, not used here
+    for (int k = 0; k < terms.interfaces; ++k) {
+        terms.active[k] = 0;
+        terms.dQ[k] = terms.dRnL[k] = terms.dRnR[k] = terms.dRpL[k] = terms.dRpR[k] = InterfaceACTerms::Row{};
+        const int L = cv.mesh.last_point[k];
+        if (L < 1 || L + 2 >= N) continue;
+        const int defects = std::clamp(cp.number_of_ifr[k], 0, MAX_INTERFACE_DEFECTS);
+        for (int d = 0; d < defects; ++d) {
+            InterfaceRecombinationParameters params = cp.ifr[k][d];
+            params.interfacenumber = k;
+            params.defectnumber = d;
+            terms.active[k] = 1;
+            const bool single = params.energy.distribution == ENERGYDISTR_SINGLE;
+            const int points = single ? 1 : std::clamp(cp.defectdiscretisations, 1, MAX_ENERGY_POINTS);
+            const EnergyGrid grid = single ? EnergyGrid{}
+                                           : bereken_energie_as(params.energy, points, cp.widthtail, cp.widthgauss);
+            for (int e = 0; e < points; ++e) {
+                IFRecData trap;
+                ifr_input_energie(cv, single ? params.energy.Et : grid.E[e], params, trap);
+                // The tunnelling enhancements as the steady state forms them.
+                int far = 0;
+                std::fill_n(gamma.begin(), std::max(N - 1, 0), 0.0);
+                interfaceTrapTunneling(cv, trap, gamma.data(), 1, +1, trap.Gamma_n_right, far);
+                std::fill_n(gamma.begin(), std::max(N - 1, 0), 0.0);
+                interfaceTrapTunneling(cv, trap, gamma.data(), 0, +1, trap.Gamma_p_right, far);
+                std::fill_n(gamma.begin(), std::max(N - 1, 0), 0.0);
+                interfaceTrapTunneling(cv, trap, gamma.data(), 1, -1, trap.Gamma_n_left, far);
+                std::fill_n(gamma.begin(), std::max(N - 1, 0), 0.0);
+                interfaceTrapTunneling(cv, trap, gamma.data(), 0, -1, trap.Gamma_p_left, far);
+                const double weight = single ? 1.0
+                                             : (e > 0 ? grid.dE[e - 1] / 2.0 : 0.0) +
+                                                   (e + 1 < points ? grid.dE[e] / 2.0 : 0.0);
+                add_interface_level(cv, trap, omega, weight, terms, k);
             }
         }
     }

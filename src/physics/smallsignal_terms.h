@@ -25,6 +25,17 @@
 // n = Fn e^psi U and p = Fp e^-psi V; densities and rates in the normalised units of the
 // steady-state solver. Levels of multi-level defects (more than one transition) keep their
 // quasi-static response.
+//
+// An interface defect exchanges carriers with the bands on both sides (points L and R of its
+// interface), through four channels with capture coefficients c_nX, c_pX (X = L, R; tunnelling
+// enhancements included) and emission densities n1X, p1X. Its occupation lags in the same way,
+//     Nt df/dt = sum_X Rn_X - sum_X Rp_X,
+//     df(omega) = sum_X (c_nX (1 - f) dn_X - c_pX f dp_X) / (D + j omega),
+// with D the sum of all four channels' rates; the rates of the channels change by
+//     dRn_X = Nt c_nX ((1 - f) dn_X - (n_X + n1_X) df),   dRp_X = Nt c_pX (f dp_X + (p_X + p1_X) df),
+// and a charged defect's charge by -q Nt df. The steady-state Jacobian holds the rates'
+// quasi-static derivatives but the charge's only against a common change of the potential, so
+// InterfaceACTerms holds the whole charge derivative at omega and the dynamic part of the rates.
 
 #include <array>
 #include <complex>
@@ -39,6 +50,19 @@ struct RecACTerms {
     std::array<Row, MAX_MESH_POINTS> dRp{};   // net hole capture rate
     int quasiStaticDefects = 0;               // multi-level defects left quasi-static
 };
+
+struct InterfaceACTerms {
+    using Row = std::array<std::complex<double>, 6>;   // d/d(psi, U, V) at L, then at R
+    int interfaces = 0;                                // entries in use
+    std::array<int, MAX_INTERFACES> active{};          // 1: the interface has defects
+    std::array<Row, MAX_INTERFACES> dQ{};              // trapped charge at omega, C/m^2
+    std::array<Row, MAX_INTERFACES> dRnL{}, dRnR{}, dRpL{}, dRpR{};   // dynamic parts, as the DC rates
+};
+
+// The terms of every interface defect of cv (its steady state solved, the interface terms
+// filled) at normalised angular frequency omega, summed over each defect's energy grid with the
+// weights of the steady-state totals.
+void interface_ac_terms(CalculationVariables& cv, double omega, InterfaceACTerms& terms);
 
 // The dynamic part of every single-level bulk defect of cv (its steady state solved, the
 // occupations stored) at normalised angular frequency omega, summed over each defect's energy

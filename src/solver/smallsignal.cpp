@@ -28,6 +28,7 @@ struct Scratch {
     SmallSignalSystem system;
     SmallSignalWork work;
     RecACTerms bulk;
+    InterfaceACTerms interfaces;
     std::array<ComplexVector3, MAX_MESH_POINTS> x{};
     std::array<ContinuityRateCoupling, MAX_MESH_POINTS> rate_n{}, rate_p{};
     std::array<PoissonChargeCoupling, MAX_MESH_POINTS + 4 * MAX_LAYERS> charge{};
@@ -104,6 +105,38 @@ void add_frequency_terms(const CalculationVariables& cv, Scratch& sc, double ome
                     (*B)[row][2] -= coef * (jw * dp_dV + dyn[2]);
                 }
             }
+    }
+    // Interface defects: the Poisson row of the interface's left point L holds
+    // (h_L-1 + h_R) / (eps_L + eps_R) L / (eps0 Vt) times the trapped charge, of which the DC
+    // Jacobian holds only the derivative against a common change of psi (taken out here, the
+    // whole derivative at omega put in). The continuity rows of L and R hold -w eps' R of their
+    // side's channels (w = 2 h / (D + D'), eps' = e^-+psi / coef of the row's carrier).
+    const InterfaceACTerms& it = sc.interfaces;
+    for (int k = 0; k < it.interfaces; ++k) {
+        if (!it.active[k]) continue;
+        const int L = cv.mesh.last_point[k], R = L + 1;
+        const double* h = cv.mesh.h.data();
+        const double factor = (h[L - 1] + h[R]) / (cv.mat.eps_x[L] + cv.mat.eps_x[R]) * cv.cp->scales.length /
+                              (kVacuumPermittivity * cv.cp->Vt);
+        s.a[L][0][0] += factor * cv.ifrec.Q_if_psi[k];
+        for (int c = 0; c < 3; ++c) {
+            s.a[L][0][c] -= factor * it.dQ[k][c];
+            s.c[L][0][c] -= factor * it.dQ[k][3 + c];
+        }
+        const double wnL = 2.0 * h[L - 1] / (cv.mat.Dn_x[L - 1] + cv.mat.Dn_x[L]) * cv.exp_min_psi[L] / cv.mat.n_coef_x[L];
+        const double wpL = 2.0 * h[L - 1] / (cv.mat.Dp_x[L - 1] + cv.mat.Dp_x[L]) * cv.exp_psi[L] / cv.mat.p_coef_x[L];
+        const double wnR = 2.0 * h[R] / (cv.mat.Dn_x[R] + cv.mat.Dn_x[R + 1]) * cv.exp_min_psi[R] / cv.mat.n_coef_x[R];
+        const double wpR = 2.0 * h[R] / (cv.mat.Dp_x[R] + cv.mat.Dp_x[R + 1]) * cv.exp_psi[R] / cv.mat.p_coef_x[R];
+        for (int c = 0; c < 3; ++c) {
+            s.a[L][1][c] += wnL * it.dRnL[k][c];
+            s.c[L][1][c] += wnL * it.dRnL[k][3 + c];
+            s.a[L][2][c] += wpL * it.dRpL[k][c];
+            s.c[L][2][c] += wpL * it.dRpL[k][3 + c];
+            s.b[R][1][c] += wnR * it.dRnR[k][c];
+            s.a[R][1][c] += wnR * it.dRnR[k][3 + c];
+            s.b[R][2][c] += wpR * it.dRpR[k][c];
+            s.a[R][2][c] += wpR * it.dRpR[k][3 + c];
+        }
     }
     const int couplings = PoissonChargeCouplings(cv, sc.charge.data(), static_cast<int>(sc.charge.size()));
     for (int e = 0; e < couplings; ++e) {
@@ -404,6 +437,7 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
     continuity_rate_couplings(cv, -1, sc.rate_n.data());
     continuity_rate_couplings(cv, 1, sc.rate_p.data());
     totale_acr_bijdrage_multilevel(cv, out.omega, sc.bulk);
+    interface_ac_terms(cv, out.omega, sc.interfaces);
 
     SmallSignalSystem& s = sc.system;
     s.n = N;

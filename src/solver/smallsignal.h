@@ -25,13 +25,16 @@
 // The system is the DC solver's own coupled Jacobian (d residual / d(psi, u, v)), so that it is
 // the exact linearisation of the state it starts from, plus j omega times the derivative of the
 // carrier densities where the continuity rows hold their rates, plus the dynamic part of the
-// bulk trap occupations (physics/smallsignal_terms.h). Interface defects and tunnelling respond
-// quasi-statically. Two couplings of the DC Jacobian are not yet exact, so the low-frequency
-// response misses them: the charge of an interface defect holds only its derivative against the
-// potential, not against the quasi-Fermi levels (a charged interface defect's capacitance and its
-// share of G are off), and the trap-assisted tunnelling enhancement's dependence on the band
-// profile along its path is left out. The block-tridiagonal system with its interface blocks is solved in O(N)
-// without allocating (solver/smallsignal_system.h).
+// bulk and interface trap occupations (physics/smallsignal_terms.h). Multi-level defects and
+// tunnelling respond quasi-statically. The DC Jacobian holds an interface defect's charge only
+// against a common change of the potential; the small-signal system takes its whole derivative
+// (against the potential and both quasi-Fermi levels on either side), so that a charged interface
+// defect's share of C and G is there and its capture rates differ by j omega times its charge.
+// The trap-assisted tunnelling enhancement's dependence on the band profile along its path is
+// still left out. The block-tridiagonal system with its interface blocks is solved in O(N)
+// without allocating (solver/smallsignal_system.h), twice: the second time for the solution less
+// the rigid shift of the part of the device that follows the right contact, whose currents would
+// otherwise be lost in the rounding of amplitudes of size one.
 //
 // bereken_klein_signaal returns 0, or -1 when the system could not be solved (a singular pivot
 // block or a result that is not a finite number): the reason is reported through the error

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "definition_file.h"
@@ -212,17 +213,25 @@ double part_spread(const SmallSignalResult& r, bool real)
 }  // namespace
 
 // The CdTe cell in the dark at small forward bias, where the conductance is some 1e-3 of the
-// capacitive current: with its distributed bulk defects, and with a recombining defect at the
-// CdTe/CdS interface added, both parts of the total current are the same at every mesh point
-// (also through the highly doped CdS and SnO2 layers, which follow the right contact), and the
-// low-frequency conductance is dJ/dV of the DC solutions.
+// capacitive current: with its distributed bulk defects, and with a neutral or charged defect at
+// the CdTe/CdS interface added, both parts of the total current are the same at every mesh point
+// (also through the highly doped CdS and SnO2 layers, which follow the right contact, and where
+// a lagging interface defect's capture rates differ by j omega times its charge), and the
+// low-frequency conductance and state are the derivatives of the DC solutions.
 TEST(SmallSignal, CdTeCurrentIsUniformInBothPartsAtSmallBias)
 {
     struct Case {
         int interfaceDefect;   // -1: none
         const char* name;
+        // Largest difference of the hole quasi-Fermi level from the DC derivative. Next to the
+        // charged acceptor the minority holes of the CdS differ by up to 5e-3 (some 5 %): their
+        // exchange with the defect is not yet linearised exactly. Their density there is many
+        // orders of magnitude below the electrons', so no current or charge shows it.
+        double holes;
     };
-    for (const Case c : {Case{-1, "bulk defects"}, Case{DEFECTTYPE_NEUTRAL, "interface defect"}}) {
+    for (const Case c : {Case{-1, "bulk defects", 1e-3}, Case{DEFECTTYPE_NEUTRAL, "neutral interface defect", 1e-3},
+                         Case{DEFECTTYPE_ACCEPTOR, "interface acceptor", 6e-3},
+                         Case{DEFECTTYPE_DONOR, "interface donor", 1e-3}}) {
         CdTe cell(false, [&](CdTe& x) {
             if (c.interfaceDefect >= 0) add_interface_defect(x, c.interfaceDefect, 0);
         });
@@ -234,6 +243,31 @@ TEST(SmallSignal, CdTeCurrentIsUniformInBothPartsAtSmallBias)
         const double G_dc = dc_conductance(*cell.cv, V, 2e-4);
         auto low = small_signal(*cell.cv, 1.0);
         EXPECT_NEAR(low->conductance / G_dc, 1.0, 1e-3) << c.name;
+        // The low-frequency state is the derivative of the DC states at every point, so the
+        // charge an interface defect traps follows both quasi-Fermi levels as in the DC solve.
+        CalculationVariables& cv = *cell.cv;
+        const int N = cv.mesh.n_points;
+        const double dV = 1e-4, a = dV / cv.cp->Vt;
+        // (psi, ln U, -ln V) at V + dV, then at V - dV.
+        std::vector<double> up(3 * N), down(3 * N);
+        for (auto [to, from, state] : {std::tuple{V + dV, V, &up}, std::tuple{V - dV, V + dV, &down}}) {
+            ASSERT_TRUE(volgende_iv_punt(cv, from, to, 2).converged()) << c.name;
+            for (int i = 0; i < N; ++i) {
+                (*state)[3 * i] = cv.psi[i];
+                (*state)[3 * i + 1] = std::log(cv.u0 + cv.u[i]);
+                (*state)[3 * i + 2] = -std::log(cv.v0 + cv.v[i]);
+            }
+        }
+        ASSERT_TRUE(volgende_iv_punt(cv, V - dV, V, 2).converged()) << c.name;
+        double worst[3] = {0.0, 0.0, 0.0};
+        for (int i = 0; i < N; ++i) {
+            const double ac[3] = {low->del_Psi_re[i], low->del_u_re[i], low->del_v_re[i]};
+            for (int k = 0; k < 3; ++k)
+                worst[k] = std::max(worst[k], std::fabs(ac[k] - (up[3 * i + k] - down[3 * i + k]) / (2.0 * a)));
+        }
+        EXPECT_LT(worst[0], 1e-3) << c.name;
+        EXPECT_LT(worst[1], 1e-3) << c.name;
+        EXPECT_LT(worst[2], c.holes) << c.name;
         for (double f : {1.0, 1e4, 1e6}) {
             auto r = small_signal(*cell.cv, f);
             EXPECT_LT(part_spread(*r, true), 1e-4) << c.name << " f " << f;
