@@ -13,6 +13,7 @@
 #include "batch/recorder.h"
 #include "model/globals.h"
 #include "panel_ids.h"
+#include "platform/ctrlvalues.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "results/panelhandles.h"
@@ -20,20 +21,6 @@
 namespace {
 
 int V() { return viewgradingpanelhandle; }
-
-int IntOf(int panel, int control)
-{
-    int v = 0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
-
-double RealOf(int panel, int control)
-{
-    double v = 0.0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
 
 struct Group {
     const char* yname;
@@ -98,7 +85,7 @@ int UpdateGradingGraph(int panel, int control, int event, void*, int, int)
     const int v = V(), graph = PANEL_VIEWGRADING_GRADINGGRAPH;
     DeleteGraphPlot(v, graph, VAL_ENTIRE_OBJECT);
     SetAxisScalingMode(v, graph, Axis::Y, VAL_AUTOSCALE, 0.0, 0.0);
-    int group = IntOf(v, PANEL_VIEWGRADING_GROUP);
+    int group = CtrlInt(v, PANEL_VIEWGRADING_GROUP);
     if (group < 1 || group > 9) group = 0;
     if (panel == cellpanelhandle) {
         InstallPopup(v);
@@ -108,7 +95,7 @@ int UpdateGradingGraph(int panel, int control, int event, void*, int, int)
     }
     SetCtrlVal(v, PANEL_VIEWGRADING_GROUP, std::max(group, 1));
     const int N = std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS);
-    const bool um = IntOf(v, PANEL_VIEWGRADING_XUNIT) != 0;
+    const bool um = CtrlInt(v, PANEL_VIEWGRADING_XUNIT) != 0;
     const double factor = um ? 1.0 : 1000.0;
     SetCtrlAttribute(v, graph, CtrlAttr::XName, um ? "x [\xc2\xb5m]" : "x [nm]");
     if (group == 0 || N == 0 || cv.cp == nullptr) return 0;
@@ -135,25 +122,25 @@ int UpdateGradingGraph(int panel, int control, int event, void*, int, int)
     switch (group) {
     case 1: plot(Along(130), red, "composition"); break;
     case 2: {
-        if (IntOf(v, PANEL_VIEWGRADING_SHOWEG)) plot(Along(131), red, "band gap Eg");
-        if (IntOf(v, PANEL_VIEWGRADING_SHOWCHI)) {
-            const double E0 = RealOf(v, PANEL_VIEWGRADING_E0);
+        if (CtrlInt(v, PANEL_VIEWGRADING_SHOWEG)) plot(Along(131), red, "band gap Eg");
+        if (CtrlInt(v, PANEL_VIEWGRADING_SHOWCHI)) {
+            const double E0 = CtrlReal(v, PANEL_VIEWGRADING_E0);
             plot(Along(132), blue, E0 == 0.0 ? std::string("electron affinity Chi")
                                                : Fmt("electron affinity - %f[p3] eV", E0), E0);
         }
         break;
     }
     case 3: {
-        const double lower = RealOf(v, PANEL_VIEWGRADING_LOWERLIMIT);
-        if (IntOf(v, PANEL_VIEWGRADING_SHOWDOPING)) {
+        const double lower = CtrlReal(v, PANEL_VIEWGRADING_LOWERLIMIT);
+        if (CtrlInt(v, PANEL_VIEWGRADING_SHOWDOPING)) {
             plot(Along(143), red, "shallow acceptors NA");
             plot(Along(142), blue, "shallow donors ND");
         }
-        if (IntOf(v, PANEL_VIEWGRADING_SHOWDOS)) {
+        if (CtrlInt(v, PANEL_VIEWGRADING_SHOWDOS)) {
             plot(Along(135), darkRed, "eff. density of states NV");
             plot(Along(134), darkBlue, "eff. density of states NC");
         }
-        if (IntOf(v, PANEL_VIEWGRADING_SHOWDEFECTS)) {
+        if (CtrlInt(v, PANEL_VIEWGRADING_SHOWDEFECTS)) {
             const int layers = std::clamp(cv.cp->number_of_layers, 0, MAX_LAYERS);
             for (int k = 0; k < MAX_BULK_DEFECTS; ++k) {
                 bool present = false;

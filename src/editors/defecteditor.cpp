@@ -20,6 +20,7 @@
 #include "panel_ids.h"
 #include "physics/energygrid.h"
 #include "physics/profile_conversions.h"
+#include "platform/ctrlvalues.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "problemfile/editgrading.h"
@@ -58,20 +59,6 @@ constexpr OpticalGroup kHoles = {PANEL_DEFECTDEF_OPTCAPTP, PANEL_DEFECTDEF_FROMM
 
 int B() { return defectdefpanelhandle; }
 int M() { return multileveldefpanelhandle; }
-
-int IntOf(int panel, int control)
-{
-    int v = 0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
-
-double RealOf(int panel, int control)
-{
-    double v = 0.0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
 
 template <std::size_t N>
 void Group(int panel, const int (&ids)[N], int visible, int dimmed)
@@ -162,8 +149,8 @@ int DensityFieldChanged(int panel, int control, int, void*, int, int)
     } else {
         return 0;
     }
-    const double ratio = PeakToTotal(IntOf(panel, ring), RealOf(panel, width));
-    double value = RealOf(panel, control);
+    const double ratio = PeakToTotal(CtrlInt(panel, ring), CtrlReal(panel, width));
+    double value = CtrlReal(panel, control);
     if (peak) value /= ratio;
     StoreDensity(CurrentNtProfile, sideA, value);
     RecalculateLeftRightNtValue(CurrentNtProfile, current_layer);
@@ -216,7 +203,7 @@ void fillin_bulkrecombinationdef_panel(BulkRecombinationParameters& r)
     CurrentEDistribution = r.energy;
     InstallCtrlCallback(p, PANEL_DEFECTDEF_DENSITYLAW, SetGradingParameters, &current_layer);
     SetNtGradingMode(p, PANEL_DEFECTDEF_GRADEDON, EVENT_COMMIT, nullptr, 0, -1);
-    SetVisibilityGradingControls(IntOf(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW));
+    SetVisibilityGradingControls(CtrlInt(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW));
     SetCtrlVal(p, PANEL_DEFECTDEF_OPTCAPTN, IPV_Mode == 1 ? r.optCaptElectrons.enabled : 0);
     SetCtrlVal(p, PANEL_DEFECTDEF_OPTCAPTP, IPV_Mode == 1 ? r.optCaptHoles.enabled : 0);
     const auto optical = [p](const OpticalGroup& g, const OpticalCaptureProperties& o) {
@@ -296,14 +283,14 @@ int ToggleOpticalCapture(int, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT || B() <= 0) return 0;
     const int p = B();
-    int electrons = IntOf(p, PANEL_DEFECTDEF_OPTCAPTN), holes = IntOf(p, PANEL_DEFECTDEF_OPTCAPTP);
+    int electrons = CtrlInt(p, PANEL_DEFECTDEF_OPTCAPTN), holes = CtrlInt(p, PANEL_DEFECTDEF_OPTCAPTP);
     // Only switching one on asks whether generation from a file is to give way.
     const bool switchedOn = (control == PANEL_DEFECTDEF_OPTCAPTN && electrons == 1) ||
                             (control == PANEL_DEFECTDEF_OPTCAPTP && holes == 1);
     if (switchedOn && !AllowOpticalCapture(true)) electrons = holes = 0;
     for (const auto& [g, on] : {std::pair{kElectrons, electrons}, std::pair{kHoles, holes}}) {
         SetCtrlVal(p, g.on, on);
-        const int model = IntOf(p, g.fromModel);
+        const int model = CtrlInt(p, g.fromModel);
         SetCtrlAttribute(p, g.fromModel, CtrlAttr::Dimmed, on ? 0 : 1);
         SetCtrlAttribute(p, g.file, CtrlAttr::Dimmed, on && !model ? 0 : 1);
         SetCtrlAttribute(p, g.browse, CtrlAttr::Dimmed, on && !model ? 0 : 1);
@@ -361,7 +348,7 @@ void FillDefectSummaryRings(int panel, const LayerParameters& layer, int action,
         for (int k = 0; k < 2; ++k) {
             int items = 0;
             GetNumListItems(panel, rings[k], &items);
-            sel[k] = items > 0 ? IntOf(panel, rings[k]) : k;
+            sel[k] = items > 0 ? CtrlInt(panel, rings[k]) : k;
             sel[k] = std::clamp(sel[k], 0, n - 1);
         }
         if (sel[1] < sel[0]) std::swap(sel[0], sel[1]);
@@ -388,7 +375,7 @@ int EnergyDistrCallBack(int panel, int, int event, void*, int, int)
 {
     if (event != EVENT_VAL_CHANGED || B() <= 0 || M() <= 0) return 0;
     const bool bulk = panel == B();
-    const int d = bulk ? IntOf(B(), PANEL_DEFECTDEF_DISTRIBUTION) : IntOf(M(), PANEL_MULTILEVELDEF_DISTRIBUTION);
+    const int d = bulk ? CtrlInt(B(), PANEL_DEFECTDEF_DISTRIBUTION) : CtrlInt(M(), PANEL_MULTILEVELDEF_DISTRIBUTION);
     SetCtrlVal(bulk ? M() : B(), bulk ? PANEL_MULTILEVELDEF_DISTRIBUTION : PANEL_DEFECTDEF_DISTRIBUTION, d);
     const int single = d == ENERGYDISTR_SINGLE ? 1 : 0;
     for (int c : {PANEL_DEFECTDEF_EKAR, PANEL_DEFECTDEF_EKARNOTE}) SetCtrlAttribute(B(), c, CtrlAttr::Dimmed, single);
@@ -411,20 +398,20 @@ int NtPeak_Total(int panel, int control, int event, void* callbackData, int even
     const int peakB = bulk ? PANEL_DEFECTDEF_NPEAKB : PANEL_MULTILEVELDEF_NPEAKB;
     const int ring = bulk ? PANEL_DEFECTDEF_DISTRIBUTION : PANEL_MULTILEVELDEF_DISTRIBUTION;
     const int width = bulk ? PANEL_DEFECTDEF_EKAR : PANEL_MULTILEVELDEF_EKAR;
-    const double ratio = PeakToTotal(IntOf(panel, ring), RealOf(panel, width));
+    const double ratio = PeakToTotal(CtrlInt(panel, ring), CtrlReal(panel, width));
     if (bulk) AllowUniform(panel, totalA, EVENT_COMMIT, nullptr, 0, 0);
     if (control == totalA || control == totalB || control == peakA || control == peakB)
         LogarithmicIncrement(panel, control, EVENT_COMMIT, nullptr, 0, 0);
     if (control == peakA || control == peakB) {
         AllowUniform(panel, peakA, EVENT_COMMIT, nullptr, 0, 0);
-        SetCtrlVal(panel, totalA, RealOf(panel, peakA) / ratio);
-        SetCtrlVal(panel, totalB, RealOf(panel, peakB) / ratio);
+        SetCtrlVal(panel, totalA, CtrlReal(panel, peakA) / ratio);
+        SetCtrlVal(panel, totalB, CtrlReal(panel, peakB) / ratio);
     } else {
         if (control == totalA || control == totalB) AllowUniform(panel, totalA, EVENT_COMMIT, nullptr, 0, 0);
-        SetCtrlVal(panel, peakA, RealOf(panel, totalA) * ratio);
-        SetCtrlVal(panel, peakB, RealOf(panel, totalB) * ratio);
+        SetCtrlVal(panel, peakA, CtrlReal(panel, totalA) * ratio);
+        SetCtrlVal(panel, peakB, CtrlReal(panel, totalB) * ratio);
     }
-    const bool spread = IntOf(panel, ring) != ENERGYDISTR_SINGLE;
+    const bool spread = CtrlInt(panel, ring) != ENERGYDISTR_SINGLE;
     const bool shownA = Visible(B(), PANEL_DEFECTDEF_NTOTALA) != 0, shownB = Visible(B(), PANEL_DEFECTDEF_NTOTALB) != 0;
     if (bulk) {
         SetCtrlAttribute(B(), PANEL_DEFECTDEF_NPEAKA, CtrlAttr::Visible, spread && shownA);
@@ -456,8 +443,8 @@ int DefDefect(int panel, int control, int event, void*, int, int)
     }
     if (control == PANEL_LAYERDEF_SUMMARY1 || control == PANEL_LAYERDEF_SUMMARY2) {
         const int ring = control == PANEL_LAYERDEF_SUMMARY1 ? PANEL_LAYERDEF_SUMMARYRING1 : PANEL_LAYERDEF_SUMMARYRING2;
-        if (event == EVENT_LEFT_DOUBLE_CLICK) state = EDIT, defect = IntOf(panel, ring);
-        else if (event == EVENT_RIGHT_CLICK) state = MENU, defect = IntOf(panel, ring);
+        if (event == EVENT_LEFT_DOUBLE_CLICK) state = EDIT, defect = CtrlInt(panel, ring);
+        else if (event == EVENT_RIGHT_CLICK) state = MENU, defect = CtrlInt(panel, ring);
     }
     if (state == NONE || defect < 0 || defect >= MAX_BULK_DEFECTS) return 0;
     LayerParameters& L = current_layer;
@@ -528,8 +515,8 @@ int DefDefect(int panel, int control, int event, void*, int, int)
         current_defect[0].Nt = CurrentNtProfile;
         paneltype = temppaneltype[editedLayer][defect];
         if (paneltype == DEFPANEL_MULTILEVEL) paneltype = DEFPANEL_MULTIWHOLE;
-        CurrentNtProfile.gradedOn = IntOf(B(), PANEL_DEFECTDEF_GRADEDON);
-        CurrentNtProfile.law = IntOf(B(), PANEL_DEFECTDEF_DENSITYLAW);
+        CurrentNtProfile.gradedOn = CtrlInt(B(), PANEL_DEFECTDEF_GRADEDON);
+        CurrentNtProfile.law = CtrlInt(B(), PANEL_DEFECTDEF_DENSITYLAW);
         SetCtrlVal(M(), PANEL_MULTILEVELDEF_GRADEDON, CurrentNtProfile.gradedOn);
         SetCtrlVal(M(), PANEL_MULTILEVELDEF_DENSITYLAW, CurrentNtProfile.law);
         if (PanelVisible(M())) {
@@ -608,7 +595,7 @@ void GetDefectPanel(DefectLevels& levels, int defect)
         RecallPanelState(B(), StateFile(kDefectState), defect);
         RecallPanelState(M(), StateFile(kMultiState), defect);
         CurrentNtProfile = levels[0].Nt;
-        refresh_bulkrecombinationdef_panel(levels, IntOf(B(), PANEL_DEFECTDEF_TYPE), IntOf(B(), PANEL_DEFECTDEF_LEVEL));
+        refresh_bulkrecombinationdef_panel(levels, CtrlInt(B(), PANEL_DEFECTDEF_TYPE), CtrlInt(B(), PANEL_DEFECTDEF_LEVEL));
         if (temppaneltype[layer][defect] == DEFPANEL_MULTIWHOLE) refresh_multideflev_panel();
     } else {
         temppaneltype[layer][defect] = prepare_bulkrecombinationdef_panel(levels, levels[0].type, -1);

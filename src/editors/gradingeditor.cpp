@@ -28,6 +28,7 @@
 #include "physics/absorption.h"
 #include "physics/energygrid.h"
 #include "physics/profile_conversions.h"
+#include "platform/ctrlvalues.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "problemfile/editgrading.h"
@@ -56,20 +57,6 @@ int editgradedon = 0;
 
 int G() { return gradingpanelhandle; }
 int L() { return layerdefpanelhandle; }
-
-int IntOf(int panel, int control)
-{
-    int v = 0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
-
-double RealOf(int panel, int control)
-{
-    double v = 0.0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
 
 // One graded quantity: the ring that opens it, its two value fields, names, format, buffer and
 // the four labels of the grading panel's value controls.
@@ -343,10 +330,10 @@ void ReadPanelInto(GradingInfo& info)
 {
     const int g = G();
     Profile& p = info.profile;
-    p.law = IntOf(g, PANEL_GRADING_LAW);
-    p.par1 = RealOf(g, PANEL_GRADING_PAR1);
-    p.par2 = RealOf(g, PANEL_GRADING_PAR2);
-    p.par3 = RealOf(g, PANEL_GRADING_PAR3);
+    p.law = CtrlInt(g, PANEL_GRADING_LAW);
+    p.par1 = CtrlReal(g, PANEL_GRADING_PAR1);
+    p.par2 = CtrlReal(g, PANEL_GRADING_PAR2);
+    p.par3 = CtrlReal(g, PANEL_GRADING_PAR3);
     if (p.law == 12) {
         std::string file;
         GetCtrlVal(g, PANEL_GRADING_GRADINGFILE, &file);
@@ -354,13 +341,13 @@ void ReadPanelInto(GradingInfo& info)
         p.gradingFile = file;
     }
     if (p.gradedOn == 1) {
-        p.left = RealOf(g, PANEL_GRADING_VALUEA);
-        p.right = RealOf(g, PANEL_GRADING_VALUEB);
+        p.left = CtrlReal(g, PANEL_GRADING_VALUEA);
+        p.right = CtrlReal(g, PANEL_GRADING_VALUEB);
     } else {
-        p.valueA = RealOf(g, PANEL_GRADING_VALUEA);
-        p.valueB = RealOf(g, PANEL_GRADING_VALUEB);
-        p.left = RealOf(g, PANEL_GRADING_LEFTVALUE);
-        p.right = RealOf(g, PANEL_GRADING_RIGHTVALUE);
+        p.valueA = CtrlReal(g, PANEL_GRADING_VALUEA);
+        p.valueB = CtrlReal(g, PANEL_GRADING_VALUEB);
+        p.left = CtrlReal(g, PANEL_GRADING_LEFTVALUE);
+        p.right = CtrlReal(g, PANEL_GRADING_RIGHTVALUE);
     }
 }
 
@@ -425,7 +412,7 @@ GradingInfo IdentifyGradedVariable(int panel, int control, LayerParameters& laye
     InitialiseGradinginfo(info);
     const Quantity* q = QuantityOfRing(panel, control);
     if (!q) return info;
-    info.profile.law = IntOf(panel, control);
+    info.profile.law = CtrlInt(panel, control);
     info.quantity = q->id;
     info.yname = q->yname;
     info.yunit = q->yunit;
@@ -439,7 +426,7 @@ GradingInfo IdentifyGradedVariable(int panel, int control, LayerParameters& laye
         info.xmin = 0.0;
         info.xmax = d;
         for (int k = 0; k <= 12; ++k) info.allowedlaws[k] = k == 6 || k == 7 ? 0 : 1;
-        info.profile.law = IntOf(panel, control);
+        info.profile.law = CtrlInt(panel, control);
         if (info.profile.law == 11) info.profile.left = info.profile.right = 0.5 * (info.profile.left + info.profile.right);
         info.profile.gradedOn = 1;
         CurrentCompositionProfile = info.profile;
@@ -466,22 +453,22 @@ GradingInfo IdentifyGradedVariable(int panel, int control, LayerParameters& laye
         if (q->modeRing == 0) {
             info.profile = *LayerProfile(layer, q->id);
             info.profile.quantity = q->id;
-            info.profile.valueA = RealOf(source, q->fieldA);
-            info.profile.valueB = RealOf(source, q->fieldB);
-            info.profile.law = IntOf(source, q->ring);
+            info.profile.valueA = CtrlReal(source, q->fieldA);
+            info.profile.valueB = CtrlReal(source, q->fieldB);
+            info.profile.law = CtrlInt(source, q->ring);
             info.profile.gradedOn = 0;
         } else {
             info.profile = *q->buffer;
             info.profile.quantity = q->id;
-            info.profile.law = IntOf(source, q->ring);
-            info.profile.gradedOn = IntOf(source, q->modeRing);
+            info.profile.law = CtrlInt(source, q->ring);
+            info.profile.gradedOn = CtrlInt(source, q->modeRing);
             if (info.profile.gradedOn == 1) {
-                info.profile.left = RealOf(source, q->fieldA);
-                info.profile.right = RealOf(source, q->fieldB);
+                info.profile.left = CtrlReal(source, q->fieldA);
+                info.profile.right = CtrlReal(source, q->fieldB);
                 if (q->id != 21 || q->panel == 1) info.allowedlaws[6] = 0;
             } else if (info.profile.gradedOn == 0 || q->panel != 1) {
-                info.profile.valueA = RealOf(source, q->fieldA);
-                info.profile.valueB = RealOf(source, q->fieldB);
+                info.profile.valueA = CtrlReal(source, q->fieldA);
+                info.profile.valueB = CtrlReal(source, q->fieldB);
             }
             if (q->id == 21) {
                 if (q->panel == 3) {
@@ -490,11 +477,11 @@ GradingInfo IdentifyGradedVariable(int panel, int control, LayerParameters& laye
                     const int p = source;
                     const bool bulk = q->panel == 1;
                     CurrentEDistribution.distribution =
-                        IntOf(p, bulk ? PANEL_DEFECTDEF_DISTRIBUTION : PANEL_MULTILEVELDEF_DISTRIBUTION);
+                        CtrlInt(p, bulk ? PANEL_DEFECTDEF_DISTRIBUTION : PANEL_MULTILEVELDEF_DISTRIBUTION);
                     CurrentEDistribution.energyReference =
-                        IntOf(p, bulk ? PANEL_DEFECTDEF_REFERENCE : PANEL_MULTILEVELDEF_REFERENCE);
-                    CurrentEDistribution.Et = bulk ? RealOf(p, PANEL_DEFECTDEF_ET) : RealOf(p, PANEL_MULTILEVELDEF_ET1);
-                    CurrentEDistribution.Ekar = RealOf(p, bulk ? PANEL_DEFECTDEF_EKAR : PANEL_MULTILEVELDEF_EKAR);
+                        CtrlInt(p, bulk ? PANEL_DEFECTDEF_REFERENCE : PANEL_MULTILEVELDEF_REFERENCE);
+                    CurrentEDistribution.Et = bulk ? CtrlReal(p, PANEL_DEFECTDEF_ET) : CtrlReal(p, PANEL_MULTILEVELDEF_ET1);
+                    CurrentEDistribution.Ekar = CtrlReal(p, bulk ? PANEL_DEFECTDEF_EKAR : PANEL_MULTILEVELDEF_EKAR);
                     CurrentEDistribution.peakToTotal = PeakToTotal(CurrentEDistribution.distribution,
                                                                    CurrentEDistribution.Ekar);
                 }
@@ -603,7 +590,7 @@ void PrepareGradingPanel(GradingInfo& info, LayerParameters& layer)
         SetCtrlVal(g, PANEL_GRADING_VALUEB, p.right);
     } else {
         if (info.quantity == 30) {
-            const double EgA = RealOf(L(), PANEL_LAYERDEF_EGA), EgB = RealOf(L(), PANEL_LAYERDEF_EGB);
+            const double EgA = CtrlReal(L(), PANEL_LAYERDEF_EGA), EgB = CtrlReal(L(), PANEL_LAYERDEF_EGB);
             if (EgA > 0.0) p.valueA = kHcOverQ / EgA;
             if (EgB > 0.0) p.valueB = kHcOverQ / EgB;
         }
@@ -711,7 +698,7 @@ int SetInterpolationLaw(int panel, int, int event, void* data, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     const int g = G();
-    const int law = IntOf(g, PANEL_GRADING_LAW);
+    const int law = CtrlInt(g, PANEL_GRADING_LAW);
     int format = FMT_FLOATING, precision = 4;
     GetCtrlAttribute(g, PANEL_GRADING_VALUEA, CtrlAttr::Format, &format);
     GetCtrlAttribute(g, PANEL_GRADING_VALUEA, CtrlAttr::Precision, &precision);
@@ -724,7 +711,7 @@ int SetInterpolationLaw(int panel, int, int event, void* data, int, int)
         SetCtrlVal(g, PANEL_GRADING_VALUEA, 0.0);
         SetCtrlVal(g, PANEL_GRADING_VALUEB, 0.0);
     } else if (gradingtype == 1 && law == 0) {
-        const double mean = 0.5 * (RealOf(g, PANEL_GRADING_VALUEA) + RealOf(g, PANEL_GRADING_VALUEB));
+        const double mean = 0.5 * (CtrlReal(g, PANEL_GRADING_VALUEA) + CtrlReal(g, PANEL_GRADING_VALUEB));
         SetCtrlVal(g, PANEL_GRADING_VALUEA, mean);
         SetCtrlVal(g, PANEL_GRADING_VALUEB, mean);
     }
@@ -778,7 +765,7 @@ int SetInterpolationLaw(int panel, int, int event, void* data, int, int)
             int mode = 0;
             double xmin = 0.0, xmax = 0.0;
             GetAxisScalingMode(g, PANEL_GRADING_GRADINGGRAPH, Axis::X, &mode, &xmin, &xmax);
-            const double x = RealOf(g, PANEL_GRADING_PAR1);
+            const double x = CtrlReal(g, PANEL_GRADING_PAR1);
             range = x < xmin || x > xmax ? 1 : 0;
             break;
         }
@@ -834,13 +821,13 @@ int RecalculateGrading(int panel, int control, int event, void* data, int, int)
     LayerParameters& layer = data ? *static_cast<LayerParameters*>(data) : current_layer;
     Profile w;
     w.gradedOn = editgradedon;
-    const int quantity = IntOf(g, PANEL_GRADING_QUANTITY), defect = IntOf(g, PANEL_GRADING_DEFECTINDEX),
-              level = IntOf(g, PANEL_GRADING_LEVELINDEX);
+    const int quantity = CtrlInt(g, PANEL_GRADING_QUANTITY), defect = CtrlInt(g, PANEL_GRADING_DEFECTINDEX),
+              level = CtrlInt(g, PANEL_GRADING_LEVELINDEX);
     GetProfileFromLayer(w, &layer, quantity, defect, level);
     if (quantity >= 0) w.quantity = quantity;
     w.gradedOn = editgradedon;
     w.thickness = ShownThickness();
-    w.law = IntOf(g, PANEL_GRADING_LAW);
+    w.law = CtrlInt(g, PANEL_GRADING_LAW);
     if (w.law == 12) {
         std::string file;
         GetCtrlVal(g, PANEL_GRADING_GRADINGFILE, &file);
@@ -852,8 +839,8 @@ int RecalculateGrading(int panel, int control, int event, void* data, int, int)
     }
     const double ratio = CurrentEDistribution.peakToTotal > 0.0 ? CurrentEDistribution.peakToTotal : 1.0;
     if (gradingtype == 0) {
-        w.left = RealOf(g, PANEL_GRADING_VALUEA);
-        w.right = RealOf(g, PANEL_GRADING_VALUEB);
+        w.left = CtrlReal(g, PANEL_GRADING_VALUEA);
+        w.right = CtrlReal(g, PANEL_GRADING_VALUEB);
         if (w.law == 11) {
             if (control == PANEL_GRADING_VALUEA) {
                 w.right = w.left;
@@ -865,35 +852,35 @@ int RecalculateGrading(int panel, int control, int event, void* data, int, int)
         }
     } else if (w.gradedOn == 1) {
         if (control == PANEL_GRADING_PEAKA) {
-            w.left = RealOf(g, PANEL_GRADING_PEAKA) / ratio;
+            w.left = CtrlReal(g, PANEL_GRADING_PEAKA) / ratio;
             SetCtrlVal(g, PANEL_GRADING_VALUEA, w.left);
-            w.right = RealOf(g, PANEL_GRADING_VALUEB);
+            w.right = CtrlReal(g, PANEL_GRADING_VALUEB);
             SetCtrlVal(g, PANEL_GRADING_PEAKB, w.right * ratio);
         } else if (control == PANEL_GRADING_PEAKB) {
-            w.right = RealOf(g, PANEL_GRADING_PEAKB) / ratio;
+            w.right = CtrlReal(g, PANEL_GRADING_PEAKB) / ratio;
             SetCtrlVal(g, PANEL_GRADING_VALUEB, w.right);
-            w.left = RealOf(g, PANEL_GRADING_VALUEA);
+            w.left = CtrlReal(g, PANEL_GRADING_VALUEA);
             SetCtrlVal(g, PANEL_GRADING_PEAKA, w.left * ratio);
         } else {
-            w.left = RealOf(g, PANEL_GRADING_VALUEA);
-            w.right = RealOf(g, PANEL_GRADING_VALUEB);
+            w.left = CtrlReal(g, PANEL_GRADING_VALUEA);
+            w.right = CtrlReal(g, PANEL_GRADING_VALUEB);
             SetCtrlVal(g, PANEL_GRADING_PEAKA, w.left * ratio);
             SetCtrlVal(g, PANEL_GRADING_PEAKB, w.right * ratio);
         }
     } else {
-        w.valueA = RealOf(g, PANEL_GRADING_VALUEA);
-        w.valueB = RealOf(g, PANEL_GRADING_VALUEB);
-        w.left = RealOf(g, PANEL_GRADING_LEFTVALUE);
-        w.right = RealOf(g, PANEL_GRADING_RIGHTVALUE);
+        w.valueA = CtrlReal(g, PANEL_GRADING_VALUEA);
+        w.valueB = CtrlReal(g, PANEL_GRADING_VALUEB);
+        w.left = CtrlReal(g, PANEL_GRADING_LEFTVALUE);
+        w.right = CtrlReal(g, PANEL_GRADING_RIGHTVALUE);
     }
-    w.par1 = RealOf(g, PANEL_GRADING_PAR1);
-    w.par2 = RealOf(g, PANEL_GRADING_PAR2);
-    if (IntOf(g, PANEL_GRADING_SYMMETRIC) == 1) {
+    w.par1 = CtrlReal(g, PANEL_GRADING_PAR1);
+    w.par2 = CtrlReal(g, PANEL_GRADING_PAR2);
+    if (CtrlInt(g, PANEL_GRADING_SYMMETRIC) == 1) {
         w.par3 = w.par2;
         SetCtrlVal(g, PANEL_GRADING_PAR3, w.par3);
         SetCtrlAttribute(g, PANEL_GRADING_PAR3, CtrlAttr::Dimmed, 1);
     } else {
-        w.par3 = RealOf(g, PANEL_GRADING_PAR3);
+        w.par3 = CtrlReal(g, PANEL_GRADING_PAR3);
         SetCtrlAttribute(g, PANEL_GRADING_PAR3, CtrlAttr::Dimmed, 0);
     }
     int mode = 0;
@@ -921,8 +908,8 @@ int RecalculateGrading(int panel, int control, int event, void* data, int, int)
         return 0;
     }
     CalculateGrading(w, grid.data(), layer);
-    if (control == PANEL_GRADING_VALUEA) SetCtrlVal(g, PANEL_GRADING_LEFTVALUE, RealOf(g, PANEL_GRADING_VALUEA));
-    if (control == PANEL_GRADING_VALUEB) SetCtrlVal(g, PANEL_GRADING_RIGHTVALUE, RealOf(g, PANEL_GRADING_VALUEB));
+    if (control == PANEL_GRADING_VALUEA) SetCtrlVal(g, PANEL_GRADING_LEFTVALUE, CtrlReal(g, PANEL_GRADING_VALUEA));
+    if (control == PANEL_GRADING_VALUEB) SetCtrlVal(g, PANEL_GRADING_RIGHTVALUE, CtrlReal(g, PANEL_GRADING_VALUEB));
     (void)panel;
     return 0;
 }
@@ -968,8 +955,8 @@ void CalculateGrading(Profile& w, const double* grid, LayerParameters& layer)
     if (gradingtype == 1) {
         double at[4] = {0.0, 0.0, 1.0, 1.0};
         if (w.gradedOn == 0) {
-            at[1] = RealOf(L(), PANEL_LAYERDEF_COMPOSITIONLEFT);
-            at[2] = RealOf(L(), PANEL_LAYERDEF_COMPOSITIONRIGHT);
+            at[1] = CtrlReal(L(), PANEL_LAYERDEF_COMPOSITIONLEFT);
+            at[2] = CtrlReal(L(), PANEL_LAYERDEF_COMPOSITIONRIGHT);
         } else if (w.gradedOn == 1) {
             at[2] = at[3] = ShownThickness();
         }
@@ -1016,8 +1003,8 @@ void CalculateGrading(Profile& w, const double* grid, LayerParameters& layer)
         int mode = 0;
         double ymin = 0.0, ymax = 0.0;
         GetAxisScalingMode(g, PANEL_GRADING_GRADINGGRAPH, Axis::Y, &mode, &ymin, &ymax);
-        const double at1 = w.gradedOn == 0 ? RealOf(L(), PANEL_LAYERDEF_COMPOSITIONLEFT) : 0.0;
-        const double at2 = w.gradedOn == 0 ? RealOf(L(), PANEL_LAYERDEF_COMPOSITIONRIGHT) : ShownThickness();
+        const double at1 = w.gradedOn == 0 ? CtrlReal(L(), PANEL_LAYERDEF_COMPOSITIONLEFT) : 0.0;
+        const double at2 = w.gradedOn == 0 ? CtrlReal(L(), PANEL_LAYERDEF_COMPOSITIONRIGHT) : ShownThickness();
         PlotLine(g, PANEL_GRADING_GRADINGGRAPH, at1, ymin, at1, ymax, 0xFF0000);
         PlotLine(g, PANEL_GRADING_GRADINGGRAPH, at2, ymin, at2, ymax, 0x0000FF);
     }
@@ -1043,7 +1030,7 @@ int ClearPreviousGradingPlots(int panel, int, int event, void* data, int, int)
 int ScaleGrading(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    SetAxisMapMode(G(), PANEL_GRADING_GRADINGGRAPH, Axis::Y, IntOf(G(), PANEL_GRADING_LOGY) == 1 ? VAL_LOG : VAL_LINEAR);
+    SetAxisMapMode(G(), PANEL_GRADING_GRADINGGRAPH, Axis::Y, CtrlInt(G(), PANEL_GRADING_LOGY) == 1 ? VAL_LOG : VAL_LINEAR);
     return 0;
 }
 
@@ -1052,17 +1039,17 @@ int ScaleGrading(int, int, int event, void*, int, int)
 void ReadAbsorptionSpecificationsFromPanel(LayerParameters& layer)
 {
     Absorption& a = layer.material.absorption;
-    a.profile.valueA = RealOf(G(), PANEL_GRADING_VALUEA);
-    a.profile.valueB = RealOf(G(), PANEL_GRADING_VALUEB);
-    a.profile.par1 = RealOf(G(), PANEL_GRADING_PAR1);
-    a.profile.par2 = RealOf(G(), PANEL_GRADING_PAR2);
+    a.profile.valueA = CtrlReal(G(), PANEL_GRADING_VALUEA);
+    a.profile.valueB = CtrlReal(G(), PANEL_GRADING_VALUEB);
+    a.profile.par1 = CtrlReal(G(), PANEL_GRADING_PAR1);
+    a.profile.par2 = CtrlReal(G(), PANEL_GRADING_PAR2);
     if (L() <= 0) return;
-    a.A_pureA = RealOf(L(), PANEL_LAYERDEF_ABSAA);
-    a.B_pureA = RealOf(L(), PANEL_LAYERDEF_ABSAB);
-    a.A_pureB = RealOf(L(), PANEL_LAYERDEF_ABSBA);
-    a.B_pureB = RealOf(L(), PANEL_LAYERDEF_ABSBB);
-    a.sourcePureA = IntOf(L(), PANEL_LAYERDEF_ABSFROMFILEA);
-    a.sourcePureB = IntOf(L(), PANEL_LAYERDEF_ABSFROMFILEB);
+    a.A_pureA = CtrlReal(L(), PANEL_LAYERDEF_ABSAA);
+    a.B_pureA = CtrlReal(L(), PANEL_LAYERDEF_ABSAB);
+    a.A_pureB = CtrlReal(L(), PANEL_LAYERDEF_ABSBA);
+    a.B_pureB = CtrlReal(L(), PANEL_LAYERDEF_ABSBB);
+    a.sourcePureA = CtrlInt(L(), PANEL_LAYERDEF_ABSFROMFILEA);
+    a.sourcePureB = CtrlInt(L(), PANEL_LAYERDEF_ABSFROMFILEB);
     GetCtrlVal(L(), PANEL_LAYERDEF_ABSFILEA, &a.filePureA);
     GetCtrlVal(L(), PANEL_LAYERDEF_ABSFILEB, &a.filePureB);
 }

@@ -11,25 +11,12 @@
 #include "editors/gradingeditor.h"
 #include "model/globals.h"
 #include "panel_ids.h"
+#include "platform/ctrlvalues.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "results/panelhandles.h"
 
 namespace {
-
-int IntOf(int panel, int control)
-{
-    int v = 0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
-
-double RealOf(int panel, int control)
-{
-    double v = 0.0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
 
 bool Pure(int law) { return law == 0 || law == 10; }
 
@@ -103,7 +90,7 @@ void PossibleDopingGradingModes(int law)
     const int p = layerdefpanelhandle;
     if (p <= 0) return;
     // The rings keep the mode they show where the new entries still offer it.
-    const int shownND = IntOf(p, PANEL_LAYERDEF_NDGRADEDON), shownNA = IntOf(p, PANEL_LAYERDEF_NAGRADEDON);
+    const int shownND = CtrlInt(p, PANEL_LAYERDEF_NDGRADEDON), shownNA = CtrlInt(p, PANEL_LAYERDEF_NAGRADEDON);
     const auto restore = [p, law](int ring, int mode) { SetCtrlVal(p, ring, Pure(law) && mode == 0 ? 2 : mode); };
     for (int ring : {PANEL_LAYERDEF_NDGRADEDON, PANEL_LAYERDEF_NAGRADEDON}) ClearListCtrl(p, ring);
     for (const char* s : {"ND", "NA"}) {
@@ -127,7 +114,7 @@ void PossibleNtGradingModes(int law)
                              {multileveldefpanelhandle, PANEL_MULTILEVELDEF_GRADEDON}};
     for (const auto& r : rings) {
         if (r[0] <= 0) continue;
-        const int shown = IntOf(r[0], r[1]);
+        const int shown = CtrlInt(r[0], r[1]);
         ClearListCtrl(r[0], r[1]);
         InsertListItem(r[0], r[1], -1, "no Nt grading (uniform)", 2);
         if (!Pure(law)) InsertListItem(r[0], r[1], -1, "Nt grading dependent: on composition y: Nt (y)", 0);
@@ -168,10 +155,10 @@ int SetNtGradingMode(int panel, int control, int event, void*, int, int eventDat
     if (event != EVENT_COMMIT) return 0;
     NtSet s;
     if (!NtSetOf(panel, &s)) return 0;
-    const int compositionLaw = layerdefpanelhandle > 0 ? IntOf(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW)
+    const int compositionLaw = layerdefpanelhandle > 0 ? CtrlInt(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW)
                                                        : current_layer.composition.law;
     const bool pureA = compositionLaw == 0, pureB = compositionLaw == 10;
-    const int mode = IntOf(panel, control);
+    const int mode = CtrlInt(panel, control);
     AllowCompositionGrading(panel, control, compositionLaw, mode);
     const bool fromProfile = eventData2 < 0;
     Profile& P = CurrentNtProfile;
@@ -186,9 +173,9 @@ int SetNtGradingMode(int panel, int control, int event, void*, int, int eventDat
             A = mode == 0 ? P.valueA : P.left;
             Bv = mode == 0 ? P.valueB : P.right;
         } else {
-            A = RealOf(panel, s.totalA);
-            Bv = RealOf(panel, s.totalB);
-            P.law = IntOf(panel, s.law);
+            A = CtrlReal(panel, s.totalA);
+            Bv = CtrlReal(panel, s.totalB);
+            P.law = CtrlInt(panel, s.law);
         }
         law = P.law;
         EffectiveMedium(panel, s.law, mode == 0);
@@ -204,8 +191,8 @@ int SetNtGradingMode(int panel, int control, int event, void*, int, int eventDat
         }
         law = 0;
         if (!fromProfile) {
-            A = RealOf(panel, s.totalA);
-            Bv = RealOf(panel, s.totalB);
+            A = CtrlReal(panel, s.totalA);
+            Bv = CtrlReal(panel, s.totalB);
             P.gradedOn = 2;
             P.law = 0;
         } else {
@@ -249,8 +236,8 @@ int SetNtGradingMode(int panel, int control, int event, void*, int, int eventDat
             SetCtrlVal(q, t.law, law);
         }
         for (auto& level : current_defect) level.Nt = P;
-        const int distribution = IntOf(panel, s.distribution);
-        const double ekar = RealOf(panel, s.ekar);
+        const int distribution = CtrlInt(panel, s.distribution);
+        const double ekar = CtrlReal(panel, s.ekar);
         AllowUniform(defectdefpanelhandle, PANEL_DEFECTDEF_NTOTALA, EVENT_COMMIT, nullptr, 0, 0);
         AllowUniform(multileveldefpanelhandle, PANEL_MULTILEVELDEF_NTOTALA, EVENT_COMMIT, nullptr, 0, 0);
         const double r = PeakToTotal(distribution, ekar);
@@ -305,8 +292,8 @@ int SetDopingGradingMode(int panel, int control, int event, void*, int, int)
     const int fieldB = na ? PANEL_LAYERDEF_NAB : PANEL_LAYERDEF_NDB;
     const char* word = na ? "acceptor" : "donor";
     const char* symbol = na ? "NA" : "ND";
-    const int compositionLaw = IntOf(panel, PANEL_LAYERDEF_COMPOSITIONLAW);
-    const int mode = IntOf(panel, control);
+    const int compositionLaw = CtrlInt(panel, PANEL_LAYERDEF_COMPOSITIONLAW);
+    const int mode = CtrlInt(panel, control);
     AllowCompositionGrading(panel, control, compositionLaw, mode);
     P.gradedOn = mode;
     std::string label;
@@ -326,7 +313,7 @@ int SetDopingGradingMode(int panel, int control, int event, void*, int, int)
         SetDimmingABControls(panel, fieldA, fieldB, P);
     }
     const int own = current_layer.composition.law;
-    if (P.law == 0 && mode == 2 && own != 0 && own != 10 && own != 11 && RealOf(panel, fieldA) != RealOf(panel, fieldB)) {
+    if (P.law == 0 && mode == 2 && own != 0 && own != 10 && own != 11 && CtrlReal(panel, fieldA) != CtrlReal(panel, fieldB)) {
         P.law = 1;
         SetCtrlVal(panel, law, 1);
     }
@@ -334,7 +321,7 @@ int SetDopingGradingMode(int panel, int control, int event, void*, int, int)
     SetCtrlAttribute(panel, fieldA, CtrlAttr::LabelText, label);
     SetCtrlAttribute(panel, fieldA, CtrlAttr::LabelColor, ModeColour(mode));
     SetCtrlAttribute(panel, law, CtrlAttr::TextColor, ModeColour(mode));
-    SetVisibilityDopingControls(compositionLaw, mode, IntOf(panel, law), panel, control);
+    SetVisibilityDopingControls(compositionLaw, mode, CtrlInt(panel, law), panel, control);
     (na ? current_layer.material.Na : current_layer.material.Nd) = P;
     return 0;
 }
@@ -434,7 +421,7 @@ void SetVisibilityGradingControls(int law)
         SetCtrlVal(p, PANEL_LAYERDEF_COMPOSITIONRIGHT, 1.0);
     } else if (law == 11) {
         text = "Uniform composition y =";
-        SetCtrlVal(p, PANEL_LAYERDEF_COMPOSITIONRIGHT, RealOf(p, PANEL_LAYERDEF_COMPOSITIONLEFT));
+        SetCtrlVal(p, PANEL_LAYERDEF_COMPOSITIONRIGHT, CtrlReal(p, PANEL_LAYERDEF_COMPOSITIONLEFT));
     } else {
         text = "Composition y at left and right side of layer";
         colour = kRed;
@@ -561,7 +548,7 @@ int AllowUniform(int panel, int control, int event, void*, int, int)
     } else {
         return 0;
     }
-    const bool equal = buffer->law != 12 && RealOf(panel, control) == RealOf(panel, partner);
+    const bool equal = buffer->law != 12 && CtrlReal(panel, control) == CtrlReal(panel, partner);
     int items = 0, found = -1;
     GetNumListItems(panel, law, &items);
     for (int k = 0; k < items && found < 0; ++k) {
@@ -578,7 +565,7 @@ int AllowUniform(int panel, int control, int event, void*, int, int)
         SetCtrlVal(panel, law, buffer->law);
     }
     if (store > 0) {
-        const double v = RealOf(panel, store);
+        const double v = CtrlReal(panel, store);
         (sideA ? buffer->valueA : buffer->valueB) = v;
         if (buffer->gradedOn == 1) (sideA ? buffer->left : buffer->right) = v;
         if (buffer->gradedOn == 2 && sideA) buffer->valueB = buffer->left = buffer->right = v;

@@ -15,6 +15,7 @@
 #include "panel_ids.h"
 #include "physics/activation_energy.h"
 #include "physics/profile_conversions.h"
+#include "platform/ctrlvalues.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "results/panelhandles.h"
@@ -24,20 +25,6 @@ MetaStableDefectParameters current_metadef{};
 namespace {
 
 int P() { return metadefectpanelhandle; }
-
-int IntOf(int panel, int control)
-{
-    int v = 0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
-
-double RealOf(int panel, int control)
-{
-    double v = 0.0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
 
 // Snapshots of the two transition editors, then the layer of the open one.
 std::array<int, MAX_METASTABLE + 1> metadefpanelhandles{};
@@ -165,12 +152,12 @@ int UpdateActivationEnergies(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) return 0;
     MetaStableDefectParameters& m = current_metadef;
-    m.Eact_EC = RealOf(P(), PANEL_METADEFECT_EEC);
-    m.Eact_HE = RealOf(P(), PANEL_METADEFECT_EHE);
-    m.Eact_EE = RealOf(P(), PANEL_METADEFECT_EEE);
-    m.Eact_HC = RealOf(P(), PANEL_METADEFECT_EHC);
-    m.Eact_TR = RealOf(P(), PANEL_METADEFECT_ETR);
-    m.TransitionEnergyReference = IntOf(P(), PANEL_METADEFECT_REFERENCE);
+    m.Eact_EC = CtrlReal(P(), PANEL_METADEFECT_EEC);
+    m.Eact_HE = CtrlReal(P(), PANEL_METADEFECT_EHE);
+    m.Eact_EE = CtrlReal(P(), PANEL_METADEFECT_EEE);
+    m.Eact_HC = CtrlReal(P(), PANEL_METADEFECT_EHC);
+    m.Eact_TR = CtrlReal(P(), PANEL_METADEFECT_ETR);
+    m.TransitionEnergyReference = CtrlInt(P(), PANEL_METADEFECT_REFERENCE);
     const double Eg = BandGap();
     const auto& f = m.EactComputed;
     if (f[0]) {
@@ -192,7 +179,7 @@ int UpdateCurrentMetaDef(int panel, int control, int event, void* data, int e1, 
     const int p = P();
     switch (control) {
     case PANEL_METADEFECT_TRANSITION: {
-        interpreteMetaRingCode(IntOf(p, control), &m.DonorDefect, &m.AcceptorDefect, &m.DonorChargeState);
+        interpreteMetaRingCode(CtrlInt(p, control), &m.DonorDefect, &m.AcceptorDefect, &m.DonorChargeState);
         const int q = m.DonorChargeState;
         if (q >= 2 && q < NCHARGETYPE) {
             if (const auto* donor = LevelWithTransition(m.DonorDefect, GetDefectLevelFromChargeType(q, 1))) {
@@ -211,7 +198,7 @@ int UpdateCurrentMetaDef(int panel, int control, int event, void* data, int e1, 
         break;
     }
     case PANEL_METADEFECT_DERIVED: {
-        int choice = IntOf(p, control);
+        int choice = CtrlInt(p, control);
         interpretEactgiven(&choice, m.EactComputed, 1);
         SetCtrlAttribute(p, PANEL_METADEFECT_EEC, CtrlAttr::Dimmed, m.EactComputed[1]);
         SetCtrlAttribute(p, PANEL_METADEFECT_EEE, CtrlAttr::Dimmed, m.EactComputed[2]);
@@ -224,7 +211,7 @@ int UpdateCurrentMetaDef(int panel, int control, int event, void* data, int e1, 
     case PANEL_METADEFECT_EPROCESS:
     case PANEL_METADEFECT_HPROCESS: {
         const bool electron = control == PANEL_METADEFECT_EPROCESS;
-        const int on = IntOf(p, control);
+        const int on = CtrlInt(p, control);
         (electron ? m.ElectronProcess : m.HoleProcess) = on;
         if (on == 1) {
             SetCtrlVal(p, electron ? PANEL_METADEFECT_HPROCESS : PANEL_METADEFECT_EPROCESS, 0);
@@ -233,8 +220,8 @@ int UpdateCurrentMetaDef(int panel, int control, int event, void* data, int e1, 
         UpdateActivationEnergies(panel, control, event, data, e1, e2);
         break;
     }
-    case PANEL_METADEFECT_PHONON: m.PhononFrequency = RealOf(p, control); break;
-    case PANEL_METADEFECT_INITIALACC: m.initialacceptorconfiguration = std::clamp(RealOf(p, control), 0.0, 1.0); break;
+    case PANEL_METADEFECT_PHONON: m.PhononFrequency = CtrlReal(p, control); break;
+    case PANEL_METADEFECT_INITIALACC: m.initialacceptorconfiguration = std::clamp(CtrlReal(p, control), 0.0, 1.0); break;
     default: break;
     }
     return 0;
@@ -245,7 +232,7 @@ int SetCaptureProcessesForUser(int panel, int control, int event, void* data, in
     if (event != EVENT_COMMIT) return 0;
     MetaStableDefectParameters& m = current_metadef;
     const int p = P();
-    m.MetastabilityType = IntOf(p, PANEL_METADEFECT_METATYPE);
+    m.MetastabilityType = CtrlInt(p, PANEL_METADEFECT_METATYPE);
     const int dim = m.MetastabilityType != 0 ? 1 : 0;
     if (dim) {
         SetCtrlVal(p, PANEL_METADEFECT_EPROCESS, m.MetastabilityType == 1 ? 1 : 0);
@@ -427,7 +414,7 @@ int AllowMeta(int panel, int control, int event, void*, int, int)
         current_layers[layer] = L;
         return 0;
     }
-    t.allowmeta = IntOf(panel, AllowSwitch(index));
+    t.allowmeta = CtrlInt(panel, AllowSwitch(index));
     SetCtrlAttribute(panel, EditButton(index), CtrlAttr::Visible, t.allowmeta == 1 ? 1 : 0);
     if (was == 1 && t.allowmeta == 0) {
         const double f = t.initialacceptorconfiguration;

@@ -14,6 +14,7 @@
 #include "panel_ids.h"
 #include "physics/energygrid.h"
 #include "physics/profile_conversions.h"
+#include "platform/ctrlvalues.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "problemfile/editgrading.h"
@@ -33,20 +34,6 @@ constexpr LevelRow kRows[MAX_DEFECT_LEVELS] = {
 
 int M() { return multileveldefpanelhandle; }
 int B() { return defectdefpanelhandle; }
-
-int IntOf(int panel, int control)
-{
-    int v = 0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
-
-double RealOf(int panel, int control)
-{
-    double v = 0.0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
 
 int Levels() { return std::clamp(current_defect[0].numberOfLevels, 0, MAX_DEFECT_LEVELS); }
 
@@ -72,7 +59,7 @@ void DimRow(int r, int dim)
 int EditOneLevel(int level)
 {
     const int layer = LayerIndex(), defect = DefectIndex();
-    paneltype = prepare_bulkrecombinationdef_panel(current_defect, IntOf(M(), PANEL_MULTILEVELDEF_TYPE), level);
+    paneltype = prepare_bulkrecombinationdef_panel(current_defect, CtrlInt(M(), PANEL_MULTILEVELDEF_TYPE), level);
     temppaneltype[layer][defect] = paneltype;
     HidePanel(M());
     InstallPopup(B());
@@ -148,7 +135,7 @@ void fillin_multideflev_panel()
 void refresh_multideflev_panel()
 {
     const int p = M();
-    const int type = IntOf(B(), PANEL_DEFECTDEF_TYPE);
+    const int type = CtrlInt(B(), PANEL_DEFECTDEF_TYPE);
     if (type < DEFECTTYPE_DOUBLEACCEPTOR || type >= NDEFECTTYPE) return;
     const int defect = current_defect[0].defectnumber + 1;
     const char* name = current_layer.name.c_str();
@@ -189,21 +176,21 @@ void prepare_multideflev_panel()
 int saveMultipanelToDefect(DefectLevels& levels)
 {
     const int p = M();
-    CurrentNtProfile.gradedOn = IntOf(p, PANEL_MULTILEVELDEF_GRADEDON);
-    CurrentNtProfile.law = IntOf(p, PANEL_MULTILEVELDEF_DENSITYLAW);
+    CurrentNtProfile.gradedOn = CtrlInt(p, PANEL_MULTILEVELDEF_GRADEDON);
+    CurrentNtProfile.law = CtrlInt(p, PANEL_MULTILEVELDEF_DENSITYLAW);
     for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) {
         BulkRecombinationParameters& r = levels[k];
         RecalculateLeftRightNtValue(CurrentNtProfile, current_layer);
         r.Nt = CurrentNtProfile;
-        r.energy.distribution = IntOf(p, PANEL_MULTILEVELDEF_DISTRIBUTION);
-        r.energy.energyReference = IntOf(p, PANEL_MULTILEVELDEF_REFERENCE);
-        r.energy.Ekar = RealOf(p, PANEL_MULTILEVELDEF_EKAR);
-        r.energy.Ecor = RealOf(p, PANEL_MULTILEVELDEF_ECOR);
-        r.energy.degeneracyFactorsOne = IntOf(p, PANEL_MULTILEVELDEF_DEGENERACY);
+        r.energy.distribution = CtrlInt(p, PANEL_MULTILEVELDEF_DISTRIBUTION);
+        r.energy.energyReference = CtrlInt(p, PANEL_MULTILEVELDEF_REFERENCE);
+        r.energy.Ekar = CtrlReal(p, PANEL_MULTILEVELDEF_EKAR);
+        r.energy.Ecor = CtrlReal(p, PANEL_MULTILEVELDEF_ECOR);
+        r.energy.degeneracyFactorsOne = CtrlInt(p, PANEL_MULTILEVELDEF_DEGENERACY);
         DeterminePeakToTotal(&r.energy);
-        r.type = IntOf(p, PANEL_MULTILEVELDEF_TYPE);
-        r.aard = IntOf(p, kRows[k].aard);
-        r.energy.Et = RealOf(p, kRows[k].energy);
+        r.type = CtrlInt(p, PANEL_MULTILEVELDEF_TYPE);
+        r.aard = CtrlInt(p, kRows[k].aard);
+        r.energy.Et = CtrlReal(p, kRows[k].energy);
     }
     return MAX_DEFECT_LEVELS;
 }
@@ -231,25 +218,25 @@ int DefineLevel(DefectLevels& levels, int level, int accepted)
     const auto wantsFile = [p](int on, int model, int file) {
         std::string name;
         GetCtrlVal(p, file, &name);
-        return IntOf(p, on) == 1 && IntOf(p, model) == 0 && name.empty();
+        return CtrlInt(p, on) == 1 && CtrlInt(p, model) == 0 && name.empty();
     };
     if (wantsFile(PANEL_DEFECTDEF_OPTCAPTP, PANEL_DEFECTDEF_FROMMODELP, PANEL_DEFECTDEF_FILEP) ||
         wantsFile(PANEL_DEFECTDEF_OPTCAPTN, PANEL_DEFECTDEF_FROMMODELN, PANEL_DEFECTDEF_FILEN))
         return -1;
     BulkRecombinationParameters& r = levels[level];
-    r.sigma_n = RealOf(p, PANEL_DEFECTDEF_SIGMAN);
-    r.sigma_p = RealOf(p, PANEL_DEFECTDEF_SIGMAP);
+    r.sigma_n = CtrlReal(p, PANEL_DEFECTDEF_SIGMAN);
+    r.sigma_p = CtrlReal(p, PANEL_DEFECTDEF_SIGMAP);
     r.levelnumber = level;
-    r.energy.energyReference = IntOf(p, PANEL_DEFECTDEF_REFERENCE);
-    r.energy.Et = RealOf(p, PANEL_DEFECTDEF_ET);
-    r.energy.Ekar = RealOf(p, PANEL_DEFECTDEF_EKAR);
+    r.energy.energyReference = CtrlInt(p, PANEL_DEFECTDEF_REFERENCE);
+    r.energy.Et = CtrlReal(p, PANEL_DEFECTDEF_ET);
+    r.energy.Ekar = CtrlReal(p, PANEL_DEFECTDEF_EKAR);
     const auto optical = [p](OpticalCaptureProperties& o, int on, int model, int file, const int (&m)[4]) {
-        o.enabled = IntOf(p, on);
-        o.n = RealOf(p, m[0]);
-        o.mRatio = RealOf(p, m[1]);
-        o.EeffRatio = RealOf(p, m[2]);
-        o.Emax = RealOf(p, m[3]);
-        o.fromModel = IntOf(p, model);
+        o.enabled = CtrlInt(p, on);
+        o.n = CtrlReal(p, m[0]);
+        o.mRatio = CtrlReal(p, m[1]);
+        o.EeffRatio = CtrlReal(p, m[2]);
+        o.Emax = CtrlReal(p, m[3]);
+        o.fromModel = CtrlInt(p, model);
         GetCtrlVal(p, file, &o.filename);
     };
     optical(r.optCaptHoles, PANEL_DEFECTDEF_OPTCAPTP, PANEL_DEFECTDEF_FROMMODELP, PANEL_DEFECTDEF_FILEP,
@@ -281,23 +268,23 @@ int correlationEnergy(int panel, int control, int event, void*, int, int)
 {
     if (event != EVENT_VAL_CHANGED || panel != M()) return 0;
     const int p = M();
-    const int on = IntOf(p, PANEL_MULTILEVELDEF_ECORSWITCH);
-    const int down = bepaalAboveBelow(IntOf(p, PANEL_MULTILEVELDEF_REFERENCE)) == 0;
-    const double E1 = RealOf(p, PANEL_MULTILEVELDEF_ET1), E2 = RealOf(p, PANEL_MULTILEVELDEF_ET2);
-    const double Ecor = RealOf(p, PANEL_MULTILEVELDEF_ECOR);
+    const int on = CtrlInt(p, PANEL_MULTILEVELDEF_ECORSWITCH);
+    const int down = bepaalAboveBelow(CtrlInt(p, PANEL_MULTILEVELDEF_REFERENCE)) == 0;
+    const double E1 = CtrlReal(p, PANEL_MULTILEVELDEF_ET1), E2 = CtrlReal(p, PANEL_MULTILEVELDEF_ET2);
+    const double Ecor = CtrlReal(p, PANEL_MULTILEVELDEF_ECOR);
     if (on == 1 && control == PANEL_MULTILEVELDEF_ET2) SetCtrlVal(p, PANEL_MULTILEVELDEF_ET1, down ? E2 + Ecor : E2 - Ecor);
     else if (on == 1) SetCtrlVal(p, PANEL_MULTILEVELDEF_ET2, down ? E1 - Ecor : E1 + Ecor);
     else SetCtrlVal(p, PANEL_MULTILEVELDEF_ECOR, down ? E1 - E2 : E2 - E1);
-    current_defect[0].energy.Et = RealOf(p, PANEL_MULTILEVELDEF_ET1);
-    current_defect[1].energy.Et = RealOf(p, PANEL_MULTILEVELDEF_ET2);
-    current_defect[0].energy.Ecor = current_defect[1].energy.Ecor = RealOf(p, PANEL_MULTILEVELDEF_ECOR);
+    current_defect[0].energy.Et = CtrlReal(p, PANEL_MULTILEVELDEF_ET1);
+    current_defect[1].energy.Et = CtrlReal(p, PANEL_MULTILEVELDEF_ET2);
+    current_defect[0].energy.Ecor = current_defect[1].energy.Ecor = CtrlReal(p, PANEL_MULTILEVELDEF_ECOR);
     return 0;
 }
 
 int ToggleECorr(int panel, int control, int event, void* data, int e1, int e2)
 {
     if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) return 0;
-    const int on = IntOf(M(), PANEL_MULTILEVELDEF_ECORSWITCH);
+    const int on = CtrlInt(M(), PANEL_MULTILEVELDEF_ECORSWITCH);
     SetCtrlAttribute(M(), PANEL_MULTILEVELDEF_ECOR, CtrlAttr::Dimmed, on == 1 ? 0 : 1);
     SetCtrlAttribute(M(), PANEL_MULTILEVELDEF_ECORNOTE, CtrlAttr::Dimmed, on == 1 ? 0 : 1);
     for (auto& r : current_defect) r.energy.useCorrelationEnergy = on;
@@ -311,7 +298,7 @@ int editLevelProperties(int panel, int control, int event, void* data, int e1, i
     if (panel != M()) return 0;
     if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED && event != EVENT_LEFT_CLICK && event != EVENT_RIGHT_CLICK)
         return 0;
-    const int type = IntOf(M(), PANEL_MULTILEVELDEF_TYPE);
+    const int type = CtrlInt(M(), PANEL_MULTILEVELDEF_TYPE);
     int row = -1, column = -1;
     for (int r = 0; r < MAX_DEFECT_LEVELS; ++r) {
         if (control == kRows[r].aard) row = r, column = 0;
@@ -320,8 +307,8 @@ int editLevelProperties(int panel, int control, int event, void* data, int e1, i
     }
     if (row < 0) return 0;
     if (event == EVENT_VAL_CHANGED && column == 1 && row < 2) correlationEnergy(panel, control, event, data, e1, e2);
-    if (event == EVENT_VAL_CHANGED && column == 0) current_defect[row].aard = IntOf(M(), control);
-    if (event == EVENT_VAL_CHANGED && column == 1) current_defect[row].energy.Et = RealOf(M(), control);
+    if (event == EVENT_VAL_CHANGED && column == 0) current_defect[row].aard = CtrlInt(M(), control);
+    if (event == EVENT_VAL_CHANGED && column == 1) current_defect[row].energy.Et = CtrlReal(M(), control);
     if (event == EVENT_LEFT_CLICK && column == 2) {
         const int r = EditOneLevel(row);
         if (row == Levels() && r == 1) SetLevels(Levels() + 1);
@@ -383,17 +370,17 @@ int changeDefectType(int panel, int control, int event, void*, int, int)
     const bool fromBulk = panel == B();
     if (!fromBulk && panel != M()) return 0;
     if (!(event == EVENT_COMMIT || (event == EVENT_VAL_CHANGED && !fromBulk))) return 0;
-    const int type = IntOf(panel, control);
+    const int type = CtrlInt(panel, control);
     double ekar = 0.0;
     int reference = 0;
     if (fromBulk) {
         SetCtrlVal(M(), PANEL_MULTILEVELDEF_TYPE, type);
-        ekar = RealOf(B(), PANEL_DEFECTDEF_EKAR);
-        reference = IntOf(B(), PANEL_DEFECTDEF_REFERENCE);
+        ekar = CtrlReal(B(), PANEL_DEFECTDEF_EKAR);
+        reference = CtrlInt(B(), PANEL_DEFECTDEF_REFERENCE);
     } else {
         SetCtrlVal(B(), PANEL_DEFECTDEF_TYPE, type);
-        ekar = RealOf(M(), PANEL_MULTILEVELDEF_EKAR);
-        reference = IntOf(M(), PANEL_MULTILEVELDEF_REFERENCE);
+        ekar = CtrlReal(M(), PANEL_MULTILEVELDEF_EKAR);
+        reference = CtrlInt(M(), PANEL_MULTILEVELDEF_REFERENCE);
     }
     for (auto& r : current_defect) {
         r.type = type;
@@ -452,10 +439,10 @@ int acceptMultilevelPanel(int panel, int control, int event, void* out, int quie
     int* flag = static_cast<int*>(out);
     if (flag) *flag = 0;
     const int p = M();
-    int type = IntOf(p, PANEL_MULTILEVELDEF_TYPE);
+    int type = CtrlInt(p, PANEL_MULTILEVELDEF_TYPE);
     const int n = Levels();
     if (n == 1 && type == DEFECTTYPE_CUSTOM) {
-        const int t = IntOf(p, PANEL_MULTILEVELDEF_AARD1);
+        const int t = CtrlInt(p, PANEL_MULTILEVELDEF_AARD1);
         int derived = -1;
         if (t == DEFLEVTYPE_0_MIN) derived = DEFECTTYPE_ACCEPTOR;
         else if (t == DEFLEVTYPE_PLUS_0) derived = DEFECTTYPE_DONOR;
@@ -469,7 +456,7 @@ int acceptMultilevelPanel(int panel, int control, int event, void* out, int quie
         }
     } else {
         std::array<int, MAX_DEFECT_LEVELS> aard{};
-        for (int r = 0; r < MAX_DEFECT_LEVELS; ++r) aard[r] = IntOf(p, kRows[r].aard);
+        for (int r = 0; r < MAX_DEFECT_LEVELS; ++r) aard[r] = CtrlInt(p, kRows[r].aard);
         const std::string error = ChargeOrderError(aard, n);
         if (!error.empty()) {
             if (quiet == 1) {
@@ -479,14 +466,14 @@ int acceptMultilevelPanel(int panel, int control, int event, void* out, int quie
                 return 0;
             }
         }
-        const int reference = IntOf(p, PANEL_MULTILEVELDEF_REFERENCE);
+        const int reference = CtrlInt(p, PANEL_MULTILEVELDEF_REFERENCE);
         int index = 0;
         std::string label;
         GetIndexFromValue(p, PANEL_MULTILEVELDEF_REFERENCE, &index, reference);
         GetLabelFromIndex(p, PANEL_MULTILEVELDEF_REFERENCE, index, &label);
         const int up = bepaalAboveBelow(reference);
         for (int i = 2; i <= n; ++i) {
-            const double below = RealOf(p, kRows[i - 2].energy), here = RealOf(p, kRows[i - 1].energy);
+            const double below = CtrlReal(p, kRows[i - 2].energy), here = CtrlReal(p, kRows[i - 1].energy);
             std::string message;
             if (up == 1 && below > here)
                 message = Fmt("Energylevels should be defined in descending order\nwhen the energyreference is set as "
@@ -506,7 +493,7 @@ int acceptMultilevelPanel(int panel, int control, int event, void* out, int quie
             if (ConfirmPopup("Warning!", message) == 1) break;
             return 0;
         }
-        type = IntOf(p, PANEL_MULTILEVELDEF_TYPE);
+        type = CtrlInt(p, PANEL_MULTILEVELDEF_TYPE);
     }
     saveMultipanelToDefect(current_defect);
     paneltype = prepare_bulkrecombinationdef_panel(current_defect, type, -1);
