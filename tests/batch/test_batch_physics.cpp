@@ -14,17 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/read_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // One results element of an I-V file: its head and table up to the next head.
 struct Block {

@@ -29,6 +29,7 @@
 #include "platform/ui.h"
 #include "problemfile/lifecycle.h"
 #include "results/panelhandles.h"
+#include "../common/read_file.h"
 
 namespace fs = std::filesystem;
 
@@ -306,14 +307,6 @@ TEST_F(RecorderShell, OverviewOfGradedVariablesInTheWindowAndInAFile)
 
 // ---------------------------------------------------------------------------------------------------
 // A recording by the built program.
-
-std::string ReadFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<double> AllAfter(const std::string& text, const std::string& key)
 {

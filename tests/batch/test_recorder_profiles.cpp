@@ -16,17 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/read_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The table under a heading of a recorder profile file: one row per mesh point, one column per step.
 std::vector<std::vector<double>> TableAfter(const std::string& text, const std::string& heading)

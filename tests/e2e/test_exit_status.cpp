@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "../common/read_file.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -19,14 +21,6 @@ namespace fs = std::filesystem;
 // The shipped cell: its file, and its name as a script gives it (sought in the "def" folder).
 const std::string kExampleDefinition = std::string(VORNA_SOURCE_DIR) + "/data/def/CdTe_SnO2_CdS_CdTe.def";
 const std::string kExampleName = "CdTe_SnO2_CdS_CdTe.def";
-
-std::string ReadFile(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Each test runs the program in a working folder of its own, offscreen, with a time limit.
 class ExitStatus : public ::testing::Test {

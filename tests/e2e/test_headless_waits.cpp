@@ -13,17 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "../common/read_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The program folder as laid beside the build, copied, with a working folder inside it.
 class ProgramFolder {

@@ -14,18 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/read_file.h"
+
 namespace programtest {
 
 namespace fs = std::filesystem;
 
-
-inline std::string ReadFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 inline double ValueAfter(const std::string& text, const std::string& key)
 {
