@@ -18,13 +18,7 @@ namespace {
 
 constexpr const char* kLimitTitle = "Error in function calccv()";
 constexpr const char* kFailureTitle = "While calculating C(V)...";
-constexpr int kSingleStep = 2;   // volgende_iv_punt: straight to the next voltage
 constexpr double kSameVoltage = 1e-5;   // V: two points this close are one point of the merged curve
-
-void Restore(const SweepSolver& solver, CalculationVariables& cv, const CalculationVariables& stored)
-{
-    if (solver.restore != nullptr) solver.restore(cv, stored, 1);
-}
 
 void Allocate(CVSweepResult& r, int n)
 {
@@ -99,8 +93,7 @@ int calccv(CalculationVariables& cv, SweepAction& sweep, int startCode, const CV
     bool stepped = false;
     if (twoLeg) {
         if (solver.reorder != nullptr) solver.reorder(s.v_cell.data(), n, V0, &result.startIndex);
-        Restore(solver, cv, *stored);
-        report = solver.step(cv, V0, s.v_cell[0], kSingleStep);
+        report = StepToSweepPoint(solver, cv, V0, s.v_cell[0], stored);
         stepped = true;
     }
 
@@ -122,12 +115,9 @@ int calccv(CalculationVariables& cv, SweepAction& sweep, int startCode, const CV
         }
         control.status(1);
         if (i > 0) {
-            if (twoLeg && i == result.startIndex) {
-                Restore(solver, cv, *stored);
-                report = solver.step(cv, V0, s.v_cell[i], kSingleStep);
-            } else {
-                report = solver.step(cv, s.v_cell[i - 1], s.v_cell[i], kSingleStep);
-            }
+            // The second leg starts again from the stored state, not from the end of the first.
+            const bool restart = twoLeg && i == result.startIndex;
+            report = StepToSweepPoint(solver, cv, restart ? V0 : s.v_cell[i - 1], s.v_cell[i], restart ? stored : nullptr);
             stepped = true;
         }
         if (!stepped && cv.iter_total == -1) report.outcome = SolveOutcome::StartedFailed;

@@ -15,13 +15,8 @@ namespace {
 
 constexpr const char* kLimitTitle = "Error from function calciv()";
 constexpr const char* kFailureTitle = "While calculating I(V) ...";
-constexpr int kSingleStep = 2;           // volgende_iv_punt: straight to the next voltage
 
 bool SignChange(const std::vector<double>& J, int i) { return i > 0 && J[i - 1] * J[i] < 0; }
-
-void Restore(const SweepSolver& solver, CalculationVariables& cv, const CalculationVariables& stored) {
-    if (solver.restore != nullptr) solver.restore(cv, stored, 1);
-}
 
 // The exchange sort of a two-leg sweep by terminal voltage, over the m computed points.
 void SortByTerminalVoltage(SweepCurrents& s, int m) {
@@ -33,6 +28,14 @@ void SortByTerminalVoltage(SweepCurrents& s, int m) {
 }
 
 }  // namespace
+
+SolveReport StepToSweepPoint(const SweepSolver& solver, CalculationVariables& cv, double from, double to,
+                             const CalculationVariables* restartFrom)
+{
+    constexpr int kSingleStep = 2;   // volgende_iv_punt: straight to the next voltage
+    if (restartFrom != nullptr && solver.restore != nullptr) solver.restore(cv, *restartFrom, 1);
+    return solver.step(cv, from, to, kSingleStep);
+}
 
 int calciv(CalculationVariables& cv, SweepAction& iv, int startCode, const IVSweepSetup& setup,
            SweepControl& control, IVSweepResult& result) {
@@ -80,8 +83,7 @@ int calciv(CalculationVariables& cv, SweepAction& iv, int startCode, const IVSwe
     bool stepped = false;
     if (twoLeg) {
         if (solver.reorder != nullptr) solver.reorder(s.v_cell.data(), n, V0, &startIndex);
-        Restore(solver, cv, *stored);
-        report = solver.step(cv, V0, s.v_cell[0], kSingleStep);
+        report = StepToSweepPoint(solver, cv, V0, s.v_cell[0], stored);
         stepped = true;
     }
 
@@ -97,13 +99,9 @@ int calciv(CalculationVariables& cv, SweepAction& iv, int startCode, const IVSwe
         control.progress(Fmt("%s< iv from %f[p3] to %f[p3] Volt: V = %f[w7p3] Volt", start * vsign, stop * vsign,
                              s.v_cell[i] * vsign));
         if (i > 0) {
-            if (twoLeg && i == startIndex) {
-                // The second leg starts again from the stored state, not from the end of the first.
-                Restore(solver, cv, *stored);
-                report = solver.step(cv, V0, s.v_cell[i], kSingleStep);
-            } else {
-                report = solver.step(cv, s.v_cell[i - 1], s.v_cell[i], kSingleStep);
-            }
+            // The second leg starts again from the stored state, not from the end of the first.
+            const bool restart = twoLeg && i == startIndex;
+            report = StepToSweepPoint(solver, cv, restart ? V0 : s.v_cell[i - 1], s.v_cell[i], restart ? stored : nullptr);
             stepped = true;
         }
         // The first point of a sweep from the present state is the state handed in.

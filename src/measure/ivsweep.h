@@ -39,6 +39,12 @@ struct IVSweepResult {
     SolveReport last;    // the report of the last point tried
 };
 
+// One DC step of a voltage sweep to the voltage `to`: from the present state at `from`, or, with a
+// restart state, from that state restored (where a two-leg sweep begins a leg again from the stored
+// short-circuit or working-point state, not from the end of the other leg).
+SolveReport StepToSweepPoint(const SweepSolver& solver, CalculationVariables& cv, double from, double to,
+                             const CalculationVariables* restartFrom);
+
 // Result: 1 the sweep ran (in full, cut by a convergence failure or shortened after Voc) and
 // `result` holds the curve; 0 refused (point count out of range, no DC solver) or stopped in the
 // pause; 2 the user quit in the pause. Limits and convergence failures are reported through the
