@@ -2,6 +2,7 @@
 #include "physics/smallsignal_terms.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/defects.h"
 #include "physics/energygrid.h"
@@ -33,11 +34,124 @@ void AddLevelDynamics(double Nt, double c_n, double c_p, double e_n, double e_p,
     }
 }
 
+namespace {
+
+constexpr int kStates = MAX_DEFECT_LEVELS + 1;
+using ChainMatrix = std::array<std::array<std::complex<double>, kStates>, kStates>;
+using ChainColumns = std::array<std::array<std::complex<double>, 3>, kStates>;
+
+// Solves the m x m system a x = b for three right-hand sides by Gaussian elimination with
+// partial pivoting (a and b are overwritten); false when a pivot vanishes.
+bool solve_small(int m, ChainMatrix& a, ChainColumns& b)
+{
+    for (int k = 0; k < m; ++k) {
+        int pivot = k;
+        for (int r = k + 1; r < m; ++r)
+            if (std::abs(a[r][k]) > std::abs(a[pivot][k])) pivot = r;
+        if (!(std::abs(a[pivot][k]) > 0.0)) return false;
+        std::swap(a[k], a[pivot]);
+        std::swap(b[k], b[pivot]);
+        for (int r = k + 1; r < m; ++r) {
+            const std::complex<double> factor = a[r][k] / a[k][k];
+            if (factor == 0.0) continue;
+            for (int c = k; c < m; ++c) a[r][c] -= factor * a[k][c];
+            for (int c = 0; c < 3; ++c) b[r][c] -= factor * b[k][c];
+        }
+    }
+    for (int k = m - 1; k >= 0; --k)
+        for (int c = 0; c < 3; ++c) {
+            std::complex<double> x = b[k][c];
+            for (int j = k + 1; j < m; ++j) x -= a[k][j] * b[j][c];
+            b[k][c] = x / a[k][k];
+        }
+    return true;
+}
+
+}  // namespace
+
+void AddChainDynamics(int levels, const ChainLevel* rates, double Nt, double n, double p, double dn_dU,
+                      double dp_dV, bool charged, double omega, double weight, RecACTerms::Row& dQ,
+                      RecACTerms::Row& dRn, RecACTerms::Row& dRp)
+{
+    if (Nt == 0.0 || omega == 0.0 || weight == 0.0) return;
+    // The levels that take part, and the rates up and down across each.
+    double U[MAX_DEFECT_LEVELS], D[MAX_DEFECT_LEVELS];
+    int P = 0;
+    for (int k = 0; k < std::min(levels, MAX_DEFECT_LEVELS); ++k) {
+        const ChainLevel& r = rates[k];
+        if (r.c_n == 0.0 && r.c_p == 0.0) break;
+        U[k] = r.c_n * n + r.e_p;
+        D[k] = r.c_p * p + r.e_n;
+        if (!(D[k] > 0.0) || !(U[k] >= 0.0)) break;
+        ++P;
+    }
+    if (P == 0) return;
+    // Steady occupations, from the ratios F_(m+1) / F_m = U_m / D_m taken in logarithms so that
+    // states many decades apart keep their digits.
+    double lf[kStates], F[kStates];
+    lf[0] = 0.0;
+    double top = 0.0;
+    for (int k = 0; k < P; ++k) {
+        lf[k + 1] = U[k] > 0.0 ? lf[k] + std::log(U[k]) - std::log(D[k]) : -HUGE_VAL;
+        top = std::max(top, lf[k + 1]);
+    }
+    double sum = 0.0;
+    for (int k = 0; k <= P; ++k) sum += F[k] = std::exp(lf[k] - top);
+    for (int k = 0; k <= P; ++k) F[k] /= sum;
+    // The quasi-static changes dF(0) per unit change of psi, U and V.
+    const double dn[3] = {n, dn_dU, 0.0};
+    const double dp[3] = {-p, 0.0, dp_dV};
+    const int M = P + 1;
+    auto system = [&](double w, ChainMatrix& a) {
+        for (auto& row : a) row.fill(0.0);
+        for (int m = 0; m < P; ++m) {
+            // Each flow equation divided by the size of its rates.
+            const double s = 1.0 / (U[m] + D[m] + w);
+            for (int k = 0; k <= m; ++k) a[m][k] = std::complex<double>(0.0, w * s);
+            a[m][m] += U[m] * s;
+            a[m][m + 1] -= D[m] * s;
+        }
+        for (int k = 0; k < M; ++k) a[P][k] = 1.0;
+    };
+    ChainMatrix a;
+    ChainColumns quasi{}, lag{};
+    system(0.0, a);
+    for (int m = 0; m < P; ++m) {
+        const double s = 1.0 / (U[m] + D[m]);
+        for (int c = 0; c < 3; ++c) quasi[m][c] = -(rates[m].c_n * F[m] * dn[c] - rates[m].c_p * F[m + 1] * dp[c]) * s;
+    }
+    if (!solve_small(M, a, quasi)) return;
+    // dF(omega) - dF(0) solves the system at omega with -j omega S_m(dF(0)) on the right.
+    system(omega, a);
+    for (int c = 0; c < 3; ++c) {
+        std::complex<double> S = 0.0;
+        for (int m = 0; m < P; ++m) {
+            S += quasi[m][c];
+            lag[m][c] = -std::complex<double>(0.0, omega) * S / (U[m] + D[m] + omega);
+        }
+        lag[P][c] = 0.0;
+    }
+    if (!solve_small(M, a, lag)) return;
+    const double scale = weight * Nt;
+    for (int c = 0; c < 3; ++c) {
+        std::complex<double> Rn = 0.0, Rp = 0.0, Q = 0.0;
+        for (int m = 0; m < P; ++m) {
+            const ChainLevel& r = rates[m];
+            Rn += r.c_n * n * lag[m][c] - r.e_n * lag[m + 1][c];
+            Rp += r.c_p * p * lag[m + 1][c] - r.e_p * lag[m][c];
+        }
+        // State m carries q0 - m charges and the changes add up to zero.
+        for (int m = 1; m < M; ++m) Q -= static_cast<double>(m) * lag[m][c];
+        dRn[c] += scale * Rn;
+        dRp[c] += scale * Rp;
+        if (charged) dQ[c] += scale * Q;
+    }
+}
+
 void totale_acr_bijdrage_multilevel(const CalculationVariables& cv, double omega, RecACTerms& terms)
 {
     const int N = std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS);
     for (int i = 0; i < N; ++i) terms.dQ[i] = terms.dRn[i] = terms.dRp[i] = RecACTerms::Row{};
-    terms.quasiStaticDefects = 0;
     if (!cv.cp || omega == 0.0) return;
     const CalculationParameters& cp = *cv.cp;
     const int layers = std::clamp(cp.number_of_layers, 0, MAX_LAYERS);
@@ -47,17 +161,16 @@ void totale_acr_bijdrage_multilevel(const CalculationVariables& cv, double omega
         for (int d = 0; d < defects; ++d) {
             const auto& levels = cv.rdata[l][d];
             if (levels[0].empty()) continue;
-            if (levels[0][0].n_levels > 1) {
-                ++terms.quasiStaticDefects;
-                continue;
-            }
+            const int count = std::clamp(levels[0][0].n_levels, 1, MAX_DEFECT_LEVELS);
             bool charged = false;
             UpperChargeOfLevelType(levels[0][0].aard, charged);
             const bool distributed = cp.srh[l][d][0].energy.distribution != ENERGYDISTR_SINGLE;
-            const int built = static_cast<int>(levels[0].size());
+            // Every level is read at the same energy point: only those that all levels have.
+            int built = static_cast<int>(levels[0].size());
+            for (int k = 1; k < count; ++k) built = std::min(built, static_cast<int>(levels[k].size()));
             const int energies = distributed ? std::clamp(std::min(cp.defectdiscretisations, built), 0,
                                                           MAX_ENERGY_POINTS)
-                                             : 1;
+                                             : std::min(built, 1);
             const EnergyGrid& grid = cp.srh_energy_axis[l][d][0];
             for (int m = 0; m < energies; ++m) {
                 // The trapezoidal weights of the steady-state totals.
@@ -68,14 +181,24 @@ void totale_acr_bijdrage_multilevel(const CalculationVariables& cv, double omega
                 const RecData& r = levels[0][m];
                 for (int i = first; i <= last; ++i) {
                     const int j = i - first;
-                    const double gn = j < static_cast<int>(r.g_n_max.size()) ? r.g_n_max[j] : 0.0;
-                    const double gp = j < static_cast<int>(r.g_p_max.size()) ? r.g_p_max[j] : 0.0;
                     const double dn_dU = cv.mat.n_coef_x[i] * cv.exp_psi[i];
                     const double dp_dV = cv.mat.p_coef_x[i] * cv.exp_min_psi[i];
                     const double n = dn_dU * (cv.u0 + cv.u[i]);
                     const double p = dp_dV * (cv.v0 + cv.v[i]);
-                    AddLevelDynamics(r.Nt[i], r.c_n[i], r.c_p[i], r.e_n[i] + gn, r.e_p[i] + gp, n, p, dn_dU, dp_dV,
-                                     charged, omega, weight, terms.dQ[i], terms.dRn[i], terms.dRp[i]);
+                    ChainLevel rates[MAX_DEFECT_LEVELS];
+                    for (int k = 0; k < count; ++k) {
+                        const RecData& q = levels[k][m];
+                        const double gn = j < static_cast<int>(q.g_n_max.size()) ? q.g_n_max[j] : 0.0;
+                        const double gp = j < static_cast<int>(q.g_p_max.size()) ? q.g_p_max[j] : 0.0;
+                        rates[k] = ChainLevel{q.c_n[i], q.c_p[i], q.e_n[i] + gn, q.e_p[i] + gp};
+                    }
+                    if (count == 1)
+                        AddLevelDynamics(r.Nt[i], rates[0].c_n, rates[0].c_p, rates[0].e_n, rates[0].e_p, n, p,
+                                         dn_dU, dp_dV, charged, omega, weight, terms.dQ[i], terms.dRn[i],
+                                         terms.dRp[i]);
+                    else
+                        AddChainDynamics(count, rates, r.Nt[i], n, p, dn_dU, dp_dV, charged, omega, weight,
+                                         terms.dQ[i], terms.dRn[i], terms.dRp[i]);
                 }
             }
         }

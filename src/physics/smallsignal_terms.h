@@ -23,8 +23,16 @@
 //
 // Derivatives are with respect to (psi, U, V) at the same point, U = u0 + u and V = v0 + v, with
 // n = Fn e^psi U and p = Fp e^-psi V; densities and rates in the normalised units of the
-// steady-state solver. Levels of multi-level defects (more than one transition) keep their
-// quasi-static response.
+// steady-state solver.
+//
+// A defect with N levels has N + 1 charge states (state m + 1 holds one electron more than state
+// m); level m joins states m and m + 1 with U_m = c_n n + e_p, the rate up, and D_m = c_p p + e_n,
+// the rate down. The net flow across level m is U_m F_m - D_m F_(m+1), and what flows up across it
+// leaves the states 0 .. m, so with S_m the change of their summed occupation,
+//     j omega S_m + dU_m F_m + U_m dF_m - dD_m F_(m+1) - D_m dF_(m+1) = 0   (m = 0 .. N - 1),
+// and the occupations add up to the same total (sum dF_m = 0). The dynamic part follows from
+// the change of dF between omega and 0, which solves the same system with j omega S_m(dF(0)) on
+// the right; the capture rates and the charge follow from it as for one level.
 //
 // An interface defect exchanges carriers with the bands on both sides (points L and R of its
 // interface), through four channels with capture coefficients c_nX, c_pX (X = L, R; tunnelling
@@ -48,7 +56,6 @@ struct RecACTerms {
     std::array<Row, MAX_MESH_POINTS> dQ{};    // trapped charge (units of the layer density)
     std::array<Row, MAX_MESH_POINTS> dRn{};   // net electron capture rate
     std::array<Row, MAX_MESH_POINTS> dRp{};   // net hole capture rate
-    int quasiStaticDefects = 0;               // multi-level defects left quasi-static
 };
 
 struct InterfaceACTerms {
@@ -64,7 +71,7 @@ struct InterfaceACTerms {
 // weights of the steady-state totals.
 void interface_ac_terms(CalculationVariables& cv, double omega, InterfaceACTerms& terms);
 
-// The dynamic part of every single-level bulk defect of cv (its steady state solved, the
+// The dynamic part of every bulk defect of cv (its steady state solved, the
 // occupations stored) at normalised angular frequency omega, summed over each defect's energy
 // grid with the weights the steady-state totals use. Overwrites terms at the mesh points.
 void totale_acr_bijdrage_multilevel(const CalculationVariables& cv, double omega, RecACTerms& terms);
@@ -74,4 +81,16 @@ void totale_acr_bijdrage_multilevel(const CalculationVariables& cv, double omega
 // times weight, to the three rows.
 void AddLevelDynamics(double Nt, double c_n, double c_p, double e_n, double e_p, double n, double p,
                       double dn_dU, double dp_dV, bool charged, double omega, double weight, RecACTerms::Row& dQ,
+                      RecACTerms::Row& dRn, RecACTerms::Row& dRp);
+
+// The rates of one level of a chain at one point (optical emission included in e_n, e_p).
+struct ChainLevel {
+    double c_n = 0.0, c_p = 0.0, e_n = 0.0, e_p = 0.0;
+};
+
+// The dynamic part of a defect whose `levels` levels (1 .. 4) form a chain of charge states, at
+// one point, added times weight to the three rows as AddLevelDynamics does. A level without
+// capture (or without a way back from its upper state) ends the chain, as in the steady state.
+void AddChainDynamics(int levels, const ChainLevel* rates, double Nt, double n, double p, double dn_dU,
+                      double dp_dV, bool charged, double omega, double weight, RecACTerms::Row& dQ,
                       RecACTerms::Row& dRn, RecACTerms::Row& dRp);

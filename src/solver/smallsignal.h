@@ -25,8 +25,8 @@
 // The system is the DC solver's own coupled Jacobian (d residual / d(psi, u, v)), so that it is
 // the exact linearisation of the state it starts from, plus j omega times the derivative of the
 // carrier densities where the continuity rows hold their rates, plus the dynamic part of the
-// bulk and interface trap occupations (physics/smallsignal_terms.h). Multi-level defects and
-// tunnelling respond quasi-statically. The DC Jacobian holds an interface defect's charge only
+// bulk and interface trap occupations (physics/smallsignal_terms.h), multi-level defects
+// included. Tunnelling responds quasi-statically. The DC Jacobian holds an interface defect's charge only
 // against a common change of the potential; the small-signal system takes its whole derivative
 // (against the potential and both quasi-Fermi levels on either side), so that a charged interface
 // defect's share of C and G is there and its capture rates differ by j omega times its charge.

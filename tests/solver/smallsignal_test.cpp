@@ -196,6 +196,29 @@ void add_interface_defect(CdTe& cell, int type, int tunnelling)
     cell.p.set1->conv.Tunneliface_allowed = 1;
 }
 
+// A deep amphoteric defect (+/0 below and 0/- above the middle of the gap, three charge states)
+// added to the CdTe absorber, dense enough to hold a good share of the depletion charge.
+void add_amphoteric_defect(CdTe& cell)
+{
+    LayerParameters& cdte = cell.p.set1->cellParas.layer[0];
+    const int d = cdte.srhteller++;
+    for (int k = 0; k < 2; ++k) {
+        BulkRecombinationParameters& r = cdte.srh[d][k];
+        r = cdte.srh[0][0];
+        r.defectnumber = d;
+        r.levelnumber = k;
+        r.type = DEFECTTYPE_AMPHOTERIC;
+        r.numberOfLevels = 2;
+        r.aard = k == 0 ? DEFLEVTYPE_PLUS_0 : DEFLEVTYPE_0_MIN;
+        r.energy.distribution = ENERGYDISTR_SINGLE;
+        r.energy.energyReference = 1;   // above the intrinsic level
+        r.energy.Et = k == 0 ? -0.1 : 0.15;
+        r.sigma_n = 1e-15;
+        r.sigma_p = 1e-16;
+        r.Nt.valueA = r.Nt.valueB = r.Nt.left = r.Nt.right = 5e20;
+    }
+}
+
 // Largest deviation of the real or the imaginary part of the total current at a point from that
 // part of the terminal current, relative to it. The conductance is read from the real part
 // alone; at small forward bias it is a fraction of a per cent of the capacitive current, so a
@@ -213,35 +236,34 @@ double part_spread(const SmallSignalResult& r, bool real)
 }  // namespace
 
 // The CdTe cell in the dark at small forward bias, where the conductance is some 1e-3 of the
-// capacitive current: with its distributed bulk defects, and with a neutral or charged defect at
-// the CdTe/CdS interface added, both parts of the total current are the same at every mesh point
-// (also through the highly doped CdS and SnO2 layers, which follow the right contact, and where
-// a lagging interface defect's capture rates differ by j omega times its charge), and the
-// low-frequency conductance and state are the derivatives of the DC solutions.
+// capacitive current: with its distributed bulk defects, with a neutral or charged defect at the
+// CdTe/CdS interface added, or with a deep defect of three charge states in the absorber, both
+// parts of the total current are the same at every mesh point (also through the highly doped CdS
+// and SnO2 layers, which follow the right contact, and where a lagging defect's capture rates
+// differ by j omega times its charge), and the low-frequency conductance and state are the
+// derivatives of the DC solutions. Low frequency is 1 mHz: at 1 Hz the deepest energies of the
+// absorber's donor and the interface acceptor still lag measurably (a few parts in 1e3).
 TEST(SmallSignal, CdTeCurrentIsUniformInBothPartsAtSmallBias)
 {
     struct Case {
-        int interfaceDefect;   // -1: none
+        std::function<void(CdTe&)> change;
         const char* name;
-        // Largest difference of the hole quasi-Fermi level from the DC derivative. Next to the
-        // charged acceptor the minority holes of the CdS differ by up to 5e-3 (some 5 %): their
-        // exchange with the defect is not yet linearised exactly. Their density there is many
-        // orders of magnitude below the electrons', so no current or charge shows it.
-        double holes;
     };
-    for (const Case c : {Case{-1, "bulk defects", 1e-3}, Case{DEFECTTYPE_NEUTRAL, "neutral interface defect", 1e-3},
-                         Case{DEFECTTYPE_ACCEPTOR, "interface acceptor", 6e-3},
-                         Case{DEFECTTYPE_DONOR, "interface donor", 1e-3}}) {
-        CdTe cell(false, [&](CdTe& x) {
-            if (c.interfaceDefect >= 0) add_interface_defect(x, c.interfaceDefect, 0);
-        });
+    auto interface = [](int type) { return [type](CdTe& x) { add_interface_defect(x, type, 0); }; };
+    const Case cases[] = {{{}, "bulk defects"},
+                          {interface(DEFECTTYPE_NEUTRAL), "neutral interface defect"},
+                          {interface(DEFECTTYPE_ACCEPTOR), "interface acceptor"},
+                          {interface(DEFECTTYPE_DONOR), "interface donor"},
+                          {add_amphoteric_defect, "two-level bulk defect"}};
+    for (const Case& c : cases) {
+        CdTe cell(false, c.change);
         ASSERT_TRUE(cell.ok) << c.name;
         const double V = 0.2;
         ASSERT_TRUE(volgende_iv_punt(*cell.cv, 0.0, V, 3).converged()) << c.name;
         tighten(*cell.p.set3, 1e-8);
         ASSERT_TRUE(onder_belichting(*cell.cv).converged()) << c.name;
         const double G_dc = dc_conductance(*cell.cv, V, 2e-4);
-        auto low = small_signal(*cell.cv, 1.0);
+        auto low = small_signal(*cell.cv, 1e-3);
         EXPECT_NEAR(low->conductance / G_dc, 1.0, 1e-3) << c.name;
         // The low-frequency state is the derivative of the DC states at every point, so the
         // charge an interface defect traps follows both quasi-Fermi levels as in the DC solve.
@@ -267,7 +289,7 @@ TEST(SmallSignal, CdTeCurrentIsUniformInBothPartsAtSmallBias)
         }
         EXPECT_LT(worst[0], 1e-3) << c.name;
         EXPECT_LT(worst[1], 1e-3) << c.name;
-        EXPECT_LT(worst[2], c.holes) << c.name;
+        EXPECT_LT(worst[2], 1e-3) << c.name;
         for (double f : {1.0, 1e4, 1e6}) {
             auto r = small_signal(*cell.cv, f);
             EXPECT_LT(part_spread(*r, true), 1e-4) << c.name << " f " << f;
@@ -431,4 +453,33 @@ TEST(SmallSignal, LowFrequencyResponseIsTheDerivativeOfTheDcStates)
         // depletion edge: the capacitance lies a few per cent above the depletion approximation.
         EXPECT_NEAR(r->capacitance / C, 1.0, 0.035) << V;
     }
+}
+
+// The amphoteric defect of the absorber answers the signal only below its emission rates: its
+// trapped charge adds to the capacitance at low frequency and no longer far above them. In the
+// dark at 0 V the 4 um absorber is depleted through, so once every trap is frozen the capacitance
+// is the geometric one, eps / d, with or without the defect; below, it falls with frequency, and
+// the cell with the defect steps down by far more than the cell without.
+TEST(SmallSignal, MultiLevelDefectStepsTheCapacitance)
+{
+    const std::vector<double> frequencies = {0.01, 1.0, 1e2, 1e3, 1e4, 1e5, 1e6};
+    auto capacitances = [&](const std::function<void(CdTe&)>& change) {
+        CdTe cell(false, change);
+        EXPECT_TRUE(cell.ok);
+        std::vector<double> C;
+        for (double f : frequencies) {
+            auto r = small_signal(*cell.cv, f);
+            EXPECT_LT(part_spread(*r, false), 1e-4) << f;
+            C.push_back(r->capacitance);
+        }
+        return C;
+    };
+    const double geometric = kEps0 * 9.4 / 4e-6;
+    const std::vector<double> plain = capacitances({});
+    const std::vector<double> with = capacitances(add_amphoteric_defect);
+    for (const auto* C : {&plain, &with}) {
+        for (std::size_t k = 1; k < C->size(); ++k) EXPECT_LE((*C)[k], (*C)[k - 1] * (1.0 + 1e-9)) << frequencies[k];
+        EXPECT_NEAR(C->back() / geometric, 1.0, 5e-3);
+    }
+    EXPECT_GT(with.front() - with.back(), 1.5 * (plain.front() - plain.back()));
 }
