@@ -237,7 +237,7 @@ double part_spread(const SmallSignalResult& r, bool real)
 
 // The CdTe cell in the dark at small forward bias, where the conductance is some 1e-3 of the
 // capacitive current: with its distributed bulk defects, with a neutral or charged defect at the
-// CdTe/CdS interface added, or with a deep defect of three charge states in the absorber, both
+// CdTe/CdS interface added (at one energy or spread over a Gaussian), or with a deep defect of three charge states in the absorber, both
 // parts of the total current are the same at every mesh point (also through the highly doped CdS
 // and SnO2 layers, which follow the right contact, and where a lagging defect's capture rates
 // differ by j omega times its charge), and the low-frequency conductance and state are the
@@ -254,6 +254,13 @@ TEST(SmallSignal, CdTeCurrentIsUniformInBothPartsAtSmallBias)
                           {interface(DEFECTTYPE_NEUTRAL), "neutral interface defect"},
                           {interface(DEFECTTYPE_ACCEPTOR), "interface acceptor"},
                           {interface(DEFECTTYPE_DONOR), "interface donor"},
+                          {[](CdTe& x) {
+                               add_interface_defect(x, DEFECTTYPE_ACCEPTOR, 0);
+                               EnergyType& e = x.p.set1->cellParas.interface[0].ifdefect[0].energy;
+                               e.distribution = ENERGYDISTR_GAUSS;
+                               e.Ekar = 0.1;
+                           },
+                           "interface acceptor spread over energy"},
                           {add_amphoteric_defect, "two-level bulk defect"}};
     for (const Case& c : cases) {
         CdTe cell(false, c.change);
