@@ -119,37 +119,38 @@ TEST(SmallSignal, UniformLayerIsAResistorBesideItsGeometricCapacitance)
     }
 }
 
-// The shipped silicon diode, dark, forward bias: G at low frequency equals dJ/dV of the DC
-// solutions, with ohmic contacts and with contacts of finite recombination velocity.
+// The shipped silicon diode, in the dark and under AM1.5G: G at low frequency equals dJ/dV of the
+// DC solutions, with ohmic contacts and with contacts of finite recombination velocity.
 TEST(SmallSignal, SiliconConductanceEqualsDcSlope)
 {
     struct Case {
         double S;   // m/s at both contacts for both carriers, 0: as the file has it
         double V;
         double dV;  // of the difference quotient: small where J bends, larger where J is small
+        bool light;
     };
-    for (const Case c : {Case{0.0, 0.45, 2e-4}, Case{0.0, -0.3, 2e-3}, Case{100.0, 0.45, 2e-4}}) {
+    for (const Case c : {Case{0.0, 0.45, 2e-4, false}, Case{0.0, -0.3, 2e-3, false}, Case{100.0, 0.45, 2e-4, false},
+                         Case{0.0, 0.45, 2e-4, true}, Case{100.0, 0.45, 2e-4, true}}) {
+        shippedcdte::Parameters p;
         auto cv = std::make_unique<CalculationVariables>();
         auto gp = std::make_unique<GenerationParameters>();
-        auto set1 = std::make_unique<InputParameters>();
-        auto set3 = std::make_unique<CalculationParameters>();
-        ASSERT_TRUE(testdevice::read_definition_file("Si_pn_homojunction.def", *set1));
-        testdevice::update_contacts(*set1);
-        set1->conv.recalculateMesh = 0;
+        ASSERT_TRUE(shippedcdte::load(p, *gp, 0, "Si_pn_homojunction.def"));
         if (c.S > 0.0) {
-            CellParameters& cell = set1->cellParas;
+            CellParameters& cell = p.set1->cellParas;
             cell.leftContact.Sn = cell.leftContact.Sp = cell.rightContact.Sn = cell.rightContact.Sp = c.S;
         }
-        parameterset1_to_3(*set1, *set3, 300.0, nullptr, 0);
-        testdevice::dark_settings(*set3, set1->cellParas, 300.0);
-        tighten(*set3);
-        CreateCalculationVariables(*cv, gp.get(), set3.get(), 1, 0);
-        cv->gp = gp.get();
+        parameterset1_to_3(*p.set1, *p.set3, 300.0, gp->wavelengths.data(), gp->numberOfWavelengths);
+        if (!c.light) testdevice::dark_settings(*p.set3, p.set1->cellParas, 300.0);
+        tighten(*p.set3);
+        CreateCalculationVariables(*cv, gp.get(), p.set3.get(), 1, 0);
+        if (c.light) shippedcdte::illuminate(*cv, *gp);
+        else cv->gp = gp.get();
         ASSERT_TRUE(equilibrium(*cv).converged());
+        if (c.light) ASSERT_TRUE(onder_belichting(*cv).converged());
         ASSERT_TRUE(volgende_iv_punt(*cv, 0.0, c.V, 8).converged());
         const double G_dc = dc_conductance(*cv, c.V, c.dV);
         auto r = small_signal(*cv, 1.0);
-        EXPECT_NEAR(r->conductance / G_dc, 1.0, 1e-3) << "S " << c.S << " V " << c.V << " G " << G_dc;
+        EXPECT_NEAR(r->conductance / G_dc, 1.0, 1e-3) << "S " << c.S << " V " << c.V << " light " << c.light;
         EXPECT_LT(total_current_spread(*small_signal(*cv, 1e6)), kUniform);
     }
 }
@@ -455,6 +456,21 @@ TEST(SmallSignal, LowFrequencyResponseIsTheDerivativeOfTheDcStates)
         }
         const double ni2 = n.Nc * n.Nv * std::exp(-n.Eg / cp.Vt);
         const double Vbi = cp.Vt * std::log(n.Nd * p.Na / ni2);
+        // The charge on one side of the junction is eps E at a plane between the two charges
+        // that the bias moves: the heavy side's electrons spill into the p layer near the
+        // junction and are moved with it, so the plane is where the p layer holds the fewest
+        // carriers. In reverse bias no conduction current crosses there, so the low-frequency
+        // capacitance is the derivative of that charge, here from the same two DC solutions.
+        int plane = cv.mesh.first_point[1];
+        auto carriers = [&](int i) {
+            return cv.mat.n_coef_x[i] * cv.exp_psi[i] * (cv.u0 + cv.u[i]) +
+                   cv.mat.p_coef_x[i] * cv.exp_min_psi[i] * (cv.v0 + cv.v[i]);
+        };
+        for (int i = cv.mesh.first_point[1]; i < cv.mesh.last_point[1]; ++i)
+            if (carriers(i) < carriers(plane)) plane = i;
+        const double dQdV = kEps0 * 0.5 * (cv.mat.eps_x[plane] + cv.mat.eps_x[plane + 1]) *
+                            std::fabs(dpsi[plane + 1] - dpsi[plane]) / (cv.mesh.h[plane] * cp.scales.length);
+        EXPECT_NEAR(r->capacitance / dQdV, 1.0, 1e-3) << V;
         const double C = std::sqrt(kQ * kEps0 * p.eps * p.Na / (2.0 * (Vbi + V - cp.Vt)));
         // The heavy side's electrons spill some 10 nm into the p layer and are modulated with the
         // depletion edge: the capacitance lies a few per cent above the depletion approximation.
