@@ -70,6 +70,9 @@ void SetEnergyPropertiesOnPanels(EnergyType energy);
 
 // The uniform rule of the law rings and the warning before a pure composition changes densities.
 int AllowUniform(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// The edit buffer (one of the Current...Profile globals) of a material quantity's value field of
+// the layer panel, pure A or pure B; nullptr for any other control.
+Profile* LayerFieldProfileBuffer(int control);
 int WarnForImplicitChanges(GradingInfo& info, const Profile& old, LayerParameters& layer);
 
 // Opening and closing the grading editor (navigation).

@@ -507,6 +507,13 @@ bool LayerRowOf(int control, int* partner, int* law, Profile** buffer)
 
 }  // namespace
 
+Profile* LayerFieldProfileBuffer(int control)
+{
+    int partner = 0, law = 0;
+    Profile* buffer = nullptr;
+    return LayerRowOf(control, &partner, &law, &buffer) ? buffer : nullptr;
+}
+
 int AllowUniform(int panel, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT || panel <= 0) return 0;

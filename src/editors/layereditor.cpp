@@ -268,6 +268,13 @@ void prepare_layerdef_panel(LayerParameters& L, int i)
         AllowMeta(p, PANEL_LAYERDEF_META2_A, EVENT_COMMIT, nullptr, 0, 0);
     }
     SetCtrlAttribute(p, PANEL_LAYERDEF_ACCEPT, CtrlAttr::LabelText, L.newLayer == 1 ? "Add" : "Accept");
+    // Each quantity's edit buffer starts as the layer's profile, and its law ring offers
+    // "uniform" only while its two values are equal.
+    for (const MaterialRow& r : kRows)
+        if (Profile* buffer = LayerFieldProfileBuffer(r.pureA)) {
+            *buffer = L.material.*(r.profile);
+            AllowUniform(p, r.pureA, EVENT_COMMIT, nullptr, 0, 0);
+        }
 
     ClearListCtrl(p, PANEL_LAYERDEF_LAYERFUNCTION);
     InsertListItem(p, PANEL_LAYERDEF_LAYERFUNCTION, -1, "physical layer", 0);

@@ -472,6 +472,42 @@ TEST_F(GradingEditor, UniformIsOfferedOnlyWhileTheTwoValuesAreEqual)
     EXPECT_EQ(CurrentChiProfile.law, 12);
 }
 
+// Opening a layer starts every quantity's edit buffer from the layer and offers "uniform" on a
+// law ring only where the quantity's two values are equal, whatever the previous layer left.
+TEST_F(GradingEditor, OpeningALayerOffersUniformOnlyForEqualValues)
+{
+    const int l = layerdefpanelhandle;
+    const auto offersUniform = [l](int ring) {
+        int n = 0, found = 0;
+        GetNumListItems(l, ring, &n);
+        for (int k = 0; k < n; ++k) {
+            int v = -1;
+            GetValueFromIndex(l, ring, k, &v);
+            found += v == 0;
+        }
+        return found;
+    };
+    LayerParameters graded = zonnecel.layer[0];
+    graded.material.chi.law = 1;
+    graded.material.chi.valueA = 4.0;
+    graded.material.chi.valueB = 4.4;
+    graded.material.eps.law = 0;
+    graded.material.eps.valueA = graded.material.eps.valueB = 9.0;
+    LayerParameters flat = graded;
+    flat.material.chi.law = 0;
+    flat.material.chi.valueB = flat.material.chi.valueA;
+    for (const LayerParameters* layer : {&graded, &flat, &graded}) {
+        current_layer = *layer;
+        prepare_layerdef_panel(current_layer, 0);
+        const bool chiGraded = layer == &graded;
+        EXPECT_EQ(offersUniform(PANEL_LAYERDEF_CHILAW), chiGraded ? 0 : 1);
+        EXPECT_EQ(offersUniform(PANEL_LAYERDEF_EPSLAW), 1);
+        EXPECT_EQ(I(l, PANEL_LAYERDEF_CHILAW), chiGraded ? 1 : 0);
+        EXPECT_EQ(CurrentChiProfile, current_layer.material.chi);
+        EXPECT_EQ(CurrentEpsProfile, current_layer.material.eps);
+    }
+}
+
 TEST_F(GradingEditor, AbsorptionRangeAndUniformCompositionAreIdentified)
 {
     current_layer = zonnecel.layer[0];
