@@ -114,7 +114,9 @@ TEST(SmallSignal, UniformLayerIsAResistorBesideItsGeometricCapacitance)
     for (double f : {1.0, f_relax, 100.0 * f_relax}) {
         auto r = small_signal(slab.cv(), f);
         EXPECT_NEAR(r->conductance / G, 1.0, 1e-3) << f;
-        if (f > 1.0) EXPECT_NEAR(r->capacitance / C, 1.0, 1e-3) << f;
+        if (f > 1.0) {
+            EXPECT_NEAR(r->capacitance / C, 1.0, 1e-3) << f;
+        }
         EXPECT_LT(total_current_spread(*r), 1e-9) << f;  // no cancellation in a uniform layer
     }
 }
@@ -146,7 +148,9 @@ TEST(SmallSignal, SiliconConductanceEqualsDcSlope)
         if (c.light) shippedcdte::illuminate(*cv, *gp);
         else cv->gp = gp.get();
         ASSERT_TRUE(equilibrium(*cv).converged());
-        if (c.light) ASSERT_TRUE(onder_belichting(*cv).converged());
+        if (c.light) {
+            ASSERT_TRUE(onder_belichting(*cv).converged());
+        }
         ASSERT_TRUE(volgende_iv_punt(*cv, 0.0, c.V, 8).converged());
         const double G_dc = dc_conductance(*cv, c.V, c.dV);
         auto r = small_signal(*cv, 1.0);
@@ -391,9 +395,13 @@ TEST(SmallSignalTerms, SingleLevelConservesChargeAndVanishesAtZeroFrequency)
                 const Complex lhs = Complex(0.0, omega) * (dQ0 + dQ[k]);
                 const Complex rhs = -(dRn[k] - dRp[k]);
                 EXPECT_LT(std::abs(lhs - rhs), 1e-12 * (1.0 + std::abs(lhs))) << omega << " " << k;
-                if (omega == 0.0) EXPECT_EQ(std::abs(dQ[k]) + std::abs(dRn[k]) + std::abs(dRp[k]), 0.0);
+                if (omega == 0.0) {
+                    EXPECT_EQ(std::abs(dQ[k]) + std::abs(dRn[k]) + std::abs(dRp[k]), 0.0);
+                }
                 // Far above D the level no longer follows: its charge change cancels the static one.
-                if (omega > 100.0 * D) EXPECT_LT(std::abs(dQ0 + dQ[k]), 2e-3 * (std::abs(dQ0) + 1e-300)) << k;
+                if (omega > 100.0 * D) {
+                    EXPECT_LT(std::abs(dQ0 + dQ[k]), 2e-3 * (std::abs(dQ0) + 1e-300)) << k;
+                }
             }
         }
     }
