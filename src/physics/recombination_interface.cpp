@@ -246,6 +246,11 @@ void totale_ifrdcbijdrage(CalculationVariables& cv) {
             tel_ifrdcbijdragen_op(cv.ifrec, s.defect, cv.ifrec, layers, N);
         }
     }
+    AddTrapTunnelCurrents(cv);
+}
+
+void AddTrapTunnelCurrents(CalculationVariables& cv) {
+    const int N = pointCount(cv);
     for (int k = 0; k < N - 1; ++k) {
         cv.Jn_tunnel[k] += cv.ifrec.jn_trap[k];
         cv.Jp_tunnel[k] += cv.ifrec.jp_trap[k];

@@ -27,3 +27,7 @@ void ifrdcbijdrage_distributie(CalculationVariables& cv, const InterfaceRecombin
 // Rebuilds the solution's interface terms from every interface defect and adds the
 // trap-assisted tunnel currents to the solution's electron and hole tunnel currents.
 void totale_ifrdcbijdrage(CalculationVariables& cv);
+
+// Adds the trap-assisted tunnel currents held in the solution's interface terms to its tunnel
+// currents: after those were cleared for a new pass that keeps the interface terms as they are.
+void AddTrapTunnelCurrents(CalculationVariables& cv);

@@ -11,6 +11,7 @@
 #include "model/errors.h"
 #include "model/generation_record.h"
 #include "model/calcrecords.h"
+#include "physics/recombination_interface.h"
 #include "solver/calcvars.h"
 #include "solver/clamping.h"
 #include "solver/poisson_iteration.h"
@@ -49,7 +50,11 @@ struct Carrier {
     const double* vth;     // thermionic velocity per interface
     double S_L, S_R;
     double right_value;    // offset sum at the right contact
-    // Interface rates and their derivatives, per interface k.
+    // Interface rates and their derivatives, per interface k. The rates are those of capture from
+    // the interface point itself: what band carriers further away capture by tunnelling to the
+    // defect leaves the equations of their own points through the tunnel currents, so counting the
+    // enhanced rate here as well would take it twice. The derivatives are those of the enhanced
+    // rate, the tunnelled share lumped at the interface point.
     const double* R_first;   // rate of the first point of layer k+1 (right point of interface k)
     const double* R_first_own_L;
     const double* R_first_own_R;
@@ -75,9 +80,9 @@ Carrier carrier_of(const CalculationVariables& cv, int carrier)
                 cv.Jn_tunnel.data(), cv.Gbtb_n_from_n.data(), cv.Gbtb_n_from_p.data(), cv.Jn_tunnel_first.data(),
                 cv.Jn_tunnel_last.data(), cv.Jn_tunnel_left, cv.Jn_tunnel_right, cp.thermionic_velocity_n.data(),
                 cp.Sn_left, cp.Sn_right, cv.exp_V,
-                r.Rn_right_tot.data(), r.Rn_right_uL.data(), r.Rn_right_uR.data(), r.Rn_right_vL.data(),
+                r.Rn_right.data(), r.Rn_right_uL.data(), r.Rn_right_uR.data(), r.Rn_right_vL.data(),
                 r.Rn_right_vR.data(),
-                r.Rn_left_tot.data(), r.Rn_left_uL.data(), r.Rn_left_uR.data(), r.Rn_left_vL.data(),
+                r.Rn_left.data(), r.Rn_left_uL.data(), r.Rn_left_uR.data(), r.Rn_left_vL.data(),
                 r.Rn_left_vR.data(),
                 cv.rec_total.R_u.data(), cv.rec_total.R_v.data(), 1};
     }
@@ -86,9 +91,9 @@ Carrier carrier_of(const CalculationVariables& cv, int carrier)
             cv.Jp_tunnel.data(), cv.Gbtb_p_from_p.data(), cv.Gbtb_p_from_n.data(), cv.Jp_tunnel_first.data(),
             cv.Jp_tunnel_last.data(), cv.Jp_tunnel_left, cv.Jp_tunnel_right, cp.thermionic_velocity_p.data(),
             cp.Sp_left, cp.Sp_right, 1.0 / cv.exp_V,
-            r.Rp_right_tot.data(), r.Rp_right_vL.data(), r.Rp_right_vR.data(), r.Rp_right_uL.data(),
+            r.Rp_right.data(), r.Rp_right_vL.data(), r.Rp_right_vR.data(), r.Rp_right_uL.data(),
             r.Rp_right_uR.data(),
-            r.Rp_left_tot.data(), r.Rp_left_vL.data(), r.Rp_left_vR.data(), r.Rp_left_uL.data(),
+            r.Rp_left.data(), r.Rp_left_vL.data(), r.Rp_left_vR.data(), r.Rp_left_uL.data(),
             r.Rp_left_uR.data(),
             cv.rec_total.R_v.data(), cv.rec_total.R_u.data(), 0};
 }
@@ -498,6 +503,9 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
     int result = 0;
     for (;;) {
         InitialiseTunnelCurrent(cv, 0);
+        // Totals kept from the loop before still hold its trap-assisted tunnel currents, which
+        // the clearing just removed from the tunnel currents.
+        if (recombination_current) AddTrapTunnelCurrents(cv);
         if (!recombination_current && RecombinationTotals(cv) == -1) {
             it = -1;
             result = -1;

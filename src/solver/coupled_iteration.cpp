@@ -12,6 +12,7 @@
 #include "model/errors.h"
 #include "solver/block_solvers.h"
 #include "model/calcrecords.h"
+#include "physics/recombination_interface.h"
 #include "solver/calcvars.h"
 #include "solver/clamping.h"
 #include "solver/continuity.h"
@@ -391,6 +392,9 @@ int uv_iteratie_Gummel(CalculationVariables& cv, bool recombination_current)
     int result = 0;
     for (;;) {
         InitialiseTunnelCurrent(cv, 0);
+        // Totals kept from the loop before still hold its trap-assisted tunnel currents, which
+        // the clearing just removed from the tunnel currents.
+        if (recombination_current) AddTrapTunnelCurrents(cv);
         if (!recombination_current && RecombinationTotals(cv) == -1) {
             count = -1;
             result = -1;

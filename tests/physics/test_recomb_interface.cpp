@@ -139,7 +139,9 @@ TEST_F(InterfaceFixture, JacobianWithTunnellingMatchesCentralDifferences) {
         };
         auto base = std::make_unique<IFRDCTerms>();
         const IFRecData used = evaluate(*base);
-        if (tunnel) ASSERT_GT(used.Gamma_n_right + used.Gamma_n_left + used.Gamma_p_left, 0.0);
+        if (tunnel) {
+            ASSERT_GT(used.Gamma_n_right + used.Gamma_n_left + used.Gamma_p_left, 0.0);
+        }
         auto up = std::make_unique<IFRDCTerms>();
         auto dn = std::make_unique<IFRDCTerms>();
         const int L = 9, R = 10;

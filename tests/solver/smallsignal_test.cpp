@@ -201,6 +201,18 @@ void add_interface_defect(CdTe& cell, int type, int tunnelling)
     cell.p.set1->conv.Tunneliface_allowed = 1;
 }
 
+// A dense neutral defect at the CdTe/CdS interface 0.6 eV below the middle of its gap, to which
+// carriers tunnel from both sides with a light tunnelling mass: the tunnelled share of its
+// capture is large enough to show in the current.
+void add_tunnelling_defect(CdTe& cell)
+{
+    add_interface_defect(cell, DEFECTTYPE_NEUTRAL, 1);
+    InterfaceRecombinationParameters& d = cell.p.set1->cellParas.interface[0].ifdefect[0];
+    d.sigma_nleft = d.sigma_nright = d.sigma_pleft = d.sigma_pright = 1e-16;
+    d.N = d.Ntot = 1e17;
+    d.energy.Et = -0.6;
+}
+
 // A deep amphoteric defect (+/0 below and 0/- above the middle of the gap, three charge states)
 // added to the CdTe absorber, dense enough to hold a good share of the depletion charge.
 void add_amphoteric_defect(CdTe& cell)
@@ -513,4 +525,28 @@ TEST(SmallSignal, MultiLevelDefectStepsTheCapacitance)
         EXPECT_NEAR(C->back() / geometric, 1.0, 5e-3);
     }
     EXPECT_GT(with.front() - with.back(), 1.5 * (plain.front() - plain.back()));
+}
+
+// Carriers that tunnel to an interface defect leave the band where they are and reach the defect
+// through the tunnel current; the defect captures the rest from the interface points. With
+// trap-assisted tunnelling on, the solved DC state therefore carries one current through the whole
+// device, as without it, and the tunnelling adds to the current.
+TEST(TrapAssistedTunnelling, DcCurrentIsTheSameThroughTheDevice)
+{
+    const double V = 0.5;
+    double J[2] = {0.0, 0.0};
+    for (int tunnelling : {0, 1}) {
+        CdTe cell(false, [&](CdTe& c) {
+            add_tunnelling_defect(c);
+            c.p.set1->cellParas.interface[0].ifdefect[0].tunnelingToTrap = tunnelling;
+        });
+        ASSERT_TRUE(cell.ok);
+        ASSERT_TRUE(volgende_iv_punt(*cell.cv, 0.0, V, 5).converged());
+        tighten(*cell.p.set3, 1e-8);
+        ASSERT_TRUE(onder_belichting(*cell.cv).converged()) << tunnelling;
+        const auto profiles = testdevice::currents_of(*cell.cv);
+        J[tunnelling] = profiles->current;
+        EXPECT_LT(profiles->spread, 1e-8 * std::fabs(profiles->current)) << tunnelling;
+    }
+    EXPECT_GT(std::fabs(J[1] - J[0]), 1e-5 * std::fabs(J[0]));
 }
