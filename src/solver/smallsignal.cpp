@@ -9,6 +9,7 @@
 #include "model/calcrecords.h"
 #include "model/errors.h"
 #include "model/structures.h"
+#include "physics/recombination_interface.h"
 #include "physics/smallsignal_terms.h"
 #include "solver/calcvars.h"
 #include "solver/continuity.h"
@@ -20,7 +21,41 @@
 
 namespace {
 
-// The scratch of one solve, made once (one thread; nothing is allocated per solve).
+using RealRows = std::array<std::array<double, 3>, MAX_MESH_POINTS>;
+
+// What the solve needs when carriers tunnel to interface defects (see assemble_tunnelling).
+struct TrapTunnelling {
+    bool active = false;
+    InterfaceACTerms interfaces0;           // interface terms at omega = 0
+    int lo = 0, hi = -1;                    // the points the interface defects' share depends on
+    // That share's linearisation over those points, minus d(residual)/d(psi, U, V), row (i, r)
+    // and column (j, c) at 3 (i - lo) + r and 3 (j - lo) + c (size columns); far holds the entries
+    // that lie outside the blocks of the system. And the trap tunnel currents' derivatives,
+    // interval k in row k - lo. Sized to the tunnelling paths, so they grow when a path does.
+    int size = 0;
+    std::vector<double> share, far, jn, jp;
+    // The state the linearisation belongs to, so that a sweep over frequency forms it once.
+    int points = 0;
+    std::array<double, MAX_MESH_POINTS> key_psi{}, key_u{}, key_v{};
+    // The state the differences are taken around.
+    std::array<double, MAX_MESH_POINTS> psi{}, exp_psi{}, exp_min_psi{}, u{}, v{};
+    IntervalArray Jn_tunnel{}, Jp_tunnel{}, Jn_other{}, Jp_other{};
+    IFRDCTerms ifrec;
+    RealRows plus{}, minus{}, dx{};
+    IntervalArray jn_plus{}, jp_plus{}, jn_minus{}, jp_minus{};
+    // GMRES
+    static constexpr int kKrylov = 40;
+    std::array<std::array<ComplexVector3, MAX_MESH_POINTS>, kKrylov + 1> V{};
+    std::array<std::array<Complex, kKrylov>, kKrylov + 1> H{};
+    std::array<Complex, kKrylov + 1> g{};
+    std::array<double, kKrylov> cs{};
+    std::array<Complex, kKrylov> sn{};
+    std::array<ComplexVector3, MAX_MESH_POINTS> b{}, w{}, z{}, k{};
+    std::array<Complex, MAX_MESH_POINTS> dJn{}, dJp{};   // changes of the trap tunnel currents
+};
+
+// The scratch of one solve, made once (one thread; nothing is allocated per solve, but for the
+// linearisation of trap-assisted tunnelling when its paths grow).
 struct Scratch {
     PhiuvTriMatrix T = Phiuv_trimatrix(MAX_MESH_POINTS);
     RowOf3x3Matrices P = row_of_3x3_matrices(MAX_LAYERS);
@@ -32,6 +67,9 @@ struct Scratch {
     std::array<ComplexVector3, MAX_MESH_POINTS> x{};
     std::array<ContinuityRateCoupling, MAX_MESH_POINTS> rate_n{}, rate_p{};
     std::array<PoissonChargeCoupling, MAX_MESH_POINTS + 4 * MAX_LAYERS> charge{};
+    // How scale() turned the natural unknowns and rows into the solved ones.
+    std::array<std::array<double, 3>, MAX_MESH_POINTS> column_scale{}, row_scale{};
+    TrapTunnelling tat;
 };
 
 Scratch& scratch()
@@ -56,27 +94,28 @@ ComplexMatrix3* block(SmallSignalSystem& s, int i, int j)
     return nullptr;
 }
 
-// The DC Jacobian (minus d residual / d(psi, u, v)) of the state, as complex blocks.
-void copy_jacobian(const Scratch& sc, SmallSignalSystem& s)
+// The DC Jacobian (minus d residual / d(psi, u, v)) of the state, as complex blocks, added to s
+// times sign.
+void add_jacobian(const PhiuvTriMatrix& T, const RowOf3x3Matrices& P, SmallSignalSystem& s, double sign = 1.0)
 {
     for (int i = 0; i < s.n; ++i)
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c) {
-                s.a[i][r][c] = sc.T.diagonal[i][r][c];
-                s.b[i][r][c] = i > 0 ? sc.T.lower[i][r][c] : 0.0;
-                s.c[i][r][c] = i < s.n - 1 ? sc.T.upper[i][r][c] : 0.0;
+                s.a[i][r][c] += sign * T.diagonal[i][r][c];
+                if (i > 0) s.b[i][r][c] += sign * T.lower[i][r][c];
+                if (i < s.n - 1) s.c[i][r][c] += sign * T.upper[i][r][c];
             }
     for (int l = 0; l + 1 < s.layers; ++l)
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) s.d[l][r][c] = sc.P[l][r][c];
+            for (int c = 0; c < 3; ++c) s.d[l][r][c] += sign * P[l][r][c];
 }
 
 // The time terms and the dynamic trap terms. A continuity row holds coef (R + dn/dt) where it
 // holds its rate, so its linearisation gains coef (j omega dn + dR_dynamic); the Jacobian being
 // minus the derivative, both are subtracted. Poisson rows hold coef times the charge.
-void add_frequency_terms(const CalculationVariables& cv, Scratch& sc, double omega)
+void add_frequency_terms(const CalculationVariables& cv, Scratch& sc, const RecACTerms& bulk,
+                         const InterfaceACTerms& it, double omega, bool dc_charge_held, SmallSignalSystem& s)
 {
-    SmallSignalSystem& s = sc.system;
     const int N = s.n;
     const Complex jw(0.0, omega);
     for (int row = 1; row <= 2; ++row) {
@@ -94,7 +133,7 @@ void add_frequency_terms(const CalculationVariables& cv, Scratch& sc, double ome
                 const double dp_dV = cv.mat.p_coef_x[i] * cv.exp_min_psi[i];
                 const double n = dn_dU * (cv.u0 + cv.u[i]);
                 const double p = dp_dV * (cv.v0 + cv.v[i]);
-                const auto& dyn = electrons ? sc.bulk.dRn[i] : sc.bulk.dRp[i];
+                const auto& dyn = electrons ? bulk.dRn[i] : bulk.dRp[i];
                 if (electrons) {
                     (*B)[row][0] -= coef * (jw * n + dyn[0]);
                     (*B)[row][1] -= coef * (jw * dn_dU + dyn[1]);
@@ -111,14 +150,13 @@ void add_frequency_terms(const CalculationVariables& cv, Scratch& sc, double ome
     // Jacobian holds only the derivative against a common change of psi (taken out here, the
     // whole derivative at omega put in). The continuity rows of L and R hold -w eps' R of their
     // side's channels (w = 2 h / (D + D'), eps' = e^-+psi / coef of the row's carrier).
-    const InterfaceACTerms& it = sc.interfaces;
     for (int k = 0; k < it.interfaces; ++k) {
         if (!it.active[k]) continue;
         const int L = cv.mesh.last_point[k], R = L + 1;
         const double* h = cv.mesh.h.data();
         const double factor = (h[L - 1] + h[R]) / (cv.mat.eps_x[L] + cv.mat.eps_x[R]) * cv.cp->scales.length /
                               (kVacuumPermittivity * cv.cp->Vt);
-        s.a[L][0][0] += factor * cv.ifrec.Q_if_psi[k];
+        if (dc_charge_held) s.a[L][0][0] += factor * cv.ifrec.Q_if_psi[k];
         for (int c = 0; c < 3; ++c) {
             s.a[L][0][c] -= factor * it.dQ[k][c];
             s.c[L][0][c] -= factor * it.dQ[k][3 + c];
@@ -143,13 +181,13 @@ void add_frequency_terms(const CalculationVariables& cv, Scratch& sc, double ome
         const PoissonChargeCoupling& c = sc.charge[e];
         ComplexMatrix3* B = block(s, c.row, c.col);
         if (!B) continue;
-        for (int k = 0; k < 3; ++k) (*B)[0][k] -= c.coef * sc.bulk.dQ[c.col][k];
+        for (int k = 0; k < 3; ++k) (*B)[0][k] -= c.coef * bulk.dQ[c.col][k];
     }
 }
 
 // Unknowns from (dpsi, dU, dV) to (dpsi, dU/U, -dV/V), then every row divided by its largest
 // coefficient: the rows of the three equations differ by many orders of magnitude.
-void scale(const CalculationVariables& cv, SmallSignalSystem& s)
+void scale(const CalculationVariables& cv, SmallSignalSystem& s, RealRows& column_scale, RealRows& row_scale)
 {
     const int N = s.n;
     auto col = [&](int i, int c) {
@@ -157,6 +195,8 @@ void scale(const CalculationVariables& cv, SmallSignalSystem& s)
         if (c == 2) return -(cv.v0 + cv.v[i]);
         return 1.0;
     };
+    for (int i = 0; i < N; ++i)
+        for (int c = 0; c < 3; ++c) column_scale[i][c] = col(i, c);
     for (int i = 0; i < N; ++i) {
         ComplexMatrix3* row_blocks[3] = {&s.b[i], &s.a[i], &s.c[i]};
         const int l = [&] {
@@ -179,8 +219,10 @@ void scale(const CalculationVariables& cv, SmallSignalSystem& s)
                     s.d[l][r][c] *= col(i + 2, c);
                     big = std::max(big, std::abs(s.d[l][r][c]));
                 }
+            row_scale[i][r] = 1.0;
             if (!(big > 0.0) || !std::isfinite(big)) continue;
             const double inv = 1.0 / big;
+            row_scale[i][r] = inv;
             for (int k = 0; k < 3; ++k)
                 for (int c = 0; c < 3; ++c) (*row_blocks[k])[r][c] *= inv;
             if (l >= 0)
@@ -198,7 +240,8 @@ void scale(const CalculationVariables& cv, SmallSignalSystem& s)
 // (see rigid_split): the shift carries no current on an interval whose two points both have it,
 // so only the interval that crosses the split adds it, to its right point.
 void currents(const CalculationVariables& cv, SmallSignalResult& out, const ComplexVector3* y, int split,
-              double A)
+              double A, const std::array<Complex, MAX_MESH_POINTS>* dJn = nullptr,
+              const std::array<Complex, MAX_MESH_POINTS>* dJp = nullptr)
 {
     const CalculationParameters& cp = *cv.cp;
     const Mesh& m = cv.mesh;
@@ -251,6 +294,9 @@ void currents(const CalculationVariables& cv, SmallSignalResult& out, const Comp
                 jp = Kp * (-dpsi0 * Bp * dVp + dBp * (dpsi1 - dpsi0) * dVp + Bp * (dV0 - dV1));
                 const double eps = 0.5 * (cv.mat.eps_x[i] + cv.mat.eps_x[i + 1]);
                 jd = Complex(0.0, out.omega_us) * kVacuumPermittivity * eps * (-(dpsi1 - dpsi0) * Vt / (h * L));
+                // Carriers tunnelling to an interface defect through this interval.
+                if (dJn) jn -= JL * (*dJn)[i];
+                if (dJp) jp += JL * (*dJp)[i];
                 rounding[i] = std::fabs(Kn * Bn) * (std::abs(dU1) + std::abs(dU0) + std::abs(dpsi0 * dUn)) +
                               std::fabs(Kn * dBn * dUn) * (std::abs(dpsi0) + std::abs(dpsi1)) +
                               std::fabs(Kp * Bp) * (std::abs(dV1) + std::abs(dV0) + std::abs(dpsi0 * dVp)) +
@@ -377,6 +423,20 @@ void shift_right_hand_side(SmallSignalSystem& s, int split, double A)
     }
 }
 
+// out = s x, the blocks of s applied to x (n entries).
+void multiply(const SmallSignalSystem& s, const ComplexVector3* x, ComplexVector3* out)
+{
+    const int N = s.n;
+    for (int i = 0; i < N; ++i) {
+        ComplexVector3 r = cproduct3x1(s.a[i], x[i]);
+        if (i > 0) r = cplus3x1(r, cproduct3x1(s.b[i], x[i - 1]));
+        if (i < N - 1) r = cplus3x1(r, cproduct3x1(s.c[i], x[i + 1]));
+        for (int l = 0; l + 1 < s.layers; ++l)
+            if (s.last_point[l] == i && i + 2 < N) r = cplus3x1(r, cproduct3x1(s.d[l], x[i + 2]));
+        out[i] = r;
+    }
+}
+
 // One step of iterative refinement: the residual of the scaled system at the solution, solved
 // again and added. The elimination runs without pivoting on rows whose coefficients span many
 // orders of magnitude; the step recovers the digits that the majority-carrier fluxes of highly
@@ -385,19 +445,385 @@ void refine(Scratch& sc)
 {
     SmallSignalSystem& s = sc.system;
     const int N = s.n;
-    static std::array<ComplexVector3, MAX_MESH_POINTS> saved_R, correction;
+    static std::array<ComplexVector3, MAX_MESH_POINTS> saved_R, correction, product;
+    multiply(s, sc.x.data(), product.data());
     for (int i = 0; i < N; ++i) {
         saved_R[i] = s.R[i];
-        ComplexVector3 r = cmin3x1(s.R[i], cproduct3x1(s.a[i], sc.x[i]));
-        if (i > 0) r = cmin3x1(r, cproduct3x1(s.b[i], sc.x[i - 1]));
-        if (i < N - 1) r = cmin3x1(r, cproduct3x1(s.c[i], sc.x[i + 1]));
-        for (int l = 0; l + 1 < s.layers; ++l)
-            if (s.last_point[l] == i && i + 2 < N) r = cmin3x1(r, cproduct3x1(s.d[l], sc.x[i + 2]));
-        s.R[i] = r;
+        s.R[i] = cmin3x1(s.R[i], product[i]);
     }
     if (los_stelsel_op(s, sc.work, correction.data(), nullptr) == 0)
         for (int i = 0; i < N; ++i) sc.x[i] = cplus3x1(sc.x[i], correction[i]);
     for (int i = 0; i < N; ++i) s.R[i] = saved_R[i];
+}
+
+// Trap-assisted tunnelling to interface defects. A carrier that tunnels to the defect leaves the
+// band at its own point along the path, so the defect's rates depend on the band profile and on
+// the carriers all along that path, and the tunnel currents take the tunnelled share out of the
+// equations of the path's points. The steady-state Jacobian holds only a lumped part of this at
+// the two interface points. In its place the solve takes the exact linearisation of everything
+// the interface defects add to the equations, formed column by column by central differences
+// over the points it depends on (assemble_tunnelling), on the Jacobian of the state without the
+// defects. The entries beyond the blocks of the system (a path's points coupled to each other
+// and to the interface) are solved by GMRES with the block elimination as preconditioner.
+
+bool trap_tunnelling(const CalculationVariables& cv)
+{
+    const int N = cv.mesh.n_points;
+    for (int k = 0; k + 1 < N; ++k)
+        if (cv.ifrec.jn_trap[k] != 0.0 || cv.ifrec.jp_trap[k] != 0.0) return true;
+    const IFRDCTerms& r = cv.ifrec;
+    for (int k = 0; k + 1 < layers_of(cv); ++k)
+        if (r.Rn_left_tot[k] != r.Rn_left[k] || r.Rn_right_tot[k] != r.Rn_right[k] ||
+            r.Rp_left_tot[k] != r.Rp_left[k] || r.Rp_right_tot[k] != r.Rp_right[k])
+            return true;
+    return false;
+}
+
+// The unknowns and tunnel currents of the state as they were before any difference was taken.
+void restore_state(CalculationVariables& cv, const TrapTunnelling& t)
+{
+    const int N = cv.mesh.n_points;
+    for (int i = 0; i < N; ++i) {
+        cv.psi[i] = t.psi[i];
+        cv.exp_psi[i] = t.exp_psi[i];
+        cv.exp_min_psi[i] = t.exp_min_psi[i];
+        cv.u[i] = t.u[i];
+        cv.v[i] = t.v[i];
+    }
+    cv.ifrec = t.ifrec;
+    for (int k = 0; k + 1 < N; ++k) {
+        cv.Jn_tunnel[k] = t.Jn_tunnel[k];
+        cv.Jp_tunnel[k] = t.Jp_tunnel[k];
+    }
+}
+
+// What the interface defects add to the residuals (rows: Poisson, electrons, holes) at the state
+// moved by e times t.dx (natural unknowns: psi, U, V), and their tunnel currents: each interface's
+// trapped charge in the Poisson row of its left point, the rates of capture from each interface
+// point in that point's continuity row, and the divergence of the trap tunnel currents in the
+// inner rows of the layers, each with the factor its equation gives it. Formed on its own, not as
+// a difference of whole residuals, whose other terms can be many orders of magnitude larger.
+void interface_share(CalculationVariables& cv, TrapTunnelling& t, double e, RealRows& D, IntervalArray& jn,
+                     IntervalArray& jp)
+{
+    const int N = cv.mesh.n_points;
+    for (int i = 0; i < N; ++i) {
+        cv.psi[i] = t.psi[i] + e * t.dx[i][0];
+        cv.exp_psi[i] = std::exp(cv.psi[i]);
+        cv.exp_min_psi[i] = std::exp(-cv.psi[i]);
+        cv.u[i] = t.u[i] + e * t.dx[i][1];
+        cv.v[i] = t.v[i] + e * t.dx[i][2];
+        D[i] = {0.0, 0.0, 0.0};
+    }
+    for (int k = 0; k + 1 < N; ++k) {
+        cv.Jn_tunnel[k] = t.Jn_other[k];
+        cv.Jp_tunnel[k] = t.Jp_other[k];
+    }
+    totale_ifrdcbijdrage(cv);
+    const IFRDCTerms& f = cv.ifrec;
+    for (int k = 0; k + 1 < N; ++k) {
+        jn[k] = f.jn_trap[k];
+        jp[k] = f.jp_trap[k];
+    }
+    const double* h = cv.mesh.h.data();
+    const double* Dn = cv.mat.Dn_x.data();
+    const double* Dp = cv.mat.Dp_x.data();
+    auto eps_n = [&](int j) { return cv.exp_min_psi[j] / cv.mat.n_coef_x[j]; };
+    auto eps_p = [&](int j) { return cv.exp_psi[j] / cv.mat.p_coef_x[j]; };
+    const int layers = layers_of(cv);
+    const double Qscale = cv.cp->scales.length / (kVacuumPermittivity * cv.cp->Vt);
+    for (int k = 0; k + 1 < layers; ++k) {
+        const int L = cv.mesh.last_point[k], R = L + 1;
+        if (L < 1 || R + 1 >= N) continue;
+        D[L][0] += Qscale * f.Q_if[k] * (h[L - 1] + h[R]) / (cv.mat.eps_x[L] + cv.mat.eps_x[R]);
+        D[L][1] -= 2.0 * h[L - 1] / (Dn[L - 1] + Dn[L]) * eps_n(L) * f.Rn_left[k];
+        D[L][2] -= 2.0 * h[L - 1] / (Dp[L - 1] + Dp[L]) * eps_p(L) * f.Rp_left[k];
+        D[R][1] -= 2.0 * h[R] / (Dn[R] + Dn[R + 1]) * eps_n(R) * f.Rn_right[k];
+        D[R][2] -= 2.0 * h[R] / (Dp[R] + Dp[R + 1]) * eps_p(R) * f.Rp_right[k];
+    }
+    for (int l = 0; l < layers; ++l) {
+        const int first = cv.mesh.first_point[l], last = std::min(cv.mesh.last_point[l], N - 1);
+        const double Dnbar = 0.5 * (Dn[first] + Dn[last]), Dpbar = 0.5 * (Dp[first] + Dp[last]);
+        for (int j = first + 1; j < last; ++j) {
+            const double H = 0.5 * (h[j - 1] + h[j]);
+            D[j][1] -= H * eps_n(j) / Dnbar * (f.jn_trap[j] - f.jn_trap[j - 1]);
+            D[j][2] -= H * eps_p(j) / Dpbar * (f.jp_trap[j] - f.jp_trap[j - 1]);
+        }
+    }
+}
+
+// The linearisation of the interface defects' share at the state (see TrapTunnelling), formed
+// again only when the state changed. Central differences with a step of 1e-5 kT/q in psi and
+// 1e-5 of U or V: the rounding of the differences and the terms of third order then both stay
+// near 1e-10 of the result.
+void assemble_tunnelling(CalculationVariables& cv, TrapTunnelling& t)
+{
+    const int N = cv.mesh.n_points;
+    const int layers = layers_of(cv);
+    int lo = N, hi = -1;
+    for (int k = 0; k + 1 < layers; ++k)
+        if (cv.cp->number_of_ifr[k] > 0) {
+            lo = std::min(lo, cv.mesh.last_point[k]);
+            hi = std::max(hi, cv.mesh.last_point[k] + 1);
+        }
+    for (int k = 0; k + 1 < N; ++k)
+        if (cv.ifrec.jn_trap[k] != 0.0 || cv.ifrec.jp_trap[k] != 0.0) {
+            lo = std::min(lo, k);
+            hi = std::max(hi, k + 1);
+        }
+    lo = std::max(lo, 0);
+    hi = std::min(hi, N - 1);
+    const int S = std::max(hi - lo + 1, 0);
+    const int size = 3 * S;
+    bool same = t.points == N && t.lo == lo && t.hi == hi;
+    for (int i = 0; same && i < N; ++i)
+        same = t.key_psi[i] == cv.psi[i] && t.key_u[i] == cv.u[i] && t.key_v[i] == cv.v[i];
+    t.lo = lo;
+    t.hi = hi;
+    t.size = size;
+    for (int i = 0; i < N; ++i) {
+        t.psi[i] = t.key_psi[i] = cv.psi[i];
+        t.exp_psi[i] = cv.exp_psi[i];
+        t.exp_min_psi[i] = cv.exp_min_psi[i];
+        t.u[i] = t.key_u[i] = cv.u[i];
+        t.v[i] = t.key_v[i] = cv.v[i];
+    }
+    t.ifrec = cv.ifrec;
+    for (int k = 0; k + 1 < N; ++k) {
+        t.Jn_tunnel[k] = cv.Jn_tunnel[k];
+        t.Jp_tunnel[k] = cv.Jp_tunnel[k];
+        t.Jn_other[k] = cv.Jn_tunnel[k] - cv.ifrec.jn_trap[k];
+        t.Jp_other[k] = cv.Jp_tunnel[k] - cv.ifrec.jp_trap[k];
+    }
+    t.points = N;
+    if (same) return;
+    t.share.assign(static_cast<std::size_t>(size) * size, 0.0);
+    t.jn.assign(static_cast<std::size_t>(S) * size, 0.0);
+    t.jp.assign(static_cast<std::size_t>(S) * size, 0.0);
+    for (int i = 0; i < N; ++i) t.dx[i] = {0.0, 0.0, 0.0};
+    for (int j = lo; j <= hi; ++j)
+        for (int c = 0; c < 3; ++c) {
+            const double step = c == 0 ? 1e-5 : 1e-5 * std::fabs(c == 1 ? cv.u0 + t.u[j] : cv.v0 + t.v[j]);
+            if (!(step > 0.0) || !std::isfinite(step)) continue;
+            t.dx[j][c] = 1.0;
+            interface_share(cv, t, step, t.plus, t.jn_plus, t.jp_plus);
+            interface_share(cv, t, -step, t.minus, t.jn_minus, t.jp_minus);
+            t.dx[j][c] = 0.0;
+            const int q = 3 * (j - lo) + c;
+            for (int i = lo; i <= hi; ++i)
+                for (int r = 0; r < 3; ++r)
+                    t.share[static_cast<std::size_t>(3 * (i - lo) + r) * size + q] =
+                        -(t.plus[i][r] - t.minus[i][r]) / (2.0 * step);
+            for (int k = lo; k < hi; ++k) {
+                t.jn[static_cast<std::size_t>(k - lo) * size + q] = (t.jn_plus[k] - t.jn_minus[k]) / (2.0 * step);
+                t.jp[static_cast<std::size_t>(k - lo) * size + q] = (t.jp_plus[k] - t.jp_minus[k]) / (2.0 * step);
+            }
+        }
+    // The occupations the differences left in the defects' records, then the state's own terms.
+    restore_state(cv, t);
+    for (int k = 0; k + 1 < N; ++k) {
+        cv.Jn_tunnel[k] = t.Jn_other[k];
+        cv.Jp_tunnel[k] = t.Jp_other[k];
+    }
+    totale_ifrdcbijdrage(cv);
+    restore_state(cv, t);
+}
+
+// Adds the entries of the share that lie in the blocks of s (natural unknowns, rows not scaled)
+// and keeps the others in t.far.
+void add_tunnelling(TrapTunnelling& t, SmallSignalSystem& s)
+{
+    const int size = t.size;
+    t.far.assign(t.share.begin(), t.share.end());
+    for (int i = t.lo; i <= t.hi; ++i)
+        for (int r = 0; r < 3; ++r)
+            for (int j = t.lo; j <= t.hi; ++j) {
+                ComplexMatrix3* B = block(s, i, j);
+                if (!B) continue;
+                for (int c = 0; c < 3; ++c) {
+                    double& e = t.far[static_cast<std::size_t>(3 * (i - t.lo) + r) * size + 3 * (j - t.lo) + c];
+                    (*B)[r][c] += e;
+                    e = 0.0;
+                }
+            }
+}
+
+// out += the far entries applied to y, both in the solved (scaled) unknowns and rows.
+void add_far(const Scratch& sc, const ComplexVector3* y, ComplexVector3* out)
+{
+    const TrapTunnelling& t = sc.tat;
+    const int size = t.size;
+    for (int i = t.lo; i <= t.hi; ++i)
+        for (int r = 0; r < 3; ++r) {
+            const double* row = t.far.data() + static_cast<std::size_t>(3 * (i - t.lo) + r) * size;
+            Complex sum = 0.0;
+            for (int j = t.lo; j <= t.hi; ++j)
+                for (int c = 0; c < 3; ++c) {
+                    const double e = row[3 * (j - t.lo) + c];
+                    if (e != 0.0) sum += e * sc.column_scale[j][c] * y[j][c];
+                }
+            out[i][r] += sc.row_scale[i][r] * sum;
+        }
+}
+
+// The far entries' share of R - (S + far) s for the rigid shift s from split on. A row is
+// unchanged by a shift of all its unknowns, so a row whose block entries all lie beyond the split
+// changes by minus its far entries before the split, which keeps the digits that the product of
+// its large block entries with the shift would lose; a row whose block entries all lie before
+// the split changes by its far entries beyond it; a row whose block entries straddle the split
+// (shift_right_hand_side took their product) adds the far entries beyond it.
+void shift_far_right_hand_side(Scratch& sc, int split, double A)
+{
+    const TrapTunnelling& t = sc.tat;
+    SmallSignalSystem& s = sc.system;
+    const int N = s.n;
+    const double r[3] = {-A, A, A};
+    for (int i = t.lo; i <= t.hi; ++i) {
+        int first = i > 0 ? i - 1 : i, last = i < N - 1 ? i + 1 : i;
+        for (int l = 0; l + 1 < s.layers; ++l)
+            if (s.last_point[l] == i && i + 2 < N) last = i + 2;
+        for (int q = 0; q < 3; ++q) {
+            const double* row = t.far.data() + static_cast<std::size_t>(3 * (i - t.lo) + q) * t.size;
+            Complex before = 0.0, beyond = 0.0;
+            for (int j = t.lo; j <= t.hi; ++j)
+                for (int c = 0; c < 3; ++c) {
+                    const double e = row[3 * (j - t.lo) + c];
+                    if (e == 0.0) continue;
+                    (j < split ? before : beyond) += e * sc.column_scale[j][c] * r[c];
+                }
+            const bool straddles = (first < split && last >= split) || i == N - 1;
+            const Complex change = straddles || last < split ? -beyond : before;
+            s.R[i][q] += sc.row_scale[i][q] * change;
+        }
+    }
+}
+
+// The change of the trap tunnel currents (normalised, per interval) for the solution y in the
+// solved unknowns, less the rigid shift from split on. The currents are unchanged by a shift of all
+// the points they depend on, so the shift adds minus their derivatives before the split times it
+// (nothing when the split lies before them). Taken so, and not as the derivatives times the shift
+// itself: where a band is flat, the walk's choice of the levels that carry a share makes the
+// derivative against one point's potential differ from the side it is taken on, while a shift of
+// the whole band changes nothing.
+void trap_current_changes(Scratch& sc, const ComplexVector3* y, int split, double A)
+{
+    TrapTunnelling& t = sc.tat;
+    const int size = t.size;
+    const double r[3] = {-A, A, A};
+    for (auto& d : t.dJn) d = 0.0;
+    for (auto& d : t.dJp) d = 0.0;
+    for (int k = t.lo; k < t.hi; ++k) {
+        Complex n = 0.0, p = 0.0;
+        for (int j = t.lo; j <= t.hi; ++j)
+            for (int c = 0; c < 3; ++c) {
+                const std::size_t q = static_cast<std::size_t>(k - t.lo) * size + 3 * (j - t.lo) + c;
+                Complex x = sc.column_scale[j][c] * y[j][c];
+                if (split < t.hi && j < split) x -= sc.column_scale[j][c] * r[c];
+                n += t.jn[q] * x;
+                p += t.jp[q] * x;
+            }
+        t.dJn[k] = n;
+        t.dJp[k] = p;
+    }
+}
+
+// Solves (S + far) x = s.R into sc.x by restarted GMRES, right-preconditioned with the block
+// elimination of S. Returns the residual reached relative to the right-hand side, or -1 when a
+// block of the elimination was singular (its point in singular).
+double solve_with_tunnelling(Scratch& sc, int* singular)
+{
+    TrapTunnelling& t = sc.tat;
+    SmallSignalSystem& s = sc.system;
+    const int N = s.n;
+    constexpr int m = TrapTunnelling::kKrylov;
+    auto dot = [N](const ComplexVector3* a, const ComplexVector3* b) {
+        Complex sum = 0.0;
+        for (int i = 0; i < N; ++i)
+            for (int c = 0; c < 3; ++c) sum += std::conj(a[i][c]) * b[i][c];
+        return sum;
+    };
+    auto norm = [&](const ComplexVector3* a) { return std::sqrt(std::max(dot(a, a).real(), 0.0)); };
+    auto precondition = [&](const ComplexVector3* in, ComplexVector3* result) {
+        for (int i = 0; i < N; ++i) s.R[i] = in[i];
+        return los_stelsel_op(s, sc.work, result, singular) == 0;
+    };
+    auto apply = [&](const ComplexVector3* x, ComplexVector3* result) {
+        multiply(s, x, result);
+        add_far(sc, x, result);
+    };
+    for (int i = 0; i < N; ++i) t.b[i] = s.R[i];
+    const double bnorm = norm(t.b.data());
+    double relative = 0.0, before = HUGE_VAL;
+    bool ok = precondition(t.b.data(), sc.x.data());
+    for (int restart = 0; ok && restart < 6; ++restart) {
+        apply(sc.x.data(), t.w.data());
+        for (int i = 0; i < N; ++i) t.V[0][i] = cmin3x1(t.b[i], t.w[i]);
+        const double beta = norm(t.V[0].data());
+        relative = bnorm > 0.0 ? beta / bnorm : 0.0;
+        if (!(relative > 1e-15) || !(relative < 0.5 * before)) break;
+        before = relative;
+        for (int i = 0; i < N; ++i)
+            for (int c = 0; c < 3; ++c) t.V[0][i][c] /= beta;
+        t.g.fill(0.0);
+        t.g[0] = beta;
+        int k = 0;
+        while (k < m) {
+            if (!(ok = precondition(t.V[k].data(), t.z.data()))) break;
+            apply(t.z.data(), t.w.data());
+            for (int j = 0; j <= k; ++j) {
+                t.H[j][k] = dot(t.V[j].data(), t.w.data());
+                for (int i = 0; i < N; ++i)
+                    for (int c = 0; c < 3; ++c) t.w[i][c] -= t.H[j][k] * t.V[j][i][c];
+            }
+            const double h = norm(t.w.data());
+            t.H[k + 1][k] = h;
+            if (h > 0.0)
+                for (int i = 0; i < N; ++i)
+                    for (int c = 0; c < 3; ++c) t.V[k + 1][i][c] = t.w[i][c] / h;
+            for (int j = 0; j < k; ++j) {
+                const Complex a = t.H[j][k], b = t.H[j + 1][k];
+                t.H[j][k] = t.cs[j] * a + t.sn[j] * b;
+                t.H[j + 1][k] = -std::conj(t.sn[j]) * a + t.cs[j] * b;
+            }
+            const Complex a = t.H[k][k], b = t.H[k + 1][k];
+            const double r = std::hypot(std::abs(a), std::abs(b));
+            if (r == 0.0) {
+                t.cs[k] = 1.0;
+                t.sn[k] = 0.0;
+            } else if (std::abs(a) == 0.0) {
+                t.cs[k] = 0.0;
+                t.sn[k] = std::conj(b) / std::abs(b);
+            } else {
+                t.cs[k] = std::abs(a) / r;
+                t.sn[k] = (a / std::abs(a)) * std::conj(b) / r;
+            }
+            t.H[k][k] = t.cs[k] * a + t.sn[k] * b;
+            t.H[k + 1][k] = 0.0;
+            t.g[k + 1] = -std::conj(t.sn[k]) * t.g[k];
+            t.g[k] = t.cs[k] * t.g[k];
+            ++k;
+            if (!(std::abs(t.g[k]) > 1e-15 * bnorm) || h == 0.0) break;
+        }
+        if (!ok) break;
+        // y from the triangle, then x += P (V y).
+        std::array<Complex, m> yk{};
+        for (int j = k - 1; j >= 0; --j) {
+            Complex sum = t.g[j];
+            for (int q = j + 1; q < k; ++q) sum -= t.H[j][q] * yk[q];
+            yk[j] = t.H[j][j] != 0.0 ? sum / t.H[j][j] : 0.0;
+        }
+        for (int i = 0; i < N; ++i) t.w[i] = ComplexVector3{};
+        for (int j = 0; j < k; ++j)
+            for (int i = 0; i < N; ++i)
+                for (int c = 0; c < 3; ++c) t.w[i][c] += yk[j] * t.V[j][i][c];
+        if (!(ok = precondition(t.w.data(), t.z.data()))) break;
+        for (int i = 0; i < N; ++i) sc.x[i] = cplus3x1(sc.x[i], t.z[i]);
+    }
+    for (int i = 0; i < N; ++i) s.R[i] = t.b[i];
+    if (!ok) return -1.0;
+    apply(sc.x.data(), t.w.data());
+    for (int i = 0; i < N; ++i) t.w[i] = cmin3x1(t.b[i], t.w[i]);
+    return bnorm > 0.0 ? norm(t.w.data()) / bnorm : 0.0;
 }
 
 int failure(SmallSignalResult& out, const SmallSignalSettings& settings, const std::string& why)
@@ -433,11 +859,40 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
     InitialiseTunnelCurrent(cv, 0);
     if (RecombinationTotals(cv) == -1) return failure(out, settings, "The recombination of the state failed.");
     if (cp.settings.misMode == 0) CarrierLoopTunnelling(cv, -1);
-    BuildCoupledSystem(cv, sc.T, sc.P, sc.r);
+    TrapTunnelling& tat = sc.tat;
+    tat.active = cp.settings.misMode == 0 && trap_tunnelling(cv);
+    if (tat.active) {
+        // The Jacobian of the state without its interface defects (their rates, charge and trap
+        // tunnel currents, which the row factors' derivatives also carry); their share is added
+        // below.
+        static IFRDCTerms kept;
+        static IntervalArray Jn, Jp;
+        kept = cv.ifrec;
+        Jn = cv.Jn_tunnel;
+        Jp = cv.Jp_tunnel;
+        for (int k = 0; k + 1 < N; ++k) {
+            cv.Jn_tunnel[k] -= kept.jn_trap[k];
+            cv.Jp_tunnel[k] -= kept.jp_trap[k];
+        }
+        cv.ifrec = IFRDCTerms{};
+        BuildCoupledSystem(cv, sc.T, sc.P, sc.r);
+        cv.ifrec = kept;
+        cv.Jn_tunnel = Jn;
+        cv.Jp_tunnel = Jp;
+    } else {
+        BuildCoupledSystem(cv, sc.T, sc.P, sc.r);
+    }
     continuity_rate_couplings(cv, -1, sc.rate_n.data());
     continuity_rate_couplings(cv, 1, sc.rate_p.data());
     totale_acr_bijdrage_multilevel(cv, out.omega, sc.bulk);
     interface_ac_terms(cv, out.omega, sc.interfaces);
+    if (tat.active) {
+        // Only what the lag adds: the share at omega = 0 is in the linearisation.
+        interface_ac_terms(cv, 0.0, tat.interfaces0);
+        for (int k = 0; k < sc.interfaces.interfaces; ++k)
+            for (int c = 0; c < 6; ++c) sc.interfaces.dQ[k][c] -= tat.interfaces0.dQ[k][c];
+        assemble_tunnelling(cv, tat);
+    }
 
     SmallSignalSystem& s = sc.system;
     s.n = N;
@@ -447,22 +902,41 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
         s.last_point[l] = cv.mesh.last_point[l];
     }
     clear_ac(s, N);
-    copy_jacobian(sc, s);
-    add_frequency_terms(cv, sc, out.omega);
+    add_jacobian(sc.T, sc.P, s);
+    add_frequency_terms(cv, sc, sc.bulk, sc.interfaces, out.omega, !tat.active, s);
+    if (tat.active) add_tunnelling(tat, s);
     // The excitation: the right contact's potential falls by amplitude (psi_N-1 = ... - V/(kT/q)),
     // and the carriers' contact values move with X = e^(V/(kT/q)).
     const double A = settings.amplitude;
     s.R[N - 1][0] = -A;
     s.R[N - 1][1] = A * continuity_right_contact_voltage_derivative(cv, -1);
     s.R[N - 1][2] = A * continuity_right_contact_voltage_derivative(cv, 1);
-    scale(cv, s);
+    scale(cv, s, sc.column_scale, sc.row_scale);
 
     int singular = -1;
-    if (los_stelsel_op(s, sc.work, sc.x.data(), &singular) != 0)
+    auto singular_block = [&] {
         return failure(out, settings,
                        fmt::format("Singular block in the small-signal system at mesh point {} (f = {:g} Hz).",
                                    singular, settings.frequency));
-    refine(sc);
+    };
+    // With trap-assisted tunnelling the system is solved by GMRES (solve_with_tunnelling).
+    auto solve = [&]() -> int {
+        if (!tat.active) {
+            if (los_stelsel_op(s, sc.work, sc.x.data(), &singular) != 0) return -1;
+            refine(sc);
+            return 0;
+        }
+        const double reached = solve_with_tunnelling(sc, &singular);
+        if (reached < 0.0) return -1;
+        return reached < 1e-10 ? 0 : -2;
+    };
+    auto not_converged = [&] {
+        return failure(out, settings,
+                       fmt::format("The small-signal system with trap-assisted tunnelling did not converge "
+                                   "(f = {:g} Hz).",
+                                   settings.frequency));
+    };
+    if (const int r = solve(); r != 0) return r == -1 ? singular_block() : not_converged();
     auto finite = [&]() -> int {
         for (int i = 0; i < N; ++i)
             for (int k = 0; k < 3; ++k)
@@ -475,17 +949,15 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
     const int split = bad < 0 ? rigid_split(cv, sc.x.data(), A) : N;
     if (split < N) {
         shift_right_hand_side(s, split, A);
-        if (los_stelsel_op(s, sc.work, sc.x.data(), &singular) != 0)
-            return failure(out, settings,
-                           fmt::format("Singular block in the small-signal system at mesh point {} (f = {:g} Hz).",
-                                       singular, settings.frequency));
-        refine(sc);
+        if (tat.active) shift_far_right_hand_side(sc, split, A);
+        if (const int r = solve(); r != 0) return r == -1 ? singular_block() : not_converged();
         bad = finite();
     }
-    if (bad >= 0)
+    if (bad >= 0) {
         return failure(out, settings,
                        fmt::format("The small-signal solution is not a number at mesh point {} (f = {:g} Hz).", bad,
                                    settings.frequency));
+    }
     for (int i = 0; i < N; ++i) {
         const ComplexVector3 shift = i >= split ? ComplexVector3{Complex(-A), Complex(A), Complex(A)}
                                                 : ComplexVector3{};
@@ -496,7 +968,12 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
         out.del_v_re[i] = (sc.x[i][2] + shift[2]).real();
         out.del_v_im[i] = (sc.x[i][2] + shift[2]).imag();
     }
-    currents(cv, out, sc.x.data(), split, A);
+    if (tat.active) {
+        trap_current_changes(sc, sc.x.data(), split, A);
+        currents(cv, out, sc.x.data(), split, A, &tat.dJn, &tat.dJp);
+    } else {
+        currents(cv, out, sc.x.data(), split, A);
+    }
     out.solved = 1;
     return 0;
 }

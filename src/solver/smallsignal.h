@@ -26,15 +26,19 @@
 // the exact linearisation of the state it starts from, plus j omega times the derivative of the
 // carrier densities where the continuity rows hold their rates, plus the dynamic part of the
 // bulk and interface trap occupations (physics/smallsignal_terms.h), multi-level defects
-// included. Tunnelling responds quasi-statically. The DC Jacobian holds an interface defect's charge only
-// against a common change of the potential; the small-signal system takes its whole derivative
-// (against the potential and both quasi-Fermi levels on either side), so that a charged interface
-// defect's share of C and G is there and its capture rates differ by j omega times its charge.
-// The trap-assisted tunnelling enhancement's dependence on the band profile along its path is
-// still left out. The block-tridiagonal system with its interface blocks is solved in O(N)
-// without allocating (solver/smallsignal_system.h), twice: the second time for the solution less
-// the rigid shift of the part of the device that follows the right contact, whose currents would
-// otherwise be lost in the rounding of amplitudes of size one.
+// included. Tunnel currents store no charge and follow the signal at once. The DC Jacobian holds
+// an interface defect's charge only against a common change of the potential; the small-signal
+// system takes its whole derivative (against the potential and both quasi-Fermi levels on either
+// side), so that a charged interface defect's share of C and G is there and its capture rates
+// differ by j omega times its charge. Where carriers tunnel to interface defects, the defects'
+// rates depend on the band profile and the carriers along the whole path and the tunnelled
+// carriers leave the band there: the defects' share of the equations is then linearised exactly,
+// by differences over the points of the paths, and the couplings this adds beyond the blocks are
+// solved by GMRES with the block elimination as preconditioner. The block-tridiagonal system with
+// its interface blocks is otherwise solved in O(N) without allocating
+// (solver/smallsignal_system.h), twice: the second time for the solution less the rigid shift of
+// the part of the device that follows the right contact, whose currents would otherwise be lost
+// in the rounding of amplitudes of size one.
 //
 // bereken_klein_signaal returns 0, or -1 when the system could not be solved (a singular pivot
 // block or a result that is not a finite number): the reason is reported through the error

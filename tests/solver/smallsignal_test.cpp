@@ -236,6 +236,31 @@ void add_amphoteric_defect(CdTe& cell)
     }
 }
 
+// Largest difference, over the mesh, of the low-frequency small-signal state (psi, ln U, -ln V per
+// unit of the excitation) from the derivative of the DC states at V +- 1e-4 V; cv is left solved at V.
+std::array<double, 3> state_against_dc_derivative(CalculationVariables& cv, double V, const SmallSignalResult& low)
+{
+    const int N = cv.mesh.n_points;
+    const double dV = 1e-4, a = dV / cv.cp->Vt;
+    std::vector<double> up(3 * N), down(3 * N);
+    for (auto [to, from, state] : {std::tuple{V + dV, V, &up}, std::tuple{V - dV, V + dV, &down}}) {
+        EXPECT_TRUE(volgende_iv_punt(cv, from, to, 2).converged());
+        for (int i = 0; i < N; ++i) {
+            (*state)[3 * i] = cv.psi[i];
+            (*state)[3 * i + 1] = std::log(cv.u0 + cv.u[i]);
+            (*state)[3 * i + 2] = -std::log(cv.v0 + cv.v[i]);
+        }
+    }
+    EXPECT_TRUE(volgende_iv_punt(cv, V - dV, V, 2).converged());
+    std::array<double, 3> worst{};
+    for (int i = 0; i < N; ++i) {
+        const double ac[3] = {low.del_Psi_re[i], low.del_u_re[i], low.del_v_re[i]};
+        for (int k = 0; k < 3; ++k)
+            worst[k] = std::max(worst[k], std::fabs(ac[k] - (up[3 * i + k] - down[3 * i + k]) / (2.0 * a)));
+    }
+    return worst;
+}
+
 // Largest deviation of the real or the imaginary part of the total current at a point from that
 // part of the terminal current, relative to it. The conductance is read from the real part
 // alone; at small forward bias it is a fraction of a per cent of the capacitive current, so a
@@ -291,26 +316,7 @@ TEST(SmallSignal, CdTeCurrentIsUniformInBothPartsAtSmallBias)
         EXPECT_NEAR(low->conductance / G_dc, 1.0, 1e-3) << c.name;
         // The low-frequency state is the derivative of the DC states at every point, so the
         // charge an interface defect traps follows both quasi-Fermi levels as in the DC solve.
-        CalculationVariables& cv = *cell.cv;
-        const int N = cv.mesh.n_points;
-        const double dV = 1e-4, a = dV / cv.cp->Vt;
-        // (psi, ln U, -ln V) at V + dV, then at V - dV.
-        std::vector<double> up(3 * N), down(3 * N);
-        for (auto [to, from, state] : {std::tuple{V + dV, V, &up}, std::tuple{V - dV, V + dV, &down}}) {
-            ASSERT_TRUE(volgende_iv_punt(cv, from, to, 2).converged()) << c.name;
-            for (int i = 0; i < N; ++i) {
-                (*state)[3 * i] = cv.psi[i];
-                (*state)[3 * i + 1] = std::log(cv.u0 + cv.u[i]);
-                (*state)[3 * i + 2] = -std::log(cv.v0 + cv.v[i]);
-            }
-        }
-        ASSERT_TRUE(volgende_iv_punt(cv, V - dV, V, 2).converged()) << c.name;
-        double worst[3] = {0.0, 0.0, 0.0};
-        for (int i = 0; i < N; ++i) {
-            const double ac[3] = {low->del_Psi_re[i], low->del_u_re[i], low->del_v_re[i]};
-            for (int k = 0; k < 3; ++k)
-                worst[k] = std::max(worst[k], std::fabs(ac[k] - (up[3 * i + k] - down[3 * i + k]) / (2.0 * a)));
-        }
+        const auto worst = state_against_dc_derivative(*cell.cv, V, *low);
         EXPECT_LT(worst[0], 1e-3) << c.name;
         EXPECT_LT(worst[1], 1e-3) << c.name;
         EXPECT_LT(worst[2], 1e-3) << c.name;
@@ -549,4 +555,34 @@ TEST(TrapAssistedTunnelling, DcCurrentIsTheSameThroughTheDevice)
         EXPECT_LT(profiles->spread, 1e-8 * std::fabs(profiles->current)) << tunnelling;
     }
     EXPECT_GT(std::fabs(J[1] - J[0]), 1e-5 * std::fabs(J[0]));
+}
+
+// With carriers tunnelling to a dense interface defect through a light tunnelling mass, the
+// defect's rates depend on the band profile and the carriers along the whole path, and the
+// tunnelled carriers leave the band all along it. At low frequency the small-signal state is still
+// the derivative of the DC states at every point and G is dJ/dV, and at every frequency the total
+// current (tunnel currents included) is the same through the device.
+TEST(TrapAssistedTunnelling, SmallSignalIsTheLinearisationOfTheDcState)
+{
+    const double V = 0.5;
+    auto light_mass = [](CdTe& c) {
+        add_tunnelling_defect(c);
+        InterfaceRecombinationParameters& d = c.p.set1->cellParas.interface[0].ifdefect[0];
+        d.relativeElectronMass = d.relativeHoleMass = 0.02;
+    };
+    CdTe cell(false, light_mass);
+    ASSERT_TRUE(cell.ok);
+    ASSERT_TRUE(volgende_iv_punt(*cell.cv, 0.0, V, 5).converged());
+    tighten(*cell.p.set3, 1e-8);
+    ASSERT_TRUE(onder_belichting(*cell.cv).converged());
+    const double G_dc = dc_conductance(*cell.cv, V, 2e-4);
+    auto low = small_signal(*cell.cv, 1e-3);
+    EXPECT_NEAR(low->conductance / G_dc, 1.0, 2e-5);
+    const auto worst = state_against_dc_derivative(*cell.cv, V, *low);
+    for (int k = 0; k < 3; ++k) EXPECT_LT(worst[k], 1e-3) << k;
+    for (double f : {1e-3, 1e3, 1e6}) {
+        auto r = small_signal(*cell.cv, f);
+        EXPECT_LT(part_spread(*r, true), 1e-5) << f;
+        EXPECT_LT(part_spread(*r, false), 1e-5) << f;
+    }
 }
