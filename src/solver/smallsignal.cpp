@@ -23,25 +23,28 @@ namespace {
 
 using RealRows = std::array<std::array<double, 3>, MAX_MESH_POINTS>;
 
-// What the solve needs when carriers tunnel to interface defects (see assemble_tunnelling).
-struct TrapTunnelling {
+// What the solve needs when carriers tunnel (see assemble_tunnelling).
+struct Tunnelling {
     bool active = false;
     InterfaceACTerms interfaces0;           // interface terms at omega = 0
-    int lo = 0, hi = -1;                    // the points the interface defects' share depends on
-    // That share's linearisation over those points, minus d(residual)/d(psi, U, V), row (i, r)
-    // and column (j, c) at 3 (i - lo) + r and 3 (j - lo) + c (size columns); far holds the entries
-    // that lie outside the blocks of the system. And the trap tunnel currents' derivatives,
-    // interval k in row k - lo. Sized to the tunnelling paths, so they grow when a path does.
+    // The points the tunnelling share of the equations depends on, in order, and the place of each
+    // mesh point among them (-1 for the others).
+    int count = 0;
+    std::array<int, MAX_MESH_POINTS> points{}, place{};
+    // That share's linearisation, minus d(residual)/d(psi, U, V), row (a, r) and column (b, c) at
+    // 3 a + r and 3 b + c for places a, b (size columns); far holds the entries that lie outside
+    // the blocks of the system. And the tunnel currents' derivatives, the interval to the right of
+    // the point at place a in row a. Sized to the tunnelling paths, so they grow when a path does.
     int size = 0;
     std::vector<double> share, far, jn, jp;
     // The state the linearisation belongs to, so that a sweep over frequency forms it once.
-    int points = 0;
+    int mesh_points = 0;
     std::array<double, MAX_MESH_POINTS> key_psi{}, key_u{}, key_v{};
     // The state the differences are taken around.
-    std::array<double, MAX_MESH_POINTS> psi{}, exp_psi{}, exp_min_psi{}, u{}, v{};
-    IntervalArray Jn_tunnel{}, Jp_tunnel{}, Jn_other{}, Jp_other{};
+    std::array<double, MAX_MESH_POINTS> psi{}, exp_psi{}, exp_min_psi{}, u{}, v{}, phi_n{}, phi_p{};
     IFRDCTerms ifrec;
     RealRows plus{}, minus{}, dx{};
+    std::array<double, MAX_MESH_POINTS> F1{}, F2{}, G1{}, G2{};
     IntervalArray jn_plus{}, jp_plus{}, jn_minus{}, jp_minus{};
     // GMRES
     static constexpr int kKrylov = 40;
@@ -51,7 +54,7 @@ struct TrapTunnelling {
     std::array<double, kKrylov> cs{};
     std::array<Complex, kKrylov> sn{};
     std::array<ComplexVector3, MAX_MESH_POINTS> b{}, w{}, z{}, k{};
-    std::array<Complex, MAX_MESH_POINTS> dJn{}, dJp{};   // changes of the trap tunnel currents
+    std::array<Complex, MAX_MESH_POINTS> dJn{}, dJp{};   // changes of the tunnel currents
 };
 
 // The scratch of one solve, made once (one thread; nothing is allocated per solve, but for the
@@ -69,7 +72,7 @@ struct Scratch {
     std::array<PoissonChargeCoupling, MAX_MESH_POINTS + 4 * MAX_LAYERS> charge{};
     // How scale() turned the natural unknowns and rows into the solved ones.
     std::array<std::array<double, 3>, MAX_MESH_POINTS> column_scale{}, row_scale{};
-    TrapTunnelling tat;
+    Tunnelling tat;
 };
 
 Scratch& scratch()
@@ -358,7 +361,8 @@ void currents(const CalculationVariables& cv, SmallSignalResult& out, const Comp
 // rigid_split picks the split from a first solution x: the point beyond which x is closest to
 // the shift and before which closest to rest, each point weighted by its carriers' conductance.
 // It returns n (no shift) when that fits best.
-int rigid_split(const CalculationVariables& cv, const ComplexVector3* x, double A)
+int rigid_split(const CalculationVariables& cv, const ComplexVector3* x, double A, int avoid_first = -1,
+                int avoid_last = -1)
 {
     const int N = cv.mesh.n_points;
     const int layers = layers_of(cv);
@@ -391,6 +395,9 @@ int rigid_split(const CalculationVariables& cv, const ComplexVector3* x, double 
         for (int l = 0; l < layers; ++l)
             if (cv.mesh.first_point[l] < k && k <= cv.mesh.last_point[l]) inside = true;
         if (!inside || !(cv.mesh.h[k - 1] > 0.0)) continue;
+        // Tunnelling is unchanged by a shift of all the points it depends on or of none of them,
+        // not by a shift of a part of them.
+        if (avoid_first < k && k <= avoid_last) continue;
         if (left + right < best_cost) {
             best_cost = left + right;
             best = k;
@@ -456,31 +463,52 @@ void refine(Scratch& sc)
     for (int i = 0; i < N; ++i) s.R[i] = saved_R[i];
 }
 
-// Trap-assisted tunnelling to interface defects. A carrier that tunnels to the defect leaves the
-// band at its own point along the path, so the defect's rates depend on the band profile and on
-// the carriers all along that path, and the tunnel currents take the tunnelled share out of the
-// equations of the path's points. The steady-state Jacobian holds only a lumped part of this at
-// the two interface points. In its place the solve takes the exact linearisation of everything
-// the interface defects add to the equations, formed column by column by central differences
-// over the points it depends on (assemble_tunnelling), on the Jacobian of the state without the
-// defects. The entries beyond the blocks of the system (a path's points coupled to each other
-// and to the interface) are solved by GMRES with the block elimination as preconditioner.
+// Tunnelling. Tunnel currents couple points far apart (through a spike, to a contact, between
+// the bands) and carriers that tunnel to an interface defect make its rates depend on the band
+// profile and the carriers all along the path, and leave the band there. The steady-state Jacobian
+// holds only the part of this next to the diagonal, some of it lumped. In its place the solve takes
+// the exact linearisation of everything tunnelling and the interface defects add to the equations,
+// formed column by column by central differences over the points it depends on
+// (assemble_tunnelling), on the Jacobian of the state without them. The entries beyond the blocks
+// of the system are solved by GMRES with the block elimination as preconditioner.
 
-bool trap_tunnelling(const CalculationVariables& cv)
+bool any_nonzero(const double* a, int n)
 {
-    const int N = cv.mesh.n_points;
-    for (int k = 0; k + 1 < N; ++k)
-        if (cv.ifrec.jn_trap[k] != 0.0 || cv.ifrec.jp_trap[k] != 0.0) return true;
+    for (int i = 0; i < n; ++i)
+        if (a[i] != 0.0) return true;
+    return false;
+}
+
+// Whether tunnelling or an interface defect's tunnelling adds anything to the state's equations.
+bool tunnelling_present(const CalculationVariables& cv)
+{
+    const int N = cv.mesh.n_points, m = layers_of(cv);
+    if (any_nonzero(cv.Jn_tunnel.data(), N - 1) || any_nonzero(cv.Jp_tunnel.data(), N - 1) ||
+        any_nonzero(cv.Jn_btb.data(), N - 1) || any_nonzero(cv.Jp_btb.data(), N - 1) ||
+        any_nonzero(cv.Gbtb_n_from_n.data(), N) || any_nonzero(cv.Gbtb_n_from_p.data(), N) ||
+        any_nonzero(cv.Gbtb_p_from_n.data(), N) || any_nonzero(cv.Gbtb_p_from_p.data(), N) ||
+        any_nonzero(cv.Jn_tunnel_first.data(), m) || any_nonzero(cv.Jn_tunnel_last.data(), m) ||
+        any_nonzero(cv.Jp_tunnel_first.data(), m) || any_nonzero(cv.Jp_tunnel_last.data(), m) ||
+        cv.Jn_tunnel_left != 0.0 || cv.Jn_tunnel_right != 0.0 || cv.Jp_tunnel_left != 0.0 || cv.Jp_tunnel_right != 0.0)
+        return true;
     const IFRDCTerms& r = cv.ifrec;
-    for (int k = 0; k + 1 < layers_of(cv); ++k)
+    for (int k = 0; k + 1 < m; ++k)
         if (r.Rn_left_tot[k] != r.Rn_left[k] || r.Rn_right_tot[k] != r.Rn_right[k] ||
             r.Rp_left_tot[k] != r.Rp_left[k] || r.Rp_right_tot[k] != r.Rp_right[k])
             return true;
     return false;
 }
 
-// The unknowns and tunnel currents of the state as they were before any difference was taken.
-void restore_state(CalculationVariables& cv, const TrapTunnelling& t)
+// The state's own tunnelling and interface terms, formed again.
+void refresh_tunnelling(CalculationVariables& cv)
+{
+    InitialiseTunnelCurrent(cv, 0);
+    totale_ifrdcbijdrage(cv);
+    CarrierLoopTunnelling(cv, -1);
+}
+
+// The unknowns of the state as they were before any difference was taken, with its terms.
+void restore_state(CalculationVariables& cv, const Tunnelling& t)
 {
     const int N = cv.mesh.n_points;
     for (int i = 0; i < N; ++i) {
@@ -489,22 +517,20 @@ void restore_state(CalculationVariables& cv, const TrapTunnelling& t)
         cv.exp_min_psi[i] = t.exp_min_psi[i];
         cv.u[i] = t.u[i];
         cv.v[i] = t.v[i];
+        cv.phi_n[i] = t.phi_n[i];
+        cv.phi_p[i] = t.phi_p[i];
     }
+    refresh_tunnelling(cv);
     cv.ifrec = t.ifrec;
-    for (int k = 0; k + 1 < N; ++k) {
-        cv.Jn_tunnel[k] = t.Jn_tunnel[k];
-        cv.Jp_tunnel[k] = t.Jp_tunnel[k];
-    }
 }
 
-// What the interface defects add to the residuals (rows: Poisson, electrons, holes) at the state
-// moved by e times t.dx (natural unknowns: psi, U, V), and their tunnel currents: each interface's
-// trapped charge in the Poisson row of its left point, the rates of capture from each interface
-// point in that point's continuity row, and the divergence of the trap tunnel currents in the
-// inner rows of the layers, each with the factor its equation gives it. Formed on its own, not as
-// a difference of whole residuals, whose other terms can be many orders of magnitude larger.
-void interface_share(CalculationVariables& cv, TrapTunnelling& t, double e, RealRows& D, IntervalArray& jn,
-                     IntervalArray& jp)
+// What tunnelling and the interface defects add to the residuals (rows: Poisson, electrons,
+// holes) at the state moved by e times t.dx (natural unknowns: psi, U, V), and the tunnel
+// currents per interval: the continuity rows as the residuals with them less the residuals
+// without them (every other term is formed alike in both and cancels exactly), and each
+// interface's trapped charge in the Poisson row of its left point.
+void tunnelling_share(CalculationVariables& cv, Tunnelling& t, double e, RealRows& D, IntervalArray& jn,
+                      IntervalArray& jp)
 {
     const int N = cv.mesh.n_points;
     for (int i = 0; i < N; ++i) {
@@ -513,157 +539,164 @@ void interface_share(CalculationVariables& cv, TrapTunnelling& t, double e, Real
         cv.exp_min_psi[i] = std::exp(-cv.psi[i]);
         cv.u[i] = t.u[i] + e * t.dx[i][1];
         cv.v[i] = t.v[i] + e * t.dx[i][2];
+        cv.phi_n[i] = std::log(cv.u0 + cv.u[i]);
+        cv.phi_p[i] = std::log(cv.v0 + cv.v[i]);
         D[i] = {0.0, 0.0, 0.0};
     }
+    refresh_tunnelling(cv);
     for (int k = 0; k + 1 < N; ++k) {
-        cv.Jn_tunnel[k] = t.Jn_other[k];
-        cv.Jp_tunnel[k] = t.Jp_other[k];
-    }
-    totale_ifrdcbijdrage(cv);
-    const IFRDCTerms& f = cv.ifrec;
-    for (int k = 0; k + 1 < N; ++k) {
-        jn[k] = f.jn_trap[k];
-        jp[k] = f.jp_trap[k];
+        jn[k] = cv.Jn_tunnel[k] + cv.Jn_btb[k];
+        jp[k] = cv.Jp_tunnel[k] + cv.Jp_btb[k];
     }
     const double* h = cv.mesh.h.data();
-    const double* Dn = cv.mat.Dn_x.data();
-    const double* Dp = cv.mat.Dp_x.data();
-    auto eps_n = [&](int j) { return cv.exp_min_psi[j] / cv.mat.n_coef_x[j]; };
-    auto eps_p = [&](int j) { return cv.exp_psi[j] / cv.mat.p_coef_x[j]; };
     const int layers = layers_of(cv);
     const double Qscale = cv.cp->scales.length / (kVacuumPermittivity * cv.cp->Vt);
     for (int k = 0; k + 1 < layers; ++k) {
         const int L = cv.mesh.last_point[k], R = L + 1;
         if (L < 1 || R + 1 >= N) continue;
-        D[L][0] += Qscale * f.Q_if[k] * (h[L - 1] + h[R]) / (cv.mat.eps_x[L] + cv.mat.eps_x[R]);
-        D[L][1] -= 2.0 * h[L - 1] / (Dn[L - 1] + Dn[L]) * eps_n(L) * f.Rn_left[k];
-        D[L][2] -= 2.0 * h[L - 1] / (Dp[L - 1] + Dp[L]) * eps_p(L) * f.Rp_left[k];
-        D[R][1] -= 2.0 * h[R] / (Dn[R] + Dn[R + 1]) * eps_n(R) * f.Rn_right[k];
-        D[R][2] -= 2.0 * h[R] / (Dp[R] + Dp[R + 1]) * eps_p(R) * f.Rp_right[k];
+        D[L][0] = Qscale * cv.ifrec.Q_if[k] * (h[L - 1] + h[R]) / (cv.mat.eps_x[L] + cv.mat.eps_x[R]);
     }
-    for (int l = 0; l < layers; ++l) {
-        const int first = cv.mesh.first_point[l], last = std::min(cv.mesh.last_point[l], N - 1);
-        const double Dnbar = 0.5 * (Dn[first] + Dn[last]), Dpbar = 0.5 * (Dp[first] + Dp[last]);
-        for (int j = first + 1; j < last; ++j) {
-            const double H = 0.5 * (h[j - 1] + h[j]);
-            D[j][1] -= H * eps_n(j) / Dnbar * (f.jn_trap[j] - f.jn_trap[j - 1]);
-            D[j][2] -= H * eps_p(j) / Dpbar * (f.jp_trap[j] - f.jp_trap[j - 1]);
-        }
+    bereken_stelsel_u_Gummel(cv, t.F1.data());
+    bereken_stelsel_v_Gummel(cv, t.F2.data());
+    InitialiseTunnelCurrent(cv, 0);
+    cv.ifrec = IFRDCTerms{};
+    bereken_stelsel_u_Gummel(cv, t.G1.data());
+    bereken_stelsel_v_Gummel(cv, t.G2.data());
+    for (int i = 0; i < N; ++i) {
+        D[i][1] = t.F1[i] - t.G1[i];
+        D[i][2] = t.F2[i] - t.G2[i];
     }
 }
 
-// The linearisation of the interface defects' share at the state (see TrapTunnelling), formed
-// again only when the state changed. Central differences with a step of 1e-5 kT/q in psi and
-// 1e-5 of U or V: the rounding of the differences and the terms of third order then both stay
-// near 1e-10 of the result.
-void assemble_tunnelling(CalculationVariables& cv, TrapTunnelling& t)
+// Marks points lo .. hi (clamped to the mesh).
+void mark(std::array<int, MAX_MESH_POINTS>& marked, int lo, int hi, int N)
+{
+    for (int i = std::max(lo, 0); i <= std::min(hi, N - 1); ++i) marked[i] = 1;
+}
+
+// The linearisation of tunnelling's share at the state (see Tunnelling), formed again only
+// when the state changed. The points: both points of every interface with defects, both ends of
+// every interval that carries a tunnel current, every point that generates by band-to-band
+// tunnelling, every point a far Jacobian element of the steady state names, and their neighbours.
+// Central differences with a step of 1e-7 kT/q in psi and 1e-7 of U or V: the tunnel exponents
+// change fast with the band (a larger step loses the derivative to the curvature, and to a walk's
+// discrete choices that it may cross), while the differences keep about nine digits.
+void assemble_tunnelling(CalculationVariables& cv, Tunnelling& t)
 {
     const int N = cv.mesh.n_points;
     const int layers = layers_of(cv);
-    int lo = N, hi = -1;
-    for (int k = 0; k + 1 < layers; ++k)
-        if (cv.cp->number_of_ifr[k] > 0) {
-            lo = std::min(lo, cv.mesh.last_point[k]);
-            hi = std::max(hi, cv.mesh.last_point[k] + 1);
-        }
+    std::array<int, MAX_MESH_POINTS>& marked = t.place;
+    std::fill_n(marked.begin(), N, 0);
+    for (int k = 0; k + 1 < layers; ++k) {
+        const int L = cv.mesh.last_point[k];
+        if (cv.cp->number_of_ifr[k] > 0 || cv.Jn_tunnel_first[k + 1] != 0.0 || cv.Jn_tunnel_last[k] != 0.0 ||
+            cv.Jp_tunnel_first[k + 1] != 0.0 || cv.Jp_tunnel_last[k] != 0.0)
+            mark(marked, L - 1, L + 2, N);
+    }
     for (int k = 0; k + 1 < N; ++k)
-        if (cv.ifrec.jn_trap[k] != 0.0 || cv.ifrec.jp_trap[k] != 0.0) {
-            lo = std::min(lo, k);
-            hi = std::max(hi, k + 1);
+        if (cv.Jn_tunnel[k] != 0.0 || cv.Jp_tunnel[k] != 0.0 || cv.Jn_btb[k] != 0.0 || cv.Jp_btb[k] != 0.0)
+            mark(marked, k - 1, k + 2, N);
+    for (int i = 0; i < N; ++i)
+        if (cv.Gbtb_n_from_n[i] != 0.0 || cv.Gbtb_n_from_p[i] != 0.0 || cv.Gbtb_p_from_n[i] != 0.0 ||
+            cv.Gbtb_p_from_p[i] != 0.0)
+            mark(marked, i - 1, i + 1, N);
+    if (cv.Jn_tunnel_left != 0.0 || cv.Jp_tunnel_left != 0.0) mark(marked, 0, 1, N);
+    if (cv.Jn_tunnel_right != 0.0 || cv.Jp_tunnel_right != 0.0) mark(marked, N - 2, N - 1, N);
+    for (const SparseList* list : {&cv.sparse_n, &cv.sparse_p})
+        for (const SparseElement& el : *list) {
+            mark(marked, el.row - 1, el.row + 1, N);
+            mark(marked, el.column - 1, el.column + 1, N);
         }
-    lo = std::max(lo, 0);
-    hi = std::min(hi, N - 1);
-    const int S = std::max(hi - lo + 1, 0);
-    const int size = 3 * S;
-    bool same = t.points == N && t.lo == lo && t.hi == hi;
+    int count = 0;
+    for (int i = 0; i < N; ++i) {
+        if (marked[i]) t.points[count++] = i;
+        t.place[i] = marked[i] ? count - 1 : -1;
+    }
+    const int size = 3 * count;
+    bool same = t.mesh_points == N && t.count == count && t.size == size;
     for (int i = 0; same && i < N; ++i)
         same = t.key_psi[i] == cv.psi[i] && t.key_u[i] == cv.u[i] && t.key_v[i] == cv.v[i];
-    t.lo = lo;
-    t.hi = hi;
+    t.count = count;
     t.size = size;
+    t.mesh_points = N;
     for (int i = 0; i < N; ++i) {
         t.psi[i] = t.key_psi[i] = cv.psi[i];
         t.exp_psi[i] = cv.exp_psi[i];
         t.exp_min_psi[i] = cv.exp_min_psi[i];
         t.u[i] = t.key_u[i] = cv.u[i];
         t.v[i] = t.key_v[i] = cv.v[i];
+        t.phi_n[i] = cv.phi_n[i];
+        t.phi_p[i] = cv.phi_p[i];
     }
     t.ifrec = cv.ifrec;
-    for (int k = 0; k + 1 < N; ++k) {
-        t.Jn_tunnel[k] = cv.Jn_tunnel[k];
-        t.Jp_tunnel[k] = cv.Jp_tunnel[k];
-        t.Jn_other[k] = cv.Jn_tunnel[k] - cv.ifrec.jn_trap[k];
-        t.Jp_other[k] = cv.Jp_tunnel[k] - cv.ifrec.jp_trap[k];
-    }
-    t.points = N;
     if (same) return;
     t.share.assign(static_cast<std::size_t>(size) * size, 0.0);
-    t.jn.assign(static_cast<std::size_t>(S) * size, 0.0);
-    t.jp.assign(static_cast<std::size_t>(S) * size, 0.0);
+    t.jn.assign(static_cast<std::size_t>(count) * size, 0.0);
+    t.jp.assign(static_cast<std::size_t>(count) * size, 0.0);
     for (int i = 0; i < N; ++i) t.dx[i] = {0.0, 0.0, 0.0};
-    for (int j = lo; j <= hi; ++j)
+    for (int b = 0; b < count; ++b) {
+        const int j = t.points[b];
         for (int c = 0; c < 3; ++c) {
-            const double step = c == 0 ? 1e-5 : 1e-5 * std::fabs(c == 1 ? cv.u0 + t.u[j] : cv.v0 + t.v[j]);
+            const double step = c == 0 ? 1e-7 : 1e-7 * std::fabs(c == 1 ? cv.u0 + t.u[j] : cv.v0 + t.v[j]);
             if (!(step > 0.0) || !std::isfinite(step)) continue;
             t.dx[j][c] = 1.0;
-            interface_share(cv, t, step, t.plus, t.jn_plus, t.jp_plus);
-            interface_share(cv, t, -step, t.minus, t.jn_minus, t.jp_minus);
+            tunnelling_share(cv, t, step, t.plus, t.jn_plus, t.jp_plus);
+            tunnelling_share(cv, t, -step, t.minus, t.jn_minus, t.jp_minus);
             t.dx[j][c] = 0.0;
-            const int q = 3 * (j - lo) + c;
-            for (int i = lo; i <= hi; ++i)
+            const int q = 3 * b + c;
+            for (int a = 0; a < count; ++a) {
+                const int i = t.points[a];
                 for (int r = 0; r < 3; ++r)
-                    t.share[static_cast<std::size_t>(3 * (i - lo) + r) * size + q] =
-                        -(t.plus[i][r] - t.minus[i][r]) / (2.0 * step);
-            for (int k = lo; k < hi; ++k) {
-                t.jn[static_cast<std::size_t>(k - lo) * size + q] = (t.jn_plus[k] - t.jn_minus[k]) / (2.0 * step);
-                t.jp[static_cast<std::size_t>(k - lo) * size + q] = (t.jp_plus[k] - t.jp_minus[k]) / (2.0 * step);
+                    t.share[static_cast<std::size_t>(3 * a + r) * size + q] = -(t.plus[i][r] - t.minus[i][r]) / (2.0 * step);
+                if (i + 1 < N) {
+                    t.jn[static_cast<std::size_t>(a) * size + q] = (t.jn_plus[i] - t.jn_minus[i]) / (2.0 * step);
+                    t.jp[static_cast<std::size_t>(a) * size + q] = (t.jp_plus[i] - t.jp_minus[i]) / (2.0 * step);
+                }
             }
         }
-    // The occupations the differences left in the defects' records, then the state's own terms.
-    restore_state(cv, t);
-    for (int k = 0; k + 1 < N; ++k) {
-        cv.Jn_tunnel[k] = t.Jn_other[k];
-        cv.Jp_tunnel[k] = t.Jp_other[k];
     }
-    totale_ifrdcbijdrage(cv);
     restore_state(cv, t);
 }
 
 // Adds the entries of the share that lie in the blocks of s (natural unknowns, rows not scaled)
 // and keeps the others in t.far.
-void add_tunnelling(TrapTunnelling& t, SmallSignalSystem& s)
+void add_tunnelling(Tunnelling& t, SmallSignalSystem& s)
 {
     const int size = t.size;
     t.far.assign(t.share.begin(), t.share.end());
-    for (int i = t.lo; i <= t.hi; ++i)
-        for (int r = 0; r < 3; ++r)
-            for (int j = t.lo; j <= t.hi; ++j) {
-                ComplexMatrix3* B = block(s, i, j);
-                if (!B) continue;
+    for (int a = 0; a < t.count; ++a)
+        for (int b = 0; b < t.count; ++b) {
+            ComplexMatrix3* B = block(s, t.points[a], t.points[b]);
+            if (!B) continue;
+            for (int r = 0; r < 3; ++r)
                 for (int c = 0; c < 3; ++c) {
-                    double& e = t.far[static_cast<std::size_t>(3 * (i - t.lo) + r) * size + 3 * (j - t.lo) + c];
+                    double& e = t.far[static_cast<std::size_t>(3 * a + r) * size + 3 * b + c];
                     (*B)[r][c] += e;
                     e = 0.0;
                 }
-            }
+        }
 }
 
 // out += the far entries applied to y, both in the solved (scaled) unknowns and rows.
 void add_far(const Scratch& sc, const ComplexVector3* y, ComplexVector3* out)
 {
-    const TrapTunnelling& t = sc.tat;
+    const Tunnelling& t = sc.tat;
     const int size = t.size;
-    for (int i = t.lo; i <= t.hi; ++i)
+    for (int a = 0; a < t.count; ++a) {
+        const int i = t.points[a];
         for (int r = 0; r < 3; ++r) {
-            const double* row = t.far.data() + static_cast<std::size_t>(3 * (i - t.lo) + r) * size;
+            const double* row = t.far.data() + static_cast<std::size_t>(3 * a + r) * size;
             Complex sum = 0.0;
-            for (int j = t.lo; j <= t.hi; ++j)
+            for (int b = 0; b < t.count; ++b) {
+                const int j = t.points[b];
                 for (int c = 0; c < 3; ++c) {
-                    const double e = row[3 * (j - t.lo) + c];
+                    const double e = row[3 * b + c];
                     if (e != 0.0) sum += e * sc.column_scale[j][c] * y[j][c];
                 }
+            }
             out[i][r] += sc.row_scale[i][r] * sum;
         }
+    }
 }
 
 // The far entries' share of R - (S + far) s for the rigid shift s from split on. A row is
@@ -674,23 +707,26 @@ void add_far(const Scratch& sc, const ComplexVector3* y, ComplexVector3* out)
 // (shift_right_hand_side took their product) adds the far entries beyond it.
 void shift_far_right_hand_side(Scratch& sc, int split, double A)
 {
-    const TrapTunnelling& t = sc.tat;
+    const Tunnelling& t = sc.tat;
     SmallSignalSystem& s = sc.system;
     const int N = s.n;
     const double r[3] = {-A, A, A};
-    for (int i = t.lo; i <= t.hi; ++i) {
+    for (int a = 0; a < t.count; ++a) {
+        const int i = t.points[a];
         int first = i > 0 ? i - 1 : i, last = i < N - 1 ? i + 1 : i;
         for (int l = 0; l + 1 < s.layers; ++l)
             if (s.last_point[l] == i && i + 2 < N) last = i + 2;
         for (int q = 0; q < 3; ++q) {
-            const double* row = t.far.data() + static_cast<std::size_t>(3 * (i - t.lo) + q) * t.size;
+            const double* row = t.far.data() + static_cast<std::size_t>(3 * a + q) * t.size;
             Complex before = 0.0, beyond = 0.0;
-            for (int j = t.lo; j <= t.hi; ++j)
+            for (int b = 0; b < t.count; ++b) {
+                const int j = t.points[b];
                 for (int c = 0; c < 3; ++c) {
-                    const double e = row[3 * (j - t.lo) + c];
+                    const double e = row[3 * b + c];
                     if (e == 0.0) continue;
                     (j < split ? before : beyond) += e * sc.column_scale[j][c] * r[c];
                 }
+            }
             const bool straddles = (first < split && last >= split) || i == N - 1;
             const Complex change = straddles || last < split ? -beyond : before;
             s.R[i][q] += sc.row_scale[i][q] * change;
@@ -698,32 +734,35 @@ void shift_far_right_hand_side(Scratch& sc, int split, double A)
     }
 }
 
-// The change of the trap tunnel currents (normalised, per interval) for the solution y in the
-// solved unknowns, less the rigid shift from split on. The currents are unchanged by a shift of all
-// the points they depend on, so the shift adds minus their derivatives before the split times it
+// The change of the tunnel currents (normalised, per interval) for the solution y in the solved
+// unknowns, less the rigid shift from split on. The currents are unchanged by a shift of all the
+// points they depend on, so the shift adds minus their derivatives before the split times it
 // (nothing when the split lies before them). Taken so, and not as the derivatives times the shift
-// itself: where a band is flat, the walk's choice of the levels that carry a share makes the
+// itself: where a band is flat, a walk's choice of the levels that carry a share makes the
 // derivative against one point's potential differ from the side it is taken on, while a shift of
 // the whole band changes nothing.
-void trap_current_changes(Scratch& sc, const ComplexVector3* y, int split, double A)
+void tunnel_current_changes(Scratch& sc, const ComplexVector3* y, int split, double A)
 {
-    TrapTunnelling& t = sc.tat;
+    Tunnelling& t = sc.tat;
     const int size = t.size;
     const double r[3] = {-A, A, A};
     for (auto& d : t.dJn) d = 0.0;
     for (auto& d : t.dJp) d = 0.0;
-    for (int k = t.lo; k < t.hi; ++k) {
+    const bool partial = t.count > 0 && split <= t.points[t.count - 1];
+    for (int a = 0; a < t.count; ++a) {
         Complex n = 0.0, p = 0.0;
-        for (int j = t.lo; j <= t.hi; ++j)
+        for (int b = 0; b < t.count; ++b) {
+            const int j = t.points[b];
             for (int c = 0; c < 3; ++c) {
-                const std::size_t q = static_cast<std::size_t>(k - t.lo) * size + 3 * (j - t.lo) + c;
+                const std::size_t q = static_cast<std::size_t>(a) * size + 3 * b + c;
                 Complex x = sc.column_scale[j][c] * y[j][c];
-                if (split < t.hi && j < split) x -= sc.column_scale[j][c] * r[c];
+                if (partial && j < split) x -= sc.column_scale[j][c] * r[c];
                 n += t.jn[q] * x;
                 p += t.jp[q] * x;
             }
-        t.dJn[k] = n;
-        t.dJp[k] = p;
+        }
+        t.dJn[t.points[a]] = n;
+        t.dJp[t.points[a]] = p;
     }
 }
 
@@ -732,10 +771,10 @@ void trap_current_changes(Scratch& sc, const ComplexVector3* y, int split, doubl
 // block of the elimination was singular (its point in singular).
 double solve_with_tunnelling(Scratch& sc, int* singular)
 {
-    TrapTunnelling& t = sc.tat;
+    Tunnelling& t = sc.tat;
     SmallSignalSystem& s = sc.system;
     const int N = s.n;
-    constexpr int m = TrapTunnelling::kKrylov;
+    constexpr int m = Tunnelling::kKrylov;
     auto dot = [N](const ComplexVector3* a, const ComplexVector3* b) {
         Complex sum = 0.0;
         for (int i = 0; i < N; ++i)
@@ -859,26 +898,20 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
     InitialiseTunnelCurrent(cv, 0);
     if (RecombinationTotals(cv) == -1) return failure(out, settings, "The recombination of the state failed.");
     if (cp.settings.misMode == 0) CarrierLoopTunnelling(cv, -1);
-    TrapTunnelling& tat = sc.tat;
-    tat.active = cp.settings.misMode == 0 && trap_tunnelling(cv);
+    Tunnelling& tat = sc.tat;
+    tat.active = cp.settings.misMode == 0 && tunnelling_present(cv);
     if (tat.active) {
-        // The Jacobian of the state without its interface defects (their rates, charge and trap
-        // tunnel currents, which the row factors' derivatives also carry); their share is added
-        // below.
+        // The Jacobian of the state without tunnelling and its interface defects (their rates,
+        // charge and tunnel currents, which the row factors' derivatives also carry); their share
+        // is added below. The points it depends on are found first, while the state holds them.
+        assemble_tunnelling(cv, tat);
         static IFRDCTerms kept;
-        static IntervalArray Jn, Jp;
         kept = cv.ifrec;
-        Jn = cv.Jn_tunnel;
-        Jp = cv.Jp_tunnel;
-        for (int k = 0; k + 1 < N; ++k) {
-            cv.Jn_tunnel[k] -= kept.jn_trap[k];
-            cv.Jp_tunnel[k] -= kept.jp_trap[k];
-        }
+        InitialiseTunnelCurrent(cv, 0);
         cv.ifrec = IFRDCTerms{};
         BuildCoupledSystem(cv, sc.T, sc.P, sc.r);
+        refresh_tunnelling(cv);
         cv.ifrec = kept;
-        cv.Jn_tunnel = Jn;
-        cv.Jp_tunnel = Jp;
     } else {
         BuildCoupledSystem(cv, sc.T, sc.P, sc.r);
     }
@@ -891,7 +924,6 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
         interface_ac_terms(cv, 0.0, tat.interfaces0);
         for (int k = 0; k < sc.interfaces.interfaces; ++k)
             for (int c = 0; c < 6; ++c) sc.interfaces.dQ[k][c] -= tat.interfaces0.dQ[k][c];
-        assemble_tunnelling(cv, tat);
     }
 
     SmallSignalSystem& s = sc.system;
@@ -946,7 +978,10 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
     int bad = finite();
     // Solved again for the solution less the rigid shift of the part that follows the right
     // contact (rigid_split), so that the currents there keep their digits.
-    const int split = bad < 0 ? rigid_split(cv, sc.x.data(), A) : N;
+    const int split = bad < 0 ? (tat.active && tat.count > 0
+                                     ? rigid_split(cv, sc.x.data(), A, tat.points[0], tat.points[tat.count - 1])
+                                     : rigid_split(cv, sc.x.data(), A))
+                              : N;
     if (split < N) {
         shift_right_hand_side(s, split, A);
         if (tat.active) shift_far_right_hand_side(sc, split, A);
@@ -969,7 +1004,7 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
         out.del_v_im[i] = (sc.x[i][2] + shift[2]).imag();
     }
     if (tat.active) {
-        trap_current_changes(sc, sc.x.data(), split, A);
+        tunnel_current_changes(sc, sc.x.data(), split, A);
         currents(cv, out, sc.x.data(), split, A, &tat.dJn, &tat.dJp);
     } else {
         currents(cv, out, sc.x.data(), split, A);

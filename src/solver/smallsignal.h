@@ -30,11 +30,12 @@
 // an interface defect's charge only against a common change of the potential; the small-signal
 // system takes its whole derivative (against the potential and both quasi-Fermi levels on either
 // side), so that a charged interface defect's share of C and G is there and its capture rates
-// differ by j omega times its charge. Where carriers tunnel to interface defects, the defects'
-// rates depend on the band profile and the carriers along the whole path and the tunnelled
-// carriers leave the band there: the defects' share of the equations is then linearised exactly,
-// by differences over the points of the paths, and the couplings this adds beyond the blocks are
-// solved by GMRES with the block elimination as preconditioner. The block-tridiagonal system with
+// differ by j omega times its charge. Tunnelling (through spikes, to contacts, between the bands,
+// and to interface defects, whose rates then depend on the band profile and the carriers along
+// the whole path) couples points far apart: where the state has any, its share of the equations
+// and that of the interface defects are linearised exactly, by differences over the points of the
+// paths, and the couplings this adds beyond the blocks are solved by GMRES with the block
+// elimination as preconditioner. The block-tridiagonal system with
 // its interface blocks is otherwise solved in O(N) without allocating
 // (solver/smallsignal_system.h), twice: the second time for the solution less the rigid shift of
 // the part of the device that follows the right contact, whose currents would otherwise be lost

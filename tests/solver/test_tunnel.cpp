@@ -19,6 +19,7 @@
 #include "solver/continuity.h"
 #include "solver/poisson_iteration.h"
 #include "solver/psivar.h"
+#include "solver/smallsignal.h"
 #include "solver/steady_state.h"
 #include "solver/tunnelling.h"
 #include "solver/voltage_stepping.h"
@@ -375,7 +376,9 @@ TEST(BandToBandTunnelling, AnUpwardInterfaceStepIsSlicedAndEachSliceFindsItsPart
         EXPECT_NEAR(cv.Gbtb_p_from_n[11], -1.25, 1e-4);
         EXPECT_NEAR(cv.Gbtb_p_from_n[12], -1.25, 1e-4);
         for (int i = 0; i < 19; ++i)
-            if (i != 11 && i != 12) EXPECT_EQ(cv.Gbtb_p_from_n[i], 0.0) << i;
+            if (i != 11 && i != 12) {
+                EXPECT_EQ(cv.Gbtb_p_from_n[i], 0.0) << i;
+            }
         for (int i = 2; i <= 10; ++i) EXPECT_NEAR(cv.Jn_btb[i], 2.5, 1e-4) << i;
         EXPECT_NEAR(cv.Jn_btb[11], 1.25, 1e-4);
         EXPECT_EQ(cv.Jn_btb[12], 0.0);
@@ -720,5 +723,112 @@ TEST(FarTunnellingElements, CountedOnlyWhenANonLocalPathIsOn)
         cell.set1().cellParas.leftContact.tunnelingToContact = on;
         if (on) EXPECT_GT(FarTunnellingElements(cell.cv()), 0);
         else EXPECT_EQ(FarTunnellingElements(cell.cv()), 0);
+    }
+}
+
+// ---- small signal with tunnelling ---------------------------------------------------------------
+
+namespace {
+
+// The small-signal conductance at 1 mHz against dJ/dV of DC solves at V +- 2e-4 V (both the
+// tunnelled and the drift-diffusion current in them), and the largest deviation of the real part
+// of the total small-signal current from the terminal current, relative to it.
+struct SmallSignalCheck {
+    double ratio = 0.0;
+    double spread = 0.0;
+    bool solved = false;
+};
+
+SmallSignalCheck small_signal_against_dc(TunnelCell& cell, double V)
+{
+    SmallSignalCheck out;
+    ConvergenceParameters& conv = cell.set3().convergence;
+    conv.termination_psi = conv.termination_Fn = conv.termination_Fp = 1e-10;
+    const double dV = 2e-4;
+    CalculationVariables& cv = cell.cv();
+    if (!volgende_iv_punt(cv, 0.0, V, 6).converged() || !volgende_iv_punt(cv, V, V + dV, 2).converged()) return out;
+    const double Jp = testdevice::currents_of(cv)->current;
+    if (!volgende_iv_punt(cv, V + dV, V - dV, 2).converged()) return out;
+    const double Jm = testdevice::currents_of(cv)->current;
+    if (!volgende_iv_punt(cv, V - dV, V, 2).converged()) return out;
+    const double G = 10.0 * (Jp - Jm) / (2.0 * dV);   // mA/cm2 to A/m2
+    SmallSignalSettings settings;
+    settings.frequency = 1e-3;
+    settings.report = false;
+    auto r = std::make_unique<SmallSignalResult>();
+    if (bereken_klein_signaal(cv, settings, *r) != 0) return out;
+    const double J = (r->admittance * (r->amplitude * r->Vt)).real();
+    for (int i = 0; i < r->n_points; ++i) out.spread = std::max(out.spread, std::fabs(r->del_j_tot_re[i] - J));
+    out.spread /= std::fabs(J);
+    out.ratio = r->conductance / G;
+    out.solved = true;
+    return out;
+}
+
+}  // namespace
+
+// Tunnel currents couple points far apart: through the spike of a barrier layer, between a
+// contact and the band behind its barrier, between the valence band of a p+ layer and the
+// conduction band of an n+ layer. The small-signal system holds them exactly, so at low frequency
+// G is dJ/dV of the DC solutions and the total current (tunnel currents included) is one current
+// through the device. Without them the spike device's G came out with the wrong sign.
+TEST(SmallSignalWithTunnelling, ConductanceIsTheDcSlopeAndCurrentIsContinuous)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<TunnelCell>()> make;
+        double V;
+        double tolerance;   // of G / (dJ/dV): the central difference of a steep J(V) keeps less
+    };
+    const Case cases[] = {
+        {"spike",
+         [] {
+             const std::vector<Layer> layers = spike_device(4.2);
+             auto cell = std::make_unique<TunnelCell>(layers, fb(layers[0]), fb(layers[2]), 0, 0.1);
+             cell->set3().convergence.Tunnelintraband_allowed = 1;
+             cell->set3().convergence.iterationMethod = 11;
+             for (int b = 0; b < 2; ++b) cell->set1().cellParas.interface[b].intrabandTunneling = 1;
+             return cell;
+         },
+         0.05, 1e-5},
+        {"contact, forward",
+         [] {
+             const Layer n{50e-9, 0.0, 1e25, 1.2, 4.5, 10.0, 1e25, 1e25, 0.01, 0.005};
+             auto cell = std::make_unique<TunnelCell>(std::vector<Layer>{n}, fb(n) + 0.3, fb(n), 0, 0.1);
+             cell->set3().convergence.Tunnelcontact_allowed = 1;
+             cell->set3().convergence.iterationMethod = 11;
+             cell->set1().cellParas.leftContact.tunnelingToContact = 1;
+             return cell;
+         },
+         0.1, 1e-4},
+        {"contact, reverse",
+         [] {
+             const Layer n{50e-9, 0.0, 1e25, 1.2, 4.5, 10.0, 1e25, 1e25, 0.01, 0.005};
+             auto cell = std::make_unique<TunnelCell>(std::vector<Layer>{n}, fb(n) + 0.3, fb(n), 0, 0.1);
+             cell->set3().convergence.Tunnelcontact_allowed = 1;
+             cell->set3().convergence.iterationMethod = 11;
+             cell->set1().cellParas.leftContact.tunnelingToContact = 1;
+             return cell;
+         },
+         -0.2, 1e-4},
+        {"band to band",
+         [] {
+             const Layer p{40e-9, 3e25, 0.0, 0.8};
+             const Layer n{40e-9, 0.0, 3e25, 0.8};
+             auto cell = std::make_unique<TunnelCell>(std::vector<Layer>{p, n}, fb(p), fb(n), 0, 0.1);
+             for (int l = 0; l < 2; ++l) cell->set1().cellParas.layer[l].material.tunnelingInLayer = 1;
+             parameterset1_to_3(cell->set1(), cell->set3(), 300.0, nullptr, 0);
+             cell->set3().convergence.TunnelBtoB_allowed = 1;
+             return cell;
+         },
+         -0.05, 1e-3},
+    };
+    for (const Case& c : cases) {
+        auto cell = c.make();
+        ASSERT_TRUE(cell->equilibrium_report.converged()) << c.name;
+        const SmallSignalCheck r = small_signal_against_dc(*cell, c.V);
+        ASSERT_TRUE(r.solved) << c.name;
+        EXPECT_NEAR(r.ratio, 1.0, c.tolerance) << c.name;
+        EXPECT_LT(r.spread, 1e-6) << c.name;
     }
 }
