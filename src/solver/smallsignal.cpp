@@ -9,53 +9,17 @@
 #include "model/calcrecords.h"
 #include "model/errors.h"
 #include "model/structures.h"
-#include "physics/recombination_interface.h"
 #include "physics/smallsignal_terms.h"
 #include "solver/calcvars.h"
 #include "solver/continuity.h"
 #include "solver/coupled_iteration.h"
 #include "solver/poisson_iteration.h"
 #include "solver/smallsignal_system.h"
+#include "solver/smallsignal_tunnelling.h"
 #include "solver/solver_constants.h"
 #include "solver/tunnelling.h"
 
 namespace {
-
-using RealRows = std::array<std::array<double, 3>, MAX_MESH_POINTS>;
-
-// What the solve needs when carriers tunnel (see assemble_tunnelling).
-struct Tunnelling {
-    bool active = false;
-    InterfaceACTerms interfaces0;           // interface terms at omega = 0
-    // The points the tunnelling share of the equations depends on, in order, and the place of each
-    // mesh point among them (-1 for the others).
-    int count = 0;
-    std::array<int, MAX_MESH_POINTS> points{}, place{};
-    // That share's linearisation, minus d(residual)/d(psi, U, V), row (a, r) and column (b, c) at
-    // 3 a + r and 3 b + c for places a, b (size columns); far holds the entries that lie outside
-    // the blocks of the system. And the tunnel currents' derivatives, the interval to the right of
-    // the point at place a in row a. Sized to the tunnelling paths, so they grow when a path does.
-    int size = 0;
-    std::vector<double> share, far, jn, jp;
-    // The state the linearisation belongs to, so that a sweep over frequency forms it once.
-    int mesh_points = 0;
-    std::array<double, MAX_MESH_POINTS> key_psi{}, key_u{}, key_v{};
-    // The state the differences are taken around.
-    std::array<double, MAX_MESH_POINTS> psi{}, exp_psi{}, exp_min_psi{}, u{}, v{}, phi_n{}, phi_p{};
-    IFRDCTerms ifrec;
-    RealRows plus{}, minus{}, dx{};
-    std::array<double, MAX_MESH_POINTS> F1{}, F2{}, G1{}, G2{};
-    IntervalArray jn_plus{}, jp_plus{}, jn_minus{}, jp_minus{};
-    // GMRES
-    static constexpr int kKrylov = 40;
-    std::array<std::array<ComplexVector3, MAX_MESH_POINTS>, kKrylov + 1> V{};
-    std::array<std::array<Complex, kKrylov>, kKrylov + 1> H{};
-    std::array<Complex, kKrylov + 1> g{};
-    std::array<double, kKrylov> cs{};
-    std::array<Complex, kKrylov> sn{};
-    std::array<ComplexVector3, MAX_MESH_POINTS> b{}, w{}, z{}, k{};
-    std::array<Complex, MAX_MESH_POINTS> dJn{}, dJp{};   // changes of the tunnel currents
-};
 
 // The scratch of one solve, made once (one thread; nothing is allocated per solve, but for the
 // linearisation of trap-assisted tunnelling when its paths grow).
@@ -84,17 +48,6 @@ Scratch& scratch()
 int layers_of(const CalculationVariables& cv)
 {
     return std::clamp(cv.cp->number_of_layers, 1, MAX_LAYERS);
-}
-
-// The block of row i that multiplies the unknowns of point j (a neighbour or the point itself).
-ComplexMatrix3* block(SmallSignalSystem& s, int i, int j)
-{
-    if (j == i) return &s.a[i];
-    if (j == i - 1) return &s.b[i];
-    if (j == i + 1) return &s.c[i];
-    for (int l = 0; l + 1 < s.layers; ++l)
-        if (s.last_point[l] == i && j == i + 2) return &s.d[l];
-    return nullptr;
 }
 
 // The DC Jacobian (minus d residual / d(psi, u, v)) of the state, as complex blocks, added to s
@@ -430,20 +383,6 @@ void shift_right_hand_side(SmallSignalSystem& s, int split, double A)
     }
 }
 
-// out = s x, the blocks of s applied to x (n entries).
-void multiply(const SmallSignalSystem& s, const ComplexVector3* x, ComplexVector3* out)
-{
-    const int N = s.n;
-    for (int i = 0; i < N; ++i) {
-        ComplexVector3 r = cproduct3x1(s.a[i], x[i]);
-        if (i > 0) r = cplus3x1(r, cproduct3x1(s.b[i], x[i - 1]));
-        if (i < N - 1) r = cplus3x1(r, cproduct3x1(s.c[i], x[i + 1]));
-        for (int l = 0; l + 1 < s.layers; ++l)
-            if (s.last_point[l] == i && i + 2 < N) r = cplus3x1(r, cproduct3x1(s.d[l], x[i + 2]));
-        out[i] = r;
-    }
-}
-
 // One step of iterative refinement: the residual of the scaled system at the solution, solved
 // again and added. The elimination runs without pivoting on rows whose coefficients span many
 // orders of magnitude; the step recovers the digits that the majority-carrier fluxes of highly
@@ -461,408 +400,6 @@ void refine(Scratch& sc)
     if (los_stelsel_op(s, sc.work, correction.data(), nullptr) == 0)
         for (int i = 0; i < N; ++i) sc.x[i] = cplus3x1(sc.x[i], correction[i]);
     for (int i = 0; i < N; ++i) s.R[i] = saved_R[i];
-}
-
-// Tunnelling. Tunnel currents couple points far apart (through a spike, to a contact, between
-// the bands) and carriers that tunnel to an interface defect make its rates depend on the band
-// profile and the carriers all along the path, and leave the band there. The steady-state Jacobian
-// holds only the part of this next to the diagonal, some of it lumped. In its place the solve takes
-// the exact linearisation of everything tunnelling and the interface defects add to the equations,
-// formed column by column by central differences over the points it depends on
-// (assemble_tunnelling), on the Jacobian of the state without them. The entries beyond the blocks
-// of the system are solved by GMRES with the block elimination as preconditioner.
-
-bool any_nonzero(const double* a, int n)
-{
-    for (int i = 0; i < n; ++i)
-        if (a[i] != 0.0) return true;
-    return false;
-}
-
-// Whether tunnelling or an interface defect's tunnelling adds anything to the state's equations.
-bool tunnelling_present(const CalculationVariables& cv)
-{
-    const int N = cv.mesh.n_points, m = layers_of(cv);
-    if (any_nonzero(cv.Jn_tunnel.data(), N - 1) || any_nonzero(cv.Jp_tunnel.data(), N - 1) ||
-        any_nonzero(cv.Jn_btb.data(), N - 1) || any_nonzero(cv.Jp_btb.data(), N - 1) ||
-        any_nonzero(cv.Gbtb_n_from_n.data(), N) || any_nonzero(cv.Gbtb_n_from_p.data(), N) ||
-        any_nonzero(cv.Gbtb_p_from_n.data(), N) || any_nonzero(cv.Gbtb_p_from_p.data(), N) ||
-        any_nonzero(cv.Jn_tunnel_first.data(), m) || any_nonzero(cv.Jn_tunnel_last.data(), m) ||
-        any_nonzero(cv.Jp_tunnel_first.data(), m) || any_nonzero(cv.Jp_tunnel_last.data(), m) ||
-        cv.Jn_tunnel_left != 0.0 || cv.Jn_tunnel_right != 0.0 || cv.Jp_tunnel_left != 0.0 || cv.Jp_tunnel_right != 0.0)
-        return true;
-    const IFRDCTerms& r = cv.ifrec;
-    for (int k = 0; k + 1 < m; ++k)
-        if (r.Rn_left_tot[k] != r.Rn_left[k] || r.Rn_right_tot[k] != r.Rn_right[k] ||
-            r.Rp_left_tot[k] != r.Rp_left[k] || r.Rp_right_tot[k] != r.Rp_right[k])
-            return true;
-    return false;
-}
-
-// The state's own tunnelling and interface terms, formed again.
-void refresh_tunnelling(CalculationVariables& cv)
-{
-    InitialiseTunnelCurrent(cv, 0);
-    totale_ifrdcbijdrage(cv);
-    CarrierLoopTunnelling(cv, -1);
-}
-
-// The unknowns of the state as they were before any difference was taken, with its terms.
-void restore_state(CalculationVariables& cv, const Tunnelling& t)
-{
-    const int N = cv.mesh.n_points;
-    for (int i = 0; i < N; ++i) {
-        cv.psi[i] = t.psi[i];
-        cv.exp_psi[i] = t.exp_psi[i];
-        cv.exp_min_psi[i] = t.exp_min_psi[i];
-        cv.u[i] = t.u[i];
-        cv.v[i] = t.v[i];
-        cv.phi_n[i] = t.phi_n[i];
-        cv.phi_p[i] = t.phi_p[i];
-    }
-    refresh_tunnelling(cv);
-    cv.ifrec = t.ifrec;
-}
-
-// What tunnelling and the interface defects add to the residuals (rows: Poisson, electrons,
-// holes) at the state moved by e times t.dx (natural unknowns: psi, U, V), and the tunnel
-// currents per interval: the continuity rows as the residuals with them less the residuals
-// without them (every other term is formed alike in both and cancels exactly), and each
-// interface's trapped charge in the Poisson row of its left point.
-void tunnelling_share(CalculationVariables& cv, Tunnelling& t, double e, RealRows& D, IntervalArray& jn,
-                      IntervalArray& jp)
-{
-    const int N = cv.mesh.n_points;
-    for (int i = 0; i < N; ++i) {
-        cv.psi[i] = t.psi[i] + e * t.dx[i][0];
-        cv.exp_psi[i] = std::exp(cv.psi[i]);
-        cv.exp_min_psi[i] = std::exp(-cv.psi[i]);
-        cv.u[i] = t.u[i] + e * t.dx[i][1];
-        cv.v[i] = t.v[i] + e * t.dx[i][2];
-        cv.phi_n[i] = std::log(cv.u0 + cv.u[i]);
-        cv.phi_p[i] = std::log(cv.v0 + cv.v[i]);
-        D[i] = {0.0, 0.0, 0.0};
-    }
-    refresh_tunnelling(cv);
-    for (int k = 0; k + 1 < N; ++k) {
-        jn[k] = cv.Jn_tunnel[k] + cv.Jn_btb[k];
-        jp[k] = cv.Jp_tunnel[k] + cv.Jp_btb[k];
-    }
-    const double* h = cv.mesh.h.data();
-    const int layers = layers_of(cv);
-    const double Qscale = cv.cp->scales.length / (kVacuumPermittivity * cv.cp->Vt);
-    for (int k = 0; k + 1 < layers; ++k) {
-        const int L = cv.mesh.last_point[k], R = L + 1;
-        if (L < 1 || R + 1 >= N) continue;
-        D[L][0] = Qscale * cv.ifrec.Q_if[k] * (h[L - 1] + h[R]) / (cv.mat.eps_x[L] + cv.mat.eps_x[R]);
-    }
-    bereken_stelsel_u_Gummel(cv, t.F1.data());
-    bereken_stelsel_v_Gummel(cv, t.F2.data());
-    InitialiseTunnelCurrent(cv, 0);
-    cv.ifrec = IFRDCTerms{};
-    bereken_stelsel_u_Gummel(cv, t.G1.data());
-    bereken_stelsel_v_Gummel(cv, t.G2.data());
-    for (int i = 0; i < N; ++i) {
-        D[i][1] = t.F1[i] - t.G1[i];
-        D[i][2] = t.F2[i] - t.G2[i];
-    }
-}
-
-// Marks points lo .. hi (clamped to the mesh).
-void mark(std::array<int, MAX_MESH_POINTS>& marked, int lo, int hi, int N)
-{
-    for (int i = std::max(lo, 0); i <= std::min(hi, N - 1); ++i) marked[i] = 1;
-}
-
-// The linearisation of tunnelling's share at the state (see Tunnelling), formed again only
-// when the state changed. The points: both points of every interface with defects, both ends of
-// every interval that carries a tunnel current, every point that generates by band-to-band
-// tunnelling, every point a far Jacobian element of the steady state names, and their neighbours.
-// Central differences with a step of 1e-7 kT/q in psi and 1e-7 of U or V: the tunnel exponents
-// change fast with the band (a larger step loses the derivative to the curvature, and to a walk's
-// discrete choices that it may cross), while the differences keep about nine digits.
-void assemble_tunnelling(CalculationVariables& cv, Tunnelling& t)
-{
-    const int N = cv.mesh.n_points;
-    const int layers = layers_of(cv);
-    std::array<int, MAX_MESH_POINTS>& marked = t.place;
-    std::fill_n(marked.begin(), N, 0);
-    for (int k = 0; k + 1 < layers; ++k) {
-        const int L = cv.mesh.last_point[k];
-        if (cv.cp->number_of_ifr[k] > 0 || cv.Jn_tunnel_first[k + 1] != 0.0 || cv.Jn_tunnel_last[k] != 0.0 ||
-            cv.Jp_tunnel_first[k + 1] != 0.0 || cv.Jp_tunnel_last[k] != 0.0)
-            mark(marked, L - 1, L + 2, N);
-    }
-    for (int k = 0; k + 1 < N; ++k)
-        if (cv.Jn_tunnel[k] != 0.0 || cv.Jp_tunnel[k] != 0.0 || cv.Jn_btb[k] != 0.0 || cv.Jp_btb[k] != 0.0)
-            mark(marked, k - 1, k + 2, N);
-    for (int i = 0; i < N; ++i)
-        if (cv.Gbtb_n_from_n[i] != 0.0 || cv.Gbtb_n_from_p[i] != 0.0 || cv.Gbtb_p_from_n[i] != 0.0 ||
-            cv.Gbtb_p_from_p[i] != 0.0)
-            mark(marked, i - 1, i + 1, N);
-    if (cv.Jn_tunnel_left != 0.0 || cv.Jp_tunnel_left != 0.0) mark(marked, 0, 1, N);
-    if (cv.Jn_tunnel_right != 0.0 || cv.Jp_tunnel_right != 0.0) mark(marked, N - 2, N - 1, N);
-    for (const SparseList* list : {&cv.sparse_n, &cv.sparse_p})
-        for (const SparseElement& el : *list) {
-            mark(marked, el.row - 1, el.row + 1, N);
-            mark(marked, el.column - 1, el.column + 1, N);
-        }
-    int count = 0;
-    for (int i = 0; i < N; ++i) {
-        if (marked[i]) t.points[count++] = i;
-        t.place[i] = marked[i] ? count - 1 : -1;
-    }
-    const int size = 3 * count;
-    bool same = t.mesh_points == N && t.count == count && t.size == size;
-    for (int i = 0; same && i < N; ++i)
-        same = t.key_psi[i] == cv.psi[i] && t.key_u[i] == cv.u[i] && t.key_v[i] == cv.v[i];
-    t.count = count;
-    t.size = size;
-    t.mesh_points = N;
-    for (int i = 0; i < N; ++i) {
-        t.psi[i] = t.key_psi[i] = cv.psi[i];
-        t.exp_psi[i] = cv.exp_psi[i];
-        t.exp_min_psi[i] = cv.exp_min_psi[i];
-        t.u[i] = t.key_u[i] = cv.u[i];
-        t.v[i] = t.key_v[i] = cv.v[i];
-        t.phi_n[i] = cv.phi_n[i];
-        t.phi_p[i] = cv.phi_p[i];
-    }
-    t.ifrec = cv.ifrec;
-    if (same) return;
-    t.share.assign(static_cast<std::size_t>(size) * size, 0.0);
-    t.jn.assign(static_cast<std::size_t>(count) * size, 0.0);
-    t.jp.assign(static_cast<std::size_t>(count) * size, 0.0);
-    for (int i = 0; i < N; ++i) t.dx[i] = {0.0, 0.0, 0.0};
-    for (int b = 0; b < count; ++b) {
-        const int j = t.points[b];
-        for (int c = 0; c < 3; ++c) {
-            const double step = c == 0 ? 1e-7 : 1e-7 * std::fabs(c == 1 ? cv.u0 + t.u[j] : cv.v0 + t.v[j]);
-            if (!(step > 0.0) || !std::isfinite(step)) continue;
-            t.dx[j][c] = 1.0;
-            tunnelling_share(cv, t, step, t.plus, t.jn_plus, t.jp_plus);
-            tunnelling_share(cv, t, -step, t.minus, t.jn_minus, t.jp_minus);
-            t.dx[j][c] = 0.0;
-            const int q = 3 * b + c;
-            for (int a = 0; a < count; ++a) {
-                const int i = t.points[a];
-                for (int r = 0; r < 3; ++r)
-                    t.share[static_cast<std::size_t>(3 * a + r) * size + q] = -(t.plus[i][r] - t.minus[i][r]) / (2.0 * step);
-                if (i + 1 < N) {
-                    t.jn[static_cast<std::size_t>(a) * size + q] = (t.jn_plus[i] - t.jn_minus[i]) / (2.0 * step);
-                    t.jp[static_cast<std::size_t>(a) * size + q] = (t.jp_plus[i] - t.jp_minus[i]) / (2.0 * step);
-                }
-            }
-        }
-    }
-    restore_state(cv, t);
-}
-
-// Adds the entries of the share that lie in the blocks of s (natural unknowns, rows not scaled)
-// and keeps the others in t.far.
-void add_tunnelling(Tunnelling& t, SmallSignalSystem& s)
-{
-    const int size = t.size;
-    t.far.assign(t.share.begin(), t.share.end());
-    for (int a = 0; a < t.count; ++a)
-        for (int b = 0; b < t.count; ++b) {
-            ComplexMatrix3* B = block(s, t.points[a], t.points[b]);
-            if (!B) continue;
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c) {
-                    double& e = t.far[static_cast<std::size_t>(3 * a + r) * size + 3 * b + c];
-                    (*B)[r][c] += e;
-                    e = 0.0;
-                }
-        }
-}
-
-// out += the far entries applied to y, both in the solved (scaled) unknowns and rows.
-void add_far(const Scratch& sc, const ComplexVector3* y, ComplexVector3* out)
-{
-    const Tunnelling& t = sc.tat;
-    const int size = t.size;
-    for (int a = 0; a < t.count; ++a) {
-        const int i = t.points[a];
-        for (int r = 0; r < 3; ++r) {
-            const double* row = t.far.data() + static_cast<std::size_t>(3 * a + r) * size;
-            Complex sum = 0.0;
-            for (int b = 0; b < t.count; ++b) {
-                const int j = t.points[b];
-                for (int c = 0; c < 3; ++c) {
-                    const double e = row[3 * b + c];
-                    if (e != 0.0) sum += e * sc.column_scale[j][c] * y[j][c];
-                }
-            }
-            out[i][r] += sc.row_scale[i][r] * sum;
-        }
-    }
-}
-
-// The far entries' share of R - (S + far) s for the rigid shift s from split on. A row is
-// unchanged by a shift of all its unknowns, so a row whose block entries all lie beyond the split
-// changes by minus its far entries before the split, which keeps the digits that the product of
-// its large block entries with the shift would lose; a row whose block entries all lie before
-// the split changes by its far entries beyond it; a row whose block entries straddle the split
-// (shift_right_hand_side took their product) adds the far entries beyond it.
-void shift_far_right_hand_side(Scratch& sc, int split, double A)
-{
-    const Tunnelling& t = sc.tat;
-    SmallSignalSystem& s = sc.system;
-    const int N = s.n;
-    const double r[3] = {-A, A, A};
-    for (int a = 0; a < t.count; ++a) {
-        const int i = t.points[a];
-        int first = i > 0 ? i - 1 : i, last = i < N - 1 ? i + 1 : i;
-        for (int l = 0; l + 1 < s.layers; ++l)
-            if (s.last_point[l] == i && i + 2 < N) last = i + 2;
-        for (int q = 0; q < 3; ++q) {
-            const double* row = t.far.data() + static_cast<std::size_t>(3 * a + q) * t.size;
-            Complex before = 0.0, beyond = 0.0;
-            for (int b = 0; b < t.count; ++b) {
-                const int j = t.points[b];
-                for (int c = 0; c < 3; ++c) {
-                    const double e = row[3 * b + c];
-                    if (e == 0.0) continue;
-                    (j < split ? before : beyond) += e * sc.column_scale[j][c] * r[c];
-                }
-            }
-            const bool straddles = (first < split && last >= split) || i == N - 1;
-            const Complex change = straddles || last < split ? -beyond : before;
-            s.R[i][q] += sc.row_scale[i][q] * change;
-        }
-    }
-}
-
-// The change of the tunnel currents (normalised, per interval) for the solution y in the solved
-// unknowns, less the rigid shift from split on. The currents are unchanged by a shift of all the
-// points they depend on, so the shift adds minus their derivatives before the split times it
-// (nothing when the split lies before them). Taken so, and not as the derivatives times the shift
-// itself: where a band is flat, a walk's choice of the levels that carry a share makes the
-// derivative against one point's potential differ from the side it is taken on, while a shift of
-// the whole band changes nothing.
-void tunnel_current_changes(Scratch& sc, const ComplexVector3* y, int split, double A)
-{
-    Tunnelling& t = sc.tat;
-    const int size = t.size;
-    const double r[3] = {-A, A, A};
-    for (auto& d : t.dJn) d = 0.0;
-    for (auto& d : t.dJp) d = 0.0;
-    const bool partial = t.count > 0 && split <= t.points[t.count - 1];
-    for (int a = 0; a < t.count; ++a) {
-        Complex n = 0.0, p = 0.0;
-        for (int b = 0; b < t.count; ++b) {
-            const int j = t.points[b];
-            for (int c = 0; c < 3; ++c) {
-                const std::size_t q = static_cast<std::size_t>(a) * size + 3 * b + c;
-                Complex x = sc.column_scale[j][c] * y[j][c];
-                if (partial && j < split) x -= sc.column_scale[j][c] * r[c];
-                n += t.jn[q] * x;
-                p += t.jp[q] * x;
-            }
-        }
-        t.dJn[t.points[a]] = n;
-        t.dJp[t.points[a]] = p;
-    }
-}
-
-// Solves (S + far) x = s.R into sc.x by restarted GMRES, right-preconditioned with the block
-// elimination of S. Returns the residual reached relative to the right-hand side, or -1 when a
-// block of the elimination was singular (its point in singular).
-double solve_with_tunnelling(Scratch& sc, int* singular)
-{
-    Tunnelling& t = sc.tat;
-    SmallSignalSystem& s = sc.system;
-    const int N = s.n;
-    constexpr int m = Tunnelling::kKrylov;
-    auto dot = [N](const ComplexVector3* a, const ComplexVector3* b) {
-        Complex sum = 0.0;
-        for (int i = 0; i < N; ++i)
-            for (int c = 0; c < 3; ++c) sum += std::conj(a[i][c]) * b[i][c];
-        return sum;
-    };
-    auto norm = [&](const ComplexVector3* a) { return std::sqrt(std::max(dot(a, a).real(), 0.0)); };
-    auto precondition = [&](const ComplexVector3* in, ComplexVector3* result) {
-        for (int i = 0; i < N; ++i) s.R[i] = in[i];
-        return los_stelsel_op(s, sc.work, result, singular) == 0;
-    };
-    auto apply = [&](const ComplexVector3* x, ComplexVector3* result) {
-        multiply(s, x, result);
-        add_far(sc, x, result);
-    };
-    for (int i = 0; i < N; ++i) t.b[i] = s.R[i];
-    const double bnorm = norm(t.b.data());
-    double relative = 0.0, before = HUGE_VAL;
-    bool ok = precondition(t.b.data(), sc.x.data());
-    for (int restart = 0; ok && restart < 6; ++restart) {
-        apply(sc.x.data(), t.w.data());
-        for (int i = 0; i < N; ++i) t.V[0][i] = cmin3x1(t.b[i], t.w[i]);
-        const double beta = norm(t.V[0].data());
-        relative = bnorm > 0.0 ? beta / bnorm : 0.0;
-        if (!(relative > 1e-15) || !(relative < 0.5 * before)) break;
-        before = relative;
-        for (int i = 0; i < N; ++i)
-            for (int c = 0; c < 3; ++c) t.V[0][i][c] /= beta;
-        t.g.fill(0.0);
-        t.g[0] = beta;
-        int k = 0;
-        while (k < m) {
-            if (!(ok = precondition(t.V[k].data(), t.z.data()))) break;
-            apply(t.z.data(), t.w.data());
-            for (int j = 0; j <= k; ++j) {
-                t.H[j][k] = dot(t.V[j].data(), t.w.data());
-                for (int i = 0; i < N; ++i)
-                    for (int c = 0; c < 3; ++c) t.w[i][c] -= t.H[j][k] * t.V[j][i][c];
-            }
-            const double h = norm(t.w.data());
-            t.H[k + 1][k] = h;
-            if (h > 0.0)
-                for (int i = 0; i < N; ++i)
-                    for (int c = 0; c < 3; ++c) t.V[k + 1][i][c] = t.w[i][c] / h;
-            for (int j = 0; j < k; ++j) {
-                const Complex a = t.H[j][k], b = t.H[j + 1][k];
-                t.H[j][k] = t.cs[j] * a + t.sn[j] * b;
-                t.H[j + 1][k] = -std::conj(t.sn[j]) * a + t.cs[j] * b;
-            }
-            const Complex a = t.H[k][k], b = t.H[k + 1][k];
-            const double r = std::hypot(std::abs(a), std::abs(b));
-            if (r == 0.0) {
-                t.cs[k] = 1.0;
-                t.sn[k] = 0.0;
-            } else if (std::abs(a) == 0.0) {
-                t.cs[k] = 0.0;
-                t.sn[k] = std::conj(b) / std::abs(b);
-            } else {
-                t.cs[k] = std::abs(a) / r;
-                t.sn[k] = (a / std::abs(a)) * std::conj(b) / r;
-            }
-            t.H[k][k] = t.cs[k] * a + t.sn[k] * b;
-            t.H[k + 1][k] = 0.0;
-            t.g[k + 1] = -std::conj(t.sn[k]) * t.g[k];
-            t.g[k] = t.cs[k] * t.g[k];
-            ++k;
-            if (!(std::abs(t.g[k]) > 1e-15 * bnorm) || h == 0.0) break;
-        }
-        if (!ok) break;
-        // y from the triangle, then x += P (V y).
-        std::array<Complex, m> yk{};
-        for (int j = k - 1; j >= 0; --j) {
-            Complex sum = t.g[j];
-            for (int q = j + 1; q < k; ++q) sum -= t.H[j][q] * yk[q];
-            yk[j] = t.H[j][j] != 0.0 ? sum / t.H[j][j] : 0.0;
-        }
-        for (int i = 0; i < N; ++i) t.w[i] = ComplexVector3{};
-        for (int j = 0; j < k; ++j)
-            for (int i = 0; i < N; ++i)
-                for (int c = 0; c < 3; ++c) t.w[i][c] += yk[j] * t.V[j][i][c];
-        if (!(ok = precondition(t.w.data(), t.z.data()))) break;
-        for (int i = 0; i < N; ++i) sc.x[i] = cplus3x1(sc.x[i], t.z[i]);
-    }
-    for (int i = 0; i < N; ++i) s.R[i] = t.b[i];
-    if (!ok) return -1.0;
-    apply(sc.x.data(), t.w.data());
-    for (int i = 0; i < N; ++i) t.w[i] = cmin3x1(t.b[i], t.w[i]);
-    return bnorm > 0.0 ? norm(t.w.data()) / bnorm : 0.0;
 }
 
 int failure(SmallSignalResult& out, const SmallSignalSettings& settings, const std::string& why)
@@ -951,14 +488,15 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
                        fmt::format("Singular block in the small-signal system at mesh point {} (f = {:g} Hz).",
                                    singular, settings.frequency));
     };
-    // With trap-assisted tunnelling the system is solved by GMRES (solve_with_tunnelling).
+    // With tunnelling the system is solved by GMRES (solve_with_tunnelling).
     auto solve = [&]() -> int {
         if (!tat.active) {
             if (los_stelsel_op(s, sc.work, sc.x.data(), &singular) != 0) return -1;
             refine(sc);
             return 0;
         }
-        const double reached = solve_with_tunnelling(sc, &singular);
+        const double reached =
+            solve_with_tunnelling(tat, s, sc.work, sc.column_scale, sc.row_scale, sc.x.data(), &singular);
         if (reached < 0.0) return -1;
         return reached < 1e-10 ? 0 : -2;
     };
@@ -984,7 +522,7 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
                               : N;
     if (split < N) {
         shift_right_hand_side(s, split, A);
-        if (tat.active) shift_far_right_hand_side(sc, split, A);
+        if (tat.active) shift_far_right_hand_side(tat, sc.column_scale, sc.row_scale, s, split, A);
         if (const int r = solve(); r != 0) return r == -1 ? singular_block() : not_converged();
         bad = finite();
     }
@@ -1004,7 +542,7 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
         out.del_v_im[i] = (sc.x[i][2] + shift[2]).imag();
     }
     if (tat.active) {
-        tunnel_current_changes(sc, sc.x.data(), split, A);
+        tunnel_current_changes(tat, sc.column_scale, sc.x.data(), split, A);
         currents(cv, out, sc.x.data(), split, A, &tat.dJn, &tat.dJp);
     } else {
         currents(cv, out, sc.x.data(), split, A);

@@ -63,3 +63,26 @@ int los_stelsel_op(const SmallSignalSystem& s, SmallSignalWork& w, ComplexVector
     }
     return 0;
 }
+
+ComplexMatrix3* block(SmallSignalSystem& s, int i, int j)
+{
+    if (j == i) return &s.a[i];
+    if (j == i - 1) return &s.b[i];
+    if (j == i + 1) return &s.c[i];
+    for (int l = 0; l + 1 < s.layers; ++l)
+        if (s.last_point[l] == i && j == i + 2) return &s.d[l];
+    return nullptr;
+}
+
+void multiply(const SmallSignalSystem& s, const ComplexVector3* x, ComplexVector3* out)
+{
+    const int N = s.n;
+    for (int i = 0; i < N; ++i) {
+        ComplexVector3 r = cproduct3x1(s.a[i], x[i]);
+        if (i > 0) r = cplus3x1(r, cproduct3x1(s.b[i], x[i - 1]));
+        if (i < N - 1) r = cplus3x1(r, cproduct3x1(s.c[i], x[i + 1]));
+        for (int l = 0; l + 1 < s.layers; ++l)
+            if (s.last_point[l] == i && i + 2 < N) r = cplus3x1(r, cproduct3x1(s.d[l], x[i + 2]));
+        out[i] = r;
+    }
+}

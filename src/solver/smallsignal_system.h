@@ -38,3 +38,11 @@ void clear_ac(SmallSignalSystem& s, int n);
 // Solves s into x (n entries). Returns 0, or -1 when a pivot block is singular; the point of
 // that block is left in singular_point (may be null). The system itself is not changed.
 int los_stelsel_op(const SmallSignalSystem& s, SmallSignalWork& w, ComplexVector3* x, int* singular_point);
+
+// The block of row i that multiplies the unknowns of point j (the point itself, a neighbour, or
+// for the last point of a layer the second point beyond its interface); nullptr when row i has
+// none for j.
+ComplexMatrix3* block(SmallSignalSystem& s, int i, int j);
+
+// out = s x, the blocks of s applied to x (n entries).
+void multiply(const SmallSignalSystem& s, const ComplexVector3* x, ComplexVector3* out);

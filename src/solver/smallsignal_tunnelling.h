@@ -1,0 +1,82 @@
+// VORNA - one-dimensional thin-film device simulator
+#pragma once
+
+// Tunnelling. Tunnel currents couple points far apart (through a spike, to a contact, between
+// the bands) and carriers that tunnel to an interface defect make its rates depend on the band
+// profile and the carriers all along the path, and leave the band there. The steady-state Jacobian
+// holds only the part of this next to the diagonal, some of it lumped. In its place the solve takes
+// the exact linearisation of everything tunnelling and the interface defects add to the equations,
+// formed column by column by central differences over the points it depends on
+// (assemble_tunnelling), on the Jacobian of the state without them. The entries beyond the blocks
+// of the system are solved by GMRES with the block elimination as preconditioner.
+
+#include <array>
+#include <complex>
+#include <vector>
+
+#include "model/calcrecords.h"
+#include "model/limits.h"
+#include "model/recombination_terms.h"
+#include "physics/smallsignal_terms.h"
+#include "solver/complex_blocks.h"
+#include "solver/smallsignal_system.h"
+
+using RealRows = std::array<std::array<double, 3>, MAX_MESH_POINTS>;
+
+// What the solve needs when carriers tunnel (see assemble_tunnelling).
+struct Tunnelling {
+    bool active = false;
+    InterfaceACTerms interfaces0;           // interface terms at omega = 0
+    // The points the tunnelling share of the equations depends on, in order, and the place of each
+    // mesh point among them (-1 for the others).
+    int count = 0;
+    std::array<int, MAX_MESH_POINTS> points{}, place{};
+    // That share's linearisation, minus d(residual)/d(psi, U, V), row (a, r) and column (b, c) at
+    // 3 a + r and 3 b + c for places a, b (size columns); far holds the entries that lie outside
+    // the blocks of the system. And the tunnel currents' derivatives, the interval to the right of
+    // the point at place a in row a. Sized to the tunnelling paths, so they grow when a path does.
+    int size = 0;
+    std::vector<double> share, far, jn, jp;
+    // The state the linearisation belongs to, so that a sweep over frequency forms it once.
+    int mesh_points = 0;
+    std::array<double, MAX_MESH_POINTS> key_psi{}, key_u{}, key_v{};
+    // The state the differences are taken around.
+    std::array<double, MAX_MESH_POINTS> psi{}, exp_psi{}, exp_min_psi{}, u{}, v{}, phi_n{}, phi_p{};
+    IFRDCTerms ifrec;
+    RealRows plus{}, minus{}, dx{};
+    std::array<double, MAX_MESH_POINTS> F1{}, F2{}, G1{}, G2{};
+    IntervalArray jn_plus{}, jp_plus{}, jn_minus{}, jp_minus{};
+    // GMRES
+    static constexpr int kKrylov = 40;
+    std::array<std::array<ComplexVector3, MAX_MESH_POINTS>, kKrylov + 1> V{};
+    std::array<std::array<Complex, kKrylov>, kKrylov + 1> H{};
+    std::array<Complex, kKrylov + 1> g{};
+    std::array<double, kKrylov> cs{};
+    std::array<Complex, kKrylov> sn{};
+    std::array<ComplexVector3, MAX_MESH_POINTS> b{}, w{}, z{}, k{};
+    std::array<Complex, MAX_MESH_POINTS> dJn{}, dJp{};   // changes of the tunnel currents
+};
+
+// Whether tunnelling or an interface defect's tunnelling adds anything to the state's equations.
+bool tunnelling_present(const CalculationVariables& cv);
+// The state's own tunnelling and interface terms, formed again.
+void refresh_tunnelling(CalculationVariables& cv);
+// The linearisation of tunnelling's share at the state, formed again only when the state changed.
+void assemble_tunnelling(CalculationVariables& cv, Tunnelling& t);
+// Adds the entries of the share that lie in the blocks of s (natural unknowns, rows not scaled)
+// and keeps the others in t.far.
+void add_tunnelling(Tunnelling& t, SmallSignalSystem& s);
+// out += the far entries applied to y, both in the solved unknowns and rows: column (j, c) of
+// the solved system is column_scale[j][c] times the natural unknown, row (i, r) row_scale[i][r]
+// times the natural row.
+void add_far(const Tunnelling& t, const RealRows& column_scale, const RealRows& row_scale, const ComplexVector3* y,
+             ComplexVector3* out);
+// The far entries' share of R - (S + far) s for the rigid shift s from split on.
+void shift_far_right_hand_side(const Tunnelling& t, const RealRows& column_scale, const RealRows& row_scale,
+                               SmallSignalSystem& s, int split, double A);
+// The change of the tunnel currents (t.dJn, t.dJp) for the solution y less the rigid shift.
+void tunnel_current_changes(Tunnelling& t, const RealRows& column_scale, const ComplexVector3* y, int split, double A);
+// Solves (S + far) x = s.R by GMRES with the block elimination of S as preconditioner; the
+// residual reached relative to the right-hand side, or -1 for a singular block.
+double solve_with_tunnelling(Tunnelling& t, SmallSignalSystem& s, SmallSignalWork& work, const RealRows& column_scale,
+                             const RealRows& row_scale, ComplexVector3* x, int* singular);
