@@ -81,8 +81,7 @@ int TakeSnapshot(int live, int& slot)
     return slot;
 }
 
-template <std::size_t N>
-void ShowSnapshots(const std::array<int, N>& table, std::size_t count)
+void ShowSnapshots(const int* table, std::size_t count)
 {
     for (std::size_t k = 0; k < count; ++k) {
         if (table[k] <= 0) continue;
@@ -91,8 +90,7 @@ void ShowSnapshots(const std::array<int, N>& table, std::size_t count)
     }
 }
 
-template <std::size_t N>
-int OtherSnapshotHeld(const std::array<int, N>& table, std::size_t count, std::size_t closing)
+int OtherSnapshotHeld(const int* table, std::size_t count, std::size_t closing)
 {
     for (std::size_t k = 0; k < count; ++k)
         if (k != closing && table[k] > 0) return 1;
@@ -364,7 +362,7 @@ void AssignActiveLayerPanel(int layer, int newLayer)
     IncrementServiceStack(newLayer == 1 ? SERVICE_NEWLAYER : SERVICE_LAYER, layer + 1, 0, 0, 0, 0, 0, 0);
     TakeSnapshot(layerdefpanelhandle, layerdefpanelhandles[layer]);
     current_layers[layer] = current_layer;
-    ShowSnapshots(layerdefpanelhandles, MAX_LAYERS);
+    ShowSnapshots(layerdefpanelhandles.data(), MAX_LAYERS);
     bluebuttoncell = 1;
     SetBlueButtonCell(1);
     activeinputpanelhandle = layerdefpanelhandle;
@@ -380,7 +378,7 @@ void UnAssignActiveLayerPanel(int layer)
 {
     if (layer < 0 || layer >= MAX_LAYERS) return;
     DecrementServiceStack();
-    const int flag = OtherSnapshotHeld(layerdefpanelhandles, MAX_LAYERS, static_cast<std::size_t>(layer));
+    const int flag = OtherSnapshotHeld(layerdefpanelhandles.data(), MAX_LAYERS, static_cast<std::size_t>(layer));
     DiscardSnapshot(layerdefpanelhandles[layer]);
     DimLayerButton(layer, 0);
     bluebuttoncell = flag;
@@ -395,7 +393,7 @@ void AssignActiveInterfacePanel(int interface)
     IncrementServiceStack(SERVICE_INTERFACE, 0, 0, 0, 0, interface + 1, 0, 0);
     TakeSnapshot(ifpanelhandle, ifpanelhandles[interface]);
     current_interfaces[interface] = current_interface;
-    ShowSnapshots(ifpanelhandles, MAX_INTERFACES);
+    ShowSnapshots(ifpanelhandles.data(), MAX_INTERFACES);
     bluebuttoncell = 1;
     SetBlueButtonCell(1);
     activeinputpanelhandle = ifpanelhandle;
@@ -409,7 +407,7 @@ void UnAssignActiveInterfacePanel(int interface)
 {
     if (interface < 0 || interface >= MAX_INTERFACES) return;
     DecrementServiceStack();
-    const int flag = OtherSnapshotHeld(ifpanelhandles, MAX_INTERFACES, static_cast<std::size_t>(interface));
+    const int flag = OtherSnapshotHeld(ifpanelhandles.data(), MAX_INTERFACES, static_cast<std::size_t>(interface));
     DiscardSnapshot(ifpanelhandles[interface]);
     DimInterfaceButton(interface, 0);
     bluebuttoncell = flag;
@@ -426,7 +424,7 @@ void AssignActiveIFDefectPanel(int interface, int ifdefect)
     TakeSnapshot(defectdef2panelhandle, defectdef2panelhandles[ifdefect]);
     current_interfaces[interface] = current_interface;
     current_ifdefects[ifdefect] = current_ifdefect;
-    ShowSnapshots(defectdef2panelhandles, MAX_INTERFACE_DEFECTS);
+    ShowSnapshots(defectdef2panelhandles.data(), MAX_INTERFACE_DEFECTS);
     bluebuttoncell = bluebuttoninterface = 1;
     SetBlueButtonCell(1);
     SetBlueButtonInterface(1);
@@ -442,7 +440,7 @@ void UnAssignActiveIFDefectPanel(int, int ifdefect)
 {
     if (ifdefect < 0 || ifdefect >= MAX_INTERFACE_DEFECTS) return;
     DecrementServiceStack();
-    const int flag = OtherSnapshotHeld(defectdef2panelhandles, MAX_INTERFACE_DEFECTS, static_cast<std::size_t>(ifdefect));
+    const int flag = OtherSnapshotHeld(defectdef2panelhandles.data(), MAX_INTERFACE_DEFECTS, static_cast<std::size_t>(ifdefect));
     DiscardSnapshot(defectdef2panelhandles[ifdefect]);
     DimIFDefectButton(ifdefect, 0);
     bluebuttoninterface = flag;
