@@ -522,8 +522,7 @@ int checkMathValue(const std::string& text, int count, int* letters)
 void ProcessMathCommand(const std::string& operation, const std::string& operand, ScriptVariables& script,
                         const std::string& line)
 {
-    MathContext c{script};
-    c.commandLine = "Script command: " + line;
+    MathContext c{script, {}, 0.0, 0.0, 0.0, "Script command: " + line};
     int code = kNotRecognised;
     const ClassRow* row = nullptr;
     for (const ClassRow& r : ClassTable()) {
