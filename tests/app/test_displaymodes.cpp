@@ -65,7 +65,9 @@ TEST_F(DisplayModes, ShiftedCurveOfAnIdealDiodeIsItsDarkCurve) {
     GetPlotData(ivpanelhandle, PANEL_IV_JVGRAPH, plot, &V, &J);
     ASSERT_EQ(V.size(), 91u);
     for (std::size_t i = 0; i < V.size(); ++i) {
-        if (std::fabs(V[i]) < 1e-12) EXPECT_NEAR(J[i], 0.0, 1e-9);
+        if (std::fabs(V[i]) < 1e-12) {
+            EXPECT_NEAR(J[i], 0.0, 1e-9);
+        }
         if (V[i] > 0.3 && i + 1 < V.size()) {
             const double slope = std::log(J[i + 1] / J[i]) / (V[i + 1] - V[i]);
             EXPECT_NEAR(slope, 1.0 / kVt, 1e-3 / kVt);
@@ -78,7 +80,9 @@ TEST_F(DisplayModes, ShiftedCurveOfAnIdealDiodeIsItsDarkCurve) {
     Choose(1);
     GetPlotData(ivpanelhandle, PANEL_IV_JVGRAPH, e.plothandles[2], &V, &J);
     for (std::size_t i = 0; i < V.size(); ++i)
-        if (std::fabs(V[i]) < 1e-12) EXPECT_NEAR(J[i], -1.0, 1e-9);
+        if (std::fabs(V[i]) < 1e-12) {
+            EXPECT_NEAR(J[i], -1.0, 1e-9);
+        }
 }
 
 struct WarningCase {
@@ -108,7 +112,9 @@ TEST_F(DisplayModes, CurvesWithoutJscAreLeftOutAndTheWarningSaysWhy) {
         EXPECT_EQ(Dimmed(ivpanelhandle, PANEL_IV_MODEWARNING), c.warning.empty() ? 1 : 0);
         // Nothing is left holding the handle of a curve that was not drawn.
         for (DataListElement* e = pointer_naar_eerste; e; e = e->next)
-            if (c.mode > 0 && e->solarcell.Jsc_determined == 0) EXPECT_EQ(e->plothandles[2], -2);
+            if (c.mode > 0 && e->solarcell.Jsc_determined == 0) {
+                EXPECT_EQ(e->plothandles[2], -2);
+            }
         // The warning button shows the text in its popup.
         if (c.warning.empty()) continue;
         popups.clear();

@@ -488,8 +488,12 @@ TEST_F(NumericalPanel, SchemeLaysOutTheColumns)
         EXPECT_EQ(c.box, Visible(m, PANEL_MORENUMERICAL_SAMEGUMMELPARAMETERS)) << c.scheme;
         EXPECT_EQ(1, Visible(m, PANEL_MORENUMERICAL_LIMITPSI)) << c.scheme;
         EXPECT_EQ(c.scheme == 13 ? 1 : 0, Dimmed(m, PANEL_MORENUMERICAL_LIMITPSI)) << c.scheme;
-        if (c.scheme == 12) EXPECT_EQ("(EFn, EFp) coupled", text(PANEL_MORENUMERICAL_TITLEN));
-        if (c.scheme == 11) EXPECT_EQ("hole Fermi level", text(PANEL_MORENUMERICAL_TITLEP));
+        if (c.scheme == 12) {
+            EXPECT_EQ("(EFn, EFp) coupled", text(PANEL_MORENUMERICAL_TITLEN));
+        }
+        if (c.scheme == 11) {
+            EXPECT_EQ("hole Fermi level", text(PANEL_MORENUMERICAL_TITLEP));
+        }
     }
     // Fully coupled: the potential column takes the outer limit, the coupled action and sparse handling 2, and
     // follows the outer limit and the coupled action when they change.

@@ -304,7 +304,9 @@ TEST_F(PanelsTest, PanelFileAgreesWithThePanelTable) {
         ASSERT_NE(std::string::npos, at) << e.resource;
         std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
         EXPECT_NE(std::string::npos, line.find(needle)) << line;
-        if (e.title) EXPECT_NE(std::string::npos, line.find(std::string("title=\"") + e.title + "\"")) << line;
+        if (e.title) {
+            EXPECT_NE(std::string::npos, line.find(std::string("title=\"") + e.title + "\"")) << line;
+        }
     }
 }
 

@@ -206,7 +206,9 @@ TEST_F(SweepCounts, ArrowStepIsAPowerOfTenBelowTheValue)
                  {0, 0.1},     {-3, 0.1},      {1, 0.1},  {2, 1}};
     for (const Case& c : cases) {
         EXPECT_NEAR(c.step, ArrowStepFor(c.value), c.step * 1e-12) << c.value;
-        if (c.value > 0) EXPECT_LT(ArrowStepFor(c.value), c.value) << c.value;
+        if (c.value > 0) {
+            EXPECT_LT(ArrowStepFor(c.value), c.value) << c.value;
+        }
     }
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_FREQUENCY, 5e15);
     LogarithmicIncrement(actiepanelhandle, PANEL_ACTIE_FREQUENCY, EVENT_COMMIT, nullptr, 0, 0);

@@ -124,8 +124,12 @@ TEST_F(BatchRun, ThickerAbsorberCollectsMoreOfItsGenerationCurrent)
         EXPECT_GE(ideal, previousIdeal) << i;
         previousJsc = jsc;
         previousIdeal = ideal;
-        if (i == steps.size() - 1) EXPECT_GT(jsc / ideal, 0.9);
-        if (i == 0) EXPECT_LT(jsc / std::fabs(steps.back().FirstRow(3)), 0.9);
+        if (i == steps.size() - 1) {
+            EXPECT_GT(jsc / ideal, 0.9);
+        }
+        if (i == 0) {
+            EXPECT_LT(jsc / std::fabs(steps.back().FirstRow(3)), 0.9);
+        }
     }
     // The settings written back hold the same row.
     const std::string again = ReadFile(dir / "bdf" / "again.sbf");

@@ -120,7 +120,9 @@ TEST_F(CVRun, DcPointsJoinTheIVCurveAndTheCapacitanceIsPositive)
         if (cv[i][0] > 0.8) continue;
         EXPECT_GT(cv[i][1], 0.0) << cv[i][0];   // C (nF/cm2)
         EXPECT_GT(cv[i][2], 0.0) << cv[i][0];   // G (S/cm2)
-        if (i > 0) EXPECT_GT(cv[i][1], cv[i - 1][1]) << cv[i][0];
+        if (i > 0) {
+            EXPECT_GT(cv[i][1], cv[i - 1][1]) << cv[i][0];
+        }
     }
 }
 

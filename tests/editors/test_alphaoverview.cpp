@@ -64,9 +64,11 @@ TEST_F(AlphaOverview, TableHoldsElevenCompositionsAndThePureEndsAtTheGraphsWavel
     // absorbs, compared with the absorption well above the gap.
     const double above = rows.front()[1];
     ASSERT_GT(above, 0.0) << "pure A absorbs at 300 nm";
-    for (const auto& r : rows)
-        if (r[0] > 1239.977 / 1.2 + 1.0)
+    for (const auto& r : rows) {
+        if (r[0] > 1239.977 / 1.2 + 1.0) {
             for (std::size_t k = 1; k < r.size(); ++k) EXPECT_LT(r[k], 1e-6 * above) << r[0];
+        }
+    }
 }
 
 }  // namespace

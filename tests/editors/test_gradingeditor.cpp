@@ -179,7 +179,9 @@ TEST_F(GradingEditor, EveryLawOfEveryQuantityIsStoredAsChosen)
                 const Profile& p = LayerProfileOf(current_layer, q.quantity);
                 EXPECT_EQ(p.law, law) << q.name;
                 EXPECT_EQ(I(layerdefpanelhandle, q.ring), law) << q.name << ": the ring shows the stored law";
-                if (law == 12) EXPECT_EQ(p.gradingFile.find("flat.grd") != std::string::npos, true) << q.name;
+                if (law == 12) {
+                    EXPECT_EQ(p.gradingFile.find("flat.grd") != std::string::npos, true) << q.name;
+                }
             });
         }
     }

@@ -170,13 +170,6 @@ LayerParameters LayerWithDefects(int n)
     return layer;
 }
 
-std::vector<double> Sigmas(const LayerParameters& layer)
-{
-    std::vector<double> s;
-    for (int d = 0; d < layer.srhteller; ++d) s.push_back(layer.srh[d][0].sigma_n / 1e-15);
-    return s;
-}
-
 TEST(DefectOperations, BulkDefectsAndTheirBuffersMoveTogether)
 {
     struct Case {

@@ -83,7 +83,9 @@ TEST(MeasuredHeaderItems, TemperatureFrequencyAndBias)
         double f = -1;
         const double is = IsMeasurementFrequency(line, f);
         EXPECT_EQ(is, std::isnan(c.expected) ? 0.0 : 1.0) << c.line;
-        if (!std::isnan(c.expected)) EXPECT_DOUBLE_EQ(f, c.expected) << c.line;
+        if (!std::isnan(c.expected)) {
+            EXPECT_DOUBLE_EQ(f, c.expected) << c.line;
+        }
     }
 
     const HeaderCase biases[] = {{"Workpoint bias voltage\t-0.5000\tVolt", -0.5},
@@ -94,7 +96,9 @@ TEST(MeasuredHeaderItems, TemperatureFrequencyAndBias)
         double v = 99;
         const double is = IsBiasVoltage(line, v);
         EXPECT_EQ(is, std::isnan(c.expected) ? 0.0 : 1.0) << c.line;
-        if (!std::isnan(c.expected)) EXPECT_DOUBLE_EQ(v, c.expected) << c.line;
+        if (!std::isnan(c.expected)) {
+            EXPECT_DOUBLE_EQ(v, c.expected) << c.line;
+        }
     }
 }
 

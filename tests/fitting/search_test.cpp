@@ -137,7 +137,9 @@ TEST(FitNormalisation, GroupsAreRunsOfFittedParametersOfOneSimultaneousGroup)
         for (std::size_t i = 0; i < c.status.size(); ++i) EXPECT_EQ(p.f.simultaneousStatus[i], c.status[i]) << i;
         EXPECT_EQ(p.f.numberOfIndependentParameters, c.independent);
         for (std::size_t i = 0; i < c.status.size(); ++i)
-            if (c.status[i] == 1) EXPECT_GE(p.f.master[i], 0) << "a slave always has a master";
+            if (c.status[i] == 1) {
+                EXPECT_GE(p.f.master[i], 0) << "a slave always has a master";
+            }
     }
 }
 

@@ -244,9 +244,15 @@ TEST_F(SetupPanel, FixedParameterRingsThreeAndFourFollowTheKeyAndShareTheirSlot)
     EXPECT_EQ(Visible(p, c[10]), 0);
     const auto items = Items(p, c[11]);
     for (const auto& [text, code] : items) {
-        if (code == BP4_PAR3) EXPECT_EQ(text, "back ground");
-        if (code == BP4_PAR4) EXPECT_EQ(text, "charact. length left");
-        if (code == BP4_PAR5) EXPECT_EQ(text, "charact. length right");
+        if (code == BP4_PAR3) {
+            EXPECT_EQ(text, "back ground");
+        }
+        if (code == BP4_PAR4) {
+            EXPECT_EQ(text, "charact. length left");
+        }
+        if (code == BP4_PAR5) {
+            EXPECT_EQ(text, "charact. length right");
+        }
     }
     ASSERT_FALSE(items.empty());
     {

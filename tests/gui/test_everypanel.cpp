@@ -148,8 +148,9 @@ TEST_F(EveryPanel, TextsFitTheirControlsAndPanelsFitTheScreen) {
         GetPanelAttribute(p, PanelAttr::ResourceNumber, &resource);
         const int whole[] = {PANEL_ACTIE, PANEL_EB, PANEL_IV, PANEL_GENERATION, PANEL_NUMERICAL, PANEL_SECONDWP,
                              PANEL_INFO};
-        if (std::find(std::begin(whole), std::end(whole), resource) != std::end(whole))
+        if (std::find(std::begin(whole), std::end(whole), resource) != std::end(whole)) {
             EXPECT_LE(content->height(), kScreenHeight - 40) << title << " is taller than the screen";
+        }
         if (pictures && *pictures) {
             std::string name = title.substr(title.find(' ', 6) + 1);
             for (char& ch : name)

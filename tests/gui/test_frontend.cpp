@@ -434,7 +434,9 @@ TEST_F(FrontEndTest, ControlsMadeWhileRunningAppearAtTheirPlaceAndGoWhenDiscarde
     QWidget* box = gui::ControlBoxOf(main, line);
     EXPECT_EQ(box->pos(), QPoint(20, 30));
     for (int id : GetPanelControls(main))
-        if (id != line) EXPECT_FALSE(gui::ControlBoxOf(main, id)->geometry().intersects(box->geometry())) << id;
+        if (id != line) {
+            EXPECT_FALSE(gui::ControlBoxOf(main, id)->geometry().intersects(box->geometry())) << id;
+        }
     button->click();
     EXPECT_EQ(g_log.calls, std::vector<std::string>{std::to_string(line) + ":1:0"});
 
@@ -712,7 +714,9 @@ TEST_F(FrontEndTest, UnitsStandBesideTheirFieldsAndTallDecorationsFrameTheirCont
     EXPECT_GE(unitRect.left(), fieldRect.right()) << "the unit is right of the field";
     EXPECT_TRUE(box->rect().contains(unitRect));
     for (QLabel* l : gui::ControlBoxOf(form, 3)->findChildren<QLabel*>())
-        if (l->isVisible()) EXPECT_EQ(l->text(), QStringLiteral("Plain")) << "a control without a unit shows none";
+        if (l->isVisible()) {
+            EXPECT_EQ(l->text(), QStringLiteral("Plain")) << "a control without a unit shows none";
+        }
 
     // The unit follows the model.
     SetCtrlAttribute(form, 2, CtrlAttr::Unit, "degC");

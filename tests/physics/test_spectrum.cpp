@@ -59,7 +59,9 @@ TEST(Spectrum, ShippedAM15GCarriesOneSun)
     EXPECT_NEAR(p.lampPower, 1000.0, 10.0);
     EXPECT_DOUBLE_EQ(p.powerAfterCutoff, p.lampPower);
     EXPECT_DOUBLE_EQ(p.powerInCell, p.lampPower);
-    if (std::ifstream("/work/shared/data/ASTMG173.csv")) EXPECT_NEAR(p.lampPower, ReferenceIntegral(280, 4000), 1e-3);
+    if (std::ifstream("/work/shared/data/ASTMG173.csv")) {
+        EXPECT_NEAR(p.lampPower, ReferenceIntegral(280, 4000), 1e-3);
+    }
     EXPECT_DOUBLE_EQ(w.front(), 280.0);
     EXPECT_DOUBLE_EQ(w.back(), 4000.0);
 }
@@ -77,7 +79,9 @@ TEST(Spectrum, CutoffOnFileWavelengthsGivesTheBandIntegral)
     // The first and last points in the window count with the half of their bins inside it,
     // so the window power is the integral of the reference data over the window.
     EXPECT_GT(p.powerAfterCutoff, 0.0);
-    if (std::ifstream("/work/shared/data/ASTMG173.csv")) EXPECT_NEAR(p.powerAfterCutoff, ReferenceIntegral(400, 700), 0.5);
+    if (std::ifstream("/work/shared/data/ASTMG173.csv")) {
+        EXPECT_NEAR(p.powerAfterCutoff, ReferenceIntegral(400, 700), 0.5);
+    }
     EXPECT_NEAR(p.powerInCell, 0.1 * p.powerAfterCutoff, 1e-9);
 }
 

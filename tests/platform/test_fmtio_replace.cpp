@@ -72,7 +72,9 @@ TEST_F(ReplaceFileTest, ACompleteWriteReplacesTheOldFileWhenItIsClosed) {
     ASSERT_EQ(during.size(), 2u);
     EXPECT_EQ(during.count("cell.def"), 1u);
     for (const std::string& n : during)
-        if (n != "cell.def") EXPECT_EQ(n.rfind("cell.def.tmp-", 0), 0u) << n;
+        if (n != "cell.def") {
+            EXPECT_EQ(n.rfind("cell.def.tmp-", 0), 0u) << n;
+        }
 
     EXPECT_EQ(CloseFile(h), 0);
     EXPECT_EQ(GetFmtIOError(), kFmtIONoError);

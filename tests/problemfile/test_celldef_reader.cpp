@@ -65,7 +65,9 @@ void ExpectCellOfFile(const CellParameters& in, const CellParameters& out) {
         const ContactParameters& f = side == 0 ? fresh.leftContact : fresh.rightContact;
         EXPECT_EQ(b.flatband, a.flatband);
         EXPECT_EQ(b.recalculate, a.recalculate);
-        if (a.flatband == 0) EXPECT_DOUBLE_EQ(b.Fi_m, a.Fi_m);
+        if (a.flatband == 0) {
+            EXPECT_DOUBLE_EQ(b.Fi_m, a.Fi_m);
+        }
         EXPECT_DOUBLE_EQ(b.Sn, a.Sn);
         EXPECT_DOUBLE_EQ(b.Sp, a.Sp);
         EXPECT_EQ(b.filterOn, a.filterOn);
@@ -127,7 +129,9 @@ void ExpectCellOfFile(const CellParameters& in, const CellParameters& out) {
                 EXPECT_DOUBLE_EQ(y.energy.Ekar, x.energy.Ekar);
                 EXPECT_EQ(y.energy.energyReference, x.energy.energyReference);
                 EXPECT_EQ(y.energy.useCorrelationEnergy, x.energy.useCorrelationEnergy);
-                if (x.energy.useCorrelationEnergy) EXPECT_DOUBLE_EQ(y.energy.Ecor, x.energy.Ecor);
+                if (x.energy.useCorrelationEnergy) {
+                    EXPECT_DOUBLE_EQ(y.energy.Ecor, x.energy.Ecor);
+                }
                 EXPECT_EQ(y.energy.degeneracyFactorsOne, x.energy.degeneracyFactorsOne);
                 for (int carrier = 0; carrier < 2; ++carrier) {
                     auto member = carrier == 0 ? &BulkRecombinationParameters::optCaptElectrons
@@ -137,7 +141,9 @@ void ExpectCellOfFile(const CellParameters& in, const CellParameters& out) {
                     const OpticalCaptureProperties& o = x.*member;
                     const OpticalCaptureProperties& p = y.*member;
                     EXPECT_EQ(p.enabled, o.enabled);
-                    if (o.enabled) EXPECT_EQ(p.filename, o.filename);
+                    if (o.enabled) {
+                        EXPECT_EQ(p.filename, o.filename);
+                    }
                     if (!written) continue;
                     EXPECT_EQ(p.fromModel, o.fromModel);
                     EXPECT_DOUBLE_EQ(p.n, o.n);
@@ -222,7 +228,9 @@ void ExpectSummariesAgree(const ShortCellDefinition& fromFile, const ShortCellDe
         const ShortContact& b = side == 0 ? fromCell.leftContact : fromCell.rightContact;
         EXPECT_EQ(a.flatband, b.flatband);
         EXPECT_EQ(a.filterOn, b.filterOn);
-        if (tunnelling) EXPECT_EQ(a.tunnelingToContact, b.tunnelingToContact);
+        if (tunnelling) {
+            EXPECT_EQ(a.tunnelingToContact, b.tunnelingToContact);
+        }
         if (b.filterOn) {   // a contact without a filter writes no filter lines
             EXPECT_EQ(a.wavelengthIndependent, b.wavelengthIndependent);
             EXPECT_EQ(a.filterTransmission, b.filterTransmission);
@@ -241,7 +249,9 @@ void ExpectSummariesAgree(const ShortCellDefinition& fromFile, const ShortCellDe
         EXPECT_EQ(a.absorptionLaw, b.absorptionLaw);
         EXPECT_EQ(a.absorptionSourceA, b.absorptionSourceA);
         EXPECT_EQ(a.absorptionSourceB, b.absorptionSourceB);
-        if (tunnelling) EXPECT_EQ(a.tunnelingInLayer, b.tunnelingInLayer);
+        if (tunnelling) {
+            EXPECT_EQ(a.tunnelingInLayer, b.tunnelingInLayer);
+        }
         ASSERT_EQ(a.srhteller, b.srhteller);
         for (int d = 0; d < b.srhteller; ++d) {
             const int n = b.level[d][0].numberOfLevels;
@@ -263,7 +273,9 @@ void ExpectSummariesAgree(const ShortCellDefinition& fromFile, const ShortCellDe
                 EXPECT_EQ(x.holesEnabled, y.holesEnabled);
                 EXPECT_EQ(x.holesFromModel, holeBlock ? y.holesFromModel : 1);
                 EXPECT_EQ(x.NtGradedOn, y.NtGradedOn);
-                if (y.NtGradedOn != 2) EXPECT_EQ(x.NtLaw, y.NtLaw);
+                if (y.NtGradedOn != 2) {
+                    EXPECT_EQ(x.NtLaw, y.NtLaw);
+                }
             }
         }
         for (int t = 0; t < MAX_METASTABLE; ++t) {
@@ -547,7 +559,9 @@ TEST_F(CellDefReaderTest, FilesThatEndEarlyOrHoldNoLayer) {
         EXPECT_EQ(ReadCeldefVariableFromDefFile(Create("early.def", c.content), cell), c.result);
         EXPECT_EQ(cell.numberOfLayers, c.layers);
         EXPECT_EQ(Shown("The def-file is empty or incomplete."), c.eofReported);
-        if (c.result == -1 && !c.eofReported) EXPECT_TRUE(popups_.empty());
+        if (c.result == -1 && !c.eofReported) {
+            EXPECT_TRUE(popups_.empty());
+        }
     }
     // Without any reference line the signs keep the constructor's values.
     CellParameters cell;

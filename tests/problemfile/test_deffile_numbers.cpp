@@ -219,7 +219,9 @@ TEST_F(NumberChecks, AByteOrderMarkIsSkipped) {
         InputParameters marked = Fresh();
         ASSERT_EQ(lees_structuurfile(Create("marked.def", text), marked), 1);
         EXPECT_TRUE(popups_.empty()) << popups_[0].message;
-        if (text.find('>') == 3) EXPECT_EQ(GetRemarksBoxLines().front(), "a problem whose lines the cases damage");
+        if (text.find('>') == 3) {
+            EXPECT_EQ(GetRemarksBoxLines().front(), "a problem whose lines the cases damage");
+        }
         EXPECT_EQ(marked.cellParas.numberOfLayers, 2);
         EXPECT_EQ(marked.conv.maxiter, 300);
         EXPECT_EQ(marked.cellParas.layer[0].name, "absorber");

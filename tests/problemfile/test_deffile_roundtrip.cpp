@@ -28,7 +28,9 @@ void ExpectContact(const ContactParameters& in, const ContactParameters& out, co
     SCOPED_TRACE(what);
     EXPECT_EQ(out.flatband, in.flatband);
     EXPECT_EQ(out.recalculate, in.recalculate);
-    if (in.flatband == 0) EXPECT_DOUBLE_EQ(out.Fi_m, in.Fi_m);
+    if (in.flatband == 0) {
+        EXPECT_DOUBLE_EQ(out.Fi_m, in.Fi_m);
+    }
     EXPECT_DOUBLE_EQ(out.Sn, in.Sn);
     EXPECT_DOUBLE_EQ(out.Sp, in.Sp);
     EXPECT_EQ(out.tunnelingToContact, in.tunnelingToContact);
@@ -43,7 +45,9 @@ void ExpectContact(const ContactParameters& in, const ContactParameters& out, co
 
 void ExpectOptical(const OpticalCaptureProperties& in, const OpticalCaptureProperties& out, bool carrierWritten) {
     EXPECT_EQ(out.enabled, in.enabled);
-    if (in.enabled) EXPECT_EQ(out.filename, in.filename);
+    if (in.enabled) {
+        EXPECT_EQ(out.filename, in.filename);
+    }
     if (!carrierWritten) return;
     EXPECT_EQ(out.fromModel, in.fromModel);
     EXPECT_DOUBLE_EQ(out.n, in.n);
@@ -94,7 +98,9 @@ void ExpectDevice(const InputParameters& in, const InputParameters& out) {
         EXPECT_DOUBLE_EQ(lo.material.thickness, li.material.thickness);
         EXPECT_EQ(lo.material.tunnelingInLayer, li.material.tunnelingInLayer);
         ExpectProfile(li.composition, lo.composition, "composition");
-        if (li.composition.law == 12) EXPECT_EQ(FileNamePart(lo.composition.gradingFile), li.composition.gradingFile);
+        if (li.composition.law == 12) {
+            EXPECT_EQ(FileNamePart(lo.composition.gradingFile), li.composition.gradingFile);
+        }
         EXPECT_EQ(lo.compositionMode, li.compositionMode);
         EXPECT_EQ(lo.material.compositionMode, li.compositionMode);
         const MaterialParameters& mi = li.material;
@@ -137,7 +143,9 @@ void ExpectDevice(const InputParameters& in, const InputParameters& out) {
             EXPECT_EQ(dout[0].energy.energyReference, di[0].energy.energyReference);
             EXPECT_DOUBLE_EQ(dout[0].energy.Ekar, di[0].energy.Ekar);
             EXPECT_EQ(dout[0].energy.useCorrelationEnergy, di[0].energy.useCorrelationEnergy);
-            if (di[0].energy.useCorrelationEnergy) EXPECT_DOUBLE_EQ(dout[0].energy.Ecor, di[0].energy.Ecor);
+            if (di[0].energy.useCorrelationEnergy) {
+                EXPECT_DOUBLE_EQ(dout[0].energy.Ecor, di[0].energy.Ecor);
+            }
             EXPECT_EQ(dout[0].energy.degeneracyFactorsOne, di[0].energy.degeneracyFactorsOne);
             ExpectProfile(di[0].Nt, dout[0].Nt, "Nt");
             EXPECT_EQ(dout[0].spatialProfile, di[0].spatialProfile);

@@ -367,7 +367,9 @@ TEST_F(FileCheckTest, GenerationFallbackOfTheWorkPointAlsoReplacesAMissingSpectr
     GetCtrlVal(actiepanelhandle, 36, &shown);
     EXPECT_EQ(shown, STANDARD_SPECTRUM_FILE);
     int sw = -1;
-    if (GetCtrlVal(actiepanelhandle, 34, &sw) == 0) EXPECT_EQ(sw, 0);
+    if (GetCtrlVal(actiepanelhandle, 34, &sw) == 0) {
+        EXPECT_EQ(sw, 0);
+    }
 }
 
 // An empty spectrum file is there: it is not replaced by the standard spectrum, in either mode,

@@ -101,7 +101,9 @@ TEST_F(ExampleRun, CdTeScriptWritesResultsAndEndsWithoutAWindow)
     EXPECT_NEAR(ff, 100.0 * vmpp * jmpp / (voc * jsc), 0.01);
     EXPECT_NEAR(eta, 100.0 * vmpp * jmpp / pin, 0.01);
     for (std::size_t i = 0; i < v.size(); ++i)
-        if (j[i] < 0.0) EXPECT_LE(-v[i] * j[i], vmpp * jmpp * (1.0 + 1e-3)) << v[i];
+        if (j[i] < 0.0) {
+            EXPECT_LE(-v[i] * j[i], vmpp * jmpp * (1.0 + 1e-3)) << v[i];
+        }
 
     // C-V at 1 MHz from -1 V to 0.6 V: 17 points, C and G positive. C-f at the working point (0 V)
     // from 100 Hz to 100 MHz, two per decade: C positive, the impedance in the fourth quadrant, and

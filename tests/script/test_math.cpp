@@ -83,7 +83,9 @@ TEST_F(ScriptTest, MathFillsAndRangesGiveTheirWorkedExamples)
         run(std::string(c.line) + "\n");
         ExpectVector(X, c.expected, 1e-9);
         EXPECT_EQ(reported("Mathematical error"), c.mathError) << allReports();
-        if (!c.mathError) EXPECT_TRUE(reports.empty()) << allReports();
+        if (!c.mathError) {
+            EXPECT_TRUE(reports.empty()) << allReports();
+        }
     }
 
     // A logarithmic fill by count with a non-positive end takes its new length but is not filled.
