@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "cdte_cell.h"
+#include "model/records.h"
 #include "solver/smallsignal.h"
 
 namespace {
@@ -41,6 +42,59 @@ void BM_SmallSignalCdTe(benchmark::State& state)
     state.counters["mesh_points"] = s.cv->mesh.n_points;
 }
 BENCHMARK(BM_SmallSignalCdTe)->Arg(0)->Arg(600)->Unit(benchmark::kMicrosecond);
+
+// The same cell with a dense neutral defect at its CdTe/CdS interface to which carriers tunnel
+// (light tunnelling masses), under light at 0.5 V and 0.51 V: every pass solves a state the
+// solver has not linearised yet (the two states taken in turn), so it times the linearisation of
+// the tunnelling over its paths as a C-V sweep meets it, besides the solve. Counter: mesh points.
+void BM_SmallSignalTrapTunnelling(benchmark::State& state)
+{
+    auto tunnelling_defect = [](InputParameters& set1) {
+        set1.conv.Tunneliface_allowed = 1;
+        InterfaceParameters& iface = set1.cellParas.interface[0];
+        iface.numberOfDefects = 1;
+        InterfaceRecombinationParameters& d = iface.ifdefect[0];
+        d = InterfaceRecombinationParameters{};
+        d.type = 0;   // neutral
+        d.sigma_nleft = d.sigma_nright = d.sigma_pleft = d.sigma_pright = 1e-16;
+        d.N = d.Ntot = 1e17;
+        d.tunnelingToTrap = 1;
+        d.relativeElectronMass = d.relativeHoleMass = 0.02;
+        d.energy.energyReference = 9;   // above the middle of the interface gap
+        d.energy.Et = -0.6;
+    };
+    cdtebench::Sweep& s = cdtebench::prepare(ITERATION_GUMMEL, tunnelling_defect);
+    if (!s.ok) {
+        state.SkipWithError("the CdTe cell did not solve at short circuit");
+        return;
+    }
+    auto other = std::make_unique<CalculationVariables>();
+    if (!volgende_iv_punt(*s.cv, 0.0, 0.5, 7).converged()) {
+        state.SkipWithError("the CdTe cell did not solve at the bias");
+        return;
+    }
+    CopyCalculationVariables(*other, *s.cv);
+    if (!volgende_iv_punt(*other, 0.5, 0.51, 2).converged()) {
+        state.SkipWithError("the CdTe cell did not solve at the second bias");
+        return;
+    }
+    auto result = std::make_unique<SmallSignalResult>();
+    SmallSignalSettings settings;
+    settings.frequency = 1e3;
+    settings.report = false;
+    bool first = true;
+    for (auto _ : state) {
+        CalculationVariables& cv = first ? *s.cv : *other;
+        first = !first;
+        if (bereken_klein_signaal(cv, settings, *result) != 0) {
+            state.SkipWithError("the small-signal system was not solved");
+            return;
+        }
+        benchmark::DoNotOptimize(result->admittance);
+    }
+    state.counters["mesh_points"] = s.cv->mesh.n_points;
+}
+BENCHMARK(BM_SmallSignalTrapTunnelling)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

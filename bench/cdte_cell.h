@@ -29,8 +29,8 @@ struct Sweep {
 };
 
 // The cell solved at short circuit in s.cv and kept in s.sc; method: the iteration method of
-// the solves that follow.
-inline Sweep& prepare(int method)
+// the solves that follow; change (may be null) alters the cell as read, before it is solved.
+inline Sweep& prepare(int method, void (*change)(InputParameters&) = nullptr)
 {
     static Sweep s;
     s.ok = false;
@@ -44,6 +44,7 @@ inline Sweep& prepare(int method)
                                            parameterset1.conv);
     parameterset1.conv.iterationMethod = ITERATION_GUMMEL;
     parameterset1.conv.recalculateMesh = 0;
+    if (change) change(parameterset1);
     // The settings of an illuminated stage at 300 K, as the program fills them from its panels.
     SolveSettings& settings = parameterset3.settings;
     settings = SolveSettings{};
