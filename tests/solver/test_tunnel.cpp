@@ -780,6 +780,15 @@ TEST(SmallSignalWithTunnelling, ConductanceIsTheDcSlopeAndCurrentIsContinuous)
         double V;
         double tolerance;   // of G / (dJ/dV): the central difference of a steep J(V) keeps less
     };
+    // Electrons of a degenerate layer tunnel through the 0.3 eV barrier of the left contact.
+    auto schottky = [] {
+        const Layer n{50e-9, 0.0, 1e25, 1.2, 4.5, 10.0, 1e25, 1e25, 0.01, 0.005};
+        auto cell = std::make_unique<TunnelCell>(std::vector<Layer>{n}, fb(n) + 0.3, fb(n), 0, 0.1);
+        cell->set3().convergence.Tunnelcontact_allowed = 1;
+        cell->set3().convergence.iterationMethod = 11;
+        cell->set1().cellParas.leftContact.tunnelingToContact = 1;
+        return cell;
+    };
     const Case cases[] = {
         {"spike",
          [] {
@@ -791,25 +800,9 @@ TEST(SmallSignalWithTunnelling, ConductanceIsTheDcSlopeAndCurrentIsContinuous)
              return cell;
          },
          0.05, 1e-5},
-        {"contact, forward",
-         [] {
-             const Layer n{50e-9, 0.0, 1e25, 1.2, 4.5, 10.0, 1e25, 1e25, 0.01, 0.005};
-             auto cell = std::make_unique<TunnelCell>(std::vector<Layer>{n}, fb(n) + 0.3, fb(n), 0, 0.1);
-             cell->set3().convergence.Tunnelcontact_allowed = 1;
-             cell->set3().convergence.iterationMethod = 11;
-             cell->set1().cellParas.leftContact.tunnelingToContact = 1;
-             return cell;
-         },
+        {"contact, forward", schottky,
          0.1, 1e-4},
-        {"contact, reverse",
-         [] {
-             const Layer n{50e-9, 0.0, 1e25, 1.2, 4.5, 10.0, 1e25, 1e25, 0.01, 0.005};
-             auto cell = std::make_unique<TunnelCell>(std::vector<Layer>{n}, fb(n) + 0.3, fb(n), 0, 0.1);
-             cell->set3().convergence.Tunnelcontact_allowed = 1;
-             cell->set3().convergence.iterationMethod = 11;
-             cell->set1().cellParas.leftContact.tunnelingToContact = 1;
-             return cell;
-         },
+        {"contact, reverse", schottky,
          -0.2, 1e-4},
         {"band to band",
          [] {
