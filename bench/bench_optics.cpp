@@ -72,7 +72,7 @@ void SetUp(int N)
     cv.gp = &gp;
     Full_x_Dependence(cv);
     bepaal_alfa(cv, gp);
-    CalculateIncomingFluxes(cv, gp, PHOTON_FACTOR, 0);
+    CalculateIncomingFluxes(cv, gp, kPhotonsPerJouleNm, 0);
 }
 
 void BM_FullXDependence(benchmark::State& state)

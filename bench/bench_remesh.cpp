@@ -71,7 +71,7 @@ Diode& prepare(bool fromFile)
     CreateCalculationVariables(cv, d.gp.get(), &parameterset3, 1, 0);
     cv.gp = d.gp.get();
     bepaal_alfa(cv, *d.gp);
-    CalculateIncomingFluxes(cv, *d.gp, PHOTON_FACTOR, 0);
+    CalculateIncomingFluxes(cv, *d.gp, kPhotonsPerJouleNm, 0);
     CalculateFluxes(cv, *d.gp, wp.generationFromFile);
     CalculateGeneration(cv, *d.gp);
     if (fromFile && bereken_generatie_uit_file(cv, *d.gp) != 1) return d;

@@ -60,7 +60,7 @@ inline Sweep& prepare(int method, void (*change)(InputParameters&) = nullptr)
     CreateCalculationVariables(cv, s.gp.get(), &parameterset3, 1, 0);
     cv.gp = s.gp.get();
     bepaal_alfa(cv, *s.gp);
-    CalculateIncomingFluxes(cv, *s.gp, PHOTON_FACTOR, 0);
+    CalculateIncomingFluxes(cv, *s.gp, kPhotonsPerJouleNm, 0);
     CalculateFluxes(cv, *s.gp, 0);
     CalculateGeneration(cv, *s.gp);
     if (!equilibrium(cv).converged()) return s;

@@ -27,6 +27,7 @@
 #include "model/conversion.h"
 #include "model/datalist.h"
 #include "model/errors.h"
+#include "model/physical_constants.h"
 #include "model/remarks.h"
 #include "panel_ids.h"
 #include "physics/absorption.h"
@@ -375,7 +376,7 @@ int QESignFromLight()
         CopyCalculationVariables(currentCalcVars, evenwichtcv);
         GenerationParameters& active = currentCalcVars.gp ? *currentCalcVars.gp : gp;
         bepaal_alfa(currentCalcVars, active);
-        CalculateIncomingFluxes(currentCalcVars, active, PHOTON_FACTOR, 0);
+        CalculateIncomingFluxes(currentCalcVars, active, kPhotonsPerJouleNm, 0);
         CalculateFluxes(currentCalcVars, active, 0);
         CalculateGeneration(currentCalcVars, active);
         std::vector<double> profile;
@@ -548,7 +549,7 @@ public:
     {
         PanelSweepControl::smallSignalSolved(cv, solution);
         ++solved_;
-        frequency_ = solution.omega_us / (2.0 * M_PI);
+        frequency_ = solution.omega_us / kTwoPi;
         SweepConsoleLine(line(), false);
         ProcessDrawEvents();
     }
@@ -857,7 +858,7 @@ int calculate(Batch* batch, void* fitter, int mode)
 
         ClearPhysicsInputFailures();
         if (wp.generationFromFile == 0) {
-            CalculateIncomingFluxes(currentCalcVars, *currentCalcVars.gp, PHOTON_FACTOR, 0);
+            CalculateIncomingFluxes(currentCalcVars, *currentCalcVars.gp, kPhotonsPerJouleNm, 0);
             CalculateFluxes(currentCalcVars, *currentCalcVars.gp, 0);
             CalculateGeneration(currentCalcVars, *currentCalcVars.gp);
         } else if (bereken_generatie_uit_file(currentCalcVars, *currentCalcVars.gp) == 0) {

@@ -10,6 +10,7 @@
 #include "problemfile/lifecycle.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
+#include "model/physical_constants.h"
 #include "model/records.h"
 #include "panel_ids.h"
 #include "physics/generation.h"
@@ -338,7 +339,7 @@ double CalculateIdealCurrentFromGenerationFile(int panel, WorkPoint* workPoint)
             sum += weight * g[i] * restore;
         }
     }
-    const double j = 1.602e-20 * sum;
+    const double j = kElementaryCharge * kAmperePerSquareMetreToMilliamperePerSquareCentimetre * sum;
     w.genFilePower = j;
     SetCtrlVal(panel, sel.c->idealCurrent, j);
     SetCtrlVal(panel, sel.c->attenuatedCurrent, 0.01 * a * j);

@@ -13,6 +13,7 @@
 #include "model/datalist.h"
 #include "model/defects.h"
 #include "model/globals.h"
+#include "model/physical_constants.h"
 #include "panel_ids.h"
 #include "platform/ui.h"
 #include "results/acprofiles.h"
@@ -323,7 +324,7 @@ int saveCalculationRecord(RecordResults& r, Batch* batch)
             case 92: v = first(e->cfcon); break;
             case 93: {
                 const double f = first(e->cf_as);
-                v = f > 0 ? first(e->cfcon) / 2.0 / M_PI / f : kNaN;
+                v = f > 0 ? first(e->cfcon) / 2.0 / kPi / f : kNaN;
                 break;
             }
             case 94: v = last(e->ivbulk); break;

@@ -22,6 +22,7 @@
 #include "editors/navigation.h"
 #include "model/filekinds.h"
 #include "model/globals.h"
+#include "model/physical_constants.h"
 #include "model/remarks.h"
 #include "model/version.h"
 #include "panel_ids.h"
@@ -47,7 +48,6 @@ int gradingcolor = 0;
 
 namespace {
 
-constexpr double kHcOverQ = 1239.977;   // eV nm
 constexpr int kGridPoints = 501;
 
 // What the grading panel edits at present: 0 the composition itself, 1 another quantity; and the

@@ -12,6 +12,7 @@
 #include "model/defects.h"
 #include "model/filekinds.h"
 #include "model/globals.h"
+#include "model/physical_constants.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
@@ -50,7 +51,6 @@ constexpr MaterialRow kRows[] = {
      &MaterialParameters::c_p_auger},
 };
 
-constexpr double kHcOverQ = 1239.977;   // eV nm
 
 int CompositionKind(int law)
 {

@@ -19,6 +19,7 @@
 #include "model/curves.h"
 #include "model/datalist.h"
 #include "model/globals.h"
+#include "model/physical_constants.h"
 #include "panel_ids.h"
 #include "platform/ui.h"
 #include "problemfile/contactupdate.h"
@@ -28,7 +29,6 @@ int curveFitStopRequested = 0;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 BatchParameter WorkingRow(const FitKey& key)
 {

@@ -11,6 +11,7 @@
 #include "fitting/measnumbers.h"
 #include "fitting/measurements.h"
 #include "model/errors.h"
+#include "model/physical_constants.h"
 #include "panel_ids.h"
 #include "platform/ui.h"
 #include "platform/util.h"
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr const char* kRefusedTitle = "Error whilst reading a measured-data file";
-constexpr double kPi = 3.14159265358979323846;
 
 // Reads one line of at most `limit` characters (the rest of a longer line is dropped), counting
 // lines. A line that holds a NUL or another control character than a tab, a carriage return, a
@@ -388,7 +388,7 @@ int ConstructMeasurementListItem(const std::string& path, Measurement& m, int fi
         d.absIQE.resize(np);
         for (std::size_t i = 0; i < np; ++i) {
             d.lambda[i] = 1e9 * c1[i];
-            d.hv[i] = PHOTON_ENERGY_NM / d.lambda[i];
+            d.hv[i] = kHcOverQ / d.lambda[i];
             d.IQE[i] = 100.0 * c2[i];
             d.absIQE[i] = 100.0 * std::fabs(c2[i]);
         }

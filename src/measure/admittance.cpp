@@ -7,19 +7,16 @@
 
 #include "model/calcrecords.h"
 #include "model/limits.h"
+#include "model/physical_constants.h"
 #include "platform/analysis.h"
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kEps0 = 8.854e-12;              // F/m
-constexpr double kQ = 1.602e-19;                 // C
 constexpr double kNanoFaradPerCm2 = 1e-5;        // F/m2
 constexpr double kPerCubicMetre = 1e-6;          // cm^-3
 constexpr double kBetaFactor = -0.08633333333333333;   // mV/K per ln r: -1000 x 0.0259 / 300
-constexpr double kReferenceT = 300.0;            // K
 
-double KT(double T) { return AS_KT300 * T / kReferenceT; }
+double KT(double T) { return kThermalEnergy300 * T / kReferenceTemperature; }
 
 // The derivative at x of the polynomial c_0 + c_1 x + ... + c_p x^p.
 double PolynomialSlope(const double* c, int p, double x)
@@ -88,12 +85,12 @@ int AnalyseASCurve(const ASCurve& curve, const ASParameters& p, const NWSettings
     if (n <= 0 || curve.f == nullptr || curve.C == nullptr) return -1;
     const double T = curve.T;
     const double kT = KT(T);
-    const double scaleT = T * T / kReferenceT / kReferenceT;
+    const double scaleT = T * T / kReferenceTemperature / kReferenceTemperature;
     const double nuA = (p.twoLevel ? p.nuA : p.nu0) * scaleT;
     const double nuB = (p.twoLevel ? p.nuB : p.nu0) * scaleT;
     const double Vbi = p.VbiOfT ? p.Eg + kT * std::log(p.r) : p.Vbi;
     const double CW = CapacitanceAt(curve, p.fW);
-    const double W = nw.epsilon * kEps0 / (kNanoFaradPerCm2 * CW);   // m
+    const double W = nw.epsilon * kVacuumPermittivity / (kNanoFaradPerCm2 * CW);   // m
     out.W = 100.0 * W;
 
     std::vector<double> lnw(n), d(n, 0.0);
@@ -117,10 +114,10 @@ int AnalyseASCurve(const ASCurve& curve, const ASParameters& p, const NWSettings
         const double D = -kNanoFaradPerCm2 * d[i] / kT;   // F m^-2 eV^-1
         double Nt = 0.0;
         switch (p.formula) {
-        case 0: Nt = kPerCubicMetre * D * Vd / (W * kQ); break;
-        case 1: Nt = kPerCubicMetre * D * std::pow(Vd, 2.0) / (W * kQ * (out.Et[i] + Vbi - p.Ex)); break;
+        case 0: Nt = kPerCubicMetre * D * Vd / (W * kElementaryCharge); break;
+        case 1: Nt = kPerCubicMetre * D * std::pow(Vd, 2.0) / (W * kElementaryCharge * (out.Et[i] + Vbi - p.Ex)); break;
         case 2:
-            Nt = kPerCubicMetre * 2.0 * D * std::pow(Vd, 1.5) / (W * kQ * std::sqrt(out.Et[i] + Vbi - p.Ex));
+            Nt = kPerCubicMetre * 2.0 * D * std::pow(Vd, 1.5) / (W * kElementaryCharge * std::sqrt(out.Et[i] + Vbi - p.Ex));
             break;
         default: Nt = -d[i]; break;
         }
@@ -147,7 +144,7 @@ int ASValuesFromDevice(const CalculationVariables& cv, const NWSettings& nw, ASD
     const BulkRecombinationParameters& level = cp.srh[L][nw.defect][nw.level];
     const NormalisationScales& s = cp.scales;
     const double Ni = s.density[L];
-    const double T = cp.kT / AS_KT300 * kReferenceT;
+    const double T = cp.kT / kThermalEnergy300 * kReferenceTemperature;
     const double sigma = (electrons ? level.sigma_n : level.sigma_p) / (Ni * s.length);
     const double v = (electrons ? cv.mat.vth_n_x[p] : cv.mat.vth_p_x[p]) * s.velocity;
     const double N = (electrons ? cv.mat.Nc_x[p] : cv.mat.Nv_x[p]) * Ni;
@@ -164,8 +161,8 @@ int ASValuesFromDevice(const CalculationVariables& cv, const NWSettings& nw, ASD
         qElectrons = !electrons;
     }
     // sigma v N is the rate at the calculation's temperature; the panel holds it at 300 K.
-    out.nu0 = sigma * v * N * (kReferenceT / T) * (kReferenceT / T);
-    out.xi = out.nu0 * 2.0 / kReferenceT / kReferenceT;
+    out.nu0 = sigma * v * N * (kReferenceTemperature / T) * (kReferenceTemperature / T);
+    out.xi = out.nu0 * 2.0 / kReferenceTemperature / kReferenceTemperature;
     out.Eg = cv.mat.Eg_x[p];
     out.r = ratio(p, electrons) * ratio(q, qElectrons);
     out.beta = kBetaFactor * std::log(out.r);

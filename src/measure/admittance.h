@@ -17,7 +17,6 @@
 struct CalculationVariables;
 
 // kT at 300 K (eV), as the analysis takes it: kT = 0.0259 eV T / 300 K.
-inline constexpr double AS_KT300 = 0.0259;
 // The largest fitting window and polynomial order of the derivative.
 inline constexpr int AS_MAX_WINDOW = 5;
 inline constexpr int AS_MAX_ORDER = 2;

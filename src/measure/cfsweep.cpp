@@ -6,13 +6,13 @@
 #include "model/calcrecords.h"
 #include "model/errors.h"
 #include "model/limits.h"
+#include "model/physical_constants.h"
 #include "platform/analysis.h"
 #include "platform/fmtio.h"
 
 namespace {
 
 constexpr const char* kLimitTitle = "Error from function calccf()";
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kDegrees = 57.29577951308232;
 constexpr double kToNanoFaradPerCm2 = 1e5;   // F/m2
 constexpr double kToSiemensPerCm2 = 1e-4;    // S/m2

@@ -1,4 +1,5 @@
 // VORNA - one-dimensional thin-film device simulator
+#include "model/physical_constants.h"
 #include "measure/mottschottky.h"
 
 #include <array>
@@ -11,9 +12,6 @@
 
 namespace {
 
-constexpr double kEps0 = 8.854e-12;          // F/m
-constexpr double kQ = 1.602e-19;             // C
-constexpr double kEps0Micron = 8.854e-6;     // eps0 times 1e6 um/m: W in um from C in F/m^2
 constexpr double kPerCubicCm = -2e-6;        // -2 times 1e-6 (m^-3 to cm^-3)
 
 }  // namespace
@@ -49,7 +47,7 @@ int MottSchottkyAnalysis(const double* v_cell, const double* C, const double* on
     std::array<double, MS_MAX_WINDOW> x{}, y{}, fitted{};
     std::array<double, MS_MAX_ORDER + 1> a{};
     for (int i = 0; i < n; ++i) {
-        W[i] = kEps0Micron * er / C[i];
+        W[i] = kVacuumPermittivityMicrometre * er / C[i];
         int from, order;
         if (i < h) {
             from = 0;
@@ -71,7 +69,7 @@ int MottSchottkyAnalysis(const double* v_cell, const double* C, const double* on
                 std::span<double>(fitted.data(), w), std::span<double>(a.data(), order + 1), mse);
         double slope = 0.0;
         for (int j = 1; j <= order; ++j) slope += j * a[j] * std::pow(v_cell[i], j - 1);
-        N[i] = kPerCubicCm / (kEps0 * (kQ * er) * slope);
+        N[i] = kPerCubicCm / (kVacuumPermittivity * (kElementaryCharge * er) * slope);
     }
     return 1;
 }

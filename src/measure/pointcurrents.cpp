@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "model/physical_constants.h"
 #include "model/workpoint.h"
 #include "model/generation_record.h"
 #include "platform/analysis.h"
@@ -29,7 +30,7 @@ void ReleaseSweepCurrents(SweepCurrents& s) { s = SweepCurrents{}; }
 std::array<double, MAX_LAYERS> LayerCurrentFactors(const CalculationParameters& cp) {
     std::array<double, MAX_LAYERS> F{};
     for (int l = 0; l < cp.number_of_layers && l < MAX_LAYERS; ++l)
-        F[l] = SWEEP_Q * cp.scales.density[l] * cp.scales.diffusion / cp.scales.length;
+        F[l] = kElementaryCharge * cp.scales.density[l] * cp.scales.diffusion / cp.scales.length;
     return F;
 }
 
@@ -60,8 +61,8 @@ void ComputePointCurrents(int k, const CalculationVariables& cv, const CurrentPr
     // 4. Interfaces: net electron capture from both sides, each in its own layer's scale. The
     // entry accumulates on the sweep's initial zero.
     for (int i = 0; i + 1 < layers; ++i) {
-        s.ifrdcstroom[k] += SWEEP_Q * cv.ifrec.Rn_left_tot[i] * cv.cp->scales.velocity * cv.cp->scales.density[i] +
-                            SWEEP_Q * cv.ifrec.Rn_right_tot[i] * cv.cp->scales.velocity * cv.cp->scales.density[i + 1];
+        s.ifrdcstroom[k] += kElementaryCharge * cv.ifrec.Rn_left_tot[i] * cv.cp->scales.velocity * cv.cp->scales.density[i] +
+                            kElementaryCharge * cv.ifrec.Rn_right_tot[i] * cv.cp->scales.velocity * cv.cp->scales.density[i + 1];
     }
 
     // 5-6. Minority carriers at the contacts: holes at an n-type contact, electrons at a p-type

@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "model/limits.h"
+#include "model/physical_constants.h"
 
 struct CalculationParameters;
 struct CalculationVariables;
 struct CurrentProfiles;
 
 // Elementary charge of every current conversion of the sweeps, C.
-inline constexpr double SWEEP_Q = 1.602e-19;
 
 // Per-point arrays of a voltage sweep (index k = point k). Units while the sweep runs: V for
 // the voltages, mA/cm2 for dcstroom, the contact currents, TotalRec and TotalGen, A/m2 for the

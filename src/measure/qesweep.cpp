@@ -10,6 +10,7 @@
 #include "model/generation_record.h"
 #include "model/limits.h"
 #include "model/parameters.h"
+#include "model/physical_constants.h"
 #include "model/records.h"
 #include "physics/absorption.h"
 #include "physics/generation.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr const char* kFailureTitle = "While calculating QE...";
 constexpr const char* kLimitTitle = "Error from function calcqe()";
-constexpr double kElementaryCharge = 1.602e-19;   // C
 // mA/cm2 to A/m2 (10) times fraction to percent (100).
 constexpr double kCurrentToPercent = 1000.0;
 
@@ -290,13 +290,13 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
         double P = 0.0, N = 0.0;
         if (bias.qeMode == 0) {
             P = bias.qePower;
-            N = P * QE_PHOTON_FACTOR * lambda[i];
+            N = P * kPhotonsPerJouleNm * lambda[i];
         } else {
             N = bias.qePhotons;
-            P = N / QE_PHOTON_FACTOR / lambda[i];
+            P = N / kPhotonsPerJouleNm / lambda[i];
         }
         AddPower(*probe, lambda[i], P);
-        CalculateIncomingFluxes(cv, *probe, QE_PHOTON_FACTOR, 1);
+        CalculateIncomingFluxes(cv, *probe, kPhotonsPerJouleNm, 1);
         CalculateFluxes(cv, *probe, 0);
         CalculateGeneration(cv, *probe);
         incoming.add(*probe, bias, *total);
@@ -323,7 +323,7 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
         ExtractCurrentProfiles(cv, currents);
         result.qe[i] = (currents.current - setup.JBias) * (-kCurrentToPercent * setup.sign) / (kElementaryCharge * N);
         result.lambda[i] = lambda[i];
-        result.hv[i] = QE_HC_EV_NM / lambda[i];
+        result.hv[i] = kHcOverQ / lambda[i];
     }
     control.status(0);
     result.nc = sweep.pointsComputed;

@@ -25,10 +25,6 @@ struct GenerationParameters;
 struct InputParameters;
 struct SweepAction;
 
-// Photons m^-2 s^-1 per W/m^2 and nm of wavelength, and h c in eV nm.
-inline constexpr double QE_PHOTON_FACTOR = 5.035e15;
-inline constexpr double QE_HC_EV_NM = 1239.977;
-
 // total := the sorted union of the wavelengths of a and b (equal values, bit for bit, once); its
 // power and incoming fluxes are sized to match and left to the caller. Two empty records make the
 // total an empty record with the default settings.

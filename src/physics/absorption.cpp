@@ -12,6 +12,7 @@
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/parameters.h"
+#include "model/physical_constants.h"
 #include "physics/grading.h"
 #include "physics/inputstatus.h"
 #include "platform/fmtio.h"
@@ -82,12 +83,12 @@ void InterpolateAlpha(const MaterialParameters& material, int compositionLaw, co
     const Profile& Eg = material.Eg;
     const double EgA = (compositionLaw == GRADING_UNIFORM_B) ? Eg.valueB : Eg.valueA;
     AlphaMixing m{};
-    m.lambdaGA = HC_EV_NM / EgA;
+    m.lambdaGA = kHcOverQ / EgA;
     m.lambdaCA = abs.profile.par1;
     double EgB = EgA;
     if (Eg.law != 0 && compositionLaw != 0) {
         EgB = Eg.valueB;
-        m.lambdaGB = HC_EV_NM / EgB;
+        m.lambdaGB = kHcOverQ / EgB;
         m.lambdaCB = abs.profile.par2;
     } else {
         m.lambdaGB = m.lambdaGA;
@@ -104,7 +105,7 @@ void InterpolateAlpha(const MaterialParameters& material, int compositionLaw, co
     const double at[3] = {0.0, y, 1.0};
     double values[3] = {EgA, EgA, EgB};
     interpolation(gap, at, values, 0, 3, device);
-    m.lambdaG = HC_EV_NM / values[1];
+    m.lambdaG = kHcOverQ / values[1];
     m.y = y;
     m.lambdaC = (1.0 - y) * m.lambdaCA + y * m.lambdaCB;
     MixAlphaSpectra(m, w, out, count, wA, aA, nA, wB, aB, nB);
@@ -231,8 +232,8 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
         LayerParameters& layer = cell.layer[j];
         MaterialParameters& mat = layer.material;
         Absorption& abs = mat.absorption;
-        abs.profile.valueA = HC_EV_NM / mat.Eg.valueA;
-        abs.profile.valueB = HC_EV_NM / mat.Eg.valueB;
+        abs.profile.valueA = kHcOverQ / mat.Eg.valueA;
+        abs.profile.valueB = kHcOverQ / mat.Eg.valueB;
 
         LayerAbsorption& t = tables.layer[j];
         if (!BuiltFrom(t, layer)) {
@@ -249,7 +250,7 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
         const int last = std::min(cv.mesh.last_point[j], N - 1);
         PruneSpectra(t, cv, first, last);
         for (int k = first; k <= last; ++k) {
-            gp.lambdaGap[k] = HC_EV_NM / cv.mat.Eg_x[k];
+            gp.lambdaGap[k] = kHcOverQ / cv.mat.Eg_x[k];
             // The spectrum depends on the point only through its composition.
             std::vector<double>& spectrum = t.byComposition[CompositionKey(cv.mesh.y[k])];
             if (int(spectrum.size()) != nw) {
@@ -281,7 +282,7 @@ int CarryAbsorptionToMesh(CalculationVariables& cv, GenerationParameters& gp)
         const int first = std::max(cv.mesh.first_point[j], 0);
         const int last = std::min(cv.mesh.last_point[j], N - 1);
         for (int k = first; k <= last; ++k) {
-            gp.lambdaGap[k] = HC_EV_NM / cv.mat.Eg_x[k];
+            gp.lambdaGap[k] = kHcOverQ / cv.mat.Eg_x[k];
             const auto it = current ? t.byComposition.find(CompositionKey(cv.mesh.y[k])) : t.byComposition.end();
             if (it != t.byComposition.end() && int(it->second.size()) == nw) {
                 PutSpectrum(gp, k, it->second, nw, L);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/physical_constants.h"
+
 void AutomaticWavelengthGrid(double lambdaG, double* w, int n)
 {
     if (n <= 0) return;
@@ -30,14 +32,14 @@ void AutomaticWavelengthGrid(double lambdaG, double* w, int n)
 
 void AbsorptionModel(double lambdaG, double A, double B, double* w, double* a, int n)
 {
-    const double Eg = HC_EV_NM / lambdaG;
+    const double Eg = kHcOverQ / lambdaG;
     const double sqrtEg = std::sqrt(Eg);
     for (int i = 0; i < n; ++i) {
         if (i > 0 && i < n - 1 && w[i] - w[i - 1] < 0.0001) w[i] = 0.5 * (w[i + 1] + w[i]);
         if (i > 0 && i == n - 1 && w[i] - w[i - 1] < 0.0001) w[i] = w[i - 1] + 1.0;
         // sqrt(Eg) sqrt(lambdaG / w - 1) = sqrt(hv - Eg), and B w / hc = B / hv.
         a[i] = (w[i] <= lambdaG)
-                   ? sqrtEg * (A + B * w[i] / HC_EV_NM) * std::sqrt(lambdaG / w[i] - 1.0)
+                   ? sqrtEg * (A + B * w[i] / kHcOverQ) * std::sqrt(lambdaG / w[i] - 1.0)
                    : 0.0;
     }
 }

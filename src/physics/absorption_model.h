@@ -2,8 +2,7 @@
 
 // Absorption spectra of pure materials and their interpolation, on plain arrays.
 
-// hc/q in eV nm: photon energy in eV = HC_EV_NM / wavelength in nm.
-inline constexpr double HC_EV_NM = 1239.977;
+#include "model/physical_constants.h"
 
 // Marker of a wavelength entry that is not in use, and the test value for it.
 inline constexpr double UNUSED_WAVELENGTH = 2e30;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/defects.h"
+#include "model/physical_constants.h"
 #include "physics/activation_energy.h"
 #include "physics/gradedmesh.h"
 
@@ -49,7 +50,7 @@ void DeterminePeakToTotal(EnergyType* et)
     case ENERGYDISTR_UNIFORM:
     case ENERGYDISTR_CBTAIL:
     case ENERGYDISTR_VBTAIL: et->peakToTotal = 1.0 / et->Ekar; break;
-    case ENERGYDISTR_GAUSS: et->peakToTotal = 1.0 / (std::sqrt(M_PI) * et->Ekar); break;
+    case ENERGYDISTR_GAUSS: et->peakToTotal = 1.0 / (std::sqrt(kPi) * et->Ekar); break;
     default: break;
     }
 }

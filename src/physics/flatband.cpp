@@ -35,7 +35,7 @@ double NChargedInOneDefect(double EF, double n, double p, double kT, double Ei, 
     auto shape = [&](double e) {
         switch (et.distribution) {
         case ENERGYDISTR_UNIFORM: return 1.0 / et.Ekar;
-        case ENERGYDISTR_GAUSS: return std::exp(-(e - et.Et) * (e - et.Et) / (et.Ekar * et.Ekar)) / (std::sqrt(M_PI) * et.Ekar);
+        case ENERGYDISTR_GAUSS: return std::exp(-(e - et.Et) * (e - et.Et) / (et.Ekar * et.Ekar)) / (std::sqrt(kPi) * et.Ekar);
         case ENERGYDISTR_CBTAIL: return std::exp((e - et.Et) / et.Ekar) / et.Ekar;
         case ENERGYDISTR_VBTAIL: return std::exp((et.Et - e) / et.Ekar) / et.Ekar;
         default: return 1.0;

@@ -12,7 +12,6 @@
 struct WorkPoint;
 
 // Photons per m^2 per s carried by 1 W/m^2 at 1 nm: 1e-9 / (h c).
-inline constexpr double PHOTON_FACTOR = 5.035e15;
 
 // Mode 0: the light of a working point (intensity and cut-off apply); mode 1: the
 // probe light of the quantum-efficiency sweep; any other mode: no light.

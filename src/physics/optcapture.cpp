@@ -28,8 +28,8 @@ void ReadOpticalCaptureParametersFromFile(OpticalCaptureProperties& record)
 
 void ReadOpticalCaptureParametersFromModel(double Eth, OpticalCaptureProperties& record)
 {
-    const double lambdaMin = HC_EV_NM / record.Emax;
-    const double lambdaT = HC_EV_NM / Eth;
+    const double lambdaMin = kHcOverQ / record.Emax;
+    const double lambdaT = kHcOverQ / Eth;
     const int count = (Eth > 0.0 && lambdaT >= lambdaMin) ? kModelPoints : 0;
     AllocateOpticalCaptureProperties(record, count);
     if (count == 0) return;
@@ -37,7 +37,7 @@ void ReadOpticalCaptureParametersFromModel(double Eth, OpticalCaptureProperties&
         kModelPrefactor * record.EeffRatio * record.EeffRatio / (record.n * record.mRatio * Eth);
     for (int i = 0; i < kModelPoints; ++i) {
         const double lambda = (lambdaMin * (kModelPoints - 1 - i) + lambdaT * i) / (kModelPoints - 1);
-        const double x = std::max(HC_EV_NM / lambda / Eth, 1.0);
+        const double x = std::max(kHcOverQ / lambda / Eth, 1.0);
         record.wavelengths[i] = lambda;
         record.sigmas[i] = prefactor * std::pow(x - 1.0, 1.5) / (x * x * x);
     }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include "model/physical_constants.h"
 
 // The carrier state at one mesh point.
 struct CarrierPoint {
@@ -213,8 +214,6 @@ struct InterfaceTrapResult {
     double Rp_right = 0, Rp_right_tot = 0, Rp_right_vL = 0, Rp_right_vR = 0, Rp_right_uL = 0,
            Rp_right_uR = 0;
 };
-
-inline constexpr double kElementaryCharge = 1.602e-19;  // C, as in the tunnelling models
 
 InterfaceTrapResult InterfaceTrapPoint(const InterfaceTrapInput& in, const InterfaceCarriers& c);
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/physical_constants.h"
+
 namespace {
 
 // x^1.5 for x >= 0 without pow; small negative bases from rounding count as 0.
 inline double pow15(double x) { return x > 0.0 ? x * std::sqrt(x) : 0.0; }
 
-constexpr double kSixPi = 18.84955592153876;
+constexpr double kSixPi = 6.0 * kPi;
 constexpr double kStopRatio = 1e-6;
 
 }  // namespace
@@ -25,9 +27,8 @@ double TrapTunnelExponent(const TrapTunnelBand& band, int s, int J, int directio
         sum += width * (pow15(E[Q] - level) - pow15(E[P] - level)) / dEdge;
     }
     // sum / 1.5 is the integral of sqrt(Ecv - level) over the normalised length.
-    constexpr double twoPi = 6.283185307179586;
-    return sum * std::sqrt(8.0 * mass) / 1.5 * twoPi / kTunnelPlanck *
-           std::sqrt(kTunnelElectronMass * kTunnelCharge * band.kT) * band.L0;
+    return sum * std::sqrt(8.0 * mass) / 1.5 * kTwoPi / kPlanck *
+           std::sqrt(kElectronMass * kElementaryCharge * band.kT) * band.L0;
 }
 
 TrapTunnelResult TrapTunnelWalk(const TrapTunnelBand& band, int iface, int direction,

@@ -8,11 +8,6 @@
 
 #include "model/physical_constants.h"
 
-// Physical constants shared by the tunnelling models.
-inline constexpr double kTunnelPlanck = 6.6256e-34;        // J s
-inline constexpr double kTunnelElectronMass = 9.1095e-31;  // kg
-inline constexpr double kTunnelCharge = 1.602e-19;         // C
-
 // The band that the carrier tunnels through, over the whole mesh.
 struct TrapTunnelBand {
     int n_points = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/defects.h"
+#include "model/physical_constants.h"
 
 void SetPeakToTotalRatio(EnergyType& energy) {
     const double ekar = energy.Ekar;
@@ -12,7 +13,7 @@ void SetPeakToTotalRatio(EnergyType& energy) {
     case ENERGYDISTR_UNIFORM:
     case ENERGYDISTR_CBTAIL:
     case ENERGYDISTR_VBTAIL: energy.peakToTotal = usable ? 1.0 / ekar : 1.0; break;
-    case ENERGYDISTR_GAUSS: energy.peakToTotal = usable ? 1.0 / (std::sqrt(M_PI) * ekar) : 1.0; break;
+    case ENERGYDISTR_GAUSS: energy.peakToTotal = usable ? 1.0 / (std::sqrt(kPi) * ekar) : 1.0; break;
     default: break;
     }
 }

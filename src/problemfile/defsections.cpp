@@ -15,6 +15,7 @@
 #include "problemfile/scan.h"
 #include "problemfile/shell.h"
 #include "model/globals.h"
+#include "model/physical_constants.h"
 
 namespace {
 
@@ -339,8 +340,8 @@ void CellSectionReader::LayerLine() {
         ReadProfile(m.Eg);
         // The absorption edge follows the band gap unless a later "absorption grading" line
         // gives it; a band gap that is not positive has no edge and leaves the values as they are.
-        if (m.Eg.valueA > 0.0) a.profile.valueA = HC_EV_NM / m.Eg.valueA;
-        if (m.Eg.valueB > 0.0) a.profile.valueB = HC_EV_NM / m.Eg.valueB;
+        if (m.Eg.valueA > 0.0) a.profile.valueA = kHcOverQ / m.Eg.valueA;
+        if (m.Eg.valueB > 0.0) a.profile.valueB = kHcOverQ / m.Eg.valueB;
     } else if (exact("Nc")) {
         // The effective densities of states are divided by each other for the intrinsic level.
         ReadProfile(m.Nc, ValueRange::Positive);

@@ -7,6 +7,7 @@
 #include "model/defects.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
+#include "model/physical_constants.h"
 #include "model/records.h"
 #include "physics/absorption_model.h"
 #include "platform/fmtio.h"
@@ -245,8 +246,8 @@ struct MaterialReader {
             ReadProfile(mater.chi);
         } else if (BeginsWithExact(line, "Eg")) {
             ReadProfile(mater.Eg);
-            if (mater.Eg.valueA != 0.0) a.profile.valueA = HC_EV_NM / mater.Eg.valueA;
-            if (mater.Eg.valueB != 0.0) a.profile.valueB = HC_EV_NM / mater.Eg.valueB;
+            if (mater.Eg.valueA != 0.0) a.profile.valueA = kHcOverQ / mater.Eg.valueA;
+            if (mater.Eg.valueB != 0.0) a.profile.valueB = kHcOverQ / mater.Eg.valueB;
         } else if (BeginsWithExact(line, "Nc")) {
             // The effective densities of states are divided by each other for the intrinsic level.
             ReadProfile(mater.Nc, ValueRange::Positive);

@@ -8,6 +8,7 @@
 #include "model/errors.h"
 #include "model/globals.h"
 #include "model/nwsettings.h"
+#include "model/physical_constants.h"
 #include "panel_ids.h"
 #include "platform/ui.h"
 #include "results/header.h"
@@ -22,7 +23,6 @@ constexpr int kThickLine = 5;
 constexpr double kXiPerNu0 = 2.2222222222222223e-05;   // 2 / 300^2
 constexpr double kNu0PerXi = 45000.0;                   // 300^2 / 2
 constexpr double kBetaFactor = -0.08633333333333333;    // mV/K per ln r
-constexpr double kT300 = 0.0259;                        // eV
 
 int Int(int panel, int control)
 {
@@ -77,11 +77,11 @@ void DrawSpectra(int panel)
         e->plothandles[kASPlotSlot - 1] = -2;
         if (!Analysed(*e)) continue;
         const int n = e->actions.sweep[SWEEP_CF].pointsRequested;
-        const double kT = kT300 * e->workpoint.temperature / 300.0;
+        const double kT = kThermalEnergy300 * e->workpoint.temperature / 300.0;
         e->AS_as.assign(n, 0.0);
         e->AS_plot.assign(n, 0.0);
         for (int i = 0; i < n; ++i) {
-            e->AS_as[i] = abscissa == 1 ? e->cf_as[i] : abscissa == 2 ? e->cf_as[i] * 2.0 * M_PI : e->AS_Et[i];
+            e->AS_as[i] = abscissa == 1 ? e->cf_as[i] : abscissa == 2 ? e->cf_as[i] * kTwoPi : e->AS_Et[i];
             e->AS_plot[i] = ordinate == 1   ? e->AS_deriv[i]
                             : ordinate == 2 ? e->cfcap[i]
                             : ordinate == 3 ? e->AS_deriv[i] / e->AS_W / kT
@@ -144,13 +144,13 @@ void UpdateAspanel(int panel, int control)
         int K = control;
         if (K == PANEL_AS_R) beta = kBetaFactor * std::log(r);
         if (K == PANEL_AS_BETA) {
-            r = std::exp(300.0 * -0.001 * beta / kT300);
+            r = std::exp(300.0 * -0.001 * beta / kThermalEnergy300);
             K = PANEL_AS_R;
         }
         if (K == PANEL_AS_EG || K == PANEL_AS_R) {
-            Vbi = Eg + kT300 * std::log(r);
+            Vbi = Eg + kThermalEnergy300 * std::log(r);
         } else {
-            r = std::exp((Vbi - Eg) / kT300);
+            r = std::exp((Vbi - Eg) / kThermalEnergy300);
             beta = kBetaFactor * std::log(r);
         }
         SetCtrlVal(panel, PANEL_AS_VBI, Vbi);

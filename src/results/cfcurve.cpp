@@ -7,6 +7,7 @@
 #include "measure/cfsweep.h"
 #include "model/datalist.h"
 #include "model/globals.h"
+#include "model/physical_constants.h"
 #include "panel_ids.h"
 #include "platform/ui.h"
 #include "results/ivcurve.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr int kThickLine = 5;
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kSmallestShownConductance = 1e-12;   // S/cm2
 // Slots of the element's plots (plothandles[slot - 1]) and of its C-f colour.
 constexpr int kCapacitanceSlot = 17, kConductanceSlot = 18, kGOverOmegaSlot = 19, kNyquistSlot = 20;

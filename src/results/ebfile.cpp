@@ -6,6 +6,7 @@
 #include "model/actionsweeps.h"
 #include "model/datalist.h"
 #include "model/errors.h"
+#include "model/physical_constants.h"
 #include "model/records.h"
 #include "model/generation_record.h"
 #include "platform/fmtio.h"
@@ -20,7 +21,6 @@ ScriptVectorFunction scriptVectorHook = nullptr;
 
 namespace {
 
-constexpr double kQ = 1.602e-19;
 
 // dpsi/dx (normalised position) at every point of one layer, never across an interface.
 void LayerField(const CalculationVariables& cv, int f, int k, std::array<double, MAX_MESH_POINTS>& d) {
@@ -98,21 +98,21 @@ void ComputeBandProfiles(CalculationVariables& cv, BandProfiles& b) {
         if (!cv.gp || cv.gp->illuminationSide == -1) {
             b.Gcumul[0] = 0.0;
             for (int i = 1; i < N; ++i)
-                b.Gcumul[i] = b.Gcumul[i - 1] + kQ * 50000.0 * (b.G[i - 1] + b.G[i]) * (x[i] - x[i - 1]) * Ls;
+                b.Gcumul[i] = b.Gcumul[i - 1] + kElementaryCharge * 50000.0 * (b.G[i - 1] + b.G[i]) * (x[i] - x[i - 1]) * Ls;
         } else {
             b.Gcumul[N - 1] = 0.0;
             for (int i = N - 2; i >= 0; --i)
-                b.Gcumul[i] = b.Gcumul[i + 1] + kQ * 50000.0 * (b.G[i] + b.G[i + 1]) * (x[i + 1] - x[i]) * Ls;
+                b.Gcumul[i] = b.Gcumul[i + 1] + kElementaryCharge * 50000.0 * (b.G[i] + b.G[i + 1]) * (x[i + 1] - x[i]) * Ls;
         }
         b.JL = cp.conduction_type_left_contact == 1 ? j_n[0] : j_p[0];
         b.JR = cp.conduction_type_right_contact == 1 ? j_n[N - 1] : j_p[N - 1];
     }
     for (int l = 0; l + 1 < layers; ++l)
-        b.IFR[l] = Ls > 0.0 ? 0.1 * kQ * (D / Ls) *
+        b.IFR[l] = Ls > 0.0 ? 0.1 * kElementaryCharge * (D / Ls) *
                                   (cv.cp->scales.density[l] * cv.ifrec.Rn_left_tot[l] +
                                    cv.cp->scales.density[l + 1] * cv.ifrec.Rn_right_tot[l])
                             : 0.0;
-    auto F = [&](int l) { return Ls > 0.0 ? kQ * D * cv.cp->scales.density[l] / Ls : 0.0; };
+    auto F = [&](int l) { return Ls > 0.0 ? kElementaryCharge * D * cv.cp->scales.density[l] / Ls : 0.0; };
     for (int l = 0; l < layers && N > 0; ++l) {
         const int f = std::max(m.first_point[l], 0), k = std::min(m.last_point[l], N - 1);
         b.RLR[f] = l == 0 ? b.JL : b.RLR[std::min(m.last_point[l - 1], N - 1)] + b.IFR[l - 1];
@@ -171,8 +171,8 @@ double BandInterfaceValue(const CalculationVariables& cv, int code, int j, int d
     if (j < 0 || j >= MAX_INTERFACES || j + 1 >= MAX_LAYERS) return 0.0;
     const double Ls = cv.cp->scales.length;
     if (Ls <= 0.0) return 0.0;
-    const double a = kQ * (cv.cp->scales.diffusion / Ls) * cv.cp->scales.density[j];
-    const double b = kQ * (cv.cp->scales.diffusion / Ls) * cv.cp->scales.density[j + 1];
+    const double a = kElementaryCharge * (cv.cp->scales.diffusion / Ls) * cv.cp->scales.density[j];
+    const double b = kElementaryCharge * (cv.cp->scales.diffusion / Ls) * cv.cp->scales.density[j + 1];
     const IFRDCTerms& t = cv.ifrec;
     switch (code) {
     case 110: return 0.1 * a * t.Rn_left[j];
@@ -314,7 +314,7 @@ int eb_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* 
         std::string row = Fmt("   %i[w1]", l);
         row += "\t  " + ResultNumber("%f[w14p6]", 1e6 * Ls * m.x[last]);
         for (int code = 110; code <= 119; ++code) row += "\t  " + Exp16(BandInterfaceValue(*cv, code, l, 0));
-        row += "\t  " + Exp16(BandInterfaceValue(*cv, 119, l, 0) / kQ);
+        row += "\t  " + Exp16(BandInterfaceValue(*cv, 119, l, 0) / kElementaryCharge);
         ResultWriteLine(h, row);
     }
     CloseResultOutput(out);

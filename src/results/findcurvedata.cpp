@@ -5,6 +5,7 @@
 
 #include "model/datalist.h"
 #include "model/globals.h"
+#include "model/physical_constants.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 
 // Element plot slots (plothandles[slot - 1]).
 enum Slot : int {

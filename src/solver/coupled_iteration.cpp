@@ -12,6 +12,7 @@
 #include "model/errors.h"
 #include "solver/block_solvers.h"
 #include "model/calcrecords.h"
+#include "model/physical_constants.h"
 #include "physics/recombination_interface.h"
 #include "solver/calcvars.h"
 #include "solver/clamping.h"
@@ -78,7 +79,7 @@ void poisson_charge_couplings(const CalculationVariables& cv, Add add)
     const int m = layers_of(cv);
     const double* h = cv.mesh.h.data();
     const double* eps = cv.mat.eps_x.data();
-    const double K = 1.602e-19 * cv.cp->scales.length * cv.cp->scales.length / (8.854e-12 * cp.Vt);
+    const double K = kElementaryCharge * cv.cp->scales.length * cv.cp->scales.length / (kVacuumPermittivity * cp.Vt);
     for (int k = 0; k < m; ++k) {
         const int f = cv.mesh.first_point[k];
         const int l = cv.mesh.last_point[k];

@@ -5,12 +5,12 @@
 #include <span>
 
 #include "model/generation_record.h"
+#include "model/physical_constants.h"
 #include "platform/analysis.h"
 #include "solver/continuity.h"
 
 namespace {
 
-constexpr double kQ = 1.602e-19;
 
 double Interval(const IntervalArray& a, int i) { return i >= 0 && i < MAX_MESH_INTERVALS ? a[i] : 0.0; }
 
@@ -40,7 +40,7 @@ void ExtractCurrentProfiles(const CalculationVariables& cv, CurrentProfiles& out
     for (int L = 0; L < layers; ++L) {
         const int first = m.first_point[L], last = std::min(m.last_point[L], N - 1);
         if (first < 0 || first > last) continue;
-        const double JL = G_L > 0.0 ? kQ * D * cp.scales.density[L] / G_L : 0.0;
+        const double JL = G_L > 0.0 ? kElementaryCharge * D * cp.scales.density[L] / G_L : 0.0;
         if (corrected) {
             for (int i = first; i < last; ++i) Uplus[i] = m.h[i] / 8.0 * (3.0 * RminG(i) + RminG(i + 1)) * JL;
             Uplus[last] = 0.0;

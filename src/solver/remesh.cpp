@@ -8,6 +8,7 @@
 
 #include "model/errors.h"
 #include "model/parameters.h"
+#include "model/physical_constants.h"
 #include "model/workpoint.h"
 #include "physics/absorption.h"
 #include "physics/energygrid.h"
@@ -34,7 +35,6 @@ constexpr double kMaxRatioLow = 1.1, kMaxRatioHigh = 3.0;
 constexpr double kMinRatioLow = 1.0, kMinRatioHigh = 1.3;
 
 // Elementary charge as the measures convert normalised rates to current densities.
-constexpr double kCharge = 1.602e-19;
 
 // Working data of one call; one calculation thread, so one copy serves every call and nothing
 // is allocated per call.
@@ -384,7 +384,7 @@ void MeasureLayerIntervals(const CalculationVariables& cv, int layer, const Reme
     const Mesh& mesh = cv.mesh;
     const int first = mesh.first_point[layer], last = mesh.last_point[layer];
     ratio[first] = 1.0;
-    const double rateToCurrent = kCharge * cv.cp->scales.diffusion * cv.cp->scales.density[layer] / cv.cp->scales.length;
+    const double rateToCurrent = kElementaryCharge * cv.cp->scales.diffusion * cv.cp->scales.density[layer] / cv.cp->scales.length;
     const double* G = cv.gp ? cv.gp->totalGeneration.data() : nullptr;
     const double* R = cv.rec_total.R.data();
     for (int i = first + 1; i <= last; ++i) {

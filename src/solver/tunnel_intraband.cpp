@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "physics/recombination_tunnel.h"
+#include "model/physical_constants.h"
 #include "physics/tunnelmass.h"
 #include "solver/sparse_list.h"
 #include "solver/tunnel_common.h"
@@ -25,8 +26,7 @@ void FillTunnelBandProfile(const CalculationVariables& cv, int carrier, double* 
 
 double TunnelExponent(double S, double m, double kT, double L)
 {
-    constexpr double kPi = 3.141592653589793;
-    return S * L * std::sqrt(kTunnelElectronMass * kTunnelCharge * kT) * (2.0 * kPi / kTunnelPlanck)
+    return S * L * std::sqrt(kElectronMass * kElementaryCharge * kT) * (2.0 * kPi / kPlanck)
          * std::sqrt(8.0 * m) / 1.5;
 }
 

@@ -9,10 +9,10 @@
 
 #include "fit_fixture.h"
 #include "fitting/measurements.h"
+#include "model/physical_constants.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 struct HeaderCase {
     const char* line;

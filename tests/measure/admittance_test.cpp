@@ -13,11 +13,11 @@
 
 #include "measure/admittance.h"
 #include "model/calcrecords.h"
+#include "model/physical_constants.h"
 #include "sweep_fixture.h"
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 
 // n frequencies, evenly spaced in log f from f0 to f1.
 std::vector<double> LogGrid(double f0, double f1, int n)

@@ -25,6 +25,7 @@
 #include "model/actionsweeps.h"
 #include "model/generation_record.h"
 #include "model/nwsettings.h"
+#include "model/physical_constants.h"
 #include "problemfile/deffile.h"
 #include "solver/calcvars.h"
 #include "solver/solver.h"
@@ -33,7 +34,6 @@ namespace {
 
 constexpr double kQ = 1.602e-19;
 constexpr double kEps0 = 8.854e-12;
-constexpr double kTwoPi = 6.283185307179586;
 
 // A C-f sweep of the solved state cv, both corrections off; the result in display units.
 std::unique_ptr<CfSweepResult> sweep(CalculationVariables& cv, double fa, double fb, int n)

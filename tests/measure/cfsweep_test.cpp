@@ -15,11 +15,11 @@
 #include "model/actionsweeps.h"
 #include "model/calcrecords.h"
 #include "model/errors.h"
+#include "model/physical_constants.h"
 #include "platform/ui.h"
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 double G0 = 2.0;     // S/m2
 double C0 = 1e-3;    // F/m2
 int solves = 0;

@@ -59,7 +59,7 @@ TEST_P(ContinuityOfThePoint, ComponentsAddUpToTheTerminalCurrent) {
     const double Rn_left = 1e-4, Rn_right = 2e-6;
     const std::array<double, MAX_LAYERS> F = LayerCurrentFactors(cp);
     const NormalisationScales& sc = cp.scales;
-    const double Jif = SWEEP_Q * sc.velocity * (Rn_left * sc.density[0] + Rn_right * sc.density[1]);
+    const double Jif = kElementaryCharge * sc.velocity * (Rn_left * sc.density[0] + Rn_right * sc.density[1]);
     cv->ifrec.Rn_left_tot[0] = Rn_left;
     cv->ifrec.Rn_right_tot[0] = Rn_right;
 
@@ -165,7 +165,7 @@ TEST_F(PointCurrents, OneLayerWithUniformRateIntegratesToTheLayerFactor) {
     }
     cv->ifrec.Rn_left_tot[0] = 1.0;   // no interface in a one-layer device
     const std::array<double, MAX_LAYERS> F = LayerCurrentFactors(cp);
-    EXPECT_DOUBLE_EQ(F[0], SWEEP_Q * cp.scales.density[0] * cp.scales.diffusion / cp.scales.length);
+    EXPECT_DOUBLE_EQ(F[0], kElementaryCharge * cp.scales.density[0] * cp.scales.diffusion / cp.scales.length);
     EXPECT_EQ(F[1], 0.0);   // no second layer
     ComputePointCurrents(0, *cv, currents, F, s);
     EXPECT_NEAR(s.recdcstroom[0], F[0] * rate, 1e-12 * F[0] * rate);

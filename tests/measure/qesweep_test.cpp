@@ -194,7 +194,7 @@ double GeneratedPerPhoton(SolvedCell& cell, double lambda)
         for (int k = m.first_point[L]; k < m.last_point[L]; ++k)
             sum += 0.5 * (line->totalGeneration[k] + line->totalGeneration[k + 1]) * m.h[k] * s.length *
                    s.density[L] / s.time;
-    return sum / (lambda * QE_PHOTON_FACTOR);
+    return sum / (lambda * kPhotonsPerJouleNm);
 }
 
 // A probe of 5 W/m^2 moves the current by about 1 % of the short-circuit current: the linear regime.
@@ -206,7 +206,7 @@ TEST_P(QEOnShippedCells, TheChargeOfEveryCountedPhotonAddsUpToTheShortCircuitCur
 {
     SolvedCell cell(GetParam());
     ASSERT_TRUE(cell.ok);
-    const double edge = QE_HC_EV_NM / cell.gap();   // nm
+    const double edge = kHcOverQ / cell.gap();   // nm
     const double start = 300.0, stop = std::ceil((edge + 60.0) / 10.0) * 10.0;
     const int n = int((stop - start) / 5.0) + 1;
     const QESweepResult r = cell.sweep(*cell.sc, start, stop, n, 0, kProbePower);
@@ -221,7 +221,7 @@ TEST_P(QEOnShippedCells, TheChargeOfEveryCountedPhotonAddsUpToTheShortCircuitCur
     for (int j = 0; j < g.numberOfWavelengths; ++j) {
         const double lambda = g.wavelengths[j];
         const double qe = lambda > stop ? 0.0 : MathInterpolate(r.qe.data(), lambda, r.lambda.data(), n);
-        J += kQ * qe / 100.0 * g.power[j] * lambda * QE_PHOTON_FACTOR * g.intensity;
+        J += kQ * qe / 100.0 * g.power[j] * lambda * kPhotonsPerJouleNm * g.intensity;
     }
     EXPECT_NEAR(0.1 * J, std::fabs(cell.Jsc), 0.01 * std::fabs(cell.Jsc));
 
@@ -233,7 +233,7 @@ TEST_P(QEOnShippedCells, TheChargeOfEveryCountedPhotonAddsUpToTheShortCircuitCur
         if (r.lambda[i] > edge + 40.0) {
             EXPECT_LT(r.qe[i], 0.1) << "below the gap, at " << r.lambda[i] << " nm";
         }
-        EXPECT_NEAR(r.hv[i] * r.lambda[i], QE_HC_EV_NM, 1e-9);
+        EXPECT_NEAR(r.hv[i] * r.lambda[i], kHcOverQ, 1e-9);
     }
 }
 

@@ -122,7 +122,7 @@ TEST(AbsorptionTables, TheKeptTablesGiveWhatIsComputedAfreshOnEveryMesh)
     EXPECT_EQ(tables.tablesBuilt, 1);
     EXPECT_EQ(tables.spectraMixed, 21);
     for (size_t i = 0; i < kWavelengths.size(); ++i) {
-        const double hv = HC_EV_NM / kWavelengths[i];
+        const double hv = kHcOverQ / kWavelengths[i];
         const double pureA = hv > kEgA ? 1e7 * std::sqrt(hv - kEgA) : 0.0;
         const double pureB = hv > kEgB ? 3e7 * std::sqrt(hv - kEgB) : 0.0;
         EXPECT_NEAR(dev.gp.alfa_us[0][i], pureA, 1e-9 * pureA) << kWavelengths[i];

@@ -19,7 +19,7 @@ void Illuminate(SlabDevice& dev)
 {
     ASSERT_EQ(BerekenFilterSpectra(dev.gp, parameterset1), 1);
     ASSERT_EQ(bepaal_alfa(dev.cv, dev.gp), 1);
-    CalculateIncomingFluxes(dev.cv, dev.gp, PHOTON_FACTOR, 0);
+    CalculateIncomingFluxes(dev.cv, dev.gp, kPhotonsPerJouleNm, 0);
     CalculateFluxes(dev.cv, dev.gp, 0);
     CalculateGeneration(dev.cv, dev.gp);
 }
@@ -33,11 +33,11 @@ TEST(Generation, BeerLambertInAUniformLayer)
     dev.cv.cp->settings.frontReflection = 0.0;
     dev.SetSpectrum({500.0}, {10.0});
     Illuminate(dev);
-    const double alpha = 1e7 * std::sqrt(HC_EV_NM / 500.0 - 1.2); // the model, A = 1e7, B = 0
+    const double alpha = 1e7 * std::sqrt(kHcOverQ / 500.0 - 1.2); // the model, A = 1e7, B = 0
     EXPECT_NEAR(dev.gp.alfa_us[400][0], alpha, 1e-6 * alpha);
     EXPECT_NEAR(dev.gp.alfa[400][0], alpha * d, 1e-6 * alpha * d);
-    EXPECT_NEAR(dev.gp.lambdaGap[0], HC_EV_NM / 1.2, 1e-9);
-    const double F0 = 10.0 * 500.0 * PHOTON_FACTOR;
+    EXPECT_NEAR(dev.gp.lambdaGap[0], kHcOverQ / 1.2, 1e-9);
+    const double F0 = 10.0 * 500.0 * kPhotonsPerJouleNm;
     EXPECT_DOUBLE_EQ(dev.gp.incomingFlux_us[0], F0);
     // Light enters on the right: flux(x) = F0 exp(-alpha (d - x)); normalised flux is flux L / (D N).
     for (int k = 0; k < dev.N; k += 100) {
@@ -91,11 +91,11 @@ TEST(Generation, NoLightCases)
     CalculateFluxes(dev.cv, dev.gp, 0);
     CalculateGeneration(dev.cv, dev.gp);
     EXPECT_TRUE(totalIs0());
-    CalculateIncomingFluxes(dev.cv, dev.gp, PHOTON_FACTOR, 0);
+    CalculateIncomingFluxes(dev.cv, dev.gp, kPhotonsPerJouleNm, 0);
     CalculateFluxes(dev.cv, dev.gp, 1); // generation from a file: no flux rows
     CalculateGeneration(dev.cv, dev.gp);
     EXPECT_TRUE(totalIs0());
-    CalculateIncomingFluxes(dev.cv, dev.gp, PHOTON_FACTOR, 7); // no light
+    CalculateIncomingFluxes(dev.cv, dev.gp, kPhotonsPerJouleNm, 7); // no light
     for (double f : dev.gp.incomingFlux_us) EXPECT_EQ(f, 0.0);
 }
 
@@ -109,20 +109,20 @@ TEST(Generation, CutoffWeightsAndIntensity)
     dev.gp.cutoffShort = 500.0;
     dev.gp.cutoffLong = 700.0;
     dev.gp.intensity = 0.01; // neutral density 2
-    CalculateIncomingFluxes(dev.cv, dev.gp, PHOTON_FACTOR, 0);
+    CalculateIncomingFluxes(dev.cv, dev.gp, kPhotonsPerJouleNm, 0);
     const double expectW[] = {0.0, 0.5, 1.0, 0.5, 0.0}; // the cut-offs split the bins of 500 and 700
     for (int i = 0; i < 5; ++i)
-        EXPECT_NEAR(dev.gp.incomingFlux_us[i], expectW[i] * 0.01 * PHOTON_FACTOR * w[i], 1e-6 * PHOTON_FACTOR) << i;
-    CalculateIncomingFluxes(dev.cv, dev.gp, PHOTON_FACTOR, 1); // the probe ignores both
-    for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(dev.gp.incomingFlux_us[i], PHOTON_FACTOR * w[i]);
+        EXPECT_NEAR(dev.gp.incomingFlux_us[i], expectW[i] * 0.01 * kPhotonsPerJouleNm * w[i], 1e-6 * kPhotonsPerJouleNm) << i;
+    CalculateIncomingFluxes(dev.cv, dev.gp, kPhotonsPerJouleNm, 1); // the probe ignores both
+    for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(dev.gp.incomingFlux_us[i], kPhotonsPerJouleNm * w[i]);
     dev.gp.cutoffShort = dev.gp.cutoffLong = 600.0; // an empty window
-    CalculateIncomingFluxes(dev.cv, dev.gp, PHOTON_FACTOR, 0);
+    CalculateIncomingFluxes(dev.cv, dev.gp, kPhotonsPerJouleNm, 0);
     for (double f : dev.gp.incomingFlux_us) EXPECT_EQ(f, 0.0);
     dev.gp.cutoffShort = 300.0;
     dev.gp.cutoffLong = 900.0; // all in
     dev.gp.intensity = 1.0;
-    CalculateIncomingFluxes(dev.cv, dev.gp, PHOTON_FACTOR, 0);
-    for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(dev.gp.incomingFlux_us[i], PHOTON_FACTOR * w[i]);
+    CalculateIncomingFluxes(dev.cv, dev.gp, kPhotonsPerJouleNm, 0);
+    for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(dev.gp.incomingFlux_us[i], kPhotonsPerJouleNm * w[i]);
 }
 
 TEST(Generation, QEProbeAddedAndTakenOut)

@@ -401,11 +401,11 @@ TEST(OpticalCapture, ModelSpectrumIsLucovskysForm)
     OpticalCaptureProperties r;
     ReadOpticalCaptureParametersFromModel(0.6, r);
     ASSERT_EQ(r.numberOfPoints, 50);
-    EXPECT_NEAR(r.wavelengths[0], HC_EV_NM / 10.0, 1e-9);
-    EXPECT_NEAR(r.wavelengths[49], HC_EV_NM / 0.6, 1e-9);
+    EXPECT_NEAR(r.wavelengths[0], kHcOverQ / 10.0, 1e-9);
+    EXPECT_NEAR(r.wavelengths[49], kHcOverQ / 0.6, 1e-9);
     EXPECT_EQ(r.sigmas[49], 0.0);
     for (int i : {0, 10, 30}) {
-        const double hv = HC_EV_NM / r.wavelengths[i];
+        const double hv = kHcOverQ / r.wavelengths[i];
         const double expect = 9.3e-21 / 3.0 * std::sqrt(0.6) * std::pow(hv - 0.6, 1.5) / (hv * hv * hv);
         EXPECT_NEAR(r.sigmas[i], expect, 1e-9 * expect) << i;
     }
@@ -458,9 +458,9 @@ TEST(OpticalCapture, ThresholdsFollowTheEnergyReference)
         ReadOpticalCaptureParameters(parameterset1, 300.0, 1);
         ASSERT_EQ(level.optCaptElectrons.numberOfPoints, 50) << c.reference;
         ASSERT_EQ(level.optCaptHoles.numberOfPoints, 50) << c.reference;
-        EXPECT_NEAR(level.optCaptElectrons.wavelengths[49], HC_EV_NM / c.Eth, 1e-9 * HC_EV_NM / c.Eth)
+        EXPECT_NEAR(level.optCaptElectrons.wavelengths[49], kHcOverQ / c.Eth, 1e-9 * kHcOverQ / c.Eth)
             << "reference " << c.reference;
-        EXPECT_NEAR(level.optCaptHoles.wavelengths[49], HC_EV_NM / (Eg - c.Eth), 1e-9 * HC_EV_NM / (Eg - c.Eth))
+        EXPECT_NEAR(level.optCaptHoles.wavelengths[49], kHcOverQ / (Eg - c.Eth), 1e-9 * kHcOverQ / (Eg - c.Eth))
             << "reference " << c.reference;
     }
     InitialiseInputParameters(parameterset1);
@@ -494,7 +494,7 @@ TEST(AbsorptionFile, WrittenFilesReadBackUnchanged)
     std::vector<double> w(100), a(100);
     w[0] = UNUSED_WAVELENGTH;
     Absorption model;
-    model.profile.valueA = HC_EV_NM / 1.5;
+    model.profile.valueA = kHcOverQ / 1.5;
     model.B_pureA = 2e6;
     DetermineLayerAlpha(model, w.data(), a.data(), 100, 0, 0);
     const std::string file = dir.Path("written.abs");

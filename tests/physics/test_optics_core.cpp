@@ -11,20 +11,20 @@
 
 TEST(AbsorptionModel, SquareRootAboveGapZeroBelow)
 {
-    const double Eg = 1.2, lambdaG = HC_EV_NM / Eg;
+    const double Eg = 1.2, lambdaG = kHcOverQ / Eg;
     const double A = 1e7, B = 3e6;
     std::vector<double> w = {300.0, 500.0, 800.0, 1000.0, lambdaG, 1100.0, 1500.0};
     std::vector<double> a(w.size());
     AbsorptionModel(lambdaG, A, B, w.data(), a.data(), static_cast<int>(w.size()));
     for (size_t i = 0; i < w.size(); ++i) {
-        const double hv = HC_EV_NM / w[i];
+        const double hv = kHcOverQ / w[i];
         const double expect = hv > Eg ? (A + B / hv) * std::sqrt(hv - Eg) : 0.0;
         EXPECT_NEAR(a[i], expect, 1e-6 * std::max(1.0, expect)) << w[i];
     }
     // The worked value: 500 nm, A = 1e7, B = 0.
     double w500 = 500.0, a500;
     AbsorptionModel(lambdaG, 1e7, 0.0, &w500, &a500, 1);
-    EXPECT_NEAR(a500, 1e7 * std::sqrt(HC_EV_NM / 500.0 - 1.2), 1.0);
+    EXPECT_NEAR(a500, 1e7 * std::sqrt(kHcOverQ / 500.0 - 1.2), 1.0);
 }
 
 TEST(AbsorptionModel, SeparatesCoincidentWavelengths)
@@ -95,7 +95,7 @@ TEST(MixAlphaSpectra, EndCompositionsGiveThePureSpectra)
     AlphaMixing m{lgA, lcA, lgB, lcB, lgA, lcA, 0.0};
     MixAlphaSpectra(m, w.data(), out.data(), 4, wA.data(), aA.data(), 100, wB.data(), aB.data(), 100);
     for (int i = 0; i < 4; ++i) {
-        const double hv = HC_EV_NM / w[i], Eg = HC_EV_NM / lgA;
+        const double hv = kHcOverQ / w[i], Eg = kHcOverQ / lgA;
         EXPECT_NEAR(out[i], 1e7 * std::sqrt(hv - Eg), 0.02 * 1e7 * std::sqrt(hv - Eg)) << w[i];
     }
     m = {lgA, lcA, lgB, lcB, lgB, lcB, 1.0};

@@ -73,10 +73,10 @@ TEST(TrapTunnelling, ExponentOfATriangularBarrier) {
         const double deltaEv = (b.Ecv[s] - level) * b.band.kT;   // barrier height, eV
         const double widthM = (J - s) * 0.01 * b.band.L0;        // barrier width, m
         const double F = deltaEv / widthM;                        // field, V/m
-        const double hbar = kTunnelPlanck / (2 * M_PI);
-        const double expected = 4.0 / 3.0 * std::sqrt(2 * m * kTunnelElectronMass) *
-                                std::pow(kTunnelCharge * deltaEv, 1.5) /
-                                (hbar * kTunnelCharge * F);
+        const double hbar = kPlanck / (2 * M_PI);
+        const double expected = 4.0 / 3.0 * std::sqrt(2 * m * kElectronMass) *
+                                std::pow(kElementaryCharge * deltaEv, 1.5) /
+                                (hbar * kElementaryCharge * F);
         EXPECT_NEAR(P, expected, 1e-9 * expected) << "J " << J;
     }
 }

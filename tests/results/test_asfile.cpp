@@ -9,6 +9,7 @@
 
 #include "model/datalist.h"
 #include "model/globals.h"
+#include "model/physical_constants.h"
 #include "panel_ids.h"
 #include "platform/ui.h"
 #include "results/aspanel.h"
@@ -21,7 +22,6 @@ using namespace results_test;
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 
 class AdmittanceFile : public ::testing::Test {
 protected:

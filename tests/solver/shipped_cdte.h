@@ -56,7 +56,7 @@ inline void illuminate(CalculationVariables& cv, GenerationParameters& gp)
 {
     cv.gp = &gp;
     bepaal_alfa(cv, gp);
-    CalculateIncomingFluxes(cv, gp, PHOTON_FACTOR, 0);
+    CalculateIncomingFluxes(cv, gp, kPhotonsPerJouleNm, 0);
     CalculateFluxes(cv, gp, 0);
     CalculateGeneration(cv, gp);
 }

@@ -82,7 +82,7 @@ struct Silicon {
         c.gp = gp.get();
         ForgetAbsorptionTables(*gp);
         if (bepaal_alfa(c, *gp) != 1) return;
-        CalculateIncomingFluxes(c, *gp, PHOTON_FACTOR, 0);
+        CalculateIncomingFluxes(c, *gp, kPhotonsPerJouleNm, 0);
         CalculateFluxes(c, *gp, wp.generationFromFile);
         CalculateGeneration(c, *gp);
         if (fromFile && bereken_generatie_uit_file(c, *gp) != 1) return;
