@@ -21,7 +21,7 @@
 #include "platform/util.h"
 #include "model/globals.h"
 
-int (*canAllFilesBeFoundHook)(int mode) = nullptr;
+int (*canAllFilesBeFoundHook)(int mode) = &CanAllFilesBeFound;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "problemfile/commentheader.h"
 
-#include "app/panels.h"
+#include "results/panelhandles.h"
 #include "model/version.h"
 #include "model/remarks.h"
 #include "model/workpoint.h"

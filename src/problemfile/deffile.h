@@ -1,6 +1,6 @@
 // Problem definition files (".def"): the reader `lees_structuurfile` and the two writers, the
-// save-problem command `data_naar_file` and `SaveDefinitionFile` (script save command and the
-// all-settings file). Both writers share one engine and differ only in a few lines.
+// one of the save-problem command (`data_naar_file`, in the application) and `SaveDefinitionFile`
+// (script save command and the all-settings file). Both writers share one engine and differ only in a few lines.
 #pragma once
 
 #include <string>
@@ -26,10 +26,6 @@ void WriteDefinitionFile(int file, InputParameters& set, DefWriterKind kind);
 // file its caller opened (and closes). The file ends with the last working-point line and no
 // line end.
 void SaveDefinitionFile(int file);
-
-// The save-problem command (panel callback): asks for a file in the definition folder, converts
-// the edit copy of the cell, writes the file and makes it the current problem. Returns 0.
-int data_naar_file(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
 // Reads a definition file into `target`. Returns 1 on success and -1 on failure: a file that
 // cannot be opened, or whose content is refused (every number is checked where it is read; the

@@ -4,9 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "app/panels.h"
-#include "app/runstate.h"
-#include "app/workpoint_panels.h"
+#include "results/panelhandles.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/records.h"
@@ -41,9 +39,6 @@ constexpr int kLineStep = 45;
 constexpr int kHeadingStep = 25;
 
 CellParameters* g_checkedCell = nullptr;
-
-// The working-point panels of the application run this check through their hook.
-const bool g_checkInstalled = (canAllFilesBeFoundHook = &CanAllFilesBeFound, true);
 
 // Running state of one check.
 struct CheckRun {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/panels.h"
+#include "results/panelhandles.h"
 #include "model/filekinds.h"
 #include "model/records.h"
 #include "model/workpoint.h"

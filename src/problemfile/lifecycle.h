@@ -1,7 +1,8 @@
-// The life cycle of a problem: loading a definition file, a new problem, the set-problem
-// dialog that commits the edited device, the information popup, and the check of the data files
-// a problem refers to (spectra, generation files, filters, grading, absorption and optical-
-// capture files) with the lines of its check-of-files panel.
+// The life cycle of a problem as the problem files see it: the operations of the application and
+// the editors it calls (installed by them), and the check of the data files a problem refers to
+// (spectra, generation files, filters, grading, absorption and optical-capture files) with the
+// lines of its check-of-files panel. The commands themselves (load, new, set problem) are the
+// application's (app/problem_commands.h).
 #pragma once
 
 #include <array>
@@ -50,26 +51,6 @@ struct ProblemLifecycleHooks {
     std::function<void(LayerParameters& layer, int flag)> acknowledgeMaterial;
 };
 extern ProblemLifecycleHooks problemLifecycleHooks;
-
-// ---- loading, new problem, set problem, information --------------------------------------
-
-// The load-problem command. The callback data is null (a file is chosen in a popup) or a
-// zero-terminated text (const char*, e.g. path.c_str()) naming the definition file (a bare name is sought in the "def" folder); a
-// named file's contacts are brought up to date with the layers that touch them. Commit only;
-// returns 0.
-int Laad_data_uit_file(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-
-// The new-problem command: the committed device becomes the default device without layers.
-int CreateNewProblem(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-
-// The set-problem dialog. Event data 2 < 0: no dialog (command line, scripts).
-int SetProblem(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-
-// The information popup, until its close control (2) is pressed.
-int Informatie(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-
-// The fourteen controls on the result and action panels that need a solved problem, dimmed.
-void DimControlsOfSolvedProblem();
 
 // ---- the check of referenced files --------------------------------------------------------
 

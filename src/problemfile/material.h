@@ -1,7 +1,7 @@
 // Material files (".material" in the "materials" folder): the material of one layer, with its
 // thickness, doping and bulk defects on request, in the user units of the layer editor; the
-// transfer of a material between a layer and a free material record; and the layer editor's
-// load and save material commands.
+// transfer of a material between a layer and a free material record. The layer editor's load and
+// save material commands are the application's (app/problem_commands.h).
 #pragma once
 
 #include <string>
@@ -38,8 +38,3 @@ void MaterialToLayer(LayerParameters& layer, const MaterialParameters& mater, in
 void CopyProfileAndSetUniformity(const Profile& source, Profile& target, int choice, double y,
                                  MaterialParameters* mater = nullptr, const std::string& materialName = "");
 void CopyLimitedProfile(const Profile& source, Profile& target, int choice);
-
-// The layer editor's commands and the callback of the options popup's material list.
-int LoadMaterial(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int SaveMaterial(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int UpdateMatchoice(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

@@ -21,7 +21,7 @@
 #include "problemfile/profileline.h"
 #include "problemfile/scan.h"
 #include "problemfile/shell.h"
-#include "app/panels.h"
+#include "results/panelhandles.h"
 #include "model/globals.h"
 
 namespace {

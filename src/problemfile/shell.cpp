@@ -1,6 +1,6 @@
 #include "problemfile/shell.h"
 
-#include "app/panels.h"
+#include "results/panelhandles.h"
 #include "model/errors.h"
 #include "panel_ids.h"
 #include "platform/ui.h"

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "app/panels.h"
+#include "app/problem_commands.h"
 #include "app/startup.h"
 #include "editors/editors.h"
 #include "fitting/fitting.h"

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/panels.h"
+#include "app/problem_commands.h"
 #include "fitting/measlist.h"
 #include "model/errors.h"
 #include "model/filekinds.h"

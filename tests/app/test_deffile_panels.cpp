@@ -2,6 +2,7 @@
 // numerical panel, the resistances on the action panel.
 #include <string>
 
+#include "app/problem_commands.h"
 #include "app/workpoint_panels.h"
 #include "model/records.h"
 #include "model/workpoint.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/panels.h"
+#include "app/problem_commands.h"
 #include "app/runcontrol.h"
 #include "app/runstate.h"
 #include "app/startup.h"

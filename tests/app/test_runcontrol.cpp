@@ -10,6 +10,7 @@
 
 #include "model/actionsweeps.h"
 #include "app/panels.h"
+#include "app/problem_commands.h"
 #include "app/runcontrol.h"
 #include "app/runstate.h"
 #include "app/startup.h"

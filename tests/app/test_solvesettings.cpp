@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/problem_commands.h"
 #include "app/runcontrol.h"
 #include "app/runstate.h"
 #include "app/solvestage.h"

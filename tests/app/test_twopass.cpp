@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/actionsweeps.h"
+#include "app/problem_commands.h"
 #include "app/runstate.h"
 #include "app/workpoint_panels.h"
 #include "model/defects.h"

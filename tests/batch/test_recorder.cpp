@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "../app/shell_fixture.h"
+#include "app/problem_commands.h"
 #include "batch/batchrun.h"
 #include "batch/celldef.h"
 #include "batch/recorder.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../app/shell_fixture.h"
+#include "app/problem_commands.h"
 #include "app/runstate.h"
 #include "app/solvestage.h"
 #include "batch/viewgrading.h"

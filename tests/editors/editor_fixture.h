@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/panels.h"
+#include "app/problem_commands.h"
 #include "app/startup.h"
 #include "editors/editors.h"
 #include "editors/navigation.h"

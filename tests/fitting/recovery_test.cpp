@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "app/problem_commands.h"
 #include "app/runstate.h"
 #include "batch/batchkeys.h"
 #include "batch/batchrun.h"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/problem_commands.h"
 #include "batch/batchkeys.h"
 #include "batch/batchrun.h"
 #include "fit_fixture.h"

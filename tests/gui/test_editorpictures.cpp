@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/panels.h"
+#include "app/problem_commands.h"
 #include "app/runcontrol.h"
 #include "app/solvestage.h"
 #include "batch/viewgrading.h"

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/panels.h"
+#include "app/problem_commands.h"
 #include "app/runcontrol.h"
 #include "app/startup.h"
 #include "app/workpoint_panels.h"

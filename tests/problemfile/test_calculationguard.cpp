@@ -2,6 +2,7 @@
 // it: loading, a new problem and the set-problem dialog are refused with a report.
 #include <gtest/gtest.h>
 
+#include "app/problem_commands.h"
 #include "app/runstate.h"
 #include "deffixtures.h"
 #include "problemfile/lifecycle.h"

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "app/problem_commands.h"
 #include "deffixtures.h"
 #include "problemfile/profileline.h"
 #include "model/globals.h"

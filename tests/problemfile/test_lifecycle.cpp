@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/panels.h"
+#include "app/problem_commands.h"
 #include "deffixtures.h"
 #include "model/conversion.h"
 #include "panel_ids.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/panels.h"
+#include "app/problem_commands.h"
 #include "deffixtures.h"
 #include "panel_ids.h"
 #include "problemfile/lifecycle.h"

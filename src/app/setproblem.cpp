@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/panels.h"
+#include "app/problem_commands.h"
 #include "app/runstate.h"
 #include "model/conversion.h"
 #include "model/parameters.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/panels.h"
+#include "app/problem_commands.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/records.h"

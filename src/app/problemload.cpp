@@ -1,9 +1,10 @@
-// Loading a problem definition file, starting a new problem, and the information popup.
+// Loading and saving a problem definition file, starting a new problem, and the information popup.
 #include <algorithm>
 #include <memory>
 #include <string>
 
 #include "app/panels.h"
+#include "app/problem_commands.h"
 #include "app/runstate.h"
 #include "app/startup.h"
 #include "app/workpoint_panels.h"
@@ -18,6 +19,7 @@
 #include "physics/flatband.h"
 #include "problemfile/contactupdate.h"
 #include "platform/ui.h"
+#include "platform/fmtio.h"
 #include "platform/util.h"
 #include "problemfile/deffile.h"
 #include "problemfile/lifecycle.h"
@@ -179,5 +181,42 @@ int Informatie(int, int, int event, void*, int, int) {
         if (panel == infopanelhandle && control == PANEL_INFO_CLOSE) break;
     }
     RemovePopup(infopanelhandle);
+    return 0;
+}
+
+int data_naar_file(int panel, int control, int event, void* callbackData, int eventData1, int eventData2) {
+    if (event != EVENT_COMMIT) return 0;
+    const std::string folder = MakePathname(GetProjectDir(), "def");
+    const std::string defaultFile =
+        (!wp.problemname.empty() && wp.problemname.find(".vorna") == std::string::npos) ? wp.problemname : "*.def";
+    std::string path;
+    const int chosen = FileSelectPopup(folder, defaultFile, "*.def", "Select a file to save this VORNA problem",
+                                       VAL_SAVE_BUTTON, 0, 1, 1, 1, &path);
+    if (chosen == VAL_NO_FILE_SELECTED) return 0;
+    if (chosen < 0 || path.empty()) {
+        MessagePopup("Error !", "An error occured during selection of the filename.");
+        return 0;
+    }
+    parameterset2_to_1(current_cell);
+    const std::string previousName = wp.problemname;
+    wp.problemname = path;
+    const int file = OpenFile(path, FileAccess::Write);
+    if (file <= 0) {
+        ReportProblemFileError("Function data_naar_file(): Error occured during opening selected filename !",
+                               GetFmtIOErrorString(GetFmtIOError()));
+        return 0;
+    }
+    InitializeRemarks(path);
+    WriteDefinitionFile(file, parameterset1, DefWriterKind::SaveProblem);
+    if (CloseFile(file) != 0) {
+        // Not saved: the file on disk and the current problem stay as they were.
+        ReportFileNotWritten("Function data_naar_file(): Error occured during saving the problem !", path);
+        wp.problemname = previousName;
+        return 0;
+    }
+    parameterset1.problempath = path;
+    parameterset1.problemname = SplitPath(path).name;
+    if (workPointPanelHooks.setProblemName) workPointPanelHooks.setProblemName(parameterset1.problemname);
+    if (defFilePanelHooks.solutionsInvalidated) defFilePanelHooks.solutionsInvalidated();
     return 0;
 }
