@@ -1,11 +1,14 @@
 // The set, get, action, clear, load, save and run commands on the panels and globals they change.
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
+#include "measure/mottschottky.h"
 #include "model/nwsettings.h"
 #include "model/parameters.h"
 #include "physics/generation.h"
 #include "script/script_internal.h"
+#include "solver/solver_constants.h"
 #include "panel_ids.h"
 #include "script_fixture.h"
 #include "model/globals.h"
@@ -98,6 +101,50 @@ TEST_F(ScriptTest, SetNumericalSettings)
     EXPECT_EQ(DefaultParameters.mottSchottkySettingsUnchanged, 0);
     run("set numerical.CV-analysis.layer 0.5\nset numerical.CV-analysis.points 5\n");
     EXPECT_EQ(NW.sheet, 0);
+
+    // Layers inside the range: the analysis works with the permittivity of the named layer's side,
+    // and the definition file saves that layer. A dark depletion curve of that permittivity,
+    // C = sqrt(q eps N / 2 (Vbi - V)), gives back its depletion width sqrt(2 eps (Vbi - V) / q N)
+    // and its doping only when the analysis uses the same eps.
+    zonnecel.layer[0].material.eps.left = 6.0;
+    zonnecel.layer[0].material.eps.right = 8.0;
+    struct Sheet {
+        int layer, side;
+        double eps;
+    };
+    for (const Sheet& c : {Sheet{1, -1, 6.0}, Sheet{1, 1, 8.0}, Sheet{2, -1, 9.0}, Sheet{2, 1, 11.0}}) {
+        const std::string at = "layer " + std::to_string(c.layer) + " side " + std::to_string(c.side);
+        const std::string file = "sheet" + std::to_string(c.layer) + std::to_string(c.side + 1) + ".def";
+        reports.clear();
+        run("set numerical.CV-analysis.side " + std::to_string(c.side) + "\nset numerical.CV-analysis.layer " +
+            std::to_string(c.layer) + "\nsave setting.definition " + file + "\n");
+        EXPECT_TRUE(reports.empty()) << at << "\n" << allReports();
+        EXPECT_EQ(NW.sheet, c.layer - 1) << at;
+        EXPECT_DOUBLE_EQ(NW.epsilon, c.eps) << at;
+
+        const double doping = 1e22, Vbi = 1.0;   // m^-3, V
+        const double eps = c.eps * kVacuumPermittivity;
+        std::vector<double> V, C, inverse, W, N;
+        for (int i = 0; i <= 15; ++i) {
+            V.push_back(-1.0 + 0.1 * i);
+            C.push_back(std::sqrt(kElementaryCharge * eps * doping / (2.0 * (Vbi - V.back()))));   // F/m^2
+            inverse.push_back(1.0 / (C.back() * C.back()));
+        }
+        ASSERT_EQ(MottSchottkyAnalysis(V.data(), C.data(), inverse.data(), 16, NW, W, N), 1) << at;
+        for (int i = 0; i < 16; ++i) {
+            const double width = std::sqrt(2.0 * eps * (Vbi - V[i]) / (kElementaryCharge * doping)) * 1e6;   // um
+            EXPECT_NEAR(W[i], width, 1e-3 * width) << at << " V = " << V[i];
+            EXPECT_NEAR(N[i], 1e16, 1e13) << at << " V = " << V[i];
+        }
+
+        const std::string saved = read(path("def/" + file));
+        const std::size_t key = saved.find("Mott-Schottky analysis epsilon of sheet # :");
+        ASSERT_NE(key, std::string::npos) << at;
+        EXPECT_EQ(std::atoi(saved.c_str() + saved.find(':', key) + 1), c.layer - 1) << at;
+        const std::size_t side = saved.find("Mott-Schottky analysis epsilon of sheet side :");
+        ASSERT_NE(side, std::string::npos) << at;
+        EXPECT_EQ(std::atoi(saved.c_str() + saved.find(':', side) + 1), c.side) << at;
+    }
     EXPECT_EQ(NW.msPoints, 5);
     reports.clear();
     run("set numerical.CV-analysis.points -1\n");
