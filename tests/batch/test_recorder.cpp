@@ -317,6 +317,30 @@ std::vector<double> AllAfter(const std::string& text, const std::string& key)
     return v;
 }
 
+// The last row of every I-V table of a result file (the rows below each heading line that holds
+// the key), its columns as numbers.
+std::vector<std::vector<double>> LastRowOfEachTable(const std::string& text, const std::string& key)
+{
+    std::vector<std::vector<double>> rows;
+    std::istringstream in(text);
+    std::string line;
+    bool inTable = false;
+    while (std::getline(in, line)) {
+        if (line.find(key) != std::string::npos) {
+            rows.emplace_back();
+            inTable = true;
+            continue;
+        }
+        if (!inTable) continue;
+        std::istringstream row(line);
+        std::vector<double> numbers;
+        for (double v = 0; row >> v;) numbers.push_back(v);
+        if (!numbers.empty()) rows.back() = numbers;
+        else if (!rows.back().empty()) inTable = false;   // the blank line below the heading does not end it
+    }
+    return rows;
+}
+
 TEST(RecordingRun, RecordedNumbersEqualThoseOfEachStepsOwnResults)
 {
     const fs::path dir = fs::temp_directory_path() / ("vorna_recording_" + std::to_string(::getpid()));
@@ -334,7 +358,11 @@ TEST(RecordingRun, RecordedNumbersEqualThoseOfEachStepsOwnResults)
            "Recorder parameter 1 :\nrecorder type :cell characterisctics\nrecorder property :short circuit current\n"
            "Recorder parameter 2 :\nrecorder type :cell characterisctics\nrecorder property :fill factor\n"
            "Recorder parameter 3 :\nrecorder type :cell characterisctics\nrecorder property :efficiency\n"
-           "Recorder parameter 4 :\nrecorder type :energy bands\nrecorder property :conduction band energy\n";
+           "Recorder parameter 4 :\nrecorder type :energy bands\nrecorder property :conduction band energy\n"
+           "Recorder parameter 5 :\nrecorder type :general\nrecorder property :general recombination total\n"
+           "Recorder parameter 6 :\nrecorder type :general\nrecorder property :general recombination SRH\n"
+           "Recorder parameter 7 :\nrecorder type :general\nrecorder property :general recombination radiative\n"
+           "Recorder parameter 8 :\nrecorder type :general\nrecorder property :general recombination auger\n";
     std::ofstream(dir / "script" / "rec.script")
         << "set errorhandling.overwritefile\nload definition CdTe_SnO2_CdS_CdTe.def\n"
            "action workingpoint.temperature 300\naction workingpoint.voltage 0\naction light\n"
@@ -371,6 +399,35 @@ TEST(RecordingRun, RecordedNumbersEqualThoseOfEachStepsOwnResults)
         EXPECT_NEAR(eta, efficiency[s], 1e-4) << s;
     }
     EXPECT_GT(voc[2], voc[0]);   // more acceptors, a larger open-circuit voltage
+    // The general recombination items: the bulk recombination of the step's last I-V point in
+    // mA/cm2, as the step's own I-V result gives it, the total the sum of its three mechanisms
+    // (the shipped cell has no radiative or Auger recombination: those two are 0). With the
+    // interface and contact losses it balances the generation against the terminal current:
+    // J = Jrec + Jifr + Jminority - Jgen.
+    const std::vector<std::vector<double>> lastRows = LastRowOfEachTable(steps, "j_Auger(mA/cm2)");
+    ASSERT_EQ(lastRows.size(), 3u);
+    const std::size_t general = recorded.find("*** The recorded data ***", recorded.find("General properties: Jrec"));
+    ASSERT_NE(general, std::string::npos);
+    const std::size_t generalHead = recorded.find("\ni\t", general);
+    ASSERT_NE(recorded.find("Jrec [total]", generalHead), std::string::npos);
+    std::istringstream generalRows(recorded.substr(recorded.find('\n', generalHead + 1) + 1));
+    for (int s = 0; s < 3; ++s) {
+        int index = 0;
+        double na = 0, total = 0, srh = 0, radiative = 0, auger = 0;
+        generalRows >> index >> na >> total >> srh >> radiative >> auger;
+        EXPECT_EQ(index, s + 1);
+        const std::vector<double>& row = lastRows[s];
+        ASSERT_EQ(row.size(), 11u) << s;
+        const double ownTotal = row[4], ownSRH = row[8], ownRadiative = row[9], ownAuger = row[10];
+        EXPECT_GT(ownTotal, 0.0) << s;
+        EXPECT_NEAR(total, ownTotal, 1e-6 * ownTotal) << s;
+        EXPECT_NEAR(srh, ownSRH, 1e-6 * ownTotal) << s;
+        EXPECT_NEAR(radiative, ownRadiative, 1e-6 * ownTotal) << s;
+        EXPECT_NEAR(auger, ownAuger, 1e-6 * ownTotal) << s;
+        EXPECT_NEAR(total, srh + radiative + auger, 1e-6 * total) << s;
+        const double terminal = row[1], generation = row[3], losses = row[5] + row[6] + row[7];
+        EXPECT_NEAR(total + losses - generation, terminal, 1e-4 * generation) << s;
+    }
     // The band profile: one column per step, as many values as the step's mesh.
     EXPECT_NE(recorded.find("* Parameter 1:\tCB (eV)"), std::string::npos);
     EXPECT_EQ(recorded.find("Warning: not all the requested data"), std::string::npos);
