@@ -298,6 +298,59 @@ TEST_F(FitRecovery, DopingAndDefectDensityFromADarkCapacitanceVoltageCurve)
     }
 }
 
+// The C-f rows of a fit compare the measured curve with the simulated one of their quantity: the
+// capacitance, the conductance, or G/omega = G / (2 pi f). Measured curves formed from the C-f
+// result of the same device, in the dark and in the light, fit each row exactly; a wrong quantity
+// or a wrong omega leaves a chi-square of order one.
+TEST_F(FitRecovery, CapacitanceFrequencyRowsCompareWithTheirOwnQuantity)
+{
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CF_START, 1e2);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CF_STOP, 1e6);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_CF, 5);
+    enum class Quantity { C, G, GOverOmega };
+    struct Row {
+        int type;
+        Quantity quantity;
+    };
+    for (const Row& row : {Row{9, Quantity::C}, Row{10, Quantity::C}, Row{11, Quantity::G}, Row{12, Quantity::G},
+                           Row{13, Quantity::GOverOmega}, Row{14, Quantity::GOverOmega}}) {
+        const bool light = row.type % 2 == 0;
+        ClearDataList();
+        for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_QE_ON}) SetCtrlVal(actiepanelhandle, c, 0);
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CF_ON, 1);
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, light ? 0 : 1);
+        workpointFromPreviousBatch = 0;
+        ASSERT_EQ(calculate_withMeta(nullptr, nullptr), 0) << row.type;
+        const DataListElement& e = *pointer_naar_huidige;
+        const int n = e.actions.sweep[SWEEP_CF].pointsComputed;
+        ASSERT_EQ(n, 5) << row.type;
+        std::vector<double> f(e.cf_as.begin(), e.cf_as.begin() + n), y(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const double G = e.cfcon[i];
+            ASSERT_GT(G, 0.0) << row.type;
+            y[i] = row.quantity == Quantity::C ? e.cfcap[i]
+                   : row.quantity == Quantity::G ? G
+                                                 : G / (2.0 * M_PI * f[i]);
+        }
+        ClearDataList();
+
+        InitialiseCurveFitterDefaults(theCurveFitter);
+        CurveFitter& fitter = theCurveFitter;
+        fitter.numberOfMeasurements = 1;
+        CurveFitMeasurement& m = fitter.measurement[0];
+        m.type = row.type;
+        m.illumination = light ? 1 : 0;
+        m.numberOfPoints = n;
+        m.x = f;
+        m.y = y;
+        m.linlog = 0;
+        EXPECT_LT(SimulateCurveFitMeasurement(fitter, 0), 1e-12) << "type " << row.type;
+        // The row's own result is labelled with its type.
+        ASSERT_NE(pointer_naar_huidige, nullptr);
+        EXPECT_EQ(pointer_naar_huidige->fitmeasurementtype, row.type);
+    }
+}
+
 TEST_F(FitRecovery, AFixedParameterHoldsForItsRowOnlyAndTheDeviceComesBack)
 {
     const std::string clean = SimulateMeasuredFile("cdte.iv");
