@@ -95,6 +95,17 @@ TEST_P(IdealDiodeCurve, MatchesClosedForm) {
     // 1000 W/m2 = 100 mW/cm2: the efficiency in % equals Pmax in mW/cm2.
     EXPECT_NEAR(r.eta, d.Pmax(), 1e-6 * d.Pmax());
     EXPECT_EQ(r.generationmode, 0);
+
+    // The same curve in the other sign convention (a measured file whose current falls through
+    // zero): its open-circuit voltage and short-circuit current are those of the diode all the same.
+    std::vector<double> reversed(J);
+    for (double& j : reversed) j = -j;
+    SolarCellParameters f;
+    ASSERT_EQ(EvaluateSolarCellParameters(V.data(), reversed.data(), n, Lit(), f), 1);
+    EXPECT_EQ(f.Voc_determined, 1);
+    EXPECT_EQ(f.Voc_extrapolated, 0);
+    EXPECT_NEAR(f.Voc, d.Voc(), GetParam().vocTolerance);
+    EXPECT_NEAR(f.Jsc, d.Jsc, 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, IdealDiodeCurve,
@@ -188,6 +199,23 @@ INSTANTIATE_TEST_SUITE_P(
         CollinearCase{"Rounded", {0.0, 0.4, 0.5, 0.6}, {-10.0, -1.5, -0.5, 0.5}, 0.55},
         CollinearCase{"Steep", {0.1, 0.61, 0.62, 0.63}, {-30.0, -0.3, -0.1, 0.1}, 0.625}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Three points around J = 0 whose quadratic has its second root well inside the voltage range:
+// J(x) = -(x^2 + 4x - 2) with x = (V - 0.82 V) / 0.02 V has the roots x = -2 +- sqrt 6, at 0.829 V
+// between the points and at 0.731 V outside them. A rising and a falling curve (either sign
+// convention) take the one between the points.
+TEST(EvaluateSolarCellParameters, QuadraticCrossingTakesTheRootBetweenThePoints) {
+    const double V[] = {0.80, 0.82, 0.84};
+    const double expected = 0.82 + 0.02 * (std::sqrt(6.0) - 2.0);
+    for (const double sign : {1.0, -1.0}) {
+        const double J[] = {5.0 * sign, 2.0 * sign, -3.0 * sign};
+        SolarCellParameters r;
+        ASSERT_EQ(EvaluateSolarCellParameters(V, J, 3, Lit(), r), 1);
+        EXPECT_EQ(r.Voc_determined, 1) << (sign > 0 ? "falling" : "rising");
+        EXPECT_EQ(r.Voc_extrapolated, 0);
+        EXPECT_NEAR(r.Voc, expected, 1e-12) << (sign > 0 ? "falling" : "rising");
+    }
+}
 
 TEST(EvaluateSolarCellParameters, TwoPointCurves) {
     SolarCellParameters r;
