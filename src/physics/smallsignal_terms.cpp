@@ -17,7 +17,8 @@ void AddLevelDynamics(double Nt, double c_n, double c_p, double e_n, double e_p,
     const double A = c_n * n + e_p;  // into the state with one electron more
     const double B = c_p * p + e_n;  // out of it
     const double D = A + B;
-    if (!(D > 0.0) || Nt == 0.0 || omega == 0.0) return;
+    // A neutral level follows the carriers at once (see the header): nothing to add.
+    if (!charged || !(D > 0.0) || Nt == 0.0 || omega == 0.0) return;
     const double f = A / D;
     // df(0) per unit change of psi, U, V: (c_n (1 - f) dn - c_p f dp) / D.
     const double dn[3] = {n, dn_dU, 0.0};
@@ -30,7 +31,7 @@ void AddLevelDynamics(double Nt, double c_n, double c_p, double e_n, double e_p,
         const std::complex<double> ddf = weight * Nt * lag * df0;
         dRn[k] += -(c_n * n + e_n) * ddf;
         dRp[k] += (c_p * p + e_p) * ddf;
-        if (charged) dQ[k] += -ddf;
+        dQ[k] += -ddf;
     }
 }
 
@@ -73,7 +74,7 @@ void AddChainDynamics(int levels, const ChainLevel* rates, double Nt, double n, 
                       double dp_dV, bool charged, double omega, double weight, RecACTerms::Row& dQ,
                       RecACTerms::Row& dRn, RecACTerms::Row& dRp)
 {
-    if (Nt == 0.0 || omega == 0.0 || weight == 0.0) return;
+    if (!charged || Nt == 0.0 || omega == 0.0 || weight == 0.0) return;
     // The levels that take part, and the rates up and down across each.
     double U[MAX_DEFECT_LEVELS], D[MAX_DEFECT_LEVELS];
     int P = 0;
@@ -144,7 +145,7 @@ void AddChainDynamics(int levels, const ChainLevel* rates, double Nt, double n, 
         for (int m = 1; m < M; ++m) Q -= static_cast<double>(m) * lag[m][c];
         dRn[c] += scale * Rn;
         dRp[c] += scale * Rp;
-        if (charged) dQ[c] += scale * Q;
+        dQ[c] += scale * Q;
     }
 }
 
@@ -220,11 +221,11 @@ void add_interface_level(CalculationVariables& cv, const IFRecData& trap, double
     const double cpL = trap.c_p_left * (1.0 + trap.Gamma_p_left), cpR = trap.c_p_right * (1.0 + trap.Gamma_p_right);
     const double D = cnL * (nL + trap.n1_left) + cnR * (nR + trap.n1_right) + cpL * (pL + trap.p1_left) +
                      cpR * (pR + trap.p1_right);
-    if (!(D > 0.0) || trap.Nt == 0.0 || weight == 0.0) return;
+    const bool charged = trap.defecttype == 1 || trap.defecttype == 2;
+    if (!charged || !(D > 0.0) || trap.Nt == 0.0 || weight == 0.0) return;
     const double A = cnL * nL + cpL * trap.p1_left + cnR * nR + cpR * trap.p1_right;
     const double f = A / D;
     const double SL = cv.cp->scales.inverse_density_length[k], SR = cv.cp->scales.inverse_density_length[k + 1];
-    const bool charged = trap.defecttype == 1 || trap.defecttype == 2;
     // Carrier changes per unit change of (psi, U, V) at L, then at R.
     const double dnL[6] = {nL, dnL_du, 0, 0, 0, 0}, dpL[6] = {-pL, 0, dpL_dv, 0, 0, 0};
     const double dnR[6] = {0, 0, 0, nR, dnR_du, 0}, dpR[6] = {0, 0, 0, -pR, 0, dpR_dv};
@@ -234,7 +235,7 @@ void add_interface_level(CalculationVariables& cv, const IFRecData& trap, double
         const double num = cnL * (1.0 - f) * dnL[c] + cnR * (1.0 - f) * dnR[c] - cpL * f * dpL[c] - cpR * f * dpR[c];
         const std::complex<double> df = num / (D + jw);
         const std::complex<double> lag = df - num / D;
-        if (charged) t.dQ[k][c] += -kElementaryCharge * Nt * df;
+        t.dQ[k][c] += -kElementaryCharge * Nt * df;
         t.dRnL[k][c] += -SL * Nt * cnL * (nL + trap.n1_left) * lag;
         t.dRnR[k][c] += -SR * Nt * cnR * (nR + trap.n1_right) * lag;
         t.dRpL[k][c] += SL * Nt * cpL * (pL + trap.p1_left) * lag;

@@ -21,6 +21,14 @@
 // and at every frequency j omega dQ = -(dR_n - dR_p) holds point by point, so the total
 // small-signal current stays uniform.
 //
+// A neutral level (bulk or interface) holds the same charge with and without its electron, so
+// it cannot store what it captures: were its occupation to lag, its electron and hole capture
+// would differ by j omega Nt df, carriers that leave the continuity equations without entering
+// Poisson's, and the total current would no longer be uniform (the admittance would depend on
+// where it is taken). It therefore follows the carriers at every frequency, R_n = R_p: its
+// dynamic part is zero, it adds to the conductance through its steady-state recombination and
+// nothing to the capacitance.
+//
 // Derivatives are with respect to (psi, U, V) at the same point, U = u0 + u and V = v0 + v, with
 // n = Fn e^psi U and p = Fp e^-psi V; densities and rates in the normalised units of the
 // steady-state solver.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../solver/definition_file.h"
 #include "../solver/device_fixture.h"
 #include "measure/cvsweep.h"
 #include "measure/mottschottky.h"
@@ -20,6 +21,7 @@
 #include "model/workpoint.h"
 #include "platform/analysis.h"
 #include "platform/fmtio.h"
+#include "problemfile/deffile.h"
 #include "solver/calcvars.h"
 #include "solver/currents.h"
 #include "solver/smallsignal.h"
@@ -469,5 +471,65 @@ TEST(CVSweep, OneSidedJunctionFollowsPoissonsEquation)
             EXPECT_NEAR(j.W[i] / W[i], 1.0, 2e-3) << c.what << " " << j.Vr[i];
         }
         EXPECT_NEAR(MottSchottkyIntercept(j.Vr, j.M), MottSchottkyIntercept(j.Vr, M), 0.020) << c.what;
+    }
+}
+
+namespace {
+
+// A one-sided silicon junction from its definition file (tests/data/def): 1 um p+ (1e18 cm^-3)
+// beside 4 um n (1e16 cm^-3), a neutral midgap centre of 1 us in both layers, dark, solved in
+// equilibrium with the adaptive mesh on (the default settings).
+struct SiliconJunction {
+    static constexpr double kNa = 1e24, kNd = 1e22;   // m^-3
+    static constexpr double kEps = 11.9, kEg = 1.12, kNc = 2.8e25, kNv = 1.04e25;
+    std::unique_ptr<InputParameters> set1 = std::make_unique<InputParameters>();
+    std::unique_ptr<CalculationParameters> set3 = std::make_unique<CalculationParameters>();
+    std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
+    std::unique_ptr<CalculationVariables> zero = std::make_unique<CalculationVariables>();
+    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
+    bool ok = false;
+
+    SiliconJunction()
+    {
+        ok = lees_structuurfile(std::string(VORNA_TEST_DATA) + "/def/si_one_sided_junction.def", *set1) ==
+             DEFFILE_READ_OK;
+        if (!ok) return;
+        testdevice::update_contacts(*set1);
+        parameterset1_to_3(*set1, *set3, 300.0, nullptr, 0);
+        testdevice::dark_settings(*set3, set1->cellParas, 300.0);
+        CreateCalculationVariables(*cv, gp.get(), set3.get(), 1, 0);
+        cv->gp = gp.get();
+        ok = equilibrium(*cv).converged();
+        CopyCalculationVariables(*zero, *cv);   // the short-circuit state of a dark device
+    }
+
+    // Built-in voltage of the two dopings.
+    double BuiltIn() const { return cv->cp->Vt * std::log(kNa * kNd / (kNc * kNv * std::exp(-kEg / cv->cp->Vt))); }
+};
+
+}  // namespace
+
+// A neutral centre holds the same charge with and without its electron: it recombines, so it adds
+// to G, but nothing it does stores charge, and C is the depletion capacitance at every frequency.
+// Across eight decades of frequency, from far below to far above the centre's rates, C stays the
+// same to 1e-4, in reverse bias and at 0 V, and equals the capacitance of Poisson's equation.
+TEST(CVSweep, NeutralCentreLeavesTheCapacitanceIndependentOfFrequency)
+{
+    SiliconJunction j;
+    ASSERT_TRUE(j.ok);
+    CalculationVariables& cv = *j.cv;
+    auto ac = std::make_unique<SmallSignalResult>();
+    for (double V : {0.0, -2.0}) {
+        if (V != 0.0) ASSERT_TRUE(volgende_iv_punt(cv, 0.0, V, 2).converged());
+        SmallSignalSettings s;
+        s.frequency = 1e2;
+        ASSERT_EQ(bereken_klein_signaal(cv, s, *ac), 0);
+        const double C = ac->capacitance;
+        EXPECT_NEAR(C / PoissonCapacitance(-V, j.BuiltIn(), j.kNa, j.kNd, cv.cp->Vt, j.kEps), 1.0, 5e-3) << V;
+        for (double f : {1e-2, 1e5, 1e6}) {
+            s.frequency = f;
+            ASSERT_EQ(bereken_klein_signaal(cv, s, *ac), 0);
+            EXPECT_NEAR(ac->capacitance / C, 1.0, 1e-4) << V << " V, " << f << " Hz";
+        }
     }
 }

@@ -140,7 +140,7 @@ TEST(SmallSignalChain, LagEqualsTheLinearisedRateEquations)
 
 // Far below its rates the chain follows the carriers (nothing is added to the steady-state
 // derivatives); far above them it is frozen: its charge no longer changes, so the dynamic part is
-// minus the steady-state chain's own charge derivative, and a neutral defect has no charge part.
+// minus the steady-state chain's own charge derivative. A neutral defect has no charge part.
 // One level gives the closed form of the single-level lag.
 TEST(SmallSignalChain, LimitsAndTheSingleLevel)
 {
@@ -180,6 +180,42 @@ TEST(SmallSignalChain, LimitsAndTheSingleLevel)
             EXPECT_LT(std::abs(q1[i] - q2[i]), 1e-12 * (1.0 + std::abs(q2[i]))) << w;
             EXPECT_LT(std::abs(n1[i] - n2[i]), 1e-12 * (1.0 + std::abs(n2[i]))) << w;
             EXPECT_LT(std::abs(p1[i] - p2[i]), 1e-12 * (1.0 + std::abs(p2[i]))) << w;
+        }
+    }
+}
+
+// Charge is conserved at every point and frequency: what a charged chain captures in electrons
+// less holes is the change of its charge, the quasi-static part (the steady-state derivative) and
+// the lag together, dR_n - dR_p = -j omega (dQ_0 + dQ). A neutral defect holds no charge, so it
+// cannot lag: its electron and hole capture stay equal and it adds nothing at any frequency.
+TEST(SmallSignalChain, CaptureImbalanceIsTheChangeOfCharge)
+{
+    for (std::size_t k = 0; k < kPoints.size(); ++k) {
+        const Point& pt = kPoints[k];
+        const int N = static_cast<int>(pt.levels.size());
+        LevelRates rates[4];
+        for (int m = 0; m < N; ++m) rates[m] = LevelRates{pt.levels[m].c_n, pt.levels[m].c_p, pt.levels[m].e_n,
+                                                          pt.levels[m].e_p, 0.0, 0.0};
+        CarrierPoint c;
+        c.Fn = pt.dn_dU;
+        c.Fp = pt.dp_dV;
+        c.u = pt.n / pt.dn_dU - 1.0;
+        c.v = pt.p / pt.dp_dV - 1.0;
+        const MultilevelPointResult dc = MultilevelChainPoint(N, rates, 1.0, true, 0, c);
+        ASSERT_TRUE(dc.active);
+        const double dQ0[3] = {dc.terms.Q_psi, dc.terms.Q_u, dc.terms.Q_v};
+        for (double w : {1e-3, 1.0, 1e3}) {
+            RecACTerms::Row dQ{}, dRn{}, dRp{}, q{}, rn{}, rp{};
+            AddChainDynamics(N, pt.levels.data(), 1.0, pt.n, pt.p, pt.dn_dU, pt.dp_dV, true, w, 1.0, dQ, dRn, dRp);
+            for (int i = 0; i < 3; ++i) {
+                const double size = std::abs(dRn[i]) + std::abs(dRp[i]) + w * std::fabs(dQ0[i]) + 1e-12;
+                EXPECT_LT(std::abs(dRn[i] - dRp[i] + Cplx(0.0, w) * (dQ0[i] + dQ[i])), 1e-8 * size) << k << " " << w;
+            }
+            const ChainLevel& one = pt.levels[0];
+            AddChainDynamics(N, pt.levels.data(), 1.0, pt.n, pt.p, pt.dn_dU, pt.dp_dV, false, w, 1.0, q, rn, rp);
+            AddLevelDynamics(1.0, one.c_n, one.c_p, one.e_n, one.e_p, pt.n, pt.p, pt.dn_dU, pt.dp_dV, false, w, 1.0,
+                             q, rn, rp);
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(std::abs(q[i]) + std::abs(rn[i]) + std::abs(rp[i]), 0.0) << k << " " << w;
         }
     }
 }
