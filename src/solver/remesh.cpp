@@ -308,6 +308,24 @@ void refresh_optics(CalculationVariables& cv, Workspace& w, int layers)
     if (probe) optics_from_spectrum(cv, w, *probe, layers);
 }
 
+// Stages 3 to 6: w.newMesh into the record and everything of the state carried onto it.
+void carry_state(CalculationVariables& cv, Workspace& w, int layers)
+{
+    install_mesh(cv, w.newMesh, layers);
+    carry_solution(cv, w, layers);
+    for (int L = 0; L < layers; ++L) {
+        for (int t = 0; t < MAX_METASTABLE; ++t)
+            if (cv.mrdata_built[L][t]) carry_metastable(cv, w, L, t);
+        carry_bulk(cv, w, L);
+    }
+    refresh_optics(cv, w, layers);
+    // What the iteration derives from the state is formed again on the new mesh: the
+    // recombination terms, and the tunnel currents with their lists, which the next carrier
+    // loop fills.
+    RecombinationTotals(cv);
+    InitialiseTunnelCurrent(cv, 0);
+}
+
 }  // namespace
 
 int coerce(double* value, double lower, double upper)
@@ -464,19 +482,40 @@ int RecalculateIntervals(CalculationVariables& cv, int /*issueMeshWarning*/)
     if (result != 1) return result;
     w.newMesh.n_points = w.newMesh.last_point[layers - 1] + 1;
 
-    install_mesh(cv, w.newMesh, layers);
-    carry_solution(cv, w, layers);
+    carry_state(cv, w, layers);
+    return 1;
+}
+
+int CarryStateToMesh(CalculationVariables& cv, const Mesh& target)
+{
+    const int layers = layer_count(cv);
+    const int n = cv.mesh.n_points;
+    if (layers <= 0 || n < 2 || n > MAX_MESH_POINTS || target.n_points < 2 || target.n_points > MAX_MESH_POINTS)
+        return -1;
+    // The same layers, each opening where it did and closing at the same position.
     for (int L = 0; L < layers; ++L) {
-        for (int t = 0; t < MAX_METASTABLE; ++t)
-            if (cv.mrdata_built[L][t]) carry_metastable(cv, w, L, t);
-        carry_bulk(cv, w, L);
+        const int f = target.first_point[L], l = target.last_point[L];
+        if (f < 0 || l <= f || l >= target.n_points || (L > 0 && f != target.last_point[L - 1] + 1) ||
+            target.x[f] != cv.mesh.x[cv.mesh.first_point[L]] || target.x[l] != cv.mesh.x[cv.mesh.last_point[L]])
+            return -1;
+        for (int i = f; i < l; ++i)
+            if (!(target.x[i + 1] > target.x[i])) return -1;
     }
-    refresh_optics(cv, w, layers);
-    // What the iteration derives from the state is formed again on the new mesh: the
-    // recombination terms, and the tunnel currents with their lists, which the next carrier
-    // loop fills.
-    RecombinationTotals(cv);
-    InitialiseTunnelCurrent(cv, 0);
+    if (target.last_point[layers - 1] != target.n_points - 1) return -1;
+    bool same = target.n_points == n;
+    for (int i = 0; same && i < n; ++i) same = target.x[i] == cv.mesh.x[i];
+    if (same) return 0;
+    Workspace& w = workspace();
+    w.oldMesh = cv.mesh;
+    w.newMesh = Mesh{};
+    w.newMesh.n_layers = cv.mesh.n_layers;
+    w.newMesh.n_points = target.n_points;
+    for (int L = 0; L < layers; ++L) {
+        w.newMesh.first_point[L] = target.first_point[L];
+        w.newMesh.last_point[L] = target.last_point[L];
+    }
+    std::copy_n(target.x.begin(), target.n_points, w.newMesh.x.begin());
+    carry_state(cv, w, layers);
     return 1;
 }
 

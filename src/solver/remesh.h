@@ -61,6 +61,13 @@ int PlaceNewPoints(const Mesh& oldMesh, const Mesh& initialMesh, int layers, con
 // caller's mesh-warning flag; nothing is reported from here.
 int RecalculateIntervals(CalculationVariables& cv, int issueMeshWarning);
 
+// Moves cv's state onto the given mesh (positions, layer bounds and point count; the same
+// layers with the same end positions, strictly rising inside each layer) as a re-mesh moves it
+// onto the mesh it built: material, solution, defect state and optics. 1 moved, 0 the mesh is
+// the one cv has already, -1 the mesh does not fit cv's layers (cv untouched). The state is not
+// solved on the new mesh: a DC solve follows.
+int CarryStateToMesh(CalculationVariables& cv, const Mesh& target);
+
 // The DC iteration's step: RecalculateIntervals; a result of -1 reaches the caller in the solve's
 // report (meshFull).
 int RecalculateIntervalsStep(CalculationVariables& cv);
