@@ -12,7 +12,9 @@
 #include "model/workpoint.h"
 #include "platform/analysis.h"
 #include "platform/fmtio.h"
+#include "solver/calcvars.h"
 #include "solver/currents.h"
+#include "solver/sweep_mesh.h"
 
 namespace {
 
@@ -33,6 +35,50 @@ void Release(CVSweepResult& r)
         a->clear();
         a->shrink_to_fit();
     }
+}
+
+// The mesh a sweep holds its points on, and the stored state moved onto it.
+struct SweepMesh {
+    bool ready = false;                             // cv and the stored state are solved on it
+    std::unique_ptr<CalculationVariables> stored;   // the stored state on the mesh (two legs)
+};
+
+// Walks cv through the sweep's voltages as the point loop will (restarting the second leg from
+// the stored state), with the DC solves re-meshing, and gathers the meshes they converge on;
+// then moves the stored state (two legs) or cv's own starting state (one leg) onto their union
+// and solves it there. A walk that fails stops where it failed: the point loop meets and
+// reports the same failure. On any other trouble cv is given back its starting state and the
+// sweep goes on without one mesh.
+SweepMesh PrepareSweepMesh(CalculationVariables& cv, const double* v, int n, int startIndex,
+                           const CalculationVariables* stored, double V0, const SweepSolver& solver)
+{
+    SweepMesh out;
+    auto start = std::make_unique<CalculationVariables>();
+    CopyCalculationVariables(*start, cv);
+    MeshUnion meshes;
+    if (stored != nullptr) meshes.add(stored->mesh);
+    bool ok = stored != nullptr ? StepToSweepPoint(solver, cv, V0, v[0], stored).converged() : cv.iter_total != -1;
+    for (int i = 0; ok; ++i) {
+        meshes.add(cv.mesh);
+        if (i + 1 >= n) break;
+        const bool restart = stored != nullptr && i + 1 == startIndex;
+        ok = StepToSweepPoint(solver, cv, restart ? V0 : v[i], v[i + 1], restart ? stored : nullptr).converged();
+    }
+    auto mesh = std::make_unique<Mesh>();
+    bool settled = meshes.build(*mesh);
+    if (settled && stored != nullptr) {
+        out.stored = std::make_unique<CalculationVariables>();
+        CopyCalculationVariables(*out.stored, *stored);
+        settled = SettleOnMesh(*out.stored, *mesh).converged();
+    }
+    CopyCalculationVariables(cv, *start);
+    if (settled && stored == nullptr) {
+        settled = SettleOnMesh(cv, *mesh).converged();
+        if (!settled) CopyCalculationVariables(cv, *start);
+    }
+    if (!settled) out.stored.reset();
+    out.ready = settled;
+    return out;
 }
 
 }  // namespace
@@ -89,10 +135,23 @@ int calccv(CalculationVariables& cv, SweepAction& sweep, int startCode, const CV
 
     // 7. Two legs around the stored short-circuit or working-point state.
     const double V0 = startCode == START_CODE_WORKING_POINT ? setup.workPointVoltage : 0.0;
+    if (twoLeg && solver.reorder != nullptr) solver.reorder(s.v_cell.data(), n, V0, &result.startIndex);
+
+    // One mesh for every point: the DC steps re-mesh the state as it goes, and C, a small
+    // difference of charges, would carry every change of mesh from one point to the next into
+    // the slope of 1/C^2. A first walk through the voltages (DC only) gathers the meshes the
+    // re-mesh gives at each of them; the points are then solved on their union, the stored
+    // state the legs start from moved onto it first. When that cannot be done the points are
+    // taken on the meshes their steps leave.
+    SweepMesh one;
+    if (setup.oneMesh && cv.cp->convergence.recalculateMesh != 0)
+        one = PrepareSweepMesh(cv, s.v_cell.data(), n, result.startIndex, twoLeg ? stored : nullptr, V0, solver);
+    if (one.stored) stored = one.stored.get();
+    FixedMeshScope fixed(one.ready ? cv.cp : nullptr);
+
     SolveReport report;
     bool stepped = false;
     if (twoLeg) {
-        if (solver.reorder != nullptr) solver.reorder(s.v_cell.data(), n, V0, &result.startIndex);
         report = StepToSweepPoint(solver, cv, V0, s.v_cell[0], stored);
         stepped = true;
     }

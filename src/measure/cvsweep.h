@@ -32,6 +32,9 @@ struct CVSweepSetup {
     const CalculationVariables* shortCircuit = nullptr;  // the stored states a two-leg sweep starts from
     const CalculationVariables* workPoint = nullptr;
     SweepSolver solver = DcSweepSolver();
+    // Solve every point on one mesh when the DC steps re-mesh (see calccv). It works on the DC
+    // solver's states; a model device without a mesh turns it off.
+    bool oneMesh = true;
     // The small-signal solve of a converged point (the solver's by default; tests put in a model).
     int (*smallSignal)(CalculationVariables& cv, const SmallSignalSettings& s, SmallSignalResult& out) =
         bereken_klein_signaal;
@@ -52,6 +55,11 @@ struct CVSweepResult {
     SolveReport last;    // the report of the last point tried
 };
 
+// With the adaptive mesh on, every point is solved on one mesh: the union of the meshes the
+// re-mesh gives at each of the sweep's voltages, found by a DC walk through them before the
+// points are taken (the DC steps of the points then keep that mesh). C and 1/C^2 then differ
+// from point to point only by the physics, not by the mesh.
+//
 // Result: 1 the sweep ran (in full or cut by a convergence failure, reported through the error
 // reporter); 0 refused (point count out of range, no solver) or stopped in the pause; 2 the user
 // quit in the pause. Nothing of a sweep stopped in the pause is kept.

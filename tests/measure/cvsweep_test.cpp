@@ -217,6 +217,7 @@ struct ModelSweep {
         setup.solver.extract = Extract;
         setup.smallSignal = SmallSignal;
         setup.shortCircuit = zero.get();
+        setup.oneMesh = false;
     }
 };
 
@@ -532,4 +533,88 @@ TEST(CVSweep, NeutralCentreLeavesTheCapacitanceIndependentOfFrequency)
             EXPECT_NEAR(ac->capacitance / C, 1.0, 1e-4) << V << " V, " << f << " Hz";
         }
     }
+}
+
+namespace {
+
+// The C-V sweep of the silicon junction from -2 V to +0.4 V in two legs from the short-circuit
+// state (as the action panel runs it), at frequency f, with the mesh's maximum neighbour ratio
+// given; C and the apparent doping of its N(W) analysis, in voltage order.
+struct SiliconCV {
+    std::vector<double> V, C, N;   // V, F/m^2, cm^-3
+    double Vbi = 0.0, kT = 0.0;
+};
+
+SiliconCV SweepSilicon(double step, double f, double maxRatio = 1.6)
+{
+    SiliconCV out;
+    SiliconJunction j;
+    EXPECT_TRUE(j.ok);
+    if (!j.ok) return out;
+    j.set3->convergence.maxNeighbourRatio = maxRatio;
+    j.set3->settings.workPoint.frequency = f;
+    out.Vbi = j.BuiltIn();
+    out.kT = j.cv->cp->Vt;
+    const int n = int(std::lround(2.4 / step)) + 1;
+    SweepAction a{1, -2.0, 0.4, n, 0};
+    CVSweepSetup setup;
+    setup.shortCircuit = j.zero.get();
+    SweepControl control;
+    CVSweepResult r;
+    EXPECT_EQ(calccv(*j.cv, a, START_CODE_SHORT_CIRCUIT, setup, control, r), 1);
+    EXPECT_EQ(r.nc, n);
+    SortCVPoints(r, r.nc);
+    NWSettings nw;
+    nw.epsilon = SiliconJunction::kEps;
+    std::vector<double> W;
+    EXPECT_EQ(MottSchottkyAnalysis(r.s.v_cell.data(), r.Capaciteit.data(), r.een_op_C2.data(), r.nc, nw, W, out.N), 1);
+    out.V.assign(r.s.v_cell.begin(), r.s.v_cell.begin() + r.nc);
+    out.C.assign(r.Capaciteit.begin(), r.Capaciteit.begin() + r.nc);
+    return out;
+}
+
+}  // namespace
+
+// The apparent doping of a flat-doped one-sided junction, from the slope of 1/C^2 between
+// neighbouring points, follows the depletion law with the heavy side's carriers kept (the first
+// integral of Poisson's equation) and is as smooth as that law: no point departs from the mean
+// of its two neighbours by more than 0.2 %, in 0.1 V and in 0.02 V steps, at 100 Hz and 1 MHz,
+// also at 0 V where the sweep's two legs meet. The adaptive mesh moves the depletion edge's
+// points from one voltage to the next; solved each on its own mesh, the points would carry those
+// moves into the slope (steps of several per cent). Up to +0.1 V in 0.1 V steps: beyond it the
+// law itself bends more than that between three points.
+TEST(CVSweep, ApparentDopingOfAOneSidedJunctionIsSmooth)
+{
+    struct Case {
+        double step, f, smoothTo;
+    };
+    for (const Case& c : {Case{0.1, 1e2, 0.1}, Case{0.1, 1e6, 0.1}, Case{0.02, 1e2, 0.2}, Case{0.02, 1e6, 0.2}}) {
+        const SiliconCV s = SweepSilicon(c.step, c.f);
+        ASSERT_EQ(s.V.size(), std::size_t(std::lround(2.4 / c.step)) + 1);
+        const int n = int(s.V.size());
+        std::vector<double> C(n), M(n), W, N;
+        for (int i = 0; i < n; ++i) {
+            C[i] = PoissonCapacitance(-s.V[i], s.Vbi, SiliconJunction::kNa, SiliconJunction::kNd, s.kT,
+                                      SiliconJunction::kEps);
+            M[i] = 1.0 / (C[i] * C[i]);
+            if (s.V[i] <= 1e-9) EXPECT_NEAR(s.C[i] / C[i], 1.0, 1e-3) << c.step << " " << c.f << " " << s.V[i];
+        }
+        NWSettings nw;
+        nw.epsilon = SiliconJunction::kEps;
+        ASSERT_EQ(MottSchottkyAnalysis(s.V.data(), C.data(), M.data(), n, nw, W, N), 1);
+        for (int i = 1; i + 1 < n && s.V[i] <= c.smoothTo + 1e-9; ++i) {
+            EXPECT_NEAR(s.N[i] / N[i], 1.0, 3e-3) << c.step << " " << c.f << " " << s.V[i];
+            EXPECT_NEAR(s.N[i] / (0.5 * (s.N[i - 1] + s.N[i + 1])), 1.0, 2e-3) << c.step << " " << c.f << " " << s.V[i];
+        }
+    }
+}
+
+// A finer mesh (maximum neighbour ratio 1.3 in place of 1.6) moves no capacitance of the sweep by
+// more than 0.1 %.
+TEST(CVSweep, RefiningTheMeshMovesNoCapacitance)
+{
+    const SiliconCV coarse = SweepSilicon(0.1, 1e2);
+    const SiliconCV fine = SweepSilicon(0.1, 1e2, 1.3);
+    ASSERT_EQ(coarse.C.size(), fine.C.size());
+    for (std::size_t i = 0; i < coarse.C.size(); ++i) EXPECT_NEAR(coarse.C[i] / fine.C[i], 1.0, 1e-3) << coarse.V[i];
 }
