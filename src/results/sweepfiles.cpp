@@ -205,6 +205,13 @@ void QERow(int handle, const DataListElement& e, int i) {
 
 }  // namespace
 
+bool SweepInResults(int sweep) {
+    if (!pointer_naar_huidige) return false;
+    for (const DataListElement* e = pointer_naar_eerste; e; e = e->next)
+        if (Qualifies(*e, sweep)) return true;
+    return false;
+}
+
 void iv_naar_file(int mode, int handle) {
     WriteSweepFile({SWEEP_IV, 3, "*.iv", "Select a file to save IV-data",
                     "No IV-calculation is made yet: nothing to save or to show !", IVHead, IVRow, IVParametersBlock},

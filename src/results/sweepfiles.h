@@ -7,3 +7,8 @@ void iv_naar_file(int mode, int handle);
 void cv_naar_file(int mode, int handle);
 void cf_naar_file(int mode, int handle);
 void qe_naar_file(int mode, int handle);
+
+// True when the results list holds a calculation with the sweep's curve (for SWEEP_IV: an I-V or
+// a C-V sweep, whose currents the I-V table shows). A save of that kind with nothing to write
+// checks this first, so that no file is begun.
+bool SweepInResults(int sweep);

@@ -6,9 +6,11 @@
 #include "app/panels.h"
 #include "app/problem_commands.h"
 #include "fitting/measlist.h"
+#include "model/actionsweeps.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/workpoint.h"
+#include "physics/generation.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/util.h"
@@ -172,6 +174,18 @@ void ProcessLoadCommand(const std::string& argument, std::string value)
         SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, path);
     } else if (Begins(argument, "generation")) {
         if (!resolve(FILEKIND_GENERATION)) return;
+        // A file the calculation could not take is refused now (its reader says why), rather than
+        // left for the calculation to pass over.
+        WorkPoint probe = wp;
+        probe.generationFile = path;
+        std::vector<double> x, g;
+        int points = 0;
+        if (GetGenerationFromFile(probe, x, g, points) != 0) {
+            ReportCommandFailure(title, "Script command: " + line +
+                                            "\nThe generation file cannot be used: the generation is left as it was\n" +
+                                            ScriptPlace());
+            return;
+        }
         SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENERATIONFILE, path);
         wp.generationFile = path;
         wp.generationFromFile = 1;
@@ -204,6 +218,25 @@ void CloseForSave(int f, const std::string& path)
 {
     if (CloseFile(f) != 0)
         ReportCommandFailure("Error whilst processing save command in script", FileNotWrittenText(path));
+}
+
+// What a result file of the key would lack to be worth writing (empty: it has something to write).
+std::string NothingToSave(const std::string& key, const ScriptVariables& script)
+{
+    const bool solved = currentCalcVars.cp != nullptr && currentCalcVars.mesh.n_points > 0;
+    if (key == "eb" || key == "genrec" || key == "gr" || key == "VORNAgenerationfile")
+        return solved ? "" : "No calculation is made yet";
+    if (key == "ac") return LastSmallSignal() != nullptr ? "" : "No ac-calculation is made yet";
+    if (key == "iv") return SweepInResults(SWEEP_IV) ? "" : "No IV-calculation is made yet";
+    if (key == "cv") return SweepInResults(SWEEP_CV) ? "" : "No CV-calculation is made yet";
+    if (key == "qe") return SweepInResults(SWEEP_QE) ? "" : "No QE calculation is made yet";
+    if (key == "cf" || key == "as") return SweepInResults(SWEEP_CF) ? "" : "No C-f calculation is made yet";
+    if (key == "record") return resultsofrecording.nrecordsteps > 0 ? "" : "No recorder results available";
+    if (key == "script") {
+        if (script.plotlist.empty()) return "No script variable plotted";
+        if (CheckedCurves(script).empty()) return "No script plots checked";
+    }
+    return "";
 }
 
 bool HasFolder(const std::string& value)
@@ -374,13 +407,12 @@ void ProcessSaveCommand(const std::string& argument, std::string value, const st
             return;
         }
         const std::string key = row->key;
-        if (key == "ac" && LastSmallSignal() == nullptr) {
-            ReportCommandFailure(title, "Script command: " + line +
-                                            "\nNo ac-calculation is made yet: nothing to save\n" + ScriptPlace());
+        // Nothing to save: no file is begun, so that a file of that name stays as it was.
+        if (const std::string nothing = NothingToSave(key, script); !nothing.empty()) {
+            ReportCommandFailure(title, "Script command: " + line + "\n" + nothing + ": nothing to save\n" +
+                                            ScriptPlace());
             return;
         }
-        if (key == "record" && resultsofrecording.nrecordsteps == 0)
-            ReportCommandFailure("Error in writing recorder results from a script", "No recorder results available");
         if (!resolve(row->kind)) return;
         const int f = OpenForSave(path, bare);
         if (f < 0) return;

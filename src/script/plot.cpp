@@ -63,6 +63,19 @@ int Fail(const std::string& argument, const std::string& value, const std::strin
     return result;
 }
 
+
+std::string Now()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return FormatDateLong(tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+}  // namespace
+
+namespace script_detail {
+
 // The checked curves in the order of the curve list.
 std::vector<const ScriptPlot*> CheckedCurves(const ScriptVariables& script)
 {
@@ -78,15 +91,7 @@ std::vector<const ScriptPlot*> CheckedCurves(const ScriptVariables& script)
     return checked;
 }
 
-std::string Now()
-{
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return FormatDateLong(tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-}
-
-}  // namespace
+}  // namespace script_detail
 
 int ProcessPlotCommand(std::string argument, std::string value, ScriptVariables& script, const std::string& line)
 {

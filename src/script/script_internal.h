@@ -5,6 +5,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "script/script.h"
 
 struct ScriptVariables;
 
@@ -49,6 +52,8 @@ bool VectorLengthAllowed(int vector, double length, const std::string& commandLi
 void NoteScriptFailure(int status);
 // "script file <path>, line <n>": where the command being run stands.
 std::string ScriptPlace();
+// The curves of the script graph whose items the curve list has checked, in list order.
+std::vector<const ScriptPlot*> CheckedCurves(const ScriptVariables& script);
 
 // Completes a file name of a command with the folder of its kind (CheckVORNAPaths); a completed
 // name too long for its buffer refuses the command (reported with the script and line) and
