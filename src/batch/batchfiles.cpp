@@ -64,7 +64,7 @@ std::string Where(const std::string& file, long line) { return Fmt("%s<Batch Set
 
 void Report(const std::string& file, long line, const std::string& what)
 {
-    VORNAErrorMessage(kReadTitle, Where(file, line) + "\n" + what);
+    ReportInputRefused(kReadTitle, Where(file, line) + "\n" + what);
 }
 
 std::string ProjectFile(const std::string& sub, const std::string& name)
@@ -181,7 +181,9 @@ int SetBatchFromFile(std::string path)
     std::vector<std::string> kept;
     std::string line;
     long number = 0;
-    while (ReadNonEmptyNonCommentLine(f, line, kLine, FILEKIND_BATCH_SETTINGS, 1, 0, &number) >= 0) {
+    for (int length = 0; (length = ReadNonEmptyNonCommentLine(f, line, kLine + 1, FILEKIND_BATCH_SETTINGS, 1, 0,
+                                                              &number)) >= 0;) {
+        if (length > kLine) continue;   // refused in the second pass
         const std::string low = Lower(line);
         double v = 0;
         std::size_t at = 0;
@@ -200,7 +202,7 @@ int SetBatchFromFile(std::string path)
     }
     CloseFile(f);
     if (on == 1 && kept.size() < 2) {
-        VORNAErrorMessage(kReadTitle,
+        ReportInputRefused(kReadTitle,
                           Fmt("%s<Batch Settings File: %s\nOnly %i existing definition files found (should be %>= 2)"
                               "\nVariation of definition files is disabled in the batch set-up",
                               path, static_cast<int>(kept.size())));
@@ -234,6 +236,15 @@ int SetBatchFromFile(std::string path)
     long blockLine = 0;
     BatchParameter row;
     std::string texts[4];
+    bool unknownLabel = false;
+    int unknownLines = 0, freeLines = 0, keyLines = 0;
+    long firstUnknown = 0;
+    std::string firstUnknownText;
+    const auto unknown = [&] {
+        if (unknownLines++ > 0) return;
+        firstUnknown = number;
+        firstUnknownText = line.substr(0, kLine);
+    };
     const auto finish = [&] {
         if (!inBlock) return;
         inBlock = false;
@@ -248,8 +259,12 @@ int SetBatchFromFile(std::string path)
                 row.numberOfSteps = row.numberOfValues = row.numberOfFileNames = entries;
             }
         }
+        if (unknownLabel) {
+            Report(path, blockLine, Fmt("%s<Batch parameter %i discarded: its key is not recognised", block));
+            return;
+        }
         if (!CheckAvailability(1, row.label1, row.label2, row.label3, row.label4)) {
-            VORNAErrorMessage(kReadTitle,
+            ReportInputRefused(kReadTitle,
                               Where(path, blockLine) +
                                   Fmt("%s<\nBatch parameter %i not available with actual definitionfile(s) or action "
                                       "list\nBatch parameter properties: %s; %s; %s; %s\nBatch parameter discarded",
@@ -264,10 +279,29 @@ int SetBatchFromFile(std::string path)
         }
         theBatch.bp[theBatch.nbp++] = row;
     };
-    while (ReadNonEmptyNonCommentLine(f, line, kLine, FILEKIND_BATCH_SETTINGS, 1, 0, &number) >= 0) {
+    for (;;) {
+        const int length = ReadNonEmptyNonCommentLine(f, line, kLine + 1, FILEKIND_BATCH_SETTINGS, 1, 0, &number);
+        if (length < 0) break;
+        // A line beyond the limit is refused whole, never read cut (a cut file name could name
+        // another file).
+        if (length > kLine) {
+            Report(path, number, Fmt("%s<the line is longer than %i characters and was not read", kLine));
+            continue;
+        }
         const std::string low = Lower(line);
         std::size_t at = 0;
         double v = 0;
+        // The definition-file lines were taken in the first pass; the lines that say where a list
+        // was saved are written for the user only.
+        if (After(low, "variation of definition files :") != std::string::npos ||
+            After(low, "number of definition files :") != std::string::npos ||
+            After(low, "definition filename") != std::string::npos ||
+            After(low, "list of filenames saved :") != std::string::npos ||
+            After(low, "list of parameters saved :") != std::string::npos || After(low, "filepath :") != std::string::npos) {
+            ++keyLines;
+            continue;
+        }
+        if (After(low, "batch parameter") != std::string::npos) ++keyLines;
         if ((at = After(low, "batch parameter")) != std::string::npos) {
             finish();
             inBlock = true;
@@ -278,9 +312,14 @@ int SetBatchFromFile(std::string path)
             row.valuelistChartype.clear();
             entries = 0;
             for (std::string& t : texts) t.clear();
+            unknownLabel = false;
             continue;
         }
-        if (!inBlock) continue;
+        // Text before the first row is free (the single-shot batch file begins with two lines of it).
+        if (!inBlock) {
+            ++freeLines;
+            continue;
+        }
         bool label = false;
         for (int k = 1; k <= 4; ++k) {
             if ((at = After(low, Fmt("label %i :", k).c_str())) == std::string::npos) continue;
@@ -288,6 +327,12 @@ int SetBatchFromFile(std::string path)
             while (s < line.size() && line[s] == ' ') ++s;
             texts[k - 1] = line.substr(s);
             const int code = BatchKeyWordToBP_constant(texts[k - 1], k);
+            // "nihil" is the written word for an empty level; any other word that names no key
+            // makes the row unusable rather than silently shorter.
+            if (code == -1 && Lower(texts[k - 1]).rfind("nihil", 0) != 0) {
+                Report(path, number, "Label " + std::to_string(k) + " \"" + texts[k - 1] + "\" names no batch key");
+                unknownLabel = true;
+            }
             (k == 1 ? row.label1 : k == 2 ? row.label2 : k == 3 ? row.label3 : row.label4) = code;
             label = true;
             break;
@@ -361,10 +406,21 @@ int SetBatchFromFile(std::string path)
             } else {
                 Report(path, number, "a list line holds no number: passed over");
             }
+        } else {
+            unknown();
         }
     }
     finish();
     CloseFile(f);
+    // An empty file is an empty batch set-up (what the writer writes for one); lines of a row that
+    // hold no setting are refused, and so is a file of text without a single setting.
+    if (keyLines == 0 && freeLines > 0)
+        Report(path, 1, "The file holds no batch setting: the batch is empty");
+    if (unknownLines > 0) {
+        Report(path, firstUnknown,
+               Fmt("%s<%i line(s) hold no batch setting and were not read; the first:\n\"%s\"", unknownLines,
+                   firstUnknownText));
+    }
     UpdateBatch(theBatch);
     BatchWithDefinitionFiles(batchpanelhandle, PANEL_BATCH_DEFFILESWITCH, EVENT_COMMIT, nullptr, 0, 0);
     return 0;

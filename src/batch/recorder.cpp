@@ -483,7 +483,24 @@ int SetRecordFromFile(std::string path)
     std::string line;
     long number = 0;
     bool flagsRead = false;
-    while (ReadNonEmptyNonCommentLine(f, line, 119, FILEKIND_RECORD_SETTINGS, 1, 0, &number) >= 0) {
+    // Lines that hold no key of the file are not read; the first is named in one report.
+    int unknownLines = 0;
+    long firstUnknown = 0;
+    std::string firstUnknownText;
+    constexpr int kLineLimit = 119;
+    for (;;) {
+        const int n = ReadNonEmptyNonCommentLine(f, line, kLineLimit + 1, FILEKIND_RECORD_SETTINGS, 1, 0, &number);
+        if (n < 0) break;
+        const auto unknown = [&] {
+            if (unknownLines++ > 0) return;
+            firstUnknown = number;
+            firstUnknownText = line.substr(0, kLineLimit);
+        };
+        // A line beyond the limit is refused whole, never read cut.
+        if (n > kLineLimit) {
+            unknown();
+            continue;
+        }
         const std::string low = Lower(line);
         std::size_t at = 0;
         auto has = [&](const char* key) {
@@ -515,7 +532,10 @@ int SetRecordFromFile(std::string path)
             flagsRead = true;
             continue;
         }
-        if (items.empty()) continue;   // level lines before the first block belong to no item
+        if (items.empty()) {   // level lines before the first block belong to no item
+            unknown();
+            continue;
+        }
         RecorderParameter& it = items.back();
         auto numberLine = [&](int& field) {
             int v = 0;
@@ -533,12 +553,18 @@ int SetRecordFromFile(std::string path)
             if (FirstInt(line, at, v)) it.reclayer = v;
         } else if (has("recorder defect :")) numberLine(it.defect);
         else if (has("recorder level :")) numberLine(it.reclevel);
+        else unknown();
     }
     CloseFile(f);
+    if (unknownLines > 0)
+        ReportInputRefused("Error whilst reading recorder settings from srf file",
+                           Fmt("%s<Record Settings File: %s (line %i)\n%i line(s) hold no recorder setting or are "
+                               "longer than %i characters and were not read; the first:\n\"%s\"",
+                               path, static_cast<int>(firstUnknown), unknownLines, kLineLimit, firstUnknownText));
     // Every field of an item becomes an index of the store: an item that names no slot is dropped.
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (!RecordItemUsable(items[i])) {
-            VORNAErrorMessage("Error whilst reading recorder settings from srf file",
+            ReportInputRefused("Error whilst reading recorder settings from srf file",
                               Fmt("%s<Record Settings File: %s (line %i)\nRecorder parameter %i names no recordable "
                                   "result (type %i, property %i, place %i, defect %i, level %i): discarded",
                                   path, static_cast<int>(lines[i]), static_cast<int>(i), items[i].rectype,
@@ -546,7 +572,7 @@ int SetRecordFromFile(std::string path)
             continue;
         }
         if (r.nrp >= MAX_RECORDER_ITEMS) {
-            VORNAErrorMessage("Error whilst reading recorder settings from srf file",
+            ReportInputRefused("Error whilst reading recorder settings from srf file",
                               Fmt("%s<Record Settings File: %s (line %i)\nThe number of recorder parameters is "
                                   "limited to %i: the rest is discarded",
                                   path, static_cast<int>(lines[i]), MAX_RECORDER_ITEMS));

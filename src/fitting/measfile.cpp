@@ -3,6 +3,7 @@
 // curve-fitter row.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <fmt/format.h>
@@ -72,7 +73,7 @@ bool ContainsNoCase(const std::string& text, const char* word)
 
 void Refuse(const std::string& path, int line, const std::string& what)
 {
-    VORNAErrorMessage(kRefusedTitle, fmt::format("file: {}\nline {}: {}\nThe file was not read.", path, line, what));
+    ReportInputRefused(kRefusedTitle, fmt::format("file: {}\nline {}: {}\nThe file was not read.", path, line, what));
 }
 
 // A line that begins with a word made of number characters only that cannot be read as a finite
@@ -205,6 +206,15 @@ int ConstructMeasurementListItem(const std::string& path, Measurement& m, int fi
     case MEASUREMENT_QE: m.qemeasdata.emplace(); break;
     default: return -1;
     }
+    // Only a regular file has an end: a device or a pipe (an endless stream of bytes) is refused
+    // before it is opened, as the other readers do.
+    // (A missing file is the caller's to report.)
+    std::error_code ec;
+    const auto type = std::filesystem::status(ToPlatformPath(path), ec).type();
+    if (!ec && type != std::filesystem::file_type::regular) {
+        Refuse(path, 0, "no regular file that can be read");
+        return -1;
+    }
     MeasuredFile file(path);
     if (!file.open()) return -1;
 
@@ -287,7 +297,7 @@ int ConstructMeasurementListItem(const std::string& path, Measurement& m, int fi
                 return -1;
             }
             if (points == MAX_MEASURED_POINTS) {
-                VORNAErrorMessage("measurement file too large !",
+                ReportInputRefused("measurement file too large !",
                                   fmt::format("measurement points beyond point # {} are discarded\nfile: {}\n"
                                               "line {}: the first of them",
                                               MAX_MEASURED_POINTS + 1, path, file.lineNumber()));

@@ -62,7 +62,19 @@ std::string log_entry(const std::string& title, const std::string& text)
     return entry;
 }
 
+int inputRefusals = 0;
+
 } // namespace
+
+void NoteInputRefused() { ++inputRefusals; }
+
+int InputRefusals() { return inputRefusals; }
+
+void ReportInputRefused(const std::string& title, const std::string& text)
+{
+    VORNAErrorMessage(title, text);
+    NoteInputRefused();
+}
 
 void VORNAErrorMessage(const std::string& title, const std::string& text)
 {

@@ -29,6 +29,14 @@ inline constexpr const char* VORNA_ERROR_LOG_FILE_NAME = "VORNAErrorLogFile.log"
 // at the next report.
 void VORNAErrorMessage(const std::string& title, const std::string& text);
 
+// Input refused: a reader that refuses a line or a file, or falls back to a default for it, and a
+// value check that refuses a value, note it here, also where they go on with the value kept. A run
+// from the command line ends with a failure status when any was noted (the count only grows).
+void NoteInputRefused();
+int InputRefusals();
+// Reports the refusal (as VORNAErrorMessage does) and notes it.
+void ReportInputRefused(const std::string& title, const std::string& text);
+
 // Reports a file that could not be written (opened or closed without success) with the reason
 // of the last file failure (GetFmtIOError). Such a file is left on the disk as it was before.
 void ReportFileNotWritten(const std::string& title, const std::string& path);

@@ -750,8 +750,11 @@ int ReadLine(int handle, std::string& line, int maxChars) {
         lastIOError = std::ferror(f) ? kFmtIOGeneralError : kFmtIONoError;
         return std::ferror(f) ? kReadLineError : kReadLineEof;
     }
+    // Only what is kept is stored (and one character more, for a line end "\r\n"): a line without
+    // an end, as an endless device gives, does not fill the memory.
+    const std::size_t keep = maxChars >= 0 ? static_cast<std::size_t>(maxChars) + 1 : std::string::npos;
     while (c != EOF && c != '\n') {
-        text += static_cast<char>(c);
+        if (text.size() < keep) text += static_cast<char>(c);
         c = std::fgetc(f);
     }
     if (c == EOF && std::ferror(f)) {

@@ -4,7 +4,11 @@
 // section's own reader, so every section keeps the format (and the checks) of its own file.
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 #include "batch/batchfiles.h"
 #include "batch/recorder.h"
@@ -157,19 +161,47 @@ void WriteSection(int file, Section s)
     }
 }
 
-void ReadSection(const SectionRow& row, std::string& path)
+// Reads one section's private copy with the section's own reader, which reports what it refuses.
+// False when the section was not taken (the reader said why, or this says it).
+bool ReadSection(const SectionRow& row, std::string& path)
 {
     switch (row.section) {
-    case Section::Definition: LoadDefinitionFile(path); break;
-    case Section::Action: SetActionPanelFromFile(path); break;
-    case Section::General: SetGeneralVORNASettingsFromFile(path); break;
-    case Section::Batch: SetBatchFromFile(path); break;
-    case Section::Recorder:
-        SetRecordFromFile(path);
-        RefreshRecordList();
-        break;
-    case Section::Fitting: SetCurveFittingFromFile(path); break;
+    case Section::Definition: {
+        if (!LoadDefinitionFile(path)) return false;
+        // The problem is known by the section's name, not by the name of its passing copy.
+        parameterset1.problemname = row.temporary;
+        ResetTextBox(actiepanelhandle, PANEL_ACTIE_PROBLEM, parameterset1.problemname);
+        return true;
     }
+    case Section::Action: return SetActionPanelFromFile(path) >= 0;
+    case Section::General: return SetGeneralVORNASettingsFromFile(path) != kLineReadError;
+    case Section::Batch: return SetBatchFromFile(path) >= 0;
+    case Section::Recorder: {
+        const bool read = SetRecordFromFile(path) >= 0;
+        RefreshRecordList();
+        return read;
+    }
+    case Section::Fitting: SetCurveFittingFromFile(path); return true;
+    }
+    return false;
+}
+
+// A name for the private copy of a section: the section's file name with this process and a
+// count in it, in the folder of its kind, so that programs sharing a program folder never read
+// each other's copies.
+std::string PrivateCopyName(const SectionRow& row)
+{
+    static unsigned count = 0;
+    const std::string file = row.temporary;
+    const std::size_t dot = file.rfind('.');
+    const std::string name = file.substr(0, dot) + Fmt(" %i-%i", static_cast<int>(::getpid()), static_cast<int>(++count)) +
+                             file.substr(dot);
+    std::string path;
+    CheckVORNAPaths(&path, nullptr, name, row.kind);
+    // The folder of the kind is made when the program folder does not hold it yet.
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(ToPlatformPath(path)).parent_path(), ignored);
+    return path;
 }
 
 std::string DefFolder() { return MakePathname(GetProjectDir(), "def"); }
@@ -217,7 +249,7 @@ int SetGeneralVORNASettingsFromFile(std::string& path)
             if (NumberAfter(line, at + std::string(r.readKey).size(), value) && std::isfinite(value))
                 ApplyGeneral(r, value);
             else
-                VORNAErrorMessage("Error whilst setting the general VORNA settings: SetGeneralVORNASettingsFromFile()",
+                ReportInputRefused("Error whilst setting the general VORNA settings: SetGeneralVORNASettingsFromFile()",
                                   "No number after the key; the setting keeps its value.\nFile: " + path + ", line " +
                                       std::to_string(number) + "\nLine: \"" + line + "\"");
             break;
@@ -258,26 +290,36 @@ int SetAllVORNASettingsFromFile(std::string& path)
     // Lines are carried whole into the sections: each section's own reader judges its lines.
     constexpr int kLineLimit = 4096;
     std::string line;
+    int sections = 0;
     while (ReadLine(f, line, kLineLimit) >= 0) {
         const SectionRow* row = nullptr;
         for (const SectionRow& s : kSections)
             if (!row && Begins(line, s.begin)) row = &s;
         if (!row) continue;
-        std::string temporary;
-        CheckVORNAPaths(&temporary, nullptr, row->temporary, row->kind);
-        const int t = OpenFile(ToPlatformPath(temporary), FileAccess::Write);
+        ++sections;
+        std::string copy = PrivateCopyName(*row);
+        const int t = OpenFile(ToPlatformPath(copy), FileAccess::Write);
         bool ended = false;
         while (!ended && ReadLine(f, line, kLineLimit) >= 0) {
-            if (t >= 0) WriteLine(t, line);
             ended = Begins(line, row->end);
+            if (t >= 0 && !ended) WriteLine(t, line);
         }
-        if (t >= 0 && CloseFile(t) != 0) {
-            ReportCommandFailure(kAllSettingsTitle, "The section could not be copied to\n" + temporary);
+        if (t < 0 || CloseFile(t) != 0) {
+            ReportCommandFailure(kAllSettingsTitle, "The section could not be copied to\n" + copy);
             continue;
         }
-        ReadSection(*row, temporary);
+        const std::string written = copy;
+        if (!ReadSection(*row, copy))
+            ReportInputRefused(kAllSettingsTitle, std::string("The section \"") + row->begin + "\" was not taken.\nFile: " + path);
+        // The copy served its one reading.
+        std::remove(ToPlatformPath(written).c_str());
+        if (copy != written) std::remove(ToPlatformPath(copy).c_str());
     }
     CloseFile(f);
+    if (sections == 0) {
+        ReportInputRefused(kAllSettingsTitle, "The file holds no section of an all-settings file: nothing was set.\nFile: " + path);
+        return 0;
+    }
     wp.problemname = path;
     InitializeRemarks(path);
     DimUnDimActionButtons();

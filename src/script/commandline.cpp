@@ -5,15 +5,19 @@
 #include <cstdio>
 #include <fstream>
 #include <new>
+#include <vector>
 
 #include "app/panels.h"
 #include "app/problem_commands.h"
 #include "app/startup.h"
 #include "editors/editors.h"
 #include "fitting/fitting.h"
+#include "model/globals.h"
 #include "model/parameters.h"
+#include "model/workpoint.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
+#include "physics/generation.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/util.h"
@@ -231,8 +235,17 @@ void ProcessCommandLine(int argc, char** argv)
         });
     }
     if (std::string path = places[CL_GENERATION];
-        !path.empty() && CommandLineFileFound(path, FILEKIND_GENERATION, "generation file"))
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENERATIONFILE, path);
+        !path.empty() && CommandLineFileFound(path, FILEKIND_GENERATION, "generation file")) {
+        // A file the calculation could not take is refused now (its reader says why).
+        WorkPoint probe = wp;
+        probe.generationFile = path;
+        std::vector<double> x, g;
+        int points = 0;
+        if (GetGenerationFromFile(probe, x, g, points) == 0)
+            SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENERATIONFILE, path);
+        else
+            NoteInputRefused();
+    }
     if (std::string path = places[CL_BATCH];
         !path.empty() && CommandLineFileFound(path, FILEKIND_BATCH_SETTINGS, "batch settings file"))
         SetBatchFromFile(path);
@@ -243,8 +256,9 @@ void ProcessCommandLine(int argc, char** argv)
         !path.empty() && CommandLineFileFound(path, FILEKIND_SCRIPT, "script file")) {
         int run = 1;
         RunScriptFile(path, &run);
-        Raise(ScriptRunStatus());
     }
+    // What the loads above refused and what the script's commands failed.
+    Raise(ScriptRunStatus());
     SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
 }
 

@@ -151,6 +151,20 @@ std::string ScriptPlace() { return "script file " + runningScriptPath + ", line 
 
 }  // namespace script_detail
 
-int ScriptRunStatus() { return script_detail::scriptRunStatus; }
+namespace {
+// The refusals of the readers counted before the last reset.
+int refusalsAtReset = 0;
+}  // namespace
 
-void ResetScriptRunStatus() { script_detail::scriptRunStatus = VORNA_EXIT_SUCCESS; }
+int ScriptRunStatus()
+{
+    // A reader that refused input (or fell back to a default) fails the command that called it.
+    const int readers = InputRefusals() > refusalsAtReset ? VORNA_EXIT_COMMAND_FAILED : VORNA_EXIT_SUCCESS;
+    return std::max(script_detail::scriptRunStatus, readers);
+}
+
+void ResetScriptRunStatus()
+{
+    script_detail::scriptRunStatus = VORNA_EXIT_SUCCESS;
+    refusalsAtReset = InputRefusals();
+}

@@ -2,6 +2,7 @@
 // points, the pause switch and the four sweeps of the action panel and the initial-state panel,
 // one "key : value unit" line each, read back into the same controls with their refresh callbacks.
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "app/panels.h"
@@ -196,14 +197,34 @@ void ApplyRow(const KeyRow& r, const std::string& line, bool actionList)
         }
         return;
     }
+    const double before = ReadNumber(panel, r.control);
+    double asked = 0.0;
     if (r.form == Form::Integer) {
         int v = 0;
         CheckedInt(line, v);
         WriteInteger(panel, r.control, v);
+        asked = v;
     } else {
         double v = 0.0;
         CheckedReal(line, v);
         WriteNumber(panel, r.control, v);
+        asked = v;
+    }
+    // The control brings a number outside its range to the nearest end without a word; the file's
+    // number is refused instead and the setting keeps its value. (A whole-number control rounds.)
+    const double now = ReadNumber(panel, r.control);
+    if (now != asked && now != static_cast<double>(std::lround(asked))) {
+        WriteNumber(panel, r.control, before);
+        double lo = 0.0, hi = 0.0;
+        GetCtrlAttribute(panel, r.control, CtrlAttr::MinValue, &lo);
+        GetCtrlAttribute(panel, r.control, CtrlAttr::MaxValue, &hi);
+        const auto g = [](double x) {
+            char b[32];
+            std::snprintf(b, sizeof b, "%.6g", x);
+            return std::string(b);
+        };
+        RefuseValue(line, g(asked) + " lies outside its range, " + g(lo) + " .. " + g(hi) + (r.unit[0] ? " " : "") +
+                              r.unit);
     }
     if (r.refresh == Refresh::Callback) CommitCallback(panel, r.control, nullptr, 0, 0);
     if (r.refresh == Refresh::GenFromFile) {
@@ -238,7 +259,7 @@ int ReadKeyFile(std::string& path, int kind, bool initialOnly)
         initialOnly ? "Error whilst reading the second work point settings" : "Error whilst reading the action list";
     // A line the reader does not use (or reports) is passed over; the lines after it are still read.
     const auto refuse = [&](const std::string& why, long number, const std::string& line) {
-        VORNAErrorMessage(title, why + "\nFile: " + path + ", line " + std::to_string(number) + "\nLine: \"" + line +
+        ReportInputRefused(title, why + "\nFile: " + path + ", line " + std::to_string(number) + "\nLine: \"" + line +
                                      "\"\nThe setting keeps its value.");
     };
     // Lines are held to SCRIPT_LINE_LENGTH characters. A longer key line is refused whole rather
@@ -246,6 +267,9 @@ int ReadKeyFile(std::string& path, int kind, bool initialOnly)
     constexpr int kReadLimit = 1024;
     std::string line;
     long lineNumber = 0;
+    int keyLines = 0, unknownLines = 0;
+    long firstUnknown = 0;
+    std::string firstUnknownText;
     for (;;) {
         const int n = ReadNonEmptyNonCommentLine(f, line, kReadLimit, -1, 1, 0, &lineNumber);
         if (n < 0) break;
@@ -253,9 +277,12 @@ int ReadKeyFile(std::string& path, int kind, bool initialOnly)
         const bool tooLong = n >= kReadLimit || (n > SCRIPT_LINE_LENGTH &&
                                                  line.find_first_not_of(" \t\r", SCRIPT_LINE_LENGTH) != std::string::npos);
         if (n > SCRIPT_LINE_LENGTH) line.resize(SCRIPT_LINE_LENGTH);
+        bool known = false;
         for (const KeyRow& r : ActionRows()) {
-            if (initialOnly && !r.initial) continue;
             if (!Begins(line, r.key)) continue;
+            known = true;
+            // An initial-state file takes only the initial-state lines of an action list.
+            if (initialOnly && !r.initial) break;
             if (tooLong) {
                 refuse(Fmt("The line is longer than %i characters and was not read.", SCRIPT_LINE_LENGTH), lineNumber,
                        line + "...");
@@ -268,8 +295,21 @@ int ReadKeyFile(std::string& path, int kind, bool initialOnly)
             }
             break;
         }
+        if (known) {
+            ++keyLines;
+        } else if (unknownLines++ == 0) {
+            firstUnknown = lineNumber;
+            firstUnknownText = line;
+        }
     }
     CloseFile(f);
+    // Lines that are no key line are not read; the file is still taken for what it holds.
+    const char* what = initialOnly ? "an initial-state working-point file" : "an action list";
+    if (keyLines == 0)
+        ReportInputRefused(title, std::string("The file holds no line of ") + what + ": nothing was set.\nFile: " + path);
+    else if (unknownLines > 0)
+        refuse(Fmt("%s<%i line(s) of the file are no lines of %s and were not read; the first:", unknownLines, what),
+               firstUnknown, firstUnknownText.substr(0, SCRIPT_LINE_LENGTH));
     AllFilesFound = CanAllFilesBeFound(CHECKFILES_INTERACTIVE);
     if (!initialOnly) Generation_Mode = wp.generationFromFile;
     secondGeneration_Mode = secondwp.generationFromFile;
