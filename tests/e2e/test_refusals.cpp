@@ -1,0 +1,224 @@
+// Honest outcomes of a headless run: a command or a reader that refuses something, or has nothing
+// to do, says so in the error log and in the exit status, and leaves the files it did not write as
+// they were. Each test runs the built program on a script of its own, as a user's script would.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../common/read_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Refusals : public ::testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() /
+              ("vorna_refusals_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string write(const std::string& name, const std::string& content) const
+    {
+        const fs::path p = dir / name;
+        std::ofstream(p, std::ios::binary) << content;
+        return p.string();
+    }
+
+    // Runs the lines as a script in the working folder (a fresh error log each time); returns the
+    // exit status, with the log in `log`.
+    int run(const std::string& lines, const std::string& args = "")
+    {
+        fs::remove(dir / "VORNAErrorLogFile.log");
+        const std::string script = write("run.script", lines + "set quitscript.quitvorna\n");
+        const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 120 '" +
+                                    VORNA_BINARY_DIR + "/vorna' " + args + " '" + script +
+                                    "' >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        log = ReadFile(dir / "VORNAErrorLogFile.log");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string log;
+};
+
+// Bytes no reader can make sense of, the same every run.
+std::string RandomBytes(std::size_t n)
+{
+    std::string s(n, '\0');
+    unsigned x = 2463534242u;
+    for (char& c : s) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x & 0xFF);
+    }
+    return s;
+}
+
+}  // namespace
+
+// Saving a result of a kind that was never calculated begins no file: a file of that name keeps
+// its bytes, and the command fails.
+TEST_F(Refusals, SaveWithNothingToSaveLeavesTheFileAndFails)
+{
+    const std::string old = "an earlier result\nthat must survive\n";
+    for (const char* kind : {"iv", "cv", "cf", "qe", "as", "eb", "record", "ac", "genrec", "script"}) {
+        SCOPED_TRACE(kind);
+        const std::string file = write(std::string("old.") + kind, old);
+        EXPECT_EQ(run(std::string("save result.") + kind + " " + file + "\n"), 1);
+        EXPECT_EQ(ReadFile(file), old);
+        EXPECT_NE(log.find("nothing to save"), std::string::npos) << log;
+        // No temporary file is left beside it.
+        int files = 0;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().rfind(std::string("old.") + kind, 0) == 0) ++files;
+        EXPECT_EQ(files, 1);
+    }
+}
+
+namespace {
+
+// A damaged input, the exit status its load must give and a text the error log must hold.
+struct Damage {
+    const char* what;
+    std::string content;
+    int status;
+    const char* logged;   // empty: nothing need be logged
+};
+
+}  // namespace
+
+class ReaderRefusals : public Refusals {
+protected:
+    // Loads each damaged file with "load <word> FILE" and checks status and log.
+    void Check(const char* word, const char* extension, const std::vector<Damage>& cases)
+    {
+        for (const Damage& d : cases) {
+            SCOPED_TRACE(std::string(word) + ": " + d.what);
+            const std::string file = write(std::string("input.") + extension, d.content);
+            EXPECT_EQ(run(std::string("load ") + word + " " + file + "\n"), d.status) << log;
+            EXPECT_NE(log.find(d.logged), std::string::npos) << log;
+        }
+    }
+    const std::string longLine = std::string(130, 'x');
+};
+
+TEST_F(ReaderRefusals, ActionList)
+{
+    Check("action", "act",
+          {{"a good file", "Temperature :   280.00 K\nVoltage :     0.1000 V\n", 0, ""},
+           {"empty", "", 1, "holds no line of an action list"},
+           {"random bytes", RandomBytes(600), 1, "holds no line of an action list"},
+           {"nan", "Temperature :   280.00 K\nVoltage : nan\n", 1, "\"Voltage\" is not a finite number"},
+           {"inf", "Voltage : inf V\n", 1, "\"Voltage\" is not a finite number"},
+           {"out of range", "Temperature : -5 K\n", 1, "-5 lies outside its range"},
+           {"over-long line", "Voltage :     0.1000 V" + std::string(120, ' ') + "1\n", 1, "longer than 119"},
+           {"unknown key", "Temperature :   280.00 K\nTemprature : 300 K\n", 1, "no lines of an action list"}});
+}
+
+TEST_F(ReaderRefusals, InitialStateWorkingPoint)
+{
+    Check("initialwp", "wp2",
+          {{"a good file", "Secondworkpoint Temperature :   280.00 K\n", 0, ""},
+           {"empty", "", 1, "holds no line of an initial-state"},
+           {"random bytes", RandomBytes(600), 1, "holds no line of an initial-state"},
+           {"nan", "Secondworkpoint Voltage : nan\n", 1, "is not a finite number"},
+           {"out of range", "Secondworkpoint Temperature : -5 K\n", 1, "-5 lies outside its range"},
+           {"unknown key", "Secondworkpoint Temperature :   280.00 K\nSecondworkpoint Colour : 3\n", 1,
+            "no lines of an initial-state"}});
+}
+
+TEST_F(ReaderRefusals, BatchSettings)
+{
+    const std::string row = "Batch parameter 0 :\n\nLabel 1 : T\nLabel 2 : nihil\nLabel 3 : nihil\nLabel 4 : nihil\n"
+                            "simultaneous :  0\nvalues from a list :  0\nlogarithmic variation :  0\n"
+                            "startvalue :   3.0e+02\nstopvalue :   3.1e+02\nnumber of steps :    2\n";
+    const std::string defs = "variation of definition files :  1\nnumber of definition files :   2\n";
+    Check("batch", "sbf",
+          {{"a good file", row, 0, ""},
+           {"an empty file: an empty batch, as the writer writes one", "", 0, ""},
+           {"random bytes", RandomBytes(600), 1, "Batch Settings File"},
+           {"an unknown key word", "Batch parameter 0 :\nLabel 1 : bogus\n" + row.substr(row.find("Label 2")), 1,
+            "\"bogus\" names no batch key"},
+           {"an unknown line in a row", row + "colour : 3\n", 1, "hold no batch setting"},
+           {"a missing definition file",
+            defs + "definition filename   0:nosuch_a.def\ndefinition filename   1:nosuch_b.def\n" + row, 1,
+            "Definition file not found"},
+           {"an over-long definition file name",
+            defs + "definition filename   0:" + longLine + ".def\n" + row, 1, "longer than 119"}});
+}
+
+TEST_F(ReaderRefusals, RecorderSettings)
+{
+    Check("record", "srf",
+          {{"an empty file: an empty recorder, as the writer writes one", "", 0, ""},
+           {"random bytes", RandomBytes(600), 1, "hold no recorder setting"},
+           {"an unknown property",
+            "Recorder parameter   0 :\n\nrecorder type :cell characteristics\nrecorder property :bogus\n", 1,
+            "names no recordable result"},
+           {"an over-long line", "Recorder parameter   0 :\nrecorder type :" + longLine + "\n", 1,
+            "longer than 119"}});
+}
+
+TEST_F(ReaderRefusals, AllSettings)
+{
+    const std::string def = ReadFile(std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def");
+    ASSERT_FALSE(def.empty());
+    const auto section = [](const std::string& body) {
+        return ">> begin of problem definition file\n" + body + "\n>> end of problem definition file\n";
+    };
+    const std::string nanIter = "convergence\nmaxiter : nan\n" + def;
+    Check("allvorna", "vor",
+          {{"a definition section", section(def), 0, ""},
+           {"empty", "", 1, "holds no section"},
+           {"random bytes", RandomBytes(600), 1, "holds no section"},
+           {"nan in the definition section", section(nanIter), 1, "\"maxiter\" is not a finite number"},
+           {"an action section with an unknown key",
+            ">> begin of action list file\nTemprature : 300 K\n>> end of action list file\n", 1,
+            "holds no line of an action list"}});
+    // Every private copy of a section was removed.
+    for (const char* folder : {"def", "bdf"})
+        for (const auto& e : fs::directory_iterator(fs::path(VORNA_BINARY_DIR) / folder))
+            EXPECT_EQ(e.path().filename().string().find("temporary"), std::string::npos) << e.path();
+}
+
+TEST_F(ReaderRefusals, GenerationFile)
+{
+    Check("generation", "gen",
+          {{"empty", "", 1, "cannot be used"},
+           {"random bytes", RandomBytes(600), 1, "cannot be used"},
+           {"a negative rate", "0 1e20\n1e-6 -1e20\n", 1, "negative"}});
+    // A missing file is refused too.
+    EXPECT_EQ(run("load generation " + (dir / "nosuch.gen").string() + "\n"), 1);
+}
+
+TEST_F(ReaderRefusals, MeasuredData)
+{
+    Check("measurement.iv", "iv",
+          {{"a good file", "0 -20\n0.5 -10\n0.8 10\n", 0, ""},
+           {"empty", "", 1, "No measured curve"},
+           {"random bytes", RandomBytes(600), 1, "binary content"},
+           {"a number beyond a double", "0 -20\n0.5 1e999\n", 1, "cannot be read"}});
+    // Endless input is refused at once: a device, and a pipe that nobody writes.
+    EXPECT_EQ(run("load measurement.iv /dev/zero\nload measurement.qe /dev/zero\n"), 1);
+    EXPECT_NE(log.find("no regular file"), std::string::npos) << log;
+    const std::string fifo = (dir / "pipe.qe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(run("load measurement.qe " + fifo + "\n"), 1);
+}
