@@ -9,6 +9,8 @@
 //   - a text is "the text after the first colon" (or comma), for lines whose value is a name.
 #pragma once
 
+#include "model/quantities.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -70,11 +72,7 @@ int LastTableWordInLine(std::string_view line, const char* const* words, int cou
 std::size_t FindNumberStart(std::string_view line, std::size_t from = 0);
 
 // The range a value must lie in.
-enum class ValueRange {
-    Any,
-    NotNegative,   // 0 or more: densities, cross sections
-    Positive,      // more than 0: thicknesses and quantities that are divided by
-};
+// ValueRange: the ranges of the device quantities (model/quantities.h).
 
 // Why a value of a key line was refused.
 struct BadNumber {

@@ -3,8 +3,11 @@
 // device zonnecel in the units of the device panels, with no conversion.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "model/errors.h"
+#include "model/quantities.h"
 #include "model/records.h"
 #include "physics/energygrid.h"
 #include "platform/fmtio.h"
@@ -361,35 +364,43 @@ CellFieldRef LayerPath(int& kind, const std::string& first, const std::string& s
         refresh = 1;
         return TextField(kind, &layer.name, MAX_NAME_LENGTH);
     }
-    if (Begins(second, "thickness")) return RealField(kind, &mat.thickness);
+    // A field of a device quantity carries its row, so that a value set is held to its range.
+    const auto ranged = [](CellFieldRef field, const char* quantity) {
+        field.quantity = FindDeviceQuantity(quantity);
+        return field;
+    };
+    if (Begins(second, "thickness")) return ranged(RealField(kind, &mat.thickness), "thickness");
     struct Graded {
         const char* key;
         Profile* profile;
+        const char* quantity;
     };
-    const Graded graded[] = {{"composition", &layer.composition}, {"Eg", &mat.Eg},       {"chi", &mat.chi},
-                             {"epsilon", &mat.eps},              {"NC", &mat.Nc},       {"NV", &mat.Nv},
-                             {"vthn", &mat.v_th_n},              {"vthp", &mat.v_th_p}, {"mun", &mat.mu_n},
-                             {"mup", &mat.mu_p},                 {"NA", &mat.Na},       {"ND", &mat.Nd}};
+    const Graded graded[] = {{"composition", &layer.composition, ""}, {"Eg", &mat.Eg, "Eg"},
+                             {"chi", &mat.chi, "chi"},               {"epsilon", &mat.eps, "eps"},
+                             {"NC", &mat.Nc, "Nc"},                  {"NV", &mat.Nv, "Nv"},
+                             {"vthn", &mat.v_th_n, "v_th_n"},        {"vthp", &mat.v_th_p, "v_th_p"},
+                             {"mun", &mat.mu_n, "mu_n"},             {"mup", &mat.mu_p, "mu_p"},
+                             {"NA", &mat.Na, "Na"},                  {"ND", &mat.Nd, "Nd"}};
     for (const Graded& g : graded)
-        if (Begins(second, g.key)) return GradedField(kind, *g.profile, third, pathMode);
+        if (Begins(second, g.key)) return ranged(GradedField(kind, *g.profile, third, pathMode), g.quantity);
     if (Begins(second, "tunneling")) {
         if (Begins(third, "off")) { preset = 0; return IntField(kind, &mat.tunnelingInLayer); }
         if (Begins(third, "on")) { preset = 1; return IntField(kind, &mat.tunnelingInLayer); }
-        if (Begins(third, "me")) return RealField(kind, &ProfileValue(mat.m_e));
-        if (Begins(third, "mh")) return RealField(kind, &ProfileValue(mat.m_h));
+        if (Begins(third, "me")) return ranged(RealField(kind, &ProfileValue(mat.m_e)), "m_e");
+        if (Begins(third, "mh")) return ranged(RealField(kind, &ProfileValue(mat.m_h)), "m_h");
         Refuse("Error whilst processing set/get layer tunneling command in script", scriptLine,
                "Argument not recognised: " + third);
         return None(kind);
     }
-    if (Begins(second, "radiative")) return GradedField(kind, mat.K_rad, third, pathMode);
-    if (Begins(second, "Augern")) return GradedField(kind, mat.c_n_auger, third, pathMode);
-    if (Begins(second, "Augerp")) return GradedField(kind, mat.c_p_auger, third, pathMode);
+    if (Begins(second, "radiative")) return ranged(GradedField(kind, mat.K_rad, third, pathMode), "K_rad");
+    if (Begins(second, "Augern")) return ranged(GradedField(kind, mat.c_n_auger, third, pathMode), "c_n_auger");
+    if (Begins(second, "Augerp")) return ranged(GradedField(kind, mat.c_p_auger, third, pathMode), "c_p_auger");
     if (Begins(second, "absorption")) {
         Absorption& a = mat.absorption;
         const bool set = pathMode == PATH_SET;
         if (Begins(third, "A") || Begins(third, "B")) {
             if (set) a.sourcePureA = 0;
-            return RealField(kind, Begins(third, "A") ? &a.A_pureA : &a.B_pureA);
+            return ranged(RealField(kind, Begins(third, "A") ? &a.A_pureA : &a.B_pureA), "absorption");
         }
         if (Begins(third, "file")) {
             if (set) a.sourcePureA = 1;
@@ -570,7 +581,20 @@ void SetValueToCellparameter(int kind, const CellFieldRef& field, int preset, co
             *field.i = preset;
         }
     } else if (kind == CELLPAR_REAL && field.d) {
-        *field.d = ScriptValueToNumerical(value, theScript, scriptLine);
+        // A value that could not be read (reported already) or lies outside the quantity's range
+        // stores nothing.
+        const int failures = ScriptFailureCount();
+        const double d = ScriptValueToNumerical(value, theScript, scriptLine);
+        if (ScriptFailureCount() != failures) return;
+        std::optional<std::string> refusal;
+        if (field.quantity) refusal = QuantityRefusal(*field.quantity, d);
+        else if (!std::isfinite(d)) refusal = "the value " + std::to_string(d) + " is not a finite number";
+        if (refusal) {
+            ReportCommandFailure("Error whilst processing set command in script",
+                                 "Script command: " + scriptLine + "\n" + *refusal + ": not set\n" + ScriptPlace());
+            return;
+        }
+        *field.d = d;
     } else if (kind == CELLPAR_TEXT && field.s) {
         std::string text = value;
         RemoveCommentsFromValue(text);

@@ -17,6 +17,7 @@ int runningScriptLine = 0;
 
 namespace {
 int scriptRunStatus = VORNA_EXIT_SUCCESS;
+int scriptFailureCount = 0;   // failures noted in this run; only grows
 
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 }  // namespace
@@ -145,7 +146,13 @@ bool VectorLengthAllowed(int vector, double length, const std::string& commandLi
     return false;
 }
 
-void NoteScriptFailure(int status) { scriptRunStatus = std::max(scriptRunStatus, status); }
+void NoteScriptFailure(int status)
+{
+    scriptRunStatus = std::max(scriptRunStatus, status);
+    ++scriptFailureCount;
+}
+
+int ScriptFailureCount() { return scriptFailureCount; }
 
 std::string ScriptPlace() { return "script file " + runningScriptPath + ", line " + std::to_string(runningScriptLine); }
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+struct DeviceQuantity;
+
 // ---------------------------------------------------------------------------------------------
 // Script state
 
@@ -151,6 +153,8 @@ struct CellFieldRef {
     double* d = nullptr;
     std::string* s = nullptr;
     int textLength = 0;   // longest text the field holds
+    // The device quantity the field holds, whose range a value set must lie in (nullptr: none).
+    const DeviceQuantity* quantity = nullptr;
     bool found() const { return i || d || s; }
 };
 

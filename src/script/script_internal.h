@@ -50,6 +50,9 @@ void ReportOutOfMemory(const std::string& title, const std::string& what);
 bool VectorLengthAllowed(int vector, double length, const std::string& commandLine);
 // Raises the outcome of the script commands (ScriptRunStatus) to at least status.
 void NoteScriptFailure(int status);
+// The number of failures noted so far (grows with every NoteScriptFailure): a caller that compares
+// it before and after a step learns whether the step failed.
+int ScriptFailureCount();
 // "script file <path>, line <n>": where the command being run stands.
 std::string ScriptPlace();
 // The curves of the script graph whose items the curve list has checked, in list order.
