@@ -3,6 +3,7 @@
 // layer's bulk defects.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "editors/defecteditor.h"
@@ -17,6 +18,8 @@
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "problemfile/contactupdate.h"
+#include "model/errors.h"
+#include "model/quantities.h"
 #include "problemfile/editgrading.h"
 #include "results/panelhandles.h"
 #include "app/numpanels.h"
@@ -51,6 +54,21 @@ constexpr MaterialRow kRows[] = {
      &MaterialParameters::c_p_auger},
 };
 
+
+// True (after a report naming the field, the value and the range) when the value given for the
+// material quantity lies outside the range of its row in the table of device quantities.
+bool RefusedByRange(Profile MaterialParameters::*member, double value, const char* side)
+{
+    const DeviceQuantity* q = nullptr;
+    for (const char* name : {"chi", "Eg", "eps", "Nc", "Nv", "Nd", "Na", "mu_n", "mu_p", "m_e", "m_h", "v_th_n",
+                             "v_th_p", "K_rad", "c_n_auger", "c_p_auger"})
+        if (const DeviceQuantity* row = FindDeviceQuantity(name); row && row->profile == member) q = row;
+    if (!q) return false;
+    const std::optional<std::string> refusal = QuantityRefusal(*q, value, std::string(q->name) + " (" + side + ")");
+    if (!refusal) return false;
+    ReportInputRefused("Layer parameters", *refusal + ": the layer keeps its value.");
+    return true;
+}
 
 int CompositionKind(int law)
 {
@@ -292,13 +310,23 @@ void prepare_layerdef_panel(LayerParameters& L, int i)
 void AcknowledgeMaterial(LayerParameters& L, int copyFirst)
 {
     if (copyFirst != 0) L = current_layer;
-    GetThicknessFromInterface(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESS, PANEL_LAYERDEF_THICKNESSUNIT,
-                              &L.material.thickness);
+    double thickness = L.material.thickness;
+    GetThicknessFromInterface(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESS, PANEL_LAYERDEF_THICKNESSUNIT, &thickness);
+    if (const DeviceQuantity* d = FindDeviceQuantity("thickness"); !InValueRange(thickness, d->range))
+        ReportInputRefused("Layer parameters", "thickness: " + std::to_string(thickness) + " lies outside its range (" +
+                                                   ValueRangeText(d->range) + "): the layer keeps its value.");
+    else
+        L.material.thickness = thickness;
     for (const MaterialRow& r : kRows) {
         Profile& q = L.material.*(r.profile);
-        q.valueA = Field(r.pureA);
-        q.valueB = Field(r.pureB);
-        q.law = IntField(r.law);
+        const double a = Field(r.pureA), b = Field(r.pureB);
+        const int law = IntField(r.law);
+        // A value outside the quantity's range is refused and the layer keeps its value (the pure-B
+        // value counts only where the quantity is graded).
+        if (RefusedByRange(r.profile, a, "pure A") || (law != 0 && RefusedByRange(r.profile, b, "pure B"))) continue;
+        q.valueA = a;
+        q.valueB = b;
+        q.law = law;
     }
     L.material.tunnelingInLayer = IntField(PANEL_LAYERDEF_TUNNELLING);
     Absorption& abs = L.material.absorption;
