@@ -13,6 +13,7 @@
 #include "model/filekinds.h"
 #include "model/parameters.h"
 #include "model/physical_constants.h"
+#include "model/quantities.h"
 #include "physics/grading.h"
 #include "physics/inputstatus.h"
 #include "platform/fmtio.h"
@@ -59,6 +60,18 @@ int DetermineLayerAlpha(const Absorption& abs, double* w, double* a, int n, int 
     std::vector<double> X, Y;
     const int m = lees_file(file, X, &Y, FILEKIND_ABSORPTION);
     if (m <= 0) return 0;
+    // Light is only absorbed: a negative (or no finite) coefficient would generate negative
+    // carriers. Such a file is refused whole and the stage that needs it stops.
+    const DeviceQuantity& alpha = *FindDeviceQuantity("absorption");
+    for (int i = 0; i < m && i < static_cast<int>(Y.size()); ++i) {
+        if (InValueRange(Y[i], alpha.range)) continue;
+        ReportInputRefused("Error whilst reading an absorption file",
+                           fmt::format("File: {}\nline {} of the table: the absorption coefficient {:g} at {:g} nm lies "
+                                       "outside its range ({}): the file is not used.",
+                                       file, i + 1, Y[i], X[i], ValueRangeText(alpha.range)));
+        NotePhysicsInputFailure();
+        return 0;
+    }
     const double scale = displayScaling == 1 ? 0.01 : 1.0;
     if (!automatic) {
         for (int i = 0; i < n; ++i) a[i] = scale * LogInterpolateFromTable(w[i], X.data(), Y.data(), m);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "optics_fixture.h"
+#include "model/errors.h"
 #include "physics/absorption.h"
 #include "physics/gradinglaws.h"
 #include "model/globals.h"
@@ -244,6 +245,26 @@ TEST(AbsorptionTables, AnEmptyTableIsReportedOnEveryCall)
         for (int k = 0; k < dev.N; ++k) EXPECT_EQ(dev.gp.alfa_us[k], std::vector<double>{0.0});
     }
     EXPECT_EQ(dev.gp.absorptionTables.tablesBuilt, 1);
+}
+
+// Light is only absorbed: a file with a negative coefficient is refused whole, and the stage is
+// told, rather than generating negative carriers.
+TEST(AbsorptionTables, ANegativeCoefficientRefusesTheFile)
+{
+    TempFolder dir;
+    SlabDevice dev(1e-6, 5);
+    dev.SetSpectrum({500.0}, {1.0});
+    Absorption& abs = parameterset1.cellParas.layer[0].material.absorption;
+    abs.sourcePureA = 1;
+    abs.filePureA = dir.Write("negative.abs", "title\nlambda alpha\n400 4e6\n500 -1e6\n700 1e6\n");
+    ReportCapture reports;
+    ClearPhysicsInputFailures();
+    const int refusals = InputRefusals();
+    EXPECT_EQ(bepaal_alfa(dev.cv, dev.gp), 0);
+    EXPECT_GT(PhysicsInputFailures(), 0);
+    EXPECT_GT(InputRefusals(), refusals);
+    for (int k = 0; k < dev.N; ++k)
+        for (double a : dev.gp.alfa_us[k]) EXPECT_GE(a, 0.0);
 }
 
 // Carrying the kept spectra onto a new mesh mixes nothing and reads nothing: the points at a
