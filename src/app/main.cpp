@@ -1,4 +1,5 @@
 // Program entry: builds the version line, starts the application, runs the event loop and shuts down.
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -65,6 +66,9 @@ int main(int argc, char** argv)
         SetPopupResponder(LogUnansweredPopup);
         SetConsoleReport(true);
     }
+    // A file-size limit must not end the program: the write that passes it fails like a full disk
+    // (the file is left as it was and the failure reported), and the run goes on.
+    std::signal(SIGXFSZ, SIG_IGN);
     const int runLoop = StartVorna(argc, argv);
     if (runLoop) {
 #ifdef VORNA_HAVE_GUI
