@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -592,10 +593,35 @@ int Register(OpenTextFile entry) {
 // Creates a new, unique file beside target for its next content; the name begins with the target's
 // name, so that a left-over file (after a crash) shows what it belonged to. Returns the open
 // descriptor or -1 with errno set.
+// Removes the temporary files that programs which have ended left beside target ("<target>.tmp-<pid>-<n>"
+// of a pid that no longer runs, as a kill or a crash leaves them); the files of running programs stay.
+void RemoveStaleTemporaries(const std::string& target) {
+    const std::filesystem::path t(target);
+    const std::string prefix = t.filename().string() + ".tmp-";
+    std::error_code ec;
+    const std::filesystem::path folder = t.parent_path().empty() ? std::filesystem::path(".") : t.parent_path();
+    std::filesystem::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos ||
+            rest.find_first_not_of("0123456789-") != std::string::npos)
+            continue;
+        const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+        if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        std::filesystem::remove(it->path(), ignored);
+    }
+}
+
 int CreateTemporaryBeside(const std::string& target, std::string& temp) {
     static unsigned counter = 0;
     const std::filesystem::path t(target);
     const std::string folder = t.parent_path().string();
+    RemoveStaleTemporaries(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string unique = fmt::format(".tmp-{}-{}", static_cast<long>(::getpid()), ++counter);
         temp = target + unique;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -145,6 +146,27 @@ TEST_F(ReplaceFileTest, TheDiskFillingAtTheLastFlushIsCaughtAtClose) {
     EXPECT_EXIT(WriteBeyondTheFileSizeLimit(path), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(Read(path), kOld);
     EXPECT_EQ(Entries(), std::set<std::string>{"result.iv"});
+}
+
+// A kill leaves a temporary file beside its target; the next save of that name removes those of
+// programs that have ended and keeps those of programs still writing.
+TEST_F(ReplaceFileTest, StaleTemporariesOfEndedProgramsGoAtTheNextSave) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string path = Put("cell.def", kOld);
+    const std::string ended = "cell.def.tmp-" + std::to_string(child) + "-3";
+    const std::string running = "cell.def.tmp-" + std::to_string(::getppid()) + "-1";
+    const std::string other = "other.def.tmp-" + std::to_string(child) + "-1";
+    for (const std::string& name : {ended, running, other}) Put(name, "half a file");
+    const int h = OpenFile(path, FileAccess::Write);
+    ASSERT_GT(h, 0);
+    WriteLine(h, "new");
+    ASSERT_EQ(CloseFile(h), 0);
+    EXPECT_EQ(Read(path), "new\n");
+    EXPECT_EQ(Entries(), (std::set<std::string>{"cell.def", running, other}));
 }
 
 TEST_F(ReplaceFileTest, AFolderThatIsNotThereFailsWithoutCrashing) {
