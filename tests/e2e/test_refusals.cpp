@@ -71,6 +71,20 @@ std::string RandomBytes(std::size_t n)
     return s;
 }
 
+// A written file without its comment lines (they carry the time it was written).
+std::string Body(const std::string& text)
+{
+    std::string body;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        if (text[at] != '>') body += text.substr(at, end + 1 - at);
+        at = end + 1;
+    }
+    return body;
+}
+
 }  // namespace
 
 // Saving a result of a kind that was never calculated begins no file: a file of that name keeps
@@ -221,4 +235,104 @@ TEST_F(ReaderRefusals, MeasuredData)
     const std::string fifo = (dir / "pipe.qe").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(run("load measurement.qe " + fifo + "\n"), 1);
+}
+
+// Values given by the set command are held to the ranges of their quantities: a refused value is
+// reported, stores nothing, and the definition file saved after it reads back.
+TEST_F(Refusals, SetHoldsDeviceQuantitiesToTheirRanges)
+{
+    const struct {
+        const char* line;
+        const char* logged;
+    } cases[] = {
+        {"set layer1.Eg.uniform -5", "Eg: -5 lies outside its range (more than 0 eV)"},
+        {"set layer1.thickness nan", "layer1.thickness nan"},
+        {"set layer1.thickness inf", "layer1.thickness inf"},
+        {"set layer1.thickness 0", "thickness: 0 lies outside its range"},
+        {"set layer1.epsilon.uniform 0", "eps: 0 lies outside its range"},
+        {"set layer1.NC.uniform -1e18", "Nc: -1e+18 lies outside its range"},
+        {"set layer1.NC.uniform 1e308", "Nc: 1e+308 lies outside its range"},
+        {"set layer1.mun.uniform -3", "mu_n: -3 lies outside its range"},
+        {"set layer1.ND.uniform -1", "Nd: -1 lies outside its range (0 or more /cm3)"},
+    };
+    const std::string saved = (dir / "saved.def").string();
+    const std::string load = "load definition CdTe_SnO2_CdS_CdTe.def\n";
+    ASSERT_EQ(run(load + "save setting.definition " + saved + "\n"), 0) << log;
+    const std::string before = Body(ReadFile(saved));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(run(load + c.line + "\nsave setting.definition " + saved + "\nload definition " + saved + "\n"), 1);
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        // Nothing was stored: the file saved after the refusal is the cell as loaded.
+        EXPECT_TRUE(Body(ReadFile(saved)) == before);
+    }
+    // Values within the ranges are taken, and the file they give reads back.
+    EXPECT_EQ(run(load + "set layer1.Eg.uniform 1.45\nset layer1.ND.uniform 0\nsave setting.definition " + saved +
+                  "\nload definition " + saved + "\n"),
+              0)
+        << log;
+}
+
+// A file-size limit ends no run: the save that passes it fails like a full disk, the file keeps
+// its content, and the commands after it still run.
+TEST_F(Refusals, AFileSizeLimitFailsTheSaveNotTheProgram)
+{
+    const std::string big = write("big.def", "old\n");
+    const std::string small = (dir / "small.act").string();
+    fs::remove(dir / "VORNAErrorLogFile.log");
+    const std::string script = write("limit.script", "load definition CdTe_SnO2_CdS_CdTe.def\nsave setting.definition " +
+                                                         big + "\nsave setting.action " + small +
+                                                         "\nset quitscript.quitvorna\n");
+    // 4 KiB: the definition (about 10 KiB) passes it, the action list does not.
+    const std::string command = "cd '" + dir.string() + "' && ulimit -f 4 && QT_QPA_PLATFORM=offscreen timeout 120 '" +
+                                VORNA_BINARY_DIR + "/vorna' '" + script + "' >/dev/null 2>&1";
+    const int status = std::system(("bash -c \"" + command + "\"").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFile(big), "old\n");
+    EXPECT_NE(ReadFile(small).find("Temperature :"), std::string::npos);
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+// Programs that share a program folder (a job array on a cluster) do not read each other's files:
+// each one loading its own all-settings file works on its own cell, every time.
+TEST_F(Refusals, TwoProgramsInOneProgramFolderKeepTheirOwnCells)
+{
+    const char* cells[] = {"CdTe_SnO2_CdS_CdTe.def", "Si_pn_homojunction.def"};
+    std::string settings[2], expected[2];
+    for (int k = 0; k < 2; ++k) {
+        settings[k] = (dir / ("cell" + std::to_string(k) + ".vor")).string();
+        const std::string reference = (dir / ("reference" + std::to_string(k) + ".def")).string();
+        ASSERT_EQ(run(std::string("load definition ") + cells[k] + "\nsave setting.allvorna " + settings[k] +
+                      "\nload allvorna " + settings[k] + "\nsave setting.definition " + reference + "\n"),
+                  0)
+            << log;
+        expected[k] = Body(ReadFile(reference));
+    }
+    ASSERT_TRUE(expected[0] != expected[1]);
+    for (int pass = 0; pass < 10; ++pass) {
+        SCOPED_TRACE(pass);
+        // Both start together; each records its exit status beside its own results.
+        std::string both;
+        for (int k = 0; k < 2; ++k) {
+            const fs::path own = dir / ("program" + std::to_string(k));
+            fs::create_directories(own);
+            const std::string script = write("program" + std::to_string(k) + "/run.script",
+                                             "load allvorna " + settings[k] + "\nsave setting.definition " +
+                                                 (own / "cell.def").string() + "\nset quitscript.quitvorna\n");
+            both += "(cd '" + own.string() + "' && QT_QPA_PLATFORM=offscreen timeout 120 '" + VORNA_BINARY_DIR +
+                    "/vorna' '" + script + "' >/dev/null 2>&1; echo $? > status) &\n";
+        }
+        const std::string runner = write("both.sh", both + "wait\n");
+        ASSERT_EQ(std::system(("bash '" + runner + "'").c_str()), 0);
+        for (int k = 0; k < 2; ++k) {
+            const fs::path own = dir / ("program" + std::to_string(k));
+            EXPECT_EQ(ReadFile(own / "status"), "0\n") << k;
+            EXPECT_TRUE(Body(ReadFile(own / "cell.def")) == expected[k]) << "program " << k << " saved another cell";
+        }
+    }
+    // No private copy was left behind.
+    for (const auto& e : fs::directory_iterator(fs::path(VORNA_BINARY_DIR) / "def"))
+        EXPECT_EQ(e.path().filename().string().find("temporary"), std::string::npos) << e.path();
 }
