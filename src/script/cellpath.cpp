@@ -575,8 +575,18 @@ void SetValueToCellparameter(int kind, const CellFieldRef& field, int preset, co
 {
     if (kind == CELLPAR_INT && field.i) {
         if (preset < 0) {
+            // A value that could not be read (reported already) or is no whole number an int can
+            // hold stores nothing.
+            const int failures = ScriptFailureCount();
             const double d = ScriptValueToNumerical(value, theScript, scriptLine);
-            *field.i = std::isfinite(d) && std::fabs(d) < 2e9 ? static_cast<int>(d) : 0;
+            if (ScriptFailureCount() != failures) return;
+            if (!std::isfinite(d) || std::fabs(d) >= 2e9) {
+                ReportCommandFailure("Error whilst processing set command in script",
+                                     "Script command: " + scriptLine + "\nthe value " + std::to_string(d) +
+                                         " is no whole number of the field's range: not set\n" + ScriptPlace());
+                return;
+            }
+            *field.i = static_cast<int>(d);
         } else {
             *field.i = preset;
         }

@@ -254,6 +254,8 @@ TEST_F(Refusals, SetHoldsDeviceQuantitiesToTheirRanges)
         {"set layer1.NC.uniform 1e308", "Nc: 1e+308 lies outside its range"},
         {"set layer1.mun.uniform -3", "mu_n: -3 lies outside its range"},
         {"set layer1.ND.uniform -1", "Nd: -1 lies outside its range (0 or more /cm3)"},
+        // A field of no listed quantity still takes finite numbers only.
+        {"set contactleft.work inf", "contactleft.work inf"},
     };
     const std::string saved = (dir / "saved.def").string();
     const std::string load = "load definition CdTe_SnO2_CdS_CdTe.def\n";
