@@ -7,6 +7,7 @@
 
 #include "editors/structureops.h"
 #include "model/conversion.h"
+#include "model/errors.h"
 
 namespace {
 
@@ -353,6 +354,33 @@ TEST_F(CellEditor, CancelAtEveryLevelLeavesTheCommittedDeviceAsItWas)
         Press(cellpanelhandle, PANEL_CELL_CANCEL);
     });
     RunCellDialog();
+}
+
+// Values typed outside their quantity's range (a band gap of -1 eV, a permittivity of 0, a
+// negative mobility) are refused with a report and the layer keeps its values; the value within
+// range typed beside them is taken.
+TEST_F(CellEditor, ValuesOutsideTheirRangeAreRefusedAndTheLayerKeepsItsValues)
+{
+    Load(std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def");
+    const MaterialParameters before = zonnecel.layer[0].material;
+    const int refusals = InputRefusals();
+    Then([] { Click(cellpanelhandle, PANEL_CELL_LAYER1); });
+    Then([] {
+        Type(layerdefpanelhandle, PANEL_LAYERDEF_EGA, -1.0);
+        Type(layerdefpanelhandle, PANEL_LAYERDEF_EPSA, 0.0);
+        Type(layerdefpanelhandle, PANEL_LAYERDEF_MUNA, -320.0);
+        Type(layerdefpanelhandle, PANEL_LAYERDEF_CHIA, 4.2);
+        Press(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT);
+    });
+    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    RunCellDialog();
+    EXPECT_EQ(PendingUserActions(), 0u);
+    const MaterialParameters& after = zonnecel.layer[0].material;
+    EXPECT_EQ(after.Eg.valueA, before.Eg.valueA);
+    EXPECT_EQ(after.eps.valueA, before.eps.valueA);
+    EXPECT_EQ(after.mu_n.valueA, before.mu_n.valueA);
+    EXPECT_DOUBLE_EQ(after.chi.valueA, 4.2);
+    EXPECT_EQ(InputRefusals(), refusals + 3);
 }
 
 TEST_F(CellEditor, InvertingTwiceSavesTheSameFile)
