@@ -422,7 +422,7 @@ void SaveRecordSettingsInFile(int f, int header)
         if (rates || t == 3 || (t == 7 && (p == 149 || p == 150))) FmtFile(f, "recorder level :%i[w3]\n", it.reclevel);
     }
     if (r.nrp >= 1) {
-        std::string line = "Recorder type flag : ";
+        std::string line = "\nRecorder type flag : ";
         for (int k = 0; k < REC_TYPES; ++k) line += Fmt("\t%i[w2]", flags[k]);
         FmtFile(f, "%s\n", line);
     }

@@ -114,6 +114,29 @@ TEST_F(RecorderShell, CompositeChoicesExpandInTheirOrder)
     EXPECT_EQ(props({4, 80, 23, -1, -1}), (std::vector<int>{21, 22}));
 }
 
+// The settings file to the byte: a group item leaves only its empty line, an occupation item gives
+// its block with the three number lines, and an empty line comes before the type flags.
+TEST_F(RecorderShell, SettingsFileHoldsItsLayout)
+{
+    theRecorder.rp[theRecorder.nrp++] = {0, 0, -1, -1, -1};
+    theRecorder.rp[theRecorder.nrp++] = {3, 50, 1, 0, 2};
+    const std::string path = (dir / "layout.srf").string();
+    const int f = OpenFile(path, FileAccess::Write);
+    SaveRecordSettingsInFile(f, 0);
+    ASSERT_EQ(CloseFile(f), 0);
+    EXPECT_EQ(ReadFile(path), "\n"
+                               "\n"
+                               "Recorder parameter   1 :\n"
+                               "\n"
+                               "recorder type :occupation of defects\n"
+                               "recorder property :occupation probability with electrons\n"
+                               "recorder layer :  1\n"
+                               "recorder defect :  0\n"
+                               "recorder level :  2\n"
+                               "\n"
+                               "Recorder type flag : \t 1\t 0\t 0\t 1\t 0\t 0\t 0\t 0\n");
+}
+
 // Settings written and read back are the same recorder; every field read is checked before it can
 // become an index of the store.
 TEST_F(RecorderShell, SettingsFilesRoundTripAndRefuseItemsWithoutSlots)
