@@ -11,6 +11,8 @@
 #include "batch/batchkeys.h"
 #include "batch/batchrun.h"
 #include "batch/batchtext.h"
+#include "batch/listfiles.h"
+#include "batch/listpanels.h"
 #include "model/conversion.h"
 #include "model/filekinds.h"
 #include "model/globals.h"
@@ -390,9 +392,9 @@ std::string ListDescription(const BatchParameter& row)
         case 4: kind = "generation files"; break;
         case 5: case 21: case 22: kind = "optical capture files"; break;
         case 26: kind = "composition files"; break;
-        case 30: kind = "initial work point files"; break;
+        case 30: kind = "initial workpoint files"; break;
         case 31: kind = "material files"; break;
-        default: kind = "files"; break;
+        default: kind = "files of unknown type"; break;
         }
         const int n = static_cast<int>(row.valuelistChartype.size());
         if (n == 0) return "Empty file list; edit or load from .bdf file";
@@ -400,7 +402,7 @@ std::string ListDescription(const BatchParameter& row)
                                   : Fmt("%s<unsaved list of %i %s", n, kind);
     }
     const int n = static_cast<int>(row.valuelist.size());
-    return row.listSaved == 1 ? Fmt("%s<%i values saved in %s", n, row.listname)
+    return row.listSaved == 1 ? Fmt("%s<list of %i values saved in %s", n, row.listname)
                               : Fmt("%s<unsaved list of %i parameter values", n);
 }
 
@@ -539,10 +541,7 @@ int ChangeBatchParas(int panel, int control, int event, void* data, int e1, int 
         }
         const bool fileRow = KeyTakesFile(key) != 0;
         row.valuesAreFileNames = fileRow ? 1 : 0;
-        if (fileRow) {
-            row.fromList = 1;
-            row.listfilekind = BatchListFileKind(key);
-        }
+        if (fileRow) row.fromList = 1;
     }
     if (row.fromList == 1) SelectBatchFile(panel, Ctrl(r, BC_LIST), EVENT_COMMIT, data, e1, e2);
     UpdateBatch(theBatch);
@@ -591,17 +590,22 @@ int BatchWithDefinitionFiles(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     const int on = DefinitionFileSwitch();
-    int items = 0;
-    GetNumListItems(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, &items);
-    SetCtrlVal(P(), PANEL_BATCH_NUMBEROFDEFFILES, items);
     for (int c : {PANEL_BATCH_NUMBEROFDEFFILES, PANEL_BATCH_DEFFILES, PANEL_BATCH_DEFFILELEAD})
         SetCtrlAttribute(P(), c, CtrlAttr::Visible, on);
     if (!on) {
+        // Row 1 steps together with the definition files only while there are any.
         theBatch.bp[0].simultaneous = 0;
-        SetCtrlAttribute(P(), PANEL_BATCH_SIMULTANEOUSHEAD, CtrlAttr::Visible, theBatch.nbp > 1 ? 1 : 0);
+        SetCtrlAttribute(P(), PANEL_BATCH_SIMULTANEOUS1, CtrlAttr::Visible, 0);
+        SetCtrlAttribute(P(), PANEL_BATCH_SIMULTANEOUSHEAD, CtrlAttr::Visible, 0);
+    } else if (theBatch.deffilenamelist.empty()) {
+        LoadFileNameList(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_LOAD, EVENT_COMMIT, nullptr, 0, -1);
     }
-    SetShortCellInfoForBatch();
-    UpdateBatch(theBatch);
+    // A default list taken from the folder is not yet the batch's list: the rows are checked against
+    // the definition files once the user has closed or loaded the list.
+    if (!on || !theBatch.deffilenamelist.empty()) {
+        SetShortCellInfoForBatch();
+        UpdateBatch(theBatch);
+    }
     DimUnDimActionButtons();
     return 0;
 }
@@ -609,27 +613,122 @@ int BatchWithDefinitionFiles(int, int, int event, void*, int, int)
 int DefineBatchDefFiles(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    std::vector<std::string> paths;
-    const std::string folder = GetProjectDir() + "/def";
-    if (MultiFileSelectPopup(folder, "*.def", "*.def", "Select the definition files of the batch", 0, 0, 1, 0,
-                             &paths) <= 0)
-        return 0;
-    SetBatchDefinitionFiles(paths);
-    BatchWithDefinitionFiles(P(), PANEL_BATCH_DEFFILESWITCH, EVENT_COMMIT, nullptr, 0, 0);
+    HidePanel(P());
+    DisplayPanel(batchdeffilepanelhandle);
     return 0;
 }
+
+namespace {
+
+// The title of the file-name list of a key (the kind decides, except for grading files, whose title
+// says whether the composition or another property is graded).
+std::string ListTitle(const BatchParameterKey& k, int kind)
+{
+    switch (kind) {
+    case 1: return "List of spectrum files";
+    case 2: return "List of absorption files";
+    case 3: return "List of filter files";
+    case 4: return "List of generation files";
+    case 5: case 21: case 22: return "List of optcapt files";
+    case 26: return k.label4 == BP4_GRADING_FILE ? "List of parameter grading files" : "List of composition grading files";
+    case 30: return "List of initial workpoint files";
+    case 31: return "List of material files";
+    default: return "List of files";
+    }
+}
+
+// Fills the file-name list panel for row r of the given kind; false when the row's default list
+// cannot be read.
+bool PrepareFileList(int r, int kind, bool kindChanged)
+{
+    const int p = batchfilelistpanelhandle;
+    BatchParameter& row = theBatch.bp[static_cast<std::size_t>(r)];
+    ClearListCtrl(p, PANEL_BATCHFILELIST_FILES);
+    SetCtrlVal(p, PANEL_BATCHFILELIST_FILEKIND, kind);
+    SetPanelAttribute(p, PanelAttr::Title, "VORNA 3.3.03 " + ListTitle(KeyOf(row), kind));
+    if (row.valuelistChartype.empty() || kindChanged) {
+        row.valuelistChartype.assign(2, "");
+        row.numberOfFileNames = row.numberOfListEntries = 2;
+        std::string path, name;
+        if (SetDefaultFileList(path, name, kind, r) != 0) return true;
+        row.listpath = path;
+        row.listname = name;
+        const int n = ReadBDF(theBatch, r);
+        if (n < 0) return false;
+        SetCtrlVal(p, PANEL_BATCHFILELIST_LISTFILE, row.listname);
+        FillNameList(p, PANEL_BATCHFILELIST_FILES, row.valuelistChartype, kind);
+        row.numberOfFileNames = row.numberOfListEntries = n;
+        row.listSaved = 1;
+        SetCtrlAttribute(p, PANEL_BATCHFILELIST_SAVE, CtrlAttr::Dimmed, 1);
+        return true;
+    }
+    SetCtrlVal(p, PANEL_BATCHFILELIST_LISTFILE, row.listname);
+    FillNameList(p, PANEL_BATCHFILELIST_FILES, row.valuelistChartype, kind);
+    SetCtrlAttribute(p, PANEL_BATCHFILELIST_SAVE, CtrlAttr::Dimmed, row.listSaved == 1 ? 1 : 0);
+    return true;
+}
+
+// Fills the value table panel for row r: its values, or 1 and 2 when it has fewer than two.
+void PrepareValueTable(int r)
+{
+    const int p = batchfiletablepanelhandle;
+    BatchParameter& row = theBatch.bp[static_cast<std::size_t>(r)];
+    if (row.numberOfValues < 2 || row.valuelist.size() < 2) {
+        row.valuelist = {1.0, 2.0};
+        row.numberOfValues = row.numberOfListEntries = 2;
+    }
+    FillValueTable(p, row.valuelist);
+    std::string text;
+    for (double v : row.valuelist) text += Fmt("%f[w16e2p8]\n", v);
+    ResetTextBox(p, PANEL_BATCHFILETABLE_TEXT, text);
+}
+
+}  // namespace
 
 int SelectBatchFile(int, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    int r = -1;
-    GetBatchParasNumberAndType(control, &r, nullptr);
+    int r = -1, column = -1;
+    GetBatchParasNumberAndType(control, &r, &column);
     if (r < 0 || r >= theBatch.nbp) return 0;
-    BatchParameter& row = theBatch.bp[r];
-    if (row.valuesAreFileNames == 1) {
-        ShowFileList(r);
+    const bool directTake = column == BC_LIST;
+    BatchParameter& row = theBatch.bp[static_cast<std::size_t>(r)];
+    const int kind = BatchListFileKind(KeyOf(row));
+    const bool kindChanged = kind != row.listfilekind;
+    row.listfilekind = kind;
+    row.valuesAreFileNames = kind >= 0 ? 1 : 0;
+
+    const bool names = kind >= 0;
+    const int panel = names ? batchfilelistpanelhandle : batchfiletablepanelhandle;
+    if (names) {
+        if (!PrepareFileList(r, kind, kindChanged)) return -1;
     } else {
-        ShowValueTable(r);
+        PrepareValueTable(r);
     }
+    std::string description;
+    MakeBatchParasString(description, row, 1.0, cell_for_batch, 0);
+    ResetTextBox(panel, names ? PANEL_BATCHFILELIST_DESCRIPTION : PANEL_BATCHFILETABLE_DESCRIPTION, DisplayText(description));
+    SetCtrlVal(panel, names ? PANEL_BATCHFILELIST_ROW : PANEL_BATCHFILETABLE_ROW, r);
+
+    if (directTake) {
+        if (names)
+            CloseBatchFilePanel(panel, PANEL_BATCHFILELIST_CLOSE, EVENT_COMMIT, nullptr, 0, 0);
+        else
+            CloseBatchParameterInputPanel(panel, PANEL_BATCHFILETABLE_CLOSE, EVENT_COMMIT, nullptr, 0, 0);
+    } else {
+        // A modal popup until a close that succeeds: a refused close swallows its commit.
+        InstallPopup(panel);
+        for (;;) {
+            int eventPanel = 0, eventControl = 0;
+            const int e = GetUserEvent(1, &eventPanel, &eventControl);
+            if (e < 0) break;
+            if (e != EVENT_COMMIT || eventPanel != panel) continue;
+            if (names ? eventControl == PANEL_BATCHFILELIST_CLOSE
+                      : eventControl == PANEL_BATCHFILETABLE_CLOSE || eventControl == PANEL_BATCHFILETABLE_CLOSEWITHTEXT)
+                break;
+        }
+        RemovePopup(panel);
+    }
+    UpdateBatch(theBatch);
     return 0;
 }

@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <algorithm>
+#include <dirent.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,6 +107,22 @@ bool GetFileInfo(const std::string& path, long long* size) {
 bool FolderExists(const std::string& path) {
     struct stat st{};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> ListFolderFiles(const std::string& folder, const std::string& pattern) {
+    std::vector<std::string> names;
+    const std::string dir = ToPlatformPath(folder);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return names;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (::fnmatch(pattern.c_str(), name.c_str(), 0) != 0) continue;
+        struct stat st{};
+        if (::stat(MakePathname(dir, name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 int GetFileSize(const std::string& path, long long& size) {

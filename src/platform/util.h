@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Status codes of the file-fact functions (GetFileSize, GetFileDate, GetFileTime, GetFileInfo).
 enum FileStatusCode {
@@ -43,6 +44,9 @@ std::string ToPlatformPath(std::string_view path);
 bool GetFileInfo(const std::string& path, long long* size = nullptr);
 // True when path names an existing folder.
 bool FolderExists(const std::string& path);
+// Names (without folder) of the regular files in `folder` whose names match `pattern` ('*' and '?'
+// wildcards, case as given), sorted by name; empty when the folder cannot be read.
+std::vector<std::string> ListFolderFiles(const std::string& folder, const std::string& pattern);
 
 // Size in bytes. Returns kFileOk or a negative FileStatusCode (size untouched then).
 int GetFileSize(const std::string& path, long long& size);

@@ -4,7 +4,11 @@
 // set to a folder the panel's picture is kept there.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <QFontMetrics>
 #include <QImage>
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include "batch/batchpanel.h"
 #include "batch/batchrun.h"
 #include "gui/frontend.h"
+#include "gui/frontend_views.h"
 #include "model/conversion.h"
 #include "model/errors.h"
 #include "model/globals.h"
@@ -118,6 +123,103 @@ TEST(BatchPanel, RowsShowTheirControlsWithoutOverlapAndThePictureIsDrawn)
     EXPECT_GE(image.width(), 1200);
     EXPECT_LE(image.width(), 1366);
     EXPECT_LE(image.height(), 768);
+
+    StopFrontEnd();
+    ResetUserInterface();
+    SetProjectDir("");
+    std::filesystem::current_path(fs::temp_directory_path());
+    fs::remove_all(dir);
+}
+
+// The definition files of a batch set up by hand: the switch takes the first two files of the "def"
+// folder, a third is inserted after the second, "Done" counts three on the set-up panel; removing one
+// is allowed, removing another is refused with a message and the list keeps its two files.
+TEST(BatchPanel, DefinitionFilesAreEditedWithClicks)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    StopFrontEnd();
+    const fs::path dir = fs::temp_directory_path() / ("vorna_gui_deffiles_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "def");
+    fs::create_directories(dir / "bdf");
+    for (const char* f : {"CdTe_SnO2_CdS_CdTe.def", "CIGS_ZnO_CdS_CIGS.def", "Si_pn_homojunction.def"})
+        fs::copy_file(fs::path(VORNA_SOURCE_DIR "/data/def") / f, dir / "def" / f);
+    std::filesystem::current_path(dir);
+    SetProjectDir(dir.string());
+    SetPanelFilePath(VORNA_SOURCE_DIR "/data/vorna.panels");
+    ASSERT_EQ(StartFrontEnd(g_argc, g_argv), 0);
+    std::vector<std::string> messages, chosen;
+    SetPopupResponder([&](const PopupRequest& r) {
+        PopupAnswer a;
+        if (r.kind == PopupKind::Message) messages.push_back(r.message);
+        if (r.kind == PopupKind::MultiFileSelect) {
+            a.result = static_cast<int>(chosen.size());
+            a.paths = chosen;
+        }
+        return a;
+    });
+    SetDefaultValues();
+    Initialise();
+    ErrorMessageMode = ERROR_MODE_OVERWRITE;
+    InstallBatchServices();
+    ASSERT_EQ(lees_structuurfile(VORNA_SOURCE_DIR "/data/def/Si_pn_homojunction.def", parameterset1), 1);
+    parameterset1_to_2(zonnecel, parameterset1);
+    InitialiseBatch(theBatch);
+    ShowBatch(actiepanelhandle, PANEL_ACTIE_PARAMETERBATCH, EVENT_COMMIT, nullptr, 0, 0);
+    RefreshFrontEnd();
+    QCoreApplication::processEvents();
+
+    const int b = batchpanelhandle, d = batchdeffilepanelhandle;
+    const auto click = [](int panel, int control) {
+        RefreshFrontEnd();
+        QCoreApplication::processEvents();
+        auto* button = qobject_cast<QAbstractButton*>(gui::ControlFieldOf(panel, control));
+        ASSERT_NE(button, nullptr) << control;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    };
+    const auto labels = [d] {
+        int n = 0;
+        GetNumListItems(d, PANEL_BATCHDEFFILE_DEFFILES, &n);
+        std::vector<std::string> v(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) GetLabelFromIndex(d, PANEL_BATCHDEFFILE_DEFFILES, i, &v[static_cast<std::size_t>(i)]);
+        return v;
+    };
+    const auto select = [d](int row) {
+        RefreshFrontEnd();
+        QCoreApplication::processEvents();
+        auto* list = qobject_cast<QListWidget*>(gui::ControlFieldOf(d, PANEL_BATCHDEFFILE_DEFFILES));
+        ASSERT_NE(list, nullptr);
+        ASSERT_GT(list->count(), row);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(row)).center());
+        QCoreApplication::processEvents();
+    };
+
+    click(b, PANEL_BATCH_DEFFILESWITCH);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"CIGS_ZnO_CdS_CIGS.def", "CdTe_SnO2_CdS_CdTe.def"}));
+    click(b, PANEL_BATCH_DEFFILES);
+    int visible = 0;
+    GetPanelAttribute(d, PanelAttr::Visible, &visible);
+    EXPECT_EQ(visible, 1);
+    select(1);
+    chosen = {(dir / "def" / "Si_pn_homojunction.def").string()};
+    click(d, PANEL_BATCHDEFFILE_INSERTAFTER);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"CIGS_ZnO_CdS_CIGS.def", "CdTe_SnO2_CdS_CdTe.def",
+                                                  "Si_pn_homojunction.def"}));
+    click(d, PANEL_BATCHDEFFILE_CLOSE);
+    int count = 0;
+    GetCtrlVal(b, PANEL_BATCH_NUMBEROFDEFFILES, &count);
+    EXPECT_EQ(count, 3);
+
+    click(b, PANEL_BATCH_DEFFILES);
+    select(0);
+    click(d, PANEL_BATCHDEFFILE_REMOVE);
+    EXPECT_EQ(labels().size(), 2u);
+    EXPECT_TRUE(messages.empty());
+    select(0);
+    click(d, PANEL_BATCHDEFFILE_REMOVE);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"CdTe_SnO2_CdS_CdTe.def", "Si_pn_homojunction.def"}));
+    EXPECT_EQ(messages, std::vector<std::string>{"At least 2 definition files should be present in the list."});
 
     StopFrontEnd();
     ResetUserInterface();
