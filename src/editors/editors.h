@@ -57,6 +57,13 @@ int SplitThickness(int panel, int control, int event, void* callbackData, int ev
 // ---- layer editor -------------------------------------------------------------------------------
 
 void prepare_layerdef_panel(LayerParameters& layer, int index);
+// The absorption file buttons of the layer panel (pure A, pure B): the file popup for the matching
+// text box. Act on commit and left click; return 1, so that a click that opened a popup goes no
+// further. Callback data: the layer being edited.
+int SetAbsorptionPath(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// The model/file switches of the two materials' absorption: dim the side not in use; switching to
+// file while the layer holds no file name for that material opens the file popup at once.
+int ToggleAbsorptionModel(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 // The modal loop of the layer panel: 1 on accept (the panel read into current_layer), 0 on
 // cancel; *index receives the layer number of current_layer.
 int EditLayerParameters(LayerParameters& layer, int* index);

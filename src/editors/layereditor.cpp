@@ -22,6 +22,7 @@
 #include "model/quantities.h"
 #include "problemfile/editgrading.h"
 #include "results/panelhandles.h"
+#include "app/editorfiles.h"
 #include "app/numpanels.h"
 
 namespace {
@@ -212,6 +213,39 @@ int SwitchLayerTunneling(int, int, int event, void*, int, int)
 
 // ---- the panel -------------------------------------------------------------------------------------------
 
+int SetAbsorptionPath(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT && event != EVENT_LEFT_CLICK) return 1;
+    if (control == PANEL_LAYERDEF_C114) SelectAbsorptionFile(panel, PANEL_LAYERDEF_ABSFILEA, 0);
+    if (control == PANEL_LAYERDEF_C38) SelectAbsorptionFile(panel, PANEL_LAYERDEF_ABSFILEB, 1);
+    return 1;
+}
+
+int ToggleAbsorptionModel(int panel, int control, int event, void* data, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    const auto* layer = static_cast<const LayerParameters*>(data);
+    const struct {
+        int sourceSwitch, modelA, modelB, fileText, browse;
+        const std::string* storedFile;
+    } sides[] = {
+        {PANEL_LAYERDEF_ABSFROMFILEA, PANEL_LAYERDEF_ABSAA, PANEL_LAYERDEF_ABSAB, PANEL_LAYERDEF_ABSFILEA,
+         PANEL_LAYERDEF_C114, layer ? &layer->material.absorption.filePureA : nullptr},
+        {PANEL_LAYERDEF_ABSFROMFILEB, PANEL_LAYERDEF_ABSBA, PANEL_LAYERDEF_ABSBB, PANEL_LAYERDEF_ABSFILEB,
+         PANEL_LAYERDEF_C38, layer ? &layer->material.absorption.filePureB : nullptr},
+    };
+    for (const auto& side : sides) {
+        if (control != side.sourceSwitch) continue;
+        int fromFile = 0;
+        GetCtrlVal(panel, side.sourceSwitch, &fromFile);
+        for (int c : {side.modelA, side.modelB}) SetCtrlAttribute(panel, c, CtrlAttr::Dimmed, fromFile ? 1 : 0);
+        for (int c : {side.fileText, side.browse}) SetCtrlAttribute(panel, c, CtrlAttr::Dimmed, fromFile ? 0 : 1);
+        if (fromFile && (!side.storedFile || side.storedFile->empty()))
+            SetAbsorptionPath(panel, side.browse, EVENT_COMMIT, data, 0, 0);
+    }
+    return 0;
+}
+
 void prepare_layerdef_panel(LayerParameters& L, int i)
 {
     if (layerdefpanelhandle <= 0) return;
@@ -244,6 +278,10 @@ void prepare_layerdef_panel(LayerParameters& L, int i)
                    PANEL_LAYERDEF_C114, abs.A_pureA, abs.B_pureA, abs.filePureA);
     absorptionSide(abs.sourcePureB, PANEL_LAYERDEF_ABSBA, PANEL_LAYERDEF_ABSBB, PANEL_LAYERDEF_ABSFILEB,
                    PANEL_LAYERDEF_C38, abs.A_pureB, abs.B_pureB, abs.filePureB);
+    InstallCtrlCallback(p, PANEL_LAYERDEF_C114, SetAbsorptionPath, &L);
+    InstallCtrlCallback(p, PANEL_LAYERDEF_C38, SetAbsorptionPath, &L);
+    InstallCtrlCallback(p, PANEL_LAYERDEF_ABSFROMFILEA, ToggleAbsorptionModel, &L);
+    InstallCtrlCallback(p, PANEL_LAYERDEF_ABSFROMFILEB, ToggleAbsorptionModel, &L);
 
     SetCtrlVal(p, PANEL_LAYERDEF_COMPOSITIONLAW, L.composition.law);
     SetCtrlVal(p, PANEL_LAYERDEF_COMPOSITIONLEFT, L.composition.left);
