@@ -127,7 +127,9 @@ int curvefittingresults_naar_file(int mode, int handle)
 
 namespace {
 
-void FillOrdinateRing(const CurveFitter& f, int abscissa)
+// The ordinate ring for the chosen abscissa: the other parameters and the chi-squares; none while a
+// measurement graph is chosen.
+void ProposeCurveFitPlotOrdinateChoices(const CurveFitter& f, int abscissa)
 {
     const int p = curvefitplotpanelhandle, ring = PANEL_CURVEFITPLOT_ORDINATE;
     ClearListCtrl(p, ring);
@@ -205,12 +207,10 @@ void CopyMeasurementGraph(const CurveFitter& f, int type)
     SetCtrlVal(p, PANEL_CURVEFITPLOT_LOGY, ylog ? 1 : 0);
 }
 
-}  // namespace
-
-int show_curvefitting_panel(int panel, int, int event, void*, int, int)
+// The abscissa ring of the results panel (iteration, parameters, one graph per measurement type in
+// use) and the ordinate choices of its first entry.
+void PrepareCurveFitResultsPanel(const CurveFitter& f)
 {
-    if (event != EVENT_COMMIT) return 0;
-    const CurveFitter& f = theCurveFitter;
     const int p = curvefitplotpanelhandle, ring = PANEL_CURVEFITPLOT_ABSCISSA;
     ClearListCtrl(p, ring);
     InsertListItem(p, ring, -1, "iteration index", 0);
@@ -227,7 +227,16 @@ int show_curvefitting_panel(int panel, int, int event, void*, int, int)
                                .substr(0, 259),
                            200 + type);
     }
-    FillOrdinateRing(f, 0);
+    ProposeCurveFitPlotOrdinateChoices(f, 0);
+}
+
+}  // namespace
+
+int show_curvefitting_panel(int panel, int, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    const int p = curvefitplotpanelhandle;
+    PrepareCurveFitResultsPanel(theCurveFitter);
     RefreshCurveFitGraph(p, PANEL_CURVEFITPLOT_ORDINATE, EVENT_COMMIT, nullptr, 0, 0);
     if (panel != p) HidePanel(panel);
     DisplayPanel(p);
@@ -244,7 +253,7 @@ int RefreshCurveFitGraph(int panel, int control, int event, void*, int, int)
     SetCtrlAttribute(p, PANEL_CURVEFITPLOT_LEGEND, CtrlAttr::Visible, 0);
     int abscissa = 0, ordinate = -1;
     GetCtrlVal(p, PANEL_CURVEFITPLOT_ABSCISSA, &abscissa);
-    if (control == PANEL_CURVEFITPLOT_ABSCISSA) FillOrdinateRing(f, abscissa);
+    if (control == PANEL_CURVEFITPLOT_ABSCISSA) ProposeCurveFitPlotOrdinateChoices(f, abscissa);
     if (abscissa >= 200) {
         CopyMeasurementGraph(f, abscissa - 200);
         return 0;

@@ -116,7 +116,35 @@ bool IsWorkPointLine(const std::string& line)
            ContainsNoCase(line, "working point") || ContainsNoCase(line, "workingpoint");
 }
 
-int MeasuredFileKindOf(const std::string& first)
+constexpr int kBinaryLine = -100;   // ReadDataLine: a line with binary content
+
+// Reads lines until one is a data line (or begins with a number that cannot be read: `lineClass`
+// says which) and returns its length; in an own result file a working-point line and the three lines
+// after it are passed over. Negative at the end of the file, on a read error, or kBinaryLine.
+int ReadDataLine(MeasuredFile& file, std::string& line, int fileKind, LineClass& lineClass)
+{
+    int skip = 0;
+    lineClass = LineClass::Text;
+    for (;;) {
+        const int n = file.read(line, MEASURED_LINE_LENGTH);
+        if (n < 0) return n;
+        if (file.binary()) return kBinaryLine;
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
+        if (fileKind == MEASFILE_OWN && IsWorkPointLine(line)) {
+            skip = 3;
+            continue;
+        }
+        if (n == 0) continue;
+        lineClass = Classify(line);
+        if (lineClass != LineClass::Text) return n;
+    }
+}
+
+// The kind of a measured-data file from its first line.
+int bepaal_filetype(const std::string& first)
 {
     if (ContainsNoCase(first, "VORNA")) return MEASFILE_OWN;
     if (ContainsNoCase(first, "QOR")) return MEASFILE_QOR;
@@ -224,7 +252,7 @@ int ConstructMeasurementListItem(const std::string& path, Measurement& m, int fi
         Refuse(path, file.lineNumber(), "binary content: this is not a measured-data file");
         return -1;
     }
-    const int fileKind = n >= 0 ? MeasuredFileKindOf(line) : MEASFILE_OTHER;
+    const int fileKind = n >= 0 ? bepaal_filetype(line) : MEASFILE_OTHER;
     m.area = 1.0;
     m.temperature = 300.0;
     UnitFactors factors = {1, 1, 1, 1, 1, 1};
@@ -283,7 +311,6 @@ int ConstructMeasurementListItem(const std::string& path, Measurement& m, int fi
     double column[5][MAX_MEASURED_POINTS] = {};
     double last[5] = {0, 0, 0, 0, 0};
     int points = 0;
-    int skip = 0;
     for (;;) {
         if (lineClass == LineClass::Bad) {
             Refuse(path, file.lineNumber(), "a number that cannot be read: \"" + line + "\"");
@@ -307,32 +334,12 @@ int ConstructMeasurementListItem(const std::string& path, Measurement& m, int fi
             for (int k = 0; k < 5; ++k) column[k][points] = last[k] * factors[k + 1];
             ++points;
         }
-        // The next data line; in an own result file a working-point block and the three lines after
-        // its first are passed over.
-        lineClass = LineClass::Text;
-        bool stop = false;
-        while (lineClass == LineClass::Text) {
-            n = file.read(line, MEASURED_LINE_LENGTH);
-            if (n < 0) {
-                stop = true;
-                break;
-            }
-            if (file.binary()) {
-                Refuse(path, file.lineNumber(), "binary content: this is not a measured-data file");
-                return -1;
-            }
-            if (skip > 0) {
-                --skip;
-                continue;
-            }
-            if (fileKind == MEASFILE_OWN && IsWorkPointLine(line)) {
-                skip = 3;
-                continue;
-            }
-            if (n == 0) continue;
-            lineClass = Classify(line);
+        n = ReadDataLine(file, line, fileKind, lineClass);
+        if (n == kBinaryLine) {
+            Refuse(path, file.lineNumber(), "binary content: this is not a measured-data file");
+            return -1;
         }
-        if (stop) break;
+        if (n < 0) break;
     }
 
     m.npoints = points;

@@ -278,7 +278,7 @@ void SetCurveFittingFromFile(std::string& path)
     if (curvefittingpanelhandle > 0) UpdateCurveFitting(theBatch);
 }
 
-int SaveCurveFitSettings(int, int, int event, void*, int, int)
+int SaveCurveFittingSettings(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     std::string folder, path;
@@ -297,7 +297,7 @@ int SaveCurveFitSettings(int, int, int event, void*, int, int)
     return 0;
 }
 
-int LoadCurveFitSettings(int, int, int event, void*, int, int)
+int LoadCurveFittingSettings(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     std::string folder, path;

@@ -15,5 +15,5 @@ void SaveCurveFittingSettingsInFile(int handle, int header);
 // the parameter rows follow the present batch set-up. Unavailable keys and missing measured files
 // are reported and dropped.
 void SetCurveFittingFromFile(std::string& path);
-int SaveCurveFitSettings(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int LoadCurveFitSettings(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int SaveCurveFittingSettings(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int LoadCurveFittingSettings(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

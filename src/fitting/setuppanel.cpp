@@ -212,7 +212,7 @@ constexpr int kRingSlotWidth = 138;
 constexpr int kRingHalfWidth = 68;
 
 // Ring 3: the third level of the illumination's cut-off and monochromator. 1 when in use.
-int FillFixedRing3(int r)
+int PopulateCurvefitFixedParameterRing3(int r)
 {
     CurveFitMeasurement& m = theCurveFitter.measurement[r];
     const int ring = CurveFitMeasurementControls[r][M_RING1 + 2];
@@ -235,7 +235,7 @@ int FillFixedRing3(int r)
 // Ring 4: the side, end material or profile parameter of a graded layer quantity, and the
 // working point a temperature, voltage or illumination belongs to. Texts follow the quantity's
 // grading law. 1 when in use.
-int FillFixedRing4(int r, int ring3Used)
+int PopulateCurvefitFixedParameterRing4(int r, int ring3Used)
 {
     CurveFitMeasurement& m = theCurveFitter.measurement[r];
     const auto& c = CurveFitMeasurementControls[r];
@@ -306,8 +306,9 @@ int FillFixedRing4(int r, int ring3Used)
     return 1;
 }
 
-// Rings 1 and 2 of a fixed parameter: the quantities a measurement can have of its own.
-void FillFixedRings(int r)
+// The four rings of a fixed parameter (rings 1 and 2: the quantities a measurement can have of its
+// own); levels the rings do not offer are replaced by ones they do.
+void PopulateCurvefitFixedParameterRings(int r)
 {
     CurveFitMeasurement& m = theCurveFitter.measurement[r];
     const auto& c = CurveFitMeasurementControls[r];
@@ -385,13 +386,13 @@ void FillFixedRings(int r)
     }
     SetShown(ring1, 1);
     const int ring2Used = items > 0;
-    const int ring3Used = ring2Used && FillFixedRing3(r);
-    const int ring4Used = FillFixedRing4(r, ring3Used);
+    const int ring3Used = ring2Used && PopulateCurvefitFixedParameterRing3(r);
+    const int ring4Used = PopulateCurvefitFixedParameterRing4(r, ring3Used);
     (void)ring4Used;
 }
 
 // The kind of value of the fixed key, its control shown and its display text made.
-void ShowFixedValue(int r)
+void DetermineFixedParameterType(int r)
 {
     CurveFitMeasurement& m = theCurveFitter.measurement[r];
     const auto& c = CurveFitMeasurementControls[r];
@@ -410,6 +411,20 @@ void ShowFixedValue(int r)
         row.stepindex = 0;
     }
     MakeBatchParasString(m.fixedName, row, value, zonnecel, 1);
+}
+
+// Asks for the file of a file-valued fixed parameter of row r; 1 when an existing file was chosen
+// (the row keeps its path, the panel shows its name), 0 when the popup was cancelled.
+int SetFixedParameterPathName(int r)
+{
+    CurveFitMeasurement& m = theCurveFitter.measurement[r];
+    std::string path;
+    if (FileSelectPopup("", "*.*", "", "Select the file of the fixed parameter", VAL_LOAD_BUTTON, 0, 0, 1, 0, &path) !=
+        VAL_EXISTING_FILE_SELECTED)
+        return 0;
+    m.fixedFile = path;
+    SetCtrlVal(Panel(), CurveFitMeasurementControls[r][M_FILETEXT], SplitPath(path).name);
+    return 1;
 }
 
 }  // namespace
@@ -799,8 +814,8 @@ int ChangeFixedParameter(int panel, int control, int event, void*, int, int)
         for (int k = M_VALUE; k <= M_FILEBUTTON; ++k) SetShown(c[k], 0);
         return 0;
     }
-    FillFixedRings(row);
-    ShowFixedValue(row);
+    PopulateCurvefitFixedParameterRings(row);
+    DetermineFixedParameterType(row);
     return 0;
 }
 
@@ -819,15 +834,8 @@ int ChangeFixedParameterValue(int panel, int control, int event, void*, int, int
         GetCtrlVal(panel, control, &on);
         m.fixedInt = m.fixedKey[1] == BP2_SIDE ? (on ? 1 : -1) : on;
     }
-    if (control == c[M_FILEBUTTON]) {
-        std::string path;
-        if (FileSelectPopup("", "*.*", "", "Select the file of the fixed parameter", VAL_LOAD_BUTTON, 0, 0, 1, 0,
-                            &path) != VAL_EXISTING_FILE_SELECTED)
-            return 0;
-        m.fixedFile = path;
-        SetCtrlVal(panel, c[M_FILETEXT], SplitPath(path).name);
-    }
-    ShowFixedValue(row);
+    if (control == c[M_FILEBUTTON] && SetFixedParameterPathName(row) == 0) return 0;
+    DetermineFixedParameterType(row);
     return 0;
 }
 
