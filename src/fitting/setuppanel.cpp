@@ -19,6 +19,7 @@
 #include "fitting/measlist.h"
 #include "model/conversion.h"
 #include "model/errors.h"
+#include "model/filekinds.h"
 #include "model/globals.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
@@ -306,13 +307,12 @@ int PopulateCurvefitFixedParameterRing4(int r, int ring3Used)
     return 1;
 }
 
-// The four rings of a fixed parameter (rings 1 and 2: the quantities a measurement can have of its
-// own); levels the rings do not offer are replaced by ones they do.
-void PopulateCurvefitFixedParameterRings(int r)
+// Ring 1 of a fixed parameter: the places and quantities a measurement can have of its own. A level
+// the ring does not offer is replaced by its first entry (the lower levels then start afresh). 1.
+int PopulateCurvefitFixedParameterRing1(int r)
 {
     CurveFitMeasurement& m = theCurveFitter.measurement[r];
-    const auto& c = CurveFitMeasurementControls[r];
-    const int ring1 = c[M_RING1], ring2 = c[M_RING1 + 1];
+    const int ring1 = CurveFitMeasurementControls[r][M_RING1];
     ClearListCtrl(Panel(), ring1);
     auto offer1 = [&](const std::string& text, int code) {
         if (CheckAvailability(0, code, BP_ANY, BP_ANY, BP_ANY)) InsertListItem(Panel(), ring1, -1, text, code);
@@ -335,6 +335,15 @@ void PopulateCurvefitFixedParameterRings(int r)
         m.fixedKey = {first, BP_NONE, BP_NONE, BP_NONE};
     }
     SetCtrlVal(Panel(), ring1, m.fixedKey[0]);
+    SetShown(ring1, 1);
+    return 1;
+}
+
+// Ring 2: the quantity of the place chosen in ring 1. Not 0 when the ring is in use.
+int PopulateCurvefitFixedParameterRing2(int r)
+{
+    CurveFitMeasurement& m = theCurveFitter.measurement[r];
+    const int ring2 = CurveFitMeasurementControls[r][M_RING1 + 1];
     ClearListCtrl(Panel(), ring2);
     auto offer2 = [&](const std::string& text, int code) {
         if (CheckAvailability(0, m.fixedKey[0], code, BP_ANY, BP_ANY)) InsertListItem(Panel(), ring2, -1, text, code);
@@ -369,7 +378,7 @@ void PopulateCurvefitFixedParameterRings(int r)
         InsertListItem(Panel(), ring2, -1, "Generation file", BP2_GENERATION_FILE);
         InsertListItem(Panel(), ring2, -1, "Transmission attenuation filter [%]", BP2_ATTENUATION);
     }
-    int items = 0;
+    int items = 0, index = -1;
     GetNumListItems(Panel(), ring2, &items);
     SetShown(ring2, items > 0 ? 1 : 0);
     if (items > 0) {
@@ -384,11 +393,16 @@ void PopulateCurvefitFixedParameterRings(int r)
         SetDefaultBP3(m.fixedKey[2], m.fixedKey[0], m.fixedKey[1]);
         SetDefaultBP4(m.fixedKey[3], m.fixedKey[0], m.fixedKey[1], m.fixedKey[2]);
     }
-    SetShown(ring1, 1);
-    const int ring2Used = items > 0;
+    return items > 0 ? 1 : 0;
+}
+
+// The four rings of a fixed parameter, each filled for the levels above it.
+void PopulateCurvefitFixedParameterRings(int r)
+{
+    PopulateCurvefitFixedParameterRing1(r);
+    const int ring2Used = PopulateCurvefitFixedParameterRing2(r);
     const int ring3Used = ring2Used && PopulateCurvefitFixedParameterRing3(r);
-    const int ring4Used = PopulateCurvefitFixedParameterRing4(r, ring3Used);
-    (void)ring4Used;
+    PopulateCurvefitFixedParameterRing4(r, ring3Used);
 }
 
 // The kind of value of the fixed key, its control shown and its display text made.
@@ -413,14 +427,41 @@ void DetermineFixedParameterType(int r)
     MakeBatchParasString(m.fixedName, row, value, zonnecel, 1);
 }
 
-// Asks for the file of a file-valued fixed parameter of row r; 1 when an existing file was chosen
-// (the row keeps its path, the panel shows its name), 0 when the popup was cancelled.
+// The file kind of a file-valued fixed key, from its first two levels; any other key leaves `kind`
+// as it was.
+void DetermineFixedParameterFileType(int& kind, int c1, int c2)
+{
+    const bool layer = c1 >= BP1_LAYER1 && c1 <= BP1_LAYER7;
+    const bool contact = c1 == BP1_LEFT_CONTACT || c1 == BP1_RIGHT_CONTACT;
+    if (layer && c2 == BP2_COMPOSITION_FILE) kind = FILEKIND_GRADING;
+    if (layer && c2 == BP2_MATERIAL_FILE) kind = FILEKIND_MATERIAL;
+    if (contact && c2 == BP2_FILTER_FILE) kind = FILEKIND_FILTER;
+    if (c1 == BP1_ILLUMINATION && c2 == BP2_SPECTRUM_FILE) kind = FILEKIND_SPECTRUM;
+    if (c1 == BP1_ILLUMINATION && c2 == BP2_GENERATION_FILE) kind = FILEKIND_GENERATION;
+}
+
+// Asks for the file of a file-valued fixed parameter of row r, in the folder of its kind; 1 when an
+// existing file was chosen (the row keeps its path, the panel shows its name), 0 when not.
 int SetFixedParameterPathName(int r)
 {
     CurveFitMeasurement& m = theCurveFitter.measurement[r];
+    int kind = -1;
+    DetermineFixedParameterFileType(kind, m.fixedKey[0], m.fixedKey[1]);
+    const struct {
+        int kind;
+        const char *filter, *folder;
+    } kFiles[] = {
+        {FILEKIND_GRADING, "*.grd", "grading"},   {FILEKIND_MATERIAL, "*.material", "materials"},
+        {FILEKIND_FILTER, "*.ftr", "filter"},     {FILEKIND_SPECTRUM, "*.spe", "spectrum"},
+        {FILEKIND_GENERATION, "*.gen", "generation"},
+    };
+    const char *filter = "*.*", *folder = "";
+    for (const auto& f : kFiles)
+        if (f.kind == kind) filter = f.filter, folder = f.folder;
     std::string path;
-    if (FileSelectPopup("", "*.*", "", "Select the file of the fixed parameter", VAL_LOAD_BUTTON, 0, 0, 1, 0, &path) !=
-        VAL_EXISTING_FILE_SELECTED)
+    if (FileSelectPopup(MakePathname(GetProjectDir(), folder), filter, "",
+                        Fmt("%s<Select a %s as a fixed parameter to simulate a measurement", folder), VAL_LOAD_BUTTON,
+                        0, 1, 1, 0, &path) != VAL_EXISTING_FILE_SELECTED)
         return 0;
     m.fixedFile = path;
     SetCtrlVal(Panel(), CurveFitMeasurementControls[r][M_FILETEXT], SplitPath(path).name);

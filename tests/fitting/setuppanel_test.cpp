@@ -272,3 +272,41 @@ TEST_F(SetupPanel, FixedParameterRingsThreeAndFourFollowTheKeyAndShareTheirSlot)
     EXPECT_EQ(Visible(p, c[10]), 0);
     EXPECT_EQ(Visible(p, c[11]), 0);
 }
+
+// The file of a file-valued fixed parameter is asked for in the folder of its kind, with that kind's
+// pattern; only an existing file is taken, and the row shows its name.
+TEST_F(SetupPanel, FileOfAFixedParameterIsSoughtInItsKindsFolder)
+{
+    SimulateCommit(actiepanelhandle, PANEL_ACTIE_SETUPFIT);
+    SimulateCommit(p, CurveFitMeasurementControls[0][0]);   // Add
+    const auto& c = CurveFitMeasurementControls[0];
+    CurveFitMeasurement& m = theCurveFitter.measurement[0];
+    SimulateCommit(p, c[6], 1);
+    SimulateCommit(p, c[8], BP1_ILLUMINATION);
+    SimulateCommit(p, c[9], BP2_SPECTRUM_FILE);
+    ASSERT_EQ(Visible(p, c[14]), 1);
+    const std::string chosen = Write("red.spe", "400 1\n");
+    int answer = VAL_NEW_FILE_SELECTED;
+    SetPopupResponder([&](const PopupRequest& r) {
+        popups.push_back(r);
+        PopupAnswer a;
+        if (r.kind == PopupKind::FileSelect) {
+            a.result = answer;
+            a.paths = {chosen};
+        }
+        return a;
+    });
+    popups.clear();
+    SimulateCommit(p, c[14]);
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].title, "Select a spectrum as a fixed parameter to simulate a measurement");
+    EXPECT_EQ(popups[0].defaultDirectory, MakePathname(GetProjectDir(), "spectrum"));
+    EXPECT_EQ(popups[0].defaultFileSpec, "*.spe");
+    EXPECT_TRUE(m.fixedFile.empty()) << "a typed new name is no file";
+    answer = VAL_EXISTING_FILE_SELECTED;
+    SimulateCommit(p, c[14]);
+    EXPECT_EQ(m.fixedFile, chosen);
+    std::string shown;
+    GetCtrlVal(p, c[13], &shown);
+    EXPECT_EQ(shown, "red.spe");
+}
