@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -41,7 +42,9 @@ namespace gui {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) { return DisplayText(s); }
+// A path of the file system, as the file functions take it.
+QString P(const std::string& s) { return QFile::decodeName(QByteArray::fromStdString(s)); }
 
 void ClosedByUser(int panel);
 bool UserArranged();
@@ -222,6 +225,9 @@ struct State {
     std::vector<QEventLoop*> loops;
     std::string printFile;
     QPointer<QPlainTextEdit> stdoutWindow;
+    // The window was cleared before the text now in it: a table, read from its head (else a log, whose
+    // end is followed).
+    bool stdoutFromTop = false;
     bool testsPlayTheUser = false;
     // Pacing of the drawing while the program runs (see ProcessDraw).
     QElapsedTimer clock;
@@ -457,7 +463,7 @@ int SavePicture(int panel, int control, const std::string& path, PictureFormat f
     int q = format == PictureFormat::Jpeg ? std::clamp(quality, 0, 100) : -1;
     if (format != PictureFormat::Png) image = image.convertToFormat(QImage::Format_RGB32);
     // Written beside the file and put in its place only when complete: a failed write keeps the old picture.
-    QSaveFile file(Q(path));
+    QSaveFile file(P(path));
     if (!file.open(QIODevice::WriteOnly)) return UIE_FileError;
     if (!image.save(&file, kind, q)) {
         file.cancelWriting();
@@ -476,7 +482,7 @@ int Print(int panel) {
                                                                      : QPageLayout::Portrait);
     if (!S().printFile.empty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(Q(S().printFile));
+        printer.setOutputFileName(P(S().printFile));
     } else if (Headless()) {
         std::cerr << "Printing needs the print dialog, and there is no display\n";
         return UIE_NoFrontEnd;
@@ -509,13 +515,26 @@ void StdOutChanged(const std::string& appended, bool cleared) {
     QPlainTextEdit* w = s.stdoutWindow;
     if (cleared) {
         w->clear();
+        s.stdoutFromTop = true;
         return;
     }
-    QTextCursor c = w->textCursor();
-    c.movePosition(QTextCursor::End);
-    c.insertText(Q(appended));
-    w->setTextCursor(c);
+    QTextCursor end(w->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(Q(appended));
     if (!w->isVisible()) w->show();
+    if (s.stdoutFromTop) {
+        // A table shows its head, the titles and units of its columns, first (also once the window has
+        // laid out the text).
+        auto top = [w] {
+            w->moveCursor(QTextCursor::Start);
+            w->verticalScrollBar()->setValue(0);
+            w->horizontalScrollBar()->setValue(0);
+        };
+        top();
+        QTimer::singleShot(0, w, top);
+    } else {
+        w->moveCursor(QTextCursor::End);
+    }
 }
 
 // The popups of the model as Qt dialogs, on a real display.
@@ -533,7 +552,7 @@ PopupAnswer AskUser(const PopupRequest& r) {
     case PopupKind::FileSelect:
     case PopupKind::MultiFileSelect: {
         // The proposed default is a pattern ("*.iv") or a file name for the dialog to offer.
-        QString fileSpec = Q(r.defaultFileSpec), start = Q(r.defaultDirectory), pattern = fileSpec;
+        QString fileSpec = Q(r.defaultFileSpec), start = P(r.defaultDirectory), pattern = fileSpec;
         if (!fileSpec.isEmpty() && !fileSpec.contains('*')) {
             start = QDir(start).filePath(fileSpec);
             QString suffix = QFileInfo(fileSpec).suffix();

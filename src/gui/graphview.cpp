@@ -234,7 +234,7 @@ bool GraphView::refreshAxes() {
     QCPAxis* axes[2] = {plot_->xAxis, plot_->yAxis};
     for (int a = 0; a < 2; ++a) {
         const bool shown = labelled[a] != 0;
-        axes[a]->setLabel(shown ? QString::fromStdString(names[a]) : QString());
+        axes[a]->setLabel(shown ? DisplayText(names[a]) : QString());
         axes[a]->setTickLabels(shown);
         axes[a]->setTicks(shown);
         axes[a]->grid()->setVisible(shown);

@@ -56,21 +56,92 @@ QString FormatNumber(double value, DataType type, int format, int precision) {
     }
 }
 
+// Model texts come from many sources: the program's own literals and the panel file are UTF-8, while the
+// texts that files and result tables hold keep their single Latin-1 bytes (0xB5 for the micro sign). Every
+// text shown goes through here: a well-formed UTF-8 sequence is taken as UTF-8, any other byte above 0x7F
+// as the Latin-1 character of that byte, so µ, ², ³ and ° show right from either source.
+QString DisplayText(const std::string& text) {
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n && b[i] < 0x80) ++i;
+    if (i == n) return QString::fromLatin1(text.data(), static_cast<qsizetype>(n));
+    QString out = QString::fromLatin1(text.data(), static_cast<qsizetype>(i));
+    out.reserve(static_cast<qsizetype>(n));
+    while (i < n) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            out += QChar(c);
+            ++i;
+            continue;
+        }
+        // The length and the smallest code point of the sequence that this lead byte starts.
+        int length = 0;
+        char32_t code = 0, least = 0;
+        if ((c & 0xE0) == 0xC0) length = 2, code = c & 0x1F, least = 0x80;
+        else if ((c & 0xF0) == 0xE0) length = 3, code = c & 0x0F, least = 0x800;
+        else if ((c & 0xF8) == 0xF0) length = 4, code = c & 0x07, least = 0x10000;
+        bool valid = length > 0 && i + static_cast<std::size_t>(length) <= n;
+        for (int k = 1; valid && k < length; ++k) {
+            const unsigned char t = b[i + static_cast<std::size_t>(k)];
+            valid = (t & 0xC0) == 0x80;
+            code = (code << 6) | (t & 0x3F);
+        }
+        valid = valid && code >= least && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+        if (!valid) {
+            out += QChar(c);   // Latin-1
+            ++i;
+            continue;
+        }
+        out += QString::fromUcs4(&code, 1);
+        i += static_cast<std::size_t>(length);
+    }
+    return out;
+}
+
+namespace {
+
+// Six hexadecimal digits of a colour escape; the run-time's "%x[w6]" pads small colours with blanks,
+// which count as zeros.
+bool ColourAt(const std::string& text, std::size_t at, QColor* colour) {
+    if (at + 6 > text.size()) return false;
+    int rgb = 0;
+    for (std::size_t k = at; k < at + 6; ++k) {
+        const char ch = text[k];
+        int digit = 0;
+        if (ch == ' ') digit = 0;
+        else if (std::isxdigit(static_cast<unsigned char>(ch))) digit = std::stoi(std::string(1, ch), nullptr, 16);
+        else return false;
+        rgb = rgb * 16 + digit;
+    }
+    // Blanks only are no colour.
+    if (text.compare(at, 6, "      ") == 0) return false;
+    *colour = ToQColor(rgb);
+    return true;
+}
+
+}  // namespace
+
 std::vector<ColouredPiece> ColouredPieces(const std::string& text) {
     std::vector<ColouredPiece> pieces;
-    QColor colour;   // invalid: the widget's own text colour
+    QColor colour, background;   // invalid: the widget's own text colour and background
     std::string run;
     auto flush = [&] {
-        if (!run.empty()) pieces.push_back({colour, QString::fromStdString(run)});
+        if (!run.empty()) pieces.push_back({colour, DisplayText(run), background});
         run.clear();
     };
     for (std::size_t i = 0; i < text.size();) {
-        auto hex = [&](std::size_t k) { return k < text.size() && std::isxdigit(static_cast<unsigned char>(text[k])); };
-        if (text[i] == '\x1b' && text.compare(i + 1, 2, "fg") == 0 && hex(i + 3) && hex(i + 4) && hex(i + 5) &&
-            hex(i + 6) && hex(i + 7) && hex(i + 8)) {
-            flush();
-            colour = ToQColor(std::stoi(text.substr(i + 3, 6), nullptr, 16));
-            i += 9;
+        if (text[i] == '\x1b' && (text.compare(i + 1, 2, "fg") == 0 || text.compare(i + 1, 2, "bg") == 0)) {
+            QColor c;
+            if (ColourAt(text, i + 3, &c)) {
+                flush();
+                (text[i + 1] == 'f' ? colour : background) = c;
+                i += 9;
+                continue;
+            }
+        }
+        if (text[i] == '\x1b' && text.compare(i + 1, 2, "m-") == 0) {   // a separator shows no text
+            i += 3;
             continue;
         }
         if (text[i] != '\x1b') run += text[i];   // a stray escape character is never shown
@@ -88,6 +159,8 @@ QString PlainText(const std::string& text) {
 
 bool HasColourEscape(const std::string& text) { return text.find('\x1b') != std::string::npos; }
 
+bool IsSeparatorItem(const std::string& text) { return text.rfind("\x1bm-", 0) == 0; }
+
 int UserInput(const std::function<int()>& action) {
     Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
     SetKeyModifiers(mods & Qt::ShiftModifier, mods & Qt::ControlModifier);
@@ -98,7 +171,7 @@ int UserInput(const std::function<int()>& action) {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) { return DisplayText(s); }
 
 }  // namespace
 
@@ -195,8 +268,25 @@ void ControlView::applyOperable(bool enabled, bool indicator) {
 
 void ControlView::refresh() {
     if (!ControlExists(panel_, control_)) return;
+    // While a control's own input runs (a button whose callback runs a whole calculation), its value waits
+    // for the event loop; whether it can be operated shows at once, so that a control the run dims does
+    // not look usable all the while.
+    auto operable = [this] {
+        // While a calculation runs only the controls meant for it (stop, continue, quit, panel switches)
+        // and those of popups take input; the others show dimmed, so that Qt drops what the user does to
+        // them.
+        int popup = 0;
+        GetPanelAttribute(panel_, PanelAttr::IsPopup, &popup);
+        const bool busyBlocked = UserInputBusy() && !popup && intAttr(CtrlAttr::OperableWhileBusy) == 0;
+        applyOperable(intAttr(CtrlAttr::Dimmed) == 0 && !busyBlocked,
+                      intAttr(CtrlAttr::CtrlMode) == CTRL_MODE_INDICATOR);
+    };
     if (busy_) {
         stale_ = true;
+        const bool wasUpdating = updating_;
+        updating_ = true;
+        operable();
+        updating_ = wasUpdating;
         return;
     }
     updating_ = true;
@@ -208,13 +298,7 @@ void ControlView::refresh() {
         if (unit_->text() != unit) unit_->setText(unit);
         if (unit_->isHidden() != unit.isEmpty()) unit_->setVisible(!unit.isEmpty());
     }
-    // While a calculation runs only the controls meant for it (stop, continue, quit, panel switches) and
-    // those of popups take input; the others show dimmed, so that Qt drops what the user does to them.
-    int popup = 0;
-    GetPanelAttribute(panel_, PanelAttr::IsPopup, &popup);
-    const bool busyBlocked = UserInputBusy() && !popup && intAttr(CtrlAttr::OperableWhileBusy) == 0;
-    applyOperable(intAttr(CtrlAttr::Dimmed) == 0 && !busyBlocked,
-                  intAttr(CtrlAttr::CtrlMode) == CTRL_MODE_INDICATOR);
+    operable();
     refreshValue();
     updating_ = false;
 }
@@ -246,6 +330,18 @@ protected:
             edit_->setCursorPosition(0);
         }
         edit_->setModified(false);
+        // The text and its background in the colours the program gives the field (a marked value).
+        QPalette pal = edit_->palette();
+        const QColor textColour = ToQColor(intAttr(CtrlAttr::TextColor));
+        int background = 0;
+        const QColor base = GetCtrlAttribute(panel_, control_, CtrlAttr::TextBgColor, &background) >= 0
+                                ? ToQColor(background)
+                                : QApplication::palette(edit_).color(QPalette::Base);
+        if (pal.color(QPalette::Text) != textColour || pal.color(QPalette::Base) != base) {
+            pal.setColor(QPalette::Text, textColour);
+            pal.setColor(QPalette::Base, base);
+            edit_->setPalette(pal);
+        }
         int maxLength = intAttr(CtrlAttr::MaxEntryLength);
         edit_->setMaxLength(maxLength > 0 ? maxLength : 32767);
     }
@@ -612,7 +708,7 @@ class ColouredItemDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const QString raw = index.data(kColouredTextRole).toString();
+        const QByteArray raw = index.data(kColouredTextRole).toByteArray();
         if (raw.isEmpty()) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
@@ -622,6 +718,15 @@ public:
         opt.text.clear();
         const QWidget* widget = opt.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
+        const std::string text = raw.toStdString();
+        if (IsSeparatorItem(text)) {   // a line across the item, nothing to select
+            painter->save();
+            painter->setPen(opt.palette.color(QPalette::Mid));
+            const int y = opt.rect.center().y();
+            painter->drawLine(opt.rect.left() + 2, y, opt.rect.right() - 2, y);
+            painter->restore();
+            return;
+        }
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
         QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(2, 0, -2, 0);
         const bool selected = opt.state & QStyle::State_Selected;
@@ -629,11 +734,14 @@ public:
         painter->save();
         painter->setFont(opt.font);
         int x = r.left();
-        for (const ColouredPiece& p : ColouredPieces(raw.toStdString())) {
+        for (const ColouredPiece& p : ColouredPieces(text)) {
+            const int width = opt.fontMetrics.horizontalAdvance(p.text);
+            const QRect piece(x, r.top(), std::max(0, std::min(width, r.right() - x)), r.height());
+            if (p.background.isValid()) painter->fillRect(piece, p.background);
             painter->setPen(selected || !p.colour.isValid() ? plain : p.colour);
             painter->drawText(QRect(x, r.top(), std::max(0, r.right() - x), r.height()),
                               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, p.text);
-            x += opt.fontMetrics.horizontalAdvance(p.text);
+            x += width;
         }
         painter->restore();
     }
@@ -642,17 +750,21 @@ public:
 // The raw label as the model holds it, to tell whether an item changed.
 constexpr int kRawRole = Qt::UserRole + 8;
 
-std::vector<QString> ListLabels(int panel, int control) {
+// The item labels as the model holds them (bytes: a label need not be UTF-8).
+std::vector<QByteArray> ListLabels(int panel, int control) {
     int n = 0;
     GetNumListItems(panel, control, &n);
-    std::vector<QString> labels;
+    std::vector<QByteArray> labels;
     for (int i = 0; i < n; ++i) {
         std::string s;
         GetLabelFromIndex(panel, control, i, &s);
-        labels.push_back(Q(s));
+        labels.push_back(QByteArray::fromStdString(s));
     }
     return labels;
 }
+
+// Escapes and separators are drawn by the coloured-item delegate.
+bool DrawnByDelegate(const std::string& raw) { return HasColourEscape(raw); }
 
 // Ring: a drop-down list of its items.
 class RingView : public ControlView {
@@ -673,17 +785,19 @@ public:
 protected:
     void refreshValue() override {
         if (combo_->view()->isVisible()) return;   // the list is open
-        std::vector<QString> labels = ListLabels(panel_, control_);
+        std::vector<QByteArray> labels = ListLabels(panel_, control_);
         bool same = static_cast<int>(labels.size()) == combo_->count();
-        for (int i = 0; same && i < combo_->count(); ++i) same = combo_->itemData(i, kRawRole).toString() == labels[i];
+        for (int i = 0; same && i < combo_->count(); ++i) same = combo_->itemData(i, kRawRole).toByteArray() == labels[i];
         if (!same) {
             combo_->clear();
-            for (const QString& l : labels) {
+            for (const QByteArray& l : labels) {
                 const std::string raw = l.toStdString();
                 combo_->addItem(PlainText(raw));
                 const int i = combo_->count() - 1;
                 combo_->setItemData(i, l, kRawRole);
-                if (HasColourEscape(raw)) combo_->setItemData(i, l, kColouredTextRole);
+                if (DrawnByDelegate(raw)) combo_->setItemData(i, l, kColouredTextRole);
+                // A separator line cannot be chosen.
+                if (IsSeparatorItem(raw)) combo_->setItemData(i, 0, Qt::UserRole - 1);
             }
         }
         int index = -1;
@@ -724,7 +838,7 @@ public:
 
 protected:
     void refreshValue() override {
-        std::vector<QString> labels = ListLabels(panel_, control_);
+        std::vector<QByteArray> labels = ListLabels(panel_, control_);
         std::vector<int> checks(labels.size(), 0);
         bool anyChecked = checkable_;
         for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -733,20 +847,21 @@ protected:
         }
         checkable_ = anyChecked;
         bool same = static_cast<int>(labels.size()) == list_->count();
-        for (int i = 0; same && i < list_->count(); ++i) same = list_->item(i)->data(kRawRole).toString() == labels[i];
+        for (int i = 0; same && i < list_->count(); ++i) same = list_->item(i)->data(kRawRole).toByteArray() == labels[i];
         if (!same) {
             list_->clear();
-            for (const QString& l : labels) {
+            for (const QByteArray& l : labels) {
                 const std::string raw = l.toStdString();
                 auto* item = new QListWidgetItem(PlainText(raw));
                 item->setData(kRawRole, l);
-                if (HasColourEscape(raw)) item->setData(kColouredTextRole, l);
+                if (DrawnByDelegate(raw)) item->setData(kColouredTextRole, l);
+                if (IsSeparatorItem(raw)) item->setFlags(Qt::NoItemFlags);   // a line, not a choice
                 list_->addItem(item);
             }
         }
         for (int i = 0; i < list_->count(); ++i) {
             QListWidgetItem* item = list_->item(i);
-            if (checkable_) {
+            if (checkable_ && !IsSeparatorItem(item->data(kRawRole).toByteArray().toStdString())) {
                 item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
                 Qt::CheckState s = checks[i] ? Qt::Checked : Qt::Unchecked;
                 if (item->checkState() != s || item->data(Qt::CheckStateRole).isNull()) item->setCheckState(s);
@@ -827,7 +942,7 @@ protected:
                 QTreeWidgetItem* parent = it.parent >= 0 && it.parent < i ? items_[it.parent] : nullptr;
                 auto* w = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
                 w->setText(0, PlainText(it.label));
-                if (HasColourEscape(it.label)) w->setData(0, kColouredTextRole, Q(it.label));
+                if (DrawnByDelegate(it.label)) w->setData(0, kColouredTextRole, QByteArray::fromStdString(it.label));
                 w->setData(0, Qt::UserRole, i);
                 items_[i] = w;
             }

@@ -75,16 +75,23 @@ ControlView* MakeControlView(int panel, int control, QWidget* parent);
 // the windows in line with whatever the callbacks changed. Returns what the input returned.
 int UserInput(const std::function<int()>& input);
 
-// Texts of list, ring and tree items and of legends may hold the run-time's colour escapes: ESC, "fg" and
-// six hex digits RRGGBB colour the text after it. ColouredPieces splits such a text into its pieces (the
-// text before the first escape has an invalid colour: the widget's own); PlainText drops the escapes.
+// A text of the model as it is shown: UTF-8 where the bytes form UTF-8, every other byte above 0x7F taken
+// as Latin-1 (files and result tables keep the single byte 0xB5 for the micro sign).
+QString DisplayText(const std::string& text);
+
+// Texts of list, ring and tree items and of legends may hold the run-time's escapes: ESC, "fg" and six hex
+// digits RRGGBB colour the text after it, ESC, "bg" and six hex digits its background; an item that is ESC
+// and "m-" is a separator line. ColouredPieces splits such a text into its pieces (the text before the
+// first escape has invalid colours: the widget's own); PlainText drops the escapes.
 struct ColouredPiece {
     QColor colour;
     QString text;
+    QColor background;
 };
 std::vector<ColouredPiece> ColouredPieces(const std::string& text);
 QString PlainText(const std::string& text);
 bool HasColourEscape(const std::string& text);
+bool IsSeparatorItem(const std::string& text);
 
 // The text of a numeric value as the control's format and precision show it.
 QString FormatNumber(double value, DataType type, int format, int precision);
