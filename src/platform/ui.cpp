@@ -377,6 +377,10 @@ bool BuildControl(const panelfile::Control& pc, const std::string& fileName, Con
         int f = pc.format == "scientific" ? FMT_SCIENTIFIC : pc.format == "engineering" ? FMT_ENGINEERING
               : pc.format == "decimal" ? FMT_DECIMAL : pc.format == "hex" ? FMT_HEX : FMT_FLOATING;
         c.attrs[A(CtrlAttr::Format)] = f;
+    } else if (pc.precision >= 0 && c.type == DataType::Double) {
+        // A real number given a precision and no format shows in floating-point notation, as the
+        // run-time's numerics do: the precision is the number of its decimals.
+        c.attrs[A(CtrlAttr::Format)] = FMT_FLOATING;
     }
     if (!pc.unit.empty()) c.attrs[A(CtrlAttr::Unit)] = pc.unit;
     c.axes[0].name = pc.xTitle;
@@ -1799,6 +1803,24 @@ PopupAnswer Ask(const PopupRequest& r) {
     return responder ? responder(r) : DefaultResponder(r);
 }
 
+// The extension (".iv") of the files a dialog offers: that of a default "*.iv" or of a default file name,
+// else that of the first pattern of the type list ("*.vorna; *.vor"). Empty when none names one.
+std::string OfferedExtension(const std::string& defaultFileSpec, const std::string& fileTypeList) {
+    auto of = [](std::string spec) -> std::string {
+        const std::size_t end = spec.find_first_of(";,");
+        if (end != std::string::npos) spec.resize(end);
+        while (!spec.empty() && spec.back() == ' ') spec.pop_back();
+        const std::size_t dot = spec.rfind('.');
+        if (dot == std::string::npos || spec.find_first_of("/\\", dot) != std::string::npos) return "";
+        const std::string ext = spec.substr(dot);
+        if (ext.size() < 2 || ext.find_first_of("*? ") != std::string::npos) return "";
+        return ext;
+    };
+    std::string ext = of(defaultFileSpec);
+    if (ext.empty()) ext = of(fileTypeList);
+    return ext;
+}
+
 PopupRequest FileRequest(PopupKind kind, const std::string& dir, const std::string& fileSpec,
                          const std::string& title, int buttonLabel, int restrictDirectory,
                          int restrictExtension, int allowCancel, int allowMakeDirectory) {
@@ -1843,13 +1865,25 @@ int FileSelectPopup(const std::string& defaultDirectory, const std::string& defa
                     const std::string& fileTypeList, const std::string& title, int buttonLabel,
                     int restrictDirectory, int restrictExtension, int allowCancel, int allowMakeDirectory,
                     std::string* path) {
-    (void)fileTypeList;
     PopupAnswer a = Ask(FileRequest(PopupKind::FileSelect, defaultDirectory, defaultFileSpec, title, buttonLabel,
                                     restrictDirectory, restrictExtension, allowCancel, allowMakeDirectory));
     if (path) path->clear();
     if (a.result != VAL_EXISTING_FILE_SELECTED && a.result != VAL_NEW_FILE_SELECTED) return VAL_NO_FILE_SELECTED;
     if (a.paths.empty() || a.paths.front().empty()) return VAL_NO_FILE_SELECTED;
-    if (path) *path = a.paths.front();
+    std::string chosen = a.paths.front();
+    if (buttonLabel == VAL_SAVE_BUTTON) {
+        // A name typed without an extension gets the one the dialog offers: the file is of that kind,
+        // and the dialog's own filter would hide it otherwise.
+        const std::string extension = OfferedExtension(defaultFileSpec, fileTypeList);
+        namespace fs = std::filesystem;
+        const fs::path typed(chosen);
+        if (!extension.empty() && !typed.filename().empty() && !typed.has_extension()) {
+            chosen += extension;
+            std::error_code ec;
+            a.result = fs::exists(fs::path(chosen), ec) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
+        }
+    }
+    if (path) *path = chosen;
     return a.result;
 }
 
