@@ -9,6 +9,7 @@
 #include "fitting/measlist.h"
 #include "panel_ids.h"
 #include "platform/ui.h"
+#include "results/ivlist.h"
 #include "results/ivparameters_panel.h"
 #include "results/panelhandles.h"
 
@@ -192,6 +193,7 @@ void VisibilityMeasuredIVParameters(const Measurement* record)
         SetCtrlAttribute(ivpanelhandle, d.value, CtrlAttr::Visible, d.determined == 1 ? 1 : 0);
         SetCtrlAttribute(ivpanelhandle, d.indicator, CtrlAttr::Visible, d.determined == 1 ? 1 : 0);
         SetCtrlVal(ivpanelhandle, d.indicator, d.extrapolated);
+        MarkExtrapolatedDisplay(ivpanelhandle, d.value, d.extrapolated == 1);
         any = any || d.determined == 1;
     }
     SetCtrlAttribute(ivpanelhandle, PANEL_IV_MEASPARAMETERS, CtrlAttr::Visible, any ? 1 : 0);

@@ -78,7 +78,17 @@ void StoreElementArrays(DataListElement& e, const SweepCurrents& s, int n, int n
 void ListSimulation(DataListElement& e) {
     std::string name;
     MakeShortcurvename(e, name);
-    InsertListItem(ivpanelhandle, PANEL_IV_SIMLIST, -1, name, name);
+    // A calculation that stores its I-V curve twice (its C-V sweep merges its points into the curve
+    // its I-V sweep stored just before) is still one curve: the element listed last is not listed
+    // again. Two elements of one name still get an item each.
+    static const DataListElement* listedLast = nullptr;
+    int count = 0;
+    std::string lastValue;
+    GetNumListItems(ivpanelhandle, PANEL_IV_SIMLIST, &count);
+    if (count > 0) GetValueFromIndex(ivpanelhandle, PANEL_IV_SIMLIST, count - 1, &lastValue);
+    if (!(count > 0 && listedLast == &e && lastValue == name))
+        InsertListItem(ivpanelhandle, PANEL_IV_SIMLIST, -1, name, name);
+    listedLast = &e;
     int index = -1;
     if (GetIndexFromValue(ivpanelhandle, PANEL_IV_SIMLIST, &index, name) >= 0)
         SetCtrlIndex(ivpanelhandle, PANEL_IV_SIMLIST, index);

@@ -21,6 +21,12 @@ constexpr ParameterControls kControls[4] = {{PANEL_IV_SIMVOC, PANEL_IV_SIMVOCEXT
 
 }  // namespace
 
+void MarkExtrapolatedDisplay(int panel, int display, bool extrapolated) {
+    SetCtrlAttribute(panel, display, CtrlAttr::TextColor, extrapolated ? MakeColor(255, 0, 0) : MakeColor(0, 0, 0));
+    SetCtrlAttribute(panel, display, CtrlAttr::TextBgColor,
+                     extrapolated ? MakeColor(255, 255, 200) : MakeColor(255, 255, 255));
+}
+
 void MakeShortcurvename(const DataListElement& e, std::string& name) {
     if (e.nbp > 0 || e.deffilebatch == 1) {
         name = Fmt("%s<Batch %i: step %i/%i", e.simulationnumber, e.batchstep, e.batchsteps);
@@ -78,7 +84,10 @@ void VisibilitySimulatedIVParameters(const DataListElement* e) {
         SetCtrlAttribute(ivpanelhandle, kControls[q].indicator, CtrlAttr::Visible, visible);
     }
     SetCtrlAttribute(ivpanelhandle, PANEL_IV_SIMPARAMETERS, CtrlAttr::Visible, inUse ? 1 : 0);
-    for (int q = 0; q < 4; ++q) SetCtrlVal(ivpanelhandle, kControls[q].indicator, extrapolated[q]);
+    for (int q = 0; q < 4; ++q) {
+        SetCtrlVal(ivpanelhandle, kControls[q].indicator, extrapolated[q]);
+        MarkExtrapolatedDisplay(ivpanelhandle, kControls[q].display, extrapolated[q] != 0);
+    }
     if (!inUse || e == nullptr) return;
     const SolarCellParameters& r = e->solarcell;
     const double values[4] = {r.Voc, r.Jsc, r.FF, r.eta};

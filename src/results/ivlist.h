@@ -24,3 +24,7 @@ int SelectSimulatedIVParameters(int panel, int control, int event, void* callbac
 // extrapolated indicator visible exactly when the quantity was determined, the group visible
 // when any was; with no element everything is hidden and the indicators are 0.
 void VisibilitySimulatedIVParameters(const DataListElement* element);
+
+// Marks a parameter display of the I-V panel as holding an extrapolated value (red on pale yellow) or
+// shows it plainly: the value itself tells that it lies outside the curve.
+void MarkExtrapolatedDisplay(int panel, int display, bool extrapolated);
