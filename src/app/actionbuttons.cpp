@@ -83,10 +83,15 @@ void DimUnDimActionButtons()
     SetCtrlVal(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, n);
 }
 
-int wis_alles(int, int, int event, void*, int, int)
+int wis_alles(int, int, int event, void*, int, int eventData2)
 {
     if (event != EVENT_COMMIT) return 0;
     if (RefuseWhileCalculating("Clear all")) return 0;
+    // Every simulated result goes: the user is asked first (code that calls with event data 2 = -1, the
+    // script's clear command, shows no dialog).
+    if (eventData2 >= 0 && pointer_naar_eerste != nullptr &&
+        ConfirmPopup("Clear all", "This will delete all simulated results.\nAre you sure you want to continue?") != 1)
+        return 0;
     ClearDataList();
     kleurindex = 0;
     SingleShotSimulationNumber = BatchSimulationNumber = CurveFitSimulationNumber = 0;

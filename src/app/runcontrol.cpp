@@ -42,6 +42,7 @@ struct RunGuard {
         CalculationInProgress = 1;
         if (previous) return;
         StopRequested = 0;
+        StartRunStatus();
         SetUserInputBusy(true);
     }
     ~RunGuard() {
@@ -239,6 +240,9 @@ int Pause(int panel)
     }
     StatusMessage(0);
     if (p == actiepanelhandle && c == PANEL_ACTIE_STOP) {
+        // A stop in the pause stops the whole run, as one between two steps does.
+        StopRequested = 1;
+        StatusMessage(6);
         DimAndUndimButtonsAfterCalculationsAreDone();
         ProcessDrawEvents();
         return 0;

@@ -511,8 +511,10 @@ int CVStage(DataListElement* element)
     }
     StatusMessage(0);
     if (element) element->actions.sweep[SWEEP_CV].pointsComputed = actie.sweep[SWEEP_CV].pointsComputed;
-    if (CVConvergenceFailure != 0 || currentCalcVars.iter_total == -1)
+    if (CVConvergenceFailure != 0 || currentCalcVars.iter_total == -1) {
+        StatusMessage(5);
         StageText(Fmt("%s[w79q]<C(V) stopped at V = %f[p3] Volt", currentCalcVars.V * sign));
+    }
     StampPanel(cvpanelhandle, PANEL_CV_REMARKS);
     StampPanel(acpanelhandle, PANEL_AC_REMARKS);
     EnableOpenIV();
@@ -677,6 +679,8 @@ int SweepPhase(Batch* batch, void* fitter, int mode)
                 StatusMessage(0);
                 element->actions.sweep[SWEEP_IV].pointsComputed = actie.sweep[SWEEP_IV].pointsComputed;
                 if (IVConvergenceFailure != 0) {
+                    // The sweep was cut by a convergence failure: the status says the run failed.
+                    StatusMessage(5);
                     StageText(Fmt("%s[w79q]<I(V) stopped at V = %f[p3] Volt", currentCalcVars.V * sign));
                     DimAndUndimButtonsAfterCalculationsAreDone();
                     ProcessDrawEvents();
@@ -788,6 +792,7 @@ int CalculateStartingPoint(double* first, double* last, CalculationVariables* st
                           Fmt("%s<from V = %f[p3] Volt to V = %f[p3] V: convergence failure at V = %f[p3] Volt",
                               from * sign, to * sign, state->V * sign));
         StageText(Fmt("no %s: convergence failure at start voltage", name));
+        StatusMessage(5);
         DimAndUndimButtonsAfterCalculationsAreDone();
         ProcessDrawEvents();
         return 0;

@@ -7,7 +7,11 @@
 // 0 "OK", 1 "...calculating...", 2 "PAUSE", 3 "Set Problem", 4 unfound files (red, operable status box),
 // 5 "FAILED: no convergence" (red), 6 "STOPPED", any other code "Status unknown" (red). Drawn before it
 // returns.
+// Within a run (CalculationInProgress), after "FAILED" or "STOPPED" a later code 0 shows that outcome again
+// instead of "OK", so the status says how the run ended.
 void StatusMessage(int code);
+// A run starts: the outcome of the one before no longer holds.
+void StartRunStatus();
 // Marks the graphs of the energy-band panel as showing a state that is not the one the last stage asked
 // for (a stage failed: they keep the last solved state), or takes the mark away once a stage is solved.
 void MarkBandGraphsSolved(bool solved);

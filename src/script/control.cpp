@@ -119,7 +119,7 @@ void KeepFirstOrLast(ScriptVariables& script, int count, bool last)
 
 void ClearAllSimulations()
 {
-    if (!CommitCallback(actiepanelhandle, PANEL_ACTIE_CLEARALL, nullptr, 0, 0)) {
+    if (!CommitCallback(actiepanelhandle, PANEL_ACTIE_CLEARALL, nullptr, 0, -1)) {
         // Without the action panel's clear-all the results list and the script state still go.
         ClearDataList();
         InitialiseScriptVariables(theScript);

@@ -281,12 +281,13 @@ TEST_F(ShellTest, ClearAllIsRefusedWhileACalculationRuns)
 {
     AppendDataListElement();
     CalculationInProgress = 1;
-    wis_alles(actiepanelhandle, PANEL_ACTIE_CLEARALL, EVENT_COMMIT, nullptr, 0, 0);
+    wis_alles(actiepanelhandle, PANEL_ACTIE_CLEARALL, EVENT_COMMIT, nullptr, 0, -1);
     EXPECT_NE(nullptr, pointer_naar_eerste);
     CalculationInProgress = 0;
     kleurindex = 7;
     SingleShotSimulationNumber = 3;
-    wis_alles(actiepanelhandle, PANEL_ACTIE_CLEARALL, EVENT_COMMIT, nullptr, 0, 0);
+    // As code calls it (event data 2 = -1): no question.
+    wis_alles(actiepanelhandle, PANEL_ACTIE_CLEARALL, EVENT_COMMIT, nullptr, 0, -1);
     EXPECT_EQ(nullptr, pointer_naar_eerste);
     EXPECT_EQ(0, kleurindex);
     EXPECT_EQ(0, SingleShotSimulationNumber);
