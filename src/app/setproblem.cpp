@@ -103,6 +103,9 @@ int SetProblem(int, int, int event, void*, int, int eventData2) {
     SeedBatchDefinitionFileList();
     SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, CtrlAttr::Dimmed, 0);
     SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_STOP, CtrlAttr::Dimmed, 1);
+    // The calculate controls and the status follow the problem as it is now set: also without the
+    // dialog (the command line), a loaded device can be calculated at once.
+    if (problemLifecycleHooks.dimUnDimActionButtons) problemLifecycleHooks.dimUnDimActionButtons();
     ProcessDrawEvents();
     DisplayPanel(actiepanelhandle);
     return 0;
