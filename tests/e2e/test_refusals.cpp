@@ -207,9 +207,12 @@ TEST_F(ReaderRefusals, AllSettings)
             ">> begin of action list file\nTemprature : 300 K\n>> end of action list file\n", 1,
             "holds no line of an action list"}});
     // Every private copy of a section was removed.
-    for (const char* folder : {"def", "bdf"})
+    for (const char* folder : {"def", "bdf"}) {
+        // A folder the run never made holds no copy either.
+        if (!fs::is_directory(fs::path(VORNA_BINARY_DIR) / folder)) continue;
         for (const auto& e : fs::directory_iterator(fs::path(VORNA_BINARY_DIR) / folder))
             EXPECT_EQ(e.path().filename().string().find("temporary"), std::string::npos) << e.path();
+    }
 }
 
 TEST_F(ReaderRefusals, GenerationFile)
