@@ -48,6 +48,7 @@ GenerationParameters& InitialiseGenerationParameters(GenerationParameters& recor
     record.power.clear();
     record.incomingFlux_us.clear();
     record.flux.clear();
+    record.fluxHistory = FluxHistory{};
     record.spectralGeneration.clear();
     for (int k = 0; k < MAX_MESH_POINTS; ++k) {
         record.alfa_us[k].clear();
@@ -65,6 +66,7 @@ GenerationParameters& FreeGenerationParameters(GenerationParameters& record)
 {
     std::vector<double>().swap(record.incomingFlux_us);
     std::vector<double>().swap(record.flux);
+    record.fluxHistory = FluxHistory{};
     std::vector<double>().swap(record.wavelengths);
     std::vector<double>().swap(record.power);
     std::vector<double>().swap(record.leftFilter);

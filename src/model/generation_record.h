@@ -52,6 +52,25 @@ struct AbsorptionRowSource {
     bool operator==(const AbsorptionRowSource&) const = default;
 };
 
+// One flux calculation: its mesh (positions and layer ranges) and per wavelength the entering flux h,
+// the repetition factor of the reflections and, per point, the optical depth from the entrance, the
+// density-scale factor and the flux. A row holds only when its far reflectance was 0, so that these
+// numbers alone give its fluxes.
+struct FluxHistory {
+    int n_points = 0;
+    int n_rows = 0;
+    int layers = 0;
+    std::array<int, MAX_LAYERS> first_point{};
+    std::array<int, MAX_LAYERS> last_point{};
+    std::vector<double> x;
+    std::vector<double> scale;
+    std::vector<unsigned char> rowHolds;
+    std::vector<double> h;
+    std::vector<double> repeated;
+    std::vector<double> inward;   // wavelength a at point k at a * n_points + k
+    std::vector<double> flux;     // the same
+};
+
 struct GenerationParameters {
     int numberOfWavelengths = 0;
     double intensity = 1.0;
@@ -79,6 +98,10 @@ struct GenerationParameters {
     std::array<AbsorptionRowSource, MAX_MESH_POINTS> alfaSource{};
     // What alfa_us and alfa are formed from.
     AbsorptionTables absorptionTables;
+    // The flux rows of the last full flux calculation with what each was formed from, so that a later
+    // calculation on a mesh that keeps some of these points takes their fluxes over wherever they
+    // would come out the same to the bit. It describes its own copies, not `flux`.
+    FluxHistory fluxHistory;
 };
 
 // Empties the record; the eight illumination settings come from the source when given, else

@@ -57,6 +57,11 @@ double At(const std::vector<double>& v, int i, double otherwise)
 
 // Work arrays of the flux calculation, sized once for the largest mesh.
 MeshArray alphaWork, depthLeft, depthRight, scaleWork;
+// The history a full flux calculation writes while it reads the record's, then swaps in.
+FluxHistory historyWork;
+// For every point of the mesh, the point of the record's history at the same position in the same
+// layer, or -1.
+std::vector<int> keptFrom;
 
 // The parts of the flux rows that do not depend on the wavelength: the ratio of density scales at
 // every point (an interface point takes its second layer's) and no absorption outside every layer.
@@ -72,8 +77,12 @@ void PrepareFluxRows(const CalculationVariables& cv)
     }
 }
 
-// One wavelength's flux row on rows prepared by PrepareFluxRows.
-void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode)
+// One wavelength's flux row on rows prepared by PrepareFluxRows. With a history to write, a row that
+// no light returns to is recorded there, and a point whose depth, scale, entering flux and passes
+// equal those of its kept point in the old history takes that point's flux: the same numbers give
+// the same flux, without its exponential.
+void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode,
+             const FluxHistory* old = nullptr, FluxHistory* fresh = nullptr)
 {
     const int N = MeshPoints(cv);
     const size_t row = static_cast<size_t>(a) * N;
@@ -123,7 +132,62 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
     OpticalDepths(N, alphaWork.data(), cv.mesh.h.data(), depthLeft.data(), depthRight.data());
     const int side = gp.illuminationSide == -1 ? -1 : 1;
     const double R = side == -1 ? At(gp.rightFilter, a, 0.0) : At(gp.leftFilter, a, 0.0);
-    FluxFromDepths(N, depthLeft.data(), depthRight.data(), h, scaleWork.data(), side, R, cp.settings.frontReflection, out);
+    if (fresh == nullptr || R != 0.0 || N <= 0) {
+        FluxFromDepths(N, depthLeft.data(), depthRight.data(), h, scaleWork.data(), side, R,
+                       cp.settings.frontReflection, out);
+        return;
+    }
+    const double* inward = side == -1 ? depthLeft.data() : depthRight.data();
+    // As FluxFromDepths forms them.
+    const double roundTrip = depthLeft[N - 1] + depthRight[0];
+    const double repeated = 1.0 / std::max(1.0 - R * cp.settings.frontReflection * std::exp(-roundTrip), 1e-12);
+    const bool oldRow = old != nullptr && a < old->n_rows && old->rowHolds[a] != 0 && old->h[a] == h &&
+                        old->repeated[a] == repeated;
+    const double* oldInward = oldRow ? old->inward.data() + static_cast<size_t>(a) * old->n_points : nullptr;
+    const double* oldFlux = oldRow ? old->flux.data() + static_cast<size_t>(a) * old->n_points : nullptr;
+    for (int k = 0; k < N; ++k) {
+        const int j = oldRow ? keptFrom[k] : -1;
+        if (j >= 0 && oldInward[j] == inward[k] && old->scale[j] == scaleWork[k])
+            out[k] = oldFlux[j];
+        else
+            out[k] = FluxWithoutReturn(h, scaleWork[k], inward[k], repeated);
+    }
+    fresh->rowHolds[a] = 1;
+    fresh->h[a] = h;
+    fresh->repeated[a] = repeated;
+    std::copy_n(inward, N, fresh->inward.data() + static_cast<size_t>(a) * N);
+    std::copy_n(out, N, fresh->flux.data() + static_cast<size_t>(a) * N);
+}
+
+// Starts a history of the mesh of cv with nw rows, none of them holding yet, and maps the points
+// of cv's mesh onto those of old.
+void BeginFluxHistory(const CalculationVariables& cv, int nw, const FluxHistory& old, FluxHistory& fresh)
+{
+    const int N = MeshPoints(cv);
+    const int layers = Layers(cv);
+    fresh.n_points = N;
+    fresh.n_rows = nw;
+    fresh.layers = layers;
+    fresh.first_point = cv.mesh.first_point;
+    fresh.last_point = cv.mesh.last_point;
+    fresh.x.assign(cv.mesh.x.begin(), cv.mesh.x.begin() + N);
+    fresh.scale.assign(scaleWork.begin(), scaleWork.begin() + N);
+    fresh.rowHolds.assign(nw, 0);
+    fresh.h.assign(nw, 0.0);
+    fresh.repeated.assign(nw, 0.0);
+    fresh.inward.resize(static_cast<size_t>(nw) * N);
+    fresh.flux.resize(static_cast<size_t>(nw) * N);
+
+    keptFrom.assign(N, -1);
+    if (old.n_points <= 0 || old.layers != layers) return;
+    for (int L = 0; L < layers; ++L) {
+        const int lastOld = std::min(old.last_point[L], old.n_points - 1);
+        int j = std::max(old.first_point[L], 0);
+        for (int k = std::max(cv.mesh.first_point[L], 0); k <= std::min(cv.mesh.last_point[L], N - 1); ++k) {
+            while (j <= lastOld && old.x[j] < cv.mesh.x[k]) ++j;
+            if (j <= lastOld && old.x[j] == cv.mesh.x[k]) keptFrom[k] = j++;
+        }
+    }
 }
 
 } // namespace
@@ -176,7 +240,9 @@ void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fro
     const int nw = std::max(gp.numberOfWavelengths, 0);
     gp.flux.resize(static_cast<size_t>(nw) * N);
     PrepareFluxRows(cv);
-    for (int a = 0; a < nw; ++a) FluxRow(cv, gp, a, fromFile);
+    BeginFluxHistory(cv, nw, gp.fluxHistory, historyWork);
+    for (int a = 0; a < nw; ++a) FluxRow(cv, gp, a, fromFile, &gp.fluxHistory, &historyWork);
+    std::swap(gp.fluxHistory, historyWork);
 }
 
 void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)

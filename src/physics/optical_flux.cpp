@@ -15,8 +15,7 @@ void OpticalDepths(int N, const double* alpha, const double* width, double* D, d
 
 namespace {
 
-// exp(-x) is exactly zero beyond this depth (the smallest subnormal double is exp(-745.13)).
-constexpr double kUnderflowDepth = 746.0;
+constexpr double kUnderflowDepth = kFluxUnderflowDepth;
 
 }  // namespace
 
@@ -38,7 +37,7 @@ void FluxFromDepths(int N, const double* D, const double* E, double h, const dou
         // Nothing comes back from the far contact: the return factor is exactly 1 (the product
         // is formed in the same order as below, and multiplying by 1 changes no bit).
         const double* inward = side == -1 ? D : E;
-        for (int k = 0; k < N; ++k) flux[k] = h * scale[k] * entering(inward[k]) * repeated;
+        for (int k = 0; k < N; ++k) flux[k] = FluxWithoutReturn(h, scale[k], inward[k], repeated);
         return;
     }
     for (int k = 0; k < N; ++k) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // Photon flux of one wavelength through a one-dimensional device, on plain arrays.
 //
 // The light enters through one contact, is attenuated by the absorption on its way
@@ -17,3 +19,13 @@ void OpticalDepths(int N, const double* alpha, const double* width, double* D, d
 // factor per point (the ratio of density scales of the normalised units).
 void FluxFromDepths(int N, const double* D, const double* E, double h, const double* scale,
                     int side, double R, double Rfront, double* flux);
+
+// Beyond this optical depth exp(-depth) is exactly zero (the smallest subnormal double is exp(-745.13)).
+inline constexpr double kFluxUnderflowDepth = 746.0;
+
+// The flux at a point that no light from the far contact reaches: h the entering flux, scale the
+// point's factor, repeated the sum of the passes between the two contacts.
+inline double FluxWithoutReturn(double h, double scale, double inward, double repeated)
+{
+    return h * scale * (inward > kFluxUnderflowDepth ? 0.0 : std::exp(-inward)) * repeated;
+}
