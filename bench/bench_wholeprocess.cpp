@@ -1,0 +1,191 @@
+// VORNA - one-dimensional thin-film device simulator
+// Whole processes, as a user starts them: `vorna <script>` on Qt's offscreen platform, from a
+// temporary copy of the program folder, timed from start to exit. Beside the time each case
+// reports the processor time of the run (cpu_ms) and, where the machine lets a process count
+// them, the instructions the run executed (instructions, from the hardware counter through
+// perf_event_open, inherited by the child). On a shared machine the time varies twofold; the
+// instruction count does not, and it is what a change of speed is judged on. Where no hardware
+// counter is available the case says so in its label (count them with valgrind's callgrind then).
+//   example        the shipped example script: I-V, C-V, C-f and QE of the CdTe cell under AM1.5G
+//   empty          a script that only quits: the start-up and the end of the program
+//   heterojunction the CdTe/CdS cell under an exponential generation profile read from a file
+//                  (absorption length 1 um, from the right contact), I-V 0 .. 1 V in 51 points
+//   silicon_np     the silicon n+/p diode under a uniform generation from a file, I-V 0 .. 0.7 V in
+//                  71 points
+// No panel is drawn. The program folder is the folder of this executable (the build directory),
+// or VORNA_PROGRAM_DIR.
+#include <benchmark/benchmark.h>
+
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Case {
+    const char* name;
+    const char* script;   // a script of the program folder, or empty: `body` is written instead
+    std::string body;
+};
+
+std::string IVScript(const char* name, const char* definition, const char* generation, double stop, int points)
+{
+    std::ostringstream s;
+    s << "set errorhandling.overwritefile\nload definition " << definition << "\n"
+      << "action workingpoint.temperature 300\naction workingpoint.voltage 0\naction light\n"
+      << "load generation " << generation << "\naction generationfromfile\n"
+      << "action iv.doiv 1\naction iv.startV 0\naction iv.stopV " << stop << "\naction iv.increment "
+      << stop / (points - 1) << "\naction iv.points " << points
+      << "\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\n"
+      << "calculate\nsave result.iv " << name << ".iv\nset quitscript.quitvorna\n";
+    return s.str();
+}
+
+fs::path ProgramFolder()
+{
+    if (const char* dir = std::getenv("VORNA_PROGRAM_DIR"); dir && *dir) return dir;
+    return fs::canonical("/proc/self/exe").parent_path();
+}
+
+// An exponential profile entering through the right contact of a device `thickness` thick; the rows
+// lie off the layer interfaces, so that none of them is taken for a step of the profile.
+std::string ExponentialProfile(double thickness, double absorptionLength, double surfaceRate)
+{
+    std::ostringstream s;
+    s.precision(10);
+    const int rows = 400;
+    for (int i = 0; i <= rows; ++i) {
+        const double x = i == rows ? 1.01 * thickness : (i + 0.37) * thickness / rows;
+        const double depth = std::max(thickness - x, 0.0);
+        s << (i == 0 ? 0.0 : x) << "\t" << surfaceRate * std::exp(-depth / absorptionLength) << "\n";
+    }
+    return s.str();
+}
+
+// A copy of the program folder in a temporary folder, with the cases' generation files; removed at exit.
+struct Folder {
+    fs::path dir;
+    std::string error;
+    Folder()
+    {
+        const fs::path program = ProgramFolder();
+        dir = fs::temp_directory_path() / ("vorna_bench_wholeprocess_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::error_code ec;
+        for (const char* file : {"vorna", "vorna.panels"}) fs::copy(program / file, dir / file, ec);
+        for (const char* sub : {"def", "spectrum", "script"})
+            fs::copy(program / sub, dir / sub, fs::copy_options::recursive, ec);
+        fs::create_directories(dir / "generation");
+        std::ofstream(dir / "generation" / "exponential.gen") << ExponentialProfile(4.525e-6, 1e-6, 1e28);
+        std::ofstream(dir / "generation" / "uniform.gen") << "0\t2.5e25\n50\t2.5e25\n101\t2.5e25\n";
+        if (!fs::exists(dir / "vorna")) error = "no vorna in " + program.string();
+    }
+    ~Folder() { fs::remove_all(dir); }
+};
+
+Folder& TheFolder()
+{
+    static Folder folder;
+    return folder;
+}
+
+double ChildCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
+}
+
+// Counts the user-space instructions of this process's children started while it is open; -1 where
+// the machine offers no such counter.
+struct InstructionCounter {
+    int fd = -1;
+    InstructionCounter()
+    {
+        perf_event_attr attr{};
+        attr.size = sizeof attr;
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.disabled = 1;
+        attr.inherit = 1;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        fd = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+        if (fd >= 0) {
+            ioctl(fd, PERF_EVENT_IOC_RESET, 0);
+            ioctl(fd, PERF_EVENT_IOC_ENABLE, 0);
+        }
+    }
+    ~InstructionCounter()
+    {
+        if (fd >= 0) close(fd);
+    }
+    double read() const
+    {
+        std::uint64_t value = 0;
+        if (fd < 0 || ::read(fd, &value, sizeof value) != static_cast<ssize_t>(sizeof value)) return -1.0;
+        return static_cast<double>(value);
+    }
+};
+
+void BM_WholeProcess(benchmark::State& state, Case c)
+{
+    Folder& folder = TheFolder();
+    if (!folder.error.empty()) {
+        state.SkipWithError(folder.error.c_str());
+        return;
+    }
+    std::string script = c.script;
+    if (script.empty()) {
+        script = std::string(c.name) + ".script";
+        std::ofstream(folder.dir / "script" / script) << c.body;
+    }
+    const std::string command = "cd '" + folder.dir.string() + "' && QT_QPA_PLATFORM=offscreen ./vorna " + script +
+                                " >/dev/null 2>&1";
+    const double cpuBefore = ChildCpuMs();
+    InstructionCounter counter;
+    for (auto _ : state) {
+        const int status = std::system(command.c_str());
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the run failed");
+            return;
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["cpu_ms"] = (ChildCpuMs() - cpuBefore) / n;
+    const double instructions = counter.read();
+    if (instructions >= 0.0)
+        state.counters["instructions"] = instructions / n;
+    else
+        state.SetLabel("no hardware instruction counter here: count with valgrind --tool=callgrind");
+}
+
+BENCHMARK_CAPTURE(BM_WholeProcess, example, Case{"example", "cdte_example.script", ""})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_WholeProcess, empty, Case{"empty", "", "set quitscript.quitvorna\n"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK_CAPTURE(BM_WholeProcess, heterojunction,
+                  Case{"heterojunction", "", IVScript("heterojunction", "CdTe_SnO2_CdS_CdTe.def", "exponential.gen", 1.0, 51)})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_WholeProcess, silicon_np,
+                  Case{"silicon_np", "", IVScript("silicon_np", "Si_pn_homojunction.def", "uniform.gen", 0.7, 71)})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
