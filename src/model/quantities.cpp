@@ -10,7 +10,7 @@ namespace {
 
 using M = MaterialParameters;
 
-const std::array<DeviceQuantity, 18> kQuantities = {{
+const std::array<DeviceQuantity, 34> kQuantities = {{
     {"thickness", "d", "um", FACTOR_THICKNESS, ValueRange::Positive, nullptr, &M::thickness},
     {"eps", "eps", "", 1.0, ValueRange::Positive, &M::eps},
     {"chi", "chi", "eV", 1.0, ValueRange::Any, &M::chi},
@@ -30,6 +30,42 @@ const std::array<DeviceQuantity, 18> kQuantities = {{
     {"c_p_auger", "c_p_auger", "cm6/s", FACTOR_AUGER, ValueRange::NotNegative, &M::c_p_auger},
     // The absorption coefficients of a file or a model; no member of its own (a table of them).
     {"absorption", "absorption", "/cm", FACTOR_ABSORPTION, ValueRange::NotNegative},
+
+    // A surface recombination velocity of 0 makes a contact blocking for that carrier.
+    {"Sn", "Sn", "cm/s", FACTOR_VELOCITY, ValueRange::NotNegative, nullptr, nullptr, QuantityRecord::Contact},
+    {"Sp", "Sp", "cm/s", FACTOR_VELOCITY, ValueRange::NotNegative, nullptr, nullptr, QuantityRecord::Contact},
+
+    // Capture cross sections may be 0 one at a time (a level that captures one carrier only);
+    // the readers and set refuse a level left without any capture on their own.
+    {"Nt", "Nt", "/cm3", FACTOR_DENSITY, ValueRange::NotNegative, nullptr, nullptr, QuantityRecord::BulkDefect},
+    {"sigma_n", "sigma_n", "cm2", FACTOR_CROSS_SECTION, ValueRange::NotNegative, nullptr, nullptr,
+     QuantityRecord::BulkDefect},
+    {"sigma_p", "sigma_p", "cm2", FACTOR_CROSS_SECTION, ValueRange::NotNegative, nullptr, nullptr,
+     QuantityRecord::BulkDefect},
+    // The optical and charge-state cross sections of a defect, and its older density lines.
+    {"sigma_opt", "sigma_opt", "cm2", FACTOR_CROSS_SECTION, ValueRange::NotNegative, nullptr, nullptr,
+     QuantityRecord::BulkDefect},
+    {"Nleft", "Nleft", "/cm3", FACTOR_DENSITY, ValueRange::NotNegative, nullptr, nullptr, QuantityRecord::BulkDefect},
+    {"Nright", "Nright", "/cm3", FACTOR_DENSITY, ValueRange::NotNegative, nullptr, nullptr,
+     QuantityRecord::BulkDefect},
+
+    {"Ntotal", "Nt", "/cm3", FACTOR_DENSITY, ValueRange::NotNegative, nullptr, nullptr, QuantityRecord::Metastable},
+    {"sigma_acc_n", "sigma_acc_n", "cm2", FACTOR_CROSS_SECTION, ValueRange::NotNegative, nullptr, nullptr,
+     QuantityRecord::Metastable},
+    {"sigma_acc_p", "sigma_acc_p", "cm2", FACTOR_CROSS_SECTION, ValueRange::NotNegative, nullptr, nullptr,
+     QuantityRecord::Metastable},
+    {"sigma_don_n", "sigma_don_n", "cm2", FACTOR_CROSS_SECTION, ValueRange::NotNegative, nullptr, nullptr,
+     QuantityRecord::Metastable},
+    {"sigma_don_p", "sigma_don_p", "cm2", FACTOR_CROSS_SECTION, ValueRange::NotNegative, nullptr, nullptr,
+     QuantityRecord::Metastable},
+
+    // An interface defect's density is a sheet density, given as its peak (N) or its total.
+    {"N", "N", "/cm2", FACTOR_SHEET_DENSITY, ValueRange::NotNegative, nullptr, nullptr,
+     QuantityRecord::InterfaceDefect},
+    {"sigma_n", "sigma_nleft", "cm2", FACTOR_CROSS_SECTION, ValueRange::NotNegative, nullptr, nullptr,
+     QuantityRecord::InterfaceDefect},
+    {"sigma_p", "sigma_pleft", "cm2", FACTOR_CROSS_SECTION, ValueRange::NotNegative, nullptr, nullptr,
+     QuantityRecord::InterfaceDefect},
 }};
 
 std::string Number(double v)
@@ -41,10 +77,10 @@ std::string Number(double v)
 
 }  // namespace
 
-const DeviceQuantity* FindDeviceQuantity(std::string_view name)
+const DeviceQuantity* FindDeviceQuantity(std::string_view name, QuantityRecord record)
 {
     for (const DeviceQuantity& q : kQuantities)
-        if (name == q.name || name == q.fileKey) return &q;
+        if (q.record == record && (name == q.name || name == q.fileKey)) return &q;
     return nullptr;
 }
 

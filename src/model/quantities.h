@@ -20,6 +20,16 @@ enum class ValueRange {
                    // mobilities, masses, velocities (quantities that are divided by)
 };
 
+// The record a quantity belongs to. Records share key names ("Relative electron mass" of a layer
+// and of a contact), so a quantity is looked up within its record.
+enum class QuantityRecord {
+    Material,         // a layer's material
+    Contact,          // a front or back contact
+    BulkDefect,       // a defect of a layer (each of its levels)
+    Metastable,       // a metastable transition between two defects of a layer
+    InterfaceDefect,  // a defect at an interface between two layers
+};
+
 struct DeviceQuantity {
     const char* name;       // the quantity, as reports name it
     const char* fileKey;    // the key of its line in a definition or material file (SI units there)
@@ -29,10 +39,11 @@ struct DeviceQuantity {
     // The member of a layer's material that holds it: a graded profile or a plain number.
     Profile MaterialParameters::*profile = nullptr;
     double MaterialParameters::*number = nullptr;
+    QuantityRecord record = QuantityRecord::Material;
 };
 
-// The quantity of the given name or file key (exact); nullptr when none.
-const DeviceQuantity* FindDeviceQuantity(std::string_view name);
+// The quantity of the given name or file key (exact) in the record; nullptr when none.
+const DeviceQuantity* FindDeviceQuantity(std::string_view name, QuantityRecord record = QuantityRecord::Material);
 
 // True when the value is finite and within the range.
 bool InValueRange(double value, ValueRange range);

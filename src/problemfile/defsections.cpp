@@ -262,9 +262,9 @@ void CellSectionReader::ContactLine(bool front) {
         ct.flatband = 0;
         fiMSeen_ = true;
     } else if (BeginsWithNoCase(l, "Sn")) {
-        CheckedReal(l, ct.Sn);
+        CheckedReal(l, ct.Sn, FindDeviceQuantity("Sn", QuantityRecord::Contact)->range);
     } else if (BeginsWithNoCase(l, "Sp")) {
-        CheckedReal(l, ct.Sp);
+        CheckedReal(l, ct.Sp, FindDeviceQuantity("Sp", QuantityRecord::Contact)->range);
     } else if (BeginsWithNoCase(l, "optical filter")) {
         ct.filterOn = 1;
         if (ContainsNoCase(l, "transmission")) ct.filterTransmission = 1;
@@ -299,8 +299,11 @@ void CellSectionReader::ContactDone(bool front) {
 
 namespace {
 
-// The range of a layer quantity, from the one table of device quantities.
-ValueRange RangeOf(const char* name) { return FindDeviceQuantity(name)->range; }
+// The range of a quantity, from the one table of device quantities.
+ValueRange RangeOf(const char* name, QuantityRecord record = QuantityRecord::Material)
+{
+    return FindDeviceQuantity(name, record)->range;
+}
 
 }  // namespace
 
@@ -447,8 +450,9 @@ void CellSectionReader::BulkLine() {
         double v = 0.0;
         if (CheckedReal(l, v, range)) all([&](BulkRecombinationParameters& r) { r.*field = v; });
     };
-    constexpr ValueRange kCrossSection = ValueRange::NotNegative;
-    constexpr ValueRange kDensity = ValueRange::NotNegative;
+    const ValueRange kCrossSection = RangeOf("sigma_n", QuantityRecord::BulkDefect);
+    const ValueRange kOpticalCrossSection = RangeOf("sigma_opt", QuantityRecord::BulkDefect);
+    const ValueRange kDensity = RangeOf("Nt", QuantityRecord::BulkDefect);
 
     // Keys of the whole defect, stored into all four level records.
     for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) levels[k].levelnumber = k;
@@ -463,17 +467,17 @@ void CellSectionReader::BulkLine() {
             r.numberOfLevels = count;
         });
     } else if (anyCase("sigma_n_opt")) {
-        realForAll(&BulkRecombinationParameters::sigma_n_opt, kCrossSection);
+        realForAll(&BulkRecombinationParameters::sigma_n_opt, kOpticalCrossSection);
     } else if (anyCase("sigma_p_opt")) {
-        realForAll(&BulkRecombinationParameters::sigma_p_opt, kCrossSection);
+        realForAll(&BulkRecombinationParameters::sigma_p_opt, kOpticalCrossSection);
     } else if (anyCase("sigma_n_plus")) {
-        realForAll(&BulkRecombinationParameters::sigma_n_plus, kCrossSection);
+        realForAll(&BulkRecombinationParameters::sigma_n_plus, kOpticalCrossSection);
     } else if (anyCase("sigma_n_zero")) {
-        realForAll(&BulkRecombinationParameters::sigma_n_zero, kCrossSection);
+        realForAll(&BulkRecombinationParameters::sigma_n_zero, kOpticalCrossSection);
     } else if (anyCase("sigma_p_zero")) {
-        realForAll(&BulkRecombinationParameters::sigma_p_zero, kCrossSection);
+        realForAll(&BulkRecombinationParameters::sigma_p_zero, kOpticalCrossSection);
     } else if (anyCase("sigma_p_min")) {
-        realForAll(&BulkRecombinationParameters::sigma_p_min, kCrossSection);
+        realForAll(&BulkRecombinationParameters::sigma_p_min, kOpticalCrossSection);
     } else if (anyCase("energy distribution")) {
         const int d = LastTableWordInLine(l, energyDistrTypeStringsSaveAndLoad.data(), NENERGYDISTRTYPE);
         if (d >= 0) all([&](BulkRecombinationParameters& r) { r.energy.distribution = d; });
@@ -525,11 +529,11 @@ void CellSectionReader::BulkLine() {
         realForAll(&BulkRecombinationParameters::Lkar, ValueRange::Any);
         olderDensity_ = true;
     } else if (!densityLine_ && anyCase("Nleft")) {
-        realForAll(&BulkRecombinationParameters::Nleft, kDensity);
+        realForAll(&BulkRecombinationParameters::Nleft, RangeOf("Nleft", QuantityRecord::BulkDefect));
         olderDensity_ = true;
         nleftMark_ = true;
     } else if (!densityLine_ && anyCase("Nright")) {
-        realForAll(&BulkRecombinationParameters::Nright, kDensity);
+        realForAll(&BulkRecombinationParameters::Nright, RangeOf("Nright", QuantityRecord::BulkDefect));
         olderDensity_ = true;
         nrightMark_ = true;
     }
@@ -581,7 +585,8 @@ void CellSectionReader::BulkLine() {
     } else if (anyCase("sigma_n")) {
         captures(list(kCrossSection, [](BulkRecombinationParameters& r, double v) { r.sigma_n = v; }));
     } else if (anyCase("sigma_p")) {
-        captures(list(kCrossSection, [](BulkRecombinationParameters& r, double v) { r.sigma_p = v; }));
+        captures(list(RangeOf("sigma_p", QuantityRecord::BulkDefect),
+                      [](BulkRecombinationParameters& r, double v) { r.sigma_p = v; }));
     } else if (anyCase("Et")) {
         list(ValueRange::Any, [](BulkRecombinationParameters& r, double v) { r.energy.Et = v; });
     } else {
@@ -700,7 +705,7 @@ void CellSectionReader::MetastableLine() {
         target = v;
     };
     if (key("Nt(x)") || key("Nt(y)")) {
-        ReadProfile(m.Ntotal, ValueRange::NotNegative);
+        ReadProfile(m.Ntotal, RangeOf("Ntotal", QuantityRecord::Metastable));
     } else if (key("DonorDefect")) {
         checkedInt(m.DonorDefect, -1, MAX_BULK_DEFECTS - 1, "donor defect");
     } else if (key("AcceptorDefect")) {
@@ -727,13 +732,13 @@ void CellSectionReader::MetastableLine() {
             m.EactComputed[i] = static_cast<std::int8_t>(flags[i]);
         }
     } else if (key("sigma_acc_n")) {
-        CheckedReal(l, m.sigma_acc_n, ValueRange::NotNegative);
+        CheckedReal(l, m.sigma_acc_n, RangeOf("sigma_acc_n", QuantityRecord::Metastable));
     } else if (key("sigma_acc_p")) {
-        CheckedReal(l, m.sigma_acc_p, ValueRange::NotNegative);
+        CheckedReal(l, m.sigma_acc_p, RangeOf("sigma_acc_p", QuantityRecord::Metastable));
     } else if (key("sigma_don_n")) {
-        CheckedReal(l, m.sigma_don_n, ValueRange::NotNegative);
+        CheckedReal(l, m.sigma_don_n, RangeOf("sigma_don_n", QuantityRecord::Metastable));
     } else if (key("sigma_don_p")) {
-        CheckedReal(l, m.sigma_don_p, ValueRange::NotNegative);
+        CheckedReal(l, m.sigma_don_p, RangeOf("sigma_don_p", QuantityRecord::Metastable));
     } else if (key("Eact_EE")) {
         CheckedReal(l, m.Eact_EE);
     } else if (key("Eact_HC")) {
@@ -772,8 +777,8 @@ void CellSectionReader::InterfaceDefectLine() {
     const std::string& l = Line();
     auto anyCase = [&](const char* key) { return BeginsWithNoCase(l, key); };
     // A trap that captures from neither side emits nothing either: its occupation would be 0/0.
-    auto crossSection = [&](double& target) {
-        CheckedReal(l, target, ValueRange::NotNegative);
+    auto crossSection = [&](double& target, const char* quantity) {
+        CheckedReal(l, target, RangeOf(quantity, QuantityRecord::InterfaceDefect));
         if (x.sigma_nleft == 0.0 && x.sigma_nright == 0.0 && x.sigma_pleft == 0.0 && x.sigma_pright == 0.0)
             RefuseValue(l, "leaves the interface defect without capture (its four capture cross sections are 0)");
     };
@@ -783,13 +788,13 @@ void CellSectionReader::InterfaceDefectLine() {
         const int type = LastTableWordInLine(l, defectTypeStringsSaveAndLoad.data(), NDEFECTTYPE);
         if (type >= 0) x.type = type;
     } else if (anyCase("sigma_nleft")) {
-        crossSection(x.sigma_nleft);
+        crossSection(x.sigma_nleft, "sigma_n");
     } else if (anyCase("sigma_nright")) {
-        crossSection(x.sigma_nright);
+        crossSection(x.sigma_nright, "sigma_n");
     } else if (anyCase("sigma_pleft")) {
-        crossSection(x.sigma_pleft);
+        crossSection(x.sigma_pleft, "sigma_p");
     } else if (anyCase("sigma_pright")) {
-        crossSection(x.sigma_pright);
+        crossSection(x.sigma_pright, "sigma_p");
     } else if (anyCase("Tunneling to trap")) {
         CheckedInt(l, x.tunnelingToTrap);
         AllowTunnelling(x.tunnelingToTrap, &ConvergenceParameters::Tunneliface_allowed);
@@ -816,7 +821,7 @@ void CellSectionReader::InterfaceDefectLine() {
         if (ContainsNoCase(l, "valenceband")) x.energy.distribution = ENERGYDISTR_VBTAIL;
         if (ContainsNoCase(l, "conductionband")) x.energy.distribution = ENERGYDISTR_CBTAIL;
     } else if (anyCase("N")) {
-        CheckedReal(l, x.N, ValueRange::NotNegative);
+        CheckedReal(l, x.N, RangeOf("N", QuantityRecord::InterfaceDefect));
     }
 }
 

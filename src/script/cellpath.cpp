@@ -84,6 +84,32 @@ double Evaluate(const std::string& valueText, const std::string& scriptLine)
     return ScriptValueToNumerical(v, theScript, scriptLine);
 }
 
+// A value set for a device quantity of a defect or contact: nothing when it could not be read
+// (reported already) or lies outside the quantity's range (reported here), so that nothing is stored.
+std::optional<double> RangedValue(const std::string& valueText, const std::string& scriptLine, const char* quantity,
+                                  QuantityRecord record)
+{
+    const int failures = ScriptFailureCount();
+    const double v = Evaluate(valueText, scriptLine);
+    if (ScriptFailureCount() != failures) return std::nullopt;
+    if (std::optional<std::string> refusal = QuantityRefusal(*FindDeviceQuantity(quantity, record), v)) {
+        ReportCommandFailure("Error whilst processing set command in script",
+                             "Script command: " + scriptLine + "\n" + *refusal + ": not set\n" + ScriptPlace());
+        return std::nullopt;
+    }
+    return v;
+}
+
+// A level or trap that would capture no carrier at all is refused, as the definition reader
+// refuses it: its occupation would be 0/0.
+void RefuseNoCapture(const std::string& scriptLine, const std::string& what)
+{
+    ReportCommandFailure("Error whilst processing set command in script",
+                         "Script command: " + scriptLine + "\n" + what +
+                             " would capture no carrier (all its capture cross sections 0): not set\n" +
+                             ScriptPlace());
+}
+
 // A peak density read by the get command (recomputed from the density at each get).
 double peakDensityHolder = 0.0;
 
@@ -99,8 +125,12 @@ CellFieldRef ContactPath(int& kind, const std::string& first, const std::string&
                "contact side not recognised" + first);
         return None(kind);
     }
-    if (Begins(second, "sn")) return RealField(kind, &c->Sn);
-    if (Begins(second, "sp")) return RealField(kind, &c->Sp);
+    if (Begins(second, "sn") || Begins(second, "sp")) {
+        const bool electrons = Begins(second, "sn");
+        CellFieldRef field = RealField(kind, electrons ? &c->Sn : &c->Sp);
+        field.quantity = FindDeviceQuantity(electrons ? "Sn" : "Sp", QuantityRecord::Contact);
+        return field;
+    }
     if (Begins(second, "work")) return RealField(kind, &c->Fi_m);
     if (Begins(second, "flat")) {
         if (third.empty()) {
@@ -261,15 +291,25 @@ CellFieldRef DefectPath(LayerParameters& layer, int& kind, const std::string& se
             return None(kind);
         }
         if (electron || hole) {
-            const double v = Evaluate(valueText, scriptLine);
-            each([&](BulkRecombinationParameters& l) { (electron ? l.sigma_n : l.sigma_p) = v; });
+            const std::optional<double> v =
+                RangedValue(valueText, scriptLine, electron ? "sigma_n" : "sigma_p", QuantityRecord::BulkDefect);
+            if (!v) return None(kind);
+            for (int k = 0; k < n; ++k) {
+                const BulkRecombinationParameters& l = levels[static_cast<std::size_t>(k)];
+                if (*v == 0.0 && (electron ? l.sigma_p : l.sigma_n) == 0.0) {
+                    RefuseNoCapture(scriptLine, Fmt("level %i", k + 1));
+                    return None(kind);
+                }
+            }
+            each([&](BulkRecombinationParameters& l) { (electron ? l.sigma_n : l.sigma_p) = *v; });
         }
         return None(kind);
     }
     if (Begins(third, "Ntotal")) {
         if (!set) return RealField(kind, &ProfileValue(levels[0].Nt));
-        const double v = Evaluate(valueText, scriptLine);
-        each([&](BulkRecombinationParameters& l) { StoreDensity(l.Nt, layer, v); });
+        const std::optional<double> v = RangedValue(valueText, scriptLine, "Nt", QuantityRecord::BulkDefect);
+        if (!v) return None(kind);
+        each([&](BulkRecombinationParameters& l) { StoreDensity(l.Nt, layer, *v); });
         return None(kind);
     }
     if (Begins(third, "Npeak")) {
@@ -277,7 +317,9 @@ CellFieldRef DefectPath(LayerParameters& layer, int& kind, const std::string& se
             peakDensityHolder = levels[0].energy.peakToTotal * ProfileValue(levels[0].Nt);
             return RealField(kind, &peakDensityHolder);
         }
-        const double v = Evaluate(valueText, scriptLine);
+        const std::optional<double> peak = RangedValue(valueText, scriptLine, "Nt", QuantityRecord::BulkDefect);
+        if (!peak) return None(kind);
+        const double v = *peak;
         for (int k = 0; k < n; ++k) {
             if (!(levels[static_cast<std::size_t>(k)].energy.peakToTotal > 0.0)) {
                 Refuse("Error whilst processing set/get bulkdefect command in script", scriptLine,
@@ -337,7 +379,8 @@ CellFieldRef MetaDefectPath(LayerParameters& layer, int& kind, const std::string
     }
     if (Begins(third, "Ntotal")) {
         if (!set) return RealField(kind, &ProfileValue(t.Ntotal));
-        StoreDensity(t.Ntotal, layer, Evaluate(valueText, scriptLine));
+        const std::optional<double> v = RangedValue(valueText, scriptLine, "Ntotal", QuantityRecord::Metastable);
+        if (v) StoreDensity(t.Ntotal, layer, *v);
         return None(kind);
     }
     Refuse("Error whilst processing set/get bulkdefect command in script", scriptLine,
@@ -480,22 +523,33 @@ CellFieldRef InterfaceDefectPath(InterfaceParameters& iface, int& kind, const st
             return None(kind);
         }
         if (electron || hole) {
-            const double v = Evaluate(valueText, scriptLine);
-            if (electron) d.sigma_nleft = d.sigma_nright = v;
-            else d.sigma_pleft = d.sigma_pright = v;
+            const std::optional<double> v =
+                RangedValue(valueText, scriptLine, electron ? "sigma_n" : "sigma_p", QuantityRecord::InterfaceDefect);
+            if (!v) return None(kind);
+            const bool otherCaptures = electron ? (d.sigma_pleft != 0.0 || d.sigma_pright != 0.0)
+                                                : (d.sigma_nleft != 0.0 || d.sigma_nright != 0.0);
+            if (*v == 0.0 && !otherCaptures) {
+                RefuseNoCapture(scriptLine, "the interface defect");
+                return None(kind);
+            }
+            if (electron) d.sigma_nleft = d.sigma_nright = *v;
+            else d.sigma_pleft = d.sigma_pright = *v;
         }
         return None(kind);
     }
     if (Begins(third, "Ntotal")) {
         if (!set) return RealField(kind, &d.Ntot);
-        const double v = Evaluate(valueText, scriptLine);
-        d.Ntot = v;
-        d.N = d.energy.peakToTotal * v;
+        const std::optional<double> v = RangedValue(valueText, scriptLine, "N", QuantityRecord::InterfaceDefect);
+        if (!v) return None(kind);
+        d.Ntot = *v;
+        d.N = d.energy.peakToTotal * *v;
         return None(kind);
     }
     if (Begins(third, "Npeak")) {
         if (!set) return RealField(kind, &d.N);
-        const double v = Evaluate(valueText, scriptLine);
+        const std::optional<double> peak = RangedValue(valueText, scriptLine, "N", QuantityRecord::InterfaceDefect);
+        if (!peak) return None(kind);
+        const double v = *peak;
         if (!(d.energy.peakToTotal > 0.0)) {
             Refuse("Error whilst processing set/get IF defect command in script", scriptLine,
                    "the defect has no peak-to-total ratio: Npeak cannot be converted");
