@@ -257,6 +257,13 @@ TEST_F(Refusals, SetHoldsDeviceQuantitiesToTheirRanges)
         {"set layer1.NC.uniform 1e308", "Nc: 1e+308 lies outside its range"},
         {"set layer1.mun.uniform -3", "mu_n: -3 lies outside its range"},
         {"set layer1.ND.uniform -1", "Nd: -1 lies outside its range (0 or more /cm3)"},
+        {"set contactleft.sn -1", "Sn: -1 lies outside its range (0 or more cm/s)"},
+        {"set contactright.sp nan", "contactright.sp nan"},
+        {"set layer1.defect1.Ntotal -1e14", "Nt: -1e+14 lies outside its range (0 or more /cm3)"},
+        {"set layer1.defect1.Npeak inf", "layer1.defect1.Npeak inf"},
+        {"set layer1.defect1.capture.electron -1e-15", "sigma_n: -1e-15 lies outside its range (0 or more cm2)"},
+        {"set layer1.defect1.capture.hole nan", "layer1.defect1.capture.hole nan"},
+        {"set layer1.metadefect1.Ntotal -1", "Ntotal: -1 lies outside its range"},
         // A field of no listed quantity still takes finite numbers only.
         {"set contactleft.work inf", "contactleft.work inf"},
     };
@@ -276,6 +283,74 @@ TEST_F(Refusals, SetHoldsDeviceQuantitiesToTheirRanges)
                   "\nload definition " + saved + "\n"),
               0)
         << log;
+}
+
+// The contact, defect and interface quantities of a definition file are held to the same ranges
+// as set holds them to: densities, capture cross sections and surface recombination velocities
+// are 0 or more (0 itself is a blocking contact or a level that captures one carrier only).
+TEST_F(ReaderRefusals, DefinitionFileContactAndDefectQuantities)
+{
+    std::string def = ReadFile(std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def");
+    ASSERT_FALSE(def.empty());
+    // An interface defect between the first two layers, which the shipped file has none of.
+    const std::size_t iface = def.find("interfacename : CdTe/CdS");
+    const std::size_t nextLayer = def.find("\nlayer\n", iface);
+    ASSERT_NE(nextLayer, std::string::npos);
+    def.insert(nextLayer + 1, "interface recombination\n\ntype : acceptor\nsigma_nleft : 1.000e-18 [m^2]\n"
+                              "sigma_nright : 1.000e-18 [m^2]\nsigma_pleft : 1.000e-18 [m^2]\n"
+                              "sigma_pright : 1.000e-18 [m^2]\nenergy distribution : single\n"
+                              "Reference for defect energy :  4\nEt :  0.65 [eV]\nEkar :  0.10 [eV]\n"
+                              "N : 1.000e+15 [/m^2]\n\n");
+    // The file with its first line beginning with `from` replaced by `to`.
+    const auto with = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = def.find("\n" + from);
+        EXPECT_NE(at, std::string::npos) << from;
+        std::string changed = def;
+        changed.replace(at + 1, changed.find('\n', at + 1) - at - 1, to);
+        return changed;
+    };
+    const std::string nt = "Nt(y) :\t 2.000000e+20";
+    Check("definition", "def",
+          {{"a good file with an interface defect", def, 0, ""},
+           {"Sn 0: a blocking contact", with("Sn :", "Sn : 0 [m/s]"), 0, ""},
+           {"sigma_n 0 of a level that still captures holes", with("sigma_n :", "sigma_n : 0 [m^2]"), 0, ""},
+           {"a negative Sn", with("Sn :", "Sn : -1e5 [m/s]"), 1, "must not be negative (read -100000)"},
+           {"Sp nan", with("Sp :", "Sp : nan [m/s]"), 1, "\"Sp\" is not a finite number"},
+           {"a negative defect density", with(nt, "Nt(y) :\t -2e20 -2e20 -2e20 1 1 -2e20 -2e20 0 0 [/m^3]"), 1,
+            "must not be negative"},
+           {"a negative capture cross section", with("sigma_p :", "sigma_p : -1e-19 [m^2]"), 1,
+            "must not be negative (read -1e-19)"},
+           {"sigma_p 0 of a level that still captures electrons", with("sigma_p :", "sigma_p : 0 [m^2]"), 0, ""},
+           {"a negative interface cross section", with("sigma_pright :", "sigma_pright : -1e-18 [m^2]"), 1,
+            "must not be negative"},
+           {"an interface density inf", with("N :", "N : inf [/m^2]"), 1, "\"N\" is not a finite number"}});
+
+    // set holds the interface defect to the same ranges, and stores nothing it refuses.
+    const std::string file = write("iface.def", def);
+    const std::string saved = (dir / "saved.def").string();
+    const std::string load = "load definition " + file + "\n";
+    ASSERT_EQ(run(load + "save setting.definition " + saved + "\n"), 0) << log;
+    const std::string before = Body(ReadFile(saved));
+    const struct {
+        const char* line;
+        const char* logged;
+    } sets[] = {
+        {"set interface1.IFdefect1.capture.electron -1e-14", "sigma_n: -1e-14 lies outside its range (0 or more cm2)"},
+        {"set interface1.IFdefect1.Ntotal -1e11", "N: -1e+11 lies outside its range (0 or more /cm2)"},
+        {"set interface1.IFdefect1.Npeak nan", "IFdefect1.Npeak nan"},
+    };
+    for (const auto& c : sets) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(run(load + c.line + "\nsave setting.definition " + saved + "\n"), 1);
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_TRUE(Body(ReadFile(saved)) == before);
+    }
+    // A trap may lose its electron capture, but not all of it: the file written must read back.
+    EXPECT_EQ(run(load + "set interface1.IFdefect1.capture.electron 0\nset interface1.IFdefect1.capture.hole 0\n"
+                  "save setting.definition " + saved + "\nload definition " + saved + "\n"),
+              1);
+    EXPECT_NE(log.find("would capture no carrier"), std::string::npos) << log;
+    EXPECT_EQ(run("load definition " + saved + "\n"), 0) << log;
 }
 
 // A file-size limit ends no run: the save that passes it fails like a full disk, the file keeps
