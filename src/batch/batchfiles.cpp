@@ -429,7 +429,7 @@ int SetBatchFromFile(std::string path)
 
 int LoadBatchSettings(int, int, int event, void*, int, int)
 {
-    if (event != EVENT_COMMIT && event != EVENT_LEFT_CLICK) return 0;
+    if (event != EVENT_LEFT_CLICK) return 0;
     std::string path;
     if (FileSelectPopup(GetProjectDir() + "/bdf", "*.sbf", "*.VORNABatchFile; *.sbf",
                         "Select a file with VORNA batch settings", 0, 0, 0, 1, 0, &path) != 1)
@@ -440,7 +440,7 @@ int LoadBatchSettings(int, int, int event, void*, int, int)
 
 int SaveBatchSettings(int, int, int event, void*, int, int)
 {
-    if (event != EVENT_COMMIT && event != EVENT_LEFT_CLICK) return 0;
+    if (event != EVENT_LEFT_CLICK) return 0;
     std::string path;
     if (FileSelectPopup(GetProjectDir() + "/bdf", "*.sbf", "*.sbf; *.batch", "Select a file to save the VORNA batch settings",
                         1, 0, 0, 1, 1, &path) <= 0)

@@ -300,7 +300,7 @@ int LoadRecordSettings(int, int, int event, void*, int, int)
 
 int SaveRecordSettings(int, int, int event, void*, int, int)
 {
-    if (event != EVENT_COMMIT && event != EVENT_LEFT_CLICK) return 0;
+    if (event != EVENT_LEFT_CLICK) return 0;
     std::string path;
     if (FileSelectPopup(GetProjectDir() + "/bdf", "*.srf", "*.srf; *.record", "Select a file to save the VORNA record settings",
                         1, 0, 0, 1, 1, &path) <= 0)

@@ -420,7 +420,6 @@ void EditInterface(int j)
 int Editlayers(int, int control, int event, void*, int, int)
 {
     if (event != EVENT_LEFT_CLICK && event != EVENT_RIGHT_CLICK && event != EVENT_COMMIT) return 1;
-    // The front end delivers a click on a button as its commit: a commit acts as a left click.
     const bool right = event == EVENT_RIGHT_CLICK;
     int i = LayerOfControl(control);
     const int j = InterfaceOfControl(control);

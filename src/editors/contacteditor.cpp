@@ -127,8 +127,7 @@ int BrowseFilterFile(int, int, int event, void*, int, int)
 
 int EditContact(int, int control, int event, void*, int, int)
 {
-    // The front end delivers a click on a button as its commit.
-    if (event != EVENT_LEFT_CLICK && event != EVENT_COMMIT) return 0;
+    if (event != EVENT_LEFT_CLICK) return 0;
     const int n = std::clamp(current_cell.numberOfLayers, 0, MAX_LAYERS);
     if (n == 0) {
         MessagePopup("Warning", "Please define first at least one layer before defining a contact");

@@ -681,7 +681,7 @@ void MakeBlueButtonTree()
 
 int BlueButton(int, int, int event, void*, int, int)
 {
-    if (event != EVENT_LEFT_CLICK && event != EVENT_COMMIT) return 0;
+    if (event != EVENT_LEFT_CLICK) return 0;
     const std::array<std::pair<int, int>, 3> blue = {{{cellpanelhandle, PANEL_CELL_BLUEBUTTON},
                                                       {layerdefpanelhandle, PANEL_LAYERDEF_BLUEBUTTON},
                                                       {ifpanelhandle, PANEL_IF_BLUEBUTTON}}};

@@ -1,5 +1,7 @@
 #include "gui/views.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,9 +15,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -173,6 +177,44 @@ namespace {
 
 QString Q(const std::string& s) { return DisplayText(s); }
 
+// The code of a key press as the callbacks know it; 0 for keys that reach no callback.
+int KeyCode(const QKeyEvent& key) {
+    int code = 0;
+    switch (key.key()) {
+    case Qt::Key_Up: code = VAL_UP_ARROW_VKEY; break;
+    case Qt::Key_Down: code = VAL_DOWN_ARROW_VKEY; break;
+    case Qt::Key_Left: code = VAL_LEFT_ARROW_VKEY; break;
+    case Qt::Key_Right: code = VAL_RIGHT_ARROW_VKEY; break;
+    case Qt::Key_F3: code = VAL_F3_VKEY; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: code = '\r'; break;
+    case Qt::Key_Escape: code = 0x1b; break;
+    default: {
+        if (key.key() >= Qt::Key_Space && key.key() <= Qt::Key_AsciiTilde) {
+            const QString t = key.text();
+            code = !t.isEmpty() && t[0].unicode() >= 0x20 && t[0].unicode() < 0x7F ? t[0].unicode() : key.key();
+        }
+        break;
+    }
+    }
+    if (code != 0 && (key.modifiers() & Qt::ControlModifier)) {
+        // With Ctrl held a letter arrives as its capital.
+        if (key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z) code = key.key();
+        code |= VAL_MENUKEY_MODIFIER;
+    }
+    return code;
+}
+
+// Hands the events of a field (and of its viewport) to its view before the field sees them.
+class EventTap : public QObject {
+public:
+    explicit EventTap(ControlView* view) : QObject(view), view_(view) {}
+    bool eventFilter(QObject*, QEvent* event) override { return view_->userEvent(event); }
+
+private:
+    ControlView* view_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -188,7 +230,7 @@ ControlView::ControlView(int panel, int control, CtrlKind kind, QWidget* parent)
     layout_->setSpacing(2);
 }
 
-void ControlView::setField(QWidget* field, bool rightClick) {
+void ControlView::setField(QWidget* field, bool events) {
     field_ = field;
     if (hasCaption()) {
         caption_ = new QLabel(box_);
@@ -208,14 +250,99 @@ void ControlView::setField(QWidget* field, bool rightClick) {
         unit_->hide();
         h->addWidget(unit_);
         layout_->addWidget(row, 1);
+        fieldHolder_ = row;
     } else {
         layout_->addWidget(field_, 1);
+        fieldHolder_ = field_;
     }
-    if (rightClick) {
-        field_->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(field_, &QWidget::customContextMenuRequested, this, [this](const QPoint&) {
-            input([this] { return SimulateEvent(panel_, control_, EVENT_RIGHT_CLICK); });
-        });
+    if (events) {
+        // The right button belongs to the program's callbacks, not to a menu of the widget.
+        field_->setContextMenuPolicy(Qt::PreventContextMenu);
+        auto* tap = new EventTap(this);
+        field_->installEventFilter(tap);
+        // Scrolled views take the mouse on their viewport.
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(field_)) area->viewport()->installEventFilter(tap);
+    }
+}
+
+int ControlView::captionOverflow(int width) const {
+    if (!caption_ || caption_->isHidden() || caption_->text().isEmpty()) return 0;
+    int need = 0;
+    for (const QString& line : caption_->text().split('\n'))
+        need = std::max(need, caption_->fontMetrics().horizontalAdvance(line) + 2);
+    return std::max(0, need - width);
+}
+
+void ControlView::setBoxWidth(int width, int fieldWidth) {
+    if (!fieldHolder_) return;
+    fieldHolder_->setMaximumWidth(width > fieldWidth ? fieldWidth : QWIDGETSIZE_MAX);
+    layout_->setAlignment(fieldHolder_, width > fieldWidth ? Qt::AlignLeft : Qt::Alignment());
+    box_->resize(width, box_->height());
+}
+
+bool ControlView::userEvent(QEvent* event) {
+    if (updating_ || !field_) return false;
+    auto deliver = [this](int e, int data1 = 0) {
+        return input([&] { return SimulateEvent(panel_, control_, e, data1); });
+    };
+    const bool button = kind_ == CtrlKind::CommandButton || kind_ == CtrlKind::PictureButton;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (UserCanOperate(panel_, control_) != 0) return false;   // Qt shows it dimmed and drops it
+        if (mouse->button() == Qt::RightButton) {
+            deliver(EVENT_RIGHT_CLICK);
+            return true;
+        }
+        if (mouse->button() != Qt::LeftButton) return false;
+        clickDelivered_ = false;
+        QPointer<QWidget> field = field_;
+        const int r = deliver(EVENT_LEFT_CLICK);
+        // Swallowed, or the window went away, or the button came up in a dialog the callback opened: the
+        // field never sees this press, so nothing follows it.
+        const bool released = FrontEndInteractive() && !(QGuiApplication::mouseButtons() & Qt::LeftButton);
+        if (r != 0 || !field || !field->isVisible() || released) {
+            if (auto* b = qobject_cast<QAbstractButton*>(field.data())) b->setDown(false);
+            return true;
+        }
+        clickDelivered_ = true;
+        return false;
+    }
+    case QEvent::MouseButtonDblClick: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (UserCanOperate(panel_, control_) != 0) return false;
+        if (mouse->button() == Qt::RightButton) {
+            deliver(EVENT_RIGHT_DOUBLE_CLICK);
+            return true;
+        }
+        if (mouse->button() != Qt::LeftButton) return false;
+        // Lists and trees report the item double-clicked themselves.
+        if (kind_ == CtrlKind::ListBox || kind_ == CtrlKind::Tree) return false;
+        const int r = deliver(EVENT_LEFT_DOUBLE_CLICK);
+        // A button's second press is the double click, not a second click.
+        return r != 0 || button;
+    }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: {
+        // Focus that the user moves inside the panel; a window that comes or goes (a dialog) moves none.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
+        if (event->type() == QEvent::FocusOut) beforeFocusLost();
+        if (UserCanOperate(panel_, control_) == 0)
+            deliver(event->type() == QEvent::FocusIn ? EVENT_GOT_FOCUS : EVENT_LOST_FOCUS);
+        return false;
+    }
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (button && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
+            clickDelivered_ = false;   // the keyboard's click: ButtonView sends it whole
+        if (kind_ != CtrlKind::Numeric && kind_ != CtrlKind::String) return false;
+        const int code = KeyCode(*key);
+        if (code == 0 || UserCanOperate(panel_, control_) != 0) return false;
+        if (deliver(EVENT_KEYPRESS, code) != 0) return true;
+        return input([&] { return SimulatePanelEvent(panel_, EVENT_KEYPRESS, code); }) != 0;
+    }
+    default: return false;
     }
 }
 
@@ -314,7 +441,7 @@ public:
         edit_ = new QLineEdit(box_);
         setField(edit_);
         connect(edit_, &QLineEdit::editingFinished, this, [this] { commit(); });
-        if (kind == CtrlKind::Numeric) edit_->installEventFilter(this);
+        edit_->installEventFilter(this);
     }
 
 protected:
@@ -323,7 +450,9 @@ protected:
         edit_->setReadOnly(indicator);
     }
     void refreshValue() override {
-        if (edit_->hasFocus() && edit_->isModified()) return;   // the user is typing
+        // The user's edit stands until he commits it (Return, or leaving the field), also while each of his
+        // keys runs the callbacks and the windows are brought in line with the model.
+        if (edit_->isModified()) return;
         QString shown = modelText();
         if (edit_->text() != shown) {
             edit_->setText(shown);
@@ -346,10 +475,18 @@ protected:
         edit_->setMaxLength(maxLength > 0 ? maxLength : 32767);
     }
 
-    // The arrow keys step a numeric by its increment (1 when it has none), as its arrows do.
+    void beforeFocusLost() override { commit(); }
+    // Ctrl+A selects the whole text, whatever the platform's key bindings make of it. The arrow keys step a
+    // numeric by its increment (1 when it has none), as its arrows do.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != edit_ || event->type() != QEvent::KeyPress || edit_->isReadOnly()) return false;
-        int key = static_cast<QKeyEvent*>(event)->key();
+        if (watched != edit_ || event->type() != QEvent::KeyPress) return false;
+        const auto* press = static_cast<QKeyEvent*>(event);
+        if (press->key() == Qt::Key_A && (press->modifiers() & Qt::ControlModifier)) {
+            edit_->selectAll();
+            return true;
+        }
+        if (kind_ != CtrlKind::Numeric || edit_->isReadOnly()) return false;
+        int key = press->key();
         if (key != Qt::Key_Up && key != Qt::Key_Down) return false;
         double step = 0, v = 0;
         GetCtrlAttribute(panel_, control_, CtrlAttr::Increment, &step);
@@ -510,39 +647,15 @@ protected:
             if (input([&] { return SimulateEvent(panel_, control_, EVENT_KEYPRESS, code); }) != 0) return true;
             return input([&] { return SimulatePanelEvent(panel_, EVENT_KEYPRESS, code); }) != 0;
         }
-        if (event->type() == QEvent::FocusOut && edited_) {
-            edited_ = false;
-            input([&] { return SimulateCommit(panel_, control_); });
-        }
         return false;
+    }
+    void beforeFocusLost() override {
+        if (!edited_) return;
+        edited_ = false;
+        input([&] { return SimulateCommit(panel_, control_); });
     }
 
 private:
-    // The code of a key press as the callbacks know it; 0 for keys that reach no callback.
-    static int KeyCode(const QKeyEvent& key) {
-        int code = 0;
-        switch (key.key()) {
-        case Qt::Key_Up: code = VAL_UP_ARROW_VKEY; break;
-        case Qt::Key_Down: code = VAL_DOWN_ARROW_VKEY; break;
-        case Qt::Key_Left: code = VAL_LEFT_ARROW_VKEY; break;
-        case Qt::Key_Right: code = VAL_RIGHT_ARROW_VKEY; break;
-        case Qt::Key_F3: code = VAL_F3_VKEY; break;
-        default: {
-            if (key.key() >= Qt::Key_Space && key.key() <= Qt::Key_AsciiTilde) {
-                const QString t = key.text();
-                code = !t.isEmpty() && t[0].unicode() >= 0x20 && t[0].unicode() < 0x7F ? t[0].unicode()
-                                                                                        : key.key();
-            }
-            break;
-        }
-        }
-        if (code != 0 && (key.modifiers() & Qt::ControlModifier)) {
-            // With Ctrl held a letter arrives as its capital.
-            if (key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z) code = key.key();
-            code |= VAL_MENUKEY_MODIFIER;
-        }
-        return code;
-    }
     void storeCaret() {
         const QTextCursor cursor = edit_->textCursor();
         SetCtrlAttribute(panel_, control_, CtrlAttr(TEXTBOX_CARET_LINE_ATTRIBUTE), cursor.blockNumber());
@@ -588,7 +701,14 @@ public:
         setField(button_);
         button_->installEventFilter(this);
         connect(button_, &QPushButton::clicked, this, [this] {
-            if (!updating_) input([this] { return SimulateCommit(panel_, control_); });
+            if (updating_) return;
+            if (clickDelivered_) {
+                // The left click went out as the mouse went down; the release commits.
+                clickDelivered_ = false;
+                input([this] { return SimulateEvent(panel_, control_, EVENT_COMMIT); });
+            } else {
+                input([this] { return SimulateClick(panel_, control_); });   // the keyboard's click
+            }
         });
     }
 

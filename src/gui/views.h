@@ -25,8 +25,20 @@ public:
     QWidget* field() const { return field_; }
     int control() const { return control_; }
     CtrlKind kind() const { return kind_; }
+    // How much wider than `width` its caption is (0 when it fits or shows none).
+    int captionOverflow(int width) const;
+    // Gives the box this width while its field keeps `fieldWidth`: a long caption takes free room to the
+    // right of its field instead of being cut.
+    void setBoxWidth(int width, int fieldWidth);
     // Reads the model and updates the widgets; never fires a callback.
     void refresh();
+    // The run-time's events of a control, taken from Qt's before the field sees them: a mouse button going
+    // down is EVENT_LEFT_CLICK or EVENT_RIGHT_CLICK, a double click EVENT_LEFT_DOUBLE_CLICK (lists and trees
+    // send theirs with the item), focus moved by the user EVENT_GOT_FOCUS and EVENT_LOST_FOCUS, a key in a
+    // line field EVENT_KEYPRESS to the control and then to the panel. A callback that returns non-zero
+    // swallows the event: the field never sees it, so a swallowed left click is never followed by a commit.
+    // True when the event is used up.
+    bool userEvent(QEvent* event);
 
 protected:
     // Shows the model's value in the field. Views leave a field alone while the user is editing it.
@@ -41,8 +53,15 @@ protected:
     int input(const std::function<int()>& action);
     // A value changed by the user: stored as the user's, then reported and committed, in that order.
     void changed(const std::function<int()>& store);
-    // Installs the field; right clicks on it become EVENT_RIGHT_CLICK unless rightClick is false.
-    void setField(QWidget* field, bool rightClick = true);
+    // Installs the field. Unless `events` is false, the mouse, focus and keys on it reach the control's
+    // callback as the run-time sends them, before the widget acts on them (see userEvent).
+    void setField(QWidget* field, bool events = true);
+    // Before the control reports that it lost the focus: a field with an edit not committed yet commits it
+    // now, so that the commit comes first.
+    virtual void beforeFocusLost() {}
+    // The left click of the present press reached the callback and was not swallowed: the release that
+    // completes it commits the button.
+    bool clickDelivered_ = false;
 
     std::string text(CtrlAttr attr) const;
     int intAttr(CtrlAttr attr) const;
@@ -54,6 +73,7 @@ protected:
     QLabel* caption_ = nullptr;
     QLabel* unit_ = nullptr;   // value controls: the unit beside the field
     QWidget* field_ = nullptr;
+    QWidget* fieldHolder_ = nullptr;   // what the box's layout holds below the caption: the field, or its row
     // True while the view writes into its widgets: their signals are then not user input.
     bool updating_ = false;
     int busy_ = 0;

@@ -3,6 +3,7 @@
 #include "platform/ui.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -521,6 +522,8 @@ int DuplicatePanel(int destParent, int panel, const std::string& newTitle, int t
     m.panels.emplace(handle, std::move(copy));
     return handle;
 }
+
+std::vector<int> InstalledPopups() { return M().popups; }
 
 int DiscardPanel(int panel) {
     Model& m = M();
@@ -1689,7 +1692,16 @@ int CommitWith(int panel, int control, const Value& v) {
 
 }  // namespace
 
-int SimulateCommit(int panel, int control) { return FireUserEvent(panel, control, EVENT_COMMIT, 0); }
+int SimulateClick(int panel, int control) {
+    const int r = FireUserEvent(panel, control, EVENT_LEFT_CLICK, 0);
+    if (r != 0) return r;
+    return FireUserEvent(panel, control, EVENT_COMMIT, 0);
+}
+int SimulateCommit(int panel, int control) {
+    const CtrlKind kind = GetCtrlKind(panel, control);
+    if (kind == CtrlKind::CommandButton || kind == CtrlKind::PictureButton) return SimulateClick(panel, control);
+    return FireUserEvent(panel, control, EVENT_COMMIT, 0);
+}
 int SimulateCommit(int panel, int control, int value) { return CommitWith(panel, control, value); }
 int SimulateCommit(int panel, int control, double value) { return CommitWith(panel, control, value); }
 int SimulateCommit(int panel, int control, const std::string& value) { return CommitWith(panel, control, value); }
@@ -1752,12 +1764,52 @@ int UserClosesPanel(int panel) {
     Panel* p = FindPanel(panel);
     if (!p) return UIE_InvalidPanel;
     if (p->callback) return SimulatePanelEvent(panel, EVENT_CLOSE);
-    if (p->popup) return 0;
+    if (p->popup) {
+        const int dismiss = DismissControl(panel);
+        return dismiss > 0 ? SimulateClick(panel, dismiss) : 0;
+    }
+    // An editor that a modal wait keeps open (a panel with its own Cancel) is cancelled, never hidden
+    // under its wait; while its Cancel is dimmed (an editor above it is open) the window stays.
+    if (M().waitDepth > 0) {
+        for (int id : GetPanelControls(panel)) {
+            std::string label;
+            GetCtrlAttribute(panel, id, CtrlAttr::LabelText, &label);
+            if (GetCtrlKind(panel, id) != CtrlKind::CommandButton || (label != "Cancel" && label != "cancel")) continue;
+            Control* c = nullptr;
+            return Operable(panel, id, &c) == 0 ? SimulateClick(panel, id) : 0;
+        }
+    }
     HidePanel(panel);
     for (const auto& [h, other] : M().panels)
         if (other.visible) return 0;
     if (auto handler = M().nothingShown) handler();
     return 0;
+}
+
+int DismissControl(int panel) {
+    Panel* p = FindPanel(panel);
+    if (!p) return UIE_InvalidPanel;
+    auto lower = [](std::string t) {
+        for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        while (!t.empty() && (t.back() == '.' || t.back() == ' ')) t.pop_back();
+        return t;
+    };
+    std::vector<int> buttons;
+    int byName[3] = {0, 0, 0};   // cancel, close, quit / exit
+    for (int id : GetPanelControls(panel)) {
+        if (GetCtrlKind(panel, id) != CtrlKind::CommandButton) continue;
+        Control* c = nullptr;
+        if (Operable(panel, id, &c) != 0) continue;   // dimmed or hidden: not a way out now
+        buttons.push_back(id);
+        std::string label;
+        GetCtrlAttribute(panel, id, CtrlAttr::LabelText, &label);
+        label = lower(label);
+        const int rank = label == "cancel" ? 0 : label == "close" ? 1 : (label == "quit" || label == "exit") ? 2 : 3;
+        if (rank < 3 && byName[rank] == 0) byName[rank] = id;
+    }
+    for (int id : byName)
+        if (id > 0) return id;
+    return buttons.size() == 1 ? buttons.front() : 0;
 }
 
 void SetNothingShownHandler(std::function<void()> handler) { M().nothingShown = std::move(handler); }

@@ -222,6 +222,8 @@ int SetActivePanel(int panel);
 int GetActivePanel();
 int InstallPopup(int panel);
 int RemovePopup(int panel);   // panel 0: the topmost popup
+// The installed popups, the lowest first and the topmost (the one the user may operate) last.
+std::vector<int> InstalledPopups();
 int SetPanelAttribute(int panel, PanelAttr attr, int value);
 int SetPanelAttribute(int panel, PanelAttr attr, const std::string& value);
 inline int SetPanelAttribute(int panel, PanelAttr attr, const char* value) {
@@ -502,22 +504,33 @@ int PrintPanel(int panel);
 
 // Sets the value as the user would and fires the control's callback (EVENT_COMMIT, eventData2 = 0); in a
 // popup or a hot / validate control the commit also queues (EVENT_COMMIT, panel, control) for GetUserEvent.
-// Returns the callback's return or a UIE_ code.
+// A command or picture button is committed by a click, so SimulateCommit(panel, control) on one is
+// SimulateClick. Returns the callback's return or a UIE_ code.
 int SimulateCommit(int panel, int control);
 int SimulateCommit(int panel, int control, int value);
 int SimulateCommit(int panel, int control, double value);
 int SimulateCommit(int panel, int control, const std::string& value);
 // Any other event of a control (right click, double click, ...), fired as user input.
 int SimulateEvent(int panel, int control, int event, int eventData1 = 0);
+// The user's click on a button, in the run-time's order: EVENT_LEFT_CLICK as the mouse goes down, then, unless
+// the callback swallowed the click (returned non-zero), EVENT_COMMIT as it comes up. Callbacks written for
+// either event act. Returns the last callback's return or a UIE_ code.
+int SimulateClick(int panel, int control);
 // An event of a panel itself (the user closes its window: EVENT_CLOSE), fired to the panel callback.
 // Returns the callback's return, 0 when the panel has none, or UIE_InvalidPanel.
 int SimulatePanelEvent(int panel, int event, int eventData1 = 0);
 
-// The user closes a panel's window (its title-bar close). A panel with a panel callback gets EVENT_CLOSE and
-// the callback decides; a popup without one stays until its own controls close it; any other panel is
-// hidden, and when that leaves no panel on the screen the nothing-shown handler runs (the program shows its
-// main panel again). The program never ends here. Returns the callback's return, 0, or UIE_InvalidPanel.
+// The user closes a panel's window (its title-bar close, or Esc in a popup). A panel with a panel callback
+// gets EVENT_CLOSE and the callback decides; a popup without one is closed as its own button closes it
+// (DismissControl, clicked); a panel with a "Cancel" button while a modal wait runs (an editor) is
+// cancelled with it (or stays while it is dimmed); any other panel is hidden, and when that leaves no panel on the screen the
+// nothing-shown handler runs (the program shows its main panel again). The program never ends here. Returns
+// the callback's return, 0, or UIE_InvalidPanel.
 int UserClosesPanel(int panel);
+// The button that closes a popup without a panel callback when the user closes its window: the usable
+// command button labelled "Cancel", else "Close", else "Quit" or "Exit", else the popup's only command
+// button (an "OK" that merely confirms). 0 when there is none: the popup then stays.
+int DismissControl(int panel);
 void SetNothingShownHandler(std::function<void()> handler);
 
 // While a calculation runs the user may operate only the controls marked OperableWhileBusy and those of an

@@ -91,7 +91,7 @@ int SetScaleSettingsFromFile(std::string& path)
 
 int SaveScaleSettings(int, int, int event, void*, int, int)
 {
-    if (event != EVENT_LEFT_CLICK && event != EVENT_COMMIT) return 0;
+    if (event != EVENT_LEFT_CLICK) return 0;
     std::string path;
     if (FileSelectPopup(ScalingFolder(), "*.scl", "*.scl", "Select a file to save the VORNA scaling settings",
                         VAL_SAVE_BUTTON, 0, 0, 1, 1, &path) <= 0)
@@ -110,7 +110,7 @@ int SaveScaleSettings(int, int, int event, void*, int, int)
 
 int LoadScaleSettings(int, int, int event, void*, int, int)
 {
-    if (event != EVENT_LEFT_CLICK && event != EVENT_COMMIT) return 0;
+    if (event != EVENT_LEFT_CLICK) return 0;
     std::string path;
     if (FileSelectPopup(ScalingFolder(), "*.scl", "*.scl", "Select a file with a VORNA Scale settings",
                         VAL_LOAD_BUTTON, 0, 0, 1, 1, &path) <= 0)

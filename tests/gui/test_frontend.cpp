@@ -48,6 +48,8 @@ struct CallLog {
 CallLog g_log;
 
 int GuiRecord(int panel, int control, int event, void*, int, int eventData2) {
+    // Keys and focus have tests of their own (test_userevents).
+    if (event == EVENT_KEYPRESS || event == EVENT_GOT_FOCUS || event == EVENT_LOST_FOCUS) return 0;
     g_log.calls.push_back(std::to_string(control) + ":" + std::to_string(event) + ":" + std::to_string(eventData2));
     g_log.shiftSeen.push_back(IsShiftHeld());
     auto it = g_log.inside.find(control);
@@ -239,7 +241,7 @@ TEST_F(FrontEndTest, ActionPanelOfTheProgramOpensAsAWindowAndItsButtonRunsTheCal
     auto* button = Field<QPushButton>(action, 108);
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(g_log.calls, std::vector<std::string>{"108:1:0"});
+    EXPECT_EQ(g_log.calls, (std::vector<std::string>{"108:3:0", "108:1:0"}));
 }
 
 TEST_F(FrontEndTest, TypedValuesReachTheModelAsValueChangedThenCommit) {
@@ -361,7 +363,7 @@ TEST_F(FrontEndTest, ChoicesOfTheUserBecomeTheModelsEvents) {
              return v == 7.25;
          },
          {"9:1:0"}},
-        {"right click", [&] { emit Field<QPushButton>(main, 10)->customContextMenuRequested(QPoint(2, 2)); },
+        {"right click", [&] { QTest::mouseClick(Field<QPushButton>(main, 10), Qt::RightButton); },
          [] { return true; }, {"10:5:0"}},
     };
     for (const Case& c : cases) {
@@ -438,7 +440,7 @@ TEST_F(FrontEndTest, ControlsMadeWhileRunningAppearAtTheirPlaceAndGoWhenDiscarde
             EXPECT_FALSE(gui::ControlBoxOf(main, id)->geometry().intersects(box->geometry())) << id;
         }
     button->click();
-    EXPECT_EQ(g_log.calls, std::vector<std::string>{std::to_string(line) + ":1:0"});
+    EXPECT_EQ(g_log.calls, (std::vector<std::string>{std::to_string(line) + ":3:0", std::to_string(line) + ":1:0"}));
 
     ASSERT_EQ(DiscardCtrl(main, line), 0);
     RefreshFrontEnd();
@@ -477,7 +479,7 @@ TEST_F(FrontEndTest, CalculationRedrawsItsGraphAtProcessDrawEventsAndReadsShift)
     QTest::mouseClick(run, Qt::LeftButton, Qt::ShiftModifier);
     EXPECT_EQ(shownWhileRunning, 1);
     QTest::mouseClick(run, Qt::LeftButton);
-    EXPECT_EQ(g_log.shiftSeen, (std::vector<int>{1, 0}));
+    EXPECT_EQ(g_log.shiftSeen, (std::vector<int>{1, 1, 0, 0})) << "left click and commit of each click";
 }
 
 TEST_F(FrontEndTest, GraphShowsCurvesAxesLegendAndItsCursorReportsPlotAndPoint) {
@@ -693,7 +695,7 @@ TEST_F(FrontEndTest, UserInterfaceLoopRunsUntilACallbackQuitsIt) {
     guard.start(10000);
     RunUserInterface();
     EXPECT_TRUE(guard.isActive());
-    EXPECT_EQ(g_log.calls, std::vector<std::string>{"10:1:0"});
+    EXPECT_EQ(g_log.calls, (std::vector<std::string>{"10:3:0", "10:1:0"}));
 }
 
 // A unit stands right of its field inside the control's box; a tall decoration is a titled frame that lies

@@ -612,7 +612,8 @@ TEST_F(UiTest, WhileBusyOnlyMarkedControlsAndPopupsTakeInput) {
     int count = 0;
     GetCtrlVal(main, 2, &count);
     EXPECT_EQ(5, count);
-    EXPECT_EQ((std::vector<std::string>{"10:1:0", "4:1:0"}), g_log.calls) << "no callback of a dropped input";
+    EXPECT_EQ((std::vector<std::string>{"10:3:0", "10:1:0", "4:1:0"}), g_log.calls)
+        << "no callback of a dropped input; the button's click is its left click and then its commit";
     int p = 0, c = 0;
     ASSERT_EQ(EVENT_COMMIT, GetUserEvent(0, &p, &c));
     EXPECT_EQ(main, p);
@@ -720,9 +721,10 @@ TEST_F(UiTest, ModalLoopGetsItsEventsWhileOtherCallbacksRun) {
     ASSERT_EQ(2u, events.size());
     EXPECT_EQ(std::make_pair(dialog, 4), events[0]);
     EXPECT_EQ(std::make_pair(dialog, 2), events[1]);
-    ASSERT_EQ(2u, g_log.calls.size());
-    EXPECT_EQ("10:1:0", g_log.calls[0]);
-    EXPECT_EQ("4:1:0", g_log.calls[1]) << "the level's callback ran while the loop waited";
+    ASSERT_EQ(3u, g_log.calls.size());
+    EXPECT_EQ("10:3:0", g_log.calls[0]) << "a button's click: its left click first";
+    EXPECT_EQ("10:1:0", g_log.calls[1]);
+    EXPECT_EQ("4:1:0", g_log.calls[2]) << "the level's callback ran while the loop waited";
 }
 
 TEST_F(UiTest, SwallowedAndNormalModeCommitsAreNotQueued) {
@@ -730,10 +732,10 @@ TEST_F(UiTest, SwallowedAndNormalModeCommitsAreNotQueued) {
     g_log.returnValue = 1;
     SimulateCommit(dialog, 4, 2);   // callback swallows the event
     g_log.returnValue = 0;
-    SimulateCommit(dialog, 5);      // normal mode: callback only
+    SimulateCommit(dialog, 5);      // normal mode: callback only (its left click, then its commit)
     int p = 0, c = 0;
     EXPECT_EQ(0, GetUserEvent(0, &p, &c));
-    EXPECT_EQ(2u, g_log.calls.size());
+    EXPECT_EQ(3u, g_log.calls.size());
     SimulateCommit(dialog, 3);
     EXPECT_EQ(EVENT_COMMIT, GetUserEvent(0, &p, &c));
     EXPECT_EQ(3, c);
