@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -22,6 +23,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdlib>
@@ -54,6 +56,8 @@ void Place(QWidget* w, int top, int left);
 // window frame and a task bar.
 constexpr int kFlowMaxWidth = 1340;
 constexpr int kFlowMaxHeight = 720;
+// The frame a window manager puts around a window, title bar included, until the platform tells.
+const QMargins kFrame(4, 28, 4, 4);
 
 // ---------------------------------------------------------------------------------------------------------
 // The window of one panel: a scroll area over the panel's drawing area, on which the control boxes sit
@@ -68,10 +72,19 @@ public:
         scroll_ = new QScrollArea(this);
         scroll_->setFrameShape(QFrame::NoFrame);
         outer->addWidget(scroll_);
-        QSize size = build();
+        const QSize content = build();
+        QSize size = content;
+        // No larger than the screen's free area with room for the window's frame and title bar (Place
+        // fits it again with the frame the platform reports once the window was shown). Content that
+        // must scroll one way gets the room of that scroll bar the other way, so that it is not cut there.
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect avail = screen->availableGeometry();
-            size = size.boundedTo(QSize(avail.width() - 40, avail.height() - 80));
+            const QRect avail = screen->availableGeometry();
+            const QSize room(avail.width() - kFrame.left() - kFrame.right(),
+                             avail.height() - kFrame.top() - kFrame.bottom());
+            size = content.boundedTo(room);
+            const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+            if (content.height() > room.height()) size.setWidth(std::min(room.width(), content.width() + bar));
+            if (content.width() > room.width()) size.setHeight(std::min(room.height(), content.height() + bar));
         }
         resize(size);
         refresh();
@@ -101,6 +114,7 @@ public:
         }
         content_->setEnabled(dimmed == 0);
         for (ControlView* v : order_) v->refresh();
+        fitCaptions();
     }
 
     // Draws the graphs that hold curves not drawn yet.
@@ -127,6 +141,17 @@ protected:
         SetPanelAttribute(panel_, PanelAttr::Width, std::max(1, width()));
         SetPanelAttribute(panel_, PanelAttr::Height, std::max(1, height()));
     }
+    // Esc in a popup is its title-bar close: the popup's cancel (or close) button acts.
+    void keyPressEvent(QKeyEvent* event) override {
+        int popup = 0;
+        GetPanelAttribute(panel_, PanelAttr::IsPopup, &popup);
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && popup) {
+            event->accept();
+            QTimer::singleShot(0, [p = panel_] { ClosedByUser(p); });
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
     void closeEvent(QCloseEvent* event) override {
         // The model decides whether the panel goes: the window stays until the model hides it.
         event->ignore();
@@ -134,6 +159,32 @@ protected:
     }
 
 private:
+    // A caption the program made longer than its control takes the free room to the right of it (up to
+    // the next shown control beside it, or the frame it stands in, or the panel's edge) rather than being
+    // cut; the field keeps its width.
+    void fitCaptions() {
+        for (ControlView* v : order_) {
+            const QRect r = placed_.at(v->control());
+            const int over = v->captionOverflow(r.width());
+            int width = r.width();
+            if (over > 0 && v->box()->isVisibleTo(content_)) {
+                int room = content_->width() - kLayoutMargin - r.left();
+                for (ControlView* u : order_) {
+                    if (u == v || !u->box()->isVisibleTo(content_)) continue;
+                    const QRect q = placed_.at(u->control());
+                    if (u->kind() == CtrlKind::Decoration) {
+                        if (q.contains(r)) room = std::min(room, q.right() - 6 - r.left());
+                        continue;
+                    }
+                    if (q.left() > r.left() && q.top() < r.bottom() && q.bottom() > r.top())
+                        room = std::min(room, q.left() - 6 - r.left());
+                }
+                width = std::max(r.width(), std::min(r.width() + over, room));
+            }
+            if (v->box()->width() != width) v->setBoxWidth(width, r.width());
+        }
+    }
+
     // Makes the drawing area with a view per control of the model; returns the size it needs.
     QSize build() {
         if (content_) {
@@ -144,6 +195,7 @@ private:
         }
         views_.clear();
         order_.clear();
+        placed_.clear();
         content_ = new QWidget;
         content_->setObjectName(QStringLiteral("panel_content"));
         content_->setAutoFillBackground(true);
@@ -178,6 +230,7 @@ private:
             ControlView* view = MakeControlView(panel_, ids_[i], content_);
             const Rect& r = placed.rects[i];
             view->box()->setGeometry(r.left, r.top, r.width, r.height);
+            placed_[ids_[i]] = QRect(r.left, r.top, r.width, r.height);
             views_[ids_[i]] = view;
             order_.push_back(view);
         }
@@ -210,6 +263,7 @@ private:
     QWidget* content_ = nullptr;
     std::map<int, ControlView*> views_;
     std::vector<ControlView*> order_;
+    std::map<int, QRect> placed_;   // where the layout put each control's box
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -281,6 +335,7 @@ void Sync(bool contents = true) {
     if (!s.started || s.syncing) return;
     s.syncing = true;
     std::set<int> alive;
+    bool shown = false;
     for (int p = GetFirstPanel(); p > 0; p = GetNextPanel(p)) {
         alive.insert(p);
         int visible = 0, popup = 0;
@@ -301,13 +356,31 @@ void Sync(bool contents = true) {
             GetPanelAttribute(p, PanelAttr::Top, &top);
             GetPanelAttribute(p, PanelAttr::Left, &left);
             Place(w, top, left);
+            // A dimmed panel (the copy of an editor kept while it is open) shows behind the others and takes
+            // no focus; any other panel comes to the front.
+            int dimmedPanel = 0;
+            GetPanelAttribute(p, PanelAttr::Dimmed, &dimmedPanel);
+            w->setAttribute(Qt::WA_ShowWithoutActivating, dimmedPanel != 0);
             w->show();
+            shown = true;
             // Platforms that draw only into memory have no window stack to raise into.
             if (FrontEndInteractive()) {
-                w->raise();
-                w->activateWindow();
+                if (dimmedPanel) {
+                    w->lower();
+                } else {
+                    w->raise();
+                    w->activateWindow();
+                }
             }
         }
+    }
+    // The popups lie above every panel, the one the user may operate on top, wherever a panel appeared.
+    if (shown && FrontEndInteractive()) {
+        const std::vector<int> popups = InstalledPopups();
+        for (int p : popups)
+            if (PanelWindow* w = WindowFor(p, false); w && w->isVisible()) w->raise();
+        if (!popups.empty())
+            if (PanelWindow* w = WindowFor(popups.back(), false); w && w->isVisible()) w->activateWindow();
     }
     for (auto it = s.windows.begin(); it != s.windows.end();) {
         if (alive.count(it->first) && it->second) {
@@ -334,7 +407,7 @@ void Place(QWidget* w, int top, int left) {
     QMargins frame(w->geometry().left() - w->frameGeometry().left(), w->geometry().top() - w->frameGeometry().top(),
                    w->frameGeometry().right() - w->geometry().right(),
                    w->frameGeometry().bottom() - w->geometry().bottom());
-    if (frame.top() <= 0) frame = QMargins(4, 28, 4, 4);
+    if (frame.top() <= 0) frame = kFrame;
     const QSize room(avail.width() - frame.left() - frame.right(), avail.height() - frame.top() - frame.bottom());
     QSize size = w->size().boundedTo(room);
     // Client coordinates, as the panel keeps them (see moveEvent).
@@ -391,12 +464,13 @@ void ProcessDraw() {
     const qint64 start = s.clock.nsecsElapsed();
     const bool due = start >= s.nextDrawAt;
     Sync(due);
+    // While a calculation runs the user's input is taken at every call, however slowly the drawing goes:
+    // the controls that must not be used show dimmed and drop it, stop and the panel switches act at once.
+    // Input kept for later would replay every click once the calculation is over.
+    if (UserInputBusy()) QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (!due) return;
     DrawShown();
-    // While a calculation runs the user's input is taken now: the controls that must not be used show
-    // dimmed and drop it, stop and the panel switches act. Input kept for later would replay every click
-    // once the calculation is over.
-    QCoreApplication::processEvents(UserInputBusy() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    if (!UserInputBusy()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const qint64 end = s.clock.nsecsElapsed();
     s.nextDrawAt = end + std::max(kDrawInterval, static_cast<qint64>((end - start) / kDrawShare));
 }
@@ -677,7 +751,11 @@ int StartFrontEnd(int& argc, char** argv) {
     // a tenth of a second.
     auto* timer = new QTimer(qApp);
     timer->setInterval(100);
-    QObject::connect(timer, &QTimer::timeout, [] { SyncAndDraw(); });
+    QObject::connect(timer, &QTimer::timeout, [] {
+        // While a calculation runs, ProcessDrawEvents paces the drawing; the windows still come and go.
+        if (UserInputBusy()) Sync(false);
+        else SyncAndDraw();
+    });
     timer->start();
     s.timer = timer;
     s.clock.start();
