@@ -143,13 +143,12 @@ TEST_F(EveryPanel, TextsFitTheirControlsAndPanelsFitTheScreen) {
         QWidget* content = gui::PanelContentOf(p);
         ASSERT_NE(content, nullptr) << title;
         EXPECT_LE(content->width(), kScreenWidth - 16) << title << " needs a horizontal scroll bar";
-        // The main panels are laid out to show whole, without any scroll bar.
+        // Every panel is laid out to show whole, without any scroll bar, below a title bar: only the
+        // curve-fitting set-up, with its nine rows of measurements, is taller than such a screen.
         int resource = 0;
         GetPanelAttribute(p, PanelAttr::ResourceNumber, &resource);
-        const int whole[] = {PANEL_ACTIE, PANEL_EB, PANEL_IV, PANEL_GENERATION, PANEL_NUMERICAL, PANEL_SECONDWP,
-                             PANEL_INFO};
-        if (std::find(std::begin(whole), std::end(whole), resource) != std::end(whole)) {
-            EXPECT_LE(content->height(), kScreenHeight - 40) << title << " is taller than the screen";
+        if (resource != PANEL_CURVEFITTING) {
+            EXPECT_LE(content->height(), kScreenHeight - 32) << title << " is taller than the screen";
         }
         if (pictures && *pictures) {
             std::string name = title.substr(title.find(' ', 6) + 1);
