@@ -275,6 +275,8 @@ int ControlView::captionOverflow(int width) const {
 
 void ControlView::setBoxWidth(int width, int fieldWidth) {
     if (!fieldHolder_) return;
+    // Left-aligned in a wider box, the field would shrink to its size hint: it keeps its width exactly.
+    fieldHolder_->setMinimumWidth(width > fieldWidth ? fieldWidth : 0);
     fieldHolder_->setMaximumWidth(width > fieldWidth ? fieldWidth : QWIDGETSIZE_MAX);
     layout_->setAlignment(fieldHolder_, width > fieldWidth ? Qt::AlignLeft : Qt::Alignment());
     box_->resize(width, box_->height());
