@@ -722,9 +722,10 @@ TEST_F(UiTest, ModalLoopGetsItsEventsWhileOtherCallbacksRun) {
     EXPECT_EQ(std::make_pair(dialog, 4), events[0]);
     EXPECT_EQ(std::make_pair(dialog, 2), events[1]);
     ASSERT_EQ(3u, g_log.calls.size());
+    // The click's left click opens the dialog here; its commit follows once the dialog is done.
     EXPECT_EQ("10:3:0", g_log.calls[0]) << "a button's click: its left click first";
-    EXPECT_EQ("10:1:0", g_log.calls[1]);
-    EXPECT_EQ("4:1:0", g_log.calls[2]) << "the level's callback ran while the loop waited";
+    EXPECT_EQ("4:1:0", g_log.calls[1]) << "the level's callback ran while the loop waited";
+    EXPECT_EQ("10:1:0", g_log.calls[2]);
 }
 
 TEST_F(UiTest, SwallowedAndNormalModeCommitsAreNotQueued) {
