@@ -58,7 +58,7 @@ std::array<double, 3> ProfileValuesAt(const Profile& p, double x, CellParameters
     Profile copy = p;
     std::array<double, 3> y{};
     const double xs[3] = {0.0, x, p.thickness};
-    interpolation(copy, xs, y.data(), 0, 3, GradingDevice{&cell, 1.0});
+    interpolation(copy, xs, y.data(), 0, 3, GradingDevice{&cell, 1.0, &cell});
     return y;
 }
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr double kNanoFaradPerCm2 = 1e-5;        // F/m2
-constexpr double kPerCubicMetre = 1e-6;          // cm^-3
 constexpr double kBetaFactor = -0.08633333333333333;   // mV/K per ln r: -1000 x 0.0259 / 300
 
 double KT(double T) { return kThermalEnergy300 * T / kReferenceTemperature; }
@@ -90,7 +88,7 @@ int AnalyseASCurve(const ASCurve& curve, const ASParameters& p, const NWSettings
     const double nuB = (p.twoLevel ? p.nuB : p.nu0) * scaleT;
     const double Vbi = p.VbiOfT ? p.Eg + kT * std::log(p.r) : p.Vbi;
     const double CW = CapacitanceAt(curve, p.fW);
-    const double W = nw.epsilon * kVacuumPermittivity / (kNanoFaradPerCm2 * CW);   // m
+    const double W = nw.epsilon * kVacuumPermittivity / (kNanofaradPerSquareCentimetreToFaradPerSquareMetre * CW);   // m
     out.W = 100.0 * W;
 
     std::vector<double> lnw(n), d(n, 0.0);
@@ -111,13 +109,13 @@ int AnalyseASCurve(const ASCurve& curve, const ASParameters& p, const NWSettings
 
     const double Vd = Vbi - curve.V;
     for (int i = 0; i < n; ++i) {
-        const double D = -kNanoFaradPerCm2 * d[i] / kT;   // F m^-2 eV^-1
+        const double D = -kNanofaradPerSquareCentimetreToFaradPerSquareMetre * d[i] / kT;   // F m^-2 eV^-1
         double Nt = 0.0;
         switch (p.formula) {
-        case 0: Nt = kPerCubicMetre * D * Vd / (W * kElementaryCharge); break;
-        case 1: Nt = kPerCubicMetre * D * std::pow(Vd, 2.0) / (W * kElementaryCharge * (out.Et[i] + Vbi - p.Ex)); break;
+        case 0: Nt = kPerCubicMetreToPerCubicCentimetre * D * Vd / (W * kElementaryCharge); break;
+        case 1: Nt = kPerCubicMetreToPerCubicCentimetre * D * std::pow(Vd, 2.0) / (W * kElementaryCharge * (out.Et[i] + Vbi - p.Ex)); break;
         case 2:
-            Nt = kPerCubicMetre * 2.0 * D * std::pow(Vd, 1.5) / (W * kElementaryCharge * std::sqrt(out.Et[i] + Vbi - p.Ex));
+            Nt = kPerCubicMetreToPerCubicCentimetre * 2.0 * D * std::pow(Vd, 1.5) / (W * kElementaryCharge * std::sqrt(out.Et[i] + Vbi - p.Ex));
             break;
         default: Nt = -d[i]; break;
         }

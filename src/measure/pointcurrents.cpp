@@ -9,12 +9,6 @@
 #include "model/calcrecords.h"
 #include "solver/currents.h"
 
-namespace {
-
-constexpr double kAm2ToMaCm2 = 0.1;   // 1 A/m2 = 0.1 mA/cm2
-
-}  // namespace
-
 void AllocateSweepCurrents(SweepCurrents& s, int n) {
     const std::size_t size = n > 0 ? static_cast<std::size_t>(n) : 0;
     for (std::vector<double>* a :
@@ -50,7 +44,7 @@ void ComputePointCurrents(int k, const CalculationVariables& cv, const CurrentPr
     double median = 0.0;
     Median(std::span<const double>(j_tot.data(), static_cast<std::size_t>(N)), median);
     s.dcstroom[k] = median;
-    if (wp.shuntOn == 1) s.dcstroom[k] += kAm2ToMaCm2 * wp.shuntConductance * s.v_cell[k];
+    if (wp.shuntOn == 1) s.dcstroom[k] += kAmperePerSquareMetreToMilliamperePerSquareCentimetre * wp.shuntConductance * s.v_cell[k];
     if (wp.seriesResistanceOn == 1) {
         // mA/cm2 x 10 = A/m2, times Ohm m2.
         s.v_as[k] = s.v_cell[k] + 10.0 * s.dcstroom[k] * wp.seriesResistance;
@@ -108,7 +102,7 @@ void ComputePointCurrents(int k, const CalculationVariables& cv, const CurrentPr
 
     // 8. Totals (the I-V sweep forms them when it stores its curve).
     if (formTotals) {
-        s.TotalRec[k] = kAm2ToMaCm2 * s.recdcstroom[k] + kAm2ToMaCm2 * s.ifrdcstroom[k] +
+        s.TotalRec[k] = kAmperePerSquareMetreToMilliamperePerSquareCentimetre * s.recdcstroom[k] + kAmperePerSquareMetreToMilliamperePerSquareCentimetre * s.ifrdcstroom[k] +
                         s.left_contact_minority_current[k] + s.right_contact_minority_current[k];
         s.TotalGen[k] = cv.gp != nullptr ? cv.gp->idealLightCurrent : 0.0;
     }

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <chrono>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "model/limits.h"
@@ -53,7 +55,7 @@ struct SolveSettings {
     int currentPlacement = 1;    // point currents: 0 interval currents, 1 means of the neighbouring
                                  // intervals, 2 means corrected by the half intervals' net recombination
     WorkPoint workPoint;         // temperature, bias, light, generation file of the calculation
-    CellParameters* device = nullptr;   // the device as entered (parameter set 1, SI units; not owned)
+    const CellParameters* device = nullptr;   // the device as entered (parameter set 1, SI units; not owned)
     // Wall-clock bound of the stage: a solve that is still iterating timeLimit seconds after
     // stageStart stops and reports so. 0: no bound.
     double timeLimit = 0.0;
@@ -67,6 +69,23 @@ inline bool StageTimeExceeded(const SolveSettings& s)
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - s.stageStart;
     return elapsed.count() > s.timeLimit;
 }
+
+// The header keys of a grading file; -1 where the file says nothing.
+struct GradingFileKeys {
+    int interpolation = -1;   // 1 logarithmic, 0 linear
+    int position = -1;        // 0 absolute positions, 1 relative to the range
+    int range = -1;           // 0 this layer, 1 shared with the neighbouring layers
+};
+
+// A grading file as read when a calculation is set up, so that a solve reads no file.
+struct GradingFileTable {
+    std::string path;            // the name completed to the file read
+    bool counted = false;        // the file holds data lines (else it gave no data)
+    bool usable = false;         // its table was read
+    bool rising = true;          // its abscissae rise (else the profile is 0)
+    GradingFileKeys keys;
+    std::vector<double> x, y;
+};
 
 // Parameter set 3: the device in normalised units, with its scales and the settings of the stage.
 struct CalculationParameters {
@@ -142,6 +161,9 @@ struct CalculationParameters {
     int unrepresentable_layer = -1;   // first layer whose density scale is out of range; -1 none
     NormalisationScales scales;       // filled by the normalisation with the rest of this record
     SolveSettings settings;           // filled by the shell at the start of each calculation stage
+    // The grading files of the device, read when this record is formed from parameter set 1 and
+    // keyed by the names its profiles give (as given and completed).
+    std::map<std::string, GradingFileTable> gradingFiles;
 };
 
 // One energy point of one bulk level. The vectors hold the layer's points, indexed from the

@@ -7,6 +7,7 @@
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/limits.h"
+#include "model/physical_constants.h"
 #include "platform/fmtio.h"
 #include "platform/util.h"
 
@@ -159,7 +160,7 @@ int lees_file(const std::string& name, double* x, double* y, int kind, int capac
                           io_error_text());
         return -1;
     }
-    const double scale = kind == FILEKIND_GENERATION ? 1e-6 : 1.0; // micrometres to metres
+    const double scale = kind == FILEKIND_GENERATION ? kMicrometreToMetre : 1.0;
     int count = 0;
     int status = 0;
     std::string line;

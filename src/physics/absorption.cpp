@@ -126,11 +126,21 @@ void InterpolateAlpha(const MaterialParameters& material, int compositionLaw, co
 
 namespace {
 
+// The absorption of a material as the calculation uses it: its gap wavelengths (the ends of the
+// absorption's grading) always follow the band gaps, whatever the record carries.
+Absorption AbsorptionAtGap(const MaterialParameters& mat)
+{
+    Absorption abs = mat.absorption;
+    abs.profile.valueA = kHcOverQ / mat.Eg.valueA;
+    abs.profile.valueB = kHcOverQ / mat.Eg.valueB;
+    return abs;
+}
+
 // Whether the tables of a layer were built from the layer as it stands.
 bool BuiltFrom(const LayerAbsorption& t, const LayerParameters& layer)
 {
     return t.built && t.compositionMode == layer.compositionMode && t.compositionLaw == layer.composition.law &&
-           t.absorption == layer.material.absorption && t.Eg == layer.material.Eg;
+           t.absorption == AbsorptionAtGap(layer.material) && t.Eg == layer.material.Eg;
 }
 
 // The pure materials' tables of a layer, with the inputs they come from. A pure material whose
@@ -138,7 +148,7 @@ bool BuiltFrom(const LayerAbsorption& t, const LayerParameters& layer)
 void BuildLayerTables(LayerAbsorption& t, const LayerParameters& layer)
 {
     const MaterialParameters& mat = layer.material;
-    const Absorption& abs = mat.absorption;
+    const Absorption abs = AbsorptionAtGap(mat);
     const bool pureB = layer.compositionMode == 20;
     const bool oneTable = mat.Eg.law == 0 || layer.compositionMode == 0;
     const int nA = pureB ? TableLength(abs.sourcePureB, abs.filePureB) : TableLength(abs.sourcePureA, abs.filePureA);
@@ -224,8 +234,8 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
         NotePhysicsInputFailure();
         return 0;
     }
-    CellParameters& cell = *cv.cp->settings.device;
-    const GradingDevice device{&cell, 1e6};
+    const CellParameters& cell = *cv.cp->settings.device;
+    const GradingDevice device{&cell, kMetreToMicrometre, nullptr, &cv.cp->gradingFiles};
     const int N = std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS);
     const int layers = std::clamp(cell.numberOfLayers, 0, MAX_LAYERS);
     const double L = cv.cp->scales.length;
@@ -242,11 +252,8 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
     tables.device = &cell;
 
     for (int j = 0; j < layers; ++j) {
-        LayerParameters& layer = cell.layer[j];
-        MaterialParameters& mat = layer.material;
-        Absorption& abs = mat.absorption;
-        abs.profile.valueA = kHcOverQ / mat.Eg.valueA;
-        abs.profile.valueB = kHcOverQ / mat.Eg.valueB;
+        const LayerParameters& layer = cell.layer[j];
+        const MaterialParameters& mat = layer.material;
 
         LayerAbsorption& t = tables.layer[j];
         if (!BuiltFrom(t, layer)) {
@@ -268,7 +275,7 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
             std::vector<double>& spectrum = t.byComposition[CompositionKey(cv.mesh.y[k])];
             if (int(spectrum.size()) != nw) {
                 spectrum.assign(nw, 0.0);
-                InterpolateAlpha(mat, layer.composition.law, abs, gp.wavelengths.data(), spectrum.data(), nw,
+                InterpolateAlpha(mat, layer.composition.law, t.absorption, gp.wavelengths.data(), spectrum.data(), nw,
                                  t.lambdaA.data(), t.alphaA.data(), t.nA, t.lambdaB.data(), t.alphaB.data(), t.nB,
                                  cv.mesh.y[k], device);
                 ++tables.spectraMixed;

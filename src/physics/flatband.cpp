@@ -183,7 +183,7 @@ void CheckContactsWithActualLayerParameters(int side, ContactParameters& contact
 void Recalculate_Workfunctions(CellParameters& cell, double T, const ConvergenceParameters& settings)
 {
     if (cell.numberOfLayers < 1) return;
-    const GradingDevice device{&cell, 1.0};
+    const GradingDevice device{&cell, 1.0, &cell};
     LayerParameters& first = cell.layer[0];
     LayerParameters& last = cell.layer[std::clamp(cell.numberOfLayers, 1, MAX_LAYERS) - 1];
     if (cell.leftContact.flatband == 1 && cell.leftContact.recalculate == 1) {

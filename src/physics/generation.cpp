@@ -9,6 +9,7 @@
 #include "model/datafiles.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
+#include "model/physical_constants.h"
 #include "model/workpoint.h"
 #include "physics/inputstatus.h"
 #include "physics/optical_flux.h"
@@ -417,10 +418,10 @@ int GetGenerationFromFile(WorkPoint workPoint, std::vector<double>& position, st
     for (int j = 0; j < count; ++j) {
         std::string problem;
         if (j > 0 && position[j] < position[j - 1])
-            problem = fmt::format("the position {:g} um follows {:g} um: the positions must rise", position[j] * 1e6,
-                                  position[j - 1] * 1e6);
+            problem = fmt::format("the position {:g} um follows {:g} um: the positions must rise", kMetreToMicrometre * position[j],
+                                  kMetreToMicrometre * position[j - 1]);
         else if (generation[j] < 0.0)
-            problem = fmt::format("the generation at {:g} um is negative ({:g})", position[j] * 1e6, generation[j]);
+            problem = fmt::format("the generation at {:g} um is negative ({:g})", kMetreToMicrometre * position[j], generation[j]);
         if (problem.empty()) continue;
         VORNAErrorMessage(kGenerationReadTitle, fmt::format("The generation file '{}' cannot be used: {}.", name, problem));
         return -1;
@@ -459,7 +460,7 @@ bool FindInterfaceSteps(const CalculationVariables& cv, const std::string& file,
         if (!pair || !atInterface(X[j])) {
             VORNAErrorMessage("Error !", fmt::format("The generationfile contains 2 equal x-positions!\nFile: {}\n"
                                                      "Position: {:g} um",
-                                                     file, X[j] * 1e6));
+                                                     file, kMetreToMicrometre * X[j]));
             return false;
         }
         steps.push_back(j);

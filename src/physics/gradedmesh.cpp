@@ -11,7 +11,7 @@ namespace {
 
 // Profiles of parameter set 3 carry grading files whose positions are placed with
 // the thicknesses of the device being computed (parameter set 1, in metres).
-GradingDevice CalculationDevice(const CalculationVariables& cv) { return GradingDevice{cv.cp->settings.device, 1e6}; }
+GradingDevice CalculationDevice(const CalculationVariables& cv) { return GradingDevice{cv.cp->settings.device, kMetreToMicrometre, nullptr, &cv.cp->gradingFiles}; }
 
 // Work space for one layer's evaluations; a calculation is single-threaded.
 MeshArray work;

@@ -101,6 +101,16 @@ Profile* SelectGradingProfile(CellParameters& cell, int layerIndex, int quantity
     return SelectMaterialProfile(L.material, quantity);
 }
 
+const Profile* SelectMaterialProfile(const MaterialParameters& m, int quantity)
+{
+    return SelectMaterialProfile(const_cast<MaterialParameters&>(m), quantity);
+}
+
+const Profile* SelectGradingProfile(const CellParameters& cell, int layerIndex, int quantity)
+{
+    return SelectGradingProfile(const_cast<CellParameters&>(cell), layerIndex, quantity);
+}
+
 int IsSharingGradingFilePossibleInThisProfile(const Profile& p)
 {
     const bool quantityShares = p.quantity == QUANTITY_COMPOSITION || p.quantity == QUANTITY_ND ||
@@ -125,38 +135,43 @@ void SetSharedGradingFileParameters(Profile& p, const GradingDevice& device)
         return;
     }
     if (device.cell == nullptr) return;
-    CellParameters& cell = *device.cell;
+    const CellParameters& cell = *device.cell;
     const int layers = std::clamp(cell.numberOfLayers, 0, MAX_LAYERS);
+    // The neighbour's record that notes the run, when the device may be written.
+    auto note = [&](int n) { return device.notes ? SelectGradingProfile(*device.notes, n, p.quantity) : nullptr; };
 
     // One step of the search: whether the run goes on through layer n.
     auto joins = [&](int n) {
-        Profile* q = SelectGradingProfile(cell, n, p.quantity);
+        const Profile* q = SelectGradingProfile(cell, n, p.quantity);
         if (q == nullptr) return false;
         if (q == &p) return true; // p is itself the profile of the device
         if (!IsSharingGradingFilePossibleInThisProfile(*q)) {
-            q->sharedRange = 0;
-            q->firstLayer = q->lastLayer = n;
+            if (Profile* w = note(n)) {
+                w->sharedRange = 0;
+                w->firstLayer = w->lastLayer = n;
+            }
             return false;
         }
         if (!IsSharingGradingFilePossibleBetweenProfiles(p, *q)) {
-            q->firstLayer = q->lastLayer = n;
+            if (Profile* w = note(n)) w->firstLayer = w->lastLayer = n;
             return false;
         }
         return true;
     };
     for (int n = i - 1; n >= 0; --n) {
         if (!joins(n)) break;
-        SelectGradingProfile(cell, n, p.quantity)->firstLayer = n;
+        if (Profile* w = note(n)) w->firstLayer = n;
         p.firstLayer = n;
     }
     for (int n = i + 1; n < layers; ++n) {
         if (!joins(n)) break;
-        SelectGradingProfile(cell, n, p.quantity)->lastLayer = n;
+        if (Profile* w = note(n)) w->lastLayer = n;
         p.lastLayer = n;
     }
     for (int j = p.firstLayer; j <= p.lastLayer; ++j) {
-        Profile* q = SelectGradingProfile(cell, j, p.quantity);
-        q->firstLayer = p.firstLayer;
-        q->lastLayer = p.lastLayer;
+        if (Profile* w = note(j)) {
+            w->firstLayer = p.firstLayer;
+            w->lastLayer = p.lastLayer;
+        }
     }
 }

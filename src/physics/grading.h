@@ -3,16 +3,27 @@
 // Evaluation of a graded Profile at a set of points, for every grading law,
 // including grading files and the runs of layers that share one file.
 
+#include <map>
+#include <string>
+
+#include "model/calcrecords.h"
 #include "model/records.h"
 #include "physics/gradinglaws.h"
 
 // The device whose layer thicknesses place a grading file's positions and whose
 // neighbouring profiles form a shared range. The editors work on the edit copy
 // (current_cell, in um); a calculation passes the device it computes (parameter
-// set 1, in m), so that it never writes into the edit copy.
+// set 1, in m), which it only reads.
 struct GradingDevice {
-    CellParameters* cell = nullptr;
+    const CellParameters* cell = nullptr;
     double micrometresPerUnit = 1.0; // 1 for a device in user units, 1e6 for SI
+    // The same device when its neighbouring profiles are to note the run of a shared grading
+    // file they belong to (the editors and the shell keep them for display); null for a
+    // calculation, which keeps the run in the profile it evaluates.
+    CellParameters* notes = nullptr;
+    // The grading files as read when the calculation was set up; null: a file is read when it is
+    // evaluated (the editors).
+    const std::map<std::string, GradingFileTable>* files = nullptr;
 };
 
 // Writes the value of the profile at every point x[i] into y[i]. Points are
@@ -26,8 +37,10 @@ void interpolation(Profile& par, const double* x, double* y, int setEnds, int n,
 // The profile of a quantity of a layer of the device, or nullptr for an id that
 // names no layer quantity (0, 10..20, 22..26 are known).
 Profile* SelectGradingProfile(CellParameters& cell, int layerIndex, int quantity);
+const Profile* SelectGradingProfile(const CellParameters& cell, int layerIndex, int quantity);
 // The graded profile of a material quantity (10..26 except 21), or nullptr.
 Profile* SelectMaterialProfile(MaterialParameters& material, int quantity);
+const Profile* SelectMaterialProfile(const MaterialParameters& material, int quantity);
 
 // Shared grading files: a run of adjacent layers whose profiles read one file.
 int IsSharingGradingFilePossibleInThisProfile(const Profile& p);
@@ -38,3 +51,8 @@ void SetSharedGradingFileParameters(Profile& p, const GradingDevice& device);
 // gives no data; sets y to 0 when its abscissae do not rise.
 void EvaluateGradingFile(Profile& par, const double* x, double* y, int n,
                          const GradingDevice& device);
+
+// Reads every grading file that a profile of the device names (each file once) into `files`,
+// under the name the profile gives and the name completed to the file. A file that gives no data
+// or whose abscissae do not rise is reported; false when there was such a file.
+bool ReadGradingFiles(const CellParameters& cell, std::map<std::string, GradingFileTable>& files);

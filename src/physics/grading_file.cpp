@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,35 +37,40 @@ bool LogarithmicByDefault(int quantity)
            (quantity >= QUANTITY_ND && quantity <= QUANTITY_CP_AUGER);
 }
 
-// Reads the three kinds of header key of a grading file; the first line that
-// carries a key of a kind decides that kind.
-void ReadGradingHeader(Profile& par, const GradingDevice& device)
+// The header keys of a grading file: the first line that carries a key of a kind decides that
+// kind; -1 where the file says nothing (or cannot be opened).
+GradingFileKeys ReadGradingHeaderKeys(const std::string& path)
 {
-    int interpolationKey = -1, positionKey = -1, rangeKey = -1;
-    const int handle = OpenFile(par.gradingFile, FileAccess::Read);
-    if (handle > 0) {
-        std::string line;
-        while ((interpolationKey < 0 || positionKey < 0 || rangeKey < 0) && ReadLine(handle, line, 120) >= 0) {
-            if (interpolationKey < 0) {
-                if (StartsWithNoCase(line, "interpolation: log")) interpolationKey = 1;
-                else if (StartsWithNoCase(line, "interpolation: lin")) interpolationKey = 0;
-            }
-            if (positionKey < 0) {
-                if (StartsWithNoCase(line, "thickness: abs") || StartsWithNoCase(line, "position: abs"))
-                    positionKey = 0;
-                else if (StartsWithNoCase(line, "thickness: rel") || StartsWithNoCase(line, "position: rel"))
-                    positionKey = 1;
-            }
-            if (rangeKey < 0) {
-                if (StartsWithNoCase(line, "range: this")) rangeKey = 0;
-                else if (StartsWithNoCase(line, "range: shared")) rangeKey = 1;
-            }
+    GradingFileKeys k;
+    const int handle = OpenFile(path, FileAccess::Read);
+    if (handle <= 0) return k;
+    std::string line;
+    while ((k.interpolation < 0 || k.position < 0 || k.range < 0) && ReadLine(handle, line, 120) >= 0) {
+        if (k.interpolation < 0) {
+            if (StartsWithNoCase(line, "interpolation: log")) k.interpolation = 1;
+            else if (StartsWithNoCase(line, "interpolation: lin")) k.interpolation = 0;
         }
-        CloseFile(handle);
+        if (k.position < 0) {
+            if (StartsWithNoCase(line, "thickness: abs") || StartsWithNoCase(line, "position: abs")) k.position = 0;
+            else if (StartsWithNoCase(line, "thickness: rel") || StartsWithNoCase(line, "position: rel"))
+                k.position = 1;
+        }
+        if (k.range < 0) {
+            if (StartsWithNoCase(line, "range: this")) k.range = 0;
+            else if (StartsWithNoCase(line, "range: shared")) k.range = 1;
+        }
     }
-    par.logInterpolation = interpolationKey >= 0 ? interpolationKey : (LogarithmicByDefault(par.quantity) ? 1 : 0);
-    par.relativePositions = positionKey >= 0 ? positionKey : 0;
-    if (rangeKey == 1) {
+    CloseFile(handle);
+    return k;
+}
+
+// What the header keys say for one profile; a key the file does not give takes the default of
+// the profile's quantity.
+void ApplyGradingHeader(Profile& par, const GradingFileKeys& k, const GradingDevice& device)
+{
+    par.logInterpolation = k.interpolation >= 0 ? k.interpolation : (LogarithmicByDefault(par.quantity) ? 1 : 0);
+    par.relativePositions = k.position >= 0 ? k.position : 0;
+    if (k.range == 1) {
         par.sharedRange = 1;
         SetSharedGradingFileParameters(par, device);
     } else {
@@ -74,49 +80,77 @@ void ReadGradingHeader(Profile& par, const GradingDevice& device)
     par.fileState = (par.fileState == 0) ? 2 : 3;
 }
 
+// Reads a grading file (its name completed already) into a table; every refusal is reported.
+// gradedOn only words the report of abscissae that do not rise.
+GradingFileTable ReadGradingTable(const std::string& path, int gradedOn)
+{
+    GradingFileTable t;
+    t.path = path;
+    const int count = path.empty() ? -1 : tel_lijnen_in_file(path, FILEKIND_GRADING);
+    if (count < 1) {
+        VORNAErrorMessage(kGradingErrorTitle, fmt::format("No useful data available in {}", path));
+        NotePhysicsInputFailure();
+        return t;
+    }
+    t.counted = true;
+    t.keys = ReadGradingHeaderKeys(path);
+    if (lees_file(path, t.x, &t.y, FILEKIND_GRADING) < 1) {
+        NotePhysicsInputFailure();
+        return t;
+    }
+    t.usable = true;
+    const int m = static_cast<int>(t.x.size());
+    for (int j = 1; j < m; ++j) {
+        if (t.x[j] > t.x[j - 1]) continue;
+        std::string text;
+        if (gradedOn == 1 || gradedOn == 0) {
+            text = fmt::format("Unsorted data in {}!\n{} values should be given in an increasing order.\n"
+                               "value[{}]={:f} should be larger than value[{}]={:f}!",
+                               path, gradedOn == 1 ? "position" : "composition", j, t.x[j], j - 1, t.x[j - 1]);
+            if (text.size() > 359) text.resize(359);
+        }
+        VORNAErrorMessage(kGradingErrorTitle, text);
+        NotePhysicsInputFailure();
+        t.rising = false;
+        break;
+    }
+    return t;
+}
+
 double ThicknessInMicrometres(const GradingDevice& device, int layer)
 {
     if (device.cell == nullptr || layer < 0 || layer >= MAX_LAYERS) return 0.0;
     return device.cell->layer[layer].material.thickness * device.micrometresPerUnit;
 }
 
-std::vector<double> fileX, fileY; // the table of the last file read; one thread
-
 } // namespace
 
 void EvaluateGradingFile(Profile& par, const double* x, double* y, int n, const GradingDevice& device)
 {
-    if (par.fileState == 0) CheckVORNAPaths(&par.gradingFile, nullptr, par.gradingFile, FILEKIND_GRADING);
-
-    const int count = par.gradingFile.empty() ? -1 : tel_lijnen_in_file(par.gradingFile, FILEKIND_GRADING);
-    if (count < 1) {
-        VORNAErrorMessage(kGradingErrorTitle, fmt::format("No useful data available in {}", par.gradingFile));
-        NotePhysicsInputFailure();
-        return;
+    // A calculation evaluates the tables read when it was set up; the editors read the file.
+    const GradingFileTable* known = nullptr;
+    if (device.files != nullptr) {
+        const auto it = device.files->find(par.gradingFile);
+        if (it != device.files->end()) known = &it->second;
     }
-    if (par.fileState == 0 || par.fileState == 1) ReadGradingHeader(par, device);
-
-    const int m = lees_file(par.gradingFile, fileX, &fileY, FILEKIND_GRADING);
-    if (m < 1) {
-        NotePhysicsInputFailure();
-        return;
+    GradingFileTable read;
+    if (known == nullptr) {
+        if (par.fileState == 0) CheckVORNAPaths(&par.gradingFile, nullptr, par.gradingFile, FILEKIND_GRADING);
+        read = ReadGradingTable(par.gradingFile, par.gradedOn);
+        known = &read;
+    } else if (par.fileState == 0) {
+        par.gradingFile = known->path;
     }
-
-    for (int j = 1; j < m; ++j) {
-        if (fileX[j] > fileX[j - 1]) continue;
-        std::string text;
-        if (par.gradedOn == 1 || par.gradedOn == 0) {
-            text = fmt::format("Unsorted data in {}!\n{} values should be given in an increasing order.\n"
-                               "value[{}]={:f} should be larger than value[{}]={:f}!",
-                               par.gradingFile, par.gradedOn == 1 ? "position" : "composition", j, fileX[j],
-                               j - 1, fileX[j - 1]);
-            if (text.size() > 359) text.resize(359);
-        }
-        VORNAErrorMessage(kGradingErrorTitle, text);
-        NotePhysicsInputFailure();
+    if (!known->counted) return;
+    if (par.fileState == 0 || par.fileState == 1) ApplyGradingHeader(par, known->keys, device);
+    if (!known->usable) return;
+    if (!known->rising) {
         std::fill(y, y + n, 0.0);
         return;
     }
+    std::vector<double> fileX = known->x;
+    const std::vector<double>& fileY = known->y;
+    const int m = static_cast<int>(fileX.size());
 
     if (par.gradedOn == 1) {
         SetSharedGradingFileParameters(par, device);
@@ -140,4 +174,41 @@ void EvaluateGradingFile(Profile& par, const double* x, double* y, int n, const 
         else LinInterp(fileX.data(), fileY.data(), m, x[i], v);
         y[i] = v;
     }
+}
+
+namespace {
+
+// Every profile of a layer that may name a grading file.
+template <class F>
+void ForEachLayerProfile(const LayerParameters& layer, F&& visit)
+{
+    const MaterialParameters& m = layer.material;
+    for (const Profile* p : {&layer.composition, &m.Eg, &m.chi, &m.eps, &m.Nc, &m.Nv, &m.v_th_n, &m.v_th_p, &m.mu_n,
+                             &m.mu_p, &m.m_e, &m.m_h, &m.Nd, &m.Na, &m.K_rad, &m.c_n_auger, &m.c_p_auger,
+                             &m.absorption.profile})
+        visit(*p);
+    for (const auto& defect : layer.srh)
+        for (const BulkRecombinationParameters& level : defect) visit(level.Nt);
+    for (const MetaStableDefectParameters& t : layer.metadefect) visit(t.Ntotal);
+}
+
+} // namespace
+
+bool ReadGradingFiles(const CellParameters& cell, std::map<std::string, GradingFileTable>& files)
+{
+    files.clear();
+    bool all = true;
+    const int layers = std::clamp(cell.numberOfLayers, 0, MAX_LAYERS);
+    for (int i = 0; i < layers; ++i) {
+        ForEachLayerProfile(cell.layer[i], [&](const Profile& p) {
+            if (p.law != GRADING_FILE || files.count(p.gradingFile) != 0) return;
+            std::string path = p.gradingFile;
+            if (p.fileState == 0) CheckVORNAPaths(&path, nullptr, path, FILEKIND_GRADING);
+            GradingFileTable t = files.count(path) != 0 ? files.at(path) : ReadGradingTable(path, p.gradedOn);
+            if (!t.usable || !t.rising) all = false;
+            files.emplace(path, t);
+            files.emplace(p.gradingFile, std::move(t));
+        });
+    }
+    return all;
 }

@@ -5,6 +5,7 @@
 // density profile and the older description of its spatial distribution.
 #pragma once
 
+#include "model/physical_constants.h"
 #include "model/records.h"
 
 // Factor from SI to the per-centimetre units of the panels for a quantity id (1 when none).
@@ -22,5 +23,5 @@ void CopyAbsorption(Absorption& destination, const Absorption& source);
 // user units), while the exponential law's lengths are in um, the unit of the positions at
 // which a profile is evaluated. lkarToMicrometre converts the first into the second: 1e6 for
 // a level in SI units (the default), 1 for a level in user units.
-void CopyNtProfile_to_VORNA27Data(BulkRecombinationParameters& level, double lkarToMicrometre = 1e6);
-void CopyVORNA27Data_to_NtProfile(BulkRecombinationParameters& level, double lkarToMicrometre = 1e6);
+void CopyNtProfile_to_VORNA27Data(BulkRecombinationParameters& level, double lkarToMicrometre = kMetreToMicrometre);
+void CopyVORNA27Data_to_NtProfile(BulkRecombinationParameters& level, double lkarToMicrometre = kMetreToMicrometre);

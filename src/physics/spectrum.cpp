@@ -220,7 +220,7 @@ bool ContactFilter(const ContactParameters& c, std::vector<double>& values, cons
 
 } // namespace
 
-int BerekenFilterSpectra(GenerationParameters& gp, InputParameters& set1)
+int BerekenFilterSpectra(GenerationParameters& gp, const InputParameters& set1)
 {
     const int n = std::clamp(gp.numberOfWavelengths, 0, static_cast<int>(gp.wavelengths.size()));
     gp.leftFilter.assign(std::max(gp.numberOfWavelengths, 0), 0.0);

@@ -24,7 +24,7 @@ void SpectrumInterpolation(std::vector<double>& w, std::vector<double>& p, int n
 // Both contact filters at every spectrum wavelength, as the fraction that passes
 // into the device at the entrance and the fraction sent back at the far contact.
 // Returns 1, or 0 when a filter file gave no data (reported).
-int BerekenFilterSpectra(GenerationParameters& gp, InputParameters& set1);
+int BerekenFilterSpectra(GenerationParameters& gp, const InputParameters& set1);
 // The percentages of a filter file interpolated at the count wavelengths w.
 // Returns 1 when the file gave data, else 0.
 int ReadFilterValues(const std::string& file, double* out, int count, const double* w);

@@ -3,7 +3,7 @@
 #include "model/globals.h"
 #include "physics/edgevalues.h"
 
-GradingDevice EditGradingDevice() { return GradingDevice{&current_cell, 1.0}; }
+GradingDevice EditGradingDevice() { return GradingDevice{&current_cell, 1.0, &current_cell}; }
 
 void interpolation(Profile& par, const double* x, double* y, int setEnds, int n)
 {

@@ -7,6 +7,7 @@
 #include "model/datafiles.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
+#include "model/physical_constants.h"
 #include "model/records.h"
 #include "physics/absorption.h"
 #include "physics/grading.h"
@@ -89,7 +90,7 @@ void MakeAbsorptionAtY(MaterialParameters& mater, double y, const std::string& m
     std::vector<double> alpha(lambda.size(), 0.0);
     InterpolateAlpha(mater, 11, work, lambda.data(), alpha.data(), static_cast<int>(lambda.size()), lambdaA.data(),
                      alphaA.data(), static_cast<int>(lambdaA.size()), lambdaB.data(), alphaB.data(),
-                     static_cast<int>(lambdaB.size()), y, GradingDevice{&parameterset1.cellParas, 1e6});
+                     static_cast<int>(lambdaB.size()), y, GradingDevice{&parameterset1.cellParas, kMetreToMicrometre, &parameterset1.cellParas});
 
     const std::string name = materialName + ".abs";
     const std::string path =

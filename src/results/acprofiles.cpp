@@ -7,6 +7,7 @@
 #include "model/datalist.h"
 #include "model/errors.h"
 #include "model/globals.h"
+#include "model/physical_constants.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
@@ -165,7 +166,7 @@ int ac_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* 
     const bool sameMesh = cv->mesh.n_points == N;
     for (int i = 0; i < N; ++i) {
         std::string row = Fmt("%i[w3]", i);
-        const double x = sameMesh ? 1e6 * L * cv->mesh.x[i] : ACplots.x_um[i];
+        const double x = sameMesh ? kMetreToMicrometre * L * cv->mesh.x[i] : ACplots.x_um[i];
         row += "\t" + ResultNumber("%f[w13p6]", x);
         for (const double* a : {s->del_jn_re.data(), s->del_jn_im.data(), s->del_jp_re.data(), s->del_jp_im.data(),
                                 s->J_displ_re.data(), s->J_displ_im.data(), s->del_j_tot_re.data(),

@@ -10,6 +10,7 @@
 #include "model/datalist.h"
 #include "model/errors.h"
 #include "model/globals.h"
+#include "model/physical_constants.h"
 #include "model/records.h"
 #include "panel_ids.h"
 #include "platform/analysis.h"
@@ -125,9 +126,9 @@ void StoreCVCurve(CVSweepResult& r, int startCode, double idealLightCurrent)
     std::vector<double> v(r.s.v_as.begin(), r.s.v_as.begin() + n);
     std::vector<double> C(n), G(n), M(n);
     for (int i = 0; i < n; ++i) {
-        C[i] = r.Capaciteit[i] * 1e5;
-        G[i] = r.Geleidbaarheid[i] * 1e-4;
-        M[i] = r.een_op_C2[i] / (1e5 * 1e5);
+        C[i] = r.Capaciteit[i] * kFaradPerSquareMetreToNanofaradPerSquareCentimetre;
+        G[i] = r.Geleidbaarheid[i] * kPerSquareMetreToPerSquareCentimetre;
+        M[i] = r.een_op_C2[i] / (kFaradPerSquareMetreToNanofaradPerSquareCentimetre * kFaradPerSquareMetreToNanofaradPerSquareCentimetre);
     }
 
     // 5. The C-V panel: automatic scaling, the four curves in the calculation's colour.

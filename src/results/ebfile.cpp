@@ -91,7 +91,7 @@ void ComputeBandProfiles(CalculationVariables& cv, BandProfiles& b) {
     extraheer_stroom(&cv, 0);
 
     std::vector<double> G;
-    ExtractGeneration(&cv, cv.gp, &G, 1e-6);
+    ExtractGeneration(&cv, cv.gp, &G, kPerCubicMetreToPerCubicCentimetre);
     for (int i = 0; i < N; ++i) b.G[i] = G[static_cast<std::size_t>(i)];
     const auto& x = m.x;
     if (N > 0) {
@@ -138,17 +138,17 @@ bool BandProfileByCode(const BandProfiles& b, int code, std::vector<double>& val
     case 11: src = b.Ec.data(); break;
     case 12: src = b.EFn.data(); break;
     case 13: src = b.EFp.data(); break;
-    case 14: src = b.n.data(); factor = 1e-6; break;
-    case 15: src = b.p.data(); factor = 1e-6; break;
-    case 16: src = b.rhoDefect.data(); factor = 1e-6; break;
-    case 17: src = b.netDoping.data(); factor = 1e-6; break;
-    case 18: src = b.rho.data(); factor = 1e-6; break;
+    case 14: src = b.n.data(); factor = kPerCubicMetreToPerCubicCentimetre; break;
+    case 15: src = b.p.data(); factor = kPerCubicMetreToPerCubicCentimetre; break;
+    case 16: src = b.rhoDefect.data(); factor = kPerCubicMetreToPerCubicCentimetre; break;
+    case 17: src = b.netDoping.data(); factor = kPerCubicMetreToPerCubicCentimetre; break;
+    case 18: src = b.rho.data(); factor = kPerCubicMetreToPerCubicCentimetre; break;
     case 19: src = b.E.data(); factor = 0.01; break;
     case 20: src = j_n.data(); break;
     case 21: src = j_p.data(); break;
     case 22: src = j_tot.data(); break;
     case 23: src = b.G.data(); break;
-    case 24: src = b.R.data(); factor = 1e-6; break;
+    case 24: src = b.R.data(); factor = kPerCubicMetreToPerCubicCentimetre; break;
     case 25: src = b.Gcumul.data(); break;
     case 26:
     case 27: src = b.RLR.data(); break;
@@ -184,7 +184,7 @@ double BandInterfaceValue(const CalculationVariables& cv, int code, int j, int d
     case 116: return 0.1 * a * t.Rp_left_tot[j];
     case 117: return 0.1 * b * t.Rp_right_tot[j];
     case 118: return 0.1 * a * t.Rn_left_tot[j] + 0.1 * b * t.Rn_right_tot[j];
-    case 119: return 1e-4 * t.Q_if[j];
+    case 119: return kPerSquareMetreToPerSquareCentimetre * t.Q_if[j];
     case 120:
     case 121: {
         if (d < 0 || d >= MAX_INTERFACE_DEFECTS) return 0.0;
@@ -276,17 +276,17 @@ int eb_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* 
     for (int L = 0; L < std::clamp(m.n_layers, 0, MAX_LAYERS); ++L) {
         for (int i = std::max(m.first_point[L], 0); i <= std::min(m.last_point[L], N - 1); ++i) {
             std::string row = Fmt(" %i[w3]", i);
-            row += "\t " + ResultNumber("%f[w14p6]", 1e6 * Ls * m.x[i]);
+            row += "\t " + ResultNumber("%f[w14p6]", kMetreToMicrometre * Ls * m.x[i]);
             row += "\t " + ResultNumber("%f[w14p8]", m.y[i]);
             row += "\t " + ResultNumber("%f[w14p8]", b.Ec[i]);
             row += "\t " + ResultNumber("%f[w14p8]", b.EFn[i]);
             row += "\t " + ResultNumber("%f[w14p8]", b.EFp[i]);
             row += "\t " + ResultNumber("%f[w14p8]", b.Ev[i]);
-            row += "\t " + Exp16(1e-6 * b.n[i]);
-            row += "\t " + Exp16(1e-6 * b.p[i]);
-            row += "\t " + Exp16(1e-6 * b.rhoDefect[i]);
-            row += "\t " + Exp16(1e-6 * b.netDoping[i]);
-            row += "\t " + Exp16(1e-6 * b.rho[i]);
+            row += "\t " + Exp16(kPerCubicMetreToPerCubicCentimetre * b.n[i]);
+            row += "\t " + Exp16(kPerCubicMetreToPerCubicCentimetre * b.p[i]);
+            row += "\t " + Exp16(kPerCubicMetreToPerCubicCentimetre * b.rhoDefect[i]);
+            row += "\t " + Exp16(kPerCubicMetreToPerCubicCentimetre * b.netDoping[i]);
+            row += "\t " + Exp16(kPerCubicMetreToPerCubicCentimetre * b.rho[i]);
             row += "\t " + Exp16(0.01 * b.E[i]);
             row += "\t " + Exp16(s * j_n[i]);
             row += "\t " + Exp16(s * j_p[i]);
@@ -294,7 +294,7 @@ int eb_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* 
             row += "\t " + Exp16(s * jp_tunnel[i]);
             row += "\t " + Exp16(s * j_tot[i]);
             row += "\t " + Exp16(b.G[i]);
-            row += "\t  " + Exp16(1e-6 * b.R[i]);
+            row += "\t  " + Exp16(kPerCubicMetreToPerCubicCentimetre * b.R[i]);
             row += "\t " + Exp16(b.Gcumul[i]);
             row += "\t  " + Exp16(b.RLR[i]);
             row += "\t  " + Exp16(b.RRL[i]);
@@ -312,7 +312,7 @@ int eb_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* 
     for (int l = 0; l + 1 < std::clamp(m.n_layers, 0, MAX_LAYERS); ++l) {
         const int last = std::clamp(m.last_point[l], 0, std::max(N - 1, 0));
         std::string row = Fmt("   %i[w1]", l);
-        row += "\t  " + ResultNumber("%f[w14p6]", 1e6 * Ls * m.x[last]);
+        row += "\t  " + ResultNumber("%f[w14p6]", kMetreToMicrometre * Ls * m.x[last]);
         for (int code = 110; code <= 119; ++code) row += "\t  " + Exp16(BandInterfaceValue(*cv, code, l, 0));
         row += "\t  " + Exp16(BandInterfaceValue(*cv, 119, l, 0) / kElementaryCharge);
         ResultWriteLine(h, row);

@@ -8,6 +8,7 @@
 #include "results/panelhandles.h"
 #include "model/datalist.h"
 #include "model/errors.h"
+#include "model/physical_constants.h"
 #include "model/records.h"
 #include "model/workpoint.h"
 #include "physics/generation.h"
@@ -99,12 +100,12 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
 
     // Generation, with its floor when there is light at all.
     std::vector<double> G;
-    ExtractGeneration(&cv, cv.gp, &G, 1e-6);
+    ExtractGeneration(&cv, cv.gp, &G, kPerCubicMetreToPerCubicCentimetre);
     if (std::any_of(G.begin(), G.end(), [](double g) { return g >= 1e-20; }))
         for (double& g : G) g = std::max(g, 1e-20);
 
     const double Ls = cv.cp->scales.length, D = cv.cp->scales.diffusion;
-    auto F = [&](int L) { return Ls > 0.0 ? D * cv.cp->scales.density[L] / (Ls * Ls) * 1e-6 : 0.0; };
+    auto F = [&](int L) { return Ls > 0.0 ? D * cv.cp->scales.density[L] / (Ls * Ls) * kPerCubicMetreToPerCubicCentimetre : 0.0; };
     auto layerOf = [&](int j) {
         for (int L = 0; L < layers; ++L) if (m.last_point[L] >= j) return L;
         return std::max(layers - 1, 0);
@@ -141,7 +142,7 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
     } else if (mode > 0 && kind == GEN_KIND_GFILE) {
         std::string text = "\nx (\xB5m)\tGeh (#/m3.s)";
         for (int j = 0; j < N; ++j)
-            text += "\n" + ResultNumber("%f[w14p6]", m.x_um[j]) + "\t" + ResultNumber("%f[w13p6e2]", G[j] * 1e6);
+            text += "\n" + ResultNumber("%f[w14p6]", m.x_um[j]) + "\t" + ResultNumber("%f[w13p6e2]", G[j] * kPerCubicCentimetreToPerCubicMetre);
         ResultWriteText(mode, text);
         return;
     } else if (mode > 0) {
@@ -244,8 +245,8 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
             if (GetGenerationFromFile(wp, position, generation, count) == 0) {
                 count = std::min({count, static_cast<int>(position.size()), static_cast<int>(generation.size())});
                 for (int i = 0; i < count; ++i) {
-                    position[i] *= 1e6;
-                    generation[i] *= 1e-6;
+                    position[i] *= kMetreToMicrometre;
+                    generation[i] *= kPerCubicMetreToPerCubicCentimetre;
                     if (absolute) generation[i] = std::fabs(generation[i]);
                 }
                 Genplots.Gfileplot = PlotXY(gp_, profiles, position.data(), generation.data(), count, 2, 18, 2, VAL_GREEN);

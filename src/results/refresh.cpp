@@ -5,6 +5,7 @@
 
 #include "results/panelhandles.h"
 #include "model/defects.h"
+#include "model/physical_constants.h"
 #include "model/remarks.h"
 #include "physics/generation.h"
 #include "physics/recombination_bulk.h"
@@ -192,18 +193,18 @@ void extraheer_concentraties(CalculationVariables* cvp) {
         const int f = std::max(m.first_point[L], 0), k = std::min(m.last_point[L], N - 1);
         const double NL = cv.cp->scales.density[L];
         for (int i = f; i <= k; ++i) {
-            eb_n[i] = 1e-6 * NL * cv.mat.n_coef_x[i] * cv.exp_psi[i] * (cv.u[i] + cv.u0);
-            eb_p[i] = 1e-6 * NL * cv.mat.p_coef_x[i] * cv.exp_min_psi[i] * (cv.v[i] + cv.v0);
+            eb_n[i] = kPerCubicMetreToPerCubicCentimetre * NL * cv.mat.n_coef_x[i] * cv.exp_psi[i] * (cv.u[i] + cv.u0);
+            eb_p[i] = kPerCubicMetreToPerCubicCentimetre * NL * cv.mat.p_coef_x[i] * cv.exp_min_psi[i] * (cv.v[i] + cv.v0);
         }
         for (int i = f + 1; i <= k - 1; ++i)
-            eb_rho[i] = 1e-6 * std::fabs(1e6 * eb_p[i] - 1e6 * eb_n[i] + (cv.rec_total.Q[i] + cv.mat.doping_x[i]) * NL);
+            eb_rho[i] = kPerCubicMetreToPerCubicCentimetre * std::fabs(kPerCubicCentimetreToPerCubicMetre * eb_p[i] - kPerCubicCentimetreToPerCubicMetre * eb_n[i] + (cv.rec_total.Q[i] + cv.mat.doping_x[i]) * NL);
         if (k - f >= 2) {
             eb_rho[f] = eb_rho[f + 1];
             eb_rho[k] = eb_rho[k - 1];
         } else {
             // a layer without inner points: its own charge at both points
             for (int i = f; i <= k; ++i)
-                eb_rho[i] = 1e-6 * std::fabs(1e6 * eb_p[i] - 1e6 * eb_n[i] + (cv.rec_total.Q[i] + cv.mat.doping_x[i]) * NL);
+                eb_rho[i] = kPerCubicMetreToPerCubicCentimetre * std::fabs(kPerCubicCentimetreToPerCubicMetre * eb_p[i] - kPerCubicCentimetreToPerCubicMetre * eb_n[i] + (cv.rec_total.Q[i] + cv.mat.doping_x[i]) * NL);
         }
     }
     const double* x = m.x_um.data();

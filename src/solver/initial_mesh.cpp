@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "model/physical_constants.h"
 #include "model/workpoint.h"
 #include "physics/absorption.h"
 #include "model/generation_record.h"
@@ -116,7 +117,7 @@ void bepaal_intervallen(CalculationVariables& cv)
     for (int k = 1; k < mesh.n_points; ++k) {
         mesh.h[k - 1] = mesh.x[k] - mesh.x[k - 1];
         mesh.x_m[k] = L * mesh.x[k];
-        mesh.x_um[k] = 1e6 * L * mesh.x[k];
+        mesh.x_um[k] = kMetreToMicrometre * L * mesh.x[k];
     }
     cv.initial_mesh = mesh;
     Full_x_Dependence(cv);

@@ -8,6 +8,8 @@
 #include <fmt/core.h>
 
 #include "model/errors.h"
+#include "model/physical_constants.h"
+#include "physics/grading.h"
 #include "physics/optcapture.h"
 #include "physics/profile_conversions.h"
 #include "solver/solver_constants.h"
@@ -78,13 +80,13 @@ double ThermionicFunction(double x)
 
 void FreeCalculationParameters(CalculationParameters& /*set3*/) {}
 
-int parameterset1_to_3(InputParameters& set1, CalculationParameters& set3, double T,
+int parameterset1_to_3(const InputParameters& set1, CalculationParameters& set3, double T,
                        const double* wavelengths, int count)
 {
     FreeCalculationParameters(set3);
     const CellParameters& cell = set1.cellParas;
     const int n = std::clamp(cell.numberOfLayers, 0, MAX_LAYERS);
-    const double r = T / 300.0;
+    const double r = T / kReferenceTemperature;
     const double s = std::sqrt(r);
 
     set3.convergence = set1.conv;
@@ -123,7 +125,7 @@ int parameterset1_to_3(InputParameters& set1, CalculationParameters& set3, doubl
         };
         for (const Copy& c : copies) {
             CopyProfile(c.dst[i], c.src, 1.0);
-            c.dst[i].thickness *= 1e6;
+            c.dst[i].thickness *= kMetreToMicrometre;
         }
         CopyAbsorption(set3.absorption[i], mat.absorption);
         left[i] = edge_values(mat, true, set3.kT, r, s);
@@ -202,7 +204,7 @@ int parameterset1_to_3(InputParameters& set1, CalculationParameters& set3, doubl
                 lev.Lkar /= L;
                 lev.Nleft /= Ni;
                 lev.Nright /= Ni;
-                lev.Nt.thickness *= 1e6;
+                lev.Nt.thickness *= kMetreToMicrometre;
                 scale_profile_values(lev.Nt, 1.0 / Ni);
                 InterpolateOpticalCaptureProperties(lev.optCaptHoles, wavelengths, count);
                 InterpolateOpticalCaptureProperties(lev.optCaptElectrons, wavelengths, count);
@@ -240,6 +242,8 @@ int parameterset1_to_3(InputParameters& set1, CalculationParameters& set3, doubl
     set3.Sp_right = v != 0.0 ? cell.rightContact.Sp / v : 0.0;
 
     set3.unrepresentable_layer = representable ? -1 : bad_layer;
+    // The grading files are read now, once: a solve evaluates the tables.
+    const bool gradingRead = ReadGradingFiles(cell, set3.gradingFiles);
     if (!representable) {
         VORNAErrorMessage("Error in parameterset1_to_3()",
                           fmt::format("Layer {} cannot be represented at {} K: its density scale (intrinsic "
@@ -248,10 +252,10 @@ int parameterset1_to_3(InputParameters& set1, CalculationParameters& set3, doubl
                                       bad_layer + 1, T));
         return -1;
     }
-    return 0;
+    return gradingRead ? 0 : -2;
 }
 
-void InitialiseCalculationParameters(CalculationParameters& set3, InputParameters& set1,
+void InitialiseCalculationParameters(CalculationParameters& set3, const InputParameters& set1,
                                      const WorkPoint& workPoint)
 {
     for (auto& layer : set3.srh)

@@ -122,7 +122,7 @@ void install_mesh(CalculationVariables& cv, const Mesh& nm, int layers)
         mesh.x[i] = nm.x[i];
         mesh.h[i - 1] = mesh.x[i] - mesh.x[i - 1];
         mesh.x_m[i] = L * mesh.x[i];
-        mesh.x_um[i] = 1e6 * L * mesh.x[i];
+        mesh.x_um[i] = kMetreToMicrometre * L * mesh.x[i];
     }
     Full_x_Dependence(cv);
 }
@@ -196,7 +196,7 @@ void resample_point_table(CalculationVariables& cv, Workspace& w, Profile& p, in
     const int f = cv.mesh.first_point[L];
     const int n = cv.mesh.last_point[L] - f + 1;
     interpolation(p, cv.mesh.x_um.data() + f, w.sampled.data(), 0, n,
-                  GradingDevice{cv.cp->settings.device, 1e6});
+                  GradingDevice{cv.cp->settings.device, kMetreToMicrometre, nullptr, &cv.cp->gradingFiles});
     p.nlist = n;
     p.xlist.assign(cv.mesh.x_um.begin() + f, cv.mesh.x_um.begin() + f + n);
     p.ylist.assign(w.sampled.begin(), w.sampled.begin() + n);

@@ -274,10 +274,10 @@ double ValueAt(const Profile& p, double x, CellParameters& cell)
     const double xs[3] = {0.0, x, p.thickness};
     if (x <= 0.0) {
         const double ends[2] = {0.0, p.thickness};
-        interpolation(copy, ends, y, 0, 2, GradingDevice{&cell, 1.0});
+        interpolation(copy, ends, y, 0, 2, GradingDevice{&cell, 1.0, &cell});
         return y[0];
     }
-    interpolation(copy, xs, y, 0, x < p.thickness ? 3 : 2, GradingDevice{&cell, 1.0});
+    interpolation(copy, xs, y, 0, x < p.thickness ? 3 : 2, GradingDevice{&cell, 1.0, &cell});
     return y[1];
 }
 

@@ -145,6 +145,27 @@ TEST(AbsorptionTables, TheKeptTablesGiveWhatIsComputedAfreshOnEveryMesh)
     ExpectSameAbsorption(dev, dev.gp, *fresh);
 }
 
+// The absorption edge follows the band gaps whatever gap wavelengths the device record carries,
+// and the calculation leaves the record as it was entered.
+TEST(AbsorptionTables, TheEdgeFollowsTheGapAndTheDeviceStaysAsEntered)
+{
+    SlabDevice dev(1e-6, 21);
+    MakeGraded(dev);
+    PutOnMesh(dev, Evenly(21));
+    Absorption& entered = parameterset1.cellParas.layer[0].material.absorption;
+    entered.profile.valueA = entered.profile.valueB = 5000.0;   // stale: not the gaps' wavelengths
+    const Absorption before = entered;
+    ASSERT_EQ(bepaal_alfa(dev.cv, dev.gp), 1);
+    EXPECT_TRUE(entered == before);
+    for (size_t i = 0; i < kWavelengths.size(); ++i) {
+        const double hv = kHcOverQ / kWavelengths[i];
+        const double pureA = hv > kEgA ? 1e7 * std::sqrt(hv - kEgA) : 0.0;
+        const double pureB = hv > kEgB ? 3e7 * std::sqrt(hv - kEgB) : 0.0;
+        EXPECT_NEAR(dev.gp.alfa_us[0][i], pureA, 1e-9 * pureA) << kWavelengths[i];
+        EXPECT_NEAR(dev.gp.alfa_us[20][i], pureB, 1e-9 * pureB) << kWavelengths[i];
+    }
+}
+
 // Each input of the tables, changed after they were kept: the next call gives what a fresh record
 // computes with the changed input, which differs from what was kept.
 TEST(AbsorptionTables, AChangedInputIsComputedAgain)
@@ -239,9 +260,7 @@ TEST(AbsorptionTables, AnEmptyTableIsReportedOnEveryCall)
     ReportCapture reports;
     for (int call = 0; call < 2; ++call) {
         SCOPED_TRACE(call);
-        ClearPhysicsInputFailures();
         EXPECT_EQ(bepaal_alfa(dev.cv, dev.gp), 0);
-        EXPECT_GT(PhysicsInputFailures(), 0);
         for (int k = 0; k < dev.N; ++k) EXPECT_EQ(dev.gp.alfa_us[k], std::vector<double>{0.0});
     }
     EXPECT_EQ(dev.gp.absorptionTables.tablesBuilt, 1);

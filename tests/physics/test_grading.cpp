@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "optics_fixture.h"
 #include "physics/edgevalues.h"
@@ -143,11 +145,46 @@ TEST(GradingFile, MissingFileKeepsThePointsAndStopsTheStage)
     ReportCapture reports;
     TempFolder dir;
     EditDevice({2.0});
-    ClearPhysicsInputFailures();
     Profile& nd = FileProfile(0, QUANTITY_ND, dir.Path("absent.grd"));
     EXPECT_EQ(At(nd, {0.0, 1.0}), (std::vector<double>{-7.0, -7.0}));
     EXPECT_TRUE(reports.Contains("No useful data available in"));
-    EXPECT_GT(PhysicsInputFailures(), 0);
+    // Setting up a calculation of the device refuses it, which stops the stage.
+    std::map<std::string, GradingFileTable> files;
+    EXPECT_FALSE(ReadGradingFiles(current_cell, files));
+}
+
+// A calculation reads its grading files when it is set up: a solve evaluates the tables, so a
+// file that changes or goes away afterwards changes nothing until the next set-up.
+TEST(GradingFile, CalculationReadsItsFilesWhenSetUp)
+{
+    ReportCapture reports;
+    TempFolder dir;
+    const std::string file = dir.Write("nd.grd", "position: rel\ninterpolation: lin\n0 1e22\n1 3e22\n");
+    EditDevice({2.0});
+    FileProfile(0, QUANTITY_ND, file);
+    std::map<std::string, GradingFileTable> files;
+    ASSERT_TRUE(ReadGradingFiles(current_cell, files));
+    ASSERT_EQ(files.count(file), 1u);
+    const GradingFileTable& t = files.at(file);
+    EXPECT_EQ(t.x, (std::vector<double>{0.0, 1.0}));
+    EXPECT_EQ(t.keys.position, 1);
+    EXPECT_EQ(t.keys.interpolation, 0);
+    EXPECT_EQ(t.keys.range, -1);
+
+    dir.Write("nd.grd", "0 5e22\n1 5e22\n");   // changed on disk after the set-up
+    Profile copy = current_cell.layer[0].material.Nd;   // as parameter set 3 holds it
+    GradingDevice device{&current_cell, 1.0};
+    device.files = &files;
+    std::vector<double> x = {0.0, 1.0, 2.0}, y(3);
+    interpolation(copy, x.data(), y.data(), 1, 3, device);
+    const double expected[3] = {1e22, 2e22, 3e22};
+    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(y[i], expected[i]) << i;
+    EXPECT_TRUE(reports.texts.empty());
+
+    // Without the tables (the editors) the file is read as it is now.
+    Profile fresh = current_cell.layer[0].material.Nd;
+    interpolation(fresh, x.data(), y.data(), 1, 3, GradingDevice{&current_cell, 1.0});
+    for (double v : y) EXPECT_NEAR(v, 5e22, 1e-12 * 5e22);
 }
 
 TEST(GradingFile, SharedRangeAcrossThreeLayers)
