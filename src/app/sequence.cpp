@@ -34,7 +34,6 @@
 #include "physics/generation.h"
 #include "model/generation_record.h"
 #include "physics/gradedmesh.h"
-#include "physics/inputstatus.h"
 #include "physics/optcapture.h"
 #include "physics/recombination_meta.h"
 #include "physics/spectrum.h"
@@ -211,14 +210,16 @@ bool PrepareOptics(int mode)
     gp.cutoffLong = wp.cutoffLong;
     gp.intensity = std::pow(10.0, -wp.neutralDensity);
     gp.illuminationSide = wp.illuminatedFrom == 1 ? 1 : -1;
-    ClearPhysicsInputFailures();
     gp.numberOfWavelengths = bepaal_spectrum(wp, gp.wavelengths, gp.power);
     // A spectrum that was refused leaves no light to compute with: the pass cannot go on.
     if (gp.numberOfWavelengths <= 0) return false;
-    BerekenFilterSpectra(gp, parameterset1);
+    // A refused filter, grading or absorption file stops the pass once the rest is prepared.
+    bool accepted = BerekenFilterSpectra(gp, parameterset1) != 0;
     ReadOpticalCaptureParameters(parameterset1, wp.temperature, IPV_Mode);
-    parameterset1_to_3(parameterset1, parameterset3, wp.temperature, gp.wavelengths.data(), gp.numberOfWavelengths);
+    const int formed =
+        parameterset1_to_3(parameterset1, parameterset3, wp.temperature, gp.wavelengths.data(), gp.numberOfWavelengths);
     if (parameterset3.unrepresentable_layer >= 0) return false;
+    if (formed != 0) accepted = false;
     // The mesh built below depends on the light of the working point.
     FillSolveSettings(parameterset3);
     if (mode == 1) {
@@ -239,7 +240,7 @@ bool PrepareOptics(int mode)
     // A new calculation reads the absorption files again; re-meshes and restores within it use
     // the tables computed here.
     ForgetAbsorptionTables(gp);
-    bepaal_alfa(currentCalcVars, gp);
+    if (bepaal_alfa(currentCalcVars, gp) != 1) accepted = false;
     ReadyGradingView();
     CreateCalculationVariables(currentCalcVars, &gp, &parameterset3, 0, mode);
     CalculateIncomingFluxes(currentCalcVars, gp, 0.0, 0);
@@ -247,7 +248,7 @@ bool PrepareOptics(int mode)
     CalculateGeneration(currentCalcVars, gp);
     currentCalcVars.gp = &gp;
     currentCalcVars.gp_bias = &gp;
-    return PhysicsInputFailures() == 0;
+    return accepted;
 }
 
 // The metastable update at the initial-state working point (first pass only).
@@ -415,9 +416,7 @@ int RunQEStage(DataListElement* element)
         sign = QESignFromLight();
         if (sign == 0) return -1;
     }
-    ClearPhysicsInputFailures();
-    ReturnToAKnownStartingPoint(currentCalcVars, werkpuntcv, 1);
-    if (PhysicsInputFailures() != 0) return EndEarly();
+    if (ReturnToAKnownStartingPoint(currentCalcVars, werkpuntcv, 1) != 0) return EndEarly();
     SolveUnderLight(currentCalcVars);
     MarkFailedSolve(currentCalcVars);
     update_eb_panel(&currentCalcVars, 1);
@@ -592,9 +591,7 @@ int CfStage(DataListElement* element)
     SweepAction& s = actie.sweep[SWEEP_CF];
     s.pointsComputed = 0;
     if (PauseOrStop(acpanelhandle) != 1) return EndEarly();
-    ClearPhysicsInputFailures();
-    ReturnToAKnownStartingPoint(currentCalcVars, werkpuntcv, 1);
-    if (PhysicsInputFailures() != 0) return EndEarly();
+    if (ReturnToAKnownStartingPoint(currentCalcVars, werkpuntcv, 1) != 0) return EndEarly();
     update_eb_panel(&currentCalcVars, 1);
     StatusMessage(1);
     issueMeshWarning = 1;
@@ -861,16 +858,11 @@ int calculate(Batch* batch, void* fitter, int mode)
         CopyCalculationVariables(evenwichtcv, currentCalcVars);
         if (CheckConvergenceFailure("equilibrium", 1, 0.0, 0.0, &currentCalcVars) != 1) return -1;
 
-        ClearPhysicsInputFailures();
         if (wp.generationFromFile == 0) {
             CalculateIncomingFluxes(currentCalcVars, *currentCalcVars.gp, kPhotonsPerJouleNm, 0);
             CalculateFluxes(currentCalcVars, *currentCalcVars.gp, 0);
             CalculateGeneration(currentCalcVars, *currentCalcVars.gp);
         } else if (bereken_generatie_uit_file(currentCalcVars, *currentCalcVars.gp) == 0) {
-            return EndEarly();
-        }
-        if (PhysicsInputFailures() != 0) {
-            StageText("No calculation: the generation profile could not be computed");
             return EndEarly();
         }
         std::vector<double> profile;

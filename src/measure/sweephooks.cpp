@@ -6,6 +6,9 @@
 
 SweepSolver DcSweepSolver()
 {
-    return SweepSolver{volgende_iv_punt, ReorderVoltagesAroundStartVoltage, ReturnToAKnownStartingPoint,
-                       ExtractCurrentProfiles};
+    // A sweep restores states that were solved under the same light, whose inputs were read then.
+    auto restore = [](CalculationVariables& cv, const CalculationVariables& known, int light) {
+        ReturnToAKnownStartingPoint(cv, known, light);
+    };
+    return SweepSolver{volgende_iv_punt, ReorderVoltagesAroundStartVoltage, restore, ExtractCurrentProfiles};
 }

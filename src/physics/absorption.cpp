@@ -15,7 +15,6 @@
 #include "model/physical_constants.h"
 #include "model/quantities.h"
 #include "physics/grading.h"
-#include "physics/inputstatus.h"
 #include "platform/fmtio.h"
 
 namespace {
@@ -231,7 +230,6 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
     const int nw = std::max(gp.numberOfWavelengths, 0);
     if (cv.cp->settings.device == nullptr) {
         VORNAErrorMessage("Error in bepaal_alfa()", "No device is set for the absorption: nothing is computed.");
-        NotePhysicsInputFailure();
         return 0;
     }
     const CellParameters& cell = *cv.cp->settings.device;
@@ -261,10 +259,7 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
             ++tables.tablesBuilt;
         }
         // The stage is told on every call that a layer absorbs nothing.
-        if (t.nA == 0 || t.nB == 0) {
-            NotePhysicsInputFailure();
-            result = 0;
-        }
+        if (t.nA == 0 || t.nB == 0) result = 0;
 
         const int first = std::max(cv.mesh.first_point[j], 0);
         const int last = std::min(cv.mesh.last_point[j], N - 1);

@@ -11,7 +11,6 @@
 #include "model/filekinds.h"
 #include "model/physical_constants.h"
 #include "model/workpoint.h"
-#include "physics/inputstatus.h"
 #include "physics/optical_flux.h"
 #include "platform/util.h"
 
@@ -480,17 +479,11 @@ int bereken_generatie_uit_file(CalculationVariables& cv, GenerationParameters& g
     }
     std::vector<double> X, G;
     int n = 0;
-    if (GetGenerationFromFile(wp, X, G, n) != 0) {
-        NotePhysicsInputFailure();
-        return 0;
-    }
+    if (GetGenerationFromFile(wp, X, G, n) != 0) return 0;
     std::vector<int> steps;
     std::string file = wp.generationFile;
     CheckVORNAPaths(&file, nullptr, file, FILEKIND_GENERATION);
-    if (!FindInterfaceSteps(cv, file, X, n, steps)) {
-        NotePhysicsInputFailure();
-        return 0;
-    }
+    if (!FindInterfaceSteps(cv, file, X, n, steps)) return 0;
     // Positions outside the file's range get no generation; nothing is extrapolated.
     auto valueAt = [&](double x) {
         if (x < X[0] || x > X[n - 1]) return 0.0;

@@ -12,7 +12,6 @@
 #include "model/filekinds.h"
 #include "model/interpolation.h"
 #include "physics/grading.h"
-#include "physics/inputstatus.h"
 #include "platform/fmtio.h"
 
 namespace {
@@ -89,15 +88,11 @@ GradingFileTable ReadGradingTable(const std::string& path, int gradedOn)
     const int count = path.empty() ? -1 : tel_lijnen_in_file(path, FILEKIND_GRADING);
     if (count < 1) {
         VORNAErrorMessage(kGradingErrorTitle, fmt::format("No useful data available in {}", path));
-        NotePhysicsInputFailure();
         return t;
     }
     t.counted = true;
     t.keys = ReadGradingHeaderKeys(path);
-    if (lees_file(path, t.x, &t.y, FILEKIND_GRADING) < 1) {
-        NotePhysicsInputFailure();
-        return t;
-    }
+    if (lees_file(path, t.x, &t.y, FILEKIND_GRADING) < 1) return t;
     t.usable = true;
     const int m = static_cast<int>(t.x.size());
     for (int j = 1; j < m; ++j) {
@@ -110,7 +105,6 @@ GradingFileTable ReadGradingTable(const std::string& path, int gradedOn)
             if (text.size() > 359) text.resize(359);
         }
         VORNAErrorMessage(kGradingErrorTitle, text);
-        NotePhysicsInputFailure();
         t.rising = false;
         break;
     }

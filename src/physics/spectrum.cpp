@@ -11,7 +11,6 @@
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/interpolation.h"
-#include "physics/inputstatus.h"
 
 namespace {
 
@@ -106,7 +105,6 @@ int bepaal_spectrum(WorkPoint& wpt, std::vector<double>& wavelengths, std::vecto
     }
     if (n < 1) {
         // Nothing to illuminate with: the stage must not go on as if it were dark.
-        NotePhysicsInputFailure();
         wavelengths.clear();
         power.clear();
         wpt.lampPower = wpt.powerAfterCutoff = wpt.powerInCell = 0.0;
@@ -122,7 +120,6 @@ int bepaal_spectrum(WorkPoint& wpt, std::vector<double>& wavelengths, std::vecto
         n = lees_file(wpt.spectrumFile, wavelengths.data(), power.data(), FILEKIND_SPECTRUM, n);
         if (n >= 1 && !UsableSpectrum(wpt.spectrumFile, wavelengths.data(), power.data(), n)) n = -1;
         if (n < 1) {
-            NotePhysicsInputFailure();
             wavelengths.clear();
             power.clear();
             wpt.lampPower = wpt.powerAfterCutoff = wpt.powerInCell = 0.0;
@@ -231,7 +228,6 @@ int BerekenFilterSpectra(GenerationParameters& gp, const InputParameters& set1)
         // Leave no percentages behind: no filter at either contact, and stop the stage.
         CalculateFilterValues(0, 1, 0, gp.illuminationSide == -1 ? 1.0 : 0.0, gp.leftFilter.data(), n);
         CalculateFilterValues(0, 1, 0, gp.illuminationSide == -1 ? 0.0 : 1.0, gp.rightFilter.data(), n);
-        NotePhysicsInputFailure();
         return 0;
     }
     if (gp.illuminationSide == -1) {

@@ -133,7 +133,7 @@ const char* SolveOutcomeText(SolveOutcome outcome)
     return "unknown";
 }
 
-void ReturnToAKnownStartingPoint(CalculationVariables& cv, const CalculationVariables& known, int light)
+int ReturnToAKnownStartingPoint(CalculationVariables& cv, const CalculationVariables& known, int light)
 {
     CopyCalculationVariables(cv, known);
     Full_x_Dependence(cv);
@@ -146,15 +146,15 @@ void ReturnToAKnownStartingPoint(CalculationVariables& cv, const CalculationVari
     CreateIFRecdataStructures(cv, &known.ifrdata);
     FreeMetaRecDataStructure(cv);
     CreateMetaRecDataStructure(cv, &known.mrdata);
-    if (light == 0 || cv.gp == nullptr) return;
+    if (light == 0 || cv.gp == nullptr) return 0;
     GenerationParameters& gp = *cv.gp;
     if (cv.cp->settings.workPoint.generationFromFile == 0) {
         // The absorption is held per mesh point; a stored state may carry a mesh that the
         // re-mesher changed since the absorption was computed, so it is rebuilt first.
-        bepaal_alfa(cv, gp);
+        const int absorbed = bepaal_alfa(cv, gp);
         CalculateFluxes(cv, gp, 0);
         CalculateGeneration(cv, gp);
-    } else {
-        bereken_generatie_uit_file(cv, gp);
+        return absorbed == 1 ? 0 : -1;
     }
+    return bereken_generatie_uit_file(cv, gp) == 1 ? 0 : -1;
 }

@@ -13,7 +13,6 @@
 #include "model/parameters.h"
 #include "model/records.h"
 #include "model/generation_record.h"
-#include "physics/inputstatus.h"
 #include "platform/ui.h"
 #include "model/calcrecords.h"
 #include "model/globals.h"

@@ -40,7 +40,6 @@ TEST(DamagedInputFiles, FilterFileWithoutDataStopsTheStage)
         SCOPED_TRACE(c.what);
         ReportCapture reports;
         TempFolder dir;
-        ClearPhysicsInputFailures();
         SlabDevice dev(1e-6, 11);
         dev.SetSpectrum({400.0, 500.0}, {1.0, 1.0});
         ContactParameters& left = parameterset1.cellParas.leftContact;
@@ -48,7 +47,6 @@ TEST(DamagedInputFiles, FilterFileWithoutDataStopsTheStage)
         left.wavelengthIndependent = 0;
         left.filterfile = dir.Write("damaged.ftr", c.text);
         EXPECT_EQ(BerekenFilterSpectra(dev.gp, parameterset1), 0);
-        EXPECT_GT(PhysicsInputFailures(), 0);
         EXPECT_FALSE(reports.texts.empty());
         for (double v : dev.gp.leftFilter) {
             EXPECT_TRUE(std::isfinite(v));
@@ -64,14 +62,12 @@ TEST(DamagedInputFiles, AbsorptionFileWithoutDataStopsTheStage)
         SCOPED_TRACE(c.what);
         ReportCapture reports;
         TempFolder dir;
-        ClearPhysicsInputFailures();
         SlabDevice dev(1e-6, 11);
         dev.SetSpectrum({500.0, 600.0}, {1.0, 1.0});
         Absorption& abs = parameterset1.cellParas.layer[0].material.absorption;
         abs.sourcePureA = 1;
         abs.filePureA = dir.Write("damaged.abs", c.text);
         EXPECT_EQ(bepaal_alfa(dev.cv, dev.gp), 0);
-        EXPECT_GT(PhysicsInputFailures(), 0);
         EXPECT_FALSE(reports.texts.empty());
         for (int k = 0; k < dev.N; ++k)
             for (double v : dev.gp.alfa_us[k]) EXPECT_TRUE(std::isfinite(v));
@@ -89,7 +85,6 @@ TEST(DamagedInputFiles, GradingFileWithoutDataStopsTheStage)
         InitialiseLayerParameters(current_cell.layer[0], 0, 0);
         current_cell.layer[0].material.thickness = 2.0;
         UpdateThicknessInProfiles_Layer(current_cell.layer[0]);
-        ClearPhysicsInputFailures();
         Profile& p = *SelectGradingProfile(0, QUANTITY_ND);
         p.law = GRADING_FILE;
         p.gradedOn = 1;
@@ -99,8 +94,9 @@ TEST(DamagedInputFiles, GradingFileWithoutDataStopsTheStage)
         p.quantity = QUANTITY_ND;
         std::vector<double> x{0.0, 1.0, 2.0}, y(3, -7.0);
         interpolation(p, x.data(), y.data(), 1, 3);
-        EXPECT_GT(PhysicsInputFailures(), 0);
         EXPECT_FALSE(reports.texts.empty());
+        std::map<std::string, GradingFileTable> files;
+        EXPECT_FALSE(ReadGradingFiles(current_cell, files));
         for (double v : y) EXPECT_TRUE(std::isfinite(v));
     }
 }

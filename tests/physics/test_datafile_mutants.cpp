@@ -17,7 +17,6 @@
 #include "optics_fixture.h"
 #include "panel_ids.h"
 #include "physics/generation.h"
-#include "physics/inputstatus.h"
 #include "physics/spectrum.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
@@ -79,7 +78,6 @@ TEST(DataFileMutants, DamagedSpectrumFilesGiveLightOrAReportNamingTheFile)
     for (const mutants::Mutant& m : mutants::Make(seed, 20261301u, 300)) {
         SCOPED_TRACE(m.what);
         ReportCapture reports;
-        ClearPhysicsInputFailures();
         WorkPoint w;
         w.dark = 0;
         w.spectrumFile = WriteWhole(dir, "damaged.spe", m.text);
@@ -101,14 +99,12 @@ TEST(DataFileMutants, DamagedSpectrumFilesGiveLightOrAReportNamingTheFile)
             // What passes the cut-off window is part of what the lamp gives.
             EXPECT_GE(w.powerAfterCutoff, 0.0);
             EXPECT_LE(w.powerAfterCutoff, w.lampPower * (1.0 + 1e-12));
-            EXPECT_EQ(PhysicsInputFailures(), 0);
         } else {
             ++refused;
             EXPECT_TRUE(wl.empty());
             EXPECT_TRUE(p.empty());
             EXPECT_EQ(w.lampPower, 0.0);
             EXPECT_EQ(w.powerInCell, 0.0);
-            EXPECT_GT(PhysicsInputFailures(), 0);
             EXPECT_TRUE(SomeReportNames(reports, w.spectrumFile)) << AllReports(reports);
         }
     }
@@ -159,7 +155,6 @@ TEST(DataFileMutants, DamagedGenerationFilesGiveAProfileOrAReportNamingTheFileAn
     for (const mutants::Mutant& m : mutants::Make(seed, 20261302u, 300)) {
         SCOPED_TRACE(m.what);
         ReportCapture reports;
-        ClearPhysicsInputFailures();
         w.generationFile = WriteWhole(dir, "damaged.gen", m.text);
         // The profile of the stage before: what a refused file must leave in place.
         std::copy(profile.begin(), profile.end(), dev.gp.totalGeneration.begin());
@@ -171,10 +166,8 @@ TEST(DataFileMutants, DamagedGenerationFilesGiveAProfileOrAReportNamingTheFileAn
                 const double g = dev.gp.totalGeneration[k];
                 ASSERT_TRUE(std::isfinite(g) && g >= 0.0) << k << " " << g;
             }
-            EXPECT_EQ(PhysicsInputFailures(), 0);
         } else {
             ++refused;
-            EXPECT_GT(PhysicsInputFailures(), 0);
             EXPECT_TRUE(SomeReportNames(reports, w.generationFile)) << AllReports(reports);
             for (int k = 0; k < N; ++k) ASSERT_EQ(dev.gp.totalGeneration[k], profile[k]) << k;
         }

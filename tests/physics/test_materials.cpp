@@ -519,14 +519,12 @@ TEST(AbsorptionFile, MissingFileStopsTheStage)
 {
     ReportCapture reports;
     TempFolder dir;
-    ClearPhysicsInputFailures();
     SlabDevice dev(1e-6, 11);
     dev.SetSpectrum({500.0, 600.0}, {1.0, 1.0});
     Absorption& abs = parameterset1.cellParas.layer[0].material.absorption;
     abs.sourcePureA = 1;
     abs.filePureA = dir.Path("absent.abs");
     EXPECT_EQ(bepaal_alfa(dev.cv, dev.gp), 0);
-    EXPECT_GT(PhysicsInputFailures(), 0);
     for (int k = 0; k < dev.N; ++k)
         for (double v : dev.gp.alfa_us[k]) EXPECT_EQ(v, 0.0);
 }

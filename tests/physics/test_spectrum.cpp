@@ -126,14 +126,12 @@ TEST(Spectrum, MissingOrEmptyFileStopsTheStage)
     ReportCapture reports;
     TempFolder dir;
     for (const std::string& file : {dir.Path("absent.spe"), dir.Write("empty.spe", "only words here\n"), std::string()}) {
-        ClearPhysicsInputFailures();
         WorkPoint p = Illuminated(file);
         p.cutoffOn = 1;
         std::vector<double> w{1.0}, power{1.0};
         EXPECT_LE(bepaal_spectrum(p, w, power), 0) << file;
         EXPECT_TRUE(w.empty());
         EXPECT_EQ(p.lampPower, 0.0);
-        EXPECT_GT(PhysicsInputFailures(), 0) << file;
     }
     EXPECT_FALSE(reports.texts.empty());
 }
@@ -155,7 +153,6 @@ TEST(Spectrum, EmptyOrUnusableFileIsRefusedNamingIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ReportCapture reports;
-        ClearPhysicsInputFailures();
         const std::string path = dir.Write(c.name, c.text);
         WorkPoint p = Illuminated(path);
         std::vector<double> w, power;
@@ -163,7 +160,6 @@ TEST(Spectrum, EmptyOrUnusableFileIsRefusedNamingIt)
         EXPECT_TRUE(w.empty());
         EXPECT_TRUE(power.empty());
         EXPECT_EQ(p.powerInCell, 0.0);
-        EXPECT_GT(PhysicsInputFailures(), 0);
         ASSERT_EQ(reports.texts.size(), 1u);
         EXPECT_TRUE(reports.Contains(path));
     }
@@ -240,7 +236,6 @@ TEST(Filters, MissingFilterFileStopsTheStageWithoutPercentages)
 {
     ReportCapture reports;
     TempFolder dir;
-    ClearPhysicsInputFailures();
     SlabDevice dev(1e-6, 11);
     dev.SetSpectrum({400.0, 500.0}, {1.0, 1.0});
     ContactParameters& left = parameterset1.cellParas.leftContact;
@@ -248,7 +243,6 @@ TEST(Filters, MissingFilterFileStopsTheStageWithoutPercentages)
     left.wavelengthIndependent = 0;
     left.filterfile = dir.Path("missing.ftr");
     EXPECT_EQ(BerekenFilterSpectra(dev.gp, parameterset1), 0);
-    EXPECT_GT(PhysicsInputFailures(), 0);
     for (double v : dev.gp.rightFilter) EXPECT_DOUBLE_EQ(v, 1.0);
     for (double v : dev.gp.leftFilter) EXPECT_DOUBLE_EQ(v, 0.0);
 }

@@ -9,7 +9,6 @@
 #include "app/panels.h"
 #include "deffixtures.h"
 #include "panel_ids.h"
-#include "physics/inputstatus.h"
 #include "physics/spectrum.h"
 #include "problemfile/lifecycle.h"
 #include "model/globals.h"
@@ -396,11 +395,9 @@ TEST_F(FileCheckTest, AnEmptySpectrumFileIsNotReplacedByTheStandardOne) {
     EXPECT_EQ(ToPlatformPath(wp.spectrumFile), ToPlatformPath(empty));
 
     popups_.clear();
-    ClearPhysicsInputFailures();
     wp.dark = 0;
     std::vector<double> w, power;
     EXPECT_LE(bepaal_spectrum(wp, w, power), 0);
-    EXPECT_GT(PhysicsInputFailures(), 0);
     EXPECT_TRUE(Shown(ToPlatformPath(empty)) || Shown(empty));
 }
 
