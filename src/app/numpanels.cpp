@@ -17,6 +17,7 @@
 #include "app/panels.h"
 #include "app/startup.h"
 #include "model/nwsettings.h"
+#include "model/physical_constants.h"
 #include "model/records.h"
 #include "panel_ids.h"
 #include "physics/generation.h"
@@ -485,8 +486,8 @@ void UpdateNumericalPanels()
     const ConvergenceParameters& c = parameterset1.conv;
     const GenerationParameters& g = generatieparameters;
     SetI(p, num::QEMODE, g.qeMode);
-    SetD(p, num::QEPHOTONS, g.qePhotons * 1e-4);
-    SetD(p, num::QEPOWER, g.qePower * 0.1);
+    SetD(p, num::QEPHOTONS, g.qePhotons * kPerSquareMetreToPerSquareCentimetre);
+    SetD(p, num::QEPOWER, g.qePower * kWattPerSquareMetreToMilliwattPerSquareCentimetre);
     ToggleQECalculationModel(p, num::QEMODE, EVENT_COMMIT, nullptr, 0, 0);
 
     ShowValues(p, c, kNumInts);
@@ -518,8 +519,8 @@ void CommitNumericalPanel()
     ConvergenceParameters& c = parameterset1.conv;
     GenerationParameters& g = generatieparameters;
     g.qeMode = CtrlInt(p, num::QEMODE);
-    g.qePhotons = CtrlReal(p, num::QEPHOTONS) * 1e4;
-    g.qePower = CtrlReal(p, num::QEPOWER) * 10.0;
+    g.qePhotons = CtrlReal(p, num::QEPHOTONS) * kPerSquareCentimetreToPerSquareMetre;
+    g.qePower = CtrlReal(p, num::QEPOWER) * kMilliwattPerSquareCentimetreToWattPerSquareMetre;
     TakeValues(p, c, kNumInts);
     TakeValues(p, c, kNumReals);
     int levels = CtrlInt(p, num::DISCRETISATIONS);

@@ -12,6 +12,7 @@
 #include "model/batchrecords.h"
 #include "model/conversion.h"
 #include "model/errors.h"
+#include "model/physical_constants.h"
 #include "model/remarks.h"
 #include "panel_ids.h"
 #include "physics/generation.h"
@@ -391,7 +392,7 @@ int calculate_withMeta(Batch* batch, void* fitter)
     CellParameters saved;
     CopyCellParameters(saved, zonnecel);
     for (int l = 0; l < zonnecel.numberOfLayers && l < MAX_LAYERS; ++l) {
-        const double factor = schaal.density[l] / 1e6;
+        const double factor = schaal.density[l] / kPerCubicCentimetreToPerCubicMetre;
         for (int t = 0; t < MAX_METASTABLE; ++t) {
             const MetaStableDefectParameters& tr = zonnecel.layer[l].metadefect[t];
             if (tr.allowmeta != 1) continue;

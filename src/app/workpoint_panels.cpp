@@ -132,9 +132,9 @@ WorkPoint ReadWorkPoint(int panelSelector)
     }
     pausestatus = CtrlInt(a, PANEL_ACTIE_PAUSE);
     r.seriesResistanceOn = CtrlInt(a, PANEL_ACTIE_SERIESON);
-    r.seriesResistance = CtrlReal(a, PANEL_ACTIE_RS) * 1e-4;
+    r.seriesResistance = CtrlReal(a, PANEL_ACTIE_RS) * kSquareCentimetreToSquareMetre;
     r.shuntOn = CtrlInt(a, PANEL_ACTIE_SHUNTON);
-    r.shuntConductance = CtrlReal(a, PANEL_ACTIE_GSH) * 1e4;
+    r.shuntConductance = CtrlReal(a, PANEL_ACTIE_GSH) * kPerSquareCentimetreToPerSquareMetre;
 
     const WorkPoint& texts = panelSelector == 1 ? wp : secondwp;
     r.problemname = wp.problemname;
@@ -199,9 +199,9 @@ void WriteWorkPoint(WorkPoint w, int panelSelector)
         SetCtrlVal(cellpanelhandle, PANEL_CELL_ILLUMINATIONSIDE, w.illuminatedFrom);
         SetCtrlVal(a, PANEL_ACTIE_PAUSE, pausestatus);
         SetCtrlVal(a, PANEL_ACTIE_SERIESON, w.seriesResistanceOn);
-        SetCtrlVal(a, PANEL_ACTIE_RS, w.seriesResistance * 1e4);
+        SetCtrlVal(a, PANEL_ACTIE_RS, w.seriesResistance * kSquareMetreToSquareCentimetre);
         SetCtrlVal(a, PANEL_ACTIE_SHUNTON, w.shuntOn);
-        SetCtrlVal(a, PANEL_ACTIE_GSH, w.shuntConductance * 1e-4);
+        SetCtrlVal(a, PANEL_ACTIE_GSH, w.shuntConductance * kPerSquareMetreToPerSquareCentimetre);
         Rsh_Gsh(a, PANEL_ACTIE_GSH, EVENT_COMMIT, nullptr, 0, 0);
         DimSeriesresistance(a, PANEL_ACTIE_SERIESON, EVENT_COMMIT, nullptr, 0, 0);
         SetCtrlVal(cellpanelhandle, PANEL_CELL_RFRONT, Rfront);

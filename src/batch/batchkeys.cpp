@@ -9,6 +9,7 @@
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/globals.h"
+#include "model/physical_constants.h"
 #include "panel_ids.h"
 #include "physics/energygrid.h"
 #include "physics/profile_conversions.h"
@@ -546,10 +547,10 @@ int ChangeIllumination(BatchParameter& row, double v)
         GenerationParameters& g = initial ? secondgeneratieparameters : generatieparameters;
         if (key.label3 == BP3_PHOTON_FLUX) {
             g.qeMode = 1;
-            g.qePhotons = v * 1e4;
+            g.qePhotons = v * kPerSquareCentimetreToPerSquareMetre;
         } else if (key.label3 == BP3_PHOTON_POWER) {
             g.qeMode = 0;
-            g.qePower = v * 1e4;
+            g.qePower = v * kPerSquareCentimetreToPerSquareMetre;
         }
         break;
     }
@@ -706,8 +707,8 @@ double ReadIllumination(const BatchParameterKey& key)
         return 0.0;
     case BP2_MONOCHROMATOR: {
         const GenerationParameters& g = initial ? secondgeneratieparameters : generatieparameters;
-        if (key.label3 == BP3_PHOTON_FLUX) return g.qePhotons / 1e4;
-        if (key.label3 == BP3_PHOTON_POWER) return g.qePower / 1e4;
+        if (key.label3 == BP3_PHOTON_FLUX) return g.qePhotons / kPerSquareCentimetreToPerSquareMetre;
+        if (key.label3 == BP3_PHOTON_POWER) return g.qePower / kPerSquareCentimetreToPerSquareMetre;
         return 0.0;
     }
     case BP2_ATTENUATION: return CtrlD(c.panel, c.attenuation);

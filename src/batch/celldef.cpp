@@ -132,20 +132,20 @@ std::vector<double> CellDefinitionProfile(const CalculationVariables& cv, const 
     case 131: plain(m.Eg_x, 1.0); break;
     case 132: plain(m.chi_x, 1.0); break;
     case 133: plain(m.eps_x, 1.0); break;
-    case 134: perLayer(m.Nc_x, [&](double Ni) { return 1e-6 * Ni / ts; }); break;
-    case 135: perLayer(m.Nv_x, [&](double Ni) { return 1e-6 * Ni / ts; }); break;
+    case 134: perLayer(m.Nc_x, [&](double Ni) { return kPerCubicMetreToPerCubicCentimetre * Ni / ts; }); break;
+    case 135: perLayer(m.Nv_x, [&](double Ni) { return kPerCubicMetreToPerCubicCentimetre * Ni / ts; }); break;
     case 136: plain(m.vth_n_x, 100.0 * k.v / k.s); break;
     case 137: plain(m.vth_p_x, 100.0 * k.v / k.s); break;
-    case 138: plain(m.Dn_x, 1e4 * k.D / (k.Vt * k.s)); break;
-    case 139: plain(m.Dp_x, 1e4 * k.D / (k.Vt * k.s)); break;
+    case 138: plain(m.Dn_x, kSquareMetreToSquareCentimetre * k.D / (k.Vt * k.s)); break;
+    case 139: plain(m.Dp_x, kSquareMetreToSquareCentimetre * k.D / (k.Vt * k.s)); break;
     case 140: plain(m.m_e_x, 1.0); break;
     case 141: plain(m.m_h_x, 1.0); break;
-    case 142: perLayer(m.Nd_x, [](double Ni) { return 1e-6 * Ni; }); break;
-    case 143: perLayer(m.Na_x, [](double Ni) { return 1e-6 * Ni; }); break;
-    case 144: perLayer(m.doping_x, [](double Ni) { return 1e-6 * Ni; }); break;
-    case 146: perLayer(m.K_rad_x, [&](double Ni) { return 1e6 * k.D / (Ni * k.L * k.L); }); break;
-    case 147: perLayer(m.c_n_auger_x, [&](double Ni) { return 1e12 * k.D / (Ni * Ni * k.L * k.L); }); break;
-    case 148: perLayer(m.c_p_auger_x, [&](double Ni) { return 1e12 * k.D / (Ni * Ni * k.L * k.L); }); break;
+    case 142: perLayer(m.Nd_x, [](double Ni) { return kPerCubicMetreToPerCubicCentimetre * Ni; }); break;
+    case 143: perLayer(m.Na_x, [](double Ni) { return kPerCubicMetreToPerCubicCentimetre * Ni; }); break;
+    case 144: perLayer(m.doping_x, [](double Ni) { return kPerCubicMetreToPerCubicCentimetre * Ni; }); break;
+    case 146: perLayer(m.K_rad_x, [&](double Ni) { return kCubicMetreToCubicCentimetre * k.D / (Ni * k.L * k.L); }); break;
+    case 147: perLayer(m.c_n_auger_x, [&](double Ni) { return kSixthPowerMetreToCentimetre * k.D / (Ni * Ni * k.L * k.L); }); break;
+    case 148: perLayer(m.c_p_auger_x, [&](double Ni) { return kSixthPowerMetreToCentimetre * k.D / (Ni * Ni * k.L * k.L); }); break;
     case 145:
     case 149:
     case 150: {
@@ -163,7 +163,7 @@ std::vector<double> CellDefinitionProfile(const CalculationVariables& cv, const 
                 // Over all layers a layer without the transition in use takes 0.
                 if (all && !(cv.mrdata_built[L][it.defect - REC_DEFECT_METADEFECT1] && meta.active)) continue;
                 if (it.recprop == 145) {
-                    for (int j = first; j <= last; ++j) out[j] = 1e-6 * meta.Nt[j] * k.Ni[L];
+                    for (int j = first; j <= last; ++j) out[j] = kPerCubicMetreToPerCubicCentimetre * meta.Nt[j] * k.Ni[L];
                 } else if (const MeshArray* a = ActivationArray(meta, it.reclevel)) {
                     for (int j = first; j <= last; ++j) out[j] = (*a)[j];
                 } else {
@@ -174,7 +174,7 @@ std::vector<double> CellDefinitionProfile(const CalculationVariables& cv, const 
             if (it.recprop != 145) continue;
             std::vector<double> nt(static_cast<std::size_t>(N), 0.0);
             DefectDensity(cv, L, it.defect, nt);
-            for (int j = first; j <= last; ++j) out[j] = 1e-6 * nt[j] * k.Ni[L];
+            for (int j = first; j <= last; ++j) out[j] = kPerCubicMetreToPerCubicCentimetre * nt[j] * k.Ni[L];
         }
         break;
     }
@@ -243,7 +243,7 @@ int recceldef_naar_file(int mode, int file, CalculationVariables* cv, RecordResu
         for (int w2 = 0; w2 < W; ++w2) {
             const double lambda = gp->wavelengths[static_cast<std::size_t>(w2)];
             header += "\t" + ResultNumber("%f[w6p1]", lambda);
-            second += "\t" + ResultNumber("%f[w9p4]", lambda > 0.0 ? 1239.977 / lambda : std::nan(""));
+            second += "\t" + ResultNumber("%f[w9p4]", lambda > 0.0 ? kHcOverQ / lambda : std::nan(""));
         }
     }
     ResultWriteLine(h, header);

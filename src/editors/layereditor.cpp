@@ -499,12 +499,12 @@ std::array<std::string, 7> BulkDefectSummary(const LayerParameters& layer, int h
             tau = Fmt("tau_%s = +inf", c);
             L = Fmt("L_%s = 0", c);
         } else if (cmin == cmax) {
-            tau = Fmt("tau_%s = %f[w8p1e2] ns", c, 1e9 / cmin);
-            L = Fmt("L%s = %f[w8p1e2] \xb5m", c, 1e4 * std::sqrt(Vt * mu / cmin));
+            tau = Fmt("tau_%s = %f[w8p1e2] ns", c, kSecondToNanosecond / cmin);
+            L = Fmt("L%s = %f[w8p1e2] \xb5m", c, kCentimetreToMicrometre * std::sqrt(Vt * mu / cmin));
         } else {
-            tau = Fmt("tau_%s = %f[w8p1e2] - %f[w8p1e2] ns", c, 1e9 / cmax, 1e9 / cmin);
-            L = Fmt("L%s = %f[w8p1e2] - %f[w8p1e2] \xb5m", c, 1e4 * std::sqrt(Vt * mu / cmax),
-                    1e4 * std::sqrt(Vt * mu / cmin));
+            tau = Fmt("tau_%s = %f[w8p1e2] - %f[w8p1e2] ns", c, kSecondToNanosecond / cmax, kSecondToNanosecond / cmin);
+            L = Fmt("L%s = %f[w8p1e2] - %f[w8p1e2] \xb5m", c, kCentimetreToMicrometre * std::sqrt(Vt * mu / cmax),
+                    kCentimetreToMicrometre * std::sqrt(Vt * mu / cmin));
         }
     };
     std::string taun, Ln, taup, Lp;
@@ -522,7 +522,7 @@ void update_defect_text(int panel, const LayerParameters& layer, int which)
     if (which < 0 || which > 2 || panel <= 0) return;
     // Cross sections in cm2, velocities in cm/s, densities in 1/cm3: the rate in 1/s needs the
     // product as it stands; the diffusion length uses the thermal voltage of the temperature.
-    const double Vt = 0.0259 * (wp.temperature > 0.0 ? wp.temperature : 300.0) / 300.0;
+    const double Vt = kThermalEnergy300 * (wp.temperature > 0.0 ? wp.temperature : kReferenceTemperature) / kReferenceTemperature;
     const int n = std::clamp(layer.srhteller, 0, MAX_BULK_DEFECTS);
     const std::pair<int, int> slots[2] = {{PANEL_LAYERDEF_SUMMARYRING1, PANEL_LAYERDEF_SUMMARY1},
                                          {PANEL_LAYERDEF_SUMMARYRING2, PANEL_LAYERDEF_SUMMARY2}};

@@ -7,6 +7,7 @@
 #include "measure/mottschottky.h"
 #include "model/globals.h"
 #include "model/nwsettings.h"
+#include "model/physical_constants.h"
 
 int calcAppDopingMeasurement(Measurement* record)
 {
@@ -15,7 +16,7 @@ int calcAppDopingMeasurement(Measurement* record)
     const int n = static_cast<int>(std::min(d.V.size(), d.C.size()));
     std::vector<double> C(n), inverse(n);
     for (int i = 0; i < n; ++i) {
-        C[i] = d.C[i] / 1e5;                 // nF/cm2 -> F/m2
+        C[i] = d.C[i] / kFaradPerSquareMetreToNanofaradPerSquareCentimetre;
         inverse[i] = 1.0 / (C[i] * C[i]);    // m4/F2
     }
     std::vector<double> W, Napp;

@@ -367,9 +367,9 @@ int ConstructMeasurementListItem(const std::string& path, Measurement& m, int fi
         d.Napp.assign(c5, c5 + np);
         d.Mott.resize(np);
         for (std::size_t i = 0; i < np; ++i) {
-            d.C[i] = 1e9 * c2[i] / m.area;
+            d.C[i] = kFaradToNanofarad * c2[i] / m.area;
             d.G[i] = c3[i] / m.area;
-            d.W[i] = 1e6 * c4[i];
+            d.W[i] = kMetreToMicrometre * c4[i];
             d.Mott[i] = 1.0 / (d.C[i] * d.C[i]);
         }
         if (ApparentDopingSwitch() == 1) calcAppDopingMeasurement(&m);
@@ -389,7 +389,7 @@ int ConstructMeasurementListItem(const std::string& path, Measurement& m, int fi
         for (std::size_t i = 0; i < np; ++i) {
             const double w = 2.0 * kPi * c1[i];
             const double denominator = c3[i] * c3[i] + w * w * c2[i] * c2[i];
-            d.C[i] = 1e9 * c2[i] / m.area;
+            d.C[i] = kFaradToNanofarad * c2[i] / m.area;
             d.G[i] = c3[i] / m.area;
             d.G_w[i] = d.G[i] / w;
             d.ReZ[i] = m.area * c3[i] / denominator;
@@ -404,7 +404,7 @@ int ConstructMeasurementListItem(const std::string& path, Measurement& m, int fi
         d.IQE.resize(np);
         d.absIQE.resize(np);
         for (std::size_t i = 0; i < np; ++i) {
-            d.lambda[i] = 1e9 * c1[i];
+            d.lambda[i] = kMetreToNanometre * c1[i];
             d.hv[i] = kHcOverQ / d.lambda[i];
             d.IQE[i] = 100.0 * c2[i];
             d.absIQE[i] = 100.0 * std::fabs(c2[i]);
