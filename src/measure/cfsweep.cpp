@@ -1,6 +1,7 @@
 #include "measure/cfsweep.h"
 
 #include <cmath>
+#include <memory>
 
 #include "model/actionsweeps.h"
 #include "model/calcrecords.h"
@@ -49,7 +50,8 @@ int calccf(CalculationVariables& cv, SweepAction& sweep, const CfSweepSetup& set
 
     control.progress("calculating cf ...");
     std::vector<double> f(n), C(n), G(n), Zre(n, 0.0), Zim(n, 0.0), Zmagn(n, 0.0), Zphase(n, 0.0);
-    static SmallSignalResult* ac = new SmallSignalResult();   // one calculation thread: scratch
+    // The small-signal solution of each frequency, with the solver's working space: the sweep's own.
+    const auto ac = std::make_unique<SmallSignalResult>();
     SmallSignalSettings ss;
     ss.amplitude = 1.0;
     for (int i = 0; i < n; ++i) {

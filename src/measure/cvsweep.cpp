@@ -9,6 +9,7 @@
 #include "model/calcrecords.h"
 #include "model/errors.h"
 #include "model/limits.h"
+#include "model/physical_constants.h"
 #include "model/workpoint.h"
 #include "platform/analysis.h"
 #include "platform/fmtio.h"
@@ -130,8 +131,11 @@ int calccv(CalculationVariables& cv, SweepAction& sweep, int startCode, const CV
     const double dV = (stop - start) / (n - 1);
     for (int i = 0; i < n; ++i) s.v_cell[i] = start + i * dV;
     const std::array<double, MAX_LAYERS> factors = LayerCurrentFactors(*cv.cp);
-    static CurrentProfiles currents;   // one calculation thread: the profiles are scratch
-    static SmallSignalResult* ac = new SmallSignalResult();
+    // The current profiles and small-signal solution of each point, with the solver's working
+    // space: the sweep's own, freed when it ends.
+    const auto profiles = std::make_unique<CurrentProfiles>();
+    CurrentProfiles& currents = *profiles;
+    const auto ac = std::make_unique<SmallSignalResult>();
 
     // 7. Two legs around the stored short-circuit or working-point state.
     const double V0 = startCode == START_CODE_WORKING_POINT ? setup.workPointVoltage : 0.0;
@@ -162,7 +166,7 @@ int calccv(CalculationVariables& cv, SweepAction& sweep, int startCode, const CV
     SmallSignalSettings ss;
     ss.frequency = wp.frequency;
     ss.amplitude = 1.0;
-    const double omega_us = 2.0 * M_PI * wp.frequency;
+    const double omega_us = kTwoPi * wp.frequency;
 
     // 9. Points.
     int failed = 0;

@@ -1,5 +1,6 @@
 #include "measure/ivsweep.h"
 
+#include <memory>
 #include <span>
 #include <string>
 
@@ -75,7 +76,9 @@ int calciv(CalculationVariables& cv, SweepAction& iv, int startCode, const IVSwe
 
     // 5. Current-density unit of every layer.
     const std::array<double, MAX_LAYERS> factors = LayerCurrentFactors(*cv.cp);
-    static CurrentProfiles currents;   // one calculation thread: the profiles are scratch
+    // The current profiles of each point: the sweep's own, freed when it ends.
+    const auto profiles = std::make_unique<CurrentProfiles>();
+    CurrentProfiles& currents = *profiles;
 
     // 6. Two legs around the stored short-circuit or working-point state.
     const double V0 = startCode == START_CODE_WORKING_POINT ? setup.workPointVoltage : 0.0;

@@ -281,7 +281,9 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
     const int fromFile = setup.generationFromFile;
     TotalFluxes fluxes;
     const TotalIncoming incoming(*probe, bias, *total);
-    static CurrentProfiles currents;   // one calculation thread: the profiles are scratch
+    // The current profiles of each point: the sweep's own, freed when it ends.
+    const auto profiles = std::make_unique<CurrentProfiles>();
+    CurrentProfiles& currents = *profiles;
 
     for (int i = 0; i < n && failed == 0; ++i) {
         control.status(1);

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <fmt/core.h>
 
 #include "model/calcrecords.h"
 #include "model/errors.h"
+#include "model/physical_constants.h"
 #include "model/structures.h"
 #include "physics/smallsignal_terms.h"
 #include "solver/calcvars.h"
@@ -19,11 +21,9 @@
 #include "solver/solver_constants.h"
 #include "solver/tunnelling.h"
 
-namespace {
-
-// The scratch of one solve, made once (one thread; nothing is allocated per solve, but for the
+// The scratch of the solves into one result (nothing is allocated per solve, but for the
 // linearisation of trap-assisted tunnelling when its paths grow).
-struct Scratch {
+struct SmallSignalScratch {
     PhiuvTriMatrix T = Phiuv_trimatrix(MAX_MESH_POINTS);
     RowOf3x3Matrices P = row_of_3x3_matrices(MAX_LAYERS);
     PhiuvRow r = Phiuv_row(MAX_MESH_POINTS);
@@ -37,13 +37,27 @@ struct Scratch {
     // How scale() turned the natural unknowns and rows into the solved ones.
     std::array<std::array<double, 3>, MAX_MESH_POINTS> column_scale{}, row_scale{};
     Tunnelling tat;
+    IFRDCTerms kept;   // the state's interface terms while its Jacobian is formed without them
+    std::array<ComplexVector3, MAX_MESH_POINTS> saved_R{}, correction{}, product{};   // refinement
+    std::array<double, MAX_MESH_POINTS> rounding{}, rest{}, shifted{};   // currents and the rigid split
 };
 
-Scratch& scratch()
+SmallSignalWorkspace::SmallSignalWorkspace() = default;
+SmallSignalWorkspace::~SmallSignalWorkspace() = default;
+SmallSignalWorkspace::SmallSignalWorkspace(const SmallSignalWorkspace&) {}
+SmallSignalWorkspace& SmallSignalWorkspace::operator=(const SmallSignalWorkspace&) { return *this; }
+SmallSignalWorkspace::SmallSignalWorkspace(SmallSignalWorkspace&&) noexcept = default;
+SmallSignalWorkspace& SmallSignalWorkspace::operator=(SmallSignalWorkspace&&) noexcept = default;
+
+SmallSignalScratch& SmallSignalWorkspace::get()
 {
-    static Scratch* s = new Scratch();
-    return *s;
+    if (!scratch_) scratch_ = std::make_unique<SmallSignalScratch>();
+    return *scratch_;
 }
+
+namespace {
+
+using Scratch = SmallSignalScratch;
 
 int layers_of(const CalculationVariables& cv)
 {
@@ -195,7 +209,7 @@ void scale(const CalculationVariables& cv, SmallSignalSystem& s, RealRows& colum
 // The values are those of y, the solution less the rigid shift of the points from `split` on
 // (see rigid_split): the shift carries no current on an interval whose two points both have it,
 // so only the interval that crosses the split adds it, to its right point.
-void currents(const CalculationVariables& cv, SmallSignalResult& out, const ComplexVector3* y, int split,
+void currents(const CalculationVariables& cv, SmallSignalResult& out, Scratch& sc, const ComplexVector3* y, int split,
               double A, const std::array<Complex, MAX_MESH_POINTS>* dJn = nullptr,
               const std::array<Complex, MAX_MESH_POINTS>* dJp = nullptr)
 {
@@ -219,7 +233,7 @@ void currents(const CalculationVariables& cv, SmallSignalResult& out, const Comp
         re[i] = v.real();
         im[i] = v.imag();
     };
-    static std::array<double, MAX_MESH_POINTS> rounding;   // size of the terms each point's total cancels
+    std::array<double, MAX_MESH_POINTS>& rounding = sc.rounding;   // size of the terms each point's total cancels
     for (int i = 0; i < N; ++i) rounding[i] = 0.0;
     for (int l = 0; l < layers; ++l) {
         const int first = m.first_point[l], last = std::min(m.last_point[l], N - 1);
@@ -314,12 +328,13 @@ void currents(const CalculationVariables& cv, SmallSignalResult& out, const Comp
 // rigid_split picks the split from a first solution x: the point beyond which x is closest to
 // the shift and before which closest to rest, each point weighted by its carriers' conductance.
 // It returns n (no shift) when that fits best.
-int rigid_split(const CalculationVariables& cv, const ComplexVector3* x, double A, int avoid_first = -1,
+int rigid_split(const CalculationVariables& cv, Scratch& sc, const ComplexVector3* x, double A, int avoid_first = -1,
                 int avoid_last = -1)
 {
     const int N = cv.mesh.n_points;
     const int layers = layers_of(cv);
-    static std::array<double, MAX_MESH_POINTS> rest, shifted;
+    std::array<double, MAX_MESH_POINTS>& rest = sc.rest;
+    std::array<double, MAX_MESH_POINTS>& shifted = sc.shifted;
     double right = 0.0;
     for (int l = 0; l < layers; ++l) {
         const int first = cv.mesh.first_point[l], last = std::min(cv.mesh.last_point[l], N - 1);
@@ -391,7 +406,9 @@ void refine(Scratch& sc)
 {
     SmallSignalSystem& s = sc.system;
     const int N = s.n;
-    static std::array<ComplexVector3, MAX_MESH_POINTS> saved_R, correction, product;
+    std::array<ComplexVector3, MAX_MESH_POINTS>& saved_R = sc.saved_R;
+    std::array<ComplexVector3, MAX_MESH_POINTS>& correction = sc.correction;
+    std::array<ComplexVector3, MAX_MESH_POINTS>& product = sc.product;
     multiply(s, sc.x.data(), product.data());
     for (int i = 0; i < N; ++i) {
         saved_R[i] = s.R[i];
@@ -423,12 +440,12 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
         return failure(out, settings, fmt::format("Frequency {} Hz is not usable.", settings.frequency));
     if (!(settings.amplitude != 0.0) || !std::isfinite(settings.amplitude))
         return failure(out, settings, "The small-signal amplitude must be a non-zero number.");
-    Scratch& sc = scratch();
+    Scratch& sc = out.workspace.get();
     const CalculationParameters& cp = *cv.cp;
     out.n_points = N;
     out.amplitude = settings.amplitude;
     out.Vt = cp.Vt;
-    out.omega_us = 2.0 * M_PI * settings.frequency;
+    out.omega_us = kTwoPi * settings.frequency;
     out.omega = out.omega_us * cp.scales.time;
 
     // The totals of the present state, as the coupled DC loop forms them before its Jacobian.
@@ -442,7 +459,7 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
         // charge and tunnel currents, which the row factors' derivatives also carry); their share
         // is added below. The points it depends on are found first, while the state holds them.
         assemble_tunnelling(cv, tat);
-        static IFRDCTerms kept;
+        IFRDCTerms& kept = sc.kept;
         kept = cv.ifrec;
         InitialiseTunnelCurrent(cv, 0);
         cv.ifrec = IFRDCTerms{};
@@ -517,8 +534,8 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
     // Solved again for the solution less the rigid shift of the part that follows the right
     // contact (rigid_split), so that the currents there keep their digits.
     const int split = bad < 0 ? (tat.active && tat.count > 0
-                                     ? rigid_split(cv, sc.x.data(), A, tat.points[0], tat.points[tat.count - 1])
-                                     : rigid_split(cv, sc.x.data(), A))
+                                     ? rigid_split(cv, sc, sc.x.data(), A, tat.points[0], tat.points[tat.count - 1])
+                                     : rigid_split(cv, sc, sc.x.data(), A))
                               : N;
     if (split < N) {
         shift_right_hand_side(s, split, A);
@@ -543,9 +560,9 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
     }
     if (tat.active) {
         tunnel_current_changes(tat, sc.column_scale, sc.x.data(), split, A);
-        currents(cv, out, sc.x.data(), split, A, &tat.dJn, &tat.dJp);
+        currents(cv, out, sc, sc.x.data(), split, A, &tat.dJn, &tat.dJp);
     } else {
-        currents(cv, out, sc.x.data(), split, A);
+        currents(cv, out, sc, sc.x.data(), split, A);
     }
     out.solved = 1;
     return 0;

@@ -46,6 +46,7 @@
 // reporter and left in `message`, and the result's `solved` is 0.
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "model/limits.h"
@@ -57,6 +58,25 @@ struct SmallSignalSettings {
     double frequency = 1e3;   // Hz
     double amplitude = 1.0;   // excitation, units of kT/q
     bool report = true;       // failures go to the error reporter (tests may switch it off)
+};
+
+// The working space of a solve: the linearised system, its elimination and the tunnelling paths
+// (some megabytes). It belongs to the result record that the caller owns, so that a sweep that
+// solves into one record makes it once and frees it with the record; it is made by the first
+// solve. Copying a result does not copy its working space.
+struct SmallSignalScratch;
+class SmallSignalWorkspace {
+public:
+    SmallSignalWorkspace();
+    ~SmallSignalWorkspace();
+    SmallSignalWorkspace(const SmallSignalWorkspace&);
+    SmallSignalWorkspace& operator=(const SmallSignalWorkspace&);
+    SmallSignalWorkspace(SmallSignalWorkspace&&) noexcept;
+    SmallSignalWorkspace& operator=(SmallSignalWorkspace&&) noexcept;
+    SmallSignalScratch& get();
+
+private:
+    std::unique_ptr<SmallSignalScratch> scratch_;
 };
 
 struct SmallSignalResult {
@@ -78,6 +98,7 @@ struct SmallSignalResult {
     Complex admittance{};      // S/m^2
     double conductance = 0.0;  // S/m^2, Re Y
     double capacitance = 0.0;  // F/m^2, Im Y / omega_us
+    SmallSignalWorkspace workspace;
 };
 
 int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& settings, SmallSignalResult& out);

@@ -562,6 +562,34 @@ TEST(TrapAssistedTunnelling, DcCurrentIsTheSameThroughTheDevice)
 // tunnelled carriers leave the band all along it. At low frequency the small-signal state is still
 // the derivative of the DC states at every point and G is dJ/dV, and at every frequency the total
 // current (tunnel currents included) is the same through the device.
+// The working space belongs to the result record: a solve into a record that solved another
+// frequency before gives, bit for bit, what a solve into a new record gives, with and without the
+// tunnelling paths, so nothing of an earlier solve leaks into the next.
+TEST(SmallSignal, ARecordThatSolvedBeforeGivesWhatANewOneGives)
+{
+    for (bool tunnelling : {false, true}) {
+        SCOPED_TRACE(tunnelling);
+        CdTe cell(false, tunnelling ? add_tunnelling_defect : nullptr);
+        ASSERT_TRUE(cell.ok);
+        ASSERT_TRUE(volgende_iv_punt(*cell.cv, 0.0, 0.5, 5).converged());
+        SmallSignalSettings s;
+        s.report = false;
+        auto used = std::make_unique<SmallSignalResult>();
+        s.frequency = 1e6;
+        ASSERT_EQ(bereken_klein_signaal(*cell.cv, s, *used), 0) << used->message;
+        s.frequency = 1e3;
+        ASSERT_EQ(bereken_klein_signaal(*cell.cv, s, *used), 0) << used->message;
+        auto fresh = std::make_unique<SmallSignalResult>();
+        ASSERT_EQ(bereken_klein_signaal(*cell.cv, s, *fresh), 0) << fresh->message;
+        EXPECT_EQ(used->admittance, fresh->admittance);
+        for (int i = 0; i < used->n_points; ++i) {
+            ASSERT_EQ(used->del_Psi_re[i], fresh->del_Psi_re[i]) << i;
+            ASSERT_EQ(used->del_u_im[i], fresh->del_u_im[i]) << i;
+            ASSERT_EQ(used->del_j_tot_re[i], fresh->del_j_tot_re[i]) << i;
+        }
+    }
+}
+
 TEST(TrapAssistedTunnelling, SmallSignalIsTheLinearisationOfTheDcState)
 {
     const double V = 0.5;
