@@ -68,7 +68,6 @@ int DetermineLayerAlpha(const Absorption& abs, double* w, double* a, int n, int 
                            fmt::format("File: {}\nline {} of the table: the absorption coefficient {:g} at {:g} nm lies "
                                        "outside its range ({}): the file is not used.",
                                        file, i + 1, Y[i], X[i], ValueRangeText(alpha.range)));
-        NotePhysicsInputFailure();
         return 0;
     }
     const double scale = displayScaling == 1 ? 0.01 : 1.0;

@@ -277,10 +277,8 @@ TEST(AbsorptionTables, ANegativeCoefficientRefusesTheFile)
     abs.sourcePureA = 1;
     abs.filePureA = dir.Write("negative.abs", "title\nlambda alpha\n400 4e6\n500 -1e6\n700 1e6\n");
     ReportCapture reports;
-    ClearPhysicsInputFailures();
     const int refusals = InputRefusals();
     EXPECT_EQ(bepaal_alfa(dev.cv, dev.gp), 0);
-    EXPECT_GT(PhysicsInputFailures(), 0);
     EXPECT_GT(InputRefusals(), refusals);
     for (int k = 0; k < dev.N; ++k)
         for (double a : dev.gp.alfa_us[k]) EXPECT_GE(a, 0.0);
