@@ -1858,13 +1858,13 @@ PopupAnswer Ask(const PopupRequest& r) {
 // The extension (".iv") of the files a dialog offers: that of a default "*.iv" or of a default file name,
 // else that of the first pattern of the type list ("*.vorna; *.vor"). Empty when none names one.
 std::string OfferedExtension(const std::string& defaultFileSpec, const std::string& fileTypeList) {
-    auto of = [](std::string spec) -> std::string {
-        const std::size_t end = spec.find_first_of(";,");
-        if (end != std::string::npos) spec.resize(end);
-        while (!spec.empty() && spec.back() == ' ') spec.pop_back();
-        const std::size_t dot = spec.rfind('.');
-        if (dot == std::string::npos || spec.find_first_of("/\\", dot) != std::string::npos) return "";
-        const std::string ext = spec.substr(dot);
+    auto of = [](std::string pattern) -> std::string {
+        const std::size_t end = pattern.find_first_of(";,");
+        if (end != std::string::npos) pattern.resize(end);
+        while (!pattern.empty() && pattern.back() == ' ') pattern.pop_back();
+        const std::size_t dot = pattern.rfind('.');
+        if (dot == std::string::npos || pattern.find_first_of("/\\", dot) != std::string::npos) return "";
+        const std::string ext = pattern.substr(dot);
         if (ext.size() < 2 || ext.find_first_of("*? ") != std::string::npos) return "";
         return ext;
     };
