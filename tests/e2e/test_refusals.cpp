@@ -210,8 +210,19 @@ TEST_F(ReaderRefusals, AllSettings)
     for (const char* folder : {"def", "bdf"}) {
         // A folder the run never made holds no copy either.
         if (!fs::is_directory(fs::path(VORNA_BINARY_DIR) / folder)) continue;
-        for (const auto& e : fs::directory_iterator(fs::path(VORNA_BINARY_DIR) / folder))
-            EXPECT_EQ(e.path().filename().string().find("temporary"), std::string::npos) << e.path();
+        for (const auto& e : fs::directory_iterator(fs::path(VORNA_BINARY_DIR) / folder)) {
+            const std::string name = e.path().stem().string();
+            if (name.find("temporary") == std::string::npos) continue;
+            // A copy is named "<section> <pid>-<n>"; one whose program still runs (another test
+            // loading its own settings at this moment) is that program's to remove.
+            const auto space = name.rfind(' ');
+            const auto dash = name.rfind('-');
+            if (space != std::string::npos && dash != std::string::npos && dash > space + 1) {
+                const std::string pid = name.substr(space + 1, dash - space - 1);
+                if (fs::exists(fs::path("/proc") / pid)) continue;
+            }
+            ADD_FAILURE() << "left behind: " << e.path();
+        }
     }
 }
 
