@@ -4,18 +4,12 @@
 // ten single calculations of a script, each run as a user starts it (`vorna <script>` on Qt's offscreen
 // platform, from a temporary copy of the program folder), timed from start to exit. The two differ
 // only in how the ten calculations are asked for, so their ratio is the batch's overhead.
-// The program folder is the folder of this executable (the build directory), or VORNA_PROGRAM_DIR.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
+
+#include "program_copy.h"
 
 namespace {
 
@@ -44,66 +38,29 @@ constexpr const char* kBatchSettings =
     "simultaneous :  0\nvalues from a list :  0\nlogarithmic variation :  0\n"
     "startvalue : 290\nstopvalue : 335\nnumber of steps : 10\n";
 
-fs::path ProgramFolder()
+vorna_bench::ProgramCopy& TheCopy()
 {
-    if (const char* dir = std::getenv("VORNA_PROGRAM_DIR"); dir && *dir) return dir;
-    return fs::canonical("/proc/self/exe").parent_path();
-}
-
-// A copy of the program folder in a temporary folder, with the benchmark's scripts; removed at exit.
-struct Folder {
-    fs::path dir;
-    std::string error;
-    Folder()
-    {
-        const fs::path program = ProgramFolder();
-        dir = fs::temp_directory_path() / ("vorna_bench_batch_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        std::error_code ec;
-        for (const char* file : {"vorna", "vorna.panels"}) fs::copy(program / file, dir / file, ec);
-        for (const char* sub : {"def", "spectrum", "script"})
-            fs::copy(program / sub, dir / sub, fs::copy_options::recursive, ec);
-        fs::create_directories(dir / "bdf");
-        std::ofstream(dir / "bdf" / "temperatures.sbf") << kBatchSettings;
-        if (!fs::exists(dir / "vorna")) error = "no vorna in " + program.string();
-    }
-    ~Folder() { fs::remove_all(dir); }
-};
-
-Folder& TheFolder()
-{
-    static Folder folder;
-    return folder;
-}
-
-double ChildCpuMs()
-{
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
+    static vorna_bench::ProgramCopy copy("batch", {{"bdf/temperatures.sbf", kBatchSettings}});
+    return copy;
 }
 
 void BM_TenCalculations(benchmark::State& state, bool batch)
 {
-    Folder& folder = TheFolder();
-    if (!folder.error.empty()) {
-        state.SkipWithError(folder.error.c_str());
+    const vorna_bench::ProgramCopy& copy = TheCopy();
+    if (!copy.error().empty()) {
+        state.SkipWithError(copy.error().c_str());
         return;
     }
     const std::string script = batch ? "ten_batch.script" : "ten_single.script";
-    std::ofstream(folder.dir / "script" / script) << (batch ? BatchScript() : SingleScript());
-    const std::string command = "cd '" + folder.dir.string() + "' && QT_QPA_PLATFORM=offscreen ./vorna " + script +
-                                " >/dev/null 2>&1";
-    const double cpuBefore = ChildCpuMs();
+    copy.WriteScript(script, batch ? BatchScript() : SingleScript());
+    const double cpuBefore = vorna_bench::ChildCpuMs();
     for (auto _ : state) {
-        const int status = std::system(command.c_str());
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!copy.Run(script)) {
             state.SkipWithError("the run failed");
             return;
         }
     }
-    state.counters["cpu_ms"] = (ChildCpuMs() - cpuBefore) / double(state.iterations());
+    state.counters["cpu_ms"] = (vorna_bench::ChildCpuMs() - cpuBefore) / double(state.iterations());
 }
 
 BENCHMARK_CAPTURE(BM_TenCalculations, cdte_batch10, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);

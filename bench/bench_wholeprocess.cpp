@@ -12,25 +12,21 @@
 //                  (absorption length 1 um, from the right contact), I-V 0 .. 1 V in 51 points
 //   silicon_np     the silicon n+/p diode under a uniform generation from a file, I-V 0 .. 0.7 V in
 //                  71 points
-// No panel is drawn. The program folder is the folder of this executable (the build directory),
-// or VORNA_PROGRAM_DIR.
+// No panel is drawn.
 #include <benchmark/benchmark.h>
 
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
+
+#include "program_copy.h"
 
 namespace {
 
@@ -55,12 +51,6 @@ std::string IVScript(const char* name, const char* definition, const char* gener
     return s.str();
 }
 
-fs::path ProgramFolder()
-{
-    if (const char* dir = std::getenv("VORNA_PROGRAM_DIR"); dir && *dir) return dir;
-    return fs::canonical("/proc/self/exe").parent_path();
-}
-
 // An exponential profile entering through the right contact of a device `thickness` thick; the rows
 // lie off the layer interfaces, so that none of them is taken for a step of the profile.
 std::string ExponentialProfile(double thickness, double absorptionLength, double surfaceRate)
@@ -76,39 +66,12 @@ std::string ExponentialProfile(double thickness, double absorptionLength, double
     return s.str();
 }
 
-// A copy of the program folder in a temporary folder, with the cases' generation files; removed at exit.
-struct Folder {
-    fs::path dir;
-    std::string error;
-    Folder()
-    {
-        const fs::path program = ProgramFolder();
-        dir = fs::temp_directory_path() / ("vorna_bench_wholeprocess_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        std::error_code ec;
-        for (const char* file : {"vorna", "vorna.panels"}) fs::copy(program / file, dir / file, ec);
-        for (const char* sub : {"def", "spectrum", "script"})
-            fs::copy(program / sub, dir / sub, fs::copy_options::recursive, ec);
-        fs::create_directories(dir / "generation");
-        std::ofstream(dir / "generation" / "exponential.gen") << ExponentialProfile(4.525e-6, 1e-6, 1e28);
-        std::ofstream(dir / "generation" / "uniform.gen") << "0\t2.5e25\n50\t2.5e25\n101\t2.5e25\n";
-        if (!fs::exists(dir / "vorna")) error = "no vorna in " + program.string();
-    }
-    ~Folder() { fs::remove_all(dir); }
-};
-
-Folder& TheFolder()
+vorna_bench::ProgramCopy& TheCopy()
 {
-    static Folder folder;
-    return folder;
-}
-
-double ChildCpuMs()
-{
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
+    static vorna_bench::ProgramCopy copy(
+        "wholeprocess", {{"generation/exponential.gen", ExponentialProfile(4.525e-6, 1e-6, 1e28)},
+                         {"generation/uniform.gen", "0\t2.5e25\n50\t2.5e25\n101\t2.5e25\n"}});
+    return copy;
 }
 
 // Counts the user-space instructions of this process's children started while it is open; -1 where
@@ -145,29 +108,26 @@ struct InstructionCounter {
 
 void BM_WholeProcess(benchmark::State& state, Case c)
 {
-    Folder& folder = TheFolder();
-    if (!folder.error.empty()) {
-        state.SkipWithError(folder.error.c_str());
+    const vorna_bench::ProgramCopy& copy = TheCopy();
+    if (!copy.error().empty()) {
+        state.SkipWithError(copy.error().c_str());
         return;
     }
     std::string script = c.script;
     if (script.empty()) {
         script = std::string(c.name) + ".script";
-        std::ofstream(folder.dir / "script" / script) << c.body;
+        copy.WriteScript(script, c.body);
     }
-    const std::string command = "cd '" + folder.dir.string() + "' && QT_QPA_PLATFORM=offscreen ./vorna " + script +
-                                " >/dev/null 2>&1";
-    const double cpuBefore = ChildCpuMs();
+    const double cpuBefore = vorna_bench::ChildCpuMs();
     InstructionCounter counter;
     for (auto _ : state) {
-        const int status = std::system(command.c_str());
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!copy.Run(script)) {
             state.SkipWithError("the run failed");
             return;
         }
     }
     const double n = double(state.iterations());
-    state.counters["cpu_ms"] = (ChildCpuMs() - cpuBefore) / n;
+    state.counters["cpu_ms"] = (vorna_bench::ChildCpuMs() - cpuBefore) / n;
     const double instructions = counter.read();
     if (instructions >= 0.0)
         state.counters["instructions"] = instructions / n;

@@ -1,0 +1,86 @@
+// VORNA - one-dimensional thin-film device simulator
+// What the whole-process benchmarks share: a temporary copy of the program folder to run `vorna
+// <script>` in as a user starts it (Qt's offscreen platform, no panel drawn), and the processor time
+// of the runs. The program folder is the folder of the benchmark's executable (the build
+// directory), or VORNA_PROGRAM_DIR.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorna_bench {
+
+namespace fs = std::filesystem;
+
+inline fs::path ProgramFolder()
+{
+    if (const char* dir = std::getenv("VORNA_PROGRAM_DIR"); dir && *dir) return dir;
+    return fs::canonical("/proc/self/exe").parent_path();
+}
+
+// The program, its panel file and its definition, spectrum and script folders, copied into a
+// temporary folder of its own with the files a benchmark adds (paths relative to the copy); the copy
+// is removed when this goes.
+class ProgramCopy {
+public:
+    ProgramCopy(const std::string& tag, const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        const fs::path program = ProgramFolder();
+        dir_ = fs::temp_directory_path() / ("vorna_bench_" + tag + "_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        std::error_code ec;
+        for (const char* file : {"vorna", "vorna.panels"}) fs::copy(program / file, dir_ / file, ec);
+        for (const char* sub : {"def", "spectrum", "script"})
+            fs::copy(program / sub, dir_ / sub, fs::copy_options::recursive, ec);
+        for (const auto& [path, content] : files) {
+            fs::create_directories((dir_ / path).parent_path());
+            std::ofstream(dir_ / path) << content;
+        }
+        if (!fs::exists(dir_ / "vorna")) error_ = "no vorna in " + program.string();
+    }
+    ~ProgramCopy() { fs::remove_all(dir_); }
+    ProgramCopy(const ProgramCopy&) = delete;
+    ProgramCopy& operator=(const ProgramCopy&) = delete;
+
+    const fs::path& dir() const { return dir_; }
+    // Why the copy cannot run, or empty.
+    const std::string& error() const { return error_; }
+
+    // Writes `body` as script/<name> of the copy.
+    void WriteScript(const std::string& name, const std::string& body) const
+    {
+        std::ofstream(dir_ / "script" / name) << body;
+    }
+
+    // Runs the copy's program on one of its scripts; true when it ended with exit status 0.
+    bool Run(const std::string& script) const
+    {
+        const std::string command =
+            "cd '" + dir_.string() + "' && QT_QPA_PLATFORM=offscreen ./vorna " + script + " >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    fs::path dir_;
+    std::string error_;
+};
+
+// Processor time, in ms, of every child process that has ended so far.
+inline double ChildCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
+}
+
+}  // namespace vorna_bench
