@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../common/read_file.h"
+#include "../common/working_folder.h"
 
 namespace {
 
@@ -28,20 +29,9 @@ std::vector<std::string> Lines(const std::string& text)
     return out;
 }
 
-class HeadlessConsole : public ::testing::Test {
+class HeadlessConsole : public WorkingFolderTest {
 protected:
-    fs::path dir;
     std::string out, err;
-
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() /
-              ("vorna_e2e_console_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
 
     // The shipped cell under the standard spectrum at a working point, then an I-V sweep from 0 V to
     // `stop` in `points` points, run offscreen with standard output and error into files (not a

@@ -15,22 +15,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../common/working_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-class CVRun : public ::testing::Test {
+class CVRun : public WorkingFolderTest {
 protected:
-    fs::path dir;
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() / ("vorna_e2e_cv_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // The cell under light, I-V and C-V sweeps from 0 to 1 V in 11 points as switched; the
     // .iv and .cv files saved under `name`. The exit status.
     int Run(const std::string& name, bool iv, bool cv)

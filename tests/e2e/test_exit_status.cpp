@@ -13,6 +13,7 @@
 #include <string>
 
 #include "../common/read_file.h"
+#include "../common/working_folder.h"
 
 namespace {
 
@@ -23,27 +24,9 @@ const std::string kExampleDefinition = std::string(VORNA_SOURCE_DIR) + "/data/de
 const std::string kExampleName = "CdTe_SnO2_CdS_CdTe.def";
 
 // Each test runs the program in a working folder of its own, offscreen, with a time limit.
-class ExitStatus : public ::testing::Test {
+class ExitStatus : public WorkingFolderTest {
 protected:
-    fs::path dir;
     std::string out;   // what the run wrote to standard output
-
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() /
-              ("vorna_e2e_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string write(const std::string& name, const std::string& content) const
-    {
-        const fs::path p = dir / name;
-        std::ofstream(p, std::ios::binary) << content;
-        return p.string();
-    }
 
     // A script in the working folder, named by its full path (a name with a folder is taken as it
     // is), that ends the program after its lines.

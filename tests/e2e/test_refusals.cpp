@@ -14,32 +14,14 @@
 #include <vector>
 
 #include "../common/read_file.h"
+#include "../common/working_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class Refusals : public ::testing::Test {
+class Refusals : public WorkingFolderTest {
 protected:
-    fs::path dir;
-
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() /
-              ("vorna_refusals_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string write(const std::string& name, const std::string& content) const
-    {
-        const fs::path p = dir / name;
-        std::ofstream(p, std::ios::binary) << content;
-        return p.string();
-    }
-
     // Runs the lines as a script in the working folder (a fresh error log each time); returns the
     // exit status, with the log in `log`.
     int run(const std::string& lines, const std::string& args = "")

@@ -14,23 +14,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../common/working_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-class ShippedCellRun : public ::testing::Test {
+class ShippedCellRun : public WorkingFolderTest {
 protected:
-    fs::path dir;
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() /
-              ("vorna_e2e_results_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // Runs the shipped cell with an I-V sweep from 0 V to `stop` in `points` points and saves the
     // .iv and .eb files in the test's folder (`extra` lines before the calculation and after the
     // saves). The exit status of the run.

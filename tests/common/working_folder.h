@@ -1,0 +1,36 @@
+// A working folder of its own for each test that runs the program: named for the test and this
+// process (so that tests running side by side never share one), made empty before the test and
+// removed after it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+class WorkingFolderTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir;
+
+    void SetUp() override
+    {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = std::filesystem::temp_directory_path() /
+              ("vorna_" + std::string(test->test_suite_name()) + "_" + std::to_string(::getpid()) + "_" +
+               test->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // Writes `content` as the file `name` of the working folder; its full path.
+    std::string write(const std::string& name, const std::string& content) const
+    {
+        const std::filesystem::path p = dir / name;
+        std::ofstream(p, std::ios::binary) << content;
+        return p.string();
+    }
+};
