@@ -10,6 +10,7 @@
 #include "model/filekinds.h"
 #include "model/globals.h"
 #include "model/physical_constants.h"
+#include "model/quantities.h"
 #include "panel_ids.h"
 #include "physics/energygrid.h"
 #include "physics/profile_conversions.h"
@@ -32,146 +33,163 @@ struct KeyWord {
 // Reading order: the first keyword that begins the text wins, so "tunnelprocesses" precedes "T",
 // "Rsh" precedes "Rs" and "composition file" precedes "composition".
 const KeyWord kLevel1[] = {
-    {7, "left contact", false},      {0, "layer 1", false},          {1, "layer 2", false},
-    {2, "layer 3", false},           {3, "layer 4", false},          {4, "layer 5", false},
-    {5, "layer 6", false},           {6, "layer 7", false},          {11, "interface 1", false},
-    {12, "interface 2", false},      {13, "interface 3", false},     {14, "interface 4", false},
-    {15, "interface 5", false},      {16, "interface 6", false},     {8, "right contact", false},
-    {9, "internal Rfront", false},   {21, "internal Tfront", false}, {25, "tunnelprocesses", false},
-    {10, "T", false},                {17, "V", false},               {18, "f", false},
-    {22, "Rsh", false},              {19, "Rs", false},              {23, "Gsh", false},
-    {20, "illumination", false},     {24, "initial work", true},
+    {BP1_LEFT_CONTACT, "left contact", false},
+    {BP1_LAYER1, "layer 1", false},
+    {BP1_LAYER1 + 1, "layer 2", false},
+    {BP1_LAYER1 + 2, "layer 3", false},
+    {BP1_LAYER1 + 3, "layer 4", false},
+    {BP1_LAYER1 + 4, "layer 5", false},
+    {BP1_LAYER1 + 5, "layer 6", false},
+    {BP1_LAYER7, "layer 7", false},
+    {BP1_INTERFACE1, "interface 1", false},
+    {BP1_INTERFACE1 + 1, "interface 2", false},
+    {BP1_INTERFACE1 + 2, "interface 3", false},
+    {BP1_INTERFACE1 + 3, "interface 4", false},
+    {BP1_INTERFACE1 + 4, "interface 5", false},
+    {BP1_INTERFACE6, "interface 6", false},
+    {BP1_RIGHT_CONTACT, "right contact", false},
+    {BP1_RFRONT, "internal Rfront", false},
+    {BP1_TFRONT, "internal Tfront", false},
+    {BP1_TUNNELPROCESSES, "tunnelprocesses", false},
+    {BP1_TEMPERATURE, "T", false},
+    {BP1_VOLTAGE, "V", false},
+    {BP1_FREQUENCY, "f", false},
+    {BP1_RSH, "Rsh", false},
+    {BP1_RS, "Rs", false},
+    {BP1_GSH, "Gsh", false},
+    {BP1_ILLUMINATION, "illumination", false},
+    {BP1_INITIAL_WP, "initial work", true},
 };
 
 const KeyWord kLevel2[] = {
-    {-1, "nihil", false},
-    {29, "composition file", false},
-    {20, "composition", false},
-    {53, "thickness", false},
-    {54, "bandgap", false},
-    {55, "electron affinity", false},
-    {56, "dielectric permittivity", false},
-    {57, "NC", false},
-    {58, "NV", false},
-    {9, "vth_n", false},
-    {10, "vth_p", false},
-    {11, "mu n", false},
-    {12, "mu p", false},
-    {21, "C radiative", false},
-    {22, "C Auger_n", false},
-    {23, "C Auger_p", false},
-    {13, "ND", false},
-    {14, "NA", false},
-    {15, "pureA absorption constant A", false},
-    {16, "pureA absorption constant B", false},
-    {17, "pureB absorption constant A", false},
-    {18, "pureB absorption constant B", false},
-    {27, "pureA absorption file", false},
-    {28, "pureB absorption file", false},
-    {19, "absorption interpolation", false},
-    {40, "material file", false},
-    {100, "S_n", false},
-    {101, "S_p", false},
-    {102, "Workfunction", false},
-    {103, "filter R or T", false},
-    {104, "filter (1-T) or (1-R)", false},
-    {108, "filter file", false},
-    {205, "Intra-band tunneling at IF off/on", false},
-    {203, "Rel. Mass Electrons at IF", false},
-    {204, "Rel. Mass Holes at IF", false},
-    {300, "illumination off/on", false},
-    {301, "illuminationleft/right", false},
-    {302, "illumination filter_ND", false},
-    {303, "illumination filter_T", false},
-    {304, "spectrum cutoff", false},
-    {307, "spectrum file", false},
-    {308, "generation file", false},
-    {306, "attenuation filter_T", false},
-    {305, "monochromator", false},
-    {301, "QE left/right", true},
-    {0, "defect 1", false},
-    {1, "defect 2", false},
-    {2, "defect 3", false},
-    {3, "defect 4", false},
-    {4, "defect 5", false},
-    {5, "defect 6", false},
-    {6, "defect 7", false},
-    {200, "interface defect 1", false},
-    {201, "interface defect 2", false},
-    {202, "interface defect 3", false},
-    {30, "metastable transition 1", false},
-    {31, "metastable transition 2", false},
-    {105, "Rel. Mass Elect. at contact", false},
-    {106, "Rel. Mass Holes at contact", false},
-    {107, "Intra-band tunneling at contact off/on", false},
-    {24, "Rel. Mass Elect. in layer", false},
-    {25, "Rel. Mass Holes in layer", false},
-    {26, "Intra-band tunneling in layer off/on", false},
-    {400, "general band to band tunneling", false},
-    {401, "general intraband tunneling", false},
-    {402, "general interface defect tunneling", false},
-    {403, "general contact tunneling", false},
+    {BP_NONE, "nihil", false},
+    {BP2_COMPOSITION_FILE, "composition file", false},
+    {BP2_COMPOSITION, "composition", false},
+    {BP2_THICKNESS, "thickness", false},
+    {BP2_EG, "bandgap", false},
+    {BP2_CHI, "electron affinity", false},
+    {BP2_EPS, "dielectric permittivity", false},
+    {BP2_NC, "NC", false},
+    {BP2_NV, "NV", false},
+    {BP2_VTH_N, "vth_n", false},
+    {BP2_VTH_P, "vth_p", false},
+    {BP2_MU_N, "mu n", false},
+    {BP2_MU_P, "mu p", false},
+    {BP2_KRAD, "C radiative", false},
+    {BP2_AUGER_N, "C Auger_n", false},
+    {BP2_AUGER_P, "C Auger_p", false},
+    {BP2_ND, "ND", false},
+    {BP2_NA, "NA", false},
+    {BP2_ABS_A_PUREA, "pureA absorption constant A", false},
+    {BP2_ABS_B_PUREA, "pureA absorption constant B", false},
+    {BP2_ABS_A_PUREB, "pureB absorption constant A", false},
+    {BP2_ABS_B_PUREB, "pureB absorption constant B", false},
+    {BP2_ABSFILE_A, "pureA absorption file", false},
+    {BP2_ABSFILE_B, "pureB absorption file", false},
+    {BP2_ABS_INTERPOLATION, "absorption interpolation", false},
+    {BP2_MATERIAL_FILE, "material file", false},
+    {BP2_SN, "S_n", false},
+    {BP2_SP, "S_p", false},
+    {BP2_WORKFUNCTION, "Workfunction", false},
+    {BP2_FILTER, "filter R or T", false},
+    {BP2_FILTER_COMPLEMENT, "filter (1-T) or (1-R)", false},
+    {BP2_FILTER_FILE, "filter file", false},
+    {BP2_TUNNEL_IF, "Intra-band tunneling at IF off/on", false},
+    {BP2_MASS_E_IF, "Rel. Mass Electrons at IF", false},
+    {BP2_MASS_H_IF, "Rel. Mass Holes at IF", false},
+    {BP2_DARK, "illumination off/on", false},
+    {BP2_SIDE, "illuminationleft/right", false},
+    {BP2_ND_FILTER, "illumination filter_ND", false},
+    {BP2_ND_TRANSMISSION, "illumination filter_T", false},
+    {BP2_CUTOFF, "spectrum cutoff", false},
+    {BP2_SPECTRUM_FILE, "spectrum file", false},
+    {BP2_GENERATION_FILE, "generation file", false},
+    {BP2_ATTENUATION, "attenuation filter_T", false},
+    {BP2_MONOCHROMATOR, "monochromator", false},
+    {BP2_SIDE, "QE left/right", true},
+    {BP2_DEFECT1, "defect 1", false},
+    {BP2_DEFECT1 + 1, "defect 2", false},
+    {BP2_DEFECT1 + 2, "defect 3", false},
+    {BP2_DEFECT1 + 3, "defect 4", false},
+    {BP2_DEFECT1 + 4, "defect 5", false},
+    {BP2_DEFECT1 + 5, "defect 6", false},
+    {BP2_DEFECT7, "defect 7", false},
+    {BP2_IFDEFECT1, "interface defect 1", false},
+    {BP2_IFDEFECT1 + 1, "interface defect 2", false},
+    {BP2_IFDEFECT3, "interface defect 3", false},
+    {BP2_META1, "metastable transition 1", false},
+    {BP2_META2, "metastable transition 2", false},
+    {BP2_MASS_E_CONTACT, "Rel. Mass Elect. at contact", false},
+    {BP2_MASS_H_CONTACT, "Rel. Mass Holes at contact", false},
+    {BP2_TUNNEL_CONTACT, "Intra-band tunneling at contact off/on", false},
+    {BP2_MASS_E_LAYER, "Rel. Mass Elect. in layer", false},
+    {BP2_MASS_H_LAYER, "Rel. Mass Holes in layer", false},
+    {BP2_TUNNEL_LAYER, "Intra-band tunneling in layer off/on", false},
+    {BP2_TUNNEL_BTOB, "general band to band tunneling", false},
+    {BP2_TUNNEL_INTRABAND, "general intraband tunneling", false},
+    {BP2_TUNNEL_IFACE, "general interface defect tunneling", false},
+    {BP2_TUNNEL_CONTACT_ALL, "general contact tunneling", false},
 };
 
 const KeyWord kLevel3[] = {
-    {-1, "nihil", false},
-    {3, "Nt total", false},
-    {4, "Nt peak", false},
-    {0, "sigma_n", false},
-    {1, "sigma_p\t", false},
-    {2, "energy level Et", false},
-    {5, "characteristic energy Ekar", false},
-    {29, "optical sigma_n file", false},
-    {30, "optical sigma_p file", false},
-    {7, "Luckovsky n_e", false},
-    {11, "Luckovsky n_h", false},
-    {8, "Luckovsky m_e", false},
-    {12, "Luckovsky m_h", false},
-    {9, "Luckovsky eff field ratio_e", false},
-    {13, "Luckovsky eff field ratio_h", false},
-    {10, "Luckovsky cutoff E_e", false},
-    {14, "Luckovsky cutoff E_h", false},
-    {23, "cutoff off/on", false},
-    {24, "short lambda", false},
-    {25, "long lambda", false},
-    {26, "photon flux", false},
-    {27, "photon power", false},
-    {18, "IF Nt total", false},
-    {28, "IF Nt peak", false},
-    {15, "IF sigma_n", false},
-    {16, "IF sigma_p\t", false},
-    {17, "IF energylevel Et", false},
-    {19, "IF characteristic energy Ekar", false},
-    {22, "tunneling IF-traps off/on", false},
-    {20, "m_e", false},
-    {21, "m_h", false},
-    {31, "Meta allow", false},
-    {32, "Meta E EE", false},
-    {33, "Meta E HC", false},
-    {34, "Meta E EC", false},
-    {35, "Meta E HE", false},
-    {36, "Meta E TR", false},
-    {37, "Meta Nt total", false},
+    {BP_NONE, "nihil", false},
+    {BP3_NT_TOTAL, "Nt total", false},
+    {BP3_NT_PEAK, "Nt peak", false},
+    {BP3_SIGMA_N, "sigma_n", false},
+    {BP3_SIGMA_P, "sigma_p\t", false},
+    {BP3_ET, "energy level Et", false},
+    {BP3_EKAR, "characteristic energy Ekar", false},
+    {BP3_OPTFILE_N, "optical sigma_n file", false},
+    {BP3_OPTFILE_P, "optical sigma_p file", false},
+    {BP3_OPT_N_E, "Luckovsky n_e", false},
+    {BP3_OPT_N_H, "Luckovsky n_h", false},
+    {BP3_OPT_M_E, "Luckovsky m_e", false},
+    {BP3_OPT_M_H, "Luckovsky m_h", false},
+    {BP3_OPT_FIELD_E, "Luckovsky eff field ratio_e", false},
+    {BP3_OPT_FIELD_H, "Luckovsky eff field ratio_h", false},
+    {BP3_OPT_CUTOFF_E, "Luckovsky cutoff E_e", false},
+    {BP3_OPT_CUTOFF_H, "Luckovsky cutoff E_h", false},
+    {BP3_CUTOFF_ON, "cutoff off/on", false},
+    {BP3_SHORT_LAMBDA, "short lambda", false},
+    {BP3_LONG_LAMBDA, "long lambda", false},
+    {BP3_PHOTON_FLUX, "photon flux", false},
+    {BP3_PHOTON_POWER, "photon power", false},
+    {BP3_IF_NT_TOTAL, "IF Nt total", false},
+    {BP3_IF_NT_PEAK, "IF Nt peak", false},
+    {BP3_IF_SIGMA_N, "IF sigma_n", false},
+    {BP3_IF_SIGMA_P, "IF sigma_p\t", false},
+    {BP3_IF_ET, "IF energylevel Et", false},
+    {BP3_IF_EKAR, "IF characteristic energy Ekar", false},
+    {BP3_IF_TUNNEL, "tunneling IF-traps off/on", false},
+    {BP3_IF_M_E, "m_e", false},
+    {BP3_IF_M_H, "m_h", false},
+    {BP3_META_ALLOW, "Meta allow", false},
+    {BP3_META_E_EE, "Meta E EE", false},
+    {BP3_META_E_HC, "Meta E HC", false},
+    {BP3_META_E_EC, "Meta E EC", false},
+    {BP3_META_E_HE, "Meta E HE", false},
+    {BP3_META_E_TR, "Meta E TR", false},
+    {BP3_META_NT, "Meta Nt total", false},
 };
 
 const KeyWord kLevel4[] = {
-    {-1, "nihil", false},
-    {1, "pure A material", false},
-    {2, "pure B material", false},
-    {12, "both materials", false},
-    {3, "profile parameter 3", false},
-    {4, "profile parameter 4", false},
-    {7, "profile parameter 5", false},
-    {8, "grading file", false},
-    {5, "left side", false},
-    {6, "right side", false},
-    {101, "level 1 of defect", false},
-    {102, "level 2 of defect", false},
-    {103, "level 3 of defect", false},
-    {104, "level 4 of defect", false},
-    {104, "number of levels of defect", true},
-    {10, "measurement workpoint", false},
-    {11, "initial workpoint", false},
+    {BP_NONE, "nihil", false},
+    {BP4_PURE_A, "pure A material", false},
+    {BP4_PURE_B, "pure B material", false},
+    {BP4_BOTH_MATERIALS, "both materials", false},
+    {BP4_PAR3, "profile parameter 3", false},
+    {BP4_PAR4, "profile parameter 4", false},
+    {BP4_PAR5, "profile parameter 5", false},
+    {BP4_GRADING_FILE, "grading file", false},
+    {BP4_LEFT, "left side", false},
+    {BP4_RIGHT, "right side", false},
+    {BP4_LEVEL1, "level 1 of defect", false},
+    {BP4_LEVEL1 + 1, "level 2 of defect", false},
+    {BP4_LEVEL1 + 2, "level 3 of defect", false},
+    {BP4_LEVEL4, "level 4 of defect", false},
+    {BP4_LEVEL4, "number of levels of defect", true},
+    {BP4_MEASUREMENT_WP, "measurement workpoint", false},
+    {BP4_INITIAL_WP, "initial workpoint", false},
 };
 
 template <std::size_t N>
@@ -260,31 +278,38 @@ bool IsBulkDefect(int l2) { return l2 >= 0 && l2 < MAX_BULK_DEFECTS; }
 bool IsIfDefect(int l2) { return l2 >= BP2_IFDEFECT1 && l2 <= BP2_IFDEFECT3; }
 int LevelOf(int l4) { return (l4 >= BP4_LEVEL1 && l4 <= BP4_LEVEL4) ? l4 - BP4_LEVEL1 : 0; }
 
-// The graded Profile of a layer quantity, or null.
+// The graded Profile of a layer quantity, or null: a material quantity's from its row, the
+// composition and the absorption interpolation of the layer's own.
+}  // namespace
+
 Profile* LayerProfile(LayerParameters& layer, int l2)
 {
-    MaterialParameters& m = layer.material;
-    switch (l2) {
-    case BP2_VTH_N: return &m.v_th_n;
-    case BP2_VTH_P: return &m.v_th_p;
-    case BP2_MU_N: return &m.mu_n;
-    case BP2_MU_P: return &m.mu_p;
-    case BP2_ND: return &m.Nd;
-    case BP2_NA: return &m.Na;
-    case BP2_ABS_INTERPOLATION: return &m.absorption.profile;
-    case BP2_COMPOSITION: return &layer.composition;
-    case BP2_KRAD: return &m.K_rad;
-    case BP2_AUGER_N: return &m.c_n_auger;
-    case BP2_AUGER_P: return &m.c_p_auger;
-    case BP2_MASS_E_LAYER: return &m.m_e;
-    case BP2_MASS_H_LAYER: return &m.m_h;
-    case BP2_EG: return &m.Eg;
-    case BP2_CHI: return &m.chi;
-    case BP2_EPS: return &m.eps;
-    case BP2_NC: return &m.Nc;
-    case BP2_NV: return &m.Nv;
-    default: return nullptr;
-    }
+    if (l2 == BP2_COMPOSITION) return &layer.composition;
+    if (l2 == BP2_ABS_INTERPOLATION) return &layer.material.absorption.profile;
+    const DeviceQuantity* q = QuantityOfBatchCode(QuantityRecord::Material, l2);
+    return q ? MaterialProfile(layer.material, *q) : nullptr;
+}
+
+const Profile* LayerProfile(const LayerParameters& layer, int l2)
+{
+    return LayerProfile(const_cast<LayerParameters&>(layer), l2);
+}
+
+namespace {
+
+// The number a row of the record holds for the batch code, or null.
+template <class Record>
+double* NumberOf(Record& r, QuantityRecord record, int code)
+{
+    const DeviceQuantity* q = QuantityOfBatchCode(record, code);
+    return q ? QuantityNumber(r, *q) : nullptr;
+}
+template <class Record>
+double ReadNumber(const Record& r, QuantityRecord record, int code)
+{
+    const DeviceQuantity* q = QuantityOfBatchCode(record, code);
+    const double* x = q ? QuantityNumber(r, *q) : nullptr;
+    return x ? *x : 0.0;
 }
 
 int ChangeBulkDefect(BatchParameter& row, LayerParameters& layer, double v)
@@ -294,9 +319,6 @@ int ChangeBulkDefect(BatchParameter& row, LayerParameters& layer, double v)
     BulkRecombinationParameters& level = defect[LevelOf(key.label4)];
     BulkRecombinationParameters& first = defect[0];
     switch (key.label3) {
-    case BP3_SIGMA_N: level.sigma_n = v; break;
-    case BP3_SIGMA_P: level.sigma_p = v; break;
-    case BP3_ET: level.energy.Et = v; break;
     case BP3_NT_TOTAL: SetBatchParaInProfile(first.Nt, v, row); break;
     case BP3_NT_PEAK: {
         const double r = first.energy.peakToTotal;
@@ -309,6 +331,7 @@ int ChangeBulkDefect(BatchParameter& row, LayerParameters& layer, double v)
         ConvertPeakProfile_to_TotalProfile(first.Nt, r);
         break;
     }
+    // The width of the distribution is the defect's, held by its first level.
     case BP3_EKAR: first.energy.Ekar = v; break;
     case BP3_OPT_N_E: level.optCaptElectrons.n = v; break;
     case BP3_OPT_M_E: level.optCaptElectrons.mRatio = v; break;
@@ -326,22 +349,19 @@ int ChangeBulkDefect(BatchParameter& row, LayerParameters& layer, double v)
         (key.label3 == BP3_OPTFILE_N ? level.optCaptElectrons : level.optCaptHoles).filename = path;
         break;
     }
-    default: break;
+    default:
+        // A quantity of the level (its cross sections, its energy).
+        if (double* x = NumberOf(level, QuantityRecord::BulkDefect, key.label3)) *x = v;
+        break;
     }
     return 0;
 }
 
 int ChangeMeta(BatchParameter& row, MetaStableDefectParameters& t, double v)
 {
-    switch (row.label3) {
-    case BP3_META_E_EE: t.Eact_EE = v; break;
-    case BP3_META_E_HC: t.Eact_HC = v; break;
-    case BP3_META_E_EC: t.Eact_EC = v; break;
-    case BP3_META_E_HE: t.Eact_HE = v; break;
-    case BP3_META_E_TR: t.Eact_TR = v; break;
-    case BP3_META_NT: SetBatchParaInProfile(t.Ntotal, v, row); break;
-    default: t.allowmeta = static_cast<int>(v); break;
-    }
+    if (row.label3 == BP3_META_NT) SetBatchParaInProfile(t.Ntotal, v, row);
+    else if (double* x = NumberOf(t, QuantityRecord::Metastable, row.label3)) *x = v;
+    else t.allowmeta = static_cast<int>(v);
     return 0;
 }
 
@@ -419,16 +439,14 @@ int ChangeLayer(BatchParameter& row, double v)
 int ChangeContact(BatchParameter& row, ContactParameters& c, double v)
 {
     switch (row.label2) {
-    case BP2_SN: c.Sn = v; break;
-    case BP2_SP: c.Sp = v; break;
-    case BP2_WORKFUNCTION: c.Fi_m = v; break;
     case BP2_FILTER: c.filterValue = v; break;
     case BP2_FILTER_COMPLEMENT: c.filterValue = 1.0 - v; break;
     case BP2_MASS_E_CONTACT:
     case BP2_MASS_H_CONTACT:
+        // A tunnelling mass given switches the contact's tunnelling on.
         c.tunnelingToContact = 1;
         parameterset1.conv.Tunnelcontact_allowed = 1;
-        (row.label2 == BP2_MASS_E_CONTACT ? c.relativeElectronMass : c.relativeHoleMass) = v;
+        *NumberOf(c, QuantityRecord::Contact, row.label2) = v;
         break;
     case BP2_TUNNEL_CONTACT: c.tunnelingToContact = static_cast<int>(v); break;
     case BP2_FILTER_FILE: {
@@ -436,7 +454,9 @@ int ChangeContact(BatchParameter& row, ContactParameters& c, double v)
         if (FileEntry(row, v, FILEKIND_FILTER, path)) c.filterfile = path;
         break;
     }
-    default: break;
+    default:
+        if (double* x = NumberOf(c, QuantityRecord::Contact, row.label2)) *x = v;
+        break;
     }
     return 0;
 }
@@ -448,7 +468,6 @@ int ChangeInterface(BatchParameter& row, InterfaceParameters& f, double v)
         switch (row.label3) {
         case BP3_IF_SIGMA_N: d.sigma_nleft = d.sigma_nright = v; break;
         case BP3_IF_SIGMA_P: d.sigma_pleft = d.sigma_pright = v; break;
-        case BP3_IF_ET: d.energy.Et = v; break;
         case BP3_IF_NT_TOTAL:
             DeterminePeakToTotal(&d.energy);
             d.Ntot = v;
@@ -472,10 +491,12 @@ int ChangeInterface(BatchParameter& row, InterfaceParameters& f, double v)
         case BP3_IF_M_H:
             d.tunnelingToTrap = 1;
             parameterset1.conv.Tunneliface_allowed = 1;
-            (row.label3 == BP3_IF_M_E ? d.relativeElectronMass : d.relativeHoleMass) = v;
+            *NumberOf(d, QuantityRecord::InterfaceDefect, row.label3) = v;
             break;
         case BP3_IF_TUNNEL: d.tunnelingToTrap = static_cast<int>(v); break;
-        default: break;
+        default:
+            if (double* x = NumberOf(d, QuantityRecord::InterfaceDefect, row.label3)) *x = v;
+            break;
         }
         return 0;
     }
@@ -484,7 +505,7 @@ int ChangeInterface(BatchParameter& row, InterfaceParameters& f, double v)
     case BP2_MASS_H_IF:
         f.intrabandTunneling = 1;
         parameterset1.conv.Tunnelintraband_allowed = 1;
-        (row.label2 == BP2_MASS_E_IF ? f.relativeElectronMass : f.relativeHoleMass) = v;
+        *NumberOf(f, QuantityRecord::Interface, row.label2) = v;
         break;
     case BP2_TUNNEL_IF: f.intrabandTunneling = static_cast<int>(v); break;
     default: break;
@@ -596,9 +617,6 @@ double ReadBulkDefect(const BatchParameterKey& key, const LayerParameters& layer
     const BulkRecombinationParameters& level = defect[LevelOf(key.label4)];
     const BulkRecombinationParameters& first = defect[0];
     switch (key.label3) {
-    case BP3_SIGMA_N: return level.sigma_n;
-    case BP3_SIGMA_P: return level.sigma_p;
-    case BP3_ET: return level.energy.Et;
     case BP3_NT_TOTAL: return GetParaFromProfile(first.Nt, key.label4);
     case BP3_NT_PEAK: {
         Profile copy = first.Nt;
@@ -614,7 +632,7 @@ double ReadBulkDefect(const BatchParameterKey& key, const LayerParameters& layer
     case BP3_OPT_M_H: return level.optCaptHoles.mRatio;
     case BP3_OPT_FIELD_H: return level.optCaptHoles.EeffRatio;
     case BP3_OPT_CUTOFF_H: return level.optCaptHoles.Emax;
-    default: return 0.0;
+    default: return ReadNumber(level, QuantityRecord::BulkDefect, key.label3);
     }
 }
 
@@ -635,15 +653,10 @@ double ReadLayer(const BatchParameterKey& key)
     case BP2_META1:
     case BP2_META2: {
         const MetaStableDefectParameters& t = layer.metadefect[key.label2 - BP2_META1];
-        switch (key.label3) {
-        case BP3_META_E_EE: return t.Eact_EE;
-        case BP3_META_E_HC: return t.Eact_HC;
-        case BP3_META_E_EC: return t.Eact_EC;
-        case BP3_META_E_HE: return t.Eact_HE;
-        case BP3_META_E_TR: return t.Eact_TR;
-        case BP3_META_NT: return GetParaFromProfile(t.Ntotal, key.label4);
-        default: return t.allowmeta;
-        }
+        if (key.label3 == BP3_META_NT) return GetParaFromProfile(t.Ntotal, key.label4);
+        if (const DeviceQuantity* q = QuantityOfBatchCode(QuantityRecord::Metastable, key.label3))
+            if (const double* x = QuantityNumber(t, *q)) return *x;
+        return t.allowmeta;
     }
     default: break;
     }
@@ -654,15 +667,10 @@ double ReadLayer(const BatchParameterKey& key)
 double ReadContact(const BatchParameterKey& key, const ContactParameters& c)
 {
     switch (key.label2) {
-    case BP2_SN: return c.Sn;
-    case BP2_SP: return c.Sp;
-    case BP2_WORKFUNCTION: return c.Fi_m;
     case BP2_FILTER: return c.filterValue;
     case BP2_FILTER_COMPLEMENT: return 1.0 - c.filterValue;
-    case BP2_MASS_E_CONTACT: return c.relativeElectronMass;
-    case BP2_MASS_H_CONTACT: return c.relativeHoleMass;
     case BP2_TUNNEL_CONTACT: return c.tunnelingToContact;
-    default: return 0.0;
+    default: return ReadNumber(c, QuantityRecord::Contact, key.label2);
     }
 }
 
@@ -670,25 +678,11 @@ double ReadInterface(const BatchParameterKey& key, const InterfaceParameters& f)
 {
     if (IsIfDefect(key.label2)) {
         const InterfaceRecombinationParameters& d = f.ifdefect[key.label2 - BP2_IFDEFECT1];
-        switch (key.label3) {
-        case BP3_IF_SIGMA_N: return d.sigma_nright;
-        case BP3_IF_SIGMA_P: return d.sigma_pright;
-        case BP3_IF_ET: return d.energy.Et;
-        case BP3_IF_NT_TOTAL: return d.Ntot;
-        case BP3_IF_NT_PEAK: return d.N;
-        case BP3_IF_EKAR: return d.energy.Ekar;
-        case BP3_IF_M_E: return d.relativeElectronMass;
-        case BP3_IF_M_H: return d.relativeHoleMass;
-        case BP3_IF_TUNNEL: return d.tunnelingToTrap;
-        default: return 0.0;
-        }
+        if (key.label3 == BP3_IF_TUNNEL) return d.tunnelingToTrap;
+        return ReadNumber(d, QuantityRecord::InterfaceDefect, key.label3);
     }
-    switch (key.label2) {
-    case BP2_MASS_E_IF: return f.relativeElectronMass;
-    case BP2_MASS_H_IF: return f.relativeHoleMass;
-    case BP2_TUNNEL_IF: return f.intrabandTunneling;
-    default: return 0.0;
-    }
+    if (key.label2 == BP2_TUNNEL_IF) return f.intrabandTunneling;
+    return ReadNumber(f, QuantityRecord::Interface, key.label2);
 }
 
 double ReadIllumination(const BatchParameterKey& key)

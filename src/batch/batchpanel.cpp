@@ -79,35 +79,16 @@ int DefinitionFileSwitch()
 int LawOf(int l1, int l2, int l3)
 {
     const LayerParameters& L = cell_for_batch.layer[l1];
-    const MaterialParameters& m = L.material;
-    switch (l2) {
-    case 54: return m.Eg.law;
-    case 55: return m.chi.law;
-    case 56: return m.eps.law;
-    case 57: return m.Nc.law;
-    case 58: return m.Nv.law;
-    case 13: return m.Nd.law;
-    case 14: return m.Na.law;
-    case 11: return m.mu_n.law;
-    case 12: return m.mu_p.law;
-    case 24: return m.m_e.law;
-    case 25: return m.m_h.law;
-    case 9: return m.v_th_n.law;
-    case 10: return m.v_th_p.law;
-    case 21: return m.K_rad.law;
-    case 22: return m.c_n_auger.law;
-    case 23: return m.c_p_auger.law;
-    case 19: return m.absorption.profile.law;
-    case 20: return L.composition.law;
-    case 40: return 0;
-    default: break;
-    }
-    if (l2 >= 0 && l2 < MAX_BULK_DEFECTS) {
-        if (l3 == 3 || l3 == 4) return L.srh[l2][0].Nt.law;
-        if ((l3 >= 0 && l3 <= 2) || (l3 >= 7 && l3 <= 14)) return L.srh[l2][0].numberOfLevels > 1 ? 0 : -1;
+    if (l2 == BP2_MATERIAL_FILE) return 0;
+    if (const Profile* p = LayerProfile(L, l2)) return p->law;
+    if (l2 >= BP2_DEFECT1 && l2 < MAX_BULK_DEFECTS) {
+        if (l3 == BP3_NT_TOTAL || l3 == BP3_NT_PEAK) return L.srh[l2][0].Nt.law;
+        // The level of a quantity of one level, where the defect has more than one.
+        const bool ofLevel = (l3 >= BP3_SIGMA_N && l3 <= BP3_ET) || (l3 >= BP3_OPT_N_E && l3 <= BP3_OPT_CUTOFF_H);
+        if (ofLevel) return L.srh[l2][0].numberOfLevels > 1 ? 0 : -1;
         return -1;
     }
-    if ((l2 == 30 || l2 == 31) && l3 == 37) return L.metadefect[l2 - 30].Ntotal.law;
+    if ((l2 == BP2_META1 || l2 == BP2_META2) && l3 == BP3_META_NT) return L.metadefect[l2 - BP2_META1].Ntotal.law;
     return -1;
 }
 
@@ -127,7 +108,7 @@ void GetBatchParasNumberAndType(int control, int* row, int* column)
 void PopulateRing1(int ring)
 {
     ClearListCtrl(P(), ring);
-    Add(ring, "left contact...", 7);
+    Add(ring, "left contact...", BP1_LEFT_CONTACT);
     const int n = cell_for_batch.numberOfLayers;
     if (n >= 1 && n <= MAX_LAYERS) {
         for (int k = 1; k <= n; ++k) {
@@ -137,21 +118,21 @@ void PopulateRing1(int ring)
                 Add(ring, Fmt("%s<%s (I%i)", cell_for_batch.interface[k - 1].interfacename, k), 10 + k);
         }
     }
-    Add(ring, "right contact...", 8);
+    Add(ring, "right contact...", BP1_RIGHT_CONTACT);
     Add(ring, kSeparator, -1);
-    Add(ring, "internal reflectance at front", 9);
-    Add(ring, "internal transmission at front", 21);
-    Add(ring, "allow tunneling processes", 25);
+    Add(ring, "internal reflectance at front", BP1_RFRONT);
+    Add(ring, "internal transmission at front", BP1_TFRONT);
+    Add(ring, "allow tunneling processes", BP1_TUNNELPROCESSES);
     Add(ring, kSeparator, -1);
     const struct {
         const char* label;
         int code;
-    } wp[] = {{"T [K]", 10},         {"V [V] (for C-f and QE)", 17}, {"f [Hz] (for CV)", 18}, {"Rs [Ohm.cm2]", 19},
-              {"Rsh [Ohm.cm2]", 22}, {"Gsh [S/cm2]", 23},            {"illumination...", 20}};
+    } wp[] = {{"T [K]", BP1_TEMPERATURE},         {"V [V] (for C-f and QE)", BP1_VOLTAGE}, {"f [Hz] (for CV)", BP1_FREQUENCY}, {"Rs [Ohm.cm2]", BP1_RS},
+              {"Rsh [Ohm.cm2]", BP1_RSH}, {"Gsh [S/cm2]", BP1_GSH},            {"illumination...", BP1_ILLUMINATION}};
     for (const auto& w : wp) Add(ring, w.label, w.code);
-    if (Avail(24)) {
+    if (Avail(BP1_INITIAL_WP)) {
         Add(ring, kSeparator, -1);
-        Add(ring, "complete initial workpoint", 24);
+        Add(ring, "complete initial workpoint", BP1_INITIAL_WP);
     }
 }
 
@@ -163,99 +144,99 @@ int PopulateRing2(int ring, int l1)
     };
     if (l1 >= 0 && l1 < MAX_LAYERS) {
         bool graded = false;
-        if (Avail(l1, 20)) {
-            Add(ring, "composition...", 20);
+        if (Avail(l1, BP2_COMPOSITION)) {
+            Add(ring, "composition...", BP2_COMPOSITION);
             graded = true;
-        } else if (Avail(l1, 29)) {
-            Add(ring, "composition file", 29);
+        } else if (Avail(l1, BP2_COMPOSITION_FILE)) {
+            Add(ring, "composition file", BP2_COMPOSITION_FILE);
             graded = true;
         }
-        Add(ring, "thickness[\xB5m]", 53);
+        Add(ring, "thickness[\xB5m]", BP2_THICKNESS);
         for (int d = 0; d < MAX_BULK_DEFECTS; ++d) maybe(Fmt("%s<defect %i", d + 1).c_str(), d);
-        maybe("metastable transition 1", 30);
-        maybe("metastable transition 2", 31);
+        maybe("metastable transition 1", BP2_META1);
+        maybe("metastable transition 2", BP2_META2);
         const struct {
             const char* label;
             int code;
-        } always[] = {{"band gap[eV]", 54},
-                      {"electron affinity[eV]", 55},
-                      {"dielectric permittivity (relative)", 56},
-                      {"CB effective density of states[1/cm\xB3]", 57},
-                      {"VB effective density of states[1/cm\xB3]", 58},
-                      {"electron thermal velocity[cm/s]", 9},
-                      {"hole thermal velocity[cm/s]", 10},
-                      {"electron mobility[cm\xB2/Vs]", 11},
-                      {"hole mobility[cm\xB2/Vs]", 12},
-                      {"Intra-band tunneling off/on", 26},
-                      {"Relative Mass of Electrons", 24},
-                      {"Relative Mass of Holes", 25},
-                      {"radiative recombination[cm\xB3/s]", 21},
-                      {"Auger electron capture[cm6/s]", 22},
-                      {"Auger hole capture[cm6/s]", 23},
-                      {"shallow donor density[1/cm\xB3]", 13},
-                      {"shallow acceptor density[1/cm\xB3]", 14}};
+        } always[] = {{"band gap[eV]", BP2_EG},
+                      {"electron affinity[eV]", BP2_CHI},
+                      {"dielectric permittivity (relative)", BP2_EPS},
+                      {"CB effective density of states[1/cm\xB3]", BP2_NC},
+                      {"VB effective density of states[1/cm\xB3]", BP2_NV},
+                      {"electron thermal velocity[cm/s]", BP2_VTH_N},
+                      {"hole thermal velocity[cm/s]", BP2_VTH_P},
+                      {"electron mobility[cm\xB2/Vs]", BP2_MU_N},
+                      {"hole mobility[cm\xB2/Vs]", BP2_MU_P},
+                      {"Intra-band tunneling off/on", BP2_TUNNEL_LAYER},
+                      {"Relative Mass of Electrons", BP2_MASS_E_LAYER},
+                      {"Relative Mass of Holes", BP2_MASS_H_LAYER},
+                      {"radiative recombination[cm\xB3/s]", BP2_KRAD},
+                      {"Auger electron capture[cm6/s]", BP2_AUGER_N},
+                      {"Auger hole capture[cm6/s]", BP2_AUGER_P},
+                      {"shallow donor density[1/cm\xB3]", BP2_ND},
+                      {"shallow acceptor density[1/cm\xB3]", BP2_NA}};
         // The tunnelling entries only where the layer allows tunnelling, as the availability of the
         // key says: a row the set-up offers must survive its own settings file.
         for (const auto& a : always) maybe(a.label, a.code);
-        if (Avail(l1, 15)) {
-            Add(ring, "pure A (y=0) abs. const. A[1/cm eV^\xBD]", 15);
-            Add(ring, "pure A (y=0) abs. const. B[eV^\xBD /cm]", 16);
+        if (Avail(l1, BP2_ABS_A_PUREA)) {
+            Add(ring, "pure A (y=0) abs. const. A[1/cm eV^\xBD]", BP2_ABS_A_PUREA);
+            Add(ring, "pure A (y=0) abs. const. B[eV^\xBD /cm]", BP2_ABS_B_PUREA);
         }
-        maybe("pure A (y=0) absorption file", 27);
-        if (graded && Avail(l1, 19)) {
-            if (Avail(l1, 17)) {
-                Add(ring, "pure B (y=1) abs. const. A[1/cm eV^\xBD]", 17);
-                Add(ring, "pure B (y=1) abs. const. B[eV^\xBD /cm]", 18);
+        maybe("pure A (y=0) absorption file", BP2_ABSFILE_A);
+        if (graded && Avail(l1, BP2_ABS_INTERPOLATION)) {
+            if (Avail(l1, BP2_ABS_A_PUREB)) {
+                Add(ring, "pure B (y=1) abs. const. A[1/cm eV^\xBD]", BP2_ABS_A_PUREB);
+                Add(ring, "pure B (y=1) abs. const. B[eV^\xBD /cm]", BP2_ABS_B_PUREB);
             }
-            maybe("pure B (y=1) absorption file", 28);
-            Add(ring, "absorption interpolation", 19);
+            maybe("pure B (y=1) absorption file", BP2_ABSFILE_B);
+            Add(ring, "absorption interpolation", BP2_ABS_INTERPOLATION);
         }
-        Add(ring, "material file", 40);
+        Add(ring, "material file", BP2_MATERIAL_FILE);
         return 1;
     }
-    if (l1 == 7 || l1 == 8) {
-        const ContactParameters& c = l1 == 7 ? cell_for_batch.leftContact : cell_for_batch.rightContact;
-        Add(ring, "Surf. Rec. Vel. Electrons[cm/s]", 100);
-        Add(ring, "Surf. Rec. Vel. Holes[cm/s]", 101);
-        maybe("Intra-band tunneling off/on", 107);
-        maybe("Relative Mass of Electrons", 105);
-        maybe("Relative Mass of Holes", 106);
-        maybe("Metal work function[eV]", 102);
-        maybe("filter file", 108);
-        if (Avail(l1, 103)) {
-            Add(ring, c.filterTransmission == 1 ? "Transmission T" : "Reflection R", 103);
-            Add(ring, c.filterTransmission == 1 ? "1 - T" : "1 - R", 104);
+    if (l1 == BP1_LEFT_CONTACT || l1 == BP1_RIGHT_CONTACT) {
+        const ContactParameters& c = l1 == BP1_LEFT_CONTACT ? cell_for_batch.leftContact : cell_for_batch.rightContact;
+        Add(ring, "Surf. Rec. Vel. Electrons[cm/s]", BP2_SN);
+        Add(ring, "Surf. Rec. Vel. Holes[cm/s]", BP2_SP);
+        maybe("Intra-band tunneling off/on", BP2_TUNNEL_CONTACT);
+        maybe("Relative Mass of Electrons", BP2_MASS_E_CONTACT);
+        maybe("Relative Mass of Holes", BP2_MASS_H_CONTACT);
+        maybe("Metal work function[eV]", BP2_WORKFUNCTION);
+        maybe("filter file", BP2_FILTER_FILE);
+        if (Avail(l1, BP2_FILTER)) {
+            Add(ring, c.filterTransmission == 1 ? "Transmission T" : "Reflection R", BP2_FILTER);
+            Add(ring, c.filterTransmission == 1 ? "1 - T" : "1 - R", BP2_FILTER_COMPLEMENT);
         }
         return 1;
     }
-    if (l1 >= 11 && l1 <= 16) {
+    if (l1 >= BP1_INTERFACE1 && l1 <= BP1_INTERFACE6) {
         for (int j = 0; j < MAX_INTERFACE_DEFECTS; ++j) maybe(Fmt("%s<IF defect %i", j + 1).c_str(), 200 + j);
-        maybe("Intra-band tunneling off/on", 205);
-        maybe("Relative Mass of Electrons", 203);
-        maybe("Relative Mass of Holes", 204);
+        maybe("Intra-band tunneling off/on", BP2_TUNNEL_IF);
+        maybe("Relative Mass of Electrons", BP2_MASS_E_IF);
+        maybe("Relative Mass of Holes", BP2_MASS_H_IF);
         return 1;
     }
-    if (l1 == 20) {
-        Add(ring, "off/on", 300);
+    if (l1 == BP1_ILLUMINATION) {
+        Add(ring, "off/on", BP2_DARK);
         if (Generation_Mode == 0) {
-            Add(ring, "left/right", 301);
-            Add(ring, "ND filter", 302);
-            Add(ring, "ND filter transmission [-]", 303);
-            Add(ring, "Spectrum cut-off", 304);
-            Add(ring, "Monochromator (for QE)", 305);
-            Add(ring, "Spectrum file", 307);
+            Add(ring, "left/right", BP2_SIDE);
+            Add(ring, "ND filter", BP2_ND_FILTER);
+            Add(ring, "ND filter transmission [-]", BP2_ND_TRANSMISSION);
+            Add(ring, "Spectrum cut-off", BP2_CUTOFF);
+            Add(ring, "Monochromator (for QE)", BP2_MONOCHROMATOR);
+            Add(ring, "Spectrum file", BP2_SPECTRUM_FILE);
         } else {
-            Add(ring, "left/right (for QE only)", 301);
-            Add(ring, "Generation file", 308);
-            Add(ring, "Transmission attenuation filter [%]", 306);
+            Add(ring, "left/right (for QE only)", BP2_SIDE);
+            Add(ring, "Generation file", BP2_GENERATION_FILE);
+            Add(ring, "Transmission attenuation filter [%]", BP2_ATTENUATION);
         }
         return 1;
     }
-    if (l1 == 25) {
-        Add(ring, "Band to Band", 400);
-        Add(ring, "Intraband", 401);
-        Add(ring, "Interface defect", 402);
-        Add(ring, "Contact", 403);
+    if (l1 == BP1_TUNNELPROCESSES) {
+        Add(ring, "Band to Band", BP2_TUNNEL_BTOB);
+        Add(ring, "Intraband", BP2_TUNNEL_INTRABAND);
+        Add(ring, "Interface defect", BP2_TUNNEL_IFACE);
+        Add(ring, "Contact", BP2_TUNNEL_CONTACT_ALL);
         return 1;
     }
     return 0;
@@ -270,66 +251,66 @@ int PopulateRing3(int ring, int l1, int l2)
     if (l1 >= 0 && l1 < MAX_LAYERS && l2 >= 0 && l2 < MAX_BULK_DEFECTS) {
         const EnergyType& e = cell_for_batch.layer[l1].srh[l2][0].energy;
         const char* ref = e.energyReference == 1 ? "above Ei [eV]" : e.energyReference == 2 ? "below EC [eV]" : "above EV [eV]";
-        maybe("total defect density [1/cm\xB3]", 3);
-        maybe("peak defect density [1/cm\xB3.eV]", 4);
-        maybe(std::string(PeakText(e.distribution)) + " " + ref, 2);
-        maybe(WidthText(e.distribution), 5);
-        Add(ring, "capt. cross sect. electrons[cm\xB2]", 0);
-        Add(ring, "capt. cross sect. holes[cm\xB2]", 1);
-        maybe("file (opt. capt. of el.)", 29);
-        maybe("file (opt. capt. of hol.)", 30);
-        if (Avail(l1, l2, 7)) {
-            Add(ring, "n (opt. capt. of el.)", 7);
-            Add(ring, "eff. mass of el. (opt. capt. of el.) (rel.)", 8);
-            Add(ring, "eff. field ratio (opt. capt. of el.)", 9);
-            Add(ring, "cut off energy (opt. capt. of el.)[eV]", 10);
+        maybe("total defect density [1/cm\xB3]", BP3_NT_TOTAL);
+        maybe("peak defect density [1/cm\xB3.eV]", BP3_NT_PEAK);
+        maybe(std::string(PeakText(e.distribution)) + " " + ref, BP3_ET);
+        maybe(WidthText(e.distribution), BP3_EKAR);
+        Add(ring, "capt. cross sect. electrons[cm\xB2]", BP3_SIGMA_N);
+        Add(ring, "capt. cross sect. holes[cm\xB2]", BP3_SIGMA_P);
+        maybe("file (opt. capt. of el.)", BP3_OPTFILE_N);
+        maybe("file (opt. capt. of hol.)", BP3_OPTFILE_P);
+        if (Avail(l1, l2, BP3_OPT_N_E)) {
+            Add(ring, "n (opt. capt. of el.)", BP3_OPT_N_E);
+            Add(ring, "eff. mass of el. (opt. capt. of el.) (rel.)", BP3_OPT_M_E);
+            Add(ring, "eff. field ratio (opt. capt. of el.)", BP3_OPT_FIELD_E);
+            Add(ring, "cut off energy (opt. capt. of el.)[eV]", BP3_OPT_CUTOFF_E);
         }
-        if (Avail(l1, l2, 11)) {
-            Add(ring, "n (opt. capt. of hol.)", 11);
-            Add(ring, "eff. mass of hol. (opt. capt. of hol.) (rel.)", 12);
-            Add(ring, "eff. field ratio (opt. capt. of hol.)", 13);
-            Add(ring, "cut off energy (opt. capt. of hol.)[eV]", 14);
+        if (Avail(l1, l2, BP3_OPT_N_H)) {
+            Add(ring, "n (opt. capt. of hol.)", BP3_OPT_N_H);
+            Add(ring, "eff. mass of hol. (opt. capt. of hol.) (rel.)", BP3_OPT_M_H);
+            Add(ring, "eff. field ratio (opt. capt. of hol.)", BP3_OPT_FIELD_H);
+            Add(ring, "cut off energy (opt. capt. of hol.)[eV]", BP3_OPT_CUTOFF_H);
         }
         return 1;
     }
-    if (l1 >= 0 && l1 < MAX_LAYERS && (l2 == 30 || l2 == 31)) {
-        maybe("allow metastable transition", 31);
-        maybe("E (EE) [eV]", 32);
-        maybe("E (HC) [eV]", 33);
-        maybe("E (EC) [eV]", 34);
-        maybe("E (HE) [eV]", 35);
-        maybe("E (TR) [eV]", 36);
-        maybe("total metastable defect density [1/cm\xB3]", 37);
+    if (l1 >= 0 && l1 < MAX_LAYERS && (l2 == BP2_META1 || l2 == BP2_META2)) {
+        maybe("allow metastable transition", BP3_META_ALLOW);
+        maybe("E (EE) [eV]", BP3_META_E_EE);
+        maybe("E (HC) [eV]", BP3_META_E_HC);
+        maybe("E (EC) [eV]", BP3_META_E_EC);
+        maybe("E (HE) [eV]", BP3_META_E_HE);
+        maybe("E (TR) [eV]", BP3_META_E_TR);
+        maybe("total metastable defect density [1/cm\xB3]", BP3_META_NT);
         return 1;
     }
-    if (l1 >= 11 && l1 <= 16 && l2 >= 200 && l2 <= 202) {
-        const EnergyType& e = cell_for_batch.interface[l1 - 11].ifdefect[l2 - 200].energy;
+    if (l1 >= BP1_INTERFACE1 && l1 <= BP1_INTERFACE6 && l2 >= BP2_IFDEFECT1 && l2 <= BP2_IFDEFECT3) {
+        const EnergyType& e = cell_for_batch.interface[l1 - BP1_INTERFACE1].ifdefect[l2 - BP2_IFDEFECT1].energy;
         static const char* const refs[] = {"above highest EV [eV]", "below lowest EC [eV]", "above Ei left [eV]",
                                            "above Ei right [eV]",   "above EV left [eV]",   "above EV right [eV]",
                                            "above middle IF gap [eV]"};
         const char* ref = (e.energyReference >= 3 && e.energyReference <= 9) ? refs[e.energyReference - 3] : refs[0];
-        if (Avail(l1, l2, 18)) {
-            if (Avail(l1, l2, 28)) Add(ring, "peak defect density [1/cm\xB2 eV]", 28);
-            Add(ring, "total defect density [1/cm\xB2]", 18);
+        if (Avail(l1, l2, BP3_IF_NT_TOTAL)) {
+            if (Avail(l1, l2, BP3_IF_NT_PEAK)) Add(ring, "peak defect density [1/cm\xB2 eV]", BP3_IF_NT_PEAK);
+            Add(ring, "total defect density [1/cm\xB2]", BP3_IF_NT_TOTAL);
         }
-        maybe(WidthText(e.distribution), 19);
-        Add(ring, std::string(PeakText(e.distribution)) + " " + ref, 17);
-        Add(ring, "capt. cross sect. electrons [cm\xB2]", 15);
-        Add(ring, "capt. cross sect. holes [cm\xB2]", 16);
-        Add(ring, "Tunneling to IF-traps off/on", 22);
-        Add(ring, "Relative Mass of Electrons", 20);
-        Add(ring, "Relative Mass of Holes", 21);
+        maybe(WidthText(e.distribution), BP3_IF_EKAR);
+        Add(ring, std::string(PeakText(e.distribution)) + " " + ref, BP3_IF_ET);
+        Add(ring, "capt. cross sect. electrons [cm\xB2]", BP3_IF_SIGMA_N);
+        Add(ring, "capt. cross sect. holes [cm\xB2]", BP3_IF_SIGMA_P);
+        Add(ring, "Tunneling to IF-traps off/on", BP3_IF_TUNNEL);
+        Add(ring, "Relative Mass of Electrons", BP3_IF_M_E);
+        Add(ring, "Relative Mass of Holes", BP3_IF_M_H);
         return 1;
     }
-    if (l1 == 20 && l2 == 304) {
-        Add(ring, "off/on", 23);
-        Add(ring, "short lambda [nm]", 24);
-        Add(ring, "long lambda [nm]", 25);
+    if (l1 == BP1_ILLUMINATION && l2 == BP2_CUTOFF) {
+        Add(ring, "off/on", BP3_CUTOFF_ON);
+        Add(ring, "short lambda [nm]", BP3_SHORT_LAMBDA);
+        Add(ring, "long lambda [nm]", BP3_LONG_LAMBDA);
         return 1;
     }
-    if (l1 == 20 && l2 == 305) {
-        Add(ring, "photon flux [#/cm2.s]", 26);
-        Add(ring, "photon power [W/cm2]", 27);
+    if (l1 == BP1_ILLUMINATION && l2 == BP2_MONOCHROMATOR) {
+        Add(ring, "photon flux [#/cm2.s]", BP3_PHOTON_FLUX);
+        Add(ring, "photon power [W/cm2]", BP3_PHOTON_POWER);
         return 1;
     }
     return 0;
@@ -342,7 +323,7 @@ int PopulateRing4(int ring, int l1, int l2, int l3)
     if (l1 >= 0 && l1 < MAX_LAYERS) {
         law = LawOf(l1, l2, l3);
         if (law < 0) return 0;
-    } else if (l1 != 10 && l1 != 17 && l1 != 20) {
+    } else if (l1 != BP1_TEMPERATURE && l1 != BP1_VOLTAGE && l1 != BP1_ILLUMINATION) {
         return 0;
     }
     std::string label[105];
@@ -371,7 +352,7 @@ int PopulateRing4(int ring, int l1, int l2, int l3)
     case 9: label[3] = "x min", label[4] = "y min"; break;
     default: break;
     }
-    if (l2 == 20 && law == 11) label[5] = "uniform value";
+    if (l2 == BP2_COMPOSITION && law == 11) label[BP4_LEFT] = "uniform value";
     int n = 0;
     for (int c : {1, 2, 12, 5, 6, 3, 4, 7, 8, 10, 11, 101, 102, 103, 104})
         if (Avail(l1, l2, l3, c)) {
@@ -510,7 +491,7 @@ int ChangeBatchParas(int panel, int control, int event, void* data, int e1, int 
     case BC_SIMULTANEOUS: row.simultaneous = value(column); break;
     case BC_RING1:
         l[0] = value(column);
-        if (l[0] < 0 || !Avail(l[0])) l[0] = 20;
+        if (l[0] < 0 || !Avail(l[0])) l[0] = BP1_ILLUMINATION;
         from = 1;
         break;
     case BC_RING2: l[1] = value(column); from = 1; break;
@@ -563,10 +544,10 @@ int AddBatchParas(int, int control, int event, void*, int, int)
         row.valuelist.clear();
         row.valuelistChartype.clear();
         if (Avail(0)) {
-            row.label1 = 0;
-            row.label2 = 53;
+            row.label1 = BP1_LAYER1;
+            row.label2 = BP2_THICKNESS;
         } else {
-            row.label1 = 10;
+            row.label1 = BP1_TEMPERATURE;
         }
         row.label3 = row.label4 = -1;
         SetCtrlVal(P(), Ctrl(r, BC_LISTTEXT), "Empty file list; edit or load from .bdf file");

@@ -67,45 +67,45 @@ struct LayerText {
     const char* label;
 };
 const LayerText kLayer[] = {
-    {9, "electron thermal velocity[cm/s]", "v_th (elec)[cm/s]"},
-    {10, "hole thermal velocity[cm/s]", "v_th (hole)[cm/s]"},
-    {11, "electron mobility[cm\xB2/Vs]", "mobility (elec)[cm2/Vs]"},
-    {12, "hole mobility[cm\xB2/Vs]", "mobility (hole)[cm2/Vs]"},
-    {13, "shallow donor density[1/cm\xB3]", "donor density [1/cm3]"},
-    {14, "shallow acceptor density[1/cm\xB3]", "acceptor density [1/cm3]"},
-    {15, "pure A constant A[1/cm eV^\xBD]", "abs cte A [1/cm eV^\xBD]"},
-    {16, "pure A constant B[eV^\xBD /cm]", "abs cte B [eV^\xBD /cm]"},
-    {17, "pure B constant A[1/cm eV^\xBD]", "abs cte A [1/cm eV^\xBD]"},
-    {18, "pure B constant B[eV^\xBD /cm]", "abs cte B [eV^\xBD /cm]"},
-    {19, "absorption profile", "lambda value [nm]"},
-    {20, "composition profile", "composition"},
-    {21, "radiative recombination coefficient[cm\xB3/s]", "rad. rec. coef.[cm3/s]"},
-    {22, "Auger capture coefficient (electrons)[cm6/s]", "Auger elec. capt.[cm6/s]"},
-    {23, "Auger capture coefficient (holes)[cm6/s]", "Auger hole capt.[cm6/s]"},
-    {24, "Relative Mass of Electrons", "rel.mass elec."},
-    {25, "Relative Mass of Holes", "rel.mass hole"},
-    {26, "Intra-band tunneling ?", "intraband tunnel?"},
-    {53, "thickness[\xB5m]", "thickness[\xB5m]"},
-    {54, "band gap[eV]", "band gap[eV]"},
-    {55, "electron affinity[eV]", "Chi[eV]"},
-    {56, "dielectric permittivity (relative)", "epsilon relative"},
-    {57, "CB effective density of states[1/cm3]", "NC[1/cm3]"},
-    {58, "VB effective density of states[1/cm3]", "NV[1/cm3]"},
+    {BP2_VTH_N, "electron thermal velocity[cm/s]", "v_th (elec)[cm/s]"},
+    {BP2_VTH_P, "hole thermal velocity[cm/s]", "v_th (hole)[cm/s]"},
+    {BP2_MU_N, "electron mobility[cm\xB2/Vs]", "mobility (elec)[cm2/Vs]"},
+    {BP2_MU_P, "hole mobility[cm\xB2/Vs]", "mobility (hole)[cm2/Vs]"},
+    {BP2_ND, "shallow donor density[1/cm\xB3]", "donor density [1/cm3]"},
+    {BP2_NA, "shallow acceptor density[1/cm\xB3]", "acceptor density [1/cm3]"},
+    {BP2_ABS_A_PUREA, "pure A constant A[1/cm eV^\xBD]", "abs cte A [1/cm eV^\xBD]"},
+    {BP2_ABS_B_PUREA, "pure A constant B[eV^\xBD /cm]", "abs cte B [eV^\xBD /cm]"},
+    {BP2_ABS_A_PUREB, "pure B constant A[1/cm eV^\xBD]", "abs cte A [1/cm eV^\xBD]"},
+    {BP2_ABS_B_PUREB, "pure B constant B[eV^\xBD /cm]", "abs cte B [eV^\xBD /cm]"},
+    {BP2_ABS_INTERPOLATION, "absorption profile", "lambda value [nm]"},
+    {BP2_COMPOSITION, "composition profile", "composition"},
+    {BP2_KRAD, "radiative recombination coefficient[cm\xB3/s]", "rad. rec. coef.[cm3/s]"},
+    {BP2_AUGER_N, "Auger capture coefficient (electrons)[cm6/s]", "Auger elec. capt.[cm6/s]"},
+    {BP2_AUGER_P, "Auger capture coefficient (holes)[cm6/s]", "Auger hole capt.[cm6/s]"},
+    {BP2_MASS_E_LAYER, "Relative Mass of Electrons", "rel.mass elec."},
+    {BP2_MASS_H_LAYER, "Relative Mass of Holes", "rel.mass hole"},
+    {BP2_TUNNEL_LAYER, "Intra-band tunneling ?", "intraband tunnel?"},
+    {BP2_THICKNESS, "thickness[\xB5m]", "thickness[\xB5m]"},
+    {BP2_EG, "band gap[eV]", "band gap[eV]"},
+    {BP2_CHI, "electron affinity[eV]", "Chi[eV]"},
+    {BP2_EPS, "dielectric permittivity (relative)", "epsilon relative"},
+    {BP2_NC, "CB effective density of states[1/cm3]", "NC[1/cm3]"},
+    {BP2_NV, "VB effective density of states[1/cm3]", "NV[1/cm3]"},
 };
 
 const LayerText kBulkDefect[] = {
-    {0, "capt. cross sect. electrons[cm\xB2]", "elec. cross sect.[cm2]"},
-    {1, "capt. cross sect. holes[cm\xB2]", "hole cross sect.[cm2]"},
-    {3, "total defect density [1/cm\xB3]", "Nt (total) [1/cm3]"},
-    {4, "peak defect density[1/cm\xB3.eV]", "Nt (peak) [1/cm3.eV]"},
-    {7, "n (opt. capt. of el.)", "n (elec--IPV)"},
-    {8, "eff. mass of el. (opt. capt. of el.) (rel.)", "eff. mass elec.(IPV)"},
-    {9, "eff. field ratio (opt. capt. of el.)", "eff. field ratio elec.(IPV)"},
-    {10, "cut off energy (opt. capt. of el.)[eV]", "cut off elec(IPV)[eV]"},
-    {11, "n (opt. capt. of hol.)", "n (hole--IPV)"},
-    {12, "eff. mass of hol. (opt. capt. of hol.) (rel.)", "eff. mass hole(IPV)"},
-    {13, "eff. field ratio (opt. capt. of hol.)", "eff. field ratio hole(IPV)"},
-    {14, "cut off energy (opt. capt. of hol.)[eV]", "cut off hole(IPV)[eV]"},
+    {BP3_SIGMA_N, "capt. cross sect. electrons[cm\xB2]", "elec. cross sect.[cm2]"},
+    {BP3_SIGMA_P, "capt. cross sect. holes[cm\xB2]", "hole cross sect.[cm2]"},
+    {BP3_NT_TOTAL, "total defect density [1/cm\xB3]", "Nt (total) [1/cm3]"},
+    {BP3_NT_PEAK, "peak defect density[1/cm\xB3.eV]", "Nt (peak) [1/cm3.eV]"},
+    {BP3_OPT_N_E, "n (opt. capt. of el.)", "n (elec--IPV)"},
+    {BP3_OPT_M_E, "eff. mass of el. (opt. capt. of el.) (rel.)", "eff. mass elec.(IPV)"},
+    {BP3_OPT_FIELD_E, "eff. field ratio (opt. capt. of el.)", "eff. field ratio elec.(IPV)"},
+    {BP3_OPT_CUTOFF_E, "cut off energy (opt. capt. of el.)[eV]", "cut off elec(IPV)[eV]"},
+    {BP3_OPT_N_H, "n (opt. capt. of hol.)", "n (hole--IPV)"},
+    {BP3_OPT_M_H, "eff. mass of hol. (opt. capt. of hol.) (rel.)", "eff. mass hole(IPV)"},
+    {BP3_OPT_FIELD_H, "eff. field ratio (opt. capt. of hol.)", "eff. field ratio hole(IPV)"},
+    {BP3_OPT_CUTOFF_H, "cut off energy (opt. capt. of hol.)[eV]", "cut off hole(IPV)[eV]"},
 };
 
 const LayerText* Find(const LayerText* table, std::size_t n, int code)
@@ -115,29 +115,12 @@ const LayerText* Find(const LayerText* table, std::size_t n, int code)
     return nullptr;
 }
 
-// The Profile of a layer quantity that names a graded part, or null.
+// The Profile of a layer quantity that names a graded part, or null. The head has never named a
+// part of a graded tunnelling mass.
 const Profile* GradedProfile(const LayerParameters& layer, int l2)
 {
-    const MaterialParameters& m = layer.material;
-    switch (l2) {
-    case 9: return &m.v_th_n;
-    case 10: return &m.v_th_p;
-    case 11: return &m.mu_n;
-    case 12: return &m.mu_p;
-    case 13: return &m.Nd;
-    case 14: return &m.Na;
-    case 19: return &m.absorption.profile;
-    case 20: return &layer.composition;
-    case 21: return &m.K_rad;
-    case 22: return &m.c_n_auger;
-    case 23: return &m.c_p_auger;
-    case 54: return &m.Eg;
-    case 55: return &m.chi;
-    case 56: return &m.eps;
-    case 57: return &m.Nc;
-    case 58: return &m.Nv;
-    default: return nullptr;
-    }
+    if (l2 == BP2_MASS_E_LAYER || l2 == BP2_MASS_H_LAYER) return nullptr;
+    return LayerProfile(layer, l2);
 }
 
 void LawParameterTexts(int law, const char*& p3, const char*& p4, const char*& p5)
@@ -160,8 +143,8 @@ void LawParameterTexts(int law, const char*& p3, const char*& p4, const char*& p
 void MakeBatchParaString4(std::string& level4, const BatchParameter& row, const CellParameters& cell)
 {
     const int l1 = row.label1, l2 = row.label2, l4 = row.label4;
-    if (l1 == 10 || l1 == 17 || l1 == 20) {
-        level4 = l4 == 11 ? "initial workpoint" : "";
+    if (l1 == BP1_TEMPERATURE || l1 == BP1_VOLTAGE || l1 == BP1_ILLUMINATION) {
+        level4 = l4 == BP4_INITIAL_WP ? "initial workpoint" : "";
         return;
     }
     if (l1 < 0 || l1 >= MAX_LAYERS) return;
@@ -170,19 +153,19 @@ void MakeBatchParaString4(std::string& level4, const BatchParameter& row, const 
         level4.clear();
         return;
     }
-    const bool composition = l2 == 20;
+    const bool composition = l2 == BP2_COMPOSITION;
     const char *p3 = "", *p4 = "", *p5 = "";
     LawParameterTexts(p->law, p3, p4, p5);
     switch (l4) {
-    case 1: level4 = p->law == 7 ? "cut-off lambda A (nm)" : "pure A (y=0)"; break;
-    case 2: level4 = p->law == 7 ? "cut-off lambda B (nm)" : "pure B (y=1)"; break;
-    case 3: level4 = p3; break;
-    case 4: level4 = p4; break;
-    case 5: level4 = composition ? "composition left" : "left side"; break;
-    case 6: level4 = composition ? "composition right" : "right side"; break;
-    case 7: level4 = p5; break;
-    case 8: level4 = "grading file"; break;
-    case 12: level4 = "both materials"; break;
+    case BP4_PURE_A: level4 = p->law == 7 ? "cut-off lambda A (nm)" : "pure A (y=0)"; break;
+    case BP4_PURE_B: level4 = p->law == 7 ? "cut-off lambda B (nm)" : "pure B (y=1)"; break;
+    case BP4_PAR3: level4 = p3; break;
+    case BP4_PAR4: level4 = p4; break;
+    case BP4_LEFT: level4 = composition ? "composition left" : "left side"; break;
+    case BP4_RIGHT: level4 = composition ? "composition right" : "right side"; break;
+    case BP4_PAR5: level4 = p5; break;
+    case BP4_GRADING_FILE: level4 = "grading file"; break;
+    case BP4_BOTH_MATERIALS: level4 = "both materials"; break;
     default: level4.clear(); break;
     }
 }
@@ -196,18 +179,18 @@ void MakeSeperateBatchParasStrings(std::string& s1, std::string& s2, std::string
     s4.clear();
     label.clear();
     const int l1 = row.label1, l2 = row.label2, l3 = row.label3;
-    if (l1 >= 0 && l1 < MAX_LAYERS) {
+    if (l1 >= BP1_LAYER1 && l1 < MAX_LAYERS) {
         const LayerParameters& layer = cell.layer[l1];
         s1 = Cut(Fmt("%s<%s (L%i)", layer.name, l1 + 1));
         if (l2 >= 0 && l2 < MAX_BULK_DEFECTS) {
             const BulkRecombinationParameters& first = layer.srh[l2][0];
-            s2 = first.numberOfLevels >= 2 ? Fmt("%s<defect %i (level %i)", l2 + 1, row.label4 - 100)
+            s2 = first.numberOfLevels >= 2 ? Fmt("%s<defect %i (level %i)", l2 + 1, row.label4 - BP4_LEVEL1 + 1)
                                            : Fmt("%s<defect %i", l2 + 1);
-            if (l3 == 2) {
+            if (l3 == BP3_ET) {
                 std::string ref;
                 BulkReference(first.energy.energyReference, ref, label);
                 s3 = std::string(PeakText(first.energy.distribution)) + ref;
-            } else if (l3 == 5) {
+            } else if (l3 == BP3_EKAR) {
                 s3 = WidthText(first.energy.distribution);
                 label = "E_char [eV]";
             } else if (const LayerText* t = Find(kBulkDefect, std::size(kBulkDefect), l3)) {
@@ -216,13 +199,13 @@ void MakeSeperateBatchParasStrings(std::string& s1, std::string& s2, std::string
             }
             return;
         }
-        if (l2 == 30 || l2 == 31) {
-            s2 = Fmt("%s<metastable transition %i", l2 - 29);
+        if (l2 == BP2_META1 || l2 == BP2_META2) {
+            s2 = Fmt("%s<metastable transition %i", l2 - BP2_META1 + 1);
             static const char* const texts[] = {"E (EE) [eV]", "E (HC) [eV]", "E (EC) [eV]", "E (HE) [eV]",
                                                 "E (TR) [eV]"};
-            if (l3 >= 32 && l3 <= 36) {
-                s3 = label = texts[l3 - 32];
-            } else if (l3 == 37) {
+            if (l3 >= BP3_META_E_EE && l3 <= BP3_META_E_TR) {
+                s3 = label = texts[l3 - BP3_META_E_EE];
+            } else if (l3 == BP3_META_NT) {
                 s3 = "total metastable defect density [1/cm\xB3]";
                 label = "meta defect density[1/cm3]";
             } else {
@@ -238,105 +221,106 @@ void MakeSeperateBatchParasStrings(std::string& s1, std::string& s2, std::string
         }
         return;
     }
-    if (l1 == 7 || l1 == 8) {
-        const ContactParameters& c = l1 == 7 ? cell.leftContact : cell.rightContact;
-        s1 = l1 == 7 ? "left contact" : "right contact";
+    if (l1 == BP1_LEFT_CONTACT || l1 == BP1_RIGHT_CONTACT) {
+        const bool left = l1 == BP1_LEFT_CONTACT;
+        const ContactParameters& c = left ? cell.leftContact : cell.rightContact;
+        s1 = left ? "left contact" : "right contact";
         const bool constantFilter = c.filterOn != 0 && c.wavelengthIndependent != 0;
         switch (l2) {
-        case 100: s2 = "Surf. Rec. Vel. Electrons[cm/s]", label = "surf.rec.vel.elec.[cm/s]"; break;
-        case 101: s2 = "Surf. Rec. Vel. Holes[cm/s]", label = "surf.rec.vel.hole[cm/s]"; break;
-        case 102:
+        case BP2_SN: s2 = "Surf. Rec. Vel. Electrons[cm/s]", label = "surf.rec.vel.elec.[cm/s]"; break;
+        case BP2_SP: s2 = "Surf. Rec. Vel. Holes[cm/s]", label = "surf.rec.vel.hole[cm/s]"; break;
+        case BP2_WORKFUNCTION:
             s2 = c.flatband ? "" : "Metal work function[eV]";
             label = "work function[eV]";
             break;
-        case 103:
+        case BP2_FILTER:
             if (constantFilter) s2 = label = c.filterTransmission == 1 ? "transmission T" : "reflection R";
             break;
-        case 104:
+        case BP2_FILTER_COMPLEMENT:
             if (constantFilter) s2 = label = c.filterTransmission == 1 ? "1-transmission" : "1-reflection";
             break;
-        case 105: s2 = "Relative Mass of Electrons", label = "rel.mass elec."; break;
-        case 106: s2 = "Relative Mass of Holes", label = "rel.mass hole"; break;
-        case 107: s2 = "Intra-band tunneling ?", label = "intraband tunnel?"; break;
+        case BP2_MASS_E_CONTACT: s2 = "Relative Mass of Electrons", label = "rel.mass elec."; break;
+        case BP2_MASS_H_CONTACT: s2 = "Relative Mass of Holes", label = "rel.mass hole"; break;
+        case BP2_TUNNEL_CONTACT: s2 = "Intra-band tunneling ?", label = "intraband tunnel?"; break;
         default: break;
         }
         return;
     }
-    if (l1 >= 11 && l1 <= 16) {
-        const InterfaceParameters& f = cell.interface[l1 - 11];
-        s1 = Cut(Fmt("%s<%s (I%i)", f.interfacename, l1 - 10));
-        if (l2 >= 200 && l2 <= 202) {
-            const InterfaceRecombinationParameters& d = f.ifdefect[l2 - 200];
-            s2 = Fmt("%s<Defect %i", l2 - 199);
+    if (l1 >= BP1_INTERFACE1 && l1 <= BP1_INTERFACE6) {
+        const InterfaceParameters& f = cell.interface[l1 - BP1_INTERFACE1];
+        s1 = Cut(Fmt("%s<%s (I%i)", f.interfacename, l1 - BP1_INTERFACE1 + 1));
+        if (l2 >= BP2_IFDEFECT1 && l2 <= BP2_IFDEFECT3) {
+            const InterfaceRecombinationParameters& d = f.ifdefect[l2 - BP2_IFDEFECT1];
+            s2 = Fmt("%s<Defect %i", l2 - BP2_IFDEFECT1 + 1);
             switch (l3) {
-            case 15: s3 = "capt. cross sect. electrons[cm\xB2]"; break;
-            case 16: s3 = "capt. cross sect. holes[cm\xB2]"; break;
-            case 17: {
+            case BP3_IF_SIGMA_N: s3 = "capt. cross sect. electrons[cm\xB2]"; break;
+            case BP3_IF_SIGMA_P: s3 = "capt. cross sect. holes[cm\xB2]"; break;
+            case BP3_IF_ET: {
                 std::string ref;
                 InterfaceReference(d.energy.energyReference, ref, label);
                 s3 = std::string(PeakText(d.energy.distribution)) + ref;
                 break;
             }
-            case 18: s3 = "total density [1/cm\xB2]", label = "total density [1/cm2]"; break;
-            case 19: s3 = WidthText(d.energy.distribution), label = "E_char[eV]"; break;
-            case 20: s3 = "Relative Mass of Electrons", label = "rel.mass elec."; break;
-            case 21: s3 = "Relative Mass of Holes", label = "rel.mass hole"; break;
-            case 22: s3 = "Tunneling to IF-traps ?", label = "tunnel to IF-traps?"; break;
-            case 28: s3 = "peak defect density [1/cm\xB2" "eV]", label = "peak density [1/cm\xB2" "eV]"; break;
+            case BP3_IF_NT_TOTAL: s3 = "total density [1/cm\xB2]", label = "total density [1/cm2]"; break;
+            case BP3_IF_EKAR: s3 = WidthText(d.energy.distribution), label = "E_char[eV]"; break;
+            case BP3_IF_M_E: s3 = "Relative Mass of Electrons", label = "rel.mass elec."; break;
+            case BP3_IF_M_H: s3 = "Relative Mass of Holes", label = "rel.mass hole"; break;
+            case BP3_IF_TUNNEL: s3 = "Tunneling to IF-traps ?", label = "tunnel to IF-traps?"; break;
+            case BP3_IF_NT_PEAK: s3 = "peak defect density [1/cm\xB2" "eV]", label = "peak density [1/cm\xB2" "eV]"; break;
             default: break;
             }
             return;
         }
         switch (l2) {
-        case 203: s2 = "Relative Mass of Electrons", label = "rel.mass elec."; break;
-        case 204: s2 = "Relative Mass of Holes", label = "rel.mass hole"; break;
-        case 205: s2 = "Intra-band tunneling ?", label = "intraband tunnel?"; break;
+        case BP2_MASS_E_IF: s2 = "Relative Mass of Electrons", label = "rel.mass elec."; break;
+        case BP2_MASS_H_IF: s2 = "Relative Mass of Holes", label = "rel.mass hole"; break;
+        case BP2_TUNNEL_IF: s2 = "Intra-band tunneling ?", label = "intraband tunnel?"; break;
         default: break;
         }
         return;
     }
     switch (l1) {
-    case 9: s1 = label = "internal reflectance"; return;
-    case 10: s1 = label = "temperature [K]"; MakeBatchParaString4(s4, row, cell); return;
-    case 17: s1 = label = "voltage [V]"; MakeBatchParaString4(s4, row, cell); return;
-    case 18: s1 = label = "frequency [Hz]"; return;
-    case 19: s1 = label = "Rs [Ohm.cm2]"; return;
-    case 21: s1 = label = "internal transmission"; return;
-    case 22: s1 = label = "Rsh [Ohm.cm2]"; return;
-    case 23: s1 = label = "Gsh [S/cm2]"; return;
-    case 24: s1 = label = "initial workpoint file"; return;
-    case 20:
+    case BP1_RFRONT: s1 = label = "internal reflectance"; return;
+    case BP1_TEMPERATURE: s1 = label = "temperature [K]"; MakeBatchParaString4(s4, row, cell); return;
+    case BP1_VOLTAGE: s1 = label = "voltage [V]"; MakeBatchParaString4(s4, row, cell); return;
+    case BP1_FREQUENCY: s1 = label = "frequency [Hz]"; return;
+    case BP1_RS: s1 = label = "Rs [Ohm.cm2]"; return;
+    case BP1_TFRONT: s1 = label = "internal transmission"; return;
+    case BP1_RSH: s1 = label = "Rsh [Ohm.cm2]"; return;
+    case BP1_GSH: s1 = label = "Gsh [S/cm2]"; return;
+    case BP1_INITIAL_WP: s1 = label = "initial workpoint file"; return;
+    case BP1_ILLUMINATION:
         s1 = "illumination";
         MakeBatchParaString4(s4, row, cell);
         switch (l2) {
-        case 300: s2 = "dark ?", label = "dark?]"; break;
-        case 301: s2 = "from left ?", label = "illumination from left?"; break;
-        case 302: s2 = label = "filter ND value"; break;
-        case 303: s2 = label = "ND filter transmission [-]"; break;
-        case 304:
+        case BP2_DARK: s2 = "dark ?", label = "dark?]"; break;
+        case BP2_SIDE: s2 = "from left ?", label = "illumination from left?"; break;
+        case BP2_ND_FILTER: s2 = label = "filter ND value"; break;
+        case BP2_ND_TRANSMISSION: s2 = label = "ND filter transmission [-]"; break;
+        case BP2_CUTOFF:
             s2 = "spectrumcutoff";
-            if (l3 == 23) s3 = "on ?", label = "spectrumcutoff?]";
-            if (l3 == 24) s3 = label = "short lambda [nm]";
-            if (l3 == 25) s3 = label = "long lambda [nm]";
+            if (l3 == BP3_CUTOFF_ON) s3 = "on ?", label = "spectrumcutoff?]";
+            if (l3 == BP3_SHORT_LAMBDA) s3 = label = "short lambda [nm]";
+            if (l3 == BP3_LONG_LAMBDA) s3 = label = "long lambda [nm]";
             break;
-        case 305:
+        case BP2_MONOCHROMATOR:
             s2 = "Monochromator";
-            if (l3 == 26) s3 = label = "photon flux [#/cm2.s]";
-            if (l3 == 27) s3 = label = "photon power [W/cm2]";
+            if (l3 == BP3_PHOTON_FLUX) s3 = label = "photon flux [#/cm2.s]";
+            if (l3 == BP3_PHOTON_POWER) s3 = label = "photon power [W/cm2]";
             break;
-        case 306: s2 = "generation file attenuation (%)", label = "file attenuation [%]"; break;
-        case 307: s2 = label = "spectrum file"; break;
-        case 308: s2 = label = "generation file"; break;
+        case BP2_ATTENUATION: s2 = "generation file attenuation (%)", label = "file attenuation [%]"; break;
+        case BP2_SPECTRUM_FILE: s2 = label = "spectrum file"; break;
+        case BP2_GENERATION_FILE: s2 = label = "generation file"; break;
         default: break;
         }
         return;
-    case 25:
+    case BP1_TUNNELPROCESSES:
         s1 = "Allow tunneling";
         switch (l2) {
-        case 400: s2 = "Band to band", label = "Allow band to band tunneling"; break;
-        case 401: s2 = "Intraband", label = "Allow intraband tunneling"; break;
-        case 402: s2 = "Interface defect", label = "Allow iface def tunneling"; break;
-        case 403: s2 = "Contact", label = "Allow contact tunneling"; break;
+        case BP2_TUNNEL_BTOB: s2 = "Band to band", label = "Allow band to band tunneling"; break;
+        case BP2_TUNNEL_INTRABAND: s2 = "Intraband", label = "Allow intraband tunneling"; break;
+        case BP2_TUNNEL_IFACE: s2 = "Interface defect", label = "Allow iface def tunneling"; break;
+        case BP2_TUNNEL_CONTACT_ALL: s2 = "Contact", label = "Allow contact tunneling"; break;
         default: break;
         }
         return;

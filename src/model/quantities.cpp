@@ -1,72 +1,203 @@
 #include "model/quantities.h"
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 
+#include "model/batchcodes.h"
 #include "model/conversion.h"
+#include "model/physical_constants.h"
 
 namespace {
 
 using M = MaterialParameters;
+using B = BulkRecombinationParameters;
+using T = MetaStableDefectParameters;
+using I = InterfaceRecombinationParameters;
+using R = QuantityRecord;
+using C = CalculationParameters;
 
-const std::array<DeviceQuantity, 34> kQuantities = {{
-    {"thickness", "d", "um", FACTOR_THICKNESS, ValueRange::Positive, nullptr, &M::thickness},
-    {"eps", "eps", "", 1.0, ValueRange::Positive, &M::eps},
-    {"chi", "chi", "eV", 1.0, ValueRange::Any, &M::chi},
-    {"Eg", "Eg", "eV", 1.0, ValueRange::Positive, &M::Eg},
-    {"Nc", "Nc", "/cm3", FACTOR_DENSITY, ValueRange::Positive, &M::Nc},
-    {"Nv", "Nv", "/cm3", FACTOR_DENSITY, ValueRange::Positive, &M::Nv},
-    {"mu_n", "mu_n", "cm2/Vs", FACTOR_MOBILITY, ValueRange::Positive, &M::mu_n},
-    {"mu_p", "mu_p", "cm2/Vs", FACTOR_MOBILITY, ValueRange::Positive, &M::mu_p},
-    {"Na", "Na", "/cm3", FACTOR_DENSITY, ValueRange::NotNegative, &M::Na},
-    {"Nd", "Nd", "/cm3", FACTOR_DENSITY, ValueRange::NotNegative, &M::Nd},
-    {"v_th_n", "v_th_n", "cm/s", FACTOR_VELOCITY, ValueRange::Positive, &M::v_th_n},
-    {"v_th_p", "v_th_p", "cm/s", FACTOR_VELOCITY, ValueRange::Positive, &M::v_th_p},
-    {"m_e", "Relative electron mass", "", 1.0, ValueRange::Positive, &M::m_e},
-    {"m_h", "Relative hole mass", "", 1.0, ValueRange::Positive, &M::m_h},
-    {"K_rad", "K_rad", "cm3/s", FACTOR_KRAD, ValueRange::NotNegative, &M::K_rad},
-    {"c_n_auger", "c_n_auger", "cm6/s", FACTOR_AUGER, ValueRange::NotNegative, &M::c_n_auger},
-    {"c_p_auger", "c_p_auger", "cm6/s", FACTOR_AUGER, ValueRange::NotNegative, &M::c_p_auger},
-    // The absorption coefficients of a file or a model; no member of its own (a table of them).
-    {"absorption", "absorption", "/cm", FACTOR_ABSORPTION, ValueRange::NotNegative},
+// One constructor per record, so that a row names only what its record has.
+constexpr DeviceQuantity Graded(const char* name, const char* key, const char* unit, double factor, ValueRange range,
+                                Profile M::*member, std::array<Profile, MAX_LAYERS> CalculationParameters::*copy,
+                                int code, const char* script)
+{
+    DeviceQuantity q{name, key, unit, factor, range, R::Material, code, script};
+    q.profile = member;
+    q.solverProfile = copy;
+    return q;
+}
+constexpr DeviceQuantity Contact(const char* name, const char* key, const char* unit, double factor,
+                                 ValueRange range, double ContactParameters::*member, int code, const char* script)
+{
+    DeviceQuantity q{name, key, unit, factor, range, R::Contact, code, script};
+    q.contact = member;
+    return q;
+}
+constexpr DeviceQuantity Level(const char* name, const char* key, const char* unit, double factor, ValueRange range,
+                               double B::*member, int code = BP_NONE, const char* script = nullptr)
+{
+    DeviceQuantity q{name, key, unit, factor, range, R::BulkDefect, code, script};
+    q.level = member;
+    return q;
+}
+constexpr DeviceQuantity Energy(R record, const char* name, const char* key, ValueRange range,
+                                double EnergyType::*member, int code, const char* script)
+{
+    DeviceQuantity q{name, key, "eV", 1.0, range, record, code, script};
+    q.energy = member;
+    return q;
+}
+constexpr DeviceQuantity Transition(const char* name, const char* key, const char* unit, double factor,
+                                    ValueRange range, double T::*member, int code = BP_NONE,
+                                    const char* script = nullptr)
+{
+    DeviceQuantity q{name, key, unit, factor, range, R::Metastable, code, script};
+    q.meta = member;
+    return q;
+}
+constexpr DeviceQuantity IfDefect(const char* name, const char* key, const char* unit, double factor,
+                                  ValueRange range, double I::*member, int code = BP_NONE,
+                                  const char* script = nullptr)
+{
+    DeviceQuantity q{name, key, unit, factor, range, R::InterfaceDefect, code, script};
+    q.ifDefect = member;
+    return q;
+}
+constexpr DeviceQuantity Interface(const char* name, const char* key, double InterfaceParameters::*member, int code,
+                                   const char* script)
+{
+    DeviceQuantity q{name, key, "", 1.0, ValueRange::Positive, R::Interface, code, script};
+    q.iface = member;
+    return q;
+}
+constexpr DeviceQuantity Working(const char* name, const char* key, const char* unit, double factor,
+                                 ValueRange range, double WorkPoint::*member, int code)
+{
+    DeviceQuantity q{name, key, unit, factor, range, R::WorkPoint, code};
+    q.workPoint = member;
+    return q;
+}
+
+constexpr DeviceQuantity Thickness()
+{
+    DeviceQuantity q{"thickness", "d", "um", FACTOR_THICKNESS, ValueRange::Positive, R::Material, BP2_THICKNESS,
+                     "thickness"};
+    q.number = &M::thickness;
+    return q;
+}
+constexpr DeviceQuantity Absorption()
+{
+    // The absorption coefficients of a file or a model; no member of its own (a table of them,
+    // or the model's four constants, each with a batch code of its own).
+    return {"absorption", "absorption", "/cm", FACTOR_ABSORPTION, ValueRange::NotNegative};
+}
+constexpr DeviceQuantity TotalDensity()
+{
+    DeviceQuantity q{"Nt", "Nt", "/cm3", FACTOR_DENSITY, ValueRange::NotNegative, R::BulkDefect, BP3_NT_TOTAL,
+                     "Ntotal"};
+    q.levelProfile = &B::Nt;
+    return q;
+}
+constexpr DeviceQuantity TransitionDensity()
+{
+    DeviceQuantity q{"Ntotal", "Nt", "/cm3", FACTOR_DENSITY, ValueRange::NotNegative, R::Metastable, BP3_META_NT,
+                     "Ntotal"};
+    q.metaProfile = &T::Ntotal;
+    return q;
+}
+
+constexpr auto NN = ValueRange::NotNegative;
+constexpr auto POS = ValueRange::Positive;
+constexpr auto ANY = ValueRange::Any;
+
+constexpr DeviceQuantity kQuantities[] = {
+    Thickness(),
+    Graded("eps", "eps", "", 1.0, POS, &M::eps, &C::eps_profile, BP2_EPS, "epsilon"),
+    Graded("chi", "chi", "eV", 1.0, ANY, &M::chi, &C::chi_profile, BP2_CHI, "chi"),
+    Graded("Eg", "Eg", "eV", 1.0, POS, &M::Eg, &C::Eg_profile, BP2_EG, "Eg"),
+    Graded("Nc", "Nc", "/cm3", FACTOR_DENSITY, POS, &M::Nc, &C::Nc_profile, BP2_NC, "NC"),
+    Graded("Nv", "Nv", "/cm3", FACTOR_DENSITY, POS, &M::Nv, &C::Nv_profile, BP2_NV, "NV"),
+    Graded("mu_n", "mu_n", "cm2/Vs", FACTOR_MOBILITY, POS, &M::mu_n, &C::mu_n_profile, BP2_MU_N, "mun"),
+    Graded("mu_p", "mu_p", "cm2/Vs", FACTOR_MOBILITY, POS, &M::mu_p, &C::mu_p_profile, BP2_MU_P, "mup"),
+    Graded("Na", "Na", "/cm3", FACTOR_DENSITY, NN, &M::Na, &C::Na_profile, BP2_NA, "NA"),
+    Graded("Nd", "Nd", "/cm3", FACTOR_DENSITY, NN, &M::Nd, &C::Nd_profile, BP2_ND, "ND"),
+    Graded("v_th_n", "v_th_n", "cm/s", FACTOR_VELOCITY, POS, &M::v_th_n, &C::v_th_n_profile, BP2_VTH_N, "vthn"),
+    Graded("v_th_p", "v_th_p", "cm/s", FACTOR_VELOCITY, POS, &M::v_th_p, &C::v_th_p_profile, BP2_VTH_P, "vthp"),
+    // The tunnelling masses, relative to the free electron mass.
+    Graded("m_e", "Relative electron mass", "", 1.0, POS, &M::m_e, &C::m_e_profile, BP2_MASS_E_LAYER, "tunneling.me"),
+    Graded("m_h", "Relative hole mass", "", 1.0, POS, &M::m_h, &C::m_h_profile, BP2_MASS_H_LAYER, "tunneling.mh"),
+    Graded("K_rad", "K_rad", "cm3/s", FACTOR_KRAD, NN, &M::K_rad, &C::K_rad_profile, BP2_KRAD, "radiative"),
+    Graded("c_n_auger", "c_n_auger", "cm6/s", FACTOR_AUGER, NN, &M::c_n_auger, &C::c_n_auger_profile,
+           BP2_AUGER_N, "Augern"),
+    Graded("c_p_auger", "c_p_auger", "cm6/s", FACTOR_AUGER, NN, &M::c_p_auger, &C::c_p_auger_profile,
+           BP2_AUGER_P, "Augerp"),
+    Absorption(),
 
     // A surface recombination velocity of 0 makes a contact blocking for that carrier.
-    {"Sn", "Sn", "cm/s", FACTOR_VELOCITY, ValueRange::NotNegative, nullptr, nullptr, QuantityRecord::Contact},
-    {"Sp", "Sp", "cm/s", FACTOR_VELOCITY, ValueRange::NotNegative, nullptr, nullptr, QuantityRecord::Contact},
+    Contact("Sn", "Sn", "cm/s", FACTOR_VELOCITY, NN, &ContactParameters::Sn, BP2_SN, "sn"),
+    Contact("Sp", "Sp", "cm/s", FACTOR_VELOCITY, NN, &ContactParameters::Sp, BP2_SP, "sp"),
+    Contact("Fi_m", "Fi_m", "eV", 1.0, ANY, &ContactParameters::Fi_m, BP2_WORKFUNCTION, "work"),
+    Contact("m_e", "Relative electron mass", "", 1.0, POS, &ContactParameters::relativeElectronMass,
+            BP2_MASS_E_CONTACT, "tunneling.me"),
+    Contact("m_h", "Relative hole mass", "", 1.0, POS, &ContactParameters::relativeHoleMass, BP2_MASS_H_CONTACT,
+            "tunneling.mh"),
 
     // Capture cross sections may be 0 one at a time (a level that captures one carrier only);
     // the readers and set refuse a level left without any capture on their own.
-    {"Nt", "Nt", "/cm3", FACTOR_DENSITY, ValueRange::NotNegative, nullptr, nullptr, QuantityRecord::BulkDefect},
-    {"sigma_n", "sigma_n", "cm2", FACTOR_CROSS_SECTION, ValueRange::NotNegative, nullptr, nullptr,
-     QuantityRecord::BulkDefect},
-    {"sigma_p", "sigma_p", "cm2", FACTOR_CROSS_SECTION, ValueRange::NotNegative, nullptr, nullptr,
-     QuantityRecord::BulkDefect},
+    TotalDensity(),
+    Level("sigma_n", "sigma_n", "cm2", FACTOR_CROSS_SECTION, NN, &B::sigma_n, BP3_SIGMA_N, "capture.electron"),
+    Level("sigma_p", "sigma_p", "cm2", FACTOR_CROSS_SECTION, NN, &B::sigma_p, BP3_SIGMA_P, "capture.hole"),
+    // The energy of a level from its reference, and the width of a distribution (its peak
+    // density is the total over this width, so a width must be more than 0).
+    Energy(R::BulkDefect, "Et", "Et", ANY, &EnergyType::Et, BP3_ET, "Et"),
+    Energy(R::BulkDefect, "Echar", "Ekar", POS, &EnergyType::Ekar, BP3_EKAR, "Echar"),
     // The optical and charge-state cross sections of a defect, and its older density lines.
-    {"sigma_opt", "sigma_opt", "cm2", FACTOR_CROSS_SECTION, ValueRange::NotNegative, nullptr, nullptr,
-     QuantityRecord::BulkDefect},
-    {"Nleft", "Nleft", "/cm3", FACTOR_DENSITY, ValueRange::NotNegative, nullptr, nullptr, QuantityRecord::BulkDefect},
-    {"Nright", "Nright", "/cm3", FACTOR_DENSITY, ValueRange::NotNegative, nullptr, nullptr,
-     QuantityRecord::BulkDefect},
+    DeviceQuantity{"sigma_opt", "sigma_opt", "cm2", FACTOR_CROSS_SECTION, NN, R::BulkDefect},
+    Level("Nleft", "Nleft", "/cm3", FACTOR_DENSITY, NN, &B::Nleft),
+    Level("Nright", "Nright", "/cm3", FACTOR_DENSITY, NN, &B::Nright),
 
-    {"Ntotal", "Nt", "/cm3", FACTOR_DENSITY, ValueRange::NotNegative, nullptr, nullptr, QuantityRecord::Metastable},
-    {"sigma_acc_n", "sigma_acc_n", "cm2", FACTOR_CROSS_SECTION, ValueRange::NotNegative, nullptr, nullptr,
-     QuantityRecord::Metastable},
-    {"sigma_acc_p", "sigma_acc_p", "cm2", FACTOR_CROSS_SECTION, ValueRange::NotNegative, nullptr, nullptr,
-     QuantityRecord::Metastable},
-    {"sigma_don_n", "sigma_don_n", "cm2", FACTOR_CROSS_SECTION, ValueRange::NotNegative, nullptr, nullptr,
-     QuantityRecord::Metastable},
-    {"sigma_don_p", "sigma_don_p", "cm2", FACTOR_CROSS_SECTION, ValueRange::NotNegative, nullptr, nullptr,
-     QuantityRecord::Metastable},
+    TransitionDensity(),
+    Transition("sigma_acc_n", "sigma_acc_n", "cm2", FACTOR_CROSS_SECTION, NN, &T::sigma_acc_n),
+    Transition("sigma_acc_p", "sigma_acc_p", "cm2", FACTOR_CROSS_SECTION, NN, &T::sigma_acc_p),
+    Transition("sigma_don_n", "sigma_don_n", "cm2", FACTOR_CROSS_SECTION, NN, &T::sigma_don_n),
+    Transition("sigma_don_p", "sigma_don_p", "cm2", FACTOR_CROSS_SECTION, NN, &T::sigma_don_p),
+    // The activation energies of the transition's processes and the attempt frequency.
+    Transition("E_EE", "Eact_EE", "eV", 1.0, ANY, &T::Eact_EE, BP3_META_E_EE, "E_EE"),
+    Transition("E_HC", "Eact_HC", "eV", 1.0, ANY, &T::Eact_HC, BP3_META_E_HC, "E_HC"),
+    Transition("E_EC", "Eact_EC", "eV", 1.0, ANY, &T::Eact_EC, BP3_META_E_EC, "E_EC"),
+    Transition("E_HE", "Eact_HE", "eV", 1.0, ANY, &T::Eact_HE, BP3_META_E_HE, "E_HE"),
+    Transition("E_TR", "Eact_TR", "eV", 1.0, ANY, &T::Eact_TR, BP3_META_E_TR, "E_TR"),
+    Transition("PhononFrequency", "Phonon frequency", "Hz", 1.0, POS, &T::PhononFrequency),
 
-    // An interface defect's density is a sheet density, given as its peak (N) or its total.
-    {"N", "N", "/cm2", FACTOR_SHEET_DENSITY, ValueRange::NotNegative, nullptr, nullptr,
-     QuantityRecord::InterfaceDefect},
-    {"sigma_n", "sigma_nleft", "cm2", FACTOR_CROSS_SECTION, ValueRange::NotNegative, nullptr, nullptr,
-     QuantityRecord::InterfaceDefect},
-    {"sigma_p", "sigma_pleft", "cm2", FACTOR_CROSS_SECTION, ValueRange::NotNegative, nullptr, nullptr,
-     QuantityRecord::InterfaceDefect},
-}};
+    // An interface defect's density is a sheet density, given as its peak (N) or its total. Its
+    // cross sections are held for either side; set and the batch give both sides one value and
+    // read the right side back.
+    IfDefect("N", "N", "/cm2", FACTOR_SHEET_DENSITY, NN, &I::N, BP3_IF_NT_PEAK, "Npeak"),
+    IfDefect("sigma_n", "sigma_nleft", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_nleft),
+    IfDefect("sigma_p", "sigma_pleft", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_pleft),
+    IfDefect("sigma_nright", "sigma_nright", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_nright, BP3_IF_SIGMA_N,
+             "capture.electron"),
+    IfDefect("sigma_pright", "sigma_pright", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_pright, BP3_IF_SIGMA_P,
+             "capture.hole"),
+    IfDefect("Ntotal", "Ntot", "/cm2", FACTOR_SHEET_DENSITY, NN, &I::Ntot, BP3_IF_NT_TOTAL, "Ntotal"),
+    Energy(R::InterfaceDefect, "Et", "Et", ANY, &EnergyType::Et, BP3_IF_ET, "Et"),
+    Energy(R::InterfaceDefect, "Echar", "Ekar", POS, &EnergyType::Ekar, BP3_IF_EKAR, "Echar"),
+    IfDefect("m_e", "Relative electron mass", "", 1.0, POS, &I::relativeElectronMass, BP3_IF_M_E, "tunneling.me"),
+    IfDefect("m_h", "Relative hole mass", "", 1.0, POS, &I::relativeHoleMass, BP3_IF_M_H, "tunneling.mh"),
+
+    Interface("m_e", "Relative electron mass", &InterfaceParameters::relativeElectronMass, BP2_MASS_E_IF,
+              "IBtunneling.me"),
+    Interface("m_h", "Relative hole mass", &InterfaceParameters::relativeHoleMass, BP2_MASS_H_IF, "IBtunneling.mh"),
+
+    // The working point; the batch keeps per cm2 where the working point keeps per m2.
+    Working("T", "temperature", "K", 1.0, POS, &WorkPoint::temperature, BP1_TEMPERATURE),
+    Working("V", "voltage", "V", 1.0, ANY, &WorkPoint::voltage, BP1_VOLTAGE),
+    Working("f", "frequency", "Hz", 1.0, POS, &WorkPoint::frequency, BP1_FREQUENCY),
+    Working("Rs", "Rs [Ohm.m2]", "Ohm.cm2", kSquareCentimetreToSquareMetre, NN, &WorkPoint::seriesResistance,
+            BP1_RS),
+    Working("Gsh", "Gsh [S/m2]", "S/cm2", kPerSquareCentimetreToPerSquareMetre, NN, &WorkPoint::shuntConductance,
+            BP1_GSH),
+};
 
 std::string Number(double v)
 {
@@ -82,6 +213,55 @@ const DeviceQuantity* FindDeviceQuantity(std::string_view name, QuantityRecord r
     for (const DeviceQuantity& q : kQuantities)
         if (q.record == record && (name == q.name || name == q.fileKey)) return &q;
     return nullptr;
+}
+
+std::span<const DeviceQuantity> DeviceQuantities() { return kQuantities; }
+
+const DeviceQuantity* QuantityOfBatchCode(QuantityRecord record, int code)
+{
+    if (code == BP_NONE) return nullptr;
+    for (const DeviceQuantity& q : kQuantities)
+        if (q.record == record && q.batchCode == code) return &q;
+    return nullptr;
+}
+
+bool IsGradedQuantity(const DeviceQuantity& q)
+{
+    return q.profile != nullptr || q.levelProfile != nullptr || q.metaProfile != nullptr;
+}
+
+Profile* MaterialProfile(MaterialParameters& m, const DeviceQuantity& q)
+{
+    return q.record == QuantityRecord::Material && q.profile ? &(m.*q.profile) : nullptr;
+}
+const Profile* MaterialProfile(const MaterialParameters& m, const DeviceQuantity& q)
+{
+    return q.record == QuantityRecord::Material && q.profile ? &(m.*q.profile) : nullptr;
+}
+
+double* QuantityNumber(ContactParameters& c, const DeviceQuantity& q)
+{
+    return q.record == QuantityRecord::Contact && q.contact ? &(c.*q.contact) : nullptr;
+}
+double* QuantityNumber(BulkRecombinationParameters& level, const DeviceQuantity& q)
+{
+    if (q.record != QuantityRecord::BulkDefect) return nullptr;
+    if (q.level) return &(level.*q.level);
+    return q.energy ? &(level.energy.*q.energy) : nullptr;
+}
+double* QuantityNumber(MetaStableDefectParameters& t, const DeviceQuantity& q)
+{
+    return q.record == QuantityRecord::Metastable && q.meta ? &(t.*q.meta) : nullptr;
+}
+double* QuantityNumber(InterfaceRecombinationParameters& d, const DeviceQuantity& q)
+{
+    if (q.record != QuantityRecord::InterfaceDefect) return nullptr;
+    if (q.ifDefect) return &(d.*q.ifDefect);
+    return q.energy ? &(d.energy.*q.energy) : nullptr;
+}
+double* QuantityNumber(InterfaceParameters& f, const DeviceQuantity& q)
+{
+    return q.record == QuantityRecord::Interface && q.iface ? &(f.*q.iface) : nullptr;
 }
 
 bool InValueRange(double value, ValueRange range)

@@ -1,16 +1,21 @@
 // The device quantities a user can give (in a definition or material file, with the script's set
-// command or in an editor), described once: a row per quantity with its name, its key in a
-// definition file, its unit there and the factor from that unit to SI, and the range a value must
-// lie in. Every place where such a value enters checks it against its row, so a value is judged
-// the same way wherever it comes from, and a value outside the range is refused with the field,
-// the value and the range, never stored.
+// command, in an editor or as a batch key), described once: a row per quantity with its name, its
+// key in a definition file, its unit there and the factor from that unit to SI, the range a value
+// must lie in, the member of its record that holds it, its batch code and its part of a script
+// path. Every place where such a value enters checks it against its row, so a value is judged the
+// same way wherever it comes from, and a value outside the range is refused with the field, the
+// value and the range, never stored. The unit conversion, the normalisation's copies, the batch
+// keys and the script paths find a quantity's member through its row.
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "model/calcrecords.h"
 #include "model/records.h"
+#include "model/workpoint.h"
 
 // The range of a quantity. Every value must be a finite number besides.
 enum class ValueRange {
@@ -28,22 +33,67 @@ enum class QuantityRecord {
     BulkDefect,       // a defect of a layer (each of its levels)
     Metastable,       // a metastable transition between two defects of a layer
     InterfaceDefect,  // a defect at an interface between two layers
+    Interface,        // an interface between two layers (its intraband tunnelling)
+    WorkPoint,        // the working point of a calculation (held by the action panel)
 };
 
+// A row of the table. At most one member pointer is set, the one of the row's record; a row
+// without any (absorption, the working point) has its value elsewhere. A defect's energies are
+// members of its EnergyType (`energy`).
 struct DeviceQuantity {
     const char* name;       // the quantity, as reports name it
     const char* fileKey;    // the key of its line in a definition or material file (SI units there)
-    const char* userUnit;   // the unit in which editors and the script's set command give it ("" none)
+    const char* userUnit;   // the unit in which editors, batch keys and the script give it ("" none)
     double userToSI;        // a value in userUnit times this is the value in SI units
     ValueRange range;
-    // The member of a layer's material that holds it: a graded profile or a plain number.
+    QuantityRecord record = QuantityRecord::Material;
+    // Its batch code: level 2 for a quantity of a material, contact or interface, level 3 for one
+    // of a defect, transition or interface defect, level 1 for the working point; -1 none.
+    int batchCode = -1;
+    // Its part of a script path after the record's own ("Eg" of 'layer1.Eg', "tunneling.me" of
+    // 'contactleft.tunneling.me'); matched part by part from the start, case ignored; null none.
+    const char* scriptKey = nullptr;
+
     Profile MaterialParameters::*profile = nullptr;
     double MaterialParameters::*number = nullptr;
-    QuantityRecord record = QuantityRecord::Material;
+    double ContactParameters::*contact = nullptr;
+    double BulkRecombinationParameters::*level = nullptr;
+    Profile BulkRecombinationParameters::*levelProfile = nullptr;
+    double EnergyType::*energy = nullptr;
+    double MetaStableDefectParameters::*meta = nullptr;
+    Profile MetaStableDefectParameters::*metaProfile = nullptr;
+    double InterfaceRecombinationParameters::*ifDefect = nullptr;
+    double InterfaceParameters::*iface = nullptr;
+    double WorkPoint::*workPoint = nullptr;
+    // The copy of a graded material quantity in the calculation parameters, one per layer.
+    std::array<Profile, MAX_LAYERS> CalculationParameters::*solverProfile = nullptr;
 };
+
+// Every row, in the table's order.
+std::span<const DeviceQuantity> DeviceQuantities();
 
 // The quantity of the given name or file key (exact) in the record; nullptr when none.
 const DeviceQuantity* FindDeviceQuantity(std::string_view name, QuantityRecord record = QuantityRecord::Material);
+// The quantity of the record with the batch code; nullptr when none.
+const DeviceQuantity* QuantityOfBatchCode(QuantityRecord record, int code);
+// True when the row's value is a graded profile (it has parts a batch key can name, and a file).
+bool IsGradedQuantity(const DeviceQuantity& q);
+
+// The graded profile of a material row in a layer's material; nullptr for another row.
+Profile* MaterialProfile(MaterialParameters& m, const DeviceQuantity& q);
+const Profile* MaterialProfile(const MaterialParameters& m, const DeviceQuantity& q);
+// The number a row holds in its record, nullptr when the row has none there (a graded row, or a
+// row of another record). A defect's energies are found in its EnergyType.
+double* QuantityNumber(ContactParameters& c, const DeviceQuantity& q);
+double* QuantityNumber(BulkRecombinationParameters& level, const DeviceQuantity& q);
+double* QuantityNumber(MetaStableDefectParameters& t, const DeviceQuantity& q);
+double* QuantityNumber(InterfaceRecombinationParameters& d, const DeviceQuantity& q);
+double* QuantityNumber(InterfaceParameters& f, const DeviceQuantity& q);
+template <class Record>
+const double* QuantityNumber(const Record& r, const DeviceQuantity& q)
+{
+    return QuantityNumber(const_cast<Record&>(r), q);
+}
 
 // True when the value is finite and within the range.
 bool InValueRange(double value, ValueRange range);
