@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "model/errors.h"
 #include "model/quantities.h"
@@ -77,6 +78,47 @@ void StoreDensity(Profile& density, const LayerParameters& layer, double d)
     if (layer.composition.law == 10) density.valueB = d;
 }
 
+// How many parts of the path ('second.third.fourth') the row's script key names, each path part
+// beginning with the key's part; 0 when the key does not name the path or the row has none.
+int KeyParts(const DeviceQuantity& q, const std::string& second, const std::string& third,
+             const std::string& fourth)
+{
+    if (q.scriptKey == nullptr) return 0;
+    const std::string* parts[] = {&second, &third, &fourth};
+    std::string_view key = q.scriptKey;
+    int used = 0;
+    while (used < 3) {
+        const std::size_t dot = key.find('.');
+        if (!Begins(*parts[used], key.substr(0, dot))) return 0;
+        ++used;
+        if (dot == std::string_view::npos) return used;
+        key.remove_prefix(dot + 1);
+    }
+    return 0;
+}
+
+// The row of the record whose script key names the path, and how many parts it names.
+const DeviceQuantity* ScriptQuantity(QuantityRecord record, const std::string& second, const std::string& third,
+                                     const std::string& fourth, int* used = nullptr)
+{
+    for (const DeviceQuantity& q : DeviceQuantities()) {
+        if (q.record != record) continue;
+        if (const int n = KeyParts(q, second, third, fourth)) {
+            if (used) *used = n;
+            return &q;
+        }
+    }
+    return nullptr;
+}
+
+// A number of a record that set and get reach as it stands, held to its row's range.
+CellFieldRef RowField(int& kind, double* member, const DeviceQuantity& q)
+{
+    CellFieldRef field = RealField(kind, member);
+    field.quantity = &q;
+    return field;
+}
+
 double Evaluate(const std::string& valueText, const std::string& scriptLine)
 {
     std::string v = valueText;
@@ -86,18 +128,23 @@ double Evaluate(const std::string& valueText, const std::string& scriptLine)
 
 // A value set for a device quantity of a defect or contact: nothing when it could not be read
 // (reported already) or lies outside the quantity's range (reported here), so that nothing is stored.
-std::optional<double> RangedValue(const std::string& valueText, const std::string& scriptLine, const char* quantity,
-                                  QuantityRecord record)
+std::optional<double> RangedValue(const std::string& valueText, const std::string& scriptLine,
+                                  const DeviceQuantity& q)
 {
     const int failures = ScriptFailureCount();
     const double v = Evaluate(valueText, scriptLine);
     if (ScriptFailureCount() != failures) return std::nullopt;
-    if (std::optional<std::string> refusal = QuantityRefusal(*FindDeviceQuantity(quantity, record), v)) {
+    if (std::optional<std::string> refusal = QuantityRefusal(q, v)) {
         ReportCommandFailure("Error whilst processing set command in script",
                              "Script command: " + scriptLine + "\n" + *refusal + ": not set\n" + ScriptPlace());
         return std::nullopt;
     }
     return v;
+}
+std::optional<double> RangedValue(const std::string& valueText, const std::string& scriptLine, const char* quantity,
+                                  QuantityRecord record)
+{
+    return RangedValue(valueText, scriptLine, *FindDeviceQuantity(quantity, record));
 }
 
 // A level or trap that would capture no carrier at all is refused, as the definition reader
@@ -125,13 +172,9 @@ CellFieldRef ContactPath(int& kind, const std::string& first, const std::string&
                "contact side not recognised" + first);
         return None(kind);
     }
-    if (Begins(second, "sn") || Begins(second, "sp")) {
-        const bool electrons = Begins(second, "sn");
-        CellFieldRef field = RealField(kind, electrons ? &c->Sn : &c->Sp);
-        field.quantity = FindDeviceQuantity(electrons ? "Sn" : "Sp", QuantityRecord::Contact);
-        return field;
-    }
-    if (Begins(second, "work")) return RealField(kind, &c->Fi_m);
+    // The contact's numbers: its recombination velocities, work function and tunnelling masses.
+    if (const DeviceQuantity* q = ScriptQuantity(QuantityRecord::Contact, second, third, ""))
+        return RowField(kind, QuantityNumber(*c, *q), *q);
     if (Begins(second, "flat")) {
         if (third.empty()) {
             preset = c->flatband;
@@ -148,8 +191,6 @@ CellFieldRef ContactPath(int& kind, const std::string& first, const std::string&
     if (Begins(second, "tunneling")) {
         if (Begins(third, "off")) { preset = 0; return IntField(kind, &c->tunnelingToContact); }
         if (Begins(third, "on")) { preset = 1; return IntField(kind, &c->tunnelingToContact); }
-        if (Begins(third, "me")) return RealField(kind, &c->relativeElectronMass);
-        if (Begins(third, "mh")) return RealField(kind, &c->relativeHoleMass);
         Refuse("Error whilst processing set/get contact tunneling command in script", scriptLine,
                "Argument not recognised: " + third);
         return None(kind);
@@ -261,24 +302,16 @@ CellFieldRef DefectPath(LayerParameters& layer, int& kind, const std::string& se
         }
     }
     if (!set && Begins(third, "referencelevel")) return IntField(kind, &levels[0].energy.energyReference);
-    if (Begins(third, "Et")) {
-        if (!set) return RealField(kind, &levels[0].energy.Et);
-        const double v = Evaluate(valueText, scriptLine);
-        each([&](BulkRecombinationParameters& l) { l.energy.Et = v; });
-        return None(kind);
-    }
-    if (Begins(third, "Echar")) {
-        if (!set) return RealField(kind, &levels[0].energy.Ekar);
-        const double v = Evaluate(valueText, scriptLine);
-        // The peak-to-total ratio of a distribution is 1 / Echar: a width of zero or less has none.
-        if (!(v > 0.0)) {
-            Refuse("Error whilst processing set/get bulkdefect command in script", scriptLine,
-                   "Echar must be a positive energy (eV)");
-            return None(kind);
-        }
+    // The energy and the width of the defect, given to every level; the peak-to-total ratio of a
+    // distribution is 1 / Echar, so it follows the width.
+    const DeviceQuantity* energy = ScriptQuantity(QuantityRecord::BulkDefect, third, "", "");
+    if (energy && energy->energy) {
+        if (!set) return RealField(kind, QuantityNumber(levels[0], *energy));
+        const std::optional<double> v = RangedValue(valueText, scriptLine, *energy);
+        if (!v) return None(kind);
         each([&](BulkRecombinationParameters& l) {
-            l.energy.Ekar = v;
-            DeterminePeakToTotal(&l.energy);
+            *QuantityNumber(l, *energy) = *v;
+            if (energy->energy == &EnergyType::Ekar) DeterminePeakToTotal(&l.energy);
         });
         return None(kind);
     }
@@ -364,18 +397,13 @@ CellFieldRef MetaDefectPath(LayerParameters& layer, int& kind, const std::string
         }
     }
     if (!set && Begins(third, "referencelevel")) return IntField(kind, &t.TransitionEnergyReference);
-    struct Energy {
-        const char* key;
-        double* field;
-    };
-    const Energy energies[] = {{"E_TR", &t.Eact_TR}, {"E_EC", &t.Eact_EC}, {"E_EE", &t.Eact_EE},
-                               {"E_HC", &t.Eact_HC}, {"E_HE", &t.Eact_HE}};
-    for (const Energy& e : energies) {
-        if (Begins(third, e.key)) {
-            if (!set) return RealField(kind, e.field);
-            *e.field = Evaluate(valueText, scriptLine);
-            return None(kind);
-        }
+    // The activation energies of the transition's processes.
+    const DeviceQuantity* energy = ScriptQuantity(QuantityRecord::Metastable, third, "", "");
+    if (energy && energy->meta) {
+        if (!set) return RealField(kind, QuantityNumber(t, *energy));
+        const std::optional<double> v = RangedValue(valueText, scriptLine, *energy);
+        if (v) *QuantityNumber(t, *energy) = *v;
+        return None(kind);
     }
     if (Begins(third, "Ntotal")) {
         if (!set) return RealField(kind, &ProfileValue(t.Ntotal));
@@ -407,43 +435,31 @@ CellFieldRef LayerPath(int& kind, const std::string& first, const std::string& s
         refresh = 1;
         return TextField(kind, &layer.name, MAX_NAME_LENGTH);
     }
-    // A field of a device quantity carries its row, so that a value set is held to its range.
-    const auto ranged = [](CellFieldRef field, const char* quantity) {
-        field.quantity = FindDeviceQuantity(quantity);
+    if (Begins(second, "composition")) return GradedField(kind, layer.composition, third, pathMode);
+    // A material quantity by its row: a number, or a graded one whose value is its left or pure-A
+    // value and whose next part "file" names its grading file (a key of one part); the field
+    // carries its row, so that a value set is held to its range.
+    int used = 0;
+    if (const DeviceQuantity* q = ScriptQuantity(QuantityRecord::Material, second, third, fourth, &used)) {
+        CellFieldRef field = q->number        ? RealField(kind, &(mat.*q->number))
+                             : used == 1      ? GradedField(kind, *MaterialProfile(mat, *q), third, pathMode)
+                                              : RealField(kind, &ProfileValue(*MaterialProfile(mat, *q)));
+        field.quantity = q;
         return field;
-    };
-    if (Begins(second, "thickness")) return ranged(RealField(kind, &mat.thickness), "thickness");
-    struct Graded {
-        const char* key;
-        Profile* profile;
-        const char* quantity;
-    };
-    const Graded graded[] = {{"composition", &layer.composition, ""}, {"Eg", &mat.Eg, "Eg"},
-                             {"chi", &mat.chi, "chi"},               {"epsilon", &mat.eps, "eps"},
-                             {"NC", &mat.Nc, "Nc"},                  {"NV", &mat.Nv, "Nv"},
-                             {"vthn", &mat.v_th_n, "v_th_n"},        {"vthp", &mat.v_th_p, "v_th_p"},
-                             {"mun", &mat.mu_n, "mu_n"},             {"mup", &mat.mu_p, "mu_p"},
-                             {"NA", &mat.Na, "Na"},                  {"ND", &mat.Nd, "Nd"}};
-    for (const Graded& g : graded)
-        if (Begins(second, g.key)) return ranged(GradedField(kind, *g.profile, third, pathMode), g.quantity);
+    }
     if (Begins(second, "tunneling")) {
         if (Begins(third, "off")) { preset = 0; return IntField(kind, &mat.tunnelingInLayer); }
         if (Begins(third, "on")) { preset = 1; return IntField(kind, &mat.tunnelingInLayer); }
-        if (Begins(third, "me")) return ranged(RealField(kind, &ProfileValue(mat.m_e)), "m_e");
-        if (Begins(third, "mh")) return ranged(RealField(kind, &ProfileValue(mat.m_h)), "m_h");
         Refuse("Error whilst processing set/get layer tunneling command in script", scriptLine,
                "Argument not recognised: " + third);
         return None(kind);
     }
-    if (Begins(second, "radiative")) return ranged(GradedField(kind, mat.K_rad, third, pathMode), "K_rad");
-    if (Begins(second, "Augern")) return ranged(GradedField(kind, mat.c_n_auger, third, pathMode), "c_n_auger");
-    if (Begins(second, "Augerp")) return ranged(GradedField(kind, mat.c_p_auger, third, pathMode), "c_p_auger");
     if (Begins(second, "absorption")) {
         Absorption& a = mat.absorption;
         const bool set = pathMode == PATH_SET;
         if (Begins(third, "A") || Begins(third, "B")) {
             if (set) a.sourcePureA = 0;
-            return ranged(RealField(kind, Begins(third, "A") ? &a.A_pureA : &a.B_pureA), "absorption");
+            return RowField(kind, Begins(third, "A") ? &a.A_pureA : &a.B_pureA, *FindDeviceQuantity("absorption"));
         }
         if (Begins(third, "file")) {
             if (set) a.sourcePureA = 1;
@@ -501,16 +517,16 @@ CellFieldRef InterfaceDefectPath(InterfaceParameters& iface, int& kind, const st
         }
     }
     if (!set && Begins(third, "referencelevel")) return IntField(kind, &d.energy.energyReference);
-    if (set && Begins(third, "Et")) return RealField(kind, &d.energy.Et);
-    if (Begins(third, "Echar")) {
-        if (!set) return RealField(kind, &d.energy.Ekar);
-        const double v = Evaluate(valueText, scriptLine);
-        if (!(v > 0.0)) {
-            Refuse("Error whilst processing set/get IF defect command in script", scriptLine,
-                   "Echar must be a positive energy (eV)");
-            return None(kind);
-        }
-        d.energy.Ekar = v;
+    // The energy of the defect (set only: get reads no interface-defect energy) and the width of
+    // its distribution (the peak-to-total ratio follows).
+    const DeviceQuantity* energy = ScriptQuantity(QuantityRecord::InterfaceDefect, third, "", "");
+    const bool level = energy && energy->energy == &EnergyType::Et;
+    if (level && set) return RowField(kind, QuantityNumber(d, *energy), *energy);
+    if (energy && energy->energy && !level) {
+        if (!set) return RowField(kind, QuantityNumber(d, *energy), *energy);
+        const std::optional<double> v = RangedValue(valueText, scriptLine, *energy);
+        if (!v) return None(kind);
+        *QuantityNumber(d, *energy) = *v;
         DeterminePeakToTotal(&d.energy);
         return None(kind);
     }
@@ -562,8 +578,8 @@ CellFieldRef InterfaceDefectPath(InterfaceParameters& iface, int& kind, const st
     if (Begins(third, "tunneling")) {
         if (Begins(fourth, "off")) { preset = 0; return IntField(kind, &d.tunnelingToTrap); }
         if (Begins(fourth, "on")) { preset = 1; return IntField(kind, &d.tunnelingToTrap); }
-        if (Begins(fourth, "me")) return RealField(kind, &d.relativeElectronMass);
-        if (Begins(fourth, "mh")) return RealField(kind, &d.relativeHoleMass);
+        if (const DeviceQuantity* q = ScriptQuantity(QuantityRecord::InterfaceDefect, third, fourth, ""))
+            return RowField(kind, QuantityNumber(d, *q), *q);
         Refuse("Error whilst processing set/get IF defect tunneling command in script", scriptLine,
                "Argument not recognised: " + fourth);
         return None(kind);
@@ -591,8 +607,8 @@ CellFieldRef InterfacePath(int& kind, const std::string& first, const std::strin
     if (Begins(second, "IBtunneling")) {
         if (Begins(third, "off")) { preset = 0; return IntField(kind, &iface.intrabandTunneling); }
         if (Begins(third, "on")) { preset = 1; return IntField(kind, &iface.intrabandTunneling); }
-        if (Begins(third, "me")) return RealField(kind, &iface.relativeElectronMass);
-        if (Begins(third, "mh")) return RealField(kind, &iface.relativeHoleMass);
+        if (const DeviceQuantity* q = ScriptQuantity(QuantityRecord::Interface, second, third, ""))
+            return RowField(kind, QuantityNumber(iface, *q), *q);
         Refuse("Error whilst processing set/get intraband tunneling command in script", scriptLine,
                "Argument not recognised: " + third);
         return None(kind);
