@@ -1,5 +1,6 @@
 #include "model/conversion.h"
 #include "model/globals.h"
+#include "model/quantities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,25 +44,27 @@ struct UnitConverter {
     }
 };
 
-void ConvertContact(ContactParameters& c, const UnitConverter& conv)
+// Every quantity of the table converts by its row's factor (a factor of 1 leaves the value as it
+// is). What no row holds (the absorption constants, the optical cross-section tables, the older
+// decay length of a density) converts here by hand.
+template <class Record>
+void ConvertRows(Record& r, const UnitConverter& conv)
 {
-    conv(c.Sn, FACTOR_VELOCITY);
-    conv(c.Sp, FACTOR_VELOCITY);
+    for (const DeviceQuantity& q : DeviceQuantities())
+        if (double* x = QuantityNumber(r, q)) conv(*x, q.userToSI);
 }
 
+void ConvertContact(ContactParameters& c, const UnitConverter& conv)
+{
+    ConvertRows(c, conv);
+}
+
+// The graded quantities of a material; the thickness is converted before them, since their
+// profiles take it over.
 void ConvertMaterial(MaterialParameters& m, const UnitConverter& conv)
 {
-    conv(m.v_th_n, FACTOR_VELOCITY, false);
-    conv(m.v_th_p, FACTOR_VELOCITY, false);
-    conv(m.Nc, FACTOR_DENSITY, false);
-    conv(m.Nv, FACTOR_DENSITY, false);
-    conv(m.Nd, FACTOR_DENSITY, false);
-    conv(m.Na, FACTOR_DENSITY, false);
-    conv(m.mu_n, FACTOR_MOBILITY, false);
-    conv(m.mu_p, FACTOR_MOBILITY, false);
-    conv(m.K_rad, FACTOR_KRAD, false);
-    conv(m.c_n_auger, FACTOR_AUGER, false);
-    conv(m.c_p_auger, FACTOR_AUGER, false);
+    for (const DeviceQuantity& q : DeviceQuantities())
+        if (Profile* p = MaterialProfile(m, q)) conv(*p, q.userToSI, false);
     conv(m.absorption.A_pureA, FACTOR_ABSORPTION);
     conv(m.absorption.B_pureA, FACTOR_ABSORPTION);
     conv(m.absorption.A_pureB, FACTOR_ABSORPTION);
@@ -70,8 +73,7 @@ void ConvertMaterial(MaterialParameters& m, const UnitConverter& conv)
 
 void ConvertLevel(BulkRecombinationParameters& level, const UnitConverter& conv)
 {
-    conv(level.sigma_n, FACTOR_CROSS_SECTION);
-    conv(level.sigma_p, FACTOR_CROSS_SECTION);
+    ConvertRows(level, conv);
     for (double& s : level.optCaptElectrons.sigmas) {
         conv(s, FACTOR_CROSS_SECTION);
     }
@@ -79,29 +81,24 @@ void ConvertLevel(BulkRecombinationParameters& level, const UnitConverter& conv)
         conv(s, FACTOR_CROSS_SECTION);
     }
     conv(level.Lkar, FACTOR_LENGTH);
-    conv(level.Nleft, FACTOR_DENSITY);
-    conv(level.Nright, FACTOR_DENSITY);
-    conv(level.Nt, FACTOR_DENSITY, true);
+    // A level's density may be a point table, whose values convert with it.
+    for (const DeviceQuantity& q : DeviceQuantities())
+        if (q.record == QuantityRecord::BulkDefect && q.levelProfile) conv(level.*q.levelProfile, q.userToSI, true);
 }
 
 void ConvertMetastable(MetaStableDefectParameters& t, const UnitConverter& conv)
 {
-    conv(t.sigma_acc_n, FACTOR_CROSS_SECTION);
-    conv(t.sigma_acc_p, FACTOR_CROSS_SECTION);
-    conv(t.sigma_don_n, FACTOR_CROSS_SECTION);
-    conv(t.sigma_don_p, FACTOR_CROSS_SECTION);
-    conv(t.Ntotal, FACTOR_DENSITY, false);
+    ConvertRows(t, conv);
+    for (const DeviceQuantity& q : DeviceQuantities())
+        if (q.record == QuantityRecord::Metastable && q.metaProfile) conv(t.*q.metaProfile, q.userToSI, false);
 }
 
 void ConvertInterfaceDefect(InterfaceRecombinationParameters& d, const UnitConverter& conv)
 {
-    conv(d.sigma_nleft, FACTOR_CROSS_SECTION);
-    conv(d.sigma_nright, FACTOR_CROSS_SECTION);
-    conv(d.sigma_pleft, FACTOR_CROSS_SECTION);
-    conv(d.sigma_pright, FACTOR_CROSS_SECTION);
-    conv(d.N, FACTOR_SHEET_DENSITY);
-    conv(d.Ntot, FACTOR_SHEET_DENSITY);
+    ConvertRows(d, conv);
 }
+
+const DeviceQuantity& Thickness() { return *FindDeviceQuantity("thickness"); }
 
 int LayersInUse(const CellParameters& cell)
 {
@@ -177,7 +174,7 @@ void parameterset2_to_1(const CellParameters& device)
     for (int i = 0; i < layers; ++i) {
         LayerParameters& layer = cell.layer[i];
         MakeLayerUniform(layer);
-        conv(layer.material.thickness, FACTOR_THICKNESS);
+        conv(layer.material.thickness, Thickness().userToSI);
         UpdateThicknessInProfiles_Layer(layer);
         ConvertMaterial(layer.material, conv);
     }
@@ -239,7 +236,7 @@ void parameterset1_to_2(CellParameters& device, const InputParameters& set)
 void LayerParameters1_to_2(LayerParameters& layer)
 {
     const UnitConverter conv{false};
-    conv(layer.material.thickness, FACTOR_THICKNESS);
+    conv(layer.material.thickness, Thickness().userToSI);
     UpdateThicknessInProfiles_Layer(layer);
     ConvertMaterial(layer.material, conv);
     for (int d = 0; d < DefectsInUse(layer); ++d) {

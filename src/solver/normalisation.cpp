@@ -9,6 +9,7 @@
 
 #include "model/errors.h"
 #include "model/physical_constants.h"
+#include "model/quantities.h"
 #include "physics/grading.h"
 #include "physics/optcapture.h"
 #include "physics/profile_conversions.h"
@@ -108,25 +109,14 @@ int parameterset1_to_3(const InputParameters& set1, CalculationParameters& set3,
     for (int i = 0; i < n; ++i) {
         const LayerParameters& layer = cell.layer[i];
         const MaterialParameters& mat = layer.material;
-        struct Copy {
-            std::array<Profile, MAX_LAYERS>& dst;
-            const Profile& src;
+        // The graded quantities go over as they are; their profiles count in micrometres.
+        const auto copy = [&](Profile& dst, const Profile& src) {
+            CopyProfile(dst, src, 1.0);
+            dst.thickness *= kMetreToMicrometre;
         };
-        const Copy copies[] = {
-            {set3.composition_profile, layer.composition}, {set3.Eg_profile, mat.Eg},
-            {set3.chi_profile, mat.chi},       {set3.eps_profile, mat.eps},
-            {set3.Nc_profile, mat.Nc},         {set3.Nv_profile, mat.Nv},
-            {set3.v_th_n_profile, mat.v_th_n}, {set3.v_th_p_profile, mat.v_th_p},
-            {set3.mu_n_profile, mat.mu_n},     {set3.mu_p_profile, mat.mu_p},
-            {set3.m_e_profile, mat.m_e},       {set3.m_h_profile, mat.m_h},
-            {set3.K_rad_profile, mat.K_rad},   {set3.c_n_auger_profile, mat.c_n_auger},
-            {set3.c_p_auger_profile, mat.c_p_auger}, {set3.Nd_profile, mat.Nd},
-            {set3.Na_profile, mat.Na},
-        };
-        for (const Copy& c : copies) {
-            CopyProfile(c.dst[i], c.src, 1.0);
-            c.dst[i].thickness *= kMetreToMicrometre;
-        }
+        copy(set3.composition_profile[i], layer.composition);
+        for (const DeviceQuantity& q : DeviceQuantities())
+            if (q.solverProfile) copy((set3.*q.solverProfile)[i], *MaterialProfile(mat, q));
         CopyAbsorption(set3.absorption[i], mat.absorption);
         left[i] = edge_values(mat, true, set3.kT, r, s);
         right[i] = edge_values(mat, false, set3.kT, r, s);
