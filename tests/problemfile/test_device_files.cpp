@@ -108,7 +108,12 @@ InputParameters CigsCell() {
     CellParameters& cell = set.cellParas;
     cell.numberOfLayers = 3;
     SetLayer(cell.layer[0], {"CIGS", 3000, 13.6, 4.5, 1.15, 2.2e18, 1.8e19, 100, 25, 0, 2e16, 1e7});
-    SetLayer(cell.layer[1], {"CdS", 50, 10, 4.2, 2.4, 2.2e18, 1.8e19, 100, 25, 1e17, 0, 1e7});
+    // The buffer is that of the CdTe cell: 1.1e18 cm^-3 donors, of which the 1e18 cm^-3 midgap
+    // acceptors take all but 1e17 cm^-3. With fewer donors than acceptors the CdS would be
+    // insulating in the dark, the junction's electron current would be blocked there (a dark
+    // current about a millionth of the cell's current under light) and the Gummel iteration
+    // would flip between two states at high forward bias.
+    SetLayer(cell.layer[1], {"CdS", 50, 10, 4.2, 2.4, 2.2e18, 1.8e19, 100, 25, 1.1e18, 0, 1e7});
     SetLayer(cell.layer[2], {"ZnO", 200, 9, 4.45, 3.3, 2.2e18, 1.8e19, 100, 25, 1e18, 0, 1e7});
     AddMidgapGaussian(cell.layer[0], DEFECTTYPE_DONOR, 1e14, 5e-13, 1e-15);
     AddMidgapGaussian(cell.layer[1], DEFECTTYPE_ACCEPTOR, 1e18, 1e-17, 1e-12);
@@ -165,6 +170,7 @@ const Device kDevices[] = {
     {"CIGS_ZnO_CdS_CIGS.def", CigsCell,
      {"Thin-film Cu(In,Ga)Se2 solar cell, substrate: Mo/CIGS/CdS/ZnO.",
       "Baseline parameters widely used for modelling such cells; midgap Gaussian defects.",
+      "CdS buffer: 1.1e18 cm^-3 donors, compensated down to 1e17 cm^-3 by midgap acceptors.",
       "Light enters through the ZnO (right) contact."}},
     {"Si_pn_homojunction.def", SiliconCell,
      {"Crystalline silicon p-n homojunction: 100 um p-type base (1e16 cm^-3),",
