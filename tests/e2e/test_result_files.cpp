@@ -1,7 +1,8 @@
 // The result files of a headless run of the shipped CdTe cell describe what was computed: after an
 // I-V sweep cut by a convergence failure the energy-band file shows the last point solved, no file
 // holds a number that is not one, and the generation current of the curve balances the current
-// delivered and the current lost to recombination.
+// delivered and the current lost to recombination. Every shipped cell swept over the action panel's
+// own I-V range gives a whole curve through its open-circuit voltage.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,9 +28,22 @@ protected:
     // saves). The exit status of the run.
     int Run(double stop, int points, const std::string& before = "", const std::string& after = "")
     {
+        std::ostringstream range;
+        range << "action iv.startV 0\n"
+              << "action iv.stopV " << stop << "\n"
+              << "action iv.increment " << stop / (points - 1) << "\n"
+              << "action iv.points " << points << "\n";
+        return RunCell("CdTe_SnO2_CdS_CdTe.def", range.str() + before, after);
+    }
+    // Runs the named shipped cell's I-V sweep over the range the action panel starts with.
+    int RunOverTheDefaultRange(const std::string& definition) { return RunCell(definition, "", ""); }
+    // The cell under the standard spectrum at 300 K and 0 V with only its I-V sweep switched on;
+    // `before` goes in front of the calculation, `after` behind the saves.
+    int RunCell(const std::string& definition, const std::string& before, const std::string& after)
+    {
         std::ostringstream script;
         script << "set errorhandling.overwritefile\n"
-               << "load definition CdTe_SnO2_CdS_CdTe.def\n"
+               << "load definition " << definition << "\n"
                << "action workingpoint.temperature 300\n"
                << "action workingpoint.voltage 0\n"
                << "action light\n"
@@ -38,10 +52,6 @@ protected:
                << "action intensity.ND 0\n"
                << "action illumination.fromright\n"
                << "action iv.doiv 1\n"
-               << "action iv.startV 0\n"
-               << "action iv.stopV " << stop << "\n"
-               << "action iv.increment " << stop / (points - 1) << "\n"
-               << "action iv.points " << points << "\n"
                << "action cv.docv 0\naction cf.docf 0\naction qe.doqe 0\n"
                << before
                << "calculate\n"
@@ -171,4 +181,63 @@ TEST_F(ShippedCellRun, AQuantumEfficiencySweepFromAScriptWritesItsTable)
         highest = std::max(highest, QE);
     }
     EXPECT_GT(highest, 50.0);
+}
+
+// A new user's first I-V run of a shipped cell, from the action panel's own range (0 to 1.0 V in
+// 0.05 V steps), converges at every voltage, through the open-circuit voltage, and gives a solar
+// cell that obeys the limits of any cell: Voc below the absorber's gap Eg/q, a fill factor below
+// the ideal diode's at that Voc (FF0 = (v - ln(v + 0.72)) / (v + 1), v = Voc / (kT/q)), and a
+// short-circuit current below the ideal photocurrent, every photon absorbed in the device
+// collected (the generation current of the curve).
+TEST_F(ShippedCellRun, EveryShippedCellSweepsTheDefaultRangePastItsOpenCircuitVoltage)
+{
+    struct Cell {
+        const char* definition;
+        double gap;   // of the absorber, eV
+    };
+    const Cell cells[] = {
+        {"CdTe_SnO2_CdS_CdTe.def", 1.5},
+        {"CIGS_ZnO_CdS_CIGS.def", 1.15},
+        {"Si_pn_homojunction.def", 1.12},
+    };
+    const double kT = 0.025852;   // eV, at 300 K
+    for (const Cell& c : cells) {
+        SCOPED_TRACE(c.definition);
+        fs::remove(dir / "VORNAErrorLogFile.log");
+        ASSERT_EQ(RunOverTheDefaultRange(c.definition), 0) << Read("VORNAErrorLogFile.log");
+        const std::string iv = Read("run.iv");
+        const auto curve = Curve(iv);
+        ASSERT_EQ(curve.size(), 21u);
+        EXPECT_NEAR(curve.front()[0], 0.0, 1e-9);
+        EXPECT_NEAR(curve.back()[0], 1.0, 1e-9);
+        EXPECT_FALSE(HoldsNonNumber(iv));
+
+        const double Voc = Labelled(iv, "Voc ="), Jsc = Labelled(iv, "Jsc ="), FF = Labelled(iv, "FF =");
+        const double Pmax = Labelled(iv, "V_MPP =") * Labelled(iv, "J_MPP =");
+        EXPECT_NEAR(Jsc, -curve.front()[1], 1e-6 * Jsc);
+        EXPECT_GT(Jsc, 0.0);
+        EXPECT_LT(Jsc, curve.front()[3]);
+        EXPECT_GT(Voc, 0.0);
+        EXPECT_LT(Voc, c.gap);
+        EXPECT_GT(FF, 25.0);
+        EXPECT_NEAR(FF, 100.0 * Pmax / (Voc * Jsc), 1e-3);
+
+        // The curve crosses J = 0 inside the range, where the printed Voc lies.
+        std::size_t k = 1;
+        while (k < curve.size() && curve[k][1] < 0.0) ++k;
+        ASSERT_LT(k, curve.size()) << "the sweep ends before open circuit";
+        EXPECT_GT(Voc, curve[k - 1][0]);
+        EXPECT_LT(Voc, curve[k][0]);
+        // The printed Voc comes from a parabola through three points 50 mV apart, which lies a few
+        // mV below the root of an exponential (the silicon cell: 0.5885 V, against 0.5921 V from
+        // 5 mV steps), and the printed FF rises by as much. Between the two points around open
+        // circuit the cell is a diode, J + Jsc = J0 exp(V / n kT) with a constant n: its root,
+        // taken from the logarithm, is the Voc the fill factor is held against.
+        const double V1 = curve[k - 1][0], V2 = curve[k][0];
+        const double a1 = std::log(curve[k - 1][1] + Jsc), a2 = std::log(curve[k][1] + Jsc);
+        const double diodeVoc = V1 + (std::log(Jsc) - a1) * (V2 - V1) / (a2 - a1);
+        EXPECT_NEAR(diodeVoc, Voc, 0.01);
+        const double v = diodeVoc / kT;
+        EXPECT_LT(100.0 * Pmax / (diodeVoc * Jsc), 100.0 * (v - std::log(v + 0.72)) / (v + 1.0));
+    }
 }
