@@ -12,7 +12,10 @@
 
 #include "../solver/definition_file.h"
 #include "../solver/device_fixture.h"
+#include "measure/admittance.h"
+#include "measure/cfsweep.h"
 #include "measure/cvsweep.h"
+#include "measure/workpointmesh.h"
 #include "measure/mottschottky.h"
 #include "model/actionsweeps.h"
 #include "model/conversion.h"
@@ -617,4 +620,140 @@ TEST(CVSweep, RefiningTheMeshMovesNoCapacitance)
     const SiliconCV fine = SweepSilicon(0.1, 1e2, 1.3);
     ASSERT_EQ(coarse.C.size(), fine.C.size());
     for (std::size_t i = 0; i < coarse.C.size(); ++i) EXPECT_NEAR(coarse.C[i] / fine.C[i], 1.0, 1e-3) << coarse.V[i];
+}
+
+namespace {
+
+// The admittance analysis of the silicon junction at working points from -2 V to +0.2 V in 0.1 V
+// steps, each reached as the calculation reaches it (from the short circuit in the default 11
+// steps) and put on the mesh of a C-V sweep through it; at each, a C-f sweep at the frequencies
+// given, and per frequency the capacitance the admittance analysis takes the depletion width
+// from (f_W that frequency), C = eps / W, with the apparent doping of N(W) across the points.
+struct SiliconWorkPoints {
+    std::vector<double> V;                  // V
+    std::vector<std::vector<double>> C, N;  // per frequency: F/m^2, cm^-3
+    double Vbi = 0.0, kT = 0.0;
+};
+
+SiliconWorkPoints AdmittanceAtWorkPoints(const std::vector<double>& f, const std::vector<double>& voltages,
+                                         double maxRatio = 1.6)
+{
+    SiliconWorkPoints out;
+    SiliconJunction j;
+    EXPECT_TRUE(j.ok);
+    if (!j.ok) return out;
+    j.set3->convergence.maxNeighbourRatio = maxRatio;
+    out.Vbi = j.BuiltIn();
+    out.kT = j.cv->cp->Vt;
+    out.C.assign(f.size(), {});
+    out.N.assign(f.size(), {});
+    CalculationVariables& cv = *j.cv;
+    for (double V : voltages) {
+        CopyCalculationVariables(cv, *j.zero);
+        if (V != 0.0) EXPECT_TRUE(volgende_iv_punt(cv, 0.0, V, 11).converged()) << V;
+        EXPECT_EQ(SettleWorkPointOnWalkMesh(cv, *j.zero, DcSweepSolver()), 1) << V;
+        out.V.push_back(V);
+        for (std::size_t k = 0; k < f.size(); ++k) {
+            SweepAction a{1, f[k], f[k] * 10.0, 2, 0};
+            CfSweepSetup setup;
+            SweepControl quiet;
+            CfSweepResult r;
+            EXPECT_EQ(calccf(cv, a, setup, quiet, r), 1) << V;
+            NWSettings nw;
+            nw.epsilon = SiliconJunction::kEps;
+            ASParameters p;
+            p.fW = f[k];
+            ASCurve curve{r.n, r.f.data(), r.C.data(), 300.0, V};
+            ASResult as;
+            EXPECT_EQ(AnalyseASCurve(curve, p, nw, as), 0);
+            // W in cm: C = eps0 eps / W in F/m^2.
+            out.C[k].push_back(kEps0 * SiliconJunction::kEps / (as.W * 1e-2));
+        }
+    }
+    NWSettings nw;
+    nw.epsilon = SiliconJunction::kEps;
+    for (std::size_t k = 0; k < f.size(); ++k) {
+        const std::vector<double>& C = out.C[k];
+        std::vector<double> M(C.size()), W;
+        for (std::size_t i = 0; i < C.size(); ++i) M[i] = 1.0 / (C[i] * C[i]);
+        EXPECT_EQ(MottSchottkyAnalysis(out.V.data(), C.data(), M.data(), int(C.size()), nw, W, out.N[k]), 1);
+    }
+    return out;
+}
+
+std::vector<double> VoltageGrid(double from, double to, double step)
+{
+    std::vector<double> v;
+    for (int i = 0; i <= int(std::lround((to - from) / step)); ++i) v.push_back(from + i * step);
+    return v;
+}
+
+}  // namespace
+
+// The N(W) of the admittance analysis, from the C-f sweeps at working points 0.1 V apart (at 100 Hz
+// and 1 MHz), follows the depletion law with the heavy side's carriers kept, as the C-V sweep's
+// does: C within 0.05 % of Poisson's equation and of the C-V sweep through the same voltages, the
+// apparent doping within 0.3 % of the law's and 3 % of N_A N_D / (N_A + N_D), and no point departs
+// from the mean of its neighbours by more than 0.2 % beyond what the law itself does (it bends by
+// several tenths of a per cent per point near +0.1 V). Each working point has a mesh of its own;
+// on the meshes of the ordinary voltage steps, C at -0.1 V was 0.45 % off and the apparent doping
+// scattered by up to 3 %.
+TEST(AdmittanceAnalysis, ApparentDopingAcrossWorkingPointsIsSmooth)
+{
+    const std::vector<double> f = {1e2, 1e6};
+    const SiliconWorkPoints w = AdmittanceAtWorkPoints(f, VoltageGrid(-2.0, 0.2, 0.1));
+    ASSERT_EQ(w.V.size(), 23u);
+    const int n = int(w.V.size());
+    std::vector<double> C(n), M(n), W, N;
+    for (int i = 0; i < n; ++i) {
+        C[i] = PoissonCapacitance(-w.V[i], w.Vbi, SiliconJunction::kNa, SiliconJunction::kNd, w.kT,
+                                  SiliconJunction::kEps);
+        M[i] = 1.0 / (C[i] * C[i]);
+    }
+    NWSettings nw;
+    nw.epsilon = SiliconJunction::kEps;
+    ASSERT_EQ(MottSchottkyAnalysis(w.V.data(), C.data(), M.data(), n, nw, W, N), 1);
+    const double Neff = SiliconJunction::kNa * SiliconJunction::kNd / (SiliconJunction::kNa + SiliconJunction::kNd) * 1e-6;
+    for (std::size_t k = 0; k < f.size(); ++k) {
+        const SiliconCV sweep = SweepSilicon(0.1, f[k]);
+        ASSERT_EQ(sweep.C.size(), std::size_t(25));
+        for (int i = 0; i < n; ++i) {
+            EXPECT_NEAR(w.C[k][i] / C[i], 1.0, 5e-4) << f[k] << " Hz, " << w.V[i] << " V";
+            EXPECT_NEAR(w.C[k][i] / sweep.C[i], 1.0, 5e-4) << f[k] << " Hz, " << w.V[i] << " V";
+        }
+        for (int i = 1; i + 1 < n; ++i) {
+            EXPECT_NEAR(w.N[k][i] / N[i], 1.0, 3e-3) << f[k] << " Hz, " << w.V[i] << " V";
+            if (w.V[i] <= 1e-9) EXPECT_NEAR(std::fabs(w.N[k][i]) / Neff, 1.0, 0.03) << f[k] << " Hz, " << w.V[i] << " V";
+            const double departure = w.N[k][i] / (0.5 * (w.N[k][i - 1] + w.N[k][i + 1]));
+            const double law = N[i] / (0.5 * (N[i - 1] + N[i + 1]));
+            EXPECT_NEAR(departure - law, 0.0, 2e-3) << f[k] << " Hz, " << w.V[i] << " V";
+        }
+    }
+}
+
+// A finer mesh (maximum neighbour ratio 1.3 in place of 1.6) moves no working point's capacitance
+// by more than 0.1 %, in reverse bias, around 0 V and forward.
+TEST(AdmittanceAnalysis, RefiningTheMeshMovesNoCapacitanceOfAWorkingPoint)
+{
+    const std::vector<double> V = {-2.0, -1.0, -0.2, -0.1, 0.0, 0.1, 0.2};
+    const SiliconWorkPoints coarse = AdmittanceAtWorkPoints({1e2}, V);
+    const SiliconWorkPoints fine = AdmittanceAtWorkPoints({1e2}, V, 1.3);
+    ASSERT_EQ(coarse.C[0].size(), V.size());
+    ASSERT_EQ(fine.C[0].size(), V.size());
+    for (std::size_t i = 0; i < V.size(); ++i) EXPECT_NEAR(coarse.C[0][i] / fine.C[0][i], 1.0, 1e-3) << V[i];
+}
+
+// With the re-mesh off the working point keeps its mesh and its state.
+TEST(AdmittanceAnalysis, WithoutTheReMeshTheWorkingPointKeepsItsMesh)
+{
+    SiliconJunction j;
+    ASSERT_TRUE(j.ok);
+    CalculationVariables& cv = *j.cv;
+    ASSERT_TRUE(volgende_iv_punt(cv, 0.0, -1.0, 11).converged());
+    const int points = cv.mesh.n_points;
+    const double psi = cv.psi[points / 2];
+    j.set3->convergence.recalculateMesh = 0;
+    EXPECT_EQ(SettleWorkPointOnWalkMesh(cv, *j.zero, DcSweepSolver()), 0);
+    EXPECT_EQ(cv.mesh.n_points, points);
+    EXPECT_EQ(cv.psi[points / 2], psi);
 }

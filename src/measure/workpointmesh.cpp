@@ -1,0 +1,48 @@
+// VORNA - one-dimensional thin-film device simulator
+#include "measure/workpointmesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "measure/ivsweep.h"
+#include "measure/sweephooks.h"
+#include "model/calcrecords.h"
+#include "solver/calcvars.h"
+#include "solver/sweep_mesh.h"
+
+int SettleWorkPointOnWalkMesh(CalculationVariables& cv, const CalculationVariables& shortCircuit,
+                              const SweepSolver& solver)
+{
+    if (cv.cp == nullptr || cv.cp->convergence.recalculateMesh == 0 || cv.iter_total == -1 ||
+        shortCircuit.iter_total == -1 || solver.step == nullptr || solver.restore == nullptr)
+        return 0;
+    const double V = cv.V;
+    MeshUnion meshes;
+    meshes.add(cv.mesh);
+    auto walker = std::make_unique<CalculationVariables>();
+    CopyCalculationVariables(*walker, cv);
+    // Two legs from the short circuit, as a C-V sweep through the working point walks them: one
+    // down to kMeshWalkBeyond below the lower of 0 V and V, one up to as far above the higher.
+    for (const double sign : {-1.0, 1.0}) {
+        const double end = sign < 0.0 ? std::min(0.0, V) - kMeshWalkBeyond : std::max(0.0, V) + kMeshWalkBeyond;
+        const int steps = int(std::ceil(std::fabs(end) / kMeshWalkStep - 1e-9));
+        const CalculationVariables* restart = &shortCircuit;
+        double at = 0.0;
+        for (int k = 1; k <= steps; ++k) {
+            const double next = sign * k * kMeshWalkStep;
+            if (!StepToSweepPoint(solver, *walker, at, next, restart).converged()) break;
+            restart = nullptr;
+            at = next;
+            meshes.add(walker->mesh);
+        }
+    }
+    walker.reset();
+    auto mesh = std::make_unique<Mesh>();
+    if (!meshes.build(*mesh)) return -1;
+    auto kept = std::make_unique<CalculationVariables>();
+    CopyCalculationVariables(*kept, cv);
+    if (SettleOnMesh(cv, *mesh).converged()) return 1;
+    CopyCalculationVariables(cv, *kept);
+    return -1;
+}
