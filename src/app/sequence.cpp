@@ -24,6 +24,7 @@
 #include "measure/ivsweep.h"
 #include "measure/qesweep.h"
 #include "measure/sweephooks.h"
+#include "measure/workpointmesh.h"
 #include "model/conversion.h"
 #include "model/datalist.h"
 #include "model/errors.h"
@@ -581,9 +582,9 @@ void EnableOpenCf()
         Dim(p, c, 0);
 }
 
-// The C-f stage of a pass: from the working-point solution with its light formed again, one
-// small-signal solution per frequency; the curves are stored in the current results element and
-// drawn. A stop or quit in one of its pauses ends the calculation (-1), as in the voltage sweeps;
+// The C-f stage of a pass: from the working-point solution with its light formed again, moved
+// onto the mesh of a C-V sweep through it, one small-signal solution per frequency; the curves
+// are stored in the current results element and drawn. A stop or quit in one of its pauses ends the calculation (-1), as in the voltage sweeps;
 // a sweep refused because the working point failed is reported as such, not as done. 0 otherwise.
 int CfStage(DataListElement* element)
 {
@@ -592,9 +593,19 @@ int CfStage(DataListElement* element)
     s.pointsComputed = 0;
     if (PauseOrStop(acpanelhandle) != 1) return EndEarly();
     if (ReturnToAKnownStartingPoint(currentCalcVars, werkpuntcv, 1) != 0) return EndEarly();
-    update_eb_panel(&currentCalcVars, 1);
     StatusMessage(1);
     issueMeshWarning = 1;
+    // The small-signal solutions on the mesh a C-V sweep through the working point would hold it
+    // on: the capacitances of working points at different voltages, and the depletion widths and
+    // doping the admittance analysis takes from them, then differ by the physics, not by the
+    // mesh each working point happened to get. When that mesh cannot be had the working point's
+    // own is kept.
+    if (currentCalcVars.iter_total != -1) {
+        ProgressText("C(f): the working point on the mesh of a C-V sweep through it ...");
+        FillSolveSettings(parameterset3);
+        SettleWorkPointOnWalkMesh(currentCalcVars, kortsluitcv, DcSweepSolver());
+    }
+    update_eb_panel(&currentCalcVars, 1);
     CfSweepSetup setup;
     setup.shownVoltage = wp.voltage * sign;
     setup.seriesOn = wp.seriesResistanceOn;
