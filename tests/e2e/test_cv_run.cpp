@@ -2,9 +2,11 @@
 // The C-V sweep from a script, run headless on the shipped CdTe cell: the DC points of the C-V
 // sweep are the I-V curve's at the same voltages, a calculation with both sweeps keeps one point
 // per voltage and the solar-cell parameters of the I-V sweep alone, and the .cv file holds a
-// positive capacitance at every point.
+// positive capacitance at every point. On the one-sided silicon junction of the test data, a C-f
+// sweep at a working point gives the C-V sweep's capacitance at that voltage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -166,4 +168,52 @@ TEST_F(CVRun, SavedAcProfilesCarryOneTotalCurrentThroughTheDevice)
         for (int part = 0; part < 2; ++part)
             EXPECT_NEAR(r[2 + part] + r[4 + part] + r[6 + part], r[8 + part], 1e-5 * scale) << "x = " << r[1];
     }
+}
+
+// The one-sided silicon junction (tests/data/def), dark, at 100 Hz: the C-V sweep from -0.5 V to
+// +0.1 V and the C-f sweeps at working points of -0.1 V and 0 V, from one script. A C-f sweep at
+// a working point measures the capacitance the C-V sweep measures at that voltage: at 100 Hz and
+// 1 kHz (far below every rate of the device) the two agree within 0.05 %. Solved on the mesh its
+// own voltage steps left, the working point at -0.1 V was 0.4 % off.
+TEST_F(CVRun, CfAtAWorkingPointGivesTheCapacitanceOfTheCVSweep)
+{
+    std::ostringstream s;
+    s << "set errorhandling.overwritefile\n"
+      << "load definition " VORNA_TEST_DATA "/def/si_one_sided_junction.def\n"
+      << "action workingpoint.temperature 300\naction dark\naction workingpoint.frequency 100\n"
+      << "action iv.doiv 0\naction qe.doqe 0\n"
+      << "action cv.docv 1\naction cv.startV -0.5\naction cv.stopV 0.1\naction cv.increment 0.1\naction cv.points 7\n"
+      << "action cf.docf 1\naction cf.startf 100\naction cf.stopf 1000\naction cf.totalpoints 2\n";
+    for (const char* V : {"-0.1", "0"})
+        s << "action workingpoint.voltage " << V << "\ncalculate\n";
+    s << "save result.cv " << (dir / "wp.cv").string() << "\nsave result.cf " << (dir / "wp.cf").string()
+      << "\nset quitscript.quitvorna\n";
+    std::ofstream(dir / "wp.script") << s.str();
+    const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" VORNA_BINARY_DIR
+                                "/vorna' '" + (dir / "wp.script").string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const auto cv = Table(Read("wp.cv"));
+    ASSERT_EQ(cv.size(), 7u);
+    // One table per calculation: the working point's bias, then the rows under the column line.
+    const std::string cf = Read("wp.cf");
+    std::size_t at = 0;
+    int tables = 0;
+    while ((at = cf.find("Workpoint bias voltage", at)) != std::string::npos) {
+        const double V = Labelled(cf.substr(at), "Workpoint bias voltage");
+        std::istringstream in(cf.substr(cf.find('\n', cf.find("f(Hz)", at)) + 1));
+        std::vector<std::vector<double>> rows;
+        for (std::string line; std::getline(in, line) && rows.size() < 2;) {
+            std::istringstream row(line);
+            std::vector<double> r;
+            for (double v; row >> v;) r.push_back(v);
+            if (r.size() >= 2) rows.push_back(r);
+        }
+        ASSERT_EQ(rows.size(), 2u) << V;
+        const auto point = std::find_if(cv.begin(), cv.end(), [&](const auto& r) { return std::fabs(r[0] - V) < 1e-6; });
+        ASSERT_NE(point, cv.end()) << V;
+        for (const auto& r : rows) EXPECT_NEAR(r[1] / (*point)[1], 1.0, 5e-4) << V << " V, " << r[0] << " Hz";
+        ++tables;
+        ++at;
+    }
+    EXPECT_EQ(tables, 2);
 }
