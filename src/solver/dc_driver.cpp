@@ -110,7 +110,7 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
     bool psi_moved = true, u_moved = true, v_moved = true, ft_moved = true;
     int remesh_result = 0;
     int quiet = 0;
-    double J1 = 0.0, J2 = 0.0;
+    double J1 = 0.0;
     // Set once non-local tunnelling couples points outside the tridiagonal band: from then on the
     // solve goes on with the carrier loops, whose sparse update takes those elements into account.
     bool far_tunnelling = false;
@@ -216,12 +216,14 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
             const double J = cv.current;
             double tol = conv.currentTolRel * std::fabs(J);
             if (!(tol >= conv.currentTolAbs)) tol = conv.currentTolAbs;
-            // A current that repeats ends a slow iteration, but only on a state that carries that
-            // current through the whole device: an iteration that flips between two states repeats
-            // its current every other step without being a solution, and goes on to its limit.
-            if ((std::fabs(J - J1) < tol || std::fabs(J - J2) < tol) && cv.current_uniform == 1) break;
+            // A current that repeats that of the iteration before ends a slow iteration, but only
+            // on a state that carries that current through the whole device. A current that
+            // repeats only the one of two iterations back belongs to an iteration that flips
+            // between two states, and neither is a solution (with the lumped loop each of them
+            // carries one current, with the scalar loops neither does): such an iteration goes on
+            // to its limit and fails openly.
+            if (std::fabs(J - J1) < tol && cv.current_uniform == 1) break;
             if (!moved) break;
-            J2 = J1;
             J1 = J;
         } else if (!moved) {
             break;
