@@ -38,7 +38,7 @@ public:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         std::error_code ec;
-        for (const char* file : {"vorna", "vorna.panels"}) fs::copy(program / file, dir_ / file, ec);
+        for (const char* file : {"vorna", "vorna_frontend.so", "vorna.panels"}) fs::copy(program / file, dir_ / file, ec);
         for (const char* sub : {"def", "spectrum", "script"})
             fs::copy(program / sub, dir_ / sub, fs::copy_options::recursive, ec);
         for (const auto& [path, content] : files) {

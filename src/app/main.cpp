@@ -11,10 +11,61 @@
 #include "script/script.h"
 
 #ifdef VORNA_HAVE_GUI
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+
 #include "gui/frontend.h"
 #endif
 
 namespace {
+
+#ifdef VORNA_HAVE_GUI
+// The front end is a module beside the executable. Loading it loads Qt, which alone costs more than
+// a short script's whole run, so the program loads it only when a run needs it.
+struct FrontEndModule {
+    int (*start)(int* argc, char** argv) = nullptr;
+    void (*stop)() = nullptr;
+    bool tried = false;
+    bool started = false;
+};
+FrontEndModule frontEndModule;
+
+std::string ExecutableFolder()
+{
+    char buffer[PATH_MAX + 1];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
+    if (n <= 0) return ".";
+    const std::string exe(buffer, static_cast<std::size_t>(n));
+    const std::size_t slash = exe.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : exe.substr(0, slash);
+}
+
+// Loads the module and starts the front end; false when either fails (a module that cannot be
+// loaded is said once on standard error). argc and argv are main's: Qt keeps them.
+bool StartFrontEndModule(int& argc, char** argv)
+{
+    FrontEndModule& m = frontEndModule;
+    if (m.started) return true;
+    if (m.tried) return false;
+    m.tried = true;
+    const std::string path = ExecutableFolder() + "/" + VORNA_FRONTEND_MODULE;
+    if (void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        m.start = reinterpret_cast<int (*)(int*, char**)>(dlsym(module, "vorna_start_front_end"));
+        m.stop = reinterpret_cast<void (*)()>(dlsym(module, "vorna_stop_front_end"));
+    }
+    if (!m.start || !m.stop) {
+        const char* why = dlerror();
+        std::fprintf(stderr, "vorna: the user interface could not be loaded from %s%s%s\n", path.c_str(),
+                     why ? ": " : "", why ? why : "");
+        return false;
+    }
+    m.started = m.start(&argc, argv) == 0;
+    return m.started;
+}
+#endif
 
 // Nobody can answer a popup in this run: it goes to the error log and takes the answer that changes
 // nothing (a question is answered no, a file selection or a prompt is cancelled).
@@ -56,9 +107,16 @@ int main(int argc, char** argv)
     }
     VERSION = BuildVersionLine(argc > 0 ? argv[0] : "vorna");
 #ifdef VORNA_HAVE_GUI
-    // The front end comes first where Qt can run at all (also offscreen), so that a command-line
-    // script can take pictures of panels; its event loop runs only where somebody can use it.
-    const bool frontEnd = FrontEndPossible() && StartFrontEnd(argc, argv) == 0;
+    // The front end comes first where somebody can see it, so that a command-line script can ask the
+    // user and show its panels. On a platform that draws only into memory (Qt's offscreen) it starts
+    // when the run first needs it, for a picture or printing: a script that takes none never loads Qt.
+    // Options on the command line may be Qt's, which Qt takes out of it before the program reads it.
+    if (FrontEndPossible()) {
+        if (FrontEndInteractive() || !UnknownCommandLineOption(argc, argv).empty())
+            StartFrontEndModule(argc, argv);
+        else
+            SetFrontEndLoader([&argc, argv] { StartFrontEndModule(argc, argv); });
+    }
 #endif
     // Without a user every popup of the run (the command line, its script) is logged, never waited on,
     // and the stages and sweeps report on the console what the panels would show.
@@ -81,8 +139,8 @@ int main(int argc, char** argv)
 #endif
     }
 #ifdef VORNA_HAVE_GUI
-    if (frontEnd)
-        StopFrontEnd();
+    SetFrontEndLoader(nullptr);
+    if (frontEndModule.started) frontEndModule.stop();
 #endif
     SetConsoleReport(false);
     Terminate();

@@ -158,8 +158,9 @@ void SetScaleContentsOnResizeAllPanels(int flag, int* count) {
 }
 
 void SetPanelDimensions(int fileHandle, PanelScales* s) {
+    // The screen is asked for once there is a size to fit to it (asking may start the front end).
     int H = 0, W = 0;
-    GetScreenSize(&H, &W);
+    bool haveScreen = false;
     const std::vector<const PanelTableEntry*> codes = CodesInTestOrder();
     int k = -1;
     std::string line;
@@ -180,6 +181,10 @@ void SetPanelDimensions(int fileHandle, PanelScales* s) {
         const int panel = *entry->handle;
         if (panel <= 0) continue;   // a panel that did not load has nothing to apply to
         if (w <= 0 || h <= 0) continue;   // no size to apply
+        if (!haveScreen) {
+            GetScreenSize(&H, &W);
+            haveScreen = true;
+        }
         // Entries beyond the table's room (more recognised lines than panels) still size their panel.
         ++k;
         const bool haveEntry = s && k < static_cast<int>(s->handle.size()) && k < static_cast<int>(s->scale.size());

@@ -694,25 +694,6 @@ QWidget* ControlBoxOf(int panel, int control) {
 
 using namespace gui;
 
-bool FrontEndPossible() {
-    auto set = [](const char* name) {
-        const char* v = std::getenv(name);
-        return v && *v;
-    };
-    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
-}
-
-bool FrontEndInteractive() {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && (std::string(platform).rfind("offscreen", 0) == 0 || std::string(platform).rfind("minimal", 0) == 0))
-        return false;
-    auto set = [](const char* name) {
-        const char* v = std::getenv(name);
-        return v && *v;
-    };
-    return set("DISPLAY") || set("WAYLAND_DISPLAY") || (platform && *platform);
-}
-
 int StartFrontEnd(int& argc, char** argv) {
     State& s = S();
     if (s.started) return 0;

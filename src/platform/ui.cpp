@@ -1614,7 +1614,21 @@ void SetKeyModifiers(bool shift, bool ctrl) {
     M().ctrl = ctrl;
 }
 
+namespace {
+
+// Starts a front end that waits to be needed (SetFrontEndLoader).
+void StartPendingFrontEnd() {
+    if (!M().frontEndLoader) return;
+    std::function<void()> loader = std::move(M().frontEndLoader);
+    M().frontEndLoader = nullptr;
+    loader();
+}
+
+}  // namespace
+
 int GetScreenSize(int* height, int* width) {
+    // The size is the front end's screen where there is one.
+    StartPendingFrontEnd();
     if (height) *height = M().screenHeight;
     if (width) *width = M().screenWidth;
     return 0;
@@ -2011,17 +2025,21 @@ void SetStdOutEcho(bool echoToProcessStdout) { M().stdoutEcho = echoToProcessStd
 
 void SetFrontEndHooks(FrontEndHooks hooks) { M().hooks = std::move(hooks); }
 
+void SetFrontEndLoader(std::function<void()> loader) { M().frontEndLoader = std::move(loader); }
+
 bool UserCanAnswer() { return M().hooks.interactive; }
 
 int SavePanelPicture(int panel, int control, const std::string& path, PictureFormat format, int quality) {
     if (!FindPanel(panel)) return UIE_InvalidPanel;
     if (control != -1 && !ControlExists(panel, control)) return UIE_InvalidControl;
+    StartPendingFrontEnd();
     if (!M().hooks.savePicture) return UIE_NoFrontEnd;
     return M().hooks.savePicture(panel, control, path, format, quality);
 }
 
 int PrintPanel(int panel) {
     if (!FindPanel(panel)) return UIE_InvalidPanel;
+    StartPendingFrontEnd();
     if (!M().hooks.printPanel) return UIE_NoFrontEnd;
     return M().hooks.printPanel(panel);
 }

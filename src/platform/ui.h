@@ -493,6 +493,9 @@ struct FrontEndHooks {
     bool interactive = false;
 };
 void SetFrontEndHooks(FrontEndHooks hooks);
+// A front end started only when the run first needs it: a picture, printing, or the screen's size. The
+// loader is called once, at that moment, and sets the front end's hooks (and the screen size) if it can.
+void SetFrontEndLoader(std::function<void()> loader);
 // True when a user can answer a modal wait or a popup: an interactive front end is registered. Headless
 // (no front end, or one that draws only into memory) it is false: waits end at once as UIE_NoEventSource.
 bool UserCanAnswer();

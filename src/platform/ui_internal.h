@@ -112,6 +112,7 @@ struct Model {
     int screenWidth = 1920, screenHeight = 1080;
     PopupResponder responder;
     FrontEndHooks hooks;
+    std::function<void()> frontEndLoader;    // see SetFrontEndLoader
     std::string stdoutText;
     StdOutListener stdoutListener;
     bool stdoutEcho = false;
