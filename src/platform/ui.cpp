@@ -18,7 +18,9 @@
 namespace uimodel {
 
 Model& M() {
-    static Model model;
+    // Never destroyed: the process's end frees it at once, where taking its panels apart control by
+    // control cost as much as building them.
+    static Model& model = *new Model;
     return model;
 }
 
