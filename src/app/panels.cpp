@@ -224,7 +224,7 @@ void SetPanelDimensions(int fileHandle, PanelScales* s) {
 void SetTextAppearances(int panel, double factor) {
     const int s17 = Floor(factor, 17), s15 = Floor(factor, 15), s13 = Floor(factor, 13);
     const std::string font = "NIDialog";
-    for (int c = GetFirstCtrl(panel); c > 0; c = GetNextCtrl(panel, c)) {
+    for (int c : GetPanelControls(panel)) {
         int style = 0;
         if (GetCtrlAttribute(panel, c, CtrlAttr::CtrlStyle, &style) < 0) continue;
         int label = 0, text = 0;   // 0: leave as it is
