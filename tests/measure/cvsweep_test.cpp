@@ -600,7 +600,9 @@ TEST(CVSweep, ApparentDopingOfAOneSidedJunctionIsSmooth)
             C[i] = PoissonCapacitance(-s.V[i], s.Vbi, SiliconJunction::kNa, SiliconJunction::kNd, s.kT,
                                       SiliconJunction::kEps);
             M[i] = 1.0 / (C[i] * C[i]);
-            if (s.V[i] <= 1e-9) EXPECT_NEAR(s.C[i] / C[i], 1.0, 1e-3) << c.step << " " << c.f << " " << s.V[i];
+            if (s.V[i] <= 1e-9) {
+                EXPECT_NEAR(s.C[i] / C[i], 1.0, 1e-3) << c.step << " " << c.f << " " << s.V[i];
+            }
         }
         NWSettings nw;
         nw.epsilon = SiliconJunction::kEps;
