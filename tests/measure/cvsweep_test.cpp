@@ -725,7 +725,9 @@ TEST(AdmittanceAnalysis, ApparentDopingAcrossWorkingPointsIsSmooth)
         }
         for (int i = 1; i + 1 < n; ++i) {
             EXPECT_NEAR(w.N[k][i] / N[i], 1.0, 3e-3) << f[k] << " Hz, " << w.V[i] << " V";
-            if (w.V[i] <= 1e-9) EXPECT_NEAR(std::fabs(w.N[k][i]) / Neff, 1.0, 0.03) << f[k] << " Hz, " << w.V[i] << " V";
+            if (w.V[i] <= 1e-9) {
+                EXPECT_NEAR(std::fabs(w.N[k][i]) / Neff, 1.0, 0.03) << f[k] << " Hz, " << w.V[i] << " V";
+            }
             const double departure = w.N[k][i] / (0.5 * (w.N[k][i - 1] + w.N[k][i + 1]));
             const double law = N[i] / (0.5 * (N[i - 1] + N[i + 1]));
             EXPECT_NEAR(departure - law, 0.0, 2e-3) << f[k] << " Hz, " << w.V[i] << " V";
