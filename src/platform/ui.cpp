@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/ui_internal.h"
@@ -303,11 +305,18 @@ const panelfile::File* CachedPanelFile(const std::string& path, std::string* err
 CtrlCallback LookUpCallback(const std::string& name) {
     auto it = M().extraCallbacks.find(name);
     if (it != M().extraCallbacks.end()) return it->second;
-    std::size_t n = 0;
-    const CallbackBinding* table = PanelCallbackTable(&n);
-    for (std::size_t i = 0; i < n; ++i)
-        if (name == table[i].name) return table[i].function;
-    return nullptr;
+    // The generated table by name: a panel file binds a callback to most of its fifteen hundred
+    // controls, and a search through the table for each cost more than the rest of building them.
+    static const std::unordered_map<std::string_view, CtrlCallback> byName = [] {
+        std::unordered_map<std::string_view, CtrlCallback> m;
+        std::size_t n = 0;
+        const CallbackBinding* table = PanelCallbackTable(&n);
+        m.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) m.emplace(table[i].name, table[i].function);   // the first of a name
+        return m;
+    }();
+    auto found = byName.find(name);
+    return found == byName.end() ? nullptr : found->second;
 }
 
 PanelCallback LookUpPanelCallback(const std::string& name) {
