@@ -126,7 +126,7 @@ inline bool Tokenise(const std::string& line, std::vector<Token>* tokens, std::s
             word.clear();
         } else if (!word.empty()) {
             t.value = word;
-            tokens->push_back(t);
+            tokens->push_back(std::move(t));
             continue;
         }
         if (i < n && line[i] == '"') {
@@ -156,7 +156,7 @@ inline bool Tokenise(const std::string& line, std::vector<Token>* tokens, std::s
                 return false;
             }
         }
-        tokens->push_back(t);
+        tokens->push_back(std::move(t));
     }
     return true;
 }
@@ -179,6 +179,7 @@ inline bool Parse(std::istream& in, const std::string& name, File* file, std::st
         ++lineNo;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         std::vector<Token> t;
+        t.reserve(16);   // a control line has about ten tokens: no regrowth for most lines
         std::string terr;
         if (!detail::Tokenise(raw, &t, &terr)) return fail(terr);
         if (t.empty()) continue;
