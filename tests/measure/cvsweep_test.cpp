@@ -761,3 +761,55 @@ TEST(AdmittanceAnalysis, WithoutTheReMeshTheWorkingPointKeepsItsMesh)
     EXPECT_EQ(cv.mesh.n_points, points);
     EXPECT_EQ(cv.psi[points / 2], psi);
 }
+
+// Whichever way the junction is biased in reverse, the working points are meshed beyond their
+// depletion edges: on an n+/p junction (reverse bias positive) and a p+/n junction (negative), the
+// capacitances of working points 0.05 V apart from 0.3 V to 0.7 V reverse are Poisson's within
+// 0.1 %, and their apparent doping departs from the mean of its neighbours as the law's does,
+// within 0.2 % (on the meshes of the ordinary voltage steps: up to 0.5 %).
+TEST(AdmittanceAnalysis, WorkingPointsOfBothPolaritiesAreMeshedBeyondTheirEdges)
+{
+    struct Case {
+        const char* what;
+        testdevice::Layer heavy, light;
+        double reverse;
+    };
+    const Case cases[] = {
+        {"n+/p", {0.2e-6, 0.0, 1e24}, {3e-6, 1e22, 0.0}, 1.0},
+        {"p+/n", {0.2e-6, 1e24, 0.0}, {3e-6, 0.0, 1e22}, -1.0},
+    };
+    for (const Case& c : cases) {
+        Junction j(c.heavy, c.light);
+        CalculationVariables& cv = *j.device.cv;
+        ASSERT_TRUE(equilibrium(cv).converged()) << c.what;
+        auto zero = std::make_unique<CalculationVariables>();
+        CopyCalculationVariables(*zero, cv);
+        const double kT = cv.cp->Vt;
+        const double Vbi = BuiltIn(1e24, 1e22, c.light, kT);
+        std::vector<double> Vr, C, M, CP, MP, W, N, NP;
+        auto ac = std::make_unique<SmallSignalResult>();
+        for (int k = 0; k <= 8; ++k) {
+            Vr.push_back(0.3 + 0.05 * k);
+            CopyCalculationVariables(cv, *zero);
+            ASSERT_TRUE(volgende_iv_punt(cv, 0.0, c.reverse * Vr.back(), 11).converged()) << c.what << " " << Vr.back();
+            EXPECT_EQ(SettleWorkPointOnWalkMesh(cv, *zero, DcSweepSolver()), 1) << c.what << " " << Vr.back();
+            SmallSignalSettings s;
+            s.frequency = 1e2;
+            ASSERT_EQ(bereken_klein_signaal(cv, s, *ac), 0);
+            C.push_back(ac->capacitance);
+            M.push_back(1.0 / (C.back() * C.back()));
+            CP.push_back(PoissonCapacitance(Vr.back(), Vbi, 1e24, 1e22, kT, c.light.eps));
+            MP.push_back(1.0 / (CP.back() * CP.back()));
+            EXPECT_NEAR(C.back() / CP.back(), 1.0, 1e-3) << c.what << " " << Vr.back();
+        }
+        NWSettings nw;
+        nw.epsilon = c.light.eps;
+        ASSERT_EQ(MottSchottkyAnalysis(Vr.data(), C.data(), M.data(), int(C.size()), nw, W, N), 1);
+        ASSERT_EQ(MottSchottkyAnalysis(Vr.data(), CP.data(), MP.data(), int(CP.size()), nw, W, NP), 1);
+        for (std::size_t i = 1; i + 1 < N.size(); ++i) {
+            const double departure = N[i] / (0.5 * (N[i - 1] + N[i + 1]));
+            const double law = NP[i] / (0.5 * (NP[i - 1] + NP[i + 1]));
+            EXPECT_NEAR(departure - law, 0.0, 2e-3) << c.what << " " << Vr[i];
+        }
+    }
+}
