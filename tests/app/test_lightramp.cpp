@@ -91,7 +91,9 @@ TEST_F(LightRampTest, StepsGoFromATinyFractionToTheFullLightAndAFailureRestoresI
         const int n = c.steps < 2 ? 2 : c.steps;
         for (std::size_t k = 1; k < seenGeneration.size(); ++k)
             EXPECT_NEAR(std::log10(seenGeneration[k] / seenGeneration[k - 1]), 10.0 / (n - 1), 1e-9) << what;
-        if (c.fail < 0) EXPECT_NEAR(seenGeneration.back() / full, 1.0, 1e-12) << what;
+        if (c.fail < 0) {
+            EXPECT_NEAR(seenGeneration.back() / full, 1.0, 1e-12) << what;
+        }
         else EXPECT_EQ(ShortCircuitConvergenceFailure, 1) << what;
     }
 }

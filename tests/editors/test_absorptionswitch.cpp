@@ -73,7 +73,9 @@ TEST_F(AbsorptionSwitch, SwitchToFileDimsTheModelAndAsksForAMissingFile)
         EXPECT_EQ(Dimmed(p, c.modelB), 1);
         EXPECT_EQ(Dimmed(p, c.fileText), 0);
         EXPECT_EQ(Dimmed(p, c.browse), 0);
-        if (c.popupsExpected) EXPECT_EQ(Shown(c.fileText), fileToChoose);
+        if (c.popupsExpected) {
+            EXPECT_EQ(Shown(c.fileText), fileToChoose);
+        }
 
         SimulateCommit(p, c.sourceSwitch, 0);
         EXPECT_EQ(Dimmed(p, c.modelA), 0);

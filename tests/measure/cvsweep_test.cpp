@@ -524,7 +524,9 @@ TEST(CVSweep, NeutralCentreLeavesTheCapacitanceIndependentOfFrequency)
     CalculationVariables& cv = *j.cv;
     auto ac = std::make_unique<SmallSignalResult>();
     for (double V : {0.0, -2.0}) {
-        if (V != 0.0) ASSERT_TRUE(volgende_iv_punt(cv, 0.0, V, 2).converged());
+        if (V != 0.0) {
+            ASSERT_TRUE(volgende_iv_punt(cv, 0.0, V, 2).converged());
+        }
         SmallSignalSettings s;
         s.frequency = 1e2;
         ASSERT_EQ(bereken_klein_signaal(cv, s, *ac), 0);
@@ -652,7 +654,9 @@ SiliconWorkPoints AdmittanceAtWorkPoints(const std::vector<double>& f, const std
     CalculationVariables& cv = *j.cv;
     for (double V : voltages) {
         CopyCalculationVariables(cv, *j.zero);
-        if (V != 0.0) EXPECT_TRUE(volgende_iv_punt(cv, 0.0, V, 11).converged()) << V;
+        if (V != 0.0) {
+            EXPECT_TRUE(volgende_iv_punt(cv, 0.0, V, 11).converged()) << V;
+        }
         EXPECT_EQ(SettleWorkPointOnWalkMesh(cv, *j.zero, DcSweepSolver()), 1) << V;
         out.V.push_back(V);
         for (std::size_t k = 0; k < f.size(); ++k) {

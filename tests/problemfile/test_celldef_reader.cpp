@@ -73,7 +73,9 @@ void ExpectCellOfFile(const CellParameters& in, const CellParameters& out) {
         EXPECT_EQ(b.filterOn, a.filterOn);
         EXPECT_EQ(b.filterTransmission, a.filterTransmission);
         EXPECT_EQ(b.wavelengthIndependent, a.wavelengthIndependent);
-        if (a.wavelengthIndependent) EXPECT_DOUBLE_EQ(b.filterValue, a.filterValue);
+        if (a.wavelengthIndependent) {
+            EXPECT_DOUBLE_EQ(b.filterValue, a.filterValue);
+        }
         else EXPECT_EQ(b.filterfile, a.filterfile);
         EXPECT_EQ(b.tunnelingToContact, f.tunnelingToContact);
         EXPECT_DOUBLE_EQ(b.relativeElectronMass, f.relativeElectronMass);

@@ -39,7 +39,9 @@ void ExpectContact(const ContactParameters& in, const ContactParameters& out, co
     EXPECT_EQ(out.filterOn, in.filterOn);
     EXPECT_EQ(out.filterTransmission, in.filterTransmission);
     EXPECT_EQ(out.wavelengthIndependent, in.wavelengthIndependent);
-    if (in.wavelengthIndependent) EXPECT_DOUBLE_EQ(out.filterValue, in.filterValue);
+    if (in.wavelengthIndependent) {
+        EXPECT_DOUBLE_EQ(out.filterValue, in.filterValue);
+    }
     else EXPECT_EQ(out.filterfile, in.filterfile);
 }
 

@@ -349,9 +349,11 @@ TEST_F(ScriptTest, LoadAndSaveCommandWords)
     EXPECT_DOUBLE_EQ(theBatch.bp[0].startvalue, 310.0);
     EXPECT_DOUBLE_EQ(theBatch.bp[0].stopvalue, 310.0);
     EXPECT_EQ(theBatch.bp[0].numberOfSteps, 1);
-    if (std::filesystem::exists(path("bdf")))
-        for (const auto& e : std::filesystem::directory_iterator(path("bdf")))
+    if (std::filesystem::exists(path("bdf"))) {
+        for (const auto& e : std::filesystem::directory_iterator(path("bdf"))) {
             EXPECT_EQ(e.path().filename().string().find("singleshotbatch"), std::string::npos) << e.path();
+        }
+    }
     run("save scriptvars vars.xls\n");
     const std::string vars = read(path("results/vars.xls"));
     EXPECT_EQ(vars.rfind("Dump of the script variables\nstatus\t  0\n", 0), 0u) << vars;

@@ -27,7 +27,9 @@ void ExpectVector(int l, const std::vector<double>& expected, double tol = 1e-12
     ASSERT_EQ(theScript.dimension[static_cast<std::size_t>(l)], static_cast<int>(v.size()));
     ASSERT_EQ(v.size(), expected.size());
     for (std::size_t k = 0; k < v.size(); ++k) {
-        if (std::isnan(expected[k])) EXPECT_TRUE(std::isnan(v[k])) << "element " << k;
+        if (std::isnan(expected[k])) {
+            EXPECT_TRUE(std::isnan(v[k])) << "element " << k;
+        }
         else EXPECT_NEAR(v[k], expected[k], tol * std::max(1.0, std::fabs(expected[k]))) << "element " << k;
     }
 }

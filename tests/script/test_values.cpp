@@ -80,7 +80,9 @@ TEST_F(ScriptTest, ValueForms)
         reports.clear();
         const double v = ScriptValueToNumerical(c.value, theScript, "set x " + std::string(c.value));
         EXPECT_DOUBLE_EQ(v, c.result) << c.value;
-        if (c.message[0]) EXPECT_TRUE(reported(c.message)) << c.value << "\n" << allReports();
+        if (c.message[0]) {
+            EXPECT_TRUE(reported(c.message)) << c.value << "\n" << allReports();
+        }
         else EXPECT_TRUE(reports.empty()) << c.value << "\n" << allReports();
     }
 }

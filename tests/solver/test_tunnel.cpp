@@ -721,7 +721,9 @@ TEST(FarTunnellingElements, CountedOnlyWhenANonLocalPathIsOn)
         TunnelCell cell({n}, fb(n) + 0.3, fb(n), 0, 0.1);
         cell.set3().convergence.Tunnelcontact_allowed = on;
         cell.set1().cellParas.leftContact.tunnelingToContact = on;
-        if (on) EXPECT_GT(FarTunnellingElements(cell.cv()), 0);
+        if (on) {
+            EXPECT_GT(FarTunnellingElements(cell.cv()), 0);
+        }
         else EXPECT_EQ(FarTunnellingElements(cell.cv()), 0);
     }
 }
