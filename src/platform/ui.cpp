@@ -887,9 +887,12 @@ int GetAttr(int panel, int control, CtrlAttr attr, Value* out) {
     if (it == c->attrs.end()) {
         bool textual = attr == CtrlAttr::LabelText || attr == CtrlAttr::LabelFont || attr == CtrlAttr::TextFont ||
                        attr == CtrlAttr::Unit;
-        // A graph shows its axis labels until the program hides them.
+        // A graph shows its axis labels until the program hides them; a field is written on white until
+        // the program colours it.
         const bool shownByDefault = attr == CtrlAttr::XLabelVisible || attr == CtrlAttr::YLabelVisible;
-        *out = textual ? Value(std::string()) : Value(shownByDefault ? 1 : 0);
+        *out = textual                             ? Value(std::string())
+               : attr == CtrlAttr::TextBgColor ? Value(VAL_WHITE)
+                                                   : Value(shownByDefault ? 1 : 0);
         return 0;
     }
     *out = it->second;

@@ -233,6 +233,9 @@ TEST_F(UiTest, AttributesAreKeptAndRangesApply) {
     EXPECT_EQ(100, style);
     EXPECT_EQ(static_cast<int>(DataType::Int), type);
     EXPECT_EQ(0, other);
+    int background = 0;
+    GetCtrlAttribute(main, 2, CtrlAttr::TextBgColor, &background);
+    EXPECT_EQ(VAL_WHITE, background) << "a field the program never coloured is written on white";
     EXPECT_EQ(UIE_InvalidAttribute, SetCtrlAttribute(main, 2, CtrlAttr::CtrlStyle, 300));
     EXPECT_EQ(UIE_InvalidAttribute, SetCtrlAttribute(main, 2, CtrlAttr::LabelText, 3));
     EXPECT_EQ(UIE_InvalidAttribute, GetCtrlAttribute(main, 2, CtrlAttr::LabelText, &color));
