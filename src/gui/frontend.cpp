@@ -100,7 +100,7 @@ public:
     void refresh() {
         // Controls made or discarded while the program runs, or a control of the automatic flow shown or
         // hidden: the panel is laid out again.
-        if (GetPanelControls(panel_) != ids_ || FlowVisibility() != flowVisibility_) build();
+        if (GetPanelControls(panel_) != ids_ || LayoutKey() != layoutKey_) build();
         std::string title;
         GetPanelAttribute(panel_, PanelAttr::Title, &title);
         if (windowTitle() != Q(title)) setWindowTitle(Q(title));
@@ -114,7 +114,7 @@ public:
         }
         content_->setEnabled(dimmed == 0);
         for (ControlView* v : order_) v->refresh();
-        fitCaptions();
+        fitTexts();
     }
 
     // Draws the graphs that hold curves not drawn yet.
@@ -159,29 +159,51 @@ protected:
     }
 
 private:
-    // A caption the program made longer than its control takes the free room to the right of it (up to
-    // the next shown control beside it, or the frame it stands in, or the panel's edge) rather than being
-    // cut; the field keeps its width.
-    void fitCaptions() {
+    // A text longer than its control (a caption, a label or ring items the program set at run time) takes
+    // the free room beside it rather than being cut: to the right, up to the next shown control beside it,
+    // the frame it stands in or the panel's edge; a field whose own text still does not fit also takes the
+    // free room to its left. A caption alone never moves its field. The boxes are fitted in order, each
+    // against where the others stand by then, so that none reaches into another.
+    void fitTexts() {
+        constexpr int kGap = 6;
+        std::map<int, QRect> now = placed_;
         for (ControlView* v : order_) {
             const QRect r = placed_.at(v->control());
-            const int over = v->captionOverflow(r.width());
-            int width = r.width();
-            if (over > 0 && v->box()->isVisibleTo(content_)) {
-                int room = content_->width() - kLayoutMargin - r.left();
+            QRect place = r;
+            int fieldWidth = r.width();
+            const ControlView::TextNeed need = v->textNeed();
+            const int want = std::max({r.width(), need.field, need.caption});
+            if (want > r.width() && v->box()->isVisibleTo(content_)) {
+                const int L = r.x(), R = r.x() + r.width(), T = r.y(), B = r.y() + r.height();
+                int right = content_->width() - kLayoutMargin, left = kLayoutMargin;
                 for (ControlView* u : order_) {
                     if (u == v || !u->box()->isVisibleTo(content_)) continue;
-                    const QRect q = placed_.at(u->control());
+                    const QRect q = now.at(u->control());
+                    const int qL = q.x(), qR = q.x() + q.width(), qT = q.y(), qB = q.y() + q.height();
                     if (u->kind() == CtrlKind::Decoration) {
-                        if (q.contains(r)) room = std::min(room, q.right() - 6 - r.left());
+                        if (qL <= L && qR >= R && qT <= T && qB >= B) {
+                            right = std::min(right, qR - kGap);
+                            left = std::max(left, qL + kGap);
+                        }
                         continue;
                     }
-                    if (q.left() > r.left() && q.top() < r.bottom() && q.bottom() > r.top())
-                        room = std::min(room, q.left() - 6 - r.left());
+                    if (qT >= B || qB <= T || q.width() == 0) continue;   // not in its rows
+                    if (qL > L) right = std::min(right, qL - kGap);
+                    else if (qL < L) left = std::max(left, qR + kGap);
                 }
-                width = std::max(r.width(), std::min(r.width() + over, room));
+                const int toRight = std::clamp(want - r.width(), 0, std::max(0, right - R));
+                const int stillShort = std::max(0, need.field - r.width() - toRight);
+                const int toLeft = std::min(stillShort, std::max(0, L - left));
+                place = QRect(L - toLeft, T, r.width() + toRight + toLeft, r.height());
+                fieldWidth = std::max(r.width(), std::min(need.field, place.width()));
             }
-            if (v->box()->width() != width) v->setBoxWidth(width, r.width());
+            now[v->control()] = place;
+            int& shownField = fieldWidths_[v->control()];
+            if (v->box()->geometry().topLeft() != place.topLeft() || v->box()->width() != place.width() ||
+                shownField != fieldWidth) {
+                v->setPlace(place, fieldWidth);
+                shownField = fieldWidth;
+            }
         }
     }
 
@@ -196,11 +218,12 @@ private:
         views_.clear();
         order_.clear();
         placed_.clear();
+        fieldWidths_.clear();
         content_ = new QWidget;
         content_->setObjectName(QStringLiteral("panel_content"));
         content_->setAutoFillBackground(true);
         ids_ = GetPanelControls(panel_);
-        flowVisibility_ = FlowVisibility();
+        layoutKey_ = LayoutKey();
         std::vector<LayoutItem> items;
         for (int id : ids_) {
             LayoutItem it;
@@ -242,28 +265,33 @@ private:
         return QSize(placed.width + 2, placed.height + 2);
     }
 
-    // Which controls of the automatic flow are visible: a change lays the panel out again.
-    std::vector<bool> FlowVisibility() const {
-        std::vector<bool> shown;
+    // What the layout depends on: the place and size the program gives each control and which controls
+    // of the automatic flow are visible. A change lays the panel out again.
+    std::vector<int> LayoutKey() const {
+        std::vector<int> key;
         for (int id : GetPanelControls(panel_)) {
-            int top = 0, left = 0, visible = 1;
+            int top = 0, left = 0, width = 0, height = 0, visible = 1;
             GetCtrlAttribute(panel_, id, CtrlAttr::Top, &top);
             GetCtrlAttribute(panel_, id, CtrlAttr::Left, &left);
+            GetCtrlAttribute(panel_, id, CtrlAttr::Width, &width);
+            GetCtrlAttribute(panel_, id, CtrlAttr::Height, &height);
+            key.insert(key.end(), {top, left, width, height});
             if (top > 0 || left > 0) continue;
             GetCtrlAttribute(panel_, id, CtrlAttr::Visible, &visible);
-            shown.push_back(visible != 0);
+            key.push_back(visible != 0);
         }
-        return shown;
+        return key;
     }
 
     int panel_;
     std::vector<int> ids_;
-    std::vector<bool> flowVisibility_;
+    std::vector<int> layoutKey_;
     QScrollArea* scroll_;
     QWidget* content_ = nullptr;
     std::map<int, ControlView*> views_;
     std::vector<ControlView*> order_;
     std::map<int, QRect> placed_;   // where the layout put each control's box
+    std::map<int, int> fieldWidths_;   // the width each field was given to fit its texts
 };
 
 // ---------------------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "gui/views.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +23,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTextBlock>
@@ -265,21 +269,25 @@ void ControlView::setField(QWidget* field, bool events) {
     }
 }
 
-int ControlView::captionOverflow(int width) const {
-    if (!caption_ || caption_->isHidden() || caption_->text().isEmpty()) return 0;
-    int need = 0;
-    for (const QString& line : caption_->text().split('\n'))
-        need = std::max(need, caption_->fontMetrics().horizontalAdvance(line) + 2);
-    return std::max(0, need - width);
+ControlView::TextNeed ControlView::textNeed() const {
+    TextNeed need;
+    if (caption_ && !caption_->isHidden() && !caption_->text().isEmpty())
+        for (const QString& line : caption_->text().split('\n'))
+            need.caption = std::max(need.caption, caption_->fontMetrics().horizontalAdvance(line) + 2);
+    need.field = fieldTextWidth();
+    if (need.field > 0 && unit_ && !unit_->isHidden() && !unit_->text().isEmpty())
+        need.field += unit_->fontMetrics().horizontalAdvance(unit_->text()) + 4 + 2;
+    return need;
 }
 
-void ControlView::setBoxWidth(int width, int fieldWidth) {
+void ControlView::setPlace(const QRect& place, int fieldWidth) {
     if (!fieldHolder_) return;
+    const int width = place.width();
     // Left-aligned in a wider box, the field would shrink to its size hint: it keeps its width exactly.
     fieldHolder_->setMinimumWidth(width > fieldWidth ? fieldWidth : 0);
     fieldHolder_->setMaximumWidth(width > fieldWidth ? fieldWidth : QWIDGETSIZE_MAX);
     layout_->setAlignment(fieldHolder_, width > fieldWidth ? Qt::AlignLeft : Qt::Alignment());
-    box_->resize(width, box_->height());
+    box_->setGeometry(place.x(), place.y(), width, box_->height());
 }
 
 bool ControlView::userEvent(QEvent* event) {
@@ -382,7 +390,13 @@ int ControlView::intAttr(CtrlAttr attr) const {
 void ControlView::applyLabel(const QString& label) {
     if (!caption_) return;
     if (caption_->text() != label) caption_->setText(label);
-    caption_->setVisible(!label.isEmpty());
+    // A control given a height that holds its field alone (a row of a table whose columns have headings)
+    // names itself in its field's tip instead.
+    const int height = intAttr(CtrlAttr::Height);
+    const bool fieldOnly = height > 0 && height < kCaptionedMinHeight;
+    const QString tip = fieldOnly ? label : QString();
+    if (field_ && field_->toolTip() != tip) field_->setToolTip(tip);
+    caption_->setVisible(!label.isEmpty() && !fieldOnly);
     QPalette pal = caption_->palette();
     QColor c = ToQColor(intAttr(CtrlAttr::LabelColor));
     if (pal.color(QPalette::WindowText) != c) {
@@ -720,6 +734,17 @@ protected:
         label_ = label;
         fitText();
     }
+    int fieldTextWidth() const override {
+        if (label_.isEmpty()) return 0;
+        const QFontMetrics fm = button_->fontMetrics();
+        int widest = 0;
+        for (const QString& line : label_.split('\n')) widest = std::max(widest, fm.horizontalAdvance(line));
+        QStyleOptionButton option;
+        option.initFrom(button_);
+        option.text = label_;
+        const QSize text(widest, fm.height() * static_cast<int>(label_.count('\n') + 1));
+        return button_->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button_).width();
+    }
     void refreshValue() override {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == button_ && event->type() == QEvent::Resize) fitText();
@@ -776,6 +801,8 @@ protected:
         bool on = v != 0;
         if (button_->isChecked() != on) button_->setChecked(on);
     }
+    // The box or the button's frame and the text beside or on it.
+    int fieldTextWidth() const override { return button_->text().isEmpty() ? 0 : button_->sizeHint().width() + 2; }
 
 private:
     QAbstractButton* button_;
@@ -793,6 +820,10 @@ protected:
     bool hasCaption() const override { return false; }
     void applyLabel(const QString& label) override { label_ = label; }
     void applyOperable(bool enabled, bool) override { lamp_->setEnabled(enabled); }
+    int fieldTextWidth() const override {
+        if (label_.isEmpty()) return 0;
+        return std::max(lamp_->fontMetrics().height(), 14) + 6 + lamp_->fontMetrics().horizontalAdvance(label_) + 2;
+    }
     void refreshValue() override {
         double v = 0;
         GetCtrlVal(panel_, control_, &v);
@@ -925,9 +956,28 @@ protected:
         int index = -1;
         GetCtrlIndex(panel_, control_, &index);
         if (combo_->currentIndex() != index) combo_->setCurrentIndex(index);
+        // The open list shows every item whole, however narrow the field.
+        const int list = widestItem() + 2 * combo_->view()->frameWidth() + 16 +
+                         combo_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        if (combo_->view()->minimumWidth() != list) combo_->view()->setMinimumWidth(list);
+    }
+    // The field shows its longest item whole beside its arrow.
+    int fieldTextWidth() const override {
+        if (combo_->count() == 0) return 0;
+        QStyleOptionComboBox option;
+        option.initFrom(combo_);
+        option.editable = false;
+        const QSize text(widestItem(), combo_->fontMetrics().height());
+        return combo_->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, combo_).width() + 4;
     }
 
 private:
+    int widestItem() const {
+        int widest = 0;
+        for (int i = 0; i < combo_->count(); ++i)
+            widest = std::max(widest, combo_->fontMetrics().horizontalAdvance(combo_->itemText(i)));
+        return widest;
+    }
     QComboBox* combo_;
 };
 

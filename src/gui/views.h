@@ -12,6 +12,7 @@
 #include "platform/ui.h"
 
 class QLabel;
+class QRect;
 class QWidget;
 class QVBoxLayout;
 
@@ -25,11 +26,16 @@ public:
     QWidget* field() const { return field_; }
     int control() const { return control_; }
     CtrlKind kind() const { return kind_; }
-    // How much wider than `width` its caption is (0 when it fits or shows none).
-    int captionOverflow(int width) const;
-    // Gives the box this width while its field keeps `fieldWidth`: a long caption takes free room to the
-    // right of its field instead of being cut.
-    void setBoxWidth(int width, int fieldWidth);
+    // The widths the control needs to show its texts whole at the present font: its field (with the unit
+    // beside it: the text of a check box or button, the longest item of a ring) and its caption; 0 where it
+    // has none.
+    struct TextNeed {
+        int field = 0, caption = 0;
+    };
+    TextNeed textNeed() const;
+    // Puts the box at `place` while its field is `fieldWidth` wide at the box's left: a text longer than
+    // its control takes free room beside it instead of being cut.
+    void setPlace(const QRect& place, int fieldWidth);
     // Reads the model and updates the widgets; never fires a callback.
     void refresh();
     // The run-time's events of a control, taken from Qt's before the field sees them: a mouse button going
@@ -45,6 +51,8 @@ protected:
     virtual void refreshValue() = 0;
     // Kinds whose field shows the label itself (buttons, check boxes) have no caption.
     virtual bool hasCaption() const { return true; }
+    // The width the field needs for its texts (0: it shows none that could be cut).
+    virtual int fieldTextWidth() const { return 0; }
     virtual void applyLabel(const QString& label);
     virtual void applyOperable(bool enabled, bool indicator);
     // User input on this view (see UserInput). While it runs, the view's own widgets are inside their
@@ -79,6 +87,10 @@ protected:
     int busy_ = 0;
     bool stale_ = false;
 };
+
+// A control with a caption given a height below this (pixels) shows its field alone: its label is then
+// the field's tip.
+constexpr int kCaptionedMinHeight = 40;
 
 // A decoration this tall (pixels) or taller is a group frame with its label as title; a lower one is a
 // separator line.

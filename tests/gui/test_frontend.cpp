@@ -737,20 +737,32 @@ TEST_F(FrontEndTest, UnitsStandBesideTheirFieldsAndTallDecorationsFrameTheirCont
     EXPECT_TRUE(top == field || field->isAncestorOf(top)) << top->metaObject()->className();
 }
 
-// A name the program puts on a narrow button at run time is shortened in the middle to fit, and shown
-// whole as the button's tip; a name that fits is shown as it is.
+// A name the program puts on a narrow button at run time takes the free room beside the button; one
+// longer still is shortened in the middle to fit, and shown whole as the button's tip; a name that fits
+// is shown as it is.
 TEST_F(FrontEndTest, AButtonNameLongerThanTheButtonIsShortenedAndShownWholeAsItsTip) {
     const int form = LoadPanel(0, "", 5);
     Show(form);
     auto* button = Field<QPushButton>(form, 6);
     ASSERT_NE(button, nullptr);
-    const QString name = QStringLiteral("CdS buffer / CdTe absorber");
+    // Longer than the button and all the free room beside it.
+    const QString name = QStringLiteral("CdS buffer / ").repeated(20) + QStringLiteral("CdTe absorber");
     SetCtrlAttribute(form, 6, CtrlAttr::LabelText, name.toStdString());
     RefreshFrontEnd();
     EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 8, button->width());
+    EXPECT_LT(button->x() + button->parentWidget()->x() + button->width(), gui::PanelContentOf(form)->width());
     EXPECT_TRUE(button->text().startsWith(QStringLiteral("CdS"))) << button->text().toStdString();
     EXPECT_TRUE(button->text().endsWith(QStringLiteral("rber"))) << button->text().toStdString();
     EXPECT_EQ(button->toolTip(), name);
+
+    // A name that the free room beside the button holds is shown whole: the button takes that room.
+    const QString fits = QStringLiteral("CdS buffer / CdTe absorber");
+    SetCtrlAttribute(form, 6, CtrlAttr::LabelText, fits.toStdString());
+    RefreshFrontEnd();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(button->text(), fits);
+    EXPECT_GT(button->width(), 96);
+    EXPECT_TRUE(button->toolTip().isEmpty());
 
     SetCtrlAttribute(form, 6, CtrlAttr::LabelText, "R&D");
     RefreshFrontEnd();
