@@ -132,9 +132,12 @@ void prepare_celldef_panel(CellParameters& cell)
         SetCtrlAttribute(cellpanelhandle, layercontrol(i), CtrlAttr::LabelText, cell.layer[i].name);
         SetCtrlAttribute(cellpanelhandle, layercontrol(i), CtrlAttr::Dimmed, 0);
     }
+    // An interface without defects or tunnelling is shown without its name, yet its button opens its
+    // editor: it says which interface it is, as a blank button would not.
     for (int j = 0; j + 1 < n; ++j) {
+        const InterfaceParameters& f = cell.interface[j];
         SetCtrlAttribute(cellpanelhandle, interfacecontrol(j), CtrlAttr::LabelText,
-                         InterfaceInUse(cell.interface[j]) ? cell.interface[j].interfacename : std::string());
+                         InterfaceInUse(f) && !f.interfacename.empty() ? f.interfacename : Fmt("interface %i", j + 1));
         SetCtrlAttribute(cellpanelhandle, interfacecontrol(j), CtrlAttr::Dimmed, 0);
     }
     if (n < MAX_LAYERS) {
