@@ -11,12 +11,21 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QAbstractItemView>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QStyleOptionComboBox>
+#include <QTest>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
+#include <deque>
+#include <utility>
+#include <functional>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +37,7 @@
 #include "app/panels.h"
 #include "app/runstate.h"
 #include "app/startup.h"
+#include "model/globals.h"
 #include "gui/frontend.h"
 #include "gui/frontend_views.h"
 #include "model/errors.h"
@@ -37,6 +47,7 @@
 #include "platform/ui_panelfile.h"
 #include "platform/util.h"
 #include "results/panelhandles.h"
+#include "script/script.h"
 
 namespace fs = std::filesystem;
 
@@ -49,6 +60,99 @@ char* g_argv[] = {g_name, nullptr};
 // The smallest screen the panels are made for.
 constexpr int kScreenWidth = 1366;
 constexpr int kScreenHeight = 768;
+
+std::string TitleOf(int panel) {
+    std::string t;
+    GetPanelAttribute(panel, PanelAttr::Title, &t);
+    return t;
+}
+
+std::string LabelOf(int panel, int control) {
+    std::string t;
+    GetCtrlAttribute(panel, control, CtrlAttr::LabelText, &t);
+    return t;
+}
+
+// The whole panel fits a 1366 x 768 screen below a title bar, and every text on it shows whole at the
+// application's font: captions, the texts on buttons and beside check boxes, the item a drop-down shows
+// and every item of its open list, units beside their fields, wrapped messages; every field's text
+// stands out from its background.
+void ExpectTextsWhole(int p, const std::string& state) {
+    const std::string title = TitleOf(p) + " (" + state + ")";
+    QWidget* content = gui::PanelContentOf(p);
+    ASSERT_NE(content, nullptr) << title;
+    EXPECT_LE(content->width(), kScreenWidth - 16) << title << " needs a horizontal scroll bar";
+    EXPECT_LE(content->height(), kScreenHeight - 32) << title << " is taller than the screen";
+    // As it would show: laid out, with the resizes a panel never shown has pending delivered.
+    for (QWidget* child : content->findChildren<QWidget*>())
+        if (child->layout()) child->layout()->activate();
+    (void)content->grab();
+    for (int c : GetPanelControls(p)) {
+        QWidget* box = gui::ControlBoxOf(p, c);
+        QWidget* field = gui::ControlFieldOf(p, c);
+        ASSERT_NE(box, nullptr);
+        const std::string where = title + ", control " + std::to_string(c) + " \"" + LabelOf(p, c) + "\"";
+        const int width = box->width();
+        // Hidden controls show nothing (one of the automatic flow takes no room).
+        if (width == 0 || !box->isVisibleTo(content)) continue;
+        EXPECT_LE(box->x() + width, content->width()) << where << " reaches beyond its panel";
+        EXPECT_GE(box->x(), 0) << where << " reaches beyond its panel";
+        // Captions above the field: every line fits the control's width.
+        for (QLabel* caption : box->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            if (caption == field || caption->isHidden()) continue;
+            for (const QString& line : caption->text().split('\n'))
+                EXPECT_LE(caption->fontMetrics().horizontalAdvance(line), width) << where;
+        }
+        // The text on a button or beside a check box, with the box or the button's frame, shown whole.
+        if (auto* button = qobject_cast<QAbstractButton*>(field)) {
+            const QFontMetrics fm = button->fontMetrics();
+            int need = 0;
+            for (const QString& line : button->text().split('\n'))
+                need = std::max(need, fm.horizontalAdvance(QString(line).replace("&&", "&")));
+            if (qobject_cast<QCheckBox*>(button))
+                need += button->style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                        button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+            else
+                need += 8;
+            EXPECT_LE(need, button->width()) << where << ": \"" << button->text().toStdString() << "\" is cut";
+            EXPECT_FALSE(button->text().contains(QChar(0x2026))) << where << ": \"" << button->text().toStdString()
+                                                                << "\" is shortened";
+        }
+        // A drop-down shows its present item whole beside its arrow, and its open list every item.
+        if (auto* combo = qobject_cast<QComboBox*>(field)) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            const QRect text = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                              QStyle::SC_ComboBoxEditField, combo);
+            const QFontMetrics fm = combo->fontMetrics();
+            EXPECT_LE(fm.horizontalAdvance(combo->currentText()) + 2, text.width())
+                << where << ": shows \"" << combo->currentText().toStdString() << "\" cut";
+            const int list = std::max(combo->width(), combo->view()->minimumWidth()) -
+                             combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 8;
+            for (int i = 0; i < combo->count(); ++i)
+                EXPECT_LE(fm.horizontalAdvance(combo->itemText(i)), list)
+                    << where << ": its list cuts \"" << combo->itemText(i).toStdString() << "\"";
+        }
+        // A unit beside its field leaves the field some room.
+        for (QLabel* unit : box->findChildren<QLabel*>()) {
+            if (unit->parent() == box || unit == field || unit->text().isEmpty()) continue;
+            EXPECT_LE(unit->fontMetrics().horizontalAdvance(unit->text()) + 40, width) << where;
+        }
+        // A field's text can be read on its background.
+        if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+            const QPalette pal = edit->palette();
+            const int contrast = std::abs(pal.color(QPalette::Base).lightness() - pal.color(QPalette::Text).lightness());
+            EXPECT_GT(contrast, 100) << where << ": its text does not stand out from its background";
+        }
+        // A text message wraps inside its box.
+        if (GetCtrlKind(p, c) == CtrlKind::TextMessage) {
+            auto* message = qobject_cast<QLabel*>(field);
+            ASSERT_NE(message, nullptr);
+            EXPECT_LE(message->heightForWidth(width), std::max(box->height(), message->fontMetrics().height() + 4))
+                << where << ": \"" << message->text().toStdString() << "\"";
+        }
+    }
+}
 
 class EveryPanel : public ::testing::Test {
 protected:
@@ -134,81 +238,19 @@ TEST_F(EveryPanel, EveryControlHasARealLabelAndEveryGraphItsAxisTitles) {
         }
 }
 
-// Every text fits its control at the application's font, and every panel fits a 1366 x 768 screen
-// without a horizontal scroll bar (the main panels without any).
+// Every text fits its control at the application's font, and every panel fits a 1366 x 768 screen below
+// its title bar, without scroll bars, as the program starts.
 TEST_F(EveryPanel, TextsFitTheirControlsAndPanelsFitTheScreen) {
     const char* pictures = std::getenv("VORNA_PANEL_PICTURES");
     for (int p : Panels()) {
         const std::string title = Title(p);
-        QWidget* content = gui::PanelContentOf(p);
-        ASSERT_NE(content, nullptr) << title;
-        EXPECT_LE(content->width(), kScreenWidth - 16) << title << " needs a horizontal scroll bar";
-        // Every panel is laid out to show whole, without any scroll bar, below a title bar: only the
-        // curve-fitting set-up, with its nine rows of measurements, is taller than such a screen.
-        int resource = 0;
-        GetPanelAttribute(p, PanelAttr::ResourceNumber, &resource);
-        if (resource != PANEL_CURVEFITTING) {
-            EXPECT_LE(content->height(), kScreenHeight - 32) << title << " is taller than the screen";
-        }
         if (pictures && *pictures) {
             std::string name = title.substr(title.find(' ', 6) + 1);
             for (char& ch : name)
                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
             SavePanelPicture(p, -1, (fs::path(pictures) / (name + ".png")).string(), PictureFormat::Png, 0);
         }
-        for (int c : GetPanelControls(p)) {
-            QWidget* box = gui::ControlBoxOf(p, c);
-            QWidget* field = gui::ControlFieldOf(p, c);
-            ASSERT_NE(box, nullptr);
-            const std::string where = title + ", control " + std::to_string(c) + " \"" + Label(p, c) + "\"";
-            const int width = box->width();
-            // A hidden control of the automatic flow takes no room; the panel is laid out again when it shows.
-            if (width == 0) continue;
-            EXPECT_LE(box->x() + width, content->width()) << where << " reaches beyond its panel";
-            // Captions above the field: every line fits the control's width.
-            for (QLabel* caption : box->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-                if (caption == field) continue;
-                for (const QString& line : caption->text().split('\n'))
-                    EXPECT_LE(caption->fontMetrics().horizontalAdvance(line), width) << where;
-            }
-            // The text on a button or beside a check box, with the box or the button's frame.
-            if (auto* button = qobject_cast<QAbstractButton*>(field)) {
-                const QFontMetrics fm = button->fontMetrics();
-                int need = 0;
-                for (const QString& line : button->text().split('\n'))
-                    need = std::max(need, fm.horizontalAdvance(QString(line).replace("&&", "&")));
-                if (qobject_cast<QCheckBox*>(button))
-                    need += button->style()->pixelMetric(QStyle::PM_IndicatorWidth) +
-                            button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
-                else
-                    need += 8;
-                EXPECT_LE(need, width) << where;
-            }
-            // A drop-down shows its longest item whole, beside its arrow.
-            if (auto* combo = qobject_cast<QComboBox*>(field)) {
-                int widest = 0;
-                for (int i = 0; i < combo->count(); ++i)
-                    widest = std::max(widest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
-                QWidget* row = combo->parentWidget();
-                const int room = width;   // the field and its unit share the box's width
-                int unitWidth = 0;
-                for (QLabel* unit : row->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-                    if (!unit->text().isEmpty()) unitWidth = unit->fontMetrics().horizontalAdvance(unit->text()) + 4;
-                EXPECT_LE(widest + 24 + unitWidth, room) << where << ": \"" << Label(p, c) << "\" cuts its items";
-            }
-            // A unit beside its field leaves the field some room.
-            for (QLabel* unit : box->findChildren<QLabel*>()) {
-                if (unit->parent() == box || unit == field || unit->text().isEmpty()) continue;
-                EXPECT_LE(unit->fontMetrics().horizontalAdvance(unit->text()) + 40, width) << where;
-            }
-            // A text message wraps inside its box.
-            if (GetCtrlKind(p, c) == CtrlKind::TextMessage) {
-                auto* text = qobject_cast<QLabel*>(field);
-                ASSERT_NE(text, nullptr);
-                EXPECT_LE(text->heightForWidth(width), std::max(box->height(), text->fontMetrics().height() + 4))
-                    << where << ": \"" << text->text().toStdString() << "\"";
-            }
-        }
+        ExpectTextsWhole(p, "after the start-up");
     }
 }
 
@@ -258,6 +300,172 @@ TEST_F(EveryPanel, AColourEscapedListItemShowsNoEscapeCharacters) {
             if (c.blue() > 150 && c.red() < 90 && c.green() < 90) ++blue;
         }
     EXPECT_GT(blue, 10) << "the acceptor is written in blue";
+}
+
+
+// The panels as a user opens them on the shipped CdTe cell, by clicks on their buttons: the editors
+// with the cell's own names, defects and grading rings, the result panels after a run. Each shows all its
+// texts whole and fits the screen (see ExpectTextsWhole).
+class LivePanels : public ::testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        StopFrontEnd();
+        ResetUserInterface();
+        dir = fs::temp_directory_path() / ("vorna_livepanels_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::current_path(dir);
+        const fs::path build = VORNA_BINARY_DIR;
+        for (const char* sub : {"def", "spectrum"}) fs::copy(build / sub, dir / sub, fs::copy_options::recursive);
+        for (const char* sub : {"results", "generation", "script"}) fs::create_directories(dir / sub);
+        SetProjectDir(dir.string());
+        SetPanelFilePath(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
+        SetTestsPlayTheUser(true);
+        ASSERT_EQ(StartFrontEnd(g_argc, g_argv), 0);
+        SetPopupResponder([](const PopupRequest&) { return PopupAnswer{}; });
+        ErrorMessageMode = ERROR_MODE_OVERWRITE;
+        char def[] = "CdTe_SnO2_CdS_CdTe.def";
+        char* argv[] = {g_name, def, nullptr};
+        ASSERT_EQ(StartVorna(2, argv), 1);
+        Refresh();
+    }
+    void TearDown() override {
+        SetPopupResponder({});
+        StopFrontEnd();
+        SetTestsPlayTheUser(false);
+        ResetUserInterface();
+        SetProjectDir("");
+        fs::current_path(fs::temp_directory_path());
+        fs::remove_all(dir);
+    }
+
+    static void Refresh() {
+        RefreshFrontEnd();
+        QCoreApplication::processEvents();
+    }
+    static QAbstractButton* Button(int panel, int control) {
+        return qobject_cast<QAbstractButton*>(gui::ControlFieldOf(panel, control));
+    }
+    static bool Shown(int panel) {
+        QWidget* w = gui::PanelWindowOf(panel);
+        return w && w->isVisible();
+    }
+    static void Click(int panel, int control) {
+        QAbstractButton* b = Button(panel, control);
+        ASSERT_NE(b, nullptr) << TitleOf(panel) << " control " << control;
+        QTest::mouseClick(b, Qt::LeftButton);
+        Refresh();
+    }
+
+    // Steps a user takes inside the modal editors: each waits until its button can be clicked (its panel
+    // on the screen, the panel before it gone) and is then clicked, or its panel looked at. The next step
+    // starts waiting before a click that opens an editor of its own returns.
+    struct Step {
+        int panel = 0, control = 0;   // the button clicked; control 0: the panel is looked at
+        int gone = 0;                 // a panel that must have left the screen first
+    };
+    std::deque<Step> steps;
+    std::vector<std::string> looked;
+
+    void RunSteps() {
+        auto* poll = new QTimer;
+        auto tries = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, [this, poll, tries] {
+            if (steps.empty()) {
+                poll->stop();
+                poll->deleteLater();
+                return;
+            }
+            const Step step = steps.front();
+            QAbstractButton* b = step.control ? Button(step.panel, step.control) : nullptr;
+            const bool ready = Shown(step.panel) && !(step.gone && Shown(step.gone)) &&
+                               (!step.control || (b && b->isVisible() && b->isEnabled()));
+            if (!ready) {
+                if (++*tries > 1000) {
+                    poll->stop();
+                    poll->deleteLater();
+                    ADD_FAILURE() << "waited in vain for " << TitleOf(step.panel) << " control " << step.control;
+                    steps.clear();
+                }
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
+            steps.pop_front();
+            RunSteps();
+            if (step.control) {
+                QTest::mouseClick(b, Qt::LeftButton);
+            } else {
+                Refresh();
+                ExpectTextsWhole(step.panel, "opened on the CdTe cell");
+                looked.push_back(TitleOf(step.panel));
+            }
+        });
+        poll->start(10);
+    }
+};
+
+TEST_F(LivePanels, EveryPanelShowsItsTextsWholeAsTheUserOpensIt) {
+    // How each editor is reached from the cell panel, and left again: the buttons in the order clicked.
+    struct Path {
+        std::vector<std::pair<int, int>> open;   // (panel, button), from the cell panel on
+        int look;                                // the panel looked at
+        std::vector<std::pair<int, int>> close;  // back to the cell panel
+    };
+    const std::vector<Path> editors = {
+        {{{cellpanelhandle, PANEL_CELL_LAYER1}}, layerdefpanelhandle, {{layerdefpanelhandle, PANEL_LAYERDEF_CANCEL}}},
+        {{{cellpanelhandle, PANEL_CELL_LAYER2}}, layerdefpanelhandle, {{layerdefpanelhandle, PANEL_LAYERDEF_CANCEL}}},
+        {{{cellpanelhandle, PANEL_CELL_LAYER3}}, layerdefpanelhandle, {{layerdefpanelhandle, PANEL_LAYERDEF_CANCEL}}},
+        {{{cellpanelhandle, PANEL_CELL_LAYER1}, {layerdefpanelhandle, PANEL_LAYERDEF_DEFECT1}},
+         defectdefpanelhandle,
+         {{defectdefpanelhandle, PANEL_DEFECTDEF_CANCEL}, {layerdefpanelhandle, PANEL_LAYERDEF_CANCEL}}},
+        {{{cellpanelhandle, PANEL_CELL_INTERFACE1}}, ifpanelhandle, {{ifpanelhandle, PANEL_IF_CANCEL}}},
+        {{{cellpanelhandle, PANEL_CELL_LEFTCONTACT}}, contactpanelhandle, {{contactpanelhandle, PANEL_CONTACT_CANCEL}}},
+        {{{cellpanelhandle, PANEL_CELL_RIGHTCONTACT}}, contactpanelhandle, {{contactpanelhandle, PANEL_CONTACT_CANCEL}}},
+    };
+    steps.push_back({cellpanelhandle, 0, 0});
+    int closed = 0;   // the editor the last path closed: gone before the next is opened
+    for (const Path& path : editors) {
+        for (auto [panel, button] : path.open) steps.push_back({panel, button, std::exchange(closed, 0)});
+        steps.push_back({path.look, 0, 0});
+        int previous = path.look;
+        for (auto [panel, button] : path.close) {
+            steps.push_back({panel, button, panel == previous ? 0 : previous});
+            previous = panel;
+        }
+        closed = previous;
+    }
+    steps.push_back({cellpanelhandle, PANEL_CELL_CANCEL, closed});
+    RunSteps();
+    Click(actiepanelhandle, PANEL_ACTIE_SETPROBLEM);
+    EXPECT_TRUE(steps.empty()) << "the editors were not all opened";
+    EXPECT_EQ(looked.size(), editors.size() + 1);
+    // The cell's interfaces have neither defects nor tunnelling, so no name is shown: their buttons still
+    // say which interface they open.
+    for (auto [button, text] : {std::pair{PANEL_CELL_INTERFACE1, "interface 1"}, {PANEL_CELL_INTERFACE2, "interface 2"}})
+        EXPECT_EQ(Button(cellpanelhandle, button)->text().toStdString(), text);
+
+    // A run with every measurement, and its result panels as the run leaves them.
+    for (int sweep : {PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON}) Click(actiepanelhandle, sweep);
+    Click(actiepanelhandle, PANEL_ACTIE_SINGLESHOT);
+    for (int panel : {ebpanelhandle, ivpanelhandle, cvpanelhandle, cfpanelhandle, qepanelhandle, acpanelhandle,
+                      generationpanelhandle})
+        ExpectTextsWhole(panel, "after a run of the CdTe cell");
+
+    // The set-up panels reached from the action panel.
+    for (auto [button, panel] : {std::pair{PANEL_ACTIE_PARAMETERBATCH, batchpanelhandle},
+                                 {PANEL_ACTIE_RECORDERSETUP, recordbatchpanelhandle},
+                                 {PANEL_ACTIE_SETUPFIT, curvefittingpanelhandle}}) {
+        DisplayPanel(actiepanelhandle);
+        Refresh();
+        Click(actiepanelhandle, button);
+        EXPECT_TRUE(Shown(panel)) << TitleOf(panel);
+        ExpectTextsWhole(panel, "opened from the action panel");
+        HidePanel(panel);
+    }
 }
 
 }  // namespace
