@@ -60,8 +60,34 @@ MeshArray alphaWork, depthLeft, depthRight, scaleWork;
 // The history a full flux calculation writes while it reads the record's, then swaps in.
 FluxHistory historyWork;
 // For every point of the mesh, the point of the record's history at the same position in the same
-// layer, or -1.
+// layer with the same scale factor, or -1.
 std::vector<int> keptFrom;
+// The absorption of every wavelength at every point as FluxRow forms it without sub-gap light,
+// wavelength a at a * N + k, and whether a wavelength's row is zero at every point.
+std::vector<double> alphaRows;
+std::vector<unsigned char> alphaRowZero;
+
+// Fills alphaRows and alphaRowZero for the nw wavelengths on the mesh of cv: one pass over the
+// points' rows rather than one gather of every point per wavelength. Every cell is written, so
+// that the table need not be cleared first.
+void PrepareAlphaRows(const CalculationVariables& cv, const GenerationParameters& gp, int nw)
+{
+    const int N = MeshPoints(cv);
+    const size_t cells = static_cast<size_t>(nw) * N;
+    if (alphaRows.size() < cells) alphaRows.resize(cells);
+    alphaRowZero.assign(nw, 1);
+    std::array<bool, MAX_MESH_POINTS> inLayer{};
+    ForEachLayerPoint(cv, [&](int, int k) { inLayer[k] = true; });
+    unsigned char* zero = alphaRowZero.data();
+    for (int k = 0; k < N; ++k) {
+        const std::vector<double>& row = gp.alfa[k];
+        const int known = inLayer[k] ? std::min(nw, static_cast<int>(row.size())) : 0;
+        double* cell = alphaRows.data() + k;
+        for (int a = 0; a < known; ++a, cell += N) *cell = 0.0 + row[a];
+        for (int a = known; a < nw; ++a, cell += N) *cell = 0.0;
+        for (int a = 0; a < known; ++a) zero[a] &= static_cast<unsigned char>(row[a] == 0.0);
+    }
+}
 
 // The parts of the flux rows that do not depend on the wavelength: the ratio of density scales at
 // every point (an interface point takes its second layer's) and no absorption outside every layer.
@@ -81,8 +107,10 @@ void PrepareFluxRows(const CalculationVariables& cv)
 // no light returns to is recorded there, and a point whose depth, scale, entering flux and passes
 // equal those of its kept point in the old history takes that point's flux: the same numbers give
 // the same flux, without its exponential.
+// With alpha rows prepared (no sub-gap light), the row is read from them, and a row without
+// absorption has zero depths everywhere without summing them.
 void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode,
-             const FluxHistory* old = nullptr, FluxHistory* fresh = nullptr)
+             const FluxHistory* old = nullptr, FluxHistory* fresh = nullptr, bool prepared = false)
 {
     const int N = MeshPoints(cv);
     const size_t row = static_cast<size_t>(a) * N;
@@ -96,8 +124,9 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
     }
     const CalculationParameters& cp = *cv.cp;
     const bool subgap = cp.settings.subgapLight == 1;
+    const bool zeroRow = prepared && alphaRowZero[a] != 0;
 
-    for (int L = 0; L < Layers(cv); ++L) {
+    for (int L = 0; L < Layers(cv) && !prepared; ++L) {
         const int first = cv.mesh.first_point[L], last = std::min(cv.mesh.last_point[L], N - 1);
         if (!subgap) {
             for (int k = std::max(first, 0); k <= last; ++k) alphaWork[k] = 0.0 + At(gp.alfa[k], a, 0.0);
@@ -129,8 +158,15 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
             alphaWork[k] = alpha + At(gp.alfa[k], a, 0.0);
         }
     }
-    OpticalDepths(N, alphaWork.data(), cv.mesh.h.data(), depthLeft.data(), depthRight.data());
     const int side = gp.illuminationSide == -1 ? -1 : 1;
+    if (zeroRow) {
+        // Zero times a finite width adds +0 to +0 at every step.
+        std::fill_n(depthLeft.begin(), N, 0.0);
+        std::fill_n(depthRight.begin(), N, 0.0);
+    } else {
+        OpticalDepths(N, prepared ? alphaRows.data() + row : alphaWork.data(), cv.mesh.h.data(), depthLeft.data(),
+                      depthRight.data());
+    }
     const double R = side == -1 ? At(gp.rightFilter, a, 0.0) : At(gp.leftFilter, a, 0.0);
     if (fresh == nullptr || R != 0.0 || N <= 0) {
         FluxFromDepths(N, depthLeft.data(), depthRight.data(), h, scaleWork.data(), side, R,
@@ -145,12 +181,14 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
                         old->repeated[a] == repeated;
     const double* oldInward = oldRow ? old->inward.data() + static_cast<size_t>(a) * old->n_points : nullptr;
     const double* oldFlux = oldRow ? old->flux.data() + static_cast<size_t>(a) * old->n_points : nullptr;
-    for (int k = 0; k < N; ++k) {
-        const int j = oldRow ? keptFrom[k] : -1;
-        if (j >= 0 && oldInward[j] == inward[k] && old->scale[j] == scaleWork[k])
-            out[k] = oldFlux[j];
-        else
-            out[k] = FluxWithoutReturn(h, scaleWork[k], inward[k], repeated);
+    if (oldRow) {
+        for (int k = 0; k < N; ++k) {
+            const int j = keptFrom[k];
+            out[k] = j >= 0 && oldInward[j] == inward[k] ? oldFlux[j]
+                                                         : FluxWithoutReturn(h, scaleWork[k], inward[k], repeated);
+        }
+    } else {
+        for (int k = 0; k < N; ++k) out[k] = FluxWithoutReturn(h, scaleWork[k], inward[k], repeated);
     }
     fresh->rowHolds[a] = 1;
     fresh->h[a] = h;
@@ -185,7 +223,10 @@ void BeginFluxHistory(const CalculationVariables& cv, int nw, const FluxHistory&
         int j = std::max(old.first_point[L], 0);
         for (int k = std::max(cv.mesh.first_point[L], 0); k <= std::min(cv.mesh.last_point[L], N - 1); ++k) {
             while (j <= lastOld && old.x[j] < cv.mesh.x[k]) ++j;
-            if (j <= lastOld && old.x[j] == cv.mesh.x[k]) keptFrom[k] = j++;
+            if (j <= lastOld && old.x[j] == cv.mesh.x[k]) {
+                if (old.scale[j] == scaleWork[k]) keptFrom[k] = j;
+                ++j;
+            }
         }
     }
 }
@@ -241,7 +282,9 @@ void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fro
     gp.flux.resize(static_cast<size_t>(nw) * N);
     PrepareFluxRows(cv);
     BeginFluxHistory(cv, nw, gp.fluxHistory, historyWork);
-    for (int a = 0; a < nw; ++a) FluxRow(cv, gp, a, fromFile, &gp.fluxHistory, &historyWork);
+    const bool prepared = cv.cp->settings.subgapLight != 1 && fromFile != 1;
+    if (prepared) PrepareAlphaRows(cv, gp, nw);
+    for (int a = 0; a < nw; ++a) FluxRow(cv, gp, a, fromFile, &gp.fluxHistory, &historyWork, prepared);
     std::swap(gp.fluxHistory, historyWork);
 }
 

@@ -32,7 +32,9 @@ void FluxFromDepths(int N, const double* D, const double* E, double h, const dou
     // of 1, so 1 + R exp(-back) rounds to exactly 1. The exponentials skipped here and below
     // would change no bit of the flux; most of them lie deep in a strongly absorbing device.
     const double negligibleBack = R > 0.0 ? 38.0 + std::log(std::max(R, 1.0)) : std::numeric_limits<double>::infinity();
-    const auto entering = [](double inward) { return inward > kUnderflowDepth ? 0.0 : std::exp(-inward); };
+    const auto entering = [](double inward) {
+        return inward > kUnderflowDepth ? 0.0 : inward == 0.0 ? 1.0 : std::exp(-inward);
+    };
     if (R == 0.0) {
         // Nothing comes back from the far contact: the return factor is exactly 1 (the product
         // is formed in the same order as below, and multiplying by 1 changes no bit).

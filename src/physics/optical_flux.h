@@ -27,5 +27,7 @@ inline constexpr double kFluxUnderflowDepth = 746.0;
 // point's factor, repeated the sum of the passes between the two contacts.
 inline double FluxWithoutReturn(double h, double scale, double inward, double repeated)
 {
-    return h * scale * (inward > kFluxUnderflowDepth ? 0.0 : std::exp(-inward)) * repeated;
+    // exp(-0) is exactly 1: light that has crossed nothing yet needs no exponential.
+    const double entering = inward > kFluxUnderflowDepth ? 0.0 : inward == 0.0 ? 1.0 : std::exp(-inward);
+    return h * scale * entering * repeated;
 }
