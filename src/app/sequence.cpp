@@ -294,7 +294,8 @@ public:
     void pointSolved(CalculationVariables& cv) override
     {
         PanelSweepControl::pointSolved(cv);
-        kept_ = cv;   // a plain copy of the values: the restore after a failure rebuilds what it derives
+        // A plain copy of the values: the restore after a failure rebuilds what it derives.
+        CopyStateValues(kept_, cv);
     }
 
 private:

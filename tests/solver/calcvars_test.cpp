@@ -11,6 +11,7 @@
 #include "physics/gradedmesh.h"
 #include "solver/calcvars.h"
 #include "solver/steady_state.h"
+#include "solver/voltage_stepping.h"
 
 using testdevice::Device;
 using testdevice::Layer;
@@ -164,6 +165,71 @@ TEST(CopyCalculationVariables, EachStateOwnsTheMaterialOfItsMesh)
     const auto moved = std::make_unique<PointMaterial>(dst->mat);
     Full_x_Dependence(src);
     for (const MaterialArray& a : kMaterialArrays) EXPECT_EQ(dst->mat.*a.array, (*moved).*a.array) << a.name;
+}
+
+// A state kept by CopyStateValues over one that held other values everywhere (as a kept state
+// does after a sweep on a finer mesh) holds every value of the points in use, and a solve
+// restored from it takes the very steps of one restored from a full copy.
+TEST(CopyStateValues, AKeptStateSolvesOnLikeAFullCopy)
+{
+    DefectDevice d;
+    CalculationVariables& src = d.cv();
+    ASSERT_TRUE(equilibrium(src).converged());
+    ASSERT_TRUE(volgende_iv_punt(src, 0.0, 0.2, 2).converged());
+    const int N = src.mesh.n_points;
+    const int first = src.mesh.first_point[1], last = src.mesh.last_point[1];
+    const auto full = std::make_unique<CalculationVariables>(src);
+
+    auto kept = std::make_unique<CalculationVariables>(src);
+    for (MeshArray* a : {&kept->psi, &kept->u, &kept->v, &kept->exp_psi, &kept->Bn_plus, &kept->mesh.x,
+                         &kept->rec_total.R, &kept->rec_srh.Q})
+        a->fill(-7.0);
+    kept->mesh.h.fill(-7.0);
+    for (const MaterialArray& a : kMaterialArrays) (kept->mat.*a.array).fill(-7.0);
+    for (RecData& rd : kept->rdata[1][1][0]) {
+        rd.e_n.fill(-7.0);
+        rd.f_t.assign(3, -7.0);
+    }
+    kept->rdata[1][0][0].clear();
+    kept->mesh.n_points = N + 5;
+    CopyStateValues(*kept, src);
+
+    EXPECT_EQ(kept->mesh.n_points, N);
+    EXPECT_EQ(kept->V, src.V);
+    for (int i = 0; i < N; ++i) {
+        ASSERT_EQ(kept->psi[i], src.psi[i]) << i;
+        ASSERT_EQ(kept->u[i], src.u[i]) << i;
+        ASSERT_EQ(kept->v[i], src.v[i]) << i;
+        ASSERT_EQ(kept->mesh.x[i], src.mesh.x[i]) << i;
+        ASSERT_EQ(kept->rec_total.R[i], src.rec_total.R[i]) << i;
+        ASSERT_EQ(kept->rec_srh.Q[i], src.rec_srh.Q[i]) << i;
+        for (const MaterialArray& a : kMaterialArrays) ASSERT_EQ((kept->mat.*a.array)[i], (src.mat.*a.array)[i]) << a.name;
+    }
+    for (int i = 0; i + 1 < N; ++i) ASSERT_EQ(kept->mesh.h[i], src.mesh.h[i]) << i;
+    ASSERT_EQ(kept->rdata[1][0][0].size(), src.rdata[1][0][0].size());
+    ASSERT_EQ(kept->rdata[1][1][0].size(), 5u);
+    for (int e = 0; e < 5; ++e) {
+        const RecData& k = kept->rdata[1][1][0][e];
+        const RecData& s = src.rdata[1][1][0][e];
+        EXPECT_EQ(k.f_t, s.f_t);
+        EXPECT_EQ(k.een_min_f_t, s.een_min_f_t);
+        for (int i = first; i <= last; ++i) ASSERT_EQ(k.e_n[i], s.e_n[i]) << e << " " << i;
+    }
+
+    // The sweep goes on from both, after the restore that follows a failure.
+    auto fromFull = std::make_unique<CalculationVariables>();
+    auto fromKept = std::make_unique<CalculationVariables>();
+    ReturnToAKnownStartingPoint(*fromFull, *full, 0);
+    ReturnToAKnownStartingPoint(*fromKept, *kept, 0);
+    ASSERT_TRUE(volgende_iv_punt(*fromFull, 0.2, 0.4, 2).converged());
+    ASSERT_TRUE(volgende_iv_punt(*fromKept, 0.2, 0.4, 2).converged());
+    ASSERT_EQ(fromKept->mesh.n_points, fromFull->mesh.n_points);
+    EXPECT_EQ(fromKept->iter_total, fromFull->iter_total);
+    for (int i = 0; i < fromFull->mesh.n_points; ++i) {
+        ASSERT_EQ(fromKept->psi[i], fromFull->psi[i]) << i;
+        ASSERT_EQ(fromKept->u[i], fromFull->u[i]) << i;
+        ASSERT_EQ(fromKept->v[i], fromFull->v[i]) << i;
+    }
 }
 
 TEST(ReturnToAKnownStartingPoint, RestoresTheStoredStateAndItsFailureMark)
