@@ -143,12 +143,28 @@ template <class V>
     __builtin_memcpy(x, &r, sizeof r);
 }
 
+// The carrier factors of the points (as CarrierFactorsKernel forms them), by mesh point: every
+// energy point of every level at a point uses the same, so they are formed once per evaluation of
+// the recombination rather than once per energy point.
+struct CarrierFactors {
+    MeshArray dn_du{}, dp_dv{}, n{}, p{}, w{};
+};
+
+// Forms the factors of the points first..last (inside the mesh) into a scratch record of this thread.
+const CarrierFactors& formCarrierFactors(const CalculationVariables& cv, int first, int last) {
+    static thread_local CarrierFactors f;
+    for (int i = first; i <= last; ++i)
+        CarrierFactorsKernel(cv.mat.n_coef_x[i], cv.mat.p_coef_x[i], cv.exp_psi[i], cv.exp_min_psi[i], cv.u[i],
+                             cv.v[i], cv.u0, cv.v0, f.dn_du[i], f.dp_dv[i], f.n[i], f.p[i], f.w[i]);
+    return f;
+}
+
 // The arrays of a single-level energy point and of the carrier state, read straight by the
 // vector loops.
 struct SingleLevelArrays {
-    const double *c_n, *c_p, *e_n, *e_p, *Nt, *Fn, *Fp, *ePsi, *eMinPsi, *u, *v, *g_n, *g_p;
+    const double *c_n, *c_p, *e_n, *e_p, *Nt, *Fn, *Fp, *dn_du, *dp_dv, *n, *p, *w, *g_n, *g_p;
     int gnSize, gpSize;
-    double u0, v0, q0, charged;
+    double q0, charged;
     double *f_t, *een_min_f_t;
 };
 
@@ -187,12 +203,12 @@ template <class V, bool whole, class Sink>
     const V gn = opticalAt<V, whole>(a.g_n, a.gnSize, j);
     const V gp = opticalAt<V, whole>(a.g_p, a.gpSize, j);
     SingleLevelLane<V> o;
-    const auto ok = SingleLevelKernel<V>(
+    const auto ok = SingleLevelFactorsKernel<V>(
         lanesAt<V, whole>(a.c_n, i), lanesAt<V, whole>(a.c_p, i), lanesAt<V, whole>(a.e_n, i),
         lanesAt<V, whole>(a.e_p, i), gn, gp, lanesAt<V, whole>(a.Nt, i), a.charged, a.q0,
-        lanesAt<V, whole>(a.Fn, i), lanesAt<V, whole>(a.Fp, i), lanesAt<V, whole>(a.ePsi, i),
-        lanesAt<V, whole>(a.eMinPsi, i), lanesAt<V, whole>(a.u, i), lanesAt<V, whole>(a.v, i),
-        a.u0, a.v0, o);
+        lanesAt<V, whole>(a.Fn, i), lanesAt<V, whole>(a.Fp, i), lanesAt<V, whole>(a.dn_du, i),
+        lanesAt<V, whole>(a.dp_dv, i), lanesAt<V, whole>(a.n, i), lanesAt<V, whole>(a.p, i),
+        lanesAt<V, whole>(a.w, i), o);
     if constexpr (whole) {
         auto all = ok[0];
         for (int k = 1; k < points; ++k) all &= ok[k];
@@ -255,8 +271,8 @@ __attribute__((target("avx2"))) void singleLevelByQuads(const CalculationVariabl
 // A single-level energy point over the layer points first..last: the closed form runs on
 // several points at a time, straight from the arrays (four where the processor allows it).
 template <class Sink>
-void overSingleLevel(const CalculationVariables& cv, const EnergyPointLevels& e, int i0, int first,
-                     int last, Sink& sink) {
+void overSingleLevel(const CalculationVariables& cv, const CarrierFactors& cf, const EnergyPointLevels& e,
+                     int i0, int first, int last, Sink& sink) {
     const SingleLevelArrays a{e.c_n[0],
                               e.c_p[0],
                               e.e_n[0],
@@ -264,16 +280,15 @@ void overSingleLevel(const CalculationVariables& cv, const EnergyPointLevels& e,
                               e.Nt,
                               cv.mat.n_coef_x.data(),
                               cv.mat.p_coef_x.data(),
-                              cv.exp_psi.data(),
-                              cv.exp_min_psi.data(),
-                              cv.u.data(),
-                              cv.v.data(),
+                              cf.dn_du.data(),
+                              cf.dp_dv.data(),
+                              cf.n.data(),
+                              cf.p.data(),
+                              cf.w.data(),
                               e.g_n[0],
                               e.g_p[0],
                               e.g_n_size[0],
                               e.g_p_size[0],
-                              cv.u0,
-                              cv.v0,
                               static_cast<double>(e.q0),
                               e.charged ? 1.0 : 0.0,
                               e.f_t[0],
@@ -287,14 +302,15 @@ void overSingleLevel(const CalculationVariables& cv, const EnergyPointLevels& e,
     singleLevelByPairs(cv, e, a, i0, first, last, sink);
 }
 
-// Evaluates an energy point at the layer points first..last (inside the mesh), stores the
-// occupations of its levels and hands the terms of each point to sink(i, terms).
+// Evaluates an energy point at the layer points first..last (inside the mesh; cf holds their
+// carrier factors), stores the occupations of its levels and hands the terms of each point to
+// sink(i, terms).
 template <class Sink>
-void overEnergyPoint(const CalculationVariables& cv, int layer, const EnergyPointLevels& e,
-                     int first, int last, Sink sink) {
+void overEnergyPoint(const CalculationVariables& cv, const CarrierFactors& cf, int layer,
+                     const EnergyPointLevels& e, int first, int last, Sink sink) {
     const int i0 = cv.mesh.first_point[layer];
     if (e.N == 1) {
-        overSingleLevel(cv, e, i0, first, last, sink);
+        overSingleLevel(cv, cf, e, i0, first, last, sink);
         return;
     }
     LevelRates rates[MAX_DEFECT_LEVELS];
@@ -375,13 +391,13 @@ struct DiscardTerms {
 // point with weight 1, or the trapezoidal integral over the energy grid, each energy point
 // with the weight of its half intervals on either side. Every built energy point is evaluated,
 // so that its occupations are stored, even where its weight is zero.
-void addDefectTerms(CalculationVariables& cv, int layer, int defect, const EnergyGrid& grid,
-                    int distributed, RecDCTerms& terms) {
+void addDefectTerms(CalculationVariables& cv, const CarrierFactors& cf, int layer, int defect,
+                    const EnergyGrid& grid, int distributed, RecDCTerms& terms) {
     int first, last;
     if (!layerRange(cv, layer, first, last)) return;
     if (!distributed) {
         if (!energyPointBuilt(cv, layer, defect, 0)) return;
-        overEnergyPoint(cv, layer, energyPointLevels(cv, layer, defect, 0), first, last,
+        overEnergyPoint(cv, cf, layer, energyPointLevels(cv, layer, defect, 0), first, last,
                         AddWeighted{terms, 1.0});
         return;
     }
@@ -408,9 +424,9 @@ void addDefectTerms(CalculationVariables& cv, int layer, int defect, const Energ
         if (!ok[m]) continue;
         const EnergyPointLevels e = energyPointLevels(cv, layer, defect, m);
         if (weight[m] != 0.0)
-            overEnergyPoint(cv, layer, e, first, last, AddWeighted{terms, weight[m]});
+            overEnergyPoint(cv, cf, layer, e, first, last, AddWeighted{terms, weight[m]});
         else
-            overEnergyPoint(cv, layer, e, first, last, DiscardTerms{});
+            overEnergyPoint(cv, cf, layer, e, first, last, DiscardTerms{});
     }
 }
 
@@ -456,8 +472,8 @@ int rdcbijdrage_een_niveau_multilevel(CalculationVariables& cv, int layer, int d
     if (!energyPointBuilt(cv, layer, defect, energyIndex)) return 1;
     int first, last;
     if (!layerRange(cv, layer, first, last)) return 1;
-    overEnergyPoint(cv, layer, energyPointLevels(cv, layer, defect, energyIndex), first, last,
-                    StoreTerms{terms});
+    overEnergyPoint(cv, formCarrierFactors(cv, first, last), layer,
+                    energyPointLevels(cv, layer, defect, energyIndex), first, last, StoreTerms{terms});
     return 1;
 }
 
@@ -466,7 +482,9 @@ int rdcbijdrage_distributie_multilevel(CalculationVariables& cv, int layer, int 
     if (!cv.cp || layer < 0 || layer >= MAX_LAYERS || defect < 0 || defect >= MAX_BULK_DEFECTS)
         return 1;
     if (!distributed) return rdcbijdrage_een_niveau_multilevel(cv, layer, defect, 0, terms);
-    addDefectTerms(cv, layer, defect, grid, 1, terms);
+    int first, last;
+    if (!layerRange(cv, layer, first, last)) return 1;
+    addDefectTerms(cv, formCarrierFactors(cv, first, last), layer, defect, grid, 1, terms);
     return 1;
 }
 
@@ -478,10 +496,13 @@ int totale_rdcbijdrage_multilevel(CalculationVariables& cv) {
     const int layers = layerCount(cv);
     for (int l = 0; l < layers; ++l) {
         const int defects = std::clamp(cv.cp->srhteller[l], 0, MAX_BULK_DEFECTS);
+        int first, last;
+        if (defects == 0 || !layerRange(cv, l, first, last)) continue;
+        const CarrierFactors& cf = formCarrierFactors(cv, first, last);
         for (int d = 0; d < defects; ++d) {
             const int distributed =
                 cv.cp->srh[l][d][0].energy.distribution != ENERGYDISTR_SINGLE ? 1 : 0;
-            addDefectTerms(cv, l, d, cv.cp->srh_energy_axis[l][d][0], distributed, cv.rec_total);
+            addDefectTerms(cv, cf, l, d, cv.cp->srh_energy_axis[l][d][0], distributed, cv.rec_total);
         }
     }
     // Radiative and Auger terms overwrite the layer points of their records (both in one pass,

@@ -101,15 +101,15 @@ struct SingleLevelLane {
 // vectors). It does not where the level takes no part (no way back from state 1, or no capture
 // at all) or where a product may leave the range of a double or a share of D is too small to
 // keep its digits: there the chain (MultilevelChainPoint) gives the answer.
+// It takes the carrier factors of the points (CarrierFactorsKernel), which do not depend on the
+// level: the energy points of a layer share them.
 template <class T>
-[[gnu::always_inline]] inline auto SingleLevelKernel(const T& c_n, const T& c_p, const T& e_n,
-                                                     const T& e_p, const T& g_n, const T& g_p,
-                                                     const T& Nt, double charged, double q0,
-                                                     const T& Fn, const T& Fp, const T& expPsi,
-                                                     const T& expMinPsi, const T& u, const T& v,
-                                                     double u0, double v0, SingleLevelLane<T>& o) {
-    const T dn_du = Fn * expPsi, dp_dv = Fp * expMinPsi;
-    const T n = dn_du * (u + u0), p = dp_dv * (v + v0);
+[[gnu::always_inline]] inline auto SingleLevelFactorsKernel(const T& c_n, const T& c_p, const T& e_n,
+                                                            const T& e_p, const T& g_n, const T& g_p,
+                                                            const T& Nt, double charged, double q0,
+                                                            const T& Fn, const T& Fp, const T& dn_du,
+                                                            const T& dp_dv, const T& n, const T& p,
+                                                            const T& w, SingleLevelLane<T>& o) {
     const T cnn = c_n * n, cpp = c_p * p;
     const T en = e_n + g_n, ep = e_p + g_p;
     const T A = cnn + ep, B = cpp + en;
@@ -130,7 +130,6 @@ template <class T>
     o.Q_v = charged * (-Nt * f_v);
     // c_n n c_p p - (e_n + g_n)(e_p + g_p) with e_n e_p = c_n c_p ni^2, formed from
     // (u+u0)(v+v0) - 1 so that it vanishes exactly in equilibrium without light.
-    const T w = u * v + u * v0 + v * u0 + u0 * v0 - 1.0;
     const T U = c_n * c_p * Fn * Fp * w - e_n * g_p - e_p * g_n - g_n * g_p;
     // The rate takes D summed as the chain sums it (emission apart), so that both round alike.
     const T invDR = 1.0 / (cnn + cpp + (e_n + e_p + g_n + g_p));
@@ -149,6 +148,34 @@ template <class T>
                              ((sn >= kChainSmall) | (sn == 0.0)) &
                              ((sp >= kChainSmall) | (sp == 0.0));
     return inRange & keepsDigits & (sum - sum == 0.0);  // the last: no infinity or NaN
+}
+
+// The factors of the carrier state at a point that every level there uses: dn/du, dp/dv, n, p and
+// (u+u0)(v+v0) - 1 formed so that it vanishes exactly in equilibrium.
+template <class T>
+[[gnu::always_inline]] inline void CarrierFactorsKernel(const T& Fn, const T& Fp, const T& expPsi,
+                                                        const T& expMinPsi, const T& u, const T& v,
+                                                        double u0, double v0, T& dn_du, T& dp_dv, T& n,
+                                                        T& p, T& w) {
+    dn_du = Fn * expPsi;
+    dp_dv = Fp * expMinPsi;
+    n = dn_du * (u + u0);
+    p = dp_dv * (v + v0);
+    w = u * v + u * v0 + v * u0 + u0 * v0 - 1.0;
+}
+
+// The closed form from the carrier state itself.
+template <class T>
+[[gnu::always_inline]] inline auto SingleLevelKernel(const T& c_n, const T& c_p, const T& e_n,
+                                                     const T& e_p, const T& g_n, const T& g_p,
+                                                     const T& Nt, double charged, double q0,
+                                                     const T& Fn, const T& Fp, const T& expPsi,
+                                                     const T& expMinPsi, const T& u, const T& v,
+                                                     double u0, double v0, SingleLevelLane<T>& o) {
+    T dn_du, dp_dv, n, p, w;
+    CarrierFactorsKernel(Fn, Fp, expPsi, expMinPsi, u, v, u0, v0, dn_du, dp_dv, n, p, w);
+    return SingleLevelFactorsKernel(c_n, c_p, e_n, e_p, g_n, g_p, Nt, charged, q0, Fn, Fp, dn_du, dp_dv,
+                                    n, p, w, o);
 }
 
 // Over the points of a layer the closed form runs four points at a time where the processor
