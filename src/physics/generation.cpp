@@ -68,24 +68,35 @@ std::vector<double> alphaRows;
 std::vector<unsigned char> alphaRowZero;
 
 // Fills alphaRows and alphaRowZero for the nw wavelengths on the mesh of cv: one pass over the
-// points' rows rather than one gather of every point per wavelength. Every cell is written, so
-// that the table need not be cleared first.
+// points' rows rather than one gather of every point per wavelength. The long wavelengths that no
+// layer absorbs are zero at the end of every point's row: the rows beyond the last absorption of
+// every point are marked zero and not filled (a zero row's cells are never read); a row with a
+// zero inside is filled and summed as any other.
 void PrepareAlphaRows(const CalculationVariables& cv, const GenerationParameters& gp, int nw)
 {
     const int N = MeshPoints(cv);
     const size_t cells = static_cast<size_t>(nw) * N;
     if (alphaRows.size() < cells) alphaRows.resize(cells);
-    alphaRowZero.assign(nw, 1);
     std::array<bool, MAX_MESH_POINTS> inLayer{};
     ForEachLayerPoint(cv, [&](int, int k) { inLayer[k] = true; });
-    unsigned char* zero = alphaRowZero.data();
+    // Per point, one past its last absorbing wavelength; the rows from the largest of them on are zero.
+    std::array<int, MAX_MESH_POINTS> absorbing{};
+    int rows = 0;
     for (int k = 0; k < N; ++k) {
         const std::vector<double>& row = gp.alfa[k];
-        const int known = inLayer[k] ? std::min(nw, static_cast<int>(row.size())) : 0;
+        int end = inLayer[k] ? std::min(nw, static_cast<int>(row.size())) : 0;
+        while (end > 0 && row[end - 1] == 0.0) --end;
+        absorbing[k] = end;
+        rows = std::max(rows, end);
+    }
+    alphaRowZero.assign(nw, 1);
+    std::fill_n(alphaRowZero.begin(), rows, 0);
+    for (int k = 0; k < N; ++k) {
+        const double* row = gp.alfa[k].data();
+        const int end = absorbing[k];
         double* cell = alphaRows.data() + k;
-        for (int a = 0; a < known; ++a, cell += N) *cell = 0.0 + row[a];
-        for (int a = known; a < nw; ++a, cell += N) *cell = 0.0;
-        for (int a = 0; a < known; ++a) zero[a] &= static_cast<unsigned char>(row[a] == 0.0);
+        for (int a = 0; a < end; ++a, cell += N) *cell = 0.0 + row[a];
+        for (int a = end; a < rows; ++a, cell += N) *cell = 0.0;
     }
 }
 
