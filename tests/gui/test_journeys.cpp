@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -25,6 +27,8 @@
 #include "model/errors.h"
 #include "model/globals.h"
 #include "model/parameters.h"
+#include "model/physical_constants.h"
+#include "model/workpoint.h"
 #include "panel_ids.h"
 #include "platform/ui.h"
 #include "platform/util.h"
@@ -47,7 +51,10 @@ bool Shown(int panel) {
 }
 
 // Acts for the user from a timer, one step after the other, each when the screen is ready for it; it goes on
-// acting inside the modal waits and calculations that its own clicks start.
+// acting inside the modal waits and calculations that its own clicks start. A step that does not become
+// possible within its time is noted, and the hand then does what a stuck user does: it closes every window
+// but the action panel (an editor closes as its Cancel) and presses Stop, so that every wait ends and the
+// test fails instead of hanging.
 class Hand {
 public:
     struct Step {
@@ -55,29 +62,52 @@ public:
         std::function<bool()> ready;
         std::function<void()> act;
     };
-    Hand() {
+    explicit Hand(int secondsPerStep = 60) : limitMs_(secondsPerStep * 1000) {
         timer_.setInterval(25);
         QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     }
     void then(std::string what, std::function<bool()> ready, std::function<void()> act) {
+        if (steps_.empty()) since_.start();
         steps_.push_back({std::move(what), std::move(ready), std::move(act)});
         timer_.start();
     }
     // The steps not taken (empty when the journey went through).
     std::vector<std::string> left() const {
         std::vector<std::string> l;
+        if (!stuck_.empty()) l.push_back(stuck_);
         for (const Step& s : steps_) l.push_back(s.what);
         return l;
     }
 
 private:
     void tick() {
-        if (steps_.empty() || !steps_.front().ready()) return;
-        Step step = steps_.front();
+        if (!stuck_.empty()) return rescue();
+        if (steps_.empty()) return;
+        if (!steps_.front().ready()) {
+            if (since_.elapsed() > limitMs_) {
+                stuck_ = steps_.front().what;
+                steps_.clear();
+                rescue();
+            }
+            return;
+        }
+        std::function<void()> act = std::move(steps_.front().act);
         steps_.pop_front();
-        step.act();   // may start a wait in which the next steps are taken
+        since_.start();
+        // Acted from a timer of its own: a click may start a wait (an editor, a calculation), and the
+        // hand's timer must go on ticking in it to take the next steps; Qt does not fire a timer again
+        // while its own timeout is being handled.
+        QTimer::singleShot(0, &timer_, std::move(act));
+    }
+    static void rescue() {
+        if (UserCanOperate(actiepanelhandle, PANEL_ACTIE_STOP) == 0) SimulateClick(actiepanelhandle, PANEL_ACTIE_STOP);
+        for (int p = GetFirstPanel(); p > 0; p = GetNextPanel(p))
+            if (p != actiepanelhandle && Shown(p)) UserClosesPanel(p);
     }
     QTimer timer_;
+    QElapsedTimer since_;
+    qint64 limitMs_;
+    std::string stuck_;
     std::deque<Step> steps_;
 };
 
@@ -167,6 +197,43 @@ protected:
         GetCtrlVal(panel, control, &v);
         return v;
     }
+    // Chooses the item of a ring with the arrow keys, as far down or up as it takes.
+    static void Choose(int panel, int control, int index) {
+        auto* combo = qobject_cast<QComboBox*>(Field(panel, control));
+        ASSERT_NE(combo, nullptr);
+        combo->setFocus();
+        for (int guard = 0; combo->currentIndex() != index && guard < combo->count(); ++guard)
+            QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(combo->currentIndex(), index);
+        Settle();
+    }
+    // A single shot from the action panel, and back to the action panel from the band panel, where the
+    // run leaves the user.
+    static void SingleShot() {
+        Click(actiepanelhandle, PANEL_ACTIE_SINGLESHOT);
+        Settle();
+        if (!Shown(actiepanelhandle)) Click(ebpanelhandle, PANEL_EB_ACTIONPANEL);
+        Settle();
+    }
+    static std::string Status() {
+        std::string s;
+        GetCtrlVal(ebpanelhandle, PANEL_EB_STATUS, &s);
+        return s;
+    }
+    // The editing of the absorber (layer 1) as a user goes through it: "Set Problem" opens the cell panel,
+    // its layer button the layer editor; `edit` works on the layer editor; then Accept, Accept.
+    static void EditTheAbsorber(Hand& hand) {
+        hand.then("accept the layer", [] { return Usable(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT) && !Shown(defectdefpanelhandle); },
+                  [] { Click(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT); });
+        hand.then("accept the cell", [] { return !Shown(layerdefpanelhandle) && Usable(cellpanelhandle, PANEL_CELL_ACCEPT); },
+                  [] { Click(cellpanelhandle, PANEL_CELL_ACCEPT); });
+        Click(actiepanelhandle, PANEL_ACTIE_SETPROBLEM);   // the cell panel's wait, answered by the hand
+        Settle();
+    }
+    static void OpenTheAbsorber(Hand& hand) {
+        hand.then("open the absorber", [] { return Usable(cellpanelhandle, PANEL_CELL_LAYER1); },
+                  [] { Click(cellpanelhandle, PANEL_CELL_LAYER1); });
+    }
 };
 
 // A long I-V sweep is stopped by hand without "pause at each step": from the band panel the user goes to
@@ -214,6 +281,76 @@ TEST_F(Journeys, ASpectrumChosenInTheFileDialogBecomesTheLight) {
     GetCtrlVal(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, &shown);
     EXPECT_EQ(shown, chosenFile);
     EXPECT_NEAR(Value(actiepanelhandle, PANEL_ACTIE_POWERSPECTRUM), before / 2, before * 1e-3);
+}
+
+// The layer editor as a person uses it, twice. First the absorber is made half as thick: it absorbs less of
+// the light, so the short-circuit current can only fall. Then a second defect is added on the defect panel:
+// neutral, at mid-gap, a thousand times denser than the absorber's own (2e14 per cm3 in the shipped cell). More recombination through a deep
+// level shortens the lifetime and can only lower the open-circuit voltage; with the bulk lifetime a
+// thousand times shorter the drop is clear, more than the thermal voltage kT/q (the other paths, the back
+// contact and the interfaces, keep it below n kT/q ln 1000).
+TEST_F(Journeys, TheAbsorberEditedInTheLayerEditorChangesTheNextRun) {
+    Type(actiepanelhandle, PANEL_ACTIE_IV_STOP, "1.2");
+    Type(actiepanelhandle, PANEL_ACTIE_IV_STEP, "0.05");
+    SingleShot();
+    ASSERT_NE(pointer_naar_huidige, nullptr);
+    const SolarCellParameters first = pointer_naar_huidige->solarcell;
+    ASSERT_TRUE(first.Voc_determined && first.Jsc_determined);
+    const double thickness = zonnecel.layer[0].material.thickness;
+    const int defects = zonnecel.layer[0].srhteller;
+    ASSERT_LT(defects, MAX_BULK_DEFECTS);
+
+    Hand thinner;
+    OpenTheAbsorber(thinner);
+    thinner.then("type its thickness", [] { return Usable(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESS); },
+                 [thickness] { Type(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESS, QString::number(thickness / 2)); });
+    EditTheAbsorber(thinner);
+    ASSERT_TRUE(thinner.left().empty()) << thinner.left().front() << " was never possible";
+    EXPECT_NEAR(zonnecel.layer[0].material.thickness, thickness / 2, thickness * 1e-6);
+    SingleShot();
+    const SolarCellParameters second = pointer_naar_huidige->solarcell;
+    ASSERT_TRUE(second.Voc_determined && second.Jsc_determined);
+    EXPECT_LT(std::fabs(second.Jsc), std::fabs(first.Jsc)) << "a thinner absorber gave more current";
+
+    Hand defect;
+    OpenTheAbsorber(defect);
+    const int button = defects == 1 ? PANEL_LAYERDEF_DEFECT2 : PANEL_LAYERDEF_DEFECT3;
+    defect.then("add a defect", [button] { return Usable(layerdefpanelhandle, button); },
+                [button] { Click(layerdefpanelhandle, button); });
+    defect.then("measure its level from Ei", [] { return Usable(defectdefpanelhandle, PANEL_DEFECTDEF_REFERENCE); },
+                [] { Choose(defectdefpanelhandle, PANEL_DEFECTDEF_REFERENCE, 1); });
+    defect.then("put it at mid-gap", [] { return Usable(defectdefpanelhandle, PANEL_DEFECTDEF_ET); },
+                [] { Type(defectdefpanelhandle, PANEL_DEFECTDEF_ET, "0"); });
+    defect.then("type its density", [] { return Usable(defectdefpanelhandle, PANEL_DEFECTDEF_NTOTALA); },
+                [] { Type(defectdefpanelhandle, PANEL_DEFECTDEF_NTOTALA, "2e17"); });
+    defect.then("accept the defect", [] { return Usable(defectdefpanelhandle, PANEL_DEFECTDEF_ACCEPT); },
+                [] { Click(defectdefpanelhandle, PANEL_DEFECTDEF_ACCEPT); });
+    EditTheAbsorber(defect);
+    ASSERT_TRUE(defect.left().empty()) << defect.left().front() << " was never possible";
+    ASSERT_EQ(zonnecel.layer[0].srhteller, defects + 1);
+    SingleShot();
+    const SolarCellParameters third = pointer_naar_huidige->solarcell;
+    ASSERT_TRUE(third.Voc_determined);
+    const double kT = kThermalEnergy300 * wp.temperature / kReferenceTemperature;   // V
+    EXPECT_LT(third.Voc, second.Voc - kT) << "a dense mid-gap defect lowers Voc";
+}
+
+// Closing an editor's window from its title bar is its Cancel: the thickness typed into the layer editor is
+// dropped, and closing the cell panel ends the dialog with the device as it was.
+TEST_F(Journeys, ClosingAnEditorsWindowCancelsIt) {
+    const double thickness = zonnecel.layer[0].material.thickness;
+    Hand hand;
+    OpenTheAbsorber(hand);
+    hand.then("type its thickness", [] { return Usable(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESS); },
+              [thickness] { Type(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESS, QString::number(thickness / 2)); });
+    hand.then("close the layer editor", [] { return Usable(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL); },
+              [] { gui::PanelWindowOf(layerdefpanelhandle)->close(); });
+    hand.then("close the cell panel", [] { return !Shown(layerdefpanelhandle) && Usable(cellpanelhandle, PANEL_CELL_CANCEL); },
+              [] { gui::PanelWindowOf(cellpanelhandle)->close(); });
+    Click(actiepanelhandle, PANEL_ACTIE_SETPROBLEM);
+    ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    EXPECT_FALSE(Shown(cellpanelhandle));
+    EXPECT_DOUBLE_EQ(zonnecel.layer[0].material.thickness, thickness);
 }
 
 }  // namespace
