@@ -440,6 +440,14 @@ int RunQEStage(DataListElement* element)
     control.finish();
     QEConvergenceFailure = r == 1 ? result.failed : 1;
     StatusMessage(0);
+    if (result.stopped) {
+        // Stopped (or quit) between two wavelengths: nothing of the sweep is kept, as for C-f, and the
+        // state shown is the working point again.
+        if (element != nullptr) element->actions.sweep[SWEEP_QE].pointsComputed = 0;
+        ReturnToAKnownStartingPoint(currentCalcVars, werkpuntcv, 1);
+        if (r != 2) StageText(Fmt("%s[w79q]<quantum efficiency stopped; V = %f Volt", wp.voltage * zonnecel.voltageSign));
+        return EndEarly();
+    }
     if (r == 1) StoreQECurve(result);
     IlluminationMessage(qepanelhandle, wp.dark);
     if (element != nullptr) element->actions.sweep[SWEEP_QE].pointsComputed = qe.pointsComputed;

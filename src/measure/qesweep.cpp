@@ -286,6 +286,15 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
     CurrentProfiles& currents = *profiles;
 
     for (int i = 0; i < n && failed == 0; ++i) {
+        if (i > 0) {
+            const int answer = control.beforePoint();
+            if (answer != 1) {
+                control.status(0);
+                result.nc = sweep.pointsComputed;
+                result.stopped = true;
+                return answer == 2 ? 2 : 0;
+            }
+        }
         control.status(1);
         control.progress(Fmt("%s< QE at %f Volt, from %f[w8p2] to %f[w8p2] nm: %f nm", setup.shownVoltage, start, stop,
                              lambda[i]));

@@ -55,13 +55,16 @@ struct QESweepResult {
     int n = 0;                    // points asked for
     int nc = 0;                   // points computed (always the first ones of the grid)
     int failed = 1;               // 1: the state was marked failed or a wavelength did not converge
+    bool stopped = false;         // the control stopped (or quit) the sweep between two wavelengths
     std::string failure;          // the message of a convergence failure (reported already)
 };
 
 // Runs the sweep on cv, which holds the working point solved under the bias light, with gp and
 // gp_bias pointing at the bias record. cv's generation links are redirected for the duration and
-// restored on every way out. Returns 1 when the sweep ran (in full or cut by a convergence
-// failure), 0 when it was refused: fewer than two or more than the sweep capacity of points, no
-// working point to start from or no solver. Failures are reported through the error reporter.
+// restored on every way out. Before every wavelength but the first (the caller pauses before the
+// sweep) the control is asked whether to go on. Returns 1 when the sweep ran (in full or cut by a
+// convergence failure), 0 when it was refused (fewer than two or more than the sweep capacity of
+// points, no working point to start from or no solver) or stopped by the control (`stopped` set),
+// 2 when the control quits. Failures are reported through the error reporter.
 int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& setup, SweepControl& control,
            QESweepResult& result);

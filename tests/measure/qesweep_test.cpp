@@ -379,3 +379,39 @@ TEST(QEOnCdTe, AStateMarkedFailedOrABadPointCountSolvesNothing)
 }
 
 }  // namespace
+
+// The control asked before every wavelength but the first: a stop after two wavelengths ends the sweep
+// there (0, stopped, the two points kept in the count), a quit ends it with 2; the generation links come
+// back either way.
+TEST(QEOnCdTe, TheControlStopsOrQuitsBetweenWavelengths)
+{
+    SolvedCell cell("CdTe_SnO2_CdS_CdTe.def");
+    ASSERT_TRUE(cell.ok);
+    struct StopsAfter : SweepControl {
+        int answer = 0, asked = 0, goOn = 0;
+        int beforePoint() override { return ++asked <= goOn ? 1 : answer; }
+    };
+    for (int answer : {0, 2}) {
+        CopyCalculationVariables(*cell.cv, *cell.sc);
+        cell.cv->gp = cell.cv->gp_bias = cell.gp.get();
+        solvesLeft = 1000;
+        SweepAction a{1, 400.0, 900.0, 6, 0};
+        QESweepSetup setup;
+        setup.JBias = SolvedCell::Current(*cell.sc);
+        setup.workPoint = cell.sc.get();
+        setup.set1 = cell.p.set1.get();
+        setup.solve = FailsAfter;
+        StopsAfter control;
+        control.answer = answer;
+        control.goOn = 1;   // the second wavelength goes on, the third is stopped
+        QESweepResult r;
+        EXPECT_EQ(calcqe(*cell.cv, a, setup, control, r), answer) << answer;
+        EXPECT_TRUE(r.stopped);
+        EXPECT_EQ(control.asked, 2);
+        EXPECT_EQ(1000 - solvesLeft, 2) << "two wavelengths solved";
+        EXPECT_EQ(a.pointsComputed, 2);
+        EXPECT_EQ(r.nc, 2);
+        EXPECT_EQ(cell.cv->gp, cell.gp.get());
+        EXPECT_EQ(cell.cv->gp_qe, nullptr);
+    }
+}
