@@ -34,6 +34,13 @@ namespace {
 
 void Dim(int panel, int control, int dimmed) { SetCtrlAttribute(panel, control, CtrlAttr::Dimmed, dimmed); }
 
+// The two stops of a run: the action panel's, and the fit's own on its results panel.
+bool IsStop(int panel, int control)
+{
+    return (panel == actiepanelhandle && control == PANEL_ACTIE_STOP) ||
+           (panel == curvefitplotpanelhandle && control == PANEL_CURVEFITPLOT_STOP);
+}
+
 // Sets CalculationInProgress for the length of a run; nested runs (a batch step's calculation) keep it.
 // For the whole run the user's input reaches only stop, continue, quit, the panel switches and popups; a
 // stop asked for holds until the run ends.
@@ -187,6 +194,8 @@ int BatchRoad(int control, int eventData2)
         ChangeTextBoxLine(recresultpanelhandle, PANEL_RECRESULT_REMARKS, 2, line);
         ChangeTextBoxLine(ASpanelhandle, PANEL_AS_REMARKS, 2, line);
         RecallPanelState(actiepanelhandle, "ActionPanelWhileRecording", 0);
+        // The recalled panel holds the status from before the run: say again how this one ended.
+        StatusMessage(0);
     }
     DimAndUndimButtonsAfterCalculationsAreDone();
     return 0;
@@ -210,6 +219,7 @@ int CurveFitRoad()
     HideRunTitle();
     if (!(s.keepFittedProblem && s.keepFittedProblem())) RestoreCalculationState(&state);
     RecallPanelState(actiepanelhandle, "ActionPanelWhileCurveFitting", 0);
+    StatusMessage(0);   // as after a recording
     DimAndUndimButtonsAfterCalculationsAreDone();
     return 0;
 }
@@ -235,12 +245,11 @@ int Pause(int panel)
             break;
         }
         if ((p == ebpanelhandle && c == PANEL_EB_CONTINUE) || (p == acpanelhandle && c == PANEL_AC_CONTINUE) ||
-            (p == actiepanelhandle &&
-             (c == PANEL_ACTIE_CONTINUE || c == PANEL_ACTIE_STOP || c == PANEL_ACTIE_QUIT)))
+            (p == actiepanelhandle && (c == PANEL_ACTIE_CONTINUE || c == PANEL_ACTIE_QUIT)) || IsStop(p, c))
             break;
     }
     StatusMessage(0);
-    if (p == actiepanelhandle && c == PANEL_ACTIE_STOP) {
+    if (IsStop(p, c)) {
         // A stop in the pause stops the whole run, as one between two steps does.
         StopRequested = 1;
         StatusMessage(6);
@@ -266,7 +275,7 @@ int RunInterrupted()
 {
     int p = 0, c = 0;
     while (GetUserEvent(0, &p, &c) > 0)
-        if (p == actiepanelhandle && c == PANEL_ACTIE_STOP) StopRequested = 1;
+        if (IsStop(p, c)) StopRequested = 1;
     if (QuitRequested) return 2;
     return StopRequested ? 0 : 1;
 }

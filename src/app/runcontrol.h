@@ -85,8 +85,8 @@ int Pause(int panel);
 // Between two steps of a run: the stop or quit the user asked for meanwhile (stop shows "STOPPED" and puts
 // the buttons back), else the pause when the pause option is on. 1 continue, 0 stop, 2 quit.
 int PauseOrStop(int panel);
-// Looks at what the user did during the run (the stop control's commits) without waiting: 1 go on, 0 stop,
-// 2 quit.
+// Looks at what the user did during the run (the commits of the action panel's stop and of the fit's own
+// stop) without waiting: 1 go on, 0 stop, 2 quit.
 int RunInterrupted();
 // Marks the controls the user may operate while a calculation runs: stop, continue, quit and the panel
 // switches. Called once the panels are loaded.

@@ -53,10 +53,11 @@ void ShowStatus(const std::string& text)
     ResetTextBox(acpanelhandle, PANEL_AC_RUNTEXT, text);
 }
 
-// SHIFT held at the end of a step asks whether to stop; a run nobody can answer is never asked.
+// A stop or quit the user asked for during the step ends the batch; SHIFT held at the end of a step asks
+// whether to stop; a run nobody can answer is never asked.
 bool UserStops()
 {
-    if (QuitRequested) return true;
+    if (QuitRequested || StopRequested) return true;
     if (!UserCanAnswer() || !IsShiftHeld()) return false;
     return ConfirmPopup("Stop batch assignment", "Are you sure you want to stop this batch assignment?") == 1;
 }

@@ -12,6 +12,7 @@
 
 #include "app/runcontrol.h"
 #include "app/runstate.h"
+#include "app/status.h"
 #include "batch/batchkeys.h"
 #include "batch/batchtext.h"
 #include "fitting/fitrun.h"
@@ -169,7 +170,12 @@ double SimulateCurveFitMeasurement(CurveFitter& f, int j)
 
 bool CurveFitStopAsked()
 {
-    if (curveFitStopRequested || QuitRequested) return true;
+    if (QuitRequested) return true;
+    if (curveFitStopRequested || StopRequested) {
+        // Stopped from the fit's own Stop (or the action panel's): the status says how the fit ended.
+        StatusMessage(6);
+        return true;
+    }
     if (IsShiftHeld() &&
         ConfirmPopup("Stop batch assignment", "Are you sure you want to stop this curve fitting calculation?") == 1)
         return true;

@@ -891,8 +891,8 @@ int SaveBestParameterSetInCellDefinition(int panel, int control, int event, void
     return 0;
 }
 
-// The action panel's stop (operable in a pause between steps) and the results panel's stop: the fit
-// ends after the calculation in hand, keeping the sets completed.
+// The action panel's stop and the results panel's stop: the calculation in hand is stopped at its next
+// step and the fit ends there, keeping the sets completed.
 int StopCurveFitting(int, int, int event, void*, int, int)
 {
     if (event == EVENT_COMMIT) curveFitStopRequested = 1;
