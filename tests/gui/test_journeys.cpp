@@ -34,7 +34,12 @@
 #include "platform/util.h"
 #include "problemfile/lifecycle.h"
 #include "results/panelhandles.h"
+#include "batch/batchrun.h"
+#include "batch/recorder.h"
+#include "fitting/fitcalc.h"
+#include "fitting/fitrun.h"
 #include "script/script.h"
+#include "script/scripteditor.h"
 
 namespace fs = std::filesystem;
 
@@ -126,7 +131,12 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::current_path(dir);
-        SetProjectDir(VORNA_BINARY_DIR);
+        // A program folder of its own, laid as the build lays it: batches and recordings write there.
+        const fs::path build = VORNA_BINARY_DIR;
+        for (const char* sub : {"def", "spectrum"}) fs::copy(build / sub, dir / sub, fs::copy_options::recursive);
+        fs::copy_file(build / SCRIPT_DESCRIPTION_FILE, dir / SCRIPT_DESCRIPTION_FILE);
+        for (const char* sub : {"bdf", "results", "measurements", "script"}) fs::create_directories(dir / sub);
+        SetProjectDir(dir.string());
         SetPanelFilePath(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
         SetTestsPlayTheUser(true);
         ASSERT_EQ(StartFrontEnd(g_argc, g_argv), 0);
@@ -143,7 +153,7 @@ protected:
         SetDefaultValues();
         StartVorna(g_argc, g_argv);
         ErrorMessageMode = ERROR_MODE_OVERWRITE;
-        const std::string def = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
+        const std::string def = (dir / "def" / "CdTe_SnO2_CdS_CdTe.def").string();
         DisplayPanel(actiepanelhandle);
         Settle();
         // The user sets the problem: the cell panel's "Load problem" answered with the shipped cell, then
@@ -214,6 +224,41 @@ protected:
         Settle();
         if (!Shown(actiepanelhandle)) Click(ebpanelhandle, PANEL_EB_ACTIONPANEL);
         Settle();
+    }
+    std::string Write(const std::string& name, const std::string& text) const {
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    }
+    // Clicks a button that opens the file dialog, answered with the file given.
+    void ClickAndChoose(int panel, int control, const std::string& file) {
+        chosenFile = file;
+        const std::size_t asked = popups.size();
+        Click(panel, control);
+        Settle();
+        chosenFile.clear();
+        ASSERT_GT(popups.size(), asked) << "no file dialog";
+        EXPECT_EQ(popups.back().kind, PopupKind::FileSelect);
+    }
+    // Turns a check box of the action panel on or off with a click.
+    static void Check(int control, bool on) {
+        auto* box = qobject_cast<QAbstractButton*>(Field(actiepanelhandle, control));
+        ASSERT_NE(box, nullptr);
+        if (box->isChecked() != on) Click(actiepanelhandle, control);
+        Settle();
+        ASSERT_EQ(box->isChecked(), on) << "check box " << control;
+    }
+    // A batch of three absorber dopings, loaded on the batch panel from a settings file.
+    void LoadThreeStepBatch() {
+        const std::string batch = Write("bdf/doping.sbf",
+            "Batch parameter 0 :\nLabel 1 : layer 1\nLabel 2 : NA\nLabel 3 : nihil\nLabel 4 : nihil\n"
+            "logarithmic variation : 1\nstartvalue : 1e14\nstopvalue : 1e16\nnumber of steps : 3\n");
+        Click(actiepanelhandle, PANEL_ACTIE_PARAMETERBATCH);
+        ASSERT_TRUE(Usable(batchpanelhandle, PANEL_BATCH_LOADSETTINGS));
+        ClickAndChoose(batchpanelhandle, PANEL_BATCH_LOADSETTINGS, batch);
+        Click(batchpanelhandle, PANEL_BATCH_CLOSE);
+        Settle();
+        ASSERT_EQ(theBatch.nbp, 1);
+        ASSERT_TRUE(Shown(actiepanelhandle));
     }
     static std::string Status() {
         std::string s;
@@ -352,5 +397,201 @@ TEST_F(Journeys, ClosingAnEditorsWindowCancelsIt) {
     EXPECT_FALSE(Shown(cellpanelhandle));
     EXPECT_DOUBLE_EQ(zonnecel.layer[0].material.thickness, thickness);
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// Stop during every kind of calculation. The user sets the calculation up, starts it, waits until the band
+// or ac panel's progress line shows it under way, goes to the action panel from the band panel (without the
+// pause option the action panel is behind it) and clicks Stop; for the fit, once its results panel is open,
+// also the fit's own Stop there. The calculation ends early, the status says "STOPPED" and the program is
+// ready for the next run.
+
+enum class Kind { IV, CV, Cf, QE, Batch, Recording, Fit, FitOwnStop };
+
+struct StopCase {
+    const char* name;
+    Kind kind;
+};
+
+class StopDuring : public Journeys, public ::testing::WithParamInterface<StopCase> {
+protected:
+    // A measured illuminated I-V curve to fit, of many points so that each calculation of the fit takes a
+    // while: an ideal diode under light.
+    std::string MeasuredCurve() const {
+        std::string text = "measured\nv(V)\tJ(mA/cm2)\n";
+        for (int i = 0; i <= 300; ++i) {
+            const double v = 0.9 * i / 300;
+            text += std::to_string(v) + "\t" + std::to_string(1e-9 * std::expm1(v / 0.026) - 25.0) + "\n";
+        }
+        return Write("measurements/measured.iv", text);
+    }
+    // The fit of the absorber doping to the measured curve, loaded on its set-up panel.
+    void SetUpFit(int steps) {
+        LoadThreeStepBatch();
+        const std::string settings = Write("fit.scf",
+            "Max number of steps whilst curve fitting : " + std::to_string(steps) + "\n"
+            "Max step size whilst curve fitting : 1.0e-01\nStop criterion for step size : 1.0e-10\n"
+            "Stop criterion for Chi square : 1.0e-07\n\nCurve fitting parameter  0 :\n\n"
+            "label 1 : layer 1\nlabel 2 : NA\nlabel 3 : nihil\nlabel 4 : nihil\n"
+            "minimum value : 1.0e+13\nmaximum value : 1.0e+17\nstart value = actual value :    1\n"
+            "logarithmic variation :  1\n\nMeasurement to be fitted  0 :\n\n"
+            "measurement file : " + MeasuredCurve() + "\nmeasurement type :  2\nmeasurement show :  1\n"
+            "measurement illumination :  1\nmeasurement number of points : 301\nmeasurement linlog mode : 0\n"
+            "measurement weight : 1.000000\nmeasurement fixed parameter :  0\n");
+        Click(actiepanelhandle, PANEL_ACTIE_SETUPFIT);
+        ASSERT_TRUE(Usable(curvefittingpanelhandle, PANEL_CURVEFITTING_LOAD));
+        ClickAndChoose(curvefittingpanelhandle, PANEL_CURVEFITTING_LOAD, settings);
+        ASSERT_EQ(theCurveFitter.numberOfParameters, 1);
+        ASSERT_EQ(theCurveFitter.numberOfMeasurements, 1);
+        Click(curvefittingpanelhandle, PANEL_CURVEFITTING_CLOSE);
+        Settle();
+        ASSERT_TRUE(Usable(actiepanelhandle, PANEL_ACTIE_CURVEFIT)) << "the fit can be started";
+    }
+    // The recorder set up to record the open-circuit voltage, loaded on its panel.
+    void SetUpRecorder() {
+        const std::string items = Write("bdf/voc.srf",
+            "Recorder parameter 0 :\nrecorder type :cell characterisctics\nrecorder property :open circuit voltage\n");
+        Click(actiepanelhandle, PANEL_ACTIE_RECORDERSETUP);
+        ASSERT_TRUE(Usable(recordbatchpanelhandle, PANEL_RECORDBATCH_LOADSETTINGS));
+        ClickAndChoose(recordbatchpanelhandle, PANEL_RECORDBATCH_LOADSETTINGS, items);
+        Click(recordbatchpanelhandle, PANEL_RECORDBATCH_RETURN);
+        Settle();
+        ASSERT_EQ(theRecorder.nrp, 1);
+    }
+    static std::string Progress() {
+        std::string eb, ac;
+        GetCtrlVal(ebpanelhandle, PANEL_EB_PROGRESS, &eb);
+        GetCtrlVal(acpanelhandle, PANEL_AC_PROGRESS, &ac);
+        return eb + "\n" + ac;
+    }
+};
+
+TEST_P(StopDuring, AClickOnStopEndsItAndTheStatusSaysSo) {
+    const Kind kind = GetParam().kind;
+    constexpr int kPoints = 400;   // a sweep long enough to be under way when Stop is clicked
+    int run = PANEL_ACTIE_SINGLESHOT;
+    std::string underWay = "iv from";
+    int sweep = SWEEP_IV;
+    switch (kind) {
+    case Kind::IV:
+    case Kind::Batch:
+    case Kind::Recording:
+        Type(actiepanelhandle, PANEL_ACTIE_IV_STOP, "1.2");
+        Type(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, QString::number(kPoints));
+        if (kind == Kind::Batch) {
+            LoadThreeStepBatch();
+            run = PANEL_ACTIE_BATCH;
+        } else if (kind == Kind::Recording) {
+            LoadThreeStepBatch();
+            SetUpRecorder();
+            run = PANEL_ACTIE_RECORD;
+        }
+        break;
+    case Kind::CV:
+        Check(PANEL_ACTIE_IV_ON, false);
+        Check(PANEL_ACTIE_CV_ON, true);
+        Type(actiepanelhandle, PANEL_ACTIE_NPOINTS_CV, QString::number(kPoints));
+        underWay = "C(V)";
+        sweep = SWEEP_CV;
+        break;
+    case Kind::Cf:
+        Check(PANEL_ACTIE_IV_ON, false);
+        Check(PANEL_ACTIE_CF_ON, true);
+        Type(actiepanelhandle, PANEL_ACTIE_NPOINTS_CF, QString::number(kPoints));
+        underWay = "C(f) at";
+        sweep = SWEEP_CF;
+        break;
+    case Kind::QE:
+        Check(PANEL_ACTIE_IV_ON, false);
+        Check(PANEL_ACTIE_QE_ON, true);
+        Type(actiepanelhandle, PANEL_ACTIE_NPOINTS_QE, QString::number(kPoints));
+        underWay = "QE at";
+        sweep = SWEEP_QE;
+        break;
+    case Kind::Fit:
+        SetUpFit(10);
+        run = PANEL_ACTIE_CURVEFIT;
+        break;
+    case Kind::FitOwnStop:
+        // A first, short fit gives the results panel something to show; the user opens it and starts the
+        // next fit with the panel in view.
+        SetUpFit(1);
+        Click(actiepanelhandle, PANEL_ACTIE_CURVEFIT);
+        Settle();
+        if (!Shown(actiepanelhandle)) Click(ebpanelhandle, PANEL_EB_ACTIONPANEL);
+        ASSERT_TRUE(Usable(actiepanelhandle, PANEL_ACTIE_CURVEFITRESULTS)) << "the first fit has results";
+        Click(actiepanelhandle, PANEL_ACTIE_CURVEFITRESULTS);
+        Settle();
+        ASSERT_TRUE(Shown(curvefitplotpanelhandle));
+        DisplayPanel(actiepanelhandle);   // the user brings the action panel forward again
+        Settle();
+        SetUpFit(10);
+        run = PANEL_ACTIE_CURVEFIT;
+        break;
+    }
+    Settle();
+    if (kind == Kind::IV || kind == Kind::CV || kind == Kind::Cf || kind == Kind::QE) {
+        int requested = 0;
+        GetCtrlVal(actiepanelhandle, kind == Kind::IV   ? PANEL_ACTIE_NPOINTS_IV
+                                     : kind == Kind::CV ? PANEL_ACTIE_NPOINTS_CV
+                                     : kind == Kind::Cf ? PANEL_ACTIE_NPOINTS_CF
+                                                        : PANEL_ACTIE_NPOINTS_QE,
+                   &requested);
+        ASSERT_EQ(requested, kPoints);
+    }
+    const int fitSteps = theCurveFitter.maxSteps;
+
+    Hand hand;
+    hand.then("see it under way", [underWay] { return UserInputBusy() && Progress().find(underWay) != std::string::npos; },
+              [] {});
+    if (kind == Kind::FitOwnStop) {
+        hand.then("press the fit's Stop", [] { return UserInputBusy() && Usable(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_STOP); },
+                  [] { Click(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_STOP); });
+    } else {
+        hand.then("go to the action panel", [] { return UserInputBusy() && Usable(ebpanelhandle, PANEL_EB_ACTIONPANEL); },
+                  [] { Click(ebpanelhandle, PANEL_EB_ACTIONPANEL); });
+        hand.then("press Stop", [] { return UserInputBusy() && Usable(actiepanelhandle, PANEL_ACTIE_STOP); },
+                  [] { Click(actiepanelhandle, PANEL_ACTIE_STOP); });
+    }
+    Click(actiepanelhandle, run);   // runs until its end or the stop
+    Settle();
+    ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+
+    EXPECT_EQ(Status(), "STOPPED");
+    std::string actionStatus;
+    GetTextBoxLine(actiepanelhandle, PANEL_ACTIE_STATUS, 0, &actionStatus);
+    EXPECT_EQ(actionStatus, "STOPPED");
+    EXPECT_EQ(CalculationInProgress, 0);
+    EXPECT_FALSE(UserInputBusy());
+    // Ended early.
+    switch (kind) {
+    case Kind::IV:
+    case Kind::CV:
+    case Kind::Cf:
+    case Kind::QE:
+        if (pointer_naar_huidige)
+            EXPECT_LT(pointer_naar_huidige->actions.sweep[sweep].pointsComputed, kPoints) << "the sweep went on";
+        break;
+    case Kind::Batch:
+    case Kind::Recording:
+        EXPECT_EQ(theBatch.batchstep, 1) << "the batch went on after the stop";
+        break;
+    case Kind::Fit:
+    case Kind::FitOwnStop:
+        EXPECT_LT(theCurveFitter.running.completedSteps, fitSteps) << "the fit went on after the stop";
+        break;
+    }
+    // Ready for the next run.
+    if (!Shown(actiepanelhandle)) Click(ebpanelhandle, PANEL_EB_ACTIONPANEL);
+    Settle();
+    EXPECT_TRUE(Usable(actiepanelhandle, PANEL_ACTIE_SINGLESHOT));
+    EXPECT_FALSE(Usable(actiepanelhandle, PANEL_ACTIE_STOP));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCalculation, StopDuring,
+                         ::testing::Values(StopCase{"IV", Kind::IV}, StopCase{"CV", Kind::CV}, StopCase{"Cf", Kind::Cf},
+                                           StopCase{"QE", Kind::QE}, StopCase{"Batch", Kind::Batch},
+                                           StopCase{"Recording", Kind::Recording}, StopCase{"Fit", Kind::Fit},
+                                           StopCase{"FitOwnStop", Kind::FitOwnStop}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
