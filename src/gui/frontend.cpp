@@ -97,6 +97,14 @@ public:
         return it == views_.end() ? nullptr : it->second;
     }
 
+    // Only whether the panel and its controls can be operated (see ControlView::refreshOperable).
+    void refreshOperable() {
+        int dimmed = 0;
+        GetPanelAttribute(panel_, PanelAttr::Dimmed, &dimmed);
+        content_->setEnabled(dimmed == 0);
+        for (ControlView* v : order_) v->refreshOperable();
+    }
+
     void refresh() {
         // Controls made or discarded while the program runs, or a control of the automatic flow shown or
         // hidden: the panel is laid out again.
@@ -375,7 +383,11 @@ void Sync(bool contents = true) {
             if (w->isVisible()) w->hide();
             continue;
         }
+        // Whether a control can be used shows at every call, also while the drawing of a calculation is
+        // paced: a stop undimmed when the run starts takes the user's click at once, however slow the
+        // drawing.
         if (contents || !w->isVisible()) w->refresh();
+        else w->refreshOperable();
         Qt::WindowModality modality = popup ? Qt::ApplicationModal : Qt::NonModal;
         if (w->isVisible() && w->windowModality() != modality) w->hide();   // modality is set while hidden
         if (!w->isVisible()) {

@@ -409,27 +409,28 @@ void ControlView::applyOperable(bool enabled, bool indicator) {
     if (field_) field_->setEnabled(enabled && !indicator);
 }
 
+void ControlView::refreshOperable() {
+    if (!ControlExists(panel_, control_)) return;
+    // While a calculation runs only the controls meant for it (stop, continue, quit, panel switches) and
+    // those of popups take input; the others show dimmed, so that Qt drops what the user does to them.
+    int popup = 0;
+    GetPanelAttribute(panel_, PanelAttr::IsPopup, &popup);
+    const bool busyBlocked = UserInputBusy() && !popup && intAttr(CtrlAttr::OperableWhileBusy) == 0;
+    const bool wasUpdating = updating_;
+    updating_ = true;
+    applyOperable(intAttr(CtrlAttr::Dimmed) == 0 && !busyBlocked, intAttr(CtrlAttr::CtrlMode) == CTRL_MODE_INDICATOR);
+    updating_ = wasUpdating;
+}
+
 void ControlView::refresh() {
     if (!ControlExists(panel_, control_)) return;
     // While a control's own input runs (a button whose callback runs a whole calculation), its value waits
     // for the event loop; whether it can be operated shows at once, so that a control the run dims does
     // not look usable all the while.
-    auto operable = [this] {
-        // While a calculation runs only the controls meant for it (stop, continue, quit, panel switches)
-        // and those of popups take input; the others show dimmed, so that Qt drops what the user does to
-        // them.
-        int popup = 0;
-        GetPanelAttribute(panel_, PanelAttr::IsPopup, &popup);
-        const bool busyBlocked = UserInputBusy() && !popup && intAttr(CtrlAttr::OperableWhileBusy) == 0;
-        applyOperable(intAttr(CtrlAttr::Dimmed) == 0 && !busyBlocked,
-                      intAttr(CtrlAttr::CtrlMode) == CTRL_MODE_INDICATOR);
-    };
+    auto operable = [this] { refreshOperable(); };
     if (busy_) {
         stale_ = true;
-        const bool wasUpdating = updating_;
-        updating_ = true;
         operable();
-        updating_ = wasUpdating;
         return;
     }
     updating_ = true;

@@ -38,6 +38,9 @@ public:
     void setPlace(const QRect& place, int fieldWidth);
     // Reads the model and updates the widgets; never fires a callback.
     void refresh();
+    // Only whether the user can operate the field (dimmed, or blocked while a calculation runs): cheap, for
+    // every call while a calculation runs, when the rest waits for the paced drawing.
+    void refreshOperable();
     // The run-time's events of a control, taken from Qt's before the field sees them: a mouse button going
     // down is EVENT_LEFT_CLICK or EVENT_RIGHT_CLICK, a double click EVENT_LEFT_DOUBLE_CLICK (lists and trees
     // send theirs with the item), focus moved by the user EVENT_GOT_FOCUS and EVENT_LOST_FOCUS, a key in a
