@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QListWidget>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -217,6 +219,20 @@ protected:
         ASSERT_EQ(combo->currentIndex(), index);
         Settle();
     }
+    // Chooses the item of a ring whose text holds `text`, with the arrow keys.
+    static void ChooseText(int panel, int control, const QString& text) {
+        auto* combo = qobject_cast<QComboBox*>(Field(panel, control));
+        ASSERT_NE(combo, nullptr);
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+        const int index = static_cast<int>(items.indexOf(QRegularExpression(QRegularExpression::escape(text))));
+        ASSERT_GE(index, 0) << text.toStdString() << " is not among " << items.join(" | ").toStdString();
+        Choose(panel, control, index);
+    }
+    static QString RingText(int panel, int control) {
+        auto* combo = qobject_cast<QComboBox*>(Field(panel, control));
+        return combo ? combo->currentText() : QString();
+    }
     // A single shot from the action panel, and back to the action panel from the band panel, where the
     // run leaves the user.
     static void SingleShot() {
@@ -396,6 +412,69 @@ TEST_F(Journeys, ClosingAnEditorsWindowCancelsIt) {
     ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
     EXPECT_FALSE(Shown(cellpanelhandle));
     EXPECT_DOUBLE_EQ(zonnecel.layer[0].material.thickness, thickness);
+}
+
+// A batch over the absorber's thickness with the recorder, set up and run by hand: on the batch panel a
+// row is added (it offers the absorber's thickness first) and its range typed, 1 to 4 um in three steps;
+// on the recorder panel Jsc and Voc are chosen on the rings and inserted; then "Record" and the recorder's results. Each step is one run at its thickness, and a thicker
+// absorber absorbs more of the light: the recorded Jsc grows from step to step.
+TEST_F(Journeys, ARecordedBatchOverTheAbsorberThickness) {
+    Click(actiepanelhandle, PANEL_ACTIE_PARAMETERBATCH);
+    ASSERT_TRUE(Usable(batchpanelhandle, PANEL_BATCH_ADD1));
+    Click(batchpanelhandle, PANEL_BATCH_ADD1);
+    Settle();
+    ASSERT_EQ(theBatch.nbp, 1);
+    EXPECT_EQ(RingText(batchpanelhandle, PANEL_BATCH_PARAMETER1).toStdString(), "CdTe (L1)");
+    EXPECT_TRUE(RingText(batchpanelhandle, PANEL_BATCH_LEVEL2_1).contains("thickness")) << RingText(batchpanelhandle, PANEL_BATCH_LEVEL2_1).toStdString();
+    Type(batchpanelhandle, PANEL_BATCH_START1, "1");
+    Type(batchpanelhandle, PANEL_BATCH_STOP1, "4");
+    Type(batchpanelhandle, PANEL_BATCH_STEPS1, "3");
+    Click(batchpanelhandle, PANEL_BATCH_CLOSE);
+    Settle();
+    ASSERT_EQ(theBatch.bp[0].numberOfSteps, 3);
+
+    Click(actiepanelhandle, PANEL_ACTIE_RECORDERSETUP);
+    ASSERT_TRUE(Usable(recordbatchpanelhandle, PANEL_RECORDBATCH_TYPE));
+    ChooseText(recordbatchpanelhandle, PANEL_RECORDBATCH_TYPE, "IV characteristics");
+    for (const char* property : {"Jsc", "Voc"}) {
+        ChooseText(recordbatchpanelhandle, PANEL_RECORDBATCH_PROPERTY, property);
+        Click(recordbatchpanelhandle, PANEL_RECORDBATCH_INSERTAFTER);
+        Settle();
+    }
+    ASSERT_EQ(theRecorder.nrp, 2);
+    auto* items = qobject_cast<QListWidget*>(Field(recordbatchpanelhandle, PANEL_RECORDBATCH_ITEMS));
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->count(), 2);
+    Click(recordbatchpanelhandle, PANEL_RECORDBATCH_RETURN);
+    Settle();
+
+    Click(actiepanelhandle, PANEL_ACTIE_RECORD);
+    Settle();
+    EXPECT_EQ(Status(), "OK");
+    ASSERT_EQ(theBatch.batchstep, 3);
+    ASSERT_EQ(resultsofrecording.nrecordsteps, 3);
+    std::vector<double> J;
+    for (const RecordStep& step : resultsofrecording.recordsteps) J.push_back(std::fabs(step.cellchar[1]));   // Jsc
+    ASSERT_EQ(J.size(), 3u);
+    // The steps at 1, 2.5 and 4 um, each recording its own run's Jsc.
+    const DataListElement* e = FirstRecordedElement(resultsofrecording);
+    for (int s = 0; s < 3; ++s, e = e ? e->next : nullptr) {
+        ASSERT_NE(e, nullptr) << s;
+        EXPECT_NEAR(e->batchparavalue[0], 1.0 + 1.5 * s, 1e-9) << s;
+        EXPECT_EQ(std::fabs(e->solarcell.Jsc), J[static_cast<std::size_t>(s)]) << s;
+    }
+    EXPECT_LT(J[0], J[1]);
+    EXPECT_LT(J[1], J[2]);
+
+    // The results, from the action panel: one recorded item per line of the list.
+    if (!Shown(actiepanelhandle)) Click(ebpanelhandle, PANEL_EB_ACTIONPANEL);
+    ASSERT_TRUE(Usable(actiepanelhandle, PANEL_ACTIE_RECORDRESULTS));
+    Click(actiepanelhandle, PANEL_ACTIE_RECORDRESULTS);
+    Settle();
+    EXPECT_TRUE(Shown(recresultpanelhandle));
+    int listed = 0;
+    GetNumListItems(recresultpanelhandle, PANEL_RECRESULT_ITEMS, &listed);
+    EXPECT_EQ(listed, 2);
 }
 
 // ---------------------------------------------------------------------------------------------------------
