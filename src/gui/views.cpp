@@ -488,8 +488,11 @@ protected:
             pal.setColor(QPalette::Base, base);
             edit_->setPalette(pal);
         }
-        int maxLength = intAttr(CtrlAttr::MaxEntryLength);
-        edit_->setMaxLength(maxLength > 0 ? maxLength : 32767);
+        // Set only when it changes: Qt sets the text again with the length, which drops the user's
+        // selection, and the windows are refreshed every tenth of a second (a field selected with Ctrl+A
+        // or a double click then took the typed text after the old one).
+        const int maxLength = intAttr(CtrlAttr::MaxEntryLength) > 0 ? intAttr(CtrlAttr::MaxEntryLength) : 32767;
+        if (edit_->maxLength() != maxLength) edit_->setMaxLength(maxLength);
     }
 
     void beforeFocusLost() override { commit(); }

@@ -314,6 +314,23 @@ TEST_F(FrontEndTest, TypedValuesReachTheModelAsValueChangedThenCommit) {
     GetCtrlVal(main, 4, &s);
     EXPECT_EQ(s, "cell");
     EXPECT_EQ(name->maxLength(), 8);
+
+    // On a real screen the windows are refreshed between the user's keys: the text he selected with Ctrl+A
+    // stays selected, and what he types then takes its place.
+    for (QLineEdit* edit : {count, name}) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        RefreshFrontEnd();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(edit->selectedText(), edit->text()) << "the refresh dropped the selection";
+        QTest::keyClicks(edit, QStringLiteral("7"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    GetCtrlVal(main, 2, &stepped);
+    EXPECT_EQ(stepped, 7);
+    GetCtrlVal(main, 4, &s);
+    EXPECT_EQ(s, "7");
 }
 
 TEST_F(FrontEndTest, ChoicesOfTheUserBecomeTheModelsEvents) {
