@@ -1,5 +1,6 @@
 #include "model/quantities.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -21,29 +22,39 @@ constexpr DeviceQuantity Graded(const char* name, const char* key, const char* u
                                 Profile M::*member, std::array<Profile, MAX_LAYERS> CalculationParameters::*copy,
                                 int code, const char* script)
 {
-    DeviceQuantity q{name, key, unit, factor, range, R::Material, code, script};
+    DeviceQuantity q{name, key, unit, factor, range, R::Material, code};
+    q.scriptKey = script;
     q.profile = member;
     q.solverProfile = copy;
+    return q;
+}
+// A row whose file key is matched with its case.
+constexpr DeviceQuantity Exact(DeviceQuantity q)
+{
+    q.fileKeyExact = true;
     return q;
 }
 constexpr DeviceQuantity Contact(const char* name, const char* key, const char* unit, double factor,
                                  ValueRange range, double ContactParameters::*member, int code, const char* script)
 {
-    DeviceQuantity q{name, key, unit, factor, range, R::Contact, code, script};
+    DeviceQuantity q{name, key, unit, factor, range, R::Contact, code};
+    q.scriptKey = script;
     q.contact = member;
     return q;
 }
 constexpr DeviceQuantity Level(const char* name, const char* key, const char* unit, double factor, ValueRange range,
                                double B::*member, int code = BP_NONE, const char* script = nullptr)
 {
-    DeviceQuantity q{name, key, unit, factor, range, R::BulkDefect, code, script};
+    DeviceQuantity q{name, key, unit, factor, range, R::BulkDefect, code};
+    q.scriptKey = script;
     q.level = member;
     return q;
 }
 constexpr DeviceQuantity Energy(R record, const char* name, const char* key, ValueRange range,
                                 double EnergyType::*member, int code, const char* script)
 {
-    DeviceQuantity q{name, key, "eV", 1.0, range, record, code, script};
+    DeviceQuantity q{name, key, "eV", 1.0, range, record, code};
+    q.scriptKey = script;
     q.energy = member;
     return q;
 }
@@ -51,7 +62,8 @@ constexpr DeviceQuantity Transition(const char* name, const char* key, const cha
                                     ValueRange range, double T::*member, int code = BP_NONE,
                                     const char* script = nullptr)
 {
-    DeviceQuantity q{name, key, unit, factor, range, R::Metastable, code, script};
+    DeviceQuantity q{name, key, unit, factor, range, R::Metastable, code};
+    q.scriptKey = script;
     q.meta = member;
     return q;
 }
@@ -59,14 +71,16 @@ constexpr DeviceQuantity IfDefect(const char* name, const char* key, const char*
                                   ValueRange range, double I::*member, int code = BP_NONE,
                                   const char* script = nullptr)
 {
-    DeviceQuantity q{name, key, unit, factor, range, R::InterfaceDefect, code, script};
+    DeviceQuantity q{name, key, unit, factor, range, R::InterfaceDefect, code};
+    q.scriptKey = script;
     q.ifDefect = member;
     return q;
 }
 constexpr DeviceQuantity Interface(const char* name, const char* key, double InterfaceParameters::*member, int code,
                                    const char* script)
 {
-    DeviceQuantity q{name, key, "", 1.0, ValueRange::Positive, R::Interface, code, script};
+    DeviceQuantity q{name, key, "", 1.0, ValueRange::Positive, R::Interface, code};
+    q.scriptKey = script;
     q.iface = member;
     return q;
 }
@@ -80,8 +94,8 @@ constexpr DeviceQuantity Working(const char* name, const char* key, const char* 
 
 constexpr DeviceQuantity Thickness()
 {
-    DeviceQuantity q{"thickness", "d", "um", FACTOR_THICKNESS, ValueRange::Positive, R::Material, BP2_THICKNESS,
-                     "thickness"};
+    DeviceQuantity q{"thickness", "d", "um", FACTOR_THICKNESS, ValueRange::Positive, R::Material, BP2_THICKNESS};
+    q.scriptKey = "thickness";
     q.number = &M::thickness;
     return q;
 }
@@ -93,15 +107,15 @@ constexpr DeviceQuantity Absorption()
 }
 constexpr DeviceQuantity TotalDensity()
 {
-    DeviceQuantity q{"Nt", "Nt", "/cm3", FACTOR_DENSITY, ValueRange::NotNegative, R::BulkDefect, BP3_NT_TOTAL,
-                     "Ntotal"};
+    DeviceQuantity q{"Nt", "Nt", "/cm3", FACTOR_DENSITY, ValueRange::NotNegative, R::BulkDefect, BP3_NT_TOTAL};
+    q.scriptKey = "Ntotal";
     q.levelProfile = &B::Nt;
     return q;
 }
 constexpr DeviceQuantity TransitionDensity()
 {
-    DeviceQuantity q{"Ntotal", "Nt", "/cm3", FACTOR_DENSITY, ValueRange::NotNegative, R::Metastable, BP3_META_NT,
-                     "Ntotal"};
+    DeviceQuantity q{"Ntotal", "Nt", "/cm3", FACTOR_DENSITY, ValueRange::NotNegative, R::Metastable, BP3_META_NT};
+    q.scriptKey = "Ntotal";
     q.metaProfile = &T::Ntotal;
     return q;
 }
@@ -112,15 +126,17 @@ constexpr auto ANY = ValueRange::Any;
 
 constexpr DeviceQuantity kQuantities[] = {
     Thickness(),
+    // The permittivities of two layers are divided by their sum at an interface, the effective
+    // densities of states by each other for the intrinsic level.
     Graded("eps", "eps", "", 1.0, POS, &M::eps, &C::eps_profile, BP2_EPS, "epsilon"),
     Graded("chi", "chi", "eV", 1.0, ANY, &M::chi, &C::chi_profile, BP2_CHI, "chi"),
-    Graded("Eg", "Eg", "eV", 1.0, POS, &M::Eg, &C::Eg_profile, BP2_EG, "Eg"),
-    Graded("Nc", "Nc", "/cm3", FACTOR_DENSITY, POS, &M::Nc, &C::Nc_profile, BP2_NC, "NC"),
-    Graded("Nv", "Nv", "/cm3", FACTOR_DENSITY, POS, &M::Nv, &C::Nv_profile, BP2_NV, "NV"),
+    Exact(Graded("Eg", "Eg", "eV", 1.0, POS, &M::Eg, &C::Eg_profile, BP2_EG, "Eg")),
+    Exact(Graded("Nc", "Nc", "/cm3", FACTOR_DENSITY, POS, &M::Nc, &C::Nc_profile, BP2_NC, "NC")),
+    Exact(Graded("Nv", "Nv", "/cm3", FACTOR_DENSITY, POS, &M::Nv, &C::Nv_profile, BP2_NV, "NV")),
     Graded("mu_n", "mu_n", "cm2/Vs", FACTOR_MOBILITY, POS, &M::mu_n, &C::mu_n_profile, BP2_MU_N, "mun"),
     Graded("mu_p", "mu_p", "cm2/Vs", FACTOR_MOBILITY, POS, &M::mu_p, &C::mu_p_profile, BP2_MU_P, "mup"),
-    Graded("Na", "Na", "/cm3", FACTOR_DENSITY, NN, &M::Na, &C::Na_profile, BP2_NA, "NA"),
-    Graded("Nd", "Nd", "/cm3", FACTOR_DENSITY, NN, &M::Nd, &C::Nd_profile, BP2_ND, "ND"),
+    Exact(Graded("Na", "Na", "/cm3", FACTOR_DENSITY, NN, &M::Na, &C::Na_profile, BP2_NA, "NA")),
+    Exact(Graded("Nd", "Nd", "/cm3", FACTOR_DENSITY, NN, &M::Nd, &C::Nd_profile, BP2_ND, "ND")),
     Graded("v_th_n", "v_th_n", "cm/s", FACTOR_VELOCITY, POS, &M::v_th_n, &C::v_th_n_profile, BP2_VTH_N, "vthn"),
     Graded("v_th_p", "v_th_p", "cm/s", FACTOR_VELOCITY, POS, &M::v_th_p, &C::v_th_p_profile, BP2_VTH_P, "vthp"),
     // The tunnelling masses, relative to the free electron mass.
@@ -222,6 +238,24 @@ const DeviceQuantity* QuantityOfBatchCode(QuantityRecord record, int code)
     if (code == BP_NONE) return nullptr;
     for (const DeviceQuantity& q : kQuantities)
         if (q.record == record && q.batchCode == code) return &q;
+    return nullptr;
+}
+
+const DeviceQuantity* GradedMaterialLine(std::string_view line, bool withMasses)
+{
+    const auto begins = [&](std::string_view key, bool exact) {
+        if (line.size() < key.size()) return false;
+        for (std::size_t i = 0; i < key.size(); ++i) {
+            const unsigned char a = static_cast<unsigned char>(line[i]), b = static_cast<unsigned char>(key[i]);
+            if (exact ? a != b : std::tolower(a) != std::tolower(b)) return false;
+        }
+        return true;
+    };
+    for (const DeviceQuantity& q : kQuantities) {
+        if (q.record != QuantityRecord::Material || q.profile == nullptr) continue;
+        if (!withMasses && (q.profile == &M::m_e || q.profile == &M::m_h)) continue;
+        if (begins(q.fileKey, q.fileKeyExact)) return &q;
+    }
     return nullptr;
 }
 

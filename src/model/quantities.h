@@ -50,6 +50,8 @@ struct DeviceQuantity {
     // Its batch code: level 2 for a quantity of a material, contact or interface, level 3 for one
     // of a defect, transition or interface defect, level 1 for the working point; -1 none.
     int batchCode = -1;
+    // True when its definition-file key is matched with its case ("Na" is not "NA" or "name").
+    bool fileKeyExact = false;
     // Its part of a script path after the record's own ("Eg" of 'layer1.Eg', "tunneling.me" of
     // 'contactleft.tunneling.me'); matched part by part from the start, case ignored; null none.
     const char* scriptKey = nullptr;
@@ -76,6 +78,10 @@ std::span<const DeviceQuantity> DeviceQuantities();
 const DeviceQuantity* FindDeviceQuantity(std::string_view name, QuantityRecord record = QuantityRecord::Material);
 // The quantity of the record with the batch code; nullptr when none.
 const DeviceQuantity* QuantityOfBatchCode(QuantityRecord record, int code);
+// The graded material quantity whose file key begins a line of a definition or material file
+// (with its case where the row says so; the tunnelling masses only when asked for); nullptr when
+// none.
+const DeviceQuantity* GradedMaterialLine(std::string_view line, bool withMasses);
 // True when the row's value is a graded profile (it has parts a batch key can name, and a file).
 bool IsGradedQuantity(const DeviceQuantity& q);
 

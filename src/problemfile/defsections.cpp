@@ -334,50 +334,22 @@ void CellSectionReader::LayerLine() {
         layer.compositionMode = law == 10 ? 20 : law == 11 ? 21 : law == 0 ? 0 : 1;
         m.compositionMode = layer.compositionMode;
         gradingGate_ = true;
-    } else if (anyCase("v_th_n")) {
-        ReadProfile(m.v_th_n, RangeOf("v_th_n"));
-    } else if (anyCase("v_th_p")) {
-        ReadProfile(m.v_th_p, RangeOf("v_th_p"));
     } else if (anyCase("v_th :")) {
         ReadProfile(m.v_th_n, RangeOf("v_th_n"));
         ReadProfile(m.v_th_p, RangeOf("v_th_p"));
-    } else if (anyCase("eps")) {
-        // The permittivities of two layers are divided by their sum at an interface.
-        ReadProfile(m.eps, RangeOf("eps"));
-    } else if (anyCase("chi")) {
-        ReadProfile(m.chi, RangeOf("chi"));
-    } else if (exact("Eg")) {
-        ReadProfile(m.Eg, RangeOf("Eg"));
-        // The absorption edge follows the band gap unless a later "absorption grading" line
-        // gives it; a band gap that is not positive has no edge and leaves the values as they are.
-        if (m.Eg.valueA > 0.0) a.profile.valueA = kHcOverQ / m.Eg.valueA;
-        if (m.Eg.valueB > 0.0) a.profile.valueB = kHcOverQ / m.Eg.valueB;
-    } else if (exact("Nc")) {
-        // The effective densities of states are divided by each other for the intrinsic level.
-        ReadProfile(m.Nc, RangeOf("Nc"));
-    } else if (exact("Nv")) {
-        ReadProfile(m.Nv, RangeOf("Nv"));
-    } else if (anyCase("mu_n")) {
-        ReadProfile(m.mu_n, RangeOf("mu_n"));
-    } else if (anyCase("mu_p")) {
-        ReadProfile(m.mu_p, RangeOf("mu_p"));
     } else if (WholeProblem() && anyCase("Tunneling in layer")) {
         CheckedInt(l, m.tunnelingInLayer);
         AllowTunnelling(m.tunnelingInLayer, &ConvergenceParameters::Tunnelintraband_allowed);
-    } else if (WholeProblem() && anyCase("Relative electron mass")) {
-        ReadProfile(m.m_e, RangeOf("m_e"));
-    } else if (WholeProblem() && anyCase("Relative hole mass")) {
-        ReadProfile(m.m_h, RangeOf("m_h"));
-    } else if (anyCase("K_rad")) {
-        ReadProfile(m.K_rad, RangeOf("K_rad"));
-    } else if (anyCase("c_n_auger")) {
-        ReadProfile(m.c_n_auger, RangeOf("c_n_auger"));
-    } else if (anyCase("c_p_auger")) {
-        ReadProfile(m.c_p_auger, RangeOf("c_p_auger"));
-    } else if (exact("Na")) {
-        ReadProfile(m.Na, RangeOf("Na"));
-    } else if (exact("Nd")) {
-        ReadProfile(m.Nd, RangeOf("Nd"));
+    } else if (const DeviceQuantity* q = GradedMaterialLine(l, WholeProblem())) {
+        // A graded quantity of the material by its row; the tunnelling masses belong to whole
+        // problems only.
+        ReadProfile(*MaterialProfile(m, *q), q->range);
+        // The absorption edge follows the band gap unless a later "absorption grading" line
+        // gives it; a band gap that is not positive has no edge and leaves the values as they are.
+        if (q->profile == &MaterialParameters::Eg) {
+            if (m.Eg.valueA > 0.0) a.profile.valueA = kHcOverQ / m.Eg.valueA;
+            if (m.Eg.valueB > 0.0) a.profile.valueB = kHcOverQ / m.Eg.valueB;
+        }
     } else if (exact("absorption grading")) {
         ReadProfile(a.profile);
         a.profile.gradedOn = 0;

@@ -235,43 +235,17 @@ struct MaterialReader {
             if (dopingFlag == 1) ReadProfile(mater.Nd, RangeOf("Nd"));
         } else if (BeginsWithNoCase(line, "Na")) {
             if (dopingFlag == 1) ReadProfile(mater.Na, RangeOf("Na"));
-        } else if (BeginsWithNoCase(line, "v_th_n")) {
-            ReadProfile(mater.v_th_n, RangeOf("v_th_n"));
-        } else if (BeginsWithNoCase(line, "v_th_p")) {
-            ReadProfile(mater.v_th_p, RangeOf("v_th_p"));
         } else if (BeginsWithNoCase(line, "v_th :")) {
             ReadProfile(mater.v_th_n, RangeOf("v_th_n"));
             ReadProfile(mater.v_th_p, RangeOf("v_th_p"));
-        } else if (BeginsWithNoCase(line, "eps")) {
-            // The permittivities of two layers are divided by their sum at an interface.
-            ReadProfile(mater.eps, RangeOf("eps"));
-        } else if (BeginsWithNoCase(line, "chi")) {
-            ReadProfile(mater.chi, RangeOf("chi"));
-        } else if (BeginsWithExact(line, "Eg")) {
-            ReadProfile(mater.Eg, RangeOf("Eg"));
-            if (mater.Eg.valueA != 0.0) a.profile.valueA = kHcOverQ / mater.Eg.valueA;
-            if (mater.Eg.valueB != 0.0) a.profile.valueB = kHcOverQ / mater.Eg.valueB;
-        } else if (BeginsWithExact(line, "Nc")) {
-            // The effective densities of states are divided by each other for the intrinsic level.
-            ReadProfile(mater.Nc, RangeOf("Nc"));
-        } else if (BeginsWithExact(line, "Nv")) {
-            ReadProfile(mater.Nv, RangeOf("Nv"));
-        } else if (BeginsWithNoCase(line, "mu_n")) {
-            ReadProfile(mater.mu_n, RangeOf("mu_n"));
-        } else if (BeginsWithNoCase(line, "mu_p")) {
-            ReadProfile(mater.mu_p, RangeOf("mu_p"));
         } else if (BeginsWithNoCase(line, "Tunneling in layer")) {
             CheckedInt(line, mater.tunnelingInLayer);
-        } else if (BeginsWithNoCase(line, "Relative electron mass")) {
-            ReadProfile(mater.m_e, RangeOf("m_e"));
-        } else if (BeginsWithNoCase(line, "Relative hole mass")) {
-            ReadProfile(mater.m_h, RangeOf("m_h"));
-        } else if (BeginsWithNoCase(line, "K_rad")) {
-            ReadProfile(mater.K_rad, RangeOf("K_rad"));
-        } else if (BeginsWithNoCase(line, "c_n_auger")) {
-            ReadProfile(mater.c_n_auger, RangeOf("c_n_auger"));
-        } else if (BeginsWithNoCase(line, "c_p_auger")) {
-            ReadProfile(mater.c_p_auger, RangeOf("c_p_auger"));
+        } else if (const DeviceQuantity* q = GradedMaterialLine(line, true)) {
+            ReadProfile(*MaterialProfile(mater, *q), q->range);
+            if (q->profile == &MaterialParameters::Eg) {
+                if (mater.Eg.valueA != 0.0) a.profile.valueA = kHcOverQ / mater.Eg.valueA;
+                if (mater.Eg.valueB != 0.0) a.profile.valueB = kHcOverQ / mater.Eg.valueB;
+            }
         } else if (BeginsWithExact(line, "absorption grading")) {
             ReadProfile(a.profile);
             a.profile.gradedOn = 0;
