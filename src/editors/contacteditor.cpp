@@ -5,7 +5,9 @@
 #include <string>
 
 #include "editors/editors.h"
+#include "model/errors.h"
 #include "model/filekinds.h"
+#include "model/quantities.h"
 #include "model/globals.h"
 #include "panel_ids.h"
 #include "platform/ui.h"
@@ -184,6 +186,15 @@ int EditContact(int, int control, int event, void*, int, int)
     copy.tunnelingToContact = I(PANEL_CONTACT_TUNNELLING);
     copy.relativeElectronMass = D(PANEL_CONTACT_ELECTRONMASS);
     copy.relativeHoleMass = D(PANEL_CONTACT_HOLEMASS);
+    // A number outside the range of its quantity is refused: the contact keeps its value.
+    for (const DeviceQuantity& q : DeviceQuantities()) {
+        double* x = QuantityNumber(copy, q);
+        if (x == nullptr) continue;
+        if (const std::optional<std::string> refusal = QuantityRefusal(q, *x)) {
+            ReportInputRefused("Contact parameters", *refusal + ": the contact keeps its value.");
+            *x = *QuantityNumber(original, q);
+        }
+    }
     if (copy.filterOn) {
         copy.filterTransmission = I(PANEL_CONTACT_FILTERTRANSMISSION);
         GetCtrlVal(p, PANEL_CONTACT_FILTERFILE, &copy.filterfile);

@@ -61,9 +61,8 @@ constexpr MaterialRow kRows[] = {
 bool RefusedByRange(Profile MaterialParameters::*member, double value, const char* side)
 {
     const DeviceQuantity* q = nullptr;
-    for (const char* name : {"chi", "Eg", "eps", "Nc", "Nv", "Nd", "Na", "mu_n", "mu_p", "m_e", "m_h", "v_th_n",
-                             "v_th_p", "K_rad", "c_n_auger", "c_p_auger"})
-        if (const DeviceQuantity* row = FindDeviceQuantity(name); row && row->profile == member) q = row;
+    for (const DeviceQuantity& row : DeviceQuantities())
+        if (row.record == QuantityRecord::Material && row.profile == member) q = &row;
     if (!q) return false;
     const std::optional<std::string> refusal = QuantityRefusal(*q, value, std::string(q->name) + " (" + side + ")");
     if (!refusal) return false;

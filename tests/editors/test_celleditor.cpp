@@ -383,6 +383,27 @@ TEST_F(CellEditor, ValuesOutsideTheirRangeAreRefusedAndTheLayerKeepsItsValues)
     EXPECT_EQ(InputRefusals(), refusals + 3);
 }
 
+TEST_F(CellEditor, ContactValuesOutsideTheirRangeAreRefusedAndTheContactKeepsThem)
+{
+    Load(std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def");
+    const ContactParameters before = zonnecel.leftContact;
+    const int refusals = InputRefusals();
+    Then([] { Click(cellpanelhandle, PANEL_CELL_LEFTCONTACT); });
+    Then([] {
+        // The panel takes a mass of 0; the tunnelling mass of the quantity table must be more.
+        Type(contactpanelhandle, PANEL_CONTACT_TUNNELLING, 1);
+        Type(contactpanelhandle, PANEL_CONTACT_ELECTRONMASS, 0.0);
+        Type(contactpanelhandle, PANEL_CONTACT_SP, 2.5e4);
+        Press(contactpanelhandle, PANEL_CONTACT_OK);
+    });
+    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    RunCellDialog();
+    EXPECT_EQ(PendingUserActions(), 0u);
+    EXPECT_EQ(zonnecel.leftContact.relativeElectronMass, before.relativeElectronMass);
+    EXPECT_DOUBLE_EQ(zonnecel.leftContact.Sp, 2.5e4);
+    EXPECT_EQ(InputRefusals(), refusals + 1);
+}
+
 TEST_F(CellEditor, InvertingTwiceSavesTheSameFile)
 {
     Load(std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def");
