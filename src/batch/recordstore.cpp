@@ -29,6 +29,8 @@ RecordResults resultsofrecording;
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Current densities are recorded in mA/cm2; the solver gives A/m2.
+constexpr double kCurrent = kAmperePerSquareMetreToMilliamperePerSquareCentimetre;
 
 int Key(int type, int prop, int layer, int defect, int level)
 {
@@ -190,10 +192,10 @@ void StoreACProfiles(const SmallSignalResult& s, const CalculationVariables& cv,
         const SmallSignalResult::PointArray* a = nullptr;
         double factor = 1.0;
         switch (it.recprop) {
-        case 80: a = re ? &s.del_jn_re : &s.del_jn_im; factor = 0.1; break;
-        case 81: a = re ? &s.del_jp_re : &s.del_jp_im; factor = 0.1; break;
-        case 82: a = re ? &s.J_displ_re : &s.J_displ_im; factor = 0.1; break;
-        case 83: a = re ? &s.del_j_tot_re : &s.del_j_tot_im; factor = 0.1; break;
+        case 80: a = re ? &s.del_jn_re : &s.del_jn_im; factor = kCurrent; break;
+        case 81: a = re ? &s.del_jp_re : &s.del_jp_im; factor = kCurrent; break;
+        case 82: a = re ? &s.J_displ_re : &s.J_displ_im; factor = kCurrent; break;
+        case 83: a = re ? &s.del_j_tot_re : &s.del_j_tot_im; factor = kCurrent; break;
         case 84: a = re ? &s.del_Psi_re : &s.del_Psi_im; break;
         case 85: a = re ? &s.del_u_re : &s.del_u_im; break;
         case 86: a = re ? &s.del_v_re : &s.del_v_im; break;
@@ -304,7 +306,7 @@ int saveCalculationRecord(RecordResults& r, Batch* batch)
     const auto first = [](const std::vector<double>& v) { return v.empty() ? kNaN : v.front(); };
     const auto last = [&](const std::vector<double>& v) {
         const int k = e->nrecpoints - 1;
-        return (k >= 0 && k < static_cast<int>(v.size())) ? 0.1 * v[k] : kNaN;
+        return (k >= 0 && k < static_cast<int>(v.size())) ? kCurrent * v[k] : kNaN;
     };
     // A quantity the step did not determine is stored as not a number; the step's other items and
     // profiles are stored all the same.

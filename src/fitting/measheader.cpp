@@ -10,8 +10,16 @@
 
 #include "fitting/measnumbers.h"
 #include "fitting/measurements.h"
+#include "model/physical_constants.h"
 
 namespace {
+
+// The lengths and powers of the units a header may give its area and light power in.
+constexpr double kCentimetre = 1.0 / kMetreToCentimetre;   // m
+constexpr double kMillimetre = 1e-3;                        // m
+constexpr double kMilliwatt = 1e-3;                         // W
+constexpr double kMilliwattPerSquareCentimetre = kMilliwattPerSquareCentimetreToWattPerSquareMetre;   // W/m2
+constexpr double kWattPerSquareCentimetre = kPerSquareCentimetreToPerSquareMetre;                     // W/m2
 
 bool StartsWithNoCase(std::string_view text, std::string_view word)
 {
@@ -107,12 +115,13 @@ int IsArea(std::string& line, double& area)
         if (line.compare(0, std::string_view(s).size(), s) == 0) keyword = true;
     if (!keyword) return 0;
     static const char* const kUnits[] = {"cm2", "cm^2", "cm\xB2", "mm2", "mm^2", "mm\xB2", "m2", "m^2", "m\xB2"};
-    static const double kLength[] = {0.01, 0.01, 0.01, 0.001, 0.001, 0.001, 1.0, 1.0, 1.0};
+    static const double kLength[] = {kCentimetre, kCentimetre, kCentimetre, kMillimetre, kMillimetre,
+                                     kMillimetre, 1.0,         1.0,         1.0};
     const int unit = CutFirstOf(line, kUnits);
-    const double L = unit < 0 ? 0.01 : kLength[unit];
+    const double L = unit < 0 ? kCentimetre : kLength[unit];
     double v = 0.0;
     if (!FirstNumberOfLine(line, v)) return 0;
-    area = 1e4 * v * L * L;
+    area = kSquareMetreToSquareCentimetre * v * L * L;
     return 1;
 }
 
@@ -168,9 +177,13 @@ double IsIncomingPower(std::string& line, double& Pin)
     if (!keyword) return 0.0;
     static const char* const kUnits[] = {"mW/cm^2", "mW/cm2", "mW/cm\xB2", "mW/m^2", "mW/m2", "mW/m\xB2",
                                          "W/m^2",   "W/m2",   "W/m\xB2",   "W/cm^2", "W/cm2", "W/cm\xB2"};
-    static const double kFactor[] = {10, 10, 10, 0.001, 0.001, 0.001, 1, 1, 1, 10000, 10000, 10000};
+    static const double kFactor[] = {
+        kMilliwattPerSquareCentimetre, kMilliwattPerSquareCentimetre, kMilliwattPerSquareCentimetre,
+        kMilliwatt,                    kMilliwatt,                    kMilliwatt,
+        1.0,                           1.0,                           1.0,
+        kWattPerSquareCentimetre,      kWattPerSquareCentimetre,      kWattPerSquareCentimetre};
     const int unit = CutFirstOf(line, kUnits);
-    const double F = unit < 0 ? 10.0 : kFactor[unit];
+    const double F = unit < 0 ? kMilliwattPerSquareCentimetre : kFactor[unit];
     for (const char* rest : {"m^2", "m2", "m-2", "m^-2"}) CutAwayFromString(line, rest);
     double v = 0.0;
     if (!FirstNumberOfLine(line, v)) return 0.0;

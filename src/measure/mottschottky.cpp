@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr double kPerCubicCm = -2e-6;        // -2 times 1e-6 (m^-3 to cm^-3)
+// N = -2 / (q eps0 eps d(1/C^2)/dV), in cm^-3.
+constexpr double kPerCubicCm = -2.0 * kPerCubicMetreToPerCubicCentimetre;
 
 }  // namespace
 

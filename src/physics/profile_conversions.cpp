@@ -1,6 +1,7 @@
 #include "physics/profile_conversions.h"
 
 #include "model/defects.h"
+#include "model/physical_constants.h"
 
 namespace {
 
@@ -9,6 +10,11 @@ constexpr int LAW_PARABOLIC = 2;
 constexpr int LAW_EXPONENTIAL = 4;
 constexpr int LAW_PARABOLIC2 = 9;
 constexpr int LAW_LAST_FIXED = 12;
+
+constexpr double kPerMetreToPerCentimetre = 1.0 / kMetreToCentimetre;   // 1/m -> 1/cm (absorption)
+// An exponential density of the older description decays towards one side only: the other side's
+// characteristic length is made this many times longer, so that it is flat across the layer.
+constexpr double kFlatLengthRatio = 1000.0;
 
 // Peak-to-total ratio of a level's distribution; a ratio that was never set counts as 1 so
 // that the conversions never divide by zero.
@@ -28,20 +34,20 @@ double QuantityFactor_m_To_cm(int quantity)
     case QUANTITY_ND:
     case QUANTITY_NA:
     case QUANTITY_NT:
-        return 1e-6;
+        return kPerCubicMetreToPerCubicCentimetre;
     case QUANTITY_VTH_N:
     case QUANTITY_VTH_P:
-        return 100.0;
+        return kMetreToCentimetre;
     case QUANTITY_MU_N:
     case QUANTITY_MU_P:
-        return 1e4;
+        return kSquareMetreToSquareCentimetre;
     case QUANTITY_KRAD:
-        return 1e6;
+        return kCubicMetreToCubicCentimetre;
     case QUANTITY_CN_AUGER:
     case QUANTITY_CP_AUGER:
-        return 1e12;
+        return kSixthPowerMetreToCentimetre;
     case QUANTITY_ABSORPTION:
-        return 0.01;
+        return kPerMetreToPerCentimetre;
     default:
         return 1.0;
     }
@@ -176,11 +182,11 @@ void CopyVORNA27Data_to_NtProfile(BulkRecombinationParameters& level, double lka
         if (level.Nright >= level.Nleft) {
             nt.par1 = nt.left;
             nt.par3 = lkarUm;
-            nt.par2 = 1000.0 * lkarUm;
+            nt.par2 = kFlatLengthRatio * lkarUm;
         } else {
             nt.par1 = nt.right;
             nt.par2 = lkarUm;
-            nt.par3 = 1000.0 * lkarUm;
+            nt.par3 = kFlatLengthRatio * lkarUm;
         }
         break;
     default:
