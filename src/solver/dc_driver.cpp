@@ -100,8 +100,10 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
     const int remesh = conv.recalculateMesh;
     const int max_mesh_changes = conv.maxMeshChanges;
     bool mesh_full = false;
-    static CurrentProfiles currents;   // one calculation thread: the profiles are scratch
     const int threshold = int(0.25 * conv.maxiter);
+    // The current profiles, the solve's own scratch: the loop compares currents late in the
+    // iteration, and the last profiles tell how evenly the solution carries its current.
+    CurrentProfiles currents;
 
     cv.iter_total = 0;
     InitialiseTunnelCurrent(cv, 0);
