@@ -418,7 +418,7 @@ int ChangeLayer(BatchParameter& row, double v)
         return 0;
     }
     case BP2_THICKNESS:
-        if (!(v > 0.0) || !std::isfinite(v)) {
+        if (!InValueRange(v, QuantityOfBatchCode(QuantityRecord::Material, BP2_THICKNESS)->range)) {
             Refuse(key, Fmt("%s<a layer thickness of %f[p3e2] um", v));
             return 0;
         }
@@ -845,7 +845,7 @@ int ChangeValue(BatchParameter& row, double v)
         Rfront = 1.0 - v;
         return 0;
     case BP1_TEMPERATURE:
-        if (!(v > 0.0)) {
+        if (!InValueRange(v, QuantityOfBatchCode(QuantityRecord::WorkPoint, BP1_TEMPERATURE)->range)) {
             Refuse(key, Fmt("%s<a temperature of %f[p3e2] K", v));
             return 0;
         }
