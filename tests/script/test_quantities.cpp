@@ -213,18 +213,21 @@ TEST_P(QuantityRowTest, OneNumberFromFileToBatchKeyToScriptToSolver)
     const Place place = PlaceOf(written.cellParas, q);
     ASSERT_TRUE(place.found()) << row;
 
-    // Through a definition file, in SI units.
+    // Through a definition file, in SI units, by either writer (their number formats differ).
     write("filter/glass.flt", "1 1\n");
     write("absorption/cigs.abs", "1 1\n");
     place.set(v * q.userToSI);
-    const std::string file = path("def/row.def");
-    const int handle = OpenFile(file, FileAccess::Write);
-    ASSERT_GT(handle, 0);
-    WriteDefinitionFile(handle, written, DefWriterKind::Settings);
-    CloseFile(handle);
-    auto read = std::make_unique<InputParameters>(deftest::Fresh());
-    ASSERT_EQ(lees_structuurfile(file, *read), 1) << allReports();
-    if (FileHoldsIt(q)) ExpectSame(PlaceOf(read->cellParas, q).value(), v * q.userToSI, "file of " + row);
+    auto read = std::make_unique<InputParameters>();
+    for (const DefWriterKind kind : {DefWriterKind::SaveProblem, DefWriterKind::Settings}) {
+        const std::string file = path("def/row.def");
+        const int handle = OpenFile(file, FileAccess::Write);
+        ASSERT_GT(handle, 0);
+        WriteDefinitionFile(handle, written, kind);
+        CloseFile(handle);
+        *read = deftest::Fresh();
+        ASSERT_EQ(lees_structuurfile(file, *read), 1) << allReports();
+        if (FileHoldsIt(q)) ExpectSame(PlaceOf(read->cellParas, q).value(), v * q.userToSI, "file of " + row);
+    }
 
     // In user units, where the batch keys and the script work.
     parameterset1_to_2(zonnecel, *read);
