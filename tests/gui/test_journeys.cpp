@@ -312,8 +312,9 @@ TEST_F(Journeys, ARunningIVSweepIsStoppedFromTheBandPanel) {
     Click(actiepanelhandle, PANEL_ACTIE_SINGLESHOT);   // runs until the end or the stop
     ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
     // Stopped before the sweep's end: no results yet, or an I-V curve cut short.
-    if (pointer_naar_huidige)
+    if (pointer_naar_huidige) {
         EXPECT_LT(pointer_naar_huidige->actions.sweep[SWEEP_IV].pointsComputed, requested) << "the sweep went on";
+    }
     EXPECT_EQ(CalculationInProgress, 0);
     EXPECT_TRUE(Usable(actiepanelhandle, PANEL_ACTIE_SINGLESHOT)) << "ready for the next run";
 }
@@ -647,8 +648,9 @@ TEST_P(StopDuring, AClickOnStopEndsItAndTheStatusSaysSo) {
     case Kind::CV:
     case Kind::Cf:
     case Kind::QE:
-        if (pointer_naar_huidige)
+        if (pointer_naar_huidige) {
             EXPECT_LT(pointer_naar_huidige->actions.sweep[sweep].pointsComputed, kPoints) << "the sweep went on";
+        }
         break;
     case Kind::Batch:
     case Kind::Recording:

@@ -51,10 +51,6 @@ int Recorder(int, int, int event, void*, int, int) {
     g_events.push_back(event);
     return event == EVENT_LEFT_CLICK ? g_leftClickAnswer : 0;
 }
-int PanelRecorder(int, int event, void*, int, int) {
-    g_events.push_back(event);
-    return 0;
-}
 
 // The events a callback tests for; focus and key events come and go with the window's activation and are
 // checked on their own.
