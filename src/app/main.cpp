@@ -8,13 +8,13 @@
 #include "model/errors.h"
 #include "model/version.h"
 #include "platform/ui.h"
+#include "platform/util.h"
 #include "script/script.h"
 
 #ifdef VORNA_HAVE_GUI
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
 
 #include "gui/frontend.h"
 #endif
@@ -31,17 +31,6 @@ struct FrontEndModule {
     bool started = false;
 };
 FrontEndModule frontEndModule;
-
-std::string ExecutableFolder()
-{
-    char buffer[PATH_MAX + 1];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
-    if (n <= 0) return ".";
-    const std::string exe(buffer, static_cast<std::size_t>(n));
-    const std::size_t slash = exe.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? std::string("/") : exe.substr(0, slash);
-}
 
 // Loads the module and starts the front end; false when either fails (a module that cannot be
 // loaded is said once on standard error). argc and argv are main's: Qt keeps them.

@@ -51,6 +51,10 @@ std::time_t Now() { return clockOverride ? clockOverride() : std::time(nullptr);
 
 std::string GetProjectDir() {
     if (!projectDirOverride.empty()) return projectDirOverride;
+    return ExecutableFolder();
+}
+
+std::string ExecutableFolder() {
     char buffer[PATH_MAX + 1];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
     if (n <= 0) return ".";

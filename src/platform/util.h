@@ -23,6 +23,8 @@ enum FileStatusCode {
 // The program folder: the folder of the running executable, without a trailing separator.
 // SetProjectDir overrides it (tests, headless runs); an empty text restores the default.
 std::string GetProjectDir();
+// The folder of the running executable itself, whatever a test has set the project folder to.
+std::string ExecutableFolder();
 void SetProjectDir(const std::string& folder);
 
 // Parts of a path. dir keeps its trailing '/' ("/opt/vorna/def/"), name is the file name with
