@@ -119,7 +119,6 @@ int calccv(CalculationVariables& cv, SweepAction& sweep, int startCode, const CV
         VORNAErrorMessage(kLimitTitle, "No DC solution can be stepped: the C(V) sweep is not calculated.");
         return 0;
     }
-    const double vsign = setup.voltageSign;
     const double start = sweep.start, stop = sweep.stop;
     const WorkPoint& wp = cv.cp->settings.workPoint;
 
@@ -131,11 +130,6 @@ int calccv(CalculationVariables& cv, SweepAction& sweep, int startCode, const CV
     const double dV = (stop - start) / (n - 1);
     for (int i = 0; i < n; ++i) s.v_cell[i] = start + i * dV;
     const std::array<double, MAX_LAYERS> factors = LayerCurrentFactors(*cv.cp);
-    // The current profiles and small-signal solution of each point, with the solver's working
-    // space: the sweep's own, freed when it ends.
-    const auto profiles = std::make_unique<CurrentProfiles>();
-    CurrentProfiles& currents = *profiles;
-    const auto ac = std::make_unique<SmallSignalResult>();
 
     // 7. Two legs around the stored short-circuit or working-point state.
     const double V0 = startCode == START_CODE_WORKING_POINT ? setup.workPointVoltage : 0.0;
@@ -155,68 +149,72 @@ int calccv(CalculationVariables& cv, SweepAction& sweep, int startCode, const CV
     if (one.stored) stored = one.stored.get();
     FixedMeshScope fixed(one.ready ? cv.cp : nullptr);
 
-    SolveReport report;
-    bool stepped = false;
-    if (twoLeg) {
-        report = StepToSweepPoint(solver, cv, V0, s.v_cell[0], stored);
-        stepped = true;
-    }
-
-    // 8. Small-signal settings: one kT/q at the working point's frequency.
-    SmallSignalSettings ss;
-    ss.frequency = wp.frequency;
-    ss.amplitude = 1.0;
-    const double omega_us = kTwoPi * wp.frequency;
-
-    // 9. Points.
-    int failed = 0;
-    for (int i = 0; i < n && failed == 0; ++i) {
-        const int answer = control.beforePoint();
-        if (answer != 1) {
-            // Stopped or quit in the pause: nothing of the sweep is kept.
-            Release(result);
-            result.failed = failed;
-            return answer;
+    // 8. Small-signal settings: one kT/q at the working point's frequency. The small-signal
+    // solution of each point, with the solver's working space, is the sweep's own, freed when
+    // it ends.
+    struct Work : SweepPointWork {
+        const CVSweepSetup& setup;
+        SweepControl& control;
+        CVSweepResult& r;
+        const std::array<double, MAX_LAYERS>& factors;
+        const WorkPoint& wp;
+        double vsign, start, stop;
+        SmallSignalSettings ss;
+        double omega_us;
+        std::unique_ptr<SmallSignalResult> ac = std::make_unique<SmallSignalResult>();
+        Work(const CVSweepSetup& su, SweepControl& c, CVSweepResult& res, const std::array<double, MAX_LAYERS>& f,
+             const WorkPoint& w)
+            : setup(su), control(c), r(res), factors(f), wp(w), vsign(su.voltageSign), omega_us(kTwoPi * w.frequency)
+        {
+            ss.frequency = w.frequency;
+            ss.amplitude = 1.0;
         }
-        control.status(1);
-        if (i > 0) {
-            // The second leg starts again from the stored state, not from the end of the first.
-            const bool restart = twoLeg && i == result.startIndex;
-            report = StepToSweepPoint(solver, cv, restart ? V0 : s.v_cell[i - 1], s.v_cell[i], restart ? stored : nullptr);
-            stepped = true;
-        }
-        if (!stepped && cv.iter_total == -1) report.outcome = SolveOutcome::StartedFailed;
-        result.last = report;
-        failed = report.converged() ? 0 : 1;
-        if (failed == 1) {
-            const double previous = i > 0 ? s.v_cell[i - 1] : s.v_cell[i];
+        void failed(double v, double previous) override
+        {
             VORNAErrorMessage(kFailureTitle,
                               Fmt("%s<Convergence failure at V = %f[p6] Volt\nC(V) calculation cut at V = %f[p6] Volt",
-                                  s.v_cell[i] * vsign, previous * vsign));
-            continue;
+                                  v * vsign, previous * vsign));
         }
-        sweep.pointsComputed = i + 1;
-        control.pointSolved(cv);
-        solver.extract(cv, currents);
-        ComputePointCurrents(i, cv, currents, factors, s, true);
+        void solved(int i, CalculationVariables& cv, const CurrentProfiles& currents) override
+        {
+            ComputePointCurrents(i, cv, currents, factors, r.s, true);
+            // 9.9-9.10 Admittance of the point. A small-signal failure was reported by the solve;
+            // the point then carries no admittance (not a number) rather than a made-up one.
+            std::complex<double> Y(NotANumber(), NotANumber());
+            if (setup.smallSignal(cv, ss, *ac) == 0) {
+                Y = TerminalAdmittance(ac->admittance, wp);
+                control.smallSignalSolved(cv, *ac);
+            }
+            r.mho_re[i] = Y.real();
+            r.mho_im[i] = Y.imag();
+            r.Geleidbaarheid[i] = Y.real();
+            r.Capaciteit[i] = omega_us > 0.0 ? Y.imag() / omega_us : NotANumber();
+            r.een_op_C2[i] = 1.0 / (r.Capaciteit[i] * r.Capaciteit[i]);
+            control.progress(Fmt("%s<Calculating C(V) at %f[w8p2e2] Hz from %f[p3] V to %f[p3] V: V = %f[p3] Volt",
+                                 wp.frequency, start * vsign, stop * vsign, r.s.v_cell[i] * vsign));
+        }
+    } work(setup, control, result, factors, wp);
+    work.start = start;
+    work.stop = stop;
 
-        // 9.9-9.10 Admittance of the point. A small-signal failure was reported by the solve; the
-        // point then carries no admittance (not a number) rather than a made-up one.
-        std::complex<double> Y(NotANumber(), NotANumber());
-        if (setup.smallSignal(cv, ss, *ac) == 0) {
-            Y = TerminalAdmittance(ac->admittance, wp);
-            control.smallSignalSolved(cv, *ac);
-        }
-        result.mho_re[i] = Y.real();
-        result.mho_im[i] = Y.imag();
-        result.Geleidbaarheid[i] = Y.real();
-        result.Capaciteit[i] = omega_us > 0.0 ? Y.imag() / omega_us : NotANumber();
-        result.een_op_C2[i] = 1.0 / (result.Capaciteit[i] * result.Capaciteit[i]);
-        control.progress(Fmt("%s<Calculating C(V) at %f[w8p2e2] Hz from %f[p3] V to %f[p3] V: V = %f[p3] Volt",
-                             wp.frequency, start * vsign, stop * vsign, s.v_cell[i] * vsign));
+    // 9. Points.
+    SweepPoints points;
+    points.v = s.v_cell.data();
+    points.n = n;
+    points.startIndex = result.startIndex;
+    points.stored = twoLeg ? stored : nullptr;
+    points.V0 = V0;
+    points.computed = &sweep.pointsComputed;
+    const SweepWalk walk = WalkSweepPoints(cv, solver, control, points, work);
+    result.last = walk.last;
+    if (walk.answer != 1) {
+        // Stopped or quit in the pause: nothing of the sweep is kept.
+        Release(result);
+        result.failed = walk.failed;
+        return walk.answer;
     }
     result.nc = sweep.pointsComputed;
-    result.failed = failed;
+    result.failed = walk.failed;
     return 1;
 }
 

@@ -1,6 +1,5 @@
 #include "measure/ivsweep.h"
 
-#include <memory>
 #include <span>
 #include <string>
 
@@ -10,7 +9,7 @@
 #include "platform/analysis.h"
 #include "platform/fmtio.h"
 #include "model/calcrecords.h"
-#include "solver/currents.h"
+#include "measure/sweeploop.h"
 
 namespace {
 
@@ -29,14 +28,6 @@ void SortByTerminalVoltage(SweepCurrents& s, int m) {
 }
 
 }  // namespace
-
-SolveReport StepToSweepPoint(const SweepSolver& solver, CalculationVariables& cv, double from, double to,
-                             const CalculationVariables* restartFrom)
-{
-    constexpr int kSingleStep = 2;   // volgende_iv_punt: straight to the next voltage
-    if (restartFrom != nullptr && solver.restore != nullptr) solver.restore(cv, *restartFrom, 1);
-    return solver.step(cv, from, to, kSingleStep);
-}
 
 int calciv(CalculationVariables& cv, SweepAction& iv, int startCode, const IVSweepSetup& setup,
            SweepControl& control, IVSweepResult& result) {
@@ -68,79 +59,76 @@ int calciv(CalculationVariables& cv, SweepAction& iv, int startCode, const IVSwe
     // 2-4. Arrays, reset and voltage list.
     SweepCurrents& s = result.s;
     AllocateSweepCurrents(s, n);
-    int failed = 0;
     iv.pointsComputed = 0;
-    int startIndex = -1;
     const double dV = (stop - start) / (n - 1);
     for (int i = 0; i < n; ++i) s.v_cell[i] = start + i * dV;
 
     // 5. Current-density unit of every layer.
     const std::array<double, MAX_LAYERS> factors = LayerCurrentFactors(*cv.cp);
-    // The current profiles of each point: the sweep's own, freed when it ends.
-    const auto profiles = std::make_unique<CurrentProfiles>();
-    CurrentProfiles& currents = *profiles;
 
     // 6. Two legs around the stored short-circuit or working-point state.
-    const double V0 = startCode == START_CODE_WORKING_POINT ? setup.workPointVoltage : 0.0;
-    SolveReport report;
-    bool stepped = false;
+    SweepPoints points;
+    points.v = s.v_cell.data();
+    points.n = n;
+    points.computed = &iv.pointsComputed;
     if (twoLeg) {
-        if (solver.reorder != nullptr) solver.reorder(s.v_cell.data(), n, V0, &startIndex);
-        report = StepToSweepPoint(solver, cv, V0, s.v_cell[0], stored);
-        stepped = true;
+        points.stored = stored;
+        points.V0 = startCode == START_CODE_WORKING_POINT ? setup.workPointVoltage : 0.0;
+        if (solver.reorder != nullptr) solver.reorder(s.v_cell.data(), n, points.V0, &points.startIndex);
     }
 
     // 7. Points.
-    for (int i = 0; i < n && failed == 0; ++i) {
-        const int answer = control.beforePoint();
-        if (answer != 1) {
-            ReleaseSweepCurrents(s);
-            result.failed = failed;
-            return answer;
+    struct Work : SweepPointWork {
+        SweepControl& control;
+        SweepPoints& p;
+        SweepCurrents& s;
+        const std::array<double, MAX_LAYERS>& factors;
+        double vsign, start, stop;
+        int stopAfterVoc;
+        Work(SweepControl& c, SweepPoints& pts, SweepCurrents& sc, const std::array<double, MAX_LAYERS>& f)
+            : control(c), p(pts), s(sc), factors(f) {}
+        void before(int i) override
+        {
+            control.progress(Fmt("%s< iv from %f[p3] to %f[p3] Volt: V = %f[w7p3] Volt", start * vsign,
+                                 stop * vsign, s.v_cell[i] * vsign));
         }
-        control.status(1);
-        control.progress(Fmt("%s< iv from %f[p3] to %f[p3] Volt: V = %f[w7p3] Volt", start * vsign, stop * vsign,
-                             s.v_cell[i] * vsign));
-        if (i > 0) {
-            // The second leg starts again from the stored state, not from the end of the first.
-            const bool restart = twoLeg && i == startIndex;
-            report = StepToSweepPoint(solver, cv, restart ? V0 : s.v_cell[i - 1], s.v_cell[i], restart ? stored : nullptr);
-            stepped = true;
-        }
-        // The first point of a sweep from the present state is the state handed in.
-        if (!stepped && cv.iter_total == -1) report.outcome = SolveOutcome::StartedFailed;
-        result.last = report;
-        failed = report.converged() ? 0 : 1;
-        if (failed == 1) {
-            // At the first point there is no previous voltage: the cut is at the first voltage.
-            const double previous = i > 0 ? s.v_cell[i - 1] : s.v_cell[i];
+        void failed(double v, double previous) override
+        {
             VORNAErrorMessage(kFailureTitle,
                               Fmt("%s<Convergence failure at V = %f[p6] Volt.\nI(V) calculation cut at V = %f[p6] Volt.",
-                                  s.v_cell[i] * vsign, previous * vsign));
-            continue;
+                                  v * vsign, previous * vsign));
         }
-
-        iv.pointsComputed = i + 1;
-        control.pointSolved(cv);
-        solver.extract(cv, currents);
-        ComputePointCurrents(i, cv, currents, factors, s);
-
-        if (setup.stopAfterVoc != 1) continue;
-        if (SignChange(s.dcstroom, i) && i < startIndex) {
-            // Open circuit passed in the first leg: drop its rest, go on with the second leg.
-            for (int p = startIndex, q = i + 1; p < n; ++p, ++q) s.v_cell[q] = s.v_cell[p];
-            n = n - startIndex + i + 1;
-            startIndex = i + 1;
+        void solved(int i, CalculationVariables& cv, const CurrentProfiles& currents) override
+        {
+            ComputePointCurrents(i, cv, currents, factors, s);
+            if (stopAfterVoc != 1) return;
+            if (SignChange(s.dcstroom, i) && i < p.startIndex) {
+                // Open circuit passed in the first leg: drop its rest, go on with the second leg.
+                for (int a = p.startIndex, q = i + 1; a < p.n; ++a, ++q) s.v_cell[q] = s.v_cell[a];
+                p.n = p.n - p.startIndex + i + 1;
+                p.startIndex = i + 1;
+            }
+            if (SignChange(s.dcstroom, i) && i > p.startIndex) p.n = i + 1;
         }
-        if (SignChange(s.dcstroom, i) && i > startIndex) n = i + 1;
+    } work(control, points, s, factors);
+    work.vsign = vsign;
+    work.start = start;
+    work.stop = stop;
+    work.stopAfterVoc = setup.stopAfterVoc;
+    const SweepWalk walk = WalkSweepPoints(cv, solver, control, points, work);
+    result.last = walk.last;
+    if (walk.answer != 1) {
+        ReleaseSweepCurrents(s);
+        result.failed = walk.failed;
+        return walk.answer;
     }
 
     // 8. A two-leg sweep is put in ascending order of terminal voltage.
     if (twoLeg) SortByTerminalVoltage(s, iv.pointsComputed);
 
     // 9. What the caller stores and draws.
-    result.n = n;
+    result.n = points.n;
     result.nc = iv.pointsComputed;
-    result.failed = failed;
+    result.failed = walk.failed;
     return 1;
 }

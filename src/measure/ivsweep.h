@@ -11,6 +11,7 @@
 
 #include "measure/pointcurrents.h"
 #include "measure/sweephooks.h"
+#include "measure/sweeploop.h"
 #include "solver/solve_report.h"
 
 struct SweepAction;
@@ -38,12 +39,6 @@ struct IVSweepResult {
     int failed = 1;      // 1 when the last point tried did not converge (or nothing was tried)
     SolveReport last;    // the report of the last point tried
 };
-
-// One DC step of a voltage sweep to the voltage `to`: from the present state at `from`, or, with a
-// restart state, from that state restored (where a two-leg sweep begins a leg again from the stored
-// short-circuit or working-point state, not from the end of the other leg).
-SolveReport StepToSweepPoint(const SweepSolver& solver, CalculationVariables& cv, double from, double to,
-                             const CalculationVariables* restartFrom);
 
 // Result: 1 the sweep ran (in full, cut by a convergence failure or shortened after Voc) and
 // `result` holds the curve; 0 refused (point count out of range, no DC solver) or stopped in the
