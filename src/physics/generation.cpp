@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -57,6 +58,8 @@ double At(const std::vector<double>& v, int i, double otherwise)
 
 // Work arrays of the flux calculation, sized once for the largest mesh.
 MeshArray alphaWork, depthLeft, depthRight, scaleWork;
+// Where each run of equal scale factors in scaleWork begins, and one past the last run's end.
+std::vector<int> scaleRuns;
 // The history a full flux calculation writes while it reads the record's, then swaps in.
 FluxHistory historyWork;
 // For every point of the mesh, the point of the record's history at the same position in the same
@@ -84,6 +87,13 @@ void PrepareAlphaRows(const CalculationVariables& cv, const GenerationParameters
     int rows = 0;
     for (int k = 0; k < N; ++k) {
         const std::vector<double>& row = gp.alfa[k];
+        // The points of an ungraded layer hold copies of one spectrum: a row copied from the same
+        // spectrum as the one before ends its absorption where that one does.
+        if (k > 0 && inLayer[k] && inLayer[k - 1] && gp.alfaSource[k].spectrum != nullptr &&
+            gp.alfaSource[k] == gp.alfaSource[k - 1] && row.size() == gp.alfa[k - 1].size()) {
+            absorbing[k] = absorbing[k - 1];
+            continue;
+        }
         int end = inLayer[k] ? std::min(nw, static_cast<int>(row.size())) : 0;
         while (end > 0 && row[end - 1] == 0.0) --end;
         absorbing[k] = end;
@@ -112,6 +122,16 @@ void PrepareFluxRows(const CalculationVariables& cv)
         const double s = DensityScale(cv, 0) / DensityScale(cv, L);
         for (int k = std::max(first, 0); k <= last; ++k) scaleWork[k] = s;
     }
+    scaleRuns.clear();
+    for (int k = 0; k < N; ++k)
+        if (k == 0 || !(scaleWork[k] == scaleWork[k - 1])) scaleRuns.push_back(k);
+    scaleRuns.push_back(N);
+}
+
+// Sets out[0 .. n) to out[0], by copies of what is already set, each twice as long as the one before.
+void SpreadFirst(double* out, int n)
+{
+    for (int set = 1; set < n; set *= 2) std::memcpy(out + set, out, sizeof(double) * std::min(set, n - set));
 }
 
 // One wavelength's flux row on rows prepared by PrepareFluxRows. With a history to write, a row that
@@ -170,15 +190,24 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
         }
     }
     const int side = gp.illuminationSide == -1 ? -1 : 1;
-    if (zeroRow) {
-        // Zero times a finite width adds +0 to +0 at every step.
-        std::fill_n(depthLeft.begin(), N, 0.0);
-        std::fill_n(depthRight.begin(), N, 0.0);
-    } else {
-        OpticalDepths(N, prepared ? alphaRows.data() + row : alphaWork.data(), cv.mesh.h.data(), depthLeft.data(),
-                      depthRight.data());
-    }
     const double R = side == -1 ? At(gp.rightFilter, a, 0.0) : At(gp.leftFilter, a, 0.0);
+    if (zeroRow) {
+        // No point absorbs: zero times a finite width adds +0 to +0 at every step, so every depth
+        // is +0 and the flux at a point depends on it only through its scale factor, which is the
+        // same along a layer. A one-point row of zero depths has the same round trip, return and
+        // repetitions as the whole row, so one point of each run of equal scales is formed that
+        // way and copied along the run. The history keeps nothing of the row: forming it again
+        // costs no exponential.
+        const double zero = 0.0;
+        for (size_t r = 0; r + 1 < scaleRuns.size(); ++r) {
+            const int k = scaleRuns[r];
+            FluxFromDepths(1, &zero, &zero, h, scaleWork.data() + k, side, R, cp.settings.frontReflection, out + k);
+            SpreadFirst(out + k, scaleRuns[r + 1] - k);
+        }
+        return;
+    }
+    OpticalDepths(N, prepared ? alphaRows.data() + row : alphaWork.data(), cv.mesh.h.data(), depthLeft.data(),
+                  depthRight.data());
     if (fresh == nullptr || R != 0.0 || N <= 0) {
         FluxFromDepths(N, depthLeft.data(), depthRight.data(), h, scaleWork.data(), side, R,
                        cp.settings.frontReflection, out);
