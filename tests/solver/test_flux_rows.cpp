@@ -1,0 +1,129 @@
+// VORNA - one-dimensional thin-film device simulator
+// The photon fluxes of the shipped CdTe cell under AM1.5G, computed for the whole spectrum at once
+// (with the rows no layer absorbs filled per layer and the rows of a kept point taken over after a
+// re-mesh), against each row formed on its own and against light that crosses the cell unabsorbed.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "model/parameters.h"
+#include "physics/generation.h"
+#include "shipped_cdte.h"
+#include "solver/remesh.h"
+#include "solver/solver.h"
+
+namespace {
+
+struct Cell {
+    shippedcdte::Parameters p;
+    std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
+    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
+    bool loaded = false;
+
+    // R: the reflectance of the back contact (the left one: the light enters on the right).
+    explicit Cell(double R)
+    {
+        loaded = shippedcdte::load(p, *gp, 0);
+        if (!loaded) return;
+        p.set3->settings.frontReflection = 0.2;
+        gp->leftFilter.assign(gp->numberOfWavelengths, R);
+        CreateCalculationVariables(*cv, gp.get(), p.set3.get(), 1, 0);
+        shippedcdte::illuminate(*cv, *gp);
+    }
+
+    // The mesh with a point added in the middle of every third interval of each layer.
+    Mesh refined() const
+    {
+        const Mesh& m = cv->mesh;
+        Mesh out = m;
+        int k = 0;
+        for (int L = 0; L < m.n_layers; ++L) {
+            out.first_point[L] = k;
+            for (int i = m.first_point[L]; i < m.last_point[L]; ++i) {
+                out.x[k++] = m.x[i];
+                if (i % 3 == 0) out.x[k++] = 0.5 * (m.x[i] + m.x[i + 1]);
+            }
+            out.x[k] = m.x[m.last_point[L]];
+            out.last_point[L] = k++;
+        }
+        out.n_points = k;
+        return out;
+    }
+};
+
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// The last layer that holds mesh point k (an interface point belongs to both; it takes the second).
+int LayerOf(const CalculationVariables& cv, int k)
+{
+    int layer = 0;
+    for (int L = 0; L < cv.mesh.n_layers; ++L)
+        if (k >= cv.mesh.first_point[L] && k <= cv.mesh.last_point[L]) layer = L;
+    return layer;
+}
+
+}  // namespace
+
+// Every row of the spectrum's fluxes is the row formed on its own, to the bit: on the first mesh
+// and after a re-mesh that keeps most points, without and with light returned by the back contact.
+TEST(FluxRows, EveryRowIsTheRowFormedOnItsOwn)
+{
+    for (const double R : {0.0, 0.6}) {
+        SCOPED_TRACE(R);
+        Cell cell(R);
+        ASSERT_TRUE(cell.loaded);
+        for (const bool remeshed : {false, true}) {
+            SCOPED_TRACE(remeshed ? "after a re-mesh" : "first mesh");
+            CalculationVariables& cv = *cell.cv;
+            if (remeshed) {
+                ASSERT_EQ(CarryStateToMesh(cv, cell.refined()), 1);
+            }
+            GenerationParameters& gp = *cell.gp;
+            const int N = cv.mesh.n_points, nw = gp.numberOfWavelengths;
+            ASSERT_EQ(gp.flux.size(), static_cast<size_t>(N) * nw);
+            const std::vector<double> all = gp.flux;
+            int differing = 0;
+            for (int a = 0; a < nw; ++a) {
+                CalculateFluxesEverywhere(cv, gp, a, 0);
+                for (int k = 0; k < N; ++k) differing += !SameBits(gp.flux[a * N + k], all[a * N + k]);
+            }
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
+// Light of a wavelength beyond every layer's absorption edge crosses the cell unattenuated: at
+// every point its flux is the entering flux times (1 + R) / (1 - R Rfront), the light once in and
+// once back with every round trip between the two contacts, and it generates nothing.
+TEST(FluxRows, UnabsorbedLightCrossesUnattenuated)
+{
+    for (const double R : {0.0, 0.6}) {
+        SCOPED_TRACE(R);
+        Cell cell(R);
+        ASSERT_TRUE(cell.loaded);
+        const CalculationVariables& cv = *cell.cv;
+        const GenerationParameters& gp = *cell.gp;
+        const NormalisationScales& s = cell.p.set3->scales;
+        const double Rfront = cell.p.set3->settings.frontReflection;
+        const int N = cv.mesh.n_points;
+        int transparent = 0;
+        for (int a = 0; a < gp.numberOfWavelengths; ++a) {
+            bool absorbed = false;
+            for (int k = 0; k < N && !absorbed; ++k) absorbed = gp.alfa[k][a] != 0.0;
+            if (absorbed) continue;
+            ++transparent;
+            const double expected = gp.incomingFlux_us[a] * (1.0 + R) / (1.0 - R * Rfront);
+            for (int k = 0; k < N; ++k) {
+                // Back from the normalised units of the point's layer to photons per m^2 per s.
+                const double flux = gp.flux[a * N + k] * s.diffusion * s.density[LayerOf(cv, k)] / s.length;
+                ASSERT_NEAR(flux, expected, 1e-13 * expected) << a << " " << k;
+                ASSERT_EQ(gp.spectralGeneration[a * N + k], 0.0) << a << " " << k;
+            }
+        }
+        // CdTe absorbs below about 827 nm; the spectrum runs to 4000 nm.
+        EXPECT_GT(transparent, gp.numberOfWavelengths / 2);
+    }
+}
