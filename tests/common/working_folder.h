@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,9 +19,11 @@ protected:
     void SetUp() override
     {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() /
-              ("vorna_" + std::string(test->test_suite_name()) + "_" + std::to_string(::getpid()) + "_" +
-               test->name());
+        std::string name = "vorna_" + std::string(test->test_suite_name()) + "_" + std::to_string(::getpid()) +
+                           "_" + test->name();
+        // A parametrised test's names hold slashes: one folder, not a tree left behind by the removal.
+        std::replace(name.begin(), name.end(), '/', '_');
+        dir = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }

@@ -34,6 +34,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "frontend_fixture.h"
 #include "app/panels.h"
 #include "app/runstate.h"
 #include "app/startup.h"
@@ -53,9 +54,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int g_argc = 1;
 char g_name[] = "test_gui";
-char* g_argv[] = {g_name, nullptr};
 
 // The smallest screen the panels are made for.
 constexpr int kScreenWidth = 1366;
@@ -154,25 +153,14 @@ void ExpectTextsWhole(int p, const std::string& state) {
     }
 }
 
-class EveryPanel : public ::testing::Test {
+class EveryPanel : public FrontEndTest {
 protected:
-    fs::path dir;
     std::vector<PopupRequest> popups;
 
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        StopFrontEnd();
-        ResetUserInterface();
-        dir = fs::temp_directory_path() /
-              ("vorna_everypanel_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
-        SetProjectDir(VORNA_BINARY_DIR);
-        SetPanelFilePath(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
-        SetTestsPlayTheUser(true);
-        ASSERT_EQ(StartFrontEnd(g_argc, g_argv), 0);
+        FrontEndTest::SetUp();
+        StartFrontEndIn(false, {});
+        if (HasFatalFailure()) return;
         SetPopupResponder([this](const PopupRequest& r) {
             popups.push_back(r);
             return PopupAnswer{};
@@ -180,15 +168,6 @@ protected:
         SetDefaultValues();
         Initialise();
         ErrorMessageMode = ERROR_MODE_OVERWRITE;
-    }
-
-    void TearDown() override {
-        StopFrontEnd();
-        SetTestsPlayTheUser(false);
-        ResetUserInterface();
-        SetProjectDir("");
-        fs::current_path(fs::temp_directory_path());
-        fs::remove_all(dir);
     }
 
     static std::vector<int> Panels() {
@@ -306,40 +285,18 @@ TEST_F(EveryPanel, AColourEscapedListItemShowsNoEscapeCharacters) {
 // The panels as a user opens them on the shipped CdTe cell, by clicks on their buttons: the editors
 // with the cell's own names, defects and grading rings, the result panels after a run. Each shows all its
 // texts whole and fits the screen (see ExpectTextsWhole).
-class LivePanels : public ::testing::Test {
+class LivePanels : public FrontEndTest {
 protected:
-    fs::path dir;
-
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        StopFrontEnd();
-        ResetUserInterface();
-        dir = fs::temp_directory_path() / ("vorna_livepanels_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
-        const fs::path build = VORNA_BINARY_DIR;
-        for (const char* sub : {"def", "spectrum"}) fs::copy(build / sub, dir / sub, fs::copy_options::recursive);
-        for (const char* sub : {"results", "generation", "script"}) fs::create_directories(dir / sub);
-        SetProjectDir(dir.string());
-        SetPanelFilePath(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
-        SetTestsPlayTheUser(true);
-        ASSERT_EQ(StartFrontEnd(g_argc, g_argv), 0);
+        FrontEndTest::SetUp();
+        StartFrontEndIn(true, {"results", "generation", "script"});
+        if (HasFatalFailure()) return;
         SetPopupResponder([](const PopupRequest&) { return PopupAnswer{}; });
         ErrorMessageMode = ERROR_MODE_OVERWRITE;
         char def[] = "CdTe_SnO2_CdS_CdTe.def";
         char* argv[] = {g_name, def, nullptr};
         ASSERT_EQ(StartVorna(2, argv), 1);
         Refresh();
-    }
-    void TearDown() override {
-        SetPopupResponder({});
-        StopFrontEnd();
-        SetTestsPlayTheUser(false);
-        ResetUserInterface();
-        SetProjectDir("");
-        fs::current_path(fs::temp_directory_path());
-        fs::remove_all(dir);
     }
 
     static void Refresh() {

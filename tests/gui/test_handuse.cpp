@@ -42,6 +42,7 @@
 #include "results/panelhandles.h"
 #include "script/script.h"
 #include "script/scripteditor.h"
+#include "frontend_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -70,34 +71,17 @@ std::string Status()
     return s;
 }
 
-class HandUse : public ::testing::Test {
+class HandUse : public FrontEndTest {
 protected:
-    fs::path dir;
     std::vector<PopupRequest> popups;
     int confirmAnswer = 0;          // what the user answers a question
     std::string chosenFile;         // what the user types into a file dialog (empty: cancel)
 
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        StopFrontEnd();
-        ResetUserInterface();
-        dir = fs::temp_directory_path() / ("vorna_gui_handuse_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
-        // A program folder of its own, laid as the build lays it.
-        const fs::path build = VORNA_BINARY_DIR;
-        for (const char* sub : {"def", "spectrum"}) fs::copy(build / sub, dir / sub, fs::copy_options::recursive);
-        fs::copy_file(build / SCRIPT_DESCRIPTION_FILE, dir / SCRIPT_DESCRIPTION_FILE);
-        for (const char* sub : {"results", "generation", "script"}) fs::create_directories(dir / sub);
-        SetProjectDir(dir.string());
-        SetPanelFilePath(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
-        SetTestsPlayTheUser(true);
-        static int argc = 1;
-        static char* argv[] = {g_name, nullptr};
-        ASSERT_EQ(StartFrontEnd(argc, argv), 0);
+        FrontEndTest::SetUp();
+        StartFrontEndIn(true, {"results", "generation", "script"});
+        if (HasFatalFailure()) return;
         SetPopupResponder([this](const PopupRequest& r) {
             popups.push_back(r);
             PopupAnswer a;
@@ -114,16 +98,6 @@ protected:
         char* startArgv[] = {g_name, def, nullptr};
         ASSERT_EQ(StartVorna(2, startArgv), 1);
         Refresh();
-    }
-    void TearDown() override
-    {
-        SetPopupResponder({});
-        StopFrontEnd();
-        SetTestsPlayTheUser(false);
-        ResetUserInterface();
-        SetProjectDir("");
-        fs::current_path(fs::temp_directory_path());
-        fs::remove_all(dir);
     }
 
     static void Refresh()

@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "frontend_fixture.h"
 #include "app/runstate.h"
 #include "gui/frontend.h"
 #include "gui/frontend_views.h"
@@ -118,34 +119,22 @@ private:
     std::deque<Step> steps_;
 };
 
-class Journeys : public ::testing::Test {
+class Journeys : public FrontEndTest {
 protected:
-    fs::path dir;
     std::string chosenFile;
+    int confirmAnswer = 0;   // what the user answers a question
     std::vector<PopupRequest> popups;
 
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        StopFrontEnd();
-        ResetUserInterface();
-        dir = fs::temp_directory_path() / ("vorna_journeys_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
-        // A program folder of its own, laid as the build lays it: batches and recordings write there.
-        const fs::path build = VORNA_BINARY_DIR;
-        for (const char* sub : {"def", "spectrum"}) fs::copy(build / sub, dir / sub, fs::copy_options::recursive);
-        fs::copy_file(build / SCRIPT_DESCRIPTION_FILE, dir / SCRIPT_DESCRIPTION_FILE);
-        for (const char* sub : {"bdf", "results", "measurements", "script"}) fs::create_directories(dir / sub);
-        SetProjectDir(dir.string());
-        SetPanelFilePath(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
-        SetTestsPlayTheUser(true);
-        ASSERT_EQ(StartFrontEnd(g_argc, g_argv), 0);
-        // The file dialog answers with the file the test chose; other popups are noted and answered no.
+        FrontEndTest::SetUp();
+        StartFrontEndIn(true, {"bdf", "results", "measurements", "script"});
+        if (HasFatalFailure()) return;
+        // The file dialog answers with the file the test chose; a question gets confirmAnswer; other popups are
+        // noted.
         SetPopupResponder([this](const PopupRequest& r) {
             popups.push_back(r);
             PopupAnswer a;
+            if (r.kind == PopupKind::Confirm) a.result = confirmAnswer;
             if (r.kind == PopupKind::FileSelect && !chosenFile.empty()) {
                 a.result = fs::exists(chosenFile) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
                 a.paths = {chosenFile};
@@ -174,15 +163,6 @@ protected:
         ASSERT_TRUE(Usable(actiepanelhandle, PANEL_ACTIE_SINGLESHOT)) << "the problem is set";
     }
 
-    void TearDown() override {
-        SetPopupResponder({});
-        StopFrontEnd();
-        SetTestsPlayTheUser(false);
-        ResetUserInterface();
-        SetProjectDir("");
-        fs::current_path(fs::temp_directory_path());
-        fs::remove_all(dir);
-    }
 
     static void Settle() {
         RefreshFrontEnd();
@@ -495,7 +475,7 @@ struct StopCase {
 class StopDuring : public Journeys, public ::testing::WithParamInterface<StopCase> {
 protected:
     // A measured illuminated I-V curve to fit, of many points so that each calculation of the fit takes a
-    // while: an ideal diode under light.
+    // while: an ideal diode under light. The settings name it as the program writes it, without a folder.
     std::string MeasuredCurve() const {
         std::string text = "measured\nv(V)\tJ(mA/cm2)\n";
         for (int i = 0; i <= 300; ++i) {
@@ -514,7 +494,7 @@ protected:
             "label 1 : layer 1\nlabel 2 : NA\nlabel 3 : nihil\nlabel 4 : nihil\n"
             "minimum value : 1.0e+13\nmaximum value : 1.0e+17\nstart value = actual value :    1\n"
             "logarithmic variation :  1\n\nMeasurement to be fitted  0 :\n\n"
-            "measurement file : " + MeasuredCurve() + "\nmeasurement type :  2\nmeasurement show :  1\n"
+            "measurement file : " + fs::path(MeasuredCurve()).filename().string() + "\nmeasurement type :  2\nmeasurement show :  1\n"
             "measurement illumination :  1\nmeasurement number of points : 301\nmeasurement linlog mode : 0\n"
             "measurement weight : 1.000000\nmeasurement fixed parameter :  0\n");
         Click(actiepanelhandle, PANEL_ACTIE_SETUPFIT);
@@ -564,6 +544,7 @@ TEST_P(StopDuring, AClickOnStopEndsItAndTheStatusSaysSo) {
             LoadThreeStepBatch();
             SetUpRecorder();
             run = PANEL_ACTIE_RECORD;
+            confirmAnswer = 1;   // yes, an earlier recording of this session may go
         }
         break;
     case Kind::CV:

@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "frontend_fixture.h"
 #include "app/panels.h"
 #include "app/problem_commands.h"
 #include "app/runcontrol.h"
@@ -48,9 +49,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int g_argc = 1;
-char g_name[] = "test_gui";
-char* g_argv[] = {g_name, nullptr};
 
 std::string AxisTitle(int panel, int graph, Axis axis)
 {
@@ -59,29 +57,16 @@ std::string AxisTitle(int panel, int graph, Axis axis)
     return s;
 }
 
-class RecordingPanels : public ::testing::Test {
+class RecordingPanels : public FrontEndTest {
 protected:
-    fs::path dir;
     std::vector<PopupRequest> popups;
 
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        StopFrontEnd();
-        ResetUserInterface();
-        dir = fs::temp_directory_path() / ("vorna_gui_recording_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
-        // A program folder of its own: the recording writes its settings and results there.
-        const fs::path build = VORNA_BINARY_DIR;
-        for (const char* sub : {"def", "spectrum"}) fs::copy(build / sub, dir / sub, fs::copy_options::recursive);
-        fs::copy_file(build / SCRIPT_DESCRIPTION_FILE, dir / SCRIPT_DESCRIPTION_FILE);
-        for (const char* sub : {"bdf", "results", "script"}) fs::create_directories(dir / sub);
-        SetProjectDir(dir.string());
-        SetPanelFilePath(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
-        SetTestsPlayTheUser(true);
-        ASSERT_EQ(StartFrontEnd(g_argc, g_argv), 0);
+        FrontEndTest::SetUp();
+        // The recording writes its settings and results into the program folder.
+        StartFrontEndIn(true, {"bdf", "results", "script"});
+        if (HasFatalFailure()) return;
         SetPopupResponder([this](const PopupRequest& r) {
             popups.push_back(r);
             return PopupAnswer{};
@@ -91,15 +76,6 @@ protected:
         InstallBatchServices();
         InitialiseScriptEditor();
         ErrorMessageMode = ERROR_MODE_OVERWRITE;
-    }
-    void TearDown() override
-    {
-        StopFrontEnd();
-        SetTestsPlayTheUser(false);
-        ResetUserInterface();
-        SetProjectDir("");
-        fs::current_path(fs::temp_directory_path());
-        fs::remove_all(dir);
     }
     // Keeps a picture of the panel when pictures are asked for; checks that it was drawn.
     void Picture(int panel, const std::string& name)

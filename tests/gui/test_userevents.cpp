@@ -24,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "frontend_fixture.h"
 #include "app/startup.h"
 #include "gui/frontend.h"
 #include "gui/frontend_views.h"
@@ -79,25 +80,16 @@ std::string Names(const std::vector<int>& events) {
     return s + "]";
 }
 
-class UserEvents : public ::testing::Test {
+class UserEvents : public FrontEndTest {
 protected:
-    fs::path dir;
     std::vector<PopupRequest> popups;
     panelfile::File file;
     std::map<int, int> handleOf;   // resource number -> panel handle
 
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        StopFrontEnd();
-        ResetUserInterface();
-        dir = fs::temp_directory_path() / ("vorna_userevents_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
-        SetProjectDir(VORNA_BINARY_DIR);
-        SetPanelFilePath(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
-        ASSERT_EQ(StartFrontEnd(g_argc, g_argv), 0);
+        FrontEndTest::SetUp();
+        StartFrontEndIn(false, {}, false);
+        if (HasFatalFailure()) return;
         SetPopupResponder([this](const PopupRequest& r) {
             popups.push_back(r);
             return PopupAnswer{};
@@ -117,13 +109,6 @@ protected:
         g_leftClickAnswer = 0;
     }
 
-    void TearDown() override {
-        StopFrontEnd();
-        ResetUserInterface();
-        SetProjectDir("");
-        fs::current_path(fs::temp_directory_path());
-        fs::remove_all(dir);
-    }
 
     static void Settle() {
         RefreshFrontEnd();
