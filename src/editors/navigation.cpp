@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -103,17 +104,26 @@ void DiscardSnapshot(int& slot)
     slot = 0;
 }
 
+std::filesystem::path OwnPanelStatePath()
+{
+    return std::filesystem::temp_directory_path() /
+           ("vorna_panelstate_" + std::to_string(static_cast<long>(getpid())));
+}
+
 }  // namespace
 
 std::string PanelStateFolder()
 {
-    // Saved states of this run only: a file left by another run or another user is never recalled.
+    // Saved states of this run only: a file left by another run or another user is never recalled, and
+    // the folder goes with the run (every run would otherwise leave one behind in the temporary folder).
     static const std::string folder = [] {
-        std::filesystem::path p = std::filesystem::temp_directory_path() /
-                                  ("vorna_panelstate_" + std::to_string(static_cast<long>(getpid())));
         std::error_code ec;
-        std::filesystem::create_directories(p, ec);
-        return p.string();
+        std::filesystem::create_directories(OwnPanelStatePath(), ec);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(OwnPanelStatePath(), ignored);
+        });
+        return OwnPanelStatePath().string();
     }();
     return folder;
 }

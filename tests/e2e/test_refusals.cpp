@@ -409,3 +409,20 @@ TEST_F(Refusals, TwoProgramsInOneProgramFolderKeepTheirOwnCells)
     for (const auto& e : fs::directory_iterator(fs::path(VORNA_BINARY_DIR) / "def"))
         EXPECT_EQ(e.path().filename().string().find("temporary"), std::string::npos) << e.path();
 }
+
+// A run leaves nothing in the temporary folder: whatever it keeps there for itself goes with it.
+TEST_F(Refusals, ARunLeavesNothingInTheTemporaryFolder)
+{
+    const fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    const std::string script = write("run.script",
+                                     "load definition CdTe_SnO2_CdS_CdTe.def\nsave setting.allvorna all.vor\n"
+                                     "load allvorna all.vor\nset quitscript.quitvorna\n");
+    const std::string command = "cd '" + dir.string() + "' && TMPDIR='" + tmp.string() +
+                                "' QT_QPA_PLATFORM=offscreen timeout 120 '" + VORNA_BINARY_DIR + "/vorna' '" +
+                                script + "' >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (const auto& e : fs::directory_iterator(tmp)) ADD_FAILURE() << "left behind: " << e.path();
+}
