@@ -12,6 +12,14 @@
 #include <fstream>
 #include <string>
 
+// A parametrised test's names hold slashes; a folder named for it is one folder, not a tree whose top
+// a removal of the folder would leave behind.
+inline std::string FlatFolderName(std::string name)
+{
+    std::replace(name.begin(), name.end(), '/', '_');
+    return name;
+}
+
 class WorkingFolderTest : public ::testing::Test {
 protected:
     std::filesystem::path dir;
@@ -19,11 +27,9 @@ protected:
     void SetUp() override
     {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "vorna_" + std::string(test->test_suite_name()) + "_" + std::to_string(::getpid()) +
-                           "_" + test->name();
-        // A parametrised test's names hold slashes: one folder, not a tree left behind by the removal.
-        std::replace(name.begin(), name.end(), '/', '_');
-        dir = std::filesystem::temp_directory_path() / name;
+        dir = std::filesystem::temp_directory_path() /
+              FlatFolderName("vorna_" + std::string(test->test_suite_name()) + "_" + std::to_string(::getpid()) +
+                             "_" + test->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }

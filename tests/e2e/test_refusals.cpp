@@ -392,8 +392,10 @@ TEST_F(Refusals, TwoProgramsInOneProgramFolderKeepTheirOwnCells)
             const fs::path own = dir / ("program" + std::to_string(k));
             fs::create_directories(own);
             const std::string script = write("program" + std::to_string(k) + "/run.script",
-                                             "load allvorna " + settings[k] + "\nsave setting.definition " +
-                                                 (own / "cell.def").string() + "\nset quitscript.quitvorna\n");
+                                             "load allvorna " + settings[k] +
+                                                 // Its own folder by a short name: a script line holds at
+                                                 // most 119 characters, however deep the folder lies.
+                                                 "\nsave setting.definition ./cell.def\nset quitscript.quitvorna\n");
             both += "(cd '" + own.string() + "' && QT_QPA_PLATFORM=offscreen timeout 120 '" + VORNA_BINARY_DIR +
                     "/vorna' '" + script + "' >/dev/null 2>&1; echo $? > status) &\n";
         }
@@ -401,7 +403,7 @@ TEST_F(Refusals, TwoProgramsInOneProgramFolderKeepTheirOwnCells)
         ASSERT_EQ(std::system(("bash '" + runner + "'").c_str()), 0);
         for (int k = 0; k < 2; ++k) {
             const fs::path own = dir / ("program" + std::to_string(k));
-            EXPECT_EQ(ReadFile(own / "status"), "0\n") << k;
+            EXPECT_EQ(ReadFile(own / "status"), "0\n") << k << ReadFile(own / "VORNAErrorLogFile.log");
             EXPECT_TRUE(Body(ReadFile(own / "cell.def")) == expected[k]) << "program " << k << " saved another cell";
         }
     }

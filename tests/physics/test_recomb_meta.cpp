@@ -70,12 +70,12 @@ struct MetaFixture : ::testing::Test {
     std::unique_ptr<CalculationParameters> cp = std::make_unique<CalculationParameters>();
     std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
 
-    std::filesystem::path startFolder;
+    std::filesystem::path startFolder, folder;
 
     void SetUp() override {
         // Reports go to the log in a folder of their own, and never wait for a user.
         startFolder = std::filesystem::current_path();
-        const auto folder = std::filesystem::temp_directory_path() / ("vorna_test_recomb_meta_" + std::to_string(::getpid()));
+        folder = std::filesystem::temp_directory_path() / ("vorna_test_recomb_meta_" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         std::filesystem::current_path(folder);
         ErrorMessageMode = ERROR_MODE_APPEND;
@@ -107,6 +107,8 @@ struct MetaFixture : ::testing::Test {
     void TearDown() override {
         std::filesystem::current_path(startFolder);
         ErrorMessageMode = ERROR_MODE_SCREEN;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
     }
     void setMesh(int points) {
         cv->mesh.n_points = points;

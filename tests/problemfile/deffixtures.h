@@ -29,6 +29,7 @@
 #include "problemfile/shell.h"
 #include "model/globals.h"
 #include "mutants.h"
+#include "../common/working_folder.h"
 
 namespace deftest {
 
@@ -333,8 +334,8 @@ class DefFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               ("vorna_deffile_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               FlatFolderName("vorna_deffile_" + std::to_string(::getpid()) + "_" +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_ / "filter");
         std::filesystem::create_directories(dir_ / "absorption");
         std::filesystem::create_directories(dir_ / "grading");

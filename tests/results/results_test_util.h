@@ -2,6 +2,7 @@
 // fixed clock.
 #pragma once
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,14 @@ inline std::string TempDir(const std::string& name) {
                       (info ? std::string(info->test_suite_name()) + "." + info->name() : std::string()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    // Removed when the test program ends, with every other folder it made.
+    static std::vector<std::filesystem::path> made;
+    if (made.empty())
+        std::atexit([] {
+            std::error_code ignored;
+            for (const auto& d : made) std::filesystem::remove_all(d, ignored);
+        });
+    made.push_back(dir);
     return dir.string();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "../common/working_folder.h"
 
 #include "app/panels.h"
 #include "model/datalist.h"
@@ -39,8 +40,8 @@ protected:
         namespace fs = std::filesystem;
         savedCwd_ = fs::current_path();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() / ("vorna_script_" + std::to_string(::getpid()) + "_" +
-                                             info->test_suite_name() + "_" + info->name());
+        root_ = fs::temp_directory_path() / FlatFolderName("vorna_script_" + std::to_string(::getpid()) + "_" +
+                                                           info->test_suite_name() + "_" + info->name());
         fs::remove_all(root_);
         for (const char* sub : {"def", "spectrum", "generation", "bdf", "script", "results"})
             fs::create_directories(root_ / sub);
