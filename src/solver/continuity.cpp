@@ -14,6 +14,7 @@
 #include "physics/recombination_interface.h"
 #include "solver/calcvars.h"
 #include "solver/clamping.h"
+#include "solver/iteration_scratch.h"
 #include "solver/poisson_iteration.h"
 #include "solver/poisson_system.h"
 #include "solver/solver_settings.h"
@@ -492,8 +493,18 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
     SparseList& list = electrons ? cv.sparse_n : cv.sparse_p;
 
     const int n = cv.mesh.n_points;
-    std::vector<double> F(std::max(n, 1), 0.0), delta(std::max(n, 1), 0.0), excess(std::max(n, 1), 0.0);
-    TriMatrix J = trimatrix(std::max(n, 1));
+    // The rows are all written before they are read when the layers tile the mesh; the MIS rows
+    // leave some as they are, and they start from zero as in new arrays.
+    static IterationScratch shared;
+    static bool lent = false;
+    ScratchLease lease(shared, lent);
+    IterationScratch& scratch = lease.get();
+    scratch.reserve(n);
+    if (cv.cp->settings.misMode != 0 || !LayersTileMesh(cv)) scratch.clear(n);
+    std::vector<double>& F = scratch.F;
+    std::vector<double>& delta = scratch.delta;
+    std::vector<double>& excess = scratch.excess;
+    TriMatrix& J = scratch.J;
     std::vector<double> values;
     std::vector<int> pairs;
     int count = 0;

@@ -14,6 +14,7 @@
 #include "model/calcrecords.h"
 #include "solver/calcvars.h"
 #include "solver/clamping.h"
+#include "solver/iteration_scratch.h"
 #include "solver/poisson_system.h"
 #include "solver/psivar.h"
 #include "solver/solver_settings.h"
@@ -96,11 +97,21 @@ int psi_iteratie_Gummel(CalculationVariables& cv, int flag)
     const ConvergenceParameters& conv = cv.cp->convergence;
     const int limit = flag != 0 ? maxiter_psi_equilibrium(conv) : maxiter_psi(conv);
 
-    // Scratch for the whole call: nothing is allocated inside the iteration.
-    std::vector<double> F(std::max(n, 1), 0.0), delta(std::max(n, 1), 0.0);
-    std::vector<double> extra(MAX_LAYERS, 0.0);
-    TriMatrix matrix = trimatrix(std::max(n, 1));
-    std::vector<double> psi_at_entry(cv.psi.begin(), cv.psi.begin() + n);
+    // Scratch kept between calls: nothing is allocated inside the iteration, nor per call. The
+    // builders write every row when the layers tile the mesh; otherwise the rows start from zero
+    // as in new arrays. The interface elements are few and start from zero each call.
+    static IterationScratch shared;
+    static bool lent = false;
+    ScratchLease lease(shared, lent);
+    IterationScratch& scratch = lease.get();
+    scratch.reserve(n);
+    if (!LayersTileMesh(cv)) scratch.clear(n);
+    std::vector<double>& F = scratch.F;
+    std::vector<double>& delta = scratch.delta;
+    TriMatrix& matrix = scratch.J;
+    std::array<double, MAX_LAYERS> extra{};
+    std::vector<double>& psi_at_entry = scratch.kept;
+    psi_at_entry.assign(cv.psi.begin(), cv.psi.begin() + std::max(n, 0));
 
     cv.iter_psi = 0;
     int count = 0;
