@@ -20,21 +20,6 @@ void copy_points(std::array<T, M>& dst, const std::array<T, M>& src, int n)
     std::copy_n(src.begin(), std::clamp(n, 0, static_cast<int>(M)), dst.begin());
 }
 
-void copy_mesh(Mesh& dst, const Mesh& src)
-{
-    const int n = std::clamp(src.n_points, 0, MAX_MESH_POINTS);
-    dst.n_points = src.n_points;
-    dst.layer_points = src.layer_points;
-    dst.first_point = src.first_point;
-    dst.last_point = src.last_point;
-    dst.n_layers = src.n_layers;
-    copy_points(dst.x, src.x, n);
-    copy_points(dst.x_m, src.x_m, n);
-    copy_points(dst.x_um, src.x_um, n);
-    copy_points(dst.h, src.h, n - 1);
-    copy_points(dst.y, src.y, n);
-}
-
 void copy_material(PointMaterial& dst, const PointMaterial& src, int n)
 {
     for (MeshArray PointMaterial::*a :
@@ -122,6 +107,21 @@ void copy_meta_record(MetaRecData& dst, const MetaRecData& src, const Mesh& mesh
 }
 
 }  // namespace
+
+void CopyMesh(Mesh& dst, const Mesh& src)
+{
+    const int n = std::clamp(src.n_points, 0, MAX_MESH_POINTS);
+    dst.n_points = src.n_points;
+    dst.layer_points = src.layer_points;
+    dst.first_point = src.first_point;
+    dst.last_point = src.last_point;
+    dst.n_layers = src.n_layers;
+    copy_points(dst.x, src.x, n);
+    copy_points(dst.x_m, src.x_m, n);
+    copy_points(dst.x_um, src.x_um, n);
+    copy_points(dst.h, src.h, n - 1);
+    copy_points(dst.y, src.y, n);
+}
 
 void ClearSparseList(SparseList& list)
 {
@@ -247,7 +247,7 @@ void copy_solution(CalculationVariables& dst, const CalculationVariables& src)
     dst.current = src.current;
     dst.current_spread = src.current_spread;
     dst.current_uniform = src.current_uniform;
-    copy_mesh(dst.mesh, src.mesh);
+    CopyMesh(dst.mesh, src.mesh);
     // The material of the points goes with the mesh it was formed for.
     copy_material(dst.mat, src.mat, N);
 }
@@ -288,7 +288,7 @@ void CopyStateValues(CalculationVariables& dst, const CalculationVariables& src)
 {
     if (&dst == &src) return;
     copy_solution(dst, src);
-    copy_mesh(dst.initial_mesh, src.initial_mesh);
+    CopyMesh(dst.initial_mesh, src.initial_mesh);
     for (int l = 0; l < MAX_LAYERS; ++l)
         for (int d = 0; d < MAX_BULK_DEFECTS; ++d)
             for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) {

@@ -20,6 +20,10 @@ void CopyCalculationVariables(CalculationVariables& dst, const CalculationVariab
 // without forming anything again (CopyCalculationVariables builds the records anew).
 void CopyStateValues(CalculationVariables& dst, const CalculationVariables& src);
 
+// The mesh of src over its points alone (counts and layer indices whole); entries of dst beyond
+// src's points are left as they were.
+void CopyMesh(Mesh& dst, const Mesh& src);
+
 // Rebuild the structures for cv's mesh; with src, occupations (and optical emission rates)
 // are taken over from src, which must share cv's parameter set 3 and mesh.
 void CreateRecdataStructures(CalculationVariables& cv, const PerLevel<std::vector<RecData>>* src);

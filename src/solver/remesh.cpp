@@ -55,6 +55,18 @@ Workspace& workspace()
     return w;
 }
 
+// A mesh about to be filled: no points and no layer indices. Its point arrays keep what they held;
+// the filler writes them over the points it places, and nothing reads them beyond those, so the
+// reset costs nothing in proportion to the capacity.
+void start_mesh(Mesh& m, int layers)
+{
+    m.n_points = 0;
+    m.layer_points.fill(0);
+    m.first_point.fill(0);
+    m.last_point.fill(0);
+    m.n_layers = layers;
+}
+
 int layer_count(const CalculationVariables& cv)
 {
     return cv.cp ? std::clamp(cv.cp->number_of_layers, 0, MAX_LAYERS) : 0;
@@ -474,9 +486,8 @@ int RecalculateIntervals(CalculationVariables& cv, int /*issueMeshWarning*/)
 
     Workspace& w = workspace();
     const RemeshSettings s = ReadRemeshSettings(cv);
-    w.oldMesh = cv.mesh;
-    w.newMesh = Mesh{};
-    w.newMesh.n_layers = cv.mesh.n_layers;
+    CopyMesh(w.oldMesh, cv.mesh);
+    start_mesh(w.newMesh, cv.mesh.n_layers);
     for (int L = 0; L < layers; ++L) MeasureLayerIntervals(cv, L, s, w.intervalRatio.data());
     const int result = PlaceNewPoints(w.oldMesh, cv.initial_mesh, layers, s, w.intervalRatio.data(), w.newMesh);
     if (result != 1) return result;
@@ -506,9 +517,8 @@ int CarryStateToMesh(CalculationVariables& cv, const Mesh& target)
     for (int i = 0; same && i < n; ++i) same = target.x[i] == cv.mesh.x[i];
     if (same) return 0;
     Workspace& w = workspace();
-    w.oldMesh = cv.mesh;
-    w.newMesh = Mesh{};
-    w.newMesh.n_layers = cv.mesh.n_layers;
+    CopyMesh(w.oldMesh, cv.mesh);
+    start_mesh(w.newMesh, cv.mesh.n_layers);
     w.newMesh.n_points = target.n_points;
     for (int L = 0; L < layers; ++L) {
         w.newMesh.first_point[L] = target.first_point[L];
