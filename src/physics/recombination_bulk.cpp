@@ -363,6 +363,40 @@ struct AddWeighted {
     }
 };
 
+// The first weighted contribution to a total over points not yet set: stores 0 + weight times the
+// terms, the very value (signed zeros included) that clearing and then adding gives, without the
+// clearing.
+struct StartWeighted {
+    RecDCTerms& t;
+    double w;
+    void operator()(int i, const PointTerms& p) const {
+        t.Q[i] = 0.0 + w * p.Q;
+        t.Q_psi[i] = 0.0 + w * p.Q_psi;
+        t.Q_u[i] = 0.0 + w * p.Q_u;
+        t.Q_v[i] = 0.0 + w * p.Q_v;
+        t.R[i] = 0.0 + w * p.R;
+        t.R_psi[i] = 0.0 + w * p.R_psi;
+        t.R_u[i] = 0.0 + w * p.R_u;
+        t.R_v[i] = 0.0 + w * p.R_v;
+    }
+    template <class V>
+    [[gnu::always_inline]] void lanes(int i, const SingleLevelLane<V>& p) const {
+        const auto start = [i, this](RecDCTerms::PointArray& a, const V& x)
+                               __attribute__((always_inline)) {
+            const V zero{};
+            storeLanes(a.data() + i, zero + w * x);
+        };
+        start(t.Q, p.Q);
+        start(t.Q_psi, p.Q_psi);
+        start(t.Q_u, p.Q_u);
+        start(t.Q_v, p.Q_v);
+        start(t.R, p.R);
+        start(t.R_psi, p.R_psi);
+        start(t.R_u, p.R_u);
+        start(t.R_v, p.R_v);
+    }
+};
+
 // Stores the terms of every point in `terms`.
 struct StoreTerms {
     RecDCTerms& t;
@@ -387,18 +421,31 @@ struct DiscardTerms {
     void lanes(int, const SingleLevelLane<V>&) const {}
 };
 
+// Adds weight times the terms of an energy point to `terms` over first..last; while `unset` (the
+// points hold nothing of the total yet) the first contribution is stored instead, and clears it.
+void addWeighted(const CalculationVariables& cv, const CarrierFactors& cf, int layer,
+                 const EnergyPointLevels& e, int first, int last, double weight, RecDCTerms& terms,
+                 bool& unset) {
+    if (unset) {
+        overEnergyPoint(cv, cf, layer, e, first, last, StartWeighted{terms, weight});
+        unset = false;
+    } else {
+        overEnergyPoint(cv, cf, layer, e, first, last, AddWeighted{terms, weight});
+    }
+}
+
 // Adds the terms of one defect to `terms` over the points of its layer: a single energy
 // point with weight 1, or the trapezoidal integral over the energy grid, each energy point
 // with the weight of its half intervals on either side. Every built energy point is evaluated,
-// so that its occupations are stored, even where its weight is zero.
+// so that its occupations are stored, even where its weight is zero. `unset` as for addWeighted.
 void addDefectTerms(CalculationVariables& cv, const CarrierFactors& cf, int layer, int defect,
-                    const EnergyGrid& grid, int distributed, RecDCTerms& terms) {
+                    const EnergyGrid& grid, int distributed, RecDCTerms& terms, bool& unset) {
     int first, last;
     if (!layerRange(cv, layer, first, last)) return;
     if (!distributed) {
         if (!energyPointBuilt(cv, layer, defect, 0)) return;
-        overEnergyPoint(cv, cf, layer, energyPointLevels(cv, layer, defect, 0), first, last,
-                        AddWeighted{terms, 1.0});
+        addWeighted(cv, cf, layer, energyPointLevels(cv, layer, defect, 0), first, last, 1.0, terms,
+                    unset);
         return;
     }
     // Only energy points that have recombination data take part.
@@ -424,18 +471,21 @@ void addDefectTerms(CalculationVariables& cv, const CarrierFactors& cf, int laye
         if (!ok[m]) continue;
         const EnergyPointLevels e = energyPointLevels(cv, layer, defect, m);
         if (weight[m] != 0.0)
-            overEnergyPoint(cv, cf, layer, e, first, last, AddWeighted{terms, weight[m]});
+            addWeighted(cv, cf, layer, e, first, last, weight[m], terms, unset);
         else
             overEnergyPoint(cv, cf, layer, e, first, last, DiscardTerms{});
     }
 }
 
 // Clears the points 0..count-1 that lie in no layer: the layer models leave them alone.
+// Points from..to-1 of every array of t set to zero.
+void store_zero(RecDCTerms& t, int from, int to) {
+    for (PointField f : kAllBulk) std::fill((t.*f).begin() + from, (t.*f).begin() + to, 0.0);
+}
+
 void clearOutsideLayers(const CalculationVariables& cv, RecDCTerms& t, int count) {
     int cursor = 0;
-    const auto clear = [&](int from, int to) {  // from..to-1
-        for (PointField f : kAllBulk) std::fill((t.*f).begin() + from, (t.*f).begin() + to, 0.0);
-    };
+    const auto clear = [&](int from, int to) { store_zero(t, from, to); };  // from..to-1
     const int layers = layerCount(cv);
     for (int l = 0; l < layers; ++l) {
         int first, last;
@@ -484,27 +534,44 @@ int rdcbijdrage_distributie_multilevel(CalculationVariables& cv, int layer, int 
     if (!distributed) return rdcbijdrage_een_niveau_multilevel(cv, layer, defect, 0, terms);
     int first, last;
     if (!layerRange(cv, layer, first, last)) return 1;
-    addDefectTerms(cv, formCarrierFactors(cv, first, last), layer, defect, grid, 1, terms);
+    bool unset = false;  // added to what the record holds
+    addDefectTerms(cv, formCarrierFactors(cv, first, last), layer, defect, grid, 1, terms, unset);
     return 1;
 }
 
 int totale_rdcbijdrage_multilevel(CalculationVariables& cv) {
     if (!cv.cp) return 1;
     const int count = std::min(cv.mesh.n_points, MAX_MESH_POINTS);
-    rec_dc_initialisatie(cv.rec_total, count);
-    // Every defect adds its terms straight into the total, over the points of its own layer.
     const int layers = layerCount(cv);
+    // Every defect adds its terms straight into the total, over the points of its own layer.
+    // Where the layers do not overlap, the first contribution to a layer is stored rather than
+    // added to a cleared total, and only the points that receive none are cleared: the same
+    // values without clearing the whole total in every iteration.
+    bool disjoint = true;
+    for (int l = 0, end = -1; l < layers; ++l) {
+        int first, last;
+        if (!layerRange(cv, l, first, last)) continue;
+        if (first <= end) disjoint = false;
+        end = last;
+    }
+    if (!disjoint) rec_dc_initialisatie(cv.rec_total, count);
     for (int l = 0; l < layers; ++l) {
         const int defects = std::clamp(cv.cp->srhteller[l], 0, MAX_BULK_DEFECTS);
         int first, last;
-        if (defects == 0 || !layerRange(cv, l, first, last)) continue;
-        const CarrierFactors& cf = formCarrierFactors(cv, first, last);
-        for (int d = 0; d < defects; ++d) {
-            const int distributed =
-                cv.cp->srh[l][d][0].energy.distribution != ENERGYDISTR_SINGLE ? 1 : 0;
-            addDefectTerms(cv, cf, l, d, cv.cp->srh_energy_axis[l][d][0], distributed, cv.rec_total);
+        if (!layerRange(cv, l, first, last)) continue;
+        bool unset = disjoint;
+        if (defects > 0) {
+            const CarrierFactors& cf = formCarrierFactors(cv, first, last);
+            for (int d = 0; d < defects; ++d) {
+                const int distributed =
+                    cv.cp->srh[l][d][0].energy.distribution != ENERGYDISTR_SINGLE ? 1 : 0;
+                addDefectTerms(cv, cf, l, d, cv.cp->srh_energy_axis[l][d][0], distributed,
+                               cv.rec_total, unset);
+            }
         }
+        if (unset) store_zero(cv.rec_total, first, last + 1);
     }
+    if (disjoint) clearOutsideLayers(cv, cv.rec_total, count);
     // Radiative and Auger terms overwrite the layer points of their records (both in one pass,
     // as rdcbijdrage_radiative and rdcbijdrage_auger would write them); the SRH copy, and
     // the total with the band-to-band terms added, are formed in one pass.
