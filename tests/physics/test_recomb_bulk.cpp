@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "model/defects.h"
@@ -242,6 +243,53 @@ TEST_F(BulkFixture, PointsOutsideEveryLayerStayEmpty) {
     EXPECT_NE(cv->rec_rad.R[17], 0.0);
     EXPECT_NE(cv->rec_auger.R[5], 0.0);
     EXPECT_EQ(cv->rec_srh.R[5], 0.0);  // no defect in layer 0
+}
+
+// The total is formed the same, bit for bit (signed zeros included), whatever its arrays held
+// before: over the layers of a tiled mesh, where a layer's first contribution is stored, and
+// over layer ranges that share a point, where the total is cleared and added to.
+TEST_F(BulkFixture, TotalDoesNotDependOnWhatTheRecordHeldBefore) {
+    struct Case {
+        const char* name;
+        int secondLayerFirst;
+    };
+    for (const Case& c : {Case{"tiled", 10}, Case{"shared point", 9}}) {
+        SCOPED_TRACE(c.name);
+        cp = std::make_unique<CalculationParameters>();
+        cv = std::make_unique<CalculationVariables>();
+        SetUp();
+        cv->mesh.first_point[1] = c.secondLayerFirst;
+        inject();
+        // Layer 0 has no defect. Layer 1 has one without data (it adds nothing), then a single
+        // level and a band.
+        const int empty = addDefect(1, 1, DEFLEVTYPE_0_MIN, 1.0, ENERGYDISTR_SINGLE, 1);
+        cv->rdata[1][empty][0].clear();
+        addDefect(1, 1, DEFLEVTYPE_0_MIN, 2.0, ENERGYDISTR_SINGLE, 1);
+        addDefect(1, 2, DEFLEVTYPE_PLUS_0, 0.5, ENERGYDISTR_GAUSS, 5);
+        addBandToBand();
+        const auto each = [](RecDCTerms& t, double value) {
+            for (auto* a : {&t.Q, &t.Q_psi, &t.Q_u, &t.Q_v, &t.R, &t.R_psi, &t.R_u, &t.R_v})
+                a->fill(value);
+        };
+        for (RecDCTerms* t : {&cv->rec_total, &cv->rec_srh, &cv->rec_rad, &cv->rec_auger}) each(*t, 0.0);
+        ASSERT_EQ(totale_rdcbijdrage_multilevel(*cv), 1);
+        const auto fromZero = std::make_unique<RecDCTerms>(cv->rec_total);
+        const auto srhFromZero = std::make_unique<RecDCTerms>(cv->rec_srh);
+        for (RecDCTerms* t : {&cv->rec_total, &cv->rec_srh, &cv->rec_rad, &cv->rec_auger})
+            each(*t, std::nan(""));
+        ASSERT_EQ(totale_rdcbijdrage_multilevel(*cv), 1);
+        using Field = RecDCTerms::PointArray RecDCTerms::*;
+        for (Field f : {&RecDCTerms::Q, &RecDCTerms::Q_psi, &RecDCTerms::Q_u, &RecDCTerms::Q_v,
+                        &RecDCTerms::R, &RecDCTerms::R_psi, &RecDCTerms::R_u, &RecDCTerms::R_v})
+            for (int i = 0; i < kPoints; ++i) {
+                ASSERT_EQ(std::memcmp(&(cv->rec_total.*f)[i], &((*fromZero).*f)[i], sizeof(double)), 0)
+                    << i << " " << (cv->rec_total.*f)[i];
+                ASSERT_EQ(std::memcmp(&(cv->rec_srh.*f)[i], &((*srhFromZero).*f)[i], sizeof(double)), 0)
+                    << i;
+            }
+        EXPECT_EQ(cv->rec_srh.R[3], 0.0);
+        EXPECT_NE(cv->rec_srh.R[15], 0.0);
+    }
 }
 
 TEST_F(BulkFixture, EveryPointOfASingleLevelMatchesThePointModel) {
