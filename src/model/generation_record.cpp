@@ -49,6 +49,7 @@ GenerationParameters& InitialiseGenerationParameters(GenerationParameters& recor
     record.incomingFlux_us.clear();
     record.flux.clear();
     record.fluxHistory = FluxHistory{};
+    record.rowFacts = FluxRowFacts{};
     record.spectralGeneration.clear();
     for (int k = 0; k < MAX_MESH_POINTS; ++k) {
         record.alfa_us[k].clear();
@@ -67,6 +68,7 @@ GenerationParameters& FreeGenerationParameters(GenerationParameters& record)
     std::vector<double>().swap(record.incomingFlux_us);
     std::vector<double>().swap(record.flux);
     record.fluxHistory = FluxHistory{};
+    record.rowFacts = FluxRowFacts{};
     std::vector<double>().swap(record.wavelengths);
     std::vector<double>().swap(record.power);
     std::vector<double>().swap(record.leftFilter);

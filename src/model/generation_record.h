@@ -71,6 +71,17 @@ struct FluxHistory {
     std::vector<double> flux;     // the same
 };
 
+// What is known of whole flux and spectral-generation rows without reading them, per wavelength:
+// whether every flux of the row is finite and not negative (so that a zero absorption times it is
+// +0), and whether every spectral generation of the row is +0. Each holds for the mesh of the
+// point count beside it; a row not known so is 0.
+struct FluxRowFacts {
+    int fluxPoints = -1;
+    std::vector<unsigned char> fluxPlain;
+    int generationPoints = -1;
+    std::vector<unsigned char> generationZero;
+};
+
 struct GenerationParameters {
     int numberOfWavelengths = 0;
     double intensity = 1.0;
@@ -102,6 +113,7 @@ struct GenerationParameters {
     // calculation on a mesh that keeps some of these points takes their fluxes over wherever they
     // would come out the same to the bit. It describes its own copies, not `flux`.
     FluxHistory fluxHistory;
+    FluxRowFacts rowFacts;
 };
 
 // Empties the record; the eight illumination settings come from the source when given, else

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -70,6 +72,32 @@ std::vector<int> keptFrom;
 std::vector<double> alphaRows;
 std::vector<unsigned char> alphaRowZero;
 
+bool IsPlusZero(double v) { return std::bit_cast<std::uint64_t>(v) == 0; }
+
+// Per point of the mesh of cv, one past its last absorption that is not +0 (0 outside every
+// layer); returns the largest, from which on no point absorbs.
+int AbsorptionEnds(const CalculationVariables& cv, const GenerationParameters& gp, int nw,
+                   const std::array<bool, MAX_MESH_POINTS>& inLayer, std::array<int, MAX_MESH_POINTS>& ends)
+{
+    const int N = MeshPoints(cv);
+    int largest = 0;
+    for (int k = 0; k < N; ++k) {
+        const std::vector<double>& row = gp.alfa[k];
+        // The points of an ungraded layer hold copies of one spectrum: a row copied from the same
+        // spectrum as the one before ends its absorption where that one does.
+        if (k > 0 && inLayer[k] && inLayer[k - 1] && gp.alfaSource[k].spectrum != nullptr &&
+            gp.alfaSource[k] == gp.alfaSource[k - 1] && row.size() == gp.alfa[k - 1].size()) {
+            ends[k] = ends[k - 1];
+            continue;
+        }
+        int end = inLayer[k] ? std::min(nw, static_cast<int>(row.size())) : 0;
+        while (end > 0 && IsPlusZero(row[end - 1])) --end;
+        ends[k] = end;
+        largest = std::max(largest, end);
+    }
+    return largest;
+}
+
 // Fills alphaRows and alphaRowZero for the nw wavelengths on the mesh of cv: one pass over the
 // points' rows rather than one gather of every point per wavelength. The long wavelengths that no
 // layer absorbs are zero at the end of every point's row: the rows beyond the last absorption of
@@ -84,21 +112,7 @@ void PrepareAlphaRows(const CalculationVariables& cv, const GenerationParameters
     ForEachLayerPoint(cv, [&](int, int k) { inLayer[k] = true; });
     // Per point, one past its last absorbing wavelength; the rows from the largest of them on are zero.
     std::array<int, MAX_MESH_POINTS> absorbing{};
-    int rows = 0;
-    for (int k = 0; k < N; ++k) {
-        const std::vector<double>& row = gp.alfa[k];
-        // The points of an ungraded layer hold copies of one spectrum: a row copied from the same
-        // spectrum as the one before ends its absorption where that one does.
-        if (k > 0 && inLayer[k] && inLayer[k - 1] && gp.alfaSource[k].spectrum != nullptr &&
-            gp.alfaSource[k] == gp.alfaSource[k - 1] && row.size() == gp.alfa[k - 1].size()) {
-            absorbing[k] = absorbing[k - 1];
-            continue;
-        }
-        int end = inLayer[k] ? std::min(nw, static_cast<int>(row.size())) : 0;
-        while (end > 0 && row[end - 1] == 0.0) --end;
-        absorbing[k] = end;
-        rows = std::max(rows, end);
-    }
+    const int rows = AbsorptionEnds(cv, gp, nw, inLayer, absorbing);
     alphaRowZero.assign(nw, 1);
     std::fill_n(alphaRowZero.begin(), rows, 0);
     for (int k = 0; k < N; ++k) {
@@ -147,10 +161,15 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
     const size_t row = static_cast<size_t>(a) * N;
     if (a < 0 || gp.flux.size() < row + N) return;
     double* out = gp.flux.data() + row;
+    FluxRowFacts& facts = gp.rowFacts;
+    unsigned char* plain = facts.fluxPoints == N && a < static_cast<int>(facts.fluxPlain.size()) ? &facts.fluxPlain[a]
+                                                                                                : nullptr;
+    if (plain) *plain = 0;
     const double h = At(gp.incomingFlux_us, a, 0.0) * cv.cp->scales.length /
                      ((cv.cp->scales.diffusion > 0.0 ? cv.cp->scales.diffusion : 1.0) * DensityScale(cv, 0));
     if (h == 0.0 || mode == 1) {
         std::fill(out, out + N, 0.0);
+        if (plain) *plain = 1;
         return;
     }
     const CalculationParameters& cp = *cv.cp;
@@ -199,11 +218,14 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
         // way and copied along the run. The history keeps nothing of the row: forming it again
         // costs no exponential.
         const double zero = 0.0;
+        bool finite = true;
         for (size_t r = 0; r + 1 < scaleRuns.size(); ++r) {
             const int k = scaleRuns[r];
             FluxFromDepths(1, &zero, &zero, h, scaleWork.data() + k, side, R, cp.settings.frontReflection, out + k);
+            finite = finite && std::isfinite(out[k]) && !std::signbit(out[k]);
             SpreadFirst(out + k, scaleRuns[r + 1] - k);
         }
+        if (plain) *plain = finite ? 1 : 0;
         return;
     }
     OpticalDepths(N, prepared ? alphaRows.data() + row : alphaWork.data(), cv.mesh.h.data(), depthLeft.data(),
@@ -320,6 +342,8 @@ void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fro
     const int N = MeshPoints(cv);
     const int nw = std::max(gp.numberOfWavelengths, 0);
     gp.flux.resize(static_cast<size_t>(nw) * N);
+    gp.rowFacts.fluxPoints = N;
+    gp.rowFacts.fluxPlain.assign(nw, 0);
     PrepareFluxRows(cv);
     BeginFluxHistory(cv, nw, gp.fluxHistory, historyWork);
     const bool prepared = cv.cp->settings.subgapLight != 1 && fromFile != 1;
@@ -333,29 +357,54 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
     const int N = MeshPoints(cv);
     const int nw = std::max(gp.numberOfWavelengths, 0);
     const size_t cells = static_cast<size_t>(nw) * N;
+    FluxRowFacts& facts = gp.rowFacts;
+    const bool fluxKnown = facts.fluxPoints == N && facts.fluxPlain.size() == static_cast<size_t>(nw) &&
+                           gp.flux.size() == cells;
     gp.flux.resize(cells, 0.0);
     gp.spectralGeneration.resize(cells);
+    facts.generationPoints = N;
+    facts.generationZero.assign(nw, 0);
     // Points outside every layer keep no generation.
     std::array<bool, MAX_MESH_POINTS> inLayer{};
     ForEachLayerPoint(cv, [&](int, int k) { inLayer[k] = true; });
+    std::array<int, MAX_MESH_POINTS> ends{};
+    const int from = AbsorptionEnds(cv, gp, nw, inLayer, ends);
     // Point by point, so that its absorption row is read in order and its total summed in a
-    // register, over the wavelengths in order as ever.
+    // register, over the wavelengths in order as ever; first those some point absorbs.
     for (int k = 0; k < N; ++k) {
         const std::vector<double>& alpha = gp.alfa[k];
         const int known = inLayer[k] ? std::min(nw, static_cast<int>(alpha.size())) : 0;
         double total = 0.0;
         size_t cell = k;
-        for (int i = 0; i < known; ++i, cell += N) {
+        for (int i = 0; i < std::min(known, from); ++i, cell += N) {
             const double g = alpha[i] * gp.flux[cell];
             gp.spectralGeneration[cell] = g;
             total += g;
         }
-        for (int i = known; i < nw; ++i, cell += N) {
+        for (int i = known; i < from; ++i, cell += N) {
             const double g = inLayer[k] ? 0.0 * gp.flux[cell] : 0.0;
             gp.spectralGeneration[cell] = g;
             total += g;
         }
         gp.totalGeneration[k] = total;
+    }
+    // Then the rows that no point absorbs, in order after them. A total starts at +0 and never
+    // becomes -0, so adding +0 leaves it as it is: a row whose fluxes are all finite and not
+    // negative generates +0 everywhere and is not summed.
+    for (int i = from; i < nw; ++i) {
+        double* g = gp.spectralGeneration.data() + static_cast<size_t>(i) * N;
+        const double* flux = gp.flux.data() + static_cast<size_t>(i) * N;
+        if (fluxKnown && facts.fluxPlain[i] != 0) {
+            std::fill_n(g, N, 0.0);
+            facts.generationZero[i] = 1;
+            continue;
+        }
+        for (int k = 0; k < N; ++k) {
+            const std::vector<double>& alpha = gp.alfa[k];
+            const bool known = inLayer[k] && i < static_cast<int>(alpha.size());
+            g[k] = known ? alpha[i] * flux[k] : inLayer[k] ? 0.0 * flux[k] : 0.0;
+            gp.totalGeneration[k] += g[k];
+        }
     }
 }
 
@@ -368,6 +417,8 @@ void CalculateGenerationRows(CalculationVariables& cv, GenerationParameters& gp,
         CalculateGeneration(cv, gp);
         return;
     }
+    FluxRowFacts& facts = gp.rowFacts;
+    const bool zeroKnown = facts.generationPoints == N && facts.generationZero.size() == static_cast<size_t>(nw);
     std::array<bool, MAX_MESH_POINTS> inLayer{};
     ForEachLayerPoint(cv, [&](int, int k) { inLayer[k] = true; });
     for (int i : rows) {
@@ -379,11 +430,14 @@ void CalculateGenerationRows(CalculationVariables& cv, GenerationParameters& gp,
             const bool known = inLayer[k] && i < static_cast<int>(alpha.size());
             g[k] = known ? alpha[i] * flux[k] : inLayer[k] ? 0.0 * flux[k] : 0.0;
         }
+        if (zeroKnown) facts.generationZero[i] = 0;
     }
-    // Row by row: every point's total still adds its wavelengths in order, from 0.
+    // Row by row: every point's total still adds its wavelengths in order, from 0; a row known to
+    // be +0 everywhere adds nothing to a total that started at +0.
     double* total = gp.totalGeneration.data();
     std::fill_n(total, N, 0.0);
     for (int i = 0; i < nw; ++i) {
+        if (zeroKnown && facts.generationZero[i] != 0) continue;
         const double* g = gp.spectralGeneration.data() + static_cast<size_t>(i) * N;
         for (int k = 0; k < N; ++k) total[k] += g[k];
     }

@@ -127,3 +127,49 @@ TEST(FluxRows, UnabsorbedLightCrossesUnattenuated)
         EXPECT_GT(transparent, gp.numberOfWavelengths / 2);
     }
 }
+
+// The generation of the cell's spectrum after a change of one row's incoming light, updated in that
+// row only, is what a full pass gives to the bit, for a row the cell absorbs and one it does not.
+// A row no point absorbs adds nothing, unless its light is not finite: then zero absorption times
+// it is not a number, and so is every total, as a full sum of the products gives.
+TEST(FluxRows, GenerationOfTheRowsNoPointAbsorbs)
+{
+    Cell cell(0.0);
+    ASSERT_TRUE(cell.loaded);
+    CalculationVariables& cv = *cell.cv;
+    GenerationParameters& gp = *cell.gp;
+    const int N = cv.mesh.n_points, nw = gp.numberOfWavelengths;
+    auto absorbed = [&](int a) {
+        for (int k = 0; k < N; ++k)
+            if (gp.alfa[k][a] != 0.0) return true;
+        return false;
+    };
+    int some = -1, none = -1;
+    for (int a = 0; a < nw; ++a) (absorbed(a) ? some : none) = a;
+    ASSERT_GE(some, 0);
+    ASSERT_GE(none, 0);
+    for (const int row : {some, none}) {
+        SCOPED_TRACE(row);
+        gp.incomingFlux_us[row] *= 1.37;
+        CalculateFluxesEverywhere(cv, gp, row, 0);
+        CalculateGenerationRows(cv, gp, {row});
+        const std::vector<double> spectral = gp.spectralGeneration;
+        const auto total = gp.totalGeneration;
+        CalculateGeneration(cv, gp);
+        int differing = 0;
+        for (size_t c = 0; c < spectral.size(); ++c) differing += !SameBits(spectral[c], gp.spectralGeneration[c]);
+        for (int k = 0; k < N; ++k) differing += !SameBits(total[k], gp.totalGeneration[k]);
+        EXPECT_EQ(differing, 0);
+    }
+    gp.incomingFlux_us[none] = HUGE_VAL;
+    CalculateFluxes(cv, gp, 0);
+    CalculateGeneration(cv, gp);
+    for (int k = 0; k < N; ++k) ASSERT_TRUE(std::isnan(gp.totalGeneration[k])) << k;
+    gp.incomingFlux_us[none] = 1.0;
+    CalculateFluxes(cv, gp, 0);
+    CalculateGeneration(cv, gp);
+    gp.incomingFlux_us[none] = HUGE_VAL;
+    CalculateFluxesEverywhere(cv, gp, none, 0);
+    CalculateGenerationRows(cv, gp, {none});
+    for (int k = 0; k < N; ++k) ASSERT_TRUE(std::isnan(gp.totalGeneration[k])) << k;
+}
