@@ -385,7 +385,10 @@ void InitialisePanels() {
 
     SetCtrlAttribute(editmenupanelhandle, PANEL_EDITMENU_SPLIT, CtrlAttr::Visible, 1);
     SetCtrlAttribute(numericalpanelhandle, PANEL_NUMERICAL_RESERVED, CtrlAttr::Visible, 0);
-    SetCtrlAttribute(cellpanelhandle, PANEL_CELL_REFERENCESBLOCK, CtrlAttr::Visible, 1);
+    // The references heading stands over its two rings: shown alone it headed an empty space.
+    int referenceRingsShown = 0;
+    GetCtrlAttribute(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, CtrlAttr::Visible, &referenceRingsShown);
+    SetCtrlAttribute(cellpanelhandle, PANEL_CELL_REFERENCESBLOCK, CtrlAttr::Visible, referenceRingsShown);
     // The layer stack is a drawing: its axes carry no scale, also before the first device is drawn.
     SetCtrlAttribute(cellpanelhandle, PANEL_CELL_PICTURE, CtrlAttr::XLabelVisible, 0);
     SetCtrlAttribute(cellpanelhandle, PANEL_CELL_PICTURE, CtrlAttr::YLabelVisible, 0);

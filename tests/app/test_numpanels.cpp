@@ -438,6 +438,17 @@ TEST_F(NumericalPanel, MoreOkWritesEveryControlIntoItsSlot)
     EXPECT_TRUE(ConvergenceParametersEqual(before, parameterset1.conv));
 }
 
+// The references heading of the cell panel stands over its two rings: at start neither shows, and
+// allowing the references to change shows both.
+TEST_F(NumericalPanel, TheReferencesHeadingShowsOnlyWithItsRings)
+{
+    EXPECT_EQ(0, Visible(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO));
+    EXPECT_EQ(0, Visible(cellpanelhandle, PANEL_CELL_REFERENCESBLOCK));
+    OpenMore([this] { SetCtrlVal(mp, PANEL_MORENUMERICAL_ALLOWREFERENCES, 1); }, true);
+    for (int c : {PANEL_CELL_REFERENCESBLOCK, PANEL_CELL_VOLTAGEAPPLIEDTO, PANEL_CELL_REFERENCESYSTEM})
+        EXPECT_EQ(1, Visible(cellpanelhandle, c)) << c;
+}
+
 TEST_F(NumericalPanel, OpeningTakesTheSharedSettingsFromTheNumericalPanel)
 {
     SetCtrlVal(np, PANEL_NUMERICAL_MAXITER, 1500);

@@ -123,7 +123,8 @@ TEST_F(PanelsTest, InitialisePanelsLoadsAndTitlesAllFifty) {
     };
     for (const auto& v : std::vector<Visibility>{{editmenupanelhandle, 2, 1},
                                                  {numericalpanelhandle, 21, 0},
-                                                 {cellpanelhandle, 30, 1},
+                                                 // the references heading, hidden with its rings
+                                                 {cellpanelhandle, 30, 0},
                                                  {morenumericalpanelhandle, 9, 0},
                                                  {layerdefpanelhandle, 131, 0},
                                                  {actiepanelhandle, 8, 0}}) {
