@@ -450,13 +450,15 @@ void Place(QWidget* w, int top, int left) {
     if (frame.top() <= 0) frame = kFrame;
     const QSize room(avail.width() - frame.left() - frame.right(), avail.height() - frame.top() - frame.bottom());
     QSize size = w->size().boundedTo(room);
-    // Client coordinates, as the panel keeps them (see moveEvent).
+    // Client coordinates, as the panel keeps them (see moveEvent); compared in a wider type, as a place
+    // far off the screen must not wrap round onto it.
     int x = left, y = top;
-    if (left == VAL_AUTO_CENTER || left - frame.left() < avail.left() ||
-        left + size.width() + frame.right() > avail.right() + 1)
+    const long long l = left, t = top;
+    if (left == VAL_AUTO_CENTER || l - frame.left() < avail.left() ||
+        l + size.width() + frame.right() > avail.right() + 1)
         x = avail.left() + frame.left() + std::max(0, (room.width() - size.width()) / 2);
-    if (top == VAL_AUTO_CENTER || top - frame.top() < avail.top() ||
-        top + size.height() + frame.bottom() > avail.bottom() + 1)
+    if (top == VAL_AUTO_CENTER || t - frame.top() < avail.top() ||
+        t + size.height() + frame.bottom() > avail.bottom() + 1)
         y = avail.top() + frame.top() + std::max(0, (room.height() - size.height()) / 2);
     w->setGeometry(x, y, size.width(), size.height());
 }

@@ -413,8 +413,10 @@ void IdentifyGraph(int panel, int graph, std::string& title, std::string& xname,
         top = graphTop;
         left = graphLeft + graphWidth + kGap;
     }
-    SetPanelAttribute(curveinfohandle, PanelAttr::Top, panelTop + top);
-    SetPanelAttribute(curveinfohandle, PanelAttr::Left, panelLeft + left);
+    // A panel the screen centres has no place of its own to go beside: the info panel is centred too.
+    const bool centred = panelTop == VAL_AUTO_CENTER || panelLeft == VAL_AUTO_CENTER;
+    SetPanelAttribute(curveinfohandle, PanelAttr::Top, centred ? VAL_AUTO_CENTER : panelTop + top);
+    SetPanelAttribute(curveinfohandle, PanelAttr::Left, centred ? VAL_AUTO_CENTER : panelLeft + left);
 }
 
 void IdentifyCurve(int panel, int graph, int plot, std::string& curveText, const std::string& xname,

@@ -122,6 +122,16 @@ TEST_F(BandClick, TheInfoPanelFollowsTheResultPanel) {
     }
     EXPECT_EQ(xname, "x (um)");
     EXPECT_EQ(yname, "E (eV)");
+    // A result panel the screen centres has no place to go beside: the info panel is centred as well,
+    // not put at the centring mark plus an offset (far off the screen).
+    SetPanelAttribute(ebpanelhandle, PanelAttr::Top, VAL_AUTO_CENTER);
+    SetPanelAttribute(ebpanelhandle, PanelAttr::Left, VAL_AUTO_CENTER);
+    IdentifyGraph(ebpanelhandle, PANEL_EB_BANDGRAPH, title, xname, yname);
+    int top = 0, left = 0;
+    GetPanelAttribute(curveinfohandle, PanelAttr::Top, &top);
+    GetPanelAttribute(curveinfohandle, PanelAttr::Left, &left);
+    EXPECT_EQ(top, VAL_AUTO_CENTER);
+    EXPECT_EQ(left, VAL_AUTO_CENTER);
 }
 
 struct TitleCase {
