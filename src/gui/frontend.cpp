@@ -7,6 +7,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -677,23 +679,30 @@ PopupAnswer AskUser(const PopupRequest& r) {
         QString filter = pattern.isEmpty() ? QStringLiteral("All files (*)")
                          : r.restrictExtension ? pattern
                                                : pattern + QStringLiteral(";;All files (*)");
-        QFileDialog::Options options;
-        if (!r.allowMakeDirectory) options |= QFileDialog::ReadOnly;
+        QFileDialog dialog(parent, Q(r.title), start, filter);
+        if (!r.allowMakeDirectory) dialog.setOption(QFileDialog::ReadOnly);
+        dialog.setFileMode(r.kind == PopupKind::MultiFileSelect ? QFileDialog::ExistingFiles
+                           : r.selectionType == 1               ? QFileDialog::AnyFile
+                                                                : QFileDialog::ExistingFile);
+        dialog.setAcceptMode(r.selectionType == 1 && r.kind != PopupKind::MultiFileSelect ? QFileDialog::AcceptSave
+                                                                                          : QFileDialog::AcceptOpen);
+        // Wide enough that the name, size, type and date columns show whole: the name takes what the
+        // others leave.
+        dialog.resize(860, 500);
+        if (auto* files = dialog.findChild<QTreeView*>()) {
+            QHeaderView* header = files->header();
+            header->setStretchLastSection(false);
+            for (int column = 1; column < header->count(); ++column)
+                header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+            header->setSectionResizeMode(0, QHeaderView::Stretch);
+        }
+        const QStringList files = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
         if (r.kind == PopupKind::MultiFileSelect) {
-            QStringList files = QFileDialog::getOpenFileNames(parent, Q(r.title), start, filter,
-                                                              nullptr, options);
             for (const QString& f : files) a.paths.push_back(f.toStdString());
             a.result = static_cast<int>(a.paths.size());
-            break;
-        }
-        QString file = r.selectionType == 1
-                           ? QFileDialog::getSaveFileName(parent, Q(r.title), start, filter, nullptr,
-                                                          options)
-                           : QFileDialog::getOpenFileName(parent, Q(r.title), start, filter, nullptr,
-                                                          options);
-        if (!file.isEmpty()) {
-            a.paths.push_back(file.toStdString());
-            a.result = QFileInfo::exists(file) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
+        } else if (!files.isEmpty() && !files.front().isEmpty()) {
+            a.paths.push_back(files.front().toStdString());
+            a.result = QFileInfo::exists(files.front()) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
         }
         break;
     }
