@@ -216,7 +216,7 @@ bool PrepareOptics(int mode)
     if (gp.numberOfWavelengths <= 0) return false;
     // A refused filter, grading or absorption file stops the pass once the rest is prepared.
     bool accepted = BerekenFilterSpectra(gp, parameterset1) != 0;
-    ReadOpticalCaptureParameters(parameterset1, wp.temperature, IPV_Mode);
+    ReadOpticalCaptureParameters(parameterset1, wp.temperature, IPV_Mode, parameterset3.opticalCapture);
     const int formed =
         parameterset1_to_3(parameterset1, parameterset3, wp.temperature, gp.wavelengths.data(), gp.numberOfWavelengths);
     if (parameterset3.unrepresentable_layer >= 0) return false;
@@ -355,7 +355,7 @@ bool PrepareLight()
     gp.numberOfWavelengths = bepaal_spectrum(wp, gp.wavelengths, gp.power);
     if (gp.numberOfWavelengths <= 0) return false;
     BerekenFilterSpectra(gp, parameterset1);
-    ReadOpticalCaptureParameters(parameterset1, wp.temperature, IPV_Mode);
+    ReadOpticalCaptureParameters(parameterset1, wp.temperature, IPV_Mode, parameterset3.opticalCapture);
     parameterset1_to_3(parameterset1, parameterset3, wp.temperature, gp.wavelengths.data(), gp.numberOfWavelengths);
     FillSolveSettings(parameterset3);
     ForgetAbsorptionTables(gp);

@@ -460,6 +460,7 @@ int DimGenerationFile(int panel, int, int event, void*, int, int eventData2)
         if (yes == 1) {
             *sel.generationMode = 1;
             IPV_Mode = 0;
+            SwitchOffOpticalCapture(parameterset1.cellParas);
             DimLightSourceBlocks(1, panel);
         } else {
             *sel.generationMode = 0;
@@ -469,6 +470,7 @@ int DimGenerationFile(int panel, int, int event, void*, int, int eventData2)
     } else {
         *sel.generationMode = 1;
         IPV_Mode = 0;
+        SwitchOffOpticalCapture(parameterset1.cellParas);
         DimLightSourceBlocks(1, panel);
     }
     sel.workPoint->generationFromFile = *sel.generationMode;

@@ -44,9 +44,9 @@ void ForEachEntryAt(const GenerationParameters& g, double lambda, F f)
 }
 
 // With sub-gap light the optical capture tables of parameter set 3 must sit on the wavelengths
-// of the record the solver illuminates with: they are taken again from the device in SI units,
-// scaled as the conversion to parameter set 3 scales them, and put onto the total's wavelengths.
-void OpticalCaptureOnto(CalculationParameters& cp, const InputParameters& set1, const GenerationParameters& total)
+// of the record the solver illuminates with: they are taken again as read (SI units), scaled as
+// the conversion to parameter set 3 scales them, and put onto the total's wavelengths.
+void OpticalCaptureOnto(CalculationParameters& cp, const GenerationParameters& total)
 {
     const int layers = std::min(cp.number_of_layers, MAX_LAYERS);
     for (int l = 0; l < layers; ++l) {
@@ -54,9 +54,9 @@ void OpticalCaptureOnto(CalculationParameters& cp, const InputParameters& set1, 
         for (int d = 0; d < std::min(cp.srhteller[l], MAX_BULK_DEFECTS); ++d)
             for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) {
                 BulkRecombinationParameters& level = cp.srh[l][d][k];
-                const BulkRecombinationParameters& source = set1.cellParas.layer[l].srh[d][k];
-                CopyOpticalCaptureProperties(level.optCaptElectrons, source.optCaptElectrons);
-                CopyOpticalCaptureProperties(level.optCaptHoles, source.optCaptHoles);
+                const LevelOpticalCapture& read = cp.opticalCapture[l][d][k];
+                CopyOpticalCaptureTable(level.optCaptElectrons, read.electrons);
+                CopyOpticalCaptureTable(level.optCaptHoles, read.holes);
                 for (double& s : level.optCaptElectrons.sigmas) s *= NiL;
                 for (double& s : level.optCaptHoles.sigmas) s *= NiL;
                 InterpolateOpticalCaptureProperties(level.optCaptElectrons, total.wavelengths.data(),
@@ -265,7 +265,7 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
     probe->incomingFlux_us.assign(n, 0.0);
     probe->numberOfWavelengths = n;
     AddSpectra(bias, *probe, *total);
-    if (cv.cp->settings.subgapLight == 1) OpticalCaptureOnto(*cv.cp, *setup.set1, *total);
+    if (cv.cp->settings.subgapLight == 1) OpticalCaptureOnto(*cv.cp, *total);
     // The bias power only: the probe's line is entered through the incoming fluxes.
     for (std::size_t j = 0; j < Count(*total); ++j) {
         double p = 0.0;

@@ -87,6 +87,16 @@ struct GradingFileTable {
     std::vector<double> x, y;
 };
 
+// The optical capture cross sections of one bulk level as read from the level's files or made by
+// the photo-ionisation model when a calculation is set up: wavelengths in nm and cross sections in
+// m^2, on the table's own wavelengths. Empty when the level's record is not in use.
+struct LevelOpticalCapture {
+    OpticalCaptureProperties electrons;
+    OpticalCaptureProperties holes;
+};
+using OpticalCaptureTables =
+    std::array<std::array<std::array<LevelOpticalCapture, MAX_DEFECT_LEVELS>, MAX_BULK_DEFECTS>, MAX_LAYERS>;
+
 // Parameter set 3: the device in normalised units, with its scales and the settings of the stage.
 struct CalculationParameters {
     double kT = 0.0;   // eV, thermal energy at the calculation's temperature
@@ -164,6 +174,10 @@ struct CalculationParameters {
     // The grading files of the device, read when this record is formed from parameter set 1 and
     // keyed by the names its profiles give (as given and completed).
     std::map<std::string, GradingFileTable> gradingFiles;
+    // The optical capture tables of the bulk levels, [layer][defect][level], as read when the
+    // calculation was set up (ReadOpticalCaptureParameters); the normalisation puts them on the
+    // spectrum's wavelengths in the levels above and leaves them as they are.
+    OpticalCaptureTables opticalCapture;
 };
 
 // One energy point of one bulk level. The vectors hold the layer's points, indexed from the

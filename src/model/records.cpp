@@ -200,6 +200,17 @@ void FreeOpticalCaptureProperties(OpticalCaptureProperties& record)
     InitialiseOpticalCaptureProperties(record);
 }
 
+void CopyOpticalCaptureTable(OpticalCaptureProperties& destination, const OpticalCaptureProperties& source)
+{
+    if (&destination == &source) return;
+    AllocateOpticalCaptureProperties(destination, source.numberOfPoints);
+    const std::size_t n = static_cast<std::size_t>(destination.numberOfPoints);
+    for (std::size_t i = 0; i < n; ++i) {
+        destination.sigmas[i] = i < source.sigmas.size() ? source.sigmas[i] : 0.0;
+        destination.wavelengths[i] = i < source.wavelengths.size() ? source.wavelengths[i] : 0.0;
+    }
+}
+
 void CopyOpticalCaptureProperties(OpticalCaptureProperties& destination, const OpticalCaptureProperties& source)
 {
     if (&destination == &source) {
@@ -479,6 +490,16 @@ void InitialiseCellDefinition(CellParameters& cell)
     if (deviceEditorHooks.cellDefinitionInitialised != nullptr) {
         deviceEditorHooks.cellDefinitionInitialised();
     }
+}
+
+void SwitchOffOpticalCapture(CellParameters& cell)
+{
+    for (LayerParameters& layer : cell.layer)
+        for (auto& defect : layer.srh)
+            for (BulkRecombinationParameters& level : defect) {
+                InitialiseOpticalCaptureProperties(level.optCaptElectrons);
+                InitialiseOpticalCaptureProperties(level.optCaptHoles);
+            }
 }
 
 void FreeCellDefinition(CellParameters& cell)

@@ -302,6 +302,8 @@ void InitialiseOpticalCaptureProperties(OpticalCaptureProperties& record);
 void AllocateOpticalCaptureProperties(OpticalCaptureProperties& record, int count);
 void FreeOpticalCaptureProperties(OpticalCaptureProperties& record);
 void CopyOpticalCaptureProperties(OpticalCaptureProperties& destination, const OpticalCaptureProperties& source);
+// Only the table (wavelengths, cross sections, point count) of source; the settings stay.
+void CopyOpticalCaptureTable(OpticalCaptureProperties& destination, const OpticalCaptureProperties& source);
 void InitialiseBulkRecombinationParameters(BulkRecombinationParameters& level, int layerIndex, int defectIndex);
 void CopyBulkRecombinationParameters(BulkRecombinationParameters& destination,
                                      const BulkRecombinationParameters& source);
@@ -317,6 +319,9 @@ void InitialiseMaterialParameters(MaterialParameters& material);
 void InitialiseInterfaceParameters(InterfaceParameters& interface, int interfaceIndex);
 void InitialiseContactParameters(ContactParameters& contact, int side);
 void FreeCellDefinition(CellParameters& cell);
+// Every bulk level's optical capture records back to their defaults (off, no file), as when a
+// problem's sub-gap optical transitions are switched off.
+void SwitchOffOpticalCapture(CellParameters& cell);
 void CopyCellParameters(CellParameters& destination, const CellParameters& source);
 
 // Optional user-interface hooks of the device constructors: the cell editor's grading-info

@@ -43,31 +43,38 @@ void ReadOpticalCaptureParametersFromModel(double Eth, OpticalCaptureProperties&
     }
 }
 
-void ReadOpticalCaptureParameters(InputParameters& set1, double T, int subgapLight)
+void ReadOpticalCaptureParameters(const InputParameters& set1, double T, int subgapLight, OpticalCaptureTables& out)
 {
-    CellParameters& cell = set1.cellParas;
+    for (auto& layer : out)
+        for (auto& defect : layer)
+            for (LevelOpticalCapture& level : defect) {
+                FreeOpticalCaptureProperties(level.electrons);
+                FreeOpticalCaptureProperties(level.holes);
+            }
+    if (subgapLight != 1) return;
+    const CellParameters& cell = set1.cellParas;
     for (int L = 0; L < std::clamp(cell.numberOfLayers, 0, MAX_LAYERS); ++L) {
-        LayerParameters& layer = cell.layer[L];
+        const LayerParameters& layer = cell.layer[L];
         const double Eg = layer.material.Eg.left;
         const double Nc = layer.material.Nc.left, Nv = layer.material.Nv.left;
         for (int d = 0; d < std::clamp(layer.srhteller, 0, MAX_BULK_DEFECTS); ++d) {
             for (int lev = 0; lev < MAX_DEFECT_LEVELS; ++lev) {
-                BulkRecombinationParameters& level = layer.srh[d][lev];
+                const BulkRecombinationParameters& level = layer.srh[d][lev];
                 double Eth = level.energy.Et;
                 if (level.energy.energyReference == 1)
                     Eth = 0.5 * Eg + 0.5 * kThermalEnergy300 * (T / 300.0) * std::log(Nv / Nc) + level.energy.Et;
                 else if (level.energy.energyReference == 2)
                     Eth = Eg - level.energy.Et;
-                auto fill = [&](OpticalCaptureProperties& record, double threshold) {
-                    if (subgapLight == 1 && record.enabled == 1) {
-                        if (record.fromModel == 1) ReadOpticalCaptureParametersFromModel(threshold, record);
-                        else ReadOpticalCaptureParametersFromFile(record);
-                    } else {
-                        FreeOpticalCaptureProperties(record);
-                    }
+                // The table takes the record's settings (file, model constants) and then its own
+                // wavelengths and cross sections.
+                auto fill = [](const OpticalCaptureProperties& record, double threshold, OpticalCaptureProperties& table) {
+                    if (record.enabled != 1) return;
+                    CopyOpticalCaptureProperties(table, record);
+                    if (record.fromModel == 1) ReadOpticalCaptureParametersFromModel(threshold, table);
+                    else ReadOpticalCaptureParametersFromFile(table);
                 };
-                fill(level.optCaptElectrons, Eth);
-                fill(level.optCaptHoles, Eg - Eth);
+                fill(level.optCaptElectrons, Eth, out[L][d][lev].electrons);
+                fill(level.optCaptHoles, Eg - Eth, out[L][d][lev].holes);
             }
         }
     }

@@ -186,6 +186,8 @@ int parameterset1_to_3(const InputParameters& set1, CalculationParameters& set3,
             for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) {
                 BulkRecombinationParameters& lev = set3.srh[i][j][k];
                 CopyBulkRecombinationParameters(lev, layer.srh[j][k]);
+                CopyOpticalCaptureTable(lev.optCaptHoles, set3.opticalCapture[i][j][k].holes);
+                CopyOpticalCaptureTable(lev.optCaptElectrons, set3.opticalCapture[i][j][k].electrons);
                 for (double& sg : lev.optCaptHoles.sigmas) sg *= NiL;
                 for (double& sg : lev.optCaptElectrons.sigmas) sg *= NiL;
                 for (double* sg : {&lev.sigma_n, &lev.sigma_p, &lev.sigma_n_plus, &lev.sigma_n_zero,

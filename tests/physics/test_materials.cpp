@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "model/defects.h"
@@ -455,18 +456,22 @@ TEST(OpticalCapture, ThresholdsFollowTheEnergyReference)
             r->enabled = 1;
             r->fromModel = 1;
         }
-        ReadOpticalCaptureParameters(parameterset1, 300.0, 1);
-        ASSERT_EQ(level.optCaptElectrons.numberOfPoints, 50) << c.reference;
-        ASSERT_EQ(level.optCaptHoles.numberOfPoints, 50) << c.reference;
-        EXPECT_NEAR(level.optCaptElectrons.wavelengths[49], kHcOverQ / c.Eth, 1e-9 * kHcOverQ / c.Eth)
+        const auto tables = std::make_unique<OpticalCaptureTables>();
+        ReadOpticalCaptureParameters(parameterset1, 300.0, 1, *tables);
+        const LevelOpticalCapture& read = (*tables)[0][0][0];
+        ASSERT_EQ(read.electrons.numberOfPoints, 50) << c.reference;
+        ASSERT_EQ(read.holes.numberOfPoints, 50) << c.reference;
+        EXPECT_NEAR(read.electrons.wavelengths[49], kHcOverQ / c.Eth, 1e-9 * kHcOverQ / c.Eth)
             << "reference " << c.reference;
-        EXPECT_NEAR(level.optCaptHoles.wavelengths[49], kHcOverQ / (Eg - c.Eth), 1e-9 * kHcOverQ / (Eg - c.Eth))
+        EXPECT_NEAR(read.holes.wavelengths[49], kHcOverQ / (Eg - c.Eth), 1e-9 * kHcOverQ / (Eg - c.Eth))
             << "reference " << c.reference;
     }
     InitialiseInputParameters(parameterset1);
 }
 
-TEST(OpticalCapture, SwitchedOffEmptiesEveryRecord)
+// The tables are read into the calculation's record; the device as entered is left as it was,
+// a record switched off keeps its settings, and switching sub-gap light off empties every table.
+TEST(OpticalCapture, TablesAreReadBesideTheDeviceNotIntoIt)
 {
     TempFolder dir;
     InitialiseInputParameters(parameterset1);
@@ -479,13 +484,26 @@ TEST(OpticalCapture, SwitchedOffEmptiesEveryRecord)
     level.optCaptHoles.enabled = 1;
     level.optCaptHoles.fromModel = 1;
     level.energy.Et = 0.6;
-    ReadOpticalCaptureParameters(parameterset1, wp.temperature, 1);
-    EXPECT_EQ(level.optCaptElectrons.numberOfPoints, 2);
-    EXPECT_EQ(level.optCaptHoles.numberOfPoints, 50); // threshold Eg - Et = 0.6 eV
-    ReadOpticalCaptureParameters(parameterset1, wp.temperature, 0);
-    EXPECT_EQ(level.optCaptElectrons.numberOfPoints, 0);
-    EXPECT_EQ(level.optCaptElectrons.enabled, 0);
-    EXPECT_TRUE(level.optCaptHoles.sigmas.empty());
+    BulkRecombinationParameters& off = cell.layer[0].srh[0][1];
+    off.optCaptElectrons.filename = "kept.opt";
+    off.optCaptElectrons.mRatio = 0.3;
+    const BulkRecombinationParameters before = level, offBefore = off;
+
+    const auto tables = std::make_unique<OpticalCaptureTables>();
+    ReadOpticalCaptureParameters(parameterset1, wp.temperature, 1, *tables);
+    const LevelOpticalCapture& read = (*tables)[0][0][0];
+    EXPECT_EQ(read.electrons.numberOfPoints, 2);
+    EXPECT_EQ(read.holes.numberOfPoints, 50); // threshold Eg - Et = 0.6 eV
+    EXPECT_EQ((*tables)[0][0][1].electrons.numberOfPoints, 0);
+    EXPECT_EQ(level.optCaptElectrons, before.optCaptElectrons);
+    EXPECT_EQ(level.optCaptHoles, before.optCaptHoles);
+    EXPECT_EQ(off.optCaptElectrons, offBefore.optCaptElectrons);
+
+    ReadOpticalCaptureParameters(parameterset1, wp.temperature, 0, *tables);
+    EXPECT_EQ(read.electrons.numberOfPoints, 0);
+    EXPECT_TRUE(read.holes.sigmas.empty());
+    EXPECT_EQ(level.optCaptElectrons, before.optCaptElectrons);
+    InitialiseInputParameters(parameterset1);
 }
 
 TEST(AbsorptionFile, WrittenFilesReadBackUnchanged)
