@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/editorfiles.h"
@@ -16,7 +17,9 @@
 #include "editors/navigation.h"
 #include "model/conversion.h"
 #include "model/defects.h"
+#include "model/errors.h"
 #include "model/globals.h"
+#include "model/quantities.h"
 #include "panel_ids.h"
 #include "physics/energygrid.h"
 #include "physics/profile_conversions.h"
@@ -156,6 +159,39 @@ int DensityFieldChanged(int panel, int control, int, void*, int, int)
     RecalculateLeftRightNtValue(CurrentNtProfile, current_layer);
     for (auto& level : current_defect) level.Nt = CurrentNtProfile;
     return 0;
+}
+
+// A number outside the range of its quantity is refused: the defect keeps the value it had. The
+// density is one for all levels and goes back whole, with its grading.
+void KeepValuesInRange(DefectLevels& levels, const DefectLevels& before)
+{
+    const int n = std::clamp(levels[0].numberOfLevels, 1, MAX_DEFECT_LEVELS);
+    const auto refuse = [](const std::string& refusal) {
+        ReportInputRefused("Defect parameters", refusal + ": the defect keeps its value.");
+    };
+    for (const DeviceQuantity& q : DeviceQuantities()) {
+        if (q.record != QuantityRecord::BulkDefect) continue;
+        if (q.levelProfile != nullptr) {
+            const Profile& p = levels[0].*q.levelProfile;
+            for (double v : {p.valueA, p.valueB, p.left, p.right}) {
+                const std::optional<std::string> refusal = QuantityRefusal(q, v);
+                if (!refusal) continue;
+                refuse(*refusal);
+                for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) levels[k].*q.levelProfile = before[k].*q.levelProfile;
+                break;
+            }
+            continue;
+        }
+        for (int k = 0; k < n; ++k) {
+            double* v = QuantityNumber(levels[k], q);
+            if (v == nullptr) continue;
+            const std::string field = n > 1 ? Fmt("%s (level %i)", q.name, k + 1) : std::string(q.name);
+            if (const std::optional<std::string> refusal = QuantityRefusal(q, *v, field)) {
+                refuse(*refusal);
+                *v = *QuantityNumber(before[k], q);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -555,6 +591,7 @@ int DefDefect(int panel, int control, int event, void*, int, int)
                 }
             }
             if (accepted) {
+                KeepValuesInRange(current_defect, E.srh[defect]);
                 for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) {
                     BulkRecombinationParameters& r = current_defect[k];
                     r.layernumber = editedLayer;

@@ -2,6 +2,7 @@
 // the defects of an interface, with their summaries.
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/sweepcounts.h"
@@ -11,7 +12,9 @@
 #include "editors/structureops.h"
 #include "model/conversion.h"
 #include "model/defects.h"
+#include "model/errors.h"
 #include "model/globals.h"
+#include "model/quantities.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
@@ -83,6 +86,21 @@ int WaitForIFDefectEnd()
         int p = 0, c = 0;
         if (GetUserEvent(1, &p, &c) < 0) return 0;
         if (p == defectdef2panelhandle && (c == PANEL_DEFECTDEF2_ACCEPT || c == PANEL_DEFECTDEF2_CANCEL)) return c;
+    }
+}
+
+// A number outside the range of its quantity is refused: the defect keeps the value it had. The
+// left-side cross sections are typed in the same field as the right-side ones, whose rows report.
+void KeepValuesInRange(InterfaceRecombinationParameters& x, const InterfaceRecombinationParameters& before)
+{
+    for (const DeviceQuantity& q : DeviceQuantities()) {
+        double* v = QuantityNumber(x, q);
+        if (v == nullptr) continue;
+        const std::optional<std::string> refusal = QuantityRefusal(q, *v);
+        if (!refusal) continue;
+        if (q.scriptKey != nullptr)
+            ReportInputRefused("Interface defect parameters", *refusal + ": the defect keeps its value.");
+        *v = *QuantityNumber(before, q);
     }
 }
 
@@ -296,6 +314,7 @@ int DefInterfaceDefect(int panel, int control, int event, void*, int, int)
             x.tunnelingToTrap = I(PANEL_DEFECTDEF2_TUNNELLING);
             x.relativeElectronMass = D(PANEL_DEFECTDEF2_ELECTRONMASS);
             x.relativeHoleMass = D(PANEL_DEFECTDEF2_HOLEMASS);
+            KeepValuesInRange(x, current_ifdefect);
             if (slot == current_interface.numberOfDefects) ++current_interface.numberOfDefects;
             current_interfaces[static_cast<std::size_t>(k)] = current_interface;
         }

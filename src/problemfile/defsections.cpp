@@ -281,9 +281,9 @@ void CellSectionReader::ContactLine(bool front) {
         CheckedInt(l, ct.tunnelingToContact);
         AllowTunnelling(ct.tunnelingToContact, &ConvergenceParameters::Tunnelcontact_allowed);
     } else if (BeginsWithNoCase(l, "Relative electron mass")) {
-        CheckedReal(l, ct.relativeElectronMass);
+        CheckedReal(l, ct.relativeElectronMass, FindDeviceQuantity("m_e", QuantityRecord::Contact)->range);
     } else if (BeginsWithNoCase(l, "Relative hole mass")) {
-        CheckedReal(l, ct.relativeHoleMass);
+        CheckedReal(l, ct.relativeHoleMass, FindDeviceQuantity("m_h", QuantityRecord::Contact)->range);
     }
 }
 
@@ -461,7 +461,8 @@ void CellSectionReader::BulkLine() {
         }
     } else if (exact("Ekar")) {
         double v = 0.0;
-        if (CheckedReal(l, v)) all([&](BulkRecombinationParameters& r) { r.energy.Ekar = v; });
+        if (CheckedReal(l, v, RangeOf("Echar", QuantityRecord::BulkDefect)))
+            all([&](BulkRecombinationParameters& r) { r.energy.Ekar = v; });
     } else if (exact("Ecor")) {
         double v = 0.0;
         if (CheckedReal(l, v)) all([&](BulkRecombinationParameters& r) { r.energy.Ecor = v; });
@@ -735,9 +736,9 @@ void CellSectionReader::InterfaceLine() {
         CheckedInt(l, iface.intrabandTunneling);
         AllowTunnelling(iface.intrabandTunneling, &ConvergenceParameters::Tunnelintraband_allowed);
     } else if (BeginsWithNoCase(l, "Relative electron mass")) {
-        CheckedReal(l, iface.relativeElectronMass);
+        CheckedReal(l, iface.relativeElectronMass, RangeOf("m_e", QuantityRecord::Interface));
     } else if (BeginsWithNoCase(l, "Relative hole mass")) {
-        CheckedReal(l, iface.relativeHoleMass);
+        CheckedReal(l, iface.relativeHoleMass, RangeOf("m_h", QuantityRecord::Interface));
     } else if (BeginsWithNoCase(l, "interfacename")) {
         ScanNameAfterColon(l, 19, iface.interfacename);
     }
@@ -771,9 +772,9 @@ void CellSectionReader::InterfaceDefectLine() {
         CheckedInt(l, x.tunnelingToTrap);
         AllowTunnelling(x.tunnelingToTrap, &ConvergenceParameters::Tunneliface_allowed);
     } else if (anyCase("Relative electron mass")) {
-        CheckedReal(l, x.relativeElectronMass);
+        CheckedReal(l, x.relativeElectronMass, RangeOf("m_e", QuantityRecord::InterfaceDefect));
     } else if (anyCase("Relative hole mass")) {
-        CheckedReal(l, x.relativeHoleMass);
+        CheckedReal(l, x.relativeHoleMass, RangeOf("m_h", QuantityRecord::InterfaceDefect));
     } else if (anyCase("energy distribution")) {
         const int d = LastTableWordInLine(l, energyDistrTypeStringsSaveAndLoad.data(), NENERGYDISTRTYPE);
         if (d >= 0) x.energy.distribution = d;
@@ -788,7 +789,7 @@ void CellSectionReader::InterfaceDefectLine() {
     } else if (BeginsWithExact(l, "Et")) {
         CheckedReal(l, x.energy.Et);
     } else if (BeginsWithExact(l, "Ekar")) {
-        CheckedReal(l, x.energy.Ekar);
+        CheckedReal(l, x.energy.Ekar, RangeOf("Echar", QuantityRecord::InterfaceDefect));
     } else if (anyCase("tailtype")) {
         if (ContainsNoCase(l, "valenceband")) x.energy.distribution = ENERGYDISTR_VBTAIL;
         if (ContainsNoCase(l, "conductionband")) x.energy.distribution = ENERGYDISTR_CBTAIL;

@@ -354,7 +354,7 @@ struct MaterialReader {
                 } else if (BeginsWithExact(line, "Reference for defect energy")) {
                     CheckedInt(line, r.energy.energyReference);
                 } else if (BeginsWithExact(line, "Ekar")) {
-                    CheckedReal(line, r.energy.Ekar);
+                    CheckedReal(line, r.energy.Ekar, FindDeviceQuantity("Echar", QuantityRecord::BulkDefect)->range);
                 } else if (BeginsWithExact(line, "Ecor")) {
                     CheckedReal(line, r.energy.Ecor);
                 } else if (BeginsWithNoCase(line, "Correlation energy")) {

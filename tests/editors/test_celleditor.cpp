@@ -404,6 +404,35 @@ TEST_F(CellEditor, ContactValuesOutsideTheirRangeAreRefusedAndTheContactKeepsThe
     EXPECT_EQ(InputRefusals(), refusals + 1);
 }
 
+// The interface defect panel takes a tunnelling mass of 0, which the quantity's row refuses: the
+// defect keeps its mass and the mass typed beside it is taken.
+TEST_F(CellEditor, InterfaceDefectValuesOutsideTheirRangeAreRefusedAndTheDefectKeepsThem)
+{
+    Load(std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def");
+    const InterfaceParameters& f = zonnecel.interface[0];
+    const double before = f.numberOfDefects > 0 ? f.ifdefect[0].relativeElectronMass : 1.0;
+    const int refusals = InputRefusals();
+    Then([] { Click(cellpanelhandle, PANEL_CELL_INTERFACE1); });
+    Then([] { Click(ifpanelhandle, PANEL_IF_EDITDEFECT1); });
+    Then([] {
+        // Ticking the box changes its value before it commits: the masses come undimmed.
+        SetCtrlVal(defectdef2panelhandle, PANEL_DEFECTDEF2_TUNNELLING, 1);
+        SimulateEvent(defectdef2panelhandle, PANEL_DEFECTDEF2_TUNNELLING, EVENT_VAL_CHANGED);
+        Type(defectdef2panelhandle, PANEL_DEFECTDEF2_TUNNELLING, 1);
+        Type(defectdef2panelhandle, PANEL_DEFECTDEF2_ELECTRONMASS, 0.0);
+        Type(defectdef2panelhandle, PANEL_DEFECTDEF2_HOLEMASS, 0.4);
+        Press(defectdef2panelhandle, PANEL_DEFECTDEF2_ACCEPT);
+    });
+    Then([] { Press(ifpanelhandle, PANEL_IF_ACCEPT); });
+    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    RunCellDialog();
+    EXPECT_EQ(PendingUserActions(), 0u);
+    const InterfaceRecombinationParameters& x = zonnecel.interface[0].ifdefect[0];
+    EXPECT_EQ(x.relativeElectronMass, before);
+    EXPECT_DOUBLE_EQ(x.relativeHoleMass, 0.4);
+    EXPECT_EQ(InputRefusals(), refusals + 1);
+}
+
 TEST_F(CellEditor, InvertingTwiceSavesTheSameFile)
 {
     Load(std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def");

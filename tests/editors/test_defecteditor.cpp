@@ -235,6 +235,31 @@ TEST_F(DefectEditor, PeakAndTotalDensityFollowTheDistribution)
     for (int k = 1; k < MAX_DEFECT_LEVELS; ++k) EXPECT_TRUE(zonnecel.layer[0].srh[before][k].Nt == r.Nt);
 }
 
+// A total density no file can hold (1e308 /cm3 is no finite number per m3) is refused when the
+// defect is accepted: the defect keeps the density it had, and the cross section typed beside it
+// is taken.
+TEST_F(DefectEditor, ADensityOutsideItsRangeIsRefusedAndTheDefectKeepsIt)
+{
+    const Profile before = zonnecel.layer[0].srh[0][0].Nt;
+    const int refusals = InputRefusals();
+    Then([] { Click(cellpanelhandle, layercontrol(0)); });
+    Then([] { Click(layerdefpanelhandle, defect_control(0, nullptr)); });
+    Then([] {
+        Change(defectdefpanelhandle, PANEL_DEFECTDEF_NTOTALA, 1e308);
+        Change(defectdefpanelhandle, PANEL_DEFECTDEF_SIGMAN, 3e-14);
+        Press(defectdefpanelhandle, PANEL_DEFECTDEF_ACCEPT);
+    });
+    Then([] { Press(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT); });
+    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    RunCellDialog();
+    EXPECT_EQ(PendingUserActions(), 0u);
+    const BulkRecombinationParameters& r = zonnecel.layer[0].srh[0][0];
+    EXPECT_EQ(r.Nt.valueA, before.valueA);
+    EXPECT_EQ(r.Nt.left, before.left);
+    EXPECT_DOUBLE_EQ(r.sigma_n, 3e-14);
+    EXPECT_EQ(InputRefusals(), refusals + 1);
+}
+
 TEST_F(DefectEditor, ChargeTransitionsMustStepDownFromLevelToLevel)
 {
     struct Case {

@@ -2,7 +2,7 @@
 // back; the batch key of the row reads the same number in the row's user unit; a value set by
 // script through the row's path is what the batch key reads and what the solver's input holds
 // in SI (and, for a graded material quantity, the solver's own copy); a value outside the row's
-// range is refused by set and leaves the field as it was.
+// range is refused by set and leaves the field as it was, and a file holding it is refused too.
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -270,6 +270,31 @@ TEST_P(QuantityRangeTest, SetRefusesAValueOutsideTheRange)
     setByScript(ScriptPath(q), q.range == ValueRange::Positive ? 0.0 : -1.0);
     EXPECT_TRUE(reported("outside its range")) << q.name << "\n" << allReports();
     EXPECT_EQ(place.value(), before) << q.name;
+}
+
+// The definition reader judges a value by the same row as set: a file that holds a value outside
+// the row's range is refused whole, with a report, and the device read before stays.
+TEST_P(QuantityRangeTest, TheDefinitionReaderRefusesItToo)
+{
+    if (!FileHoldsIt(q)) GTEST_SKIP() << "the file does not hold " << q.name << " as it stands";
+    InputParameters written = deftest::GradedFixture();
+    const Place place = PlaceOf(written.cellParas, q);
+    ASSERT_TRUE(place.found()) << q.name;
+    write("filter/glass.flt", "1 1\n");
+    write("absorption/cigs.abs", "1 1\n");
+    place.set(q.range == ValueRange::Positive ? 0.0 : -1.0);
+    const std::string file = path("def/outside.def");
+    const int handle = OpenFile(file, FileAccess::Write);
+    ASSERT_GT(handle, 0);
+    WriteDefinitionFile(handle, written, DefWriterKind::SaveProblem);
+    CloseFile(handle);
+    auto read = std::make_unique<InputParameters>();
+    *read = deftest::Fresh();
+    const auto fresh = std::make_unique<InputParameters>(*read);
+    reports.clear();
+    EXPECT_EQ(lees_structuurfile(file, *read), -1) << q.name;
+    EXPECT_FALSE(reports.empty()) << q.name;
+    EXPECT_TRUE(read->cellParas == fresh->cellParas) << q.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRow, QuantityRowTest, ::testing::ValuesIn(RowsWithAMember()), RowName);
