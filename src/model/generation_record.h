@@ -74,8 +74,10 @@ struct FluxHistory {
 // What is known of whole flux and spectral-generation rows without reading them, per wavelength:
 // whether every flux of the row is finite and not negative (so that a zero absorption times it is
 // +0), and whether every spectral generation of the row is +0. Each holds for the mesh of the
-// point count beside it; a row not known so is 0.
+// point count beside it; a row not known so is 0. The fluxes, when they are all as one whole-spectrum
+// calculation formed them, carry its number (0 otherwise).
 struct FluxRowFacts {
+    std::uint64_t fluxCalculation = 0;
     int fluxPoints = -1;
     std::vector<unsigned char> fluxPlain;
     int generationPoints = -1;
@@ -106,6 +108,8 @@ struct GenerationParameters {
     // Per mesh point, one value per wavelength; empty outside the device's layers.
     std::array<std::vector<double>, MAX_MESH_POINTS> alfa_us;
     std::array<std::vector<double>, MAX_MESH_POINTS> alfa;
+    // Where each point's rows came from: points with the same source hold the same numbers. A row
+    // written other than from a layer's spectrum gets the default source (none known).
     std::array<AbsorptionRowSource, MAX_MESH_POINTS> alfaSource{};
     // What alfa_us and alfa are formed from.
     AbsorptionTables absorptionTables;

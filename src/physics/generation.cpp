@@ -162,6 +162,7 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
     if (a < 0 || gp.flux.size() < row + N) return;
     double* out = gp.flux.data() + row;
     FluxRowFacts& facts = gp.rowFacts;
+    facts.fluxCalculation = 0;
     unsigned char* plain = facts.fluxPoints == N && a < static_cast<int>(facts.fluxPlain.size()) ? &facts.fluxPlain[a]
                                                                                                 : nullptr;
     if (plain) *plain = 0;
@@ -293,6 +294,105 @@ void BeginFluxHistory(const CalculationVariables& cv, int nw, const FluxHistory&
     }
 }
 
+// The numbers a whole-spectrum flux calculation without sub-gap light reads, and the fluxes it gave:
+// the mesh (interval widths, layer ranges and the scale factor of every point), the entering
+// fluxes and their normalisation, the side the light enters, the far contact's reflectance and the
+// front's, and the absorption of every point. The fluxes are a function of these numbers alone.
+struct FluxSnapshot {
+    bool held = false;
+    int points = 0, rows = 0, layers = 0, side = 0;
+    std::array<int, MAX_LAYERS> first{}, last{};
+    double length = 0.0, diffusion = 0.0, density0 = 0.0, frontReflection = 0.0;
+    std::vector<double> widths, scale, incoming, reflectance;
+    // Per point the absorption row it holds (-1 outside every layer), each row stored once: the
+    // points of an ungraded layer hold copies of one spectrum.
+    std::vector<int> rowOf;
+    std::vector<std::vector<double>> absorption;
+    // The calculation's number, and the rows from which on no point absorbs.
+    std::uint64_t calculation = 0;
+    int absorbedRows = 0;
+    // Kept only: the flux rows before those (the rows after them are formed again per layer,
+    // which costs less than a copy) and what is known of every row.
+    std::vector<double> flux;
+    std::vector<unsigned char> fluxPlain;
+};
+
+// The inputs of the present calculation; the last calculation's; and one that came back, kept with
+// its fluxes while others pass (a sweep returns to its working point's mesh between its points).
+FluxSnapshot askedFluxes, lastFluxes, keptFluxes;
+// The full flux calculations done; a record's fluxes tell which of them they are.
+std::uint64_t fluxCalculations = 0;
+
+template <typename T>
+bool SameBits(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), sizeof(T) * a.size()) == 0);
+}
+
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// The inputs of a flux calculation on the rows prepared by PrepareFluxRows, into s (its results untouched).
+void DescribeFluxInputs(const CalculationVariables& cv, const GenerationParameters& gp, int nw, FluxSnapshot& s)
+{
+    const int N = MeshPoints(cv);
+    const CalculationParameters& cp = *cv.cp;
+    s.points = N;
+    s.rows = nw;
+    s.layers = Layers(cv);
+    s.first.fill(0);
+    s.last.fill(0);
+    for (int L = 0; L < s.layers; ++L) {
+        s.first[L] = cv.mesh.first_point[L];
+        s.last[L] = cv.mesh.last_point[L];
+    }
+    s.length = cp.scales.length;
+    s.diffusion = cp.scales.diffusion;
+    s.density0 = DensityScale(cv, 0);
+    s.frontReflection = cp.settings.frontReflection;
+    s.side = gp.illuminationSide == -1 ? -1 : 1;
+    s.widths.assign(cv.mesh.h.begin(), cv.mesh.h.begin() + std::max(N - 1, 0));
+    s.scale.assign(scaleWork.begin(), scaleWork.begin() + N);
+    const std::vector<double>& filter = s.side == -1 ? gp.rightFilter : gp.leftFilter;
+    s.incoming.resize(nw);
+    s.reflectance.resize(nw);
+    for (int a = 0; a < nw; ++a) {
+        s.incoming[a] = At(gp.incomingFlux_us, a, 0.0);
+        s.reflectance[a] = At(filter, a, 0.0);
+    }
+    std::array<bool, MAX_MESH_POINTS> inLayer{};
+    ForEachLayerPoint(cv, [&](int, int k) { inLayer[k] = true; });
+    s.rowOf.assign(N, -1);
+    size_t used = 0;
+    for (int k = 0; k < N; ++k) {
+        if (!inLayer[k]) continue;
+        const std::vector<double>& row = gp.alfa[k];
+        // Copies of one spectrum hold the same numbers (as the absorption rows' preparation relies on).
+        if (k > 0 && inLayer[k - 1] && gp.alfaSource[k].spectrum != nullptr && gp.alfaSource[k] == gp.alfaSource[k - 1] &&
+            row.size() == gp.alfa[k - 1].size()) {
+            s.rowOf[k] = s.rowOf[k - 1];
+            continue;
+        }
+        if (s.absorption.size() <= used) s.absorption.emplace_back();
+        s.absorption[used].assign(row.begin(), row.begin() + std::min<size_t>(nw, row.size()));
+        s.rowOf[k] = static_cast<int>(used++);
+    }
+    s.absorption.resize(used);
+}
+
+bool SameFluxInputs(const FluxSnapshot& a, const FluxSnapshot& b)
+{
+    if (!a.held || !b.held || a.points != b.points || a.rows != b.rows || a.layers != b.layers || a.side != b.side ||
+        a.first != b.first || a.last != b.last || !SameBits(a.length, b.length) || !SameBits(a.diffusion, b.diffusion) ||
+        !SameBits(a.density0, b.density0) || !SameBits(a.frontReflection, b.frontReflection) ||
+        !SameBits(a.widths, b.widths) || !SameBits(a.scale, b.scale) || !SameBits(a.rowOf, b.rowOf) ||
+        !SameBits(a.incoming, b.incoming) || !SameBits(a.reflectance, b.reflectance) ||
+        a.absorption.size() != b.absorption.size())
+        return false;
+    for (size_t r = 0; r < a.absorption.size(); ++r)
+        if (!SameBits(a.absorption[r], b.absorption[r])) return false;
+    return true;
+}
+
 } // namespace
 
 void CalculateIncomingFluxes(CalculationVariables& cv, GenerationParameters& gp, double factor, int mode)
@@ -341,15 +441,48 @@ void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fro
 {
     const int N = MeshPoints(cv);
     const int nw = std::max(gp.numberOfWavelengths, 0);
-    gp.flux.resize(static_cast<size_t>(nw) * N);
-    gp.rowFacts.fluxPoints = N;
-    gp.rowFacts.fluxPlain.assign(nw, 0);
+    const size_t cells = static_cast<size_t>(nw) * N;
+    FluxRowFacts& facts = gp.rowFacts;
+    if (gp.flux.size() != cells) facts.fluxCalculation = 0;
+    gp.flux.resize(cells);
     PrepareFluxRows(cv);
-    BeginFluxHistory(cv, nw, gp.fluxHistory, historyWork);
     const bool prepared = cv.cp->settings.subgapLight != 1 && fromFile != 1;
+    if (prepared) {
+        // A calculation on the numbers of one before, bit for bit, gives its fluxes again.
+        DescribeFluxInputs(cv, gp, nw, askedFluxes);
+        askedFluxes.held = true;
+        if (SameFluxInputs(askedFluxes, lastFluxes) && facts.fluxCalculation == lastFluxes.calculation) {
+            // The record holds them still. Kept, they serve a return to these numbers later.
+            if (keptFluxes.calculation != lastFluxes.calculation) {
+                keptFluxes = lastFluxes;
+                keptFluxes.flux.assign(gp.flux.begin(), gp.flux.begin() + static_cast<size_t>(lastFluxes.absorbedRows) * N);
+                keptFluxes.fluxPlain = facts.fluxPlain;
+            }
+            return;
+        }
+        if (SameFluxInputs(askedFluxes, keptFluxes)) {
+            if (facts.fluxCalculation == keptFluxes.calculation) return;
+            std::copy(keptFluxes.flux.begin(), keptFluxes.flux.end(), gp.flux.begin());
+            facts.fluxPoints = N;
+            facts.fluxPlain = keptFluxes.fluxPlain;
+            alphaRowZero.assign(nw, 1);
+            std::fill_n(alphaRowZero.begin(), keptFluxes.absorbedRows, 0);
+            for (int a = keptFluxes.absorbedRows; a < nw; ++a) FluxRow(cv, gp, a, fromFile, nullptr, nullptr, true);
+            facts.fluxCalculation = keptFluxes.calculation;
+            return;
+        }
+    }
+    facts.fluxPoints = N;
+    facts.fluxPlain.assign(nw, 0);
+    BeginFluxHistory(cv, nw, gp.fluxHistory, historyWork);
     if (prepared) PrepareAlphaRows(cv, gp, nw);
     for (int a = 0; a < nw; ++a) FluxRow(cv, gp, a, fromFile, &gp.fluxHistory, &historyWork, prepared);
     std::swap(gp.fluxHistory, historyWork);
+    if (prepared) {
+        std::swap(lastFluxes, askedFluxes);
+        lastFluxes.calculation = facts.fluxCalculation = ++fluxCalculations;
+        lastFluxes.absorbedRows = static_cast<int>(std::find(alphaRowZero.begin(), alphaRowZero.end(), 1) - alphaRowZero.begin());
+    }
 }
 
 void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
@@ -360,6 +493,7 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
     FluxRowFacts& facts = gp.rowFacts;
     const bool fluxKnown = facts.fluxPoints == N && facts.fluxPlain.size() == static_cast<size_t>(nw) &&
                            gp.flux.size() == cells;
+    if (gp.flux.size() != cells) facts.fluxCalculation = 0;
     gp.flux.resize(cells, 0.0);
     gp.spectralGeneration.resize(cells);
     facts.generationPoints = N;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "model/parameters.h"
 #include "physics/generation.h"
@@ -56,6 +57,21 @@ struct Cell {
 
 bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
+// The fluxes of gp that differ from the row formed on its own (which then replaces them).
+int DifferingFromRowsAlone(CalculationVariables& cv, GenerationParameters& gp)
+{
+    const int N = cv.mesh.n_points, nw = gp.numberOfWavelengths;
+    EXPECT_EQ(gp.flux.size(), static_cast<size_t>(N) * nw);
+    if (gp.flux.size() != static_cast<size_t>(N) * nw) return -1;
+    const std::vector<double> all = gp.flux;
+    int differing = 0;
+    for (int a = 0; a < nw; ++a) {
+        CalculateFluxesEverywhere(cv, gp, a, 0);
+        for (int k = 0; k < N; ++k) differing += !SameBits(gp.flux[a * N + k], all[a * N + k]);
+    }
+    return differing;
+}
+
 // The last layer that holds mesh point k (an interface point belongs to both; it takes the second).
 int LayerOf(const CalculationVariables& cv, int k)
 {
@@ -67,30 +83,68 @@ int LayerOf(const CalculationVariables& cv, int k)
 
 }  // namespace
 
-// Every row of the spectrum's fluxes is the row formed on its own, to the bit: on the first mesh
-// and after a re-mesh that keeps most points, without and with light returned by the back contact.
+// Every row of the spectrum's fluxes is the row formed on its own, to the bit: on the first mesh,
+// after a re-mesh that keeps most points and back on the first mesh (whose fluxes were asked for
+// twice, so that they were kept), without and with light returned by the back contact.
 TEST(FluxRows, EveryRowIsTheRowFormedOnItsOwn)
 {
     for (const double R : {0.0, 0.6}) {
         SCOPED_TRACE(R);
         Cell cell(R);
         ASSERT_TRUE(cell.loaded);
-        for (const bool remeshed : {false, true}) {
-            SCOPED_TRACE(remeshed ? "after a re-mesh" : "first mesh");
+        CalculationVariables& cv = *cell.cv;
+        GenerationParameters& gp = *cell.gp;
+        const Mesh first = cv.mesh;
+        CalculateFluxes(cv, gp, 0);
+        EXPECT_EQ(DifferingFromRowsAlone(cv, gp), 0) << "first mesh";
+        CalculateFluxes(cv, gp, 0);
+        ASSERT_EQ(CarryStateToMesh(cv, cell.refined()), 1);
+        EXPECT_EQ(DifferingFromRowsAlone(cv, gp), 0) << "after a re-mesh";
+        ASSERT_EQ(CarryStateToMesh(cv, first), 1);
+        EXPECT_EQ(DifferingFromRowsAlone(cv, gp), 0) << "back on the first mesh";
+    }
+}
+
+// A calculation after any of the numbers the fluxes are formed from changed forms them anew, even
+// when the rest is as in the calculation before, and when they were asked for twice (kept).
+TEST(FluxRows, AChangedInputIsNotServedTheFluxesOfBefore)
+{
+    struct Change {
+        const char* what;
+        void (*apply)(CalculationVariables&, GenerationParameters&, int row);
+    };
+    const Change changes[] = {
+        // A row written other than from a layer's spectrum has no known source.
+        {"one absorption value", [](CalculationVariables&, GenerationParameters& gp, int row) {
+             gp.alfa[5][row] *= 1.5;
+             gp.alfaSource[5] = AbsorptionRowSource{};
+         }},
+        {"one entering flux", [](CalculationVariables&, GenerationParameters& gp, int row) { gp.incomingFlux_us[row] *= 0.5; }},
+        {"one back reflectance", [](CalculationVariables&, GenerationParameters& gp, int row) { gp.leftFilter[row] = 0.4; }},
+        {"the front reflectance", [](CalculationVariables& cv, GenerationParameters&, int) { cv.cp->settings.frontReflection = 0.1; }},
+        {"the side the light enters", [](CalculationVariables&, GenerationParameters& gp, int) { gp.illuminationSide = -1; }},
+        {"one interval width", [](CalculationVariables& cv, GenerationParameters&, int) { cv.mesh.h[3] *= 1.001; }},
+        // The numbers are as before, but one row of the record was formed since for other light.
+        {"one row formed for other light", [](CalculationVariables& cv, GenerationParameters& gp, int row) {
+             const double before = gp.incomingFlux_us[row];
+             gp.incomingFlux_us[row] *= 0.5;
+             CalculateFluxesEverywhere(cv, gp, row, 0);
+             gp.incomingFlux_us[row] = before;
+         }},
+    };
+    for (const Change& change : changes) {
+        for (const bool kept : {false, true}) {
+            SCOPED_TRACE(std::string(change.what) + (kept ? ", kept" : ""));
+            Cell cell(0.3);
+            ASSERT_TRUE(cell.loaded);
             CalculationVariables& cv = *cell.cv;
-            if (remeshed) {
-                ASSERT_EQ(CarryStateToMesh(cv, cell.refined()), 1);
-            }
             GenerationParameters& gp = *cell.gp;
-            const int N = cv.mesh.n_points, nw = gp.numberOfWavelengths;
-            ASSERT_EQ(gp.flux.size(), static_cast<size_t>(N) * nw);
-            const std::vector<double> all = gp.flux;
-            int differing = 0;
-            for (int a = 0; a < nw; ++a) {
-                CalculateFluxesEverywhere(cv, gp, a, 0);
-                for (int k = 0; k < N; ++k) differing += !SameBits(gp.flux[a * N + k], all[a * N + k]);
-            }
-            EXPECT_EQ(differing, 0);
+            if (kept) CalculateFluxes(cv, gp, 0);
+            int row = 0;
+            while (row < gp.numberOfWavelengths && gp.alfa[5][row] == 0.0) ++row;
+            change.apply(cv, gp, row);
+            CalculateFluxes(cv, gp, 0);
+            EXPECT_EQ(DifferingFromRowsAlone(cv, gp), 0);
         }
     }
 }
