@@ -388,6 +388,11 @@ struct CalculationVariables {
     // Energy points of each interface defect.
     std::array<std::array<int, MAX_INTERFACE_DEFECTS>, MAX_INTERFACES> n_if_energies{};
     int tunnelling = 0;        // 1 once a tunnelling mechanism took part in this state (the current views show it)
+    // The tunnelling arrays below (the interval arrays over this many points less one, the point
+    // arrays over this many points) are known to hold +0 since they were last cleared, no
+    // tunnelling mechanism being switched on; 0 when that is not known. Clearing them again is
+    // then skipped.
+    int tunnel_clear_points = 0;
     // Tunnelling fluxes through each interval i (points i, i+1), positive towards the right contact,
     // / (D N_i / L) with N_i of the interval's layer: electrons and holes by intraband and contact tunnelling ...
     IntervalArray Jn_tunnel{};

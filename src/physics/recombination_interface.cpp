@@ -251,8 +251,12 @@ void totale_ifrdcbijdrage(CalculationVariables& cv) {
 
 void AddTrapTunnelCurrents(CalculationVariables& cv) {
     const int N = pointCount(cv);
+    bool added = false;
     for (int k = 0; k < N - 1; ++k) {
         cv.Jn_tunnel[k] += cv.ifrec.jn_trap[k];
         cv.Jp_tunnel[k] += cv.ifrec.jp_trap[k];
+        added = added || cv.ifrec.jn_trap[k] != 0.0 || cv.ifrec.jp_trap[k] != 0.0;
     }
+    // The tunnel currents are no longer known to be clear.
+    if (added) cv.tunnel_clear_points = 0;
 }

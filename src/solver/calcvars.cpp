@@ -128,14 +128,25 @@ void ClearSparseList(SparseList& list)
     list.clear();
 }
 
+bool TunnellingSwitchedOn(const CalculationVariables& cv)
+{
+    if (!cv.cp) return true;
+    const ConvergenceParameters& c = cv.cp->convergence;
+    return c.TunnelBtoB_allowed != 0 || c.Tunnelcontact_allowed != 0 || c.Tunnelintraband_allowed != 0;
+}
+
 void InitialiseTunnelCurrent(CalculationVariables& cv, int carrier)
 {
     const int N = std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS);
     const int m = layers_of(cv);
+    // With every tunnelling mechanism switched off nothing writes the arrays (the trap-assisted
+    // currents added to them mark them written), so arrays cleared once over the mesh stay clear.
+    const bool switched_on = TunnellingSwitchedOn(cv);
+    const bool clear_already = !switched_on && cv.tunnel_clear_points >= N;
     auto clear_carrier = [&](IntervalArray& J, std::array<double, MAX_LAYERS>& last,
                              std::array<double, MAX_LAYERS>& first, double& left, double& right,
                              SparseList& sparse) {
-        std::fill(J.begin(), J.begin() + std::max(N - 1, 0), 0.0);
+        if (!clear_already) std::fill(J.begin(), J.begin() + std::max(N - 1, 0), 0.0);
         for (int l = 0; l < m; ++l) last[l] = first[l] = 0.0;
         left = right = 0.0;
         ClearSparseList(sparse);
@@ -146,10 +157,19 @@ void InitialiseTunnelCurrent(CalculationVariables& cv, int carrier)
     if (carrier != 1)
         clear_carrier(cv.Jn_tunnel, cv.Jn_tunnel_last, cv.Jn_tunnel_first, cv.Jn_tunnel_left,
                       cv.Jn_tunnel_right, cv.sparse_n);
+    if (clear_already) {
+        // Nothing is claimed beyond the mesh in use: a mesh that grows again is cleared anew.
+        cv.tunnel_clear_points = N;
+        return;
+    }
     std::fill(cv.Jn_btb.begin(), cv.Jn_btb.begin() + std::max(N - 1, 0), 0.0);
     std::fill(cv.Jp_btb.begin(), cv.Jp_btb.begin() + std::max(N - 1, 0), 0.0);
     for (MeshArray* a : {&cv.Gbtb_n_from_n, &cv.Gbtb_p_from_n, &cv.Gbtb_n_from_p, &cv.Gbtb_p_from_p})
         std::fill(a->begin(), a->begin() + N, 0.0);
+    // A switched-on mechanism writes the arrays after this; a clear of one carrier leaves the
+    // other's as it was.
+    if (switched_on) cv.tunnel_clear_points = 0;
+    else if (carrier == 0) cv.tunnel_clear_points = N;
 }
 
 void InitialiseCalculationVariables(CalculationVariables& cv)
@@ -263,6 +283,8 @@ void copy_tunnelling(CalculationVariables& dst, const CalculationVariables& src)
     copy_points(dst.Gbtb_p_from_n, src.Gbtb_p_from_n, N);
     copy_points(dst.Gbtb_n_from_p, src.Gbtb_n_from_p, N);
     copy_points(dst.Gbtb_p_from_p, src.Gbtb_p_from_p, N);
+    // What is known of the copied points holds for the copy; beyond them it keeps its own values.
+    dst.tunnel_clear_points = std::min(src.tunnel_clear_points, N);
 }
 
 }  // namespace

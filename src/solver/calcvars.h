@@ -39,4 +39,6 @@ void FreeMetaRecDataStructure(CalculationVariables& cv);
 // Clears the tunnelling results of carrier -1 (electrons), +1 (holes) or 0 (both), the
 // band-to-band arrays, and the sparse lists of the carriers cleared.
 void InitialiseTunnelCurrent(CalculationVariables& cv, int carrier);
+// True when a tunnelling mechanism is switched on for cv (or cv has no parameters to tell).
+bool TunnellingSwitchedOn(const CalculationVariables& cv);
 void ClearSparseList(SparseList& list);

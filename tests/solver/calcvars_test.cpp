@@ -1,6 +1,7 @@
 // VORNA - one-dimensional thin-film device simulator
 // Calculation variables: set-up of the recombination structures, deep copy between stages
 // (the per-point material going with its mesh), and the restore of a stored state.
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "model/defects.h"
 #include "model/generation_record.h"
 #include "physics/gradedmesh.h"
+#include "physics/recombination_interface.h"
 #include "solver/calcvars.h"
 #include "solver/steady_state.h"
 #include "solver/voltage_stepping.h"
@@ -266,4 +268,72 @@ TEST(EquilibriumWithDefects, NeutralIncludingTrappedCharge)
                      - mat.n_coef_x[j] * (cv.u[j] + cv.u0) * cv.exp_psi[j] + mat.doping_x[j] + cv.rec_total.Q[j];
     EXPECT_LT(cv.rec_total.Q[j], -0.05 * mat.doping_x[j]);  // the filled acceptors count
     EXPECT_NEAR(rho, 0.0, 5e-5 * std::fabs(mat.doping_x[j]));  // the solver leaves about 1.2e-5
+}
+
+// With every tunnelling mechanism switched off the clear of the tunnel arrays is skipped once
+// they are known to be clear; whatever may have written them since must still be cleared.
+TEST(InitialiseTunnelCurrent, ClearsWhateverWroteTheArraysSinceTheLastClear)
+{
+    const auto fill_all = [](CalculationVariables& cv, double value) {
+        for (IntervalArray* a : {&cv.Jn_tunnel, &cv.Jp_tunnel, &cv.Jn_btb, &cv.Jp_btb}) a->fill(value);
+        for (MeshArray* a : {&cv.Gbtb_n_from_n, &cv.Gbtb_p_from_n, &cv.Gbtb_n_from_p, &cv.Gbtb_p_from_p})
+            a->fill(value);
+    };
+    struct Case {
+        const char* name;
+        void (*between)(CalculationVariables& cv, const std::function<void(CalculationVariables&, double)>& fill);
+    };
+    const Case cases[] = {
+        {"trap-assisted currents added",
+         [](CalculationVariables& cv, const auto&) {
+             cv.ifrec.jn_trap.fill(0.0);
+             cv.ifrec.jp_trap.fill(0.0);
+             cv.ifrec.jp_trap[3] = 2.0;
+             AddTrapTunnelCurrents(cv);
+             ASSERT_EQ(cv.Jp_tunnel[3], 2.0);
+         }},
+        {"a mechanism switched on and off again",
+         [](CalculationVariables& cv, const auto& fill) {
+             cv.cp->convergence.TunnelBtoB_allowed = 1;
+             InitialiseTunnelCurrent(cv, 0);
+             fill(cv, 3.0);  // as the mechanism writes them
+             cv.cp->convergence.TunnelBtoB_allowed = 0;
+         }},
+        {"a state with currents copied in",
+         [](CalculationVariables& cv, const auto& fill) {
+             auto other = std::make_unique<CalculationVariables>(cv);
+             other->tunnel_clear_points = 0;
+             fill(*other, 4.0);
+             CopyStateValues(cv, *other);
+         }},
+        {"the mesh grown beyond the points cleared",
+         [](CalculationVariables& cv, const auto& fill) {
+             const int N = cv.mesh.n_points;
+             cv.mesh.n_points = N - 5;
+             fill(cv, 0.0);
+             InitialiseTunnelCurrent(cv, 0);
+             // Stale values just beyond the points cleared: intervals N-6.., points N-5..
+             for (int i = N - 6; i < N - 1; ++i) cv.Jn_tunnel[i] = 5.0;
+             for (int i = N - 5; i < N; ++i) cv.Gbtb_p_from_p[i] = 5.0;
+             cv.mesh.n_points = N;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DefectDevice d;
+        CalculationVariables& cv = d.cv();
+        ASSERT_FALSE(TunnellingSwitchedOn(cv));
+        const int N = cv.mesh.n_points;
+        fill_all(cv, 1.0);
+        InitialiseTunnelCurrent(cv, 0);
+        c.between(cv, fill_all);
+        InitialiseTunnelCurrent(cv, 0);
+        for (int i = 0; i < N; ++i) {
+            for (const MeshArray* a : {&cv.Gbtb_n_from_n, &cv.Gbtb_p_from_n, &cv.Gbtb_n_from_p, &cv.Gbtb_p_from_p})
+                ASSERT_EQ((*a)[i], 0.0) << i;
+            if (i + 1 == N) continue;
+            for (const IntervalArray* a : {&cv.Jn_tunnel, &cv.Jp_tunnel, &cv.Jn_btb, &cv.Jp_btb})
+                ASSERT_EQ((*a)[i], 0.0) << i;
+        }
+    }
 }
