@@ -3,6 +3,7 @@
 // depend on the carrier densities is precomputed here per energy point and mesh point by the
 // fillers of the recombination models; the iterations only combine it with psi, u and v.
 #include <algorithm>
+#include <vector>
 
 #include "physics/energygrid.h"
 #include "solver/calcvars.h"
@@ -20,6 +21,29 @@ int energy_points(const CalculationParameters& cp, const EnergyType& energy)
 {
     if (energy.distribution == 0) return 1;
     return std::clamp(cp.defectdiscretisations, 1, MAX_ENERGY_POINTS);
+}
+
+// A transition record made as new over the first n points of the mesh: entries beyond the mesh
+// are never read, and resetting them would cost the capacity (ten arrays) rather than the mesh.
+void reset_meta_record(MetaRecData& mr, int n)
+{
+    static const MetaRecData fresh_scalars_of{};  // made once; its arrays are not copied
+    mr.layer = fresh_scalars_of.layer;
+    mr.active = fresh_scalars_of.active;
+    mr.process_electrons = fresh_scalars_of.process_electrons;
+    mr.process_holes = fresh_scalars_of.process_holes;
+    mr.DonorDefect = fresh_scalars_of.DonorDefect;
+    mr.AcceptorDefect = fresh_scalars_of.AcceptorDefect;
+    mr.donor_charge_state = fresh_scalars_of.donor_charge_state;
+    mr.phonon_frequency = fresh_scalars_of.phonon_frequency;
+    const int points = std::clamp(n, 0, MAX_MESH_POINTS);
+    for (MeshArray MetaRecData::*a :
+         {&MetaRecData::c_n_acc, &MetaRecData::c_p_acc, &MetaRecData::c_n_don, &MetaRecData::c_p_don,
+          &MetaRecData::Eact_EE, &MetaRecData::Eact_HC, &MetaRecData::Eact_EC, &MetaRecData::Eact_HE,
+          &MetaRecData::Eact_TR, &MetaRecData::Nt})
+        std::fill_n((mr.*a).begin(), points, 0.0);
+    std::vector<double>().swap(mr.fraction_acceptor);
+    std::vector<double>().swap(mr.fraction_donor);
 }
 
 }  // namespace
@@ -108,7 +132,7 @@ void CreateMetaRecDataStructure(CalculationVariables& cv,
         const int points = std::max(cv.mesh.last_point[l] - cv.mesh.first_point[l] + 1, 0);
         for (int t = 0; t < MAX_METASTABLE; ++t) {
             MetaRecData& mr = cv.mrdata[l][t];
-            mr = MetaRecData{};
+            reset_meta_record(mr, cv.mesh.n_points);
             cv.mrdata_built[l][t] = true;
             mr_input_energie(cv, cp.metastable[l][t], mr, l);
             const double acc = cp.metastable[l][t].initialacceptorconfiguration;
@@ -152,7 +176,7 @@ void FreeMetaRecDataStructure(CalculationVariables& cv)
     for (int l = 0; l < MAX_LAYERS; ++l) {
         for (int t = 0; t < MAX_METASTABLE; ++t) {
             if (!cv.mrdata_built[l][t]) continue;
-            cv.mrdata[l][t] = MetaRecData{};
+            reset_meta_record(cv.mrdata[l][t], cv.mesh.n_points);
             cv.mrdata_built[l][t] = false;
         }
     }
