@@ -75,11 +75,17 @@ void r_input_energie(CalculationVariables& cv, double E, BulkRecombinationParame
     rd.aard = level.aard;
     rd.defect_type = level.type;
     rd.n_levels = level.numberOfLevels;
-    for (int k = 0; k < N; ++k) rd.Nt[k] = rd.c_n[k] = rd.c_p[k] = rd.e_n[k] = rd.e_p[k] = 0.0;
-
     const int first = std::max(cv.mesh.first_point[L], 0);
     const int last = std::min(cv.mesh.last_point[L], N - 1);
     const int points = std::max(last - first + 1, 0);
+    // Zero outside the layer; the rates of the layer's points are all written below, the density
+    // only where the profile can be evaluated.
+    std::fill_n(rd.Nt.begin(), N, 0.0);
+    const auto clear_rates = [&rd](int from, int to) {
+        for (int k = from; k < to; ++k) rd.c_n[k] = rd.c_p[k] = rd.e_n[k] = rd.e_p[k] = 0.0;
+    };
+    clear_rates(0, std::min(first, N));
+    clear_rates(std::max(last + 1, 0), N);
     for (int i = first; i <= last; ++i) {
         rd.c_n[i] = level.sigma_n * cv.mat.vth_n_x[i];
         rd.c_p[i] = level.sigma_p * cv.mat.vth_p_x[i];
