@@ -9,6 +9,7 @@
 #include "device_fixture.h"
 #include "model/defects.h"
 #include "model/generation_record.h"
+#include "physics/energygrid.h"
 #include "physics/gradedmesh.h"
 #include "physics/recombination_interface.h"
 #include "solver/calcvars.h"
@@ -336,4 +337,57 @@ TEST(InitialiseTunnelCurrent, ClearsWhateverWroteTheArraysSinceTheLastClear)
                 ASSERT_EQ((*a)[i], 0.0) << i;
         }
     }
+}
+
+// Records formed again over ones that held other values everywhere (as after a finer mesh) hold
+// what new records hold at every point of the mesh: the per-point rates and densities of a bulk
+// level, and every array and value of a metastable transition.
+TEST(RecombinationRecords, FormedAgainOverOldValuesTheyHoldWhatNewOnesHold)
+{
+    DefectDevice d;
+    CalculationVariables& cv = d.cv();
+    const int N = cv.mesh.n_points;
+    using RecArray = MeshArray RecData::*;
+    const RecArray recArrays[] = {&RecData::Nt, &RecData::c_n, &RecData::c_p, &RecData::e_n, &RecData::e_p};
+    for (int defect : {0, 1}) {
+        SCOPED_TRACE(defect);
+        const RecData& made = cv.rdata[1][defect][0][0];
+        auto again = std::make_unique<RecData>(made);
+        for (RecArray a : recArrays) ((*again).*a).fill(-7.0);
+        r_input_energie(cv, d.dev->set3->srh_energy_axis[1][defect][0].E[0], d.dev->set3->srh[1][defect][0], *again);
+        for (RecArray a : recArrays)
+            for (int i = 0; i < N; ++i) ASSERT_EQ(((*again).*a)[i], (made.*a)[i]) << i;
+    }
+
+    using MetaArray = MeshArray MetaRecData::*;
+    const MetaArray metaArrays[] = {&MetaRecData::c_n_acc, &MetaRecData::c_p_acc, &MetaRecData::c_n_don,
+                                    &MetaRecData::c_p_don, &MetaRecData::Eact_EE, &MetaRecData::Eact_HC,
+                                    &MetaRecData::Eact_EC, &MetaRecData::Eact_HE, &MetaRecData::Eact_TR,
+                                    &MetaRecData::Nt};
+    using MetaTable = std::array<std::array<MetaRecData, MAX_METASTABLE>, MAX_LAYERS>;
+    const auto made = std::make_unique<MetaTable>(cv.mrdata);
+    for (auto& layer : cv.mrdata)
+        for (MetaRecData& m : layer) {
+            for (MetaArray a : metaArrays) (m.*a).fill(-7.0);
+            m.layer = m.active = m.process_electrons = m.process_holes = m.donor_charge_state = 5;
+            m.DonorDefect = m.AcceptorDefect = 3;
+            m.phonon_frequency = -7.0;
+            m.fraction_acceptor.assign(N, -7.0);
+        }
+    CreateMetaRecDataStructure(cv, nullptr);
+    for (int l = 0; l < 2; ++l)
+        for (int t = 0; t < MAX_METASTABLE; ++t) {
+            const MetaRecData& m = cv.mrdata[l][t];
+            const MetaRecData& w = (*made)[l][t];
+            for (MetaArray a : metaArrays)
+                for (int i = 0; i < N; ++i) ASSERT_EQ((m.*a)[i], (w.*a)[i]) << l << " " << t << " " << i;
+            EXPECT_EQ(m.layer, w.layer);
+            EXPECT_EQ(m.active, w.active);
+            EXPECT_EQ(m.process_electrons, w.process_electrons);
+            EXPECT_EQ(m.DonorDefect, w.DonorDefect);
+            EXPECT_EQ(m.donor_charge_state, w.donor_charge_state);
+            EXPECT_EQ(m.phonon_frequency, w.phonon_frequency);
+            EXPECT_EQ(m.fraction_acceptor, w.fraction_acceptor);
+            EXPECT_EQ(m.fraction_donor, w.fraction_donor);
+        }
 }
