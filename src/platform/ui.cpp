@@ -32,7 +32,7 @@ Panel* FindPanel(int panel) {
 }
 
 Control* FindControl(int panel, int control, int* error) {
-    Panel* p = FindPanel(panel);
+    Panel* p = BuiltPanel(panel);
     if (!p) {
         if (error) *error = UIE_InvalidPanel;
         return nullptr;
@@ -287,19 +287,115 @@ bool ReadPanelFile(const std::string& path, panelfile::File* file, std::string* 
     return panelfile::Parse(in, path, file, error);
 }
 
-// The parsed file, cached by path and modification time.
-const panelfile::File* CachedPanelFile(const std::string& path, std::string* error) {
-    Model& m = M();
+// Feeds the lines of text[begin, end) to the parser, the first with number firstLine.
+bool ParseLines(const std::string& text, std::size_t begin, std::size_t end, int firstLine,
+                panelfile::Parser& parser, std::string* error) {
+    std::string line;
+    int lineNo = firstLine;
+    for (std::size_t at = begin; at < end; ++lineNo) {
+        const std::size_t nl = text.find('\n', at);
+        const std::size_t stop = nl == std::string::npos || nl > end ? end : nl;
+        line.assign(text, at, stop - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!parser.Line(line, lineNo, error)) return false;
+        at = stop + 1;
+    }
+    return true;
+}
+
+// Does the line text[at, end) begin with the word "panel"?
+bool IsPanelLine(const std::string& text, std::size_t at, std::size_t end) {
+    while (at < end && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r')) ++at;
+    if (end - at < 5 || text.compare(at, 5, "panel") != 0) return false;
+    at += 5;
+    return at == end || text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '"';
+}
+
+// Reads a panel file into its panel records. The file the program was built from (the same
+// fingerprint) was checked whole by the build: only its panel lines are read now, and a panel's other
+// lines when the panel is first built. Any other file is read and checked whole, so that a fault
+// anywhere in it is reported at once.
+bool ReadPanelRecords(const std::string& path, std::vector<std::shared_ptr<PanelRecord>>* records,
+                      std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "cannot open the panel file " + path;
+        return false;
+    }
+    auto text = std::make_shared<std::string>();
+    {
+        char buffer[65536];
+        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) text->append(buffer, in.gcount());
+        if (in.bad()) {
+            *error = path + ": read error";
+            return false;
+        }
+    }
+    records->clear();
+    panelfile::File file;
+    panelfile::Parser parser(path, &file);
+    if (panelfile::Fingerprint(*text) != PanelFileFingerprint()) {
+        if (!ParseLines(*text, 0, text->size(), 1, parser, error)) return false;
+        for (auto& p : file.panels) {
+            auto r = std::make_shared<PanelRecord>();
+            r->panel = std::move(p);
+            r->parsed = true;
+            r->path = path;
+            records->push_back(std::move(r));
+        }
+        return true;
+    }
+    int lineNo = 0;
+    std::string line;
+    for (std::size_t at = 0; at < text->size();) {
+        const std::size_t nl = text->find('\n', at);
+        const std::size_t end = nl == std::string::npos ? text->size() : nl;
+        ++lineNo;
+        if (IsPanelLine(*text, at, end)) {
+            if (!ParseLines(*text, at, end, lineNo, parser, error)) return false;
+            if (!records->empty()) records->back()->end = at;
+            auto r = std::make_shared<PanelRecord>();
+            r->text = text;
+            r->begin = at;
+            r->firstLine = lineNo;
+            r->path = path;
+            records->push_back(std::move(r));
+        }
+        at = end + 1;
+    }
+    if (!records->empty()) records->back()->end = text->size();
+    for (std::size_t k = 0; k < records->size(); ++k) (*records)[k]->panel = std::move(file.panels[k]);
+    return true;
+}
+
+// Reads the controls of a panel whose lines were left for later.
+bool ReadControls(PanelRecord& r, std::string* error) {
+    if (r.parsed) return true;
+    panelfile::File file;
+    panelfile::Parser parser(r.path, &file);
+    if (!r.text || !ParseLines(*r.text, r.begin, r.end, r.firstLine, parser, error)) {
+        if (error->empty()) *error = r.path + ": the panel file is gone";
+        return false;
+    }
+    if (!file.panels.empty()) r.panel.controls = std::move(file.panels.front().controls);
+    r.parsed = true;
+    r.text.reset();
+    return true;
+}
+
+// The panel file's records, cached by path and modification time.
+const std::vector<std::shared_ptr<PanelRecord>>* CachedPanelFile(const std::string& path, std::string* error) {
+    PanelFileCache& cache = M().panelFile;
     std::error_code ec;
     auto stamp = std::filesystem::last_write_time(path, ec);
     long long s = ec ? -2 : static_cast<long long>(stamp.time_since_epoch().count());
-    if (m.cachedPath == path && m.cachedStamp == s && s != -2) return &m.cachedFile;
-    panelfile::File f;
-    if (!ReadPanelFile(path, &f, error)) return nullptr;
-    m.cachedFile = std::move(f);
-    m.cachedPath = path;
-    m.cachedStamp = s;
-    return &m.cachedFile;
+    if (cache.path == path && cache.stamp == s && s != -2) return &cache.panels;
+    std::vector<std::shared_ptr<PanelRecord>> records;
+    if (!ReadPanelRecords(path, &records, error)) return nullptr;
+    cache.panels = std::move(records);
+    cache.path = path;
+    cache.stamp = s;
+    return &cache.panels;
 }
 
 CtrlCallback LookUpCallback(const std::string& name) {
@@ -353,6 +449,11 @@ Value ParseValue(const std::string& text, DataType type) {
     case DataType::String: return text;
     }
     return 0;
+}
+
+std::string UnknownCallback(const panelfile::Control& pc, const std::string& fileName) {
+    return fileName + " line " + std::to_string(pc.line) + ": callback \"" + pc.callback +
+           "\" is not a function of the program";
 }
 
 // Builds a control from its panel-file record. Returns false (with *error naming the line) for a callback
@@ -423,8 +524,7 @@ bool BuildControl(const panelfile::Control& pc, const std::string& fileName, Con
         c.callback = LookUpCallback(pc.callback);
         c.callbackName = pc.callback;
         if (!c.callback) {
-            *error = fileName + " line " + std::to_string(pc.line) + ": callback \"" + pc.callback +
-                     "\" is not a function of the program";
+            *error = UnknownCallback(pc, fileName);
             return false;
         }
     }
@@ -465,19 +565,20 @@ int LoadPanel(int parentPanel, const std::string& panelFile, int resourceNumber)
     if (parentPanel != 0 && !FindPanel(parentPanel)) return UIE_InvalidPanel;
     std::string path = panelFile.empty() ? GetPanelFilePath() : panelFile;
     std::string error;
-    const panelfile::File* file = CachedPanelFile(path, &error);
-    if (!file) {
+    const std::vector<std::shared_ptr<PanelRecord>>* records = CachedPanelFile(path, &error);
+    if (!records) {
         m.panelFileError = error;
         std::cerr << error << "\n";
         return UIE_PanelFileError;
     }
-    const panelfile::Panel* source = nullptr;
-    for (const auto& p : file->panels)
-        if (p.resource == resourceNumber) source = &p;
-    if (!source) {
+    std::shared_ptr<PanelRecord> record;
+    for (const auto& r : *records)
+        if (r->panel.resource == resourceNumber) record = r;
+    if (!record) {
         m.panelFileError = path + ": no panel with resource number " + std::to_string(resourceNumber);
         return UIE_ResourceNotFound;
     }
+    const panelfile::Panel* source = &record->panel;
     Panel panel;
     panel.resource = resourceNumber;
     panel.parent = parentPanel;
@@ -500,15 +601,18 @@ int LoadPanel(int parentPanel, const std::string& panelFile, int resourceNumber)
             return UIE_PanelFileError;
         }
     }
-    for (const auto& pc : source->controls) {
-        Control c;
-        if (!BuildControl(pc, path, &c, &error)) {
-            m.panelFileError = error;
-            std::cerr << error << "\n";
-            return UIE_PanelFileError;
-        }
-        panel.controls.push_back(std::move(c));
-    }
+    // A file read whole is not the one the program was built from: the callbacks its controls name
+    // are checked now, so that a panel that could not be built is never loaded.
+    if (record->parsed)
+        for (const auto& pc : source->controls)
+            if (!pc.callback.empty() && !LookUpCallback(pc.callback)) {
+                m.panelFileError = UnknownCallback(pc, path);
+                std::cerr << m.panelFileError << "\n";
+                return UIE_PanelFileError;
+            }
+    // The controls are built when something first reaches them: most panels of a run are never shown
+    // nor read, and building them all cost more than the rest of a short script's run.
+    panel.unbuilt = std::move(record);
     panel.handle = m.nextHandle++;
     m.panelFileError.clear();
     int handle = panel.handle;
@@ -516,9 +620,57 @@ int LoadPanel(int parentPanel, const std::string& panelFile, int resourceNumber)
     return handle;
 }
 
+Panel* uimodel::BuiltPanel(int panel) {
+    Panel* p = FindPanel(panel);
+    if (!p || !p->unbuilt) return p;
+    // Built aside and put in place whole: a build that fails for want of memory leaves the panel to
+    // be built at the next reach.
+    std::vector<Control> controls;
+    std::string error;
+    if (ReadControls(*p->unbuilt, &error)) {
+        const PanelRecord& record = *p->unbuilt;
+        controls.reserve(record.panel.controls.size());
+        for (const auto& pc : record.panel.controls) {
+            Control c;
+            if (!BuildControl(pc, record.path, &c, &error)) break;
+            controls.push_back(std::move(c));
+        }
+    }
+    std::vector<Panel::PendingAction> actions = std::move(p->whenBuilt);
+    p->whenBuilt.clear();
+    p->controls = std::move(controls);
+    p->unbuilt.reset();
+    if (!error.empty()) {
+        M().panelFileError = error;
+        std::cerr << error << "\n";
+    }
+    // What was asked of the controls before they were there, in the order it was asked.
+    for (auto& a : actions) a.action();
+    return FindPanel(panel);
+}
+
+int WhenControlsBuilt(int panel, std::function<void()> action, const std::string& key) {
+    Panel* p = FindPanel(panel);
+    if (!p) return UIE_InvalidPanel;
+    if (!action) return 0;
+    if (!p->unbuilt) {
+        action();
+        return 0;
+    }
+    if (!key.empty())
+        std::erase_if(p->whenBuilt, [&](const Panel::PendingAction& a) { return a.key == key; });
+    p->whenBuilt.push_back({key, std::move(action)});
+    return 0;
+}
+
+bool ControlsBuilt(int panel) {
+    const Panel* p = FindPanel(panel);
+    return p && !p->unbuilt;
+}
+
 int DuplicatePanel(int destParent, int panel, const std::string& newTitle, int top, int left) {
     Model& m = M();
-    Panel* p = FindPanel(panel);
+    Panel* p = BuiltPanel(panel);
     if (!p) return UIE_InvalidPanel;
     if (destParent != 0 && !FindPanel(destParent)) return UIE_InvalidPanel;
     Panel copy = *p;
@@ -690,13 +842,13 @@ int GetNextPanel(int panel) {
 }
 
 int GetFirstCtrl(int panel) {
-    Panel* p = FindPanel(panel);
+    Panel* p = BuiltPanel(panel);
     if (!p) return UIE_InvalidPanel;
     return p->controls.empty() ? 0 : p->controls.front().id;
 }
 
 int GetNextCtrl(int panel, int control) {
-    Panel* p = FindPanel(panel);
+    Panel* p = BuiltPanel(panel);
     if (!p) return UIE_InvalidPanel;
     for (std::size_t i = 0; i < p->controls.size(); ++i)
         if (p->controls[i].id == control) return i + 1 < p->controls.size() ? p->controls[i + 1].id : 0;
@@ -705,7 +857,7 @@ int GetNextCtrl(int panel, int control) {
 
 std::vector<int> GetPanelControls(int panel) {
     std::vector<int> ids;
-    if (Panel* p = FindPanel(panel))
+    if (Panel* p = BuiltPanel(panel))
         for (const auto& c : p->controls) ids.push_back(c.id);
     return ids;
 }

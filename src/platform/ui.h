@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -201,6 +202,8 @@ struct PanelCallbackBinding {
 };
 const PanelCallbackBinding* PanelPanelCallbackTable(std::size_t* n);
 void RegisterPanelCallbackName(const std::string& name, PanelCallback function);
+// The fingerprint of the panel file the callback table was generated from.
+std::uint64_t PanelFileFingerprint();
 
 // ---------------------------------------------------------------------------------------------------------
 // Panels
@@ -213,7 +216,15 @@ int ValidatePanelFile(const std::string& path, std::string* message);
 // The message of the last panel-file failure of LoadPanel ("" when none); it names the file and line.
 std::string GetPanelFileError();
 
+// Loads a panel; its controls are built when anything first reaches them (a value, an attribute, the
+// list of its controls), which no caller can tell from their having been built at once.
 int LoadPanel(int parentPanel, const std::string& panelFile, int resourceNumber);  // handle or < 0
+// Runs `action` on the panel's controls: at once when they are built, else as they are built, before
+// anything else reaches them (actions in the order they were given). An action given a key replaces
+// a waiting one with the same key: for an action that sets again all that the earlier one set, so
+// that a panel never built keeps one of it. UIE_InvalidPanel for no panel.
+int WhenControlsBuilt(int panel, std::function<void()> action, const std::string& key = {});
+bool ControlsBuilt(int panel);
 int DuplicatePanel(int destParent, int panel, const std::string& newTitle, int top, int left);
 int DiscardPanel(int panel);
 int DisplayPanel(int panel);

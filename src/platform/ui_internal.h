@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -79,6 +80,24 @@ struct Control {
     std::vector<Cursor> cursors = std::vector<Cursor>(2);
 };
 
+// A panel of a panel file. Its controls are read from the file's text when a loaded panel first needs
+// them, unless the whole file had to be read at once (a file other than the one the program was built
+// from, which must be checked whole).
+struct PanelRecord {
+    panelfile::Panel panel;                     // its panel line; its controls once read
+    bool parsed = false;
+    std::shared_ptr<const std::string> text;    // the file, while the controls are still to be read
+    std::size_t begin = 0, end = 0;             // the panel's lines in it, its panel line first
+    int firstLine = 0;                          // the number of its panel line
+    std::string path;
+};
+
+struct PanelFileCache {
+    std::string path;
+    long long stamp = -1;
+    std::vector<std::shared_ptr<PanelRecord>> panels;
+};
+
 struct Panel {
     int handle = 0;
     int resource = 0;
@@ -89,6 +108,14 @@ struct Panel {
     bool popup = false;
     PanelCallback callback = nullptr;
     void* callbackData = nullptr;
+    // Until the controls are built: what they are built from, and what is to be done to them once
+    // they are (in the order it was asked for).
+    std::shared_ptr<PanelRecord> unbuilt;
+    struct PendingAction {
+        std::string key;
+        std::function<void()> action;
+    };
+    std::vector<PendingAction> whenBuilt;
 };
 
 struct UserEvent {
@@ -118,16 +145,17 @@ struct Model {
     bool stdoutEcho = false;
     std::string panelFilePath;
     std::string panelFileError;
-    // parsed panel file, cached by path and modification time
-    std::string cachedPath;
-    long long cachedStamp = -1;
-    panelfile::File cachedFile;
+    // the panel file read, cached by path and modification time
+    PanelFileCache panelFile;
     std::map<std::string, CtrlCallback> extraCallbacks;
     std::map<std::string, PanelCallback> extraPanelCallbacks;
 };
 
 Model& M();
+// The panel, its controls perhaps not built yet: for what concerns the panel itself.
 Panel* FindPanel(int panel);
+// The panel with its controls built.
+Panel* BuiltPanel(int panel);
 Control* FindControl(int panel, int control, int* error);
 // Stores a value into a control as code would (no callback). Returns 0 or a UIE_ code.
 int StoreValue(Control& c, const Value& v);

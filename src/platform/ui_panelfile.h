@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <istream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -163,26 +166,25 @@ inline bool Tokenise(const std::string& line, std::vector<Token>* tokens, std::s
 
 }  // namespace detail
 
-// Parses the whole file. On failure returns false and sets *error to "<name> line <n>: <what>".
-inline bool Parse(std::istream& in, const std::string& name, File* file, std::string* error) {
-    using detail::Token;
-    file->panels.clear();
-    std::string raw;
-    int lineNo = 0;
-    std::set<int> resources;
-    std::set<std::string> constants, handles;
-    auto fail = [&](const std::string& what) {
-        *error = name + " line " + std::to_string(lineNo) + ": " + what;
-        return false;
-    };
-    while (std::getline(in, raw)) {
-        ++lineNo;
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        std::vector<Token> t;
-        t.reserve(16);   // a control line has about ten tokens: no regrowth for most lines
+// Reads the file line by line: feed it every line with its number, in order. The checks that span
+// panels (resource numbers, constants and handles used once) hold over the panel lines fed to it, so
+// that a reader may feed the panel lines of a file first and the lines of one panel later.
+class Parser {
+public:
+    Parser(std::string name, File* file) : name_(std::move(name)), file_(file) {}
+
+    // False on a malformed line, with *error set to "<name> line <n>: <what>".
+    bool Line(const std::string& raw, int lineNo, std::string* error) {
+        using detail::Token;
+        auto fail = [&](const std::string& what) {
+            *error = name_ + " line " + std::to_string(lineNo) + ": " + what;
+            return false;
+        };
+        std::vector<Token>& t = tokens_;
+        t.clear();   // the same tokens' room serves every line
         std::string terr;
         if (!detail::Tokenise(raw, &t, &terr)) return fail(terr);
-        if (t.empty()) continue;
+        if (t.empty()) return true;
         if (!t[0].key.empty() || t[0].quoted) return fail("a line must start with panel, ctrl or item");
         const std::string& what = t[0].value;
         if (what == "panel") {
@@ -193,15 +195,15 @@ inline bool Parse(std::istream& in, const std::string& name, File* file, std::st
             p.line = lineNo;
             if (!detail::ParseInt(t[1].value, &p.resource) || p.resource <= 0)
                 return fail("panel resource number \"" + t[1].value + "\" is not a positive integer");
-            if (!resources.insert(p.resource).second)
+            if (!resources_.insert(p.resource).second)
                 return fail("panel resource number " + t[1].value + " used twice");
             p.handle = t[2].value;
             p.constant = t[3].value;
             if (!detail::IsIdentifier(p.handle)) return fail("panel handle \"" + p.handle + "\" is not a name");
             if (!detail::IsIdentifier(p.constant))
                 return fail("panel constant \"" + p.constant + "\" is not a name");
-            if (!constants.insert(p.constant).second) return fail("panel constant " + p.constant + " used twice");
-            if (!handles.insert(p.handle).second) return fail("panel handle " + p.handle + " used twice");
+            if (!constants_.insert(p.constant).second) return fail("panel constant " + p.constant + " used twice");
+            if (!handles_.insert(p.handle).second) return fail("panel handle " + p.handle + " used twice");
             bool haveLoad = false;
             for (std::size_t k = 4; k < t.size(); ++k) {
                 const Token& kv = t[k];
@@ -225,13 +227,13 @@ inline bool Parse(std::istream& in, const std::string& name, File* file, std::st
                     return fail("unknown panel key \"" + kv.key + "\"");
             }
             if (!haveLoad) return fail("panel without load=<n>");
-            file->panels.push_back(std::move(p));
+            file_->panels.push_back(std::move(p));
         } else if (what == "ctrl") {
             // ctrl <id> <NAME> <kind> <type> key=value...
-            if (file->panels.empty()) return fail("control before the first panel line");
+            if (file_->panels.empty()) return fail("control before the first panel line");
             if (t.size() < 5 || !t[1].key.empty() || !t[2].key.empty() || !t[3].key.empty() || !t[4].key.empty())
                 return fail("expected: ctrl <id> <NAME> <kind> <int|double|string> key=value...");
-            Panel& p = file->panels.back();
+            Panel& p = file_->panels.back();
             Control c;
             c.line = lineNo;
             if (!detail::ParseInt(t[1].value, &c.id) || c.id <= 0)
@@ -255,16 +257,16 @@ inline bool Parse(std::istream& in, const std::string& name, File* file, std::st
                     return fail("control name " + c.name + " used twice in panel " + p.constant);
             }
             for (std::size_t k = 5; k < t.size(); ++k) {
-                const Token& kv = t[k];
+                Token& kv = t[k];
                 if (kv.key.empty()) return fail("unexpected \"" + kv.value + "\" (expected key=value)");
                 auto intValue = [&](int* out, int lo) {
                     return detail::ParseInt(kv.value, out) && *out >= lo;
                 };
-                if (kv.key == "label") c.label = kv.value;
+                if (kv.key == "label") c.label = std::move(kv.value);
                 else if (kv.key == "callback") {
                     if (!detail::IsIdentifier(kv.value)) return fail("callback \"" + kv.value + "\" is not a name");
-                    c.callback = kv.value;
-                } else if (kv.key == "default") { c.defaultValue = kv.value; c.hasDefault = true; }
+                    c.callback = std::move(kv.value);
+                } else if (kv.key == "default") { c.defaultValue = std::move(kv.value); c.hasDefault = true; }
                 else if (kv.key == "min" || kv.key == "max" || kv.key == "inc") {
                     if (!detail::ParseNumber(kv.value)) return fail(kv.key + " \"" + kv.value + "\" is not a number");
                     if (kv.key == "min") { c.minValue = kv.value; c.hasMin = true; }
@@ -297,11 +299,11 @@ inline bool Parse(std::istream& in, const std::string& name, File* file, std::st
                     if (!TakesUnit(c.kind))
                         return fail("unit on a " + c.kind + " control (only numeric, string and ring controls "
                                     "show a unit)");
-                    c.unit = kv.value;
+                    c.unit = std::move(kv.value);
                 } else if (kv.key == "xtitle" || kv.key == "ytitle" || kv.key == "xlog" || kv.key == "ylog") {
                     if (c.kind != "graph") return fail(kv.key + " on a " + c.kind + " control (graphs only)");
-                    if (kv.key == "xtitle") c.xTitle = kv.value;
-                    else if (kv.key == "ytitle") c.yTitle = kv.value;
+                    if (kv.key == "xtitle") c.xTitle = std::move(kv.value);
+                    else if (kv.key == "ytitle") c.yTitle = std::move(kv.value);
                     else {
                         if (kv.value != "0" && kv.value != "1") return fail(kv.key + " must be 0 or 1");
                         (kv.key == "xlog" ? c.xLog : c.yLog) = kv.value == "1";
@@ -314,25 +316,61 @@ inline bool Parse(std::istream& in, const std::string& name, File* file, std::st
             p.controls.push_back(std::move(c));
         } else if (what == "item") {
             // item "label" <value>
-            if (file->panels.empty() || file->panels.back().controls.empty())
+            if (file_->panels.empty() || file_->panels.back().controls.empty())
                 return fail("item before the first control line");
-            Control& c = file->panels.back().controls.back();
+            Control& c = file_->panels.back().controls.back();
             if (c.kind != "ring" && c.kind != "list" && c.kind != "tree")
                 return fail("item on a control that is not a ring, list or tree");
             if (t.size() != 3 || !t[1].key.empty() || !t[2].key.empty())
                 return fail("expected: item \"label\" <value>");
             if (c.dataType != "string" && !detail::ParseNumber(t[2].value))
                 return fail("item value \"" + t[2].value + "\" is not a number");
-            c.items.push_back({t[1].value, t[2].value});
+            c.items.push_back({std::move(t[1].value), std::move(t[2].value)});
         } else {
             return fail("unknown line kind \"" + what + "\" (panel, ctrl or item)");
         }
+        return true;
+    }
+
+private:
+    std::string name_;
+    File* file_;
+    std::vector<detail::Token> tokens_;
+    std::set<int> resources_;
+    std::set<std::string> constants_, handles_;
+};
+
+// Parses the whole file. On failure returns false and sets *error to "<name> line <n>: <what>".
+inline bool Parse(std::istream& in, const std::string& name, File* file, std::string* error) {
+    file->panels.clear();
+    Parser parser(name, file);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        if (!parser.Line(raw, lineNo, error)) return false;
     }
     if (in.bad()) {
         *error = name + ": read error";
         return false;
     }
     return true;
+}
+
+// A fingerprint of a panel file's bytes. The build keeps that of the file it generated the program's
+// identifiers and callback table from; a file with the same fingerprint is known to be well formed.
+inline std::uint64_t Fingerprint(std::string_view text) {
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        h = (h ^ w) * 0x100000001b3ULL;
+        h ^= h >> 29;
+    }
+    for (; i < text.size(); ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 0x100000001b3ULL;
+    return h ^ (h >> 32);
 }
 
 }  // namespace panelfile

@@ -7,7 +7,7 @@
 using namespace uimodel;
 
 int NewCtrl(int panel, CtrlKind kind, const std::string& label, int top, int left) {
-    Panel* p = FindPanel(panel);
+    Panel* p = BuiltPanel(panel);
     if (p == nullptr) return UIE_InvalidPanel;
     int id = 1;
     for (const Control& c : p->controls) id = std::max(id, c.id + 1);
@@ -37,7 +37,7 @@ int NewCtrl(int panel, CtrlKind kind, const std::string& label, int top, int lef
 }
 
 int DiscardCtrl(int panel, int control) {
-    Panel* p = FindPanel(panel);
+    Panel* p = BuiltPanel(panel);
     if (p == nullptr) return UIE_InvalidPanel;
     auto it = std::find_if(p->controls.begin(), p->controls.end(),
                            [control](const Control& c) { return c.id == control; });

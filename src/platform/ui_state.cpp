@@ -281,7 +281,7 @@ bool ReadStates(const std::string& path, std::map<int, std::vector<std::string>>
 }  // namespace
 
 int SavePanelState(int panel, const std::string& path, int index) {
-    Panel* p = FindPanel(panel);
+    Panel* p = BuiltPanel(panel);
     if (!p) return UIE_InvalidPanel;
     std::map<int, std::vector<std::string>> states;
     bool exists = false;
@@ -307,7 +307,7 @@ int SavePanelState(int panel, const std::string& path, int index) {
 }
 
 int RecallPanelState(int panel, const std::string& path, int index) {
-    Panel* p = FindPanel(panel);
+    Panel* p = BuiltPanel(panel);
     if (!p) return UIE_InvalidPanel;
     std::map<int, std::vector<std::string>> states;
     bool exists = false;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ui.h"
+#include "platform/ui_panelfile.h"
 
 namespace fs = std::filesystem;
 
@@ -996,6 +997,103 @@ TEST_F(UiTest, MalformedPanelFileNamesItsLine) {
 TEST_F(UiTest, TheShippedPanelFileIsValid) {
     std::string message;
     EXPECT_EQ(0, ValidatePanelFile(std::string(VORNA_BINARY_DIR) + "/vorna.panels", &message)) << message;
+}
+
+// The program's own panel file is read a panel at a time as the panels are built: every panel gets
+// the controls, labels and defaults that reading the whole file gives it.
+TEST_F(UiTest, TheShippedPanelsBuiltOnePanelAtATimeMatchTheWholeFile) {
+    const std::string path = std::string(VORNA_BINARY_DIR) + "/vorna.panels";
+    std::ifstream in(path, std::ios::binary);
+    panelfile::File whole;
+    std::string error;
+    ASSERT_TRUE(panelfile::Parse(in, path, &whole, &error)) << error;
+    ASSERT_GT(whole.panels.size(), 40u);
+    // Built in reverse order, so that no panel's lines are found by reading past the one before.
+    for (auto p = whole.panels.rbegin(); p != whole.panels.rend(); ++p) {
+        const int handle = LoadPanel(0, path, p->resource);
+        ASSERT_GT(handle, 0) << p->constant << ": " << GetPanelFileError();
+        std::string title;
+        GetPanelAttribute(handle, PanelAttr::Title, &title);
+        EXPECT_EQ(p->title, title);
+        std::vector<int> ids;
+        for (const auto& c : p->controls) ids.push_back(c.id);
+        ASSERT_EQ(ids, GetPanelControls(handle)) << p->constant;
+        for (const auto& c : p->controls) {
+            std::string label;
+            GetCtrlAttribute(handle, c.id, CtrlAttr::LabelText, &label);
+            EXPECT_EQ(c.label, label) << p->constant << " " << c.name;
+            int items = 0;
+            if (GetNumListItems(handle, c.id, &items) == 0 && c.kind != "tree") {
+                EXPECT_EQ(static_cast<int>(c.items.size()), items) << p->constant << " " << c.name;
+            }
+            if (c.hasDefault && c.kind == "numeric" && c.dataType == "double") {
+                double v = 0;
+                GetCtrlVal(handle, c.id, &v);
+                double lo = -1e308, hi = 1e308;
+                if (c.hasMin) lo = std::stod(c.minValue);
+                if (c.hasMax) hi = std::stod(c.maxValue);
+                EXPECT_EQ(std::clamp(std::stod(c.defaultValue), lo, hi), v) << p->constant << " " << c.name;
+            }
+        }
+    }
+}
+
+// A panel file other than the program's own is checked whole when it is first read: a fault in any
+// panel is reported at the first load, also where the panel loaded is sound.
+TEST_F(UiTest, AnEditedCopyOfTheShippedPanelFileIsCheckedWhole) {
+    std::ifstream in(std::string(VORNA_BINARY_DIR) + "/vorna.panels", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string edited = text.str();
+    const std::size_t last = edited.rfind("\nctrl ");
+    ASSERT_NE(std::string::npos, last);
+    edited.insert(last + 1, "ctrl 1 BROKEN knob int\n");
+    const int brokenLine = static_cast<int>(std::count(edited.begin(), edited.begin() + last + 1, '\n')) + 1;
+    Write("edited.panels", edited);
+    const std::string path = (dir / "edited.panels").string();
+    ::testing::internal::CaptureStderr();
+    const int first = LoadPanel(0, path, 2);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(UIE_PanelFileError, first);
+    EXPECT_NE(std::string::npos,
+              GetPanelFileError().find("line " + std::to_string(brokenLine) + ": unknown control kind \"knob\""))
+        << GetPanelFileError();
+}
+
+// Building a panel's controls waits until something reaches them; what was asked of them before is
+// done first, in order, so that no caller can tell.
+TEST_F(UiTest, ControlsAreBuiltWhenFirstReachedAndWaitingActionsRunFirst) {
+    enum { COUNT = 2, NOTES = 6 };
+    EXPECT_FALSE(ControlsBuilt(main));
+    // The panel itself is there at once: its attributes are not its controls.
+    EXPECT_EQ(0, SetPanelAttribute(main, PanelAttr::Width, 640));
+    int width = 0;
+    GetPanelAttribute(main, PanelAttr::Width, &width);
+    EXPECT_EQ(640, width);
+    std::vector<std::string> order;
+    EXPECT_EQ(0, WhenControlsBuilt(main, [&] { order.push_back("count 7"); SetCtrlVal(main, COUNT, 7); }));
+    EXPECT_EQ(0, WhenControlsBuilt(main, [&] { order.push_back("count 9"); SetCtrlVal(main, COUNT, 9); }));
+    // A keyed action that sets all an earlier one with its key set replaces it.
+    WhenControlsBuilt(main, [&] { order.push_back("notes a"); ResetTextBox(main, NOTES, "a"); }, "notes");
+    WhenControlsBuilt(main, [&] { order.push_back("notes b"); ResetTextBox(main, NOTES, "b"); }, "notes");
+    EXPECT_TRUE(order.empty());
+    EXPECT_FALSE(ControlsBuilt(main));
+    EXPECT_EQ(UIE_InvalidPanel, WhenControlsBuilt(999, [] {}));
+
+    int count = 0;
+    EXPECT_EQ(0, GetCtrlVal(main, COUNT, &count));
+    EXPECT_TRUE(ControlsBuilt(main));
+    EXPECT_EQ(9, count);
+    EXPECT_EQ((std::vector<std::string>{"count 7", "count 9", "notes b"}), order);
+    std::string notes;
+    GetCtrlVal(main, NOTES, &notes);
+    EXPECT_EQ("b", notes);
+    // Once built, an action runs at once, keyed or not.
+    WhenControlsBuilt(main, [&] { SetCtrlVal(main, COUNT, 3); }, "notes");
+    GetCtrlVal(main, COUNT, &count);
+    EXPECT_EQ(3, count);
+    // A panel never reached keeps its controls unbuilt: loading many panels builds none of them.
+    EXPECT_FALSE(ControlsBuilt(dialog));
 }
 
 // The generator stops the build on the same faults, naming the line.
