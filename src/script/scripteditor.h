@@ -37,7 +37,7 @@ struct ScriptIndexFormat {
     std::string text;   // without its quotes
 };
 
-// The tables, built once at start-up (their sizes are the counts).
+// The tables, built when the editor first proposes (their sizes are the counts).
 extern std::vector<std::string> ScriptCommands;
 extern std::array<std::vector<std::string>, 4> ScriptArguments;
 // Six rows, one column per combination line: the command's position, the four parts' positions
@@ -48,8 +48,9 @@ extern int Argument_Leftcontact, Argument_Layer1, Argument_Interface1, Argument_
 // The internal script file that the action panel's execute-script control runs.
 extern std::string uirscriptfile;
 
-// Creates the internal script file, reads the description file beside the program and builds
-// the tables; without the file it reports once and leaves every table empty.
+// Creates the internal script file and empties the tables; the description file beside the program
+// is read into them when the editor first proposes. Without the file it reports at once and the
+// tables stay empty.
 void InitialiseScriptEditor();
 // Builds the tables from the lines of a description (the start-up reads them from the file).
 void BuildScriptLanguageTables(const std::vector<std::string>& lines);

@@ -112,6 +112,39 @@ int FindNoCaseIn(const std::vector<std::string>& table, const std::string& name)
 
 }  // namespace
 
+namespace {
+
+// The description file whose tables are still to be built: the editor builds them when it first
+// proposes, since reading the description cost more than the rest of a short script's start.
+std::string pendingDescription;
+
+std::string DescriptionPath() { return MakePathname(GetProjectDir(), SCRIPT_DESCRIPTION_FILE); }
+
+void ReportNoDescription()
+{
+    VORNAErrorMessage("Error in InitialiseScriptEditor",
+                      std::string("Could not find or open the languagedescriptionfile\n") + SCRIPT_DESCRIPTION_FILE);
+}
+
+void BuildPendingTables()
+{
+    if (pendingDescription.empty()) return;
+    const std::string description = std::move(pendingDescription);
+    pendingDescription.clear();
+    const int d = OpenFile(ToPlatformPath(description), FileAccess::Read);
+    if (d < 0) {
+        ReportNoDescription();
+        return;
+    }
+    std::vector<std::string> lines;
+    std::string line;
+    while (ReadLine(d, line, 4096) >= 0) lines.push_back(line);
+    CloseFile(d);
+    BuildScriptLanguageTables(lines);
+}
+
+}  // namespace
+
 int InterpretCommandArgumentCombination(const std::string& line, std::string& command, std::string& first,
                                         std::string& second, std::string& third, std::string& fourth)
 {
@@ -150,6 +183,7 @@ void InterpretIndexFormat(const std::string& line, ScriptIndexFormat& format)
 
 int ReduceToFirst(int part, int position)
 {
+    BuildPendingTables();
     if (position < 0) return position;
     for (const Family& f : Families()) {
         const int first = *f.first;
@@ -161,6 +195,7 @@ int ReduceToFirst(int part, int position)
 
 void BuildScriptLanguageTables(const std::vector<std::string>& lines)
 {
+    pendingDescription.clear();
     ClearTables();
     std::vector<Combination> combinations;
     bool indexSection = false;
@@ -243,18 +278,16 @@ void InitialiseScriptEditor()
         CloseFile(f);
     }
     ClearTables();
-    const std::string description = MakePathname(GetProjectDir(), SCRIPT_DESCRIPTION_FILE);
+    pendingDescription.clear();
+    // A missing description is reported at once; its tables are built when first needed.
+    const std::string description = DescriptionPath();
     const int d = OpenFile(ToPlatformPath(description), FileAccess::Read);
     if (d < 0) {
-        VORNAErrorMessage("Error in InitialiseScriptEditor",
-                          std::string("Could not find or open the languagedescriptionfile\n") + SCRIPT_DESCRIPTION_FILE);
+        ReportNoDescription();
         return;
     }
-    std::vector<std::string> lines;
-    std::string line;
-    while (ReadLine(d, line, 4096) >= 0) lines.push_back(line);
     CloseFile(d);
-    BuildScriptLanguageTables(lines);
+    pendingDescription = description;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -425,6 +458,7 @@ std::vector<Proposal> ValueProposals(int type)
 
 ScriptProposals ProposeForScriptLine(const std::string& line, int caret, bool typing)
 {
+    BuildPendingTables();
     ScriptProposals out;
     if (!line.empty() && IsPunctuation(line[0])) {
         out.argumentsExamined = true;

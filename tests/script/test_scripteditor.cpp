@@ -1,6 +1,7 @@
 // The script editor: the tables of the language description, the line model, the proposals that
 // follow the caret, and the editor panel loading, editing, saving and running a script.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -262,6 +263,26 @@ TEST_F(ScriptTest, WithoutTheDescriptionTheEditorProposesNothing)
     EXPECT_TRUE(ScriptCommands.empty());
     EXPECT_TRUE(ProposeForScriptLine("", 0, true).commands.empty());
     EXPECT_EQ(read(uirscriptfile), "\n");
+}
+
+// The description is read when the editor first proposes, not at start; a description that is gone
+// by then is reported at that moment and the editor proposes nothing.
+TEST_F(ScriptTest, TheDescriptionIsReadWhenTheEditorFirstProposes)
+{
+    namespace fs = std::filesystem;
+    const fs::path shipped = fs::path(VORNA_SOURCE_DIR) / "data" / "scriptdescription3303.txt";
+    fs::copy_file(shipped, path("scriptdescription3303.txt"), fs::copy_options::overwrite_existing);
+    InitialiseScriptEditor();
+    EXPECT_FALSE(reported("Could not find or open the languagedescriptionfile")) << allReports();
+    const ScriptProposals s = ProposeForScriptLine("ca", 2, true);
+    EXPECT_EQ(Labels(s.commands), (std::vector<std::string>{"calculate"}));
+    EXPECT_FALSE(ScriptCommands.empty());
+
+    InitialiseScriptEditor();
+    fs::remove(path("scriptdescription3303.txt"));
+    EXPECT_TRUE(ScriptCommands.empty());
+    EXPECT_TRUE(ProposeForScriptLine("", 0, true).commands.empty());
+    EXPECT_TRUE(reported("Could not find or open the languagedescriptionfile\nscriptdescription3303.txt"));
 }
 
 // The shipped description lists every command the interpreter knows, and every family.
