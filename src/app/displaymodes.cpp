@@ -99,6 +99,8 @@ int SetCurrentMode(int, int, int event, void*, int, int) {
 
 void InstallDisplayModeCallbacks() {
     if (ivpanelhandle <= 0) return;
-    for (int c : {PANEL_IV_CURRENTMODE, PANEL_IV_ABSOLUTEV, PANEL_IV_ABSOLUTEJ})
-        InstallCtrlCallback(ivpanelhandle, c, SetCurrentMode, nullptr);
+    WhenControlsBuilt(ivpanelhandle, [] {
+        for (int c : {PANEL_IV_CURRENTMODE, PANEL_IV_ABSOLUTEV, PANEL_IV_ABSOLUTEJ})
+            InstallCtrlCallback(ivpanelhandle, c, SetCurrentMode, nullptr);
+    });
 }

@@ -138,13 +138,7 @@ int ScaleEntryFactor(const PanelScales* s, int panel, double* factor) {
 
 int Floor(double factor, int base) { return static_cast<int>(std::floor(factor * base)); }
 
-void SetLabelSize(int panel, std::initializer_list<int> controls, int size) {
-    for (int c : controls) SetCtrlAttribute(panel, c, CtrlAttr::LabelPointSize, size);
-}
 
-void SetTextSize(int panel, std::initializer_list<int> controls, int size) {
-    for (int c : controls) SetCtrlAttribute(panel, c, CtrlAttr::TextPointSize, size);
-}
 
 }  // namespace
 
@@ -267,48 +261,56 @@ void SetTextAppearances(int panel, double factor) {
 
 void SetTextAppearancesAllPanels(const PanelScales* s) {
     // Every panel with a line in the panel-size file gets its own factor, wherever its entry stands.
-    for (int p = GetFirstPanel(); p > 0; p = GetNextPanel(p)) {
-        double f = 1.0;
-        ScaleEntryFactor(s, p, &f);
-        SetTextAppearances(p, f);
-    }
+    // The texts of a panel whose controls are not built yet are set as they are built.
     auto factor = [&](int panel) {
         double f = 1.0;
         ScaleEntryFactor(s, panel, &f);
         return f;
     };
-    double f = factor(actiepanelhandle);
-    SetLabelSize(actiepanelhandle,
-                 {PANEL_ACTIE_PROBLEMFRAME, PANEL_ACTIE_WORKPOINTFRAME, PANEL_ACTIE_RESISTANCEFRAME, PANEL_ACTIE_PARAMETERBATCH, PANEL_ACTIE_ILLUMINATIONFRAME,
-                  PANEL_ACTIE_SWEEPFRAME, PANEL_ACTIE_CALCULATEFRAME, PANEL_ACTIE_RESULTSFRAME, PANEL_ACTIE_DIAGNOSTICSFRAME},
-                 Floor(f, 14));
-    SetLabelSize(ivpanelhandle, {PANEL_IV_SCALERECOMBINATION, PANEL_IV_SCALEJV, PANEL_IV_MODEWARNING}, Floor(factor(ivpanelhandle), 13));
-    SetLabelSize(cvpanelhandle, {PANEL_CV_SCALECONDUCTANCE, PANEL_CV_SCALECAPACITANCE, PANEL_CV_SCALEDOPING, PANEL_CV_C7, PANEL_CV_SCALEMOTT},
-                 Floor(factor(cvpanelhandle), 13));
-    SetLabelSize(cfpanelhandle, {PANEL_CF_SCALENYQUIST, PANEL_CF_SCALEGOVERF, PANEL_CF_SCALECONDUCTANCE, PANEL_CF_SCALECAPACITANCE},
-                 Floor(factor(cfpanelhandle), 13));
-    SetLabelSize(qepanelhandle, {PANEL_QE_SCALEQE}, Floor(factor(qepanelhandle), 13));
-    SetLabelSize(ebpanelhandle, {PANEL_EB_SCALECURRENT, PANEL_EB_SCALEBANDS, PANEL_EB_SCALEDENSITY, PANEL_EB_SCALEPOSITION},
-                 Floor(factor(ebpanelhandle), 13));
-    SetLabelSize(acpanelhandle, {PANEL_AC_SCALEPOSITION, PANEL_AC_SCALEPOTENTIAL, PANEL_AC_SCALECURRENT}, Floor(factor(acpanelhandle), 13));
-    SetLabelSize(generationpanelhandle, {PANEL_GENERATION_SCALEPROFILES, PANEL_GENERATION_SCALEPOSITION},
-                 Floor(factor(generationpanelhandle), 13));
-    SetLabelSize(recresultpanelhandle, {PANEL_RECRESULT_SCALERESULTS}, Floor(factor(recresultpanelhandle), 13));
-    SetLabelSize(scriptplotpanelhandle, {PANEL_SCRIPTPLOT_SCALERESULTS}, Floor(factor(scriptplotpanelhandle), 13));
-    SetLabelSize(curvefitplotpanelhandle, {PANEL_CURVEFITPLOT_SCALERESULTS}, Floor(factor(curvefitplotpanelhandle), 13));
-    SetLabelSize(ASpanelhandle, {PANEL_AS_SCALERESULTS}, Floor(factor(ASpanelhandle), 13));
-    SetTextSize(actiepanelhandle,
-                {PANEL_ACTIE_IVHEADING, PANEL_ACTIE_CVHEADING, PANEL_ACTIE_CFHEADING, PANEL_ACTIE_SPECTRUMBLOCK2,
-                 PANEL_ACTIE_GENFILEBLOCK, PANEL_ACTIE_QEHEADING, PANEL_ACTIE_LIGHTHEADING, PANEL_ACTIE_POWERHEADING},
-                Floor(f, 17));
-    SetLabelSize(actiepanelhandle, {PANEL_ACTIE_IDEALCURRENT, PANEL_ACTIE_ATTENUATION, PANEL_ACTIE_ATTENUATEDCURRENT},
-                 Floor(f, 13));
-    SetTextSize(actiepanelhandle, {PANEL_ACTIE_SPECTRUMBLOCK}, Floor(f, 13));
-    SetLabelSize(layerdefpanelhandle,
-                 {PANEL_LAYERDEF_SHOWABSORPTION, PANEL_LAYERDEF_SAVEABSORPTION, PANEL_LAYERDEF_C114,
-                  PANEL_LAYERDEF_C38},
-                 Floor(factor(layerdefpanelhandle), 15));
-    SetTextSize(multileveldefpanelhandle, {PANEL_MULTILEVELDEF_HEADING}, Floor(factor(multileveldefpanelhandle), 17));
+    for (int p = GetFirstPanel(); p > 0; p = GetNextPanel(p)) {
+        const double f = factor(p);
+        WhenControlsBuilt(p, [p, f] { SetTextAppearances(p, f); });
+    }
+    auto labels = [&](int panel, std::initializer_list<int> controls, int base) {
+        const int size = Floor(factor(panel), base);
+        WhenControlsBuilt(panel, [panel, ids = std::vector<int>(controls), size] {
+            for (int c : ids) SetCtrlAttribute(panel, c, CtrlAttr::LabelPointSize, size);
+        });
+    };
+    auto texts = [&](int panel, std::initializer_list<int> controls, int base) {
+        const int size = Floor(factor(panel), base);
+        WhenControlsBuilt(panel, [panel, ids = std::vector<int>(controls), size] {
+            for (int c : ids) SetCtrlAttribute(panel, c, CtrlAttr::TextPointSize, size);
+        });
+    };
+    labels(actiepanelhandle,
+           {PANEL_ACTIE_PROBLEMFRAME, PANEL_ACTIE_WORKPOINTFRAME, PANEL_ACTIE_RESISTANCEFRAME, PANEL_ACTIE_PARAMETERBATCH,
+            PANEL_ACTIE_ILLUMINATIONFRAME, PANEL_ACTIE_SWEEPFRAME, PANEL_ACTIE_CALCULATEFRAME, PANEL_ACTIE_RESULTSFRAME,
+            PANEL_ACTIE_DIAGNOSTICSFRAME},
+           14);
+    labels(ivpanelhandle, {PANEL_IV_SCALERECOMBINATION, PANEL_IV_SCALEJV, PANEL_IV_MODEWARNING}, 13);
+    labels(cvpanelhandle,
+           {PANEL_CV_SCALECONDUCTANCE, PANEL_CV_SCALECAPACITANCE, PANEL_CV_SCALEDOPING, PANEL_CV_C7, PANEL_CV_SCALEMOTT}, 13);
+    labels(cfpanelhandle,
+           {PANEL_CF_SCALENYQUIST, PANEL_CF_SCALEGOVERF, PANEL_CF_SCALECONDUCTANCE, PANEL_CF_SCALECAPACITANCE}, 13);
+    labels(qepanelhandle, {PANEL_QE_SCALEQE}, 13);
+    labels(ebpanelhandle, {PANEL_EB_SCALECURRENT, PANEL_EB_SCALEBANDS, PANEL_EB_SCALEDENSITY, PANEL_EB_SCALEPOSITION},
+           13);
+    labels(acpanelhandle, {PANEL_AC_SCALEPOSITION, PANEL_AC_SCALEPOTENTIAL, PANEL_AC_SCALECURRENT}, 13);
+    labels(generationpanelhandle, {PANEL_GENERATION_SCALEPROFILES, PANEL_GENERATION_SCALEPOSITION}, 13);
+    labels(recresultpanelhandle, {PANEL_RECRESULT_SCALERESULTS}, 13);
+    labels(scriptplotpanelhandle, {PANEL_SCRIPTPLOT_SCALERESULTS}, 13);
+    labels(curvefitplotpanelhandle, {PANEL_CURVEFITPLOT_SCALERESULTS}, 13);
+    labels(ASpanelhandle, {PANEL_AS_SCALERESULTS}, 13);
+    texts(actiepanelhandle,
+          {PANEL_ACTIE_IVHEADING, PANEL_ACTIE_CVHEADING, PANEL_ACTIE_CFHEADING, PANEL_ACTIE_SPECTRUMBLOCK2,
+           PANEL_ACTIE_GENFILEBLOCK, PANEL_ACTIE_QEHEADING, PANEL_ACTIE_LIGHTHEADING, PANEL_ACTIE_POWERHEADING},
+          17);
+    labels(actiepanelhandle, {PANEL_ACTIE_IDEALCURRENT, PANEL_ACTIE_ATTENUATION, PANEL_ACTIE_ATTENUATEDCURRENT}, 13);
+    texts(actiepanelhandle, {PANEL_ACTIE_SPECTRUMBLOCK}, 13);
+    labels(layerdefpanelhandle,
+           {PANEL_LAYERDEF_SHOWABSORPTION, PANEL_LAYERDEF_SAVEABSORPTION, PANEL_LAYERDEF_C114, PANEL_LAYERDEF_C38}, 15);
+    texts(multileveldefpanelhandle, {PANEL_MULTILEVELDEF_HEADING}, 17);
 }
 
 void WritePanelsizeToFile(int panel, const std::string& code, int fileHandle) {
@@ -383,17 +385,28 @@ void InitialisePanels() {
     };
     for (int order = 1; order <= 49; ++order) load(order);
 
-    SetCtrlAttribute(editmenupanelhandle, PANEL_EDITMENU_SPLIT, CtrlAttr::Visible, 1);
-    SetCtrlAttribute(numericalpanelhandle, PANEL_NUMERICAL_RESERVED, CtrlAttr::Visible, 0);
-    // The references heading stands over its two rings: shown alone it headed an empty space.
-    int referenceRingsShown = 0;
-    GetCtrlAttribute(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, CtrlAttr::Visible, &referenceRingsShown);
-    SetCtrlAttribute(cellpanelhandle, PANEL_CELL_REFERENCESBLOCK, CtrlAttr::Visible, referenceRingsShown);
-    // The layer stack is a drawing: its axes carry no scale, also before the first device is drawn.
-    SetCtrlAttribute(cellpanelhandle, PANEL_CELL_PICTURE, CtrlAttr::XLabelVisible, 0);
-    SetCtrlAttribute(cellpanelhandle, PANEL_CELL_PICTURE, CtrlAttr::YLabelVisible, 0);
-    SetCtrlAttribute(morenumericalpanelhandle, PANEL_MORENUMERICAL_DIAGNOSTICS, CtrlAttr::Visible, 0);
-    SetCtrlAttribute(layerdefpanelhandle, PANEL_LAYERDEF_LAYERFUNCTION, CtrlAttr::Visible, 0);
+    // What start-up sets on the controls of a panel is set as they are built (see LoadPanel).
+    WhenControlsBuilt(editmenupanelhandle, [] {
+        SetCtrlAttribute(editmenupanelhandle, PANEL_EDITMENU_SPLIT, CtrlAttr::Visible, 1);
+    });
+    WhenControlsBuilt(numericalpanelhandle, [] {
+        SetCtrlAttribute(numericalpanelhandle, PANEL_NUMERICAL_RESERVED, CtrlAttr::Visible, 0);
+    });
+    WhenControlsBuilt(cellpanelhandle, [] {
+        // The references heading stands over its two rings: shown alone it headed an empty space.
+        int referenceRingsShown = 0;
+        GetCtrlAttribute(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, CtrlAttr::Visible, &referenceRingsShown);
+        SetCtrlAttribute(cellpanelhandle, PANEL_CELL_REFERENCESBLOCK, CtrlAttr::Visible, referenceRingsShown);
+        // The layer stack is a drawing: its axes carry no scale, also before the first device is drawn.
+        SetCtrlAttribute(cellpanelhandle, PANEL_CELL_PICTURE, CtrlAttr::XLabelVisible, 0);
+        SetCtrlAttribute(cellpanelhandle, PANEL_CELL_PICTURE, CtrlAttr::YLabelVisible, 0);
+    });
+    WhenControlsBuilt(morenumericalpanelhandle, [] {
+        SetCtrlAttribute(morenumericalpanelhandle, PANEL_MORENUMERICAL_DIAGNOSTICS, CtrlAttr::Visible, 0);
+    });
+    WhenControlsBuilt(layerdefpanelhandle, [] {
+        SetCtrlAttribute(layerdefpanelhandle, PANEL_LAYERDEF_LAYERFUNCTION, CtrlAttr::Visible, 0);
+    });
 
     load(50);
 
@@ -405,15 +418,19 @@ void InitialisePanels() {
         if (e.title && *e.handle > 0)
             SetPanelAttribute(*e.handle, PanelAttr::Title, Fmt("%s<%s %s", PRODUCT_TEXT, e.title));
 
-    SetCtrlVal(infopanelhandle, PANEL_INFO_VERSION, VERSION);
+    WhenControlsBuilt(infopanelhandle, [version = VERSION] { SetCtrlVal(infopanelhandle, PANEL_INFO_VERSION, version); });
 
-    for (int c : {PANEL_ACTIE_NPOINTS_IV, PANEL_ACTIE_NPOINTS_CV, PANEL_ACTIE_NPOINTS_CF, PANEL_ACTIE_NPOINTS_QE,
-                  PANEL_ACTIE_NPOINTS_MIS})
-        SetCtrlAttribute(actiepanelhandle, c, CtrlAttr::MaxValue, 2001);
+    WhenControlsBuilt(actiepanelhandle, [] {
+        for (int c : {PANEL_ACTIE_NPOINTS_IV, PANEL_ACTIE_NPOINTS_CV, PANEL_ACTIE_NPOINTS_CF, PANEL_ACTIE_NPOINTS_QE,
+                      PANEL_ACTIE_NPOINTS_MIS})
+            SetCtrlAttribute(actiepanelhandle, c, CtrlAttr::MaxValue, 2001);
+    });
 
     int count = 0;
     SetScaleContentsOnResizeAllPanels(1, &count);
-    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_DIAGNOSTICSFRAME, CtrlAttr::Visible, 0);
+    WhenControlsBuilt(actiepanelhandle, [] {
+        SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_DIAGNOSTICSFRAME, CtrlAttr::Visible, 0);
+    });
 
     const std::string path = MakePathname(GetProjectDir(), PANELSIZE_FILE_NAME);
     int file = GetFileInfo(path) ? OpenFile(path, FileAccess::Read) : -1;

@@ -91,13 +91,20 @@ void CellDefinitionFreed()
 
 void ConvergenceInitialised()
 {
-    SetCtrlAttribute(numericalpanelhandle, PANEL_NUMERICAL_SETDEFAULTS, CtrlAttr::Dimmed, 1);
-    SetCtrlVal(morenumericalpanelhandle, PANEL_MORENUMERICAL_SAMEGUMMELPARAMETERS, 1);
-    ColourRow(kSheetRows[0], -1, VAL_RED);
-    // Defect and level are shown counted from 1.
-    SetCtrlVal(NWanalysispanelhandle, PANEL_NWANALYSIS_ASDEFECT, NW.defect + 1);
-    SetCtrlVal(NWanalysispanelhandle, PANEL_NWANALYSIS_ASLEVEL, NW.level + 1);
-    SetCtrlVal(NWanalysispanelhandle, PANEL_NWANALYSIS_DOPINGTYPE, NW.dopingType);
+    // Shown as the panels' controls are built (see LoadPanel), with the settings of now.
+    WhenControlsBuilt(numericalpanelhandle, [] {
+        SetCtrlAttribute(numericalpanelhandle, PANEL_NUMERICAL_SETDEFAULTS, CtrlAttr::Dimmed, 1);
+    }, "convergence settings");
+    WhenControlsBuilt(morenumericalpanelhandle, [] {
+        SetCtrlVal(morenumericalpanelhandle, PANEL_MORENUMERICAL_SAMEGUMMELPARAMETERS, 1);
+    }, "convergence settings");
+    WhenControlsBuilt(NWanalysispanelhandle, [defect = NW.defect, level = NW.level, type = NW.dopingType] {
+        ColourRow(kSheetRows[0], -1, VAL_RED);
+        // Defect and level are shown counted from 1.
+        SetCtrlVal(NWanalysispanelhandle, PANEL_NWANALYSIS_ASDEFECT, defect + 1);
+        SetCtrlVal(NWanalysispanelhandle, PANEL_NWANALYSIS_ASLEVEL, level + 1);
+        SetCtrlVal(NWanalysispanelhandle, PANEL_NWANALYSIS_DOPINGTYPE, type);
+    }, "convergence settings");
 }
 
 void RemarksReset(const char* problemName)

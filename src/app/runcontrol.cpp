@@ -296,24 +296,27 @@ int PauseOrStop(int panel)
 void MarkRunControls()
 {
     // Stop (also the fit's own on its results panel), the three continue controls and quit, and every
-    // panel switch of every panel.
+    // panel switch of every panel; a panel whose controls are not built yet is marked as they are built.
     const std::pair<int, int> fixed[] = {{actiepanelhandle, PANEL_ACTIE_STOP},
                                          {actiepanelhandle, PANEL_ACTIE_CONTINUE},
                                          {actiepanelhandle, PANEL_ACTIE_QUIT},
                                          {ebpanelhandle, PANEL_EB_CONTINUE},
                                          {acpanelhandle, PANEL_AC_CONTINUE},
                                          {curvefitplotpanelhandle, PANEL_CURVEFITPLOT_STOP}};
-    for (const auto& [panel, control] : fixed) SetCtrlAttribute(panel, control, CtrlAttr::OperableWhileBusy, 1);
-    const CtrlCallback switches[] = {&show_action_panel, &show_eb_panel, &show_ac_panel, &show_cf_panel,
-                                     &show_cv_panel,     &show_iv_panel, &show_qe_panel, &show_gen_panel};
+    for (const auto& [panel, control] : fixed)
+        WhenControlsBuilt(panel, [panel, control] { SetCtrlAttribute(panel, control, CtrlAttr::OperableWhileBusy, 1); });
     for (int p = GetFirstPanel(); p > 0; p = GetNextPanel(p))
-        for (int c : GetPanelControls(p)) {
-            CtrlCallback cb = nullptr;
-            void* data = nullptr;
-            if (GetCtrlCallback(p, c, &cb, &data) != 0 || !cb) continue;
-            for (CtrlCallback s : switches)
-                if (cb == s) SetCtrlAttribute(p, c, CtrlAttr::OperableWhileBusy, 1);
-        }
+        WhenControlsBuilt(p, [p] {
+            const CtrlCallback switches[] = {&show_action_panel, &show_eb_panel, &show_ac_panel, &show_cf_panel,
+                                             &show_cv_panel,     &show_iv_panel, &show_qe_panel, &show_gen_panel};
+            for (int c : GetPanelControls(p)) {
+                CtrlCallback cb = nullptr;
+                void* data = nullptr;
+                if (GetCtrlCallback(p, c, &cb, &data) != 0 || !cb) continue;
+                for (CtrlCallback s : switches)
+                    if (cb == s) SetCtrlAttribute(p, c, CtrlAttr::OperableWhileBusy, 1);
+            }
+        });
 }
 
 void DimAndUndimButtonsAfterCalculationsAreDone()

@@ -66,13 +66,16 @@ const DiagnosticSwitch kSwitches[] = {
 
 void InitialiseDiagnostics()
 {
-    for (const DiagnosticSwitch& s : kSwitches) {
-        *s.value = s.initial;
-        if (s.value != &VersieKD) SetCtrlVal(CDiagnosehandle, s.control, *s.value);
-    }
+    for (const DiagnosticSwitch& s : kSwitches) *s.value = s.initial;
     NumericalDiagnosticsEnable = 0;
-    SetCtrlAttribute(morenumericalpanelhandle, PANEL_MORENUMERICAL_DIAGNOSTICS, CtrlAttr::Visible,
-                     NumericalDiagnosticsEnable);
+    // Shown as the panels' controls are built (see LoadPanel).
+    WhenControlsBuilt(CDiagnosehandle, [] {
+        for (const DiagnosticSwitch& s : kSwitches)
+            if (s.value != &VersieKD) SetCtrlVal(CDiagnosehandle, s.control, s.initial);
+    }, "diagnostics");
+    WhenControlsBuilt(morenumericalpanelhandle, [] {
+        SetCtrlAttribute(morenumericalpanelhandle, PANEL_MORENUMERICAL_DIAGNOSTICS, CtrlAttr::Visible, 0);
+    }, "diagnostics");
 }
 
 int CDiagnostics(int, int, int event, void*, int, int)
@@ -138,8 +141,10 @@ void Initialise()
     InitialiseWorkPoint(secondwp);
     // The initial working point starts with the action panel's light files; its own panel shows
     // them, so that the settings written from the panels name files that exist.
-    ShowFileNameText(secondwppanelhandle, PANEL_SECONDWP_SPECTRUMFILE, secondwp.spectrumFile);
-    ShowFileNameText(secondwppanelhandle, PANEL_SECONDWP_GENERATIONFILE, secondwp.generationFile);
+    WhenControlsBuilt(secondwppanelhandle, [spectrum = secondwp.spectrumFile, generation = secondwp.generationFile] {
+        ShowFileNameText(secondwppanelhandle, PANEL_SECONDWP_SPECTRUMFILE, spectrum);
+        ShowFileNameText(secondwppanelhandle, PANEL_SECONDWP_GENERATIONFILE, generation);
+    });
     InitialiseInputParameters(parameterset1);
     InitialiseCalculationParameters(parameterset3, parameterset1, wp);
     InitialiseGenerationParameters(generatieparameters, nullptr);

@@ -40,13 +40,21 @@ void InitialiseCurveFitter()
     InitialiseCurveFitterDefaults(theCurveFitter);
     ClearMeasurementList();
     curveFitStopRequested = 0;
-    if (curvefittingpanelhandle > 0) {
-        SetCtrlVal(curvefittingpanelhandle, PANEL_CURVEFITTING_MAXSTEPS, theCurveFitter.maxSteps);
-        SetCtrlVal(curvefittingpanelhandle, PANEL_CURVEFITTING_MAXSTEPSIZE, theCurveFitter.maxStepSize);
-        SetCtrlVal(curvefittingpanelhandle, PANEL_CURVEFITTING_STEPCRITERION, theCurveFitter.stepCriterion);
-        SetCtrlVal(curvefittingpanelhandle, PANEL_CURVEFITTING_CHISQCRITERION, theCurveFitter.chiSquareCriterion);
-    }
-    if (actiepanelhandle > 0) SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_CURVEFITRESULTS, CtrlAttr::Dimmed, 1);
+    // Shown as the panels' controls are built (see LoadPanel), with the values of now.
+    if (curvefittingpanelhandle > 0)
+        WhenControlsBuilt(curvefittingpanelhandle,
+                          [panel = curvefittingpanelhandle, steps = theCurveFitter.maxSteps,
+                           size = theCurveFitter.maxStepSize, step = theCurveFitter.stepCriterion,
+                           chi = theCurveFitter.chiSquareCriterion] {
+                              SetCtrlVal(panel, PANEL_CURVEFITTING_MAXSTEPS, steps);
+                              SetCtrlVal(panel, PANEL_CURVEFITTING_MAXSTEPSIZE, size);
+                              SetCtrlVal(panel, PANEL_CURVEFITTING_STEPCRITERION, step);
+                              SetCtrlVal(panel, PANEL_CURVEFITTING_CHISQCRITERION, chi);
+                          }, "curve fitter");
+    if (actiepanelhandle > 0)
+        WhenControlsBuilt(actiepanelhandle, [panel = actiepanelhandle] {
+            SetCtrlAttribute(panel, PANEL_ACTIE_CURVEFITRESULTS, CtrlAttr::Dimmed, 1);
+        }, "curve fitter");
 }
 
 void InstallFittingHooks()

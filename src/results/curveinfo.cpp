@@ -527,11 +527,14 @@ void InstallResultDisplayCallbacks() {
         {&scriptplotpanelhandle, PANEL_SCRIPTPLOT_RESULTSGRAPH},
         {&curvefitplotpanelhandle, PANEL_CURVEFITPLOT_RESULTSGRAPH},
     };
-    for (const Graph& g : graphs)
-        if (*g.panel > 0) InstallCtrlCallback(*g.panel, g.control, UpdateMarker, nullptr);
+    // Installed as the panels' controls are built (see LoadPanel).
+    auto install = [](int panel, int control, CtrlCallback callback) {
+        if (panel > 0)
+            WhenControlsBuilt(panel, [=] { InstallCtrlCallback(panel, control, callback, nullptr); });
+    };
+    for (const Graph& g : graphs) install(*g.panel, g.control, UpdateMarker);
     // The occupation graphs of both panels share their linear/logarithmic switch.
-    if (ebpanelhandle > 0) InstallCtrlCallback(ebpanelhandle, PANEL_EB_FTLOG, Schaalft, nullptr);
-    if (generationpanelhandle > 0)
-        InstallCtrlCallback(generationpanelhandle, PANEL_GENERATION_FTLOG, Schaalft, nullptr);
-    if (ivpanelhandle > 0) InstallCtrlCallback(ivpanelhandle, PANEL_IV_MODEWARNING, I_ModeWarning, nullptr);
+    install(ebpanelhandle, PANEL_EB_FTLOG, Schaalft);
+    install(generationpanelhandle, PANEL_GENERATION_FTLOG, Schaalft);
+    install(ivpanelhandle, PANEL_IV_MODEWARNING, I_ModeWarning);
 }

@@ -47,8 +47,15 @@ void InitialiseScriptVariables(ScriptVariables& script)
     script.looperror = 1e30;
     script.maxerror = 0.001;
     script.filename = "defaultfilename";
-    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_SCRIPTGRAPH, CtrlAttr::Dimmed, 1);
-    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_SCRIPTVARIABLES, CtrlAttr::Dimmed, 1);
+    DimActionControl(PANEL_ACTIE_SCRIPTGRAPH, 1);
+    DimActionControl(PANEL_ACTIE_SCRIPTVARIABLES, 1);
+}
+
+void script_detail::DimActionControl(int control, int dimmed)
+{
+    WhenControlsBuilt(actiepanelhandle, [control, dimmed] {
+        SetCtrlAttribute(actiepanelhandle, control, CtrlAttr::Dimmed, dimmed);
+    }, "dimmed " + std::to_string(control));
 }
 
 void ReadFirstWord(std::string& text, std::string* word)
@@ -126,25 +133,33 @@ std::string ScriptOutputHead(const std::string& scriptPath, const std::string& l
                scriptPath, day, month, year, hours, minutes, seconds, line);
 }
 
+namespace {
+
+// The band panels' script message, shown as their controls are built (see LoadPanel): a panel
+// nobody looks at during a run of scripts keeps only the last.
+void ShowScriptMessage(const std::string& text, int visible)
+{
+    for (auto [panel, box] :
+         {std::pair{ebpanelhandle, PANEL_EB_SCRIPTMESSAGE}, std::pair{acpanelhandle, PANEL_AC_SCRIPTMESSAGE}})
+        WhenControlsBuilt(panel, [panel, box, text, visible] {
+            ResetTextBox(panel, box, text);
+            SetCtrlAttribute(panel, box, CtrlAttr::Visible, visible);
+        }, "script message");
+}
+
+}  // namespace
+
 void TurnOnScriptMessage(const std::string& path)
 {
     std::string name;
     CheckVORNAPaths(nullptr, &name, path, FILEKIND_SCRIPT);
     const std::string text = "Executing a script\nfile: " + name;
-    for (auto [panel, box] :
-         {std::pair{ebpanelhandle, PANEL_EB_SCRIPTMESSAGE}, std::pair{acpanelhandle, PANEL_AC_SCRIPTMESSAGE}}) {
-        ResetTextBox(panel, box, text);
-        SetCtrlAttribute(panel, box, CtrlAttr::Visible, 1);
-    }
+    ShowScriptMessage(text, 1);
 }
 
 void TurnOffScriptMessage()
 {
-    for (auto [panel, box] :
-         {std::pair{ebpanelhandle, PANEL_EB_SCRIPTMESSAGE}, std::pair{acpanelhandle, PANEL_AC_SCRIPTMESSAGE}}) {
-        ResetTextBox(panel, box, "");
-        SetCtrlAttribute(panel, box, CtrlAttr::Visible, 0);
-    }
+    ShowScriptMessage("", 0);
 }
 
 namespace {
@@ -268,7 +283,7 @@ void RunScriptFile(std::string& path, int* runFlag)
     ++scriptDepth;
     runningScriptPath = path;
     TurnOnScriptMessage(path);
-    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_SCRIPTVARIABLES, CtrlAttr::Dimmed, 0);
+    DimActionControl(PANEL_ACTIE_SCRIPTVARIABLES, 0);
     bool plotted = false;
     int rewind = -1;
     int passCounter = 0;

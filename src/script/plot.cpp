@@ -35,8 +35,8 @@ std::string NotDefined(int vector) { return "Vector " + UpperLetter(vector) + " 
 
 void EnableScriptControls(int dimmed)
 {
-    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_SCRIPTGRAPH, CtrlAttr::Dimmed, dimmed);
-    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_SCRIPTVARIABLES, CtrlAttr::Dimmed, dimmed);
+    DimActionControl(PANEL_ACTIE_SCRIPTGRAPH, dimmed);
+    DimActionControl(PANEL_ACTIE_SCRIPTVARIABLES, dimmed);
 }
 
 void AppendCurve(ScriptVariables& script, std::vector<double> x, std::vector<double> y, const std::string& xName,

@@ -53,6 +53,9 @@ void NoteScriptFailure(int status);
 // The number of failures noted so far (grows with every NoteScriptFailure): a caller that compares
 // it before and after a step learns whether the step failed.
 int ScriptFailureCount();
+// Dims (1) or undims (0) a control of the action panel as the panel's controls are built (see
+// LoadPanel): while they are not, only the last word on each control waits.
+void DimActionControl(int control, int dimmed);
 // "script file <path>, line <n>": where the command being run stands.
 std::string ScriptPlace();
 // The curves of the script graph whose items the curve list has checked, in list order.
