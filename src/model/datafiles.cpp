@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <string_view>
+#include <vector>
 
 #include "model/errors.h"
 #include "model/filekinds.h"
@@ -112,7 +113,11 @@ int open_for_reading(const std::string& path) { return OpenFile(ToPlatformPath(p
 
 int DataFileLimit(int kind) { return kind == FILEKIND_GENERATION ? MAX_GENERATION_LINES : MAX_DATA_LINES; }
 
-int tel_lijnen_in_file(const std::string& name, int kind)
+namespace {
+
+// Counts the data lines of a file (at most MAX_DATA_LINES) and, where x is given, keeps their numbers
+// as lees_file keeps them. Reports what it cannot read.
+int count_lines(const std::string& name, int kind, std::vector<double>* x, std::vector<double>* y)
 {
     std::string path = name;
     if (MakeFullPath(path, kind) != 0) return -1;
@@ -129,7 +134,15 @@ int tel_lijnen_in_file(const std::string& name, int kind)
     while (count < MAX_DATA_LINES) {
         status = ReadLine(handle, line, DATA_LINE_LENGTH);
         if (status < 0) break;
-        if (qualifies(line, kind)) ++count;
+        if (!x) {
+            if (qualifies(line, kind)) ++count;
+            continue;
+        }
+        double a = 0, b = 0;
+        if (kind == FILEKIND_BATCH_VALUES ? !one_number(line, a) : !two_numbers(line, a, b)) continue;
+        x->push_back(kind == FILEKIND_GENERATION ? a * kMicrometreToMetre : a);
+        if (y) y->push_back(b);
+        ++count;
     }
     const std::string error = status == kReadLineError ? io_error_text() : std::string();
     CloseFile(handle);
@@ -146,6 +159,22 @@ int tel_lijnen_in_file(const std::string& name, int kind)
         return -1;
     }
     return count;
+}
+
+} // namespace
+
+int tel_lijnen_in_file(const std::string& name, int kind) { return count_lines(name, kind, nullptr, nullptr); }
+
+int lees_getelde_file(const std::string& name, int kind, std::vector<double>& x, std::vector<double>& y)
+{
+    x.clear();
+    y.clear();
+    const int n = count_lines(name, kind, &x, &y);
+    if (n < 0) {
+        x.clear();
+        y.clear();
+    }
+    return n;
 }
 
 int lees_file(const std::string& name, double* x, double* y, int kind, int capacity)

@@ -14,6 +14,9 @@
 // Number of data lines of the file for its kind (name lines for kind 7, one-number lines for
 // kind 6, two-number lines otherwise), at most MAX_DATA_LINES, or -1 after a reported failure.
 int tel_lijnen_in_file(const std::string& name, int kind);
+// What tel_lijnen_in_file counts, with the numbers of those lines as lees_file reads them (x, and y for
+// a two-column kind), in one reading of the file; its reports and return are tel_lijnen_in_file's.
+int lees_getelde_file(const std::string& name, int kind, std::vector<double>& x, std::vector<double>& y);
 
 // Reads the data lines into x (abscissae, or the values of kind 6) and y (ordinates; may be
 // null for kind 6) in file order and returns their number (at least 1), or -1 after a reported

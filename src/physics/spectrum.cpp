@@ -98,7 +98,8 @@ int bepaal_spectrum(WorkPoint& wpt, std::vector<double>& wavelengths, std::vecto
     if (wpt.dark == 1) {
         n = 2;
     } else {
-        n = wpt.spectrumFile.empty() ? -1 : tel_lijnen_in_file(wpt.spectrumFile, FILEKIND_SPECTRUM);
+        // Counted and read in one pass: the file is read once.
+        n = wpt.spectrumFile.empty() ? -1 : lees_getelde_file(wpt.spectrumFile, FILEKIND_SPECTRUM, wavelengths, power);
         if (wpt.spectrumFile.empty())
             VORNAErrorMessage("Error trying to read the spectrum file",
                               "No spectrum file is defined for an illuminated working point.");
@@ -111,14 +112,15 @@ int bepaal_spectrum(WorkPoint& wpt, std::vector<double>& wavelengths, std::vecto
         return n < 0 ? -1 : 0;
     }
     const bool cutoff = wpt.cutoffOn == 1;
-    wavelengths.assign(n + (cutoff ? 3 : 0), 0.0);
-    power.assign(n + (cutoff ? 3 : 0), 0.0);
     if (wpt.dark == 1) {
+        wavelengths.assign(n + (cutoff ? 3 : 0), 0.0);
+        power.assign(n + (cutoff ? 3 : 0), 0.0);
         wavelengths[0] = 200.0;
         wavelengths[1] = 5000.0;
     } else {
-        n = lees_file(wpt.spectrumFile, wavelengths.data(), power.data(), FILEKIND_SPECTRUM, n);
-        if (n >= 1 && !UsableSpectrum(wpt.spectrumFile, wavelengths.data(), power.data(), n)) n = -1;
+        wavelengths.resize(n + (cutoff ? 3 : 0), 0.0);
+        power.resize(n + (cutoff ? 3 : 0), 0.0);
+        if (!UsableSpectrum(wpt.spectrumFile, wavelengths.data(), power.data(), n)) n = -1;
         if (n < 1) {
             wavelengths.clear();
             power.clear();
