@@ -771,7 +771,9 @@ int ReadLine(int handle, std::string& line, int maxChars) {
     if (!e) return kReadLineError;
     std::FILE* f = e->f;
     std::string text;
-    int c = std::fgetc(f);
+    // The program reads its files on one thread: characters are taken without locking the stream
+    // for each, and gathered a block at a time.
+    int c = getc_unlocked(f);
     if (c == EOF) {
         lastIOError = std::ferror(f) ? kFmtIOGeneralError : kFmtIONoError;
         return std::ferror(f) ? kReadLineError : kReadLineEof;
@@ -779,10 +781,19 @@ int ReadLine(int handle, std::string& line, int maxChars) {
     // Only what is kept is stored (and one character more, for a line end "\r\n"): a line without
     // an end, as an endless device gives, does not fill the memory.
     const std::size_t keep = maxChars >= 0 ? static_cast<std::size_t>(maxChars) + 1 : std::string::npos;
+    char block[256];
+    std::size_t held = 0;
     while (c != EOF && c != '\n') {
-        if (text.size() < keep) text += static_cast<char>(c);
-        c = std::fgetc(f);
+        if (text.size() + held < keep) {
+            block[held++] = static_cast<char>(c);
+            if (held == sizeof block) {
+                text.append(block, held);
+                held = 0;
+            }
+        }
+        c = getc_unlocked(f);
     }
+    text.append(block, held);
     if (c == EOF && std::ferror(f)) {
         lastIOError = kFmtIOGeneralError;
         return kReadLineError;
