@@ -67,10 +67,13 @@ void ResetRowColours(const SheetRow& row)
 
 void CellDefinitionInitialised()
 {
-    for (int control : {PANEL_CELL_GRADINGINFO_A, PANEL_CELL_GRADINGINFO_B, PANEL_CELL_GRADINGINFO_C}) {
-        SetCtrlAttribute(cellpanelhandle, control, CtrlAttr::Visible, 0);
-    }
-    SetCtrlVal(cellpanelhandle, PANEL_CELL_GRADINGINFO, "Info on graded parameters only available after a calculation");
+    // Shown as the panel's controls are built (see LoadPanel).
+    WhenControlsBuilt(cellpanelhandle, [] {
+        for (int control : {PANEL_CELL_GRADINGINFO_A, PANEL_CELL_GRADINGINFO_B, PANEL_CELL_GRADINGINFO_C}) {
+            SetCtrlAttribute(cellpanelhandle, control, CtrlAttr::Visible, 0);
+        }
+        SetCtrlVal(cellpanelhandle, PANEL_CELL_GRADINGINFO, "Info on graded parameters only available after a calculation");
+    }, "grading info");
 }
 
 // The cell panel's two overview buttons: "show" writes to the window, "save" to a chosen file.

@@ -94,11 +94,14 @@ void StatusMessage(int code)
     case 6: text = "STOPPED"; break;
     default: text = "Status unknown"; colour = red; break;
     }
-    SetCtrlAttribute(ebpanelhandle, PANEL_EB_STATUS, CtrlAttr::TextColor, colour);
-    SetCtrlAttribute(acpanelhandle, PANEL_AC_STATUS, CtrlAttr::TextColor, colour);
+    // The band panels show it as their controls are built (see LoadPanel): until then only the last
+    // status waits.
+    for (auto [panel, control] : {std::pair{ebpanelhandle, PANEL_EB_STATUS}, std::pair{acpanelhandle, PANEL_AC_STATUS}})
+        WhenControlsBuilt(panel, [panel, control, colour, text] {
+            SetCtrlAttribute(panel, control, CtrlAttr::TextColor, colour);
+            SetCtrlVal(panel, control, text);
+        }, "status");
     SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_STATUS, CtrlAttr::TextColor, colour);
-    SetCtrlVal(ebpanelhandle, PANEL_EB_STATUS, text);
-    SetCtrlVal(acpanelhandle, PANEL_AC_STATUS, text);
     ResetTextBox(actiepanelhandle, PANEL_ACTIE_STATUS, text);
     ProcessDrawEvents();
 }

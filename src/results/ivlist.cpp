@@ -68,32 +68,39 @@ int SelectSimulatedIVParameters(int panel, int control, int event, void*, int, i
 void VisibilitySimulatedIVParameters(const DataListElement* e) {
     int determined[4] = {0, 0, 0, 0};
     int extrapolated[4] = {0, 0, 0, 0};
+    double values[4] = {0, 0, 0, 0};
+    int generationmode = 0;
     if (e != nullptr) {
         const SolarCellParameters& r = e->solarcell;
         const int d[4] = {r.Voc_determined, r.Jsc_determined, r.FF_determined, r.eta_determined};
         const int x[4] = {r.Voc_extrapolated, r.Jsc_extrapolated, r.FF_extrapolated, r.eta_extrapolated};
+        const double v[4] = {r.Voc, r.Jsc, r.FF, r.eta};
         for (int q = 0; q < 4; ++q) {
             determined[q] = d[q];
             extrapolated[q] = x[q];
+            values[q] = v[q];
         }
+        generationmode = r.generationmode;
     }
     const bool inUse = determined[0] != 0 || determined[1] != 0 || determined[2] != 0 || determined[3] != 0;
-    for (int q = 0; q < 4; ++q) {
-        const int visible = determined[q] != 0 ? 1 : 0;
-        SetCtrlAttribute(ivpanelhandle, kControls[q].display, CtrlAttr::Visible, visible);
-        SetCtrlAttribute(ivpanelhandle, kControls[q].indicator, CtrlAttr::Visible, visible);
-    }
-    SetCtrlAttribute(ivpanelhandle, PANEL_IV_SIMPARAMETERS, CtrlAttr::Visible, inUse ? 1 : 0);
-    for (int q = 0; q < 4; ++q) {
-        SetCtrlVal(ivpanelhandle, kControls[q].indicator, extrapolated[q]);
-        MarkExtrapolatedDisplay(ivpanelhandle, kControls[q].display, extrapolated[q] != 0);
-    }
-    if (!inUse || e == nullptr) return;
-    const SolarCellParameters& r = e->solarcell;
-    const double values[4] = {r.Voc, r.Jsc, r.FF, r.eta};
-    for (int q = 0; q < 4; ++q) SetCtrlVal(ivpanelhandle, kControls[q].display, values[q]);
-    const char* label = r.generationmode == 0   ? "eta (%)"
-                        : r.generationmode == 1 ? "collection efficiency (%)"
-                                                : "unknown generationmode";
-    SetCtrlAttribute(ivpanelhandle, PANEL_IV_SIMETA, CtrlAttr::LabelText, label);
+    const bool showValues = inUse && e != nullptr;
+    // Shown as the panel's controls are built (see LoadPanel), with the parameters of now.
+    WhenControlsBuilt(ivpanelhandle, [=] {
+        for (int q = 0; q < 4; ++q) {
+            const int visible = determined[q] != 0 ? 1 : 0;
+            SetCtrlAttribute(ivpanelhandle, kControls[q].display, CtrlAttr::Visible, visible);
+            SetCtrlAttribute(ivpanelhandle, kControls[q].indicator, CtrlAttr::Visible, visible);
+        }
+        SetCtrlAttribute(ivpanelhandle, PANEL_IV_SIMPARAMETERS, CtrlAttr::Visible, inUse ? 1 : 0);
+        for (int q = 0; q < 4; ++q) {
+            SetCtrlVal(ivpanelhandle, kControls[q].indicator, extrapolated[q]);
+            MarkExtrapolatedDisplay(ivpanelhandle, kControls[q].display, extrapolated[q] != 0);
+        }
+        if (!showValues) return;
+        for (int q = 0; q < 4; ++q) SetCtrlVal(ivpanelhandle, kControls[q].display, values[q]);
+        const char* label = generationmode == 0   ? "eta (%)"
+                            : generationmode == 1 ? "collection efficiency (%)"
+                                                  : "unknown generationmode";
+        SetCtrlAttribute(ivpanelhandle, PANEL_IV_SIMETA, CtrlAttr::LabelText, label);
+    });
 }
