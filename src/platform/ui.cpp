@@ -324,8 +324,14 @@ bool ReadPanelRecords(const std::string& path, std::vector<std::shared_ptr<Panel
     }
     auto text = std::make_shared<std::string>();
     {
+        // Read whole, into room for the size the file has now (more if it grows meanwhile).
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        text->resize(ec ? 0 : static_cast<std::size_t>(size));
+        in.read(text->data(), static_cast<std::streamsize>(text->size()));
+        text->resize(static_cast<std::size_t>(in.gcount()));
         char buffer[65536];
-        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) text->append(buffer, in.gcount());
+        while (in && (in.read(buffer, sizeof buffer) || in.gcount() > 0)) text->append(buffer, in.gcount());
         if (in.bad()) {
             *error = path + ": read error";
             return false;

@@ -15,6 +15,8 @@
 
 namespace panelfile {
 
+using namespace std::string_view_literals;
+
 struct Item {
     std::string label;
     std::string value;   // as written; converted to the control's data type by the loader
@@ -121,14 +123,12 @@ inline bool Tokenise(const std::string& line, std::vector<Token>* tokens, std::s
         Token t;
         std::size_t start = i;
         while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '"' && line[i] != '=') ++i;
-        std::string word = line.substr(start, i - start);
         if (i < n && line[i] == '=') {
-            t.key = word;
+            t.key.assign(line, start, i - start);
             if (t.key.empty()) { *error = "'=' without a key"; return false; }
             ++i;
-            word.clear();
-        } else if (!word.empty()) {
-            t.value = word;
+        } else if (i > start) {
+            t.value.assign(line, start, i - start);
             tokens->push_back(std::move(t));
             continue;
         }
@@ -136,9 +136,15 @@ inline bool Tokenise(const std::string& line, std::vector<Token>* tokens, std::s
             ++i;
             bool closed = false;
             while (i < n) {
+                // The text up to the next quote or escape goes in whole.
+                std::size_t run = i;
+                while (run < n && line[run] != '"' && line[run] != '\\') ++run;
+                t.value.append(line, i, run - i);
+                i = run;
+                if (i >= n) break;
                 char c = line[i++];
                 if (c == '"') { closed = true; break; }
-                if (c == '\\' && i < n) {
+                if (i < n) {
                     char e = line[i++];
                     c = e == 'n' ? '\n' : e == 't' ? '\t' : e;
                 }
@@ -187,7 +193,7 @@ public:
         if (t.empty()) return true;
         if (!t[0].key.empty() || t[0].quoted) return fail("a line must start with panel, ctrl or item");
         const std::string& what = t[0].value;
-        if (what == "panel") {
+        if (what == "panel"sv) {
             // panel <resource> <handle> <CONSTANT> key=value...
             if (t.size() < 4 || !t[1].key.empty() || !t[2].key.empty() || !t[3].key.empty())
                 return fail("expected: panel <resource> <handle> <CONSTANT> load=<n> code=\"...\" title=\"...\"");
@@ -208,27 +214,27 @@ public:
             for (std::size_t k = 4; k < t.size(); ++k) {
                 const Token& kv = t[k];
                 if (kv.key.empty()) return fail("unexpected \"" + kv.value + "\" (expected key=value)");
-                if (kv.key == "title") p.title = kv.value;
-                else if (kv.key == "callback") {
+                if (kv.key == "title"sv) p.title = kv.value;
+                else if (kv.key == "callback"sv) {
                     if (!detail::IsIdentifier(kv.value)) return fail("callback \"" + kv.value + "\" is not a name");
                     p.callback = kv.value;
                 }
-                else if (kv.key == "code") p.code = kv.value;
-                else if (kv.key == "load") {
+                else if (kv.key == "code"sv) p.code = kv.value;
+                else if (kv.key == "load"sv) {
                     if (!detail::ParseInt(kv.value, &p.loadOrder) || p.loadOrder <= 0)
                         return fail("load order \"" + kv.value + "\" is not a positive integer");
                     haveLoad = true;
-                } else if (kv.key == "width" || kv.key == "height") {
+                } else if (kv.key == "width"sv || kv.key == "height"sv) {
                     int v = 0;
                     if (!detail::ParseInt(kv.value, &v) || v <= 0)
                         return fail(kv.key + " \"" + kv.value + "\" is not a positive integer");
-                    (kv.key == "width" ? p.width : p.height) = v;
+                    (kv.key == "width"sv ? p.width : p.height) = v;
                 } else
                     return fail("unknown panel key \"" + kv.key + "\"");
             }
             if (!haveLoad) return fail("panel without load=<n>");
             file_->panels.push_back(std::move(p));
-        } else if (what == "ctrl") {
+        } else if (what == "ctrl"sv) {
             // ctrl <id> <NAME> <kind> <type> key=value...
             if (file_->panels.empty()) return fail("control before the first panel line");
             if (t.size() < 5 || !t[1].key.empty() || !t[2].key.empty() || !t[3].key.empty() || !t[4].key.empty())
@@ -245,9 +251,9 @@ public:
             for (const auto& k : ControlKinds()) kindOk = kindOk || k == c.kind;
             if (!kindOk) return fail("unknown control kind \"" + c.kind + "\"");
             c.dataType = t[4].value;
-            if (c.dataType != "int" && c.dataType != "double" && c.dataType != "string")
+            if (c.dataType != "int"sv && c.dataType != "double"sv && c.dataType != "string"sv)
                 return fail("unknown data type \"" + c.dataType + "\" (int, double or string)");
-            if ((c.kind == "textbox" || c.kind == "textmsg" || c.kind == "string") && c.dataType != "string")
+            if ((c.kind == "textbox"sv || c.kind == "textmsg"sv || c.kind == "string"sv) && c.dataType != "string"sv)
                 return fail("a " + c.kind + " control holds text: its data type is string");
             for (const auto& o : p.controls) {
                 if (o.id == c.id)
@@ -262,68 +268,68 @@ public:
                 auto intValue = [&](int* out, int lo) {
                     return detail::ParseInt(kv.value, out) && *out >= lo;
                 };
-                if (kv.key == "label") c.label = std::move(kv.value);
-                else if (kv.key == "callback") {
+                if (kv.key == "label"sv) c.label = std::move(kv.value);
+                else if (kv.key == "callback"sv) {
                     if (!detail::IsIdentifier(kv.value)) return fail("callback \"" + kv.value + "\" is not a name");
                     c.callback = std::move(kv.value);
-                } else if (kv.key == "default") { c.defaultValue = std::move(kv.value); c.hasDefault = true; }
-                else if (kv.key == "min" || kv.key == "max" || kv.key == "inc") {
+                } else if (kv.key == "default"sv) { c.defaultValue = std::move(kv.value); c.hasDefault = true; }
+                else if (kv.key == "min"sv || kv.key == "max"sv || kv.key == "inc"sv) {
                     if (!detail::ParseNumber(kv.value)) return fail(kv.key + " \"" + kv.value + "\" is not a number");
-                    if (kv.key == "min") { c.minValue = kv.value; c.hasMin = true; }
-                    else if (kv.key == "max") { c.maxValue = kv.value; c.hasMax = true; }
+                    if (kv.key == "min"sv) { c.minValue = kv.value; c.hasMin = true; }
+                    else if (kv.key == "max"sv) { c.maxValue = kv.value; c.hasMax = true; }
                     else { c.increment = kv.value; c.hasInc = true; }
-                } else if (kv.key == "top" || kv.key == "left") {
-                    if (!intValue(kv.key == "top" ? &c.top : &c.left, 0))
+                } else if (kv.key == "top"sv || kv.key == "left"sv) {
+                    if (!intValue(kv.key == "top"sv ? &c.top : &c.left, 0))
                         return fail(kv.key + " \"" + kv.value + "\" is not a non-negative integer");
-                } else if (kv.key == "width" || kv.key == "height") {
-                    if (!intValue(kv.key == "width" ? &c.width : &c.height, 1))
+                } else if (kv.key == "width"sv || kv.key == "height"sv) {
+                    if (!intValue(kv.key == "width"sv ? &c.width : &c.height, 1))
                         return fail(kv.key + " \"" + kv.value + "\" is not a positive integer");
-                } else if (kv.key == "mode") {
-                    if (kv.value != "normal" && kv.value != "hot" && kv.value != "validate" && kv.value != "indicator")
+                } else if (kv.key == "mode"sv) {
+                    if (kv.value != "normal"sv && kv.value != "hot"sv && kv.value != "validate"sv && kv.value != "indicator"sv)
                         return fail("unknown mode \"" + kv.value + "\" (normal, hot, validate or indicator)");
                     c.mode = kv.value;
-                } else if (kv.key == "visible" || kv.key == "dimmed") {
-                    if (kv.value != "0" && kv.value != "1") return fail(kv.key + " must be 0 or 1");
-                    (kv.key == "visible" ? c.visible : c.dimmed) = kv.value == "1";
-                } else if (kv.key == "maxlen") {
+                } else if (kv.key == "visible"sv || kv.key == "dimmed"sv) {
+                    if (kv.value != "0"sv && kv.value != "1"sv) return fail(kv.key + " must be 0 or 1");
+                    (kv.key == "visible"sv ? c.visible : c.dimmed) = kv.value == "1"sv;
+                } else if (kv.key == "maxlen"sv) {
                     if (!intValue(&c.maxLength, 0)) return fail("maxlen \"" + kv.value + "\" is not a count");
-                } else if (kv.key == "precision") {
+                } else if (kv.key == "precision"sv) {
                     if (!intValue(&c.precision, 0) || c.precision > 15)
                         return fail("precision \"" + kv.value + "\" is not 0..15");
-                } else if (kv.key == "format") {
-                    if (kv.value != "floating" && kv.value != "scientific" && kv.value != "engineering" &&
-                        kv.value != "decimal" && kv.value != "hex")
+                } else if (kv.key == "format"sv) {
+                    if (kv.value != "floating"sv && kv.value != "scientific"sv && kv.value != "engineering"sv &&
+                        kv.value != "decimal"sv && kv.value != "hex"sv)
                         return fail("unknown format \"" + kv.value + "\"");
                     c.format = kv.value;
-                } else if (kv.key == "unit") {
+                } else if (kv.key == "unit"sv) {
                     if (!TakesUnit(c.kind))
                         return fail("unit on a " + c.kind + " control (only numeric, string and ring controls "
                                     "show a unit)");
                     c.unit = std::move(kv.value);
-                } else if (kv.key == "xtitle" || kv.key == "ytitle" || kv.key == "xlog" || kv.key == "ylog") {
-                    if (c.kind != "graph") return fail(kv.key + " on a " + c.kind + " control (graphs only)");
-                    if (kv.key == "xtitle") c.xTitle = std::move(kv.value);
-                    else if (kv.key == "ytitle") c.yTitle = std::move(kv.value);
+                } else if (kv.key == "xtitle"sv || kv.key == "ytitle"sv || kv.key == "xlog"sv || kv.key == "ylog"sv) {
+                    if (c.kind != "graph"sv) return fail(kv.key + " on a " + c.kind + " control (graphs only)");
+                    if (kv.key == "xtitle"sv) c.xTitle = std::move(kv.value);
+                    else if (kv.key == "ytitle"sv) c.yTitle = std::move(kv.value);
                     else {
-                        if (kv.value != "0" && kv.value != "1") return fail(kv.key + " must be 0 or 1");
-                        (kv.key == "xlog" ? c.xLog : c.yLog) = kv.value == "1";
+                        if (kv.value != "0"sv && kv.value != "1"sv) return fail(kv.key + " must be 0 or 1");
+                        (kv.key == "xlog"sv ? c.xLog : c.yLog) = kv.value == "1"sv;
                     }
                 } else
                     return fail("unknown control key \"" + kv.key + "\"");
             }
-            if (c.hasDefault && c.dataType != "string" && !detail::ParseNumber(c.defaultValue))
+            if (c.hasDefault && c.dataType != "string"sv && !detail::ParseNumber(c.defaultValue))
                 return fail("default \"" + c.defaultValue + "\" is not a number");
             p.controls.push_back(std::move(c));
-        } else if (what == "item") {
+        } else if (what == "item"sv) {
             // item "label" <value>
             if (file_->panels.empty() || file_->panels.back().controls.empty())
                 return fail("item before the first control line");
             Control& c = file_->panels.back().controls.back();
-            if (c.kind != "ring" && c.kind != "list" && c.kind != "tree")
+            if (c.kind != "ring"sv && c.kind != "list"sv && c.kind != "tree"sv)
                 return fail("item on a control that is not a ring, list or tree");
             if (t.size() != 3 || !t[1].key.empty() || !t[2].key.empty())
                 return fail("expected: item \"label\" <value>");
-            if (c.dataType != "string" && !detail::ParseNumber(t[2].value))
+            if (c.dataType != "string"sv && !detail::ParseNumber(t[2].value))
                 return fail("item value \"" + t[2].value + "\" is not a number");
             c.items.push_back({std::move(t[1].value), std::move(t[2].value)});
         } else {
