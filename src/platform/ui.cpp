@@ -37,10 +37,15 @@ Control* FindControl(int panel, int control, int* error) {
         if (error) *error = UIE_InvalidPanel;
         return nullptr;
     }
-    for (auto& c : p->controls)
-        if (c.id == control) {
+    // Callers come back to the control they just used or go on to the next: the search starts where
+    // the last one ended and goes round.
+    const std::size_t n = p->controls.size();
+    std::size_t i = p->lastFound < n ? p->lastFound : 0;
+    for (std::size_t k = 0; k < n; ++k, i = i + 1 == n ? 0 : i + 1)
+        if (p->controls[i].id == control) {
+            p->lastFound = i;
             if (error) *error = 0;
-            return &c;
+            return &p->controls[i];
         }
     if (error) *error = UIE_InvalidControl;
     return nullptr;
@@ -49,14 +54,14 @@ Control* FindControl(int panel, int control, int* error) {
 bool IsListKind(CtrlKind k) { return k == CtrlKind::Ring || k == CtrlKind::ListBox; }
 
 void SetDefaultLook(Control& c) {
-    auto A = [](CtrlAttr a) { return static_cast<int>(a); };
-    c.attrs[A(CtrlAttr::TextColor)] = VAL_BLACK;
-    c.attrs[A(CtrlAttr::LabelColor)] = VAL_BLACK;
-    c.attrs[A(CtrlAttr::BackColor)] = VAL_WHITE;
-    c.attrs[A(CtrlAttr::LabelPointSize)] = 13;
-    c.attrs[A(CtrlAttr::TextPointSize)] = 13;
-    c.attrs[A(CtrlAttr::LabelFont)] = std::string("NIDialog");
-    c.attrs[A(CtrlAttr::TextFont)] = std::string("NIDialog");
+    auto set = [&c](CtrlAttr a, Value v) { c.attrs.insert_or_assign(static_cast<int>(a), std::move(v)); };
+    set(CtrlAttr::TextColor, VAL_BLACK);
+    set(CtrlAttr::LabelColor, VAL_BLACK);
+    set(CtrlAttr::BackColor, VAL_WHITE);
+    set(CtrlAttr::LabelPointSize, 13);
+    set(CtrlAttr::TextPointSize, 13);
+    set(CtrlAttr::LabelFont, std::string("NIDialog"));
+    set(CtrlAttr::TextFont, std::string("NIDialog"));
 }
 
 namespace {

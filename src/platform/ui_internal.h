@@ -104,6 +104,7 @@ struct Panel {
     int parent = 0;
     std::map<int, Value> attrs;
     std::vector<Control> controls;
+    std::size_t lastFound = 0;   // where FindControl found a control last: its next search starts there
     bool visible = false;
     bool popup = false;
     PanelCallback callback = nullptr;
