@@ -436,6 +436,18 @@ TEST(CVSweep, TwoSidedJunctionFollowsTheDepletionLaw)
     }
 }
 
+// The two one-sided junctions of the admittance tests: n+/p with its reverse bias positive, p+/n with
+// it negative.
+struct OneSidedJunction {
+    const char* what;
+    testdevice::Layer heavy, light;
+    double reverse;
+};
+const OneSidedJunction kOneSidedJunctions[] = {
+    {"n+/p", {0.2e-6, 0.0, 1e24}, {3e-6, 1e22, 0.0}, 1.0},
+    {"p+/n", {0.2e-6, 1e24, 0.0}, {3e-6, 0.0, 1e22}, -1.0},
+};
+
 // A one-sided junction (the heavy side 100 times the lighter one). Here the heavy side's majority
 // carriers reach across the junction into the lighter side, at a density above its doping, within
 // the band bending of a few kT from the junction: that bending screens part of the built-in
@@ -446,16 +458,7 @@ TEST(CVSweep, TwoSidedJunctionFollowsTheDepletionLaw)
 // intercept follow it.
 TEST(CVSweep, OneSidedJunctionFollowsPoissonsEquation)
 {
-    struct Case {
-        const char* what;
-        testdevice::Layer heavy, light;
-        double reverse;
-    };
-    const Case cases[] = {
-        {"n+/p", {0.2e-6, 0.0, 1e24}, {3e-6, 1e22, 0.0}, 1.0},
-        {"p+/n", {0.2e-6, 1e24, 0.0}, {3e-6, 0.0, 1e22}, -1.0},
-    };
-    for (const Case& c : cases) {
+    for (const OneSidedJunction& c : kOneSidedJunctions) {
         const JunctionCV j = SweepJunction(c.heavy, c.light, c.reverse);
         ASSERT_EQ(j.N.size(), 9u) << c.what;
         const double kT = j.kT, Nh = 1e24, Nl = 1e22;
@@ -773,16 +776,7 @@ TEST(AdmittanceAnalysis, WithoutTheReMeshTheWorkingPointKeepsItsMesh)
 // within 0.2 % (on the meshes of the ordinary voltage steps: up to 0.5 %).
 TEST(AdmittanceAnalysis, WorkingPointsOfBothPolaritiesAreMeshedBeyondTheirEdges)
 {
-    struct Case {
-        const char* what;
-        testdevice::Layer heavy, light;
-        double reverse;
-    };
-    const Case cases[] = {
-        {"n+/p", {0.2e-6, 0.0, 1e24}, {3e-6, 1e22, 0.0}, 1.0},
-        {"p+/n", {0.2e-6, 1e24, 0.0}, {3e-6, 0.0, 1e22}, -1.0},
-    };
-    for (const Case& c : cases) {
+    for (const OneSidedJunction& c : kOneSidedJunctions) {
         Junction j(c.heavy, c.light);
         CalculationVariables& cv = *j.device.cv;
         ASSERT_TRUE(equilibrium(cv).converged()) << c.what;
