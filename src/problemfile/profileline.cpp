@@ -59,38 +59,19 @@ void InputLineToProfile(const std::string& line, Profile& profile) {
         profile.law = 0;
         profile.gradedOn = 2;
         nineNumbers = false;
-    } else if (slot[7] == kProfileSlotUnread) {
-        profile.valueA = slot[0];
-        profile.valueB = slot[1];
-        profile.par1 = slot[2];
-        profile.par2 = slot[3];
-        profile.par3 = slot[3];
-        profile.left = slot[4];
-        profile.right = slot[5];
-        profile.law = TruncateToInt(slot[6]);
-        profile.gradedOn = 0;
-        nineNumbers = false;
-    } else if (slot[8] == kProfileSlotUnread) {
-        profile.valueA = slot[0];
-        profile.valueB = slot[1];
-        profile.par1 = slot[2];
-        profile.par2 = slot[3];
-        profile.par3 = slot[4];
-        profile.left = slot[5];
-        profile.right = slot[6];
-        profile.law = TruncateToInt(slot[7]);
-        profile.gradedOn = 0;
-        nineNumbers = false;
     } else {
+        // Seven numbers give one shape parameter for both par2 and par3; eight or nine give both,
+        // and a ninth is the graded-on flag.
+        const int o = slot[7] == kProfileSlotUnread ? 0 : 1;
         profile.valueA = slot[0];
         profile.valueB = slot[1];
         profile.par1 = slot[2];
         profile.par2 = slot[3];
-        profile.par3 = slot[4];
-        profile.left = slot[5];
-        profile.right = slot[6];
-        profile.law = TruncateToInt(slot[7]);
-        profile.gradedOn = TruncateToInt(slot[8]);
+        profile.par3 = slot[3 + o];
+        profile.left = slot[4 + o];
+        profile.right = slot[5 + o];
+        profile.law = TruncateToInt(slot[6 + o]);
+        profile.gradedOn = nineNumbers ? TruncateToInt(slot[8]) : 0;
     }
     SetProfileScaleFlags(profile);
     if (nineNumbers && profile.law == 12) {
