@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -99,36 +100,30 @@ protected:
         theBatch.nbp = r + 1;
     }
 
-    // The simulated I-V curve of the present device, written by the program's own writer.
-    std::string SimulateMeasuredFile(const std::string& name)
+    // The simulated curve of the present device from the one measurement switched on, written by the
+    // program's own writer.
+    std::string SimulateMeasured(const std::string& name, int measurementOn, void (*writer)(int, int))
     {
         ClearDataList();
-        for (int c : {PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON}) SetCtrlVal(actiepanelhandle, c, 0);
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_ON, 1);
+        for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
+            SetCtrlVal(actiepanelhandle, c, c == measurementOn ? 1 : 0);
         workpointFromPreviousBatch = 0;
         EXPECT_EQ(calculate_withMeta(nullptr, nullptr), 0);
         const std::string path = (dir / name).string();
         const int f = OpenFile(path, FileAccess::Write);
-        iv_naar_file(3, f);
+        writer(3, f);
         CloseFile(f);
         ClearDataList();
         return path;
     }
-
-    // The simulated dark C-V curve of the present device at 1 kHz, written by the program's own writer.
+    std::string SimulateMeasuredFile(const std::string& name)
+    {
+        return SimulateMeasured(name, PANEL_ACTIE_IV_ON, iv_naar_file);
+    }
+    // The dark C-V curve at the action panel's frequency.
     std::string SimulateMeasuredCV(const std::string& name)
     {
-        ClearDataList();
-        for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON}) SetCtrlVal(actiepanelhandle, c, 0);
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CV_ON, 1);
-        workpointFromPreviousBatch = 0;
-        EXPECT_EQ(calculate_withMeta(nullptr, nullptr), 0);
-        const std::string path = (dir / name).string();
-        const int f = OpenFile(path, FileAccess::Write);
-        cv_naar_file(3, f);
-        CloseFile(f);
-        ClearDataList();
-        return path;
+        return SimulateMeasured(name, PANEL_ACTIE_CV_ON, cv_naar_file);
     }
 
     // The same C-V curve with a relative Gaussian noise of the given size on every capacitance and
@@ -224,6 +219,40 @@ protected:
         SimulateCommit(p, PANEL_CURVEFITTING_CHISQCRITERION, chiSquareCriterion);
     }
 
+    // Doping and defect density, started a factor 3 off, fitted back from the clean curve and from a
+    // copy with 1 % noise: each within its tolerance, and the chi-square at the floor of its data
+    // (0 for a clean curve, the noise for a noisy one) and not much more.
+    void RecoverDopingAndDefects(const char* kind, const std::string& clean,
+                                 const std::function<std::string(const std::string&)>& noisyCopy,
+                                 double (*noiseFloor)(const std::string&, const std::string&), int maxSteps,
+                                 double cleanCriterion, const std::vector<int>& types)
+    {
+        for (const bool noisy : {false, true}) {
+            const std::string measured = noisy ? noisyCopy(clean) : clean;
+            InitialiseCurveFitterDefaults(theCurveFitter);
+            InitialiseBatch(theBatch);
+            BatchRow(0, doping, kNA);
+            BatchRow(1, defects, kNt);
+            Apply(doping, 3 * kNA);
+            Apply(defects, kNt / 3);
+            const auto start = std::chrono::steady_clock::now();
+            Fit(measured, maxSteps, noisy ? 1e-9 : cleanCriterion, types);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double tolerance = noisy ? 0.10 : 0.02;
+            const char* which = noisy ? "noisy" : "clean";
+            EXPECT_NEAR(Value(doping) / kNA, 1.0, tolerance) << kind << ' ' << which;
+            EXPECT_NEAR(Value(defects) / kNt, 1.0, tolerance) << kind << ' ' << which;
+            const int best = BestParameterSet(theCurveFitter);
+            const double floor = noiseFloor(measured, clean);
+            EXPECT_LT(theCurveFitter.running.ChiSqTotal[best], 1.5 * floor + 1e-6) << kind << ' ' << which;
+            std::printf("[ fit      ] %s %s curve: %d simulations in %.1f s, chi-square %.3e (floor %.3e), "
+                        "NA x %.4f, Nt x %.4f\n",
+                        which, kind, theCurveFitter.running.completedSteps * theCurveFitter.numberOfMeasurements,
+                        seconds, theCurveFitter.running.ChiSqTotal[best], floor, Value(doping) / kNA,
+                        Value(defects) / kNt);
+        }
+    }
+
     // Closes the set-up panel, runs the fit and opens its results panel.
     void RunFit()
     {
@@ -236,31 +265,8 @@ protected:
 
 TEST_F(FitRecovery, DopingAndDefectDensityFromACleanAndANoisyCurve)
 {
-    const std::string clean = SimulateMeasuredFile("cdte.iv");
-    for (const bool noisy : {false, true}) {
-        const std::string measured = noisy ? Noisy(clean, 0.01) : clean;
-        InitialiseCurveFitterDefaults(theCurveFitter);
-        InitialiseBatch(theBatch);
-        BatchRow(0, doping, kNA);
-        BatchRow(1, defects, kNt);
-        Apply(doping, 3 * kNA);
-        Apply(defects, kNt / 3);
-        const auto start = std::chrono::steady_clock::now();
-        Fit(measured, 40, noisy ? 1e-9 : 1e-12);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double tolerance = noisy ? 0.10 : 0.02;
-        EXPECT_NEAR(Value(doping) / kNA, 1.0, tolerance) << (noisy ? "noisy" : "clean");
-        EXPECT_NEAR(Value(defects) / kNt, 1.0, tolerance) << (noisy ? "noisy" : "clean");
-        const int best = BestParameterSet(theCurveFitter);
-        // The fit reaches the floor of its data: the deviation of the measured curve from the true
-        // one (0 for a clean curve, the noise for a noisy one), and not much more.
-        const double floor = NoiseFloor(measured, clean);
-        EXPECT_LT(theCurveFitter.running.ChiSqTotal[best], 1.5 * floor + 1e-6);
-        std::printf("[ fit      ] %s curve: %d simulations in %.1f s, chi-square %.3e (floor %.3e), NA x %.4f, "
-                    "Nt x %.4f\n",
-                    noisy ? "noisy" : "clean", theCurveFitter.running.completedSteps * theCurveFitter.numberOfMeasurements,
-                    seconds, theCurveFitter.running.ChiSqTotal[best], floor, Value(doping) / kNA, Value(defects) / kNt);
-    }
+    const auto noisy = [this](const std::string& clean) { return Noisy(clean, 0.01); };
+    RecoverDopingAndDefects("I-V", SimulateMeasuredFile("cdte.iv"), noisy, NoiseFloor, 40, 1e-12, {2});
 }
 
 TEST_F(FitRecovery, DopingAndDefectDensityFromADarkCapacitanceVoltageCurve)
@@ -273,29 +279,9 @@ TEST_F(FitRecovery, DopingAndDefectDensityFromADarkCapacitanceVoltageCurve)
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CV_START, -0.3);
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CV_STOP, 0.5);
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_CV, 9);
-    const std::string clean = SimulateMeasuredCV("cdte.cv");
-    for (const bool noisy : {false, true}) {
-        const std::string measured = noisy ? NoisyCV(clean, 0.01) : clean;
-        InitialiseCurveFitterDefaults(theCurveFitter);
-        InitialiseBatch(theBatch);
-        BatchRow(0, doping, kNA);
-        BatchRow(1, defects, kNt);
-        Apply(doping, 3 * kNA);
-        Apply(defects, kNt / 3);
-        const auto start = std::chrono::steady_clock::now();
-        Fit(measured, 60, noisy ? 1e-9 : 1e-14, {3, 5});   // dark C(V) and G(V)
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double tolerance = noisy ? 0.10 : 0.02;
-        EXPECT_NEAR(Value(doping) / kNA, 1.0, tolerance) << (noisy ? "noisy" : "clean");
-        EXPECT_NEAR(Value(defects) / kNt, 1.0, tolerance) << (noisy ? "noisy" : "clean");
-        const int best = BestParameterSet(theCurveFitter);
-        const double floor = NoiseFloorCV(measured, clean);
-        EXPECT_LT(theCurveFitter.running.ChiSqTotal[best], 1.5 * floor + 1e-6);
-        std::printf("[ fit      ] %s C-V curve: %d simulations in %.1f s, chi-square %.3e (floor %.3e), NA x %.4f, "
-                    "Nt x %.4f\n",
-                    noisy ? "noisy" : "clean", theCurveFitter.running.completedSteps * theCurveFitter.numberOfMeasurements,
-                    seconds, theCurveFitter.running.ChiSqTotal[best], floor, Value(doping) / kNA, Value(defects) / kNt);
-    }
+    const auto noisy = [this](const std::string& clean) { return NoisyCV(clean, 0.01); };
+    RecoverDopingAndDefects("C-V", SimulateMeasuredCV("cdte.cv"), noisy, NoiseFloorCV, 60, 1e-14,
+                            {3, 5});   // dark C(V) and G(V)
 }
 
 // The C-f rows of a fit compare the measured curve with the simulated one of their quantity: the
