@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "device_fixture.h"
+#include "../common/slab_mesh.h"
 #include "model/generation_record.h"
 #include "physics/generation.h"
 #include "physics/recombination_bulk.h"
@@ -52,20 +53,7 @@ struct SlabDevice {
         cp.scales.velocity = 1.0 / d;
         cp.scales.density.fill(1.0);
 
-        Mesh& m = cv.mesh;
-        m.n_points = N;
-        m.n_layers = 1;
-        m.first_point[0] = 0;
-        m.last_point[0] = N - 1;
-        m.layer_points[0] = N;
-        for (int k = 0; k < N; ++k) {
-            m.x[k] = static_cast<double>(k) / (N - 1);
-            m.x_m[k] = d * m.x[k];
-            m.x_um[k] = 1e6 * m.x_m[k];
-            m.y[k] = 0.0;
-            cv.mat.Eg_x[k] = Eg;
-        }
-        for (int k = 0; k + 1 < N; ++k) m.h[k] = m.x[k + 1] - m.x[k];
+        FillUniformSlabMesh(cv, d, N, Eg);
         InitialiseGenerationParameters(gp, nullptr);
         cv.gp = &gp;
     }
