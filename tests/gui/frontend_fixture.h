@@ -4,13 +4,12 @@
 // folder serves as the program folder.
 #pragma once
 
-#include <QtGlobal>
-
 #include <filesystem>
 #include <initializer_list>
 
 #include "../common/working_folder.h"
 #include "gui/frontend.h"
+#include "gui_support.h"
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "script/scripteditor.h"
@@ -21,7 +20,7 @@ protected:
     void StartFrontEndIn(bool ownProgramFolder, std::initializer_list<const char*> emptyFolders,
                          bool playTheUser = true)
     {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        UseOffscreenUnlessAsked();
         StopFrontEnd();
         ResetUserInterface();
         namespace fs = std::filesystem;
@@ -35,10 +34,7 @@ protected:
         SetProjectDir(ownProgramFolder ? dir.string() : build.string());
         SetPanelFilePath((build / "vorna.panels").string());
         SetTestsPlayTheUser(playTheUser);
-        static int argc = 1;
-        static char name[] = "test_gui";
-        static char* argv[] = {name, nullptr};
-        ASSERT_EQ(StartFrontEnd(argc, argv), 0);
+        ASSERT_EQ(StartTestFrontEnd(), 0);
     }
 
     void TearDown() override

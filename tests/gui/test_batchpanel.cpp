@@ -20,6 +20,7 @@
 #include "batch/batchpanel.h"
 #include "batch/batchrun.h"
 #include "gui/frontend.h"
+#include "gui_support.h"
 #include "gui/frontend_views.h"
 #include "model/conversion.h"
 #include "model/errors.h"
@@ -35,9 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int g_argc = 1;
-char g_name[] = "test_gui";
-char* g_argv[] = {g_name, nullptr};
 
 struct Box {
     int left, top, width, height;
@@ -59,7 +57,7 @@ bool Overlap(const Box& a, const Box& b)
 
 TEST(BatchPanel, RowsShowTheirControlsWithoutOverlapAndThePictureIsDrawn)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessAsked();
     StopFrontEnd();
     ResetUserInterface();
     const fs::path dir = fs::temp_directory_path() / ("vorna_gui_batch_" + std::to_string(::getpid()));
@@ -67,7 +65,7 @@ TEST(BatchPanel, RowsShowTheirControlsWithoutOverlapAndThePictureIsDrawn)
     std::filesystem::current_path(dir);
     SetProjectDir(VORNA_BINARY_DIR);
     SetPanelFilePath(VORNA_SOURCE_DIR "/data/vorna.panels");
-    ASSERT_EQ(StartFrontEnd(g_argc, g_argv), 0);
+    ASSERT_EQ(StartTestFrontEnd(), 0);
     SetPopupResponder([](const PopupRequest&) { return PopupAnswer{}; });
     SetDefaultValues();
     Initialise();
@@ -136,7 +134,7 @@ TEST(BatchPanel, RowsShowTheirControlsWithoutOverlapAndThePictureIsDrawn)
 // is allowed, removing another is refused with a message and the list keeps its two files.
 TEST(BatchPanel, DefinitionFilesAreEditedWithClicks)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessAsked();
     StopFrontEnd();
     const fs::path dir = fs::temp_directory_path() / ("vorna_gui_deffiles_" + std::to_string(::getpid()));
     fs::remove_all(dir);
@@ -147,7 +145,7 @@ TEST(BatchPanel, DefinitionFilesAreEditedWithClicks)
     std::filesystem::current_path(dir);
     SetProjectDir(dir.string());
     SetPanelFilePath(VORNA_SOURCE_DIR "/data/vorna.panels");
-    ASSERT_EQ(StartFrontEnd(g_argc, g_argv), 0);
+    ASSERT_EQ(StartTestFrontEnd(), 0);
     std::vector<std::string> messages, chosen;
     SetPopupResponder([&](const PopupRequest& r) {
         PopupAnswer a;

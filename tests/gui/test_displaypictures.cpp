@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "gui/frontend.h"
+#include "gui_support.h"
 #include "gui/frontend_views.h"
 #include "panel_ids.h"
 #include "platform/ui.h"
@@ -24,16 +25,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int g_argc = 1;
-char g_name[] = "test_gui";
-char* g_argv[] = {g_name, nullptr};
 
 class DisplayPictures : public ::testing::Test {
 protected:
     fs::path dir;
 
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        UseOffscreenUnlessAsked();
         StopFrontEnd();
         ResetUserInterface();
         dir = fs::temp_directory_path() / ("vorna_gui_display_" + std::to_string(::getpid()) + "_" +
@@ -42,7 +40,7 @@ protected:
         fs::create_directories(dir);
         SetPanelFilePath(VORNA_SOURCE_DIR "/data/vorna.panels");
         SetTestsPlayTheUser(true);
-        ASSERT_EQ(StartFrontEnd(g_argc, g_argv), 0);
+        ASSERT_EQ(StartTestFrontEnd(), 0);
         struct Load {
             int* handle;
             int resource;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gui/frontend.h"
+#include "gui_support.h"
 #include "gui/frontend_views.h"
 #include "platform/ui.h"
 
@@ -32,9 +33,6 @@ ctrl 3 PROGRESS string string label="Progress" maxlen=80
 ctrl 4 REMARKS textbox string label="Remarks"
 )PANELS";
 
-int g_argc = 1;
-char g_name[] = "test_gui";
-char* g_argv[] = {g_name, nullptr};
 
 // Widgets painted: every Paint event any widget of the application receives.
 class PaintCounter : public QObject {
@@ -61,7 +59,7 @@ protected:
     int panel = 0;
 
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        UseOffscreenUnlessAsked();
         StopFrontEnd();
         ResetUserInterface();
         dir = fs::temp_directory_path() /
@@ -83,7 +81,7 @@ protected:
         ResetUserInterface();
         SetPanelFilePath((dir / "drawing.panels").string());
         SetTestsPlayTheUser(userSees);
-        ASSERT_EQ(StartFrontEnd(g_argc, g_argv), 0);
+        ASSERT_EQ(StartTestFrontEnd(), 0);
         ASSERT_EQ(UserCanAnswer(), userSees);
         panel = LoadPanel(0, "", 1);
         ASSERT_GT(panel, 0) << GetPanelFileError();

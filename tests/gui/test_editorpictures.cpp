@@ -23,6 +23,7 @@
 #include "editors/gradingeditor.h"
 #include "editors/structureops.h"
 #include "gui/frontend.h"
+#include "gui_support.h"
 #include "model/errors.h"
 #include "model/globals.h"
 #include "model/parameters.h"
@@ -35,9 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int g_argc = 1;
-char g_name[] = "test_gui";
-char* g_argv[] = {g_name, nullptr};
 
 int Pixels(const QImage& image, int r, int g, int b)
 {
@@ -56,13 +54,13 @@ protected:
 
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        UseOffscreenUnlessAsked();
         StopFrontEnd();
         ResetUserInterface();
         const char* keep = std::getenv("VORNA_EDITOR_PICTURES");
         dir = keep ? fs::path(keep) : fs::temp_directory_path() / ("vorna_editor_pictures_" + std::to_string(::getpid()));
         fs::create_directories(dir);
-        ASSERT_EQ(StartFrontEnd(g_argc, g_argv), 0);
+        ASSERT_EQ(StartTestFrontEnd(), 0);
         SetProjectDir(VORNA_BINARY_DIR);
         SetPanelFilePath(VORNA_SOURCE_DIR "/data/vorna.panels");
         SetPopupResponder([](const PopupRequest&) { return PopupAnswer{}; });

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "gui/frontend.h"
+#include "gui_support.h"
 #include "gui/frontend_views.h"
 #include "platform/keys.h"
 #include "platform/ui.h"
@@ -136,24 +137,10 @@ panel 6 editorhandle PANEL_EDITOR load=5 code="editor" title="Editor" width=400 
 ctrl 2 TEXT textbox string label="Text" mode=normal callback=GuiEditorText top=20 left=10 width=360 height=200
 )PANELS";
 
-int g_argc = 1;
-char g_name[] = "test_gui";
-char* g_argv[] = {g_name, nullptr};
 
 template <class W>
 W* Field(int panel, int control) {
     return qobject_cast<W*>(gui::ControlFieldOf(panel, control));
-}
-
-// Pixels close to pure red: the colour of the test curves.
-int RedPixels(const QImage& image) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            QColor c = image.pixelColor(x, y);
-            if (c.red() > 200 && c.green() < 70 && c.blue() < 70) ++n;
-        }
-    return n;
 }
 
 class FrontEndTest : public ::testing::Test {
@@ -162,7 +149,7 @@ protected:
     int main = 0;
 
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        UseOffscreenUnlessAsked();
         StopFrontEnd();
         ResetUserInterface();
         g_log = CallLog{};
@@ -180,7 +167,7 @@ protected:
         SetPanelFilePath((dir / "test.panels").string());
         // The tests click for the user from timers while the model waits.
         SetTestsPlayTheUser(true);
-        ASSERT_EQ(StartFrontEnd(g_argc, g_argv), 0);
+        ASSERT_EQ(StartTestFrontEnd(), 0);
         main = LoadPanel(0, "", 1);
         ASSERT_GT(main, 0) << GetPanelFileError();
     }
@@ -678,7 +665,7 @@ TEST_F(FrontEndTest, WindowsThatReachNobodyAreNeverWaitedOn) {
     // The front end as the program starts it there: nobody plays the user.
     StopFrontEnd();
     SetTestsPlayTheUser(false);
-    ASSERT_EQ(StartFrontEnd(g_argc, g_argv), 0);
+    ASSERT_EQ(StartTestFrontEnd(), 0);
     EXPECT_FALSE(UserCanAnswer());
     Show(main);
     int dialog = LoadPanel(0, "", 3);

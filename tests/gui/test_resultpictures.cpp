@@ -14,6 +14,7 @@
 
 #include "app/panels.h"
 #include "gui/frontend.h"
+#include "gui_support.h"
 #include "gui/frontend_views.h"
 #include "model/errors.h"
 #include "panel_ids.h"
@@ -25,19 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int g_argc = 1;
-char g_name[] = "test_gui";
-char* g_argv[] = {g_name, nullptr};
 
-int RedPixels(const QImage& image) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            QColor c = image.pixelColor(x, y);
-            if (c.red() > 200 && c.green() < 70 && c.blue() < 70) ++n;
-        }
-    return n;
-}
 
 class ResultPictures : public ::testing::Test {
 protected:
@@ -45,7 +34,7 @@ protected:
     std::string chosenFile;
 
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        UseOffscreenUnlessAsked();
         StopFrontEnd();
         ResetUserInterface();
         dir = fs::temp_directory_path() /
@@ -55,7 +44,7 @@ protected:
         fs::create_directories(dir);
         SetPanelFilePath(VORNA_SOURCE_DIR "/data/vorna.panels");
         SetTestsPlayTheUser(true);   // the picture popup is answered by clicks from timers
-        ASSERT_EQ(StartFrontEnd(g_argc, g_argv), 0);
+        ASSERT_EQ(StartTestFrontEnd(), 0);
         ebpanelhandle = LoadPanel(0, "", PANEL_EB);
         savepanelhandle = LoadPanel(0, "", PANEL_SAVE);
         ASSERT_GT(ebpanelhandle, 0) << GetPanelFileError();

@@ -27,6 +27,7 @@
 #include "frontend_fixture.h"
 #include "app/startup.h"
 #include "gui/frontend.h"
+#include "gui_support.h"
 #include "gui/frontend_views.h"
 #include "model/errors.h"
 #include "model/parameters.h"
@@ -40,9 +41,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int g_argc = 1;
-char g_name[] = "test_gui";
-char* g_argv[] = {g_name, nullptr};
 
 // The events a recording callback received, and what it answers to a left click.
 std::vector<int> g_events;
@@ -304,7 +302,7 @@ TEST_F(UserEvents, FocusMovedWithTabCommitsTheEditBeforeTheFocusIsLost) {
 TEST_F(UserEvents, APopupClosedFromItsTitleBarOrWithEscActsAsItsOwnButton) {
     SetTestsPlayTheUser(true);
     StopFrontEnd();
-    ASSERT_EQ(StartFrontEnd(g_argc, g_argv), 0);
+    ASSERT_EQ(StartTestFrontEnd(), 0);
     struct Case {
         int panel, dismiss;
         bool escape;
