@@ -104,6 +104,18 @@ bool SpectrumFileMissing(WorkPoint& point) {
     return point.spectrumFile.empty() || GetFileSize(ToPlatformPath(point.spectrumFile), size) != kFileOk;
 }
 
+// A line for a working point's unfound file, under the working points' heading (shown with the
+// first such line).
+void InsertWorkPointLine(CheckRun& run, const std::string& description, int kind, std::string& file,
+                         const char* actionText, int* modeSwitch) {
+    run.position += kLineStep;
+    if (!run.workPointHeadingShown) {
+        run.workPointHeadingShown = 1;
+        ShowHeading(PANEL_CHECKFILES_WPHEADING, run.position);
+    }
+    InsertFileNotFoundLine(description, kind, &file, actionText, run.position, &run.count, modeSwitch, 0);
+}
+
 // Examines the generation file or the spectrum of one working point.
 void CheckWorkPoint(CheckRun& run, const WorkPointRefs& r) {
     WorkPoint& point = *r.point;
@@ -112,14 +124,8 @@ void CheckWorkPoint(CheckRun& run, const WorkPointRefs& r) {
         ++run.count;
         ReportUnresolved(run, r.generationDescription, point.generationFile);
         if (run.mode == CHECKFILES_INTERACTIVE) {
-            run.position += kLineStep;
-            if (!run.workPointHeadingShown) {
-                run.workPointHeadingShown = 1;
-                ShowHeading(PANEL_CHECKFILES_WPHEADING, run.position);
-            }
-            InsertFileNotFoundLine(r.generationDescription, FILEKIND_GENERATION, &point.generationFile,
-                                   "Switch to Generation from internal VORNA calculation", run.position, &run.count,
-                                   &point.generationFromFile, 0);
+            InsertWorkPointLine(run, r.generationDescription, FILEKIND_GENERATION, point.generationFile,
+                                "Switch to Generation from internal VORNA calculation", &point.generationFromFile);
         } else if (run.mode == CHECKFILES_SILENT_FALLBACK) {
             --run.count;
             point.generationFromFile = 0;
@@ -139,13 +145,8 @@ void CheckWorkPoint(CheckRun& run, const WorkPointRefs& r) {
         ++run.count;
         ReportUnresolved(run, r.spectrumDescription, point.spectrumFile);
         if (run.mode == CHECKFILES_INTERACTIVE) {
-            run.position += kLineStep;
-            if (!run.workPointHeadingShown) {
-                run.workPointHeadingShown = 1;
-                ShowHeading(PANEL_CHECKFILES_WPHEADING, run.position);
-            }
-            InsertFileNotFoundLine(r.spectrumDescription, FILEKIND_SPECTRUM, &point.spectrumFile,
-                                   "Set to standard AM1.5G spectrum", run.position, &run.count, nullptr, 0);
+            InsertWorkPointLine(run, r.spectrumDescription, FILEKIND_SPECTRUM, point.spectrumFile,
+                                "Set to standard AM1.5G spectrum", nullptr);
         } else if (run.mode == CHECKFILES_SILENT_FALLBACK) {
             --run.count;
             VORNAErrorMessage(kCheckTitle, Fmt(r.spectrumMessage, point.spectrumFile));
