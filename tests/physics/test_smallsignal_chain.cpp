@@ -7,6 +7,7 @@
 
 #include <Eigen/Dense>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -104,6 +105,24 @@ const std::vector<Point> kPoints = {
     {{{1.0, 1.0, 0.2, 0.2}, {3.0, 0.3, 0.05, 0.6}, {0.4, 2.0, 1.0, 0.1}, {1.0, 5.0, 0.02, 0.3}}, 0.7, 1.5, 0.9, 1.1},
 };
 
+// The steady-state chain's charge derivatives at the point, per unit change of psi, U and V, as the
+// DC solve forms them; false where the chain is not active.
+bool SteadyChargeDerivatives(const Point& pt, std::array<double, 3>& dQ)
+{
+    const int N = static_cast<int>(pt.levels.size());
+    LevelRates rates[4];
+    for (int m = 0; m < N; ++m)
+        rates[m] = LevelRates{pt.levels[m].c_n, pt.levels[m].c_p, pt.levels[m].e_n, pt.levels[m].e_p, 0.0, 0.0};
+    CarrierPoint c;
+    c.Fn = pt.dn_dU;
+    c.Fp = pt.dp_dV;
+    c.u = pt.n / pt.dn_dU - 1.0;
+    c.v = pt.p / pt.dp_dV - 1.0;
+    const MultilevelPointResult dc = MultilevelChainPoint(N, rates, 1.0, true, 0, c);
+    dQ = {dc.terms.Q_psi, dc.terms.Q_u, dc.terms.Q_v};
+    return dc.active;
+}
+
 }  // namespace
 
 // The dynamic part added by AddChainDynamics is the full response at omega less the one at 0, both
@@ -147,17 +166,8 @@ TEST(SmallSignalChain, LimitsAndTheSingleLevel)
     for (std::size_t k = 0; k < kPoints.size(); ++k) {
         const Point& pt = kPoints[k];
         const int N = static_cast<int>(pt.levels.size());
-        LevelRates rates[4];
-        for (int m = 0; m < N; ++m) rates[m] = LevelRates{pt.levels[m].c_n, pt.levels[m].c_p, pt.levels[m].e_n,
-                                                          pt.levels[m].e_p, 0.0, 0.0};
-        CarrierPoint c;
-        c.Fn = pt.dn_dU;
-        c.Fp = pt.dp_dV;
-        c.u = pt.n / pt.dn_dU - 1.0;
-        c.v = pt.p / pt.dp_dV - 1.0;
-        const MultilevelPointResult dc = MultilevelChainPoint(N, rates, 1.0, true, 0, c);
-        ASSERT_TRUE(dc.active);
-        const double dQdc[3] = {dc.terms.Q_psi, dc.terms.Q_u, dc.terms.Q_v};
+        std::array<double, 3> dQdc;
+        ASSERT_TRUE(SteadyChargeDerivatives(pt, dQdc));
         RecACTerms::Row slow{}, fast{}, neutral{}, dRn{}, dRp{};
         AddChainDynamics(N, pt.levels.data(), 1.0, pt.n, pt.p, pt.dn_dU, pt.dp_dV, true, 1e-12, 1.0, slow, dRn, dRp);
         for (int i = 0; i < 3; ++i) EXPECT_LT(std::abs(slow[i]) + std::abs(dRn[i]) + std::abs(dRp[i]), 1e-9) << k;
@@ -193,17 +203,8 @@ TEST(SmallSignalChain, CaptureImbalanceIsTheChangeOfCharge)
     for (std::size_t k = 0; k < kPoints.size(); ++k) {
         const Point& pt = kPoints[k];
         const int N = static_cast<int>(pt.levels.size());
-        LevelRates rates[4];
-        for (int m = 0; m < N; ++m) rates[m] = LevelRates{pt.levels[m].c_n, pt.levels[m].c_p, pt.levels[m].e_n,
-                                                          pt.levels[m].e_p, 0.0, 0.0};
-        CarrierPoint c;
-        c.Fn = pt.dn_dU;
-        c.Fp = pt.dp_dV;
-        c.u = pt.n / pt.dn_dU - 1.0;
-        c.v = pt.p / pt.dp_dV - 1.0;
-        const MultilevelPointResult dc = MultilevelChainPoint(N, rates, 1.0, true, 0, c);
-        ASSERT_TRUE(dc.active);
-        const double dQ0[3] = {dc.terms.Q_psi, dc.terms.Q_u, dc.terms.Q_v};
+        std::array<double, 3> dQ0;
+        ASSERT_TRUE(SteadyChargeDerivatives(pt, dQ0));
         for (double w : {1e-3, 1.0, 1e3}) {
             RecACTerms::Row dQ{}, dRn{}, dRp{}, q{}, rn{}, rp{};
             AddChainDynamics(N, pt.levels.data(), 1.0, pt.n, pt.p, pt.dn_dU, pt.dp_dV, true, w, 1.0, dQ, dRn, dRp);
