@@ -511,10 +511,26 @@ std::vector<Layer> spike_device(double barrier_chi)
             {60e-9, 0.0, 1e23, 1.2, 4.5, 10.0, 1e25, 1e25, 0.01, 0.005}};
 }
 
-struct SpikeResult {
+// One step of the cell from 0 V to V: the terminal current and how far the current profile strays
+// from it.
+struct SolvedPoint {
     double J;       // mA/cm2
     double spread;  // largest deviation of the total current profile
     int failed;
+};
+
+SolvedPoint solve_point(TunnelCell& cell, double V)
+{
+    SolvedPoint r{};
+    r.failed = volgende_iv_punt(cell.cv(), 0.0, V, 4).converged() ? 0 : 1;
+    const auto currents = testdevice::currents_of(cell.cv());
+    r.J = cell.cv().current;
+    for (int i = 0; i < cell.cv().mesh.n_points; ++i)
+        r.spread = std::max(r.spread, std::fabs(currents->j_tot[i] - r.J));
+    return r;
+}
+
+struct SpikeResult : SolvedPoint {
     MeshArray u;
 };
 
@@ -527,13 +543,7 @@ SpikeResult solve_spike(double barrier_chi, int tunnelling, int sparse_mode, dou
     cell.set3().convergence.sparseUV = sparse_mode;
     cell.set3().convergence.iterationMethod = 11;
     for (int b = 0; b < 2; ++b) cell.set1().cellParas.interface[b].intrabandTunneling = tunnelling;
-    SpikeResult r{};
-    r.failed = volgende_iv_punt(cell.cv(), 0.0, V, 4).converged() ? 0 : 1;
-    const auto currents = testdevice::currents_of(cell.cv());
-    r.J = cell.cv().current;
-    r.spread = 0.0;
-    for (int i = 0; i < cell.cv().mesh.n_points; ++i)
-        r.spread = std::max(r.spread, std::fabs(currents->j_tot[i] - r.J));
+    SpikeResult r{solve_point(cell, V), {}};
     r.u = cell.cv().u;
     return r;
 }
@@ -576,28 +586,16 @@ TEST(SpikeDevice, WithoutTheSpikeTunnellingChangesNothing)
 
 namespace {
 
-struct ContactResult {
-    double J;
-    double spread;
-    int failed;
-};
-
 // Electrons of a degenerate n-type layer face a 0.3 eV barrier at the left contact, thin enough
 // to tunnel through; the right contact is ohmic.
-ContactResult solve_schottky(int tunnelling, double V, int method = 11)
+SolvedPoint solve_schottky(int tunnelling, double V, int method = 11)
 {
     const Layer n{50e-9, 0.0, 1e25, 1.2, 4.5, 10.0, 1e25, 1e25, 0.01, 0.005};
     TunnelCell cell({n}, fb(n) + 0.3, fb(n), 0, 0.1);
     cell.set3().convergence.Tunnelcontact_allowed = tunnelling;
     cell.set3().convergence.iterationMethod = method;
     cell.set1().cellParas.leftContact.tunnelingToContact = tunnelling;
-    ContactResult r{};
-    r.failed = volgende_iv_punt(cell.cv(), 0.0, V, 4).converged() ? 0 : 1;
-    const auto currents = testdevice::currents_of(cell.cv());
-    r.J = cell.cv().current;
-    for (int i = 0; i < cell.cv().mesh.n_points; ++i)
-        r.spread = std::max(r.spread, std::fabs(currents->j_tot[i] - r.J));
-    return r;
+    return solve_point(cell, V);
 }
 
 }  // namespace
@@ -605,8 +603,8 @@ ContactResult solve_schottky(int tunnelling, double V, int method = 11)
 TEST(SchottkyContact, TunnellingThroughTheContactBarrierRaisesTheCurrent)
 {
     for (double V : {0.1, -0.1}) {
-        const ContactResult off = solve_schottky(0, V);
-        const ContactResult on = solve_schottky(1, V);
+        const SolvedPoint off = solve_schottky(0, V);
+        const SolvedPoint on = solve_schottky(1, V);
         ASSERT_EQ(off.failed, 0) << V;
         ASSERT_EQ(on.failed, 0) << V;
         // Most of all under reverse bias, where the barrier stays high and thin.
@@ -620,27 +618,15 @@ TEST(SchottkyContact, TunnellingThroughTheContactBarrierRaisesTheCurrent)
 
 namespace {
 
-struct JunctionResult {
-    double J;
-    double spread;
-    int failed;
-};
-
 // The tunnel junction with band-to-band tunnelling alone, or with every path, solved with the
 // given iteration method at bias V.
-JunctionResult solve_junction(int method, bool every_path, double V)
+SolvedPoint solve_junction(int method, bool every_path, double V)
 {
     TunnelCell cell(kJunction, fb(kJunction[0]) + 0.15, fb(kJunction[2]) - 0.15, 1, 0.1);
     ConvergenceParameters& c = cell.set3().convergence;
     if (!every_path) c.Tunnelintraband_allowed = c.Tunnelcontact_allowed = c.Tunneliface_allowed = 0;
     c.iterationMethod = method;
-    JunctionResult r{};
-    r.failed = volgende_iv_punt(cell.cv(), 0.0, V, 4).converged() ? 0 : 1;
-    const auto currents = testdevice::currents_of(cell.cv());
-    r.J = cell.cv().current;
-    for (int i = 0; i < cell.cv().mesh.n_points; ++i)
-        r.spread = std::max(r.spread, std::fabs(currents->j_tot[i] - r.J));
-    return r;
+    return solve_point(cell, V);
 }
 
 }  // namespace
@@ -657,7 +643,7 @@ TEST(TunnelJunction, CurrentIsContinuousWhereBandToBandPairsMeetInterfacesAndCon
     const std::vector<Case> cases = {{11, false, 0.2}, {11, false, -0.2}, {11, true, 0.2},
                                       {11, true, -0.2}, {12, false, 0.2}};
     for (const Case& c : cases) {
-        const JunctionResult r = solve_junction(c.method, c.every_path, c.V);
+        const SolvedPoint r = solve_junction(c.method, c.every_path, c.V);
         ASSERT_EQ(r.failed, 0) << c.method << " " << c.every_path << " " << c.V;
         EXPECT_NE(r.J, 0.0);
         // Relative to the current, with a floor (mA/cm2) for the small reverse current.
@@ -690,23 +676,20 @@ TEST(FarTunnellingElements, LumpedAndCoupledMethodsReachTheGummelStateOrFail)
 {
     struct Case {
         const char* name;
-        std::function<JunctionResult(int)> solve;
+        std::function<SolvedPoint(int)> solve;
     };
     const std::vector<Case> cases = {
         {"junction forward", [](int m) { return solve_junction(m, true, 0.2); }},
         {"junction reverse", [](int m) { return solve_junction(m, true, -0.2); }},
-        {"schottky reverse", [](int m) {
-             const ContactResult c = solve_schottky(1, -0.1, m);
-             return JunctionResult{c.J, c.spread, c.failed};
-         }},
+        {"schottky reverse", [](int m) { return solve_schottky(1, -0.1, m); }},
     };
     for (const Case& c : cases) {
-        const JunctionResult gummel = c.solve(11);
+        const SolvedPoint gummel = c.solve(11);
         ASSERT_EQ(gummel.failed, 0) << c.name;
         // The Gummel states carry one current within 1e-5.
         ASSERT_LT(gummel.spread, 3e-5 * std::fabs(gummel.J)) << c.name;
         for (int method : {12, 13, 14}) {
-            const JunctionResult r = c.solve(method);
+            const SolvedPoint r = c.solve(method);
             if (r.failed != 0) continue;  // a reported failure is honest
             EXPECT_NEAR(r.J, gummel.J, 3e-5 * std::fabs(gummel.J)) << c.name << " " << method;
             EXPECT_LT(r.spread, 3e-5 * std::fabs(r.J)) << c.name << " " << method;
