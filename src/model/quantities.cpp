@@ -7,6 +7,7 @@
 #include "model/batchcodes.h"
 #include "model/conversion.h"
 #include "model/physical_constants.h"
+#include "model/quantitylines.h"
 
 namespace {
 
@@ -120,99 +121,185 @@ constexpr DeviceQuantity TransitionDensity()
     return q;
 }
 
+// The lines of the files. The formats are those the files have always had, and a file written
+// again must stay the same to the byte, so rows of one kind may differ in their formats.
+constexpr NumberFormat Fixed(int width, int precision) { return {width, precision, false}; }
+constexpr NumberFormat Exponent(int width, int precision) { return {width, precision, true}; }
+
+constexpr QuantityFileLine kThicknessLine{"[m]", "[\xB5m]", Exponent(9, 3)};
+constexpr QuantityFileLine kRelativeLine{"[-]", "[-]", Fixed(13, 6)};
+constexpr QuantityFileLine kEnergyProfileLine{"[eV]", "[eV]", Fixed(10, 6)};
+constexpr QuantityFileLine kDensityOfStatesLine{"[/m^3]", "[/cm^3]", Exponent(13, 6)};
+constexpr QuantityFileLine kMobilityLine{"[m^2/Vs]", "[cm^2/Vs]", Exponent(13, 6)};
+constexpr QuantityFileLine kDopingLine{"[/m^3]", "[/cm^3]", Exponent(13, 6), {}, {}, nullptr,
+                                       GradingInKey::XYOrUniform};
+constexpr QuantityFileLine kThermalVelocityLine{"[m/s]", "[cm/s]", Exponent(10, 3)};
+constexpr QuantityFileLine kLayerMassLine{"[-]", "[-]", Exponent(13, 6), Exponent(12, 4)};
+constexpr QuantityFileLine kRadiativeLine{"[m^3/s]", "[cm^3/s]", Exponent(13, 6)};
+constexpr QuantityFileLine kAugerLine{"[m^6/s]", "[cm^6/s]", Exponent(13, 6)};
+
+constexpr QuantityFileLine kSurfaceVelocityLine{"[m/s]", nullptr, Exponent(10, 3), {}, Exponent(9, 3)};
+constexpr QuantityFileLine kWorkFunctionLine{"[eV]", nullptr, Fixed(8, 4), {}, Fixed(5, 2)};
+constexpr QuantityFileLine kContactMassLine{"", nullptr, Exponent(9, 2), Exponent(12, 4)};
+
+constexpr QuantityFileLine kDefectDensityLine{"[/m^3]", "[/cm^3]", Exponent(13, 6), {}, {}, nullptr,
+                                              GradingInKey::XYOrUniform};
+constexpr QuantityFileLine kCrossSectionLine{"[m^2]", "[cm^2]", Exponent(9, 3)};
+constexpr QuantityFileLine kLevelEnergyLine{"[eV]", "[eV]", Fixed(7, 3)};
+constexpr QuantityFileLine kWidthLine{"[eV]", "[eV]", Fixed(7, 4)};
+constexpr QuantityFileLine kOlderDensityLine{"[/m^3]", nullptr, Exponent(9, 3), {}, {}, "[/m^3 eV]"};
+
+constexpr QuantityFileLine kTransitionDensityLine{"[1/m3]", "[1/cm3]", Exponent(10, 3), {}, {}, nullptr,
+                                                  GradingInKey::XOrY};
+constexpr QuantityFileLine kActivationEnergyLine{"[eV]", "[eV]", Fixed(7, 3)};
+constexpr QuantityFileLine kFrequencyLine{"[Hz]", "[Hz]", Exponent(9, 3)};
+
+constexpr QuantityFileLine kSheetDensityLine{"[/m^2]", nullptr, Exponent(9, 3), {}, {}, "[/m^2.eV]"};
+constexpr QuantityFileLine kInterfaceCrossSectionLine{"[m^2]", nullptr, Exponent(9, 3)};
+constexpr QuantityFileLine kInterfaceEnergyLine{"[eV]", nullptr, Fixed(5, 2)};
+constexpr QuantityFileLine kInterfaceMassLine{"", nullptr, Exponent(9, 2), Fixed(5, 2)};
+
+constexpr QuantityFileLine kWorkingPointLine{"", nullptr, Exponent(14, 6)};
+
+constexpr DeviceQuantity Written(DeviceQuantity q, const QuantityFileLine& line)
+{
+    q.fileLine = &line;
+    return q;
+}
+
 constexpr auto NN = ValueRange::NotNegative;
 constexpr auto POS = ValueRange::Positive;
 constexpr auto ANY = ValueRange::Any;
 
 constexpr DeviceQuantity kQuantities[] = {
-    Thickness(),
+    Written(Thickness(), kThicknessLine),
     // The permittivities of two layers are divided by their sum at an interface, the effective
     // densities of states by each other for the intrinsic level.
-    Graded("eps", "eps", "", 1.0, POS, &M::eps, &C::eps_profile, BP2_EPS, "epsilon"),
-    Graded("chi", "chi", "eV", 1.0, ANY, &M::chi, &C::chi_profile, BP2_CHI, "chi"),
-    Exact(Graded("Eg", "Eg", "eV", 1.0, POS, &M::Eg, &C::Eg_profile, BP2_EG, "Eg")),
-    Exact(Graded("Nc", "Nc", "/cm3", FACTOR_DENSITY, POS, &M::Nc, &C::Nc_profile, BP2_NC, "NC")),
-    Exact(Graded("Nv", "Nv", "/cm3", FACTOR_DENSITY, POS, &M::Nv, &C::Nv_profile, BP2_NV, "NV")),
-    Graded("mu_n", "mu_n", "cm2/Vs", FACTOR_MOBILITY, POS, &M::mu_n, &C::mu_n_profile, BP2_MU_N, "mun"),
-    Graded("mu_p", "mu_p", "cm2/Vs", FACTOR_MOBILITY, POS, &M::mu_p, &C::mu_p_profile, BP2_MU_P, "mup"),
-    Exact(Graded("Na", "Na", "/cm3", FACTOR_DENSITY, NN, &M::Na, &C::Na_profile, BP2_NA, "NA")),
-    Exact(Graded("Nd", "Nd", "/cm3", FACTOR_DENSITY, NN, &M::Nd, &C::Nd_profile, BP2_ND, "ND")),
-    Graded("v_th_n", "v_th_n", "cm/s", FACTOR_VELOCITY, POS, &M::v_th_n, &C::v_th_n_profile, BP2_VTH_N, "vthn"),
-    Graded("v_th_p", "v_th_p", "cm/s", FACTOR_VELOCITY, POS, &M::v_th_p, &C::v_th_p_profile, BP2_VTH_P, "vthp"),
+    Written(Graded("eps", "eps", "", 1.0, POS, &M::eps, &C::eps_profile, BP2_EPS, "epsilon"), kRelativeLine),
+    Written(Graded("chi", "chi", "eV", 1.0, ANY, &M::chi, &C::chi_profile, BP2_CHI, "chi"), kEnergyProfileLine),
+    Written(Exact(Graded("Eg", "Eg", "eV", 1.0, POS, &M::Eg, &C::Eg_profile, BP2_EG, "Eg")), kEnergyProfileLine),
+    Written(Exact(Graded("Nc", "Nc", "/cm3", FACTOR_DENSITY, POS, &M::Nc, &C::Nc_profile, BP2_NC, "NC")),
+            kDensityOfStatesLine),
+    Written(Exact(Graded("Nv", "Nv", "/cm3", FACTOR_DENSITY, POS, &M::Nv, &C::Nv_profile, BP2_NV, "NV")),
+            kDensityOfStatesLine),
+    Written(Graded("mu_n", "mu_n", "cm2/Vs", FACTOR_MOBILITY, POS, &M::mu_n, &C::mu_n_profile, BP2_MU_N, "mun"),
+            kMobilityLine),
+    Written(Graded("mu_p", "mu_p", "cm2/Vs", FACTOR_MOBILITY, POS, &M::mu_p, &C::mu_p_profile, BP2_MU_P, "mup"),
+            kMobilityLine),
+    Written(Exact(Graded("Na", "Na", "/cm3", FACTOR_DENSITY, NN, &M::Na, &C::Na_profile, BP2_NA, "NA")), kDopingLine),
+    Written(Exact(Graded("Nd", "Nd", "/cm3", FACTOR_DENSITY, NN, &M::Nd, &C::Nd_profile, BP2_ND, "ND")), kDopingLine),
+    Written(Graded("v_th_n", "v_th_n", "cm/s", FACTOR_VELOCITY, POS, &M::v_th_n, &C::v_th_n_profile, BP2_VTH_N,
+                   "vthn"),
+            kThermalVelocityLine),
+    Written(Graded("v_th_p", "v_th_p", "cm/s", FACTOR_VELOCITY, POS, &M::v_th_p, &C::v_th_p_profile, BP2_VTH_P,
+                   "vthp"),
+            kThermalVelocityLine),
     // The tunnelling masses, relative to the free electron mass.
-    Graded("m_e", "Relative electron mass", "", 1.0, POS, &M::m_e, &C::m_e_profile, BP2_MASS_E_LAYER, "tunneling.me"),
-    Graded("m_h", "Relative hole mass", "", 1.0, POS, &M::m_h, &C::m_h_profile, BP2_MASS_H_LAYER, "tunneling.mh"),
-    Graded("K_rad", "K_rad", "cm3/s", FACTOR_KRAD, NN, &M::K_rad, &C::K_rad_profile, BP2_KRAD, "radiative"),
-    Graded("c_n_auger", "c_n_auger", "cm6/s", FACTOR_AUGER, NN, &M::c_n_auger, &C::c_n_auger_profile,
-           BP2_AUGER_N, "Augern"),
-    Graded("c_p_auger", "c_p_auger", "cm6/s", FACTOR_AUGER, NN, &M::c_p_auger, &C::c_p_auger_profile,
-           BP2_AUGER_P, "Augerp"),
+    Written(Graded("m_e", "Relative electron mass", "", 1.0, POS, &M::m_e, &C::m_e_profile, BP2_MASS_E_LAYER,
+                   "tunneling.me"),
+            kLayerMassLine),
+    Written(Graded("m_h", "Relative hole mass", "", 1.0, POS, &M::m_h, &C::m_h_profile, BP2_MASS_H_LAYER,
+                   "tunneling.mh"),
+            kLayerMassLine),
+    Written(Graded("K_rad", "K_rad", "cm3/s", FACTOR_KRAD, NN, &M::K_rad, &C::K_rad_profile, BP2_KRAD, "radiative"),
+            kRadiativeLine),
+    Written(Graded("c_n_auger", "c_n_auger", "cm6/s", FACTOR_AUGER, NN, &M::c_n_auger, &C::c_n_auger_profile,
+                   BP2_AUGER_N, "Augern"),
+            kAugerLine),
+    Written(Graded("c_p_auger", "c_p_auger", "cm6/s", FACTOR_AUGER, NN, &M::c_p_auger, &C::c_p_auger_profile,
+                   BP2_AUGER_P, "Augerp"),
+            kAugerLine),
     Absorption(),
 
     // A surface recombination velocity of 0 makes a contact blocking for that carrier.
-    Contact("Sn", "Sn", "cm/s", FACTOR_VELOCITY, NN, &ContactParameters::Sn, BP2_SN, "sn"),
-    Contact("Sp", "Sp", "cm/s", FACTOR_VELOCITY, NN, &ContactParameters::Sp, BP2_SP, "sp"),
-    Contact("Fi_m", "Fi_m", "eV", 1.0, ANY, &ContactParameters::Fi_m, BP2_WORKFUNCTION, "work"),
-    Contact("m_e", "Relative electron mass", "", 1.0, POS, &ContactParameters::relativeElectronMass,
-            BP2_MASS_E_CONTACT, "tunneling.me"),
-    Contact("m_h", "Relative hole mass", "", 1.0, POS, &ContactParameters::relativeHoleMass, BP2_MASS_H_CONTACT,
-            "tunneling.mh"),
+    Written(Contact("Sn", "Sn", "cm/s", FACTOR_VELOCITY, NN, &ContactParameters::Sn, BP2_SN, "sn"),
+            kSurfaceVelocityLine),
+    Written(Contact("Sp", "Sp", "cm/s", FACTOR_VELOCITY, NN, &ContactParameters::Sp, BP2_SP, "sp"),
+            kSurfaceVelocityLine),
+    Written(Contact("Fi_m", "Fi_m", "eV", 1.0, ANY, &ContactParameters::Fi_m, BP2_WORKFUNCTION, "work"),
+            kWorkFunctionLine),
+    Written(Contact("m_e", "Relative electron mass", "", 1.0, POS, &ContactParameters::relativeElectronMass,
+                    BP2_MASS_E_CONTACT, "tunneling.me"),
+            kContactMassLine),
+    Written(Contact("m_h", "Relative hole mass", "", 1.0, POS, &ContactParameters::relativeHoleMass,
+                    BP2_MASS_H_CONTACT, "tunneling.mh"),
+            kContactMassLine),
 
     // Capture cross sections may be 0 one at a time (a level that captures one carrier only);
     // the readers and set refuse a level left without any capture on their own.
-    TotalDensity(),
-    Level("sigma_n", "sigma_n", "cm2", FACTOR_CROSS_SECTION, NN, &B::sigma_n, BP3_SIGMA_N, "capture.electron"),
-    Level("sigma_p", "sigma_p", "cm2", FACTOR_CROSS_SECTION, NN, &B::sigma_p, BP3_SIGMA_P, "capture.hole"),
+    Written(TotalDensity(), kDefectDensityLine),
+    Written(Level("sigma_n", "sigma_n", "cm2", FACTOR_CROSS_SECTION, NN, &B::sigma_n, BP3_SIGMA_N,
+                  "capture.electron"),
+            kCrossSectionLine),
+    Written(Level("sigma_p", "sigma_p", "cm2", FACTOR_CROSS_SECTION, NN, &B::sigma_p, BP3_SIGMA_P, "capture.hole"),
+            kCrossSectionLine),
     // The energy of a level from its reference, and the width of a distribution (its peak
     // density is the total over this width, so a width must be more than 0).
-    Energy(R::BulkDefect, "Et", "Et", ANY, &EnergyType::Et, BP3_ET, "Et"),
-    Energy(R::BulkDefect, "Echar", "Ekar", POS, &EnergyType::Ekar, BP3_EKAR, "Echar"),
+    Written(Energy(R::BulkDefect, "Et", "Et", ANY, &EnergyType::Et, BP3_ET, "Et"), kLevelEnergyLine),
+    Written(Energy(R::BulkDefect, "Echar", "Ekar", POS, &EnergyType::Ekar, BP3_EKAR, "Echar"), kWidthLine),
     // The optical and charge-state cross sections of a defect, and its older density lines.
     DeviceQuantity{"sigma_opt", "sigma_opt", "cm2", FACTOR_CROSS_SECTION, NN, R::BulkDefect},
-    Level("Nleft", "Nleft", "/cm3", FACTOR_DENSITY, NN, &B::Nleft),
-    Level("Nright", "Nright", "/cm3", FACTOR_DENSITY, NN, &B::Nright),
+    Written(Level("Nleft", "Nleft", "/cm3", FACTOR_DENSITY, NN, &B::Nleft), kOlderDensityLine),
+    Written(Level("Nright", "Nright", "/cm3", FACTOR_DENSITY, NN, &B::Nright), kOlderDensityLine),
 
-    TransitionDensity(),
-    Transition("sigma_acc_n", "sigma_acc_n", "cm2", FACTOR_CROSS_SECTION, NN, &T::sigma_acc_n),
-    Transition("sigma_acc_p", "sigma_acc_p", "cm2", FACTOR_CROSS_SECTION, NN, &T::sigma_acc_p),
-    Transition("sigma_don_n", "sigma_don_n", "cm2", FACTOR_CROSS_SECTION, NN, &T::sigma_don_n),
-    Transition("sigma_don_p", "sigma_don_p", "cm2", FACTOR_CROSS_SECTION, NN, &T::sigma_don_p),
+    Written(TransitionDensity(), kTransitionDensityLine),
+    Written(Transition("sigma_acc_n", "sigma_acc_n", "cm2", FACTOR_CROSS_SECTION, NN, &T::sigma_acc_n),
+            kCrossSectionLine),
+    Written(Transition("sigma_acc_p", "sigma_acc_p", "cm2", FACTOR_CROSS_SECTION, NN, &T::sigma_acc_p),
+            kCrossSectionLine),
+    Written(Transition("sigma_don_n", "sigma_don_n", "cm2", FACTOR_CROSS_SECTION, NN, &T::sigma_don_n),
+            kCrossSectionLine),
+    Written(Transition("sigma_don_p", "sigma_don_p", "cm2", FACTOR_CROSS_SECTION, NN, &T::sigma_don_p),
+            kCrossSectionLine),
     // The activation energies of the transition's processes and the attempt frequency.
-    Transition("E_EE", "Eact_EE", "eV", 1.0, ANY, &T::Eact_EE, BP3_META_E_EE, "E_EE"),
-    Transition("E_HC", "Eact_HC", "eV", 1.0, ANY, &T::Eact_HC, BP3_META_E_HC, "E_HC"),
-    Transition("E_EC", "Eact_EC", "eV", 1.0, ANY, &T::Eact_EC, BP3_META_E_EC, "E_EC"),
-    Transition("E_HE", "Eact_HE", "eV", 1.0, ANY, &T::Eact_HE, BP3_META_E_HE, "E_HE"),
-    Transition("E_TR", "Eact_TR", "eV", 1.0, ANY, &T::Eact_TR, BP3_META_E_TR, "E_TR"),
-    Transition("PhononFrequency", "Phonon frequency", "Hz", 1.0, POS, &T::PhononFrequency),
+    Written(Transition("E_EE", "Eact_EE", "eV", 1.0, ANY, &T::Eact_EE, BP3_META_E_EE, "E_EE"), kActivationEnergyLine),
+    Written(Transition("E_HC", "Eact_HC", "eV", 1.0, ANY, &T::Eact_HC, BP3_META_E_HC, "E_HC"), kActivationEnergyLine),
+    Written(Transition("E_EC", "Eact_EC", "eV", 1.0, ANY, &T::Eact_EC, BP3_META_E_EC, "E_EC"), kActivationEnergyLine),
+    Written(Transition("E_HE", "Eact_HE", "eV", 1.0, ANY, &T::Eact_HE, BP3_META_E_HE, "E_HE"), kActivationEnergyLine),
+    Written(Transition("E_TR", "Eact_TR", "eV", 1.0, ANY, &T::Eact_TR, BP3_META_E_TR, "E_TR"), kActivationEnergyLine),
+    Written(Transition("PhononFrequency", "Phonon frequency", "Hz", 1.0, POS, &T::PhononFrequency), kFrequencyLine),
 
     // An interface defect's density is a sheet density, given as its peak (N) or its total. Its
     // cross sections are held for either side; set and the batch give both sides one value and
     // read the right side back.
-    IfDefect("N", "N", "/cm2", FACTOR_SHEET_DENSITY, NN, &I::N, BP3_IF_NT_PEAK, "Npeak"),
-    IfDefect("sigma_n", "sigma_nleft", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_nleft),
-    IfDefect("sigma_p", "sigma_pleft", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_pleft),
-    IfDefect("sigma_nright", "sigma_nright", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_nright, BP3_IF_SIGMA_N,
-             "capture.electron"),
-    IfDefect("sigma_pright", "sigma_pright", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_pright, BP3_IF_SIGMA_P,
-             "capture.hole"),
+    Written(IfDefect("N", "N", "/cm2", FACTOR_SHEET_DENSITY, NN, &I::N, BP3_IF_NT_PEAK, "Npeak"), kSheetDensityLine),
+    Written(IfDefect("sigma_n", "sigma_nleft", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_nleft),
+            kInterfaceCrossSectionLine),
+    Written(IfDefect("sigma_p", "sigma_pleft", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_pleft),
+            kInterfaceCrossSectionLine),
+    Written(IfDefect("sigma_nright", "sigma_nright", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_nright,
+                     BP3_IF_SIGMA_N, "capture.electron"),
+            kInterfaceCrossSectionLine),
+    Written(IfDefect("sigma_pright", "sigma_pright", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_pright,
+                     BP3_IF_SIGMA_P, "capture.hole"),
+            kInterfaceCrossSectionLine),
     IfDefect("Ntotal", "Ntot", "/cm2", FACTOR_SHEET_DENSITY, NN, &I::Ntot, BP3_IF_NT_TOTAL, "Ntotal"),
-    Energy(R::InterfaceDefect, "Et", "Et", ANY, &EnergyType::Et, BP3_IF_ET, "Et"),
-    Energy(R::InterfaceDefect, "Echar", "Ekar", POS, &EnergyType::Ekar, BP3_IF_EKAR, "Echar"),
-    IfDefect("m_e", "Relative electron mass", "", 1.0, POS, &I::relativeElectronMass, BP3_IF_M_E, "tunneling.me"),
-    IfDefect("m_h", "Relative hole mass", "", 1.0, POS, &I::relativeHoleMass, BP3_IF_M_H, "tunneling.mh"),
+    Written(Energy(R::InterfaceDefect, "Et", "Et", ANY, &EnergyType::Et, BP3_IF_ET, "Et"), kInterfaceEnergyLine),
+    Written(Energy(R::InterfaceDefect, "Echar", "Ekar", POS, &EnergyType::Ekar, BP3_IF_EKAR, "Echar"),
+            kInterfaceEnergyLine),
+    Written(IfDefect("m_e", "Relative electron mass", "", 1.0, POS, &I::relativeElectronMass, BP3_IF_M_E,
+                     "tunneling.me"),
+            kInterfaceMassLine),
+    Written(IfDefect("m_h", "Relative hole mass", "", 1.0, POS, &I::relativeHoleMass, BP3_IF_M_H, "tunneling.mh"),
+            kInterfaceMassLine),
 
-    Interface("m_e", "Relative electron mass", &InterfaceParameters::relativeElectronMass, BP2_MASS_E_IF,
-              "IBtunneling.me"),
-    Interface("m_h", "Relative hole mass", &InterfaceParameters::relativeHoleMass, BP2_MASS_H_IF, "IBtunneling.mh"),
+    Written(Interface("m_e", "Relative electron mass", &InterfaceParameters::relativeElectronMass, BP2_MASS_E_IF,
+                      "IBtunneling.me"),
+            kInterfaceMassLine),
+    Written(Interface("m_h", "Relative hole mass", &InterfaceParameters::relativeHoleMass, BP2_MASS_H_IF,
+                      "IBtunneling.mh"),
+            kInterfaceMassLine),
 
     // The working point; the batch keeps per cm2 where the working point keeps per m2.
     Working("T", "temperature", "K", 1.0, POS, &WorkPoint::temperature, BP1_TEMPERATURE),
     Working("V", "voltage", "V", 1.0, ANY, &WorkPoint::voltage, BP1_VOLTAGE),
     Working("f", "frequency", "Hz", 1.0, POS, &WorkPoint::frequency, BP1_FREQUENCY),
-    Working("Rs", "Rs [Ohm.m2]", "Ohm.cm2", kSquareCentimetreToSquareMetre, NN, &WorkPoint::seriesResistance,
-            BP1_RS),
-    Working("Gsh", "Gsh [S/m2]", "S/cm2", kPerSquareCentimetreToPerSquareMetre, NN, &WorkPoint::shuntConductance,
-            BP1_GSH),
+    Written(Working("Rs", "Rs [Ohm.m2]", "Ohm.cm2", kSquareCentimetreToSquareMetre, NN,
+                    &WorkPoint::seriesResistance, BP1_RS),
+            kWorkingPointLine),
+    Written(Working("Gsh", "Gsh [S/m2]", "S/cm2", kPerSquareCentimetreToPerSquareMetre, NN,
+                    &WorkPoint::shuntConductance, BP1_GSH),
+            kWorkingPointLine),
 };
 
 std::string Number(double v)
@@ -326,4 +413,38 @@ std::optional<std::string> QuantityRefusal(const DeviceQuantity& q, double value
     text += ": " + Number(value) + " lies outside its range (" + ValueRangeText(q.range);
     if (q.userUnit[0] && q.range != ValueRange::Any) text += std::string(" ") + q.userUnit;
     return text + ")";
+}
+
+const QuantityFileLine& FileLine(const DeviceQuantity& q) { return *q.fileLine; }
+
+const char* FileUnit(const DeviceQuantity& q, QuantityWriter writer, bool perEnergy)
+{
+    const QuantityFileLine& line = FileLine(q);
+    if (writer == QuantityWriter::Material) return line.userUnit;
+    return perEnergy && line.siUnitPerEnergy ? line.siUnitPerEnergy : line.siUnit;
+}
+
+NumberFormat FileNumberFormat(const DeviceQuantity& q, QuantityWriter writer, bool rightContact)
+{
+    const QuantityFileLine& line = FileLine(q);
+    if (rightContact && line.rightContact.width > 0) return line.rightContact;
+    if (writer == QuantityWriter::Settings && line.settings.width > 0) return line.settings;
+    return line.number;
+}
+
+std::string NumberFormatText(NumberFormat format)
+{
+    return "%f[w" + std::to_string(format.width) + "p" + std::to_string(format.precision) +
+           (format.exponent ? "e2]" : "]");
+}
+
+std::string FileLineKey(const DeviceQuantity& q, int gradedOn)
+{
+    switch (FileLine(q).gradingInKey) {
+    case GradingInKey::No: break;
+    case GradingInKey::XYOrUniform:
+        return std::string(q.fileKey) + (gradedOn == 1 ? "(x)" : gradedOn == 0 ? "(y)" : "(uniform)");
+    case GradingInKey::XOrY: return std::string(q.fileKey) + (gradedOn == 1 ? "(x)" : "(y)");
+    }
+    return q.fileKey;
 }

@@ -17,6 +17,8 @@
 #include "model/records.h"
 #include "model/workpoint.h"
 
+struct QuantityFileLine;   // how its line is written in the files (model/quantitylines.h)
+
 // The range of a quantity. Every value must be a finite number besides.
 enum class ValueRange {
     Any,           // any finite number: energies, affinities
@@ -42,7 +44,7 @@ enum class QuantityRecord {
 // members of its EnergyType (`energy`).
 struct DeviceQuantity {
     const char* name;       // the quantity, as reports name it
-    const char* fileKey;    // the key of its line in a definition or material file (SI units there)
+    const char* fileKey;    // the key of its line in a definition file (SI units) or material file (user units)
     const char* userUnit;   // the unit in which editors, batch keys and the script give it ("" none)
     double userToSI;        // a value in userUnit times this is the value in SI units
     ValueRange range;
@@ -69,6 +71,8 @@ struct DeviceQuantity {
     double WorkPoint::*workPoint = nullptr;
     // The copy of a graded material quantity in the calculation parameters, one per layer.
     std::array<Profile, MAX_LAYERS> CalculationParameters::*solverProfile = nullptr;
+    // Its line in the definition and material files; nullptr when the writers write none.
+    const QuantityFileLine* fileLine = nullptr;
 };
 
 // Every row, in the table's order.

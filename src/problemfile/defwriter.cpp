@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "model/workpoint.h"
 #include "model/nwsettings.h"
 #include "model/generation_record.h"
+#include "model/quantitylines.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/util.h"
@@ -32,6 +35,18 @@ namespace {
 template <std::size_t N>
 const char* Word(const std::array<const char*, N>& table, int value) {
     return (value >= 0 && value < static_cast<int>(N)) ? table[value] : table[0];
+}
+
+// The row of a quantity the writer writes; every line of a quantity takes its key, unit and
+// number format from its row.
+const DeviceQuantity& Row(const char* name, QuantityRecord record) {
+    const DeviceQuantity* q = FindDeviceQuantity(name, record);
+    if (q == nullptr || q->fileLine == nullptr) throw std::logic_error(std::string("no file line for ") + name);
+    return *q;
+}
+
+QuantityWriter WriterOf(DefWriterKind kind) {
+    return kind == DefWriterKind::SaveProblem ? QuantityWriter::SavedProblem : QuantityWriter::Settings;
 }
 
 // ---- header and remarks ------------------------------------------------------------------
@@ -205,22 +220,23 @@ void CheckAbsorptionFile(const std::string& name, int layerIndex, bool pureA) {
 
 void WriteContact(int file, const ContactParameters& c, bool left, DefWriterKind kind) {
     const bool first = kind == DefWriterKind::SaveProblem;
+    const QuantityWriter writer = WriterOf(kind);
+    const auto line = [&](const char* name, double value) {
+        QuantityToOutputLine(file, Row(name, QuantityRecord::Contact), value, writer, !left);
+    };
     FmtFile(file, left ? "back contact\n\n" : "front contact\n\n");
     FmtFile(file, "flatband : %i[w1] (1: flatband contact imposed; 0: fixed Phi_m value)\n", c.flatband);
     FmtFile(file, "recalculate : %i[w1] (1 = do or 0 = do not recalculate phi_m to set flatband in each batch step)\n",
             c.recalculate);
-    if (c.flatband == 0) FmtFile(file, left ? "Fi_m : %f[w8p4] [eV]\n" : "Fi_m : %f[w5p2] [eV]\n", c.Fi_m);
-    FmtFile(file, left ? "Sn : %f[w10p3e2] [m/s]\n" : "Sn : %f[w9p3e2] [m/s]\n", c.Sn);
-    FmtFile(file, left ? "Sp : %f[w10p3e2] [m/s]\n" : "Sp : %f[w9p3e2] [m/s]\n", c.Sp);
-    if (first) {
-        FmtFile(file, "Tunneling to contact: %i (0: no tunneling, 1: with tunneling)\n", c.tunnelingToContact);
-        FmtFile(file, "Relative electron mass : %f[w9p2e2]\n", c.relativeElectronMass);
-        FmtFile(file, "Relative hole mass : %f[w9p2e2]\n\n", c.relativeHoleMass);
-    } else {
-        FmtFile(file, "Tunneling to contact: %i\n", c.tunnelingToContact);
-        FmtFile(file, "Relative electron mass : %f[w12p4e2]\n", c.relativeElectronMass);
-        FmtFile(file, "Relative hole mass : %f[w12p4e2]\n", c.relativeHoleMass);
-    }
+    if (c.flatband == 0) line("Fi_m", c.Fi_m);
+    line("Sn", c.Sn);
+    line("Sp", c.Sp);
+    FmtFile(file,
+            first ? "Tunneling to contact: %i (0: no tunneling, 1: with tunneling)\n" : "Tunneling to contact: %i\n",
+            c.tunnelingToContact);
+    line("m_e", c.relativeElectronMass);
+    line("m_h", c.relativeHoleMass);
+    if (first) FmtFile(file, "\n");
     if (c.filterOn == 1) {
         if (c.filterTransmission == 1) FmtFile(file, "optical filter : transmission\n");
         else if (c.filterTransmission == 0) FmtFile(file, "optical filter : reflection\n");
@@ -237,10 +253,6 @@ void WriteContact(int file, const ContactParameters& c, bool left, DefWriterKind
 }
 
 // ---- layers --------------------------------------------------------------------------------
-
-const char* GradedName(int gradedOn, const char* x, const char* y, const char* uniform) {
-    return gradedOn == 1 ? x : (gradedOn == 0 ? y : uniform);
-}
 
 void WriteAbsorption(int file, const Absorption& a, int layerIndex) {
     if (a.sourcePureA == 0) {
@@ -265,43 +277,44 @@ void WriteAbsorption(int file, const Absorption& a, int layerIndex) {
     }
 }
 
+// The graded quantities of a layer in the order of the file; the writer of the saved problem puts
+// the tunnelling masses after the mobilities, the settings writer before the composition.
+constexpr const char* kGradedBeforeMasses[] = {"v_th_n", "v_th_p", "eps", "chi", "Eg", "Nc", "Nv", "mu_n", "mu_p"};
+constexpr const char* kTunnellingMasses[] = {"m_e", "m_h"};
+constexpr const char* kGradedAfterMasses[] = {"K_rad", "c_n_auger", "c_p_auger", "Na", "Nd"};
+
 void WriteLayerKeys(int file, const LayerParameters& layer, int index, DefWriterKind kind) {
     const MaterialParameters& m = layer.material;
     const bool first = kind == DefWriterKind::SaveProblem;
+    const QuantityWriter writer = WriterOf(kind);
+    const auto graded = [&](std::span<const char* const> names) {
+        for (const char* name : names) {
+            const DeviceQuantity& q = Row(name, QuantityRecord::Material);
+            QuantityProfileToOutputLine(file, q, *MaterialProfile(m, q), writer);
+        }
+    };
     FmtFile(file, "layer\n\n");
     FmtFile(file, "name : %s\n", layer.name);
-    FmtFile(file, "d : %f[w9p3e2] [m]\n", m.thickness);
+    QuantityToOutputLine(file, Row("thickness", QuantityRecord::Material), m.thickness, writer);
     if (!first) {
         FmtFile(file, "Tunneling in layer: %i\n", m.tunnelingInLayer);
-        ProfileToOutputLine(file, m.m_e, "Relative electron mass", "[-]", 1, 12, 4);
-        ProfileToOutputLine(file, m.m_h, "Relative hole mass", "[-]", 1, 12, 4);
+        graded(kTunnellingMasses);
     }
     ProfileToOutputLine(file, layer.composition, "composition grading", "[-]", 0, 9, 5);
-    ProfileToOutputLine(file, m.v_th_n, "v_th_n", "[m/s]", 1, 10, 3);
-    ProfileToOutputLine(file, m.v_th_p, "v_th_p", "[m/s]", 1, 10, 3);
-    ProfileToOutputLine(file, m.eps, "eps", "[-]", 0, 13, 6);
-    ProfileToOutputLine(file, m.chi, "chi", "[eV]", 0, 10, 6);
-    ProfileToOutputLine(file, m.Eg, "Eg", "[eV]", 0, 10, 6);
-    ProfileToOutputLine(file, m.Nc, "Nc", "[/m^3]", 1, 13, 6);
-    ProfileToOutputLine(file, m.Nv, "Nv", "[/m^3]", 1, 13, 6);
-    ProfileToOutputLine(file, m.mu_n, "mu_n", "[m^2/Vs]", 1, 13, 6);
-    ProfileToOutputLine(file, m.mu_p, "mu_p", "[m^2/Vs]", 1, 13, 6);
+    graded(kGradedBeforeMasses);
     if (first) {
         FmtFile(file, "Tunneling in layer: %i (0: no tunneling, 1: with tunneling)\n", m.tunnelingInLayer);
-        ProfileToOutputLine(file, m.m_e, "Relative electron mass", "[-]", 1, 13, 6);
-        ProfileToOutputLine(file, m.m_h, "Relative hole mass", "[-]", 1, 13, 6);
+        graded(kTunnellingMasses);
     }
-    ProfileToOutputLine(file, m.K_rad, "K_rad", "[m^3/s]", 1, 13, 6);
-    ProfileToOutputLine(file, m.c_n_auger, "c_n_auger", "[m^6/s]", 1, 13, 6);
-    ProfileToOutputLine(file, m.c_p_auger, "c_p_auger", "[m^6/s]", 1, 13, 6);
-    ProfileToOutputLine(file, m.Na, GradedName(m.Na.gradedOn, "Na(x)", "Na(y)", "Na(uniform)"), "[/m^3]", 1, 13, 6);
-    ProfileToOutputLine(file, m.Nd, GradedName(m.Nd.gradedOn, "Nd(x)", "Nd(y)", "Nd(uniform)"), "[/m^3]", 1, 13, 6);
+    graded(kGradedAfterMasses);
     ProfileToOutputLine(file, m.absorption.profile, "absorption grading", "[nm]", 0, 8, 2);
     WriteAbsorption(file, m.absorption, index);
     FmtFile(file, "\n");
 }
 
-void WriteBulkDefects(int file, LayerParameters& layer) {
+void WriteBulkDefects(int file, LayerParameters& layer, DefWriterKind kind) {
+    const QuantityWriter writer = WriterOf(kind);
+    const auto level = [](const char* name) -> const DeviceQuantity& { return Row(name, QuantityRecord::BulkDefect); };
     const int count = std::clamp(layer.srhteller, 0, MAX_BULK_DEFECTS);
     for (int d = 0; d < count; ++d) {
         auto& levels = layer.srh[d];
@@ -314,34 +327,26 @@ void WriteBulkDefects(int file, LayerParameters& layer) {
                 Word(energyDistrTypeStringsSaveAndLoad, p.energy.distribution));
         FmtFile(file, "Reference for defect energy : %i[w2] ; 0 = above EV (VORNA%<2.7); 1 = above Ei; 2 = below EC\n",
                 p.energy.energyReference);
-        FmtFile(file, "Ekar : %f[w7p4] [eV]\n", p.energy.Ekar);
+        QuantityToOutputLine(file, level("Ekar"), p.energy.Ekar, writer);
         if (p.energy.useCorrelationEnergy) FmtFile(file, "Correlation energy : %f[w7p3] [eV]\n", p.energy.Ecor);
         if (p.energy.degeneracyFactorsOne) FmtFile(file, "degeneracy factors equal one\n");
-        ProfileToOutputLine(file, p.Nt, GradedName(p.Nt.gradedOn, "Nt(x)", "Nt(y)", "Nt(uniform)"), "[/m^3]", 1,
-                            13, 6);
+        QuantityProfileToOutputLine(file, level("Nt"), p.Nt, writer);
         DefectDensityToOlderFields(p);
         FmtFile(file, "profile : %s\n", Word(spatialDistrTypeStringsSaveAndLoad, p.spatialProfile));
         FmtFile(file, "Lkar : %f[w9p3e2] [m]\n", p.Lkar);
-        const bool single = p.energy.distribution == ENERGYDISTR_SINGLE;
-        FmtFile(file, single ? "Nleft : %f[w9p3e2] [/m^3]\n" : "Nleft : %f[w9p3e2] [/m^3 eV]\n", p.Nleft);
-        FmtFile(file, single ? "Nright : %f[w9p3e2] [/m^3]\n" : "Nright : %f[w9p3e2] [/m^3 eV]\n", p.Nright);
+        const bool perEnergy = p.energy.distribution != ENERGYDISTR_SINGLE;
+        QuantityToOutputLine(file, level("Nleft"), p.Nleft, writer, false, perEnergy);
+        QuantityToOutputLine(file, level("Nright"), p.Nright, writer, false, perEnergy);
 
         FmtFile(file, "leveltype : ");
         for (int i = 0; i < n; ++i) FmtFile(file, "%s[]\t", Word(deflevTypeStringsSaveAndLoad, levels[i].aard));
         FmtFile(file, "\n");
-        double values[MAX_DEFECT_LEVELS];
-        for (int i = 0; i < n; ++i) values[i] = levels[i].sigma_n;
-        FmtFile(file, "sigma_n : ");
-        PrintNumbers(file, values, n, "%f[w9p3e2]");
-        FmtFile(file, "[m^2]\n");
-        for (int i = 0; i < n; ++i) values[i] = levels[i].sigma_p;
-        FmtFile(file, "sigma_p : ");
-        PrintNumbers(file, values, n, "%f[w9p3e2]");
-        FmtFile(file, "[m^2]\n");
-        for (int i = 0; i < n; ++i) values[i] = levels[i].energy.Et;
-        FmtFile(file, "Et : ");
-        PrintNumbers(file, values, n, "%f[w7p3]");
-        FmtFile(file, "[eV]\n");
+        for (const char* name : {"sigma_n", "sigma_p", "Et"}) {
+            const DeviceQuantity& q = level(name);
+            double values[MAX_DEFECT_LEVELS];
+            for (int i = 0; i < n; ++i) values[i] = *QuantityNumber(levels[i], q);
+            QuantityLevelsToOutputLine(file, q, values, n, writer);
+        }
 
         std::array<OpticalCaptureProperties, MAX_DEFECT_LEVELS> capture;
         for (int i = 0; i < n; ++i) capture[i] = levels[i].optCaptElectrons;
@@ -352,31 +357,31 @@ void WriteBulkDefects(int file, LayerParameters& layer) {
     }
 }
 
-void WriteMetastableTransitions(int file, const LayerParameters& layer) {
+// The numbers of a metastable transition after its processes, in the order of the file.
+constexpr const char* kTransitionNumbers[] = {"sigma_acc_n", "sigma_acc_p", "sigma_don_n", "sigma_don_p", "Eact_EE",
+                                              "Eact_HC",     "Eact_EC",     "Eact_HE",     "Eact_TR"};
+
+void WriteMetastableTransitions(int file, const LayerParameters& layer, DefWriterKind kind) {
+    const QuantityWriter writer = WriterOf(kind);
     for (int t = 0; t < MAX_METASTABLE; ++t) {
         const MetaStableDefectParameters& m = layer.metadefect[t];
         if (m.allowmeta == 0) continue;
         FmtFile(file, "Metastable properties: transition %i\n\n", t);
-        ProfileToOutputLine(file, m.Ntotal, m.Ntotal.gradedOn == 1 ? "Nt(x)" : "Nt(y)", "[1/m3]", 1, 10, 3);
+        QuantityProfileToOutputLine(file, Row("Ntotal", QuantityRecord::Metastable), m.Ntotal, writer);
         FmtFile(file, "DonorDefect : %i[w2]\n", m.DonorDefect);
         FmtFile(file, "AcceptorDefect : %i[w2]\n", m.AcceptorDefect);
         FmtFile(file, "Donor charge state : %i[w2]\n", m.DonorChargeState);
-        FmtFile(file, "Phonon frequency : %f[w9p3e2] [Hz]\n", m.PhononFrequency);
+        QuantityToOutputLine(file, Row("PhononFrequency", QuantityRecord::Metastable), m.PhononFrequency, writer);
         FmtFile(file, "Metastability type : %i[w2]\n", m.MetastabilityType);
         FmtFile(file, "Electron process : %i[w2]\n", m.ElectronProcess);
         FmtFile(file, "Hole process : %i[w2]\n", m.HoleProcess);
         FmtFile(file, "UserDefined Activation Energies : ");
         for (std::int8_t flag : m.EactComputed) FmtFile(file, "%i\t", static_cast<int>(flag));
         FmtFile(file, "\n");
-        FmtFile(file, "sigma_acc_n : %f[w9p3e2] [m^2]\n", m.sigma_acc_n);
-        FmtFile(file, "sigma_acc_p : %f[w9p3e2] [m^2]\n", m.sigma_acc_p);
-        FmtFile(file, "sigma_don_n : %f[w9p3e2] [m^2]\n", m.sigma_don_n);
-        FmtFile(file, "sigma_don_p : %f[w9p3e2] [m^2]\n", m.sigma_don_p);
-        FmtFile(file, "Eact_EE : %f[w7p3] [eV]\n", m.Eact_EE);
-        FmtFile(file, "Eact_HC : %f[w7p3] [eV]\n", m.Eact_HC);
-        FmtFile(file, "Eact_EC : %f[w7p3] [eV]\n", m.Eact_EC);
-        FmtFile(file, "Eact_HE : %f[w7p3] [eV]\n", m.Eact_HE);
-        FmtFile(file, "Eact_TR : %f[w7p3] [eV]\n", m.Eact_TR);
+        for (const char* name : kTransitionNumbers) {
+            const DeviceQuantity& q = Row(name, QuantityRecord::Metastable);
+            QuantityToOutputLine(file, q, *QuantityNumber(m, q), writer);
+        }
         FmtFile(file,
                 "Reference for transition energy : %i[w2] ; 0 = above EV (VORNA%<2.7); 1 = above Ei; 2 = below EC\n",
                 m.TransitionEnergyReference);
@@ -386,15 +391,16 @@ void WriteMetastableTransitions(int file, const LayerParameters& layer) {
 }
 
 void WriteInterface(int file, const InterfaceParameters& iface, DefWriterKind kind) {
-    const char* massE = kind == DefWriterKind::SaveProblem ? "Relative electron mass : %f[w9p2e2]\n"
-                                                           : "Relative electron mass : %f[w5p2]\n";
-    const char* massH = kind == DefWriterKind::SaveProblem ? "Relative hole mass : %f[w9p2e2]\n"
-                                                           : "Relative hole mass : %f[w5p2]\n";
+    const QuantityWriter writer = WriterOf(kind);
+    const auto line = [&](QuantityRecord record, const char* name, double value, bool perEnergy = false) {
+        QuantityToOutputLine(file, Row(name, record), value, writer, false, perEnergy);
+    };
+    constexpr QuantityRecord defect = QuantityRecord::InterfaceDefect;
     FmtFile(file, "interface properties\n\n");
     FmtFile(file, "interfacename : %s\n", iface.interfacename);
     FmtFile(file, "Intraband tunneling : %i (0: no tunneling, 1: with tunneling)\n", iface.intrabandTunneling);
-    FmtFile(file, massE, iface.relativeElectronMass);
-    FmtFile(file, massH, iface.relativeHoleMass);
+    line(QuantityRecord::Interface, "m_e", iface.relativeElectronMass);
+    line(QuantityRecord::Interface, "m_h", iface.relativeHoleMass);
     FmtFile(file, "\n");
     const int count = std::clamp(iface.numberOfDefects, 0, MAX_INTERFACE_DEFECTS);
     for (int d = 0; d < count; ++d) {
@@ -402,22 +408,20 @@ void WriteInterface(int file, const InterfaceParameters& iface, DefWriterKind ki
         FmtFile(file, d == 0 ? "interface recombination\n" : "next\n");
         FmtFile(file, "\n");
         FmtFile(file, "type : %s\n", Word(defectTypeStringsSaveAndLoad, x.type));
-        FmtFile(file, "sigma_nleft : %f[w9p3e2] [m^2]\n", x.sigma_nleft);
-        FmtFile(file, "sigma_nright : %f[w9p3e2] [m^2]\n", x.sigma_nright);
-        FmtFile(file, "sigma_pleft : %f[w9p3e2] [m^2]\n", x.sigma_pleft);
-        FmtFile(file, "sigma_pright : %f[w9p3e2] [m^2]\n", x.sigma_pright);
+        line(defect, "sigma_nleft", x.sigma_nleft);
+        line(defect, "sigma_nright", x.sigma_nright);
+        line(defect, "sigma_pleft", x.sigma_pleft);
+        line(defect, "sigma_pright", x.sigma_pright);
         FmtFile(file, "Tunneling to trap: %i (0: no tunneling, 1: with tunneling)\n", x.tunnelingToTrap);
-        FmtFile(file, massE, x.relativeElectronMass);
-        FmtFile(file, massH, x.relativeHoleMass);
+        line(defect, "m_e", x.relativeElectronMass);
+        line(defect, "m_h", x.relativeHoleMass);
         FmtFile(file, "energy distribution : %s\n", Word(energyDistrTypeStringsSaveAndLoad, x.energy.distribution));
         FmtFile(file, "Reference for defect energy : %i[w2] ; %s\n", x.energy.energyReference,
                 "3 = above highest EV; 4 = below lowest EC; 5 = above Ei left; 6 = above Ei right; 7 = above EV "
                 "left (= VORNA%<2.7 reference); 8 = above EV right; 9 = above middle of interface gap");
-        FmtFile(file, "Et : %f[w5p2] [eV]\n", x.energy.Et);
-        FmtFile(file, "Ekar : %f[w5p2] [eV]\n", x.energy.Ekar);
-        FmtFile(file, x.energy.distribution == ENERGYDISTR_SINGLE ? "N : %f[w9p3e2] [/m^2]\n"
-                                                                  : "N : %f[w9p3e2] [/m^2.eV]\n",
-                x.N);
+        line(defect, "Et", x.energy.Et);
+        line(defect, "Ekar", x.energy.Ekar);
+        line(defect, "N", x.N, x.energy.distribution != ENERGYDISTR_SINGLE);
         FmtFile(file, "\n");
     }
 }
@@ -431,11 +435,13 @@ void WriteWorkingPoint(int file) {
     FmtFile(file, "%s<\ninternal Tfront : %f[w11e2p4]", Tfront);
     if (wp.seriesResistanceOn == 1) {
         FmtFile(file, "%s<\nSeries resistance : %i[w2] (1: Rs enabled; 0: Rs disabled)", wp.seriesResistanceOn);
-        FmtFile(file, "%s<\nRs [Ohm.m2] : %f[w14p6e2]", wp.seriesResistance);
+        WriteText(file, "\n" + QuantityLineText(Row("Rs", QuantityRecord::WorkPoint), wp.seriesResistance,
+                                                 QuantityWriter::SavedProblem));
     }
     if (wp.shuntOn == 1) {
         FmtFile(file, "%s<\nShunt conductance : %i[w2] (1: Gsh enabled; 0: Gsh disabled)", wp.shuntOn);
-        FmtFile(file, "%s<\nGsh [S/m2] : %f[w14p6e2]", wp.shuntConductance);
+        WriteText(file, "\n" + QuantityLineText(Row("Gsh", QuantityRecord::WorkPoint), wp.shuntConductance,
+                                                 QuantityWriter::SavedProblem));
     }
     if (wp.referencesShown != 0) {
         FmtFile(file, "%s<\nvoltage V applied to : %i[w2] (+1: right contact; -1: left contact)", wp.voltageAppliedTo);
@@ -457,8 +463,8 @@ void WriteDefinitionFile(int file, InputParameters& set, DefWriterKind kind) {
     for (int i = 0; i < layers; ++i) {
         LayerParameters& layer = cell.layer[i];
         WriteLayerKeys(file, layer, i, kind);
-        WriteBulkDefects(file, layer);
-        WriteMetastableTransitions(file, layer);
+        WriteBulkDefects(file, layer, kind);
+        WriteMetastableTransitions(file, layer, kind);
         if (i < layers - 1) WriteInterface(file, cell.interface[i], kind);
         FmtFile(file, "\n");
     }

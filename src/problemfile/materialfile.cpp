@@ -1,6 +1,8 @@
 // The material file: its writer, from the layer being edited, and its reader, into a layer.
 #include <algorithm>
 #include <array>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/physical_constants.h"
+#include "model/quantitylines.h"
 #include "model/records.h"
 #include "physics/absorption_model.h"
 #include "platform/fmtio.h"
@@ -29,7 +32,32 @@ namespace {
 // The range of a layer quantity, from the one table of device quantities.
 ValueRange RangeOf(const char* name) { return FindDeviceQuantity(name)->range; }
 
-const char* GradedName(int gradedOn) { return gradedOn == 0 ? "(y)" : gradedOn == 1 ? "(x)" : "(uniform)"; }
+// The row of a quantity the writer writes; its line takes key, unit and format from the row.
+const DeviceQuantity& Row(const char* name, QuantityRecord record = QuantityRecord::Material) {
+    const DeviceQuantity* q = FindDeviceQuantity(name, record);
+    if (q == nullptr || q->fileLine == nullptr || FileLine(*q).userUnit == nullptr)
+        throw std::logic_error(std::string("no material-file line for ") + name);
+    return *q;
+}
+
+constexpr QuantityWriter kMaterial = QuantityWriter::Material;
+
+// The graded quantities of a material in the order of the file, in three runs: the doping and
+// the tunnelling masses (each after a line of its own) come between them.
+constexpr const char* kGradedBeforeDoping[] = {"v_th_n", "v_th_p", "eps", "chi", "Eg", "Nc", "Nv", "mu_n", "mu_p"};
+constexpr const char* kDoping[] = {"Nd", "Na"};
+constexpr const char* kGradedAfterTunnelling[] = {"m_e", "m_h", "K_rad", "c_n_auger", "c_p_auger"};
+
+void WriteGraded(int f, const MaterialParameters& m, std::span<const char* const> names) {
+    for (const char* name : names) {
+        const DeviceQuantity& q = Row(name);
+        QuantityProfileToOutputLine(f, q, *MaterialProfile(m, q), kMaterial);
+    }
+}
+
+// The numbers of a metastable transition after its processes, in the order of the file.
+constexpr const char* kTransitionNumbers[] = {"sigma_acc_n", "sigma_acc_p", "sigma_don_n", "sigma_don_p", "Eact_EE",
+                                              "Eact_HC",     "Eact_EC",     "Eact_HE",     "Eact_TR"};
 
 // The absorption file of a material is expected in the absorption folder of the program folder.
 void WarnWhenAbsorptionFileMissing(const std::string& name, const std::string& materialFileName) {
@@ -59,27 +87,20 @@ void WriteDefect(int f, const std::array<BulkRecombinationParameters, MAX_DEFECT
             energyDistrTypeStringsSaveAndLoad[std::clamp(first.energy.distribution, 0, NENERGYDISTRTYPE - 1)]);
     FmtFile(f, "%s<Reference for defect energy : %i[w2] ; 0 = above EV (VORNA%<2.7); 1 = above Ei; 2 = below EC\n",
             first.energy.energyReference);
-    FmtFile(f, "%s<Ekar : %f[w7p4] [eV]\n", first.energy.Ekar);
+    QuantityToOutputLine(f, Row("Ekar", QuantityRecord::BulkDefect), first.energy.Ekar, kMaterial);
     if (first.energy.useCorrelationEnergy != 0) FmtFile(f, "%s<Correlation energy : %f[w7p3] [eV]\n", first.energy.Ecor);
     if (first.energy.degeneracyFactorsOne != 0) FmtFile(f, "%s<degeneracy factors equal one\n");
-    ProfileToOutputLine(f, first.Nt, std::string("Nt") + GradedName(first.Nt.gradedOn), "[/cm^3]", 1, 13, 6);
+    QuantityProfileToOutputLine(f, Row("Nt", QuantityRecord::BulkDefect), first.Nt, kMaterial);
     FmtFile(f, "%s<leveltype : ");
     for (int k = 0; k < n; ++k)
         FmtFile(f, "%s<%s[]\t", deflevTypeStringsSaveAndLoad[std::clamp(levels[k].aard, 0, NDEFLEVTYPE - 1)]);
     FmtFile(f, "%s<\n");
-    std::array<double, MAX_DEFECT_LEVELS> v{};
-    for (int k = 0; k < n; ++k) v[k] = levels[k].sigma_n;
-    FmtFile(f, "%s<sigma_n : ");
-    PrintNumbers(f, v.data(), n, "%f[w9p3e2]");
-    FmtFile(f, "%s<[cm^2]\n");
-    for (int k = 0; k < n; ++k) v[k] = levels[k].sigma_p;
-    FmtFile(f, "%s<sigma_p : ");
-    PrintNumbers(f, v.data(), n, "%f[w9p3e2]");
-    FmtFile(f, "%s<[cm^2]\n");
-    for (int k = 0; k < n; ++k) v[k] = levels[k].energy.Et;
-    FmtFile(f, "%s<Et : ");
-    PrintNumbers(f, v.data(), n, "%f[w7p3]");
-    FmtFile(f, "%s<[eV]\n");
+    for (const char* name : {"sigma_n", "sigma_p", "Et"}) {
+        const DeviceQuantity& q = Row(name, QuantityRecord::BulkDefect);
+        std::array<double, MAX_DEFECT_LEVELS> v{};
+        for (int k = 0; k < n; ++k) v[k] = *QuantityNumber(levels[k], q);
+        QuantityLevelsToOutputLine(f, q, v.data(), n, kMaterial);
+    }
     std::array<OpticalCaptureProperties, MAX_DEFECT_LEVELS> e, h;
     for (int k = 0; k < n; ++k) {
         e[k] = levels[k].optCaptElectrons;
@@ -92,26 +113,21 @@ void WriteDefect(int f, const std::array<BulkRecombinationParameters, MAX_DEFECT
 
 void WriteMetastable(int f, const MetaStableDefectParameters& m, int slot) {
     FmtFile(f, "%s<Metastable properties: transition %i\n\n", slot);
-    ProfileToOutputLine(f, m.Ntotal, m.Ntotal.gradedOn == 1 ? "Nt(x)" : "Nt(y)", "[1/cm3]", 1, 10, 3);
+    QuantityProfileToOutputLine(f, Row("Ntotal", QuantityRecord::Metastable), m.Ntotal, kMaterial);
     FmtFile(f, "%s<DonorDefect : %i[w2]\n", m.DonorDefect);
     FmtFile(f, "%s<AcceptorDefect : %i[w2]\n", m.AcceptorDefect);
     FmtFile(f, "%s<Donor charge state : %i[w2]\n", m.DonorChargeState);
-    FmtFile(f, "%s<Phonon frequency : %f[w9p3e2] [Hz]\n", m.PhononFrequency);
+    QuantityToOutputLine(f, Row("PhononFrequency", QuantityRecord::Metastable), m.PhononFrequency, kMaterial);
     FmtFile(f, "%s<Metastability type : %i[w2]\n", m.MetastabilityType);
     FmtFile(f, "%s<Electron process : %i[w2]\n", m.ElectronProcess);
     FmtFile(f, "%s<Hole process : %i[w2]\n", m.HoleProcess);
     FmtFile(f, "%s<UserDefined Activation Energies : ");
     for (std::int8_t flag : m.EactComputed) FmtFile(f, "%s<%i\t", static_cast<int>(flag));
     FmtFile(f, "%s<\n");
-    FmtFile(f, "%s<sigma_acc_n : %f[w9p3e2] [cm^2]\n", m.sigma_acc_n);
-    FmtFile(f, "%s<sigma_acc_p : %f[w9p3e2] [cm^2]\n", m.sigma_acc_p);
-    FmtFile(f, "%s<sigma_don_n : %f[w9p3e2] [cm^2]\n", m.sigma_don_n);
-    FmtFile(f, "%s<sigma_don_p : %f[w9p3e2] [cm^2]\n", m.sigma_don_p);
-    FmtFile(f, "%s<Eact_EE : %f[w7p3] [eV]\n", m.Eact_EE);
-    FmtFile(f, "%s<Eact_HC : %f[w7p3] [eV]\n", m.Eact_HC);
-    FmtFile(f, "%s<Eact_EC : %f[w7p3] [eV]\n", m.Eact_EC);
-    FmtFile(f, "%s<Eact_HE : %f[w7p3] [eV]\n", m.Eact_HE);
-    FmtFile(f, "%s<Eact_TR : %f[w7p3] [eV]\n", m.Eact_TR);
+    for (const char* name : kTransitionNumbers) {
+        const DeviceQuantity& q = Row(name, QuantityRecord::Metastable);
+        QuantityToOutputLine(f, q, *QuantityNumber(m, q), kMaterial);
+    }
     FmtFile(f, "%s<Reference for transition energy : %i[w2] ; 0 = above EV (VORNA%<2.7); 1 = above Ei; 2 = below EC\n",
             m.TransitionEnergyReference);
     FmtFile(f, "%s<initialacceptorconfiguration :  %f[w9p2e2]\n", m.initialacceptorconfiguration);
@@ -130,26 +146,11 @@ void SaveMaterialInFile(int f, int headerFlag, int choice, double y, int thickne
     LayerToMaterial(current_layer, mater, choice, y, thicknessFlag, dopingFlag, defectsFlag, fileName);
 
     FmtFile(f, "%s<material name : %s[q]\n", mater.name);
-    if (thicknessFlag == 1) FmtFile(f, "%s<d : %f[w9p3e2] [\xB5m]\n", mater.thickness);
-    ProfileToOutputLine(f, mater.v_th_n, "v_th_n", "[cm/s]", 1, 10, 3);
-    ProfileToOutputLine(f, mater.v_th_p, "v_th_p", "[cm/s]", 1, 10, 3);
-    ProfileToOutputLine(f, mater.eps, "eps", "[-]", 0, 13, 6);
-    ProfileToOutputLine(f, mater.chi, "chi", "[eV]", 0, 10, 6);
-    ProfileToOutputLine(f, mater.Eg, "Eg", "[eV]", 0, 10, 6);
-    ProfileToOutputLine(f, mater.Nc, "Nc", "[/cm^3]", 1, 13, 6);
-    ProfileToOutputLine(f, mater.Nv, "Nv", "[/cm^3]", 1, 13, 6);
-    ProfileToOutputLine(f, mater.mu_n, "mu_n", "[cm^2/Vs]", 1, 13, 6);
-    ProfileToOutputLine(f, mater.mu_p, "mu_p", "[cm^2/Vs]", 1, 13, 6);
-    if (dopingFlag == 1) {
-        ProfileToOutputLine(f, mater.Nd, std::string("Nd") + GradedName(mater.Nd.gradedOn), "[/cm^3]", 1, 13, 6);
-        ProfileToOutputLine(f, mater.Na, std::string("Na") + GradedName(mater.Na.gradedOn), "[/cm^3]", 1, 13, 6);
-    }
+    if (thicknessFlag == 1) QuantityToOutputLine(f, Row("thickness"), mater.thickness, kMaterial);
+    WriteGraded(f, mater, kGradedBeforeDoping);
+    if (dopingFlag == 1) WriteGraded(f, mater, kDoping);
     FmtFile(f, "%s<Tunneling in layer: %i (0: no tunneling, 1: with tunneling)\n", mater.tunnelingInLayer);
-    ProfileToOutputLine(f, mater.m_e, "Relative electron mass", "[-]", 1, 13, 6);
-    ProfileToOutputLine(f, mater.m_h, "Relative hole mass", "[-]", 1, 13, 6);
-    ProfileToOutputLine(f, mater.K_rad, "K_rad", "[cm^3/s]", 1, 13, 6);
-    ProfileToOutputLine(f, mater.c_n_auger, "c_n_auger", "[cm^6/s]", 1, 13, 6);
-    ProfileToOutputLine(f, mater.c_p_auger, "c_p_auger", "[cm^6/s]", 1, 13, 6);
+    WriteGraded(f, mater, kGradedAfterTunnelling);
     ProfileToOutputLine(f, mater.absorption.profile, "absorption grading", "[nm]", 0, 8, 2);
 
     const Absorption& a = mater.absorption;

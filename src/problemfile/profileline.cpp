@@ -46,6 +46,34 @@ void ProfileToOutputLine(int file, const Profile& profile, const std::string& na
         FmtFile(file, "%s[a]<Grading file: %s\n", gradingName);
 }
 
+std::string QuantityLineText(const DeviceQuantity& q, double value, QuantityWriter writer, bool rightContact,
+                             bool perEnergy) {
+    std::string text = std::string(q.fileKey) + " : " +
+                       Fmt("%s<" + NumberFormatText(FileNumberFormat(q, writer, rightContact)), value);
+    const char* unit = FileUnit(q, writer, perEnergy);
+    if (unit != nullptr && unit[0] != '\0') text += std::string(" ") + unit;
+    return text;
+}
+
+void QuantityToOutputLine(int file, const DeviceQuantity& q, double value, QuantityWriter writer, bool rightContact,
+                          bool perEnergy) {
+    WriteText(file, QuantityLineText(q, value, writer, rightContact, perEnergy) + "\n");
+}
+
+void QuantityProfileToOutputLine(int file, const DeviceQuantity& q, const Profile& profile, QuantityWriter writer) {
+    const NumberFormat format = FileNumberFormat(q, writer);
+    ProfileToOutputLine(file, profile, FileLineKey(q, profile.gradedOn), FileUnit(q, writer),
+                        format.exponent ? 1 : 0, format.width, format.precision);
+}
+
+void QuantityLevelsToOutputLine(int file, const DeviceQuantity& q, const double* values, int count,
+                                QuantityWriter writer) {
+    const std::string number = "%s[a]<" + NumberFormatText(FileNumberFormat(q, writer)) + "\t";
+    std::string text = std::string(q.fileKey) + " : ";
+    for (int i = 0; i < count; ++i) FmtInto(text, number, values[i]);
+    WriteText(file, text + FileUnit(q, writer) + "\n");
+}
+
 void InputLineToProfile(const std::string& line, Profile& profile) {
     std::array<double, 9> slot;
     slot.fill(kProfileSlotUnread);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "model/batchrecords.h"
+#include "model/quantitylines.h"
 #include "model/records.h"
 
 // Marker of a number slot that the line did not fill.
@@ -22,6 +23,23 @@ inline constexpr double kProfileSlotUnread = -2.0;
 // A composition line with law 12 is followed by a "Grading file: " line.
 void ProfileToOutputLine(int file, const Profile& profile, const std::string& name, const std::string& unit,
                          int exponentForm, int width, int precision);
+
+// The line of a device quantity as the writer writes it, everything but the numbers from the
+// quantity's row: its key, " : ", the value and, where the row's file has a unit, a blank and the
+// unit ("Sn : 1.000e+03 [m/s]"); no line end. `rightContact` takes a contact's format at the
+// right contact, `perEnergy` the unit of a defect density distributed in energy.
+std::string QuantityLineText(const DeviceQuantity& q, double value, QuantityWriter writer, bool rightContact = false,
+                             bool perEnergy = false);
+// The same line written into an open file, with its line end.
+void QuantityToOutputLine(int file, const DeviceQuantity& q, double value, QuantityWriter writer,
+                          bool rightContact = false, bool perEnergy = false);
+// The graded-profile line of a graded quantity, its key naming the kind of grading where the row
+// says so ("Na(x)").
+void QuantityProfileToOutputLine(int file, const DeviceQuantity& q, const Profile& profile, QuantityWriter writer);
+// The line of a quantity of each level of a defect: the key, " : ", each value followed by a tab,
+// then the unit ("sigma_n : 1.000e-19\t2.000e-19\t[m^2]").
+void QuantityLevelsToOutputLine(int file, const DeviceQuantity& q, const double* values, int count,
+                                QuantityWriter writer);
 
 // Parses a graded-profile line (any of its four forms) into `profile`, in place. Fields the line
 // does not carry (quantity id, layer, thickness, point table, grading-file options) keep their

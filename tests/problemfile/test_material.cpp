@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -177,6 +178,15 @@ TEST_F(MaterialTest, LayerSavedWithEverythingLoadsBackIdentical) {
     EXPECT_DOUBLE_EQ(t.Eact_TR, 0.625);
     EXPECT_EQ(t.TransitionEnergyReference, 2);
     EXPECT_DOUBLE_EQ(t.initialacceptorconfiguration, 0.25);
+}
+
+// The golden file of the rich layer: the material file keeps its format to the byte. After a
+// deliberate change of the format VORNA_WRITE_DEVICE_FILES=1 writes it anew.
+TEST_F(MaterialTest, GoldenFileOfTheWriter) {
+    const std::string text = Slurp(Save(RichLayer(), MATERIAL_BOTH, 0.0, 1, "golden.material"));
+    const std::string golden = std::string(VORNA_TEST_DATA) + "/problemfile/rich_layer.material";
+    if (std::getenv("VORNA_WRITE_DEVICE_FILES")) std::ofstream(golden, std::ios::binary) << text;
+    EXPECT_TRUE(Slurp(golden) == text) << "run with VORNA_WRITE_DEVICE_FILES=1 after a deliberate change";
 }
 
 TEST_F(MaterialTest, OptionsLimitWhatIsWrittenAndRead) {

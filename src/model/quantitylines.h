@@ -1,0 +1,51 @@
+// How the line of a device quantity is written in the files: the unit text after its numbers in
+// a definition file (SI units) and in a material file (the user's units), and the format of its
+// numbers. The rows of the table of device quantities point to these; they are kept out of
+// model/quantities.h, which nearly every file includes, so that only the writers see them.
+#pragma once
+
+#include <string>
+
+#include "model/quantities.h"
+
+// The format of a written number: fixed point, or exponent form with two exponent digits.
+struct NumberFormat {
+    int width = 0;   // 0: not given
+    int precision = 0;
+    bool exponent = false;
+};
+
+// How the key of a graded quantity's line names the kind of its grading.
+enum class GradingInKey {
+    No,            // "v_th_n"
+    XYOrUniform,   // "Na(x)", "Na(y)" or "Na(uniform)"
+    XOrY,          // "Nt(x)" when graded on position, else "Nt(y)"
+};
+
+// The writers of the files. The two writers of a definition file differ in the format of a few
+// numbers; the material file writes its numbers as the definition file does.
+enum class QuantityWriter { SavedProblem, Settings, Material };
+
+struct QuantityFileLine {
+    const char* siUnit;     // after the numbers in a definition file: "[m/s]"; "" none
+    const char* userUnit;   // after the numbers in a material file: "[cm/s]"; nullptr: no line there
+    NumberFormat number;
+    NumberFormat settings{};       // the settings writer's format where it differs (width 0: the same)
+    NumberFormat rightContact{};   // a contact's at the right contact where it differs (width 0: the same)
+    // The definition-file unit of a density of a defect distributed in energy ("[/m^3 eV]"), where
+    // it differs from that of a single level; nullptr: the same.
+    const char* siUnitPerEnergy = nullptr;
+    GradingInKey gradingInKey = GradingInKey::No;
+};
+
+// The row's line; the row must have one (its fileLine).
+const QuantityFileLine& FileLine(const DeviceQuantity& q);
+// The unit text after the row's numbers in the writer's file; `perEnergy` for a defect density
+// distributed in energy.
+const char* FileUnit(const DeviceQuantity& q, QuantityWriter writer, bool perEnergy = false);
+// The format of the row's numbers in the writer's file, at the right contact when asked.
+NumberFormat FileNumberFormat(const DeviceQuantity& q, QuantityWriter writer, bool rightContact = false);
+// The format as the file layer writes it: "%f[w9p3e2]", "%f[w7p3]".
+std::string NumberFormatText(NumberFormat format);
+// The key of the row's line for a profile graded as `gradedOn` says ("Na(x)", "v_th_n").
+std::string FileLineKey(const DeviceQuantity& q, int gradedOn = 0);
