@@ -477,6 +477,106 @@ void addDefectTerms(CalculationVariables& cv, const CarrierFactors& cf, int laye
     }
 }
 
+// The radiative and Auger terms of points i, i+1, ... (one vector's worth, inside a layer) into
+// their records, as RadiativePoint and AugerPoint give them point by point; a point without a
+// coefficient gets terms of exactly zero, and where no point of the group has one the sums are
+// not formed (most materials have no Auger and many no radiative coefficient).
+template <class V>
+[[gnu::always_inline]] inline void radiativeAugerLanes(CalculationVariables& cv, int i) {
+    const V K = loadLanes<V>(cv.mat.K_rad_x.data() + i);
+    const V Cn = loadLanes<V>(cv.mat.c_n_auger_x.data() + i);
+    const V Cp = loadLanes<V>(cv.mat.c_p_auger_x.data() + i);
+    const V zero{};
+    const auto radiative = K != zero;
+    const auto auger = (Cn != zero) | (Cp != zero);
+    V rad[3] = {zero, zero, zero}, aug[4] = {zero, zero, zero, zero};
+    bool any = false;
+    for (int k = 0; k < kLanes<V>; ++k) any = any || radiative[k] || auger[k];
+    if (any) {
+        const V Fn = loadLanes<V>(cv.mat.n_coef_x.data() + i), Fp = loadLanes<V>(cv.mat.p_coef_x.data() + i);
+        const V u = loadLanes<V>(cv.u.data() + i), v = loadLanes<V>(cv.v.data() + i);
+        RadiativeKernel(K, Fn, Fp, u, v, cv.u0, cv.v0, rad[0], rad[1], rad[2]);
+        AugerKernel(Cn, Cp, Fn, Fp, loadLanes<V>(cv.exp_psi.data() + i),
+                    loadLanes<V>(cv.exp_min_psi.data() + i), u, v, cv.u0, cv.v0, aug[0], aug[1],
+                    aug[2], aug[3]);
+        for (V& x : rad) x = radiative ? x : zero;
+        for (V& x : aug) x = auger ? x : zero;
+    }
+    RecDCTerms& r = cv.rec_rad;
+    RecDCTerms& a = cv.rec_auger;
+    for (RecDCTerms* t : {&r, &a})
+        for (PointField f : {&RecDCTerms::Q, &RecDCTerms::Q_psi, &RecDCTerms::Q_u, &RecDCTerms::Q_v})
+            storeLanes((t->*f).data() + i, zero);
+    storeLanes(r.R.data() + i, rad[0]);
+    storeLanes(r.R_psi.data() + i, zero);
+    storeLanes(r.R_u.data() + i, rad[1]);
+    storeLanes(r.R_v.data() + i, rad[2]);
+    storeLanes(a.R.data() + i, aug[0]);
+    storeLanes(a.R_psi.data() + i, aug[1]);
+    storeLanes(a.R_u.data() + i, aug[2]);
+    storeLanes(a.R_v.data() + i, aug[3]);
+}
+
+// The same for a lone point.
+void radiativeAugerPoint(CalculationVariables& cv, int i) {
+    const double K = cv.mat.K_rad_x[i];
+    const double Cn = cv.mat.c_n_auger_x[i], Cp = cv.mat.c_p_auger_x[i];
+    if (K == 0.0 && Cn == 0.0 && Cp == 0.0) {
+        store(cv.rec_rad, i, PointTerms{});
+        store(cv.rec_auger, i, PointTerms{});
+        return;
+    }
+    const CarrierPoint c = carriersAt(cv, i);
+    store(cv.rec_rad, i, K != 0.0 ? RadiativePoint(K, c) : PointTerms{});
+    store(cv.rec_auger, i, Cn != 0.0 || Cp != 0.0 ? AugerPoint(Cn, Cp, c) : PointTerms{});
+}
+
+// Copies the SRH total of points 0..count-1 to its record and adds the radiative and Auger
+// terms to the total, one vector's worth of points at a time.
+template <class V>
+[[gnu::always_inline]] inline void combineTotalsLanes(CalculationVariables& cv, int count) {
+    for (PointField f : kAllBulk) {
+        double* total = (cv.rec_total.*f).data();
+        double* srh = (cv.rec_srh.*f).data();
+        const double* rad = (cv.rec_rad.*f).data();
+        const double* auger = (cv.rec_auger.*f).data();
+        int i = 0;
+        for (; i + kLanes<V> <= count; i += kLanes<V>) {
+            const V t = loadLanes<V>(total + i);
+            storeLanes(srh + i, t);
+            storeLanes(total + i, (t + loadLanes<V>(rad + i)) + loadLanes<V>(auger + i));
+        }
+        for (; i < count; ++i) {
+            srh[i] = total[i];
+            total[i] = (total[i] + rad[i]) + auger[i];
+        }
+    }
+}
+
+// The radiative and Auger records over the layer points and the totals formed from them.
+template <class V>
+[[gnu::always_inline]] inline void bandToBandAndTotals(CalculationVariables& cv, int layers, int count) {
+    for (int l = 0; l < layers; ++l) {
+        int first, last;
+        if (!layerRange(cv, l, first, last)) continue;
+        int i = first;
+        for (; i + kLanes<V> - 1 <= last; i += kLanes<V>) radiativeAugerLanes<V>(cv, i);
+        for (; i <= last; ++i) radiativeAugerPoint(cv, i);
+    }
+    combineTotalsLanes<V>(cv, count);
+}
+
+void bandToBandAndTotalsByPairs(CalculationVariables& cv, int layers, int count) {
+    bandToBandAndTotals<PointPair>(cv, layers, count);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void bandToBandAndTotalsByQuads(CalculationVariables& cv, int layers,
+                                                                int count) {
+    bandToBandAndTotals<PointQuad>(cv, layers, count);
+}
+#endif
+
 // Clears the points 0..count-1 that lie in no layer: the layer models leave them alone.
 // Points from..to-1 of every array of t set to zero.
 void store_zero(RecDCTerms& t, int from, int to) {
@@ -572,38 +672,17 @@ int totale_rdcbijdrage_multilevel(CalculationVariables& cv) {
         if (unset) store_zero(cv.rec_total, first, last + 1);
     }
     if (disjoint) clearOutsideLayers(cv, cv.rec_total, count);
-    // Radiative and Auger terms overwrite the layer points of their records (both in one pass,
-    // as rdcbijdrage_radiative and rdcbijdrage_auger would write them); the SRH copy, and
-    // the total with the band-to-band terms added, are formed in one pass.
+    // Radiative and Auger terms overwrite the layer points of their records (as
+    // rdcbijdrage_radiative and rdcbijdrage_auger would write them); the SRH copy, and the total
+    // with the band-to-band terms added, follow over all points, several points at a time.
     clearOutsideLayers(cv, cv.rec_rad, count);
     clearOutsideLayers(cv, cv.rec_auger, count);
-    for (int l = 0; l < layers; ++l) {
-        int first, last;
-        if (!layerRange(cv, l, first, last)) continue;
-        // A point without a coefficient has terms of exactly zero: most materials have no
-        // Auger and many no radiative coefficient, and the sums are then not formed.
-        for (int i = first; i <= last; ++i) {
-            const double K = cv.mat.K_rad_x[i];
-            const double Cn = cv.mat.c_n_auger_x[i], Cp = cv.mat.c_p_auger_x[i];
-            if (K == 0.0 && Cn == 0.0 && Cp == 0.0) {
-                store(cv.rec_rad, i, PointTerms{});
-                store(cv.rec_auger, i, PointTerms{});
-                continue;
-            }
-            const CarrierPoint c = carriersAt(cv, i);
-            store(cv.rec_rad, i, K != 0.0 ? RadiativePoint(K, c) : PointTerms{});
-            store(cv.rec_auger, i, Cn != 0.0 || Cp != 0.0 ? AugerPoint(Cn, Cp, c) : PointTerms{});
-        }
+#if defined(__x86_64__) || defined(__i386__)
+    if (!single_level_pairs_only && SingleLevelQuadSupported()) {
+        bandToBandAndTotalsByQuads(cv, layers, count);
+        return 1;
     }
-    for (PointField f : kAllBulk) {
-        double* total = (cv.rec_total.*f).data();
-        double* srh = (cv.rec_srh.*f).data();
-        const double* rad = (cv.rec_rad.*f).data();
-        const double* auger = (cv.rec_auger.*f).data();
-        for (int i = 0; i < count; ++i) {
-            srh[i] = total[i];
-            total[i] = (total[i] + rad[i]) + auger[i];
-        }
-    }
+#endif
+    bandToBandAndTotalsByPairs(cv, layers, count);
     return 1;
 }

@@ -32,28 +32,54 @@ struct PointTerms {
     double R = 0, R_psi = 0, R_u = 0, R_v = 0;
 };
 
+// (u + u0)(v + v0) - 1 as CarrierPoint::w forms it, for T = double or a vector of doubles.
+template <class T>
+[[gnu::always_inline]] inline T CarrierExcessProduct(const T& u, const T& v, double u0, double v0) {
+    return u * v + u * v0 + v * u0 + u0 * v0 - 1.0;
+}
+
+// Band-to-band radiative rate K (n p - ni^2) and its derivatives (the one by psi is zero), for
+// T = double or a vector of doubles (several points at once, each with the bits it gets alone).
+template <class T>
+[[gnu::always_inline]] inline void RadiativeKernel(const T& K, const T& Fn, const T& Fp, const T& u,
+                                                   const T& v, double u0, double v0, T& R, T& R_u,
+                                                   T& R_v) {
+    const T h = K * Fn * Fp;
+    R = h * CarrierExcessProduct(u, v, u0, v0);
+    R_u = h * (v + v0);
+    R_v = h * (u + u0);
+}
+
+// Auger rate (Cn n + Cp p)(n p - ni^2) and its derivatives, for T as in RadiativeKernel.
+template <class T>
+[[gnu::always_inline]] inline void AugerKernel(const T& Cn, const T& Cp, const T& Fn, const T& Fp,
+                                               const T& expPsi, const T& expMinPsi, const T& u,
+                                               const T& v, double u0, double v0, T& R, T& R_psi,
+                                               T& R_u, T& R_v) {
+    const T m = Fn * Fp;
+    const T w = CarrierExcessProduct(u, v, u0, v0);
+    const T dn_du = Fn * expPsi, dp_dv = Fp * expMinPsi;
+    const T n = dn_du * (u + u0), p = dp_dv * (v + v0);
+    const T A = Cn * n + Cp * p;
+    R = m * w * A;
+    R_psi = m * w * (Cn * n - Cp * p);
+    R_u = Cn * m * dn_du * w + m * (v + v0) * A;
+    R_v = Cp * m * dp_dv * w + m * (u + u0) * A;
+}
+
 // Band-to-band radiative recombination K (n p - ni^2).
 inline PointTerms RadiativePoint(double K, const CarrierPoint& c) {
-    const double h = K * c.Fn * c.Fp;
     PointTerms t;
-    t.R = h * c.w();
+    RadiativeKernel(K, c.Fn, c.Fp, c.u, c.v, c.u0, c.v0, t.R, t.R_u, t.R_v);
     t.R_psi = 0.0;  // n p does not depend on psi
-    t.R_u = h * (c.v + c.v0);
-    t.R_v = h * (c.u + c.u0);
     return t;
 }
 
 // Auger recombination (Cn n + Cp p)(n p - ni^2).
 inline PointTerms AugerPoint(double Cn, double Cp, const CarrierPoint& c) {
-    const double m = c.Fn * c.Fp;
-    const double w = c.w();
-    const double n = c.n(), p = c.p();
-    const double A = Cn * n + Cp * p;
     PointTerms t;
-    t.R = m * w * A;
-    t.R_psi = m * w * (Cn * n - Cp * p);
-    t.R_u = Cn * m * c.dn_du() * w + m * (c.v + c.v0) * A;
-    t.R_v = Cp * m * c.dp_dv() * w + m * (c.u + c.u0) * A;
+    AugerKernel(Cn, Cp, c.Fn, c.Fp, c.expPsi, c.expMinPsi, c.u, c.v, c.u0, c.v0, t.R, t.R_psi, t.R_u,
+                t.R_v);
     return t;
 }
 

@@ -3,7 +3,8 @@
 // gives it: layers of every length up to and past two groups of four, points where the closed
 // form declines inside a group (the chain takes them, or nothing does), optical emission arrays
 // shorter than their layer, charged and neutral levels, and all three ways the layer loop hands
-// on its terms (stored, added with a weight, evaluated for the occupations alone).
+// on its terms (stored, added with a weight, evaluated for the occupations alone). The radiative
+// and Auger terms go the same widths, with points that have no coefficient inside a group.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,6 +74,11 @@ struct Device {
             cv->exp_min_psi[i] = std::exp(-psi);
             cv->u[i] = 0.3 + 0.07 * i;
             cv->v[i] = 1.1 - 0.03 * i;
+            // Band-to-band coefficients on some points only, so that groups mix points with
+            // and without them (and some groups have none at all).
+            cv->mat.K_rad_x[i] = i % 3 == 0 ? 0.7 + 0.01 * i : 0.0;
+            cv->mat.c_n_auger_x[i] = i % 4 == 1 ? 0.05 * (1 + i) : 0.0;
+            cv->mat.c_p_auger_x[i] = i % 5 == 2 || i % 4 == 1 ? 0.02 * (1 + i) : 0.0;
         }
         // In each layer a level at one energy and a distributed one whose last energy point
         // has no weight; charged either way, or neutral.
@@ -220,6 +226,48 @@ void expectThePointModelAtEveryPoint() {
                 EXPECT_EQ(stored->R[dev.cv->mesh.last_point[l] + 1], -7.0) << "beyond layer " << l;
             }
     EXPECT_GT(declined, 0);  // the fallback took part
+}
+
+// The radiative and Auger records of the layer loop on the current path against the point models
+// at each point on its own, and the total formed from them and the SRH copy, bit for bit.
+void expectBandToBandPointModels() {
+    Device dev;
+    CalculationVariables& cv = *dev.cv;
+    ASSERT_EQ(totale_rdcbijdrage_multilevel(cv), 1);
+    int withRadiative = 0, withAuger = 0;
+    for (int i = 0; i < dev.points; ++i) {
+        const CarrierPoint c = dev.carriers(i);
+        const double K = cv.mat.K_rad_x[i], Cn = cv.mat.c_n_auger_x[i], Cp = cv.mat.c_p_auger_x[i];
+        const PointTerms rad = K != 0.0 ? RadiativePoint(K, c) : PointTerms{};
+        const PointTerms aug = Cn != 0.0 || Cp != 0.0 ? AugerPoint(Cn, Cp, c) : PointTerms{};
+        withRadiative += K != 0.0;
+        withAuger += Cn != 0.0 || Cp != 0.0;
+        const RecDCTerms::PointArray RecDCTerms::*fields[] = {
+            &RecDCTerms::Q, &RecDCTerms::Q_psi, &RecDCTerms::Q_u, &RecDCTerms::Q_v,
+            &RecDCTerms::R, &RecDCTerms::R_psi, &RecDCTerms::R_u, &RecDCTerms::R_v};
+        const double PointTerms::*terms[] = {&PointTerms::Q, &PointTerms::Q_psi, &PointTerms::Q_u,
+                                             &PointTerms::Q_v, &PointTerms::R, &PointTerms::R_psi,
+                                             &PointTerms::R_u, &PointTerms::R_v};
+        for (int k = 0; k < 8; ++k) {
+            const double r = (cv.rec_rad.*fields[k])[i], a = (cv.rec_auger.*fields[k])[i];
+            EXPECT_TRUE(sameBits(r, rad.*terms[k])) << "radiative term " << k << " point " << i;
+            EXPECT_TRUE(sameBits(a, aug.*terms[k])) << "Auger term " << k << " point " << i;
+            const double total = ((cv.rec_srh.*fields[k])[i] + r) + a;
+            EXPECT_TRUE(sameBits((cv.rec_total.*fields[k])[i], total)) << "total " << k << " point " << i;
+        }
+    }
+    EXPECT_GT(withRadiative, 0);
+    EXPECT_GT(withAuger, 0);
+    EXPECT_NE(cv.rec_auger.R_psi[1], 0.0);  // the Auger rate does depend on psi
+}
+
+TEST(SingleLevelLanes, BandToBandTermsAreThePointModelsBitForBit) {
+    for (const bool pairsOnly : {true, false}) {
+        if (!pairsOnly && !SingleLevelQuadSupported()) continue;  // no AVX2: only pairs run here
+        SCOPED_TRACE(pairsOnly ? "two points at a time" : "four points at a time");
+        PathChoice choice(pairsOnly);
+        expectBandToBandPointModels();
+    }
 }
 
 TEST(SingleLevelLanes, PairPathGivesThePointModelBitForBit) {
