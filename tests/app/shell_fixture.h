@@ -14,6 +14,7 @@
 #include "model/datalist.h"
 #include "model/errors.h"
 #include "model/parameters.h"
+#include "platform/ctrlvalues.h"
 #include "platform/ui.h"
 #include "platform/util.h"
 
@@ -51,18 +52,8 @@ protected:
         std::filesystem::current_path(std::filesystem::temp_directory_path());
         std::filesystem::remove_all(dir);
     }
-    static double D(int panel, int control)
-    {
-        double v = 0;
-        GetCtrlVal(panel, control, &v);
-        return v;
-    }
-    static int I(int panel, int control)
-    {
-        int v = 0;
-        GetCtrlVal(panel, control, &v);
-        return v;
-    }
+    static double D(int panel, int control) { return CtrlReal(panel, control); }
+    static int I(int panel, int control) { return CtrlInt(panel, control); }
     static int Dimmed(int panel, int control)
     {
         int v = 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/read_file.h"
 #include "app/panels.h"
 #include "app/problem_commands.h"
 #include "app/startup.h"
@@ -23,6 +24,7 @@
 #include "model/globals.h"
 #include "model/parameters.h"
 #include "panel_ids.h"
+#include "platform/ctrlvalues.h"
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "problemfile/deffile.h"
@@ -94,25 +96,9 @@ public:
     {
         Laad_data_uit_file(cellpanelhandle, PANEL_CELL_LOADPROBLEM, EVENT_COMMIT, const_cast<char*>(path.c_str()), 0, 0);
     }
-    static std::string Text(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    static int I(int panel, int control)
-    {
-        int v = 0;
-        GetCtrlVal(panel, control, &v);
-        return v;
-    }
-    static double D(int panel, int control)
-    {
-        double v = 0;
-        GetCtrlVal(panel, control, &v);
-        return v;
-    }
+    static std::string Text(const std::string& path) { return ReadFile(path); }
+    static int I(int panel, int control) { return CtrlInt(panel, control); }
+    static double D(int panel, int control) { return CtrlReal(panel, control); }
     static std::string Label(int panel, int control)
     {
         std::string s;
