@@ -81,6 +81,21 @@ bool PartOfMeta()
     return false;
 }
 
+// The two fields of a pair (pure A / pure B, or left / right) in the grading mode's colour, with
+// their captions and values.
+void ShowFieldPair(int panel, int a, int b, int colour, const std::string& labelA, const std::string& labelB,
+                   double valueA, double valueB)
+{
+    for (int f : {a, b}) {
+        SetCtrlAttribute(panel, f, CtrlAttr::LabelColor, colour);
+        SetCtrlAttribute(panel, f, CtrlAttr::TextColor, colour);
+    }
+    SetCtrlAttribute(panel, a, CtrlAttr::LabelText, labelA);
+    SetCtrlAttribute(panel, b, CtrlAttr::LabelText, labelB);
+    SetCtrlVal(panel, a, valueA);
+    SetCtrlVal(panel, b, valueB);
+}
+
 }  // namespace
 
 // ---- graded-on rings --------------------------------------------------------------------------------
@@ -223,14 +238,7 @@ int SetNtGradingMode(int panel, int control, int event, void*, int, int eventDat
             NtSet t;
             if (!NtSetOf(q, &t)) continue;
             SetCtrlAttribute(q, t.law, CtrlAttr::TextColor, colour);
-            for (int f : {t.totalA, t.totalB}) {
-                SetCtrlAttribute(q, f, CtrlAttr::LabelColor, colour);
-                SetCtrlAttribute(q, f, CtrlAttr::TextColor, colour);
-            }
-            SetCtrlAttribute(q, t.totalA, CtrlAttr::LabelText, labelA);
-            SetCtrlAttribute(q, t.totalB, CtrlAttr::LabelText, labelB);
-            SetCtrlVal(q, t.totalA, A);
-            SetCtrlVal(q, t.totalB, Bv);
+            ShowFieldPair(q, t.totalA, t.totalB, colour, labelA, labelB, A, Bv);
             SetDimmingABControls(q, t.totalA, t.totalB, P);
             SetCtrlVal(q, t.ring, mode);
             SetCtrlVal(q, t.law, law);
@@ -244,16 +252,9 @@ int SetNtGradingMode(int panel, int control, int event, void*, int, int eventDat
         for (int q : {defectdefpanelhandle, multileveldefpanelhandle}) {
             NtSet t;
             if (!NtSetOf(q, &t)) continue;
-            for (int f : {t.peakA, t.peakB}) {
-                SetCtrlAttribute(q, f, CtrlAttr::LabelColor, colour);
-                SetCtrlAttribute(q, f, CtrlAttr::TextColor, colour);
-            }
             SetCtrlAttribute(q, t.densityCaption, CtrlAttr::TextColor, colour);
             SetCtrlAttribute(q, t.peakCaption, CtrlAttr::TextColor, colour);
-            SetCtrlAttribute(q, t.peakA, CtrlAttr::LabelText, labelA);
-            SetCtrlAttribute(q, t.peakB, CtrlAttr::LabelText, labelB);
-            SetCtrlVal(q, t.peakA, A * r);
-            SetCtrlVal(q, t.peakB, Bv * r);
+            ShowFieldPair(q, t.peakA, t.peakB, colour, labelA, labelB, A * r, Bv * r);
         }
         const int distributed = distribution != 0 ? 1 : 0;
         const int meta = PartOfMeta() ? 1 : 0;
@@ -261,15 +262,8 @@ int SetNtGradingMode(int panel, int control, int event, void*, int, int eventDat
         SetVisibilityNtControls(compositionLaw, mode, law, distributed, meta, multileveldefpanelhandle);
     } else {
         SetCtrlAttribute(panel, s.law, CtrlAttr::TextColor, colour);
-        for (int f : {s.totalA, s.totalB}) {
-            SetCtrlAttribute(panel, f, CtrlAttr::LabelColor, colour);
-            SetCtrlAttribute(panel, f, CtrlAttr::TextColor, colour);
-        }
         SetCtrlAttribute(panel, s.densityCaption, CtrlAttr::TextColor, colour);
-        SetCtrlAttribute(panel, s.totalA, CtrlAttr::LabelText, labelA);
-        SetCtrlAttribute(panel, s.totalB, CtrlAttr::LabelText, labelB);
-        SetCtrlVal(panel, s.totalA, A);
-        SetCtrlVal(panel, s.totalB, Bv);
+        ShowFieldPair(panel, s.totalA, s.totalB, colour, labelA, labelB, A, Bv);
         SetDimmingABControls(panel, s.totalA, s.totalB, P);
         SetCtrlVal(panel, s.ring, mode);
         SetCtrlVal(panel, s.law, law);
