@@ -249,10 +249,13 @@ template <class Sink>
     if (i == last) singleLevelStep<PointPair, false>(cv, e, a, i0, i, sink);
 }
 
+// The loops work on their own copy of the array record: the occupations they store cannot
+// change it, so its pointers stay in registers rather than being read again at every group.
 template <class Sink>
 void singleLevelByPairs(const CalculationVariables& cv, const EnergyPointLevels& e,
                         const SingleLevelArrays& a, int i0, int first, int last, Sink& sink) {
-    singleLevelPairs(cv, e, a, i0, first, last, sink);
+    const SingleLevelArrays own = a;
+    singleLevelPairs(cv, e, own, i0, first, last, sink);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -262,9 +265,10 @@ __attribute__((target("avx2"))) void singleLevelByQuads(const CalculationVariabl
                                                         const EnergyPointLevels& e,
                                                         const SingleLevelArrays& a, int i0,
                                                         int first, int last, Sink& sink) {
+    const SingleLevelArrays own = a;
     int i = first;
-    for (; i + 3 <= last; i += 4) singleLevelStep<PointQuad, true>(cv, e, a, i0, i, sink);
-    singleLevelPairs(cv, e, a, i0, i, last, sink);
+    for (; i + 3 <= last; i += 4) singleLevelStep<PointQuad, true>(cv, e, own, i0, i, sink);
+    singleLevelPairs(cv, e, own, i0, i, last, sink);
 }
 #endif
 
@@ -346,20 +350,23 @@ struct AddWeighted {
         t.R_v[i] += w * p.R_v;
     }
     // Points i, i+1, ... at once.
+    // The record and the weight are read once: a store into the record could, for all the
+    // compiler knows, change them.
     template <class V>
     [[gnu::always_inline]] void lanes(int i, const SingleLevelLane<V>& p) const {
-        const auto add = [i, this](RecDCTerms::PointArray& a, const V& x)
-                             __attribute__((always_inline)) {
-            storeLanes(a.data() + i, loadLanes<V>(a.data() + i) + w * x);
+        RecDCTerms& sum = t;
+        const double weight = w;
+        const auto add = [i, weight](RecDCTerms::PointArray& a, const V& x) __attribute__((always_inline)) {
+            storeLanes(a.data() + i, loadLanes<V>(a.data() + i) + weight * x);
         };
-        add(t.Q, p.Q);
-        add(t.Q_psi, p.Q_psi);
-        add(t.Q_u, p.Q_u);
-        add(t.Q_v, p.Q_v);
-        add(t.R, p.R);
-        add(t.R_psi, p.R_psi);
-        add(t.R_u, p.R_u);
-        add(t.R_v, p.R_v);
+        add(sum.Q, p.Q);
+        add(sum.Q_psi, p.Q_psi);
+        add(sum.Q_u, p.Q_u);
+        add(sum.Q_v, p.Q_v);
+        add(sum.R, p.R);
+        add(sum.R_psi, p.R_psi);
+        add(sum.R_u, p.R_u);
+        add(sum.R_v, p.R_v);
     }
 };
 
@@ -381,19 +388,20 @@ struct StartWeighted {
     }
     template <class V>
     [[gnu::always_inline]] void lanes(int i, const SingleLevelLane<V>& p) const {
-        const auto start = [i, this](RecDCTerms::PointArray& a, const V& x)
-                               __attribute__((always_inline)) {
+        RecDCTerms& sum = t;
+        const double weight = w;
+        const auto start = [i, weight](RecDCTerms::PointArray& a, const V& x) __attribute__((always_inline)) {
             const V zero{};
-            storeLanes(a.data() + i, zero + w * x);
+            storeLanes(a.data() + i, zero + weight * x);
         };
-        start(t.Q, p.Q);
-        start(t.Q_psi, p.Q_psi);
-        start(t.Q_u, p.Q_u);
-        start(t.Q_v, p.Q_v);
-        start(t.R, p.R);
-        start(t.R_psi, p.R_psi);
-        start(t.R_u, p.R_u);
-        start(t.R_v, p.R_v);
+        start(sum.Q, p.Q);
+        start(sum.Q_psi, p.Q_psi);
+        start(sum.Q_u, p.Q_u);
+        start(sum.Q_v, p.Q_v);
+        start(sum.R, p.R);
+        start(sum.R_psi, p.R_psi);
+        start(sum.R_u, p.R_u);
+        start(sum.R_v, p.R_v);
     }
 };
 
@@ -403,14 +411,15 @@ struct StoreTerms {
     void operator()(int i, const PointTerms& p) const { store(t, i, p); }
     template <class V>
     [[gnu::always_inline]] void lanes(int i, const SingleLevelLane<V>& p) const {
-        storeLanes(t.Q.data() + i, p.Q);
-        storeLanes(t.Q_psi.data() + i, p.Q_psi);
-        storeLanes(t.Q_u.data() + i, p.Q_u);
-        storeLanes(t.Q_v.data() + i, p.Q_v);
-        storeLanes(t.R.data() + i, p.R);
-        storeLanes(t.R_psi.data() + i, p.R_psi);
-        storeLanes(t.R_u.data() + i, p.R_u);
-        storeLanes(t.R_v.data() + i, p.R_v);
+        RecDCTerms& out = t;
+        storeLanes(out.Q.data() + i, p.Q);
+        storeLanes(out.Q_psi.data() + i, p.Q_psi);
+        storeLanes(out.Q_u.data() + i, p.Q_u);
+        storeLanes(out.Q_v.data() + i, p.Q_v);
+        storeLanes(out.R.data() + i, p.R);
+        storeLanes(out.R_psi.data() + i, p.R_psi);
+        storeLanes(out.R_u.data() + i, p.R_u);
+        storeLanes(out.R_v.data() + i, p.R_v);
     }
 };
 
