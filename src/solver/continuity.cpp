@@ -197,11 +197,24 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
     };
     if (d)
         for (int j = 0; j < N; ++j) clear(d[j]);
+    // Neighbouring rows share their interval: the difference of one row, asked the other way
+    // round by the next, is the same formula on exchanged points and so exactly its negative
+    // (the product under the root is symmetric and sinh is odd). A zero, whose sign could differ,
+    // and anything not a number are formed afresh.
+    int last_i = -1, last_j = -1;
+    double last_difference = 0.0;
+    auto diff = [&](int i, int j) {
+        const bool reversed = i == last_j && j == last_i && (last_difference < 0.0 || last_difference > 0.0);
+        last_difference = reversed ? -last_difference : difference(cv, c, i, j);
+        last_i = i;
+        last_j = j;
+        return last_difference;
+    };
 
     // Row 0, left contact: F_0 = Br[1] (var_1 - var_0) - w_0 S_L (off + var_0 - 1 + Jt_left).
     {
         const double w = w_of(0);
-        const double dd = difference(cv, c, 1, 0);
+        const double dd = diff(1, 0);
         if (F) F[0] = c.Br[1] * dd - w * c.S_L * (c.off + c.var[0] - 1.0 + c.Jt_left);
         if (d) {
             d[0].own[1] = -c.Br[1] - w * c.S_L;
@@ -225,9 +238,9 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
             const double w = w_of(f);
             const double e = eps(f);
             const double K = (cv.cp->scales.density[l - 1] / cv.cp->scales.density[l]) * (c.coef[p] / c.coef[f]) * w * c.vth[k];
-            const double dd = difference(cv, c, f + 1, f);
+            const double dd = diff(f + 1, f);
             if (F)
-                F[f] = c.Br[f + 1] * dd + K * (difference(cv, c, p, f) + c.Jt_first[l]) - w * e * c.R_first[k];
+                F[f] = c.Br[f + 1] * dd + K * (diff(p, f) + c.Jt_first[l]) - w * e * c.R_first[k];
             if (d) {
                 ContinuityRowDerivatives& r = d[f];
                 r.own[0] = K - w * e * c.R_first_own_L[k];
@@ -253,8 +266,8 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
             const double g = G ? G[j] : 0.0;
             const double cL = 0.25 * ((D[j - 1] + D[j]) / Dbar) * ((h[j - 1] + h[j]) / h[j - 1]);
             const double cR = 0.25 * ((D[j] + D[j + 1]) / Dbar) * ((h[j - 1] + h[j]) / h[j]);
-            const double dl = difference(cv, c, j - 1, j);
-            const double dr = difference(cv, c, j + 1, j);
+            const double dl = diff(j - 1, j);
+            const double dr = diff(j + 1, j);
             const double source = H * (g - R.R[j]) - (c.Jt[j] - c.Jt[j - 1]) + btb(j);
             if (F) F[j] = (H * e / Dbar) * source + cL * c.Bl[j] * dl + cR * c.Br[j + 1] * dr;
             if (d) {
@@ -279,9 +292,9 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
             const int p = last, fp = p + 1;
             const double w = w_of(p - 1);
             const double e = eps(p);
-            const double dd = difference(cv, c, p - 1, p);
+            const double dd = diff(p - 1, p);
             if (F)
-                F[p] = c.Bl[p] * dd - w * c.vth[l] * (difference(cv, c, p, fp) + c.Jt_last[l])
+                F[p] = c.Bl[p] * dd - w * c.vth[l] * (diff(p, fp) + c.Jt_last[l])
                      - w * e * c.R_last[l];
             if (d) {
                 ContinuityRowDerivatives& r = d[p];
@@ -307,7 +320,7 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
     {
         const int b = N - 1;
         const double w = w_of(N - 2);
-        const double dd = difference(cv, c, N - 2, N - 1);
+        const double dd = diff(N - 2, N - 1);
         if (F) F[b] = c.Bl[b] * dd - w * c.S_R * (c.off + c.var[b] - c.right_value + c.Jt_right);
         if (d) {
             d[b].own[0] = c.Bl[b];
