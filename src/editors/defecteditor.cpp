@@ -186,9 +186,11 @@ void KeepValuesInRange(DefectLevels& levels, const DefectLevels& before)
             double* v = QuantityNumber(levels[k], q);
             if (v == nullptr) continue;
             const std::string field = n > 1 ? Fmt("%s (level %i)", q.name, k + 1) : std::string(q.name);
-            if (const std::optional<std::string> refusal = QuantityRefusal(q, *v, field)) {
+            if (const std::optional<std::string> refusal = QuantityRefusal(q, *v, levels[k].energy, field)) {
                 refuse(*refusal);
                 *v = *QuantityNumber(before[k], q);
+                // A width refused for a distribution keeps the distribution it had, which suits it.
+                if (q.widthOfDistribution) levels[k].energy.distribution = before[k].energy.distribution;
             }
         }
     }

@@ -96,11 +96,13 @@ void KeepValuesInRange(InterfaceRecombinationParameters& x, const InterfaceRecom
     for (const DeviceQuantity& q : DeviceQuantities()) {
         double* v = QuantityNumber(x, q);
         if (v == nullptr) continue;
-        const std::optional<std::string> refusal = QuantityRefusal(q, *v);
+        const std::optional<std::string> refusal = QuantityRefusal(q, *v, x.energy);
         if (!refusal) continue;
         if (q.scriptKey != nullptr)
             ReportInputRefused("Interface defect parameters", *refusal + ": the defect keeps its value.");
         *v = *QuantityNumber(before, q);
+        // A width refused for a distribution keeps the distribution it had, which suits it.
+        if (q.widthOfDistribution) x.energy.distribution = before.energy.distribution;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "model/batchcodes.h"
 #include "model/conversion.h"
+#include "model/defects.h"
 #include "model/physical_constants.h"
 #include "model/quantitylines.h"
 
@@ -90,6 +91,12 @@ constexpr DeviceQuantity Working(const char* name, const char* key, const char* 
 {
     DeviceQuantity q{name, key, unit, factor, range, R::WorkPoint, code};
     q.workPoint = member;
+    return q;
+}
+
+constexpr DeviceQuantity WidthOfDistribution(DeviceQuantity q)
+{
+    q.widthOfDistribution = true;
     return q;
 }
 
@@ -234,9 +241,11 @@ constexpr DeviceQuantity kQuantities[] = {
     Written(Level("sigma_p", "sigma_p", "cm2", FACTOR_CROSS_SECTION, NN, &B::sigma_p, BP3_SIGMA_P, "capture.hole"),
             kCrossSectionLine),
     // The energy of a level from its reference, and the width of a distribution (its peak
-    // density is the total over this width, so a width must be more than 0).
+    // density is the total over this width, so a distribution's width must be more than 0; a
+    // single level has none and takes 0).
     Written(Energy(R::BulkDefect, "Et", "Et", ANY, &EnergyType::Et, BP3_ET, "Et"), kLevelEnergyLine),
-    Written(Energy(R::BulkDefect, "Echar", "Ekar", POS, &EnergyType::Ekar, BP3_EKAR, "Echar"), kWidthLine),
+    Written(WidthOfDistribution(Energy(R::BulkDefect, "Echar", "Ekar", POS, &EnergyType::Ekar, BP3_EKAR, "Echar")),
+            kWidthLine),
     // The optical and charge-state cross sections of a defect, and its older density lines.
     DeviceQuantity{"sigma_opt", "sigma_opt", "cm2", FACTOR_CROSS_SECTION, NN, R::BulkDefect},
     Written(Level("Nleft", "Nleft", "/cm3", FACTOR_DENSITY, NN, &B::Nleft), kOlderDensityLine),
@@ -275,7 +284,8 @@ constexpr DeviceQuantity kQuantities[] = {
             kInterfaceCrossSectionLine),
     IfDefect("Ntotal", "Ntot", "/cm2", FACTOR_SHEET_DENSITY, NN, &I::Ntot, BP3_IF_NT_TOTAL, "Ntotal"),
     Written(Energy(R::InterfaceDefect, "Et", "Et", ANY, &EnergyType::Et, BP3_IF_ET, "Et"), kInterfaceEnergyLine),
-    Written(Energy(R::InterfaceDefect, "Echar", "Ekar", POS, &EnergyType::Ekar, BP3_IF_EKAR, "Echar"),
+    Written(WidthOfDistribution(
+                Energy(R::InterfaceDefect, "Echar", "Ekar", POS, &EnergyType::Ekar, BP3_IF_EKAR, "Echar")),
             kInterfaceEnergyLine),
     Written(IfDefect("m_e", "Relative electron mass", "", 1.0, POS, &I::relativeElectronMass, BP3_IF_M_E,
                      "tunneling.me"),
@@ -406,13 +416,33 @@ std::string ValueRangeText(ValueRange range)
     return "";
 }
 
+ValueRange QuantityRange(const DeviceQuantity& q, const EnergyType& energy)
+{
+    return q.widthOfDistribution && energy.distribution == ENERGYDISTR_SINGLE ? ValueRange::NotNegative : q.range;
+}
+
+namespace {
+
+std::optional<std::string> Refusal(const DeviceQuantity& q, double value, ValueRange range, std::string_view field)
+{
+    if (InValueRange(value, range) && std::isfinite(value * q.userToSI)) return std::nullopt;
+    std::string text = field.empty() ? std::string(q.name) : std::string(field);
+    text += ": " + Number(value) + " lies outside its range (" + ValueRangeText(range);
+    if (q.userUnit[0] && range != ValueRange::Any) text += std::string(" ") + q.userUnit;
+    return text + ")";
+}
+
+}  // namespace
+
 std::optional<std::string> QuantityRefusal(const DeviceQuantity& q, double value, std::string_view field)
 {
-    if (InValueRange(value, q.range) && std::isfinite(value * q.userToSI)) return std::nullopt;
-    std::string text = field.empty() ? std::string(q.name) : std::string(field);
-    text += ": " + Number(value) + " lies outside its range (" + ValueRangeText(q.range);
-    if (q.userUnit[0] && q.range != ValueRange::Any) text += std::string(" ") + q.userUnit;
-    return text + ")";
+    return Refusal(q, value, q.range, field);
+}
+
+std::optional<std::string> QuantityRefusal(const DeviceQuantity& q, double value, const EnergyType& energy,
+                                           std::string_view field)
+{
+    return Refusal(q, value, QuantityRange(q, energy), field);
 }
 
 const QuantityFileLine& FileLine(const DeviceQuantity& q) { return *q.fileLine; }

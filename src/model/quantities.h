@@ -54,6 +54,9 @@ struct DeviceQuantity {
     int batchCode = -1;
     // True when its definition-file key is matched with its case ("Na" is not "NA" or "name").
     bool fileKeyExact = false;
+    // True for the width of a defect's energy distribution: its range holds for a distribution,
+    // while a single level has no width, so any width of 0 or more is taken there.
+    bool widthOfDistribution = false;
     // Its part of a script path after the record's own ("Eg" of 'layer1.Eg', "tunneling.me" of
     // 'contactleft.tunneling.me'); matched part by part from the start, case ignored; null none.
     const char* scriptKey = nullptr;
@@ -105,6 +108,9 @@ const double* QuantityNumber(const Record& r, const DeviceQuantity& q)
     return QuantityNumber(const_cast<Record&>(r), q);
 }
 
+// The range of a defect's row for a defect of the given energy distribution.
+ValueRange QuantityRange(const DeviceQuantity& q, const EnergyType& energy);
+
 // True when the value is finite and within the range.
 bool InValueRange(double value, ValueRange range);
 // "any finite number", "0 or more" or "more than 0".
@@ -113,3 +119,6 @@ std::string ValueRangeText(ValueRange range);
 // -1 lies outside its range (more than 0 eV)"); nothing when the value is taken. A value whose SI
 // value is no finite number (1e308 /cm3) is refused too: no file could hold it.
 std::optional<std::string> QuantityRefusal(const DeviceQuantity& q, double value, std::string_view field = {});
+// The same for a quantity of a defect of the given energy distribution.
+std::optional<std::string> QuantityRefusal(const DeviceQuantity& q, double value, const EnergyType& energy,
+                                           std::string_view field = {});

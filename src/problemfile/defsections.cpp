@@ -305,6 +305,19 @@ ValueRange RangeOf(const char* name, QuantityRecord record = QuantityRecord::Mat
     return FindDeviceQuantity(name, record)->range;
 }
 
+// The range of a defect's width for its distribution: a distribution's must be more than 0, while
+// a single level has none.
+ValueRange WidthRange(const EnergyType& energy, QuantityRecord record)
+{
+    return QuantityRange(*FindDeviceQuantity("Echar", record), energy);
+}
+
+// The width judged again when the defect is complete: its distribution may follow its width.
+void CheckWidth(const EnergyType& energy, QuantityRecord record)
+{
+    CheckValueRange("Ekar", energy.Ekar, WidthRange(energy, record));
+}
+
 }  // namespace
 
 void CellSectionReader::LayerOpened() {
@@ -461,7 +474,7 @@ void CellSectionReader::BulkLine() {
         }
     } else if (exact("Ekar")) {
         double v = 0.0;
-        if (CheckedReal(l, v, RangeOf("Echar", QuantityRecord::BulkDefect)))
+        if (CheckedReal(l, v, WidthRange(levels[0].energy, QuantityRecord::BulkDefect)))
             all([&](BulkRecombinationParameters& r) { r.energy.Ekar = v; });
     } else if (exact("Ecor")) {
         double v = 0.0;
@@ -646,6 +659,7 @@ void CellSectionReader::BulkDefectDone() {
         if (nleftMark_) p.Nright = p.Nleft;
         else if (nrightMark_) p.Nleft = p.Nright;
     }
+    CheckWidth(p.energy, QuantityRecord::BulkDefect);
     SetPeakToTotalRatio(p.energy);
     if (olderDensity_) OlderFieldsToDefectDensity(p);
     else DefectDensityToOlderFields(p);
@@ -789,7 +803,7 @@ void CellSectionReader::InterfaceDefectLine() {
     } else if (BeginsWithExact(l, "Et")) {
         CheckedReal(l, x.energy.Et);
     } else if (BeginsWithExact(l, "Ekar")) {
-        CheckedReal(l, x.energy.Ekar, RangeOf("Echar", QuantityRecord::InterfaceDefect));
+        CheckedReal(l, x.energy.Ekar, WidthRange(x.energy, QuantityRecord::InterfaceDefect));
     } else if (anyCase("tailtype")) {
         if (ContainsNoCase(l, "valenceband")) x.energy.distribution = ENERGYDISTR_VBTAIL;
         if (ContainsNoCase(l, "conductionband")) x.energy.distribution = ENERGYDISTR_CBTAIL;
@@ -803,6 +817,7 @@ void CellSectionReader::InterfaceDefectDone() {
     InterfaceRecombinationParameters& x = iface.ifdefect[iface.numberOfDefects];
     // Files of versions before 2.7 carry no reference: their energies count from EV left.
     if (!interfaceReferenceRead_) x.energy.energyReference = 7;
+    CheckWidth(x.energy, QuantityRecord::InterfaceDefect);
     SetPeakToTotalRatio(x.energy);
     x.Ntot = x.N / x.energy.peakToTotal;
 }

@@ -32,6 +32,12 @@ namespace {
 // The range of a layer quantity, from the one table of device quantities.
 ValueRange RangeOf(const char* name) { return FindDeviceQuantity(name)->range; }
 
+// The range of a defect's width for its distribution: a distribution's must be more than 0, while
+// a single level has none.
+ValueRange WidthRange(const EnergyType& energy) {
+    return QuantityRange(*FindDeviceQuantity("Echar", QuantityRecord::BulkDefect), energy);
+}
+
 // The row of a quantity the writer writes; its line takes key, unit and format from the row.
 const DeviceQuantity& Row(const char* name, QuantityRecord record = QuantityRecord::Material) {
     const DeviceQuantity* q = FindDeviceQuantity(name, record);
@@ -316,12 +322,23 @@ struct MaterialReader {
                 RefuseValue(line, Fmt("leaves level %i without capture (its two capture cross sections are 0)", k + 1));
     }
 
+    // The width of a defect judged again when the defect is complete: its distribution may
+    // follow its width.
+    void CheckWidth(int defect) {
+        if (defect >= layer.srhteller) return;
+        const EnergyType& e = layer.srh[defect][0].energy;
+        CheckValueRange("Ekar", e.Ekar, WidthRange(e));
+    }
+
     // The defect section; returns true when it ended on a "Metastable properties" line.
     bool Defects() {
         int defect = 0;
         layer.srhteller = 0;
         for (;;) {
-            if (!Next()) return false;
+            if (!Next()) {
+                CheckWidth(defect);
+                return false;
+            }
             if (defect >= MAX_BULK_DEFECTS) {
                 // Blocks beyond the capacity of a layer are passed over.
                 if (ContainsNoCase(line, "Metastable properties")) return true;
@@ -355,7 +372,7 @@ struct MaterialReader {
                 } else if (BeginsWithExact(line, "Reference for defect energy")) {
                     CheckedInt(line, r.energy.energyReference);
                 } else if (BeginsWithExact(line, "Ekar")) {
-                    CheckedReal(line, r.energy.Ekar, FindDeviceQuantity("Echar", QuantityRecord::BulkDefect)->range);
+                    CheckedReal(line, r.energy.Ekar, WidthRange(r.energy));
                 } else if (BeginsWithExact(line, "Ecor")) {
                     CheckedReal(line, r.energy.Ecor);
                 } else if (BeginsWithNoCase(line, "Correlation energy")) {
@@ -403,7 +420,7 @@ struct MaterialReader {
                 OpticalCaptureModelLine(defect, n);
             }
             const bool meta = ContainsNoCase(line, "Metastable properties");
-            if (meta || BeginsWithNoCase(line, "next")) ++defect;
+            if (meta || BeginsWithNoCase(line, "next")) CheckWidth(defect++);
             if (meta) return true;
         }
     }

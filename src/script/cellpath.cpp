@@ -126,25 +126,43 @@ double Evaluate(const std::string& valueText, const std::string& scriptLine)
     return ScriptValueToNumerical(v, theScript, scriptLine);
 }
 
+void ReportNotSet(const std::string& scriptLine, const std::string& refusal)
+{
+    ReportCommandFailure("Error whilst processing set command in script",
+                         "Script command: " + scriptLine + "\n" + refusal + ": not set\n" + ScriptPlace());
+}
+
 // A value set for a device quantity of a defect or contact: nothing when it could not be read
-// (reported already) or lies outside the quantity's range (reported here), so that nothing is stored.
+// (reported already) or lies outside the quantity's range (reported here), so that nothing is
+// stored. A quantity of a defect is judged for the defect's energy distribution when given.
 std::optional<double> RangedValue(const std::string& valueText, const std::string& scriptLine,
-                                  const DeviceQuantity& q)
+                                  const DeviceQuantity& q, const EnergyType* energy = nullptr)
 {
     const int failures = ScriptFailureCount();
     const double v = Evaluate(valueText, scriptLine);
     if (ScriptFailureCount() != failures) return std::nullopt;
-    if (std::optional<std::string> refusal = QuantityRefusal(q, v)) {
-        ReportCommandFailure("Error whilst processing set command in script",
-                             "Script command: " + scriptLine + "\n" + *refusal + ": not set\n" + ScriptPlace());
+    if (std::optional<std::string> refusal = energy ? QuantityRefusal(q, v, *energy) : QuantityRefusal(q, v)) {
+        ReportNotSet(scriptLine, *refusal);
         return std::nullopt;
     }
     return v;
 }
+
 std::optional<double> RangedValue(const std::string& valueText, const std::string& scriptLine, const char* quantity,
                                   QuantityRecord record)
 {
     return RangedValue(valueText, scriptLine, *FindDeviceQuantity(quantity, record));
+}
+
+// True when the defect's width suits the distribution it is to take: a distribution needs a
+// width of more than 0, which a single level's width of 0 is not (reported here).
+bool WidthSuitsDistribution(EnergyType energy, int distribution, QuantityRecord record, const std::string& scriptLine)
+{
+    energy.distribution = distribution;
+    const std::optional<std::string> refusal =
+        QuantityRefusal(*FindDeviceQuantity("Echar", record), energy.Ekar, energy);
+    if (refusal) ReportNotSet(scriptLine, *refusal + " for the distribution");
+    return !refusal;
 }
 
 // A level or trap that would capture no carrier at all is refused, as the definition reader
@@ -250,6 +268,7 @@ CellFieldRef DefectPath(LayerParameters& layer, int& kind, const std::string& se
     const char* distributions[] = {"singlelevel", "uniform", "gauss", "CBtail", "VBtail"};
     for (int d = 0; d < 5; ++d) {
         if (set && Begins(third, distributions[d])) {
+            if (!WidthSuitsDistribution(levels[0].energy, d, QuantityRecord::BulkDefect, scriptLine)) return None(kind);
             each([&](BulkRecombinationParameters& l) {
                 l.energy.distribution = d;
                 DeterminePeakToTotal(&l.energy);
@@ -307,7 +326,7 @@ CellFieldRef DefectPath(LayerParameters& layer, int& kind, const std::string& se
     const DeviceQuantity* energy = ScriptQuantity(QuantityRecord::BulkDefect, third, "", "");
     if (energy && energy->energy) {
         if (!set) return RealField(kind, QuantityNumber(levels[0], *energy));
-        const std::optional<double> v = RangedValue(valueText, scriptLine, *energy);
+        const std::optional<double> v = RangedValue(valueText, scriptLine, *energy, &levels[0].energy);
         if (!v) return None(kind);
         each([&](BulkRecombinationParameters& l) {
             *QuantityNumber(l, *energy) = *v;
@@ -488,6 +507,7 @@ CellFieldRef InterfaceDefectPath(InterfaceParameters& iface, int& kind, const st
     const char* distributions[] = {"singlelevel", "uniform", "gauss", "CBtail", "VBtail"};
     for (int k = 0; k < 5; ++k) {
         if (set && Begins(third, distributions[k])) {
+            if (!WidthSuitsDistribution(d.energy, k, QuantityRecord::InterfaceDefect, scriptLine)) return None(kind);
             d.energy.distribution = k;
             DeterminePeakToTotal(&d.energy);
             return None(kind);
@@ -524,7 +544,7 @@ CellFieldRef InterfaceDefectPath(InterfaceParameters& iface, int& kind, const st
     if (level && set) return RowField(kind, QuantityNumber(d, *energy), *energy);
     if (energy && energy->energy && !level) {
         if (!set) return RowField(kind, QuantityNumber(d, *energy), *energy);
-        const std::optional<double> v = RangedValue(valueText, scriptLine, *energy);
+        const std::optional<double> v = RangedValue(valueText, scriptLine, *energy, &d.energy);
         if (!v) return None(kind);
         *QuantityNumber(d, *energy) = *v;
         DeterminePeakToTotal(&d.energy);

@@ -6,6 +6,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,8 +16,10 @@
 #include "../problemfile/deffixtures.h"
 #include "batch/batchkeys.h"
 #include "model/conversion.h"
+#include "model/defects.h"
 #include "model/quantities.h"
 #include "problemfile/deffile.h"
+#include "problemfile/material.h"
 #include "script_fixture.h"
 #include "solver/normalisation.h"
 
@@ -55,6 +60,16 @@ Place PlaceOf(CellParameters& cell, const DeviceQuantity& q)
     }
     return {};
 }
+
+// The range of the row at its place: a defect's width is judged by the defect's distribution.
+ValueRange RangeAt(CellParameters& cell, const DeviceQuantity& q)
+{
+    if (q.record == QuantityRecord::BulkDefect) return QuantityRange(q, cell.layer[0].srh[1][0].energy);
+    if (q.record == QuantityRecord::InterfaceDefect) return QuantityRange(q, cell.interface[0].ifdefect[0].energy);
+    return q.range;
+}
+// A value just outside the range.
+double Outside(ValueRange range) { return range == ValueRange::Positive ? 0.0 : -1.0; }
 
 // The script path and the batch key of the same place.
 std::string ScriptPath(const DeviceQuantity& q)
@@ -267,7 +282,7 @@ TEST_P(QuantityRangeTest, SetRefusesAValueOutsideTheRange)
     const Place place = PlaceOf(zonnecel, q);
     const double before = place.value();
     reports.clear();
-    setByScript(ScriptPath(q), q.range == ValueRange::Positive ? 0.0 : -1.0);
+    setByScript(ScriptPath(q), Outside(RangeAt(zonnecel, q)));
     EXPECT_TRUE(reported("outside its range")) << q.name << "\n" << allReports();
     EXPECT_EQ(place.value(), before) << q.name;
 }
@@ -282,7 +297,7 @@ TEST_P(QuantityRangeTest, TheDefinitionReaderRefusesItToo)
     ASSERT_TRUE(place.found()) << q.name;
     write("filter/glass.flt", "1 1\n");
     write("absorption/cigs.abs", "1 1\n");
-    place.set(q.range == ValueRange::Positive ? 0.0 : -1.0);
+    place.set(Outside(RangeAt(written.cellParas, q)) * q.userToSI);
     const std::string file = path("def/outside.def");
     const int handle = OpenFile(file, FileAccess::Write);
     ASSERT_GT(handle, 0);
@@ -299,3 +314,139 @@ TEST_P(QuantityRangeTest, TheDefinitionReaderRefusesItToo)
 
 INSTANTIATE_TEST_SUITE_P(EveryRow, QuantityRowTest, ::testing::ValuesIn(RowsWithAMember()), RowName);
 INSTANTIATE_TEST_SUITE_P(EveryRangedRow, QuantityRangeTest, ::testing::ValuesIn(RowsThatSetCanRefuse()), RowName);
+
+// The width of a defect's energy distribution divides its peak density, so a distribution needs
+// a width of more than 0; a single level has no width, and 0 is a fair value for it. One row
+// serves both: the definition reader, the material reader and set judge a width by the defect's
+// distribution alike, and set refuses a distribution that the defect's width does not suit.
+namespace {
+
+struct WidthCase {
+    int distribution;
+    double width;   // eV
+    bool taken;
+};
+const WidthCase kWidthCases[] = {
+    {ENERGYDISTR_SINGLE, 0.0, true},   {ENERGYDISTR_SINGLE, -0.05, false}, {ENERGYDISTR_UNIFORM, 0.0, false},
+    {ENERGYDISTR_GAUSS, 0.0, false},   {ENERGYDISTR_CBTAIL, 0.0, false},   {ENERGYDISTR_GAUSS, 0.05, true},
+};
+const char* const kDistributionPaths[] = {"singlelevel", "uniform", "gauss", "CBtail", "VBtail"};
+
+// The one-level second defect of layer 1, or the first defect of interface 1.
+EnergyType& DefectEnergy(CellParameters& cell, bool interface)
+{
+    return interface ? cell.interface[0].ifdefect[0].energy : cell.layer[0].srh[1][0].energy;
+}
+void SetDefectEnergy(CellParameters& cell, bool interface, int distribution, double width)
+{
+    const auto give = [&](EnergyType& e) {
+        e.distribution = distribution;
+        e.Ekar = width;
+    };
+    if (interface) give(cell.interface[0].ifdefect[0].energy);
+    else
+        for (BulkRecombinationParameters& level : cell.layer[0].srh[1]) give(level.energy);
+}
+
+}  // namespace
+
+class DistributionWidth : public scripttest::ScriptTest {
+protected:
+    void set(const std::string& path, const std::string& value)
+    {
+        ProcessSetCommand(path, value, theScript, "set " + path + " " + value);
+    }
+};
+
+TEST_F(DistributionWidth, ReadersAndSetJudgeAWidthByTheDistribution)
+{
+    write("filter/glass.flt", "1 1\n");
+    write("absorption/cigs.abs", "1 1\n");
+    for (const WidthCase& c : kWidthCases) {
+        for (const bool interface : {false, true}) {
+            const std::string where = std::string(interface ? "interface" : "bulk") + " defect, distribution " +
+                                      kDistributionPaths[c.distribution] + ", width " + std::to_string(c.width);
+            SCOPED_TRACE(where);
+            const std::string defect = interface ? "interface1.IFdefect1." : "layer1.defect2.";
+
+            // Through a definition file.
+            InputParameters written = deftest::GradedFixture();
+            SetDefectEnergy(written.cellParas, interface, c.distribution, c.width);
+            const std::string file = path("def/width.def");
+            const int handle = OpenFile(file, FileAccess::Write);
+            ASSERT_GT(handle, 0);
+            WriteDefinitionFile(handle, written, DefWriterKind::SaveProblem);
+            CloseFile(handle);
+            auto read = std::make_unique<InputParameters>(deftest::Fresh());
+            reports.clear();
+            EXPECT_EQ(lees_structuurfile(file, *read), c.taken ? 1 : -1) << allReports();
+            if (c.taken) {
+                EXPECT_EQ(DefectEnergy(read->cellParas, interface).Ekar, c.width);
+            }
+
+            // By set, on a defect of the distribution with a width that suits it.
+            InputParameters device = deftest::GradedFixture();
+            SetDefectEnergy(device.cellParas, interface, c.distribution, 0.1);
+            parameterset1_to_2(zonnecel, device);
+            reports.clear();
+            set(defect + "Echar", std::to_string(c.width));
+            EXPECT_EQ(DefectEnergy(zonnecel, interface).Ekar, c.taken ? c.width : 0.1);
+            EXPECT_EQ(reported("outside its range"), !c.taken) << allReports();
+
+            // A single level of the width takes the distribution when the width suits it.
+            if (c.width < 0.0) continue;
+            SetDefectEnergy(device.cellParas, interface, ENERGYDISTR_SINGLE, c.width);
+            parameterset1_to_2(zonnecel, device);
+            reports.clear();
+            set(defect + kDistributionPaths[c.distribution], "");
+            EXPECT_EQ(DefectEnergy(zonnecel, interface).distribution, c.taken ? c.distribution : ENERGYDISTR_SINGLE);
+            EXPECT_EQ(reported("outside its range"), !c.taken) << allReports();
+
+            // Through a material file, which holds the bulk defects of a layer.
+            if (interface) continue;
+            SetDefectEnergy(device.cellParas, interface, c.distribution, c.width);
+            parameterset1_to_2(zonnecel, device);
+            current_layer = zonnecel.layer[0];
+            const std::string material = path("materials/width.material");
+            std::filesystem::create_directories(path("materials"));
+            const int m = OpenFile(material, FileAccess::Write);
+            ASSERT_GT(m, 0);
+            SaveMaterialInFile(m, 0, MATERIAL_BOTH, 0.0, 1, 1, 1, "width.material");
+            CloseFile(m);
+            LayerParameters layer = zonnecel.layer[0];
+            EXPECT_EQ(ReadMaterialFromFile(material, MATERIAL_BOTH, layer, 1, 1, 1), c.taken ? 1 : -1);
+        }
+    }
+}
+
+// A width read before the distribution it is judged by is judged when the defect is complete.
+TEST_F(DistributionWidth, AWidthBeforeItsDistributionIsJudgedByIt)
+{
+    write("filter/glass.flt", "1 1\n");
+    write("absorption/cigs.abs", "1 1\n");
+    InputParameters written = deftest::GradedFixture();
+    SetDefectEnergy(written.cellParas, false, ENERGYDISTR_GAUSS, 0.0);
+    const std::string file = path("def/late.def");
+    const int handle = OpenFile(file, FileAccess::Write);
+    ASSERT_GT(handle, 0);
+    WriteDefinitionFile(handle, written, DefWriterKind::SaveProblem);
+    CloseFile(handle);
+    // The distribution line moved after the width line.
+    std::string text;
+    {
+        std::ifstream in(file, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t ekar = text.find("Ekar :  0.0000 [eV]\n");
+    ASSERT_NE(ekar, std::string::npos);
+    const std::size_t gauss = text.rfind("energy distribution : gauss\n", ekar);
+    ASSERT_NE(gauss, std::string::npos);
+    const std::string line = "energy distribution : gauss\n";
+    text.erase(gauss, line.size());
+    text.insert(text.find('\n', text.find("Ekar :  0.0000 [eV]\n")) + 1, line);
+    write("def/late.def", text);
+    auto read = std::make_unique<InputParameters>(deftest::Fresh());
+    reports.clear();
+    EXPECT_EQ(lees_structuurfile(file, *read), -1);
+    EXPECT_TRUE(reported("Ekar")) << allReports();
+}
