@@ -48,10 +48,9 @@ TEST(CarrierDifference, IsTheDensityDifferenceAndExactlyAntisymmetric) {
         EXPECT_NEAR(du, n0 - n1, 1e-12 * std::max(n0, n1));
         EXPECT_NEAR(dv, p0 - p1, 1e-12 * std::max(p0, p1));
         const double du_back = u_difference(*cv, 1, 0), dv_back = v_difference(*cv, 1, 0);
-        if (du != 0.0) EXPECT_TRUE(sameBits(du_back, -du)) << du_back << " vs " << du;
-        else EXPECT_EQ(du_back, 0.0);
-        if (dv != 0.0) EXPECT_TRUE(sameBits(dv_back, -dv)) << dv_back << " vs " << dv;
-        else EXPECT_EQ(dv_back, 0.0);
+        // Exactly the negative, but for the sign a zero may take.
+        EXPECT_TRUE(du == 0.0 ? du_back == 0.0 : sameBits(du_back, -du)) << du_back << " vs " << du;
+        EXPECT_TRUE(dv == 0.0 ? dv_back == 0.0 : sameBits(dv_back, -dv)) << dv_back << " vs " << dv;
     }
 }
 
