@@ -99,6 +99,31 @@ void Bern_and_deriv(double x, double& b, double& d)
     d = Bern_deriv(x);
 }
 
+void Bern_and_deriv_both_ways(double x, double mx, double& b, double& d, double& mb, double& md)
+{
+    // For x and -x (exactly) beyond both series ranges, the positive step takes e^-x and
+    // e^-x - 1 in its exponential form and the negative step the very same two numbers.
+    const double a = std::fabs(x);
+    if (mx == -x && a > -kDerivSeriesLow && a < kExpFormLimit) {
+        const double t = std::exp(-a);
+        const double em1 = std::expm1(-a);
+        const double one_min_t = -em1;
+        const double up = x > 0.0 ? x : mx;    // the positive step
+        const double down = x > 0.0 ? mx : x;  // the negative one
+        double& b_up = x > 0.0 ? b : mb;
+        double& d_up = x > 0.0 ? d : md;
+        double& b_down = x > 0.0 ? mb : b;
+        double& d_down = x > 0.0 ? md : d;
+        b_up = (up * t) / one_min_t;
+        d_up = t * (one_min_t - up) / (one_min_t * one_min_t);
+        b_down = down / em1;
+        d_down = (em1 - down * t) / (em1 * em1);
+        return;
+    }
+    Bern_and_deriv(x, b, d);
+    Bern_and_deriv(mx, mb, md);
+}
+
 int sign(double x)
 {
     if (x > 0.0) return 1;

@@ -17,6 +17,9 @@ double Bern_deriv(double x);
 // Both at once, equal to the two calls bit for bit; where their forms share an exponential it
 // is taken once.
 void Bern_and_deriv(double x, double& b, double& d);
+// Bern_and_deriv of x into b, d and of mx into mb, md, equal to the two calls bit for bit; where
+// mx is exactly -x, the exponentials both forms take are taken once.
+void Bern_and_deriv_both_ways(double x, double mx, double& b, double& d, double& mb, double& md);
 
 // 1 for x > 0, -1 for x < 0, 0 otherwise.
 int sign(double x);

@@ -26,9 +26,7 @@ void update_psivar(CalculationVariables& cv)
         const double mdn = (psi[i - 1] + theta_n[i - 1]) - psi[i] - theta_n[i];
         const double dp = (psi[i] + theta_p[i]) - (psi[i - 1] + theta_p[i - 1]);
         const double mdp = (psi[i - 1] + theta_p[i - 1]) - psi[i] - theta_p[i];
-        Bern_and_deriv(dn, cv.Bn_plus[i], cv.dBn_plus[i]);
-        Bern_and_deriv(mdn, cv.Bn_min[i], cv.dBn_min[i]);
-        Bern_and_deriv(dp, cv.Bp_plus[i], cv.dBp_plus[i]);
-        Bern_and_deriv(mdp, cv.Bp_min[i], cv.dBp_min[i]);
+        Bern_and_deriv_both_ways(dn, mdn, cv.Bn_plus[i], cv.dBn_plus[i], cv.Bn_min[i], cv.dBn_min[i]);
+        Bern_and_deriv_both_ways(dp, mdp, cv.Bp_plus[i], cv.dBp_plus[i], cv.Bp_min[i], cv.dBp_min[i]);
     }
 }

@@ -140,9 +140,11 @@ TEST(Bern, ContinuousAcrossRegimeSwitches)
     }
 }
 
-TEST(Bern, BothAtOnceEqualTheTwoCallsBitForBit)
+namespace {
+
+// Every regime and both sides of each switch, NaN and the infinities included.
+std::vector<double> switch_arguments()
 {
-    // Every regime and both sides of each switch, NaN and the infinities included.
     std::vector<double> xs = {0.0, -0.0, std::nan(""), INFINITY, -INFINITY, 1e-300, -1e-300};
     for (double at : {37.4295, 6.67569999502574e-10, 2.5999200004478915e-06, 41.1467, 0.00080011, 9e-05,
                       46.7449, 52.2919})
@@ -154,13 +156,41 @@ TEST(Bern, BothAtOnceEqualTheTwoCallsBitForBit)
             }
         }
     for (double x = -60.0; x <= 60.0; x += 0.01) xs.push_back(x);
-    for (double x : xs) {
+    return xs;
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+TEST(Bern, BothAtOnceEqualTheTwoCallsBitForBit)
+{
+    for (double x : switch_arguments()) {
         double b = 0.0, d = 0.0;
         Bern_and_deriv(x, b, d);
         const double b1 = Bern(x), d1 = Bern_deriv(x);
         EXPECT_TRUE(std::memcmp(&b, &b1, sizeof b) == 0) << "B at " << x << ": " << b << " vs " << b1;
         EXPECT_TRUE(std::memcmp(&d, &d1, sizeof d) == 0) << "B' at " << x << ": " << d << " vs " << d1;
     }
+}
+
+TEST(Bern, BothWaysEqualTheTwoCallsBitForBit)
+{
+    // A step and its exact opposite (the shared form), and a step with an opposite a rounding
+    // away (each on its own), in every regime.
+    for (double x : switch_arguments())
+        for (double mx : {-x, std::nextafter(-x, 1e9)}) {
+            double b, d, mb, md, b1, d1, mb1, md1;
+            Bern_and_deriv_both_ways(x, mx, b, d, mb, md);
+            Bern_and_deriv(x, b1, d1);
+            Bern_and_deriv(mx, mb1, md1);
+            EXPECT_TRUE(same_bits(b, b1) && same_bits(d, d1)) << "at " << x << " with " << mx;
+            EXPECT_TRUE(same_bits(mb, mb1) && same_bits(md, md1)) << "at " << mx << " with " << x;
+            // The reflection identity B(-x) = B(x) + x of the pair.
+            if (mx == -x && std::fabs(x) < 30.0) {
+                EXPECT_NEAR(mb, b + x, 1e-14 * std::max(1.0, std::fabs(x))) << x;
+            }
+        }
 }
 
 TEST(Sign, ThreeWays)
