@@ -1,5 +1,7 @@
 // The table of device quantities, row by row: a value written through a definition file reads
-// back; the batch key of the row reads the same number in the row's user unit; a value set by
+// back, and so does one written through a material file where the row has a line there (a
+// working-point row with a line of its own goes through the definition file to the action panel);
+// the batch key of the row reads the same number in the row's user unit; a value set by
 // script through the row's path is what the batch key reads and what the solver's input holds
 // in SI (and, for a graded material quantity, the solver's own copy); a value outside the row's
 // range is refused by set and leaves the field as it was, and a file holding it is refused too.
@@ -14,12 +16,15 @@
 #include <vector>
 
 #include "../problemfile/deffixtures.h"
+#include "app/deffile_panels.h"
 #include "batch/batchkeys.h"
 #include "model/conversion.h"
 #include "model/defects.h"
 #include "model/quantities.h"
+#include "model/quantitylines.h"
 #include "problemfile/deffile.h"
 #include "problemfile/material.h"
+#include "problemfile/shell.h"
 #include "script_fixture.h"
 #include "solver/normalisation.h"
 
@@ -216,6 +221,30 @@ TEST_P(QuantityRowTest, OneNumberFromFileToBatchKeyToScriptToSolver)
     ExpectSame(q.userToSI, SIFactorOfUnit(q.userUnit), "factor of " + row);
 
     if (q.record == QuantityRecord::WorkPoint) {
+        // A working-point quantity with a line of its own goes through a definition file in SI
+        // units; reading it back shows it, in the user's unit, where the batch key reads it.
+        if (q.fileLine) {
+            write("filter/glass.flt", "1 1\n");
+            write("absorption/cigs.abs", "1 1\n");
+            InputParameters written = deftest::GradedFixture();
+            deftest::SetGradedFixtureGlobals();
+            wp.seriesResistanceOn = wp.shuntOn = 1;
+            wp.*q.workPoint = v * q.userToSI;
+            const std::string file = path("def/workpoint.def");
+            const int handle = OpenFile(file, FileAccess::Write);
+            ASSERT_GT(handle, 0);
+            WriteDefinitionFile(handle, written, DefWriterKind::SaveProblem);
+            CloseFile(handle);
+            wp.*q.workPoint = 0.0;
+            auto read = std::make_unique<InputParameters>(deftest::Fresh());
+            const DefFilePanelHooks hooks = defFilePanelHooks;
+            InstallDefFilePanelHooks();
+            const int status = lees_structuurfile(file, *read);
+            defFilePanelHooks = hooks;
+            ASSERT_EQ(status, 1) << allReports();
+            ExpectSame(wp.*q.workPoint, v * q.userToSI, "file of " + row);
+            ExpectSame(BP_To_Value(BatchKey(q)), v, "batch key of " + row);
+        }
         // The working point lives in the action panel: the batch key writes and reads it there.
         BatchParameter parameter;
         SetKey(parameter, BatchKey(q));
@@ -247,6 +276,22 @@ TEST_P(QuantityRowTest, OneNumberFromFileToBatchKeyToScriptToSolver)
     // In user units, where the batch keys and the script work.
     parameterset1_to_2(zonnecel, *read);
     const Place user = PlaceOf(zonnecel, q);
+
+    // Through a material file, in user units, for a quantity of a layer's material, defects or
+    // transitions; it is read into a layer that holds another value.
+    if (q.fileLine && FileLine(q).userUnit && FileHoldsIt(q)) {
+        std::filesystem::create_directories(path("materials"));
+        const std::string material = path("materials/row.material");
+        current_layer = zonnecel.layer[0];
+        const int handle = OpenFile(material, FileAccess::Write);
+        ASSERT_GT(handle, 0);
+        SaveMaterialInFile(handle, 0, MATERIAL_BOTH, 0.0, 1, 1, 1, "row.material");
+        CloseFile(handle);
+        auto other = std::make_unique<CellParameters>(zonnecel);
+        PlaceOf(*other, q).set(w);
+        ASSERT_EQ(ReadMaterialFromFile(material, MATERIAL_BOTH, other->layer[0], 1, 1, 1), 1) << allReports();
+        ExpectSame(PlaceOf(*other, q).value(), v, "material file of " + row);
+    }
     if (FileHoldsIt(q) && q.batchCode != BP_NONE) ExpectSame(BP_To_Value(BatchKey(q)), v, "batch key of " + row);
     if (q.scriptKey) {
         reports.clear();
