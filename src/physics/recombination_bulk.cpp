@@ -190,6 +190,39 @@ template <class V, bool whole>
     return r;
 }
 
+// Points i..i+count-1 one at a time: the closed form where it holds (the very bits a lane of it
+// gives), the chain where it declines. Kept out of the vector loop, where it is seldom needed, so
+// that the loop can keep the lanes in registers.
+template <class Sink>
+[[gnu::noinline]] void singleLevelPointByPoint(const CalculationVariables& cv, const EnergyPointLevels& e,
+                                               const SingleLevelArrays& a, int i0, int i, int count,
+                                               Sink& sink) {
+    for (int ik = i; ik < i + count; ++ik) {
+        const int jk = ik - i0;
+        const double gn = jk < a.gnSize ? a.g_n[jk] : 0.0;
+        const double gp = jk < a.gpSize ? a.g_p[jk] : 0.0;
+        SingleLevelLane<double> o;
+        PointTerms t;
+        if (SingleLevelFactorsKernel<double>(a.c_n[ik], a.c_p[ik], a.e_n[ik], a.e_p[ik], gn, gp, a.Nt[ik],
+                                             a.charged, a.q0, a.Fn[ik], a.Fp[ik], a.dn_du[ik], a.dp_dv[ik],
+                                             a.n[ik], a.p[ik], a.w[ik], o)) {
+            t = PointTerms{o.Q, o.Q_psi, o.Q_u, o.Q_v, o.R, o.R_psi, o.R_u, o.R_v};
+            a.f_t[jk] = o.f;
+            a.een_min_f_t[jk] = o.fbar;
+        } else {
+            const LevelRates r{a.c_n[ik], a.c_p[ik], a.e_n[ik], a.e_p[ik], gn, gp};
+            const MultilevelPointResult res =
+                MultilevelChainPoint(1, &r, a.Nt[ik], e.charged, e.q0, carriersAt(cv, ik));
+            if (res.active) {
+                a.f_t[jk] = res.occupation[1];
+                a.een_min_f_t[jk] = res.occupation[0];
+            }
+            t = res.terms;
+        }
+        sink(ik, t);
+    }
+}
+
 // Points i, i+1, ... (whole) or a lone point i in every lane: the closed form on all lanes at
 // once, handed to the sink together where it holds at every point; otherwise each point goes its
 // own way (the chain where the closed form declines there).
@@ -216,8 +249,10 @@ template <class V, bool whole, class Sink>
             storeLanes(a.f_t + j, o.f);
             storeLanes(a.een_min_f_t + j, o.fbar);
             sink.lanes(i, o);
-            return;
+        } else {
+            singleLevelPointByPoint(cv, e, a, i0, i, points, sink);
         }
+        return;
     }
     for (int k = 0; k < points; ++k) {
         PointTerms t{o.Q[k], o.Q_psi[k], o.Q_u[k], o.Q_v[k], o.R[k], o.R_psi[k], o.R_u[k], o.R_v[k]};
