@@ -150,12 +150,54 @@ struct CarrierFactors {
     MeshArray dn_du{}, dp_dv{}, n{}, p{}, w{};
 };
 
-// Forms the factors of the points first..last (inside the mesh) into a scratch record of this thread.
-const CarrierFactors& formCarrierFactors(const CalculationVariables& cv, int first, int last) {
-    static thread_local CarrierFactors f;
-    for (int i = first; i <= last; ++i)
+// The factors of points i, i+1, ... (one vector's worth) into f.
+template <class V>
+[[gnu::always_inline]] inline void carrierFactorLanes(const CalculationVariables& cv, int i, CarrierFactors& f) {
+    V dn_du, dp_dv, n, p, w;
+    CarrierFactorsKernel(loadLanes<V>(cv.mat.n_coef_x.data() + i), loadLanes<V>(cv.mat.p_coef_x.data() + i),
+                         loadLanes<V>(cv.exp_psi.data() + i), loadLanes<V>(cv.exp_min_psi.data() + i),
+                         loadLanes<V>(cv.u.data() + i), loadLanes<V>(cv.v.data() + i), cv.u0, cv.v0, dn_du,
+                         dp_dv, n, p, w);
+    storeLanes(f.dn_du.data() + i, dn_du);
+    storeLanes(f.dp_dv.data() + i, dp_dv);
+    storeLanes(f.n.data() + i, n);
+    storeLanes(f.p.data() + i, p);
+    storeLanes(f.w.data() + i, w);
+}
+
+// The factors of points first..last, a vector's worth at a time and the rest one by one.
+template <class V>
+[[gnu::always_inline]] inline void carrierFactorRange(const CalculationVariables& cv, int first, int last,
+                                                      CarrierFactors& f) {
+    int i = first;
+    for (; i + kLanes<V> - 1 <= last; i += kLanes<V>) carrierFactorLanes<V>(cv, i, f);
+    for (; i <= last; ++i)
         CarrierFactorsKernel(cv.mat.n_coef_x[i], cv.mat.p_coef_x[i], cv.exp_psi[i], cv.exp_min_psi[i], cv.u[i],
                              cv.v[i], cv.u0, cv.v0, f.dn_du[i], f.dp_dv[i], f.n[i], f.p[i], f.w[i]);
+}
+
+void carrierFactorsByPairs(const CalculationVariables& cv, int first, int last, CarrierFactors& f) {
+    carrierFactorRange<PointPair>(cv, first, last, f);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void carrierFactorsByQuads(const CalculationVariables& cv, int first, int last,
+                                                           CarrierFactors& f) {
+    carrierFactorRange<PointQuad>(cv, first, last, f);
+}
+#endif
+
+// Forms the factors of the points first..last (inside the mesh) into a scratch record of this
+// thread, several points at a time (each with the bits it gets alone).
+const CarrierFactors& formCarrierFactors(const CalculationVariables& cv, int first, int last) {
+    static thread_local CarrierFactors f;
+#if defined(__x86_64__) || defined(__i386__)
+    if (!single_level_pairs_only && SingleLevelQuadSupported()) {
+        carrierFactorsByQuads(cv, first, last, f);
+        return f;
+    }
+#endif
+    carrierFactorsByPairs(cv, first, last, f);
     return f;
 }
 
