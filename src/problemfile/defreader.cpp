@@ -11,6 +11,8 @@
 #include "model/nwsettings.h"
 #include "model/limits.h"
 #include "model/parameters.h"
+#include "model/physical_constants.h"
+#include "model/quantities.h"
 #include "model/records.h"
 #include "model/remarks.h"
 #include "model/workpoint.h"
@@ -201,6 +203,9 @@ void DefReader::MetastableOpened(int transition) {
 bool DefReader::WorkingPointLine() {
     const std::string& l = Line();
     bool keySeen = false;
+    // The series resistance and the shunt conductance: their keys and ranges are their rows'.
+    const DeviceQuantity& rs = *FindDeviceQuantity("Rs", QuantityRecord::WorkPoint);
+    const DeviceQuantity& gsh = *FindDeviceQuantity("Gsh", QuantityRecord::WorkPoint);
     if (BeginsWithNoCase(l, "illuminated")) {
         keySeen = true;
         wp.illuminatedFrom = ContainsNoCase(l, "left") ? 0 : 1;
@@ -219,17 +224,17 @@ bool DefReader::WorkingPointLine() {
         keySeen = true;
         CheckedInt(l, rsSwitch_);
     }
-    if (BeginsWithNoCase(l, "Rs [Ohm.m2]")) {
+    if (BeginsWithNoCase(l, rs.fileKey)) {
         keySeen = true;
-        CheckedReal(l, rs_);
+        CheckedReal(l, rs_, rs.range);
     }
     if (BeginsWithNoCase(l, "Shunt conductance :")) {
         keySeen = true;
         CheckedInt(l, gshSwitch_);
     }
-    if (BeginsWithNoCase(l, "Gsh [S/m2]")) {
+    if (BeginsWithNoCase(l, gsh.fileKey)) {
         keySeen = true;
-        CheckedReal(l, gsh_);
+        CheckedReal(l, gsh_, gsh.range);
     }
     if (BeginsWithNoCase(l, "voltage V applied to")) {
         keySeen = true;
@@ -284,12 +289,12 @@ void DefReader::EndProcessing() {
     if (rsSwitch_ == 1) {
         wp.seriesResistanceOn = 1;
         wp.seriesResistance = rs_;
-        rsPanel = rs_ * 10000.0;   // Ohm m^2 to Ohm cm^2
+        rsPanel = rs_ * kSquareMetreToSquareCentimetre;
     }
     if (gshSwitch_ == 1) {
         wp.shuntOn = 1;
         wp.shuntConductance = gsh_;
-        gshPanel = gsh_ * 0.0001;  // S/m^2 to S/cm^2
+        gshPanel = gsh_ * kPerSquareMetreToPerSquareCentimetre;
     }
     if (defFilePanelHooks.showSeriesAndShunt)
         defFilePanelHooks.showSeriesAndShunt(rsSwitch_, gshSwitch_, rsPanel, gshPanel);

@@ -495,3 +495,30 @@ TEST_F(DistributionWidth, AWidthBeforeItsDistributionIsJudgedByIt)
     EXPECT_EQ(lees_structuurfile(file, *read), -1);
     EXPECT_TRUE(reported("Ekar")) << allReports();
 }
+
+// The working point's lines are judged by their rows as well: a negative series resistance or
+// shunt conductance in a file is refused with a report.
+using WorkingPointLines = scripttest::ScriptTest;
+
+TEST_F(WorkingPointLines, AValueOutsideItsRangeIsRefused)
+{
+    write("filter/glass.flt", "1 1\n");
+    write("absorption/cigs.abs", "1 1\n");
+    for (const DeviceQuantity& q : DeviceQuantities()) {
+        if (q.record != QuantityRecord::WorkPoint || q.fileLine == nullptr) continue;
+        SCOPED_TRACE(q.name);
+        InputParameters written = deftest::GradedFixture();
+        deftest::SetGradedFixtureGlobals();
+        wp.seriesResistanceOn = wp.shuntOn = 1;
+        wp.*q.workPoint = -1.0;
+        const std::string file = path("def/negative.def");
+        const int handle = OpenFile(file, FileAccess::Write);
+        ASSERT_GT(handle, 0);
+        WriteDefinitionFile(handle, written, DefWriterKind::SaveProblem);
+        CloseFile(handle);
+        auto read = std::make_unique<InputParameters>(deftest::Fresh());
+        reports.clear();
+        EXPECT_EQ(lees_structuurfile(file, *read), -1);
+        EXPECT_TRUE(reported(q.fileKey)) << allReports();
+    }
+}
