@@ -215,6 +215,12 @@ void SetPanelDimensions(int fileHandle, PanelScales* s) {
     }
 }
 
+namespace {
+// What SetTextAppearances sets.
+constexpr std::initializer_list<CtrlAttr> kTextLook = {CtrlAttr::LabelFont, CtrlAttr::LabelPointSize,
+                                                        CtrlAttr::TextFont, CtrlAttr::TextPointSize};
+}  // namespace
+
 void SetTextAppearances(int panel, double factor) {
     const int s17 = Floor(factor, 17), s15 = Floor(factor, 15), s13 = Floor(factor, 13);
     const std::string font = "NIDialog";
@@ -261,7 +267,8 @@ void SetTextAppearances(int panel, double factor) {
 
 void SetTextAppearancesAllPanels(const PanelScales* s) {
     // Every panel with a line in the panel-size file gets its own factor, wherever its entry stands.
-    // The texts of a panel whose controls are not built yet are set as they are built.
+    // The texts of a panel whose controls are not built yet are set as they are built. Each setting
+    // has a key: a later call sets again all that an earlier one set, and replaces it where it waits.
     auto factor = [&](int panel) {
         double f = 1.0;
         ScaleEntryFactor(s, panel, &f);
@@ -269,19 +276,20 @@ void SetTextAppearancesAllPanels(const PanelScales* s) {
     };
     for (int p = GetFirstPanel(); p > 0; p = GetNextPanel(p)) {
         const double f = factor(p);
-        WhenControlsBuilt(p, [p, f] { SetTextAppearances(p, f); });
+        WhenControlsBuiltSetting(p, kTextLook, [p, f] { SetTextAppearances(p, f); }, "text appearance");
     }
-    auto labels = [&](int panel, std::initializer_list<int> controls, int base) {
+    int sizeSetting = 0;
+    auto sizes = [&](int panel, std::initializer_list<int> controls, int base, CtrlAttr attr) {
         const int size = Floor(factor(panel), base);
-        WhenControlsBuilt(panel, [panel, ids = std::vector<int>(controls), size] {
-            for (int c : ids) SetCtrlAttribute(panel, c, CtrlAttr::LabelPointSize, size);
-        });
+        WhenControlsBuiltSetting(panel, {attr}, [panel, ids = std::vector<int>(controls), size, attr] {
+            for (int c : ids) SetCtrlAttribute(panel, c, attr, size);
+        }, "text sizes " + std::to_string(sizeSetting++));
+    };
+    auto labels = [&](int panel, std::initializer_list<int> controls, int base) {
+        sizes(panel, controls, base, CtrlAttr::LabelPointSize);
     };
     auto texts = [&](int panel, std::initializer_list<int> controls, int base) {
-        const int size = Floor(factor(panel), base);
-        WhenControlsBuilt(panel, [panel, ids = std::vector<int>(controls), size] {
-            for (int c : ids) SetCtrlAttribute(panel, c, CtrlAttr::TextPointSize, size);
-        });
+        sizes(panel, controls, base, CtrlAttr::TextPointSize);
     };
     labels(actiepanelhandle,
            {PANEL_ACTIE_PROBLEMFRAME, PANEL_ACTIE_WORKPOINTFRAME, PANEL_ACTIE_RESISTANCEFRAME, PANEL_ACTIE_PARAMETERBATCH,
