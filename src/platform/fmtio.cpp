@@ -770,9 +770,10 @@ int ReadLine(int handle, std::string& line, int maxChars) {
     OpenTextFile* e = Lookup(handle);
     if (!e) return kReadLineError;
     std::FILE* f = e->f;
-    std::string text;
     // The program reads its files on one thread: characters are taken without locking the stream
-    // for each, and gathered a block at a time.
+    // for each, and gathered a block at a time. A line within one block goes straight into `line`,
+    // whose room serves line after line; a longer one is gathered in `text` first.
+    std::string text;
     int c = getc_unlocked(f);
     if (c == EOF) {
         lastIOError = std::ferror(f) ? kFmtIOGeneralError : kFmtIONoError;
@@ -793,14 +794,18 @@ int ReadLine(int handle, std::string& line, int maxChars) {
         }
         c = getc_unlocked(f);
     }
-    text.append(block, held);
     if (c == EOF && std::ferror(f)) {
         lastIOError = kFmtIOGeneralError;
         return kReadLineError;
     }
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    if (maxChars >= 0 && text.size() > static_cast<std::size_t>(maxChars)) text.resize(maxChars);
-    line = std::move(text);
+    if (text.empty()) {
+        line.assign(block, held);
+    } else {
+        text.append(block, held);
+        line = std::move(text);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (maxChars >= 0 && line.size() > static_cast<std::size_t>(maxChars)) line.resize(maxChars);
     lastIOError = kFmtIONoError;
     return static_cast<int>(line.size());
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -314,6 +315,34 @@ TEST_F(TextFileTest, LongLineIsCutAndItsRestSkipped) {
     EXPECT_EQ(line, "xy");
     EXPECT_EQ(ReadLine(h, line, 3), kReadLineEof);
     CloseFile(h);
+}
+
+// Lines shorter and longer than the reader's blocks, one after another into the same string: each
+// comes whole (or cut where asked), with nothing left of the line before.
+TEST_F(TextFileTest, LinesOfEveryLengthReadWholeIntoOneString) {
+    const std::size_t lengths[] = {600, 3, 255, 256, 257, 0, 1000, 511, 512, 513, 2};
+    std::string text;
+    std::vector<std::string> lines;
+    for (std::size_t k = 0; k < std::size(lengths); ++k) {
+        std::string l;
+        for (std::size_t i = 0; i < lengths[k]; ++i) l += static_cast<char>('a' + (i * 7 + k) % 26);
+        lines.push_back(l);
+        text += l + (k % 2 ? "\r\n" : "\n");
+    }
+    const std::string path = Write("lengths.txt", text);
+    for (const int maxChars : {-1, 300}) {
+        const int h = OpenFile(path, FileAccess::Read);
+        ASSERT_GT(h, 0);
+        std::string line = "left over";
+        for (const std::string& expected : lines) {
+            const std::string want =
+                maxChars >= 0 ? expected.substr(0, static_cast<std::size_t>(maxChars)) : expected;
+            EXPECT_EQ(static_cast<int>(want.size()), ReadLine(h, line, maxChars)) << expected.size();
+            EXPECT_EQ(want, line) << expected.size() << " cut at " << maxChars;
+        }
+        EXPECT_EQ(kReadLineEof, ReadLine(h, line, maxChars));
+        CloseFile(h);
+    }
 }
 
 TEST_F(TextFileTest, WriteFormattedAppendAndReadBack) {
