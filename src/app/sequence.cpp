@@ -322,10 +322,11 @@ int RunIVSweep(int start)
     IVSweepResult result;
     IVConvergenceFailure = 0;
     const int r = calciv(currentCalcVars, actie.sweep[SWEEP_IV], start, setup, control, result);
-    control.finish();
     IVConvergenceFailure = result.failed;
     // The light is formed again on the kept state's mesh (the failed step may have re-meshed).
     if (r == 1 && result.failed != 0 && kept->iter_total != -1) ReturnToAKnownStartingPoint(currentCalcVars, *kept, 1);
+    // After the restore: a drawing held back shows the state the sweep ends in.
+    control.finish();
     kept.reset();
     if (r != 1) return r;
     NoteSolveReport(result.last);
@@ -437,6 +438,9 @@ int RunQEStage(DataListElement* element)
     QESweepResult result;
     QEConvergenceFailure = currentCalcVars.iter_total == -1 ? 1 : 0;
     const int r = calcqe(currentCalcVars, qe, setup, control, result);
+    // A sweep cut by a failure leaves its failed probe behind, which is no solution: a drawing held
+    // back is dropped and the working point drawn before the sweep stays.
+    if (r == 1 && result.failed != 0) control.dropHeldBack();
     control.finish();
     QEConvergenceFailure = r == 1 ? result.failed : 1;
     StatusMessage(0);
@@ -485,9 +489,9 @@ int RunCVSweep(int start)
     auto result = std::make_unique<CVSweepResult>();
     CVConvergenceFailure = 0;
     const int r = calccv(currentCalcVars, actie.sweep[SWEEP_CV], start, setup, control, *result);
-    control.finish();
     CVConvergenceFailure = result->failed;
     if (r == 1 && result->failed != 0 && kept->iter_total != -1) ReturnToAKnownStartingPoint(currentCalcVars, *kept, 1);
+    control.finish();
     kept.reset();
     if (r != 1) return r;
     NoteSolveReport(result->last);
@@ -564,7 +568,11 @@ public:
         SweepConsoleLine(line(), false);
         ProcessDrawEvents();
     }
-    void end() { SweepConsoleLine(line(), true); }
+    void end()
+    {
+        SweepConsoleLine(line(), true);
+        drawHeldBack();
+    }
 
 private:
     std::string line() const

@@ -122,8 +122,21 @@ void PanelSweepControl::pointSolved(CalculationVariables& cv)
     meshPoints_ = cv.mesh.n_points;
     SweepConsoleLine(consoleLine(), false);
     ProcessDrawEvents();
-    update_eb_panel(&cv, 1);
+    if (UserCanAnswer()) {
+        update_eb_panel(&cv, 1);
+    } else {
+        // Nobody watches the curve grow: the graphs are drawn once, when the sweep ends.
+        CompleteSolvedState(cv);
+        heldBack_ = &cv;
+    }
     if (cv.cp) ShowContactMinorityCarriers(*cv.cp);
+}
+
+void PanelSweepControl::drawHeldBack()
+{
+    if (heldBack_ == nullptr) return;
+    DrawSolvedState(*heldBack_);
+    heldBack_ = nullptr;
 }
 
 void PanelSweepControl::smallSignalSolved(const CalculationVariables& cv, const SmallSignalResult& solution)
@@ -131,7 +144,13 @@ void PanelSweepControl::smallSignalSolved(const CalculationVariables& cv, const 
     extraheer_kleinsignaalstroom(cv, solution);
 }
 
-void PanelSweepControl::finish() { SweepConsoleLine(consoleLine(), true); }
+void PanelSweepControl::finish()
+{
+    SweepConsoleLine(consoleLine(), true);
+    drawHeldBack();
+}
+
+void PanelSweepControl::dropHeldBack() { heldBack_ = nullptr; }
 
 std::string PanelSweepControl::consoleLine() const
 {

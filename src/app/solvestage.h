@@ -48,6 +48,8 @@ void StepAndNote(CalculationVariables& cv, double from, double to, int n);
 // progress lines, and the energy-band panel redrawn for every solved point. On the console (see
 // SetConsoleReport) the sweep `name` of `points` requested has one progress line: points done, the
 // voltage and the mesh size of the last point solved; finish() ends it.
+// Where no user can watch (UserCanAnswer false) a solved point is only completed, and its drawing
+// is held back: finish() draws the graphs once, from the state the sweep was handed, as it is then.
 class PanelSweepControl : public SweepControl {
 public:
     explicit PanelSweepControl(std::string name = "I(V)", int points = 0) : name_(std::move(name)), points_(points) {}
@@ -57,6 +59,11 @@ public:
     void pointSolved(CalculationVariables& cv) override;
     void smallSignalSolved(const CalculationVariables& cv, const SmallSignalResult& solution) override;
     void finish();
+    // Forgets the held-back drawing: the graphs keep what they showed before the sweep.
+    void dropHeldBack();
+
+protected:
+    void drawHeldBack();
 
 private:
     std::string consoleLine() const;
@@ -65,4 +72,5 @@ private:
     int solved_ = 0;
     double voltage_ = 0.0;   // as the user gives it
     int meshPoints_ = 0;
+    CalculationVariables* heldBack_ = nullptr;
 };

@@ -158,6 +158,42 @@ int FillDefectTree() {
     return 0;
 }
 
+void TrackOccupationRange(const CalculationVariables& cv) {
+    if (!cv.cp) return;
+    const CalculationParameters& cp = *cv.cp;
+    const Mesh& mesh = cv.mesh;
+    int mode = 0;
+    GetCtrlVal(ebpanelhandle, PANEL_EB_FTMODE, &mode);
+    const int layers = std::clamp(cp.number_of_layers, 0, std::min(MAX_LAYERS, mesh.n_layers));
+    for (int L = 0; L < layers; ++L) {
+        const int first = mesh.first_point[L];
+        const int points = std::clamp(mesh.last_point[L] - first + 1, 0, MAX_MESH_POINTS);
+        for (int D = 0; D < std::clamp(cp.srhteller[L], 0, MAX_BULK_DEFECTS); ++D) {
+            const int n = std::clamp(cp.srh[L][D][0].numberOfLevels, 1, MAX_DEFECT_LEVELS);
+            const int N = SubLevelCount(cv, L, D);
+            for (int k = 0; k <= n; ++k) {
+                const auto& records = cv.rdata[L][D][k < n ? k : n - 1];
+                for (int e = 0; e < N; ++e) {
+                    const RecData* rd = e < static_cast<int>(records.size()) ? &records[e] : nullptr;
+                    for (int j = 0; j < points; ++j) {
+                        const double ft = rd ? Get(rd->f_t, j) : 0.0;
+                        Track(k < n ? (rd ? Get(rd->een_min_f_t, j) : 0.0) : ft);
+                        if (k < n) Track(ft);
+                    }
+                }
+            }
+        }
+        for (int m = 0; m < MAX_METASTABLE; ++m) {
+            const MetaRecData& meta = cv.mrdata[L][m];
+            if (!meta.active || mode == 2) continue;
+            for (int j = 0; j < points; ++j) {
+                Track(Get(meta.fraction_donor, j));
+                Track(Get(meta.fraction_acceptor, j));
+            }
+        }
+    }
+}
+
 void extraheer_veld(CalculationVariables* cvp) {
     if (!cvp || !cvp->cp) return;
     CalculationVariables& cv = *cvp;

@@ -46,6 +46,9 @@ int SubLevelCount(const CalculationVariables& cv, int layer, int defect);
 
 // Draws the occupation curves of the state on both occupation graphs and fills the tables.
 void extraheer_veld(CalculationVariables* cv);
+// Takes the occupations of the state into ft_min and ft_max as extraheer_veld does, without
+// drawing or storing them.
+void TrackOccupationRange(const CalculationVariables& cv);
 
 // The tree value of layer L, defect D, level k.
 inline int DefectTreeValue(int L, int D, int k) { return 36 * L + 5 * D + k + 2; }

@@ -54,30 +54,51 @@ int MeshPoints(const CalculationVariables& cv) { return std::clamp(cv.mesh.n_poi
 
 }  // namespace
 
+namespace {
+
+// The solver's completions of a solved state: occupations, recombination sums and tunnelling.
+void CompleteState(CalculationVariables& cv) {
+    InitialiseTunnelCurrent(cv, 0);
+    if (refreshSolverHooks.IterateFt) refreshSolverHooks.IterateFt(cv);
+    totale_rdcbijdrage_multilevel(cv);
+    totale_ifrdcbijdrage(cv);
+    if (refreshSolverHooks.IntrabandTunneling) {
+        refreshSolverHooks.IntrabandTunneling(cv, 1);
+        refreshSolverHooks.IntrabandTunneling(cv, 0);
+    }
+    if (refreshSolverHooks.tunnelingToContacts) {
+        refreshSolverHooks.tunnelingToContacts(cv, -1, 1, nullptr);
+        refreshSolverHooks.tunnelingToContacts(cv, 1, 1, nullptr);
+        refreshSolverHooks.tunnelingToContacts(cv, -1, 0, nullptr);
+        refreshSolverHooks.tunnelingToContacts(cv, 1, 0, nullptr);
+    }
+    if (refreshSolverHooks.BandToBandTunneling) refreshSolverHooks.BandToBandTunneling(cv);
+}
+
+void ClearGraphs() {
+    for (int g : {PANEL_EB_BANDGRAPH, PANEL_EB_CURRENTGRAPH, PANEL_EB_DENSITYGRAPH, PANEL_EB_FTGRAPH})
+        DeleteGraphPlot(ebpanelhandle, g, -1, VAL_DELAYED_DRAW);
+    DeleteGraphPlot(generationpanelhandle, PANEL_GENERATION_FTGRAPH, -1, VAL_DELAYED_DRAW);
+}
+
+void StampSimulationDate() {
+    int month = 0, day = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
+    GetSystemDate(month, day, year);
+    GetSystemTime(hours, minutes, seconds);
+    FmtInto(LastWorkPointSimulationDate, "%s[w80]<%i-%i-%i at %i:%i:%i", day, month, year, hours, minutes, seconds);
+    ChangeTextBoxLine(ebpanelhandle, PANEL_EB_REMARKS, 2,
+                      Fmt("%s[w80]<simulation done on: %s", LastWorkPointSimulationDate));
+}
+
+}  // namespace
+
 void update_eb_panel(CalculationVariables* cvp, int redrawAll) {
     if (!cvp) return;
     CalculationVariables& cv = *cvp;
     if (cv.cp && MeshPoints(cv) > 0) {
-        InitialiseTunnelCurrent(cv, 0);
-        if (refreshSolverHooks.IterateFt) refreshSolverHooks.IterateFt(cv);
-        totale_rdcbijdrage_multilevel(cv);
-        totale_ifrdcbijdrage(cv);
-        if (refreshSolverHooks.IntrabandTunneling) {
-            refreshSolverHooks.IntrabandTunneling(cv, 1);
-            refreshSolverHooks.IntrabandTunneling(cv, 0);
-        }
-        if (refreshSolverHooks.tunnelingToContacts) {
-            refreshSolverHooks.tunnelingToContacts(cv, -1, 1, nullptr);
-            refreshSolverHooks.tunnelingToContacts(cv, 1, 1, nullptr);
-            refreshSolverHooks.tunnelingToContacts(cv, -1, 0, nullptr);
-            refreshSolverHooks.tunnelingToContacts(cv, 1, 0, nullptr);
-        }
-        if (refreshSolverHooks.BandToBandTunneling) refreshSolverHooks.BandToBandTunneling(cv);
-
+        CompleteState(cv);
         if (redrawAll) {
-            for (int g : {PANEL_EB_BANDGRAPH, PANEL_EB_CURRENTGRAPH, PANEL_EB_DENSITYGRAPH, PANEL_EB_FTGRAPH})
-                DeleteGraphPlot(ebpanelhandle, g, -1, VAL_DELAYED_DRAW);
-            DeleteGraphPlot(generationpanelhandle, PANEL_GENERATION_FTGRAPH, -1, VAL_DELAYED_DRAW);
+            ClearGraphs();
             extraheer_bandenschema(&cv);
             extraheer_concentraties(&cv);
             extraheer_veld(&cv);
@@ -85,13 +106,28 @@ void update_eb_panel(CalculationVariables* cvp, int redrawAll) {
         extraheer_stroom(&cv, redrawAll);
     }
     ProcessDrawEvents();
+    StampSimulationDate();
+}
 
-    int month = 0, day = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
-    GetSystemDate(month, day, year);
-    GetSystemTime(hours, minutes, seconds);
-    FmtInto(LastWorkPointSimulationDate, "%s[w80]<%i-%i-%i at %i:%i:%i", day, month, year, hours, minutes, seconds);
-    ChangeTextBoxLine(ebpanelhandle, PANEL_EB_REMARKS, 2,
-                      Fmt("%s[w80]<simulation done on: %s", LastWorkPointSimulationDate));
+void CompleteSolvedState(CalculationVariables& cv) {
+    if (cv.cp && MeshPoints(cv) > 0) {
+        CompleteState(cv);
+        // The occupation axes are formatted over every state drawn since start-up.
+        TrackOccupationRange(cv);
+        extraheer_stroom(&cv, 0);
+    }
+    ProcessDrawEvents();
+    StampSimulationDate();
+}
+
+void DrawSolvedState(CalculationVariables& cv) {
+    if (!cv.cp || MeshPoints(cv) <= 0) return;
+    ClearGraphs();
+    extraheer_bandenschema(&cv);
+    extraheer_concentraties(&cv);
+    extraheer_veld(&cv);
+    DrawCurrentProfiles(cv.mesh.x_um.data(), MeshPoints(cv), cv.tunnelling);
+    ProcessDrawEvents();
 }
 
 void extraheer_bandenschema(CalculationVariables* cvp) {

@@ -33,6 +33,12 @@ struct RefreshSolverHooks {
 extern RefreshSolverHooks refreshSolverHooks;
 
 void update_eb_panel(CalculationVariables* cv, int redrawAll);
+// update_eb_panel(cv, 1) in two halves, for a sweep that nobody watches: the half that changes the
+// state (completions, current extraction, time stamp) at every point, and the drawing of the graphs
+// once, from the state the sweep ends in. The drawing takes the current profiles of the last
+// extraction.
+void CompleteSolvedState(CalculationVariables& cv);
+void DrawSolvedState(CalculationVariables& cv);
 void extraheer_bandenschema(CalculationVariables* cv);
 void extraheer_concentraties(CalculationVariables* cv);
 

@@ -307,3 +307,97 @@ TEST(AxisScaling, SharedFlagDecidesForAllCurvesAndSmallestPositive) {
     EXPECT_EQ(result, 0.5);
     ResetUserInterface();
 }
+
+namespace {
+
+// Everything the energy-band panel and the generation panel's occupation graph show: every plot's
+// points and colour in order, the axis formats of the occupation graphs and the legends.
+struct PanelPicture {
+    std::vector<std::vector<double>> xs, ys;
+    std::vector<int> colours;
+    std::vector<int> formats;
+    std::vector<std::string> legends;
+    bool operator==(const PanelPicture&) const = default;
+};
+
+PanelPicture TakePicture() {
+    PanelPicture p;
+    const std::pair<int, int> graphs[] = {{ebpanelhandle, PANEL_EB_BANDGRAPH},
+                                          {ebpanelhandle, PANEL_EB_CURRENTGRAPH},
+                                          {ebpanelhandle, PANEL_EB_DENSITYGRAPH},
+                                          {ebpanelhandle, PANEL_EB_FTGRAPH},
+                                          {generationpanelhandle, PANEL_GENERATION_FTGRAPH}};
+    for (auto [panel, graph] : graphs) {
+        std::vector<int> plots;
+        GetGraphPlots(panel, graph, &plots);
+        for (int plot : plots) {
+            std::vector<double> x, y;
+            GetPlotData(panel, graph, plot, &x, &y);
+            p.xs.push_back(x);
+            p.ys.push_back(y);
+            int colour = -1;
+            GetPlotAttribute(panel, graph, plot, PlotAttr::Color, &colour);
+            p.colours.push_back(colour);
+        }
+        int format = -1, precision = -1;
+        GetCtrlAttribute(panel, graph, CtrlAttr::YFormat, &format);
+        GetCtrlAttribute(panel, graph, CtrlAttr::YPrecision, &precision);
+        p.formats.push_back(format);
+        p.formats.push_back(precision);
+    }
+    for (int list : {PANEL_EB_TRAPLEGEND, PANEL_EB_FTLEGEND})
+        for (int i = 0; i < 2; ++i) {
+            std::string label;
+            GetLabelFromIndex(ebpanelhandle, list, i, &label);
+            p.legends.push_back(label);
+        }
+    return p;
+}
+
+}  // namespace
+
+// A sweep that nobody watches completes every point and draws only its last state, once. What the
+// panels show then must be what drawing every point leaves: the last point's curves, and occupation
+// axes formatted over the occupations of all points.
+TEST_F(Refresh, DrawingOnlyTheLastPointShowsWhatDrawingEveryPointShows) {
+    const RefreshSolverHooks hooks = refreshSolverHooks;
+    refreshSolverHooks = RefreshSolverHooks{};   // the occupations stay as set here
+    AddDefect(DEFECTTYPE_ACCEPTOR, {DEFLEVTYPE_0_MIN});
+    // The second point: bands bent, densities and occupations changed, and an occupation range
+    // narrower than the first point's.
+    auto secondPoint = [this] {
+        for (int i = 0; i < StateFixture::N; ++i) {
+            f.cv.psi[i] += 0.4 * i;
+            f.cv.phi_n[i] += 0.1;
+            f.cv.u[i] *= 3.0;
+        }
+        for (auto& rd : f.cv.rdata[0][0][0]) {
+            rd.f_t.assign(4, 0.5);
+            rd.een_min_f_t.assign(4, 0.5);
+        }
+    };
+    const StateFixture first = f;
+
+    update_eb_panel(&f.cv, 1);
+    secondPoint();
+    update_eb_panel(&f.cv, 1);
+    const PanelPicture everyPoint = TakePicture();
+    const double current = f.cv.current;
+
+    f = first;
+    ResetUserInterface();
+    ebpanelhandle = LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_EB);
+    generationpanelhandle = LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_GENERATION);
+    ft_min = 1e30;
+    ft_max = -1e30;
+    CompleteSolvedState(f.cv);
+    secondPoint();
+    CompleteSolvedState(f.cv);
+    EXPECT_EQ(PlotCount(ebpanelhandle, PANEL_EB_BANDGRAPH), 0);   // nothing drawn during the sweep
+    EXPECT_EQ(f.cv.current, current);                             // but the state is complete
+    DrawSolvedState(f.cv);
+    EXPECT_TRUE(TakePicture() == everyPoint);
+    EXPECT_EQ(ft_min, 0.25);
+    EXPECT_EQ(ft_max, 0.75);
+    refreshSolverHooks = hooks;
+}
