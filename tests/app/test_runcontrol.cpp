@@ -26,6 +26,7 @@
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "problemfile/lifecycle.h"
+#include "results/plotrecords.h"
 #include "shell_fixture.h"
 #include "model/calcrecords.h"
 #include "app/solvestage.h"
@@ -370,6 +371,31 @@ TEST_F(SingleShotTest, CdTeUnderLightStoresEachStageAndTheCurrentStaysBelowTheGe
     ASSERT_NE(nullptr, pointer_naar_huidige);
     EXPECT_EQ(1, pointer_naar_huidige->simulationnumber);
     EXPECT_GT(pointer_naar_huidige->actions.sweep[SWEEP_IV].pointsComputed, 0);
+}
+
+// Headless, the sweep's points are not drawn one by one; its end draws the state it ends in. The
+// band diagram then shows the last point, 0.6 V, not the working point at 0.3 V drawn before the
+// sweep: the Fermi levels of the two contacts lie the applied voltage apart.
+TEST_F(SingleShotTest, AfterAHeadlessSweepTheBandDiagramShowsItsLastPoint)
+{
+    ASSERT_FALSE(UserCanAnswer());
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
+    DimCutoffWavelength(actiepanelhandle, PANEL_ACTIE_DARK, EVENT_COMMIT, nullptr, 1, -3);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.3);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_ON, 1);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_START, 0.0);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_STOP, 0.6);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, 4);
+    Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
+    ASSERT_EQ(0, IVConvergenceFailure);
+    std::vector<double> x, Fn, Fp;
+    ASSERT_GE(GetPlotData(ebpanelhandle, PANEL_EB_BANDGRAPH, EBplots.fnplot, &x, &Fn), 0);
+    ASSERT_GE(GetPlotData(ebpanelhandle, PANEL_EB_BANDGRAPH, EBplots.fpplot, &x, &Fp), 0);
+    ASSERT_GE(Fn.size(), 2u);
+    EXPECT_EQ(currentCalcVars.mesh.n_points, static_cast<int>(Fn.size()));
+    // The majority carriers' Fermi levels at the contacts: holes at the p-type left, electrons at
+    // the n-type right.
+    EXPECT_NEAR(0.6, Fn.back() - Fp.front(), 1e-3);
 }
 
 }  // namespace
