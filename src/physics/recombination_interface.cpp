@@ -1,3 +1,7 @@
+// The interval loop passes AVX vectors only between functions inlined into the AVX2 loop, so the
+// warning that their calling convention would differ without AVX concerns no call in this file.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "physics/recombination_interface.h"
 
 #include <algorithm>
@@ -249,14 +253,63 @@ void totale_ifrdcbijdrage(CalculationVariables& cv) {
     AddTrapTunnelCurrents(cv);
 }
 
+namespace {
+
+// Adds the trap-assisted currents of intervals 0..count-1 to the tunnel currents, V's worth of
+// intervals at a time (each sum rounds as it does alone); true when any of them is not zero.
+template <class V>
+[[gnu::always_inline]] inline bool addTrapCurrents(const double* jn, const double* jp, double* Jn, double* Jp,
+                                                   int count) {
+    constexpr int lanes = static_cast<int>(sizeof(V) / sizeof(double));
+    const auto load = [](const double* x) __attribute__((always_inline)) {
+        V r;
+        __builtin_memcpy(&r, x, sizeof r);
+        return r;
+    };
+    const auto store = [](double* x, const V& r) __attribute__((always_inline)) { __builtin_memcpy(x, &r, sizeof r); };
+    const V zero{};
+    auto nonzero = zero != zero;
+    int k = 0;
+    for (; k + lanes <= count; k += lanes) {
+        const V n = load(jn + k), p = load(jp + k);
+        store(Jn + k, load(Jn + k) + n);
+        store(Jp + k, load(Jp + k) + p);
+        nonzero |= (n != zero) | (p != zero);
+    }
+    bool added = false;
+    for (int l = 0; l < lanes; ++l) added = added || nonzero[l] != 0;
+    for (; k < count; ++k) {
+        Jn[k] += jn[k];
+        Jp[k] += jp[k];
+        added = added || jn[k] != 0.0 || jp[k] != 0.0;
+    }
+    return added;
+}
+
+using IntervalPair = double __attribute__((vector_size(16)));
+using IntervalQuad = double __attribute__((vector_size(32)));
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) bool addTrapCurrentsByQuads(const double* jn, const double* jp, double* Jn,
+                                                            double* Jp, int count) {
+    return addTrapCurrents<IntervalQuad>(jn, jp, Jn, Jp, count);
+}
+#endif
+
+}  // namespace
+
 void AddTrapTunnelCurrents(CalculationVariables& cv) {
     const int N = pointCount(cv);
-    bool added = false;
-    for (int k = 0; k < N - 1; ++k) {
-        cv.Jn_tunnel[k] += cv.ifrec.jn_trap[k];
-        cv.Jp_tunnel[k] += cv.ifrec.jp_trap[k];
-        added = added || cv.ifrec.jn_trap[k] != 0.0 || cv.ifrec.jp_trap[k] != 0.0;
-    }
+    const int count = std::max(N - 1, 0);
+    const double* jn = cv.ifrec.jn_trap.data();
+    const double* jp = cv.ifrec.jp_trap.data();
+    bool added;
+#if defined(__x86_64__) || defined(__i386__)
+    if (SingleLevelQuadSupported())
+        added = addTrapCurrentsByQuads(jn, jp, cv.Jn_tunnel.data(), cv.Jp_tunnel.data(), count);
+    else
+#endif
+        added = addTrapCurrents<IntervalPair>(jn, jp, cv.Jn_tunnel.data(), cv.Jp_tunnel.data(), count);
     // The tunnel currents are no longer known to be clear.
     if (added) cv.tunnel_clear_points = 0;
 }

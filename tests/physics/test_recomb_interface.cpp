@@ -265,4 +265,40 @@ TEST_F(InterfaceFixture, DistributedDefectIsIntegratedOverItsGrid) {
     EXPECT_GT(single->Q_if[0], 0.0);
 }
 
+// The trap-assisted currents go into the tunnel current of every interval, several intervals at a
+// time and the last ones alone; the tunnel currents are no longer known to be clear as soon as
+// one of them is not zero, wherever it is.
+TEST(TrapTunnelCurrents, AreAddedOnEveryIntervalAndMarkTheCurrentsOnlyWhenPresent) {
+    constexpr int kPoints = 11;  // ten intervals: groups of four and two left over
+    struct Case {
+        const char* name;
+        int interval;  // the one interval with a current, or -1
+    };
+    constexpr Case kCases[] = {{"none", -1}, {"in the first group", 2}, {"in the second group", 7},
+                               {"among the last", 9}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto cv = std::make_unique<CalculationVariables>();
+        cv->mesh.n_points = kPoints;
+        cv->tunnel_clear_points = kPoints;
+        for (int k = 0; k < kPoints - 1; ++k) {
+            cv->Jn_tunnel[k] = 0.5 * k;
+            cv->Jp_tunnel[k] = -0.25 * k;
+        }
+        cv->Jn_tunnel[kPoints - 1] = cv->Jp_tunnel[kPoints - 1] = 9.0;  // beyond the mesh
+        if (c.interval >= 0) {
+            cv->ifrec.jn_trap[c.interval] = 3.0;
+            cv->ifrec.jp_trap[c.interval] = -1.0;
+        }
+        AddTrapTunnelCurrents(*cv);
+        for (int k = 0; k < kPoints - 1; ++k) {
+            EXPECT_EQ(cv->Jn_tunnel[k], 0.5 * k + (k == c.interval ? 3.0 : 0.0)) << k;
+            EXPECT_EQ(cv->Jp_tunnel[k], -0.25 * k + (k == c.interval ? -1.0 : 0.0)) << k;
+        }
+        EXPECT_EQ(cv->Jn_tunnel[kPoints - 1], 9.0);
+        EXPECT_EQ(cv->Jp_tunnel[kPoints - 1], 9.0);
+        EXPECT_EQ(cv->tunnel_clear_points, c.interval >= 0 ? 0 : kPoints);
+    }
+}
+
 }  // namespace
