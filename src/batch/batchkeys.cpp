@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "app/workpoint_panels.h"
@@ -250,9 +251,13 @@ WorkPointControls Controls(bool initial)
             PANEL_ACTIE_TRANSMISSION, PANEL_ACTIE_ATTENUATION};
 }
 
+// Set by Refuse while ChangeValue puts a value in place: the value was refused.
+bool valueRefused = false;
+
 void Refuse(const BatchParameterKey& key, const std::string& why)
 {
-    VORNAErrorMessage("Batch value not applied",
+    valueRefused = true;
+    ReportInputRefused("Batch value not applied",
                       Fmt("%s<The value for the key (%s; %s; %s; %s) was not applied: %s",
                           BP_constantToBatchKeyWord(key.label1, 1), BP_constantToBatchKeyWord(key.label2, 2),
                           BP_constantToBatchKeyWord(key.label3, 3), BP_constantToBatchKeyWord(key.label4, 4), why));
@@ -417,22 +422,10 @@ int ChangeLayer(BatchParameter& row, double v)
         ReadMaterialFromFile(path, choice, layer, 1, 1, 1);
         return 0;
     }
-    case BP2_THICKNESS:
-        if (!InValueRange(v, QuantityOfBatchCode(QuantityRecord::Material, BP2_THICKNESS)->range)) {
-            Refuse(key, Fmt("%s<a layer thickness of %f[p3e2] um", v));
-            return 0;
-        }
-        m.thickness = v;
-        return 0;
+    case BP2_THICKNESS: m.thickness = v; return 0;
     default: break;
     }
-    if (Profile* p = LayerProfile(layer, key.label2)) {
-        if ((key.label2 == BP2_ND || key.label2 == BP2_NA) && v < 0.0) {
-            Refuse(key, Fmt("%s<a negative doping density %f[p3e2]", v));
-            return 0;
-        }
-        SetBatchParaInProfile(*p, v, row);
-    }
+    if (Profile* p = LayerProfile(layer, key.label2)) SetBatchParaInProfile(*p, v, row);
     return 0;
 }
 
@@ -822,15 +815,77 @@ double GetParaFromProfile(const Profile& profile, int part)
     }
 }
 
-int ChangeValue(BatchParameter& row, double v)
+namespace {
+
+bool IsContact(int l1) { return l1 == BP1_LEFT_CONTACT || l1 == BP1_RIGHT_CONTACT; }
+bool IsMeta(int l2) { return l2 == BP2_META1 || l2 == BP2_META2; }
+
+// The row of the quantity table that a key's value goes into, or null (a switch, a file, the
+// composition, the absorption law, the front optics, the illumination). A peak density of a bulk
+// defect is judged as its total density.
+const DeviceQuantity* RowOfKey(const BatchParameterKey& key)
+{
+    if (IsLayer(key.label1)) {
+        if (IsBulkDefect(key.label2))
+            return QuantityOfBatchCode(QuantityRecord::BulkDefect, key.label3 == BP3_NT_PEAK ? BP3_NT_TOTAL : key.label3);
+        if (IsMeta(key.label2)) return QuantityOfBatchCode(QuantityRecord::Metastable, key.label3);
+        return QuantityOfBatchCode(QuantityRecord::Material, key.label2);
+    }
+    if (IsInterface(key.label1))
+        return IsIfDefect(key.label2) ? QuantityOfBatchCode(QuantityRecord::InterfaceDefect, key.label3)
+                                      : QuantityOfBatchCode(QuantityRecord::Interface, key.label2);
+    if (IsContact(key.label1)) return QuantityOfBatchCode(QuantityRecord::Contact, key.label2);
+    return QuantityOfBatchCode(QuantityRecord::WorkPoint, key.label1);
+}
+
+// The graded profile a layer key writes into, or null when its quantity is a plain number.
+const Profile* ProfileOfKey(const BatchParameterKey& key)
+{
+    if (!IsLayer(key.label1)) return nullptr;
+    const LayerParameters& layer = zonnecel.layer[key.label1];
+    if (IsBulkDefect(key.label2))
+        return key.label3 == BP3_NT_TOTAL || key.label3 == BP3_NT_PEAK ? &layer.srh[key.label2][0].Nt : nullptr;
+    if (IsMeta(key.label2))
+        return key.label3 == BP3_META_NT ? &layer.metadefect[key.label2 - BP2_META1].Ntotal : nullptr;
+    return LayerProfile(layer, key.label2);
+}
+
+// The energy distribution of the defect a key names, or null for a key of no defect.
+const EnergyType* EnergyOfKey(const BatchParameterKey& key)
+{
+    if (IsLayer(key.label1) && IsBulkDefect(key.label2)) return &zonnecel.layer[key.label1].srh[key.label2][0].energy;
+    if (IsInterface(key.label1) && IsIfDefect(key.label2))
+        return &zonnecel.interface[key.label1 - BP1_INTERFACE1].ifdefect[key.label2 - BP2_IFDEFECT1].energy;
+    return nullptr;
+}
+
+// True when the value lands on a value of the profile (a pure material, a side, a uniform value)
+// rather than on a law parameter (a length, an exponent) or a grading-file index.
+bool WritesProfileValue(const Profile& p, int part)
+{
+    if (p.law == 0) return true;
+    if (p.law == 12 || part == BP4_GRADING_FILE) return false;
+    return part != BP4_PAR3 && part != BP4_PAR4 && part != BP4_PAR5;
+}
+
+// Why the key's quantity cannot take the value (its row's range, in the units of the batch), or
+// nothing. Every key of a device quantity is judged here, by its row, as the readers and editors
+// judge it.
+std::optional<std::string> RangeRefusal(const BatchParameterKey& key, double v)
+{
+    if (!std::isfinite(v)) return std::string("the value is not a number");
+    const DeviceQuantity* q = RowOfKey(key);
+    if (q == nullptr) return std::nullopt;
+    if (const Profile* p = ProfileOfKey(key); p && !WritesProfileValue(*p, key.label4)) return std::nullopt;
+    if (const EnergyType* e = EnergyOfKey(key)) return QuantityRefusal(*q, v, *e);
+    return QuantityRefusal(*q, v);
+}
+
+int PutValue(BatchParameter& row, double v)
 {
     const BatchParameterKey key = KeyOf(row);
     const int a = actiepanelhandle;
     const bool initial = key.label4 == BP4_INITIAL_WP;
-    if (!std::isfinite(v)) {
-        Refuse(key, "the value is not a number");
-        return 0;
-    }
     if (IsLayer(key.label1)) return ChangeLayer(row, v);
     if (IsInterface(key.label1)) return ChangeInterface(row, zonnecel.interface[key.label1 - BP1_INTERFACE1], v);
     switch (key.label1) {
@@ -845,10 +900,6 @@ int ChangeValue(BatchParameter& row, double v)
         Rfront = 1.0 - v;
         return 0;
     case BP1_TEMPERATURE:
-        if (!InValueRange(v, QuantityOfBatchCode(QuantityRecord::WorkPoint, BP1_TEMPERATURE)->range)) {
-            Refuse(key, Fmt("%s<a temperature of %f[p3e2] K", v));
-            return 0;
-        }
         SetCtrlVal(initial ? secondwppanelhandle : a, initial ? PANEL_SECONDWP_TEMPERATURE : PANEL_ACTIE_TEMPERATURE,
                    v);
         return 0;
@@ -887,6 +938,19 @@ int ChangeValue(BatchParameter& row, double v)
     case BP1_TUNNELPROCESSES: return ChangeTunnelling(row, v);
     default: return 0;
     }
+}
+
+}  // namespace
+
+int ChangeValue(BatchParameter& row, double v)
+{
+    valueRefused = false;
+    if (std::optional<std::string> why = RangeRefusal(KeyOf(row), v)) {
+        Refuse(KeyOf(row), *why);
+        return -1;
+    }
+    const int r = PutValue(row, v);
+    return valueRefused ? -1 : r;
 }
 
 double BP_To_Value(const BatchParameterKey& key)

@@ -39,8 +39,11 @@ void SetKey(BatchParameter& row, const BatchParameterKey& key);
 // settings, the working points and generation records, or the working-point controls of the action
 // and initial-state panels. Returns 1 when only the bias, the frequency or a resistance changed (the
 // next step may start from the previous working point), else 0. A value that cannot stand where the
-// key points (a thickness or temperature not above 0, a negative doping, a transmission outside
-// (0, 1], a file index outside the row's list) is reported and nothing is written.
+// key points is refused: it is reported as refused input and nothing is written, and the result is
+// -1. A device or working-point quantity is judged by its row of the quantity table, as every other
+// place where such a value enters judges it (a thickness or temperature not above 0, a negative
+// doping, a band gap of 0); besides, a transmission outside (0, 1] or a file index outside the
+// row's list.
 int ChangeValue(BatchParameter& row, double value);
 // Writes the value into the part of the profile that the row's level-4 code names; for a profile
 // from a grading file (or part "grading file") the value is an index into the row's file names.

@@ -159,6 +159,15 @@ int ChangeBatchParameters(Batch* batch, int level, int index)
         const double v = GetParaValue(row, i);
         row.presentvalue = v;
         const int r = ChangeValue(row, v);
+        if (r < 0) {
+            // The refusal has been reported; a step calculated with the value it replaced would carry
+            // the refused value in its head, so the steps of this value are left out, and said so.
+            VORNAErrorMessage("Batch steps not calculated",
+                              Fmt("%s<Batch parameter %i: the steps with the value %f[p3e2] are not calculated, as "
+                                  "the value was refused.",
+                                  level + 1, v));
+            continue;
+        }
         workpointFromPreviousBatch = (workpointFromPreviousBatch != 0 && r != 0) ? 1 : 0;
         Recalculate_Workfunctions();
         row.stepindex = i;

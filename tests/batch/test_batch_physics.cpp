@@ -136,6 +136,19 @@ TEST_F(BatchRun, ThickerAbsorberCollectsMoreOfItsGenerationCurrent)
     EXPECT_NE(again.find("Label 1 : layer 1\nLabel 2 : thickness\n"), std::string::npos) << again;
 }
 
+// A script whose batch brings a thickness below 0: the value is refused, its step is left out with a
+// report, the other step is calculated, and the run ends with the status of refused input.
+TEST_F(BatchRun, RefusedValueLeavesItsStepOutAndFailsTheRun)
+{
+    EXPECT_EQ(Run(Row("layer 1", "thickness", -1.0, 2.0, 2, 0)), 1) << ReadFile(dir / "work" / "err.txt");
+    const std::vector<Block> steps = Blocks(ReadFile(dir / "results" / "batch.iv"));
+    ASSERT_EQ(steps.size(), 1u) << Log();
+    EXPECT_NEAR(steps[0].After("thickness[\xB5m]:\t"), 2.0, 1e-6);
+    const std::string log = Log();
+    EXPECT_NE(log.find("thickness: -1 lies outside its range (more than 0 um)"), std::string::npos) << log;
+    EXPECT_NE(log.find("are not calculated"), std::string::npos) << log;
+}
+
 // Voc(T) of a diode whose saturation current goes as T^3 exp(-Eg/kT): dVoc/dT = (Voc - Eg/q)/T - 3k/q.
 TEST_F(BatchRun, OpenCircuitVoltageFallsWithTemperatureAsTheDiodeLawSays)
 {

@@ -19,6 +19,7 @@
 #include "batch/batchtext.h"
 #include "model/conversion.h"
 #include "model/datalist.h"
+#include "model/errors.h"
 #include "problemfile/deffile.h"
 #include "results/resultout.h"
 #include "model/globals.h"
@@ -108,6 +109,65 @@ TEST_F(BatchLoop, FirstRowOutermostLastRowInnermost)
         ASSERT_EQ(seen[i].lines.size(), 2u);
         EXPECT_EQ(seen[i].lines[0], "temperature [K]:\t" + Fmt("%f[w10p3e2]", t[i]));
         EXPECT_EQ(seen[i].lines[1], "voltage [V]:\t" + Fmt("%f[w10p3e2]", v[i]));
+    }
+}
+
+// A value outside the range of its quantity, whichever key brings it, is refused as the readers and
+// editors refuse it: reported as refused input, not written into the device, and no step is
+// calculated with it. The value before it in the same row was taken and stays.
+TEST_F(BatchLoop, ValuesOutsideTheirQuantitysRangeAreRefusedAndNotCalculated)
+{
+    zonnecel.numberOfLayers = 2;
+    zonnecel.layer[0].srhteller = 1;
+    zonnecel.layer[0].srh[0][0].energy.distribution = 1;   // a distribution: its width must be above 0
+    zonnecel.layer[0].srh[0][0].energy.Ekar = 0.1;
+    zonnecel.layer[0].srh[0][0].energy.peakToTotal = 2.0;
+    zonnecel.interface[0].numberOfDefects = 1;
+    const struct {
+        BatchParameterKey key;
+        double taken, refused;
+    } cases[] = {
+        {{0, 53, -1, -1}, 2.0, -1.0},       // thickness
+        {{1, 54, -1, -1}, 1.1, 0.0},        // band gap
+        {{0, 56, -1, -1}, 9.0, -3.0},       // permittivity
+        {{0, 57, -1, -1}, 2e18, 0.0},       // Nc
+        {{0, 13, -1, -1}, 1e15, -1e15},     // Nd
+        {{0, 11, -1, -1}, 50.0, 0.0},       // mu_n
+        {{0, 9, -1, -1}, 1e7, -1e7},        // v_th_n
+        {{0, 24, -1, -1}, 0.2, 0.0},        // electron mass of the layer
+        {{0, 21, -1, -1}, 1e-10, -1e-10},   // K_rad
+        {{0, 0, 0, -1}, 1e-15, -1e-15},     // sigma_n of a bulk defect
+        {{0, 0, 3, -1}, 1e14, -1e14},       // its Nt
+        {{0, 0, 4, -1}, 1e14, -1e14},       // its peak density
+        {{0, 0, 5, -1}, 0.2, 0.0},          // the width of its distribution
+        {{0, 30, 37, -1}, 1e14, -1e14},     // Nt of a metastable transition
+        {{7, 100, -1, -1}, 1e7, -1e7},      // Sn of the left contact
+        {{8, 105, -1, -1}, 0.3, 0.0},       // electron mass of the right contact
+        {{11, 200, 15, -1}, 1e-15, -1e-15}, // sigma_n of an interface defect
+        {{11, 200, 18, -1}, 1e10, -1e10},   // its total density
+        {{11, 203, -1, -1}, 0.3, 0.0},      // electron mass of the interface
+        {{10, -1, -1, -1}, 310.0, 0.0},     // temperature
+        {{10, -1, -1, 11}, 310.0, -5.0},    // temperature of the initial state
+        {{18, -1, -1, -1}, 1e5, 0.0},       // frequency
+        {{19, -1, -1, -1}, 1.0, -1.0},      // Rs
+        {{23, -1, -1, -1}, 1e-3, -1.0},     // Gsh
+        {{0, 54, -1, -1}, 1.2, std::nan("")},
+    };
+    for (const auto& c : cases) {
+        const BatchParameterKey& k = c.key;
+        const std::string name = Fmt("%s<(%i, %i, %i, %i) %f", k.label1, k.label2, k.label3, k.label4, c.refused);
+        theBatch.nbp = 0;
+        BatchParameter& row = AddRow(k.label1, c.taken, c.refused, 2);
+        SetKey(row, k);
+        row.fromList = 1;
+        row.valuelist = {c.taken, c.refused};
+        seen.clear();
+        const int refusals = InputRefusals(), reports = ErrorMessageNumber;
+        Run();
+        EXPECT_EQ(seen.size(), 1u) << name;   // only the step of the value taken
+        EXPECT_NEAR(BP_To_Value(k), c.taken, 1e-12 * std::fabs(c.taken)) << name;
+        EXPECT_EQ(InputRefusals(), refusals + 1) << name;
+        EXPECT_EQ(ErrorMessageNumber, reports + 2) << name;   // the refusal and the steps left out
     }
 }
 
