@@ -4,6 +4,7 @@
 // five activation energies computed from the others and the band gap, and edits the total
 // density of the transition.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "editors/defecteditor.h"
@@ -11,7 +12,9 @@
 #include "editors/gradingeditor.h"
 #include "editors/navigation.h"
 #include "model/defects.h"
+#include "model/errors.h"
 #include "model/globals.h"
+#include "model/quantities.h"
 #include "panel_ids.h"
 #include "physics/activation_energy.h"
 #include "physics/profile_conversions.h"
@@ -62,6 +65,26 @@ const BulkRecombinationParameters* LevelWithTransition(int defect, int t)
     for (int j = 0; j < std::clamp(levels[0].numberOfLevels, 0, MAX_DEFECT_LEVELS); ++j)
         if (levels[j].aard == t) return &levels[j];
     return nullptr;
+}
+
+// A number outside the range of its quantity is refused: the transition keeps the value it had.
+// The density goes back whole, with its grading.
+void KeepValuesInRange(MetaStableDefectParameters& t, const MetaStableDefectParameters& before)
+{
+    for (const DeviceQuantity& q : DeviceQuantities()) {
+        if (q.record != QuantityRecord::Metastable) continue;
+        std::optional<std::string> refusal;
+        if (q.metaProfile != nullptr) {
+            const Profile& p = t.*q.metaProfile;
+            for (double v : {p.valueA, p.valueB, p.left, p.right})
+                if (!refusal) refusal = QuantityRefusal(q, v);
+            if (refusal) t.*q.metaProfile = before.*q.metaProfile;
+        } else if (double* v = QuantityNumber(t, q)) {
+            refusal = QuantityRefusal(q, *v);
+            if (refusal) *v = *QuantityNumber(before, q);
+        }
+        if (refusal) ReportInputRefused("Metastable transition", *refusal + ": the transition keeps its value.");
+    }
 }
 
 }  // namespace
@@ -356,6 +379,7 @@ int EditMetaDefect(int, int control, int event, void*, int, int)
         MetaStableDefectParameters& t = L.metadefect[static_cast<std::size_t>(index)];
         const int allowed = t.allowmeta;
         const MetaStableDefectParameters old = t;
+        KeepValuesInRange(current_metadef, old);
         for (const auto& [d, share] : {std::pair{old.AcceptorDefect, old.initialacceptorconfiguration},
                                        std::pair{old.DonorDefect, 1.0 - old.initialacceptorconfiguration}}) {
             if (d < 0 || d >= MAX_BULK_DEFECTS || d == current_metadef.AcceptorDefect || d == current_metadef.DonorDefect)

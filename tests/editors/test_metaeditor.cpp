@@ -129,6 +129,37 @@ TEST_F(MetaEditor, SwitchingOffSplitsTheDensityBetweenTheTwoDefects)
     }
 }
 
+// An attempt frequency of 0 is refused when the transition is accepted: the transition keeps the
+// frequency it had, the report says why, and the energy typed beside it is taken.
+TEST_F(MetaEditor, ValuesOutsideTheirRangeAreRefusedAndTheTransitionKeepsThem)
+{
+    AcceptorAndDonor(1.5);
+    MetaStableDefectParameters& t = current_layer.metadefect[0];
+    t.allowmeta = 1;
+    t.DonorDefect = 0;
+    t.AcceptorDefect = 1;
+    t.DonorChargeState = CHARGETYPE_PLUS;
+    t.PhononFrequency = 1e12;
+    t.Ntotal.gradedOn = 2;
+    t.Ntotal.law = 0;
+    t.Ntotal.valueA = t.Ntotal.valueB = t.Ntotal.left = t.Ntotal.right = 1e14;
+    prepare_layerdef_panel(current_layer, 0);
+    const int refusals = InputRefusals();
+    Then([] {
+        const int p = metadefectpanelhandle;
+        Change(p, PANEL_METADEFECT_DERIVED, 0);
+        Change(p, PANEL_METADEFECT_PHONON, 0.0);
+        Change(p, PANEL_METADEFECT_ETR, 0.6);
+        Press(p, PANEL_METADEFECT_ACCEPT);
+    });
+    Press(layerdefpanelhandle, PANEL_LAYERDEF_META1_B);
+    EXPECT_EQ(PendingUserActions(), 0u);
+    const MetaStableDefectParameters& r = current_layer.metadefect[0];
+    EXPECT_EQ(r.PhononFrequency, 1e12);
+    EXPECT_DOUBLE_EQ(r.Eact_TR, 0.6);
+    EXPECT_EQ(InputRefusals(), refusals + 1);
+}
+
 TEST_F(MetaEditor, TransitionDefinedOnThePanelsIsSavedReadAndCalculated)
 {
     // The absorber gets an acceptor and a donor through the defect editor, then a transition.
