@@ -135,12 +135,13 @@ void ShowProgress(const CurveFitter& f, int j)
 
 }  // namespace
 
-void ApplyCurveFitParameter(CurveFitter& f, int i, double value)
+bool ApplyCurveFitParameter(CurveFitter& f, int i, double value)
 {
     BatchParameter row = WorkingRow(f.key[i]);
     MakeBatchParasString(f.name[i], row, value, zonnecel, 1);
-    ChangeValue(row, value);
+    const bool taken = ChangeValue(row, value) >= 0;
     Recalculate_Workfunctions();
+    return taken;
 }
 
 double SimulateCurveFitMeasurement(CurveFitter& f, int j)
@@ -187,7 +188,7 @@ int DoCurveFittingCalculations()
     curveFitStopRequested = 0;
     CurveFitter& f = theCurveFitter;
     FitEvaluator ev;
-    ev.apply = [&f](int i, double v) { ApplyCurveFitParameter(f, i, v); };
+    ev.apply = [&f](int i, double v) { return ApplyCurveFitParameter(f, i, v); };
     ev.evaluate = [&f](int j) { return SimulateCurveFitMeasurement(f, j); };
     ev.stop = CurveFitStopAsked;
     const int result = RunCurveFit(f, theBatch, ev);

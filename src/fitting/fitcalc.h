@@ -8,7 +8,7 @@ extern int curveFitStopRequested;
 
 // Writes the value of fitted parameter i into the device by its key (flat-band contacts follow)
 // and rebuilds its display text.
-void ApplyCurveFitParameter(CurveFitter& fitter, int i, double value);
+bool ApplyCurveFitParameter(CurveFitter& fitter, int i, double value);
 // One calculation of measurement row j with only its sweep on (its fixed parameter applied and
 // undone around it); the chi-square of the simulated against the measured curve, or a value that
 // is not finite when the calculation failed or gave nothing to compare.

@@ -26,10 +26,18 @@ int RunCurveFit(CurveFitter& f, const Batch& batch, const FitEvaluator& ev)
         // The step size of the stop rule is measured on the normalised parameters only: a raw
         // change of a parameter of 1e16 would never fall below the criterion.
         r.stepSize = MaxRelativeParameterChange(f, s);
-        for (int i = 0; i < P; ++i) ev.apply(i, r.parameter[i][s]);
+        bool taken = true;
+        for (int i = 0; i < P; ++i) taken = ev.apply(i, r.parameter[i][s]) && taken;
         double total = 0.0, weights = 0.0;
         r.ChiSqTotal[s] = 0.0;
-        for (int j = 0; j < f.numberOfMeasurements; ++j) {
+        // A set the device refused is not simulated: a calculation with the old values would be
+        // scored as if it were the set's. It counts as the worst fit, so the search leaves it.
+        for (int j = 0; !taken && j < f.numberOfMeasurements; ++j) {
+            r.ChiSq[j][s] = FIT_FAILED_CHI_SQUARE;
+            total += f.measurement[j].weight * FIT_FAILED_CHI_SQUARE;
+            weights += f.measurement[j].weight;
+        }
+        for (int j = 0; taken && j < f.numberOfMeasurements; ++j) {
             r.currentMeasurement = j;
             double chi = ev.evaluate(j);
             if (!std::isfinite(chi)) chi = FIT_FAILED_CHI_SQUARE;

@@ -10,8 +10,9 @@
 
 // What one evaluation needs of the rest of the program.
 struct FitEvaluator {
-    // Writes the value of fitted parameter i into the device (or the working point).
-    std::function<void(int i, double value)> apply;
+    // Writes the value of fitted parameter i into the device (or the working point); false when the
+    // value was refused and the device keeps its old one.
+    std::function<bool(int i, double value)> apply;
     // Simulates measurement row j with the parameters applied and returns its chi-square; a
     // calculation that failed or gave no comparable curve returns a value that is not finite.
     std::function<double(int j)> evaluate;

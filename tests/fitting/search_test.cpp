@@ -44,7 +44,10 @@ struct Problem {
     int Run(const std::function<double(const std::vector<double>&)>& objective, std::function<bool()> stop = {})
     {
         FitEvaluator ev;
-        ev.apply = [this](int i, double v) { x[i] = v; };
+        ev.apply = [this](int i, double v) {
+            x[i] = v;
+            return true;
+        };
         ev.evaluate = [&, this](int) {
             ++evaluations;
             return objective(x);
@@ -249,19 +252,48 @@ TEST(FitRun, TotalsAreWeightedMeansAndFailuresCountAsTheWorstFit)
     p.f.measurement[1].weight = 1.0;
     ResetCurveFitRunTime(p.f);
     FitEvaluator ev;
-    ev.apply = [](int, double) {};
+    ev.apply = [](int, double) { return true; };
     ev.evaluate = [](int j) { return j == 0 ? 0.02 : 0.06; };
     RunCurveFit(p.f, p.batch, ev);
     EXPECT_NEAR(p.f.running.ChiSqTotal[0], 0.03, 1e-15);
 
     Problem q({0.0}, {1.0}, {0.5}, 6);
     FitEvaluator failing;
-    failing.apply = [&](int, double v) { q.x[0] = v; };
+    failing.apply = [&](int, double v) {
+        q.x[0] = v;
+        return true;
+    };
     // Every set but the start set fails: the start set stays the best.
     failing.evaluate = [&](int) { return q.x[0] == 0.5 ? 0.5 : std::nan(""); };
     RunCurveFit(q.f, q.batch, failing);
     EXPECT_EQ(BestParameterSet(q.f), 0);
     EXPECT_EQ(q.f.running.ChiSq[0][1], FIT_FAILED_CHI_SQUARE);
+
+    // A set the device refuses is never simulated (the device would still hold the last set) and
+    // counts as the worst fit; the best set is one the device took.
+    Problem r({0.0}, {1.0}, {0.5}, 8);
+    FitEvaluator refusing;
+    bool refused = false;
+    int simulatedRefused = 0;
+    refusing.apply = [&](int, double v) {
+        refused = v > 0.55;
+        if (!refused) r.x[0] = v;
+        return !refused;
+    };
+    refusing.evaluate = [&](int) {
+        if (refused) ++simulatedRefused;
+        return Bowl(r.x, {0.9});
+    };
+    RunCurveFit(r.f, r.batch, refusing);
+    EXPECT_EQ(simulatedRefused, 0);
+    int refusedSets = 0;
+    for (int s = 0; s < r.f.running.completedSteps; ++s)
+        if (r.f.running.parameter[0][s] > 0.55) {
+            ++refusedSets;
+            EXPECT_EQ(r.f.running.ChiSqTotal[s], FIT_FAILED_CHI_SQUARE) << s;
+        }
+    EXPECT_GT(refusedSets, 0);
+    EXPECT_LE(r.f.running.parameter[0][BestParameterSet(r.f)], 0.55);
 }
 
 TEST(FitRun, NothingToFitAndAStartThatFitsAlready)
