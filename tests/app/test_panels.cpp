@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/working_folder.h"
 #include "app/panels.h"
 #include "model/version.h"
 #include "panel_ids.h"
@@ -27,8 +28,7 @@ protected:
     void SetUp() override {
         ResetUserInterface();
         SetPopupResponder([](const PopupRequest&) { return PopupAnswer{}; });
-        dir = fs::temp_directory_path() /
-              ("vorna_panels_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = OwnTestPath("vorna_panels_");
         fs::remove_all(dir);
         fs::create_directories(dir);
         SetProjectDir(dir.string());

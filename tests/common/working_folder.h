@@ -20,6 +20,15 @@ inline std::string FlatFolderName(std::string name)
     return name;
 }
 
+// The path, under the temporary folder, of a folder or file named for the running test and this
+// process: runs of the same test from other build trees on this machine never meet in it.
+inline std::filesystem::path OwnTestPath(const std::string& prefix)
+{
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::filesystem::temp_directory_path() /
+           FlatFolderName(prefix + std::to_string(::getpid()) + "_" + test->name());
+}
+
 class WorkingFolderTest : public ::testing::Test {
 protected:
     std::filesystem::path dir;

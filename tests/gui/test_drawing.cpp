@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "../common/working_folder.h"
 #include "gui/frontend.h"
 #include "gui_support.h"
 #include "gui/frontend_views.h"
@@ -62,8 +63,7 @@ protected:
         UseOffscreenUnlessAsked();
         StopFrontEnd();
         ResetUserInterface();
-        dir = fs::temp_directory_path() /
-              ("vorna_gui_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = OwnTestPath("vorna_gui_drawing_");
         fs::remove_all(dir);
         fs::create_directories(dir);
         std::ofstream(dir / "drawing.panels") << kPanelFile;

@@ -1,3 +1,4 @@
+#include "../common/working_folder.h"
 #include "platform/fmtio.h"
 
 #include <gtest/gtest.h>
@@ -275,9 +276,7 @@ TEST(ScanTest, BadFormatsAndTargets) {
 class TextFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vorna_fmtio_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = OwnTestPath("vorna_fmtio_");
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/working_folder.h"
 #include "platform/ui.h"
 #include "platform/ui_panelfile.h"
 
@@ -76,8 +77,7 @@ protected:
         g_log = CallLog{};
         RegisterCallbackName("TestCallback", &TestCallback);
         RegisterPanelCallbackName("TestPanelCallback", &TestPanelCallback);
-        dir = fs::temp_directory_path() /
-              ("vorna_ui_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = OwnTestPath("vorna_ui_");
         fs::remove_all(dir);
         fs::create_directories(dir);
         Write("test.panels", kPanelFile);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../common/working_folder.h"
 #include "app/panels.h"
 #include "model/version.h"
 #include "model/workpoint.h"
@@ -37,9 +38,7 @@ protected:
         const std::time_t when = std::mktime(&t);
         SetSystemClock([when] { return when; });
         VERSION = "VORNA 3.3.03 BRENNIX: Version /opt/vorna/vorna, dated 05-06-2021, 09:07:02";
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("vorna_header_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
-                    .string();
+        path_ = OwnTestPath("vorna_header_").string();
     }
     void TearDown() override {
         DiscardPanel(AddCommentpanelhandle);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/working_folder.h"
 #include "model/errors.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
@@ -19,10 +20,7 @@ namespace {
 class LineReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("vorna_linereader_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                  "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt"))
-                    .string();
+        path_ = OwnTestPath("vorna_linereader_").string() + ".txt";
         ClearRemarksBox();
     }
     void TearDown() override {
