@@ -37,6 +37,19 @@ void Track(double value) {
     ft_max = std::max(ft_max, value);
 }
 
+// Track(Get(v, j)) for j < points, in one pass.
+void TrackAll(const std::vector<double>& v, int points) {
+    const std::size_t count = std::min(static_cast<std::size_t>(points), v.size());
+    double lo = ft_min, hi = ft_max;
+    for (std::size_t j = 0; j < count; ++j) {
+        lo = std::min(lo, v[j]);
+        hi = std::max(hi, v[j]);
+    }
+    ft_min = lo;
+    ft_max = hi;
+    if (count < static_cast<std::size_t>(points)) Track(0.0);
+}
+
 void ReplaceLegend(int panel, int control, int index, const std::string& text) {
     int count = 0;
     GetNumListItems(panel, control, &count);
@@ -171,14 +184,15 @@ void TrackOccupationRange(const CalculationVariables& cv) {
         for (int D = 0; D < std::clamp(cp.srhteller[L], 0, MAX_BULK_DEFECTS); ++D) {
             const int n = std::clamp(cp.srh[L][D][0].numberOfLevels, 1, MAX_DEFECT_LEVELS);
             const int N = SubLevelCount(cv, L, D);
-            for (int k = 0; k <= n; ++k) {
-                const auto& records = cv.rdata[L][D][k < n ? k : n - 1];
+            // The charge-state slot after the last level reads that level's f_t again: nothing new.
+            for (int k = 0; k < n; ++k) {
+                const auto& records = cv.rdata[L][D][k];
                 for (int e = 0; e < N; ++e) {
-                    const RecData* rd = e < static_cast<int>(records.size()) ? &records[e] : nullptr;
-                    for (int j = 0; j < points; ++j) {
-                        const double ft = rd ? Get(rd->f_t, j) : 0.0;
-                        Track(k < n ? (rd ? Get(rd->een_min_f_t, j) : 0.0) : ft);
-                        if (k < n) Track(ft);
+                    if (e < static_cast<int>(records.size())) {
+                        TrackAll(records[e].een_min_f_t, points);
+                        TrackAll(records[e].f_t, points);
+                    } else if (points > 0) {
+                        Track(0.0);
                     }
                 }
             }

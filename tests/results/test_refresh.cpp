@@ -401,3 +401,46 @@ TEST_F(Refresh, DrawingOnlyTheLastPointShowsWhatDrawingEveryPointShows) {
     EXPECT_EQ(ft_max, 0.75);
     refreshSolverHooks = hooks;
 }
+
+// The range a point nobody watches adds to the occupation axes is the range its drawing would add:
+// every level, every sub-level, occupations missing for some points or sub-levels counting as 0.
+TEST_F(Refresh, OccupationRangeWithoutDrawingIsTheDrawingsRange) {
+    struct Case {
+        const char* what;
+        std::vector<int> aards;
+        int distribution;
+        std::size_t records;   // records kept per level (sub-levels beyond read 0)
+        std::size_t values;    // values kept per record (points beyond read 0)
+    } cases[] = {
+        {"one level", {DEFLEVTYPE_0_MIN}, ENERGYDISTR_SINGLE, 1, 4},
+        {"two levels", {DEFLEVTYPE_PLUS_0, DEFLEVTYPE_0_MIN}, ENERGYDISTR_SINGLE, 1, 4},
+        {"sub-levels", {DEFLEVTYPE_0_MIN}, ENERGYDISTR_GAUSS, 10, 4},
+        {"missing sub-levels", {DEFLEVTYPE_0_MIN}, ENERGYDISTR_GAUSS, 3, 4},
+        {"short records", {DEFLEVTYPE_PLUS_0, DEFLEVTYPE_0_MIN}, ENERGYDISTR_SINGLE, 1, 2},
+    };
+    f.cp.defectdiscretisations = 10;
+    for (const Case& c : cases) {
+        AddDefect(DEFECTTYPE_AMPHOTERIC, c.aards, c.distribution);
+        for (std::size_t k = 0; k < c.aards.size(); ++k) {
+            auto& records = f.cv.rdata[0][0][k];
+            records.resize(std::min(records.size(), c.records));
+            for (std::size_t e = 0; e < records.size(); ++e) {
+                records[e].f_t.assign(c.values, 0.0);
+                records[e].een_min_f_t.assign(c.values, 0.0);
+                for (std::size_t j = 0; j < c.values; ++j) {
+                    records[e].f_t[j] = 0.2 + 0.05 * k + 0.01 * e + 0.02 * j;
+                    records[e].een_min_f_t[j] = 1.0 - records[e].f_t[j];
+                }
+            }
+        }
+        ft_min = 1e30;
+        ft_max = -1e30;
+        extraheer_veld(&f.cv);
+        const double drawnMin = ft_min, drawnMax = ft_max;
+        ft_min = 1e30;
+        ft_max = -1e30;
+        TrackOccupationRange(f.cv);
+        EXPECT_EQ(ft_min, drawnMin) << c.what;
+        EXPECT_EQ(ft_max, drawnMax) << c.what;
+    }
+}
