@@ -67,8 +67,9 @@ struct FluxHistory {
     std::vector<unsigned char> rowHolds;
     std::vector<double> h;
     std::vector<double> repeated;
-    std::vector<double> inward;   // wavelength a at point k at a * n_points + k
-    std::vector<double> flux;     // the same
+    int inwardStride = 0;
+    std::vector<double> inward;   // wavelength a at point k at k * inwardStride + a
+    std::vector<double> flux;     // wavelength a at point k at a * n_points + k
 };
 
 // What is known of whole flux and spectral-generation rows without reading them, per wavelength:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -67,60 +68,140 @@ FluxHistory historyWork;
 // For every point of the mesh, the point of the record's history at the same position in the same
 // layer with the same scale factor, or -1.
 std::vector<int> keptFrom;
-// The absorption of every wavelength at every point as FluxRow forms it without sub-gap light,
-// wavelength a at a * N + k, and whether a wavelength's row is zero at every point.
-std::vector<double> alphaRows;
+// Runs of points, each kept from the point of the history one further than the point before,
+// whose prepared depths from the entrance equal, to the bit, the history's at every wavelength
+// both hold: in a row the history holds, these points take its fluxes as they stand.
+struct KeptRun {
+    int first = 0, count = 0, from = 0;
+};
+std::vector<KeptRun> keptRuns;
+// Without sub-gap light, the optical depths of every wavelength up to the last one some point
+// absorbs, as OpticalDepths forms them, point by point: wavelength a at point k is element
+// k * depthRows + a, from the left end and from the right end. Formed for all wavelengths at once,
+// straight from the points' absorption rows. And whether a wavelength's row is zero at every point.
+std::vector<double> depthsFromLeft, depthsFromRight;
+int depthRows = 0;
+// Whether the depths from both ends were formed. When every absorbing row enters through one side
+// and no light comes back from the far contact, only the depths from the entrance are: the other
+// end's serve nothing but the repetitions of the round trip, and those are exactly 1 then.
+bool depthsBothEnds = true;
 std::vector<unsigned char> alphaRowZero;
+
+// Makes v hold at least n elements; what it held is kept and nothing is cleared beyond it.
+void GrowTo(std::vector<double>& v, size_t n)
+{
+    if (v.size() < n) v.resize(n);
+}
 
 bool IsPlusZero(double v) { return std::bit_cast<std::uint64_t>(v) == 0; }
 
+// Whether point k of a layer holds a copy of the absorption row of point k - 1: the points of an
+// ungraded layer hold copies of one spectrum.
+bool CopyOfRowBefore(const GenerationParameters& gp, const std::array<bool, MAX_MESH_POINTS>& inLayer, int k)
+{
+    return k > 0 && inLayer[k] && inLayer[k - 1] && gp.alfaSource[k].spectrum != nullptr &&
+           gp.alfaSource[k] == gp.alfaSource[k - 1] && gp.alfa[k].size() == gp.alfa[k - 1].size();
+}
+
 // Per point of the mesh of cv, one past its last absorption that is not +0 (0 outside every
-// layer); returns the largest, from which on no point absorbs.
+// layer); returns the largest, from which on no point absorbs. With plain given, it tells whether
+// every absorption before those ends is finite and not negative.
 int AbsorptionEnds(const CalculationVariables& cv, const GenerationParameters& gp, int nw,
-                   const std::array<bool, MAX_MESH_POINTS>& inLayer, std::array<int, MAX_MESH_POINTS>& ends)
+                   const std::array<bool, MAX_MESH_POINTS>& inLayer, std::array<int, MAX_MESH_POINTS>& ends,
+                   bool* plain = nullptr)
 {
     const int N = MeshPoints(cv);
     int largest = 0;
+    if (plain) *plain = true;
     for (int k = 0; k < N; ++k) {
-        const std::vector<double>& row = gp.alfa[k];
-        // The points of an ungraded layer hold copies of one spectrum: a row copied from the same
-        // spectrum as the one before ends its absorption where that one does.
-        if (k > 0 && inLayer[k] && inLayer[k - 1] && gp.alfaSource[k].spectrum != nullptr &&
-            gp.alfaSource[k] == gp.alfaSource[k - 1] && row.size() == gp.alfa[k - 1].size()) {
+        // A row copied from the same spectrum as the one before ends its absorption where that one does.
+        if (CopyOfRowBefore(gp, inLayer, k)) {
             ends[k] = ends[k - 1];
             continue;
         }
+        const std::vector<double>& row = gp.alfa[k];
         int end = inLayer[k] ? std::min(nw, static_cast<int>(row.size())) : 0;
         while (end > 0 && IsPlusZero(row[end - 1])) --end;
         ends[k] = end;
         largest = std::max(largest, end);
+        if (plain)
+            for (int a = 0; a < end && *plain; ++a) *plain = row[a] >= 0.0 && row[a] <= std::numeric_limits<double>::max();
     }
     return largest;
 }
 
-// Fills alphaRows and alphaRowZero for the nw wavelengths on the mesh of cv: one pass over the
-// points' rows rather than one gather of every point per wavelength. The long wavelengths that no
-// layer absorbs are zero at the end of every point's row: the rows beyond the last absorption of
-// every point are marked zero and not filled (a zero row's cells are never read); a row with a
-// zero inside is filled and summed as any other.
-void PrepareAlphaRows(const CalculationVariables& cv, const GenerationParameters& gp, int nw)
+// Two doubles at a time: each lane's sum and product as one double's, to the bit.
+using DoublePair = double __attribute__((vector_size(2 * sizeof(double))));
+
+DoublePair LoadPair(const double* p)
+{
+    DoublePair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void StorePair(double* p, DoublePair v) { std::memcpy(p, &v, sizeof v); }
+
+// The depths one interval further from the end they are summed from: to[a] = from[a] + alpha[a] *
+// width over the wavelengths, alpha the absorption row of the interval's point away from that end
+// (as +0 where it is -0, and +0 from its end on).
+void AddInterval(const double* from, const double* alpha, int end, int rows, double width, double* to)
+{
+    const DoublePair w = {width, width};
+    const DoublePair zero = {0.0, 0.0};
+    int a = 0;
+    for (; a + 2 <= end; a += 2) StorePair(to + a, LoadPair(from + a) + (zero + LoadPair(alpha + a)) * w);
+    for (; a < end; ++a) to[a] = from[a] + (0.0 + alpha[a]) * width;
+    const double none = 0.0 * width;
+    const DoublePair nonePair = {none, none};
+    for (; a + 2 <= rows; a += 2) StorePair(to + a, LoadPair(from + a) + nonePair);
+    for (; a < rows; ++a) to[a] = from[a] + none;
+}
+
+// Fills the depths and alphaRowZero for the nw wavelengths on the mesh of cv. The long wavelengths
+// that no layer absorbs are zero at the end of every point's row: the rows beyond the last
+// absorption of every point are marked zero and get no depths (a zero row's depths are never
+// read); a row with a zero inside has its depths as any other. Each depth is the same sum, in the
+// same order, as a row's own OpticalDepths forms: only the loops are exchanged.
+void PrepareDepths(const CalculationVariables& cv, const GenerationParameters& gp, int nw)
 {
     const int N = MeshPoints(cv);
-    const size_t cells = static_cast<size_t>(nw) * N;
-    if (alphaRows.size() < cells) alphaRows.resize(cells);
     std::array<bool, MAX_MESH_POINTS> inLayer{};
     ForEachLayerPoint(cv, [&](int, int k) { inLayer[k] = true; });
     // Per point, one past its last absorbing wavelength; the rows from the largest of them on are zero.
     std::array<int, MAX_MESH_POINTS> absorbing{};
-    const int rows = AbsorptionEnds(cv, gp, nw, inLayer, absorbing);
+    bool plain = true;
+    const int rows = AbsorptionEnds(cv, gp, nw, inLayer, absorbing, &plain);
     alphaRowZero.assign(nw, 1);
     std::fill_n(alphaRowZero.begin(), rows, 0);
-    for (int k = 0; k < N; ++k) {
-        const double* row = gp.alfa[k].data();
-        const int end = absorbing[k];
-        double* cell = alphaRows.data() + k;
-        for (int a = 0; a < end; ++a, cell += N) *cell = 0.0 + row[a];
-        for (int a = end; a < rows; ++a, cell += N) *cell = 0.0;
+    depthRows = rows;
+    const double* width = cv.mesh.h.data();
+    // One end's depths suffice when no light returns from the far contact (R = 0) and every depth
+    // is a finite sum of terms that are not negative: then R Rfront exp(-round trip) is 0 whatever
+    // the round trip, and the repetitions 1 / (1 - 0) are exactly 1.
+    const int side = gp.illuminationSide == -1 ? -1 : 1;
+    const std::vector<double>& far = side == -1 ? gp.rightFilter : gp.leftFilter;
+    bool oneEnd = plain && std::isfinite(cv.cp->settings.frontReflection);
+    for (int k = 0; k + 1 < N && oneEnd; ++k) oneEnd = width[k] >= 0.0 && width[k] <= std::numeric_limits<double>::max();
+    for (int a = 0; a < rows && oneEnd; ++a) oneEnd = At(far, a, 0.0) == 0.0;
+    depthsBothEnds = !oneEnd;
+    const size_t cells = static_cast<size_t>(rows) * N;
+    if (N <= 0 || rows <= 0) return;
+    if (depthsBothEnds || side == -1) {
+        GrowTo(depthsFromLeft, cells);
+        double* D = depthsFromLeft.data();
+        std::fill_n(D, rows, 0.0);
+        for (int k = 1; k < N; ++k)
+            AddInterval(D + static_cast<size_t>(k - 1) * rows, gp.alfa[k - 1].data(), absorbing[k - 1], rows,
+                        width[k - 1], D + static_cast<size_t>(k) * rows);
+    }
+    if (depthsBothEnds || side == 1) {
+        GrowTo(depthsFromRight, cells);
+        double* E = depthsFromRight.data();
+        std::fill_n(E + static_cast<size_t>(N - 1) * rows, rows, 0.0);
+        for (int k = N - 2; k >= 0; --k)
+            AddInterval(E + static_cast<size_t>(k + 1) * rows, gp.alfa[k + 1].data(), absorbing[k + 1], rows, width[k],
+                        E + static_cast<size_t>(k) * rows);
     }
 }
 
@@ -152,7 +233,7 @@ void SpreadFirst(double* out, int n)
 // no light returns to is recorded there, and a point whose depth, scale, entering flux and passes
 // equal those of its kept point in the old history takes that point's flux: the same numbers give
 // the same flux, without its exponential.
-// With alpha rows prepared (no sub-gap light), the row is read from them, and a row without
+// With the depths prepared (no sub-gap light), the row's are read from them, and a row without
 // absorption has zero depths everywhere without summing them.
 void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode,
              const FluxHistory* old = nullptr, FluxHistory* fresh = nullptr, bool prepared = false)
@@ -229,40 +310,77 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
         if (plain) *plain = finite ? 1 : 0;
         return;
     }
-    OpticalDepths(N, prepared ? alphaRows.data() + row : alphaWork.data(), cv.mesh.h.data(), depthLeft.data(),
-                  depthRight.data());
+    // The row's depths from the left and from the right end, element k at k * stride.
+    const double* left = depthLeft.data();
+    const double* right = depthRight.data();
+    size_t stride = 1;
+    if (prepared) {
+        left = depthsFromLeft.data() + a;
+        right = depthsFromRight.data() + a;
+        stride = static_cast<size_t>(depthRows);
+    } else {
+        OpticalDepths(N, alphaWork.data(), cv.mesh.h.data(), depthLeft.data(), depthRight.data());
+    }
     if (fresh == nullptr || R != 0.0 || N <= 0) {
+        if (prepared) {
+            for (int k = 0; k < N; ++k) {
+                depthLeft[k] = left[k * stride];
+                depthRight[k] = right[k * stride];
+            }
+        }
         FluxFromDepths(N, depthLeft.data(), depthRight.data(), h, scaleWork.data(), side, R,
                        cp.settings.frontReflection, out);
         return;
     }
-    const double* inward = side == -1 ? depthLeft.data() : depthRight.data();
-    // As FluxFromDepths forms them.
-    const double roundTrip = depthLeft[N - 1] + depthRight[0];
-    const double repeated = 1.0 / std::max(1.0 - R * cp.settings.frontReflection * std::exp(-roundTrip), 1e-12);
-    const bool oldRow = old != nullptr && a < old->n_rows && old->rowHolds[a] != 0 && old->h[a] == h &&
-                        old->repeated[a] == repeated;
-    const double* oldInward = oldRow ? old->inward.data() + static_cast<size_t>(a) * old->n_points : nullptr;
+    const double* inward = side == -1 ? left : right;
+    // As FluxFromDepths forms them; exactly 1 where only the entrance's depths were formed.
+    double repeated = 1.0;
+    if (!prepared || depthsBothEnds) {
+        const double roundTrip = left[(N - 1) * stride] + right[0];
+        repeated = 1.0 / std::max(1.0 - R * cp.settings.frontReflection * std::exp(-roundTrip), 1e-12);
+    }
+    const bool oldRow = old != nullptr && a < old->n_rows && a < old->inwardStride && old->rowHolds[a] != 0 &&
+                        old->h[a] == h && old->repeated[a] == repeated;
+    const double* oldInward = oldRow ? old->inward.data() + a : nullptr;
+    const size_t oldStride = oldRow ? static_cast<size_t>(old->inwardStride) : 0;
     const double* oldFlux = oldRow ? old->flux.data() + static_cast<size_t>(a) * old->n_points : nullptr;
     if (oldRow) {
-        for (int k = 0; k < N; ++k) {
+        // A point of a kept run would find its depth equal to its kept point's and take that flux.
+        const auto fromOwnDepths = [&](int k) {
             const int j = keptFrom[k];
-            out[k] = j >= 0 && oldInward[j] == inward[k] ? oldFlux[j]
-                                                         : FluxWithoutReturn(h, scaleWork[k], inward[k], repeated);
+            const double in = inward[k * stride];
+            out[k] = j >= 0 && oldInward[j * oldStride] == in ? oldFlux[j] : FluxWithoutReturn(h, scaleWork[k], in, repeated);
+        };
+        int k = 0;
+        if (prepared) {
+            for (const KeptRun& run : keptRuns) {
+                for (; k < run.first; ++k) fromOwnDepths(k);
+                std::copy_n(oldFlux + run.from, run.count, out + run.first);
+                k = run.first + run.count;
+            }
         }
+        for (; k < N; ++k) fromOwnDepths(k);
     } else {
-        for (int k = 0; k < N; ++k) out[k] = FluxWithoutReturn(h, scaleWork[k], inward[k], repeated);
+        for (int k = 0; k < N; ++k) out[k] = FluxWithoutReturn(h, scaleWork[k], inward[k * stride], repeated);
     }
     fresh->rowHolds[a] = 1;
     fresh->h[a] = h;
     fresh->repeated[a] = repeated;
-    std::copy_n(inward, N, fresh->inward.data() + static_cast<size_t>(a) * N);
+    // Prepared depths become the history's as they are; a row's own are put in its column.
+    if (!prepared) {
+        double* kept = fresh->inward.data() + a;
+        const size_t keptStride = static_cast<size_t>(fresh->inwardStride);
+        for (int k = 0; k < N; ++k) kept[k * keptStride] = inward[k];
+    }
     std::copy_n(out, N, fresh->flux.data() + static_cast<size_t>(a) * N);
 }
 
 // Starts a history of the mesh of cv with nw rows, none of them holding yet, and maps the points
-// of cv's mesh onto those of old.
-void BeginFluxHistory(const CalculationVariables& cv, int nw, const FluxHistory& old, FluxHistory& fresh)
+// of cv's mesh onto those of old. Its depths are kept point by point, inwardStride wavelengths
+// to a point: in room of its own (sized here) when the rows put theirs in, else the prepared
+// depths are handed to it whole when the calculation ends.
+void BeginFluxHistory(const CalculationVariables& cv, int nw, int inwardStride, bool ownDepths, const FluxHistory& old,
+                      FluxHistory& fresh)
 {
     const int N = MeshPoints(cv);
     const int layers = Layers(cv);
@@ -276,8 +394,9 @@ void BeginFluxHistory(const CalculationVariables& cv, int nw, const FluxHistory&
     fresh.rowHolds.assign(nw, 0);
     fresh.h.assign(nw, 0.0);
     fresh.repeated.assign(nw, 0.0);
-    fresh.inward.resize(static_cast<size_t>(nw) * N);
-    fresh.flux.resize(static_cast<size_t>(nw) * N);
+    fresh.inwardStride = inwardStride;
+    if (ownDepths) GrowTo(fresh.inward, static_cast<size_t>(inwardStride) * N);
+    GrowTo(fresh.flux, static_cast<size_t>(nw) * N);
 
     keptFrom.assign(N, -1);
     if (old.n_points <= 0 || old.layers != layers) return;
@@ -291,6 +410,30 @@ void BeginFluxHistory(const CalculationVariables& cv, int nw, const FluxHistory&
                 ++j;
             }
         }
+    }
+}
+
+// The kept runs of the prepared depths on the mesh of cv against the history old (begun with
+// BeginFluxHistory): a point belongs to one when its depths from the entrance and its kept point's
+// in old are the same bits at every wavelength below both histories' widths.
+void FindKeptRuns(const CalculationVariables& cv, const GenerationParameters& gp, const FluxHistory& old)
+{
+    keptRuns.clear();
+    const int N = MeshPoints(cv);
+    const int compared = std::min(depthRows, old.inwardStride);
+    if (compared <= 0 || old.n_points <= 0) return;
+    const std::vector<double>& depths = gp.illuminationSide == -1 ? depthsFromLeft : depthsFromRight;
+    const size_t bytes = sizeof(double) * static_cast<size_t>(compared);
+    for (int k = 0; k < N; ++k) {
+        const int j = keptFrom[k];
+        if (j < 0 || std::memcmp(depths.data() + static_cast<size_t>(k) * depthRows,
+                                 old.inward.data() + static_cast<size_t>(j) * old.inwardStride, bytes) != 0)
+            continue;
+        if (!keptRuns.empty() && keptRuns.back().first + keptRuns.back().count == k &&
+            keptRuns.back().from + keptRuns.back().count == j)
+            ++keptRuns.back().count;
+        else
+            keptRuns.push_back({k, 1, j});
     }
 }
 
@@ -474,9 +617,11 @@ void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fro
     }
     facts.fluxPoints = N;
     facts.fluxPlain.assign(nw, 0);
-    BeginFluxHistory(cv, nw, gp.fluxHistory, historyWork);
-    if (prepared) PrepareAlphaRows(cv, gp, nw);
+    if (prepared) PrepareDepths(cv, gp, nw);
+    BeginFluxHistory(cv, nw, prepared ? depthRows : nw, !prepared, gp.fluxHistory, historyWork);
+    if (prepared) FindKeptRuns(cv, gp, gp.fluxHistory);
     for (int a = 0; a < nw; ++a) FluxRow(cv, gp, a, fromFile, &gp.fluxHistory, &historyWork, prepared);
+    if (prepared) std::swap(historyWork.inward, gp.illuminationSide == -1 ? depthsFromLeft : depthsFromRight);
     std::swap(gp.fluxHistory, historyWork);
     if (prepared) {
         std::swap(lastFluxes, askedFluxes);

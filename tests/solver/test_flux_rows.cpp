@@ -24,19 +24,22 @@ struct Cell {
     std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
     bool loaded = false;
 
-    // R: the reflectance of the back contact (the left one: the light enters on the right).
-    explicit Cell(double R)
+    // R: the reflectance of the far contact, the left one when the light enters on the right
+    // (side 1), else the right one.
+    explicit Cell(double R, int side = 1)
     {
         loaded = shippedcdte::load(p, *gp, 0);
         if (!loaded) return;
         p.set3->settings.frontReflection = 0.2;
-        gp->leftFilter.assign(gp->numberOfWavelengths, R);
+        gp->illuminationSide = side;
+        (side == -1 ? gp->rightFilter : gp->leftFilter).assign(gp->numberOfWavelengths, R);
         CreateCalculationVariables(*cv, gp.get(), p.set3.get(), 1, 0);
         shippedcdte::illuminate(*cv, *gp);
     }
 
-    // The mesh with a point added in the middle of every third interval of each layer.
-    Mesh refined() const
+    // The mesh with a point added in the middle of every third interval of each layer, among the
+    // intervals that begin at a point of index from up to (not including) to.
+    Mesh refined(int from = 0, int to = MAX_MESH_POINTS) const
     {
         const Mesh& m = cv->mesh;
         Mesh out = m;
@@ -45,7 +48,7 @@ struct Cell {
             out.first_point[L] = k;
             for (int i = m.first_point[L]; i < m.last_point[L]; ++i) {
                 out.x[k++] = m.x[i];
-                if (i % 3 == 0) out.x[k++] = 0.5 * (m.x[i] + m.x[i + 1]);
+                if (i % 3 == 0 && i >= from && i < to) out.x[k++] = 0.5 * (m.x[i] + m.x[i + 1]);
             }
             out.x[k] = m.x[m.last_point[L]];
             out.last_point[L] = k++;
@@ -85,23 +88,33 @@ int LayerOf(const CalculationVariables& cv, int k)
 
 // Every row of the spectrum's fluxes is the row formed on its own, to the bit: on the first mesh,
 // after a re-mesh that keeps most points and back on the first mesh (whose fluxes were asked for
-// twice, so that they were kept), without and with light returned by the back contact.
+// twice, so that they were kept), without and with light returned by the back contact, for light
+// entering through either contact. The re-mesh adds points everywhere, or only in the first or
+// the last third of the cell, so that the points on one side keep the light's depths there.
 TEST(FluxRows, EveryRowIsTheRowFormedOnItsOwn)
 {
-    for (const double R : {0.0, 0.6}) {
-        SCOPED_TRACE(R);
-        Cell cell(R);
-        ASSERT_TRUE(cell.loaded);
-        CalculationVariables& cv = *cell.cv;
-        GenerationParameters& gp = *cell.gp;
-        const Mesh first = cv.mesh;
-        CalculateFluxes(cv, gp, 0);
-        EXPECT_EQ(DifferingFromRowsAlone(cv, gp), 0) << "first mesh";
-        CalculateFluxes(cv, gp, 0);
-        ASSERT_EQ(CarryStateToMesh(cv, cell.refined()), 1);
-        EXPECT_EQ(DifferingFromRowsAlone(cv, gp), 0) << "after a re-mesh";
-        ASSERT_EQ(CarryStateToMesh(cv, first), 1);
-        EXPECT_EQ(DifferingFromRowsAlone(cv, gp), 0) << "back on the first mesh";
+    struct Case {
+        double R;
+        int side;
+    };
+    for (const Case c : {Case{0.0, 1}, Case{0.6, 1}, Case{0.0, -1}, Case{0.6, -1}}) {
+        for (const int part : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << "R " << c.R << " side " << c.side << " part " << part);
+            Cell cell(c.R, c.side);
+            ASSERT_TRUE(cell.loaded);
+            CalculationVariables& cv = *cell.cv;
+            GenerationParameters& gp = *cell.gp;
+            const Mesh first = cv.mesh;
+            const int N = first.n_points;
+            const Mesh refined = part == 0 ? cell.refined() : part == 1 ? cell.refined(0, N / 3) : cell.refined(2 * N / 3);
+            CalculateFluxes(cv, gp, 0);
+            EXPECT_EQ(DifferingFromRowsAlone(cv, gp), 0) << "first mesh";
+            CalculateFluxes(cv, gp, 0);
+            ASSERT_EQ(CarryStateToMesh(cv, refined), 1);
+            EXPECT_EQ(DifferingFromRowsAlone(cv, gp), 0) << "after a re-mesh";
+            ASSERT_EQ(CarryStateToMesh(cv, first), 1);
+            EXPECT_EQ(DifferingFromRowsAlone(cv, gp), 0) << "back on the first mesh";
+        }
     }
 }
 
