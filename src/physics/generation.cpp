@@ -142,6 +142,14 @@ DoublePair LoadPair(const double* p)
 
 void StorePair(double* p, DoublePair v) { std::memcpy(p, &v, sizeof v); }
 
+// total[k] += row[k] for the n points, two at a time.
+void AddRow(double* total, const double* row, int n)
+{
+    int k = 0;
+    for (; k + 2 <= n; k += 2) StorePair(total + k, LoadPair(total + k) + LoadPair(row + k));
+    for (; k < n; ++k) total[k] += row[k];
+}
+
 // The depths one interval further from the end they are summed from: to[a] = from[a] + alpha[a] *
 // width over the wavelengths, alpha the absorption row of the interval's point away from that end
 // (as +0 where it is -0, and +0 from its end on).
@@ -648,24 +656,39 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
     ForEachLayerPoint(cv, [&](int, int k) { inLayer[k] = true; });
     std::array<int, MAX_MESH_POINTS> ends{};
     const int from = AbsorptionEnds(cv, gp, nw, inLayer, ends);
-    // Point by point, so that its absorption row is read in order and its total summed in a
-    // register, over the wavelengths in order as ever; first those some point absorbs.
-    for (int k = 0; k < N; ++k) {
-        const std::vector<double>& alpha = gp.alfa[k];
-        const int known = inLayer[k] ? std::min(nw, static_cast<int>(alpha.size())) : 0;
-        double total = 0.0;
-        size_t cell = k;
-        for (int i = 0; i < std::min(known, from); ++i, cell += N) {
-            const double g = alpha[i] * gp.flux[cell];
-            gp.spectralGeneration[cell] = g;
-            total += g;
+    // By runs of points that hold copies of one absorption row (an ungraded layer), or lie outside
+    // every layer, over the wavelengths in order as ever, first those some point absorbs: every
+    // point's total adds the same products in the same order as it would on its own, two points at
+    // a time.
+    double* total = gp.totalGeneration.data();
+    for (int k0 = 0; k0 < N;) {
+        int k1 = k0 + 1;
+        while (k1 < N && (inLayer[k0] ? CopyOfRowBefore(gp, inLayer, k1) : !inLayer[k1])) ++k1;
+        const int count = k1 - k0;
+        const std::vector<double>& alpha = gp.alfa[k0];
+        const int known = inLayer[k0] ? std::min(nw, static_cast<int>(alpha.size())) : 0;
+        std::fill_n(total + k0, count, 0.0);
+        for (int i = 0; i < from; ++i) {
+            const size_t row = static_cast<size_t>(i) * N + k0;
+            const double* f = gp.flux.data() + row;
+            double* g = gp.spectralGeneration.data() + row;
+            // Outside every layer the point generates +0 whatever its flux.
+            const double a = i < known ? alpha[i] : 0.0;
+            const bool byFlux = i < known || inLayer[k0];
+            if (!byFlux) {
+                for (int j = 0; j < count; ++j) total[k0 + j] += g[j] = 0.0;
+                continue;
+            }
+            const DoublePair a2 = {a, a};
+            int j = 0;
+            for (; j + 2 <= count; j += 2) {
+                const DoublePair product = a2 * LoadPair(f + j);
+                StorePair(g + j, product);
+                StorePair(total + k0 + j, LoadPair(total + k0 + j) + product);
+            }
+            for (; j < count; ++j) total[k0 + j] += g[j] = a * f[j];
         }
-        for (int i = known; i < from; ++i, cell += N) {
-            const double g = inLayer[k] ? 0.0 * gp.flux[cell] : 0.0;
-            gp.spectralGeneration[cell] = g;
-            total += g;
-        }
-        gp.totalGeneration[k] = total;
+        k0 = k1;
     }
     // Then the rows that no point absorbs, in order after them. A total starts at +0 and never
     // becomes -0, so adding +0 leaves it as it is: a row whose fluxes are all finite and not
@@ -717,8 +740,7 @@ void CalculateGenerationRows(CalculationVariables& cv, GenerationParameters& gp,
     std::fill_n(total, N, 0.0);
     for (int i = 0; i < nw; ++i) {
         if (zeroKnown && facts.generationZero[i] != 0) continue;
-        const double* g = gp.spectralGeneration.data() + static_cast<size_t>(i) * N;
-        for (int k = 0; k < N; ++k) total[k] += g[k];
+        AddRow(total, gp.spectralGeneration.data() + static_cast<size_t>(i) * N, N);
     }
 }
 

@@ -240,3 +240,45 @@ TEST(FluxRows, GenerationOfTheRowsNoPointAbsorbs)
     CalculateGenerationRows(cv, gp, {none});
     for (int k = 0; k < N; ++k) ASSERT_TRUE(std::isnan(gp.totalGeneration[k])) << k;
 }
+
+// The generation at every point is the sum over the wavelengths, in their order, of the absorption
+// there times the flux, to the bit, and each wavelength's share is its product: on the cell as
+// loaded (the points of each layer hold copies of one spectrum) and with every third point given an
+// absorption of its own, so that points holding copies alternate with points that do not. Points
+// outside every layer generate nothing.
+TEST(FluxRows, GenerationIsEveryWavelengthsAbsorbedFluxSummed)
+{
+    for (const bool ownRows : {false, true}) {
+        SCOPED_TRACE(ownRows ? "own rows" : "as loaded");
+        Cell cell(0.0);
+        ASSERT_TRUE(cell.loaded);
+        CalculationVariables& cv = *cell.cv;
+        GenerationParameters& gp = *cell.gp;
+        const int N = cv.mesh.n_points, nw = gp.numberOfWavelengths;
+        std::vector<bool> inLayer(N, false);
+        for (int L = 0; L < cv.mesh.n_layers; ++L)
+            for (int k = cv.mesh.first_point[L]; k <= cv.mesh.last_point[L]; ++k) inLayer[k] = true;
+        if (ownRows) {
+            for (int k = 0; k < N; k += 3) {
+                for (double& a : gp.alfa[k]) a *= 1.1;
+                gp.alfaSource[k] = AbsorptionRowSource{};
+            }
+        }
+        CalculateFluxes(cv, gp, 0);
+        CalculateGeneration(cv, gp);
+        int differing = 0;
+        for (int k = 0; k < N; ++k) {
+            double total = 0.0;
+            for (int a = 0; a < nw; ++a) {
+                const double flux = gp.flux[a * N + k];
+                const int known = static_cast<int>(gp.alfa[k].size());
+                const double g = !inLayer[k] ? 0.0 : a < known ? gp.alfa[k][a] * flux : 0.0 * flux;
+                differing += !SameBits(gp.spectralGeneration[a * N + k], g);
+                total += g;
+            }
+            differing += !SameBits(gp.totalGeneration[k], total);
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(gp.totalGeneration[N / 2], 0.0);
+    }
+}
