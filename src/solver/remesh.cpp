@@ -438,6 +438,14 @@ int PlaceNewPoints(const Mesh& om, const Mesh& initialMesh, int layers, const Re
     const double logMax = std::log(s.maxRatio);
     for (int L = 0; L < layers; ++L) {
         const int first = om.first_point[L], last = om.last_point[L];
+        // Whether a position of the layer is a point of the initial mesh, as PointExists tells; the
+        // positions asked rise along the layer, so the search goes on from where it last stopped.
+        const int initialLast = L < MAX_LAYERS ? std::min(initialMesh.last_point[L], MAX_MESH_POINTS - 1) : -1;
+        int initialAt = L < MAX_LAYERS ? std::max(initialMesh.first_point[L], 0) : 0;
+        const auto initialPoint = [&](double position) {
+            while (initialAt <= initialLast && initialMesh.x[initialAt] < position) ++initialAt;
+            return initialAt <= initialLast && initialMesh.x[initialAt] == position;
+        };
         // Opening of the layer: its first point (the interface with the layer before) stays.
         nm.first_point[L] = L == 0 ? 0 : nm.last_point[L - 1] + 1;
         int next = nm.first_point[L] + 1;
@@ -459,7 +467,7 @@ int PlaceNewPoints(const Mesh& om, const Mesh& initialMesh, int layers, const Re
                 // mesh stays recognisable in later calls.
                 nm.x[next++] = om.x[i];
             } else if (ratio[i] * ratio[i + 1] <= s.minRatio && removedInRow < kMaxRemovalsInRow &&
-                       PointExists(initialMesh, L, om.x[i]) == 0) {
+                       !initialPoint(om.x[i])) {
                 changed = 1;
                 ++removedInRow;
                 ratio[i + 1] *= ratio[i];
