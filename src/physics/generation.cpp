@@ -93,6 +93,22 @@ void GrowTo(std::vector<double>& v, size_t n)
     if (v.size() < n) v.resize(n);
 }
 
+// v.resize(n) for an array whose every element is written next: the same zeros at the end, copied
+// from a block of them rather than set one by one, and room to spare for a mesh that grows again.
+void ResizeToWrite(std::vector<double>& v, size_t n)
+{
+    if (n <= v.size()) {
+        v.resize(n);
+        return;
+    }
+    static const std::array<double, 4096> zeros{};
+    if (v.capacity() < n) v.reserve(n + n / 4);
+    while (v.size() < n) {
+        const size_t m = std::min(zeros.size(), n - v.size());
+        v.insert(v.end(), zeros.begin(), zeros.begin() + m);
+    }
+}
+
 bool IsPlusZero(double v) { return std::bit_cast<std::uint64_t>(v) == 0; }
 
 // Whether point k of a layer holds a copy of the absorption row of point k - 1: the points of an
@@ -231,10 +247,20 @@ void PrepareFluxRows(const CalculationVariables& cv)
     scaleRuns.push_back(N);
 }
 
-// Sets out[0 .. n) to out[0], by copies of what is already set, each twice as long as the one before.
+// Sets out[1 .. n) to out[0], eight at a time.
 void SpreadFirst(double* out, int n)
 {
-    for (int set = 1; set < n; set *= 2) std::memcpy(out + set, out, sizeof(double) * std::min(set, n - set));
+    if (n <= 1) return;
+    const double v = out[0];
+    const DoublePair v2 = {v, v};
+    int k = 1;
+    for (; k + 8 <= n; k += 8) {
+        StorePair(out + k, v2);
+        StorePair(out + k + 2, v2);
+        StorePair(out + k + 4, v2);
+        StorePair(out + k + 6, v2);
+    }
+    for (; k < n; ++k) out[k] = v;
 }
 
 // One wavelength's flux row on rows prepared by PrepareFluxRows. With a history to write, a row that
@@ -595,7 +621,7 @@ void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fro
     const size_t cells = static_cast<size_t>(nw) * N;
     FluxRowFacts& facts = gp.rowFacts;
     if (gp.flux.size() != cells) facts.fluxCalculation = 0;
-    gp.flux.resize(cells);
+    ResizeToWrite(gp.flux, cells);
     PrepareFluxRows(cv);
     const bool prepared = cv.cp->settings.subgapLight != 1 && fromFile != 1;
     if (prepared) {
@@ -648,7 +674,7 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
                            gp.flux.size() == cells;
     if (gp.flux.size() != cells) facts.fluxCalculation = 0;
     gp.flux.resize(cells, 0.0);
-    gp.spectralGeneration.resize(cells);
+    ResizeToWrite(gp.spectralGeneration, cells);
     facts.generationPoints = N;
     facts.generationZero.assign(nw, 0);
     // Points outside every layer keep no generation.
