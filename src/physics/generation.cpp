@@ -87,12 +87,6 @@ int depthRows = 0;
 bool depthsBothEnds = true;
 std::vector<unsigned char> alphaRowZero;
 
-// Makes v hold at least n elements; what it held is kept and nothing is cleared beyond it.
-void GrowTo(std::vector<double>& v, size_t n)
-{
-    if (v.size() < n) v.resize(n);
-}
-
 // v.resize(n) for an array whose every element is written next: the same zeros at the end, copied
 // from a block of them rather than set one by one, and room to spare for a mesh that grows again.
 void ResizeToWrite(std::vector<double>& v, size_t n)
@@ -107,6 +101,18 @@ void ResizeToWrite(std::vector<double>& v, size_t n)
         const size_t m = std::min(zeros.size(), n - v.size());
         v.insert(v.end(), zeros.begin(), zeros.begin() + m);
     }
+}
+
+// Makes v hold at least n elements; what it held is kept.
+void GrowTo(std::vector<double>& v, size_t n)
+{
+    if (v.size() < n) ResizeToWrite(v, n);
+}
+
+// Sets the n doubles from p to +0 (all bits zero).
+void SetPlusZero(double* p, size_t n)
+{
+    if (n > 0) std::memset(p, 0, sizeof(double) * n);
 }
 
 bool IsPlusZero(double v) { return std::bit_cast<std::uint64_t>(v) == 0; }
@@ -284,7 +290,7 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
     const double h = At(gp.incomingFlux_us, a, 0.0) * cv.cp->scales.length /
                      ((cv.cp->scales.diffusion > 0.0 ? cv.cp->scales.diffusion : 1.0) * DensityScale(cv, 0));
     if (h == 0.0 || mode == 1) {
-        std::fill(out, out + N, 0.0);
+        SetPlusZero(out, N);
         if (plain) *plain = 1;
         return;
     }
@@ -723,7 +729,7 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
         double* g = gp.spectralGeneration.data() + static_cast<size_t>(i) * N;
         const double* flux = gp.flux.data() + static_cast<size_t>(i) * N;
         if (fluxKnown && facts.fluxPlain[i] != 0) {
-            std::fill_n(g, N, 0.0);
+            SetPlusZero(g, N);
             facts.generationZero[i] = 1;
             continue;
         }
