@@ -337,19 +337,25 @@ protected:
         Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
         SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
     }
+
+    // A single shot under light with its working point at 0.3 V and an I-V sweep from 0 to 0.6 V.
+    static void SingleShotUnderLight(int ivPoints)
+    {
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
+        DimCutoffWavelength(actiepanelhandle, PANEL_ACTIE_DARK, EVENT_COMMIT, nullptr, 1, -3);
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.3);
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_ON, 1);
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_START, 0.0);
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_STOP, 0.6);
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, ivPoints);
+        Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
+    }
 };
 
 TEST_F(SingleShotTest, CdTeUnderLightStoresEachStageAndTheCurrentStaysBelowTheGeneration)
 {
     ASSERT_GE(zonnecel.numberOfLayers, 1);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
-    DimCutoffWavelength(actiepanelhandle, PANEL_ACTIE_DARK, EVENT_COMMIT, nullptr, 1, -3);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.3);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_ON, 1);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_START, 0.0);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_STOP, 0.6);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, 7);
-    Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
+    SingleShotUnderLight(7);
     EXPECT_EQ(1, SingleShotSimulationNumber);
     EXPECT_EQ(0, CalculationInProgress);
     EXPECT_EQ(0, Dimmed(actiepanelhandle, PANEL_ACTIE_SINGLESHOT));
@@ -379,14 +385,7 @@ TEST_F(SingleShotTest, CdTeUnderLightStoresEachStageAndTheCurrentStaysBelowTheGe
 TEST_F(SingleShotTest, AfterAHeadlessSweepTheBandDiagramShowsItsLastPoint)
 {
     ASSERT_FALSE(UserCanAnswer());
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
-    DimCutoffWavelength(actiepanelhandle, PANEL_ACTIE_DARK, EVENT_COMMIT, nullptr, 1, -3);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.3);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_ON, 1);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_START, 0.0);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_STOP, 0.6);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, 4);
-    Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
+    SingleShotUnderLight(4);
     ASSERT_EQ(0, IVConvergenceFailure);
     std::vector<double> x, Fn, Fp;
     ASSERT_GE(GetPlotData(ebpanelhandle, PANEL_EB_BANDGRAPH, EBplots.fnplot, &x, &Fn), 0);

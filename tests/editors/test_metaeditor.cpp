@@ -48,6 +48,22 @@ protected:
             }
         prepare_layerdef_panel(current_layer, 0);
     }
+
+    // The same with a transition switched on between them (donor "+", a uniform 1e14 cm^-3 in
+    // all), the layer panel showing it.
+    static MetaStableDefectParameters& WithTransition(double Eg)
+    {
+        AcceptorAndDonor(Eg);
+        MetaStableDefectParameters& t = current_layer.metadefect[0];
+        t.allowmeta = 1;
+        t.DonorDefect = 0;
+        t.AcceptorDefect = 1;
+        t.DonorChargeState = CHARGETYPE_PLUS;
+        t.Ntotal.gradedOn = 2;
+        t.Ntotal.law = 0;
+        t.Ntotal.valueA = t.Ntotal.valueB = t.Ntotal.left = t.Ntotal.right = 1e14;
+        return t;
+    }
 };
 
 TEST_F(MetaEditor, AnAcceptorAndADonorOfferOneTransition)
@@ -109,16 +125,7 @@ TEST_F(MetaEditor, ActivationEnergiesFollowFromTheOthersAndTheBandGap)
 
 TEST_F(MetaEditor, SwitchingOffSplitsTheDensityBetweenTheTwoDefects)
 {
-    AcceptorAndDonor(1.5);
-    MetaStableDefectParameters& t = current_layer.metadefect[0];
-    t.allowmeta = 1;
-    t.DonorDefect = 0;
-    t.AcceptorDefect = 1;
-    t.DonorChargeState = CHARGETYPE_PLUS;
-    t.initialacceptorconfiguration = 0.3;
-    t.Ntotal.gradedOn = 2;
-    t.Ntotal.law = 0;
-    t.Ntotal.valueA = t.Ntotal.valueB = t.Ntotal.left = t.Ntotal.right = 1e14;
+    WithTransition(1.5).initialacceptorconfiguration = 0.3;
     prepare_layerdef_panel(current_layer, 0);
     ASSERT_EQ(I(layerdefpanelhandle, PANEL_LAYERDEF_META1_A), 1);
     Change(layerdefpanelhandle, PANEL_LAYERDEF_META1_A, 0);
@@ -133,16 +140,7 @@ TEST_F(MetaEditor, SwitchingOffSplitsTheDensityBetweenTheTwoDefects)
 // frequency it had, the report says why, and the energy typed beside it is taken.
 TEST_F(MetaEditor, ValuesOutsideTheirRangeAreRefusedAndTheTransitionKeepsThem)
 {
-    AcceptorAndDonor(1.5);
-    MetaStableDefectParameters& t = current_layer.metadefect[0];
-    t.allowmeta = 1;
-    t.DonorDefect = 0;
-    t.AcceptorDefect = 1;
-    t.DonorChargeState = CHARGETYPE_PLUS;
-    t.PhononFrequency = 1e12;
-    t.Ntotal.gradedOn = 2;
-    t.Ntotal.law = 0;
-    t.Ntotal.valueA = t.Ntotal.valueB = t.Ntotal.left = t.Ntotal.right = 1e14;
+    WithTransition(1.5).PhononFrequency = 1e12;
     prepare_layerdef_panel(current_layer, 0);
     const int refusals = InputRefusals();
     Then([] {
