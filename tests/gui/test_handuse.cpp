@@ -183,6 +183,49 @@ TEST_F(HandUse, TheDefinitionOnTheCommandLineSetsTheProblem)
     EXPECT_EQ(pointer_naar_huidige->solarcell.FF_extrapolated, 0);
 }
 
+// Start-up gives the batch set-up panel the number of definition files before the panel is ever
+// built, and a batch settings file loaded with the program may switch on its definition files:
+// those controls are built alone. Opened by the user, the panel shows them as they were given,
+// with its own look, and its switch and Add button work.
+TEST_F(HandUse, TheBatchPanelOpenedLateShowsWhatItsControlsWereGivenBefore)
+{
+    const int p = batchpanelhandle;
+    EXPECT_FALSE(ControlsBuilt(p)) << "start-up built the whole batch panel";
+    int files = 0;
+    GetCtrlVal(p, PANEL_BATCH_NUMBEROFDEFFILES, &files);
+    EXPECT_GE(files, 2);
+    SetCtrlVal(p, PANEL_BATCH_DEFFILESWITCH, 1);
+    EXPECT_FALSE(ControlsBuilt(p));
+    Click(actiepanelhandle, PANEL_ACTIE_PARAMETERBATCH);
+    QWidget* window = gui::PanelWindowOf(p);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(ControlsBuilt(p));
+    // The controls built alone took their places in the panel, with their values and its look.
+    auto* vary = Field<QAbstractButton>(p, PANEL_BATCH_DEFFILESWITCH);
+    QWidget* count = gui::ControlFieldOf(p, PANEL_BATCH_NUMBEROFDEFFILES);
+    auto* add = Field<QAbstractButton>(p, PANEL_BATCH_ADD1);
+    ASSERT_NE(vary, nullptr);
+    ASSERT_NE(count, nullptr);
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(vary->window(), window);
+    EXPECT_TRUE(vary->isChecked());
+    EXPECT_TRUE(count->isVisible());
+    EXPECT_EQ(vary->font().pointSizeF(), add->font().pointSizeF());
+    int shown = 0;
+    GetCtrlVal(p, PANEL_BATCH_NUMBEROFDEFFILES, &shown);
+    EXPECT_EQ(shown, files);
+    // A click switches the definition files off again; Add then puts a first row on the panel.
+    Click(p, PANEL_BATCH_DEFFILESWITCH);
+    EXPECT_FALSE(vary->isChecked());
+    EXPECT_FALSE(count->isVisible());
+    Click(p, PANEL_BATCH_ADD1);
+    EXPECT_EQ(theBatch.nbp, 1);
+    QWidget* ring = gui::ControlFieldOf(p, PANEL_BATCH_PARAMETER1);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisible());
+}
+
 // The parameters of the simulated curve: every run listed once, the values whole at their precision,
 // within what physics allows, and an extrapolated value marked in its own field.
 TEST_F(HandUse, HeadlineNumbersAreWholeListedOnceAndAnExtrapolationIsMarkedInTheField)
