@@ -30,6 +30,18 @@
 
 namespace {
 
+// Writes the device as a definition file at `file` with the given writer; false when the file
+// cannot be opened.
+bool WriteDefinition(const std::string& file, InputParameters& set,
+                     DefWriterKind kind = DefWriterKind::SaveProblem)
+{
+    const int handle = OpenFile(file, FileAccess::Write);
+    if (handle <= 0) return false;
+    WriteDefinitionFile(handle, set, kind);
+    CloseFile(handle);
+    return true;
+}
+
 // Where a row's value lies in the fixture device: a graded profile or a number.
 struct Place {
     Profile* profile = nullptr;
@@ -231,10 +243,7 @@ TEST_P(QuantityRowTest, OneNumberFromFileToBatchKeyToScriptToSolver)
             wp.seriesResistanceOn = wp.shuntOn = 1;
             wp.*q.workPoint = v * q.userToSI;
             const std::string file = path("def/workpoint.def");
-            const int handle = OpenFile(file, FileAccess::Write);
-            ASSERT_GT(handle, 0);
-            WriteDefinitionFile(handle, written, DefWriterKind::SaveProblem);
-            CloseFile(handle);
+            ASSERT_TRUE(WriteDefinition(file, written));
             wp.*q.workPoint = 0.0;
             auto read = std::make_unique<InputParameters>(deftest::Fresh());
             const DefFilePanelHooks hooks = defFilePanelHooks;
@@ -264,10 +273,7 @@ TEST_P(QuantityRowTest, OneNumberFromFileToBatchKeyToScriptToSolver)
     auto read = std::make_unique<InputParameters>();
     for (const DefWriterKind kind : {DefWriterKind::SaveProblem, DefWriterKind::Settings}) {
         const std::string file = path("def/row.def");
-        const int handle = OpenFile(file, FileAccess::Write);
-        ASSERT_GT(handle, 0);
-        WriteDefinitionFile(handle, written, kind);
-        CloseFile(handle);
+        ASSERT_TRUE(WriteDefinition(file, written, kind));
         *read = deftest::Fresh();
         ASSERT_EQ(lees_structuurfile(file, *read), 1) << allReports();
         if (FileHoldsIt(q)) ExpectSame(PlaceOf(read->cellParas, q).value(), v * q.userToSI, "file of " + row);
@@ -344,10 +350,7 @@ TEST_P(QuantityRangeTest, TheDefinitionReaderRefusesItToo)
     write("absorption/cigs.abs", "1 1\n");
     place.set(Outside(RangeAt(written.cellParas, q)) * q.userToSI);
     const std::string file = path("def/outside.def");
-    const int handle = OpenFile(file, FileAccess::Write);
-    ASSERT_GT(handle, 0);
-    WriteDefinitionFile(handle, written, DefWriterKind::SaveProblem);
-    CloseFile(handle);
+    ASSERT_TRUE(WriteDefinition(file, written));
     auto read = std::make_unique<InputParameters>();
     *read = deftest::Fresh();
     const auto fresh = std::make_unique<InputParameters>(*read);
@@ -418,10 +421,7 @@ TEST_F(DistributionWidth, ReadersAndSetJudgeAWidthByTheDistribution)
             InputParameters written = deftest::GradedFixture();
             SetDefectEnergy(written.cellParas, interface, c.distribution, c.width);
             const std::string file = path("def/width.def");
-            const int handle = OpenFile(file, FileAccess::Write);
-            ASSERT_GT(handle, 0);
-            WriteDefinitionFile(handle, written, DefWriterKind::SaveProblem);
-            CloseFile(handle);
+            ASSERT_TRUE(WriteDefinition(file, written));
             auto read = std::make_unique<InputParameters>(deftest::Fresh());
             reports.clear();
             EXPECT_EQ(lees_structuurfile(file, *read), c.taken ? 1 : -1) << allReports();
@@ -472,10 +472,7 @@ TEST_F(DistributionWidth, AWidthBeforeItsDistributionIsJudgedByIt)
     InputParameters written = deftest::GradedFixture();
     SetDefectEnergy(written.cellParas, false, ENERGYDISTR_GAUSS, 0.0);
     const std::string file = path("def/late.def");
-    const int handle = OpenFile(file, FileAccess::Write);
-    ASSERT_GT(handle, 0);
-    WriteDefinitionFile(handle, written, DefWriterKind::SaveProblem);
-    CloseFile(handle);
+    ASSERT_TRUE(WriteDefinition(file, written));
     // The distribution line moved after the width line.
     std::string text;
     {
@@ -512,10 +509,7 @@ TEST_F(WorkingPointLines, AValueOutsideItsRangeIsRefused)
         wp.seriesResistanceOn = wp.shuntOn = 1;
         wp.*q.workPoint = -1.0;
         const std::string file = path("def/negative.def");
-        const int handle = OpenFile(file, FileAccess::Write);
-        ASSERT_GT(handle, 0);
-        WriteDefinitionFile(handle, written, DefWriterKind::SaveProblem);
-        CloseFile(handle);
+        ASSERT_TRUE(WriteDefinition(file, written));
         auto read = std::make_unique<InputParameters>(deftest::Fresh());
         reports.clear();
         EXPECT_EQ(lees_structuurfile(file, *read), -1);
