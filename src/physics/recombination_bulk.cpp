@@ -143,6 +143,28 @@ template <class V>
     __builtin_memcpy(x, &r, sizeof r);
 }
 
+// Whether any lane (allLanes: every lane) of a comparison's mask is set. The halves of a quad
+// are folded first, so that the answer takes two scalar moves rather than one per lane.
+template <class M>
+[[gnu::always_inline]] inline bool anyLane(const M& m) {
+    if constexpr (sizeof(M) == 32) {
+        const auto half = __builtin_shufflevector(m, m, 0, 1) | __builtin_shufflevector(m, m, 2, 3);
+        return (half[0] | half[1]) != 0;
+    } else {
+        return (m[0] | m[1]) != 0;
+    }
+}
+
+template <class M>
+[[gnu::always_inline]] inline bool allLanes(const M& m) {
+    if constexpr (sizeof(M) == 32) {
+        const auto half = __builtin_shufflevector(m, m, 0, 1) & __builtin_shufflevector(m, m, 2, 3);
+        return (half[0] & half[1]) != 0;
+    } else {
+        return (m[0] & m[1]) != 0;
+    }
+}
+
 // The carrier factors of the points (as CarrierFactorsKernel forms them), by mesh point: every
 // energy point of every level at a point uses the same, so they are formed once per evaluation of
 // the recombination rather than once per energy point.
@@ -575,32 +597,42 @@ template <class V>
     const V zero{};
     const auto radiative = K != zero;
     const auto auger = (Cn != zero) | (Cp != zero);
-    V rad[3] = {zero, zero, zero}, aug[4] = {zero, zero, zero, zero};
-    bool any = false;
-    for (int k = 0; k < kLanes<V>; ++k) any = any || radiative[k] || auger[k];
-    if (any) {
+    V radR = zero, radU = zero, radV = zero;
+    V augR = zero, augPsi = zero, augU = zero, augV = zero;
+    if (anyLane(radiative | auger)) {
         const V Fn = loadLanes<V>(cv.mat.n_coef_x.data() + i), Fp = loadLanes<V>(cv.mat.p_coef_x.data() + i);
         const V u = loadLanes<V>(cv.u.data() + i), v = loadLanes<V>(cv.v.data() + i);
-        RadiativeKernel(K, Fn, Fp, u, v, cv.u0, cv.v0, rad[0], rad[1], rad[2]);
+        RadiativeKernel(K, Fn, Fp, u, v, cv.u0, cv.v0, radR, radU, radV);
         AugerKernel(Cn, Cp, Fn, Fp, loadLanes<V>(cv.exp_psi.data() + i),
-                    loadLanes<V>(cv.exp_min_psi.data() + i), u, v, cv.u0, cv.v0, aug[0], aug[1],
-                    aug[2], aug[3]);
-        for (V& x : rad) x = radiative ? x : zero;
-        for (V& x : aug) x = auger ? x : zero;
+                    loadLanes<V>(cv.exp_min_psi.data() + i), u, v, cv.u0, cv.v0, augR, augPsi, augU,
+                    augV);
+        radR = radiative ? radR : zero;
+        radU = radiative ? radU : zero;
+        radV = radiative ? radV : zero;
+        augR = auger ? augR : zero;
+        augPsi = auger ? augPsi : zero;
+        augU = auger ? augU : zero;
+        augV = auger ? augV : zero;
     }
+    // Every store spelled out: a loop over the records would chase a pointer for each.
     RecDCTerms& r = cv.rec_rad;
     RecDCTerms& a = cv.rec_auger;
-    for (RecDCTerms* t : {&r, &a})
-        for (PointField f : {&RecDCTerms::Q, &RecDCTerms::Q_psi, &RecDCTerms::Q_u, &RecDCTerms::Q_v})
-            storeLanes((t->*f).data() + i, zero);
-    storeLanes(r.R.data() + i, rad[0]);
+    storeLanes(r.Q.data() + i, zero);
+    storeLanes(r.Q_psi.data() + i, zero);
+    storeLanes(r.Q_u.data() + i, zero);
+    storeLanes(r.Q_v.data() + i, zero);
+    storeLanes(r.R.data() + i, radR);
     storeLanes(r.R_psi.data() + i, zero);
-    storeLanes(r.R_u.data() + i, rad[1]);
-    storeLanes(r.R_v.data() + i, rad[2]);
-    storeLanes(a.R.data() + i, aug[0]);
-    storeLanes(a.R_psi.data() + i, aug[1]);
-    storeLanes(a.R_u.data() + i, aug[2]);
-    storeLanes(a.R_v.data() + i, aug[3]);
+    storeLanes(r.R_u.data() + i, radU);
+    storeLanes(r.R_v.data() + i, radV);
+    storeLanes(a.Q.data() + i, zero);
+    storeLanes(a.Q_psi.data() + i, zero);
+    storeLanes(a.Q_u.data() + i, zero);
+    storeLanes(a.Q_v.data() + i, zero);
+    storeLanes(a.R.data() + i, augR);
+    storeLanes(a.R_psi.data() + i, augPsi);
+    storeLanes(a.R_u.data() + i, augU);
+    storeLanes(a.R_v.data() + i, augV);
 }
 
 // The same for a lone point.
