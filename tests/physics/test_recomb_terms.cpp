@@ -1,6 +1,10 @@
 // Clearing, adding and scaling of the recombination term records.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 
 #include "model/recombination_terms.h"
@@ -93,6 +97,45 @@ TEST(RecombinationTerms, InterfaceOperationsTouchOnlyExistingInterfacesAndInterv
     maal_ifrdcbijdrage(0.25, *a, *a, 7, kRecTermPoints);
     EXPECT_EQ(a->Rn_left_tot[5], 0.75);
     EXPECT_EQ(a->jn_trap[kRecTermIntervals - 1], 0.75);
+}
+
+// Clearing reads a table first and skips the writing when it already holds nothing: a lone
+// entry that is not +0.0 (a negative zero or a NaN among them), wherever it sits, must still be
+// cleared, and the cleared table must hold +0.0 bit for bit.
+TEST(RecombinationTerms, InterfaceClearingFindsEveryLoneEntry) {
+    const auto bits = [](double x) {
+        std::uint64_t b;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    const int layers = 7, points = 11;  // six interfaces, ten intervals: a tail after groups of four
+    struct Case {
+        int at;
+        double value;
+    };
+    const Case cases[] = {{0, 1.0},  {3, -0.0}, {5, std::numeric_limits<double>::quiet_NaN()},
+                          {8, -2.5}, {9, -0.0}, {9, 1e-310}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "entry " << c.at << " = " << c.value);
+        auto t = std::make_unique<IFRDCTerms>();
+        if (c.at < layers - 1) {
+            t->Q_if[c.at] = c.value;
+            t->Rp_right_uR[c.at] = c.value;
+        }
+        t->jn_trap[c.at] = c.value;
+        t->jp_trap[c.at] = c.value;
+        t->jp_trap[points - 1] = 7.0;  // beyond the intervals: kept
+        ifr_dc_initialisatie(*t, layers, points);
+        for (int k = 0; k < layers - 1; ++k) {
+            EXPECT_EQ(bits(t->Q_if[k]), 0u);
+            EXPECT_EQ(bits(t->Rp_right_uR[k]), 0u);
+        }
+        for (int k = 0; k < points - 1; ++k) {
+            EXPECT_EQ(bits(t->jn_trap[k]), 0u) << "interval " << k;
+            EXPECT_EQ(bits(t->jp_trap[k]), 0u) << "interval " << k;
+        }
+        EXPECT_EQ(t->jp_trap[points - 1], 7.0);
+    }
 }
 
 }  // namespace
