@@ -700,7 +700,7 @@ void CellSectionReader::MetastableLine() {
     } else if (key("Donor charge state")) {
         checkedInt(m.DonorChargeState, MINCHARGETYPE, NCHARGETYPE - 1, "donor charge state");
     } else if (key("Phonon frequency")) {
-        CheckedReal(l, m.PhononFrequency);
+        CheckedReal(l, m.PhononFrequency, RangeOf("PhononFrequency", QuantityRecord::Metastable));
     } else if (WholeProblem() && key("initialacceptorconfiguration")) {
         CheckedReal(l, m.initialacceptorconfiguration);
     } else if (key("Metastability type")) {

@@ -32,6 +32,11 @@ namespace {
 // The range of a layer quantity, from the one table of device quantities.
 ValueRange RangeOf(const char* name) { return FindDeviceQuantity(name)->range; }
 
+// The range of a quantity of a metastable transition.
+ValueRange TransitionRange(const char* name) {
+    return FindDeviceQuantity(name, QuantityRecord::Metastable)->range;
+}
+
 // The range of a defect's width for its distribution: a distribution's must be more than 0, while
 // a single level has none.
 ValueRange WidthRange(const EnergyType& energy) {
@@ -482,11 +487,11 @@ struct MaterialReader {
 
     void MetastableKey(MetaStableDefectParameters& m) {
         auto key = [&](const char* k) { return BeginsWithNoCase(line, k); };
-        if (key("Nt(x)") || key("Nt(y)")) ReadProfile(m.Ntotal, ValueRange::NotNegative);
+        if (key("Nt(x)") || key("Nt(y)")) ReadProfile(m.Ntotal, TransitionRange("Ntotal"));
         else if (key("DonorDefect")) CheckedInt(line, m.DonorDefect);
         else if (key("AcceptorDefect")) CheckedInt(line, m.AcceptorDefect);
         else if (key("Donor charge state")) CheckedInt(line, m.DonorChargeState);
-        else if (key("Phonon frequency")) CheckedReal(line, m.PhononFrequency);
+        else if (key("Phonon frequency")) CheckedReal(line, m.PhononFrequency, TransitionRange("PhononFrequency"));
         else if (key("initialacceptorconfiguration")) CheckedReal(line, m.initialacceptorconfiguration);
         else if (key("Metastability type")) CheckedInt(line, m.MetastabilityType);
         else if (key("Electron process")) CheckedInt(line, m.ElectronProcess);
@@ -495,10 +500,10 @@ struct MaterialReader {
             std::array<int, 5> v{};
             const int got = CheckedInts(line, 0, v.data(), 5);
             for (int k = 0; k < got; ++k) m.EactComputed[k] = static_cast<std::int8_t>(v[k]);
-        } else if (key("sigma_acc_n")) CheckedReal(line, m.sigma_acc_n, ValueRange::NotNegative);
-        else if (key("sigma_acc_p")) CheckedReal(line, m.sigma_acc_p, ValueRange::NotNegative);
-        else if (key("sigma_don_n")) CheckedReal(line, m.sigma_don_n, ValueRange::NotNegative);
-        else if (key("sigma_don_p")) CheckedReal(line, m.sigma_don_p, ValueRange::NotNegative);
+        } else if (key("sigma_acc_n")) CheckedReal(line, m.sigma_acc_n, TransitionRange("sigma_acc_n"));
+        else if (key("sigma_acc_p")) CheckedReal(line, m.sigma_acc_p, TransitionRange("sigma_acc_p"));
+        else if (key("sigma_don_n")) CheckedReal(line, m.sigma_don_n, TransitionRange("sigma_don_n"));
+        else if (key("sigma_don_p")) CheckedReal(line, m.sigma_don_p, TransitionRange("sigma_don_p"));
         else if (key("Eact_EE")) CheckedReal(line, m.Eact_EE);
         else if (key("Eact_HC")) CheckedReal(line, m.Eact_HC);
         else if (key("Eact_EC")) CheckedReal(line, m.Eact_EC);

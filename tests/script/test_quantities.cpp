@@ -200,6 +200,26 @@ std::vector<std::size_t> RowsThatSetCanRefuse()
     return rows;
 }
 
+// The rows whose value a definition file holds as it stands, with a range its reader can refuse.
+std::vector<std::size_t> RowsThatFilesCanRefuse()
+{
+    std::vector<std::size_t> rows;
+    for (std::size_t i : RowsWithAMember()) {
+        const DeviceQuantity& q = DeviceQuantities()[i];
+        if (q.fileLine && q.range != ValueRange::Any && q.record != QuantityRecord::WorkPoint && FileHoldsIt(q))
+            rows.push_back(i);
+    }
+    return rows;
+}
+// Those of them a material file holds too.
+std::vector<std::size_t> RowsThatMaterialFilesCanRefuse()
+{
+    std::vector<std::size_t> rows;
+    for (std::size_t i : RowsThatFilesCanRefuse())
+        if (FileLine(DeviceQuantities()[i]).userUnit) rows.push_back(i);
+    return rows;
+}
+
 class QuantityRowTest : public scripttest::ScriptTest, public ::testing::WithParamInterface<std::size_t> {
 protected:
     const DeviceQuantity& q = DeviceQuantities()[GetParam()];
@@ -338,9 +358,11 @@ TEST_P(QuantityRangeTest, SetRefusesAValueOutsideTheRange)
     EXPECT_EQ(place.value(), before) << q.name;
 }
 
+using QuantityFileRangeTest = QuantityRowTest;
+
 // The definition reader judges a value by the same row as set: a file that holds a value outside
 // the row's range is refused whole, with a report, and the device read before stays.
-TEST_P(QuantityRangeTest, TheDefinitionReaderRefusesItToo)
+TEST_P(QuantityFileRangeTest, TheDefinitionReaderRefusesItToo)
 {
     if (!FileHoldsIt(q)) GTEST_SKIP() << "the file does not hold " << q.name << " as it stands";
     InputParameters written = deftest::GradedFixture();
@@ -360,8 +382,36 @@ TEST_P(QuantityRangeTest, TheDefinitionReaderRefusesItToo)
     EXPECT_TRUE(read->cellParas == fresh->cellParas) << q.name;
 }
 
+// The material reader judges a value by its row as well: a material file that holds a value
+// outside the range is refused with a report, and the layer it was read into stays as it was.
+using QuantityMaterialRangeTest = QuantityRowTest;
+
+TEST_P(QuantityMaterialRangeTest, TheMaterialReaderRefusesItToo)
+{
+    InputParameters device = deftest::GradedFixture();
+    parameterset1_to_2(zonnecel, device);
+    PlaceOf(zonnecel, q).set(Outside(RangeAt(zonnecel, q)));
+    current_layer = zonnecel.layer[0];
+    std::filesystem::create_directories(path("materials"));
+    const std::string material = path("materials/outside.material");
+    const int handle = OpenFile(material, FileAccess::Write);
+    ASSERT_GT(handle, 0);
+    SaveMaterialInFile(handle, 0, MATERIAL_BOTH, 0.0, 1, 1, 1, "outside.material");
+    CloseFile(handle);
+    parameterset1_to_2(zonnecel, device);
+    const auto before = std::make_unique<CellParameters>(zonnecel);
+    reports.clear();
+    EXPECT_EQ(ReadMaterialFromFile(material, MATERIAL_BOTH, zonnecel.layer[0], 1, 1, 1), -1) << q.name;
+    EXPECT_FALSE(reports.empty()) << q.name;
+    EXPECT_TRUE(zonnecel.layer[0] == before->layer[0]) << q.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryRow, QuantityRowTest, ::testing::ValuesIn(RowsWithAMember()), RowName);
 INSTANTIATE_TEST_SUITE_P(EveryRangedRow, QuantityRangeTest, ::testing::ValuesIn(RowsThatSetCanRefuse()), RowName);
+INSTANTIATE_TEST_SUITE_P(EveryRangedFileRow, QuantityFileRangeTest, ::testing::ValuesIn(RowsThatFilesCanRefuse()),
+                         RowName);
+INSTANTIATE_TEST_SUITE_P(EveryRangedMaterialRow, QuantityMaterialRangeTest,
+                         ::testing::ValuesIn(RowsThatMaterialFilesCanRefuse()), RowName);
 
 // The width of a defect's energy distribution divides its peak density, so a distribution needs
 // a width of more than 0; a single level has no width, and 0 is a fair value for it. One row
