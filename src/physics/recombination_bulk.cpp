@@ -73,6 +73,7 @@ struct EnergyPointLevels {
     int N = 0;
     bool charged = false;
     int q0 = 0;
+    const RecData* head = nullptr;  // the first level, which also holds the density
     const double* Nt = nullptr;
     const double *c_n[MAX_DEFECT_LEVELS] = {}, *c_p[MAX_DEFECT_LEVELS] = {},
                  *e_n[MAX_DEFECT_LEVELS] = {}, *e_p[MAX_DEFECT_LEVELS] = {};
@@ -100,6 +101,7 @@ EnergyPointLevels energyPointLevels(CalculationVariables& cv, int layer, int def
     EnergyPointLevels e;
     e.N = std::clamp(head.n_levels, 1, MAX_DEFECT_LEVELS);
     e.q0 = UpperChargeOfLevelType(head.aard, e.charged);
+    e.head = &head;
     e.Nt = head.Nt.data();
     const int points = cv.mesh.last_point[layer] - cv.mesh.first_point[layer] + 1;
     for (int k = 0; k < e.N; ++k) {
@@ -224,12 +226,30 @@ const CarrierFactors& formCarrierFactors(const CalculationVariables& cv, int fir
 }
 
 // The arrays of a single-level energy point and of the carrier state, read straight by the
-// vector loops.
+// vector loops. The level's rates and density, the material's density factors and the carrier
+// factors are each reached from one record, at fixed offsets: three pointers where fourteen
+// would not all stay in registers through the loop.
 struct SingleLevelArrays {
-    const double *c_n, *c_p, *e_n, *e_p, *Nt, *Fn, *Fp, *dn_du, *dp_dv, *n, *p, *w, *g_n, *g_p;
+    const RecData* rd;
+    const PointMaterial* mat;
+    const CarrierFactors* cf;
+    const double *g_n, *g_p;
     int gnSize, gpSize;
     double q0, charged;
     double *f_t, *een_min_f_t;
+
+    const double* c_n() const { return rd->c_n.data(); }
+    const double* c_p() const { return rd->c_p.data(); }
+    const double* e_n() const { return rd->e_n.data(); }
+    const double* e_p() const { return rd->e_p.data(); }
+    const double* Nt() const { return rd->Nt.data(); }
+    const double* Fn() const { return mat->n_coef_x.data(); }
+    const double* Fp() const { return mat->p_coef_x.data(); }
+    const double* dn_du() const { return cf->dn_du.data(); }
+    const double* dp_dv() const { return cf->dp_dv.data(); }
+    const double* n() const { return cf->n.data(); }
+    const double* p() const { return cf->p.data(); }
+    const double* w() const { return cf->w.data(); }
 };
 
 // Point i in every lane (a lone point), or points i, i+1, ... in turn.
@@ -267,16 +287,16 @@ template <class Sink>
         const double gp = jk < a.gpSize ? a.g_p[jk] : 0.0;
         SingleLevelLane<double> o;
         PointTerms t;
-        if (SingleLevelFactorsKernel<double>(a.c_n[ik], a.c_p[ik], a.e_n[ik], a.e_p[ik], gn, gp, a.Nt[ik],
-                                             a.charged, a.q0, a.Fn[ik], a.Fp[ik], a.dn_du[ik], a.dp_dv[ik],
-                                             a.n[ik], a.p[ik], a.w[ik], o)) {
+        if (SingleLevelFactorsKernel<double>(a.c_n()[ik], a.c_p()[ik], a.e_n()[ik], a.e_p()[ik], gn, gp, a.Nt()[ik],
+                                             a.charged, a.q0, a.Fn()[ik], a.Fp()[ik], a.dn_du()[ik], a.dp_dv()[ik],
+                                             a.n()[ik], a.p()[ik], a.w()[ik], o)) {
             t = PointTerms{o.Q, o.Q_psi, o.Q_u, o.Q_v, o.R, o.R_psi, o.R_u, o.R_v};
             a.f_t[jk] = o.f;
             a.een_min_f_t[jk] = o.fbar;
         } else {
-            const LevelRates r{a.c_n[ik], a.c_p[ik], a.e_n[ik], a.e_p[ik], gn, gp};
+            const LevelRates r{a.c_n()[ik], a.c_p()[ik], a.e_n()[ik], a.e_p()[ik], gn, gp};
             const MultilevelPointResult res =
-                MultilevelChainPoint(1, &r, a.Nt[ik], e.charged, e.q0, carriersAt(cv, ik));
+                MultilevelChainPoint(1, &r, a.Nt()[ik], e.charged, e.q0, carriersAt(cv, ik));
             if (res.active) {
                 a.f_t[jk] = res.occupation[1];
                 a.een_min_f_t[jk] = res.occupation[0];
@@ -289,8 +309,10 @@ template <class Sink>
 
 // Points i, i+1, ... (whole) or a lone point i in every lane: the closed form on all lanes at
 // once, handed to the sink together where it holds at every point; otherwise each point goes its
-// own way (the chain where the closed form declines there).
-template <class V, bool whole, class Sink>
+// own way (the chain where the closed form declines there). With `chargedLevel` the level is
+// known to be charged: its factor 1 is then a constant, and multiplying by it (exact for every
+// double) is left out.
+template <class V, bool whole, class Sink, bool chargedLevel = false>
 [[gnu::always_inline]] inline void singleLevelStep(const CalculationVariables& cv,
                                                    const EnergyPointLevels& e,
                                                    const SingleLevelArrays& a, int i0, int i,
@@ -301,15 +323,13 @@ template <class V, bool whole, class Sink>
     const V gp = opticalAt<V, whole>(a.g_p, a.gpSize, j);
     SingleLevelLane<V> o;
     const auto ok = SingleLevelFactorsKernel<V>(
-        lanesAt<V, whole>(a.c_n, i), lanesAt<V, whole>(a.c_p, i), lanesAt<V, whole>(a.e_n, i),
-        lanesAt<V, whole>(a.e_p, i), gn, gp, lanesAt<V, whole>(a.Nt, i), a.charged, a.q0,
-        lanesAt<V, whole>(a.Fn, i), lanesAt<V, whole>(a.Fp, i), lanesAt<V, whole>(a.dn_du, i),
-        lanesAt<V, whole>(a.dp_dv, i), lanesAt<V, whole>(a.n, i), lanesAt<V, whole>(a.p, i),
-        lanesAt<V, whole>(a.w, i), o);
+        lanesAt<V, whole>(a.c_n(), i), lanesAt<V, whole>(a.c_p(), i), lanesAt<V, whole>(a.e_n(), i),
+        lanesAt<V, whole>(a.e_p(), i), gn, gp, lanesAt<V, whole>(a.Nt(), i), chargedLevel ? 1.0 : a.charged, a.q0,
+        lanesAt<V, whole>(a.Fn(), i), lanesAt<V, whole>(a.Fp(), i), lanesAt<V, whole>(a.dn_du(), i),
+        lanesAt<V, whole>(a.dp_dv(), i), lanesAt<V, whole>(a.n(), i), lanesAt<V, whole>(a.p(), i),
+        lanesAt<V, whole>(a.w(), i), o);
     if constexpr (whole) {
-        auto all = ok[0];
-        for (int k = 1; k < points; ++k) all &= ok[k];
-        if (all) {
+        if (allLanes(ok)) {
             storeLanes(a.f_t + j, o.f);
             storeLanes(a.een_min_f_t + j, o.fbar);
             sink.lanes(i, o);
@@ -325,9 +345,9 @@ template <class V, bool whole, class Sink>
             a.een_min_f_t[j + k] = o.fbar[k];
         } else {
             const int ik = i + k;
-            const LevelRates r{a.c_n[ik], a.c_p[ik], a.e_n[ik], a.e_p[ik], gn[k], gp[k]};
+            const LevelRates r{a.c_n()[ik], a.c_p()[ik], a.e_n()[ik], a.e_p()[ik], gn[k], gp[k]};
             const MultilevelPointResult res =
-                MultilevelChainPoint(1, &r, a.Nt[ik], e.charged, e.q0, carriersAt(cv, ik));
+                MultilevelChainPoint(1, &r, a.Nt()[ik], e.charged, e.q0, carriersAt(cv, ik));
             if (res.active) {
                 a.f_t[j + k] = res.occupation[1];
                 a.een_min_f_t[j + k] = res.occupation[0];
@@ -366,7 +386,11 @@ __attribute__((target("avx2"))) void singleLevelByQuads(const CalculationVariabl
                                                         int first, int last, Sink& sink) {
     const SingleLevelArrays own = a;
     int i = first;
-    for (; i + 3 <= last; i += 4) singleLevelStep<PointQuad, true>(cv, e, own, i0, i, sink);
+    if (own.charged == 1.0) {
+        for (; i + 3 <= last; i += 4) singleLevelStep<PointQuad, true, Sink, true>(cv, e, own, i0, i, sink);
+    } else {
+        for (; i + 3 <= last; i += 4) singleLevelStep<PointQuad, true>(cv, e, own, i0, i, sink);
+    }
     singleLevelPairs(cv, e, own, i0, i, last, sink);
 }
 #endif
@@ -376,18 +400,9 @@ __attribute__((target("avx2"))) void singleLevelByQuads(const CalculationVariabl
 template <class Sink>
 void overSingleLevel(const CalculationVariables& cv, const CarrierFactors& cf, const EnergyPointLevels& e,
                      int i0, int first, int last, Sink& sink) {
-    const SingleLevelArrays a{e.c_n[0],
-                              e.c_p[0],
-                              e.e_n[0],
-                              e.e_p[0],
-                              e.Nt,
-                              cv.mat.n_coef_x.data(),
-                              cv.mat.p_coef_x.data(),
-                              cf.dn_du.data(),
-                              cf.dp_dv.data(),
-                              cf.n.data(),
-                              cf.p.data(),
-                              cf.w.data(),
+    const SingleLevelArrays a{e.head,
+                              &cv.mat,
+                              &cf,
                               e.g_n[0],
                               e.g_p[0],
                               e.g_n_size[0],
