@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include <fmt/core.h>
@@ -12,6 +13,7 @@
 #include "model/generation_record.h"
 #include "model/calcrecords.h"
 #include "physics/recombination_interface.h"
+#include "physics/recombination_point.h"
 #include "solver/calcvars.h"
 #include "solver/clamping.h"
 #include "solver/iteration_scratch.h"
@@ -403,20 +405,143 @@ void jacobian(const CalculationVariables& cv, int carrier, TriMatrix& J, double*
     }
 }
 
-// True when every row is (sub <= 0, main, super <= 0) with main equal to excess - sub - super to
-// rounding and an excess that is not negative beyond a trace (a rate's derivative may dip just
-// below zero where a depleted region generates): then the excesses may stand in for the diagonal.
-bool excess_form_holds(const TriMatrix& J, const double* excess, int N)
+// Row i scaled by its largest entry (F included) when that is neither zero nor infinite, with
+// its excess scaled alike into s (left as it is where the row is), and whether the row is
+// (sub <= 0, main, super <= 0) with main equal to excess - sub - super to rounding and an excess
+// that is not negative beyond a trace (a rate's derivative may dip just below zero where a
+// depleted region generates): where every row is, the excesses may stand in for the diagonal.
+// The form is judged on the row as it comes.
+bool scale_row(double* row, double& F, const double* excess, double* s, int i)
 {
-    for (int i = 0; i < N; ++i) {
-        const double a = J[i][0], b = J[i][1], c = J[i][2], s = excess[i];
-        if (!(a <= 0.0 && c <= 0.0 && std::isfinite(b) && std::isfinite(s))) return false;
-        if (s < -1e-12 * std::fabs(b)) return false;
-        const double rebuilt = s - a - c;
-        if (std::fabs(rebuilt - b) > 1e-12 * std::max(std::fabs(b), std::fabs(rebuilt))) return false;
+    bool form = false;
+    const double a = row[0], b = row[1], c = row[2];
+    if (excess) {
+        const double x = excess[i];
+        form = a <= 0.0 && c <= 0.0 && std::isfinite(b) && std::isfinite(x) && !(x < -1e-12 * std::fabs(b));
+        if (form) {
+            const double rebuilt = x - a - c;
+            form = !(std::fabs(rebuilt - b) > 1e-12 * std::max(std::fabs(b), std::fabs(rebuilt)));
+        }
     }
-    return true;
+    double sc = std::fabs(a);
+    sc = std::max(sc, std::fabs(b));
+    sc = std::max(sc, std::fabs(c));
+    sc = std::max(sc, std::fabs(F));
+    if (sc != 0.0 && std::isfinite(sc)) {
+        const double inv = 1.0 / sc;
+        row[0] *= inv;
+        row[1] *= inv;
+        row[2] *= inv;
+        F *= inv;
+        if (excess) s[i] = excess[i] * inv;
+    } else if (excess) {
+        s[i] = excess[i];
+    }
+    return form;
 }
+
+using RowPair = double __attribute__((vector_size(16)));
+using RowQuad = double __attribute__((vector_size(32)));
+using RowPairBits = long long __attribute__((vector_size(16)));
+using RowQuadBits = long long __attribute__((vector_size(32)));
+
+// The same for rows i, i+1, ... (as many as V has lanes) at once, each row with the very bits
+// scale_row gives it. A row left as it is gets the factor 1, whose products are exact. The rows
+// lie one after the other, three doubles each: the lanes' columns are shuffled out of the block
+// and the block is scaled in place by the factors laid out in its own order.
+template <class V>
+[[gnu::always_inline]] inline bool scale_rows_lanes(double* block, double* F, const double* excess, double* s,
+                                                    int i)
+{
+    constexpr int lanes = sizeof(V) / sizeof(double);
+    using Bits = std::conditional_t<lanes == 4, RowQuadBits, RowPairBits>;
+    double* r = block + 3 * i;
+    V r0, r1, r2, f;
+    __builtin_memcpy(&r0, r, sizeof r0);
+    __builtin_memcpy(&r1, r + lanes, sizeof r1);
+    __builtin_memcpy(&r2, r + 2 * lanes, sizeof r2);
+    __builtin_memcpy(&f, F + i, sizeof f);
+    V a, b, c;
+    if constexpr (lanes == 4) {  // r0 = a0 b0 c0 a1, r1 = b1 c1 a2 b2, r2 = c2 a3 b3 c3
+        a = __builtin_shufflevector(__builtin_shufflevector(r0, r1, 0, 3, 6, 7), r2, 0, 1, 2, 5);
+        b = __builtin_shufflevector(__builtin_shufflevector(r0, r1, 1, 4, 7, 7), r2, 0, 1, 2, 6);
+        c = __builtin_shufflevector(__builtin_shufflevector(r0, r1, 2, 5, 5, 5), r2, 0, 1, 4, 7);
+    } else {  // r0 = a0 b0, r1 = c0 a1, r2 = b1 c1
+        a = __builtin_shufflevector(r0, r1, 0, 3);
+        b = __builtin_shufflevector(r0, r2, 1, 2);
+        c = __builtin_shufflevector(r1, r2, 0, 3);
+    }
+    // |x| clears the sign bit, as fabs does; max(x, y) is std::max's (x < y ? y : x); a value is
+    // finite where x - x is 0.
+    const Bits magnitude = Bits{} + 0x7fffffffffffffffLL;
+    const V abs_a = (V)((Bits)a & magnitude), abs_b = (V)((Bits)b & magnitude);
+    const V abs_c = (V)((Bits)c & magnitude), abs_f = (V)((Bits)f & magnitude);
+    bool form = false;
+    V x{};
+    if (excess) {
+        __builtin_memcpy(&x, excess + i, sizeof x);
+        const V rebuilt = x - a - c;
+        const V abs_rebuilt = (V)((Bits)rebuilt & magnitude);
+        const V larger = abs_b < abs_rebuilt ? abs_rebuilt : abs_b;
+        const auto ok = (a <= 0.0) & (c <= 0.0) & (b - b == 0.0) & (x - x == 0.0) & ~(x < -1e-12 * abs_b) &
+                        ~((V)((Bits)(rebuilt - b) & magnitude) > 1e-12 * larger);
+        auto all = ok[0];
+        for (int k = 1; k < lanes; ++k) all &= ok[k];
+        form = all != 0;
+    }
+    V sc = abs_a;
+    sc = sc < abs_b ? abs_b : sc;
+    sc = sc < abs_c ? abs_c : sc;
+    sc = sc < abs_f ? abs_f : sc;
+    const V one = V{} + 1.0;
+    const V inv = (sc != 0.0) & (sc - sc == 0.0) ? one / sc : one;
+    if constexpr (lanes == 4) {
+        r0 *= __builtin_shufflevector(inv, inv, 0, 0, 0, 1);
+        r1 *= __builtin_shufflevector(inv, inv, 1, 1, 2, 2);
+        r2 *= __builtin_shufflevector(inv, inv, 2, 3, 3, 3);
+    } else {
+        r0 *= __builtin_shufflevector(inv, inv, 0, 0);
+        r1 *= __builtin_shufflevector(inv, inv, 0, 1);
+        r2 *= __builtin_shufflevector(inv, inv, 1, 1);
+    }
+    f *= inv;
+    __builtin_memcpy(r, &r0, sizeof r0);
+    __builtin_memcpy(r + lanes, &r1, sizeof r1);
+    __builtin_memcpy(r + 2 * lanes, &r2, sizeof r2);
+    __builtin_memcpy(F + i, &f, sizeof f);
+    if (excess) {
+        x *= inv;
+        __builtin_memcpy(s + i, &x, sizeof x);
+    }
+    return form;
+}
+
+// Scales rows 0..N-1 (s receives the scaled excesses when excess is given) and tells whether
+// every row is in the excess form, several rows at a time.
+template <class V>
+[[gnu::always_inline]] inline bool scale_rows(TriMatrix& J, double* F, const double* excess, double* s, int N)
+{
+    constexpr int lanes = sizeof(V) / sizeof(double);
+    double* block = J[0];
+    bool form = true;
+    int i = 0;
+    for (; i + lanes <= N; i += lanes) form = scale_rows_lanes<V>(block, F, excess, s, i) && form;
+    for (; i < N; ++i) form = scale_row(J[i], F[i], excess, s, i) && form;
+    return form;
+}
+
+bool scale_rows_by_pairs(TriMatrix& J, double* F, const double* excess, double* s, int N)
+{
+    return scale_rows<RowPair>(J, F, excess, s, N);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) bool scale_rows_by_quads(TriMatrix& J, double* F, const double* excess, double* s,
+                                                         int N)
+{
+    return scale_rows<RowQuad>(J, F, excess, s, N);
+}
+#endif
 
 }  // namespace
 
@@ -436,23 +561,15 @@ int bereken_delta_u_of_v_Gummel(const CalculationVariables& cv, TriMatrix& J, do
     const int N = cv.mesh.n_points;
     if (N <= 0) return 0;
     std::array<double, MAX_MESH_POINTS> s;
-    const bool exact = excess && N <= MAX_MESH_POINTS && excess_form_holds(J, excess, N);
-    for (int i = 0; i < N; ++i) {
-        double sc = std::fabs(J[i][0]);
-        sc = std::max(sc, std::fabs(J[i][1]));
-        sc = std::max(sc, std::fabs(J[i][2]));
-        sc = std::max(sc, std::fabs(F[i]));
-        if (sc != 0.0 && std::isfinite(sc)) {
-            const double inv = 1.0 / sc;
-            J[i][0] *= inv;
-            J[i][1] *= inv;
-            J[i][2] *= inv;
-            F[i] *= inv;
-            if (exact) s[i] = excess[i] * inv;
-        } else if (exact) {
-            s[i] = excess[i];
-        }
-    }
+    if (N > MAX_MESH_POINTS) excess = nullptr;
+    bool form;
+#if defined(__x86_64__) || defined(__i386__)
+    if (SingleLevelQuadSupported())
+        form = scale_rows_by_quads(J, F, excess, s.data(), N);
+    else
+#endif
+        form = scale_rows_by_pairs(J, F, excess, s.data(), N);
+    const bool exact = excess && form;
     std::array<double, MAX_MESH_POINTS> gamma;
     double beta = J[0][1];
     // In excess form the pivot is beta_i = |super_i| + t_i with

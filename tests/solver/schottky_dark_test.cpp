@@ -168,6 +168,30 @@ TEST(ContinuityElimination, AnExcessBelowRoundingOfTheDiagonalStillFixesTheSolut
     for (int i = 0; i < N; ++i) EXPECT_NEAR(x[i], 1.0, 1e-9) << i;
 }
 
+TEST(ContinuityElimination, AnyRowOutOfTheExcessFormTurnsTheExcessesAway)
+{
+    // The rows are judged several at a time. An excess that disagrees with its row's diagonal
+    // (main != excess - sub - super), at any place among the rows, must keep the elimination on
+    // the diagonal: trusted there, the disagreeing excess would shift the whole solution.
+    const int N = 11;
+    for (int row = 0; row < N; ++row) {
+        auto cv = std::make_unique<CalculationVariables>();
+        cv->mesh.n_points = N;
+        TriMatrix J = trimatrix(N);
+        std::vector<double> F(N), excess(N), x(N, 0.0);
+        for (int i = 0; i < N; ++i) {
+            J[i][0] = i > 0 ? -1.0 - 0.1 * i : 0.0;
+            J[i][2] = i < N - 1 ? -2.0 + 0.05 * i : 0.0;
+            excess[i] = 0.5 + 0.01 * i;
+            J[i][1] = excess[i] - J[i][0] - J[i][2];
+            F[i] = excess[i];  // the solution is all ones
+        }
+        excess[row] *= 1.5;
+        ASSERT_EQ(bereken_delta_u_of_v_Gummel(*cv, J, F.data(), x.data(), excess.data()), 0) << "row " << row;
+        for (int i = 0; i < N; ++i) EXPECT_NEAR(x[i], 1.0, 1e-12) << "disagreeing row " << row << ", row " << i;
+    }
+}
+
 TEST(ContinuityElimination, RowsOutsideTheExcessFormAreEliminatedAsBefore)
 {
     // A positive off-diagonal element (as a transferred tunnelling element may give) and a
