@@ -3,9 +3,11 @@
 
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 #include <fmt/core.h>
 
+#include "physics/recombination_point.h"
 #include "solver/solver_constants.h"
 
 namespace {
@@ -16,6 +18,127 @@ double interface_weight(double eps_inner, double eps_edge)
 {
     return (3.0 * eps_inner + eps_edge) / (eps_inner + 3.0 * eps_edge);
 }
+
+// Row j scaled by the largest magnitude among its entries, its right-hand side and (on the last
+// row of a layer, the first such layer counting) the layer's interface element, which is scaled
+// alike.
+void scale_poisson_row(int j, int m, const int* last_point, TriMatrix& A, double* extra, double* F)
+{
+    double s = std::fabs(A[j][0]);
+    s = std::fmax(s, std::fabs(A[j][1]));
+    s = std::fmax(s, std::fabs(A[j][2]));
+    s = std::fmax(s, std::fabs(F[j]));
+    for (int k = 0; k < m; ++k) {
+        if (last_point[k] == j) {
+            s = std::fmax(s, std::fabs(extra[k]));
+            extra[k] /= s;
+            break;
+        }
+    }
+    const double inv = 1.0 / s;
+    A[j][0] *= inv;
+    A[j][1] *= inv;
+    A[j][2] *= inv;
+    F[j] *= inv;
+}
+
+using RowPair = double __attribute__((vector_size(16)));
+using RowQuad = double __attribute__((vector_size(32)));
+using RowPairBits = long long __attribute__((vector_size(16)));
+using RowQuadBits = long long __attribute__((vector_size(32)));
+
+// Rows j, j+1, ... (as many as V has lanes, none of them the last row of a layer) scaled at once,
+// each with the bits scale_poisson_row gives it: the magnitudes by clearing the sign bit, fmax
+// of two magnitudes as the larger, or the second where the first is not a number. The rows lie
+// one after the other, three doubles each, and are scaled in place by the factors laid out in
+// their own order.
+template <class V>
+[[gnu::always_inline]] inline void scale_poisson_lanes(double* block, double* F, int j)
+{
+    constexpr int lanes = sizeof(V) / sizeof(double);
+    using Bits = std::conditional_t<lanes == 4, RowQuadBits, RowPairBits>;
+    double* r = block + 3 * j;
+    V r0, r1, r2, f;
+    __builtin_memcpy(&r0, r, sizeof r0);
+    __builtin_memcpy(&r1, r + lanes, sizeof r1);
+    __builtin_memcpy(&r2, r + 2 * lanes, sizeof r2);
+    __builtin_memcpy(&f, F + j, sizeof f);
+    V a, b, c;
+    if constexpr (lanes == 4) {  // r0 = a0 b0 c0 a1, r1 = b1 c1 a2 b2, r2 = c2 a3 b3 c3
+        a = __builtin_shufflevector(__builtin_shufflevector(r0, r1, 0, 3, 6, 7), r2, 0, 1, 2, 5);
+        b = __builtin_shufflevector(__builtin_shufflevector(r0, r1, 1, 4, 7, 7), r2, 0, 1, 2, 6);
+        c = __builtin_shufflevector(__builtin_shufflevector(r0, r1, 2, 5, 5, 5), r2, 0, 1, 4, 7);
+    } else {  // r0 = a0 b0, r1 = c0 a1, r2 = b1 c1
+        a = __builtin_shufflevector(r0, r1, 0, 3);
+        b = __builtin_shufflevector(r0, r2, 1, 2);
+        c = __builtin_shufflevector(r1, r2, 0, 3);
+    }
+    const Bits magnitude = Bits{} + 0x7fffffffffffffffLL;
+    const V abs_b = (V)((Bits)b & magnitude), abs_c = (V)((Bits)c & magnitude), abs_f = (V)((Bits)f & magnitude);
+    V s = (V)((Bits)a & magnitude);
+    s = (s < abs_b) | (s != s) ? abs_b : s;
+    s = (s < abs_c) | (s != s) ? abs_c : s;
+    s = (s < abs_f) | (s != s) ? abs_f : s;
+    const V inv = 1.0 / s;
+    if constexpr (lanes == 4) {
+        r0 *= __builtin_shufflevector(inv, inv, 0, 0, 0, 1);
+        r1 *= __builtin_shufflevector(inv, inv, 1, 1, 2, 2);
+        r2 *= __builtin_shufflevector(inv, inv, 2, 3, 3, 3);
+    } else {
+        r0 *= __builtin_shufflevector(inv, inv, 0, 0);
+        r1 *= __builtin_shufflevector(inv, inv, 0, 1);
+        r2 *= __builtin_shufflevector(inv, inv, 1, 1);
+    }
+    f *= inv;
+    __builtin_memcpy(r, &r0, sizeof r0);
+    __builtin_memcpy(r + lanes, &r1, sizeof r1);
+    __builtin_memcpy(r + 2 * lanes, &r2, sizeof r2);
+    __builtin_memcpy(F + j, &f, sizeof f);
+}
+
+// Scales rows 0..n-1: several at a time, a group holding the last row of a layer row by row.
+template <class V>
+[[gnu::always_inline]] inline void scale_poisson_rows(int n, int m, const int* last_point, TriMatrix& A,
+                                                      double* extra, double* F)
+{
+    constexpr int lanes = sizeof(V) / sizeof(double);
+    // The rows that carry an interface element, in increasing order.
+    std::array<int, kSolverMaxLayers> ends{};
+    int count = 0;
+    for (int k = 0; k < m; ++k) {
+        int at = count;
+        while (at > 0 && ends[at - 1] > last_point[k]) --at;
+        if (at > 0 && ends[at - 1] == last_point[k]) continue;
+        for (int q = count; q > at; --q) ends[q] = ends[q - 1];
+        ends[at] = last_point[k];
+        ++count;
+    }
+    double* block = A[0];
+    int next = 0;  // the first interface row not yet passed
+    int j = 0;
+    for (; j + lanes <= n; j += lanes) {
+        while (next < count && ends[next] < j) ++next;
+        if (next < count && ends[next] < j + lanes) {
+            for (int q = j; q < j + lanes; ++q) scale_poisson_row(q, m, last_point, A, extra, F);
+        } else {
+            scale_poisson_lanes<V>(block, F, j);
+        }
+    }
+    for (; j < n; ++j) scale_poisson_row(j, m, last_point, A, extra, F);
+}
+
+void scale_poisson_rows_by_pairs(int n, int m, const int* last_point, TriMatrix& A, double* extra, double* F)
+{
+    scale_poisson_rows<RowPair>(n, m, last_point, A, extra, F);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void scale_poisson_rows_by_quads(int n, int m, const int* last_point, TriMatrix& A,
+                                                                 double* extra, double* F)
+{
+    scale_poisson_rows<RowQuad>(n, m, last_point, A, extra, F);
+}
+#endif
 
 }  // namespace
 
@@ -135,24 +258,12 @@ int solve_poisson_update(int n, int m, const int* first_point, const int* last_p
     std::array<double, kSolverMaxLayers> eint{};
 
     // Row scaling by the largest entry of each row (interface element and F included).
-    for (int j = 0; j < n; ++j) {
-        double s = std::fabs(A[j][0]);
-        s = std::fmax(s, std::fabs(A[j][1]));
-        s = std::fmax(s, std::fabs(A[j][2]));
-        s = std::fmax(s, std::fabs(F[j]));
-        for (int k = 0; k < m; ++k) {
-            if (last_point[k] == j) {
-                s = std::fmax(s, std::fabs(extra[k]));
-                extra[k] /= s;
-                break;
-            }
-        }
-        const double inv = 1.0 / s;
-        A[j][0] *= inv;
-        A[j][1] *= inv;
-        A[j][2] *= inv;
-        F[j] *= inv;
-    }
+#if defined(__x86_64__) || defined(__i386__)
+    if (SingleLevelQuadSupported())
+        scale_poisson_rows_by_quads(n, m, last_point, A, extra, F);
+    else
+#endif
+        scale_poisson_rows_by_pairs(n, m, last_point, A, extra, F);
 
     if (!(A[0][1] != 0.0) || !std::isfinite(A[0][1])) {
         return LUDecompositionError(

@@ -217,6 +217,40 @@ TEST_P(PoissonUpdate, EqualsDenseSolve)
 
 INSTANTIATE_TEST_SUITE_P(Layers, PoissonUpdate, ::testing::Values(1, 2, 3));
 
+TEST(PoissonUpdate, InterfaceElementAtEveryRowPositionEqualsDenseSolve)
+{
+    // The rows are scaled several at a time, and the last row of a layer, which carries the
+    // interface element, together with its own: wherever that row falls among the others, the
+    // update must solve the system with the element in place.
+    const int n = 13;
+    for (int p = 1; p + 2 < n; ++p) {
+        std::vector<int> first = {0, p + 1}, last = {p, n - 1};
+        TriMatrix A = trimatrix(n);
+        std::vector<double> F(n), extra = {0.3 + 0.01 * p, 0.0}, delta(n, 0.0);
+        Eigen::MatrixXd J = Eigen::MatrixXd::Zero(n, n);
+        Eigen::VectorXd b(n);
+        for (int j = 0; j < n; ++j) {
+            // Rows of very different sizes, so that every row's own scale matters.
+            const double size = std::pow(10.0, (j * 7) % 5 - 2);
+            A[j][0] = j > 0 ? -size * (1.0 + 0.1 * j) : 0.0;
+            A[j][2] = j + 1 < n ? -size * (0.5 + 0.05 * j) : 0.0;
+            A[j][1] = size * (4.0 + 0.2 * j);
+            F[j] = size * std::sin(1.0 + j);
+            if (j > 0) J(j, j - 1) = A[j][0];
+            J(j, j) = A[j][1];
+            if (j + 1 < n) J(j, j + 1) = A[j][2];
+            b(j) = F[j];
+        }
+        extra[0] *= std::fabs(A[p][1]);
+        J(p, p + 2) = extra[0];
+        const Eigen::VectorXd ref = J.fullPivLu().solve(b);
+        ASSERT_EQ(solve_poisson_update(n, 2, first.data(), last.data(), A, extra.data(), F.data(), delta.data()), 0)
+            << "interface after row " << p;
+        for (int j = 0; j < n; ++j)
+            EXPECT_NEAR(delta[j], ref(j), 1e-12 * ref.cwiseAbs().maxCoeff()) << "interface after row " << p << ", row " << j;
+    }
+}
+
 TEST(PoissonUpdate, ZeroPivotIsReportedNotPropagated)
 {
     const int n = 4;
