@@ -1,6 +1,7 @@
 #include "measure/qesweep.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -42,6 +43,36 @@ void ForEachEntryAt(const GenerationParameters& g, double lambda, F f)
     for (std::size_t j = 0; j < n; ++j)
         if (g.wavelengths[j] == lambda) f(j);
 }
+
+// The entries of a record by wavelength, to look up many wavelengths without reading the whole
+// record for each: the same entries as ForEachEntryAt finds, in the same (rising) order.
+class EntriesByWavelength {
+public:
+    explicit EntriesByWavelength(const GenerationParameters& g)
+    {
+        const std::size_t n = Count(g);
+        sorted_.reserve(n);
+        // A wavelength that is not a number equals none: it is left out of the ordering.
+        for (std::size_t j = 0; j < n; ++j)
+            if (!std::isnan(g.wavelengths[j])) sorted_.push_back({g.wavelengths[j], j});
+        std::stable_sort(sorted_.begin(), sorted_.end(),
+                         [](const Entry& a, const Entry& b) { return a.lambda < b.lambda; });
+    }
+    template <class F>
+    void forEachAt(double lambda, F f) const
+    {
+        auto it = std::lower_bound(sorted_.begin(), sorted_.end(), lambda,
+                                   [](const Entry& e, double l) { return e.lambda < l; });
+        for (; it != sorted_.end() && it->lambda == lambda; ++it) f(it->index);
+    }
+
+private:
+    struct Entry {
+        double lambda;
+        std::size_t index;
+    };
+    std::vector<Entry> sorted_;
+};
 
 // With sub-gap light the optical capture tables of parameter set 3 must sit on the wavelengths
 // of the record the solver illuminates with: they are taken again as read (SI units), scaled as
@@ -117,15 +148,15 @@ private:
 // forms them, with the entries of every total wavelength looked up once for the whole sweep.
 class TotalIncoming {
 public:
-    TotalIncoming(const GenerationParameters& probe, const GenerationParameters& bias, const GenerationParameters& total)
+    TotalIncoming(const EntriesByWavelength& probe, const EntriesByWavelength& bias, const GenerationParameters& total)
     {
         const std::size_t n = Count(total);
         first_.assign(n + 1, 0);
         for (std::size_t j = 0; j < n; ++j) {
             first_[j] = entries_.size();
             for (int source = 0; source < 2; ++source)
-                ForEachEntryAt(source == 0 ? probe : bias, total.wavelengths[j],
-                               [&](std::size_t k) { entries_.push_back({source, k}); });
+                (source == 0 ? probe : bias).forEachAt(total.wavelengths[j],
+                                                       [&](std::size_t k) { entries_.push_back({source, k}); });
         }
         first_[n] = entries_.size();
     }
@@ -267,9 +298,10 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
     AddSpectra(bias, *probe, *total);
     if (cv.cp->settings.subgapLight == 1) OpticalCaptureOnto(*cv.cp, *total);
     // The bias power only: the probe's line is entered through the incoming fluxes.
+    const EntriesByWavelength biasEntries(bias);
     for (std::size_t j = 0; j < Count(*total); ++j) {
         double p = 0.0;
-        ForEachEntryAt(bias, total->wavelengths[j], [&](std::size_t k) {
+        biasEntries.forEachAt(total->wavelengths[j], [&](std::size_t k) {
             if (k < bias.power.size()) p = bias.power[k];
         });
         total->power[j] = p;
@@ -280,7 +312,7 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
     BerekenFilterSpectra(*probe, *setup.set1);
     const int fromFile = setup.generationFromFile;
     TotalFluxes fluxes;
-    const TotalIncoming incoming(*probe, bias, *total);
+    const TotalIncoming incoming(EntriesByWavelength(*probe), biasEntries, *total);
     // The current profiles of each point: the sweep's own, freed when it ends.
     const auto profiles = std::make_unique<CurrentProfiles>();
     CurrentProfiles& currents = *profiles;

@@ -9,6 +9,7 @@
 //     transmission T on the illuminated contact scales QE by T (QE counts the photons before the
 //     filter); no more carriers are collected than the probe generates (100 T % at most, less
 //     what the layers in front absorb without collecting).
+//   - A probe line on a line of the spectrum and one between two lines count the same photons.
 //   - Failures: a convergence failure keeps the points before it with the texts that name the
 //     wavelengths; the generation links of the state are restored on every way out.
 #include <gtest/gtest.h>
@@ -281,6 +282,27 @@ TEST(QEOnCdTe, AFilterOfTransmissionTOnTheIlluminatedContactScalesQuantumEfficie
         EXPECT_GT(open.qe[i], 20.0) << open.lambda[i];
         EXPECT_NEAR(filtered.qe[i], T * open.qe[i], 0.003 * open.qe[i]) << open.lambda[i] << " nm";
         EXPECT_LE(filtered.qe[i], 100.0 * GeneratedPerPhoton(cell, open.lambda[i]) + 0.05);   // T included
+    }
+}
+
+// The probe's line joins the spectrum's where the spectrum has a line at its wavelength, and gets
+// one of its own between two lines: either way the cell sees the same photons, and the quantum
+// efficiency, smooth away from the gap, is the same at neighbouring wavelengths. A line lost or
+// counted twice on the way into the sweep's light would show as a QE of 0 or twice the other.
+TEST(QEOnCdTe, AProbeLineOnOrBetweenTheSpectrumsLinesCountsItsPhotonsOnce)
+{
+    SolvedCell cell("CdTe_SnO2_CdS_CdTe.def");
+    ASSERT_TRUE(cell.ok);
+    const double on = 600.0, between = 600.25;   // the spectrum has lines every nm here
+    ASSERT_EQ(std::count(cell.gp->wavelengths.begin(), cell.gp->wavelengths.end(), on), 1);
+    ASSERT_EQ(std::count(cell.gp->wavelengths.begin(), cell.gp->wavelengths.end(), between), 0);
+    const QESweepResult onLines = cell.sweep(*cell.sc, on, on + 100.0, 2, 0, kProbePower);
+    const QESweepResult betweenLines = cell.sweep(*cell.sc, between, between + 100.0, 2, 0, kProbePower);
+    ASSERT_EQ(onLines.nc, 2);
+    ASSERT_EQ(betweenLines.nc, 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GT(onLines.qe[i], 20.0) << onLines.lambda[i];
+        EXPECT_NEAR(betweenLines.qe[i], onLines.qe[i], 0.005 * onLines.qe[i]) << onLines.lambda[i] << " nm";
     }
 }
 
