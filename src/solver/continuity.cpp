@@ -158,7 +158,14 @@ double v_difference(const CalculationVariables& cv, int i, int j)
     return cv.v[i] - cv.v[j];
 }
 
-void continuity_rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowDerivatives* d)
+namespace {
+
+// The rows as continuity_rows forms them. Without `couplings` the derivatives by the potential
+// and by the other carrier are not formed inside the layers (they stay zero there; the contact
+// and interface rows still get theirs): a loop of one carrier at fixed potential needs only the
+// derivatives by the carrier's own variable, and those come out the same either way.
+template <bool couplings>
+void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowDerivatives* d)
 {
     const CalculationParameters& cp = *cv.cp;
     const int N = cv.mesh.n_points;
@@ -279,13 +286,15 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
                 r.own[2] = cR * c.Br[j + 1];
                 r.own[1] = -r.own[0] - r.own[2] - a * H * c.R_own[j];
                 r.excess = a * H * c.R_own[j];
-                r.other[1] = -a * H * c.R_oth[j];
-                // Bl[j] depends on psi_j with sign s and on psi_(j-1) with -s; Br[j+1] on psi_j
-                // with s and on psi_(j+1) with -s; the row factor on psi_j with -s.
-                r.psi[0] = -s * cL * c.dBl[j] * dl;
-                r.psi[2] = -s * cR * c.dBr[j + 1] * dr;
-                r.psi[1] = s * cL * c.dBl[j] * dl + s * cR * c.dBr[j + 1] * dr - s * a * source
-                         - a * H * R.R_psi[j];
+                if constexpr (couplings) {
+                    r.other[1] = -a * H * c.R_oth[j];
+                    // Bl[j] depends on psi_j with sign s and on psi_(j-1) with -s; Br[j+1] on psi_j
+                    // with s and on psi_(j+1) with -s; the row factor on psi_j with -s.
+                    r.psi[0] = -s * cL * c.dBl[j] * dl;
+                    r.psi[2] = -s * cR * c.dBr[j + 1] * dr;
+                    r.psi[1] = s * cL * c.dBl[j] * dl + s * cR * c.dBr[j + 1] * dr - s * a * source
+                             - a * H * R.R_psi[j];
+                }
             }
         }
 
@@ -334,6 +343,13 @@ void continuity_rows(const CalculationVariables& cv, int carrier, double* F, Con
         if (box) box_weighting(cv, c, G, b, b - 1, 0, w, h[N - 2], eps(b), F, d ? &d[b] : nullptr);
         btb_boundary(b, w, eps(b));
     }
+}
+
+}  // namespace
+
+void continuity_rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowDerivatives* d)
+{
+    rows<true>(cv, carrier, F, d);
 }
 
 namespace {
@@ -396,7 +412,7 @@ void jacobian(const CalculationVariables& cv, int carrier, TriMatrix& J, double*
         return;
     }
     std::array<ContinuityRowDerivatives, MAX_MESH_POINTS> d;
-    continuity_rows(cv, carrier, F, d.data());
+    rows<false>(cv, carrier, F, d.data());
     for (int j = 0; j < N; ++j) {
         J[j][0] = j > 0 ? -d[j].own[0] : 0.0;
         J[j][1] = -d[j].own[1];

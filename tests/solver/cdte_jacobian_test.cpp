@@ -1,11 +1,12 @@
 // VORNA - one-dimensional thin-film device simulator
 // The coupled Jacobian of the shipped CdTe cell (Gaussian defect distributions in every layer,
 // two heterointerfaces, a back-contact barrier) under light and forward bias, against central
-// differences of its residuals.
+// differences of its residuals; and the scalar carrier loops' Jacobians against the complete rows.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "coupled_check.h"
 #include "shipped_cdte.h"
@@ -26,6 +27,44 @@ TEST(CdTeCoupledJacobian, EqualsCentralDifferencesOfTheResiduals)
     ASSERT_TRUE(volgende_iv_punt(cv, 0.0, 0.5, 2).converged());  // forward bias: the p-type CdTe is on the left
     coupledcheck::perturb(cv);
     EXPECT_EQ(coupledcheck::jacobian_mismatches(cv, 1e-5), 0);
+}
+
+TEST(CdTeCarrierJacobian, IsTheOwnVariablePartOfTheCompleteRowsBitForBit)
+{
+    // A loop of one carrier at fixed potential forms only the derivatives by the carrier's own
+    // variable; they must be exactly those of the complete rows that the coupled system (checked
+    // above against differences) takes.
+    auto cvp = std::make_unique<CalculationVariables>();
+    auto gp = std::make_unique<GenerationParameters>();
+    shippedcdte::Parameters p;
+    ASSERT_TRUE(shippedcdte::load(p, *gp, 0));
+    CalculationVariables& cv = *cvp;
+    CreateCalculationVariables(cv, gp.get(), p.set3.get(), 1, 0);
+    shippedcdte::illuminate(cv, *gp);
+    ASSERT_TRUE(equilibrium(cv).converged());
+    ASSERT_TRUE(onder_belichting(cv).converged());
+    ASSERT_TRUE(volgende_iv_punt(cv, 0.0, 0.5, 2).converged());
+    coupledcheck::perturb(cv);
+    const int n = cv.mesh.n_points;
+    for (int carrier : {-1, 1}) {
+        SCOPED_TRACE(carrier == -1 ? "electrons" : "holes");
+        std::vector<ContinuityRowDerivatives> d(n);
+        continuity_rows(cv, carrier, nullptr, d.data());
+        TriMatrix J = trimatrix(n);
+        if (carrier == -1)
+            bereken_jac_u_Gummel(cv, J);
+        else
+            bereken_jac_v_Gummel(cv, J);
+        for (int j = 0; j < n; ++j) {
+            if (j > 0) {
+                EXPECT_EQ(J[j][0], -d[j].own[0]) << "row " << j;
+            }
+            EXPECT_EQ(J[j][1], -d[j].own[1]) << "row " << j;
+            if (j + 1 < n) {
+                EXPECT_EQ(J[j][2], -d[j].own[2]) << "row " << j;
+            }
+        }
+    }
 }
 
 }  // namespace
