@@ -283,16 +283,14 @@ bool IsBulkDefect(int l2) { return l2 >= 0 && l2 < MAX_BULK_DEFECTS; }
 bool IsIfDefect(int l2) { return l2 >= BP2_IFDEFECT1 && l2 <= BP2_IFDEFECT3; }
 int LevelOf(int l4) { return (l4 >= BP4_LEVEL1 && l4 <= BP4_LEVEL4) ? l4 - BP4_LEVEL1 : 0; }
 
-// The graded Profile of a layer quantity, or null: a material quantity's from its row, the
-// composition and the absorption interpolation of the layer's own.
 }  // namespace
 
+// The graded Profile of a layer quantity by its row (a material quantity, the composition or the
+// absorption's grading), or null.
 Profile* LayerProfile(LayerParameters& layer, int l2)
 {
-    if (l2 == BP2_COMPOSITION) return &layer.composition;
-    if (l2 == BP2_ABS_INTERPOLATION) return &layer.material.absorption.profile;
     const DeviceQuantity* q = QuantityOfBatchCode(QuantityRecord::Material, l2);
-    return q ? MaterialProfile(layer.material, *q) : nullptr;
+    return q ? LayerQuantityProfile(layer, *q) : nullptr;
 }
 
 const Profile* LayerProfile(const LayerParameters& layer, int l2)
@@ -377,10 +375,6 @@ int ChangeLayer(BatchParameter& row, double v)
     MaterialParameters& m = layer.material;
     if (IsBulkDefect(key.label2)) return ChangeBulkDefect(row, layer, v);
     switch (key.label2) {
-    case BP2_ABS_A_PUREA: m.absorption.A_pureA = v; return 0;
-    case BP2_ABS_B_PUREA: m.absorption.B_pureA = v; return 0;
-    case BP2_ABS_A_PUREB: m.absorption.A_pureB = v; return 0;
-    case BP2_ABS_B_PUREB: m.absorption.B_pureB = v; return 0;
     case BP2_COMPOSITION:
         SetBatchParaInProfile(layer.composition, v, row);
         // A uniform composition at one y is held as its right-side value; the row names that part
@@ -422,9 +416,12 @@ int ChangeLayer(BatchParameter& row, double v)
         ReadMaterialFromFile(path, choice, layer, 1, 1, 1);
         return 0;
     }
-    case BP2_THICKNESS: m.thickness = v; return 0;
     default: break;
     }
+    // A number of the material (its thickness, a constant of its absorption model) or a graded
+    // quantity, by its row.
+    if (const DeviceQuantity* q = QuantityOfBatchCode(QuantityRecord::Material, key.label2))
+        if (double* x = QuantityNumber(m, *q)) *x = v;
     if (Profile* p = LayerProfile(layer, key.label2)) SetBatchParaInProfile(*p, v, row);
     return 0;
 }
@@ -432,7 +429,6 @@ int ChangeLayer(BatchParameter& row, double v)
 int ChangeContact(BatchParameter& row, ContactParameters& c, double v)
 {
     switch (row.label2) {
-    case BP2_FILTER: c.filterValue = v; break;
     case BP2_FILTER_COMPLEMENT: c.filterValue = 1.0 - v; break;
     case BP2_MASS_E_CONTACT:
     case BP2_MASS_H_CONTACT:
@@ -632,17 +628,12 @@ double ReadBulkDefect(const BatchParameterKey& key, const LayerParameters& layer
 double ReadLayer(const BatchParameterKey& key)
 {
     LayerParameters& layer = zonnecel.layer[key.label1];
-    const MaterialParameters& m = layer.material;
+    MaterialParameters& m = layer.material;
     if (IsBulkDefect(key.label2)) return ReadBulkDefect(key, layer);
     switch (key.label2) {
-    case BP2_ABS_A_PUREA: return m.absorption.A_pureA;
-    case BP2_ABS_B_PUREA: return m.absorption.B_pureA;
-    case BP2_ABS_A_PUREB: return m.absorption.A_pureB;
-    case BP2_ABS_B_PUREB: return m.absorption.B_pureB;
     case BP2_COMPOSITION:
         return GetParaFromProfile(layer.composition, layer.composition.law == 11 ? BP4_RIGHT : key.label4);
     case BP2_TUNNEL_LAYER: return m.tunnelingInLayer;
-    case BP2_THICKNESS: return m.thickness;
     case BP2_META1:
     case BP2_META2: {
         const MetaStableDefectParameters& t = layer.metadefect[key.label2 - BP2_META1];
@@ -653,6 +644,9 @@ double ReadLayer(const BatchParameterKey& key)
     }
     default: break;
     }
+    // A number of the material or a graded quantity, by its row.
+    if (const DeviceQuantity* q = QuantityOfBatchCode(QuantityRecord::Material, key.label2))
+        if (const double* x = QuantityNumber(m, *q)) return *x;
     if (const Profile* p = LayerProfile(layer, key.label2)) return GetParaFromProfile(*p, key.label4);
     return 0.0;
 }
@@ -660,7 +654,6 @@ double ReadLayer(const BatchParameterKey& key)
 double ReadContact(const BatchParameterKey& key, const ContactParameters& c)
 {
     switch (key.label2) {
-    case BP2_FILTER: return c.filterValue;
     case BP2_FILTER_COMPLEMENT: return 1.0 - c.filterValue;
     case BP2_TUNNEL_CONTACT: return c.tunnelingToContact;
     default: return ReadNumber(c, QuantityRecord::Contact, key.label2);
@@ -821,8 +814,7 @@ bool IsContact(int l1) { return l1 == BP1_LEFT_CONTACT || l1 == BP1_RIGHT_CONTAC
 bool IsMeta(int l2) { return l2 == BP2_META1 || l2 == BP2_META2; }
 
 // The row of the quantity table that a key's value goes into, or null (a switch, a file, the
-// composition, the absorption law, the front optics, the illumination). A peak density of a bulk
-// defect is judged as its total density.
+// illumination). A peak density of a bulk defect is judged as its total density.
 const DeviceQuantity* RowOfKey(const BatchParameterKey& key)
 {
     if (IsLayer(key.label1)) {

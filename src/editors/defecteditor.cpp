@@ -170,7 +170,7 @@ void KeepValuesInRange(DefectLevels& levels, const DefectLevels& before)
         ReportInputRefused("Defect parameters", refusal + ": the defect keeps its value.");
     };
     for (const DeviceQuantity& q : DeviceQuantities()) {
-        if (q.record != QuantityRecord::BulkDefect) continue;
+        if (q.record != QuantityRecord::BulkDefect || !q.editorControl) continue;
         if (q.levelProfile != nullptr) {
             const Profile& p = levels[0].*q.levelProfile;
             for (double v : {p.valueA, p.valueB, p.left, p.right}) {

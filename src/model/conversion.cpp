@@ -45,8 +45,7 @@ struct UnitConverter {
 };
 
 // Every quantity of the table converts by its row's factor (a factor of 1 leaves the value as it
-// is). What no row holds (the absorption constants, the optical cross-section tables, the older
-// decay length of a density) converts here by hand.
+// is). What no row holds (the optical cross-section tables) converts here by hand.
 template <class Record>
 void ConvertRows(Record& r, const UnitConverter& conv)
 {
@@ -63,12 +62,10 @@ void ConvertContact(ContactParameters& c, const UnitConverter& conv)
 // profiles take it over.
 void ConvertMaterial(MaterialParameters& m, const UnitConverter& conv)
 {
-    for (const DeviceQuantity& q : DeviceQuantities())
+    for (const DeviceQuantity& q : DeviceQuantities()) {
         if (Profile* p = MaterialProfile(m, q)) conv(*p, q.userToSI, false);
-    conv(m.absorption.A_pureA, FACTOR_ABSORPTION);
-    conv(m.absorption.B_pureA, FACTOR_ABSORPTION);
-    conv(m.absorption.A_pureB, FACTOR_ABSORPTION);
-    conv(m.absorption.B_pureB, FACTOR_ABSORPTION);
+        if (q.absorptionNumber) conv(*QuantityNumber(m, q), q.userToSI);
+    }
 }
 
 void ConvertLevel(BulkRecombinationParameters& level, const UnitConverter& conv)
@@ -80,7 +77,6 @@ void ConvertLevel(BulkRecombinationParameters& level, const UnitConverter& conv)
     for (double& s : level.optCaptHoles.sigmas) {
         conv(s, FACTOR_CROSS_SECTION);
     }
-    conv(level.Lkar, FACTOR_LENGTH);
     // A level's density may be a point table, whose values convert with it.
     for (const DeviceQuantity& q : DeviceQuantities())
         if (q.record == QuantityRecord::BulkDefect && q.levelProfile) conv(level.*q.levelProfile, q.userToSI, true);

@@ -94,6 +94,38 @@ constexpr DeviceQuantity Working(const char* name, const char* key, const char* 
     return q;
 }
 
+// The composition of a layer and the grading of its absorption edge: profiles of the layer.
+constexpr DeviceQuantity Composition()
+{
+    DeviceQuantity q{"composition", "composition grading", "", 1.0, ValueRange::Fraction, R::Material, BP2_COMPOSITION};
+    q.scriptKey = "composition";
+    q.layerProfile = &LayerParameters::composition;
+    return q;
+}
+constexpr DeviceQuantity AbsorptionEdge()
+{
+    DeviceQuantity q{"absorption grading", "absorption grading", "nm", 1.0, ValueRange::Positive, R::Material,
+                     BP2_ABS_INTERPOLATION};
+    q.fileKeyExact = true;
+    q.absorptionProfile = &Absorption::profile;
+    return q;
+}
+// A constant of the absorption model of a pure material.
+constexpr DeviceQuantity AbsorptionConstant(const char* name, const char* key, const char* unit,
+                                            double Absorption::*member, int code, const char* script = nullptr)
+{
+    DeviceQuantity q{name, key, unit, FACTOR_ABSORPTION, ValueRange::NotNegative, R::Material, code};
+    q.fileKeyExact = true;
+    q.scriptKey = script;
+    q.absorptionNumber = member;
+    return q;
+}
+constexpr DeviceQuantity NotEdited(DeviceQuantity q)
+{
+    q.editorControl = false;
+    return q;
+}
+
 constexpr DeviceQuantity WidthOfDistribution(DeviceQuantity q)
 {
     q.widthOfDistribution = true;
@@ -167,6 +199,16 @@ constexpr QuantityFileLine kInterfaceEnergyLine{"[eV]", nullptr, Fixed(5, 2)};
 constexpr QuantityFileLine kInterfaceMassLine{"", nullptr, Exponent(9, 2), Fixed(5, 2)};
 
 constexpr QuantityFileLine kWorkingPointLine{"", nullptr, Exponent(14, 6)};
+constexpr QuantityFileLine kFrontReflectionLine{"", nullptr, Fixed(12, 8)};
+constexpr QuantityFileLine kFrontTransmissionLine{"", nullptr, Exponent(11, 4)};
+
+constexpr QuantityFileLine kCompositionLine{"[-]", nullptr, Fixed(9, 5)};
+constexpr QuantityFileLine kAbsorptionEdgeLine{"[nm]", "[nm]", Fixed(8, 2)};
+constexpr QuantityFileLine kAbsorptionALine{"[/(m*sqrt(eV))]", "[1/(cm*sqrt(eV))]", Exponent(9, 3)};
+constexpr QuantityFileLine kAbsorptionBLine{"[sqrt(eV)/m]", "[sqrt(eV)/cm]", Exponent(9, 3)};
+constexpr QuantityFileLine kFilterLine{"", nullptr, Exponent(14, 8), {}, {}, nullptr, GradingInKey::No, ": "};
+constexpr QuantityFileLine kOlderLengthLine{"[m]", nullptr, Exponent(9, 3)};
+constexpr QuantityFileLine kInitialFractionLine{"", "", Exponent(9, 2), {}, {}, nullptr, GradingInKey::No, " :  "};
 
 constexpr DeviceQuantity Written(DeviceQuantity q, const QuantityFileLine& line)
 {
@@ -177,6 +219,7 @@ constexpr DeviceQuantity Written(DeviceQuantity q, const QuantityFileLine& line)
 constexpr auto NN = ValueRange::NotNegative;
 constexpr auto POS = ValueRange::Positive;
 constexpr auto ANY = ValueRange::Any;
+constexpr auto FRACTION = ValueRange::Fraction;
 
 constexpr DeviceQuantity kQuantities[] = {
     Written(Thickness(), kThicknessLine),
@@ -217,6 +260,22 @@ constexpr DeviceQuantity kQuantities[] = {
                    BP2_AUGER_P, "Augerp"),
             kAugerLine),
     Absorption(),
+    // The layer's composition y of the pure materials A (y = 0) and B (y = 1), and the absorption:
+    // the wavelength of its edge (the band gap) over the composition, and the constants A and B of
+    // its model, alpha = sqrt(hv - Eg) (A + B / hv), for either pure material. Light is only
+    // absorbed, so neither constant may be negative; the edge is divided by.
+    Written(Composition(), kCompositionLine),
+    Written(AbsorptionEdge(), kAbsorptionEdgeLine),
+    Written(AbsorptionConstant("A_pureA", "A", "/(cm sqrt(eV))", &Absorption::A_pureA, BP2_ABS_A_PUREA, "absorption.A"),
+            kAbsorptionALine),
+    Written(AbsorptionConstant("B_pureA", "B", "sqrt(eV)/cm", &Absorption::B_pureA, BP2_ABS_B_PUREA, "absorption.B"),
+            kAbsorptionBLine),
+    Written(AbsorptionConstant("A_pureB", "pure B material (y=1), A", "/(cm sqrt(eV))", &Absorption::A_pureB,
+                               BP2_ABS_A_PUREB),
+            kAbsorptionALine),
+    Written(AbsorptionConstant("B_pureB", "pure B material (y=1), B", "sqrt(eV)/cm", &Absorption::B_pureB,
+                               BP2_ABS_B_PUREB),
+            kAbsorptionBLine),
 
     // A surface recombination velocity of 0 makes a contact blocking for that carrier.
     Written(Contact("Sn", "Sn", "cm/s", FACTOR_VELOCITY, NN, &ContactParameters::Sn, BP2_SN, "sn"),
@@ -231,6 +290,12 @@ constexpr DeviceQuantity kQuantities[] = {
     Written(Contact("m_h", "Relative hole mass", "", 1.0, POS, &ContactParameters::relativeHoleMass,
                     BP2_MASS_H_CONTACT, "tunneling.mh"),
             kContactMassLine),
+    // The wavelength-independent transmission or reflection of a contact's optical filter, a
+    // fraction; the batch may give its complement instead.
+    Written(Contact("filter", "filter value", "", 1.0, FRACTION, &ContactParameters::filterValue, BP2_FILTER,
+                    "optical.value"),
+            kFilterLine),
+    DeviceQuantity{"filter complement", "filter complement", "", 1.0, FRACTION, R::Contact, BP2_FILTER_COMPLEMENT},
 
     // Capture cross sections may be 0 one at a time (a level that captures one carrier only);
     // the readers and set refuse a level left without any capture on their own.
@@ -246,8 +311,15 @@ constexpr DeviceQuantity kQuantities[] = {
     Written(Energy(R::BulkDefect, "Et", "Et", ANY, &EnergyType::Et, BP3_ET, "Et"), kLevelEnergyLine),
     Written(WidthOfDistribution(Energy(R::BulkDefect, "Echar", "Ekar", POS, &EnergyType::Ekar, BP3_EKAR, "Echar")),
             kWidthLine),
-    // The optical and charge-state cross sections of a defect, and its older density lines.
+    // The correlation energy of a defect's two levels; a negative one (negative U) is as real as
+    // a positive one.
+    Written(Energy(R::BulkDefect, "Ecor", "Correlation energy", ANY, &EnergyType::Ecor, BP_NONE, nullptr),
+            kLevelEnergyLine),
+    // The optical and charge-state cross sections of a defect, and its older density lines: the
+    // decay length of an exponential density (divided by), derived from the density profile and
+    // shown by no editor, and the densities at the two sides.
     DeviceQuantity{"sigma_opt", "sigma_opt", "cm2", FACTOR_CROSS_SECTION, NN, R::BulkDefect},
+    Written(NotEdited(Level("Lkar", "Lkar", "um", FACTOR_LENGTH, POS, &B::Lkar)), kOlderLengthLine),
     Written(Level("Nleft", "Nleft", "/cm3", FACTOR_DENSITY, NN, &B::Nleft), kOlderDensityLine),
     Written(Level("Nright", "Nright", "/cm3", FACTOR_DENSITY, NN, &B::Nright), kOlderDensityLine),
 
@@ -267,6 +339,10 @@ constexpr DeviceQuantity kQuantities[] = {
     Written(Transition("E_HE", "Eact_HE", "eV", 1.0, ANY, &T::Eact_HE, BP3_META_E_HE, "E_HE"), kActivationEnergyLine),
     Written(Transition("E_TR", "Eact_TR", "eV", 1.0, ANY, &T::Eact_TR, BP3_META_E_TR, "E_TR"), kActivationEnergyLine),
     Written(Transition("PhononFrequency", "Phonon frequency", "Hz", 1.0, POS, &T::PhononFrequency), kFrequencyLine),
+    // The fraction of the transition's defects in the acceptor configuration at the start.
+    Written(Transition("initialacceptorconfiguration", "initialacceptorconfiguration", "", 1.0, FRACTION,
+                       &T::initialacceptorconfiguration),
+            kInitialFractionLine),
 
     // An interface defect's density is a sheet density, given as its peak (N) or its total. Its
     // cross sections are held for either side; set and the batch give both sides one value and
@@ -310,6 +386,11 @@ constexpr DeviceQuantity kQuantities[] = {
     Written(Working("Gsh", "Gsh [S/m2]", "S/cm2", kPerSquareCentimetreToPerSquareMetre, NN,
                     &WorkPoint::shuntConductance, BP1_GSH),
             kWorkingPointLine),
+    // The shunt as a resistance, which the action panel keeps as the inverse of the conductance.
+    Working("Rsh", "Rsh", "Ohm.cm2", kSquareCentimetreToSquareMetre, NN, nullptr, BP1_RSH),
+    // The internal reflection at the front of the cell and its complement, the transmission.
+    Written(Working("Rfront", "internal Rfront", "", 1.0, FRACTION, nullptr, BP1_RFRONT), kFrontReflectionLine),
+    Written(Working("Tfront", "internal Tfront", "", 1.0, FRACTION, nullptr, BP1_TFRONT), kFrontTransmissionLine),
 };
 
 std::string Number(double v)
@@ -370,6 +451,25 @@ const Profile* MaterialProfile(const MaterialParameters& m, const DeviceQuantity
     return q.record == QuantityRecord::Material && q.profile ? &(m.*q.profile) : nullptr;
 }
 
+Profile* LayerQuantityProfile(LayerParameters& layer, const DeviceQuantity& q)
+{
+    if (q.record != QuantityRecord::Material) return nullptr;
+    if (q.layerProfile) return &(layer.*q.layerProfile);
+    if (q.absorptionProfile) return &(layer.material.absorption.*q.absorptionProfile);
+    return MaterialProfile(layer.material, q);
+}
+const Profile* LayerQuantityProfile(const LayerParameters& layer, const DeviceQuantity& q)
+{
+    return LayerQuantityProfile(const_cast<LayerParameters&>(layer), q);
+}
+
+double* QuantityNumber(MaterialParameters& m, const DeviceQuantity& q)
+{
+    if (q.record != QuantityRecord::Material) return nullptr;
+    if (q.number) return &(m.*q.number);
+    return q.absorptionNumber ? &(m.absorption.*q.absorptionNumber) : nullptr;
+}
+
 double* QuantityNumber(ContactParameters& c, const DeviceQuantity& q)
 {
     return q.record == QuantityRecord::Contact && q.contact ? &(c.*q.contact) : nullptr;
@@ -402,6 +502,7 @@ bool InValueRange(double value, ValueRange range)
     case ValueRange::Any: return true;
     case ValueRange::NotNegative: return value >= 0.0;
     case ValueRange::Positive: return value > 0.0;
+    case ValueRange::Fraction: return value >= 0.0 && value <= 1.0;
     }
     return false;
 }
@@ -412,6 +513,7 @@ std::string ValueRangeText(ValueRange range)
     case ValueRange::Any: return "any finite number";
     case ValueRange::NotNegative: return "0 or more";
     case ValueRange::Positive: return "more than 0";
+    case ValueRange::Fraction: return "0 to 1";
     }
     return "";
 }

@@ -25,12 +25,13 @@ enum class ValueRange {
     NotNegative,   // 0 or more: doping densities, recombination constants, absorption
     Positive,      // more than 0: thicknesses, band gaps, permittivities, densities of states,
                    // mobilities, masses, velocities (quantities that are divided by)
+    Fraction,      // 0 to 1: compositions, reflectances and transmissions, occupied fractions
 };
 
 // The record a quantity belongs to. Records share key names ("Relative electron mass" of a layer
 // and of a contact), so a quantity is looked up within its record.
 enum class QuantityRecord {
-    Material,         // a layer's material
+    Material,         // a layer's material (with the layer's composition and absorption)
     Contact,          // a front or back contact
     BulkDefect,       // a defect of a layer (each of its levels)
     Metastable,       // a metastable transition between two defects of a layer
@@ -40,8 +41,9 @@ enum class QuantityRecord {
 };
 
 // A row of the table. At most one member pointer is set, the one of the row's record; a row
-// without any (absorption, the working point) has its value elsewhere. A defect's energies are
-// members of its EnergyType (`energy`).
+// without any (absorption, the working point, the front reflection) has its value elsewhere. A
+// defect's energies are members of its EnergyType (`energy`); a layer's composition is a member
+// of the layer, its absorption's grading and model constants members of its Absorption.
 struct DeviceQuantity {
     const char* name;       // the quantity, as reports name it
     const char* fileKey;    // the key of its line in a definition file (SI units) or material file (user units)
@@ -60,6 +62,9 @@ struct DeviceQuantity {
     // Its part of a script path after the record's own ("Eg" of 'layer1.Eg', "tunneling.me" of
     // 'contactleft.tunneling.me'); matched part by part from the start, case ignored; null none.
     const char* scriptKey = nullptr;
+    // False for a row no editor shows (an older field derived from another); an editor judges
+    // the rows of its record that it shows when its panel is accepted.
+    bool editorControl = true;
 
     Profile MaterialParameters::*profile = nullptr;
     double MaterialParameters::*number = nullptr;
@@ -72,6 +77,9 @@ struct DeviceQuantity {
     double InterfaceRecombinationParameters::*ifDefect = nullptr;
     double InterfaceParameters::*iface = nullptr;
     double WorkPoint::*workPoint = nullptr;
+    Profile LayerParameters::*layerProfile = nullptr;
+    Profile Absorption::*absorptionProfile = nullptr;
+    double Absorption::*absorptionNumber = nullptr;
     // The copy of a graded material quantity in the calculation parameters, one per layer.
     std::array<Profile, MAX_LAYERS> CalculationParameters::*solverProfile = nullptr;
     // Its line in the definition and material files; nullptr when the writers write none.
@@ -95,8 +103,13 @@ bool IsGradedQuantity(const DeviceQuantity& q);
 // The graded profile of a material row in a layer's material; nullptr for another row.
 Profile* MaterialProfile(MaterialParameters& m, const DeviceQuantity& q);
 const Profile* MaterialProfile(const MaterialParameters& m, const DeviceQuantity& q);
+// The graded profile of a material row in a layer: its material's, its composition or its
+// absorption's grading; nullptr for another row.
+Profile* LayerQuantityProfile(LayerParameters& layer, const DeviceQuantity& q);
+const Profile* LayerQuantityProfile(const LayerParameters& layer, const DeviceQuantity& q);
 // The number a row holds in its record, nullptr when the row has none there (a graded row, or a
 // row of another record). A defect's energies are found in its EnergyType.
+double* QuantityNumber(MaterialParameters& m, const DeviceQuantity& q);
 double* QuantityNumber(ContactParameters& c, const DeviceQuantity& q);
 double* QuantityNumber(BulkRecombinationParameters& level, const DeviceQuantity& q);
 double* QuantityNumber(MetaStableDefectParameters& t, const DeviceQuantity& q);
@@ -113,7 +126,7 @@ ValueRange QuantityRange(const DeviceQuantity& q, const EnergyType& energy);
 
 // True when the value is finite and within the range.
 bool InValueRange(double value, ValueRange range);
-// "any finite number", "0 or more" or "more than 0".
+// "any finite number", "0 or more", "more than 0" or "0 to 1".
 std::string ValueRangeText(ValueRange range);
 // Why a value given in the user's unit is refused, naming the field, the value and the range ("Eg:
 // -1 lies outside its range (more than 0 eV)"); nothing when the value is taken. A value whose SI

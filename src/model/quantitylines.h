@@ -36,6 +36,8 @@ struct QuantityFileLine {
     // it differs from that of a single level; nullptr: the same.
     const char* siUnitPerEnergy = nullptr;
     GradingInKey gradingInKey = GradingInKey::No;
+    // What stands between the key and the numbers: " : " but for a few lines of older form.
+    const char* afterKey = " : ";
 };
 
 // The row's line; the row must have one (its fileLine).

@@ -203,21 +203,24 @@ void DefReader::MetastableOpened(int transition) {
 bool DefReader::WorkingPointLine() {
     const std::string& l = Line();
     bool keySeen = false;
-    // The series resistance and the shunt conductance: their keys and ranges are their rows'.
+    // The front reflection and transmission, the series resistance and the shunt conductance:
+    // their keys and ranges are their rows'.
+    const DeviceQuantity& rfront = *FindDeviceQuantity("Rfront", QuantityRecord::WorkPoint);
+    const DeviceQuantity& tfront = *FindDeviceQuantity("Tfront", QuantityRecord::WorkPoint);
     const DeviceQuantity& rs = *FindDeviceQuantity("Rs", QuantityRecord::WorkPoint);
     const DeviceQuantity& gsh = *FindDeviceQuantity("Gsh", QuantityRecord::WorkPoint);
     if (BeginsWithNoCase(l, "illuminated")) {
         keySeen = true;
         wp.illuminatedFrom = ContainsNoCase(l, "left") ? 0 : 1;
     }
-    if (BeginsWithNoCase(l, "internal Rfront")) {
+    if (BeginsWithNoCase(l, rfront.fileKey)) {
         keySeen = true;
-        CheckedReal(l, Rfront);
+        CheckedReal(l, Rfront, rfront.range);
         Tfront = 1.0 - Rfront;
     }
-    if (BeginsWithNoCase(l, "internal Tfront")) {
+    if (BeginsWithNoCase(l, tfront.fileKey)) {
         keySeen = true;
-        CheckedReal(l, Tfront);
+        CheckedReal(l, Tfront, tfront.range);
         Rfront = 1.0 - Tfront;
     }
     if (BeginsWithNoCase(l, "Series resistance :")) {

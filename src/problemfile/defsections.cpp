@@ -273,8 +273,9 @@ void CellSectionReader::ContactLine(bool front) {
         ScanTextAfter(l, ':', ct.filterfile);
     } else if (BeginsWithNoCase(l, "wavelength independent")) {
         CheckedInt(l, ct.wavelengthIndependent);
-    } else if (BeginsWithNoCase(l, "filter value")) {
-        CheckedReal(l, ct.filterValue);
+    } else if (const DeviceQuantity& filter = *FindDeviceQuantity("filter", QuantityRecord::Contact);
+               BeginsWithNoCase(l, filter.fileKey)) {
+        CheckedReal(l, ct.filterValue, filter.range);
     } else if (!WholeProblem()) {
         return;
     } else if (BeginsWithNoCase(l, "Tunneling to contact")) {
@@ -303,6 +304,19 @@ namespace {
 ValueRange RangeOf(const char* name, QuantityRecord record = QuantityRecord::Material)
 {
     return FindDeviceQuantity(name, record)->range;
+}
+
+// The row of the absorption-model constant whose key (and " :") begins the line, with its case;
+// the pure-A constants only while the section is pure A's. nullptr when none.
+const DeviceQuantity* AbsorptionConstantLine(std::string_view line, bool pureASection)
+{
+    for (const char* name : {"A_pureA", "B_pureA", "A_pureB", "B_pureB"}) {
+        const DeviceQuantity* q = FindDeviceQuantity(name);
+        const bool pureA = q->absorptionNumber == &Absorption::A_pureA || q->absorptionNumber == &Absorption::B_pureA;
+        if (pureA && !pureASection) continue;
+        if (BeginsWithExact(line, std::string(q->fileKey) + " :")) return q;
+    }
+    return nullptr;
 }
 
 // The range of a defect's width for its distribution: a distribution's must be more than 0, while
@@ -341,7 +355,7 @@ void CellSectionReader::LayerLine() {
         if (gradingGate_) ScanTextAfter(l, ':', layer.composition.gradingFile);
         gradingGate_ = false;
     } else if (anyCase("composition")) {
-        ReadProfile(layer.composition);
+        ReadProfile(layer.composition, RangeOf("composition"));
         layer.composition.gradedOn = 1;
         const int law = layer.composition.law;
         layer.compositionMode = law == 10 ? 20 : law == 11 ? 21 : law == 0 ? 0 : 1;
@@ -363,8 +377,8 @@ void CellSectionReader::LayerLine() {
             if (m.Eg.valueA > 0.0) a.profile.valueA = kHcOverQ / m.Eg.valueA;
             if (m.Eg.valueB > 0.0) a.profile.valueB = kHcOverQ / m.Eg.valueB;
         }
-    } else if (exact("absorption grading")) {
-        ReadProfile(a.profile);
+    } else if (exact(FindDeviceQuantity("absorption grading")->fileKey)) {
+        ReadProfile(a.profile, RangeOf("absorption grading"));
         a.profile.gradedOn = 0;
     } else if (anyCase("absorptionmodel :") || anyCase("absorptionmodel pure A material (y=0)") ||
                anyCase("absorption pure B material (y=1), model")) {
@@ -395,18 +409,14 @@ void CellSectionReader::LayerLine() {
                 a.B_pureB = 0.0;
             }
         }
-    } else if (exact("A :") && absorptionTarget_ == AbsorptionTarget::Both) {
-        if (CheckedReal(l, a.A_pureA)) a.A_pureB = a.A_pureA;
-    } else if (exact("A :") && absorptionTarget_ == AbsorptionTarget::PureA) {
-        CheckedReal(l, a.A_pureA);
-    } else if (exact("pure B material (y=1), A :")) {
-        CheckedReal(l, a.A_pureB);
-    } else if (exact("B :") && absorptionTarget_ == AbsorptionTarget::Both) {
-        if (CheckedReal(l, a.B_pureA)) a.B_pureB = a.B_pureA;
-    } else if (exact("B :") && absorptionTarget_ == AbsorptionTarget::PureA) {
-        CheckedReal(l, a.B_pureA);
-    } else if (exact("pure B material (y=1), B :")) {
-        CheckedReal(l, a.B_pureB);
+    } else if (const DeviceQuantity* q = AbsorptionConstantLine(l, absorptionTarget_ != AbsorptionTarget::PureB)) {
+        // A constant of the model by its row; an older file's single model gives both pure
+        // materials the same constants.
+        double& value = *QuantityNumber(m, *q);
+        if (CheckedReal(l, value, q->range) && absorptionTarget_ == AbsorptionTarget::Both) {
+            if (q->absorptionNumber == &Absorption::A_pureA) a.A_pureB = value;
+            if (q->absorptionNumber == &Absorption::B_pureA) a.B_pureB = value;
+        }
     } else if (exact("absorptionfile :")) {
         if (ScanTextAfter(l, ':', a.filePureA)) a.filePureB = a.filePureA;
     } else if (exact("absorptionfile pure A material (y=0) :")) {
@@ -478,10 +488,11 @@ void CellSectionReader::BulkLine() {
             all([&](BulkRecombinationParameters& r) { r.energy.Ekar = v; });
     } else if (exact("Ecor")) {
         double v = 0.0;
-        if (CheckedReal(l, v)) all([&](BulkRecombinationParameters& r) { r.energy.Ecor = v; });
-    } else if (anyCase("Correlation energy")) {
+        if (CheckedReal(l, v, RangeOf("Ecor", QuantityRecord::BulkDefect)))
+            all([&](BulkRecombinationParameters& r) { r.energy.Ecor = v; });
+    } else if (anyCase(FindDeviceQuantity("Ecor", QuantityRecord::BulkDefect)->fileKey)) {
         double v = 0.0;
-        const bool read = CheckedReal(l, v);
+        const bool read = CheckedReal(l, v, RangeOf("Ecor", QuantityRecord::BulkDefect));
         all([&](BulkRecombinationParameters& r) {
             r.energy.useCorrelationEnergy = 1;
             if (read) r.energy.Ecor = v;
@@ -512,7 +523,7 @@ void CellSectionReader::BulkLine() {
         if (s >= 0) all([&](BulkRecombinationParameters& r) { r.spatialProfile = s; });
         olderDensity_ = true;
     } else if (!densityLine_ && anyCase("Lkar")) {
-        realForAll(&BulkRecombinationParameters::Lkar, ValueRange::Any);
+        realForAll(&BulkRecombinationParameters::Lkar, RangeOf("Lkar", QuantityRecord::BulkDefect));
         olderDensity_ = true;
     } else if (!densityLine_ && anyCase("Nleft")) {
         realForAll(&BulkRecombinationParameters::Nleft, RangeOf("Nleft", QuantityRecord::BulkDefect));
@@ -702,7 +713,7 @@ void CellSectionReader::MetastableLine() {
     } else if (key("Phonon frequency")) {
         CheckedReal(l, m.PhononFrequency, RangeOf("PhononFrequency", QuantityRecord::Metastable));
     } else if (WholeProblem() && key("initialacceptorconfiguration")) {
-        CheckedReal(l, m.initialacceptorconfiguration);
+        CheckedReal(l, m.initialacceptorconfiguration, RangeOf("initialacceptorconfiguration", QuantityRecord::Metastable));
     } else if (key("Metastability type")) {
         CheckedInt(l, m.MetastabilityType);
     } else if (key("Electron process")) {

@@ -246,7 +246,7 @@ void WriteContact(int file, const ContactParameters& c, bool left, DefWriterKind
             FmtFile(file, "filterfile : %s\n", name);
             CheckFilterFile(name, left);
         } else {
-            FmtFile(file, "filter value: %f[w14p8e2]\n", c.filterValue);
+            line("filter", c.filterValue);
         }
     }
     if (left) FmtFile(file, "\n");
@@ -254,11 +254,14 @@ void WriteContact(int file, const ContactParameters& c, bool left, DefWriterKind
 
 // ---- layers --------------------------------------------------------------------------------
 
-void WriteAbsorption(int file, const Absorption& a, int layerIndex) {
+void WriteAbsorption(int file, const Absorption& a, int layerIndex, QuantityWriter writer) {
+    const auto constant = [&](const char* name, double value) {
+        QuantityToOutputLine(file, Row(name, QuantityRecord::Material), value, writer);
+    };
     if (a.sourcePureA == 0) {
         FmtFile(file, "absorptionmodel pure A material (y=0) : coefficients A and B\n");
-        FmtFile(file, "A : %f[w9p3e2] [/(m*sqrt(eV))]\n", a.A_pureA);
-        FmtFile(file, "B : %f[w9p3e2] [sqrt(eV)/m]\n", a.B_pureA);
+        constant("A_pureA", a.A_pureA);
+        constant("B_pureA", a.B_pureA);
     } else if (a.sourcePureA == 1) {
         const std::string name = FileNamePart(a.filePureA);
         FmtFile(file, "absorptionmodel pure A material (y=0) : from file\n");
@@ -267,8 +270,8 @@ void WriteAbsorption(int file, const Absorption& a, int layerIndex) {
     }
     if (a.sourcePureB == 0) {
         FmtFile(file, "absorption pure B material (y=1), model : coefficients A and B\n");
-        FmtFile(file, "pure B material (y=1), A : %f[w9p3e2] [/(m*sqrt(eV))]\n", a.A_pureB);
-        FmtFile(file, "pure B material (y=1), B : %f[w9p3e2] [sqrt(eV)/m]\n", a.B_pureB);
+        constant("A_pureB", a.A_pureB);
+        constant("B_pureB", a.B_pureB);
     } else if (a.sourcePureB == 1) {
         const std::string name = FileNamePart(a.filePureB);
         FmtFile(file, "absorption pure B material (y=1), model : from file\n");
@@ -300,15 +303,19 @@ void WriteLayerKeys(int file, const LayerParameters& layer, int index, DefWriter
         FmtFile(file, "Tunneling in layer: %i\n", m.tunnelingInLayer);
         graded(kTunnellingMasses);
     }
-    ProfileToOutputLine(file, layer.composition, "composition grading", "[-]", 0, 9, 5);
+    const auto layerProfile = [&](const char* name) {
+        const DeviceQuantity& q = Row(name, QuantityRecord::Material);
+        QuantityProfileToOutputLine(file, q, *LayerQuantityProfile(layer, q), writer);
+    };
+    layerProfile("composition");
     graded(kGradedBeforeMasses);
     if (first) {
         FmtFile(file, "Tunneling in layer: %i (0: no tunneling, 1: with tunneling)\n", m.tunnelingInLayer);
         graded(kTunnellingMasses);
     }
     graded(kGradedAfterMasses);
-    ProfileToOutputLine(file, m.absorption.profile, "absorption grading", "[nm]", 0, 8, 2);
-    WriteAbsorption(file, m.absorption, index);
+    layerProfile("absorption grading");
+    WriteAbsorption(file, m.absorption, index, writer);
     FmtFile(file, "\n");
 }
 
@@ -328,12 +335,12 @@ void WriteBulkDefects(int file, LayerParameters& layer, DefWriterKind kind) {
         FmtFile(file, "Reference for defect energy : %i[w2] ; 0 = above EV (VORNA%<2.7); 1 = above Ei; 2 = below EC\n",
                 p.energy.energyReference);
         QuantityToOutputLine(file, level("Ekar"), p.energy.Ekar, writer);
-        if (p.energy.useCorrelationEnergy) FmtFile(file, "Correlation energy : %f[w7p3] [eV]\n", p.energy.Ecor);
+        if (p.energy.useCorrelationEnergy) QuantityToOutputLine(file, level("Ecor"), p.energy.Ecor, writer);
         if (p.energy.degeneracyFactorsOne) FmtFile(file, "degeneracy factors equal one\n");
         QuantityProfileToOutputLine(file, level("Nt"), p.Nt, writer);
         DefectDensityToOlderFields(p);
         FmtFile(file, "profile : %s\n", Word(spatialDistrTypeStringsSaveAndLoad, p.spatialProfile));
-        FmtFile(file, "Lkar : %f[w9p3e2] [m]\n", p.Lkar);
+        QuantityToOutputLine(file, level("Lkar"), p.Lkar, writer);
         const bool perEnergy = p.energy.distribution != ENERGYDISTR_SINGLE;
         QuantityToOutputLine(file, level("Nleft"), p.Nleft, writer, false, perEnergy);
         QuantityToOutputLine(file, level("Nright"), p.Nright, writer, false, perEnergy);
@@ -385,7 +392,8 @@ void WriteMetastableTransitions(int file, const LayerParameters& layer, DefWrite
         FmtFile(file,
                 "Reference for transition energy : %i[w2] ; 0 = above EV (VORNA%<2.7); 1 = above Ei; 2 = below EC\n",
                 m.TransitionEnergyReference);
-        FmtFile(file, "initialacceptorconfiguration :  %f[w9p2e2]\n", m.initialacceptorconfiguration);
+        QuantityToOutputLine(file, Row("initialacceptorconfiguration", QuantityRecord::Metastable),
+                             m.initialacceptorconfiguration, writer);
         FmtFile(file, "\n");
     }
 }
@@ -431,8 +439,10 @@ void WriteInterface(int file, const InterfaceParameters& iface, DefWriterKind ki
 void WriteWorkingPoint(int file) {
     FmtFile(file, "\nworking point\n\n");
     FmtFile(file, wp.illuminatedFrom == 1 ? "illuminated from : right" : "illuminated from : left");
-    FmtFile(file, "%s<\ninternal Rfront : %f[w12p8]", Rfront);
-    FmtFile(file, "%s<\ninternal Tfront : %f[w11e2p4]", Tfront);
+    WriteText(file, "\n" + QuantityLineText(Row("Rfront", QuantityRecord::WorkPoint), Rfront,
+                                             QuantityWriter::SavedProblem));
+    WriteText(file, "\n" + QuantityLineText(Row("Tfront", QuantityRecord::WorkPoint), Tfront,
+                                             QuantityWriter::SavedProblem));
     if (wp.seriesResistanceOn == 1) {
         FmtFile(file, "%s<\nSeries resistance : %i[w2] (1: Rs enabled; 0: Rs disabled)", wp.seriesResistanceOn);
         WriteText(file, "\n" + QuantityLineText(Row("Rs", QuantityRecord::WorkPoint), wp.seriesResistance,

@@ -99,7 +99,8 @@ void WriteDefect(int f, const std::array<BulkRecombinationParameters, MAX_DEFECT
     FmtFile(f, "%s<Reference for defect energy : %i[w2] ; 0 = above EV (VORNA%<2.7); 1 = above Ei; 2 = below EC\n",
             first.energy.energyReference);
     QuantityToOutputLine(f, Row("Ekar", QuantityRecord::BulkDefect), first.energy.Ekar, kMaterial);
-    if (first.energy.useCorrelationEnergy != 0) FmtFile(f, "%s<Correlation energy : %f[w7p3] [eV]\n", first.energy.Ecor);
+    if (first.energy.useCorrelationEnergy != 0)
+        QuantityToOutputLine(f, Row("Ecor", QuantityRecord::BulkDefect), first.energy.Ecor, kMaterial);
     if (first.energy.degeneracyFactorsOne != 0) FmtFile(f, "%s<degeneracy factors equal one\n");
     QuantityProfileToOutputLine(f, Row("Nt", QuantityRecord::BulkDefect), first.Nt, kMaterial);
     FmtFile(f, "%s<leveltype : ");
@@ -141,7 +142,8 @@ void WriteMetastable(int f, const MetaStableDefectParameters& m, int slot) {
     }
     FmtFile(f, "%s<Reference for transition energy : %i[w2] ; 0 = above EV (VORNA%<2.7); 1 = above Ei; 2 = below EC\n",
             m.TransitionEnergyReference);
-    FmtFile(f, "%s<initialacceptorconfiguration :  %f[w9p2e2]\n", m.initialacceptorconfiguration);
+    QuantityToOutputLine(f, Row("initialacceptorconfiguration", QuantityRecord::Metastable),
+                         m.initialacceptorconfiguration, kMaterial);
     FmtFile(f, "%s<\n");
 }
 
@@ -162,13 +164,13 @@ void SaveMaterialInFile(int f, int headerFlag, int choice, double y, int thickne
     if (dopingFlag == 1) WriteGraded(f, mater, kDoping);
     FmtFile(f, "%s<Tunneling in layer: %i (0: no tunneling, 1: with tunneling)\n", mater.tunnelingInLayer);
     WriteGraded(f, mater, kGradedAfterTunnelling);
-    ProfileToOutputLine(f, mater.absorption.profile, "absorption grading", "[nm]", 0, 8, 2);
+    QuantityProfileToOutputLine(f, Row("absorption grading"), mater.absorption.profile, kMaterial);
 
     const Absorption& a = mater.absorption;
     if (a.sourcePureA == 0) {
         FmtFile(f, "%s<absorptionmodel pure A material (y=0) : coefficients A and B\n");
-        FmtFile(f, "%s<A : %f[w9p3e2] [1/(cm*sqrt(eV))]\n", a.A_pureA);
-        FmtFile(f, "%s<B : %f[w9p3e2] [sqrt(eV)/cm]\n", a.B_pureA);
+        QuantityToOutputLine(f, Row("A_pureA"), a.A_pureA, kMaterial);
+        QuantityToOutputLine(f, Row("B_pureA"), a.B_pureA, kMaterial);
     } else if (a.sourcePureA == 1) {
         FmtFile(f, "%s<absorptionmodel pure A material (y=0) : from file\n");
         FmtFile(f, "%s<absorptionfile pure A material (y=0) : %s\n", FileNamePart(a.filePureA));
@@ -176,8 +178,8 @@ void SaveMaterialInFile(int f, int headerFlag, int choice, double y, int thickne
     }
     if (a.sourcePureB == 0) {
         FmtFile(f, "%s<absorption pure B material (y=1), model : coefficients A and B\n");
-        FmtFile(f, "%s<pure B material (y=1), A : %f[w9p3e2] [1/(cm*sqrt(eV))]\n", a.A_pureB);
-        FmtFile(f, "%s<pure B material (y=1), B : %f[w9p3e2] [sqrt(eV)/cm]\n", a.B_pureB);
+        QuantityToOutputLine(f, Row("A_pureB"), a.A_pureB, kMaterial);
+        QuantityToOutputLine(f, Row("B_pureB"), a.B_pureB, kMaterial);
     } else if (a.sourcePureB == 1) {
         FmtFile(f, "%s<absorption pure B material (y=1), model : from file\n");
         FmtFile(f, "%s<absorption pure B material (y=1), file : %s\n", FileNamePart(a.filePureB));
@@ -235,6 +237,18 @@ struct MaterialReader {
         }
     }
 
+    // The row of the absorption-model constant whose key (and " :") begins the line, with its
+    // case; the pure-A constants only in pure A's section. nullptr when none.
+    const DeviceQuantity* AbsorptionConstantLine() const {
+        for (const char* name : {"A_pureA", "B_pureA", "A_pureB", "B_pureB"}) {
+            const DeviceQuantity& q = Row(name);
+            const bool pureA = q.absorptionNumber == &Absorption::A_pureA || q.absorptionNumber == &Absorption::B_pureA;
+            if (pureA && !sectionPureA) continue;
+            if (BeginsWithExact(line, std::string(q.fileKey) + " :")) return &q;
+        }
+        return nullptr;
+    }
+
     // One line of the main part; returns false at "srhrecombination".
     bool MainKey() {
         Absorption& a = mater.absorption;
@@ -258,21 +272,15 @@ struct MaterialReader {
                 if (mater.Eg.valueA != 0.0) a.profile.valueA = kHcOverQ / mater.Eg.valueA;
                 if (mater.Eg.valueB != 0.0) a.profile.valueB = kHcOverQ / mater.Eg.valueB;
             }
-        } else if (BeginsWithExact(line, "absorption grading")) {
-            ReadProfile(a.profile);
+        } else if (const DeviceQuantity& edge = Row("absorption grading"); BeginsWithExact(line, edge.fileKey)) {
+            ReadProfile(a.profile, edge.range);
             a.profile.gradedOn = 0;
         } else if (BeginsWithNoCase(line, "absorptionmodel pure A material (y=0)")) {
             AbsorptionModel(false);
         } else if (BeginsWithNoCase(line, "absorption pure B material (y=1), model")) {
             AbsorptionModel(true);
-        } else if (BeginsWithExact(line, "A :") && sectionPureA) {
-            CheckedReal(line, a.A_pureA);
-        } else if (BeginsWithExact(line, "pure B material (y=1), A :")) {
-            CheckedReal(line, a.A_pureB);
-        } else if (BeginsWithExact(line, "B :") && sectionPureA) {
-            CheckedReal(line, a.B_pureA);
-        } else if (BeginsWithExact(line, "pure B material (y=1), B :")) {
-            CheckedReal(line, a.B_pureB);
+        } else if (const DeviceQuantity* q = AbsorptionConstantLine()) {
+            CheckedReal(line, *QuantityNumber(mater, *q), q->range);
         } else if (BeginsWithExact(line, "absorptionfile :")) {
             ScanTextAfter(line, ':', a.filePureA);
             ScanTextAfter(line, ':', a.filePureB);
@@ -351,6 +359,7 @@ struct MaterialReader {
             }
             layer.srhteller = defect + 1;
             auto& levels = layer.srh[defect];
+            const DeviceQuantity& correlation = Row("Ecor", QuantityRecord::BulkDefect);
             for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) {
                 BulkRecombinationParameters& r = levels[k];
                 r.levelnumber = k;
@@ -379,10 +388,10 @@ struct MaterialReader {
                 } else if (BeginsWithExact(line, "Ekar")) {
                     CheckedReal(line, r.energy.Ekar, WidthRange(r.energy));
                 } else if (BeginsWithExact(line, "Ecor")) {
-                    CheckedReal(line, r.energy.Ecor);
-                } else if (BeginsWithNoCase(line, "Correlation energy")) {
+                    CheckedReal(line, r.energy.Ecor, correlation.range);
+                } else if (BeginsWithNoCase(line, correlation.fileKey)) {
                     r.energy.useCorrelationEnergy = 1;
-                    CheckedReal(line, r.energy.Ecor);
+                    CheckedReal(line, r.energy.Ecor, correlation.range);
                 } else if (BeginsWithNoCase(line, "degeneracy factors equal one")) {
                     r.energy.degeneracyFactorsOne = 1;
                 } else if (ContainsNoCase(line, "tailtype")) {
@@ -492,7 +501,8 @@ struct MaterialReader {
         else if (key("AcceptorDefect")) CheckedInt(line, m.AcceptorDefect);
         else if (key("Donor charge state")) CheckedInt(line, m.DonorChargeState);
         else if (key("Phonon frequency")) CheckedReal(line, m.PhononFrequency, TransitionRange("PhononFrequency"));
-        else if (key("initialacceptorconfiguration")) CheckedReal(line, m.initialacceptorconfiguration);
+        else if (key("initialacceptorconfiguration"))
+            CheckedReal(line, m.initialacceptorconfiguration, TransitionRange("initialacceptorconfiguration"));
         else if (key("Metastability type")) CheckedInt(line, m.MetastabilityType);
         else if (key("Electron process")) CheckedInt(line, m.ElectronProcess);
         else if (key("Hole process")) CheckedInt(line, m.HoleProcess);

@@ -48,7 +48,7 @@ void ProfileToOutputLine(int file, const Profile& profile, const std::string& na
 
 std::string QuantityLineText(const DeviceQuantity& q, double value, QuantityWriter writer, bool rightContact,
                              bool perEnergy) {
-    std::string text = std::string(q.fileKey) + " : " +
+    std::string text = std::string(q.fileKey) + FileLine(q).afterKey +
                        Fmt("%s<" + NumberFormatText(FileNumberFormat(q, writer, rightContact)), value);
     const char* unit = FileUnit(q, writer, perEnergy);
     if (unit != nullptr && unit[0] != '\0') text += std::string(" ") + unit;
@@ -69,7 +69,7 @@ void QuantityProfileToOutputLine(int file, const DeviceQuantity& q, const Profil
 void QuantityLevelsToOutputLine(int file, const DeviceQuantity& q, const double* values, int count,
                                 QuantityWriter writer) {
     const std::string number = "%s[a]<" + NumberFormatText(FileNumberFormat(q, writer)) + "\t";
-    std::string text = std::string(q.fileKey) + " : ";
+    std::string text = std::string(q.fileKey) + FileLine(q).afterKey;
     for (int i = 0; i < count; ++i) FmtInto(text, number, values[i]);
     WriteText(file, text + FileUnit(q, writer) + "\n");
 }

@@ -284,6 +284,8 @@ void CheckValueRange(std::string_view line, double value, ValueRange range) {
         RefuseValue(line, "must not be negative (read " + NumberText(value) + ")");
     if (range == ValueRange::Positive && !(value > 0.0))
         RefuseValue(line, "must be greater than 0 (read " + NumberText(value) + ")");
+    if (range == ValueRange::Fraction && !(value >= 0.0 && value <= 1.0))
+        RefuseValue(line, "must lie between 0 and 1 (read " + NumberText(value) + ")");
 }
 
 int CheckedReals(std::string_view line, std::size_t afterPos, double* values, int count, ValueRange range) {

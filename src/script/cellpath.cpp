@@ -178,6 +178,42 @@ void RefuseNoCapture(const std::string& scriptLine, const std::string& what)
 // A peak density read by the get command (recomputed from the density at each get).
 double peakDensityHolder = 0.0;
 
+// The optical filter of a contact: its switch, its kind, its wavelength-independent value (held
+// to its row's range) or its file.
+CellFieldRef ContactFilterPath(ContactParameters& c, int& kind, const std::string& third, int& preset, int pathMode,
+                               const std::string& scriptLine)
+{
+    const bool set = pathMode == PATH_SET;
+    if (third.empty()) {
+        preset = c.filterOn;
+        return IntField(kind, &c.filterOn);
+    }
+    if (Begins(third, "off")) { preset = 0; return IntField(kind, &c.filterOn); }
+    if (Begins(third, "on")) { preset = 1; return IntField(kind, &c.filterOn); }
+    if (Begins(third, "trans") || Begins(third, "refl")) {
+        preset = Begins(third, "trans") ? 1 : 0;
+        if (set) c.filterOn = 1;
+        return IntField(kind, &c.filterTransmission);
+    }
+    if (Begins(third, "value")) {
+        if (set) {
+            c.filterOn = 1;
+            c.wavelengthIndependent = 1;
+        }
+        return RowField(kind, &c.filterValue, *FindDeviceQuantity("filter", QuantityRecord::Contact));
+    }
+    if (Begins(third, "file")) {
+        if (set) {
+            c.filterOn = 1;
+            c.wavelengthIndependent = 0;
+        }
+        return TextField(kind, &c.filterfile, MAX_PATH_LENGTH);
+    }
+    Refuse("Error whilst processing set/get contact.optical command in script", scriptLine,
+           "Argument not recognised: " + third);
+    return None(kind);
+}
+
 CellFieldRef ContactPath(int& kind, const std::string& first, const std::string& second, const std::string& third,
                          int& preset, int pathMode, const std::string& scriptLine)
 {
@@ -190,6 +226,7 @@ CellFieldRef ContactPath(int& kind, const std::string& first, const std::string&
                "contact side not recognised" + first);
         return None(kind);
     }
+    if (Begins(second, "optical")) return ContactFilterPath(*c, kind, third, preset, pathMode, scriptLine);
     // The contact's numbers: its recombination velocities, work function and tunnelling masses.
     if (const DeviceQuantity* q = ScriptQuantity(QuantityRecord::Contact, second, third, ""))
         return RowField(kind, QuantityNumber(*c, *q), *q);
@@ -210,37 +247,6 @@ CellFieldRef ContactPath(int& kind, const std::string& first, const std::string&
         if (Begins(third, "off")) { preset = 0; return IntField(kind, &c->tunnelingToContact); }
         if (Begins(third, "on")) { preset = 1; return IntField(kind, &c->tunnelingToContact); }
         Refuse("Error whilst processing set/get contact tunneling command in script", scriptLine,
-               "Argument not recognised: " + third);
-        return None(kind);
-    }
-    if (Begins(second, "optical")) {
-        const bool set = pathMode == PATH_SET;
-        if (third.empty()) {
-            preset = c->filterOn;
-            return IntField(kind, &c->filterOn);
-        }
-        if (Begins(third, "off")) { preset = 0; return IntField(kind, &c->filterOn); }
-        if (Begins(third, "on")) { preset = 1; return IntField(kind, &c->filterOn); }
-        if (Begins(third, "trans") || Begins(third, "refl")) {
-            preset = Begins(third, "trans") ? 1 : 0;
-            if (set) c->filterOn = 1;
-            return IntField(kind, &c->filterTransmission);
-        }
-        if (Begins(third, "value")) {
-            if (set) {
-                c->filterOn = 1;
-                c->wavelengthIndependent = 1;
-            }
-            return RealField(kind, &c->filterValue);
-        }
-        if (Begins(third, "file")) {
-            if (set) {
-                c->filterOn = 1;
-                c->wavelengthIndependent = 0;
-            }
-            return TextField(kind, &c->filterfile, MAX_PATH_LENGTH);
-        }
-        Refuse("Error whilst processing set/get contact.optical command in script", scriptLine,
                "Argument not recognised: " + third);
         return None(kind);
     }
@@ -454,7 +460,37 @@ CellFieldRef LayerPath(int& kind, const std::string& first, const std::string& s
         refresh = 1;
         return TextField(kind, &layer.name, MAX_NAME_LENGTH);
     }
-    if (Begins(second, "composition")) return GradedField(kind, layer.composition, third, pathMode);
+    if (Begins(second, "composition")) {
+        const DeviceQuantity& y = *FindDeviceQuantity("composition");
+        Profile& composition = layer.composition;
+        // A uniform composition y is held on both sides, as the batch holds it: the grading
+        // takes the left one, the band edges the mean of the two.
+        if (pathMode == PATH_SET && composition.law == 11 && !Begins(third, "file")) {
+            if (const std::optional<double> v = RangedValue(valueText, scriptLine, y))
+                composition.left = composition.right = *v;
+            return None(kind);
+        }
+        CellFieldRef field = GradedField(kind, composition, third, pathMode);
+        field.quantity = &y;
+        return field;
+    }
+    if (Begins(second, "absorption")) {
+        Absorption& a = mat.absorption;
+        const bool set = pathMode == PATH_SET;
+        // The constants of pure A's model, by their rows; giving one chooses the model.
+        if (Begins(third, "A") || Begins(third, "B")) {
+            if (set) a.sourcePureA = 0;
+            const DeviceQuantity& q = *FindDeviceQuantity(Begins(third, "A") ? "A_pureA" : "B_pureA");
+            return RowField(kind, QuantityNumber(mat, q), q);
+        }
+        if (Begins(third, "file")) {
+            if (set) a.sourcePureA = 1;
+            return TextField(kind, &a.filePureA, MAX_PATH_LENGTH);
+        }
+        Refuse("Error whilst processing set/get layer.absorptioncommand in script", scriptLine,
+               "Argument not recognised" + third);
+        return None(kind);
+    }
     // A material quantity by its row: a number, or a graded one whose value is its left or pure-A
     // value and whose next part "file" names its grading file (a key of one part); the field
     // carries its row, so that a value set is held to its range.
@@ -471,21 +507,6 @@ CellFieldRef LayerPath(int& kind, const std::string& first, const std::string& s
         if (Begins(third, "on")) { preset = 1; return IntField(kind, &mat.tunnelingInLayer); }
         Refuse("Error whilst processing set/get layer tunneling command in script", scriptLine,
                "Argument not recognised: " + third);
-        return None(kind);
-    }
-    if (Begins(second, "absorption")) {
-        Absorption& a = mat.absorption;
-        const bool set = pathMode == PATH_SET;
-        if (Begins(third, "A") || Begins(third, "B")) {
-            if (set) a.sourcePureA = 0;
-            return RowField(kind, Begins(third, "A") ? &a.A_pureA : &a.B_pureA, *FindDeviceQuantity("absorption"));
-        }
-        if (Begins(third, "file")) {
-            if (set) a.sourcePureA = 1;
-            return TextField(kind, &a.filePureA, MAX_PATH_LENGTH);
-        }
-        Refuse("Error whilst processing set/get layer.absorptioncommand in script", scriptLine,
-               "Argument not recognised" + third);
         return None(kind);
     }
     Refuse("Error whilst processing set/get layer command in script", scriptLine, "Argument not recognised: " + second);

@@ -38,6 +38,7 @@ TEST_F(CellPathTest, EveryNumericPathSetsAndGetsItsField)
     struct Case {
         const char* path;
         double* field;
+        double fraction = 0.0;   // for a fraction (0 to 1), the value set; else one of a running series
     };
     const Case cases[] = {
         {"contactleft.sn", &left.Sn},
@@ -46,10 +47,10 @@ TEST_F(CellPathTest, EveryNumericPathSetsAndGetsItsField)
         {"contactRight.WORK", &right.Fi_m},
         {"contactleft.tunneling.me", &left.relativeElectronMass},
         {"contactleft.tunneling.mh", &left.relativeHoleMass},
-        {"contactright.optical.value", &right.filterValue},
+        {"contactright.optical.value", &right.filterValue, 0.375},
         {"layer1.thickness", &m.thickness},
         {"layer1.thicknessABC", &m.thickness},
-        {"layer1.composition", &l1.composition.valueA},
+        {"layer1.composition", &l1.composition.valueA, 0.75},
         {"layer1.Eg", &m.Eg.valueA},
         {"layer1.chi", &m.chi.valueA},
         {"layer1.epsilon", &m.eps.valueA},
@@ -90,9 +91,10 @@ TEST_F(CellPathTest, EveryNumericPathSetsAndGetsItsField)
         {"interface1.IFdefect1.tunneling.me", &i1.ifdefect[0].relativeElectronMass},
         {"interface1.IFdefect1.tunneling.mh", &i1.ifdefect[0].relativeHoleMass},
     };
-    double v = 0.125;
+    double running = 0.125;
     for (const Case& c : cases) {
-        v += 0.5;
+        running += 0.5;
+        const double v = c.fraction > 0.0 ? c.fraction : running;
         reports.clear();
         set(c.path, std::to_string(v) + " // comment");
         EXPECT_DOUBLE_EQ(*c.field, v) << c.path << "\n" << allReports();

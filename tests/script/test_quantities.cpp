@@ -42,12 +42,30 @@ bool WriteDefinition(const std::string& file, InputParameters& set,
     return true;
 }
 
-// Where a row's value lies in the fixture device: a graded profile or a number.
+// The graded fixture with every line of a row written: the second defect of layer 1 uses a
+// correlation energy, and the left contact's filter is one value for all wavelengths.
+InputParameters RowFixture()
+{
+    InputParameters set = deftest::GradedFixture();
+    for (BulkRecombinationParameters& level : set.cellParas.layer[0].srh[1]) {
+        level.energy.useCorrelationEnergy = 1;
+        level.energy.Ecor = 0.125;
+    }
+    set.cellParas.leftContact.wavelengthIndependent = 1;
+    return set;
+}
+
+// Where a row's value lies in the fixture device: a graded profile or a number. The value of a
+// profile graded on position is its left one, of another its pure-A one.
 struct Place {
     Profile* profile = nullptr;
     double* number = nullptr;
     bool found() const { return profile || number; }
-    double value() const { return profile ? profile->valueA : *number; }
+    double value() const
+    {
+        if (!profile) return *number;
+        return profile->gradedOn == 1 ? profile->left : profile->valueA;
+    }
     void set(double v) const
     {
         if (profile) *profile = deftest::Uniform(v, profile->quantity);
@@ -62,8 +80,8 @@ Place PlaceOf(CellParameters& cell, const DeviceQuantity& q)
     LayerParameters& layer = cell.layer[0];
     switch (q.record) {
     case QuantityRecord::Material:
-        if (q.number) return {nullptr, &(layer.material.*q.number)};
-        return {MaterialProfile(layer.material, q)};
+        if (double* x = QuantityNumber(layer.material, q)) return {nullptr, x};
+        return {LayerQuantityProfile(layer, q)};
     case QuantityRecord::Contact: return {nullptr, QuantityNumber(cell.leftContact, q)};
     case QuantityRecord::BulkDefect:
         if (q.levelProfile) return {&(layer.srh[1][0].*q.levelProfile)};
@@ -76,6 +94,25 @@ Place PlaceOf(CellParameters& cell, const DeviceQuantity& q)
     case QuantityRecord::WorkPoint: return {};
     }
     return {};
+}
+
+// The number of a working-point row: a member of the working point, or the front reflection or
+// transmission; nullptr for the shunt resistance, which the action panel alone holds.
+double* WorkPointNumber(const DeviceQuantity& q)
+{
+    if (q.workPoint) return &(wp.*q.workPoint);
+    const std::string name = q.name;
+    if (name == "Rfront") return &Rfront;
+    if (name == "Tfront") return &Tfront;
+    return nullptr;
+}
+// Gives a working-point row its value; the front reflection and transmission stay complements.
+void SetWorkPointNumber(const DeviceQuantity& q, double value)
+{
+    *WorkPointNumber(q) = value;
+    const std::string name = q.name;
+    if (name == "Rfront") Tfront = 1.0 - value;
+    if (name == "Tfront") Rfront = 1.0 - value;
 }
 
 // The range of the row at its place: a defect's width is judged by the defect's distribution.
@@ -131,6 +168,8 @@ double TypicalValue(const DeviceQuantity& q)
     if (unit == "cm3/s") return 2.5e-10;
     if (unit == "cm6/s") return 2.5e-30;
     if (unit == "um") return 2.5;
+    if (unit == "nm") return 625.0;
+    if (unit == "/(cm sqrt(eV))") return 2.5e5;
     if (unit == "Hz") return 2.5e12;
     if (unit == "K") return 275.0;
     return 0.25;   // eV, V, Ohm.cm2, S/cm2 and the relative quantities
@@ -145,8 +184,11 @@ double SIFactorOfUnit(const std::string& unit)
     };
     static const Unit units[] = {{"", 0},      {"eV", 0},       {"K", 0},      {"V", 0},      {"Hz", 0},
                                  {"/cm", -1},  {"/cm2", -2},    {"/cm3", -3},  {"cm2", 2},    {"cm/s", 1},
-                                 {"cm2/Vs", 2}, {"cm3/s", 3},   {"cm6/s", 6},  {"Ohm.cm2", 2}, {"S/cm2", -2}};
+                                 {"cm2/Vs", 2}, {"cm3/s", 3},   {"cm6/s", 6},  {"Ohm.cm2", 2}, {"S/cm2", -2},
+                                 {"/(cm sqrt(eV))", -1}, {"sqrt(eV)/cm", -1}};
     if (unit == "um") return 1e-6;
+    // The wavelengths of the absorption edge are kept in nm by both unit systems.
+    if (unit == "nm") return 1.0;
     for (const Unit& u : units)
         if (unit == u.name) return std::pow(10.0, -2 * u.cmPower);
     ADD_FAILURE() << "unknown unit " << unit;
@@ -159,7 +201,7 @@ double SIFactorOfUnit(const std::string& unit)
 bool FileHoldsIt(const DeviceQuantity& q)
 {
     const std::string name = q.name;
-    if (q.record == QuantityRecord::BulkDefect) return name != "Nleft" && name != "Nright";
+    if (q.record == QuantityRecord::BulkDefect) return name != "Nleft" && name != "Nright" && name != "Lkar";
     if (q.record == QuantityRecord::InterfaceDefect) return name != "Ntotal";
     return true;
 }
@@ -261,17 +303,17 @@ TEST_P(QuantityRowTest, OneNumberFromFileToBatchKeyToScriptToSolver)
             InputParameters written = deftest::GradedFixture();
             deftest::SetGradedFixtureGlobals();
             wp.seriesResistanceOn = wp.shuntOn = 1;
-            wp.*q.workPoint = v * q.userToSI;
+            SetWorkPointNumber(q, v * q.userToSI);
             const std::string file = path("def/workpoint.def");
             ASSERT_TRUE(WriteDefinition(file, written));
-            wp.*q.workPoint = 0.0;
+            SetWorkPointNumber(q, 0.0);
             auto read = std::make_unique<InputParameters>(deftest::Fresh());
             const DefFilePanelHooks hooks = defFilePanelHooks;
             InstallDefFilePanelHooks();
             const int status = lees_structuurfile(file, *read);
             defFilePanelHooks = hooks;
             ASSERT_EQ(status, 1) << allReports();
-            ExpectSame(wp.*q.workPoint, v * q.userToSI, "file of " + row);
+            ExpectSame(*WorkPointNumber(q), v * q.userToSI, "file of " + row);
             ExpectSame(BP_To_Value(BatchKey(q)), v, "batch key of " + row);
         }
         // The working point lives in the action panel: the batch key writes and reads it there.
@@ -282,7 +324,7 @@ TEST_P(QuantityRowTest, OneNumberFromFileToBatchKeyToScriptToSolver)
         return;
     }
 
-    InputParameters written = deftest::GradedFixture();
+    InputParameters written = RowFixture();
     const Place place = PlaceOf(written.cellParas, q);
     ASSERT_TRUE(place.found()) << row;
 
@@ -348,7 +390,7 @@ using QuantityRangeTest = QuantityRowTest;
 
 TEST_P(QuantityRangeTest, SetRefusesAValueOutsideTheRange)
 {
-    InputParameters device = deftest::GradedFixture();
+    InputParameters device = RowFixture();
     parameterset1_to_2(zonnecel, device);
     const Place place = PlaceOf(zonnecel, q);
     const double before = place.value();
@@ -365,7 +407,7 @@ using QuantityFileRangeTest = QuantityRowTest;
 TEST_P(QuantityFileRangeTest, TheDefinitionReaderRefusesItToo)
 {
     if (!FileHoldsIt(q)) GTEST_SKIP() << "the file does not hold " << q.name << " as it stands";
-    InputParameters written = deftest::GradedFixture();
+    InputParameters written = RowFixture();
     const Place place = PlaceOf(written.cellParas, q);
     ASSERT_TRUE(place.found()) << q.name;
     write("filter/glass.flt", "1 1\n");
@@ -388,7 +430,7 @@ using QuantityMaterialRangeTest = QuantityRowTest;
 
 TEST_P(QuantityMaterialRangeTest, TheMaterialReaderRefusesItToo)
 {
-    InputParameters device = deftest::GradedFixture();
+    InputParameters device = RowFixture();
     parameterset1_to_2(zonnecel, device);
     PlaceOf(zonnecel, q).set(Outside(RangeAt(zonnecel, q)));
     current_layer = zonnecel.layer[0];
@@ -557,7 +599,9 @@ TEST_F(WorkingPointLines, AValueOutsideItsRangeIsRefused)
         InputParameters written = deftest::GradedFixture();
         deftest::SetGradedFixtureGlobals();
         wp.seriesResistanceOn = wp.shuntOn = 1;
-        wp.*q.workPoint = -1.0;
+        Rfront = 0.0;
+        Tfront = 1.0;
+        *WorkPointNumber(q) = -1.0;
         const std::string file = path("def/negative.def");
         ASSERT_TRUE(WriteDefinition(file, written));
         auto read = std::make_unique<InputParameters>(deftest::Fresh());
@@ -565,4 +609,7 @@ TEST_F(WorkingPointLines, AValueOutsideItsRangeIsRefused)
         EXPECT_EQ(lees_structuurfile(file, *read), -1);
         EXPECT_TRUE(reported(q.fileKey)) << allReports();
     }
+    // The globals of the front optics outlive the test.
+    Rfront = 0.0;
+    Tfront = 1.0;
 }
