@@ -860,6 +860,15 @@ bool WritesProfileValue(const Profile& p, int part)
     return part != BP4_PAR3 && part != BP4_PAR4 && part != BP4_PAR5;
 }
 
+constexpr int kExponentialLaw = 4;
+
+// The law parameter (1 to 3) a part of a key names, or 0 for a value or a grading file.
+int LawParameterOfPart(const Profile& p, int part)
+{
+    if (p.law == 0 || p.law == 12 || part == BP4_GRADING_FILE) return 0;
+    return part == BP4_PAR3 ? 1 : part == BP4_PAR4 ? 2 : part == BP4_PAR5 ? 3 : 0;
+}
+
 // Why the key's quantity cannot take the value (its row's range, in the units of the batch), or
 // nothing. Every key of a device quantity is judged here, by its row, as the readers and editors
 // judge it.
@@ -868,7 +877,16 @@ std::optional<std::string> RangeRefusal(const BatchParameterKey& key, double v)
     if (!std::isfinite(v)) return std::string("the value is not a number");
     const DeviceQuantity* q = RowOfKey(key);
     if (q == nullptr) return std::nullopt;
-    if (const Profile* p = ProfileOfKey(key); p && !WritesProfileValue(*p, key.label4)) return std::nullopt;
+    if (const Profile* p = ProfileOfKey(key); p && !WritesProfileValue(*p, key.label4)) {
+        // A law parameter: a decay length or an exponent of its law must be more than 0, and the
+        // background of the exponential law is a value of the quantity.
+        const int parameter = LawParameterOfPart(*p, key.label4);
+        if (parameter == 0) return std::nullopt;
+        if (p->law == kExponentialLaw && parameter == 1)
+            return QuantityRefusal(*q, v, std::string(q->name) + " (background)");
+        return ValueRefusal(v, ProfileParameterRange(p->law, parameter),
+                            std::string(q->name) + " (law parameter " + std::to_string(parameter) + ")");
+    }
     if (const EnergyType* e = EnergyOfKey(key)) return QuantityRefusal(*q, v, *e);
     return QuantityRefusal(*q, v);
 }

@@ -518,6 +518,20 @@ std::string ValueRangeText(ValueRange range)
     return "";
 }
 
+ValueRange ProfileParameterRange(int law, int parameter)
+{
+    constexpr int kExponential = 4, kBeta = 5, kPower = 8;
+    const bool shape = (law == kExponential && (parameter == 2 || parameter == 3)) ||
+                       (law == kBeta && (parameter == 1 || parameter == 2)) || (law == kPower && parameter == 1);
+    return shape ? ValueRange::Positive : ValueRange::Any;
+}
+
+std::optional<std::string> ValueRefusal(double value, ValueRange range, std::string_view field)
+{
+    if (InValueRange(value, range)) return std::nullopt;
+    return std::string(field) + ": " + Number(value) + " lies outside its range (" + ValueRangeText(range) + ")";
+}
+
 ValueRange QuantityRange(const DeviceQuantity& q, const EnergyType& energy)
 {
     return q.widthOfDistribution && energy.distribution == ENERGYDISTR_SINGLE ? ValueRange::NotNegative : q.range;

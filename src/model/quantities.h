@@ -121,6 +121,15 @@ const double* QuantityNumber(const Record& r, const DeviceQuantity& q)
     return QuantityNumber(const_cast<Record&>(r), q);
 }
 
+// The range of law parameter 1, 2 or 3 of a graded profile under its law: the decay lengths of the
+// exponential law, the two exponents of the Beta law and the exponent of the power law must be
+// more than 0; any other parameter may be any finite number.
+ValueRange ProfileParameterRange(int law, int parameter);
+// Why the value given for the field is refused by the range, in the form of QuantityRefusal but
+// without a unit ("Na (law parameter 2): 0 lies outside its range (more than 0)"); nothing when
+// the value lies in it.
+std::optional<std::string> ValueRefusal(double value, ValueRange range, std::string_view field);
+
 // The range of a defect's row for a defect of the given energy distribution.
 ValueRange QuantityRange(const DeviceQuantity& q, const EnergyType& energy);
 

@@ -72,6 +72,26 @@ protected:
         QuitRequested = 0;
         StartedShell::TearDown();
     }
+    // A row of the key that steps through a value taken and one refused: only the step of the
+    // value taken is calculated, the key reads that value, and the refusal is reported as refused
+    // input along with the steps left out.
+    void ExpectOnlyTheValueTakenCalculated(const BatchParameterKey& k, double taken, double refused)
+    {
+        const std::string name = Fmt("%s<(%i, %i, %i, %i) %f", k.label1, k.label2, k.label3, k.label4, refused);
+        theBatch.nbp = 0;
+        BatchParameter& row = AddRow(k.label1, taken, refused, 2);
+        SetKey(row, k);
+        row.fromList = 1;
+        row.valuelist = {taken, refused};
+        seen.clear();
+        const int refusals = InputRefusals(), reports = ErrorMessageNumber;
+        Run();
+        EXPECT_EQ(seen.size(), 1u) << name;   // only the step of the value taken
+        EXPECT_NEAR(BP_To_Value(k), taken, 1e-12 * std::fabs(taken)) << name;
+        EXPECT_EQ(InputRefusals(), refusals + 1) << name;
+        EXPECT_EQ(ErrorMessageNumber, reports + 2) << name;   // the refusal and the steps left out
+    }
+
     static BatchParameter& AddRow(int l1, double start, double stop, int steps, int log = 0)
     {
         BatchParameter& r = theBatch.bp[theBatch.nbp++];
@@ -153,21 +173,72 @@ TEST_F(BatchLoop, ValuesOutsideTheirQuantitysRangeAreRefusedAndNotCalculated)
         {{23, -1, -1, -1}, 1e-3, -1.0},     // Gsh
         {{0, 54, -1, -1}, 1.2, std::nan("")},
     };
-    for (const auto& c : cases) {
-        const BatchParameterKey& k = c.key;
-        const std::string name = Fmt("%s<(%i, %i, %i, %i) %f", k.label1, k.label2, k.label3, k.label4, c.refused);
+    for (const auto& c : cases) ExpectOnlyTheValueTakenCalculated(c.key, c.taken, c.refused);
+}
+
+// The layer's composition and absorption, the front reflection and transmission, the shunt
+// resistance and the contact filters are judged by their rows too.
+TEST_F(BatchLoop, LayerOpticsAndShuntValuesOutsideTheirRangeAreRefused)
+{
+    zonnecel.numberOfLayers = 2;
+    const struct {
+        BatchParameterKey key;
+        double taken, refused;
+    } cases[] = {
+        {{0, 20, -1, -1}, 0.3, 1.5},        // composition y
+        {{0, 15, -1, -1}, 2e5, -1.0},       // absorption constant A of pure A
+        {{1, 18, -1, -1}, 0.5, -0.5},       // absorption constant B of pure B
+        {{0, 19, -1, -1}, 900.0, 0.0},      // wavelength of the absorption edge
+        {{9, -1, -1, -1}, 0.3, 1.5},        // front reflection
+        {{21, -1, -1, -1}, 0.9, -0.1},      // front transmission
+        {{22, -1, -1, -1}, 1e3, -1.0},      // shunt resistance
+        {{7, 103, -1, -1}, 0.5, 1.5},       // filter value of the left contact
+        {{8, 104, -1, -1}, 0.25, -0.5},     // its complement at the right contact
+    };
+    for (const auto& c : cases) ExpectOnlyTheValueTakenCalculated(c.key, c.taken, c.refused);
+}
+
+// A law parameter that is a decay length or an exponent is divided by or raised to: a value of 0
+// or less is refused (the law would otherwise clip it silently), while a parameter of another law
+// or another parameter takes any number.
+TEST_F(BatchLoop, ShapeParametersOfAGradingLawAreJudgedByTheLaw)
+{
+    zonnecel.numberOfLayers = 1;
+    MaterialParameters& m = zonnecel.layer[0].material;
+    m.Nd.law = 4;   // exponential: a background and two decay lengths
+    m.Nd.gradedOn = 1;
+    m.Nd.par1 = 1e15;
+    m.Nd.par2 = m.Nd.par3 = 0.1;
+    m.Eg.law = 5;   // Beta function: two exponents
+    m.Eg.par1 = m.Eg.par2 = 2.0;
+    m.Na.law = 8;   // power law: one exponent
+    m.Na.par1 = 2.0;
+    m.chi.law = 2;  // parabolic: a bowing of either sign
+    const struct {
+        BatchParameterKey key;
+        double taken, refused;
+    } cases[] = {
+        {{0, 13, -1, BP4_PAR3}, 1e14, -1e14}, // background of the exponential law: a density
+        {{0, 13, -1, BP4_PAR4}, 0.2, 0.0},    // left decay length
+        {{0, 13, -1, BP4_PAR5}, 0.2, -0.1},   // right decay length
+        {{0, 54, -1, BP4_PAR3}, 1.5, 0.0},    // Beta exponent a
+        {{0, 54, -1, BP4_PAR4}, 1.5, -1.0},   // Beta exponent b
+        {{0, 14, -1, BP4_PAR3}, 3.0, 0.0},    // power-law exponent
+    };
+    for (const auto& c : cases) ExpectOnlyTheValueTakenCalculated(c.key, c.taken, c.refused);
+
+    // The bowing and the floor of the parabolic law may have either sign: both values are taken
+    // and calculated.
+    for (const BatchParameterKey k : {BatchParameterKey{0, 55, -1, BP4_PAR3}, BatchParameterKey{0, 55, -1, BP4_PAR4}}) {
         theBatch.nbp = 0;
-        BatchParameter& row = AddRow(k.label1, c.taken, c.refused, 2);
+        BatchParameter& row = AddRow(k.label1, 0.5, -0.5, 2);
         SetKey(row, k);
-        row.fromList = 1;
-        row.valuelist = {c.taken, c.refused};
         seen.clear();
-        const int refusals = InputRefusals(), reports = ErrorMessageNumber;
+        const int refusals = InputRefusals();
         Run();
-        EXPECT_EQ(seen.size(), 1u) << name;   // only the step of the value taken
-        EXPECT_NEAR(BP_To_Value(k), c.taken, 1e-12 * std::fabs(c.taken)) << name;
-        EXPECT_EQ(InputRefusals(), refusals + 1) << name;
-        EXPECT_EQ(ErrorMessageNumber, reports + 2) << name;   // the refusal and the steps left out
+        EXPECT_EQ(seen.size(), 2u);
+        EXPECT_EQ(BP_To_Value(k), -0.5);
+        EXPECT_EQ(InputRefusals(), refusals);
     }
 }
 
