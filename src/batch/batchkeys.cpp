@@ -336,14 +336,6 @@ int ChangeBulkDefect(BatchParameter& row, LayerParameters& layer, double v)
     }
     // The width of the distribution is the defect's, held by its first level.
     case BP3_EKAR: first.energy.Ekar = v; break;
-    case BP3_OPT_N_E: level.optCaptElectrons.n = v; break;
-    case BP3_OPT_M_E: level.optCaptElectrons.mRatio = v; break;
-    case BP3_OPT_FIELD_E: level.optCaptElectrons.EeffRatio = v; break;
-    case BP3_OPT_CUTOFF_E: level.optCaptElectrons.Emax = v; break;
-    case BP3_OPT_N_H: level.optCaptHoles.n = v; break;
-    case BP3_OPT_M_H: level.optCaptHoles.mRatio = v; break;
-    case BP3_OPT_FIELD_H: level.optCaptHoles.EeffRatio = v; break;
-    case BP3_OPT_CUTOFF_H: level.optCaptHoles.Emax = v; break;
     case BP3_OPTFILE_N:
     case BP3_OPTFILE_P: {
         // An entry with a folder is used as it stands; a bare name lies in the optical-capture folder.
@@ -353,7 +345,7 @@ int ChangeBulkDefect(BatchParameter& row, LayerParameters& layer, double v)
         break;
     }
     default:
-        // A quantity of the level (its cross sections, its energy).
+        // A quantity of the level (its cross sections, its energy, its optical-capture model).
         if (double* x = NumberOf(level, QuantityRecord::BulkDefect, key.label3)) *x = v;
         break;
     }
@@ -613,14 +605,6 @@ double ReadBulkDefect(const BatchParameterKey& key, const LayerParameters& layer
         return GetParaFromProfile(copy, key.label4);
     }
     case BP3_EKAR: return first.energy.Ekar;
-    case BP3_OPT_N_E: return level.optCaptElectrons.n;
-    case BP3_OPT_M_E: return level.optCaptElectrons.mRatio;
-    case BP3_OPT_FIELD_E: return level.optCaptElectrons.EeffRatio;
-    case BP3_OPT_CUTOFF_E: return level.optCaptElectrons.Emax;
-    case BP3_OPT_N_H: return level.optCaptHoles.n;
-    case BP3_OPT_M_H: return level.optCaptHoles.mRatio;
-    case BP3_OPT_FIELD_H: return level.optCaptHoles.EeffRatio;
-    case BP3_OPT_CUTOFF_H: return level.optCaptHoles.Emax;
     default: return ReadNumber(level, QuantityRecord::BulkDefect, key.label3);
     }
 }

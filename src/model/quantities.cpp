@@ -120,6 +120,18 @@ constexpr DeviceQuantity AbsorptionConstant(const char* name, const char* key, c
     q.absorptionNumber = member;
     return q;
 }
+// A parameter of the optical-capture model of a level for one carrier.
+constexpr DeviceQuantity OpticalCapture(const char* name, const char* key, const char* unit, ValueRange range,
+                                        OpticalCaptureProperties BulkRecombinationParameters::*carrier,
+                                        double OpticalCaptureProperties::*parameter, int code)
+{
+    DeviceQuantity q{name, key, unit, 1.0, range, R::BulkDefect, code};
+    q.fileKeyExact = true;
+    q.carrier = carrier;
+    q.optical = parameter;
+    return q;
+}
+
 constexpr DeviceQuantity NotEdited(DeviceQuantity q)
 {
     q.editorControl = false;
@@ -208,6 +220,7 @@ constexpr QuantityFileLine kAbsorptionALine{"[/(m*sqrt(eV))]", "[1/(cm*sqrt(eV))
 constexpr QuantityFileLine kAbsorptionBLine{"[sqrt(eV)/m]", "[sqrt(eV)/cm]", Exponent(9, 3)};
 constexpr QuantityFileLine kFilterLine{"", nullptr, Exponent(14, 8), {}, {}, nullptr, GradingInKey::No, ": "};
 constexpr QuantityFileLine kOlderLengthLine{"[m]", nullptr, Exponent(9, 3)};
+constexpr QuantityFileLine kOpticalCaptureLine{"", "", Fixed(0, 0), {}, {}, nullptr, GradingInKey::No, ": "};
 constexpr QuantityFileLine kInitialFractionLine{"", "", Exponent(9, 2), {}, {}, nullptr, GradingInKey::No, " :  "};
 
 constexpr DeviceQuantity Written(DeviceQuantity q, const QuantityFileLine& line)
@@ -320,6 +333,33 @@ constexpr DeviceQuantity kQuantities[] = {
     // shown by no editor, and the densities at the two sides.
     DeviceQuantity{"sigma_opt", "sigma_opt", "cm2", FACTOR_CROSS_SECTION, NN, R::BulkDefect},
     Written(NotEdited(Level("Lkar", "Lkar", "um", FACTOR_LENGTH, POS, &B::Lkar)), kOlderLengthLine),
+    // The model of a level's optical capture cross section of either carrier, 9.3e-21 (Eeff/E0)^2
+    // / (n m*/m0) sqrt(Eth) (hv - Eth)^(3/2) / hv^3 up to the largest photon energy Emax: the
+    // refractive index, the mass ratio and Emax are divided by, the field ratio is squared.
+    Written(OpticalCapture("n (electrons)", "optical capture of electrons, n", "", POS, &B::optCaptElectrons,
+                           &OpticalCaptureProperties::n, BP3_OPT_N_E),
+            kOpticalCaptureLine),
+    Written(OpticalCapture("m*/m0 (electrons)", "optical capture of electrons, m*/m0", "", POS, &B::optCaptElectrons,
+                           &OpticalCaptureProperties::mRatio, BP3_OPT_M_E),
+            kOpticalCaptureLine),
+    Written(OpticalCapture("Eeff/E0 (electrons)", "optical capture of electrons, Eeff/E0", "", NN,
+                           &B::optCaptElectrons, &OpticalCaptureProperties::EeffRatio, BP3_OPT_FIELD_E),
+            kOpticalCaptureLine),
+    Written(OpticalCapture("Emax (electrons)", "optical capture of electrons, Emax (eV)", "eV", POS,
+                           &B::optCaptElectrons, &OpticalCaptureProperties::Emax, BP3_OPT_CUTOFF_E),
+            kOpticalCaptureLine),
+    Written(OpticalCapture("n (holes)", "optical capture of holes, n", "", POS, &B::optCaptHoles,
+                           &OpticalCaptureProperties::n, BP3_OPT_N_H),
+            kOpticalCaptureLine),
+    Written(OpticalCapture("m*/m0 (holes)", "optical capture of holes, m*/m0", "", POS, &B::optCaptHoles,
+                           &OpticalCaptureProperties::mRatio, BP3_OPT_M_H),
+            kOpticalCaptureLine),
+    Written(OpticalCapture("Eeff/E0 (holes)", "optical capture of holes, Eeff/E0", "", NN, &B::optCaptHoles,
+                           &OpticalCaptureProperties::EeffRatio, BP3_OPT_FIELD_H),
+            kOpticalCaptureLine),
+    Written(OpticalCapture("Emax (holes)", "optical capture of holes, Emax (eV)", "eV", POS, &B::optCaptHoles,
+                           &OpticalCaptureProperties::Emax, BP3_OPT_CUTOFF_H),
+            kOpticalCaptureLine),
     Written(Level("Nleft", "Nleft", "/cm3", FACTOR_DENSITY, NN, &B::Nleft), kOlderDensityLine),
     Written(Level("Nright", "Nright", "/cm3", FACTOR_DENSITY, NN, &B::Nright), kOlderDensityLine),
 
@@ -478,6 +518,7 @@ double* QuantityNumber(BulkRecombinationParameters& level, const DeviceQuantity&
 {
     if (q.record != QuantityRecord::BulkDefect) return nullptr;
     if (q.level) return &(level.*q.level);
+    if (q.carrier && q.optical) return &(level.*q.carrier.*q.optical);
     return q.energy ? &(level.energy.*q.energy) : nullptr;
 }
 double* QuantityNumber(MetaStableDefectParameters& t, const DeviceQuantity& q)
@@ -580,6 +621,7 @@ NumberFormat FileNumberFormat(const DeviceQuantity& q, QuantityWriter writer, bo
 
 std::string NumberFormatText(NumberFormat format)
 {
+    if (format.width == 0 && format.precision == 0 && !format.exponent) return "%f";
     return "%f[w" + std::to_string(format.width) + "p" + std::to_string(format.precision) +
            (format.exponent ? "e2]" : "]");
 }

@@ -43,7 +43,8 @@ enum class QuantityRecord {
 // A row of the table. At most one member pointer is set, the one of the row's record; a row
 // without any (absorption, the working point, the front reflection) has its value elsewhere. A
 // defect's energies are members of its EnergyType (`energy`); a layer's composition is a member
-// of the layer, its absorption's grading and model constants members of its Absorption.
+// of the layer, its absorption's grading and model constants members of its Absorption; a level's
+// optical-capture model parameters members of the level's record of either carrier.
 struct DeviceQuantity {
     const char* name;       // the quantity, as reports name it
     const char* fileKey;    // the key of its line in a definition file (SI units) or material file (user units)
@@ -80,6 +81,9 @@ struct DeviceQuantity {
     Profile LayerParameters::*layerProfile = nullptr;
     Profile Absorption::*absorptionProfile = nullptr;
     double Absorption::*absorptionNumber = nullptr;
+    // A parameter of the model of a level's optical capture of one carrier.
+    OpticalCaptureProperties BulkRecombinationParameters::*carrier = nullptr;
+    double OpticalCaptureProperties::*optical = nullptr;
     // The copy of a graded material quantity in the calculation parameters, one per layer.
     std::array<Profile, MAX_LAYERS> CalculationParameters::*solverProfile = nullptr;
     // Its line in the definition and material files; nullptr when the writers write none.

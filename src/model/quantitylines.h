@@ -8,7 +8,8 @@
 
 #include "model/quantities.h"
 
-// The format of a written number: fixed point, or exponent form with two exponent digits.
+// The format of a written number: fixed point, or exponent form with two exponent digits; with
+// no width and no precision, the plain "%f" of the file layer.
 struct NumberFormat {
     int width = 0;   // 0: not given
     int precision = 0;

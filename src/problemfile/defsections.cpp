@@ -621,10 +621,14 @@ void CellSectionReader::OpticalCaptureKeys(std::array<BulkRecombinationParameter
         const int read = CheckedInts(l, 0, values, n);
         for (int i = 0; i < read; ++i) (levels[i].*carrier).fromModel = values[i];
     };
+    // A model parameter of each level, held to its row's range.
     auto reals = [&](OpticalCaptureProperties BulkRecombinationParameters::*carrier,
                      double OpticalCaptureProperties::*field, std::size_t after) {
+        ValueRange range = ValueRange::Any;
+        for (const DeviceQuantity& q : DeviceQuantities())
+            if (q.carrier == carrier && q.optical == field) range = q.range;
         double values[MAX_DEFECT_LEVELS];
-        const int read = CheckedReals(l, after, values, n);
+        const int read = CheckedReals(l, after, values, n, range);
         for (int i = 0; i < read; ++i) (levels[i].*carrier).*field = values[i];
     };
     using B = BulkRecombinationParameters;

@@ -450,10 +450,13 @@ struct MaterialReader {
             (void)set;
             auto apply = [&](const std::string& key, int which, bool integers) {
                 if (!BeginsWithExact(line, key)) return false;
+                // A model parameter is held to its row's range.
+                const DeviceQuantity* q = integers ? nullptr : FindDeviceQuantity(key, QuantityRecord::BulkDefect);
+                const ValueRange range = q ? q->range : ValueRange::Any;
                 std::array<double, MAX_DEFECT_LEVELS> v{};
                 std::array<int, MAX_DEFECT_LEVELS> iv{};
                 const int got = integers ? CheckedInts(line, key.size(), iv.data(), n)
-                                         : CheckedReals(line, key.size(), v.data(), n);
+                                         : CheckedReals(line, key.size(), v.data(), n, range);
                 for (int k = 0; k < got; ++k) {
                     OpticalCaptureProperties& o =
                         holes ? layer.srh[defect][k].optCaptHoles : layer.srh[defect][k].optCaptElectrons;

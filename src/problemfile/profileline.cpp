@@ -148,16 +148,14 @@ int PrintOptCapt(int file, std::span<const OpticalCaptureProperties> levels, int
     for (int i = 0; i < count; ++i) FmtFile(file, "%s<%i\t", levels[i].fromModel);
     FmtFile(file, "\n");
 
+    // The model's parameters, each a line of its row.
     double values[MAX_DEFECT_LEVELS];
-    auto line = [&](const char* head, auto member) {
-        FmtFile(file, head, carrier);
-        for (int i = 0; i < count; ++i) values[i] = levels[i].*member;
-        PrintNumbers(file, values, count, "%f");
-        FmtFile(file, "\n");
-    };
-    line("optical capture of %s, n: ", &OpticalCaptureProperties::n);
-    line("optical capture of %s, m*/m0: ", &OpticalCaptureProperties::mRatio);
-    line("optical capture of %s, Eeff/E0: ", &OpticalCaptureProperties::EeffRatio);
-    line("optical capture of %s, Emax (eV): ", &OpticalCaptureProperties::Emax);
+    for (const char* parameter : {"n", "m*/m0", "Eeff/E0", "Emax (eV)"}) {
+        const std::string key = "optical capture of " + carrier + ", " + parameter;
+        const DeviceQuantity* q = FindDeviceQuantity(key, QuantityRecord::BulkDefect);
+        if (q == nullptr || q->optical == nullptr) continue;
+        for (int i = 0; i < count; ++i) values[i] = levels[i].*q->optical;
+        QuantityLevelsToOutputLine(file, *q, values, count, QuantityWriter::SavedProblem);
+    }
     return 1;
 }

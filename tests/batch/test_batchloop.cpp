@@ -177,7 +177,8 @@ TEST_F(BatchLoop, ValuesOutsideTheirQuantitysRangeAreRefusedAndNotCalculated)
 }
 
 // The layer's composition and absorption, the front reflection and transmission, the shunt
-// resistance and the contact filters are judged by their rows too.
+// resistance, the contact filters and the optical-capture model of a level are judged by their
+// rows too.
 TEST_F(BatchLoop, LayerOpticsAndShuntValuesOutsideTheirRangeAreRefused)
 {
     zonnecel.numberOfLayers = 2;
@@ -194,6 +195,9 @@ TEST_F(BatchLoop, LayerOpticsAndShuntValuesOutsideTheirRangeAreRefused)
         {{22, -1, -1, -1}, 1e3, -1.0},      // shunt resistance
         {{7, 103, -1, -1}, 0.5, 1.5},       // filter value of the left contact
         {{8, 104, -1, -1}, 0.25, -0.5},     // its complement at the right contact
+        {{0, 0, 7, 101}, 3.5, 0.0},         // refractive index of a level's optical capture of electrons
+        {{0, 0, 9, 101}, 1.5, -0.5},        // its field ratio
+        {{0, 0, 14, 101}, 5.0, -1.0},       // largest photon energy of its optical capture of holes
     };
     for (const auto& c : cases) ExpectOnlyTheValueTakenCalculated(c.key, c.taken, c.refused);
 }

@@ -43,13 +43,19 @@ bool WriteDefinition(const std::string& file, InputParameters& set,
 }
 
 // The graded fixture with every line of a row written: the second defect of layer 1 uses a
-// correlation energy, and the left contact's filter is one value for all wavelengths.
+// correlation energy and the optical-capture model for both carriers, and the left contact's
+// filter is one value for all wavelengths.
 InputParameters RowFixture()
 {
     InputParameters set = deftest::GradedFixture();
     for (BulkRecombinationParameters& level : set.cellParas.layer[0].srh[1]) {
         level.energy.useCorrelationEnergy = 1;
         level.energy.Ecor = 0.125;
+        for (OpticalCaptureProperties* o : {&level.optCaptElectrons, &level.optCaptHoles}) {
+            o->enabled = 1;
+            o->fromModel = 1;
+            o->filename = "model.opt";
+        }
     }
     set.cellParas.leftContact.wavelengthIndependent = 1;
     return set;
