@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <type_traits>
 
 #include "model/defects.h"
@@ -75,12 +76,14 @@ struct EnergyPointLevels {
     int q0 = 0;
     const RecData* head = nullptr;  // the first level, which also holds the density
     const double* Nt = nullptr;
-    const double *c_n[MAX_DEFECT_LEVELS] = {}, *c_p[MAX_DEFECT_LEVELS] = {},
-                 *e_n[MAX_DEFECT_LEVELS] = {}, *e_p[MAX_DEFECT_LEVELS] = {};
+    // Levels 0..N-1 only (the rest are never read, and are left unset: the record is formed
+    // for every energy point at every evaluation).
+    const double *c_n[MAX_DEFECT_LEVELS], *c_p[MAX_DEFECT_LEVELS], *e_n[MAX_DEFECT_LEVELS],
+        *e_p[MAX_DEFECT_LEVELS];
     // Optical emission per layer point; beyond the size of its array a level has none.
-    const double *g_n[MAX_DEFECT_LEVELS] = {}, *g_p[MAX_DEFECT_LEVELS] = {};
-    int g_n_size[MAX_DEFECT_LEVELS] = {}, g_p_size[MAX_DEFECT_LEVELS] = {};
-    double *f_t[MAX_DEFECT_LEVELS] = {}, *een_min_f_t[MAX_DEFECT_LEVELS] = {};
+    const double *g_n[MAX_DEFECT_LEVELS], *g_p[MAX_DEFECT_LEVELS];
+    int g_n_size[MAX_DEFECT_LEVELS], g_p_size[MAX_DEFECT_LEVELS];
+    double *f_t[MAX_DEFECT_LEVELS], *een_min_f_t[MAX_DEFECT_LEVELS];
 };
 
 // Whether every level of energy point m of the defect has its recombination data built.
@@ -449,6 +452,14 @@ void overEnergyPoint(const CalculationVariables& cv, const CarrierFactors& cf, i
     }
 }
 
+// The bytes of a term record seen from point i: each of its arrays holds that point's value at
+// the array's offset in the record. The eight arrays of a group of points are then reached from
+// one address at fixed distances, rather than each address (read and written) being formed anew.
+inline char* pointBytes(RecDCTerms& t, int i) {
+    static_assert(std::is_standard_layout_v<RecDCTerms>);
+    return reinterpret_cast<char*>(&t) + static_cast<std::size_t>(i) * sizeof(double);
+}
+
 // Adds weight times the terms of every point to `terms`.
 struct AddWeighted {
     RecDCTerms& t;
@@ -468,19 +479,20 @@ struct AddWeighted {
     // compiler knows, change them.
     template <class V>
     [[gnu::always_inline]] void lanes(int i, const SingleLevelLane<V>& p) const {
-        RecDCTerms& sum = t;
+        char* const at = pointBytes(t, i);
         const double weight = w;
-        const auto add = [i, weight](RecDCTerms::PointArray& a, const V& x) __attribute__((always_inline)) {
-            storeLanes(a.data() + i, loadLanes<V>(a.data() + i) + weight * x);
+        const auto add = [at, weight](std::size_t field, const V& x) __attribute__((always_inline)) {
+            double* a = reinterpret_cast<double*>(at + field);
+            storeLanes(a, loadLanes<V>(a) + weight * x);
         };
-        add(sum.Q, p.Q);
-        add(sum.Q_psi, p.Q_psi);
-        add(sum.Q_u, p.Q_u);
-        add(sum.Q_v, p.Q_v);
-        add(sum.R, p.R);
-        add(sum.R_psi, p.R_psi);
-        add(sum.R_u, p.R_u);
-        add(sum.R_v, p.R_v);
+        add(offsetof(RecDCTerms, Q), p.Q);
+        add(offsetof(RecDCTerms, Q_psi), p.Q_psi);
+        add(offsetof(RecDCTerms, Q_u), p.Q_u);
+        add(offsetof(RecDCTerms, Q_v), p.Q_v);
+        add(offsetof(RecDCTerms, R), p.R);
+        add(offsetof(RecDCTerms, R_psi), p.R_psi);
+        add(offsetof(RecDCTerms, R_u), p.R_u);
+        add(offsetof(RecDCTerms, R_v), p.R_v);
     }
 };
 
