@@ -306,6 +306,13 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
         });
         total->power[j] = p;
     }
+    // The total light holds the bias's wavelengths (and the probe's): the absorption spectra the
+    // bias's tables hold serve it as they are (bepaal_alfa takes them only for the same device,
+    // layers and wavelengths), and the fluxes the bias's last calculation formed on this mesh are
+    // those of every row whose light, depths and scale are the same to the bit (its history is
+    // taken only so). Both give what computing them afresh gives, without the work.
+    total->absorptionTables = bias.absorptionTables;
+    total->fluxHistory = bias.fluxHistory;
     bepaal_alfa(cv, *total);
     BerekenFilterSpectra(*total, *setup.set1);
     bepaal_alfa(cv, *probe);
@@ -340,8 +347,13 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
         }
         AddPower(*probe, lambda[i], P);
         CalculateIncomingFluxes(cv, *probe, kPhotonsPerJouleNm, 1);
-        CalculateFluxes(cv, *probe, 0);
-        CalculateGeneration(cv, *probe);
+        // The probe's own generation enters the solve only beside a generation from the file; with
+        // the spectrum the total light's rows hold the probe's line, and the probe's profile would
+        // be formed for nobody.
+        if (fromFile != 0) {
+            CalculateFluxes(cv, *probe, 0);
+            CalculateGeneration(cv, *probe);
+        }
         incoming.add(*probe, bias, *total);
         fluxes.update(cv, *total, fromFile);
         if (fromFile == 0) fluxes.generation(cv, *total);
