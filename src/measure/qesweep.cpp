@@ -116,6 +116,7 @@ public:
         const bool subgap = cv.cp->settings.subgapLight == 1;
         changed_.clear();
         full_ = !sameMesh || subgap || fromFile != 0;
+        if (full_) partial_.row = -1;
         if (full_) {
             CalculateFluxes(cv, total, fromFile);
         } else {
@@ -130,10 +131,12 @@ public:
         last_.assign(total.incomingFlux_us.begin(), total.incomingFlux_us.begin() + static_cast<std::ptrdiff_t>(nw));
     }
 
-    void generation(CalculationVariables& cv, GenerationParameters& total) const
+    // A sweep up the spectrum changes rows further along each time: the sum of the rows before the
+    // last changed row is kept for the next update, which changes no row before it.
+    void generation(CalculationVariables& cv, GenerationParameters& total)
     {
         if (full_) CalculateGeneration(cv, total);
-        else CalculateGenerationRows(cv, total, changed_);
+        else CalculateGenerationRows(cv, total, changed_, &partial_);
     }
 
 private:
@@ -142,6 +145,7 @@ private:
     std::vector<double> last_;
     std::vector<int> changed_;
     bool full_ = true;
+    GenerationPartialSum partial_;
 };
 
 // The incoming fluxes of the total record from the probe's and the bias's, as AddIncomingFluxes

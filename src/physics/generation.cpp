@@ -742,12 +742,14 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
     }
 }
 
-void CalculateGenerationRows(CalculationVariables& cv, GenerationParameters& gp, const std::vector<int>& rows)
+void CalculateGenerationRows(CalculationVariables& cv, GenerationParameters& gp, const std::vector<int>& rows,
+                             GenerationPartialSum* partial)
 {
     const int N = MeshPoints(cv);
     const int nw = std::max(gp.numberOfWavelengths, 0);
     const size_t cells = static_cast<size_t>(nw) * N;
     if (gp.flux.size() < cells || gp.spectralGeneration.size() < cells) {
+        if (partial != nullptr) partial->row = -1;
         CalculateGeneration(cv, gp);
         return;
     }
@@ -766,11 +768,34 @@ void CalculateGenerationRows(CalculationVariables& cv, GenerationParameters& gp,
         }
         if (zeroKnown) facts.generationZero[i] = 0;
     }
-    // Row by row: every point's total still adds its wavelengths in order, from 0; a row known to
-    // be +0 everywhere adds nothing to a total that started at +0.
+    // Row by row: every point's total still adds its wavelengths in order, from 0 (or from the
+    // partial sum before the first changed row); a row known to be +0 everywhere adds nothing to
+    // a total that started at +0.
+    int first = nw, last = -1;
+    for (int i : rows)
+        if (i >= 0 && i < nw) {
+            first = std::min(first, i);
+            last = std::max(last, i);
+        }
     double* total = gp.totalGeneration.data();
-    std::fill_n(total, N, 0.0);
-    for (int i = 0; i < nw; ++i) {
+    const bool resume = partial != nullptr && partial->row >= 0 && partial->row <= first && partial->points == N &&
+                        partial->total.size() >= static_cast<size_t>(N);
+    int from = 0;
+    if (resume) {
+        std::copy_n(partial->total.data(), N, total);
+        from = partial->row;
+    } else {
+        std::fill_n(total, N, 0.0);
+    }
+    // Where the next call will start: before the last row changed now (or where this one started).
+    const int keep = partial == nullptr ? -1 : last >= 0 ? last : resume ? from : -1;
+    if (partial != nullptr) partial->row = -1;
+    for (int i = from; i < nw; ++i) {
+        if (i == keep) {
+            partial->total.assign(total, total + N);
+            partial->points = N;
+            partial->row = i;
+        }
         if (zeroKnown && facts.generationZero[i] != 0) continue;
         AddRow(total, gp.spectralGeneration.data() + static_cast<size_t>(i) * N, N);
     }

@@ -24,7 +24,21 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp);
 // CalculateGeneration on this mesh: those rows' spectral generation is formed again and the
 // totals are summed anew from the stored rows, in the same order as CalculateGeneration sums
 // them, so that the result is the same to the bit.
-void CalculateGenerationRows(CalculationVariables& cv, GenerationParameters& gp, const std::vector<int>& rows);
+//
+// A caller that changes a few rows at a time, further and further along the spectrum, may keep
+// `partial`: every point's sum of the rows before one row, as the summing in row order forms it
+// on the way. When it holds the sum before a row no later than the first row changed, the sum
+// goes on from there (the rows before are the same numbers as when it was kept, so the sums are
+// the same to the bit); else it starts from the first row. It is then left holding the sum before
+// the last row changed. The caller forgets it (row -1) when rows change other than through this
+// function.
+struct GenerationPartialSum {
+    int row = -1;          // the sum of the rows before this one is held; -1: none
+    int points = 0;        // on a mesh of this many points
+    std::vector<double> total;
+};
+void CalculateGenerationRows(CalculationVariables& cv, GenerationParameters& gp, const std::vector<int>& rows,
+                             GenerationPartialSum* partial = nullptr);
 void AddQEGeneration(const CalculationVariables& cv, const GenerationParameters& bias, const GenerationParameters& probe,
                      GenerationParameters& total);
 void RemoveQEGeneration(const CalculationVariables& cv, const GenerationParameters& bias, const GenerationParameters& probe,

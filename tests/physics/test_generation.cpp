@@ -2,7 +2,9 @@
 // with a reflecting back contact; generation from a file.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "model/workpoint.h"
 #include "optics_fixture.h"
@@ -12,6 +14,8 @@
 #include "model/globals.h"
 
 namespace {
+
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // Prepares the optics of a slab at the given wavelengths: filters, absorption,
 // incoming fluxes, fluxes and generation.
@@ -158,6 +162,46 @@ TEST(Generation, UpdatingTheChangedRowsEqualsAFullPass)
         for (std::size_t c = 0; c < spectral.size(); ++c) ASSERT_EQ(spectral[c], dev.gp.spectralGeneration[c]) << c;
         for (int k = 0; k < dev.N; ++k) ASSERT_EQ(total[k], dev.gp.totalGeneration[k]) << row << " " << k;
         EXPECT_GT(total[dev.N / 2], 0.0);
+    }
+}
+
+// A probe line moving up the spectrum, the rows updated with a partial sum kept between the
+// updates: every step gives what a full pass gives, to the bit. A partial sum that cannot serve
+// (held for a later row than the first one changed, or for a mesh of another point count) is
+// not taken, whatever it holds.
+TEST(Generation, APartialSumKeptBetweenUpdatesGivesTheFullPassOrIsRefused)
+{
+    SlabDevice dev(1e-6, 41);
+    dev.cv.cp->settings.frontReflection = 0.0;
+    dev.SetSpectrum({400.0, 450.0, 500.0, 550.0, 600.0, 650.0, 700.0}, {3.0, 4.0, 5.0, 7.0, 6.0, 5.0, 2.0});
+    Illuminate(dev);
+    const std::vector<double> bias = dev.gp.incomingFlux_us;
+    GenerationPartialSum partial;
+    auto probeAt = [&](int row, std::vector<int> changed) {
+        dev.gp.incomingFlux_us = bias;
+        if (row >= 0) dev.gp.incomingFlux_us[row] *= 1.5;
+        for (int r : changed) CalculateFluxesEverywhere(dev.cv, dev.gp, r, 0);
+        CalculateGenerationRows(dev.cv, dev.gp, changed, &partial);
+        const auto updated = dev.gp.totalGeneration;
+        CalculateGeneration(dev.cv, dev.gp);
+        int differing = 0;
+        for (int k = 0; k < dev.N; ++k) differing += !SameBits(updated[k], dev.gp.totalGeneration[k]);
+        return differing;
+    };
+    EXPECT_EQ(probeAt(1, {1}), 0);
+    for (int row = 2; row < 7; ++row) {
+        EXPECT_EQ(probeAt(row, {row - 1, row}), 0) << row;
+        EXPECT_EQ(partial.row, row);
+    }
+    struct Case {
+        const char* name;
+        int heldRow, points;
+    } refused[] = {{"held past the first changed row", 4, 41}, {"another mesh", 1, 40}};
+    for (const Case& c : refused) {
+        partial.row = c.heldRow;
+        partial.points = c.points;
+        partial.total.assign(dev.N, std::nan(""));
+        EXPECT_EQ(probeAt(3, {3}), 0) << c.name;
     }
 }
 
