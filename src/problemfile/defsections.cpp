@@ -717,7 +717,8 @@ void CellSectionReader::MetastableLine() {
     } else if (key("Phonon frequency")) {
         CheckedReal(l, m.PhononFrequency, RangeOf("PhononFrequency", QuantityRecord::Metastable));
     } else if (WholeProblem() && key("initialacceptorconfiguration")) {
-        CheckedReal(l, m.initialacceptorconfiguration, RangeOf("initialacceptorconfiguration", QuantityRecord::Metastable));
+        CheckedReal(l, m.initialacceptorconfiguration,
+                    RangeOf("initialacceptorconfiguration", QuantityRecord::Metastable));
     } else if (key("Metastability type")) {
         CheckedInt(l, m.MetastabilityType);
     } else if (key("Electron process")) {
