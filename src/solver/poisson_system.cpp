@@ -1,4 +1,10 @@
 // VORNA - one-dimensional thin-film device simulator
+// The row loops pass AVX vectors between helpers built for the default processor (all forced
+// inline into the loops built for AVX2, where no call is left in place). No such helper is ever
+// called out of line, so the warning that their calling convention would differ without AVX
+// concerns no call in this file.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "solver/poisson_system.h"
 
 #include <array>
@@ -140,6 +146,142 @@ __attribute__((target("avx2"))) void scale_poisson_rows_by_quads(int n, int m, c
 }
 #endif
 
+// The rows of the points j of a layer's inside, first..last, one at a time or several (a vector
+// of V's width) at once: the same operations in the same order on every lane.
+template <class T>
+[[gnu::always_inline]] inline T residual_row(const T& hl, const T& hr, const T& el, const T& ej, const T& er,
+                                             const T& pl, const T& pj, const T& pr, const T& r, double epsbar,
+                                             double lambda)
+{
+    const T hs = hl + hr;
+    return r * hs * hs / (4.0 * lambda) + 0.25 * (ej + er) / epsbar * hs / hr * (pr - pj)
+         + 0.25 * (ej + el) / epsbar * hs / hl * (pl - pj);
+}
+
+template <class T>
+[[gnu::always_inline]] inline void jacobian_row(const T& hl, const T& hr, const T& el, const T& ej, const T& er,
+                                                const T& d, double epsbar, double lambda, T& lower, T& main,
+                                                T& upper)
+{
+    const T hs = hl + hr;
+    const T a = 0.25 * (ej + el) / epsbar * hs / hl;
+    const T b = 0.25 * (ej + er) / epsbar * hs / hr;
+    lower = -a;
+    upper = -b;
+    main = -d * 0.25 * hs * hs / lambda + a + b;
+}
+
+template <class V>
+[[gnu::always_inline]] inline V lanes_at(const double* x)
+{
+    V r;
+    __builtin_memcpy(&r, x, sizeof r);
+    return r;
+}
+
+template <class V>
+[[gnu::always_inline]] inline void residual_rows(int first, int last, const double* h, const double* eps,
+                                                 const double* psi, const double* rho, double epsbar, double lambda,
+                                                 double* F)
+{
+    constexpr int lanes = sizeof(V) / sizeof(double);
+    int j = first;
+    for (; j + lanes - 1 <= last; j += lanes) {
+        const V f = residual_row<V>(lanes_at<V>(h + j - 1), lanes_at<V>(h + j), lanes_at<V>(eps + j - 1),
+                                    lanes_at<V>(eps + j), lanes_at<V>(eps + j + 1), lanes_at<V>(psi + j - 1),
+                                    lanes_at<V>(psi + j), lanes_at<V>(psi + j + 1), lanes_at<V>(rho + j), epsbar,
+                                    lambda);
+        __builtin_memcpy(F + j, &f, sizeof f);
+    }
+    for (; j <= last; ++j)
+        F[j] = residual_row<double>(h[j - 1], h[j], eps[j - 1], eps[j], eps[j + 1], psi[j - 1], psi[j], psi[j + 1],
+                                    rho[j], epsbar, lambda);
+}
+
+// The rows are stored one after the other, (lower, main, upper) each: the lanes' three values are
+// interleaved into that order before they are stored.
+template <class V>
+[[gnu::always_inline]] inline void jacobian_rows(int first, int last, const double* h, const double* eps,
+                                                 const double* drho, double epsbar, double lambda, TriMatrix& A)
+{
+    constexpr int lanes = sizeof(V) / sizeof(double);
+    int j = first;
+    for (; j + lanes - 1 <= last; j += lanes) {
+        V lo, mid, up;
+        jacobian_row<V>(lanes_at<V>(h + j - 1), lanes_at<V>(h + j), lanes_at<V>(eps + j - 1), lanes_at<V>(eps + j),
+                        lanes_at<V>(eps + j + 1), lanes_at<V>(drho + j), epsbar, lambda, lo, mid, up);
+        V r0, r1, r2;
+        if constexpr (lanes == 4) {
+            r0 = __builtin_shufflevector(__builtin_shufflevector(lo, mid, 0, 4, 1, 5), up, 0, 1, 4, 2);
+            r1 = __builtin_shufflevector(__builtin_shufflevector(mid, up, 1, 5, 2, 6), lo, 0, 1, 6, 2);
+            r2 = __builtin_shufflevector(__builtin_shufflevector(lo, mid, 3, 7, 3, 7), up, 6, 0, 1, 7);
+        } else {
+            r0 = __builtin_shufflevector(lo, mid, 0, 2);
+            r1 = __builtin_shufflevector(up, lo, 0, 3);
+            r2 = __builtin_shufflevector(mid, up, 1, 3);
+        }
+        double* r = A[j];
+        __builtin_memcpy(r, &r0, sizeof r0);
+        __builtin_memcpy(r + lanes, &r1, sizeof r1);
+        __builtin_memcpy(r + 2 * lanes, &r2, sizeof r2);
+    }
+    for (; j <= last; ++j)
+        jacobian_row<double>(h[j - 1], h[j], eps[j - 1], eps[j], eps[j + 1], drho[j], epsbar, lambda, A[j][0],
+                             A[j][1], A[j][2]);
+}
+
+void residual_rows_by_pairs(int first, int last, const double* h, const double* eps, const double* psi,
+                            const double* rho, double epsbar, double lambda, double* F)
+{
+    residual_rows<RowPair>(first, last, h, eps, psi, rho, epsbar, lambda, F);
+}
+
+void jacobian_rows_by_pairs(int first, int last, const double* h, const double* eps, const double* drho,
+                            double epsbar, double lambda, TriMatrix& A)
+{
+    jacobian_rows<RowPair>(first, last, h, eps, drho, epsbar, lambda, A);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void residual_rows_by_quads(int first, int last, const double* h, const double* eps,
+                                                            const double* psi, const double* rho, double epsbar,
+                                                            double lambda, double* F)
+{
+    residual_rows<RowQuad>(first, last, h, eps, psi, rho, epsbar, lambda, F);
+}
+
+__attribute__((target("avx2"))) void jacobian_rows_by_quads(int first, int last, const double* h, const double* eps,
+                                                            const double* drho, double epsbar, double lambda,
+                                                            TriMatrix& A)
+{
+    jacobian_rows<RowQuad>(first, last, h, eps, drho, epsbar, lambda, A);
+}
+#endif
+
+void interior_residual_rows(int first, int last, const double* h, const double* eps, const double* psi,
+                            const double* rho, double epsbar, double lambda, double* F)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (SingleLevelQuadSupported()) {
+        residual_rows_by_quads(first, last, h, eps, psi, rho, epsbar, lambda, F);
+        return;
+    }
+#endif
+    residual_rows_by_pairs(first, last, h, eps, psi, rho, epsbar, lambda, F);
+}
+
+void interior_jacobian_rows(int first, int last, const double* h, const double* eps, const double* drho,
+                            double epsbar, double lambda, TriMatrix& A)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (SingleLevelQuadSupported()) {
+        jacobian_rows_by_quads(first, last, h, eps, drho, epsbar, lambda, A);
+        return;
+    }
+#endif
+    jacobian_rows_by_pairs(first, last, h, eps, drho, epsbar, lambda, A);
+}
+
 }  // namespace
 
 void poisson_residual(const PoissonGrid& g, const double* psi, const double* rho, double* F)
@@ -159,12 +301,7 @@ void poisson_residual(const PoissonGrid& g, const double* psi, const double* rho
         const double epsbar = 0.5 * (eps[f] + eps[l]);
         const double lambda = g.poisson_factor[k];
         if (k > 0) F[f] = psi[f - 1] - psi[f];
-        for (int j = f + 1; j < l; ++j) {
-            const double hs = h[j - 1] + h[j];
-            F[j] = rho[j] * hs * hs / (4.0 * lambda)
-                 + 0.25 * (eps[j] + eps[j + 1]) / epsbar * hs / h[j] * (psi[j + 1] - psi[j])
-                 + 0.25 * (eps[j] + eps[j - 1]) / epsbar * hs / h[j - 1] * (psi[j - 1] - psi[j]);
-        }
+        interior_residual_rows(f + 1, l - 1, h, eps, psi, rho, epsbar, lambda, F);
         if (k < m - 1) {
             const int fn = l + 1;  // first point of the next layer
             const double wl = interface_weight(eps[l - 1], eps[l]);
@@ -207,14 +344,7 @@ void poisson_jacobian(const PoissonGrid& g, const double* drho, TriMatrix& A, do
             A[f][1] = 1.0;
             A[f][2] = 0.0;
         }
-        for (int j = f + 1; j < l; ++j) {
-            const double hs = h[j - 1] + h[j];
-            const double a = 0.25 * (eps[j] + eps[j - 1]) / epsbar * hs / h[j - 1];
-            const double b = 0.25 * (eps[j] + eps[j + 1]) / epsbar * hs / h[j];
-            A[j][0] = -a;
-            A[j][2] = -b;
-            A[j][1] = -drho[j] * 0.25 * hs * hs / lambda + a + b;
-        }
+        interior_jacobian_rows(f + 1, l - 1, h, eps, drho, epsbar, lambda, A);
         if (k < m - 1) {
             const int fn = l + 1;
             const double wl = interface_weight(eps[l - 1], eps[l]);
