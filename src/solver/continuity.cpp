@@ -204,7 +204,10 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
         dL = UL * duL - VL * dvL;
         dR = UR * duR - VR * dvR;
     };
-    if (d)
+    // Where the layers tile the mesh every row is written, and the derivatives by the own variable
+    // and the excess are all set before anything is added to them: the rows need clearing only
+    // for the couplings, which inside the layers are left out of the short form.
+    if (d && (couplings || !LayersTileMesh(cv)))
         for (int j = 0; j < N; ++j) clear(d[j]);
     // Neighbouring rows share their interval: the difference of one row, asked the other way
     // round by the next, is the same formula on exchanged points and so exactly its negative
@@ -413,12 +416,20 @@ void jacobian(const CalculationVariables& cv, int carrier, TriMatrix& J, double*
     }
     std::array<ContinuityRowDerivatives, MAX_MESH_POINTS> d;
     rows<false>(cv, carrier, F, d.data());
-    for (int j = 0; j < N; ++j) {
+    if (N < 1) return;
+    // The contact rows have no neighbour beyond the mesh; the rows between them take all three.
+    for (int j : {0, N - 1}) {
         J[j][0] = j > 0 ? -d[j].own[0] : 0.0;
         J[j][1] = -d[j].own[1];
         J[j][2] = j < N - 1 ? -d[j].own[2] : 0.0;
-        if (excess) excess[j] = d[j].excess;
     }
+    for (int j = 1; j < N - 1; ++j) {
+        J[j][0] = -d[j].own[0];
+        J[j][1] = -d[j].own[1];
+        J[j][2] = -d[j].own[2];
+    }
+    if (excess)
+        for (int j = 0; j < N; ++j) excess[j] = d[j].excess;
 }
 
 // Row i scaled by its largest entry (F included) when that is neither zero nor infinite, with
