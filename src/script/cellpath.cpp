@@ -53,6 +53,18 @@ CellFieldRef None(int& kind)
     return {};
 }
 
+// The field, with a switch that its value, once stored, sets to `on`.
+CellFieldRef Switching(CellFieldRef field, int* flag, int on)
+{
+    for (std::size_t k = 0; k < field.switches.size(); ++k) {
+        if (field.switches[k] != nullptr) continue;
+        field.switches[k] = flag;
+        field.switchValues[k] = on;
+        break;
+    }
+    return field;
+}
+
 // The value of a Profile: its left value when graded along the position, else its pure-A value.
 double& ProfileValue(Profile& p) { return p.gradedOn == 1 ? p.left : p.valueA; }
 
@@ -180,10 +192,9 @@ double peakDensityHolder = 0.0;
 
 // The optical filter of a contact: its switch, its kind, its wavelength-independent value (held
 // to its row's range) or its file.
-CellFieldRef ContactFilterPath(ContactParameters& c, int& kind, const std::string& third, int& preset, int pathMode,
+CellFieldRef ContactFilterPath(ContactParameters& c, int& kind, const std::string& third, int& preset,
                                const std::string& scriptLine)
 {
-    const bool set = pathMode == PATH_SET;
     if (third.empty()) {
         preset = c.filterOn;
         return IntField(kind, &c.filterOn);
@@ -192,22 +203,16 @@ CellFieldRef ContactFilterPath(ContactParameters& c, int& kind, const std::strin
     if (Begins(third, "on")) { preset = 1; return IntField(kind, &c.filterOn); }
     if (Begins(third, "trans") || Begins(third, "refl")) {
         preset = Begins(third, "trans") ? 1 : 0;
-        if (set) c.filterOn = 1;
-        return IntField(kind, &c.filterTransmission);
+        return Switching(IntField(kind, &c.filterTransmission), &c.filterOn, 1);
     }
     if (Begins(third, "value")) {
-        if (set) {
-            c.filterOn = 1;
-            c.wavelengthIndependent = 1;
-        }
-        return RowField(kind, &c.filterValue, *FindDeviceQuantity("filter", QuantityRecord::Contact));
+        const CellFieldRef field =
+            RowField(kind, &c.filterValue, *FindDeviceQuantity("filter", QuantityRecord::Contact));
+        return Switching(Switching(field, &c.filterOn, 1), &c.wavelengthIndependent, 1);
     }
     if (Begins(third, "file")) {
-        if (set) {
-            c.filterOn = 1;
-            c.wavelengthIndependent = 0;
-        }
-        return TextField(kind, &c.filterfile, MAX_PATH_LENGTH);
+        const CellFieldRef field = TextField(kind, &c.filterfile, MAX_PATH_LENGTH);
+        return Switching(Switching(field, &c.filterOn, 1), &c.wavelengthIndependent, 0);
     }
     Refuse("Error whilst processing set/get contact.optical command in script", scriptLine,
            "Argument not recognised: " + third);
@@ -226,7 +231,7 @@ CellFieldRef ContactPath(int& kind, const std::string& first, const std::string&
                "contact side not recognised" + first);
         return None(kind);
     }
-    if (Begins(second, "optical")) return ContactFilterPath(*c, kind, third, preset, pathMode, scriptLine);
+    if (Begins(second, "optical")) return ContactFilterPath(*c, kind, third, preset, scriptLine);
     // The contact's numbers: its recombination velocities, work function and tunnelling masses.
     if (const DeviceQuantity* q = ScriptQuantity(QuantityRecord::Contact, second, third, ""))
         return RowField(kind, QuantityNumber(*c, *q), *q);
@@ -476,17 +481,12 @@ CellFieldRef LayerPath(int& kind, const std::string& first, const std::string& s
     }
     if (Begins(second, "absorption")) {
         Absorption& a = mat.absorption;
-        const bool set = pathMode == PATH_SET;
         // The constants of pure A's model, by their rows; giving one chooses the model.
         if (Begins(third, "A") || Begins(third, "B")) {
-            if (set) a.sourcePureA = 0;
             const DeviceQuantity& q = *FindDeviceQuantity(Begins(third, "A") ? "A_pureA" : "B_pureA");
-            return RowField(kind, QuantityNumber(mat, q), q);
+            return Switching(RowField(kind, QuantityNumber(mat, q), q), &a.sourcePureA, 0);
         }
-        if (Begins(third, "file")) {
-            if (set) a.sourcePureA = 1;
-            return TextField(kind, &a.filePureA, MAX_PATH_LENGTH);
-        }
+        if (Begins(third, "file")) return Switching(TextField(kind, &a.filePureA, MAX_PATH_LENGTH), &a.sourcePureA, 1);
         Refuse("Error whilst processing set/get layer.absorptioncommand in script", scriptLine,
                "Argument not recognised" + third);
         return None(kind);
@@ -725,6 +725,8 @@ void SetValueToCellparameter(int kind, const CellFieldRef& field, int preset, co
     } else {
         return;
     }
+    for (std::size_t k = 0; k < field.switches.size(); ++k)
+        if (field.switches[k] != nullptr) *field.switches[k] = field.switchValues[k];
     if (refresh == 1) current_cell = zonnecel;
 }
 

@@ -155,6 +155,10 @@ struct CellFieldRef {
     int textLength = 0;   // longest text the field holds
     // The device quantity the field holds, whose range a value set must lie in (nullptr: none).
     const DeviceQuantity* quantity = nullptr;
+    // Switches that a value given to the field turns (a filter value switches the filter on): each
+    // is set to its value only once the value is stored, so that a refused value changes nothing.
+    std::array<int*, 2> switches{};
+    std::array<int, 2> switchValues{};
     bool found() const { return i || d || s; }
 };
 

@@ -273,3 +273,38 @@ TEST_F(CellPathTest, PathsThatDoNotExistAreRefused)
     set("interface1.name", "x");
     EXPECT_TRUE(reported("Interface number 1 should be positive and < 1"));
 }
+
+// A value refused by its quantity's range leaves the switches it would have turned as they were:
+// the filter stays off and the absorption keeps its source.
+TEST_F(CellPathTest, RefusedValueTurnsNoSwitch)
+{
+    struct Case {
+        const char* path;
+        const char* value;
+        int* flag;
+    };
+    ContactParameters& right = zonnecel.rightContact;
+    Absorption& a = zonnecel.layer[0].material.absorption;
+    const Case cases[] = {
+        {"contactright.optical.value", "1.5", &right.filterOn},
+        {"contactright.optical.value", "-0.1", &right.wavelengthIndependent},
+        {"layer1.absorption.A", "-1", &a.sourcePureA},
+        {"layer1.absorption.B", "1e999", &a.sourcePureA},
+    };
+    for (const Case& c : cases) {
+        right.filterOn = 0;
+        right.wavelengthIndependent = 0;
+        a.sourcePureA = 1;
+        const int before = *c.flag;
+        reports.clear();
+        set(c.path, c.value);
+        EXPECT_FALSE(reports.empty()) << c.path << " " << c.value;
+        EXPECT_EQ(*c.flag, before) << c.path << " " << c.value;
+    }
+    // Taken, the same value turns them.
+    set("contactright.optical.value", "0.5");
+    set("layer1.absorption.A", "2");
+    EXPECT_EQ(right.filterOn, 1);
+    EXPECT_EQ(right.wavelengthIndependent, 1);
+    EXPECT_EQ(a.sourcePureA, 0);
+}
