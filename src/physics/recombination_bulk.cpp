@@ -617,29 +617,33 @@ void addDefectTerms(CalculationVariables& cv, const CarrierFactors& cf, int laye
 // coefficient gets terms of exactly zero, and where no point of the group has one the sums are
 // not formed (most materials have no Auger and many no radiative coefficient).
 template <class V>
-[[gnu::always_inline]] inline void radiativeAugerLanes(CalculationVariables& cv, int i) {
+struct BandToBandLanes {
+    V radR, radU, radV, augR, augPsi, augU, augV;
+};
+
+template <class V>
+[[gnu::always_inline]] inline BandToBandLanes<V> radiativeAugerTerms(CalculationVariables& cv, int i) {
     const V K = loadLanes<V>(cv.mat.K_rad_x.data() + i);
     const V Cn = loadLanes<V>(cv.mat.c_n_auger_x.data() + i);
     const V Cp = loadLanes<V>(cv.mat.c_p_auger_x.data() + i);
     const V zero{};
     const auto radiative = K != zero;
     const auto auger = (Cn != zero) | (Cp != zero);
-    V radR = zero, radU = zero, radV = zero;
-    V augR = zero, augPsi = zero, augU = zero, augV = zero;
+    BandToBandLanes<V> b{zero, zero, zero, zero, zero, zero, zero};
     if (anyLane(radiative | auger)) {
         const V Fn = loadLanes<V>(cv.mat.n_coef_x.data() + i), Fp = loadLanes<V>(cv.mat.p_coef_x.data() + i);
         const V u = loadLanes<V>(cv.u.data() + i), v = loadLanes<V>(cv.v.data() + i);
-        RadiativeKernel(K, Fn, Fp, u, v, cv.u0, cv.v0, radR, radU, radV);
+        RadiativeKernel(K, Fn, Fp, u, v, cv.u0, cv.v0, b.radR, b.radU, b.radV);
         AugerKernel(Cn, Cp, Fn, Fp, loadLanes<V>(cv.exp_psi.data() + i),
-                    loadLanes<V>(cv.exp_min_psi.data() + i), u, v, cv.u0, cv.v0, augR, augPsi, augU,
-                    augV);
-        radR = radiative ? radR : zero;
-        radU = radiative ? radU : zero;
-        radV = radiative ? radV : zero;
-        augR = auger ? augR : zero;
-        augPsi = auger ? augPsi : zero;
-        augU = auger ? augU : zero;
-        augV = auger ? augV : zero;
+                    loadLanes<V>(cv.exp_min_psi.data() + i), u, v, cv.u0, cv.v0, b.augR, b.augPsi, b.augU,
+                    b.augV);
+        b.radR = radiative ? b.radR : zero;
+        b.radU = radiative ? b.radU : zero;
+        b.radV = radiative ? b.radV : zero;
+        b.augR = auger ? b.augR : zero;
+        b.augPsi = auger ? b.augPsi : zero;
+        b.augU = auger ? b.augU : zero;
+        b.augV = auger ? b.augV : zero;
     }
     // Every store spelled out: a loop over the records would chase a pointer for each.
     RecDCTerms& r = cv.rec_rad;
@@ -648,18 +652,48 @@ template <class V>
     storeLanes(r.Q_psi.data() + i, zero);
     storeLanes(r.Q_u.data() + i, zero);
     storeLanes(r.Q_v.data() + i, zero);
-    storeLanes(r.R.data() + i, radR);
+    storeLanes(r.R.data() + i, b.radR);
     storeLanes(r.R_psi.data() + i, zero);
-    storeLanes(r.R_u.data() + i, radU);
-    storeLanes(r.R_v.data() + i, radV);
+    storeLanes(r.R_u.data() + i, b.radU);
+    storeLanes(r.R_v.data() + i, b.radV);
     storeLanes(a.Q.data() + i, zero);
     storeLanes(a.Q_psi.data() + i, zero);
     storeLanes(a.Q_u.data() + i, zero);
     storeLanes(a.Q_v.data() + i, zero);
-    storeLanes(a.R.data() + i, augR);
-    storeLanes(a.R_psi.data() + i, augPsi);
-    storeLanes(a.R_u.data() + i, augU);
-    storeLanes(a.R_v.data() + i, augV);
+    storeLanes(a.R.data() + i, b.augR);
+    storeLanes(a.R_psi.data() + i, b.augPsi);
+    storeLanes(a.R_u.data() + i, b.augU);
+    storeLanes(a.R_v.data() + i, b.augV);
+    return b;
+}
+
+template <class V>
+[[gnu::always_inline]] inline void radiativeAugerLanes(CalculationVariables& cv, int i) {
+    radiativeAugerTerms<V>(cv, i);
+}
+
+// The radiative and Auger terms of points i, i+1, ... and, straight from them, the SRH copy of
+// the total and the total with them added, as combineTotalsLanes forms both from the records.
+template <class V>
+[[gnu::always_inline]] inline void radiativeAugerAndTotalsLanes(CalculationVariables& cv, int i) {
+    const BandToBandLanes<V> b = radiativeAugerTerms<V>(cv, i);
+    const V zero{};
+    char* const total = pointBytes(cv.rec_total, i);
+    char* const srh = pointBytes(cv.rec_srh, i);
+    const auto combine = [total, srh](std::size_t field, const V& rad, const V& aug) __attribute__((always_inline)) {
+        double* t = reinterpret_cast<double*>(total + field);
+        const V x = loadLanes<V>(t);
+        storeLanes(reinterpret_cast<double*>(srh + field), x);
+        storeLanes(t, (x + rad) + aug);
+    };
+    combine(offsetof(RecDCTerms, Q), zero, zero);
+    combine(offsetof(RecDCTerms, Q_psi), zero, zero);
+    combine(offsetof(RecDCTerms, Q_u), zero, zero);
+    combine(offsetof(RecDCTerms, Q_v), zero, zero);
+    combine(offsetof(RecDCTerms, R), b.radR, b.augR);
+    combine(offsetof(RecDCTerms, R_psi), zero, b.augPsi);
+    combine(offsetof(RecDCTerms, R_u), b.radU, b.augU);
+    combine(offsetof(RecDCTerms, R_v), b.radV, b.augV);
 }
 
 // The same for a lone point.
@@ -701,6 +735,33 @@ template <class V>
 // The radiative and Auger records over the layer points and the totals formed from them.
 template <class V>
 [[gnu::always_inline]] inline void bandToBandAndTotals(CalculationVariables& cv, int layers, int count) {
+    // Where the layers with points follow each other from point 0 to the last, each point is in
+    // one layer: its totals are then formed right after its own band-to-band terms.
+    int cursor = 0;
+    bool tiled = true;
+    for (int l = 0; l < layers && tiled; ++l) {
+        int first, last;
+        if (!layerRange(cv, l, first, last)) continue;
+        tiled = first == cursor;
+        cursor = last + 1;
+    }
+    if (tiled && cursor == count) {
+        for (int l = 0; l < layers; ++l) {
+            int first, last;
+            if (!layerRange(cv, l, first, last)) continue;
+            int i = first;
+            for (; i + kLanes<V> - 1 <= last; i += kLanes<V>) radiativeAugerAndTotalsLanes<V>(cv, i);
+            for (; i <= last; ++i) {
+                radiativeAugerPoint(cv, i);
+                for (PointField f : kAllBulk) {
+                    const double t = (cv.rec_total.*f)[i];
+                    (cv.rec_srh.*f)[i] = t;
+                    (cv.rec_total.*f)[i] = (t + (cv.rec_rad.*f)[i]) + (cv.rec_auger.*f)[i];
+                }
+            }
+        }
+        return;
+    }
     for (int l = 0; l < layers; ++l) {
         int first, last;
         if (!layerRange(cv, l, first, last)) continue;

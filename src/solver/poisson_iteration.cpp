@@ -1,4 +1,10 @@
 // VORNA - one-dimensional thin-film device simulator
+// The charge loops pass AVX vectors between helpers built for the default processor (all forced
+// inline into the loops built for AVX2, where no call is left in place). No such helper is ever
+// called out of line, so the warning that their calling convention would differ without AVX
+// concerns no call in this file.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "solver/poisson_iteration.h"
 
 #include <algorithm>
@@ -11,6 +17,7 @@
 #include "model/errors.h"
 #include "physics/recombination_bulk.h"
 #include "physics/recombination_interface.h"
+#include "physics/recombination_point.h"
 #include "model/calcrecords.h"
 #include "solver/calcvars.h"
 #include "solver/clamping.h"
@@ -46,6 +53,90 @@ PoissonGrid grid_of(const CalculationVariables& cv)
     return g;
 }
 
+// The space charge of the points (rho, with the trapped charge) or its derivative by the
+// potential (drho), one point at a time or several (a vector of V's width) at once: the same
+// operations in the same order on every lane.
+template <class T>
+[[gnu::always_inline]] inline T charge_of(const T& Fp, const T& v, double v0, const T& emp, const T& Fn, const T& u,
+                                          double u0, const T& ep, const T& doping, const T& Q)
+{
+    return Fp * (v + v0) * emp - Fn * (u + u0) * ep + doping + Q;
+}
+
+template <class T>
+[[gnu::always_inline]] inline T charge_derivative_of(const T& Fp, const T& v, double v0, const T& emp, const T& Fn,
+                                                     const T& u, double u0, const T& ep, const T& Q_psi)
+{
+    return -Fp * (v + v0) * emp - Fn * (u + u0) * ep + Q_psi;
+}
+
+template <class V>
+[[gnu::always_inline]] inline V lanes_at(const double* x)
+{
+    V r;
+    __builtin_memcpy(&r, x, sizeof r);
+    return r;
+}
+
+// rho (derivative false) or drho (true) of points 0..n-1 into out.
+template <class V, bool derivative>
+[[gnu::always_inline]] inline void charges(const CalculationVariables& cv, int n, double* out)
+{
+    constexpr int lanes = sizeof(V) / sizeof(double);
+    const double *Fp = cv.mat.p_coef_x.data(), *Fn = cv.mat.n_coef_x.data(), *v = cv.v.data(), *u = cv.u.data();
+    const double *emp = cv.exp_min_psi.data(), *ep = cv.exp_psi.data(), *doping = cv.mat.doping_x.data();
+    const double* Q = derivative ? cv.rec_total.Q_psi.data() : cv.rec_total.Q.data();
+    const double u0 = cv.u0, v0 = cv.v0;
+    int j = 0;
+    for (; j + lanes <= n; j += lanes) {
+        V r;
+        if constexpr (derivative)
+            r = charge_derivative_of<V>(lanes_at<V>(Fp + j), lanes_at<V>(v + j), v0, lanes_at<V>(emp + j),
+                                        lanes_at<V>(Fn + j), lanes_at<V>(u + j), u0, lanes_at<V>(ep + j),
+                                        lanes_at<V>(Q + j));
+        else
+            r = charge_of<V>(lanes_at<V>(Fp + j), lanes_at<V>(v + j), v0, lanes_at<V>(emp + j), lanes_at<V>(Fn + j),
+                             lanes_at<V>(u + j), u0, lanes_at<V>(ep + j), lanes_at<V>(doping + j),
+                             lanes_at<V>(Q + j));
+        __builtin_memcpy(out + j, &r, sizeof r);
+    }
+    for (; j < n; ++j) {
+        if constexpr (derivative)
+            out[j] = charge_derivative_of<double>(Fp[j], v[j], v0, emp[j], Fn[j], u[j], u0, ep[j], Q[j]);
+        else
+            out[j] = charge_of<double>(Fp[j], v[j], v0, emp[j], Fn[j], u[j], u0, ep[j], doping[j], Q[j]);
+    }
+}
+
+using PointPair = double __attribute__((vector_size(16)));
+using PointQuad = double __attribute__((vector_size(32)));
+
+template <bool derivative>
+void charges_by_pairs(const CalculationVariables& cv, int n, double* out)
+{
+    charges<PointPair, derivative>(cv, n, out);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+template <bool derivative>
+__attribute__((target("avx2"))) void charges_by_quads(const CalculationVariables& cv, int n, double* out)
+{
+    charges<PointQuad, derivative>(cv, n, out);
+}
+#endif
+
+template <bool derivative>
+void space_charge(const CalculationVariables& cv, int n, double* out)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (SingleLevelQuadSupported()) {
+        charges_by_quads<derivative>(cv, n, out);
+        return;
+    }
+#endif
+    charges_by_pairs<derivative>(cv, n, out);
+}
+
 bool all_finite(const double* a, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -66,10 +157,7 @@ void bereken_stelsel_psi_Gummel(CalculationVariables& cv, double* F)
 {
     const int n = cv.mesh.n_points;
     std::array<double, MAX_MESH_POINTS> rho;
-    for (int j = 0; j < n; ++j) {
-        rho[j] = cv.mat.p_coef_x[j] * (cv.v[j] + cv.v0) * cv.exp_min_psi[j]
-               - cv.mat.n_coef_x[j] * (cv.u[j] + cv.u0) * cv.exp_psi[j] + cv.mat.doping_x[j] + cv.rec_total.Q[j];
-    }
+    space_charge<false>(cv, std::min(n, MAX_MESH_POINTS), rho.data());
     poisson_residual(grid_of(cv), cv.psi.data(), rho.data(), F);
 }
 
@@ -77,10 +165,7 @@ void bereken_jac_psi_Gummel(CalculationVariables& cv, TriMatrix& matrix, double*
 {
     const int n = cv.mesh.n_points;
     std::array<double, MAX_MESH_POINTS> drho;
-    for (int j = 0; j < n; ++j) {
-        drho[j] = -cv.mat.p_coef_x[j] * (cv.v[j] + cv.v0) * cv.exp_min_psi[j]
-                - cv.mat.n_coef_x[j] * (cv.u[j] + cv.u0) * cv.exp_psi[j] + cv.rec_total.Q_psi[j];
-    }
+    space_charge<true>(cv, std::min(n, MAX_MESH_POINTS), drho.data());
     poisson_jacobian(grid_of(cv), drho.data(), matrix, extra);
 }
 
