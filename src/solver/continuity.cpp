@@ -26,6 +26,14 @@
 
 namespace {
 
+// Two or four rows at once, through the compiler's vector extension: a pair is one SSE2 register,
+// a quad one AVX register, used only in code built for AVX2 and run only where the processor
+// has it. Every operation works lane by lane and rounds once (no fused multiply-add is formed).
+using RowPair = double __attribute__((vector_size(16)));
+using RowQuad = double __attribute__((vector_size(32)));
+using RowPairBits = long long __attribute__((vector_size(16)));
+using RowQuadBits = long long __attribute__((vector_size(32)));
+
 int layers_of(const CalculationVariables& cv)
 {
     return std::clamp(cv.cp->number_of_layers, 0, MAX_LAYERS);
@@ -160,6 +168,122 @@ double v_difference(const CalculationVariables& cv, int i, int j)
 
 namespace {
 
+// What the rows inside a layer need, but for their two differences (dl, dr by row): row j's own
+// values at index j, its neighbours' at j-1 and j+1, Br at j+1 (the flux to the right of row j).
+struct InteriorRows {
+    const double *h, *D, *boltz, *coef, *G, *R, *Jt, *btb_add, *btb_sub, *Bl, *Br, *R_own, *dl, *dr;
+    double Dbar;
+    double* F;
+    ContinuityRowDerivatives* d;
+};
+
+// One row inside a layer, or several (T a vector) with the same operations in the same order:
+// its residual and its derivatives by the own variable with the excess.
+template <class T>
+[[gnu::always_inline]] inline void interior_row(const T& hl, const T& hr, const T& Dl, const T& Dj, const T& Dr,
+                                                const T& boltz, const T& coef, const T& g, const T& R, const T& Jtl,
+                                                const T& Jtj, const T& btb_add, const T& btb_sub, const T& Bl,
+                                                const T& Br, const T& R_own, const T& dl, const T& dr, double Dbar,
+                                                T& F, T& own0, T& own1, T& own2, T& excess)
+{
+    const T H = 0.5 * (hl + hr);
+    const T e = boltz / coef;
+    const T cL = 0.25 * ((Dl + Dj) / Dbar) * ((hl + hr) / hl);
+    const T cR = 0.25 * ((Dj + Dr) / Dbar) * ((hl + hr) / hr);
+    const T source = H * (g - R) - (Jtj - Jtl) + (btb_add - btb_sub);
+    F = (H * e / Dbar) * source + cL * Bl * dl + cR * Br * dr;
+    const T a = H * e / Dbar;
+    own0 = cL * Bl;
+    own2 = cR * Br;
+    own1 = -own0 - own2 - a * H * R_own;
+    excess = a * H * R_own;
+}
+
+template <class V>
+[[gnu::always_inline]] inline void load_lanes(V& x, const double* p)
+{
+    __builtin_memcpy(&x, p, sizeof x);
+}
+
+template <class V>
+[[gnu::always_inline]] inline void interior_rows_lanes(const InteriorRows& in, int first, int last)
+{
+    constexpr int lanes = sizeof(V) / sizeof(double);
+    int j = first;
+    for (; j + lanes - 1 <= last; j += lanes) {
+        V hl, hr, Dl, Dj, Dr, boltz, coef, g{}, R, Jtl, Jtj, ba, bs, Bl, Br, Rown, dl, dr;
+        load_lanes(hl, in.h + j - 1);
+        load_lanes(hr, in.h + j);
+        load_lanes(Dl, in.D + j - 1);
+        load_lanes(Dj, in.D + j);
+        load_lanes(Dr, in.D + j + 1);
+        load_lanes(boltz, in.boltz + j);
+        load_lanes(coef, in.coef + j);
+        if (in.G) load_lanes(g, in.G + j);
+        load_lanes(R, in.R + j);
+        load_lanes(Jtl, in.Jt + j - 1);
+        load_lanes(Jtj, in.Jt + j);
+        load_lanes(ba, in.btb_add + j);
+        load_lanes(bs, in.btb_sub + j);
+        load_lanes(Bl, in.Bl + j);
+        load_lanes(Br, in.Br + j + 1);
+        load_lanes(Rown, in.R_own + j);
+        load_lanes(dl, in.dl + j);
+        load_lanes(dr, in.dr + j);
+        V F, own0, own1, own2, excess;
+        interior_row<V>(hl, hr, Dl, Dj, Dr, boltz, coef, g, R, Jtl, Jtj, ba, bs, Bl, Br, Rown, dl, dr, in.Dbar, F,
+                        own0, own1, own2, excess);
+        if (in.F) __builtin_memcpy(in.F + j, &F, sizeof F);
+        if (in.d)
+            for (int k = 0; k < lanes; ++k) {
+                ContinuityRowDerivatives& r = in.d[j + k];
+                r.own[0] = own0[k];
+                r.own[1] = own1[k];
+                r.own[2] = own2[k];
+                r.excess = excess[k];
+            }
+    }
+    for (; j <= last; ++j) {
+        double F, own0, own1, own2, excess;
+        interior_row<double>(in.h[j - 1], in.h[j], in.D[j - 1], in.D[j], in.D[j + 1], in.boltz[j], in.coef[j],
+                             in.G ? in.G[j] : 0.0, in.R[j], in.Jt[j - 1], in.Jt[j], in.btb_add[j], in.btb_sub[j],
+                             in.Bl[j], in.Br[j + 1], in.R_own[j], in.dl[j], in.dr[j], in.Dbar, F, own0, own1, own2,
+                             excess);
+        if (in.F) in.F[j] = F;
+        if (in.d) {
+            ContinuityRowDerivatives& r = in.d[j];
+            r.own[0] = own0;
+            r.own[1] = own1;
+            r.own[2] = own2;
+            r.excess = excess;
+        }
+    }
+}
+
+void interior_rows_by_pairs(const InteriorRows& in, int first, int last)
+{
+    interior_rows_lanes<RowPair>(in, first, last);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void interior_rows_by_quads(const InteriorRows& in, int first, int last)
+{
+    interior_rows_lanes<RowQuad>(in, first, last);
+}
+#endif
+
+// Rows first..last inside a layer, several at a time.
+void interior_rows(const InteriorRows& in, int first, int last)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (SingleLevelQuadSupported()) {
+        interior_rows_by_quads(in, first, last);
+        return;
+    }
+#endif
+    interior_rows_by_pairs(in, first, last);
+}
+
 // The rows as continuity_rows forms them. Without `couplings` the derivatives by the potential
 // and by the other carrier are not formed inside the layers (they stay zero there; the contact
 // and interface rows still get theirs): a loop of one carrier at fixed potential needs only the
@@ -215,6 +339,7 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
     // and anything not a number are formed afresh.
     int last_i = -1, last_j = -1;
     double last_difference = 0.0;
+    std::array<double, couplings ? 1 : MAX_MESH_POINTS> dls, drs;  // the short form's differences
     auto diff = [&](int i, int j) {
         const bool reversed = i == last_j && j == last_i && (last_difference < 0.0 || last_difference > 0.0);
         last_difference = reversed ? -last_difference : difference(cv, c, i, j);
@@ -272,7 +397,19 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
             btb_boundary(f, w, e);
         }
 
-        for (int j = first + 1; j < last; ++j) {
+        if constexpr (!couplings) {
+            // The differences first, in the order the rows ask for them (a row reuses the one its
+            // neighbour asked the other way round); then the rows, several at a time.
+            for (int j = first + 1; j < last; ++j) {
+                dls[j] = diff(j - 1, j);
+                drs[j] = diff(j + 1, j);
+            }
+            const InteriorRows in{h,        D,       c.boltz, c.coef, G,          R.R.data(), c.Jt,       c.btb_add,
+                                  c.btb_sub, c.Bl,   c.Br,    c.R_own, dls.data(), drs.data(), Dbar,       F,
+                                  d};
+            interior_rows(in, first + 1, last - 1);
+        }
+        for (int j = first + 1; couplings && j < last; ++j) {
             const double H = 0.5 * (h[j - 1] + h[j]);
             const double e = eps(j);
             const double g = G ? G[j] : 0.0;
@@ -467,10 +604,6 @@ bool scale_row(double* row, double& F, const double* excess, double* s, int i)
     return form;
 }
 
-using RowPair = double __attribute__((vector_size(16)));
-using RowQuad = double __attribute__((vector_size(32)));
-using RowPairBits = long long __attribute__((vector_size(16)));
-using RowQuadBits = long long __attribute__((vector_size(32)));
 
 // The same for rows i, i+1, ... (as many as V has lanes) at once, each row with the very bits
 // scale_row gives it. A row left as it is gets the factor 1, whose products are exact. The rows
