@@ -341,9 +341,15 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
         // costs no exponential.
         const double zero = 0.0;
         bool finite = true;
+        // Where nothing comes back from the far contact, that one-point row's flux is the flux
+        // without return at depth +0, with the repetitions formed from a round trip of +0, whose
+        // exponential is exactly 1: the same for every run, so formed once for the row.
+        const double Rfront = cp.settings.frontReflection;
+        const double repeated = 1.0 / std::max(1.0 - R * Rfront * 1.0, 1e-12);
         for (size_t r = 0; r + 1 < scaleRuns.size(); ++r) {
             const int k = scaleRuns[r];
-            FluxFromDepths(1, &zero, &zero, h, scaleWork.data() + k, side, R, cp.settings.frontReflection, out + k);
+            if (R == 0.0) out[k] = FluxWithoutReturn(h, scaleWork[k], 0.0, repeated);
+            else FluxFromDepths(1, &zero, &zero, h, scaleWork.data() + k, side, R, Rfront, out + k);
             finite = finite && std::isfinite(out[k]) && !std::signbit(out[k]);
             SpreadFirst(out + k, scaleRuns[r + 1] - k);
         }
