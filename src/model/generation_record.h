@@ -70,6 +70,16 @@ struct FluxHistory {
     int inwardStride = 0;
     std::vector<double> inward;   // wavelength a at point k at k * inwardStride + a
     std::vector<double> flux;     // wavelength a at point k at a * n_points + k
+    // When the depths were those prepared for every wavelength at once (entrance `side`), what
+    // they were summed from, per point: the width of the interval to the next point, where the
+    // point's absorption row came from and one past its last absorbing wavelength; and the record
+    // they were written for, since a row's source means the same numbers only within its record.
+    bool depthsPrepared = false;
+    int side = 0;
+    const void* owner = nullptr;
+    std::vector<double> width;
+    std::vector<AbsorptionRowSource> source;
+    std::vector<int> absorbing;
 };
 
 // What is known of whole flux and spectral-generation rows without reading them, per wavelength:

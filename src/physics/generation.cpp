@@ -86,6 +86,13 @@ int depthRows = 0;
 // end's serve nothing but the repetitions of the round trip, and those are exactly 1 then.
 bool depthsBothEnds = true;
 std::vector<unsigned char> alphaRowZero;
+// Per point, one past its last absorbing wavelength, as the last PrepareDepths found them.
+std::vector<int> absorbingWork;
+// The points whose depths from the entrance the last PrepareDepths took from the record's history
+// (see KeptEntranceDepths): from the entrance end up to, not including, this point's index
+// (side 1: the points above it; side -1: those below it), each from the point as far from the
+// history's entrance end.
+int entranceKeptTo = -1;
 
 // v.resize(n) for an array whose every element is written next: the same zeros at the end, copied
 // from a block of them rather than set one by one, and room to spare for a mesh that grows again.
@@ -188,6 +195,44 @@ void AddInterval(const double* from, const double* alpha, int end, int rows, dou
     for (; a < rows; ++a) to[a] = from[a] + none;
 }
 
+bool SameBitsOf(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// The depths from the entrance of the points nearest it, taken from the record's history where
+// they are the same sums of the same numbers: walking from the entrance end of both meshes, as
+// long as each interval has the width to the bit and its far point (the one whose absorption row
+// it adds) the same absorption row, from the same source in this record, absorbing to the same
+// wavelength, the depths of the next point are the history's. D holds the depths being prepared
+// (rows per point), the entrance end's row set. Returns how many points from the entrance end
+// hold their depths (1 when none was taken).
+int KeptEntranceDepths(const CalculationVariables& cv, const GenerationParameters& gp, int side, int rows,
+                       const int* absorbing, double* D)
+{
+    const int N = MeshPoints(cv);
+    const FluxHistory& old = gp.fluxHistory;
+    const int M = old.n_points;
+    if (!old.depthsPrepared || old.owner != &gp || old.side != side || old.inwardStride != rows || M < 2 || N < 2 ||
+        old.width.size() + 1 < static_cast<size_t>(M) || old.source.size() < static_cast<size_t>(M) ||
+        old.absorbing.size() < static_cast<size_t>(M) || old.inward.size() < static_cast<size_t>(M) * rows)
+        return 1;
+    const double* width = cv.mesh.h.data();
+    int taken = 1;
+    while (taken < N && taken < M) {
+        // The interval between the point `taken` - 1 from the entrance and the next one, and that
+        // next point's (side 1: the entrance is the right end).
+        const int k = side == 1 ? N - 1 - taken : taken;
+        const int j = side == 1 ? M - 1 - taken : taken;
+        const int kFar = side == 1 ? k + 1 : k - 1, jFar = side == 1 ? j + 1 : j - 1;
+        const int kInterval = side == 1 ? k : k - 1, jInterval = side == 1 ? j : j - 1;
+        const AbsorptionRowSource& src = gp.alfaSource[kFar];
+        if (!SameBitsOf(width[kInterval], old.width[jInterval]) || src.spectrum == nullptr ||
+            !(src == old.source[jFar]) || absorbing[kFar] != old.absorbing[jFar])
+            break;
+        std::copy_n(old.inward.data() + static_cast<size_t>(j) * rows, rows, D + static_cast<size_t>(k) * rows);
+        ++taken;
+    }
+    return taken;
+}
+
 // Fills the depths and alphaRowZero for the nw wavelengths on the mesh of cv. The long wavelengths
 // that no layer absorbs are zero at the end of every point's row: the rows beyond the last
 // absorption of every point are marked zero and get no depths (a zero row's depths are never
@@ -205,6 +250,8 @@ void PrepareDepths(const CalculationVariables& cv, const GenerationParameters& g
     alphaRowZero.assign(nw, 1);
     std::fill_n(alphaRowZero.begin(), rows, 0);
     depthRows = rows;
+    absorbingWork.assign(absorbing.begin(), absorbing.begin() + std::max(N, 0));
+    entranceKeptTo = -1;
     const double* width = cv.mesh.h.data();
     // One end's depths suffice when no light returns from the far contact (R = 0) and every depth
     // is a finite sum of terms that are not negative: then R Rfront exp(-round trip) is 0 whatever
@@ -221,7 +268,9 @@ void PrepareDepths(const CalculationVariables& cv, const GenerationParameters& g
         GrowTo(depthsFromLeft, cells);
         double* D = depthsFromLeft.data();
         std::fill_n(D, rows, 0.0);
-        for (int k = 1; k < N; ++k)
+        const int kept = side == -1 ? KeptEntranceDepths(cv, gp, side, rows, absorbing.data(), D) : 1;
+        if (side == -1) entranceKeptTo = kept;
+        for (int k = kept; k < N; ++k)
             AddInterval(D + static_cast<size_t>(k - 1) * rows, gp.alfa[k - 1].data(), absorbing[k - 1], rows,
                         width[k - 1], D + static_cast<size_t>(k) * rows);
     }
@@ -229,7 +278,9 @@ void PrepareDepths(const CalculationVariables& cv, const GenerationParameters& g
         GrowTo(depthsFromRight, cells);
         double* E = depthsFromRight.data();
         std::fill_n(E + static_cast<size_t>(N - 1) * rows, rows, 0.0);
-        for (int k = N - 2; k >= 0; --k)
+        const int kept = side == 1 ? KeptEntranceDepths(cv, gp, side, rows, absorbing.data(), E) : 1;
+        if (side == 1) entranceKeptTo = N - kept;
+        for (int k = N - 1 - kept; k >= 0; --k)
             AddInterval(E + static_cast<size_t>(k + 1) * rows, gp.alfa[k + 1].data(), absorbing[k + 1], rows, width[k],
                         E + static_cast<size_t>(k) * rows);
     }
@@ -470,10 +521,20 @@ void FindKeptRuns(const CalculationVariables& cv, const GenerationParameters& gp
     if (compared <= 0 || old.n_points <= 0) return;
     const std::vector<double>& depths = gp.illuminationSide == -1 ? depthsFromLeft : depthsFromRight;
     const size_t bytes = sizeof(double) * static_cast<size_t>(compared);
+    // The depths PrepareDepths took from this history are its own to the bit: a point among them
+    // kept from the very point they were taken from needs no comparing.
+    const bool side1 = gp.illuminationSide != -1;
+    const auto copiedFrom = [&](int k) {
+        if (entranceKeptTo < 0) return -1;
+        if (side1) return k >= entranceKeptTo ? k + (old.n_points - N) : -1;
+        return k < entranceKeptTo ? k : -1;
+    };
     for (int k = 0; k < N; ++k) {
         const int j = keptFrom[k];
-        if (j < 0 || std::memcmp(depths.data() + static_cast<size_t>(k) * depthRows,
-                                 old.inward.data() + static_cast<size_t>(j) * old.inwardStride, bytes) != 0)
+        if (j < 0) continue;
+        if (j != copiedFrom(k) && std::memcmp(depths.data() + static_cast<size_t>(k) * depthRows,
+                                              old.inward.data() + static_cast<size_t>(j) * old.inwardStride,
+                                              bytes) != 0)
             continue;
         if (!keptRuns.empty() && keptRuns.back().first + keptRuns.back().count == k &&
             keptRuns.back().from + keptRuns.back().count == j)
@@ -665,6 +726,14 @@ void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fro
     facts.fluxPlain.assign(nw, 0);
     if (prepared) PrepareDepths(cv, gp, nw);
     BeginFluxHistory(cv, nw, prepared ? depthRows : nw, !prepared, gp.fluxHistory, historyWork);
+    historyWork.depthsPrepared = prepared;
+    historyWork.side = gp.illuminationSide == -1 ? -1 : 1;
+    historyWork.owner = &gp;
+    if (prepared) {
+        historyWork.width.assign(cv.mesh.h.begin(), cv.mesh.h.begin() + std::max(N - 1, 0));
+        historyWork.source.assign(gp.alfaSource.begin(), gp.alfaSource.begin() + N);
+        historyWork.absorbing = absorbingWork;
+    }
     if (prepared) FindKeptRuns(cv, gp, gp.fluxHistory);
     for (int a = 0; a < nw; ++a) FluxRow(cv, gp, a, fromFile, &gp.fluxHistory, &historyWork, prepared);
     if (prepared) std::swap(historyWork.inward, gp.illuminationSide == -1 ? depthsFromLeft : depthsFromRight);
