@@ -400,9 +400,19 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
         if constexpr (!couplings) {
             // The differences first, in the order the rows ask for them (a row reuses the one its
             // neighbour asked the other way round); then the rows, several at a time.
-            for (int j = first + 1; j < last; ++j) {
-                dls[j] = diff(j - 1, j);
-                drs[j] = diff(j + 1, j);
+            if (first + 1 < last) {
+                dls[first + 1] = diff(first, first + 1);
+                drs[first + 1] = diff(first + 2, first + 1);
+                // Row j asks for (j-1, j) right after row j-1 asked for (j, j-1), and then for
+                // (j+1, j), never the reverse of the question before it.
+                for (int j = first + 2; j < last; ++j) {
+                    const double before = drs[j - 1];
+                    dls[j] = before < 0.0 || before > 0.0 ? -before : difference(cv, c, j - 1, j);
+                    drs[j] = difference(cv, c, j + 1, j);
+                }
+                last_i = last;
+                last_j = last - 1;
+                last_difference = drs[last - 1];
             }
             const InteriorRows in{h,        D,       c.boltz, c.coef, G,          R.R.data(), c.Jt,       c.btb_add,
                                   c.btb_sub, c.Bl,   c.Br,    c.R_own, dls.data(), drs.data(), Dbar,       F,
@@ -835,12 +845,23 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
             result = -1;
             break;
         }
-        bool finite = true;
-        for (int i = 0; i < n; ++i) {
-            delta[i] *= damping;
-            if (!std::isfinite(delta[i])) finite = false;
+        // Damped, and checked for values that are not finite (x - x is then not a number, and
+        // a sum stays so once one is), two values a step.
+        RowPair check{};
+        int i = 0;
+        for (; i + 2 <= n; i += 2) {
+            RowPair x;
+            __builtin_memcpy(&x, delta.data() + i, sizeof x);
+            x *= damping;
+            __builtin_memcpy(delta.data() + i, &x, sizeof x);
+            check += x - x;
         }
-        if (!finite) {
+        double rest = check[0] + check[1];
+        for (; i < n; ++i) {
+            delta[i] *= damping;
+            rest += delta[i] - delta[i];
+        }
+        if (!(rest == 0.0)) {
             it = -1;
             result = -1;
             break;

@@ -137,11 +137,40 @@ void space_charge(const CalculationVariables& cv, int n, double* out)
     charges_by_pairs<derivative>(cv, n, out);
 }
 
+// Whether a[0..n-1] are all finite: x - x is 0 for a finite x and not a number otherwise, and
+// a sum of such differences stays not a number once one is; two values a step.
 bool all_finite(const double* a, int n)
 {
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(a[i])) return false;
-    return true;
+    PointPair sum{};
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const PointPair x = lanes_at<PointPair>(a + i);
+        sum += x - x;
+    }
+    double rest = sum[0] + sum[1];
+    for (; i < n; ++i) rest += a[i] - a[i];
+    return rest == 0.0;
+}
+
+// delta[0..n-1] times the damping, then added to psi; two values a step, each as alone.
+void damped_step(double* delta, double damping, int n)
+{
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const PointPair x = lanes_at<PointPair>(delta + i) * damping;
+        __builtin_memcpy(delta + i, &x, sizeof x);
+    }
+    for (; i < n; ++i) delta[i] *= damping;
+}
+
+void add_step(double* psi, const double* delta, int n)
+{
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const PointPair x = lanes_at<PointPair>(psi + i) + lanes_at<PointPair>(delta + i);
+        __builtin_memcpy(psi + i, &x, sizeof x);
+    }
+    for (; i < n; ++i) psi[i] += delta[i];
 }
 
 }  // namespace
@@ -233,9 +262,9 @@ int psi_iteratie_Gummel(CalculationVariables& cv, int flag)
             break;
         }
         const double damping = damping_psi(conv);
-        for (int i = 0; i < n; ++i) delta[i] *= damping;
+        damped_step(delta.data(), damping, n);
         cv.maxstep_psi = ApplyClamping(delta.data(), n, conv, count, CLAMP_PSI);
-        for (int i = 0; i < n; ++i) cv.psi[i] += delta[i];
+        add_step(cv.psi.data(), delta.data(), n);
         update_psivar(cv);
     }
 
