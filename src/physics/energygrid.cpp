@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "model/defects.h"
 #include "model/physical_constants.h"
@@ -65,6 +67,18 @@ double DistributionShape(const EnergyType& et, double x, double x0)
     }
 }
 
+namespace {
+
+bool same_bits(double a, double b)
+{
+    std::uint64_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+}  // namespace
+
 void r_input_energie(CalculationVariables& cv, double E, BulkRecombinationParameters& level, RecData& rd)
 {
     CalculationParameters& cp = *cv.cp;
@@ -108,21 +122,38 @@ void r_input_energie(CalculationVariables& cv, double E, BulkRecombinationParame
     const double kT = cp.kT;
     DeterminePeakToTotal(&level.energy);
     double shape = 1.0;
+    // The level's energy and its two Boltzmann factors depend on the point only through Eg, Nv
+    // and Nc, which a layer mostly holds constant: they are formed again only where one of those
+    // changes from the point before (bit for bit), and are otherwise the very values formed there.
+    bool formed = false;
+    double Eg = 0.0, Nv = 0.0, Nc = 0.0;
+    double x = E, x0 = et.Et, boltzmann_n = 0.0, boltzmann_p = 0.0;
     for (int i = first; i <= last; ++i) {
-        double x = E, x0 = et.Et;
-        if (et.energyReference == 1) {
-            const double Ei = 0.5 * cv.mat.Eg_x[i] + 0.5 * kT * std::log(cv.mat.Nv_x[i] / cv.mat.Nc_x[i]);
-            x = E + Ei;
-            x0 = et.Et + Ei;
-        } else if (et.energyReference == 2) {
-            x = cv.mat.Eg_x[i] - E;
-            x0 = cv.mat.Eg_x[i] - et.Et;
+        if (!formed || !same_bits(cv.mat.Eg_x[i], Eg) || !same_bits(cv.mat.Nv_x[i], Nv) ||
+            !same_bits(cv.mat.Nc_x[i], Nc)) {
+            Eg = cv.mat.Eg_x[i];
+            Nv = cv.mat.Nv_x[i];
+            Nc = cv.mat.Nc_x[i];
+            x = E;
+            x0 = et.Et;
+            if (et.energyReference == 1) {
+                const double Ei = 0.5 * Eg + 0.5 * kT * std::log(Nv / Nc);
+                x = E + Ei;
+                x0 = et.Et + Ei;
+            } else if (et.energyReference == 2) {
+                x = Eg - E;
+                x0 = Eg - et.Et;
+            }
+            boltzmann_n = std::exp(-(Eg - x) / kT);
+            boltzmann_p = std::exp(-x / kT);
+            formed = true;
         }
-        rd.e_n[i] = (rd.c_n[i] / g) * cv.mat.Nc_x[i] * std::exp(-(cv.mat.Eg_x[i] - x) / kT);
-        rd.e_p[i] = rd.c_p[i] * g * cv.mat.Nv_x[i] * std::exp(-x / kT);
-        shape = DistributionShape(et, x, x0);
+        rd.e_n[i] = (rd.c_n[i] / g) * Nc * boltzmann_n;
+        rd.e_p[i] = rd.c_p[i] * g * Nv * boltzmann_p;
     }
-    // x - x0 is the same at every point of the layer, so one shape serves them all.
+    // x - x0 is the same at every point of the layer, so one shape serves them all: the one of
+    // the last point, as before.
+    if (formed) shape = DistributionShape(et, x, x0);
     Full_Nt_x_Dependence(cv, level, rd, shape);
 }
 

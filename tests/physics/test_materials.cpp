@@ -336,6 +336,40 @@ TEST(EnergyGrid, EachBulkEnergyReferencePlacesTheLevel)
     }
 }
 
+// A layer whose gap and band densities stay constant over runs of points and step between them,
+// each at its own point: every point's level must follow its own material, the points after a
+// step as much as the point of the step.
+TEST(EnergyGrid, BulkLevelFollowsEveryStepOfAStepwiseMaterial)
+{
+    SlabDevice dev(1e-6, 11);
+    const double kT = 0.0259;
+    PointMaterial& mat = dev.cv.mat;
+    for (int k = 0; k < dev.N; ++k) {
+        mat.Nc_x[k] = k < 7 ? 2.0 : 5.0;
+        mat.Nv_x[k] = k < 3 ? 50.0 : 20.0;
+        mat.vth_n_x[k] = 1.5;
+        mat.vth_p_x[k] = 0.5;
+        mat.Eg_x[k] = k < 5 ? 1.1 : 1.4;
+    }
+    BulkRecombinationParameters level;
+    level.layernumber = 0;
+    level.type = DEFECTTYPE_ACCEPTOR;
+    level.sigma_n = 4.0;
+    level.sigma_p = 2.0;
+    level.energy.Et = 0.15;
+    level.energy.energyReference = 1;  // above the intrinsic level: Eg, Nc and Nv all count
+    level.Nt.valueA = level.Nt.left = level.Nt.right = 0.25;
+    const double c_n = 4.0 * 1.5, c_p = 2.0 * 0.5;
+    RecData rd;
+    r_input_energie(dev.cv, 0.0, level, rd);
+    for (int k = 0; k < dev.N; ++k) {
+        const double ni = std::sqrt(mat.Nc_x[k] * mat.Nv_x[k]) * std::exp(-mat.Eg_x[k] / (2.0 * kT));
+        const double n1 = ni * std::exp(0.15 / kT), p1 = ni * std::exp(-0.15 / kT);
+        EXPECT_NEAR(rd.e_n[k], c_n * n1, 1e-12 * c_n * n1) << "point " << k;
+        EXPECT_NEAR(rd.e_p[k], c_p * p1, 1e-12 * c_p * p1) << "point " << k;
+    }
+}
+
 // The interface references place a defect against the band edges of either side: 3 above the
 // higher Ev, 4 below the lower Ec, 5 and 6 above the intrinsic level of the left and the right
 // side, 7 and 8 above Ev of the left and the right side, 9 above the middle of the gap the two
