@@ -93,6 +93,9 @@ struct FluxRowFacts {
     std::vector<unsigned char> fluxPlain;
     int generationPoints = -1;
     std::vector<unsigned char> generationZero;
+    // spectralGeneration holds +0 from this element to its end (nothing is known when it lies
+    // beyond the end).
+    std::size_t generationZeroFrom = static_cast<std::size_t>(-1);
 };
 
 struct GenerationParameters {

@@ -755,7 +755,11 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
                            gp.flux.size() == cells;
     if (gp.flux.size() != cells) facts.fluxCalculation = 0;
     gp.flux.resize(cells, 0.0);
+    // What is +0 already need not be set so again: the elements known +0 before, and those the
+    // array grows by (as far as it still reaches).
+    const size_t held = gp.spectralGeneration.size();
     ResizeToWrite(gp.spectralGeneration, cells);
+    const size_t zeroFrom = std::min({facts.generationZeroFrom, held, cells});
     facts.generationPoints = N;
     facts.generationZero.assign(nw, 0);
     // Points outside every layer keep no generation.
@@ -800,11 +804,13 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
     // Then the rows that no point absorbs, in order after them. A total starts at +0 and never
     // becomes -0, so adding +0 leaves it as it is: a row whose fluxes are all finite and not
     // negative generates +0 everywhere and is not summed.
+    size_t written = static_cast<size_t>(from) * N;   // the elements formed end here, the rest is +0
     for (int i = from; i < nw; ++i) {
-        double* g = gp.spectralGeneration.data() + static_cast<size_t>(i) * N;
-        const double* flux = gp.flux.data() + static_cast<size_t>(i) * N;
+        const size_t row = static_cast<size_t>(i) * N;
+        double* g = gp.spectralGeneration.data() + row;
+        const double* flux = gp.flux.data() + row;
         if (fluxKnown && facts.fluxPlain[i] != 0) {
-            SetPlusZero(g, N);
+            if (row < zeroFrom) SetPlusZero(g, std::min(row + N, zeroFrom) - row);
             facts.generationZero[i] = 1;
             continue;
         }
@@ -814,7 +820,9 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
             g[k] = known ? alpha[i] * flux[k] : inLayer[k] ? 0.0 * flux[k] : 0.0;
             gp.totalGeneration[k] += g[k];
         }
+        written = row + N;
     }
+    facts.generationZeroFrom = written;
 }
 
 void CalculateGenerationRows(CalculationVariables& cv, GenerationParameters& gp, const std::vector<int>& rows,
@@ -842,6 +850,7 @@ void CalculateGenerationRows(CalculationVariables& cv, GenerationParameters& gp,
             g[k] = known ? alpha[i] * flux[k] : inLayer[k] ? 0.0 * flux[k] : 0.0;
         }
         if (zeroKnown) facts.generationZero[i] = 0;
+        facts.generationZeroFrom = std::max(facts.generationZeroFrom, static_cast<size_t>(i + 1) * N);
     }
     // Row by row: every point's total still adds its wavelengths in order, from 0 (or from the
     // partial sum before the first changed row); a row known to be +0 everywhere adds nothing to

@@ -311,6 +311,48 @@ TEST(FluxRows, GenerationOfTheRowsNoPointAbsorbs)
     for (int k = 0; k < N; ++k) ASSERT_TRUE(std::isnan(gp.totalGeneration[k])) << k;
 }
 
+// The spectral generation of a record carried onto a finer mesh, back onto the first and so on
+// is, to the bit, what a record that holds none yet is given on that mesh: the rows no point
+// absorbs are +0 wherever they now lie, also where the rows of another mesh's layout held the
+// generation of absorbed light. So it is after one such row, updated on its own under light that
+// is not finite, held not a number (zero absorption times infinite light) and the light is
+// finite again.
+TEST(FluxRows, SpectralGenerationOnMeshesThatGrowAndShrink)
+{
+    Cell cell(0.0);
+    ASSERT_TRUE(cell.loaded);
+    CalculationVariables& cv = *cell.cv;
+    GenerationParameters& gp = *cell.gp;
+    const auto differingFromAFreshRecord = [&] {
+        const size_t cells = static_cast<size_t>(gp.numberOfWavelengths) * cv.mesh.n_points;
+        EXPECT_GE(gp.spectralGeneration.size(), cells);
+        auto fresh = std::make_unique<GenerationParameters>(gp);
+        fresh->spectralGeneration.clear();
+        fresh->rowFacts = FluxRowFacts{};
+        CalculateGeneration(cv, *fresh);
+        int differing = 0;
+        for (size_t c = 0; c < cells && c < gp.spectralGeneration.size(); ++c)
+            differing += !SameBits(gp.spectralGeneration[c], fresh->spectralGeneration[c]);
+        return differing;
+    };
+    const Mesh first = cv.mesh, refined = cell.refined();
+    for (const Mesh* m : {&refined, &first, &refined, &first}) {
+        SCOPED_TRACE(m->n_points);
+        ASSERT_EQ(CarryStateToMesh(cv, *m), 1);
+        EXPECT_EQ(differingFromAFreshRecord(), 0);
+    }
+    const int none = gp.numberOfWavelengths - 1;   // far beyond every absorption edge
+    const double light = gp.incomingFlux_us[none];
+    gp.incomingFlux_us[none] = HUGE_VAL;
+    CalculateFluxesEverywhere(cv, gp, none, 0);
+    CalculateGenerationRows(cv, gp, {none});
+    ASSERT_TRUE(std::isnan(gp.spectralGeneration[static_cast<size_t>(none) * cv.mesh.n_points]));
+    gp.incomingFlux_us[none] = light;
+    CalculateFluxes(cv, gp, 0);
+    CalculateGeneration(cv, gp);
+    EXPECT_EQ(differingFromAFreshRecord(), 0);
+}
+
 // The generation at every point is the sum over the wavelengths, in their order, of the absorption
 // there times the flux, to the bit, and each wavelength's share is its product: on the cell as
 // loaded (the points of each layer hold copies of one spectrum) and with every third point given an
