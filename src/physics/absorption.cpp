@@ -1,6 +1,7 @@
 #include "physics/absorption.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <map>
@@ -214,6 +215,60 @@ void PutSpectrum(GenerationParameters& gp, int k, const std::vector<double>& spe
     gp.alfaSource[k] = source;
 }
 
+// Puts on every point k of the mesh that has one the spectrum needed[k]. A re-mesh moves points
+// between layers by their index (the points after an inserted one move up), and a restore moves
+// back to a smaller or larger mesh: the row a point needs is then often held by a point further
+// on (or beyond the mesh's end, from a larger mesh before) that needs another. Such a row is
+// exchanged rather than copied: a row and its source travel together, and the same source holds
+// the same numbers.
+void PutSpectra(GenerationParameters& gp, const std::array<const std::vector<double>*, MAX_MESH_POINTS>& needed, int N,
+                int nw, double L)
+{
+    const long mixed = gp.absorptionTables.spectraMixed;
+    const std::size_t n = std::size_t(nw);
+    const auto sourceOf = [&](int k) { return AbsorptionRowSource{needed[k], mixed, L}; };
+    const auto holds = [&](int k, const AbsorptionRowSource& source) {
+        return gp.alfaSource[k] == source && gp.alfa_us[k].size() == n && gp.alfa[k].size() == n;
+    };
+    // The rows that may go elsewhere, by source, in rising order of their points: those of points
+    // that need another, and those beyond the mesh.
+    struct Donors {
+        AbsorptionRowSource source;
+        std::vector<int> points;
+        std::size_t next = 0;
+    };
+    std::vector<Donors> donors;
+    for (int j = 0; j < MAX_MESH_POINTS; ++j) {
+        if (j < N && (needed[j] == nullptr || holds(j, sourceOf(j)))) continue;
+        const AbsorptionRowSource& source = gp.alfaSource[j];
+        if (source.spectrum == nullptr || source.spectraMixed != mixed || !holds(j, source)) continue;
+        auto it = std::find_if(donors.begin(), donors.end(), [&](const Donors& d) { return d.source == source; });
+        if (it == donors.end()) it = donors.insert(donors.end(), Donors{source, {}, 0});
+        it->points.push_back(j);
+    }
+    for (int k = 0; k < N; ++k) {
+        if (needed[k] == nullptr) continue;
+        const AbsorptionRowSource source = sourceOf(k);
+        if (holds(k, source)) continue;
+        auto it = std::find_if(donors.begin(), donors.end(), [&](const Donors& d) { return d.source == source; });
+        int from = -1;
+        while (it != donors.end() && it->next < it->points.size()) {
+            const int j = it->points[it->next++];
+            if (j > k && holds(j, source)) {
+                from = j;
+                break;
+            }
+        }
+        if (from >= 0) {
+            std::swap(gp.alfa_us[k], gp.alfa_us[from]);
+            std::swap(gp.alfa[k], gp.alfa[from]);
+            std::swap(gp.alfaSource[k], gp.alfaSource[from]);
+            continue;
+        }
+        PutSpectrum(gp, k, *needed[k], nw, L);
+    }
+}
+
 } // namespace
 
 void ForgetAbsorptionTables(GenerationParameters& gp)
@@ -248,6 +303,8 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
     }
     tables.device = &cell;
 
+    // The spectrum of every point first (the second layer's at an interface point), then the rows.
+    std::array<const std::vector<double>*, MAX_MESH_POINTS> needed{};
     for (int j = 0; j < layers; ++j) {
         const LayerParameters& layer = cell.layer[j];
         const MaterialParameters& mat = layer.material;
@@ -274,9 +331,10 @@ int bepaal_alfa(CalculationVariables& cv, GenerationParameters& gp)
                                  cv.mesh.y[k], device);
                 ++tables.spectraMixed;
             }
-            PutSpectrum(gp, k, spectrum, nw, L);
+            needed[k] = &spectrum;
         }
     }
+    PutSpectra(gp, needed, N, nw, L);
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "model/parameters.h"
+#include "physics/absorption.h"
 #include "physics/generation.h"
 #include "shipped_cdte.h"
 #include "solver/remesh.h"
@@ -309,6 +310,37 @@ TEST(FluxRows, GenerationOfTheRowsNoPointAbsorbs)
     CalculateFluxesEverywhere(cv, gp, none, 0);
     CalculateGenerationRows(cv, gp, {none});
     for (int k = 0; k < N; ++k) ASSERT_TRUE(std::isnan(gp.totalGeneration[k])) << k;
+}
+
+// The absorption rows of a record carried onto a finer mesh, back onto the first and so on (the
+// points after an inserted one move up, and across the interfaces into the next layer) are, to the
+// bit, the rows of a record that holds no rows nor spectra yet, at every point of the mesh.
+TEST(FluxRows, AbsorptionRowsOnMeshesThatGrowAndShrink)
+{
+    Cell cell(0.0);
+    ASSERT_TRUE(cell.loaded);
+    CalculationVariables& cv = *cell.cv;
+    GenerationParameters& gp = *cell.gp;
+    const Mesh first = cv.mesh, refined = cell.refined();
+    for (const Mesh* m : {&refined, &first, &refined, &first}) {
+        SCOPED_TRACE(m->n_points);
+        ASSERT_EQ(CarryStateToMesh(cv, *m), 1);
+        auto fresh = std::make_unique<GenerationParameters>(gp);
+        for (int k = 0; k < MAX_MESH_POINTS; ++k) {
+            fresh->alfa[k].clear();
+            fresh->alfa_us[k].clear();
+            fresh->alfaSource[k] = AbsorptionRowSource{};
+        }
+        ForgetAbsorptionTables(*fresh);
+        ASSERT_EQ(bepaal_alfa(cv, *fresh), 1);
+        int differing = 0;
+        for (int k = 0; k < cv.mesh.n_points; ++k) {
+            differing += gp.alfa[k].size() != fresh->alfa[k].size() || gp.alfa_us[k].size() != fresh->alfa_us[k].size();
+            for (size_t a = 0; a < gp.alfa[k].size() && a < fresh->alfa[k].size(); ++a)
+                differing += !SameBits(gp.alfa[k][a], fresh->alfa[k][a]) + !SameBits(gp.alfa_us[k][a], fresh->alfa_us[k][a]);
+        }
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 // The spectral generation of a record carried onto a finer mesh, back onto the first and so on
