@@ -225,13 +225,23 @@ void mr_input_energie(CalculationVariables& cv, MetaStableDefectParameters& tran
     const int first = std::max(cv.mesh.first_point[L], 0);
     const int last = std::min(cv.mesh.last_point[L], N - 1);
     const auto& flag = transition.EactComputed;
+    // The activation energies depend on the point only through its gap: they are worked out again
+    // only where the gap changes from the point before (bit for bit).
     for (int i = first; i <= last; ++i) {
         mrd.c_n_acc[i] = transition.sigma_acc_n * cv.mat.vth_n_x[i];
         mrd.c_p_acc[i] = transition.sigma_acc_p * cv.mat.vth_p_x[i];
         mrd.c_n_don[i] = transition.sigma_don_n * cv.mat.vth_n_x[i];
         mrd.c_p_don[i] = transition.sigma_don_p * cv.mat.vth_p_x[i];
-        MetaStableDefectParameters t = transition;
         const double Eg = cv.mat.Eg_x[i];
+        if (i > first && same_bits(Eg, cv.mat.Eg_x[i - 1])) {
+            mrd.Eact_EE[i] = mrd.Eact_EE[i - 1];
+            mrd.Eact_HC[i] = mrd.Eact_HC[i - 1];
+            mrd.Eact_EC[i] = mrd.Eact_EC[i - 1];
+            mrd.Eact_HE[i] = mrd.Eact_HE[i - 1];
+            mrd.Eact_TR[i] = mrd.Eact_TR[i - 1];
+            continue;
+        }
+        MetaStableDefectParameters t = transition;
         if (flag[EACT_TR]) {
             if (flag[EACT_EC] || flag[EACT_EE]) RecalculateActivationEnergy(t, t.HoleProcess, EACT_TR, 0, Eg);
             else RecalculateActivationEnergy(t, t.ElectronProcess, EACT_TR, 1, Eg);

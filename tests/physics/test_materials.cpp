@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -367,6 +368,39 @@ TEST(EnergyGrid, BulkLevelFollowsEveryStepOfAStepwiseMaterial)
         const double n1 = ni * std::exp(0.15 / kT), p1 = ni * std::exp(-0.15 / kT);
         EXPECT_NEAR(rd.e_n[k], c_n * n1, 1e-12 * c_n * n1) << "point " << k;
         EXPECT_NEAR(rd.e_p[k], c_p * p1, 1e-12 * c_p * p1) << "point " << k;
+    }
+}
+
+// The activation energies of a metastable transition follow the gap of each point: in a layer
+// whose gap steps up and back down, every point must get the energies a layer of its own gap
+// gives, and the transition energy measured from the conduction band must be Eg - E there.
+TEST(EnergyGrid, MetastableEnergiesFollowEveryStepOfTheGap)
+{
+    const auto gap = [](int k) { return k < 4 ? 1.1 : (k < 8 ? 1.5 : 1.2); };
+    MetaStableDefectParameters transition;
+    transition.EactComputed = {0, 1, 1, 1, 1};  // the transition energy given, the others worked out
+    transition.Eact_TR = 0.3;
+    transition.TransitionEnergyReference = 2;  // below the conduction band
+    transition.Eact_EC = 0.2;
+    transition.Eact_HC = 0.25;
+    const auto energies = [&](CalculationVariables& cv, int k) {
+        MetaRecData mrd;
+        MetaStableDefectParameters t = transition;
+        mr_input_energie(cv, t, mrd, 0);
+        return std::array<double, 5>{mrd.Eact_EE[k], mrd.Eact_HC[k], mrd.Eact_EC[k], mrd.Eact_HE[k], mrd.Eact_TR[k]};
+    };
+    std::array<std::array<double, 5>, 11> stepped{};
+    {
+        SlabDevice dev(1e-6, 11);
+        for (int k = 0; k < dev.N; ++k) dev.cv.mat.Eg_x[k] = gap(k);
+        for (int k = 0; k < dev.N; ++k) stepped[k] = energies(dev.cv, k);
+    }
+    for (int k = 0; k < 11; ++k) {
+        SlabDevice uniform(1e-6, 11);
+        for (int q = 0; q < uniform.N; ++q) uniform.cv.mat.Eg_x[q] = gap(k);
+        const std::array<double, 5> own = energies(uniform.cv, 0);
+        for (int e = 0; e < 5; ++e) EXPECT_EQ(stepped[k][e], own[e]) << "point " << k << ", energy " << e;
+        EXPECT_NEAR(stepped[k][4], gap(k) - 0.3, 1e-12) << "point " << k;
     }
 }
 
