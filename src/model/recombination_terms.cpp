@@ -1,8 +1,8 @@
 #include "model/recombination_terms.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
+
+#include "model/samebits.h"
 
 namespace {
 
@@ -43,28 +43,6 @@ void forInterfaceEntries(const IFRDCTerms& a, const IFRDCTerms& b, IFRDCTerms& d
         for (int k = 0; k < nk; ++k) (dst.*f)[k] = op((a.*f)[k], (b.*f)[k]);
 }
 
-// Entries 0..n-1 of x set to +0.0, written only where some entry is not already exactly that.
-// A state without interface defects clears the same empty tables at every evaluation of the
-// recombination; reading them is far cheaper than writing them again. Bits are compared, so a
-// -0.0 is still overwritten.
-void clearUnlessClear(double* x, int n) {
-    using Bits = std::uint64_t __attribute__((vector_size(16)));
-    Bits any{};
-    int k = 0;
-    for (; k + 4 <= n; k += 4) {
-        Bits a, b;
-        std::memcpy(&a, x + k, sizeof a);
-        std::memcpy(&b, x + k + 2, sizeof b);
-        any |= a | b;
-    }
-    std::uint64_t rest = any[0] | any[1];
-    for (; k < n; ++k) {
-        std::uint64_t b;
-        std::memcpy(&b, x + k, sizeof b);
-        rest |= b;
-    }
-    if (rest != 0) std::fill_n(x, n, 0.0);
-}
 
 }  // namespace
 
@@ -94,9 +72,9 @@ void nulbijdrage(RecDCTerms& terms, int count) {
 
 void ifr_dc_initialisatie(IFRDCTerms& terms, int layers, int count) {
     const int ni = interfaceCount(layers);
-    for (IfField f : kAllInterface) clearUnlessClear((terms.*f).data(), ni);
+    for (IfField f : kAllInterface) ClearUnlessClear((terms.*f).data(), ni);
     const int nk = intervalCount(count);
-    for (IntervalField f : kAllIntervals) clearUnlessClear((terms.*f).data(), nk);
+    for (IntervalField f : kAllIntervals) ClearUnlessClear((terms.*f).data(), nk);
 }
 
 void tel_ifrdcbijdragen_op(const IFRDCTerms& a, const IFRDCTerms& b, IFRDCTerms& sum, int layers,

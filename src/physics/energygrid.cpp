@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 #include "model/defects.h"
 #include "model/physical_constants.h"
+#include "model/samebits.h"
 #include "physics/activation_energy.h"
 #include "physics/gradedmesh.h"
 
@@ -69,13 +68,6 @@ double DistributionShape(const EnergyType& et, double x, double x0)
 
 namespace {
 
-bool same_bits(double a, double b)
-{
-    std::uint64_t x, y;
-    std::memcpy(&x, &a, sizeof x);
-    std::memcpy(&y, &b, sizeof y);
-    return x == y;
-}
 
 }  // namespace
 
@@ -129,8 +121,8 @@ void r_input_energie(CalculationVariables& cv, double E, BulkRecombinationParame
     double Eg = 0.0, Nv = 0.0, Nc = 0.0;
     double x = E, x0 = et.Et, boltzmann_n = 0.0, boltzmann_p = 0.0;
     for (int i = first; i <= last; ++i) {
-        if (!formed || !same_bits(cv.mat.Eg_x[i], Eg) || !same_bits(cv.mat.Nv_x[i], Nv) ||
-            !same_bits(cv.mat.Nc_x[i], Nc)) {
+        if (!formed || !SameBits(cv.mat.Eg_x[i], Eg) || !SameBits(cv.mat.Nv_x[i], Nv) ||
+            !SameBits(cv.mat.Nc_x[i], Nc)) {
             Eg = cv.mat.Eg_x[i];
             Nv = cv.mat.Nv_x[i];
             Nc = cv.mat.Nc_x[i];
@@ -233,7 +225,7 @@ void mr_input_energie(CalculationVariables& cv, MetaStableDefectParameters& tran
         mrd.c_n_don[i] = transition.sigma_don_n * cv.mat.vth_n_x[i];
         mrd.c_p_don[i] = transition.sigma_don_p * cv.mat.vth_p_x[i];
         const double Eg = cv.mat.Eg_x[i];
-        if (i > first && same_bits(Eg, cv.mat.Eg_x[i - 1])) {
+        if (i > first && SameBits(Eg, cv.mat.Eg_x[i - 1])) {
             mrd.Eact_EE[i] = mrd.Eact_EE[i - 1];
             mrd.Eact_HC[i] = mrd.Eact_HC[i - 1];
             mrd.Eact_EC[i] = mrd.Eact_EC[i - 1];

@@ -14,6 +14,7 @@
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/physical_constants.h"
+#include "model/samebits.h"
 #include "model/workpoint.h"
 #include "physics/optical_flux.h"
 #include "platform/util.h"
@@ -195,8 +196,6 @@ void AddInterval(const double* from, const double* alpha, int end, int rows, dou
     for (; a < rows; ++a) to[a] = from[a] + none;
 }
 
-bool SameBitsOf(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-
 // The depths from the entrance of the points nearest it, taken from the record's history where
 // they are the same sums of the same numbers: walking from the entrance end of both meshes, as
 // long as each interval has the width to the bit and its far point (the one whose absorption row
@@ -224,7 +223,7 @@ int KeptEntranceDepths(const CalculationVariables& cv, const GenerationParameter
         const int kFar = side == 1 ? k + 1 : k - 1, jFar = side == 1 ? j + 1 : j - 1;
         const int kInterval = side == 1 ? k : k - 1, jInterval = side == 1 ? j : j - 1;
         const AbsorptionRowSource& src = gp.alfaSource[kFar];
-        if (!SameBitsOf(width[kInterval], old.width[jInterval]) || src.spectrum == nullptr ||
+        if (!SameBits(width[kInterval], old.width[jInterval]) || src.spectrum == nullptr ||
             !(src == old.source[jFar]) || absorbing[kFar] != old.absorbing[jFar])
             break;
         std::copy_n(old.inward.data() + static_cast<size_t>(j) * rows, rows, D + static_cast<size_t>(k) * rows);
@@ -579,7 +578,7 @@ bool SameBits(const std::vector<T>& a, const std::vector<T>& b)
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), sizeof(T) * a.size()) == 0);
 }
 
-bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+using ::SameBits;
 
 // The inputs of a flux calculation on the rows prepared by PrepareFluxRows, into s (its results untouched).
 void DescribeFluxInputs(const CalculationVariables& cv, const GenerationParameters& gp, int nw, FluxSnapshot& s)

@@ -2,21 +2,13 @@
 #include "solver/psivar.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
+#include "model/samebits.h"
 #include "solver/bernoulli.h"
 #include "model/calcrecords.h"
 
 namespace {
 
-bool same_bits(double a, double b)
-{
-    std::uint64_t x, y;
-    std::memcpy(&x, &a, sizeof x);
-    std::memcpy(&y, &b, sizeof y);
-    return x == y;
-}
 
 }  // namespace
 
@@ -43,7 +35,7 @@ void update_psivar(CalculationVariables& cv)
         Bern_and_deriv_both_ways(dn, mdn, cv.Bn_plus[i], cv.dBn_plus[i], cv.Bn_min[i], cv.dBn_min[i]);
         // Where both bands see the same steps (their offsets equal, as in most devices), the hole
         // functions are the electron ones: the same function of the very same bits.
-        if (same_bits(dp, dn) && same_bits(mdp, mdn)) {
+        if (SameBits(dp, dn) && SameBits(mdp, mdn)) {
             cv.Bp_plus[i] = cv.Bn_plus[i];
             cv.dBp_plus[i] = cv.dBn_plus[i];
             cv.Bp_min[i] = cv.Bn_min[i];

@@ -3,10 +3,9 @@
 // depend on the carrier densities is precomputed here per energy point and mesh point by the
 // fillers of the recombination models; the iterations only combine it with psi, u and v.
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "model/samebits.h"
 #include "physics/energygrid.h"
 #include "solver/calcvars.h"
 
@@ -25,27 +24,6 @@ int energy_points(const CalculationParameters& cp, const EnergyType& energy)
     return std::clamp(cp.defectdiscretisations, 1, MAX_ENERGY_POINTS);
 }
 
-// Entries 0..n-1 of x set to +0.0, written only where one is not already exactly that (bits are
-// compared): records made again at every re-mesh mostly are clear already.
-void clear_unless_clear(double* x, int n)
-{
-    using Bits = std::uint64_t __attribute__((vector_size(16)));
-    Bits bits{};
-    int k = 0;
-    for (; k + 4 <= n; k += 4) {
-        Bits a, b;
-        std::memcpy(&a, x + k, sizeof a);
-        std::memcpy(&b, x + k + 2, sizeof b);
-        bits |= a | b;
-    }
-    std::uint64_t any = bits[0] | bits[1];
-    for (; k < n; ++k) {
-        std::uint64_t b;
-        std::memcpy(&b, x + k, sizeof b);
-        any |= b;
-    }
-    if (any != 0) std::fill_n(x, n, 0.0);
-}
 
 // A transition record made as new over the first n points of the mesh: entries beyond the mesh
 // are never read, and resetting them would cost the capacity (ten arrays) rather than the mesh.
@@ -65,7 +43,7 @@ void reset_meta_record(MetaRecData& mr, int n)
          {&MetaRecData::c_n_acc, &MetaRecData::c_p_acc, &MetaRecData::c_n_don, &MetaRecData::c_p_don,
           &MetaRecData::Eact_EE, &MetaRecData::Eact_HC, &MetaRecData::Eact_EC, &MetaRecData::Eact_HE,
           &MetaRecData::Eact_TR, &MetaRecData::Nt})
-        clear_unless_clear((mr.*a).data(), points);
+        ClearUnlessClear((mr.*a).data(), points);
     std::vector<double>().swap(mr.fraction_acceptor);
     std::vector<double>().swap(mr.fraction_donor);
 }
