@@ -19,20 +19,13 @@
 #include "solver/iteration_scratch.h"
 #include "solver/poisson_iteration.h"
 #include "solver/poisson_system.h"
+#include "solver/row_lanes.h"
 #include "solver/solver_settings.h"
 #include "solver/sparse_list.h"
 #include "solver/sparse_lu.h"
 #include "solver/tunnelling.h"
 
 namespace {
-
-// Two or four rows at once, through the compiler's vector extension: a pair is one SSE2 register,
-// a quad one AVX register, used only in code built for AVX2 and run only where the processor
-// has it. Every operation works lane by lane and rounds once (no fused multiply-add is formed).
-using RowPair = double __attribute__((vector_size(16)));
-using RowQuad = double __attribute__((vector_size(32)));
-using RowPairBits = long long __attribute__((vector_size(16)));
-using RowQuadBits = long long __attribute__((vector_size(32)));
 
 int layers_of(const CalculationVariables& cv)
 {
@@ -623,38 +616,24 @@ template <class V>
 [[gnu::always_inline]] inline bool scale_rows_lanes(double* block, double* F, const double* excess, double* s,
                                                     int i)
 {
-    constexpr int lanes = sizeof(V) / sizeof(double);
-    using Bits = std::conditional_t<lanes == 4, RowQuadBits, RowPairBits>;
-    double* r = block + 3 * i;
-    V r0, r1, r2, f;
-    __builtin_memcpy(&r0, r, sizeof r0);
-    __builtin_memcpy(&r1, r + lanes, sizeof r1);
-    __builtin_memcpy(&r2, r + 2 * lanes, sizeof r2);
+    constexpr int lanes = kRowLanes<V>;
+    RowBlock<V> rows = LoadRows<V>(block, i);
+    const V a = rows.a, b = rows.b, c = rows.c;
+    V f;
     __builtin_memcpy(&f, F + i, sizeof f);
-    V a, b, c;
-    if constexpr (lanes == 4) {  // r0 = a0 b0 c0 a1, r1 = b1 c1 a2 b2, r2 = c2 a3 b3 c3
-        a = __builtin_shufflevector(__builtin_shufflevector(r0, r1, 0, 3, 6, 7), r2, 0, 1, 2, 5);
-        b = __builtin_shufflevector(__builtin_shufflevector(r0, r1, 1, 4, 7, 7), r2, 0, 1, 2, 6);
-        c = __builtin_shufflevector(__builtin_shufflevector(r0, r1, 2, 5, 5, 5), r2, 0, 1, 4, 7);
-    } else {  // r0 = a0 b0, r1 = c0 a1, r2 = b1 c1
-        a = __builtin_shufflevector(r0, r1, 0, 3);
-        b = __builtin_shufflevector(r0, r2, 1, 2);
-        c = __builtin_shufflevector(r1, r2, 0, 3);
-    }
     // |x| clears the sign bit, as fabs does; max(x, y) is std::max's (x < y ? y : x); a value is
     // finite where x - x is 0.
-    const Bits magnitude = Bits{} + 0x7fffffffffffffffLL;
-    const V abs_a = (V)((Bits)a & magnitude), abs_b = (V)((Bits)b & magnitude);
-    const V abs_c = (V)((Bits)c & magnitude), abs_f = (V)((Bits)f & magnitude);
+    const V abs_a = (V)((RowBits<V>)a & kMagnitudeBits<V>), abs_b = (V)((RowBits<V>)b & kMagnitudeBits<V>);
+    const V abs_c = (V)((RowBits<V>)c & kMagnitudeBits<V>), abs_f = (V)((RowBits<V>)f & kMagnitudeBits<V>);
     bool form = false;
     V x{};
     if (excess) {
         __builtin_memcpy(&x, excess + i, sizeof x);
         const V rebuilt = x - a - c;
-        const V abs_rebuilt = (V)((Bits)rebuilt & magnitude);
+        const V abs_rebuilt = (V)((RowBits<V>)rebuilt & kMagnitudeBits<V>);
         const V larger = abs_b < abs_rebuilt ? abs_rebuilt : abs_b;
         const auto ok = (a <= 0.0) & (c <= 0.0) & (b - b == 0.0) & (x - x == 0.0) & ~(x < -1e-12 * abs_b) &
-                        ~((V)((Bits)(rebuilt - b) & magnitude) > 1e-12 * larger);
+                        ~((V)((RowBits<V>)(rebuilt - b) & kMagnitudeBits<V>) > 1e-12 * larger);
         auto all = ok[0];
         for (int k = 1; k < lanes; ++k) all &= ok[k];
         form = all != 0;
@@ -665,19 +644,8 @@ template <class V>
     sc = sc < abs_f ? abs_f : sc;
     const V one = V{} + 1.0;
     const V inv = (sc != 0.0) & (sc - sc == 0.0) ? one / sc : one;
-    if constexpr (lanes == 4) {
-        r0 *= __builtin_shufflevector(inv, inv, 0, 0, 0, 1);
-        r1 *= __builtin_shufflevector(inv, inv, 1, 1, 2, 2);
-        r2 *= __builtin_shufflevector(inv, inv, 2, 3, 3, 3);
-    } else {
-        r0 *= __builtin_shufflevector(inv, inv, 0, 0);
-        r1 *= __builtin_shufflevector(inv, inv, 0, 1);
-        r2 *= __builtin_shufflevector(inv, inv, 1, 1);
-    }
+    ScaleRowsInPlace(rows, inv);
     f *= inv;
-    __builtin_memcpy(r, &r0, sizeof r0);
-    __builtin_memcpy(r + lanes, &r1, sizeof r1);
-    __builtin_memcpy(r + 2 * lanes, &r2, sizeof r2);
     __builtin_memcpy(F + i, &f, sizeof f);
     if (excess) {
         x *= inv;

@@ -14,6 +14,7 @@
 #include <fmt/core.h>
 
 #include "physics/recombination_point.h"
+#include "solver/row_lanes.h"
 #include "solver/solver_constants.h"
 
 namespace {
@@ -48,11 +49,6 @@ void scale_poisson_row(int j, int m, const int* last_point, TriMatrix& A, double
     F[j] *= inv;
 }
 
-using RowPair = double __attribute__((vector_size(16)));
-using RowQuad = double __attribute__((vector_size(32)));
-using RowPairBits = long long __attribute__((vector_size(16)));
-using RowQuadBits = long long __attribute__((vector_size(32)));
-
 // Rows j, j+1, ... (as many as V has lanes, none of them the last row of a layer) scaled at once,
 // each with the bits scale_poisson_row gives it: the magnitudes by clearing the sign bit, fmax
 // of two magnitudes as the larger, or the second where the first is not a number. The rows lie
@@ -61,44 +57,19 @@ using RowQuadBits = long long __attribute__((vector_size(32)));
 template <class V>
 [[gnu::always_inline]] inline void scale_poisson_lanes(double* block, double* F, int j)
 {
-    constexpr int lanes = sizeof(V) / sizeof(double);
-    using Bits = std::conditional_t<lanes == 4, RowQuadBits, RowPairBits>;
-    double* r = block + 3 * j;
-    V r0, r1, r2, f;
-    __builtin_memcpy(&r0, r, sizeof r0);
-    __builtin_memcpy(&r1, r + lanes, sizeof r1);
-    __builtin_memcpy(&r2, r + 2 * lanes, sizeof r2);
+    RowBlock<V> rows = LoadRows<V>(block, j);
+    V f;
     __builtin_memcpy(&f, F + j, sizeof f);
-    V a, b, c;
-    if constexpr (lanes == 4) {  // r0 = a0 b0 c0 a1, r1 = b1 c1 a2 b2, r2 = c2 a3 b3 c3
-        a = __builtin_shufflevector(__builtin_shufflevector(r0, r1, 0, 3, 6, 7), r2, 0, 1, 2, 5);
-        b = __builtin_shufflevector(__builtin_shufflevector(r0, r1, 1, 4, 7, 7), r2, 0, 1, 2, 6);
-        c = __builtin_shufflevector(__builtin_shufflevector(r0, r1, 2, 5, 5, 5), r2, 0, 1, 4, 7);
-    } else {  // r0 = a0 b0, r1 = c0 a1, r2 = b1 c1
-        a = __builtin_shufflevector(r0, r1, 0, 3);
-        b = __builtin_shufflevector(r0, r2, 1, 2);
-        c = __builtin_shufflevector(r1, r2, 0, 3);
-    }
-    const Bits magnitude = Bits{} + 0x7fffffffffffffffLL;
-    const V abs_b = (V)((Bits)b & magnitude), abs_c = (V)((Bits)c & magnitude), abs_f = (V)((Bits)f & magnitude);
-    V s = (V)((Bits)a & magnitude);
+    const V abs_b = (V)((RowBits<V>)rows.b & kMagnitudeBits<V>);
+    const V abs_c = (V)((RowBits<V>)rows.c & kMagnitudeBits<V>);
+    const V abs_f = (V)((RowBits<V>)f & kMagnitudeBits<V>);
+    V s = (V)((RowBits<V>)rows.a & kMagnitudeBits<V>);
     s = (s < abs_b) | (s != s) ? abs_b : s;
     s = (s < abs_c) | (s != s) ? abs_c : s;
     s = (s < abs_f) | (s != s) ? abs_f : s;
     const V inv = 1.0 / s;
-    if constexpr (lanes == 4) {
-        r0 *= __builtin_shufflevector(inv, inv, 0, 0, 0, 1);
-        r1 *= __builtin_shufflevector(inv, inv, 1, 1, 2, 2);
-        r2 *= __builtin_shufflevector(inv, inv, 2, 3, 3, 3);
-    } else {
-        r0 *= __builtin_shufflevector(inv, inv, 0, 0);
-        r1 *= __builtin_shufflevector(inv, inv, 0, 1);
-        r2 *= __builtin_shufflevector(inv, inv, 1, 1);
-    }
+    ScaleRowsInPlace(rows, inv);
     f *= inv;
-    __builtin_memcpy(r, &r0, sizeof r0);
-    __builtin_memcpy(r + lanes, &r1, sizeof r1);
-    __builtin_memcpy(r + 2 * lanes, &r2, sizeof r2);
     __builtin_memcpy(F + j, &f, sizeof f);
 }
 
