@@ -483,9 +483,20 @@ protected:
         const QColor base = GetCtrlAttribute(panel_, control_, CtrlAttr::TextBgColor, &background) >= 0
                                 ? ToQColor(background)
                                 : QApplication::palette(edit_).color(QPalette::Base);
-        if (pal.color(QPalette::Text) != textColour || pal.color(QPalette::Base) != base) {
-            pal.setColor(QPalette::Text, textColour);
-            pal.setColor(QPalette::Base, base);
+        // A dimmed field keeps the style's dimmed background and shows its text halfway to it: it does not
+        // look like one the user can type into, and its value can still be read.
+        const QColor off = QApplication::palette(edit_).color(QPalette::Disabled, QPalette::Base);
+        const QColor dimmedText((textColour.red() + off.red()) / 2, (textColour.green() + off.green()) / 2,
+                                (textColour.blue() + off.blue()) / 2);
+        if (pal.color(QPalette::Active, QPalette::Text) != textColour ||
+            pal.color(QPalette::Active, QPalette::Base) != base ||
+            pal.color(QPalette::Disabled, QPalette::Text) != dimmedText) {
+            for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+                pal.setColor(group, QPalette::Text, textColour);
+                pal.setColor(group, QPalette::Base, base);
+            }
+            pal.setColor(QPalette::Disabled, QPalette::Text, dimmedText);
+            pal.setColor(QPalette::Disabled, QPalette::Base, off);
             edit_->setPalette(pal);
         }
         // Set only when it changes: Qt sets the text again with the length, which drops the user's

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -318,6 +319,40 @@ TEST_F(FrontEndTest, TypedValuesReachTheModelAsValueChangedThenCommit) {
     EXPECT_EQ(stepped, 7);
     GetCtrlVal(main, 4, &s);
     EXPECT_EQ(s, "7");
+}
+
+// A field the program dims shows dimmed, however the program coloured its text, and takes no keys; given
+// back, it looks as it did.
+TEST_F(FrontEndTest, ADimmedFieldLooksDimmedAndTakesNoKeys) {
+    Show(main);
+    auto* ratio = Field<QLineEdit>(main, 3);
+    ASSERT_TRUE(ratio);
+    // The darkest grey inside the frame: the text.
+    auto darkest = [](QLineEdit* edit) {
+        const QImage image = edit->grab().toImage();
+        int least = 255;
+        for (int y = 4; y < image.height() - 4; ++y)
+            for (int x = 4; x < image.width() - 4; ++x) least = std::min(least, qGray(image.pixel(x, y)));
+        return least;
+    };
+    auto dim = [&](int on) {
+        SetCtrlAttribute(main, 3, CtrlAttr::Dimmed, on);
+        RefreshFrontEnd();
+        QCoreApplication::processEvents();
+    };
+    const int shown = darkest(ratio);
+    dim(1);
+    EXPECT_FALSE(ratio->isEnabled());
+    EXPECT_GT(darkest(ratio), shown + 40) << "a dimmed field looks like one that takes input";
+    QTest::mouseClick(ratio, Qt::LeftButton);
+    QTest::keyClicks(ratio, QStringLiteral("7"));
+    QTest::keyClick(ratio, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    double r = 0;
+    GetCtrlVal(main, 3, &r);
+    EXPECT_DOUBLE_EQ(r, 0.5);
+    dim(0);
+    EXPECT_EQ(darkest(ratio), shown);
 }
 
 TEST_F(FrontEndTest, ChoicesOfTheUserBecomeTheModelsEvents) {
