@@ -16,6 +16,7 @@
 #include "model/physical_constants.h"
 #include "model/samebits.h"
 #include "model/workpoint.h"
+#include "physics/lanes.h"
 #include "physics/optical_flux.h"
 #include "platform/util.h"
 
@@ -160,23 +161,11 @@ int AbsorptionEnds(const CalculationVariables& cv, const GenerationParameters& g
     return largest;
 }
 
-// Two doubles at a time: each lane's sum and product as one double's, to the bit.
-using DoublePair = double __attribute__((vector_size(2 * sizeof(double))));
-
-DoublePair LoadPair(const double* p)
-{
-    DoublePair v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-void StorePair(double* p, DoublePair v) { std::memcpy(p, &v, sizeof v); }
-
 // total[k] += row[k] for the n points, two at a time.
 void AddRow(double* total, const double* row, int n)
 {
     int k = 0;
-    for (; k + 2 <= n; k += 2) StorePair(total + k, LoadPair(total + k) + LoadPair(row + k));
+    for (; k + 2 <= n; k += 2) StoreLanes(total + k, LoadLanes<LanePair>(total + k) + LoadLanes<LanePair>(row + k));
     for (; k < n; ++k) total[k] += row[k];
 }
 
@@ -185,14 +174,14 @@ void AddRow(double* total, const double* row, int n)
 // (as +0 where it is -0, and +0 from its end on).
 void AddInterval(const double* from, const double* alpha, int end, int rows, double width, double* to)
 {
-    const DoublePair w = {width, width};
-    const DoublePair zero = {0.0, 0.0};
+    const LanePair w = {width, width};
+    const LanePair zero = {0.0, 0.0};
     int a = 0;
-    for (; a + 2 <= end; a += 2) StorePair(to + a, LoadPair(from + a) + (zero + LoadPair(alpha + a)) * w);
+    for (; a + 2 <= end; a += 2) StoreLanes(to + a, LoadLanes<LanePair>(from + a) + (zero + LoadLanes<LanePair>(alpha + a)) * w);
     for (; a < end; ++a) to[a] = from[a] + (0.0 + alpha[a]) * width;
     const double none = 0.0 * width;
-    const DoublePair nonePair = {none, none};
-    for (; a + 2 <= rows; a += 2) StorePair(to + a, LoadPair(from + a) + nonePair);
+    const LanePair nonePair = {none, none};
+    for (; a + 2 <= rows; a += 2) StoreLanes(to + a, LoadLanes<LanePair>(from + a) + nonePair);
     for (; a < rows; ++a) to[a] = from[a] + none;
 }
 
@@ -308,13 +297,13 @@ void SpreadFirst(double* out, int n)
 {
     if (n <= 1) return;
     const double v = out[0];
-    const DoublePair v2 = {v, v};
+    const LanePair v2 = {v, v};
     int k = 1;
     for (; k + 8 <= n; k += 8) {
-        StorePair(out + k, v2);
-        StorePair(out + k + 2, v2);
-        StorePair(out + k + 4, v2);
-        StorePair(out + k + 6, v2);
+        StoreLanes(out + k, v2);
+        StoreLanes(out + k + 2, v2);
+        StoreLanes(out + k + 4, v2);
+        StoreLanes(out + k + 6, v2);
     }
     for (; k < n; ++k) out[k] = v;
 }
@@ -789,12 +778,12 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
                 for (int j = 0; j < count; ++j) total[k0 + j] += g[j] = 0.0;
                 continue;
             }
-            const DoublePair a2 = {a, a};
+            const LanePair a2 = {a, a};
             int j = 0;
             for (; j + 2 <= count; j += 2) {
-                const DoublePair product = a2 * LoadPair(f + j);
-                StorePair(g + j, product);
-                StorePair(total + k0 + j, LoadPair(total + k0 + j) + product);
+                const LanePair product = a2 * LoadLanes<LanePair>(f + j);
+                StoreLanes(g + j, product);
+                StoreLanes(total + k0 + j, LoadLanes<LanePair>(total + k0 + j) + product);
             }
             for (; j < count; ++j) total[k0 + j] += g[j] = a * f[j];
         }

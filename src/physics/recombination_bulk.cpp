@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "model/defects.h"
+#include "physics/lanes.h"
 #include "physics/recombination_point.h"
 
 namespace {
@@ -125,28 +126,6 @@ EnergyPointLevels energyPointLevels(CalculationVariables& cv, int layer, int def
     return e;
 }
 
-// Two or four points at once, through the compiler's vector extension: a pair is one SSE2
-// register (every x86-64 processor has it; elsewhere the compiler splits it as needed), a quad
-// one AVX register, used only in code built for AVX2 and run only where the processor has it.
-// Every operation works lane by lane and rounds once, whatever the width (AVX2 alone has no
-// fused multiply-add, so none is formed), and each point comes out with the same bits either way.
-using PointPair = double __attribute__((vector_size(16)));
-using PointQuad = double __attribute__((vector_size(32)));
-
-template <class V>
-constexpr int kLanes = static_cast<int>(sizeof(V) / sizeof(double));
-
-template <class V>
-[[gnu::always_inline]] inline V loadLanes(const double* x) {
-    V r;
-    __builtin_memcpy(&r, x, sizeof r);
-    return r;
-}
-
-template <class V>
-[[gnu::always_inline]] inline void storeLanes(double* x, const V& r) {
-    __builtin_memcpy(x, &r, sizeof r);
-}
 
 // Whether any lane (allLanes: every lane) of a comparison's mask is set. The halves of a quad
 // are folded first, so that the answer takes two scalar moves rather than one per lane.
@@ -181,15 +160,15 @@ struct CarrierFactors {
 template <class V>
 [[gnu::always_inline]] inline void carrierFactorLanes(const CalculationVariables& cv, int i, CarrierFactors& f) {
     V dn_du, dp_dv, n, p, w;
-    CarrierFactorsKernel(loadLanes<V>(cv.mat.n_coef_x.data() + i), loadLanes<V>(cv.mat.p_coef_x.data() + i),
-                         loadLanes<V>(cv.exp_psi.data() + i), loadLanes<V>(cv.exp_min_psi.data() + i),
-                         loadLanes<V>(cv.u.data() + i), loadLanes<V>(cv.v.data() + i), cv.u0, cv.v0, dn_du,
+    CarrierFactorsKernel(LoadLanes<V>(cv.mat.n_coef_x.data() + i), LoadLanes<V>(cv.mat.p_coef_x.data() + i),
+                         LoadLanes<V>(cv.exp_psi.data() + i), LoadLanes<V>(cv.exp_min_psi.data() + i),
+                         LoadLanes<V>(cv.u.data() + i), LoadLanes<V>(cv.v.data() + i), cv.u0, cv.v0, dn_du,
                          dp_dv, n, p, w);
-    storeLanes(f.dn_du.data() + i, dn_du);
-    storeLanes(f.dp_dv.data() + i, dp_dv);
-    storeLanes(f.n.data() + i, n);
-    storeLanes(f.p.data() + i, p);
-    storeLanes(f.w.data() + i, w);
+    StoreLanes(f.dn_du.data() + i, dn_du);
+    StoreLanes(f.dp_dv.data() + i, dp_dv);
+    StoreLanes(f.n.data() + i, n);
+    StoreLanes(f.p.data() + i, p);
+    StoreLanes(f.w.data() + i, w);
 }
 
 // The factors of points first..last, a vector's worth at a time and the rest one by one.
@@ -204,13 +183,13 @@ template <class V>
 }
 
 void carrierFactorsByPairs(const CalculationVariables& cv, int first, int last, CarrierFactors& f) {
-    carrierFactorRange<PointPair>(cv, first, last, f);
+    carrierFactorRange<LanePair>(cv, first, last, f);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("avx2"))) void carrierFactorsByQuads(const CalculationVariables& cv, int first, int last,
                                                            CarrierFactors& f) {
-    carrierFactorRange<PointQuad>(cv, first, last, f);
+    carrierFactorRange<LaneQuad>(cv, first, last, f);
 }
 #endif
 
@@ -259,7 +238,7 @@ struct SingleLevelArrays {
 template <class V, bool whole>
 [[gnu::always_inline]] inline V lanesAt(const double* x, int i) {
     if constexpr (whole) {
-        return loadLanes<V>(x + i);
+        return LoadLanes<V>(x + i);
     } else {
         V r;
         for (int k = 0; k < kLanes<V>; ++k) r[k] = x[i];
@@ -270,7 +249,7 @@ template <class V, bool whole>
 // Optical emission of layer point j onwards; beyond the end of its array it is zero.
 template <class V, bool whole>
 [[gnu::always_inline]] inline V opticalAt(const double* g, int size, int j) {
-    if (whole && j + kLanes<V> <= size) return loadLanes<V>(g + j);
+    if (whole && j + kLanes<V> <= size) return LoadLanes<V>(g + j);
     V r;
     const double g0 = j < size ? g[j] : 0.0;
     for (int k = 0; k < kLanes<V>; ++k) r[k] = whole ? (j + k < size ? g[j + k] : 0.0) : g0;
@@ -333,8 +312,8 @@ template <class V, bool whole, class Sink, bool chargedLevel = false>
         lanesAt<V, whole>(a.w(), i), o);
     if constexpr (whole) {
         if (allLanes(ok)) {
-            storeLanes(a.f_t + j, o.f);
-            storeLanes(a.een_min_f_t + j, o.fbar);
+            StoreLanes(a.f_t + j, o.f);
+            StoreLanes(a.een_min_f_t + j, o.fbar);
             sink.lanes(i, o);
         } else {
             singleLevelPointByPoint(cv, e, a, i0, i, points, sink);
@@ -367,8 +346,8 @@ template <class Sink>
                                                     const EnergyPointLevels& e,
                                                     const SingleLevelArrays& a, int i0, int i,
                                                     int last, Sink& sink) {
-    for (; i < last; i += 2) singleLevelStep<PointPair, true>(cv, e, a, i0, i, sink);
-    if (i == last) singleLevelStep<PointPair, false>(cv, e, a, i0, i, sink);
+    for (; i < last; i += 2) singleLevelStep<LanePair, true>(cv, e, a, i0, i, sink);
+    if (i == last) singleLevelStep<LanePair, false>(cv, e, a, i0, i, sink);
 }
 
 // The loops work on their own copy of the array record: the occupations they store cannot
@@ -390,9 +369,9 @@ __attribute__((target("avx2"))) void singleLevelByQuads(const CalculationVariabl
     const SingleLevelArrays own = a;
     int i = first;
     if (own.charged == 1.0) {
-        for (; i + 3 <= last; i += 4) singleLevelStep<PointQuad, true, Sink, true>(cv, e, own, i0, i, sink);
+        for (; i + 3 <= last; i += 4) singleLevelStep<LaneQuad, true, Sink, true>(cv, e, own, i0, i, sink);
     } else {
-        for (; i + 3 <= last; i += 4) singleLevelStep<PointQuad, true>(cv, e, own, i0, i, sink);
+        for (; i + 3 <= last; i += 4) singleLevelStep<LaneQuad, true>(cv, e, own, i0, i, sink);
     }
     singleLevelPairs(cv, e, own, i0, i, last, sink);
 }
@@ -483,7 +462,7 @@ struct AddWeighted {
         const double weight = w;
         const auto add = [at, weight](std::size_t field, const V& x) __attribute__((always_inline)) {
             double* a = reinterpret_cast<double*>(at + field);
-            storeLanes(a, loadLanes<V>(a) + weight * x);
+            StoreLanes(a, LoadLanes<V>(a) + weight * x);
         };
         add(offsetof(RecDCTerms, Q), p.Q);
         add(offsetof(RecDCTerms, Q_psi), p.Q_psi);
@@ -518,7 +497,7 @@ struct StartWeighted {
         const double weight = w;
         const auto start = [i, weight](RecDCTerms::PointArray& a, const V& x) __attribute__((always_inline)) {
             const V zero{};
-            storeLanes(a.data() + i, zero + weight * x);
+            StoreLanes(a.data() + i, zero + weight * x);
         };
         start(sum.Q, p.Q);
         start(sum.Q_psi, p.Q_psi);
@@ -538,14 +517,14 @@ struct StoreTerms {
     template <class V>
     [[gnu::always_inline]] void lanes(int i, const SingleLevelLane<V>& p) const {
         RecDCTerms& out = t;
-        storeLanes(out.Q.data() + i, p.Q);
-        storeLanes(out.Q_psi.data() + i, p.Q_psi);
-        storeLanes(out.Q_u.data() + i, p.Q_u);
-        storeLanes(out.Q_v.data() + i, p.Q_v);
-        storeLanes(out.R.data() + i, p.R);
-        storeLanes(out.R_psi.data() + i, p.R_psi);
-        storeLanes(out.R_u.data() + i, p.R_u);
-        storeLanes(out.R_v.data() + i, p.R_v);
+        StoreLanes(out.Q.data() + i, p.Q);
+        StoreLanes(out.Q_psi.data() + i, p.Q_psi);
+        StoreLanes(out.Q_u.data() + i, p.Q_u);
+        StoreLanes(out.Q_v.data() + i, p.Q_v);
+        StoreLanes(out.R.data() + i, p.R);
+        StoreLanes(out.R_psi.data() + i, p.R_psi);
+        StoreLanes(out.R_u.data() + i, p.R_u);
+        StoreLanes(out.R_v.data() + i, p.R_v);
     }
 };
 
@@ -623,19 +602,19 @@ struct BandToBandLanes {
 
 template <class V>
 [[gnu::always_inline]] inline BandToBandLanes<V> radiativeAugerTerms(CalculationVariables& cv, int i) {
-    const V K = loadLanes<V>(cv.mat.K_rad_x.data() + i);
-    const V Cn = loadLanes<V>(cv.mat.c_n_auger_x.data() + i);
-    const V Cp = loadLanes<V>(cv.mat.c_p_auger_x.data() + i);
+    const V K = LoadLanes<V>(cv.mat.K_rad_x.data() + i);
+    const V Cn = LoadLanes<V>(cv.mat.c_n_auger_x.data() + i);
+    const V Cp = LoadLanes<V>(cv.mat.c_p_auger_x.data() + i);
     const V zero{};
     const auto radiative = K != zero;
     const auto auger = (Cn != zero) | (Cp != zero);
     BandToBandLanes<V> b{zero, zero, zero, zero, zero, zero, zero};
     if (anyLane(radiative | auger)) {
-        const V Fn = loadLanes<V>(cv.mat.n_coef_x.data() + i), Fp = loadLanes<V>(cv.mat.p_coef_x.data() + i);
-        const V u = loadLanes<V>(cv.u.data() + i), v = loadLanes<V>(cv.v.data() + i);
+        const V Fn = LoadLanes<V>(cv.mat.n_coef_x.data() + i), Fp = LoadLanes<V>(cv.mat.p_coef_x.data() + i);
+        const V u = LoadLanes<V>(cv.u.data() + i), v = LoadLanes<V>(cv.v.data() + i);
         RadiativeKernel(K, Fn, Fp, u, v, cv.u0, cv.v0, b.radR, b.radU, b.radV);
-        AugerKernel(Cn, Cp, Fn, Fp, loadLanes<V>(cv.exp_psi.data() + i),
-                    loadLanes<V>(cv.exp_min_psi.data() + i), u, v, cv.u0, cv.v0, b.augR, b.augPsi, b.augU,
+        AugerKernel(Cn, Cp, Fn, Fp, LoadLanes<V>(cv.exp_psi.data() + i),
+                    LoadLanes<V>(cv.exp_min_psi.data() + i), u, v, cv.u0, cv.v0, b.augR, b.augPsi, b.augU,
                     b.augV);
         b.radR = radiative ? b.radR : zero;
         b.radU = radiative ? b.radU : zero;
@@ -648,22 +627,22 @@ template <class V>
     // Every store spelled out: a loop over the records would chase a pointer for each.
     RecDCTerms& r = cv.rec_rad;
     RecDCTerms& a = cv.rec_auger;
-    storeLanes(r.Q.data() + i, zero);
-    storeLanes(r.Q_psi.data() + i, zero);
-    storeLanes(r.Q_u.data() + i, zero);
-    storeLanes(r.Q_v.data() + i, zero);
-    storeLanes(r.R.data() + i, b.radR);
-    storeLanes(r.R_psi.data() + i, zero);
-    storeLanes(r.R_u.data() + i, b.radU);
-    storeLanes(r.R_v.data() + i, b.radV);
-    storeLanes(a.Q.data() + i, zero);
-    storeLanes(a.Q_psi.data() + i, zero);
-    storeLanes(a.Q_u.data() + i, zero);
-    storeLanes(a.Q_v.data() + i, zero);
-    storeLanes(a.R.data() + i, b.augR);
-    storeLanes(a.R_psi.data() + i, b.augPsi);
-    storeLanes(a.R_u.data() + i, b.augU);
-    storeLanes(a.R_v.data() + i, b.augV);
+    StoreLanes(r.Q.data() + i, zero);
+    StoreLanes(r.Q_psi.data() + i, zero);
+    StoreLanes(r.Q_u.data() + i, zero);
+    StoreLanes(r.Q_v.data() + i, zero);
+    StoreLanes(r.R.data() + i, b.radR);
+    StoreLanes(r.R_psi.data() + i, zero);
+    StoreLanes(r.R_u.data() + i, b.radU);
+    StoreLanes(r.R_v.data() + i, b.radV);
+    StoreLanes(a.Q.data() + i, zero);
+    StoreLanes(a.Q_psi.data() + i, zero);
+    StoreLanes(a.Q_u.data() + i, zero);
+    StoreLanes(a.Q_v.data() + i, zero);
+    StoreLanes(a.R.data() + i, b.augR);
+    StoreLanes(a.R_psi.data() + i, b.augPsi);
+    StoreLanes(a.R_u.data() + i, b.augU);
+    StoreLanes(a.R_v.data() + i, b.augV);
     return b;
 }
 
@@ -682,9 +661,9 @@ template <class V>
     char* const srh = pointBytes(cv.rec_srh, i);
     const auto combine = [total, srh](std::size_t field, const V& rad, const V& aug) __attribute__((always_inline)) {
         double* t = reinterpret_cast<double*>(total + field);
-        const V x = loadLanes<V>(t);
-        storeLanes(reinterpret_cast<double*>(srh + field), x);
-        storeLanes(t, (x + rad) + aug);
+        const V x = LoadLanes<V>(t);
+        StoreLanes(reinterpret_cast<double*>(srh + field), x);
+        StoreLanes(t, (x + rad) + aug);
     };
     combine(offsetof(RecDCTerms, Q), zero, zero);
     combine(offsetof(RecDCTerms, Q_psi), zero, zero);
@@ -721,9 +700,9 @@ template <class V>
         const double* auger = (cv.rec_auger.*f).data();
         int i = 0;
         for (; i + kLanes<V> <= count; i += kLanes<V>) {
-            const V t = loadLanes<V>(total + i);
-            storeLanes(srh + i, t);
-            storeLanes(total + i, (t + loadLanes<V>(rad + i)) + loadLanes<V>(auger + i));
+            const V t = LoadLanes<V>(total + i);
+            StoreLanes(srh + i, t);
+            StoreLanes(total + i, (t + LoadLanes<V>(rad + i)) + LoadLanes<V>(auger + i));
         }
         for (; i < count; ++i) {
             srh[i] = total[i];
@@ -773,13 +752,13 @@ template <class V>
 }
 
 void bandToBandAndTotalsByPairs(CalculationVariables& cv, int layers, int count) {
-    bandToBandAndTotals<PointPair>(cv, layers, count);
+    bandToBandAndTotals<LanePair>(cv, layers, count);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("avx2"))) void bandToBandAndTotalsByQuads(CalculationVariables& cv, int layers,
                                                                 int count) {
-    bandToBandAndTotals<PointQuad>(cv, layers, count);
+    bandToBandAndTotals<LaneQuad>(cv, layers, count);
 }
 #endif
 

@@ -9,6 +9,7 @@
 #include "model/defects.h"
 #include "model/parameters.h"
 #include "physics/energygrid.h"
+#include "physics/lanes.h"
 #include "physics/recombination_point.h"
 #include "physics/recombination_tunnel.h"
 #include "physics/tunnelmass.h"
@@ -260,20 +261,14 @@ namespace {
 template <class V>
 [[gnu::always_inline]] inline bool addTrapCurrents(const double* jn, const double* jp, double* Jn, double* Jp,
                                                    int count) {
-    constexpr int lanes = static_cast<int>(sizeof(V) / sizeof(double));
-    const auto load = [](const double* x) __attribute__((always_inline)) {
-        V r;
-        __builtin_memcpy(&r, x, sizeof r);
-        return r;
-    };
-    const auto store = [](double* x, const V& r) __attribute__((always_inline)) { __builtin_memcpy(x, &r, sizeof r); };
+    constexpr int lanes = kLanes<V>;
     const V zero{};
     auto nonzero = zero != zero;
     int k = 0;
     for (; k + lanes <= count; k += lanes) {
-        const V n = load(jn + k), p = load(jp + k);
-        store(Jn + k, load(Jn + k) + n);
-        store(Jp + k, load(Jp + k) + p);
+        const V n = LoadLanes<V>(jn + k), p = LoadLanes<V>(jp + k);
+        StoreLanes(Jn + k, LoadLanes<V>(Jn + k) + n);
+        StoreLanes(Jp + k, LoadLanes<V>(Jp + k) + p);
         nonzero |= (n != zero) | (p != zero);
     }
     bool added = false;
@@ -286,13 +281,10 @@ template <class V>
     return added;
 }
 
-using IntervalPair = double __attribute__((vector_size(16)));
-using IntervalQuad = double __attribute__((vector_size(32)));
-
 #if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("avx2"))) bool addTrapCurrentsByQuads(const double* jn, const double* jp, double* Jn,
                                                             double* Jp, int count) {
-    return addTrapCurrents<IntervalQuad>(jn, jp, Jn, Jp, count);
+    return addTrapCurrents<LaneQuad>(jn, jp, Jn, Jp, count);
 }
 #endif
 
@@ -309,7 +301,7 @@ void AddTrapTunnelCurrents(CalculationVariables& cv) {
         added = addTrapCurrentsByQuads(jn, jp, cv.Jn_tunnel.data(), cv.Jp_tunnel.data(), count);
     else
 #endif
-        added = addTrapCurrents<IntervalPair>(jn, jp, cv.Jn_tunnel.data(), cv.Jp_tunnel.data(), count);
+        added = addTrapCurrents<LanePair>(jn, jp, cv.Jn_tunnel.data(), cv.Jp_tunnel.data(), count);
     // The tunnel currents are no longer known to be clear.
     if (added) cv.tunnel_clear_points = 0;
 }

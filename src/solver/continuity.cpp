@@ -255,13 +255,13 @@ template <class V>
 
 void interior_rows_by_pairs(const InteriorRows& in, int first, int last)
 {
-    interior_rows_lanes<RowPair>(in, first, last);
+    interior_rows_lanes<LanePair>(in, first, last);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("avx2"))) void interior_rows_by_quads(const InteriorRows& in, int first, int last)
 {
-    interior_rows_lanes<RowQuad>(in, first, last);
+    interior_rows_lanes<LaneQuad>(in, first, last);
 }
 #endif
 
@@ -616,7 +616,7 @@ template <class V>
 [[gnu::always_inline]] inline bool scale_rows_lanes(double* block, double* F, const double* excess, double* s,
                                                     int i)
 {
-    constexpr int lanes = kRowLanes<V>;
+    constexpr int lanes = kLanes<V>;
     RowBlock<V> rows = LoadRows<V>(block, i);
     const V a = rows.a, b = rows.b, c = rows.c;
     V f;
@@ -670,14 +670,14 @@ template <class V>
 
 bool scale_rows_by_pairs(TriMatrix& J, double* F, const double* excess, double* s, int N)
 {
-    return scale_rows<RowPair>(J, F, excess, s, N);
+    return scale_rows<LanePair>(J, F, excess, s, N);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("avx2"))) bool scale_rows_by_quads(TriMatrix& J, double* F, const double* excess, double* s,
                                                          int N)
 {
-    return scale_rows<RowQuad>(J, F, excess, s, N);
+    return scale_rows<LaneQuad>(J, F, excess, s, N);
 }
 #endif
 
@@ -815,10 +815,10 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
         }
         // Damped, and checked for values that are not finite (x - x is then not a number, and
         // a sum stays so once one is), two values a step.
-        RowPair check{};
+        LanePair check{};
         int i = 0;
         for (; i + 2 <= n; i += 2) {
-            RowPair x;
+            LanePair x;
             __builtin_memcpy(&x, delta.data() + i, sizeof x);
             x *= damping;
             __builtin_memcpy(delta.data() + i, &x, sizeof x);

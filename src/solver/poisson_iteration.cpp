@@ -15,6 +15,7 @@
 #include <fmt/core.h>
 
 #include "model/errors.h"
+#include "physics/lanes.h"
 #include "physics/recombination_bulk.h"
 #include "physics/recombination_interface.h"
 #include "physics/recombination_point.h"
@@ -70,14 +71,6 @@ template <class T>
     return -Fp * (v + v0) * emp - Fn * (u + u0) * ep + Q_psi;
 }
 
-template <class V>
-[[gnu::always_inline]] inline V lanes_at(const double* x)
-{
-    V r;
-    __builtin_memcpy(&r, x, sizeof r);
-    return r;
-}
-
 // rho (derivative false) or drho (true) of points 0..n-1 into out.
 template <class V, bool derivative>
 [[gnu::always_inline]] inline void charges(const CalculationVariables& cv, int n, double* out)
@@ -91,13 +84,13 @@ template <class V, bool derivative>
     for (; j + lanes <= n; j += lanes) {
         V r;
         if constexpr (derivative)
-            r = charge_derivative_of<V>(lanes_at<V>(Fp + j), lanes_at<V>(v + j), v0, lanes_at<V>(emp + j),
-                                        lanes_at<V>(Fn + j), lanes_at<V>(u + j), u0, lanes_at<V>(ep + j),
-                                        lanes_at<V>(Q + j));
+            r = charge_derivative_of<V>(LoadLanes<V>(Fp + j), LoadLanes<V>(v + j), v0, LoadLanes<V>(emp + j),
+                                        LoadLanes<V>(Fn + j), LoadLanes<V>(u + j), u0, LoadLanes<V>(ep + j),
+                                        LoadLanes<V>(Q + j));
         else
-            r = charge_of<V>(lanes_at<V>(Fp + j), lanes_at<V>(v + j), v0, lanes_at<V>(emp + j), lanes_at<V>(Fn + j),
-                             lanes_at<V>(u + j), u0, lanes_at<V>(ep + j), lanes_at<V>(doping + j),
-                             lanes_at<V>(Q + j));
+            r = charge_of<V>(LoadLanes<V>(Fp + j), LoadLanes<V>(v + j), v0, LoadLanes<V>(emp + j), LoadLanes<V>(Fn + j),
+                             LoadLanes<V>(u + j), u0, LoadLanes<V>(ep + j), LoadLanes<V>(doping + j),
+                             LoadLanes<V>(Q + j));
         __builtin_memcpy(out + j, &r, sizeof r);
     }
     for (; j < n; ++j) {
@@ -108,20 +101,17 @@ template <class V, bool derivative>
     }
 }
 
-using PointPair = double __attribute__((vector_size(16)));
-using PointQuad = double __attribute__((vector_size(32)));
-
 template <bool derivative>
 void charges_by_pairs(const CalculationVariables& cv, int n, double* out)
 {
-    charges<PointPair, derivative>(cv, n, out);
+    charges<LanePair, derivative>(cv, n, out);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 template <bool derivative>
 __attribute__((target("avx2"))) void charges_by_quads(const CalculationVariables& cv, int n, double* out)
 {
-    charges<PointQuad, derivative>(cv, n, out);
+    charges<LaneQuad, derivative>(cv, n, out);
 }
 #endif
 
@@ -141,10 +131,10 @@ void space_charge(const CalculationVariables& cv, int n, double* out)
 // a sum of such differences stays not a number once one is; two values a step.
 bool all_finite(const double* a, int n)
 {
-    PointPair sum{};
+    LanePair sum{};
     int i = 0;
     for (; i + 2 <= n; i += 2) {
-        const PointPair x = lanes_at<PointPair>(a + i);
+        const LanePair x = LoadLanes<LanePair>(a + i);
         sum += x - x;
     }
     double rest = sum[0] + sum[1];
@@ -157,7 +147,7 @@ void damped_step(double* delta, double damping, int n)
 {
     int i = 0;
     for (; i + 2 <= n; i += 2) {
-        const PointPair x = lanes_at<PointPair>(delta + i) * damping;
+        const LanePair x = LoadLanes<LanePair>(delta + i) * damping;
         __builtin_memcpy(delta + i, &x, sizeof x);
     }
     for (; i < n; ++i) delta[i] *= damping;
@@ -167,7 +157,7 @@ void add_step(double* psi, const double* delta, int n)
 {
     int i = 0;
     for (; i + 2 <= n; i += 2) {
-        const PointPair x = lanes_at<PointPair>(psi + i) + lanes_at<PointPair>(delta + i);
+        const LanePair x = LoadLanes<LanePair>(psi + i) + LoadLanes<LanePair>(delta + i);
         __builtin_memcpy(psi + i, &x, sizeof x);
     }
     for (; i < n; ++i) psi[i] += delta[i];

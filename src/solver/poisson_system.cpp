@@ -106,14 +106,14 @@ template <class V>
 
 void scale_poisson_rows_by_pairs(int n, int m, const int* last_point, TriMatrix& A, double* extra, double* F)
 {
-    scale_poisson_rows<RowPair>(n, m, last_point, A, extra, F);
+    scale_poisson_rows<LanePair>(n, m, last_point, A, extra, F);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("avx2"))) void scale_poisson_rows_by_quads(int n, int m, const int* last_point, TriMatrix& A,
                                                                  double* extra, double* F)
 {
-    scale_poisson_rows<RowQuad>(n, m, last_point, A, extra, F);
+    scale_poisson_rows<LaneQuad>(n, m, last_point, A, extra, F);
 }
 #endif
 
@@ -143,14 +143,6 @@ template <class T>
 }
 
 template <class V>
-[[gnu::always_inline]] inline V lanes_at(const double* x)
-{
-    V r;
-    __builtin_memcpy(&r, x, sizeof r);
-    return r;
-}
-
-template <class V>
 [[gnu::always_inline]] inline void residual_rows(int first, int last, const double* h, const double* eps,
                                                  const double* psi, const double* rho, double epsbar, double lambda,
                                                  double* F)
@@ -158,9 +150,9 @@ template <class V>
     constexpr int lanes = sizeof(V) / sizeof(double);
     int j = first;
     for (; j + lanes - 1 <= last; j += lanes) {
-        const V f = residual_row<V>(lanes_at<V>(h + j - 1), lanes_at<V>(h + j), lanes_at<V>(eps + j - 1),
-                                    lanes_at<V>(eps + j), lanes_at<V>(eps + j + 1), lanes_at<V>(psi + j - 1),
-                                    lanes_at<V>(psi + j), lanes_at<V>(psi + j + 1), lanes_at<V>(rho + j), epsbar,
+        const V f = residual_row<V>(LoadLanes<V>(h + j - 1), LoadLanes<V>(h + j), LoadLanes<V>(eps + j - 1),
+                                    LoadLanes<V>(eps + j), LoadLanes<V>(eps + j + 1), LoadLanes<V>(psi + j - 1),
+                                    LoadLanes<V>(psi + j), LoadLanes<V>(psi + j + 1), LoadLanes<V>(rho + j), epsbar,
                                     lambda);
         __builtin_memcpy(F + j, &f, sizeof f);
     }
@@ -179,8 +171,8 @@ template <class V>
     int j = first;
     for (; j + lanes - 1 <= last; j += lanes) {
         V lo, mid, up;
-        jacobian_row<V>(lanes_at<V>(h + j - 1), lanes_at<V>(h + j), lanes_at<V>(eps + j - 1), lanes_at<V>(eps + j),
-                        lanes_at<V>(eps + j + 1), lanes_at<V>(drho + j), epsbar, lambda, lo, mid, up);
+        jacobian_row<V>(LoadLanes<V>(h + j - 1), LoadLanes<V>(h + j), LoadLanes<V>(eps + j - 1), LoadLanes<V>(eps + j),
+                        LoadLanes<V>(eps + j + 1), LoadLanes<V>(drho + j), epsbar, lambda, lo, mid, up);
         V r0, r1, r2;
         if constexpr (lanes == 4) {
             r0 = __builtin_shufflevector(__builtin_shufflevector(lo, mid, 0, 4, 1, 5), up, 0, 1, 4, 2);
@@ -204,13 +196,13 @@ template <class V>
 void residual_rows_by_pairs(int first, int last, const double* h, const double* eps, const double* psi,
                             const double* rho, double epsbar, double lambda, double* F)
 {
-    residual_rows<RowPair>(first, last, h, eps, psi, rho, epsbar, lambda, F);
+    residual_rows<LanePair>(first, last, h, eps, psi, rho, epsbar, lambda, F);
 }
 
 void jacobian_rows_by_pairs(int first, int last, const double* h, const double* eps, const double* drho,
                             double epsbar, double lambda, TriMatrix& A)
 {
-    jacobian_rows<RowPair>(first, last, h, eps, drho, epsbar, lambda, A);
+    jacobian_rows<LanePair>(first, last, h, eps, drho, epsbar, lambda, A);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -218,14 +210,14 @@ __attribute__((target("avx2"))) void residual_rows_by_quads(int first, int last,
                                                             const double* psi, const double* rho, double epsbar,
                                                             double lambda, double* F)
 {
-    residual_rows<RowQuad>(first, last, h, eps, psi, rho, epsbar, lambda, F);
+    residual_rows<LaneQuad>(first, last, h, eps, psi, rho, epsbar, lambda, F);
 }
 
 __attribute__((target("avx2"))) void jacobian_rows_by_quads(int first, int last, const double* h, const double* eps,
                                                             const double* drho, double epsbar, double lambda,
                                                             TriMatrix& A)
 {
-    jacobian_rows<RowQuad>(first, last, h, eps, drho, epsbar, lambda, A);
+    jacobian_rows<LaneQuad>(first, last, h, eps, drho, epsbar, lambda, A);
 }
 #endif
 

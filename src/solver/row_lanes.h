@@ -1,22 +1,18 @@
 // VORNA - one-dimensional thin-film device simulator
 #pragma once
 
-// Two or four rows of a tridiagonal system at once, through the compiler's vector extension: a
-// pair is one SSE2 register, a quad one AVX register, used only in code built for AVX2 and run
-// only where the processor has it. Every operation works lane by lane and rounds once (no fused
-// multiply-add is formed), so each row comes out with the very bits it gets alone.
+// Two or four rows of a tridiagonal system at once (physics/lanes.h), each row with the very bits
+// it gets alone.
 
 #include <type_traits>
 
-using RowPair = double __attribute__((vector_size(16)));
-using RowQuad = double __attribute__((vector_size(32)));
+#include "physics/lanes.h"
+
 using RowPairBits = long long __attribute__((vector_size(16)));
 using RowQuadBits = long long __attribute__((vector_size(32)));
 
 template <class V>
-constexpr int kRowLanes = static_cast<int>(sizeof(V) / sizeof(double));
-template <class V>
-using RowBits = std::conditional_t<kRowLanes<V> == 4, RowQuadBits, RowPairBits>;
+using RowBits = std::conditional_t<kLanes<V> == 4, RowQuadBits, RowPairBits>;
 
 // The bits of a magnitude: |x| is (V)((RowBits<V>)x & kMagnitudeBits<V>), clearing the sign bit
 // as fabs does. (A function taking or giving a quad would change the calling convention of code
@@ -36,7 +32,7 @@ struct RowBlock {
 template <class V>
 [[gnu::always_inline]] inline RowBlock<V> LoadRows(double* block, int i)
 {
-    constexpr int lanes = kRowLanes<V>;
+    constexpr int lanes = kLanes<V>;
     RowBlock<V> rows;
     rows.at = block + 3 * i;
     __builtin_memcpy(&rows.r0, rows.at, sizeof rows.r0);
@@ -60,7 +56,7 @@ template <class V>
 template <class V>
 [[gnu::always_inline]] inline void ScaleRowsInPlace(RowBlock<V>& rows, V factor)
 {
-    constexpr int lanes = kRowLanes<V>;
+    constexpr int lanes = kLanes<V>;
     if constexpr (lanes == 4) {
         rows.r0 *= __builtin_shufflevector(factor, factor, 0, 0, 0, 1);
         rows.r1 *= __builtin_shufflevector(factor, factor, 1, 1, 2, 2);
