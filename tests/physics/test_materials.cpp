@@ -258,6 +258,23 @@ TEST(EnergyGrid, Distributions)
     EXPECT_NEAR(tail.peakToTotal * integral, 1.0, 1e-3);
 }
 
+namespace {
+
+// An acceptor level of layer 1 at Et, with capture cross sections 4 and 2 and a density of 0.25.
+BulkRecombinationParameters AcceptorLevel(double Et)
+{
+    BulkRecombinationParameters level;
+    level.layernumber = 0;
+    level.type = DEFECTTYPE_ACCEPTOR;
+    level.sigma_n = 4.0;
+    level.sigma_p = 2.0;
+    level.energy.Et = Et;
+    level.Nt.valueA = level.Nt.left = level.Nt.right = 0.25;
+    return level;
+}
+
+}  // namespace
+
 TEST(EnergyGrid, BulkLevelEmissionObeysDetailedBalance)
 {
     SlabDevice dev(1e-6, 11);
@@ -268,13 +285,7 @@ TEST(EnergyGrid, BulkLevelEmissionObeysDetailedBalance)
         mat.vth_n_x[k] = 1.5;
         mat.vth_p_x[k] = 0.5;
     }
-    BulkRecombinationParameters level;
-    level.layernumber = 0;
-    level.type = DEFECTTYPE_ACCEPTOR;
-    level.sigma_n = 4.0;
-    level.sigma_p = 2.0;
-    level.energy.Et = 0.6;
-    level.Nt.valueA = level.Nt.left = level.Nt.right = 0.25;
+    BulkRecombinationParameters level = AcceptorLevel(0.6);
     RecData rd;
     r_input_energie(dev.cv, 0.0, level, rd);
     const double boltz = std::exp(-0.6 / 0.0259);
@@ -310,13 +321,7 @@ TEST(EnergyGrid, EachBulkEnergyReferencePlacesTheLevel)
         mat.vth_p_x[k] = 0.5;
         mat.Eg_x[k] = 1.1 + 0.02 * k;
     }
-    BulkRecombinationParameters level;
-    level.layernumber = 0;
-    level.type = DEFECTTYPE_ACCEPTOR;
-    level.sigma_n = 4.0;
-    level.sigma_p = 2.0;
-    level.energy.Et = 0.15;
-    level.Nt.valueA = level.Nt.left = level.Nt.right = 0.25;
+    BulkRecombinationParameters level = AcceptorLevel(0.15);
     const double c_n = 4.0 * 1.5, c_p = 2.0 * 0.5;
     for (int reference : {0, 1, 2}) {
         level.energy.energyReference = reference;
@@ -352,14 +357,8 @@ TEST(EnergyGrid, BulkLevelFollowsEveryStepOfAStepwiseMaterial)
         mat.vth_p_x[k] = 0.5;
         mat.Eg_x[k] = k < 5 ? 1.1 : 1.4;
     }
-    BulkRecombinationParameters level;
-    level.layernumber = 0;
-    level.type = DEFECTTYPE_ACCEPTOR;
-    level.sigma_n = 4.0;
-    level.sigma_p = 2.0;
-    level.energy.Et = 0.15;
+    BulkRecombinationParameters level = AcceptorLevel(0.15);
     level.energy.energyReference = 1;  // above the intrinsic level: Eg, Nc and Nv all count
-    level.Nt.valueA = level.Nt.left = level.Nt.right = 0.25;
     const double c_n = 4.0 * 1.5, c_p = 2.0 * 0.5;
     RecData rd;
     r_input_energie(dev.cv, 0.0, level, rd);

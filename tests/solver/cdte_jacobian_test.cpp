@@ -13,38 +13,36 @@
 
 namespace {
 
-TEST(CdTeCoupledJacobian, EqualsCentralDifferencesOfTheResiduals)
-{
-    auto cvp = std::make_unique<CalculationVariables>();
-    auto gp = std::make_unique<GenerationParameters>();
+// The cell under light at 0.5 V forward bias (the p-type CdTe is on the left), its state then
+// perturbed off the solution so that every term of the rows counts.
+class CdTeAtForwardBias : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(shippedcdte::load(p, *gp, 0));
+        CreateCalculationVariables(cv, gp.get(), p.set3.get(), 1, 0);
+        shippedcdte::illuminate(cv, *gp);
+        ASSERT_TRUE(equilibrium(cv).converged());
+        ASSERT_TRUE(onder_belichting(cv).converged());
+        ASSERT_TRUE(volgende_iv_punt(cv, 0.0, 0.5, 2).converged());
+        coupledcheck::perturb(cv);
+    }
+    std::unique_ptr<CalculationVariables> cvp = std::make_unique<CalculationVariables>();
+    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
     shippedcdte::Parameters p;
-    ASSERT_TRUE(shippedcdte::load(p, *gp, 0));
     CalculationVariables& cv = *cvp;
-    CreateCalculationVariables(cv, gp.get(), p.set3.get(), 1, 0);
-    shippedcdte::illuminate(cv, *gp);
-    ASSERT_TRUE(equilibrium(cv).converged());
-    ASSERT_TRUE(onder_belichting(cv).converged());
-    ASSERT_TRUE(volgende_iv_punt(cv, 0.0, 0.5, 2).converged());  // forward bias: the p-type CdTe is on the left
-    coupledcheck::perturb(cv);
+};
+
+TEST_F(CdTeAtForwardBias, CoupledJacobianEqualsCentralDifferencesOfTheResiduals)
+{
     EXPECT_EQ(coupledcheck::jacobian_mismatches(cv, 1e-5), 0);
 }
 
-TEST(CdTeCarrierJacobian, IsTheOwnVariablePartOfTheCompleteRowsBitForBit)
+TEST_F(CdTeAtForwardBias, CarrierJacobianIsTheOwnVariablePartOfTheCompleteRowsBitForBit)
 {
     // A loop of one carrier at fixed potential forms only the derivatives by the carrier's own
     // variable; they must be exactly those of the complete rows that the coupled system (checked
     // above against differences) takes.
-    auto cvp = std::make_unique<CalculationVariables>();
-    auto gp = std::make_unique<GenerationParameters>();
-    shippedcdte::Parameters p;
-    ASSERT_TRUE(shippedcdte::load(p, *gp, 0));
-    CalculationVariables& cv = *cvp;
-    CreateCalculationVariables(cv, gp.get(), p.set3.get(), 1, 0);
-    shippedcdte::illuminate(cv, *gp);
-    ASSERT_TRUE(equilibrium(cv).converged());
-    ASSERT_TRUE(onder_belichting(cv).converged());
-    ASSERT_TRUE(volgende_iv_punt(cv, 0.0, 0.5, 2).converged());
-    coupledcheck::perturb(cv);
     const int n = cv.mesh.n_points;
     for (int carrier : {-1, 1}) {
         SCOPED_TRACE(carrier == -1 ? "electrons" : "holes");
