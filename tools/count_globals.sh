@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Counts the shared mutable globals of each source folder as the linker sees them: the data objects
+# that the compiled objects of the folder place in a writable section (.data, .bss and their
+# sub-sections, but not the relocated read-only .data.rel.ro), whether external, file-local or
+# function-local statics (one per object file that defines it). Guard variables, personality
+# references, vtables, type information and the statics of the standard library and Eigen are not
+# ours and are left out.
+#   tools/count_globals.sh [BUILD_DIR] [-v]
+# prints "folder count" per folder and the total; -v lists the symbols as well.
+set -euo pipefail
+build=${1:-build}
+verbose=${2:-}
+total=0
+for folder in platform model physics solver measure results problemfile app batch fitting editors script; do
+  objdir="$build/CMakeFiles/vorna_$folder.dir/src/$folder"
+  [ -d "$objdir" ] || continue
+  syms=$(find "$objdir" -name '*.o' -print0 | xargs -0 -r nm -A -C -f sysv 2>/dev/null |
+    sed "s#^$objdir/##" |
+    awk -F'|' '$4 ~ /OBJECT/ {
+                 sec = $7; gsub(/ /, "", sec)
+                 if (sec ~ /^\.(data|bss|tbss|tdata)/ && sec !~ /^\.data\.rel\.ro/) {
+                   name = $1; sub(/[ \t]+$/, "", name); print name
+                 }
+               }' |
+    grep -v -E ':(guard variable for |DW\.ref\.|vtable for |typeinfo for |typeinfo name for |std::|Eigen::)' |
+    sort -u || true)
+  n=$(printf '%s' "$syms" | grep -c . || true)
+  printf '%-12s %4d\n' "$folder" "$n"
+  if [ "$verbose" = "-v" ] && [ "$n" -gt 0 ]; then printf '%s\n' "$syms" | sed 's/^/    /'; fi
+  total=$((total + n))
+done
+printf '%-12s %4d\n' total "$total"
