@@ -118,7 +118,9 @@ int InterfaceDefectsInUse(const InterfaceParameters& interface)
 
 // The material of a uniformly composed layer takes the value of its pure material (or keeps
 // its end values for a uniform composition y) in every quantity but the permittivity and the
-// absorption; densities graded on position keep their grading.
+// absorption. A quantity graded on position keeps its grading: its end values are the user's
+// values at the layer's edges, not values of a composition, and the composition being uniform
+// says nothing about them.
 void MakeLayerUniform(LayerParameters& layer)
 {
     int which;
@@ -137,14 +139,10 @@ void MakeLayerUniform(LayerParameters& layer)
     }
     MaterialParameters& m = layer.material;
     for (Profile* p : {&m.v_th_n, &m.v_th_p, &m.Nc, &m.Nv, &m.mu_n, &m.mu_p, &m.m_e, &m.m_h, &m.Eg, &m.K_rad,
-                       &m.c_n_auger, &m.c_p_auger, &m.chi}) {
-        MakeUniform(*p, which);
-    }
-    if (m.Na.gradedOn != 1) {
-        MakeUniform(m.Na, which);
-    }
-    if (m.Nd.gradedOn != 1) {
-        MakeUniform(m.Nd, which);
+                       &m.c_n_auger, &m.c_p_auger, &m.chi, &m.Na, &m.Nd}) {
+        if (p->gradedOn != 1) {
+            MakeUniform(*p, which);
+        }
     }
     for (int d = 0; d < DefectsInUse(layer); ++d) {
         for (int k = 0; k < LevelsInUse(layer, d); ++k) {

@@ -3,7 +3,9 @@
 
 #include "deffixtures.h"
 #include "problemfile/profileline.h"
+#include "model/conversion.h"
 #include "model/globals.h"
+#include "model/quantities.h"
 
 #include <cstdlib>
 
@@ -330,6 +332,53 @@ TEST_P(RoundTrip, GoldenFileOfTheWriter) {
     InputParameters read = Fresh();
     ASSERT_EQ(lees_structuurfile(golden, read), 1);
     ExpectDevice(written, read);
+}
+
+// A quantity graded on position in a layer of uniform composition keeps both its edge values in
+// the parameter set a calculation and a save are made from, and so through a save and a load
+// again: the composition being uniform says nothing about a grading over x. Every graded
+// quantity of the material, each in turn (law 1, linear; kind 1, position).
+TEST_F(DefFileTest, PositionGradedQuantitiesKeepBothEdgesThroughASave) {
+    int quantities = 0;
+    for (const DeviceQuantity& q : DeviceQuantities()) {
+        if (q.record != QuantityRecord::Material || q.profile == nullptr) continue;
+        SCOPED_TRACE(q.name);
+        ++quantities;
+        InputParameters written = Fresh();
+        written.cellParas.numberOfLayers = 1;
+        LayerParameters& layer = written.cellParas.layer[0];
+        ASSERT_EQ(layer.composition.law, 0);   // a uniform composition
+        Profile& p = layer.material.*q.profile;
+        const double base = p.valueA != 0.0 ? p.valueA : 1.0;
+        const double left = base, right = 0.75 * base;
+        p = Graded(1, 1, base, base, base, 1.0, 1.0, left, right);
+
+        ResetFileGlobals();
+        const std::string first = Write(written, DefWriterKind::Settings, "first.def");
+        InputParameters read = Fresh();
+        ASSERT_EQ(lees_structuurfile(first, read), 1);
+        const Profile& loaded = read.cellParas.layer[0].material.*q.profile;
+        EXPECT_DOUBLE_EQ(loaded.right / loaded.left, 0.75);
+
+        // What the calculation is given, and what the save writes: the device in the editors'
+        // units and back.
+        CellParameters device;
+        InitialiseCellDefinition(device);
+        parameterset1_to_2(device, read);
+        parameterset2_to_1(device);
+        const Profile& given = parameterset1.cellParas.layer[0].material.*q.profile;
+        EXPECT_EQ(given.gradedOn, 1);
+        EXPECT_DOUBLE_EQ(given.right / given.left, 0.75);
+        const std::string second = Write(parameterset1, DefWriterKind::Settings, "second.def");
+        InputParameters again = Fresh();
+        ASSERT_EQ(lees_structuurfile(second, again), 1);
+        const Profile& saved = again.cellParas.layer[0].material.*q.profile;
+        EXPECT_EQ(saved.law, 1);
+        EXPECT_EQ(saved.gradedOn, 1);
+        EXPECT_NEAR(saved.left / loaded.left, 1.0, 1e-6);
+        EXPECT_NEAR(saved.right / loaded.right, 1.0, 1e-6);
+    }
+    EXPECT_GE(quantities, 14);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWriters, RoundTrip,
