@@ -176,6 +176,19 @@ TEST_F(BatchLoop, ValuesOutsideTheirQuantitysRangeAreRefusedAndNotCalculated)
     for (const auto& c : cases) ExpectOnlyTheValueTakenCalculated(c.key, c.taken, c.refused);
 }
 
+// The working-point voltage takes either sign: a batch from reverse to forward bias calculates
+// every step, none refused.
+TEST_F(BatchLoop, TheWorkingPointVoltageTakesEitherSign)
+{
+    AddRow(17, -0.4, 0.4, 5);
+    const int refusals = InputRefusals(), reports = ErrorMessageNumber;
+    Run();
+    ASSERT_EQ(seen.size(), 5u);
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(seen[i].v, -0.4 + 0.2 * i, 1e-12) << i;
+    EXPECT_EQ(InputRefusals(), refusals);
+    EXPECT_EQ(ErrorMessageNumber, reports);
+}
+
 // The layer's composition and absorption, the front reflection and transmission, the shunt
 // resistance, the contact filters and the optical-capture model of a level are judged by their
 // rows too.

@@ -285,6 +285,39 @@ TEST(CVSweep, LimitsFailuresAndThePause)
     }
 }
 
+// The walk that gathers the meshes of a sweep goes through the voltages exactly as the points are
+// solved after it: each leg in order, no point skipped, and the second leg restarting from the
+// stored state at its first point. (The model's meshes cannot be joined, so the points are then
+// solved on the meshes their steps leave: the walk's log and the points' log are the same.)
+TEST(CVSweep, TheMeshWalkStepsThroughThePointsAsTheSweepDoes)
+{
+    const struct {
+        int startCode;
+        double start, stop;
+        int n;
+    } cases[] = {
+        {START_CODE_SHORT_CIRCUIT, -0.5, 1.0, 6},
+        {START_CODE_SHORT_CIRCUIT, -1.0, 0.1, 12},
+        {START_CODE_SHORT_CIRCUIT, 0.2, 1.0, 5},
+        {START_CODE_PRESENT, 0.0, 0.5, 6},
+    };
+    for (const auto& c : cases) {
+        ModelSweep s;
+        s.setup.oneMesh = true;
+        s.cp.convergence.recalculateMesh = 1;
+        SweepAction a{1, c.start, c.stop, c.n, 0};
+        SweepControl control;
+        CVSweepResult r;
+        ASSERT_EQ(calccv(*s.cv, a, c.startCode, s.setup, control, r), 1) << c.start;
+        ASSERT_EQ(r.nc, c.n) << c.start;
+        ASSERT_EQ(s.m.log.size() % 2, 0u) << c.start;
+        const std::size_t half = s.m.log.size() / 2;
+        const std::vector<std::string> walk(s.m.log.begin(), s.m.log.begin() + half);
+        const std::vector<std::string> points(s.m.log.begin() + half, s.m.log.end());
+        EXPECT_EQ(walk, points) << c.start;
+    }
+}
+
 namespace {
 
 // An abrupt one-sided junction of the fixture's layers between ohmic contacts, dark.

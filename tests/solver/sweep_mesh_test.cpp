@@ -76,3 +76,33 @@ TEST(MeshUnion, ThinsAUnionBeyondTheCapacity)
     EXPECT_TRUE(std::is_sorted(first.begin(), first.end()));
     EXPECT_TRUE(std::adjacent_find(first.begin(), first.end()) == first.end());
 }
+
+// Whatever the order the meshes come in, and whether a point lies in one mesh only, next to a
+// layer's end or not: each point of each mesh is in the union, the first mesh's alone too, and a
+// union of one mesh is that mesh.
+TEST(MeshUnion, KeepsThePointsBesideEachLayersEnds)
+{
+    using Layers = std::vector<std::vector<double>>;
+    const std::vector<std::vector<Layers>> cases = {
+        {{{0.0, 0.3, 0.4}, {0.4, 0.9, 1.0}}},
+        {{{0.0, 0.3, 0.4}, {0.4, 0.9, 1.0}}, {{0.0, 0.1, 0.4}, {0.4, 0.5, 1.0}}},
+        {{{0.0, 0.1, 0.4}, {0.4, 0.5, 1.0}}, {{0.0, 0.35, 0.4}, {0.4, 0.95, 1.0}}},
+        {{{0.0, 0.05, 0.2, 0.39, 0.4}, {0.4, 0.41, 0.99, 1.0}, {1.0, 1.5, 2.0}}},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        MeshUnion u;
+        for (const Layers& mesh : cases[c]) u.add(MeshOf(mesh));
+        Mesh m;
+        ASSERT_TRUE(u.build(m)) << c;
+        for (const Layers& mesh : cases[c])
+            for (std::size_t L = 0; L < mesh.size(); ++L) {
+                const std::vector<double> joined = Layer(m, int(L));
+                EXPECT_EQ(joined.front(), mesh[L].front()) << c;
+                EXPECT_EQ(joined.back(), mesh[L].back()) << c;
+                for (double x : mesh[L])
+                    EXPECT_TRUE(std::find(joined.begin(), joined.end(), x) != joined.end()) << c << " " << L << " " << x;
+            }
+        if (cases[c].size() == 1)
+            for (std::size_t L = 0; L < cases[c][0].size(); ++L) EXPECT_EQ(Layer(m, int(L)), cases[c][0][L]) << c;
+    }
+}
