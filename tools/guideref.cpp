@@ -1,0 +1,801 @@
+// guideref <source folder> [--check <reference file>]
+//
+// Writes the reference part of the user's guide (docs/reference.md) from the program's own tables:
+// every command and argument path of the script language as the language description lists it,
+// the device quantities of the quantity table (definition-file key, units, range, script path,
+// batch code) and the numerical settings and action-panel settings as the panel file defines them
+// (label, unit, default, range). Only the meaning of a script path is written here, once per path
+// or family of paths; a path the description gains without a meaning here, or a meaning whose path
+// the description no longer has, stops the tool with a message, so the reference cannot fall
+// behind the language.
+//
+// With --check the tool compares what it would write with the file and ends with 1 when they
+// differ (the test of the guide runs it so).
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/quantities.h"
+#include "model/quantitylines.h"
+#include "platform/ui_panelfile.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The language description
+
+struct Combination {
+    std::vector<std::string> parts;   // command first, then up to four argument parts
+    std::string type;                 // VALUE_TYPE_...
+    std::string key;                  // the parts joined with '.'
+};
+
+std::vector<std::string> Split(const std::string& line, char sep)
+{
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : line) {
+        if (c == sep) {
+            out.push_back(cur);
+            cur.clear();
+        } else if (c != '\r') {
+            cur += c;
+        }
+    }
+    out.push_back(cur);
+    return out;
+}
+
+bool ReadDescription(const std::string& path, std::vector<Combination>* out)
+{
+    std::ifstream in(path);
+    if (!in) return false;
+    bool inTable = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("VORNA Command-Argument combinations", 0) == 0) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable) continue;
+        if (line.empty() || line.rfind("VORNA ", 0) == 0) break;
+        const std::vector<std::string> f = Split(line, ';');
+        if (f.size() != 6) continue;
+        Combination c;
+        for (int k = 0; k < 5; ++k)
+            if (!f[static_cast<std::size_t>(k)].empty()) c.parts.push_back(f[static_cast<std::size_t>(k)]);
+        c.type = f[5];
+        for (std::size_t k = 0; k < c.parts.size(); ++k) c.key += (k ? "." : "") + c.parts[k];
+        out->push_back(c);
+    }
+    return !out->empty();
+}
+
+// How the value of each value type is written on the line.
+const std::map<std::string, std::string>& ValueTypes()
+{
+    static const std::map<std::string, std::string> types = {
+        {"VALUE_TYPE_NONE", "nothing"},
+        {"VALUE_TYPE_BINARY", "0 (off) or 1 (on)"},
+        {"VALUE_TYPE_INTEGER", "a whole number, or a script variable"},
+        {"VALUE_TYPE_NUMBER", "a number, or a script variable (xvalue, yvector[3], ...)"},
+        {"VALUE_TYPE_NAME", "a text"},
+        {"VALUE_TYPE_FILENAME", "a file name (its kind's folder of the program folder unless a full path)"},
+        {"VALUE_TYPE_FILENAMELISTFILE", "the name of a list file (.bdf) of file names"},
+        {"VALUE_TYPE_PNG_FILENAME", "a picture file name (.png)"},
+        {"VALUE_TYPE_SYSTEMCOMMAND", "a command line of the operating system"},
+        {"VALUE_TYPE_SCRIPT_SCALAR", "the scalar to receive it: xvalue ... wvalue"},
+        {"VALUE_TYPE_SCRIPT_VECTORS", "two vector letters: abscissa, ordinate (xy, uv, ...)"},
+        {"VALUE_TYPE_MATH_VVV", "letters R A B: result vector, two operand vectors"},
+        {"VALUE_TYPE_MATH_sss", "letters r a b: result scalar, two operand scalars"},
+        {"VALUE_TYPE_MATH_VVs", "letters R A b: result vector, operand vector, operand scalar"},
+        {"VALUE_TYPE_MATH_VV", "letters R A: result vector, operand vector"},
+        {"VALUE_TYPE_MATH_ss", "letters r a: result scalar, operand scalar"},
+        {"VALUE_TYPE_MATH_sV", "letters r A: result scalar, operand vector"},
+        {"VALUE_TYPE_MATH_V", "letter A: the vector worked on"},
+        {"VALUE_TYPE_MATH_i", "letter i: the index (xindex ... windex) stepped"},
+        {"VALUE_TYPE_MATH_Vxxn", "letter R, then three numbers: first, last, count or step"},
+        {"VALUE_TYPE_MATH_Vxn", "letter R, then two numbers: value, count"},
+        {"VALUE_TYPE_MATH_sxx", "letter r, then two numbers: lower and upper bound"},
+        {"VALUE_TYPE_MATH_sVsV", "letters r X a Y: result scalar, abscissa vector, abscissa scalar, ordinate vector"},
+        {"VALUE_TYPE_MATH_sVV", "letters r V J: result scalar, voltage vector (V), current vector (mA/cm2)"},
+        {"VALUE_TYPE_MATH_sVVVV", "letters r X1 Y1 X2 Y2: result scalar, a curve, a reference curve"},
+        {"VALUE_TYPE_MATH_isV", "letters i a X: result index, scalar looked for, vector"},
+        {"VALUE_TYPE_MATH_VVii", "letters R A i j: result vector, source vector, first and last index"},
+        {"VALUE_TYPE_MATH_VVVVVVn", "letters V J V1 J1 V2 J2, then the number of points"},
+        {"VALUE_TYPE_MATH_VVVVVVnxx", "letters V J V1 J1 V2 J2, then the number of points, lowest and highest V"},
+    };
+    return types;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The panel file
+
+const panelfile::Control* FindControl(const panelfile::File& f, const std::string& panel, const std::string& control)
+{
+    for (const panelfile::Panel& p : f.panels) {
+        if (p.constant != "PANEL_" + panel) continue;
+        for (const panelfile::Control& c : p.controls)
+            if (c.name == control) return &c;
+    }
+    return nullptr;
+}
+
+std::string Unit(const std::string& u) { return u.empty() ? "-" : u; }
+
+std::string ControlRange(const panelfile::Control& c)
+{
+    if (c.kind == "checkbox" || c.kind == "switch") return "0 or 1";
+    if (c.kind == "ring") {
+        std::string s;
+        for (const panelfile::Item& i : c.items) s += (s.empty() ? "" : "; ") + i.value + " " + i.label;
+        return s;
+    }
+    if (c.hasMin && c.hasMax) return c.minValue + " to " + c.maxValue;
+    if (c.hasMin) return c.minValue + " or more";
+    if (c.hasMax) return "up to " + c.maxValue;
+    return "any";
+}
+
+std::string OneLine(std::string s)
+{
+    for (std::size_t p; (p = s.find("\\n")) != std::string::npos;) s.replace(p, 2, " ");
+    for (char& c : s)
+        if (c == '\n') c = ' ';
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The meanings of the paths
+
+struct Meaning {
+    const char* path;      // a combination's key, or a family of keys (every key that continues it with '.')
+    const char* meaning;
+    const char* control;   // "PANEL.CONTROL" whose unit, default and range apply; "" none
+    const char* unit;      // where no control applies: the unit ("" none)
+    // How the script interpreter takes the line where it does not take the description's own
+    // spelling ("" the same): the reference gives this form, which the test of the guide runs;
+    // "refused" for a line the interpreter refuses in any spelling.
+    const char* works = "";
+};
+
+// The meanings, by path. A longer path wins over a shorter one that also matches.
+const std::vector<Meaning>& Meanings()
+{
+    static const std::vector<Meaning> m = {
+        // load
+        {"load.definition", "load a definition file (.def) and make it the problem", "", ""},
+        {"load.definition.filenamelist", "make the definition files of a list file the batch over definition files", "", ""},
+        {"load.action", "load an action list (.act): working point and sweeps", "", ""},
+        {"load.initialwp", "load an initial-state working point (.wp2)", "", ""},
+        {"load.allvorna", "load an all-settings file (.vor): definition, actions, numerical, batch, recorder, fit", "", ""},
+        {"load.spectrum", "load a spectrum file (.spe) for the working point", "", ""},
+        {"load.generation", "load a generation file (.gen) G(x) for the working point", "", ""},
+        {"load.batch", "load a batch settings file (.sbf)", "", ""},
+        {"load.record", "load a recorder settings file (.srf)", "", ""},
+        {"load.singleshotbatch", "load a batch settings file and run it at once", "", ""},
+        // save
+        {"save.setting", "save the settings named: a definition file, action list, all-settings, batch or recorder file", "", ""},
+        {"save.result.eb", "save the energy-band file (.eb) of the last solution", "", ""},
+        {"save.result.genrec", "save the generation-recombination profiles (.gen)", "", ""},
+        {"save.result.VORNAgenerationfile", "save the generation profile as a generation file that a working point can load", "", ""},
+        {"save.result.ac", "save the small-signal (ac) profiles (.ac)", "", ""},
+        {"save.result.iv", "save the I-V result file (.iv), with the solar-cell parameters", "", ""},
+        {"save.result.iv.filenamelist", "save the I-V curves of a batch, one file each, named by a list file", "", ""},
+        {"save.result.cv", "save the C-V result file (.cv)", "", ""},
+        {"save.result.cf", "save the C-f result file (.cf)", "", ""},
+        {"save.result.qe", "save the QE result file (.qe)", "", ""},
+        {"save.result.record", "save the recorder's table of recorded quantities", "", ""},
+        {"save.result.script", "save the script graph's curves", "", ""},
+        {"save.graph", "save a picture (PNG) of a result panel's graph (whole: the whole panel)", "", ""},
+        {"save.scriptvar", "save every script variable (scalars, indexes, vectors) as a table", "", ""},
+        // set: run control
+        {"set.errorhandling.toscreen", "reports on the screen, each waiting for an answer (headless: written to the log)", "", ""},
+        {"set.errorhandling.appendtofile", "reports appended to VORNAErrorLogFile.log in the working folder", "", ""},
+        {"set.errorhandling.overwritefile", "reports to VORNAErrorLogFile.log, started anew", "", ""},
+        {"set.errorhandling.outputlist", "what an output list holds for points after a convergence failure: truncated, zeros or blanks", "NUMERICAL.ACTIONLIST", ""},
+        {"set.quitscript.quitvorna", "end the program when the script ends", "", ""},
+        {"set.quitscript.stay", "keep the program open when the script ends", "", ""},
+        {"set.scriptvariable", "set a script variable (xvalue ... wvalue, xindex ... windex)", "", ""},
+        {"set.scriptvariable.xvector[index]", "set an element of a script vector; [-1] appends, [last] the last element", "", ""},
+        {"set.scriptvariable.yvector[index]", "set an element of a script vector", "", ""},
+        {"set.scriptvariable.zvector[index]", "set an element of a script vector", "", ""},
+        {"set.scriptvariable.uvector[index]", "set an element of a script vector", "", ""},
+        {"set.scriptvariable.vvector[index]", "set an element of a script vector", "", ""},
+        {"set.scriptvariable.wvector[index]", "set an element of a script vector", "", ""},
+        {"set.scriptvariable.mode", "the script's free mode variable", "", ""},
+        {"set.scriptvariable.maxiteration", "passes of a loop at most", "", ""},
+        {"set.scriptvariable.status", "the script's free status variable", "", ""},
+        {"set.scriptvariable.looperror", "the error a loop compares with maxerror at loop stop", "", ""},
+        {"set.scriptvariable.maxerror", "a loop ends when |looperror| is at most this", "", ""},
+        {"set.scriptvariable.filename", "the script's file-name variable", "", ""},
+        {"set.external.Rs", "series resistance, switched on (more than 0)", "ACTIE.RS", ""},
+        {"set.external.Rsh", "shunt resistance, switched on (more than 0)", "ACTIE.RSH", ""},
+        {"set.external.Gsh", "shunt conductance, switched on (more than 0)", "ACTIE.GSH", ""},
+        {"set.internal.reflection", "front reflection (more than 0, at most 1); transmission becomes 1 - R", "", "-"},
+        {"set.internal.transmission", "front transmission (more than 0, at most 1); reflection becomes 1 - T", "", "-"},
+        {"set.illumination", "the side the light enters", "", ""},
+        {"set.qe.photonflux", "QE at a constant photon flux of this many photons (more than 0)", "NUMERICAL.QEPHOTONS", "/cm2 s"},
+        {"set.qe.photonpower", "QE at a constant probe power (more than 0)", "NUMERICAL.QEPOWER", "mW/cm2"},
+        {"set.numerical.recalculate_mesh", "adapt the mesh during a calculation (1) or keep it (0)", "NUMERICAL.RECALCULATEMESH", ""},
+        {"set.numerical.max_ratio", "largest ratio of neighbouring mesh intervals", "NUMERICAL.MAXRATIO", "", "set numerical.recalculate_mesh.max_ratio"},
+        {"set.numerical.min_ratio", "smallest ratio of neighbouring mesh intervals", "NUMERICAL.MINRATIO", "", "set numerical.recalculate_mesh.min_ratio"},
+        {"set.numerical.generation_limit", "the mesh is refined where a mesh interval generates more current than this", "NUMERICAL.GENERATIONLIMIT", "", "set numerical.recalculate_mesh.generation_limit"},
+        {"set.numerical.recombination_limit", "the mesh is refined where a mesh interval recombines more current than this", "NUMERICAL.RECOMBINATIONLIMIT", "", "set numerical.recalculate_mesh.recombination_limit"},
+        {"set.numerical.CV-analysis.points", "points of the Mott-Schottky window", "", ""},
+        {"set.numerical.CV-analysis.order_middle", "polynomial order of the Mott-Schottky fit in the middle", "", ""},
+        {"set.numerical.CV-analysis.order_edge", "polynomial order of the Mott-Schottky fit at the edges", "", ""},
+        // set/get: the device
+        {"set.layer.name", "the layer's name", "", ""},
+        {"set.layer.add", "add a default layer at the right of the stack (N names any existing layer)", "", ""},
+        {"set.layer.duplicate", "duplicate layer N", "", ""},
+        {"set.layer.remove", "remove layer N", "", ""},
+        {"set.layer.split", "split layer N in two; the value says where: leftfraction, rightfraction (0 to 1), leftthickness or rightthickness (um)", "", "", "set layerN.split.leftfraction"},
+        {"set.layer.defect.add", "add a defect to layer N (M: the number it gets, one more than the defects the layer has)", "", ""},
+        {"set.layer.defect.duplicate", "duplicate defect M of layer N", "", ""},
+        {"set.layer.defect.remove", "remove defect M of layer N", "", ""},
+        {"set.interface.IFdefect.add", "add a defect to interface N (M: the number it gets)", "", "", "set interfaceN.ifdefectM.add"},
+        {"set.interface.IFdefect.duplicate", "duplicate defect M of interface N", "", "", "set interfaceN.ifdefectM.duplicate"},
+        {"set.interface.IFdefect.remove", "remove defect M of interface N", "", "", "set interfaceN.ifdefectM.remove"},
+        {"set.layer", "set a quantity of layer N (uniform: its value over the whole layer)", "", ""},
+        {"get.layer", "read a quantity of layer N", "", ""},
+        {"set.layer.defect.Nt", "total density of the defect", "", "", "set layerN.defectM.Ntotal"},
+        {"get.layer.defect.Nt", "total density of the defect", "", "", "get layerN.defectM.Ntotal"},
+        {"set.layer.defect.sigma_n", "capture cross section for electrons", "", "", "set layerN.defectM.capture.electron"},
+        {"get.layer.defect.sigma_n", "capture cross section for electrons", "", "", "get layerN.defectM.capture.electron"},
+        {"set.layer.defect.sigma_p", "capture cross section for holes", "", "", "set layerN.defectM.capture.hole"},
+        {"get.layer.defect.sigma_p", "capture cross section for holes", "", "", "get layerN.defectM.capture.hole"},
+        {"set.layer.defect.Ekar", "characteristic energy (width) of the distribution", "", "", "set layerN.defectM.Echar"},
+        {"get.layer.defect.Ekar", "characteristic energy (width) of the distribution", "", "", "get layerN.defectM.Echar"},
+        {"set.layer.defect.Et", "energy of the level (from the reference level)", "", ""},
+        {"get.layer.defect.Et", "energy of the level (from the reference level)", "", ""},
+        {"set.interface.IFdefect.Nt", "total sheet density of the defect", "", "", "set interfaceN.ifdefectM.Ntotal"},
+        {"get.interface.IFdefect.Nt", "total sheet density of the defect", "", "", "get interfaceN.ifdefectM.Ntotal"},
+        {"set.interface.IFdefect.Et", "energy of the level (from the reference level)", "", "", "set interfaceN.ifdefectM.Et"},
+        {"get.interface.IFdefect.Et", "refused: an interface defect's energy can be set but not read", "", "", "refused"},
+        {"set.interface.IFdefect.sigma_nleft", "electron capture cross section, both sides", "", "", "set interfaceN.ifdefectM.capture.electron"},
+        {"set.interface.IFdefect.sigma_nright", "electron capture cross section, both sides", "", "", "set interfaceN.ifdefectM.capture.electron"},
+        {"set.interface.IFdefect.sigma_pleft", "hole capture cross section, both sides", "", "", "set interfaceN.ifdefectM.capture.hole"},
+        {"set.interface.IFdefect.sigma_pright", "hole capture cross section, both sides", "", "", "set interfaceN.ifdefectM.capture.hole"},
+        {"get.interface.IFdefect.sigma_nleft", "electron capture cross section (right side)", "", "", "get interfaceN.ifdefectM.capture.electron"},
+        {"get.interface.IFdefect.sigma_nright", "electron capture cross section (right side)", "", "", "get interfaceN.ifdefectM.capture.electron"},
+        {"get.interface.IFdefect.sigma_pleft", "hole capture cross section (right side)", "", "", "get interfaceN.ifdefectM.capture.hole"},
+        {"get.interface.IFdefect.sigma_pright", "hole capture cross section (right side)", "", "", "get interfaceN.ifdefectM.capture.hole"},
+        {"set.contact", "set a quantity of the left or right contact", "", ""},
+        {"get.contact", "read a quantity of the left or right contact", "", ""},
+        {"set.contact.flatband", "1: flat-band contact (work function follows the layer); 0: the work function as given", "", "-"},
+        {"get.contact.flatband", "1 for a flat-band contact", "", "-"},
+        {"set.contact.phi_m", "the contact's work function", "", "", "set contactleft|contactright.work"},
+        {"get.contact.phi_m", "the contact's work function", "", "", "get contactleft|contactright.work"},
+        // get: results
+        {"get.characteristics.voc", "open-circuit voltage of the last I-V curve", "", "V"},
+        {"get.characteristics.jsc", "short-circuit current density of the last I-V curve", "", "mA/cm2"},
+        {"get.characteristics.ff", "fill factor of the last I-V curve", "", "%"},
+        {"get.characteristics.eta", "efficiency of the last I-V curve", "", "%"},
+        {"get.characteristics.vmpp", "voltage at the maximum power point", "", "V"},
+        {"get.characteristics.jmpp", "current density at the maximum power point", "", "mA/cm2"},
+        {"get.action.workingpoint.temperature", "the working point's temperature", "ACTIE.TEMPERATURE", ""},
+        {"get.action.workingpoint.voltage", "the working point's voltage", "ACTIE.VOLTAGE", ""},
+        {"get.action.workingpoint.frequency", "the working point's frequency", "ACTIE.FREQUENCY", ""},
+        {"get.action.Pin.from_lamp", "power of the whole spectrum", "ACTIE.POWERSPECTRUM", ""},
+        {"get.action.Pin.after_cutoff", "power after the cut-off", "ACTIE.POWERCUTOFF", ""},
+        {"get.action.Pin.in_cell", "power incident on the cell", "ACTIE.POWERINCIDENT", ""},
+        {"get.action.Jideal.in_genfile", "ideal current of the generation file", "ACTIE.IDEALCURRENT", ""},
+        {"get.action.Jideal.in_cell", "ideal current after the generation file's filter", "ACTIE.ATTENUATEDCURRENT", ""},
+        {"get.external.Rs", "series resistance", "ACTIE.RS", ""},
+        {"get.external.Rsh", "shunt resistance", "ACTIE.RSH", ""},
+        {"get.external.Gsh", "shunt conductance", "ACTIE.GSH", ""},
+        {"get.internal.reflection", "front reflection", "", "-"},
+        {"get.internal.transmission", "front transmission", "", "-"},
+        {"get.numberoflayers", "number of layers", "", "-"},
+        {"get.celllength", "thickness of the whole cell", "", "um"},
+        {"get.gx", "generation profile: x (um), G (/cm3 s)", "", ""},
+        {"get.iv", "last I-V curve: V (V), J (mA/cm2)", "", ""},
+        {"get.cv", "last C-V curve: V (V), C (nF/cm2)", "", ""},
+        {"get.gv", "last G-V curve: V (V), G (S/cm2)", "", ""},
+        {"get.cf", "last C-f curve: f (Hz), C (nF/cm2)", "", ""},
+        {"get.gf", "last G-f curve: f (Hz), G (S/cm2)", "", ""},
+        {"get.qe", "last QE curve: lambda (nm), QE (%)", "", ""},
+        {"get.recorder", "the recorder's curve of the last batch", "", ""},
+        {"get.meas", "a measured curve of the curve-fitting set-up", "", ""},
+        {"get.recombination", "a recombination current against V of the last I-V curve (mA/cm2)", "", ""},
+        {"get.energybands", "a profile of the last solution against x (um); energies in eV, densities /cm3, field V/cm, currents mA/cm2, rates /cm3 s", "", ""},
+        {"get.energybands.Jtotal_scalar", "the total current of the last solution", "", "mA/cm2"},
+        // action
+        {"action.workingpoint.temperature", "working-point temperature", "ACTIE.TEMPERATURE", ""},
+        {"action.workingpoint.voltage", "working-point voltage", "ACTIE.VOLTAGE", ""},
+        {"action.workingpoint.frequency", "working-point frequency (C-V, ac)", "ACTIE.FREQUENCY", ""},
+        {"action.workingpoint.numberofpoints", "steps from 0 V to the working-point voltage", "ACTIE.NPOINTS_MIS", ""},
+        {"action.light", "illuminated", "", ""},
+        {"action.dark", "dark", "", ""},
+        {"action.generationfrominternalmodel", "generation computed from the spectrum and the optics", "", ""},
+        {"action.generationfromfile", "generation read from the generation file", "", ""},
+        {"action.spectrumfile", "the spectrum file (.spe, folder spectrum)", "", ""},
+        {"action.generationfile", "the generation file (.gen)", "", ""},
+        {"action.spectrumcutoff.on", "cut the spectrum to a wavelength window", "", ""},
+        {"action.spectrumcutoff.off", "use the whole spectrum", "", ""},
+        {"action.spectrumcutoff.shortlambda", "shortest wavelength kept", "ACTIE.CUTOFFSHORT", ""},
+        {"action.spectrumcutoff.longlambda", "longest wavelength kept", "ACTIE.CUTOFFLONG", ""},
+        {"action.intensity.ND", "neutral-density filter (transmission 10^-ND)", "ACTIE.ND", ""},
+        {"action.intensity.T", "neutral-density filter transmission", "ACTIE.TRANSMISSION", ""},
+        {"action.illumination", "the side the light enters", "", ""},
+        {"action.iv.doiv", "calculate the I-V sweep", "ACTIE.IV_ON", ""},
+        {"action.iv.startV", "first voltage of the I-V sweep", "ACTIE.IV_START", ""},
+        {"action.iv.stopV", "last voltage of the I-V sweep", "ACTIE.IV_STOP", ""},
+        {"action.iv.increment", "voltage step of the I-V sweep", "ACTIE.IV_STEP", ""},
+        {"action.iv.points", "points of the I-V sweep", "ACTIE.NPOINTS_IV", ""},
+        {"action.iv.stopafterVoc", "end the I-V sweep past the open-circuit voltage", "ACTIE.STOPAFTERVOC", ""},
+        {"action.iv.continueafterVoc", "sweep the whole I-V range", "ACTIE.STOPAFTERVOC", ""},
+        {"action.cv.docv", "calculate the C-V sweep", "ACTIE.CV_ON", ""},
+        {"action.cv.startV", "first voltage of the C-V sweep", "ACTIE.CV_START", ""},
+        {"action.cv.stopV", "last voltage of the C-V sweep", "ACTIE.CV_STOP", ""},
+        {"action.cv.increment", "voltage step of the C-V sweep", "ACTIE.CV_STEP", ""},
+        {"action.cv.points", "points of the C-V sweep", "ACTIE.NPOINTS_CV", ""},
+        {"action.cf.docf", "calculate the C-f sweep", "ACTIE.CF_ON", ""},
+        {"action.cf.startf", "first frequency of the C-f sweep", "ACTIE.CF_START", ""},
+        {"action.cf.stopf", "last frequency of the C-f sweep", "ACTIE.CF_STOP", ""},
+        {"action.cf.pointsperdecade", "frequencies per decade of the C-f sweep", "ACTIE.CF_PERDECADE", ""},
+        {"action.cf.totalpoints", "points of the C-f sweep", "ACTIE.NPOINTS_CF", ""},
+        {"action.qe.doqe", "calculate the QE sweep", "ACTIE.QE_ON", ""},
+        {"action.qe.startlambda", "first wavelength of the QE sweep", "ACTIE.QE_START", ""},
+        {"action.qe.stoplambda", "last wavelength of the QE sweep", "ACTIE.QE_STOP", ""},
+        {"action.qe.increment", "wavelength step of the QE sweep", "ACTIE.QE_STEP", ""},
+        {"action.qe.points", "points of the QE sweep", "ACTIE.NPOINTS_QE", ""},
+        // calculate, loop, clear, run, show
+        {"calculate", "calculate the working point and the sweeps switched on (a single shot)", "", ""},
+        {"calculate.singleshot", "the same as calculate", "", ""},
+        {"calculate.batch", "run the batch loaded (one single shot per batch step)", "", ""},
+        {"calculate.record", "run the batch with the recorder", "", ""},
+        {"loop.start", "mark the start of a loop", "", ""},
+        {"loop.stop", "go back to loop start unless |looperror| <= maxerror or maxiteration passes are done", "", ""},
+        {"loop.maxiteration", "passes of the loop at most", "", ""},
+        {"loop.maxerror", "the error at which the loop ends", "", ""},
+        {"clear.scriptvariables.all", "empty every script variable", "", ""},
+        {"clear.scriptvariables.allbutfirst3", "shorten every vector to its first 3 elements", "", ""},
+        {"clear.scriptvariables.allbutlast3", "shorten every vector to its last 3 elements", "", ""},
+        {"clear.simulations", "forget the calculated curves", "", ""},
+        {"clear.plot", "empty the script graph", "", ""},
+        {"clear.action", "switch the sweeps off", "", ""},
+        {"clear.all", "forget the curves and empty the script variables", "", ""},
+        {"run.script", "run another script file, then go on", "", ""},
+        {"run.system", "run a command of the operating system", "", ""},
+        {"run.dll", "call the user-function library beside the program; refused when there is none", "", ""},
+        {"runscript", "run another script file, then go on", "", ""},
+        {"runsystem", "run a command of the operating system", "", ""},
+        {"rundll", "call the user-function library beside the program; refused when there is none", "", ""},
+        {"show", "bring the action panel to the front (desktop)", "", ""},
+        // math
+        {"math.vectoradd", "R = A + B, element by element", "", ""},
+        {"math.vectorsubtract", "R = A - B", "", ""},
+        {"math.vectormultiply", "R = A * B", "", ""},
+        {"math.vectordivide", "R = A / B", "", ""},
+        {"math.push", "R = A followed by B", "", ""},
+        {"math.integrate", "R = running integral of B over A", "", ""},
+        {"math.differentiate", "R = dB/dA", "", ""},
+        {"math.characteristics.all", "R = Voc, Jsc, FF, eta, Vmpp, Jmpp of the curve V=A, J=B", "", ""},
+        {"math.scalaradd", "r = a + b", "", ""},
+        {"math.scalarsubtract", "r = a - b", "", ""},
+        {"math.scalarmultiply", "r = a * b", "", ""},
+        {"math.scalardivide", "r = a / b", "", ""},
+        {"math.scalarpower", "r = a ^ b", "", ""},
+        {"math.vectorpower", "R = A ^ b", "", ""},
+        {"math.constant", "R = b at every element of A", "", ""},
+        {"math.vectorexp", "R = exp(A)", "", ""},
+        {"math.vectorlog", "R = ln(A)", "", ""},
+        {"math.vectorabs", "R = |A|", "", ""},
+        {"math.vectorchange_sign", "R = -A", "", ""},
+        {"math.vectorreciproque", "R = 1/A", "", ""},
+        {"math.linear", "R = 0, 1, 2 ... as long as A", "", ""},
+        {"math.scalarexp", "r = exp(a)", "", ""},
+        {"math.scalarlog", "r = ln(a)", "", ""},
+        {"math.scalarabs", "r = |a|", "", ""},
+        {"math.scalarchange_sign", "r = -a", "", ""},
+        {"math.scalarreciproque", "r = 1/a", "", ""},
+        {"math.min", "r = smallest element of A", "", ""},
+        {"math.max", "r = largest element of A", "", ""},
+        {"math.sum", "r = sum of A", "", ""},
+        {"math.sumofsq", "r = sum of squares of A", "", ""},
+        {"math.product", "r = product of A", "", ""},
+        {"math.average", "r = mean of A", "", ""},
+        {"math.averageofsq", "r = mean square of A", "", ""},
+        {"math.median", "r = median of A", "", ""},
+        {"math.geometricaverage", "r = geometric mean of A", "", ""},
+        {"math.rangeLin", "fill A linearly between its first and last element", "", ""},
+        {"math.rangeLog", "fill A logarithmically between its first and last element", "", ""},
+        {"math.increment", "i = i + 1", "", ""},
+        {"math.decrement", "i = i - 1", "", ""},
+        {"math.fillLinear", "R = count values from first to last, evenly spaced", "", ""},
+        {"math.fillLinear.increment", "R = values from first to last in steps of the third number", "", ""},
+        {"math.fillLogarithmic", "R = count values from first to last, logarithmically spaced", "", ""},
+        {"math.fillLogarithmicperdecade", "R = values from first to last, the third number per decade", "", ""},
+        {"math.fillConstant", "R = count copies of the value", "", ""},
+        {"math.force_in_range", "bring r into the range", "", ""},
+        {"math.interpolate", "r = Y at abscissa a, linear interpolation in X", "", ""},
+        {"math.interpolate.linlog", "the same, linear in X and logarithmic in Y", "", ""},
+        {"math.interpolate.loglin", "the same, logarithmic in X and linear in Y", "", ""},
+        {"math.interpolate.loglog", "the same, logarithmic in X and Y", "", ""},
+        {"math.characteristics", "r = the solar-cell parameter of the curve V, J", "", ""},
+        {"math.Chi_sq", "r = chi-square of curve (X1, Y1) against the reference (X2, Y2)", "", ""},
+        {"math.Chi_sq_log", "the same on the logarithms of Y", "", ""},
+        {"math.closestindex", "i = index of the element of X closest to a", "", ""},
+        {"math.extract", "R = the elements i to j of A", "", ""},
+        {"math.series", "V, J = the two curves in series", "", ""},
+        {"math.parallel", "V, J = the two curves in parallel", "", ""},
+        // plot
+        {"plot.clear", "empty the script graph", "", ""},
+        {"plot.draw", "draw vector B against vector A in the script graph", "", ""},
+        {"plot.drawversusindex", "draw vector A against its index in the script graph", "", ""},
+    };
+    return m;
+}
+
+bool Continues(const std::string& key, const std::string& path)
+{
+    return key == path || (key.size() > path.size() && key.compare(0, path.size(), path) == 0 && key[path.size()] == '.');
+}
+
+const Meaning* MeaningOf(const std::string& key)
+{
+    const Meaning* best = nullptr;
+    for (const Meaning& m : Meanings())
+        if (Continues(key, m.path) && (!best || std::string(m.path).size() > std::string(best->path).size())) best = &m;
+    return best;
+}
+
+
+// The parts of the line as the interpreter takes it: the command, then the argument's parts with the
+// families named by their word ("layer", "defect", ...).
+std::vector<std::string> WorkingParts(const Combination& c, const Meaning& m)
+{
+    if (!m.works[0] || std::string(m.works) == "refused") return c.parts;
+    const std::string w = m.works;
+    const std::size_t space = w.find(' ');
+    std::vector<std::string> parts = {w.substr(0, space)};
+    for (std::string p : Split(w.substr(space + 1), '.')) {
+        if (p == "layerN") p = "layer";
+        else if (p == "interfaceN") p = "interface";
+        else if (p == "contactleft|contactright") p = "contact";
+        else if (p == "defectM") p = "defect";
+        else if (p == "ifdefectM") p = "IFdefect";
+        parts.push_back(p);
+    }
+    return parts;
+}
+
+// How a line is typed: the command, then its argument parts joined with dots, the families with
+// their member number.
+std::string Typed(const std::vector<std::string>& parts)
+{
+    std::string s = parts[0];
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        std::string p = parts[k];
+        if (k == 1 && p == "layer") p = "layerN";
+        else if (k == 1 && p == "interface") p = "interfaceN";
+        else if (k == 1 && p == "contact") p = "contactleft|contactright";
+        else if (k == 2 && p == "defect") p = "defectM";
+        else if (k == 2 && p == "IFdefect") p = "ifdefectM";
+        s += (k == 1 ? " " : ".") + p;
+    }
+    return s;
+}
+
+std::string Lower(std::string s)
+{
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The quantity a device path names, by the record's script keys or its name; nullptr none.
+const DeviceQuantity* DeviceQuantityOf(const std::vector<std::string>& parts)
+{
+    if (parts.size() < 3 || (parts[0] != "set" && parts[0] != "get")) return nullptr;
+    QuantityRecord record;
+    std::size_t first = 2;
+    if (parts[1] == "layer" && parts[2] == "defect") {
+        record = QuantityRecord::BulkDefect;
+        first = 3;
+    } else if (parts[1] == "layer") {
+        record = QuantityRecord::Material;
+    } else if (parts[1] == "interface" && parts[2] == "IFdefect") {
+        record = QuantityRecord::InterfaceDefect;
+        first = 3;
+    } else if (parts[1] == "contact") {
+        record = QuantityRecord::Contact;
+    } else {
+        return nullptr;
+    }
+    if (parts.size() <= first) return nullptr;
+    std::string path;
+    for (std::size_t k = first; k < parts.size(); ++k) path += (k > first ? "." : "") + parts[k];
+    const std::string key = Lower(parts[first]);
+    path = Lower(path);
+    for (const DeviceQuantity& q : DeviceQuantities())
+        if (q.record == record && q.scriptKey && Lower(q.scriptKey) == path) return &q;
+    for (const DeviceQuantity& q : DeviceQuantities())
+        if (q.record == record && ((q.scriptKey && Lower(q.scriptKey) == key) || Lower(q.name) == key)) return &q;
+    return nullptr;
+}
+
+std::string QuantityUnit(const DeviceQuantity& q) { return q.userUnit[0] ? q.userUnit : "-"; }
+
+std::string Escape(std::string s)
+{
+    std::string out;
+    for (char c : s) {
+        if (c == '|') out += "\\|";
+        else out += c;
+    }
+    return out;
+}
+
+const char* RecordName(QuantityRecord r)
+{
+    switch (r) {
+    case QuantityRecord::Material: return "layer";
+    case QuantityRecord::Contact: return "contact";
+    case QuantityRecord::BulkDefect: return "bulk defect";
+    case QuantityRecord::Metastable: return "metastable transition";
+    case QuantityRecord::InterfaceDefect: return "interface defect";
+    case QuantityRecord::Interface: return "interface";
+    case QuantityRecord::WorkPoint: return "working point";
+    }
+    return "";
+}
+
+const char* ScriptPrefix(QuantityRecord r)
+{
+    switch (r) {
+    case QuantityRecord::Material: return "layerN.";
+    case QuantityRecord::Contact: return "contactleft.";
+    case QuantityRecord::BulkDefect: return "layerN.defectM.";
+    case QuantityRecord::Metastable: return "layerN.metadefectM.";
+    case QuantityRecord::InterfaceDefect: return "interfaceN.ifdefectM.";
+    case QuantityRecord::Interface: return "interfaceN.";
+    case QuantityRecord::WorkPoint: return "";
+    }
+    return "";
+}
+
+struct ScriptRow {
+    std::vector<std::string> parts;
+    std::string type;
+    std::string def;
+    bool refused;
+};
+
+// A member of each family for the script that tries the lines.
+std::string Concrete(const std::vector<std::string>& parts)
+{
+    std::string s;
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        std::string p = parts[k];
+        if (k == 1 && (p == "layer" || p == "interface")) p += "1";
+        else if (k == 1 && p == "contact") p = "contactleft";
+        else if (k == 2 && (p == "defect" || p == "IFdefect")) p = (p == "defect" ? "defect1" : "ifdefect1");
+        s += (k == 1 ? "" : ".") + p;
+    }
+    return s;
+}
+
+// A script that tries every device line of the reference in the form given there on the shipped
+// CdTe cell (one interface defect added): each quantity read, then set to the value read, and
+// every action line with its panel's default. A line the interpreter does not take ends the run
+// with a non-zero status.
+template <class RowAt>
+std::string PathsScript(std::size_t n, RowAt rowAt)
+{
+    std::ostringstream s;
+    s << "set errorhandling.overwritefile\nload definition CdTe_SnO2_CdS_CdTe.def\nset interface1.ifdefect1.add\n";
+    // The lines whose value cannot be read back: their set takes a plain 0.
+    std::set<std::string> unreadable;
+    for (std::size_t k = 0; k < n; ++k) {
+        const ScriptRow r = rowAt(k);
+        if (r.refused && r.parts[0] == "get") unreadable.insert(Concrete(r.parts));
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const ScriptRow r = rowAt(k);
+        const std::string& cmd = r.parts[0];
+        const std::string path = Concrete(r.parts);
+        if (r.parts.size() < 2 || r.refused) continue;
+        const std::string& family = r.parts[1];
+        const bool device = family == "layer" || family == "interface" || family == "contact";
+        if (device && cmd == "get") {
+            s << "get " << path << " xvalue\n";
+        } else if (device && cmd == "set" && r.type == "VALUE_TYPE_NUMBER") {
+            if (unreadable.count(path)) s << "set " << path << " 0\n";
+            else s << "get " << path << " xvalue\nset " << path << " xvalue\n";
+        } else if (cmd == "action" && family != "generationfromfile" && family != "generationfile") {
+            std::string value = r.def;
+            if (family == "spectrumfile") value = "AM1_5G 1 sun.spe";
+            if (r.type == "VALUE_TYPE_NONE") value.clear();
+            s << "action " << path << (value.empty() ? "" : " " + value) << "\n";
+        } else if (cmd == "get" && family == "action") {
+            s << "get " << path << " xvalue\n";
+        }
+    }
+    s << "set layer1.name CdTe\nset quitscript.quitvorna\n";
+    return s.str();
+}
+
+std::string Generate(const std::string& source, std::string* error, std::string* pathsScript = nullptr)
+{
+    std::vector<Combination> combinations;
+    if (!ReadDescription(source + "/data/scriptdescription3303.txt", &combinations)) {
+        *error = "cannot read the language description in " + source + "/data";
+        return {};
+    }
+    panelfile::File panels;
+    {
+        std::ifstream in(source + "/data/vorna.panels");
+        std::string e;
+        if (!in || !panelfile::Parse(in, "vorna.panels", &panels, &e)) {
+            *error = "cannot read the panel file: " + e;
+            return {};
+        }
+    }
+    std::ostringstream o;
+    o << "<!-- Written by tools/guideref.cpp from data/scriptdescription3303.txt, src/model/quantities.cpp\n"
+         "     and data/vorna.panels; do not edit by hand: run build/guideref . > docs/reference.md -->\n"
+         "# VORNA reference\n\n"
+         "The tables of this page are written from the program's own tables, so they list what this build\n"
+         "knows. The guide ([guide.md](guide.md)) explains how to use them.\n\n";
+
+    // The script language.
+    o << "## Script commands and argument paths\n\n"
+         "A script line is `command argument value`: the argument's parts joined with dots, the value after a\n"
+         "space. `layerN` is `layer1` ... `layer7`, `interfaceN` is `interface1` ... `interface6` (between\n"
+         "layer N and N+1), `defectM` is `defect1` ... `defect7`, `ifdefectM` is `ifdefect1` ... `ifdefect3`.\n"
+         "Device values are in the units of the editors (the \"unit\" column), never converted. A number may\n"
+         "also be a script variable (`xvalue`, `yvector[2]`, ...). Default and range come from the program's\n"
+         "panels where a panel control holds the setting.\n\n"
+         "| line | value | meaning | unit | default | range |\n|---|---|---|---|---|---|\n";
+    std::set<std::string> used;
+    std::vector<std::string> missing;
+    struct Row {
+        std::string line, value, meaning, unit, def, range;
+        std::vector<std::string> proposed;   // the editor's spellings the interpreter does not take
+        std::vector<std::string> parts;
+        std::string type;
+        bool refused = false;
+    };
+    std::vector<Row> rows;
+    for (const Combination& c : combinations) {
+        const Meaning* m = MeaningOf(c.key);
+        if (!m) {
+            missing.push_back(c.key);
+            continue;
+        }
+        used.insert(m->path);
+        std::string unit = m->unit[0] ? m->unit : "", def = "", range = "";
+        if (m->control[0]) {
+            const std::string ctl = m->control;
+            const std::size_t dot = ctl.find('.');
+            const panelfile::Control* pc = FindControl(panels, ctl.substr(0, dot), ctl.substr(dot + 1));
+            if (!pc) {
+                *error = "the panel file has no control " + ctl + " (meaning of " + c.key + ")";
+                return {};
+            }
+            if (unit.empty()) unit = pc->unit;
+            def = pc->hasDefault ? pc->defaultValue : "";
+            // A value read by get has no range of its own.
+            if (c.parts[0] != "get") range = ControlRange(*pc);
+        }
+        const std::vector<std::string> parts = WorkingParts(c, *m);
+        if (const DeviceQuantity* q = DeviceQuantityOf(parts)) {
+            unit = QuantityUnit(*q);
+            if (c.parts[0] != "get") range = ValueRangeText(q->range);
+        }
+        const auto vt = ValueTypes().find(c.type);
+        if (vt == ValueTypes().end()) {
+            *error = "value type " + c.type + " of " + c.key + " has no description";
+            return {};
+        }
+        const std::string line = Typed(parts), proposed = Typed(c.parts);
+        auto same = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.line == line; });
+        if (same == rows.end()) {
+            rows.push_back({line, vt->second, m->meaning, unit, def, range, {}, parts, c.type,
+                            std::string(m->works) == "refused"});
+            same = rows.end() - 1;
+        }
+        if (proposed != line) same->proposed.push_back(proposed);
+    }
+    if (!missing.empty()) {
+        *error = "no meaning for the script path(s):";
+        for (const std::string& k : missing) *error += " " + k;
+        return {};
+    }
+    for (const Meaning& m : Meanings()) {
+        if (!used.count(m.path)) {
+            *error = std::string("a meaning for a path the language description does not have: ") + m.path;
+            return {};
+        }
+    }
+    if (pathsScript) {
+        *pathsScript = PathsScript(rows.size(), [&](std::size_t k) {
+            return ScriptRow{rows[k].parts, rows[k].type, rows[k].def, rows[k].refused};
+        });
+    }
+    for (const Row& r : rows) {
+        std::string meaning = r.meaning;
+        for (const std::string& p : r.proposed)
+            meaning += " (the script editor proposes `" + p + "`, which the interpreter does not take)";
+        o << "| `" << Escape(r.line) << "` | " << r.value << " | " << Escape(meaning) << " | " << Escape(r.unit)
+          << " | " << r.def << " | " << Escape(r.range) << " |\n";
+    }
+
+    // The device quantities.
+    o << "\n## Device quantities\n\n"
+         "Every quantity a definition file, an editor, a batch or a script can set. A definition file holds the\n"
+         "value in SI units (the \"file unit\", written after the numbers); editors, batch keys and the script\n"
+         "use the \"user unit\". A value outside its range is refused wherever it enters. The script path\n"
+         "follows `set` or `get` (`contactright.` for the right contact). A graded quantity's line holds seven\n"
+         "numbers and two codes (see the guide).\n\n"
+         "| belongs to | quantity | file key | file unit | user unit | range | script path | graded |\n"
+         "|---|---|---|---|---|---|---|---|\n";
+    for (const DeviceQuantity& q : DeviceQuantities()) {
+        const std::string fileUnit = q.fileLine ? FileUnit(q, QuantityWriter::SavedProblem) : "";
+        const std::string script = q.scriptKey ? std::string(ScriptPrefix(q.record)) + q.scriptKey : "";
+        o << "| " << RecordName(q.record) << " | " << Escape(q.name) << " | " << Escape(q.fileKey) << " | "
+          << Escape(fileUnit.empty() ? (q.fileLine ? "-" : "(not written)") : fileUnit) << " | "
+          << QuantityUnit(q) << " | " << ValueRangeText(q.range) << " | "
+          << (script.empty() ? "" : "`" + Escape(script) + "`") << " | " << (IsGradedQuantity(q) ? "yes" : "")
+          << " |\n";
+    }
+
+    // The numerical settings.
+    o << "\n## Numerical settings\n\n"
+         "The settings of the numerical settings panels (Action panel, \"Numerical settings ...\", and in it\n"
+         "\"More numerical settings ...\"). An all-settings file (.vor) holds them; the script sets only those\n"
+         "listed under `set numerical` above.\n\n";
+    for (const char* panel : {"NUMERICAL", "MORENUMERICAL"}) {
+        for (const panelfile::Panel& p : panels.panels) {
+            if (p.constant != std::string("PANEL_") + panel) continue;
+            o << "### " << p.title << "\n\n| setting | control | unit | default | range |\n|---|---|---|---|---|\n";
+            for (const panelfile::Control& c : p.controls) {
+                const bool value = c.kind == "numeric" || c.kind == "checkbox" || c.kind == "ring";
+                if (!value || c.mode == "indicator" || !c.visible || c.name == "RESERVED") continue;
+                o << "| " << Escape(OneLine(c.label)) << " | " << c.name << " | " << Escape(Unit(c.unit)) << " | "
+                  << (c.hasDefault ? c.defaultValue : "") << " | " << Escape(ControlRange(c)) << " |\n";
+            }
+            o << "\n";
+        }
+    }
+    return o.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool check = argc == 4 && std::string(argv[2]) == "--check";
+    const bool paths = argc == 3 && std::string(argv[2]) == "--paths-script";
+    if (argc != 2 && !check && !paths) {
+        std::cerr << "usage: guideref <source folder> [--check <reference file> | --paths-script]\n";
+        return 2;
+    }
+    std::string error, script;
+    const std::string text = Generate(argv[1], &error, &script);
+    if (!error.empty()) {
+        std::cerr << "guideref: " << error << "\n";
+        return 1;
+    }
+    if (argc == 2 || paths) {
+        std::cout << (paths ? script : text);
+        return 0;
+    }
+    std::ifstream in(argv[3], std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (s.str() != text) {
+        std::cerr << "guideref: " << argv[3] << " is not what the program's tables give; "
+                  << "write it anew with: build/guideref . > docs/reference.md\n";
+        return 1;
+    }
+    return 0;
+}
