@@ -96,26 +96,20 @@ std::vector<int> absorbingWork;
 // history's entrance end.
 int entranceKeptTo = -1;
 
-// v.resize(n) for an array whose every element is written next: the same zeros at the end, copied
-// from a block of them rather than set one by one, and room to spare for a mesh that grows again.
-void ResizeToWrite(std::vector<double>& v, size_t n)
+// Sizes v to `rows` rows of `points` points, the new elements +0. Its room is taken once, for the
+// largest mesh: a re-mesh then never moves the array nor touches fresh memory again, and the pages
+// of a mesh the calculation never reaches are never touched at all.
+void ResizeToWrite(std::vector<double>& v, size_t rows, size_t points)
 {
-    if (n <= v.size()) {
-        v.resize(n);
-        return;
-    }
-    static const std::array<double, 4096> zeros{};
-    if (v.capacity() < n) v.reserve(n + n / 4);
-    while (v.size() < n) {
-        const size_t m = std::min(zeros.size(), n - v.size());
-        v.insert(v.end(), zeros.begin(), zeros.begin() + m);
-    }
+    const size_t n = rows * points;
+    if (v.capacity() < n) v.reserve(std::max(n, rows * static_cast<size_t>(MAX_MESH_POINTS)));
+    v.resize(n);
 }
 
-// Makes v hold at least n elements; what it held is kept.
-void GrowTo(std::vector<double>& v, size_t n)
+// Makes v hold at least `rows` rows of `points` points; what it held is kept.
+void GrowTo(std::vector<double>& v, size_t rows, size_t points)
 {
-    if (v.size() < n) ResizeToWrite(v, n);
+    if (v.size() < rows * points) ResizeToWrite(v, rows, points);
 }
 
 // Sets the n doubles from p to +0 (all bits zero).
@@ -250,10 +244,9 @@ void PrepareDepths(const CalculationVariables& cv, const GenerationParameters& g
     for (int k = 0; k + 1 < N && oneEnd; ++k) oneEnd = width[k] >= 0.0 && width[k] <= std::numeric_limits<double>::max();
     for (int a = 0; a < rows && oneEnd; ++a) oneEnd = At(far, a, 0.0) == 0.0;
     depthsBothEnds = !oneEnd;
-    const size_t cells = static_cast<size_t>(rows) * N;
     if (N <= 0 || rows <= 0) return;
     if (depthsBothEnds || side == -1) {
-        GrowTo(depthsFromLeft, cells);
+        GrowTo(depthsFromLeft, rows, N);
         double* D = depthsFromLeft.data();
         std::fill_n(D, rows, 0.0);
         const int kept = side == -1 ? KeptEntranceDepths(cv, gp, side, rows, absorbing.data(), D) : 1;
@@ -263,7 +256,7 @@ void PrepareDepths(const CalculationVariables& cv, const GenerationParameters& g
                         width[k - 1], D + static_cast<size_t>(k) * rows);
     }
     if (depthsBothEnds || side == 1) {
-        GrowTo(depthsFromRight, cells);
+        GrowTo(depthsFromRight, rows, N);
         double* E = depthsFromRight.data();
         std::fill_n(E + static_cast<size_t>(N - 1) * rows, rows, 0.0);
         const int kept = side == 1 ? KeptEntranceDepths(cv, gp, side, rows, absorbing.data(), E) : 1;
@@ -480,8 +473,8 @@ void BeginFluxHistory(const CalculationVariables& cv, int nw, int inwardStride, 
     fresh.h.assign(nw, 0.0);
     fresh.repeated.assign(nw, 0.0);
     fresh.inwardStride = inwardStride;
-    if (ownDepths) GrowTo(fresh.inward, static_cast<size_t>(inwardStride) * N);
-    GrowTo(fresh.flux, static_cast<size_t>(nw) * N);
+    if (ownDepths) GrowTo(fresh.inward, inwardStride, N);
+    GrowTo(fresh.flux, nw, N);
 
     keptFrom.assign(N, -1);
     if (old.n_points <= 0 || old.layers != layers) return;
@@ -682,7 +675,7 @@ void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fro
     const size_t cells = static_cast<size_t>(nw) * N;
     FluxRowFacts& facts = gp.rowFacts;
     if (gp.flux.size() != cells) facts.fluxCalculation = 0;
-    ResizeToWrite(gp.flux, cells);
+    ResizeToWrite(gp.flux, nw, N);
     PrepareFluxRows(cv);
     const bool prepared = cv.cp->settings.subgapLight != 1 && fromFile != 1;
     if (prepared) {
@@ -746,7 +739,7 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
     // What is +0 already need not be set so again: the elements known +0 before, and those the
     // array grows by (as far as it still reaches).
     const size_t held = gp.spectralGeneration.size();
-    ResizeToWrite(gp.spectralGeneration, cells);
+    ResizeToWrite(gp.spectralGeneration, nw, N);
     const size_t zeroFrom = std::min({facts.generationZeroFrom, held, cells});
     facts.generationPoints = N;
     facts.generationZero.assign(nw, 0);
