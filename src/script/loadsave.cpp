@@ -185,6 +185,17 @@ void ProcessLoadCommand(const std::string& argument, std::string value)
         if (SetAllVORNASettingsFromFile(path) < 0) unread();
     } else if (Begins(argument, "spectrum")) {
         if (!resolve(FILEKIND_SPECTRUM)) return;
+        // The spectrum the working point is calculated with, not only the name on the panel. A
+        // file that is not there is refused; the working point keeps its spectrum.
+        if (!GetFileInfo(ToPlatformPath(path)) || FolderExists(ToPlatformPath(path))) {
+            ReportCommandFailure(title, "Script command: " + line + "\nSpectrum file not found: " + path +
+                                            "\nThe spectrum is left as it was\n" + ScriptPlace());
+            return;
+        }
+        std::string full, name;
+        CheckVORNAPaths(&full, &name, path, FILEKIND_SPECTRUM);
+        wp.spectrumFile = path;
+        wp.spectrumName = name;
         SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, path);
     } else if (Begins(argument, "generation")) {
         if (!resolve(FILEKIND_GENERATION)) return;

@@ -100,3 +100,78 @@ set quitscript.quitvorna
     // The characteristics' maximum lies between grid points: it is never below the grid's.
     EXPECT_GE(eta / 100.0 * pin / 10.0, pmax * (1.0 - 1e-9));
 }
+
+namespace {
+
+// The spectrum file with every power times `factor`, header lines as they are.
+void ScaledSpectrum(const fs::path& from, const fs::path& to, double factor)
+{
+    std::ifstream in(from);
+    std::ofstream out(to);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream cells(line);
+        double lambda = 0, power = 0;
+        if (cells >> lambda >> power)
+            out << lambda << '\t' << power * factor << '\n';
+        else
+            out << line << '\n';
+    }
+}
+
+std::string WorkingPointScript(const std::string& spectrumLines)
+{
+    return "set errorhandling.overwritefile\n"
+           "load definition CdTe_SnO2_CdS_CdTe.def\n"
+           "action workingpoint.temperature 300\n"
+           "action workingpoint.voltage 0\n"
+           "action light\n"
+           "action spectrumcutoff.off\n"
+           "action intensity.ND 0\n"
+           "action illumination.fromright\n"
+           "action iv.doiv 0\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\n"
+           "action spectrumfile AM1_5G 1 sun.spe\n" +
+           spectrumLines + "set quitscript.quitvorna\n";
+}
+
+}  // namespace
+
+// "load spectrum" sets the spectrum the working point is calculated with. At short circuit a cell
+// whose currents are linear in the light gives a current in proportion to the photon flux: a
+// spectrum of half the power gives half the current, the same as "action spectrumfile" with that
+// file, and the result file names it. A name that is not there is refused and the spectrum stays.
+TEST_F(ExampleRun, LoadedSpectrumIsTheOneCalculated)
+{
+    ScaledSpectrum(dir / "spectrum" / "AM1_5G 1 sun.spe", dir / "spectrum" / "half sun.spe", 0.5);
+    std::ofstream(dir / "script" / "spectra.script") << WorkingPointScript(
+        "calculate\n"
+        "get energybands.Jtotal_scalar xvalue\n"
+        "load spectrum half sun.spe\n"
+        "calculate\n"
+        "get energybands.Jtotal_scalar yvalue\n"
+        "save result.eb half.eb\n"
+        "action spectrumfile AM1_5G 1 sun.spe\n"
+        "action spectrumfile half sun.spe\n"
+        "calculate\n"
+        "get energybands.Jtotal_scalar zvalue\n"
+        "save scriptvar spectra.xls\n");
+    ASSERT_EQ(Run("spectra.script"), 0) << ReadFile(dir / "work" / "VORNAErrorLogFile.log");
+    const std::string vars = ReadFile(dir / "results" / "spectra.xls");
+    const double full = ValueAfter(vars, "xvalue\t"), loaded = ValueAfter(vars, "yvalue\t"),
+                 action = ValueAfter(vars, "zvalue\t");
+    ASSERT_GT(std::fabs(full), 1.0) << vars;   // mA/cm2
+    EXPECT_NEAR(loaded / full, 0.5, 0.01);
+    EXPECT_NEAR(loaded / action, 1.0, 1e-9);
+    const std::string eb = ReadFile(dir / "results" / "half.eb");
+    EXPECT_NE(eb.find("half sun.spe"), std::string::npos);
+    EXPECT_EQ(eb.find("AM1_5G 1 sun.spe"), std::string::npos);
+
+    std::ofstream(dir / "script" / "missing.script") << WorkingPointScript(
+        "load spectrum no such sun.spe\n"
+        "calculate\n"
+        "get energybands.Jtotal_scalar xvalue\n"
+        "save scriptvar missing.xls\n");
+    EXPECT_EQ(Run("missing.script"), 1);
+    EXPECT_NE(ReadFile(dir / "work" / "VORNAErrorLogFile.log").find("no such sun.spe"), std::string::npos);
+    EXPECT_NEAR(ValueAfter(ReadFile(dir / "results" / "missing.xls"), "xvalue\t") / full, 1.0, 1e-9);
+}
