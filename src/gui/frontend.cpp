@@ -1,6 +1,7 @@
 #include "gui/frontend.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,7 +22,6 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -40,6 +40,7 @@
 #include "gui/graphview.h"
 #include "gui/layout.h"
 #include "gui/views.h"
+#include "platform/fmtio.h"
 #include "platform/ui.h"
 
 namespace gui {
@@ -580,14 +581,18 @@ int SavePicture(int panel, int control, const std::string& path, PictureFormat f
     const char* kind = format == PictureFormat::Jpeg ? "JPG" : format == PictureFormat::Bmp ? "BMP" : "PNG";
     int q = format == PictureFormat::Jpeg ? std::clamp(quality, 0, 100) : -1;
     if (format != PictureFormat::Png) image = image.convertToFormat(QImage::Format_RGB32);
-    // Written beside the file and put in its place only when complete: a failed write keeps the old picture.
-    QSaveFile file(P(path));
-    if (!file.open(QIODevice::WriteOnly)) return UIE_FileError;
-    if (!image.save(&file, kind, q)) {
-        file.cancelWriting();
-        return UIE_FileError;
-    }
-    return file.commit() ? 0 : UIE_FileError;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, kind, q)) return UIE_FileError;
+    // Through the program's one file writer, like every other save: a regular file is replaced only
+    // when complete (a failed write keeps the old picture), a device or a pipe is written in place
+    // and never replaced.
+    const int file = OpenFile(path, FileAccess::Write);
+    if (file < 0) return UIE_FileError;
+    const bool written = WriteText(file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) ==
+                         static_cast<int>(bytes.size());
+    return CloseFile(file) == 0 && written ? 0 : UIE_FileError;
 }
 
 // The whole panel, scaled to fit the page and centred on it; landscape for a panel wider than tall.

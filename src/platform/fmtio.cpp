@@ -703,6 +703,30 @@ int FinishReplacing(OpenTextFile& e) {
     return kFmtIONoError;
 }
 
+// Opens a file to be written in place. The opening itself never waits: a pipe that nobody reads
+// refuses at once (ENXIO) instead of hanging the program until a reader comes; once open, writes
+// wait as usual for a reader that is slow.
+std::FILE* OpenInPlace(const std::string& path, FileAccess access) {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK |
+                      (access == FileAccess::Truncate ? O_TRUNC : O_APPEND);
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, access == FileAccess::Truncate ? "wb" : "ab");
+    if (!f) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+    return f;
+}
+
 }  // namespace
 
 int OpenFile(const std::string& path, FileAccess access) {
@@ -722,7 +746,7 @@ int OpenFile(const std::string& path, FileAccess access) {
     }
     const char* mode = access == FileAccess::Read ? "rb" : access == FileAccess::Truncate ? "wb" : "ab";
     errno = 0;
-    std::FILE* f = std::fopen(path.c_str(), mode);
+    std::FILE* f = access == FileAccess::Read ? std::fopen(path.c_str(), mode) : OpenInPlace(path, access);
     if (!f) {
         lastIOError = ErrnoToCode(errno);
         return -1;

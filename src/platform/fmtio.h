@@ -76,8 +76,11 @@
 //   when the last buffered text goes out) and report a failure naming the file.
 //   A handle opened for Write and never closed is discarded with its temporary file at the end of
 //   the program. A link is followed (the file it points to is replaced); the new file keeps the
-//   permissions of the old one; a device or a pipe is written in place. Append and Truncate
+//   permissions of the old one; a device or a pipe is written in place, never replaced (a pipe that
+//   nobody reads refuses the opening at once rather than wait for a reader). Append and Truncate
 //   write the file in place, for logs that must keep every line written before an abnormal end.
+//   Every save of the program, text or picture, goes through OpenFile, so that no save ever puts a
+//   file in the place of anything but a regular file.
 #pragma once
 
 #include <cstddef>

@@ -342,8 +342,9 @@ void SavePicture(const std::string& second, const std::string& third, const std:
         if (r < 0)
             ReportCommandFailure("Error whilst processing save command in script",
                                  "Script command: " + line + "\nThe picture could not be written (" +
-                                  (r == UIE_NoFrontEnd ? std::string("pictures need the desktop front end")
-                                                       : Fmt("error %i", r)) +
+                                  (r == UIE_NoFrontEnd   ? std::string("pictures need the desktop front end")
+                                   : r == UIE_FileError ? GetFmtIOErrorString(GetFmtIOError())
+                                                        : Fmt("error %i", r)) +
                                   "):\n" + path);
         return;
     }

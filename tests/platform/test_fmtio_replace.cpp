@@ -235,6 +235,19 @@ TEST_F(ReplaceFileTest, APipeIsWrittenInPlaceNotReplaced) {
     EXPECT_EQ(Entries(), std::set<std::string>{"pipe"});
 }
 
+// A pipe that nobody reads would hold the program for good: every way of writing refuses it at once.
+TEST_F(ReplaceFileTest, APipeNobodyReadsIsRefusedAtOnce) {
+    const std::string pipe = (dir_ / "pipe").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (FileAccess access : {FileAccess::Write, FileAccess::Truncate, FileAccess::Append}) {
+        SCOPED_TRACE(static_cast<int>(access));
+        EXPECT_EQ(OpenFile(pipe, access), -1);
+        EXPECT_NE(GetFmtIOError(), kFmtIONoError);
+        EXPECT_TRUE(fs::is_fifo(pipe));
+        EXPECT_EQ(Entries(), std::set<std::string>{"pipe"});
+    }
+}
+
 TEST_F(ReplaceFileTest, LogsAreWrittenInPlaceAndGoOnAfterAFailedWrite) {
     for (FileAccess access : {FileAccess::Append, FileAccess::Truncate}) {
         const bool append = access == FileAccess::Append;
