@@ -349,7 +349,7 @@ void AcknowledgeMaterial(LayerParameters& L, int copyFirst)
     if (copyFirst != 0) L = current_layer;
     double thickness = L.material.thickness;
     GetThicknessFromInterface(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESS, PANEL_LAYERDEF_THICKNESSUNIT, &thickness);
-    if (const DeviceQuantity* d = FindDeviceQuantity("thickness"); !InValueRange(thickness, d->range))
+    if (const DeviceQuantity* d = &Quantity(QuantityRow::thickness); !InValueRange(thickness, d->range))
         ReportInputRefused("Layer parameters", "thickness: " + std::to_string(thickness) + " lies outside its range (" +
                                                    ValueRangeText(d->range) + "): the layer keeps its value.");
     else

@@ -94,7 +94,7 @@ void ConvertInterfaceDefect(InterfaceRecombinationParameters& d, const UnitConve
     ConvertRows(d, conv);
 }
 
-const DeviceQuantity& Thickness() { return *FindDeviceQuantity("thickness"); }
+const DeviceQuantity& Thickness() { return Quantity(QuantityRow::thickness); }
 
 int LayersInUse(const CellParameters& cell)
 {

@@ -90,8 +90,18 @@ struct DeviceQuantity {
     const QuantityFileLine* fileLine = nullptr;
 };
 
+// The handle of each row, generated with the rows (model/quantity_rows.h): a row is reached by
+// its handle, so a misspelt quantity does not compile.
+enum class QuantityRow : int {
+#define QUANTITY_ROW(handle, ...) handle,
+#include "model/quantity_rows.h"
+#undef QUANTITY_ROW
+};
+
 // Every row, in the table's order.
 std::span<const DeviceQuantity> DeviceQuantities();
+// The row of the handle.
+const DeviceQuantity& Quantity(QuantityRow row);
 
 // The quantity of the given name or file key (exact) in the record; nullptr when none.
 const DeviceQuantity* FindDeviceQuantity(std::string_view name, QuantityRecord record = QuantityRecord::Material);

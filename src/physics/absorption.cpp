@@ -62,7 +62,7 @@ int DetermineLayerAlpha(const Absorption& abs, double* w, double* a, int n, int 
     if (m <= 0) return 0;
     // Light is only absorbed: a negative (or no finite) coefficient would generate negative
     // carriers. Such a file is refused whole and the stage that needs it stops.
-    const DeviceQuantity& alpha = *FindDeviceQuantity("absorption");
+    const DeviceQuantity& alpha = Quantity(QuantityRow::absorption);
     for (int i = 0; i < m && i < static_cast<int>(Y.size()); ++i) {
         if (InValueRange(Y[i], alpha.range)) continue;
         ReportInputRefused("Error whilst reading an absorption file",

@@ -205,10 +205,10 @@ bool DefReader::WorkingPointLine() {
     bool keySeen = false;
     // The front reflection and transmission, the series resistance and the shunt conductance:
     // their keys and ranges are their rows'.
-    const DeviceQuantity& rfront = *FindDeviceQuantity("Rfront", QuantityRecord::WorkPoint);
-    const DeviceQuantity& tfront = *FindDeviceQuantity("Tfront", QuantityRecord::WorkPoint);
-    const DeviceQuantity& rs = *FindDeviceQuantity("Rs", QuantityRecord::WorkPoint);
-    const DeviceQuantity& gsh = *FindDeviceQuantity("Gsh", QuantityRecord::WorkPoint);
+    const DeviceQuantity& rfront = Quantity(QuantityRow::wp_Rfront);
+    const DeviceQuantity& tfront = Quantity(QuantityRow::wp_Tfront);
+    const DeviceQuantity& rs = Quantity(QuantityRow::wp_Rs);
+    const DeviceQuantity& gsh = Quantity(QuantityRow::wp_Gsh);
     if (BeginsWithNoCase(l, "illuminated")) {
         keySeen = true;
         wp.illuminatedFrom = ContainsNoCase(l, "left") ? 0 : 1;

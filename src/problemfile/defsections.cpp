@@ -262,9 +262,9 @@ void CellSectionReader::ContactLine(bool front) {
         ct.flatband = 0;
         fiMSeen_ = true;
     } else if (BeginsWithNoCase(l, "Sn")) {
-        CheckedReal(l, ct.Sn, FindDeviceQuantity("Sn", QuantityRecord::Contact)->range);
+        CheckedReal(l, ct.Sn, Quantity(QuantityRow::contact_Sn).range);
     } else if (BeginsWithNoCase(l, "Sp")) {
-        CheckedReal(l, ct.Sp, FindDeviceQuantity("Sp", QuantityRecord::Contact)->range);
+        CheckedReal(l, ct.Sp, Quantity(QuantityRow::contact_Sp).range);
     } else if (BeginsWithNoCase(l, "optical filter")) {
         ct.filterOn = 1;
         if (ContainsNoCase(l, "transmission")) ct.filterTransmission = 1;
@@ -273,7 +273,7 @@ void CellSectionReader::ContactLine(bool front) {
         ScanTextAfter(l, ':', ct.filterfile);
     } else if (BeginsWithNoCase(l, "wavelength independent")) {
         CheckedInt(l, ct.wavelengthIndependent);
-    } else if (const DeviceQuantity& filter = *FindDeviceQuantity("filter", QuantityRecord::Contact);
+    } else if (const DeviceQuantity& filter = Quantity(QuantityRow::contact_filter);
                BeginsWithNoCase(l, filter.fileKey)) {
         CheckedReal(l, ct.filterValue, filter.range);
     } else if (!WholeProblem()) {
@@ -282,9 +282,9 @@ void CellSectionReader::ContactLine(bool front) {
         CheckedInt(l, ct.tunnelingToContact);
         AllowTunnelling(ct.tunnelingToContact, &ConvergenceParameters::Tunnelcontact_allowed);
     } else if (BeginsWithNoCase(l, "Relative electron mass")) {
-        CheckedReal(l, ct.relativeElectronMass, FindDeviceQuantity("m_e", QuantityRecord::Contact)->range);
+        CheckedReal(l, ct.relativeElectronMass, Quantity(QuantityRow::contact_m_e).range);
     } else if (BeginsWithNoCase(l, "Relative hole mass")) {
-        CheckedReal(l, ct.relativeHoleMass, FindDeviceQuantity("m_h", QuantityRecord::Contact)->range);
+        CheckedReal(l, ct.relativeHoleMass, Quantity(QuantityRow::contact_m_h).range);
     }
 }
 
@@ -300,18 +300,12 @@ void CellSectionReader::ContactDone(bool front) {
 
 namespace {
 
-// The range of a quantity, from the one table of device quantities.
-ValueRange RangeOf(const char* name, QuantityRecord record = QuantityRecord::Material)
-{
-    return FindDeviceQuantity(name, record)->range;
-}
-
 // The row of the absorption-model constant whose key (and " :") begins the line, with its case;
 // the pure-A constants only while the section is pure A's. nullptr when none.
 const DeviceQuantity* AbsorptionConstantLine(std::string_view line, bool pureASection)
 {
-    for (const char* name : {"A_pureA", "B_pureA", "A_pureB", "B_pureB"}) {
-        const DeviceQuantity* q = FindDeviceQuantity(name);
+    for (QuantityRow row : {QuantityRow::A_pureA, QuantityRow::B_pureA, QuantityRow::A_pureB, QuantityRow::B_pureB}) {
+        const DeviceQuantity* q = &Quantity(row);
         const bool pureA = q->absorptionNumber == &Absorption::A_pureA || q->absorptionNumber == &Absorption::B_pureA;
         if (pureA && !pureASection) continue;
         if (BeginsWithExact(line, std::string(q->fileKey) + " :")) return q;
@@ -321,15 +315,15 @@ const DeviceQuantity* AbsorptionConstantLine(std::string_view line, bool pureASe
 
 // The range of a defect's width for its distribution: a distribution's must be more than 0, while
 // a single level has none.
-ValueRange WidthRange(const EnergyType& energy, QuantityRecord record)
+ValueRange WidthRange(const EnergyType& energy, QuantityRow width)
 {
-    return QuantityRange(*FindDeviceQuantity("Echar", record), energy);
+    return QuantityRange(Quantity(width), energy);
 }
 
 // The width judged again when the defect is complete: its distribution may follow its width.
-void CheckWidth(const EnergyType& energy, QuantityRecord record)
+void CheckWidth(const EnergyType& energy, QuantityRow width)
 {
-    CheckValueRange("Ekar", energy.Ekar, WidthRange(energy, record));
+    CheckValueRange("Ekar", energy.Ekar, WidthRange(energy, width));
 }
 
 }  // namespace
@@ -350,20 +344,20 @@ void CellSectionReader::LayerLine() {
     if (anyCase("name")) {
         ScanNameAfterColon(l, 39, layer.name);
     } else if (!l.empty() && l[0] == 'd') {
-        CheckedReal(l, m.thickness, RangeOf("thickness"));
+        CheckedReal(l, m.thickness, Quantity(QuantityRow::thickness).range);
     } else if (anyCase("Grading file")) {
         if (gradingGate_) ScanTextAfter(l, ':', layer.composition.gradingFile);
         gradingGate_ = false;
     } else if (anyCase("composition")) {
-        ReadProfile(layer.composition, RangeOf("composition"));
+        ReadProfile(layer.composition, Quantity(QuantityRow::composition).range);
         layer.composition.gradedOn = 1;
         const int law = layer.composition.law;
         layer.compositionMode = law == 10 ? 20 : law == 11 ? 21 : law == 0 ? 0 : 1;
         m.compositionMode = layer.compositionMode;
         gradingGate_ = true;
     } else if (anyCase("v_th :")) {
-        ReadProfile(m.v_th_n, RangeOf("v_th_n"));
-        ReadProfile(m.v_th_p, RangeOf("v_th_p"));
+        ReadProfile(m.v_th_n, Quantity(QuantityRow::v_th_n).range);
+        ReadProfile(m.v_th_p, Quantity(QuantityRow::v_th_p).range);
     } else if (WholeProblem() && anyCase("Tunneling in layer")) {
         CheckedInt(l, m.tunnelingInLayer);
         AllowTunnelling(m.tunnelingInLayer, &ConvergenceParameters::Tunnelintraband_allowed);
@@ -377,8 +371,8 @@ void CellSectionReader::LayerLine() {
             if (m.Eg.valueA > 0.0) a.profile.valueA = kHcOverQ / m.Eg.valueA;
             if (m.Eg.valueB > 0.0) a.profile.valueB = kHcOverQ / m.Eg.valueB;
         }
-    } else if (exact(FindDeviceQuantity("absorption grading")->fileKey)) {
-        ReadProfile(a.profile, RangeOf("absorption grading"));
+    } else if (exact(Quantity(QuantityRow::absorption_grading).fileKey)) {
+        ReadProfile(a.profile, Quantity(QuantityRow::absorption_grading).range);
         a.profile.gradedOn = 0;
     } else if (anyCase("absorptionmodel :") || anyCase("absorptionmodel pure A material (y=0)") ||
                anyCase("absorption pure B material (y=1), model")) {
@@ -445,9 +439,9 @@ void CellSectionReader::BulkLine() {
         double v = 0.0;
         if (CheckedReal(l, v, range)) all([&](BulkRecombinationParameters& r) { r.*field = v; });
     };
-    const ValueRange kCrossSection = RangeOf("sigma_n", QuantityRecord::BulkDefect);
-    const ValueRange kOpticalCrossSection = RangeOf("sigma_opt", QuantityRecord::BulkDefect);
-    const ValueRange kDensity = RangeOf("Nt", QuantityRecord::BulkDefect);
+    const ValueRange kCrossSection = Quantity(QuantityRow::defect_sigma_n).range;
+    const ValueRange kOpticalCrossSection = Quantity(QuantityRow::defect_sigma_opt).range;
+    const ValueRange kDensity = Quantity(QuantityRow::defect_Nt).range;
 
     // Keys of the whole defect, stored into all four level records.
     for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) levels[k].levelnumber = k;
@@ -484,15 +478,15 @@ void CellSectionReader::BulkLine() {
         }
     } else if (exact("Ekar")) {
         double v = 0.0;
-        if (CheckedReal(l, v, WidthRange(levels[0].energy, QuantityRecord::BulkDefect)))
+        if (CheckedReal(l, v, WidthRange(levels[0].energy, QuantityRow::defect_Echar)))
             all([&](BulkRecombinationParameters& r) { r.energy.Ekar = v; });
     } else if (exact("Ecor")) {
         double v = 0.0;
-        if (CheckedReal(l, v, RangeOf("Ecor", QuantityRecord::BulkDefect)))
+        if (CheckedReal(l, v, Quantity(QuantityRow::defect_Ecor).range))
             all([&](BulkRecombinationParameters& r) { r.energy.Ecor = v; });
-    } else if (anyCase(FindDeviceQuantity("Ecor", QuantityRecord::BulkDefect)->fileKey)) {
+    } else if (anyCase(Quantity(QuantityRow::defect_Ecor).fileKey)) {
         double v = 0.0;
-        const bool read = CheckedReal(l, v, RangeOf("Ecor", QuantityRecord::BulkDefect));
+        const bool read = CheckedReal(l, v, Quantity(QuantityRow::defect_Ecor).range);
         all([&](BulkRecombinationParameters& r) {
             r.energy.useCorrelationEnergy = 1;
             if (read) r.energy.Ecor = v;
@@ -523,14 +517,14 @@ void CellSectionReader::BulkLine() {
         if (s >= 0) all([&](BulkRecombinationParameters& r) { r.spatialProfile = s; });
         olderDensity_ = true;
     } else if (!densityLine_ && anyCase("Lkar")) {
-        realForAll(&BulkRecombinationParameters::Lkar, RangeOf("Lkar", QuantityRecord::BulkDefect));
+        realForAll(&BulkRecombinationParameters::Lkar, Quantity(QuantityRow::defect_Lkar).range);
         olderDensity_ = true;
     } else if (!densityLine_ && anyCase("Nleft")) {
-        realForAll(&BulkRecombinationParameters::Nleft, RangeOf("Nleft", QuantityRecord::BulkDefect));
+        realForAll(&BulkRecombinationParameters::Nleft, Quantity(QuantityRow::defect_Nleft).range);
         olderDensity_ = true;
         nleftMark_ = true;
     } else if (!densityLine_ && anyCase("Nright")) {
-        realForAll(&BulkRecombinationParameters::Nright, RangeOf("Nright", QuantityRecord::BulkDefect));
+        realForAll(&BulkRecombinationParameters::Nright, Quantity(QuantityRow::defect_Nright).range);
         olderDensity_ = true;
         nrightMark_ = true;
     }
@@ -582,7 +576,7 @@ void CellSectionReader::BulkLine() {
     } else if (anyCase("sigma_n")) {
         captures(list(kCrossSection, [](BulkRecombinationParameters& r, double v) { r.sigma_n = v; }));
     } else if (anyCase("sigma_p")) {
-        captures(list(RangeOf("sigma_p", QuantityRecord::BulkDefect),
+        captures(list(Quantity(QuantityRow::defect_sigma_p).range,
                       [](BulkRecombinationParameters& r, double v) { r.sigma_p = v; }));
     } else if (anyCase("Et")) {
         list(ValueRange::Any, [](BulkRecombinationParameters& r, double v) { r.energy.Et = v; });
@@ -674,7 +668,7 @@ void CellSectionReader::BulkDefectDone() {
         if (nleftMark_) p.Nright = p.Nleft;
         else if (nrightMark_) p.Nleft = p.Nright;
     }
-    CheckWidth(p.energy, QuantityRecord::BulkDefect);
+    CheckWidth(p.energy, QuantityRow::defect_Echar);
     SetPeakToTotalRatio(p.energy);
     if (olderDensity_) OlderFieldsToDefectDensity(p);
     else DefectDensityToOlderFields(p);
@@ -707,7 +701,7 @@ void CellSectionReader::MetastableLine() {
         target = v;
     };
     if (key("Nt(x)") || key("Nt(y)")) {
-        ReadProfile(m.Ntotal, RangeOf("Ntotal", QuantityRecord::Metastable));
+        ReadProfile(m.Ntotal, Quantity(QuantityRow::meta_Ntotal).range);
     } else if (key("DonorDefect")) {
         checkedInt(m.DonorDefect, -1, MAX_BULK_DEFECTS - 1, "donor defect");
     } else if (key("AcceptorDefect")) {
@@ -715,10 +709,10 @@ void CellSectionReader::MetastableLine() {
     } else if (key("Donor charge state")) {
         checkedInt(m.DonorChargeState, MINCHARGETYPE, NCHARGETYPE - 1, "donor charge state");
     } else if (key("Phonon frequency")) {
-        CheckedReal(l, m.PhononFrequency, RangeOf("PhononFrequency", QuantityRecord::Metastable));
+        CheckedReal(l, m.PhononFrequency, Quantity(QuantityRow::meta_PhononFrequency).range);
     } else if (WholeProblem() && key("initialacceptorconfiguration")) {
         CheckedReal(l, m.initialacceptorconfiguration,
-                    RangeOf("initialacceptorconfiguration", QuantityRecord::Metastable));
+                    Quantity(QuantityRow::meta_initialacceptorconfiguration).range);
     } else if (key("Metastability type")) {
         CheckedInt(l, m.MetastabilityType);
     } else if (key("Electron process")) {
@@ -735,13 +729,13 @@ void CellSectionReader::MetastableLine() {
             m.EactComputed[i] = static_cast<std::int8_t>(flags[i]);
         }
     } else if (key("sigma_acc_n")) {
-        CheckedReal(l, m.sigma_acc_n, RangeOf("sigma_acc_n", QuantityRecord::Metastable));
+        CheckedReal(l, m.sigma_acc_n, Quantity(QuantityRow::meta_sigma_acc_n).range);
     } else if (key("sigma_acc_p")) {
-        CheckedReal(l, m.sigma_acc_p, RangeOf("sigma_acc_p", QuantityRecord::Metastable));
+        CheckedReal(l, m.sigma_acc_p, Quantity(QuantityRow::meta_sigma_acc_p).range);
     } else if (key("sigma_don_n")) {
-        CheckedReal(l, m.sigma_don_n, RangeOf("sigma_don_n", QuantityRecord::Metastable));
+        CheckedReal(l, m.sigma_don_n, Quantity(QuantityRow::meta_sigma_don_n).range);
     } else if (key("sigma_don_p")) {
-        CheckedReal(l, m.sigma_don_p, RangeOf("sigma_don_p", QuantityRecord::Metastable));
+        CheckedReal(l, m.sigma_don_p, Quantity(QuantityRow::meta_sigma_don_p).range);
     } else if (key("Eact_EE")) {
         CheckedReal(l, m.Eact_EE);
     } else if (key("Eact_HC")) {
@@ -766,9 +760,9 @@ void CellSectionReader::InterfaceLine() {
         CheckedInt(l, iface.intrabandTunneling);
         AllowTunnelling(iface.intrabandTunneling, &ConvergenceParameters::Tunnelintraband_allowed);
     } else if (BeginsWithNoCase(l, "Relative electron mass")) {
-        CheckedReal(l, iface.relativeElectronMass, RangeOf("m_e", QuantityRecord::Interface));
+        CheckedReal(l, iface.relativeElectronMass, Quantity(QuantityRow::interface_m_e).range);
     } else if (BeginsWithNoCase(l, "Relative hole mass")) {
-        CheckedReal(l, iface.relativeHoleMass, RangeOf("m_h", QuantityRecord::Interface));
+        CheckedReal(l, iface.relativeHoleMass, Quantity(QuantityRow::interface_m_h).range);
     } else if (BeginsWithNoCase(l, "interfacename")) {
         ScanNameAfterColon(l, 19, iface.interfacename);
     }
@@ -780,8 +774,8 @@ void CellSectionReader::InterfaceDefectLine() {
     const std::string& l = Line();
     auto anyCase = [&](const char* key) { return BeginsWithNoCase(l, key); };
     // A trap that captures from neither side emits nothing either: its occupation would be 0/0.
-    auto crossSection = [&](double& target, const char* quantity) {
-        CheckedReal(l, target, RangeOf(quantity, QuantityRecord::InterfaceDefect));
+    auto crossSection = [&](double& target, QuantityRow quantity) {
+        CheckedReal(l, target, Quantity(quantity).range);
         if (x.sigma_nleft == 0.0 && x.sigma_nright == 0.0 && x.sigma_pleft == 0.0 && x.sigma_pright == 0.0)
             RefuseValue(l, "leaves the interface defect without capture (its four capture cross sections are 0)");
     };
@@ -791,20 +785,20 @@ void CellSectionReader::InterfaceDefectLine() {
         const int type = LastTableWordInLine(l, defectTypeStringsSaveAndLoad.data(), NDEFECTTYPE);
         if (type >= 0) x.type = type;
     } else if (anyCase("sigma_nleft")) {
-        crossSection(x.sigma_nleft, "sigma_n");
+        crossSection(x.sigma_nleft, QuantityRow::ifdefect_sigma_n);
     } else if (anyCase("sigma_nright")) {
-        crossSection(x.sigma_nright, "sigma_n");
+        crossSection(x.sigma_nright, QuantityRow::ifdefect_sigma_n);
     } else if (anyCase("sigma_pleft")) {
-        crossSection(x.sigma_pleft, "sigma_p");
+        crossSection(x.sigma_pleft, QuantityRow::ifdefect_sigma_p);
     } else if (anyCase("sigma_pright")) {
-        crossSection(x.sigma_pright, "sigma_p");
+        crossSection(x.sigma_pright, QuantityRow::ifdefect_sigma_p);
     } else if (anyCase("Tunneling to trap")) {
         CheckedInt(l, x.tunnelingToTrap);
         AllowTunnelling(x.tunnelingToTrap, &ConvergenceParameters::Tunneliface_allowed);
     } else if (anyCase("Relative electron mass")) {
-        CheckedReal(l, x.relativeElectronMass, RangeOf("m_e", QuantityRecord::InterfaceDefect));
+        CheckedReal(l, x.relativeElectronMass, Quantity(QuantityRow::ifdefect_m_e).range);
     } else if (anyCase("Relative hole mass")) {
-        CheckedReal(l, x.relativeHoleMass, RangeOf("m_h", QuantityRecord::InterfaceDefect));
+        CheckedReal(l, x.relativeHoleMass, Quantity(QuantityRow::ifdefect_m_h).range);
     } else if (anyCase("energy distribution")) {
         const int d = LastTableWordInLine(l, energyDistrTypeStringsSaveAndLoad.data(), NENERGYDISTRTYPE);
         if (d >= 0) x.energy.distribution = d;
@@ -819,12 +813,12 @@ void CellSectionReader::InterfaceDefectLine() {
     } else if (BeginsWithExact(l, "Et")) {
         CheckedReal(l, x.energy.Et);
     } else if (BeginsWithExact(l, "Ekar")) {
-        CheckedReal(l, x.energy.Ekar, WidthRange(x.energy, QuantityRecord::InterfaceDefect));
+        CheckedReal(l, x.energy.Ekar, WidthRange(x.energy, QuantityRow::ifdefect_Echar));
     } else if (anyCase("tailtype")) {
         if (ContainsNoCase(l, "valenceband")) x.energy.distribution = ENERGYDISTR_VBTAIL;
         if (ContainsNoCase(l, "conductionband")) x.energy.distribution = ENERGYDISTR_CBTAIL;
     } else if (anyCase("N")) {
-        CheckedReal(l, x.N, RangeOf("N", QuantityRecord::InterfaceDefect));
+        CheckedReal(l, x.N, Quantity(QuantityRow::ifdefect_N).range);
     }
 }
 
@@ -833,7 +827,7 @@ void CellSectionReader::InterfaceDefectDone() {
     InterfaceRecombinationParameters& x = iface.ifdefect[iface.numberOfDefects];
     // Files of versions before 2.7 carry no reference: their energies count from EV left.
     if (!interfaceReferenceRead_) x.energy.energyReference = 7;
-    CheckWidth(x.energy, QuantityRecord::InterfaceDefect);
+    CheckWidth(x.energy, QuantityRow::ifdefect_Echar);
     SetPeakToTotalRatio(x.energy);
     x.Ntot = x.N / x.energy.peakToTotal;
 }

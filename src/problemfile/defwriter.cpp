@@ -39,11 +39,13 @@ const char* Word(const std::array<const char*, N>& table, int value) {
 
 // The row of a quantity the writer writes; every line of a quantity takes its key, unit and
 // number format from its row.
-const DeviceQuantity& Row(const char* name, QuantityRecord record) {
-    const DeviceQuantity* q = FindDeviceQuantity(name, record);
-    if (q == nullptr || q->fileLine == nullptr) throw std::logic_error(std::string("no file line for ") + name);
-    return *q;
+const DeviceQuantity& Row(QuantityRow row) {
+    const DeviceQuantity& q = Quantity(row);
+    if (q.fileLine == nullptr) throw std::logic_error(std::string("no file line for ") + q.name);
+    return q;
 }
+
+using enum QuantityRow;
 
 QuantityWriter WriterOf(DefWriterKind kind) {
     return kind == DefWriterKind::SaveProblem ? QuantityWriter::SavedProblem : QuantityWriter::Settings;
@@ -221,21 +223,21 @@ void CheckAbsorptionFile(const std::string& name, int layerIndex, bool pureA) {
 void WriteContact(int file, const ContactParameters& c, bool left, DefWriterKind kind) {
     const bool first = kind == DefWriterKind::SaveProblem;
     const QuantityWriter writer = WriterOf(kind);
-    const auto line = [&](const char* name, double value) {
-        QuantityToOutputLine(file, Row(name, QuantityRecord::Contact), value, writer, !left);
+    const auto line = [&](QuantityRow row, double value) {
+        QuantityToOutputLine(file, Row(row), value, writer, !left);
     };
     FmtFile(file, left ? "back contact\n\n" : "front contact\n\n");
     FmtFile(file, "flatband : %i[w1] (1: flatband contact imposed; 0: fixed Phi_m value)\n", c.flatband);
     FmtFile(file, "recalculate : %i[w1] (1 = do or 0 = do not recalculate phi_m to set flatband in each batch step)\n",
             c.recalculate);
-    if (c.flatband == 0) line("Fi_m", c.Fi_m);
-    line("Sn", c.Sn);
-    line("Sp", c.Sp);
+    if (c.flatband == 0) line(contact_Fi_m, c.Fi_m);
+    line(contact_Sn, c.Sn);
+    line(contact_Sp, c.Sp);
     FmtFile(file,
             first ? "Tunneling to contact: %i (0: no tunneling, 1: with tunneling)\n" : "Tunneling to contact: %i\n",
             c.tunnelingToContact);
-    line("m_e", c.relativeElectronMass);
-    line("m_h", c.relativeHoleMass);
+    line(contact_m_e, c.relativeElectronMass);
+    line(contact_m_h, c.relativeHoleMass);
     if (first) FmtFile(file, "\n");
     if (c.filterOn == 1) {
         if (c.filterTransmission == 1) FmtFile(file, "optical filter : transmission\n");
@@ -246,7 +248,7 @@ void WriteContact(int file, const ContactParameters& c, bool left, DefWriterKind
             FmtFile(file, "filterfile : %s\n", name);
             CheckFilterFile(name, left);
         } else {
-            line("filter", c.filterValue);
+            line(contact_filter, c.filterValue);
         }
     }
     if (left) FmtFile(file, "\n");
@@ -255,13 +257,13 @@ void WriteContact(int file, const ContactParameters& c, bool left, DefWriterKind
 // ---- layers --------------------------------------------------------------------------------
 
 void WriteAbsorption(int file, const Absorption& a, int layerIndex, QuantityWriter writer) {
-    const auto constant = [&](const char* name, double value) {
-        QuantityToOutputLine(file, Row(name, QuantityRecord::Material), value, writer);
+    const auto constant = [&](QuantityRow row, double value) {
+        QuantityToOutputLine(file, Row(row), value, writer);
     };
     if (a.sourcePureA == 0) {
         FmtFile(file, "absorptionmodel pure A material (y=0) : coefficients A and B\n");
-        constant("A_pureA", a.A_pureA);
-        constant("B_pureA", a.B_pureA);
+        constant(A_pureA, a.A_pureA);
+        constant(B_pureA, a.B_pureA);
     } else if (a.sourcePureA == 1) {
         const std::string name = FileNamePart(a.filePureA);
         FmtFile(file, "absorptionmodel pure A material (y=0) : from file\n");
@@ -270,8 +272,8 @@ void WriteAbsorption(int file, const Absorption& a, int layerIndex, QuantityWrit
     }
     if (a.sourcePureB == 0) {
         FmtFile(file, "absorption pure B material (y=1), model : coefficients A and B\n");
-        constant("A_pureB", a.A_pureB);
-        constant("B_pureB", a.B_pureB);
+        constant(A_pureB, a.A_pureB);
+        constant(B_pureB, a.B_pureB);
     } else if (a.sourcePureB == 1) {
         const std::string name = FileNamePart(a.filePureB);
         FmtFile(file, "absorption pure B material (y=1), model : from file\n");
@@ -282,46 +284,45 @@ void WriteAbsorption(int file, const Absorption& a, int layerIndex, QuantityWrit
 
 // The graded quantities of a layer in the order of the file; the writer of the saved problem puts
 // the tunnelling masses after the mobilities, the settings writer before the composition.
-constexpr const char* kGradedBeforeMasses[] = {"v_th_n", "v_th_p", "eps", "chi", "Eg", "Nc", "Nv", "mu_n", "mu_p"};
-constexpr const char* kTunnellingMasses[] = {"m_e", "m_h"};
-constexpr const char* kGradedAfterMasses[] = {"K_rad", "c_n_auger", "c_p_auger", "Na", "Nd"};
+constexpr QuantityRow kGradedBeforeMasses[] = {v_th_n, v_th_p, eps, chi, Eg, Nc, Nv, mu_n, mu_p};
+constexpr QuantityRow kTunnellingMasses[] = {m_e, m_h};
+constexpr QuantityRow kGradedAfterMasses[] = {K_rad, c_n_auger, c_p_auger, Na, Nd};
 
 void WriteLayerKeys(int file, const LayerParameters& layer, int index, DefWriterKind kind) {
     const MaterialParameters& m = layer.material;
     const bool first = kind == DefWriterKind::SaveProblem;
     const QuantityWriter writer = WriterOf(kind);
-    const auto graded = [&](std::span<const char* const> names) {
-        for (const char* name : names) {
-            const DeviceQuantity& q = Row(name, QuantityRecord::Material);
+    const auto graded = [&](std::span<const QuantityRow> rows) {
+        for (QuantityRow row : rows) {
+            const DeviceQuantity& q = Row(row);
             QuantityProfileToOutputLine(file, q, *MaterialProfile(m, q), writer);
         }
     };
     FmtFile(file, "layer\n\n");
     FmtFile(file, "name : %s\n", layer.name);
-    QuantityToOutputLine(file, Row("thickness", QuantityRecord::Material), m.thickness, writer);
+    QuantityToOutputLine(file, Row(thickness), m.thickness, writer);
     if (!first) {
         FmtFile(file, "Tunneling in layer: %i\n", m.tunnelingInLayer);
         graded(kTunnellingMasses);
     }
-    const auto layerProfile = [&](const char* name) {
-        const DeviceQuantity& q = Row(name, QuantityRecord::Material);
+    const auto layerProfile = [&](QuantityRow row) {
+        const DeviceQuantity& q = Row(row);
         QuantityProfileToOutputLine(file, q, *LayerQuantityProfile(layer, q), writer);
     };
-    layerProfile("composition");
+    layerProfile(composition);
     graded(kGradedBeforeMasses);
     if (first) {
         FmtFile(file, "Tunneling in layer: %i (0: no tunneling, 1: with tunneling)\n", m.tunnelingInLayer);
         graded(kTunnellingMasses);
     }
     graded(kGradedAfterMasses);
-    layerProfile("absorption grading");
+    layerProfile(absorption_grading);
     WriteAbsorption(file, m.absorption, index, writer);
     FmtFile(file, "\n");
 }
 
 void WriteBulkDefects(int file, LayerParameters& layer, DefWriterKind kind) {
     const QuantityWriter writer = WriterOf(kind);
-    const auto level = [](const char* name) -> const DeviceQuantity& { return Row(name, QuantityRecord::BulkDefect); };
     const int count = std::clamp(layer.srhteller, 0, MAX_BULK_DEFECTS);
     for (int d = 0; d < count; ++d) {
         auto& levels = layer.srh[d];
@@ -334,22 +335,22 @@ void WriteBulkDefects(int file, LayerParameters& layer, DefWriterKind kind) {
                 Word(energyDistrTypeStringsSaveAndLoad, p.energy.distribution));
         FmtFile(file, "Reference for defect energy : %i[w2] ; 0 = above EV (VORNA%<2.7); 1 = above Ei; 2 = below EC\n",
                 p.energy.energyReference);
-        QuantityToOutputLine(file, level("Ekar"), p.energy.Ekar, writer);
-        if (p.energy.useCorrelationEnergy) QuantityToOutputLine(file, level("Ecor"), p.energy.Ecor, writer);
+        QuantityToOutputLine(file, Row(defect_Echar), p.energy.Ekar, writer);
+        if (p.energy.useCorrelationEnergy) QuantityToOutputLine(file, Row(defect_Ecor), p.energy.Ecor, writer);
         if (p.energy.degeneracyFactorsOne) FmtFile(file, "degeneracy factors equal one\n");
-        QuantityProfileToOutputLine(file, level("Nt"), p.Nt, writer);
+        QuantityProfileToOutputLine(file, Row(defect_Nt), p.Nt, writer);
         DefectDensityToOlderFields(p);
         FmtFile(file, "profile : %s\n", Word(spatialDistrTypeStringsSaveAndLoad, p.spatialProfile));
-        QuantityToOutputLine(file, level("Lkar"), p.Lkar, writer);
+        QuantityToOutputLine(file, Row(defect_Lkar), p.Lkar, writer);
         const bool perEnergy = p.energy.distribution != ENERGYDISTR_SINGLE;
-        QuantityToOutputLine(file, level("Nleft"), p.Nleft, writer, false, perEnergy);
-        QuantityToOutputLine(file, level("Nright"), p.Nright, writer, false, perEnergy);
+        QuantityToOutputLine(file, Row(defect_Nleft), p.Nleft, writer, false, perEnergy);
+        QuantityToOutputLine(file, Row(defect_Nright), p.Nright, writer, false, perEnergy);
 
         FmtFile(file, "leveltype : ");
         for (int i = 0; i < n; ++i) FmtFile(file, "%s[]\t", Word(deflevTypeStringsSaveAndLoad, levels[i].aard));
         FmtFile(file, "\n");
-        for (const char* name : {"sigma_n", "sigma_p", "Et"}) {
-            const DeviceQuantity& q = level(name);
+        for (QuantityRow row : {defect_sigma_n, defect_sigma_p, defect_Et}) {
+            const DeviceQuantity& q = Row(row);
             double values[MAX_DEFECT_LEVELS];
             for (int i = 0; i < n; ++i) values[i] = *QuantityNumber(levels[i], q);
             QuantityLevelsToOutputLine(file, q, values, n, writer);
@@ -365,8 +366,9 @@ void WriteBulkDefects(int file, LayerParameters& layer, DefWriterKind kind) {
 }
 
 // The numbers of a metastable transition after its processes, in the order of the file.
-constexpr const char* kTransitionNumbers[] = {"sigma_acc_n", "sigma_acc_p", "sigma_don_n", "sigma_don_p", "Eact_EE",
-                                              "Eact_HC",     "Eact_EC",     "Eact_HE",     "Eact_TR"};
+constexpr QuantityRow kTransitionNumbers[] = {meta_sigma_acc_n, meta_sigma_acc_p, meta_sigma_don_n, meta_sigma_don_p,
+                                              meta_E_EE,        meta_E_HC,        meta_E_EC,        meta_E_HE,
+                                              meta_E_TR};
 
 void WriteMetastableTransitions(int file, const LayerParameters& layer, DefWriterKind kind) {
     const QuantityWriter writer = WriterOf(kind);
@@ -374,25 +376,25 @@ void WriteMetastableTransitions(int file, const LayerParameters& layer, DefWrite
         const MetaStableDefectParameters& m = layer.metadefect[t];
         if (m.allowmeta == 0) continue;
         FmtFile(file, "Metastable properties: transition %i\n\n", t);
-        QuantityProfileToOutputLine(file, Row("Ntotal", QuantityRecord::Metastable), m.Ntotal, writer);
+        QuantityProfileToOutputLine(file, Row(meta_Ntotal), m.Ntotal, writer);
         FmtFile(file, "DonorDefect : %i[w2]\n", m.DonorDefect);
         FmtFile(file, "AcceptorDefect : %i[w2]\n", m.AcceptorDefect);
         FmtFile(file, "Donor charge state : %i[w2]\n", m.DonorChargeState);
-        QuantityToOutputLine(file, Row("PhononFrequency", QuantityRecord::Metastable), m.PhononFrequency, writer);
+        QuantityToOutputLine(file, Row(meta_PhononFrequency), m.PhononFrequency, writer);
         FmtFile(file, "Metastability type : %i[w2]\n", m.MetastabilityType);
         FmtFile(file, "Electron process : %i[w2]\n", m.ElectronProcess);
         FmtFile(file, "Hole process : %i[w2]\n", m.HoleProcess);
         FmtFile(file, "UserDefined Activation Energies : ");
         for (std::int8_t flag : m.EactComputed) FmtFile(file, "%i\t", static_cast<int>(flag));
         FmtFile(file, "\n");
-        for (const char* name : kTransitionNumbers) {
-            const DeviceQuantity& q = Row(name, QuantityRecord::Metastable);
+        for (QuantityRow row : kTransitionNumbers) {
+            const DeviceQuantity& q = Row(row);
             QuantityToOutputLine(file, q, *QuantityNumber(m, q), writer);
         }
         FmtFile(file,
                 "Reference for transition energy : %i[w2] ; 0 = above EV (VORNA%<2.7); 1 = above Ei; 2 = below EC\n",
                 m.TransitionEnergyReference);
-        QuantityToOutputLine(file, Row("initialacceptorconfiguration", QuantityRecord::Metastable),
+        QuantityToOutputLine(file, Row(meta_initialacceptorconfiguration),
                              m.initialacceptorconfiguration, writer);
         FmtFile(file, "\n");
     }
@@ -400,15 +402,14 @@ void WriteMetastableTransitions(int file, const LayerParameters& layer, DefWrite
 
 void WriteInterface(int file, const InterfaceParameters& iface, DefWriterKind kind) {
     const QuantityWriter writer = WriterOf(kind);
-    const auto line = [&](QuantityRecord record, const char* name, double value, bool perEnergy = false) {
-        QuantityToOutputLine(file, Row(name, record), value, writer, false, perEnergy);
+    const auto line = [&](QuantityRow row, double value, bool perEnergy = false) {
+        QuantityToOutputLine(file, Row(row), value, writer, false, perEnergy);
     };
-    constexpr QuantityRecord defect = QuantityRecord::InterfaceDefect;
     FmtFile(file, "interface properties\n\n");
     FmtFile(file, "interfacename : %s\n", iface.interfacename);
     FmtFile(file, "Intraband tunneling : %i (0: no tunneling, 1: with tunneling)\n", iface.intrabandTunneling);
-    line(QuantityRecord::Interface, "m_e", iface.relativeElectronMass);
-    line(QuantityRecord::Interface, "m_h", iface.relativeHoleMass);
+    line(interface_m_e, iface.relativeElectronMass);
+    line(interface_m_h, iface.relativeHoleMass);
     FmtFile(file, "\n");
     const int count = std::clamp(iface.numberOfDefects, 0, MAX_INTERFACE_DEFECTS);
     for (int d = 0; d < count; ++d) {
@@ -416,20 +417,20 @@ void WriteInterface(int file, const InterfaceParameters& iface, DefWriterKind ki
         FmtFile(file, d == 0 ? "interface recombination\n" : "next\n");
         FmtFile(file, "\n");
         FmtFile(file, "type : %s\n", Word(defectTypeStringsSaveAndLoad, x.type));
-        line(defect, "sigma_nleft", x.sigma_nleft);
-        line(defect, "sigma_nright", x.sigma_nright);
-        line(defect, "sigma_pleft", x.sigma_pleft);
-        line(defect, "sigma_pright", x.sigma_pright);
+        line(ifdefect_sigma_n, x.sigma_nleft);
+        line(ifdefect_sigma_nright, x.sigma_nright);
+        line(ifdefect_sigma_p, x.sigma_pleft);
+        line(ifdefect_sigma_pright, x.sigma_pright);
         FmtFile(file, "Tunneling to trap: %i (0: no tunneling, 1: with tunneling)\n", x.tunnelingToTrap);
-        line(defect, "m_e", x.relativeElectronMass);
-        line(defect, "m_h", x.relativeHoleMass);
+        line(ifdefect_m_e, x.relativeElectronMass);
+        line(ifdefect_m_h, x.relativeHoleMass);
         FmtFile(file, "energy distribution : %s\n", Word(energyDistrTypeStringsSaveAndLoad, x.energy.distribution));
         FmtFile(file, "Reference for defect energy : %i[w2] ; %s\n", x.energy.energyReference,
                 "3 = above highest EV; 4 = below lowest EC; 5 = above Ei left; 6 = above Ei right; 7 = above EV "
                 "left (= VORNA%<2.7 reference); 8 = above EV right; 9 = above middle of interface gap");
-        line(defect, "Et", x.energy.Et);
-        line(defect, "Ekar", x.energy.Ekar);
-        line(defect, "N", x.N, x.energy.distribution != ENERGYDISTR_SINGLE);
+        line(ifdefect_Et, x.energy.Et);
+        line(ifdefect_Echar, x.energy.Ekar);
+        line(ifdefect_N, x.N, x.energy.distribution != ENERGYDISTR_SINGLE);
         FmtFile(file, "\n");
     }
 }
@@ -439,18 +440,18 @@ void WriteInterface(int file, const InterfaceParameters& iface, DefWriterKind ki
 void WriteWorkingPoint(int file) {
     FmtFile(file, "\nworking point\n\n");
     FmtFile(file, wp.illuminatedFrom == 1 ? "illuminated from : right" : "illuminated from : left");
-    WriteText(file, "\n" + QuantityLineText(Row("Rfront", QuantityRecord::WorkPoint), Rfront,
+    WriteText(file, "\n" + QuantityLineText(Row(wp_Rfront), Rfront,
                                              QuantityWriter::SavedProblem));
-    WriteText(file, "\n" + QuantityLineText(Row("Tfront", QuantityRecord::WorkPoint), Tfront,
+    WriteText(file, "\n" + QuantityLineText(Row(wp_Tfront), Tfront,
                                              QuantityWriter::SavedProblem));
     if (wp.seriesResistanceOn == 1) {
         FmtFile(file, "%s<\nSeries resistance : %i[w2] (1: Rs enabled; 0: Rs disabled)", wp.seriesResistanceOn);
-        WriteText(file, "\n" + QuantityLineText(Row("Rs", QuantityRecord::WorkPoint), wp.seriesResistance,
+        WriteText(file, "\n" + QuantityLineText(Row(wp_Rs), wp.seriesResistance,
                                                  QuantityWriter::SavedProblem));
     }
     if (wp.shuntOn == 1) {
         FmtFile(file, "%s<\nShunt conductance : %i[w2] (1: Gsh enabled; 0: Gsh disabled)", wp.shuntOn);
-        WriteText(file, "\n" + QuantityLineText(Row("Gsh", QuantityRecord::WorkPoint), wp.shuntConductance,
+        WriteText(file, "\n" + QuantityLineText(Row(wp_Gsh), wp.shuntConductance,
                                                  QuantityWriter::SavedProblem));
     }
     if (wp.referencesShown != 0) {

@@ -29,46 +29,40 @@
 
 namespace {
 
-// The range of a layer quantity, from the one table of device quantities.
-ValueRange RangeOf(const char* name) { return FindDeviceQuantity(name)->range; }
-
-// The range of a quantity of a metastable transition.
-ValueRange TransitionRange(const char* name) {
-    return FindDeviceQuantity(name, QuantityRecord::Metastable)->range;
-}
-
 // The range of a defect's width for its distribution: a distribution's must be more than 0, while
 // a single level has none.
 ValueRange WidthRange(const EnergyType& energy) {
-    return QuantityRange(*FindDeviceQuantity("Echar", QuantityRecord::BulkDefect), energy);
+    return QuantityRange(Quantity(QuantityRow::defect_Echar), energy);
 }
 
 // The row of a quantity the writer writes; its line takes key, unit and format from the row.
-const DeviceQuantity& Row(const char* name, QuantityRecord record = QuantityRecord::Material) {
-    const DeviceQuantity* q = FindDeviceQuantity(name, record);
-    if (q == nullptr || q->fileLine == nullptr || FileLine(*q).userUnit == nullptr)
-        throw std::logic_error(std::string("no material-file line for ") + name);
-    return *q;
+const DeviceQuantity& Row(QuantityRow row) {
+    const DeviceQuantity& q = Quantity(row);
+    if (q.fileLine == nullptr || FileLine(q).userUnit == nullptr)
+        throw std::logic_error(std::string("no material-file line for ") + q.name);
+    return q;
 }
 
 constexpr QuantityWriter kMaterial = QuantityWriter::Material;
 
 // The graded quantities of a material in the order of the file, in three runs: the doping and
 // the tunnelling masses (each after a line of its own) come between them.
-constexpr const char* kGradedBeforeDoping[] = {"v_th_n", "v_th_p", "eps", "chi", "Eg", "Nc", "Nv", "mu_n", "mu_p"};
-constexpr const char* kDoping[] = {"Nd", "Na"};
-constexpr const char* kGradedAfterTunnelling[] = {"m_e", "m_h", "K_rad", "c_n_auger", "c_p_auger"};
+using enum QuantityRow;
+constexpr QuantityRow kGradedBeforeDoping[] = {v_th_n, v_th_p, eps, chi, Eg, Nc, Nv, mu_n, mu_p};
+constexpr QuantityRow kDoping[] = {Nd, Na};
+constexpr QuantityRow kGradedAfterTunnelling[] = {m_e, m_h, K_rad, c_n_auger, c_p_auger};
 
-void WriteGraded(int f, const MaterialParameters& m, std::span<const char* const> names) {
-    for (const char* name : names) {
-        const DeviceQuantity& q = Row(name);
+void WriteGraded(int f, const MaterialParameters& m, std::span<const QuantityRow> rows) {
+    for (QuantityRow row : rows) {
+        const DeviceQuantity& q = Row(row);
         QuantityProfileToOutputLine(f, q, *MaterialProfile(m, q), kMaterial);
     }
 }
 
 // The numbers of a metastable transition after its processes, in the order of the file.
-constexpr const char* kTransitionNumbers[] = {"sigma_acc_n", "sigma_acc_p", "sigma_don_n", "sigma_don_p", "Eact_EE",
-                                              "Eact_HC",     "Eact_EC",     "Eact_HE",     "Eact_TR"};
+constexpr QuantityRow kTransitionNumbers[] = {meta_sigma_acc_n, meta_sigma_acc_p, meta_sigma_don_n, meta_sigma_don_p,
+                                              meta_E_EE,        meta_E_HC,        meta_E_EC,        meta_E_HE,
+                                              meta_E_TR};
 
 // The absorption file of a material is expected in the absorption folder of the program folder.
 void WarnWhenAbsorptionFileMissing(const std::string& name, const std::string& materialFileName) {
@@ -98,17 +92,17 @@ void WriteDefect(int f, const std::array<BulkRecombinationParameters, MAX_DEFECT
             energyDistrTypeStringsSaveAndLoad[std::clamp(first.energy.distribution, 0, NENERGYDISTRTYPE - 1)]);
     FmtFile(f, "%s<Reference for defect energy : %i[w2] ; 0 = above EV (VORNA%<2.7); 1 = above Ei; 2 = below EC\n",
             first.energy.energyReference);
-    QuantityToOutputLine(f, Row("Ekar", QuantityRecord::BulkDefect), first.energy.Ekar, kMaterial);
+    QuantityToOutputLine(f, Row(QuantityRow::defect_Echar), first.energy.Ekar, kMaterial);
     if (first.energy.useCorrelationEnergy != 0)
-        QuantityToOutputLine(f, Row("Ecor", QuantityRecord::BulkDefect), first.energy.Ecor, kMaterial);
+        QuantityToOutputLine(f, Row(QuantityRow::defect_Ecor), first.energy.Ecor, kMaterial);
     if (first.energy.degeneracyFactorsOne != 0) FmtFile(f, "%s<degeneracy factors equal one\n");
-    QuantityProfileToOutputLine(f, Row("Nt", QuantityRecord::BulkDefect), first.Nt, kMaterial);
+    QuantityProfileToOutputLine(f, Row(QuantityRow::defect_Nt), first.Nt, kMaterial);
     FmtFile(f, "%s<leveltype : ");
     for (int k = 0; k < n; ++k)
         FmtFile(f, "%s<%s[]\t", deflevTypeStringsSaveAndLoad[std::clamp(levels[k].aard, 0, NDEFLEVTYPE - 1)]);
     FmtFile(f, "%s<\n");
-    for (const char* name : {"sigma_n", "sigma_p", "Et"}) {
-        const DeviceQuantity& q = Row(name, QuantityRecord::BulkDefect);
+    for (QuantityRow row : {defect_sigma_n, defect_sigma_p, defect_Et}) {
+        const DeviceQuantity& q = Row(row);
         std::array<double, MAX_DEFECT_LEVELS> v{};
         for (int k = 0; k < n; ++k) v[k] = *QuantityNumber(levels[k], q);
         QuantityLevelsToOutputLine(f, q, v.data(), n, kMaterial);
@@ -125,24 +119,24 @@ void WriteDefect(int f, const std::array<BulkRecombinationParameters, MAX_DEFECT
 
 void WriteMetastable(int f, const MetaStableDefectParameters& m, int slot) {
     FmtFile(f, "%s<Metastable properties: transition %i\n\n", slot);
-    QuantityProfileToOutputLine(f, Row("Ntotal", QuantityRecord::Metastable), m.Ntotal, kMaterial);
+    QuantityProfileToOutputLine(f, Row(QuantityRow::meta_Ntotal), m.Ntotal, kMaterial);
     FmtFile(f, "%s<DonorDefect : %i[w2]\n", m.DonorDefect);
     FmtFile(f, "%s<AcceptorDefect : %i[w2]\n", m.AcceptorDefect);
     FmtFile(f, "%s<Donor charge state : %i[w2]\n", m.DonorChargeState);
-    QuantityToOutputLine(f, Row("PhononFrequency", QuantityRecord::Metastable), m.PhononFrequency, kMaterial);
+    QuantityToOutputLine(f, Row(QuantityRow::meta_PhononFrequency), m.PhononFrequency, kMaterial);
     FmtFile(f, "%s<Metastability type : %i[w2]\n", m.MetastabilityType);
     FmtFile(f, "%s<Electron process : %i[w2]\n", m.ElectronProcess);
     FmtFile(f, "%s<Hole process : %i[w2]\n", m.HoleProcess);
     FmtFile(f, "%s<UserDefined Activation Energies : ");
     for (std::int8_t flag : m.EactComputed) FmtFile(f, "%s<%i\t", static_cast<int>(flag));
     FmtFile(f, "%s<\n");
-    for (const char* name : kTransitionNumbers) {
-        const DeviceQuantity& q = Row(name, QuantityRecord::Metastable);
+    for (QuantityRow row : kTransitionNumbers) {
+        const DeviceQuantity& q = Row(row);
         QuantityToOutputLine(f, q, *QuantityNumber(m, q), kMaterial);
     }
     FmtFile(f, "%s<Reference for transition energy : %i[w2] ; 0 = above EV (VORNA%<2.7); 1 = above Ei; 2 = below EC\n",
             m.TransitionEnergyReference);
-    QuantityToOutputLine(f, Row("initialacceptorconfiguration", QuantityRecord::Metastable),
+    QuantityToOutputLine(f, Row(QuantityRow::meta_initialacceptorconfiguration),
                          m.initialacceptorconfiguration, kMaterial);
     FmtFile(f, "%s<\n");
 }
@@ -159,18 +153,18 @@ void SaveMaterialInFile(int f, int headerFlag, int choice, double y, int thickne
     LayerToMaterial(current_layer, mater, choice, y, thicknessFlag, dopingFlag, defectsFlag, fileName);
 
     FmtFile(f, "%s<material name : %s[q]\n", mater.name);
-    if (thicknessFlag == 1) QuantityToOutputLine(f, Row("thickness"), mater.thickness, kMaterial);
+    if (thicknessFlag == 1) QuantityToOutputLine(f, Row(QuantityRow::thickness), mater.thickness, kMaterial);
     WriteGraded(f, mater, kGradedBeforeDoping);
     if (dopingFlag == 1) WriteGraded(f, mater, kDoping);
     FmtFile(f, "%s<Tunneling in layer: %i (0: no tunneling, 1: with tunneling)\n", mater.tunnelingInLayer);
     WriteGraded(f, mater, kGradedAfterTunnelling);
-    QuantityProfileToOutputLine(f, Row("absorption grading"), mater.absorption.profile, kMaterial);
+    QuantityProfileToOutputLine(f, Row(QuantityRow::absorption_grading), mater.absorption.profile, kMaterial);
 
     const Absorption& a = mater.absorption;
     if (a.sourcePureA == 0) {
         FmtFile(f, "%s<absorptionmodel pure A material (y=0) : coefficients A and B\n");
-        QuantityToOutputLine(f, Row("A_pureA"), a.A_pureA, kMaterial);
-        QuantityToOutputLine(f, Row("B_pureA"), a.B_pureA, kMaterial);
+        QuantityToOutputLine(f, Row(QuantityRow::A_pureA), a.A_pureA, kMaterial);
+        QuantityToOutputLine(f, Row(QuantityRow::B_pureA), a.B_pureA, kMaterial);
     } else if (a.sourcePureA == 1) {
         FmtFile(f, "%s<absorptionmodel pure A material (y=0) : from file\n");
         FmtFile(f, "%s<absorptionfile pure A material (y=0) : %s\n", FileNamePart(a.filePureA));
@@ -178,8 +172,8 @@ void SaveMaterialInFile(int f, int headerFlag, int choice, double y, int thickne
     }
     if (a.sourcePureB == 0) {
         FmtFile(f, "%s<absorption pure B material (y=1), model : coefficients A and B\n");
-        QuantityToOutputLine(f, Row("A_pureB"), a.A_pureB, kMaterial);
-        QuantityToOutputLine(f, Row("B_pureB"), a.B_pureB, kMaterial);
+        QuantityToOutputLine(f, Row(QuantityRow::A_pureB), a.A_pureB, kMaterial);
+        QuantityToOutputLine(f, Row(QuantityRow::B_pureB), a.B_pureB, kMaterial);
     } else if (a.sourcePureB == 1) {
         FmtFile(f, "%s<absorption pure B material (y=1), model : from file\n");
         FmtFile(f, "%s<absorption pure B material (y=1), file : %s\n", FileNamePart(a.filePureB));
@@ -240,8 +234,8 @@ struct MaterialReader {
     // The row of the absorption-model constant whose key (and " :") begins the line, with its
     // case; the pure-A constants only in pure A's section. nullptr when none.
     const DeviceQuantity* AbsorptionConstantLine() const {
-        for (const char* name : {"A_pureA", "B_pureA", "A_pureB", "B_pureB"}) {
-            const DeviceQuantity& q = Row(name);
+        for (QuantityRow row : {A_pureA, B_pureA, A_pureB, B_pureB}) {
+            const DeviceQuantity& q = Row(row);
             const bool pureA = q.absorptionNumber == &Absorption::A_pureA || q.absorptionNumber == &Absorption::B_pureA;
             if (pureA && !sectionPureA) continue;
             if (BeginsWithExact(line, std::string(q.fileKey) + " :")) return &q;
@@ -256,14 +250,14 @@ struct MaterialReader {
             std::string name;
             if (ScanNameAfterColon(line, 64, name)) mater.name = name;
         } else if (BeginsWithNoCase(line, "d :")) {
-            if (thicknessFlag == 1) CheckedReal(line, mater.thickness, RangeOf("thickness"));
+            if (thicknessFlag == 1) CheckedReal(line, mater.thickness, Quantity(QuantityRow::thickness).range);
         } else if (BeginsWithNoCase(line, "Nd")) {
-            if (dopingFlag == 1) ReadProfile(mater.Nd, RangeOf("Nd"));
+            if (dopingFlag == 1) ReadProfile(mater.Nd, Quantity(QuantityRow::Nd).range);
         } else if (BeginsWithNoCase(line, "Na")) {
-            if (dopingFlag == 1) ReadProfile(mater.Na, RangeOf("Na"));
+            if (dopingFlag == 1) ReadProfile(mater.Na, Quantity(QuantityRow::Na).range);
         } else if (BeginsWithNoCase(line, "v_th :")) {
-            ReadProfile(mater.v_th_n, RangeOf("v_th_n"));
-            ReadProfile(mater.v_th_p, RangeOf("v_th_p"));
+            ReadProfile(mater.v_th_n, Quantity(QuantityRow::v_th_n).range);
+            ReadProfile(mater.v_th_p, Quantity(QuantityRow::v_th_p).range);
         } else if (BeginsWithNoCase(line, "Tunneling in layer")) {
             CheckedInt(line, mater.tunnelingInLayer);
         } else if (const DeviceQuantity* q = GradedMaterialLine(line, true)) {
@@ -272,7 +266,7 @@ struct MaterialReader {
                 if (mater.Eg.valueA != 0.0) a.profile.valueA = kHcOverQ / mater.Eg.valueA;
                 if (mater.Eg.valueB != 0.0) a.profile.valueB = kHcOverQ / mater.Eg.valueB;
             }
-        } else if (const DeviceQuantity& edge = Row("absorption grading"); BeginsWithExact(line, edge.fileKey)) {
+        } else if (const DeviceQuantity& edge = Row(QuantityRow::absorption_grading); BeginsWithExact(line, edge.fileKey)) {
             ReadProfile(a.profile, edge.range);
             a.profile.gradedOn = 0;
         } else if (BeginsWithNoCase(line, "absorptionmodel pure A material (y=0)")) {
@@ -359,7 +353,7 @@ struct MaterialReader {
             }
             layer.srhteller = defect + 1;
             auto& levels = layer.srh[defect];
-            const DeviceQuantity& correlation = Row("Ecor", QuantityRecord::BulkDefect);
+            const DeviceQuantity& correlation = Row(QuantityRow::defect_Ecor);
             for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) {
                 BulkRecombinationParameters& r = levels[k];
                 r.levelnumber = k;
@@ -499,13 +493,13 @@ struct MaterialReader {
 
     void MetastableKey(MetaStableDefectParameters& m) {
         auto key = [&](const char* k) { return BeginsWithNoCase(line, k); };
-        if (key("Nt(x)") || key("Nt(y)")) ReadProfile(m.Ntotal, TransitionRange("Ntotal"));
+        if (key("Nt(x)") || key("Nt(y)")) ReadProfile(m.Ntotal, Quantity(QuantityRow::meta_Ntotal).range);
         else if (key("DonorDefect")) CheckedInt(line, m.DonorDefect);
         else if (key("AcceptorDefect")) CheckedInt(line, m.AcceptorDefect);
         else if (key("Donor charge state")) CheckedInt(line, m.DonorChargeState);
-        else if (key("Phonon frequency")) CheckedReal(line, m.PhononFrequency, TransitionRange("PhononFrequency"));
+        else if (key("Phonon frequency")) CheckedReal(line, m.PhononFrequency, Quantity(QuantityRow::meta_PhononFrequency).range);
         else if (key("initialacceptorconfiguration"))
-            CheckedReal(line, m.initialacceptorconfiguration, TransitionRange("initialacceptorconfiguration"));
+            CheckedReal(line, m.initialacceptorconfiguration, Quantity(QuantityRow::meta_initialacceptorconfiguration).range);
         else if (key("Metastability type")) CheckedInt(line, m.MetastabilityType);
         else if (key("Electron process")) CheckedInt(line, m.ElectronProcess);
         else if (key("Hole process")) CheckedInt(line, m.HoleProcess);
@@ -513,10 +507,10 @@ struct MaterialReader {
             std::array<int, 5> v{};
             const int got = CheckedInts(line, 0, v.data(), 5);
             for (int k = 0; k < got; ++k) m.EactComputed[k] = static_cast<std::int8_t>(v[k]);
-        } else if (key("sigma_acc_n")) CheckedReal(line, m.sigma_acc_n, TransitionRange("sigma_acc_n"));
-        else if (key("sigma_acc_p")) CheckedReal(line, m.sigma_acc_p, TransitionRange("sigma_acc_p"));
-        else if (key("sigma_don_n")) CheckedReal(line, m.sigma_don_n, TransitionRange("sigma_don_n"));
-        else if (key("sigma_don_p")) CheckedReal(line, m.sigma_don_p, TransitionRange("sigma_don_p"));
+        } else if (key("sigma_acc_n")) CheckedReal(line, m.sigma_acc_n, Quantity(QuantityRow::meta_sigma_acc_n).range);
+        else if (key("sigma_acc_p")) CheckedReal(line, m.sigma_acc_p, Quantity(QuantityRow::meta_sigma_acc_p).range);
+        else if (key("sigma_don_n")) CheckedReal(line, m.sigma_don_n, Quantity(QuantityRow::meta_sigma_don_n).range);
+        else if (key("sigma_don_p")) CheckedReal(line, m.sigma_don_p, Quantity(QuantityRow::meta_sigma_don_p).range);
         else if (key("Eact_EE")) CheckedReal(line, m.Eact_EE);
         else if (key("Eact_HC")) CheckedReal(line, m.Eact_HC);
         else if (key("Eact_EC")) CheckedReal(line, m.Eact_EC);

@@ -150,12 +150,15 @@ int PrintOptCapt(int file, std::span<const OpticalCaptureProperties> levels, int
 
     // The model's parameters, each a line of its row.
     double values[MAX_DEFECT_LEVELS];
-    for (const char* parameter : {"n", "m*/m0", "Eeff/E0", "Emax (eV)"}) {
-        const std::string key = "optical capture of " + carrier + ", " + parameter;
-        const DeviceQuantity* q = FindDeviceQuantity(key, QuantityRecord::BulkDefect);
-        if (q == nullptr || q->optical == nullptr) continue;
-        for (int i = 0; i < count; ++i) values[i] = levels[i].*q->optical;
-        QuantityLevelsToOutputLine(file, *q, values, count, QuantityWriter::SavedProblem);
+    using enum QuantityRow;
+    constexpr QuantityRow kElectrons[] = {defect_optical_n_electrons, defect_optical_mass_electrons,
+                                          defect_optical_field_electrons, defect_optical_Emax_electrons};
+    constexpr QuantityRow kHoles[] = {defect_optical_n_holes, defect_optical_mass_holes, defect_optical_field_holes,
+                                      defect_optical_Emax_holes};
+    for (QuantityRow row : carrier == "holes" ? kHoles : kElectrons) {
+        const DeviceQuantity& q = Quantity(row);
+        for (int i = 0; i < count; ++i) values[i] = levels[i].*q.optical;
+        QuantityLevelsToOutputLine(file, q, values, count, QuantityWriter::SavedProblem);
     }
     return 1;
 }

@@ -160,19 +160,17 @@ std::optional<double> RangedValue(const std::string& valueText, const std::strin
     return v;
 }
 
-std::optional<double> RangedValue(const std::string& valueText, const std::string& scriptLine, const char* quantity,
-                                  QuantityRecord record)
+std::optional<double> RangedValue(const std::string& valueText, const std::string& scriptLine, QuantityRow quantity)
 {
-    return RangedValue(valueText, scriptLine, *FindDeviceQuantity(quantity, record));
+    return RangedValue(valueText, scriptLine, Quantity(quantity));
 }
 
 // True when the defect's width suits the distribution it is to take: a distribution needs a
 // width of more than 0, which a single level's width of 0 is not (reported here).
-bool WidthSuitsDistribution(EnergyType energy, int distribution, QuantityRecord record, const std::string& scriptLine)
+bool WidthSuitsDistribution(EnergyType energy, int distribution, QuantityRow width, const std::string& scriptLine)
 {
     energy.distribution = distribution;
-    const std::optional<std::string> refusal =
-        QuantityRefusal(*FindDeviceQuantity("Echar", record), energy.Ekar, energy);
+    const std::optional<std::string> refusal = QuantityRefusal(Quantity(width), energy.Ekar, energy);
     if (refusal) ReportNotSet(scriptLine, *refusal + " for the distribution");
     return !refusal;
 }
@@ -207,7 +205,7 @@ CellFieldRef ContactFilterPath(ContactParameters& c, int& kind, const std::strin
     }
     if (Begins(third, "value")) {
         const CellFieldRef field =
-            RowField(kind, &c.filterValue, *FindDeviceQuantity("filter", QuantityRecord::Contact));
+            RowField(kind, &c.filterValue, Quantity(QuantityRow::contact_filter));
         return Switching(Switching(field, &c.filterOn, 1), &c.wavelengthIndependent, 1);
     }
     if (Begins(third, "file")) {
@@ -279,7 +277,7 @@ CellFieldRef DefectPath(LayerParameters& layer, int& kind, const std::string& se
     const char* distributions[] = {"singlelevel", "uniform", "gauss", "CBtail", "VBtail"};
     for (int d = 0; d < 5; ++d) {
         if (set && Begins(third, distributions[d])) {
-            if (!WidthSuitsDistribution(levels[0].energy, d, QuantityRecord::BulkDefect, scriptLine)) return None(kind);
+            if (!WidthSuitsDistribution(levels[0].energy, d, QuantityRow::defect_Echar, scriptLine)) return None(kind);
             each([&](BulkRecombinationParameters& l) {
                 l.energy.distribution = d;
                 DeterminePeakToTotal(&l.energy);
@@ -355,7 +353,7 @@ CellFieldRef DefectPath(LayerParameters& layer, int& kind, const std::string& se
         }
         if (electron || hole) {
             const std::optional<double> v =
-                RangedValue(valueText, scriptLine, electron ? "sigma_n" : "sigma_p", QuantityRecord::BulkDefect);
+                RangedValue(valueText, scriptLine, electron ? QuantityRow::defect_sigma_n : QuantityRow::defect_sigma_p);
             if (!v) return None(kind);
             for (int k = 0; k < n; ++k) {
                 const BulkRecombinationParameters& l = levels[static_cast<std::size_t>(k)];
@@ -370,7 +368,7 @@ CellFieldRef DefectPath(LayerParameters& layer, int& kind, const std::string& se
     }
     if (Begins(third, "Ntotal")) {
         if (!set) return RealField(kind, &ProfileValue(levels[0].Nt));
-        const std::optional<double> v = RangedValue(valueText, scriptLine, "Nt", QuantityRecord::BulkDefect);
+        const std::optional<double> v = RangedValue(valueText, scriptLine, QuantityRow::defect_Nt);
         if (!v) return None(kind);
         each([&](BulkRecombinationParameters& l) { StoreDensity(l.Nt, layer, *v); });
         return None(kind);
@@ -380,7 +378,7 @@ CellFieldRef DefectPath(LayerParameters& layer, int& kind, const std::string& se
             peakDensityHolder = levels[0].energy.peakToTotal * ProfileValue(levels[0].Nt);
             return RealField(kind, &peakDensityHolder);
         }
-        const std::optional<double> peak = RangedValue(valueText, scriptLine, "Nt", QuantityRecord::BulkDefect);
+        const std::optional<double> peak = RangedValue(valueText, scriptLine, QuantityRow::defect_Nt);
         if (!peak) return None(kind);
         const double v = *peak;
         for (int k = 0; k < n; ++k) {
@@ -437,7 +435,7 @@ CellFieldRef MetaDefectPath(LayerParameters& layer, int& kind, const std::string
     }
     if (Begins(third, "Ntotal")) {
         if (!set) return RealField(kind, &ProfileValue(t.Ntotal));
-        const std::optional<double> v = RangedValue(valueText, scriptLine, "Ntotal", QuantityRecord::Metastable);
+        const std::optional<double> v = RangedValue(valueText, scriptLine, QuantityRow::meta_Ntotal);
         if (v) StoreDensity(t.Ntotal, layer, *v);
         return None(kind);
     }
@@ -466,7 +464,7 @@ CellFieldRef LayerPath(int& kind, const std::string& first, const std::string& s
         return TextField(kind, &layer.name, MAX_NAME_LENGTH);
     }
     if (Begins(second, "composition")) {
-        const DeviceQuantity& y = *FindDeviceQuantity("composition");
+        const DeviceQuantity& y = Quantity(QuantityRow::composition);
         Profile& composition = layer.composition;
         // A uniform composition y is held on both sides, as the batch holds it: the grading
         // takes the left one, the band edges the mean of the two.
@@ -483,7 +481,7 @@ CellFieldRef LayerPath(int& kind, const std::string& first, const std::string& s
         Absorption& a = mat.absorption;
         // The constants of pure A's model, by their rows; giving one chooses the model.
         if (Begins(third, "A") || Begins(third, "B")) {
-            const DeviceQuantity& q = *FindDeviceQuantity(Begins(third, "A") ? "A_pureA" : "B_pureA");
+            const DeviceQuantity& q = Quantity(Begins(third, "A") ? QuantityRow::A_pureA : QuantityRow::B_pureA);
             return Switching(RowField(kind, QuantityNumber(mat, q), q), &a.sourcePureA, 0);
         }
         if (Begins(third, "file")) return Switching(TextField(kind, &a.filePureA, MAX_PATH_LENGTH), &a.sourcePureA, 1);
@@ -528,7 +526,7 @@ CellFieldRef InterfaceDefectPath(InterfaceParameters& iface, int& kind, const st
     const char* distributions[] = {"singlelevel", "uniform", "gauss", "CBtail", "VBtail"};
     for (int k = 0; k < 5; ++k) {
         if (set && Begins(third, distributions[k])) {
-            if (!WidthSuitsDistribution(d.energy, k, QuantityRecord::InterfaceDefect, scriptLine)) return None(kind);
+            if (!WidthSuitsDistribution(d.energy, k, QuantityRow::ifdefect_Echar, scriptLine)) return None(kind);
             d.energy.distribution = k;
             DeterminePeakToTotal(&d.energy);
             return None(kind);
@@ -581,7 +579,7 @@ CellFieldRef InterfaceDefectPath(InterfaceParameters& iface, int& kind, const st
         }
         if (electron || hole) {
             const std::optional<double> v =
-                RangedValue(valueText, scriptLine, electron ? "sigma_n" : "sigma_p", QuantityRecord::InterfaceDefect);
+                RangedValue(valueText, scriptLine, electron ? QuantityRow::ifdefect_sigma_n : QuantityRow::ifdefect_sigma_p);
             if (!v) return None(kind);
             const bool otherCaptures = electron ? (d.sigma_pleft != 0.0 || d.sigma_pright != 0.0)
                                                 : (d.sigma_nleft != 0.0 || d.sigma_nright != 0.0);
@@ -596,7 +594,7 @@ CellFieldRef InterfaceDefectPath(InterfaceParameters& iface, int& kind, const st
     }
     if (Begins(third, "Ntotal")) {
         if (!set) return RealField(kind, &d.Ntot);
-        const std::optional<double> v = RangedValue(valueText, scriptLine, "N", QuantityRecord::InterfaceDefect);
+        const std::optional<double> v = RangedValue(valueText, scriptLine, QuantityRow::ifdefect_N);
         if (!v) return None(kind);
         d.Ntot = *v;
         d.N = d.energy.peakToTotal * *v;
@@ -604,7 +602,7 @@ CellFieldRef InterfaceDefectPath(InterfaceParameters& iface, int& kind, const st
     }
     if (Begins(third, "Npeak")) {
         if (!set) return RealField(kind, &d.N);
-        const std::optional<double> peak = RangedValue(valueText, scriptLine, "N", QuantityRecord::InterfaceDefect);
+        const std::optional<double> peak = RangedValue(valueText, scriptLine, QuantityRow::ifdefect_N);
         if (!peak) return None(kind);
         const double v = *peak;
         if (!(d.energy.peakToTotal > 0.0)) {

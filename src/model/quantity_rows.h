@@ -1,0 +1,283 @@
+// The rows of the table of device quantities (model/quantities.h), one QUANTITY_ROW(handle, row)
+// each, in the table's order. This list is the only place a row is written: the table is built
+// from the rows and the handles (QuantityRow::thickness) from their names, so code reaches a row by
+// a handle the compiler checks, never by a name string. Included with QUANTITY_ROW defined; the
+// row expressions use the constructors of model/quantities.cpp.
+
+QUANTITY_ROW(thickness,
+    Written(Thickness(), kThicknessLine))
+// The permittivities of two layers are divided by their sum at an interface, the effective
+// densities of states by each other for the intrinsic level.
+QUANTITY_ROW(eps,
+    Written(Graded("eps", "eps", "", 1.0, POS, &M::eps, &C::eps_profile, BP2_EPS, "epsilon"), kRelativeLine))
+QUANTITY_ROW(chi,
+    Written(Graded("chi", "chi", "eV", 1.0, ANY, &M::chi, &C::chi_profile, BP2_CHI, "chi"), kEnergyProfileLine))
+QUANTITY_ROW(Eg,
+    Written(Exact(Graded("Eg", "Eg", "eV", 1.0, POS, &M::Eg, &C::Eg_profile, BP2_EG, "Eg")), kEnergyProfileLine))
+QUANTITY_ROW(Nc,
+    Written(Exact(Graded("Nc", "Nc", "/cm3", FACTOR_DENSITY, POS, &M::Nc, &C::Nc_profile, BP2_NC, "NC")),
+            kDensityOfStatesLine))
+QUANTITY_ROW(Nv,
+    Written(Exact(Graded("Nv", "Nv", "/cm3", FACTOR_DENSITY, POS, &M::Nv, &C::Nv_profile, BP2_NV, "NV")),
+            kDensityOfStatesLine))
+QUANTITY_ROW(mu_n,
+    Written(Graded("mu_n", "mu_n", "cm2/Vs", FACTOR_MOBILITY, POS, &M::mu_n, &C::mu_n_profile, BP2_MU_N, "mun"),
+            kMobilityLine))
+QUANTITY_ROW(mu_p,
+    Written(Graded("mu_p", "mu_p", "cm2/Vs", FACTOR_MOBILITY, POS, &M::mu_p, &C::mu_p_profile, BP2_MU_P, "mup"),
+            kMobilityLine))
+QUANTITY_ROW(Na,
+    Written(Exact(Graded("Na", "Na", "/cm3", FACTOR_DENSITY, NN, &M::Na, &C::Na_profile, BP2_NA, "NA")), kDopingLine))
+QUANTITY_ROW(Nd,
+    Written(Exact(Graded("Nd", "Nd", "/cm3", FACTOR_DENSITY, NN, &M::Nd, &C::Nd_profile, BP2_ND, "ND")), kDopingLine))
+QUANTITY_ROW(v_th_n,
+    Written(Graded("v_th_n", "v_th_n", "cm/s", FACTOR_VELOCITY, POS, &M::v_th_n, &C::v_th_n_profile, BP2_VTH_N,
+                   "vthn"),
+            kThermalVelocityLine))
+QUANTITY_ROW(v_th_p,
+    Written(Graded("v_th_p", "v_th_p", "cm/s", FACTOR_VELOCITY, POS, &M::v_th_p, &C::v_th_p_profile, BP2_VTH_P,
+                   "vthp"),
+            kThermalVelocityLine))
+// The tunnelling masses, relative to the free electron mass.
+QUANTITY_ROW(m_e,
+    Written(Graded("m_e", "Relative electron mass", "", 1.0, POS, &M::m_e, &C::m_e_profile, BP2_MASS_E_LAYER,
+                   "tunneling.me"),
+            kLayerMassLine))
+QUANTITY_ROW(m_h,
+    Written(Graded("m_h", "Relative hole mass", "", 1.0, POS, &M::m_h, &C::m_h_profile, BP2_MASS_H_LAYER,
+                   "tunneling.mh"),
+            kLayerMassLine))
+QUANTITY_ROW(K_rad,
+    Written(Graded("K_rad", "K_rad", "cm3/s", FACTOR_KRAD, NN, &M::K_rad, &C::K_rad_profile, BP2_KRAD, "radiative"),
+            kRadiativeLine))
+QUANTITY_ROW(c_n_auger,
+    Written(Graded("c_n_auger", "c_n_auger", "cm6/s", FACTOR_AUGER, NN, &M::c_n_auger, &C::c_n_auger_profile,
+                   BP2_AUGER_N, "Augern"),
+            kAugerLine))
+QUANTITY_ROW(c_p_auger,
+    Written(Graded("c_p_auger", "c_p_auger", "cm6/s", FACTOR_AUGER, NN, &M::c_p_auger, &C::c_p_auger_profile,
+                   BP2_AUGER_P, "Augerp"),
+            kAugerLine))
+QUANTITY_ROW(absorption,
+    Absorption())
+// The layer's composition y of the pure materials A (y = 0) and B (y = 1), and the absorption:
+// the wavelength of its edge (the band gap) over the composition, and the constants A and B of
+// its model, alpha = sqrt(hv - Eg) (A + B / hv), for either pure material. Light is only
+// absorbed, so neither constant may be negative; the edge is divided by.
+QUANTITY_ROW(composition,
+    Written(Composition(), kCompositionLine))
+QUANTITY_ROW(absorption_grading,
+    Written(AbsorptionEdge(), kAbsorptionEdgeLine))
+QUANTITY_ROW(A_pureA,
+    Written(AbsorptionConstant("A_pureA", "A", "/(cm sqrt(eV))", &Absorption::A_pureA, BP2_ABS_A_PUREA, "absorption.A"),
+            kAbsorptionALine))
+QUANTITY_ROW(B_pureA,
+    Written(AbsorptionConstant("B_pureA", "B", "sqrt(eV)/cm", &Absorption::B_pureA, BP2_ABS_B_PUREA, "absorption.B"),
+            kAbsorptionBLine))
+QUANTITY_ROW(A_pureB,
+    Written(AbsorptionConstant("A_pureB", "pure B material (y=1), A", "/(cm sqrt(eV))", &Absorption::A_pureB,
+                               BP2_ABS_A_PUREB),
+            kAbsorptionALine))
+QUANTITY_ROW(B_pureB,
+    Written(AbsorptionConstant("B_pureB", "pure B material (y=1), B", "sqrt(eV)/cm", &Absorption::B_pureB,
+                               BP2_ABS_B_PUREB),
+            kAbsorptionBLine))
+
+// A surface recombination velocity of 0 makes a contact blocking for that carrier.
+QUANTITY_ROW(contact_Sn,
+    Written(Contact("Sn", "Sn", "cm/s", FACTOR_VELOCITY, NN, &ContactParameters::Sn, BP2_SN, "sn"),
+            kSurfaceVelocityLine))
+QUANTITY_ROW(contact_Sp,
+    Written(Contact("Sp", "Sp", "cm/s", FACTOR_VELOCITY, NN, &ContactParameters::Sp, BP2_SP, "sp"),
+            kSurfaceVelocityLine))
+QUANTITY_ROW(contact_Fi_m,
+    Written(Contact("Fi_m", "Fi_m", "eV", 1.0, ANY, &ContactParameters::Fi_m, BP2_WORKFUNCTION, "work"),
+            kWorkFunctionLine))
+QUANTITY_ROW(contact_m_e,
+    Written(Contact("m_e", "Relative electron mass", "", 1.0, POS, &ContactParameters::relativeElectronMass,
+                    BP2_MASS_E_CONTACT, "tunneling.me"),
+            kContactMassLine))
+QUANTITY_ROW(contact_m_h,
+    Written(Contact("m_h", "Relative hole mass", "", 1.0, POS, &ContactParameters::relativeHoleMass,
+                    BP2_MASS_H_CONTACT, "tunneling.mh"),
+            kContactMassLine))
+// The wavelength-independent transmission or reflection of a contact's optical filter, a
+// fraction; the batch may give its complement instead.
+QUANTITY_ROW(contact_filter,
+    Written(Contact("filter", "filter value", "", 1.0, FRACTION, &ContactParameters::filterValue, BP2_FILTER,
+                    "optical.value"),
+            kFilterLine))
+QUANTITY_ROW(contact_filter_complement,
+    DeviceQuantity{"filter complement", "filter complement", "", 1.0, FRACTION, R::Contact, BP2_FILTER_COMPLEMENT})
+
+// Capture cross sections may be 0 one at a time (a level that captures one carrier only);
+// the readers and set refuse a level left without any capture on their own.
+QUANTITY_ROW(defect_Nt,
+    Written(TotalDensity(), kDefectDensityLine))
+QUANTITY_ROW(defect_sigma_n,
+    Written(Level("sigma_n", "sigma_n", "cm2", FACTOR_CROSS_SECTION, NN, &B::sigma_n, BP3_SIGMA_N,
+                  "capture.electron"),
+            kCrossSectionLine))
+QUANTITY_ROW(defect_sigma_p,
+    Written(Level("sigma_p", "sigma_p", "cm2", FACTOR_CROSS_SECTION, NN, &B::sigma_p, BP3_SIGMA_P, "capture.hole"),
+            kCrossSectionLine))
+// The energy of a level from its reference, and the width of a distribution (its peak
+// density is the total over this width, so a distribution's width must be more than 0; a
+// single level has none and takes 0).
+QUANTITY_ROW(defect_Et,
+    Written(Energy(R::BulkDefect, "Et", "Et", ANY, &EnergyType::Et, BP3_ET, "Et"), kLevelEnergyLine))
+QUANTITY_ROW(defect_Echar,
+    Written(WidthOfDistribution(Energy(R::BulkDefect, "Echar", "Ekar", POS, &EnergyType::Ekar, BP3_EKAR, "Echar")),
+            kWidthLine))
+// The correlation energy of a defect's two levels; a negative one (negative U) is as real as
+// a positive one.
+QUANTITY_ROW(defect_Ecor,
+    Written(Energy(R::BulkDefect, "Ecor", "Correlation energy", ANY, &EnergyType::Ecor, BP_NONE, nullptr),
+            kLevelEnergyLine))
+// The optical and charge-state cross sections of a defect, and its older density lines: the
+// decay length of an exponential density (divided by), derived from the density profile and
+// shown by no editor, and the densities at the two sides.
+QUANTITY_ROW(defect_sigma_opt,
+    DeviceQuantity{"sigma_opt", "sigma_opt", "cm2", FACTOR_CROSS_SECTION, NN, R::BulkDefect})
+QUANTITY_ROW(defect_Lkar,
+    Written(NotEdited(Level("Lkar", "Lkar", "um", FACTOR_LENGTH, POS, &B::Lkar)), kOlderLengthLine))
+// The model of a level's optical capture cross section of either carrier, 9.3e-21 (Eeff/E0)^2
+// / (n m*/m0) sqrt(Eth) (hv - Eth)^(3/2) / hv^3 up to the largest photon energy Emax: the
+// refractive index, the mass ratio and Emax are divided by, the field ratio is squared.
+QUANTITY_ROW(defect_optical_n_electrons,
+    Written(OpticalCapture("n (electrons)", "optical capture of electrons, n", "", POS, &B::optCaptElectrons,
+                           &OpticalCaptureProperties::n, BP3_OPT_N_E),
+            kOpticalCaptureLine))
+QUANTITY_ROW(defect_optical_mass_electrons,
+    Written(OpticalCapture("m*/m0 (electrons)", "optical capture of electrons, m*/m0", "", POS, &B::optCaptElectrons,
+                           &OpticalCaptureProperties::mRatio, BP3_OPT_M_E),
+            kOpticalCaptureLine))
+QUANTITY_ROW(defect_optical_field_electrons,
+    Written(OpticalCapture("Eeff/E0 (electrons)", "optical capture of electrons, Eeff/E0", "", NN,
+                           &B::optCaptElectrons, &OpticalCaptureProperties::EeffRatio, BP3_OPT_FIELD_E),
+            kOpticalCaptureLine))
+QUANTITY_ROW(defect_optical_Emax_electrons,
+    Written(OpticalCapture("Emax (electrons)", "optical capture of electrons, Emax (eV)", "eV", POS,
+                           &B::optCaptElectrons, &OpticalCaptureProperties::Emax, BP3_OPT_CUTOFF_E),
+            kOpticalCaptureLine))
+QUANTITY_ROW(defect_optical_n_holes,
+    Written(OpticalCapture("n (holes)", "optical capture of holes, n", "", POS, &B::optCaptHoles,
+                           &OpticalCaptureProperties::n, BP3_OPT_N_H),
+            kOpticalCaptureLine))
+QUANTITY_ROW(defect_optical_mass_holes,
+    Written(OpticalCapture("m*/m0 (holes)", "optical capture of holes, m*/m0", "", POS, &B::optCaptHoles,
+                           &OpticalCaptureProperties::mRatio, BP3_OPT_M_H),
+            kOpticalCaptureLine))
+QUANTITY_ROW(defect_optical_field_holes,
+    Written(OpticalCapture("Eeff/E0 (holes)", "optical capture of holes, Eeff/E0", "", NN, &B::optCaptHoles,
+                           &OpticalCaptureProperties::EeffRatio, BP3_OPT_FIELD_H),
+            kOpticalCaptureLine))
+QUANTITY_ROW(defect_optical_Emax_holes,
+    Written(OpticalCapture("Emax (holes)", "optical capture of holes, Emax (eV)", "eV", POS, &B::optCaptHoles,
+                           &OpticalCaptureProperties::Emax, BP3_OPT_CUTOFF_H),
+            kOpticalCaptureLine))
+QUANTITY_ROW(defect_Nleft,
+    Written(Level("Nleft", "Nleft", "/cm3", FACTOR_DENSITY, NN, &B::Nleft), kOlderDensityLine))
+QUANTITY_ROW(defect_Nright,
+    Written(Level("Nright", "Nright", "/cm3", FACTOR_DENSITY, NN, &B::Nright), kOlderDensityLine))
+
+QUANTITY_ROW(meta_Ntotal,
+    Written(TransitionDensity(), kTransitionDensityLine))
+QUANTITY_ROW(meta_sigma_acc_n,
+    Written(Transition("sigma_acc_n", "sigma_acc_n", "cm2", FACTOR_CROSS_SECTION, NN, &T::sigma_acc_n),
+            kCrossSectionLine))
+QUANTITY_ROW(meta_sigma_acc_p,
+    Written(Transition("sigma_acc_p", "sigma_acc_p", "cm2", FACTOR_CROSS_SECTION, NN, &T::sigma_acc_p),
+            kCrossSectionLine))
+QUANTITY_ROW(meta_sigma_don_n,
+    Written(Transition("sigma_don_n", "sigma_don_n", "cm2", FACTOR_CROSS_SECTION, NN, &T::sigma_don_n),
+            kCrossSectionLine))
+QUANTITY_ROW(meta_sigma_don_p,
+    Written(Transition("sigma_don_p", "sigma_don_p", "cm2", FACTOR_CROSS_SECTION, NN, &T::sigma_don_p),
+            kCrossSectionLine))
+// The activation energies of the transition's processes and the attempt frequency.
+QUANTITY_ROW(meta_E_EE,
+    Written(Transition("E_EE", "Eact_EE", "eV", 1.0, ANY, &T::Eact_EE, BP3_META_E_EE, "E_EE"), kActivationEnergyLine))
+QUANTITY_ROW(meta_E_HC,
+    Written(Transition("E_HC", "Eact_HC", "eV", 1.0, ANY, &T::Eact_HC, BP3_META_E_HC, "E_HC"), kActivationEnergyLine))
+QUANTITY_ROW(meta_E_EC,
+    Written(Transition("E_EC", "Eact_EC", "eV", 1.0, ANY, &T::Eact_EC, BP3_META_E_EC, "E_EC"), kActivationEnergyLine))
+QUANTITY_ROW(meta_E_HE,
+    Written(Transition("E_HE", "Eact_HE", "eV", 1.0, ANY, &T::Eact_HE, BP3_META_E_HE, "E_HE"), kActivationEnergyLine))
+QUANTITY_ROW(meta_E_TR,
+    Written(Transition("E_TR", "Eact_TR", "eV", 1.0, ANY, &T::Eact_TR, BP3_META_E_TR, "E_TR"), kActivationEnergyLine))
+QUANTITY_ROW(meta_PhononFrequency,
+    Written(Transition("PhononFrequency", "Phonon frequency", "Hz", 1.0, POS, &T::PhononFrequency), kFrequencyLine))
+// The fraction of the transition's defects in the acceptor configuration at the start.
+QUANTITY_ROW(meta_initialacceptorconfiguration,
+    Written(Transition("initialacceptorconfiguration", "initialacceptorconfiguration", "", 1.0, FRACTION,
+                       &T::initialacceptorconfiguration),
+            kInitialFractionLine))
+
+// An interface defect's density is a sheet density, given as its peak (N) or its total. Its
+// cross sections are held for either side; set and the batch give both sides one value and
+// read the right side back.
+QUANTITY_ROW(ifdefect_N,
+    Written(IfDefect("N", "N", "/cm2", FACTOR_SHEET_DENSITY, NN, &I::N, BP3_IF_NT_PEAK, "Npeak"), kSheetDensityLine))
+QUANTITY_ROW(ifdefect_sigma_n,
+    Written(IfDefect("sigma_n", "sigma_nleft", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_nleft),
+            kInterfaceCrossSectionLine))
+QUANTITY_ROW(ifdefect_sigma_p,
+    Written(IfDefect("sigma_p", "sigma_pleft", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_pleft),
+            kInterfaceCrossSectionLine))
+QUANTITY_ROW(ifdefect_sigma_nright,
+    Written(IfDefect("sigma_nright", "sigma_nright", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_nright,
+                     BP3_IF_SIGMA_N, "capture.electron"),
+            kInterfaceCrossSectionLine))
+QUANTITY_ROW(ifdefect_sigma_pright,
+    Written(IfDefect("sigma_pright", "sigma_pright", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_pright,
+                     BP3_IF_SIGMA_P, "capture.hole"),
+            kInterfaceCrossSectionLine))
+QUANTITY_ROW(ifdefect_Ntotal,
+    IfDefect("Ntotal", "Ntot", "/cm2", FACTOR_SHEET_DENSITY, NN, &I::Ntot, BP3_IF_NT_TOTAL, "Ntotal"))
+QUANTITY_ROW(ifdefect_Et,
+    Written(Energy(R::InterfaceDefect, "Et", "Et", ANY, &EnergyType::Et, BP3_IF_ET, "Et"), kInterfaceEnergyLine))
+QUANTITY_ROW(ifdefect_Echar,
+    Written(WidthOfDistribution(
+                Energy(R::InterfaceDefect, "Echar", "Ekar", POS, &EnergyType::Ekar, BP3_IF_EKAR, "Echar")),
+            kInterfaceEnergyLine))
+QUANTITY_ROW(ifdefect_m_e,
+    Written(IfDefect("m_e", "Relative electron mass", "", 1.0, POS, &I::relativeElectronMass, BP3_IF_M_E,
+                     "tunneling.me"),
+            kInterfaceMassLine))
+QUANTITY_ROW(ifdefect_m_h,
+    Written(IfDefect("m_h", "Relative hole mass", "", 1.0, POS, &I::relativeHoleMass, BP3_IF_M_H, "tunneling.mh"),
+            kInterfaceMassLine))
+
+QUANTITY_ROW(interface_m_e,
+    Written(Interface("m_e", "Relative electron mass", &InterfaceParameters::relativeElectronMass, BP2_MASS_E_IF,
+                      "IBtunneling.me"),
+            kInterfaceMassLine))
+QUANTITY_ROW(interface_m_h,
+    Written(Interface("m_h", "Relative hole mass", &InterfaceParameters::relativeHoleMass, BP2_MASS_H_IF,
+                      "IBtunneling.mh"),
+            kInterfaceMassLine))
+
+// The working point; the batch keeps per cm2 where the working point keeps per m2.
+QUANTITY_ROW(wp_T,
+    Working("T", "temperature", "K", 1.0, POS, &WorkPoint::temperature, BP1_TEMPERATURE))
+QUANTITY_ROW(wp_V,
+    Working("V", "voltage", "V", 1.0, ANY, &WorkPoint::voltage, BP1_VOLTAGE))
+QUANTITY_ROW(wp_f,
+    Working("f", "frequency", "Hz", 1.0, POS, &WorkPoint::frequency, BP1_FREQUENCY))
+QUANTITY_ROW(wp_Rs,
+    Written(Working("Rs", "Rs [Ohm.m2]", "Ohm.cm2", kSquareCentimetreToSquareMetre, NN,
+                    &WorkPoint::seriesResistance, BP1_RS),
+            kWorkingPointLine))
+QUANTITY_ROW(wp_Gsh,
+    Written(Working("Gsh", "Gsh [S/m2]", "S/cm2", kPerSquareCentimetreToPerSquareMetre, NN,
+                    &WorkPoint::shuntConductance, BP1_GSH),
+            kWorkingPointLine))
+// The shunt as a resistance, which the action panel keeps as the inverse of the conductance.
+QUANTITY_ROW(wp_Rsh,
+    Working("Rsh", "Rsh", "Ohm.cm2", kSquareCentimetreToSquareMetre, NN, nullptr, BP1_RSH))
+// The internal reflection at the front of the cell and its complement, the transmission.
+QUANTITY_ROW(wp_Rfront,
+    Written(Working("Rfront", "internal Rfront", "", 1.0, FRACTION, nullptr, BP1_RFRONT), kFrontReflectionLine))
+QUANTITY_ROW(wp_Tfront,
+    Written(Working("Tfront", "internal Tfront", "", 1.0, FRACTION, nullptr, BP1_TFRONT), kFrontTransmissionLine))
