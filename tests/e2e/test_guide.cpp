@@ -5,7 +5,9 @@
 // interpreter in the form the reference gives.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,6 +42,56 @@ std::string Latin1ToUtf8(const std::string& in)
         }
     }
     return out;
+}
+
+// The per-level columns of the generation-recombination file carry their layer, defect and level
+// ("net Gn1,2,1"); the guide writes them "net GnL,D,l".
+std::string WithoutLevelIndices(const std::string& title)
+{
+    std::string out;
+    for (std::size_t i = 0; i < title.size();) {
+        std::size_t j = i, commas = 0;
+        while (j < title.size() && (std::isdigit(static_cast<unsigned char>(title[j])) || title[j] == ',')) {
+            if (title[j] == ',') ++commas;
+            ++j;
+        }
+        if (commas == 2 && j > i + 4) {
+            out += "L,D,l";
+            i = j;
+        } else {
+            out += title[i++];
+        }
+    }
+    return out;
+}
+
+bool StartsNumeric(const std::string& line)
+{
+    const std::size_t b = line.find_first_not_of(" \t");
+    return b != std::string::npos && (std::isdigit(static_cast<unsigned char>(line[b])) || line[b] == '-' ||
+                                      line[b] == '+' || line[b] == '.');
+}
+
+// The column titles of a result file: the fields of each tab-separated line that is not a number row
+// and is followed (past blank lines) by a number row.
+std::set<std::string> ColumnTitles(const std::string& file)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(file);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    std::set<std::string> titles;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (lines[k].find('\t') == std::string::npos || StartsNumeric(lines[k])) continue;
+        std::size_t next = k + 1;
+        while (next < lines.size() && lines[next].find_first_not_of(" \t\r") == std::string::npos) ++next;
+        if (next >= lines.size() || !StartsNumeric(lines[next])) continue;
+        std::istringstream fields(lines[k]);
+        for (std::string f; std::getline(fields, f, '\t');) {
+            const std::size_t b = f.find_first_not_of(' '), e = f.find_last_not_of(' ');
+            if (b != std::string::npos) titles.insert(WithoutLevelIndices(f.substr(b, e - b + 1)));
+        }
+    }
+    return titles;
 }
 
 struct Block {
@@ -124,7 +176,8 @@ TEST_F(Guide, EveryScriptRunsAndEveryQuotedNumberComesFromTheRun)
         }
     }
     for (const Block& b : blocks) {
-        if (b.kind != "output") continue;
+        // The job array's outputs are checked by its own test.
+        if (b.kind != "output" || b.name.rfind("submit/", 0) == 0) continue;
         ++outputs;
         const std::string file = Latin1ToUtf8(ReadFile(program / b.name));
         std::istringstream lines(b.body);
@@ -134,32 +187,102 @@ TEST_F(Guide, EveryScriptRunsAndEveryQuotedNumberComesFromTheRun)
     EXPECT_GE(scripts, 6);
     EXPECT_GE(outputs, 5);
 
-    // Every column of every result file of the example is explained in the guide.
+    // Every column of every result file is explained in the guide, and the guide's tables of result
+    // columns name no column that the files do not have.
+    std::set<std::string> all;
     for (const char* name : {"cdte_example.iv", "cdte_example.cv", "cdte_example.cf", "cdte_example.qe",
-                             "cdte_example.eb"}) {
-        const std::string file = Latin1ToUtf8(ReadFile(program / "results" / name));
-        ASSERT_FALSE(file.empty()) << name;
-        std::istringstream lines(file);
-        int headings = 0;
-        std::string previous;
-        for (std::string line; std::getline(lines, line);) {
-            // A heading line: tab-separated titles, each with a unit in brackets or a single word.
-            const bool heading = line.find('\t') != std::string::npos && line.find("(") != std::string::npos &&
-                                 line.find(" : ") == std::string::npos &&
-                                 (line.find("(V)") != std::string::npos || line.find("(Hz)") != std::string::npos ||
-                                  line.find("(nm)") != std::string::npos || line.find("x(um)") != std::string::npos);
-            if (!heading) continue;
-            ++headings;
-            std::istringstream fields(line);
-            for (std::string f; std::getline(fields, f, '\t');) {
-                const std::size_t b = f.find_first_not_of(' '), e = f.find_last_not_of(' ');
-                if (b == std::string::npos) continue;
-                const std::string title = f.substr(b, e - b + 1);
-                EXPECT_NE(guide.find("`" + title + "`"), std::string::npos) << name << ": column " << title;
-            }
+                             "cdte_example.eb", "guide_more.gen", "guide_more.ac"}) {
+        const std::set<std::string> titles = ColumnTitles(Latin1ToUtf8(ReadFile(program / "results" / name)));
+        EXPECT_GE(titles.size(), 3u) << name;
+        for (const std::string& t : titles) {
+            EXPECT_NE(guide.find("`" + t + "`"), std::string::npos) << name << ": column " << t;
+            all.insert(t);
         }
-        EXPECT_GE(headings, 1) << name;
     }
+    const std::size_t from = guide.find("## The measurements and their result files");
+    const std::size_t to = guide.find("## Batches, the recorder");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+    std::istringstream section(guide.substr(from, to - from));
+    int named = 0;
+    for (std::string line; std::getline(section, line);) {
+        if (line.rfind("| `", 0) != 0) continue;
+        const std::string cell = line.substr(1, line.find(" |", 1) - 1);
+        for (std::size_t q = cell.find('`'); q != std::string::npos; q = cell.find('`', cell.find('`', q + 1) + 1)) {
+            const std::size_t end = cell.find('`', q + 1);
+            ++named;
+            EXPECT_TRUE(all.count(cell.substr(q + 1, end - q - 1))) << "the guide names a column no file has: "
+                                                                     << cell.substr(q + 1, end - q - 1);
+        }
+    }
+    EXPECT_GE(named, 60);
+}
+
+// Two tasks of the guide's job array, run at once as a cluster would: both share the program
+// folder, each ends with 0 and leaves its result in its own folder.
+TEST_F(Guide, TheJobArrayScriptRunsTasksSideBySide)
+{
+    const std::vector<Block> blocks = Blocks(ReadFile(fs::path(VORNA_SOURCE_DIR) / "docs" / "guide.md"));
+    const fs::path submit = program / "submit";
+    fs::create_directories(submit);
+    std::string job;
+    for (const Block& b : blocks) {
+        if (b.kind == "template") std::ofstream(submit / b.name, std::ios::binary) << b.body;
+        if (b.kind == "slurm") {
+            job = b.name;
+            std::ofstream(submit / b.name, std::ios::binary) << b.body;
+        }
+    }
+    ASSERT_FALSE(job.empty());
+    std::string command = "cd '" + submit.string() + "' && { ";
+    for (int task : {0, 1})
+        command += "(SLURM_ARRAY_TASK_ID=" + std::to_string(task) + " SLURM_SUBMIT_DIR='" + submit.string() +
+                   "' VORNA='" + program.string() + "' timeout 600 bash " + job + " > task" + std::to_string(task) +
+                   ".out 2>&1; echo $? > task" + std::to_string(task) + ".status) & ";
+    command += "wait; }";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (int task : {0, 1}) {
+        const std::string n = std::to_string(task);
+        EXPECT_EQ(ReadFile(submit / ("task" + n + ".status")), "0\n") << ReadFile(submit / ("task" + n + ".out"));
+        const std::string iv = ReadFile(submit / ("task-" + n) / "scan.iv");
+        EXPECT_NE(iv.find("solar cell parameters"), std::string::npos) << n;
+        EXPECT_FALSE(fs::exists(submit / ("task-" + n) / "VORNAErrorLogFile.log")) << n;
+    }
+    // Task 1's absorber is 1.5 um thick.
+    EXPECT_NE(ReadFile(submit / "task-1" / "scan.iv").find("1.5"), std::string::npos);
+    const std::vector<Block> outputs = Blocks(ReadFile(fs::path(VORNA_SOURCE_DIR) / "docs" / "guide.md"));
+    for (const Block& b : outputs) {
+        if (b.kind != "output" || b.name.rfind("submit/", 0) != 0) continue;
+        const std::string file = ReadFile(program / b.name);
+        std::istringstream lines(b.body);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_NE(file.find(line), std::string::npos) << b.name << " holds no line\n" << line;
+    }
+}
+
+// Every line of the shipped definition files is explained: its key is in the guide or the
+// reference.
+TEST(GuideText, EveryLineOfTheShippedDefinitionFilesIsExplained)
+{
+    const std::string text = ReadFile(fs::path(VORNA_SOURCE_DIR) / "docs" / "guide.md") +
+                             ReadFile(fs::path(VORNA_SOURCE_DIR) / "docs" / "reference.md");
+    int keys = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(VORNA_SOURCE_DIR) / "data" / "def")) {
+        std::istringstream in(ReadFile(entry.path()));
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || line[0] == '>') continue;
+            std::string key = line.substr(0, line.find(':'));
+            key = key.substr(0, key.find_last_not_of(" \t\r") + 1);
+            if (key.empty()) continue;
+            // A graded line names its grading in brackets: "Na(uniform)" is the key "Na".
+            const std::size_t bracket = key.find('(');
+            const std::string base = bracket == std::string::npos || bracket == 0 ? key : key.substr(0, bracket);
+            ++keys;
+            EXPECT_TRUE(text.find("`" + key) != std::string::npos || text.find("| " + base + " |") != std::string::npos ||
+                        text.find("`" + base + "`") != std::string::npos)
+                << entry.path().filename() << ": " << key;
+        }
+    }
+    EXPECT_GE(keys, 100);
 }
 
 TEST_F(Guide, EveryDeviceAndActionLineOfTheReferenceIsTaken)
