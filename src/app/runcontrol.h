@@ -11,6 +11,7 @@
 #include "model/workpoint.h"
 
 struct Batch;
+struct DataListElement;
 struct CalculationVariables;
 
 // What the sequence needs of subsystems that are built apart from it. An entry left empty makes the
@@ -40,6 +41,10 @@ struct CalculationServices {
     int (*keepFittedProblem)() = nullptr;      // control 228 of the curve-fitting set-up panel
     // 1 when the curve fitter has a parameter and a measurement to fit.
     int (*curveFitReady)() = nullptr;
+    // Fills the curve-fitting fields of the results element a fit's calculation has just appended (the
+    // fitter is the one handed to calculate), so that the element carries its fit step before its curves
+    // are listed and drawn under its name.
+    void (*labelCurveFitElement)(DataListElement& element, void* fitter) = nullptr;
     // The overview of the graded variables of the present calculation: to a file the user chooses
     // (the window when none is chosen) or to the window.
     void (*ShowGradingData)(bool toFile) = nullptr;

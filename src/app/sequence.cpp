@@ -683,6 +683,7 @@ int SweepPhase(Batch* batch, void* fitter, int mode)
             element->deffilebatch = batch->deffileindex >= 0 ? 1 : 0;
             element->deffilename = parameterset1.problemname.substr(0, MAX_SHORT_NAME_LENGTH);
         }
+        if (fitter && calculationServices.labelCurveFitElement) calculationServices.labelCurveFitElement(*element, fitter);
         if (actie.sweep[SWEEP_IV].on) {
             issueMeshWarning = 1;
             SweepAction& s = actie.sweep[SWEEP_IV];

@@ -103,7 +103,9 @@ bool SimulatedCurve(const DataListElement& e, int type, std::vector<double>& x, 
     return x.size() >= 2;
 }
 
-void LabelElement(DataListElement& e, const CurveFitter& f, int j)
+}  // namespace
+
+void LabelCurveFitElement(DataListElement& e, const CurveFitter& f, int j)
 {
     e.nfitpara = f.numberOfParameters;
     e.fitstep = f.running.step;
@@ -112,12 +114,15 @@ void LabelElement(DataListElement& e, const CurveFitter& f, int j)
         e.fitparastrings[i] = f.name[i];
         e.fitparavalue[i] = f.running.parameter[i][f.running.step];
     }
+    if (j < 0 || j >= f.numberOfMeasurements) return;
     e.fitmeasurement = j;
     e.fitmeasurementtype = f.measurement[j].type;
     e.fitmeasurementfile = f.measurement[j].file;
     e.fixedpara = f.measurement[j].fixed;
     e.fixedparastring = f.measurement[j].fixed ? f.measurement[j].fixedName : std::string();
 }
+
+namespace {
 
 // "Curve fitting: parameterset 3/25 ; measurement # 1/2" and the values of the set, in the run boxes
 // of both energy-band panels.
@@ -156,11 +161,12 @@ double SimulateCurveFitMeasurement(CurveFitter& f, int j)
     SetSweepsFor(m);
     workpointFromPreviousBatch = 0;
     const DataListElement* before = pointer_naar_huidige;
+    // The calculation labels the element it appends with this row (see LabelCurveFitElement).
+    f.running.currentMeasurement = j;
     const int result = calculate_withMeta(nullptr, &f);
     if (m.fixed == 1) RestoreCalculationState(&state);
     DataListElement* e = pointer_naar_huidige;
     if (e == nullptr || e == before) return NAN;
-    LabelElement(*e, f, j);
     std::vector<double> x, y;
     if (result != 0 || !SimulatedCurve(*e, m.type, x, y) || m.numberOfPoints < 1) return NAN;
     const int n = static_cast<int>(x.size());

@@ -6,6 +6,11 @@
 // Set by the results panel's stop control; read after every calculation of a fit.
 extern int curveFitStopRequested;
 
+struct DataListElement;
+
+// Fills the curve-fitting fields of a results element for row j of the fit's present step: its
+// parameters and their values, the measurement and its fixed parameter.
+void LabelCurveFitElement(DataListElement& element, const CurveFitter& fitter, int j);
 // Writes the value of fitted parameter i into the device by its key (flat-band contacts follow)
 // and rebuilds its display text.
 bool ApplyCurveFitParameter(CurveFitter& fitter, int i, double value);

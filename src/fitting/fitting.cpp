@@ -74,6 +74,10 @@ void InstallFittingHooks()
         GetCtrlVal(curvefittingpanelhandle, PANEL_CURVEFITTING_KEEP, &keep);
         return keep;
     };
+    s.labelCurveFitElement = [](DataListElement& e, void* fitter) {
+        const CurveFitter& f = *static_cast<const CurveFitter*>(fitter);
+        LabelCurveFitElement(e, f, f.running.currentMeasurement);
+    };
     s.curveFitReady = [] {
         return theCurveFitter.numberOfParameters >= 1 && theCurveFitter.numberOfMeasurements >= 1 ? 1 : 0;
     };

@@ -275,6 +275,55 @@ protected:
         hand.then("open the absorber", [] { return Usable(cellpanelhandle, PANEL_CELL_LAYER1); },
                   [] { Click(cellpanelhandle, PANEL_CELL_LAYER1); });
     }
+    // A measured illuminated I-V curve to fit, of many points so that each calculation of the fit takes a
+    // while: an ideal diode under light. The settings name it as the program writes it, without a folder.
+    std::string MeasuredCurve() const {
+        std::string text = "measured\nv(V)\tJ(mA/cm2)\n";
+        for (int i = 0; i <= 300; ++i) {
+            const double v = 0.9 * i / 300;
+            text += std::to_string(v) + "\t" + std::to_string(1e-9 * std::expm1(v / 0.026) - 25.0) + "\n";
+        }
+        return Write("measurements/measured.iv", text);
+    }
+    // The fit of the absorber doping to the measured curve, loaded on its set-up panel.
+    void SetUpFit(int steps) {
+        LoadThreeStepBatch();
+        const std::string settings = Write("fit.scf",
+            "Max number of steps whilst curve fitting : " + std::to_string(steps) + "\n"
+            "Max step size whilst curve fitting : 1.0e-01\nStop criterion for step size : 1.0e-10\n"
+            "Stop criterion for Chi square : 1.0e-07\n\nCurve fitting parameter  0 :\n\n"
+            "label 1 : layer 1\nlabel 2 : NA\nlabel 3 : nihil\nlabel 4 : nihil\n"
+            "minimum value : 1.0e+13\nmaximum value : 1.0e+17\nstart value = actual value :    1\n"
+            "logarithmic variation :  1\n\nMeasurement to be fitted  0 :\n\n"
+            "measurement file : " + fs::path(MeasuredCurve()).filename().string() + "\nmeasurement type :  2\nmeasurement show :  1\n"
+            "measurement illumination :  1\nmeasurement number of points : 301\nmeasurement linlog mode : 0\n"
+            "measurement weight : 1.000000\nmeasurement fixed parameter :  0\n");
+        Click(actiepanelhandle, PANEL_ACTIE_SETUPFIT);
+        ASSERT_TRUE(Usable(curvefittingpanelhandle, PANEL_CURVEFITTING_LOAD));
+        ClickAndChoose(curvefittingpanelhandle, PANEL_CURVEFITTING_LOAD, settings);
+        ASSERT_EQ(theCurveFitter.numberOfParameters, 1);
+        ASSERT_EQ(theCurveFitter.numberOfMeasurements, 1);
+        Click(curvefittingpanelhandle, PANEL_CURVEFITTING_CLOSE);
+        Settle();
+        ASSERT_TRUE(Usable(actiepanelhandle, PANEL_ACTIE_CURVEFIT)) << "the fit can be started";
+    }
+    // The recorder set up to record the open-circuit voltage, loaded on its panel.
+    void SetUpRecorder() {
+        const std::string items = Write("bdf/voc.srf",
+            "Recorder parameter 0 :\nrecorder type :cell characterisctics\nrecorder property :open circuit voltage\n");
+        Click(actiepanelhandle, PANEL_ACTIE_RECORDERSETUP);
+        ASSERT_TRUE(Usable(recordbatchpanelhandle, PANEL_RECORDBATCH_LOADSETTINGS));
+        ClickAndChoose(recordbatchpanelhandle, PANEL_RECORDBATCH_LOADSETTINGS, items);
+        Click(recordbatchpanelhandle, PANEL_RECORDBATCH_RETURN);
+        Settle();
+        ASSERT_EQ(theRecorder.nrp, 1);
+    }
+    static std::string Progress() {
+        std::string eb, ac;
+        GetCtrlVal(ebpanelhandle, PANEL_EB_PROGRESS, &eb);
+        GetCtrlVal(acpanelhandle, PANEL_AC_PROGRESS, &ac);
+        return eb + "\n" + ac;
+    }
 };
 
 // A long I-V sweep is stopped by hand without "pause at each step": from the band panel the user goes to
@@ -458,6 +507,61 @@ TEST_F(Journeys, ARecordedBatchOverTheAbsorberThickness) {
     EXPECT_EQ(listed, 2);
 }
 
+// The I-V panel's list of simulated curves after a fit that follows two single shots of different devices
+// (the second with the absorber half as thick). Each fit step is listed under the fit's own name, and a
+// click on it shows that step's own Voc, Jsc, FF and efficiency, not those of the single shot whose run
+// number the fit shares.
+TEST_F(Journeys, AFitsCurvesAreListedAndShownAsTheFitsOwn) {
+    Type(actiepanelhandle, PANEL_ACTIE_IV_STOP, "1.0");
+    Type(actiepanelhandle, PANEL_ACTIE_IV_STEP, "0.05");
+    SingleShot();
+    const double thickness = zonnecel.layer[0].material.thickness;
+    Hand thinner;
+    OpenTheAbsorber(thinner);
+    thinner.then("type its thickness", [] { return Usable(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESS); },
+                 [thickness] { Type(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESS, QString::number(thickness / 2)); });
+    EditTheAbsorber(thinner);
+    ASSERT_TRUE(thinner.left().empty()) << thinner.left().front() << " was never possible";
+    SingleShot();
+    SetUpFit(2);
+    Click(actiepanelhandle, PANEL_ACTIE_CURVEFIT);
+    Settle();
+    if (!Shown(actiepanelhandle)) Click(ebpanelhandle, PANEL_EB_ACTIONPANEL);
+    Settle();
+    ASSERT_GE(theCurveFitter.running.completedSteps, 1);
+    Click(actiepanelhandle, PANEL_ACTIE_OPENIV);
+    Settle();
+    ASSERT_TRUE(Shown(ivpanelhandle));
+
+    auto* list = qobject_cast<QListWidget*>(Field(ivpanelhandle, PANEL_IV_SIMLIST));
+    ASSERT_NE(list, nullptr);
+    std::vector<const DataListElement*> fitted;
+    for (const DataListElement* e = pointer_naar_eerste; e; e = e->next)
+        if (e->nfitpara > 0 && e->solarcell.Voc_determined) fitted.push_back(e);
+    ASSERT_FALSE(fitted.empty());
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i) names << list->item(i)->text();
+    EXPECT_EQ(names.filter(QRegularExpression("^Singleshot")).size(), 2) << names.join(" | ").toStdString();
+    const QStringList fitNames = names.filter(QRegularExpression("^CurveFit"));
+    ASSERT_EQ(fitNames.size(), static_cast<qsizetype>(fitted.size())) << names.join(" | ").toStdString();
+    const SolarCellParameters& firstShot = pointer_naar_eerste->solarcell;
+    for (const DataListElement* e : fitted) {
+        const QString name = QString("CurveFit %1: step %2/%3").arg(e->simulationnumber).arg(e->fitstep + 1).arg(e->fitsteps);
+        const QList<QListWidgetItem*> items = list->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << name.toStdString() << " among " << names.join(" | ").toStdString();
+        list->scrollToItem(items.front());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.front()).center());
+        Settle();
+        ASSERT_EQ(list->currentItem(), items.front());
+        // The fit changes the absorber's doping of the thinner device: its numbers are not the first shot's.
+        EXPECT_NE(e->solarcell.Voc, firstShot.Voc);
+        EXPECT_EQ(Value(ivpanelhandle, PANEL_IV_SIMVOC), e->solarcell.Voc) << name.toStdString();
+        EXPECT_EQ(Value(ivpanelhandle, PANEL_IV_SIMJSC), e->solarcell.Jsc) << name.toStdString();
+        EXPECT_EQ(Value(ivpanelhandle, PANEL_IV_SIMFF), e->solarcell.FF) << name.toStdString();
+        EXPECT_EQ(Value(ivpanelhandle, PANEL_IV_SIMETA), e->solarcell.eta) << name.toStdString();
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Stop during every kind of calculation. The user sets the calculation up, starts it, waits until the band
 // or ac panel's progress line shows it under way, goes to the action panel from the band panel (without the
@@ -472,58 +576,7 @@ struct StopCase {
     Kind kind;
 };
 
-class StopDuring : public Journeys, public ::testing::WithParamInterface<StopCase> {
-protected:
-    // A measured illuminated I-V curve to fit, of many points so that each calculation of the fit takes a
-    // while: an ideal diode under light. The settings name it as the program writes it, without a folder.
-    std::string MeasuredCurve() const {
-        std::string text = "measured\nv(V)\tJ(mA/cm2)\n";
-        for (int i = 0; i <= 300; ++i) {
-            const double v = 0.9 * i / 300;
-            text += std::to_string(v) + "\t" + std::to_string(1e-9 * std::expm1(v / 0.026) - 25.0) + "\n";
-        }
-        return Write("measurements/measured.iv", text);
-    }
-    // The fit of the absorber doping to the measured curve, loaded on its set-up panel.
-    void SetUpFit(int steps) {
-        LoadThreeStepBatch();
-        const std::string settings = Write("fit.scf",
-            "Max number of steps whilst curve fitting : " + std::to_string(steps) + "\n"
-            "Max step size whilst curve fitting : 1.0e-01\nStop criterion for step size : 1.0e-10\n"
-            "Stop criterion for Chi square : 1.0e-07\n\nCurve fitting parameter  0 :\n\n"
-            "label 1 : layer 1\nlabel 2 : NA\nlabel 3 : nihil\nlabel 4 : nihil\n"
-            "minimum value : 1.0e+13\nmaximum value : 1.0e+17\nstart value = actual value :    1\n"
-            "logarithmic variation :  1\n\nMeasurement to be fitted  0 :\n\n"
-            "measurement file : " + fs::path(MeasuredCurve()).filename().string() + "\nmeasurement type :  2\nmeasurement show :  1\n"
-            "measurement illumination :  1\nmeasurement number of points : 301\nmeasurement linlog mode : 0\n"
-            "measurement weight : 1.000000\nmeasurement fixed parameter :  0\n");
-        Click(actiepanelhandle, PANEL_ACTIE_SETUPFIT);
-        ASSERT_TRUE(Usable(curvefittingpanelhandle, PANEL_CURVEFITTING_LOAD));
-        ClickAndChoose(curvefittingpanelhandle, PANEL_CURVEFITTING_LOAD, settings);
-        ASSERT_EQ(theCurveFitter.numberOfParameters, 1);
-        ASSERT_EQ(theCurveFitter.numberOfMeasurements, 1);
-        Click(curvefittingpanelhandle, PANEL_CURVEFITTING_CLOSE);
-        Settle();
-        ASSERT_TRUE(Usable(actiepanelhandle, PANEL_ACTIE_CURVEFIT)) << "the fit can be started";
-    }
-    // The recorder set up to record the open-circuit voltage, loaded on its panel.
-    void SetUpRecorder() {
-        const std::string items = Write("bdf/voc.srf",
-            "Recorder parameter 0 :\nrecorder type :cell characterisctics\nrecorder property :open circuit voltage\n");
-        Click(actiepanelhandle, PANEL_ACTIE_RECORDERSETUP);
-        ASSERT_TRUE(Usable(recordbatchpanelhandle, PANEL_RECORDBATCH_LOADSETTINGS));
-        ClickAndChoose(recordbatchpanelhandle, PANEL_RECORDBATCH_LOADSETTINGS, items);
-        Click(recordbatchpanelhandle, PANEL_RECORDBATCH_RETURN);
-        Settle();
-        ASSERT_EQ(theRecorder.nrp, 1);
-    }
-    static std::string Progress() {
-        std::string eb, ac;
-        GetCtrlVal(ebpanelhandle, PANEL_EB_PROGRESS, &eb);
-        GetCtrlVal(acpanelhandle, PANEL_AC_PROGRESS, &ac);
-        return eb + "\n" + ac;
-    }
-};
+class StopDuring : public Journeys, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(StopDuring, AClickOnStopEndsItAndTheStatusSaysSo) {
     const Kind kind = GetParam().kind;
