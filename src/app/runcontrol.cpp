@@ -29,8 +29,18 @@
 CalculationServices calculationServices;
 int QuitRequested = 0;
 int StopRequested = 0;
+int WaitingInPause = 0;
 
 namespace {
+
+// 1 while a batch, a recording or a curve fit runs its steps: between two steps Stop stays usable and the
+// run controls stay dimmed, so that a click on Stop never falls into the gap between one step's end and
+// the next one's start.
+int multiStepRun = 0;
+struct MultiStepRun {
+    MultiStepRun() { multiStepRun = 1; }
+    ~MultiStepRun() { multiStepRun = 0; }
+};
 
 void Dim(int panel, int control, int dimmed) { SetCtrlAttribute(panel, control, CtrlAttr::Dimmed, dimmed); }
 
@@ -39,6 +49,15 @@ bool IsStop(int panel, int control)
 {
     return (panel == actiepanelhandle && control == PANEL_ACTIE_STOP) ||
            (panel == curvefitplotpanelhandle && control == PANEL_CURVEFITPLOT_STOP);
+}
+
+// A stop asked for while the calculation ran: it ends here, and the status says so. 0, the stop of Pause.
+int EndByStop()
+{
+    StatusMessage(6);
+    DimAndUndimButtonsAfterCalculationsAreDone();
+    ProcessDrawEvents();
+    return 0;
 }
 
 // Sets CalculationInProgress for the length of a run; nested runs (a batch step's calculation) keep it.
@@ -50,6 +69,7 @@ struct RunGuard {
         CalculationInProgress = 1;
         if (previous) return;
         StopRequested = 0;
+        userSwitchedPanelsDuringRun = 0;
         StartRunStatus();
         SetUserInputBusy(true);
     }
@@ -58,6 +78,7 @@ struct RunGuard {
         if (previous) return;
         SetUserInputBusy(false);
         StopRequested = 0;
+        userSwitchedPanelsDuringRun = 0;
         // What the user did during the run was taken then (or dropped); nothing is left for later.
         int p = 0, c = 0;
         while (GetUserEvent(0, &p, &c) > 0) {
@@ -186,7 +207,10 @@ int BatchRoad(int control, int eventData2)
         if (!theBatch.bp[r].simultaneous) theBatch.batchsteps *= theBatch.bp[r].numberOfSteps;
     ShowRunTitle("Batch simulation: hold SHIFT pressed to stop");
     if (recording) s.InitialiseRecordResults();
-    if (mismatch < 0) s.ChangeBatchParameters(&theBatch, deffiles ? -1 : 0, 0);
+    if (mismatch < 0) {
+        MultiStepRun steps;
+        s.ChangeBatchParameters(&theBatch, deffiles ? -1 : 0, 0);
+    }
     HideRunTitle();
     RestoreCalculationState(&state);
     if (recording) {
@@ -215,7 +239,10 @@ int CurveFitRoad()
     CalculationState state;
     SaveCurrentCalculationState(&state);
     pausestatus = 0;
-    s.DoCurveFittingCalculations();
+    {
+        MultiStepRun steps;
+        s.DoCurveFittingCalculations();
+    }
     HideRunTitle();
     if (!(s.keepFittedProblem && s.keepFittedProblem())) RestoreCalculationState(&state);
     RecallPanelState(actiepanelhandle, "ActionPanelWhileCurveFitting", 0);
@@ -228,12 +255,16 @@ int CurveFitRoad()
 
 int Pause(int panel)
 {
+    // A stop or quit asked for while the calculation ran, before this pause, is not an answer to it.
+    const int before = RunInterrupted();
+    if (before != 1) return before == 0 ? EndByStop() : 2;
     StatusMessage(2);
     Dim(ebpanelhandle, PANEL_EB_CONTINUE, 0);
     Dim(acpanelhandle, PANEL_AC_CONTINUE, 0);
     Dim(actiepanelhandle, PANEL_ACTIE_CONTINUE, 0);
     ProcessDrawEvents();
     int p = 0, c = 0;
+    WaitingInPause = 1;
     for (;;) {
         const int e = GetUserEvent(1, &p, &c);
         if (e < 0) {
@@ -248,10 +279,12 @@ int Pause(int panel)
             (p == actiepanelhandle && (c == PANEL_ACTIE_CONTINUE || c == PANEL_ACTIE_QUIT)) || IsStop(p, c))
             break;
     }
+    WaitingInPause = 0;
     StatusMessage(0);
     if (IsStop(p, c)) {
-        // A stop in the pause stops the whole run, as one between two steps does.
-        StopRequested = 1;
+        // A stop in the pause ends this calculation only: a batch or fit leaves its step out and goes on
+        // (ending a batch is SHIFT's, or a Stop while a step calculates). The fit's own "Stop fitting"
+        // ends the fit as well, through its own request.
         StatusMessage(6);
         DimAndUndimButtonsAfterCalculationsAreDone();
         ProcessDrawEvents();
@@ -283,12 +316,7 @@ int RunInterrupted()
 int PauseOrStop(int panel)
 {
     const int r = RunInterrupted();
-    if (r == 0) {
-        StatusMessage(6);
-        DimAndUndimButtonsAfterCalculationsAreDone();
-        ProcessDrawEvents();
-        return 0;
-    }
+    if (r == 0) return EndByStop();
     if (r == 2) return 2;
     return pausestatus ? Pause(panel) : 1;
 }
@@ -323,9 +351,11 @@ void MarkRunControls()
 
 void DimAndUndimButtonsAfterCalculationsAreDone()
 {
-    Dim(actiepanelhandle, PANEL_ACTIE_STOP, 1);
-    Dim(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, 0);
-    Dim(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, 0);
+    // Within a batch, recording or fit a calculation's end is not the run's: Stop stays at hand and no
+    // new run can be asked for until the last step is done.
+    Dim(actiepanelhandle, PANEL_ACTIE_STOP, multiStepRun ? 0 : 1);
+    Dim(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, multiStepRun ? 1 : 0);
+    Dim(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, multiStepRun ? 1 : 0);
     Dim(actiepanelhandle, PANEL_ACTIE_CONTINUE, 1);
     Dim(ebpanelhandle, PANEL_EB_CONTINUE, 1);
     Dim(acpanelhandle, PANEL_AC_CONTINUE, 1);

@@ -53,9 +53,11 @@ extern CalculationServices calculationServices;
 
 // Set by a quit in a pause or by the quit control: a running batch or fit calculates no further step.
 extern int QuitRequested;
-// Set when the user pressed stop while a run went on between pauses; holds until the run ends, so that a
-// batch or fit around the calculation ends too.
+// Set when the user pressed stop while a calculation went on (not in a pause); holds until the run ends,
+// so that a batch or fit around the calculation ends too.
 extern int StopRequested;
+// 1 while Pause waits for the user: a Stop then ends the calculation in hand only.
+extern int WaitingInPause;
 
 // The snapshot of the working problem taken around batch, recording and curve-fit runs.
 struct CalculationState {
@@ -85,7 +87,8 @@ int CheckConvergenceFailure(const std::string& name, int dark, double failureVol
 int CalculateStartingPoint(double* first, double* last, CalculationVariables* state,
                            CalculationVariables* shortCircuitState, CalculationVariables* workPointState,
                            const std::string& name);
-// 1 continue, 0 stop, 2 quit.
+// 1 continue, 0 stop, 2 quit. A stop or quit asked for before the pause began is taken first, as in
+// PauseOrStop.
 int Pause(int panel);
 // Between two steps of a run: the stop or quit the user asked for meanwhile (stop shows "STOPPED" and puts
 // the buttons back), else the pause when the pause option is on. 1 continue, 0 stop, 2 quit.

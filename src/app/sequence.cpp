@@ -44,6 +44,7 @@
 #include "results/currents.h"
 #include "results/qecurve.h"
 #include "results/refresh.h"
+#include "results/resultpanels.h"
 #include "solver/calcvars.h"
 #include "solver/normalisation.h"
 #include "solver/steady_state.h"
@@ -413,7 +414,7 @@ int QESignFromLight()
 // reference short circuit or generation file), else 0.
 int RunQEStage(DataListElement* element)
 {
-    if (pausestatus && Pause(ebpanelhandle) != 1) return EndEarly();
+    if (PauseOrStop(ebpanelhandle) != 1) return EndEarly();
     int sign = JShortCircuit < 0.0 ? 1 : -1;
     if (wp.dark == 1) {
         sign = QESignFromLight();
@@ -874,9 +875,12 @@ int calculate(Batch* batch, void* fitter, int mode)
         return EndEarly();
     }
 
-    // Stages.
-    DisplayPanel(ebpanelhandle);
-    HidePanel(actiepanelhandle);
+    // Stages. They are shown on the band panel, unless the user has gone to a panel of his choice during
+    // this run: a batch or fit step then leaves him there, with Stop at hand on the action panel.
+    if (!userSwitchedPanelsDuringRun) {
+        DisplayPanel(ebpanelhandle);
+        HidePanel(actiepanelhandle);
+    }
     if (!continuing) {
         StatusMessage(1);
         ProgressText("calculating equilibrium ...");

@@ -6,6 +6,7 @@
 
 #include "app/runcontrol.h"
 #include "app/runstate.h"
+#include "app/status.h"
 #include "app/workpoint_panels.h"
 #include "batch/batchavail.h"
 #include "batch/batchkeys.h"
@@ -53,13 +54,18 @@ void ShowStatus(const std::string& text)
     ResetTextBox(acpanelhandle, PANEL_AC_RUNTEXT, text);
 }
 
-// A stop or quit the user asked for during the step ends the batch; SHIFT held at the end of a step asks
-// whether to stop; a run nobody can answer is never asked.
+// A stop or quit the user asked for during the step (also one clicked after its last sweep point) ends the
+// batch; SHIFT held at the end of a step asks whether to stop; a run nobody can answer is never asked. A
+// batch ended by the user says "STOPPED".
 bool UserStops()
 {
-    if (QuitRequested || StopRequested) return true;
-    if (!UserCanAnswer() || !IsShiftHeld()) return false;
-    return ConfirmPopup("Stop batch assignment", "Are you sure you want to stop this batch assignment?") == 1;
+    const int interrupted = RunInterrupted();
+    if (interrupted == 2) return true;
+    bool stop = interrupted == 0;
+    if (!stop && UserCanAnswer() && IsShiftHeld())
+        stop = ConfirmPopup("Stop batch assignment", "Are you sure you want to stop this batch assignment?") == 1;
+    if (stop) StatusMessage(6);
+    return stop;
 }
 
 int OneStep(Batch* batch)

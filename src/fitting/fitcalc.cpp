@@ -177,15 +177,17 @@ double SimulateCurveFitMeasurement(CurveFitter& f, int j)
 
 bool CurveFitStopAsked()
 {
-    if (QuitRequested) return true;
+    if (RunInterrupted() == 2) return true;
     if (curveFitStopRequested || StopRequested) {
         // Stopped from the fit's own Stop (or the action panel's): the status says how the fit ended.
         StatusMessage(6);
         return true;
     }
     if (IsShiftHeld() &&
-        ConfirmPopup("Stop batch assignment", "Are you sure you want to stop this curve fitting calculation?") == 1)
+        ConfirmPopup("Stop batch assignment", "Are you sure you want to stop this curve fitting calculation?") == 1) {
+        StatusMessage(6);
         return true;
+    }
     return false;
 }
 

@@ -892,9 +892,10 @@ int SaveBestParameterSetInCellDefinition(int panel, int control, int event, void
 }
 
 // The action panel's stop and the results panel's stop: the calculation in hand is stopped at its next
-// step and the fit ends there, keeping the sets completed.
-int StopCurveFitting(int, int, int event, void*, int, int)
+// step and the fit ends there, keeping the sets completed. The action panel's stop in a pause ends only
+// the calculation in hand: the fit leaves that measurement out and goes on.
+int StopCurveFitting(int panel, int, int event, void*, int, int)
 {
-    if (event == EVENT_COMMIT) curveFitStopRequested = 1;
+    if (event == EVENT_COMMIT && !(WaitingInPause && panel == actiepanelhandle)) curveFitStopRequested = 1;
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "results/genrec.h"
+#include "results/resultpanels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -281,6 +282,7 @@ int show_gen_panel(int panel, int, int event, void*, int, int) {
     FillDefectTree();
     Calc_Generation(&currentCalcVars, 0, nullptr, GEN_KIND_TABLE);
     Redraw_ft(generationpanelhandle, PANEL_GENERATION_DEFECTTREE, EVENT_COMMIT, nullptr, 0, 0);
+    if (UserInputBusy()) userSwitchedPanelsDuringRun = 1;
     HidePanel(panel);
     DisplayPanel(generationpanelhandle);
     return 0;

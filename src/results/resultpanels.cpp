@@ -23,6 +23,7 @@ ResultPanelWriters resultPanelWriters = [] {
     return w;
 }();
 LegendHooks legendHooks;
+int userSwitchedPanelsDuringRun = 0;
 
 namespace {
 
@@ -39,6 +40,7 @@ void NoWriter(const std::string& what) {
 // that panel hidden.
 int SwitchTo(int target, int panel, int event) {
     if (event != EVENT_COMMIT) return 0;
+    if (UserInputBusy()) userSwitchedPanelsDuringRun = 1;
     DisplayPanel(target);
     HidePanel(panel);
     return 0;

@@ -12,6 +12,12 @@ struct RecordResults;
 // Panel switching: each displays its target panel and hides the panel of the button (show_action_panel
 // first enables the action panel's AFTERCALCULATE control). The generation-recombination panel's own switch is
 // show_gen_panel (results/genrec.h). Act on commit only; return 0.
+// 1 once the user has switched panels while a calculation runs (set by the panel switches while user
+// input is busy): the calculation then leaves the panels as the user put them, so that the panel he went
+// to (the action panel with its Stop, say) is not taken from under him at the next step. The run resets
+// it at its start and end.
+extern int userSwitchedPanelsDuringRun;
+
 int show_action_panel(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int show_eb_panel(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int show_ac_panel(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

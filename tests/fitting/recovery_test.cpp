@@ -457,27 +457,30 @@ TEST_F(FitRecovery, ShiftStopsTheFitWhenTheUserConfirms)
     EXPECT_EQ(Dimmed(actiepanelhandle, PANEL_ACTIE_CURVEFITRESULTS), 1);
 }
 
-TEST_F(FitRecovery, StopInAPauseEndsTheFit)
+// The action panel's Stop pressed in a pause ends the calculation in hand only: the fit leaves that
+// measurement out (its set scores as failed) and goes on. The user then switches the pause option off,
+// so the later calculations run through.
+TEST_F(FitRecovery, StopInAPauseLeavesTheCalculationOutAndTheFitGoesOn)
 {
     const std::string clean = SimulateMeasuredFile("cdte.iv");
     InitialiseBatch(theBatch);
     BatchRow(0, doping, kNA);
-    SetUpFit(clean, 10, 1e-12);
-    const double before = Value(doping);
+    SetUpFit(clean, 3, 1e-12);
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_PAUSE, 1);
     int pauses = 0;
     PushUserAction([&pauses] {
         ++pauses;
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_PAUSE, 0);
         SimulateCommit(actiepanelhandle, PANEL_ACTIE_STOP);
     });
     RunFit();
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_PAUSE, 0);
-    // The first calculation stopped in its pause, and the fit with it: no set is complete, and the
-    // device is as before the fit.
     EXPECT_EQ(pauses, 1);
-    EXPECT_EQ(theCurveFitter.running.completedSteps, 0);
-    EXPECT_EQ(BestParameterSet(theCurveFitter), -1);
-    EXPECT_DOUBLE_EQ(Value(doping), before);
+    // The first set lost its only measurement; the fit went on to its step limit.
+    ASSERT_GE(theCurveFitter.running.ChiSq[0].size(), 1u);
+    EXPECT_EQ(theCurveFitter.running.ChiSq[0][0], FIT_FAILED_CHI_SQUARE);
+    EXPECT_EQ(theCurveFitter.running.completedSteps, 3);
+    EXPECT_GE(BestParameterSet(theCurveFitter), 1);
 }
 
 TEST_F(FitRecovery, SettingsFileRoundTrip)

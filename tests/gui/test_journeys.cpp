@@ -709,4 +709,128 @@ INSTANTIATE_TEST_SUITE_P(EveryCalculation, StopDuring,
                                            StopCase{"FitOwnStop", Kind::FitOwnStop}),
                          [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
+// A batch of ten steps, each a run of about a second: the user goes from the band panel to the action
+// panel, and only three seconds later, with the next steps started meanwhile, clicks Stop. The action panel
+// is still there (the steps leave the user on the panel he went to), Stop is usable, and the batch ends at
+// the step under way with the status "STOPPED".
+TEST_F(Journeys, StopThreeSecondsAfterGoingToTheActionPanelEndsATenStepBatch) {
+    Type(actiepanelhandle, PANEL_ACTIE_IV_STOP, "1.2");
+    Type(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, "600");
+    const std::string batch = Write("bdf/ten.sbf",
+        "Batch parameter 0 :\nLabel 1 : layer 1\nLabel 2 : NA\nLabel 3 : nihil\nLabel 4 : nihil\n"
+        "logarithmic variation : 1\nstartvalue : 1e14\nstopvalue : 1e16\nnumber of steps : 10\n");
+    Click(actiepanelhandle, PANEL_ACTIE_PARAMETERBATCH);
+    ASSERT_TRUE(Usable(batchpanelhandle, PANEL_BATCH_LOADSETTINGS));
+    ClickAndChoose(batchpanelhandle, PANEL_BATCH_LOADSETTINGS, batch);
+    Click(batchpanelhandle, PANEL_BATCH_CLOSE);
+    Settle();
+    ASSERT_EQ(theBatch.bp[0].numberOfSteps, 10);
+
+    QElapsedTimer sinceActionPanel;
+    int stepAtActionPanel = 0, stepAtStop = 0;
+    bool stopUsable = false;
+    Hand hand;
+    hand.then("see the first step under way",
+              [] { return UserInputBusy() && theBatch.batchstep == 1 && Progress().find("iv from") != std::string::npos; },
+              [] {});
+    hand.then("go to the action panel", [] { return UserInputBusy() && Usable(ebpanelhandle, PANEL_EB_ACTIONPANEL); },
+              [&] {
+                  Click(ebpanelhandle, PANEL_EB_ACTIONPANEL);
+                  sinceActionPanel.start();
+                  stepAtActionPanel = theBatch.batchstep;
+              });
+    hand.then("wait three seconds, a new step begun", [&] {
+                  return sinceActionPanel.elapsed() >= 3000 && theBatch.batchstep > stepAtActionPanel; },
+              [&] {
+                  stepAtStop = theBatch.batchstep;
+                  stopUsable = Usable(actiepanelhandle, PANEL_ACTIE_STOP);
+                  QTest::mouseClick(Field(actiepanelhandle, PANEL_ACTIE_STOP), Qt::LeftButton);
+              });
+    Click(actiepanelhandle, PANEL_ACTIE_BATCH);
+    Settle();
+    ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    // The race this is about: a step began between going to the action panel and the click.
+    ASSERT_GT(stepAtStop, stepAtActionPanel);
+    EXPECT_TRUE(stopUsable) << "Stop was not at hand three seconds after going to the action panel";
+    EXPECT_LT(theBatch.batchstep, 10) << "the batch ran to its end";
+    EXPECT_LE(theBatch.batchstep, stepAtStop + 1) << "the batch went on after the stop";
+    EXPECT_EQ(Status(), "STOPPED");
+    EXPECT_EQ(CalculationInProgress, 0);
+    ASSERT_TRUE(Shown(actiepanelhandle));
+    EXPECT_TRUE(Usable(actiepanelhandle, PANEL_ACTIE_SINGLESHOT));
+}
+
+// SHIFT held while a batch step calculates, and "yes" to "Stop batch assignment": the batch ends after that
+// step, and the status says it was stopped, not "OK".
+TEST_F(Journeys, ABatchEndedWithShiftSaysStopped) {
+    Type(actiepanelhandle, PANEL_ACTIE_IV_STOP, "1.2");
+    Type(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, "200");
+    LoadThreeStepBatch();
+    confirmAnswer = 1;
+    Hand hand;
+    hand.then("hold SHIFT in the first step",
+              [] { return UserInputBusy() && theBatch.batchstep == 1 && Progress().find("iv from") != std::string::npos; },
+              [] { QTest::keyPress(gui::PanelWindowOf(ebpanelhandle)->windowHandle(), Qt::Key_Shift, Qt::ShiftModifier); });
+    Click(actiepanelhandle, PANEL_ACTIE_BATCH);
+    QTest::keyRelease(gui::PanelWindowOf(ebpanelhandle)->windowHandle(), Qt::Key_Shift);
+    Settle();
+    ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    ASSERT_FALSE(popups.empty());
+    EXPECT_EQ(popups.back().title, "Stop batch assignment");
+    EXPECT_EQ(theBatch.batchstep, 1);
+    EXPECT_EQ(Status(), "STOPPED");
+}
+
+// With the pause option on, Stop pressed in the pause of a batch step ends that step only: the step is
+// left out (its I-V sweep is not run) and the batch goes on with its other steps, whose pauses the user
+// answers with Continue. The other two steps are calculated with their curves.
+TEST_F(Journeys, StopInAPauseLeavesTheBatchStepOutAndTheBatchGoesOn) {
+    Type(actiepanelhandle, PANEL_ACTIE_IV_STOP, "0.2");
+    Type(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, "2");
+    LoadThreeStepBatch();
+    Check(PANEL_ACTIE_PAUSE, true);
+    int stops = 0, continues = 0;
+    // The user answers every pause: the first with Stop on the action panel, the others with Continue on
+    // the panel that shows it.
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (Status() != "PAUSE") return;
+        if (stops == 0) {
+            if (!Shown(actiepanelhandle)) {
+                if (Usable(ebpanelhandle, PANEL_EB_ACTIONPANEL)) Click(ebpanelhandle, PANEL_EB_ACTIONPANEL);
+                return;
+            }
+            if (!Usable(actiepanelhandle, PANEL_ACTIE_STOP)) return;
+            ++stops;
+            Click(actiepanelhandle, PANEL_ACTIE_STOP);
+            return;
+        }
+        for (auto [p, c] : {std::pair{actiepanelhandle, PANEL_ACTIE_CONTINUE}, {ebpanelhandle, PANEL_EB_CONTINUE},
+                            {acpanelhandle, PANEL_AC_CONTINUE}})
+            if (Usable(p, c)) {
+                ++continues;
+                Click(p, c);
+                return;
+            }
+    });
+    user.start(20);
+    const DataListElement* before = pointer_naar_huidige;
+    Click(actiepanelhandle, PANEL_ACTIE_BATCH);
+    Settle();
+    user.stop();
+    EXPECT_EQ(stops, 1);
+    EXPECT_GT(continues, 0);
+    EXPECT_EQ(theBatch.batchstep, 3) << "the stop in a pause ended the batch";
+    EXPECT_EQ(CalculationInProgress, 0);
+    // The stop came in the step's first pause, before its sweeps: the step left no results behind, and each
+    // of the other two its own.
+    std::vector<const DataListElement*> steps;
+    for (const DataListElement* e = before ? before->next : pointer_naar_eerste; e; e = e->next) steps.push_back(e);
+    ASSERT_EQ(steps.size(), 2u);
+    for (int k : {0, 1}) {
+        EXPECT_EQ(steps[k]->batchstep, k + 2);
+        EXPECT_GT(steps[k]->actions.sweep[SWEEP_IV].pointsComputed, 0) << "step " << k + 2;
+    }
+}
+
 }  // namespace
