@@ -660,11 +660,9 @@ void AssignActiveBulkDefectPanel(int layer, int defect)
     if (slot < 0) slot = 0;
     current_defects[static_cast<std::size_t>(defect)] = current_defect;
     current_layers[layer] = current_layer;
-    for (int k = 0; k < MAX_BULK_DEFECTS; ++k) {
-        if (defectdefpanelhandles[k] <= 0) continue;
-        SetPanelAttribute(defectdefpanelhandles[k], PanelAttr::Dimmed, 1);
-        DisplayPanel(defectdefpanelhandles[k]);
-    }
+    // Snapshots are kept dimmed, not shown (see DimSnapshots).
+    for (int k = 0; k < MAX_BULK_DEFECTS; ++k)
+        if (defectdefpanelhandles[k] > 0) SetPanelAttribute(defectdefpanelhandles[k], PanelAttr::Dimmed, 1);
     bluebuttoncell = bluebuttonlayer = 1;
     SetBlueButtonCell(1);
     SetBlueButtonLayer(1);

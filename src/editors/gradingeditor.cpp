@@ -1362,11 +1362,9 @@ void OpenGradingPanel(int slot)
     if (s > 0) DiscardPanel(s);
     s = DuplicatePanel(0, g, "", slot == kNtSlot ? VAL_AUTO_CENTER : top, slot == kNtSlot ? VAL_AUTO_CENTER : left);
     if (s < 0) s = 0;
-    for (int h : gradingpanelhandles) {
-        if (h <= 0) continue;
-        SetPanelAttribute(h, PanelAttr::Dimmed, 1);
-        DisplayPanel(h);
-    }
+    // Snapshots are kept dimmed, not shown (see DimSnapshots).
+    for (int h : gradingpanelhandles)
+        if (h > 0) SetPanelAttribute(h, PanelAttr::Dimmed, 1);
     bluebuttoncell = bluebuttonlayer = 1;
     SetBlueButtonCell(1);
     SetBlueButtonLayer(1);

@@ -319,10 +319,8 @@ int AssignActiveMetaDefPanel(int layer, int index)
     if (s > 0) DiscardPanel(s);
     s = DuplicatePanel(0, P(), "", VAL_AUTO_CENTER, VAL_AUTO_CENTER);
     if (s < 0) s = 0;
-    if (s > 0) {
-        SetPanelAttribute(s, PanelAttr::Dimmed, 1);
-        DisplayPanel(s);
-    }
+    // Kept dimmed, not shown (see DimSnapshots).
+    if (s > 0) SetPanelAttribute(s, PanelAttr::Dimmed, 1);
     bluebuttoncell = bluebuttonlayer = 1;
     activeinputpanelhandle = P();
     SetBlueButtonCell(1);

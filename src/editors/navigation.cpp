@@ -68,7 +68,7 @@ void DimPanel(int panel, int dim)
     if (panel > 0) SetPanelAttribute(panel, PanelAttr::Dimmed, dim);
 }
 
-// A duplicate of the live panel at its own place, shown dimmed behind it while its editor is open.
+// A duplicate of the live panel at its own place, kept dimmed while its editor is open.
 int TakeSnapshot(int live, int& slot)
 {
     int top = 0, left = 0;
@@ -82,13 +82,13 @@ int TakeSnapshot(int live, int& slot)
     return slot;
 }
 
-void ShowSnapshots(const int* table, std::size_t count)
+// The snapshots are dimmed but never shown: on a desktop whose window manager stacks windows as the user
+// clicks them, a dead copy behind the live editor only hides it. The open editors stay reachable through
+// the navigation panel.
+void DimSnapshots(const int* table, std::size_t count)
 {
-    for (std::size_t k = 0; k < count; ++k) {
-        if (table[k] <= 0) continue;
-        SetPanelAttribute(table[k], PanelAttr::Dimmed, 1);
-        DisplayPanel(table[k]);
-    }
+    for (std::size_t k = 0; k < count; ++k)
+        if (table[k] > 0) SetPanelAttribute(table[k], PanelAttr::Dimmed, 1);
 }
 
 int OtherSnapshotHeld(const int* table, std::size_t count, std::size_t closing)
@@ -372,7 +372,7 @@ void AssignActiveLayerPanel(int layer, int newLayer)
     IncrementServiceStack(newLayer == 1 ? SERVICE_NEWLAYER : SERVICE_LAYER, layer + 1, 0, 0, 0, 0, 0, 0);
     TakeSnapshot(layerdefpanelhandle, layerdefpanelhandles[layer]);
     current_layers[layer] = current_layer;
-    ShowSnapshots(layerdefpanelhandles.data(), MAX_LAYERS);
+    DimSnapshots(layerdefpanelhandles.data(), MAX_LAYERS);
     bluebuttoncell = 1;
     SetBlueButtonCell(1);
     activeinputpanelhandle = layerdefpanelhandle;
@@ -403,7 +403,7 @@ void AssignActiveInterfacePanel(int interface)
     IncrementServiceStack(SERVICE_INTERFACE, 0, 0, 0, 0, interface + 1, 0, 0);
     TakeSnapshot(ifpanelhandle, ifpanelhandles[interface]);
     current_interfaces[interface] = current_interface;
-    ShowSnapshots(ifpanelhandles.data(), MAX_INTERFACES);
+    DimSnapshots(ifpanelhandles.data(), MAX_INTERFACES);
     bluebuttoncell = 1;
     SetBlueButtonCell(1);
     activeinputpanelhandle = ifpanelhandle;
@@ -434,7 +434,7 @@ void AssignActiveIFDefectPanel(int interface, int ifdefect)
     TakeSnapshot(defectdef2panelhandle, defectdef2panelhandles[ifdefect]);
     current_interfaces[interface] = current_interface;
     current_ifdefects[ifdefect] = current_ifdefect;
-    ShowSnapshots(defectdef2panelhandles.data(), MAX_INTERFACE_DEFECTS);
+    DimSnapshots(defectdef2panelhandles.data(), MAX_INTERFACE_DEFECTS);
     bluebuttoncell = bluebuttoninterface = 1;
     SetBlueButtonCell(1);
     SetBlueButtonInterface(1);
