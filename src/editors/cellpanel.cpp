@@ -315,7 +315,7 @@ int WaitForMenu()
 
 void Report(const StructureOutcome& outcome, const char* title)
 {
-    if (!outcome) VORNAErrorMessage(title, outcome.refusal);
+    if (!outcome && !outcome.refusal.empty()) VORNAErrorMessage(title, outcome.refusal);
 }
 
 void LayerMenu(int i)
@@ -475,6 +475,14 @@ void ShowSplit(double d, double dleft)
     SetCtrlVal(splitpanelhandle, PANEL_SPLIT_RIGHTFRACTION, dright / d);
 }
 
+// The split dialog's window closed by the user (its title-bar close or Esc): the dialog is cancelled.
+int SplitPanelClosed(int panel, int event, void*, int, int)
+{
+    if (event != EVENT_CLOSE) return 0;
+    QueueUserEvent(EVENT_USER, panel, 0);
+    return 1;
+}
+
 double RunSplitDialog(int layerIndex, const std::string& name, double d)
 {
     const double lo = MIN_SPLIT_PART, hi = d - MIN_SPLIT_PART;
@@ -498,13 +506,22 @@ double RunSplitDialog(int layerIndex, const std::string& name, double d)
     std::string text = Fmt("Splitting layer %i in the cell: %s", layerIndex + 1, name.c_str());
     if (text.size() > 120) text.resize(120);
     SetCtrlVal(splitpanelhandle, PANEL_SPLIT_TEXT, text);
+    // Only OK splits. Closing the window cancels: the dialog has no Cancel of its own, and a close that
+    // split the layer would leave a user who chose "split" by mistake no way out.
+    InstallPanelCallback(splitpanelhandle, SplitPanelClosed, nullptr);
     InstallPopup(splitpanelhandle);
+    bool cancelled = false;
     for (;;) {
         int p = 0, c = 0;
         if (GetUserEvent(1, &p, &c) < 0) break;   // nobody can answer: the dialog's values stand
         if (p == splitpanelhandle && c == PANEL_SPLIT_OK) break;
+        if (p == splitpanelhandle && c == 0) {
+            cancelled = true;
+            break;
+        }
     }
     RemovePopup(splitpanelhandle);
+    if (cancelled) return std::nan("");
     double dleft = f * d;
     GetCtrlVal(splitpanelhandle, PANEL_SPLIT_LEFTUM, &dleft);
     return dleft;

@@ -311,7 +311,9 @@ StructureOutcome split_layer_in_cell(CellParameters& cell, int i, double fractio
     if (dleft < MIN_SPLIT_PART) dleft = MIN_SPLIT_PART;
     if (d - dleft < MIN_SPLIT_PART) dleft = d - MIN_SPLIT_PART;
     if (mode == 1 && splitDialog) {
-        dleft = std::clamp(splitDialog(i, cell.layer[i].name, d), MIN_SPLIT_PART, d - MIN_SPLIT_PART);
+        const double chosen = splitDialog(i, cell.layer[i].name, d);
+        if (std::isnan(chosen)) return StructureOutcome{false, ""};   // the user cancelled the dialog
+        dleft = std::clamp(chosen, MIN_SPLIT_PART, d - MIN_SPLIT_PART);
     }
     const double dright = d - dleft;
 

@@ -16,7 +16,7 @@
 
 struct StructureOutcome {
     bool done = true;
-    std::string refusal;   // why nothing was changed
+    std::string refusal;   // why nothing was changed; empty when the user cancelled
 
     explicit operator bool() const { return done; }
 };
@@ -52,7 +52,8 @@ void UpdateDefectLayerNumbers(CellParameters& cell);
 // layer are split into two new files in the grading folder.
 StructureOutcome split_layer_in_cell(CellParameters& cell, int i, double fraction, int mode);
 
-// The split dialog: given the layer's number, name and thickness, returns the left part (um).
+// The split dialog: given the layer's number, name and thickness, returns the left part (um), or NaN when
+// the user cancelled it; the split is then not done, with no refusal to report.
 using SplitDialogFunction = double (*)(int layerIndex, const std::string& name, double thickness);
 void SetSplitDialog(SplitDialogFunction dialog);
 

@@ -444,6 +444,83 @@ TEST_F(Journeys, ClosingAnEditorsWindowCancelsIt) {
     EXPECT_DOUBLE_EQ(zonnecel.layer[0].material.thickness, thickness);
 }
 
+// While the layer editor or the interface editor is open, the windows on the screen are the program's own
+// panels, each once: no copy of an editor (a dimmed duplicate, untitled) lies behind it, where a click
+// would raise it over the live one.
+TEST_F(Journeys, AnOpenEditorHasNoCopyBehindIt) {
+    const std::vector<int> panels = {actiepanelhandle, cellpanelhandle, layerdefpanelhandle, ifpanelhandle,
+                                     contactpanelhandle, defectdefpanelhandle, defectdef2panelhandle,
+                                     multileveldefpanelhandle, gradingpanelhandle, metadefectpanelhandle,
+                                     bluebuttonpanelhandle, ebpanelhandle, acpanelhandle};
+    std::vector<std::string> strays[2];
+    int editorsSeen = 0;
+    auto look = [&panels, &strays, &editorsSeen](int editor, int k) {
+        Settle();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            bool own = false;
+            for (int p : panels) own = own || gui::PanelWindowOf(p) == w;
+            if (!own) strays[k].push_back("\"" + w->windowTitle().toStdString() + "\"");
+        }
+        if (gui::PanelWindowOf(editor)->isVisible()) ++editorsSeen;
+    };
+    Hand hand;
+    OpenTheAbsorber(hand);
+    hand.then("look at the screen", [] { return Usable(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL); },
+              [&look] { look(layerdefpanelhandle, 0); });
+    hand.then("cancel the layer", [] { return Usable(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL); },
+              [] { Click(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL); });
+    hand.then("open the first interface", [] { return !Shown(layerdefpanelhandle) && Usable(cellpanelhandle, PANEL_CELL_INTERFACE1); },
+              [] { Click(cellpanelhandle, PANEL_CELL_INTERFACE1); });
+    hand.then("look at the screen again", [] { return Usable(ifpanelhandle, PANEL_IF_CANCEL); },
+              [&look] { look(ifpanelhandle, 1); });
+    hand.then("cancel the interface", [] { return Usable(ifpanelhandle, PANEL_IF_CANCEL); },
+              [] { Click(ifpanelhandle, PANEL_IF_CANCEL); });
+    hand.then("cancel the cell", [] { return !Shown(ifpanelhandle) && Usable(cellpanelhandle, PANEL_CELL_CANCEL); },
+              [] { Click(cellpanelhandle, PANEL_CELL_CANCEL); });
+    Click(actiepanelhandle, PANEL_ACTIE_SETPROBLEM);
+    ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    EXPECT_EQ(editorsSeen, 2);
+    for (int k : {0, 1}) {
+        std::string list;
+        for (const std::string& t : strays[k]) list += t + " ";
+        EXPECT_TRUE(strays[k].empty()) << (k == 0 ? "layer" : "interface") << " editor open, other windows: " << list;
+    }
+}
+
+// The split dialog of a layer (right click on its button, "split layer"): Esc and the title-bar close cancel
+// it, and the layer stays whole; only OK splits it.
+TEST_F(Journeys, TheSplitDialogSplitsOnlyOnOK) {
+    int layers[3] = {0, 0, 0};
+    Hand hand;
+    auto split = [&hand](const char* what, std::function<void()> answer) {
+        hand.then(std::string("right-click the absorber to ") + what,
+                  [] { return !Shown(splitpanelhandle) && Usable(cellpanelhandle, PANEL_CELL_LAYER1); },
+                  [] { QTest::mouseClick(Field(cellpanelhandle, PANEL_CELL_LAYER1), Qt::RightButton); });
+        hand.then("choose split layer", [] { return Usable(editmenupanelhandle, PANEL_EDITMENU_SPLIT); },
+                  [] { Click(editmenupanelhandle, PANEL_EDITMENU_SPLIT); });
+        hand.then(what, [] { return Usable(splitpanelhandle, PANEL_SPLIT_OK); }, std::move(answer));
+    };
+    split("press Esc", [] { QTest::keyClick(gui::PanelWindowOf(splitpanelhandle), Qt::Key_Escape); });
+    hand.then("count the layers", [] { return !Shown(splitpanelhandle) && Usable(cellpanelhandle, PANEL_CELL_LAYER1); },
+              [&layers] { layers[0] = current_cell.numberOfLayers; });
+    split("close its window", [] { gui::PanelWindowOf(splitpanelhandle)->close(); });
+    hand.then("count the layers again", [] { return !Shown(splitpanelhandle) && Usable(cellpanelhandle, PANEL_CELL_LAYER1); },
+              [&layers] { layers[1] = current_cell.numberOfLayers; });
+    split("press OK", [] { Click(splitpanelhandle, PANEL_SPLIT_OK); });
+    hand.then("count the layers once more", [] { return !Shown(splitpanelhandle) && Usable(cellpanelhandle, PANEL_CELL_CANCEL); },
+              [&layers] { layers[2] = current_cell.numberOfLayers; });
+    hand.then("cancel the cell", [] { return Usable(cellpanelhandle, PANEL_CELL_CANCEL); },
+              [] { Click(cellpanelhandle, PANEL_CELL_CANCEL); });
+    Click(actiepanelhandle, PANEL_ACTIE_SETPROBLEM);
+    ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    EXPECT_EQ(layers[0], 3) << "Esc split the layer";
+    EXPECT_EQ(layers[1], 3) << "closing the window split the layer";
+    EXPECT_EQ(layers[2], 4) << "OK did not split the layer";
+    EXPECT_EQ(zonnecel.numberOfLayers, 3) << "the cancelled cell kept the split";
+    for (const PopupRequest& r : popups) EXPECT_NE(r.title, "Warning from SplitLayer") << r.message;
+}
+
 // A batch over the absorber's thickness with the recorder, set up and run by hand: on the batch panel a
 // row is added (it offers the absorber's thickness first) and its range typed, 1 to 4 um in three steps;
 // on the recorder panel Jsc and Voc are chosen on the rings and inserted; then "Record" and the recorder's results. Each step is one run at its thickness, and a thicker
