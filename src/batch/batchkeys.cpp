@@ -405,7 +405,10 @@ int ChangeLayer(BatchParameter& row, double v)
         const int choice = key.label4 == BP4_PURE_A   ? MATERIAL_PURE_A
                            : key.label4 == BP4_PURE_B ? MATERIAL_PURE_B
                                                       : MATERIAL_BOTH;
-        ReadMaterialFromFile(path, choice, layer, 1, 1, 1);
+        // A file that could not be read into the layer (missing, refused, no material in it) leaves
+        // the layer's previous material: a step calculated with it would carry this file's name.
+        if (ReadMaterialFromFile(path, choice, layer, 1, 1, 1) < 0)
+            Refuse(key, "the material file " + path + " could not be read");
         return 0;
     }
     default: break;

@@ -200,6 +200,7 @@ struct MaterialReader {
     std::string line;
     int status = 1;
     long lineNumber = 0;   // of `line` in the file, for the reports
+    bool materialLine = false;   // a line of a material was read
 
     // The next significant line; false at the end of the file or after a read error.
     bool Next() {
@@ -283,8 +284,12 @@ struct MaterialReader {
         } else if (BeginsWithExact(line, "absorption pure B material (y=1), file :")) {
             ScanTextAfter(line, ':', a.filePureB);
         } else if (BeginsWithNoCase(line, "srhrecombination")) {
+            materialLine = true;
             return false;
+        } else {
+            return true;   // not a line of a material: passed over
         }
+        materialLine = true;
         return true;
     }
 
@@ -564,6 +569,17 @@ int ReadMaterialFromFile(const std::string& path, int choice, LayerParameters& l
         return -1;
     }
     CloseFile(file);
+    if (!r.materialLine && r.status >= 0) {
+        // An empty file, or one of another kind, is no material: taking it would leave the layer as
+        // it was under the file's name.
+        IPV_Mode = ipvMode;
+        Generation_Mode = generationMode;
+        ClearRemarksBox();
+        for (const std::string& remark : remarks) AppendRemarksBoxLine(remark);
+        VORNAErrorMessage("Material file could not be read",
+                          "The file holds no line of a material: the layer is left as it was.\nFile: " + path);
+        return -1;
+    }
     MaterialToLayer(work, r.mater, choice, thicknessFlag, dopingFlag, defectsFlag);
     layer = std::move(work);
     return r.status;
