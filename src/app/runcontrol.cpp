@@ -5,6 +5,7 @@
 
 #include "app/panels.h"
 #include "app/runstate.h"
+#include "app/solvestage.h"
 #include "problemfile/lifecycle.h"
 #include "app/startup.h"
 #include "app/status.h"
@@ -416,6 +417,27 @@ namespace {
 bool DefectNumberUsable(int d) { return d >= 0 && d < MAX_BULK_DEFECTS; }
 
 }  // namespace
+
+std::string CalculationFailure()
+{
+    // The calculation sets every stage flag to "failed" before its stages and clears each one that
+    // completed: a calculation that did not reach its working point failed, with or without sweeps.
+    if (WorkPointConvergenceFailure != 0) return "the working point was not calculated";
+    // An I-V sweep failed when its first point could not be reached or its last point tried did not
+    // converge: a sweep cut by a convergence failure is a failed calculation, whatever points it kept.
+    if (actie.sweep[SWEEP_IV].on != 0 && (FirstIVPointConvergenceFailure != 0 || IVConvergenceFailure != 0))
+        return "the I-V sweep was cut by a convergence failure";
+    // The other sweeps asked for must have computed their points.
+    const struct {
+        int sweep;
+        const char* name;
+    } others[] = {{SWEEP_CV, "C-V"}, {SWEEP_CF, "C-f"}, {SWEEP_QE, "QE"}};
+    for (const auto& o : others) {
+        const SweepAction& s = actie.sweep[static_cast<std::size_t>(o.sweep)];
+        if (s.on && s.pointsComputed <= 0) return std::string("the ") + o.name + " sweep was not calculated";
+    }
+    return "";
+}
 
 int calculate_withMeta(Batch* batch, void* fitter)
 {

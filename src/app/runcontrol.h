@@ -82,6 +82,10 @@ int calculate_withMeta(Batch* batch, void* fitter);
 // Mode 0: at the action panel's working point with its sweeps; mode 1: the first pass of a two-pass
 // calculation at the initial-state working point, without sweeps. 0 completed, -1 ended early.
 int calculate(Batch* batch, void* fitter, int mode);
+// What the calculation just made left undone, from its stage flags: the working point not reached,
+// the I-V sweep cut by a convergence failure, or another sweep asked for without a point. Empty
+// when it did all it was asked to.
+std::string CalculationFailure();
 int CheckConvergenceFailure(const std::string& name, int dark, double failureVoltage, double shownVoltage,
                             CalculationVariables* state);
 int CalculateStartingPoint(double* first, double* last, CalculationVariables* state,

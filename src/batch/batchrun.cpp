@@ -34,6 +34,8 @@ BatchLoopHooks batchLoopHooks;
 
 namespace {
 
+int stepFailures = 0;
+
 int DefinitionFileSwitch()
 {
     int on = 0;
@@ -79,11 +81,27 @@ int OneStep(Batch* batch)
                      Fmt("Batch calculation # %i: hold SHIFT pressed to stop", BatchSimulationNumber));
     ShowStatus(batch->status);
     if (Calculationmode == 2 && batchRecordHooks.prepareRecordingSweeps) batchRecordHooks.prepareRecordingSweeps();
-    if (batchLoopHooks.calculate)
+    std::string failure;
+    if (batchLoopHooks.calculate) {
         batchLoopHooks.calculate(batch, nullptr);
-    else
+        if (batchLoopHooks.failure) failure = batchLoopHooks.failure();
+    } else {
         calculate_withMeta(batch, nullptr);
-    if (Calculationmode == 2 && batchRecordHooks.saveCalculationRecord) batchRecordHooks.saveCalculationRecord(batch);
+        failure = CalculationFailure();
+    }
+    // A step the user stopped did not fail; the batch ends after it.
+    if (QuitRequested || StopRequested) failure.clear();
+    if (!failure.empty()) {
+        // Said with the step's number and values, so that a failed step is never mistaken for one
+        // left out on purpose, and counted for the status of the run.
+        ++stepFailures;
+        VORNAErrorMessage("Batch step failed", Fmt("%s<Batch step %i of %i failed: %s.\n", batch->batchstep,
+                                                   batch->batchsteps, failure) +
+                                                   batch->status);
+        if (Calculationmode == 2 && batchRecordHooks.noteFailedStep) batchRecordHooks.noteFailedStep(batch, failure);
+    } else if (Calculationmode == 2 && batchRecordHooks.saveCalculationRecord) {
+        batchRecordHooks.saveCalculationRecord(batch);
+    }
     return UserStops() ? -1 : 0;
 }
 
@@ -136,6 +154,8 @@ int LeaderDefinitionFiles()
 
 }  // namespace
 
+int BatchStepFailures() { return stepFailures; }
+
 std::string BatchStatusText(const Batch& batch, int definitionFiles, int)
 {
     std::string s = Fmt("Batch calculation step # %i of %i total steps\n", batch.batchstep, batch.batchsteps);
@@ -168,10 +188,15 @@ int ChangeBatchParameters(Batch* batch, int level, int index)
         if (r < 0) {
             // The refusal has been reported; a step calculated with the value it replaced would carry
             // the refused value in its head, so the steps of this value are left out, and said so.
+            const int k = static_cast<int>(v);
+            const std::string value = row.valuesAreFileNames == 1 && k >= 0 &&
+                                              k < static_cast<int>(row.valuelistChartype.size())
+                                          ? row.valuelistChartype[k]
+                                          : Fmt("%f[p3e2]", v);
             VORNAErrorMessage("Batch steps not calculated",
-                              Fmt("%s<Batch parameter %i: the steps with the value %f[p3e2] are not calculated, as "
+                              Fmt("%s<Batch parameter %i: the steps with the value %s are not calculated, as "
                                   "the value was refused.",
-                                  level + 1, v));
+                                  level + 1, value));
             continue;
         }
         workpointFromPreviousBatch = (workpointFromPreviousBatch != 0 && r != 0) ? 1 : 0;

@@ -19,14 +19,23 @@ std::string BatchStatusText(const Batch& batch, int definitionFiles, int simulat
 struct BatchRecordHooks {
     void (*prepareRecordingSweeps)() = nullptr;      // switch on the sweeps the recorded items need
     int (*saveCalculationRecord)(Batch* batch) = nullptr;
+    // A step whose calculation failed: the record keeps why, in place of its results.
+    void (*noteFailedStep)(Batch* batch, const std::string& why) = nullptr;
 };
 extern BatchRecordHooks batchRecordHooks;
 
 // The calculation of one step (the full calculation sequence unless a test puts a model in its place).
 struct BatchLoopHooks {
     int (*calculate)(Batch* batch, void* fitter) = nullptr;   // null: calculate_withMeta
+    // What the step's calculation left undone (empty: nothing); null: CalculationFailure with the
+    // full sequence, nothing with a model in its place.
+    std::string (*failure)() = nullptr;
 };
 extern BatchLoopHooks batchLoopHooks;
+
+// The steps of batches and recordings whose calculation failed, counted since the program started;
+// each was reported with its number and values.
+int BatchStepFailures();
 
 // Installs the batch services of the calculation sequence, the result heads and the action panel.
 void InstallBatchServices();

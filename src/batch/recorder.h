@@ -86,6 +86,7 @@ struct RecordStep {
     std::array<std::array<double, MAX_INTERFACES>, 10> ifvalue{};   // 110..119 by interface
     std::array<std::array<std::array<double, MAX_INTERFACE_DEFECTS>, MAX_INTERFACES>, 2> ifoccupation{};
     std::map<int, RecordData> profiles;              // profile slots that hold data, by slot number
+    std::string failure;                             // why the step's calculation failed; empty: it did not
 };
 
 struct RecordResults {

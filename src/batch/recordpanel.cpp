@@ -330,8 +330,13 @@ std::vector<Element> RecordedElements(RecordResults& r)
 {
     std::vector<Element> v;
     int s = 0;
-    for (DataListElement* e = FirstRecordedElement(r); e && e->recorded && s < r.nrecordsteps; e = e->next, ++s)
-        v.push_back({e, s});
+    // A step whose calculation failed before it gave results has no element: the elements after it
+    // belong to the steps their own numbers say.
+    for (DataListElement* e = FirstRecordedElement(r); e && e->recorded && s < r.nrecordsteps; e = e->next, ++s) {
+        const int own = e->batchstep - 1;
+        v.push_back({e, own >= s && own < r.nrecordsteps ? own : s});
+        s = v.back().step;
+    }
     return v;
 }
 
@@ -590,7 +595,8 @@ void record_naar_file(int mode, int handle, int kind, RecordResults& r)
         for (int s = 0; s < S && s < static_cast<int>(elements.size()) + (S - static_cast<int>(elements.size())); ++s) {
             const DataListElement* e = s < static_cast<int>(elements.size()) ? elements[s].e : nullptr;
             if (e == nullptr) break;
-            std::string line = Fmt("%i", s + 1);
+            const int step = elements[s].step;
+            std::string line = Fmt("%i", step + 1);
             if (e->deffilebatch) line += "\t" + e->deffilename;
             for (int j = 0; j < r.batchdef.nbp; ++j) {
                 const BatchParameter& row = r.batchdef.bp[j];
@@ -600,7 +606,7 @@ void record_naar_file(int mode, int handle, int kind, RecordResults& r)
                 else
                     line += "\t" + V16(e->batchparavalue[j]);
             }
-            for (int i : items) line += "\t" + V16(getRecordData(r.recorddef.rp[i], r.recordsteps[s], nullptr));
+            for (int i : items) line += "\t" + V16(getRecordData(r.recorddef.rp[i], r.recordsteps[step], nullptr));
             ResultWriteLine(h, line);
         }
     } else {
@@ -650,6 +656,17 @@ void record_naar_file(int mode, int handle, int kind, RecordResults& r)
             }
             for (int k = 0; k < 3; ++k) ResultWriteLine(h, "");
         }
+    }
+    // The steps whose calculation failed: their values above are not numbers or missing.
+    bool failedHead = false;
+    for (int s = 0; s < S; ++s) {
+        if (r.recordsteps[s].failure.empty()) continue;
+        if (!failedHead) {
+            ResultWriteLine(h, "");
+            ResultWriteLine(h, "*** Steps whose calculation failed ***");
+            failedHead = true;
+        }
+        ResultWriteLine(h, Fmt("step %i of %i failed:\t%s", s + 1, S, r.recordsteps[s].failure));
     }
     CloseResultOutput(out);
 }

@@ -420,6 +420,11 @@ void InstallRecorderServices()
     s.ShowGradingData = ShowGradingData;
     batchRecordHooks.prepareRecordingSweeps = PrepareRecordingSweeps;
     batchRecordHooks.saveCalculationRecord = [](Batch* b) { return saveCalculationRecord(resultsofrecording, b); };
+    batchRecordHooks.noteFailedStep = [](Batch* b, const std::string& why) {
+        RecordResults& r = resultsofrecording;
+        const int step = b != nullptr ? b->batchstep - 1 : -1;
+        if (step >= 0 && step < static_cast<int>(r.recordsteps.size())) r.recordsteps[step].failure = why;
+    };
     ebRecordHook = StoreBandProfiles;
     genRecordHook = StoreGenerationProfiles;
     acRecordHook = StoreACProfiles;

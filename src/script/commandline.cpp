@@ -162,7 +162,8 @@ std::string CommandLineUsage()
            "Exit status:\n"
            "  0  every file loaded and every command of the script succeeded\n"
            "  1  a load or a script command failed or was refused (the error log says which)\n"
-           "  2  a calculation failed or an I-V sweep was cut by a convergence failure\n"
+           "  2  a calculation failed or an I-V sweep was cut by a convergence failure, also in a\n"
+           "     step of a batch or recording\n"
            "  3  the command line was wrong: an unknown option, a file that is missing or cannot be\n"
            "     read, a name or command line too long\n"
            "When several things went wrong, the highest code is given.\n";

@@ -7,7 +7,9 @@
 #include <cstdlib>
 
 #include "app/panels.h"
+#include "app/runcontrol.h"
 #include "app/runstate.h"
+#include "batch/batchrun.h"
 #include "app/solvestage.h"
 #include "model/datalist.h"
 #include "model/errors.h"
@@ -46,6 +48,7 @@ void ProcessCalculateCommand(const std::string& argument, const std::string& val
     // batch this build cannot run) leaves its counter as it was and has said why.
     const int singleShotsBefore = SingleShotSimulationNumber;
     const int batchesBefore = BatchSimulationNumber;
+    const int stepFailuresBefore = BatchStepFailures();
     if (!CommitCallback(actiepanelhandle, control, nullptr, 0, -1)) {
         ReportNotAvailable("Error message from script calculate command", line,
                            control == PANEL_ACTIE_SINGLESHOT ? "The calculation" : "The batch run");
@@ -54,25 +57,15 @@ void ProcessCalculateCommand(const std::string& argument, const std::string& val
     SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_AFTERCALCULATE, CtrlAttr::Dimmed, 0);
     if (control != PANEL_ACTIE_SINGLESHOT) {
         if (BatchSimulationNumber == batchesBefore) NoteScriptFailure(VORNA_EXIT_COMMAND_FAILED);
+        // A step of the batch or recording that failed has been reported with its number.
+        else if (BatchStepFailures() != stepFailuresBefore) NoteScriptFailure(VORNA_EXIT_CALCULATION_FAILED);
         return;
     }
     if (SingleShotSimulationNumber == singleShotsBefore) {
         NoteScriptFailure(VORNA_EXIT_COMMAND_FAILED);
         return;
     }
-    // The calculation sets every stage flag to "failed" before its stages and clears each one that
-    // completed: a calculation that did not reach its working point failed, with or without sweeps.
-    bool failed = WorkPointConvergenceFailure != 0;
-    // An I-V sweep failed when its first point could not be reached or its last point tried did not
-    // converge: a sweep cut by a convergence failure is a failed calculation, whatever points it kept.
-    const bool ivOn = actie.sweep[SWEEP_IV].on != 0;
-    if (!failed && ivOn && (FirstIVPointConvergenceFailure != 0 || IVConvergenceFailure != 0)) failed = true;
-    // The other sweeps asked for must have computed their points.
-    for (int k : {SWEEP_CV, SWEEP_CF, SWEEP_QE}) {
-        const SweepAction& s = actie.sweep[static_cast<std::size_t>(k)];
-        if (!failed && s.on && s.pointsComputed <= 0) failed = true;
-    }
-    if (failed) NoteScriptFailure(VORNA_EXIT_CALCULATION_FAILED);
+    if (!CalculationFailure().empty()) NoteScriptFailure(VORNA_EXIT_CALCULATION_FAILED);
 }
 
 void ProcessLoopCommand(const std::string& argument, const std::string& value, int& position, int& rewind,

@@ -71,8 +71,10 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs the CdTe cell with an I-V sweep over the batch of the settings file.
-    int Run(const std::string& settings, const std::string& sweep = "action iv.stopV 1.0\naction iv.increment 0.02\n")
+    // Runs the CdTe cell with an I-V sweep over the batch of the settings file; `after` follows the
+    // sweep settings, `calculation` the loading of the batch.
+    int Run(const std::string& settings, const std::string& sweep = "action iv.stopV 1.0\naction iv.increment 0.02\n",
+            const std::string& after = "", const std::string& calculation = "calculate batch\n")
     {
         std::ofstream(dir / "bdf" / "batch.sbf") << settings;
         fs::create_directories(dir / "script");
@@ -84,7 +86,8 @@ protected:
                "action illumination.fromright\naction iv.doiv 1\naction iv.startV 0\n"
             << sweep
             << "action cv.docv 0\naction cf.docf 0\naction qe.doqe 0\n"
-               "load batch batch.sbf\ncalculate batch\nsave result.iv batch.iv\nsave setting.batch again.sbf\n"
+            << after << "load batch batch.sbf\n"
+            << calculation << "save result.iv batch.iv\nsave setting.batch again.sbf\n"
                "set quitscript.quitvorna\n";
         const std::string command = "cd '" + (dir / "work").string() + "' && QT_QPA_PLATFORM=offscreen timeout 600 '" +
                                     (dir / "vorna").string() + "' run.script > out.txt 2> err.txt";
@@ -185,6 +188,118 @@ TEST_F(BatchRun, NestedRowsGiveEveryStepBothLines)
     }
     // More acceptors in the absorber: a higher open-circuit voltage.
     EXPECT_GT(steps[2].After("Voc =\t"), steps[0].After("Voc =\t"));
+}
+
+// A list row of the settings file: file names or numbers.
+std::string ListRow(const std::string& l1, const std::string& l2, const std::string& l4,
+                    const std::vector<std::string>& entries, bool names)
+{
+    std::ostringstream s;
+    s << "Batch parameter 0 :\n\nLabel 1 : " << l1 << "\nLabel 2 : " << l2 << "\nLabel 3 : nihil\nLabel 4 : " << l4
+      << "\nsimultaneous :  0\nvalues from a list :  1\nlogarithmic variation :  0\nvalues are file names : "
+      << (names ? 1 : 0) << "\n"
+      << (names ? "number of file names : " : "number of parameters : ") << entries.size() << "\n"
+      << (names ? "list of filenames saved :  0\n" : "list of parameters saved :  0\n");
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        s << (names ? "file " : "parameter ") << k << (names ? ":" : ": ") << entries[k] << "\n";
+    return s.str();
+}
+
+// A batch over material files for the absorber: a file refused for a value (a negative band gap),
+// an empty file, one of random bytes and a missing one each leave their step out, reported by the
+// file's name, and the run ends with the status of refused input. Only the readable materials
+// are calculated, each under its own name, and the smaller band gap absorbs more of the light.
+TEST_F(BatchRun, MaterialFilesThatCannotBeReadLeaveTheirStepsOut)
+{
+    fs::create_directories(dir / "materials");
+    const auto material = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir / "materials" / name, std::ios::binary) << text;
+    };
+    const auto band = [](const char* name, const char* eg) {
+        return std::string("material name : ") + name + "\nEg :\t" + eg + "\t" + eg + "\t" + eg + "\t1\t1\t" + eg +
+               "\t" + eg + "\t0\t2\t[eV]\n";
+    };
+    material("wide.material", band("wide", "1.50"));
+    material("narrow.material", band("narrow", "1.40"));
+    material("refused.material", band("refused", "-1.5"));
+    material("empty.material", "");
+    std::string noise;
+    unsigned state = 12345;
+    for (int i = 0; i < 4000; ++i) {
+        state = state * 1103515245u + 12345u;
+        noise += static_cast<char>(state >> 23);
+    }
+    material("random.material", noise);
+    const std::vector<std::string> bad = {"refused.material", "empty.material", "random.material", "missing.material"};
+    std::vector<std::string> files = {"wide.material"};
+    files.insert(files.end(), bad.begin(), bad.end());
+    files.push_back("narrow.material");
+    EXPECT_EQ(Run(ListRow("layer 1", "material file", "pure A material", files, true),
+                  "action iv.stopV 0.9\naction iv.increment 0.1\n"),
+              1)
+        << Log();
+    const std::vector<Block> steps = Blocks(ReadFile(dir / "results" / "batch.iv"));
+    ASSERT_EQ(steps.size(), 2u) << Log();
+    EXPECT_NE(steps[0].text.find("wide.material"), std::string::npos);
+    EXPECT_NE(steps[1].text.find("narrow.material"), std::string::npos);
+    for (const Block& b : steps)
+        for (const std::string& name : bad) EXPECT_EQ(b.text.find(name), std::string::npos) << name;
+    EXPECT_GT(std::fabs(steps[1].After("Jsc =\t")), std::fabs(steps[0].After("Jsc =\t")));
+    const std::string log = Log();
+    for (const std::string& name : bad)
+        EXPECT_NE(log.find("the steps with the value " + name + " are not calculated"), std::string::npos) << name;
+}
+
+// A step whose calculation fails ends the run with 2, whatever the steps around it did, and the
+// report names the step: a temperature at which the cell cannot be solved, a spectrum file that is
+// not there, and a working-point voltage whose solution is beyond reach (its C-f sweep missing).
+TEST_F(BatchRun, FailedStepsEndTheRunWithTwoAndAreNamed)
+{
+    const std::string cf = "action cf.docf 1\naction cf.startf 1e3\naction cf.stopf 1e5\naction cf.totalpoints 3\n";
+    const struct {
+        const char* what;
+        std::string settings;
+        std::string after;
+        std::size_t blocks;
+        const char* failed;
+    } cases[] = {
+        {"3 K", ListRow("T", "nihil", "nihil", {"300", "3", "310"}, false), "", 2, "Batch step 2 of 3 failed"},
+        {"missing spectrum",
+         ListRow("illumination", "spectrum file", "nihil", {"AM1_5G 1 sun.spe", "missing.spe"}, true), "", 1,
+         "Batch step 2 of 2 failed"},
+        {"40 V", ListRow("V", "nihil", "nihil", {"0", "40"}, false), cf, 1, "Batch step 2 of 2 failed"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.settings, "action iv.stopV 0.9\naction iv.increment 0.1\n", c.after), 2) << c.what << Log();
+        EXPECT_EQ(Blocks(ReadFile(dir / "results" / "batch.iv")).size(), c.blocks) << c.what;
+        EXPECT_NE(Log().find(c.failed), std::string::npos) << c.what << Log();
+    }
+}
+
+// A recording whose middle step fails: the run ends with 2, the record names the failed step, and
+// the rows of the steps after it keep their own numbers and values.
+TEST_F(BatchRun, ARecordingSaysWhichStepFailed)
+{
+    std::ofstream(dir / "bdf" / "items.srf")
+        << "Recorder parameter 0 :\nrecorder type :cell characterisctics\nrecorder property :open circuit voltage\n";
+    EXPECT_EQ(Run(ListRow("T", "nihil", "nihil", {"300", "3", "310"}, false),
+                  "action iv.stopV 1.0\naction iv.increment 0.05\n", "load record items.srf\n",
+                  "calculate record\nsave result.record recorded.txt\n"),
+              2)
+        << Log();
+    const std::string recorded = ReadFile(dir / "results" / "recorded.txt");
+    EXPECT_NE(recorded.find("step 2 of 3 failed:"), std::string::npos) << recorded;
+    const std::size_t table = recorded.find("\ni\t", recorded.find("*** The recorded data ***"));
+    ASSERT_NE(table, std::string::npos) << recorded;
+    std::istringstream rows(recorded.substr(recorded.find('\n', table + 1) + 1));
+    for (const double T : {300.0, 310.0}) {
+        int index = 0;
+        double t = 0, voc = 0;
+        rows >> index >> t >> voc;
+        EXPECT_EQ(index, T == 300.0 ? 1 : 3);
+        EXPECT_NEAR(t, T, 1e-6);
+        EXPECT_GT(voc, 0.5);
+    }
 }
 
 }  // namespace
