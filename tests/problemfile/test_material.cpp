@@ -210,11 +210,28 @@ TEST_F(MaterialTest, OptionsLimitWhatIsWrittenAndRead) {
 }
 
 TEST_F(MaterialTest, UnreadableFileIsReportedAndLeavesTheLayer) {
-    LayerParameters target = RichLayer();
-    EXPECT_EQ(ReadMaterialFromFile(Path("materials/none.material"), MATERIAL_BOTH, target, 1, 1, 1), -1);
-    EXPECT_EQ(popups_.size(), 1u);
-    EXPECT_EQ(target.name, RichLayer().name);
-    EXPECT_DOUBLE_EQ(target.material.thickness, 2.5);
+    // Missing, empty, or holding no line of a material: none is taken as a material.
+    std::string noise;
+    for (int i = 0; i < 2000; ++i) noise += static_cast<char>((i * 7919 + 13) % 251 + 1);
+    const struct {
+        const char* name;
+        const char* text;   // null: no file
+    } cases[] = {{"none.material", nullptr},
+                 {"empty.material", ""},
+                 {"prose.material", "a letter\nnot a material\n"},
+                 {"noise.material", noise.c_str()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path(std::string("materials/") + c.name);
+        if (c.text != nullptr) std::ofstream(path, std::ios::binary) << c.text;
+        popups_.clear();
+        LayerParameters target = RichLayer();
+        EXPECT_EQ(ReadMaterialFromFile(path, MATERIAL_BOTH, target, 1, 1, 1), -1);
+        EXPECT_EQ(popups_.size(), 1u);
+        EXPECT_EQ(target.name, RichLayer().name);
+        EXPECT_DOUBLE_EQ(target.material.thickness, 2.5);
+        ExpectSameProfile(target.material.Eg, RichLayer().material.Eg, "Eg");
+    }
 }
 
 TEST_F(MaterialTest, PureChoicesMoveOneEndOnly) {
