@@ -312,11 +312,8 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
     }
     // The total light holds the bias's wavelengths (and the probe's): the absorption spectra the
     // bias's tables hold serve it as they are (bepaal_alfa takes them only for the same device,
-    // layers and wavelengths), and the fluxes the bias's last calculation formed on this mesh are
-    // those of every row whose light, depths and scale are the same to the bit (its history is
-    // taken only so). Both give what computing them afresh gives, without the work.
+    // layers and wavelengths): they give what computing them afresh gives, without the work.
     total->absorptionTables = bias.absorptionTables;
-    total->fluxHistory = bias.fluxHistory;
     bepaal_alfa(cv, *total);
     BerekenFilterSpectra(*total, *setup.set1);
     bepaal_alfa(cv, *probe);

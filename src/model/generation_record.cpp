@@ -48,7 +48,6 @@ GenerationParameters& InitialiseGenerationParameters(GenerationParameters& recor
     record.power.clear();
     record.incomingFlux_us.clear();
     record.flux.clear();
-    record.fluxHistory = FluxHistory{};
     record.rowFacts = FluxRowFacts{};
     record.spectralGeneration.clear();
     for (int k = 0; k < MAX_MESH_POINTS; ++k) {
@@ -67,8 +66,8 @@ GenerationParameters& FreeGenerationParameters(GenerationParameters& record)
 {
     std::vector<double>().swap(record.incomingFlux_us);
     std::vector<double>().swap(record.flux);
-    record.fluxHistory = FluxHistory{};
     record.rowFacts = FluxRowFacts{};
+    record.work = OpticsWorkspace{};
     std::vector<double>().swap(record.wavelengths);
     std::vector<double>().swap(record.power);
     std::vector<double>().swap(record.leftFilter);

@@ -52,43 +52,31 @@ struct AbsorptionRowSource {
     bool operator==(const AbsorptionRowSource&) const = default;
 };
 
-// One flux calculation: its mesh (positions and layer ranges) and per wavelength the entering flux h,
-// the repetition factor of the reflections and, per point, the optical depth from the entrance, the
-// density-scale factor and the flux. A row holds only when its far reflectance was 0, so that these
-// numbers alone give its fluxes.
-struct FluxHistory {
-    int n_points = 0;
-    int n_rows = 0;
-    int layers = 0;
-    std::array<int, MAX_LAYERS> first_point{};
-    std::array<int, MAX_LAYERS> last_point{};
-    std::vector<double> x;
-    std::vector<double> scale;
-    std::vector<unsigned char> rowHolds;
-    std::vector<double> h;
-    std::vector<double> repeated;
-    int inwardStride = 0;
-    std::vector<double> inward;   // wavelength a at point k at k * inwardStride + a
-    std::vector<double> flux;     // wavelength a at point k at a * n_points + k
-    // When the depths were those prepared for every wavelength at once (entrance `side`), what
-    // they were summed from, per point: the width of the interval to the next point, where the
-    // point's absorption row came from and one past its last absorbing wavelength; and the record
-    // they were written for, since a row's source means the same numbers only within its record.
-    bool depthsPrepared = false;
-    int side = 0;
-    const void* owner = nullptr;
-    std::vector<double> width;
-    std::vector<AbsorptionRowSource> source;
-    std::vector<int> absorbing;
+// The working space of a record's flux calculation, kept with the record so that its room is
+// taken once and a re-mesh only reuses it. Nothing in it outlives one calculation: every call
+// forms what it reads here before reading it.
+struct OpticsWorkspace {
+    // Per point: the absorption of one wavelength, its optical depths from the left and from the
+    // right end, the ratio of density scales; and where each run of equal ratios begins, with one
+    // past the last run's end.
+    std::vector<double> alpha, depthLeft, depthRight, scale;
+    std::vector<int> scaleRuns;
+    // Without sub-gap light, the optical depths of every wavelength up to the last one some point
+    // absorbs, point by point: wavelength a at point k is element k * depthRows + a, from the left
+    // end and from the right end. Only the entrance's are formed where no light returns from the
+    // far contact (the other end's serve nothing but the repetitions of the round trip, exactly 1
+    // then). And per wavelength whether its absorption is zero at every point.
+    std::vector<double> depthsFromLeft, depthsFromRight;
+    int depthRows = 0;
+    bool depthsBothEnds = true;
+    std::vector<unsigned char> alphaRowZero;
 };
 
 // What is known of whole flux and spectral-generation rows without reading them, per wavelength:
 // whether every flux of the row is finite and not negative (so that a zero absorption times it is
 // +0), and whether every spectral generation of the row is +0. Each holds for the mesh of the
-// point count beside it; a row not known so is 0. The fluxes, when they are all as one whole-spectrum
-// calculation formed them, carry its number (0 otherwise).
+// point count beside it; a row not known so is 0.
 struct FluxRowFacts {
-    std::uint64_t fluxCalculation = 0;
     int fluxPoints = -1;
     std::vector<unsigned char> fluxPlain;
     int generationPoints = -1;
@@ -127,11 +115,8 @@ struct GenerationParameters {
     std::array<AbsorptionRowSource, MAX_MESH_POINTS> alfaSource{};
     // What alfa_us and alfa are formed from.
     AbsorptionTables absorptionTables;
-    // The flux rows of the last full flux calculation with what each was formed from, so that a later
-    // calculation on a mesh that keeps some of these points takes their fluxes over wherever they
-    // would come out the same to the bit. It describes its own copies, not `flux`.
-    FluxHistory fluxHistory;
     FluxRowFacts rowFacts;
+    OpticsWorkspace work;
 };
 
 // Empties the record; the eight illumination settings come from the source when given, else

@@ -16,7 +16,6 @@
 #include "model/physical_constants.h"
 #include "model/samebits.h"
 #include "model/workpoint.h"
-#include "physics/lanes.h"
 #include "physics/optical_flux.h"
 #include "platform/util.h"
 
@@ -60,41 +59,6 @@ double At(const std::vector<double>& v, int i, double otherwise)
 {
     return (i >= 0 && i < static_cast<int>(v.size())) ? v[i] : otherwise;
 }
-
-// Work arrays of the flux calculation, sized once for the largest mesh.
-MeshArray alphaWork, depthLeft, depthRight, scaleWork;
-// Where each run of equal scale factors in scaleWork begins, and one past the last run's end.
-std::vector<int> scaleRuns;
-// The history a full flux calculation writes while it reads the record's, then swaps in.
-FluxHistory historyWork;
-// For every point of the mesh, the point of the record's history at the same position in the same
-// layer with the same scale factor, or -1.
-std::vector<int> keptFrom;
-// Runs of points, each kept from the point of the history one further than the point before,
-// whose prepared depths from the entrance equal, to the bit, the history's at every wavelength
-// both hold: in a row the history holds, these points take its fluxes as they stand.
-struct KeptRun {
-    int first = 0, count = 0, from = 0;
-};
-std::vector<KeptRun> keptRuns;
-// Without sub-gap light, the optical depths of every wavelength up to the last one some point
-// absorbs, as OpticalDepths forms them, point by point: wavelength a at point k is element
-// k * depthRows + a, from the left end and from the right end. Formed for all wavelengths at once,
-// straight from the points' absorption rows. And whether a wavelength's row is zero at every point.
-std::vector<double> depthsFromLeft, depthsFromRight;
-int depthRows = 0;
-// Whether the depths from both ends were formed. When every absorbing row enters through one side
-// and no light comes back from the far contact, only the depths from the entrance are: the other
-// end's serve nothing but the repetitions of the round trip, and those are exactly 1 then.
-bool depthsBothEnds = true;
-std::vector<unsigned char> alphaRowZero;
-// Per point, one past its last absorbing wavelength, as the last PrepareDepths found them.
-std::vector<int> absorbingWork;
-// The points whose depths from the entrance the last PrepareDepths took from the record's history
-// (see KeptEntranceDepths): from the entrance end up to, not including, this point's index
-// (side 1: the points above it; side -1: those below it), each from the point as far from the
-// history's entrance end.
-int entranceKeptTo = -1;
 
 // Sizes v to `rows` rows of `points` points, the new elements +0. Its room is taken once, for the
 // largest mesh: a re-mesh then never moves the array nor touches fresh memory again, and the pages
@@ -155,12 +119,10 @@ int AbsorptionEnds(const CalculationVariables& cv, const GenerationParameters& g
     return largest;
 }
 
-// total[k] += row[k] for the n points, two at a time.
+// total[k] += row[k] for the n points.
 void AddRow(double* total, const double* row, int n)
 {
-    int k = 0;
-    for (; k + 2 <= n; k += 2) StoreLanes(total + k, LoadLanes<LanePair>(total + k) + LoadLanes<LanePair>(row + k));
-    for (; k < n; ++k) total[k] += row[k];
+    for (int k = 0; k < n; ++k) total[k] += row[k];
 }
 
 // The depths one interval further from the end they are summed from: to[a] = from[a] + alpha[a] *
@@ -168,59 +130,17 @@ void AddRow(double* total, const double* row, int n)
 // (as +0 where it is -0, and +0 from its end on).
 void AddInterval(const double* from, const double* alpha, int end, int rows, double width, double* to)
 {
-    const LanePair w = {width, width};
-    const LanePair zero = {0.0, 0.0};
-    int a = 0;
-    for (; a + 2 <= end; a += 2) StoreLanes(to + a, LoadLanes<LanePair>(from + a) + (zero + LoadLanes<LanePair>(alpha + a)) * w);
-    for (; a < end; ++a) to[a] = from[a] + (0.0 + alpha[a]) * width;
+    for (int a = 0; a < end; ++a) to[a] = from[a] + (0.0 + alpha[a]) * width;
     const double none = 0.0 * width;
-    const LanePair nonePair = {none, none};
-    for (; a + 2 <= rows; a += 2) StoreLanes(to + a, LoadLanes<LanePair>(from + a) + nonePair);
-    for (; a < rows; ++a) to[a] = from[a] + none;
+    for (int a = end; a < rows; ++a) to[a] = from[a] + none;
 }
 
-// The depths from the entrance of the points nearest it, taken from the record's history where
-// they are the same sums of the same numbers: walking from the entrance end of both meshes, as
-// long as each interval has the width to the bit and its far point (the one whose absorption row
-// it adds) the same absorption row, from the same source in this record, absorbing to the same
-// wavelength, the depths of the next point are the history's. D holds the depths being prepared
-// (rows per point), the entrance end's row set. Returns how many points from the entrance end
-// hold their depths (1 when none was taken).
-int KeptEntranceDepths(const CalculationVariables& cv, const GenerationParameters& gp, int side, int rows,
-                       const int* absorbing, double* D)
-{
-    const int N = MeshPoints(cv);
-    const FluxHistory& old = gp.fluxHistory;
-    const int M = old.n_points;
-    if (!old.depthsPrepared || old.owner != &gp || old.side != side || old.inwardStride != rows || M < 2 || N < 2 ||
-        old.width.size() + 1 < static_cast<size_t>(M) || old.source.size() < static_cast<size_t>(M) ||
-        old.absorbing.size() < static_cast<size_t>(M) || old.inward.size() < static_cast<size_t>(M) * rows)
-        return 1;
-    const double* width = cv.mesh.h.data();
-    int taken = 1;
-    while (taken < N && taken < M) {
-        // The interval between the point `taken` - 1 from the entrance and the next one, and that
-        // next point's (side 1: the entrance is the right end).
-        const int k = side == 1 ? N - 1 - taken : taken;
-        const int j = side == 1 ? M - 1 - taken : taken;
-        const int kFar = side == 1 ? k + 1 : k - 1, jFar = side == 1 ? j + 1 : j - 1;
-        const int kInterval = side == 1 ? k : k - 1, jInterval = side == 1 ? j : j - 1;
-        const AbsorptionRowSource& src = gp.alfaSource[kFar];
-        if (!SameBits(width[kInterval], old.width[jInterval]) || src.spectrum == nullptr ||
-            !(src == old.source[jFar]) || absorbing[kFar] != old.absorbing[jFar])
-            break;
-        std::copy_n(old.inward.data() + static_cast<size_t>(j) * rows, rows, D + static_cast<size_t>(k) * rows);
-        ++taken;
-    }
-    return taken;
-}
-
-// Fills the depths and alphaRowZero for the nw wavelengths on the mesh of cv. The long wavelengths
-// that no layer absorbs are zero at the end of every point's row: the rows beyond the last
-// absorption of every point are marked zero and get no depths (a zero row's depths are never
+// Fills the depths and alphaRowZero of w for the nw wavelengths on the mesh of cv. The long
+// wavelengths that no layer absorbs are zero at the end of every point's row: the rows beyond the
+// last absorption of every point are marked zero and get no depths (a zero row's depths are never
 // read); a row with a zero inside has its depths as any other. Each depth is the same sum, in the
 // same order, as a row's own OpticalDepths forms: only the loops are exchanged.
-void PrepareDepths(const CalculationVariables& cv, const GenerationParameters& gp, int nw)
+void PrepareDepths(const CalculationVariables& cv, const GenerationParameters& gp, int nw, OpticsWorkspace& w)
 {
     const int N = MeshPoints(cv);
     std::array<bool, MAX_MESH_POINTS> inLayer{};
@@ -229,11 +149,9 @@ void PrepareDepths(const CalculationVariables& cv, const GenerationParameters& g
     std::array<int, MAX_MESH_POINTS> absorbing{};
     bool plain = true;
     const int rows = AbsorptionEnds(cv, gp, nw, inLayer, absorbing, &plain);
-    alphaRowZero.assign(nw, 1);
-    std::fill_n(alphaRowZero.begin(), rows, 0);
-    depthRows = rows;
-    absorbingWork.assign(absorbing.begin(), absorbing.begin() + std::max(N, 0));
-    entranceKeptTo = -1;
+    w.alphaRowZero.assign(nw, 1);
+    std::fill_n(w.alphaRowZero.begin(), rows, 0);
+    w.depthRows = rows;
     const double* width = cv.mesh.h.data();
     // One end's depths suffice when no light returns from the far contact (R = 0) and every depth
     // is a finite sum of terms that are not negative: then R Rfront exp(-round trip) is 0 whatever
@@ -243,79 +161,59 @@ void PrepareDepths(const CalculationVariables& cv, const GenerationParameters& g
     bool oneEnd = plain && std::isfinite(cv.cp->settings.frontReflection);
     for (int k = 0; k + 1 < N && oneEnd; ++k) oneEnd = width[k] >= 0.0 && width[k] <= std::numeric_limits<double>::max();
     for (int a = 0; a < rows && oneEnd; ++a) oneEnd = At(far, a, 0.0) == 0.0;
-    depthsBothEnds = !oneEnd;
+    w.depthsBothEnds = !oneEnd;
     if (N <= 0 || rows <= 0) return;
-    if (depthsBothEnds || side == -1) {
-        GrowTo(depthsFromLeft, rows, N);
-        double* D = depthsFromLeft.data();
+    if (w.depthsBothEnds || side == -1) {
+        GrowTo(w.depthsFromLeft, rows, N);
+        double* D = w.depthsFromLeft.data();
         std::fill_n(D, rows, 0.0);
-        const int kept = side == -1 ? KeptEntranceDepths(cv, gp, side, rows, absorbing.data(), D) : 1;
-        if (side == -1) entranceKeptTo = kept;
-        for (int k = kept; k < N; ++k)
+        for (int k = 1; k < N; ++k)
             AddInterval(D + static_cast<size_t>(k - 1) * rows, gp.alfa[k - 1].data(), absorbing[k - 1], rows,
                         width[k - 1], D + static_cast<size_t>(k) * rows);
     }
-    if (depthsBothEnds || side == 1) {
-        GrowTo(depthsFromRight, rows, N);
-        double* E = depthsFromRight.data();
+    if (w.depthsBothEnds || side == 1) {
+        GrowTo(w.depthsFromRight, rows, N);
+        double* E = w.depthsFromRight.data();
         std::fill_n(E + static_cast<size_t>(N - 1) * rows, rows, 0.0);
-        const int kept = side == 1 ? KeptEntranceDepths(cv, gp, side, rows, absorbing.data(), E) : 1;
-        if (side == 1) entranceKeptTo = N - kept;
-        for (int k = N - 1 - kept; k >= 0; --k)
+        for (int k = N - 2; k >= 0; --k)
             AddInterval(E + static_cast<size_t>(k + 1) * rows, gp.alfa[k + 1].data(), absorbing[k + 1], rows, width[k],
                         E + static_cast<size_t>(k) * rows);
     }
 }
 
 // The parts of the flux rows that do not depend on the wavelength: the ratio of density scales at
-// every point (an interface point takes its second layer's) and no absorption outside every layer.
-void PrepareFluxRows(const CalculationVariables& cv)
+// every point (an interface point takes its second layer's), where each run of equal ratios begins,
+// and no absorption outside every layer.
+void PrepareFluxRows(const CalculationVariables& cv, OpticsWorkspace& w)
 {
     const int N = MeshPoints(cv);
-    std::fill(alphaWork.begin(), alphaWork.begin() + N, 0.0);
-    std::fill(scaleWork.begin(), scaleWork.begin() + N, 1.0);
+    w.alpha.assign(N, 0.0);
+    w.scale.assign(N, 1.0);
+    w.depthLeft.resize(N);
+    w.depthRight.resize(N);
     for (int L = 0; L < Layers(cv); ++L) {
         const int first = cv.mesh.first_point[L], last = std::min(cv.mesh.last_point[L], N - 1);
         const double s = DensityScale(cv, 0) / DensityScale(cv, L);
-        for (int k = std::max(first, 0); k <= last; ++k) scaleWork[k] = s;
+        for (int k = std::max(first, 0); k <= last; ++k) w.scale[k] = s;
     }
-    scaleRuns.clear();
+    w.scaleRuns.clear();
     for (int k = 0; k < N; ++k)
-        if (k == 0 || !(scaleWork[k] == scaleWork[k - 1])) scaleRuns.push_back(k);
-    scaleRuns.push_back(N);
+        if (k == 0 || !(w.scale[k] == w.scale[k - 1])) w.scaleRuns.push_back(k);
+    w.scaleRuns.push_back(N);
 }
 
-// Sets out[1 .. n) to out[0], eight at a time.
-void SpreadFirst(double* out, int n)
-{
-    if (n <= 1) return;
-    const double v = out[0];
-    const LanePair v2 = {v, v};
-    int k = 1;
-    for (; k + 8 <= n; k += 8) {
-        StoreLanes(out + k, v2);
-        StoreLanes(out + k + 2, v2);
-        StoreLanes(out + k + 4, v2);
-        StoreLanes(out + k + 6, v2);
-    }
-    for (; k < n; ++k) out[k] = v;
-}
-
-// One wavelength's flux row on rows prepared by PrepareFluxRows. With a history to write, a row that
-// no light returns to is recorded there, and a point whose depth, scale, entering flux and passes
-// equal those of its kept point in the old history takes that point's flux: the same numbers give
-// the same flux, without its exponential.
+// One wavelength's flux row on rows prepared by PrepareFluxRows. In a whole-spectrum calculation
+// (whole), a row that no light returns to is formed from the depths from the entrance alone.
 // With the depths prepared (no sub-gap light), the row's are read from them, and a row without
 // absorption has zero depths everywhere without summing them.
-void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode,
-             const FluxHistory* old = nullptr, FluxHistory* fresh = nullptr, bool prepared = false)
+void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode, bool prepared, bool whole)
 {
     const int N = MeshPoints(cv);
     const size_t row = static_cast<size_t>(a) * N;
     if (a < 0 || gp.flux.size() < row + N) return;
+    OpticsWorkspace& w = gp.work;
     double* out = gp.flux.data() + row;
     FluxRowFacts& facts = gp.rowFacts;
-    facts.fluxCalculation = 0;
     unsigned char* plain = facts.fluxPoints == N && a < static_cast<int>(facts.fluxPlain.size()) ? &facts.fluxPlain[a]
                                                                                                 : nullptr;
     if (plain) *plain = 0;
@@ -328,12 +226,12 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
     }
     const CalculationParameters& cp = *cv.cp;
     const bool subgap = cp.settings.subgapLight == 1;
-    const bool zeroRow = prepared && alphaRowZero[a] != 0;
+    const bool zeroRow = prepared && w.alphaRowZero[a] != 0;
 
     for (int L = 0; L < Layers(cv) && !prepared; ++L) {
         const int first = cv.mesh.first_point[L], last = std::min(cv.mesh.last_point[L], N - 1);
         if (!subgap) {
-            for (int k = std::max(first, 0); k <= last; ++k) alphaWork[k] = 0.0 + At(gp.alfa[k], a, 0.0);
+            for (int k = std::max(first, 0); k <= last; ++k) w.alpha[k] = 0.0 + At(gp.alfa[k], a, 0.0);
             continue;
         }
         for (int k = std::max(first, 0); k <= last; ++k) {
@@ -359,7 +257,7 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
                     }
                 }
             }
-            alphaWork[k] = alpha + At(gp.alfa[k], a, 0.0);
+            w.alpha[k] = alpha + At(gp.alfa[k], a, 0.0);
         }
     }
     const int side = gp.illuminationSide == -1 ? -1 : 1;
@@ -369,8 +267,7 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
         // is +0 and the flux at a point depends on it only through its scale factor, which is the
         // same along a layer. A one-point row of zero depths has the same round trip, return and
         // repetitions as the whole row, so one point of each run of equal scales is formed that
-        // way and copied along the run. The history keeps nothing of the row: forming it again
-        // costs no exponential.
+        // way and copied along the run.
         const double zero = 0.0;
         bool finite = true;
         // Where nothing comes back from the far contact, that one-point row's flux is the flux
@@ -378,250 +275,46 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
         // exponential is exactly 1: the same for every run, so formed once for the row.
         const double Rfront = cp.settings.frontReflection;
         const double repeated = 1.0 / std::max(1.0 - R * Rfront * 1.0, 1e-12);
-        for (size_t r = 0; r + 1 < scaleRuns.size(); ++r) {
-            const int k = scaleRuns[r];
-            if (R == 0.0) out[k] = FluxWithoutReturn(h, scaleWork[k], 0.0, repeated);
-            else FluxFromDepths(1, &zero, &zero, h, scaleWork.data() + k, side, R, Rfront, out + k);
+        for (size_t r = 0; r + 1 < w.scaleRuns.size(); ++r) {
+            const int k = w.scaleRuns[r];
+            if (R == 0.0) out[k] = FluxWithoutReturn(h, w.scale[k], 0.0, repeated);
+            else FluxFromDepths(1, &zero, &zero, h, w.scale.data() + k, side, R, Rfront, out + k);
             finite = finite && std::isfinite(out[k]) && !std::signbit(out[k]);
-            SpreadFirst(out + k, scaleRuns[r + 1] - k);
+            std::fill(out + k + 1, out + w.scaleRuns[r + 1], out[k]);
         }
         if (plain) *plain = finite ? 1 : 0;
         return;
     }
     // The row's depths from the left and from the right end, element k at k * stride.
-    const double* left = depthLeft.data();
-    const double* right = depthRight.data();
+    const double* left = w.depthLeft.data();
+    const double* right = w.depthRight.data();
     size_t stride = 1;
     if (prepared) {
-        left = depthsFromLeft.data() + a;
-        right = depthsFromRight.data() + a;
-        stride = static_cast<size_t>(depthRows);
+        left = w.depthsFromLeft.data() + a;
+        right = w.depthsFromRight.data() + a;
+        stride = static_cast<size_t>(w.depthRows);
     } else {
-        OpticalDepths(N, alphaWork.data(), cv.mesh.h.data(), depthLeft.data(), depthRight.data());
+        OpticalDepths(N, w.alpha.data(), cv.mesh.h.data(), w.depthLeft.data(), w.depthRight.data());
     }
-    if (fresh == nullptr || R != 0.0 || N <= 0) {
+    if (!whole || R != 0.0 || N <= 0) {
         if (prepared) {
             for (int k = 0; k < N; ++k) {
-                depthLeft[k] = left[k * stride];
-                depthRight[k] = right[k * stride];
+                w.depthLeft[k] = left[k * stride];
+                w.depthRight[k] = right[k * stride];
             }
         }
-        FluxFromDepths(N, depthLeft.data(), depthRight.data(), h, scaleWork.data(), side, R,
+        FluxFromDepths(N, w.depthLeft.data(), w.depthRight.data(), h, w.scale.data(), side, R,
                        cp.settings.frontReflection, out);
         return;
     }
     const double* inward = side == -1 ? left : right;
     // As FluxFromDepths forms them; exactly 1 where only the entrance's depths were formed.
     double repeated = 1.0;
-    if (!prepared || depthsBothEnds) {
+    if (!prepared || w.depthsBothEnds) {
         const double roundTrip = left[(N - 1) * stride] + right[0];
         repeated = 1.0 / std::max(1.0 - R * cp.settings.frontReflection * std::exp(-roundTrip), 1e-12);
     }
-    const bool oldRow = old != nullptr && a < old->n_rows && a < old->inwardStride && old->rowHolds[a] != 0 &&
-                        old->h[a] == h && old->repeated[a] == repeated;
-    const double* oldInward = oldRow ? old->inward.data() + a : nullptr;
-    const size_t oldStride = oldRow ? static_cast<size_t>(old->inwardStride) : 0;
-    const double* oldFlux = oldRow ? old->flux.data() + static_cast<size_t>(a) * old->n_points : nullptr;
-    if (oldRow) {
-        // A point of a kept run would find its depth equal to its kept point's and take that flux.
-        const auto fromOwnDepths = [&](int k) {
-            const int j = keptFrom[k];
-            const double in = inward[k * stride];
-            out[k] = j >= 0 && oldInward[j * oldStride] == in ? oldFlux[j] : FluxWithoutReturn(h, scaleWork[k], in, repeated);
-        };
-        int k = 0;
-        if (prepared) {
-            for (const KeptRun& run : keptRuns) {
-                for (; k < run.first; ++k) fromOwnDepths(k);
-                std::copy_n(oldFlux + run.from, run.count, out + run.first);
-                k = run.first + run.count;
-            }
-        }
-        for (; k < N; ++k) fromOwnDepths(k);
-    } else {
-        for (int k = 0; k < N; ++k) out[k] = FluxWithoutReturn(h, scaleWork[k], inward[k * stride], repeated);
-    }
-    fresh->rowHolds[a] = 1;
-    fresh->h[a] = h;
-    fresh->repeated[a] = repeated;
-    // Prepared depths become the history's as they are; a row's own are put in its column.
-    if (!prepared) {
-        double* kept = fresh->inward.data() + a;
-        const size_t keptStride = static_cast<size_t>(fresh->inwardStride);
-        for (int k = 0; k < N; ++k) kept[k * keptStride] = inward[k];
-    }
-    std::copy_n(out, N, fresh->flux.data() + static_cast<size_t>(a) * N);
-}
-
-// Starts a history of the mesh of cv with nw rows, none of them holding yet, and maps the points
-// of cv's mesh onto those of old. Its depths are kept point by point, inwardStride wavelengths
-// to a point: in room of its own (sized here) when the rows put theirs in, else the prepared
-// depths are handed to it whole when the calculation ends.
-void BeginFluxHistory(const CalculationVariables& cv, int nw, int inwardStride, bool ownDepths, const FluxHistory& old,
-                      FluxHistory& fresh)
-{
-    const int N = MeshPoints(cv);
-    const int layers = Layers(cv);
-    fresh.n_points = N;
-    fresh.n_rows = nw;
-    fresh.layers = layers;
-    fresh.first_point = cv.mesh.first_point;
-    fresh.last_point = cv.mesh.last_point;
-    fresh.x.assign(cv.mesh.x.begin(), cv.mesh.x.begin() + N);
-    fresh.scale.assign(scaleWork.begin(), scaleWork.begin() + N);
-    fresh.rowHolds.assign(nw, 0);
-    fresh.h.assign(nw, 0.0);
-    fresh.repeated.assign(nw, 0.0);
-    fresh.inwardStride = inwardStride;
-    if (ownDepths) GrowTo(fresh.inward, inwardStride, N);
-    GrowTo(fresh.flux, nw, N);
-
-    keptFrom.assign(N, -1);
-    if (old.n_points <= 0 || old.layers != layers) return;
-    for (int L = 0; L < layers; ++L) {
-        const int lastOld = std::min(old.last_point[L], old.n_points - 1);
-        int j = std::max(old.first_point[L], 0);
-        for (int k = std::max(cv.mesh.first_point[L], 0); k <= std::min(cv.mesh.last_point[L], N - 1); ++k) {
-            while (j <= lastOld && old.x[j] < cv.mesh.x[k]) ++j;
-            if (j <= lastOld && old.x[j] == cv.mesh.x[k]) {
-                if (old.scale[j] == scaleWork[k]) keptFrom[k] = j;
-                ++j;
-            }
-        }
-    }
-}
-
-// The kept runs of the prepared depths on the mesh of cv against the history old (begun with
-// BeginFluxHistory): a point belongs to one when its depths from the entrance and its kept point's
-// in old are the same bits at every wavelength below both histories' widths.
-void FindKeptRuns(const CalculationVariables& cv, const GenerationParameters& gp, const FluxHistory& old)
-{
-    keptRuns.clear();
-    const int N = MeshPoints(cv);
-    const int compared = std::min(depthRows, old.inwardStride);
-    if (compared <= 0 || old.n_points <= 0) return;
-    const std::vector<double>& depths = gp.illuminationSide == -1 ? depthsFromLeft : depthsFromRight;
-    const size_t bytes = sizeof(double) * static_cast<size_t>(compared);
-    // The depths PrepareDepths took from this history are its own to the bit: a point among them
-    // kept from the very point they were taken from needs no comparing.
-    const bool side1 = gp.illuminationSide != -1;
-    const auto copiedFrom = [&](int k) {
-        if (entranceKeptTo < 0) return -1;
-        if (side1) return k >= entranceKeptTo ? k + (old.n_points - N) : -1;
-        return k < entranceKeptTo ? k : -1;
-    };
-    for (int k = 0; k < N; ++k) {
-        const int j = keptFrom[k];
-        if (j < 0) continue;
-        if (j != copiedFrom(k) && std::memcmp(depths.data() + static_cast<size_t>(k) * depthRows,
-                                              old.inward.data() + static_cast<size_t>(j) * old.inwardStride,
-                                              bytes) != 0)
-            continue;
-        if (!keptRuns.empty() && keptRuns.back().first + keptRuns.back().count == k &&
-            keptRuns.back().from + keptRuns.back().count == j)
-            ++keptRuns.back().count;
-        else
-            keptRuns.push_back({k, 1, j});
-    }
-}
-
-// The numbers a whole-spectrum flux calculation without sub-gap light reads, and the fluxes it gave:
-// the mesh (interval widths, layer ranges and the scale factor of every point), the entering
-// fluxes and their normalisation, the side the light enters, the far contact's reflectance and the
-// front's, and the absorption of every point. The fluxes are a function of these numbers alone.
-struct FluxSnapshot {
-    bool held = false;
-    int points = 0, rows = 0, layers = 0, side = 0;
-    std::array<int, MAX_LAYERS> first{}, last{};
-    double length = 0.0, diffusion = 0.0, density0 = 0.0, frontReflection = 0.0;
-    std::vector<double> widths, scale, incoming, reflectance;
-    // Per point the absorption row it holds (-1 outside every layer), each row stored once: the
-    // points of an ungraded layer hold copies of one spectrum.
-    std::vector<int> rowOf;
-    std::vector<std::vector<double>> absorption;
-    // The calculation's number, and the rows from which on no point absorbs.
-    std::uint64_t calculation = 0;
-    int absorbedRows = 0;
-    // Kept only: the flux rows before those (the rows after them are formed again per layer,
-    // which costs less than a copy) and what is known of every row.
-    std::vector<double> flux;
-    std::vector<unsigned char> fluxPlain;
-};
-
-// The inputs of the present calculation; the last calculation's; and one that came back, kept with
-// its fluxes while others pass (a sweep returns to its working point's mesh between its points).
-FluxSnapshot askedFluxes, lastFluxes, keptFluxes;
-// The full flux calculations done; a record's fluxes tell which of them they are.
-std::uint64_t fluxCalculations = 0;
-
-template <typename T>
-bool SameBits(const std::vector<T>& a, const std::vector<T>& b)
-{
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), sizeof(T) * a.size()) == 0);
-}
-
-using ::SameBits;
-
-// The inputs of a flux calculation on the rows prepared by PrepareFluxRows, into s (its results untouched).
-void DescribeFluxInputs(const CalculationVariables& cv, const GenerationParameters& gp, int nw, FluxSnapshot& s)
-{
-    const int N = MeshPoints(cv);
-    const CalculationParameters& cp = *cv.cp;
-    s.points = N;
-    s.rows = nw;
-    s.layers = Layers(cv);
-    s.first.fill(0);
-    s.last.fill(0);
-    for (int L = 0; L < s.layers; ++L) {
-        s.first[L] = cv.mesh.first_point[L];
-        s.last[L] = cv.mesh.last_point[L];
-    }
-    s.length = cp.scales.length;
-    s.diffusion = cp.scales.diffusion;
-    s.density0 = DensityScale(cv, 0);
-    s.frontReflection = cp.settings.frontReflection;
-    s.side = gp.illuminationSide == -1 ? -1 : 1;
-    s.widths.assign(cv.mesh.h.begin(), cv.mesh.h.begin() + std::max(N - 1, 0));
-    s.scale.assign(scaleWork.begin(), scaleWork.begin() + N);
-    const std::vector<double>& filter = s.side == -1 ? gp.rightFilter : gp.leftFilter;
-    s.incoming.resize(nw);
-    s.reflectance.resize(nw);
-    for (int a = 0; a < nw; ++a) {
-        s.incoming[a] = At(gp.incomingFlux_us, a, 0.0);
-        s.reflectance[a] = At(filter, a, 0.0);
-    }
-    std::array<bool, MAX_MESH_POINTS> inLayer{};
-    ForEachLayerPoint(cv, [&](int, int k) { inLayer[k] = true; });
-    s.rowOf.assign(N, -1);
-    size_t used = 0;
-    for (int k = 0; k < N; ++k) {
-        if (!inLayer[k]) continue;
-        const std::vector<double>& row = gp.alfa[k];
-        // Copies of one spectrum hold the same numbers (as the absorption rows' preparation relies on).
-        if (k > 0 && inLayer[k - 1] && gp.alfaSource[k].spectrum != nullptr && gp.alfaSource[k] == gp.alfaSource[k - 1] &&
-            row.size() == gp.alfa[k - 1].size()) {
-            s.rowOf[k] = s.rowOf[k - 1];
-            continue;
-        }
-        if (s.absorption.size() <= used) s.absorption.emplace_back();
-        s.absorption[used].assign(row.begin(), row.begin() + std::min<size_t>(nw, row.size()));
-        s.rowOf[k] = static_cast<int>(used++);
-    }
-    s.absorption.resize(used);
-}
-
-bool SameFluxInputs(const FluxSnapshot& a, const FluxSnapshot& b)
-{
-    if (!a.held || !b.held || a.points != b.points || a.rows != b.rows || a.layers != b.layers || a.side != b.side ||
-        a.first != b.first || a.last != b.last || !SameBits(a.length, b.length) || !SameBits(a.diffusion, b.diffusion) ||
-        !SameBits(a.density0, b.density0) || !SameBits(a.frontReflection, b.frontReflection) ||
-        !SameBits(a.widths, b.widths) || !SameBits(a.scale, b.scale) || !SameBits(a.rowOf, b.rowOf) ||
-        !SameBits(a.incoming, b.incoming) || !SameBits(a.reflectance, b.reflectance) ||
-        a.absorption.size() != b.absorption.size())
-        return false;
-    for (size_t r = 0; r < a.absorption.size(); ++r)
-        if (!SameBits(a.absorption[r], b.absorption[r])) return false;
-    return true;
+    for (int k = 0; k < N; ++k) out[k] = FluxWithoutReturn(h, w.scale[k], inward[k * stride], repeated);
 }
 
 } // namespace
@@ -672,58 +365,16 @@ void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fro
 {
     const int N = MeshPoints(cv);
     const int nw = std::max(gp.numberOfWavelengths, 0);
-    const size_t cells = static_cast<size_t>(nw) * N;
     FluxRowFacts& facts = gp.rowFacts;
-    if (gp.flux.size() != cells) facts.fluxCalculation = 0;
     ResizeToWrite(gp.flux, nw, N);
-    PrepareFluxRows(cv);
+    PrepareFluxRows(cv, gp.work);
+    // Without sub-gap light every wavelength's depths come from the absorption rows alone, and
+    // are summed for all wavelengths at once.
     const bool prepared = cv.cp->settings.subgapLight != 1 && fromFile != 1;
-    if (prepared) {
-        // A calculation on the numbers of one before, bit for bit, gives its fluxes again.
-        DescribeFluxInputs(cv, gp, nw, askedFluxes);
-        askedFluxes.held = true;
-        if (SameFluxInputs(askedFluxes, lastFluxes) && facts.fluxCalculation == lastFluxes.calculation) {
-            // The record holds them still. Kept, they serve a return to these numbers later.
-            if (keptFluxes.calculation != lastFluxes.calculation) {
-                keptFluxes = lastFluxes;
-                keptFluxes.flux.assign(gp.flux.begin(), gp.flux.begin() + static_cast<size_t>(lastFluxes.absorbedRows) * N);
-                keptFluxes.fluxPlain = facts.fluxPlain;
-            }
-            return;
-        }
-        if (SameFluxInputs(askedFluxes, keptFluxes)) {
-            if (facts.fluxCalculation == keptFluxes.calculation) return;
-            std::copy(keptFluxes.flux.begin(), keptFluxes.flux.end(), gp.flux.begin());
-            facts.fluxPoints = N;
-            facts.fluxPlain = keptFluxes.fluxPlain;
-            alphaRowZero.assign(nw, 1);
-            std::fill_n(alphaRowZero.begin(), keptFluxes.absorbedRows, 0);
-            for (int a = keptFluxes.absorbedRows; a < nw; ++a) FluxRow(cv, gp, a, fromFile, nullptr, nullptr, true);
-            facts.fluxCalculation = keptFluxes.calculation;
-            return;
-        }
-    }
     facts.fluxPoints = N;
     facts.fluxPlain.assign(nw, 0);
-    if (prepared) PrepareDepths(cv, gp, nw);
-    BeginFluxHistory(cv, nw, prepared ? depthRows : nw, !prepared, gp.fluxHistory, historyWork);
-    historyWork.depthsPrepared = prepared;
-    historyWork.side = gp.illuminationSide == -1 ? -1 : 1;
-    historyWork.owner = &gp;
-    if (prepared) {
-        historyWork.width.assign(cv.mesh.h.begin(), cv.mesh.h.begin() + std::max(N - 1, 0));
-        historyWork.source.assign(gp.alfaSource.begin(), gp.alfaSource.begin() + N);
-        historyWork.absorbing = absorbingWork;
-    }
-    if (prepared) FindKeptRuns(cv, gp, gp.fluxHistory);
-    for (int a = 0; a < nw; ++a) FluxRow(cv, gp, a, fromFile, &gp.fluxHistory, &historyWork, prepared);
-    if (prepared) std::swap(historyWork.inward, gp.illuminationSide == -1 ? depthsFromLeft : depthsFromRight);
-    std::swap(gp.fluxHistory, historyWork);
-    if (prepared) {
-        std::swap(lastFluxes, askedFluxes);
-        lastFluxes.calculation = facts.fluxCalculation = ++fluxCalculations;
-        lastFluxes.absorbedRows = static_cast<int>(std::find(alphaRowZero.begin(), alphaRowZero.end(), 1) - alphaRowZero.begin());
-    }
+    if (prepared) PrepareDepths(cv, gp, nw, gp.work);
+    for (int a = 0; a < nw; ++a) FluxRow(cv, gp, a, fromFile, prepared, true);
 }
 
 void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
@@ -734,7 +385,6 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
     FluxRowFacts& facts = gp.rowFacts;
     const bool fluxKnown = facts.fluxPoints == N && facts.fluxPlain.size() == static_cast<size_t>(nw) &&
                            gp.flux.size() == cells;
-    if (gp.flux.size() != cells) facts.fluxCalculation = 0;
     gp.flux.resize(cells, 0.0);
     // What is +0 already need not be set so again: the elements known +0 before, and those the
     // array grows by (as far as it still reaches).
@@ -750,8 +400,7 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
     const int from = AbsorptionEnds(cv, gp, nw, inLayer, ends);
     // By runs of points that hold copies of one absorption row (an ungraded layer), or lie outside
     // every layer, over the wavelengths in order as ever, first those some point absorbs: every
-    // point's total adds the same products in the same order as it would on its own, two points at
-    // a time.
+    // point's total adds the same products in the same order as it would on its own.
     double* total = gp.totalGeneration.data();
     for (int k0 = 0; k0 < N;) {
         int k1 = k0 + 1;
@@ -771,14 +420,7 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
                 for (int j = 0; j < count; ++j) total[k0 + j] += g[j] = 0.0;
                 continue;
             }
-            const LanePair a2 = {a, a};
-            int j = 0;
-            for (; j + 2 <= count; j += 2) {
-                const LanePair product = a2 * LoadLanes<LanePair>(f + j);
-                StoreLanes(g + j, product);
-                StoreLanes(total + k0 + j, LoadLanes<LanePair>(total + k0 + j) + product);
-            }
-            for (; j < count; ++j) total[k0 + j] += g[j] = a * f[j];
+            for (int j = 0; j < count; ++j) total[k0 + j] += g[j] = a * f[j];
         }
         k0 = k1;
     }
@@ -883,8 +525,8 @@ void RemoveQEGeneration(const CalculationVariables& cv, const GenerationParamete
 
 void CalculateFluxesEverywhere(CalculationVariables& cv, GenerationParameters& gp, int a, int mode)
 {
-    PrepareFluxRows(cv);
-    FluxRow(cv, gp, a, mode);
+    PrepareFluxRows(cv, gp.work);
+    FluxRow(cv, gp, a, mode, false, false);
 }
 
 void CalculateGnpMax(CalculationVariables& cv, int count, int first, RecData& rd)

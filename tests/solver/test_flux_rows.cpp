@@ -1,8 +1,7 @@
 // VORNA - one-dimensional thin-film device simulator
 // The photon fluxes of the shipped CdTe cell under AM1.5G, computed for the whole spectrum at once
-// (with the rows no layer absorbs filled per layer and the rows of a kept point taken over after a
-// re-mesh, and the depths from the entrance taken over where they sum the same numbers), against each
-// row formed on its own and against light that crosses the cell unabsorbed.
+// (with the depths of every wavelength summed together and the rows no layer absorbs filled per
+// layer), against each row formed on its own and against light that crosses the cell unabsorbed.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -121,7 +120,7 @@ TEST(FluxRows, EveryRowIsTheRowFormedOnItsOwn)
 }
 
 // A calculation after any of the numbers the fluxes are formed from changed forms them anew, even
-// when the rest is as in the calculation before, and when they were asked for twice (kept).
+// when the rest is as in the calculation before, and when they were asked for twice.
 TEST(FluxRows, AChangedInputIsNotServedTheFluxesOfBefore)
 {
     struct Change {
@@ -161,75 +160,6 @@ TEST(FluxRows, AChangedInputIsNotServedTheFluxesOfBefore)
             CalculateFluxes(cv, gp, 0);
             EXPECT_EQ(DifferingFromRowsAlone(cv, gp), 0);
         }
-    }
-}
-
-// The depths from the entrance that a calculation takes over from the record's history, as far
-// from the entrance as the intervals and absorption rows they were summed from are the same, are
-// not taken past a change near the entrance: of an interval's width; of a point's absorption row,
-// written other than from a layer's spectrum (no known source, also when it had none before) or
-// from a spectrum mixed again (another source); or when the history was written for another
-// record, whose row sources mean its own numbers (here a record whose rows at one point hold
-// other numbers, its history and its sources copied over). No light comes back from the far
-// contact, so the fluxes are taken over with the depths wherever they agree.
-TEST(FluxRows, DepthsFromTheEntranceAreTakenOverOnlyWhereTheySumTheSameNumbers)
-{
-    // Light unlike any calculation's before, so that a calculation forms its fluxes (and writes
-    // the history) rather than being given those of a calculation on the same numbers.
-    static double unlike = 1.0;
-    const auto newLight = [](GenerationParameters& gp) {
-        unlike *= 1.001;
-        gp.incomingFlux_us[0] *= unlike;
-    };
-    struct Change {
-        const char* what;
-        void (*before)(Cell& cell, int point);   // before the first calculation
-        void (*apply)(Cell& cell, int point);    // between the two
-    };
-    const auto nothing = [](Cell&, int) {};
-    const auto forgetSource = [](Cell& cell, int point) { cell.gp->alfaSource[point] = AbsorptionRowSource{}; };
-    const Change changes[] = {
-        {"an interval width", nothing, [](Cell& cell, int point) { cell.cv->mesh.h[point] *= 1.001; }},
-        {"a row of no known source", nothing, [](Cell& cell, int point) {
-             for (double& a : cell.gp->alfa[point]) a *= 1.5;
-             cell.gp->alfaSource[point] = AbsorptionRowSource{};
-         }},
-        {"a row that had no known source either", forgetSource, [](Cell& cell, int point) {
-             for (double& a : cell.gp->alfa[point]) a *= 1.5;
-         }},
-        {"a row of a spectrum mixed again", nothing, [](Cell& cell, int point) {
-             for (double& a : cell.gp->alfa[point]) a *= 1.5;
-             cell.gp->alfaSource[point].spectraMixed += 1000;
-         }},
-        {"the history of another record", nothing, [](Cell& cell, int point) {
-             // Alive to the end, as the sources copied from it are.
-             static const auto other = std::make_unique<Cell>(0.0);
-             ASSERT_TRUE(other->loaded);
-             for (double& a : other->gp->alfa[point]) a *= 1.5;
-             other->gp->incomingFlux_us[0] *= 0.5;
-             other->gp->fluxHistory = FluxHistory{};
-             CalculateFluxes(*other->cv, *other->gp, 0);
-             ASSERT_GT(other->gp->fluxHistory.n_points, 0);
-             cell.gp->fluxHistory = other->gp->fluxHistory;
-             cell.gp->alfaSource = other->gp->alfaSource;
-         }},
-    };
-    for (const Change& change : changes) {
-        SCOPED_TRACE(change.what);
-        Cell cell(0.0);
-        ASSERT_TRUE(cell.loaded);
-        CalculationVariables& cv = *cell.cv;
-        GenerationParameters& gp = *cell.gp;
-        // A point a few intervals from the entrance (the right contact) that absorbs.
-        const int point = cv.mesh.n_points - 4;
-        ASSERT_NE(gp.alfaSource[point].spectrum, nullptr);
-        change.before(cell, point);
-        newLight(gp);
-        CalculateFluxes(cv, gp, 0);
-        change.apply(cell, point);
-        newLight(gp);
-        CalculateFluxes(cv, gp, 0);
-        EXPECT_EQ(DifferingFromRowsAlone(cv, gp), 0);
     }
 }
 
