@@ -46,21 +46,22 @@ vorna_bench::ProgramCopy& TheCopy()
 
 void BM_TenCalculations(benchmark::State& state, bool batch)
 {
-    const vorna_bench::ProgramCopy& copy = TheCopy();
+    vorna_bench::ProgramCopy& copy = TheCopy();
     if (!copy.error().empty()) {
         state.SkipWithError(copy.error().c_str());
         return;
     }
     const std::string script = batch ? "ten_batch.script" : "ten_single.script";
     copy.WriteScript(script, batch ? BatchScript() : SingleScript());
-    const double cpuBefore = vorna_bench::ChildCpuMs();
+    copy.ResetUsage();
     for (auto _ : state) {
         if (!copy.Run(script)) {
             state.SkipWithError("the run failed");
             return;
         }
     }
-    state.counters["cpu_ms"] = (vorna_bench::ChildCpuMs() - cpuBefore) / double(state.iterations());
+    state.counters["cpu_ms"] = copy.CpuMsPerRun();
+    state.counters["peak_rss_mb"] = copy.PeakMiB();
 }
 
 BENCHMARK_CAPTURE(BM_TenCalculations, cdte_batch10, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);

@@ -1,7 +1,7 @@
 // VORNA - one-dimensional thin-film device simulator
 // Whole headless runs, as a user starts them: `vorna <script>` on Qt's offscreen platform, from a
 // temporary copy of the program folder, timed from start to exit (wall clock; the counter cpu_ms is the
-// processor time of the run). The scripts load a shipped definition, illuminate it with the standard
+// processor time of a run, user + system, and peak_rss_mb its peak memory, the largest resident set). The scripts load a shipped definition, illuminate it with the standard
 // spectrum through the right contact, calculate equilibrium, short circuit and an I-V sweep, and save
 // the .iv and .eb result files:
 //   silicon_iv71   the silicon p-n diode, 0 .. 0.7 V in 71 points
@@ -53,7 +53,7 @@ vorna_bench::ProgramCopy& TheCopy()
 
 void BM_HeadlessRun(benchmark::State& state, Run run)
 {
-    const vorna_bench::ProgramCopy& copy = TheCopy();
+    vorna_bench::ProgramCopy& copy = TheCopy();
     if (!copy.error().empty()) {
         state.SkipWithError(copy.error().c_str());
         return;
@@ -61,7 +61,7 @@ void BM_HeadlessRun(benchmark::State& state, Run run)
     const std::string script = std::string(run.name) + ".script";
     copy.WriteScript(script, Script(run));
     const fs::path iv = copy.dir() / "results" / (std::string(run.name) + ".iv");
-    const double cpuBefore = vorna_bench::ChildCpuMs();
+    copy.ResetUsage();
     for (auto _ : state) {
         fs::remove(iv);
         if (!copy.Run(script) || !fs::exists(iv)) {
@@ -69,7 +69,8 @@ void BM_HeadlessRun(benchmark::State& state, Run run)
             return;
         }
     }
-    state.counters["cpu_ms"] = (vorna_bench::ChildCpuMs() - cpuBefore) / double(state.iterations());
+    state.counters["cpu_ms"] = copy.CpuMsPerRun();
+    state.counters["peak_rss_mb"] = copy.PeakMiB();
 }
 
 BENCHMARK_CAPTURE(BM_HeadlessRun, silicon_iv71, Run{"silicon_iv71", "Si_pn_homojunction.def", 0.7, 71})

@@ -1,11 +1,14 @@
 // VORNA - one-dimensional thin-film device simulator
 // Whole processes, as a user starts them: `vorna <script>` on Qt's offscreen platform, from a
 // temporary copy of the program folder, timed from start to exit. Beside the time each case
-// reports the processor time of the run (cpu_ms) and, where the machine lets a process count
-// them, the instructions the run executed (instructions, from the hardware counter through
-// perf_event_open, inherited by the child). On a shared machine the time varies twofold; the
-// instruction count does not, and it is what a change of speed is judged on. Where no hardware
-// counter is available the case says so in its label (count them with valgrind's callgrind then).
+// reports what a user waits for and pays: the processor time of a run, user + system (cpu_ms),
+// and its peak memory, the largest resident set (peak_rss_mb); and, where the machine lets a
+// process count them, the instructions the run executed (instructions, from the hardware counter
+// through perf_event_open, inherited by the child). The instruction count is steady on a shared
+// machine but blind to page faults and memory traffic: a change of speed is judged on the
+// processor time (median of alternating runs pinned to one core) with the count beside it. Where
+// no hardware counter is available the case says so in its label (count them with valgrind's
+// callgrind then).
 //   example        the shipped example script: I-V, C-V, C-f and QE of the CdTe cell under AM1.5G
 //   empty          a script that only quits: the start-up and the end of the program
 //   heterojunction the CdTe/CdS cell under an exponential generation profile read from a file
@@ -108,7 +111,7 @@ struct InstructionCounter {
 
 void BM_WholeProcess(benchmark::State& state, Case c)
 {
-    const vorna_bench::ProgramCopy& copy = TheCopy();
+    vorna_bench::ProgramCopy& copy = TheCopy();
     if (!copy.error().empty()) {
         state.SkipWithError(copy.error().c_str());
         return;
@@ -118,7 +121,7 @@ void BM_WholeProcess(benchmark::State& state, Case c)
         script = std::string(c.name) + ".script";
         copy.WriteScript(script, c.body);
     }
-    const double cpuBefore = vorna_bench::ChildCpuMs();
+    copy.ResetUsage();
     InstructionCounter counter;
     for (auto _ : state) {
         if (!copy.Run(script)) {
@@ -127,7 +130,8 @@ void BM_WholeProcess(benchmark::State& state, Case c)
         }
     }
     const double n = double(state.iterations());
-    state.counters["cpu_ms"] = (vorna_bench::ChildCpuMs() - cpuBefore) / n;
+    state.counters["cpu_ms"] = copy.CpuMsPerRun();
+    state.counters["peak_rss_mb"] = copy.PeakMiB();
     const double instructions = counter.read();
     if (instructions >= 0.0)
         state.counters["instructions"] = instructions / n;

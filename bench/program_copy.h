@@ -1,7 +1,8 @@
 // VORNA - one-dimensional thin-film device simulator
 // What the whole-process benchmarks share: a temporary copy of the program folder to run `vorna
-// <script>` in as a user starts it (Qt's offscreen platform, no panel drawn), and the processor time
-// of the runs. The program folder is the folder of the benchmark's executable (the build
+// <script>` in as a user starts it (Qt's offscreen platform, no panel drawn), and what a user waits
+// for and pays: the processor time (user + system) and the peak memory (maximum resident set) of
+// every run. The program folder is the folder of the benchmark's executable (the build
 // directory), or VORNA_PROGRAM_DIR.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,26 +63,45 @@ public:
         std::ofstream(dir_ / "script" / name) << body;
     }
 
-    // Runs the copy's program on one of its scripts; true when it ended with exit status 0.
-    bool Run(const std::string& script) const
+    // Runs the copy's program on one of its scripts; true when it ended with exit status 0. The
+    // run's processor time and peak memory are added to the totals below.
+    bool Run(const std::string& script)
     {
         const std::string command =
-            "cd '" + dir_.string() + "' && QT_QPA_PLATFORM=offscreen ./vorna " + script + " >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
+            "cd '" + dir_.string() + "' && QT_QPA_PLATFORM=offscreen exec ./vorna " + script + " >/dev/null 2>&1";
+        const pid_t pid = ::fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        rusage u{};
+        if (::wait4(pid, &status, 0, &u) != pid) return false;
+        cpuMs_ += (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
+        peakKiB_ = std::max(peakKiB_, static_cast<double>(u.ru_maxrss));
+        ++runs_;
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
+
+    // Starts the totals afresh.
+    void ResetUsage()
+    {
+        cpuMs_ = 0.0;
+        peakKiB_ = 0.0;
+        runs_ = 0;
+    }
+    // Processor time (user + system) per run since the last reset, in ms.
+    double CpuMsPerRun() const { return runs_ > 0 ? cpuMs_ / runs_ : 0.0; }
+    // The largest peak memory (maximum resident set) of a run since the last reset, in MiB.
+    double PeakMiB() const { return peakKiB_ / 1024.0; }
 
 private:
     fs::path dir_;
     std::string error_;
+    double cpuMs_ = 0.0;
+    double peakKiB_ = 0.0;
+    int runs_ = 0;
 };
-
-// Processor time, in ms, of every child process that has ended so far.
-inline double ChildCpuMs()
-{
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
-}
 
 }  // namespace vorna_bench
