@@ -13,9 +13,6 @@ namespace {
 // the thicknesses of the device being computed (parameter set 1, in metres).
 GradingDevice CalculationDevice(const CalculationVariables& cv) { return GradingDevice{cv.cp->settings.device, kMetreToMicrometre, nullptr, &cv.cp->gradingFiles}; }
 
-// Work space for one layer's evaluations; a calculation is single-threaded.
-MeshArray work;
-
 // Layer L's first point and point count, clipped to the mesh.
 bool LayerPoints(const Mesh& mesh, int L, int& first, int& count)
 {
@@ -50,6 +47,7 @@ void Full_x_Dependence(CalculationVariables& cv)
         interpolation(cp.composition_profile[L], pos, mesh.y.data() + f, 0, n, device);
 
         // Evaluates a material profile at the composition and stores value * factor.
+        MeshArray work;
         auto fill = [&](Profile& p, MeshArray& out, double factor, const double* at) {
             interpolation(p, at, work.data(), 1, n, device);
             for (int i = 0; i < n; ++i) out[f + i] = work[i] * factor;
@@ -100,7 +98,7 @@ namespace {
 // Evaluates a density profile over the points of its layer into work[]: at the
 // composition when graded on composition, else at the positions. Grading files
 // hold absolute densities, which are normalised here like the profile's values.
-bool EvaluateDensity(CalculationVariables& cv, Profile& density, int L, int& f, int& n)
+bool EvaluateDensity(CalculationVariables& cv, Profile& density, int L, int& f, int& n, MeshArray& work)
 {
     if (L < 0 || L >= MAX_LAYERS || !LayerPoints(cv.mesh, L, f, n)) return false;
     const double* at = (density.gradedOn == 0 ? cv.mesh.y.data() : cv.mesh.x_um.data()) + f;
@@ -118,7 +116,8 @@ void Full_Nt_x_Dependence(CalculationVariables& cv, BulkRecombinationParameters&
                           double shape)
 {
     int f, n;
-    if (!EvaluateDensity(cv, level.Nt, level.layernumber, f, n)) return;
+    MeshArray work;
+    if (!EvaluateDensity(cv, level.Nt, level.layernumber, f, n, work)) return;
     const double factor = shape * level.energy.peakToTotal;
     for (int i = 0; i < n; ++i) rd.Nt[f + i] = work[i] * factor;
 }
@@ -127,6 +126,7 @@ void Full_MetaNt_x_Dependence(CalculationVariables& cv, MetaStableDefectParamete
                               MetaRecData& mrd)
 {
     int f, n;
-    if (!EvaluateDensity(cv, transition.Ntotal, transition.layernumber, f, n)) return;
+    MeshArray work;
+    if (!EvaluateDensity(cv, transition.Ntotal, transition.layernumber, f, n, work)) return;
     for (int i = 0; i < n; ++i) mrd.Nt[f + i] = work[i];
 }

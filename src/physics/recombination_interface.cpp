@@ -9,7 +9,6 @@
 #include "model/defects.h"
 #include "model/parameters.h"
 #include "physics/energygrid.h"
-#include "physics/lanes.h"
 #include "physics/recombination_point.h"
 #include "physics/recombination_tunnel.h"
 #include "physics/tunnelmass.h"
@@ -24,15 +23,6 @@ int pointCount(const CalculationVariables& cv) { return std::clamp(cv.mesh.n_poi
 
 using IntervalShares = std::array<double, MAX_MESH_INTERVALS>;
 
-// Scratch storage of the interface model (one thread; not re-entrant).
-struct InterfaceScratch {
-    IntervalShares gamma[4];
-    IFRDCTerms previous, present, defect;
-};
-InterfaceScratch& scratch() {
-    static InterfaceScratch s;
-    return s;
-}
 
 // Tunnel currents of the intervals on the right side of interface i: interval k carries the
 // capture of every band point beyond it, converted to the normalisation of its own layer.
@@ -123,14 +113,14 @@ void ifrdcbijdrage_een_niveau_tunnel(CalculationVariables& cv, IFRecData& trap, 
     if (L < 0 || R >= N) return;
 
     // Enhancements: electrons and holes into the right layer, then into the left layer.
-    InterfaceScratch& s = scratch();
-    for (auto& g : s.gamma) std::fill_n(g.begin(), std::max(N - 1, 0), 0.0);
+    // The tunnelling shares of every interval, per carrier and side.
+    std::array<IntervalShares, 4> gamma{};
     trap.Gamma_n_right = trap.Gamma_p_right = trap.Gamma_n_left = trap.Gamma_p_left = 0.0;
     int farNR = R, farPR = R, farNL = L, farPL = L;
-    interfaceTrapTunneling(cv, trap, s.gamma[0].data(), 1, +1, trap.Gamma_n_right, farNR);
-    interfaceTrapTunneling(cv, trap, s.gamma[1].data(), 0, +1, trap.Gamma_p_right, farPR);
-    interfaceTrapTunneling(cv, trap, s.gamma[2].data(), 1, -1, trap.Gamma_n_left, farNL);
-    interfaceTrapTunneling(cv, trap, s.gamma[3].data(), 0, -1, trap.Gamma_p_left, farPL);
+    interfaceTrapTunneling(cv, trap, gamma[0].data(), 1, +1, trap.Gamma_n_right, farNR);
+    interfaceTrapTunneling(cv, trap, gamma[1].data(), 0, +1, trap.Gamma_p_right, farPR);
+    interfaceTrapTunneling(cv, trap, gamma[2].data(), 1, -1, trap.Gamma_n_left, farNL);
+    interfaceTrapTunneling(cv, trap, gamma[3].data(), 0, -1, trap.Gamma_p_left, farPL);
 
     InterfaceTrapInput in;
     in.defecttype = trap.defecttype;
@@ -196,10 +186,10 @@ void ifrdcbijdrage_een_niveau_tunnel(CalculationVariables& cv, IFRecData& trap, 
     terms.Rp_right_uL[i] = r.Rp_right_uL;
     terms.Rp_right_uR[i] = r.Rp_right_uR;
 
-    addCurrentsRight(cv, i, s.gamma[0], farNR, r.Rn_right, terms.jn_trap);
-    addCurrentsRight(cv, i, s.gamma[1], farPR, r.Rp_right, terms.jp_trap);
-    addCurrentsLeft(cv, i, s.gamma[2], farNL, r.Rn_left, terms.jn_trap);
-    addCurrentsLeft(cv, i, s.gamma[3], farPL, r.Rp_left, terms.jp_trap);
+    addCurrentsRight(cv, i, gamma[0], farNR, r.Rn_right, terms.jn_trap);
+    addCurrentsRight(cv, i, gamma[1], farPR, r.Rp_right, terms.jp_trap);
+    addCurrentsLeft(cv, i, gamma[2], farNL, r.Rn_left, terms.jn_trap);
+    addCurrentsLeft(cv, i, gamma[3], farPL, r.Rp_left, terms.jp_trap);
 }
 
 void ifrdcbijdrage_distributie(CalculationVariables& cv, const InterfaceRecombinationParameters& defect,
@@ -207,9 +197,9 @@ void ifrdcbijdrage_distributie(CalculationVariables& cv, const InterfaceRecombin
     if (!cv.cp) return;
     const CalculationParameters& cp = *cv.cp;
     const int layers = layerCount(cv), N = pointCount(cv);
-    InterfaceScratch& s = scratch();
-    ifr_dc_initialisatie(s.previous, layers, N);
-    ifr_dc_initialisatie(s.present, layers, N);
+    IFRDCTerms previous, present;
+    ifr_dc_initialisatie(previous, layers, N);
+    ifr_dc_initialisatie(present, layers, N);
     InterfaceRecombinationParameters params = defect;  // the input routine takes a modifiable record
     const int index = defect.defectnumber;
     IFRecData trap;
@@ -221,16 +211,16 @@ void ifrdcbijdrage_distributie(CalculationVariables& cv, const InterfaceRecombin
     const int points = std::clamp(cp.defectdiscretisations, 1, MAX_ENERGY_POINTS);
     const EnergyGrid grid = bereken_energie_as(defect.energy, points, cp.widthtail, cp.widthgauss);
     ifr_input_energie(cv, grid.E[0], params, trap);
-    ifrdcbijdrage_een_niveau_tunnel(cv, trap, s.present, index, 0);
+    ifrdcbijdrage_een_niveau_tunnel(cv, trap, present, index, 0);
     // Trapezoidal rule over the energy points; the densities are per unit energy of the grid.
     for (int e = 1; e < points; ++e) {
-        s.previous = s.present;
+        previous = present;
         ifr_input_energie(cv, grid.E[e], params, trap);
-        ifr_dc_initialisatie(s.present, layers, N);
-        ifrdcbijdrage_een_niveau_tunnel(cv, trap, s.present, index, e);
-        tel_ifrdcbijdragen_op(s.previous, s.present, s.previous, layers, N);
-        maal_ifrdcbijdrage(grid.dE[e - 1] / 2.0, s.previous, s.previous, layers, N);
-        tel_ifrdcbijdragen_op(terms, s.previous, terms, layers, N);
+        ifr_dc_initialisatie(present, layers, N);
+        ifrdcbijdrage_een_niveau_tunnel(cv, trap, present, index, e);
+        tel_ifrdcbijdragen_op(previous, present, previous, layers, N);
+        maal_ifrdcbijdrage(grid.dE[e - 1] / 2.0, previous, previous, layers, N);
+        tel_ifrdcbijdragen_op(terms, previous, terms, layers, N);
     }
 }
 
@@ -239,69 +229,34 @@ void totale_ifrdcbijdrage(CalculationVariables& cv) {
     const CalculationParameters& cp = *cv.cp;
     const int layers = layerCount(cv), N = pointCount(cv);
     ifr_dc_initialisatie(cv.ifrec, layers, N);
-    InterfaceScratch& s = scratch();
+    IFRDCTerms defectTerms;
     for (int i = 0; i < layers - 1; ++i) {
         const int defects = std::clamp(cp.number_of_ifr[i], 0, MAX_INTERFACE_DEFECTS);
         for (int j = 0; j < defects; ++j) {
-            ifr_dc_initialisatie(s.defect, layers, N);
+            ifr_dc_initialisatie(defectTerms, layers, N);
             InterfaceRecombinationParameters defect = cp.ifr[i][j];
             defect.interfacenumber = i;  // the place in the table decides, whatever the copy says
             defect.defectnumber = j;
-            ifrdcbijdrage_distributie(cv, defect, s.defect);
-            tel_ifrdcbijdragen_op(cv.ifrec, s.defect, cv.ifrec, layers, N);
+            ifrdcbijdrage_distributie(cv, defect, defectTerms);
+            tel_ifrdcbijdragen_op(cv.ifrec, defectTerms, cv.ifrec, layers, N);
         }
     }
     AddTrapTunnelCurrents(cv);
 }
-
-namespace {
-
-// Adds the trap-assisted currents of intervals 0..count-1 to the tunnel currents, V's worth of
-// intervals at a time (each sum rounds as it does alone); true when any of them is not zero.
-template <class V>
-[[gnu::always_inline]] inline bool addTrapCurrents(const double* jn, const double* jp, double* Jn, double* Jp,
-                                                   int count) {
-    constexpr int lanes = kLanes<V>;
-    const V zero{};
-    auto nonzero = zero != zero;
-    int k = 0;
-    for (; k + lanes <= count; k += lanes) {
-        const V n = LoadLanes<V>(jn + k), p = LoadLanes<V>(jp + k);
-        StoreLanes(Jn + k, LoadLanes<V>(Jn + k) + n);
-        StoreLanes(Jp + k, LoadLanes<V>(Jp + k) + p);
-        nonzero |= (n != zero) | (p != zero);
-    }
-    bool added = false;
-    for (int l = 0; l < lanes; ++l) added = added || nonzero[l] != 0;
-    for (; k < count; ++k) {
-        Jn[k] += jn[k];
-        Jp[k] += jp[k];
-        added = added || jn[k] != 0.0 || jp[k] != 0.0;
-    }
-    return added;
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) bool addTrapCurrentsByQuads(const double* jn, const double* jp, double* Jn,
-                                                            double* Jp, int count) {
-    return addTrapCurrents<LaneQuad>(jn, jp, Jn, Jp, count);
-}
-#endif
-
-}  // namespace
 
 void AddTrapTunnelCurrents(CalculationVariables& cv) {
     const int N = pointCount(cv);
     const int count = std::max(N - 1, 0);
     const double* jn = cv.ifrec.jn_trap.data();
     const double* jp = cv.ifrec.jp_trap.data();
-    bool added;
-#if defined(__x86_64__) || defined(__i386__)
-    if (SingleLevelQuadSupported())
-        added = addTrapCurrentsByQuads(jn, jp, cv.Jn_tunnel.data(), cv.Jp_tunnel.data(), count);
-    else
-#endif
-        added = addTrapCurrents<LanePair>(jn, jp, cv.Jn_tunnel.data(), cv.Jp_tunnel.data(), count);
+    double* Jn = cv.Jn_tunnel.data();
+    double* Jp = cv.Jp_tunnel.data();
+    bool added = false;
+    for (int k = 0; k < count; ++k) {
+        Jn[k] += jn[k];
+        Jp[k] += jp[k];
+        added = added || jn[k] != 0.0 || jp[k] != 0.0;
+    }
     // The tunnel currents are no longer known to be clear.
     if (added) cv.tunnel_clear_points = 0;
 }

@@ -253,7 +253,7 @@ void interface_ac_terms(CalculationVariables& cv, double omega, InterfaceACTerms
     const int layers = std::clamp(cp.number_of_layers, 0, MAX_LAYERS);
     const int N = std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS);
     terms.interfaces = std::max(0, layers - 1);
-    static std::array<double, MAX_MESH_POINTS> gamma;   // tunnelling shares, not used here
+    std::array<double, MAX_MESH_POINTS> gamma{};   // tunnelling shares, not used here
     for (int k = 0; k < terms.interfaces; ++k) {
         terms.active[k] = 0;
         terms.dQ[k] = terms.dRnL[k] = terms.dRnR[k] = terms.dRpL[k] = terms.dRpR[k] = InterfaceACTerms::Row{};

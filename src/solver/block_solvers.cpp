@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "model/calcrecords.h"
 
@@ -20,8 +21,8 @@ int tridiagonal_2x2(const UvTriMatrix& T, const UvRow& r, UvRow& x, int n)
 {
     if (n <= 0) return 0;
     // G_i, the eliminated upper block of point i (the coefficient of x_i in row i-1), kept for
-    // the backward pass; fixed capacity so that nothing is allocated per solve.
-    static std::array<Matrix2x2, MAX_MESH_POINTS> G;
+    // the backward pass.
+    std::vector<Matrix2x2> G(n);
     Matrix2x2 beta = copy_2x2(T.diagonal[0]);
     double det = determinant(beta);
     if (singular(det)) return -1;
@@ -50,7 +51,7 @@ int tridiagonal_3x3(const PhiuvTriMatrix& T, const RowOf3x3Matrices& P, const Ph
     const int m = mesh.n_layers > 0 ? std::min(mesh.n_layers, MAX_LAYERS) : 1;
     auto first_of = [&](int k) { return mesh.n_layers > 0 ? mesh.first_point[k] : 0; };
     auto last_of = [&](int k) { return mesh.n_layers > 0 ? mesh.last_point[k] : n - 1; };
-    static std::array<Matrix3x3, MAX_MESH_POINTS> G;
+    std::vector<Matrix3x3> G(n);
     std::array<Matrix3x3, MAX_LAYERS> H{};
     Matrix3x3 beta = copy_3x3(T.diagonal[0]);
     double det = determinant_3x3(beta);

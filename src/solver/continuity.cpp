@@ -19,7 +19,6 @@
 #include "solver/iteration_scratch.h"
 #include "solver/poisson_iteration.h"
 #include "solver/poisson_system.h"
-#include "solver/row_lanes.h"
 #include "solver/solver_settings.h"
 #include "solver/sparse_list.h"
 #include "solver/sparse_lu.h"
@@ -170,8 +169,7 @@ struct InteriorRows {
     ContinuityRowDerivatives* d;
 };
 
-// One row inside a layer, or several (T a vector) with the same operations in the same order:
-// its residual and its derivatives by the own variable with the excess.
+// One row inside a layer, written once for any arithmetic type T: its residual and its derivatives by the own variable with the excess.
 template <class T>
 [[gnu::always_inline]] inline void interior_row(const T& hl, const T& hr, const T& Dl, const T& Dj, const T& Dr,
                                                 const T& boltz, const T& coef, const T& g, const T& R, const T& Jtl,
@@ -192,51 +190,11 @@ template <class T>
     excess = a * H * R_own;
 }
 
-template <class V>
-[[gnu::always_inline]] inline void load_lanes(V& x, const double* p)
+// Rows first..last inside a layer, each by the one row's kernel: a plain loop that the compiler
+// may vectorise, every lane rounding as its row does alone.
+void interior_rows(const InteriorRows& in, int first, int last)
 {
-    __builtin_memcpy(&x, p, sizeof x);
-}
-
-template <class V>
-[[gnu::always_inline]] inline void interior_rows_lanes(const InteriorRows& in, int first, int last)
-{
-    constexpr int lanes = sizeof(V) / sizeof(double);
-    int j = first;
-    for (; j + lanes - 1 <= last; j += lanes) {
-        V hl, hr, Dl, Dj, Dr, boltz, coef, g{}, R, Jtl, Jtj, ba, bs, Bl, Br, Rown, dl, dr;
-        load_lanes(hl, in.h + j - 1);
-        load_lanes(hr, in.h + j);
-        load_lanes(Dl, in.D + j - 1);
-        load_lanes(Dj, in.D + j);
-        load_lanes(Dr, in.D + j + 1);
-        load_lanes(boltz, in.boltz + j);
-        load_lanes(coef, in.coef + j);
-        if (in.G) load_lanes(g, in.G + j);
-        load_lanes(R, in.R + j);
-        load_lanes(Jtl, in.Jt + j - 1);
-        load_lanes(Jtj, in.Jt + j);
-        load_lanes(ba, in.btb_add + j);
-        load_lanes(bs, in.btb_sub + j);
-        load_lanes(Bl, in.Bl + j);
-        load_lanes(Br, in.Br + j + 1);
-        load_lanes(Rown, in.R_own + j);
-        load_lanes(dl, in.dl + j);
-        load_lanes(dr, in.dr + j);
-        V F, own0, own1, own2, excess;
-        interior_row<V>(hl, hr, Dl, Dj, Dr, boltz, coef, g, R, Jtl, Jtj, ba, bs, Bl, Br, Rown, dl, dr, in.Dbar, F,
-                        own0, own1, own2, excess);
-        if (in.F) __builtin_memcpy(in.F + j, &F, sizeof F);
-        if (in.d)
-            for (int k = 0; k < lanes; ++k) {
-                ContinuityRowDerivatives& r = in.d[j + k];
-                r.own[0] = own0[k];
-                r.own[1] = own1[k];
-                r.own[2] = own2[k];
-                r.excess = excess[k];
-            }
-    }
-    for (; j <= last; ++j) {
+    for (int j = first; j <= last; ++j) {
         double F, own0, own1, own2, excess;
         interior_row<double>(in.h[j - 1], in.h[j], in.D[j - 1], in.D[j], in.D[j + 1], in.boltz[j], in.coef[j],
                              in.G ? in.G[j] : 0.0, in.R[j], in.Jt[j - 1], in.Jt[j], in.btb_add[j], in.btb_sub[j],
@@ -251,30 +209,6 @@ template <class V>
             r.excess = excess;
         }
     }
-}
-
-void interior_rows_by_pairs(const InteriorRows& in, int first, int last)
-{
-    interior_rows_lanes<LanePair>(in, first, last);
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) void interior_rows_by_quads(const InteriorRows& in, int first, int last)
-{
-    interior_rows_lanes<LaneQuad>(in, first, last);
-}
-#endif
-
-// Rows first..last inside a layer, several at a time.
-void interior_rows(const InteriorRows& in, int first, int last)
-{
-#if defined(__x86_64__) || defined(__i386__)
-    if (SingleLevelQuadSupported()) {
-        interior_rows_by_quads(in, first, last);
-        return;
-    }
-#endif
-    interior_rows_by_pairs(in, first, last);
 }
 
 // The rows as continuity_rows forms them. Without `couplings` the derivatives by the potential
@@ -608,78 +542,14 @@ bool scale_row(double* row, double& F, const double* excess, double* s, int i)
 }
 
 
-// The same for rows i, i+1, ... (as many as V has lanes) at once, each row with the very bits
-// scale_row gives it. A row left as it is gets the factor 1, whose products are exact. The rows
-// lie one after the other, three doubles each: the lanes' columns are shuffled out of the block
-// and the block is scaled in place by the factors laid out in its own order.
-template <class V>
-[[gnu::always_inline]] inline bool scale_rows_lanes(double* block, double* F, const double* excess, double* s,
-                                                    int i)
-{
-    constexpr int lanes = kLanes<V>;
-    RowBlock<V> rows = LoadRows<V>(block, i);
-    const V a = rows.a, b = rows.b, c = rows.c;
-    V f;
-    __builtin_memcpy(&f, F + i, sizeof f);
-    // |x| clears the sign bit, as fabs does; max(x, y) is std::max's (x < y ? y : x); a value is
-    // finite where x - x is 0.
-    const V abs_a = (V)((RowBits<V>)a & kMagnitudeBits<V>), abs_b = (V)((RowBits<V>)b & kMagnitudeBits<V>);
-    const V abs_c = (V)((RowBits<V>)c & kMagnitudeBits<V>), abs_f = (V)((RowBits<V>)f & kMagnitudeBits<V>);
-    bool form = false;
-    V x{};
-    if (excess) {
-        __builtin_memcpy(&x, excess + i, sizeof x);
-        const V rebuilt = x - a - c;
-        const V abs_rebuilt = (V)((RowBits<V>)rebuilt & kMagnitudeBits<V>);
-        const V larger = abs_b < abs_rebuilt ? abs_rebuilt : abs_b;
-        const auto ok = (a <= 0.0) & (c <= 0.0) & (b - b == 0.0) & (x - x == 0.0) & ~(x < -1e-12 * abs_b) &
-                        ~((V)((RowBits<V>)(rebuilt - b) & kMagnitudeBits<V>) > 1e-12 * larger);
-        auto all = ok[0];
-        for (int k = 1; k < lanes; ++k) all &= ok[k];
-        form = all != 0;
-    }
-    V sc = abs_a;
-    sc = sc < abs_b ? abs_b : sc;
-    sc = sc < abs_c ? abs_c : sc;
-    sc = sc < abs_f ? abs_f : sc;
-    const V one = V{} + 1.0;
-    const V inv = (sc != 0.0) & (sc - sc == 0.0) ? one / sc : one;
-    ScaleRowsInPlace(rows, inv);
-    f *= inv;
-    __builtin_memcpy(F + i, &f, sizeof f);
-    if (excess) {
-        x *= inv;
-        __builtin_memcpy(s + i, &x, sizeof x);
-    }
-    return form;
-}
-
 // Scales rows 0..N-1 (s receives the scaled excesses when excess is given) and tells whether
-// every row is in the excess form, several rows at a time.
-template <class V>
-[[gnu::always_inline]] inline bool scale_rows(TriMatrix& J, double* F, const double* excess, double* s, int N)
+// every row is in the excess form.
+bool scale_rows(TriMatrix& J, double* F, const double* excess, double* s, int N)
 {
-    constexpr int lanes = sizeof(V) / sizeof(double);
-    double* block = J[0];
     bool form = true;
-    int i = 0;
-    for (; i + lanes <= N; i += lanes) form = scale_rows_lanes<V>(block, F, excess, s, i) && form;
-    for (; i < N; ++i) form = scale_row(J[i], F[i], excess, s, i) && form;
+    for (int i = 0; i < N; ++i) form = scale_row(J[i], F[i], excess, s, i) && form;
     return form;
 }
-
-bool scale_rows_by_pairs(TriMatrix& J, double* F, const double* excess, double* s, int N)
-{
-    return scale_rows<LanePair>(J, F, excess, s, N);
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) bool scale_rows_by_quads(TriMatrix& J, double* F, const double* excess, double* s,
-                                                         int N)
-{
-    return scale_rows<LaneQuad>(J, F, excess, s, N);
-}
-#endif
 
 }  // namespace
 
@@ -700,13 +570,7 @@ int bereken_delta_u_of_v_Gummel(const CalculationVariables& cv, TriMatrix& J, do
     if (N <= 0) return 0;
     std::array<double, MAX_MESH_POINTS> s;
     if (N > MAX_MESH_POINTS) excess = nullptr;
-    bool form;
-#if defined(__x86_64__) || defined(__i386__)
-    if (SingleLevelQuadSupported())
-        form = scale_rows_by_quads(J, F, excess, s.data(), N);
-    else
-#endif
-        form = scale_rows_by_pairs(J, F, excess, s.data(), N);
+    const bool form = scale_rows(J, F, excess, s.data(), N);
     const bool exact = excess && form;
     std::array<double, MAX_MESH_POINTS> gamma;
     double beta = J[0][1];
@@ -763,12 +627,8 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
     const int n = cv.mesh.n_points;
     // The rows are all written before they are read when the layers tile the mesh; the MIS rows
     // leave some as they are, and they start from zero as in new arrays.
-    static IterationScratch shared;
-    static bool lent = false;
-    ScratchLease lease(shared, lent);
-    IterationScratch& scratch = lease.get();
+    IterationScratch scratch;
     scratch.reserve(n);
-    if (cv.cp->settings.misMode != 0 || !LayersTileMesh(cv)) scratch.clear(n);
     std::vector<double>& F = scratch.F;
     std::vector<double>& delta = scratch.delta;
     std::vector<double>& excess = scratch.excess;
@@ -813,23 +673,13 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
             result = -1;
             break;
         }
-        // Damped, and checked for values that are not finite (x - x is then not a number, and
-        // a sum stays so once one is), two values a step.
-        LanePair check{};
-        int i = 0;
-        for (; i + 2 <= n; i += 2) {
-            LanePair x;
-            __builtin_memcpy(&x, delta.data() + i, sizeof x);
-            x *= damping;
-            __builtin_memcpy(delta.data() + i, &x, sizeof x);
-            check += x - x;
-        }
-        double rest = check[0] + check[1];
-        for (; i < n; ++i) {
+        // Damped, and checked for values that are not finite.
+        bool finite = true;
+        for (int i = 0; i < n; ++i) {
             delta[i] *= damping;
-            rest += delta[i] - delta[i];
+            finite = finite && std::isfinite(delta[i]);
         }
-        if (!(rest == 0.0)) {
+        if (!finite) {
             it = -1;
             result = -1;
             break;

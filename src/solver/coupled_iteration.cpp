@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include <vector>
 
 #include <fmt/core.h>
 
@@ -31,13 +32,6 @@ int layers_of(const CalculationVariables& cv)
     return std::clamp(cv.cp->number_of_layers, 0, MAX_LAYERS);
 }
 
-// Scratch of the row derivatives of both carriers (one thread; nothing allocated per step).
-std::array<ContinuityRowDerivatives, MAX_MESH_POINTS>& derivatives(int carrier)
-{
-    static std::array<ContinuityRowDerivatives, MAX_MESH_POINTS> d[2];
-    return d[carrier == -1 ? 0 : 1];
-}
-
 bool all_finite(const double* a, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -53,8 +47,9 @@ void add_carrier_cross(const CalculationVariables& cv, std::vector<Block>* block
 {
     const int N = cv.mesh.n_points;
     if (cv.cp->settings.misMode != 0) return;  // the MIS rows are plain differences of one carrier
-    const auto& du = derivatives(-1);
-    const auto& dv = derivatives(1);
+    std::vector<ContinuityRowDerivatives> du(std::max(N, 0)), dv(std::max(N, 0));
+    continuity_rows(cv, -1, nullptr, du.data());
+    continuity_rows(cv, 1, nullptr, dv.data());
     for (int i = 0; i < N; ++i) {
         for (int k = 0; k < 3; ++k) {
             if ((k == 0 && i == 0) || (k == 2 && i == N - 1)) continue;
@@ -290,20 +285,12 @@ int limit_result(int mode, int& count)
 
 void AddCrossDerivativesToJacobian2x2(const CalculationVariables& cv, UvTriMatrix& T)
 {
-    if (cv.cp->settings.misMode == 0) {
-        continuity_rows(cv, -1, nullptr, derivatives(-1).data());
-        continuity_rows(cv, 1, nullptr, derivatives(1).data());
-    }
     std::vector<Matrix2x2>* blocks[3] = {&T.lower, &T.diagonal, &T.upper};
     add_carrier_cross(cv, blocks, 0, 1, -1);
 }
 
 void AddCrossDerivativesToJacobian3x3(const CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Matrices& P)
 {
-    if (cv.cp->settings.misMode == 0) {
-        continuity_rows(cv, -1, nullptr, derivatives(-1).data());
-        continuity_rows(cv, 1, nullptr, derivatives(1).data());
-    }
     std::vector<Matrix3x3>* blocks[3] = {&T.lower, &T.diagonal, &T.upper};
     add_carrier_cross(cv, blocks, 1, 2, 0);
 

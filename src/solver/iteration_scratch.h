@@ -1,9 +1,9 @@
 // VORNA - one-dimensional thin-film device simulator
 #pragma once
 
-// Working arrays of the potential and carrier loops, kept from one call to the next so that a
-// loop neither allocates nor clears a mesh's worth of memory each time it is entered. A loop
-// run inside another one (which the solvers do not do today) gets arrays of its own.
+// Working arrays of one potential or carrier loop, owned by the call: sized to the mesh when the
+// loop is entered (zero, as row builders that leave some rows as they find them expect), and
+// nothing allocated inside the iteration.
 
 #include <algorithm>
 #include <cstddef>
@@ -27,39 +27,6 @@ struct IterationScratch {
             if (a->size() < rows) a->resize(rows, 0.0);
         if (J.rows() < rows) J.block.resize(3 * rows, 0.0);
     }
-
-    // The first n rows of the residuals, the step, the excesses and the matrix set to zero, as
-    // in arrays just made: for row builders that leave some rows as they find them.
-    void clear(int n)
-    {
-        const std::size_t rows = static_cast<std::size_t>(std::max(n, 1));
-        for (std::vector<double>* a : {&F, &delta, &excess}) std::fill_n(a->begin(), rows, 0.0);
-        std::fill_n(J.block.begin(), 3 * rows, 0.0);
-    }
-};
-
-// Lends one loop the shared scratch for the length of the call, or a scratch of its own when the
-// shared one is already lent out.
-class ScratchLease {
-public:
-    explicit ScratchLease(IterationScratch& shared, bool& lent)
-        : lent_(lent), own_(lent ? &fallback_ : nullptr), scratch_(lent ? fallback_ : shared)
-    {
-        if (!own_) lent_ = true;
-    }
-    ~ScratchLease()
-    {
-        if (!own_) lent_ = false;
-    }
-    ScratchLease(const ScratchLease&) = delete;
-    ScratchLease& operator=(const ScratchLease&) = delete;
-    IterationScratch& get() { return scratch_; }
-
-private:
-    bool& lent_;
-    IterationScratch* own_;
-    IterationScratch fallback_;
-    IterationScratch& scratch_;
 };
 
 // True when the layers of cv's mesh follow each other without gap or overlap from point 0 to

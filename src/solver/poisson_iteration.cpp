@@ -15,7 +15,6 @@
 #include <fmt/core.h>
 
 #include "model/errors.h"
-#include "physics/lanes.h"
 #include "physics/recombination_bulk.h"
 #include "physics/recombination_interface.h"
 #include "physics/recombination_point.h"
@@ -54,9 +53,8 @@ PoissonGrid grid_of(const CalculationVariables& cv)
     return g;
 }
 
-// The space charge of the points (rho, with the trapped charge) or its derivative by the
-// potential (drho), one point at a time or several (a vector of V's width) at once: the same
-// operations in the same order on every lane.
+// The space charge of one point (rho, with the trapped charge) or its derivative by the
+// potential (drho).
 template <class T>
 [[gnu::always_inline]] inline T charge_of(const T& Fp, const T& v, double v0, const T& emp, const T& Fn, const T& u,
                                           double u0, const T& ep, const T& doping, const T& Q)
@@ -71,29 +69,16 @@ template <class T>
     return -Fp * (v + v0) * emp - Fn * (u + u0) * ep + Q_psi;
 }
 
-// rho (derivative false) or drho (true) of points 0..n-1 into out.
-template <class V, bool derivative>
-[[gnu::always_inline]] inline void charges(const CalculationVariables& cv, int n, double* out)
+// rho (derivative false) or drho (true) of points 0..n-1 into out: one point's kernel at every
+// point, a loop the compiler may vectorise (every lane rounds as the point alone does).
+template <bool derivative>
+void space_charge(const CalculationVariables& cv, int n, double* out)
 {
-    constexpr int lanes = sizeof(V) / sizeof(double);
     const double *Fp = cv.mat.p_coef_x.data(), *Fn = cv.mat.n_coef_x.data(), *v = cv.v.data(), *u = cv.u.data();
     const double *emp = cv.exp_min_psi.data(), *ep = cv.exp_psi.data(), *doping = cv.mat.doping_x.data();
     const double* Q = derivative ? cv.rec_total.Q_psi.data() : cv.rec_total.Q.data();
     const double u0 = cv.u0, v0 = cv.v0;
-    int j = 0;
-    for (; j + lanes <= n; j += lanes) {
-        V r;
-        if constexpr (derivative)
-            r = charge_derivative_of<V>(LoadLanes<V>(Fp + j), LoadLanes<V>(v + j), v0, LoadLanes<V>(emp + j),
-                                        LoadLanes<V>(Fn + j), LoadLanes<V>(u + j), u0, LoadLanes<V>(ep + j),
-                                        LoadLanes<V>(Q + j));
-        else
-            r = charge_of<V>(LoadLanes<V>(Fp + j), LoadLanes<V>(v + j), v0, LoadLanes<V>(emp + j), LoadLanes<V>(Fn + j),
-                             LoadLanes<V>(u + j), u0, LoadLanes<V>(ep + j), LoadLanes<V>(doping + j),
-                             LoadLanes<V>(Q + j));
-        __builtin_memcpy(out + j, &r, sizeof r);
-    }
-    for (; j < n; ++j) {
+    for (int j = 0; j < n; ++j) {
         if constexpr (derivative)
             out[j] = charge_derivative_of<double>(Fp[j], v[j], v0, emp[j], Fn[j], u[j], u0, ep[j], Q[j]);
         else
@@ -101,66 +86,23 @@ template <class V, bool derivative>
     }
 }
 
-template <bool derivative>
-void charges_by_pairs(const CalculationVariables& cv, int n, double* out)
-{
-    charges<LanePair, derivative>(cv, n, out);
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-template <bool derivative>
-__attribute__((target("avx2"))) void charges_by_quads(const CalculationVariables& cv, int n, double* out)
-{
-    charges<LaneQuad, derivative>(cv, n, out);
-}
-#endif
-
-template <bool derivative>
-void space_charge(const CalculationVariables& cv, int n, double* out)
-{
-#if defined(__x86_64__) || defined(__i386__)
-    if (SingleLevelQuadSupported()) {
-        charges_by_quads<derivative>(cv, n, out);
-        return;
-    }
-#endif
-    charges_by_pairs<derivative>(cv, n, out);
-}
-
-// Whether a[0..n-1] are all finite: x - x is 0 for a finite x and not a number otherwise, and
-// a sum of such differences stays not a number once one is; two values a step.
+// Whether a[0..n-1] are all finite.
 bool all_finite(const double* a, int n)
 {
-    LanePair sum{};
-    int i = 0;
-    for (; i + 2 <= n; i += 2) {
-        const LanePair x = LoadLanes<LanePair>(a + i);
-        sum += x - x;
-    }
-    double rest = sum[0] + sum[1];
-    for (; i < n; ++i) rest += a[i] - a[i];
-    return rest == 0.0;
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(a[i])) return false;
+    return true;
 }
 
-// delta[0..n-1] times the damping, then added to psi; two values a step, each as alone.
+// delta[0..n-1] times the damping.
 void damped_step(double* delta, double damping, int n)
 {
-    int i = 0;
-    for (; i + 2 <= n; i += 2) {
-        const LanePair x = LoadLanes<LanePair>(delta + i) * damping;
-        __builtin_memcpy(delta + i, &x, sizeof x);
-    }
-    for (; i < n; ++i) delta[i] *= damping;
+    for (int i = 0; i < n; ++i) delta[i] *= damping;
 }
 
 void add_step(double* psi, const double* delta, int n)
 {
-    int i = 0;
-    for (; i + 2 <= n; i += 2) {
-        const LanePair x = LoadLanes<LanePair>(psi + i) + LoadLanes<LanePair>(delta + i);
-        __builtin_memcpy(psi + i, &x, sizeof x);
-    }
-    for (; i < n; ++i) psi[i] += delta[i];
+    for (int i = 0; i < n; ++i) psi[i] += delta[i];
 }
 
 }  // namespace
@@ -201,15 +143,11 @@ int psi_iteratie_Gummel(CalculationVariables& cv, int flag)
     const ConvergenceParameters& conv = cv.cp->convergence;
     const int limit = flag != 0 ? maxiter_psi_equilibrium(conv) : maxiter_psi(conv);
 
-    // Scratch kept between calls: nothing is allocated inside the iteration, nor per call. The
-    // builders write every row when the layers tile the mesh; otherwise the rows start from zero
-    // as in new arrays. The interface elements are few and start from zero each call.
-    static IterationScratch shared;
-    static bool lent = false;
-    ScratchLease lease(shared, lent);
-    IterationScratch& scratch = lease.get();
+    // The loop's own working arrays, sized to the mesh once per call and zero where the builders
+    // leave rows as they find them (layers that do not tile the mesh); nothing is allocated inside
+    // the iteration. The interface elements are few and start from zero each call.
+    IterationScratch scratch;
     scratch.reserve(n);
-    if (!LayersTileMesh(cv)) scratch.clear(n);
     std::vector<double>& F = scratch.F;
     std::vector<double>& delta = scratch.delta;
     TriMatrix& matrix = scratch.J;

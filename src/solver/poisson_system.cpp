@@ -14,7 +14,6 @@
 #include <fmt/core.h>
 
 #include "physics/recombination_point.h"
-#include "solver/row_lanes.h"
 #include "solver/solver_constants.h"
 
 namespace {
@@ -49,76 +48,7 @@ void scale_poisson_row(int j, int m, const int* last_point, TriMatrix& A, double
     F[j] *= inv;
 }
 
-// Rows j, j+1, ... (as many as V has lanes, none of them the last row of a layer) scaled at once,
-// each with the bits scale_poisson_row gives it: the magnitudes by clearing the sign bit, fmax
-// of two magnitudes as the larger, or the second where the first is not a number. The rows lie
-// one after the other, three doubles each, and are scaled in place by the factors laid out in
-// their own order.
-template <class V>
-[[gnu::always_inline]] inline void scale_poisson_lanes(double* block, double* F, int j)
-{
-    RowBlock<V> rows = LoadRows<V>(block, j);
-    V f;
-    __builtin_memcpy(&f, F + j, sizeof f);
-    const V abs_b = (V)((RowBits<V>)rows.b & kMagnitudeBits<V>);
-    const V abs_c = (V)((RowBits<V>)rows.c & kMagnitudeBits<V>);
-    const V abs_f = (V)((RowBits<V>)f & kMagnitudeBits<V>);
-    V s = (V)((RowBits<V>)rows.a & kMagnitudeBits<V>);
-    s = (s < abs_b) | (s != s) ? abs_b : s;
-    s = (s < abs_c) | (s != s) ? abs_c : s;
-    s = (s < abs_f) | (s != s) ? abs_f : s;
-    const V inv = 1.0 / s;
-    ScaleRowsInPlace(rows, inv);
-    f *= inv;
-    __builtin_memcpy(F + j, &f, sizeof f);
-}
-
-// Scales rows 0..n-1: several at a time, a group holding the last row of a layer row by row.
-template <class V>
-[[gnu::always_inline]] inline void scale_poisson_rows(int n, int m, const int* last_point, TriMatrix& A,
-                                                      double* extra, double* F)
-{
-    constexpr int lanes = sizeof(V) / sizeof(double);
-    // The rows that carry an interface element, in increasing order.
-    std::array<int, kSolverMaxLayers> ends{};
-    int count = 0;
-    for (int k = 0; k < m; ++k) {
-        int at = count;
-        while (at > 0 && ends[at - 1] > last_point[k]) --at;
-        if (at > 0 && ends[at - 1] == last_point[k]) continue;
-        for (int q = count; q > at; --q) ends[q] = ends[q - 1];
-        ends[at] = last_point[k];
-        ++count;
-    }
-    double* block = A[0];
-    int next = 0;  // the first interface row not yet passed
-    int j = 0;
-    for (; j + lanes <= n; j += lanes) {
-        while (next < count && ends[next] < j) ++next;
-        if (next < count && ends[next] < j + lanes) {
-            for (int q = j; q < j + lanes; ++q) scale_poisson_row(q, m, last_point, A, extra, F);
-        } else {
-            scale_poisson_lanes<V>(block, F, j);
-        }
-    }
-    for (; j < n; ++j) scale_poisson_row(j, m, last_point, A, extra, F);
-}
-
-void scale_poisson_rows_by_pairs(int n, int m, const int* last_point, TriMatrix& A, double* extra, double* F)
-{
-    scale_poisson_rows<LanePair>(n, m, last_point, A, extra, F);
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) void scale_poisson_rows_by_quads(int n, int m, const int* last_point, TriMatrix& A,
-                                                                 double* extra, double* F)
-{
-    scale_poisson_rows<LaneQuad>(n, m, last_point, A, extra, F);
-}
-#endif
-
-// The rows of the points j of a layer's inside, first..last, one at a time or several (a vector
-// of V's width) at once: the same operations in the same order on every lane.
+// The row of a point j of a layer's inside, written once for any arithmetic type T.
 template <class T>
 [[gnu::always_inline]] inline T residual_row(const T& hl, const T& hr, const T& el, const T& ej, const T& er,
                                              const T& pl, const T& pj, const T& pr, const T& r, double epsbar,
@@ -142,107 +72,22 @@ template <class T>
     main = -d * 0.25 * hs * hs / lambda + a + b;
 }
 
-template <class V>
-[[gnu::always_inline]] inline void residual_rows(int first, int last, const double* h, const double* eps,
-                                                 const double* psi, const double* rho, double epsbar, double lambda,
-                                                 double* F)
-{
-    constexpr int lanes = sizeof(V) / sizeof(double);
-    int j = first;
-    for (; j + lanes - 1 <= last; j += lanes) {
-        const V f = residual_row<V>(LoadLanes<V>(h + j - 1), LoadLanes<V>(h + j), LoadLanes<V>(eps + j - 1),
-                                    LoadLanes<V>(eps + j), LoadLanes<V>(eps + j + 1), LoadLanes<V>(psi + j - 1),
-                                    LoadLanes<V>(psi + j), LoadLanes<V>(psi + j + 1), LoadLanes<V>(rho + j), epsbar,
-                                    lambda);
-        __builtin_memcpy(F + j, &f, sizeof f);
-    }
-    for (; j <= last; ++j)
-        F[j] = residual_row<double>(h[j - 1], h[j], eps[j - 1], eps[j], eps[j + 1], psi[j - 1], psi[j], psi[j + 1],
-                                    rho[j], epsbar, lambda);
-}
-
-// The rows are stored one after the other, (lower, main, upper) each: the lanes' three values are
-// interleaved into that order before they are stored.
-template <class V>
-[[gnu::always_inline]] inline void jacobian_rows(int first, int last, const double* h, const double* eps,
-                                                 const double* drho, double epsbar, double lambda, TriMatrix& A)
-{
-    constexpr int lanes = sizeof(V) / sizeof(double);
-    int j = first;
-    for (; j + lanes - 1 <= last; j += lanes) {
-        V lo, mid, up;
-        jacobian_row<V>(LoadLanes<V>(h + j - 1), LoadLanes<V>(h + j), LoadLanes<V>(eps + j - 1), LoadLanes<V>(eps + j),
-                        LoadLanes<V>(eps + j + 1), LoadLanes<V>(drho + j), epsbar, lambda, lo, mid, up);
-        V r0, r1, r2;
-        if constexpr (lanes == 4) {
-            r0 = __builtin_shufflevector(__builtin_shufflevector(lo, mid, 0, 4, 1, 5), up, 0, 1, 4, 2);
-            r1 = __builtin_shufflevector(__builtin_shufflevector(mid, up, 1, 5, 2, 6), lo, 0, 1, 6, 2);
-            r2 = __builtin_shufflevector(__builtin_shufflevector(lo, mid, 3, 7, 3, 7), up, 6, 0, 1, 7);
-        } else {
-            r0 = __builtin_shufflevector(lo, mid, 0, 2);
-            r1 = __builtin_shufflevector(up, lo, 0, 3);
-            r2 = __builtin_shufflevector(mid, up, 1, 3);
-        }
-        double* r = A[j];
-        __builtin_memcpy(r, &r0, sizeof r0);
-        __builtin_memcpy(r + lanes, &r1, sizeof r1);
-        __builtin_memcpy(r + 2 * lanes, &r2, sizeof r2);
-    }
-    for (; j <= last; ++j)
-        jacobian_row<double>(h[j - 1], h[j], eps[j - 1], eps[j], eps[j + 1], drho[j], epsbar, lambda, A[j][0],
-                             A[j][1], A[j][2]);
-}
-
-void residual_rows_by_pairs(int first, int last, const double* h, const double* eps, const double* psi,
-                            const double* rho, double epsbar, double lambda, double* F)
-{
-    residual_rows<LanePair>(first, last, h, eps, psi, rho, epsbar, lambda, F);
-}
-
-void jacobian_rows_by_pairs(int first, int last, const double* h, const double* eps, const double* drho,
-                            double epsbar, double lambda, TriMatrix& A)
-{
-    jacobian_rows<LanePair>(first, last, h, eps, drho, epsbar, lambda, A);
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) void residual_rows_by_quads(int first, int last, const double* h, const double* eps,
-                                                            const double* psi, const double* rho, double epsbar,
-                                                            double lambda, double* F)
-{
-    residual_rows<LaneQuad>(first, last, h, eps, psi, rho, epsbar, lambda, F);
-}
-
-__attribute__((target("avx2"))) void jacobian_rows_by_quads(int first, int last, const double* h, const double* eps,
-                                                            const double* drho, double epsbar, double lambda,
-                                                            TriMatrix& A)
-{
-    jacobian_rows<LaneQuad>(first, last, h, eps, drho, epsbar, lambda, A);
-}
-#endif
-
+// The interior rows first..last of a layer, each by the one row's kernel above; plain loops that the
+// compiler may vectorise, every lane rounding as its row does alone.
 void interior_residual_rows(int first, int last, const double* h, const double* eps, const double* psi,
                             const double* rho, double epsbar, double lambda, double* F)
 {
-#if defined(__x86_64__) || defined(__i386__)
-    if (SingleLevelQuadSupported()) {
-        residual_rows_by_quads(first, last, h, eps, psi, rho, epsbar, lambda, F);
-        return;
-    }
-#endif
-    residual_rows_by_pairs(first, last, h, eps, psi, rho, epsbar, lambda, F);
+    for (int j = first; j <= last; ++j)
+        F[j] = residual_row<double>(h[j - 1], h[j], eps[j - 1], eps[j], eps[j + 1], psi[j - 1], psi[j], psi[j + 1],
+                                    rho[j], epsbar, lambda);
 }
 
 void interior_jacobian_rows(int first, int last, const double* h, const double* eps, const double* drho,
                             double epsbar, double lambda, TriMatrix& A)
 {
-#if defined(__x86_64__) || defined(__i386__)
-    if (SingleLevelQuadSupported()) {
-        jacobian_rows_by_quads(first, last, h, eps, drho, epsbar, lambda, A);
-        return;
-    }
-#endif
-    jacobian_rows_by_pairs(first, last, h, eps, drho, epsbar, lambda, A);
+    for (int j = first; j <= last; ++j)
+        jacobian_row<double>(h[j - 1], h[j], eps[j - 1], eps[j], eps[j + 1], drho[j], epsbar, lambda, A[j][0],
+                             A[j][1], A[j][2]);
 }
 
 }  // namespace
@@ -351,12 +196,7 @@ int solve_poisson_update(int n, int m, const int* first_point, const int* last_p
     std::array<double, kSolverMaxLayers> eint{};
 
     // Row scaling by the largest entry of each row (interface element and F included).
-#if defined(__x86_64__) || defined(__i386__)
-    if (SingleLevelQuadSupported())
-        scale_poisson_rows_by_quads(n, m, last_point, A, extra, F);
-    else
-#endif
-        scale_poisson_rows_by_pairs(n, m, last_point, A, extra, F);
+    for (int j = 0; j < n; ++j) scale_poisson_row(j, m, last_point, A, extra, F);
 
     if (!(A[0][1] != 0.0) || !std::isfinite(A[0][1])) {
         return LUDecompositionError(

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "model/errors.h"
@@ -36,8 +37,7 @@ constexpr double kMinRatioLow = 1.0, kMinRatioHigh = 1.3;
 
 // Elementary charge as the measures convert normalised rates to current densities.
 
-// Working data of one call; one calculation thread, so one copy serves every call and nothing
-// is allocated per call.
+// Working data of one re-mesh, owned by the call.
 struct Workspace {
     Mesh oldMesh;
     Mesh newMesh;
@@ -49,11 +49,6 @@ struct Workspace {
     MeshArray newD{};
     MeshArray sampled{};
 };
-Workspace& workspace()
-{
-    static Workspace w;
-    return w;
-}
 
 // A mesh about to be filled: no points and no layer indices. Its point arrays keep what they held;
 // the filler writes them over the points it places, and nothing reads them beyond those, so the
@@ -493,7 +488,8 @@ int RecalculateIntervals(CalculationVariables& cv, int /*issueMeshWarning*/)
     // A diverged state gives no measure worth following; the iteration reports it itself.
     if (!all_finite(cv.psi, n) || !all_finite(cv.u, n) || !all_finite(cv.v, n)) return 0;
 
-    Workspace& w = workspace();
+    const auto owned = std::make_unique<Workspace>();
+    Workspace& w = *owned;
     const RemeshSettings s = ReadRemeshSettings(cv);
     CopyMesh(w.oldMesh, cv.mesh);
     start_mesh(w.newMesh, cv.mesh.n_layers);
@@ -525,7 +521,8 @@ int CarryStateToMesh(CalculationVariables& cv, const Mesh& target)
     bool same = target.n_points == n;
     for (int i = 0; same && i < n; ++i) same = target.x[i] == cv.mesh.x[i];
     if (same) return 0;
-    Workspace& w = workspace();
+    const auto owned = std::make_unique<Workspace>();
+    Workspace& w = *owned;
     CopyMesh(w.oldMesh, cv.mesh);
     start_mesh(w.newMesh, cv.mesh.n_layers);
     w.newMesh.n_points = target.n_points;
