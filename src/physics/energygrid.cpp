@@ -117,32 +117,43 @@ void r_input_energie(CalculationVariables& cv, double E, BulkRecombinationParame
     // The level's energy and its two Boltzmann factors depend on the point only through Eg, Nv
     // and Nc, which a layer mostly holds constant: they are formed again only where one of those
     // changes from the point before (bit for bit), and are otherwise the very values formed there.
+    // The forming reads the point through its PointInputs alone (it captures nothing else of the
+    // point), so the one comparison of those records covers every input it reads.
+    struct PointInputs {
+        double Eg, Nv, Nc;
+        bool same(const PointInputs& o) const { return SameBits(Eg, o.Eg) && SameBits(Nv, o.Nv) && SameBits(Nc, o.Nc); }
+    };
+    struct LevelFactors {
+        double x, x0, boltzmann_n, boltzmann_p;
+    };
+    const auto formFactors = [E, &et, kT](const PointInputs& in) {
+        LevelFactors f{E, et.Et, 0.0, 0.0};
+        if (et.energyReference == 1) {
+            const double Ei = 0.5 * in.Eg + 0.5 * kT * std::log(in.Nv / in.Nc);
+            f.x = E + Ei;
+            f.x0 = et.Et + Ei;
+        } else if (et.energyReference == 2) {
+            f.x = in.Eg - E;
+            f.x0 = in.Eg - et.Et;
+        }
+        f.boltzmann_n = std::exp(-(in.Eg - f.x) / kT);
+        f.boltzmann_p = std::exp(-f.x / kT);
+        return f;
+    };
     bool formed = false;
-    double Eg = 0.0, Nv = 0.0, Nc = 0.0;
-    double x = E, x0 = et.Et, boltzmann_n = 0.0, boltzmann_p = 0.0;
+    PointInputs held{0.0, 0.0, 0.0};
+    LevelFactors factors{E, et.Et, 0.0, 0.0};
     for (int i = first; i <= last; ++i) {
-        if (!formed || !SameBits(cv.mat.Eg_x[i], Eg) || !SameBits(cv.mat.Nv_x[i], Nv) ||
-            !SameBits(cv.mat.Nc_x[i], Nc)) {
-            Eg = cv.mat.Eg_x[i];
-            Nv = cv.mat.Nv_x[i];
-            Nc = cv.mat.Nc_x[i];
-            x = E;
-            x0 = et.Et;
-            if (et.energyReference == 1) {
-                const double Ei = 0.5 * Eg + 0.5 * kT * std::log(Nv / Nc);
-                x = E + Ei;
-                x0 = et.Et + Ei;
-            } else if (et.energyReference == 2) {
-                x = Eg - E;
-                x0 = Eg - et.Et;
-            }
-            boltzmann_n = std::exp(-(Eg - x) / kT);
-            boltzmann_p = std::exp(-x / kT);
+        const PointInputs here{cv.mat.Eg_x[i], cv.mat.Nv_x[i], cv.mat.Nc_x[i]};
+        if (!formed || !here.same(held)) {
+            held = here;
+            factors = formFactors(here);
             formed = true;
         }
-        rd.e_n[i] = (rd.c_n[i] / g) * Nc * boltzmann_n;
-        rd.e_p[i] = rd.c_p[i] * g * Nv * boltzmann_p;
+        rd.e_n[i] = (rd.c_n[i] / g) * held.Nc * factors.boltzmann_n;
+        rd.e_p[i] = rd.c_p[i] * g * held.Nv * factors.boltzmann_p;
     }
+    const double x = factors.x, x0 = factors.x0;
     // x - x0 is the same at every point of the layer, so one shape serves them all: the one of
     // the last point, as before.
     if (formed) shape = DistributionShape(et, x, x0);
