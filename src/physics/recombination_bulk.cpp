@@ -193,10 +193,9 @@ __attribute__((target("avx2"))) void carrierFactorsByQuads(const CalculationVari
 }
 #endif
 
-// Forms the factors of the points first..last (inside the mesh) into a scratch record of this
-// thread, several points at a time (each with the bits it gets alone).
-const CarrierFactors& formCarrierFactors(const CalculationVariables& cv, int first, int last) {
-    static thread_local CarrierFactors f;
+// Forms the factors of the points first..last (inside the mesh) into f, the caller's, several
+// points at a time (each with the bits it gets alone).
+const CarrierFactors& formCarrierFactors(const CalculationVariables& cv, int first, int last, CarrierFactors& f) {
 #if defined(__x86_64__) || defined(__i386__)
     if (!single_level_pairs_only && SingleLevelQuadSupported()) {
         carrierFactorsByQuads(cv, first, last, f);
@@ -807,7 +806,8 @@ int rdcbijdrage_een_niveau_multilevel(CalculationVariables& cv, int layer, int d
     if (!energyPointBuilt(cv, layer, defect, energyIndex)) return 1;
     int first, last;
     if (!layerRange(cv, layer, first, last)) return 1;
-    overEnergyPoint(cv, formCarrierFactors(cv, first, last), layer,
+    CarrierFactors factors;
+    overEnergyPoint(cv, formCarrierFactors(cv, first, last, factors), layer,
                     energyPointLevels(cv, layer, defect, energyIndex), first, last, StoreTerms{terms});
     return 1;
 }
@@ -820,7 +820,8 @@ int rdcbijdrage_distributie_multilevel(CalculationVariables& cv, int layer, int 
     int first, last;
     if (!layerRange(cv, layer, first, last)) return 1;
     bool unset = false;  // added to what the record holds
-    addDefectTerms(cv, formCarrierFactors(cv, first, last), layer, defect, grid, 1, terms, unset);
+    CarrierFactors factors;
+    addDefectTerms(cv, formCarrierFactors(cv, first, last, factors), layer, defect, grid, 1, terms, unset);
     return 1;
 }
 
@@ -840,13 +841,14 @@ int totale_rdcbijdrage_multilevel(CalculationVariables& cv) {
         end = last;
     }
     if (!disjoint) rec_dc_initialisatie(cv.rec_total, count);
+    CarrierFactors factors;
     for (int l = 0; l < layers; ++l) {
         const int defects = std::clamp(cv.cp->srhteller[l], 0, MAX_BULK_DEFECTS);
         int first, last;
         if (!layerRange(cv, l, first, last)) continue;
         bool unset = disjoint;
         if (defects > 0) {
-            const CarrierFactors& cf = formCarrierFactors(cv, first, last);
+            const CarrierFactors& cf = formCarrierFactors(cv, first, last, factors);
             for (int d = 0; d < defects; ++d) {
                 const int distributed =
                     cv.cp->srh[l][d][0].energy.distribution != ENERGYDISTR_SINGLE ? 1 : 0;
