@@ -3,6 +3,7 @@
 #include "app/workpoint_panels.h"
 #include "model/filekinds.h"
 #include "model/globals.h"
+#include "model/limits.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
@@ -14,6 +15,9 @@ namespace {
 // Widest title of the grading popup, as the panel shows it.
 constexpr int kGradingTitleWidth = 119;
 
+// A chosen path goes into a file-name field only whole: one longer than the field holds is not taken.
+bool Fits(const std::string& path) { return !path.empty() && path.size() <= static_cast<std::size_t>(MAX_PATH_LENGTH); }
+
 }  // namespace
 
 int ChooseEditorFile(int panel, int textControl, int fileKind, const std::string& pattern, const std::string& title) {
@@ -22,7 +26,7 @@ int ChooseEditorFile(int panel, int textControl, int fileKind, const std::string
     std::string path;
     const int chosen = FileSelectPopup(MakePathname(GetProjectDir(), VORNAKindFolder(fileKind)), pattern, "", title,
                                        VAL_SELECT_BUTTON, 0, 0, 1, 1, &path);
-    if (chosen == VAL_EXISTING_FILE_SELECTED && !path.empty()) {
+    if (chosen == VAL_EXISTING_FILE_SELECTED && Fits(path)) {
         SetCtrlVal(panel, textControl, path);
         return 1;
     }
@@ -41,12 +45,23 @@ int SelectGradingFile(int panel, int textControl, const std::string& quantity) {
                             Fmt("%s[w*]<Select a grading file for: %s", kGradingTitleWidth, quantity));
 }
 
-int SelectFilterFile(int panel, int textControl) {
-    return ChooseEditorFile(panel, textControl, FILEKIND_FILTER, "*.ftr", "Select a Filter File");
+int SelectFilterFile(int panel, int control, int event, void*, int, int) {
+    if (event == EVENT_LEFT_CLICK && control == PANEL_CONTACT_FILTERBROWSE)
+        ChooseEditorFile(panel, PANEL_CONTACT_FILTERFILE, FILEKIND_FILTER, "*.ftr", "Select a Filter File");
+    return 1;
 }
 
-int SelectOpticalCaptureFile(int panel, int textControl) {
-    return ChooseEditorFile(panel, textControl, FILEKIND_OPTCAPT, "*.opt", "Select a File with Optical Capture Data");
+int SelectOpticalCaptureFile(int panel, int control, int event, void*, int, int) {
+    if (event != EVENT_LEFT_CLICK) return 0;
+    const int field = control == PANEL_DEFECTDEF_BROWSEN   ? PANEL_DEFECTDEF_FILEN
+                      : control == PANEL_DEFECTDEF_BROWSEP ? PANEL_DEFECTDEF_FILEP
+                                                           : 0;
+    std::string path;
+    const int chosen = FileSelectPopup(MakePathname(GetProjectDir(), VORNAKindFolder(FILEKIND_OPTCAPT)), "*.opt", "",
+                                       "Select a File with Optical Capture Data", VAL_SELECT_BUTTON, 0, 0, 1, 1, &path);
+    // Any other control, a cancel or a name typed for a file that does not exist leaves the fields alone.
+    if (field != 0 && chosen == VAL_EXISTING_FILE_SELECTED && Fits(path)) SetCtrlVal(panel, field, path);
+    return 0;
 }
 
 bool AllowOpticalCapture(bool wanted) {

@@ -20,10 +20,15 @@ int SelectAbsorptionFile(int panel, int textControl, int material);
 // Grading file of the graded quantity named by `quantity` (the grading graph's label): "*.grd".
 // The caller re-evaluates the graded profile when this returns 1.
 int SelectGradingFile(int panel, int textControl, const std::string& quantity);
-// Optical filter of a contact: "*.ftr" in "filter".
-int SelectFilterFile(int panel, int textControl);
-// Optical-capture data of a defect level: "*.opt" in "optcapt".
-int SelectOpticalCaptureFile(int panel, int textControl);
+// Callback of the contact panel's filter Browse button: on a left click the popup for the optical
+// filter of a contact, "*.ftr" in "filter", into the filter-file field. Returns 1 for every event, so
+// the click that opened the popup goes no further.
+int SelectFilterFile(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// Callback of the bulk-defect panel's two optical-capture Browse buttons: on a left click the popup for
+// the optical-capture data of a defect level, "*.opt" in "optcapt", into the electrons' or the holes'
+// file field. Returns 0.
+int SelectOpticalCaptureFile(int panel, int control, int event, void* callbackData, int eventData1,
+                             int eventData2);
 
 // Optical capture is being switched on (`wanted`) by an editor. While the action panel takes its
 // generation from a G(x) file, the user is asked which to keep; keeping optical capture switches the

@@ -116,17 +116,6 @@ int ChangeReflectionAtContact(int, int control, int event, void*, int, int)
     return 0;
 }
 
-int BrowseFilterFile(int, int, int event, void*, int, int)
-{
-    if (event != EVENT_COMMIT) return 0;
-    std::string path;
-    const int chosen = FileSelectPopup(VORNAKindFolder(FILEKIND_FILTER), "*.fil", "", "Select a filter file",
-                                       VAL_LOAD_BUTTON, 0, 0, 1, 0, &path);
-    if (chosen > 0 && path.size() <= static_cast<std::size_t>(MAX_PATH_LENGTH))
-        SetCtrlVal(contactpanelhandle, PANEL_CONTACT_FILTERFILE, path);
-    return 0;
-}
-
 int EditContact(int, int control, int event, void*, int, int)
 {
     if (event != EVENT_LEFT_CLICK) return 0;

@@ -340,13 +340,6 @@ int ToggleOpticalCapture(int, int control, int event, void*, int, int)
     return 0;
 }
 
-int BrowseOptCaptFile(int panel, int control, int event, void*, int, int)
-{
-    if (event != EVENT_COMMIT) return 0;
-    SelectOpticalCaptureFile(panel, control == PANEL_DEFECTDEF_BROWSEN ? PANEL_DEFECTDEF_FILEN : PANEL_DEFECTDEF_FILEP);
-    return 0;
-}
-
 // ---- defect buttons and summary rings of the layer panel ---------------------------------------------
 
 void FillDefectSummaryRings(int panel, const LayerParameters& layer, int action, int defect)

@@ -46,7 +46,6 @@ void fillin_bulkrecombinationdef_panel(BulkRecombinationParameters& level);
 int refresh_bulkrecombinationdef_panel(DefectLevels& levels, int type, int level);
 void FillDefectSummaryRings(int panel, const LayerParameters& layer, int action, int defect);
 int ToggleOpticalCapture(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int BrowseOptCaptFile(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
 // ---- energy distribution and peak/total ------------------------------------------------------------
 

@@ -78,6 +78,9 @@ std::array<std::string, 7> BulkDefectSummary(const LayerParameters& layer, int h
 int ThicknessUnit(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int FunctionalLayer(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int RefreshDefectText(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// Callback of the thermal-velocity and mobility fields of the layer panel: reads the eight fields into the
+// layer being edited and refreshes both defect summaries.
+int UpdateDefects(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
 // ---- contact editor -----------------------------------------------------------------------------
 
@@ -85,7 +88,6 @@ int EditContact(int panel, int control, int event, void* callbackData, int event
 int Toggleflatband(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int Togglefilter(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int ChangeReflectionAtContact(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int BrowseFilterFile(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
 // ---- interface editor ---------------------------------------------------------------------------
 

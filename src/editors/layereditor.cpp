@@ -15,6 +15,7 @@
 #include "model/globals.h"
 #include "model/physical_constants.h"
 #include "panel_ids.h"
+#include "platform/ctrlvalues.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "problemfile/contactupdate.h"
@@ -58,11 +59,23 @@ constexpr MaterialRow kRows[] = {
 
 // True (after a report naming the field, the value and the range) when the value given for the
 // material quantity lies outside the range of its row in the table of device quantities.
-bool RefusedByRange(Profile MaterialParameters::*member, double value, const char* side)
+const DeviceQuantity* MaterialQuantity(Profile MaterialParameters::*member)
 {
     const DeviceQuantity* q = nullptr;
     for (const DeviceQuantity& row : DeviceQuantities())
         if (row.record == QuantityRecord::Material && row.profile == member) q = &row;
+    return q;
+}
+
+bool InRange(Profile MaterialParameters::*member, double value)
+{
+    const DeviceQuantity* q = MaterialQuantity(member);
+    return !q || !QuantityRefusal(*q, value);
+}
+
+bool RefusedByRange(Profile MaterialParameters::*member, double value, const char* side)
+{
+    const DeviceQuantity* q = MaterialQuantity(member);
     if (!q) return false;
     const std::optional<std::string> refusal = QuantityRefusal(*q, value, std::string(q->name) + " (" + side + ")");
     if (!refusal) return false;
@@ -548,5 +561,33 @@ int RefreshDefectText(int panel, int control, int event, void*, int, int)
     if (event != EVENT_VAL_CHANGED && event != EVENT_COMMIT) return 0;
     update_defect_text(panel, current_layer,
                        control == PANEL_LAYERDEF_SUMMARYRING1 ? 1 : control == PANEL_LAYERDEF_SUMMARYRING2 ? 2 : -1);
+    return 0;
+}
+
+int UpdateDefects(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT || panel <= 0) return 0;
+    // The thermal velocities and mobilities set the lifetimes and diffusion lengths the summaries show.
+    for (const MaterialRow& r : kRows) {
+        if (r.quantity != QUANTITY_VTH_N && r.quantity != QUANTITY_VTH_P && r.quantity != QUANTITY_MU_N &&
+            r.quantity != QUANTITY_MU_P)
+            continue;
+        // A value outside the quantity's range is not taken: accepting the panel refuses it, and the
+        // layer keeps its value.
+        Profile& q = current_layer.material.*(r.profile);
+        const double a = CtrlReal(panel, r.pureA), b = CtrlReal(panel, r.pureB);
+        if (InRange(r.profile, a)) q.valueA = a;
+        if (InRange(r.profile, b)) q.valueB = b;
+        // A uniform quantity has one value: its (dimmed) pure-B field follows pure A, so that the uniform
+        // rule below keeps the law as it is.
+        if (CtrlInt(panel, r.law) == 0 && control == r.pureA && InRange(r.profile, a)) {
+            q.valueB = a;
+            SetCtrlVal(panel, r.pureB, a);
+        }
+    }
+    RecalculateLeftRightValues(current_layer, -1);
+    update_defect_text(panel, current_layer, 0);
+    ProcessDrawEvents();
+    if (panel == layerdefpanelhandle) AllowUniform(panel, control, EVENT_COMMIT, nullptr, 0, 0);
     return 0;
 }

@@ -40,38 +40,79 @@ protected:
 
 struct PopupCase {
     const char* name;
-    std::function<int(int, int)> choose;
+    int* panel;         // the editor panel of the field (the action panel stands in for the helpers)
+    int field;          // where the chosen path shows
+    std::function<int(int, int)> choose;   // (panel, field): what the user's click runs
     const char* folder;
     const char* pattern;
     const char* title;
 };
 
 TEST_F(EditorFiles, EachPopupOpensOnItsFolderWithItsPatternAndTitle) {
+    const auto click = [](CtrlCallback cb, int button) {
+        return [cb, button](int p, int) { return cb(p, button, EVENT_LEFT_CLICK, nullptr, 0, 0); };
+    };
     const PopupCase cases[] = {
-        {"absorption A", [](int p, int c) { return SelectAbsorptionFile(p, c, 0); }, "absorption", "*.abs",
-         "Select absorption file for pure material A"},
-        {"absorption B", [](int p, int c) { return SelectAbsorptionFile(p, c, 1); }, "absorption", "*.abs",
-         "Select absorption file for pure material B"},
-        {"grading", [](int p, int c) { return SelectGradingFile(p, c, "band gap Eg (eV)"); }, "grading", "*.grd",
+        {"absorption A", &actiepanelhandle, control, [](int p, int c) { return SelectAbsorptionFile(p, c, 0); },
+         "absorption", "*.abs", "Select absorption file for pure material A"},
+        {"absorption B", &actiepanelhandle, control, [](int p, int c) { return SelectAbsorptionFile(p, c, 1); },
+         "absorption", "*.abs", "Select absorption file for pure material B"},
+        {"grading", &actiepanelhandle, control,
+         [](int p, int c) { return SelectGradingFile(p, c, "band gap Eg (eV)"); }, "grading", "*.grd",
          "Select a grading file for: band gap Eg (eV)"},
-        {"filter", [](int p, int c) { return SelectFilterFile(p, c); }, "filter", "*.ftr", "Select a Filter File"},
-        {"optical capture", [](int p, int c) { return SelectOpticalCaptureFile(p, c); }, "optcapt", "*.opt",
+        {"filter", &contactpanelhandle, PANEL_CONTACT_FILTERFILE, click(SelectFilterFile, PANEL_CONTACT_FILTERBROWSE),
+         "filter", "*.ftr", "Select a Filter File"},
+        {"optical capture, electrons", &defectdefpanelhandle, PANEL_DEFECTDEF_FILEN,
+         click(SelectOpticalCaptureFile, PANEL_DEFECTDEF_BROWSEN), "optcapt", "*.opt",
+         "Select a File with Optical Capture Data"},
+        {"optical capture, holes", &defectdefpanelhandle, PANEL_DEFECTDEF_FILEP,
+         click(SelectOpticalCaptureFile, PANEL_DEFECTDEF_BROWSEP), "optcapt", "*.opt",
          "Select a File with Optical Capture Data"},
     };
     for (const PopupCase& c : cases) {
         SCOPED_TRACE(c.name);
         asked.clear();
-        answer = PopupAnswer{VAL_EXISTING_FILE_SELECTED, {"/data/chosen" + std::string(c.pattern + 1)}, ""};
-        EXPECT_EQ(c.choose(panel, control), 1);
+        const int p = *c.panel;
+        SetCtrlVal(p, c.field, "before");
+        const std::string chosen = "/data/chosen" + std::string(c.pattern + 1);
+        answer = PopupAnswer{VAL_EXISTING_FILE_SELECTED, {chosen}, ""};
+        c.choose(p, c.field);
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].kind, PopupKind::FileSelect);
         EXPECT_EQ(asked[0].title, c.title);
         EXPECT_EQ(asked[0].defaultFileSpec, c.pattern);
         EXPECT_EQ(asked[0].defaultDirectory, MakePathname(GetProjectDir(), c.folder));
         EXPECT_TRUE(asked[0].allowCancel);
-        EXPECT_EQ(Shown(), "/data/chosen" + std::string(c.pattern + 1));
-        SetCtrlVal(panel, control, "before.abs");
+        std::string shown;
+        GetCtrlVal(p, c.field, &shown);
+        EXPECT_EQ(shown, chosen);
+        // Cancelled, or a name typed for a file that does not exist: the field keeps what it showed.
+        for (int result : {VAL_NO_FILE_SELECTED, VAL_NEW_FILE_SELECTED}) {
+            answer = PopupAnswer{result, {"/data/typed" + std::string(c.pattern + 1)}, ""};
+            c.choose(p, c.field);
+            GetCtrlVal(p, c.field, &shown);
+            EXPECT_EQ(shown, chosen) << result;
+        }
     }
+}
+
+// The filter popup opens on a left click only and swallows every event, so that the click that opened
+// it goes no further; the optical-capture popup opens on a left click only too.
+TEST_F(EditorFiles, TheBrowseButtonsActOnALeftClickOnly) {
+    answer = PopupAnswer{VAL_EXISTING_FILE_SELECTED, {"/data/chosen.ftr"}, ""};
+    for (int event : {EVENT_COMMIT, EVENT_RIGHT_CLICK, EVENT_LEFT_DOUBLE_CLICK})
+        EXPECT_EQ(SelectFilterFile(contactpanelhandle, PANEL_CONTACT_FILTERBROWSE, event, nullptr, 0, 0), 1) << event;
+    EXPECT_EQ(SelectOpticalCaptureFile(defectdefpanelhandle, PANEL_DEFECTDEF_BROWSEN, EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(SelectFilterFile(contactpanelhandle, PANEL_CONTACT_FILTERBROWSE, EVENT_LEFT_CLICK, nullptr, 0, 0), 1);
+    EXPECT_EQ(asked.size(), 1u);
+    // A path longer than a file name may be is not put into the field.
+    SetCtrlVal(contactpanelhandle, PANEL_CONTACT_FILTERFILE, "before.ftr");
+    answer = PopupAnswer{VAL_EXISTING_FILE_SELECTED, {"/" + std::string(300, 'a') + ".ftr"}, ""};
+    SelectFilterFile(contactpanelhandle, PANEL_CONTACT_FILTERBROWSE, EVENT_LEFT_CLICK, nullptr, 0, 0);
+    std::string shown;
+    GetCtrlVal(contactpanelhandle, PANEL_CONTACT_FILTERFILE, &shown);
+    EXPECT_EQ(shown, "before.ftr");
 }
 
 TEST_F(EditorFiles, CancelAndANewNameLeaveTheControlAsItWas) {
