@@ -365,15 +365,21 @@ int LoadActionList(int panel, int control, int event, void* callbackData, int ev
     if (FileSelectPopup(DefFolder(), "*.act", "*.action; *.act", "Select a file with a VORNA action list",
                         VAL_LOAD_BUTTON, 0, 0, 1, 1, &path) <= 0)
         return -1;
+    const std::string name = SplitPath(ToPlatformPath(path)).name;
     SetActionPanelFromFile(path);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_ACTIONLISTNAME, name);
     return 0;
 }
 
 int SaveActionList(int panel, int control, int event, void* callbackData, int eventData1, int eventData2)
 {
     if (event != EVENT_LEFT_CLICK) return 0;
+    // The list's own name is offered again, so that saving twice writes the same file.
+    std::string offered;
+    GetCtrlVal(actiepanelhandle, PANEL_ACTIE_ACTIONLISTNAME, &offered);
+    if (offered.empty()) offered = "*.act";
     std::string path;
-    if (FileSelectPopup(DefFolder(), "*.act", "*.act; *.action", "Select a file to save the VORNA action list",
+    if (FileSelectPopup(DefFolder(), offered, "*.act; *.action", "Select a file to save the VORNA action list",
                         VAL_SAVE_BUTTON, 0, 0, 1, 1, &path) <= 0)
         return -1;
     const int f = OpenFile(ToPlatformPath(path), FileAccess::Write);
@@ -383,6 +389,8 @@ int SaveActionList(int panel, int control, int event, void* callbackData, int ev
     }
     SaveActionPanelInFile(f, 1);
     if (CloseFile(f) != 0) ReportFileNotWritten("Error whilst saving the action list", path);
+    // The box names the list the panel now holds: the file just written.
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_ACTIONLISTNAME, SplitPath(ToPlatformPath(path)).name);
     return 0;
 }
 

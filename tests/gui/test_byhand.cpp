@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include "app/startup.h"
@@ -87,11 +89,45 @@ void Type(int panel, int control, const QString& text)
     Settle();
 }
 
+double Value(int panel, int control)
+{
+    double v = 0;
+    GetCtrlVal(panel, control, &v);
+    return v;
+}
+
 std::string Text(int panel, int control)
 {
     std::string s;
     GetCtrlVal(panel, control, &s);
     return s;
+}
+
+// The key lines of a settings file ("key : value"), without its comment header; only those whose key
+// begins with `prefix` when one is given.
+std::vector<std::string> KeyLines(const fs::path& file, const std::string& prefix = "")
+{
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '>' || line.find(" :") == std::string::npos) continue;
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+// Runs the built program headless (Qt's offscreen platform: nobody sees it, nothing waits) on a script in
+// `folder`; true when it ended by itself.
+bool RunHeadless(const fs::path& folder, const std::string& script)
+{
+    const fs::path file = folder / "headless.script";
+    std::ofstream(file) << script;
+    const std::string command = "cd '" + folder.string() + "' && env QT_QPA_PLATFORM=offscreen timeout -k 5 60 '" +
+                                (fs::path(VORNA_BINARY_DIR) / "vorna").string() + "' '" + file.string() +
+                                "' > headless.out 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) && WEXITSTATUS(status) != 124 && WEXITSTATUS(status) != 137;
 }
 
 class ByHand : public FrontEndTest {
@@ -120,6 +156,16 @@ protected:
         ASSERT_EQ(StartVorna(2, startArgv), 1);
         Settle();
         ASSERT_EQ(zonnecel.numberOfLayers, 3);
+    }
+
+    // Clicks a save button whose file begins with comment lines: the comment dialog is taken as offered.
+    static void SaveWithComment(int panel, int control)
+    {
+        Hand hand;
+        hand.then("take the comment as offered", [] { return Usable(AddCommentpanelhandle, PANEL_ADDCOMMENT_CONFIRM); },
+                  [] { Click(AddCommentpanelhandle, PANEL_ADDCOMMENT_CONFIRM); });
+        Click(panel, control);
+        ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
     }
 
     // Opens the cell panel with "Set Problem"; the hand, loaded with the steps, works inside its wait.
@@ -217,6 +263,89 @@ TEST_F(ByHand, AMobilityTypedInTheLayerEditorLengthensTheSummarysDiffusionLength
     EXPECT_NEAR(Ln1 / Ln0, 10.0, 10.0 * 0.06) << before << "\n--\n" << after;
     EXPECT_DOUBLE_EQ(number(after, "tau_n"), number(before, "tau_n"));
     EXPECT_DOUBLE_EQ(zonnecel.layer[0].material.mu_n.valueA, mu) << "the cancelled editor changed the cell";
+}
+
+// The action list saved with the action panel's button holds what the panel shows; loaded with the other
+// button it puts those values back; and a headless run reads the same file to the same values (it saves
+// them again, line for line).
+TEST_F(ByHand, TheActionListRoundTripsThroughItsButtonsAndAHeadlessRun)
+{
+    const fs::path list = dir / "def" / "mine.act";
+    Type(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, "310");
+    Type(actiepanelhandle, PANEL_ACTIE_IV_STOP, "0.9");
+    // The file keeps the C-f points per decade as a whole number, and its reader counts the points from the
+    // steps: a whole number per decade and a QE step typed (which counts its points) hold through the trip.
+    Type(actiepanelhandle, PANEL_ACTIE_CF_PERDECADE, "4");
+    Type(actiepanelhandle, PANEL_ACTIE_QE_STEP, "25");
+    chosenFile = list.string();
+    SaveWithComment(actiepanelhandle, PANEL_ACTIE_SAVEACTIONLIST);
+    ASSERT_TRUE(fs::exists(list)) << "the save button wrote nothing";
+    ASSERT_FALSE(popups.empty());
+    EXPECT_EQ(popups.back().title, "Select a file to save the VORNA action list");
+    EXPECT_EQ(fs::path(popups.back().defaultDirectory), dir / "def");
+    EXPECT_EQ(Text(actiepanelhandle, PANEL_ACTIE_ACTIONLISTNAME), "mine.act");
+
+    Type(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, "290");
+    Type(actiepanelhandle, PANEL_ACTIE_IV_STOP, "1.1");
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_ACTIONLISTNAME, "");
+    Click(actiepanelhandle, PANEL_ACTIE_LOADACTIONLIST);
+    EXPECT_EQ(popups.back().title, "Select a file with a VORNA action list");
+    EXPECT_DOUBLE_EQ(Value(actiepanelhandle, PANEL_ACTIE_TEMPERATURE), 310.0);
+    EXPECT_DOUBLE_EQ(Value(actiepanelhandle, PANEL_ACTIE_IV_STOP), 0.9);
+    EXPECT_EQ(Text(actiepanelhandle, PANEL_ACTIE_ACTIONLISTNAME), "mine.act");
+
+    // Saving again offers the list's own name.
+    chosenFile.clear();
+    Click(actiepanelhandle, PANEL_ACTIE_SAVEACTIONLIST);
+    EXPECT_EQ(popups.back().defaultFileSpec, "mine.act");
+
+    const fs::path again = dir / "again.act";
+    ASSERT_TRUE(RunHeadless(dir, "load action " + list.string() + "\nsave setting.action " + again.string() + "\n"));
+    const std::vector<std::string> saved = KeyLines(list);
+    ASSERT_EQ(saved.size(), 50u);
+    const std::vector<std::string> read = KeyLines(again);
+    ASSERT_EQ(read.size(), saved.size());
+    for (std::size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(read[i], saved[i]);
+    EXPECT_NE(std::find(saved.begin(), saved.end(), "Temperature :   310.00 K"), saved.end());
+}
+
+// The initial-state working point saved with its panel's button, changed, loaded back with the other button;
+// a headless run that loads the file holds the same initial state.
+TEST_F(ByHand, TheInitialStateRoundTripsThroughItsButtonsAndAHeadlessRun)
+{
+    const fs::path file = dir / "def" / "mine.wp2";
+    double loaded = 0;
+    Hand hand;
+    hand.then("type the temperature", [] { return Usable(secondwppanelhandle, PANEL_SECONDWP_TEMPERATURE); },
+              [] { Type(secondwppanelhandle, PANEL_SECONDWP_TEMPERATURE, "320"); });
+    hand.then("save it", [] { return Usable(secondwppanelhandle, PANEL_SECONDWP_SAVEWP2); },
+              [this, file] {
+                  chosenFile = file.string();
+                  Click(secondwppanelhandle, PANEL_SECONDWP_SAVEWP2);
+              });
+    hand.then("take the comment as offered", [] { return Usable(AddCommentpanelhandle, PANEL_ADDCOMMENT_CONFIRM); },
+              [] { Click(AddCommentpanelhandle, PANEL_ADDCOMMENT_CONFIRM); });
+    hand.then("type another", [] { return Usable(secondwppanelhandle, PANEL_SECONDWP_TEMPERATURE); },
+              [] { Type(secondwppanelhandle, PANEL_SECONDWP_TEMPERATURE, "280"); });
+    hand.then("load the file", [] { return Usable(secondwppanelhandle, PANEL_SECONDWP_LOADWP2); },
+              [] { Click(secondwppanelhandle, PANEL_SECONDWP_LOADWP2); });
+    hand.then("close the panel", [] { return Usable(secondwppanelhandle, PANEL_SECONDWP_CLOSE); },
+              [&loaded] {
+                  loaded = Value(secondwppanelhandle, PANEL_SECONDWP_TEMPERATURE);
+                  Click(secondwppanelhandle, PANEL_SECONDWP_CLOSE);
+              });
+    Click(actiepanelhandle, PANEL_ACTIE_INITIALSTATEWP);
+    ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    ASSERT_TRUE(fs::exists(file)) << "the save button wrote nothing";
+    EXPECT_DOUBLE_EQ(loaded, 320.0);
+
+    const std::vector<std::string> saved = KeyLines(file);
+    ASSERT_EQ(saved.size(), 13u);
+    EXPECT_EQ(saved.front(), "Secondworkpoint Temperature :   320.00 K");
+    // The headless run writes its initial state as the "Secondworkpoint" lines of an action list.
+    const fs::path again = dir / "again.act";
+    ASSERT_TRUE(RunHeadless(dir, "load initialwp " + file.string() + "\nsave setting.action " + again.string() + "\n"));
+    EXPECT_EQ(KeyLines(again, "Secondworkpoint"), saved);
 }
 
 }  // namespace
