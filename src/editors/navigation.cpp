@@ -16,6 +16,7 @@
 #include "model/records.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
+#include "platform/keys.h"
 #include "platform/ui.h"
 #include "results/panelhandles.h"
 
@@ -601,9 +602,9 @@ int BlueButtonExitAll(int, int control, int event, void*, int, int)
 int BlueButtonEmergencyCall(int, int event, void*, int eventData1, int)
 {
     if (event != EVENT_KEYPRESS || bluebuttoncell != 1) return 0;
-    if (eventData1 == 3840) {
+    if (eventData1 == VAL_F1_VKEY) {
         SetActivePanel(cellpanelhandle);
-    } else if (eventData1 == 4096) {
+    } else if (eventData1 == VAL_F2_VKEY) {
         if (bluebuttoninterface == 1) SetActivePanel(ifpanelhandle);
         else if (bluebuttonlayer == 1) SetActivePanel(layerdefpanelhandle);
     }

@@ -41,6 +41,7 @@
 #include "gui/layout.h"
 #include "gui/views.h"
 #include "platform/fmtio.h"
+#include "platform/keys.h"
 #include "platform/ui.h"
 
 namespace gui {
@@ -152,8 +153,15 @@ protected:
         SetPanelAttribute(panel_, PanelAttr::Width, std::max(1, width()));
         SetPanelAttribute(panel_, PanelAttr::Height, std::max(1, height()));
     }
-    // Esc in a popup is its title-bar close: the popup's cancel (or close) button acts.
+    // Esc in a popup is its title-bar close: the popup's cancel (or close) button acts. F1 and F2, which no
+    // field takes, go to the panel's own callback from wherever the focus is in the window.
     void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_F1 || event->key() == Qt::Key_F2) && event->modifiers() == Qt::NoModifier) {
+            event->accept();
+            const int code = event->key() == Qt::Key_F1 ? VAL_F1_VKEY : VAL_F2_VKEY;
+            UserInput([p = panel_, code] { return SimulatePanelEvent(p, EVENT_KEYPRESS, code); });
+            return;
+        }
         int popup = 0;
         GetPanelAttribute(panel_, PanelAttr::IsPopup, &popup);
         if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && popup) {
@@ -312,6 +320,7 @@ struct State {
     bool started = false;
     bool closing = false;
     bool syncing = false;
+    int activations = 0;   // the model's activation requests already brought to the front
     QApplication* ownApp = nullptr;
     std::map<int, QPointer<PanelWindow>> windows;
     QPointer<QTimer> timer;
@@ -415,6 +424,14 @@ void Sync(bool contents = true) {
                     w->activateWindow();
                 }
             }
+        }
+    }
+    // A panel the program made active (an editor's function key, say) comes to the front.
+    if (const int requests = ActivationRequests(); requests != s.activations) {
+        s.activations = requests;
+        if (PanelWindow* w = WindowFor(GetActivePanel(), false); w && w->isVisible() && FrontEndInteractive()) {
+            w->raise();
+            w->activateWindow();
         }
     }
     // The popups lie above every panel, the one the user may operate on top, wherever a panel appeared.

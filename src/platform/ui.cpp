@@ -818,10 +818,12 @@ int HidePanel(int panel) {
 int SetActivePanel(int panel) {
     if (!FindPanel(panel)) return UIE_InvalidPanel;
     M().active = panel;
+    ++M().activations;
     return 0;
 }
 
 int GetActivePanel() { return M().active; }
+int ActivationRequests() { return M().activations; }
 
 int InstallPopup(int panel) {
     Panel* p = FindPanel(panel);
@@ -2045,7 +2047,14 @@ int AcceptUserNumber(int panel, int control, double value) {
 int UserClosesPanel(int panel) {
     Panel* p = FindPanel(panel);
     if (!p) return UIE_InvalidPanel;
-    if (p->callback) return SimulatePanelEvent(panel, EVENT_CLOSE);
+    const bool ownCallback = p->callback != nullptr;
+    if (ownCallback) {
+        // The panel's callback decides first. One that leaves the panel shown without swallowing the close
+        // (a callback for keys only) lets a popup or an editor waiting for the user close as without it.
+        const int r = SimulatePanelEvent(panel, EVENT_CLOSE);
+        p = FindPanel(panel);
+        if (r != 0 || !p || !p->visible) return r;
+    }
     if (p->popup) {
         const int dismiss = DismissControl(panel);
         return dismiss > 0 ? SimulateClick(panel, dismiss) : 0;
@@ -2061,6 +2070,7 @@ int UserClosesPanel(int panel) {
             return Operable(panel, id, &c) == 0 ? SimulateClick(panel, id) : 0;
         }
     }
+    if (ownCallback) return 0;   // the callback has had the close; the panel stays
     HidePanel(panel);
     for (const auto& [h, other] : M().panels)
         if (other.visible) return 0;

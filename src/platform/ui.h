@@ -237,6 +237,8 @@ int DisplayPanel(int panel);
 int HidePanel(int panel);
 int SetActivePanel(int panel);
 int GetActivePanel();
+// How often a panel was made active so far; the front end brings the active panel to the front when it grows.
+int ActivationRequests();
 int InstallPopup(int panel);
 int RemovePopup(int panel);   // panel 0: the topmost popup
 // The installed popups, the lowest first and the topmost (the one the user may operate) last.

@@ -135,6 +135,7 @@ struct Model {
     int nextHandle = 1;
     std::vector<int> popups;   // installed popups, topmost last
     int active = 0;
+    int activations = 0;   // SetActivePanel calls so far: the front end raises the panel at each
     std::deque<UserEvent> events;
     std::deque<std::function<void()>> actions;
     int waitDepth = 0;

@@ -348,4 +348,49 @@ TEST_F(ByHand, TheInitialStateRoundTripsThroughItsButtonsAndAHeadlessRun)
     EXPECT_EQ(KeyLines(again, "Secondworkpoint"), saved);
 }
 
+// While editors are open, F1 pressed in an editor makes the cell panel the active one and F2 the editor below
+// (the layer editor under a defect editor); with no editor open F1 does nothing.
+TEST_F(ByHand, F1AndF2BringTheCellPanelAndTheEditorBelowToTheFront)
+{
+    int beforeAnyEditor = -1, afterNoEditorF1 = -1, afterF2 = 0, afterF1 = 0;
+    const auto press = [](int panel, int field, Qt::Key key) {
+        QWidget* f = Field(panel, field);
+        ASSERT_NE(f, nullptr);
+        f->setFocus();
+        QTest::keyClick(f, key);
+        Settle();
+    };
+    Hand hand;
+    hand.then("press F1 on the cell panel", [] { return Usable(cellpanelhandle, PANEL_CELL_LAYER1); },
+              [&] {
+                  beforeAnyEditor = GetActivePanel();
+                  press(cellpanelhandle, PANEL_CELL_LAYER1, Qt::Key_F1);
+                  afterNoEditorF1 = GetActivePanel();
+              });
+    hand.then("open the absorber", [] { return Usable(cellpanelhandle, PANEL_CELL_LAYER1); },
+              [] { Click(cellpanelhandle, PANEL_CELL_LAYER1); });
+    hand.then("open its first defect", [] { return Usable(layerdefpanelhandle, PANEL_LAYERDEF_DEFECT1); },
+              [] { Click(layerdefpanelhandle, PANEL_LAYERDEF_DEFECT1); });
+    hand.then("press F2 in the defect editor", [] { return Usable(defectdefpanelhandle, PANEL_DEFECTDEF_ET); },
+              [&] {
+                  press(defectdefpanelhandle, PANEL_DEFECTDEF_ET, Qt::Key_F2);
+                  afterF2 = GetActivePanel();
+              });
+    hand.then("press F1 in the defect editor", [] { return Usable(defectdefpanelhandle, PANEL_DEFECTDEF_ET); },
+              [&] {
+                  press(defectdefpanelhandle, PANEL_DEFECTDEF_ET, Qt::Key_F1);
+                  afterF1 = GetActivePanel();
+              });
+    hand.then("cancel the defect", [] { return Usable(defectdefpanelhandle, PANEL_DEFECTDEF_CANCEL); },
+              [] { Click(defectdefpanelhandle, PANEL_DEFECTDEF_CANCEL); });
+    hand.then("cancel the layer", [] { return !Shown(defectdefpanelhandle) && Usable(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL); },
+              [] { Click(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL); });
+    hand.then("cancel the cell", [] { return !Shown(layerdefpanelhandle) && Usable(cellpanelhandle, PANEL_CELL_CANCEL); },
+              [] { Click(cellpanelhandle, PANEL_CELL_CANCEL); });
+    WorkOnTheCell(hand);
+    EXPECT_EQ(afterNoEditorF1, beforeAnyEditor) << "F1 acted with no editor open";
+    EXPECT_EQ(afterF2, layerdefpanelhandle);
+    EXPECT_EQ(afterF1, cellpanelhandle);
+}
+
 }  // namespace
