@@ -228,6 +228,57 @@ TEST_F(ShellTest, StatusCodesAndColours)
     EXPECT_EQ("light->", text);
 }
 
+// "FAILED: no convergence" (5) and "STOPPED" (6) are texts of the status line only: like every status but
+// the unfound files (4), the action panel's status box is then an indicator without the check of files, so
+// nothing that reads the box or acts on a click in it sees anything new; a later status 4 still offers the
+// check, a status outside a run shows itself, and the next run starts from its own status.
+TEST_F(ShellTest, FailedAndStoppedAreStatusTextsThatChangeNothingElse)
+{
+    const auto shown = [](int panel, int control) {
+        std::string text;
+        GetCtrlVal(panel, control, &text);
+        return text;
+    };
+    const auto boxTakesInput = [] {
+        int mode = 0;
+        GetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_STATUS, CtrlAttr::CtrlMode, &mode);
+        CtrlCallback cb = nullptr;
+        void* data = nullptr;
+        GetCtrlCallback(actiepanelhandle, PANEL_ACTIE_STATUS, &cb, &data);
+        return mode != CTRL_MODE_INDICATOR || cb != nullptr;
+    };
+    struct Case {
+        int code;
+        const char* text;
+    };
+    for (const Case c : {Case{5, "FAILED: no convergence"}, Case{6, "STOPPED"}}) {
+        SCOPED_TRACE(c.text);
+        StatusMessage(4);
+        ASSERT_TRUE(boxTakesInput());
+        StatusMessage(c.code);
+        EXPECT_EQ(shown(ebpanelhandle, PANEL_EB_STATUS), c.text);
+        EXPECT_EQ(shown(acpanelhandle, PANEL_AC_STATUS), c.text);
+        EXPECT_FALSE(boxTakesInput()) << "the check of files is offered for a status without unfound files";
+        const std::size_t asked = popups.size();
+        SimulateEvent(actiepanelhandle, PANEL_ACTIE_STATUS, EVENT_LEFT_DOUBLE_CLICK);
+        EXPECT_EQ(popups.size(), asked) << "a double click on the status did something";
+        // Within a run a later "OK" keeps saying how the run ended; the next run starts afresh.
+        CalculationInProgress = 1;
+        StartRunStatus();
+        StatusMessage(c.code);
+        StatusMessage(0);
+        EXPECT_EQ(shown(ebpanelhandle, PANEL_EB_STATUS), c.text);
+        StartRunStatus();
+        StatusMessage(0);
+        EXPECT_EQ(shown(ebpanelhandle, PANEL_EB_STATUS), "OK");
+        CalculationInProgress = 0;
+        StatusMessage(4);
+        EXPECT_TRUE(boxTakesInput());
+        StatusMessage(3);
+        EXPECT_EQ(shown(ebpanelhandle, PANEL_EB_STATUS), "Set Problem");
+    }
+}
+
 TEST_F(ShellTest, PauseAnswersContinueStopAndQuit)
 {
     // Continue on the action panel: 1, the action panel is hidden and the given panel shown.
