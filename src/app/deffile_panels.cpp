@@ -58,6 +58,8 @@ void ShowReferences(int voltageAppliedTo, int cellReference)
     SetCtrlVal(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, voltageAppliedTo);
     SetCtrlVal(cellpanelhandle, PANEL_CELL_REFERENCESYSTEM, cellReference);
     SetCtrlVal(morenumericalpanelhandle, PANEL_MORENUMERICAL_ALLOWREFERENCES, 1);
+    // A file that gives its references allows their change: the cell panel offers the choices it set.
+    SetVisibilityChangeOfReferences(1);
 }
 
 void SolutionsInvalidated()

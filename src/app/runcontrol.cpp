@@ -403,6 +403,9 @@ int Simulate(int panel, int control, int event, void*, int, int eventData2)
     if (Calculationmode == 3) return CurveFitRoad();
 
     ++SingleShotSimulationNumber;
+    // The step line of an earlier batch is not this run's.
+    ResetTextBox(ebpanelhandle, PANEL_EB_RUNTEXT, "");
+    ResetTextBox(acpanelhandle, PANEL_AC_RUNTEXT, "");
     ShowRunTitle(Fmt("%s[qw*]<Single shot simulation number %i", 119, SingleShotSimulationNumber));
     calculate_withMeta(nullptr, nullptr);
     ResetTextBox(ebpanelhandle, PANEL_EB_RUNTEXT, "");

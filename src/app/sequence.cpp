@@ -682,8 +682,9 @@ int SweepPhase(Batch* batch, void* fitter, int mode)
             }
             element->deffileindex = batch->deffileindex;
             element->deffilebatch = batch->deffileindex >= 0 ? 1 : 0;
-            element->deffilename = parameterset1.problemname.substr(0, MAX_SHORT_NAME_LENGTH);
         }
+        // Every calculation, a single shot and a fit step too, names the definition file it ran.
+        element->deffilename = parameterset1.problemname.substr(0, MAX_SHORT_NAME_LENGTH);
         if (fitter && calculationServices.labelCurveFitElement) calculationServices.labelCurveFitElement(*element, fitter);
         if (actie.sweep[SWEEP_IV].on) {
             issueMeshWarning = 1;

@@ -429,8 +429,19 @@ int SetGenerationPath(int panel, int control, int event, void*, int, int)
     SetCtrlVal(panel, sel.c->genBox, path);
     sel.workPoint->generationFromFile = 1;
     CalculateIdealCurrentFromGenerationFile(panel, sel.workPoint);
+    // The file that was missing is there now: the calculation may run again.
+    AllFilesFound = CheckFiles(CHECKFILES_COUNT_ONLY);
     return 0;
 }
+
+namespace {
+// Until the user has chosen a G(x) file the working point names only the pattern the file dialog offers
+// ("generation/*.gen"), or nothing.
+bool GenerationFileChosen(const WorkPoint& point)
+{
+    return !point.generationFile.empty() && point.generationFile.find('*') == std::string::npos;
+}
+}  // namespace
 
 int DimGenerationFile(int panel, int, int event, void*, int, int eventData2)
 {
@@ -474,7 +485,13 @@ int DimGenerationFile(int panel, int, int event, void*, int, int eventData2)
         DimLightSourceBlocks(1, panel);
     }
     sel.workPoint->generationFromFile = *sel.generationMode;
-    if (*sel.generationMode == 1) AllFilesFound = CheckFiles(checkMode);
+    if (*sel.generationMode == 1) {
+        // Ticked by the user before any G(x) file was chosen: the file is chosen next with the opener the
+        // switch has just enabled, so the check only counts the missing file (the calculation stays dimmed
+        // until there is one) rather than listing it as lost.
+        const bool choosing = checkMode == CHECKFILES_INTERACTIVE && !GenerationFileChosen(*sel.workPoint);
+        AllFilesFound = CheckFiles(choosing ? CHECKFILES_COUNT_ONLY : checkMode);
+    }
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "editors/defecteditor.h"
@@ -336,6 +337,28 @@ void prepare_layerdef_panel(LayerParameters& L, int i)
         AllowMeta(p, PANEL_LAYERDEF_META2_A, EVENT_COMMIT, nullptr, 0, 0);
     }
     SetCtrlAttribute(p, PANEL_LAYERDEF_ACCEPT, CtrlAttr::LabelText, L.newLayer == 1 ? "Add" : "Accept");
+    // The thickness is typed in the unit the ring beside it shows: its range is told in that unit.
+    SetUserNumberCheck(p, PANEL_LAYERDEF_THICKNESS, [p](double v) -> std::optional<std::string> {
+        constexpr double kLeast = 1e-5, kMost = 1e6;
+        if (v >= kLeast && v <= kMost) return std::nullopt;
+        int index = 0;
+        std::string unit;
+        GetCtrlIndex(p, PANEL_LAYERDEF_THICKNESSUNIT, &index);
+        GetLabelFromIndex(p, PANEL_LAYERDEF_THICKNESSUNIT, index, &unit);
+        auto g = [](double x) {
+            std::ostringstream text;
+            text << x;
+            return text.str();
+        };
+        return "thickness: " + g(v) + " lies outside its range (" + g(kLeast) + " to " + g(kMost) + " " + unit + ")";
+    });
+    // A value outside its quantity's range is refused as it is typed, as the thickness is, not only at Accept.
+    for (const MaterialRow& r : kRows)
+        if (const DeviceQuantity* q = MaterialQuantity(r.profile))
+            for (auto [field, side] : {std::pair{r.pureA, "pure A"}, std::pair{r.pureB, "pure B"}})
+                SetUserNumberCheck(p, field, [q, side = std::string(side)](double v) {
+                    return QuantityRefusal(*q, v, std::string(q->name) + " (" + side + ")");
+                });
     // Each quantity's edit buffer starts as the layer's profile, and its law ring offers
     // "uniform" only while its two values are equal.
     for (const MaterialRow& r : kRows)
@@ -405,10 +428,18 @@ void AcknowledgeMaterial(LayerParameters& L, int copyFirst)
 
 int EditLayerParameters(LayerParameters&, int* index)
 {
-    const int ending = WaitForLayerEnd();
     LayerParameters& L = current_layer;
-    *index = L.layernumber;
-    if (ending != PANEL_LAYERDEF_ACCEPT) return 0;
+    for (;;) {
+        const int ending = WaitForLayerEnd();
+        *index = L.layernumber;
+        if (ending != PANEL_LAYERDEF_ACCEPT) return 0;
+        // A value the layer refuses keeps the editor open with everything the user entered, so that he can
+        // put it right (its report said which); only a layer whose values are all taken is accepted.
+        const int refusedBefore = InputRefusals();
+        LayerParameters trial = L;
+        AcknowledgeMaterial(trial, 0);
+        if (InputRefusals() == refusedBefore) break;
+    }
 
     std::string name;
     GetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_NAME, &name);

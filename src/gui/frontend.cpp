@@ -12,6 +12,7 @@
 #include <QTreeView>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputDialog>
@@ -153,8 +154,8 @@ protected:
         SetPanelAttribute(panel_, PanelAttr::Width, std::max(1, width()));
         SetPanelAttribute(panel_, PanelAttr::Height, std::max(1, height()));
     }
-    // Esc in a popup is its title-bar close: the popup's cancel (or close) button acts. F1 and F2, which no
-    // field takes, go to the panel's own callback from wherever the focus is in the window.
+    // Esc in a popup or an open editor is its title-bar close: the cancel (or close) button acts. F1 and F2,
+    // which no field takes, go to the panel's own callback from wherever the focus is in the window.
     void keyPressEvent(QKeyEvent* event) override {
         if ((event->key() == Qt::Key_F1 || event->key() == Qt::Key_F2) && event->modifiers() == Qt::NoModifier) {
             event->accept();
@@ -162,9 +163,7 @@ protected:
             UserInput([p = panel_, code] { return SimulatePanelEvent(p, EVENT_KEYPRESS, code); });
             return;
         }
-        int popup = 0;
-        GetPanelAttribute(panel_, PanelAttr::IsPopup, &popup);
-        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && popup) {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && EscapeClosesPanel(panel_)) {
             event->accept();
             QTimer::singleShot(0, [p = panel_] { ClosedByUser(p); });
             return;
@@ -404,6 +403,11 @@ void Sync(bool contents = true) {
         if (w->isVisible() && w->windowModality() != modality) w->hide();   // modality is set while hidden
         if (!w->isVisible()) {
             w->setWindowModality(modality);
+            // A floating panel is a tool window: the window manager keeps it above the program's windows.
+            int floating = 0;
+            GetPanelAttribute(p, PanelAttr::Floating, &floating);
+            const Qt::WindowType type = floating ? Qt::Tool : Qt::Window;
+            if (w->windowType() != type) w->setWindowFlags((w->windowFlags() & ~Qt::WindowType_Mask) | type);
             int top = VAL_AUTO_CENTER, left = VAL_AUTO_CENTER;
             GetPanelAttribute(p, PanelAttr::Top, &top);
             GetPanelAttribute(p, PanelAttr::Left, &left);
@@ -649,7 +653,10 @@ void StdOutChanged(const std::string& appended, bool cleared) {
         w->setLineWrapMode(QPlainTextEdit::NoWrap);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         w->setFont(mono);
-        w->resize(720, 420);
+        // Tables come with a tab between columns of up to fifteen characters: a stop every sixteen keeps each
+        // column apart from the next and under its title.
+        w->setTabStopDistance(QFontMetricsF(mono).horizontalAdvance(QLatin1Char(' ')) * 16);
+        w->resize(900, 420);
         s.stdoutWindow = w;
     }
     QPlainTextEdit* w = s.stdoutWindow;
@@ -677,6 +684,23 @@ void StdOutChanged(const std::string& appended, bool cleared) {
     }
 }
 
+// The filters a file dialog offers: the type list's patterns together ("*.vorna; *.vor" shows both kinds at
+// once), the default pattern alone when the list does not hold it, and all files unless the extension is
+// restricted.
+QStringList FileDialogFilters(const QString& pattern, const QString& typeList, bool restrictExtension) {
+    QStringList patterns;
+    for (const QString& p : typeList.split(';', Qt::SkipEmptyParts))
+        if (!p.trimmed().isEmpty()) patterns << p.trimmed();
+    QStringList filters;
+    if (!patterns.isEmpty()) filters << patterns.join(' ');
+    if (!pattern.isEmpty() && !patterns.contains(pattern)) {
+        if (patterns.isEmpty()) filters << pattern;
+        else filters.insert(restrictExtension ? 0 : 1, pattern);
+    }
+    if (filters.isEmpty() || !restrictExtension) filters << QStringLiteral("All files (*)");
+    return filters;
+}
+
 // The popups of the model as Qt dialogs, on a real display.
 PopupAnswer AskUser(const PopupRequest& r) {
     PopupAnswer a;
@@ -698,10 +722,8 @@ PopupAnswer AskUser(const PopupRequest& r) {
             QString suffix = QFileInfo(fileSpec).suffix();
             pattern = suffix.isEmpty() ? QStringLiteral("*") : QStringLiteral("*.") + suffix;
         }
-        QString filter = pattern.isEmpty() ? QStringLiteral("All files (*)")
-                         : r.restrictExtension ? pattern
-                                               : pattern + QStringLiteral(";;All files (*)");
-        QFileDialog dialog(parent, Q(r.title), start, filter);
+        QFileDialog dialog(parent, Q(r.title), start);
+        dialog.setNameFilters(FileDialogFilters(pattern, Q(r.fileTypeList), r.restrictExtension));
         if (!r.allowMakeDirectory) dialog.setOption(QFileDialog::ReadOnly);
         dialog.setFileMode(r.kind == PopupKind::MultiFileSelect ? QFileDialog::ExistingFiles
                            : r.selectionType == 1               ? QFileDialog::AnyFile
@@ -745,6 +767,7 @@ PopupAnswer AskUser(const PopupRequest& r) {
 // Access for tests
 
 QWidget* PanelWindowOf(int panel) { return WindowFor(panel, true); }
+PopupAnswer AskUserOnScreen(const PopupRequest& request) { return AskUser(request); }
 QWidget* PanelContentOf(int panel) {
     PanelWindow* w = WindowFor(panel, true);
     return w ? w->content() : nullptr;

@@ -2,6 +2,8 @@
 #pragma once
 
 class QWidget;
+struct PopupRequest;
+struct PopupAnswer;
 
 namespace gui {
 
@@ -13,5 +15,9 @@ QWidget* PanelContentOf(int panel);
 QWidget* ControlFieldOf(int panel, int control);
 // The control's whole box: caption and field (what a picture of one control shows).
 QWidget* ControlBoxOf(int panel, int control);
+
+// Asks the user on the screen as the program does on a real display (Qt's dialogs), for tests that set it as
+// the popup responder on the offscreen platform.
+PopupAnswer AskUserOnScreen(const PopupRequest& request);
 
 }  // namespace gui

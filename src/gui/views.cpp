@@ -791,6 +791,9 @@ public:
         if (kind == CtrlKind::ToggleButton) {
             auto* b = new QPushButton(box_);
             b->setCheckable(true);
+            // Pressed in, a toggle shows it plainly: the style's own "on" look is a shade darker only.
+            b->setStyleSheet(QStringLiteral("QPushButton:checked { background-color: #2f6fd0; color: white; "
+                                            "border: 1px solid #1c4a94; border-radius: 3px; }"));
             button_ = b;
         } else {
             button_ = new QCheckBox(box_);
@@ -905,7 +908,10 @@ public:
         for (const ColouredPiece& p : ColouredPieces(text)) {
             const int width = opt.fontMetrics.horizontalAdvance(p.text);
             const QRect piece(x, r.top(), std::max(0, std::min(width, r.right() - x)), r.height());
-            if (p.background.isValid()) painter->fillRect(piece, p.background);
+            // Selected, a piece of text shows on the selection's colour in the selection's text colour (its own
+            // background, white say, would hide that text); a blank piece (a colour swatch) keeps its colour.
+            const bool swatch = p.text.trimmed().isEmpty();
+            if (p.background.isValid() && (!selected || swatch)) painter->fillRect(piece, p.background);
             painter->setPen(selected || !p.colour.isValid() ? plain : p.colour);
             painter->drawText(QRect(x, r.top(), std::max(0, r.right() - x), r.height()),
                               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, p.text);

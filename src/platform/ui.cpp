@@ -2041,7 +2041,36 @@ int AcceptUserNumber(int panel, int control, double value) {
         (bound(CtrlAttr::MaxValue, &hi) && value > hi) ||
         (c->type == DataType::Int && std::fabs(value) > 2147483647.0))
         return RefuseUserValue(panel, control, NumberText(value));
+    if (auto it = M().numberChecks.find({panel, control}); it != M().numberChecks.end() && it->second) {
+        if (const std::optional<std::string> reason = it->second(value)) {
+            MessagePopup("Value not accepted", *reason + ".\nThe value stays as it was.");
+            return UIE_ValueNotAccepted;
+        }
+    }
     return 0;
+}
+
+void SetUserNumberCheck(int panel, int control, UserNumberCheck check) {
+    if (check) M().numberChecks[{panel, control}] = std::move(check);
+    else M().numberChecks.erase({panel, control});
+}
+
+namespace {
+// The "Cancel" button of a panel that a modal wait keeps open (an editor), or 0.
+int WaitedCancelButton(int panel) {
+    if (M().waitDepth <= 0) return 0;
+    for (int id : GetPanelControls(panel)) {
+        std::string label;
+        GetCtrlAttribute(panel, id, CtrlAttr::LabelText, &label);
+        if (GetCtrlKind(panel, id) == CtrlKind::CommandButton && (label == "Cancel" || label == "cancel")) return id;
+    }
+    return 0;
+}
+}  // namespace
+
+bool EscapeClosesPanel(int panel) {
+    Panel* p = FindPanel(panel);
+    return p && (p->popup || WaitedCancelButton(panel) > 0);
 }
 
 int UserClosesPanel(int panel) {
@@ -2061,14 +2090,9 @@ int UserClosesPanel(int panel) {
     }
     // An editor that a modal wait keeps open (a panel with its own Cancel) is cancelled, never hidden
     // under its wait; while its Cancel is dimmed (an editor above it is open) the window stays.
-    if (M().waitDepth > 0) {
-        for (int id : GetPanelControls(panel)) {
-            std::string label;
-            GetCtrlAttribute(panel, id, CtrlAttr::LabelText, &label);
-            if (GetCtrlKind(panel, id) != CtrlKind::CommandButton || (label != "Cancel" && label != "cancel")) continue;
-            Control* c = nullptr;
-            return Operable(panel, id, &c) == 0 ? SimulateClick(panel, id) : 0;
-        }
+    if (const int cancel = WaitedCancelButton(panel); cancel > 0) {
+        Control* c = nullptr;
+        return Operable(panel, cancel, &c) == 0 ? SimulateClick(panel, cancel) : 0;
     }
     if (ownCallback) return 0;   // the callback has had the close; the panel stays
     HidePanel(panel);
@@ -2166,14 +2190,15 @@ std::string OfferedExtension(const std::string& defaultFileSpec, const std::stri
 }
 
 PopupRequest FileRequest(PopupKind kind, const std::string& dir, const std::string& fileSpec,
-                         const std::string& title, int buttonLabel, int restrictDirectory,
-                         int restrictExtension, int allowCancel, int allowMakeDirectory) {
+                         const std::string& typeList, const std::string& title, int buttonLabel,
+                         int restrictDirectory, int restrictExtension, int allowCancel, int allowMakeDirectory) {
     PopupRequest r;
     r.kind = kind;
     r.title = title;
     r.message = fileSpec;
     r.defaultDirectory = dir;
     r.defaultFileSpec = fileSpec;
+    r.fileTypeList = typeList;
     static const char* labels[] = {"Load", "Save", "Select", "OK"};
     r.buttonLabel = buttonLabel >= 0 && buttonLabel <= 3 ? labels[buttonLabel] : "OK";
     r.restrictDirectory = restrictDirectory != 0;
@@ -2209,8 +2234,9 @@ int FileSelectPopup(const std::string& defaultDirectory, const std::string& defa
                     const std::string& fileTypeList, const std::string& title, int buttonLabel,
                     int restrictDirectory, int restrictExtension, int allowCancel, int allowMakeDirectory,
                     std::string* path) {
-    PopupAnswer a = Ask(FileRequest(PopupKind::FileSelect, defaultDirectory, defaultFileSpec, title, buttonLabel,
-                                    restrictDirectory, restrictExtension, allowCancel, allowMakeDirectory));
+    PopupAnswer a = Ask(FileRequest(PopupKind::FileSelect, defaultDirectory, defaultFileSpec, fileTypeList, title,
+                                    buttonLabel, restrictDirectory, restrictExtension, allowCancel,
+                                    allowMakeDirectory));
     if (path) path->clear();
     if (a.result != VAL_EXISTING_FILE_SELECTED && a.result != VAL_NEW_FILE_SELECTED) return VAL_NO_FILE_SELECTED;
     if (a.paths.empty() || a.paths.front().empty()) return VAL_NO_FILE_SELECTED;
@@ -2254,9 +2280,8 @@ int MultiFileSelectPopup(const std::string& defaultDirectory, const std::string&
                          const std::string& fileTypeList, const std::string& title, int restrictDirectory,
                          int restrictExtension, int allowCancel, int allowMakeDirectory,
                          std::vector<std::string>* paths) {
-    (void)fileTypeList;
-    PopupAnswer a = Ask(FileRequest(PopupKind::MultiFileSelect, defaultDirectory, defaultFileSpec, title,
-                                    VAL_SELECT_BUTTON, restrictDirectory, restrictExtension, allowCancel,
+    PopupAnswer a = Ask(FileRequest(PopupKind::MultiFileSelect, defaultDirectory, defaultFileSpec, fileTypeList,
+                                    title, VAL_SELECT_BUTTON, restrictDirectory, restrictExtension, allowCancel,
                                     allowMakeDirectory));
     if (paths) paths->clear();
     if (a.result <= 0) return 0;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,7 @@ enum class PanelAttr : int {
     Parent = 1011,            // read-only: 0 for top-level panels
     CallbackName = 1012,      // read-only
     TitleBarVisible = 1013,
+    Floating = 1014,          // 1: a small window that stays in front of the program's other windows
 };
 
 enum class PlotAttr : int {
@@ -442,6 +444,7 @@ struct PopupRequest {
     std::string message;           // message / confirm text; for file popups the default file name or pattern
     std::string defaultDirectory;  // file popups
     std::string defaultFileSpec;
+    std::string fileTypeList;      // file popups: the patterns offered, separated by ';' ("*.vorna; *.vor")
     std::string buttonLabel;
     bool restrictDirectory = false;
     bool restrictExtension = false;
@@ -549,6 +552,9 @@ int SimulatePanelEvent(int panel, int event, int eventData1 = 0);
 // nothing-shown handler runs (the program shows its main panel again). The program never ends here. Returns
 // the callback's return, 0, or UIE_InvalidPanel.
 int UserClosesPanel(int panel);
+// Whether Esc in the panel's window is its title-bar close: in a popup, and in an editor that a modal wait
+// keeps open with its own "Cancel" button. Elsewhere (result panels, the main panel) Esc closes nothing.
+bool EscapeClosesPanel(int panel);
 // The button that closes a popup without a panel callback when the user closes its window: the usable
 // command button labelled "Cancel", else "Close", else "Quit" or "Exit", else the popup's only command
 // button (an "OK" that merely confirms). 0 when there is none: the popup then stays.
@@ -572,6 +578,11 @@ int RefuseUserValue(int panel, int control, const std::string& typed);
 // 0 when the user's number fits the numeric control (inside its range; whole for an int control), else
 // RefuseUserValue's message and result.
 int AcceptUserNumber(int panel, int control, double value);
+// A check of the program's own for a number the user types into a numeric control, made after its range:
+// the reason the value cannot be taken (a quantity that must lie above 0, say, where a minimum cannot say
+// so), or nothing. AcceptUserNumber refuses the value with that reason. An empty check removes it.
+using UserNumberCheck = std::function<std::optional<std::string>(double)>;
+void SetUserNumberCheck(int panel, int control, UserNumberCheck check);
 
 // Scripted user actions: GetUserEvent(wait = 1) and RunUserInterface consume them one at a time while
 // nothing is queued, as if the user acted while the loop waited. An action may commit controls (which runs

@@ -132,6 +132,7 @@ struct UserEvent {
 
 struct Model {
     std::map<int, Panel> panels;
+    std::map<std::pair<int, int>, UserNumberCheck> numberChecks;   // by (panel, control)
     int nextHandle = 1;
     std::vector<int> popups;   // installed popups, topmost last
     int active = 0;

@@ -172,12 +172,20 @@ int SetToModel(int, int control, int event, void*, int, int) {
     const UnfoundFileLine record = FileNotFoundData[line];
     if (record.modeSwitch != nullptr) *record.modeSwitch = record.fallbackValue;
     MarkLineDone(line, ActionOutcome(line));
+    // Back on the spectrum, the panel's light source follows the switch as a click on it would: the light-source
+    // mode returns to the spectrum and the spectrum, cut-off, ND and power fields are enabled again.
     if (record.modeSwitch == &wp.generationFromFile) {
         SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENFROMFILE, record.fallbackValue);
         ReplaceMissingSpectrum(wp, actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE);
+        if (problemLifecycleHooks.dimGenerationFile)
+            problemLifecycleHooks.dimGenerationFile(actiepanelhandle, PANEL_ACTIE_GENFROMFILE, EVENT_COMMIT, nullptr,
+                                                    0, -CHECKFILES_COUNT_ONLY);
     } else if (record.modeSwitch == &secondwp.generationFromFile) {
         SetCtrlVal(secondwppanelhandle, PANEL_SECONDWP_GENFROMFILE, record.fallbackValue);
         ReplaceMissingSpectrum(secondwp, secondwppanelhandle, PANEL_SECONDWP_SPECTRUMFILE);
+        if (problemLifecycleHooks.dimGenerationFile)
+            problemLifecycleHooks.dimGenerationFile(secondwppanelhandle, PANEL_SECONDWP_GENFROMFILE, EVENT_COMMIT,
+                                                    nullptr, 0, -CHECKFILES_COUNT_ONLY);
     }
     return 0;
 }

@@ -483,6 +483,8 @@ int UpdateMarker(int panel, int control, int event, void*, int, int) {
     ResetTextBox(curveinfohandle, PANEL_CURVEINFO_GRAPHTEXT, graphText);
     ResetTextBox(curveinfohandle, PANEL_CURVEINFO_CURVETEXT, curveText);
     ResetTextBox(curveinfohandle, PANEL_CURVEINFO_POINTTEXT, pointText);
+    // The information follows the cursor on the graph: it stays in front while the user clicks there.
+    SetPanelAttribute(curveinfohandle, PanelAttr::Floating, 1);
     DisplayPanel(curveinfohandle);
     return 0;
 }

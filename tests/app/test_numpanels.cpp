@@ -438,15 +438,16 @@ TEST_F(NumericalPanel, MoreOkWritesEveryControlIntoItsSlot)
     EXPECT_TRUE(ConvergenceParametersEqual(before, parameterset1.conv));
 }
 
-// The references heading of the cell panel stands over its two rings: at start neither shows, and
-// allowing the references to change shows both.
+// The references heading of the cell panel stands over its two rings: at start, with their change
+// allowed by default, all three show; forbidding the change hides all three, allowing it shows them.
 TEST_F(NumericalPanel, TheReferencesHeadingShowsOnlyWithItsRings)
 {
-    EXPECT_EQ(0, Visible(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO));
-    EXPECT_EQ(0, Visible(cellpanelhandle, PANEL_CELL_REFERENCESBLOCK));
+    const int references[] = {PANEL_CELL_REFERENCESBLOCK, PANEL_CELL_VOLTAGEAPPLIEDTO, PANEL_CELL_REFERENCESYSTEM};
+    for (int c : references) EXPECT_EQ(1, Visible(cellpanelhandle, c)) << c;
+    OpenMore([this] { SetCtrlVal(mp, PANEL_MORENUMERICAL_ALLOWREFERENCES, 0); }, true);
+    for (int c : references) EXPECT_EQ(0, Visible(cellpanelhandle, c)) << c;
     OpenMore([this] { SetCtrlVal(mp, PANEL_MORENUMERICAL_ALLOWREFERENCES, 1); }, true);
-    for (int c : {PANEL_CELL_REFERENCESBLOCK, PANEL_CELL_VOLTAGEAPPLIEDTO, PANEL_CELL_REFERENCESYSTEM})
-        EXPECT_EQ(1, Visible(cellpanelhandle, c)) << c;
+    for (int c : references) EXPECT_EQ(1, Visible(cellpanelhandle, c)) << c;
 }
 
 TEST_F(NumericalPanel, OpeningTakesTheSharedSettingsFromTheNumericalPanel)

@@ -123,8 +123,9 @@ TEST_F(PanelsTest, InitialisePanelsLoadsAndTitlesAllFifty) {
     };
     for (const auto& v : std::vector<Visibility>{{editmenupanelhandle, 2, 1},
                                                  {numericalpanelhandle, 21, 0},
-                                                 // the references heading, hidden with its rings
-                                                 {cellpanelhandle, 30, 0},
+                                                 // the references heading, shown with its rings while
+                                                 // their change is allowed (the default)
+                                                 {cellpanelhandle, 30, 1},
                                                  {morenumericalpanelhandle, 9, 0},
                                                  {layerdefpanelhandle, 131, 0},
                                                  {actiepanelhandle, 8, 0}}) {

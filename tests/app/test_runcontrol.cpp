@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/actionsweeps.h"
+#include "app/numpanels.h"
 #include "app/panels.h"
 #include "app/problem_commands.h"
 #include "app/runcontrol.h"
@@ -84,7 +85,8 @@ TEST_F(ShellTest, CutoffPairIsCorrectedOnThePanel)
 
 TEST_F(ShellTest, WorkingPointSignsAndUnits)
 {
-    // References hidden: both signs +1 whatever the hidden controls hold.
+    // References hidden (their change not allowed): both signs +1 whatever the hidden controls hold.
+    SetVisibilityChangeOfReferences(0);
     SetCtrlVal(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, 1);
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.5);
     WorkPoint w = ReadWorkPoint(1);

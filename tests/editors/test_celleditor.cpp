@@ -357,8 +357,8 @@ TEST_F(CellEditor, CancelAtEveryLevelLeavesTheCommittedDeviceAsItWas)
 }
 
 // Values typed outside their quantity's range (a band gap of -1 eV, a permittivity of 0, a
-// negative mobility) are refused with a report and the layer keeps its values; the value within
-// range typed beside them is taken.
+// negative mobility) are refused as they are typed, each with a message naming its range, and the
+// layer keeps its values; the value within range typed beside them is taken.
 TEST_F(CellEditor, ValuesOutsideTheirRangeAreRefusedAndTheLayerKeepsItsValues)
 {
     Load(std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def");
@@ -380,7 +380,11 @@ TEST_F(CellEditor, ValuesOutsideTheirRangeAreRefusedAndTheLayerKeepsItsValues)
     EXPECT_EQ(after.eps.valueA, before.eps.valueA);
     EXPECT_EQ(after.mu_n.valueA, before.mu_n.valueA);
     EXPECT_DOUBLE_EQ(after.chi.valueA, 4.2);
-    EXPECT_EQ(InputRefusals(), refusals + 3);
+    EXPECT_EQ(InputRefusals(), refusals) << "a refused value reached Accept";
+    std::vector<std::string> refused;
+    for (const PopupRequest& r : popups)
+        if (r.title == "Value not accepted") refused.push_back(r.message.substr(0, r.message.find(':')));
+    EXPECT_EQ(refused, (std::vector<std::string>{"Eg (pure A)", "eps (pure A)", "mu_n (pure A)"}));
 }
 
 TEST_F(CellEditor, ContactValuesOutsideTheirRangeAreRefusedAndTheContactKeepsThem)
