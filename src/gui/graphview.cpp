@@ -71,6 +71,8 @@ GraphView::GraphView(int panel, int control, QWidget* parent) : ControlView(pane
     QFont legendFont = plot_->font();
     legendFont.setPointSizeF(std::max(6.0, legendFont.pointSizeF() - 1));
     plot_->legend->setFont(legendFont);
+    // A colour key lies over the curves: they show through it.
+    plot_->legend->setBrush(QColor(255, 255, 255, 200));
     setField(plot_, false);
     if (caption_) {
         caption_->setAlignment(Qt::AlignHCenter);

@@ -1,4 +1,5 @@
 // VORNA - one-dimensional thin-film device simulator
+#include "results/legend.h"
 #include "results/acprofiles.h"
 
 #include <cmath>
@@ -48,6 +49,10 @@ const CurveSpec kCurveSpecs[ACPlots::kCurves] = {
     {PANEL_AC_POTENTIALAMPLITUDEGRAPH, kGreen}, {PANEL_AC_POTENTIALPHASEGRAPH, kBlue},
     {PANEL_AC_POTENTIALPHASEGRAPH, kRed},      {PANEL_AC_POTENTIALPHASEGRAPH, kGreen},
 };
+
+// The same curves in the colour key of their graph.
+const char* const kKeyNames[ACPlots::kCurves] = {"jn", "jp", "jd", "jtot", "jn", "jp", "jd", "jtot",
+                                                 "EFn", "EFp", "psi", "EFn", "EFp", "psi"};
 
 const char* const kCurveNames[ACPlots::kCurves] = {
     "amplitude of the ac electron current density |jn|",
@@ -130,6 +135,7 @@ void extraheer_kleinsignaalstroom(const CalculationVariables& cv, const SmallSig
                                         kThickLine, 0, 0, kCurveSpecs[k].colour)
                                : -2;
         p.handles[k] = plot > 0 ? plot : -2;
+        NameInColourKey(acpanelhandle, kCurveSpecs[k].graph, plot, kKeyNames[k]);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "results/legend.h"
 #include "results/currents.h"
 
 #include <algorithm>
@@ -73,6 +74,13 @@ void DrawCurrentProfiles(const double* x, int N, bool tunnelling) {
     SetCtrlAttribute(ebpanelhandle, PANEL_EB_JNTUNNELTEXT, CtrlAttr::Visible, tunnelling ? 1 : 0);
     SetCtrlAttribute(ebpanelhandle, PANEL_EB_JPTUNNELTEXT, CtrlAttr::Visible, tunnelling ? 1 : 0);
     EBplots.jtotplot = PlotXY(ebpanelhandle, PANEL_EB_CURRENTGRAPH, x, pt.data(), N, 5, 0, 0, VAL_GREEN);
+    NameInColourKey(ebpanelhandle, PANEL_EB_CURRENTGRAPH, EBplots.jnplot, "Jn");
+    NameInColourKey(ebpanelhandle, PANEL_EB_CURRENTGRAPH, EBplots.jpplot, "Jp");
+    if (tunnelling) {
+        NameInColourKey(ebpanelhandle, PANEL_EB_CURRENTGRAPH, EBplots.jntunnelplot, "Jn tunnelling");
+        NameInColourKey(ebpanelhandle, PANEL_EB_CURRENTGRAPH, EBplots.jptunnelplot, "Jp tunnelling");
+    }
+    NameInColourKey(ebpanelhandle, PANEL_EB_CURRENTGRAPH, EBplots.jtotplot, "Jtot");
 }
 
 void ExtractGeneration(const CalculationVariables* cv, GenerationParameters* gp, std::vector<double>* profile,

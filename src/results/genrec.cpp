@@ -1,3 +1,4 @@
+#include "results/legend.h"
 #include "results/genrec.h"
 #include "results/resultpanels.h"
 
@@ -126,7 +127,10 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
     if (mode == 0) {
         const double* x = m.x_um.data();
         if (showG && std::any_of(G.begin(), G.end(), [](double g) { return g >= 1e-20; }))
+        {
             Genplots.Gplot = PlotXY(gp_, profiles, x, Shown(G.data(), N, absolute).data(), N, 5, 0, 0, VAL_GREEN);
+            NameInColourKey(gp_, profiles, Genplots.Gplot, "G");
+        }
         std::copy(m.x_um.begin(), m.x_um.begin() + N, Genplots.gen_as.begin());
         if (showG) {
             SetCtrlAttribute(gp_, PANEL_GENERATION_GFILETEXT2, CtrlAttr::Visible, 0);
@@ -139,6 +143,10 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
             if (showRsrh) Genplots.RSRHplot = PlotXY(gp_, profiles, x, Shown(Genplots.RSRH.data(), N, absolute).data(), N, 5, 0, 0, 0x808000);
             if (showRrad) Genplots.Rradplot = PlotXY(gp_, profiles, x, Shown(Genplots.Rrad.data(), N, absolute).data(), N, 5, 0, 0, 0x008000);
             if (showRauger) Genplots.Raugerplot = PlotXY(gp_, profiles, x, Shown(Genplots.Rauger.data(), N, absolute).data(), N, 5, 0, 0, 0x800000);
+            if (showRtot) NameInColourKey(gp_, profiles, Genplots.Rtotplot, "R total");
+            if (showRsrh) NameInColourKey(gp_, profiles, Genplots.RSRHplot, "R SRH");
+            if (showRrad) NameInColourKey(gp_, profiles, Genplots.Rradplot, "R radiative");
+            if (showRauger) NameInColourKey(gp_, profiles, Genplots.Raugerplot, "R Auger");
         }
     } else if (mode > 0 && kind == GEN_KIND_GFILE) {
         std::string text = "\nx (\xB5m)\tGeh (#/m3.s)";
@@ -251,6 +259,7 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
                     if (absolute) generation[i] = std::fabs(generation[i]);
                 }
                 Genplots.Gfileplot = PlotXY(gp_, profiles, position.data(), generation.data(), count, 2, 18, 2, VAL_GREEN);
+                NameInColourKey(gp_, profiles, Genplots.Gfileplot, "G from the file");
                 SetCtrlAttribute(gp_, PANEL_GENERATION_GFILETEXT2, CtrlAttr::Visible, 1);
                 SetCtrlAttribute(gp_, PANEL_GENERATION_GFILETEXT1, CtrlAttr::Visible, 1);
             }

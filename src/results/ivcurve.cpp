@@ -1,5 +1,6 @@
 #include "results/ivcurve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -184,6 +185,15 @@ void StoreIVCurve(SweepCurrents& s, int n, int nc, double idealLightCurrent) {
             int significant = 0;
             SetAutoYaxisScalingWithPrecaution(ivpanelhandle, PANEL_IV_JVGRAPH, s.i_as.data(), nc, AXIS_ZERO_THRESHOLD,
                                               &significant);
+            // A lit cell whose forward current runs far above its short-circuit current would show its power
+            // quadrant as a flat line: the current axis then spans that quadrant and as much again beyond it.
+            if (mode == 0 && !absoluteCurrent && r.Jsc_determined != 0 && std::isfinite(r.Jsc)) {
+                const double jsc = std::fabs(r.Jsc);
+                const auto [low, high] = std::minmax_element(s.i_as.begin(), s.i_as.begin() + nc);
+                if (jsc > AXIS_ZERO_THRESHOLD && (*high > 3.0 * jsc || *low < -3.0 * jsc))
+                    SetAxisScalingMode(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::Y, VAL_MANUAL,
+                                       std::max(*low, -2.0 * jsc), std::min(*high, 2.0 * jsc));
+            }
             const int plot =
                 PlotXY(ivpanelhandle, PANEL_IV_JVGRAPH, s.v_as.data(), s.i_as.data(), nc, kThickLine, 0, 0, kl);
             if (e != nullptr) e->plothandles[kIVPlotSlot - 1] = plot > 0 ? plot : -2;

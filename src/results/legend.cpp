@@ -214,3 +214,9 @@ void InstallLegend() {
     legendHooks.fill = FillForLegendHook;
     legendHooks.refresh = RefreshForLegendHook;
 }
+
+void NameInColourKey(int panel, int graph, int plot, const char* name) {
+    if (plot <= 0) return;
+    SetPlotAttribute(panel, graph, plot, PlotAttr::LegendText, name);
+    SetCtrlAttribute(panel, graph, CtrlAttr::LegendVisible, 1);
+}

@@ -21,5 +21,8 @@ void SetGraphVisibilityOfSiblings(int panel, int graph, int plot, int visible);
 int LegendListClicking(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int AutomatedLegendChecking(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
+// Names a drawn curve in the colour key of its graph (a plot handle of 0 or less: nothing), and shows the key.
+void NameInColourKey(int panel, int graph, int plot, const char* name);
+
 // Hands the legend to the result panels' legend action.
 void InstallLegend();

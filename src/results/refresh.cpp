@@ -1,3 +1,4 @@
+#include "results/legend.h"
 #include "results/refresh.h"
 
 #include <algorithm>
@@ -147,6 +148,9 @@ void extraheer_bandenschema(CalculationVariables* cvp) {
     EBplots.fnplot = PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, eb_x.data(), eb_Fn.data(), N, 5, 0, 0, VAL_BLUE);
     EBplots.fpplot = PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, eb_x.data(), eb_Fp.data(), N, 5, 0, 0, VAL_RED);
     EBplots.evplot = PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, eb_x.data(), eb_Ev.data(), N, 5, 0, 0, VAL_BLACK);
+    NameInColourKey(ebpanelhandle, PANEL_EB_BANDGRAPH, EBplots.ecplot, "EC, EV");
+    NameInColourKey(ebpanelhandle, PANEL_EB_BANDGRAPH, EBplots.fnplot, "EFn");
+    NameInColourKey(ebpanelhandle, PANEL_EB_BANDGRAPH, EBplots.fpplot, "EFp");
 
     bool defectPresent[NDEFECTTYPE] = {}, levelPresent[NDEFLEVTYPE] = {};
     bool metaPresent = false;
@@ -247,6 +251,9 @@ void extraheer_concentraties(CalculationVariables* cvp) {
     EBplots.nplot = PlotXY(ebpanelhandle, PANEL_EB_DENSITYGRAPH, x, eb_n.data(), N, 5, 0, 0, VAL_BLUE);
     EBplots.pplot = PlotXY(ebpanelhandle, PANEL_EB_DENSITYGRAPH, x, eb_p.data(), N, 5, 0, 0, VAL_RED);
     EBplots.rhoplot = PlotXY(ebpanelhandle, PANEL_EB_DENSITYGRAPH, x, eb_rho.data(), N, 5, 0, 0, VAL_BLACK);
+    NameInColourKey(ebpanelhandle, PANEL_EB_DENSITYGRAPH, EBplots.nplot, "n");
+    NameInColourKey(ebpanelhandle, PANEL_EB_DENSITYGRAPH, EBplots.pplot, "p");
+    NameInColourKey(ebpanelhandle, PANEL_EB_DENSITYGRAPH, EBplots.rhoplot, "|rho|/q");
 }
 
 int Redraw_EB(int, int, int event, void*, int, int) {
