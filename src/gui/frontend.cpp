@@ -403,11 +403,13 @@ void Sync(bool contents = true) {
         if (w->isVisible() && w->windowModality() != modality) w->hide();   // modality is set while hidden
         if (!w->isVisible()) {
             w->setWindowModality(modality);
-            // A floating panel is a tool window: the window manager keeps it above the program's windows.
+            // A floating panel is a tool window kept on top: a click on another of the program's windows
+            // (the graph the information is about) does not bury it.
             int floating = 0;
             GetPanelAttribute(p, PanelAttr::Floating, &floating);
-            const Qt::WindowType type = floating ? Qt::Tool : Qt::Window;
-            if (w->windowType() != type) w->setWindowFlags((w->windowFlags() & ~Qt::WindowType_Mask) | type);
+            const Qt::WindowFlags flags = floating ? Qt::Tool | Qt::WindowStaysOnTopHint : Qt::Window;
+            const Qt::WindowFlags kept = w->windowFlags() & ~(Qt::WindowType_Mask | Qt::WindowStaysOnTopHint);
+            if (w->windowFlags() != (kept | flags)) w->setWindowFlags(kept | flags);
             int top = VAL_AUTO_CENTER, left = VAL_AUTO_CENTER;
             GetPanelAttribute(p, PanelAttr::Top, &top);
             GetPanelAttribute(p, PanelAttr::Left, &left);

@@ -632,7 +632,9 @@ class TextBoxView : public ControlView {
 public:
     TextBoxView(int panel, int control, QWidget* parent) : ControlView(panel, control, CtrlKind::TextBox, parent) {
         edit_ = new QPlainTextEdit(box_);
-        edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+        // Long lines (remarks, defect summaries) wrap at the box's edge rather than scroll sideways.
+        edit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        edit_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         setField(edit_);
         edit_->installEventFilter(this);
         connect(edit_, &QPlainTextEdit::textChanged, this, [this] { userEdited(); });

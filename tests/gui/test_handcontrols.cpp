@@ -315,6 +315,7 @@ TEST_F(HandControls, CurveInformationNamesTheDefinitionFileAndStaysInFront)
     GetCtrlVal(curveinfohandle, PANEL_CURVEINFO_CURVETEXT, &text);
     EXPECT_NE(text.find("Definition file: CdTe_SnO2_CdS_CdTe.def"), std::string::npos) << text;
     EXPECT_EQ(gui::PanelWindowOf(curveinfohandle)->windowType(), Qt::Tool);
+    EXPECT_TRUE(gui::PanelWindowOf(curveinfohandle)->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
 // The legend's selected curve is readable: its description is drawn in the selection's text colour on the

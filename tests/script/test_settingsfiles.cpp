@@ -98,6 +98,7 @@ TEST_F(SettingsFileTest, ActionListRoundTrip)
         {s, PANEL_SECONDWP_DARK, 1},
         // Steps that agree with the ranges and the 21 points: the step read last sets the count.
         {a, PANEL_ACTIE_IV_STEP, 0.055}, {a, PANEL_ACTIE_CV_STEP, 0.075}, {a, PANEL_ACTIE_CF_PERDECADE, 4},
+        {a, PANEL_ACTIE_QE_STEP, 20},
     };
     for (const Value& v : values) {
         if (SetCtrlVal(v.panel, v.control, v.value) == UIE_WrongDataType)
