@@ -114,6 +114,15 @@ void GraphView::addPlot(int handle) {
         GetPlotText(panel_, control_, handle, &text);
         t->setText(PlainText(text));
         t->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        // Text in a small drawing (the layer stack under the generation profiles) shrinks with it, so that
+        // lines placed a few units apart do not run into each other.
+        int height = 0;
+        GetCtrlAttribute(panel_, control_, CtrlAttr::Height, &height);
+        if (height > 0 && height < 250) {
+            QFont f = t->font();
+            f.setPointSizeF(std::max(6.0, f.pointSizeF() * height / 250.0));
+            t->setFont(f);
+        }
         s.item = t;
         break;
     }
