@@ -269,9 +269,11 @@ int Pause(int panel)
     for (;;) {
         const int e = GetUserEvent(1, &p, &c);
         if (e < 0) {
-            // Nothing can answer the pause (a run without a user): it ends like a stop, and the
-            // error log says why the calculation ended there.
+            // Nothing can answer the pause (a run without a user): the run ends as at a stop while it
+            // calculates (a batch or fit would only meet the same pause at every step), and the error
+            // log says why the calculation ended there.
             VORNAErrorMessage("Pause", "Nobody can answer the pause: the calculation is stopped.");
+            StopRequested = 1;
             p = actiepanelhandle;
             c = PANEL_ACTIE_STOP;
             break;

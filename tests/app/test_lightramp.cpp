@@ -176,6 +176,9 @@ TEST_F(LightRampTest, APauseWithNobodyToAnswerIsLoggedAndStopsTheRun)
     bool logged = false;
     for (const PopupRequest& r : popups) logged = logged || r.message.find("Nobody can answer the pause") != std::string::npos;
     EXPECT_TRUE(logged);
+    // The run around the calculation ends too: a batch or fit would meet the same pause at every step.
+    EXPECT_EQ(RunInterrupted(), 0);
+    StopRequested = 0;
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_PAUSE, 0);
 }
 
