@@ -171,7 +171,7 @@ const std::vector<Meaning>& Meanings()
     static const std::vector<Meaning> m = {
         // load
         {"load.definition", "load a definition file (.def) and make it the problem", "", ""},
-        {"load.definition.filenamelist", "make the definition files of a list file the batch over definition files", "", ""},
+        {"load.definition.filenamelist", "load the definition file named on line [index] of a list file: LIST[0], LIST[last], LIST[loopcounter]", "", ""},
         {"load.action", "load an action list (.act): working point and sweeps", "", ""},
         {"load.initialwp", "load an initial-state working point (.wp2)", "", ""},
         {"load.allvorna", "load an all-settings file (.vor): definition, actions, numerical, batch, recorder, fit", "", ""},
@@ -179,7 +179,7 @@ const std::vector<Meaning>& Meanings()
         {"load.generation", "load a generation file (.gen) G(x) for the working point", "", ""},
         {"load.batch", "load a batch settings file (.sbf)", "", ""},
         {"load.record", "load a recorder settings file (.srf)", "", ""},
-        {"load.singleshotbatch", "load a batch settings file and run it at once", "", ""},
+        {"load.singleshotbatch", "make the batch a single step at the working point (no file is read)", "", ""},
         // save
         {"save.setting", "save the settings named: a definition file, action list, all-settings, batch or recorder file", "", ""},
         {"save.result.eb", "save the energy-band file (.eb) of the last solution", "", ""},
@@ -187,7 +187,7 @@ const std::vector<Meaning>& Meanings()
         {"save.result.VORNAgenerationfile", "save the generation profile as a generation file that a working point can load", "", ""},
         {"save.result.ac", "save the small-signal (ac) profiles (.ac)", "", ""},
         {"save.result.iv", "save the I-V result file (.iv), with the solar-cell parameters", "", ""},
-        {"save.result.iv.filenamelist", "save the I-V curves of a batch, one file each, named by a list file", "", ""},
+        {"save.result.iv.filenamelist", "save the I-V result under the name on line [index] of a list file", "", ""},
         {"save.result.cv", "save the C-V result file (.cv)", "", ""},
         {"save.result.cf", "save the C-f result file (.cf)", "", ""},
         {"save.result.qe", "save the QE result file (.qe)", "", ""},
@@ -359,9 +359,9 @@ const std::vector<Meaning>& Meanings()
         {"clear.scriptvariables.all", "empty every script variable", "", ""},
         {"clear.scriptvariables.allbutfirst3", "shorten every vector to its first 3 elements", "", ""},
         {"clear.scriptvariables.allbutlast3", "shorten every vector to its last 3 elements", "", ""},
-        {"clear.simulations", "forget the calculated curves", "", ""},
+        {"clear.simulations", "forget the calculated curves; resets the script variables too", "", ""},
         {"clear.plot", "empty the script graph", "", ""},
-        {"clear.action", "switch the sweeps off", "", ""},
+        {"clear.action", "switch every sweep off; working point back to 300 K, 0 V, 1 MHz, 5 steps", "", ""},
         {"clear.all", "forget the curves and empty the script variables", "", ""},
         {"run.script", "run another script file, then go on", "", ""},
         {"run.system", "run a command of the operating system", "", ""},
@@ -369,7 +369,7 @@ const std::vector<Meaning>& Meanings()
         {"runscript", "run another script file, then go on", "", ""},
         {"runsystem", "run a command of the operating system", "", ""},
         {"rundll", "call the user-function library beside the program; refused when there is none", "", ""},
-        {"show", "bring the action panel to the front (desktop)", "", ""},
+        {"show", "show the script variables: in their panel on the desktop, in the error log headless", "", ""},
         // math
         {"math.vectoradd", "R = A + B, element by element", "", ""},
         {"math.vectorsubtract", "R = A - B", "", ""},
