@@ -105,10 +105,12 @@ void DiscardSnapshot(int& slot)
     slot = 0;
 }
 
-std::filesystem::path OwnPanelStatePath()
+// A new folder of this run's own in the temporary folder: made new under a random name (never one
+// that another run, in another process-ID namespace with the same process number, also uses).
+std::string& OwnPanelStatePath()
 {
-    return std::filesystem::temp_directory_path() /
-           ("vorna_panelstate_" + std::to_string(static_cast<long>(getpid())));
+    static std::string folder;
+    return folder;
 }
 
 }  // namespace
@@ -118,13 +120,20 @@ std::string PanelStateFolder()
     // Saved states of this run only: a file left by another run or another user is never recalled, and
     // the folder goes with the run (every run would otherwise leave one behind in the temporary folder).
     static const std::string folder = [] {
-        std::error_code ec;
-        std::filesystem::create_directories(OwnPanelStatePath(), ec);
+        std::string pattern = (std::filesystem::temp_directory_path() / "vorna_panelstate_XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            // No new folder to be had there: one named for this process, as the last resort.
+            pattern = (std::filesystem::temp_directory_path() /
+                       ("vorna_panelstate_" + std::to_string(static_cast<long>(getpid())))).string();
+            std::error_code ec;
+            std::filesystem::create_directories(pattern, ec);
+        }
+        OwnPanelStatePath() = pattern;
         std::atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(OwnPanelStatePath(), ignored);
         });
-        return OwnPanelStatePath().string();
+        return pattern;
     }();
     return folder;
 }

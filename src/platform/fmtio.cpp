@@ -1,4 +1,5 @@
 #include "platform/fmtio.h"
+#include "platform/util.h"
 
 #include <fmt/format.h>
 
@@ -11,7 +12,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -590,51 +590,20 @@ int Register(OpenTextFile entry) {
     return handle;
 }
 
-// Creates a new, unique file beside target for its next content; the name begins with the target's
-// name, so that a left-over file (after a crash) shows what it belonged to. Returns the open
+// Creates a new, private file beside target for its next content, after removing what killed runs
+// left there: "<target>.tmp-<random part>", so that a left-over file shows what it belonged to. It
+// stays locked while it is written, so that no other run takes it for a left-over. Returns the open
 // descriptor or -1 with errno set.
-// Removes the temporary files that programs which have ended left beside target ("<target>.tmp-<pid>-<n>"
-// of a pid that no longer runs, as a kill or a crash leaves them); the files of running programs stay.
-void RemoveStaleTemporaries(const std::string& target) {
-    const std::filesystem::path t(target);
-    const std::string prefix = t.filename().string() + ".tmp-";
-    std::error_code ec;
-    const std::filesystem::path folder = t.parent_path().empty() ? std::filesystem::path(".") : t.parent_path();
-    std::filesystem::directory_iterator it(folder, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string rest = name.substr(prefix.size());
-        const std::size_t dash = rest.find('-');
-        if (dash == 0 || dash == std::string::npos ||
-            rest.find_first_not_of("0123456789-") != std::string::npos)
-            continue;
-        const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
-        if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-        std::error_code ignored;
-        std::filesystem::remove(it->path(), ignored);
-    }
-}
-
 int CreateTemporaryBeside(const std::string& target, std::string& temp) {
-    static unsigned counter = 0;
     const std::filesystem::path t(target);
     const std::string folder = t.parent_path().string();
-    RemoveStaleTemporaries(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string unique = fmt::format(".tmp-{}-{}", static_cast<long>(::getpid()), ++counter);
-        temp = target + unique;
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == ENAMETOOLONG) {
-            // The target's name leaves no room for the suffix: a short hidden name in the same folder.
-            temp = (folder.empty() ? std::string() : folder + "/") + ".vorna" + unique;
-            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        }
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
+    const std::string shortPrefix = (folder.empty() ? std::string() : folder + "/") + ".vorna.tmp-";
+    RemoveStalePrivateFiles(target + ".tmp-", "");
+    RemoveStalePrivateFiles(shortPrefix, "");
+    int fd = CreatePrivateFile(target + ".tmp-", "", temp);
+    // The target's name leaves no room for the suffix: a short hidden name in the same folder.
+    if (fd < 0 && errno == ENAMETOOLONG) fd = CreatePrivateFile(shortPrefix, "", temp);
+    return fd;
 }
 
 // Opens a file for Write: a handle, -1 on a failure, or -2 when the target is to be written in place.
@@ -686,9 +655,11 @@ int FinishReplacing(OpenTextFile& e) {
     if (failure == kFmtIONoError && std::fflush(e.f) != 0) failure = ErrnoToCode(errno);
     // On the disk before it replaces the old file: a crash leaves the old or the new file whole.
     if (failure == kFmtIONoError && ::fsync(::fileno(e.f)) != 0) failure = ErrnoToCode(errno);
-    if (std::fclose(e.f) != 0 && failure == kFmtIONoError) failure = ErrnoToCode(errno);
+    // Put in place while still open and locked, so that no other run takes it for a left-over
+    // first; its content is already on the disk.
     if (failure == kFmtIONoError && std::rename(e.temp.c_str(), e.target.c_str()) != 0)
         failure = ErrnoToCode(errno);
+    std::fclose(e.f);
     if (failure != kFmtIONoError) {
         std::remove(e.temp.c_str());
         return failure;

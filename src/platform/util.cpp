@@ -4,6 +4,9 @@
 #include <climits>
 #include <algorithm>
 #include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <sys/file.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,3 +185,96 @@ std::string GetComputerName() {
 }
 
 void SetComputerName(const std::string& name) { computerNameOverride = name; }
+
+// ---- files private to this run -------------------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kRandomChars = 12;   // hexadecimal digits of a private name's random part
+
+// Drawn afresh from the system's random source for each name: no state that a forked process or a
+// run started at the same moment would share.
+std::string RandomPart()
+{
+    static const char digits[] = "0123456789abcdef";
+    std::random_device device;
+    std::string part(kRandomChars, '0');
+    unsigned long long bits = 0;
+    for (std::size_t i = 0; i < kRandomChars; ++i) {
+        if (i % 8 == 0) bits = device();
+        part[i] = digits[bits & 0xF];
+        bits >>= 4;
+    }
+    return part;
+}
+
+bool SameFile(int fd, const std::string& path)
+{
+    struct stat held{}, named{};
+    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_nlink > 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+int CreatePrivateFile(const std::string& prefix, const std::string& suffix, std::string& path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = prefix + RandomPart() + suffix;
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        // Another run that judged the new file stale before it was locked has removed it: it was
+        // never used, and a fresh one is made.
+        if (::flock(fd, LOCK_EX) == 0 && SameFile(fd, path)) return fd;
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+void RemoveStalePrivateFiles(const std::string& prefix, const std::string& suffix)
+{
+    const PathParts parts = SplitPath(prefix);
+    const std::string folder = parts.drive + parts.dir;
+    const std::string& start = parts.name;
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() != start.size() + kRandomChars + suffix.size()) continue;
+        if (name.compare(0, start.size(), start) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string random = name.substr(start.size(), kRandomChars);
+        if (random.find_first_not_of("0123456789abcdef") != std::string::npos) continue;
+        stale.push_back(folder + name);
+    }
+    ::closedir(d);
+    for (const std::string& path : stale) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st{};
+        // Only a regular file that no run holds, and the very file that was looked at.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path))
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
+
+PrivateFile::PrivateFile(const std::string& prefix, const std::string& suffix)
+{
+    RemoveStalePrivateFiles(prefix, suffix);
+    fd_ = CreatePrivateFile(prefix, suffix, path_);
+    if (fd_ < 0) path_.clear();
+}
+
+PrivateFile::~PrivateFile()
+{
+    if (fd_ < 0) return;
+    ::unlink(path_.c_str());
+    ::close(fd_);
+}

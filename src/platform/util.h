@@ -66,3 +66,35 @@ void SetSystemClock(std::function<std::time_t()> clock);
 // tests; an empty text restores the real name.
 std::string GetComputerName();
 void SetComputerName(const std::string& name);
+
+// ---- files private to this run -------------------------------------------------------------------
+//
+// Runs that share a program folder (even from separate process-ID namespaces, where process numbers
+// coincide) must never meet in each other's temporary files. A private file is created new
+// (exclusively) under a name with a random part, and held locked while its run uses it: a file of
+// that naming that no one holds locked was left by a run that ended abnormally, and any later run may
+// remove it. The lock goes with the process, however it ends.
+
+// Creates a new private file "<prefix><random part><suffix>" and locks it. Returns the open
+// descriptor (the caller keeps it open while the file is in use, and closes it after removing the
+// file) and the name in `path`, or -1 with errno set.
+int CreatePrivateFile(const std::string& prefix, const std::string& suffix, std::string& path);
+// Removes the files "<prefix><random part><suffix>" (the prefix may hold a folder) that no run holds:
+// the left-overs of runs that were killed. Files of running programs stay.
+void RemoveStalePrivateFiles(const std::string& prefix, const std::string& suffix);
+
+// A private file for as long as the object lives: created (after the stale files of the same naming
+// have been removed) by the constructor, removed by the destructor. path() is empty when the file
+// could not be created (errno tells why).
+class PrivateFile {
+public:
+    PrivateFile(const std::string& prefix, const std::string& suffix);
+    ~PrivateFile();
+    PrivateFile(const PrivateFile&) = delete;
+    PrivateFile& operator=(const PrivateFile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};

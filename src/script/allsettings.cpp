@@ -6,9 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #include "batch/batchfiles.h"
 #include "batch/recorder.h"
@@ -186,22 +185,20 @@ bool ReadSection(const SectionRow& row, std::string& path)
     return false;
 }
 
-// A name for the private copy of a section: the section's file name with this process and a
-// count in it, in the folder of its kind, so that programs sharing a program folder never read
-// each other's copies.
-std::string PrivateCopyName(const SectionRow& row)
+// The private copy of a section: a new file named after the section's temporary file with a random
+// part ("temporary definition file ~3fa9c2e1b07d.def"), in the folder of its kind, held by this run
+// until it is removed, so that programs sharing a program folder never read each other's copies and
+// the copies a killed run left behind are removed by the next run that makes one.
+std::unique_ptr<PrivateFile> PrivateCopy(const SectionRow& row)
 {
-    static unsigned count = 0;
-    const std::string file = row.temporary;
-    const std::size_t dot = file.rfind('.');
-    const std::string name = file.substr(0, dot) + Fmt(" %i-%i", static_cast<int>(::getpid()), static_cast<int>(++count)) +
-                             file.substr(dot);
     std::string path;
-    CheckVORNAPaths(&path, nullptr, name, row.kind);
+    CheckVORNAPaths(&path, nullptr, row.temporary, row.kind);
+    path = ToPlatformPath(path);
     // The folder of the kind is made when the program folder does not hold it yet.
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(ToPlatformPath(path)).parent_path(), ignored);
-    return path;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    const std::size_t dot = path.rfind('.');
+    return std::make_unique<PrivateFile>(path.substr(0, dot) + " ~", path.substr(dot));
 }
 
 std::string DefFolder() { return MakePathname(GetProjectDir(), "def"); }
@@ -297,22 +294,24 @@ int SetAllVORNASettingsFromFile(std::string& path)
             if (!row && Begins(line, s.begin)) row = &s;
         if (!row) continue;
         ++sections;
-        std::string copy = PrivateCopyName(*row);
-        const int t = OpenFile(ToPlatformPath(copy), FileAccess::Write);
-        bool ended = false;
+        const std::unique_ptr<PrivateFile> held = PrivateCopy(*row);
+        std::string copy = held->path();
+        // Written in place: the file stays the one this run holds.
+        const int t = copy.empty() ? -1 : OpenFile(copy, FileAccess::Truncate);
+        bool ended = false, copied = t >= 0;
         while (!ended && ReadLine(f, line, kLineLimit) >= 0) {
             ended = Begins(line, row->end);
-            if (t >= 0 && !ended) WriteLine(t, line);
+            if (copied && !ended && WriteLine(t, line) < 0) copied = false;
         }
-        if (t < 0 || CloseFile(t) != 0) {
-            ReportCommandFailure(kAllSettingsTitle, "The section could not be copied to\n" + copy);
+        if (t >= 0 && CloseFile(t) != 0) copied = false;
+        if (!copied) {
+            ReportCommandFailure(kAllSettingsTitle, "The section could not be copied to a temporary file in the folder of its kind.\nFile: " + path);
             continue;
         }
         const std::string written = copy;
         if (!ReadSection(*row, copy))
             ReportInputRefused(kAllSettingsTitle, std::string("The section \"") + row->begin + "\" was not taken.\nFile: " + path);
-        // The copy served its one reading.
-        std::remove(ToPlatformPath(written).c_str());
+        // The copy served its one reading (and goes with `held`).
         if (copy != written) std::remove(ToPlatformPath(copy).c_str());
     }
     CloseFile(f);

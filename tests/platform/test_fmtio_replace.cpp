@@ -2,6 +2,7 @@
 // failure at any point (a write, the last flush, a folder that is not there) leaves the old file
 // byte for byte, leaves no temporary file and is told to the caller.
 #include "platform/fmtio.h"
+#include "platform/util.h"
 
 #include <gtest/gtest.h>
 
@@ -148,25 +149,24 @@ TEST_F(ReplaceFileTest, TheDiskFillingAtTheLastFlushIsCaughtAtClose) {
     EXPECT_EQ(Entries(), std::set<std::string>{"result.iv"});
 }
 
-// A kill leaves a temporary file beside its target; the next save of that name removes those of
-// programs that have ended and keeps those of programs still writing.
+// A kill leaves a temporary file beside its target; the next save of that name removes those that
+// no program holds and keeps those of programs still writing (each holds its own locked).
 TEST_F(ReplaceFileTest, StaleTemporariesOfEndedProgramsGoAtTheNextSave) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) ::_exit(0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
     const std::string path = Put("cell.def", kOld);
-    const std::string ended = "cell.def.tmp-" + std::to_string(child) + "-3";
-    const std::string running = "cell.def.tmp-" + std::to_string(::getppid()) + "-1";
-    const std::string other = "other.def.tmp-" + std::to_string(child) + "-1";
-    for (const std::string& name : {ended, running, other}) Put(name, "half a file");
+    const std::string ended = "cell.def.tmp-0123456789ab";
+    const std::string other = "other.def.tmp-0123456789ab";
+    const std::string older = "cell.def.tmp-589-3";   // not of this naming: never taken for ours
+    for (const std::string& name : {ended, other, older}) Put(name, "half a file");
+    std::string running;
+    const int held = CreatePrivateFile((dir_ / "cell.def.tmp-").string(), "", running);
+    ASSERT_GE(held, 0);
     const int h = OpenFile(path, FileAccess::Write);
     ASSERT_GT(h, 0);
     WriteLine(h, "new");
     ASSERT_EQ(CloseFile(h), 0);
     EXPECT_EQ(Read(path), "new\n");
-    EXPECT_EQ(Entries(), (std::set<std::string>{"cell.def", running, other}));
+    EXPECT_EQ(Entries(), (std::set<std::string>{"cell.def", fs::path(running).filename().string(), other, older}));
+    ::close(held);
 }
 
 TEST_F(ReplaceFileTest, AFolderThatIsNotThereFailsWithoutCrashing) {

@@ -2,6 +2,7 @@
 // same settings, sections applied in file order, and the readers' tolerance of what stands around
 // their keys.
 #include <array>
+#include <set>
 #include <cmath>
 #include <string>
 
@@ -260,4 +261,30 @@ TEST_F(AllSettingsTest, BatchRecorderAndFitSectionsComeBackAsTheyWere)
     EXPECT_DOUBLE_EQ(theCurveFitter.chiSquareCriterion, 1e-9);
     EXPECT_EQ(CurveFittingSettingsText(theCurveFitter), fit);
     EXPECT_EQ(WithoutComments(saveAll("again.vorna")), WithoutComments(first));
+}
+
+// A run killed during a load leaves its private section copies behind; the next load removes them,
+// and leaves every other file of the folders alone. A copy is never left by a load that ends.
+TEST_F(AllSettingsTest, CopiesLeftByAKilledLoadAreRemovedByTheNext)
+{
+    saveAll("all.vorna");
+    const std::vector<std::string> left = {"def/temporary definition file ~0123456789ab.def",
+                                           "def/temporary action list file ~fedcba987654.act",
+                                           "bdf/temporary batch settings file ~00000000000a.sbf"};
+    const std::vector<std::string> kept = {"def/temporary definition file.def", "def/temporary definition file 77-1.def",
+                                           "def/temporary definition file ~0123456789ab.act", "def/cell.def"};
+    for (const std::string& n : left) write(n, "left by a killed run\n");
+    for (const std::string& n : kept) write(n, "a file of the user\n");
+    std::set<std::string> before;
+    for (const char* folder : {"def", "bdf"})
+        for (const auto& e : std::filesystem::directory_iterator(path(folder))) before.insert(e.path().string());
+    std::string p = "all.vorna";
+    EXPECT_EQ(SetAllVORNASettingsFromFile(p), 0);
+    EXPECT_FALSE(reported("could not be copied")) << allReports();
+    std::set<std::string> after;
+    for (const char* folder : {"def", "bdf"})
+        for (const auto& e : std::filesystem::directory_iterator(path(folder))) after.insert(e.path().string());
+    for (const std::string& n : left) before.erase(path(n));
+    EXPECT_EQ(after, before);
+    for (const std::string& n : kept) EXPECT_TRUE(std::filesystem::exists(path(n))) << n;
 }
