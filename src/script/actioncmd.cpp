@@ -1,11 +1,15 @@
 // The action command: the working point, the initial-state working point and the four sweeps,
 // set on their panels as the user would, each change followed by the panel's own callback.
 #include <cmath>
+#include <cstdio>
+#include <optional>
 
 #include "app/panels.h"
+#include "app/sweepcounts.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/physical_constants.h"
+#include "model/quantities.h"
 #include "model/workpoint.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
@@ -132,6 +136,58 @@ bool IntegerValue(const std::string& value, const std::string& line, int* out)
     return true;
 }
 
+std::string ShortNumber(double x)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "%.6g", x);
+    return b;
+}
+
+// Sets a number on its control. A number that the quantity's row refuses, or that lies outside the
+// control's range (which the control would bring into range without a word), refuses the command
+// and leaves the control as it was: a value is never changed to another one behind the user's back,
+// and no value is taken that the action-list and all-settings files could not hold.
+bool SetInRange(int panel, int control, double number, const std::string& line,
+                std::optional<QuantityRow> row = std::nullopt)
+{
+    const auto refuse = [&](const std::string& why) {
+        ReportCommandFailure(kActionTitle, "Script command: " + line + "\n" + why + ": not set\n" + ScriptPlace());
+        return false;
+    };
+    if (row) {
+        if (const auto why = QuantityRefusal(Quantity(*row), number)) return refuse(*why);
+    }
+    if (!std::isfinite(number)) return refuse("The value is no finite number");
+    double before = 0.0;
+    int beforeInt = 0;
+    const bool whole = GetCtrlVal(panel, control, &before) < 0;
+    if (whole) GetCtrlVal(panel, control, &beforeInt);
+    if (whole) {
+        if (number < -2147483647.0 || number > 2147483647.0 || number != std::floor(number))
+            return refuse("The value is no whole number in range");
+        SetCtrlVal(panel, control, static_cast<int>(number));
+    } else {
+        SetCtrlVal(panel, control, number);
+    }
+    double now = 0.0;
+    int nowInt = 0;
+    if (whole) {
+        GetCtrlVal(panel, control, &nowInt);
+        now = nowInt;
+    } else {
+        GetCtrlVal(panel, control, &now);
+    }
+    if (now == number) return true;
+    if (whole) SetCtrlVal(panel, control, beforeInt);
+    else SetCtrlVal(panel, control, before);
+    double lo = 0.0, hi = 0.0;
+    const bool hasLo = GetCtrlAttribute(panel, control, CtrlAttr::MinValue, &lo) >= 0;
+    const bool hasHi = GetCtrlAttribute(panel, control, CtrlAttr::MaxValue, &hi) >= 0;
+    const auto g = ShortNumber;
+    const std::string range = hasLo && hasHi ? g(lo) + " .. " + g(hi) : hasLo ? g(lo) + " or more" : "up to " + g(hi);
+    return refuse(ShortNumber(number) + " lies outside its range, " + range);
+}
+
 // Sets a number of points on its control. A number outside the control's range (which the control
 // would bring into range without a word) refuses the command and leaves the control as it was.
 bool SetPointCount(int panel, int control, int n, const std::string& line)
@@ -159,14 +215,14 @@ bool WorkPointRow(const WorkPointPanel& p, bool initial, const std::string& rest
 {
     int n = 0;
     if (Begins(rest, initial ? "temperature" : "workingpoint.temperature")) {
-        SetCtrlVal(p.panel, p.temperature, number);
+        SetInRange(p.panel, p.temperature, number, line, QuantityRow::wp_T);
     } else if (Begins(rest, initial ? "kT" : "workingpoint.kT")) {
-        SetCtrlVal(p.panel, p.temperature, 300.0 * number / kThermalEnergy300);
+        SetInRange(p.panel, p.temperature, 300.0 * number / kThermalEnergy300, line, QuantityRow::wp_T);
     } else if (Begins(rest, initial ? "voltage" : "workingpoint.voltage")) {
-        SetCtrlVal(p.panel, p.voltage, number);
+        SetInRange(p.panel, p.voltage, number, line, QuantityRow::wp_V);
     } else if (!initial && Begins(rest, "workingpoint.frequency")) {
-        SetCtrlVal(p.panel, p.frequency, number);
-        CommitCallback(p.panel, p.frequency, nullptr, 0, 0);
+        if (SetInRange(p.panel, p.frequency, number, line, QuantityRow::wp_f))
+            CommitCallback(p.panel, p.frequency, nullptr, 0, 0);
     } else if (Begins(rest, initial ? "numberofpoints" : "workingpoint.numberofpoints")) {
         if (IntegerValue(value, line, &n)) SetPointCount(p.panel, p.points, n, line);
     } else if (Begins(rest, "dark")) {
@@ -193,22 +249,17 @@ bool WorkPointRow(const WorkPointPanel& p, bool initial, const std::string& rest
         SetCtrlVal(p.panel, p.cutoff, 0);
         DimCutoff(p, p.cutoff);
     } else if (Begins(rest, "spectrumcutoff.shortlambda")) {
-        SetCtrlVal(p.panel, p.cutShort, number);
-        DimCutoff(p, p.cutoff);
+        if (SetInRange(p.panel, p.cutShort, number, line)) DimCutoff(p, p.cutoff);
     } else if (Begins(rest, "spectrumcutoff.longlambda")) {
-        SetCtrlVal(p.panel, p.cutLong, number);
-        DimCutoff(p, p.cutoff);
+        if (SetInRange(p.panel, p.cutLong, number, line)) DimCutoff(p, p.cutoff);
     } else if (Begins(rest, "intensity.ND")) {
-        SetCtrlVal(p.panel, p.nd, number);
-        if (!CommitCallback(p.panel, p.nd, nullptr, 0, 0))
+        if (SetInRange(p.panel, p.nd, number, line) && !CommitCallback(p.panel, p.nd, nullptr, 0, 0))
             SetCtrlVal(p.panel, p.transmission, 100.0 * std::pow(10.0, -number));
     } else if (Begins(rest, "intensity.T")) {
-        SetCtrlVal(p.panel, p.transmission, number);
-        if (!CommitCallback(p.panel, p.transmission, nullptr, 0, 0))
+        if (SetInRange(p.panel, p.transmission, number, line) && !CommitCallback(p.panel, p.transmission, nullptr, 0, 0))
             SetCtrlVal(p.panel, p.nd, number > 1e-30 ? -std::log10(number / 100.0) : -30.0);
     } else if (Begins(rest, "generationfromfile.attenuation")) {
-        SetCtrlVal(p.panel, p.attenuation, number);
-        CommitCallback(p.panel, p.attenuation, nullptr, 0, 0);
+        if (SetInRange(p.panel, p.attenuation, number, line)) CommitCallback(p.panel, p.attenuation, nullptr, 0, 0);
     } else if (Begins(rest, "generationfromfile")) {
         GenerationFromFile(p, argument, value);
     } else if (Begins(rest, "generationfile")) {
@@ -223,15 +274,35 @@ bool WorkPointRow(const WorkPointPanel& p, bool initial, const std::string& rest
 bool SweepRow(const std::string& a, const std::string& value, double number, const std::string& line)
 {
     const int p = actiepanelhandle;
-    const auto setReal = [&](int control) { SetCtrlVal(p, control, number); };
+    const auto setReal = [&](int control) { SetInRange(p, control, number, line); };
     const auto setPoints = [&](int control) {
         int n = 0;
         if (IntegerValue(value, line, &n) && SetPointCount(p, control, n, line))
             CommitCallback(p, control, nullptr, 0, 0);
     };
-    const auto setStep = [&](int control) {
-        SetCtrlVal(p, control, number);
-        CommitCallback(p, control, nullptr, 0, 0);
+    // A step is refused when it would ask for more points than a sweep can have: the sweep would
+    // otherwise be cut to its largest number of points without a word.
+    const auto setStep = [&](int control, int startControl, int stopControl, bool logarithmic, double step) {
+        double start = 0.0, stop = 0.0;
+        GetCtrlVal(p, startControl, &start);
+        GetCtrlVal(p, stopControl, &stop);
+        const double span = logarithmic ? (start > 0.0 && stop > 0.0 ? std::fabs(std::log10(stop / start)) : 0.0)
+                                        : std::fabs(stop - start);
+        const double implied = logarithmic ? span * step + 1.0 : (step > 0.0 ? span / step + 1.0 : 0.0);
+        if (std::isfinite(step) && step > 0.0 && std::lround(std::min(implied, 1e9)) > SWEEP_POINTS_MAX) {
+            ReportCommandFailure(kActionTitle, "Script command: " + line +
+                                                   Fmt("\nThis step asks for %i points from %s to %s; a sweep has at most %i: not set\n",
+                                                       static_cast<int>(std::lround(std::min(implied, 1e9))),
+                                                       ShortNumber(start), ShortNumber(stop), SWEEP_POINTS_MAX) +
+                                                   ScriptPlace());
+            return;
+        }
+        if (!(step > 0.0)) {
+            ReportCommandFailure(kActionTitle, "Script command: " + line + "\n" + ShortNumber(step) +
+                                                   " is no step: it must be more than 0: not set\n" + ScriptPlace());
+            return;
+        }
+        if (SetInRange(p, control, step, line)) CommitCallback(p, control, nullptr, 0, 0);
     };
     const auto setSwitch = [&](int control) {
         int n = 1;
@@ -270,7 +341,10 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
         if (Begins(a, s.start)) { setReal(s.startControl); return true; }
         if (Begins(a, s.stop)) { setReal(s.stopControl); return true; }
         if (!cf && Begins(a, std::string(s.prefix) + "points")) { setPoints(s.pointsControl); return true; }
-        if (!cf && Begins(a, std::string(s.prefix) + "increment")) { setStep(s.stepControl); return true; }
+        if (!cf && Begins(a, std::string(s.prefix) + "increment")) {
+            setStep(s.stepControl, s.startControl, s.stopControl, false, number);
+            return true;
+        }
         if (cf && (Begins(a, "cf.totalpoints") || Begins(a, "cf.total_points") || Begins(a, "cf.total.points"))) {
             setPoints(s.pointsControl);
             return true;
@@ -282,8 +356,7 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
                 ReportCommandFailure(kActionTitle, "Script command: " + line + "\nValue not recognised as a number");
                 return true;
             }
-            SetCtrlVal(p, s.stepControl, d);
-            CommitCallback(p, s.stepControl, nullptr, 0, 0);
+            setStep(s.stepControl, s.startControl, s.stopControl, true, d);
             return true;
         }
         for (const char* k : s.switches) {
