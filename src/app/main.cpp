@@ -119,10 +119,16 @@ int main(int argc, char** argv)
     const int runLoop = StartVorna(argc, argv);
     if (runLoop) {
 #ifdef VORNA_HAVE_GUI
-        if (UserCanAnswer())
+        if (UserCanAnswer()) {
             RunUserInterface();
-        else
+        } else if (FrontEndPossible() && FrontEndInteractive()) {
+            // A display is there but the user interface could not be started (the reason was said):
+            // a run that was to show windows failed.
+            std::fprintf(stderr, "vorna: the user interface could not be started; ending.\n");
+            NoteCommandLineFailure(VORNA_EXIT_COMMAND_FAILED);
+        } else {
             std::fprintf(stderr, "vorna: no display for the user interface and nothing to do; ending.\n");
+        }
 #else
         std::fprintf(stderr, "vorna: built without a user interface and nothing to do; ending.\n");
 #endif

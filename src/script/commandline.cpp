@@ -280,6 +280,15 @@ int StartVorna(int argc, char** argv)
         SetDefaultValues();
         InstallEditorHooks();
         Initialise();
+        // Without its panels the program can do nothing (its scripts drive the panels too): the
+        // reason has been reported; the run ends at once rather than fail command by command or
+        // stay with no window.
+        if (actiepanelhandle <= 0) {
+            std::fprintf(stderr, "vorna: the panel file could not be read (%s); the program cannot run without it.\n",
+                         GetPanelFileError().empty() ? GetPanelFilePath().c_str() : GetPanelFileError().c_str());
+            Raise(VORNA_EXIT_COMMAND_FAILED);
+            return 0;
+        }
         ProcessCommandLine(argc, argv);
     } catch (const std::bad_alloc&) {
         // The commands of a script and the loads of the command line catch their own; this is what
