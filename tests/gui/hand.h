@@ -2,13 +2,27 @@
 // when the screen is ready for it, also inside the modal waits and calculations its own clicks start.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QObject>
+#include <QTest>
 #include <QTimer>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "gui/frontend.h"
+#include "gui/frontend_views.h"
 
 #include "panel_ids.h"
 #include "platform/ui.h"
@@ -18,6 +32,70 @@ inline bool Shown(int panel) {
     int v = 0;
     GetPanelAttribute(panel, PanelAttr::Visible, &v);
     return v != 0;
+}
+
+// The widget a control shows on the screen, as the kind of widget the caller expects (null when it is not).
+template <class W = QWidget>
+W* Field(int panel, int control)
+{
+    return qobject_cast<W*>(gui::ControlFieldOf(panel, control));
+}
+
+// Lets the screen catch up with what the program did, as it does between two moves of a person.
+inline void Settle()
+{
+    RefreshFrontEnd();
+    QCoreApplication::processEvents();
+}
+
+// A mouse click on a button; a check box takes it on its box, at its left.
+inline void Click(int panel, int control)
+{
+    auto* button = Field<QAbstractButton>(panel, control);
+    ASSERT_NE(button, nullptr) << panel << " " << control;
+    const QPoint at = qobject_cast<QCheckBox*>(button) ? QPoint(8, button->height() / 2) : button->rect().center();
+    QTest::mouseClick(button, Qt::LeftButton, {}, at);
+    Settle();
+}
+
+// Clicks into a field, selects its text with Ctrl+A, types over it and presses Return.
+inline void Type(int panel, int control, const QString& text)
+{
+    auto* edit = Field<QLineEdit>(panel, control);
+    ASSERT_NE(edit, nullptr) << panel << " " << control;
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    Settle();
+}
+
+// Runs `act` as soon as the panel is on the screen (a modal popup that waits for the user); `act` must end
+// the wait. Nothing is done when the panel never shows.
+inline void WhenShown(int panel, std::function<void()> act)
+{
+    auto* poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, tries, panel, act] {
+        if (Shown(panel)) {
+            poll->stop();
+            poll->deleteLater();
+            act();
+        } else if (++*tries > 300) {
+            poll->stop();
+            poll->deleteLater();
+        }
+    });
+    poll->start(10);
+}
+
+// A file's bytes, as they are on the disk.
+inline std::string Bytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 // Acts for the user from a timer, one step after the other, each when the screen is ready for it; it goes on

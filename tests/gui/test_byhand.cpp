@@ -43,26 +43,10 @@ namespace {
 
 char g_name[] = "vorna";
 
-QWidget* Field(int panel, int control) { return gui::ControlFieldOf(panel, control); }
-
 bool Usable(int panel, int control)
 {
     QWidget* f = Field(panel, control);
     return Shown(panel) && f && f->isVisible() && f->isEnabled() && UserCanOperate(panel, control) == 0;
-}
-
-void Settle()
-{
-    RefreshFrontEnd();
-    QCoreApplication::processEvents();
-}
-
-void Click(int panel, int control)
-{
-    QWidget* f = Field(panel, control);
-    ASSERT_NE(f, nullptr) << panel << " " << control;
-    QTest::mouseClick(f, Qt::LeftButton);
-    Settle();
 }
 
 // Puts a switch on or off from the keyboard, as far as it is not so already: focus on it and Space.
@@ -75,18 +59,6 @@ void SetSwitch(int panel, int control, bool on)
     QTest::keyClick(box, Qt::Key_Space);
     Settle();
     ASSERT_EQ(box->isChecked(), on);
-}
-
-// Selects the field's text with Ctrl+A, types over it and presses Return.
-void Type(int panel, int control, const QString& text)
-{
-    auto* edit = qobject_cast<QLineEdit*>(Field(panel, control));
-    ASSERT_NE(edit, nullptr);
-    QTest::mouseClick(edit, Qt::LeftButton);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
-    Settle();
 }
 
 double Value(int panel, int control)

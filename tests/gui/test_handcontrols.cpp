@@ -36,6 +36,7 @@
 #include "results/panelhandles.h"
 #include "script/script.h"
 #include "frontend_fixture.h"
+#include "hand.h"
 #include "model/datalist.h"
 #include <qcustomplot.h>
 
@@ -44,12 +45,6 @@ namespace fs = std::filesystem;
 namespace {
 
 char g_name[] = "vorna";
-
-template <class W>
-W* Field(int panel, int control)
-{
-    return qobject_cast<W*>(gui::ControlFieldOf(panel, control));
-}
 
 class HandControls : public FrontEndTest {
 protected:
@@ -75,50 +70,13 @@ protected:
         char def[] = "CdTe_SnO2_CdS_CdTe.def";
         char* startArgv[] = {g_name, def, nullptr};
         ASSERT_EQ(StartVorna(2, startArgv), 1);
-        Refresh();
+        Settle();
     }
 
-    static void Refresh()
-    {
-        RefreshFrontEnd();
-        QCoreApplication::processEvents();
-    }
-    static void Click(int panel, int control)
-    {
-        auto* button = Field<QAbstractButton>(panel, control);
-        ASSERT_NE(button, nullptr) << panel << " " << control;
-        // A check box takes the click on its box or its text, at its left.
-        const QPoint at = qobject_cast<QCheckBox*>(button) ? QPoint(8, button->height() / 2) : button->rect().center();
-        QTest::mouseClick(button, Qt::LeftButton, {}, at);
-        Refresh();
-    }
     static bool Enabled(int panel, int control)
     {
         QWidget* w = gui::ControlFieldOf(panel, control);
         return w && w->isEnabled();
-    }
-    static bool Shown(int panel)
-    {
-        QWidget* w = gui::PanelWindowOf(panel);
-        return w && w->isVisible();
-    }
-    // Runs `act` as soon as the panel is on the screen (a modal popup that waits for the user); `act` must
-    // end the wait. Nothing is done when the panel never shows.
-    static void WhenShown(int panel, std::function<void()> act)
-    {
-        auto* poll = new QTimer;
-        auto tries = std::make_shared<int>(0);
-        QObject::connect(poll, &QTimer::timeout, [poll, tries, panel, act] {
-            if (Shown(panel)) {
-                poll->stop();
-                poll->deleteLater();
-                act();
-            } else if (++*tries > 300) {
-                poll->stop();
-                poll->deleteLater();
-            }
-        });
-        poll->start(10);
     }
     // Opens the layer editor of the first layer from the cell panel, runs `inEditor` there (it must end the
     // editor) and cancels the cell panel. False when the editor did not open.
@@ -146,16 +104,6 @@ protected:
             *stayed = true;
             QTest::mouseClick(Field<QAbstractButton>(panel, cancel), Qt::LeftButton);
         });
-    }
-    static void TypeInto(int panel, int control, const QString& text)
-    {
-        auto* edit = Field<QLineEdit>(panel, control);
-        ASSERT_NE(edit, nullptr);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-        QCoreApplication::processEvents();
     }
     void WriteGenerationFile(const fs::path& file)
     {
@@ -278,7 +226,7 @@ TEST_F(HandControls, CurveInformationNamesTheDefinitionFileAndStaysInFront)
 {
     Click(actiepanelhandle, PANEL_ACTIE_SINGLESHOT);
     DisplayPanel(ivpanelhandle);
-    Refresh();
+    Settle();
     auto* toggle = Field<QPushButton>(ivpanelhandle, PANEL_IV_CURVEINFO);
     ASSERT_NE(toggle, nullptr);
     auto mean = [](const QImage& image) {
@@ -309,7 +257,7 @@ TEST_F(HandControls, CurveInformationNamesTheDefinitionFileAndStaysInFront)
     const auto point = curve->data()->at(5);
     const QPoint at(int(plot->xAxis->coordToPixel(point->key)), int(plot->yAxis->coordToPixel(point->value)));
     QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, at);
-    Refresh();
+    Settle();
     ASSERT_TRUE(Shown(curveinfohandle));
     std::string text;
     GetCtrlVal(curveinfohandle, PANEL_CURVEINFO_CURVETEXT, &text);
@@ -324,7 +272,7 @@ TEST_F(HandControls, TheSelectedCurveOfTheLegendIsReadable)
 {
     Click(actiepanelhandle, PANEL_ACTIE_SINGLESHOT);
     DisplayPanel(ivpanelhandle);
-    Refresh();
+    Settle();
     int contrast = -1;
     WhenShown(legendpanelhandle, [&] {
         auto* list = Field<QListWidget>(legendpanelhandle, PANEL_LEGEND_CURVES);
@@ -349,7 +297,7 @@ TEST_F(HandControls, TheSelectedCurveOfTheLegendIsReadable)
         QTest::mouseClick(Field<QAbstractButton>(legendpanelhandle, PANEL_LEGEND_CLOSE), Qt::LeftButton);
     });
     QTest::mouseClick(Field<QAbstractButton>(ivpanelhandle, PANEL_IV_PRINT), Qt::RightButton);
-    Refresh();
+    Settle();
     EXPECT_GT(contrast, 100) << "the selected description cannot be read";
 }
 
@@ -390,12 +338,12 @@ TEST_F(HandControls, ALayerValueOutOfRangeIsRefusedAndTheEditorStaysOpen)
     std::string nameAfterAccept;
     const bool opened = InLayerEditor([&] {
         const int p = layerdefpanelhandle;
-        TypeInto(p, PANEL_LAYERDEF_EPSA, "0");
+        Type(p, PANEL_LAYERDEF_EPSA, "0");
         GetCtrlVal(p, PANEL_LAYERDEF_EPSA, &shownAfterZero);
         refusedOnEntry = std::any_of(popups.begin(), popups.end(),
                                      [](const PopupRequest& r) { return r.title == "Value not accepted"; });
         // A value the program put in the field that the layer cannot take: Accept reports it and goes on.
-        TypeInto(p, PANEL_LAYERDEF_NAME, "renamed");
+        Type(p, PANEL_LAYERDEF_NAME, "renamed");
         SetCtrlVal(p, PANEL_LAYERDEF_EPSB, 0.0);
         SetCtrlVal(p, PANEL_LAYERDEF_EPSLAW, 1);
         QTest::mouseClick(Field<QAbstractButton>(p, PANEL_LAYERDEF_ACCEPT), Qt::LeftButton);

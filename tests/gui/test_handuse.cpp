@@ -43,26 +43,13 @@
 #include "script/script.h"
 #include "script/scripteditor.h"
 #include "frontend_fixture.h"
+#include "hand.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 char g_name[] = "vorna";
-
-template <class W>
-W* Field(int panel, int control)
-{
-    return qobject_cast<W*>(gui::ControlFieldOf(panel, control));
-}
-
-std::string Bytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string Status()
 {
@@ -97,32 +84,9 @@ protected:
         char def[] = "CdTe_SnO2_CdS_CdTe.def";
         char* startArgv[] = {g_name, def, nullptr};
         ASSERT_EQ(StartVorna(2, startArgv), 1);
-        Refresh();
+        Settle();
     }
 
-    static void Refresh()
-    {
-        RefreshFrontEnd();
-        QCoreApplication::processEvents();
-    }
-    static void Click(int panel, int control)
-    {
-        auto* button = Field<QAbstractButton>(panel, control);
-        ASSERT_NE(button, nullptr) << panel << " " << control;
-        QTest::mouseClick(button, Qt::LeftButton);
-        Refresh();
-    }
-    // Types a value into a numeric field as the user does, ending with Return.
-    static void Type(int panel, int control, const QString& text)
-    {
-        auto* edit = Field<QLineEdit>(panel, control);
-        ASSERT_NE(edit, nullptr);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-        Refresh();
-    }
     // Clicks the control as soon as its panel is on the screen (a popup that waits for the user).
     static void ClickWhenShown(int panel, int control)
     {
@@ -155,7 +119,7 @@ protected:
     {
         const char* keep = std::getenv("VORNA_PANEL_PICTURES");
         if (!keep || !*keep) return;
-        Refresh();
+        Settle();
         EXPECT_EQ(SavePanelPicture(panel, -1, (fs::path(keep) / name).string(), PictureFormat::Png, 100), 0);
     }
     static QStringList Items(QListWidget* list)
@@ -239,10 +203,10 @@ TEST_F(HandUse, HeadlineNumbersAreWholeListedOnceAndAnExtrapolationIsMarkedInThe
     // With a C-V sweep too, whose points join the I-V curve of the same run.
     Click(actiepanelhandle, PANEL_ACTIE_CV_ON);
     DisplayPanel(ivpanelhandle);
-    Refresh();
+    Settle();
     SingleShot();
     DisplayPanel(ivpanelhandle);
-    Refresh();
+    Settle();
 
     auto* list = Field<QListWidget>(ivpanelhandle, PANEL_IV_SIMLIST);
     ASSERT_NE(list, nullptr);
@@ -280,7 +244,7 @@ TEST_F(HandUse, HeadlineNumbersAreWholeListedOnceAndAnExtrapolationIsMarkedInThe
 
     // Back to the first run by clicking it in the list.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
-    Refresh();
+    Settle();
     check("first run", false);
     KeepPicture(ivpanelhandle, "iv_panel.png");
     const SolarCellParameters& first = pointer_naar_eerste->solarcell;
@@ -333,7 +297,7 @@ TEST_F(HandUse, StopInAPauseLeavesTheStatusStoppedAndSingleShotIsDimmedMeanwhile
         poll->stop();
         poll->deleteLater();
         DisplayPanel(actiepanelhandle);
-        Refresh();
+        Settle();
         statusInPause = Status();
         auto* run = Field<QPushButton>(actiepanelhandle, PANEL_ACTIE_SINGLESHOT);
         auto* stop = Field<QPushButton>(actiepanelhandle, PANEL_ACTIE_STOP);
@@ -351,7 +315,7 @@ TEST_F(HandUse, StopInAPauseLeavesTheStatusStoppedAndSingleShotIsDimmedMeanwhile
     EXPECT_EQ(CalculationInProgress, 0);
     // After the run single shot is offered again.
     DisplayPanel(actiepanelhandle);
-    Refresh();
+    Settle();
     EXPECT_TRUE(Field<QPushButton>(actiepanelhandle, PANEL_ACTIE_SINGLESHOT)->isEnabled());
 }
 
@@ -361,7 +325,7 @@ TEST_F(HandUse, LegendShowsColourSwatchesAndSeparatorLinesNotTheirCodes)
 {
     SingleShot();
     DisplayPanel(ebpanelhandle);
-    Refresh();
+    Settle();
     auto* print = Field<QPushButton>(ebpanelhandle, PANEL_EB_PRINT);
     ASSERT_NE(print, nullptr);
     // The legend waits for the user: looked at while it is open, then closed with its Close button.
@@ -386,7 +350,7 @@ TEST_F(HandUse, LegendShowsColourSwatchesAndSeparatorLinesNotTheirCodes)
     QTest::mouseClick(print, Qt::RightButton);
     QContextMenuEvent menu(QContextMenuEvent::Mouse, print->rect().center(), print->mapToGlobal(print->rect().center()));
     QApplication::sendEvent(print, &menu);
-    Refresh();
+    Settle();
     ASSERT_GT(texts.size(), 2);
     int separators = 0;
     for (int i = 0; i < texts.size(); ++i) {
@@ -418,7 +382,7 @@ TEST_F(HandUse, TypedNamesWithoutExtensionGetTheKindsExtension)
     SingleShot();
     chosenFile = (dir / "results" / "mycurve").string();
     DisplayPanel(ivpanelhandle);
-    Refresh();
+    Settle();
     Click(ivpanelhandle, PANEL_IV_SAVETABLE);
     EXPECT_TRUE(fs::exists(dir / "results" / "mycurve.iv"));
     // A name that has an extension keeps it.
@@ -434,7 +398,7 @@ TEST_F(HandUse, MicroSignKeepsItsByteInFilesAndShowsRightOnTheScreen)
     SingleShot();
     chosenFile = (dir / "generation" / "profiles").string();
     DisplayPanel(generationpanelhandle);
-    Refresh();
+    Settle();
     // The kind of profiles is asked first: the generation and recombination profiles, OK.
     ClickWhenShown(savegenerationdatapanelhandle, PANEL_SAVEGENERATIONDATA_CONFIRM);
     Click(generationpanelhandle, PANEL_GENERATION_SAVEPROFILES);
@@ -454,7 +418,7 @@ TEST_F(HandUse, MicroSignKeepsItsByteInFilesAndShowsRightOnTheScreen)
 
     // The I-V table in the text window: shown from its head, which names the columns with their units.
     DisplayPanel(ivpanelhandle);
-    Refresh();
+    Settle();
     Click(ivpanelhandle, PANEL_IV_SHOWTABLE);
     QPlainTextEdit* window = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
