@@ -301,3 +301,118 @@ TEST_F(ScriptTest, ShippedDescriptionCoversTheLanguage)
     const ScriptProposals s = ProposeForScriptLine("math fillLinear", 15, false);
     EXPECT_EQ(Labels(s.values).back(), "X x x n");
 }
+
+namespace {
+
+// The combination lines of the shipped description, split into their six fields.
+std::vector<std::vector<std::string>> ShippedCombinations()
+{
+    std::ifstream in(std::string(VORNA_SOURCE_DIR) + "/data/scriptdescription3303.txt");
+    std::vector<std::vector<std::string>> rows;
+    bool inCombinations = false;
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        if (l.rfind("VORNA ", 0) == 0) {
+            inCombinations = l.find("Command-Argument") != std::string::npos;
+            continue;
+        }
+        if (!inCombinations || l.empty() || l[0] == '*') continue;
+        std::vector<std::string> f;
+        std::size_t a = 0;
+        for (std::size_t b; (b = l.find(';', a)) != std::string::npos; a = b + 1) f.push_back(l.substr(a, b - a));
+        f.push_back(l.substr(a));
+        if (f.size() == 6) rows.push_back(f);
+    }
+    return rows;
+}
+
+// The argument a person writes for a proposed combination: the family words numbered as the editor
+// proposes them, the parts joined by dots.
+std::string ArgumentOf(const std::vector<std::string>& row)
+{
+    std::string argument;
+    for (std::size_t k = 1; k <= 4; ++k) {
+        std::string part = row[k];
+        if (part.empty()) continue;
+        if (k == 1 && (part == "layer" || part == "interface")) part += "1";
+        if (k == 1 && part == "contact") part = "contactleft";
+        if (k == 2 && (part == "defect" || part == "IFdefect")) part += "1";
+        argument += (argument.empty() ? "" : ".") + part;
+    }
+    return argument;
+}
+
+}  // namespace
+
+// What the editor proposes, the interpreter takes. Every proposed scalar get of the device and the
+// settings answers without a refusal; every proposed numeric set whose get exists stores what the get
+// then reads back; every other proposed set of the device and the numerical settings is taken without a
+// refusal and, when it carries a value, changes what an all-settings file holds (a path the interpreter
+// does not know is passed over silently, so only its effect shows that it was understood).
+TEST_F(ScriptTest, EveryProposedSetAndGetOfTheShippedDescriptionIsTaken)
+{
+    MakeTwoLayerCell();
+    const auto rows = ShippedCombinations();
+    std::vector<std::string> gets;
+    for (const auto& row : rows)
+        if (row[0] == "get" && row[5] == "VALUE_TYPE_SCRIPT_SCALAR") gets.push_back(ArgumentOf(row));
+    ASSERT_GE(gets.size(), 20u);
+    const auto settings = [&] {
+        const int f = OpenFile(path("fingerprint.vor"), FileAccess::Write);
+        SaveAllVORNASettingsInFile(f, 0);
+        CloseFile(f);
+        const std::string text = read(path("fingerprint.vor"));
+        EXPECT_FALSE(text.empty()) << allReports();
+        return text;
+    };
+    const auto getValue = [&](const std::string& argument) {
+        theScript.value[0] = -12345.0;
+        ProcessGetCommand(argument, "xvalue", theScript);
+        return theScript.value[0];
+    };
+    const auto setTo = [&](const std::string& argument, const std::string& value) {
+        ProcessSetCommand(argument, value, theScript, "set " + argument + " " + value);
+    };
+    int checked = 0;
+    for (const auto& row : rows) {
+        const std::string argument = ArgumentOf(row), type = row[5];
+        const bool device = row[1] == "layer" || row[1] == "interface" || row[1] == "contact";
+        // The structure operations renumber what the later lines reach; the structure tests cover them.
+        const auto operation = [&](const std::string& part) {
+            return part == "add" || part == "duplicate" || part == "remove" || part == "split";
+        };
+        if (operation(row[2]) || operation(row[3])) continue;
+        reports.clear();
+        if (row[0] == "get" && type == "VALUE_TYPE_SCRIPT_SCALAR" && (device || row[1] == "external" || row[1] == "internal")) {
+            EXPECT_NE(getValue(argument), -12345.0) << "get " << argument << "\n" << allReports();
+            ++checked;
+        } else if (row[0] != "set" || !(device || row[1] == "numerical" || row[1] == "qe")) {
+            continue;
+        } else if (std::find(gets.begin(), gets.end(), argument) != gets.end()) {
+            const double before = getValue(argument);
+            theScript.value[1] = before != 0.0 ? before : 1.0;
+            setTo(argument, "yvalue");
+            EXPECT_TRUE(reports.empty()) << "set " << argument << "\n" << allReports();
+            EXPECT_EQ(getValue(argument), theScript.value[1]) << "set " << argument;
+            ++checked;
+        } else if (type == "VALUE_TYPE_FILENAME") {
+            continue;   // a file named here is read at once; the shipped examples cover those
+        } else if (type == "VALUE_TYPE_NONE" || type == "VALUE_TYPE_NAME") {
+            setTo(argument, type == "VALUE_TYPE_NONE" ? "" : "proposed");
+            EXPECT_TRUE(reports.empty()) << "set " << argument << "\n" << allReports();
+            ++checked;
+        } else {
+            const std::string before = settings();
+            bool changed = false;
+            for (const char* value : {"0", "-1", "2", "0.5", "7", "1", "4", "3"}) {
+                reports.clear();
+                setTo(argument, value);
+                if (reports.empty() && settings() != before) changed = true;
+                if (changed) break;
+            }
+            EXPECT_TRUE(changed) << "set " << argument << " changes nothing an all-settings file holds\n" << allReports();
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 150);
+}
