@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "app/records_panels.h"
 #include "platform/ctrlvalues.h"
 #include "app/panels.h"
 #include "app/startup.h"
@@ -505,6 +506,7 @@ int SetAllNumericalParametersToVORNADefaults(int, int, int event, void*, int, in
 {
     if (event != EVENT_COMMIT) return 0;
     InitialiseConvergenceParameters(parameterset1.conv);
+    ShowConvergenceDefaults();
     UpdateNumericalPanels();
     Dim(numericalpanelhandle, num::DEFAULTS, 1);
     return 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/panels.h"
+#include "app/records_panels.h"
 #include "app/problem_commands.h"
 #include "app/runstate.h"
 #include "app/startup.h"
@@ -107,7 +108,9 @@ int Laad_data_uit_file(int, int, int event, void* callbackData, int, int) {
         }
     }
 
-    if (lees_structuurfile(path, parameterset1) != DEFFILE_READ_OK) return 0;
+    const int read = lees_structuurfile(path, parameterset1);
+    ShowCellDefinitionInitialised();
+    if (read != DEFFILE_READ_OK) return 0;
 
     CellParameters& cell = parameterset1.cellParas;
     // The reader refuses a file with more layers than a cell holds; guard the indices anyway.
@@ -155,7 +158,9 @@ int CreateNewProblem(int, int, int event, void*, int, int) {
     // Records are values: the edit copy and the editors' buffers hold arrays of their own, so
     // releasing the committed cell's arrays cannot pull storage from under an open editor.
     FreeCellDefinition(zonnecel);
+    ShowCellDefinitionFreed();
     InitialiseParameterset2(zonnecel);
+    ShowNewSettings();
     if (problemLifecycleHooks.initialiseBlueButton) problemLifecycleHooks.initialiseBlueButton();
     current_cell = zonnecel;
     if (problemLifecycleHooks.prepareCelldefPanel) problemLifecycleHooks.prepareCelldefPanel(zonnecel);
@@ -198,6 +203,7 @@ int data_naar_file(int panel, int control, int event, void* callbackData, int ev
         return 0;
     }
     parameterset2_to_1(current_cell);
+    ShowConvertedCell();
     const std::string previousName = wp.problemname;
     wp.problemname = path;
     const int file = OpenFile(path, FileAccess::Write);
@@ -216,7 +222,7 @@ int data_naar_file(int panel, int control, int event, void* callbackData, int ev
     }
     parameterset1.problempath = path;
     parameterset1.problemname = SplitPath(path).name;
-    if (workPointPanelHooks.setProblemName) workPointPanelHooks.setProblemName(parameterset1.problemname);
+    ShowProblemName(parameterset1.problemname);
     if (defFilePanelHooks.solutionsInvalidated) defFilePanelHooks.solutionsInvalidated();
     return 0;
 }

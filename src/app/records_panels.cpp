@@ -167,11 +167,6 @@ std::string GetProblemName()
     return text;
 }
 
-void SetProblemName(const std::string& name)
-{
-    ChangeTextBoxLine(actiepanelhandle, PANEL_ACTIE_PROBLEM, 0, "Problem file: " + name);
-}
-
 // Shows or hides the admittance-spectroscopy part of the N(W) popup.
 void ShowDefectPart(int shown)
 {
@@ -196,24 +191,41 @@ std::string GetText(int control)
 
 } // namespace
 
-void InstallRecordPanelHooks()
+void ShowNewSettings()
 {
-    deviceEditorHooks.cellDefinitionInitialised = CellDefinitionInitialised;
-    deviceEditorHooks.cellDefinitionFreed = CellDefinitionFreed;
-    settingsPanelHooks.convergenceInitialised = ConvergenceInitialised;
-    settingsPanelHooks.remarksReset = RemarksReset;
-    conversionPanelHooks.metaModeChanged = MetaModeChanged;
-    conversionPanelHooks.sheetTableRefresh = SheetTableRefresh;
-    workPointPanelHooks.getProblemName = GetProblemName;
-    workPointPanelHooks.setProblemName = SetProblemName;
-    workPointPanelHooks.getSpectrumFile = [] { return GetText(PANEL_ACTIE_SPECTRUMFILE); };
-    workPointPanelHooks.setSpectrumFile = [](const std::string& s) {
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, s);
-    };
-    workPointPanelHooks.getGenerationFile = [] { return GetText(PANEL_ACTIE_GENERATIONFILE); };
-    workPointPanelHooks.setGenerationFile = [](const std::string& s) {
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENERATIONFILE, s);
-    };
+    RemarksReset("new problem");
+    ConvergenceInitialised();
+    CellDefinitionInitialised();
+}
+
+void ShowConvergenceDefaults() { ConvergenceInitialised(); }
+
+void ShowCellDefinitionInitialised() { CellDefinitionInitialised(); }
+
+void ShowCellDefinitionFreed() { CellDefinitionFreed(); }
+
+void ShowConvertedCell()
+{
+    MetaModeChanged(META_Mode);
+    SheetTableRefresh(parameterset1.cellParas, NW);
+}
+
+WorkPointFileNames ShownWorkPointFileNames()
+{
+    return {GetProblemName(), GetText(PANEL_ACTIE_SPECTRUMFILE), GetText(PANEL_ACTIE_GENERATIONFILE)};
+}
+
+void InitialiseShownWorkPoint(WorkPoint& workPoint)
+{
+    const WorkPointFallbacks fallbacks = InitialiseWorkPoint(workPoint, ShownWorkPointFileNames());
+    if (fallbacks.problem) ShowProblemName(workPoint.problemname);
+    if (fallbacks.spectrum) SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, workPoint.spectrumFile);
+    if (fallbacks.generation) SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENERATIONFILE, workPoint.generationFile);
+}
+
+void ShowProblemName(const std::string& name)
+{
+    ChangeTextBoxLine(actiepanelhandle, PANEL_ACTIE_PROBLEM, 0, "Problem file: " + name);
 }
 
 void ReadyGradingView()

@@ -836,7 +836,10 @@ int calculate(Batch* batch, void* fitter, int mode)
     if (mode == 1) workpointFromPreviousBatch = 0;
     const int continuing = workpointFromPreviousBatch;
     if (continuing) CopyCalculationVariables(currentCalcVars, werkpuntcv);
-    else parameterset2_to_1(zonnecel);
+    else {
+        parameterset2_to_1(zonnecel);
+        ShowConvertedCell();
+    }
     Dim(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, 1);
     Dim(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, 1);
     Dim(actiepanelhandle, PANEL_ACTIE_STOP, 0);

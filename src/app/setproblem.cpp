@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/panels.h"
+#include "app/records_panels.h"
 #include "app/problem_commands.h"
 #include "app/runstate.h"
 #include "model/conversion.h"
@@ -93,6 +94,7 @@ int SetProblem(int, int, int event, void*, int, int eventData2) {
             GetCtrlVal(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, &zonnecel.voltageAppliedTo);
             GetCtrlVal(cellpanelhandle, PANEL_CELL_REFERENCESYSTEM, &zonnecel.cellReference);
             parameterset2_to_1(zonnecel);
+            ShowConvertedCell();
             if (problemLifecycleHooks.solutionsInvalidated) problemLifecycleHooks.solutionsInvalidated();
         }
         const int n = std::clamp(zonnecel.numberOfLayers, 0, MAX_LAYERS);

@@ -125,7 +125,6 @@ void Initialise()
     MarkRunControls();
     // A closed window never ends the program: when none is left on the screen the action panel returns.
     SetNothingShownHandler([] { DisplayPanel(actiepanelhandle); });
-    InstallRecordPanelHooks();
     InstallShellHooks();
     InitialiseBatch(theBatch);
     ErrorMessageMode = 2;
@@ -137,8 +136,8 @@ void Initialise()
     VORNAErrorLogFileHandle = 0;
     ActionListMode = 0;
     InitialiseDiagnostics();
-    InitialiseWorkPoint(wp);
-    InitialiseWorkPoint(secondwp);
+    InitialiseShownWorkPoint(wp);
+    InitialiseShownWorkPoint(secondwp);
     // The initial working point starts with the action panel's light files; its own panel shows
     // them, so that the settings written from the panels name files that exist.
     WhenControlsBuilt(secondwppanelhandle, [spectrum = secondwp.spectrumFile, generation = secondwp.generationFile] {
@@ -146,6 +145,7 @@ void Initialise()
         ShowFileNameText(secondwppanelhandle, PANEL_SECONDWP_GENERATIONFILE, generation);
     });
     InitialiseInputParameters(parameterset1);
+    ShowNewSettings();
     InitialiseCalculationParameters(parameterset3, parameterset1, wp);
     InitialiseGenerationParameters(generatieparameters, nullptr);
     InitialiseGenerationParameters(secondgeneratieparameters, nullptr);
@@ -153,6 +153,7 @@ void Initialise()
         InitialiseCalculationVariables(*cv);
     CreateCalculationVariables(currentCalcVars, &generatieparameters, &parameterset3, 1, 1);
     InitialiseParameterset2(zonnecel);
+    ShowNewSettings();
     if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(zonnecel);
     OccupationMinimum = 1e30;
     OccupationMaximum = -1e30;

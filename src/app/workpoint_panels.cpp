@@ -6,6 +6,7 @@
 
 #include "platform/ctrlvalues.h"
 #include "app/panels.h"
+#include "app/records_panels.h"
 #include "app/runstate.h"
 #include "problemfile/lifecycle.h"
 #include "model/errors.h"
@@ -100,7 +101,7 @@ void CheckCutoffWavelengths(int panel, int mode)
 WorkPoint ReadWorkPoint(int panelSelector)
 {
     WorkPoint r;
-    InitialiseWorkPoint(r);
+    InitialiseShownWorkPoint(r);
     const int a = actiepanelhandle;
     const bool action = panelSelector == 1;
     const int panel = action ? a : secondwppanelhandle;

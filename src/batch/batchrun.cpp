@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/records_panels.h"
 #include "app/runcontrol.h"
 #include "app/runstate.h"
 #include "app/status.h"
@@ -114,7 +115,9 @@ int DefinitionFiles(Batch* batch)
         workpointFromPreviousBatch = 0;
         std::string path;
         GetValueFromIndex(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, i, &path);
-        if (lees_structuurfile(path, parameterset1) != 1) {
+        const int read = lees_structuurfile(path, parameterset1);
+        ShowCellDefinitionInitialised();
+        if (read != 1) {
             VORNAErrorMessage("Batch error:", Fmt("%s<Unable to read %s.", path));
             batch->deffileindex = -1;
             return -1;
@@ -224,6 +227,7 @@ void SetShortCellInfoForBatch()
         std::string path;
         GetValueFromIndex(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, 0, &path);
         ReadCeldefVariableFromDefFile(path, cell_for_batch);
+        ShowCellDefinitionInitialised();
         for (int i = 0; i < n; ++i) {
             GetValueFromIndex(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, i, &path);
             ReadShortCeldefVariableFromDefFile(path, cellinfo[i]);

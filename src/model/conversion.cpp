@@ -7,7 +7,6 @@
 #include <memory>
 
 int META_Mode = 0;
-ConversionPanelHooks conversionPanelHooks;
 
 namespace {
 
@@ -189,9 +188,6 @@ void parameterset2_to_1(const CellParameters& device)
     }
 
     META_Mode = CheckMETAMode(device);
-    if (conversionPanelHooks.metaModeChanged != nullptr) {
-        conversionPanelHooks.metaModeChanged(META_Mode);
-    }
 
     for (int i = 0; i < layers - 1; ++i) {
         InterfaceParameters& interface = cell.interface[i];
@@ -206,9 +202,6 @@ void parameterset2_to_1(const CellParameters& device)
     if (NW.sheet >= 0 && NW.sheet < MAX_LAYERS) {
         const Profile& eps = cell.layer[NW.sheet].material.eps;
         NW.epsilon = NW.sheetSide == -1 ? eps.left : eps.right;
-    }
-    if (conversionPanelHooks.sheetTableRefresh != nullptr) {
-        conversionPanelHooks.sheetTableRefresh(cell, NW);
     }
 }
 

@@ -30,10 +30,3 @@ inline constexpr double FACTOR_CROSS_SECTION = 1e-4;  // cm^2 -> m^2
 inline constexpr double FACTOR_LENGTH = 1e-6;         // um -> m
 inline constexpr double FACTOR_SHEET_DENSITY = 1e4;   // cm^-2 -> m^-2
 
-// User-interface hooks of the conversion, set by the application: the visibility of the
-// action panel's metastable control and the refresh of the N(W) panel's sheet table.
-struct ConversionPanelHooks {
-    void (*metaModeChanged)(int metaMode) = nullptr;
-    void (*sheetTableRefresh)(const CellParameters& device, const NWSettings& settings) = nullptr;
-};
-extern ConversionPanelHooks conversionPanelHooks;

@@ -5,7 +5,6 @@
 
 DefaultParametersRecord DefaultParameters;
 InputParameters parameterset1;
-SettingsPanelHooks settingsPanelHooks;
 
 void SetDefaultValues()
 {
@@ -20,9 +19,6 @@ void InitialiseConvergenceParameters(ConvergenceParameters& settings)
     settings = DefaultParameters.convergence;
     DefaultParameters.numericalSettingsUnchanged = 1;
     DefaultParameters.convergenceSettingsUnchanged = 1;
-    if (settingsPanelHooks.convergenceInitialised != nullptr) {
-        settingsPanelHooks.convergenceInitialised();
-    }
     generatieparameters.qeMode = DefaultParameters.qeMode;
     generatieparameters.qePhotons = DefaultParameters.qePhotons;
     generatieparameters.qePower = DefaultParameters.qePower;
@@ -32,9 +28,6 @@ void InitialiseInputParameters(InputParameters& set)
 {
     set.problemname.clear();
     set.problempath.clear();
-    if (settingsPanelHooks.remarksReset != nullptr) {
-        settingsPanelHooks.remarksReset("new problem");
-    }
     NW = DefaultParameters.nw;
     DefaultParameters.mottSchottkySettingsUnchanged = 1;
     InitialiseConvergenceParameters(set.conv);

@@ -138,11 +138,3 @@ void SetDefaultValues();
 void InitialiseConvergenceParameters(ConvergenceParameters& settings);
 void InitialiseInputParameters(InputParameters& set);
 
-// Optional user-interface hooks of the settings constructors, set by the application:
-// refreshing the numerical and N(W) panels after the settings went back to their defaults,
-// and resetting the problem remarks for a new problem.
-struct SettingsPanelHooks {
-    void (*convergenceInitialised)() = nullptr;
-    void (*remarksReset)(const char* problemName) = nullptr;
-};
-extern SettingsPanelHooks settingsPanelHooks;

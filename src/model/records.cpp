@@ -11,7 +11,6 @@ std::array<InterfaceParameters, MAX_INTERFACES> current_interfaces;
 LayerParameters current_layer;
 InterfaceParameters current_interface;
 std::array<std::array<int, MAX_BULK_DEFECTS>, MAX_LAYERS> temppaneltype{};
-DeviceEditorHooks deviceEditorHooks;
 
 namespace {
 
@@ -487,9 +486,6 @@ void InitialiseCellDefinition(CellParameters& cell)
     for (int i = 0; i < MAX_INTERFACES; ++i) {
         InitialiseInterfaceParameters(cell.interface[i], i);
     }
-    if (deviceEditorHooks.cellDefinitionInitialised != nullptr) {
-        deviceEditorHooks.cellDefinitionInitialised();
-    }
 }
 
 void SwitchOffOpticalCapture(CellParameters& cell)
@@ -514,9 +510,6 @@ void FreeCellDefinition(CellParameters& cell)
                 }
             }
         }
-    }
-    if (deviceEditorHooks.cellDefinitionFreed != nullptr) {
-        deviceEditorHooks.cellDefinitionFreed();
     }
 }
 

@@ -324,11 +324,3 @@ void FreeCellDefinition(CellParameters& cell);
 void SwitchOffOpticalCapture(CellParameters& cell);
 void CopyCellParameters(CellParameters& destination, const CellParameters& source);
 
-// Optional user-interface hooks of the device constructors: the cell editor's grading-info
-// controls and the layer editor's metastable controls. Set by the application; unset in
-// headless tests.
-struct DeviceEditorHooks {
-    void (*cellDefinitionInitialised)() = nullptr;   // hide grading info, set the info text
-    void (*cellDefinitionFreed)() = nullptr;         // hide the metastable controls
-};
-extern DeviceEditorHooks deviceEditorHooks;

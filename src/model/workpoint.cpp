@@ -7,25 +7,8 @@
 WorkPoint wp;
 WorkPoint secondwp;
 WorkPoint wp_vorig;
-WorkPointPanelHooks workPointPanelHooks;
 
-namespace {
-
-std::string PanelText(std::string (*get)())
-{
-    return get != nullptr ? get() : std::string();
-}
-
-void SetPanelText(void (*set)(const std::string&), const std::string& text)
-{
-    if (set != nullptr) {
-        set(text);
-    }
-}
-
-} // namespace
-
-void InitialiseWorkPoint(WorkPoint& workPoint)
+WorkPointFallbacks InitialiseWorkPoint(WorkPoint& workPoint, const WorkPointFileNames& chosen)
 {
     // Keep the short names: a spectrum that is found leaves its short name as it was.
     const std::string spectrumName = workPoint.spectrumName;
@@ -33,24 +16,26 @@ void InitialiseWorkPoint(WorkPoint& workPoint)
     workPoint = WorkPoint{};
     workPoint.spectrumName = spectrumName;
     workPoint.generationName = generationName;
+    WorkPointFallbacks fallbacks;
 
-    workPoint.problemname = PanelText(workPointPanelHooks.getProblemName);
+    workPoint.problemname = chosen.problem;
     if (IsFileFound(workPoint.problemname, FILEKIND_DEF) == 0) {
         workPoint.problemname = "new problem";
-        SetPanelText(workPointPanelHooks.setProblemName, workPoint.problemname);
+        fallbacks.problem = true;
     }
 
-    workPoint.spectrumFile = PanelText(workPointPanelHooks.getSpectrumFile);
+    workPoint.spectrumFile = chosen.spectrum;
     if (IsFileFound(workPoint.spectrumFile, FILEKIND_SPECTRUM) == 0) {
         workPoint.spectrumFile = MakePathname(GetProjectDir(), "spectrum/AM1_5G 1 sun.spe");
         workPoint.spectrumName = "/AM1_5G 1 sun.spe";
-        SetPanelText(workPointPanelHooks.setSpectrumFile, workPoint.spectrumFile);
+        fallbacks.spectrum = true;
     }
 
-    workPoint.generationFile = PanelText(workPointPanelHooks.getGenerationFile);
+    workPoint.generationFile = chosen.generation;
     if (IsFileFound(workPoint.generationFile, FILEKIND_GENERATION) == 0) {
         workPoint.generationFile = MakePathname(GetProjectDir(), "generation/*.gen");
         workPoint.generationName = "/*.gen";
-        SetPanelText(workPointPanelHooks.setGenerationFile, workPoint.generationFile);
+        fallbacks.generation = true;
     }
+    return fallbacks;
 }

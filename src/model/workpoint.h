@@ -35,16 +35,20 @@ struct WorkPoint {
     int cellReference = 1;
 };
 
-void InitialiseWorkPoint(WorkPoint& workPoint);
-
-// Access to the action panel's three file-name texts (problem, spectrum, generation), set by
-// the application. Without it the names are taken as empty and nothing is written back.
-struct WorkPointPanelHooks {
-    std::string (*getProblemName)() = nullptr;
-    void (*setProblemName)(const std::string&) = nullptr;
-    std::string (*getSpectrumFile)() = nullptr;
-    void (*setSpectrumFile)(const std::string&) = nullptr;
-    std::string (*getGenerationFile)() = nullptr;
-    void (*setGenerationFile)(const std::string&) = nullptr;
+// The files a working point starts from, as the user last chose them: the problem, the spectrum
+// and the generation file (the action panel shows them). Empty when nothing was chosen.
+struct WorkPointFileNames {
+    std::string problem;
+    std::string spectrum;
+    std::string generation;
 };
-extern WorkPointPanelHooks workPointPanelHooks;
+// Which of the chosen files were not found and were replaced by their defaults ("new problem", the
+// standard spectrum, any generation file): where the choice is shown, the default is shown instead.
+struct WorkPointFallbacks {
+    bool problem = false;
+    bool spectrum = false;
+    bool generation = false;
+};
+
+// The working point of defaults, naming the chosen files.
+WorkPointFallbacks InitialiseWorkPoint(WorkPoint& workPoint, const WorkPointFileNames& chosen = {});

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "batch/batchfiles.h"
+#include "app/records_panels.h"
 #include "batch/recorder.h"
 #include "batch/recordpanel.h"
 #include "fitting/scf.h"
@@ -150,7 +151,10 @@ constexpr const char* kAllSettingsTitle = "Error whilst reading the all-settings
 void WriteSection(int file, Section s)
 {
     switch (s) {
-    case Section::Definition: SaveDefinitionFile(file); break;
+    case Section::Definition:
+        SaveDefinitionFile(file);
+        ShowConvertedCell();
+        break;
     case Section::Action: SaveActionPanelInFile(file, 0); break;
     case Section::General: SaveGeneralVORNASettings(file, 0); break;
     // The batch, recorder and curve-fitting settings are written by their own subsystems.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/panels.h"
+#include "app/records_panels.h"
 #include "app/problem_commands.h"
 #include "fitting/measlist.h"
 #include "model/actionsweeps.h"
@@ -383,6 +384,7 @@ void ProcessSaveCommand(const std::string& argument, std::string value, const st
             const int f = OpenForSave(path, bare);
             if (f < 0) return;
             SaveDefinitionFile(f);
+            ShowConvertedCell();
             CloseForSave(f, path);
         } else if (Begins(second, "action")) {
             if (!resolve(FILEKIND_ACTION)) return;

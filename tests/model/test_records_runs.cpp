@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A program folder of its own, with the panel's three file texts.
+// A program folder of its own.
 class WorkPointTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -32,18 +32,10 @@ protected:
         fs::create_directories(folder / "generation");
         fs::create_directories(folder / "def");
         SetProjectDir(folder.string());
-        panel = {};
-        workPointPanelHooks.getProblemName = [] { return panel.problem; };
-        workPointPanelHooks.setProblemName = [](const std::string& s) { panel.problem = s; };
-        workPointPanelHooks.getSpectrumFile = [] { return panel.spectrum; };
-        workPointPanelHooks.setSpectrumFile = [](const std::string& s) { panel.spectrum = s; };
-        workPointPanelHooks.getGenerationFile = [] { return panel.generation; };
-        workPointPanelHooks.setGenerationFile = [](const std::string& s) { panel.generation = s; };
     }
 
     void TearDown() override
     {
-        workPointPanelHooks = WorkPointPanelHooks{};
         SetProjectDir("");
         fs::remove_all(folder);
     }
@@ -53,22 +45,17 @@ protected:
         std::ofstream(p) << "400 1.0\n";
     }
 
-    struct Panel {
-        std::string problem, spectrum, generation;
-    };
-    static inline Panel panel;
     fs::path folder;
 };
 
 TEST_F(WorkPointTest, EmptyNamesFallBackToTheDefaults)
 {
     WorkPoint w;
-    InitialiseWorkPoint(w);
+    const WorkPointFallbacks fallbacks = InitialiseWorkPoint(w);
     EXPECT_EQ(w.problemname, "new problem");
-    EXPECT_EQ(panel.problem, "new problem");
+    EXPECT_TRUE(fallbacks.problem && fallbacks.spectrum && fallbacks.generation);
     EXPECT_EQ(w.spectrumFile, (folder / "spectrum" / "AM1_5G 1 sun.spe").string());
     EXPECT_EQ(w.spectrumName, "/AM1_5G 1 sun.spe");
-    EXPECT_EQ(panel.spectrum, w.spectrumFile);
     EXPECT_EQ(w.generationFile, (folder / "generation" / "*.gen").string());
     EXPECT_EQ(w.generationName, "/*.gen");
     EXPECT_EQ(w.dark, 1);
@@ -83,14 +70,14 @@ TEST_F(WorkPointTest, FilesThatExistKeepTheirNamesCompletedWithTheirFolder)
 {
     Touch(folder / "spectrum" / "lamp.spe");
     Touch(folder / "def" / "cell.def");
-    panel.spectrum = "lamp.spe";
-    panel.problem = "cell.def";
     WorkPoint w;
     w.spectrumName = "short name left as it was";
-    InitialiseWorkPoint(w);
+    const WorkPointFallbacks fallbacks = InitialiseWorkPoint(w, {"cell.def", "lamp.spe", ""});
     EXPECT_EQ(fs::path(w.spectrumFile), folder / "spectrum" / "lamp.spe");
     EXPECT_EQ(w.spectrumName, "short name left as it was");
-    EXPECT_EQ(panel.spectrum, "lamp.spe");  // nothing written back
+    EXPECT_FALSE(fallbacks.spectrum);  // the choice stays shown
+    EXPECT_FALSE(fallbacks.problem);
+    EXPECT_TRUE(fallbacks.generation);
     EXPECT_EQ(fs::path(w.problemname), folder / "def" / "cell.def");
 }
 
