@@ -315,6 +315,8 @@ int NWAnalysis(int panel, int control, int event, void*, int, int)
     // No popup where nobody could ever close it.
     if (!UserCanAnswer() && PendingUserActions() == 0) return 0;
     const int p = NWanalysispanelhandle;
+    // The layer table shows the device as it is now, whatever converted or loaded it last.
+    SheetTableRefresh(parameterset1.cellParas, NW);
     SetCtrlVal(p, PANEL_NWANALYSIS_WINDOW, NW.msPoints);
     SetCtrlVal(p, PANEL_NWANALYSIS_ORDERMIDDLE, NW.polyOrderMiddle);
     SetCtrlVal(p, PANEL_NWANALYSIS_ORDEREDGES, NW.polyOrderEdges);
