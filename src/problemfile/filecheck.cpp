@@ -1,5 +1,7 @@
 // The check of the data files a problem refers to: listed on the check-of-files panel, replaced
-// silently by their fall-backs with a logged report, or only counted.
+// by their fall-backs with a logged report, or only counted. A missing file that nobody can deal
+// with by hand counts as refused input, whether its fall-back took its place or it was left as it
+// was: the program goes on, but a run from the command line does not end as if all was well.
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -56,7 +58,7 @@ constexpr int kUnanswered = -1;
 // A missing file that stays as it is because nobody can answer the check: the error reporter says so.
 void ReportUnresolved(const CheckRun& run, const std::string& what, const std::string& file) {
     if (!run.report) return;
-    VORNAErrorMessage(kCheckTitle, what + " \"" + file +
+    ReportInputRefused(kCheckTitle, what + " \"" + file +
                                        "\" not found; left as it is (nobody can answer the check of files)");
 }
 
@@ -131,10 +133,10 @@ void CheckWorkPoint(CheckRun& run, const WorkPointRefs& r) {
             point.generationFromFile = 0;
             if (r.first) Generation_Mode = 0;
             SetCtrlVal(r.panel, r.switchControl, 0);
-            VORNAErrorMessage(kCheckTitle, Fmt(r.generationMessage, point.generationFile));
+            ReportInputRefused(kCheckTitle, Fmt(r.generationMessage, point.generationFile));
             // The spectrum now takes over; it is replaced too when it is missing.
             if (SpectrumFileMissing(point)) {
-                VORNAErrorMessage(kCheckTitle, Fmt(r.spectrumMessage, point.spectrumFile));
+                ReportInputRefused(kCheckTitle, Fmt(r.spectrumMessage, point.spectrumFile));
                 point.spectrumFile = STANDARD_SPECTRUM_FILE;
                 ShowFileNameText(r.panel, r.spectrumControl, STANDARD_SPECTRUM_FILE);
             }
@@ -149,7 +151,7 @@ void CheckWorkPoint(CheckRun& run, const WorkPointRefs& r) {
                                 "Set to standard AM1.5G spectrum", nullptr);
         } else if (run.mode == CHECKFILES_SILENT_FALLBACK) {
             --run.count;
-            VORNAErrorMessage(kCheckTitle, Fmt(r.spectrumMessage, point.spectrumFile));
+            ReportInputRefused(kCheckTitle, Fmt(r.spectrumMessage, point.spectrumFile));
             point.spectrumFile = STANDARD_SPECTRUM_FILE;
             ShowFileNameText(r.panel, r.spectrumControl, STANDARD_SPECTRUM_FILE);
             RunDimCutoffWavelength(r.panel, r.darkControl);
@@ -184,7 +186,7 @@ void CheckDeviceFile(CheckRun& run, std::string& file, int kind, int headingCont
     } else if (run.mode == CHECKFILES_SILENT_FALLBACK) {
         --run.count;
         modeSwitch = fallbackValue;
-        VORNAErrorMessage(kCheckTitle, message());
+        ReportInputRefused(kCheckTitle, message());
     }
 }
 
@@ -351,7 +353,7 @@ void FileNotFoundAction(int& count, int layerIndex, int mode, int& position, int
     } else if (mode == CHECKFILES_SILENT_FALLBACK) {
         --count;
         law = 1;
-        VORNAErrorMessage(kCheckTitle, description);
+        ReportInputRefused(kCheckTitle, description);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "model/errors.h"
 #include "model/records.h"
 #include "model/workpoint.h"
+#include "panel_ids.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/util.h"
@@ -45,11 +46,20 @@ protected:
         fs::remove_all(root_);
         for (const char* sub : {"def", "spectrum", "generation", "bdf", "script", "results"})
             fs::create_directories(root_ / sub);
+        // The standard spectrum, as the program folder holds it.
+        const fs::path standard = root_ / "spectrum" / "AM1_5G 1 sun.spe";
+        fs::copy_file(fs::path(VORNA_SOURCE_DIR) / "data" / "spectrum" / "AM1_5G 1 sun.spe", standard);
         fs::current_path(root_);
         SetProjectDir(root_.string());
         ResetUserInterface();
         SetPanelFilePath(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
         InitialisePanels();
+        // Both working points and their panels name the standard spectrum, as at a start of the
+        // program, so that a check of the files finds nothing to replace.
+        wp.spectrumFile = secondwp.spectrumFile = standard.string();
+        wp.spectrumName = secondwp.spectrumName = "AM1_5G 1 sun.spe";
+        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, standard.string());
+        SetCtrlVal(secondwppanelhandle, PANEL_SECONDWP_SPECTRUMFILE, standard.string());
         SetPopupResponder([this](const PopupRequest& r) {
             reports.push_back({r.title, r.message});
             return PopupAnswer{};
