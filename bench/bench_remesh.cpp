@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "app/deffile_panels.h"
 #include "model/parameters.h"
 #include "model/workpoint.h"
 #include "physics/absorption.h"
@@ -43,7 +44,7 @@ Diode& prepare(bool fromFile)
     d.ok = false;
     InitialiseInputParameters(parameterset1);
     const std::string dir = VORNA_SOURCE_DIR;
-    if (lees_structuurfile(dir + "/data/def/Si_pn_homojunction.def", parameterset1) != 1) return d;
+    if (LoadProblemDefinition(dir + "/data/def/Si_pn_homojunction.def", parameterset1) != 1) return d;
     CellParameters& cell = parameterset1.cellParas;
     CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16, 300.0, parameterset1.conv);
     CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[cell.numberOfLayers - 1], 16, 300.0,

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/deffile_panels.h"
 #include "model/parameters.h"
 #include "model/records.h"
 #include "model/workpoint.h"
@@ -33,7 +34,7 @@ bool load_cdte_cell()
 {
     InitialiseInputParameters(parameterset1);
     const std::string dir = VORNA_SOURCE_DIR;
-    if (lees_structuurfile(dir + "/data/def/CdTe_SnO2_CdS_CdTe.def", parameterset1) != 1) return false;
+    if (LoadProblemDefinition(dir + "/data/def/CdTe_SnO2_CdS_CdTe.def", parameterset1) != 1) return false;
     // As the program loads a problem: flat-band contacts take the work function of their layer.
     CellParameters& cell = parameterset1.cellParas;
     CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16, 300.0, parameterset1.conv);

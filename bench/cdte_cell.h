@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/deffile_panels.h"
 #include "model/parameters.h"
 #include "model/workpoint.h"
 #include "physics/absorption.h"
@@ -36,7 +37,7 @@ inline Sweep& prepare(int method, void (*change)(InputParameters&) = nullptr)
     s.ok = false;
     InitialiseInputParameters(parameterset1);
     const std::string dir = VORNA_SOURCE_DIR;
-    if (lees_structuurfile(dir + "/data/def/CdTe_SnO2_CdS_CdTe.def", parameterset1) != 1) return s;
+    if (LoadProblemDefinition(dir + "/data/def/CdTe_SnO2_CdS_CdTe.def", parameterset1) != 1) return s;
     // As the program loads a problem: flat-band contacts take the work function of their layer.
     CellParameters& cell = parameterset1.cellParas;
     CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16, 300.0, parameterset1.conv);

@@ -1,17 +1,21 @@
-// What a loaded definition file shows on the shell's panels: the re-meshing settings on the numerical panel
-// (where the solver reads them during a calculation), the front reflection, the illumination side, the
-// light-source blocks, the series and shunt resistances and the references.
+// A definition file read into a record becomes the current problem, and the shell's panels show it: the
+// re-meshing settings on the numerical panel (where the solver reads them during a calculation), the front
+// reflection, the illumination side, the light-source blocks, the series and shunt resistances and the
+// references.
 #include "app/deffile_panels.h"
+
+#include <memory>
 
 #include "app/numpanels.h"
 #include "app/panels.h"
-#include "app/solvestage.h"
-#include "app/runstate.h"
 #include "app/workpoint_panels.h"
 #include "panel_ids.h"
 #include "platform/ui.h"
+#include "model/globals.h"
+#include "model/physical_constants.h"
+#include "model/remarks.h"
+#include "problemfile/problem_globals.h"
 #include "problemfile/shell.h"
-#include "solver/steady_state.h"
 
 namespace {
 
@@ -62,22 +66,51 @@ void ShowReferences(int voltageAppliedTo, int cellReference)
     SetVisibilityChangeOfReferences(1);
 }
 
-void SolutionsInvalidated()
-{
-    EquilibriumConvergenceFailure = ShortCircuitConvergenceFailure = WorkPointConvergenceFailure = 1;
-    workpointFromPreviousBatch = 0;
-}
-
 }  // namespace
 
-void InstallDefFilePanelHooks()
+void ApplyProblemDefinition(const ProblemDefinition& read, const std::string& path, InputParameters& target)
 {
-    DefFilePanelHooks& h = defFilePanelHooks;
-    h.showMeshSettings = ShowMeshSettings;
-    h.showFrontReflection = ShowFrontReflection;
-    h.showIlluminationSide = ShowIlluminationSide;
-    h.dimLightSourceBlocks = DimActionLightSources;
-    h.showSeriesAndShunt = ShowSeriesAndShunt;
-    h.showReferences = ShowReferences;
-    h.solutionsInvalidated = SolutionsInvalidated;
+    NW = read.nw;
+    generatieparameters.qeMode = read.qeMode;
+    generatieparameters.qePower = read.qePower;
+    generatieparameters.qePhotons = read.qePhotons;
+    TakeWorkPointItemsOfTheFile(read.workPoint, wp);
+    Rfront = read.rfront;
+    Tfront = read.tfront;
+    // Optical capture excludes generation from a file.
+    IPV_Mode = read.opticalCapture ? 1 : 0;
+    if (read.opticalCapture) Generation_Mode = 0;
+    DefaultParameters.numericalSettingsUnchanged = 0;
+    DefaultParameters.mottSchottkySettingsUnchanged = 1;
+    DefaultParameters.convergenceSettingsUnchanged = 0;
+    InitializeRemarks(path);
+    ClearRemarksBox();
+    for (const std::string& line : read.remarks) AppendRemarksBoxLine(line);
+    target = read.set;
+}
+
+int LoadProblemDefinition(const std::string& path, InputParameters& target)
+{
+    auto read = std::make_unique<ProblemDefinition>();
+    const int status = lees_structuurfile(path, *read);
+    if (status == DEFFILE_READ_OK) ApplyProblemDefinition(*read, path, target);
+    return status;
+}
+
+void ShowProblemDefinition(const ProblemDefinition& read)
+{
+    const ConvergenceParameters& c = read.set.conv;
+    ShowMeshSettings(c.recalculateMesh, c.maxMeshChanges, c.maxNeighbourRatio, c.minNeighbourRatio,
+                     c.generationLimit, c.recombinationLimit);
+    ShowFrontReflection(read.rfront, read.tfront);
+    ShowIlluminationSide(read.workPoint.illuminatedFrom);
+    DimActionLightSources(Generation_Mode);
+    // The action panel takes Rs in Ohm cm2 and Gsh in S/cm2.
+    const double rsPanel =
+        read.seriesSwitch == 1 ? read.seriesResistance * kSquareMetreToSquareCentimetre : read.seriesResistance;
+    const double gshPanel =
+        read.shuntSwitch == 1 ? read.shuntConductance * kPerSquareMetreToPerSquareCentimetre : read.shuntConductance;
+    ShowSeriesAndShunt(read.seriesSwitch, read.shuntSwitch, rsPanel, gshPanel);
+    if (read.workPoint.referencesShown == 1)
+        ShowReferences(read.set.cellParas.voltageAppliedTo, read.set.cellParas.cellReference);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/deffile_panels.h"
 #include "app/panels.h"
 #include "app/records_panels.h"
 #include "app/problem_commands.h"
@@ -34,9 +35,6 @@ namespace {
 // calculation buttons; the editors install theirs when they exist.
 ProblemLifecycleHooks DefaultLifecycleHooks() {
     ProblemLifecycleHooks h;
-    h.solutionsInvalidated = [] {
-        if (defFilePanelHooks.solutionsInvalidated) defFilePanelHooks.solutionsInvalidated();
-    };
     h.dimLightSourceBlocks = [](int mode, int panel) { DimLightSourceBlocks(mode, panel); };
     h.dimCutoffWavelength = DimCutoffWavelength;
     h.dimGenerationFile = DimGenerationFile;
@@ -108,9 +106,12 @@ int Laad_data_uit_file(int, int, int event, void* callbackData, int, int) {
         }
     }
 
-    const int read = lees_structuurfile(path, parameterset1);
+    // A file that does not read leaves the problem, its settings and the panels as they were.
+    auto read = std::make_unique<ProblemDefinition>();
+    if (lees_structuurfile(path, *read) != DEFFILE_READ_OK) return 0;
+    ApplyProblemDefinition(*read, path, parameterset1);
+    ShowProblemDefinition(*read);
     ShowCellDefinitionInitialised();
-    if (read != DEFFILE_READ_OK) return 0;
 
     CellParameters& cell = parameterset1.cellParas;
     // The reader refuses a file with more layers than a cell holds; guard the indices anyway.
@@ -223,6 +224,6 @@ int data_naar_file(int panel, int control, int event, void* callbackData, int ev
     parameterset1.problempath = path;
     parameterset1.problemname = SplitPath(path).name;
     ShowProblemName(parameterset1.problemname);
-    if (defFilePanelHooks.solutionsInvalidated) defFilePanelHooks.solutionsInvalidated();
+    InvalidateSolutions();
     return 0;
 }

@@ -116,7 +116,6 @@ void InstallShellHooks()
         CalculateIdealCurrentFromGenerationFile(panel, &point);
     };
     h.setSecondGenerationMode = [](int mode) { secondGeneration_Mode = mode; };
-    InstallDefFilePanelHooks();
 }
 
 void Initialise()

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "app/deffile_panels.h"
 #include "app/records_panels.h"
 #include "app/runcontrol.h"
 #include "app/runstate.h"
@@ -115,13 +117,15 @@ int DefinitionFiles(Batch* batch)
         workpointFromPreviousBatch = 0;
         std::string path;
         GetValueFromIndex(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, i, &path);
-        const int read = lees_structuurfile(path, parameterset1);
-        ShowCellDefinitionInitialised();
-        if (read != 1) {
+        auto read = std::make_unique<ProblemDefinition>();
+        if (lees_structuurfile(path, *read) != DEFFILE_READ_OK) {
             VORNAErrorMessage("Batch error:", Fmt("%s<Unable to read %s.", path));
             batch->deffileindex = -1;
             return -1;
         }
+        ApplyProblemDefinition(*read, path, parameterset1);
+        ShowProblemDefinition(*read);
+        ShowCellDefinitionInitialised();
         parameterset1_to_2(zonnecel, parameterset1);
         if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(zonnecel);
         if (IPV_Mode == 1) {

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "model/nwsettings.h"
 #include "model/parameters.h"
+#include "model/workpoint.h"
 
 // The two writers of the format.
 enum class DefWriterKind {
@@ -27,9 +30,36 @@ void WriteDefinitionFile(int file, InputParameters& set, DefWriterKind kind);
 // line end.
 void SaveDefinitionFile(int file);
 
-// Reads a definition file into `target`. Returns 1 on success and -1 on failure: a file that
-// cannot be opened, or whose content is refused (every number is checked where it is read; the
-// report names the file, the line and the key). The file is read into a fresh record and the
-// result is installed only on success: after a failure `target` and the globals the file
-// carries are exactly as they were before the call.
-int lees_structuurfile(const std::string& path, InputParameters& target);
+// Everything a definition file sets: the problem's parameter set and the settings of the working
+// problem that the file carries with it. Reading fills one of these and touches nothing else; the
+// application makes it the current problem.
+struct ProblemDefinition {
+    InputParameters set;           // the device and the numerical settings, the mesh settings among them
+    // The items of the working point a file carries (TakeWorkPointItemsOfTheFile); the others keep
+    // their defaults here.
+    WorkPoint workPoint;
+    // The series-resistance and shunt lines as the file gives them (switch, value in SI units),
+    // also where their switch is off: the action panel shows them.
+    int seriesSwitch = 0;
+    double seriesResistance = 0.0;
+    int shuntSwitch = 0;
+    double shuntConductance = 0.0;
+    NWSettings nw;                 // the Mott-Schottky analysis
+    int qeMode = 1;                // the quantum-efficiency calculation: constant power or photon flux
+    double qePower = 1.0;
+    double qePhotons = 3e22;
+    double rfront = 0.0;           // internal front reflection and transmission
+    double tfront = 1.0;
+    bool opticalCapture = false;   // a defect level captures optically: the optical-capture mode goes on
+    std::vector<std::string> remarks;   // the file's comment lines, for the remarks box
+};
+
+// Reads a definition file into `out`. Returns 1 on success and -1 on failure: a file that cannot
+// be opened, or whose content is refused (every number is checked where it is read; the report
+// names the file, the line and the key). Nothing but `out` is written, and `out` only on success;
+// settings the file does not give take their defaults, so nothing of an earlier problem survives.
+int lees_structuurfile(const std::string& path, ProblemDefinition& out);
+
+// Copies the items of the working point that a definition file carries (illumination side,
+// series resistance, shunt, references) from `from` into `to`.
+void TakeWorkPointItemsOfTheFile(const WorkPoint& from, WorkPoint& to);

@@ -1,9 +1,8 @@
 // The reader of problem definition files, `lees_structuurfile`.
 //
 // The sections of the device are read by the section engine (defsections.h); this reader adds
-// what belongs to the working problem: the numerical settings, the working point, the panels
-// and the remarks box. The file is read into a fresh record; the result and the globals a file
-// carries are installed only when the whole read succeeds.
+// what belongs to the working problem: the numerical settings, the working point and the
+// remarks. Everything goes into one fresh record, handed out only when the whole read succeeds.
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,14 +13,12 @@
 #include "model/physical_constants.h"
 #include "model/quantities.h"
 #include "model/records.h"
-#include "model/remarks.h"
 #include "model/workpoint.h"
 #include "model/generation_record.h"
 #include "platform/fmtio.h"
 #include "problemfile/deffile.h"
 #include "problemfile/defsections.h"
 #include "problemfile/linereader.h"
-#include "problemfile/problem_globals.h"
 #include "problemfile/scan.h"
 #include "problemfile/shell.h"
 #include "model/globals.h"
@@ -33,62 +30,16 @@ const DefLineStyle kProblemLines{kDefFileLineLength, kFileKindDefinition,
                                  "Function lees_structuurfile(): Error in the def-file !",
                                  /*endTestFirst=*/true, /*reportNoLayer=*/true, /*requireLayer=*/true};
 
-// The globals a definition file carries, kept so that a failed read can put them back.
-struct GlobalsSnapshot {
-    NWSettings nw;
-    int qeMode;
-    double qePower;
-    double qePhotons;
-    WorkPoint workPoint;
-    double rfront;
-    double tfront;
-    int ipvMode;
-    int generationMode;
-    int numericalUnchanged;
-    int mottSchottkyUnchanged;
-    int convergenceUnchanged;
-    std::vector<std::string> remarks;
-
-    static GlobalsSnapshot Take() {
-        return {NW,
-                generatieparameters.qeMode,
-                generatieparameters.qePower,
-                generatieparameters.qePhotons,
-                wp,
-                Rfront,
-                Tfront,
-                IPV_Mode,
-                Generation_Mode,
-                DefaultParameters.numericalSettingsUnchanged,
-                DefaultParameters.mottSchottkySettingsUnchanged,
-                DefaultParameters.convergenceSettingsUnchanged,
-                GetRemarksBoxLines()};
-    }
-    void Restore() const {
-        NW = nw;
-        generatieparameters.qeMode = qeMode;
-        generatieparameters.qePower = qePower;
-        generatieparameters.qePhotons = qePhotons;
-        wp = workPoint;
-        Rfront = rfront;
-        Tfront = tfront;
-        IPV_Mode = ipvMode;
-        Generation_Mode = generationMode;
-        DefaultParameters.numericalSettingsUnchanged = numericalUnchanged;
-        DefaultParameters.mottSchottkySettingsUnchanged = mottSchottkyUnchanged;
-        DefaultParameters.convergenceSettingsUnchanged = convergenceUnchanged;
-        ClearRemarksBox();
-        for (const auto& line : remarks) AppendRemarksBoxLine(line);
-    }
-};
-
 // Thrown inside the reader when it must stop; the frame turns it into the result -1.
 
 class DefReader : public CellSectionReader {
 public:
-    DefReader(int file, const std::string& path, InputParameters& set)
-        : CellSectionReader(file, path, kProblemLines, CellReadKind::WholeProblem, set.cellParas, &set.conv),
-          set_(set) {}
+    DefReader(int file, const std::string& path, ProblemDefinition& read)
+        : CellSectionReader(file, path, kProblemLines, CellReadKind::WholeProblem, read.set.cellParas,
+                            &read.set.conv),
+          read_(read) {
+        CollectRemarksIn(&read.remarks);
+    }
 
     void Run() {
         Walk();
@@ -98,23 +49,17 @@ public:
 
 private:
     void NumericalLine() override;
-    void MetastableOpened(int transition) override;
     bool WorkingPointLine() override;
     void EndProcessing();
 
-    InputParameters& set_;
-
-    // Working-point values read, applied by the end processing.
-    int rsSwitch_ = 0;
-    double rs_ = 0.0;
-    int gshSwitch_ = 0;
-    double gsh_ = 0.0;
+    ProblemDefinition& read_;
 };
 
 // ---- numerical settings ----------------------------------------------------------------------
 
 void DefReader::NumericalLine() {
-    ConvergenceParameters& c = set_.conv;
+    ConvergenceParameters& c = read_.set.conv;
+    NWSettings& nw = read_.nw;
     const std::string& l = Line();
     auto real = [&](const char* key, double& target) {
         if (!BeginsWithNoCase(l, key)) return false;
@@ -150,9 +95,8 @@ void DefReader::NumericalLine() {
         tunnel("Tunnelcontact_allowed", c.Tunnelcontact_allowed) ||
         tunnel("Tunnelintraband_allowed", c.Tunnelintraband_allowed))
         return;
-    if (integer("QE calculation mode", generatieparameters.qeMode) ||
-        real("number of photons", generatieparameters.qePhotons) ||
-        real("incident power", generatieparameters.qePower))
+    if (integer("QE calculation mode", read_.qeMode) || real("number of photons", read_.qePhotons) ||
+        real("incident power", read_.qePower))
         return;
     if (real("termination_psi", c.termination_psi) || real("termination_Fn", c.termination_Fn) ||
         real("termination_Fp", c.termination_Fp) || real("termination_Meta_full", c.termination_Meta_full) ||
@@ -175,33 +119,26 @@ void DefReader::NumericalLine() {
             if (value < low || value > high) Fail(Fmt("The %s must lie between %i and %i.", what, low, high));
             target = value;
         };
-        if (ContainsNoCase(l, "#")) CheckedInt(rest, NW.sheet);
-        else if (ContainsNoCase(l, "side")) CheckedInt(rest, NW.sheetSide);
+        if (ContainsNoCase(l, "#")) CheckedInt(rest, nw.sheet);
+        else if (ContainsNoCase(l, "side")) CheckedInt(rest, nw.sheetSide);
         else if (BeginsWithNoCase(l, "Mott-Schottky analysis number of points :"))
-            ranged(NW.msPoints, MS_MIN_WINDOW, MS_MAX_WINDOW, "number of points of the Mott-Schottky analysis");
+            ranged(nw.msPoints, MS_MIN_WINDOW, MS_MAX_WINDOW, "number of points of the Mott-Schottky analysis");
         else if (BeginsWithNoCase(l, "Mott-Schottky analysis polynomial order middle :"))
-            ranged(NW.polyOrderMiddle, 1, MS_MAX_ORDER, "polynomial order of the Mott-Schottky analysis");
+            ranged(nw.polyOrderMiddle, 1, MS_MAX_ORDER, "polynomial order of the Mott-Schottky analysis");
         // The second form, without a blank before the colon, was written by an earlier writer.
         else if (BeginsWithNoCase(l, "Mott-Schottky analysis polynomial order edges :") ||
                  BeginsWithNoCase(l, "Mott-Schottky analysis polynomial order edges:"))
-            ranged(NW.polyOrderEdges, 1, MS_MAX_ORDER, "polynomial order of the Mott-Schottky analysis");
+            ranged(nw.polyOrderEdges, 1, MS_MAX_ORDER, "polynomial order of the Mott-Schottky analysis");
         return;
     }
     integer("Include charge in defects in the calculation of the flatband condition", c.chargeInFlatband);
-}
-
-// ---- metastable transitions --------------------------------------------------------------------
-
-void DefReader::MetastableOpened(int transition) {
-    if (defFilePanelHooks.showMetastableTransition)
-        defFilePanelHooks.showMetastableTransition(CurrentLayerIndex(), transition);
-    CellSectionReader::MetastableOpened(transition);
 }
 
 // ---- working point -----------------------------------------------------------------------------
 
 bool DefReader::WorkingPointLine() {
     const std::string& l = Line();
+    WorkPoint& wp = read_.workPoint;
     bool keySeen = false;
     // The front reflection and transmission, the series resistance and the shunt conductance:
     // their keys and ranges are their rows'.
@@ -215,43 +152,43 @@ bool DefReader::WorkingPointLine() {
     }
     if (BeginsWithNoCase(l, rfront.fileKey)) {
         keySeen = true;
-        CheckedReal(l, Rfront, rfront.range);
-        Tfront = 1.0 - Rfront;
+        CheckedReal(l, read_.rfront, rfront.range);
+        read_.tfront = 1.0 - read_.rfront;
     }
     if (BeginsWithNoCase(l, tfront.fileKey)) {
         keySeen = true;
-        CheckedReal(l, Tfront, tfront.range);
-        Rfront = 1.0 - Tfront;
+        CheckedReal(l, read_.tfront, tfront.range);
+        read_.rfront = 1.0 - read_.tfront;
     }
     if (BeginsWithNoCase(l, "Series resistance :")) {
         keySeen = true;
-        CheckedInt(l, rsSwitch_);
+        CheckedInt(l, read_.seriesSwitch);
     }
     if (BeginsWithNoCase(l, rs.fileKey)) {
         keySeen = true;
-        CheckedReal(l, rs_, rs.range);
+        CheckedReal(l, read_.seriesResistance, rs.range);
     }
     if (BeginsWithNoCase(l, "Shunt conductance :")) {
         keySeen = true;
-        CheckedInt(l, gshSwitch_);
+        CheckedInt(l, read_.shuntSwitch);
     }
     if (BeginsWithNoCase(l, gsh.fileKey)) {
         keySeen = true;
-        CheckedReal(l, gsh_, gsh.range);
+        CheckedReal(l, read_.shuntConductance, gsh.range);
     }
     if (BeginsWithNoCase(l, "voltage V applied to")) {
         keySeen = true;
         CheckedInt(l, wp.voltageAppliedTo);
         cell_.voltageAppliedTo = wp.voltageAppliedTo;
         wp.referencesShown = 1;
-        set_.conv.allowReferenceChange = 1;
+        read_.set.conv.allowReferenceChange = 1;
     }
     if (BeginsWithNoCase(l, "cell reference system")) {
         keySeen = true;
         CheckedInt(l, wp.cellReference);
         cell_.cellReference = wp.cellReference;
         wp.referencesShown = 1;
-        set_.conv.allowReferenceChange = 1;
+        read_.set.conv.allowReferenceChange = 1;
     }
     return keySeen;
 }
@@ -276,35 +213,19 @@ void DefReader::EndProcessing() {
         layer.material.compositionMode = layer.compositionMode;
     }
 
-    const ConvergenceParameters& c = set_.conv;
-    if (defFilePanelHooks.showMeshSettings)
-        defFilePanelHooks.showMeshSettings(c.recalculateMesh, c.maxMeshChanges, c.maxNeighbourRatio,
-                                           c.minNeighbourRatio, c.generationLimit, c.recombinationLimit);
-    if (defFilePanelHooks.showFrontReflection) defFilePanelHooks.showFrontReflection(Rfront, Tfront);
-    if (defFilePanelHooks.showIlluminationSide) defFilePanelHooks.showIlluminationSide(wp.illuminatedFrom);
-    // A load counts as a change of the numerical settings: the next save writes them.
-    DefaultParameters.numericalSettingsUnchanged = 0;
-    DefaultParameters.convergenceSettingsUnchanged = 0;
-    if (defFilePanelHooks.dimLightSourceBlocks) defFilePanelHooks.dimLightSourceBlocks(Generation_Mode);
+    read_.opticalCapture = opticalCaptureRead_;
 
-    double rsPanel = rs_;
-    double gshPanel = gsh_;
-    if (rsSwitch_ == 1) {
+    WorkPoint& wp = read_.workPoint;
+    if (read_.seriesSwitch == 1) {
         wp.seriesResistanceOn = 1;
-        wp.seriesResistance = rs_;
-        rsPanel = rs_ * kSquareMetreToSquareCentimetre;
+        wp.seriesResistance = read_.seriesResistance;
     }
-    if (gshSwitch_ == 1) {
+    if (read_.shuntSwitch == 1) {
         wp.shuntOn = 1;
-        wp.shuntConductance = gsh_;
-        gshPanel = gsh_ * kPerSquareMetreToPerSquareCentimetre;
+        wp.shuntConductance = read_.shuntConductance;
     }
-    if (defFilePanelHooks.showSeriesAndShunt)
-        defFilePanelHooks.showSeriesAndShunt(rsSwitch_, gshSwitch_, rsPanel, gshPanel);
 
     if (wp.referencesShown == 1) {
-        if (defFilePanelHooks.showReferences)
-            defFilePanelHooks.showReferences(cell_.voltageAppliedTo, cell_.cellReference);
         const bool left = cell_.voltageAppliedTo == -1;
         const bool consumer = cell_.cellReference == 1;
         cell_.voltageSign = left ? 1 : -1;
@@ -312,64 +233,46 @@ void DefReader::EndProcessing() {
     }
 }
 
-// Values of the working point that a file does not carry take their defaults, so that nothing
-// of the previous problem survives a load.
-void ResetWorkPointItemsOfTheFile() {
-    wp.illuminatedFrom = 1;
-    wp.seriesResistanceOn = 0;
-    wp.seriesResistance = 0.0;
-    wp.shuntOn = 0;
-    wp.shuntConductance = 0.0;
-    wp.referencesShown = 0;
-    wp.voltageAppliedTo = -1;
-    wp.cellReference = 1;
-}
-
 }  // namespace
 
-int lees_structuurfile(const std::string& path, InputParameters& target) {
-    const GlobalsSnapshot before = GlobalsSnapshot::Take();
-    // A fresh parameter set as the constructors leave it: empty names, default numerical
-    // settings and a default device. It is built here rather than by the set's constructor so
-    // that a failed read shows nothing of it on the panels.
-    auto fresh = std::make_unique<InputParameters>();
-    fresh->problemname.clear();
-    fresh->problempath.clear();
-    fresh->conv = DefaultParameters.convergence;
-    InitialiseCellDefinition(fresh->cellParas);
-    // The settings the file may carry start from their defaults.
-    NW = DefaultParameters.nw;
-    generatieparameters.qeMode = DefaultParameters.qeMode;
-    generatieparameters.qePower = DefaultParameters.qePower;
-    generatieparameters.qePhotons = DefaultParameters.qePhotons;
-    DefaultParameters.numericalSettingsUnchanged = 1;
-    DefaultParameters.mottSchottkySettingsUnchanged = 1;
-    DefaultParameters.convergenceSettingsUnchanged = 1;
-    ResetWorkPointItemsOfTheFile();
-    Rfront = 0.0;
-    Tfront = 1.0;
-    IPV_Mode = 0;
+void TakeWorkPointItemsOfTheFile(const WorkPoint& from, WorkPoint& to) {
+    to.illuminatedFrom = from.illuminatedFrom;
+    to.seriesResistanceOn = from.seriesResistanceOn;
+    to.seriesResistance = from.seriesResistance;
+    to.shuntOn = from.shuntOn;
+    to.shuntConductance = from.shuntConductance;
+    to.referencesShown = from.referencesShown;
+    to.voltageAppliedTo = from.voltageAppliedTo;
+    to.cellReference = from.cellReference;
+}
+
+int lees_structuurfile(const std::string& path, ProblemDefinition& out) {
+    // A fresh record as the constructors leave it: empty names, default numerical settings, a
+    // default device, and the settings a file may carry at their defaults (the working-point
+    // items at those of a new working point).
+    auto fresh = std::make_unique<ProblemDefinition>();
+    fresh->set.conv = DefaultParameters.convergence;
+    InitialiseCellDefinition(fresh->set.cellParas);
+    fresh->nw = DefaultParameters.nw;
+    fresh->qeMode = DefaultParameters.qeMode;
+    fresh->qePower = DefaultParameters.qePower;
+    fresh->qePhotons = DefaultParameters.qePhotons;
 
     int file = OpenFile(path, FileAccess::Read);
     if (file <= 0) {
         const int code = GetFmtIOError();
-        before.Restore();
         ReportProblemFileError(kOpenErrorTitle, GetFmtIOErrorString(code) + "\nFile: " + path);
         return DEFFILE_READ_FAILED;
     }
-    InitializeRemarks(path);
-    ClearRemarksBox();
 
     DefReader reader(file, path, *fresh);
     try {
         reader.Run();
     } catch (const DefReadFailure&) {
         CloseFile(file);
-        before.Restore();
-        InitializeRemarks(before.workPoint.problemname);
         return DEFFILE_READ_FAILED;
     }
     CloseFile(file);
-    target = std::move(*fresh);
+    out = std::move(*fresh);
     return DEFFILE_READ_OK;
 }

@@ -29,7 +29,7 @@ constexpr const char* kNoLayer =
 void DefSectionWalker::Next(bool reportEof) {
     ++linesRead_;
     const int n = ReadNonEmptyNonCommentLine(file_, line_, style_.maxLineLength, style_.fileKind, 1, reportEof ? 1 : 0,
-                                             &lineNumber_);
+                                             &lineNumber_, remarks_);
     if (n == kLineReadError) throw DefReadFailure{};
     if (n == kLineEndOfFile) throw DefEndOfFile{};
 }
@@ -592,10 +592,7 @@ void CellSectionReader::OpticalCaptureKeys(std::array<BulkRecombinationParameter
         o.enabled = 1;
         ScanTextAfter(l, separator, o.filename);
         // Loading a problem with optical capture switches the program's optical-capture mode on.
-        if (WholeProblem()) {
-            IPV_Mode = 1;
-            Generation_Mode = 0;
-        }
+        if (WholeProblem()) opticalCaptureRead_ = true;
     };
     // The file numbers levels from 1.
     auto levelFromLine = [&]() {

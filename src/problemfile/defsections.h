@@ -23,6 +23,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "model/limits.h"
 #include "model/parameters.h"
@@ -66,6 +67,8 @@ protected:
     void Next(bool reportEof = true);
     [[noreturn]] void Fail(const std::string& what);
     int CurrentLayerIndex() { return LayerCount() - 1; }
+    // The comments of a definition file go to `remarks` rather than to the remarks box.
+    void CollectRemarksIn(std::vector<std::string>* remarks) { remarks_ = remarks; }
 
     // ---- what the lines mean, given by the record being filled ----
     virtual void NumericalLine() {}
@@ -104,6 +107,7 @@ private:
     std::string line_;
     long linesRead_ = 0;    // significant lines taken
     long lineNumber_ = 0;   // number of the current line in the file, for the reports
+    std::vector<std::string>* remarks_ = nullptr;
 };
 
 // Which reader of a cell record: the whole problem, or the cell part alone. The cell part
@@ -145,6 +149,7 @@ protected:
 
     CellParameters& cell_;
     bool tunnelKeysRead_ = false;   // the numerical settings held one of the tunnelling switches
+    bool opticalCaptureRead_ = false;   // a defect level of the whole problem captures optically
 
 private:
     enum class AbsorptionTarget { Both, PureA, PureB };

@@ -22,7 +22,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsCommentLine(const std::string& line) { return !line.empty() && IsCommentChar(line[0]); }
 
-int ReadNonCommentLine(int file, std::string& line, int maxLength, int fileKind, long* lineNumber) {
+int ReadNonCommentLine(int file, std::string& line, int maxLength, int fileKind, long* lineNumber,
+                       std::vector<std::string>* remarks) {
     for (;;) {
         // The mark takes three bytes of the first line, so that line may keep three more.
         const bool first = lineNumber != nullptr && *lineNumber == 0;
@@ -39,7 +40,10 @@ int ReadNonCommentLine(int file, std::string& line, int maxLength, int fileKind,
             std::size_t start = 1;
             while (start < line.size() && line[start] == ' ') ++start;
             line.erase(0, start);
-            if (fileKind == kFileKindDefinition) AppendRemarksBoxLine(line);
+            if (fileKind == kFileKindDefinition) {
+                if (remarks != nullptr) remarks->push_back(line);
+                else AppendRemarksBoxLine(line);
+            }
             continue;
         }
         return n;
@@ -47,9 +51,10 @@ int ReadNonCommentLine(int file, std::string& line, int maxLength, int fileKind,
 }
 
 int ReadNonEmptyNonCommentLine(int file, std::string& line, int maxLength, int fileKind,
-                               int reportIOErrors, int reportEof, long* lineNumber) {
+                               int reportIOErrors, int reportEof, long* lineNumber,
+                               std::vector<std::string>* remarks) {
     for (;;) {
-        int n = ReadNonCommentLine(file, line, maxLength, fileKind, lineNumber);
+        int n = ReadNonCommentLine(file, line, maxLength, fileKind, lineNumber, remarks);
         if (n == kLineReadError) {
             if (reportIOErrors)
                 ReportProblemFileError(kLineReaderErrorTitle,

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Results of the two readers besides a character count.
 constexpr int kLineReadError = -1;
@@ -40,10 +41,15 @@ bool IsCommentLine(const std::string& line);
 // adds one, so after a call it holds the number of the line returned, as an editor counts it.
 // The first line of the file then also loses a UTF-8 byte-order mark, which some editors put
 // before the text.
-int ReadNonCommentLine(int file, std::string& line, int maxLength, int fileKind, long* lineNumber = nullptr);
+//
+// With `remarks` the comments of a definition file are appended there instead of to the
+// remarks box, so that a reader can collect them and leave the box alone until it succeeds.
+int ReadNonCommentLine(int file, std::string& line, int maxLength, int fileKind, long* lineNumber = nullptr,
+                       std::vector<std::string>* remarks = nullptr);
 
 // As ReadNonCommentLine, also passing over empty and blank lines: returns the length (>= 1) of
 // the next significant line, -1 on a read error (reported when reportIOErrors is 1) or -2 at
 // the end of the file (reported with "The def-file is empty or incomplete." when reportEof is 1).
 int ReadNonEmptyNonCommentLine(int file, std::string& line, int maxLength, int fileKind,
-                               int reportIOErrors, int reportEof, long* lineNumber = nullptr);
+                               int reportIOErrors, int reportEof, long* lineNumber = nullptr,
+                               std::vector<std::string>* remarks = nullptr);

@@ -482,7 +482,6 @@ struct MaterialReader {
             int t = -1;
             CheckedEmbeddedInt(line, t);
             if (t < 0 || t > 1) t = 0;
-            if (defFilePanelHooks.showMetastableTransition) defFilePanelHooks.showMetastableTransition(layer.layernumber, t);
             MetaStableDefectParameters& m = layer.metadefect[t];
             m.allowmeta = 1;
             m.layernumber = layer.layernumber;

@@ -46,6 +46,4 @@ void ReportProblemFileError(const std::string& title, const std::string& message
     VORNAErrorMessage(title, message);
 }
 
-DefFilePanelHooks defFilePanelHooks;
-
 double Tfront = 1.0;

@@ -43,28 +43,58 @@ TEST_F(LoadedFile, ReMeshingSettingsOfTheFileAreTheLiveOnes)
     EXPECT_EQ(0, parameterset1.conv.recalculateMesh);
 }
 
-TEST_F(LoadedFile, ResistancesOfTheFileReachTheWorkingPoint)
+TEST_F(LoadedFile, ResistancesReflectionAndSideOfTheFileReachThePanels)
 {
-    // The reader hands the action panel Rs in Ohm cm2 and Gsh in S/cm2.
-    ASSERT_NE(nullptr, defFilePanelHooks.showSeriesAndShunt);
-    defFilePanelHooks.showSeriesAndShunt(1, 1, 5.0, 0.001);
+    const std::string shipped = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
+    Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(shipped.c_str()), 0, -1);
+    SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+    auto save = [&](const char* name) {
+        const std::string path = (dir / name).string();
+        const int file = OpenFile(path, FileAccess::Write);
+        EXPECT_GT(file, 0);
+        WriteDefinitionFile(file, parameterset1, DefWriterKind::Settings);
+        CloseFile(file);
+        return path;
+    };
+    auto load = [](const std::string& path) {
+        Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(path.c_str()), 0, -1);
+    };
+
+    // Rs 5 Ohm cm2 and Gsh 1e-3 S/cm2, lit from the left, a quarter reflected at the front.
+    wp.seriesResistanceOn = wp.shuntOn = 1;
+    wp.seriesResistance = 5e-4;
+    wp.shuntConductance = 10.0;
+    wp.illuminatedFrom = 0;
+    Rfront = 0.25;
+    Tfront = 0.75;
+    const std::string withResistances = save("resistances.def");
+    wp = WorkPoint{};
+    Rfront = 0.0;
+    Tfront = 1.0;
+
+    load(withResistances);
+    EXPECT_DOUBLE_EQ(5.0, D(actiepanelhandle, PANEL_ACTIE_RS));
     EXPECT_DOUBLE_EQ(1000.0, D(actiepanelhandle, PANEL_ACTIE_RSH));
     EXPECT_EQ(0, Dimmed(actiepanelhandle, PANEL_ACTIE_RS));
+    EXPECT_DOUBLE_EQ(0.25, D(cellpanelhandle, PANEL_CELL_RFRONT));
+    EXPECT_DOUBLE_EQ(0.75, D(cellpanelhandle, PANEL_CELL_TFRONT));
+    EXPECT_EQ(0, I(actiepanelhandle, PANEL_ACTIE_ILLUMINATIONSIDE));
+    EXPECT_EQ(0, I(cellpanelhandle, PANEL_CELL_ILLUMINATIONSIDE));
+    // What the panel shows is what the next calculation takes.
     const WorkPoint w = ReadWorkPoint(1);
     EXPECT_EQ(1, w.seriesResistanceOn);
     EXPECT_DOUBLE_EQ(5e-4, w.seriesResistance);
+    EXPECT_EQ(1, w.shuntOn);
     EXPECT_DOUBLE_EQ(10.0, w.shuntConductance);
 
-    defFilePanelHooks.showSeriesAndShunt(0, 0, 0.0, 0.0);
+    // A file without them switches them off again.
+    wp.seriesResistanceOn = wp.shuntOn = 0;
+    const std::string without = save("plain.def");
+    load(withResistances);
+    load(without);
     EXPECT_DOUBLE_EQ(1e30, D(actiepanelhandle, PANEL_ACTIE_RSH));
     EXPECT_EQ(1, Dimmed(actiepanelhandle, PANEL_ACTIE_RS));
-
-    defFilePanelHooks.showFrontReflection(0.25, 0.75);
-    EXPECT_DOUBLE_EQ(0.25, D(cellpanelhandle, PANEL_CELL_RFRONT));
-    EXPECT_DOUBLE_EQ(0.75, D(cellpanelhandle, PANEL_CELL_TFRONT));
-    defFilePanelHooks.showIlluminationSide(0);
-    EXPECT_EQ(0, I(actiepanelhandle, PANEL_ACTIE_ILLUMINATIONSIDE));
-    EXPECT_EQ(0, I(cellpanelhandle, PANEL_CELL_ILLUMINATIONSIDE));
+    EXPECT_EQ(0, ReadWorkPoint(1).seriesResistanceOn);
 }
 
 }  // namespace

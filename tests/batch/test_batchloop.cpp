@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/deffile_panels.h"
 #include "../app/shell_fixture.h"
 #include "app/runstate.h"
 #include "batch/batchavail.h"
@@ -318,7 +319,7 @@ TEST_F(BatchLoop, StatusTextStaysWithinItsWidth)
 TEST_F(BatchLoop, DefinitionFilesOutermostAndTheProblemComesBack)
 {
     const std::string defs = std::string(VORNA_SOURCE_DIR) + "/data/def/";
-    ASSERT_EQ(lees_structuurfile(defs + "Si_pn_homojunction.def", parameterset1), 1);
+    ASSERT_EQ(LoadProblemDefinition(defs + "Si_pn_homojunction.def", parameterset1), 1);
     parameterset1.problemname = "Si_pn_homojunction.def";
     parameterset1_to_2(zonnecel, parameterset1);
     const int layersBefore = zonnecel.numberOfLayers;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/deffile_panels.h"
 #include "../app/shell_fixture.h"
 #include "../common/read_file.h"
 #include "app/runcontrol.h"
@@ -483,7 +484,7 @@ TEST_F(ListPanels, BatchOverThreeDefinitionFilesThroughThePanels)
     const std::string source = std::string(VORNA_SOURCE_DIR) + "/data/def/";
     for (const char* f : {"CdTe_SnO2_CdS_CdTe.def", "CIGS_ZnO_CdS_CIGS.def", "Si_pn_homojunction.def"})
         fs::copy_file(source + f, dir / "def" / f);
-    ASSERT_EQ(lees_structuurfile(source + "Si_pn_homojunction.def", parameterset1), 1);
+    ASSERT_EQ(LoadProblemDefinition(source + "Si_pn_homojunction.def", parameterset1), 1);
     parameterset1_to_2(zonnecel, parameterset1);
     batchLoopHooks.calculate = NoteProblem;
 

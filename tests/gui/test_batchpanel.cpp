@@ -15,6 +15,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/deffile_panels.h"
 #include "app/panels.h"
 #include "app/startup.h"
 #include "batch/batchpanel.h"
@@ -71,7 +72,7 @@ TEST(BatchPanel, RowsShowTheirControlsWithoutOverlapAndThePictureIsDrawn)
     Initialise();
     ErrorMessageMode = ERROR_MODE_OVERWRITE;
     InstallBatchServices();
-    ASSERT_EQ(lees_structuurfile(VORNA_SOURCE_DIR "/data/def/CdTe_SnO2_CdS_CdTe.def", parameterset1), 1);
+    ASSERT_EQ(LoadProblemDefinition(VORNA_SOURCE_DIR "/data/def/CdTe_SnO2_CdS_CdTe.def", parameterset1), 1);
     parameterset1_to_2(zonnecel, parameterset1);
     SetShortCellInfoForBatch();
 
@@ -160,7 +161,7 @@ TEST(BatchPanel, DefinitionFilesAreEditedWithClicks)
     Initialise();
     ErrorMessageMode = ERROR_MODE_OVERWRITE;
     InstallBatchServices();
-    ASSERT_EQ(lees_structuurfile(VORNA_SOURCE_DIR "/data/def/Si_pn_homojunction.def", parameterset1), 1);
+    ASSERT_EQ(LoadProblemDefinition(VORNA_SOURCE_DIR "/data/def/Si_pn_homojunction.def", parameterset1), 1);
     parameterset1_to_2(zonnecel, parameterset1);
     InitialiseBatch(theBatch);
     ShowBatch(actiepanelhandle, PANEL_ACTIE_PARAMETERBATCH, EVENT_COMMIT, nullptr, 0, 0);

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/deffile_panels.h"
 #include "../solver/definition_file.h"
 #include "../solver/device_fixture.h"
 #include "measure/admittance.h"
@@ -126,7 +127,7 @@ public:
         if (!ok_) return;
         const std::string path = "/tmp/vorna_trapdiode_" + std::to_string(getpid()) + ".def";
         std::ofstream(path) << s;
-        ok_ = lees_structuurfile(path, *set1) == DEFFILE_READ_OK;
+        ok_ = LoadProblemDefinition(path, *set1) == DEFFILE_READ_OK;
         std::remove(path.c_str());
         if (!ok_) return;
         testdevice::update_contacts(*set1);

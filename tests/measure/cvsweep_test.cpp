@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/deffile_panels.h"
 #include "../solver/definition_file.h"
 #include "../solver/device_fixture.h"
 #include "measure/admittance.h"
@@ -531,7 +532,7 @@ struct SiliconJunction {
 
     SiliconJunction()
     {
-        ok = lees_structuurfile(std::string(VORNA_TEST_DATA) + "/def/si_one_sided_junction.def", *set1) ==
+        ok = LoadProblemDefinition(std::string(VORNA_TEST_DATA) + "/def/si_one_sided_junction.def", *set1) ==
              DEFFILE_READ_OK;
         if (!ok) return;
         testdevice::update_contacts(*set1);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/deffile_panels.h"
 #include "measure/ivsweep.h"
 #include "model/parameters.h"
 #include "physics/flatband.h"
@@ -58,7 +59,7 @@ protected:
         *savedSet1 = parameterset1;
         *savedSet3 = parameterset3;
         InitialiseInputParameters(parameterset1);
-        ASSERT_EQ(lees_structuurfile(std::string(VORNA_SOURCE_DIR) + "/data/def/Si_pn_homojunction.def",
+        ASSERT_EQ(LoadProblemDefinition(std::string(VORNA_SOURCE_DIR) + "/data/def/Si_pn_homojunction.def",
                                      parameterset1), 1);
         // Flat-band contacts, as loading the file in the program sets them.
         CellParameters& cell = parameterset1.cellParas;

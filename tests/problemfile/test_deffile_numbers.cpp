@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/deffile_panels.h"
 #include "deffixtures.h"
 #include "model/conversion.h"
 #include "problemfile/celldef_reader.h"
@@ -146,7 +147,7 @@ protected:
 TEST_F(NumberChecks, DamagedLinesAreRefusedNamingFileLineAndKeyAndKeepThePreviousProblem) {
     // The valid problem loads, and is the problem the failed loads must leave in place.
     InputParameters loaded = Fresh();
-    ASSERT_EQ(lees_structuurfile(Create("valid.def", kProblem), loaded), 1);
+    ASSERT_EQ(LoadProblemDefinition(Create("valid.def", kProblem), loaded), 1);
     ASSERT_TRUE(popups_.empty()) << popups_[0].message;
     ASSERT_EQ(loaded.cellParas.numberOfLayers, 2);
     const std::string before = Saved(loaded);
@@ -160,7 +161,7 @@ TEST_F(NumberChecks, DamagedLinesAreRefusedNamingFileLineAndKeyAndKeepThePreviou
         const std::string path = Create("damaged.def", text);
         popups_.clear();
         InputParameters target = loaded;
-        EXPECT_EQ(lees_structuurfile(path, target), -1);
+        EXPECT_EQ(LoadProblemDefinition(path, target), -1);
         ASSERT_EQ(popups_.size(), 1u);
         const std::string& report = popups_[0].message;
         EXPECT_NE(report.find("\"" + std::string(c.key) + "\""), std::string::npos) << report;
@@ -209,7 +210,7 @@ TEST_F(NumberChecks, BatchReadersRefuseTheDamagedLines) {
 
 TEST_F(NumberChecks, AByteOrderMarkIsSkipped) {
     InputParameters plain = Fresh();
-    ASSERT_EQ(lees_structuurfile(Create("plain.def", kProblem), plain), 1);
+    ASSERT_EQ(LoadProblemDefinition(Create("plain.def", kProblem), plain), 1);
     const std::string expected = Saved(plain);
     // Before a comment (which then reaches the remarks like any other) and before a section line.
     const std::string mark = "\xEF\xBB\xBF";
@@ -217,7 +218,7 @@ TEST_F(NumberChecks, AByteOrderMarkIsSkipped) {
         popups_.clear();
         ClearRemarksBox();
         InputParameters marked = Fresh();
-        ASSERT_EQ(lees_structuurfile(Create("marked.def", text), marked), 1);
+        ASSERT_EQ(LoadProblemDefinition(Create("marked.def", text), marked), 1);
         EXPECT_TRUE(popups_.empty()) << popups_[0].message;
         if (text.find('>') == 3) {
             EXPECT_EQ(GetRemarksBoxLines().front(), "a problem whose lines the cases damage");
@@ -227,13 +228,13 @@ TEST_F(NumberChecks, AByteOrderMarkIsSkipped) {
         EXPECT_EQ(marked.cellParas.layer[0].name, "absorber");
     }
     InputParameters again = Fresh();
-    ASSERT_EQ(lees_structuurfile(Create("marked.def", mark + kProblem), again), 1);
+    ASSERT_EQ(LoadProblemDefinition(Create("marked.def", mark + kProblem), again), 1);
     EXPECT_EQ(Saved(again), expected);
 }
 
 TEST_F(NumberChecks, AFileThatCannotBeOpenedIsNamed) {
     InputParameters loaded = Fresh();
-    ASSERT_EQ(lees_structuurfile(Create("valid.def", kProblem), loaded), 1);
+    ASSERT_EQ(LoadProblemDefinition(Create("valid.def", kProblem), loaded), 1);
     const std::string before = Saved(loaded);
 
     std::vector<std::string> paths = {Path("missing.def")};
@@ -247,7 +248,7 @@ TEST_F(NumberChecks, AFileThatCannotBeOpenedIsNamed) {
         SCOPED_TRACE(path);
         popups_.clear();
         InputParameters target = loaded;
-        EXPECT_EQ(lees_structuurfile(path, target), -1);
+        EXPECT_EQ(LoadProblemDefinition(path, target), -1);
         ASSERT_EQ(popups_.size(), 1u);
         EXPECT_NE(popups_[0].message.find(path), std::string::npos) << popups_[0].message;
         EXPECT_EQ(Saved(target), before);
@@ -272,7 +273,7 @@ TEST_F(NumberChecks, ADefinitionSavedFromANewDeviceLoadsBack) {
         popups_.clear();
         InputParameters back = Fresh();
         back.cellParas.numberOfLayers = 1;   // something the file must replace
-        ASSERT_EQ(lees_structuurfile(path, back), 1) << (popups_.empty() ? written : popups_[0].message);
+        ASSERT_EQ(LoadProblemDefinition(path, back), 1) << (popups_.empty() ? written : popups_[0].message);
         EXPECT_TRUE(popups_.empty());
         EXPECT_EQ(back.cellParas.numberOfLayers, 0);
         EXPECT_EQ(back.cellParas.leftContact.flatband, empty.cellParas.leftContact.flatband);

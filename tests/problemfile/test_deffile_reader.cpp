@@ -3,8 +3,11 @@
 // different sections together.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "app/deffile_panels.h"
 #include "deffixtures.h"
 #include "problemfile/linereader.h"
 #include "model/globals.h"
@@ -21,7 +24,7 @@ const std::string kTail = "front contact\n\nflatband : 1\n\nworking point\n\nill
 class ReaderTest : public DefFileTest {
 protected:
     int Read(const std::string& content, InputParameters& out) {
-        return lees_structuurfile(Create("case.def", content), out);
+        return LoadProblemDefinition(Create("case.def", content), out);
     }
     int Read(const std::string& content) {
         out_ = Fresh();
@@ -110,35 +113,133 @@ TEST_F(ReaderTest, FailuresGiveMinusOneWithTheirMessages) {
 
 TEST_F(ReaderTest, AFileThatCannotBeOpenedIsReported) {
     InputParameters out = Fresh();
-    EXPECT_EQ(lees_structuurfile(Path("missing.def"), out), -1);
+    EXPECT_EQ(LoadProblemDefinition(Path("missing.def"), out), -1);
     ASSERT_EQ(popups_.size(), 1u);
     EXPECT_EQ(popups_[0].title, "Function lees_structuurfile(): Error occured during opening the def-file !");
 }
 
-TEST_F(ReaderTest, AFailedLoadLeavesEverythingAsItWas) {
-    InputParameters before = GradedFixture();
+// Everything a load can change: the parameter set as the settings writer writes it (comment
+// lines aside), and the settings of the working problem outside it, each whole.
+struct LoadState {
+    std::string set;
+    std::vector<std::string> remarks;
+    NWSettings nw;
+    int qeMode;
+    double qePower, qePhotons;
+    WorkPoint wp;
+    double rfront, tfront;
+    int ipvMode, generationMode;
+    int numericalUnchanged, mottSchottkyUnchanged, convergenceUnchanged;
+};
+
+void ExpectSameState(const LoadState& a, const LoadState& b) {
+    EXPECT_TRUE(a.set == b.set);
+    EXPECT_EQ(a.remarks, b.remarks);
+    EXPECT_EQ(a.nw.epsilon, b.nw.epsilon);
+    EXPECT_EQ(a.nw.sheetSide, b.nw.sheetSide);
+    EXPECT_EQ(a.nw.sheet, b.nw.sheet);
+    EXPECT_EQ(a.nw.msPoints, b.nw.msPoints);
+    EXPECT_EQ(a.nw.polyOrderMiddle, b.nw.polyOrderMiddle);
+    EXPECT_EQ(a.nw.polyOrderEdges, b.nw.polyOrderEdges);
+    EXPECT_EQ(a.nw.defect, b.nw.defect);
+    EXPECT_EQ(a.nw.level, b.nw.level);
+    EXPECT_EQ(a.nw.dopingType, b.nw.dopingType);
+    EXPECT_EQ(a.qeMode, b.qeMode);
+    EXPECT_EQ(a.qePower, b.qePower);
+    EXPECT_EQ(a.qePhotons, b.qePhotons);
+    EXPECT_EQ(a.wp.illuminatedFrom, b.wp.illuminatedFrom);
+    EXPECT_EQ(a.wp.seriesResistanceOn, b.wp.seriesResistanceOn);
+    EXPECT_EQ(a.wp.seriesResistance, b.wp.seriesResistance);
+    EXPECT_EQ(a.wp.shuntOn, b.wp.shuntOn);
+    EXPECT_EQ(a.wp.shuntConductance, b.wp.shuntConductance);
+    EXPECT_EQ(a.wp.referencesShown, b.wp.referencesShown);
+    EXPECT_EQ(a.wp.voltageAppliedTo, b.wp.voltageAppliedTo);
+    EXPECT_EQ(a.wp.cellReference, b.wp.cellReference);
+    EXPECT_EQ(a.wp.problemname, b.wp.problemname);
+    EXPECT_EQ(a.rfront, b.rfront);
+    EXPECT_EQ(a.tfront, b.tfront);
+    EXPECT_EQ(a.ipvMode, b.ipvMode);
+    EXPECT_EQ(a.generationMode, b.generationMode);
+    EXPECT_EQ(a.numericalUnchanged, b.numericalUnchanged);
+    EXPECT_EQ(a.mottSchottkyUnchanged, b.mottSchottkyUnchanged);
+    EXPECT_EQ(a.convergenceUnchanged, b.convergenceUnchanged);
+}
+
+class FailedLoadTest : public ReaderTest {
+protected:
+    LoadState State(InputParameters& set) {
+        std::string text = Slurp(Write(set, DefWriterKind::Settings, "state.def"));
+        std::size_t pos = 0;
+        while (pos < text.size() && text[pos] == '>') pos = text.find('\n', pos) + 1;
+        return {text.substr(pos), GetRemarksBoxLines(), NW, generatieparameters.qeMode,
+                generatieparameters.qePower, generatieparameters.qePhotons, wp, Rfront, Tfront, IPV_Mode,
+                Generation_Mode, DefaultParameters.numericalSettingsUnchanged,
+                DefaultParameters.mottSchottkySettingsUnchanged, DefaultParameters.convergenceSettingsUnchanged};
+    }
+};
+
+// Each broken file fails after lines that, read, change a setting of the working problem: none
+// of them may survive the failure.
+TEST_F(FailedLoadTest, EverySettingStaysAsItWas) {
+    Create("filter/glass.flt", "1 1\n");
+    Create("absorption/cigs.abs", "1 1\n");
+    const std::string numerical =
+        "convergence\nclamp_psi : 0.9\nrecalculate mesh : 0\nQE calculation mode:  1\nincident power : 7\n"
+        "Mott-Schottky analysis epsilon of sheet # : 0\nMott-Schottky analysis epsilon of sheet side : -1\n"
+        "Mott-Schottky analysis number of points : 3\n";
+    const std::string workingPoint =
+        "working point\nilluminated from : right\ninternal Rfront : 0.5\nSeries resistance : 0\n"
+        "Shunt conductance : 0\n";
+    struct Case {
+        const char* name;
+        std::string content;   // empty: no file at all
+    };
+    const Case cases[] = {
+        {"a file that is not there", ""},
+        {"a truncated layer after the numerical settings", "> another problem\n" + numerical + kHead + "layer\nname : other\n"},
+        {"an N(W) window out of range", numerical + "Mott-Schottky analysis number of points : 9\n" + kHead + kLayer + kTail},
+        {"optical capture, then a refused energy reference", "> optical\n" + kHead + kLayer +
+             "srhrecombination\ntype : donor\noptical capture data [holes]: level 1, x.opt\n"
+             "Reference for defect energy :  5\n" + kTail},
+        {"a working point whose shunt is not a number", numerical + kHead + kLayer +
+             "front contact\n\nflatband : 1\n\n" + workingPoint + "Gsh [S/m2] : many\n"},
+        {"references, then a reference system that is not a number", kHead + kLayer +
+             "front contact\n\nflatband : 1\n\nworking point\nvoltage V applied to : -1\ncell reference system : x\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputParameters target = GradedFixture();
+        SetGradedFixtureGlobals();
+        IPV_Mode = 0;
+        Generation_Mode = 1;
+        wp.problemname = Path("loaded.def");
+        ClearRemarksBox();
+        AppendRemarksBoxLine("remarks of the loaded problem");
+        const LoadState before = State(target);
+        popups_.clear();
+        const std::string path = c.content.empty() ? Path("missing.def") : Create("broken.def", c.content);
+        EXPECT_EQ(LoadProblemDefinition(path, target), -1);
+        EXPECT_EQ(Reports(), 1);
+        ExpectSameState(State(target), before);
+    }
+}
+
+// Reading alone changes nothing outside the record it fills; applying the record does.
+TEST_F(FailedLoadTest, ReadingWritesOnlyItsRecord) {
+    InputParameters target = GradedFixture();
     SetGradedFixtureGlobals();
     AppendRemarksBoxLine("remarks of the loaded problem");
-    InputParameters target = before;
-    const WorkPoint wpBefore = wp;
-    const NWSettings nwBefore = NW;
-    // A complete, changed numerical section and contacts, then a truncated layer.
-    EXPECT_EQ(Read("> another problem\nconvergence\nclamp_psi : 0.9\nMott-Schottky analysis number of points : 3\n"
-                   "back contact\nFi_m : 4.1\nlayer\nname : other\n"
-                   "internal Rfront : 0.5\n",
-                   target),
-              -1);
-    EXPECT_EQ(target.conv.clamp_psi, before.conv.clamp_psi);
-    EXPECT_EQ(target.cellParas.numberOfLayers, 3);
-    EXPECT_EQ(target.cellParas.layer[0].name, "window");
-    EXPECT_EQ(target.cellParas.leftContact.Fi_m, before.cellParas.leftContact.Fi_m);
-    EXPECT_EQ(NW.msPoints, nwBefore.msPoints);
-    EXPECT_EQ(wp.seriesResistanceOn, wpBefore.seriesResistanceOn);
-    EXPECT_EQ(Rfront, 0.25);
-    EXPECT_EQ(Tfront, 0.75);
-    EXPECT_EQ(generatieparameters.qeMode, 0);
-    EXPECT_EQ(DefaultParameters.mottSchottkySettingsUnchanged, 0);
-    EXPECT_EQ(GetRemarksBoxLines(), std::vector<std::string>{"remarks of the loaded problem"});
+    const LoadState before = State(target);
+    auto read = std::make_unique<ProblemDefinition>();
+    const std::string path = Create("good.def", "> a new remark\n" + kHead + kLayer + kTail);
+    ASSERT_EQ(lees_structuurfile(path, *read), 1);
+    ExpectSameState(State(target), before);
+
+    ApplyProblemDefinition(*read, path, target);
+    EXPECT_EQ(target.cellParas.numberOfLayers, 1);
+    EXPECT_EQ(wp.seriesResistanceOn, 0);
+    EXPECT_EQ(NW.msPoints, DefaultParameters.nw.msPoints);
+    EXPECT_EQ(GetRemarksBoxLines(), std::vector<std::string>{"a new remark"});
 }
 
 TEST_F(ReaderTest, ValuesAFileDoesNotCarryTakeTheirDefaults) {

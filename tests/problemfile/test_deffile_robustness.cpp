@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/deffile_panels.h"
 #include "deffixtures.h"
 
 namespace {
@@ -34,7 +35,7 @@ protected:
         SCOPED_TRACE(what);
         popups_.clear();
         InputParameters out = Fresh();
-        const int result = lees_structuurfile(Create("damaged.def", text), out);
+        const int result = LoadProblemDefinition(Create("damaged.def", text), out);
         ASSERT_TRUE(result == 1 || result == -1) << result;
         if (result == 1) ExpectWithinCapacities(out);
         ++cases_;

@@ -1,6 +1,7 @@
 // A device written by either writer reads back field for field, within the written precision.
 #include <gtest/gtest.h>
 
+#include "app/deffile_panels.h"
 #include "deffixtures.h"
 #include "problemfile/profileline.h"
 #include "model/conversion.h"
@@ -242,7 +243,7 @@ TEST_P(RoundTrip, GradedFixtureReadsBackFieldForField) {
 
     ResetFileGlobals();
     InputParameters read = Fresh();
-    ASSERT_EQ(lees_structuurfile(path, read), 1);
+    ASSERT_EQ(LoadProblemDefinition(path, read), 1);
     ExpectDevice(written, read);
 
     EXPECT_EQ(generatieparameters.qeMode, 0);
@@ -286,7 +287,7 @@ TEST_P(RoundTrip, SecondRoundGivesTheSameFile) {
     SetGradedFixtureGlobals();
     const std::string first = Write(written, GetParam(), "first.def");
     InputParameters read = Fresh();
-    ASSERT_EQ(lees_structuurfile(first, read), 1);
+    ASSERT_EQ(LoadProblemDefinition(first, read), 1);
     DefaultParameters.mottSchottkySettingsUnchanged = 0;  // as after the N(W) panel compared them
     const std::string second = Write(read, GetParam(), "second.def");
     // Below the comment lines the files are equal; the third header line came back as an
@@ -330,7 +331,7 @@ TEST_P(RoundTrip, GoldenFileOfTheWriter) {
     EXPECT_TRUE(body(Slurp(golden)) == body(text));
     ResetFileGlobals();
     InputParameters read = Fresh();
-    ASSERT_EQ(lees_structuurfile(golden, read), 1);
+    ASSERT_EQ(LoadProblemDefinition(golden, read), 1);
     ExpectDevice(written, read);
 }
 
@@ -356,7 +357,7 @@ TEST_F(DefFileTest, PositionGradedQuantitiesKeepBothEdgesThroughASave) {
         ResetFileGlobals();
         const std::string first = Write(written, DefWriterKind::Settings, "first.def");
         InputParameters read = Fresh();
-        ASSERT_EQ(lees_structuurfile(first, read), 1);
+        ASSERT_EQ(LoadProblemDefinition(first, read), 1);
         const Profile& loaded = read.cellParas.layer[0].material.*q.profile;
         EXPECT_DOUBLE_EQ(loaded.right / loaded.left, 0.75);
 
@@ -371,7 +372,7 @@ TEST_F(DefFileTest, PositionGradedQuantitiesKeepBothEdgesThroughASave) {
         EXPECT_DOUBLE_EQ(given.right / given.left, 0.75);
         const std::string second = Write(parameterset1, DefWriterKind::Settings, "second.def");
         InputParameters again = Fresh();
-        ASSERT_EQ(lees_structuurfile(second, again), 1);
+        ASSERT_EQ(LoadProblemDefinition(second, again), 1);
         const Profile& saved = again.cellParas.layer[0].material.*q.profile;
         EXPECT_EQ(saved.law, 1);
         EXPECT_EQ(saved.gradedOn, 1);

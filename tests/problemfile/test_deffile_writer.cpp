@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "app/deffile_panels.h"
 #include "app/problem_commands.h"
 #include "deffixtures.h"
 #include "problemfile/profileline.h"
@@ -319,7 +320,7 @@ TEST_F(SaveCommands, SettingsWriterSavesTheCommittedCell) {
     SaveDefinitionFile(f);
     CloseFile(f);
     InputParameters read = Fresh();
-    ASSERT_EQ(lees_structuurfile(path, read), 1);
+    ASSERT_EQ(LoadProblemDefinition(path, read), 1);
     EXPECT_EQ(read.cellParas.numberOfLayers, 2);
     EXPECT_EQ(read.cellParas.layer[0].name, "committed");
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "app/deffile_panels.h"
 #include "deffixtures.h"
 
 namespace {
@@ -216,7 +217,7 @@ TEST_F(DeviceFiles, ShippedFilesReadBackWithTheirDevices) {
         SCOPED_TRACE(d.file);
         InputParameters out = Fresh();
         popups_.clear();
-        ASSERT_EQ(lees_structuurfile(ShippedPath(d.file), out), 1);
+        ASSERT_EQ(LoadProblemDefinition(ShippedPath(d.file), out), 1);
         EXPECT_TRUE(popups_.empty());
         const InputParameters made = d.make();
         ASSERT_EQ(out.cellParas.numberOfLayers, made.cellParas.numberOfLayers);
@@ -239,7 +240,7 @@ TEST_F(DeviceFiles, ShippedFilesReadBackWithTheirDevices) {
 // junction, computed from what the file holds, are those of silicon.
 TEST_F(DeviceFiles, SiliconFileHoldsSiliconInSIUnits) {
     InputParameters out = Fresh();
-    ASSERT_EQ(lees_structuurfile(ShippedPath("Si_pn_homojunction.def"), out), 1);
+    ASSERT_EQ(LoadProblemDefinition(ShippedPath("Si_pn_homojunction.def"), out), 1);
     const MaterialParameters& base = out.cellParas.layer[0].material;
     const MaterialParameters& emitter = out.cellParas.layer[1].material;
     const double ni = std::sqrt(base.Nc.valueA * base.Nv.valueA) * std::exp(-base.Eg.valueA / (2 * kT300));

@@ -313,12 +313,11 @@ TEST_P(QuantityRowTest, OneNumberFromFileToBatchKeyToScriptToSolver)
             const std::string file = path("def/workpoint.def");
             ASSERT_TRUE(WriteDefinition(file, written));
             SetWorkPointNumber(q, 0.0);
-            auto read = std::make_unique<InputParameters>(deftest::Fresh());
-            const DefFilePanelHooks hooks = defFilePanelHooks;
-            InstallDefFilePanelHooks();
-            const int status = lees_structuurfile(file, *read);
-            defFilePanelHooks = hooks;
-            ASSERT_EQ(status, 1) << allReports();
+            auto read = std::make_unique<ProblemDefinition>();
+            ASSERT_EQ(lees_structuurfile(file, *read), 1) << allReports();
+            auto applied = std::make_unique<InputParameters>(deftest::Fresh());
+            ApplyProblemDefinition(*read, file, *applied);
+            ShowProblemDefinition(*read);
             ExpectSame(*WorkPointNumber(q), v * q.userToSI, "file of " + row);
             ExpectSame(BP_To_Value(BatchKey(q)), v, "batch key of " + row);
         }
@@ -343,7 +342,7 @@ TEST_P(QuantityRowTest, OneNumberFromFileToBatchKeyToScriptToSolver)
         const std::string file = path("def/row.def");
         ASSERT_TRUE(WriteDefinition(file, written, kind));
         *read = deftest::Fresh();
-        ASSERT_EQ(lees_structuurfile(file, *read), 1) << allReports();
+        ASSERT_EQ(LoadProblemDefinition(file, *read), 1) << allReports();
         if (FileHoldsIt(q)) ExpectSame(PlaceOf(read->cellParas, q).value(), v * q.userToSI, "file of " + row);
     }
 
@@ -425,7 +424,7 @@ TEST_P(QuantityFileRangeTest, TheDefinitionReaderRefusesItToo)
     *read = deftest::Fresh();
     const auto fresh = std::make_unique<InputParameters>(*read);
     reports.clear();
-    EXPECT_EQ(lees_structuurfile(file, *read), -1) << q.name;
+    EXPECT_EQ(LoadProblemDefinition(file, *read), -1) << q.name;
     EXPECT_FALSE(reports.empty()) << q.name;
     EXPECT_TRUE(read->cellParas == fresh->cellParas) << q.name;
 }
@@ -522,7 +521,7 @@ TEST_F(DistributionWidth, ReadersAndSetJudgeAWidthByTheDistribution)
             ASSERT_TRUE(WriteDefinition(file, written));
             auto read = std::make_unique<InputParameters>(deftest::Fresh());
             reports.clear();
-            EXPECT_EQ(lees_structuurfile(file, *read), c.taken ? 1 : -1) << allReports();
+            EXPECT_EQ(LoadProblemDefinition(file, *read), c.taken ? 1 : -1) << allReports();
             if (c.taken) {
                 EXPECT_EQ(DefectEnergy(read->cellParas, interface).Ekar, c.width);
             }
@@ -587,7 +586,7 @@ TEST_F(DistributionWidth, AWidthBeforeItsDistributionIsJudgedByIt)
     write("def/late.def", text);
     auto read = std::make_unique<InputParameters>(deftest::Fresh());
     reports.clear();
-    EXPECT_EQ(lees_structuurfile(file, *read), -1);
+    EXPECT_EQ(LoadProblemDefinition(file, *read), -1);
     EXPECT_TRUE(reported("Ekar")) << allReports();
 }
 
@@ -612,7 +611,7 @@ TEST_F(WorkingPointLines, AValueOutsideItsRangeIsRefused)
         ASSERT_TRUE(WriteDefinition(file, written));
         auto read = std::make_unique<InputParameters>(deftest::Fresh());
         reports.clear();
-        EXPECT_EQ(lees_structuurfile(file, *read), -1);
+        EXPECT_EQ(LoadProblemDefinition(file, *read), -1);
         EXPECT_TRUE(reported(q.fileKey)) << allReports();
     }
     // The globals of the front optics outlive the test.

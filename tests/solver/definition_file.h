@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/deffile_panels.h"
 #include "model/parameters.h"
 #include "physics/flatband.h"
 #include "problemfile/deffile.h"
@@ -20,7 +21,7 @@ inline std::string program_root() { return std::string(VORNA_TEST_DATA) + "/../.
 // written; a solve never sees them, as it runs on the test's own records.
 inline bool read_definition_file(const std::string& name, InputParameters& set1)
 {
-    return lees_structuurfile(program_root() + "/data/def/" + name, set1) == DEFFILE_READ_OK;
+    return LoadProblemDefinition(program_root() + "/data/def/" + name, set1) == DEFFILE_READ_OK;
 }
 
 // Brings both contacts up to date with the layers they touch at 300 K, as loading a file does
