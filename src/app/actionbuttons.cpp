@@ -8,6 +8,7 @@
 #include "app/status.h"
 #include "app/sweepcounts.h"
 #include "model/version.h"
+#include "results/occupation.h"
 #include "results/ivlist.h"
 #include "model/datalist.h"
 #include "model/records.h"
@@ -139,8 +140,7 @@ int wis_alles(int, int, int event, void*, int, int eventData2)
     for (int c : {PANEL_GENERATION_OPENEB, PANEL_GENERATION_OPENIV, PANEL_GENERATION_OPENAC, PANEL_GENERATION_OPENCV,
                   PANEL_GENERATION_OPENCF, PANEL_GENERATION_OPENQE})
         Dim(generationpanelhandle, c, 1);
-    OccupationMinimum = 1e30;
-    OccupationMaximum = -1e30;
+    ClearOccupationRange();
     ClearListCtrl(ivpanelhandle, PANEL_IV_SIMLIST);
     SelectSimulatedIVParameters(ivpanelhandle, PANEL_IV_SIMLIST, EVENT_COMMIT, nullptr, 0, 0);
     ClearListCtrl(ivpanelhandle, PANEL_IV_MEASLIST);

@@ -25,7 +25,6 @@ int ipmode = 0;
 
 int MIS_mode = 0;
 int secondGeneration_Mode = 0;
-double OccupationMinimum = 1e30, OccupationMaximum = -1e30;
 int CalculationInProgress = 0;
 // Declared with the script subsystem, which sets it.
 int QuitScriptMode = 0;

@@ -36,8 +36,6 @@ extern int ipmode;
 extern int MIS_mode;
 // Light source of the initial-state working point: 0 spectrum, 1 generation file.
 extern int secondGeneration_Mode;
-// Running extremes of the plotted trap occupations (scale of the occupation graph).
-extern double OccupationMinimum, OccupationMaximum;
 
 // 1 from the start of a run until it has ended, also while it waits in a pause: loaders, set problem,
 // clear all and a second run are refused meanwhile.

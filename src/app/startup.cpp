@@ -11,6 +11,7 @@
 #include "app/workpoint_panels.h"
 #include "app/solvestage.h"
 
+#include "results/occupation.h"
 #include "results/ivlist.h"
 #include "model/batchrecords.h"
 #include "model/conversion.h"
@@ -154,8 +155,7 @@ void Initialise()
     InitialiseParameterset2(zonnecel);
     ShowNewSettings();
     if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(zonnecel);
-    OccupationMinimum = 1e30;
-    OccupationMaximum = -1e30;
+    ClearOccupationRange();
     FillColourTable();
     kleurindex = gradingcolorindex = 0;
     SingleShotSimulationNumber = BatchSimulationNumber = CurveFitSimulationNumber = 0;

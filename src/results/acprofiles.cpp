@@ -26,12 +26,6 @@ ACRecordFunction acRecordHook = nullptr;
 
 namespace {
 
-std::unique_ptr<SmallSignalResult>& last()
-{
-    static std::unique_ptr<SmallSignalResult> kept;
-    return kept;
-}
-
 constexpr int kThickLine = 5;
 constexpr int kBlue = 0x0000FF, kRed = 0xFF0000, kBlack = 0x000000, kGreen = 0x00FF00;
 
@@ -85,7 +79,7 @@ const char* ACCurveName(int k)
 
 const SmallSignalResult* LastSmallSignal()
 {
-    return last().get();
+    return ACplots.solution.get();
 }
 
 double ACAmplitude(double re, double im, bool current)
@@ -102,8 +96,8 @@ double ACPhase(double re, double im)
 
 void extraheer_kleinsignaalstroom(const CalculationVariables& cv, const SmallSignalResult& s)
 {
-    if (!last()) last() = std::make_unique<SmallSignalResult>();
-    *last() = s;
+    if (!ACplots.solution) ACplots.solution = std::make_unique<SmallSignalResult>();
+    *ACplots.solution = s;
     const int N = std::clamp(s.n_points, 0, MAX_MESH_POINTS);
     ACPlots& p = ACplots;
     p.n = N;

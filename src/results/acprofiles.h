@@ -31,6 +31,8 @@ struct ACPlots {
     double voltage = 0.0;     // V as the user gives it, of the state it was solved at
     std::array<double, MAX_MESH_POINTS> x_um{};
     std::array<std::array<double, MAX_MESH_POINTS>, kCurves> curves{};
+    // The small-signal solution the curves were drawn from; none before the first.
+    std::unique_ptr<SmallSignalResult> solution;
 };
 extern ACPlots ACplots;
 

@@ -17,8 +17,7 @@
 #include "model/globals.h"
 #include "panel_ids.h"
 
-std::array<double, MAX_MESH_POINTS> j_n{}, j_p{}, jn_tunnel{}, jp_tunnel{}, j_tot{};
-std::array<double, MAX_MESH_POINTS> eb_jn{}, eb_jp{}, eb_jtot{}, eb_jntunnel{}, eb_jptunnel{};
+CurrentProfiles ebCurrents;
 int calculation_of_current = 1;
 EBPlotHandles EBplots;
 GenPlotHandles Genplots;
@@ -28,23 +27,15 @@ void extraheer_stroom(CalculationVariables* cvp, int redraw) {
     CalculationVariables& cv = *cvp;
     // The placement chosen on the diagnostics panel is the one in force for every extraction.
     cv.cp->settings.currentPlacement = calculation_of_current;
-    static CurrentProfiles profiles;
-    extraheer_stroom_into(cv, profiles);
+    extraheer_stroom_into(cv, ebCurrents);
     const int N = std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS);
-    for (int i = 0; i < N; ++i) {
-        j_n[i] = eb_jn[i] = profiles.j_n[i];
-        j_p[i] = eb_jp[i] = profiles.j_p[i];
-        jn_tunnel[i] = eb_jntunnel[i] = profiles.jn_tunnel[i];
-        jp_tunnel[i] = eb_jptunnel[i] = profiles.jp_tunnel[i];
-        j_tot[i] = eb_jtot[i] = profiles.j_tot[i];
-    }
     SetCtrlAttribute(ebpanelhandle, PANEL_EB_CURRENTGRAPH, CtrlAttr(674), VAL_TRANSPARENT);
     if (!redraw) return;
 
-    DrawCurrentProfiles(cv.mesh.x_um.data(), N, cv.tunnelling);
+    DrawCurrentProfiles(ebCurrents, cv.mesh.x_um.data(), N, cv.tunnelling);
 }
 
-void DrawCurrentProfiles(const double* x, int N, bool tunnelling) {
+void DrawCurrentProfiles(const CurrentProfiles& j, const double* x, int N, bool tunnelling) {
     int absolute = 0;
     GetCtrlVal(ebpanelhandle, PANEL_EB_ABSOLUTEJ, &absolute);
     // The device's sign convention, as on the current-voltage curves.
@@ -52,11 +43,11 @@ void DrawCurrentProfiles(const double* x, int N, bool tunnelling) {
     std::vector<double> pn(N), pp(N), pnt(N), ppt(N), pt(N);
     for (int i = 0; i < N; ++i) {
         auto f = [&](double v) { return s * (absolute ? std::fabs(v) : v); };
-        pn[i] = f(eb_jn[i]);
-        pp[i] = f(eb_jp[i]);
-        pnt[i] = f(eb_jntunnel[i]);
-        ppt[i] = f(eb_jptunnel[i]);
-        pt[i] = f(eb_jtot[i]);
+        pn[i] = f(j.j_n[i]);
+        pp[i] = f(j.j_p[i]);
+        pnt[i] = f(j.jn_tunnel[i]);
+        ppt[i] = f(j.jp_tunnel[i]);
+        pt[i] = f(j.j_tot[i]);
     }
     int significant = 0;
     SetAutoYaxisScalingWithPrecaution(ebpanelhandle, PANEL_EB_CURRENTGRAPH, pn.data(), N, AXIS_ZERO_THRESHOLD,

@@ -153,7 +153,7 @@ bool GraphTitle(int panel, int graph, std::string& t) {
         if (graph != PANEL_AS_RESULTSGRAPH) return false;
         t = "Results of Admittance Spectroscopy";
     } else if (panel == curvefitplotpanelhandle) {
-        if (graph != PANEL_CURVEFITPLOT_RESULTSGRAPH || measurement_graph_duplicated) return false;
+        if (graph != PANEL_CURVEFITPLOT_RESULTSGRAPH || fitGraphCopy.duplicated) return false;
         GetCtrlAttribute(panel, graph, CtrlAttr::LabelText, &t);
     } else {
         return false;
@@ -216,35 +216,37 @@ std::string LayerName(int L) { return L >= 0 && L < MAX_LAYERS ? zonnecel.layer[
 const char* Named(const auto& table, int i) {
     return i >= 0 && i < static_cast<int>(table.size()) ? table[static_cast<std::size_t>(i)] : "";
 }
-const char* DefectTypeText(int L, int D) { return Named(defectTypeStrings, ebdefect_type[L][D]); }
-const char* LevelTypeText(int L, int D, int k) { return Named(deflevTypeStrings, eblevel_aard[L][D][k]); }
-const char* OpticalText(int L, int D, int k) {
-    return eblevel_optical[L][D][k] == 1 ? "optically active" : "not optically active";
+const char* DefectTypeText(const BandDiagram& b, int L, int D) { return Named(defectTypeStrings, b.defect_type[L][D]); }
+const char* LevelTypeText(const BandDiagram& b, int L, int D, int k) {
+    return Named(deflevTypeStrings, b.level_aard[L][D][k]);
 }
-const char* DistributionText(int L, int D, bool longForm) {
+const char* OpticalText(const BandDiagram& b, int L, int D, int k) {
+    return b.level_optical[L][D][k] == 1 ? "optically active" : "not optically active";
+}
+const char* DistributionText(const BandDiagram& b, int L, int D, bool longForm) {
     static const char* const kLong[] = {"single level", "uniform band (central level shown)",
                                         "Gaussian band (central level shown)",
                                         "conduction band tail (edge level shown)",
                                         "valence band tail (edge level shown)"};
     static const char* const kShort[] = {"single level", "uniform band", "Gaussian band", "conduction band tail",
                                          "valence band tail"};
-    const int d = ebdefect_distribution[L][D];
+    const int d = b.defect_distribution[L][D];
     if (d < 0 || d > 4) return "";
     return longForm ? kLong[d] : kShort[d];
 }
-const char* ReferenceText(int L, int D) {
-    const int r = ebdefect_reference[L][D];
+const char* ReferenceText(const BandDiagram& b, int L, int D) {
+    const int r = b.defect_reference[L][D];
     return r == 1 ? "Ei + " : r == 2 ? "EC - " : "EV + ";
 }
 
-void SearchTrapLevels(Search& s) {
+void SearchTrapLevels(Search& s, const BandDiagram& b) {
     for (int L = 0; L < Layers() && !s.found; ++L) {
         for (int D = 0; D < Defects(L) && !s.found; ++D)
             for (int k = 0; k < Levels(L, D) && !s.found; ++k)
                 s.Try(PANEL_EB_BANDGRAPH, EBplots.levelplot[L][D][k],
                       Fmt("trap level Et(x): layer %i, trap #%i, level #%i {%s}\nlayer = %s\n%s type; %s\n %s", L + 1,
-                          D + 1, k + 1, LevelTypeText(L, D, k), LayerName(L), DefectTypeText(L, D), OpticalText(L, D, k),
-                          DistributionText(L, D, true)));
+                          D + 1, k + 1, LevelTypeText(b, L, D, k), LayerName(L), DefectTypeText(b, L, D), OpticalText(b, L, D, k),
+                          DistributionText(b, L, D, true)));
         for (int t = 0; t < MAX_METASTABLE && !s.found; ++t)
             s.Try(PANEL_EB_BANDGRAPH, EBplots.metalevelplot[L][t],
                   Fmt("metastable defect transition energy E_TR(x): layer %i; transition %i, \nlayer = %s", L + 1, t + 1,
@@ -254,12 +256,12 @@ void SearchTrapLevels(Search& s) {
 
 // The occupation curves of one of the two occupation graphs, with that graph's handle tables.
 template <class Plots>
-void SearchOccupations(Search& s, int graph, const Plots& plots) {
+void SearchOccupations(Search& s, int graph, const Plots& plots, const BandDiagram& b) {
     const int display = IntCtrl(ebpanelhandle, PANEL_EB_FTMODE);
     const bool electrons = IntCtrl(ebpanelhandle, PANEL_EB_FTELECTRONS) != 0;
     for (int L = 0; L < Layers() && !s.found; ++L) {
         for (int D = 0; D < Defects(L) && !s.found; ++D) {
-            const DefectOccupation& t = ft_tables[L][D];
+            const DefectOccupation& t = ftTables.defects[L][D];
             const int n = std::clamp(t.levels, 0, MAX_DEFECT_LEVELS);
             const int S = std::clamp(t.sublevels, 0, MAX_ENERGY_POINTS);
             for (int k = 0; k <= n && k < MAX_CHARGE_SLOTS && !s.found; ++k) {
@@ -267,10 +269,10 @@ void SearchOccupations(Search& s, int graph, const Plots& plots) {
                     if (s.plot <= 0 || plots.ftplot[L][D][k][e] != s.plot || s.graph != graph) continue;
                     // Level descriptors have one slot per level: the extra charge slot reads the last level's.
                     const int kl = std::min(k, std::max(n - 1, 0));
-                    const int count = ebdefect_distribution[L][D] == 0 ? 1 : S;
+                    const int count = b.defect_distribution[L][D] == 0 ? 1 : S;
                     std::string label;
                     if (display == 2) {
-                        const int first = eblevel_aard[L][D][0];
+                        const int first = b.level_aard[L][D][0];
                         const int charge = first == 0 ? 0 : first - 3 - k;
                         std::string energy;
                         if (k == 0) energy = Fmt("%f[w7p4]", ft_Et(L, D, 0, e));
@@ -278,16 +280,16 @@ void SearchOccupations(Search& s, int graph, const Plots& plots) {
                         else energy = Fmt("(%f[w7p4]; %f[w7p4])", ft_Et(L, D, k - 1, e), ft_Et(L, D, k, e));
                         label = Fmt("%s\n\tLayer %i = %s, trap #%i, charge: %i\n%s type; %s\n(sub-level %i/%i at %s%s eV)",
                                     "occupation probability of traps:\n charge distribution", L + 1, LayerName(L), D + 1,
-                                    charge, DefectTypeText(L, D), DistributionText(L, D, false), e + 1, count,
-                                    ReferenceText(L, D), energy);
+                                    charge, DefectTypeText(b, L, D), DistributionText(b, L, D, false), e + 1, count,
+                                    ReferenceText(b, L, D), energy);
                     } else {
                         const char* title = electrons
                                                 ? "occupation probability of traps: electron occupation\n [VORNA 2.8 and earlier]"
                                                 : "occupation probability of traps: hole occupation";
                         label = Fmt("%s\n\tLayer %i = %s, trap #%i, level #%i {%s}\n%s type; %s; %s\n(sub-level %i/%i at %s%f[w7p4] eV)",
-                                    title, L + 1, LayerName(L), D + 1, k + 1, LevelTypeText(L, D, kl), DefectTypeText(L, D),
-                                    DistributionText(L, D, false), OpticalText(L, D, kl), e + 1, count,
-                                    ReferenceText(L, D), ft_Et(L, D, kl, e));
+                                    title, L + 1, LayerName(L), D + 1, k + 1, LevelTypeText(b, L, D, kl), DefectTypeText(b, L, D),
+                                    DistributionText(b, L, D, false), OpticalText(b, L, D, kl), e + 1, count,
+                                    ReferenceText(b, L, D), ft_Et(L, D, kl, e));
                     }
                     s.Try(graph, s.plot, label);
                 }
@@ -301,7 +303,7 @@ void SearchOccupations(Search& s, int graph, const Plots& plots) {
     }
 }
 
-void SearchEnergyBands(Search& s) {
+void SearchEnergyBands(Search& s, const BandDiagram& b) {
     s.Try(PANEL_EB_BANDGRAPH, EBplots.ecplot, "Conduction band: EC(x)");
     s.Try(PANEL_EB_BANDGRAPH, EBplots.evplot, "Valence band: EV(x)");
     s.Try(PANEL_EB_BANDGRAPH, EBplots.fnplot, "Electron Fermi level: EFn(x)");
@@ -314,11 +316,11 @@ void SearchEnergyBands(Search& s) {
     s.Try(PANEL_EB_CURRENTGRAPH, EBplots.jtotplot, "Total current density: Jtot(x)");
     s.Try(PANEL_EB_CURRENTGRAPH, EBplots.jptunnelplot, "Hole tunnelcurrent density: Jp(x) [tunnel]");
     s.Try(PANEL_EB_CURRENTGRAPH, EBplots.jntunnelplot, "Electron tunnelcurrent density: Jn(x) [tunnel]");
-    if (!s.found && s.graph == PANEL_EB_BANDGRAPH) SearchTrapLevels(s);
-    if (!s.found && s.graph == PANEL_EB_FTGRAPH) SearchOccupations(s, PANEL_EB_FTGRAPH, EBplots);
+    if (!s.found && s.graph == PANEL_EB_BANDGRAPH) SearchTrapLevels(s, b);
+    if (!s.found && s.graph == PANEL_EB_FTGRAPH) SearchOccupations(s, PANEL_EB_FTGRAPH, EBplots, b);
 }
 
-void SearchGeneration(Search& s) {
+void SearchGeneration(Search& s, const BandDiagram& b) {
     const int g = PANEL_GENERATION_PROFILEGRAPH;
     s.Try(g, Genplots.Gplot,
           "generation of electron/hole pairs: Geh(x)\nNet effect of direct band-to-band excitation\n and IPV excitation");
@@ -369,15 +371,15 @@ void SearchGeneration(Search& s) {
                         if (s.plot <= 0 || handle != s.plot) continue;
                         const std::string label =
                             kind.grossFirst
-                                ? Fmt(kind.format, gross, L + 1, LayerName(L), D + 1, k + 1, DefectTypeText(L, D),
-                                      DistributionText(L, D, false), OpticalText(L, D, k))
-                                : Fmt(kind.format, L + 1, LayerName(L), D + 1, k + 1, DefectTypeText(L, D),
-                                      DistributionText(L, D, false), OpticalText(L, D, k));
+                                ? Fmt(kind.format, gross, L + 1, LayerName(L), D + 1, k + 1, DefectTypeText(b, L, D),
+                                      DistributionText(b, L, D, false), OpticalText(b, L, D, k))
+                                : Fmt(kind.format, L + 1, LayerName(L), D + 1, k + 1, DefectTypeText(b, L, D),
+                                      DistributionText(b, L, D, false), OpticalText(b, L, D, k));
                         s.Try(g, handle, label);
                         break;
                     }
     }
-    if (!s.found && s.graph == PANEL_GENERATION_FTGRAPH) SearchOccupations(s, PANEL_GENERATION_FTGRAPH, Genplots);
+    if (!s.found && s.graph == PANEL_GENERATION_FTGRAPH) SearchOccupations(s, PANEL_GENERATION_FTGRAPH, Genplots, b);
 }
 
 }  // namespace
@@ -425,7 +427,7 @@ void IdentifyCurve(int panel, int graph, int plot, std::string& curveText, const
     bool panelMatched = true;
     Search s{panel, graph, plot, p, false, &curveText};
     if (panel == ebpanelhandle) {
-        SearchEnergyBands(s);
+        SearchEnergyBands(s, ebBands);
         status = s.found ? 11 : CURVE_NOT_FOUND;
     } else if (panel == ivpanelhandle || panel == cvpanelhandle || panel == cfpanelhandle || panel == qepanelhandle ||
                panel == recresultpanelhandle || panel == ASpanelhandle || panel == scriptplotpanelhandle ||
@@ -439,7 +441,7 @@ void IdentifyCurve(int panel, int graph, int plot, std::string& curveText, const
                       ACplots.frequency, ACplots.voltage));
         status = s.found ? 11 : CURVE_NOT_FOUND;
     } else if (panel == generationpanelhandle) {
-        SearchGeneration(s);
+        SearchGeneration(s, ebBands);
         status = s.found ? 11 : CURVE_NOT_FOUND;
     } else {
         panelMatched = false;
@@ -474,9 +476,9 @@ int UpdateMarker(int panel, int control, int event, void*, int, int) {
     int plot = -1, index = -1;
     if (GetGraphCursorIndex(panel, control, 1, &plot, &index) < 0 || plot < 0 || index < 0) return 0;
     std::string graphText, curveText, pointText, xname, yname;
-    if (panel == curvefitplotpanelhandle && measurement_graph_duplicated) {
-        panel = originalpanelh;
-        control = originalcontrol;
+    if (panel == curvefitplotpanelhandle && fitGraphCopy.duplicated) {
+        panel = fitGraphCopy.originalPanel;
+        control = fitGraphCopy.originalControl;
     }
     IdentifyGraph(panel, control, graphText, xname, yname);
     IdentifyCurve(panel, control, plot, curveText, xname, yname, pointText, index);

@@ -2,7 +2,4 @@
 
 CurveSourceHooks curveSourceHooks;
 
-int measurement_graph_duplicated = 0;
-int duplicatecontrol = -1;
-int originalpanelh = 0;
-int originalcontrol = 0;
+MeasurementGraphCopy fitGraphCopy;

@@ -69,7 +69,9 @@ extern CurveSourceHooks curveSourceHooks;
 // While the curve-fitting results panel shows a copy of a measurement graph in place of its own
 // graph: 1, with the copy's control and the panel and graph it was copied from. The curve-fitting
 // code sets them; the identification, legend and scaling read them.
-extern int measurement_graph_duplicated;
-extern int duplicatecontrol;
-extern int originalpanelh;
-extern int originalcontrol;
+struct MeasurementGraphCopy {
+    int duplicated = 0;
+    int control = -1;
+    int originalPanel = 0, originalControl = 0;
+};
+extern MeasurementGraphCopy fitGraphCopy;

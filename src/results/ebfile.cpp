@@ -104,8 +104,8 @@ void ComputeBandProfiles(CalculationVariables& cv, BandProfiles& b) {
             for (int i = N - 2; i >= 0; --i)
                 b.Gcumul[i] = b.Gcumul[i + 1] + kElementaryCharge * 50000.0 * (b.G[i] + b.G[i + 1]) * (x[i + 1] - x[i]) * Ls;
         }
-        b.JL = cp.conduction_type_left_contact == 1 ? j_n[0] : j_p[0];
-        b.JR = cp.conduction_type_right_contact == 1 ? j_n[N - 1] : j_p[N - 1];
+        b.JL = cp.conduction_type_left_contact == 1 ? ebCurrents.j_n[0] : ebCurrents.j_p[0];
+        b.JR = cp.conduction_type_right_contact == 1 ? ebCurrents.j_n[N - 1] : ebCurrents.j_p[N - 1];
     }
     for (int l = 0; l + 1 < layers; ++l)
         b.IFR[l] = Ls > 0.0 ? 0.1 * kElementaryCharge * (D / Ls) *
@@ -144,17 +144,17 @@ bool BandProfileByCode(const BandProfiles& b, int code, std::vector<double>& val
     case 17: src = b.netDoping.data(); factor = kPerCubicMetreToPerCubicCentimetre; break;
     case 18: src = b.rho.data(); factor = kPerCubicMetreToPerCubicCentimetre; break;
     case 19: src = b.E.data(); factor = 0.01; break;
-    case 20: src = j_n.data(); break;
-    case 21: src = j_p.data(); break;
-    case 22: src = j_tot.data(); break;
+    case 20: src = ebCurrents.j_n.data(); break;
+    case 21: src = ebCurrents.j_p.data(); break;
+    case 22: src = ebCurrents.j_tot.data(); break;
     case 23: src = b.G.data(); break;
     case 24: src = b.R.data(); factor = kPerCubicMetreToPerCubicCentimetre; break;
     case 25: src = b.Gcumul.data(); break;
     case 26:
     case 27: src = b.RLR.data(); break;
     case 28: src = b.RRL.data(); break;
-    case 30: src = jn_tunnel.data(); break;
-    case 31: src = jp_tunnel.data(); break;
+    case 30: src = ebCurrents.jn_tunnel.data(); break;
+    case 31: src = ebCurrents.jp_tunnel.data(); break;
     default: return false;
     }
     values.resize(static_cast<std::size_t>(N));
@@ -288,11 +288,11 @@ int eb_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* 
             row += "\t " + Exp16(kPerCubicMetreToPerCubicCentimetre * b.netDoping[i]);
             row += "\t " + Exp16(kPerCubicMetreToPerCubicCentimetre * b.rho[i]);
             row += "\t " + Exp16(0.01 * b.E[i]);
-            row += "\t " + Exp16(s * j_n[i]);
-            row += "\t " + Exp16(s * j_p[i]);
-            row += "\t " + Exp16(s * jn_tunnel[i]);
-            row += "\t " + Exp16(s * jp_tunnel[i]);
-            row += "\t " + Exp16(s * j_tot[i]);
+            row += "\t " + Exp16(s * ebCurrents.j_n[i]);
+            row += "\t " + Exp16(s * ebCurrents.j_p[i]);
+            row += "\t " + Exp16(s * ebCurrents.jn_tunnel[i]);
+            row += "\t " + Exp16(s * ebCurrents.jp_tunnel[i]);
+            row += "\t " + Exp16(s * ebCurrents.j_tot[i]);
             row += "\t " + Exp16(b.G[i]);
             row += "\t  " + Exp16(kPerCubicMetreToPerCubicCentimetre * b.R[i]);
             row += "\t " + Exp16(b.Gcumul[i]);

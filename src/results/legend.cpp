@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kSeparatorValue = -1;
-const std::string kEscape(1, '\x1B');
+constexpr char kEscape[] = "\x1B";
 
 int ListCount() {
     int n = 0;
@@ -33,9 +33,9 @@ bool IsSeparator(int i) { return ItemValue(i) == kSeparatorValue; }
 // The description of a curve, as the curve information gives it; on the curve-fitting panel a copied
 // measurement graph is described as the graph it was copied from.
 std::string Describe(int panel, int graph, int plot) {
-    if (panel == curvefitplotpanelhandle && measurement_graph_duplicated) {
-        panel = originalpanelh;
-        graph = originalcontrol;
+    if (panel == curvefitplotpanelhandle && fitGraphCopy.duplicated) {
+        panel = fitGraphCopy.originalPanel;
+        graph = fitGraphCopy.originalControl;
     }
     std::string text, point;
     IdentifyCurve(panel, graph, plot, text, "", "", point, 0);
@@ -54,7 +54,7 @@ int GraphOfItem(int panel, int index) {
 }
 
 void AddSeparator() {
-    InsertListItem(legendpanelhandle, PANEL_LEGEND_CURVES, -1, kEscape + "m-", kSeparatorValue);
+    InsertListItem(legendpanelhandle, PANEL_LEGEND_CURVES, -1, std::string(kEscape) + "m-", kSeparatorValue);
 }
 
 void ShowDescription(int panel) {
@@ -93,7 +93,7 @@ int SelectFirstGraphctrlFromGraphpanel(int panel) {
     if (panel == recresultpanelhandle) return PANEL_RECRESULT_RESULTSGRAPH;
     if (panel == scriptplotpanelhandle) return PANEL_SCRIPTPLOT_RESULTSGRAPH;
     if (panel == curvefitplotpanelhandle)
-        return measurement_graph_duplicated ? duplicatecontrol : PANEL_CURVEFITPLOT_RESULTSGRAPH;
+        return fitGraphCopy.duplicated ? fitGraphCopy.control : PANEL_CURVEFITPLOT_RESULTSGRAPH;
     return -1;
 }
 
@@ -108,8 +108,8 @@ void AddListItemsToLegendList(int panel, int graph) {
         std::string description = Describe(panel, graph, plot);
         description = description.substr(0, description.find('\n'));
         // Three blanks on the curve's colour, then the description on white.
-        const std::string label = Fmt("%s%x[w6p0]   %s%x[w6p0]: %s", kEscape + "bg", colour & 0xFFFFFF,
-                                      kEscape + "bg", 0xFFFFFF, description);
+        const std::string label = Fmt("%s%x[w6p0]   %s%x[w6p0]: %s", std::string(kEscape) + "bg", colour & 0xFFFFFF,
+                                      std::string(kEscape) + "bg", 0xFFFFFF, description);
         InsertListItem(legendpanelhandle, PANEL_LEGEND_CURVES, -1, label, plot);
         CheckListItem(legendpanelhandle, PANEL_LEGEND_CURVES, ListCount() - 1, visible ? 1 : 0);
     }

@@ -15,9 +15,12 @@
 #include "model/globals.h"
 #include "panel_ids.h"
 
-std::array<std::array<DefectOccupation, MAX_BULK_DEFECTS>, MAX_LAYERS> ft_tables;
-std::array<std::array<MetaOccupation, MAX_METASTABLE>, MAX_LAYERS> ftmeta_tables;
-double ft_min = 1e30, ft_max = -1e30;
+OccupationTables ftTables;
+
+void ClearOccupationRange() {
+    ftTables.min = OccupationTables{}.min;
+    ftTables.max = OccupationTables{}.max;
+}
 
 namespace {
 
@@ -27,26 +30,26 @@ constexpr int kChargeColour[NCHARGETYPE] = {0x000080, 0x00FFFF, 0x0000FF, 0x00FF
 
 const DefectOccupation* Table(int L, int D) {
     if (L < 0 || L >= MAX_LAYERS || D < 0 || D >= MAX_BULK_DEFECTS) return nullptr;
-    return &ft_tables[L][D];
+    return &ftTables.defects[L][D];
 }
 
 double Get(const std::vector<double>& v, std::size_t index) { return index < v.size() ? v[index] : 0.0; }
 
 void Track(double value) {
-    ft_min = std::min(ft_min, value);
-    ft_max = std::max(ft_max, value);
+    ftTables.min = std::min(ftTables.min, value);
+    ftTables.max = std::max(ftTables.max, value);
 }
 
 // Track(Get(v, j)) for j < points, in one pass.
 void TrackAll(const std::vector<double>& v, int points) {
     const std::size_t count = std::min(static_cast<std::size_t>(points), v.size());
-    double lo = ft_min, hi = ft_max;
+    double lo = ftTables.min, hi = ftTables.max;
     for (std::size_t j = 0; j < count; ++j) {
         lo = std::min(lo, v[j]);
         hi = std::max(hi, v[j]);
     }
-    ft_min = lo;
-    ft_max = hi;
+    ftTables.min = lo;
+    ftTables.max = hi;
     if (count < static_cast<std::size_t>(points)) Track(0.0);
 }
 
@@ -57,8 +60,8 @@ void ReplaceLegend(int panel, int control, int index, const std::string& text) {
     ReplaceListItem(panel, control, index, text, index);
 }
 
-const std::string kSeparator = "\x1b" "fg000000; ";
-const std::string kMetastable = "\x1b" "fg008000metastable";
+constexpr const char* kSeparator = "\x1b" "fg000000; ";
+constexpr const char* kMetastable = "\x1b" "fg008000metastable";
 
 void Append(std::string& text, const std::string& name) {
     if (!text.empty()) text += kSeparator;
@@ -89,7 +92,7 @@ double ft_Et(int L, int D, int k, int e) {
 }
 static const MetaOccupation* Meta(int L, int m) {
     if (L < 0 || L >= MAX_LAYERS || m < 0 || m >= MAX_METASTABLE) return nullptr;
-    return &ftmeta_tables[L][m];
+    return &ftTables.meta[L][m];
 }
 double ftmeta_x(int j, int L, int m) { auto t = Meta(L, m); return t && j >= 0 ? Get(t->x, j) : 0.0; }
 double ftmeta_acceptor(int j, int L, int m) { auto t = Meta(L, m); return t && j >= 0 ? Get(t->acceptor, j) : 0.0; }
@@ -262,7 +265,7 @@ void extraheer_veld(CalculationVariables* cvp) {
             const int n = std::clamp(lead.numberOfLevels, 1, MAX_DEFECT_LEVELS);
             const int N = SubLevelCount(cv, L, D);
             if (lead.energy.distribution != ENERGYDISTR_SINGLE && N > 7) manySubLevels = true;
-            DefectOccupation& t = ft_tables[L][D];
+            DefectOccupation& t = ftTables.defects[L][D];
             t.points = points;
             t.levels = n;
             t.sublevels = N;
@@ -315,7 +318,7 @@ void extraheer_veld(CalculationVariables* cvp) {
             const MetaRecData& meta = cv.mrdata[L][m];
             if (!meta.active || mode == 2) continue;
             metaDrawn = true;
-            MetaOccupation& t = ftmeta_tables[L][m];
+            MetaOccupation& t = ftTables.meta[L][m];
             t.x.assign(points, 0.0);
             t.acceptor.assign(points, 0.0);
             t.donor.assign(points, 0.0);
@@ -355,7 +358,7 @@ void extraheer_veld(CalculationVariables* cvp) {
         ReplaceLegend(panel, list, 0, line1);
         ReplaceLegend(panel, list, 1, line2);
     }
-    SetftAxisFormat(ft_min, ft_max);
+    SetftAxisFormat(ftTables.min, ftTables.max);
     SetCtrlAttribute(ebpanelhandle, PANEL_EB_ALLSUBLEVELS, CtrlAttr::Visible, manySubLevels ? 1 : 0);
     SetCtrlAttribute(generationpanelhandle, PANEL_GENERATION_ALLSUBLEVELS, CtrlAttr::Visible, manySubLevels ? 1 : 0);
 }

@@ -23,10 +23,17 @@ struct MetaOccupation {
     std::vector<double> x, acceptor, donor;   // [j]
 };
 
-extern std::array<std::array<DefectOccupation, MAX_BULK_DEFECTS>, MAX_LAYERS> ft_tables;
-extern std::array<std::array<MetaOccupation, MAX_METASTABLE>, MAX_LAYERS> ftmeta_tables;
-// Smallest and largest occupation stored since start-up or the last clear-all.
-extern double ft_min, ft_max;
+// What the occupation graphs last drew, per defect [L][D] and metastable transition [L][m], and the
+// smallest and largest occupation stored since start-up or the last clear-all, which format the
+// graphs' axes.
+struct OccupationTables {
+    std::array<std::array<DefectOccupation, MAX_BULK_DEFECTS>, MAX_LAYERS> defects;
+    std::array<std::array<MetaOccupation, MAX_METASTABLE>, MAX_LAYERS> meta;
+    double min = 1e30, max = -1e30;
+};
+extern OccupationTables ftTables;
+// Forgets the range of the occupations stored so far.
+void ClearOccupationRange();
 
 // Readers of the tables by the indices of the occupation file and the curve information: point j
 // of layer L, defect D, level k (or charge-state slot s) and sub-level e. Entries never stored read 0.
@@ -46,7 +53,7 @@ int SubLevelCount(const CalculationVariables& cv, int layer, int defect);
 
 // Draws the occupation curves of the state on both occupation graphs and fills the tables.
 void extraheer_veld(CalculationVariables* cv);
-// Takes the occupations of the state into ft_min and ft_max as extraheer_veld does, without
+// Takes the occupations of the state into the range of ftTables as extraheer_veld does, without
 // drawing or storing them.
 void TrackOccupationRange(const CalculationVariables& cv);
 

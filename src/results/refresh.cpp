@@ -25,19 +25,12 @@
 #include "model/globals.h"
 #include "panel_ids.h"
 
-std::array<double, MAX_MESH_POINTS> eb_x{}, eb_Ec{}, eb_Ev{}, eb_Fn{}, eb_Fp{}, eb_n{}, eb_p{}, eb_rho{};
-std::array<std::array<std::array<std::vector<double>, MAX_DEFECT_LEVELS>, MAX_BULK_DEFECTS>, MAX_LAYERS> eblevel_x,
-    eblevel_E;
-std::array<std::array<std::vector<double>, MAX_METASTABLE>, MAX_LAYERS> ebmeta_x, ebmeta_E;
-std::array<std::array<std::array<int, MAX_DEFECT_LEVELS>, MAX_BULK_DEFECTS>, MAX_LAYERS> eblevel_aard{},
-    eblevel_optical{};
-std::array<std::array<int, MAX_BULK_DEFECTS>, MAX_LAYERS> ebdefect_type{}, ebdefect_distribution{},
-    ebdefect_reference{};
+BandDiagram ebBands;
 RefreshSolverHooks refreshSolverHooks = {IterateFt, IntrabandTunneling, tunnelingToContacts, BandToBandTunneling};
 
 namespace {
 
-const std::string kSeparator = "\x1b" "fg000000; ";
+constexpr const char* kSeparator = "\x1b" "fg000000; ";
 
 void Append(std::string& text, const std::string& name) {
     if (!text.empty()) text += kSeparator;
@@ -100,8 +93,8 @@ void update_eb_panel(CalculationVariables* cvp, int redrawAll) {
         CompleteState(cv);
         if (redrawAll) {
             ClearGraphs();
-            extraheer_bandenschema(&cv);
-            extraheer_concentraties(&cv);
+            extraheer_bandenschema(&cv, ebBands);
+            extraheer_concentraties(&cv, ebBands);
             extraheer_veld(&cv);
         }
         extraheer_stroom(&cv, redrawAll);
@@ -124,30 +117,30 @@ void CompleteSolvedState(CalculationVariables& cv) {
 void DrawSolvedState(CalculationVariables& cv) {
     if (!cv.cp || MeshPoints(cv) <= 0) return;
     ClearGraphs();
-    extraheer_bandenschema(&cv);
-    extraheer_concentraties(&cv);
+    extraheer_bandenschema(&cv, ebBands);
+    extraheer_concentraties(&cv, ebBands);
     extraheer_veld(&cv);
-    DrawCurrentProfiles(cv.mesh.x_um.data(), MeshPoints(cv), cv.tunnelling);
+    DrawCurrentProfiles(ebCurrents, cv.mesh.x_um.data(), MeshPoints(cv), cv.tunnelling);
     ProcessDrawEvents();
 }
 
-void extraheer_bandenschema(CalculationVariables* cvp) {
+void extraheer_bandenschema(CalculationVariables* cvp, BandDiagram& bands) {
     if (!cvp || !cvp->cp) return;
     CalculationVariables& cv = *cvp;
     const CalculationParameters& cp = *cv.cp;
     const Mesh& m = cv.mesh;
     const int N = MeshPoints(cv);
     for (int i = 0; i < N; ++i) {
-        eb_x[i] = m.x_um[i];
-        eb_Ec[i] = cp.Fi_m_left - cv.mat.chi_x[i] - cp.kT * cv.psi[i];
-        eb_Ev[i] = eb_Ec[i] - cv.mat.Eg_x[i];
-        eb_Fn[i] = cp.kT * cv.phi_n[i];
-        eb_Fp[i] = cp.kT * cv.phi_p[i];
+        bands.x[i] = m.x_um[i];
+        bands.Ec[i] = cp.Fi_m_left - cv.mat.chi_x[i] - cp.kT * cv.psi[i];
+        bands.Ev[i] = bands.Ec[i] - cv.mat.Eg_x[i];
+        bands.Fn[i] = cp.kT * cv.phi_n[i];
+        bands.Fp[i] = cp.kT * cv.phi_p[i];
     }
-    EBplots.ecplot = PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, eb_x.data(), eb_Ec.data(), N, 5, 0, 0, VAL_BLACK);
-    EBplots.fnplot = PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, eb_x.data(), eb_Fn.data(), N, 5, 0, 0, VAL_BLUE);
-    EBplots.fpplot = PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, eb_x.data(), eb_Fp.data(), N, 5, 0, 0, VAL_RED);
-    EBplots.evplot = PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, eb_x.data(), eb_Ev.data(), N, 5, 0, 0, VAL_BLACK);
+    EBplots.ecplot = PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, bands.x.data(), bands.Ec.data(), N, 5, 0, 0, VAL_BLACK);
+    EBplots.fnplot = PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, bands.x.data(), bands.Fn.data(), N, 5, 0, 0, VAL_BLUE);
+    EBplots.fpplot = PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, bands.x.data(), bands.Fp.data(), N, 5, 0, 0, VAL_RED);
+    EBplots.evplot = PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, bands.x.data(), bands.Ev.data(), N, 5, 0, 0, VAL_BLACK);
     NameInColourKey(ebpanelhandle, PANEL_EB_BANDGRAPH, EBplots.ecplot, "EC, EV");
     NameInColourKey(ebpanelhandle, PANEL_EB_BANDGRAPH, EBplots.fnplot, "EFn");
     NameInColourKey(ebpanelhandle, PANEL_EB_BANDGRAPH, EBplots.fpplot, "EFp");
@@ -163,19 +156,19 @@ void extraheer_bandenschema(CalculationVariables* cvp) {
             const BulkRecombinationParameters& lead = cp.srh[L][D][0];
             for (int k = 0; k < std::clamp(lead.numberOfLevels, 0, MAX_DEFECT_LEVELS); ++k) {
                 const BulkRecombinationParameters& level = cp.srh[L][D][k];
-                std::vector<double>& xs = eblevel_x[L][D][k];
-                std::vector<double>& ys = eblevel_E[L][D][k];
+                std::vector<double>& xs = bands.level_x[L][D][k];
+                std::vector<double>& ys = bands.level_E[L][D][k];
                 xs.assign(points, 0.0);
                 ys.assign(points, 0.0);
                 const double Et = level.energy.Et;
                 for (int j = 0; j < points; ++j) {
                     const int i = first + j;
                     switch (lead.energy.energyReference) {
-                    case 0: ys[j] = eb_Ev[i] + Et; break;
+                    case 0: ys[j] = bands.Ev[i] + Et; break;
                     case 1:
-                        ys[j] = eb_Ev[i] + 0.5 * cv.mat.Eg_x[i] + 0.5 * cp.kT * std::log(cv.mat.Nv_x[i] / cv.mat.Nc_x[i]) + Et;
+                        ys[j] = bands.Ev[i] + 0.5 * cv.mat.Eg_x[i] + 0.5 * cp.kT * std::log(cv.mat.Nv_x[i] / cv.mat.Nc_x[i]) + Et;
                         break;
-                    case 2: ys[j] = eb_Ec[i] - Et; break;
+                    case 2: ys[j] = bands.Ec[i] - Et; break;
                     default: ys[j] = 0.0; break;
                     }
                     xs[j] = m.x_um[i];
@@ -184,12 +177,12 @@ void extraheer_bandenschema(CalculationVariables* cvp) {
                 const int colour = bepaalKleur(level, -1, colourSwitch);
                 if (level.type >= 0 && level.type < NDEFECTTYPE) defectPresent[level.type] = true;
                 if (level.aard >= 0 && level.aard < NDEFLEVTYPE) levelPresent[level.aard] = true;
-                eblevel_aard[L][D][k] = level.aard;
-                ebdefect_type[L][D] = lead.type;
-                ebdefect_distribution[L][D] = lead.energy.distribution;
-                ebdefect_reference[L][D] = lead.energy.energyReference;
+                bands.level_aard[L][D][k] = level.aard;
+                bands.defect_type[L][D] = lead.type;
+                bands.defect_distribution[L][D] = lead.energy.distribution;
+                bands.defect_reference[L][D] = lead.energy.energyReference;
                 if (IPV_Mode == 1 && (level.optCaptElectrons.enabled || level.optCaptHoles.enabled))
-                    eblevel_optical[L][D][k] = 1;
+                    bands.level_optical[L][D][k] = 1;
                 EBplots.levelplot[L][D][k] =
                     PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, xs.data(), ys.data(), points, 0, 0, 0, colour);
             }
@@ -198,13 +191,13 @@ void extraheer_bandenschema(CalculationVariables* cvp) {
             const MetaRecData& meta = cv.mrdata[L][t];
             if (!meta.active) continue;
             metaPresent = true;
-            std::vector<double>& xs = ebmeta_x[L][t];
-            std::vector<double>& ys = ebmeta_E[L][t];
+            std::vector<double>& xs = bands.meta_x[L][t];
+            std::vector<double>& ys = bands.meta_E[L][t];
             xs.assign(points, 0.0);
             ys.assign(points, 0.0);
             for (int j = 0; j < points; ++j) {
                 xs[j] = m.x_um[first + j];
-                ys[j] = eb_Ev[first + j] + meta.Eact_TR[first + j];
+                ys[j] = bands.Ev[first + j] + meta.Eact_TR[first + j];
             }
             EBplots.metalevelplot[L][t] =
                 PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, xs.data(), ys.data(), points, 0, 0, 0, VAL_DK_GREEN);
@@ -224,7 +217,7 @@ void extraheer_bandenschema(CalculationVariables* cvp) {
     ReplaceItem(ebpanelhandle, PANEL_EB_TRAPLEGEND, 1, text1);
 }
 
-void extraheer_concentraties(CalculationVariables* cvp) {
+void extraheer_concentraties(CalculationVariables* cvp, BandDiagram& bands) {
     if (!cvp || !cvp->cp) return;
     CalculationVariables& cv = *cvp;
     const Mesh& m = cv.mesh;
@@ -233,24 +226,24 @@ void extraheer_concentraties(CalculationVariables* cvp) {
         const int f = std::max(m.first_point[L], 0), k = std::min(m.last_point[L], N - 1);
         const double NL = cv.cp->scales.density[L];
         for (int i = f; i <= k; ++i) {
-            eb_n[i] = kPerCubicMetreToPerCubicCentimetre * NL * cv.mat.n_coef_x[i] * cv.exp_psi[i] * (cv.u[i] + cv.u0);
-            eb_p[i] = kPerCubicMetreToPerCubicCentimetre * NL * cv.mat.p_coef_x[i] * cv.exp_min_psi[i] * (cv.v[i] + cv.v0);
+            bands.n[i] = kPerCubicMetreToPerCubicCentimetre * NL * cv.mat.n_coef_x[i] * cv.exp_psi[i] * (cv.u[i] + cv.u0);
+            bands.p[i] = kPerCubicMetreToPerCubicCentimetre * NL * cv.mat.p_coef_x[i] * cv.exp_min_psi[i] * (cv.v[i] + cv.v0);
         }
         for (int i = f + 1; i <= k - 1; ++i)
-            eb_rho[i] = kPerCubicMetreToPerCubicCentimetre * std::fabs(kPerCubicCentimetreToPerCubicMetre * eb_p[i] - kPerCubicCentimetreToPerCubicMetre * eb_n[i] + (cv.rec_total.Q[i] + cv.mat.doping_x[i]) * NL);
+            bands.rho[i] = kPerCubicMetreToPerCubicCentimetre * std::fabs(kPerCubicCentimetreToPerCubicMetre * bands.p[i] - kPerCubicCentimetreToPerCubicMetre * bands.n[i] + (cv.rec_total.Q[i] + cv.mat.doping_x[i]) * NL);
         if (k - f >= 2) {
-            eb_rho[f] = eb_rho[f + 1];
-            eb_rho[k] = eb_rho[k - 1];
+            bands.rho[f] = bands.rho[f + 1];
+            bands.rho[k] = bands.rho[k - 1];
         } else {
             // a layer without inner points: its own charge at both points
             for (int i = f; i <= k; ++i)
-                eb_rho[i] = kPerCubicMetreToPerCubicCentimetre * std::fabs(kPerCubicCentimetreToPerCubicMetre * eb_p[i] - kPerCubicCentimetreToPerCubicMetre * eb_n[i] + (cv.rec_total.Q[i] + cv.mat.doping_x[i]) * NL);
+                bands.rho[i] = kPerCubicMetreToPerCubicCentimetre * std::fabs(kPerCubicCentimetreToPerCubicMetre * bands.p[i] - kPerCubicCentimetreToPerCubicMetre * bands.n[i] + (cv.rec_total.Q[i] + cv.mat.doping_x[i]) * NL);
         }
     }
     const double* x = m.x_um.data();
-    EBplots.nplot = PlotXY(ebpanelhandle, PANEL_EB_DENSITYGRAPH, x, eb_n.data(), N, 5, 0, 0, VAL_BLUE);
-    EBplots.pplot = PlotXY(ebpanelhandle, PANEL_EB_DENSITYGRAPH, x, eb_p.data(), N, 5, 0, 0, VAL_RED);
-    EBplots.rhoplot = PlotXY(ebpanelhandle, PANEL_EB_DENSITYGRAPH, x, eb_rho.data(), N, 5, 0, 0, VAL_BLACK);
+    EBplots.nplot = PlotXY(ebpanelhandle, PANEL_EB_DENSITYGRAPH, x, bands.n.data(), N, 5, 0, 0, VAL_BLUE);
+    EBplots.pplot = PlotXY(ebpanelhandle, PANEL_EB_DENSITYGRAPH, x, bands.p.data(), N, 5, 0, 0, VAL_RED);
+    EBplots.rhoplot = PlotXY(ebpanelhandle, PANEL_EB_DENSITYGRAPH, x, bands.rho.data(), N, 5, 0, 0, VAL_BLACK);
     NameInColourKey(ebpanelhandle, PANEL_EB_DENSITYGRAPH, EBplots.nplot, "n");
     NameInColourKey(ebpanelhandle, PANEL_EB_DENSITYGRAPH, EBplots.pplot, "p");
     NameInColourKey(ebpanelhandle, PANEL_EB_DENSITYGRAPH, EBplots.rhoplot, "|rho|/q");
@@ -284,7 +277,7 @@ int AbsoluteJx(int, int, int event, void*, int, int) {
     const CalculationVariables& cv = currentCalcVars;
     const int N = MeshPoints(cv);
     DeleteGraphPlot(ebpanelhandle, PANEL_EB_CURRENTGRAPH, -1, VAL_DELAYED_DRAW);
-    DrawCurrentProfiles(cv.mesh.x_um.data(), N, cv.tunnelling);
+    DrawCurrentProfiles(ebCurrents, cv.mesh.x_um.data(), N, cv.tunnelling);
     ProcessDrawEvents();
     return 0;
 }

@@ -8,18 +8,21 @@
 
 #include "model/limits.h"
 #include "model/calcrecords.h"
+#include "results/plotrecords.h"
 
-// Tables of what the band diagram and density graphs last drew (positions in um, energies in eV,
-// densities in cm^-3).
-extern std::array<double, MAX_MESH_POINTS> eb_x, eb_Ec, eb_Ev, eb_Fn, eb_Fp, eb_n, eb_p, eb_rho;
-// Trap-level lines [L][D][k] and metastable lines [L][m], each over the points of its layer.
-extern std::array<std::array<std::array<std::vector<double>, MAX_DEFECT_LEVELS>, MAX_BULK_DEFECTS>, MAX_LAYERS>
-    eblevel_x, eblevel_E;
-extern std::array<std::array<std::vector<double>, MAX_METASTABLE>, MAX_LAYERS> ebmeta_x, ebmeta_E;
-extern std::array<std::array<std::array<int, MAX_DEFECT_LEVELS>, MAX_BULK_DEFECTS>, MAX_LAYERS> eblevel_aard,
-    eblevel_optical;
-extern std::array<std::array<int, MAX_BULK_DEFECTS>, MAX_LAYERS> ebdefect_type, ebdefect_distribution,
-    ebdefect_reference;
+// What the band diagram and density graphs of the energy-band panel last drew (positions in um,
+// energies in eV, densities in cm^-3), and what each trap-level line stands for, so that a clicked
+// curve can be named after the drawing. Trap-level lines [L][D][k] and metastable lines [L][m] run
+// over the points of their layer. Filled by the drawing of the band diagram and densities.
+struct BandDiagram {
+    std::array<double, MAX_MESH_POINTS> x{}, Ec{}, Ev{}, Fn{}, Fp{}, n{}, p{}, rho{};
+    Grid3<std::vector<double>, MAX_LAYERS, MAX_BULK_DEFECTS, MAX_DEFECT_LEVELS> level_x, level_E;
+    Grid2<std::vector<double>, MAX_LAYERS, MAX_METASTABLE> meta_x, meta_E;
+    Grid3<int, MAX_LAYERS, MAX_BULK_DEFECTS, MAX_DEFECT_LEVELS> level_aard{}, level_optical{};
+    Grid2<int, MAX_LAYERS, MAX_BULK_DEFECTS> defect_type{}, defect_distribution{}, defect_reference{};
+};
+// The band diagram of the energy-band panel.
+extern BandDiagram ebBands;
 
 // The solver's completions of a solved state that the refresh runs before it draws: sub-gap
 // occupation iteration, intraband, contact and band-to-band tunnelling. Set by the solver; an
@@ -39,8 +42,9 @@ void update_eb_panel(CalculationVariables* cv, int redrawAll);
 // extraction.
 void CompleteSolvedState(CalculationVariables& cv);
 void DrawSolvedState(CalculationVariables& cv);
-void extraheer_bandenschema(CalculationVariables* cv);
-void extraheer_concentraties(CalculationVariables* cv);
+// Draw the band diagram and the densities of the state and keep what they drew in `bands`.
+void extraheer_bandenschema(CalculationVariables* cv, BandDiagram& bands);
+void extraheer_concentraties(CalculationVariables* cv, BandDiagram& bands);
 
 int Redraw_EB(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int Redraw_ft(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

@@ -31,7 +31,7 @@ int IntCtrl(int panel, int control) {
 }
 
 // The curve-fitting graph is its copy of a measurement graph while one is shown.
-int CurveFitGraph() { return measurement_graph_duplicated ? duplicatecontrol : PANEL_CURVEFITPLOT_RESULTSGRAPH; }
+int CurveFitGraph() { return fitGraphCopy.duplicated ? fitGraphCopy.control : PANEL_CURVEFITPLOT_RESULTSGRAPH; }
 
 std::string IVTitle() {
     const int mode = IntCtrl(ivpanelhandle, PANEL_IV_CURRENTMODE);
@@ -375,7 +375,7 @@ int Schaalft(int panel, int control, int event, void*, int, int) {
     SetCtrlVal(generationpanelhandle, PANEL_GENERATION_FTLOG, value);
     ScaleGraphY(generationpanelhandle, PANEL_GENERATION_FTLOG, PANEL_GENERATION_FTGRAPH);
     ScaleGraphY(ebpanelhandle, PANEL_EB_FTLOG, PANEL_EB_FTGRAPH);
-    SetftAxisFormat(ft_min, ft_max);
+    SetftAxisFormat(ftTables.min, ftTables.max);
     return 0;
 }
 

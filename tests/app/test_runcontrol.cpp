@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "results/occupation.h"
 #include "model/actionsweeps.h"
 #include "app/numpanels.h"
 #include "app/panels.h"
@@ -347,6 +348,18 @@ TEST_F(ShellTest, ClearAllIsRefusedWhileACalculationRuns)
     EXPECT_EQ(0, SingleShotSimulationNumber);
     EXPECT_EQ(1, Dimmed(actiepanelhandle, PANEL_ACTIE_CLEARALL));
     EXPECT_EQ(0, Dimmed(actiepanelhandle, PANEL_ACTIE_SINGLESHOT));
+}
+
+// The occupation graphs' axes follow the occupations stored since the last clear-all: the range of
+// the states drawn before it is forgotten with them.
+TEST_F(ShellTest, ClearAllForgetsTheOccupationRange)
+{
+    ftTables.min = 0.01;
+    ftTables.max = 0.99;
+    wis_alles(actiepanelhandle, PANEL_ACTIE_CLEARALL, EVENT_COMMIT, nullptr, 0, -1);
+    EXPECT_GT(ftTables.min, ftTables.max);   // empty: no occupation stored since
+    EXPECT_GE(ftTables.min, 1.0);
+    EXPECT_LE(ftTables.max, 0.0);
 }
 
 // Closing a result panel's window hides it and the program goes on; with no panel left on the screen the

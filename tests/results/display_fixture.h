@@ -61,7 +61,7 @@ protected:
         pointer_naar_eerste = pointer_naar_huidige = nullptr;
         curveSourceHooks = {};
         legendHooks = {};
-        measurement_graph_duplicated = 0;
+        fitGraphCopy.duplicated = 0;
         CurveInformation = 0;
         EBplots = EBPlotHandles{};
         savedCalcVars = currentCalcVars;
@@ -73,7 +73,7 @@ protected:
         pointer_naar_eerste = pointer_naar_huidige = nullptr;
         curveSourceHooks = {};
         legendHooks = {};
-        measurement_graph_duplicated = 0;
+        fitGraphCopy.duplicated = 0;
         CurveInformation = 0;
         EBplots = EBPlotHandles{};
         ResetUserInterface();

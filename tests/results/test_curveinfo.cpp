@@ -190,16 +190,16 @@ protected:
         cp->number_of_layers = 1;
         cp->srhteller[0] = 1;
         cp->srh[0][0][0].numberOfLevels = 1;
-        DefectOccupation& t = ft_tables[0][0];
+        DefectOccupation& t = ftTables.defects[0][0];
         t.points = 3;
         t.levels = 1;
         t.sublevels = 1;
         t.Et[0][0] = 0.35;
-        eblevel_aard[0][0][0] = 3;
-        eblevel_optical[0][0][0] = 0;
-        ebdefect_type[0][0] = DEFECTTYPE_ACCEPTOR;
-        ebdefect_distribution[0][0] = 0;
-        ebdefect_reference[0][0] = 0;
+        ebBands.level_aard[0][0][0] = 3;
+        ebBands.level_optical[0][0][0] = 0;
+        ebBands.defect_type[0][0] = DEFECTTYPE_ACCEPTOR;
+        ebBands.defect_distribution[0][0] = 0;
+        ebBands.defect_reference[0][0] = 0;
         savedName = zonnecel.layer[0].name;
         zonnecel.layer[0].name = "absorber";
         slot0 = Plot(ebpanelhandle, PANEL_EB_FTGRAPH, {0, 1, 2}, {0.9, 0.5, 0.1});
@@ -209,7 +209,7 @@ protected:
     }
     void TearDown() override {
         zonnecel.layer[0].name = savedName;
-        ft_tables[0][0] = DefectOccupation{};
+        ftTables.defects[0][0] = DefectOccupation{};
         CurveInfo::TearDown();
     }
 };

@@ -50,8 +50,8 @@ TEST(CurrentExtraction, EquilibriumGivesZeroCurrentsAndPureDiffusionIsUniform) {
     StateFixture f;
     extraheer_stroom(&f.cv, 0);
     for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(j_n[i], 0.0);
-        EXPECT_EQ(j_p[i], 0.0);
+        EXPECT_EQ(ebCurrents.j_n[i], 0.0);
+        EXPECT_EQ(ebCurrents.j_p[i], 0.0);
     }
     EXPECT_EQ(f.cv.current, 0.0);
     EXPECT_EQ(f.cv.current_spread, 0.0);
@@ -67,12 +67,12 @@ TEST(CurrentExtraction, EquilibriumGivesZeroCurrentsAndPureDiffusionIsUniform) {
             const int layer = i < 4 ? 0 : 1;
             const double dn_dx = f.cp.scales.density[layer] * 1e-3 * 0.5 / f.cp.scales.length;
             const double J = 0.1 * kQ * f.cp.scales.diffusion * dn_dx;   // mA/cm2
-            EXPECT_NEAR(j_n[i], J, 1e-9 * J) << "variant " << variant << " point " << i;
-            EXPECT_DOUBLE_EQ(j_tot[i], j_n[i] + j_p[i]);
+            EXPECT_NEAR(ebCurrents.j_n[i], J, 1e-9 * J) << "variant " << variant << " point " << i;
+            EXPECT_DOUBLE_EQ(ebCurrents.j_tot[i], ebCurrents.j_n[i] + ebCurrents.j_p[i]);
         }
         // The two layers carry different currents: no solution, and the spread says so.
         double spread = 0.0;
-        for (int i = 0; i < 7; ++i) spread = std::max(spread, std::fabs(j_tot[i] - f.cv.current));
+        for (int i = 0; i < 7; ++i) spread = std::max(spread, std::fabs(ebCurrents.j_tot[i] - f.cv.current));
         EXPECT_GT(spread, 0.0);
         EXPECT_DOUBLE_EQ(f.cv.current_spread, spread) << "variant " << variant;
         EXPECT_EQ(f.cv.current_uniform, 0) << "variant " << variant;
@@ -221,6 +221,6 @@ TEST_F(EBFile, HeadFormFollowsTheSweepsOfTheActionPanel) {
     const auto rows = Rows(WriteThroughHandle(dir, [&](int h) { eb_naar_file(WRITER_MODE_HANDLE, h, &f.cv, nullptr); }));
     ASSERT_FALSE(rows.empty());
     EXPECT_LT(rows[0][13], 0.0);
-    EXPECT_GT(j_n[0], 0.0);
+    EXPECT_GT(ebCurrents.j_n[0], 0.0);
     zonnecel.currentSign = 1;
 }

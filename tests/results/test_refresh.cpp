@@ -33,8 +33,8 @@ protected:
         SetSystemClock(FixedTime);
         zonnecel.currentSign = 1;
         IPV_Mode = 0;
-        ft_min = 1e30;
-        ft_max = -1e30;
+        ftTables.min = 1e30;
+        ftTables.max = -1e30;
     }
     void TearDown() override {
         SetSystemClock({});
@@ -109,9 +109,9 @@ TEST_F(Refresh, EquilibriumStateDrawsFlatFermiLevelsStampsTimeAndFixesZeroCurren
     EXPECT_EQ(ListLabel(ebpanelhandle, 30, 1), "");
 
     // The densities: rho/q at the two points of the interface copy their inner neighbours.
-    EXPECT_EQ(eb_rho[3], eb_rho[2]);
-    EXPECT_EQ(eb_rho[4], eb_rho[5]);
-    EXPECT_NEAR(eb_n[0], 1e-6 * 1e22 * 1e-3 * 1.0, 1e-3);
+    EXPECT_EQ(ebBands.rho[3], ebBands.rho[2]);
+    EXPECT_EQ(ebBands.rho[4], ebBands.rho[5]);
+    EXPECT_NEAR(ebBands.n[0], 1e-6 * 1e22 * 1e-3 * 1.0, 1e-3);
 
     // redrawAll 0 keeps the band curves and renews the stamp and the currents only
     update_eb_panel(&f.cv, 0);
@@ -122,17 +122,17 @@ TEST_F(Refresh, TrapLevelAboveIntrinsicLevelAndLegend) {
     for (int i = 0; i < 4; ++i) f.cv.mat.Nv_x[i] = 4.0;   // Nv = 4 Nc in layer 0
     AddDefect(DEFECTTYPE_DONOR, {DEFLEVTYPE_PLUS_0});
     f.cp.srh[0][0][0].energy.energyReference = 1;
-    extraheer_bandenschema(&f.cv);
+    extraheer_bandenschema(&f.cv, ebBands);
     const auto E = PlotY(ebpanelhandle, 22, EBplots.levelplot[0][0][0]);
     ASSERT_EQ(E.size(), 4u);
     for (int j = 0; j < 4; ++j)
-        EXPECT_NEAR(E[j], eb_Ev[j] + 0.6 + 0.5 * f.cp.kT * std::log(4.0) + 0.3, 1e-12);
+        EXPECT_NEAR(E[j], ebBands.Ev[j] + 0.6 + 0.5 * f.cp.kT * std::log(4.0) + 0.3, 1e-12);
     EXPECT_EQ(PlotColour(ebpanelhandle, 22, EBplots.levelplot[0][0][0]), 0xFF0000);
     EXPECT_EQ(ListLabel(ebpanelhandle, 30, 0), defectTypeStringsColouring[DEFECTTYPE_DONOR]);
 
     SetCtrlVal(ebpanelhandle, 26, 1);   // colour by level type
     f.cv.mrdata[0][1].active = 1;
-    extraheer_bandenschema(&f.cv);
+    extraheer_bandenschema(&f.cv, ebBands);
     EXPECT_EQ(ListLabel(ebpanelhandle, 30, 0),
               std::string(deflevTypeStringsColouring[DEFLEVTYPE_PLUS_0]) + "\x1b" "fg000000; \x1b" "fg008000metastable");
 }
@@ -157,8 +157,8 @@ TEST_F(Refresh, ChargeDistributionModeDrawsEveryChargeStateInItsColour) {
     EXPECT_EQ(ft_holes(0, 0, 0, 2, 0), 0.35);
     EXPECT_EQ(ft_holes(0, 0, 0, 0, 0), 0.75);
     EXPECT_EQ(ft_electrons(0, 0, 0, 1, 0), 0.35);
-    EXPECT_EQ(ft_min, 0.25);
-    EXPECT_EQ(ft_max, 0.75);
+    EXPECT_EQ(ftTables.min, 0.25);
+    EXPECT_EQ(ftTables.max, 0.75);
 }
 
 TEST_F(Refresh, SubLevelSelectionByDiscretisation) {
@@ -388,8 +388,8 @@ TEST_F(Refresh, DrawingOnlyTheLastPointShowsWhatDrawingEveryPointShows) {
     ResetUserInterface();
     ebpanelhandle = LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_EB);
     generationpanelhandle = LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_GENERATION);
-    ft_min = 1e30;
-    ft_max = -1e30;
+    ftTables.min = 1e30;
+    ftTables.max = -1e30;
     CompleteSolvedState(f.cv);
     secondPoint();
     CompleteSolvedState(f.cv);
@@ -397,8 +397,8 @@ TEST_F(Refresh, DrawingOnlyTheLastPointShowsWhatDrawingEveryPointShows) {
     EXPECT_EQ(f.cv.current, current);                             // but the state is complete
     DrawSolvedState(f.cv);
     EXPECT_TRUE(TakePicture() == everyPoint);
-    EXPECT_EQ(ft_min, 0.25);
-    EXPECT_EQ(ft_max, 0.75);
+    EXPECT_EQ(ftTables.min, 0.25);
+    EXPECT_EQ(ftTables.max, 0.75);
     refreshSolverHooks = hooks;
 }
 
@@ -433,14 +433,14 @@ TEST_F(Refresh, OccupationRangeWithoutDrawingIsTheDrawingsRange) {
                 }
             }
         }
-        ft_min = 1e30;
-        ft_max = -1e30;
+        ftTables.min = 1e30;
+        ftTables.max = -1e30;
         extraheer_veld(&f.cv);
-        const double drawnMin = ft_min, drawnMax = ft_max;
-        ft_min = 1e30;
-        ft_max = -1e30;
+        const double drawnMin = ftTables.min, drawnMax = ftTables.max;
+        ftTables.min = 1e30;
+        ftTables.max = -1e30;
         TrackOccupationRange(f.cv);
-        EXPECT_EQ(ft_min, drawnMin) << c.what;
-        EXPECT_EQ(ft_max, drawnMax) << c.what;
+        EXPECT_EQ(ftTables.min, drawnMin) << c.what;
+        EXPECT_EQ(ftTables.max, drawnMax) << c.what;
     }
 }
