@@ -19,8 +19,7 @@
 #include "problemfile/problem_globals.h"
 #include "results/panelhandles.h"
 
-InterfaceRecombinationParameters current_ifdefect;
-std::array<InterfaceRecombinationParameters, MAX_INTERFACE_DEFECTS> current_ifdefects{};
+DefectEditBuffers editBuffers;
 
 namespace {
 
@@ -323,7 +322,7 @@ void LayerMenu(int i)
     const int n = LayersOf(current_cell);
     const bool full = n >= MAX_LAYERS;
     // Moving layers under an open editor would let it accept into the wrong place.
-    const bool editorsOpen = servicenumber >= 0;
+    const bool editorsOpen = editorSession.servicenumber >= 0;
     SetMenuEntry(PANEL_EDITMENU_DUPLICATE, full || editorsOpen,
                  full ? "No room for duplicating" : "Close the open editors first", "duplicate layer");
     const bool thin = current_cell.layer[i].material.thickness <= 3e-5;
@@ -438,7 +437,7 @@ int Editlayers(int, int control, int event, void*, int, int)
     }
     prepare_celldef_panel(current_cell);
     UpdateDefectLayerNumbers(current_cell);
-    activeinputpanelhandle = SetActiveInputPanel(0, 0);
+    editorSession.activeinputpanelhandle = SetActiveInputPanel(0, 0);
     return 1;
 }
 
@@ -447,7 +446,7 @@ int Editlayers(int, int control, int event, void*, int, int)
 int InvertStructure(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    if (servicenumber >= 0) {
+    if (editorSession.servicenumber >= 0) {
         MessagePopup("Invert structure", "Close the open editors first: they edit layers that the inversion moves.");
         return 0;
     }

@@ -29,10 +29,6 @@
 #include "problemfile/editgrading.h"
 #include "results/panelhandles.h"
 
-int paneltype = DEFPANEL_SINGLELEVEL;
-DefectLevels current_defect{};
-DefectBuffers current_defects{};
-
 namespace {
 
 constexpr int kElectronGroup[] = {24, 23, 22, 20, 17, 34, 33, 32, 31, 7, 49, 8};
@@ -85,11 +81,6 @@ int PanelVisible(int panel)
     GetPanelAttribute(panel, PanelAttr::Visible, &v);
     return v;
 }
-
-// Snapshots of the open defect editors, by defect; after them the layer they belong to.
-std::array<int, MAX_BULK_DEFECTS + 1> defectdefpanelhandles{};
-std::array<int, MAX_BULK_DEFECTS> multidefpanelhandles{};
-int lastdefect = -1;
 
 constexpr const char* kDefectState = "DefectPanelState.panel";
 constexpr const char* kMultiState = "MultiDefectPanelState.panel";
@@ -155,9 +146,9 @@ int DensityFieldChanged(int panel, int control, int, void*, int, int)
     const double ratio = PeakToTotal(CtrlInt(panel, ring), CtrlReal(panel, width));
     double value = CtrlReal(panel, control);
     if (peak) value /= ratio;
-    StoreDensity(CurrentNtProfile, sideA, value);
-    RecalculateLeftRightNtValue(CurrentNtProfile, current_layer);
-    for (auto& level : current_defect) level.Nt = CurrentNtProfile;
+    StoreDensity(gradedEdit.Nt, sideA, value);
+    RecalculateLeftRightNtValue(gradedEdit.Nt, current_layer);
+    for (auto& level : editBuffers.current_defect) level.Nt = gradedEdit.Nt;
     return 0;
 }
 
@@ -230,15 +221,15 @@ void fillin_bulkrecombinationdef_panel(BulkRecombinationParameters& r)
     SetCtrlVal(p, PANEL_DEFECTDEF_ET, r.energy.Et);
     SetCtrlVal(p, PANEL_DEFECTDEF_EKAR, r.energy.Ekar > 0.0 ? r.energy.Ekar : 0.1);
     if (r.Nt.gradedOn == 0 && r.Nt.law == 0) {
-        const int n = std::clamp(current_defect[0].numberOfLevels, 1, MAX_DEFECT_LEVELS);
-        for (int k = 0; k < n; ++k) current_defect[k].Nt.gradedOn = 2;
+        const int n = std::clamp(editBuffers.current_defect[0].numberOfLevels, 1, MAX_DEFECT_LEVELS);
+        for (int k = 0; k < n; ++k) editBuffers.current_defect[k].Nt.gradedOn = 2;
         r.Nt.gradedOn = 2;
     }
     SetCtrlVal(p, PANEL_DEFECTDEF_GRADEDON, r.Nt.gradedOn);
     SetCtrlVal(p, PANEL_DEFECTDEF_DENSITYLAW, r.Nt.law);
-    CurrentNtProfile = r.Nt;
-    SetProfileScaleParameters(CurrentNtProfile);
-    CurrentEDistribution = r.energy;
+    gradedEdit.Nt = r.Nt;
+    SetProfileScaleParameters(gradedEdit.Nt);
+    gradedEdit.energy = r.energy;
     InstallCtrlCallback(p, PANEL_DEFECTDEF_DENSITYLAW, SetGradingParameters, &current_layer);
     SetNtGradingMode(p, PANEL_DEFECTDEF_GRADEDON, EVENT_COMMIT, nullptr, 0, -1);
     SetVisibilityGradingControls(CtrlInt(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW));
@@ -260,13 +251,13 @@ void fillin_bulkrecombinationdef_panel(BulkRecombinationParameters& r)
 int refresh_bulkrecombinationdef_panel(DefectLevels& levels, int type, int level)
 {
     const int p = B();
-    paneltype = givePaneltype(type, level);
+    editBuffers.paneltype = givePaneltype(type, level);
     const int d = levels[0].defectnumber;
     bool meta = false;
     for (const MetaStableDefectParameters& t : current_layer.metadefect)
         if (t.allowmeta == 1 && (t.DonorDefect == d || t.AcceptorDefect == d)) meta = true;
-    const bool multiLevel = paneltype == DEFPANEL_MULTILEVEL;
-    const bool whole = paneltype == DEFPANEL_MULTIWHOLE;
+    const bool multiLevel = editBuffers.paneltype == DEFPANEL_MULTILEVEL;
+    const bool whole = editBuffers.paneltype == DEFPANEL_MULTIWHOLE;
     SetCtrlVal(p, PANEL_DEFECTDEF_LEVEL, multiLevel ? level : whole ? -1 : 0);
     SetCtrlAttribute(p, PANEL_DEFECTDEF_TYPE, CtrlAttr::Dimmed, multiLevel ? 1 : 0);
     SetCtrlAttribute(p, PANEL_DEFECTDEF_TYPECAPTION, CtrlAttr::Dimmed, multiLevel ? 1 : 0);
@@ -279,7 +270,7 @@ int refresh_bulkrecombinationdef_panel(DefectLevels& levels, int type, int level
         SetCtrlAttribute(p, PANEL_DEFECTDEF_OPTCAPTN, CtrlAttr::Dimmed, 0);
         SetCtrlAttribute(p, PANEL_DEFECTDEF_OPTCAPTP, CtrlAttr::Dimmed, 0);
     }
-    Group(p, kWholeGroup, 1, paneltype == DEFPANEL_SINGLELEVEL ? 0 : 1);
+    Group(p, kWholeGroup, 1, editBuffers.paneltype == DEFPANEL_SINGLELEVEL ? 0 : 1);
     SetVisibilityNtControls(current_layer.composition.law, levels[0].Nt.gradedOn, levels[0].Nt.law,
                             levels[0].energy.distribution != ENERGYDISTR_SINGLE ? 1 : 0, meta ? 1 : 0, p);
     Group(p, kLevelGroup, whole ? 0 : 1, 0);
@@ -294,7 +285,7 @@ int refresh_bulkrecombinationdef_panel(DefectLevels& levels, int type, int level
     SetCtrlAttribute(p, PANEL_DEFECTDEF_TITLE, CtrlAttr::TextBgColor,
                      multiLevel ? MakeColor(255, 255, 0) : MakeColor(255, 255, 255));
     SetNtGradingMode(p, PANEL_DEFECTDEF_GRADEDON, EVENT_COMMIT, nullptr, 0, 0);
-    bool existing = multiLevel ? level < current_defect[0].numberOfLevels : d < current_layer.srhteller;
+    bool existing = multiLevel ? level < editBuffers.current_defect[0].numberOfLevels : d < current_layer.srhteller;
     SetCtrlAttribute(p, PANEL_DEFECTDEF_ACCEPT, CtrlAttr::LabelText, existing ? "accept" : "add");
     SetCtrlVal(p, PANEL_DEFECTDEF_TITLE, title);
     SetCtrlAttribute(p, PANEL_DEFECTDEF_TITLE, CtrlAttr::LabelText, title);
@@ -306,13 +297,13 @@ int refresh_bulkrecombinationdef_panel(DefectLevels& levels, int type, int level
         SetCtrlAttribute(p, PANEL_DEFECTDEF_EKAR, CtrlAttr::Dimmed, 1);
         SetCtrlAttribute(p, PANEL_DEFECTDEF_EKARNOTE, CtrlAttr::Dimmed, 1);
     }
-    return paneltype;
+    return editBuffers.paneltype;
 }
 
 int prepare_bulkrecombinationdef_panel(DefectLevels& levels, int type, int level)
 {
-    paneltype = givePaneltype(type, level);
-    const int k = paneltype == DEFPANEL_MULTILEVEL ? std::clamp(level, 0, MAX_DEFECT_LEVELS - 1) : 0;
+    editBuffers.paneltype = givePaneltype(type, level);
+    const int k = editBuffers.paneltype == DEFPANEL_MULTILEVEL ? std::clamp(level, 0, MAX_DEFECT_LEVELS - 1) : 0;
     fillin_bulkrecombinationdef_panel(levels[k]);
     return refresh_bulkrecombinationdef_panel(levels, type, level);
 }
@@ -412,7 +403,7 @@ int EnergyDistrCallBack(int panel, int, int event, void*, int, int)
     for (int c : {PANEL_DEFECTDEF_EKAR, PANEL_DEFECTDEF_EKARNOTE}) SetCtrlAttribute(B(), c, CtrlAttr::Dimmed, single);
     for (int c : {PANEL_MULTILEVELDEF_EKAR, PANEL_MULTILEVELDEF_EKARNOTE})
         SetCtrlAttribute(M(), c, CtrlAttr::Dimmed, single);
-    for (auto& level : current_defect) level.energy.distribution = d;
+    for (auto& level : editBuffers.current_defect) level.energy.distribution = d;
     if (bulk) NtPeak_Total(B(), PANEL_DEFECTDEF_NTOTALA, EVENT_COMMIT, nullptr, 0, 0);
     else NtPeak_Total(M(), PANEL_MULTILEVELDEF_DISTRIBUTION, EVENT_COMMIT, nullptr, 0, 0);
     return 0;
@@ -489,7 +480,7 @@ int DefDefect(int panel, int control, int event, void*, int, int)
                  : state == EDIT   ? DEFECTACTION_EDIT
                                    : DEFECTACTION_NONE;
     if (action == DEFECTACTION_ADD && defect != n) return 0;
-    current_defect = L.srh[static_cast<std::size_t>(defect)];
+    editBuffers.current_defect = L.srh[static_cast<std::size_t>(defect)];
 
     if (state == MENU) {
         const int m = editmenu2panelhandle;
@@ -511,21 +502,21 @@ int DefDefect(int panel, int control, int event, void*, int, int)
     if ((action == DEFECTACTION_REMOVE || action == DEFECTACTION_DUPLICATE) && isDefectOnStack(-1, layer)) {
         MessagePopup("Warning", "A defect of this layer is being edited.\nClose its editor before removing or "
                                 "duplicating a defect.");
-        activeinputpanelhandle = SetActiveInputPanel(0, 0);
+        editorSession.activeinputpanelhandle = SetActiveInputPanel(0, 0);
         return 1;
     }
     if (action == DEFECTACTION_REMOVE) {
-        remove_defect_from_layer(L, defect, &current_defects);
+        remove_defect_from_layer(L, defect, &editBuffers.current_defects);
         if (defect >= L.srhteller) defect = L.srhteller - 1;
         current_layers[layer] = L;
         AllowMeta(panel, PANEL_LAYERDEF_META1_A, EVENT_COMMIT, nullptr, 0, 0);
         AllowMeta(panel, PANEL_LAYERDEF_META2_A, EVENT_COMMIT, nullptr, 0, 0);
     } else if (action == DEFECTACTION_DUPLICATE) {
-        duplicate_defect_in_layer(L, defect, &current_defects);
+        duplicate_defect_in_layer(L, defect, &editBuffers.current_defects);
         current_layers[layer] = L;
     } else {
         if (action == DEFECTACTION_ADD) {
-            for (auto& level : current_defect) {
+            for (auto& level : editBuffers.current_defect) {
                 InitialiseBulkRecombinationParameters(level, layer, defect);
                 BulkRecombinationParameters1_to_2(level);
                 level.Nt.quantity = QUANTITY_NT;
@@ -537,23 +528,23 @@ int DefDefect(int panel, int control, int event, void*, int, int)
         AssignActiveBulkDefectPanel(layer, defect);
         AllowMeta(panel, PANEL_LAYERDEF_META1_A, EVENT_COMMIT, nullptr, 0, 0);
         AllowMeta(panel, PANEL_LAYERDEF_META2_A, EVENT_COMMIT, nullptr, 0, 0);
-        paneltype = temppaneltype[layer][defect];
+        editBuffers.paneltype = temppaneltype[layer][defect];
         int ending = WaitFor(B(), {PANEL_DEFECTDEF_ACCEPT, PANEL_DEFECTDEF_CANCEL});
         // The navigation may have swapped the buffers meanwhile: take the indices afresh.
         LayerParameters& E = current_layer;
         const int editedLayer = std::clamp(E.layernumber, 0, MAX_LAYERS - 1);
-        defect = std::clamp(current_defect[0].defectnumber, 0, MAX_BULK_DEFECTS - 1);
-        current_defect[0].Nt = CurrentNtProfile;
-        paneltype = temppaneltype[editedLayer][defect];
-        if (paneltype == DEFPANEL_MULTILEVEL) paneltype = DEFPANEL_MULTIWHOLE;
-        CurrentNtProfile.gradedOn = CtrlInt(B(), PANEL_DEFECTDEF_GRADEDON);
-        CurrentNtProfile.law = CtrlInt(B(), PANEL_DEFECTDEF_DENSITYLAW);
-        SetCtrlVal(M(), PANEL_MULTILEVELDEF_GRADEDON, CurrentNtProfile.gradedOn);
-        SetCtrlVal(M(), PANEL_MULTILEVELDEF_DENSITYLAW, CurrentNtProfile.law);
+        defect = std::clamp(editBuffers.current_defect[0].defectnumber, 0, MAX_BULK_DEFECTS - 1);
+        editBuffers.current_defect[0].Nt = gradedEdit.Nt;
+        editBuffers.paneltype = temppaneltype[editedLayer][defect];
+        if (editBuffers.paneltype == DEFPANEL_MULTILEVEL) editBuffers.paneltype = DEFPANEL_MULTIWHOLE;
+        gradedEdit.Nt.gradedOn = CtrlInt(B(), PANEL_DEFECTDEF_GRADEDON);
+        gradedEdit.Nt.law = CtrlInt(B(), PANEL_DEFECTDEF_DENSITYLAW);
+        SetCtrlVal(M(), PANEL_MULTILEVELDEF_GRADEDON, gradedEdit.Nt.gradedOn);
+        SetCtrlVal(M(), PANEL_MULTILEVELDEF_DENSITYLAW, gradedEdit.Nt.law);
         if (PanelVisible(M())) {
             int unphysical = 0;
             acceptMultilevelPanel(M(), PANEL_MULTILEVELDEF_ACCEPT, EVENT_COMMIT, &unphysical, 1, 0);
-            paneltype = temppaneltype[editedLayer][defect];
+            editBuffers.paneltype = temppaneltype[editedLayer][defect];
             if (unphysical && ending == PANEL_DEFECTDEF_ACCEPT) {
                 MessagePopup("Warning", Fmt("The properties of defect %i of %s are not physical.\nThis definition "
                                             "window will be exited with CANCEL instead of ACCEPT.",
@@ -563,32 +554,32 @@ int DefDefect(int panel, int control, int event, void*, int, int)
         }
         if (ending == PANEL_DEFECTDEF_ACCEPT) {
             bool accepted = true;
-            if (paneltype == DEFPANEL_SINGLELEVEL) {
-                int r = DefineLevel(current_defect, 0, 1);
+            if (editBuffers.paneltype == DEFPANEL_SINGLELEVEL) {
+                int r = DefineLevel(editBuffers.current_defect, 0, 1);
                 while (r < 0) {
                     MessagePopup("Warning", "Please choose an optical capture data file, or uncheck the corresponding "
                                             "checkbox!");
-                    r = DefineLevel(current_defect, 0, 0);
+                    r = DefineLevel(editBuffers.current_defect, 0, 0);
                 }
                 accepted = r == 1;
                 if (accepted) {
                     prepare_multideflev_panel();
-                    SetCtrlVal(M(), PANEL_MULTILEVELDEF_DENSITYLAW, CurrentNtProfile.law);
-                    saveMultipanelToDefect(current_defect);
-                    for (auto& level : current_defect) level.numberOfLevels = 1;
+                    SetCtrlVal(M(), PANEL_MULTILEVELDEF_DENSITYLAW, gradedEdit.Nt.law);
+                    saveMultipanelToDefect(editBuffers.current_defect);
+                    for (auto& level : editBuffers.current_defect) level.numberOfLevels = 1;
                 }
             }
             if (accepted) {
-                const std::string refused = GradingDomainError(current_defect[0].Nt);
+                const std::string refused = GradingDomainError(editBuffers.current_defect[0].Nt);
                 if (!refused.empty()) {
                     MessagePopup("Warning", refused + "\nThe defect is not stored.");
                     accepted = false;
                 }
             }
             if (accepted) {
-                KeepValuesInRange(current_defect, E.srh[defect]);
+                KeepValuesInRange(editBuffers.current_defect, E.srh[defect]);
                 for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) {
-                    BulkRecombinationParameters& r = current_defect[k];
+                    BulkRecombinationParameters& r = editBuffers.current_defect[k];
                     r.layernumber = editedLayer;
                     r.defectnumber = defect;
                     r.Nt.layer = editedLayer;
@@ -607,7 +598,7 @@ int DefDefect(int panel, int control, int event, void*, int, int)
     }
     FillDefectSummaryRings(layerdefpanelhandle, current_layer, action, defect);
     update_defect_text(layerdefpanelhandle, current_layer, 0);
-    activeinputpanelhandle = SetActiveInputPanel(0, 0);
+    editorSession.activeinputpanelhandle = SetActiveInputPanel(0, 0);
     return 1;
 }
 
@@ -615,55 +606,57 @@ int DefDefect(int panel, int control, int event, void*, int, int)
 
 void GetDefectPanel(DefectLevels& levels, int defect)
 {
-    if (lastdefect >= 0) {
-        SavePanelState(B(), StateFile(kDefectState), lastdefect);
-        SavePanelState(M(), StateFile(kMultiState), lastdefect);
+    if (editorSession.lastdefect >= 0) {
+        SavePanelState(B(), StateFile(kDefectState), editorSession.lastdefect);
+        SavePanelState(M(), StateFile(kMultiState), editorSession.lastdefect);
     }
     const int layer = std::clamp(current_layer.layernumber, 0, MAX_LAYERS - 1);
     defect = std::clamp(defect, 0, MAX_BULK_DEFECTS - 1);
     PossibleNtGradingModes(current_layer.composition.law);
-    if (defectdefpanelhandles[static_cast<std::size_t>(defect)] > 0 && defectdefpanelhandles[MAX_BULK_DEFECTS] == layer) {
+    if (editorSession.defectdefpanelhandles[static_cast<std::size_t>(defect)] > 0 &&
+        editorSession.defectdefpanelhandles[MAX_BULK_DEFECTS] == layer) {
         // The panels come back as they were left; their layout is laid again from what they show.
         RecallPanelState(B(), StateFile(kDefectState), defect);
         RecallPanelState(M(), StateFile(kMultiState), defect);
-        CurrentNtProfile = levels[0].Nt;
+        gradedEdit.Nt = levels[0].Nt;
         refresh_bulkrecombinationdef_panel(levels, CtrlInt(B(), PANEL_DEFECTDEF_TYPE), CtrlInt(B(), PANEL_DEFECTDEF_LEVEL));
         if (temppaneltype[layer][defect] == DEFPANEL_MULTIWHOLE) refresh_multideflev_panel();
     } else {
         temppaneltype[layer][defect] = prepare_bulkrecombinationdef_panel(levels, levels[0].type, -1);
         if (temppaneltype[layer][defect] == DEFPANEL_MULTIWHOLE) prepare_multideflev_panel();
     }
-    lastdefect = defect;
+    editorSession.lastdefect = defect;
 }
 
 void AssignActiveBulkDefectPanel(int layer, int defect)
 {
     if (layer < 0 || layer >= MAX_LAYERS || defect < 0 || defect >= MAX_BULK_DEFECTS) return;
-    GetDefectPanel(current_defect, defect);
+    GetDefectPanel(editBuffers.current_defect, defect);
     IncrementServiceStack(SERVICE_BULKDEFECT, layer + 1, defect + 1, 0, 0, 0, 0, 0);
-    defectdefpanelhandles[MAX_BULK_DEFECTS] = layer;
+    editorSession.defectdefpanelhandles[MAX_BULK_DEFECTS] = layer;
     const bool multi = temppaneltype[layer][defect] == DEFPANEL_MULTIWHOLE;
     const int shown = multi ? M() : B();
     int top = 0, left = 0;
     GetPanelAttribute(shown, PanelAttr::Top, &top);
     GetPanelAttribute(shown, PanelAttr::Left, &left);
-    int& slot = defectdefpanelhandles[static_cast<std::size_t>(defect)];
+    int& slot = editorSession.defectdefpanelhandles[static_cast<std::size_t>(defect)];
     if (slot > 0) DiscardPanel(slot);
     slot = DuplicatePanel(0, B(), "", top, left);
     if (slot < 0) slot = 0;
-    current_defects[static_cast<std::size_t>(defect)] = current_defect;
+    editBuffers.current_defects[static_cast<std::size_t>(defect)] = editBuffers.current_defect;
     current_layers[layer] = current_layer;
     // Snapshots are kept dimmed, not shown (see DimSnapshots).
     for (int k = 0; k < MAX_BULK_DEFECTS; ++k)
-        if (defectdefpanelhandles[k] > 0) SetPanelAttribute(defectdefpanelhandles[k], PanelAttr::Dimmed, 1);
-    bluebuttoncell = bluebuttonlayer = 1;
+        if (editorSession.defectdefpanelhandles[k] > 0)
+            SetPanelAttribute(editorSession.defectdefpanelhandles[k], PanelAttr::Dimmed, 1);
+    editorSession.bluebuttoncell = editorSession.bluebuttonlayer = 1;
     SetBlueButtonCell(1);
     SetBlueButtonLayer(1);
     for (int p : {layerdefpanelhandle, ifpanelhandle, defectdef2panelhandle, gradingpanelhandle})
         if (p > 0) SetPanelAttribute(p, PanelAttr::Dimmed, 1);
     if (multi) HidePanel(B());
     else HidePanel(M());
-    activeinputpanelhandle = shown;
+    editorSession.activeinputpanelhandle = shown;
     SetPanelAttribute(shown, PanelAttr::Dimmed, 0);
     DisplayPanel(shown);
     SetActivePanel(shown);
@@ -673,12 +666,12 @@ void UnAssignActiveBulkDefectPanel(int layer, int defect)
 {
     if (defect < 0 || defect >= MAX_BULK_DEFECTS) return;
     DecrementServiceStack();
-    int& slot = defectdefpanelhandles[static_cast<std::size_t>(defect)];
+    int& slot = editorSession.defectdefpanelhandles[static_cast<std::size_t>(defect)];
     if (slot > 0) DiscardPanel(slot);
     slot = 0;
     if (M() > 0) HidePanel(M());
     if (B() > 0) HidePanel(B());
-    lastdefect = -1;
+    editorSession.lastdefect = -1;
     (void)layer;
     UpdateBlueButtonLayer();
     if (layerdefpanelhandle > 0) SetPanelAttribute(layerdefpanelhandle, PanelAttr::Dimmed, 0);
@@ -686,8 +679,8 @@ void UnAssignActiveBulkDefectPanel(int layer, int defect)
 
 int isDefectOnStack(int defect, int layer)
 {
-    for (int k = 0; k <= servicenumber; ++k) {
-        const ServiceStackEntry& e = service_stack[static_cast<std::size_t>(k)];
+    for (int k = 0; k <= editorSession.servicenumber; ++k) {
+        const ServiceStackEntry& e = editorSession.service_stack[static_cast<std::size_t>(k)];
         if ((e.kind == SERVICE_BULKDEFECT || e.kind == SERVICE_NTGRADING) && e.layernr == layer + 1 &&
             (defect < 0 || e.defectnr == defect + 1))
             return 1;
@@ -698,13 +691,13 @@ int isDefectOnStack(int defect, int layer)
 void UpdateBlueButtonLayer()
 {
     int open = 0;
-    for (int k = 0; k <= servicenumber; ++k) {
-        const int kind = service_stack[static_cast<std::size_t>(k)].kind;
+    for (int k = 0; k <= editorSession.servicenumber; ++k) {
+        const int kind = editorSession.service_stack[static_cast<std::size_t>(k)].kind;
         if (kind == SERVICE_BULKDEFECT || kind == SERVICE_NTGRADING || kind == SERVICE_PARAMETER ||
             kind == SERVICE_METASTABLE)
             open = 1;
     }
-    bluebuttonlayer = open;
+    editorSession.bluebuttonlayer = open;
     SetBlueButtonLayer(open);
 }
 
@@ -718,12 +711,12 @@ void SetBlueButtonLayer(int on)
 
 void ResetDefectEditors()
 {
-    for (int& h : defectdefpanelhandles) {
-        if (h > 0 && &h != &defectdefpanelhandles[MAX_BULK_DEFECTS]) DiscardPanel(h);
+    for (int& h : editorSession.defectdefpanelhandles) {
+        if (h > 0 && &h != &editorSession.defectdefpanelhandles[MAX_BULK_DEFECTS]) DiscardPanel(h);
         h = 0;
     }
-    for (int& h : multidefpanelhandles) h = 0;
-    lastdefect = -1;
+    for (int& h : editorSession.multidefpanelhandles) h = 0;
+    editorSession.lastdefect = -1;
     for (auto& row : temppaneltype) row.fill(DEFPANEL_SINGLELEVEL);
     for (int p : {defectdefpanelhandle, multileveldefpanelhandle, metadefectpanelhandle})
         if (p > 0) HidePanel(p);

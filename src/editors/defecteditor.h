@@ -2,14 +2,15 @@
 // defect panel with its level rows, the energy-distribution and peak/total callbacks shared by
 // both, and the metastable-transition editor that ties two defects of a layer together.
 //
-// They work on the defect edit buffer `current_defect` (four level records, user units) and the
-// density edit buffer `CurrentNtProfile`; accepting a defect copies it into `current_layer` and
+// They work on the defect edit buffer `editBuffers.current_defect` (four level records, user units) and the
+// density edit buffer `gradedEdit.Nt`; accepting a defect copies it into `current_layer` and
 // its stacked copy. Nothing here writes into the cell edit copy.
 #pragma once
 
 #include <array>
 #include <string>
 
+#include "editors/editors.h"
 #include "editors/structureops.h"
 #include "model/limits.h"
 #include "model/records.h"
@@ -29,12 +30,6 @@ enum DefectEditAction : int {
     DEFECTACTION_DUPLICATE = 5,
 };
 
-using DefectLevels = std::array<BulkRecombinationParameters, MAX_DEFECT_LEVELS>;
-
-extern int paneltype;
-extern DefectLevels current_defect;
-extern DefectBuffers current_defects;
-extern MetaStableDefectParameters current_metadef;
 
 int givePaneltype(int type, int level);
 

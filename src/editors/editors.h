@@ -13,6 +13,7 @@
 
 #include "model/limits.h"
 #include "model/records.h"
+#include "editors/structureops.h"
 
 // ---- installation --------------------------------------------------------------------------------
 
@@ -22,8 +23,20 @@ void InstallEditorHooks();
 
 // ---- edit buffers (besides current_layer(s) and current_interface(s) of the shell) ---------------
 
-extern InterfaceRecombinationParameters current_ifdefect;
-extern std::array<InterfaceRecombinationParameters, MAX_INTERFACE_DEFECTS> current_ifdefects;
+using DefectLevels = std::array<BulkRecombinationParameters, MAX_DEFECT_LEVELS>;
+
+// The edit copies of the defects whose editors are open (user units): the bulk defect being
+// edited (four level records) with the layout of its panel, the parked bulk defects, the
+// metastable transition, and the interface defect with the parked interface defects.
+struct DefectEditBuffers {
+    int paneltype = DEFPANEL_SINGLELEVEL;
+    DefectLevels current_defect{};
+    DefectBuffers current_defects{};
+    MetaStableDefectParameters current_metadef{};
+    InterfaceRecombinationParameters current_ifdefect;
+    std::array<InterfaceRecombinationParameters, MAX_INTERFACE_DEFECTS> current_ifdefects{};
+};
+extern DefectEditBuffers editBuffers;
 
 // ---- control maps -------------------------------------------------------------------------------
 

@@ -35,25 +35,12 @@
 #include "problemfile/editgrading.h"
 #include "results/panelhandles.h"
 
-Profile CurrentCompositionProfile, CurrentEgProfile, CurrentChiProfile, CurrentEpsProfile, CurrentNCProfile,
-    CurrentNVProfile, CurrentvthnProfile, CurrentvthpProfile, CurrentmunProfile, CurrentmupProfile,
-    CurrentMassnProfile, CurrentMasspProfile, CurrentRadrecProfile, CurrentAugnProfile, CurrentAugpProfile,
-    CurrentNDProfile, CurrentNAProfile, CurrentNtProfile;
-Absorption CurrentAbsorption;
-EnergyType CurrentEDistribution;
-GradingInfo current_parameter, current_Nt;
-std::array<GradingInfo, 19> current_parameters;
-int lastparameter = -1;
-int gradingcolor = 0;
+GradedEditCopy gradedEdit;
+GradingSession gradingSession;
 
 namespace {
 
 constexpr int kGridPoints = 501;
-
-// What the grading panel edits at present: 0 the composition itself, 1 another quantity; and the
-// graded-on kind of that quantity.
-int gradingtype = 1;
-int editgradedon = 0;
 
 int G() { return gradingpanelhandle; }
 int L() { return layerdefpanelhandle; }
@@ -74,7 +61,7 @@ struct Quantity {
 };
 
 const Quantity kQuantities[] = {
-    {0, 0, PANEL_LAYERDEF_COMPOSITIONLAW, 0, 0, 0, "composition y(x)", " ", false, 4, &CurrentCompositionProfile,
+    {0, 0, PANEL_LAYERDEF_COMPOSITIONLAW, 0, 0, 0, "composition y(x)", " ", false, 4, &gradedEdit.composition,
      {"composition left: y(x=0)", "composition right: y(x=d)", "composition left: y(x=0)", "composition right: y(x=d)"},
      {}},
     {30, 0, PANEL_LAYERDEF_ABSORPTIONLAW, 0, 0, 0, "absorption alpha", "1/cm", true, 1, nullptr,
@@ -82,101 +69,101 @@ const Quantity kQuantities[] = {
       "Cut-off lambda at left  side x=0, [nm]", "Cut-off lambda at right side x=d, [nm]"},
      {}},
     {10, 0, PANEL_LAYERDEF_EGLAW, PANEL_LAYERDEF_EGA, PANEL_LAYERDEF_EGB, 0, "band gap Eg", "eV", false, 4,
-     &CurrentEgProfile,
+     &gradedEdit.Eg,
      {"Eg of pure A material: Eg(y=0), [eV]", "Eg of pure B material: Eg(y=1), [eV]", "Eg left:  Eg(x=0), [eV]",
       "Eg right: Eg(x=d), [eV]"},
      {}},
     {11, 0, PANEL_LAYERDEF_CHILAW, PANEL_LAYERDEF_CHIA, PANEL_LAYERDEF_CHIB, 0, "electron affinity", "eV", false, 4,
-     &CurrentChiProfile,
+     &gradedEdit.chi,
      {"Chi of pure A material: Chi(y=0), [eV]", "Chi of pure B material: Chi(y=1), [eV]",
       "Chi left:  Chi(x=0), [eV]", "Chi right: Chi(x=d), [eV]"},
      {}},
     {12, 0, PANEL_LAYERDEF_EPSLAW, PANEL_LAYERDEF_EPSA, PANEL_LAYERDEF_EPSB, 0, "epsilon", "-", false, 4,
-     &CurrentEpsProfile,
+     &gradedEdit.eps,
      {"epsilon of pure A material: epsilon(y=0)", "epsilon of pure B material: epsilon(y=1)",
       "epsilon left:  epsilon(x=0)", "epsilon right: epsilon(x=d)"},
      {}},
     {13, 0, PANEL_LAYERDEF_NCLAW, PANEL_LAYERDEF_NCA, PANEL_LAYERDEF_NCB, 0, "eff density of states NC", "1/cm3", true,
-     3, &CurrentNCProfile,
+     3, &gradedEdit.Nc,
      {"NC of pure A material: NC(y=0), [1/cm3]", "NC of pure B material: NC(y=1), [1/cm3]",
       "NC left:  NC(x=0), [1/cm3]", "NC right: NC(x=d), [1/cm3]"},
      {}},
     {14, 0, PANEL_LAYERDEF_NVLAW, PANEL_LAYERDEF_NVA, PANEL_LAYERDEF_NVB, 0, "eff density of states NV", "1/cm3", true,
-     3, &CurrentNVProfile,
+     3, &gradedEdit.Nv,
      {"NV of pure A material: NV(y=0), [1/cm3]", "NV of pure B material: NV(y=1), [1/cm3]",
       "NV left:  NV(x=0), [1/cm3]", "NV right: NV(x=d), [1/cm3]"},
      {}},
     {15, 0, PANEL_LAYERDEF_VTHNLAW, PANEL_LAYERDEF_VTHNA, PANEL_LAYERDEF_VTHNB, 0, "thermal velocity vth_n", "cm/s",
-     true, 3, &CurrentvthnProfile,
+     true, 3, &gradedEdit.v_th_n,
      {"v_th_n of pure A material: v_th_n(y=0), [cm/s]", "v_th_n of pure B material: v_th_n(y=1), [cm/s]",
       "v_th_n left:  v_th_n(x=0), [cm/s]", "v_th_n right: v_th_n(x=d), [cm/s]"},
      {}},
     {16, 0, PANEL_LAYERDEF_VTHPLAW, PANEL_LAYERDEF_VTHPA, PANEL_LAYERDEF_VTHPB, 0, "thermal velocity vth_p", "cm/s",
-     true, 3, &CurrentvthpProfile,
+     true, 3, &gradedEdit.v_th_p,
      {"v_th_p of pure A material: v_th_p(y=0), [cm/s]", "v_th_p of pure B material: v_th_p(y=1), [cm/s]",
       "v_th_p left:  v_th_p(x=0), [cm/s]", "v_th_p right: v_th_p(x=d), [cm/s]"},
      {}},
     {17, 0, PANEL_LAYERDEF_MUNLAW, PANEL_LAYERDEF_MUNA, PANEL_LAYERDEF_MUNB, 0, "electron mobility", "cm2/Vs", false,
-     4, &CurrentmunProfile,
+     4, &gradedEdit.mu_n,
      {"mu_n of pure A material: mu_n(y=0), [cm2/Vs]", "mu_n of pure B material: mu_n(y=1), [cm2/Vs]",
       "mu_n left:  mu_n(x=0), [cm2/Vs]", "mu_n right: mu_n(x=d), [cm2/Vs]"},
      {}},
     {18, 0, PANEL_LAYERDEF_MUPLAW, PANEL_LAYERDEF_MUPA, PANEL_LAYERDEF_MUPB, 0, "hole mobility", "cm2/Vs", false, 4,
-     &CurrentmupProfile,
+     &gradedEdit.mu_p,
      {"mu_p of pure A material: mu_p(y=0), [cm2/Vs]", "mu_p of pure B material: mu_p(y=1), [cm2/Vs]",
       "mu_p left:  mu_p(x=0), [cm2/Vs]", "mu_p right: mu_p(x=d), [cm2/Vs]"},
      {}},
     {25, 0, PANEL_LAYERDEF_MELAW, PANEL_LAYERDEF_MEA, PANEL_LAYERDEF_MEB, 0, "relative electrons mass", "-", true, 3,
-     &CurrentMassnProfile,
+     &gradedEdit.m_e,
      {"mass_n of pure A material: mass_n(y=0), [-]", "mass_n of pure B material: mass_n(y=1), [-]",
       "mass_n left:  mass_n(x=0), [-]", "mass_n right: mass_n(x=d), [-]"},
      {}},
     {26, 0, PANEL_LAYERDEF_MHLAW, PANEL_LAYERDEF_MHA, PANEL_LAYERDEF_MHB, 0, "relative holes mass", "-", true, 3,
-     &CurrentMasspProfile,
+     &gradedEdit.m_h,
      {"mass_p of pure A material: mass_p(y=0), [-]", "mass_p of pure B material: mass_p(y=1), [-]",
       "mass_p left:  mass_p(x=0), [-]", "mass_p right: mass_p(x=d), [-]"},
      {}},
     {22, 0, PANEL_LAYERDEF_KRADLAW, PANEL_LAYERDEF_KRADA, PANEL_LAYERDEF_KRADB, 0,
-     "radiative recombination coefficient", "cm\xc2\xb3/s", true, 3, &CurrentRadrecProfile,
+     "radiative recombination coefficient", "cm\xc2\xb3/s", true, 3, &gradedEdit.K_rad,
      {"K of pure A material: K(y=0), [cm\xc2\xb3/s]", "K of pure B material: K(y=1), [cm\xc2\xb3/s]",
       "K left:  K(x=0), [cm\xc2\xb3/s]", "K right: K(x=d), [cm\xc2\xb3/s]"},
      {}},
     {23, 0, PANEL_LAYERDEF_AUGNLAW, PANEL_LAYERDEF_AUGNA, PANEL_LAYERDEF_AUGNB, 0,
-     "Auger capture coefficient for electrons", "cm^6/s", true, 3, &CurrentAugnProfile,
+     "Auger capture coefficient for electrons", "cm^6/s", true, 3, &gradedEdit.c_n_auger,
      {"c_n(Auger) of pure A material: c_n(y=0), [cm^6/s]", "c_n(Auger) of pure B material: c_n(y=1), [cm^6/s]",
       "c_n(Auger) left:  c_n(x=0), [cm^6/s]", "c_n(Auger) right: c_n(x=d), [cm^6/s]"},
      {}},
     {24, 0, PANEL_LAYERDEF_AUGPLAW, PANEL_LAYERDEF_AUGPA, PANEL_LAYERDEF_AUGPB, 0,
-     "Auger capture coefficient for holes", "cm^6/s", true, 3, &CurrentAugpProfile,
+     "Auger capture coefficient for holes", "cm^6/s", true, 3, &gradedEdit.c_p_auger,
      {"c_p(Auger) of pure A material: c_p(y=0), [cm^6/s]", "c_p(Auger) of pure B material: c_p(y=1), [cm^6/s]",
       "c_p(Auger) left:  c_p(x=0), [cm^6/s]", "c_p(Auger) right: c_p(x=d), [cm^6/s]"},
      {}},
     {19, 0, PANEL_LAYERDEF_NDLAW, PANEL_LAYERDEF_NDA, PANEL_LAYERDEF_NDB, PANEL_LAYERDEF_NDGRADEDON,
-     "shallow doping ND", "1/cm3", true, 3, &CurrentNDProfile,
+     "shallow doping ND", "1/cm3", true, 3, &gradedEdit.Nd,
      {"ND of pure A material: ND(y=0), [1/cm3]", "ND of pure B material: ND(y=1), [1/cm3]",
       "ND left:  ND(x=0), [1/cm3]", "ND right: ND(x=d), [1/cm3]"},
      {"ND at left  side of layer: ND(x=0), [1/cm3]", "ND at right side of layer: ND(x=d), [1/cm3]",
       "ND left:  ND(x=0), [1/cm3]", "ND right: ND(x=d), [1/cm3]"}},
     {20, 0, PANEL_LAYERDEF_NALAW, PANEL_LAYERDEF_NAA, PANEL_LAYERDEF_NAB, PANEL_LAYERDEF_NAGRADEDON,
-     "shallow doping NA", "1/cm3", true, 3, &CurrentNAProfile,
+     "shallow doping NA", "1/cm3", true, 3, &gradedEdit.Na,
      {"NA of pure A material: NA(y=0), [1/cm3]", "NA of pure B material: NA(y=1), [1/cm3]",
       "NA left:  NA(x=0), [1/cm3]", "NA right: NA(x=d), [1/cm3]"},
      {"NA at left  side of layer: NA(x=0), [1/cm3]", "NA at right side of layer: NA(x=d), [1/cm3]",
       "NA left:  NA(x=0), [1/cm3]", "NA right: NA(x=d), [1/cm3]"}},
     {21, 1, PANEL_DEFECTDEF_DENSITYLAW, PANEL_DEFECTDEF_NTOTALA, PANEL_DEFECTDEF_NTOTALB, PANEL_DEFECTDEF_GRADEDON,
-     "defect density Nt", "1/cm3", true, 3, &CurrentNtProfile,
+     "defect density Nt", "1/cm3", true, 3, &gradedEdit.Nt,
      {"Nt(total) pure A material y=0, [1/cm3]", "Nt(total) pure B material y=1, [1/cm3]",
       "Nt(total) left  x=0, [1/cm3]", "Nt(total) right x=d, [1/cm3]"},
      {"Nt(total) left  x=0, [1/cm3]", "Nt(total) right x=d, [1/cm3]", "Nt(total) left  x=0, [1/cm3]",
       "Nt(total) right x=d, [1/cm3]"}},
     {21, 2, PANEL_MULTILEVELDEF_DENSITYLAW, PANEL_MULTILEVELDEF_NTOTALA, PANEL_MULTILEVELDEF_NTOTALB,
-     PANEL_MULTILEVELDEF_GRADEDON, "defect density Nt", "1/cm3", true, 3, &CurrentNtProfile,
+     PANEL_MULTILEVELDEF_GRADEDON, "defect density Nt", "1/cm3", true, 3, &gradedEdit.Nt,
      {"Nt(total) pure A material y=0, [1/cm3]", "Nt(total) pure B material y=1, [1/cm3]",
       "Nt(total) left  x=0, [1/cm3]", "Nt(total) right x=d, [1/cm3]"},
      {"Nt(total) left  x=0, [1/cm3]", "Nt(total) right x=d, [1/cm3]", "Nt(total) left  x=0, [1/cm3]",
       "Nt(total) right x=d, [1/cm3]"}},
     {21, 3, PANEL_METADEFECT_DENSITYLAW, PANEL_METADEFECT_NTOTALA, PANEL_METADEFECT_NTOTALB, PANEL_METADEFECT_GRADEDON,
-     "defect density Nt", "1/cm3", true, 3, &CurrentNtProfile,
+     "defect density Nt", "1/cm3", true, 3, &gradedEdit.Nt,
      {"Nt(total) pure A material y=0, [1/cm3]", "Nt(total) pure B material y=1, [1/cm3]",
       "Nt(total) left  x=0, [1/cm3]", "Nt(total) right x=d, [1/cm3]"},
      {"Nt(total) left  x=0, [1/cm3]", "Nt(total) right x=d, [1/cm3]", "Nt(total) left  x=0, [1/cm3]",
@@ -404,7 +391,7 @@ std::string GradingDomainError(const Profile& p)
 
 void InitialiseGradinginfo(GradingInfo& info) { info = GradingInfo{}; }
 
-int GetGradingType(const LayerParameters&) { return gradingtype; }
+int GetGradingType(const LayerParameters&) { return gradingSession.gradingtype; }
 
 GradingInfo IdentifyGradedVariable(int panel, int control, LayerParameters& layer)
 {
@@ -420,7 +407,7 @@ GradingInfo IdentifyGradedVariable(int panel, int control, LayerParameters& laye
     if (q->id == 0) {
         info.profile = layer.composition;
         info.profile.quantity = 0;
-        gradingtype = 0;
+        gradingSession.gradingtype = 0;
         info.xname = "position in layer: x";
         info.xunit = "\xc2\xb5m";
         info.xmin = 0.0;
@@ -429,9 +416,9 @@ GradingInfo IdentifyGradedVariable(int panel, int control, LayerParameters& laye
         info.profile.law = CtrlInt(panel, control);
         if (info.profile.law == 11) info.profile.left = info.profile.right = 0.5 * (info.profile.left + info.profile.right);
         info.profile.gradedOn = 1;
-        CurrentCompositionProfile = info.profile;
+        gradedEdit.composition = info.profile;
     } else if (q->id == 30) {
-        gradingtype = 1;
+        gradingSession.gradingtype = 1;
         info.xname = "lambda";
         info.xunit = "nm";
         info.allowedlaws[7] = 1;
@@ -444,10 +431,10 @@ GradingInfo IdentifyGradedVariable(int panel, int control, LayerParameters& laye
         info.xmin = std::max(150.0, 50.0 * std::trunc(std::min(abs.par1, abs.par2) / 50.0));
         info.profile.par1 = abs.par1;
         info.profile.par2 = abs.par2;
-        CurrentAbsorption = layer.material.absorption;
-        CurrentAbsorption.profile = info.profile;
+        gradedEdit.absorption = layer.material.absorption;
+        gradedEdit.absorption.profile = info.profile;
     } else {
-        gradingtype = 1;
+        gradingSession.gradingtype = 1;
         for (int k = 0; k <= 12; ++k) info.allowedlaws[k] = k == 7 || k == 10 || k == 11 ? 0 : 1;
         const int source = SourcePanel(q->panel);
         if (q->modeRing == 0) {
@@ -472,24 +459,24 @@ GradingInfo IdentifyGradedVariable(int panel, int control, LayerParameters& laye
             }
             if (q->id == 21) {
                 if (q->panel == 3) {
-                    CurrentEDistribution.distribution = 0;
+                    gradedEdit.energy.distribution = 0;
                 } else {
                     const int p = source;
                     const bool bulk = q->panel == 1;
-                    CurrentEDistribution.distribution =
+                    gradedEdit.energy.distribution =
                         CtrlInt(p, bulk ? PANEL_DEFECTDEF_DISTRIBUTION : PANEL_MULTILEVELDEF_DISTRIBUTION);
-                    CurrentEDistribution.energyReference =
+                    gradedEdit.energy.energyReference =
                         CtrlInt(p, bulk ? PANEL_DEFECTDEF_REFERENCE : PANEL_MULTILEVELDEF_REFERENCE);
-                    CurrentEDistribution.Et = bulk ? CtrlReal(p, PANEL_DEFECTDEF_ET) : CtrlReal(p, PANEL_MULTILEVELDEF_ET1);
-                    CurrentEDistribution.Ekar = CtrlReal(p, bulk ? PANEL_DEFECTDEF_EKAR : PANEL_MULTILEVELDEF_EKAR);
-                    CurrentEDistribution.peakToTotal = PeakToTotal(CurrentEDistribution.distribution,
-                                                                   CurrentEDistribution.Ekar);
+                    gradedEdit.energy.Et = bulk ? CtrlReal(p, PANEL_DEFECTDEF_ET) : CtrlReal(p, PANEL_MULTILEVELDEF_ET1);
+                    gradedEdit.energy.Ekar = CtrlReal(p, bulk ? PANEL_DEFECTDEF_EKAR : PANEL_MULTILEVELDEF_EKAR);
+                    gradedEdit.energy.peakToTotal = PeakToTotal(gradedEdit.energy.distribution,
+                                                                   gradedEdit.energy.Ekar);
                 }
             }
         }
         if (q->buffer) *q->buffer = info.profile;
     }
-    editgradedon = info.profile.gradedOn;
+    gradingSession.editgradedon = info.profile.gradedOn;
     if (q->id != 0 && q->id != 30) {
         if (info.profile.gradedOn == 1) {
             info.xname = "position in layer: x";
@@ -510,7 +497,7 @@ GradingInfo IdentifyGradedVariable(int panel, int control, LayerParameters& laye
             info.metaindex = std::clamp(OpenMetaTransition(), 0, MAX_METASTABLE - 1);
             info.defectindex = 100 + info.metaindex;
         } else {
-            info.defectindex = current_defect[0].defectnumber;
+            info.defectindex = editBuffers.current_defect[0].defectnumber;
             info.metaindex = -1;
         }
     }
@@ -594,11 +581,11 @@ void PrepareGradingPanel(GradingInfo& info, LayerParameters& layer)
             if (EgA > 0.0) p.valueA = kHcOverQ / EgA;
             if (EgB > 0.0) p.valueB = kHcOverQ / EgB;
         }
-        SetCtrlVal(g, PANEL_GRADING_VALUEA, editgradedon == 1 ? p.left : p.valueA);
-        SetCtrlVal(g, PANEL_GRADING_VALUEB, editgradedon == 1 ? p.right : p.valueB);
+        SetCtrlVal(g, PANEL_GRADING_VALUEA, gradingSession.editgradedon == 1 ? p.left : p.valueA);
+        SetCtrlVal(g, PANEL_GRADING_VALUEB, gradingSession.editgradedon == 1 ? p.right : p.valueB);
         if (info.quantity == 21) {
-            SetCtrlVal(g, PANEL_GRADING_PEAKLEFT, p.left * CurrentEDistribution.peakToTotal);
-            SetCtrlVal(g, PANEL_GRADING_PEAKRIGHT, p.right * CurrentEDistribution.peakToTotal);
+            SetCtrlVal(g, PANEL_GRADING_PEAKLEFT, p.left * gradedEdit.energy.peakToTotal);
+            SetCtrlVal(g, PANEL_GRADING_PEAKRIGHT, p.right * gradedEdit.energy.peakToTotal);
         }
     }
     SetCtrlVal(g, PANEL_GRADING_LEFTVALUE, p.left);
@@ -616,7 +603,7 @@ void PrepareGradingPanel(GradingInfo& info, LayerParameters& layer)
     std::string text;
     bool peaks = false;
     if (info.quantity == 21) {
-        const EnergyType& e = CurrentEDistribution;
+        const EnergyType& e = gradedEdit.energy;
         const char* ref = ReferenceName(e.energyReference);
         const double Et = e.Et, W = e.Ekar;
         switch (e.distribution) {
@@ -704,13 +691,13 @@ int SetInterpolationLaw(int panel, int, int event, void* data, int, int)
     GetCtrlAttribute(g, PANEL_GRADING_VALUEA, CtrlAttr::Precision, &precision);
     int f[3] = {FMT_FLOATING, FMT_FLOATING, FMT_FLOATING}, pr[3] = {2, 2, 2};
     for (int c : {PANEL_GRADING_VALUEA, PANEL_GRADING_VALUEB}) SetCtrlAttribute(g, c, CtrlAttr::Dimmed, 0);
-    if (gradingtype == 0 && law == 10) {
+    if (gradingSession.gradingtype == 0 && law == 10) {
         SetCtrlVal(g, PANEL_GRADING_VALUEA, 1.0);
         SetCtrlVal(g, PANEL_GRADING_VALUEB, 1.0);
-    } else if (gradingtype == 0 && law == 0) {
+    } else if (gradingSession.gradingtype == 0 && law == 0) {
         SetCtrlVal(g, PANEL_GRADING_VALUEA, 0.0);
         SetCtrlVal(g, PANEL_GRADING_VALUEB, 0.0);
-    } else if (gradingtype == 1 && law == 0) {
+    } else if (gradingSession.gradingtype == 1 && law == 0) {
         const double mean = 0.5 * (CtrlReal(g, PANEL_GRADING_VALUEA) + CtrlReal(g, PANEL_GRADING_VALUEB));
         SetCtrlVal(g, PANEL_GRADING_VALUEA, mean);
         SetCtrlVal(g, PANEL_GRADING_VALUEB, mean);
@@ -736,9 +723,9 @@ int SetInterpolationLaw(int panel, int, int event, void* data, int, int)
             p1 = p2 = p3 = 1;
             label(PANEL_GRADING_PAR1, "back ground value");
             f[0] = format, pr[0] = precision, pr[1] = pr[2] = 4;
-            label(PANEL_GRADING_PAR2, editgradedon == 1 ? "charact. length left (\xc2\xb5m)" : "charact. decay compo. left (-)");
+            label(PANEL_GRADING_PAR2, gradingSession.editgradedon == 1 ? "charact. length left (\xc2\xb5m)" : "charact. decay compo. left (-)");
             label(PANEL_GRADING_PAR3,
-                  editgradedon == 1 ? "charact. length right (\xc2\xb5m)" : "charact. decay compo. right (-)");
+                  gradingSession.editgradedon == 1 ? "charact. length right (\xc2\xb5m)" : "charact. decay compo. right (-)");
             break;
         case 5:
             p1 = p2 = 1;
@@ -820,12 +807,12 @@ int RecalculateGrading(int panel, int control, int event, void* data, int, int)
     const int g = G();
     LayerParameters& layer = data ? *static_cast<LayerParameters*>(data) : current_layer;
     Profile w;
-    w.gradedOn = editgradedon;
+    w.gradedOn = gradingSession.editgradedon;
     const int quantity = CtrlInt(g, PANEL_GRADING_QUANTITY), defect = CtrlInt(g, PANEL_GRADING_DEFECTINDEX),
               level = CtrlInt(g, PANEL_GRADING_LEVELINDEX);
     GetProfileFromLayer(w, &layer, quantity, defect, level);
     if (quantity >= 0) w.quantity = quantity;
-    w.gradedOn = editgradedon;
+    w.gradedOn = gradingSession.editgradedon;
     w.thickness = ShownThickness();
     w.law = CtrlInt(g, PANEL_GRADING_LAW);
     if (w.law == 12) {
@@ -837,8 +824,8 @@ int RecalculateGrading(int panel, int control, int event, void* data, int, int)
     } else {
         w.gradingFile.clear();
     }
-    const double ratio = CurrentEDistribution.peakToTotal > 0.0 ? CurrentEDistribution.peakToTotal : 1.0;
-    if (gradingtype == 0) {
+    const double ratio = gradedEdit.energy.peakToTotal > 0.0 ? gradedEdit.energy.peakToTotal : 1.0;
+    if (gradingSession.gradingtype == 0) {
         w.left = CtrlReal(g, PANEL_GRADING_VALUEA);
         w.right = CtrlReal(g, PANEL_GRADING_VALUEB);
         if (w.law == 11) {
@@ -949,10 +936,10 @@ void CalculateGrading(Profile& w, const double* grid, LayerParameters& layer)
         return;
     }
     std::array<double, kGridPoints> y{};
-    interpolation(w, grid, y.data(), gradingtype, kGridPoints);
+    interpolation(w, grid, y.data(), gradingSession.gradingtype, kGridPoints);
     if (w.law == 12) Convert_m_To_cm_Units(w, y.data(), kGridPoints);
     double r[4] = {w.left, w.left, w.right, w.right};
-    if (gradingtype == 1) {
+    if (gradingSession.gradingtype == 1) {
         double at[4] = {0.0, 0.0, 1.0, 1.0};
         if (w.gradedOn == 0) {
             at[1] = CtrlReal(L(), PANEL_LAYERDEF_COMPOSITIONLEFT);
@@ -983,8 +970,8 @@ void CalculateGrading(Profile& w, const double* grid, LayerParameters& layer)
         int peaks = 0;
         GetCtrlAttribute(g, PANEL_GRADING_PEAKA, CtrlAttr::Visible, &peaks);
         if (peaks) {
-            SetCtrlVal(g, PANEL_GRADING_PEAKLEFT, r[1] * CurrentEDistribution.peakToTotal);
-            SetCtrlVal(g, PANEL_GRADING_PEAKRIGHT, r[2] * CurrentEDistribution.peakToTotal);
+            SetCtrlVal(g, PANEL_GRADING_PEAKLEFT, r[1] * gradedEdit.energy.peakToTotal);
+            SetCtrlVal(g, PANEL_GRADING_PEAKRIGHT, r[2] * gradedEdit.energy.peakToTotal);
         }
     } else if (layer.composition.law == 12) {
         SetCtrlVal(g, PANEL_GRADING_VALUEA, y[0]);
@@ -993,13 +980,13 @@ void CalculateGrading(Profile& w, const double* grid, LayerParameters& layer)
         SetCtrlVal(g, PANEL_GRADING_RIGHTVALUE, y[kGridPoints - 1]);
     }
     if (++gradingcolorindex > 15) gradingcolorindex = 0;
-    gradingcolor = kleur[gradingcolorindex];
+    const int gradingcolor = kleur[gradingcolorindex];
     const std::string legend = "Colour of last calculated grading profile";
     SetCtrlVal(g, PANEL_GRADING_LEGEND, legend);
     SetCtrlAttribute(g, PANEL_GRADING_LEGEND, CtrlAttr::LabelText, legend);
     SetCtrlAttribute(g, PANEL_GRADING_LEGEND, CtrlAttr::TextColor, gradingcolor);
     PlotXY(g, PANEL_GRADING_GRADINGGRAPH, grid, y.data(), kGridPoints, 5, 0, 0, gradingcolor);
-    if (gradingtype == 1 && w.gradedOn != 2) {
+    if (gradingSession.gradingtype == 1 && w.gradedOn != 2) {
         int mode = 0;
         double ymin = 0.0, ymax = 0.0;
         GetAxisScalingMode(g, PANEL_GRADING_GRADINGGRAPH, Axis::Y, &mode, &ymin, &ymax);
@@ -1157,7 +1144,7 @@ void WriteGradingInfoToMaterial(GradingInfo& info, LayerParameters& layer)
         break;
     }
     case 21: {
-        copy(CurrentNtProfile);
+        copy(gradedEdit.Nt);
         double a = 0.0, b = 0.0;
         pair(&a, &b);
         const auto show = [&](int panel, int ring, int fa, int fb) {
@@ -1196,8 +1183,6 @@ std::string ParameterStateFile()
     return (std::filesystem::path(PanelStateFolder()) / kParameterState).string();
 }
 
-// Snapshots of the open grading editors, by slot of the graded parameter; the density editor's last.
-std::array<int, 20> gradingpanelhandles{};
 constexpr int kNtSlot = 19;
 
 void ImplicitChangesOfPureComposition(LayerParameters& layer, int law)
@@ -1241,12 +1226,12 @@ void ImplicitChangesOfPureComposition(LayerParameters& layer, int law)
             SetCtrlVal(L(), modeRing, own.gradedOn);
         }
     };
-    doping(layer.material.Na, CurrentNAProfile, PANEL_LAYERDEF_NAA, PANEL_LAYERDEF_NAB, PANEL_LAYERDEF_NALAW,
+    doping(layer.material.Na, gradedEdit.Na, PANEL_LAYERDEF_NAA, PANEL_LAYERDEF_NAB, PANEL_LAYERDEF_NALAW,
            PANEL_LAYERDEF_NAGRADEDON);
-    CurrentNAProfile = layer.material.Na;
-    doping(layer.material.Nd, CurrentNDProfile, PANEL_LAYERDEF_NDA, PANEL_LAYERDEF_NDB, PANEL_LAYERDEF_NDLAW,
+    gradedEdit.Na = layer.material.Na;
+    doping(layer.material.Nd, gradedEdit.Nd, PANEL_LAYERDEF_NDA, PANEL_LAYERDEF_NDB, PANEL_LAYERDEF_NDLAW,
            PANEL_LAYERDEF_NDGRADEDON);
-    CurrentNDProfile = layer.material.Nd;
+    gradedEdit.Nd = layer.material.Nd;
     for (MetaStableDefectParameters& t : layer.metadefect) {
         Profile& p = t.Ntotal;
         if (p.gradedOn != 0) continue;
@@ -1263,7 +1248,7 @@ int SetGradingParameters(int panel, int control, int event, void* data, int, int
 {
     if (event != EVENT_COMMIT || G() <= 0) return 0;
     LayerParameters& layer = data ? *static_cast<LayerParameters*>(data) : current_layer;
-    if (lastparameter >= 0) SavePanelState(G(), ParameterStateFile(), lastparameter);
+    if (gradingSession.lastparameter >= 0) SavePanelState(G(), ParameterStateFile(), gradingSession.lastparameter);
     GradingInfo info = IdentifyGradedVariable(panel, control, layer);
     const Quantity* q = QuantityOfRing(panel, control);
     if (!q) return 0;
@@ -1277,12 +1262,12 @@ int SetGradingParameters(int panel, int control, int event, void* data, int, int
         info.profile.valueA = info.profile.valueB = info.profile.left = info.profile.right = v;
     } else {
         PrepareGradingPanel(info, layer);
-        (density ? current_Nt : current_parameter) = info;
+        (density ? gradingSession.Nt : gradingSession.parameter) = info;
         if (density) AssignActiveNtPanel(info.layerindex, info.defectindex);
         else AssignActiveParameterPanel(info.layerindex, info.quantity);
         for (;;) {
             const int e = WaitForOK();
-            info = density ? current_Nt : current_parameter;
+            info = density ? gradingSession.Nt : gradingSession.parameter;
             GradingInfo read = info;
             ReadPanelInto(read);
             if (read.quantity == 0 && read.profile.law == 11) read.profile.right = read.profile.left;
@@ -1306,19 +1291,19 @@ int SetGradingParameters(int panel, int control, int event, void* data, int, int
     }
     if (stored) {
         SetProfileScaleParameters(info.profile);
-        (density ? current_Nt : current_parameter) = info;
+        (density ? gradingSession.Nt : gradingSession.parameter) = info;
         WriteGradingInfoToMaterial(info, current_layer);
         if (density) {
-            CurrentNtProfile = info.profile;
-            if (info.defectindex >= 100) current_metadef.Ntotal = CurrentNtProfile;
+            gradedEdit.Nt = info.profile;
+            if (info.defectindex >= 100) editBuffers.current_metadef.Ntotal = gradedEdit.Nt;
             else
-                for (auto& level : current_defect) level.Nt = CurrentNtProfile;
+                for (auto& level : editBuffers.current_defect) level.Nt = gradedEdit.Nt;
         }
         if (info.quantity == 0) SetVisibilityGradingControls(info.profile.law);
-        if (info.quantity == 19) CurrentNDProfile = info.profile;
-        if (info.quantity == 20) CurrentNAProfile = info.profile;
+        if (info.quantity == 19) gradedEdit.Nd = info.profile;
+        if (info.quantity == 20) gradedEdit.Na = info.profile;
     } else {
-        SetCtrlVal(panel, control, density ? CurrentNtProfile.law : LayerProfile(current_layer, info.quantity)
+        SetCtrlVal(panel, control, density ? gradedEdit.Nt.law : LayerProfile(current_layer, info.quantity)
                                                                          ? LayerProfile(current_layer, info.quantity)->law
                                                                          : info.profile.law);
     }
@@ -1326,17 +1311,18 @@ int SetGradingParameters(int panel, int control, int event, void* data, int, int
     current_layers[li] = current_layer;
     if (!density) {
         const int slot = GradingParameterValue_to_NumericValue(info.quantity);
-        if (slot >= 0 && slot < static_cast<int>(current_parameters.size())) current_parameters[slot] = current_parameter;
+        if (slot >= 0 && slot < static_cast<int>(gradingSession.parameters.size()))
+            gradingSession.parameters[slot] = gradingSession.parameter;
     } else if (info.defectindex >= 0 && info.defectindex < 100) {
-        current_defects[static_cast<std::size_t>(std::clamp(current_defect[0].defectnumber, 0, MAX_BULK_DEFECTS - 1))] =
-            current_defect;
+        const int defect = std::clamp(editBuffers.current_defect[0].defectnumber, 0, MAX_BULK_DEFECTS - 1);
+        editBuffers.current_defects[static_cast<std::size_t>(defect)] = editBuffers.current_defect;
     }
     if (info.quantity == 0 && stored) {
         ImplicitChangesOfPureComposition(current_layer, info.profile.law);
         PossibleDopingGradingModes(info.profile.law);
         current_layers[li] = current_layer;
     }
-    activeinputpanelhandle = SetActiveInputPanel(0, 0);
+    editorSession.activeinputpanelhandle = SetActiveInputPanel(0, 0);
     if (info.quantity == 0) {
         SetVisibilityGradingControls(current_layer.composition.law);
         SetDopingGradingMode(L(), PANEL_LAYERDEF_NAGRADEDON, EVENT_COMMIT, nullptr, 0, 0);
@@ -1358,17 +1344,17 @@ void OpenGradingPanel(int slot)
     int top = 0, left = 0;
     GetPanelAttribute(g, PanelAttr::Top, &top);
     GetPanelAttribute(g, PanelAttr::Left, &left);
-    int& s = gradingpanelhandles[static_cast<std::size_t>(slot)];
+    int& s = gradingSession.snapshots[static_cast<std::size_t>(slot)];
     if (s > 0) DiscardPanel(s);
     s = DuplicatePanel(0, g, "", slot == kNtSlot ? VAL_AUTO_CENTER : top, slot == kNtSlot ? VAL_AUTO_CENTER : left);
     if (s < 0) s = 0;
     // Snapshots are kept dimmed, not shown (see DimSnapshots).
-    for (int h : gradingpanelhandles)
+    for (int h : gradingSession.snapshots)
         if (h > 0) SetPanelAttribute(h, PanelAttr::Dimmed, 1);
-    bluebuttoncell = bluebuttonlayer = 1;
+    editorSession.bluebuttoncell = editorSession.bluebuttonlayer = 1;
     SetBlueButtonCell(1);
     SetBlueButtonLayer(1);
-    activeinputpanelhandle = g;
+    editorSession.activeinputpanelhandle = g;
     SetPanelAttribute(g, PanelAttr::Dimmed, 0);
     DisplayPanel(g);
     SetActivePanel(g);
@@ -1377,7 +1363,7 @@ void OpenGradingPanel(int slot)
 void CloseGradingPanel(int slot)
 {
     DecrementServiceStack();
-    int& s = gradingpanelhandles[static_cast<std::size_t>(slot)];
+    int& s = gradingSession.snapshots[static_cast<std::size_t>(slot)];
     if (s > 0) DiscardPanel(s);
     s = 0;
     if (G() > 0) HidePanel(G());
@@ -1391,7 +1377,7 @@ void AssignActiveNtPanel(int layer, int defect)
 {
     // The density takes the grading panel: the parameter shown before keeps its saved state and
     // is not shown again from this panel's values.
-    lastparameter = -1;
+    gradingSession.lastparameter = -1;
     IncrementServiceStack(SERVICE_NTGRADING, layer + 1, defect >= 100 ? 0 : defect + 1, 1, 0, 0, 0,
                           defect >= 100 ? defect - 100 + 1 : 0);
     OpenGradingPanel(kNtSlot);
@@ -1405,8 +1391,8 @@ void AssignActiveParameterPanel(int layer, int quantity)
 {
     const int slot = std::max(0, GradingParameterValue_to_NumericValue(quantity));
     IncrementServiceStack(SERVICE_PARAMETER, layer + 1, 0, 0, slot + 1, 0, 0, 0);
-    current_parameters[static_cast<std::size_t>(slot)] = current_parameter;
-    lastparameter = slot;
+    gradingSession.parameters[static_cast<std::size_t>(slot)] = gradingSession.parameter;
+    gradingSession.lastparameter = slot;
     OpenGradingPanel(slot);
     for (int p : {defectdefpanelhandle, multileveldefpanelhandle, ifpanelhandle, defectdef2panelhandle})
         if (p > 0) SetPanelAttribute(p, PanelAttr::Dimmed, 1);
@@ -1415,33 +1401,34 @@ void AssignActiveParameterPanel(int layer, int quantity)
 void UnAssignActiveParameterPanel(int, int quantity)
 {
     const int slot = std::max(0, GradingParameterValue_to_NumericValue(quantity));
-    if (lastparameter == slot) lastparameter = -1;
+    if (gradingSession.lastparameter == slot) gradingSession.lastparameter = -1;
     CloseGradingPanel(slot);
 }
 
 void GetParameterPanel(GradingInfo& info, int slot)
 {
-    if (lastparameter >= 0 && lastparameter != slot) SavePanelState(G(), ParameterStateFile(), lastparameter);
+    if (gradingSession.lastparameter >= 0 && gradingSession.lastparameter != slot)
+        SavePanelState(G(), ParameterStateFile(), gradingSession.lastparameter);
     // The panel is laid out again for this quantity, then shows what it showed when left.
-    gradingtype = info.quantity == 0 ? 0 : 1;
-    editgradedon = info.profile.gradedOn;
+    gradingSession.gradingtype = info.quantity == 0 ? 0 : 1;
+    gradingSession.editgradedon = info.profile.gradedOn;
     LabelGradingPanel(info, current_layer.name);
     GradingInfo shown = info;
     PrepareGradingPanel(shown, current_layer);
-    if (lastparameter != slot && gradingpanelhandles[static_cast<std::size_t>(slot)] > 0) {
+    if (gradingSession.lastparameter != slot && gradingSession.snapshots[static_cast<std::size_t>(slot)] > 0) {
         RecallPanelState(G(), ParameterStateFile(), slot);
         SetInterpolationLaw(G(), PANEL_GRADING_LAW, EVENT_COMMIT, &current_layer, 0, 0);
     }
-    lastparameter = slot;
+    gradingSession.lastparameter = slot;
 }
 
 void ResetGradingEditors()
 {
-    for (int& h : gradingpanelhandles) {
+    for (int& h : gradingSession.snapshots) {
         if (h > 0) DiscardPanel(h);
         h = 0;
     }
-    lastparameter = -1;
+    gradingSession.lastparameter = -1;
     if (G() > 0) HidePanel(G());
     std::error_code ec;
     std::filesystem::remove(ParameterStateFile(), ec);

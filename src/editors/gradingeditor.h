@@ -23,17 +23,30 @@ struct GradingInfo {
     std::array<int, 13> allowedlaws{};
 };
 
-// Grading edit buffers, one per graded quantity.
-extern Profile CurrentCompositionProfile, CurrentEgProfile, CurrentChiProfile, CurrentEpsProfile, CurrentNCProfile,
-    CurrentNVProfile, CurrentvthnProfile, CurrentvthpProfile, CurrentmunProfile, CurrentmupProfile,
-    CurrentMassnProfile, CurrentMasspProfile, CurrentRadrecProfile, CurrentAugnProfile, CurrentAugpProfile,
-    CurrentNDProfile, CurrentNAProfile, CurrentNtProfile;
-extern Absorption CurrentAbsorption;
-extern EnergyType CurrentEDistribution;
-extern GradingInfo current_parameter, current_Nt;
-extern std::array<GradingInfo, 19> current_parameters;
-extern int lastparameter;
-extern int gradingcolor;
+// The edit copy of the graded quantities of the layer whose editors are open: what the value
+// fields of the layer, defect and metastable panels and the grading panel change, taken from the
+// layer when its panel is prepared and written back into it on OK. Named as the layer's members.
+struct GradedEditCopy {
+    Profile composition, Eg, chi, eps, Nc, Nv, v_th_n, v_th_p, mu_n, mu_p, m_e, m_h, K_rad, c_n_auger, c_p_auger, Nd,
+        Na, Nt;
+    Absorption absorption;
+    EnergyType energy;   // energy distribution of the defect being edited
+};
+extern GradedEditCopy gradedEdit;
+
+// The grading editors of the open layer: the quantity the grading panel edits at present, that of
+// the density editor, the graded parameters parked behind their snapshots by slot, and how the
+// panel is laid out.
+struct GradingSession {
+    GradingInfo parameter, Nt;
+    std::array<GradingInfo, 19> parameters;
+    int lastparameter = -1;   // slot the live grading panel shows, -1 since the last reset
+    int gradingtype = 1;      // 0 the composition itself, 1 another quantity
+    int editgradedon = 0;     // graded-on kind of that quantity
+    // Snapshots of the open grading editors, by slot of the graded parameter; the density editor's last.
+    std::array<int, 20> snapshots{};
+};
+extern GradingSession gradingSession;
 
 void InitialiseGradinginfo(GradingInfo& info);
 GradingInfo IdentifyGradedVariable(int panel, int control, LayerParameters& layer);
@@ -70,7 +83,7 @@ void SetEnergyPropertiesOnPanels(EnergyType energy);
 
 // The uniform rule of the law rings and the warning before a pure composition changes densities.
 int AllowUniform(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-// The edit buffer (one of the Current...Profile globals) of a material quantity's value field of
+// The edit buffer (a member of gradedEdit) of a material quantity's value field of
 // the layer panel, pure A or pure B; nullptr for any other control.
 Profile* LayerFieldProfileBuffer(int control);
 int WarnForImplicitChanges(GradingInfo& info, const Profile& old, LayerParameters& layer);

@@ -75,7 +75,7 @@ void EffectiveMedium(int panel, int law, bool offered)
 
 bool PartOfMeta()
 {
-    const int d = current_defect[0].defectnumber;
+    const int d = editBuffers.current_defect[0].defectnumber;
     for (const MetaStableDefectParameters& t : current_layer.metadefect)
         if (t.allowmeta == 1 && (t.DonorDefect == d || t.AcceptorDefect == d)) return true;
     return false;
@@ -176,7 +176,7 @@ int SetNtGradingMode(int panel, int control, int event, void*, int, int eventDat
     const int mode = CtrlInt(panel, control);
     AllowCompositionGrading(panel, control, compositionLaw, mode);
     const bool fromProfile = eventData2 < 0;
-    Profile& P = CurrentNtProfile;
+    Profile& P = gradedEdit.Nt;
     double A = 0.0, Bv = 0.0;
     int law = 0;
     std::string labelA, labelB;
@@ -243,7 +243,7 @@ int SetNtGradingMode(int panel, int control, int event, void*, int, int eventDat
             SetCtrlVal(q, t.ring, mode);
             SetCtrlVal(q, t.law, law);
         }
-        for (auto& level : current_defect) level.Nt = P;
+        for (auto& level : editBuffers.current_defect) level.Nt = P;
         const int distribution = CtrlInt(panel, s.distribution);
         const double ekar = CtrlReal(panel, s.ekar);
         AllowUniform(defectdefpanelhandle, PANEL_DEFECTDEF_NTOTALA, EVENT_COMMIT, nullptr, 0, 0);
@@ -267,9 +267,9 @@ int SetNtGradingMode(int panel, int control, int event, void*, int, int eventDat
         SetDimmingABControls(panel, s.totalA, s.totalB, P);
         SetCtrlVal(panel, s.ring, mode);
         SetCtrlVal(panel, s.law, law);
-        current_metadef.Ntotal = P;
+        editBuffers.current_metadef.Ntotal = P;
         AllowUniform(panel, s.totalA, EVENT_COMMIT, nullptr, 0, 0);
-        current_metadef.Ntotal = P;
+        editBuffers.current_metadef.Ntotal = P;
         SetVisibilityNtControls(compositionLaw, mode, law, 0, 0, panel);
     }
     return 0;
@@ -280,7 +280,7 @@ int SetDopingGradingMode(int panel, int control, int event, void*, int, int)
     if (event != EVENT_COMMIT || panel != layerdefpanelhandle || panel <= 0) return 0;
     const bool na = control == PANEL_LAYERDEF_NAGRADEDON;
     if (!na && control != PANEL_LAYERDEF_NDGRADEDON) return 0;
-    Profile& P = na ? CurrentNAProfile : CurrentNDProfile;
+    Profile& P = na ? gradedEdit.Na : gradedEdit.Nd;
     const int law = na ? PANEL_LAYERDEF_NALAW : PANEL_LAYERDEF_NDLAW;
     const int fieldA = na ? PANEL_LAYERDEF_NAA : PANEL_LAYERDEF_NDA;
     const int fieldB = na ? PANEL_LAYERDEF_NAB : PANEL_LAYERDEF_NDB;
@@ -427,14 +427,14 @@ void SetVisibilityGradingControls(int law)
     for (int c : kPureAColumn) SetCtrlAttribute(p, c, CtrlAttr::Visible, a);
     for (int c : kPureBColumn) SetCtrlAttribute(p, c, CtrlAttr::Visible, b);
     for (int c : kGradingColumn) SetCtrlAttribute(p, c, CtrlAttr::Visible, g);
-    const int distributed = current_defect[0].energy.distribution != 0 ? 1 : 0;
+    const int distributed = editBuffers.current_defect[0].energy.distribution != 0 ? 1 : 0;
     const int meta = PartOfMeta() ? 1 : 0;
-    SetVisibilityNtControls(law, current_defect[0].Nt.gradedOn, current_defect[0].Nt.law, distributed, meta,
-                            defectdefpanelhandle);
-    SetVisibilityNtControls(law, current_defect[0].Nt.gradedOn, current_defect[0].Nt.law, distributed, meta,
-                            multileveldefpanelhandle);
-    SetVisibilityNtControls(law, current_metadef.Ntotal.gradedOn, current_metadef.Ntotal.law, 0, 0,
-                            metadefectpanelhandle);
+    SetVisibilityNtControls(law, editBuffers.current_defect[0].Nt.gradedOn, editBuffers.current_defect[0].Nt.law,
+                            distributed, meta, defectdefpanelhandle);
+    SetVisibilityNtControls(law, editBuffers.current_defect[0].Nt.gradedOn, editBuffers.current_defect[0].Nt.law,
+                            distributed, meta, multileveldefpanelhandle);
+    SetVisibilityNtControls(law, editBuffers.current_metadef.Ntotal.gradedOn, editBuffers.current_metadef.Ntotal.law, 0,
+                            0, metadefectpanelhandle);
     SetVisibilityDopingControls(law, current_layer.material.Na.gradedOn, current_layer.material.Na.law, p,
                                 PANEL_LAYERDEF_NAGRADEDON);
     SetVisibilityDopingControls(law, current_layer.material.Nd.gradedOn, current_layer.material.Nd.law, p,
@@ -471,22 +471,22 @@ struct UniformRow {
 bool LayerRowOf(int control, int* partner, int* law, Profile** buffer)
 {
     const UniformRow rows[] = {
-        {PANEL_LAYERDEF_EGA, PANEL_LAYERDEF_EGB, PANEL_LAYERDEF_EGLAW, &CurrentEgProfile},
-        {PANEL_LAYERDEF_CHIA, PANEL_LAYERDEF_CHIB, PANEL_LAYERDEF_CHILAW, &CurrentChiProfile},
-        {PANEL_LAYERDEF_EPSA, PANEL_LAYERDEF_EPSB, PANEL_LAYERDEF_EPSLAW, &CurrentEpsProfile},
-        {PANEL_LAYERDEF_NCA, PANEL_LAYERDEF_NCB, PANEL_LAYERDEF_NCLAW, &CurrentNCProfile},
-        {PANEL_LAYERDEF_NVA, PANEL_LAYERDEF_NVB, PANEL_LAYERDEF_NVLAW, &CurrentNVProfile},
-        {PANEL_LAYERDEF_VTHNA, PANEL_LAYERDEF_VTHNB, PANEL_LAYERDEF_VTHNLAW, &CurrentvthnProfile},
-        {PANEL_LAYERDEF_VTHPA, PANEL_LAYERDEF_VTHPB, PANEL_LAYERDEF_VTHPLAW, &CurrentvthpProfile},
-        {PANEL_LAYERDEF_MEA, PANEL_LAYERDEF_MEB, PANEL_LAYERDEF_MELAW, &CurrentMassnProfile},
-        {PANEL_LAYERDEF_MHA, PANEL_LAYERDEF_MHB, PANEL_LAYERDEF_MHLAW, &CurrentMasspProfile},
-        {PANEL_LAYERDEF_MUNA, PANEL_LAYERDEF_MUNB, PANEL_LAYERDEF_MUNLAW, &CurrentmunProfile},
-        {PANEL_LAYERDEF_MUPA, PANEL_LAYERDEF_MUPB, PANEL_LAYERDEF_MUPLAW, &CurrentmupProfile},
-        {PANEL_LAYERDEF_NDA, PANEL_LAYERDEF_NDB, PANEL_LAYERDEF_NDLAW, &CurrentNDProfile},
-        {PANEL_LAYERDEF_NAA, PANEL_LAYERDEF_NAB, PANEL_LAYERDEF_NALAW, &CurrentNAProfile},
-        {PANEL_LAYERDEF_KRADA, PANEL_LAYERDEF_KRADB, PANEL_LAYERDEF_KRADLAW, &CurrentRadrecProfile},
-        {PANEL_LAYERDEF_AUGNA, PANEL_LAYERDEF_AUGNB, PANEL_LAYERDEF_AUGNLAW, &CurrentAugnProfile},
-        {PANEL_LAYERDEF_AUGPA, PANEL_LAYERDEF_AUGPB, PANEL_LAYERDEF_AUGPLAW, &CurrentAugpProfile},
+        {PANEL_LAYERDEF_EGA, PANEL_LAYERDEF_EGB, PANEL_LAYERDEF_EGLAW, &gradedEdit.Eg},
+        {PANEL_LAYERDEF_CHIA, PANEL_LAYERDEF_CHIB, PANEL_LAYERDEF_CHILAW, &gradedEdit.chi},
+        {PANEL_LAYERDEF_EPSA, PANEL_LAYERDEF_EPSB, PANEL_LAYERDEF_EPSLAW, &gradedEdit.eps},
+        {PANEL_LAYERDEF_NCA, PANEL_LAYERDEF_NCB, PANEL_LAYERDEF_NCLAW, &gradedEdit.Nc},
+        {PANEL_LAYERDEF_NVA, PANEL_LAYERDEF_NVB, PANEL_LAYERDEF_NVLAW, &gradedEdit.Nv},
+        {PANEL_LAYERDEF_VTHNA, PANEL_LAYERDEF_VTHNB, PANEL_LAYERDEF_VTHNLAW, &gradedEdit.v_th_n},
+        {PANEL_LAYERDEF_VTHPA, PANEL_LAYERDEF_VTHPB, PANEL_LAYERDEF_VTHPLAW, &gradedEdit.v_th_p},
+        {PANEL_LAYERDEF_MEA, PANEL_LAYERDEF_MEB, PANEL_LAYERDEF_MELAW, &gradedEdit.m_e},
+        {PANEL_LAYERDEF_MHA, PANEL_LAYERDEF_MHB, PANEL_LAYERDEF_MHLAW, &gradedEdit.m_h},
+        {PANEL_LAYERDEF_MUNA, PANEL_LAYERDEF_MUNB, PANEL_LAYERDEF_MUNLAW, &gradedEdit.mu_n},
+        {PANEL_LAYERDEF_MUPA, PANEL_LAYERDEF_MUPB, PANEL_LAYERDEF_MUPLAW, &gradedEdit.mu_p},
+        {PANEL_LAYERDEF_NDA, PANEL_LAYERDEF_NDB, PANEL_LAYERDEF_NDLAW, &gradedEdit.Nd},
+        {PANEL_LAYERDEF_NAA, PANEL_LAYERDEF_NAB, PANEL_LAYERDEF_NALAW, &gradedEdit.Na},
+        {PANEL_LAYERDEF_KRADA, PANEL_LAYERDEF_KRADB, PANEL_LAYERDEF_KRADLAW, &gradedEdit.K_rad},
+        {PANEL_LAYERDEF_AUGNA, PANEL_LAYERDEF_AUGNB, PANEL_LAYERDEF_AUGNLAW, &gradedEdit.c_n_auger},
+        {PANEL_LAYERDEF_AUGPA, PANEL_LAYERDEF_AUGPB, PANEL_LAYERDEF_AUGPLAW, &gradedEdit.c_p_auger},
     };
     for (const UniformRow& r : rows) {
         if (control == r.fieldA || control == r.fieldB) {
@@ -513,7 +513,7 @@ int AllowUniform(int panel, int control, int event, void*, int, int)
     if (event != EVENT_COMMIT || panel <= 0) return 0;
     int partner = 0, law = 0, store = 0;   // store: the field whose total is kept
     bool sideA = true;
-    Profile* buffer = &CurrentNtProfile;
+    Profile* buffer = &gradedEdit.Nt;
     if (panel == layerdefpanelhandle) {
         if (!LayerRowOf(control, &partner, &law, &buffer)) return 0;
         store = -1;

@@ -258,8 +258,8 @@ void prepare_ifrdef_panel(InterfaceRecombinationParameters& x)
         SetCtrlAttribute(p, PANEL_DEFECTDEF2_ACCEPT, CtrlAttr::LabelText, "accept");
     } else {
         SetCtrlAttribute(p, PANEL_DEFECTDEF2_ACCEPT, CtrlAttr::LabelText, "add");
-        InitialiseInterfaceRecombinationParameters(current_ifdefect, x.interfacenumber, x.defectnumber);
-        InterfaceRecombinationParameters1_to_2(current_ifdefect);
+        InitialiseInterfaceRecombinationParameters(editBuffers.current_ifdefect, x.interfacenumber, x.defectnumber);
+        InterfaceRecombinationParameters1_to_2(editBuffers.current_ifdefect);
     }
 }
 
@@ -273,9 +273,9 @@ int DefInterfaceDefect(int panel, int control, int event, void*, int, int)
     if (d < 0) return 1;
     int k = std::clamp(current_interface.interfacenumber, 0, MAX_INTERFACES - 1);
     const int n = std::clamp(current_interface.numberOfDefects, 0, MAX_INTERFACE_DEFECTS);
-    current_ifdefect = current_interface.ifdefect[static_cast<std::size_t>(d)];
-    current_ifdefect.interfacenumber = k;
-    current_ifdefect.defectnumber = d;
+    editBuffers.current_ifdefect = current_interface.ifdefect[static_cast<std::size_t>(d)];
+    editBuffers.current_ifdefect.interfacenumber = k;
+    editBuffers.current_ifdefect.defectnumber = d;
 
     if (right && d < n) {
         SetCtrlAttribute(editmenu2panelhandle, PANEL_EDITMENU2_REMOVE, CtrlAttr::LabelText,
@@ -284,24 +284,26 @@ int DefInterfaceDefect(int panel, int control, int event, void*, int, int)
         SetCtrlAttribute(editmenu2panelhandle, PANEL_EDITMENU2_DUPLICATE, CtrlAttr::LabelText,
                          room ? Fmt("Duplicate IF defect %i[w2]", d + 1) : std::string("No space for duplicating a defect"));
         // Moving defects under an open defect editor would let it accept into the wrong slot.
-        const bool editorOpen = bluebuttoninterface == 1;
+        const bool editorOpen = editorSession.bluebuttoninterface == 1;
         SetCtrlAttribute(editmenu2panelhandle, PANEL_EDITMENU2_DUPLICATE, CtrlAttr::Dimmed, room && !editorOpen ? 0 : 1);
         SetCtrlAttribute(editmenu2panelhandle, PANEL_EDITMENU2_REMOVE, CtrlAttr::Dimmed, editorOpen ? 1 : 0);
         InstallPopup(editmenu2panelhandle);
         const int choice = WaitForMenu2();
         RemovePopup(editmenu2panelhandle);
         SetCtrlAttribute(editmenu2panelhandle, PANEL_EDITMENU2_REMOVE, CtrlAttr::Dimmed, 0);
-        if (choice == PANEL_EDITMENU2_DUPLICATE) duplicate_defect_in_interface(current_interface, d, &current_ifdefects);
-        if (choice == PANEL_EDITMENU2_REMOVE) remove_defect_from_interface(current_interface, d, &current_ifdefects);
+        if (choice == PANEL_EDITMENU2_DUPLICATE)
+            duplicate_defect_in_interface(current_interface, d, &editBuffers.current_ifdefects);
+        if (choice == PANEL_EDITMENU2_REMOVE)
+            remove_defect_from_interface(current_interface, d, &editBuffers.current_ifdefects);
         if (choice == PANEL_EDITMENU2_DUPLICATE || choice == PANEL_EDITMENU2_REMOVE)
             current_interfaces[static_cast<std::size_t>(k)] = current_interface;
     } else if (!right && d <= n) {
         AssignActiveIFDefectPanel(k, d);
         const int ending = WaitForIFDefectEnd();
-        k = std::clamp(current_ifdefect.interfacenumber, 0, MAX_INTERFACES - 1);
-        const int slot = std::clamp(current_ifdefect.defectnumber, 0, MAX_INTERFACE_DEFECTS - 1);
+        k = std::clamp(editBuffers.current_ifdefect.interfacenumber, 0, MAX_INTERFACES - 1);
+        const int slot = std::clamp(editBuffers.current_ifdefect.defectnumber, 0, MAX_INTERFACE_DEFECTS - 1);
         InterfaceRecombinationParameters& x = current_interface.ifdefect[static_cast<std::size_t>(slot)];
-        x = current_ifdefect;
+        x = editBuffers.current_ifdefect;
         UnAssignActiveIFDefectPanel(k, slot);
         if (ending == PANEL_DEFECTDEF2_ACCEPT) {
             x.type = I(PANEL_DEFECTDEF2_TYPE);
@@ -316,7 +318,7 @@ int DefInterfaceDefect(int panel, int control, int event, void*, int, int)
             x.tunnelingToTrap = I(PANEL_DEFECTDEF2_TUNNELLING);
             x.relativeElectronMass = D(PANEL_DEFECTDEF2_ELECTRONMASS);
             x.relativeHoleMass = D(PANEL_DEFECTDEF2_HOLEMASS);
-            KeepValuesInRange(x, current_ifdefect);
+            KeepValuesInRange(x, editBuffers.current_ifdefect);
             if (slot == current_interface.numberOfDefects) ++current_interface.numberOfDefects;
             current_interfaces[static_cast<std::size_t>(k)] = current_interface;
         }
@@ -332,6 +334,6 @@ int DefInterfaceDefect(int panel, int control, int event, void*, int, int)
     }
     SetCtrlAttribute(ifpanelhandle, PANEL_IF_ACCEPT, CtrlAttr::LabelText,
                      current_interface.numberOfDefects == 0 ? "add" : "accept");
-    activeinputpanelhandle = SetActiveInputPanel(0, 0);
+    editorSession.activeinputpanelhandle = SetActiveInputPanel(0, 0);
     return 1;
 }

@@ -265,8 +265,8 @@ void prepare_layerdef_panel(LayerParameters& L, int i)
     const int p = layerdefpanelhandle;
     SetCtrlVal(p, PANEL_LAYERDEF_NAME, L.name);
     InstallLayerPanelEditorCallbacks();
-    CurrentNDProfile = L.material.Nd;
-    CurrentNAProfile = L.material.Na;
+    gradedEdit.Nd = L.material.Nd;
+    gradedEdit.Na = L.material.Na;
     FillDefectSummaryRings(p, L, DEFECTACTION_NONE, 0);
     update_defect_text(p, L, 0);
     std::string heading = Fmt("LAYER %i", i + 1);

@@ -23,15 +23,9 @@
 #include "platform/ui.h"
 #include "results/panelhandles.h"
 
-MetaStableDefectParameters current_metadef{};
-
 namespace {
 
 int P() { return metadefectpanelhandle; }
-
-// Snapshots of the two transition editors, then the layer of the open one.
-std::array<int, MAX_METASTABLE + 1> metadefpanelhandles{};
-int openTransition = 0;
 
 int EditButton(int index) { return index == 0 ? PANEL_LAYERDEF_META1_B : PANEL_LAYERDEF_META2_B; }
 int AllowSwitch(int index) { return index == 0 ? PANEL_LAYERDEF_META1_A : PANEL_LAYERDEF_META2_A; }
@@ -46,7 +40,7 @@ double BandGap() { return current_layer.material.Eg.right; }
 
 void ShowEnergies()
 {
-    const MetaStableDefectParameters& m = current_metadef;
+    const MetaStableDefectParameters& m = editBuffers.current_metadef;
     SetCtrlVal(P(), PANEL_METADEFECT_EEC, m.Eact_EC);
     SetCtrlVal(P(), PANEL_METADEFECT_EHE, m.Eact_HE);
     SetCtrlVal(P(), PANEL_METADEFECT_EEE, m.Eact_EE);
@@ -89,7 +83,7 @@ void KeepValuesInRange(MetaStableDefectParameters& t, const MetaStableDefectPara
 
 }  // namespace
 
-int OpenMetaTransition() { return openTransition; }
+int OpenMetaTransition() { return editorSession.openTransition; }
 
 int MakeMetaRingCode(int donor, int acceptor, int q, std::string* label)
 {
@@ -159,14 +153,17 @@ int fill_meta_chargestates(LayerParameters& layer, int index)
                 if (p > 0) InsertListItem(p, PANEL_METADEFECT_TRANSITION, -1, label, code);
             }
     if (codes.empty()) return 0;
-    const int mine = MakeMetaRingCode(current_metadef.DonorDefect, current_metadef.AcceptorDefect,
-                                      current_metadef.DonorChargeState, nullptr);
-    const bool offered = current_metadef.DonorDefect >= 0 && current_metadef.AcceptorDefect >= 0 &&
+    const int mine =
+        MakeMetaRingCode(editBuffers.current_metadef.DonorDefect, editBuffers.current_metadef.AcceptorDefect,
+                         editBuffers.current_metadef.DonorChargeState, nullptr);
+    const bool offered = editBuffers.current_metadef.DonorDefect >= 0 &&
+                         editBuffers.current_metadef.AcceptorDefect >= 0 &&
                          std::find(codes.begin(), codes.end(), mine) != codes.end();
     const int chosen = offered ? mine : codes.front();
     if (!offered)
-        interpreteMetaRingCode(chosen, &current_metadef.DonorDefect, &current_metadef.AcceptorDefect,
-                               &current_metadef.DonorChargeState);
+        interpreteMetaRingCode(chosen, &editBuffers.current_metadef.DonorDefect,
+                               &editBuffers.current_metadef.AcceptorDefect,
+                               &editBuffers.current_metadef.DonorChargeState);
     if (p > 0) SetCtrlVal(p, PANEL_METADEFECT_TRANSITION, chosen);
     return static_cast<int>(codes.size());
 }
@@ -174,7 +171,7 @@ int fill_meta_chargestates(LayerParameters& layer, int index)
 int UpdateActivationEnergies(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) return 0;
-    MetaStableDefectParameters& m = current_metadef;
+    MetaStableDefectParameters& m = editBuffers.current_metadef;
     m.Eact_EC = CtrlReal(P(), PANEL_METADEFECT_EEC);
     m.Eact_HE = CtrlReal(P(), PANEL_METADEFECT_EHE);
     m.Eact_EE = CtrlReal(P(), PANEL_METADEFECT_EEE);
@@ -198,7 +195,7 @@ int UpdateActivationEnergies(int, int, int event, void*, int, int)
 int UpdateCurrentMetaDef(int panel, int control, int event, void* data, int e1, int e2)
 {
     if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) return 0;
-    MetaStableDefectParameters& m = current_metadef;
+    MetaStableDefectParameters& m = editBuffers.current_metadef;
     const int p = P();
     switch (control) {
     case PANEL_METADEFECT_TRANSITION: {
@@ -253,7 +250,7 @@ int UpdateCurrentMetaDef(int panel, int control, int event, void* data, int e1, 
 int SetCaptureProcessesForUser(int panel, int control, int event, void* data, int e1, int e2)
 {
     if (event != EVENT_COMMIT) return 0;
-    MetaStableDefectParameters& m = current_metadef;
+    MetaStableDefectParameters& m = editBuffers.current_metadef;
     const int p = P();
     m.MetastabilityType = CtrlInt(p, PANEL_METADEFECT_METATYPE);
     const int dim = m.MetastabilityType != 0 ? 1 : 0;
@@ -275,34 +272,34 @@ int PrepareMetadefpanel(int index)
     const int p = P();
     if (p <= 0 || index < 0 || index >= MAX_METASTABLE) return -1;
     MetaStableDefectParameters& own = current_layer.metadefect[static_cast<std::size_t>(index)];
-    current_metadef = own;
-    Profile& density = current_metadef.Ntotal;
+    editBuffers.current_metadef = own;
+    Profile& density = editBuffers.current_metadef.Ntotal;
     if (density.gradedOn == 0 && density.law == 0) density.gradedOn = 2;
     density.quantity = QUANTITY_NT;
-    openTransition = index;
+    editorSession.openTransition = index;
     if (fill_meta_chargestates(current_layer, index) < 1) return -1;
     PossibleNtGradingModes(current_layer.composition.law);
     AllowCompositionGrading(p, PANEL_METADEFECT_GRADEDON, current_layer.composition.law, density.gradedOn);
     SetCtrlVal(p, PANEL_METADEFECT_GRADEDON, density.gradedOn);
     SetCtrlVal(p, PANEL_METADEFECT_DENSITYLAW, density.law);
-    CurrentNtProfile = density;
-    SetProfileScaleParameters(CurrentNtProfile);
+    gradedEdit.Nt = density;
+    SetProfileScaleParameters(gradedEdit.Nt);
     InstallCtrlCallback(p, PANEL_METADEFECT_DENSITYLAW, SetGradingParameters, &current_layer);
     SetNtGradingMode(p, PANEL_METADEFECT_GRADEDON, EVENT_COMMIT, nullptr, 0, -1);
     SetVisibilityGradingControls(current_layer.composition.law);
     UpdateCurrentMetaDef(p, PANEL_METADEFECT_TRANSITION, EVENT_COMMIT, nullptr, 0, 0);
     int choice = 0;
-    interpretEactgiven(&choice, current_metadef.EactComputed, 0);
+    interpretEactgiven(&choice, editBuffers.current_metadef.EactComputed, 0);
     SetCtrlVal(p, PANEL_METADEFECT_DERIVED, choice);
     ShowEnergies();
-    SetCtrlVal(p, PANEL_METADEFECT_REFERENCE, std::clamp(current_metadef.TransitionEnergyReference, 0, 2));
-    SetCtrlVal(p, PANEL_METADEFECT_METATYPE, std::clamp(current_metadef.MetastabilityType, 0, 2));
-    SetCtrlVal(p, PANEL_METADEFECT_EPROCESS, current_metadef.ElectronProcess);
-    SetCtrlVal(p, PANEL_METADEFECT_HPROCESS, current_metadef.HoleProcess);
+    SetCtrlVal(p, PANEL_METADEFECT_REFERENCE, std::clamp(editBuffers.current_metadef.TransitionEnergyReference, 0, 2));
+    SetCtrlVal(p, PANEL_METADEFECT_METATYPE, std::clamp(editBuffers.current_metadef.MetastabilityType, 0, 2));
+    SetCtrlVal(p, PANEL_METADEFECT_EPROCESS, editBuffers.current_metadef.ElectronProcess);
+    SetCtrlVal(p, PANEL_METADEFECT_HPROCESS, editBuffers.current_metadef.HoleProcess);
     UpdateCurrentMetaDef(p, PANEL_METADEFECT_DERIVED, EVENT_COMMIT, nullptr, 0, 0);
     SetCaptureProcessesForUser(p, PANEL_METADEFECT_METATYPE, EVENT_COMMIT, nullptr, 0, 0);
-    SetCtrlVal(p, PANEL_METADEFECT_PHONON, current_metadef.PhononFrequency);
-    SetCtrlVal(p, PANEL_METADEFECT_INITIALACC, current_metadef.initialacceptorconfiguration);
+    SetCtrlVal(p, PANEL_METADEFECT_PHONON, editBuffers.current_metadef.PhononFrequency);
+    SetCtrlVal(p, PANEL_METADEFECT_INITIALACC, editBuffers.current_metadef.initialacceptorconfiguration);
     const std::string heading = Fmt("Metastable transition %i of %s", index + 1, current_layer.name.c_str());
     SetCtrlVal(p, PANEL_METADEFECT_HEADING, heading);
     SetCtrlAttribute(p, PANEL_METADEFECT_HEADING, CtrlAttr::LabelText, heading);
@@ -314,15 +311,15 @@ int AssignActiveMetaDefPanel(int layer, int index)
     if (PrepareMetadefpanel(index) < 0) return -1;
     DimMetaDefectButton(index, 1);
     IncrementServiceStack(SERVICE_METASTABLE, layer + 1, 0, 0, 0, 0, 0, index + 1);
-    metadefpanelhandles[MAX_METASTABLE] = layer;
-    int& s = metadefpanelhandles[static_cast<std::size_t>(index)];
+    editorSession.metadefpanelhandles[MAX_METASTABLE] = layer;
+    int& s = editorSession.metadefpanelhandles[static_cast<std::size_t>(index)];
     if (s > 0) DiscardPanel(s);
     s = DuplicatePanel(0, P(), "", VAL_AUTO_CENTER, VAL_AUTO_CENTER);
     if (s < 0) s = 0;
     // Kept dimmed, not shown (see DimSnapshots).
     if (s > 0) SetPanelAttribute(s, PanelAttr::Dimmed, 1);
-    bluebuttoncell = bluebuttonlayer = 1;
-    activeinputpanelhandle = P();
+    editorSession.bluebuttoncell = editorSession.bluebuttonlayer = 1;
+    editorSession.activeinputpanelhandle = P();
     SetBlueButtonCell(1);
     SetBlueButtonLayer(1);
     for (int p : {layerdefpanelhandle, ifpanelhandle, defectdefpanelhandle, defectdef2panelhandle, gradingpanelhandle})
@@ -336,9 +333,9 @@ int AssignActiveMetaDefPanel(int layer, int index)
 void UnAssignActiveMetaDefPanel(int, int index)
 {
     DecrementServiceStack();
-    const int other = metadefpanelhandles[static_cast<std::size_t>(index == 0 ? 1 : 0)];
-    bluebuttonlayer = other >= 1 ? 1 : 0;
-    int& s = metadefpanelhandles[static_cast<std::size_t>(index)];
+    const int other = editorSession.metadefpanelhandles[static_cast<std::size_t>(index == 0 ? 1 : 0)];
+    editorSession.bluebuttonlayer = other >= 1 ? 1 : 0;
+    int& s = editorSession.metadefpanelhandles[static_cast<std::size_t>(index)];
     if (s > 0) DiscardPanel(s);
     s = 0;
     DimMetaDefectButton(index, 0);
@@ -365,9 +362,9 @@ int EditMetaDefect(int, int control, int event, void*, int, int)
     }
     LayerParameters& L = current_layer;
     if (ending == PANEL_METADEFECT_ACCEPT) {
-        current_metadef.Ntotal = CurrentNtProfile;
-        current_metadef.Ntotal.quantity = QUANTITY_NT;
-        const std::string refused = GradingDomainError(current_metadef.Ntotal);
+        editBuffers.current_metadef.Ntotal = gradedEdit.Nt;
+        editBuffers.current_metadef.Ntotal.quantity = QUANTITY_NT;
+        const std::string refused = GradingDomainError(editBuffers.current_metadef.Ntotal);
         if (!refused.empty()) {
             MessagePopup("Warning", refused + "\nThe transition is not stored.");
             ending = PANEL_METADEFECT_CANCEL;
@@ -377,10 +374,11 @@ int EditMetaDefect(int, int control, int event, void*, int, int)
         MetaStableDefectParameters& t = L.metadefect[static_cast<std::size_t>(index)];
         const int allowed = t.allowmeta;
         const MetaStableDefectParameters old = t;
-        KeepValuesInRange(current_metadef, old);
+        KeepValuesInRange(editBuffers.current_metadef, old);
         for (const auto& [d, share] : {std::pair{old.AcceptorDefect, old.initialacceptorconfiguration},
                                        std::pair{old.DonorDefect, 1.0 - old.initialacceptorconfiguration}}) {
-            if (d < 0 || d >= MAX_BULK_DEFECTS || d == current_metadef.AcceptorDefect || d == current_metadef.DonorDefect)
+            if (d < 0 || d >= MAX_BULK_DEFECTS || d == editBuffers.current_metadef.AcceptorDefect ||
+                d == editBuffers.current_metadef.DonorDefect)
                 continue;
             for (auto& level : L.srh[static_cast<std::size_t>(d)]) {
                 if (level.Nt.law != 13) continue;
@@ -388,7 +386,7 @@ int EditMetaDefect(int, int control, int event, void*, int, int)
                 level.Nt.quantity = QUANTITY_NT;
             }
         }
-        t = current_metadef;
+        t = editBuffers.current_metadef;
         t.allowmeta = allowed;
         t.layernumber = layer;
         for (int d : {t.AcceptorDefect, t.DonorDefect})
@@ -397,7 +395,7 @@ int EditMetaDefect(int, int control, int event, void*, int, int)
         current_layers[layer] = L;
     }
     UnAssignActiveMetaDefPanel(layer, index);
-    activeinputpanelhandle = SetActiveInputPanel(0, 0);
+    editorSession.activeinputpanelhandle = SetActiveInputPanel(0, 0);
     return ending == PANEL_METADEFECT_ACCEPT ? 1 : 0;
 }
 
@@ -419,10 +417,10 @@ int AllowMeta(int panel, int control, int event, void*, int, int)
         }
     }
     // The pairs offered depend on the layer, not on the transition being edited elsewhere.
-    const MetaStableDefectParameters kept = current_metadef;
-    current_metadef = t;
+    const MetaStableDefectParameters kept = editBuffers.current_metadef;
+    editBuffers.current_metadef = t;
     const bool possible = fill_meta_chargestates(L, index) >= 1;
-    current_metadef = kept;
+    editBuffers.current_metadef = kept;
     SetCtrlAttribute(panel, AllowSwitch(index), CtrlAttr::Visible, possible ? 1 : 0);
     SetCtrlAttribute(panel, EditButton(index), CtrlAttr::Visible, possible ? 1 : 0);
     SetCtrlAttribute(panel, Notice(index), CtrlAttr::Visible, possible ? 0 : 1);
@@ -482,8 +480,8 @@ int AllowMeta(int panel, int control, int event, void*, int, int)
 void ResetMetaEditors()
 {
     for (int k = 0; k < MAX_METASTABLE; ++k) {
-        if (metadefpanelhandles[k] > 0) DiscardPanel(metadefpanelhandles[k]);
-        metadefpanelhandles[k] = 0;
+        if (editorSession.metadefpanelhandles[k] > 0) DiscardPanel(editorSession.metadefpanelhandles[k]);
+        editorSession.metadefpanelhandles[k] = 0;
     }
-    openTransition = 0;
+    editorSession.openTransition = 0;
 }

@@ -35,15 +35,15 @@ constexpr LevelRow kRows[MAX_DEFECT_LEVELS] = {
 int M() { return multileveldefpanelhandle; }
 int B() { return defectdefpanelhandle; }
 
-int Levels() { return std::clamp(current_defect[0].numberOfLevels, 0, MAX_DEFECT_LEVELS); }
+int Levels() { return std::clamp(editBuffers.current_defect[0].numberOfLevels, 0, MAX_DEFECT_LEVELS); }
 
 void SetLevels(int n)
 {
-    for (auto& r : current_defect) r.numberOfLevels = n;
+    for (auto& r : editBuffers.current_defect) r.numberOfLevels = n;
 }
 
 int LayerIndex() { return std::clamp(current_layer.layernumber, 0, MAX_LAYERS - 1); }
-int DefectIndex() { return std::clamp(current_defect[0].defectnumber, 0, MAX_BULK_DEFECTS - 1); }
+int DefectIndex() { return std::clamp(editBuffers.current_defect[0].defectnumber, 0, MAX_BULK_DEFECTS - 1); }
 
 void ShowRow(int r, int visible)
 {
@@ -59,15 +59,16 @@ void DimRow(int r, int dim)
 int EditOneLevel(int level)
 {
     const int layer = LayerIndex(), defect = DefectIndex();
-    paneltype = prepare_bulkrecombinationdef_panel(current_defect, CtrlInt(M(), PANEL_MULTILEVELDEF_TYPE), level);
-    temppaneltype[layer][defect] = paneltype;
+    editBuffers.paneltype =
+        prepare_bulkrecombinationdef_panel(editBuffers.current_defect, CtrlInt(M(), PANEL_MULTILEVELDEF_TYPE), level);
+    temppaneltype[layer][defect] = editBuffers.paneltype;
     HidePanel(M());
     InstallPopup(B());
     SetPanelAttribute(B(), PanelAttr::Dimmed, 0);
-    int r = DefineLevel(current_defect, level, 0);
+    int r = DefineLevel(editBuffers.current_defect, level, 0);
     while (r < 0) {
         MessagePopup("Warning", "Please choose an optical capture data file, or uncheck the corresponding checkbox!");
-        r = DefineLevel(current_defect, level, 0);
+        r = DefineLevel(editBuffers.current_defect, level, 0);
     }
     return r;
 }
@@ -76,7 +77,7 @@ void BackToMultiPanel()
 {
     RemovePopup(B());
     temppaneltype[LayerIndex()][DefectIndex()] = DEFPANEL_MULTIWHOLE;
-    paneltype = DEFPANEL_MULTIWHOLE;
+    editBuffers.paneltype = DEFPANEL_MULTIWHOLE;
     DisplayPanel(M());
 }
 
@@ -88,7 +89,7 @@ void DetermineLevelAards(int type)
     if (type < 0 || type >= NDEFECTTYPE || type == DEFECTTYPE_CUSTOM) return;
     const int n = LevelsOfDefectType(type, aard);
     if (n <= 0) return;
-    for (int k = 0; k < n; ++k) current_defect[k].aard = aard[k];
+    for (int k = 0; k < n; ++k) editBuffers.current_defect[k].aard = aard[k];
     SetLevels(n);
 }
 
@@ -97,7 +98,7 @@ int bepaalAboveBelow(int reference) { return reference == 2 || reference == 4 ? 
 void update_defectlevel_text(int level)
 {
     if (level < 0 || level >= MAX_DEFECT_LEVELS) return;
-    const BulkRecombinationParameters& r = current_defect[level];
+    const BulkRecombinationParameters& r = editBuffers.current_defect[level];
     std::string a = Fmt("Electrons:Capture cross section = %f[e2] cm\xc2\xb2", r.sigma_n);
     std::string b = Fmt("Holes:    Capture cross section = %f[e2] cm\xc2\xb2", r.sigma_p);
     if (a.size() > 119) a.resize(119);
@@ -108,27 +109,27 @@ void update_defectlevel_text(int level)
 void fillin_multideflev_panel()
 {
     const int p = M();
-    const int type = current_defect[0].type;
+    const int type = editBuffers.current_defect[0].type;
     SetCtrlVal(p, PANEL_MULTILEVELDEF_TYPE, std::clamp(type, 0, NDEFECTTYPE - 1));
     DetermineLevelAards(type);
     const int n = Levels();
     for (int r = 0; r < MAX_DEFECT_LEVELS; ++r) {
         if (r < n) {
             update_defectlevel_text(r);
-            SetCtrlVal(p, kRows[r].aard, std::clamp(current_defect[r].aard, 0, NDEFLEVTYPE - 1));
-            SetCtrlVal(p, kRows[r].energy, current_defect[r].energy.Et);
+            SetCtrlVal(p, kRows[r].aard, std::clamp(editBuffers.current_defect[r].aard, 0, NDEFLEVTYPE - 1));
+            SetCtrlVal(p, kRows[r].energy, editBuffers.current_defect[r].energy.Et);
         } else {
             SetCtrlVal(p, kRows[r].aard, 0);
             SetCtrlVal(p, kRows[r].energy, 0.0);
             ResetTextBox(p, kRows[r].text, "");
         }
     }
-    CurrentNtProfile = current_defect[0].Nt;
-    SetProfileScaleParameters(CurrentNtProfile);
+    gradedEdit.Nt = editBuffers.current_defect[0].Nt;
+    SetProfileScaleParameters(gradedEdit.Nt);
     InstallCtrlCallback(p, PANEL_MULTILEVELDEF_DENSITYLAW, SetGradingParameters, &current_layer);
     SetVisibilityGradingControls(current_layer.composition.law);
-    SetEnergyPropertiesOnPanels(current_defect[0].energy);
-    SetCtrlVal(p, PANEL_MULTILEVELDEF_DENSITYLAW, CurrentNtProfile.law);
+    SetEnergyPropertiesOnPanels(editBuffers.current_defect[0].energy);
+    SetCtrlVal(p, PANEL_MULTILEVELDEF_DENSITYLAW, gradedEdit.Nt.law);
     SetNtGradingMode(p, PANEL_MULTILEVELDEF_GRADEDON, EVENT_COMMIT, nullptr, 0, -1);
 }
 
@@ -137,7 +138,7 @@ void refresh_multideflev_panel()
     const int p = M();
     const int type = CtrlInt(B(), PANEL_DEFECTDEF_TYPE);
     if (type < DEFECTTYPE_DOUBLEACCEPTOR || type >= NDEFECTTYPE) return;
-    const int defect = current_defect[0].defectnumber + 1;
+    const int defect = editBuffers.current_defect[0].defectnumber + 1;
     const char* name = current_layer.name.c_str();
     std::string heading;
     SetCtrlAttribute(p, PANEL_MULTILEVELDEF_ECORSWITCH, CtrlAttr::Dimmed, 0);
@@ -176,12 +177,12 @@ void prepare_multideflev_panel()
 int saveMultipanelToDefect(DefectLevels& levels)
 {
     const int p = M();
-    CurrentNtProfile.gradedOn = CtrlInt(p, PANEL_MULTILEVELDEF_GRADEDON);
-    CurrentNtProfile.law = CtrlInt(p, PANEL_MULTILEVELDEF_DENSITYLAW);
+    gradedEdit.Nt.gradedOn = CtrlInt(p, PANEL_MULTILEVELDEF_GRADEDON);
+    gradedEdit.Nt.law = CtrlInt(p, PANEL_MULTILEVELDEF_DENSITYLAW);
     for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) {
         BulkRecombinationParameters& r = levels[k];
-        RecalculateLeftRightNtValue(CurrentNtProfile, current_layer);
-        r.Nt = CurrentNtProfile;
+        RecalculateLeftRightNtValue(gradedEdit.Nt, current_layer);
+        r.Nt = gradedEdit.Nt;
         r.energy.distribution = CtrlInt(p, PANEL_MULTILEVELDEF_DISTRIBUTION);
         r.energy.energyReference = CtrlInt(p, PANEL_MULTILEVELDEF_REFERENCE);
         r.energy.Ekar = CtrlReal(p, PANEL_MULTILEVELDEF_EKAR);
@@ -197,7 +198,7 @@ int saveMultipanelToDefect(DefectLevels& levels)
 
 int DefineLevel(DefectLevels& levels, int level, int accepted)
 {
-    if (paneltype == DEFPANEL_MULTIWHOLE || level < 0 || level >= MAX_DEFECT_LEVELS) return 0;
+    if (editBuffers.paneltype == DEFPANEL_MULTIWHOLE || level < 0 || level >= MAX_DEFECT_LEVELS) return 0;
     const int p = B();
     if (accepted == 0) {
         for (;;) {
@@ -254,10 +255,10 @@ void remove_level_from_defect(int i)
     ResetTextBox(M(), kRows[last].text, "");
     SetCtrlVal(M(), kRows[last].energy, 0.0);
     SetCtrlVal(M(), kRows[last].aard, 0);
-    for (int j = i + 1; j < n; ++j) current_defect[j - 1] = current_defect[j];
+    for (int j = i + 1; j < n; ++j) editBuffers.current_defect[j - 1] = editBuffers.current_defect[j];
     for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) {
-        current_defect[k].numberOfLevels = n - 1;
-        current_defect[k].levelnumber = k;
+        editBuffers.current_defect[k].numberOfLevels = n - 1;
+        editBuffers.current_defect[k].levelnumber = k;
     }
     prepare_multideflev_panel();
 }
@@ -275,9 +276,10 @@ int correlationEnergy(int panel, int control, int event, void*, int, int)
     if (on == 1 && control == PANEL_MULTILEVELDEF_ET2) SetCtrlVal(p, PANEL_MULTILEVELDEF_ET1, down ? E2 + Ecor : E2 - Ecor);
     else if (on == 1) SetCtrlVal(p, PANEL_MULTILEVELDEF_ET2, down ? E1 - Ecor : E1 + Ecor);
     else SetCtrlVal(p, PANEL_MULTILEVELDEF_ECOR, down ? E1 - E2 : E2 - E1);
-    current_defect[0].energy.Et = CtrlReal(p, PANEL_MULTILEVELDEF_ET1);
-    current_defect[1].energy.Et = CtrlReal(p, PANEL_MULTILEVELDEF_ET2);
-    current_defect[0].energy.Ecor = current_defect[1].energy.Ecor = CtrlReal(p, PANEL_MULTILEVELDEF_ECOR);
+    editBuffers.current_defect[0].energy.Et = CtrlReal(p, PANEL_MULTILEVELDEF_ET1);
+    editBuffers.current_defect[1].energy.Et = CtrlReal(p, PANEL_MULTILEVELDEF_ET2);
+    editBuffers.current_defect[0].energy.Ecor = editBuffers.current_defect[1].energy.Ecor =
+        CtrlReal(p, PANEL_MULTILEVELDEF_ECOR);
     return 0;
 }
 
@@ -287,7 +289,7 @@ int ToggleECorr(int panel, int control, int event, void* data, int e1, int e2)
     const int on = CtrlInt(M(), PANEL_MULTILEVELDEF_ECORSWITCH);
     SetCtrlAttribute(M(), PANEL_MULTILEVELDEF_ECOR, CtrlAttr::Dimmed, on == 1 ? 0 : 1);
     SetCtrlAttribute(M(), PANEL_MULTILEVELDEF_ECORNOTE, CtrlAttr::Dimmed, on == 1 ? 0 : 1);
-    for (auto& r : current_defect) r.energy.useCorrelationEnergy = on;
+    for (auto& r : editBuffers.current_defect) r.energy.useCorrelationEnergy = on;
     if (on == 1) correlationEnergy(M(), control, EVENT_VAL_CHANGED, data, e1, e2);
     (void)panel;
     return 0;
@@ -307,8 +309,8 @@ int editLevelProperties(int panel, int control, int event, void* data, int e1, i
     }
     if (row < 0) return 0;
     if (event == EVENT_VAL_CHANGED && column == 1 && row < 2) correlationEnergy(panel, control, event, data, e1, e2);
-    if (event == EVENT_VAL_CHANGED && column == 0) current_defect[row].aard = CtrlInt(M(), control);
-    if (event == EVENT_VAL_CHANGED && column == 1) current_defect[row].energy.Et = CtrlReal(M(), control);
+    if (event == EVENT_VAL_CHANGED && column == 0) editBuffers.current_defect[row].aard = CtrlInt(M(), control);
+    if (event == EVENT_VAL_CHANGED && column == 1) editBuffers.current_defect[row].energy.Et = CtrlReal(M(), control);
     if (event == EVENT_LEFT_CLICK && column == 2) {
         const int r = EditOneLevel(row);
         if (row == Levels() && r == 1) SetLevels(Levels() + 1);
@@ -345,8 +347,8 @@ int InsertNewLevel(int panel, int control, int event, void*, int, int)
         if (control == kRows[r].insert) i = r;
     const int n = Levels();
     if (i < 0 || n >= MAX_DEFECT_LEVELS || i > n) return 0;
-    for (int j = n; j >= i && j >= 1; --j) current_defect[j] = current_defect[j - 1];
-    int& aard = current_defect[i].aard;
+    for (int j = n; j >= i && j >= 1; --j) editBuffers.current_defect[j] = editBuffers.current_defect[j - 1];
+    int& aard = editBuffers.current_defect[i].aard;
     if (aard != DEFLEVTYPE_NEUTRAL) {
         if (i == 0 && aard < DEFLEVTYPE_3PLUS_2PLUS) ++aard;
         else if (i > 0 && aard > DEFLEVTYPE_2MIN_3MIN) --aard;
@@ -354,11 +356,11 @@ int InsertNewLevel(int panel, int control, int event, void*, int, int)
     const int r = EditOneLevel(i);
     if (r == 1) {
         for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) {
-            current_defect[k].levelnumber = k;
-            current_defect[k].numberOfLevels = n + 1;
+            editBuffers.current_defect[k].levelnumber = k;
+            editBuffers.current_defect[k].numberOfLevels = n + 1;
         }
     } else {
-        for (int j = i; j < n; ++j) current_defect[j] = current_defect[j + 1];
+        for (int j = i; j < n; ++j) editBuffers.current_defect[j] = editBuffers.current_defect[j + 1];
     }
     prepare_multideflev_panel();
     BackToMultiPanel();
@@ -382,7 +384,7 @@ int changeDefectType(int panel, int control, int event, void*, int, int)
         ekar = CtrlReal(M(), PANEL_MULTILEVELDEF_EKAR);
         reference = CtrlInt(M(), PANEL_MULTILEVELDEF_REFERENCE);
     }
-    for (auto& r : current_defect) {
+    for (auto& r : editBuffers.current_defect) {
         r.type = type;
         r.energy.Ekar = ekar;
         r.energy.energyReference = reference;
@@ -394,7 +396,7 @@ int changeDefectType(int panel, int control, int event, void*, int, int)
             SetLevels(1);
             acceptMultilevelPanel(M(), control, EVENT_COMMIT, nullptr, 0, 0);
         } else {
-            refresh_bulkrecombinationdef_panel(current_defect, type, 0);
+            refresh_bulkrecombinationdef_panel(editBuffers.current_defect, type, 0);
         }
         temppaneltype[layer][defect] = DEFPANEL_SINGLELEVEL;
     } else if (type < NDEFECTTYPE) {
@@ -495,9 +497,9 @@ int acceptMultilevelPanel(int panel, int control, int event, void* out, int quie
         }
         type = CtrlInt(p, PANEL_MULTILEVELDEF_TYPE);
     }
-    saveMultipanelToDefect(current_defect);
-    paneltype = prepare_bulkrecombinationdef_panel(current_defect, type, -1);
-    temppaneltype[LayerIndex()][DefectIndex()] = paneltype;
+    saveMultipanelToDefect(editBuffers.current_defect);
+    editBuffers.paneltype = prepare_bulkrecombinationdef_panel(editBuffers.current_defect, type, -1);
+    temppaneltype[LayerIndex()][DefectIndex()] = editBuffers.paneltype;
     HidePanel(p);
     SetPanelAttribute(B(), PanelAttr::Dimmed, 0);
     DisplayPanel(B());

@@ -20,20 +20,9 @@
 #include "platform/ui.h"
 #include "results/panelhandles.h"
 
-std::array<ServiceStackEntry, SERVICE_STACK_CAPACITY> service_stack{};
-int servicenumber = -1;
-int activeinputpanelhandle = 0;
-int bluebuttoncell = 0, bluebuttonlayer = 0, bluebuttoninterface = 0;
+EditorSession editorSession;
 
 namespace {
-
-// Snapshots of the open editors, by the index of the object they edit; 0: none open.
-std::array<int, MAX_LAYERS> layerdefpanelhandles{};
-std::array<int, MAX_INTERFACES> ifpanelhandles{};
-std::array<int, MAX_INTERFACE_DEFECTS + 1> defectdef2panelhandles{};   // last: the interface
-
-// The object each live panel shows at present, -1 since the last reset.
-int lastlayer = -1, lastinterface = -1, lastifdefect = -1;
 
 constexpr const char* kLayerState = "LayerPanelState.panel";
 constexpr const char* kInterfaceState = "InterfacePanelState.panel";
@@ -143,30 +132,33 @@ std::string PanelStateFolder()
 void IncrementServiceStack(int kind, int layer, int defect, int ntgrading, int parameter, int interface, int ifdefect,
                            int metastable)
 {
-    if (servicenumber >= SERVICE_STACK_CAPACITY - 1) {
+    if (editorSession.servicenumber >= SERVICE_STACK_CAPACITY - 1) {
         MessagePopup("From IncrementServiceStack",
                      Fmt("the service-stack is full: %i requested services\neldest service will be discarded\this can "
                          "cause malfunctioning of the blue button management",
                          SERVICE_STACK_CAPACITY + 1));
     } else {
-        ++servicenumber;
+        ++editorSession.servicenumber;
     }
-    for (int k = servicenumber; k >= 1; --k) service_stack[k] = service_stack[k - 1];
-    service_stack[0] = ServiceStackEntry{kind, layer, defect, ntgrading, parameter, interface, ifdefect, metastable};
+    for (int k = editorSession.servicenumber; k >= 1; --k)
+        editorSession.service_stack[k] = editorSession.service_stack[k - 1];
+    editorSession.service_stack[0] =
+        ServiceStackEntry{kind, layer, defect, ntgrading, parameter, interface, ifdefect, metastable};
 }
 
 void DecrementServiceStack()
 {
-    if (servicenumber < 0) return;
+    if (editorSession.servicenumber < 0) return;
     const auto same = [](int k) { return k == SERVICE_NEWLAYER ? SERVICE_LAYER : k; };
-    const int kind = same(service_stack[0].kind);
+    const int kind = same(editorSession.service_stack[0].kind);
     bool remains = false;
-    for (int k = 1; k <= servicenumber; ++k)
-        if (same(service_stack[k].kind) == kind) remains = true;
+    for (int k = 1; k <= editorSession.servicenumber; ++k)
+        if (same(editorSession.service_stack[k].kind) == kind) remains = true;
     if (!remains && LivePanelOfKind(kind) > 0) HidePanel(LivePanelOfKind(kind));
-    for (int k = 0; k < servicenumber; ++k) service_stack[k] = service_stack[k + 1];
-    service_stack[servicenumber] = FreeEntry();
-    --servicenumber;
+    for (int k = 0; k < editorSession.servicenumber; ++k)
+        editorSession.service_stack[k] = editorSession.service_stack[k + 1];
+    editorSession.service_stack[editorSession.servicenumber] = FreeEntry();
+    --editorSession.servicenumber;
 }
 
 int FindServiceCodes(int kind, int layer, int defect, int parameter, int interface, int ifdefect, int metastable)
@@ -200,33 +192,33 @@ int FindServiceCodes(int kind, int layer, int defect, int parameter, int interfa
         break;
     default: break;
     }
-    for (int k = 0; k <= servicenumber; ++k)
-        if (service_stack[k] == sought) return k;
+    for (int k = 0; k <= editorSession.servicenumber; ++k)
+        if (editorSession.service_stack[k] == sought) return k;
     std::string report = "Inputtypes do not agree: found index = -1\nactual input stack: ";
     const auto fields = [](const ServiceStackEntry& e) {
         return Fmt(" %i; %i; %i; %i; %i; %i; %i; %i;", e.kind, e.layernr, e.defectnr, e.ntgrading, e.parameternr,
                    e.interfacenr, e.ifdefectnr, e.metastable);
     };
     report += fields(sought) + "\nto be compared with service stack ";
-    for (int k = 0; k <= servicenumber; ++k) report += Fmt("\ni = %i; ", k) + fields(service_stack[k]);
+    for (int k = 0; k <= editorSession.servicenumber; ++k)
+        report += Fmt("\ni = %i; ", k) + fields(editorSession.service_stack[k]);
     MessagePopup("Error from FindServiceCodes", report);
     return -1;
 }
 
 int SetActiveInputPanel(int index, int dimmed)
 {
-    if (index < 0 || index > servicenumber) return 0;
-    const ServiceStackEntry chosen = service_stack[index];
+    if (index < 0 || index > editorSession.servicenumber) return 0;
+    const ServiceStackEntry chosen = editorSession.service_stack[index];
     if (index > 0 && dimmed == 0) {
         int freed = index;
         for (int k = index - 1; k >= 0; --k) {
-            if (service_stack[k].kind == chosen.kind) {
-                service_stack[freed] = service_stack[k];
+            if (editorSession.service_stack[k].kind == chosen.kind) {
+                editorSession.service_stack[freed] = editorSession.service_stack[k];
                 freed = k;
             }
         }
-        service_stack[freed] = chosen;
-
+        editorSession.service_stack[freed] = chosen;
     }
     const int layer = chosen.layernr - 1, interface = chosen.interfacenr - 1, ifdefect = chosen.ifdefectnr - 1;
     int shown = 0;
@@ -250,8 +242,8 @@ int SetActiveInputPanel(int index, int dimmed)
     case SERVICE_IFDEFECT:
         if (interface < 0 || interface >= MAX_INTERFACES || ifdefect < 0 || ifdefect >= MAX_INTERFACE_DEFECTS) break;
         current_interface = current_interfaces[interface];
-        current_ifdefect = current_ifdefects[ifdefect];
-        GetIFdefectPanel(current_ifdefect, ifdefect);
+        editBuffers.current_ifdefect = editBuffers.current_ifdefects[ifdefect];
+        GetIFdefectPanel(editBuffers.current_ifdefect, ifdefect);
         shown = defectdef2panelhandle;
         for (int p : {layerdefpanelhandle, defectdefpanelhandle, gradingpanelhandle}) DimPanel(p, 1);
         break;
@@ -259,8 +251,8 @@ int SetActiveInputPanel(int index, int dimmed)
         const int defect = chosen.defectnr - 1;
         if (layer < 0 || layer >= MAX_LAYERS || defect < 0 || defect >= MAX_BULK_DEFECTS) break;
         current_layer = current_layers[layer];
-        current_defect = current_defects[defect];
-        GetDefectPanel(current_defect, defect);
+        editBuffers.current_defect = editBuffers.current_defects[defect];
+        GetDefectPanel(editBuffers.current_defect, defect);
         const bool multi = temppaneltype[layer][defect] == DEFPANEL_MULTIWHOLE;
         shown = multi ? multileveldefpanelhandle : defectdefpanelhandle;
         if (multileveldefpanelhandle > 0 && !multi) HidePanel(multileveldefpanelhandle);
@@ -272,19 +264,20 @@ int SetActiveInputPanel(int index, int dimmed)
         if (layer < 0 || layer >= MAX_LAYERS) break;
         current_layer = current_layers[layer];
         if (chosen.defectnr > 0 && chosen.defectnr <= MAX_BULK_DEFECTS)
-            current_defect = current_defects[chosen.defectnr - 1];
-        PrepareGradingPanel(current_Nt, current_layer);
-        lastparameter = -1;
+            editBuffers.current_defect = editBuffers.current_defects[chosen.defectnr - 1];
+        PrepareGradingPanel(gradingSession.Nt, current_layer);
+        gradingSession.lastparameter = -1;
         shown = gradingpanelhandle;
         for (int p : {layerdefpanelhandle, defectdefpanelhandle, multileveldefpanelhandle, metadefectpanelhandle})
             DimPanel(p, 1);
         break;
     case SERVICE_PARAMETER: {
         const int slot = chosen.parameternr - 1;
-        if (layer < 0 || layer >= MAX_LAYERS || slot < 0 || slot >= static_cast<int>(current_parameters.size())) break;
+        if (layer < 0 || layer >= MAX_LAYERS || slot < 0 || slot >= static_cast<int>(gradingSession.parameters.size()))
+            break;
         current_layer = current_layers[layer];
-        current_parameter = current_parameters[static_cast<std::size_t>(slot)];
-        GetParameterPanel(current_parameter, slot);
+        gradingSession.parameter = gradingSession.parameters[static_cast<std::size_t>(slot)];
+        GetParameterPanel(gradingSession.parameter, slot);
         shown = gradingpanelhandle;
         break;
     }
@@ -308,9 +301,10 @@ int SetActiveInputPanel(int index, int dimmed)
 
 int isInterfaceDefectOnStack(int ifdefect, int interface)
 {
-    for (int k = 0; k <= servicenumber; ++k)
-        if (service_stack[k].kind == SERVICE_IFDEFECT && service_stack[k].interfacenr == interface + 1 &&
-            service_stack[k].ifdefectnr == ifdefect + 1)
+    for (int k = 0; k <= editorSession.servicenumber; ++k)
+        if (editorSession.service_stack[k].kind == SERVICE_IFDEFECT &&
+            editorSession.service_stack[k].interfacenr == interface + 1 &&
+            editorSession.service_stack[k].ifdefectnr == ifdefect + 1)
             return 1;
     return 0;
 }
@@ -336,8 +330,9 @@ int GradingParameterValue_to_NumericValue(int quantity)
 
 void GetLayerPanel(LayerParameters& layer, int index)
 {
-    if (lastlayer >= 0) SavePanelState(layerdefpanelhandle, StateFile(kLayerState), lastlayer);
-    if (index < 0 || index >= MAX_LAYERS || layerdefpanelhandles[index] <= 0) {
+    if (editorSession.lastlayer >= 0)
+        SavePanelState(layerdefpanelhandle, StateFile(kLayerState), editorSession.lastlayer);
+    if (index < 0 || index >= MAX_LAYERS || editorSession.layerdefpanelhandles[index] <= 0) {
         prepare_layerdef_panel(layer, index);
     } else {
         SetCtrlAttribute(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT, CtrlAttr::LabelText,
@@ -345,32 +340,35 @@ void GetLayerPanel(LayerParameters& layer, int index)
         RecallPanelState(layerdefpanelhandle, StateFile(kLayerState), index);
         SetPanelAttribute(layerdefpanelhandle, PanelAttr::Dimmed, 0);
     }
-    lastlayer = index;
+    editorSession.lastlayer = index;
 }
 
 void GetInterfacePanel(InterfaceParameters& interface, int index)
 {
-    if (lastinterface >= 0) SavePanelState(ifpanelhandle, StateFile(kInterfaceState), lastinterface);
-    if (index < 0 || index >= MAX_INTERFACES || ifpanelhandles[index] <= 0) {
+    if (editorSession.lastinterface >= 0)
+        SavePanelState(ifpanelhandle, StateFile(kInterfaceState), editorSession.lastinterface);
+    if (index < 0 || index >= MAX_INTERFACES || editorSession.ifpanelhandles[index] <= 0) {
         prepare_interfacedef_panel(interface, index);
     } else {
         RecallPanelState(ifpanelhandle, StateFile(kInterfaceState), index);
         SetPanelAttribute(ifpanelhandle, PanelAttr::Dimmed, 0);
     }
-    lastinterface = index;
+    editorSession.lastinterface = index;
 }
 
 void GetIFdefectPanel(InterfaceRecombinationParameters& defect, int index)
 {
-    if (lastifdefect >= 0) SavePanelState(defectdef2panelhandle, StateFile(kIFDefectState), lastifdefect);
-    if (lastinterface >= 0) SavePanelState(ifpanelhandle, StateFile(kInterfaceState), lastinterface);
-    if (index < 0 || index >= MAX_INTERFACE_DEFECTS || defectdef2panelhandles[index] <= 0) {
+    if (editorSession.lastifdefect >= 0)
+        SavePanelState(defectdef2panelhandle, StateFile(kIFDefectState), editorSession.lastifdefect);
+    if (editorSession.lastinterface >= 0)
+        SavePanelState(ifpanelhandle, StateFile(kInterfaceState), editorSession.lastinterface);
+    if (index < 0 || index >= MAX_INTERFACE_DEFECTS || editorSession.defectdef2panelhandles[index] <= 0) {
         prepare_ifrdef_panel(defect);
     } else {
         RecallPanelState(defectdef2panelhandle, StateFile(kIFDefectState), index);
         SetPanelAttribute(defectdef2panelhandle, PanelAttr::Dimmed, 0);
     }
-    lastifdefect = index;
+    editorSession.lastifdefect = index;
 }
 
 // ---- opening and closing -----------------------------------------------------------------------------
@@ -380,12 +378,12 @@ void AssignActiveLayerPanel(int layer, int newLayer)
     if (layer < 0 || layer >= MAX_LAYERS) return;
     GetLayerPanel(current_layer, layer);
     IncrementServiceStack(newLayer == 1 ? SERVICE_NEWLAYER : SERVICE_LAYER, layer + 1, 0, 0, 0, 0, 0, 0);
-    TakeSnapshot(layerdefpanelhandle, layerdefpanelhandles[layer]);
+    TakeSnapshot(layerdefpanelhandle, editorSession.layerdefpanelhandles[layer]);
     current_layers[layer] = current_layer;
-    DimSnapshots(layerdefpanelhandles.data(), MAX_LAYERS);
-    bluebuttoncell = 1;
+    DimSnapshots(editorSession.layerdefpanelhandles.data(), MAX_LAYERS);
+    editorSession.bluebuttoncell = 1;
     SetBlueButtonCell(1);
-    activeinputpanelhandle = layerdefpanelhandle;
+    editorSession.activeinputpanelhandle = layerdefpanelhandle;
     SetPanelAttribute(layerdefpanelhandle, PanelAttr::Dimmed, 0);
     for (int p : {ifpanelhandle, defectdefpanelhandle, defectdef2panelhandle, gradingpanelhandle}) DimPanel(p, 1);
     DisplayPanel(layerdefpanelhandle);
@@ -398,10 +396,11 @@ void UnAssignActiveLayerPanel(int layer)
 {
     if (layer < 0 || layer >= MAX_LAYERS) return;
     DecrementServiceStack();
-    const int flag = OtherSnapshotHeld(layerdefpanelhandles.data(), MAX_LAYERS, static_cast<std::size_t>(layer));
-    DiscardSnapshot(layerdefpanelhandles[layer]);
+    const int flag =
+        OtherSnapshotHeld(editorSession.layerdefpanelhandles.data(), MAX_LAYERS, static_cast<std::size_t>(layer));
+    DiscardSnapshot(editorSession.layerdefpanelhandles[layer]);
     DimLayerButton(layer, 0);
-    bluebuttoncell = flag;
+    editorSession.bluebuttoncell = flag;
     SetBlueButtonCell(flag);
 }
 
@@ -411,12 +410,12 @@ void AssignActiveInterfacePanel(int interface)
     GetInterfacePanel(current_interface, interface);
     DimInterfaceButton(interface, 1);
     IncrementServiceStack(SERVICE_INTERFACE, 0, 0, 0, 0, interface + 1, 0, 0);
-    TakeSnapshot(ifpanelhandle, ifpanelhandles[interface]);
+    TakeSnapshot(ifpanelhandle, editorSession.ifpanelhandles[interface]);
     current_interfaces[interface] = current_interface;
-    DimSnapshots(ifpanelhandles.data(), MAX_INTERFACES);
-    bluebuttoncell = 1;
+    DimSnapshots(editorSession.ifpanelhandles.data(), MAX_INTERFACES);
+    editorSession.bluebuttoncell = 1;
     SetBlueButtonCell(1);
-    activeinputpanelhandle = ifpanelhandle;
+    editorSession.activeinputpanelhandle = ifpanelhandle;
     SetPanelAttribute(ifpanelhandle, PanelAttr::Dimmed, 0);
     for (int p : {layerdefpanelhandle, defectdefpanelhandle, defectdef2panelhandle, gradingpanelhandle}) DimPanel(p, 1);
     DisplayPanel(ifpanelhandle);
@@ -427,28 +426,29 @@ void UnAssignActiveInterfacePanel(int interface)
 {
     if (interface < 0 || interface >= MAX_INTERFACES) return;
     DecrementServiceStack();
-    const int flag = OtherSnapshotHeld(ifpanelhandles.data(), MAX_INTERFACES, static_cast<std::size_t>(interface));
-    DiscardSnapshot(ifpanelhandles[interface]);
+    const int flag =
+        OtherSnapshotHeld(editorSession.ifpanelhandles.data(), MAX_INTERFACES, static_cast<std::size_t>(interface));
+    DiscardSnapshot(editorSession.ifpanelhandles[interface]);
     DimInterfaceButton(interface, 0);
-    bluebuttoncell = flag;
+    editorSession.bluebuttoncell = flag;
     SetBlueButtonCell(flag);
 }
 
 void AssignActiveIFDefectPanel(int interface, int ifdefect)
 {
     if (interface < 0 || interface >= MAX_INTERFACES || ifdefect < 0 || ifdefect >= MAX_INTERFACE_DEFECTS) return;
-    GetIFdefectPanel(current_ifdefect, ifdefect);
+    GetIFdefectPanel(editBuffers.current_ifdefect, ifdefect);
     DimIFDefectButton(ifdefect, 1);
     IncrementServiceStack(SERVICE_IFDEFECT, 0, 0, 0, 0, interface + 1, ifdefect + 1, 0);
-    defectdef2panelhandles[MAX_INTERFACE_DEFECTS] = interface;
-    TakeSnapshot(defectdef2panelhandle, defectdef2panelhandles[ifdefect]);
+    editorSession.defectdef2panelhandles[MAX_INTERFACE_DEFECTS] = interface;
+    TakeSnapshot(defectdef2panelhandle, editorSession.defectdef2panelhandles[ifdefect]);
     current_interfaces[interface] = current_interface;
-    current_ifdefects[ifdefect] = current_ifdefect;
-    DimSnapshots(defectdef2panelhandles.data(), MAX_INTERFACE_DEFECTS);
-    bluebuttoncell = bluebuttoninterface = 1;
+    editBuffers.current_ifdefects[ifdefect] = editBuffers.current_ifdefect;
+    DimSnapshots(editorSession.defectdef2panelhandles.data(), MAX_INTERFACE_DEFECTS);
+    editorSession.bluebuttoncell = editorSession.bluebuttoninterface = 1;
     SetBlueButtonCell(1);
     SetBlueButtonInterface(1);
-    activeinputpanelhandle = defectdef2panelhandle;
+    editorSession.activeinputpanelhandle = defectdef2panelhandle;
     SetPanelAttribute(ifpanelhandle, PanelAttr::Dimmed, 0);
     SetPanelAttribute(defectdef2panelhandle, PanelAttr::Dimmed, 0);
     for (int p : {layerdefpanelhandle, defectdefpanelhandle, gradingpanelhandle}) DimPanel(p, 1);
@@ -460,27 +460,28 @@ void UnAssignActiveIFDefectPanel(int, int ifdefect)
 {
     if (ifdefect < 0 || ifdefect >= MAX_INTERFACE_DEFECTS) return;
     DecrementServiceStack();
-    const int flag = OtherSnapshotHeld(defectdef2panelhandles.data(), MAX_INTERFACE_DEFECTS, static_cast<std::size_t>(ifdefect));
-    DiscardSnapshot(defectdef2panelhandles[ifdefect]);
+    const int flag = OtherSnapshotHeld(editorSession.defectdef2panelhandles.data(), MAX_INTERFACE_DEFECTS,
+                                       static_cast<std::size_t>(ifdefect));
+    DiscardSnapshot(editorSession.defectdef2panelhandles[ifdefect]);
     DimIFDefectButton(ifdefect, 0);
-    bluebuttoninterface = flag;
+    editorSession.bluebuttoninterface = flag;
     SetBlueButtonInterface(flag);
 }
 
 void InitialiseBlueButton()
 {
     if (bluebuttonpanelhandle > 0) ClearListCtrl(bluebuttonpanelhandle, PANEL_BLUEBUTTON_TREE);
-    lastlayer = lastinterface = lastifdefect = -1;
-    bluebuttoncell = bluebuttonlayer = bluebuttoninterface = 0;
+    editorSession.lastlayer = editorSession.lastinterface = editorSession.lastifdefect = -1;
+    editorSession.bluebuttoncell = editorSession.bluebuttonlayer = editorSession.bluebuttoninterface = 0;
     SetBlueButtonCell(0);
     SetBlueButtonInterface(0);
-    servicenumber = -1;
-    service_stack.fill(FreeEntry());
+    editorSession.servicenumber = -1;
+    editorSession.service_stack.fill(FreeEntry());
     for (int p : {layerdefpanelhandle, defectdefpanelhandle, gradingpanelhandle, ifpanelhandle, defectdef2panelhandle})
         if (p > 0) HidePanel(p);
-    for (int& h : layerdefpanelhandles) DiscardSnapshot(h);
-    for (int& h : ifpanelhandles) DiscardSnapshot(h);
-    for (int k = 0; k < MAX_INTERFACE_DEFECTS; ++k) DiscardSnapshot(defectdef2panelhandles[k]);
+    for (int& h : editorSession.layerdefpanelhandles) DiscardSnapshot(h);
+    for (int& h : editorSession.ifpanelhandles) DiscardSnapshot(h);
+    for (int k = 0; k < MAX_INTERFACE_DEFECTS; ++k) DiscardSnapshot(editorSession.defectdef2panelhandles[k]);
     ResetDefectEditors();
     ResetGradingEditors();
     ResetMetaEditors();
@@ -514,9 +515,11 @@ void DimInterfaceButton(int interface, int dim)
 
 void SetDimmingOfLayerAndInterfaceButtons()
 {
-    for (int k = 0; k <= servicenumber; ++k) {
-        if (service_stack[k].kind == SERVICE_LAYER) DimLayerButton(service_stack[k].layernr - 1, 1);
-        if (service_stack[k].kind == SERVICE_INTERFACE) DimInterfaceButton(service_stack[k].interfacenr - 1, 1);
+    for (int k = 0; k <= editorSession.servicenumber; ++k) {
+        if (editorSession.service_stack[k].kind == SERVICE_LAYER)
+            DimLayerButton(editorSession.service_stack[k].layernr - 1, 1);
+        if (editorSession.service_stack[k].kind == SERVICE_INTERFACE)
+            DimInterfaceButton(editorSession.service_stack[k].interfacenr - 1, 1);
     }
 }
 
@@ -593,9 +596,9 @@ int GetBlueButtonFakeEventPanelAndControl(int kind, int accept, int* panel, int*
 void BlueButtonExitAllRequests(int accept)
 {
     QueueUserEvent(EVENT_EXIT_EDITOR, bluebuttonpanelhandle, PANEL_BLUEBUTTON_EXITCANCEL);
-    for (int k = 0; k <= servicenumber; ++k) {
+    for (int k = 0; k <= editorSession.servicenumber; ++k) {
         int panel = 0, control = 0;
-        if (GetBlueButtonFakeEventPanelAndControl(service_stack[k].kind, accept, &panel, &control))
+        if (GetBlueButtonFakeEventPanelAndControl(editorSession.service_stack[k].kind, accept, &panel, &control))
             QueueUserEvent(EVENT_EXIT_EDITOR, panel, control);
     }
 }
@@ -610,12 +613,14 @@ int BlueButtonExitAll(int, int control, int event, void*, int, int)
 
 int BlueButtonEmergencyCall(int, int event, void*, int eventData1, int)
 {
-    if (event != EVENT_KEYPRESS || bluebuttoncell != 1) return 0;
+    if (event != EVENT_KEYPRESS || editorSession.bluebuttoncell != 1) return 0;
     if (eventData1 == VAL_F1_VKEY) {
         SetActivePanel(cellpanelhandle);
     } else if (eventData1 == VAL_F2_VKEY) {
-        if (bluebuttoninterface == 1) SetActivePanel(ifpanelhandle);
-        else if (bluebuttonlayer == 1) SetActivePanel(layerdefpanelhandle);
+        if (editorSession.bluebuttoninterface == 1)
+            SetActivePanel(ifpanelhandle);
+        else if (editorSession.bluebuttonlayer == 1)
+            SetActivePanel(layerdefpanelhandle);
     }
     return 0;
 }
@@ -624,19 +629,17 @@ int BlueButtonEmergencyCall(int, int event, void*, int eventData1, int)
 
 namespace {
 
-std::vector<int> itemMap;   // stack index of the editor of each tree item
-int topItem = -1;
-
 int InsertItem(int relation, int relative, const std::string& label, int kind, int stackIndex)
 {
     const int item = InsertTreeItem(bluebuttonpanelhandle, PANEL_BLUEBUTTON_TREE, relation, relative, VAL_LAST,
                                     label.substr(0, 65), kind);
     if (item < 0) return item;
     SetTreeItemAttribute(bluebuttonpanelhandle, PANEL_BLUEBUTTON_TREE, item, TreeItemAttr::LabelColor,
-                         kind == service_stack[0].kind ? 0xFF0000 : 0);
-    if (static_cast<int>(itemMap.size()) <= item) itemMap.resize(static_cast<std::size_t>(item) + 1, -1);
-    itemMap[static_cast<std::size_t>(item)] = stackIndex;
-    if (stackIndex == 0) topItem = item;
+                         kind == editorSession.service_stack[0].kind ? 0xFF0000 : 0);
+    if (static_cast<int>(editorSession.itemMap.size()) <= item)
+        editorSession.itemMap.resize(static_cast<std::size_t>(item) + 1, -1);
+    editorSession.itemMap[static_cast<std::size_t>(item)] = stackIndex;
+    if (stackIndex == 0) editorSession.topItem = item;
     return item;
 }
 
@@ -653,19 +656,19 @@ std::string GradedParameterName(int slot)
 void MakeBlueButtonTree()
 {
     ClearListCtrl(bluebuttonpanelhandle, PANEL_BLUEBUTTON_TREE);
-    itemMap.assign(64, -1);
-    topItem = -1;
+    editorSession.itemMap.assign(64, -1);
+    editorSession.topItem = -1;
     int lastTop = -1;
     for (int i = 0; i < MAX_LAYERS; ++i) {
-        if (layerdefpanelhandles[i] > 0) {
+        if (editorSession.layerdefpanelhandles[i] > 0) {
             const bool added = current_layers[i].newLayer == 1;
             const int kind = added ? SERVICE_NEWLAYER : SERVICE_LAYER;
             const std::string label = Fmt(added ? "New layer %i: %s" : "Layer %i: %s", i + 1, zonnecel.layer[i].name.c_str());
             lastTop = InsertItem(lastTop < 0 ? VAL_CHILD : VAL_SIBLING, lastTop, label, kind,
                                  FindServiceCodes(kind, i, -1, -1, -1, -1, 0));
             // The editors opened from this layer's panel, eldest first.
-            for (int k = servicenumber; k >= 0; --k) {
-                const ServiceStackEntry& e = service_stack[static_cast<std::size_t>(k)];
+            for (int k = editorSession.servicenumber; k >= 0; --k) {
+                const ServiceStackEntry& e = editorSession.service_stack[static_cast<std::size_t>(k)];
                 if (e.layernr != i + 1) continue;
                 std::string child;
                 if (e.kind == SERVICE_BULKDEFECT) child = Fmt("Defect #%i", e.defectnr);
@@ -678,21 +681,23 @@ void MakeBlueButtonTree()
                 InsertItem(VAL_CHILD, lastTop, child, e.kind, k);
             }
         }
-        if (i < MAX_INTERFACES && ifpanelhandles[i] > 0) {
+        if (i < MAX_INTERFACES && editorSession.ifpanelhandles[i] > 0) {
             const std::string label = Fmt("Interface %i/%i: %s", i + 1, i + 2, zonnecel.interface[i].interfacename.c_str());
             const int stackIndex = FindServiceCodes(SERVICE_INTERFACE, -1, -1, -1, i, -1, 0);
             lastTop = InsertItem(lastTop < 0 ? VAL_CHILD : VAL_SIBLING, lastTop, label, SERVICE_INTERFACE, stackIndex);
             int heading = -1;
             for (int m = 0; m < MAX_INTERFACE_DEFECTS; ++m) {
-                if (defectdef2panelhandles[m] <= 0 || defectdef2panelhandles[MAX_INTERFACE_DEFECTS] != i) continue;
+                if (editorSession.defectdef2panelhandles[m] <= 0 ||
+                    editorSession.defectdef2panelhandles[MAX_INTERFACE_DEFECTS] != i)
+                    continue;
                 if (heading < 0) heading = InsertItem(VAL_CHILD, lastTop, "Interface Defect", SERVICE_INTERFACE, stackIndex);
                 InsertItem(VAL_CHILD, heading, Fmt("Defect #%i", m + 1), SERVICE_IFDEFECT,
                            FindServiceCodes(SERVICE_IFDEFECT, -1, -1, -1, i, m, 0));
             }
         }
     }
-    if (topItem < 0 && servicenumber >= 0) {
-        const ServiceStackEntry& e = service_stack[0];
+    if (editorSession.topItem < 0 && editorSession.servicenumber >= 0) {
+        const ServiceStackEntry& e = editorSession.service_stack[0];
         MessagePopup("Error in MakeTree", Fmt("Item on top of stack not found ; stack[0] = %2i%2i%2i%2i%2i%2i%2i", e.kind,
                                               e.layernr, e.defectnr, e.ntgrading, e.parameternr, e.interfacenr,
                                               e.ifdefectnr));
@@ -711,8 +716,9 @@ int BlueButton(int, int, int event, void*, int, int)
         SetCtrlAttribute(blue[k].first, blue[k].second, CtrlAttr::Dimmed, 1);
     }
     MakeBlueButtonTree();
-    const int topKind = service_stack[0].kind;
-    if (topItem >= 0) SetActiveTreeItem(bluebuttonpanelhandle, PANEL_BLUEBUTTON_TREE, topItem);
+    const int topKind = editorSession.service_stack[0].kind;
+    if (editorSession.topItem >= 0)
+        SetActiveTreeItem(bluebuttonpanelhandle, PANEL_BLUEBUTTON_TREE, editorSession.topItem);
     InstallPopup(bluebuttonpanelhandle);
     int ending = 0;
     for (;;) {
@@ -733,10 +739,12 @@ int BlueButton(int, int, int event, void*, int, int)
         if (item < 0) item = 0;
         int kind = 0;
         GetValueFromIndex(bluebuttonpanelhandle, PANEL_BLUEBUTTON_TREE, item, &kind);
-        const int index = item < static_cast<int>(itemMap.size()) ? itemMap[static_cast<std::size_t>(item)] : -1;
-        activeinputpanelhandle = SetActiveInputPanel(index, kind == topKind ? 0 : 1);
+        const int index = item < static_cast<int>(editorSession.itemMap.size())
+                              ? editorSession.itemMap[static_cast<std::size_t>(item)]
+                              : -1;
+        editorSession.activeinputpanelhandle = SetActiveInputPanel(index, kind == topKind ? 0 : 1);
     } else if (ending == PANEL_BLUEBUTTON_EXITCANCEL || ending == PANEL_BLUEBUTTON_EXITACCEPT) {
-        activeinputpanelhandle = SetActiveInputPanel(0, 0);
+        editorSession.activeinputpanelhandle = SetActiveInputPanel(0, 0);
     }
     for (std::size_t k = 0; k < blue.size(); ++k)
         SetCtrlAttribute(blue[k].first, blue[k].second, CtrlAttr::Dimmed, dimmed[k]);

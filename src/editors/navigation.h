@@ -6,6 +6,9 @@
 
 #include <array>
 #include <string>
+#include <vector>
+
+#include "model/limits.h"
 
 // Kinds of open editor.
 enum ServiceKind : int {
@@ -39,10 +42,35 @@ struct ServiceStackEntry {
 // a margin.
 inline constexpr int SERVICE_STACK_CAPACITY = 48;
 
-extern std::array<ServiceStackEntry, SERVICE_STACK_CAPACITY> service_stack;
-extern int servicenumber;   // index of the eldest entry, -1 when empty
-extern int activeinputpanelhandle;
-extern int bluebuttoncell, bluebuttonlayer, bluebuttoninterface;
+// The session of the structure editors: the stack of open editors, the snapshots that stand for
+// them behind the shared live panels, the object each live panel shows, the editor buttons and
+// the navigation tree. InitialiseBlueButton empties it.
+struct EditorSession {
+    std::array<ServiceStackEntry, SERVICE_STACK_CAPACITY> service_stack{};
+    int servicenumber = -1;   // index of the eldest entry, -1 when empty
+    int activeinputpanelhandle = 0;
+    int bluebuttoncell = 0, bluebuttonlayer = 0, bluebuttoninterface = 0;
+
+    // Snapshots of the open editors by the index of the object they edit, 0 where none is open;
+    // the defect tables end with the layer, the interface-defect table with the interface and the
+    // metastable table with the layer of the open editors.
+    std::array<int, MAX_LAYERS> layerdefpanelhandles{};
+    std::array<int, MAX_INTERFACES> ifpanelhandles{};
+    std::array<int, MAX_INTERFACE_DEFECTS + 1> defectdef2panelhandles{};
+    std::array<int, MAX_BULK_DEFECTS + 1> defectdefpanelhandles{};
+    std::array<int, MAX_BULK_DEFECTS> multidefpanelhandles{};
+    std::array<int, MAX_METASTABLE + 1> metadefpanelhandles{};
+
+    // The object each live panel shows at present, -1 since the last reset; the metastable
+    // transition of the open metastable editor.
+    int lastlayer = -1, lastinterface = -1, lastifdefect = -1, lastdefect = -1;
+    int openTransition = 0;
+
+    // The navigation tree: stack index of the editor of each tree item, and the item of the eldest.
+    std::vector<int> itemMap;
+    int topItem = -1;
+};
+extern EditorSession editorSession;
 
 // The user event that ends an editor's loop as if its accept or cancel control were committed.
 inline constexpr int EVENT_EXIT_EDITOR = 2000;

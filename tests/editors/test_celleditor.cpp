@@ -234,7 +234,7 @@ TEST_F(CellEditor, ADeviceBuiltOnThePanelsIsSavedAndReadBackFieldForField)
     Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
     RunCellDialog();
     EXPECT_EQ(PendingUserActions(), 0u);
-    EXPECT_EQ(servicenumber, -1) << "every editor closed";
+    EXPECT_EQ(editorSession.servicenumber, -1) << "every editor closed";
 
     // The committed device is what was typed, in the units it was typed in.
     ASSERT_EQ(zonnecel.numberOfLayers, 3);

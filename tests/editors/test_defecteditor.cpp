@@ -105,7 +105,7 @@ protected:
         Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
         RunCellDialog();
         EXPECT_EQ(PendingUserActions(), 0u);
-        EXPECT_EQ(servicenumber, -1) << "every editor closed";
+        EXPECT_EQ(editorSession.servicenumber, -1) << "every editor closed";
     }
 
     // The open-circuit voltage of the device in `def`, run headless under AM1.5G (NaN on failure).
@@ -291,7 +291,7 @@ TEST_F(DefectEditor, MultiLevelAcceptRefusesDisorderAndAsksAboutEnergyOrder)
     // Level 1 "+/0" at 0.3 eV and a level inserted below it at 0.5 eV.
     Then([] {
         const int m = multileveldefpanelhandle;
-        EXPECT_EQ(current_defect[0].numberOfLevels, 1);
+        EXPECT_EQ(editBuffers.current_defect[0].numberOfLevels, 1);
         Change(m, PANEL_MULTILEVELDEF_AARD1, DEFLEVTYPE_PLUS_0);
         Change(m, PANEL_MULTILEVELDEF_ET1, 0.3);
         Press(m, PANEL_MULTILEVELDEF_INSERT2);
@@ -302,7 +302,7 @@ TEST_F(DefectEditor, MultiLevelAcceptRefusesDisorderAndAsksAboutEnergyOrder)
     });
     Then([this] {
         const int m = multileveldefpanelhandle;
-        EXPECT_EQ(current_defect[0].numberOfLevels, 2);
+        EXPECT_EQ(editBuffers.current_defect[0].numberOfLevels, 2);
         EXPECT_EQ(I(m, PANEL_MULTILEVELDEF_AARD2), DEFLEVTYPE_0_MIN) << "a level inserted below steps down";
         Change(m, PANEL_MULTILEVELDEF_AARD2, DEFLEVTYPE_MIN_2MIN);
         Press(m, PANEL_MULTILEVELDEF_ACCEPT);

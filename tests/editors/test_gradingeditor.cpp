@@ -202,7 +202,7 @@ TEST_F(GradingEditor, EveryLawOfEveryQuantityIsStoredAsChosen)
     Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
     RunCellDialog();
     EXPECT_EQ(PendingUserActions(), 0u);
-    EXPECT_EQ(servicenumber, -1);
+    EXPECT_EQ(editorSession.servicenumber, -1);
     EXPECT_TRUE(zonnecel.layer[0] == committed.layer[0]) << "the layer editor was cancelled: nothing arrives";
 }
 
@@ -332,7 +332,7 @@ TEST_F(GradingEditor, ValuesOutsideALawsDomainAreRefusedNeverStored)
         Then([this, k] {
             const PopupRequest* p = LastPopup("Grading not accepted");
             ASSERT_NE(p, nullptr);
-            EXPECT_EQ(servicenumber, 1) << "the grading editor stays open";
+            EXPECT_EQ(editorSession.servicenumber, 1) << "the grading editor stays open";
             if (k < 5) return;
             const int g = gradingpanelhandle;
             ResetTextBox(g, PANEL_GRADING_GRADINGFILE, "");
@@ -370,7 +370,7 @@ TEST_F(GradingEditor, NestedEditorGivesTheOuterItsPanelBack)
     });
     Then([] {
         EXPECT_EQ(Label(gradingpanelhandle, PANEL_GRADING_VALUEA), "Chi of pure A material: Chi(y=0), [eV]");
-        EXPECT_EQ(servicenumber, 2);
+        EXPECT_EQ(editorSession.servicenumber, 2);
         Change(gradingpanelhandle, PANEL_GRADING_LAW, 3);
         Press(gradingpanelhandle, PANEL_GRADING_OK);
     });
@@ -407,9 +407,9 @@ TEST_F(GradingEditor, PureCompositionAsksBeforeItMakesGradedDopingUniform)
         Change(l, PANEL_LAYERDEF_NAA, 1e14);
         Change(l, PANEL_LAYERDEF_NAB, 3e14);
         EXPECT_EQ(current_layer.material.Na.gradedOn, 0);
-        CurrentNAProfile.valueA = 1e14;
-        CurrentNAProfile.valueB = 3e14;
-        current_layer.material.Na = CurrentNAProfile;
+        gradedEdit.Na.valueA = 1e14;
+        gradedEdit.Na.valueB = 3e14;
+        current_layer.material.Na = gradedEdit.Na;
     });
     Then([this] {
         confirmAnswer = 0;
@@ -444,8 +444,8 @@ TEST_F(GradingEditor, UniformIsOfferedOnlyWhileTheTwoValuesAreEqual)
     current_layer = zonnecel.layer[0];
     prepare_layerdef_panel(current_layer, 0);
     const int l = layerdefpanelhandle;
-    CurrentChiProfile = current_layer.material.chi;
-    CurrentChiProfile.law = 0;
+    gradedEdit.chi = current_layer.material.chi;
+    gradedEdit.chi.law = 0;
     const auto uniformItems = [l] {
         int n = 0, found = 0;
         GetNumListItems(l, PANEL_LAYERDEF_CHILAW, &n);
@@ -460,7 +460,7 @@ TEST_F(GradingEditor, UniformIsOfferedOnlyWhileTheTwoValuesAreEqual)
     SetCtrlVal(l, PANEL_LAYERDEF_CHIB, 4.5);
     AllowUniform(l, PANEL_LAYERDEF_CHIB, EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(uniformItems(), 0);
-    EXPECT_EQ(CurrentChiProfile.law, 1) << "a uniform law with unequal ends becomes linear";
+    EXPECT_EQ(gradedEdit.chi.law, 1) << "a uniform law with unequal ends becomes linear";
     EXPECT_EQ(I(l, PANEL_LAYERDEF_CHILAW), 1);
     SetCtrlVal(l, PANEL_LAYERDEF_CHIB, 4.2);
     for (int k = 0; k < 2; ++k) AllowUniform(l, PANEL_LAYERDEF_CHIB, EVENT_COMMIT, nullptr, 0, 0);
@@ -468,10 +468,10 @@ TEST_F(GradingEditor, UniformIsOfferedOnlyWhileTheTwoValuesAreEqual)
     std::string first;
     GetLabelFromIndex(l, PANEL_LAYERDEF_CHILAW, 0, &first);
     EXPECT_EQ(first, "uniform");
-    CurrentChiProfile.law = 12;
+    gradedEdit.chi.law = 12;
     AllowUniform(l, PANEL_LAYERDEF_CHIA, EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(uniformItems(), 0) << "a grading file never counts as uniform";
-    EXPECT_EQ(CurrentChiProfile.law, 12);
+    EXPECT_EQ(gradedEdit.chi.law, 12);
 }
 
 // Opening a layer starts every quantity's edit buffer from the layer and offers "uniform" on a
@@ -505,8 +505,8 @@ TEST_F(GradingEditor, OpeningALayerOffersUniformOnlyForEqualValues)
         EXPECT_EQ(offersUniform(PANEL_LAYERDEF_CHILAW), chiGraded ? 0 : 1);
         EXPECT_EQ(offersUniform(PANEL_LAYERDEF_EPSLAW), 1);
         EXPECT_EQ(I(l, PANEL_LAYERDEF_CHILAW), chiGraded ? 1 : 0);
-        EXPECT_EQ(CurrentChiProfile, current_layer.material.chi);
-        EXPECT_EQ(CurrentEpsProfile, current_layer.material.eps);
+        EXPECT_EQ(gradedEdit.chi, current_layer.material.chi);
+        EXPECT_EQ(gradedEdit.eps, current_layer.material.eps);
     }
 }
 

@@ -69,15 +69,15 @@ protected:
 TEST_F(MetaEditor, AnAcceptorAndADonorOfferOneTransition)
 {
     AcceptorAndDonor(1.5);
-    current_metadef = current_layer.metadefect[0];
+    editBuffers.current_metadef = current_layer.metadefect[0];
     ASSERT_EQ(fill_meta_chargestates(current_layer, 0), 1);
     std::string label;
     GetLabelFromIndex(metadefectpanelhandle, PANEL_METADEFECT_TRANSITION, 0, &label);
     EXPECT_EQ(label.rfind("Transition -/+:", 0), 0u) << label;
     EXPECT_EQ(I(metadefectpanelhandle, PANEL_METADEFECT_TRANSITION), 4 * 49 + 7 * 1 + 0);
-    EXPECT_EQ(current_metadef.AcceptorDefect, 1);
-    EXPECT_EQ(current_metadef.DonorDefect, 0);
-    EXPECT_EQ(current_metadef.DonorChargeState, CHARGETYPE_PLUS);
+    EXPECT_EQ(editBuffers.current_metadef.AcceptorDefect, 1);
+    EXPECT_EQ(editBuffers.current_metadef.DonorDefect, 0);
+    EXPECT_EQ(editBuffers.current_metadef.DonorChargeState, CHARGETYPE_PLUS);
     // A neutral or spread defect takes no part; with one defect left nothing is possible.
     for (auto& level : current_layer.srh[1]) level.energy.distribution = ENERGYDISTR_GAUSS;
     EXPECT_EQ(fill_meta_chargestates(current_layer, 0), 0);
@@ -116,10 +116,10 @@ TEST_F(MetaEditor, ActivationEnergiesFollowFromTheOthersAndTheBandGap)
     Change(p, PANEL_METADEFECT_EPROCESS, 1);
     Change(p, PANEL_METADEFECT_HPROCESS, 1);
     EXPECT_EQ(I(p, PANEL_METADEFECT_EPROCESS), 0);
-    EXPECT_EQ(current_metadef.HoleProcess, 1);
+    EXPECT_EQ(editBuffers.current_metadef.HoleProcess, 1);
     Change(p, PANEL_METADEFECT_METATYPE, 1);
-    EXPECT_EQ(current_metadef.ElectronProcess, 1);
-    EXPECT_EQ(current_metadef.HoleProcess, 0);
+    EXPECT_EQ(editBuffers.current_metadef.ElectronProcess, 1);
+    EXPECT_EQ(editBuffers.current_metadef.HoleProcess, 0);
     EXPECT_EQ(Dimmed(p, PANEL_METADEFECT_EPROCESS), 1);
 }
 
@@ -185,8 +185,8 @@ TEST_F(MetaEditor, TransitionDefinedOnThePanelsIsSavedReadAndCalculated)
         int shown = 1;
         GetCtrlAttribute(p, PANEL_METADEFECT_CANCEL, CtrlAttr::Visible, &shown);
         EXPECT_EQ(shown, 0) << "switched on: the transition is defined before anything else";
-        EXPECT_EQ(current_metadef.AcceptorDefect, 1);
-        EXPECT_EQ(current_metadef.DonorDefect, 2);
+        EXPECT_EQ(editBuffers.current_metadef.AcceptorDefect, 1);
+        EXPECT_EQ(editBuffers.current_metadef.DonorDefect, 2);
         Change(p, PANEL_METADEFECT_DERIVED, 0);
         Change(p, PANEL_METADEFECT_ETR, 0.5);
         Change(p, PANEL_METADEFECT_EEC, 0.2);

@@ -166,8 +166,8 @@ TEST_F(EditorPictures, DefectPanelsShowTheDefectBeingEdited)
         level.energy.Et = 0.4;
     }
     prepare_layerdef_panel(current_layer, 2);
-    current_defect = current_layer.srh[0];
-    prepare_bulkrecombinationdef_panel(current_defect, 1, -1);
+    editBuffers.current_defect = current_layer.srh[0];
+    prepare_bulkrecombinationdef_panel(editBuffers.current_defect, 1, -1);
     SetPanelAttribute(defectdefpanelhandle, PanelAttr::Dimmed, 0);
     const QImage bulk = Picture(defectdefpanelhandle, "defect_editor.png");
     ASSERT_FALSE(bulk.isNull());
@@ -187,7 +187,7 @@ TEST_F(EditorPictures, DefectPanelsShowTheDefectBeingEdited)
         custom[k].energy.Et = k < 3 ? Et[k] : 0.0;
         custom[k].sigma_n = 1e-15 * (k + 1);
     }
-    current_defect = custom;
+    editBuffers.current_defect = custom;
     SetCtrlVal(defectdefpanelhandle, PANEL_DEFECTDEF_TYPE, 6);
     prepare_multideflev_panel();
     EXPECT_FALSE(Picture(multileveldefpanelhandle, "multilevel_editor.png").isNull());
@@ -219,10 +219,10 @@ TEST_F(EditorPictures, GradingPanelDrawsTheProfile)
     ASSERT_FALSE(eg.isNull());
     EXPECT_GT(Pixels(eg, 255, 0, 0), 100) << "the profile is drawn in the first colour, red";
 
-    CurrentNDProfile = current_layer.material.Nd;
-    CurrentNDProfile.gradedOn = 1;
-    CurrentNDProfile.left = 1e18;
-    CurrentNDProfile.right = 1e15;
+    gradedEdit.Nd = current_layer.material.Nd;
+    gradedEdit.Nd.gradedOn = 1;
+    gradedEdit.Nd.left = 1e18;
+    gradedEdit.Nd.right = 1e15;
     SetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_NDGRADEDON, 1);
     SetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_NDA, 1e18);
     SetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_NDB, 1e15);
