@@ -9,22 +9,6 @@ double SafeExp(double x) {
     return std::exp(std::min(x, 700.0));
 }
 
-bool single_level_pairs_only = false;
-
-bool SingleLevelQuadSupported() {
-#if defined(__x86_64__) || defined(__i386__)
-    // The processor and the operating system both (the latter keeps the wide registers across
-    // task switches); the run-time library checks both, and once is enough.
-    static const bool supported = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return supported;
-#else
-    return false;
-#endif
-}
-
 namespace {
 
 // x a b / D^2 for x >= 0 and a, b in [0, D]. As x (a/D)(b/D) it never overflows; where a

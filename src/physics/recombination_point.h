@@ -204,13 +204,6 @@ template <class T>
                                     n, p, w, o);
 }
 
-// Over the points of a layer the closed form runs four points at a time where the processor
-// has AVX2 and two at a time elsewhere; every point comes out with the same bits either way.
-// SingleLevelQuadSupported() asks the processor once. With `single_level_pairs_only` set the
-// layer loops keep to two points at a time whatever the processor (the tests compare the two).
-bool SingleLevelQuadSupported();
-extern bool single_level_pairs_only;
-
 // The closed form for one level at one point: writes the terms and the two occupations and
 // returns true, or returns false and writes nothing.
 inline bool SingleLevelClosedForm(const LevelRates& r, double Nt, bool charged, int q0,

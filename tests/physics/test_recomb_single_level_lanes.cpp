@@ -1,15 +1,16 @@
-// The single-level closed form over the points of a layer runs two points at a time, or four
-// where the processor has AVX2. Both must give every point exactly the bits the point model
-// gives it: layers of every length up to and past two groups of four, points where the closed
-// form declines inside a group (the chain takes them, or nothing does), optical emission arrays
-// shorter than their layer, charged and neutral levels, and all three ways the layer loop hands
-// on its terms (stored, added with a weight, evaluated for the occupations alone). The radiative
-// and Auger terms go the same widths, with points that have no coefficient inside a group.
+// The bulk recombination over the points of a layer forms every point with the one per-point
+// kernel, in a plain loop; the loop must give every point exactly the bits the point model gives
+// it alone: layers of many lengths, points where the closed form declines (the chain takes them,
+// or nothing does), optical emission arrays shorter than their layer, charged and neutral levels,
+// and all three ways the layer loop hands on its terms (stored, added with a weight, evaluated for
+// the occupations alone); and over many random carrier states. The radiative and Auger terms
+// likewise, with points that have no coefficient among those that have.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,15 +20,8 @@
 
 namespace {
 
-// Restores the choice of path when a test ends.
-struct PathChoice {
-    bool saved = single_level_pairs_only;
-    explicit PathChoice(bool pairsOnly) { single_level_pairs_only = pairsOnly; }
-    ~PathChoice() { single_level_pairs_only = saved; }
-};
-
-// Layers of 1, 2, 3, 5, 6, 7 and 12 points: lone points, pairs, and groups of four with one,
-// two or three points left over.
+// Layers of 1, 2, 3, 5, 6, 7 and 12 points: lone points and layers of every length a vectorised
+// loop could split into groups and a remainder.
 constexpr int kLayerPoints[] = {1, 2, 3, 5, 6, 7, 12};
 constexpr int kLayers = sizeof(kLayerPoints) / sizeof(kLayerPoints[0]);
 
@@ -177,10 +171,10 @@ struct Device {
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// Every energy point of every defect, stored by the layer loop on the current path, against the
-// point model at each point on its own, bit for bit.
-void expectThePointModelAtEveryPoint() {
-    Device dev;
+// Every energy point of every defect, stored by the layer loop, against the point model at each
+// point on its own, bit for bit. With `knownDeclines` the device holds the points marked where
+// the closed form must decline; otherwise only that it declines somewhere is not asked.
+int expectThePointModelAtEveryPoint(Device& dev, bool knownDeclines = true) {
     auto stored = std::make_unique<RecDCTerms>();
     int declined = 0;
     for (int l = 0; l < kLayers; ++l)
@@ -203,9 +197,11 @@ void expectThePointModelAtEveryPoint() {
                     PointTerms closed;
                     double f, fbar;
                     const bool holds = SingleLevelClosedForm(rates, r.Nt[i], charged, q0, c, closed, f, fbar);
-                    EXPECT_EQ(holds, dev.decline[i] == Decline::None) << "point " << i;
                     declined += !holds;
-                    EXPECT_EQ(expected.active, dev.decline[i] != Decline::NoCapture) << "point " << i;
+                    if (knownDeclines) {
+                        EXPECT_EQ(holds, dev.decline[i] == Decline::None) << "point " << i;
+                        EXPECT_EQ(expected.active, dev.decline[i] != Decline::NoCapture) << "point " << i;
+                    }
                     const std::string at = "layer " + std::to_string(l) + " defect " +
                                            std::to_string(d) + " energy " + std::to_string(m) +
                                            " point " + std::to_string(i);
@@ -225,10 +221,13 @@ void expectThePointModelAtEveryPoint() {
                 }
                 EXPECT_EQ(stored->R[dev.cv->mesh.last_point[l] + 1], -7.0) << "beyond layer " << l;
             }
-    EXPECT_GT(declined, 0);  // the fallback took part
+    if (knownDeclines) {
+        EXPECT_GT(declined, 0);  // the fallback took part
+    }
+    return declined;
 }
 
-// The radiative and Auger records of the layer loop on the current path against the point models
+// The radiative and Auger records of the layer loop against the point models
 // at each point on its own, and the total formed from them and the SRH copy, bit for bit.
 void expectBandToBandPointModels() {
     Device dev;
@@ -262,46 +261,64 @@ void expectBandToBandPointModels() {
 }
 
 TEST(SingleLevelLanes, BandToBandTermsAreThePointModelsBitForBit) {
-    for (const bool pairsOnly : {true, false}) {
-        if (!pairsOnly && !SingleLevelQuadSupported()) continue;  // no AVX2: only pairs run here
-        SCOPED_TRACE(pairsOnly ? "two points at a time" : "four points at a time");
-        PathChoice choice(pairsOnly);
-        expectBandToBandPointModels();
-    }
+    expectBandToBandPointModels();
 }
 
-TEST(SingleLevelLanes, PairPathGivesThePointModelBitForBit) {
-    PathChoice pairs(true);
-    expectThePointModelAtEveryPoint();
-}
-
-TEST(SingleLevelLanes, QuadPathGivesThePointModelBitForBit) {
-    if (!SingleLevelQuadSupported())
-        GTEST_SKIP() << "this processor has no AVX2: only the two-point path runs here, and "
-                        "PairPathGivesThePointModelBitForBit checks it";
-    PathChoice widest(false);
-    expectThePointModelAtEveryPoint();
-}
-
-TEST(SingleLevelLanes, BothPathsGiveTheSameBitsEverywhere) {
-    std::vector<double> pairs;
-    {
-        PathChoice choice(true);
-        Device dev;
-        pairs = dev.evaluateAll();
-        EXPECT_NE(dev.cv->rec_total.R[3], 0.0);  // the defects recombine
-    }
-    if (!SingleLevelQuadSupported())
-        GTEST_SKIP() << "this processor has no AVX2: the four-point path cannot run here, so only "
-                        "the two-point path was checked";
-    PathChoice choice(false);
+TEST(SingleLevelLanes, LayerLoopGivesThePointModelBitForBit) {
     Device dev;
-    const std::vector<double> quads = dev.evaluateAll();
-    ASSERT_EQ(quads.size(), pairs.size());
-    for (size_t k = 0; k < pairs.size(); ++k)
-        ASSERT_TRUE(sameBits(quads[k], pairs[k]))
-            << "output " << k << ": " << quads[k] << " (four at a time) vs " << pairs[k];
-    EXPECT_EQ(std::memcmp(quads.data(), pairs.data(), pairs.size() * sizeof(double)), 0);
+    expectThePointModelAtEveryPoint(dev);
+}
+
+// Random carrier states, rates and densities over many orders of magnitude, so that the closed
+// form holds at most points and declines at some: the layer loop still gives each point the bits
+// the point model gives it alone.
+TEST(SingleLevelLanes, LayerLoopGivesThePointModelOnRandomPointsBitForBit) {
+    std::mt19937_64 rng(58);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const auto logUniform = [&](double lo, double hi) { return std::pow(10.0, lo + (hi - lo) * unit(rng)); };
+    int compared = 0, declined = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        Device dev;
+        CalculationVariables& cv = *dev.cv;
+        cv.u0 = logUniform(-3, 3);
+        cv.v0 = logUniform(-3, 3);
+        for (int i = 0; i < dev.points; ++i) {
+            const double psi = 80.0 * unit(rng) - 40.0;
+            cv.psi[i] = psi;
+            cv.exp_psi[i] = std::exp(psi);
+            cv.exp_min_psi[i] = std::exp(-psi);
+            cv.u[i] = logUniform(-12, 12);
+            cv.v[i] = logUniform(-12, 12);
+            cv.mat.n_coef_x[i] = logUniform(-6, 2);
+            cv.mat.p_coef_x[i] = logUniform(-6, 2);
+        }
+        for (int l = 0; l < kLayers; ++l)
+            for (int d = 0; d < dev.cp->srhteller[l]; ++d)
+                for (RecData& r : cv.rdata[l][d][0])
+                    for (int i = cv.mesh.first_point[l]; i <= cv.mesh.last_point[l]; ++i) {
+                        r.Nt[i] = logUniform(-3, 3);
+                        r.c_n[i] = unit(rng) < 0.05 ? 0.0 : logUniform(-6, 6);
+                        r.c_p[i] = unit(rng) < 0.05 ? 0.0 : logUniform(-6, 6);
+                        r.e_n[i] = logUniform(-10, 10);
+                        r.e_p[i] = logUniform(-10, 10);
+                    }
+        declined += expectThePointModelAtEveryPoint(dev, false);
+        compared += dev.points;
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(compared, 10000);
+    EXPECT_GT(declined, 0);        // the chain took some points
+    EXPECT_LT(declined, compared); // and the closed form most
+}
+
+TEST(SingleLevelLanes, EvaluationIsRepeatableBitForBit) {
+    Device first, second;
+    const std::vector<double> a = first.evaluateAll();
+    EXPECT_NE(first.cv->rec_total.R[3], 0.0);  // the defects recombine
+    const std::vector<double> b = second.evaluateAll();
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0);
 }
 
 }  // namespace
