@@ -122,7 +122,7 @@ EnergyPointLevels energyPointLevels(CalculationVariables& cv, int layer, int def
 // energy point of every level at a point uses the same, so they are formed once per evaluation of
 // the recombination rather than once per energy point.
 struct CarrierFactors {
-    MeshArray dn_du{}, dp_dv{}, n{}, p{}, w{};
+    MeshArray dn_du, dp_dv, n, p, w;  // only the points formed are read
 };
 
 // Forms the factors of the points first..last (inside the mesh) into f, the caller's.
@@ -133,38 +133,147 @@ const CarrierFactors& formCarrierFactors(const CalculationVariables& cv, int fir
     return f;
 }
 
-// A single-level energy point over the layer points first..last: the closed form where it holds,
-// the chain where it declines, point by point.
+// How a layer loop hands on the terms of an energy point: stored, added with a weight, stored as
+// the first weighted contribution (0 + weight times the terms) or not kept.
+enum class TermsUse { Store, Add, Start, Discard };
+
+// The optical emission of a single level at the points of a layer (zero beyond the end of its
+// array) and whether the closed form holds there, by mesh point.
+struct SingleLevelWork {
+    MeshArray g_n, g_p, holds;
+};
+
+// The arrays a single level's closed form reads, by mesh point.
+struct SingleLevelInputs {
+    const double *c_n, *c_p, *e_n, *e_p, *Nt, *Fn, *Fp, *dn_du, *dp_dv, *n, *p, *w, *g_n, *g_p;
+    double charged, q0;
+};
+
+[[gnu::always_inline]] inline bool closedFormAt(const SingleLevelInputs& in, int i, SingleLevelLane<double>& o) {
+    return SingleLevelFactorsKernel<double>(in.c_n[i], in.c_p[i], in.e_n[i], in.e_p[i], in.g_n[i], in.g_p[i],
+                                            in.Nt[i], in.charged, in.q0, in.Fn[i], in.Fp[i], in.dn_du[i],
+                                            in.dp_dv[i], in.n[i], in.p[i], in.w[i], o);
+}
+
+// The closed form at points first..last: where it holds, its occupations (at layer point i - i0)
+// and its terms handed on as `use` says; where it does not, the occupations and terms are left as
+// they are (the terms of Store and Start are overwritten later) and `holds` says so. A plain loop
+// with no branch in it: the compiler forms several points at once, each rounded as alone (no
+// fused multiply-add, no reordering).
+__attribute__((target_clones("avx2", "default"))) void singleLevelClosedForms(
+    const SingleLevelInputs& in, int first, int last, int i0, TermsUse use, double weight,
+    double* __restrict f_t, double* __restrict fbar_t, double* __restrict holdsAt, double* __restrict Q,
+    double* __restrict Q_psi, double* __restrict Q_u, double* __restrict Q_v, double* __restrict R,
+    double* __restrict R_psi, double* __restrict R_u, double* __restrict R_v) {
+    const SingleLevelInputs a = in;
+#define VORNA_CLOSED_FORM_LOOP(TERMS)                                          \
+    for (int i = first; i <= last; ++i) {                                      \
+        SingleLevelLane<double> o;                                             \
+        const bool holds = closedFormAt(a, i, o);                              \
+        holdsAt[i] = holds ? 1.0 : 0.0;                                        \
+        const double f0 = f_t[i - i0], fbar0 = fbar_t[i - i0];                 \
+        f_t[i - i0] = holds ? o.f : f0;                                        \
+        fbar_t[i - i0] = holds ? o.fbar : fbar0;                               \
+        TERMS                                                                  \
+    }
+    switch (use) {
+    case TermsUse::Store:
+        VORNA_CLOSED_FORM_LOOP(Q[i] = o.Q; Q_psi[i] = o.Q_psi; Q_u[i] = o.Q_u; Q_v[i] = o.Q_v; R[i] = o.R;
+                               R_psi[i] = o.R_psi; R_u[i] = o.R_u; R_v[i] = o.R_v;)
+        break;
+    case TermsUse::Start:
+        VORNA_CLOSED_FORM_LOOP(Q[i] = 0.0 + weight * o.Q; Q_psi[i] = 0.0 + weight * o.Q_psi;
+                               Q_u[i] = 0.0 + weight * o.Q_u; Q_v[i] = 0.0 + weight * o.Q_v;
+                               R[i] = 0.0 + weight * o.R; R_psi[i] = 0.0 + weight * o.R_psi;
+                               R_u[i] = 0.0 + weight * o.R_u; R_v[i] = 0.0 + weight * o.R_v;)
+        break;
+    case TermsUse::Add:  // formed as Store and added by the caller
+    case TermsUse::Discard:
+        VORNA_CLOSED_FORM_LOOP()
+        break;
+    }
+#undef VORNA_CLOSED_FORM_LOOP
+}
+
+// A single-level energy point over the layer points first..last: the closed form at every point,
+// then the chain at the points where the closed form declines.
 template <class Sink>
 void overSingleLevel(const CalculationVariables& cv, const CarrierFactors& cf, const EnergyPointLevels& e,
                      int i0, int first, int last, Sink& sink) {
     const double *c_n = e.c_n[0], *c_p = e.c_p[0], *e_n = e.e_n[0], *e_p = e.e_p[0];
-    const double *g_n = e.g_n[0], *g_p = e.g_p[0];
-    const int gnSize = e.g_n_size[0], gpSize = e.g_p_size[0];
     double *f_t = e.f_t[0], *een_min_f_t = e.een_min_f_t[0];
-    const double charged = e.charged ? 1.0 : 0.0, q0 = static_cast<double>(e.q0);
+    SingleLevelWork w;  // every point read is written first
     for (int i = first; i <= last; ++i) {
         const int j = i - i0;
-        const double gn = j < gnSize ? g_n[j] : 0.0;
-        const double gp = j < gpSize ? g_p[j] : 0.0;
-        SingleLevelLane<double> o;
-        PointTerms t;
-        if (SingleLevelFactorsKernel<double>(c_n[i], c_p[i], e_n[i], e_p[i], gn, gp, e.Nt[i], charged, q0,
-                                             cv.mat.n_coef_x[i], cv.mat.p_coef_x[i], cf.dn_du[i], cf.dp_dv[i],
-                                             cf.n[i], cf.p[i], cf.w[i], o)) {
-            t = PointTerms{o.Q, o.Q_psi, o.Q_u, o.Q_v, o.R, o.R_psi, o.R_u, o.R_v};
-            f_t[j] = o.f;
-            een_min_f_t[j] = o.fbar;
-        } else {
-            const LevelRates r{c_n[i], c_p[i], e_n[i], e_p[i], gn, gp};
-            const MultilevelPointResult res = MultilevelChainPoint(1, &r, e.Nt[i], e.charged, e.q0, carriersAt(cv, i));
+        w.g_n[i] = j < e.g_n_size[0] ? e.g_n[0][j] : 0.0;
+        w.g_p[i] = j < e.g_p_size[0] ? e.g_p[0][j] : 0.0;
+    }
+    const SingleLevelInputs in{c_n,          c_p,         e_n,          e_p,          e.Nt,
+                               cv.mat.n_coef_x.data(), cv.mat.p_coef_x.data(), cf.dn_du.data(),
+                               cf.dp_dv.data(), cf.n.data(), cf.p.data(), cf.w.data(), w.g_n.data(),
+                               w.g_p.data(), e.charged ? 1.0 : 0.0, static_cast<double>(e.q0)};
+    if constexpr (Sink::use == TermsUse::Add) {
+        // The terms of every point first (the chain's where the closed form declines), then
+        // added in one plain loop: a loop that added only where the closed form holds would not
+        // be vectorised.
+        struct {
+            MeshArray Q, Q_psi, Q_u, Q_v, R, R_psi, R_u, R_v;
+        } p;  // every point read is written first
+        singleLevelClosedForms(in, first, last, i0, TermsUse::Store, 1.0, f_t, een_min_f_t, w.holds.data(),
+                               p.Q.data(), p.Q_psi.data(), p.Q_u.data(), p.Q_v.data(), p.R.data(), p.R_psi.data(),
+                               p.R_u.data(), p.R_v.data());
+        for (int i = first; i <= last; ++i) {
+            if (w.holds[i] != 0.0) continue;
+            const int j = i - i0;
+            const LevelRates r{c_n[i], c_p[i], e_n[i], e_p[i], w.g_n[i], w.g_p[i]};
+            const MultilevelPointResult res =
+                MultilevelChainPoint(1, &r, e.Nt[i], e.charged, e.q0, carriersAt(cv, i));
             if (res.active) {
                 f_t[j] = res.occupation[1];
                 een_min_f_t[j] = res.occupation[0];
             }
-            t = res.terms;
+            const PointTerms& t = res.terms;
+            p.Q[i] = t.Q;
+            p.Q_psi[i] = t.Q_psi;
+            p.Q_u[i] = t.Q_u;
+            p.Q_v[i] = t.Q_v;
+            p.R[i] = t.R;
+            p.R_psi[i] = t.R_psi;
+            p.R_u[i] = t.R_u;
+            p.R_v[i] = t.R_v;
         }
-        sink(i, t);
+        RecDCTerms& t = *sink.terms();
+        const double weight = sink.weight();
+        for (int i = first; i <= last; ++i) {
+            t.Q[i] += weight * p.Q[i];
+            t.Q_psi[i] += weight * p.Q_psi[i];
+            t.Q_u[i] += weight * p.Q_u[i];
+            t.Q_v[i] += weight * p.Q_v[i];
+            t.R[i] += weight * p.R[i];
+            t.R_psi[i] += weight * p.R_psi[i];
+            t.R_u[i] += weight * p.R_u[i];
+            t.R_v[i] += weight * p.R_v[i];
+        }
+        return;
+    }
+    RecDCTerms* t = sink.terms();  // none where the terms are discarded: then never touched
+    double* const none = nullptr;
+    singleLevelClosedForms(in, first, last, i0, Sink::use, sink.weight(), f_t, een_min_f_t, w.holds.data(),
+                           t ? t->Q.data() : none, t ? t->Q_psi.data() : none, t ? t->Q_u.data() : none,
+                           t ? t->Q_v.data() : none, t ? t->R.data() : none, t ? t->R_psi.data() : none,
+                           t ? t->R_u.data() : none, t ? t->R_v.data() : none);
+    // The chain where the closed form declines (seldom); a point that takes no part keeps its
+    // occupations.
+    for (int i = first; i <= last; ++i) {
+        if (w.holds[i] != 0.0) continue;
+        const int j = i - i0;
+        const LevelRates r{c_n[i], c_p[i], e_n[i], e_p[i], w.g_n[i], w.g_p[i]};
+        const MultilevelPointResult res = MultilevelChainPoint(1, &r, e.Nt[i], e.charged, e.q0, carriersAt(cv, i));
+        if (res.active) {
+            f_t[j] = res.occupation[1];
+            een_min_f_t[j] = res.occupation[0];
+        }
+        sink(i, res.terms);
     }
 }
 
@@ -201,6 +310,9 @@ void overEnergyPoint(const CalculationVariables& cv, const CarrierFactors& cf, i
 struct AddWeighted {
     RecDCTerms& t;
     double w;
+    static constexpr TermsUse use = TermsUse::Add;
+    RecDCTerms* terms() const { return &t; }
+    double weight() const { return w; }
     void operator()(int i, const PointTerms& p) const {
         t.Q[i] += w * p.Q;
         t.Q_psi[i] += w * p.Q_psi;
@@ -219,6 +331,9 @@ struct AddWeighted {
 struct StartWeighted {
     RecDCTerms& t;
     double w;
+    static constexpr TermsUse use = TermsUse::Start;
+    RecDCTerms* terms() const { return &t; }
+    double weight() const { return w; }
     void operator()(int i, const PointTerms& p) const {
         t.Q[i] = 0.0 + w * p.Q;
         t.Q_psi[i] = 0.0 + w * p.Q_psi;
@@ -234,11 +349,17 @@ struct StartWeighted {
 // Stores the terms of every point in `terms`.
 struct StoreTerms {
     RecDCTerms& t;
+    static constexpr TermsUse use = TermsUse::Store;
+    RecDCTerms* terms() const { return &t; }
+    double weight() const { return 1.0; }
     void operator()(int i, const PointTerms& p) const { store(t, i, p); }
 };
 
 // Keeps nothing (an energy point evaluated for its occupations alone).
 struct DiscardTerms {
+    static constexpr TermsUse use = TermsUse::Discard;
+    RecDCTerms* terms() const { return nullptr; }
+    double weight() const { return 0.0; }
     void operator()(int, const PointTerms&) const {}
 };
 
@@ -298,20 +419,40 @@ void addDefectTerms(CalculationVariables& cv, const CarrierFactors& cf, int laye
     }
 }
 
-// The radiative and Auger terms of a point into their records; a point without a coefficient
-// gets terms of exactly zero, and where it has none at all nothing is formed (most materials
-// have no Auger and many no radiative coefficient).
-void radiativeAugerPoint(CalculationVariables& cv, int i) {
-    const double K = cv.mat.K_rad_x[i];
-    const double Cn = cv.mat.c_n_auger_x[i], Cp = cv.mat.c_p_auger_x[i];
-    if (K == 0.0 && Cn == 0.0 && Cp == 0.0) {
-        store(cv.rec_rad, i, PointTerms{});
-        store(cv.rec_auger, i, PointTerms{});
-        return;
+// The radiative and Auger terms of points first..last into their records, as RadiativePoint and
+// AugerPoint give them; a point without a coefficient gets terms of exactly zero. A plain loop
+// with no branch in it (the kernels run at every point, their result is then chosen), which the
+// compiler vectorises.
+__attribute__((target_clones("avx2", "default"))) void radiativeAugerRange(CalculationVariables& cv, int first,
+                                                                          int last) {
+    const double u0 = cv.u0, v0 = cv.v0;
+    const double *K = cv.mat.K_rad_x.data(), *Cn = cv.mat.c_n_auger_x.data(), *Cp = cv.mat.c_p_auger_x.data();
+    const double *Fn = cv.mat.n_coef_x.data(), *Fp = cv.mat.p_coef_x.data(), *u = cv.u.data(), *v = cv.v.data();
+    const double *eP = cv.exp_psi.data(), *eM = cv.exp_min_psi.data();
+    RecDCTerms& r = cv.rec_rad;
+    RecDCTerms& a = cv.rec_auger;
+    for (int i = first; i <= last; ++i) {
+        double rR, rU, rV, aR, aPsi, aU, aV;
+        RadiativeKernel(K[i], Fn[i], Fp[i], u[i], v[i], u0, v0, rR, rU, rV);
+        AugerKernel(Cn[i], Cp[i], Fn[i], Fp[i], eP[i], eM[i], u[i], v[i], u0, v0, aR, aPsi, aU, aV);
+        const bool radiative = K[i] != 0.0, auger = (Cn[i] != 0.0) | (Cp[i] != 0.0);
+        r.Q[i] = 0.0;
+        r.Q_psi[i] = 0.0;
+        r.Q_u[i] = 0.0;
+        r.Q_v[i] = 0.0;
+        r.R[i] = radiative ? rR : 0.0;
+        r.R_psi[i] = 0.0;
+        r.R_u[i] = radiative ? rU : 0.0;
+        r.R_v[i] = radiative ? rV : 0.0;
+        a.Q[i] = 0.0;
+        a.Q_psi[i] = 0.0;
+        a.Q_u[i] = 0.0;
+        a.Q_v[i] = 0.0;
+        a.R[i] = auger ? aR : 0.0;
+        a.R_psi[i] = auger ? aPsi : 0.0;
+        a.R_u[i] = auger ? aU : 0.0;
+        a.R_v[i] = auger ? aV : 0.0;
     }
-    const CarrierPoint c = carriersAt(cv, i);
-    store(cv.rec_rad, i, K != 0.0 ? RadiativePoint(K, c) : PointTerms{});
-    store(cv.rec_auger, i, Cn != 0.0 || Cp != 0.0 ? AugerPoint(Cn, Cp, c) : PointTerms{});
 }
 
 // The radiative and Auger records over the layer points, then the SRH copy of the total and the
@@ -320,7 +461,7 @@ void bandToBandAndTotals(CalculationVariables& cv, int layers, int count) {
     for (int l = 0; l < layers; ++l) {
         int first, last;
         if (!layerRange(cv, l, first, last)) continue;
-        for (int i = first; i <= last; ++i) radiativeAugerPoint(cv, i);
+        radiativeAugerRange(cv, first, last);
     }
     for (PointField f : kAllBulk) {
         double* total = (cv.rec_total.*f).data();
