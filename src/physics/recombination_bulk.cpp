@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <initializer_list>
 
 #include "model/defects.h"
 #include "physics/recombination_point.h"
@@ -137,137 +140,155 @@ const CarrierFactors& formCarrierFactors(const CalculationVariables& cv, int fir
 // the first weighted contribution (0 + weight times the terms) or not kept.
 enum class TermsUse { Store, Add, Start, Discard };
 
-// The optical emission of a single level at the points of a layer (zero beyond the end of its
-// array) and whether the closed form holds there, by mesh point.
-struct SingleLevelWork {
-    MeshArray g_n, g_p, holds;
-};
-
-// The arrays a single level's closed form reads, by mesh point.
+// The arrays a single level's closed form reads, all by layer point (mesh point minus the layer's
+// first point): the level's, the carrier factors and the optical emission.
 struct SingleLevelInputs {
     const double *c_n, *c_p, *e_n, *e_p, *Nt, *Fn, *Fp, *dn_du, *dp_dv, *n, *p, *w, *g_n, *g_p;
-    double charged, q0;
+    double q0;
 };
 
-[[gnu::always_inline]] inline bool closedFormAt(const SingleLevelInputs& in, int i, SingleLevelLane<double>& o) {
-    return SingleLevelFactorsKernel<double>(in.c_n[i], in.c_p[i], in.e_n[i], in.e_p[i], in.g_n[i], in.g_p[i],
-                                            in.Nt[i], in.charged, in.q0, in.Fn[i], in.Fp[i], in.dn_du[i],
-                                            in.dp_dv[i], in.n[i], in.p[i], in.w[i], o);
+// Where the closed form puts its results, by layer point: the occupations of the level, whether it
+// holds (1 or 0) and the eight term arrays.
+struct SingleLevelOutputs {
+    double *f_t, *fbar_t, *holds;
+    double *Q, *Q_psi, *Q_u, *Q_v, *R, *R_psi, *R_u, *R_v;
+};
+
+// a where c holds, else b, chosen by their bits: `c ? a : b` in a loop may be compiled as a branch
+// (the work that forms a moved behind it), which keeps the loop from being vectorised.
+[[gnu::always_inline]] inline double chosen(bool c, double a, double b) {
+    const std::uint64_t fromA = std::uint64_t{0} - std::uint64_t{c};
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & fromA) |
+                                 (std::bit_cast<std::uint64_t>(b) & ~fromA));
 }
 
-// The closed form at points first..last: where it holds, its occupations (at layer point i - i0)
-// and its terms handed on as `use` says; where it does not, the occupations and terms are left as
-// they are (the terms of Store and Start are overwritten later) and `holds` says so. A plain loop
-// with no branch in it: the compiler forms several points at once, each rounded as alone (no
-// fused multiply-add, no reordering).
-__attribute__((target_clones("avx2", "default"))) void singleLevelClosedForms(
-    const SingleLevelInputs& in, int first, int last, int i0, TermsUse use, double weight,
-    double* __restrict f_t, double* __restrict fbar_t, double* __restrict holdsAt, double* __restrict Q,
+// The closed form at layer points from..to. Where it holds, its occupations are stored and its
+// terms added with a weight (Add); where it does not, the occupations and sums are left as they
+// are (-0 is added, which changes no sum) and `holds` says so. The terms are stored (Store), or
+// stored as 0 + weight times the terms (Start), at every point: the caller overwrites those where
+// the closed form does not hold with the chain's. Returns the number of points where it does not hold. A plain
+// loop over the point kernel with no branch in it: the compiler forms several points at once,
+// each rounded as alone (no fused multiply-add, no reordering). The charge terms of a charged
+// level are multiplied by a constant 1, which folds away.
+template <TermsUse use, bool charged>
+__attribute__((target_clones("avx2", "default"))) std::int64_t singleLevelClosedForms(
+    const SingleLevelInputs& in, int from, int to, double weight, double* __restrict f_t, double* __restrict fbar_t,
+    double* __restrict holdsAt, double* __restrict Q,
     double* __restrict Q_psi, double* __restrict Q_u, double* __restrict Q_v, double* __restrict R,
     double* __restrict R_psi, double* __restrict R_u, double* __restrict R_v) {
+    // The outputs are parameters marked __restrict: the compiler then needs no run-time overlap
+    // checks (which it gives up on for this many arrays) to vectorise.
     const SingleLevelInputs a = in;
-#define VORNA_CLOSED_FORM_LOOP(TERMS)                                          \
-    for (int i = first; i <= last; ++i) {                                      \
-        SingleLevelLane<double> o;                                             \
-        const bool holds = closedFormAt(a, i, o);                              \
-        holdsAt[i] = holds ? 1.0 : 0.0;                                        \
-        const double f0 = f_t[i - i0], fbar0 = fbar_t[i - i0];                 \
-        f_t[i - i0] = holds ? o.f : f0;                                        \
-        fbar_t[i - i0] = holds ? o.fbar : fbar0;                               \
-        TERMS                                                                  \
+    const double *c_n = a.c_n, *c_p = a.c_p, *e_n = a.e_n, *e_p = a.e_p, *Nt = a.Nt, *Fn = a.Fn, *Fp = a.Fp,
+                 *dn_du = a.dn_du, *dp_dv = a.dp_dv, *n = a.n, *p = a.p, *w = a.w, *g_n = a.g_n, *g_p = a.g_p;
+    const double q0 = in.q0;
+    std::int64_t declined = 0;  // as wide as a double, so that a vector of counts matches one of points
+    for (int j = from; j <= to; ++j) {
+        SingleLevelLane<double> o;
+        const bool holds = SingleLevelFactorsKernel<double>(c_n[j], c_p[j], e_n[j], e_p[j], g_n[j], g_p[j], Nt[j],
+                                                            charged ? 1.0 : 0.0, q0, Fn[j], Fp[j], dn_du[j],
+                                                            dp_dv[j], n[j], p[j], w[j], o);
+        declined += holds ? 0 : 1;
+        holdsAt[j] = holds ? 1.0 : 0.0;
+        f_t[j] = chosen(holds, o.f, f_t[j]);
+        fbar_t[j] = chosen(holds, o.fbar, fbar_t[j]);
+        if constexpr (use == TermsUse::Store) {
+            Q[j] = o.Q;
+            Q_psi[j] = o.Q_psi;
+            Q_u[j] = o.Q_u;
+            Q_v[j] = o.Q_v;
+            R[j] = o.R;
+            R_psi[j] = o.R_psi;
+            R_u[j] = o.R_u;
+            R_v[j] = o.R_v;
+        } else if constexpr (use == TermsUse::Add) {
+            Q[j] += chosen(holds, weight * o.Q, -0.0);
+            Q_psi[j] += chosen(holds, weight * o.Q_psi, -0.0);
+            Q_u[j] += chosen(holds, weight * o.Q_u, -0.0);
+            Q_v[j] += chosen(holds, weight * o.Q_v, -0.0);
+            R[j] += chosen(holds, weight * o.R, -0.0);
+            R_psi[j] += chosen(holds, weight * o.R_psi, -0.0);
+            R_u[j] += chosen(holds, weight * o.R_u, -0.0);
+            R_v[j] += chosen(holds, weight * o.R_v, -0.0);
+        } else if constexpr (use == TermsUse::Start) {
+            Q[j] = 0.0 + weight * o.Q;
+            Q_psi[j] = 0.0 + weight * o.Q_psi;
+            Q_u[j] = 0.0 + weight * o.Q_u;
+            Q_v[j] = 0.0 + weight * o.Q_v;
+            R[j] = 0.0 + weight * o.R;
+            R_psi[j] = 0.0 + weight * o.R_psi;
+            R_u[j] = 0.0 + weight * o.R_u;
+            R_v[j] = 0.0 + weight * o.R_v;
+        }
     }
-    switch (use) {
-    case TermsUse::Store:
-        VORNA_CLOSED_FORM_LOOP(Q[i] = o.Q; Q_psi[i] = o.Q_psi; Q_u[i] = o.Q_u; Q_v[i] = o.Q_v; R[i] = o.R;
-                               R_psi[i] = o.R_psi; R_u[i] = o.R_u; R_v[i] = o.R_v;)
-        break;
-    case TermsUse::Start:
-        VORNA_CLOSED_FORM_LOOP(Q[i] = 0.0 + weight * o.Q; Q_psi[i] = 0.0 + weight * o.Q_psi;
-                               Q_u[i] = 0.0 + weight * o.Q_u; Q_v[i] = 0.0 + weight * o.Q_v;
-                               R[i] = 0.0 + weight * o.R; R_psi[i] = 0.0 + weight * o.R_psi;
-                               R_u[i] = 0.0 + weight * o.R_u; R_v[i] = 0.0 + weight * o.R_v;)
-        break;
-    case TermsUse::Add:  // formed as Store and added by the caller
-    case TermsUse::Discard:
-        VORNA_CLOSED_FORM_LOOP()
-        break;
-    }
-#undef VORNA_CLOSED_FORM_LOOP
+    return declined;
+}
+
+template <TermsUse use>
+std::int64_t singleLevelClosedForms(bool charged, const SingleLevelInputs& in, int from, int to, double weight,
+                           const SingleLevelOutputs& out) {
+    auto* const form = charged ? &singleLevelClosedForms<use, true> : &singleLevelClosedForms<use, false>;
+    return form(in, from, to, weight, out.f_t, out.fbar_t, out.holds, out.Q, out.Q_psi,
+                out.Q_u, out.Q_v, out.R, out.R_psi, out.R_u, out.R_v);
+}
+
+// The eight term arrays of a record from layer point 0 of a layer starting at mesh point i0 (none
+// where the terms are not kept).
+SingleLevelOutputs termArrays(RecDCTerms* t, int i0, double* f_t, double* fbar_t, double* holds) {
+    if (!t) return SingleLevelOutputs{f_t, fbar_t, holds, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr};
+    return SingleLevelOutputs{f_t, fbar_t, holds, t->Q.data() + i0,
+                              t->Q_psi.data() + i0, t->Q_u.data() + i0, t->Q_v.data() + i0, t->R.data() + i0,
+                              t->R_psi.data() + i0, t->R_u.data() + i0, t->R_v.data() + i0};
 }
 
 // A single-level energy point over the layer points first..last: the closed form at every point,
-// then the chain at the points where the closed form declines.
+// then the chain at the points where the closed form declines (seldom).
 template <class Sink>
 void overSingleLevel(const CalculationVariables& cv, const CarrierFactors& cf, const EnergyPointLevels& e,
                      int i0, int first, int last, Sink& sink) {
-    const double *c_n = e.c_n[0], *c_p = e.c_p[0], *e_n = e.e_n[0], *e_p = e.e_p[0];
     double *f_t = e.f_t[0], *een_min_f_t = e.een_min_f_t[0];
-    SingleLevelWork w;  // every point read is written first
-    for (int i = first; i <= last; ++i) {
-        const int j = i - i0;
-        w.g_n[i] = j < e.g_n_size[0] ? e.g_n[0][j] : 0.0;
-        w.g_p[i] = j < e.g_p_size[0] ? e.g_p[0][j] : 0.0;
-    }
-    const SingleLevelInputs in{c_n,          c_p,         e_n,          e_p,          e.Nt,
-                               cv.mat.n_coef_x.data(), cv.mat.p_coef_x.data(), cf.dn_du.data(),
-                               cf.dp_dv.data(), cf.n.data(), cf.p.data(), cf.w.data(), w.g_n.data(),
-                               w.g_p.data(), e.charged ? 1.0 : 0.0, static_cast<double>(e.q0)};
-    if constexpr (Sink::use == TermsUse::Add) {
-        // The terms of every point first (the chain's where the closed form declines), then
-        // added in one plain loop: a loop that added only where the closed form holds would not
-        // be vectorised.
-        struct {
-            MeshArray Q, Q_psi, Q_u, Q_v, R, R_psi, R_u, R_v;
-        } p;  // every point read is written first
-        singleLevelClosedForms(in, first, last, i0, TermsUse::Store, 1.0, f_t, een_min_f_t, w.holds.data(),
-                               p.Q.data(), p.Q_psi.data(), p.Q_u.data(), p.Q_v.data(), p.R.data(), p.R_psi.data(),
-                               p.R_u.data(), p.R_v.data());
-        for (int i = first; i <= last; ++i) {
-            if (w.holds[i] != 0.0) continue;
-            const int j = i - i0;
-            const LevelRates r{c_n[i], c_p[i], e_n[i], e_p[i], w.g_n[i], w.g_p[i]};
-            const MultilevelPointResult res =
-                MultilevelChainPoint(1, &r, e.Nt[i], e.charged, e.q0, carriersAt(cv, i));
-            if (res.active) {
-                f_t[j] = res.occupation[1];
-                een_min_f_t[j] = res.occupation[0];
-            }
-            const PointTerms& t = res.terms;
-            p.Q[i] = t.Q;
-            p.Q_psi[i] = t.Q_psi;
-            p.Q_u[i] = t.Q_u;
-            p.Q_v[i] = t.Q_v;
-            p.R[i] = t.R;
-            p.R_psi[i] = t.R_psi;
-            p.R_u[i] = t.R_u;
-            p.R_v[i] = t.R_v;
-        }
-        RecDCTerms& t = *sink.terms();
-        const double weight = sink.weight();
-        for (int i = first; i <= last; ++i) {
-            t.Q[i] += weight * p.Q[i];
-            t.Q_psi[i] += weight * p.Q_psi[i];
-            t.Q_u[i] += weight * p.Q_u[i];
-            t.Q_v[i] += weight * p.Q_v[i];
-            t.R[i] += weight * p.R[i];
-            t.R_psi[i] += weight * p.R_psi[i];
-            t.R_u[i] += weight * p.R_u[i];
-            t.R_v[i] += weight * p.R_v[i];
-        }
-        return;
-    }
-    RecDCTerms* t = sink.terms();  // none where the terms are discarded: then never touched
-    double* const none = nullptr;
-    singleLevelClosedForms(in, first, last, i0, Sink::use, sink.weight(), f_t, een_min_f_t, w.holds.data(),
-                           t ? t->Q.data() : none, t ? t->Q_psi.data() : none, t ? t->Q_u.data() : none,
-                           t ? t->Q_v.data() : none, t ? t->R.data() : none, t ? t->R_psi.data() : none,
-                           t ? t->R_u.data() : none, t ? t->R_v.data() : none);
-    // The chain where the closed form declines (seldom); a point that takes no part keeps its
-    // occupations.
-    for (int i = first; i <= last; ++i) {
-        if (w.holds[i] != 0.0) continue;
-        const int j = i - i0;
-        const LevelRates r{c_n[i], c_p[i], e_n[i], e_p[i], w.g_n[i], w.g_p[i]};
+    const int from = first - i0, to = last - i0;
+    // The optical emission, zero beyond the end of its array: read in place where the array
+    // reaches every point. Every point read is written first.
+    MeshArray holds, gnWork, gpWork;
+    const auto optical = [&](const double* g, int size, MeshArray& work) {
+        if (size > to) return g;
+        for (int j = from; j <= to; ++j) work[j] = j < size ? g[j] : 0.0;
+        return static_cast<const double*>(work.data());
+    };
+    const SingleLevelInputs in{e.c_n[0] + i0,
+                               e.c_p[0] + i0,
+                               e.e_n[0] + i0,
+                               e.e_p[0] + i0,
+                               e.Nt + i0,
+                               cv.mat.n_coef_x.data() + i0,
+                               cv.mat.p_coef_x.data() + i0,
+                               cf.dn_du.data() + i0,
+                               cf.dp_dv.data() + i0,
+                               cf.n.data() + i0,
+                               cf.p.data() + i0,
+                               cf.w.data() + i0,
+                               optical(e.g_n[0], e.g_n_size[0], gnWork),
+                               optical(e.g_p[0], e.g_p_size[0], gpWork),
+                               static_cast<double>(e.q0)};
+    // Terms that are not kept are formed into scratch arrays.
+    struct {
+        MeshArray Q, Q_psi, Q_u, Q_v, R, R_psi, R_u, R_v;
+    } scratch;
+    constexpr bool discard = Sink::use == TermsUse::Discard;
+    const SingleLevelOutputs out =
+        discard ? SingleLevelOutputs{f_t, een_min_f_t, holds.data(), scratch.Q.data(), scratch.Q_psi.data(), scratch.Q_u.data(),
+                                     scratch.Q_v.data(), scratch.R.data(), scratch.R_psi.data(),
+                                     scratch.R_u.data(), scratch.R_v.data()}
+                : termArrays(sink.terms(), i0, f_t, een_min_f_t, holds.data());
+    constexpr TermsUse formedAs = discard ? TermsUse::Store : Sink::use;
+    const std::int64_t declined = singleLevelClosedForms<formedAs>(e.charged, in, from, to, sink.weight(), out);
+    // The chain where the closed form declines; a point that takes no part keeps its occupations.
+    for (int j = from; declined > 0 && j <= to; ++j) {
+        if (holds[j] != 0.0) continue;
+        const int i = i0 + j;
+        const LevelRates r{in.c_n[j], in.c_p[j], in.e_n[j], in.e_p[j], in.g_n[j], in.g_p[j]};
         const MultilevelPointResult res = MultilevelChainPoint(1, &r, e.Nt[i], e.charged, e.q0, carriersAt(cv, i));
         if (res.active) {
             f_t[j] = res.occupation[1];
@@ -419,39 +440,75 @@ void addDefectTerms(CalculationVariables& cv, const CarrierFactors& cf, int laye
     }
 }
 
+// The radiative terms of points first..last, as RadiativeKernel gives them, into R, R_u and R_v.
+// A plain loop over the kernel, vectorised (no fused multiply-add, so each point has the bits it
+// gets alone).
+__attribute__((target_clones("avx2", "default"))) void radiativeRange(
+    const double* __restrict K, const double* __restrict Fn, const double* __restrict Fp,
+    const double* __restrict u, const double* __restrict v, double u0, double v0, int first, int last,
+    double* __restrict R, double* __restrict R_u, double* __restrict R_v) {
+    for (int i = first; i <= last; ++i) RadiativeKernel(K[i], Fn[i], Fp[i], u[i], v[i], u0, v0, R[i], R_u[i], R_v[i]);
+}
+
+// The Auger terms of points first..last, as AugerKernel gives them, like radiativeRange.
+__attribute__((target_clones("avx2", "default"))) void augerRange(
+    const double* __restrict Cn, const double* __restrict Cp, const double* __restrict Fn,
+    const double* __restrict Fp, const double* __restrict expPsi, const double* __restrict expMinPsi,
+    const double* __restrict u, const double* __restrict v, double u0, double v0, int first, int last,
+    double* __restrict R, double* __restrict R_psi, double* __restrict R_u, double* __restrict R_v) {
+    for (int i = first; i <= last; ++i)
+        AugerKernel(Cn[i], Cp[i], Fn[i], Fp[i], expPsi[i], expMinPsi[i], u[i], v[i], u0, v0, R[i], R_psi[i],
+                    R_u[i], R_v[i]);
+}
+
+// Whether any of the coefficients c[first..last] is not zero.
+bool anyNonZero(const double* c, int first, int last) {
+    for (int i = first; i <= last; ++i)
+        if (c[i] != 0.0) return true;
+    return false;
+}
+
 // The radiative and Auger terms of points first..last into their records, as RadiativePoint and
-// AugerPoint give them; a point without a coefficient gets terms of exactly zero. A plain loop
-// with no branch in it (the kernels run at every point, their result is then chosen), which the
-// compiler vectorises.
-__attribute__((target_clones("avx2", "default"))) void radiativeAugerRange(CalculationVariables& cv, int first,
-                                                                          int last) {
-    const double u0 = cv.u0, v0 = cv.v0;
+// AugerPoint give them; a point without a coefficient gets terms of exactly zero. A layer without
+// the mechanism (the usual case) is only cleared; otherwise the kernel runs at every point and the
+// few points without a coefficient are cleared afterwards, so that the kernel loop has no branch.
+void radiativeAugerRange(CalculationVariables& cv, int first, int last) {
     const double *K = cv.mat.K_rad_x.data(), *Cn = cv.mat.c_n_auger_x.data(), *Cp = cv.mat.c_p_auger_x.data();
-    const double *Fn = cv.mat.n_coef_x.data(), *Fp = cv.mat.p_coef_x.data(), *u = cv.u.data(), *v = cv.v.data();
-    const double *eP = cv.exp_psi.data(), *eM = cv.exp_min_psi.data();
     RecDCTerms& r = cv.rec_rad;
     RecDCTerms& a = cv.rec_auger;
-    for (int i = first; i <= last; ++i) {
-        double rR, rU, rV, aR, aPsi, aU, aV;
-        RadiativeKernel(K[i], Fn[i], Fp[i], u[i], v[i], u0, v0, rR, rU, rV);
-        AugerKernel(Cn[i], Cp[i], Fn[i], Fp[i], eP[i], eM[i], u[i], v[i], u0, v0, aR, aPsi, aU, aV);
-        const bool radiative = K[i] != 0.0, auger = (Cn[i] != 0.0) | (Cp[i] != 0.0);
-        r.Q[i] = 0.0;
-        r.Q_psi[i] = 0.0;
-        r.Q_u[i] = 0.0;
-        r.Q_v[i] = 0.0;
-        r.R[i] = radiative ? rR : 0.0;
-        r.R_psi[i] = 0.0;
-        r.R_u[i] = radiative ? rU : 0.0;
-        r.R_v[i] = radiative ? rV : 0.0;
-        a.Q[i] = 0.0;
-        a.Q_psi[i] = 0.0;
-        a.Q_u[i] = 0.0;
-        a.Q_v[i] = 0.0;
-        a.R[i] = auger ? aR : 0.0;
-        a.R_psi[i] = auger ? aPsi : 0.0;
-        a.R_u[i] = auger ? aU : 0.0;
-        a.R_v[i] = auger ? aV : 0.0;
+    const auto clear = [first, last](RecDCTerms& t, std::initializer_list<PointField> fields) {
+        for (PointField f : fields) std::fill((t.*f).begin() + first, (t.*f).begin() + last + 1, 0.0);
+    };
+    clear(r, {&RecDCTerms::Q, &RecDCTerms::Q_psi, &RecDCTerms::Q_u, &RecDCTerms::Q_v, &RecDCTerms::R_psi});
+    clear(a, {&RecDCTerms::Q, &RecDCTerms::Q_psi, &RecDCTerms::Q_u, &RecDCTerms::Q_v});
+    if (anyNonZero(K, first, last)) {
+        radiativeRange(K, cv.mat.n_coef_x.data(), cv.mat.p_coef_x.data(), cv.u.data(), cv.v.data(), cv.u0, cv.v0,
+                       first, last, r.R.data(), r.R_u.data(), r.R_v.data());
+        for (int i = first; i <= last; ++i)
+            if (K[i] == 0.0) r.R[i] = r.R_u[i] = r.R_v[i] = 0.0;
+    } else {
+        clear(r, {&RecDCTerms::R, &RecDCTerms::R_u, &RecDCTerms::R_v});
+    }
+    if (anyNonZero(Cn, first, last) || anyNonZero(Cp, first, last)) {
+        augerRange(Cn, Cp, cv.mat.n_coef_x.data(), cv.mat.p_coef_x.data(), cv.exp_psi.data(), cv.exp_min_psi.data(),
+                   cv.u.data(), cv.v.data(), cv.u0, cv.v0, first, last, a.R.data(), a.R_psi.data(), a.R_u.data(),
+                   a.R_v.data());
+        for (int i = first; i <= last; ++i)
+            if (Cn[i] == 0.0 && Cp[i] == 0.0) a.R[i] = a.R_psi[i] = a.R_u[i] = a.R_v[i] = 0.0;
+    } else {
+        clear(a, {&RecDCTerms::R, &RecDCTerms::R_psi, &RecDCTerms::R_u, &RecDCTerms::R_v});
+    }
+}
+
+// Points 0..count-1 of one term: the total so far (the defects') copied to srh, then the
+// band-to-band terms added to it.
+__attribute__((target_clones("avx2", "default"))) void addBandToBand(double* __restrict total,
+                                                                    double* __restrict srh,
+                                                                    const double* __restrict rad,
+                                                                    const double* __restrict auger, int count) {
+    for (int i = 0; i < count; ++i) {
+        srh[i] = total[i];
+        total[i] = (total[i] + rad[i]) + auger[i];
     }
 }
 
@@ -463,16 +520,9 @@ void bandToBandAndTotals(CalculationVariables& cv, int layers, int count) {
         if (!layerRange(cv, l, first, last)) continue;
         radiativeAugerRange(cv, first, last);
     }
-    for (PointField f : kAllBulk) {
-        double* total = (cv.rec_total.*f).data();
-        double* srh = (cv.rec_srh.*f).data();
-        const double* rad = (cv.rec_rad.*f).data();
-        const double* auger = (cv.rec_auger.*f).data();
-        for (int i = 0; i < count; ++i) {
-            srh[i] = total[i];
-            total[i] = (total[i] + rad[i]) + auger[i];
-        }
-    }
+    for (PointField f : kAllBulk)
+        addBandToBand((cv.rec_total.*f).data(), (cv.rec_srh.*f).data(), (cv.rec_rad.*f).data(),
+                      (cv.rec_auger.*f).data(), count);
 }
 
 // Clears the points 0..count-1 that lie in no layer: the layer models leave them alone.
