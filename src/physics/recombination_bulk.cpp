@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <initializer_list>
 
 #include "model/defects.h"
+#include "physics/recombination_loops.h"
 #include "physics/recombination_point.h"
 
 namespace {
@@ -130,106 +130,11 @@ struct CarrierFactors {
 
 // Forms the factors of the points first..last (inside the mesh) into f, the caller's.
 const CarrierFactors& formCarrierFactors(const CalculationVariables& cv, int first, int last, CarrierFactors& f) {
-    for (int i = first; i <= last; ++i)
-        CarrierFactorsKernel(cv.mat.n_coef_x[i], cv.mat.p_coef_x[i], cv.exp_psi[i], cv.exp_min_psi[i], cv.u[i],
-                             cv.v[i], cv.u0, cv.v0, f.dn_du[i], f.dp_dv[i], f.n[i], f.p[i], f.w[i]);
+    recombination_loops::CarrierFactorsRange(cv.mat.n_coef_x.data(), cv.mat.p_coef_x.data(), cv.exp_psi.data(),
+                                             cv.exp_min_psi.data(), cv.u.data(), cv.v.data(), cv.u0, cv.v0, first,
+                                             last, f.dn_du.data(), f.dp_dv.data(), f.n.data(), f.p.data(),
+                                             f.w.data());
     return f;
-}
-
-// How a layer loop hands on the terms of an energy point: stored, added with a weight, stored as
-// the first weighted contribution (0 + weight times the terms) or not kept.
-enum class TermsUse { Store, Add, Start, Discard };
-
-// The arrays a single level's closed form reads, all by layer point (mesh point minus the layer's
-// first point): the level's, the carrier factors and the optical emission.
-struct SingleLevelInputs {
-    const double *c_n, *c_p, *e_n, *e_p, *Nt, *Fn, *Fp, *dn_du, *dp_dv, *n, *p, *w, *g_n, *g_p;
-    double q0;
-};
-
-// Where the closed form puts its results, by layer point: the occupations of the level, whether it
-// holds (1 or 0) and the eight term arrays.
-struct SingleLevelOutputs {
-    double *f_t, *fbar_t, *holds;
-    double *Q, *Q_psi, *Q_u, *Q_v, *R, *R_psi, *R_u, *R_v;
-};
-
-// a where c holds, else b, chosen by their bits: `c ? a : b` in a loop may be compiled as a branch
-// (the work that forms a moved behind it), which keeps the loop from being vectorised.
-[[gnu::always_inline]] inline double chosen(bool c, double a, double b) {
-    const std::uint64_t fromA = std::uint64_t{0} - std::uint64_t{c};
-    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & fromA) |
-                                 (std::bit_cast<std::uint64_t>(b) & ~fromA));
-}
-
-// The closed form at layer points from..to. Where it holds, its occupations are stored and its
-// terms added with a weight (Add); where it does not, the occupations and sums are left as they
-// are (-0 is added, which changes no sum) and `holds` says so. The terms are stored (Store), or
-// stored as 0 + weight times the terms (Start), at every point: the caller overwrites those where
-// the closed form does not hold with the chain's. Returns the number of points where it does not hold. A plain
-// loop over the point kernel with no branch in it: the compiler forms several points at once,
-// each rounded as alone (no fused multiply-add, no reordering). The charge terms of a charged
-// level are multiplied by a constant 1, which folds away.
-template <TermsUse use, bool charged>
-__attribute__((target_clones("avx2", "default"))) std::int64_t singleLevelClosedForms(
-    const SingleLevelInputs& in, int from, int to, double weight, double* __restrict f_t, double* __restrict fbar_t,
-    double* __restrict holdsAt, double* __restrict Q,
-    double* __restrict Q_psi, double* __restrict Q_u, double* __restrict Q_v, double* __restrict R,
-    double* __restrict R_psi, double* __restrict R_u, double* __restrict R_v) {
-    // The outputs are parameters marked __restrict: the compiler then needs no run-time overlap
-    // checks (which it gives up on for this many arrays) to vectorise.
-    const SingleLevelInputs a = in;
-    const double *c_n = a.c_n, *c_p = a.c_p, *e_n = a.e_n, *e_p = a.e_p, *Nt = a.Nt, *Fn = a.Fn, *Fp = a.Fp,
-                 *dn_du = a.dn_du, *dp_dv = a.dp_dv, *n = a.n, *p = a.p, *w = a.w, *g_n = a.g_n, *g_p = a.g_p;
-    const double q0 = in.q0;
-    std::int64_t declined = 0;  // as wide as a double, so that a vector of counts matches one of points
-    for (int j = from; j <= to; ++j) {
-        SingleLevelLane<double> o;
-        const bool holds = SingleLevelFactorsKernel<double>(c_n[j], c_p[j], e_n[j], e_p[j], g_n[j], g_p[j], Nt[j],
-                                                            charged ? 1.0 : 0.0, q0, Fn[j], Fp[j], dn_du[j],
-                                                            dp_dv[j], n[j], p[j], w[j], o);
-        declined += holds ? 0 : 1;
-        holdsAt[j] = holds ? 1.0 : 0.0;
-        f_t[j] = chosen(holds, o.f, f_t[j]);
-        fbar_t[j] = chosen(holds, o.fbar, fbar_t[j]);
-        if constexpr (use == TermsUse::Store) {
-            Q[j] = o.Q;
-            Q_psi[j] = o.Q_psi;
-            Q_u[j] = o.Q_u;
-            Q_v[j] = o.Q_v;
-            R[j] = o.R;
-            R_psi[j] = o.R_psi;
-            R_u[j] = o.R_u;
-            R_v[j] = o.R_v;
-        } else if constexpr (use == TermsUse::Add) {
-            Q[j] += chosen(holds, weight * o.Q, -0.0);
-            Q_psi[j] += chosen(holds, weight * o.Q_psi, -0.0);
-            Q_u[j] += chosen(holds, weight * o.Q_u, -0.0);
-            Q_v[j] += chosen(holds, weight * o.Q_v, -0.0);
-            R[j] += chosen(holds, weight * o.R, -0.0);
-            R_psi[j] += chosen(holds, weight * o.R_psi, -0.0);
-            R_u[j] += chosen(holds, weight * o.R_u, -0.0);
-            R_v[j] += chosen(holds, weight * o.R_v, -0.0);
-        } else if constexpr (use == TermsUse::Start) {
-            Q[j] = 0.0 + weight * o.Q;
-            Q_psi[j] = 0.0 + weight * o.Q_psi;
-            Q_u[j] = 0.0 + weight * o.Q_u;
-            Q_v[j] = 0.0 + weight * o.Q_v;
-            R[j] = 0.0 + weight * o.R;
-            R_psi[j] = 0.0 + weight * o.R_psi;
-            R_u[j] = 0.0 + weight * o.R_u;
-            R_v[j] = 0.0 + weight * o.R_v;
-        }
-    }
-    return declined;
-}
-
-template <TermsUse use>
-std::int64_t singleLevelClosedForms(bool charged, const SingleLevelInputs& in, int from, int to, double weight,
-                           const SingleLevelOutputs& out) {
-    auto* const form = charged ? &singleLevelClosedForms<use, true> : &singleLevelClosedForms<use, false>;
-    return form(in, from, to, weight, out.f_t, out.fbar_t, out.holds, out.Q, out.Q_psi,
-                out.Q_u, out.Q_v, out.R, out.R_psi, out.R_u, out.R_v);
 }
 
 // The eight term arrays of a record from layer point 0 of a layer starting at mesh point i0 (none
@@ -283,7 +188,7 @@ void overSingleLevel(const CalculationVariables& cv, const CarrierFactors& cf, c
                                      scratch.R_u.data(), scratch.R_v.data()}
                 : termArrays(sink.terms(), i0, f_t, een_min_f_t, holds.data());
     constexpr TermsUse formedAs = discard ? TermsUse::Store : Sink::use;
-    const std::int64_t declined = singleLevelClosedForms<formedAs>(e.charged, in, from, to, sink.weight(), out);
+    const std::int64_t declined = recombination_loops::SingleLevelClosedForms(formedAs, e.charged, in, from, to, sink.weight(), out);
     // The chain where the closed form declines; a point that takes no part keeps its occupations.
     for (int j = from; declined > 0 && j <= to; ++j) {
         if (holds[j] != 0.0) continue;
@@ -440,27 +345,6 @@ void addDefectTerms(CalculationVariables& cv, const CarrierFactors& cf, int laye
     }
 }
 
-// The radiative terms of points first..last, as RadiativeKernel gives them, into R, R_u and R_v.
-// A plain loop over the kernel, vectorised (no fused multiply-add, so each point has the bits it
-// gets alone).
-__attribute__((target_clones("avx2", "default"))) void radiativeRange(
-    const double* __restrict K, const double* __restrict Fn, const double* __restrict Fp,
-    const double* __restrict u, const double* __restrict v, double u0, double v0, int first, int last,
-    double* __restrict R, double* __restrict R_u, double* __restrict R_v) {
-    for (int i = first; i <= last; ++i) RadiativeKernel(K[i], Fn[i], Fp[i], u[i], v[i], u0, v0, R[i], R_u[i], R_v[i]);
-}
-
-// The Auger terms of points first..last, as AugerKernel gives them, like radiativeRange.
-__attribute__((target_clones("avx2", "default"))) void augerRange(
-    const double* __restrict Cn, const double* __restrict Cp, const double* __restrict Fn,
-    const double* __restrict Fp, const double* __restrict expPsi, const double* __restrict expMinPsi,
-    const double* __restrict u, const double* __restrict v, double u0, double v0, int first, int last,
-    double* __restrict R, double* __restrict R_psi, double* __restrict R_u, double* __restrict R_v) {
-    for (int i = first; i <= last; ++i)
-        AugerKernel(Cn[i], Cp[i], Fn[i], Fp[i], expPsi[i], expMinPsi[i], u[i], v[i], u0, v0, R[i], R_psi[i],
-                    R_u[i], R_v[i]);
-}
-
 // Whether any of the coefficients c[first..last] is not zero.
 bool anyNonZero(const double* c, int first, int last) {
     for (int i = first; i <= last; ++i)
@@ -482,7 +366,7 @@ void radiativeAugerRange(CalculationVariables& cv, int first, int last) {
     clear(r, {&RecDCTerms::Q, &RecDCTerms::Q_psi, &RecDCTerms::Q_u, &RecDCTerms::Q_v, &RecDCTerms::R_psi});
     clear(a, {&RecDCTerms::Q, &RecDCTerms::Q_psi, &RecDCTerms::Q_u, &RecDCTerms::Q_v});
     if (anyNonZero(K, first, last)) {
-        radiativeRange(K, cv.mat.n_coef_x.data(), cv.mat.p_coef_x.data(), cv.u.data(), cv.v.data(), cv.u0, cv.v0,
+        recombination_loops::RadiativeRange(K, cv.mat.n_coef_x.data(), cv.mat.p_coef_x.data(), cv.u.data(), cv.v.data(), cv.u0, cv.v0,
                        first, last, r.R.data(), r.R_u.data(), r.R_v.data());
         for (int i = first; i <= last; ++i)
             if (K[i] == 0.0) r.R[i] = r.R_u[i] = r.R_v[i] = 0.0;
@@ -490,25 +374,13 @@ void radiativeAugerRange(CalculationVariables& cv, int first, int last) {
         clear(r, {&RecDCTerms::R, &RecDCTerms::R_u, &RecDCTerms::R_v});
     }
     if (anyNonZero(Cn, first, last) || anyNonZero(Cp, first, last)) {
-        augerRange(Cn, Cp, cv.mat.n_coef_x.data(), cv.mat.p_coef_x.data(), cv.exp_psi.data(), cv.exp_min_psi.data(),
+        recombination_loops::AugerRange(Cn, Cp, cv.mat.n_coef_x.data(), cv.mat.p_coef_x.data(), cv.exp_psi.data(), cv.exp_min_psi.data(),
                    cv.u.data(), cv.v.data(), cv.u0, cv.v0, first, last, a.R.data(), a.R_psi.data(), a.R_u.data(),
                    a.R_v.data());
         for (int i = first; i <= last; ++i)
             if (Cn[i] == 0.0 && Cp[i] == 0.0) a.R[i] = a.R_psi[i] = a.R_u[i] = a.R_v[i] = 0.0;
     } else {
         clear(a, {&RecDCTerms::R, &RecDCTerms::R_psi, &RecDCTerms::R_u, &RecDCTerms::R_v});
-    }
-}
-
-// Points 0..count-1 of one term: the total so far (the defects') copied to srh, then the
-// band-to-band terms added to it.
-__attribute__((target_clones("avx2", "default"))) void addBandToBand(double* __restrict total,
-                                                                    double* __restrict srh,
-                                                                    const double* __restrict rad,
-                                                                    const double* __restrict auger, int count) {
-    for (int i = 0; i < count; ++i) {
-        srh[i] = total[i];
-        total[i] = (total[i] + rad[i]) + auger[i];
     }
 }
 
@@ -521,7 +393,7 @@ void bandToBandAndTotals(CalculationVariables& cv, int layers, int count) {
         radiativeAugerRange(cv, first, last);
     }
     for (PointField f : kAllBulk)
-        addBandToBand((cv.rec_total.*f).data(), (cv.rec_srh.*f).data(), (cv.rec_rad.*f).data(),
+        recombination_loops::AddBandToBand((cv.rec_total.*f).data(), (cv.rec_srh.*f).data(), (cv.rec_rad.*f).data(),
                       (cv.rec_auger.*f).data(), count);
 }
 

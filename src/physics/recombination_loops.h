@@ -1,0 +1,58 @@
+// VORNA - one-dimensional thin-film device simulator
+// The loops of the bulk recombination over the points of a layer: plain `for` loops over arrays
+// that call the one per-point kernel of recombination_point.h, and that the compiler vectorises
+// (this file's build asks for it, for SSE2 and for AVX2 through target_clones). Under ISO C++
+// rules (no contraction into fused multiply-adds, no reordered sums) every point gets exactly
+// the bits the kernel gives it alone. The definitions live in recombination_loops_body.h, which
+// tests/physics builds a second time with vectorisation off to compare the two bit for bit.
+#pragma once
+
+#include <cstdint>
+
+// How a layer loop hands on the terms of an energy point: stored, added with a weight, stored as
+// the first weighted contribution (0 + weight times the terms) or not kept.
+enum class TermsUse { Store, Add, Start, Discard };
+
+// The arrays a single level's closed form reads, all by layer point (mesh point minus the layer's
+// first point): the level's coefficients and density, the carrier factors of the points
+// (CarrierFactorsKernel) and the optical emission.
+struct SingleLevelInputs {
+    const double *c_n, *c_p, *e_n, *e_p, *Nt, *Fn, *Fp, *dn_du, *dp_dv, *n, *p, *w, *g_n, *g_p;
+    double q0;  // charge of state 0
+};
+
+// Where the closed form puts its results, by layer point: the occupations of the level (f of
+// state 1, fbar of state 0), whether it holds (1 or 0) and the eight term arrays.
+struct SingleLevelOutputs {
+    double *f_t, *fbar_t, *holds;
+    double *Q, *Q_psi, *Q_u, *Q_v, *R, *R_psi, *R_u, *R_v;
+};
+
+namespace recombination_loops {
+
+// The single-level closed form at layer points from..to. Where it holds, its occupations are
+// stored and, for Add, weight times its terms added to the sums; where it does not, the occupations
+// and sums are left as they are and `holds` says so. Store and Start (0 + weight times the terms)
+// write the terms at every point: the caller puts the chain's where the closed form does not hold.
+// Not for Discard. Returns the number of points where it does not hold.
+std::int64_t SingleLevelClosedForms(TermsUse use, bool charged, const SingleLevelInputs& in, int from, int to,
+                                    double weight, const SingleLevelOutputs& out);
+
+// The carrier factors of points first..last, as CarrierFactorsKernel forms them.
+void CarrierFactorsRange(const double* Fn, const double* Fp, const double* expPsi, const double* expMinPsi,
+                         const double* u, const double* v, double u0, double v0, int first, int last, double* dn_du,
+                         double* dp_dv, double* n, double* p, double* w);
+
+// The radiative terms of points first..last, as RadiativeKernel gives them.
+void RadiativeRange(const double* K, const double* Fn, const double* Fp, const double* u, const double* v, double u0,
+                    double v0, int first, int last, double* R, double* R_u, double* R_v);
+
+// The Auger terms of points first..last, as AugerKernel gives them.
+void AugerRange(const double* Cn, const double* Cp, const double* Fn, const double* Fp, const double* expPsi,
+                const double* expMinPsi, const double* u, const double* v, double u0, double v0, int first, int last,
+                double* R, double* R_psi, double* R_u, double* R_v);
+
+// Points 0..count-1 of one term: the total so far copied to srh, then (total + rad) + auger.
+void AddBandToBand(double* total, double* srh, const double* rad, const double* auger, int count);
+
+}  // namespace recombination_loops
