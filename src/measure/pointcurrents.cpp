@@ -39,7 +39,7 @@ void ComputePointCurrents(int k, const CalculationVariables& cv, const CurrentPr
     if (N < 2 || N > MAX_MESH_POINTS || layers < 1 || layers > MAX_LAYERS) return;
 
     // 1-3. Terminal current and voltage, with the working point's shunt and series resistance.
-    static const WorkPoint kNoResistances{};
+    static constexpr WorkPoint kNoResistances{};
     const WorkPoint& wp = cv.cp != nullptr ? cv.cp->settings.workPoint : kNoResistances;
     double median = 0.0;
     Median(std::span<const double>(j_tot.data(), static_cast<std::size_t>(N)), median);

@@ -324,15 +324,13 @@ int PoissonChargeCouplings(const CalculationVariables& cv, PoissonChargeCoupling
     return count;
 }
 
-void BuildCoupledSystem(CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Matrices& P, PhiuvRow& r)
+void BuildCoupledSystem(CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Matrices& P, PhiuvRow& r,
+                        CoupledSystemScratch& scratch)
 {
     const int n = cv.mesh.n_points;
     const int m = layers_of(cv);
-    // Scratch at the mesh capacity, made once.
-    static TriMatrix Jpsi = trimatrix(MAX_MESH_POINTS), Ju = trimatrix(MAX_MESH_POINTS),
-                     Jv = trimatrix(MAX_MESH_POINTS);
-    static std::vector<double> extra(MAX_LAYERS, 0.0), Fpsi(MAX_MESH_POINTS), Fu(MAX_MESH_POINTS),
-        Fv(MAX_MESH_POINTS);
+    TriMatrix &Jpsi = scratch.Jpsi, &Ju = scratch.Ju, &Jv = scratch.Jv;
+    std::vector<double> &extra = scratch.extra, &Fpsi = scratch.Fpsi, &Fu = scratch.Fu, &Fv = scratch.Fv;
     std::fill(extra.begin(), extra.end(), 0.0);
     bereken_jac_psi_Gummel(cv, Jpsi, extra.data());
     carrier_jacobians(cv, Ju, Jv);
@@ -454,6 +452,7 @@ int fully_coupled_iteration(CalculationVariables& cv)
     CarrierRows rows{uv_trimatrix(cap), std::vector<std::array<double, 6>>(cap), uv_row(cap)};
     UvTriMatrix Tc = uv_trimatrix(cap);
     UvRow rc = uv_row(cap), yc = uv_row(cap);
+    CoupledSystemScratch system_scratch;
     int sparse_count = 0;
 
     cv.iter_psi = 0;
@@ -468,7 +467,7 @@ int fully_coupled_iteration(CalculationVariables& cv)
             break;
         }
         if (cv.cp->settings.misMode == 0) CarrierLoopTunnelling(cv, -1);
-        BuildCoupledSystem(cv, T, P, r);
+        BuildCoupledSystem(cv, T, P, r, system_scratch);
         sparse_count = cv.cp->settings.misMode == 0 ? DetermineStackLength(cv.sparse_p) : 0;
         keep_carrier_rows(n, T, r, rows);
         equilibrate<3>(cv, T, &P, r, scale.data());

@@ -6,6 +6,9 @@
 // Jacobians; the cross routines add the couplings (recombination between the carriers, the
 // potential dependence of the continuity rows, the carrier dependence of the Poisson rows).
 
+#include <vector>
+
+#include "model/limits.h"
 #include "model/structures.h"
 
 struct CalculationVariables;
@@ -23,9 +26,19 @@ int uv_iteratie_Gummel(CalculationVariables& cv);
 int uv_iteratie_Gummel(CalculationVariables& cv, bool recombination_current);
 int fully_coupled_iteration(CalculationVariables& cv);
 
+// The separate Jacobians and right-hand sides BuildCoupledSystem combines, at the mesh capacity:
+// owned by the loop (or the small-signal workspace) that builds the system again and again, so
+// that nothing is allocated per build.
+struct CoupledSystemScratch {
+    TriMatrix Jpsi = trimatrix(MAX_MESH_POINTS), Ju = trimatrix(MAX_MESH_POINTS), Jv = trimatrix(MAX_MESH_POINTS);
+    std::vector<double> extra = std::vector<double>(MAX_LAYERS, 0.0), Fpsi = std::vector<double>(MAX_MESH_POINTS),
+                        Fu = std::vector<double>(MAX_MESH_POINTS), Fv = std::vector<double>(MAX_MESH_POINTS);
+};
+
 // The three Newton systems of the fully coupled loop at the present state, as used by that
 // loop: T, P and the right-hand side r. Exposed so that its Jacobian can be checked.
-void BuildCoupledSystem(CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Matrices& P, PhiuvRow& r);
+void BuildCoupledSystem(CalculationVariables& cv, PhiuvTriMatrix& T, RowOf3x3Matrices& P, PhiuvRow& r,
+                        CoupledSystemScratch& scratch);
 
 // How the charge (units of the layer density) at point col enters Poisson row `row`: the row
 // holds coef times it. Inner rows take their own point; interface rows, with box weighting,

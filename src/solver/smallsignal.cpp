@@ -27,6 +27,7 @@ struct SmallSignalScratch {
     PhiuvTriMatrix T = Phiuv_trimatrix(MAX_MESH_POINTS);
     RowOf3x3Matrices P = row_of_3x3_matrices(MAX_LAYERS);
     PhiuvRow r = Phiuv_row(MAX_MESH_POINTS);
+    CoupledSystemScratch coupled;   // the separate Jacobians T is built from
     SmallSignalSystem system;
     SmallSignalWork work;
     RecACTerms bulk;
@@ -463,11 +464,11 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
         kept = cv.ifrec;
         InitialiseTunnelCurrent(cv, 0);
         cv.ifrec = IFRDCTerms{};
-        BuildCoupledSystem(cv, sc.T, sc.P, sc.r);
+        BuildCoupledSystem(cv, sc.T, sc.P, sc.r, sc.coupled);
         refresh_tunnelling(cv);
         cv.ifrec = kept;
     } else {
-        BuildCoupledSystem(cv, sc.T, sc.P, sc.r);
+        BuildCoupledSystem(cv, sc.T, sc.P, sc.r, sc.coupled);
     }
     continuity_rate_couplings(cv, -1, sc.rate_n.data());
     continuity_rate_couplings(cv, 1, sc.rate_p.data());

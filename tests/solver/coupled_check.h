@@ -74,7 +74,8 @@ inline int jacobian_mismatches(CalculationVariables& cv, double tolerance)
     PhiuvTriMatrix T = Phiuv_trimatrix(n);
     RowOf3x3Matrices P = row_of_3x3_matrices(MAX_LAYERS);
     PhiuvRow r = Phiuv_row(n);
-    BuildCoupledSystem(cv, T, P, r);
+    CoupledSystemScratch scratch;
+    BuildCoupledSystem(cv, T, P, r, scratch);
 
     Eigen::MatrixXd J = Eigen::MatrixXd::Zero(3 * n, 3 * n);
     for (int i = 0; i < n; ++i)
