@@ -19,7 +19,7 @@ namespace {
 // the remarks box, which belongs to the working problem.
 constexpr int kDropComments = 1;
 
-const DefLineStyle kCellPartLines{kBatchLineLength, kDropComments,
+const DefLineStyle kCellPartLines{kDefFileLineLength, kDropComments,
                                   "Function ReadCeldefVariableFromDefFile(): Error in the def-file !",
                                   /*endTestFirst=*/false, /*reportNoLayer=*/false, /*requireLayer=*/false};
 

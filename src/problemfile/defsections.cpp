@@ -28,10 +28,15 @@ constexpr const char* kNoLayer =
 
 void DefSectionWalker::Next(bool reportEof) {
     ++linesRead_;
-    const int n = ReadNonEmptyNonCommentLine(file_, line_, style_.maxLineLength, style_.fileKind, 1, reportEof ? 1 : 0,
-                                             &lineNumber_, remarks_);
+    // One character more than a line may hold tells a line that is too long from one that fits.
+    const int n = ReadNonEmptyNonCommentLine(file_, line_, style_.maxLineLength + 1, style_.fileKind, 1,
+                                             reportEof ? 1 : 0, &lineNumber_, remarks_);
     if (n == kLineReadError) throw DefReadFailure{};
     if (n == kLineEndOfFile) throw DefEndOfFile{};
+    if (n > style_.maxLineLength) {
+        line_ = LineTooLongQuote(line_);
+        Fail(LineTooLongText(style_.maxLineLength));
+    }
 }
 
 void DefSectionWalker::Fail(const std::string& what) {

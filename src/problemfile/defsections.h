@@ -37,7 +37,7 @@ struct DefEndOfFile {};
 
 // How the lines of a file are taken and how the section frame treats odd files.
 struct DefLineStyle {
-    int maxLineLength;              // characters kept of a line
+    int maxLineLength;              // longest line taken; a longer one fails the read
     int fileKind;                   // the definition-file kind passes comments to the remarks box
     const char* contentErrorTitle;  // title of the reports on the content of the file
     bool endTestFirst;              // the bulk-defect and interface sections test their end on

@@ -20,6 +20,15 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
+std::string LineTooLongText(int maxLength) {
+    return "The line is longer than " + std::to_string(maxLength) + " characters and was not read.";
+}
+
+std::string LineTooLongQuote(const std::string& line) {
+    constexpr std::size_t kQuoted = 80;
+    return line.size() > kQuoted ? line.substr(0, kQuoted) + "..." : line;
+}
+
 bool IsCommentLine(const std::string& line) { return !line.empty() && IsCommentChar(line[0]); }
 
 int ReadNonCommentLine(int file, std::string& line, int maxLength, int fileKind, long* lineNumber,

@@ -15,9 +15,12 @@ constexpr int kLineReadError = -1;
 constexpr int kLineEndOfFile = -2;
 
 // Maximum line lengths used by the readers of the system.
-constexpr int kDefFileLineLength = 255;    // definition and material files
+// Definition and material files, by every reader of them: a line is read whole up to this length,
+// which no line the writers write comes near (a graded line naming a grading file of the longest
+// name is under 400 characters); a longer line is refused whole, never read cut, since what is left
+// of it could be a uniform profile or another number.
+constexpr int kDefFileLineLength = 1023;
 constexpr int kSettingsLineLength = 119;   // most settings files
-constexpr int kBatchLineLength = 261;      // batch readers of definition files
 
 // File kind 0 (problem definition file) is the only kind whose comments reach the remarks box.
 constexpr int kFileKindDefinition = 0;
@@ -27,6 +30,11 @@ inline constexpr const char* kLineReaderErrorTitle =
     "Error whilst reading the def file (in ReadNonEmptyNonCommentLine()";
 inline constexpr const char* kLineReaderIOErrorText = "An error ocurred while reading the def-file: ";
 inline constexpr const char* kLineReaderEofText = "The def-file is empty or incomplete.";
+
+// The report on a line longer than `maxLength` ("The line is longer than N characters and was not
+// read.") and the beginning of such a line, as a report quotes it.
+std::string LineTooLongText(int maxLength);
+std::string LineTooLongQuote(const std::string& line);
 
 // True when the line is a comment line (first character one of > < * ! / \).
 bool IsCommentLine(const std::string& line);

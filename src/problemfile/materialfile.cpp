@@ -191,6 +191,9 @@ void SaveMaterialInFile(int f, int headerFlag, int choice, double y, int thickne
 
 namespace {
 
+// Thrown by the reader at a line longer than a material file may hold.
+struct LineTooLong {};
+
 struct MaterialReader {
     int file = 0;
     LayerParameters& layer;
@@ -202,11 +205,16 @@ struct MaterialReader {
     long lineNumber = 0;   // of `line` in the file, for the reports
     bool materialLine = false;   // a line of a material was read
 
-    // The next significant line; false at the end of the file or after a read error.
+    // The next significant line; false at the end of the file or after a read error. A line too
+    // long to be read whole throws LineTooLong.
     bool Next() {
         const int r =
-            ReadNonEmptyNonCommentLine(file, line, kDefFileLineLength, kFileKindDefinition, 1, 0, &lineNumber);
+            ReadNonEmptyNonCommentLine(file, line, kDefFileLineLength + 1, kFileKindDefinition, 1, 0, &lineNumber);
         if (r == kLineReadError) status = -1;
+        if (r > kDefFileLineLength) {
+            line = LineTooLongQuote(line);
+            throw LineTooLong{};
+        }
         return r > 0;
     }
 
@@ -543,6 +551,7 @@ int ReadMaterialFromFile(const std::string& path, int choice, LayerParameters& l
     // A key the file does not hold leaves the value the layer has, in the layer's own units.
     MaterialReader r{file, work, work.material, thicknessFlag, dopingFlag, defectsFlag, false, {}, 1};
     r.mater.compositionMode = choice;
+    std::string refused;   // why the file is not taken
     try {
         for (;;) {
             if (!r.Next()) break;
@@ -557,12 +566,17 @@ int ReadMaterialFromFile(const std::string& path, int choice, LayerParameters& l
             if (r.status < 0) break;
         }
     } catch (const BadNumber& bad) {
+        refused = bad.What();
+    } catch (const LineTooLong&) {
+        refused = LineTooLongText(kDefFileLineLength);
+    }
+    if (!refused.empty()) {
         CloseFile(file);
         IPV_Mode = ipvMode;
         Generation_Mode = generationMode;
         ClearRemarksBox();
         for (const std::string& remark : remarks) AppendRemarksBoxLine(remark);
-        VORNAErrorMessage("Material file could not be read", bad.What() + "\nFile: " + path + ", line " +
+        VORNAErrorMessage("Material file could not be read", refused + "\nFile: " + path + ", line " +
                                                                  std::to_string(r.lineNumber) + "\nLine: \"" + r.line +
                                                                  "\"");
         return -1;

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kDropComments = 1;   // comments stay out of the remarks box
 
-const DefLineStyle kShortLines{kBatchLineLength, kDropComments,
+const DefLineStyle kShortLines{kDefFileLineLength, kDropComments,
                                "Function ReadShortCeldefVariableFromDefFile(): Error in the def-file !",
                                /*endTestFirst=*/false, /*reportNoLayer=*/false, /*requireLayer=*/false};
 

@@ -288,7 +288,9 @@ int SetAllVORNASettingsFromFile(std::string& path)
     if (status < 0) return status;
     const int f = OpenFile(ToPlatformPath(path), FileAccess::Read);
     if (f < 0) return f;
-    // Lines are carried whole into the sections: each section's own reader judges its lines.
+    // Lines are carried whole into the sections: each section's own reader judges its lines. A line
+    // beyond this limit is carried cut, but still longer than any section's reader takes: it is
+    // refused there, never read cut.
     constexpr int kLineLimit = 4096;
     std::string line;
     int sections = 0;

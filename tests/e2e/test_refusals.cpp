@@ -316,7 +316,9 @@ TEST_F(ReaderRefusals, DefinitionFileContactAndDefectQuantities)
            {"sigma_p 0 of a level that still captures electrons", with("sigma_p :", "sigma_p : 0 [m^2]"), 0, ""},
            {"a negative interface cross section", with("sigma_pright :", "sigma_pright : -1e-18 [m^2]"), 1,
             "must not be negative"},
-           {"an interface density inf", with("N :", "N : inf [/m^2]"), 1, "\"N\" is not a finite number"}});
+           {"an interface density inf", with("N :", "N : inf [/m^2]"), 1, "\"N\" is not a finite number"},
+           {"a line too long to be read whole", with("Sp :", "Sp : 1e5" + std::string(1100, ' ') + "[m/s]"), 1,
+            "longer than 1023 characters"}});
 
     // set holds the interface defect to the same ranges, and stores nothing it refuses.
     const std::string file = write("iface.def", def);

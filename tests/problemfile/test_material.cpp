@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "deffixtures.h"
 #include "physics/absorption.h"
+#include "problemfile/linereader.h"
 #include "problemfile/material.h"
 #include "model/globals.h"
 
@@ -302,3 +304,70 @@ TEST_F(MaterialTest, MaterialAtCompositionTakesAnAbsorptionFileMadeForIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text with its first line beginning with `key` changed by `change`; `lineNumber` receives its
+// number in the file (from 1).
+std::string WithLine(std::string text, const std::string& key, const std::function<void(std::string&)>& change,
+                     int& lineNumber) {
+    const std::size_t at = text.find("\n" + key) + 1;
+    EXPECT_NE(at, 0u) << key;
+    const std::size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end - at);
+    change(line);
+    lineNumber = 1;
+    for (std::size_t i = 0; i < at; ++i) lineNumber += text[i] == '\n' ? 1 : 0;
+    return text.replace(at, end - at, line);
+}
+
+// Blanks after the key of a line, up to the given length: the line means the same.
+std::function<void(std::string&)> PaddedTo(std::size_t length) {
+    return [length](std::string& line) { line.insert(line.find(':') + 1, std::string(length - line.size(), ' ')); };
+}
+
+}  // namespace
+
+// A line of a material file is read whole up to the longest line the format holds, or refused with
+// the file and the line named; never read cut (a graded band gap would become uniform, a number of
+// 400 digits another number).
+TEST_F(MaterialTest, ALineIsReadWholeOrRefusedNeverCut) {
+    const std::string text = Slurp(Save(RichLayer(), MATERIAL_BOTH, 0.0, 1, "source.material"));
+    int egLine = 0, muLine = 0;
+    for (std::size_t length : {std::size_t{400}, static_cast<std::size_t>(kDefFileLineLength)}) {
+        SCOPED_TRACE(length);
+        popups_.clear();
+        const std::string path = Path("materials/padded.material");
+        std::ofstream(path, std::ios::binary) << WithLine(text, "Eg :", PaddedTo(length), egLine);
+        LayerParameters target;
+        InitialiseLayerParameters(target, 1, 0);
+        ASSERT_GE(ReadMaterialFromFile(path, MATERIAL_BOTH, target, 1, 1, 1), 0) << ::testing::PrintToString(Messages());
+        ExpectSameProfile(target.material.Eg, RichLayer().material.Eg, "Eg");
+    }
+    const struct {
+        const char* what;
+        std::string text;
+        const int& line;
+        const char* why;
+    } refused[] = {
+        {"a line longer than a file may hold", WithLine(text, "Eg :", PaddedTo(kDefFileLineLength + 1), egLine),
+         egLine, "longer than 1023 characters"},
+        {"a number of 400 digits",
+         WithLine(text, "mu_n :", [](std::string& l) { l.replace(l.find("3.2"), 12, "1" + std::string(399, '0')); },
+                  muLine),
+         muLine, "mu_n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        popups_.clear();
+        const std::string path = Path("materials/refused.material");
+        std::ofstream(path, std::ios::binary) << c.text;
+        LayerParameters target = RichLayer();
+        EXPECT_EQ(ReadMaterialFromFile(path, MATERIAL_BOTH, target, 1, 1, 1), -1);
+        EXPECT_TRUE(Shown(c.why)) << ::testing::PrintToString(Messages());
+        EXPECT_TRUE(Shown("File: " + path + ", line " + std::to_string(c.line))) << ::testing::PrintToString(Messages());
+        // The layer is left as it was.
+        ExpectSameProfile(target.material.Eg, RichLayer().material.Eg, "Eg");
+        EXPECT_DOUBLE_EQ(target.material.mu_n.valueA, RichLayer().material.mu_n.valueA);
+    }
+}
