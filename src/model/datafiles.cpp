@@ -60,24 +60,30 @@ void skip_blanks(std::string_view s, std::size_t& p)
     while (p < s.size() && is_blank(s[p])) ++p;
 }
 
-// A data line of a two-column file: two numbers at its start, separated by white space.
-bool two_numbers(std::string_view line, double& a, double& b)
+// A data line of a two-column file: two numbers at its start, separated by white space. `end`
+// receives the position after the last number read, also of a line that is no data line.
+bool two_numbers(std::string_view line, double& a, double& b, std::size_t* end = nullptr)
 {
     std::size_t p = 0;
     skip_blanks(line, p);
     if (!read_real(line, p, a)) return false;
+    if (end) *end = p;
     const std::size_t after_first = p;
     skip_blanks(line, p);
     if (p == after_first) return false;
-    return read_real(line, p, b);
+    if (!read_real(line, p, b)) return false;
+    if (end) *end = p;
+    return true;
 }
 
-// A data line of a value list: a number at its start.
-bool one_number(std::string_view line, double& a)
+// A data line of a value list: a number at its start. `end` receives the position after it.
+bool one_number(std::string_view line, double& a, std::size_t* end = nullptr)
 {
     std::size_t p = 0;
     skip_blanks(line, p);
-    return read_real(line, p, a);
+    if (!read_real(line, p, a)) return false;
+    if (end) *end = p;
+    return true;
 }
 
 // A name line of a file-name list: "file:" in any case at its start; the name follows the
@@ -106,6 +112,29 @@ bool qualifies(std::string_view line, int kind)
 
 std::string io_error_text() { return GetFmtIOErrorString(GetFmtIOError()); }
 
+// A line of a data file, of which the first DATA_LINE_LENGTH characters are examined; one character
+// more is kept, so that a number running on past them is seen rather than read cut.
+int read_data_line(int handle, std::string& line) { return ReadLine(handle, line, DATA_LINE_LENGTH + 1); }
+
+// The numbers at the start of a data line of the kind: false for a line that holds none (passed
+// over). A number at its start that runs on past the characters examined sets `cut` (and gives
+// true), also where the line would not hold data without it: read cut it would be another number.
+bool data_numbers(std::string_view line, int kind, double& a, double& b, bool& cut)
+{
+    std::size_t end = 0;
+    const bool found = kind == FILEKIND_BATCH_VALUES ? one_number(line, a, &end) : two_numbers(line, a, b, &end);
+    cut = end > static_cast<std::size_t>(DATA_LINE_LENGTH);
+    return found || cut;
+}
+
+// The report on a file refused for such a line.
+std::string cut_number_text(long lineNumber)
+{
+    return Fmt("%s<Line %i holds a number that runs on past the first %i characters of a line, which are "
+               "all that is read of it; the file is not read.",
+               static_cast<int>(lineNumber), DATA_LINE_LENGTH);
+}
+
 // Opens the completed name for reading, or gives -1 (the caller reports).
 int open_for_reading(const std::string& path) { return OpenFile(ToPlatformPath(path), FileAccess::Read); }
 
@@ -130,22 +159,33 @@ int count_lines(const std::string& name, int kind, std::vector<double>* x, std::
     }
     int count = 0;
     int status = 0;
+    long lineNumber = 0;
+    bool cut = false;
     std::string line;
     while (count < MAX_DATA_LINES) {
-        status = ReadLine(handle, line, DATA_LINE_LENGTH);
+        status = read_data_line(handle, line);
         if (status < 0) break;
-        if (!x) {
+        ++lineNumber;
+        double a = 0, b = 0;
+        if (!x && kind == FILEKIND_BATCH_NAMES) {
             if (qualifies(line, kind)) ++count;
             continue;
         }
-        double a = 0, b = 0;
-        if (kind == FILEKIND_BATCH_VALUES ? !one_number(line, a) : !two_numbers(line, a, b)) continue;
-        x->push_back(kind == FILEKIND_GENERATION ? a * kMicrometreToMetre : a);
-        if (y) y->push_back(b);
+        if (!data_numbers(line, kind, a, b, cut)) continue;
+        if (cut) break;
+        if (x) {
+            x->push_back(kind == FILEKIND_GENERATION ? a * kMicrometreToMetre : a);
+            if (y) y->push_back(b);
+        }
         ++count;
     }
     const std::string error = status == kReadLineError ? io_error_text() : std::string();
     CloseFile(handle);
+    if (cut) {
+        VORNAErrorMessage("Error in Function tel_lijnen_in_file()",
+                          cut_number_text(lineNumber) + "\nFile: " + path);
+        return -1;
+    }
     if (status == kReadLineError) {
         VORNAErrorMessage("Error in Function tel_lijnen_in_file()",
                           Fmt("%s[w*]<%sError occured during reading file: %s\n(filetype %i)", kCountReportLength,
@@ -192,16 +232,19 @@ int lees_file(const std::string& name, double* x, double* y, int kind, int capac
     const double scale = kind == FILEKIND_GENERATION ? kMicrometreToMetre : 1.0;
     int count = 0;
     int status = 0;
+    long lineNumber = 0;
+    bool cut = false;
     std::string line;
     while (count < capacity) {
-        status = ReadLine(handle, line, DATA_LINE_LENGTH);
+        status = read_data_line(handle, line);
         if (status < 0) break;
+        ++lineNumber;
         double a = 0, b = 0;
+        if (!data_numbers(line, kind, a, b, cut)) continue;
+        if (cut) break;
         if (kind == FILEKIND_BATCH_VALUES) {
-            if (!one_number(line, a)) continue;
             x[count] = a;
         } else {
-            if (!two_numbers(line, a, b)) continue;
             x[count] = a * scale;
             if (y) y[count] = b;
         }
@@ -209,6 +252,11 @@ int lees_file(const std::string& name, double* x, double* y, int kind, int capac
     }
     const std::string error = status == kReadLineError ? io_error_text() : std::string();
     CloseFile(handle);
+    if (cut) {
+        VORNAErrorMessage(Fmt("%s<Function lees_file(): Error occured during reading file: %s !", path),
+                          cut_number_text(lineNumber));
+        return -1;
+    }
     if (status == kReadLineError) {
         VORNAErrorMessage(Fmt("%s<Function lees_file(): Error occured during reading file: %s !", path), error);
         return -1;

@@ -91,6 +91,41 @@ TEST_F(DataFiles, LongLinesAreCutAt255Characters)
     EXPECT_EQ(tel_lijnen_in_file("long.spe", FILEKIND_SPECTRUM), 1);
 }
 
+// Only the first 255 characters of a line are examined, but a number is never read cut: a line
+// whose number runs on past them refuses the file, naming the line, where reading it cut would
+// give another number. Numbers that end within them are read, whatever follows.
+TEST_F(DataFiles, ANumberIsNeverReadCut)
+{
+    const struct {
+        const char* what;
+        std::string line;
+        int lines;      // data lines of the file, or -1: refused
+        double second;  // the second number of the line when read
+    } cases[] = {
+        {"a first number of 300 digits", "1" + std::string(299, '0') + " 2", -1, 0},
+        {"a second number of 300 digits", "1 2" + std::string(299, '0'), -1, 0},
+        {"a second number whose decimals run on", "1 2." + std::string(300, '5'), -1, 0},
+        {"numbers that end at the 255th character", "1 2" + std::string(252, '0') + " and more words" +
+                                                        std::string(100, '.'), 3, 2e252},
+        {"numbers followed by a long comment", "1 2 " + std::string(400, 'c'), 3, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("prog/filter/f.ftr", "3 4\n" + c.line + "\n5 6\n");
+        EXPECT_EQ(tel_lijnen_in_file("f.ftr", FILEKIND_FILTER), c.lines);
+        std::vector<double> x, y;
+        EXPECT_EQ(lees_file("f.ftr", x, &y, FILEKIND_FILTER), c.lines);
+        if (c.lines < 0) {
+            EXPECT_NE(log_text().find("Line 2 holds a number that runs on past the first 255 characters"),
+                      std::string::npos)
+                << log_text();
+            continue;
+        }
+        ASSERT_EQ(y.size(), 3u);
+        EXPECT_EQ(y[1], c.second);
+    }
+}
+
 TEST_F(DataFiles, FullPathsAreNotCompleted)
 {
     const std::string path = write("work/elsewhere.spe", "1 2\n");
