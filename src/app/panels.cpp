@@ -215,12 +215,6 @@ void SetPanelDimensions(int fileHandle, PanelScales* s) {
     }
 }
 
-namespace {
-// What SetTextAppearances sets.
-constexpr std::initializer_list<CtrlAttr> kTextLook = {CtrlAttr::LabelFont, CtrlAttr::LabelPointSize,
-                                                        CtrlAttr::TextFont, CtrlAttr::TextPointSize};
-}  // namespace
-
 void SetTextAppearances(int panel, double factor) {
     const int s17 = Floor(factor, 17), s15 = Floor(factor, 15), s13 = Floor(factor, 13);
     const std::string font = "NIDialog";
@@ -276,12 +270,12 @@ void SetTextAppearancesAllPanels(const PanelScales* s) {
     };
     for (int p = GetFirstPanel(); p > 0; p = GetNextPanel(p)) {
         const double f = factor(p);
-        WhenControlsBuiltSetting(p, kTextLook, [p, f] { SetTextAppearances(p, f); }, "text appearance");
+        WhenControlsBuilt(p, [p, f] { SetTextAppearances(p, f); }, "text appearance");
     }
     int sizeSetting = 0;
     auto sizes = [&](int panel, std::initializer_list<int> controls, int base, CtrlAttr attr) {
         const int size = Floor(factor(panel), base);
-        WhenControlsBuiltSetting(panel, {attr}, [panel, ids = std::vector<int>(controls), size, attr] {
+        WhenControlsBuilt(panel, [panel, ids = std::vector<int>(controls), size, attr] {
             for (int c : ids) SetCtrlAttribute(panel, c, attr, size);
         }, "text sizes " + std::to_string(sizeSetting++));
     };

@@ -335,11 +335,11 @@ void MarkRunControls()
                                          {acpanelhandle, PANEL_AC_CONTINUE},
                                          {curvefitplotpanelhandle, PANEL_CURVEFITPLOT_STOP}};
     for (const auto& [panel, control] : fixed)
-        WhenControlsBuiltSetting(panel, {CtrlAttr::OperableWhileBusy}, [panel, control] {
+        WhenControlsBuilt(panel, [panel, control] {
             SetCtrlAttribute(panel, control, CtrlAttr::OperableWhileBusy, 1);
         });
     for (int p = GetFirstPanel(); p > 0; p = GetNextPanel(p))
-        WhenControlsBuiltSetting(p, {CtrlAttr::OperableWhileBusy}, [p] {
+        WhenControlsBuilt(p, [p] {
             const CtrlCallback switches[] = {&show_action_panel, &show_eb_panel, &show_ac_panel, &show_cf_panel,
                                              &show_cv_panel,     &show_iv_panel, &show_qe_panel, &show_gen_panel};
             for (int c : GetPanelControls(p)) {

@@ -642,12 +642,6 @@ Panel* uimodel::BuiltPanel(int panel) {
         const PanelRecord& record = *p->unbuilt;
         controls.reserve(record.panel.controls.size());
         for (const auto& pc : record.panel.controls) {
-            auto alone = std::find_if(p->builtAlone.begin(), p->builtAlone.end(),
-                                      [&](const Control& c) { return c.id == pc.id; });
-            if (alone != p->builtAlone.end()) {
-                controls.push_back(std::move(*alone));
-                continue;
-            }
             Control c;
             if (!BuildControl(pc, record.path, &c, &error)) break;
             controls.push_back(std::move(c));
@@ -657,7 +651,6 @@ Panel* uimodel::BuiltPanel(int panel) {
     p->whenBuilt.clear();
     p->controls = std::move(controls);
     p->unbuilt.reset();
-    p->builtAlone.clear();
     if (!error.empty()) {
         M().panelFileError = error;
         std::cerr << error << "\n";
@@ -669,8 +662,7 @@ Panel* uimodel::BuiltPanel(int panel) {
 
 namespace {
 
-int AddWhenBuilt(int panel, std::function<void()> action, const std::string& key, bool attributesOnly,
-                 std::initializer_list<CtrlAttr> attributes) {
+int AddWhenBuilt(int panel, std::function<void()> action, const std::string& key) {
     Panel* p = FindPanel(panel);
     if (!p) return UIE_InvalidPanel;
     if (!action) return 0;
@@ -680,84 +672,14 @@ int AddWhenBuilt(int panel, std::function<void()> action, const std::string& key
     }
     if (!key.empty())
         std::erase_if(p->whenBuilt, [&](const Panel::PendingAction& a) { return a.key == key; });
-    p->whenBuilt.push_back({key, std::move(action), attributesOnly, attributes});
+    p->whenBuilt.push_back({key, std::move(action)});
     return 0;
-}
-
-// The file's description of one control of a panel whose controls were not read yet. Its lines are
-// read from the panel line on, up to the control's last (its items follow it). False when the panel
-// has no such control or its lines cannot be read: building the panel then reports as it always did.
-bool UnbuiltControlSource(const PanelRecord& r, int control, panelfile::Control* out) {
-    if (r.parsed) {
-        for (const auto& pc : r.panel.controls)
-            if (pc.id == control) {
-                *out = pc;
-                return true;
-            }
-        return false;
-    }
-    if (!r.text) return false;
-    const std::string& text = *r.text;
-    panelfile::File file;
-    panelfile::Parser parser(r.path, &file);
-    std::string line, error;
-    int lineNo = r.firstLine;
-    for (std::size_t at = r.begin; at < r.end; ++lineNo) {
-        const std::size_t nl = text.find('\n', at);
-        const std::size_t stop = nl == std::string::npos || nl > r.end ? r.end : nl;
-        line.assign(text, at, stop - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!parser.Line(line, lineNo, &error)) return false;
-        at = stop + 1;
-        if (file.panels.empty()) return false;
-        auto& controls = file.panels.front().controls;
-        // Whole once the next control begins.
-        if (controls.size() >= 2 && controls[controls.size() - 2].id == control) {
-            *out = std::move(controls[controls.size() - 2]);
-            return true;
-        }
-    }
-    if (file.panels.empty() || file.panels.front().controls.empty()) return false;
-    auto& last = file.panels.front().controls.back();
-    if (last.id != control) return false;
-    *out = std::move(last);
-    return true;
 }
 
 }  // namespace
 
 int WhenControlsBuilt(int panel, std::function<void()> action, const std::string& key) {
-    return AddWhenBuilt(panel, std::move(action), key, false, {});
-}
-
-int WhenControlsBuiltSetting(int panel, std::initializer_list<CtrlAttr> attributes, std::function<void()> action,
-                             const std::string& key) {
-    return AddWhenBuilt(panel, std::move(action), key, true, attributes);
-}
-
-Control* uimodel::ControlAlone(int panel, int control, std::initializer_list<CtrlAttr> dependsOn, int* error) {
-    Panel* p = FindPanel(panel);
-    if (!p || !p->unbuilt) return FindControl(panel, control, error);
-    for (const auto& a : p->whenBuilt) {
-        if (!a.attributesOnly) return FindControl(panel, control, error);
-        for (CtrlAttr r : dependsOn)
-            if (std::find(a.attributes.begin(), a.attributes.end(), r) != a.attributes.end())
-                return FindControl(panel, control, error);
-    }
-    for (Control& c : p->builtAlone)
-        if (c.id == control) {
-            if (error) *error = 0;
-            return &c;
-        }
-    panelfile::Control source;
-    Control c;
-    std::string buildError;
-    if (!UnbuiltControlSource(*p->unbuilt, control, &source) ||
-        !BuildControl(source, p->unbuilt->path, &c, &buildError))
-        return FindControl(panel, control, error);
-    p->builtAlone.push_back(std::move(c));
-    if (error) *error = 0;
-    return &p->builtAlone.back();
+    return AddWhenBuilt(panel, std::move(action), key);
 }
 
 bool ControlsBuilt(int panel) {
@@ -974,13 +896,9 @@ CtrlKind GetCtrlKind(int panel, int control) {
 
 namespace {
 
-// Setting these may change a value held.
-constexpr std::initializer_list<CtrlAttr> kValueAttributes = {CtrlAttr::MinValue, CtrlAttr::MaxValue,
-                                                              CtrlAttr::MaxEntryLength, CtrlAttr::DataTypeAttr};
-
 int SetValue(int panel, int control, const Value& v) {
     int err = 0;
-    Control* c = ControlAlone(panel, control, kValueAttributes, &err);
+    Control* c = FindControl(panel, control, &err);
     if (!c) return err;
     return StoreValue(*c, v);
 }
@@ -988,7 +906,7 @@ int SetValue(int panel, int control, const Value& v) {
 template <typename T>
 int GetTyped(int panel, int control, T* out, DataType want) {
     int err = 0;
-    const Control* c = ControlAlone(panel, control, kValueAttributes, &err);
+    const Control* c = FindControl(panel, control, &err);
     if (!c) return err;
     if (!out) return UIE_Failure;
     Value v;
@@ -1112,7 +1030,7 @@ int SetAttr(int panel, int control, CtrlAttr attr, const Value& v) {
 
 int GetAttr(int panel, int control, CtrlAttr attr, Value* out) {
     int err = 0;
-    const Control* c = ControlAlone(panel, control, {attr, CtrlAttr::DataTypeAttr}, &err);
+    const Control* c = FindControl(panel, control, &err);
     if (!c) return err;
     int key = static_cast<int>(attr);
     switch (attr) {
@@ -1342,7 +1260,7 @@ int DeleteListItem(int panel, int control, int index, int count) {
 
 int GetNumListItems(int panel, int control, int* count) {
     int err = 0;
-    const Control* c = ControlAlone(panel, control, {}, &err);
+    const Control* c = FindControl(panel, control, &err);
     if (!c) return err;
     if (!IsListKind(c->kind) && c->kind != CtrlKind::Tree) return UIE_NotAList;
     if (!count) return UIE_Failure;

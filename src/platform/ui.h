@@ -227,11 +227,6 @@ int LoadPanel(int parentPanel, const std::string& panelFile, int resourceNumber)
 // a waiting one with the same key: for an action that sets again all that the earlier one set, so
 // that a panel never built keeps one of it. UIE_InvalidPanel for no panel.
 int WhenControlsBuilt(int panel, std::function<void()> action, const std::string& key = {});
-// As WhenControlsBuilt, for an action that sets nothing but the given attributes of the panel's
-// controls and reads nothing a control's value changes: until the panel is built, a control's value,
-// list and other attributes are then read and its value set with that control built alone.
-int WhenControlsBuiltSetting(int panel, std::initializer_list<CtrlAttr> attributes, std::function<void()> action,
-                             const std::string& key = {});
 bool ControlsBuilt(int panel);
 int DuplicatePanel(int destParent, int panel, const std::string& newTitle, int top, int left);
 int DiscardPanel(int panel);

@@ -116,14 +116,8 @@ struct Panel {
     struct PendingAction {
         std::string key;
         std::function<void()> action;
-        // Whether it sets nothing but the attributes listed (see WhenControlsBuiltSetting).
-        bool attributesOnly = false;
-        std::vector<CtrlAttr> attributes;
     };
     std::vector<PendingAction> whenBuilt;
-    // Controls built one by one while the panel is not built (see ControlAlone): they are the panel's,
-    // and take their places when it is built.
-    std::vector<Control> builtAlone;
 };
 
 struct UserEvent {
@@ -167,12 +161,6 @@ Panel* FindPanel(int panel);
 // The panel with its controls built.
 Panel* BuiltPanel(int panel);
 Control* FindControl(int panel, int control, int* error);
-// A control for a use (reading its value, list or an attribute, or storing a value) that depends on no
-// attribute but those in `dependsOn`. While the panel is not built and waits only for actions that set
-// other attributes (which such a use and those actions leave the same in either order), the control is
-// built alone from the panel file, as the panel's build would build it, and the panel stays unbuilt;
-// else as FindControl.
-Control* ControlAlone(int panel, int control, std::initializer_list<CtrlAttr> dependsOn, int* error);
 // Stores a value into a control as code would (no callback). Returns 0 or a UIE_ code.
 int StoreValue(Control& c, const Value& v);
 // Reads a control's value. Returns 0 or a UIE_ code.

@@ -148,24 +148,21 @@ TEST_F(HandUse, TheDefinitionOnTheCommandLineSetsTheProblem)
 }
 
 // Start-up gives the batch set-up panel the number of definition files before the panel is ever
-// built, and a batch settings file loaded with the program may switch on its definition files:
-// those controls are built alone. Opened by the user, the panel shows them as they were given,
-// with its own look, and its switch and Add button work.
+// shown, and a batch settings file loaded with the program may switch on its definition files.
+// Opened by the user, the panel shows them as they were given, with its own look, and its switch
+// and Add button work.
 TEST_F(HandUse, TheBatchPanelOpenedLateShowsWhatItsControlsWereGivenBefore)
 {
     const int p = batchpanelhandle;
-    EXPECT_FALSE(ControlsBuilt(p)) << "start-up built the whole batch panel";
     int files = 0;
     GetCtrlVal(p, PANEL_BATCH_NUMBEROFDEFFILES, &files);
     EXPECT_GE(files, 2);
     SetCtrlVal(p, PANEL_BATCH_DEFFILESWITCH, 1);
-    EXPECT_FALSE(ControlsBuilt(p));
     Click(actiepanelhandle, PANEL_ACTIE_PARAMETERBATCH);
     QWidget* window = gui::PanelWindowOf(p);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(ControlsBuilt(p));
-    // The controls built alone took their places in the panel, with their values and its look.
+    // The controls given values before show them, with the panel's look.
     auto* vary = Field<QAbstractButton>(p, PANEL_BATCH_DEFFILESWITCH);
     QWidget* count = gui::ControlFieldOf(p, PANEL_BATCH_NUMBEROFDEFFILES);
     auto* add = Field<QAbstractButton>(p, PANEL_BATCH_ADD1);

@@ -1096,125 +1096,19 @@ TEST_F(UiTest, ControlsAreBuiltWhenFirstReachedAndWaitingActionsRunFirst) {
     EXPECT_FALSE(ControlsBuilt(dialog));
 }
 
-// While a panel waits only for actions that set attributes a use does not depend on, a control is
-// read or given a value alone and the panel stays unbuilt; built later, it holds what it would have
-// held had it been built first.
-TEST_F(UiTest, AControlIsReachedAloneWhileThePanelWaitsOnlyForOtherAttributes) {
-    enum { COUNT = 2, CHOICE = 5 };
-    WhenControlsBuiltSetting(main, {CtrlAttr::LabelPointSize},
-                             [&] { SetCtrlAttribute(main, COUNT, CtrlAttr::LabelPointSize, 20); });
-    int count = 0, items = 0, visible = 0;
-    EXPECT_EQ(0, GetCtrlVal(main, COUNT, &count));
-    EXPECT_EQ(5, count);
-    EXPECT_EQ(0, GetNumListItems(main, CHOICE, &items));
-    EXPECT_EQ(3, items);
-    EXPECT_EQ(0, GetCtrlAttribute(main, COUNT, CtrlAttr::Visible, &visible));
-    EXPECT_EQ(1, visible);
-    EXPECT_EQ(0, SetCtrlVal(main, COUNT, 500));   // the file's maximum holds
-    EXPECT_EQ(0, SetCtrlVal(main, CHOICE, 3));
-    EXPECT_EQ(UIE_ValueNotFound, SetCtrlVal(main, CHOICE, 9));
-    EXPECT_EQ(UIE_NotAList, GetNumListItems(main, COUNT, &items));
-    EXPECT_FALSE(ControlsBuilt(main));
-
-    // What the waiting action sets is read from the built panel.
-    int size = 0;
-    EXPECT_EQ(0, GetCtrlAttribute(main, COUNT, CtrlAttr::LabelPointSize, &size));
-    EXPECT_TRUE(ControlsBuilt(main));
-    EXPECT_EQ(20, size);
-    int choice = 0;
-    GetCtrlVal(main, COUNT, &count);
-    GetCtrlVal(main, CHOICE, &choice);
-    EXPECT_EQ(100, count);
-    EXPECT_EQ(3, choice);
-    std::vector<int> ids = GetPanelControls(main);
-    EXPECT_EQ((std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}), ids) << "each control once, in file order";
-    EXPECT_EQ(UIE_InvalidControl, GetCtrlVal(dialog, 99, &count));
-}
-
-// A waiting action that may change what a use gives (any action, or one setting an attribute the use
-// depends on) is done first: the panel is built.
-TEST_F(UiTest, AControlIsNotReachedAloneBeforeAWaitingActionThatBearsOnIt) {
+// A use of a control of a panel not built yet builds the panel first, and with it does what waited
+// for the build: the use sees what the waiting action set.
+TEST_F(UiTest, AWaitingActionIsDoneBeforeAControlIsReached) {
     enum { COUNT = 2 };
-    struct Case {
-        const char* what;
-        std::function<void(int panel)> wait;
-        int expected;
-        bool built;
-    };
-    const Case cases[] = {
-        {"any action",
-         [](int p) { WhenControlsBuilt(p, [p] { SetCtrlAttribute(p, COUNT, CtrlAttr::MaxValue, 3); }); }, 3, true},
-        {"one setting the maximum",
-         [](int p) {
-             WhenControlsBuiltSetting(p, {CtrlAttr::MaxValue},
-                                      [p] { SetCtrlAttribute(p, COUNT, CtrlAttr::MaxValue, 3); });
-         },
-         3, true},
-        {"one setting a text size",
-         [](int p) {
-             WhenControlsBuiltSetting(p, {CtrlAttr::TextPointSize},
-                                      [p] { SetCtrlAttribute(p, COUNT, CtrlAttr::TextPointSize, 20); });
-         },
-         50, false},
-    };
-    for (const Case& c : cases) {
-        const int panel = LoadPanel(0, "", 1);
-        ASSERT_GT(panel, 0);
-        c.wait(panel);
-        EXPECT_EQ(0, SetCtrlVal(panel, COUNT, 50)) << c.what;
-        EXPECT_EQ(c.built, ControlsBuilt(panel)) << c.what;
-        int count = 0;
-        GetCtrlVal(panel, COUNT, &count);
-        EXPECT_EQ(c.expected, count) << c.what;
-    }
-}
-
-// Every control of the program's own panels, reached alone, gives what the built panel gives.
-TEST_F(UiTest, TheShippedPanelsReadControlByControlMatchTheBuiltPanels) {
-    const std::string path = std::string(VORNA_BINARY_DIR) + "/vorna.panels";
-    std::ifstream in(path, std::ios::binary);
-    panelfile::File whole;
-    std::string error;
-    ASSERT_TRUE(panelfile::Parse(in, path, &whole, &error)) << error;
-    auto readAll = [](int handle, const panelfile::Panel& p) {
-        std::vector<std::string> seen;
-        // Last control first: none is found by reading on from the one before.
-        for (auto c = p.controls.rbegin(); c != p.controls.rend(); ++c) {
-            std::string value;
-            int r = 0;
-            if (c->dataType == "int") {
-                int v = 0;
-                r = GetCtrlVal(handle, c->id, &v);
-                value = std::to_string(v);
-            } else if (c->dataType == "double") {
-                double v = 0;
-                r = GetCtrlVal(handle, c->id, &v);
-                value = std::to_string(v);
-            } else {
-                r = GetCtrlVal(handle, c->id, &value);
-            }
-            int items = -1, visible = -1, dimmed = -1;
-            const int ri = GetNumListItems(handle, c->id, &items);
-            GetCtrlAttribute(handle, c->id, CtrlAttr::Visible, &visible);
-            GetCtrlAttribute(handle, c->id, CtrlAttr::Dimmed, &dimmed);
-            seen.push_back(c->name + " " + std::to_string(r) + " " + value + " " + std::to_string(ri) + " " +
-                           std::to_string(items) + " " + std::to_string(visible) + " " + std::to_string(dimmed));
-        }
-        return seen;
-    };
-    for (const auto& p : whole.panels) {
-        const int alone = LoadPanel(0, path, p.resource);
-        const int built = LoadPanel(0, path, p.resource);
-        ASSERT_GT(alone, 0) << GetPanelFileError();
-        ASSERT_GT(built, 0);
-        // Read alone first: the two share the panel's lines, read for good once a panel is built.
-        const std::vector<std::string> fromAlone = readAll(alone, p);
-        EXPECT_FALSE(ControlsBuilt(alone)) << p.constant;
-        GetPanelControls(built);
-        EXPECT_EQ(readAll(built, p), fromAlone) << p.constant;
-        GetPanelControls(alone);
-        EXPECT_EQ(fromAlone, readAll(alone, p)) << p.constant;
-    }
+    const int panel = LoadPanel(0, "", 1);
+    ASSERT_GT(panel, 0);
+    WhenControlsBuilt(panel, [panel] { SetCtrlAttribute(panel, COUNT, CtrlAttr::MaxValue, 3); });
+    EXPECT_FALSE(ControlsBuilt(panel));
+    EXPECT_EQ(0, SetCtrlVal(panel, COUNT, 50));
+    EXPECT_TRUE(ControlsBuilt(panel));
+    int count = 0;
+    GetCtrlVal(panel, COUNT, &count);
+    EXPECT_EQ(3, count);
 }
 
 // The generator stops the build on the same faults, naming the line.
