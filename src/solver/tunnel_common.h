@@ -50,7 +50,7 @@ inline int points(const CalculationVariables& cv) { return std::clamp(cv.mesh.n_
 // A state without a device (never from the shell) has no tunnelling switches on.
 inline const CellParameters& device(const CalculationVariables& cv)
 {
-    static constexpr CellParameters none{};  // a constant, laid out by the compiler
+    static const CellParameters none{};  // a constant: written once, read only
     return cv.cp->settings.device ? *cv.cp->settings.device : none;
 }
 
