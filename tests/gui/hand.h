@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "script/script.h"
 #include "gui/frontend.h"
 #include "gui/frontend_views.h"
 
@@ -46,6 +47,16 @@ inline void Settle()
 {
     RefreshFrontEnd();
     QCoreApplication::processEvents();
+}
+
+// Starts the program as a person does, with the shipped cell named on its command line.
+inline void StartWithTheShippedCell()
+{
+    static char name[] = "vorna";
+    char def[] = "CdTe_SnO2_CdS_CdTe.def";
+    char* argv[] = {name, def, nullptr};
+    ASSERT_EQ(StartVorna(2, argv), 1);
+    Settle();
 }
 
 // A mouse click on a button; a check box takes it on its box, at its left.

@@ -41,8 +41,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char g_name[] = "vorna";
-
 bool Usable(int panel, int control)
 {
     QWidget* f = Field(panel, control);
@@ -122,11 +120,8 @@ protected:
             return a;
         });
         ErrorMessageMode = ERROR_MODE_OVERWRITE;
-        // As the program starts with the shipped cell named on its command line.
-        char def[] = "CdTe_SnO2_CdS_CdTe.def";
-        char* startArgv[] = {g_name, def, nullptr};
-        ASSERT_EQ(StartVorna(2, startArgv), 1);
-        Settle();
+        StartWithTheShippedCell();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(zonnecel.numberOfLayers, 3);
     }
 

@@ -44,8 +44,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char g_name[] = "vorna";
-
 class HandControls : public FrontEndTest {
 protected:
     std::vector<PopupRequest> popups;
@@ -67,10 +65,8 @@ protected:
             return a;
         });
         ErrorMessageMode = ERROR_MODE_OVERWRITE;
-        char def[] = "CdTe_SnO2_CdS_CdTe.def";
-        char* startArgv[] = {g_name, def, nullptr};
-        ASSERT_EQ(StartVorna(2, startArgv), 1);
-        Settle();
+        StartWithTheShippedCell();
+        if (HasFatalFailure()) return;
     }
 
     static bool Enabled(int panel, int control)

@@ -49,8 +49,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char g_name[] = "vorna";
-
 std::string Status()
 {
     std::string s;
@@ -80,11 +78,8 @@ protected:
             return a;
         });
         ErrorMessageMode = ERROR_MODE_OVERWRITE;
-        // As the program starts with the shipped cell named on its command line.
-        char def[] = "CdTe_SnO2_CdS_CdTe.def";
-        char* startArgv[] = {g_name, def, nullptr};
-        ASSERT_EQ(StartVorna(2, startArgv), 1);
-        Settle();
+        StartWithTheShippedCell();
+        if (HasFatalFailure()) return;
     }
 
     // Clicks the control as soon as its panel is on the screen (a popup that waits for the user).
