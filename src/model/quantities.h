@@ -26,6 +26,11 @@ enum class ValueRange {
     Positive,      // more than 0: thicknesses, band gaps, permittivities, densities of states,
                    // mobilities, masses, velocities (quantities that are divided by)
     Fraction,      // 0 to 1: compositions, reflectances and transmissions, occupied fractions
+    // The working point's own bands, the ranges its panels offer:
+    Temperature,   // 1 to 2000 (K): below 1 K the Boltzmann factors of any gap underflow; above
+                   // 2000 K no cell material is solid
+    Bias,          // -1000 to 1000 (V)
+    Frequency,     // more than 0 (a conductance is divided by the angular frequency), at most 1e18 (Hz)
 };
 
 // The record a quantity belongs to. Records share key names ("Relative electron mass" of a layer
@@ -37,7 +42,7 @@ enum class QuantityRecord {
     Metastable,       // a metastable transition between two defects of a layer
     InterfaceDefect,  // a defect at an interface between two layers
     Interface,        // an interface between two layers (its intraband tunnelling)
-    WorkPoint,        // the working point of a calculation (held by the action panel)
+    WorkPoint,        // the working point of a calculation (a record of the application)
 };
 
 // A row of the table. At most one member pointer is set, the one of the row's record; a row

@@ -260,11 +260,11 @@ QUANTITY_ROW(interface_m_h,
 
 // The working point; the batch keeps per cm2 where the working point keeps per m2.
 QUANTITY_ROW(wp_T,
-    Working("T", "temperature", "K", 1.0, POS, &WorkPoint::temperature, BP1_TEMPERATURE))
+    Working("T", "temperature", "K", 1.0, ValueRange::Temperature, &WorkPoint::temperature, BP1_TEMPERATURE))
 QUANTITY_ROW(wp_V,
-    Working("V", "voltage", "V", 1.0, ANY, &WorkPoint::voltage, BP1_VOLTAGE))
+    Working("V", "voltage", "V", 1.0, ValueRange::Bias, &WorkPoint::voltage, BP1_VOLTAGE))
 QUANTITY_ROW(wp_f,
-    Working("f", "frequency", "Hz", 1.0, POS, &WorkPoint::frequency, BP1_FREQUENCY))
+    Working("f", "frequency", "Hz", 1.0, ValueRange::Frequency, &WorkPoint::frequency, BP1_FREQUENCY))
 QUANTITY_ROW(wp_Rs,
     Written(Working("Rs", "Rs [Ohm.m2]", "Ohm.cm2", kSquareCentimetreToSquareMetre, NN,
                     &WorkPoint::seriesResistance, BP1_RS),
