@@ -143,6 +143,18 @@ std::string ControlRange(const panelfile::Control& c)
     return "any";
 }
 
+// The working point's numbers are judged by their quantity rows, not by the controls that show them.
+const DeviceQuantity* WorkPointRowOfControl(const std::string& control)
+{
+    static const std::map<std::string, QuantityRow> rows = {
+        {"ACTIE.TEMPERATURE", QuantityRow::wp_T}, {"SECONDWP.TEMPERATURE", QuantityRow::wp_T},
+        {"ACTIE.VOLTAGE", QuantityRow::wp_V},     {"SECONDWP.VOLTAGE", QuantityRow::wp_V},
+        {"ACTIE.FREQUENCY", QuantityRow::wp_f},   {"ACTIE.RS", QuantityRow::wp_Rs},
+        {"ACTIE.RSH", QuantityRow::wp_Rsh},       {"ACTIE.GSH", QuantityRow::wp_Gsh}};
+    const auto it = rows.find(control);
+    return it == rows.end() ? nullptr : &Quantity(it->second);
+}
+
 std::string OneLine(std::string s)
 {
     for (std::size_t p; (p = s.find("\\n")) != std::string::npos;) s.replace(p, 2, " ");
@@ -215,9 +227,9 @@ const std::vector<Meaning>& Meanings()
         {"set.scriptvariable.looperror", "the error a loop compares with maxerror at loop stop", "", ""},
         {"set.scriptvariable.maxerror", "a loop ends when |looperror| is at most this", "", ""},
         {"set.scriptvariable.filename", "the script's file-name variable", "", ""},
-        {"set.external.Rs", "series resistance, switched on (more than 0)", "ACTIE.RS", ""},
-        {"set.external.Rsh", "shunt resistance, switched on (more than 0)", "ACTIE.RSH", ""},
-        {"set.external.Gsh", "shunt conductance, switched on (more than 0)", "ACTIE.GSH", ""},
+        {"set.external.Rs", "series resistance, switched on", "ACTIE.RS", ""},
+        {"set.external.Rsh", "shunt resistance, switched on", "ACTIE.RSH", ""},
+        {"set.external.Gsh", "shunt conductance, switched on", "ACTIE.GSH", ""},
         {"set.internal.reflection", "front reflection (more than 0, at most 1); transmission becomes 1 - R", "", "-"},
         {"set.internal.transmission", "front transmission (more than 0, at most 1); reflection becomes 1 - T", "", "-"},
         {"set.illumination", "the side the light enters", "", ""},
@@ -741,6 +753,8 @@ std::string Generate(const std::string& source, std::string* error, std::string*
             def = pc->hasDefault ? pc->defaultValue : "";
             // A value read by get has no range of its own.
             if (c.parts[0] != "get") range = ControlRange(*pc);
+            if (const DeviceQuantity* q = WorkPointRowOfControl(ctl); q && c.parts[0] != "get")
+                range = ValueRangeText(q->range);
         }
         const std::vector<std::string> parts = WorkingParts(c, *m);
         if (const DeviceQuantity* q = DeviceQuantityOf(parts)) {

@@ -53,8 +53,9 @@ void ShowSeriesAndShunt(int seriesOn, int shuntOn, double rsPanel, double gshPan
     SetCtrlVal(a, PANEL_ACTIE_SHUNTON, shuntOn);
     SetCtrlVal(a, PANEL_ACTIE_RS, rsPanel);
     SetCtrlVal(a, PANEL_ACTIE_GSH, gshPanel);
-    Rsh_Gsh(a, PANEL_ACTIE_GSH, EVENT_COMMIT, nullptr, 0, 0);
-    DimSeriesresistance(a, PANEL_ACTIE_SERIESON, EVENT_COMMIT, nullptr, 0, 0);
+    // The reader has put the resistances into the working point; the panel only shows them.
+    Rsh_Gsh(a, PANEL_ACTIE_GSH, EVENT_COMMIT, nullptr, 0, -1);
+    DimSeriesresistance(a, PANEL_ACTIE_SERIESON, EVENT_COMMIT, nullptr, 0, -1);
 }
 
 void ShowReferences(int voltageAppliedTo, int cellReference)

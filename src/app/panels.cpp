@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/displaymodes.h"
+#include "app/workpoint_panels.h"
 #include "model/version.h"
 #include "model/errors.h"
 #include "panel_ids.h"
@@ -444,5 +445,9 @@ void InitialisePanels() {
     SetPanelDimensions(file, &scales);
     SetTextAppearancesAllPanels(&scales);
     if (file > 0) CloseFile(file);
+    // The working points start as the panels show them; from here on the records are the working
+    // points and a user's entry on a panel is judged by the record's ranges.
+    TakeWorkPointDefaults();
+    InstallWorkPointChecks();
     ProcessDrawEvents();
 }

@@ -169,6 +169,7 @@ int CreateNewProblem(int, int, int event, void*, int, int) {
     DimControlsOfSolvedProblem();
     InvalidateSolutions();
     Generation_Mode = 0;
+    wp.generationFromFile = Generation_Mode;
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENFROMFILE, Generation_Mode);
     DimLightSources(Generation_Mode, actiepanelhandle);
     DimLightSources(Generation_Mode, secondwppanelhandle);

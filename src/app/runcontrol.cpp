@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/panels.h"
+#include "platform/ctrlvalues.h"
 #include "app/runstate.h"
 #include "app/solvestage.h"
 #include "problemfile/lifecycle.h"
@@ -132,6 +133,34 @@ void MarkStepRow(int r, bool marked)
     SetCtrlAttribute(batchpanelhandle, kListBox[r], CtrlAttr::TextBgColor, background);
 }
 
+// The action panel set back to its state before a run shows the working point of then: the action
+// record takes again what the panel shows of it (its file names stay as the run left them).
+void TakeShownWorkPoint(const WorkPoint& before)
+{
+    WorkPoint& w = wp;
+    w.temperature = before.temperature;
+    w.voltage = before.voltage;
+    w.steps = before.steps;
+    w.frequency = before.frequency;
+    w.neutralDensity = before.neutralDensity;
+    w.dark = before.dark;
+    w.illuminatedFrom = before.illuminatedFrom;
+    w.cutoffOn = before.cutoffOn;
+    w.cutoffShort = before.cutoffShort;
+    w.cutoffLong = before.cutoffLong;
+    w.lampPower = before.lampPower;
+    w.powerAfterCutoff = before.powerAfterCutoff;
+    w.powerInCell = before.powerInCell;
+    w.generationFromFile = before.generationFromFile;
+    w.attenuation = before.attenuation;
+    w.genFilePower = before.genFilePower;
+    w.seriesResistanceOn = before.seriesResistanceOn;
+    w.seriesResistance = before.seriesResistance;
+    w.shuntOn = before.shuntOn;
+    w.shuntConductance = before.shuntConductance;
+    ShowWorkPoint(false);
+}
+
 // Keeps the action panel's settings for the end of a run, which sets them back.
 void SaveActionPanelBeforeRun(const std::string& path)
 {
@@ -155,14 +184,17 @@ int BatchRoad(int control, int eventData2)
                      "This will delete the previous recorded results.\nAre you sure you want to continue?") != 1)
         return 0;
     int dark = 0;
-    if (recording && s.recorderHasCellCharacteristics && s.recorderHasCellCharacteristics())
-        GetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, &dark);
+    if (recording && s.recorderHasCellCharacteristics && s.recorderHasCellCharacteristics()) dark = wp.dark;
     if (recording && dark == 1)
         VORNAErrorMessage("Recording Batch simulations: cell characteristics are asked, whilst illumination is off",
                           "The illumination will be switched on temporarilly during this whole batch calculation");
+    const WorkPoint shownBefore = wp;
     if (recording) {
         SaveActionPanelBeforeRun("ActionPanelWhileRecording");
-        if (dark == 1) SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
+        if (dark == 1) {
+            wp.dark = 0;
+            SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
+        }
     }
     ++BatchSimulationNumber;
     CalculationState state;
@@ -219,6 +251,7 @@ int BatchRoad(int control, int eventData2)
         ChangeTextBoxLine(recresultpanelhandle, PANEL_RECRESULT_REMARKS, 2, line);
         ChangeTextBoxLine(ASpanelhandle, PANEL_AS_REMARKS, 2, line);
         RecallPanelState(actiepanelhandle, "ActionPanelWhileRecording", 0);
+        TakeShownWorkPoint(shownBefore);
         // The recalled panel holds the status from before the run: say again how this one ended.
         StatusMessage(0);
     }
@@ -237,6 +270,7 @@ int CurveFitRoad()
     Dim(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_STOP, 0);
     ++CurveFitSimulationNumber;
     SaveActionPanelBeforeRun("ActionPanelWhileCurveFitting");
+    const WorkPoint shownBefore = wp;
     CalculationState state;
     SaveCurrentCalculationState(&state);
     pausestatus = 0;
@@ -247,6 +281,7 @@ int CurveFitRoad()
     HideRunTitle();
     if (!(s.keepFittedProblem && s.keepFittedProblem())) RestoreCalculationState(&state);
     RecallPanelState(actiepanelhandle, "ActionPanelWhileCurveFitting", 0);
+    TakeShownWorkPoint(shownBefore);
     StatusMessage(0);   // as after a recording
     DimAndUndimButtonsAfterCalculationsAreDone();
     return 0;
@@ -451,14 +486,10 @@ int calculate_withMeta(Batch* batch, void* fitter)
     RunGuard guard;
     if (CheckMETAMode(zonnecel) != 1) return calculate(batch, fitter, 0);
     workpointFromPreviousBatch = 0;
-    // The first pass puts the initial-state working point into `wp`; its file names must not stay there.
+    // The first pass puts the initial-state working point into `wp`: the action record comes back after it.
     const WorkPoint kept = wp;
     const int first = calculate(batch, fitter, 1);
-    wp.problemname = kept.problemname;
-    wp.spectrumFile = kept.spectrumFile;
-    wp.spectrumName = kept.spectrumName;
-    wp.generationFile = kept.generationFile;
-    wp.generationName = kept.generationName;
+    wp = kept;
     if (first == -1) return -1;
     CellParameters saved;
     CopyCellParameters(saved, zonnecel);
@@ -483,8 +514,10 @@ void SaveCurrentCalculationState(CalculationState* state)
 {
     CopyCellParameters(state->cell, zonnecel);
     state->parameterSet1 = parameterset1;
-    state->actionWorkPoint = ReadWorkPoint(1);
-    state->initialWorkPoint = ReadWorkPoint(0);
+    pausestatus = CtrlInt(actiepanelhandle, PANEL_ACTIE_PAUSE);
+    TakeCellReferences();
+    state->actionWorkPoint = wp;
+    state->initialWorkPoint = secondwp;
     state->pauseStatus = pausestatus;
     state->qeMode = generatieparameters.qeMode;
     state->qePhotons = generatieparameters.qePhotons;
@@ -509,8 +542,15 @@ void RestoreCalculationState(const CalculationState* state)
     generatieparameters.qePower = state->qePower;
     Rfront = state->frontReflection;
     Tfront = state->frontTransmission;
-    WriteWorkPoint(state->actionWorkPoint, 1);
-    WriteWorkPoint(state->initialWorkPoint, 0);
+    wp = state->actionWorkPoint;
+    secondwp = state->initialWorkPoint;
+    ShowWorkPoint(false);
+    ShowWorkPoint(true);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_PAUSE, pausestatus);
+    SetCtrlVal(cellpanelhandle, PANEL_CELL_RFRONT, Rfront);
+    SetCtrlVal(cellpanelhandle, PANEL_CELL_TFRONT, Tfront);
+    SetCtrlVal(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, wp.voltageAppliedTo);
+    SetCtrlVal(cellpanelhandle, PANEL_CELL_REFERENCESYSTEM, wp.cellReference);
     for (int i = 0; i < MAX_INTERFACES; ++i) {
         zonnecel.interface[i].intrabandTunneling = state->ifIntrabandTunneling[i];
         for (int j = 0; j < MAX_INTERFACE_DEFECTS; ++j)

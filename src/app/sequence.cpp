@@ -9,6 +9,7 @@
 
 #include "model/actionsweeps.h"
 #include "app/panels.h"
+#include "platform/ctrlvalues.h"
 #include "app/records_panels.h"
 #include "app/runcontrol.h"
 #include "app/runstate.h"
@@ -391,7 +392,7 @@ int QESignFromLight()
         issueMeshWarning = 1;
         Full_x_Dependence(currentCalcVars);
         if (NumericalSwitch(PANEL_NUMERICAL_RECALCULATEMESH) != 0) SolveUnderLight(currentCalcVars);
-        else LightRamp(currentCalcVars, ReadPoints(PANEL_ACTIE_NPOINTS_MIS));
+        else LightRamp(currentCalcVars, wp.steps);
         MarkFailedSolve(currentCalcVars);
         KeepStageResult(ShortCircuitConvergenceFailure, JShortCircuit, kortsluitcv);
         if (CheckConvergenceFailure("short circuit", 0, 0.0, 0.0, &currentCalcVars) == 1)
@@ -853,11 +854,20 @@ int calculate(Batch* batch, void* fitter, int mode)
     WorkPointConvergenceFailure = FirstIVPointConvergenceFailure = FirstCVPointConvergenceFailure = 1;
     IVConvergenceFailure = CVConvergenceFailure = CfConvergenceFailure = QEConvergenceFailure = 1;
     cvbezig = 0;
+    // The working points are the application's records: nothing is read from a panel but the pause
+    // switch and the cell's references.
+    pausestatus = CtrlInt(actiepanelhandle, PANEL_ACTIE_PAUSE);
+    const int rampSteps = wp.steps;
     if (mode == 1) {
-        secondwp = ReadWorkPoint(0);
+        AlignWorkPointVoltages();
+        OrderCutoffWavelengths(secondwp, 1);
+        ShowWorkPoint(true);
+        secondwp = InitialStateCalculationPoint();
         wp = secondwp;
     } else {
-        wp = ReadWorkPoint(1);
+        TakeCellReferences();
+        OrderCutoffWavelengths(wp, 1);
+        ShowWorkPoint(false);
     }
     // A pass that continues from the stored working point solves with the settings as they stand now.
     if (continuing) FillSolveSettings(parameterset3);
@@ -920,7 +930,7 @@ int calculate(Batch* batch, void* fitter, int mode)
             CopyCalculationVariables(currentCalcVars, evenwichtcv);
             Full_x_Dependence(currentCalcVars);
             if (NumericalSwitch(PANEL_NUMERICAL_RECALCULATEMESH) != 0) SolveUnderLight(currentCalcVars);
-            else LightRamp(currentCalcVars, ReadPoints(PANEL_ACTIE_NPOINTS_MIS));
+            else LightRamp(currentCalcVars, rampSteps);
             MarkFailedSolve(currentCalcVars);
             KeepStageResult(ShortCircuitConvergenceFailure, JShortCircuit, kortsluitcv);
             if (CheckConvergenceFailure("short circuit", 0, 0.0, 0.0, &currentCalcVars) != 1) return -1;

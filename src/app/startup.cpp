@@ -138,6 +138,9 @@ void Initialise()
     InitialiseDiagnostics();
     InitialiseShownWorkPoint(wp);
     InitialiseShownWorkPoint(secondwp);
+    // The panel file holds the working points' first values; from here on the records are the
+    // working points, and the panels show them.
+    TakeWorkPointDefaults();
     // The initial working point starts with the action panel's light files; its own panel shows
     // them, so that the settings written from the panels name files that exist.
     WhenControlsBuilt(secondwppanelhandle, [spectrum = secondwp.spectrumFile, generation = secondwp.generationFile] {

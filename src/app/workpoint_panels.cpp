@@ -1,13 +1,14 @@
 #include "app/workpoint_panels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "platform/ctrlvalues.h"
 #include "app/panels.h"
-#include "app/records_panels.h"
 #include "app/runstate.h"
+#include "app/sweepcounts.h"
 #include "problemfile/lifecycle.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
@@ -84,131 +85,156 @@ int CheckFiles(int mode)
 
 }  // namespace
 
-void CheckCutoffWavelengths(int panel, int mode)
+namespace {
+
+// The panel of a record, and a record of a panel.
+int PanelOfRecord(bool initial) { return initial ? secondwppanelhandle : actiepanelhandle; }
+const LightSourceControls& ControlsOfRecord(bool initial) { return initial ? kInitial : kAction; }
+
+// The controls a user types a working-point number into, with what each sets.
+struct NumberControl {
+    bool initial;
+    int control;
+    WorkPointField field;
+};
+std::vector<NumberControl> NumberControls()
 {
-    const Selection sel = Select(panel);
-    if (sel.c == nullptr) return;
-    const int shortId = sel.c->shortCut, longId = sel.c->longCut;
-    double s = CtrlReal(panel, shortId), l = CtrlReal(panel, longId);
-    if (s < 0) s = 1.0;
-    if (l < 0) l = 1.0;
-    if (mode != 2 && s > l) std::swap(s, l);
-    if (std::fabs(l - s) <= 1e-4) l = s + 1.0;
-    SetCtrlVal(panel, shortId, s);
-    SetCtrlVal(panel, longId, l);
+    return {{false, PANEL_ACTIE_TEMPERATURE, WorkPointField::Temperature},
+            {false, PANEL_ACTIE_VOLTAGE, WorkPointField::Voltage},
+            {false, PANEL_ACTIE_NPOINTS_MIS, WorkPointField::Steps},
+            {false, PANEL_ACTIE_FREQUENCY, WorkPointField::Frequency},
+            {false, PANEL_ACTIE_RS, WorkPointField::SeriesResistance},
+            {false, PANEL_ACTIE_RSH, WorkPointField::ShuntResistance},
+            {false, PANEL_ACTIE_GSH, WorkPointField::ShuntConductance},
+            {false, PANEL_ACTIE_CUTOFFSHORT, WorkPointField::CutoffShort},
+            {false, PANEL_ACTIE_CUTOFFLONG, WorkPointField::CutoffLong},
+            {false, PANEL_ACTIE_ND, WorkPointField::NeutralDensity},
+            {false, PANEL_ACTIE_TRANSMISSION, WorkPointField::Transmission},
+            {false, PANEL_ACTIE_ATTENUATION, WorkPointField::Attenuation},
+            {true, PANEL_SECONDWP_TEMPERATURE, WorkPointField::Temperature},
+            {true, PANEL_SECONDWP_VOLTAGE, WorkPointField::Voltage},
+            {true, PANEL_SECONDWP_POINTS, WorkPointField::Steps},
+            {true, PANEL_SECONDWP_CUTOFFSHORT, WorkPointField::CutoffShort},
+            {true, PANEL_SECONDWP_CUTOFFLONG, WorkPointField::CutoffLong},
+            {true, PANEL_SECONDWP_ND, WorkPointField::NeutralDensity},
+            {true, PANEL_SECONDWP_TRANSMISSION, WorkPointField::Transmission},
+            {true, PANEL_SECONDWP_ATTENUATION, WorkPointField::Attenuation}};
 }
 
-WorkPoint ReadWorkPoint(int panelSelector)
+const NumberControl* NumberControlOf(int panel, int control)
 {
-    WorkPoint r;
-    InitialiseShownWorkPoint(r);
+    static const std::vector<NumberControl> all = NumberControls();
+    for (const NumberControl& n : all)
+        if (PanelOfRecord(n.initial) == panel && n.control == control) return &n;
+    return nullptr;
+}
+
+// A user's entry into a number control goes into the record; the check installed on the control
+// has judged it already.
+void TakeNumberEntry(int panel, int control)
+{
+    const NumberControl* n = NumberControlOf(panel, control);
+    if (!n) return;
+    SetWorkPointValue(n->initial, n->field, CtrlReal(panel, control));
+}
+
+void ShowResistances()
+{
     const int a = actiepanelhandle;
-    const bool action = panelSelector == 1;
-    const int panel = action ? a : secondwppanelhandle;
-    const LightSourceControls& k = action ? kAction : kInitial;
-    r.temperature = CtrlReal(panel, action ? PANEL_ACTIE_TEMPERATURE : PANEL_SECONDWP_TEMPERATURE);
-    r.voltage = CtrlReal(panel, action ? PANEL_ACTIE_VOLTAGE : PANEL_SECONDWP_VOLTAGE);
-    r.steps = CtrlInt(panel, action ? PANEL_ACTIE_NPOINTS_MIS : PANEL_SECONDWP_POINTS);
-    if (action) r.frequency = CtrlReal(a, PANEL_ACTIE_FREQUENCY);
-    r.neutralDensity = CtrlReal(panel, k.nd);
-    r.dark = CtrlInt(panel, k.dark);
-    // One illuminated side for both working points: the action panel's.
-    r.illuminatedFrom = CtrlInt(a, PANEL_ACTIE_ILLUMINATIONSIDE);
-    r.lampPower = CtrlReal(panel, k.powerSpectrum);
-    r.powerAfterCutoff = CtrlReal(panel, k.powerCutoff);
-    r.powerInCell = CtrlReal(panel, k.powerIncident);
-    r.cutoffOn = CtrlInt(panel, k.cutoff);
-    CheckCutoffWavelengths(panel, 1);
-    r.cutoffShort = CtrlReal(panel, k.shortCut);
-    r.cutoffLong = CtrlReal(panel, k.longCut);
-    r.generationFromFile = CtrlInt(panel, k.genFromFile);
-    r.attenuation = CtrlReal(panel, k.attenuation);
-    r.genFilePower = CtrlReal(panel, k.idealCurrent);
-    if (!action) {
-        // The record is copied whole into `wp` on a first pass: its references describe the cell
-        // panel as the last reading of the action panel did.
-        r.referencesShown = wp.referencesShown;
-        r.voltageAppliedTo = wp.voltageAppliedTo;
-        r.cellReference = wp.cellReference;
-    }
-    pausestatus = CtrlInt(a, PANEL_ACTIE_PAUSE);
-    r.seriesResistanceOn = CtrlInt(a, PANEL_ACTIE_SERIESON);
-    r.seriesResistance = CtrlReal(a, PANEL_ACTIE_RS) * kSquareCentimetreToSquareMetre;
-    r.shuntOn = CtrlInt(a, PANEL_ACTIE_SHUNTON);
-    r.shuntConductance = CtrlReal(a, PANEL_ACTIE_GSH) * kPerSquareCentimetreToPerSquareMetre;
-
-    const WorkPoint& texts = panelSelector == 1 ? wp : secondwp;
-    r.problemname = wp.problemname;
-    r.spectrumFile = texts.spectrumFile;
-    r.spectrumName = texts.spectrumName;
-    r.generationFile = texts.generationFile;
-    r.generationName = texts.generationName;
-
-    if (panelSelector == 1) {
-        int visible = 0;
-        GetCtrlAttribute(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, CtrlAttr::Visible, &visible);
-        if (visible) {
-            r.referencesShown = 1;
-            r.voltageAppliedTo = CtrlInt(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO);
-            r.cellReference = CtrlInt(cellpanelhandle, PANEL_CELL_REFERENCESYSTEM);
-            zonnecel.voltageSign = r.voltageAppliedTo == -1 ? 1 : -1;
-            zonnecel.currentSign = r.cellReference == 1 ? zonnecel.voltageSign : -zonnecel.voltageSign;
-        } else {
-            r.referencesShown = 0;
-            r.voltageAppliedTo = -1;
-            r.cellReference = 1;
-            zonnecel.voltageSign = 1;
-            zonnecel.currentSign = 1;
-        }
-    }
-    r.voltage *= zonnecel.voltageSign;
-    return r;
+    SetCtrlVal(a, PANEL_ACTIE_SERIESON, wp.seriesResistanceOn);
+    SetCtrlVal(a, PANEL_ACTIE_RS, WorkPointValue(false, WorkPointField::SeriesResistance));
+    SetCtrlVal(a, PANEL_ACTIE_SHUNTON, wp.shuntOn);
+    SetCtrlVal(a, PANEL_ACTIE_GSH, WorkPointValue(false, WorkPointField::ShuntConductance));
+    SetCtrlVal(a, PANEL_ACTIE_RSH, WorkPointValue(false, WorkPointField::ShuntResistance));
+    DimResistanceBlocks();
 }
 
-void WriteWorkPoint(WorkPoint w, int panelSelector)
+}  // namespace
+
+void ShowWorkPoint(bool initial)
 {
-    const double shownVoltage = w.voltage * zonnecel.voltageSign;
-    const double transmission = 100.0 * std::pow(10.0, -w.neutralDensity);
-    const bool action = panelSelector == 1;
-    const int panel = action ? actiepanelhandle : secondwppanelhandle;
-    const LightSourceControls& k = action ? kAction : kInitial;
-    SetCtrlVal(panel, action ? PANEL_ACTIE_TEMPERATURE : PANEL_SECONDWP_TEMPERATURE, w.temperature);
-    SetCtrlVal(panel, action ? PANEL_ACTIE_VOLTAGE : PANEL_SECONDWP_VOLTAGE, shownVoltage);
-    SetCtrlVal(panel, action ? PANEL_ACTIE_NPOINTS_MIS : PANEL_SECONDWP_POINTS, w.steps);
-    if (action) SetCtrlVal(panel, PANEL_ACTIE_FREQUENCY, w.frequency);
+    const WorkPoint& w = WorkPointRecord(initial);
+    const int panel = PanelOfRecord(initial);
+    const LightSourceControls& k = ControlsOfRecord(initial);
+    SetCtrlVal(panel, initial ? PANEL_SECONDWP_TEMPERATURE : PANEL_ACTIE_TEMPERATURE, w.temperature);
+    SetCtrlVal(panel, initial ? PANEL_SECONDWP_VOLTAGE : PANEL_ACTIE_VOLTAGE,
+               WorkPointValue(initial, WorkPointField::Voltage));
+    SetCtrlVal(panel, initial ? PANEL_SECONDWP_POINTS : PANEL_ACTIE_NPOINTS_MIS, w.steps);
+    if (!initial) SetCtrlVal(panel, PANEL_ACTIE_FREQUENCY, w.frequency);
     SetCtrlVal(panel, k.nd, w.neutralDensity);
-    SetCtrlVal(panel, k.transmission, transmission);
+    SetCtrlVal(panel, k.transmission, WorkPointValue(initial, WorkPointField::Transmission));
     SetCtrlVal(panel, k.dark, w.dark);
     SetCtrlVal(panel, k.cutoff, w.cutoffOn);
     SetCtrlVal(panel, k.shortCut, w.cutoffShort);
     SetCtrlVal(panel, k.longCut, w.cutoffLong);
     SetCtrlVal(panel, k.genFromFile, w.generationFromFile);
     SetCtrlVal(panel, k.attenuation, w.attenuation);
-    WorkPoint& kept = action ? wp : secondwp;
-    if (action) kept.problemname = w.problemname;
-    kept.spectrumFile = w.spectrumFile;
-    kept.spectrumName = w.spectrumName;
-    kept.generationFile = w.generationFile;
-    kept.generationName = w.generationName;
+    SetCtrlVal(panel, k.powerSpectrum, w.lampPower);
+    SetCtrlVal(panel, k.powerCutoff, w.powerAfterCutoff);
+    SetCtrlVal(panel, k.powerIncident, w.powerInCell);
+    SetCtrlVal(panel, k.idealCurrent, w.genFilePower);
     SetCtrlVal(panel, k.spectrumBox, w.spectrumFile);
     SetCtrlVal(panel, k.genBox, w.generationFile);
-    if (action) {
-        // The illuminated side, the series and shunt resistances and the references live on the action
-        // and cell panels only.
-        const int a = actiepanelhandle;
-        SetCtrlVal(a, PANEL_ACTIE_ILLUMINATIONSIDE, w.illuminatedFrom);
+    if (!initial) {
+        // The illuminated side and the resistances live on the action and cell panels only.
+        SetCtrlVal(panel, PANEL_ACTIE_ILLUMINATIONSIDE, w.illuminatedFrom);
         SetCtrlVal(cellpanelhandle, PANEL_CELL_ILLUMINATIONSIDE, w.illuminatedFrom);
-        SetCtrlVal(a, PANEL_ACTIE_PAUSE, pausestatus);
-        SetCtrlVal(a, PANEL_ACTIE_SERIESON, w.seriesResistanceOn);
-        SetCtrlVal(a, PANEL_ACTIE_RS, w.seriesResistance * kSquareMetreToSquareCentimetre);
-        SetCtrlVal(a, PANEL_ACTIE_SHUNTON, w.shuntOn);
-        SetCtrlVal(a, PANEL_ACTIE_GSH, w.shuntConductance * kPerSquareMetreToPerSquareCentimetre);
-        Rsh_Gsh(a, PANEL_ACTIE_GSH, EVENT_COMMIT, nullptr, 0, 0);
-        DimSeriesresistance(a, PANEL_ACTIE_SERIESON, EVENT_COMMIT, nullptr, 0, 0);
-        SetCtrlVal(cellpanelhandle, PANEL_CELL_RFRONT, Rfront);
-        SetCtrlVal(cellpanelhandle, PANEL_CELL_TFRONT, Tfront);
-        SetCtrlVal(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, w.voltageAppliedTo);
-        SetCtrlVal(cellpanelhandle, PANEL_CELL_REFERENCESYSTEM, w.cellReference);
+        ShowResistances();
+    }
+}
+
+void TakeWorkPointDefaults()
+{
+    ResetWorkPointVoltageSign();
+    for (const bool initial : {false, true}) {
+        WorkPoint& r = WorkPointRecord(initial);
+        // What the panels do not hold starts as a new record has it; the file names stay.
+        WorkPoint fresh;
+        fresh.problemname = r.problemname;
+        fresh.spectrumFile = r.spectrumFile;
+        fresh.spectrumName = r.spectrumName;
+        fresh.generationFile = r.generationFile;
+        fresh.generationName = r.generationName;
+        r = fresh;
+        const int panel = PanelOfRecord(initial);
+        const LightSourceControls& k = ControlsOfRecord(initial);
+        r.temperature = CtrlReal(panel, initial ? PANEL_SECONDWP_TEMPERATURE : PANEL_ACTIE_TEMPERATURE);
+        r.voltage = CtrlReal(panel, initial ? PANEL_SECONDWP_VOLTAGE : PANEL_ACTIE_VOLTAGE) * WorkPointVoltageSign();
+        r.steps = CtrlInt(panel, initial ? PANEL_SECONDWP_POINTS : PANEL_ACTIE_NPOINTS_MIS);
+        if (!initial) r.frequency = CtrlReal(panel, PANEL_ACTIE_FREQUENCY);
+        r.neutralDensity = CtrlReal(panel, k.nd);
+        r.dark = CtrlInt(panel, k.dark);
+        r.cutoffOn = CtrlInt(panel, k.cutoff);
+        r.cutoffShort = CtrlReal(panel, k.shortCut);
+        r.cutoffLong = CtrlReal(panel, k.longCut);
+        OrderCutoffWavelengths(r, 1);
+        r.generationFromFile = CtrlInt(panel, k.genFromFile);
+        r.attenuation = CtrlReal(panel, k.attenuation);
+    }
+    const int a = actiepanelhandle;
+    wp.illuminatedFrom = CtrlInt(a, PANEL_ACTIE_ILLUMINATIONSIDE);
+    wp.seriesResistanceOn = CtrlInt(a, PANEL_ACTIE_SERIESON);
+    wp.seriesResistance = CtrlReal(a, PANEL_ACTIE_RS) * kSquareCentimetreToSquareMetre;
+    wp.shuntOn = CtrlInt(a, PANEL_ACTIE_SHUNTON);
+    wp.shuntConductance = CtrlReal(a, PANEL_ACTIE_GSH) * kPerSquareCentimetreToPerSquareMetre;
+    secondwp.illuminatedFrom = wp.illuminatedFrom;
+}
+
+int WorkPointChanged(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT) return 0;
+    TakeNumberEntry(panel, control);
+    if (panel == actiepanelhandle && control == PANEL_ACTIE_FREQUENCY && std::isfinite(wp.frequency))
+        SetCtrlAttribute(panel, control, CtrlAttr::Increment, ArrowStepFor(wp.frequency));
+    return 0;
+}
+
+void InstallWorkPointChecks()
+{
+    for (const NumberControl& n : NumberControls()) {
+        const WorkPointField field = n.field;
+        SetUserNumberCheck(PanelOfRecord(n.initial), n.control,
+                           [field](double v) { return WorkPointRefusal(field, v); });
     }
 }
 
@@ -217,13 +243,13 @@ void DimLightSourceBlocks(int generationMode, int panel)
     Selection sel = Select(panel);
     if (!sel.c) return;
     const LightSourceControls& c = *sel.c;
-    const bool lit = CtrlInt(panel, c.dark) != 1;
-    const int cutoff = CtrlInt(panel, c.cutoff);
+    const bool lit = sel.workPoint->dark != 1;
+    const int cutoff = sel.workPoint->cutoffOn;
     int g = generationMode == 0 ? 1 : 0;
     int s = 1 - g;
     for (int id : {c.genBlock, c.genOpen1, c.genOpen2, c.genBox}) Dim(panel, id, g);
     if (lit) {
-        UpdateAttenuation(panel, c.attenuation, EVENT_COMMIT, nullptr, 0, 0);
+        SetCtrlVal(panel, c.attenuatedCurrent, 0.01 * sel.workPoint->genFilePower * sel.workPoint->attenuation);
         if (sel.action) SetCtrlAttribute(panel, PANEL_ACTIE_STOPAFTERVOC, CtrlAttr::Visible, 1);
     } else {
         SetCtrlVal(panel, c.attenuatedCurrent, 0.0);
@@ -246,25 +272,23 @@ void DimLightSourceBlocks(int generationMode, int panel)
     for (int id : {c.shortCut, c.longCut, c.powerCutoff}) Dim(panel, id, s);
 }
 
-int DimCutoffWavelength(int panel, int control, int event, void*, int eventData1, int eventData2)
+void RefreshWorkPointSpectrum(bool initial, bool darkChanged, int orderMode, int checkMode)
 {
-    if (event != EVENT_COMMIT) return 0;
-    Selection sel = Select(panel);
-    if (!sel.c) return 0;
+    const int panel = PanelOfRecord(initial);
+    const Selection sel = Select(panel);
+    if (!sel.c) return;
     const LightSourceControls& c = *sel.c;
-    const int checkMode = CheckModeFromEventData(eventData2);
-    const int dark = CtrlInt(panel, c.dark);
-    if (control == c.dark) DimLightSourceBlocks(*sel.generationMode, panel);
     WorkPoint& w = *sel.workPoint;
-    w.dark = dark;
-    w.cutoffOn = CtrlInt(panel, c.cutoff);
-    CheckCutoffWavelengths(panel, eventData1);
-    w.cutoffShort = CtrlReal(panel, c.shortCut);
-    w.cutoffLong = CtrlReal(panel, c.longCut);
+    SetCtrlVal(panel, c.dark, w.dark);
+    SetCtrlVal(panel, c.cutoff, w.cutoffOn);
+    if (darkChanged) DimLightSourceBlocks(*sel.generationMode, panel);
+    OrderCutoffWavelengths(w, orderMode);
+    SetCtrlVal(panel, c.shortCut, w.cutoffShort);
+    SetCtrlVal(panel, c.longCut, w.cutoffLong);
     if (*sel.generationMode == 0) {
-        const int cutDim = (dark == 1 || w.cutoffOn != 1) ? 1 : 0;
+        const int cutDim = (w.dark == 1 || w.cutoffOn != 1) ? 1 : 0;
         for (int id : {c.shortCut, c.longCut, c.powerCutoff}) Dim(panel, id, cutDim);
-        const int darkDim = dark == 1 ? 1 : 0;
+        const int darkDim = w.dark == 1 ? 1 : 0;
         for (int id : {c.powerSpectrum, c.powerIncident, c.spectrumBox}) Dim(panel, id, darkDim);
     }
     if (w.generationFromFile == 0) {
@@ -278,39 +302,54 @@ int DimCutoffWavelength(int panel, int control, int event, void*, int eventData1
             SetCtrlVal(panel, c.powerIncident, w.powerInCell);
         }
     }
-    return 0;
 }
 
-int UpdateIllumination(int panel, int control, int event, void*, int, int)
+int DimCutoffWavelength(int panel, int control, int event, void*, int eventData1, int eventData2)
 {
     if (event != EVENT_COMMIT) return 0;
     Selection sel = Select(panel);
     if (!sel.c) return 0;
     const LightSourceControls& c = *sel.c;
-    WorkPoint& w = *sel.workPoint;
-    if (control == c.transmission) {
-        const double t = CtrlReal(panel, c.transmission);
-        // A transmission too small for a logarithm keeps the filter at its darkest representable value.
-        const double nd = t > 1e-30 ? -std::log10(t / 100.0) : 32.0;
-        w.neutralDensity = nd;
-        w.powerInCell = std::pow(10.0, -nd) * w.powerAfterCutoff;
-        SetCtrlVal(panel, c.powerIncident, w.powerInCell);
-        SetCtrlVal(panel, c.nd, nd);
-    } else if (control == c.nd) {
-        const double nd = CtrlReal(panel, c.nd);
-        w.neutralDensity = nd;
-        w.powerInCell = std::pow(10.0, -nd) * w.powerAfterCutoff;
-        SetCtrlVal(panel, c.powerIncident, w.powerInCell);
-        SetCtrlVal(panel, c.transmission, 100.0 * std::pow(10.0, -nd));
+    // A user's switch or wavelength goes into the record; an explicit call refreshes from the record.
+    if (eventData2 >= 0) {
+        WorkPoint& w = *sel.workPoint;
+        w.dark = CtrlInt(panel, c.dark);
+        w.cutoffOn = CtrlInt(panel, c.cutoff);
+        TakeNumberEntry(panel, c.shortCut);
+        TakeNumberEntry(panel, c.longCut);
     }
+    RefreshWorkPointSpectrum(!sel.action, control == c.dark, eventData1, CheckModeFromEventData(eventData2));
     return 0;
 }
 
-int UpdateTransmission(int, int, int event, void*, int, int)
+void ShowNeutralDensity(bool initial, bool transmissionTyped)
+{
+    const int panel = PanelOfRecord(initial);
+    const LightSourceControls& c = ControlsOfRecord(initial);
+    const WorkPoint& w = WorkPointRecord(initial);
+    SetCtrlVal(panel, c.powerIncident, w.powerInCell);
+    // The value the user typed stays as typed; the other one follows.
+    if (transmissionTyped) SetCtrlVal(panel, c.nd, w.neutralDensity);
+    else SetCtrlVal(panel, c.transmission, WorkPointValue(initial, WorkPointField::Transmission));
+}
+
+int UpdateIllumination(int panel, int control, int event, void*, int, int eventData2)
 {
     if (event != EVENT_COMMIT) return 0;
-    wp.neutralDensity = CtrlReal(actiepanelhandle, PANEL_ACTIE_ND);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_TRANSMISSION, 100.0 * std::pow(10.0, -wp.neutralDensity));
+    Selection sel = Select(panel);
+    if (!sel.c) return 0;
+    const LightSourceControls& c = *sel.c;
+    if (control != c.transmission && control != c.nd) return 0;
+    if (eventData2 >= 0) TakeNumberEntry(panel, control);
+    ShowNeutralDensity(!sel.action, control == c.transmission);
+    return 0;
+}
+
+int UpdateTransmission(int, int, int event, void*, int, int eventData2)
+{
+    if (event != EVENT_COMMIT) return 0;
+    if (eventData2 >= 0) TakeNumberEntry(actiepanelhandle, PANEL_ACTIE_ND);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_TRANSMISSION, WorkPointValue(false, WorkPointField::Transmission));
     return 0;
 }
 
@@ -347,48 +386,61 @@ double CalculateIdealCurrentFromGenerationFile(int panel, WorkPoint* workPoint)
     return sum;
 }
 
-int UpdateAttenuation(int panel, int, int event, void*, int, int)
+int UpdateAttenuation(int panel, int control, int event, void*, int, int eventData2)
 {
     if (event != EVENT_COMMIT) return 0;
     Selection sel = Select(panel);
     if (!sel.c) return 0;
-    const int dark = CtrlInt(panel, sel.c->dark);
-    const double a = CtrlReal(panel, sel.c->attenuation);
-    sel.workPoint->attenuation = a;
-    SetCtrlVal(panel, sel.c->attenuatedCurrent, dark == 1 ? 0.0 : 0.01 * sel.workPoint->genFilePower * a);
+    if (eventData2 >= 0 && control == sel.c->attenuation) TakeNumberEntry(panel, control);
+    const WorkPoint& w = *sel.workPoint;
+    SetCtrlVal(panel, sel.c->attenuatedCurrent, w.dark == 1 ? 0.0 : 0.01 * w.genFilePower * w.attenuation);
     return 0;
 }
 
-int DimSeriesresistance(int, int, int event, void*, int, int)
+void DimResistanceBlocks()
 {
-    if (event != EVENT_COMMIT) return 0;
     const int a = actiepanelhandle;
-    const int series = CtrlInt(a, PANEL_ACTIE_SERIESON), shunt = CtrlInt(a, PANEL_ACTIE_SHUNTON);
+    const int series = wp.seriesResistanceOn, shunt = wp.shuntOn;
     Dim(a, PANEL_ACTIE_RS, series == 1 ? 0 : 1);
     for (int id : {PANEL_ACTIE_RSH, PANEL_ACTIE_GSH, PANEL_ACTIE_SHUNTBLOCK}) Dim(a, id, shunt == 1 ? 0 : 1);
     Dim(a, PANEL_ACTIE_RESISTANCEBLOCK, (series == 1 || shunt == 1) ? 0 : 1);
-    return 0;
 }
 
-int Rsh_Gsh(int, int control, int event, void*, int, int)
+int DimSeriesresistance(int, int, int event, void*, int, int eventData2)
 {
     if (event != EVENT_COMMIT) return 0;
     const int a = actiepanelhandle;
-    double r = 0.0, g = 0.0;
-    if (control == PANEL_ACTIE_RSH) {
-        r = CtrlReal(a, PANEL_ACTIE_RSH);
-        if (r < 1e-6) {
-            r = 1e-6;
-            g = 1e6;
-        } else {
-            g = 1.0 / r;
-        }
-    } else {
-        g = CtrlReal(a, PANEL_ACTIE_GSH);
-        r = g < 1e-30 ? 1e30 : 1.0 / g;
+    if (eventData2 >= 0) {
+        wp.seriesResistanceOn = CtrlInt(a, PANEL_ACTIE_SERIESON);
+        wp.shuntOn = CtrlInt(a, PANEL_ACTIE_SHUNTON);
     }
-    SetCtrlVal(a, PANEL_ACTIE_RSH, r);
-    SetCtrlVal(a, PANEL_ACTIE_GSH, g);
+    DimResistanceBlocks();
+    return 0;
+}
+
+int Rsh_Gsh(int, int control, int event, void*, int, int eventData2)
+{
+    if (event != EVENT_COMMIT) return 0;
+    const int a = actiepanelhandle;
+    if (eventData2 >= 0 && (control == PANEL_ACTIE_RSH || control == PANEL_ACTIE_GSH)) {
+        // The value typed stays as typed (a resistance below 1e-6 Ohm cm2 is taken as 1e-6); the
+        // other follows.
+        double r = 0.0, g = 0.0;
+        if (control == PANEL_ACTIE_RSH) {
+            r = std::max(CtrlReal(a, PANEL_ACTIE_RSH), 1e-6);
+            SetWorkPointValue(false, WorkPointField::ShuntResistance, r);
+            g = r == 1e-6 ? 1e6 : 1.0 / r;
+        } else {
+            g = CtrlReal(a, PANEL_ACTIE_GSH);
+            SetWorkPointValue(false, WorkPointField::ShuntConductance, g);
+            r = g < 1e-30 ? 1e30 : 1.0 / g;
+        }
+        SetCtrlVal(a, PANEL_ACTIE_RSH, r);
+        SetCtrlVal(a, PANEL_ACTIE_GSH, g);
+        return 0;
+    }
+    SetCtrlVal(a, PANEL_ACTIE_GSH, WorkPointValue(false, WorkPointField::ShuntConductance));
+    SetCtrlVal(a, PANEL_ACTIE_RSH, WorkPointValue(false, WorkPointField::ShuntResistance));
     return 0;
 }
 
@@ -449,14 +501,23 @@ int DimGenerationFile(int panel, int, int event, void*, int, int eventData2)
     if (event != EVENT_COMMIT) return 0;
     Selection sel = Select(panel);
     if (!sel.c) return 0;
-    const int checkMode = CheckModeFromEventData(eventData2);
-    const int on = CtrlInt(panel, sel.c->genFromFile);
-    sel.workPoint->generationFromFile = on;
+    if (eventData2 >= 0) sel.workPoint->generationFromFile = CtrlInt(panel, sel.c->genFromFile);
+    ApplyGenerationFromFile(!sel.action, CheckModeFromEventData(eventData2));
+    return 0;
+}
+
+void ApplyGenerationFromFile(bool initial, int checkMode)
+{
+    const int panel = PanelOfRecord(initial);
+    Selection sel = Select(panel);
+    if (!sel.c) return;
+    const int on = sel.workPoint->generationFromFile;
+    SetCtrlVal(panel, sel.c->genFromFile, on);
     if (on == 0) {
         *sel.generationMode = 0;
         DimLightSourceBlocks(0, panel);
         AllFilesFound = CheckFiles(checkMode);
-        return 0;
+        return;
     }
     if (IPV_Mode == 1) {
         const char* title = "Warning: IPV and generation-input file cannot be active together";
@@ -493,7 +554,6 @@ int DimGenerationFile(int panel, int, int event, void*, int, int eventData2)
         const bool choosing = checkMode == CHECKFILES_INTERACTIVE && !GenerationFileChosen(*sel.workPoint);
         AllFilesFound = CheckFiles(choosing ? CHECKFILES_COUNT_ONLY : checkMode);
     }
-    return 0;
 }
 
 int GoToWP2Panel(int, int, int event, void*, int, int)

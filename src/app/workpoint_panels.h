@@ -1,15 +1,36 @@
 // The working point on its two panels (the action panel for `wp`, the initial-state working-point panel
-// for `secondwp`): reading and showing it, the cut-off pair, the light-source blocks, the neutral-density
-// filter, the generation file and the series and shunt resistances.
+// for `secondwp`): showing the records (app/workpoint_record.h), the light-source blocks, the neutral-
+// density filter, the generation file and the series and shunt resistances. A user's entry on a panel
+// goes into its record through the control's callback; every other path sets the record and shows it.
+// A callback called by code (event data 2 below 0) takes nothing from its panel: it refreshes what
+// follows from the record.
 #pragma once
 
+#include "app/workpoint_record.h"
 #include "model/workpoint.h"
 
-// Panel selector 1: the action panel; any other value: the initial-state working-point panel.
-WorkPoint ReadWorkPoint(int panelSelector);
-void WriteWorkPoint(WorkPoint workPoint, int panelSelector);
-// Mode 2 keeps a reversed pair as it is; any other mode puts it in increasing order.
-void CheckCutoffWavelengths(int panel, int mode);
+// Shows the record on its panel: every working-point control, the light powers and, on the action
+// panel, the illuminated side and the resistances. Changes no record.
+void ShowWorkPoint(bool initial);
+// Takes the panel file's defaults into both records, once, as the program starts.
+void TakeWorkPointDefaults();
+// Judges a user's entry into a working-point number control by its field's range, with the same
+// words as every other path, before the control takes it.
+void InstallWorkPointChecks();
+// After a change of a record's light source (dark, cut-off, spectrum): orders the cut-off pair (order
+// mode as OrderCutoffWavelengths), dims the blocks, checks the files (check mode 1 interactive, 2
+// replace by fall-backs, 3 count only) and works out the spectrum's powers into the record.
+void RefreshWorkPointSpectrum(bool initial, bool darkChanged, int orderMode, int checkMode);
+// After a change of a record's neutral density or transmission: the incident power and the other value.
+void ShowNeutralDensity(bool initial, bool transmissionTyped);
+// After a change of a record's generation-from-file switch: the IPV question, the dims and the file check.
+void ApplyGenerationFromFile(bool initial, int checkMode);
+// The dims of the action panel's resistances, from the action record.
+void DimResistanceBlocks();
+
+// The number controls of both panels (temperature, voltage, steps, frequency, Rs): a user's entry
+// into the record.
+int WorkPointChanged(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
 // Mode 0: spectrum; any other value: generation file.
 void DimLightSourceBlocks(int generationMode, int panel);

@@ -218,38 +218,6 @@ bool BeginsWith(const std::string& text, const char* word)
     return true;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Places of the panels.
-
-double CtrlD(int panel, int control)
-{
-    double v = 0.0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
-int CtrlI(int panel, int control)
-{
-    int v = 0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
-
-// The controls of one working point's panel; the initial state's panel has no frequency, side or
-// resistances.
-struct WorkPointControls {
-    int panel, temperature, voltage, dark, cutoff, shortCut, longCut, nd, transmission, attenuation;
-};
-WorkPointControls Controls(bool initial)
-{
-    if (initial)
-        return {secondwppanelhandle,         PANEL_SECONDWP_TEMPERATURE, PANEL_SECONDWP_VOLTAGE,
-                PANEL_SECONDWP_DARK,         PANEL_SECONDWP_CUTOFF,      PANEL_SECONDWP_CUTOFFSHORT,
-                PANEL_SECONDWP_CUTOFFLONG,   PANEL_SECONDWP_ND,          PANEL_SECONDWP_TRANSMISSION,
-                PANEL_SECONDWP_ATTENUATION};
-    return {actiepanelhandle,        PANEL_ACTIE_TEMPERATURE, PANEL_ACTIE_VOLTAGE,   PANEL_ACTIE_DARK,
-            PANEL_ACTIE_CUTOFF,      PANEL_ACTIE_CUTOFFSHORT, PANEL_ACTIE_CUTOFFLONG, PANEL_ACTIE_ND,
-            PANEL_ACTIE_TRANSMISSION, PANEL_ACTIE_ATTENUATION};
-}
 
 // Set by Refuse while ChangeValue puts a value in place: the value was refused.
 bool valueRefused = false;
@@ -499,12 +467,22 @@ int ChangeInterface(BatchParameter& row, InterfaceParameters& f, double v)
 
 int ChangeIllumination(BatchParameter& row, double v)
 {
+    using F = WorkPointField;
     const BatchParameterKey key = KeyOf(row);
     const bool initial = key.label4 == BP4_INITIAL_WP;
-    const WorkPointControls c = Controls(initial);
-    auto lightOn = [&] { SetCtrlVal(c.panel, c.dark, 0); };
+    WorkPoint& w = WorkPointRecord(initial);
+    // A value outside its range is refused with the words of every other path; the working point
+    // keeps its value.
+    const auto set = [&](F field, double value) {
+        if (const auto why = SetWorkPointValue(initial, field, value)) {
+            Refuse(key, *why);
+            return false;
+        }
+        return true;
+    };
+    auto lightOn = [&] { w.dark = 0; };
     switch (key.label2) {
-    case BP2_DARK: SetCtrlVal(c.panel, c.dark, static_cast<int>(v)); break;
+    case BP2_DARK: w.dark = static_cast<int>(v); break;
     case BP2_SIDE:
         // The initial state takes its side from the action panel: there is no side of its own to set.
         if (initial) {
@@ -512,39 +490,29 @@ int ChangeIllumination(BatchParameter& row, double v)
             break;
         }
         lightOn();
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_ILLUMINATIONSIDE, static_cast<int>(v));
+        w.illuminatedFrom = static_cast<int>(v);
         break;
     case BP2_ND_FILTER:
-        if (!(v >= 0.0) || !std::isfinite(v)) {
-            Refuse(key, Fmt("%s<a neutral density of %f[p3e2]", v));
-            break;
-        }
-        lightOn();
-        SetCtrlVal(c.panel, c.nd, v);
-        SetCtrlVal(c.panel, c.transmission, 100.0 * std::pow(10.0, -v));
+        if (set(F::NeutralDensity, v)) lightOn();
         break;
     case BP2_ND_TRANSMISSION:
-        // The key's value is a transmission fraction; the panel shows it in percent.
+        // The key's value is a transmission fraction.
         if (!(v > 0.0 && v <= 1.0)) {
             Refuse(key, Fmt("%s<a filter transmission of %f[p3e2] (a fraction above 0 and at most 1 is needed)", v));
             break;
         }
-        lightOn();
-        SetCtrlVal(c.panel, c.nd, -std::log10(v));
-        SetCtrlVal(c.panel, c.transmission, 100.0 * v);
+        if (set(F::NeutralDensity, -std::log10(v))) lightOn();
         break;
     case BP2_CUTOFF:
         lightOn();
         if (key.label3 == BP3_CUTOFF_ON) {
-            SetCtrlVal(c.panel, c.cutoff, static_cast<int>(v));
+            w.cutoffOn = static_cast<int>(v);
         } else if (key.label3 == BP3_SHORT_LAMBDA) {
-            SetCtrlVal(c.panel, c.cutoff, 1);
-            const double other = CtrlD(c.panel, c.longCut);
-            SetCtrlVal(c.panel, c.shortCut, std::fabs(other - v) < 1e-4 ? v - 1.0 : v);
+            w.cutoffOn = 1;
+            set(F::CutoffShort, std::fabs(w.cutoffLong - v) < 1e-4 ? v - 1.0 : v);
         } else if (key.label3 == BP3_LONG_LAMBDA) {
-            SetCtrlVal(c.panel, c.cutoff, 1);
-            const double other = CtrlD(c.panel, c.shortCut);
-            SetCtrlVal(c.panel, c.longCut, std::fabs(other - v) < 1e-4 ? v + 1.0 : v);
+            w.cutoffOn = 1;
+            set(F::CutoffLong, std::fabs(w.cutoffShort - v) < 1e-4 ? v + 1.0 : v);
         }
         break;
     case BP2_MONOCHROMATOR: {
@@ -560,8 +528,7 @@ int ChangeIllumination(BatchParameter& row, double v)
         break;
     }
     case BP2_ATTENUATION:
-        lightOn();
-        SetCtrlVal(c.panel, c.attenuation, v);
+        if (set(F::Attenuation, v)) lightOn();
         break;
     case BP2_SPECTRUM_FILE:
     case BP2_GENERATION_FILE: {
@@ -575,6 +542,7 @@ int ChangeIllumination(BatchParameter& row, double v)
     }
     default: break;
     }
+    ShowWorkPoint(initial);
     return 0;
 }
 
@@ -660,17 +628,18 @@ double ReadInterface(const BatchParameterKey& key, const InterfaceParameters& f)
 
 double ReadIllumination(const BatchParameterKey& key)
 {
+    using F = WorkPointField;
     const bool initial = key.label4 == BP4_INITIAL_WP;
-    const WorkPointControls c = Controls(initial);
+    const WorkPoint& w = WorkPointRecord(initial);
     switch (key.label2) {
-    case BP2_DARK: return CtrlI(c.panel, c.dark);
-    case BP2_SIDE: return CtrlI(actiepanelhandle, PANEL_ACTIE_ILLUMINATIONSIDE);
-    case BP2_ND_FILTER: return CtrlD(c.panel, c.nd);
-    case BP2_ND_TRANSMISSION: return CtrlD(c.panel, c.transmission) / 100.0;
+    case BP2_DARK: return w.dark;
+    case BP2_SIDE: return wp.illuminatedFrom;
+    case BP2_ND_FILTER: return w.neutralDensity;
+    case BP2_ND_TRANSMISSION: return WorkPointValue(initial, F::Transmission) / 100.0;
     case BP2_CUTOFF:
-        if (key.label3 == BP3_CUTOFF_ON) return CtrlI(c.panel, c.cutoff);
-        if (key.label3 == BP3_SHORT_LAMBDA) return CtrlD(c.panel, c.shortCut);
-        if (key.label3 == BP3_LONG_LAMBDA) return CtrlD(c.panel, c.longCut);
+        if (key.label3 == BP3_CUTOFF_ON) return w.cutoffOn;
+        if (key.label3 == BP3_SHORT_LAMBDA) return w.cutoffShort;
+        if (key.label3 == BP3_LONG_LAMBDA) return w.cutoffLong;
         return 0.0;
     case BP2_MONOCHROMATOR: {
         const GenerationParameters& g = initial ? secondgeneratieparameters : generatieparameters;
@@ -678,7 +647,7 @@ double ReadIllumination(const BatchParameterKey& key)
         if (key.label3 == BP3_PHOTON_POWER) return g.qePower / kPerSquareCentimetreToPerSquareMetre;
         return 0.0;
     }
-    case BP2_ATTENUATION: return CtrlD(c.panel, c.attenuation);
+    case BP2_ATTENUATION: return w.attenuation;
     default: return 0.0;
     }
 }
@@ -878,10 +847,20 @@ std::optional<std::string> RangeRefusal(const BatchParameterKey& key, double v)
     return QuantityRefusal(*q, v);
 }
 
+// A number of a working point into its record, shown on its panel; false when refused.
+bool PutWorkPointValue(const BatchParameterKey& key, bool initial, WorkPointField field, double v)
+{
+    if (const auto why = SetWorkPointValue(initial, field, v)) {
+        Refuse(key, *why);
+        return false;
+    }
+    ShowWorkPoint(initial);
+    return true;
+}
+
 int PutValue(BatchParameter& row, double v)
 {
     const BatchParameterKey key = KeyOf(row);
-    const int a = actiepanelhandle;
     const bool initial = key.label4 == BP4_INITIAL_WP;
     if (IsLayer(key.label1)) return ChangeLayer(row, v);
     if (IsInterface(key.label1)) return ChangeInterface(row, zonnecel.interface[key.label1 - BP1_INTERFACE1], v);
@@ -897,31 +876,24 @@ int PutValue(BatchParameter& row, double v)
         Rfront = 1.0 - v;
         return 0;
     case BP1_TEMPERATURE:
-        SetCtrlVal(initial ? secondwppanelhandle : a, initial ? PANEL_SECONDWP_TEMPERATURE : PANEL_ACTIE_TEMPERATURE,
-                   v);
+        PutWorkPointValue(key, initial, WorkPointField::Temperature, v);
         return 0;
     case BP1_VOLTAGE:
-        if (initial) {
-            SetCtrlVal(secondwppanelhandle, PANEL_SECONDWP_VOLTAGE, v);
-            return 0;
-        }
-        SetCtrlVal(a, PANEL_ACTIE_VOLTAGE, v);
-        return 1;
-    case BP1_FREQUENCY:
-        SetCtrlVal(a, PANEL_ACTIE_FREQUENCY, v);
-        return 1;
+        // A step of V, f, Rs or Gsh alone may start from the working point of the step before.
+        return PutWorkPointValue(key, initial, WorkPointField::Voltage, v) && !initial ? 1 : 0;
+    case BP1_FREQUENCY: return PutWorkPointValue(key, false, WorkPointField::Frequency, v) ? 1 : 0;
     case BP1_RS:
-        SetCtrlVal(a, PANEL_ACTIE_SERIESON, 1);
-        SetCtrlVal(a, PANEL_ACTIE_RS, v);
-        return 1;
+        wp.seriesResistanceOn = 1;
+        return PutWorkPointValue(key, false, WorkPointField::SeriesResistance, v) ? 1 : 0;
     case BP1_RSH:
-    case BP1_GSH: {
-        const int control = key.label1 == BP1_RSH ? PANEL_ACTIE_RSH : PANEL_ACTIE_GSH;
-        SetCtrlVal(a, PANEL_ACTIE_SHUNTON, 1);
-        SetCtrlVal(a, control, v);
-        Rsh_Gsh(a, control, EVENT_COMMIT, nullptr, 0, 0);
-        return 1;
-    }
+    case BP1_GSH:
+        wp.shuntOn = 1;
+        return PutWorkPointValue(key, false,
+                                 key.label1 == BP1_RSH ? WorkPointField::ShuntResistance
+                                                       : WorkPointField::ShuntConductance,
+                                 v)
+                   ? 1
+                   : 0;
     case BP1_ILLUMINATION: return ChangeIllumination(row, v);
     case BP1_INITIAL_WP: {
         std::string path;
@@ -952,7 +924,6 @@ int ChangeValue(BatchParameter& row, double v)
 
 double BP_To_Value(const BatchParameterKey& key)
 {
-    const int a = actiepanelhandle;
     const bool initial = key.label4 == BP4_INITIAL_WP;
     if (IsLayer(key.label1)) return ReadLayer(key);
     if (IsInterface(key.label1)) return ReadInterface(key, zonnecel.interface[key.label1 - BP1_INTERFACE1]);
@@ -961,14 +932,12 @@ double BP_To_Value(const BatchParameterKey& key)
     case BP1_RIGHT_CONTACT: return ReadContact(key, zonnecel.rightContact);
     case BP1_RFRONT: return Rfront;
     case BP1_TFRONT: return Tfront;
-    case BP1_TEMPERATURE:
-        return CtrlD(initial ? secondwppanelhandle : a, initial ? PANEL_SECONDWP_TEMPERATURE : PANEL_ACTIE_TEMPERATURE);
-    case BP1_VOLTAGE:
-        return CtrlD(initial ? secondwppanelhandle : a, initial ? PANEL_SECONDWP_VOLTAGE : PANEL_ACTIE_VOLTAGE);
-    case BP1_FREQUENCY: return CtrlD(a, PANEL_ACTIE_FREQUENCY);
-    case BP1_RS: return CtrlD(a, PANEL_ACTIE_RS);
-    case BP1_RSH: return CtrlD(a, PANEL_ACTIE_RSH);
-    case BP1_GSH: return CtrlD(a, PANEL_ACTIE_GSH);
+    case BP1_TEMPERATURE: return WorkPointValue(initial, WorkPointField::Temperature);
+    case BP1_VOLTAGE: return WorkPointValue(initial, WorkPointField::Voltage);
+    case BP1_FREQUENCY: return WorkPointValue(false, WorkPointField::Frequency);
+    case BP1_RS: return WorkPointValue(false, WorkPointField::SeriesResistance);
+    case BP1_RSH: return WorkPointValue(false, WorkPointField::ShuntResistance);
+    case BP1_GSH: return WorkPointValue(false, WorkPointField::ShuntConductance);
     case BP1_ILLUMINATION: return ReadIllumination(key);
     case BP1_TUNNELPROCESSES: {
         const ConvergenceParameters& c = parameterset1.conv;

@@ -133,6 +133,7 @@ int DefinitionFiles(Batch* batch)
             DimLightSourceBlocks(0, actiepanelhandle);
             secondGeneration_Mode = 0;
             DimLightSourceBlocks(0, secondwppanelhandle);
+            wp.generationFromFile = secondwp.generationFromFile = 0;
             SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENFROMFILE, 0);
             SetCtrlVal(secondwppanelhandle, PANEL_SECONDWP_GENFROMFILE, 0);
         }

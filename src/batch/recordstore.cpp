@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/runcontrol.h"
+#include "app/workpoint_record.h"
 #include "app/runstate.h"
 #include "app/sweepcounts.h"
 #include "batch/batchrun.h"
@@ -353,9 +354,7 @@ void PrepareRecordingSweeps()
     for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_MIS_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
         SetCtrlVal(a, c, 0);
     bool iv = false, cf = false;
-    double v = 0, f = 0;
-    GetCtrlVal(a, PANEL_ACTIE_VOLTAGE, &v);
-    GetCtrlVal(a, PANEL_ACTIE_FREQUENCY, &f);
+    const double v = WorkPointValue(false, WorkPointField::Voltage), f = wp.frequency;
     auto singlePoint = [&] {
         SetCtrlVal(a, PANEL_ACTIE_IV_ON, 1);
         SetCtrlVal(a, PANEL_ACTIE_IV_START, v);
@@ -375,9 +374,7 @@ void PrepareRecordingSweeps()
             SetCtrlVal(a, PANEL_ACTIE_IV_STOP, stop);
             if (increment > largest) SetCtrlVal(a, PANEL_ACTIE_IV_STEP, largest);
             UpdateNumberOfPoints(a, PANEL_ACTIE_IV_STOP, EVENT_COMMIT, nullptr, 0, 0);
-            int dark = 0;
-            GetCtrlVal(a, PANEL_ACTIE_DARK, &dark);
-            if (dark == 0) SetCtrlVal(a, PANEL_ACTIE_STOPAFTERVOC, 1);
+            if (wp.dark == 0) SetCtrlVal(a, PANEL_ACTIE_STOPAFTERVOC, 1);
             iv = true;
         } else if ((it.rectype == REC_AC || (it.rectype == REC_GENERAL && it.recprop >= 91 && it.recprop <= 93)) &&
                    !cf) {

@@ -144,19 +144,23 @@ void prepare_celldef_panel(CellParameters& cell)
         SetCtrlAttribute(cellpanelhandle, layercontrol(n), CtrlAttr::Dimmed, 0);
     }
     Calc_Graph(cell, cellpanelhandle, PANEL_CELL_PICTURE);
-    SideIllumination(cellpanelhandle, PANEL_CELL_ILLUMINATIONSIDE, EVENT_COMMIT, nullptr, 0, 0);
+    SideIllumination(cellpanelhandle, PANEL_CELL_ILLUMINATIONSIDE, EVENT_COMMIT, nullptr, 0, -1);
     SetDimmingOfLayerAndInterfaceButtons();
 }
 
 // ---- light side and front reflection ------------------------------------------------------------------
 
-int SideIllumination(int panel, int control, int event, void*, int, int)
+int SideIllumination(int panel, int control, int event, void*, int, int eventData2)
 {
     if (event != EVENT_COMMIT) return 0;
     if (panel != actiepanelhandle && panel != cellpanelhandle) return 0;
-    int side = 1;
-    GetCtrlVal(panel, control, &side);
-    wp.illuminatedFrom = side != 0 ? 1 : 0;
+    // A user's choice goes into the working point; a call from code shows the working point's side.
+    if (eventData2 >= 0) {
+        int chosen = 1;
+        GetCtrlVal(panel, control, &chosen);
+        wp.illuminatedFrom = chosen != 0 ? 1 : 0;
+    }
+    const int side = wp.illuminatedFrom;
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_ILLUMINATIONSIDE, wp.illuminatedFrom);
     SetCtrlVal(cellpanelhandle, PANEL_CELL_ILLUMINATIONSIDE, wp.illuminatedFrom);
     generatieparameters.illuminationSide = side != 0 ? +1 : -1;

@@ -205,6 +205,6 @@ int EditContact(int, int control, int event, void*, int, int)
     }
     target = copy;
     SetCtrlAttribute(cellpanelhandle, right ? PANEL_CELL_RIGHTCONTACT : PANEL_CELL_LEFTCONTACT, CtrlAttr::Dimmed, 0);
-    SideIllumination(cellpanelhandle, PANEL_CELL_ILLUMINATIONSIDE, EVENT_COMMIT, nullptr, 0, 0);
+    SideIllumination(cellpanelhandle, PANEL_CELL_ILLUMINATIONSIDE, EVENT_COMMIT, nullptr, 0, -1);
     return 0;
 }

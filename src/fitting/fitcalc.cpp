@@ -71,7 +71,8 @@ void SetSweepsFor(const CurveFitMeasurement& m)
                         : kind == 3                  ? PANEL_ACTIE_CF_ON
                                                      : PANEL_ACTIE_QE_ON;
     SetCtrlVal(actiepanelhandle, control, 1);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, m.illumination == 1 ? 0 : 1);
+    wp.dark = m.illumination == 1 ? 0 : 1;
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, wp.dark);
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_STOPAFTERVOC, 0);
 }
 

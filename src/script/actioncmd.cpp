@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/panels.h"
+#include "app/workpoint_panels.h"
 #include "app/sweepcounts.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
@@ -26,44 +27,31 @@ namespace {
 
 const char* kActionTitle = "Error whilst processing action command in script";
 
-// The controls of one working-point panel.
+// One of the two working points: its record and where it is shown.
 struct WorkPointPanel {
+    bool initial;
     int panel;
     WorkPoint* point;
-    int temperature, voltage, points, frequency, dark, genFromFile, genFile, spectrumFile, cutoff, cutShort, cutLong,
-        nd, transmission, attenuation;
+    int genFromFile, genFile, spectrumFile;
 };
 
 WorkPointPanel ActionPanel()
 {
-    return {actiepanelhandle,         &wp,
-            PANEL_ACTIE_TEMPERATURE,  PANEL_ACTIE_VOLTAGE,     PANEL_ACTIE_NPOINTS_MIS,    PANEL_ACTIE_FREQUENCY,
-            PANEL_ACTIE_DARK,         PANEL_ACTIE_GENFROMFILE, PANEL_ACTIE_GENERATIONFILE, PANEL_ACTIE_SPECTRUMFILE,
-            PANEL_ACTIE_CUTOFF,       PANEL_ACTIE_CUTOFFSHORT, PANEL_ACTIE_CUTOFFLONG,     PANEL_ACTIE_ND,
-            PANEL_ACTIE_TRANSMISSION, PANEL_ACTIE_ATTENUATION};
+    return {false, actiepanelhandle, &wp, PANEL_ACTIE_GENFROMFILE, PANEL_ACTIE_GENERATIONFILE,
+            PANEL_ACTIE_SPECTRUMFILE};
 }
 
 WorkPointPanel InitialStatePanel()
 {
-    // The initial state has no frequency of its own.
-    return {secondwppanelhandle,         &secondwp,
-            PANEL_SECONDWP_TEMPERATURE,  PANEL_SECONDWP_VOLTAGE,      PANEL_SECONDWP_POINTS,         -1,
-            PANEL_SECONDWP_DARK,         PANEL_SECONDWP_GENFROMFILE,  PANEL_SECONDWP_GENERATIONFILE,
-            PANEL_SECONDWP_SPECTRUMFILE, PANEL_SECONDWP_CUTOFF,       PANEL_SECONDWP_CUTOFFSHORT,
-            PANEL_SECONDWP_CUTOFFLONG,   PANEL_SECONDWP_ND,           PANEL_SECONDWP_TRANSMISSION,
-            PANEL_SECONDWP_ATTENUATION};
+    return {true, secondwppanelhandle, &secondwp, PANEL_SECONDWP_GENFROMFILE, PANEL_SECONDWP_GENERATIONFILE,
+            PANEL_SECONDWP_SPECTRUMFILE};
 }
 
-void DimCutoff(const WorkPointPanel& p, int control)
+// The light source of the record changed: its spectrum, powers and dims follow (a reversed cut-off
+// pair given by a script stays reversed).
+void RefreshSpectrum(const WorkPointPanel& p, bool darkChanged)
 {
-    if (!CommitCallback(p.panel, control, nullptr, 2, -2) && problemLifecycleHooks.dimCutoffWavelength)
-        problemLifecycleHooks.dimCutoffWavelength(p.panel, control, EVENT_COMMIT, nullptr, 2, -2);
-}
-
-void DimGeneration(const WorkPointPanel& p)
-{
-    if (!CommitCallback(p.panel, p.genFromFile, nullptr, 0, -2) && problemLifecycleHooks.dimGenerationFile)
-        problemLifecycleHooks.dimGenerationFile(p.panel, p.genFromFile, EVENT_COMMIT, nullptr, 0, -2);
+    RefreshWorkPointSpectrum(p.initial, darkChanged, 2, CHECKFILES_SILENT_FALLBACK);
 }
 
 void SpectrumFile(const WorkPointPanel& p, const std::string& argument, const std::string& value)
@@ -78,10 +66,10 @@ void SpectrumFile(const WorkPointPanel& p, const std::string& argument, const st
     p.point->spectrumFile = path;
     p.point->spectrumName = name;
     SetCtrlVal(p.panel, p.spectrumFile, path);
-    DimCutoff(p, p.dark);
+    RefreshSpectrum(p, true);
 }
 
-// Points the panel's generation from file at `path`; a file that cannot be found is reported and leaves
+// Points the record's generation from file at `path`; a file that cannot be found is reported and leaves
 // generation from the internal calculation (the switch off, no file).
 void TakeGenerationFile(const WorkPointPanel& p, const std::string& argument, const std::string& value,
                         std::string path, std::string name)
@@ -92,11 +80,11 @@ void TakeGenerationFile(const WorkPointPanel& p, const std::string& argument, co
                                                "\nSwitched to: generation from internal calculation");
         path.clear();
         name.clear();
-        SetCtrlVal(p.panel, p.genFromFile, 0);
+        p.point->generationFromFile = 0;
     } else {
-        SetCtrlVal(p.panel, p.genFromFile, 1);
+        p.point->generationFromFile = 1;
     }
-    DimGeneration(p);
+    ApplyGenerationFromFile(p.initial, CHECKFILES_SILENT_FALLBACK);
     p.point->generationFile = path;
     p.point->generationName = name;
     SetCtrlVal(p.panel, p.genFile, path);
@@ -104,23 +92,16 @@ void TakeGenerationFile(const WorkPointPanel& p, const std::string& argument, co
 
 void GenerationFromFile(const WorkPointPanel& p, const std::string& argument, const std::string& value)
 {
-    std::string shown, path, name;
-    GetCtrlVal(p.panel, p.genFile, &shown);
-    CheckVORNAPaths(&path, &name, shown, FILEKIND_GENERATION);
+    std::string path, name;
+    CheckVORNAPaths(&path, &name, p.point->generationFile, FILEKIND_GENERATION);
     TakeGenerationFile(p, argument, value, path, name);
-    // The flag follows the switch: a missing file leaves generation from the internal model.
-    int on = 0;
-    GetCtrlVal(p.panel, p.genFromFile, &on);
-    p.point->generationFromFile = on ? 1 : 0;
 }
 
 void GenerationFile(const WorkPointPanel& p, const std::string& argument, const std::string& value)
 {
     std::string path, name;
     CheckVORNAPaths(&path, &name, value, FILEKIND_GENERATION);
-    int on = 0;
-    GetCtrlVal(p.panel, p.genFromFile, &on);
-    if (!on) return;
+    if (!p.point->generationFromFile) return;
     TakeGenerationFile(p, argument, value, path, name);
 }
 
@@ -143,20 +124,27 @@ std::string ShortNumber(double x)
     return b;
 }
 
-// Sets a number on its control. A number that the quantity's row refuses, or that lies outside the
-// control's range (which the control would bring into range without a word), refuses the command
-// and leaves the control as it was: a value is never changed to another one behind the user's back,
-// and no value is taken that the action-list and all-settings files could not hold.
-bool SetInRange(int panel, int control, double number, const std::string& line,
-                std::optional<QuantityRow> row = std::nullopt)
+// Sets a number of the working point in its record. A number outside the quantity's range refuses the
+// command and leaves the working point as it was: a value is never changed to another one behind the
+// user's back, and no value is taken that the action-list and all-settings files could not hold.
+bool SetWorkPointNumber(const WorkPointPanel& p, WorkPointField field, double number, const std::string& line)
+{
+    if (const auto why = SetWorkPointValue(p.initial, field, number)) {
+        ReportCommandFailure(kActionTitle, "Script command: " + line + "\n" + *why + ": not set\n" + ScriptPlace());
+        return false;
+    }
+    ShowWorkPoint(p.initial);
+    return true;
+}
+
+// Sets a number on its control. A number that lies outside the control's range (which the control
+// would bring into range without a word) refuses the command and leaves the control as it was.
+bool SetInRange(int panel, int control, double number, const std::string& line)
 {
     const auto refuse = [&](const std::string& why) {
         ReportCommandFailure(kActionTitle, "Script command: " + line + "\n" + why + ": not set\n" + ScriptPlace());
         return false;
     };
-    if (row) {
-        if (const auto why = QuantityRefusal(Quantity(*row), number)) return refuse(*why);
-    }
     if (!std::isfinite(number)) return refuse("The value is no finite number");
     double before = 0.0;
     int beforeInt = 0;
@@ -208,58 +196,56 @@ bool SetPointCount(int panel, int control, int n, const std::string& line)
     return false;
 }
 
-// The working-point rows, on the panel given; "rest" is the argument after "initialwp." when
-// the initial-state panel is meant. Returns false when no row matched.
+// The working-point rows, on the record given; "rest" is the argument after "initialwp." when
+// the initial state is meant. Returns false when no row matched.
 bool WorkPointRow(const WorkPointPanel& p, bool initial, const std::string& rest, const std::string& argument,
                   const std::string& value, double number, ScriptVariables& script, const std::string& line)
 {
+    using F = WorkPointField;
     int n = 0;
+    const auto set = [&](F field, double v) { return SetWorkPointNumber(p, field, v, line); };
     if (Begins(rest, initial ? "temperature" : "workingpoint.temperature")) {
-        SetInRange(p.panel, p.temperature, number, line, QuantityRow::wp_T);
+        set(F::Temperature, number);
     } else if (Begins(rest, initial ? "kT" : "workingpoint.kT")) {
-        SetInRange(p.panel, p.temperature, 300.0 * number / kThermalEnergy300, line, QuantityRow::wp_T);
+        set(F::Temperature, 300.0 * number / kThermalEnergy300);
     } else if (Begins(rest, initial ? "voltage" : "workingpoint.voltage")) {
-        SetInRange(p.panel, p.voltage, number, line, QuantityRow::wp_V);
+        set(F::Voltage, number);
     } else if (!initial && Begins(rest, "workingpoint.frequency")) {
-        if (SetInRange(p.panel, p.frequency, number, line, QuantityRow::wp_f))
-            CommitCallback(p.panel, p.frequency, nullptr, 0, 0);
+        if (set(F::Frequency, number))
+            SetCtrlAttribute(p.panel, PANEL_ACTIE_FREQUENCY, CtrlAttr::Increment, ArrowStepFor(number));
     } else if (Begins(rest, initial ? "numberofpoints" : "workingpoint.numberofpoints")) {
-        if (IntegerValue(value, line, &n)) SetPointCount(p.panel, p.points, n, line);
+        if (IntegerValue(value, line, &n)) set(F::Steps, n);
     } else if (Begins(rest, "dark")) {
-        SetCtrlVal(p.panel, p.dark, 1);
-        DimCutoff(p, p.dark);
+        p.point->dark = 1;
+        RefreshSpectrum(p, true);
     } else if (Begins(rest, "light")) {
-        SetCtrlVal(p.panel, p.dark, 0);
-        DimCutoff(p, p.dark);
+        p.point->dark = 0;
+        RefreshSpectrum(p, true);
     } else if (!initial && Begins(rest, "illumination.fromleft")) {
-        SetCtrlVal(p.panel, PANEL_ACTIE_ILLUMINATIONSIDE, 0);
         ProcessSetIlluminationCommand("fromleft", value, script, line);
     } else if (!initial && Begins(rest, "illumination.fromright")) {
-        SetCtrlVal(p.panel, PANEL_ACTIE_ILLUMINATIONSIDE, 1);
         ProcessSetIlluminationCommand("fromright", value, script, line);
     } else if (Begins(rest, "generationfrominternalmodel")) {
-        SetCtrlVal(p.panel, p.genFromFile, 0);
-        DimGeneration(p);
+        p.point->generationFromFile = 0;
+        ApplyGenerationFromFile(p.initial, CHECKFILES_SILENT_FALLBACK);
     } else if (Begins(rest, "spectrumfile")) {
         SpectrumFile(p, argument, value);
     } else if (Begins(rest, "spectrumcutoff.on")) {
-        SetCtrlVal(p.panel, p.cutoff, 1);
-        DimCutoff(p, p.cutoff);
+        p.point->cutoffOn = 1;
+        RefreshSpectrum(p, false);
     } else if (Begins(rest, "spectrumcutoff.off")) {
-        SetCtrlVal(p.panel, p.cutoff, 0);
-        DimCutoff(p, p.cutoff);
+        p.point->cutoffOn = 0;
+        RefreshSpectrum(p, false);
     } else if (Begins(rest, "spectrumcutoff.shortlambda")) {
-        if (SetInRange(p.panel, p.cutShort, number, line)) DimCutoff(p, p.cutoff);
+        if (set(F::CutoffShort, number)) RefreshSpectrum(p, false);
     } else if (Begins(rest, "spectrumcutoff.longlambda")) {
-        if (SetInRange(p.panel, p.cutLong, number, line)) DimCutoff(p, p.cutoff);
+        if (set(F::CutoffLong, number)) RefreshSpectrum(p, false);
     } else if (Begins(rest, "intensity.ND")) {
-        if (SetInRange(p.panel, p.nd, number, line) && !CommitCallback(p.panel, p.nd, nullptr, 0, 0))
-            SetCtrlVal(p.panel, p.transmission, 100.0 * std::pow(10.0, -number));
+        if (set(F::NeutralDensity, number)) ShowNeutralDensity(p.initial, false);
     } else if (Begins(rest, "intensity.T")) {
-        if (SetInRange(p.panel, p.transmission, number, line) && !CommitCallback(p.panel, p.transmission, nullptr, 0, 0))
-            SetCtrlVal(p.panel, p.nd, number > 1e-30 ? -std::log10(number / 100.0) : -30.0);
+        if (set(F::Transmission, number)) ShowNeutralDensity(p.initial, true);
     } else if (Begins(rest, "generationfromfile.attenuation")) {
-        if (SetInRange(p.panel, p.attenuation, number, line)) CommitCallback(p.panel, p.attenuation, nullptr, 0, 0);
+        if (set(F::Attenuation, number)) ShowWorkPoint(p.initial);
     } else if (Begins(rest, "generationfromfile")) {
         GenerationFromFile(p, argument, value);
     } else if (Begins(rest, "generationfile")) {
@@ -390,11 +376,9 @@ void ProcessActionCommand(const std::string& argument, const std::string& value,
         "initialwp.spectrumcutoff.long", "initialwp.intensity.ND", "initialwp.intensity.T",
         "initialwp.generationfromfile.atten", "iv.start", "iv.stop", "iv.incr", "cv.start", "cv.stop", "cv.incr",
         "cf.start", "cf.stop", "qe.start", "qe.stop", "qe.incr"};
-    static const char* const kPositive[] = {
-        "workingpoint.temp", "workingpoint.kT", "workingpoint.fre", "spectrumcutoff.short", "spectrumcutoff.long",
-        "intensity.T", "generationfromfile.atten", "initialwp.temp", "initialwp.kT", "initialwp.fre",
-        "initialwp.spectrumcutoff.short", "initialwp.spectrumcutoff.long", "initialwp.intensity.T",
-        "initialwp.generationfromfile.atten", "cf.start", "cf.stop", "qe.start", "qe.stop"};
+    // The sweeps' frequencies and wavelengths must be positive; a working-point number is judged by its
+    // quantity's range when it is set.
+    static const char* const kPositive[] = {"cf.start", "cf.stop", "qe.start", "qe.stop"};
     double number = 0.0;
     for (const char* k : kNumeric) {
         if (Begins(argument, k)) {

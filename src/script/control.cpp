@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "app/panels.h"
+#include "app/workpoint_panels.h"
+#include "app/sweepcounts.h"
 #include "app/runcontrol.h"
 #include "app/runstate.h"
 #include "batch/batchrun.h"
@@ -140,11 +143,12 @@ void ProcessClearScriptCommand(const std::string& argument, ScriptVariables& scr
     } else if (Begins(argument, "action")) {
         for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
             SetCtrlVal(actiepanelhandle, c, 0);
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 300.0);
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.0);
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_FREQUENCY, 1e6);
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_MIS, 5);
-        CommitCallback(actiepanelhandle, PANEL_ACTIE_FREQUENCY, nullptr, 0, 0);
+        using F = WorkPointField;
+        for (const auto& [field, value] : {std::pair{F::Temperature, 300.0}, {F::Voltage, 0.0}, {F::Frequency, 1e6},
+                                           {F::Steps, 5.0}})
+            SetWorkPointValue(false, field, value);
+        ShowWorkPoint(false);
+        SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_FREQUENCY, CtrlAttr::Increment, ArrowStepFor(1e6));
     } else if (Begins(argument, "all")) {
         ClearScriptGraph(script);
         InitialiseScriptVariables(script);

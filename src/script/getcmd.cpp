@@ -4,6 +4,7 @@
 
 #include "platform/ctrlvalues.h"
 #include "app/panels.h"
+#include "app/workpoint_record.h"
 #include "model/datalist.h"
 #include "model/errors.h"
 #include "model/physical_constants.h"
@@ -22,67 +23,71 @@ namespace {
 
 constexpr double kKTFactor = kThermalEnergy300 / 300.0;
 
-// Working-point quantities of the action panel (second part) and of the initial-state panel.
+// Working-point quantities of the action working point (second part) and of the initial state, from
+// their records.
 bool ActionQuantity(const std::string& second, const std::string& third, const std::string& fourth, double& got)
 {
-    const int a = actiepanelhandle;
-    const int s = secondwppanelhandle;
+    using F = WorkPointField;
     const auto shortCut = [](const std::string& t) {
         return Begins(t, "short") || Begins(t, "lambda1") || Begins(t, "lambdas");
     };
     const auto longCut = [](const std::string& t) {
         return Begins(t, "long") || Begins(t, "lambda2") || Begins(t, "lambdal");
     };
+    const auto action = [](F field) { return WorkPointValue(false, field); };
+    const auto initial = [](F field) { return WorkPointValue(true, field); };
     if (Begins(second, "work")) {
-        if (Begins(third, "temp") || BeginsExact(third, "T")) got = AnyCtrlReal(a, PANEL_ACTIE_TEMPERATURE);
-        else if (Begins(third, "kT")) got = AnyCtrlReal(a, PANEL_ACTIE_TEMPERATURE) * kKTFactor;
-        else if (Begins(third, "volt") || BeginsExact(third, "V")) got = AnyCtrlReal(a, PANEL_ACTIE_VOLTAGE);
-        else if (Begins(third, "freq") || BeginsExact(third, "f")) got = AnyCtrlReal(a, PANEL_ACTIE_FREQUENCY);
+        if (Begins(third, "temp") || BeginsExact(third, "T")) got = action(F::Temperature);
+        else if (Begins(third, "kT")) got = action(F::Temperature) * kKTFactor;
+        else if (Begins(third, "volt") || BeginsExact(third, "V")) got = action(F::Voltage);
+        else if (Begins(third, "freq") || BeginsExact(third, "f")) got = action(F::Frequency);
         return true;
     }
     if (Begins(second, "spectrumc") && shortCut(third)) {
-        got = AnyCtrlReal(a, PANEL_ACTIE_CUTOFFSHORT);
+        got = action(F::CutoffShort);
         return true;
     }
     if (Begins(second, "spectrumc") && longCut(third)) {
-        got = AnyCtrlReal(a, PANEL_ACTIE_CUTOFFLONG);
+        got = action(F::CutoffLong);
         return true;
     }
     if (Begins(second, "intensity") && Begins(third, "ND")) {
-        got = AnyCtrlReal(a, PANEL_ACTIE_ND);
+        got = action(F::NeutralDensity);
         return true;
     }
     if (Begins(second, "intensity") && (BeginsExact(third, "T") || Begins(third, "trans"))) {
-        got = AnyCtrlReal(a, PANEL_ACTIE_TRANSMISSION);
+        got = action(F::Transmission);
         return true;
     }
     if (Begins(second, "gen") && Begins(third, "att")) {
-        got = AnyCtrlReal(a, PANEL_ACTIE_ATTENUATION);
+        got = action(F::Attenuation);
         return true;
     }
     if (Begins(second, "Pin")) {
-        if (Begins(third, "from_lamp")) got = AnyCtrlReal(a, PANEL_ACTIE_POWERSPECTRUM);
-        else if (Begins(third, "after_cutoff_and_ND")) got = AnyCtrlReal(a, PANEL_ACTIE_POWERINCIDENT);
-        else if (Begins(third, "after_cutoff")) got = AnyCtrlReal(a, PANEL_ACTIE_POWERCUTOFF);
-        else if (Begins(third, "in_cell")) got = AnyCtrlReal(a, PANEL_ACTIE_POWERINCIDENT);
+        if (Begins(third, "from_lamp")) got = wp.lampPower;
+        else if (Begins(third, "after_cutoff_and_ND")) got = wp.powerInCell;
+        else if (Begins(third, "after_cutoff")) got = wp.powerAfterCutoff;
+        else if (Begins(third, "in_cell")) got = wp.powerInCell;
         return true;
     }
     if (Begins(second, "Jideal")) {
+        // What the panel shows of the G(x) file's current: worked out from the record, no input.
+        const int a = actiepanelhandle;
         if (Begins(third, "in_genfile")) got = AnyCtrlReal(a, PANEL_ACTIE_IDEALCURRENT);
         else if (Begins(third, "after_attenuation") || Begins(third, "in_cell"))
             got = AnyCtrlReal(a, PANEL_ACTIE_ATTENUATEDCURRENT);
         return true;
     }
     if (Begins(second, "initialw")) {
-        if (Begins(third, "temp") || BeginsExact(third, "T")) got = AnyCtrlReal(s, PANEL_SECONDWP_TEMPERATURE);
-        else if (Begins(third, "kT")) got = AnyCtrlReal(s, PANEL_SECONDWP_TEMPERATURE) * kKTFactor;
-        else if (Begins(third, "volt") || BeginsExact(third, "V")) got = AnyCtrlReal(s, PANEL_SECONDWP_VOLTAGE);
-        else if (Begins(third, "spectrumc") && shortCut(fourth)) got = AnyCtrlReal(s, PANEL_SECONDWP_CUTOFFSHORT);
-        else if (Begins(third, "spectrumc") && longCut(fourth)) got = AnyCtrlReal(s, PANEL_SECONDWP_CUTOFFLONG);
-        else if (Begins(third, "intensity") && Begins(fourth, "ND")) got = AnyCtrlReal(s, PANEL_SECONDWP_ND);
+        if (Begins(third, "temp") || BeginsExact(third, "T")) got = initial(F::Temperature);
+        else if (Begins(third, "kT")) got = initial(F::Temperature) * kKTFactor;
+        else if (Begins(third, "volt") || BeginsExact(third, "V")) got = initial(F::Voltage);
+        else if (Begins(third, "spectrumc") && shortCut(fourth)) got = initial(F::CutoffShort);
+        else if (Begins(third, "spectrumc") && longCut(fourth)) got = initial(F::CutoffLong);
+        else if (Begins(third, "intensity") && Begins(fourth, "ND")) got = initial(F::NeutralDensity);
         else if (Begins(third, "intensity") && (BeginsExact(fourth, "T") || Begins(fourth, "trans")))
-            got = AnyCtrlReal(s, PANEL_SECONDWP_TRANSMISSION);
-        else if (Begins(third, "gen") && Begins(fourth, "att")) got = AnyCtrlReal(s, PANEL_SECONDWP_ATTENUATION);
+            got = initial(F::Transmission);
+        else if (Begins(third, "gen") && Begins(fourth, "att")) got = initial(F::Attenuation);
         return true;
     }
     return false;
@@ -170,17 +175,13 @@ void ProcessGetCommand(const std::string& argument, const std::string& value, Sc
         return;
     }
     if (Begins(first, "ext")) {
-        const int a = actiepanelhandle;
-        int on = 0;
+        using F = WorkPointField;
         if (EqualNoCase(second, "Rs")) {
-            GetCtrlVal(a, PANEL_ACTIE_SERIESON, &on);
-            got = on ? AnyCtrlReal(a, PANEL_ACTIE_RS) : 0.0;
+            got = wp.seriesResistanceOn ? WorkPointValue(false, F::SeriesResistance) : 0.0;
         } else if (Begins(second, "Rsh")) {
-            GetCtrlVal(a, PANEL_ACTIE_SHUNTON, &on);
-            got = on ? AnyCtrlReal(a, PANEL_ACTIE_RSH) : 1e12;
+            got = wp.shuntOn ? WorkPointValue(false, F::ShuntResistance) : 1e12;
         } else if (Begins(second, "Gsh")) {
-            GetCtrlVal(a, PANEL_ACTIE_SHUNTON, &on);
-            got = on ? AnyCtrlReal(a, PANEL_ACTIE_GSH) : 0.0;
+            got = wp.shuntOn ? WorkPointValue(false, F::ShuntConductance) : 0.0;
         } else {
             ReportCommandFailure("Error in interpreting a script get external command",
                                  getLine + "\nThe rest of the argument was not recognised");

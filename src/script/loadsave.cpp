@@ -61,8 +61,7 @@ bool WriteSingleShotBatch(std::unique_ptr<PrivateFile>& held)
     MakeKindFolder(path);
     path = ToPlatformPath(path);
     held = std::make_unique<PrivateFile>(path.substr(0, path.rfind('.')) + " ~", path.substr(path.rfind('.')));
-    double temperature = 300.0;
-    GetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, &temperature);
+    const double temperature = wp.temperature;
     // Written in place: the file stays the one this run holds.
     const int f = held->path().empty() ? -1 : OpenFile(held->path(), FileAccess::Truncate);
     if (f < 0) {

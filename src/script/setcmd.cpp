@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/panels.h"
+#include "app/workpoint_panels.h"
 #include "model/limits.h"
 #include "model/nwsettings.h"
 #include "model/errors.h"
@@ -41,25 +42,22 @@ void ProcessSetExternalCommand(const std::string& second, const std::string& val
                                const std::string& line)
 {
     const double v = ScriptValueToNumerical(value, script, line);
-    if (!(v > 0.0)) {
-        ReportCommandFailure(kSetTitle, "Script command: " + line + "\nValue not recognised as a positive number");
+    // Setting a resistance puts it in circuit; its range is its quantity's.
+    WorkPointField field = WorkPointField::SeriesResistance, on = WorkPointField::SeriesOn;
+    if (Begins(second, "Rs") && !Contains(second, "Rsh")) {
+        field = WorkPointField::SeriesResistance;
+    } else if (Begins(second, "Rsh") || Begins(second, "Gsh")) {
+        field = Begins(second, "Rsh") ? WorkPointField::ShuntResistance : WorkPointField::ShuntConductance;
+        on = WorkPointField::ShuntOn;
+    } else {
         return;
     }
-    const int p = actiepanelhandle;
-    if (Begins(second, "Rs") && !Contains(second, "Rsh")) {
-        SetCtrlVal(p, PANEL_ACTIE_RS, v);
-        SetCtrlVal(p, PANEL_ACTIE_SERIESON, 1);
-        CommitCallback(p, PANEL_ACTIE_SERIESON, nullptr, 0, 0);
-    } else if (Begins(second, "Rsh") || Begins(second, "Gsh")) {
-        const int field = Begins(second, "Rsh") ? PANEL_ACTIE_RSH : PANEL_ACTIE_GSH;
-        SetCtrlVal(p, field, v);
-        SetCtrlVal(p, PANEL_ACTIE_SHUNTON, 1);
-        CommitCallback(p, PANEL_ACTIE_SHUNTON, nullptr, 0, 0);
-        if (!CommitCallback(p, field, nullptr, 0, 0)) {
-            // Without the panel's own callback the other field still shows the reciprocal.
-            SetCtrlVal(p, field == PANEL_ACTIE_RSH ? PANEL_ACTIE_GSH : PANEL_ACTIE_RSH, 1.0 / v);
-        }
+    if (const auto why = SetWorkPointValue(false, field, v)) {
+        ReportCommandFailure(kSetTitle, "Script command: " + line + "\n" + *why + ": not set");
+        return;
     }
+    SetWorkPointValue(false, on, 1);
+    ShowWorkPoint(false);
 }
 
 void ProcessSetInternalCommand(const std::string& second, const std::string& value, ScriptVariables& script,
@@ -301,9 +299,9 @@ void ProcessSetIlluminationCommand(const std::string& second, const std::string&
         ReportCommandFailure(kSetTitle, "Script command: " + line + "\nillumination variable not recognised");
         return;
     }
-    wp.illuminatedFrom = side;
+    SetWorkPointValue(false, WorkPointField::IlluminatedFrom, side);
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_ILLUMINATIONSIDE, side);
-    if (!CommitCallback(actiepanelhandle, PANEL_ACTIE_ILLUMINATIONSIDE, nullptr, 0, 0))
+    if (!CommitCallback(actiepanelhandle, PANEL_ACTIE_ILLUMINATIONSIDE, nullptr, 0, -1))
         generatieparameters.illuminationSide = side == 0 ? -1 : 1;
 }
 

@@ -1,11 +1,15 @@
 // The action-list file (".act") and the initial-state working-point file (".wp2"): the working
 // points, the pause switch and the four sweeps of the action panel and the initial-state panel,
-// one "key : value unit" line each, read back into the same controls with their refresh callbacks.
+// one "key : value unit" line each. A working-point line is written from and read into its working
+// point's record (judged by its quantity's range); the other lines from and into their controls.
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/panels.h"
+#include "app/sweepcounts.h"
+#include "app/workpoint_panels.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/workpoint.h"
@@ -118,6 +122,47 @@ const std::vector<KeyRow>& ActionRows()
 }
 
 int PanelOf(const KeyRow& r) { return r.initial ? secondwppanelhandle : actiepanelhandle; }
+double ReadNumber(int panel, int control);
+
+// The working-point number a row holds: the row reads and writes its working point's record, not the
+// control that shows it. Nothing for the file names, the pause switch and the sweeps.
+std::optional<WorkPointField> FieldOf(const KeyRow& r)
+{
+    using F = WorkPointField;
+    struct Entry {
+        int action, initial;
+        F field;
+    };
+    static const Entry entries[] = {
+        {PANEL_ACTIE_TEMPERATURE, PANEL_SECONDWP_TEMPERATURE, F::Temperature},
+        {PANEL_ACTIE_VOLTAGE, PANEL_SECONDWP_VOLTAGE, F::Voltage},
+        {PANEL_ACTIE_FREQUENCY, -1, F::Frequency},
+        {PANEL_ACTIE_NPOINTS_MIS, PANEL_SECONDWP_POINTS, F::Steps},
+        {PANEL_ACTIE_DARK, PANEL_SECONDWP_DARK, F::Dark},
+        {PANEL_ACTIE_CUTOFF, PANEL_SECONDWP_CUTOFF, F::CutoffOn},
+        {PANEL_ACTIE_CUTOFFSHORT, PANEL_SECONDWP_CUTOFFSHORT, F::CutoffShort},
+        {PANEL_ACTIE_CUTOFFLONG, PANEL_SECONDWP_CUTOFFLONG, F::CutoffLong},
+        {PANEL_ACTIE_ND, PANEL_SECONDWP_ND, F::NeutralDensity},
+        {PANEL_ACTIE_TRANSMISSION, PANEL_SECONDWP_TRANSMISSION, F::Transmission},
+        {PANEL_ACTIE_ATTENUATION, PANEL_SECONDWP_ATTENUATION, F::Attenuation},
+        {PANEL_ACTIE_GENFROMFILE, PANEL_SECONDWP_GENFROMFILE, F::GenerationFromFile},
+        {PANEL_ACTIE_SERIESON, -1, F::SeriesOn},
+        {PANEL_ACTIE_RS, -1, F::SeriesResistance},
+        {PANEL_ACTIE_SHUNTON, -1, F::ShuntOn},
+        {PANEL_ACTIE_RSH, -1, F::ShuntResistance},
+        {PANEL_ACTIE_GSH, -1, F::ShuntConductance},
+    };
+    for (const Entry& e : entries)
+        if ((r.initial ? e.initial : e.action) == r.control) return e.field;
+    return std::nullopt;
+}
+
+double RowNumber(const KeyRow& r)
+{
+    // A negative zero (as -log10(1) gives) is written as 0.
+    if (const auto field = FieldOf(r)) return WorkPointValue(r.initial, *field) + 0.0;
+    return ReadNumber(PanelOf(r), r.control);
+}
 
 double ReadNumber(int panel, int control)
 {
@@ -145,14 +190,10 @@ std::string KeyLine(const KeyRow& r)
     const int panel = PanelOf(r);
     std::string value;
     switch (r.form) {
-    case Form::Fixed: value = Fmt("%f[w*p*]", r.width, r.precision, ReadNumber(panel, r.control)); break;
-    case Form::Exponent: value = Fmt("%f[w*p*e2]", r.width, r.precision, ReadNumber(panel, r.control)); break;
-    case Form::Integer:
-        value = Fmt("%i[w*]", r.width, static_cast<int>(std::lround(ReadNumber(panel, r.control))));
-        break;
-    case Form::Whole:
-        value = Fmt("%i[w*]", r.width, static_cast<int>(std::lround(ReadNumber(panel, r.control))));
-        break;
+    case Form::Fixed: value = Fmt("%f[w*p*]", r.width, r.precision, RowNumber(r)); break;
+    case Form::Exponent: value = Fmt("%f[w*p*e2]", r.width, r.precision, RowNumber(r)); break;
+    case Form::Integer: value = Fmt("%i[w*]", r.width, static_cast<int>(std::lround(RowNumber(r)))); break;
+    case Form::Whole: value = Fmt("%i[w*]", r.width, static_cast<int>(std::lround(RowNumber(r)))); break;
     case Form::Name: {
         std::string shown, name;
         GetCtrlVal(panel, r.control, &shown);
@@ -166,10 +207,45 @@ std::string KeyLine(const KeyRow& r)
     return line;
 }
 
+// Applies a working-point line to its record, judged by the range of the quantity, and shows it.
+void ApplyWorkPointRow(const KeyRow& r, WorkPointField field, const std::string& line)
+{
+    double v = 0.0;
+    if (r.form == Form::Integer) {
+        int i = 0;
+        CheckedInt(line, i);
+        v = i;
+    } else {
+        CheckedReal(line, v);
+    }
+    WorkPoint& point = r.initial ? secondwp : wp;
+    if (r.refresh == Refresh::GenFromFile) {
+        point.generationFromFile = static_cast<int>(v);
+        if (point.generationFromFile == 1) {
+            std::string shown, path, name;
+            const int box = r.initial ? PANEL_SECONDWP_GENERATIONFILE : PANEL_ACTIE_GENERATIONFILE;
+            GetCtrlVal(PanelOf(r), box, &shown);
+            CheckVORNAPaths(&path, &name, shown, FILEKIND_GENERATION);
+            point.generationFile = path;
+            point.generationName = name;
+        }
+        ShowWorkPoint(r.initial);
+        return;
+    }
+    if (const auto why = SetWorkPointValue(r.initial, field, v)) RefuseValue(line, *why);
+    ShowWorkPoint(r.initial);
+    if (field == WorkPointField::NeutralDensity || field == WorkPointField::Transmission)
+        ShowNeutralDensity(r.initial, field == WorkPointField::Transmission);
+    if (field == WorkPointField::Frequency && std::isfinite(v))
+        SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_FREQUENCY, CtrlAttr::Increment, ArrowStepFor(v));
+    if (field == WorkPointField::Attenuation)
+        UpdateAttenuation(PanelOf(r), r.control, EVENT_COMMIT, nullptr, 0, -1);
+}
+
 // Applies one key line to its control. A number is read where the key's value stands, after
 // the colon; one that cannot be read or is not finite ("3x", "1e", "nan", "1e999", a word, no
 // value at all) throws BadNumber before anything is set, so that the control keeps its value.
-void ApplyRow(const KeyRow& r, const std::string& line, bool actionList)
+void ApplyRow(const KeyRow& r, const std::string& line)
 {
     const int panel = PanelOf(r);
     WorkPoint& point = r.initial ? secondwp : wp;
@@ -186,15 +262,16 @@ void ApplyRow(const KeyRow& r, const std::string& line, bool actionList)
             SetCtrlVal(panel, r.control, path);
         } else {
             CheckVORNAPaths(&path, &name, value, FILEKIND_GENERATION);
-            const int genSwitch = r.initial ? PANEL_SECONDWP_GENFROMFILE : PANEL_ACTIE_GENFROMFILE;
-            int on = 0;
-            GetCtrlVal(panel, genSwitch, &on);
-            if (on == 1) {
+            if (point.generationFromFile == 1) {
                 point.generationFile = path;
                 point.generationName = name;
                 SetCtrlVal(panel, r.control, path);
             }
         }
+        return;
+    }
+    if (const auto field = FieldOf(r)) {
+        ApplyWorkPointRow(r, *field, line);
         return;
     }
     const double before = ReadNumber(panel, r.control);
@@ -227,22 +304,6 @@ void ApplyRow(const KeyRow& r, const std::string& line, bool actionList)
                               r.unit);
     }
     if (r.refresh == Refresh::Callback) CommitCallback(panel, r.control, nullptr, 0, 0);
-    if (r.refresh == Refresh::GenFromFile) {
-        int on = 0;
-        GetCtrlVal(panel, r.control, &on);
-        if (on == 1) {
-            point.generationFromFile = 1;
-            std::string shown, path, name;
-            GetCtrlVal(panel, r.initial ? PANEL_SECONDWP_GENERATIONFILE : PANEL_ACTIE_GENERATIONFILE, &shown);
-            CheckVORNAPaths(&path, &name, shown, FILEKIND_GENERATION);
-            point.generationFile = path;
-            point.generationName = name;
-            SetCtrlVal(panel, r.initial ? PANEL_SECONDWP_GENERATIONFILE : PANEL_ACTIE_GENERATIONFILE, path);
-        } else if (actionList) {
-            // The action list sets the flag either way; the initial-state file only switches it on.
-            point.generationFromFile = 0;
-        }
-    }
 }
 
 // Reads a settings file of key lines (the initial-state rows only for a ".wp2" file), applying
@@ -289,7 +350,7 @@ int ReadKeyFile(std::string& path, int kind, bool initialOnly)
                 break;
             }
             try {
-                ApplyRow(r, line, !initialOnly);
+                ApplyRow(r, line);
             } catch (const BadNumber& bad) {
                 refuse(bad.What(), lineNumber, line);
             }

@@ -80,12 +80,11 @@ TEST_F(LoadedFile, ResistancesReflectionAndSideOfTheFileReachThePanels)
     EXPECT_DOUBLE_EQ(0.75, D(cellpanelhandle, PANEL_CELL_TFRONT));
     EXPECT_EQ(0, I(actiepanelhandle, PANEL_ACTIE_ILLUMINATIONSIDE));
     EXPECT_EQ(0, I(cellpanelhandle, PANEL_CELL_ILLUMINATIONSIDE));
-    // What the panel shows is what the next calculation takes.
-    const WorkPoint w = ReadWorkPoint(1);
-    EXPECT_EQ(1, w.seriesResistanceOn);
-    EXPECT_DOUBLE_EQ(5e-4, w.seriesResistance);
-    EXPECT_EQ(1, w.shuntOn);
-    EXPECT_DOUBLE_EQ(10.0, w.shuntConductance);
+    // The working point the next calculation takes holds them, as the panel shows.
+    EXPECT_EQ(1, wp.seriesResistanceOn);
+    EXPECT_DOUBLE_EQ(5e-4, wp.seriesResistance);
+    EXPECT_EQ(1, wp.shuntOn);
+    EXPECT_DOUBLE_EQ(10.0, wp.shuntConductance);
 
     // A file without them switches them off again.
     wp.seriesResistanceOn = wp.shuntOn = 0;
@@ -94,7 +93,7 @@ TEST_F(LoadedFile, ResistancesReflectionAndSideOfTheFileReachThePanels)
     load(without);
     EXPECT_DOUBLE_EQ(1e30, D(actiepanelhandle, PANEL_ACTIE_RSH));
     EXPECT_EQ(1, Dimmed(actiepanelhandle, PANEL_ACTIE_RS));
-    EXPECT_EQ(0, ReadWorkPoint(1).seriesResistanceOn);
+    EXPECT_EQ(0, wp.seriesResistanceOn);
 }
 
 }  // namespace

@@ -56,8 +56,8 @@ protected:
             cv.iter_total = fail ? -1 : 1;
         };
         SetCtrlVal(numericalpanelhandle, PANEL_NUMERICAL_RECALCULATEMESH, 0);   // the light ramp
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.0);
+        SimulateCommit(actiepanelhandle, PANEL_ACTIE_DARK, 0);
+        SimulateCommit(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.0);
         for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
             SetCtrlVal(actiepanelhandle, c, 0);
     }
@@ -75,7 +75,7 @@ TEST_F(LightRampTest, StepsGoFromATinyFractionToTheFullLightAndAFailureRestoresI
                          Case{5, -1, 5, 0}, Case{5, 3, 3, -1}, Case{3, 1, 1, -1}}) {
         seenGeneration.clear();
         failAtSolve = c.fail;
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_MIS, c.steps);
+        wp.steps = c.steps;   // below 2 only from code: the panel and scripts refuse it
         workpointFromPreviousBatch = 0;   // a new single shot, as the dispatcher starts it
         const int result = calculate(nullptr, nullptr, 0);
         std::string what = "steps " + std::to_string(c.steps) + " fail " + std::to_string(c.fail);
@@ -112,7 +112,7 @@ TEST_F(LightRampTest, SnapshotIsADeepCopyAndComesBackWhole)
     ASSERT_GE(zonnecel.numberOfLayers, 1);
     const double thickness = zonnecel.layer[0].material.thickness;
     const std::string name = parameterset1.problemname;
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.25);
+    SimulateCommit(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.25);
     Profile& p = zonnecel.layer[0].material.Eg;
     p.xlist = {0.0, 0.5, 1.0};
     p.ylist = {1.0, 1.1, 1.2};
@@ -125,7 +125,7 @@ TEST_F(LightRampTest, SnapshotIsADeepCopyAndComesBackWhole)
     p.ylist[1] = 9.0;
     p.xlist.push_back(2.0);
     parameterset1.problemname = "changed";
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.7);
+    SimulateCommit(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.7);
     EXPECT_EQ(state->cell.layer[0].material.Eg.ylist[1], 1.1);   // not shared with the live record
 
     RestoreCalculationState(state.get());

@@ -67,7 +67,7 @@ protected:
     }
 };
 
-TEST_F(ShellTest, CutoffPairIsCorrectedOnThePanel)
+TEST_F(ShellTest, CutoffPairIsPutInOrder)
 {
     struct Case {
         double s, l;
@@ -76,26 +76,29 @@ TEST_F(ShellTest, CutoffPairIsCorrectedOnThePanel)
     } cases[] = {{-5, 300, 1, 1, 300}, {800, 400, 1, 400, 800}, {800, 400, 2, 800, 400},
                  {600, 600, 1, 600, 601}, {600, 600.00005, 1, 600, 601}, {0, 0, 1, 0, 1}};
     for (const Case& c : cases) {
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CUTOFFSHORT, c.s);
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CUTOFFLONG, c.l);
-        CheckCutoffWavelengths(actiepanelhandle, c.mode);
-        EXPECT_DOUBLE_EQ(c.es, Get(actiepanelhandle, PANEL_ACTIE_CUTOFFSHORT)) << c.s << " " << c.l;
-        EXPECT_DOUBLE_EQ(c.el, Get(actiepanelhandle, PANEL_ACTIE_CUTOFFLONG)) << c.s << " " << c.l;
+        WorkPoint w;
+        w.cutoffShort = c.s;
+        w.cutoffLong = c.l;
+        OrderCutoffWavelengths(w, c.mode);
+        EXPECT_DOUBLE_EQ(c.es, w.cutoffShort) << c.s << " " << c.l;
+        EXPECT_DOUBLE_EQ(c.el, w.cutoffLong) << c.s << " " << c.l;
     }
 }
 
+// The voltage a user gives is in the cell's voltage reference: the record keeps it inside the device's
+// sign, and a change of the reference keeps the voltage the user gave (the one shown).
 TEST_F(ShellTest, WorkingPointSignsAndUnits)
 {
     // References hidden (their change not allowed): both signs +1 whatever the hidden controls hold.
     SetVisibilityChangeOfReferences(0);
     SetCtrlVal(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, 1);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.5);
-    WorkPoint w = ReadWorkPoint(1);
+    ASSERT_EQ(0, SimulateCommit(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.5));
+    TakeCellReferences();
     EXPECT_EQ(1, zonnecel.voltageSign);
     EXPECT_EQ(1, zonnecel.currentSign);
-    EXPECT_EQ(0, w.referencesShown);
-    EXPECT_EQ(-1, w.voltageAppliedTo);
-    EXPECT_DOUBLE_EQ(0.5, w.voltage);
+    EXPECT_EQ(0, wp.referencesShown);
+    EXPECT_EQ(-1, wp.voltageAppliedTo);
+    EXPECT_DOUBLE_EQ(0.5, wp.voltage);
 
     struct Case {
         int appliedTo, reference, voltageSign, currentSign;
@@ -104,50 +107,50 @@ TEST_F(ShellTest, WorkingPointSignsAndUnits)
     for (const Case& c : cases) {
         SetCtrlVal(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, c.appliedTo);
         SetCtrlVal(cellpanelhandle, PANEL_CELL_REFERENCESYSTEM, c.reference);
-        w = ReadWorkPoint(1);
+        TakeCellReferences();
         EXPECT_EQ(c.voltageSign, zonnecel.voltageSign);
         EXPECT_EQ(c.currentSign, zonnecel.currentSign);
-        EXPECT_DOUBLE_EQ(0.5 * c.voltageSign, w.voltage);
+        EXPECT_DOUBLE_EQ(0.5 * c.voltageSign, wp.voltage);
+        EXPECT_DOUBLE_EQ(0.5, WorkPointValue(false, WorkPointField::Voltage));
     }
-    // Right contact: 0.5 V on the panel is -0.5 V inside, shown as 0.5 V again; the initial-state panel
-    // uses the same sign.
-    SetCtrlVal(secondwppanelhandle, PANEL_SECONDWP_VOLTAGE, 0.5);
-    EXPECT_DOUBLE_EQ(-0.5, ReadWorkPoint(0).voltage);
-    EXPECT_DOUBLE_EQ(1e6, ReadWorkPoint(0).frequency);
+    // Right contact: 0.5 V typed on the initial-state panel is -0.5 V inside, shown as 0.5 V again.
+    ASSERT_EQ(0, SimulateCommit(secondwppanelhandle, PANEL_SECONDWP_VOLTAGE, 0.5));
+    EXPECT_DOUBLE_EQ(-0.5, secondwp.voltage);
+    EXPECT_DOUBLE_EQ(1e6, InitialStateCalculationPoint().frequency);
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.0);
-    WriteWorkPoint(w, 1);
+    ShowWorkPoint(false);
     EXPECT_DOUBLE_EQ(0.5, Get(actiepanelhandle, PANEL_ACTIE_VOLTAGE));
 
-    // Rs 1 Ohm.cm2 is 1e-4 Ohm.m2; Gsh 1 S/cm2 is 1e4 S/m2; writing shows Rsh = 1 Ohm.cm2.
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_RS, 1.0);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GSH, 1.0);
-    w = ReadWorkPoint(1);
-    EXPECT_DOUBLE_EQ(1e-4, w.seriesResistance);
-    EXPECT_DOUBLE_EQ(1e4, w.shuntConductance);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GSH, 0.0);
-    WriteWorkPoint(w, 1);
+    // Rs 1 Ohm.cm2 is 1e-4 Ohm.m2; Gsh 1 S/cm2 is 1e4 S/m2; showing them gives Rsh = 1 Ohm.cm2.
+    ASSERT_EQ(0, SimulateCommit(actiepanelhandle, PANEL_ACTIE_SERIESON, 1));
+    ASSERT_EQ(0, SimulateCommit(actiepanelhandle, PANEL_ACTIE_SHUNTON, 1));
+    ASSERT_EQ(0, SimulateCommit(actiepanelhandle, PANEL_ACTIE_RS, 1.0));
+    ASSERT_EQ(0, SimulateCommit(actiepanelhandle, PANEL_ACTIE_GSH, 1.0));
+    EXPECT_DOUBLE_EQ(1e-4, wp.seriesResistance);
+    EXPECT_DOUBLE_EQ(1e4, wp.shuntConductance);
+    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_RSH, 0.0);
+    ShowWorkPoint(false);
     EXPECT_DOUBLE_EQ(1.0, Get(actiepanelhandle, PANEL_ACTIE_RSH));
     // The transmission follows the neutral density.
-    w.neutralDensity = 1.0;
-    WriteWorkPoint(w, 1);
+    wp.neutralDensity = 1.0;
+    ShowWorkPoint(false);
     EXPECT_NEAR(10.0, Get(actiepanelhandle, PANEL_ACTIE_TRANSMISSION), 1e-12);
 }
 
-// Both working-point panels share one writer and one reader: what is written comes back, each panel keeps
-// its own light source, and the action panel's own settings stay out of the initial-state panel.
+// Both working points are shown by one writer and typed into through the same callbacks: each panel shows
+// and takes its own record, and the action panel's own settings stay out of the initial state.
 TEST_F(ShellTest, WorkingPointsComeBackFromBothPanels)
 {
     struct Case {
-        int selector;
+        bool initial;
         double temperature, voltage, nd, cutShort, cutLong, attenuation;
         int steps, cutoff;
         const char* spectrum;
-    } cases[] = {{1, 310.0, 0.3, 0.5, 400.0, 900.0, 80.0, 7, 1, "action.spe"},
-                 {0, 280.0, -0.2, 1.5, 350.0, 1100.0, 60.0, 4, 0, "initial.spe"}};
+    } cases[] = {{false, 310.0, 0.3, 0.5, 400.0, 900.0, 80.0, 7, 1, "action.spe"},
+                 {true, 280.0, -0.2, 1.5, 350.0, 1100.0, 60.0, 4, 0, "initial.spe"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.selector);
-        WorkPoint w;
-        InitialiseWorkPoint(w);
+        SCOPED_TRACE(c.initial);
+        WorkPoint& w = WorkPointRecord(c.initial);
         w.temperature = c.temperature;
         w.voltage = c.voltage;
         w.steps = c.steps;
@@ -158,23 +161,23 @@ TEST_F(ShellTest, WorkingPointsComeBackFromBothPanels)
         w.cutoffLong = c.cutLong;
         w.attenuation = c.attenuation;
         w.spectrumFile = c.spectrum;
-        WriteWorkPoint(w, c.selector);
-        const WorkPoint r = ReadWorkPoint(c.selector);
-        EXPECT_DOUBLE_EQ(c.temperature, r.temperature);
-        EXPECT_DOUBLE_EQ(c.voltage, r.voltage);
-        EXPECT_EQ(c.steps, r.steps);
-        EXPECT_DOUBLE_EQ(c.nd, r.neutralDensity);
-        EXPECT_EQ(c.cutoff, r.cutoffOn);
-        EXPECT_DOUBLE_EQ(c.cutShort, r.cutoffShort);
-        EXPECT_DOUBLE_EQ(c.cutLong, r.cutoffLong);
-        EXPECT_DOUBLE_EQ(c.attenuation, r.attenuation);
-        EXPECT_EQ(c.spectrum, r.spectrumFile);
+        ShowWorkPoint(c.initial);
+        const int panel = c.initial ? secondwppanelhandle : actiepanelhandle;
+        EXPECT_DOUBLE_EQ(c.temperature, Get(panel, c.initial ? PANEL_SECONDWP_TEMPERATURE : PANEL_ACTIE_TEMPERATURE));
+        EXPECT_DOUBLE_EQ(c.voltage, Get(panel, c.initial ? PANEL_SECONDWP_VOLTAGE : PANEL_ACTIE_VOLTAGE));
+        EXPECT_EQ(c.steps, GetI(panel, c.initial ? PANEL_SECONDWP_POINTS : PANEL_ACTIE_NPOINTS_MIS));
+        EXPECT_DOUBLE_EQ(c.nd, Get(panel, c.initial ? PANEL_SECONDWP_ND : PANEL_ACTIE_ND));
+        EXPECT_EQ(c.cutoff, GetI(panel, c.initial ? PANEL_SECONDWP_CUTOFF : PANEL_ACTIE_CUTOFF));
+        EXPECT_DOUBLE_EQ(c.attenuation, Get(panel, c.initial ? PANEL_SECONDWP_ATTENUATION : PANEL_ACTIE_ATTENUATION));
+        // A number typed on the panel lands in its own record.
+        ASSERT_EQ(0, SimulateCommit(panel, c.initial ? PANEL_SECONDWP_TEMPERATURE : PANEL_ACTIE_TEMPERATURE,
+                                    c.temperature + 1.0));
+        EXPECT_DOUBLE_EQ(c.temperature + 1.0, w.temperature);
     }
-    // The initial-state write left the action panel's working point alone.
-    const WorkPoint a = ReadWorkPoint(1);
-    EXPECT_DOUBLE_EQ(310.0, a.temperature);
-    EXPECT_DOUBLE_EQ(2e5, a.frequency);
-    EXPECT_EQ("action.spe", a.spectrumFile);
+    // The initial state's panel left the action working point alone.
+    EXPECT_DOUBLE_EQ(311.0, wp.temperature);
+    EXPECT_DOUBLE_EQ(2e5, wp.frequency);
+    EXPECT_EQ("action.spe", wp.spectrumFile);
 }
 
 TEST_F(ShellTest, ShuntResistanceAndConductanceStayReciprocal)
@@ -407,9 +410,9 @@ protected:
     // A single shot under light with its working point at 0.3 V and an I-V sweep from 0 to 0.6 V.
     static void SingleShotUnderLight(int ivPoints)
     {
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
+        SimulateCommit(actiepanelhandle, PANEL_ACTIE_DARK, 0);
         DimCutoffWavelength(actiepanelhandle, PANEL_ACTIE_DARK, EVENT_COMMIT, nullptr, 1, -3);
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.3);
+        SimulateCommit(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.3);
         SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_ON, 1);
         SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_START, 0.0);
         SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_STOP, 0.6);
@@ -479,7 +482,7 @@ TEST_F(SingleShotTest, AShortCircuitWhoseSolveSignalsFailureEndsThePass)
     };
     fakeSolves = 0;
     SetCtrlVal(numericalpanelhandle, PANEL_NUMERICAL_RECALCULATEMESH, 0);   // the light ramp
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
+    SimulateCommit(actiepanelhandle, PANEL_ACTIE_DARK, 0);
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_ON, 1);
     Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
     EXPECT_EQ(1, fakeSolves);   // the ramp ends at its first failing step
@@ -531,9 +534,9 @@ TEST_F(SingleShotTest, DuringARunOnlyStopAndThePanelSwitchesTakeInput)
     };
     fakeSolves = 0;
     SetCtrlVal(numericalpanelhandle, PANEL_NUMERICAL_RECALCULATEMESH, 0);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
+    SimulateCommit(actiepanelhandle, PANEL_ACTIE_DARK, 0);
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_PAUSE, 0);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.3);
+    SimulateCommit(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.3);
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_ON, 1);
     HidePanel(actiepanelhandle);
     Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);

@@ -71,12 +71,12 @@ TEST_F(SolveSettingsReachTheSolver, NumericalPanelWorkingPointAndSwitches)
     SetCtrlVal(n, PANEL_NUMERICAL_RECOMBINATIONLIMIT, 0.004);
     SetCtrlVal(n, PANEL_NUMERICAL_TUNNELENERGYLIMIT, 3.5);
     // The working point of the action panel, in the panel's units.
-    SetCtrlVal(a, PANEL_ACTIE_DARK, 0);
-    SetCtrlVal(a, PANEL_ACTIE_TEMPERATURE, 310.0);
-    SetCtrlVal(a, PANEL_ACTIE_SHUNTON, 1);
-    SetCtrlVal(a, PANEL_ACTIE_GSH, 2e-4);   // S/cm2
-    SetCtrlVal(a, PANEL_ACTIE_SERIESON, 1);
-    SetCtrlVal(a, PANEL_ACTIE_RS, 3.0);     // Ohm cm2
+    SimulateCommit(a, PANEL_ACTIE_DARK, 0);
+    SimulateCommit(a, PANEL_ACTIE_TEMPERATURE, 310.0);
+    SimulateCommit(a, PANEL_ACTIE_SHUNTON, 1);
+    SimulateCommit(a, PANEL_ACTIE_GSH, 2e-4);   // S/cm2
+    SimulateCommit(a, PANEL_ACTIE_SERIESON, 1);
+    SimulateCommit(a, PANEL_ACTIE_RS, 3.0);     // Ohm cm2
     versieschatting = 20;
     calculation_of_current = 2;
 
@@ -111,8 +111,8 @@ TEST_F(SolveSettingsReachTheSolver, NumericalPanelWorkingPointAndSwitches)
 
 TEST_F(SolveSettingsReachTheSolver, ADarkWorkingPointSolvesNothingUnderLight)
 {
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 1);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.0);
+    SimulateCommit(actiepanelhandle, PANEL_ACTIE_DARK, 1);
+    SimulateCommit(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.0);
     calculate(nullptr, nullptr, 0);
     EXPECT_EQ(seen().solves, 0);
     EXPECT_EQ(parameterset3.settings.workPoint.dark, 1);
@@ -144,7 +144,7 @@ TEST_F(SolveSettingsReachTheSolver, WorkingPointOfTheDefinitionFileReachesTheSol
     std::ofstream(path) << text;
     Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(path.c_str()), 0, -1);
     SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
+    SimulateCommit(actiepanelhandle, PANEL_ACTIE_DARK, 0);
 
     calculate(nullptr, nullptr, 0);
 

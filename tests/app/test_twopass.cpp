@@ -95,13 +95,13 @@ TEST_F(TwoPass, TheCommittedDeviceIsLeftAsTheUserDefinedIt)
     const WorkPoint w = wp, w2 = secondwp;
     const std::string before = DeviceText(w, w2, "before.def");
 
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 1);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.2);
+    wp.dark = 1;
+    ASSERT_EQ(0, SimulateCommit(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.2));
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_ON, 1);
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_START, 0.0);
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_STOP, 0.4);
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, 3);
-    const std::string spectrum = ReadWorkPoint(1).spectrumFile;
+    const std::string spectrum = wp.spectrumFile;
     Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
     ASSERT_EQ(0, CalculationInProgress);
 

@@ -220,11 +220,11 @@ TEST_F(BatchKeyValues, CoupledQuantitiesFollow)
     ChangeValue(rsh, 100);
     EXPECT_NEAR(D(actiepanelhandle, PANEL_ACTIE_GSH), 0.01, 1e-15);
     // Cut-offs never coincide.
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CUTOFFLONG, 1100.0);
+    wp.cutoffLong = 1100.0;
     BatchParameter s = Row(20, 304, 24);
     ChangeValue(s, 1100);
     EXPECT_EQ(D(actiepanelhandle, PANEL_ACTIE_CUTOFFSHORT), 1099);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CUTOFFSHORT, 400.0);
+    wp.cutoffShort = 400.0;
     BatchParameter l = Row(20, 304, 25);
     ChangeValue(l, 400);
     EXPECT_EQ(D(actiepanelhandle, PANEL_ACTIE_CUTOFFLONG), 401);

@@ -54,7 +54,7 @@ protected:
         Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
         SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
         // A short light I-V sweep from 0 V to beyond the open-circuit voltage.
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
+        SimulateCommit(actiepanelhandle, PANEL_ACTIE_DARK, 0);
         SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_START, 0.0);
         SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_STOP, 0.9);
         SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, 10);
@@ -274,8 +274,8 @@ TEST_F(FitRecovery, DopingAndDefectDensityFromADarkCapacitanceVoltageCurve)
     // A short dark C-V sweep at 1 kHz, reverse to small forward bias. The capacitance alone mostly
     // sees the absorber's space charge, doping and trapped charge together; the conductance of the
     // same measurement adds the recombination through the defects, so both rows are fitted.
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 1);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_FREQUENCY, 1e3);
+    SimulateCommit(actiepanelhandle, PANEL_ACTIE_DARK, 1);
+    SimulateCommit(actiepanelhandle, PANEL_ACTIE_FREQUENCY, 1e3);
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CV_START, -0.3);
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CV_STOP, 0.5);
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_CV, 9);
@@ -304,7 +304,7 @@ TEST_F(FitRecovery, CapacitanceFrequencyRowsCompareWithTheirOwnQuantity)
         ClearDataList();
         for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_QE_ON}) SetCtrlVal(actiepanelhandle, c, 0);
         SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CF_ON, 1);
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, light ? 0 : 1);
+        SimulateCommit(actiepanelhandle, PANEL_ACTIE_DARK, light ? 0 : 1);
         workpointFromPreviousBatch = 0;
         ASSERT_EQ(calculate_withMeta(nullptr, nullptr), 0) << row.type;
         const DataListElement& e = *pointer_naar_huidige;

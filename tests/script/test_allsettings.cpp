@@ -1,6 +1,7 @@
 // The all-settings container and the general settings: every section written and read back to the
 // same settings, sections applied in file order, and the readers' tolerance of what stands around
 // their keys.
+#include "../common/workpoint_entry.h"
 #include <array>
 #include <set>
 #include <cmath>
@@ -92,7 +93,7 @@ TEST_F(AllSettingsTest, EverySectionIsWrittenAndReadBackToTheSameSettings)
     SetAllVORNASettingsFromFile(p);
     ASSERT_TRUE(reports.empty()) << allReports();
 
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 321.5);
+    EnterWorkPointValue(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 321.5);
     SimulateCommit(actiepanelhandle, PANEL_ACTIE_IV_STOP, 0.65);
     setGeneral(1, 2, 1.25, 0.005, 9, 5.5, 4.25);
     parameterset1.conv.defectdiscretisations = 9;
@@ -117,7 +118,7 @@ TEST_F(AllSettingsTest, EverySectionIsWrittenAndReadBackToTheSameSettings)
     // Everything changed, then read back.
     zonnecel.layer[0].material.thickness *= 3.0;
     parameterset1.cellParas = zonnecel;
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 250.0);
+    EnterWorkPointValue(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 250.0);
     SimulateCommit(actiepanelhandle, PANEL_ACTIE_IV_STOP, 0.1);
     setGeneral(0, 0, 2, 0.02, 7, 7, 6);
     ErrorMessageMode = 0;
@@ -141,7 +142,7 @@ TEST_F(AllSettingsTest, EverySectionIsWrittenAndReadBackToTheSameSettings)
 TEST_F(AllSettingsTest, SectionsAreAppliedInFileOrderAndOnlyThoseThere)
 {
     setGeneral(0, 0, 2, 0.02, 7, 7, 6);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 300.0);
+    EnterWorkPointValue(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 300.0);
     const std::string general = ">> begin of general VORNA settings file\n\nnumber of energy levels in a distribution : 4\n"
                                 ">> end of general VORNA settings file\n";
     write("def/part.vorna",

@@ -1,4 +1,5 @@
 // The set, get, action, clear, load, save and run commands on the panels and globals they change.
+#include "../common/workpoint_entry.h"
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -47,8 +48,9 @@ TEST_F(ScriptTest, SetModesAndQuitRequest)
 TEST_F(ScriptTest, SetExternalInternalIlluminationAndQE)
 {
     const int a = actiepanelhandle;
-    run("set external.Rs 0\n");
-    EXPECT_TRUE(reported("Value not recognised as a positive number"));
+    // A resistance is judged by its quantity's range, with the words of every other path.
+    run("set external.Rs -1\n");
+    EXPECT_TRUE(reported("Rs: -1 lies outside its range (0 or more Ohm.cm2)")) << allReports();
     reports.clear();
     run("set external.rsh 1000\nset external.Rp 5\n");
     EXPECT_TRUE(reports.empty()) << allReports();
@@ -59,7 +61,7 @@ TEST_F(ScriptTest, SetExternalInternalIlluminationAndQE)
     EXPECT_DOUBLE_EQ(theScript.value[0], 1000.0);
     EXPECT_NEAR(theScript.value[1], 0.001, 1e-15);
     EXPECT_DOUBLE_EQ(theScript.value[2], 0.0);
-    SetCtrlVal(a, PANEL_ACTIE_SHUNTON, 0);
+    EnterWorkPointValue(a, PANEL_ACTIE_SHUNTON, 0);
     run("get ext.Rsh xvalue\nget ext.Rseries yvalue\n");
     EXPECT_DOUBLE_EQ(theScript.value[0], 1e12);
     EXPECT_TRUE(reported("Error in interpreting a script get external command"));
@@ -206,8 +208,8 @@ TEST_F(ScriptTest, SetScriptVariables)
 TEST_F(ScriptTest, GetPanelQuantities)
 {
     const int a = actiepanelhandle;
-    SetCtrlVal(a, PANEL_ACTIE_TEMPERATURE, 300.0);
-    SetCtrlVal(a, PANEL_ACTIE_VOLTAGE, 0.3);
+    EnterWorkPointValue(a, PANEL_ACTIE_TEMPERATURE, 300.0);
+    EnterWorkPointValue(a, PANEL_ACTIE_VOLTAGE, 0.3);
     run("get action.workingpoint.temp xvalue\nget action.workingpoint.Temperature yvalue\n"
         "get action.workingpoint.kT zvalue\nget action.workingpoint.V uvalue\n");
     EXPECT_DOUBLE_EQ(theScript.value[0], 300.0);
@@ -262,7 +264,7 @@ TEST_F(ScriptTest, ActionCommandSetsThePanels)
     run("action workingpoint.kT 0.0259\n");
     EXPECT_NEAR(Number(a, PANEL_ACTIE_TEMPERATURE), 300.0, 1e-9);
     run("action workingpoint.temperature -5\n");
-    EXPECT_TRUE(reported("Value not recognised as a positive number"));
+    EXPECT_TRUE(reported("T: -5 lies outside its range (1 to 2000 K)")) << allReports();
     EXPECT_NEAR(Number(a, PANEL_ACTIE_TEMPERATURE), 300.0, 1e-9);
     run("action workingpoint.voltage -0.5\n");
     EXPECT_DOUBLE_EQ(Number(a, PANEL_ACTIE_VOLTAGE), -0.5);
@@ -288,7 +290,7 @@ TEST_F(ScriptTest, ActionCommandSetsThePanels)
     EXPECT_TRUE(reported("Spectrumfile not found: " + MakePathname(path("spectrum"), "nosuch.spe")));
     EXPECT_EQ(wp.spectrumFile, MakePathname(path("spectrum"), "AM1_5G 1 sun.spe"));
     // A generation file while generation from file is off changes nothing.
-    SetCtrlVal(a, PANEL_ACTIE_GENFROMFILE, 0);
+    EnterWorkPointValue(a, PANEL_ACTIE_GENFROMFILE, 0);
     SetCtrlVal(a, PANEL_ACTIE_GENERATIONFILE, "before.gen");
     run("action generationfile g.gen\n");
     std::string shown;
@@ -309,7 +311,7 @@ TEST_F(ScriptTest, ClearCommand)
     run("clear allbutfirst3\n");
     EXPECT_EQ(theScript.dimension[0], 3);
     EXPECT_DOUBLE_EQ(theScript.value[0], 0.0);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 350.0);
+    EnterWorkPointValue(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 350.0);
     run("clear action\n");
     EXPECT_DOUBLE_EQ(Number(actiepanelhandle, PANEL_ACTIE_TEMPERATURE), 300.0);
     EXPECT_DOUBLE_EQ(Number(actiepanelhandle, PANEL_ACTIE_IV_ON), 0.0);
@@ -339,7 +341,7 @@ TEST_F(ScriptTest, LoadAndSaveCommandWords)
     EXPECT_TRUE(reported("Script command: load material x\nCommand not recognised"));
     EXPECT_TRUE(reported("Script command: save plot x\nCommand not recognised"));
     EXPECT_FALSE(std::filesystem::exists(path("def/m.x")));
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 310.0);
+    EnterWorkPointValue(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 310.0);
     run("load singleshotbatch anything\n");
     // One row: the temperature of the action panel, one step; the file that carried it was this
     // run's own and is gone.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/workpoint_panels.h"
 #include "../problemfile/mutants.h"
 #include "panel_ids.h"
 #include "script/script_internal.h"
@@ -61,6 +62,7 @@ protected:
         write("spectrum/AM1_5G 1 sun.spe", spectrum);
         InitialiseWorkPoint(wp);
         InitialiseWorkPoint(secondwp);
+        TakeWorkPointDefaults();   // as the program starts
     }
 
     // The shipped example without its calculation and what needs one, and without the error mode

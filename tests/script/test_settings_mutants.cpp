@@ -3,6 +3,8 @@
 // can read; a damaged file must leave every control of the two panels with a finite value, and
 // a key line whose value is no number changes nothing and is reported with the file, the line
 // and the key.
+#include "app/workpoint_panels.h"
+#include "../common/workpoint_entry.h"
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -30,6 +32,7 @@ protected:
         ScriptTest::SetUp();
         InitialiseWorkPoint(wp);
         InitialiseWorkPoint(secondwp);
+        TakeWorkPointDefaults();   // as the program starts
         // The referred files exist, so that only the damage decides what the check of files finds.
         write("spectrum/sun.spe", "400 1\n800 1\n");
         write("spectrum/AM1_5G 1 sun.spe", "400 1\n800 1\n");
@@ -99,21 +102,21 @@ protected:
     {
         const int a = actiepanelhandle;
         const int s = secondwppanelhandle;
-        SetCtrlVal(a, PANEL_ACTIE_TEMPERATURE, 310.5);
-        SetCtrlVal(a, PANEL_ACTIE_VOLTAGE, -0.25);
-        SetCtrlVal(a, PANEL_ACTIE_FREQUENCY, 12345.0);
-        SetCtrlVal(a, PANEL_ACTIE_DARK, 0);
-        SetCtrlVal(a, PANEL_ACTIE_CUTOFF, 1);
-        SetCtrlVal(a, PANEL_ACTIE_CUTOFFSHORT, 350.0);
-        SetCtrlVal(a, PANEL_ACTIE_CUTOFFLONG, 1100.0);
+        EnterWorkPointValue(a, PANEL_ACTIE_TEMPERATURE, 310.5);
+        EnterWorkPointValue(a, PANEL_ACTIE_VOLTAGE, -0.25);
+        EnterWorkPointValue(a, PANEL_ACTIE_FREQUENCY, 12345.0);
+        EnterWorkPointValue(a, PANEL_ACTIE_DARK, 0);
+        EnterWorkPointValue(a, PANEL_ACTIE_CUTOFF, 1);
+        EnterWorkPointValue(a, PANEL_ACTIE_CUTOFFSHORT, 350.0);
+        EnterWorkPointValue(a, PANEL_ACTIE_CUTOFFLONG, 1100.0);
         SetCtrlVal(a, PANEL_ACTIE_SPECTRUMFILE, path("spectrum/sun.spe"));
         SetCtrlVal(a, PANEL_ACTIE_GENERATIONFILE, path("generation/g.gen"));
         SetCtrlVal(a, PANEL_ACTIE_IV_STOP, 0.9);
         SetCtrlVal(a, PANEL_ACTIE_IV_STEP, 0.045);
         SetCtrlVal(a, PANEL_ACTIE_CF_PERDECADE, 4.0);
-        SetCtrlVal(s, PANEL_SECONDWP_TEMPERATURE, 250.0);
-        SetCtrlVal(s, PANEL_SECONDWP_VOLTAGE, 0.3);
-        SetCtrlVal(s, PANEL_SECONDWP_ND, 0.5);
+        EnterWorkPointValue(s, PANEL_SECONDWP_TEMPERATURE, 250.0);
+        EnterWorkPointValue(s, PANEL_SECONDWP_VOLTAGE, 0.3);
+        EnterWorkPointValue(s, PANEL_SECONDWP_ND, 0.5);
         SetCtrlVal(s, PANEL_SECONDWP_SPECTRUMFILE, path("spectrum/sun.spe"));
         SetCtrlVal(s, PANEL_SECONDWP_GENERATIONFILE, path("generation/g.gen"));
         if (actionList) {
@@ -224,7 +227,7 @@ TEST_F(SettingsMutants, DamagedKeyLinesAreReportedAndKeepTheirSetting)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SetCtrlVal(a, PANEL_ACTIE_QE_ON, 0);
-        SetCtrlVal(a, PANEL_ACTIE_VOLTAGE, 0.25);
+        EnterWorkPointValue(a, PANEL_ACTIE_VOLTAGE, 0.25);
         SetCtrlVal(a, PANEL_ACTIE_IV_STOP, 0.5);
         double before = 0.0;
         int beforeInt = 0;
@@ -251,7 +254,7 @@ TEST_F(SettingsMutants, DamagedKeyLinesAreReportedAndKeepTheirSetting)
         EXPECT_EQ(pause, 1);
     }
     // A byte-order mark before the first key line.
-    SetCtrlVal(secondwppanelhandle, PANEL_SECONDWP_TEMPERATURE, 300.0);
+    EnterWorkPointValue(secondwppanelhandle, PANEL_SECONDWP_TEMPERATURE, 300.0);
     reports.clear();
     ASSERT_EQ(Load(false, write("def/marked.wp2", "\xEF\xBB\xBFSecondworkpoint Temperature :   275.00 K\n")), 0);
     double t = 0.0;

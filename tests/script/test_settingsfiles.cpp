@@ -1,5 +1,7 @@
 // The action-list file and the initial-state working-point file: their line formats and the
 // round trip through the panels.
+#include "../common/workpoint_entry.h"
+#include "app/workpoint_panels.h"
 #include "script/script_internal.h"
 #include "panel_ids.h"
 #include "script_fixture.h"
@@ -55,14 +57,26 @@ std::vector<std::string> LinesOf(const std::string& text)
     return lines;
 }
 
+// A value put on a control: typed by a user into a working-point control (which puts it into the working
+// point), set from code on any other.
+void Enter(int panel, int control, double value)
+{
+    CtrlCallback callback = nullptr;
+    void* data = nullptr;
+    GetCtrlCallback(panel, control, &callback, &data);
+    if (SetCtrlVal(panel, control, value) == UIE_WrongDataType) SetCtrlVal(panel, control, static_cast<int>(value));
+    if (callback == &WorkPointChanged || callback == &DimCutoffWavelength)
+        callback(panel, control, EVENT_COMMIT, data, 0, 0);
+}
+
 }  // namespace
 
 TEST_F(SettingsFileTest, ActionListLinesInTheirFormats)
 {
     const int a = actiepanelhandle;
-    SetCtrlVal(a, PANEL_ACTIE_TEMPERATURE, 310.5);
-    SetCtrlVal(a, PANEL_ACTIE_VOLTAGE, -0.25);
-    SetCtrlVal(a, PANEL_ACTIE_FREQUENCY, 12345.0);
+    EnterWorkPointValue(a, PANEL_ACTIE_TEMPERATURE, 310.5);
+    EnterWorkPointValue(a, PANEL_ACTIE_VOLTAGE, -0.25);
+    EnterWorkPointValue(a, PANEL_ACTIE_FREQUENCY, 12345.0);
     SetCtrlVal(a, PANEL_ACTIE_SPECTRUMFILE, path("spectrum/sun.spe"));
     SetCtrlVal(a, PANEL_ACTIE_IV_STEP, 0.02);
     SetCtrlVal(a, PANEL_ACTIE_CF_PERDECADE, 3.6);
@@ -100,17 +114,11 @@ TEST_F(SettingsFileTest, ActionListRoundTrip)
         {a, PANEL_ACTIE_IV_STEP, 0.055}, {a, PANEL_ACTIE_CV_STEP, 0.075}, {a, PANEL_ACTIE_CF_PERDECADE, 4},
         {a, PANEL_ACTIE_QE_STEP, 20},
     };
-    for (const Value& v : values) {
-        if (SetCtrlVal(v.panel, v.control, v.value) == UIE_WrongDataType)
-            SetCtrlVal(v.panel, v.control, static_cast<int>(v.value));
-    }
+    for (const Value& v : values) Enter(v.panel, v.control, v.value);
     SetCtrlVal(a, PANEL_ACTIE_SPECTRUMFILE, path("spectrum/sun.spe"));
     const std::string text = save(true);
     // Everything back to something else, then read.
-    for (const Value& v : values) {
-        if (SetCtrlVal(v.panel, v.control, v.value + 1.0) == UIE_WrongDataType)
-            SetCtrlVal(v.panel, v.control, static_cast<int>(v.value) + 1);
-    }
+    for (const Value& v : values) Enter(v.panel, v.control, v.value + 1.0);
     SetCtrlVal(a, PANEL_ACTIE_SPECTRUMFILE, "elsewhere.spe");
     std::string p = "out.act";
     EXPECT_EQ(SetActionPanelFromFile(p), 0);
@@ -127,7 +135,7 @@ TEST_F(SettingsFileTest, ActionListRoundTrip)
 TEST_F(SettingsFileTest, ReaderSkipsUnknownLinesAndKeepsAbsentSettings)
 {
     const int a = actiepanelhandle;
-    SetCtrlVal(a, PANEL_ACTIE_VOLTAGE, 0.4);
+    EnterWorkPointValue(a, PANEL_ACTIE_VOLTAGE, 0.4);
     write("def/part.act", "> comment header\n\nnonsense : 3\nTEMPERATURE :  275.00 K\nVoltage : none\n");
     std::string p = "part.act";
     SetActionPanelFromFile(p);
@@ -141,15 +149,15 @@ TEST_F(SettingsFileTest, InitialStateFileRoundTripAndActionListAsInitialState)
 {
     const int s = secondwppanelhandle;
     const int a = actiepanelhandle;
-    SetCtrlVal(s, PANEL_SECONDWP_TEMPERATURE, 320.0);
-    SetCtrlVal(s, PANEL_SECONDWP_VOLTAGE, -0.5);
-    SetCtrlVal(s, PANEL_SECONDWP_ND, 0.5);
+    EnterWorkPointValue(s, PANEL_SECONDWP_TEMPERATURE, 320.0);
+    EnterWorkPointValue(s, PANEL_SECONDWP_VOLTAGE, -0.5);
+    EnterWorkPointValue(s, PANEL_SECONDWP_ND, 0.5);
     SetCtrlVal(s, PANEL_SECONDWP_SPECTRUMFILE, path("spectrum/sun.spe"));
     const std::vector<std::string> lines = LinesOf(save(false));
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[0], "Secondworkpoint Temperature :   320.00 K");
     EXPECT_EQ(lines[5], "Secondworkpoint spectrum file :sun.spe");
-    SetCtrlVal(s, PANEL_SECONDWP_TEMPERATURE, 100.0);
+    EnterWorkPointValue(s, PANEL_SECONDWP_TEMPERATURE, 100.0);
     std::string p = "out.wp2";
     SetWP2FromFile(p);
     EXPECT_DOUBLE_EQ(number(s, PANEL_SECONDWP_TEMPERATURE), 320.0);
@@ -157,7 +165,7 @@ TEST_F(SettingsFileTest, InitialStateFileRoundTripAndActionListAsInitialState)
     EXPECT_EQ(secondwp.spectrumName, "sun.spe");
 
     // An action list read as an initial-state file sets only the initial-state panel.
-    SetCtrlVal(a, PANEL_ACTIE_TEMPERATURE, 300.0);
+    EnterWorkPointValue(a, PANEL_ACTIE_TEMPERATURE, 300.0);
     write("def/both.act", "Temperature :   333.00 K\nSecondworkpoint Temperature :   222.00 K\n");
     std::string both = "both.act";
     // A bare name is sought in the "def" folder for both kinds.
@@ -169,7 +177,7 @@ TEST_F(SettingsFileTest, InitialStateFileRoundTripAndActionListAsInitialState)
 TEST_F(SettingsFileTest, GenerationFileLineCountsOnlyWithGenerationFromFile)
 {
     const int s = secondwppanelhandle;
-    SetCtrlVal(s, PANEL_SECONDWP_GENFROMFILE, 0);
+    EnterWorkPointValue(s, PANEL_SECONDWP_GENFROMFILE, 0);
     SetCtrlVal(s, PANEL_SECONDWP_GENERATIONFILE, "old.gen");
     write("def/g.wp2", "Secondworkpoint generation file :g.gen\n");
     std::string p = "g.wp2";
@@ -181,7 +189,7 @@ TEST_F(SettingsFileTest, GenerationFileLineCountsOnlyWithGenerationFromFile)
 
 TEST_F(SettingsFileTest, ScriptSavesAndLoadsTheActionList)
 {
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 290.0);
+    EnterWorkPointValue(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 290.0);
     SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, path("spectrum/sun.spe"));
     run("save setting.action saved.act\naction workingpoint.temperature 350\nload action saved.act\n");
     EXPECT_DOUBLE_EQ(number(actiepanelhandle, PANEL_ACTIE_TEMPERATURE), 290.0) << allReports();
