@@ -97,34 +97,32 @@ struct NumberControl {
     int control;
     WorkPointField field;
 };
-std::vector<NumberControl> NumberControls()
-{
-    return {{false, PANEL_ACTIE_TEMPERATURE, WorkPointField::Temperature},
-            {false, PANEL_ACTIE_VOLTAGE, WorkPointField::Voltage},
-            {false, PANEL_ACTIE_NPOINTS_MIS, WorkPointField::Steps},
-            {false, PANEL_ACTIE_FREQUENCY, WorkPointField::Frequency},
-            {false, PANEL_ACTIE_RS, WorkPointField::SeriesResistance},
-            {false, PANEL_ACTIE_RSH, WorkPointField::ShuntResistance},
-            {false, PANEL_ACTIE_GSH, WorkPointField::ShuntConductance},
-            {false, PANEL_ACTIE_CUTOFFSHORT, WorkPointField::CutoffShort},
-            {false, PANEL_ACTIE_CUTOFFLONG, WorkPointField::CutoffLong},
-            {false, PANEL_ACTIE_ND, WorkPointField::NeutralDensity},
-            {false, PANEL_ACTIE_TRANSMISSION, WorkPointField::Transmission},
-            {false, PANEL_ACTIE_ATTENUATION, WorkPointField::Attenuation},
-            {true, PANEL_SECONDWP_TEMPERATURE, WorkPointField::Temperature},
-            {true, PANEL_SECONDWP_VOLTAGE, WorkPointField::Voltage},
-            {true, PANEL_SECONDWP_POINTS, WorkPointField::Steps},
-            {true, PANEL_SECONDWP_CUTOFFSHORT, WorkPointField::CutoffShort},
-            {true, PANEL_SECONDWP_CUTOFFLONG, WorkPointField::CutoffLong},
-            {true, PANEL_SECONDWP_ND, WorkPointField::NeutralDensity},
-            {true, PANEL_SECONDWP_TRANSMISSION, WorkPointField::Transmission},
-            {true, PANEL_SECONDWP_ATTENUATION, WorkPointField::Attenuation}};
-}
+constexpr NumberControl kNumberControls[] = {
+    {false, PANEL_ACTIE_TEMPERATURE, WorkPointField::Temperature},
+    {false, PANEL_ACTIE_VOLTAGE, WorkPointField::Voltage},
+    {false, PANEL_ACTIE_NPOINTS_MIS, WorkPointField::Steps},
+    {false, PANEL_ACTIE_FREQUENCY, WorkPointField::Frequency},
+    {false, PANEL_ACTIE_RS, WorkPointField::SeriesResistance},
+    {false, PANEL_ACTIE_RSH, WorkPointField::ShuntResistance},
+    {false, PANEL_ACTIE_GSH, WorkPointField::ShuntConductance},
+    {false, PANEL_ACTIE_CUTOFFSHORT, WorkPointField::CutoffShort},
+    {false, PANEL_ACTIE_CUTOFFLONG, WorkPointField::CutoffLong},
+    {false, PANEL_ACTIE_ND, WorkPointField::NeutralDensity},
+    {false, PANEL_ACTIE_TRANSMISSION, WorkPointField::Transmission},
+    {false, PANEL_ACTIE_ATTENUATION, WorkPointField::Attenuation},
+    {true, PANEL_SECONDWP_TEMPERATURE, WorkPointField::Temperature},
+    {true, PANEL_SECONDWP_VOLTAGE, WorkPointField::Voltage},
+    {true, PANEL_SECONDWP_POINTS, WorkPointField::Steps},
+    {true, PANEL_SECONDWP_CUTOFFSHORT, WorkPointField::CutoffShort},
+    {true, PANEL_SECONDWP_CUTOFFLONG, WorkPointField::CutoffLong},
+    {true, PANEL_SECONDWP_ND, WorkPointField::NeutralDensity},
+    {true, PANEL_SECONDWP_TRANSMISSION, WorkPointField::Transmission},
+    {true, PANEL_SECONDWP_ATTENUATION, WorkPointField::Attenuation},
+};
 
 const NumberControl* NumberControlOf(int panel, int control)
 {
-    static const std::vector<NumberControl> all = NumberControls();
-    for (const NumberControl& n : all)
+    for (const NumberControl& n : kNumberControls)
         if (PanelOfRecord(n.initial) == panel && n.control == control) return &n;
     return nullptr;
 }
@@ -231,7 +229,7 @@ int WorkPointChanged(int panel, int control, int event, void*, int, int)
 
 void InstallWorkPointChecks()
 {
-    for (const NumberControl& n : NumberControls()) {
+    for (const NumberControl& n : kNumberControls) {
         const WorkPointField field = n.field;
         SetUserNumberCheck(PanelOfRecord(n.initial), n.control,
                            [field](double v) { return WorkPointRefusal(field, v); });
