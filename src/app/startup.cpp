@@ -35,9 +35,7 @@
 
 StartupServices startupServices;
 
-int teken_Jn = 1, teken_Jp = 1, teken_Jdisplacement = 1, VersieJacobiaan = 0, coef_dc = 0,
-    coef_dc_if = 0, coef_thermionic = 1, coef_Bern = 1, VersieRecombinatie = 0, VersieKD = 1, exclude_lines1 = 0,
-    VersieJac = 0, NumericalDiagnosticsEnable = 0;
+DiagnosticSwitches diagnosticSwitches;
 
 namespace {
 
@@ -47,20 +45,20 @@ struct DiagnosticSwitch {
     int initial;
 };
 const DiagnosticSwitch kSwitches[] = {
-    {&teken_Jn, PANEL_CDIAGNOSE_TEKEN_JN, 1},
-    {&teken_Jp, PANEL_CDIAGNOSE_TEKEN_JP, 1},
-    {&teken_Jdisplacement, PANEL_CDIAGNOSE_TEKEN_JDISP, 1},
+    {&diagnosticSwitches.teken_Jn, PANEL_CDIAGNOSE_TEKEN_JN, 1},
+    {&diagnosticSwitches.teken_Jp, PANEL_CDIAGNOSE_TEKEN_JP, 1},
+    {&diagnosticSwitches.teken_Jdisplacement, PANEL_CDIAGNOSE_TEKEN_JDISP, 1},
     {&versieschatting, PANEL_CDIAGNOSE_VERSIESCHATTING, 0},
     {&calculation_of_current, PANEL_CDIAGNOSE_CURRENTPLACEMENT, 1},
-    {&VersieJacobiaan, PANEL_CDIAGNOSE_VERSIEJACOBIAAN, 0},
-    {&coef_dc, PANEL_CDIAGNOSE_COEF_DC, 0},
-    {&coef_dc_if, PANEL_CDIAGNOSE_COEF_DC_IF, 0},
-    {&coef_thermionic, PANEL_CDIAGNOSE_COEF_THERMIONIC, 1},
-    {&coef_Bern, PANEL_CDIAGNOSE_COEF_BERN, 1},
-    {&VersieRecombinatie, PANEL_CDIAGNOSE_VERSIERECOMBINATIE, 0},
-    {&VersieKD, PANEL_CDIAGNOSE_VERSIEKD, 1},
-    {&exclude_lines1, PANEL_CDIAGNOSE_EXCLUDELINES, 0},
-    {&VersieJac, PANEL_CDIAGNOSE_VERSIEJAC, 0},
+    {&diagnosticSwitches.VersieJacobiaan, PANEL_CDIAGNOSE_VERSIEJACOBIAAN, 0},
+    {&diagnosticSwitches.coef_dc, PANEL_CDIAGNOSE_COEF_DC, 0},
+    {&diagnosticSwitches.coef_dc_if, PANEL_CDIAGNOSE_COEF_DC_IF, 0},
+    {&diagnosticSwitches.coef_thermionic, PANEL_CDIAGNOSE_COEF_THERMIONIC, 1},
+    {&diagnosticSwitches.coef_Bern, PANEL_CDIAGNOSE_COEF_BERN, 1},
+    {&diagnosticSwitches.VersieRecombinatie, PANEL_CDIAGNOSE_VERSIERECOMBINATIE, 0},
+    {&diagnosticSwitches.VersieKD, PANEL_CDIAGNOSE_VERSIEKD, 1},
+    {&diagnosticSwitches.exclude_lines1, PANEL_CDIAGNOSE_EXCLUDELINES, 0},
+    {&diagnosticSwitches.VersieJac, PANEL_CDIAGNOSE_VERSIEJAC, 0},
 };
 
 }  // namespace
@@ -68,11 +66,11 @@ const DiagnosticSwitch kSwitches[] = {
 void InitialiseDiagnostics()
 {
     for (const DiagnosticSwitch& s : kSwitches) *s.value = s.initial;
-    NumericalDiagnosticsEnable = 0;
+    diagnosticSwitches.NumericalDiagnosticsEnable = 0;
     // Shown as the panels' controls are built (see LoadPanel).
     WhenControlsBuilt(CDiagnosehandle, [] {
         for (const DiagnosticSwitch& s : kSwitches)
-            if (s.value != &VersieKD) SetCtrlVal(CDiagnosehandle, s.control, s.initial);
+            if (s.value != &diagnosticSwitches.VersieKD) SetCtrlVal(CDiagnosehandle, s.control, s.initial);
     }, "diagnostics");
     WhenControlsBuilt(morenumericalpanelhandle, [] {
         SetCtrlAttribute(morenumericalpanelhandle, PANEL_MORENUMERICAL_DIAGNOSTICS, CtrlAttr::Visible, 0);

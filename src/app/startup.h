@@ -25,8 +25,13 @@ void Terminate();
 
 // Numerical variant switches of the solver, the small-signal solver and the current extraction.
 // (`versieschatting` is declared with the solve settings, in app/solvestage.h.)
-extern int teken_Jn, teken_Jp, teken_Jdisplacement, VersieJacobiaan, coef_dc, coef_dc_if,
-    coef_thermionic, coef_Bern, VersieRecombinatie, VersieKD, exclude_lines1, VersieJac, NumericalDiagnosticsEnable;
+// Kept as the diagnostics popup leaves them; InitialiseDiagnostics puts them back to these values.
+struct DiagnosticSwitches {
+    int teken_Jn = 1, teken_Jp = 1, teken_Jdisplacement = 1, VersieJacobiaan = 0, coef_dc = 0, coef_dc_if = 0,
+        coef_thermionic = 1, coef_Bern = 1, VersieRecombinatie = 0, VersieKD = 1, exclude_lines1 = 0, VersieJac = 0,
+        NumericalDiagnosticsEnable = 0;
+};
+extern DiagnosticSwitches diagnosticSwitches;
 void InitialiseDiagnostics();
 int CDiagnostics(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
