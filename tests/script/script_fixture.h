@@ -54,8 +54,11 @@ protected:
         ResetUserInterface();
         SetPanelFilePath(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
         InitialisePanels();
-        // Both working points and their panels name the standard spectrum, as at a start of the
-        // program, so that a check of the files finds nothing to replace.
+        // Both working points name the standard spectrum and no generation file, as at a start of the
+        // program, so that a check of the files finds nothing to replace. (Loading the panels takes
+        // the records' numbers from them but keeps the file names an earlier test chose.)
+        wp.generationFile = secondwp.generationFile = "";
+        wp.generationName = secondwp.generationName = "";
         wp.spectrumFile = secondwp.spectrumFile = standard.string();
         wp.spectrumName = secondwp.spectrumName = "AM1_5G 1 sun.spe";
         SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, standard.string());
