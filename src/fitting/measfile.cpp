@@ -1,6 +1,7 @@
 // The reader of measured-data files: the kind of file from its first line, the header items, up to
 // MAX_MEASURED_POINTS data lines converted to the units of the graphs, and the points of a
 // curve-fitter row.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -98,6 +99,40 @@ bool BeginsWithBadNumber(const std::string& line)
 // What a line of the data part is.
 enum class LineClass { Text, Data, Bad };
 
+// Lines are read one character past the MEASURED_LINE_LENGTH that are examined, so that a number
+// running on past them is seen: read cut it would be another number. True for such a line (one of
+// the five numbers a data line can give ends beyond the window); the line is then cut to the window.
+bool NumberRunsPastWindow(std::string& line)
+{
+    const std::size_t window = static_cast<std::size_t>(MEASURED_LINE_LENGTH);
+    if (line.size() <= window) return false;
+    const auto separator = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == ';'; };
+    const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    bool runsOn = false;
+    std::size_t pos = 0;
+    for (int k = 0; k < 5 && !runsOn; ++k) {
+        while (pos < line.size() && separator(line[pos])) ++pos;
+        if (pos >= window) break;
+        const std::size_t begin = pos;
+        while (pos < line.size() && !separator(line[pos])) ++pos;
+        // Only a word that begins like a number is one of the line's numbers; the numbers end there.
+        const char c = line[begin];
+        const bool number = digit(c) || ((c == '+' || c == '-' || c == '.') && begin + 1 < line.size() &&
+                                         (digit(line[begin + 1]) || (line[begin + 1] == '.' && begin + 2 < line.size() &&
+                                                                     digit(line[begin + 2]))));
+        if (!number) break;
+        runsOn = pos > window;
+    }
+    line.resize(window);
+    return runsOn;
+}
+
+std::string CutNumberText()
+{
+    return fmt::format("a number runs on past the first {} characters of a line, which are all that is read of it",
+                       MEASURED_LINE_LENGTH);
+}
+
 LineClass Classify(const std::string& line)
 {
     std::size_t pos = 0;
@@ -117,18 +152,20 @@ bool IsWorkPointLine(const std::string& line)
 }
 
 constexpr int kBinaryLine = -100;   // ReadDataLine: a line with binary content
+constexpr int kCutLine = -101;      // ReadDataLine: a number runs past the characters examined
 
 // Reads lines until one is a data line (or begins with a number that cannot be read: `lineClass`
 // says which) and returns its length; in an own result file a working-point line and the three lines
-// after it are passed over. Negative at the end of the file, on a read error, or kBinaryLine.
+// after it are passed over. Negative at the end of the file, on a read error, kBinaryLine or kCutLine.
 int ReadDataLine(MeasuredFile& file, std::string& line, int fileKind, LineClass& lineClass)
 {
     int skip = 0;
     lineClass = LineClass::Text;
     for (;;) {
-        const int n = file.read(line, MEASURED_LINE_LENGTH);
+        const int n = file.read(line, MEASURED_LINE_LENGTH + 1);
         if (n < 0) return n;
         if (file.binary()) return kBinaryLine;
+        if (NumberRunsPastWindow(line)) return kCutLine;
         if (skip > 0) {
             --skip;
             continue;
@@ -265,10 +302,14 @@ int ConstructMeasurementListItem(const std::string& path, Measurement& m, int fi
     // Header: every line up to the first that begins with two numbers.
     LineClass lineClass = LineClass::Text;
     for (;;) {
-        n = file.read(line, MEASURED_LINE_LENGTH);
+        n = file.read(line, MEASURED_LINE_LENGTH + 1);
         if (n < 0) return -1;
         if (file.binary()) {
             Refuse(path, file.lineNumber(), "binary content: this is not a measured-data file");
+            return -1;
+        }
+        if (NumberRunsPastWindow(line)) {
+            Refuse(path, file.lineNumber(), CutNumberText());
             return -1;
         }
         IsArea(line, m.area);
@@ -337,6 +378,10 @@ int ConstructMeasurementListItem(const std::string& path, Measurement& m, int fi
         n = ReadDataLine(file, line, fileKind, lineClass);
         if (n == kBinaryLine) {
             Refuse(path, file.lineNumber(), "binary content: this is not a measured-data file");
+            return -1;
+        }
+        if (n == kCutLine) {
+            Refuse(path, file.lineNumber(), CutNumberText());
             return -1;
         }
         if (n < 0) break;

@@ -260,6 +260,10 @@ TEST_F(MeasuredFiles, DamagedFilesAreRefusedWithFileAndLine)
         {"malformed.iv", "curve\n0 1\n0.2 1.2.3\n", "line 3", "cannot be read"},
         {"letters.iv", "curve\n0 1\n0.2 3 4x\n", "line 3", "cannot be read"},
         {"units.iv", "curve\nunits V: J: mA\n0 1\n", "line 2", "no unit"},
+        // Only the first 255 characters of a line are read: a number running on past them would be
+        // read as another number, in a data line or in the one that ends the header.
+        {"cutdata.iv", "curve\n0 1\n" + std::string(250, ' ') + "0.1 12345678\n", "line 3", "runs on past"},
+        {"cutfirst.iv", "curve\n" + std::string(252, ' ') + "0.25 3\n", "line 2", "runs on past"},
     };
     for (const Damaged& c : cases) {
         popups.clear();
@@ -271,6 +275,20 @@ TEST_F(MeasuredFiles, DamagedFilesAreRefusedWithFileAndLine)
         EXPECT_EQ(PopupsWith(path, c.line), 1) << c.name;
         EXPECT_EQ(PopupsWith(c.why), 1) << c.name;
     }
+}
+
+TEST_F(MeasuredFiles, LongLinesAreReadWhereTheirNumbersFitTheWindow)
+{
+    // Numbers within the first 255 characters, then a long remark (or a number starting past them,
+    // which is never read): the line gives its numbers and the file is taken.
+    const std::string remark(300, 'x');
+    const std::string path = Write("long.iv", "curve\n0 1 " + remark + "\n0.5 2" + std::string(260, ' ') + "7\n");
+    Measurement m;
+    ASSERT_EQ(ConstructMeasurementListItem(path, m, FITCODE_LIST, MEASUREMENT_IV), 1);
+    ASSERT_EQ(m.npoints, 2);
+    EXPECT_EQ(m.ivmeasdata->V, (std::vector<double>{0.0, 0.5}));
+    EXPECT_DOUBLE_EQ(m.ivmeasdata->J[1], 2.0 * m.ivmeasdata->J[0]);
+    EXPECT_TRUE(popups.empty());
 }
 
 TEST_F(MeasuredFiles, FilesWithoutPointsGiveNoRecordPoints)
