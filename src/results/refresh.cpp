@@ -181,8 +181,9 @@ void extraheer_bandenschema(CalculationVariables* cvp, BandDiagram& bands) {
                 bands.defect_type[L][D] = lead.type;
                 bands.defect_distribution[L][D] = lead.energy.distribution;
                 bands.defect_reference[L][D] = lead.energy.energyReference;
-                if (IPV_Mode == 1 && (level.optCaptElectrons.enabled || level.optCaptHoles.enabled))
-                    bands.level_optical[L][D][k] = 1;
+                // Set for every level drawn, so that a level no longer optical is not still named so.
+                bands.level_optical[L][D][k] =
+                    IPV_Mode == 1 && (level.optCaptElectrons.enabled || level.optCaptHoles.enabled) ? 1 : 0;
                 EBplots.levelplot[L][D][k] =
                     PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, xs.data(), ys.data(), points, 0, 0, 0, colour);
             }

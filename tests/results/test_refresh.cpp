@@ -137,6 +137,26 @@ TEST_F(Refresh, TrapLevelAboveIntrinsicLevelAndLegend) {
               std::string(deflevTypeStringsColouring[DEFLEVTYPE_PLUS_0]) + "\x1b" "fg000000; \x1b" "fg008000metastable");
 }
 
+TEST_F(Refresh, AnOpticalLevelIsMarkedOnlyWhileItAndTheLightModeAreOptical) {
+    AddDefect(DEFECTTYPE_ACCEPTOR, {DEFLEVTYPE_0_MIN});
+    BulkRecombinationParameters& level = f.cp.srh[0][0][0];
+    struct Case {
+        int ipv;
+        bool electrons, holes;
+        int marked;
+    };
+    // In order: each drawing follows one that may have marked the level.
+    const Case cases[] = {{1, true, false, 1}, {1, false, false, 0}, {1, false, true, 1}, {0, false, true, 0},
+                          {1, true, true, 1},  {0, false, false, 0}};
+    for (const Case& c : cases) {
+        IPV_Mode = c.ipv;
+        level.optCaptElectrons.enabled = c.electrons;
+        level.optCaptHoles.enabled = c.holes;
+        extraheer_bandenschema(&f.cv, ebBands);
+        EXPECT_EQ(ebBands.level_optical[0][0][0], c.marked) << c.ipv << c.electrons << c.holes;
+    }
+}
+
 TEST_F(Refresh, ChargeDistributionModeDrawsEveryChargeStateInItsColour) {
     AddDefect(DEFECTTYPE_AMPHOTERIC, {DEFLEVTYPE_PLUS_0, DEFLEVTYPE_0_MIN});
     SetCtrlVal(ebpanelhandle, 27, 2);
