@@ -25,7 +25,7 @@ void Show(int panel, int control, int visible) { SetCtrlAttribute(panel, control
 
 void SwitchMISOff()
 {
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_MIS_ON, 0);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_MIS_ON, 0);
     MIS_mode = 0;
 }
 
@@ -33,11 +33,11 @@ void SwitchMISOff()
 
 void DimUnDimActionButtons()
 {
-    const int a = actiepanelhandle;
+    const int a = PanelHandle(PanelId::actie);
     int d = 0, n = 0, b1 = 0;
-    GetCtrlVal(batchpanelhandle, PANEL_BATCH_DEFFILESWITCH, &d);
-    GetNumListItems(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, &n);
-    GetCtrlAttribute(batchpanelhandle, PANEL_BATCH_PARAMETER1, CtrlAttr::Visible, &b1);
+    GetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_DEFFILESWITCH, &d);
+    GetNumListItems(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, &n);
+    GetCtrlAttribute(PanelHandle(PanelId::batch), PANEL_BATCH_PARAMETER1, CtrlAttr::Visible, &b1);
     if (b1 < 0) b1 = 0;
     const bool f = AllFilesFound != 0, l = zonnecel.numberOfLayers >= 1;
     const CalculationServices& s = calculationServices;
@@ -81,7 +81,7 @@ void DimUnDimActionButtons()
     const bool fitPossible = f && l && s.DoCurveFittingCalculations && s.curveFitReady && s.curveFitReady();
     Dim(a, PANEL_ACTIE_CURVEFIT, fitPossible ? 0 : 1);
     StatusMessage(status);
-    SetCtrlVal(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, n);
+    SetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, n);
 }
 
 int wis_alles(int, int, int event, void*, int, int eventData2)
@@ -102,22 +102,22 @@ int wis_alles(int, int, int event, void*, int, int eventData2)
         int panel;
         std::initializer_list<int> graphs;
     } graphs[] = {
-        {ebpanelhandle, {PANEL_EB_BANDGRAPH, PANEL_EB_CURRENTGRAPH, PANEL_EB_DENSITYGRAPH, PANEL_EB_FTGRAPH}},
-        {acpanelhandle,
+        {PanelHandle(PanelId::eb), {PANEL_EB_BANDGRAPH, PANEL_EB_CURRENTGRAPH, PANEL_EB_DENSITYGRAPH, PANEL_EB_FTGRAPH}},
+        {PanelHandle(PanelId::ac),
          {PANEL_AC_POTENTIALPHASEGRAPH, PANEL_AC_CURRENTPHASEGRAPH, PANEL_AC_CURRENTAMPLITUDEGRAPH,
           PANEL_AC_POTENTIALAMPLITUDEGRAPH}},
-        {ivpanelhandle, {PANEL_IV_JVGRAPH, PANEL_IV_IVGRAPH}},
-        {cvpanelhandle,
+        {PanelHandle(PanelId::iv), {PANEL_IV_JVGRAPH, PANEL_IV_IVGRAPH}},
+        {PanelHandle(PanelId::cv),
          {PANEL_CV_MOTTSCHOTTKYGRAPH, PANEL_CV_CAPACITANCEGRAPH, PANEL_CV_CONDUCTANCEGRAPH, PANEL_CV_DOPINGGRAPH}},
-        {cfpanelhandle,
+        {PanelHandle(PanelId::cf),
          {PANEL_CF_NYQUISTGRAPH, PANEL_CF_CAPACITANCEGRAPH, PANEL_CF_CONDUCTANCEGRAPH, PANEL_CF_GOVERFGRAPH}},
-        {qepanelhandle, {PANEL_QE_QEGRAPH}},
-        {generationpanelhandle, {PANEL_GENERATION_PROFILEGRAPH, PANEL_GENERATION_FTGRAPH}},
-        {recresultpanelhandle, {PANEL_RECRESULT_RESULTSGRAPH}},
-        {ASpanelhandle, {PANEL_AS_RESULTSGRAPH}}};
+        {PanelHandle(PanelId::qe), {PANEL_QE_QEGRAPH}},
+        {PanelHandle(PanelId::generation), {PANEL_GENERATION_PROFILEGRAPH, PANEL_GENERATION_FTGRAPH}},
+        {PanelHandle(PanelId::recresult), {PANEL_RECRESULT_RESULTSGRAPH}},
+        {PanelHandle(PanelId::AS), {PANEL_AS_RESULTSGRAPH}}};
     for (const auto& g : graphs)
         for (int c : g.graphs) DeleteGraphPlot(g.panel, c, -1, VAL_IMMEDIATE_DRAW);
-    const int a = actiepanelhandle;
+    const int a = PanelHandle(PanelId::actie);
     for (int c : {PANEL_ACTIE_CLEARALL, PANEL_ACTIE_RESULTS, PANEL_ACTIE_RECORDRESULTS, PANEL_ACTIE_CURVEFITRESULTS})
         Dim(a, c, 1);
     Dim(a, PANEL_ACTIE_SETPROBLEM, 0);
@@ -127,23 +127,23 @@ int wis_alles(int, int, int event, void*, int, int eventData2)
         Dim(a, c, 1);
     for (int c : {PANEL_EB_OPENGEN, PANEL_EB_OPENIV, PANEL_EB_OPENAC, PANEL_EB_OPENCV, PANEL_EB_OPENCF, PANEL_EB_OPENQE,
                   PANEL_EB_RECORDRESULTS})
-        Dim(ebpanelhandle, c, 1);
+        Dim(PanelHandle(PanelId::eb), c, 1);
     for (int c : {PANEL_AC_RECORDRESULTS, PANEL_AC_OPENEB, PANEL_AC_OPENGEN, PANEL_AC_OPENIV, PANEL_AC_OPENCV,
                   PANEL_AC_OPENCF, PANEL_AC_OPENQE})
-        Dim(acpanelhandle, c, 1);
+        Dim(PanelHandle(PanelId::ac), c, 1);
     for (int c :
          {PANEL_IV_OPENEB, PANEL_IV_OPENGEN, PANEL_IV_OPENAC, PANEL_IV_OPENCV, PANEL_IV_OPENCF, PANEL_IV_OPENQE})
-        Dim(ivpanelhandle, c, 1);
+        Dim(PanelHandle(PanelId::iv), c, 1);
     for (int c :
          {PANEL_QE_OPENEB, PANEL_QE_OPENGEN, PANEL_QE_OPENIV, PANEL_QE_OPENAC, PANEL_QE_OPENCV, PANEL_QE_OPENCF})
-        Dim(qepanelhandle, c, 1);
+        Dim(PanelHandle(PanelId::qe), c, 1);
     for (int c : {PANEL_GENERATION_OPENEB, PANEL_GENERATION_OPENIV, PANEL_GENERATION_OPENAC, PANEL_GENERATION_OPENCV,
                   PANEL_GENERATION_OPENCF, PANEL_GENERATION_OPENQE})
-        Dim(generationpanelhandle, c, 1);
+        Dim(PanelHandle(PanelId::generation), c, 1);
     ClearOccupationRange();
-    ClearListCtrl(ivpanelhandle, PANEL_IV_SIMLIST);
-    SelectSimulatedIVParameters(ivpanelhandle, PANEL_IV_SIMLIST, EVENT_COMMIT, nullptr, 0, 0);
-    ClearListCtrl(ivpanelhandle, PANEL_IV_MEASLIST);
+    ClearListCtrl(PanelHandle(PanelId::iv), PANEL_IV_SIMLIST);
+    SelectSimulatedIVParameters(PanelHandle(PanelId::iv), PANEL_IV_SIMLIST, EVENT_COMMIT, nullptr, 0, 0);
+    ClearListCtrl(PanelHandle(PanelId::iv), PANEL_IV_MEASLIST);
     if (startupServices.HideAllMeasurements) startupServices.HideAllMeasurements();
     return 0;
 }

@@ -22,7 +22,7 @@ namespace {
 void ShowMeshSettings(int recalculateMesh, int maxMeshChanges, double maxRatio, double minRatio,
                       double generationLimit, double recombinationLimit)
 {
-    const int p = numericalpanelhandle;
+    const int p = PanelHandle(PanelId::numerical);
     SetCtrlVal(p, PANEL_NUMERICAL_RECALCULATEMESH, recalculateMesh);
     SetCtrlVal(p, PANEL_NUMERICAL_MAXMESHCHANGES, maxMeshChanges);
     SetCtrlVal(p, PANEL_NUMERICAL_MAXRATIO, maxRatio);
@@ -34,21 +34,21 @@ void ShowMeshSettings(int recalculateMesh, int maxMeshChanges, double maxRatio, 
 
 void ShowFrontReflection(double rfront, double tfront)
 {
-    SetCtrlVal(cellpanelhandle, PANEL_CELL_RFRONT, rfront);
-    SetCtrlVal(cellpanelhandle, PANEL_CELL_TFRONT, tfront);
+    SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_RFRONT, rfront);
+    SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_TFRONT, tfront);
 }
 
 void ShowIlluminationSide(int side)
 {
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_ILLUMINATIONSIDE, side);
-    SetCtrlVal(cellpanelhandle, PANEL_CELL_ILLUMINATIONSIDE, side);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_ILLUMINATIONSIDE, side);
+    SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_ILLUMINATIONSIDE, side);
 }
 
-void DimActionLightSources(int generationMode) { DimLightSourceBlocks(generationMode, actiepanelhandle); }
+void DimActionLightSources(int generationMode) { DimLightSourceBlocks(generationMode, PanelHandle(PanelId::actie)); }
 
 void ShowSeriesAndShunt(int seriesOn, int shuntOn, double rsPanel, double gshPanel)
 {
-    const int a = actiepanelhandle;
+    const int a = PanelHandle(PanelId::actie);
     SetCtrlVal(a, PANEL_ACTIE_SERIESON, seriesOn);
     SetCtrlVal(a, PANEL_ACTIE_SHUNTON, shuntOn);
     SetCtrlVal(a, PANEL_ACTIE_RS, rsPanel);
@@ -60,9 +60,9 @@ void ShowSeriesAndShunt(int seriesOn, int shuntOn, double rsPanel, double gshPan
 
 void ShowReferences(int voltageAppliedTo, int cellReference)
 {
-    SetCtrlVal(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, voltageAppliedTo);
-    SetCtrlVal(cellpanelhandle, PANEL_CELL_REFERENCESYSTEM, cellReference);
-    SetCtrlVal(morenumericalpanelhandle, PANEL_MORENUMERICAL_ALLOWREFERENCES, 1);
+    SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, voltageAppliedTo);
+    SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_REFERENCESYSTEM, cellReference);
+    SetCtrlVal(PanelHandle(PanelId::morenumerical), PANEL_MORENUMERICAL_ALLOWREFERENCES, 1);
     // A file that gives its references allows their change: the cell panel offers the choices it set.
     SetVisibilityChangeOfReferences(1);
 }

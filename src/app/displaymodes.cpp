@@ -21,7 +21,7 @@ constexpr int kIVSlot = 3;   // plothandles[kIVSlot - 1] is the element's I-V cu
 
 int IntCtrl(int control) {
     int v = 0;
-    GetCtrlVal(ivpanelhandle, control, &v);
+    GetCtrlVal(PanelHandle(PanelId::iv), control, &v);
     return v;
 }
 
@@ -45,7 +45,7 @@ int SetCurrentMode(int, int, int event, void*, int, int) {
     const bool absoluteJ = IntCtrl(PANEL_IV_ABSOLUTEJ) == 1;
     const bool absoluteV = IntCtrl(PANEL_IV_ABSOLUTEV) == 1;
 
-    DeleteGraphPlot(ivpanelhandle, PANEL_IV_JVGRAPH, VAL_ALL_OBJECTS, VAL_IMMEDIATE_DRAW);
+    DeleteGraphPlot(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, VAL_ALL_OBJECTS, VAL_IMMEDIATE_DRAW);
     if (curveSourceHooks.forgetMeasuredPlots) curveSourceHooks.forgetMeasuredPlots(MEASURED_IV);
 
     bool missing = false, extrapolated = false;
@@ -59,7 +59,7 @@ int SetCurrentMode(int, int, int event, void*, int, int) {
                                 static_cast<int>(e->ivcurrent.size())});
         if (!(iv.on || cv.on) || n <= 0) continue;
         e->plothandles[kIVSlot - 1] = -2;
-        SetAxisName(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::X, absoluteV ? "|V| (Volt)" : "V (Volt)");
+        SetAxisName(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, Axis::X, absoluteV ? "|V| (Volt)" : "V (Volt)");
         const SolarCellParameters& r = e->solarcell;
         if ((mode == 1 || mode == 2) && (r.Jsc_determined == 0 || (mode == 1 && r.Jsc == 0.0))) {
             missing = true;
@@ -68,8 +68,8 @@ int SetCurrentMode(int, int, int event, void*, int, int) {
         const char* name = mode == 1 ? (absoluteJ ? "|J/Jsc| (-)" : "J/Jsc (-)")
                            : mode == 2 ? (absoluteJ ? "|J+Jsc| (mA/cm2)" : "J+Jsc (mA/cm2)")
                                        : (absoluteJ ? "|J| (mA/cm2)" : "J (mA/cm2)");
-        SetAxisName(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::Y, name);
-        SetCtrlAttribute(ivpanelhandle, PANEL_IV_JVGRAPH, CtrlAttr::YFormat, mode == 1 ? FMT_FLOATING : FMT_SCIENTIFIC);
+        SetAxisName(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, Axis::Y, name);
+        SetCtrlAttribute(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, CtrlAttr::YFormat, mode == 1 ? FMT_FLOATING : FMT_SCIENTIFIC);
         if ((mode == 1 || mode == 2) && r.Jsc_extrapolated == 1) extrapolated = true;
         x.assign(static_cast<std::size_t>(n), 0.0);
         y.assign(static_cast<std::size_t>(n), 0.0);
@@ -83,24 +83,24 @@ int SetCurrentMode(int, int, int event, void*, int, int) {
         }
         const int colour = kleur[static_cast<std::size_t>(drawn % 15 + 1)];
         ++drawn;
-        const int plot = PlotXY(ivpanelhandle, PANEL_IV_JVGRAPH, x.data(), y.data(), n, kThickLine, 0, 0, colour);
+        const int plot = PlotXY(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, x.data(), y.data(), n, kThickLine, 0, 0, colour);
         e->plothandles[kIVSlot - 1] = plot > 0 ? plot : -2;
     }
-    if (pointer_naar_eerste != nullptr) IlluminationMessage(ivpanelhandle, wp.dark);
+    if (pointer_naar_eerste != nullptr) IlluminationMessage(PanelHandle(PanelId::iv), wp.dark);
     if (curveSourceHooks.showAllMeasurements) curveSourceHooks.showAllMeasurements();
 
     J_ModeWarningText = ComposeCurrentModeWarning(mode, missing, extrapolated);
     const bool warn = !J_ModeWarningText.empty();
-    SetCtrlAttribute(ivpanelhandle, PANEL_IV_MODEWARNING, CtrlAttr::Visible, warn ? 1 : 0);
-    SetCtrlAttribute(ivpanelhandle, PANEL_IV_MODEWARNING, CtrlAttr::Dimmed, warn ? 0 : 1);
+    SetCtrlAttribute(PanelHandle(PanelId::iv), PANEL_IV_MODEWARNING, CtrlAttr::Visible, warn ? 1 : 0);
+    SetCtrlAttribute(PanelHandle(PanelId::iv), PANEL_IV_MODEWARNING, CtrlAttr::Dimmed, warn ? 0 : 1);
     ProcessDrawEvents();
     return 0;
 }
 
 void InstallDisplayModeCallbacks() {
-    if (ivpanelhandle <= 0) return;
-    WhenControlsBuilt(ivpanelhandle, [] {
+    if (PanelHandle(PanelId::iv) <= 0) return;
+    WhenControlsBuilt(PanelHandle(PanelId::iv), [] {
         for (int c : {PANEL_IV_CURRENTMODE, PANEL_IV_ABSOLUTEV, PANEL_IV_ABSOLUTEJ})
-            InstallCtrlCallback(ivpanelhandle, c, SetCurrentMode, nullptr);
+            InstallCtrlCallback(PanelHandle(PanelId::iv), c, SetCurrentMode, nullptr);
     });
 }

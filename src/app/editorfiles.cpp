@@ -78,8 +78,8 @@ bool AllowOpticalCapture(bool wanted) {
         }
         wp.generationFromFile = 0;
         Generation_Mode = 0;
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENFROMFILE, 0);
-        DimLightSourceBlocks(0, actiepanelhandle);
+        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_GENFROMFILE, 0);
+        DimLightSourceBlocks(0, PanelHandle(PanelId::actie));
     }
     IPV_Mode = 1;
     return true;

@@ -113,7 +113,7 @@ int UpdateMatchoice(int panel, int control, int event, void* /*callbackData*/, i
 int LoadMaterial(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
                  int /*eventData2*/) {
     if (event != EVENT_COMMIT) return 0;
-    const int popup = materialsavepanelhandle;
+    const int popup = PanelHandle(PanelId::materialsave);
     if (popup <= 0) return 0;
 
     std::string path;
@@ -161,7 +161,7 @@ int LoadMaterial(int /*panel*/, int /*control*/, int event, void* /*callbackData
 int SaveMaterial(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
                  int /*eventData2*/) {
     if (event != EVENT_COMMIT) return 0;
-    const int popup = materialsavepanelhandle;
+    const int popup = PanelHandle(PanelId::materialsave);
     if (popup <= 0) return 0;
 
     SetPanelAttribute(popup, PanelAttr::Title, "Options for saving a material");

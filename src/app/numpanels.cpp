@@ -43,7 +43,7 @@ int Visible(int panel, int control)
     return v;
 }
 
-void MarkChanged() { DimSetToVORNADefaultsButton(numericalpanelhandle, PANEL_NUMERICAL_SETDEFAULTS, EVENT_COMMIT, nullptr, 0, 0); }
+void MarkChanged() { DimSetToVORNADefaultsButton(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_SETDEFAULTS, EVENT_COMMIT, nullptr, 0, 0); }
 
 // Installs the panel as a modal popup and waits for its OK or Cancel; true for OK. A wait that nothing can
 // answer ends like a Cancel.
@@ -226,8 +226,8 @@ constexpr Shared kShared[] = {
 void ShowSharedOnMorePanel(const Conv& c)
 {
     for (const Shared& s : kShared) {
-        if (s.whole) SetI(morenumericalpanelhandle, s.more, c.*s.whole);
-        else SetD(morenumericalpanelhandle, s.more, c.*s.real);
+        if (s.whole) SetI(PanelHandle(PanelId::morenumerical), s.more, c.*s.whole);
+        else SetD(PanelHandle(PanelId::morenumerical), s.more, c.*s.real);
     }
 }
 
@@ -235,8 +235,8 @@ void ShowSharedOnMorePanel(const Conv& c)
 void CopyShared(bool toMorePanel)
 {
     for (const Shared& s : kShared) {
-        const int from = toMorePanel ? numericalpanelhandle : morenumericalpanelhandle;
-        const int to = toMorePanel ? morenumericalpanelhandle : numericalpanelhandle;
+        const int from = toMorePanel ? PanelHandle(PanelId::numerical) : PanelHandle(PanelId::morenumerical);
+        const int to = toMorePanel ? PanelHandle(PanelId::morenumerical) : PanelHandle(PanelId::numerical);
         const int fromControl = toMorePanel ? s.num : s.more, toControl = toMorePanel ? s.more : s.num;
         if (s.whole) SetI(to, toControl, CtrlInt(from, fromControl));
         else SetD(to, toControl, CtrlReal(from, fromControl));
@@ -278,13 +278,13 @@ constexpr RealBinding kNumReals[] = {
     {num::RECLIMIT, &Conv::recombinationLimit},
 };
 
-void SetColumnTitle(int control, const char* text) { ResetTextBox(morenumericalpanelhandle, control, text); }
+void SetColumnTitle(int control, const char* text) { ResetTextBox(PanelHandle(PanelId::morenumerical), control, text); }
 
 // The columns and texts of the more numerical panel for an iteration scheme.
 void LayOutScheme(int scheme)
 {
     using namespace more;
-    const int m = morenumericalpanelhandle;
+    const int m = PanelHandle(PanelId::morenumerical);
     if (scheme != 12 && scheme != 13 && scheme != 14) scheme = 11;
     const char* three = "Enveloping iteration of the 3 Gummel iterations";
     const char* sameThree = "Use the same parameters for the 3 Gummel-iterations for psi, EFn and EFp";
@@ -326,7 +326,7 @@ int DimSetToVORNADefaultsButton(int, int, int event, void*, int, int)
     if (event != EVENT_COMMIT) return 0;
     DefaultParameters.convergenceSettingsUnchanged = 0;
     DefaultParameters.numericalSettingsUnchanged = 0;
-    Dim(numericalpanelhandle, num::DEFAULTS, 0);
+    Dim(PanelHandle(PanelId::numerical), num::DEFAULTS, 0);
     return 0;
 }
 
@@ -370,11 +370,11 @@ int CheckNumericalParametersWithDefaultValues(const ConvergenceParameters* setti
                                  generation->qePhotons == d.qePhotons &&
                                  ConvergenceParametersEqual(*settings, d.convergence);
     if (convergenceSame) {
-        Dim(numericalpanelhandle, num::DEFAULTS, 1);
+        Dim(PanelHandle(PanelId::numerical), num::DEFAULTS, 1);
     } else {
         d.convergenceSettingsUnchanged = 0;
         d.numericalSettingsUnchanged = 0;
-        Dim(numericalpanelhandle, num::DEFAULTS, 0);
+        Dim(PanelHandle(PanelId::numerical), num::DEFAULTS, 0);
     }
     const NWSettings& a = NW;
     const NWSettings& b = d.nw;
@@ -391,12 +391,12 @@ int CheckNumericalParametersWithDefaultValues(const ConvergenceParameters* setti
 
 void DimUndimAllowedTunnelPaths(int choice)
 {
-    for (int c : {num::CONTACT, num::BTOB, num::INTRABAND, num::IFACE}) Dim(numericalpanelhandle, c, choice == 1);
+    for (int c : {num::CONTACT, num::BTOB, num::INTRABAND, num::IFACE}) Dim(PanelHandle(PanelId::numerical), c, choice == 1);
 }
 
 int ToggleQECalculationModel(int panel, int control, int event, void*, int, int)
 {
-    if (event != EVENT_COMMIT || panel != numericalpanelhandle || control != num::QEMODE) return 0;
+    if (event != EVENT_COMMIT || panel != PanelHandle(PanelId::numerical) || control != num::QEMODE) return 0;
     MarkChanged();
     const int mode = CtrlInt(panel, control);
     if (mode != 0 && mode != 1) return 0;
@@ -429,7 +429,7 @@ int SetNumberOfIterations(int, int, int event, void*, int, int)
     if (event != EVENT_COMMIT) return 0;
     MarkChanged();
     ConvergenceParameters& c = parameterset1.conv;
-    const int limit = CtrlInt(numericalpanelhandle, num::MAXITER);
+    const int limit = CtrlInt(PanelHandle(PanelId::numerical), num::MAXITER);
     c.maxiter = limit;
     c.switchIteration = limit;
     c.subLoopMaxiter.fill(limit);
@@ -440,7 +440,7 @@ int CheckTunnelingInAllLayers(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     MarkChanged();
-    const int p = numericalpanelhandle;
+    const int p = PanelHandle(PanelId::numerical);
     const int choice = CtrlInt(p, num::TUNNELPATHS);
     int contact = 0, btob = 0, intraband = 0, iface = 0;
     if (choice == 0) {
@@ -483,7 +483,7 @@ int GovernMaxMinMesh(int panel, int, int event, void*, int, int)
 
 void UpdateNumericalPanels()
 {
-    const int p = numericalpanelhandle;
+    const int p = PanelHandle(PanelId::numerical);
     const ConvergenceParameters& c = parameterset1.conv;
     const GenerationParameters& g = generatieparameters;
     SetI(p, num::QEMODE, g.qeMode);
@@ -508,7 +508,7 @@ int SetAllNumericalParametersToVORNADefaults(int, int, int event, void*, int, in
     InitialiseConvergenceParameters(parameterset1.conv);
     ShowConvergenceDefaults();
     UpdateNumericalPanels();
-    Dim(numericalpanelhandle, num::DEFAULTS, 1);
+    Dim(PanelHandle(PanelId::numerical), num::DEFAULTS, 1);
     return 0;
 }
 
@@ -516,8 +516,8 @@ namespace {
 
 void CommitNumericalPanel()
 {
-    const int p = numericalpanelhandle;
-    const int m = morenumericalpanelhandle;
+    const int p = PanelHandle(PanelId::numerical);
+    const int m = PanelHandle(PanelId::morenumerical);
     ConvergenceParameters& c = parameterset1.conv;
     GenerationParameters& g = generatieparameters;
     g.qeMode = CtrlInt(p, num::QEMODE);
@@ -556,7 +556,7 @@ void CommitNumericalPanel()
 int Set_Convergence_Parameters(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    const int p = numericalpanelhandle;
+    const int p = PanelHandle(PanelId::numerical);
     if (p <= 0) return 0;
     UpdateNumericalPanels();
     if (RunModal(p, num::OK, num::CANCEL)) {
@@ -574,7 +574,7 @@ int Set_Convergence_Parameters(int, int, int event, void*, int, int)
 void SetVisibilityChangeOfReferences(int visible)
 {
     for (int c : {PANEL_CELL_REFERENCESBLOCK, PANEL_CELL_VOLTAGEAPPLIEDTO, PANEL_CELL_REFERENCESYSTEM})
-        Show(cellpanelhandle, c, visible);
+        Show(PanelHandle(PanelId::cell), c, visible);
 }
 
 int AreAllGummelParametersTheSame(const ConvergenceParameters* s)
@@ -592,7 +592,7 @@ int GummelCouplingScheme(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     MarkChanged();
-    const int m = morenumericalpanelhandle;
+    const int m = PanelHandle(PanelId::morenumerical);
     const int scheme = CtrlInt(m, more::SCHEME);
     LayOutScheme(scheme);
     if (scheme == 13) {
@@ -607,7 +607,7 @@ int SameParametersForAllGummels(int, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     MarkChanged();
-    const int m = morenumericalpanelhandle;
+    const int m = PanelHandle(PanelId::morenumerical);
     const int scheme = CtrlInt(m, more::SCHEME);
     const int same = CtrlInt(m, more::SAME);
     if (scheme == 13) {
@@ -645,7 +645,7 @@ int SelectEquation_an_and_ap(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     MarkChanged();
-    const int m = morenumericalpanelhandle;
+    const int m = PanelHandle(PanelId::morenumerical);
     const bool traditional = CtrlInt(m, more::UV) != 0;
     for (int c : {more::UVTRADITIONAL, more::ALPHA, more::BETA}) Dim(m, c, !traditional);
     Dim(m, more::UVNEWSTYLE, traditional);
@@ -654,7 +654,7 @@ int SelectEquation_an_and_ap(int, int, int event, void*, int, int)
 
 int ShowEquation_an_ap(int panel, int control, int event, void*, int, int)
 {
-    const int m = morenumericalpanelhandle;
+    const int m = PanelHandle(PanelId::morenumerical);
     if (event != EVENT_COMMIT || panel != m) return 0;
     bool open = false;
     if (control == more::OPENUV) open = !Visible(m, more::CLOSEUV);
@@ -678,7 +678,7 @@ int SetNumericalParameters2ToDefault(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     using namespace more;
-    const int m = morenumericalpanelhandle;
+    const int m = PanelHandle(PanelId::morenumerical);
     const ConvergenceParameters& d = DefaultParameters.convergence;
     ShowValues(m, d, kMoreInts);
     ShowValues(m, d, kMoreReals);
@@ -697,8 +697,8 @@ int MoreConvergenceSettings(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     using namespace more;
-    const int np = numericalpanelhandle;
-    const int m = morenumericalpanelhandle;
+    const int np = PanelHandle(PanelId::numerical);
+    const int m = PanelHandle(PanelId::morenumerical);
     if (m <= 0) return 0;
     ConvergenceParameters& c = parameterset1.conv;
 
@@ -739,8 +739,8 @@ int MoreConvergenceSettings(int, int, int event, void*, int, int)
         if (c.allowReferenceChange == 0) {
             current_cell.voltageAppliedTo = -1;
             current_cell.cellReference = 1;
-            SetI(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, -1);
-            SetI(cellpanelhandle, PANEL_CELL_REFERENCESYSTEM, 1);
+            SetI(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, -1);
+            SetI(PanelHandle(PanelId::cell), PANEL_CELL_REFERENCESYSTEM, 1);
         }
     }
     RemovePopup(m);

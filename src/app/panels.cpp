@@ -19,64 +19,6 @@
 
 PanelScales scales;
 
-const std::vector<PanelTableEntry>& PanelTable() {
-    static const std::vector<PanelTableEntry> table = {
-        {&actiepanelhandle, PANEL_ACTIE, "actie", "Action Panel", 7},
-        {&layerdefpanelhandle, PANEL_LAYERDEF, "laydef", "Layer Properties Panel", 9},
-        {&cellpanelhandle, PANEL_CELL, "cell", "Solar Cell Definition Panel", 10},
-        {&gradingpanelhandle, PANEL_GRADING, "grading", "Grading Panel", 22},
-        {&ifpanelhandle, PANEL_IF, "ifac", "Interface Panel", 15},
-        {&contactpanelhandle, PANEL_CONTACT, "contact", "Contact Properties Panel", 8},
-        {&defectdefpanelhandle, PANEL_DEFECTDEF, "defect1", "Defect Properties Panel", 13},
-        {&defectdef2panelhandle, PANEL_DEFECTDEF2, "defect2", "Interface Defect Properties Panel", 14},
-        {&multileveldefpanelhandle, PANEL_MULTILEVELDEF, "multilev", "Multiple Level Defects Properties Panel", 26},
-        {&numericalpanelhandle, PANEL_NUMERICAL, "numerical", "Numerical Settings Panel", 16},
-        {&infopanelhandle, PANEL_INFO, "info", "Information Panel", 17},
-        {&editmenupanelhandle, PANEL_EDITMENU, "edit1", "Duplicate/Split/Remove Layer Panel", 11},
-        {&editmenu2panelhandle, PANEL_EDITMENU2, "edit2", "Remove Defect Panel", 12},
-        {&bluebuttonpanelhandle, PANEL_BLUEBUTTON, "bluebut", "Blue Button Panel", 31},
-        {&batchdeffilepanelhandle, PANEL_BATCHDEFFILE, "batchfile", "Batch definition file Panel", 27},
-        {&batchpanelhandle, PANEL_BATCH, "batchpan", "Batch Set-up Panel", 20},
-        {&recordbatchpanelhandle, PANEL_RECORDBATCH, "record", "Record Properties Panel", 28},
-        {&ivpanelhandle, PANEL_IV, "iv", "I-V Panel", 3},
-        {&cvpanelhandle, PANEL_CV, "cv", "C-V Panel", 2},
-        {&cfpanelhandle, PANEL_CF, "cf", "C-f Panel", 5},
-        {&qepanelhandle, PANEL_QE, "qe", "QE Panel", 6},
-        {&ebpanelhandle, PANEL_EB, "eb", "Energy Bands Panel", 1},
-        {&acpanelhandle, PANEL_AC, "ac", "ac Energy Bands Panel", 4},
-        {&savegenerationdatapanelhandle, PANEL_SAVEGENERATIONDATA, "savgen", nullptr, 25},
-        {&savepanelhandle, PANEL_SAVE, "save", "Save a Panel or Control", 24},
-        {&generationpanelhandle, PANEL_GENERATION, "generat", "Generation-Recombination Profiles Panel", 19},
-        {&curveinfohandle, PANEL_CURVEINFO, "curveinfo", "Graph, curve and point info", 18},
-        {&scalepanelhandle, PANEL_SCALE, "scale", "Graph Scaling Panel", 21},
-        {&NWanalysispanelhandle, PANEL_NWANALYSIS, "nwanalyse", "Admittance (Capacitance) Analysis Panel", 23},
-        {&recresultpanelhandle, PANEL_RECRESULT, "recres", "Result of batch recording Panel", 29},
-        {&AddCommentpanelhandle, PANEL_ADDCOMMENT, "AddComment", "Add Comment to Output Panel", 32},
-        {&batchfilelistpanelhandle, PANEL_BATCHFILELIST, "BatchFileList", "Batch Parameter Filename List Panel", 33},
-        {&batchfiletablepanelhandle, PANEL_BATCHFILETABLE, "BatchParameterTable",
-         "Batch Parameter Values Table Panel", 34},
-        {&ASpanelhandle, PANEL_AS, "ASpanel", "Admittance Spectroscopy Panel", 35},
-        {&scripteditorpanelhandle, PANEL_SCRIPTEDITOR, "ScriptEditor", "Script Editor Panel", 36},
-        {&scriptplotpanelhandle, PANEL_SCRIPTPLOT, "ScriptPlots", "Script Plot Panel", 30},
-        {&scriptvariablespanelhandle, PANEL_SCRIPTVARIABLES, "ScriptVariables", "Script Variables Panel", 39},
-        {&secondwppanelhandle, PANEL_SECONDWP, "SecondWP", "Initial State Workpoint Panel", 37},
-        {&metadefectpanelhandle, PANEL_METADEFECT, "metadefect", "Metastable Defect Definition Panel", 38},
-        {&curvefittingpanelhandle, PANEL_CURVEFITTING, "Curve fitting set-up", "Curve Fitting Set-up Panel", 41},
-        {&curvefittingselectmeasurementtypepanelhandle, PANEL_CURVEFITTINGSELECTMEASUREMENTTYPE,
-         "Curve fitting select measurement type", "Curve Fitting Select Measurement Type Panel", 42},
-        {&curvefitplotpanelhandle, PANEL_CURVEFITPLOT, "Curve fitting results", "Curve Fitting Results Panel", 43},
-        {&legendpanelhandle, PANEL_LEGEND, "Graph legend", "Graph Legend Panel", 40},
-        {&measloadpanelhandle, PANEL_MEASLOAD, "measurelist", "Add measurements", 44},
-        {&materialsavepanelhandle, PANEL_MATERIALSAVE, "materialsave", "Save/load material", 45},
-        {&checkfilespanelhandle, PANEL_CHECKFILES, "check of files", "Files in problem definition not found", 46},
-        {&morenumericalpanelhandle, PANEL_MORENUMERICAL, "more numerical settings", "more numerical settings", 47},
-        {&splitpanelhandle, PANEL_SPLIT, nullptr, "Split Layer Panel", 48},
-        {&viewgradingpanelhandle, PANEL_VIEWGRADING, nullptr, "View Grading Panel", 49},
-        {&CDiagnosehandle, PANEL_CDIAGNOSE, nullptr, "Numerical Diagnostics Panel", 50},
-    };
-    return table;
-}
-
 namespace {
 
 const PanelTableEntry* EntryWithLoadOrder(int order) {
@@ -173,7 +115,7 @@ void SetPanelDimensions(int fileHandle, PanelScales* s) {
                 break;
             }
         if (!entry) continue;
-        const int panel = *entry->handle;
+        const int panel = entry->handle;
         if (panel <= 0) continue;   // a panel that did not load has nothing to apply to
         if (w <= 0 || h <= 0) continue;   // no size to apply
         if (!haveScreen) {
@@ -286,34 +228,34 @@ void SetTextAppearancesAllPanels(const PanelScales* s) {
     auto texts = [&](int panel, std::initializer_list<int> controls, int base) {
         sizes(panel, controls, base, CtrlAttr::TextPointSize);
     };
-    labels(actiepanelhandle,
+    labels(PanelHandle(PanelId::actie),
            {PANEL_ACTIE_PROBLEMFRAME, PANEL_ACTIE_WORKPOINTFRAME, PANEL_ACTIE_RESISTANCEFRAME, PANEL_ACTIE_PARAMETERBATCH,
             PANEL_ACTIE_ILLUMINATIONFRAME, PANEL_ACTIE_SWEEPFRAME, PANEL_ACTIE_CALCULATEFRAME, PANEL_ACTIE_RESULTSFRAME,
             PANEL_ACTIE_DIAGNOSTICSFRAME},
            14);
-    labels(ivpanelhandle, {PANEL_IV_SCALERECOMBINATION, PANEL_IV_SCALEJV, PANEL_IV_MODEWARNING}, 13);
-    labels(cvpanelhandle,
+    labels(PanelHandle(PanelId::iv), {PANEL_IV_SCALERECOMBINATION, PANEL_IV_SCALEJV, PANEL_IV_MODEWARNING}, 13);
+    labels(PanelHandle(PanelId::cv),
            {PANEL_CV_SCALECONDUCTANCE, PANEL_CV_SCALECAPACITANCE, PANEL_CV_SCALEDOPING, PANEL_CV_C7, PANEL_CV_SCALEMOTT}, 13);
-    labels(cfpanelhandle,
+    labels(PanelHandle(PanelId::cf),
            {PANEL_CF_SCALENYQUIST, PANEL_CF_SCALEGOVERF, PANEL_CF_SCALECONDUCTANCE, PANEL_CF_SCALECAPACITANCE}, 13);
-    labels(qepanelhandle, {PANEL_QE_SCALEQE}, 13);
-    labels(ebpanelhandle, {PANEL_EB_SCALECURRENT, PANEL_EB_SCALEBANDS, PANEL_EB_SCALEDENSITY, PANEL_EB_SCALEPOSITION},
+    labels(PanelHandle(PanelId::qe), {PANEL_QE_SCALEQE}, 13);
+    labels(PanelHandle(PanelId::eb), {PANEL_EB_SCALECURRENT, PANEL_EB_SCALEBANDS, PANEL_EB_SCALEDENSITY, PANEL_EB_SCALEPOSITION},
            13);
-    labels(acpanelhandle, {PANEL_AC_SCALEPOSITION, PANEL_AC_SCALEPOTENTIAL, PANEL_AC_SCALECURRENT}, 13);
-    labels(generationpanelhandle, {PANEL_GENERATION_SCALEPROFILES, PANEL_GENERATION_SCALEPOSITION}, 13);
-    labels(recresultpanelhandle, {PANEL_RECRESULT_SCALERESULTS}, 13);
-    labels(scriptplotpanelhandle, {PANEL_SCRIPTPLOT_SCALERESULTS}, 13);
-    labels(curvefitplotpanelhandle, {PANEL_CURVEFITPLOT_SCALERESULTS}, 13);
-    labels(ASpanelhandle, {PANEL_AS_SCALERESULTS}, 13);
-    texts(actiepanelhandle,
+    labels(PanelHandle(PanelId::ac), {PANEL_AC_SCALEPOSITION, PANEL_AC_SCALEPOTENTIAL, PANEL_AC_SCALECURRENT}, 13);
+    labels(PanelHandle(PanelId::generation), {PANEL_GENERATION_SCALEPROFILES, PANEL_GENERATION_SCALEPOSITION}, 13);
+    labels(PanelHandle(PanelId::recresult), {PANEL_RECRESULT_SCALERESULTS}, 13);
+    labels(PanelHandle(PanelId::scriptplot), {PANEL_SCRIPTPLOT_SCALERESULTS}, 13);
+    labels(PanelHandle(PanelId::curvefitplot), {PANEL_CURVEFITPLOT_SCALERESULTS}, 13);
+    labels(PanelHandle(PanelId::AS), {PANEL_AS_SCALERESULTS}, 13);
+    texts(PanelHandle(PanelId::actie),
           {PANEL_ACTIE_IVHEADING, PANEL_ACTIE_CVHEADING, PANEL_ACTIE_CFHEADING, PANEL_ACTIE_SPECTRUMBLOCK2,
            PANEL_ACTIE_GENFILEBLOCK, PANEL_ACTIE_QEHEADING, PANEL_ACTIE_LIGHTHEADING, PANEL_ACTIE_POWERHEADING},
           17);
-    labels(actiepanelhandle, {PANEL_ACTIE_IDEALCURRENT, PANEL_ACTIE_ATTENUATION, PANEL_ACTIE_ATTENUATEDCURRENT}, 13);
-    texts(actiepanelhandle, {PANEL_ACTIE_SPECTRUMBLOCK}, 13);
-    labels(layerdefpanelhandle,
+    labels(PanelHandle(PanelId::actie), {PANEL_ACTIE_IDEALCURRENT, PANEL_ACTIE_ATTENUATION, PANEL_ACTIE_ATTENUATEDCURRENT}, 13);
+    texts(PanelHandle(PanelId::actie), {PANEL_ACTIE_SPECTRUMBLOCK}, 13);
+    labels(PanelHandle(PanelId::layerdef),
            {PANEL_LAYERDEF_SHOWABSORPTION, PANEL_LAYERDEF_SAVEABSORPTION, PANEL_LAYERDEF_C114, PANEL_LAYERDEF_C38}, 15);
-    texts(multileveldefpanelhandle, {PANEL_MULTILEVELDEF_HEADING}, 17);
+    texts(PanelHandle(PanelId::multileveldef), {PANEL_MULTILEVELDEF_HEADING}, 17);
 }
 
 void WritePanelsizeToFile(int panel, const std::string& code, int fileHandle) {
@@ -367,7 +309,7 @@ int GetPanelDimension(int panel, int control, int event, void* callbackData, int
     WriteLine(file, "DO NOT EDIT THIS FILE");
     WriteLine(file, "");
     for (const auto& e : PanelTable())
-        if (e.code) WritePanelsizeToFile(*e.handle, e.code, file);
+        if (e.code) WritePanelsizeToFile(e.handle, e.code, file);
     if (CloseFile(file) != 0) ReportFileNotWritten(kPanelSizeErrorTitle, path);
     return 0;
 }
@@ -378,8 +320,9 @@ void InitialisePanels() {
     auto load = [&](int order) {
         const PanelTableEntry* e = EntryWithLoadOrder(order);
         if (!e) return;
-        *e->handle = LoadPanel(0, "", e->resource);
-        if (*e->handle < 0 && !reported) {
+        const int handle = LoadPanel(0, "", e->resource);
+        SetPanelHandle(e->id, handle);
+        if (handle < 0 && !reported) {
             // The program cannot work without its panels: say once why they are missing.
             reported = true;
             std::string why = GetPanelFileError();
@@ -389,26 +332,26 @@ void InitialisePanels() {
     for (int order = 1; order <= 49; ++order) load(order);
 
     // What start-up sets on the controls of a panel is set as they are built (see LoadPanel).
-    WhenControlsBuilt(editmenupanelhandle, [] {
-        SetCtrlAttribute(editmenupanelhandle, PANEL_EDITMENU_SPLIT, CtrlAttr::Visible, 1);
+    WhenControlsBuilt(PanelHandle(PanelId::editmenu), [] {
+        SetCtrlAttribute(PanelHandle(PanelId::editmenu), PANEL_EDITMENU_SPLIT, CtrlAttr::Visible, 1);
     });
-    WhenControlsBuilt(numericalpanelhandle, [] {
-        SetCtrlAttribute(numericalpanelhandle, PANEL_NUMERICAL_RESERVED, CtrlAttr::Visible, 0);
+    WhenControlsBuilt(PanelHandle(PanelId::numerical), [] {
+        SetCtrlAttribute(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RESERVED, CtrlAttr::Visible, 0);
     });
-    WhenControlsBuilt(cellpanelhandle, [] {
+    WhenControlsBuilt(PanelHandle(PanelId::cell), [] {
         // The references heading stands over its two rings: shown alone it headed an empty space.
         int referenceRingsShown = 0;
-        GetCtrlAttribute(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, CtrlAttr::Visible, &referenceRingsShown);
-        SetCtrlAttribute(cellpanelhandle, PANEL_CELL_REFERENCESBLOCK, CtrlAttr::Visible, referenceRingsShown);
+        GetCtrlAttribute(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, CtrlAttr::Visible, &referenceRingsShown);
+        SetCtrlAttribute(PanelHandle(PanelId::cell), PANEL_CELL_REFERENCESBLOCK, CtrlAttr::Visible, referenceRingsShown);
         // The layer stack is a drawing: its axes carry no scale, also before the first device is drawn.
-        SetCtrlAttribute(cellpanelhandle, PANEL_CELL_PICTURE, CtrlAttr::XLabelVisible, 0);
-        SetCtrlAttribute(cellpanelhandle, PANEL_CELL_PICTURE, CtrlAttr::YLabelVisible, 0);
+        SetCtrlAttribute(PanelHandle(PanelId::cell), PANEL_CELL_PICTURE, CtrlAttr::XLabelVisible, 0);
+        SetCtrlAttribute(PanelHandle(PanelId::cell), PANEL_CELL_PICTURE, CtrlAttr::YLabelVisible, 0);
     });
-    WhenControlsBuilt(morenumericalpanelhandle, [] {
-        SetCtrlAttribute(morenumericalpanelhandle, PANEL_MORENUMERICAL_DIAGNOSTICS, CtrlAttr::Visible, 0);
+    WhenControlsBuilt(PanelHandle(PanelId::morenumerical), [] {
+        SetCtrlAttribute(PanelHandle(PanelId::morenumerical), PANEL_MORENUMERICAL_DIAGNOSTICS, CtrlAttr::Visible, 0);
     });
-    WhenControlsBuilt(layerdefpanelhandle, [] {
-        SetCtrlAttribute(layerdefpanelhandle, PANEL_LAYERDEF_LAYERFUNCTION, CtrlAttr::Visible, 0);
+    WhenControlsBuilt(PanelHandle(PanelId::layerdef), [] {
+        SetCtrlAttribute(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_LAYERFUNCTION, CtrlAttr::Visible, 0);
     });
 
     load(50);
@@ -418,21 +361,21 @@ void InitialisePanels() {
     InstallLegend();
 
     for (const auto& e : PanelTable())
-        if (e.title && *e.handle > 0)
-            SetPanelAttribute(*e.handle, PanelAttr::Title, Fmt("%s<%s %s", PRODUCT_TEXT, e.title));
+        if (e.title && e.handle > 0)
+            SetPanelAttribute(e.handle, PanelAttr::Title, Fmt("%s<%s %s", PRODUCT_TEXT, e.title));
 
-    WhenControlsBuilt(infopanelhandle, [version = VERSION] { SetCtrlVal(infopanelhandle, PANEL_INFO_VERSION, version); });
+    WhenControlsBuilt(PanelHandle(PanelId::info), [version = VERSION] { SetCtrlVal(PanelHandle(PanelId::info), PANEL_INFO_VERSION, version); });
 
-    WhenControlsBuilt(actiepanelhandle, [] {
+    WhenControlsBuilt(PanelHandle(PanelId::actie), [] {
         for (int c : {PANEL_ACTIE_NPOINTS_IV, PANEL_ACTIE_NPOINTS_CV, PANEL_ACTIE_NPOINTS_CF, PANEL_ACTIE_NPOINTS_QE,
                       PANEL_ACTIE_NPOINTS_MIS})
-            SetCtrlAttribute(actiepanelhandle, c, CtrlAttr::MaxValue, 2001);
+            SetCtrlAttribute(PanelHandle(PanelId::actie), c, CtrlAttr::MaxValue, 2001);
     });
 
     int count = 0;
     SetScaleContentsOnResizeAllPanels(1, &count);
-    WhenControlsBuilt(actiepanelhandle, [] {
-        SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_DIAGNOSTICSFRAME, CtrlAttr::Visible, 0);
+    WhenControlsBuilt(PanelHandle(PanelId::actie), [] {
+        SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_DIAGNOSTICSFRAME, CtrlAttr::Visible, 0);
     });
 
     const std::string path = MakePathname(GetProjectDir(), PANELSIZE_FILE_NAME);

@@ -17,17 +17,6 @@ extern PanelScales scales;
 
 inline constexpr const char* PANELSIZE_FILE_NAME = "panelsize3303.txt";
 
-// One row of the panel table: handle global, resource number, panel-size code (nullptr when the panel has
-// no line in the panel-size file), title after the product text (nullptr: no title is set), load order.
-struct PanelTableEntry {
-    int* handle;
-    int resource;
-    const char* code;
-    const char* title;
-    int loadOrder;
-};
-// The fifty panels in the order of the panel-size file's lines, then the three without a line.
-const std::vector<PanelTableEntry>& PanelTable();
 
 // Loads, titles and fits all panels. Called once at start-up.
 void InitialisePanels();

@@ -55,17 +55,17 @@ namespace {
 // The controls that only make sense once the problem has been solved, in the order in which
 // they are dimmed.
 struct SolvedProblemControl {
-    int* panel;
+    PanelId panel;
     int control;
 };
 const SolvedProblemControl kSolvedProblemControls[] = {
-    {&ebpanelhandle, PANEL_EB_OPENGEN},       {&ivpanelhandle, PANEL_IV_OPENGEN},
-    {&cvpanelhandle, PANEL_CV_OPENGEN},       {&cfpanelhandle, PANEL_CF_OPENGEN},
-    {&qepanelhandle, PANEL_QE_OPENGEN},       {&acpanelhandle, PANEL_AC_OPENGEN},
-    {&actiepanelhandle, PANEL_ACTIE_OPENGEN}, {&generationpanelhandle, PANEL_GENERATION_OPENEB},
-    {&ivpanelhandle, PANEL_IV_OPENEB},        {&cvpanelhandle, PANEL_CV_OPENEB},
-    {&cfpanelhandle, PANEL_CF_OPENEB},        {&qepanelhandle, PANEL_QE_OPENEB},
-    {&acpanelhandle, PANEL_AC_OPENEB},        {&actiepanelhandle, PANEL_ACTIE_OPENEB},
+    {PanelId::eb, PANEL_EB_OPENGEN},       {PanelId::iv, PANEL_IV_OPENGEN},
+    {PanelId::cv, PANEL_CV_OPENGEN},       {PanelId::cf, PANEL_CF_OPENGEN},
+    {PanelId::qe, PANEL_QE_OPENGEN},       {PanelId::ac, PANEL_AC_OPENGEN},
+    {PanelId::actie, PANEL_ACTIE_OPENGEN}, {PanelId::generation, PANEL_GENERATION_OPENEB},
+    {PanelId::iv, PANEL_IV_OPENEB},        {PanelId::cv, PANEL_CV_OPENEB},
+    {PanelId::cf, PANEL_CF_OPENEB},        {PanelId::qe, PANEL_QE_OPENEB},
+    {PanelId::ac, PANEL_AC_OPENEB},        {PanelId::actie, PANEL_ACTIE_OPENEB},
 };
 
 void InvalidateSolutions() {
@@ -81,7 +81,7 @@ void DimLightSources(int mode, int panel) {
 void DimControlsOfSolvedProblem() {
     // A panel whose control is not made yet is passed over; the model reports it and nothing else.
     for (const SolvedProblemControl& c : kSolvedProblemControls)
-        SetCtrlAttribute(*c.panel, c.control, CtrlAttr::Dimmed, 1);
+        SetCtrlAttribute(PanelHandle(c.panel), c.control, CtrlAttr::Dimmed, 1);
 }
 
 int Laad_data_uit_file(int, int, int event, void* callbackData, int, int) {
@@ -134,8 +134,8 @@ int Laad_data_uit_file(int, int, int event, void* callbackData, int, int) {
     if (IPV_Mode == 1) {
         Generation_Mode = 0;
         if (problemLifecycleHooks.setSecondGenerationMode) problemLifecycleHooks.setSecondGenerationMode(0);
-        DimLightSources(0, actiepanelhandle);
-        DimLightSources(0, secondwppanelhandle);
+        DimLightSources(0, PanelHandle(PanelId::actie));
+        DimLightSources(0, PanelHandle(PanelId::secondwp));
     }
 
     DimControlsOfSolvedProblem();
@@ -143,7 +143,7 @@ int Laad_data_uit_file(int, int, int event, void* callbackData, int, int) {
     wp.problemname = path;
     parameterset1.problempath = path;
     parameterset1.problemname = SplitPath(ToPlatformPath(path)).name;
-    ResetTextBox(actiepanelhandle, PANEL_ACTIE_PROBLEM, parameterset1.problemname);
+    ResetTextBox(PanelHandle(PanelId::actie), PANEL_ACTIE_PROBLEM, parameterset1.problemname);
     ProcessDrawEvents();
 
     InvalidateSolutions();
@@ -170,24 +170,24 @@ int CreateNewProblem(int, int, int event, void*, int, int) {
     InvalidateSolutions();
     Generation_Mode = 0;
     wp.generationFromFile = Generation_Mode;
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENFROMFILE, Generation_Mode);
-    DimLightSources(Generation_Mode, actiepanelhandle);
-    DimLightSources(Generation_Mode, secondwppanelhandle);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_GENFROMFILE, Generation_Mode);
+    DimLightSources(Generation_Mode, PanelHandle(PanelId::actie));
+    DimLightSources(Generation_Mode, PanelHandle(PanelId::secondwp));
     IPV_Mode = 0;
     return 0;
 }
 
 int Informatie(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    InstallPopup(infopanelhandle);
+    InstallPopup(PanelHandle(PanelId::info));
     for (;;) {
         int panel = 0;
         int control = 0;
         // A wait that nothing can answer ends the popup as its close control would.
         if (GetUserEvent(1, &panel, &control) < 0) break;
-        if (panel == infopanelhandle && control == PANEL_INFO_CLOSE) break;
+        if (panel == PanelHandle(PanelId::info) && control == PANEL_INFO_CLOSE) break;
     }
-    RemovePopup(infopanelhandle);
+    RemovePopup(PanelHandle(PanelId::info));
     return 0;
 }
 

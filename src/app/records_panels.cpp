@@ -43,7 +43,7 @@ constexpr std::array<SheetRow, MAX_LAYERS> kSheetRows = {{
 
 void ColourRow(const SheetRow& row, int side, int colour)
 {
-    const int panel = NWanalysispanelhandle;
+    const int panel = PanelHandle(PanelId::NWanalysis);
     if (side == -1) {
         SetCtrlAttribute(panel, row.epsLeft, CtrlAttr::TextColor, colour);
         SetCtrlAttribute(panel, row.name, CtrlAttr::TextColor, colour);
@@ -57,7 +57,7 @@ void ColourRow(const SheetRow& row, int side, int colour)
 
 void ResetRowColours(const SheetRow& row)
 {
-    const int panel = NWanalysispanelhandle;
+    const int panel = PanelHandle(PanelId::NWanalysis);
     for (int control : {row.epsLeft, row.name, row.epsRight}) {
         SetCtrlAttribute(panel, control, CtrlAttr::TextColor, VAL_BLACK);
     }
@@ -68,11 +68,11 @@ void ResetRowColours(const SheetRow& row)
 void CellDefinitionInitialised()
 {
     // Shown as the panel's controls are built (see LoadPanel).
-    WhenControlsBuilt(cellpanelhandle, [] {
+    WhenControlsBuilt(PanelHandle(PanelId::cell), [] {
         for (int control : {PANEL_CELL_GRADINGINFO_A, PANEL_CELL_GRADINGINFO_B, PANEL_CELL_GRADINGINFO_C}) {
-            SetCtrlAttribute(cellpanelhandle, control, CtrlAttr::Visible, 0);
+            SetCtrlAttribute(PanelHandle(PanelId::cell), control, CtrlAttr::Visible, 0);
         }
-        SetCtrlVal(cellpanelhandle, PANEL_CELL_GRADINGINFO, "Info on graded parameters only available after a calculation");
+        SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_GRADINGINFO, "Info on graded parameters only available after a calculation");
     }, "grading info");
 }
 
@@ -88,25 +88,25 @@ void CellDefinitionFreed()
 {
     for (int control : {PANEL_LAYERDEF_META1_A, PANEL_LAYERDEF_META1_B, PANEL_LAYERDEF_META2_A,
                         PANEL_LAYERDEF_META2_B, PANEL_LAYERDEF_META2_C}) {
-        SetCtrlAttribute(layerdefpanelhandle, control, CtrlAttr::Visible, 0);
+        SetCtrlAttribute(PanelHandle(PanelId::layerdef), control, CtrlAttr::Visible, 0);
     }
 }
 
 void ConvergenceInitialised()
 {
     // Shown as the panels' controls are built (see LoadPanel), with the settings of now.
-    WhenControlsBuilt(numericalpanelhandle, [] {
-        SetCtrlAttribute(numericalpanelhandle, PANEL_NUMERICAL_SETDEFAULTS, CtrlAttr::Dimmed, 1);
+    WhenControlsBuilt(PanelHandle(PanelId::numerical), [] {
+        SetCtrlAttribute(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_SETDEFAULTS, CtrlAttr::Dimmed, 1);
     }, "convergence settings");
-    WhenControlsBuilt(morenumericalpanelhandle, [] {
-        SetCtrlVal(morenumericalpanelhandle, PANEL_MORENUMERICAL_SAMEGUMMELPARAMETERS, 1);
+    WhenControlsBuilt(PanelHandle(PanelId::morenumerical), [] {
+        SetCtrlVal(PanelHandle(PanelId::morenumerical), PANEL_MORENUMERICAL_SAMEGUMMELPARAMETERS, 1);
     }, "convergence settings");
-    WhenControlsBuilt(NWanalysispanelhandle, [defect = NW.defect, level = NW.level, type = NW.dopingType] {
+    WhenControlsBuilt(PanelHandle(PanelId::NWanalysis), [defect = NW.defect, level = NW.level, type = NW.dopingType] {
         ColourRow(kSheetRows[0], -1, VAL_RED);
         // Defect and level are shown counted from 1.
-        SetCtrlVal(NWanalysispanelhandle, PANEL_NWANALYSIS_ASDEFECT, defect + 1);
-        SetCtrlVal(NWanalysispanelhandle, PANEL_NWANALYSIS_ASLEVEL, level + 1);
-        SetCtrlVal(NWanalysispanelhandle, PANEL_NWANALYSIS_DOPINGTYPE, type);
+        SetCtrlVal(PanelHandle(PanelId::NWanalysis), PANEL_NWANALYSIS_ASDEFECT, defect + 1);
+        SetCtrlVal(PanelHandle(PanelId::NWanalysis), PANEL_NWANALYSIS_ASLEVEL, level + 1);
+        SetCtrlVal(PanelHandle(PanelId::NWanalysis), PANEL_NWANALYSIS_DOPINGTYPE, type);
     }, "convergence settings");
 }
 
@@ -117,12 +117,12 @@ void RemarksReset(const char* problemName)
 
 void MetaModeChanged(int metaMode)
 {
-    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_META, CtrlAttr::Visible, metaMode == 1 ? 1 : 0);
+    SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_META, CtrlAttr::Visible, metaMode == 1 ? 1 : 0);
 }
 
 void SheetTableRefresh(const CellParameters& device, const NWSettings& settings)
 {
-    const int panel = NWanalysispanelhandle;
+    const int panel = PanelHandle(PanelId::NWanalysis);
     for (int i = 0; i < MAX_LAYERS; ++i) {
         const SheetRow& row = kSheetRows[i];
         const bool inUse = i < device.numberOfLayers;
@@ -152,7 +152,7 @@ void SheetTableRefresh(const CellParameters& device, const NWSettings& settings)
 std::string GetProblemName()
 {
     std::string text;
-    GetCtrlVal(actiepanelhandle, PANEL_ACTIE_PROBLEM, &text);
+    GetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_PROBLEM, &text);
     const std::string::size_type end = text.find('\n');
     if (end != std::string::npos) {
         text.resize(end);
@@ -172,7 +172,7 @@ void ShowDefectPart(int shown)
 {
     for (int c : {PANEL_NWANALYSIS_ASFRAME, PANEL_NWANALYSIS_SHEET, PANEL_NWANALYSIS_SIDETEXT, PANEL_NWANALYSIS_ASDEFECT,
                   PANEL_NWANALYSIS_MESSAGE, PANEL_NWANALYSIS_ASLEVEL, PANEL_NWANALYSIS_DOPINGTYPE})
-        SetCtrlAttribute(NWanalysispanelhandle, c, CtrlAttr::Visible, shown);
+        SetCtrlAttribute(PanelHandle(PanelId::NWanalysis), c, CtrlAttr::Visible, shown);
 }
 
 int GetInt(int panel, int control)
@@ -185,7 +185,7 @@ int GetInt(int panel, int control)
 std::string GetText(int control)
 {
     std::string text;
-    GetCtrlVal(actiepanelhandle, control, &text);
+    GetCtrlVal(PanelHandle(PanelId::actie), control, &text);
     return text;
 }
 
@@ -219,25 +219,25 @@ void InitialiseShownWorkPoint(WorkPoint& workPoint)
 {
     const WorkPointFallbacks fallbacks = InitialiseWorkPoint(workPoint, ShownWorkPointFileNames());
     if (fallbacks.problem) ShowProblemName(workPoint.problemname);
-    if (fallbacks.spectrum) SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, workPoint.spectrumFile);
-    if (fallbacks.generation) SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENERATIONFILE, workPoint.generationFile);
+    if (fallbacks.spectrum) SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_SPECTRUMFILE, workPoint.spectrumFile);
+    if (fallbacks.generation) SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_GENERATIONFILE, workPoint.generationFile);
 }
 
 void ShowProblemName(const std::string& name)
 {
-    ChangeTextBoxLine(actiepanelhandle, PANEL_ACTIE_PROBLEM, 0, "Problem file: " + name);
+    ChangeTextBoxLine(PanelHandle(PanelId::actie), PANEL_ACTIE_PROBLEM, 0, "Problem file: " + name);
 }
 
 void ReadyGradingView()
 {
-    if (cellpanelhandle <= 0 || !calculationServices.ShowGradingData) return;
+    if (PanelHandle(PanelId::cell) <= 0 || !calculationServices.ShowGradingData) return;
     for (int control : {PANEL_CELL_GRADINGINFO_B, PANEL_CELL_GRADINGINFO_C}) {
-        InstallCtrlCallback(cellpanelhandle, control, GradingDataButton, nullptr);
-        SetCtrlAttribute(cellpanelhandle, control, CtrlAttr::Visible, 1);
+        InstallCtrlCallback(PanelHandle(PanelId::cell), control, GradingDataButton, nullptr);
+        SetCtrlAttribute(PanelHandle(PanelId::cell), control, CtrlAttr::Visible, 1);
     }
     // The graph of the graded variables opens from the same place.
-    SetCtrlAttribute(cellpanelhandle, PANEL_CELL_GRADINGINFO_A, CtrlAttr::Visible, 1);
-    SetCtrlVal(cellpanelhandle, PANEL_CELL_GRADINGINFO, "All grading data:");
+    SetCtrlAttribute(PanelHandle(PanelId::cell), PANEL_CELL_GRADINGINFO_A, CtrlAttr::Visible, 1);
+    SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_GRADINGINFO, "All grading data:");
 }
 
 // The user picks the layer side whose permittivity the Mott-Schottky analysis uses, and (for the
@@ -245,7 +245,7 @@ void ReadyGradingView()
 // the present device: a stored index that an edit has made stale is never handed on.
 int SelectEpsilon(int panel, int control, int event, void*, int, int)
 {
-    if (event != EVENT_COMMIT || panel != NWanalysispanelhandle || control == PANEL_NWANALYSIS_CLOSE) return 0;
+    if (event != EVENT_COMMIT || panel != PanelHandle(PanelId::NWanalysis) || control == PANEL_NWANALYSIS_CLOSE) return 0;
     const int layers = std::clamp(zonnecel.numberOfLayers, 1, MAX_LAYERS);
     if (control == PANEL_NWANALYSIS_SHEET || control == PANEL_NWANALYSIS_ASDEFECT ||
         control == PANEL_NWANALYSIS_ASLEVEL || control == PANEL_NWANALYSIS_DOPINGTYPE) {
@@ -314,13 +314,13 @@ int NWAnalysis(int panel, int control, int event, void*, int, int)
     if (event != EVENT_COMMIT) return 0;
     // No popup where nobody could ever close it.
     if (!UserCanAnswer() && PendingUserActions() == 0) return 0;
-    const int p = NWanalysispanelhandle;
+    const int p = PanelHandle(PanelId::NWanalysis);
     // The layer table shows the device as it is now, whatever converted or loaded it last.
     SheetTableRefresh(parameterset1.cellParas, NW);
     SetCtrlVal(p, PANEL_NWANALYSIS_WINDOW, NW.msPoints);
     SetCtrlVal(p, PANEL_NWANALYSIS_ORDERMIDDLE, NW.polyOrderMiddle);
     SetCtrlVal(p, PANEL_NWANALYSIS_ORDEREDGES, NW.polyOrderEdges);
-    const int defectPart = panel == ASpanelhandle && control == PANEL_AS_DEFECTCHOICE ? 1 : 0;
+    const int defectPart = panel == PanelHandle(PanelId::AS) && control == PANEL_AS_DEFECTCHOICE ? 1 : 0;
     ShowDefectPart(defectPart);
     if (defectPart) {
         SetCtrlVal(p, PANEL_NWANALYSIS_SHEET, std::clamp(NW.sheet, 0, MAX_LAYERS - 1) + 1);

@@ -7,16 +7,16 @@
 RemarksBoxes ProgramRemarksBoxes()
 {
     RemarksBoxes boxes;
-    boxes.cell = {cellpanelhandle, PANEL_CELL_REMARKS};
-    boxes.results[0] = {ivpanelhandle, PANEL_IV_REMARKS};
-    boxes.results[1] = {recresultpanelhandle, PANEL_RECRESULT_REMARKS};
-    boxes.results[2] = {ASpanelhandle, PANEL_AS_REMARKS};
-    boxes.results[3] = {cvpanelhandle, PANEL_CV_REMARKS};
-    boxes.results[4] = {cfpanelhandle, PANEL_CF_REMARKS};
-    boxes.results[5] = {qepanelhandle, PANEL_QE_REMARKS};
-    boxes.results[6] = {acpanelhandle, PANEL_AC_REMARKS};
-    boxes.results[7] = {ebpanelhandle, PANEL_EB_REMARKS};
-    boxes.action = {actiepanelhandle, PANEL_ACTIE_PROBLEM};
+    boxes.cell = {PanelHandle(PanelId::cell), PANEL_CELL_REMARKS};
+    boxes.results[0] = {PanelHandle(PanelId::iv), PANEL_IV_REMARKS};
+    boxes.results[1] = {PanelHandle(PanelId::recresult), PANEL_RECRESULT_REMARKS};
+    boxes.results[2] = {PanelHandle(PanelId::AS), PANEL_AS_REMARKS};
+    boxes.results[3] = {PanelHandle(PanelId::cv), PANEL_CV_REMARKS};
+    boxes.results[4] = {PanelHandle(PanelId::cf), PANEL_CF_REMARKS};
+    boxes.results[5] = {PanelHandle(PanelId::qe), PANEL_QE_REMARKS};
+    boxes.results[6] = {PanelHandle(PanelId::ac), PANEL_AC_REMARKS};
+    boxes.results[7] = {PanelHandle(PanelId::eb), PANEL_EB_REMARKS};
+    boxes.action = {PanelHandle(PanelId::actie), PANEL_ACTIE_PROBLEM};
     return boxes;
 }
 

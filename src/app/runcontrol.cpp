@@ -49,8 +49,8 @@ void Dim(int panel, int control, int dimmed) { SetCtrlAttribute(panel, control, 
 // The two stops of a run: the action panel's, and the fit's own on its results panel.
 bool IsStop(int panel, int control)
 {
-    return (panel == actiepanelhandle && control == PANEL_ACTIE_STOP) ||
-           (panel == curvefitplotpanelhandle && control == PANEL_CURVEFITPLOT_STOP);
+    return (panel == PanelHandle(PanelId::actie) && control == PANEL_ACTIE_STOP) ||
+           (panel == PanelHandle(PanelId::curvefitplot) && control == PANEL_CURVEFITPLOT_STOP);
 }
 
 // A stop asked for while the calculation ran: it ends here, and the status says so. 0, the stop of Pause.
@@ -90,15 +90,15 @@ struct RunGuard {
 
 void ShowRunTitle(const std::string& title)
 {
-    SetCtrlAttribute(ebpanelhandle, PANEL_EB_RUNTEXT, CtrlAttr::LabelText, title);
-    SetCtrlAttribute(acpanelhandle, PANEL_AC_RUNTEXT, CtrlAttr::LabelText, title);
-    SetCtrlAttribute(ebpanelhandle, PANEL_EB_RUNTEXT, CtrlAttr::Visible, 1);
-    SetCtrlAttribute(acpanelhandle, PANEL_AC_RUNTEXT, CtrlAttr::Visible, 1);
+    SetCtrlAttribute(PanelHandle(PanelId::eb), PANEL_EB_RUNTEXT, CtrlAttr::LabelText, title);
+    SetCtrlAttribute(PanelHandle(PanelId::ac), PANEL_AC_RUNTEXT, CtrlAttr::LabelText, title);
+    SetCtrlAttribute(PanelHandle(PanelId::eb), PANEL_EB_RUNTEXT, CtrlAttr::Visible, 1);
+    SetCtrlAttribute(PanelHandle(PanelId::ac), PANEL_AC_RUNTEXT, CtrlAttr::Visible, 1);
 }
 void HideRunTitle()
 {
-    SetCtrlAttribute(ebpanelhandle, PANEL_EB_RUNTEXT, CtrlAttr::Visible, 0);
-    SetCtrlAttribute(acpanelhandle, PANEL_AC_RUNTEXT, CtrlAttr::Visible, 0);
+    SetCtrlAttribute(PanelHandle(PanelId::eb), PANEL_EB_RUNTEXT, CtrlAttr::Visible, 0);
+    SetCtrlAttribute(PanelHandle(PanelId::ac), PANEL_AC_RUNTEXT, CtrlAttr::Visible, 0);
 }
 
 std::string DoneLine()
@@ -126,11 +126,11 @@ void MarkStepRow(int r, bool marked)
 {
     const int text = marked ? MakeColor(255, 0, 0) : MakeColor(0, 0, 0);
     const int background = marked ? MakeColor(0, 255, 255) : MakeColor(255, 255, 255);
-    SetCtrlAttribute(batchpanelhandle, kSteps[r], CtrlAttr::TextColor, text);
-    SetCtrlAttribute(batchpanelhandle, kSteps[r], CtrlAttr::TextBgColor, background);
-    SetCtrlAttribute(batchpanelhandle, kSteps[r], CtrlAttr::TextBold, marked ? 1 : 0);
-    SetCtrlAttribute(batchpanelhandle, kListBox[r], CtrlAttr::TextColor, text);
-    SetCtrlAttribute(batchpanelhandle, kListBox[r], CtrlAttr::TextBgColor, background);
+    SetCtrlAttribute(PanelHandle(PanelId::batch), kSteps[r], CtrlAttr::TextColor, text);
+    SetCtrlAttribute(PanelHandle(PanelId::batch), kSteps[r], CtrlAttr::TextBgColor, background);
+    SetCtrlAttribute(PanelHandle(PanelId::batch), kSteps[r], CtrlAttr::TextBold, marked ? 1 : 0);
+    SetCtrlAttribute(PanelHandle(PanelId::batch), kListBox[r], CtrlAttr::TextColor, text);
+    SetCtrlAttribute(PanelHandle(PanelId::batch), kListBox[r], CtrlAttr::TextBgColor, background);
 }
 
 // The action panel set back to its state before a run shows the working point of then: the action
@@ -164,7 +164,7 @@ void TakeShownWorkPoint(const WorkPoint& before)
 // Keeps the action panel's settings for the end of a run, which sets them back.
 void SaveActionPanelBeforeRun(const std::string& path)
 {
-    if (SavePanelState(actiepanelhandle, path, 0) != 0)
+    if (SavePanelState(PanelHandle(PanelId::actie), path, 0) != 0)
         VORNAErrorMessage("Error whilst saving the action panel settings",
                           "The settings of the action panel could not be saved in the file " + path +
                               ":\nthey may not be set back as they are now after this run.");
@@ -193,7 +193,7 @@ int BatchRoad(int control, int eventData2)
         SaveActionPanelBeforeRun("ActionPanelWhileRecording");
         if (dark == 1) {
             wp.dark = 0;
-            SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
+            SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
         }
     }
     ++BatchSimulationNumber;
@@ -204,17 +204,17 @@ int BatchRoad(int control, int eventData2)
     const int n = theBatch.nbp;
     for (int r = 0; r < n && r < 9; ++r) {
         MarkStepRow(r, false);
-        SetCtrlAttribute(batchpanelhandle, kSimultaneous[r], CtrlAttr::BackColor, MakeColor(0, 0, 0));
+        SetCtrlAttribute(PanelHandle(PanelId::batch), kSimultaneous[r], CtrlAttr::BackColor, MakeColor(0, 0, 0));
     }
     int mismatch = -1;
     for (int k = 1; k < n && k < 9; ++k) {
         if (!theBatch.bp[k].simultaneous) continue;
         int a = 0, b = 0;
-        GetCtrlVal(batchpanelhandle, kSteps[k - 1], &a);
-        GetCtrlVal(batchpanelhandle, kSteps[k], &b);
+        GetCtrlVal(PanelHandle(PanelId::batch), kSteps[k - 1], &a);
+        GetCtrlVal(PanelHandle(PanelId::batch), kSteps[k], &b);
         if (a == b) continue;
         for (int r : {k - 1, k}) MarkStepRow(r, true);
-        SetCtrlAttribute(batchpanelhandle, kSimultaneous[k], CtrlAttr::BackColor, MakeColor(255, 0, 0));
+        SetCtrlAttribute(PanelHandle(PanelId::batch), kSimultaneous[k], CtrlAttr::BackColor, MakeColor(255, 0, 0));
         VORNAErrorMessage(
             "Error in the number of steps of simultaneous batch parameters",
             Fmt("This batch-assignment cannot be performed!\n\t\t\t\t\t\t           Batchparameter %i is varied in %i "
@@ -227,10 +227,10 @@ int BatchRoad(int control, int eventData2)
     }
     theBatch.batchstep = 0;
     int deffiles = 0;
-    GetCtrlVal(batchpanelhandle, PANEL_BATCH_DEFFILESWITCH, &deffiles);
+    GetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_DEFFILESWITCH, &deffiles);
     if (deffiles) {
         int count = 0;
-        GetCtrlVal(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, &count);
+        GetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, &count);
         theBatch.batchsteps = count;
         theBatch.numberOfDeffiles = count;
     } else {
@@ -248,9 +248,9 @@ int BatchRoad(int control, int eventData2)
     RestoreCalculationState(&state);
     if (recording) {
         const std::string line = DoneLine();
-        ChangeTextBoxLine(recresultpanelhandle, PANEL_RECRESULT_REMARKS, 2, line);
-        ChangeTextBoxLine(ASpanelhandle, PANEL_AS_REMARKS, 2, line);
-        RecallPanelState(actiepanelhandle, "ActionPanelWhileRecording", 0);
+        ChangeTextBoxLine(PanelHandle(PanelId::recresult), PANEL_RECRESULT_REMARKS, 2, line);
+        ChangeTextBoxLine(PanelHandle(PanelId::AS), PANEL_AS_REMARKS, 2, line);
+        RecallPanelState(PanelHandle(PanelId::actie), "ActionPanelWhileRecording", 0);
         TakeShownWorkPoint(shownBefore);
         // The recalled panel holds the status from before the run: say again how this one ended.
         StatusMessage(0);
@@ -267,7 +267,7 @@ int CurveFitRoad()
         return 0;
     }
     s.ResetCurveFitRunTime();
-    Dim(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_STOP, 0);
+    Dim(PanelHandle(PanelId::curvefitplot), PANEL_CURVEFITPLOT_STOP, 0);
     ++CurveFitSimulationNumber;
     SaveActionPanelBeforeRun("ActionPanelWhileCurveFitting");
     const WorkPoint shownBefore = wp;
@@ -280,7 +280,7 @@ int CurveFitRoad()
     }
     HideRunTitle();
     if (!(s.keepFittedProblem && s.keepFittedProblem())) RestoreCalculationState(&state);
-    RecallPanelState(actiepanelhandle, "ActionPanelWhileCurveFitting", 0);
+    RecallPanelState(PanelHandle(PanelId::actie), "ActionPanelWhileCurveFitting", 0);
     TakeShownWorkPoint(shownBefore);
     StatusMessage(0);   // as after a recording
     DimAndUndimButtonsAfterCalculationsAreDone();
@@ -295,9 +295,9 @@ int Pause(int panel)
     const int before = RunInterrupted();
     if (before != 1) return before == 0 ? EndByStop() : 2;
     StatusMessage(2);
-    Dim(ebpanelhandle, PANEL_EB_CONTINUE, 0);
-    Dim(acpanelhandle, PANEL_AC_CONTINUE, 0);
-    Dim(actiepanelhandle, PANEL_ACTIE_CONTINUE, 0);
+    Dim(PanelHandle(PanelId::eb), PANEL_EB_CONTINUE, 0);
+    Dim(PanelHandle(PanelId::ac), PANEL_AC_CONTINUE, 0);
+    Dim(PanelHandle(PanelId::actie), PANEL_ACTIE_CONTINUE, 0);
     ProcessDrawEvents();
     int p = 0, c = 0;
     WaitingInPause = 1;
@@ -309,12 +309,12 @@ int Pause(int panel)
             // log says why the calculation ended there.
             VORNAErrorMessage("Pause", "Nobody can answer the pause: the calculation is stopped.");
             StopRequested = 1;
-            p = actiepanelhandle;
+            p = PanelHandle(PanelId::actie);
             c = PANEL_ACTIE_STOP;
             break;
         }
-        if ((p == ebpanelhandle && c == PANEL_EB_CONTINUE) || (p == acpanelhandle && c == PANEL_AC_CONTINUE) ||
-            (p == actiepanelhandle && (c == PANEL_ACTIE_CONTINUE || c == PANEL_ACTIE_QUIT)) || IsStop(p, c))
+        if ((p == PanelHandle(PanelId::eb) && c == PANEL_EB_CONTINUE) || (p == PanelHandle(PanelId::ac) && c == PANEL_AC_CONTINUE) ||
+            (p == PanelHandle(PanelId::actie) && (c == PANEL_ACTIE_CONTINUE || c == PANEL_ACTIE_QUIT)) || IsStop(p, c))
             break;
     }
     WaitingInPause = 0;
@@ -328,16 +328,16 @@ int Pause(int panel)
         ProcessDrawEvents();
         return 0;
     }
-    if (p == actiepanelhandle && c == PANEL_ACTIE_QUIT) {
+    if (p == PanelHandle(PanelId::actie) && c == PANEL_ACTIE_QUIT) {
         QuitRequested = 1;
         QuitUserInterface(0);
         return 2;
     }
     HidePanel(p);
     DisplayPanel(panel);
-    Dim(ebpanelhandle, PANEL_EB_CONTINUE, 1);
-    Dim(acpanelhandle, PANEL_AC_CONTINUE, 1);
-    Dim(actiepanelhandle, PANEL_ACTIE_CONTINUE, 1);
+    Dim(PanelHandle(PanelId::eb), PANEL_EB_CONTINUE, 1);
+    Dim(PanelHandle(PanelId::ac), PANEL_AC_CONTINUE, 1);
+    Dim(PanelHandle(PanelId::actie), PANEL_ACTIE_CONTINUE, 1);
     ProcessDrawEvents();
     return 1;
 }
@@ -363,12 +363,12 @@ void MarkRunControls()
 {
     // Stop (also the fit's own on its results panel), the three continue controls and quit, and every
     // panel switch of every panel; a panel whose controls are not built yet is marked as they are built.
-    const std::pair<int, int> fixed[] = {{actiepanelhandle, PANEL_ACTIE_STOP},
-                                         {actiepanelhandle, PANEL_ACTIE_CONTINUE},
-                                         {actiepanelhandle, PANEL_ACTIE_QUIT},
-                                         {ebpanelhandle, PANEL_EB_CONTINUE},
-                                         {acpanelhandle, PANEL_AC_CONTINUE},
-                                         {curvefitplotpanelhandle, PANEL_CURVEFITPLOT_STOP}};
+    const std::pair<int, int> fixed[] = {{PanelHandle(PanelId::actie), PANEL_ACTIE_STOP},
+                                         {PanelHandle(PanelId::actie), PANEL_ACTIE_CONTINUE},
+                                         {PanelHandle(PanelId::actie), PANEL_ACTIE_QUIT},
+                                         {PanelHandle(PanelId::eb), PANEL_EB_CONTINUE},
+                                         {PanelHandle(PanelId::ac), PANEL_AC_CONTINUE},
+                                         {PanelHandle(PanelId::curvefitplot), PANEL_CURVEFITPLOT_STOP}};
     for (const auto& [panel, control] : fixed)
         WhenControlsBuilt(panel, [panel, control] {
             SetCtrlAttribute(panel, control, CtrlAttr::OperableWhileBusy, 1);
@@ -391,27 +391,27 @@ void DimAndUndimButtonsAfterCalculationsAreDone()
 {
     // Within a batch, recording or fit a calculation's end is not the run's: Stop stays at hand and no
     // new run can be asked for until the last step is done.
-    Dim(actiepanelhandle, PANEL_ACTIE_STOP, multiStepRun ? 0 : 1);
-    Dim(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, multiStepRun ? 1 : 0);
-    Dim(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, multiStepRun ? 1 : 0);
-    Dim(actiepanelhandle, PANEL_ACTIE_CONTINUE, 1);
-    Dim(ebpanelhandle, PANEL_EB_CONTINUE, 1);
-    Dim(acpanelhandle, PANEL_AC_CONTINUE, 1);
+    Dim(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP, multiStepRun ? 0 : 1);
+    Dim(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT, multiStepRun ? 1 : 0);
+    Dim(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, multiStepRun ? 1 : 0);
+    Dim(PanelHandle(PanelId::actie), PANEL_ACTIE_CONTINUE, 1);
+    Dim(PanelHandle(PanelId::eb), PANEL_EB_CONTINUE, 1);
+    Dim(PanelHandle(PanelId::ac), PANEL_AC_CONTINUE, 1);
     const CalculationServices& s = calculationServices;
     if (Calculationmode == 2) {
         const int on = (s.recordingHasResults && s.recordingHasResults()) ? 0 : 1;
-        Dim(actiepanelhandle, PANEL_ACTIE_RECORDRESULTS, on);
-        Dim(ebpanelhandle, PANEL_EB_RECORDRESULTS, on);
-        Dim(acpanelhandle, PANEL_AC_RECORDRESULTS, on);
+        Dim(PanelHandle(PanelId::actie), PANEL_ACTIE_RECORDRESULTS, on);
+        Dim(PanelHandle(PanelId::eb), PANEL_EB_RECORDRESULTS, on);
+        Dim(PanelHandle(PanelId::ac), PANEL_AC_RECORDRESULTS, on);
     } else if (Calculationmode == 3) {
         const int steps = s.curveFitStepCounter ? s.curveFitStepCounter() : 0;
-        Dim(actiepanelhandle, PANEL_ACTIE_CURVEFITRESULTS, steps > 0 ? 0 : 1);
+        Dim(PanelHandle(PanelId::actie), PANEL_ACTIE_CURVEFITRESULTS, steps > 0 ? 0 : 1);
     }
 }
 
 int Simulate(int panel, int control, int event, void*, int, int eventData2)
 {
-    if (event != EVENT_COMMIT || panel != actiepanelhandle) return 0;
+    if (event != EVENT_COMMIT || panel != PanelHandle(PanelId::actie)) return 0;
     if (control != PANEL_ACTIE_SINGLESHOT && control != PANEL_ACTIE_BATCH && control != PANEL_ACTIE_RECORD &&
         control != PANEL_ACTIE_CURVEFIT) {
         Calculationmode = -1;
@@ -428,8 +428,8 @@ int Simulate(int panel, int control, int event, void*, int, int eventData2)
     workpointFromPreviousBatch = 0;
     if (Calculationmode == 1 || Calculationmode == 2) {
         int deffiles = 0, items = 0;
-        GetCtrlVal(batchpanelhandle, PANEL_BATCH_DEFFILESWITCH, &deffiles);
-        GetNumListItems(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, &items);
+        GetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_DEFFILESWITCH, &deffiles);
+        GetNumListItems(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, &items);
         if (deffiles && items < 2) {
             MessagePopup("Warning", "When varying definition files in the batch, at least two definition files "
                                     "should be chosen!");
@@ -441,12 +441,12 @@ int Simulate(int panel, int control, int event, void*, int, int eventData2)
 
     ++SingleShotSimulationNumber;
     // The step line of an earlier batch is not this run's.
-    ResetTextBox(ebpanelhandle, PANEL_EB_RUNTEXT, "");
-    ResetTextBox(acpanelhandle, PANEL_AC_RUNTEXT, "");
+    ResetTextBox(PanelHandle(PanelId::eb), PANEL_EB_RUNTEXT, "");
+    ResetTextBox(PanelHandle(PanelId::ac), PANEL_AC_RUNTEXT, "");
     ShowRunTitle(Fmt("%s[qw*]<Single shot simulation number %i", 119, SingleShotSimulationNumber));
     calculate_withMeta(nullptr, nullptr);
-    ResetTextBox(ebpanelhandle, PANEL_EB_RUNTEXT, "");
-    ResetTextBox(acpanelhandle, PANEL_AC_RUNTEXT, "");
+    ResetTextBox(PanelHandle(PanelId::eb), PANEL_EB_RUNTEXT, "");
+    ResetTextBox(PanelHandle(PanelId::ac), PANEL_AC_RUNTEXT, "");
     HideRunTitle();
     DimAndUndimButtonsAfterCalculationsAreDone();
     return 0;
@@ -514,7 +514,7 @@ void SaveCurrentCalculationState(CalculationState* state)
 {
     CopyCellParameters(state->cell, zonnecel);
     state->parameterSet1 = parameterset1;
-    pausestatus = CtrlInt(actiepanelhandle, PANEL_ACTIE_PAUSE);
+    pausestatus = CtrlInt(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE);
     TakeCellReferences();
     state->actionWorkPoint = wp;
     state->initialWorkPoint = secondwp;
@@ -546,17 +546,17 @@ void RestoreCalculationState(const CalculationState* state)
     secondwp = state->initialWorkPoint;
     ShowWorkPoint(false);
     ShowWorkPoint(true);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_PAUSE, pausestatus);
-    SetCtrlVal(cellpanelhandle, PANEL_CELL_RFRONT, Rfront);
-    SetCtrlVal(cellpanelhandle, PANEL_CELL_TFRONT, Tfront);
-    SetCtrlVal(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, wp.voltageAppliedTo);
-    SetCtrlVal(cellpanelhandle, PANEL_CELL_REFERENCESYSTEM, wp.cellReference);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE, pausestatus);
+    SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_RFRONT, Rfront);
+    SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_TFRONT, Tfront);
+    SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, wp.voltageAppliedTo);
+    SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_REFERENCESYSTEM, wp.cellReference);
     for (int i = 0; i < MAX_INTERFACES; ++i) {
         zonnecel.interface[i].intrabandTunneling = state->ifIntrabandTunneling[i];
         for (int j = 0; j < MAX_INTERFACE_DEFECTS; ++j)
             zonnecel.interface[i].ifdefect[j].tunnelingToTrap = state->ifTrapTunneling[i][j];
     }
     if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(zonnecel);
-    ResetTextBox(actiepanelhandle, PANEL_ACTIE_PROBLEM, parameterset1.problemname);
+    ResetTextBox(PanelHandle(PanelId::actie), PANEL_ACTIE_PROBLEM, parameterset1.problemname);
     ProcessDrawEvents();
 }

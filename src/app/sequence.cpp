@@ -72,7 +72,7 @@ void KeepStageResult(int& failure, double& current, CalculationVariables& kept)
 int NumericalSwitch(int control)
 {
     int v = 0;
-    GetCtrlVal(numericalpanelhandle, control, &v);
+    GetCtrlVal(PanelHandle(PanelId::numerical), control, &v);
     return v;
 }
 
@@ -119,16 +119,16 @@ void StampPanel(int panel, int control)
 
 void EnableOpenIV()
 {
-    for (auto [p, c] : {std::pair{ebpanelhandle, PANEL_EB_OPENIV}, {acpanelhandle, PANEL_AC_OPENIV},
-                        {cvpanelhandle, PANEL_CV_OPENIV}, {cfpanelhandle, PANEL_CF_OPENIV},
-                        {qepanelhandle, PANEL_QE_OPENIV}, {generationpanelhandle, PANEL_GENERATION_OPENIV},
-                        {actiepanelhandle, PANEL_ACTIE_OPENIV}})
+    for (auto [p, c] : {std::pair{PanelHandle(PanelId::eb), PANEL_EB_OPENIV}, {PanelHandle(PanelId::ac), PANEL_AC_OPENIV},
+                        {PanelHandle(PanelId::cv), PANEL_CV_OPENIV}, {PanelHandle(PanelId::cf), PANEL_CF_OPENIV},
+                        {PanelHandle(PanelId::qe), PANEL_QE_OPENIV}, {PanelHandle(PanelId::generation), PANEL_GENERATION_OPENIV},
+                        {PanelHandle(PanelId::actie), PANEL_ACTIE_OPENIV}})
         Dim(p, c, 0);
 }
 void EnableAfterSweep()
 {
-    Dim(actiepanelhandle, PANEL_ACTIE_CLEARALL, 0);
-    Dim(actiepanelhandle, PANEL_ACTIE_RESULTS, 0);
+    Dim(PanelHandle(PanelId::actie), PANEL_ACTIE_CLEARALL, 0);
+    Dim(PanelHandle(PanelId::actie), PANEL_ACTIE_RESULTS, 0);
 }
 
 // The light ramp of a short circuit on a fixed mesh: from 1e-10 of the light to all of it in n - 1
@@ -153,7 +153,7 @@ void LightRamp(CalculationVariables& cv, int n)
 int ReadPoints(int control)
 {
     int n = 0;
-    GetCtrlVal(actiepanelhandle, control, &n);
+    GetCtrlVal(PanelHandle(PanelId::actie), control, &n);
     return n;
 }
 
@@ -161,12 +161,12 @@ void ReadSweeps()
 {
     auto readOn = [](int c) {
         int v = 0;
-        GetCtrlVal(actiepanelhandle, c, &v);
+        GetCtrlVal(PanelHandle(PanelId::actie), c, &v);
         return v;
     };
     auto readD = [](int c) {
         double v = 0;
-        GetCtrlVal(actiepanelhandle, c, &v);
+        GetCtrlVal(PanelHandle(PanelId::actie), c, &v);
         return v;
     };
     SweepAction& iv = actie.sweep[SWEEP_IV];
@@ -316,7 +316,7 @@ int RunIVSweep(int start)
     setup.shortCircuit = &kortsluitcv;
     setup.workPoint = &werkpuntcv;
     int stopAfterVoc = 0;
-    if (GetCtrlVal(actiepanelhandle, PANEL_ACTIE_STOPAFTERVOC, &stopAfterVoc) < 0) stopAfterVoc = 0;
+    if (GetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_STOPAFTERVOC, &stopAfterVoc) < 0) stopAfterVoc = 0;
     setup.stopAfterVoc = stopAfterVoc;
     auto kept = std::make_unique<CalculationVariables>();
     CopyCalculationVariables(*kept, currentCalcVars);
@@ -336,17 +336,17 @@ int RunIVSweep(int start)
     // The generation current of the curve, on the mesh of the state the sweep ended in.
     const double ideal = IdealLightCurrentOfState(currentCalcVars);
     StoreIVCurve(result.s, result.n, result.nc, ideal);
-    IlluminationMessage(ivpanelhandle, wp.dark);
+    IlluminationMessage(PanelHandle(PanelId::iv), wp.dark);
     return r;
 }
 
 // The buttons that open the QE panel from the other panels.
 void EnableOpenQE()
 {
-    for (auto [p, c] : {std::pair{ebpanelhandle, PANEL_EB_OPENQE}, {acpanelhandle, PANEL_AC_OPENQE},
-                        {ivpanelhandle, PANEL_IV_OPENQE}, {cvpanelhandle, PANEL_CV_OPENQE},
-                        {cfpanelhandle, PANEL_CF_OPENQE}, {generationpanelhandle, PANEL_GENERATION_OPENQE},
-                        {actiepanelhandle, PANEL_ACTIE_OPENQE}})
+    for (auto [p, c] : {std::pair{PanelHandle(PanelId::eb), PANEL_EB_OPENQE}, {PanelHandle(PanelId::ac), PANEL_AC_OPENQE},
+                        {PanelHandle(PanelId::iv), PANEL_IV_OPENQE}, {PanelHandle(PanelId::cv), PANEL_CV_OPENQE},
+                        {PanelHandle(PanelId::cf), PANEL_CF_OPENQE}, {PanelHandle(PanelId::generation), PANEL_GENERATION_OPENQE},
+                        {PanelHandle(PanelId::actie), PANEL_ACTIE_OPENQE}})
         Dim(p, c, 0);
 }
 
@@ -415,7 +415,7 @@ int QESignFromLight()
 // reference short circuit or generation file), else 0.
 int RunQEStage(DataListElement* element)
 {
-    if (PauseOrStop(ebpanelhandle) != 1) return EndEarly();
+    if (PauseOrStop(PanelHandle(PanelId::eb)) != 1) return EndEarly();
     int sign = JShortCircuit < 0.0 ? 1 : -1;
     if (wp.dark == 1) {
         sign = QESignFromLight();
@@ -455,7 +455,7 @@ int RunQEStage(DataListElement* element)
         return EndEarly();
     }
     if (r == 1) StoreQECurve(result);
-    IlluminationMessage(qepanelhandle, wp.dark);
+    IlluminationMessage(PanelHandle(PanelId::qe), wp.dark);
     if (element != nullptr) element->actions.sweep[SWEEP_QE].pointsComputed = qe.pointsComputed;
     // The state written and shown after the sweep is the working point, not the last probe.
     const bool failed = QEConvergenceFailure != 0;
@@ -467,7 +467,7 @@ int RunQEStage(DataListElement* element)
         ProcessDrawEvents();
     } else {
         StageText(Fmt("%s[w79q]<quantum efficiency done; V = %f Volt", wp.voltage * zonnecel.voltageSign));
-        StampPanel(qepanelhandle, PANEL_QE_REMARKS);
+        StampPanel(PanelHandle(PanelId::qe), PANEL_QE_REMARKS);
     }
     EnableOpenQE();
     EnableAfterSweep();
@@ -498,8 +498,8 @@ int RunCVSweep(int start)
     if (r != 1) return r;
     NoteSolveReport(result->last);
     StoreCVCurve(*result, start, IdealLightCurrentOfState(currentCalcVars));
-    IlluminationMessage(cvpanelhandle, wp.dark);
-    IlluminationMessage(ivpanelhandle, wp.dark);
+    IlluminationMessage(PanelHandle(PanelId::cv), wp.dark);
+    IlluminationMessage(PanelHandle(PanelId::iv), wp.dark);
     return r;
 }
 
@@ -530,17 +530,17 @@ int CVStage(DataListElement* element)
         StatusMessage(5);
         StageText(Fmt("%s[w79q]<C(V) stopped at V = %f[p3] Volt", currentCalcVars.V * sign));
     }
-    StampPanel(cvpanelhandle, PANEL_CV_REMARKS);
-    StampPanel(acpanelhandle, PANEL_AC_REMARKS);
+    StampPanel(PanelHandle(PanelId::cv), PANEL_CV_REMARKS);
+    StampPanel(PanelHandle(PanelId::ac), PANEL_AC_REMARKS);
     EnableOpenIV();
     // The C-V panel and the ac panel of its last small-signal solution.
-    for (auto [p, c] : {std::pair{ebpanelhandle, PANEL_EB_OPENCV}, {ivpanelhandle, PANEL_IV_OPENCV},
-                        {acpanelhandle, PANEL_AC_OPENCV}, {cfpanelhandle, PANEL_CF_OPENCV},
-                        {qepanelhandle, PANEL_QE_OPENCV}, {actiepanelhandle, PANEL_ACTIE_OPENCV},
-                        {generationpanelhandle, PANEL_GENERATION_OPENCV}, {ebpanelhandle, PANEL_EB_OPENAC},
-                        {cvpanelhandle, PANEL_CV_OPENAC}, {ivpanelhandle, PANEL_IV_OPENAC},
-                        {cfpanelhandle, PANEL_CF_OPENAC}, {qepanelhandle, PANEL_QE_OPENAC},
-                        {actiepanelhandle, PANEL_ACTIE_OPENAC}, {generationpanelhandle, PANEL_GENERATION_OPENAC}})
+    for (auto [p, c] : {std::pair{PanelHandle(PanelId::eb), PANEL_EB_OPENCV}, {PanelHandle(PanelId::iv), PANEL_IV_OPENCV},
+                        {PanelHandle(PanelId::ac), PANEL_AC_OPENCV}, {PanelHandle(PanelId::cf), PANEL_CF_OPENCV},
+                        {PanelHandle(PanelId::qe), PANEL_QE_OPENCV}, {PanelHandle(PanelId::actie), PANEL_ACTIE_OPENCV},
+                        {PanelHandle(PanelId::generation), PANEL_GENERATION_OPENCV}, {PanelHandle(PanelId::eb), PANEL_EB_OPENAC},
+                        {PanelHandle(PanelId::cv), PANEL_CV_OPENAC}, {PanelHandle(PanelId::iv), PANEL_IV_OPENAC},
+                        {PanelHandle(PanelId::cf), PANEL_CF_OPENAC}, {PanelHandle(PanelId::qe), PANEL_QE_OPENAC},
+                        {PanelHandle(PanelId::actie), PANEL_ACTIE_OPENAC}, {PanelHandle(PanelId::generation), PANEL_GENERATION_OPENAC}})
         Dim(p, c, 0);
     EnableAfterSweep();
     return 0;
@@ -556,7 +556,7 @@ public:
     }
     int beforePoint() override
     {
-        const int answer = PauseOrStop(acpanelhandle);
+        const int answer = PauseOrStop(PanelHandle(PanelId::ac));
         stopped_ = answer != 1;
         return answer;
     }
@@ -591,13 +591,13 @@ private:
 // The buttons that open the C-f and ac panels from the other panels.
 void EnableOpenCf()
 {
-    for (auto [p, c] : {std::pair{ebpanelhandle, PANEL_EB_OPENCF}, {ivpanelhandle, PANEL_IV_OPENCF},
-                        {cvpanelhandle, PANEL_CV_OPENCF}, {acpanelhandle, PANEL_AC_OPENCF},
-                        {qepanelhandle, PANEL_QE_OPENCF}, {actiepanelhandle, PANEL_ACTIE_OPENCF},
-                        {generationpanelhandle, PANEL_GENERATION_OPENCF}, {ebpanelhandle, PANEL_EB_OPENAC},
-                        {cvpanelhandle, PANEL_CV_OPENAC}, {ivpanelhandle, PANEL_IV_OPENAC},
-                        {cfpanelhandle, PANEL_CF_OPENAC}, {qepanelhandle, PANEL_QE_OPENAC},
-                        {actiepanelhandle, PANEL_ACTIE_OPENAC}, {generationpanelhandle, PANEL_GENERATION_OPENAC}})
+    for (auto [p, c] : {std::pair{PanelHandle(PanelId::eb), PANEL_EB_OPENCF}, {PanelHandle(PanelId::iv), PANEL_IV_OPENCF},
+                        {PanelHandle(PanelId::cv), PANEL_CV_OPENCF}, {PanelHandle(PanelId::ac), PANEL_AC_OPENCF},
+                        {PanelHandle(PanelId::qe), PANEL_QE_OPENCF}, {PanelHandle(PanelId::actie), PANEL_ACTIE_OPENCF},
+                        {PanelHandle(PanelId::generation), PANEL_GENERATION_OPENCF}, {PanelHandle(PanelId::eb), PANEL_EB_OPENAC},
+                        {PanelHandle(PanelId::cv), PANEL_CV_OPENAC}, {PanelHandle(PanelId::iv), PANEL_IV_OPENAC},
+                        {PanelHandle(PanelId::cf), PANEL_CF_OPENAC}, {PanelHandle(PanelId::qe), PANEL_QE_OPENAC},
+                        {PanelHandle(PanelId::actie), PANEL_ACTIE_OPENAC}, {PanelHandle(PanelId::generation), PANEL_GENERATION_OPENAC}})
         Dim(p, c, 0);
 }
 
@@ -610,7 +610,7 @@ int CfStage(DataListElement* element)
     const int sign = zonnecel.voltageSign;
     SweepAction& s = actie.sweep[SWEEP_CF];
     s.pointsComputed = 0;
-    if (PauseOrStop(acpanelhandle) != 1) return EndEarly();
+    if (PauseOrStop(PanelHandle(PanelId::ac)) != 1) return EndEarly();
     if (ReturnToAKnownStartingPoint(currentCalcVars, werkpuntcv, 1) != 0) return EndEarly();
     StatusMessage(1);
     issueMeshWarning = 1;
@@ -653,10 +653,10 @@ int CfStage(DataListElement* element)
     }
     CfConvergenceFailure = 0;
     StoreCfCurve(*result);
-    IlluminationMessage(cfpanelhandle, wp.dark);
+    IlluminationMessage(PanelHandle(PanelId::cf), wp.dark);
     StageText(Fmt("%s[w79q]<C(f) done; Vdc = %f Volt; f = %f[w8p2e2] Hz", wp.voltage * sign, s.stop));
-    StampPanel(cfpanelhandle, PANEL_CF_REMARKS);
-    StampPanel(acpanelhandle, PANEL_AC_REMARKS);
+    StampPanel(PanelHandle(PanelId::cf), PANEL_CF_REMARKS);
+    StampPanel(PanelHandle(PanelId::ac), PANEL_AC_REMARKS);
     EnableOpenCf();
     EnableAfterSweep();
     return 0;
@@ -714,7 +714,7 @@ int SweepPhase(Batch* batch, void* fitter, int mode)
                     DimAndUndimButtonsAfterCalculationsAreDone();
                     ProcessDrawEvents();
                 }
-                StampPanel(ivpanelhandle, PANEL_IV_REMARKS);
+                StampPanel(PanelHandle(PanelId::iv), PANEL_IV_REMARKS);
                 EnableOpenIV();
                 EnableAfterSweep();
             }
@@ -809,7 +809,7 @@ int CalculateStartingPoint(double* first, double* last, CalculationVariables* st
     if (state->iter_total != -1) WalkVoltage(*state, from, to, points);
     MarkFailedSolve(*state);
     {
-        const int p = PauseOrStop(ebpanelhandle);
+        const int p = PauseOrStop(PanelHandle(PanelId::eb));
         if (p != 1) return p;
     }
     StatusMessage(1);
@@ -841,11 +841,11 @@ int calculate(Batch* batch, void* fitter, int mode)
         parameterset2_to_1(zonnecel);
         ShowConvertedCell();
     }
-    Dim(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, 1);
-    Dim(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, 1);
-    Dim(actiepanelhandle, PANEL_ACTIE_STOP, 0);
-    for (auto [p, c] : {std::pair{ebpanelhandle, PANEL_EB_TRAPLEGEND}, {ebpanelhandle, PANEL_EB_FTLEGEND},
-                        {generationpanelhandle, PANEL_GENERATION_FTLEGEND}}) {
+    Dim(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT, 1);
+    Dim(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, 1);
+    Dim(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP, 0);
+    for (auto [p, c] : {std::pair{PanelHandle(PanelId::eb), PANEL_EB_TRAPLEGEND}, {PanelHandle(PanelId::eb), PANEL_EB_FTLEGEND},
+                        {PanelHandle(PanelId::generation), PANEL_GENERATION_FTLEGEND}}) {
         ReplaceListItem(p, c, 0, "", 0);
         ReplaceListItem(p, c, 1, "", 1);
     }
@@ -856,7 +856,7 @@ int calculate(Batch* batch, void* fitter, int mode)
     cvbezig = 0;
     // The working points are the application's records: nothing is read from a panel but the pause
     // switch and the cell's references.
-    pausestatus = CtrlInt(actiepanelhandle, PANEL_ACTIE_PAUSE);
+    pausestatus = CtrlInt(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE);
     const int rampSteps = wp.steps;
     if (mode == 1) {
         AlignWorkPointVoltages();
@@ -892,8 +892,8 @@ int calculate(Batch* batch, void* fitter, int mode)
     // Stages. They are shown on the band panel, unless the user has gone to a panel of his choice during
     // this run: a batch or fit step then leaves him there, with Stop at hand on the action panel.
     if (!userSwitchedPanelsDuringRun) {
-        DisplayPanel(ebpanelhandle);
-        HidePanel(actiepanelhandle);
+        DisplayPanel(PanelHandle(PanelId::eb));
+        HidePanel(PanelHandle(PanelId::actie));
     }
     if (!continuing) {
         StatusMessage(1);
@@ -922,7 +922,7 @@ int calculate(Batch* batch, void* fitter, int mode)
             JShortCircuit = 0.0;
             ShortCircuitConvergenceFailure = 0;
         } else {
-            if (PauseOrStop(ebpanelhandle) != 1) return -1;
+            if (PauseOrStop(PanelHandle(PanelId::eb)) != 1) return -1;
             StatusMessage(1);
             ProgressText(mode == 1 ? "updating metastable defects: short circuit ..." : "calculating short circuit ...");
             issueMeshWarning = 1;
@@ -946,7 +946,7 @@ int calculate(Batch* batch, void* fitter, int mode)
         JWorkingPoint = JShortCircuit;
         WorkPointConvergenceFailure = 0;
     } else {
-        if (PauseOrStop(ebpanelhandle) != 1) return -1;
+        if (PauseOrStop(PanelHandle(PanelId::eb)) != 1) return -1;
         StatusMessage(1);
         const double shown = wp.voltage * zonnecel.voltageSign;
         ProgressText(mode == 1 ? Fmt("%s<updating metastable defects V = %f[p3] Volt", shown)

@@ -36,7 +36,7 @@ int WaitForDialogEnd() {
         int control = 0;
         int event = GetUserEvent(1, &panel, &control);
         if (event < 0) return 0;
-        if (event == EVENT_COMMIT && panel == cellpanelhandle &&
+        if (event == EVENT_COMMIT && panel == PanelHandle(PanelId::cell) &&
             (control == PANEL_CELL_ACCEPT || control == PANEL_CELL_CANCEL))
             return control;
     }
@@ -44,17 +44,17 @@ int WaitForDialogEnd() {
 
 void SeedBatchDefinitionFileList() {
     int count = 0;
-    GetNumListItems(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, &count);
+    GetNumListItems(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, &count);
     if (count < 2) {
-        ClearListCtrl(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES);
-        InsertListItem(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, 0, parameterset1.problemname,
+        ClearListCtrl(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES);
+        InsertListItem(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, 0, parameterset1.problemname,
                        parameterset1.problempath);
-        InsertListItem(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, 1, parameterset1.problemname,
+        InsertListItem(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, 1, parameterset1.problemname,
                        parameterset1.problempath);
         count = 0;
-        GetNumListItems(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, &count);
+        GetNumListItems(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, &count);
     }
-    SetCtrlVal(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, count);
+    SetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, count);
 }
 
 }  // namespace
@@ -64,9 +64,9 @@ int SetProblem(int, int, int event, void*, int, int eventData2) {
     // The committed device must not change under a running calculation (also not inside its pause).
     if (RefuseWhileCalculating("Set problem")) return 0;
 
-    GetCtrlVal(cellpanelhandle, PANEL_CELL_RFRONT, &Rfront);
-    GetCtrlVal(cellpanelhandle, PANEL_CELL_TFRONT, &Tfront);
-    HidePanel(actiepanelhandle);
+    GetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_RFRONT, &Rfront);
+    GetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_TFRONT, &Tfront);
+    HidePanel(PanelHandle(PanelId::actie));
     current_cell = zonnecel;
     // The panel shows the edit copy, not what an earlier, cancelled dialog left on it.
     if (problemLifecycleHooks.prepareCelldefPanel) problemLifecycleHooks.prepareCelldefPanel(current_cell);
@@ -74,11 +74,11 @@ int SetProblem(int, int, int event, void*, int, int eventData2) {
     int ending = 0;
     if (eventData2 >= 0) {
         if (problemLifecycleHooks.sideIllumination)
-            problemLifecycleHooks.sideIllumination(cellpanelhandle, PANEL_CELL_ILLUMINATIONSIDE, EVENT_COMMIT, nullptr,
+            problemLifecycleHooks.sideIllumination(PanelHandle(PanelId::cell), PANEL_CELL_ILLUMINATIONSIDE, EVENT_COMMIT, nullptr,
                                                    0, 0);
-        DisplayPanel(cellpanelhandle);
+        DisplayPanel(PanelHandle(PanelId::cell));
         ending = WaitForDialogEnd();
-        HidePanel(cellpanelhandle);
+        HidePanel(PanelHandle(PanelId::cell));
     }
 
     if (ending == PANEL_CELL_ACCEPT) {
@@ -90,9 +90,9 @@ int SetProblem(int, int, int event, void*, int, int eventData2) {
         }
         if (AllFilesFound != 0) {
             zonnecel = current_cell;
-            GetCtrlVal(cellpanelhandle, PANEL_CELL_RFRONT, &Rfront);
-            GetCtrlVal(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, &zonnecel.voltageAppliedTo);
-            GetCtrlVal(cellpanelhandle, PANEL_CELL_REFERENCESYSTEM, &zonnecel.cellReference);
+            GetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_RFRONT, &Rfront);
+            GetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, &zonnecel.voltageAppliedTo);
+            GetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_REFERENCESYSTEM, &zonnecel.cellReference);
             parameterset2_to_1(zonnecel);
             ShowConvertedCell();
             if (problemLifecycleHooks.solutionsInvalidated) problemLifecycleHooks.solutionsInvalidated();
@@ -103,12 +103,12 @@ int SetProblem(int, int, int event, void*, int, int eventData2) {
     }
 
     SeedBatchDefinitionFileList();
-    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, CtrlAttr::Dimmed, 0);
-    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_STOP, CtrlAttr::Dimmed, 1);
+    SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, CtrlAttr::Dimmed, 0);
+    SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP, CtrlAttr::Dimmed, 1);
     // The calculate controls and the status follow the problem as it is now set: also without the
     // dialog (the command line), a loaded device can be calculated at once.
     if (problemLifecycleHooks.dimUnDimActionButtons) problemLifecycleHooks.dimUnDimActionButtons();
     ProcessDrawEvents();
-    DisplayPanel(actiepanelhandle);
+    DisplayPanel(PanelHandle(PanelId::actie));
     return 0;
 }

@@ -33,7 +33,7 @@ template <typename T>
 T NumericalValue(int control, T committed)
 {
     T value = committed;
-    if (numericalpanelhandle > 0 && GetCtrlVal(numericalpanelhandle, control, &value) >= 0) return value;
+    if (PanelHandle(PanelId::numerical) > 0 && GetCtrlVal(PanelHandle(PanelId::numerical), control, &value) >= 0) return value;
     return committed;
 }
 
@@ -81,13 +81,13 @@ void UndimResultControls()
 {
     // The controls that lead to the energy-band and generation-recombination views of a state.
     const std::pair<int, int> resultControls[] = {
-        {ebpanelhandle, PANEL_EB_OPENGEN},   {ivpanelhandle, PANEL_IV_OPENGEN},
-        {cvpanelhandle, PANEL_CV_OPENGEN},   {cfpanelhandle, PANEL_CF_OPENGEN},
-        {qepanelhandle, PANEL_QE_OPENGEN},   {acpanelhandle, PANEL_AC_OPENGEN},
-        {actiepanelhandle, PANEL_ACTIE_OPENGEN}, {generationpanelhandle, PANEL_GENERATION_OPENEB},
-        {ivpanelhandle, PANEL_IV_OPENEB},    {cvpanelhandle, PANEL_CV_OPENEB},
-        {cfpanelhandle, PANEL_CF_OPENEB},    {qepanelhandle, PANEL_QE_OPENEB},
-        {acpanelhandle, PANEL_AC_OPENEB},    {actiepanelhandle, PANEL_ACTIE_OPENEB},
+        {PanelHandle(PanelId::eb), PANEL_EB_OPENGEN},   {PanelHandle(PanelId::iv), PANEL_IV_OPENGEN},
+        {PanelHandle(PanelId::cv), PANEL_CV_OPENGEN},   {PanelHandle(PanelId::cf), PANEL_CF_OPENGEN},
+        {PanelHandle(PanelId::qe), PANEL_QE_OPENGEN},   {PanelHandle(PanelId::ac), PANEL_AC_OPENGEN},
+        {PanelHandle(PanelId::actie), PANEL_ACTIE_OPENGEN}, {PanelHandle(PanelId::generation), PANEL_GENERATION_OPENEB},
+        {PanelHandle(PanelId::iv), PANEL_IV_OPENEB},    {PanelHandle(PanelId::cv), PANEL_CV_OPENEB},
+        {PanelHandle(PanelId::cf), PANEL_CF_OPENEB},    {PanelHandle(PanelId::qe), PANEL_QE_OPENEB},
+        {PanelHandle(PanelId::ac), PANEL_AC_OPENEB},    {PanelHandle(PanelId::actie), PANEL_ACTIE_OPENEB},
     };
     for (const auto& [panel, control] : resultControls) SetCtrlAttribute(panel, control, CtrlAttr::Dimmed, 0);
 }
@@ -105,14 +105,14 @@ void StepAndNote(CalculationVariables& cv, double from, double to, int n)
     NoteSolveReport(volgende_iv_punt(cv, from, to, n));
 }
 
-int PanelSweepControl::beforePoint() { return PauseOrStop(ebpanelhandle); }
+int PanelSweepControl::beforePoint() { return PauseOrStop(PanelHandle(PanelId::eb)); }
 
 void PanelSweepControl::status(int calculating) { StatusMessage(calculating); }
 
 void PanelSweepControl::progress(const std::string& line)
 {
-    SetCtrlVal(ebpanelhandle, PANEL_EB_PROGRESS, line);
-    SetCtrlVal(acpanelhandle, PANEL_AC_PROGRESS, line);
+    SetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_PROGRESS, line);
+    SetCtrlVal(PanelHandle(PanelId::ac), PANEL_AC_PROGRESS, line);
 }
 
 void PanelSweepControl::pointSolved(CalculationVariables& cv)

@@ -68,28 +68,28 @@ void InitialiseDiagnostics()
     for (const DiagnosticSwitch& s : kSwitches) *s.value = s.initial;
     diagnosticSwitches.NumericalDiagnosticsEnable = 0;
     // Shown as the panels' controls are built (see LoadPanel).
-    WhenControlsBuilt(CDiagnosehandle, [] {
+    WhenControlsBuilt(PanelHandle(PanelId::CDiagnose), [] {
         for (const DiagnosticSwitch& s : kSwitches)
-            if (s.value != &diagnosticSwitches.VersieKD) SetCtrlVal(CDiagnosehandle, s.control, s.initial);
+            if (s.value != &diagnosticSwitches.VersieKD) SetCtrlVal(PanelHandle(PanelId::CDiagnose), s.control, s.initial);
     }, "diagnostics");
-    WhenControlsBuilt(morenumericalpanelhandle, [] {
-        SetCtrlAttribute(morenumericalpanelhandle, PANEL_MORENUMERICAL_DIAGNOSTICS, CtrlAttr::Visible, 0);
+    WhenControlsBuilt(PanelHandle(PanelId::morenumerical), [] {
+        SetCtrlAttribute(PanelHandle(PanelId::morenumerical), PANEL_MORENUMERICAL_DIAGNOSTICS, CtrlAttr::Visible, 0);
     }, "diagnostics");
 }
 
 int CDiagnostics(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    for (const DiagnosticSwitch& s : kSwitches) SetCtrlVal(CDiagnosehandle, s.control, *s.value);
-    InstallPopup(CDiagnosehandle);
+    for (const DiagnosticSwitch& s : kSwitches) SetCtrlVal(PanelHandle(PanelId::CDiagnose), s.control, *s.value);
+    InstallPopup(PanelHandle(PanelId::CDiagnose));
     for (;;) {
         int p = 0, c = 0;
         const int e = GetUserEvent(1, &p, &c);
         if (e < 0) break;   // nothing can answer the popup: it closes as it stands
-        if (p == CDiagnosehandle && c == PANEL_CDIAGNOSE_CLOSE) break;
+        if (p == PanelHandle(PanelId::CDiagnose) && c == PANEL_CDIAGNOSE_CLOSE) break;
     }
-    RemovePopup(CDiagnosehandle);
-    for (const DiagnosticSwitch& s : kSwitches) GetCtrlVal(CDiagnosehandle, s.control, s.value);
+    RemovePopup(PanelHandle(PanelId::CDiagnose));
+    for (const DiagnosticSwitch& s : kSwitches) GetCtrlVal(PanelHandle(PanelId::CDiagnose), s.control, s.value);
     return 0;
 }
 
@@ -122,7 +122,7 @@ void Initialise()
     InitialisePanels();
     MarkRunControls();
     // A closed window never ends the program: when none is left on the screen the action panel returns.
-    SetNothingShownHandler([] { DisplayPanel(actiepanelhandle); });
+    SetNothingShownHandler([] { DisplayPanel(PanelHandle(PanelId::actie)); });
     InstallShellHooks();
     InitialiseBatch(theBatch);
     ErrorMessageMode = 2;
@@ -141,9 +141,9 @@ void Initialise()
     TakeWorkPointDefaults();
     // The initial working point starts with the action panel's light files; its own panel shows
     // them, so that the settings written from the panels name files that exist.
-    WhenControlsBuilt(secondwppanelhandle, [spectrum = secondwp.spectrumFile, generation = secondwp.generationFile] {
-        ShowFileNameText(secondwppanelhandle, PANEL_SECONDWP_SPECTRUMFILE, spectrum);
-        ShowFileNameText(secondwppanelhandle, PANEL_SECONDWP_GENERATIONFILE, generation);
+    WhenControlsBuilt(PanelHandle(PanelId::secondwp), [spectrum = secondwp.spectrumFile, generation = secondwp.generationFile] {
+        ShowFileNameText(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_SPECTRUMFILE, spectrum);
+        ShowFileNameText(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_GENERATIONFILE, generation);
     });
     InitialiseInputParameters(parameterset1);
     ShowNewSettings();
@@ -161,9 +161,9 @@ void Initialise()
     kleurindex = gradingcolorindex = 0;
     SingleShotSimulationNumber = BatchSimulationNumber = CurveFitSimulationNumber = 0;
     StatusMessage(3);
-    DimCutoffWavelength(actiepanelhandle, PANEL_ACTIE_DARK, EVENT_COMMIT, nullptr, 1, -3);
+    DimCutoffWavelength(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, EVENT_COMMIT, nullptr, 1, -3);
     META_Mode = 0;
-    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_META, CtrlAttr::Visible, META_Mode);
+    SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_META, CtrlAttr::Visible, META_Mode);
     VisibilitySimulatedIVParameters(nullptr);
     AllFilesFound = 1;
     MIS_mode = 0;

@@ -76,8 +76,8 @@ void StatusMessage(int code)
     }
     const int black = MakeColor(0, 0, 0), red = MakeColor(255, 0, 0);
     int colour = black;
-    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_STATUS, CtrlAttr::CtrlMode, CTRL_MODE_INDICATOR);
-    InstallCtrlCallback(actiepanelhandle, PANEL_ACTIE_STATUS, nullptr, nullptr);
+    SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_STATUS, CtrlAttr::CtrlMode, CTRL_MODE_INDICATOR);
+    InstallCtrlCallback(PanelHandle(PanelId::actie), PANEL_ACTIE_STATUS, nullptr, nullptr);
     std::string text;
     switch (code) {
     case 0: text = "OK"; break;
@@ -87,8 +87,8 @@ void StatusMessage(int code)
     case 4:
         text = "Unfound files in problem\nDouble click to check / correct";
         colour = red;
-        SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_STATUS, CtrlAttr::CtrlMode, CTRL_MODE_NORMAL);
-        InstallCtrlCallback(actiepanelhandle, PANEL_ACTIE_STATUS, checkUnfoundFilesCallback, nullptr);
+        SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_STATUS, CtrlAttr::CtrlMode, CTRL_MODE_NORMAL);
+        InstallCtrlCallback(PanelHandle(PanelId::actie), PANEL_ACTIE_STATUS, checkUnfoundFilesCallback, nullptr);
         break;
     case 5: text = "FAILED: no convergence"; colour = red; break;
     case 6: text = "STOPPED"; break;
@@ -96,13 +96,13 @@ void StatusMessage(int code)
     }
     // The band panels show it as their controls are built (see LoadPanel): until then only the last
     // status waits.
-    for (auto [panel, control] : {std::pair{ebpanelhandle, PANEL_EB_STATUS}, std::pair{acpanelhandle, PANEL_AC_STATUS}})
+    for (auto [panel, control] : {std::pair{PanelHandle(PanelId::eb), PANEL_EB_STATUS}, std::pair{PanelHandle(PanelId::ac), PANEL_AC_STATUS}})
         WhenControlsBuilt(panel, [panel, control, colour, text] {
             SetCtrlAttribute(panel, control, CtrlAttr::TextColor, colour);
             SetCtrlVal(panel, control, text);
         }, "status");
-    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_STATUS, CtrlAttr::TextColor, colour);
-    ResetTextBox(actiepanelhandle, PANEL_ACTIE_STATUS, text);
+    SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_STATUS, CtrlAttr::TextColor, colour);
+    ResetTextBox(PanelHandle(PanelId::actie), PANEL_ACTIE_STATUS, text);
     ProcessDrawEvents();
 }
 
@@ -113,12 +113,12 @@ void MarkBandGraphsSolved(bool solved)
     const std::string mark = kNotSolvedMark;
     for (int graph : {PANEL_EB_BANDGRAPH, PANEL_EB_DENSITYGRAPH, PANEL_EB_CURRENTGRAPH, PANEL_EB_FTGRAPH}) {
         std::string title;
-        GetCtrlAttribute(ebpanelhandle, graph, CtrlAttr::LabelText, &title);
+        GetCtrlAttribute(PanelHandle(PanelId::eb), graph, CtrlAttr::LabelText, &title);
         const bool marked = title.size() >= mark.size() && title.compare(title.size() - mark.size(), mark.size(), mark) == 0;
         if (solved && marked) title.erase(title.size() - mark.size());
         else if (!solved && !marked) title += mark;
         else continue;
-        SetCtrlAttribute(ebpanelhandle, graph, CtrlAttr::LabelText, title);
+        SetCtrlAttribute(PanelHandle(PanelId::eb), graph, CtrlAttr::LabelText, title);
     }
 }
 
@@ -139,15 +139,15 @@ void IlluminationMessage(int panel, int dark)
     int control = 0;
     if (panel == 0) {
         control = 0;
-    } else if (panel == ivpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::iv)) {
         control = PANEL_IV_LASTCURVE;
-    } else if (panel == cvpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::cv)) {
         control = PANEL_CV_LASTCURVE;
         FmtInto(longLabel, "%s[a]< , %f[w9p2e2] Hz", wp.frequency);
-    } else if (panel == cfpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::cf)) {
         control = PANEL_CF_LASTCURVE;
         FmtInto(longLabel, "%s[a]< , %f[p3] Vdc", shownVoltage);
-    } else if (panel == qepanelhandle) {
+    } else if (panel == PanelHandle(PanelId::qe)) {
         control = PANEL_QE_LASTCURVE;
         FmtInto(longLabel, "%s[a]< , %f[p3] V", shownVoltage);
     }
@@ -155,23 +155,23 @@ void IlluminationMessage(int panel, int dark)
         SetCtrlAttribute(panel, control, CtrlAttr::TextColor, kl);
         SetCtrlVal(panel, control, longLabel);
     }
-    SetCtrlVal(ebpanelhandle, PANEL_EB_ILLUMINATION, shortLabel);
-    if (panel != 0 && (panel == cvpanelhandle || panel == cfpanelhandle))
-        SetCtrlVal(acpanelhandle, PANEL_AC_ILLUMINATION, shortLabel);
+    SetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_ILLUMINATION, shortLabel);
+    if (panel != 0 && (panel == PanelHandle(PanelId::cv) || panel == PanelHandle(PanelId::cf)))
+        SetCtrlVal(PanelHandle(PanelId::ac), PANEL_AC_ILLUMINATION, shortLabel);
 }
 
 void ProgressText(const std::string& text)
 {
-    SetCtrlVal(ebpanelhandle, PANEL_EB_PROGRESS, text);
-    SetCtrlVal(acpanelhandle, PANEL_AC_PROGRESS, text);
+    SetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_PROGRESS, text);
+    SetCtrlVal(PanelHandle(PanelId::ac), PANEL_AC_PROGRESS, text);
     ConsoleLine(text, false);
     ProcessDrawEvents();
 }
 
 void StageText(const std::string& text)
 {
-    SetCtrlVal(ebpanelhandle, PANEL_EB_PROGRESS, text);
-    SetCtrlVal(acpanelhandle, PANEL_AC_PROGRESS, text);
+    SetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_PROGRESS, text);
+    SetCtrlVal(PanelHandle(PanelId::ac), PANEL_AC_PROGRESS, text);
     ConsoleLine(text, true);
     ProcessDrawEvents();
 }

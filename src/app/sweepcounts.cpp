@@ -138,7 +138,7 @@ void ChangeNumberOfPointsLinInt(int panel, int startControl, int stopControl, in
 int UpdateNumberOfPoints(int panel, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    const int a = actiepanelhandle;
+    const int a = PanelHandle(PanelId::actie);
     for (const SweepControls& sweep : kSweeps) {
         const int fields[] = {sweep.start, sweep.stop, sweep.step, sweep.points};
         for (int field = 0; field < 4; ++field) {
@@ -196,7 +196,7 @@ int IsMISModeAllowed()
 
 int SetMISMode(int panel, int control, int event, void*, int, int)
 {
-    if (event != EVENT_COMMIT || panel != actiepanelhandle) return 0;
+    if (event != EVENT_COMMIT || panel != PanelHandle(PanelId::actie)) return 0;
     int on = 0;
     GetCtrlVal(panel, control, &on);
     if (control == PANEL_ACTIE_MIS_ON) {

@@ -61,8 +61,8 @@ struct Selection {
 
 Selection Select(int panel)
 {
-    if (panel == actiepanelhandle) return {&kAction, &wp, &Generation_Mode, &generatieparameters, true};
-    if (panel == secondwppanelhandle)
+    if (panel == PanelHandle(PanelId::actie)) return {&kAction, &wp, &Generation_Mode, &generatieparameters, true};
+    if (panel == PanelHandle(PanelId::secondwp))
         return {&kInitial, &secondwp, &secondGeneration_Mode, &secondgeneratieparameters, false};
     return {};
 }
@@ -88,7 +88,7 @@ int CheckFiles(int mode)
 namespace {
 
 // The panel of a record, and a record of a panel.
-int PanelOfRecord(bool initial) { return initial ? secondwppanelhandle : actiepanelhandle; }
+int PanelOfRecord(bool initial) { return initial ? PanelHandle(PanelId::secondwp) : PanelHandle(PanelId::actie); }
 const LightSourceControls& ControlsOfRecord(bool initial) { return initial ? kInitial : kAction; }
 
 // The controls a user types a working-point number into, with what each sets.
@@ -138,7 +138,7 @@ void TakeNumberEntry(int panel, int control)
 
 void ShowResistances()
 {
-    const int a = actiepanelhandle;
+    const int a = PanelHandle(PanelId::actie);
     SetCtrlVal(a, PANEL_ACTIE_SERIESON, wp.seriesResistanceOn);
     SetCtrlVal(a, PANEL_ACTIE_RS, WorkPointValue(false, WorkPointField::SeriesResistance));
     SetCtrlVal(a, PANEL_ACTIE_SHUNTON, wp.shuntOn);
@@ -176,7 +176,7 @@ void ShowWorkPoint(bool initial)
     if (!initial) {
         // The illuminated side and the resistances live on the action and cell panels only.
         SetCtrlVal(panel, PANEL_ACTIE_ILLUMINATIONSIDE, w.illuminatedFrom);
-        SetCtrlVal(cellpanelhandle, PANEL_CELL_ILLUMINATIONSIDE, w.illuminatedFrom);
+        SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_ILLUMINATIONSIDE, w.illuminatedFrom);
         ShowResistances();
     }
 }
@@ -209,7 +209,7 @@ void TakeWorkPointDefaults()
         r.generationFromFile = CtrlInt(panel, k.genFromFile);
         r.attenuation = CtrlReal(panel, k.attenuation);
     }
-    const int a = actiepanelhandle;
+    const int a = PanelHandle(PanelId::actie);
     wp.illuminatedFrom = CtrlInt(a, PANEL_ACTIE_ILLUMINATIONSIDE);
     wp.seriesResistanceOn = CtrlInt(a, PANEL_ACTIE_SERIESON);
     wp.seriesResistance = CtrlReal(a, PANEL_ACTIE_RS) * kSquareCentimetreToSquareMetre;
@@ -222,7 +222,7 @@ int WorkPointChanged(int panel, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     TakeNumberEntry(panel, control);
-    if (panel == actiepanelhandle && control == PANEL_ACTIE_FREQUENCY && std::isfinite(wp.frequency))
+    if (panel == PanelHandle(PanelId::actie) && control == PANEL_ACTIE_FREQUENCY && std::isfinite(wp.frequency))
         SetCtrlAttribute(panel, control, CtrlAttr::Increment, ArrowStepFor(wp.frequency));
     return 0;
 }
@@ -346,8 +346,8 @@ int UpdateIllumination(int panel, int control, int event, void*, int, int eventD
 int UpdateTransmission(int, int, int event, void*, int, int eventData2)
 {
     if (event != EVENT_COMMIT) return 0;
-    if (eventData2 >= 0) TakeNumberEntry(actiepanelhandle, PANEL_ACTIE_ND);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_TRANSMISSION, WorkPointValue(false, WorkPointField::Transmission));
+    if (eventData2 >= 0) TakeNumberEntry(PanelHandle(PanelId::actie), PANEL_ACTIE_ND);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_TRANSMISSION, WorkPointValue(false, WorkPointField::Transmission));
     return 0;
 }
 
@@ -397,7 +397,7 @@ int UpdateAttenuation(int panel, int control, int event, void*, int, int eventDa
 
 void DimResistanceBlocks()
 {
-    const int a = actiepanelhandle;
+    const int a = PanelHandle(PanelId::actie);
     const int series = wp.seriesResistanceOn, shunt = wp.shuntOn;
     Dim(a, PANEL_ACTIE_RS, series == 1 ? 0 : 1);
     for (int id : {PANEL_ACTIE_RSH, PANEL_ACTIE_GSH, PANEL_ACTIE_SHUNTBLOCK}) Dim(a, id, shunt == 1 ? 0 : 1);
@@ -407,7 +407,7 @@ void DimResistanceBlocks()
 int DimSeriesresistance(int, int, int event, void*, int, int eventData2)
 {
     if (event != EVENT_COMMIT) return 0;
-    const int a = actiepanelhandle;
+    const int a = PanelHandle(PanelId::actie);
     if (eventData2 >= 0) {
         wp.seriesResistanceOn = CtrlInt(a, PANEL_ACTIE_SERIESON);
         wp.shuntOn = CtrlInt(a, PANEL_ACTIE_SHUNTON);
@@ -419,7 +419,7 @@ int DimSeriesresistance(int, int, int event, void*, int, int eventData2)
 int Rsh_Gsh(int, int control, int event, void*, int, int eventData2)
 {
     if (event != EVENT_COMMIT) return 0;
-    const int a = actiepanelhandle;
+    const int a = PanelHandle(PanelId::actie);
     if (eventData2 >= 0 && (control == PANEL_ACTIE_RSH || control == PANEL_ACTIE_GSH)) {
         // The value typed stays as typed (a resistance below 1e-6 Ohm cm2 is taken as 1e-6); the
         // other follows.
@@ -557,15 +557,15 @@ void ApplyGenerationFromFile(bool initial, int checkMode)
 int GoToWP2Panel(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    DimCutoffWavelength(secondwppanelhandle, PANEL_SECONDWP_DARK, EVENT_COMMIT, nullptr, 1, -1);
-    InstallPopup(secondwppanelhandle);
+    DimCutoffWavelength(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_DARK, EVENT_COMMIT, nullptr, 1, -1);
+    InstallPopup(PanelHandle(PanelId::secondwp));
     for (;;) {
         int p = 0, c = 0;
         const int e = GetUserEvent(1, &p, &c);
         if (e < 0) break;   // nothing can answer the popup (headless): close it
-        if (e == EVENT_COMMIT && p == secondwppanelhandle && c == PANEL_SECONDWP_CLOSE) break;
+        if (e == EVENT_COMMIT && p == PanelHandle(PanelId::secondwp) && c == PANEL_SECONDWP_CLOSE) break;
     }
-    RemovePopup(secondwppanelhandle);
+    RemovePopup(PanelHandle(PanelId::secondwp));
     return 0;
 }
 
@@ -573,6 +573,6 @@ int GenerationOK(int panel, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     HidePanel(panel);
-    DisplayPanel(actiepanelhandle);
+    DisplayPanel(PanelHandle(PanelId::actie));
     return 0;
 }

@@ -165,11 +165,11 @@ void AlignWorkPointVoltages()
 void TakeCellReferences()
 {
     int visible = 0;
-    GetCtrlAttribute(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, CtrlAttr::Visible, &visible);
+    GetCtrlAttribute(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, CtrlAttr::Visible, &visible);
     if (visible) {
         wp.referencesShown = 1;
-        GetCtrlVal(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, &wp.voltageAppliedTo);
-        GetCtrlVal(cellpanelhandle, PANEL_CELL_REFERENCESYSTEM, &wp.cellReference);
+        GetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, &wp.voltageAppliedTo);
+        GetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_REFERENCESYSTEM, &wp.cellReference);
         zonnecel.voltageSign = wp.voltageAppliedTo == -1 ? 1 : -1;
         zonnecel.currentSign = wp.cellReference == 1 ? zonnecel.voltageSign : -zonnecel.voltageSign;
     } else {

@@ -103,14 +103,14 @@ void SaveBatchSettingsInFile(int f, int header)
     if (f < 0) return;
     if (header == 1) WriteCommentLinesInFile(f, "Batch Settings file");
     int on = 0, items = 0;
-    GetCtrlVal(batchpanelhandle, PANEL_BATCH_DEFFILESWITCH, &on);
-    GetNumListItems(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, &items);
+    GetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_DEFFILESWITCH, &on);
+    GetNumListItems(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, &items);
     if (on) {
         FmtFile(f, "variation of definition files : %i[w2]\n", 1);
         FmtFile(f, "number of definition files : %i[w3]\n", items);
         for (int i = 0; i < items; ++i) {
             std::string value, name;
-            GetValueFromIndex(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, i, &value);
+            GetValueFromIndex(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, i, &value);
             CheckVORNAPaths(nullptr, &name, value, FILEKIND_DEF);
             FmtFile(f, "definition filename %i[w3]:%s\n", i, name);
         }
@@ -151,15 +151,15 @@ void SaveBatchSettingsInFile(int f, int header)
 
 void SetBatchDefinitionFiles(const std::vector<std::string>& paths)
 {
-    ClearListCtrl(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES);
+    ClearListCtrl(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES);
     theBatch.deffilenamelist.clear();
     for (const std::string& p : paths) {
         std::string name;
         CheckVORNAPaths(nullptr, &name, p, FILEKIND_DEF);
-        InsertListItem(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, -1, name, p);
+        InsertListItem(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, -1, name, p);
         theBatch.deffilenamelist.push_back(name);
     }
-    SetCtrlVal(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, static_cast<int>(paths.size()));
+    SetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, static_cast<int>(paths.size()));
 }
 
 int SetBatchFromFile(std::string path)
@@ -210,9 +210,9 @@ int SetBatchFromFile(std::string path)
         on = 0;
     }
     SetBatchDefinitionFiles(kept);
-    SetCtrlVal(batchpanelhandle, PANEL_BATCH_DEFFILESWITCH, on);
-    if (!on) SetCtrlVal(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, 0);
-    SetCtrlAttribute(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, CtrlAttr::Visible, on);
+    SetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_DEFFILESWITCH, on);
+    if (!on) SetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, 0);
+    SetCtrlAttribute(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, CtrlAttr::Visible, on);
     if (on) {
         const std::string list = ProjectFile("bdf", "actual definition file list.bdf");
         const int out = OpenFile(ToPlatformPath(list), FileAccess::Write);
@@ -423,7 +423,7 @@ int SetBatchFromFile(std::string path)
                    firstUnknownText));
     }
     UpdateBatch(theBatch);
-    BatchWithDefinitionFiles(batchpanelhandle, PANEL_BATCH_DEFFILESWITCH, EVENT_COMMIT, nullptr, 0, 0);
+    BatchWithDefinitionFiles(PanelHandle(PanelId::batch), PANEL_BATCH_DEFFILESWITCH, EVENT_COMMIT, nullptr, 0, 0);
     return 0;
 }
 

@@ -42,7 +42,7 @@ namespace {
 
 const char* const kSeparator = "\x1Bm-";
 
-int P() { return batchpanelhandle; }
+int P() { return PanelHandle(PanelId::batch); }
 int Ctrl(int r, int column) { return batchControls[r][column]; }
 void Show(int r, int column, int on) { SetCtrlAttribute(P(), Ctrl(r, column), CtrlAttr::Visible, on); }
 void Dim(int r, int column, int on) { SetCtrlAttribute(P(), Ctrl(r, column), CtrlAttr::Dimmed, on); }
@@ -461,7 +461,7 @@ void InstallBatchPanelCallbacks() {}
 int ShowBatch(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    HidePanel(actiepanelhandle);
+    HidePanel(PanelHandle(PanelId::actie));
     BatchWithDefinitionFiles(P(), PANEL_BATCH_DEFFILESWITCH, EVENT_COMMIT, nullptr, 0, 0);
     DisplayPanel(P());
     return 0;
@@ -563,7 +563,7 @@ int HideBatchInput(int, int, int event, void*, int, int)
     // The committed device stays as the editors left it: the batch set-up changes nothing of it.
     DimUnDimActionButtons();
     HidePanel(P());
-    DisplayPanel(actiepanelhandle);
+    DisplayPanel(PanelHandle(PanelId::actie));
     return 0;
 }
 
@@ -579,7 +579,7 @@ int BatchWithDefinitionFiles(int, int, int event, void*, int, int)
         SetCtrlAttribute(P(), PANEL_BATCH_SIMULTANEOUS1, CtrlAttr::Visible, 0);
         SetCtrlAttribute(P(), PANEL_BATCH_SIMULTANEOUSHEAD, CtrlAttr::Visible, 0);
     } else if (theBatch.deffilenamelist.empty()) {
-        LoadFileNameList(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_LOAD, EVENT_COMMIT, nullptr, 0, -1);
+        LoadFileNameList(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_LOAD, EVENT_COMMIT, nullptr, 0, -1);
     }
     // A default list taken from the folder is not yet the batch's list: the rows are checked against
     // the definition files once the user has closed or loaded the list.
@@ -595,7 +595,7 @@ int DefineBatchDefFiles(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     HidePanel(P());
-    DisplayPanel(batchdeffilepanelhandle);
+    DisplayPanel(PanelHandle(PanelId::batchdeffile));
     return 0;
 }
 
@@ -622,7 +622,7 @@ std::string ListTitle(const BatchParameterKey& k, int kind)
 // cannot be read.
 bool PrepareFileList(int r, int kind, bool kindChanged)
 {
-    const int p = batchfilelistpanelhandle;
+    const int p = PanelHandle(PanelId::batchfilelist);
     BatchParameter& row = theBatch.bp[static_cast<std::size_t>(r)];
     ClearListCtrl(p, PANEL_BATCHFILELIST_FILES);
     SetCtrlVal(p, PANEL_BATCHFILELIST_FILEKIND, kind);
@@ -652,7 +652,7 @@ bool PrepareFileList(int r, int kind, bool kindChanged)
 // Fills the value table panel for row r: its values, or 1 and 2 when it has fewer than two.
 void PrepareValueTable(int r)
 {
-    const int p = batchfiletablepanelhandle;
+    const int p = PanelHandle(PanelId::batchfiletable);
     BatchParameter& row = theBatch.bp[static_cast<std::size_t>(r)];
     if (row.numberOfValues < 2 || row.valuelist.size() < 2) {
         row.valuelist = {1.0, 2.0};
@@ -680,7 +680,7 @@ int SelectBatchFile(int, int control, int event, void*, int, int)
     row.valuesAreFileNames = kind >= 0 ? 1 : 0;
 
     const bool names = kind >= 0;
-    const int panel = names ? batchfilelistpanelhandle : batchfiletablepanelhandle;
+    const int panel = names ? PanelHandle(PanelId::batchfilelist) : PanelHandle(PanelId::batchfiletable);
     if (names) {
         if (!PrepareFileList(r, kind, kindChanged)) return -1;
     } else {

@@ -42,7 +42,7 @@ int stepFailures = 0;
 int DefinitionFileSwitch()
 {
     int on = 0;
-    GetCtrlVal(batchpanelhandle, PANEL_BATCH_DEFFILESWITCH, &on);
+    GetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_DEFFILESWITCH, &on);
     return on;
 }
 
@@ -55,8 +55,8 @@ std::string NameOf(const std::string& path)
 
 void ShowStatus(const std::string& text)
 {
-    ResetTextBox(ebpanelhandle, PANEL_EB_RUNTEXT, text);
-    ResetTextBox(acpanelhandle, PANEL_AC_RUNTEXT, text);
+    ResetTextBox(PanelHandle(PanelId::eb), PANEL_EB_RUNTEXT, text);
+    ResetTextBox(PanelHandle(PanelId::ac), PANEL_AC_RUNTEXT, text);
 }
 
 // A stop or quit the user asked for during the step (also one clicked after its last sweep point) ends the
@@ -78,9 +78,9 @@ int OneStep(Batch* batch)
     ++batch->batchstep;
     const int deffiles = DefinitionFileSwitch();
     batch->status = BatchStatusText(*batch, deffiles, BatchSimulationNumber);
-    SetCtrlAttribute(ebpanelhandle, PANEL_EB_RUNTEXT, CtrlAttr::LabelText,
+    SetCtrlAttribute(PanelHandle(PanelId::eb), PANEL_EB_RUNTEXT, CtrlAttr::LabelText,
                      Fmt("Batch calculation # %i: hold SHIFT pressed to stop", BatchSimulationNumber));
-    SetCtrlAttribute(acpanelhandle, PANEL_AC_RUNTEXT, CtrlAttr::LabelText,
+    SetCtrlAttribute(PanelHandle(PanelId::ac), PANEL_AC_RUNTEXT, CtrlAttr::LabelText,
                      Fmt("Batch calculation # %i: hold SHIFT pressed to stop", BatchSimulationNumber));
     ShowStatus(batch->status);
     if (Calculationmode == 2 && batchRecordHooks.prepareRecordingSweeps) batchRecordHooks.prepareRecordingSweeps();
@@ -112,11 +112,11 @@ int DefinitionFiles(Batch* batch)
 {
     batch->deffileindex = -1;
     int items = 0;
-    GetNumListItems(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, &items);
+    GetNumListItems(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, &items);
     for (int i = 0; i < items; ++i) {
         workpointFromPreviousBatch = 0;
         std::string path;
-        GetValueFromIndex(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, i, &path);
+        GetValueFromIndex(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, i, &path);
         auto read = std::make_unique<ProblemDefinition>();
         if (lees_structuurfile(path, *read) != DEFFILE_READ_OK) {
             VORNAErrorMessage("Batch error:", Fmt("%s<Unable to read %s.", path));
@@ -130,17 +130,17 @@ int DefinitionFiles(Batch* batch)
         if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(zonnecel);
         if (IPV_Mode == 1) {
             Generation_Mode = 0;
-            DimLightSourceBlocks(0, actiepanelhandle);
+            DimLightSourceBlocks(0, PanelHandle(PanelId::actie));
             secondGeneration_Mode = 0;
-            DimLightSourceBlocks(0, secondwppanelhandle);
+            DimLightSourceBlocks(0, PanelHandle(PanelId::secondwp));
             wp.generationFromFile = secondwp.generationFromFile = 0;
-            SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENFROMFILE, 0);
-            SetCtrlVal(secondwppanelhandle, PANEL_SECONDWP_GENFROMFILE, 0);
+            SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_GENFROMFILE, 0);
+            SetCtrlVal(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_GENFROMFILE, 0);
         }
         wp.problemname = path;
         parameterset1.problempath = path;
         parameterset1.problemname = NameOf(path);
-        ResetTextBox(actiepanelhandle, PANEL_ACTIE_PROBLEM, parameterset1.problemname);
+        ResetTextBox(PanelHandle(PanelId::actie), PANEL_ACTIE_PROBLEM, parameterset1.problemname);
         Recalculate_Workfunctions();
         batch->deffileindex = i;
         const int r = ChangeBatchParameters(batch, 0, i);
@@ -156,7 +156,7 @@ int DefinitionFiles(Batch* batch)
 int LeaderDefinitionFiles()
 {
     int n = 0;
-    GetCtrlVal(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, &n);
+    GetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, &n);
     return n;
 }
 
@@ -222,19 +222,19 @@ int ChangeBatchParameters(Batch* batch, int level, int index)
 void SetShortCellInfoForBatch()
 {
     int on = DefinitionFileSwitch(), count = 0, items = 0;
-    GetCtrlVal(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, &count);
-    GetNumListItems(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, &items);
+    GetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, &count);
+    GetNumListItems(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, &items);
     count = std::min(count, items);
     const int n = (on == 1 && count > 1) ? count : 1;
     cellinfo.assign(n, ShortCellDefinition{});
     for (ShortCellDefinition& s : cellinfo) InitialiseShortCellDefinition(s);
     if (on == 1 && count >= 1) {
         std::string path;
-        GetValueFromIndex(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, 0, &path);
+        GetValueFromIndex(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, 0, &path);
         ReadCeldefVariableFromDefFile(path, cell_for_batch);
         ShowCellDefinitionInitialised();
         for (int i = 0; i < n; ++i) {
-            GetValueFromIndex(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, i, &path);
+            GetValueFromIndex(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, i, &path);
             ReadShortCeldefVariableFromDefFile(path, cellinfo[i]);
         }
     } else {

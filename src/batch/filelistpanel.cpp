@@ -23,7 +23,7 @@ static_assert(PANEL_BATCHFILELIST_FILES == kList && PANEL_BATCHDEFFILE_DEFFILES 
 
 std::string BdfFolder() { return MakePathname(GetProjectDir(), "bdf"); }
 
-bool IsDefPanel(int panel) { return panel == batchdeffilepanelhandle; }
+bool IsDefPanel(int panel) { return panel == PanelHandle(PanelId::batchdeffile); }
 
 int PanelInt(int panel, int control)
 {
@@ -172,7 +172,7 @@ int LoadDefinitionFileList(int panel, int eventData2)
     FillNameList(panel, kList, theBatch.deffilenamelist, FILEKIND_DEF);
     theBatch.defListSaved = 1;
     MarkSaved(panel, PANEL_BATCHDEFFILE_SAVE, true);
-    SetCtrlVal(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, n);
+    SetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, n);
     return 0;
 }
 
@@ -246,7 +246,7 @@ int SaveFileNameList(int panel, int, int event, void*, int, int)
 int InsertFileInBatch(int, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    const int panel = batchfilelistpanelhandle;
+    const int panel = PanelHandle(PanelId::batchfilelist);
     if (!EditList(panel, control, PanelInt(panel, PANEL_BATCHFILELIST_FILEKIND))) return 0;
     MarkSaved(panel, PANEL_BATCHFILELIST_SAVE, false);
     if (BatchParameter* row = EditedRow(panel)) row->listSaved = 0;
@@ -288,8 +288,8 @@ int CloseBatchFilePanel(int panel, int, int event, void*, int, int)
     // The names, not the full paths: each is sought in its kind's folder when the batch runs.
     row->valuelistChartype.assign(static_cast<std::size_t>(n), "");
     for (int i = 0; i < n; ++i) GetLabelFromIndex(panel, kList, i, &row->valuelistChartype[static_cast<std::size_t>(i)]);
-    SetCtrlVal(batchpanelhandle, batchControls[static_cast<std::size_t>(bpN)][BC_LISTTEXT], ListDescription(*row));
-    SetCtrlVal(batchpanelhandle, batchControls[static_cast<std::size_t>(bpN)][BC_STEPS], row->numberOfSteps);
+    SetCtrlVal(PanelHandle(PanelId::batch), batchControls[static_cast<std::size_t>(bpN)][BC_LISTTEXT], ListDescription(*row));
+    SetCtrlVal(PanelHandle(PanelId::batch), batchControls[static_cast<std::size_t>(bpN)][BC_STEPS], row->numberOfSteps);
     return 0;
 }
 
@@ -321,7 +321,7 @@ int CloseBatchDefFilePanel(int panel, int, int event, void*, int, int)
     if (event != EVENT_COMMIT) return 0;
     int n = 0;
     GetNumListItems(panel, kList, &n);
-    SetCtrlVal(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, n);
+    SetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, n);
     // The list closed with is the batch's list from now on, so that opening the set-up panel again
     // keeps it rather than taking the default list anew.
     theBatch.deffilenamelist.assign(static_cast<std::size_t>(n), "");
@@ -329,7 +329,7 @@ int CloseBatchDefFilePanel(int panel, int, int event, void*, int, int)
     theBatch.numberOfDeffiles = n;
     SetShortCellInfoForBatch();
     HidePanel(panel);
-    DisplayPanel(batchpanelhandle);
+    DisplayPanel(PanelHandle(PanelId::batch));
     DimUnDimActionButtons();
     return 0;
 }

@@ -63,11 +63,11 @@ int SaveFileNameListInFile(const std::string& path, int kind)
     int panel = 0, control = 0;
     if (kind == FILEKIND_BATCH_NAMES) {
         WriteCommentLinesInFile(f, kNameListTitle);
-        panel = batchfilelistpanelhandle;
+        panel = PanelHandle(PanelId::batchfilelist);
         control = PANEL_BATCHFILELIST_FILES;
     } else if (kind == FILEKIND_LIST) {
         WriteCommentLinesInFile(f, kDefListTitle);
-        panel = batchdeffilepanelhandle;
+        panel = PanelHandle(PanelId::batchdeffile);
         control = PANEL_BATCHDEFFILE_DEFFILES;
     } else {
         WriteCommentLinesInFile(f, "VORNA filetype not recognised in SaveFileNameListInFile()");
@@ -101,7 +101,7 @@ int SaveFileParameterListInFile(const std::string& path)
     if (f < 0) return -1;
     WriteCommentLinesInFile(f, kValueListTitle);
     FmtFile(f, "\n");
-    const int panel = batchfiletablepanelhandle;
+    const int panel = PanelHandle(PanelId::batchfiletable);
     int n = 0;
     GetNumTableRows(panel, PANEL_BATCHFILETABLE_VALUES, &n);
     if (n < 2) {
@@ -179,7 +179,7 @@ int SetDefaultFileList(std::string& fullpath, std::string& name, int kind, int b
     std::vector<std::string> files = ListFolderFiles(MakePathname(GetProjectDir(), d->folder), d->pattern);
     if (files.size() > 2) files.resize(2);
     const bool defList = kind == FILEKIND_DEF;
-    const int panel = defList ? batchdeffilepanelhandle : batchfilelistpanelhandle;
+    const int panel = defList ? PanelHandle(PanelId::batchdeffile) : PanelHandle(PanelId::batchfilelist);
     const int control = defList ? PANEL_BATCHDEFFILE_DEFFILES : PANEL_BATCHFILELIST_FILES;
     ClearListCtrl(panel, control);
     for (const std::string& file : files) {

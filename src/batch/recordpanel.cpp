@@ -27,7 +27,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 int rememberedType = -1;
 
-int R() { return recordbatchpanelhandle; }
+int R() { return PanelHandle(PanelId::recordbatch); }
 
 // The working item of the rings.
 RecorderParameter RingItem()
@@ -192,7 +192,7 @@ int ShowRecord(int, int, int event, void*, int, int)
     if (event != EVENT_COMMIT) return 0;
     UpdateRecordRings(R(), -1, EVENT_COMMIT, nullptr, 0, 0);
     RefreshRecordList();
-    HidePanel(actiepanelhandle);
+    HidePanel(PanelHandle(PanelId::actie));
     DisplayPanel(R());
     return 0;
 }
@@ -282,7 +282,7 @@ int ReturnFromRecordPanel(int, int, int event, void*, int, int)
         }
     DimUnDimActionButtons();
     HidePanel(R());
-    DisplayPanel(actiepanelhandle);
+    DisplayPanel(PanelHandle(PanelId::actie));
     return 0;
 }
 
@@ -320,7 +320,7 @@ int SaveRecordSettings(int, int, int event, void*, int, int)
 
 namespace {
 
-int P() { return recresultpanelhandle; }
+int P() { return PanelHandle(PanelId::recresult); }
 
 struct Element {
     DataListElement* e;
@@ -675,7 +675,7 @@ void InstallRecorderPanelServices()
 {
     curveSourceHooks.recordingAbscissa = [] {
         int x = -2;
-        GetCtrlVal(recresultpanelhandle, PANEL_RECRESULT_XAXIS, &x);
+        GetCtrlVal(PanelHandle(PanelId::recresult), PANEL_RECRESULT_XAXIS, &x);
         return x;
     };
     curveSourceHooks.recordingRowSimultaneous = [](int row) {
@@ -689,7 +689,7 @@ void InstallRecorderPanelServices()
     };
     curveSourceHooks.recordingAbscissaLabel = [] {
         std::string name;
-        GetAxisName(recresultpanelhandle, PANEL_RECRESULT_RESULTSGRAPH, Axis::X, &name);
+        GetAxisName(PanelHandle(PanelId::recresult), PANEL_RECRESULT_RESULTSGRAPH, Axis::X, &name);
         return name;
     };
     resultPanelWriters.record = [](int mode, int handle, int kind) {

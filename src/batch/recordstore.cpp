@@ -262,8 +262,8 @@ int InitialiseRecordResults(const Batch& batch, const Recorder& recorder, Record
     }
     results.currentstep = 0;
     results.firstresult = nullptr;
-    ClearListCtrl(recresultpanelhandle, PANEL_RECRESULT_ITEMS);
-    InsertListItem(recresultpanelhandle, PANEL_RECRESULT_ITEMS, -1, "", -1);
+    ClearListCtrl(PanelHandle(PanelId::recresult), PANEL_RECRESULT_ITEMS);
+    InsertListItem(PanelHandle(PanelId::recresult), PANEL_RECRESULT_ITEMS, -1, "", -1);
     return results.nrecordsteps;
 }
 
@@ -350,7 +350,7 @@ int saveCalculationRecord(RecordResults& r, Batch* batch)
 
 void PrepareRecordingSweeps()
 {
-    const int a = actiepanelhandle;
+    const int a = PanelHandle(PanelId::actie);
     for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_MIS_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
         SetCtrlVal(a, c, 0);
     bool iv = false, cf = false;
@@ -366,8 +366,8 @@ void PrepareRecordingSweeps()
         const RecorderParameter& it = theRecorder.rp[i];
         if (it.rectype == REC_CELLCHAR && !iv) {
             double stop = 1.0, increment = 0.02, largest = 0.05;
-            GetCtrlVal(numericalpanelhandle, PANEL_NUMERICAL_RECORDVMAX, &stop);
-            GetCtrlVal(numericalpanelhandle, PANEL_NUMERICAL_RECORDVSTEP, &largest);
+            GetCtrlVal(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECORDVMAX, &stop);
+            GetCtrlVal(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECORDVSTEP, &largest);
             GetCtrlVal(a, PANEL_ACTIE_IV_STEP, &increment);
             SetCtrlVal(a, PANEL_ACTIE_IV_ON, 1);
             SetCtrlVal(a, PANEL_ACTIE_IV_START, 0.0);

@@ -57,8 +57,8 @@ std::vector<double> TableValues(int panel)
 
 void ShowOnBatchPanel(int bpN, const BatchParameter& row)
 {
-    SetCtrlVal(batchpanelhandle, batchControls[static_cast<std::size_t>(bpN)][BC_LISTTEXT], ListDescription(row));
-    SetCtrlVal(batchpanelhandle, batchControls[static_cast<std::size_t>(bpN)][BC_STEPS], row.numberOfSteps);
+    SetCtrlVal(PanelHandle(PanelId::batch), batchControls[static_cast<std::size_t>(bpN)][BC_LISTTEXT], ListDescription(row));
+    SetCtrlVal(PanelHandle(PanelId::batch), batchControls[static_cast<std::size_t>(bpN)][BC_STEPS], row.numberOfSteps);
 }
 
 }  // namespace

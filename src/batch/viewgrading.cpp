@@ -20,7 +20,7 @@
 
 namespace {
 
-int V() { return viewgradingpanelhandle; }
+int V() { return PanelHandle(PanelId::viewgrading); }
 
 struct Group {
     const char* yname;
@@ -87,7 +87,7 @@ int UpdateGradingGraph(int panel, int control, int event, void*, int, int)
     SetAxisScalingMode(v, graph, Axis::Y, VAL_AUTOSCALE, 0.0, 0.0);
     int group = CtrlInt(v, PANEL_VIEWGRADING_GROUP);
     if (group < 1 || group > 9) group = 0;
-    if (panel == cellpanelhandle) {
+    if (panel == PanelHandle(PanelId::cell)) {
         InstallPopup(v);
         group = 2;
     } else if (panel == v && GroupOfControl(control) > 0) {

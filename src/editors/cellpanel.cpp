@@ -117,34 +117,34 @@ void prepare_celldef_panel(CellParameters& cell)
         if (InterfaceInUse(f) && f.interfacename.empty()) f.interfacename = JoinedName(cell, j);
     }
     if (&current_cell != &cell) current_cell = cell;
-    if (cellpanelhandle <= 0) return;
+    if (PanelHandle(PanelId::cell) <= 0) return;
 
     for (int i = 0; i < MAX_LAYERS; ++i) {
-        SetCtrlAttribute(cellpanelhandle, layercontrol(i), CtrlAttr::LabelText, "");
-        SetCtrlAttribute(cellpanelhandle, layercontrol(i), CtrlAttr::Dimmed, 1);
+        SetCtrlAttribute(PanelHandle(PanelId::cell), layercontrol(i), CtrlAttr::LabelText, "");
+        SetCtrlAttribute(PanelHandle(PanelId::cell), layercontrol(i), CtrlAttr::Dimmed, 1);
     }
     for (int j = 0; j < MAX_INTERFACES; ++j) {
-        SetCtrlAttribute(cellpanelhandle, interfacecontrol(j), CtrlAttr::LabelText, "");
-        SetCtrlAttribute(cellpanelhandle, interfacecontrol(j), CtrlAttr::Dimmed, 1);
+        SetCtrlAttribute(PanelHandle(PanelId::cell), interfacecontrol(j), CtrlAttr::LabelText, "");
+        SetCtrlAttribute(PanelHandle(PanelId::cell), interfacecontrol(j), CtrlAttr::Dimmed, 1);
     }
     for (int i = 0; i < n; ++i) {
-        SetCtrlAttribute(cellpanelhandle, layercontrol(i), CtrlAttr::LabelText, cell.layer[i].name);
-        SetCtrlAttribute(cellpanelhandle, layercontrol(i), CtrlAttr::Dimmed, 0);
+        SetCtrlAttribute(PanelHandle(PanelId::cell), layercontrol(i), CtrlAttr::LabelText, cell.layer[i].name);
+        SetCtrlAttribute(PanelHandle(PanelId::cell), layercontrol(i), CtrlAttr::Dimmed, 0);
     }
     // An interface without defects or tunnelling is shown without its name, yet its button opens its
     // editor: it says which interface it is, as a blank button would not.
     for (int j = 0; j + 1 < n; ++j) {
         const InterfaceParameters& f = cell.interface[j];
-        SetCtrlAttribute(cellpanelhandle, interfacecontrol(j), CtrlAttr::LabelText,
+        SetCtrlAttribute(PanelHandle(PanelId::cell), interfacecontrol(j), CtrlAttr::LabelText,
                          InterfaceInUse(f) && !f.interfacename.empty() ? f.interfacename : Fmt("interface %i", j + 1));
-        SetCtrlAttribute(cellpanelhandle, interfacecontrol(j), CtrlAttr::Dimmed, 0);
+        SetCtrlAttribute(PanelHandle(PanelId::cell), interfacecontrol(j), CtrlAttr::Dimmed, 0);
     }
     if (n < MAX_LAYERS) {
-        SetCtrlAttribute(cellpanelhandle, layercontrol(n), CtrlAttr::LabelText, "add layer");
-        SetCtrlAttribute(cellpanelhandle, layercontrol(n), CtrlAttr::Dimmed, 0);
+        SetCtrlAttribute(PanelHandle(PanelId::cell), layercontrol(n), CtrlAttr::LabelText, "add layer");
+        SetCtrlAttribute(PanelHandle(PanelId::cell), layercontrol(n), CtrlAttr::Dimmed, 0);
     }
-    Calc_Graph(cell, cellpanelhandle, PANEL_CELL_PICTURE);
-    SideIllumination(cellpanelhandle, PANEL_CELL_ILLUMINATIONSIDE, EVENT_COMMIT, nullptr, 0, -1);
+    Calc_Graph(cell, PanelHandle(PanelId::cell), PANEL_CELL_PICTURE);
+    SideIllumination(PanelHandle(PanelId::cell), PANEL_CELL_ILLUMINATIONSIDE, EVENT_COMMIT, nullptr, 0, -1);
     SetDimmingOfLayerAndInterfaceButtons();
 }
 
@@ -153,7 +153,7 @@ void prepare_celldef_panel(CellParameters& cell)
 int SideIllumination(int panel, int control, int event, void*, int, int eventData2)
 {
     if (event != EVENT_COMMIT) return 0;
-    if (panel != actiepanelhandle && panel != cellpanelhandle) return 0;
+    if (panel != PanelHandle(PanelId::actie) && panel != PanelHandle(PanelId::cell)) return 0;
     // A user's choice goes into the working point; a call from code shows the working point's side.
     if (eventData2 >= 0) {
         int chosen = 1;
@@ -161,15 +161,15 @@ int SideIllumination(int panel, int control, int event, void*, int, int eventDat
         wp.illuminatedFrom = chosen != 0 ? 1 : 0;
     }
     const int side = wp.illuminatedFrom;
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_ILLUMINATIONSIDE, wp.illuminatedFrom);
-    SetCtrlVal(cellpanelhandle, PANEL_CELL_ILLUMINATIONSIDE, wp.illuminatedFrom);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_ILLUMINATIONSIDE, wp.illuminatedFrom);
+    SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_ILLUMINATIONSIDE, wp.illuminatedFrom);
     generatieparameters.illuminationSide = side != 0 ? +1 : -1;
     ShortCircuitConvergenceFailure = 1;   // the stored short-circuit solution no longer applies
 
     const bool fromLeft = generatieparameters.illuminationSide == -1;
-    SetCtrlAttribute(cellpanelhandle, PANEL_CELL_LEFTCONTACT, CtrlAttr::LabelText,
+    SetCtrlAttribute(PanelHandle(PanelId::cell), PANEL_CELL_LEFTCONTACT, CtrlAttr::LabelText,
                      fromLeft ? "left contact (front)" : "left contact (back)");
-    SetCtrlAttribute(cellpanelhandle, PANEL_CELL_RIGHTCONTACT, CtrlAttr::LabelText,
+    SetCtrlAttribute(PanelHandle(PanelId::cell), PANEL_CELL_RIGHTCONTACT, CtrlAttr::LabelText,
                      fromLeft ? "right contact (back)" : "right contact (front)");
     const std::array<int, 3> group = {PANEL_CELL_REFLECTIONGROUP, PANEL_CELL_RFRONT, PANEL_CELL_TFRONT};
     // The group stands below the front contact's button, on the side the light enters.
@@ -177,15 +177,15 @@ int SideIllumination(int panel, int control, int event, void*, int, int eventDat
     const int left = fromLeft ? 10 : 870;
     const int visible = fromLeft ? current_cell.rightContact.filterOn : current_cell.leftContact.filterOn;
     for (int k = 0; k < 3; ++k) {
-        SetCtrlAttribute(cellpanelhandle, group[k], CtrlAttr::Top, tops[k]);
-        SetCtrlAttribute(cellpanelhandle, group[k], CtrlAttr::Left, left);
-        SetCtrlAttribute(cellpanelhandle, group[k], CtrlAttr::Visible, visible ? 1 : 0);
+        SetCtrlAttribute(PanelHandle(PanelId::cell), group[k], CtrlAttr::Top, tops[k]);
+        SetCtrlAttribute(PanelHandle(PanelId::cell), group[k], CtrlAttr::Left, left);
+        SetCtrlAttribute(PanelHandle(PanelId::cell), group[k], CtrlAttr::Visible, visible ? 1 : 0);
     }
     for (int c : {PANEL_CELL_LIGHTLEFT_A, PANEL_CELL_LIGHTLEFT_B})
-        SetCtrlAttribute(cellpanelhandle, c, CtrlAttr::Visible, fromLeft ? 1 : 0);
+        SetCtrlAttribute(PanelHandle(PanelId::cell), c, CtrlAttr::Visible, fromLeft ? 1 : 0);
     for (int c : {PANEL_CELL_LIGHTRIGHT_A, PANEL_CELL_LIGHTRIGHT_B})
-        SetCtrlAttribute(cellpanelhandle, c, CtrlAttr::Visible, fromLeft ? 0 : 1);
-    Calc_Graph(current_cell, cellpanelhandle, PANEL_CELL_PICTURE);
+        SetCtrlAttribute(PanelHandle(PanelId::cell), c, CtrlAttr::Visible, fromLeft ? 0 : 1);
+    Calc_Graph(current_cell, PanelHandle(PanelId::cell), PANEL_CELL_PICTURE);
     return 0;
 }
 
@@ -193,13 +193,13 @@ int ChangeReflectionAtFront(int, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     if (control == PANEL_CELL_RFRONT) {
-        GetCtrlVal(cellpanelhandle, PANEL_CELL_RFRONT, &Rfront);
+        GetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_RFRONT, &Rfront);
         Tfront = 1.0 - Rfront;
-        SetCtrlVal(cellpanelhandle, PANEL_CELL_TFRONT, Tfront);
+        SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_TFRONT, Tfront);
     } else if (control == PANEL_CELL_TFRONT) {
-        GetCtrlVal(cellpanelhandle, PANEL_CELL_TFRONT, &Tfront);
+        GetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_TFRONT, &Tfront);
         Rfront = 1.0 - Tfront;
-        SetCtrlVal(cellpanelhandle, PANEL_CELL_RFRONT, Rfront);
+        SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_RFRONT, Rfront);
     }
     return 0;
 }
@@ -240,12 +240,12 @@ void Calc_Graph(CellParameters& cell, int panel, int graph)
         PlotText(panel, graph, 65, 15, "right contact", VAL_BLACK);
 
         int shown = 0;
-        GetCtrlAttribute(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, CtrlAttr::Visible, &shown);
+        GetCtrlAttribute(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, CtrlAttr::Visible, &shown);
         wp.referencesShown = shown ? 1 : 0;
-        if (panel == cellpanelhandle && graph == PANEL_CELL_PICTURE && shown) {
+        if (panel == PanelHandle(PanelId::cell) && graph == PANEL_CELL_PICTURE && shown) {
             int va = -1, cr = 1;
-            GetCtrlVal(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, &va);
-            GetCtrlVal(cellpanelhandle, PANEL_CELL_REFERENCESYSTEM, &cr);
+            GetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, &va);
+            GetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_REFERENCESYSTEM, &cr);
             cell.voltageSign = va == -1 ? 1 : -1;
             cell.currentSign = cr == 1 ? cell.voltageSign : -cell.voltageSign;
             cell.voltageAppliedTo = va;
@@ -260,7 +260,7 @@ void Calc_Graph(CellParameters& cell, int panel, int graph)
 
 void DrawReferences(int va, int cr)
 {
-    const int p = cellpanelhandle, g = PANEL_CELL_PICTURE;
+    const int p = PanelHandle(PanelId::cell), g = PANEL_CELL_PICTURE;
     const double y = 35.0;
     const bool left = va == -1;
     const double groundX = left ? 85.0 : 8.0;
@@ -288,7 +288,7 @@ void DrawReferences(int va, int cr)
 int SetReferences(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    Calc_Graph(current_cell, cellpanelhandle, PANEL_CELL_PICTURE);
+    Calc_Graph(current_cell, PanelHandle(PanelId::cell), PANEL_CELL_PICTURE);
     return 0;
 }
 
@@ -298,9 +298,9 @@ namespace {
 
 void SetMenuEntry(int control, bool refused, const char* refusal, const char* normal)
 {
-    SetCtrlAttribute(editmenupanelhandle, control, CtrlAttr::Dimmed, refused ? 1 : 0);
-    SetCtrlAttribute(editmenupanelhandle, control, CtrlAttr::LabelPointSize, refused ? 13 : 17);
-    SetCtrlAttribute(editmenupanelhandle, control, CtrlAttr::LabelText, refused ? refusal : normal);
+    SetCtrlAttribute(PanelHandle(PanelId::editmenu), control, CtrlAttr::Dimmed, refused ? 1 : 0);
+    SetCtrlAttribute(PanelHandle(PanelId::editmenu), control, CtrlAttr::LabelPointSize, refused ? 13 : 17);
+    SetCtrlAttribute(PanelHandle(PanelId::editmenu), control, CtrlAttr::LabelText, refused ? refusal : normal);
 }
 
 // Waits for one of the menu's four controls; 0 when nothing can answer.
@@ -309,7 +309,7 @@ int WaitForMenu()
     for (;;) {
         int p = 0, c = 0;
         if (GetUserEvent(1, &p, &c) < 0) return 0;
-        if (p == editmenupanelhandle &&
+        if (p == PanelHandle(PanelId::editmenu) &&
             (c == PANEL_EDITMENU_SPLIT || c == PANEL_EDITMENU_CANCEL || c == PANEL_EDITMENU_DUPLICATE ||
              c == PANEL_EDITMENU_REMOVE))
             return c;
@@ -335,10 +335,10 @@ void LayerMenu(int i)
                  "split layer");
     SetMenuEntry(PANEL_EDITMENU_REMOVE, (i == 0 && n == 1) || editorsOpen,
                  editorsOpen && n > 1 ? "Close the open editors first" : "cannot delete unique layer", "remove layer");
-    InstallPopup(editmenupanelhandle);
+    InstallPopup(PanelHandle(PanelId::editmenu));
     const int choice = WaitForMenu();
-    RemovePopup(editmenupanelhandle);
-    SetCtrlAttribute(editmenupanelhandle, PANEL_EDITMENU_REMOVE, CtrlAttr::Dimmed, 0);
+    RemovePopup(PanelHandle(PanelId::editmenu));
+    SetCtrlAttribute(PanelHandle(PanelId::editmenu), PANEL_EDITMENU_REMOVE, CtrlAttr::Dimmed, 0);
     if (choice == PANEL_EDITMENU_SPLIT) {
         if (full) {
             VORNAErrorMessage("Warning from SplitLayer",
@@ -370,8 +370,8 @@ void EditExistingLayer(int& i)
     if (EditLayerParameters(current_layer, &i) == 1) {
         if (i >= 0 && i < LayersOf(current_cell)) current_cell.layer[i] = current_layer;
         for (int c : {PANEL_CELL_GRADINGINFO_A, PANEL_CELL_GRADINGINFO_B, PANEL_CELL_GRADINGINFO_C})
-            SetCtrlAttribute(cellpanelhandle, c, CtrlAttr::Visible, 0);
-        SetCtrlVal(cellpanelhandle, PANEL_CELL_GRADINGINFO, "Info on graded parameters only available after a calculation");
+            SetCtrlAttribute(PanelHandle(PanelId::cell), c, CtrlAttr::Visible, 0);
+        SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_GRADINGINFO, "Info on graded parameters only available after a calculation");
     } else {
         current_layer.composition.law = compositionLaw;
     }
@@ -397,7 +397,7 @@ int WaitForInterfaceEnd()
     for (;;) {
         int p = 0, c = 0;
         if (GetUserEvent(1, &p, &c) < 0) return 0;
-        if (p == ifpanelhandle && (c == PANEL_IF_ACCEPT || c == PANEL_IF_CANCEL)) return c;
+        if (p == PanelHandle(PanelId::ifac) && (c == PANEL_IF_ACCEPT || c == PANEL_IF_CANCEL)) return c;
     }
 }
 
@@ -410,12 +410,12 @@ void EditInterface(int j)
     j = std::clamp(current_interface.interfacenumber, 0, MAX_INTERFACES - 1);
     if (ending == PANEL_IF_ACCEPT) {
         std::string name;
-        GetCtrlVal(ifpanelhandle, PANEL_IF_NAME, &name);
+        GetCtrlVal(PanelHandle(PanelId::ifac), PANEL_IF_NAME, &name);
         if (name.size() > static_cast<std::size_t>(MAX_NAME_LENGTH)) name.resize(MAX_NAME_LENGTH);
         current_interface.interfacename = name;
-        GetCtrlVal(ifpanelhandle, PANEL_IF_TUNNELLING, &current_interface.intrabandTunneling);
-        GetCtrlVal(ifpanelhandle, PANEL_IF_ELECTRONMASS, &current_interface.relativeElectronMass);
-        GetCtrlVal(ifpanelhandle, PANEL_IF_HOLEMASS, &current_interface.relativeHoleMass);
+        GetCtrlVal(PanelHandle(PanelId::ifac), PANEL_IF_TUNNELLING, &current_interface.intrabandTunneling);
+        GetCtrlVal(PanelHandle(PanelId::ifac), PANEL_IF_ELECTRONMASS, &current_interface.relativeElectronMass);
+        GetCtrlVal(PanelHandle(PanelId::ifac), PANEL_IF_HOLEMASS, &current_interface.relativeHoleMass);
         if (j + 1 < LayersOf(current_cell)) current_cell.interface[j] = current_interface;
     }
     UnAssignActiveInterfacePanel(j);
@@ -433,7 +433,7 @@ int Editlayers(int, int control, int event, void*, int, int)
     if (right && i >= 0 && i < n) {
         LayerMenu(i);
     } else if (!right && i >= 0) {
-        SwitchLayerTunneling(layerdefpanelhandle, PANEL_LAYERDEF_TUNNELLING, EVENT_COMMIT, nullptr, 0, 0);
+        SwitchLayerTunneling(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_TUNNELLING, EVENT_COMMIT, nullptr, 0, 0);
         if (i < n) EditExistingLayer(i);
         else if (i == n) AddNewLayer(i);
     } else if (!right && j >= 0 && j <= n - 2) {
@@ -470,12 +470,12 @@ namespace {
 void ShowSplit(double d, double dleft)
 {
     const double dright = d - dleft;
-    SetCtrlVal(splitpanelhandle, PANEL_SPLIT_LEFTUM, dleft);
-    SetCtrlVal(splitpanelhandle, PANEL_SPLIT_RIGHTUM, dright);
-    SetCtrlVal(splitpanelhandle, PANEL_SPLIT_LEFTNM, 1000.0 * dleft);
-    SetCtrlVal(splitpanelhandle, PANEL_SPLIT_RIGHTNM, 1000.0 * dright);
-    SetCtrlVal(splitpanelhandle, PANEL_SPLIT_LEFTFRACTION, dleft / d);
-    SetCtrlVal(splitpanelhandle, PANEL_SPLIT_RIGHTFRACTION, dright / d);
+    SetCtrlVal(PanelHandle(PanelId::split), PANEL_SPLIT_LEFTUM, dleft);
+    SetCtrlVal(PanelHandle(PanelId::split), PANEL_SPLIT_RIGHTUM, dright);
+    SetCtrlVal(PanelHandle(PanelId::split), PANEL_SPLIT_LEFTNM, 1000.0 * dleft);
+    SetCtrlVal(PanelHandle(PanelId::split), PANEL_SPLIT_RIGHTNM, 1000.0 * dright);
+    SetCtrlVal(PanelHandle(PanelId::split), PANEL_SPLIT_LEFTFRACTION, dleft / d);
+    SetCtrlVal(PanelHandle(PanelId::split), PANEL_SPLIT_RIGHTFRACTION, dright / d);
 }
 
 // The split dialog's window closed by the user (its title-bar close or Esc): the dialog is cancelled.
@@ -490,43 +490,43 @@ double RunSplitDialog(int layerIndex, const std::string& name, double d)
 {
     const double lo = MIN_SPLIT_PART, hi = d - MIN_SPLIT_PART;
     for (int c : {PANEL_SPLIT_LEFTUM, PANEL_SPLIT_RIGHTUM}) {
-        SetCtrlAttribute(splitpanelhandle, c, CtrlAttr::MinValue, lo);
-        SetCtrlAttribute(splitpanelhandle, c, CtrlAttr::MaxValue, hi);
+        SetCtrlAttribute(PanelHandle(PanelId::split), c, CtrlAttr::MinValue, lo);
+        SetCtrlAttribute(PanelHandle(PanelId::split), c, CtrlAttr::MaxValue, hi);
     }
     for (int c : {PANEL_SPLIT_LEFTNM, PANEL_SPLIT_RIGHTNM}) {
-        SetCtrlAttribute(splitpanelhandle, c, CtrlAttr::MinValue, 0.01);
-        SetCtrlAttribute(splitpanelhandle, c, CtrlAttr::MaxValue, 1000.0 * hi);
+        SetCtrlAttribute(PanelHandle(PanelId::split), c, CtrlAttr::MinValue, 0.01);
+        SetCtrlAttribute(PanelHandle(PanelId::split), c, CtrlAttr::MaxValue, 1000.0 * hi);
     }
     for (int c : {PANEL_SPLIT_LEFTFRACTION, PANEL_SPLIT_RIGHTFRACTION}) {
-        SetCtrlAttribute(splitpanelhandle, c, CtrlAttr::MinValue, lo / d);
-        SetCtrlAttribute(splitpanelhandle, c, CtrlAttr::MaxValue, 1.0 - lo / d);
+        SetCtrlAttribute(PanelHandle(PanelId::split), c, CtrlAttr::MinValue, lo / d);
+        SetCtrlAttribute(PanelHandle(PanelId::split), c, CtrlAttr::MaxValue, 1.0 - lo / d);
     }
-    SetCtrlVal(splitpanelhandle, PANEL_SPLIT_TOTAL, d);
+    SetCtrlVal(PanelHandle(PanelId::split), PANEL_SPLIT_TOTAL, d);
     double f = 0.5;
-    GetCtrlVal(splitpanelhandle, PANEL_SPLIT_LEFTFRACTION, &f);
+    GetCtrlVal(PanelHandle(PanelId::split), PANEL_SPLIT_LEFTFRACTION, &f);
     if (!(f >= lo / d && f <= 1.0 - lo / d)) f = 0.5;
     ShowSplit(d, f * d);
     std::string text = Fmt("Splitting layer %i in the cell: %s", layerIndex + 1, name.c_str());
     if (text.size() > 120) text.resize(120);
-    SetCtrlVal(splitpanelhandle, PANEL_SPLIT_TEXT, text);
+    SetCtrlVal(PanelHandle(PanelId::split), PANEL_SPLIT_TEXT, text);
     // Only OK splits. Closing the window cancels: the dialog has no Cancel of its own, and a close that
     // split the layer would leave a user who chose "split" by mistake no way out.
-    InstallPanelCallback(splitpanelhandle, SplitPanelClosed, nullptr);
-    InstallPopup(splitpanelhandle);
+    InstallPanelCallback(PanelHandle(PanelId::split), SplitPanelClosed, nullptr);
+    InstallPopup(PanelHandle(PanelId::split));
     bool cancelled = false;
     for (;;) {
         int p = 0, c = 0;
         if (GetUserEvent(1, &p, &c) < 0) break;   // nobody can answer: the dialog's values stand
-        if (p == splitpanelhandle && c == PANEL_SPLIT_OK) break;
-        if (p == splitpanelhandle && c == 0) {
+        if (p == PanelHandle(PanelId::split) && c == PANEL_SPLIT_OK) break;
+        if (p == PanelHandle(PanelId::split) && c == 0) {
             cancelled = true;
             break;
         }
     }
-    RemovePopup(splitpanelhandle);
+    RemovePopup(PanelHandle(PanelId::split));
     if (cancelled) return std::nan("");
     double dleft = f * d;
-    GetCtrlVal(splitpanelhandle, PANEL_SPLIT_LEFTUM, &dleft);
+    GetCtrlVal(PanelHandle(PanelId::split), PANEL_SPLIT_LEFTUM, &dleft);
     return dleft;
 }
 
@@ -534,11 +534,11 @@ double RunSplitDialog(int layerIndex, const std::string& name, double d)
 
 int SplitThickness(int panel, int control, int event, void*, int, int)
 {
-    if (event != EVENT_COMMIT || panel != splitpanelhandle) return 0;
+    if (event != EVENT_COMMIT || panel != PanelHandle(PanelId::split)) return 0;
     double d = 0.0, v = 0.0;
-    GetCtrlVal(splitpanelhandle, PANEL_SPLIT_TOTAL, &d);
+    GetCtrlVal(PanelHandle(PanelId::split), PANEL_SPLIT_TOTAL, &d);
     if (!(d > 0.0)) return 0;
-    GetCtrlVal(splitpanelhandle, control, &v);
+    GetCtrlVal(PanelHandle(PanelId::split), control, &v);
     double dleft;
     switch (control) {
     case PANEL_SPLIT_LEFTUM: dleft = v; break;

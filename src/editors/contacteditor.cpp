@@ -21,21 +21,21 @@ namespace {
 int I(int control)
 {
     int v = 0;
-    GetCtrlVal(contactpanelhandle, control, &v);
+    GetCtrlVal(PanelHandle(PanelId::contact), control, &v);
     return v;
 }
 
 double D(int control)
 {
     double v = 0.0;
-    GetCtrlVal(contactpanelhandle, control, &v);
+    GetCtrlVal(PanelHandle(PanelId::contact), control, &v);
     return v;
 }
 
 bool TitleSaysLeft()
 {
     std::string title;
-    GetPanelAttribute(contactpanelhandle, PanelAttr::Title, &title);
+    GetPanelAttribute(PanelHandle(PanelId::contact), PanelAttr::Title, &title);
     std::transform(title.begin(), title.end(), title.begin(), [](unsigned char c) { return std::tolower(c); });
     return title.find("left") != std::string::npos;
 }
@@ -45,7 +45,7 @@ int WaitForContactEnd()
     for (;;) {
         int p = 0, c = 0;
         if (GetUserEvent(1, &p, &c) < 0) return 0;
-        if (p == contactpanelhandle && (c == PANEL_CONTACT_OK || c == PANEL_CONTACT_CANCEL)) return c;
+        if (p == PanelHandle(PanelId::contact) && (c == PANEL_CONTACT_OK || c == PANEL_CONTACT_CANCEL)) return c;
     }
 }
 
@@ -53,10 +53,10 @@ int WaitForContactEnd()
 
 int SwitchContactTunneling(int, int, int event, void*, int, int)
 {
-    if (event != EVENT_COMMIT || contactpanelhandle <= 0) return 0;
+    if (event != EVENT_COMMIT || PanelHandle(PanelId::contact) <= 0) return 0;
     const int on = I(PANEL_CONTACT_TUNNELLING);
-    SetCtrlAttribute(contactpanelhandle, PANEL_CONTACT_HOLEMASS, CtrlAttr::Dimmed, on ? 0 : 1);
-    SetCtrlAttribute(contactpanelhandle, PANEL_CONTACT_ELECTRONMASS, CtrlAttr::Dimmed, on ? 0 : 1);
+    SetCtrlAttribute(PanelHandle(PanelId::contact), PANEL_CONTACT_HOLEMASS, CtrlAttr::Dimmed, on ? 0 : 1);
+    SetCtrlAttribute(PanelHandle(PanelId::contact), PANEL_CONTACT_ELECTRONMASS, CtrlAttr::Dimmed, on ? 0 : 1);
     ConvergenceParameters& c = parameterset1.conv;
     if (on) {
         c.Tunnelcontact_allowed = 1;
@@ -83,11 +83,11 @@ int Toggleflatband(int, int control, int event, void*, int, int)
     CheckContactsWithActualLayerParameters(left ? -1 : +1, contact, layer, control);
     const int flat = contact.flatband != 0;
     for (int c : {PANEL_CONTACT_WORKFUNCTION, PANEL_CONTACT_BANDBARRIER, PANEL_CONTACT_FERMIBARRIER})
-        SetCtrlAttribute(contactpanelhandle, c, CtrlAttr::Dimmed, flat ? 1 : 0);
-    SetCtrlAttribute(contactpanelhandle, PANEL_CONTACT_RECALCULATE, CtrlAttr::Visible, flat ? 1 : 0);
-    SetCtrlVal(contactpanelhandle, PANEL_CONTACT_WORKFUNCTION, contact.Fi_m);
-    SetCtrlVal(contactpanelhandle, PANEL_CONTACT_BANDBARRIER, contact.barrier);
-    SetCtrlVal(contactpanelhandle, PANEL_CONTACT_FERMIBARRIER, contact.bandbending);
+        SetCtrlAttribute(PanelHandle(PanelId::contact), c, CtrlAttr::Dimmed, flat ? 1 : 0);
+    SetCtrlAttribute(PanelHandle(PanelId::contact), PANEL_CONTACT_RECALCULATE, CtrlAttr::Visible, flat ? 1 : 0);
+    SetCtrlVal(PanelHandle(PanelId::contact), PANEL_CONTACT_WORKFUNCTION, contact.Fi_m);
+    SetCtrlVal(PanelHandle(PanelId::contact), PANEL_CONTACT_BANDBARRIER, contact.barrier);
+    SetCtrlVal(PanelHandle(PanelId::contact), PANEL_CONTACT_FERMIBARRIER, contact.bandbending);
     return 0;
 }
 
@@ -96,7 +96,7 @@ int Togglefilter(int, int, int event, void*, int, int)
     if (event != EVENT_COMMIT) return 0;
     const bool on = I(PANEL_CONTACT_FILTER) != 0;
     const bool byValue = I(PANEL_CONTACT_FILTERFROMVALUE) != 0;
-    const auto dim = [](int c, bool d) { SetCtrlAttribute(contactpanelhandle, c, CtrlAttr::Dimmed, d ? 1 : 0); };
+    const auto dim = [](int c, bool d) { SetCtrlAttribute(PanelHandle(PanelId::contact), c, CtrlAttr::Dimmed, d ? 1 : 0); };
     dim(PANEL_CONTACT_FILTERTRANSMISSION, !on);
     dim(PANEL_CONTACT_FILTERFROMVALUE, !on);
     dim(PANEL_CONTACT_FILTERBROWSE, !on || byValue);
@@ -110,9 +110,9 @@ int ChangeReflectionAtContact(int, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     if (control == PANEL_CONTACT_FILTERVALUE)
-        SetCtrlVal(contactpanelhandle, PANEL_CONTACT_FILTERCOMPLEMENT, 1.0 - D(PANEL_CONTACT_FILTERVALUE));
+        SetCtrlVal(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERCOMPLEMENT, 1.0 - D(PANEL_CONTACT_FILTERVALUE));
     else if (control == PANEL_CONTACT_FILTERCOMPLEMENT)
-        SetCtrlVal(contactpanelhandle, PANEL_CONTACT_FILTERVALUE, 1.0 - D(PANEL_CONTACT_FILTERCOMPLEMENT));
+        SetCtrlVal(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERVALUE, 1.0 - D(PANEL_CONTACT_FILTERCOMPLEMENT));
     return 0;
 }
 
@@ -129,11 +129,11 @@ int EditContact(int, int control, int event, void*, int, int)
     const ContactParameters original = target;
     ContactParameters copy = target;
     const bool lightRight = wp.illuminatedFrom == 1;
-    SetPanelAttribute(contactpanelhandle, PanelAttr::Title,
+    SetPanelAttribute(PanelHandle(PanelId::contact), PanelAttr::Title,
                       right ? (lightRight ? "Right Contact (Front)" : "Right Contact (Back)")
                             : (lightRight ? "Left Contact (Back)" : "Left Contact (Front)"));
     if (parameterset1.conv.Tunnelcontact_allowed == 0) copy.tunnelingToContact = 0;
-    const int p = contactpanelhandle;
+    const int p = PanelHandle(PanelId::contact);
     SetCtrlVal(p, PANEL_CONTACT_SN, copy.Sn);
     SetCtrlVal(p, PANEL_CONTACT_SP, copy.Sp);
     SetCtrlVal(p, PANEL_CONTACT_TUNNELLING, copy.tunnelingToContact);
@@ -204,7 +204,7 @@ int EditContact(int, int control, int event, void*, int, int)
         }
     }
     target = copy;
-    SetCtrlAttribute(cellpanelhandle, right ? PANEL_CELL_RIGHTCONTACT : PANEL_CELL_LEFTCONTACT, CtrlAttr::Dimmed, 0);
-    SideIllumination(cellpanelhandle, PANEL_CELL_ILLUMINATIONSIDE, EVENT_COMMIT, nullptr, 0, -1);
+    SetCtrlAttribute(PanelHandle(PanelId::cell), right ? PANEL_CELL_RIGHTCONTACT : PANEL_CELL_LEFTCONTACT, CtrlAttr::Dimmed, 0);
+    SideIllumination(PanelHandle(PanelId::cell), PANEL_CELL_ILLUMINATIONSIDE, EVENT_COMMIT, nullptr, 0, -1);
     return 0;
 }

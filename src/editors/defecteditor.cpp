@@ -56,8 +56,8 @@ constexpr OpticalGroup kHoles = {PANEL_DEFECTDEF_OPTCAPTP, PANEL_DEFECTDEF_FROMM
                                  {PANEL_DEFECTDEF_UNITNP, PANEL_DEFECTDEF_UNITMP, PANEL_DEFECTDEF_UNITEP,
                                   PANEL_DEFECTDEF_UNITXP}};
 
-int B() { return defectdefpanelhandle; }
-int M() { return multileveldefpanelhandle; }
+int B() { return PanelHandle(PanelId::defectdef); }
+int M() { return PanelHandle(PanelId::multileveldef); }
 
 template <std::size_t N>
 void Group(int panel, const int (&ids)[N], int visible, int dimmed)
@@ -113,7 +113,7 @@ void StoreDensity(Profile& p, bool sideA, double total)
 // buffer and from there into every level of the defect being edited.
 int DensityFieldChanged(int panel, int control, int, void*, int, int)
 {
-    if (panel == metadefectpanelhandle && metadefectpanelhandle > 0) {
+    if (panel == PanelHandle(PanelId::metadefect) && PanelHandle(PanelId::metadefect) > 0) {
         if (control == PANEL_METADEFECT_NTOTALA || control == PANEL_METADEFECT_NTOTALB)
             AllowUniform(panel, control, EVENT_COMMIT, nullptr, 0, 0);
         return 0;
@@ -232,7 +232,7 @@ void fillin_bulkrecombinationdef_panel(BulkRecombinationParameters& r)
     gradedEdit.energy = r.energy;
     InstallCtrlCallback(p, PANEL_DEFECTDEF_DENSITYLAW, SetGradingParameters, &current_layer);
     SetNtGradingMode(p, PANEL_DEFECTDEF_GRADEDON, EVENT_COMMIT, nullptr, 0, -1);
-    SetVisibilityGradingControls(CtrlInt(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW));
+    SetVisibilityGradingControls(CtrlInt(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_COMPOSITIONLAW));
     SetCtrlVal(p, PANEL_DEFECTDEF_OPTCAPTN, IPV_Mode == 1 ? r.optCaptElectrons.enabled : 0);
     SetCtrlVal(p, PANEL_DEFECTDEF_OPTCAPTP, IPV_Mode == 1 ? r.optCaptHoles.enabled : 0);
     const auto optical = [p](const OpticalGroup& g, const OpticalCaptureProperties& o) {
@@ -453,7 +453,7 @@ int NtPeak_Total(int panel, int control, int event, void* callbackData, int even
 
 int DefDefect(int panel, int control, int event, void*, int, int)
 {
-    if (panel != layerdefpanelhandle || layerdefpanelhandle <= 0) return 0;
+    if (panel != PanelHandle(PanelId::layerdef) || PanelHandle(PanelId::layerdef) <= 0) return 0;
     if (event != EVENT_LEFT_CLICK && event != EVENT_LEFT_DOUBLE_CLICK && event != EVENT_RIGHT_CLICK) return 0;
     enum { NONE, BUTTON, REMOVE, EDIT, MENU } state = NONE;
     int defect = -1;
@@ -483,7 +483,7 @@ int DefDefect(int panel, int control, int event, void*, int, int)
     editBuffers.current_defect = L.srh[static_cast<std::size_t>(defect)];
 
     if (state == MENU) {
-        const int m = editmenu2panelhandle;
+        const int m = PanelHandle(PanelId::editmenu2);
         SetCtrlAttribute(m, PANEL_EDITMENU2_REMOVE, CtrlAttr::LabelText, Fmt("Remove defect %i[w2]", defect + 1));
         if (n < MAX_BULK_DEFECTS) {
             SetCtrlAttribute(m, PANEL_EDITMENU2_DUPLICATE, CtrlAttr::LabelText, Fmt("Duplicate defect %i[w2]", defect + 1));
@@ -596,8 +596,8 @@ int DefDefect(int panel, int control, int event, void*, int, int)
         AllowMeta(panel, PANEL_LAYERDEF_META1_A, EVENT_COMMIT, nullptr, 0, 0);
         AllowMeta(panel, PANEL_LAYERDEF_META2_A, EVENT_COMMIT, nullptr, 0, 0);
     }
-    FillDefectSummaryRings(layerdefpanelhandle, current_layer, action, defect);
-    update_defect_text(layerdefpanelhandle, current_layer, 0);
+    FillDefectSummaryRings(PanelHandle(PanelId::layerdef), current_layer, action, defect);
+    update_defect_text(PanelHandle(PanelId::layerdef), current_layer, 0);
     editorSession.activeinputpanelhandle = SetActiveInputPanel(0, 0);
     return 1;
 }
@@ -652,7 +652,7 @@ void AssignActiveBulkDefectPanel(int layer, int defect)
     editorSession.bluebuttoncell = editorSession.bluebuttonlayer = 1;
     SetBlueButtonCell(1);
     SetBlueButtonLayer(1);
-    for (int p : {layerdefpanelhandle, ifpanelhandle, defectdef2panelhandle, gradingpanelhandle})
+    for (int p : {PanelHandle(PanelId::layerdef), PanelHandle(PanelId::ifac), PanelHandle(PanelId::defectdef2), PanelHandle(PanelId::grading)})
         if (p > 0) SetPanelAttribute(p, PanelAttr::Dimmed, 1);
     if (multi) HidePanel(B());
     else HidePanel(M());
@@ -674,7 +674,7 @@ void UnAssignActiveBulkDefectPanel(int layer, int defect)
     editorSession.lastdefect = -1;
     (void)layer;
     UpdateBlueButtonLayer();
-    if (layerdefpanelhandle > 0) SetPanelAttribute(layerdefpanelhandle, PanelAttr::Dimmed, 0);
+    if (PanelHandle(PanelId::layerdef) > 0) SetPanelAttribute(PanelHandle(PanelId::layerdef), PanelAttr::Dimmed, 0);
 }
 
 int isDefectOnStack(int defect, int layer)
@@ -703,10 +703,10 @@ void UpdateBlueButtonLayer()
 
 void SetBlueButtonLayer(int on)
 {
-    if (layerdefpanelhandle <= 0) return;
-    SetCtrlAttribute(layerdefpanelhandle, PANEL_LAYERDEF_BLUEBUTTON, CtrlAttr::Visible, on == 1 ? 1 : 0);
-    SetCtrlAttribute(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT, CtrlAttr::Dimmed, on == 1 ? 1 : 0);
-    SetCtrlAttribute(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL, CtrlAttr::Dimmed, on == 1 ? 1 : 0);
+    if (PanelHandle(PanelId::layerdef) <= 0) return;
+    SetCtrlAttribute(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_BLUEBUTTON, CtrlAttr::Visible, on == 1 ? 1 : 0);
+    SetCtrlAttribute(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT, CtrlAttr::Dimmed, on == 1 ? 1 : 0);
+    SetCtrlAttribute(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL, CtrlAttr::Dimmed, on == 1 ? 1 : 0);
 }
 
 void ResetDefectEditors()
@@ -718,18 +718,18 @@ void ResetDefectEditors()
     for (int& h : editorSession.multidefpanelhandles) h = 0;
     editorSession.lastdefect = -1;
     for (auto& row : temppaneltype) row.fill(DEFPANEL_SINGLELEVEL);
-    for (int p : {defectdefpanelhandle, multileveldefpanelhandle, metadefectpanelhandle})
+    for (int p : {PanelHandle(PanelId::defectdef), PanelHandle(PanelId::multileveldef), PanelHandle(PanelId::metadefect)})
         if (p > 0) HidePanel(p);
     for (const char* f : {kDefectState, kMultiState}) {
         std::error_code ec;
         std::filesystem::remove(StateFile(f), ec);
     }
-    if (layerdefpanelhandle > 0) SetBlueButtonLayer(0);
+    if (PanelHandle(PanelId::layerdef) > 0) SetBlueButtonLayer(0);
 }
 
 void InstallLayerPanelEditorCallbacks()
 {
-    const int p = layerdefpanelhandle;
+    const int p = PanelHandle(PanelId::layerdef);
     if (p <= 0) return;
     for (int k = 0; k < MAX_BULK_DEFECTS; ++k) {
         int remove = 0;

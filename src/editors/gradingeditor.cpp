@@ -42,8 +42,8 @@ namespace {
 
 constexpr int kGridPoints = 501;
 
-int G() { return gradingpanelhandle; }
-int L() { return layerdefpanelhandle; }
+int G() { return PanelHandle(PanelId::grading); }
+int L() { return PanelHandle(PanelId::layerdef); }
 
 // One graded quantity: the ring that opens it, its two value fields, names, format, buffer and
 // the four labels of the grading panel's value controls.
@@ -173,10 +173,10 @@ const Quantity kQuantities[] = {
 int SourcePanel(int which)
 {
     switch (which) {
-    case 0: return layerdefpanelhandle;
-    case 1: return defectdefpanelhandle;
-    case 2: return multileveldefpanelhandle;
-    default: return metadefectpanelhandle;
+    case 0: return PanelHandle(PanelId::layerdef);
+    case 1: return PanelHandle(PanelId::defectdef);
+    case 2: return PanelHandle(PanelId::multileveldef);
+    default: return PanelHandle(PanelId::metadefect);
     }
 }
 
@@ -1156,11 +1156,11 @@ void WriteGradingInfoToMaterial(GradingInfo& info, LayerParameters& layer)
             SetCtrlAttribute(panel, fb, CtrlAttr::Dimmed, p.law == 12 ? 1 : 0);
         };
         if (info.defectindex < 100) {
-            show(defectdefpanelhandle, PANEL_DEFECTDEF_DENSITYLAW, PANEL_DEFECTDEF_NTOTALA, PANEL_DEFECTDEF_NTOTALB);
-            show(multileveldefpanelhandle, PANEL_MULTILEVELDEF_DENSITYLAW, PANEL_MULTILEVELDEF_NTOTALA,
+            show(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_DENSITYLAW, PANEL_DEFECTDEF_NTOTALA, PANEL_DEFECTDEF_NTOTALB);
+            show(PanelHandle(PanelId::multileveldef), PANEL_MULTILEVELDEF_DENSITYLAW, PANEL_MULTILEVELDEF_NTOTALA,
                  PANEL_MULTILEVELDEF_NTOTALB);
         } else {
-            show(metadefectpanelhandle, PANEL_METADEFECT_DENSITYLAW, PANEL_METADEFECT_NTOTALA, PANEL_METADEFECT_NTOTALB);
+            show(PanelHandle(PanelId::metadefect), PANEL_METADEFECT_DENSITYLAW, PANEL_METADEFECT_NTOTALA, PANEL_METADEFECT_NTOTALB);
         }
         break;
     }
@@ -1367,7 +1367,7 @@ void CloseGradingPanel(int slot)
     if (s > 0) DiscardPanel(s);
     s = 0;
     if (G() > 0) HidePanel(G());
-    if (layerdefpanelhandle > 0) SetPanelAttribute(layerdefpanelhandle, PanelAttr::Dimmed, 0);
+    if (PanelHandle(PanelId::layerdef) > 0) SetPanelAttribute(PanelHandle(PanelId::layerdef), PanelAttr::Dimmed, 0);
     UpdateBlueButtonLayer();
 }
 
@@ -1381,7 +1381,7 @@ void AssignActiveNtPanel(int layer, int defect)
     IncrementServiceStack(SERVICE_NTGRADING, layer + 1, defect >= 100 ? 0 : defect + 1, 1, 0, 0, 0,
                           defect >= 100 ? defect - 100 + 1 : 0);
     OpenGradingPanel(kNtSlot);
-    for (int p : {layerdefpanelhandle, defectdefpanelhandle, multileveldefpanelhandle, metadefectpanelhandle})
+    for (int p : {PanelHandle(PanelId::layerdef), PanelHandle(PanelId::defectdef), PanelHandle(PanelId::multileveldef), PanelHandle(PanelId::metadefect)})
         if (p > 0) SetPanelAttribute(p, PanelAttr::Dimmed, 1);
 }
 
@@ -1394,7 +1394,7 @@ void AssignActiveParameterPanel(int layer, int quantity)
     gradingSession.parameters[static_cast<std::size_t>(slot)] = gradingSession.parameter;
     gradingSession.lastparameter = slot;
     OpenGradingPanel(slot);
-    for (int p : {defectdefpanelhandle, multileveldefpanelhandle, ifpanelhandle, defectdef2panelhandle})
+    for (int p : {PanelHandle(PanelId::defectdef), PanelHandle(PanelId::multileveldef), PanelHandle(PanelId::ifac), PanelHandle(PanelId::defectdef2)})
         if (p > 0) SetPanelAttribute(p, PanelAttr::Dimmed, 1);
 }
 

@@ -32,21 +32,21 @@ struct NtSet {
 bool NtSetOf(int panel, NtSet* s)
 {
     if (panel <= 0) return false;
-    if (panel == defectdefpanelhandle) {
+    if (panel == PanelHandle(PanelId::defectdef)) {
         *s = {panel, PANEL_DEFECTDEF_GRADEDON, PANEL_DEFECTDEF_DENSITYLAW, PANEL_DEFECTDEF_NTOTALA,
               PANEL_DEFECTDEF_NTOTALB, PANEL_DEFECTDEF_NPEAKA, PANEL_DEFECTDEF_NPEAKB, PANEL_DEFECTDEF_PEAKCAPTION,
               PANEL_DEFECTDEF_DENSITYCAPTION, PANEL_DEFECTDEF_METANOTE, PANEL_DEFECTDEF_DISTRIBUTION,
               PANEL_DEFECTDEF_EKAR};
         return true;
     }
-    if (panel == multileveldefpanelhandle) {
+    if (panel == PanelHandle(PanelId::multileveldef)) {
         *s = {panel, PANEL_MULTILEVELDEF_GRADEDON, PANEL_MULTILEVELDEF_DENSITYLAW, PANEL_MULTILEVELDEF_NTOTALA,
               PANEL_MULTILEVELDEF_NTOTALB, PANEL_MULTILEVELDEF_NPEAKA, PANEL_MULTILEVELDEF_NPEAKB,
               PANEL_MULTILEVELDEF_PEAKCAPTION, PANEL_MULTILEVELDEF_DENSITYCAPTION, PANEL_MULTILEVELDEF_METANOTE,
               PANEL_MULTILEVELDEF_DISTRIBUTION, PANEL_MULTILEVELDEF_EKAR};
         return true;
     }
-    if (panel == metadefectpanelhandle) {
+    if (panel == PanelHandle(PanelId::metadefect)) {
         *s = {panel, PANEL_METADEFECT_GRADEDON, PANEL_METADEFECT_DENSITYLAW, PANEL_METADEFECT_NTOTALA,
               PANEL_METADEFECT_NTOTALB, -1, -1, -1, PANEL_METADEFECT_DENSITYCAPTION, -1, -1, -1};
         return true;
@@ -102,7 +102,7 @@ void ShowFieldPair(int panel, int a, int b, int colour, const std::string& label
 
 void PossibleDopingGradingModes(int law)
 {
-    const int p = layerdefpanelhandle;
+    const int p = PanelHandle(PanelId::layerdef);
     if (p <= 0) return;
     // The rings keep the mode they show where the new entries still offer it.
     const int shownND = CtrlInt(p, PANEL_LAYERDEF_NDGRADEDON), shownNA = CtrlInt(p, PANEL_LAYERDEF_NAGRADEDON);
@@ -125,8 +125,8 @@ void PossibleDopingGradingModes(int law)
 
 void PossibleNtGradingModes(int law)
 {
-    const int rings[2][2] = {{defectdefpanelhandle, PANEL_DEFECTDEF_GRADEDON},
-                             {multileveldefpanelhandle, PANEL_MULTILEVELDEF_GRADEDON}};
+    const int rings[2][2] = {{PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_GRADEDON},
+                             {PanelHandle(PanelId::multileveldef), PANEL_MULTILEVELDEF_GRADEDON}};
     for (const auto& r : rings) {
         if (r[0] <= 0) continue;
         const int shown = CtrlInt(r[0], r[1]);
@@ -142,12 +142,12 @@ int AllowCompositionGrading(int panel, int ring, int law, int mode)
 {
     std::string y, x, u;
     if (panel <= 0) return -1;
-    if (panel == layerdefpanelhandle && (ring == PANEL_LAYERDEF_NAGRADEDON || ring == PANEL_LAYERDEF_NDGRADEDON)) {
+    if (panel == PanelHandle(PanelId::layerdef) && (ring == PANEL_LAYERDEF_NAGRADEDON || ring == PANEL_LAYERDEF_NDGRADEDON)) {
         const char* s = ring == PANEL_LAYERDEF_NAGRADEDON ? "NA" : "ND";
         y = Fmt("%s grading dependent: on composition y: %s (y)", s, s);
         x = Fmt("%s grading dependent on position x: %s (x)", s, s);
         u = Fmt("no %s grading (uniform)", s);
-    } else if (panel == defectdefpanelhandle || panel == multileveldefpanelhandle || panel == metadefectpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::defectdef) || panel == PanelHandle(PanelId::multileveldef) || panel == PanelHandle(PanelId::metadefect)) {
         y = "Nt grading dependent: on composition y: Nt (y)";
         x = "Nt grading dependent on position x: Nt (x)";
         u = "no Nt grading (uniform)";
@@ -170,7 +170,7 @@ int SetNtGradingMode(int panel, int control, int event, void*, int, int eventDat
     if (event != EVENT_COMMIT) return 0;
     NtSet s;
     if (!NtSetOf(panel, &s)) return 0;
-    const int compositionLaw = layerdefpanelhandle > 0 ? CtrlInt(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW)
+    const int compositionLaw = PanelHandle(PanelId::layerdef) > 0 ? CtrlInt(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_COMPOSITIONLAW)
                                                        : current_layer.composition.law;
     const bool pureA = compositionLaw == 0, pureB = compositionLaw == 10;
     const int mode = CtrlInt(panel, control);
@@ -197,10 +197,10 @@ int SetNtGradingMode(int panel, int control, int event, void*, int, int eventDat
     } else {
         labelA = "uniform Nt";
         labelB = "";
-        const bool both = panel == defectdefpanelhandle || panel == multileveldefpanelhandle;
+        const bool both = panel == PanelHandle(PanelId::defectdef) || panel == PanelHandle(PanelId::multileveldef);
         if (both) {
-            SetCtrlVal(defectdefpanelhandle, PANEL_DEFECTDEF_DENSITYLAW, 0);
-            SetCtrlVal(multileveldefpanelhandle, PANEL_MULTILEVELDEF_DENSITYLAW, 0);
+            SetCtrlVal(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_DENSITYLAW, 0);
+            SetCtrlVal(PanelHandle(PanelId::multileveldef), PANEL_MULTILEVELDEF_DENSITYLAW, 0);
         } else {
             SetCtrlVal(panel, s.law, 0);
         }
@@ -233,8 +233,8 @@ int SetNtGradingMode(int panel, int control, int event, void*, int, int eventDat
     P.gradedOn = mode;
     P.law = law;
     const int colour = ModeColour(mode);
-    if (panel == defectdefpanelhandle || panel == multileveldefpanelhandle) {
-        for (int q : {defectdefpanelhandle, multileveldefpanelhandle}) {
+    if (panel == PanelHandle(PanelId::defectdef) || panel == PanelHandle(PanelId::multileveldef)) {
+        for (int q : {PanelHandle(PanelId::defectdef), PanelHandle(PanelId::multileveldef)}) {
             NtSet t;
             if (!NtSetOf(q, &t)) continue;
             SetCtrlAttribute(q, t.law, CtrlAttr::TextColor, colour);
@@ -246,10 +246,10 @@ int SetNtGradingMode(int panel, int control, int event, void*, int, int eventDat
         for (auto& level : editBuffers.current_defect) level.Nt = P;
         const int distribution = CtrlInt(panel, s.distribution);
         const double ekar = CtrlReal(panel, s.ekar);
-        AllowUniform(defectdefpanelhandle, PANEL_DEFECTDEF_NTOTALA, EVENT_COMMIT, nullptr, 0, 0);
-        AllowUniform(multileveldefpanelhandle, PANEL_MULTILEVELDEF_NTOTALA, EVENT_COMMIT, nullptr, 0, 0);
+        AllowUniform(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_NTOTALA, EVENT_COMMIT, nullptr, 0, 0);
+        AllowUniform(PanelHandle(PanelId::multileveldef), PANEL_MULTILEVELDEF_NTOTALA, EVENT_COMMIT, nullptr, 0, 0);
         const double r = PeakToTotal(distribution, ekar);
-        for (int q : {defectdefpanelhandle, multileveldefpanelhandle}) {
+        for (int q : {PanelHandle(PanelId::defectdef), PanelHandle(PanelId::multileveldef)}) {
             NtSet t;
             if (!NtSetOf(q, &t)) continue;
             SetCtrlAttribute(q, t.densityCaption, CtrlAttr::TextColor, colour);
@@ -258,8 +258,8 @@ int SetNtGradingMode(int panel, int control, int event, void*, int, int eventDat
         }
         const int distributed = distribution != 0 ? 1 : 0;
         const int meta = PartOfMeta() ? 1 : 0;
-        SetVisibilityNtControls(compositionLaw, mode, law, distributed, meta, defectdefpanelhandle);
-        SetVisibilityNtControls(compositionLaw, mode, law, distributed, meta, multileveldefpanelhandle);
+        SetVisibilityNtControls(compositionLaw, mode, law, distributed, meta, PanelHandle(PanelId::defectdef));
+        SetVisibilityNtControls(compositionLaw, mode, law, distributed, meta, PanelHandle(PanelId::multileveldef));
     } else {
         SetCtrlAttribute(panel, s.law, CtrlAttr::TextColor, colour);
         SetCtrlAttribute(panel, s.densityCaption, CtrlAttr::TextColor, colour);
@@ -277,7 +277,7 @@ int SetNtGradingMode(int panel, int control, int event, void*, int, int eventDat
 
 int SetDopingGradingMode(int panel, int control, int event, void*, int, int)
 {
-    if (event != EVENT_COMMIT || panel != layerdefpanelhandle || panel <= 0) return 0;
+    if (event != EVENT_COMMIT || panel != PanelHandle(PanelId::layerdef) || panel <= 0) return 0;
     const bool na = control == PANEL_LAYERDEF_NAGRADEDON;
     if (!na && control != PANEL_LAYERDEF_NDGRADEDON) return 0;
     Profile& P = na ? gradedEdit.Na : gradedEdit.Nd;
@@ -326,7 +326,7 @@ void SetVisibilityNtControls(int compositionLaw, int mode, int law, int distribu
 {
     NtSet s;
     if (!NtSetOf(panel, &s)) return;
-    if (panel == metadefectpanelhandle) partOfMeta = 0;
+    if (panel == PanelHandle(PanelId::metadefect)) partOfMeta = 0;
     if (partOfMeta) {
         for (int c : {s.ring, s.law, s.totalA, s.totalB, s.peakA, s.peakB, s.peakCaption, s.densityCaption})
             Set(panel, c, CtrlAttr::Visible, 0);
@@ -400,7 +400,7 @@ constexpr int kGradingColumn[] = {PANEL_LAYERDEF_EGLAW,   PANEL_LAYERDEF_CHILAW,
 
 void SetVisibilityGradingControls(int law)
 {
-    const int p = layerdefpanelhandle;
+    const int p = PanelHandle(PanelId::layerdef);
     if (p <= 0) return;
     SetDopingGradingMode(p, PANEL_LAYERDEF_NDGRADEDON, EVENT_COMMIT, nullptr, 0, 0);
     SetDopingGradingMode(p, PANEL_LAYERDEF_NAGRADEDON, EVENT_COMMIT, nullptr, 0, 0);
@@ -430,11 +430,11 @@ void SetVisibilityGradingControls(int law)
     const int distributed = editBuffers.current_defect[0].energy.distribution != 0 ? 1 : 0;
     const int meta = PartOfMeta() ? 1 : 0;
     SetVisibilityNtControls(law, editBuffers.current_defect[0].Nt.gradedOn, editBuffers.current_defect[0].Nt.law,
-                            distributed, meta, defectdefpanelhandle);
+                            distributed, meta, PanelHandle(PanelId::defectdef));
     SetVisibilityNtControls(law, editBuffers.current_defect[0].Nt.gradedOn, editBuffers.current_defect[0].Nt.law,
-                            distributed, meta, multileveldefpanelhandle);
+                            distributed, meta, PanelHandle(PanelId::multileveldef));
     SetVisibilityNtControls(law, editBuffers.current_metadef.Ntotal.gradedOn, editBuffers.current_metadef.Ntotal.law, 0,
-                            0, metadefectpanelhandle);
+                            0, PanelHandle(PanelId::metadefect));
     SetVisibilityDopingControls(law, current_layer.material.Na.gradedOn, current_layer.material.Na.law, p,
                                 PANEL_LAYERDEF_NAGRADEDON);
     SetVisibilityDopingControls(law, current_layer.material.Nd.gradedOn, current_layer.material.Nd.law, p,
@@ -443,7 +443,7 @@ void SetVisibilityGradingControls(int law)
 
 void SetEnergyPropertiesOnPanels(EnergyType e)
 {
-    const int b = defectdefpanelhandle, m = multileveldefpanelhandle;
+    const int b = PanelHandle(PanelId::defectdef), m = PanelHandle(PanelId::multileveldef);
     if (b <= 0 || m <= 0) return;
     const int d = std::clamp(e.distribution, 0, 4), ref = std::clamp(e.energyReference, 0, 2);
     SetCtrlVal(b, PANEL_DEFECTDEF_DISTRIBUTION, d);
@@ -514,10 +514,10 @@ int AllowUniform(int panel, int control, int event, void*, int, int)
     int partner = 0, law = 0, store = 0;   // store: the field whose total is kept
     bool sideA = true;
     Profile* buffer = &gradedEdit.Nt;
-    if (panel == layerdefpanelhandle) {
+    if (panel == PanelHandle(PanelId::layerdef)) {
         if (!LayerRowOf(control, &partner, &law, &buffer)) return 0;
         store = -1;
-    } else if (panel == defectdefpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::defectdef)) {
         law = PANEL_DEFECTDEF_DENSITYLAW;
         switch (control) {
         case PANEL_DEFECTDEF_NTOTALA: partner = PANEL_DEFECTDEF_NTOTALB, store = control; break;
@@ -528,7 +528,7 @@ int AllowUniform(int panel, int control, int event, void*, int, int)
             break;
         default: return 0;
         }
-    } else if (panel == multileveldefpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::multileveldef)) {
         law = PANEL_MULTILEVELDEF_DENSITYLAW;
         switch (control) {
         case PANEL_MULTILEVELDEF_NTOTALA: partner = PANEL_MULTILEVELDEF_NTOTALB, store = control; break;
@@ -541,7 +541,7 @@ int AllowUniform(int panel, int control, int event, void*, int, int)
             break;
         default: return 0;
         }
-    } else if (panel == metadefectpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::metadefect)) {
         law = PANEL_METADEFECT_DENSITYLAW;
         if (control == PANEL_METADEFECT_NTOTALA) partner = PANEL_METADEFECT_NTOTALB, store = control;
         else if (control == PANEL_METADEFECT_NTOTALB) partner = PANEL_METADEFECT_NTOTALA, store = control, sideA = false;

@@ -58,14 +58,14 @@ const char* ReferenceText(int reference)
 int I(int control)
 {
     int v = 0;
-    GetCtrlVal(defectdef2panelhandle, control, &v);
+    GetCtrlVal(PanelHandle(PanelId::defectdef2), control, &v);
     return v;
 }
 
 double D(int control)
 {
     double v = 0.0;
-    GetCtrlVal(defectdef2panelhandle, control, &v);
+    GetCtrlVal(PanelHandle(PanelId::defectdef2), control, &v);
     return v;
 }
 
@@ -74,7 +74,7 @@ int WaitForMenu2()
     for (;;) {
         int p = 0, c = 0;
         if (GetUserEvent(1, &p, &c) < 0) return 0;
-        if (p == editmenu2panelhandle &&
+        if (p == PanelHandle(PanelId::editmenu2) &&
             (c == PANEL_EDITMENU2_CLOSE || c == PANEL_EDITMENU2_DUPLICATE || c == PANEL_EDITMENU2_REMOVE))
             return c;
     }
@@ -85,7 +85,7 @@ int WaitForIFDefectEnd()
     for (;;) {
         int p = 0, c = 0;
         if (GetUserEvent(1, &p, &c) < 0) return 0;
-        if (p == defectdef2panelhandle && (c == PANEL_DEFECTDEF2_ACCEPT || c == PANEL_DEFECTDEF2_CANCEL)) return c;
+        if (p == PanelHandle(PanelId::defectdef2) && (c == PANEL_DEFECTDEF2_ACCEPT || c == PANEL_DEFECTDEF2_CANCEL)) return c;
     }
 }
 
@@ -110,11 +110,11 @@ void KeepValuesInRange(InterfaceRecombinationParameters& x, const InterfaceRecom
 
 int SwitchIntrabandTunneling(int, int, int event, void*, int, int)
 {
-    if (event != EVENT_COMMIT || ifpanelhandle <= 0) return 0;
+    if (event != EVENT_COMMIT || PanelHandle(PanelId::ifac) <= 0) return 0;
     int on = 0;
-    GetCtrlVal(ifpanelhandle, PANEL_IF_TUNNELLING, &on);
-    SetCtrlAttribute(ifpanelhandle, PANEL_IF_ELECTRONMASS, CtrlAttr::Dimmed, on ? 0 : 1);
-    SetCtrlAttribute(ifpanelhandle, PANEL_IF_HOLEMASS, CtrlAttr::Dimmed, on ? 0 : 1);
+    GetCtrlVal(PanelHandle(PanelId::ifac), PANEL_IF_TUNNELLING, &on);
+    SetCtrlAttribute(PanelHandle(PanelId::ifac), PANEL_IF_ELECTRONMASS, CtrlAttr::Dimmed, on ? 0 : 1);
+    SetCtrlAttribute(PanelHandle(PanelId::ifac), PANEL_IF_HOLEMASS, CtrlAttr::Dimmed, on ? 0 : 1);
     ConvergenceParameters& c = parameterset1.conv;
     if (on) {
         c.Tunnelintraband_allowed = 1;
@@ -128,10 +128,10 @@ int SwitchIntrabandTunneling(int, int, int event, void*, int, int)
 
 int IFTunnelingToTraps(int, int, int event, void*, int, int)
 {
-    if (event != EVENT_VAL_CHANGED || defectdef2panelhandle <= 0) return 0;
+    if (event != EVENT_VAL_CHANGED || PanelHandle(PanelId::defectdef2) <= 0) return 0;
     const int on = I(PANEL_DEFECTDEF2_TUNNELLING);
-    SetCtrlAttribute(defectdef2panelhandle, PANEL_DEFECTDEF2_ELECTRONMASS, CtrlAttr::Dimmed, on ? 0 : 1);
-    SetCtrlAttribute(defectdef2panelhandle, PANEL_DEFECTDEF2_HOLEMASS, CtrlAttr::Dimmed, on ? 0 : 1);
+    SetCtrlAttribute(PanelHandle(PanelId::defectdef2), PANEL_DEFECTDEF2_ELECTRONMASS, CtrlAttr::Dimmed, on ? 0 : 1);
+    SetCtrlAttribute(PanelHandle(PanelId::defectdef2), PANEL_DEFECTDEF2_HOLEMASS, CtrlAttr::Dimmed, on ? 0 : 1);
     ConvergenceParameters& c = parameterset1.conv;
     if (on) {
         c.Tunneliface_allowed = 1;
@@ -145,8 +145,8 @@ int IFTunnelingToTraps(int, int, int event, void*, int, int)
 
 int IFEnergyDistrCallBack(int, int, int event, void*, int, int)
 {
-    if (event != EVENT_VAL_CHANGED || defectdef2panelhandle <= 0) return 0;
-    const int p = defectdef2panelhandle;
+    if (event != EVENT_VAL_CHANGED || PanelHandle(PanelId::defectdef2) <= 0) return 0;
+    const int p = PanelHandle(PanelId::defectdef2);
     const int single = I(PANEL_DEFECTDEF2_DISTRIBUTION) == ENERGYDISTR_SINGLE ? 1 : 0;
     SetCtrlAttribute(p, PANEL_DEFECTDEF2_EKAR, CtrlAttr::Dimmed, single);
     SetCtrlAttribute(p, PANEL_DEFECTDEF2_NPEAK, CtrlAttr::Visible, single ? 0 : 1);
@@ -156,8 +156,8 @@ int IFEnergyDistrCallBack(int, int, int event, void*, int, int)
 
 int NiPeak_Total(int panel, int control, int event, void*, int, int)
 {
-    if (event != EVENT_COMMIT || defectdef2panelhandle <= 0) return 0;
-    const int p = defectdef2panelhandle;
+    if (event != EVENT_COMMIT || PanelHandle(PanelId::defectdef2) <= 0) return 0;
+    const int p = PanelHandle(PanelId::defectdef2);
     if (control == PANEL_DEFECTDEF2_NTOTAL || control == PANEL_DEFECTDEF2_NPEAK)
         LogarithmicIncrement(panel, control, EVENT_COMMIT, nullptr, 0, 0);
     const double ratio = PeakToTotal(I(PANEL_DEFECTDEF2_DISTRIBUTION), D(PANEL_DEFECTDEF2_EKAR));
@@ -213,8 +213,8 @@ void update_interface_defect_text(const InterfaceParameters& f, int d, int k, in
 
 void prepare_interfacedef_panel(InterfaceParameters& f, int index)
 {
-    if (ifpanelhandle <= 0) return;
-    const int p = ifpanelhandle;
+    if (PanelHandle(PanelId::ifac) <= 0) return;
+    const int p = PanelHandle(PanelId::ifac);
     SetCtrlVal(p, PANEL_IF_NAME, f.interfacename);
     SetCtrlVal(p, PANEL_IF_TITLE, Fmt("INTERFACE %i/%i", index + 1, index + 2));
     SetCtrlAttribute(p, PANEL_IF_TITLE, CtrlAttr::LabelText, Fmt("INTERFACE %i/%i", index + 1, index + 2));
@@ -229,8 +229,8 @@ void prepare_interfacedef_panel(InterfaceParameters& f, int index)
 
 void prepare_ifrdef_panel(InterfaceRecombinationParameters& x)
 {
-    if (defectdef2panelhandle <= 0) return;
-    const int p = defectdef2panelhandle;
+    if (PanelHandle(PanelId::defectdef2) <= 0) return;
+    const int p = PanelHandle(PanelId::defectdef2);
     SetCtrlVal(p, PANEL_DEFECTDEF2_TYPE, x.type);
     SetCtrlVal(p, PANEL_DEFECTDEF2_SIGMAN, x.sigma_nright);
     SetCtrlVal(p, PANEL_DEFECTDEF2_SIGMAP, x.sigma_pright);
@@ -265,7 +265,7 @@ void prepare_ifrdef_panel(InterfaceRecombinationParameters& x)
 
 int DefInterfaceDefect(int panel, int control, int event, void*, int, int)
 {
-    if (panel != ifpanelhandle) return 1;
+    if (panel != PanelHandle(PanelId::ifac)) return 1;
     if (event != EVENT_LEFT_CLICK && event != EVENT_RIGHT_CLICK && event != EVENT_COMMIT) return 1;
     // The front end delivers a click on a button as its commit: a commit acts as a left click.
     const bool right = event == EVENT_RIGHT_CLICK;
@@ -278,19 +278,19 @@ int DefInterfaceDefect(int panel, int control, int event, void*, int, int)
     editBuffers.current_ifdefect.defectnumber = d;
 
     if (right && d < n) {
-        SetCtrlAttribute(editmenu2panelhandle, PANEL_EDITMENU2_REMOVE, CtrlAttr::LabelText,
+        SetCtrlAttribute(PanelHandle(PanelId::editmenu2), PANEL_EDITMENU2_REMOVE, CtrlAttr::LabelText,
                          Fmt("Remove IF defect %i[w2]", d + 1));
         const bool room = n < MAX_INTERFACE_DEFECTS;
-        SetCtrlAttribute(editmenu2panelhandle, PANEL_EDITMENU2_DUPLICATE, CtrlAttr::LabelText,
+        SetCtrlAttribute(PanelHandle(PanelId::editmenu2), PANEL_EDITMENU2_DUPLICATE, CtrlAttr::LabelText,
                          room ? Fmt("Duplicate IF defect %i[w2]", d + 1) : std::string("No space for duplicating a defect"));
         // Moving defects under an open defect editor would let it accept into the wrong slot.
         const bool editorOpen = editorSession.bluebuttoninterface == 1;
-        SetCtrlAttribute(editmenu2panelhandle, PANEL_EDITMENU2_DUPLICATE, CtrlAttr::Dimmed, room && !editorOpen ? 0 : 1);
-        SetCtrlAttribute(editmenu2panelhandle, PANEL_EDITMENU2_REMOVE, CtrlAttr::Dimmed, editorOpen ? 1 : 0);
-        InstallPopup(editmenu2panelhandle);
+        SetCtrlAttribute(PanelHandle(PanelId::editmenu2), PANEL_EDITMENU2_DUPLICATE, CtrlAttr::Dimmed, room && !editorOpen ? 0 : 1);
+        SetCtrlAttribute(PanelHandle(PanelId::editmenu2), PANEL_EDITMENU2_REMOVE, CtrlAttr::Dimmed, editorOpen ? 1 : 0);
+        InstallPopup(PanelHandle(PanelId::editmenu2));
         const int choice = WaitForMenu2();
-        RemovePopup(editmenu2panelhandle);
-        SetCtrlAttribute(editmenu2panelhandle, PANEL_EDITMENU2_REMOVE, CtrlAttr::Dimmed, 0);
+        RemovePopup(PanelHandle(PanelId::editmenu2));
+        SetCtrlAttribute(PanelHandle(PanelId::editmenu2), PANEL_EDITMENU2_REMOVE, CtrlAttr::Dimmed, 0);
         if (choice == PANEL_EDITMENU2_DUPLICATE)
             duplicate_defect_in_interface(current_interface, d, &editBuffers.current_ifdefects);
         if (choice == PANEL_EDITMENU2_REMOVE)
@@ -324,15 +324,15 @@ int DefInterfaceDefect(int panel, int control, int event, void*, int, int)
         }
     }
     std::string title;
-    GetCtrlVal(ifpanelhandle, PANEL_IF_TITLE, &title);
+    GetCtrlVal(PanelHandle(PanelId::ifac), PANEL_IF_TITLE, &title);
     // The interface the live panel shows: the first number of its title.
     int shown = 0;
     const std::size_t digit = title.find_first_of("0123456789");
     if (digit != std::string::npos) shown = std::atoi(title.c_str() + digit);
     for (int m = 0; m < MAX_INTERFACE_DEFECTS; ++m) {
-        if (shown - 1 == k) update_interface_defect_text(current_interface, m, k, ifpanelhandle);
+        if (shown - 1 == k) update_interface_defect_text(current_interface, m, k, PanelHandle(PanelId::ifac));
     }
-    SetCtrlAttribute(ifpanelhandle, PANEL_IF_ACCEPT, CtrlAttr::LabelText,
+    SetCtrlAttribute(PanelHandle(PanelId::ifac), PANEL_IF_ACCEPT, CtrlAttr::LabelText,
                      current_interface.numberOfDefects == 0 ? "add" : "accept");
     editorSession.activeinputpanelhandle = SetActiveInputPanel(0, 0);
     return 1;

@@ -116,14 +116,14 @@ void ApplyUnitLook(int panel, int valueControl, int unitControl, double factor)
 double Field(int control)
 {
     double v = 0.0;
-    GetCtrlVal(layerdefpanelhandle, control, &v);
+    GetCtrlVal(PanelHandle(PanelId::layerdef), control, &v);
     return v;
 }
 
 int IntField(int control)
 {
     int v = 0;
-    GetCtrlVal(layerdefpanelhandle, control, &v);
+    GetCtrlVal(PanelHandle(PanelId::layerdef), control, &v);
     return v;
 }
 
@@ -133,7 +133,7 @@ int WaitForLayerEnd()
     for (;;) {
         int p = 0, c = 0;
         if (GetUserEvent(1, &p, &c) < 0) return 0;
-        if (p == layerdefpanelhandle && (c == PANEL_LAYERDEF_ACCEPT || c == PANEL_LAYERDEF_CANCEL)) return c;
+        if (p == PanelHandle(PanelId::layerdef) && (c == PANEL_LAYERDEF_ACCEPT || c == PANEL_LAYERDEF_CANCEL)) return c;
     }
 }
 
@@ -207,12 +207,12 @@ int FunctionalLayer(int panel, int control, int event, void*, int, int)
 
 int SwitchLayerTunneling(int, int, int event, void*, int, int)
 {
-    if (event != EVENT_COMMIT || layerdefpanelhandle <= 0) return 0;
+    if (event != EVENT_COMMIT || PanelHandle(PanelId::layerdef) <= 0) return 0;
     int on = 0;
-    GetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_TUNNELLING, &on);
+    GetCtrlVal(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_TUNNELLING, &on);
     for (int c : {PANEL_LAYERDEF_MEA, PANEL_LAYERDEF_MEB, PANEL_LAYERDEF_MELAW, PANEL_LAYERDEF_MHA, PANEL_LAYERDEF_MHB,
                   PANEL_LAYERDEF_MHLAW})
-        SetCtrlAttribute(layerdefpanelhandle, c, CtrlAttr::Dimmed, on ? 0 : 1);
+        SetCtrlAttribute(PanelHandle(PanelId::layerdef), c, CtrlAttr::Dimmed, on ? 0 : 1);
     ConvergenceParameters& c = parameterset1.conv;
     if (on) {
         c.TunnelBtoB_allowed = 1;
@@ -261,8 +261,8 @@ int ToggleAbsorptionModel(int panel, int control, int event, void* data, int, in
 
 void prepare_layerdef_panel(LayerParameters& L, int i)
 {
-    if (layerdefpanelhandle <= 0) return;
-    const int p = layerdefpanelhandle;
+    if (PanelHandle(PanelId::layerdef) <= 0) return;
+    const int p = PanelHandle(PanelId::layerdef);
     SetCtrlVal(p, PANEL_LAYERDEF_NAME, L.name);
     InstallLayerPanelEditorCallbacks();
     gradedEdit.Nd = L.material.Nd;
@@ -384,7 +384,7 @@ void AcknowledgeMaterial(LayerParameters& L, int copyFirst)
 {
     if (copyFirst != 0) L = current_layer;
     double thickness = L.material.thickness;
-    GetThicknessFromInterface(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESS, PANEL_LAYERDEF_THICKNESSUNIT, &thickness);
+    GetThicknessFromInterface(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESS, PANEL_LAYERDEF_THICKNESSUNIT, &thickness);
     if (const DeviceQuantity* d = &Quantity(QuantityRow::thickness); !InValueRange(thickness, d->range))
         ReportInputRefused("Layer parameters", "thickness: " + std::to_string(thickness) + " lies outside its range (" +
                                                    ValueRangeText(d->range) + "): the layer keeps its value.");
@@ -414,7 +414,7 @@ void AcknowledgeMaterial(LayerParameters& L, int copyFirst)
             B = Field(b);
             name.clear();
         } else {
-            GetCtrlVal(layerdefpanelhandle, file, &name);
+            GetCtrlVal(PanelHandle(PanelId::layerdef), file, &name);
             if (name.size() > static_cast<std::size_t>(MAX_PATH_LENGTH)) name.resize(MAX_PATH_LENGTH);
             MakeFullPath(name, FILEKIND_ABSORPTION);
             A = B = 0.0;
@@ -442,7 +442,7 @@ int EditLayerParameters(LayerParameters&, int* index)
     }
 
     std::string name;
-    GetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_NAME, &name);
+    GetCtrlVal(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NAME, &name);
     if (name.size() > static_cast<std::size_t>(MAX_NAME_LENGTH)) name.resize(MAX_NAME_LENGTH);
     L.name = name;
     AcknowledgeMaterial(L, 0);
@@ -619,6 +619,6 @@ int UpdateDefects(int panel, int control, int event, void*, int, int)
     RecalculateLeftRightValues(current_layer, -1);
     update_defect_text(panel, current_layer, 0);
     ProcessDrawEvents();
-    if (panel == layerdefpanelhandle) AllowUniform(panel, control, EVENT_COMMIT, nullptr, 0, 0);
+    if (panel == PanelHandle(PanelId::layerdef)) AllowUniform(panel, control, EVENT_COMMIT, nullptr, 0, 0);
     return 0;
 }

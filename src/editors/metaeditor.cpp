@@ -25,7 +25,7 @@
 
 namespace {
 
-int P() { return metadefectpanelhandle; }
+int P() { return PanelHandle(PanelId::metadefect); }
 
 int EditButton(int index) { return index == 0 ? PANEL_LAYERDEF_META1_B : PANEL_LAYERDEF_META2_B; }
 int AllowSwitch(int index) { return index == 0 ? PANEL_LAYERDEF_META1_A : PANEL_LAYERDEF_META2_A; }
@@ -33,7 +33,7 @@ int Notice(int index) { return index == 0 ? PANEL_LAYERDEF_META1_C : PANEL_LAYER
 
 void DimMetaDefectButton(int index, int dim)
 {
-    if (layerdefpanelhandle > 0) SetCtrlAttribute(layerdefpanelhandle, EditButton(index), CtrlAttr::Dimmed, dim);
+    if (PanelHandle(PanelId::layerdef) > 0) SetCtrlAttribute(PanelHandle(PanelId::layerdef), EditButton(index), CtrlAttr::Dimmed, dim);
 }
 
 double BandGap() { return current_layer.material.Eg.right; }
@@ -322,7 +322,7 @@ int AssignActiveMetaDefPanel(int layer, int index)
     editorSession.activeinputpanelhandle = P();
     SetBlueButtonCell(1);
     SetBlueButtonLayer(1);
-    for (int p : {layerdefpanelhandle, ifpanelhandle, defectdefpanelhandle, defectdef2panelhandle, gradingpanelhandle})
+    for (int p : {PanelHandle(PanelId::layerdef), PanelHandle(PanelId::ifac), PanelHandle(PanelId::defectdef), PanelHandle(PanelId::defectdef2), PanelHandle(PanelId::grading)})
         if (p > 0) SetPanelAttribute(p, PanelAttr::Dimmed, 1);
     SetPanelAttribute(P(), PanelAttr::Dimmed, 0);
     DisplayPanel(P());
@@ -341,7 +341,7 @@ void UnAssignActiveMetaDefPanel(int, int index)
     DimMetaDefectButton(index, 0);
     UpdateBlueButtonLayer();
     if (P() > 0) HidePanel(P());
-    if (layerdefpanelhandle > 0) SetPanelAttribute(layerdefpanelhandle, PanelAttr::Dimmed, 0);
+    if (PanelHandle(PanelId::layerdef) > 0) SetPanelAttribute(PanelHandle(PanelId::layerdef), PanelAttr::Dimmed, 0);
 }
 
 int EditMetaDefect(int, int control, int event, void*, int, int)
@@ -401,7 +401,7 @@ int EditMetaDefect(int, int control, int event, void*, int, int)
 
 int AllowMeta(int panel, int control, int event, void*, int, int)
 {
-    if (event != EVENT_COMMIT || panel != layerdefpanelhandle || panel <= 0) return 0;
+    if (event != EVENT_COMMIT || panel != PanelHandle(PanelId::layerdef) || panel <= 0) return 0;
     const int index = control == PANEL_LAYERDEF_META1_A ? 0 : control == PANEL_LAYERDEF_META2_A ? 1 : -1;
     if (index < 0) return 0;
     LayerParameters& L = current_layer;

@@ -32,8 +32,8 @@ constexpr LevelRow kRows[MAX_DEFECT_LEVELS] = {
     {PANEL_MULTILEVELDEF_AARD4, PANEL_MULTILEVELDEF_ET4, PANEL_MULTILEVELDEF_SIGMA4, PANEL_MULTILEVELDEF_INSERT4},
 };
 
-int M() { return multileveldefpanelhandle; }
-int B() { return defectdefpanelhandle; }
+int M() { return PanelHandle(PanelId::multileveldef); }
+int B() { return PanelHandle(PanelId::defectdef); }
 
 int Levels() { return std::clamp(editBuffers.current_defect[0].numberOfLevels, 0, MAX_DEFECT_LEVELS); }
 
@@ -319,7 +319,7 @@ int editLevelProperties(int panel, int control, int event, void* data, int e1, i
         BackToMultiPanel();
     }
     if (event == EVENT_RIGHT_CLICK && Levels() > 0 && type == DEFECTTYPE_CUSTOM) {
-        const int m = editmenu2panelhandle;
+        const int m = PanelHandle(PanelId::editmenu2);
         InstallPopup(m);
         SetCtrlAttribute(m, PANEL_EDITMENU2_REMOVE, CtrlAttr::LabelText, "Remove Level");
         SetCtrlAttribute(m, PANEL_EDITMENU2_DUPLICATE, CtrlAttr::LabelText, "Duplicating LevelProperties not supported");

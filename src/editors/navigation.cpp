@@ -42,13 +42,13 @@ int LivePanelOfKind(int kind)
 {
     switch (kind) {
     case SERVICE_LAYER:
-    case SERVICE_NEWLAYER: return layerdefpanelhandle;
-    case SERVICE_BULKDEFECT: return defectdefpanelhandle;
+    case SERVICE_NEWLAYER: return PanelHandle(PanelId::layerdef);
+    case SERVICE_BULKDEFECT: return PanelHandle(PanelId::defectdef);
     case SERVICE_NTGRADING:
-    case SERVICE_PARAMETER: return gradingpanelhandle;
-    case SERVICE_INTERFACE: return ifpanelhandle;
-    case SERVICE_IFDEFECT: return defectdef2panelhandle;
-    case SERVICE_METASTABLE: return metadefectpanelhandle;
+    case SERVICE_PARAMETER: return PanelHandle(PanelId::grading);
+    case SERVICE_INTERFACE: return PanelHandle(PanelId::ifac);
+    case SERVICE_IFDEFECT: return PanelHandle(PanelId::defectdef2);
+    case SERVICE_METASTABLE: return PanelHandle(PanelId::metadefect);
     default: return 0;
     }
 }
@@ -228,24 +228,24 @@ int SetActiveInputPanel(int index, int dimmed)
         if (layer < 0 || layer >= MAX_LAYERS) break;
         current_layer = current_layers[layer];
         GetLayerPanel(current_layer, layer);
-        shown = layerdefpanelhandle;
-        DimPanel(defectdef2panelhandle, 1);
+        shown = PanelHandle(PanelId::layerdef);
+        DimPanel(PanelHandle(PanelId::defectdef2), 1);
         break;
     case SERVICE_INTERFACE:
         if (interface < 0 || interface >= MAX_INTERFACES) break;
         current_interface = current_interfaces[interface];
         GetInterfacePanel(current_interface, interface);
-        shown = ifpanelhandle;
-        DimPanel(defectdefpanelhandle, 1);
-        DimPanel(gradingpanelhandle, 1);
+        shown = PanelHandle(PanelId::ifac);
+        DimPanel(PanelHandle(PanelId::defectdef), 1);
+        DimPanel(PanelHandle(PanelId::grading), 1);
         break;
     case SERVICE_IFDEFECT:
         if (interface < 0 || interface >= MAX_INTERFACES || ifdefect < 0 || ifdefect >= MAX_INTERFACE_DEFECTS) break;
         current_interface = current_interfaces[interface];
         editBuffers.current_ifdefect = editBuffers.current_ifdefects[ifdefect];
         GetIFdefectPanel(editBuffers.current_ifdefect, ifdefect);
-        shown = defectdef2panelhandle;
-        for (int p : {layerdefpanelhandle, defectdefpanelhandle, gradingpanelhandle}) DimPanel(p, 1);
+        shown = PanelHandle(PanelId::defectdef2);
+        for (int p : {PanelHandle(PanelId::layerdef), PanelHandle(PanelId::defectdef), PanelHandle(PanelId::grading)}) DimPanel(p, 1);
         break;
     case SERVICE_BULKDEFECT: {
         const int defect = chosen.defectnr - 1;
@@ -254,10 +254,10 @@ int SetActiveInputPanel(int index, int dimmed)
         editBuffers.current_defect = editBuffers.current_defects[defect];
         GetDefectPanel(editBuffers.current_defect, defect);
         const bool multi = temppaneltype[layer][defect] == DEFPANEL_MULTIWHOLE;
-        shown = multi ? multileveldefpanelhandle : defectdefpanelhandle;
-        if (multileveldefpanelhandle > 0 && !multi) HidePanel(multileveldefpanelhandle);
-        if (defectdefpanelhandle > 0 && multi) HidePanel(defectdefpanelhandle);
-        for (int p : {layerdefpanelhandle, gradingpanelhandle, metadefectpanelhandle}) DimPanel(p, 1);
+        shown = multi ? PanelHandle(PanelId::multileveldef) : PanelHandle(PanelId::defectdef);
+        if (PanelHandle(PanelId::multileveldef) > 0 && !multi) HidePanel(PanelHandle(PanelId::multileveldef));
+        if (PanelHandle(PanelId::defectdef) > 0 && multi) HidePanel(PanelHandle(PanelId::defectdef));
+        for (int p : {PanelHandle(PanelId::layerdef), PanelHandle(PanelId::grading), PanelHandle(PanelId::metadefect)}) DimPanel(p, 1);
         break;
     }
     case SERVICE_NTGRADING:
@@ -267,8 +267,8 @@ int SetActiveInputPanel(int index, int dimmed)
             editBuffers.current_defect = editBuffers.current_defects[chosen.defectnr - 1];
         PrepareGradingPanel(gradingSession.Nt, current_layer);
         gradingSession.lastparameter = -1;
-        shown = gradingpanelhandle;
-        for (int p : {layerdefpanelhandle, defectdefpanelhandle, multileveldefpanelhandle, metadefectpanelhandle})
+        shown = PanelHandle(PanelId::grading);
+        for (int p : {PanelHandle(PanelId::layerdef), PanelHandle(PanelId::defectdef), PanelHandle(PanelId::multileveldef), PanelHandle(PanelId::metadefect)})
             DimPanel(p, 1);
         break;
     case SERVICE_PARAMETER: {
@@ -278,18 +278,18 @@ int SetActiveInputPanel(int index, int dimmed)
         current_layer = current_layers[layer];
         gradingSession.parameter = gradingSession.parameters[static_cast<std::size_t>(slot)];
         GetParameterPanel(gradingSession.parameter, slot);
-        shown = gradingpanelhandle;
+        shown = PanelHandle(PanelId::grading);
         break;
     }
     case SERVICE_METASTABLE:
         if (layer < 0 || layer >= MAX_LAYERS) break;
         current_layer = current_layers[layer];
-        shown = metadefectpanelhandle;
-        for (int p : {layerdefpanelhandle, defectdefpanelhandle, gradingpanelhandle}) DimPanel(p, 1);
+        shown = PanelHandle(PanelId::metadefect);
+        for (int p : {PanelHandle(PanelId::layerdef), PanelHandle(PanelId::defectdef), PanelHandle(PanelId::grading)}) DimPanel(p, 1);
         break;
     default:
-        for (int p : {layerdefpanelhandle, defectdefpanelhandle, gradingpanelhandle, ifpanelhandle, defectdef2panelhandle,
-                      multileveldefpanelhandle, metadefectpanelhandle})
+        for (int p : {PanelHandle(PanelId::layerdef), PanelHandle(PanelId::defectdef), PanelHandle(PanelId::grading), PanelHandle(PanelId::ifac), PanelHandle(PanelId::defectdef2),
+                      PanelHandle(PanelId::multileveldef), PanelHandle(PanelId::metadefect)})
             if (p > 0) HidePanel(p);
         break;
     }
@@ -331,14 +331,14 @@ int GradingParameterValue_to_NumericValue(int quantity)
 void GetLayerPanel(LayerParameters& layer, int index)
 {
     if (editorSession.lastlayer >= 0)
-        SavePanelState(layerdefpanelhandle, StateFile(kLayerState), editorSession.lastlayer);
+        SavePanelState(PanelHandle(PanelId::layerdef), StateFile(kLayerState), editorSession.lastlayer);
     if (index < 0 || index >= MAX_LAYERS || editorSession.layerdefpanelhandles[index] <= 0) {
         prepare_layerdef_panel(layer, index);
     } else {
-        SetCtrlAttribute(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT, CtrlAttr::LabelText,
+        SetCtrlAttribute(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT, CtrlAttr::LabelText,
                          layer.newLayer == 1 ? "Add" : "Accept");
-        RecallPanelState(layerdefpanelhandle, StateFile(kLayerState), index);
-        SetPanelAttribute(layerdefpanelhandle, PanelAttr::Dimmed, 0);
+        RecallPanelState(PanelHandle(PanelId::layerdef), StateFile(kLayerState), index);
+        SetPanelAttribute(PanelHandle(PanelId::layerdef), PanelAttr::Dimmed, 0);
     }
     editorSession.lastlayer = index;
 }
@@ -346,12 +346,12 @@ void GetLayerPanel(LayerParameters& layer, int index)
 void GetInterfacePanel(InterfaceParameters& interface, int index)
 {
     if (editorSession.lastinterface >= 0)
-        SavePanelState(ifpanelhandle, StateFile(kInterfaceState), editorSession.lastinterface);
+        SavePanelState(PanelHandle(PanelId::ifac), StateFile(kInterfaceState), editorSession.lastinterface);
     if (index < 0 || index >= MAX_INTERFACES || editorSession.ifpanelhandles[index] <= 0) {
         prepare_interfacedef_panel(interface, index);
     } else {
-        RecallPanelState(ifpanelhandle, StateFile(kInterfaceState), index);
-        SetPanelAttribute(ifpanelhandle, PanelAttr::Dimmed, 0);
+        RecallPanelState(PanelHandle(PanelId::ifac), StateFile(kInterfaceState), index);
+        SetPanelAttribute(PanelHandle(PanelId::ifac), PanelAttr::Dimmed, 0);
     }
     editorSession.lastinterface = index;
 }
@@ -359,14 +359,14 @@ void GetInterfacePanel(InterfaceParameters& interface, int index)
 void GetIFdefectPanel(InterfaceRecombinationParameters& defect, int index)
 {
     if (editorSession.lastifdefect >= 0)
-        SavePanelState(defectdef2panelhandle, StateFile(kIFDefectState), editorSession.lastifdefect);
+        SavePanelState(PanelHandle(PanelId::defectdef2), StateFile(kIFDefectState), editorSession.lastifdefect);
     if (editorSession.lastinterface >= 0)
-        SavePanelState(ifpanelhandle, StateFile(kInterfaceState), editorSession.lastinterface);
+        SavePanelState(PanelHandle(PanelId::ifac), StateFile(kInterfaceState), editorSession.lastinterface);
     if (index < 0 || index >= MAX_INTERFACE_DEFECTS || editorSession.defectdef2panelhandles[index] <= 0) {
         prepare_ifrdef_panel(defect);
     } else {
-        RecallPanelState(defectdef2panelhandle, StateFile(kIFDefectState), index);
-        SetPanelAttribute(defectdef2panelhandle, PanelAttr::Dimmed, 0);
+        RecallPanelState(PanelHandle(PanelId::defectdef2), StateFile(kIFDefectState), index);
+        SetPanelAttribute(PanelHandle(PanelId::defectdef2), PanelAttr::Dimmed, 0);
     }
     editorSession.lastifdefect = index;
 }
@@ -378,16 +378,16 @@ void AssignActiveLayerPanel(int layer, int newLayer)
     if (layer < 0 || layer >= MAX_LAYERS) return;
     GetLayerPanel(current_layer, layer);
     IncrementServiceStack(newLayer == 1 ? SERVICE_NEWLAYER : SERVICE_LAYER, layer + 1, 0, 0, 0, 0, 0, 0);
-    TakeSnapshot(layerdefpanelhandle, editorSession.layerdefpanelhandles[layer]);
+    TakeSnapshot(PanelHandle(PanelId::layerdef), editorSession.layerdefpanelhandles[layer]);
     current_layers[layer] = current_layer;
     DimSnapshots(editorSession.layerdefpanelhandles.data(), MAX_LAYERS);
     editorSession.bluebuttoncell = 1;
     SetBlueButtonCell(1);
-    editorSession.activeinputpanelhandle = layerdefpanelhandle;
-    SetPanelAttribute(layerdefpanelhandle, PanelAttr::Dimmed, 0);
-    for (int p : {ifpanelhandle, defectdefpanelhandle, defectdef2panelhandle, gradingpanelhandle}) DimPanel(p, 1);
-    DisplayPanel(layerdefpanelhandle);
-    SetActivePanel(layerdefpanelhandle);
+    editorSession.activeinputpanelhandle = PanelHandle(PanelId::layerdef);
+    SetPanelAttribute(PanelHandle(PanelId::layerdef), PanelAttr::Dimmed, 0);
+    for (int p : {PanelHandle(PanelId::ifac), PanelHandle(PanelId::defectdef), PanelHandle(PanelId::defectdef2), PanelHandle(PanelId::grading)}) DimPanel(p, 1);
+    DisplayPanel(PanelHandle(PanelId::layerdef));
+    SetActivePanel(PanelHandle(PanelId::layerdef));
     DimLayerButton(layer, 1);
     if (newLayer == 1) DimAllLayerAndInterfaceButtons(1);
 }
@@ -410,16 +410,16 @@ void AssignActiveInterfacePanel(int interface)
     GetInterfacePanel(current_interface, interface);
     DimInterfaceButton(interface, 1);
     IncrementServiceStack(SERVICE_INTERFACE, 0, 0, 0, 0, interface + 1, 0, 0);
-    TakeSnapshot(ifpanelhandle, editorSession.ifpanelhandles[interface]);
+    TakeSnapshot(PanelHandle(PanelId::ifac), editorSession.ifpanelhandles[interface]);
     current_interfaces[interface] = current_interface;
     DimSnapshots(editorSession.ifpanelhandles.data(), MAX_INTERFACES);
     editorSession.bluebuttoncell = 1;
     SetBlueButtonCell(1);
-    editorSession.activeinputpanelhandle = ifpanelhandle;
-    SetPanelAttribute(ifpanelhandle, PanelAttr::Dimmed, 0);
-    for (int p : {layerdefpanelhandle, defectdefpanelhandle, defectdef2panelhandle, gradingpanelhandle}) DimPanel(p, 1);
-    DisplayPanel(ifpanelhandle);
-    SetActivePanel(ifpanelhandle);
+    editorSession.activeinputpanelhandle = PanelHandle(PanelId::ifac);
+    SetPanelAttribute(PanelHandle(PanelId::ifac), PanelAttr::Dimmed, 0);
+    for (int p : {PanelHandle(PanelId::layerdef), PanelHandle(PanelId::defectdef), PanelHandle(PanelId::defectdef2), PanelHandle(PanelId::grading)}) DimPanel(p, 1);
+    DisplayPanel(PanelHandle(PanelId::ifac));
+    SetActivePanel(PanelHandle(PanelId::ifac));
 }
 
 void UnAssignActiveInterfacePanel(int interface)
@@ -441,19 +441,19 @@ void AssignActiveIFDefectPanel(int interface, int ifdefect)
     DimIFDefectButton(ifdefect, 1);
     IncrementServiceStack(SERVICE_IFDEFECT, 0, 0, 0, 0, interface + 1, ifdefect + 1, 0);
     editorSession.defectdef2panelhandles[MAX_INTERFACE_DEFECTS] = interface;
-    TakeSnapshot(defectdef2panelhandle, editorSession.defectdef2panelhandles[ifdefect]);
+    TakeSnapshot(PanelHandle(PanelId::defectdef2), editorSession.defectdef2panelhandles[ifdefect]);
     current_interfaces[interface] = current_interface;
     editBuffers.current_ifdefects[ifdefect] = editBuffers.current_ifdefect;
     DimSnapshots(editorSession.defectdef2panelhandles.data(), MAX_INTERFACE_DEFECTS);
     editorSession.bluebuttoncell = editorSession.bluebuttoninterface = 1;
     SetBlueButtonCell(1);
     SetBlueButtonInterface(1);
-    editorSession.activeinputpanelhandle = defectdef2panelhandle;
-    SetPanelAttribute(ifpanelhandle, PanelAttr::Dimmed, 0);
-    SetPanelAttribute(defectdef2panelhandle, PanelAttr::Dimmed, 0);
-    for (int p : {layerdefpanelhandle, defectdefpanelhandle, gradingpanelhandle}) DimPanel(p, 1);
-    DisplayPanel(defectdef2panelhandle);
-    SetActivePanel(defectdef2panelhandle);
+    editorSession.activeinputpanelhandle = PanelHandle(PanelId::defectdef2);
+    SetPanelAttribute(PanelHandle(PanelId::ifac), PanelAttr::Dimmed, 0);
+    SetPanelAttribute(PanelHandle(PanelId::defectdef2), PanelAttr::Dimmed, 0);
+    for (int p : {PanelHandle(PanelId::layerdef), PanelHandle(PanelId::defectdef), PanelHandle(PanelId::grading)}) DimPanel(p, 1);
+    DisplayPanel(PanelHandle(PanelId::defectdef2));
+    SetActivePanel(PanelHandle(PanelId::defectdef2));
 }
 
 void UnAssignActiveIFDefectPanel(int, int ifdefect)
@@ -470,14 +470,14 @@ void UnAssignActiveIFDefectPanel(int, int ifdefect)
 
 void InitialiseBlueButton()
 {
-    if (bluebuttonpanelhandle > 0) ClearListCtrl(bluebuttonpanelhandle, PANEL_BLUEBUTTON_TREE);
+    if (PanelHandle(PanelId::bluebutton) > 0) ClearListCtrl(PanelHandle(PanelId::bluebutton), PANEL_BLUEBUTTON_TREE);
     editorSession.lastlayer = editorSession.lastinterface = editorSession.lastifdefect = -1;
     editorSession.bluebuttoncell = editorSession.bluebuttonlayer = editorSession.bluebuttoninterface = 0;
     SetBlueButtonCell(0);
     SetBlueButtonInterface(0);
     editorSession.servicenumber = -1;
     editorSession.service_stack.fill(FreeEntry());
-    for (int p : {layerdefpanelhandle, defectdefpanelhandle, gradingpanelhandle, ifpanelhandle, defectdef2panelhandle})
+    for (int p : {PanelHandle(PanelId::layerdef), PanelHandle(PanelId::defectdef), PanelHandle(PanelId::grading), PanelHandle(PanelId::ifac), PanelHandle(PanelId::defectdef2)})
         if (p > 0) HidePanel(p);
     for (int& h : editorSession.layerdefpanelhandles) DiscardSnapshot(h);
     for (int& h : editorSession.ifpanelhandles) DiscardSnapshot(h);
@@ -496,21 +496,21 @@ void InitialiseBlueButton()
 
 void DimAllLayerAndInterfaceButtons(int dim)
 {
-    if (cellpanelhandle <= 0) return;
-    for (int i = 0; i < MAX_LAYERS; ++i) SetCtrlAttribute(cellpanelhandle, layercontrol(i), CtrlAttr::Dimmed, dim);
+    if (PanelHandle(PanelId::cell) <= 0) return;
+    for (int i = 0; i < MAX_LAYERS; ++i) SetCtrlAttribute(PanelHandle(PanelId::cell), layercontrol(i), CtrlAttr::Dimmed, dim);
     for (int j = 0; j < MAX_INTERFACES; ++j)
-        SetCtrlAttribute(cellpanelhandle, interfacecontrol(j), CtrlAttr::Dimmed, dim);
+        SetCtrlAttribute(PanelHandle(PanelId::cell), interfacecontrol(j), CtrlAttr::Dimmed, dim);
 }
 
 void DimLayerButton(int layer, int dim)
 {
-    if (layer >= 0 && layer < MAX_LAYERS) SetCtrlAttribute(cellpanelhandle, layercontrol(layer), CtrlAttr::Dimmed, dim);
+    if (layer >= 0 && layer < MAX_LAYERS) SetCtrlAttribute(PanelHandle(PanelId::cell), layercontrol(layer), CtrlAttr::Dimmed, dim);
 }
 
 void DimInterfaceButton(int interface, int dim)
 {
     if (interface >= 0 && interface < MAX_INTERFACES)
-        SetCtrlAttribute(cellpanelhandle, interfacecontrol(interface), CtrlAttr::Dimmed, dim);
+        SetCtrlAttribute(PanelHandle(PanelId::cell), interfacecontrol(interface), CtrlAttr::Dimmed, dim);
 }
 
 void SetDimmingOfLayerAndInterfaceButtons()
@@ -525,35 +525,35 @@ void SetDimmingOfLayerAndInterfaceButtons()
 
 void DimIFDefectButton(int ifdefect, int dim)
 {
-    if (ifdefect < 0 || ifdefect >= MAX_INTERFACE_DEFECTS || ifpanelhandle <= 0) return;
-    SetCtrlAttribute(ifpanelhandle, interface_defect_control(ifdefect), CtrlAttr::Dimmed, dim);
-    SetCtrlAttribute(ifpanelhandle, PANEL_IF_EDITDEFECT1 + (ifdefect == 0 ? 0 : ifdefect == 1 ? 1 : 2), CtrlAttr::Dimmed,
+    if (ifdefect < 0 || ifdefect >= MAX_INTERFACE_DEFECTS || PanelHandle(PanelId::ifac) <= 0) return;
+    SetCtrlAttribute(PanelHandle(PanelId::ifac), interface_defect_control(ifdefect), CtrlAttr::Dimmed, dim);
+    SetCtrlAttribute(PanelHandle(PanelId::ifac), PANEL_IF_EDITDEFECT1 + (ifdefect == 0 ? 0 : ifdefect == 1 ? 1 : 2), CtrlAttr::Dimmed,
                      dim);
 }
 
 void SetBlueButtonCell(int on)
 {
-    if (cellpanelhandle <= 0) return;
+    if (PanelHandle(PanelId::cell) <= 0) return;
     if (on == 0) {
-        for (int p : {layerdefpanelhandle, ifpanelhandle})
+        for (int p : {PanelHandle(PanelId::layerdef), PanelHandle(PanelId::ifac)})
             if (p > 0) HidePanel(p);
         DimAllLayerAndInterfaceButtons(1);
     } else {
         DimAllLayerAndInterfaceButtons(0);
         SetDimmingOfLayerAndInterfaceButtons();
     }
-    SetCtrlAttribute(cellpanelhandle, PANEL_CELL_BLUEBUTTON, CtrlAttr::Visible, on == 1 ? 1 : 0);
+    SetCtrlAttribute(PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON, CtrlAttr::Visible, on == 1 ? 1 : 0);
     for (int c : {PANEL_CELL_INVERT, PANEL_CELL_ACCEPT, PANEL_CELL_CANCEL, PANEL_CELL_LOADPROBLEM, PANEL_CELL_NEWPROBLEM})
-        SetCtrlAttribute(cellpanelhandle, c, CtrlAttr::Dimmed, on == 1 ? 1 : 0);
+        SetCtrlAttribute(PanelHandle(PanelId::cell), c, CtrlAttr::Dimmed, on == 1 ? 1 : 0);
 }
 
 void SetBlueButtonInterface(int on)
 {
-    if (ifpanelhandle <= 0) return;
-    if (on == 0 && defectdef2panelhandle > 0) HidePanel(defectdef2panelhandle);
-    SetCtrlAttribute(ifpanelhandle, PANEL_IF_BLUEBUTTON, CtrlAttr::Visible, on == 1 ? 1 : 0);
-    SetCtrlAttribute(ifpanelhandle, PANEL_IF_ACCEPT, CtrlAttr::Dimmed, on == 1 ? 1 : 0);
-    SetCtrlAttribute(ifpanelhandle, PANEL_IF_CANCEL, CtrlAttr::Dimmed, on == 1 ? 1 : 0);
+    if (PanelHandle(PanelId::ifac) <= 0) return;
+    if (on == 0 && PanelHandle(PanelId::defectdef2) > 0) HidePanel(PanelHandle(PanelId::defectdef2));
+    SetCtrlAttribute(PanelHandle(PanelId::ifac), PANEL_IF_BLUEBUTTON, CtrlAttr::Visible, on == 1 ? 1 : 0);
+    SetCtrlAttribute(PanelHandle(PanelId::ifac), PANEL_IF_ACCEPT, CtrlAttr::Dimmed, on == 1 ? 1 : 0);
+    SetCtrlAttribute(PanelHandle(PanelId::ifac), PANEL_IF_CANCEL, CtrlAttr::Dimmed, on == 1 ? 1 : 0);
     DimAllLayerAndInterfaceButtons(on == 1 ? 1 : 0);
 }
 
@@ -565,28 +565,28 @@ int GetBlueButtonFakeEventPanelAndControl(int kind, int accept, int* panel, int*
     switch (kind) {
     case SERVICE_LAYER:
     case SERVICE_NEWLAYER:
-        *panel = layerdefpanelhandle;
+        *panel = PanelHandle(PanelId::layerdef);
         *control = yes ? PANEL_LAYERDEF_ACCEPT : PANEL_LAYERDEF_CANCEL;
         return 1;
     case SERVICE_BULKDEFECT:
-        *panel = defectdefpanelhandle;
+        *panel = PanelHandle(PanelId::defectdef);
         *control = yes ? 5 : 43;
         return 1;
     case SERVICE_NTGRADING:
     case SERVICE_PARAMETER:
-        *panel = gradingpanelhandle;
+        *panel = PanelHandle(PanelId::grading);
         *control = 29;
         return 1;
     case SERVICE_INTERFACE:
-        *panel = ifpanelhandle;
+        *panel = PanelHandle(PanelId::ifac);
         *control = yes ? PANEL_IF_ACCEPT : PANEL_IF_CANCEL;
         return 1;
     case SERVICE_IFDEFECT:
-        *panel = defectdef2panelhandle;
+        *panel = PanelHandle(PanelId::defectdef2);
         *control = yes ? PANEL_DEFECTDEF2_ACCEPT : PANEL_DEFECTDEF2_CANCEL;
         return 1;
     case SERVICE_METASTABLE:
-        *panel = metadefectpanelhandle;
+        *panel = PanelHandle(PanelId::metadefect);
         *control = yes ? 3 : 4;
         return 1;
     default: return 0;
@@ -595,7 +595,7 @@ int GetBlueButtonFakeEventPanelAndControl(int kind, int accept, int* panel, int*
 
 void BlueButtonExitAllRequests(int accept)
 {
-    QueueUserEvent(EVENT_EXIT_EDITOR, bluebuttonpanelhandle, PANEL_BLUEBUTTON_EXITCANCEL);
+    QueueUserEvent(EVENT_EXIT_EDITOR, PanelHandle(PanelId::bluebutton), PANEL_BLUEBUTTON_EXITCANCEL);
     for (int k = 0; k <= editorSession.servicenumber; ++k) {
         int panel = 0, control = 0;
         if (GetBlueButtonFakeEventPanelAndControl(editorSession.service_stack[k].kind, accept, &panel, &control))
@@ -615,12 +615,12 @@ int BlueButtonEmergencyCall(int, int event, void*, int eventData1, int)
 {
     if (event != EVENT_KEYPRESS || editorSession.bluebuttoncell != 1) return 0;
     if (eventData1 == VAL_F1_VKEY) {
-        SetActivePanel(cellpanelhandle);
+        SetActivePanel(PanelHandle(PanelId::cell));
     } else if (eventData1 == VAL_F2_VKEY) {
         if (editorSession.bluebuttoninterface == 1)
-            SetActivePanel(ifpanelhandle);
+            SetActivePanel(PanelHandle(PanelId::ifac));
         else if (editorSession.bluebuttonlayer == 1)
-            SetActivePanel(layerdefpanelhandle);
+            SetActivePanel(PanelHandle(PanelId::layerdef));
     }
     return 0;
 }
@@ -631,10 +631,10 @@ namespace {
 
 int InsertItem(int relation, int relative, const std::string& label, int kind, int stackIndex)
 {
-    const int item = InsertTreeItem(bluebuttonpanelhandle, PANEL_BLUEBUTTON_TREE, relation, relative, VAL_LAST,
+    const int item = InsertTreeItem(PanelHandle(PanelId::bluebutton), PANEL_BLUEBUTTON_TREE, relation, relative, VAL_LAST,
                                     label.substr(0, 65), kind);
     if (item < 0) return item;
-    SetTreeItemAttribute(bluebuttonpanelhandle, PANEL_BLUEBUTTON_TREE, item, TreeItemAttr::LabelColor,
+    SetTreeItemAttribute(PanelHandle(PanelId::bluebutton), PANEL_BLUEBUTTON_TREE, item, TreeItemAttr::LabelColor,
                          kind == editorSession.service_stack[0].kind ? 0xFF0000 : 0);
     if (static_cast<int>(editorSession.itemMap.size()) <= item)
         editorSession.itemMap.resize(static_cast<std::size_t>(item) + 1, -1);
@@ -655,7 +655,7 @@ std::string GradedParameterName(int slot)
 
 void MakeBlueButtonTree()
 {
-    ClearListCtrl(bluebuttonpanelhandle, PANEL_BLUEBUTTON_TREE);
+    ClearListCtrl(PanelHandle(PanelId::bluebutton), PANEL_BLUEBUTTON_TREE);
     editorSession.itemMap.assign(64, -1);
     editorSession.topItem = -1;
     int lastTop = -1;
@@ -707,9 +707,9 @@ void MakeBlueButtonTree()
 int BlueButton(int, int, int event, void*, int, int)
 {
     if (event != EVENT_LEFT_CLICK) return 0;
-    const std::array<std::pair<int, int>, 3> blue = {{{cellpanelhandle, PANEL_CELL_BLUEBUTTON},
-                                                      {layerdefpanelhandle, PANEL_LAYERDEF_BLUEBUTTON},
-                                                      {ifpanelhandle, PANEL_IF_BLUEBUTTON}}};
+    const std::array<std::pair<int, int>, 3> blue = {{{PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON},
+                                                      {PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_BLUEBUTTON},
+                                                      {PanelHandle(PanelId::ifac), PANEL_IF_BLUEBUTTON}}};
     std::array<int, 3> dimmed{};
     for (std::size_t k = 0; k < blue.size(); ++k) {
         GetCtrlAttribute(blue[k].first, blue[k].second, CtrlAttr::Dimmed, &dimmed[k]);
@@ -718,27 +718,27 @@ int BlueButton(int, int, int event, void*, int, int)
     MakeBlueButtonTree();
     const int topKind = editorSession.service_stack[0].kind;
     if (editorSession.topItem >= 0)
-        SetActiveTreeItem(bluebuttonpanelhandle, PANEL_BLUEBUTTON_TREE, editorSession.topItem);
-    InstallPopup(bluebuttonpanelhandle);
+        SetActiveTreeItem(PanelHandle(PanelId::bluebutton), PANEL_BLUEBUTTON_TREE, editorSession.topItem);
+    InstallPopup(PanelHandle(PanelId::bluebutton));
     int ending = 0;
     for (;;) {
         int p = 0, c = 0;
         const int e = GetUserEvent(1, &p, &c);
         if (e < 0) break;
-        if (p == bluebuttonpanelhandle &&
+        if (p == PanelHandle(PanelId::bluebutton) &&
             (c == PANEL_BLUEBUTTON_EXITCANCEL || c == PANEL_BLUEBUTTON_EXITACCEPT || c == PANEL_BLUEBUTTON_GO ||
              c == PANEL_BLUEBUTTON_TREE || c == PANEL_BLUEBUTTON_CLOSE)) {
             ending = c;
             break;
         }
     }
-    RemovePopup(bluebuttonpanelhandle);
+    RemovePopup(PanelHandle(PanelId::bluebutton));
     if (ending == PANEL_BLUEBUTTON_GO || ending == PANEL_BLUEBUTTON_TREE) {
         int item = 0;
-        GetActiveTreeItem(bluebuttonpanelhandle, PANEL_BLUEBUTTON_TREE, &item);
+        GetActiveTreeItem(PanelHandle(PanelId::bluebutton), PANEL_BLUEBUTTON_TREE, &item);
         if (item < 0) item = 0;
         int kind = 0;
-        GetValueFromIndex(bluebuttonpanelhandle, PANEL_BLUEBUTTON_TREE, item, &kind);
+        GetValueFromIndex(PanelHandle(PanelId::bluebutton), PANEL_BLUEBUTTON_TREE, item, &kind);
         const int index = item < static_cast<int>(editorSession.itemMap.size())
                               ? editorSession.itemMap[static_cast<std::size_t>(item)]
                               : -1;

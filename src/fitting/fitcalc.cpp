@@ -65,15 +65,15 @@ void ApplyFixedParameter(const CurveFitMeasurement& m)
 void SetSweepsFor(const CurveFitMeasurement& m)
 {
     for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_MIS_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
-        SetCtrlVal(actiepanelhandle, c, 0);
+        SetCtrlVal(PanelHandle(PanelId::actie), c, 0);
     const int kind = CurveFitMeasurementTypeToSimulationMeasurementType(m.type);
     const int control = kind == 1 ? PANEL_ACTIE_IV_ON : kind == 2 ? PANEL_ACTIE_CV_ON
                         : kind == 3                  ? PANEL_ACTIE_CF_ON
                                                      : PANEL_ACTIE_QE_ON;
-    SetCtrlVal(actiepanelhandle, control, 1);
+    SetCtrlVal(PanelHandle(PanelId::actie), control, 1);
     wp.dark = m.illumination == 1 ? 0 : 1;
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, wp.dark);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_STOPAFTERVOC, 0);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, wp.dark);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_STOPAFTERVOC, 0);
 }
 
 // The simulated curve a type is compared with, from the element; false when there is none.
@@ -132,7 +132,7 @@ void ShowProgress(const CurveFitter& f, int j)
     std::string text = fmt::format("Curve fitting: parameterset {}/{} ; measurement # {}/{}\ncurve fitting parameter value(s):\n",
                                    f.running.step + 1, f.maxSteps, j + 1, f.numberOfMeasurements);
     for (int i = 0; i < f.numberOfParameters; ++i) text += fmt::format("{:12.2e}; ", f.running.parameter[i][f.running.step]);
-    for (auto [panel, box] : {std::pair{ebpanelhandle, PANEL_EB_RUNTEXT}, std::pair{acpanelhandle, PANEL_AC_RUNTEXT}}) {
+    for (auto [panel, box] : {std::pair{PanelHandle(PanelId::eb), PANEL_EB_RUNTEXT}, std::pair{PanelHandle(PanelId::ac), PANEL_AC_RUNTEXT}}) {
         SetCtrlAttribute(panel, box, CtrlAttr::LabelText, "Curve fitting. Hold SHIFT pressed to stop");
         SetCtrlAttribute(panel, box, CtrlAttr::Visible, 1);
         ResetTextBox(panel, box, text);
@@ -201,10 +201,10 @@ int DoCurveFittingCalculations()
     ev.evaluate = [&f](int j) { return SimulateCurveFitMeasurement(f, j); };
     ev.stop = CurveFitStopAsked;
     const int result = RunCurveFit(f, theBatch, ev);
-    for (auto [panel, box] : {std::pair{ebpanelhandle, PANEL_EB_RUNTEXT}, std::pair{acpanelhandle, PANEL_AC_RUNTEXT}}) {
+    for (auto [panel, box] : {std::pair{PanelHandle(PanelId::eb), PANEL_EB_RUNTEXT}, std::pair{PanelHandle(PanelId::ac), PANEL_AC_RUNTEXT}}) {
         SetCtrlAttribute(panel, box, CtrlAttr::Visible, 0);
         ResetTextBox(panel, box, "");
     }
-    SetCtrlAttribute(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_STOP, CtrlAttr::Dimmed, 1);
+    SetCtrlAttribute(PanelHandle(PanelId::curvefitplot), PANEL_CURVEFITPLOT_STOP, CtrlAttr::Dimmed, 1);
     return result;
 }

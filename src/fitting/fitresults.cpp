@@ -131,7 +131,7 @@ namespace {
 // measurement graph is chosen.
 void ProposeCurveFitPlotOrdinateChoices(const CurveFitter& f, int abscissa)
 {
-    const int p = curvefitplotpanelhandle, ring = PANEL_CURVEFITPLOT_ORDINATE;
+    const int p = PanelHandle(PanelId::curvefitplot), ring = PANEL_CURVEFITPLOT_ORDINATE;
     ClearListCtrl(p, ring);
     if (abscissa >= 200) {
         SetCtrlAttribute(p, ring, CtrlAttr::Visible, 0);
@@ -155,15 +155,15 @@ void ProposeCurveFitPlotOrdinateChoices(const CurveFitter& f, int abscissa)
 std::pair<int, int> MeasurementGraphOf(int type)
 {
     switch (type) {
-    case 1: case 2: return {ivpanelhandle, PANEL_IV_JVGRAPH};
-    case 3: case 4: return {cvpanelhandle, PANEL_CV_CAPACITANCEGRAPH};
-    case 5: case 6: return {cvpanelhandle, PANEL_CV_CONDUCTANCEGRAPH};
-    case 7: case 8: return {cvpanelhandle, PANEL_CV_MOTTSCHOTTKYGRAPH};
-    case 9: case 10: return {cfpanelhandle, PANEL_CF_CAPACITANCEGRAPH};
-    case 11: case 12: return {cfpanelhandle, PANEL_CF_CONDUCTANCEGRAPH};
-    case 13: case 14: return {cfpanelhandle, PANEL_CF_GOVERFGRAPH};
-    case 15: case 16: return {cfpanelhandle, PANEL_CF_NYQUISTGRAPH};
-    case 17: case 18: case 19: case 20: return {qepanelhandle, PANEL_QE_QEGRAPH};
+    case 1: case 2: return {PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH};
+    case 3: case 4: return {PanelHandle(PanelId::cv), PANEL_CV_CAPACITANCEGRAPH};
+    case 5: case 6: return {PanelHandle(PanelId::cv), PANEL_CV_CONDUCTANCEGRAPH};
+    case 7: case 8: return {PanelHandle(PanelId::cv), PANEL_CV_MOTTSCHOTTKYGRAPH};
+    case 9: case 10: return {PanelHandle(PanelId::cf), PANEL_CF_CAPACITANCEGRAPH};
+    case 11: case 12: return {PanelHandle(PanelId::cf), PANEL_CF_CONDUCTANCEGRAPH};
+    case 13: case 14: return {PanelHandle(PanelId::cf), PANEL_CF_GOVERFGRAPH};
+    case 15: case 16: return {PanelHandle(PanelId::cf), PANEL_CF_NYQUISTGRAPH};
+    case 17: case 18: case 19: case 20: return {PanelHandle(PanelId::qe), PANEL_QE_QEGRAPH};
     default: return {-1, -1};
     }
 }
@@ -173,7 +173,7 @@ std::pair<int, int> MeasurementGraphOf(int type)
 // chi-square form (linear or logarithmic) of the first row of that type.
 void CopyMeasurementGraph(const CurveFitter& f, int type)
 {
-    const int p = curvefitplotpanelhandle, graph = PANEL_CURVEFITPLOT_RESULTSGRAPH;
+    const int p = PanelHandle(PanelId::curvefitplot), graph = PANEL_CURVEFITPLOT_RESULTSGRAPH;
     const auto [panel, source] = MeasurementGraphOf(type);
     if (panel <= 0) return;
     std::vector<int> plots;
@@ -211,7 +211,7 @@ void CopyMeasurementGraph(const CurveFitter& f, int type)
 // use) and the ordinate choices of its first entry.
 void PrepareCurveFitResultsPanel(const CurveFitter& f)
 {
-    const int p = curvefitplotpanelhandle, ring = PANEL_CURVEFITPLOT_ABSCISSA;
+    const int p = PanelHandle(PanelId::curvefitplot), ring = PANEL_CURVEFITPLOT_ABSCISSA;
     ClearListCtrl(p, ring);
     InsertListItem(p, ring, -1, "iteration index", 0);
     for (int i = 0; i < f.numberOfParameters; ++i)
@@ -235,7 +235,7 @@ void PrepareCurveFitResultsPanel(const CurveFitter& f)
 int show_curvefitting_panel(int panel, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    const int p = curvefitplotpanelhandle;
+    const int p = PanelHandle(PanelId::curvefitplot);
     PrepareCurveFitResultsPanel(theCurveFitter);
     RefreshCurveFitGraph(p, PANEL_CURVEFITPLOT_ORDINATE, EVENT_COMMIT, nullptr, 0, 0);
     if (panel != p) HidePanel(panel);
@@ -247,7 +247,7 @@ int RefreshCurveFitGraph(int panel, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     const CurveFitter& f = theCurveFitter;
-    const int p = curvefitplotpanelhandle, graph = PANEL_CURVEFITPLOT_RESULTSGRAPH;
+    const int p = PanelHandle(PanelId::curvefitplot), graph = PANEL_CURVEFITPLOT_RESULTSGRAPH;
     DeleteGraphPlot(p, graph, -1, VAL_IMMEDIATE_DRAW);
     ClearListCtrl(p, PANEL_CURVEFITPLOT_LEGEND);
     SetCtrlAttribute(p, PANEL_CURVEFITPLOT_LEGEND, CtrlAttr::Visible, 0);

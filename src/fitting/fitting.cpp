@@ -30,7 +30,7 @@ void ResetForRun()
     curveFitResultsElement.fitstep = 0;
     curveFitResultsElement.fitsteps = f.maxSteps;
     pointer_naar_curvefit_datalist = &curveFitResultsElement;
-    SetCtrlAttribute(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_SAVEBEST, CtrlAttr::Dimmed, 0);
+    SetCtrlAttribute(PanelHandle(PanelId::curvefitplot), PANEL_CURVEFITPLOT_SAVEBEST, CtrlAttr::Dimmed, 0);
 }
 
 }  // namespace
@@ -41,9 +41,9 @@ void InitialiseCurveFitter()
     ClearMeasurementList();
     curveFitStopRequested = 0;
     // Shown as the panels' controls are built (see LoadPanel), with the values of now.
-    if (curvefittingpanelhandle > 0)
-        WhenControlsBuilt(curvefittingpanelhandle,
-                          [panel = curvefittingpanelhandle, steps = theCurveFitter.maxSteps,
+    if (PanelHandle(PanelId::curvefitting) > 0)
+        WhenControlsBuilt(PanelHandle(PanelId::curvefitting),
+                          [panel = PanelHandle(PanelId::curvefitting), steps = theCurveFitter.maxSteps,
                            size = theCurveFitter.maxStepSize, step = theCurveFitter.stepCriterion,
                            chi = theCurveFitter.chiSquareCriterion] {
                               SetCtrlVal(panel, PANEL_CURVEFITTING_MAXSTEPS, steps);
@@ -51,8 +51,8 @@ void InitialiseCurveFitter()
                               SetCtrlVal(panel, PANEL_CURVEFITTING_STEPCRITERION, step);
                               SetCtrlVal(panel, PANEL_CURVEFITTING_CHISQCRITERION, chi);
                           }, "curve fitter");
-    if (actiepanelhandle > 0)
-        WhenControlsBuilt(actiepanelhandle, [panel = actiepanelhandle] {
+    if (PanelHandle(PanelId::actie) > 0)
+        WhenControlsBuilt(PanelHandle(PanelId::actie), [panel = PanelHandle(PanelId::actie)] {
             SetCtrlAttribute(panel, PANEL_ACTIE_CURVEFITRESULTS, CtrlAttr::Dimmed, 1);
         }, "curve fitter");
 }
@@ -63,7 +63,7 @@ void InstallFittingHooks()
     InstallMeasuredCurveSources();
     startupServices.HideAllMeasurements = [] {
         HideAllMeasurements();
-        SelectMeasuredIVParameters(ivpanelhandle, PANEL_IV_MEASLIST, EVENT_COMMIT, nullptr, 0, 0);
+        SelectMeasuredIVParameters(PanelHandle(PanelId::iv), PANEL_IV_MEASLIST, EVENT_COMMIT, nullptr, 0, 0);
     };
     CalculationServices& s = calculationServices;
     s.ResetCurveFitRunTime = ResetForRun;
@@ -71,7 +71,7 @@ void InstallFittingHooks()
     s.curveFitStepCounter = [] { return theCurveFitter.running.completedSteps; };
     s.keepFittedProblem = [] {
         int keep = 0;
-        GetCtrlVal(curvefittingpanelhandle, PANEL_CURVEFITTING_KEEP, &keep);
+        GetCtrlVal(PanelHandle(PanelId::curvefitting), PANEL_CURVEFITTING_KEEP, &keep);
         return keep;
     };
     s.labelCurveFitElement = [](DataListElement& e, void* fitter) {

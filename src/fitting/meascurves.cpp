@@ -22,7 +22,7 @@ void Take(const Measurement& m, const std::vector<double>& x, const std::vector<
 }
 
 bool Match(const Measurement& m, int panel, int graph, int plot, MeasuredCurve* out) {
-    if (m.kind == MEASUREMENT_IV && m.ivmeasdata && panel == ivpanelhandle && graph == PANEL_IV_JVGRAPH) {
+    if (m.kind == MEASUREMENT_IV && m.ivmeasdata && panel == PanelHandle(PanelId::iv) && graph == PANEL_IV_JVGRAPH) {
         const IVMeasData& d = *m.ivmeasdata;
         if (d.plot != plot) return false;
         Take(m, d.V, d.J, nullptr, out);
@@ -31,7 +31,7 @@ bool Match(const Measurement& m, int panel, int graph, int plot, MeasuredCurve* 
         out->Jsc_extrapolated = d.ivparameters.Jsc_extrapolated;
         return true;
     }
-    if (m.kind == MEASUREMENT_CV && m.cvmeasdata && panel == cvpanelhandle) {
+    if (m.kind == MEASUREMENT_CV && m.cvmeasdata && panel == PanelHandle(PanelId::cv)) {
         const CVMeasData& d = *m.cvmeasdata;
         if (graph == PANEL_CV_CAPACITANCEGRAPH && d.plotC == plot) Take(m, d.V, d.C, nullptr, out);
         else if (graph == PANEL_CV_CONDUCTANCEGRAPH && d.plotG == plot) Take(m, d.V, d.G, nullptr, out);
@@ -42,13 +42,13 @@ bool Match(const Measurement& m, int panel, int graph, int plot, MeasuredCurve* 
     }
     if (m.kind == MEASUREMENT_CF && m.cfmeasdata) {
         const CfMeasData& d = *m.cfmeasdata;
-        if (panel == ASpanelhandle && graph == PANEL_AS_RESULTSGRAPH && d.plotAS == plot) {
+        if (panel == PanelHandle(PanelId::AS) && graph == PANEL_AS_RESULTSGRAPH && d.plotAS == plot) {
             Take(m, d.AS_as, d.AS_plot, nullptr, out);
             // The admittance analysis keeps its own point count.
             out->points = static_cast<int>(std::min(d.AS_as.size(), d.AS_plot.size()));
             return true;
         }
-        if (panel != cfpanelhandle) return false;
+        if (panel != PanelHandle(PanelId::cf)) return false;
         if (graph == PANEL_CF_CAPACITANCEGRAPH && d.plotC == plot) Take(m, d.f, d.C, nullptr, out);
         else if (graph == PANEL_CF_CONDUCTANCEGRAPH && d.plotG == plot) Take(m, d.f, d.G, nullptr, out);
         else if (graph == PANEL_CF_GOVERFGRAPH && d.plotG_w == plot) Take(m, d.f, d.G_w, nullptr, out);
@@ -56,7 +56,7 @@ bool Match(const Measurement& m, int panel, int graph, int plot, MeasuredCurve* 
         else return false;
         return true;
     }
-    if (m.kind == MEASUREMENT_QE && m.qemeasdata && panel == qepanelhandle && graph == PANEL_QE_QEGRAPH) {
+    if (m.kind == MEASUREMENT_QE && m.qemeasdata && panel == PanelHandle(PanelId::qe) && graph == PANEL_QE_QEGRAPH) {
         const QEMeasData& d = *m.qemeasdata;
         if (d.plot != plot) return false;
         Take(m, d.lambda, d.IQE, &d.hv, out);

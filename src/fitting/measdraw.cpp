@@ -36,15 +36,15 @@ void DrawIV(Measurement& m)
 {
     IVMeasData& d = *m.ivmeasdata;
     int mode = 0, absolute = 0;
-    GetCtrlVal(ivpanelhandle, PANEL_IV_CURRENTMODE, &mode);
-    GetCtrlVal(ivpanelhandle, PANEL_IV_ABSOLUTEJ, &absolute);
+    GetCtrlVal(PanelHandle(PanelId::iv), PANEL_IV_CURRENTMODE, &mode);
+    GetCtrlVal(PanelHandle(PanelId::iv), PANEL_IV_ABSOLUTEJ, &absolute);
     MeasuredIVConditions conditions;
     conditions.dark = d.dark;
     conditions.lightPower = d.Pin;
     d.ivparameters = SolarCellParameters{};
     if (IVParameters(d.V.data(), d.J.data(), m.npoints, IVPARAMETERS_MEASURED, &d.ivparameters, &conditions) != 0) {
-        InsertListItem(ivpanelhandle, PANEL_IV_MEASLIST, -1, fmt::format("Measurement {}", m.kindIndex + 1), m.index);
-        SelectMeasuredIVParameters(ivpanelhandle, PANEL_IV_MEASLIST, EVENT_COMMIT, nullptr, 0, 0);
+        InsertListItem(PanelHandle(PanelId::iv), PANEL_IV_MEASLIST, -1, fmt::format("Measurement {}", m.kindIndex + 1), m.index);
+        SelectMeasuredIVParameters(PanelHandle(PanelId::iv), PANEL_IV_MEASLIST, EVENT_COMMIT, nullptr, 0, 0);
     }
     const SolarCellParameters& p = d.ivparameters;
     if (mode == 1 || mode == 2) {
@@ -69,14 +69,14 @@ void DrawIV(Measurement& m)
         if (mode == 2) v += p.Jsc;
         if (absolute == 1) v = std::fabs(v);
     }
-    d.plot = Scatter(ivpanelhandle, PANEL_IV_JVGRAPH, d.V, y, m.npoints);
+    d.plot = Scatter(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, d.V, y, m.npoints);
 }
 
 void DrawQE(Measurement& m)
 {
     QEMeasData& d = *m.qemeasdata;
     int abscissaMode = 1;
-    GetCtrlVal(qepanelhandle, PANEL_QE_ABSCISSA, &abscissaMode);
+    GetCtrlVal(PanelHandle(PanelId::qe), PANEL_QE_ABSCISSA, &abscissaMode);
     const int ordinateMode = measuredQEOrdinateMode;
     const std::vector<double>& x = abscissaMode == 0 ? d.hv : d.lambda;
     std::vector<double> y(static_cast<std::size_t>(m.npoints));
@@ -93,7 +93,7 @@ void DrawQE(Measurement& m)
         default: y[i] = q; break;
         }
     }
-    d.plot = Scatter(qepanelhandle, PANEL_QE_QEGRAPH, x, y, m.npoints);
+    d.plot = Scatter(PanelHandle(PanelId::qe), PANEL_QE_QEGRAPH, x, y, m.npoints);
 }
 
 }  // namespace
@@ -102,20 +102,20 @@ int showMeasurement(Measurement* m)
 {
     if (!m || m->index == -1) return 0;
     if (m->kind < MEASUREMENT_QE || m->kind > MEASUREMENT_CF) return -1;
-    if (m->ivmeasdata) Remove(ivpanelhandle, PANEL_IV_JVGRAPH, m->ivmeasdata->plot);
+    if (m->ivmeasdata) Remove(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, m->ivmeasdata->plot);
     if (m->cvmeasdata) {
-        Remove(cvpanelhandle, PANEL_CV_CAPACITANCEGRAPH, m->cvmeasdata->plotC);
-        Remove(cvpanelhandle, PANEL_CV_CONDUCTANCEGRAPH, m->cvmeasdata->plotG);
-        Remove(cvpanelhandle, PANEL_CV_MOTTSCHOTTKYGRAPH, m->cvmeasdata->plotMott);
-        Remove(cvpanelhandle, PANEL_CV_DOPINGGRAPH, m->cvmeasdata->plotNapp);
+        Remove(PanelHandle(PanelId::cv), PANEL_CV_CAPACITANCEGRAPH, m->cvmeasdata->plotC);
+        Remove(PanelHandle(PanelId::cv), PANEL_CV_CONDUCTANCEGRAPH, m->cvmeasdata->plotG);
+        Remove(PanelHandle(PanelId::cv), PANEL_CV_MOTTSCHOTTKYGRAPH, m->cvmeasdata->plotMott);
+        Remove(PanelHandle(PanelId::cv), PANEL_CV_DOPINGGRAPH, m->cvmeasdata->plotNapp);
     }
     if (m->cfmeasdata) {
-        Remove(cfpanelhandle, PANEL_CF_CAPACITANCEGRAPH, m->cfmeasdata->plotC);
-        Remove(cfpanelhandle, PANEL_CF_CONDUCTANCEGRAPH, m->cfmeasdata->plotG);
-        Remove(cfpanelhandle, PANEL_CF_GOVERFGRAPH, m->cfmeasdata->plotG_w);
-        Remove(cfpanelhandle, PANEL_CF_NYQUISTGRAPH, m->cfmeasdata->plotZ);
+        Remove(PanelHandle(PanelId::cf), PANEL_CF_CAPACITANCEGRAPH, m->cfmeasdata->plotC);
+        Remove(PanelHandle(PanelId::cf), PANEL_CF_CONDUCTANCEGRAPH, m->cfmeasdata->plotG);
+        Remove(PanelHandle(PanelId::cf), PANEL_CF_GOVERFGRAPH, m->cfmeasdata->plotG_w);
+        Remove(PanelHandle(PanelId::cf), PANEL_CF_NYQUISTGRAPH, m->cfmeasdata->plotZ);
     }
-    if (m->qemeasdata) Remove(qepanelhandle, PANEL_QE_QEGRAPH, m->qemeasdata->plot);
+    if (m->qemeasdata) Remove(PanelHandle(PanelId::qe), PANEL_QE_QEGRAPH, m->qemeasdata->plot);
     if (m->shown == 0 || m->npoints < 1) return 0;
     switch (m->kind) {
     case MEASUREMENT_IV:
@@ -123,18 +123,18 @@ int showMeasurement(Measurement* m)
         break;
     case MEASUREMENT_CV:
         if (CVMeasData* d = m->cvmeasdata ? &*m->cvmeasdata : nullptr) {
-            d->plotC = Scatter(cvpanelhandle, PANEL_CV_CAPACITANCEGRAPH, d->V, d->C, m->npoints);
-            d->plotG = Scatter(cvpanelhandle, PANEL_CV_CONDUCTANCEGRAPH, d->V, d->G, m->npoints);
-            d->plotMott = Scatter(cvpanelhandle, PANEL_CV_MOTTSCHOTTKYGRAPH, d->V, d->Mott, m->npoints);
-            d->plotNapp = Scatter(cvpanelhandle, PANEL_CV_DOPINGGRAPH, d->W, d->Napp, m->npoints);
+            d->plotC = Scatter(PanelHandle(PanelId::cv), PANEL_CV_CAPACITANCEGRAPH, d->V, d->C, m->npoints);
+            d->plotG = Scatter(PanelHandle(PanelId::cv), PANEL_CV_CONDUCTANCEGRAPH, d->V, d->G, m->npoints);
+            d->plotMott = Scatter(PanelHandle(PanelId::cv), PANEL_CV_MOTTSCHOTTKYGRAPH, d->V, d->Mott, m->npoints);
+            d->plotNapp = Scatter(PanelHandle(PanelId::cv), PANEL_CV_DOPINGGRAPH, d->W, d->Napp, m->npoints);
         }
         break;
     case MEASUREMENT_CF:
         if (CfMeasData* d = m->cfmeasdata ? &*m->cfmeasdata : nullptr) {
-            d->plotC = Scatter(cfpanelhandle, PANEL_CF_CAPACITANCEGRAPH, d->f, d->C, m->npoints);
-            d->plotG = Scatter(cfpanelhandle, PANEL_CF_CONDUCTANCEGRAPH, d->f, d->G, m->npoints);
-            d->plotG_w = Scatter(cfpanelhandle, PANEL_CF_GOVERFGRAPH, d->f, d->G_w, m->npoints);
-            d->plotZ = Scatter(cfpanelhandle, PANEL_CF_NYQUISTGRAPH, d->ReZ, d->ImZ, m->npoints);
+            d->plotC = Scatter(PanelHandle(PanelId::cf), PANEL_CF_CAPACITANCEGRAPH, d->f, d->C, m->npoints);
+            d->plotG = Scatter(PanelHandle(PanelId::cf), PANEL_CF_CONDUCTANCEGRAPH, d->f, d->G, m->npoints);
+            d->plotG_w = Scatter(PanelHandle(PanelId::cf), PANEL_CF_GOVERFGRAPH, d->f, d->G_w, m->npoints);
+            d->plotZ = Scatter(PanelHandle(PanelId::cf), PANEL_CF_NYQUISTGRAPH, d->ReZ, d->ImZ, m->npoints);
         }
         break;
     default:
@@ -146,11 +146,11 @@ int showMeasurement(Measurement* m)
 
 int showAllMeasurements()
 {
-    ClearListCtrl(ivpanelhandle, PANEL_IV_MEASLIST);
+    ClearListCtrl(PanelHandle(PanelId::iv), PANEL_IV_MEASLIST);
     int drawn = 0;
     for (Measurement& m : metingen)
         if (showMeasurement(&m) == 1) ++drawn;
-    SelectMeasuredIVParameters(ivpanelhandle, PANEL_IV_MEASLIST, EVENT_COMMIT, nullptr, 0, 0);
+    SelectMeasuredIVParameters(PanelHandle(PanelId::iv), PANEL_IV_MEASLIST, EVENT_COMMIT, nullptr, 0, 0);
     return drawn;
 }
 
@@ -190,13 +190,13 @@ void VisibilityMeasuredIVParameters(const Measurement* record)
     };
     bool any = false;
     for (const Display& d : displays) {
-        SetCtrlAttribute(ivpanelhandle, d.value, CtrlAttr::Visible, d.determined == 1 ? 1 : 0);
-        SetCtrlAttribute(ivpanelhandle, d.indicator, CtrlAttr::Visible, d.determined == 1 ? 1 : 0);
-        SetCtrlVal(ivpanelhandle, d.indicator, d.extrapolated);
-        MarkExtrapolatedDisplay(ivpanelhandle, d.value, d.extrapolated == 1);
+        SetCtrlAttribute(PanelHandle(PanelId::iv), d.value, CtrlAttr::Visible, d.determined == 1 ? 1 : 0);
+        SetCtrlAttribute(PanelHandle(PanelId::iv), d.indicator, CtrlAttr::Visible, d.determined == 1 ? 1 : 0);
+        SetCtrlVal(PanelHandle(PanelId::iv), d.indicator, d.extrapolated);
+        MarkExtrapolatedDisplay(PanelHandle(PanelId::iv), d.value, d.extrapolated == 1);
         any = any || d.determined == 1;
     }
-    SetCtrlAttribute(ivpanelhandle, PANEL_IV_MEASPARAMETERS, CtrlAttr::Visible, any ? 1 : 0);
+    SetCtrlAttribute(PanelHandle(PanelId::iv), PANEL_IV_MEASPARAMETERS, CtrlAttr::Visible, any ? 1 : 0);
     if (any)
-        for (const Display& d : displays) SetCtrlVal(ivpanelhandle, d.value, d.number);
+        for (const Display& d : displays) SetCtrlVal(PanelHandle(PanelId::iv), d.value, d.number);
 }

@@ -226,8 +226,8 @@ void FillCurveFitRow(const Measurement& m, int fitcode)
 int ApparentDopingSwitch()
 {
     int on = 0;
-    if (NWanalysispanelhandle > 0 &&
-        GetCtrlVal(NWanalysispanelhandle, PANEL_NWANALYSIS_MEASUREDNW, &on) < 0)
+    if (PanelHandle(PanelId::NWanalysis) > 0 &&
+        GetCtrlVal(PanelHandle(PanelId::NWanalysis), PANEL_NWANALYSIS_MEASUREDNW, &on) < 0)
         on = 0;
     return on;
 }

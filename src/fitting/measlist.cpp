@@ -60,21 +60,21 @@ Measurement* RecordWithIndex(int index)
 
 void clearMeasurementData(Measurement& m)
 {
-    if (m.ivmeasdata) DeletePlot(ivpanelhandle, PANEL_IV_JVGRAPH, m.ivmeasdata->plot);
+    if (m.ivmeasdata) DeletePlot(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, m.ivmeasdata->plot);
     if (m.cvmeasdata) {
-        DeletePlot(cvpanelhandle, PANEL_CV_CAPACITANCEGRAPH, m.cvmeasdata->plotC);
-        DeletePlot(cvpanelhandle, PANEL_CV_CONDUCTANCEGRAPH, m.cvmeasdata->plotG);
-        DeletePlot(cvpanelhandle, PANEL_CV_MOTTSCHOTTKYGRAPH, m.cvmeasdata->plotMott);
-        DeletePlot(cvpanelhandle, PANEL_CV_DOPINGGRAPH, m.cvmeasdata->plotNapp);
+        DeletePlot(PanelHandle(PanelId::cv), PANEL_CV_CAPACITANCEGRAPH, m.cvmeasdata->plotC);
+        DeletePlot(PanelHandle(PanelId::cv), PANEL_CV_CONDUCTANCEGRAPH, m.cvmeasdata->plotG);
+        DeletePlot(PanelHandle(PanelId::cv), PANEL_CV_MOTTSCHOTTKYGRAPH, m.cvmeasdata->plotMott);
+        DeletePlot(PanelHandle(PanelId::cv), PANEL_CV_DOPINGGRAPH, m.cvmeasdata->plotNapp);
     }
     if (m.cfmeasdata) {
-        DeletePlot(cfpanelhandle, PANEL_CF_CAPACITANCEGRAPH, m.cfmeasdata->plotC);
-        DeletePlot(cfpanelhandle, PANEL_CF_CONDUCTANCEGRAPH, m.cfmeasdata->plotG);
-        DeletePlot(cfpanelhandle, PANEL_CF_GOVERFGRAPH, m.cfmeasdata->plotG_w);
-        DeletePlot(cfpanelhandle, PANEL_CF_NYQUISTGRAPH, m.cfmeasdata->plotZ);
-        DeletePlot(ASpanelhandle, PANEL_AS_RESULTSGRAPH, m.cfmeasdata->plotAS);
+        DeletePlot(PanelHandle(PanelId::cf), PANEL_CF_CAPACITANCEGRAPH, m.cfmeasdata->plotC);
+        DeletePlot(PanelHandle(PanelId::cf), PANEL_CF_CONDUCTANCEGRAPH, m.cfmeasdata->plotG);
+        DeletePlot(PanelHandle(PanelId::cf), PANEL_CF_GOVERFGRAPH, m.cfmeasdata->plotG_w);
+        DeletePlot(PanelHandle(PanelId::cf), PANEL_CF_NYQUISTGRAPH, m.cfmeasdata->plotZ);
+        DeletePlot(PanelHandle(PanelId::AS), PANEL_AS_RESULTSGRAPH, m.cfmeasdata->plotAS);
     }
-    if (m.qemeasdata) DeletePlot(qepanelhandle, PANEL_QE_QEGRAPH, m.qemeasdata->plot);
+    if (m.qemeasdata) DeletePlot(PanelHandle(PanelId::qe), PANEL_QE_QEGRAPH, m.qemeasdata->plot);
     if (m.kind < MEASUREMENT_QE || m.kind > MEASUREMENT_CF) return;
     m.ivmeasdata.reset();
     m.cvmeasdata.reset();
@@ -138,8 +138,8 @@ int InsertMeasurementsInStack(const std::vector<std::string>& paths, int positio
         }
     }
     Renumber(kind);
-    if (fitcode == FITCODE_LIST && measloadpanelhandle > 0)
-        FillMeasurementList(measloadpanelhandle, PANEL_MEASLOAD_LIST, kind);
+    if (fitcode == FITCODE_LIST && PanelHandle(PanelId::measload) > 0)
+        FillMeasurementList(PanelHandle(PanelId::measload), PANEL_MEASLOAD_LIST, kind);
     return 0;
 }
 
@@ -163,32 +163,32 @@ int LoadMetingen(int panel, int, int event, void*, int, int)
     if (event != EVENT_COMMIT) return 0;
     int kind = -1;
     const char* title = nullptr;
-    if (panel == ivpanelhandle) {
+    if (panel == PanelHandle(PanelId::iv)) {
         kind = MEASUREMENT_IV;
         title = "Manage IV measurements";
-    } else if (panel == cvpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::cv)) {
         kind = MEASUREMENT_CV;
         title = "Manage CV measurements";
-    } else if (panel == cfpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::cf)) {
         kind = MEASUREMENT_CF;
         title = "Manage Cf measurements";
-    } else if (panel == qepanelhandle) {
+    } else if (panel == PanelHandle(PanelId::qe)) {
         kind = MEASUREMENT_QE;
         title = "Manage QE measurements";
     } else {
         return 0;
     }
     currentmetingtype = kind;
-    SetPanelAttribute(measloadpanelhandle, PanelAttr::Title, title);
-    FillMeasurementList(measloadpanelhandle, PANEL_MEASLOAD_LIST, kind);
-    InstallPopup(measloadpanelhandle);
+    SetPanelAttribute(PanelHandle(PanelId::measload), PanelAttr::Title, title);
+    FillMeasurementList(PanelHandle(PanelId::measload), PANEL_MEASLOAD_LIST, kind);
+    InstallPopup(PanelHandle(PanelId::measload));
     for (;;) {
         int p = 0, c = 0;
         // Nothing can answer the popup (a run without a user): it closes as it stands.
         if (GetUserEvent(1, &p, &c) < 0) break;
-        if (p == measloadpanelhandle && c == PANEL_MEASLOAD_CLOSE) break;
+        if (p == PanelHandle(PanelId::measload) && c == PANEL_MEASLOAD_CLOSE) break;
     }
-    RemovePopup(measloadpanelhandle);
+    RemovePopup(PanelHandle(PanelId::measload));
     showAllMeasurements();
     return 0;
 }

@@ -275,7 +275,7 @@ void SetCurveFittingFromFile(std::string& path)
                                                       path, i, w[0], w[1], w[2], w[3]));
         break;
     }
-    if (curvefittingpanelhandle > 0) UpdateCurveFitting(theBatch);
+    if (PanelHandle(PanelId::curvefitting) > 0) UpdateCurveFitting(theBatch);
 }
 
 int SaveCurveFittingSettings(int, int, int event, void*, int, int)

@@ -68,7 +68,7 @@ enum {
     M_RING4 = 11, M_INT = 12, M_FILETEXT = 13, M_FILEBUTTON = 14, M_LINLOG = 15, M_WEIGHT = 16
 };
 
-int Panel() { return curvefittingpanelhandle; }
+int Panel() { return PanelHandle(PanelId::curvefitting); }
 
 void SetShown(int control, int on) { SetCtrlAttribute(Panel(), control, CtrlAttr::Visible, on); }
 
@@ -578,7 +578,7 @@ void WriteCurvefitMeasurement(int row, const CurveFitMeasurement& m)
 int SetupCurveFitting(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    HidePanel(actiepanelhandle);
+    HidePanel(PanelHandle(PanelId::actie));
     // The rings offer what the present device (or the first definition file of the batch) offers.
     SetShortCellInfoForBatch();
     UpdateCurveFitting(theBatch);
@@ -594,7 +594,7 @@ int HideCurveFittingSetup(int, int, int event, void*, int, int)
     ReadCurveFitStartValues(theCurveFitter);
     DimUnDimActionButtons();
     HidePanel(Panel());
-    DisplayPanel(actiepanelhandle);
+    DisplayPanel(PanelHandle(PanelId::actie));
     return 0;
 }
 
@@ -728,7 +728,7 @@ int SelectCurveFitMeasurement(int, int control, int event, void* callbackData, i
     int type = m.type;
     std::string path;
     if (callbackData == nullptr) {
-        const int popup = curvefittingselectmeasurementtypepanelhandle;
+        const int popup = PanelHandle(PanelId::curvefittingselectmeasurementtype);
         InstallPopup(popup);
         int p = 0, c = 0, accepted = 0;
         for (;;) {
@@ -896,6 +896,6 @@ int SaveBestParameterSetInCellDefinition(int panel, int control, int event, void
 // the calculation in hand: the fit leaves that measurement out and goes on.
 int StopCurveFitting(int panel, int, int event, void*, int, int)
 {
-    if (event == EVENT_COMMIT && !(WaitingInPause && panel == actiepanelhandle)) curveFitStopRequested = 1;
+    if (event == EVENT_COMMIT && !(WaitingInPause && panel == PanelHandle(PanelId::actie))) curveFitStopRequested = 1;
     return 0;
 }

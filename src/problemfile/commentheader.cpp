@@ -51,7 +51,7 @@ std::vector<std::string> PrepareCommentLines(const std::string& title) {
 }
 
 void WriteCommentLinesInFile(int file, const std::string& title) {
-    const int panel = AddCommentpanelhandle;
+    const int panel = PanelHandle(PanelId::AddComment);
     if (panel <= 0) return;
     std::string text;
     for (const std::string& line : PrepareCommentLines(title)) {

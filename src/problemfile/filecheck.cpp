@@ -63,13 +63,13 @@ void ReportUnresolved(const CheckRun& run, const std::string& what, const std::s
 }
 
 void ShowHeading(int control, int& position) {
-    SetCtrlAttribute(checkfilespanelhandle, control, CtrlAttr::Top, position);
-    SetCtrlAttribute(checkfilespanelhandle, control, CtrlAttr::Visible, 1);
+    SetCtrlAttribute(PanelHandle(PanelId::checkfiles), control, CtrlAttr::Top, position);
+    SetCtrlAttribute(PanelHandle(PanelId::checkfiles), control, CtrlAttr::Visible, 1);
     position += kHeadingStep;
 }
 
 void ShowLayerHeading(int layerIndex, const std::string& layerName, int& position) {
-    SetCtrlVal(checkfilespanelhandle, kLayerHeadings[layerIndex],
+    SetCtrlVal(PanelHandle(PanelId::checkfiles), kLayerHeadings[layerIndex],
                Fmt("%s[q]<Layer %i: %s[q]", layerIndex + 1, layerName));
     ShowHeading(kLayerHeadings[layerIndex], position);
 }
@@ -279,16 +279,16 @@ void CheckLayer(CheckRun& run, LayerParameters& layer, int index) {
 // Prepares the panel of an interactive check: counters cleared, headings hidden, the lines of
 // the previous check discarded.
 void PreparePanel() {
-    SetCtrlVal(checkfilespanelhandle, PANEL_CHECKFILES_UNRESOLVED, 0);
-    SetCtrlVal(checkfilespanelhandle, PANEL_CHECKFILES_NOTLISTED, 0);
+    SetCtrlVal(PanelHandle(PanelId::checkfiles), PANEL_CHECKFILES_UNRESOLVED, 0);
+    SetCtrlVal(PanelHandle(PanelId::checkfiles), PANEL_CHECKFILES_NOTLISTED, 0);
     for (int control : {PANEL_CHECKFILES_NOTLISTED, PANEL_CHECKFILES_RECHECK, PANEL_CHECKFILES_LEFTHEADING,
                         PANEL_CHECKFILES_RIGHTHEADING, PANEL_CHECKFILES_WPHEADING, PANEL_CHECKFILES_HEADING})
-        SetCtrlAttribute(checkfilespanelhandle, control, CtrlAttr::Visible, 0);
+        SetCtrlAttribute(PanelHandle(PanelId::checkfiles), control, CtrlAttr::Visible, 0);
     for (int i = 0; i < MAX_LAYERS; ++i)
-        SetCtrlAttribute(checkfilespanelhandle, kLayerHeadings[i], CtrlAttr::Visible, 0);
+        SetCtrlAttribute(PanelHandle(PanelId::checkfiles), kLayerHeadings[i], CtrlAttr::Visible, 0);
     for (int line = 0; line < NumberOfFilesNotFoundLines; ++line)
         for (auto& role : FileNotFoundControls)
-            if (line < static_cast<int>(role.size()) && role[line] > 0) DiscardCtrl(checkfilespanelhandle, role[line]);
+            if (line < static_cast<int>(role.size()) && role[line] > 0) DiscardCtrl(PanelHandle(PanelId::checkfiles), role[line]);
     FileNotFoundData.assign(1, UnfoundFileLine{});
     for (auto& role : FileNotFoundControls) role.assign(1, 0);
     NumberOfFilesNotFoundLines = 0;
@@ -297,7 +297,7 @@ void PreparePanel() {
 // The modal popup of an interactive check; returns the control that ended it (0 when the last
 // missing file was dealt with, kUnanswered when nobody can answer the wait).
 int RunPopup() {
-    InstallPopup(checkfilespanelhandle);
+    InstallPopup(PanelHandle(PanelId::checkfiles));
     int ending = 0;
     while (ending != PANEL_CHECKFILES_CLOSE && ending != PANEL_CHECKFILES_RECHECK && NumberOfFilesNotFound > 0) {
         int panel = 0;
@@ -306,20 +306,20 @@ int RunPopup() {
             ending = kUnanswered;
             break;
         }
-        ending = panel == checkfilespanelhandle ? control : 0;
+        ending = panel == PanelHandle(PanelId::checkfiles) ? control : 0;
     }
-    RemovePopup(checkfilespanelhandle);
+    RemovePopup(PanelHandle(PanelId::checkfiles));
     return ending;
 }
 
 // Examines every reference, working points first, in the order of the panel.
 void ExamineAll(CheckRun& run) {
-    CheckWorkPoint(run, {&wp, actiepanelhandle, PANEL_ACTIE_GENFROMFILE, PANEL_ACTIE_SPECTRUMFILE, PANEL_ACTIE_DARK,
+    CheckWorkPoint(run, {&wp, PanelHandle(PanelId::actie), PANEL_ACTIE_GENFROMFILE, PANEL_ACTIE_SPECTRUMFILE, PANEL_ACTIE_DARK,
                          "Generation file", "Spectrum file",
                          "%s[q]<Generation file %s[q] not found; illumination mode set to internal VORNA model",
                          "%s[q]<Spectrum file %s[q] not found; standard VORNA AM1.5G 1 sun spectrum set", true});
     CheckWorkPoint(run,
-                   {&secondwp, secondwppanelhandle, PANEL_SECONDWP_GENFROMFILE, PANEL_SECONDWP_SPECTRUMFILE,
+                   {&secondwp, PanelHandle(PanelId::secondwp), PANEL_SECONDWP_GENFROMFILE, PANEL_SECONDWP_SPECTRUMFILE,
                     PANEL_SECONDWP_DARK, "Initial WP Generation file", "Initial WP Spectrum file",
                     "%s[q]<Generation file (initial wp) %s[q] not found; illumination mode set to internal VORNA model",
                     "%s[q]<Spectrum file (initial wp) %s[q] not found; standard VORNA AM1.5G 1 sun spectrum set",

@@ -21,16 +21,16 @@ constexpr int kButtonColour = 0xC0C0C0;
 constexpr int kLineTextSize = 15;
 
 int MakeLineControl(CtrlKind kind, const std::string& label, int top, int left, int width, int height) {
-    const int id = NewCtrl(checkfilespanelhandle, kind, "", top, left);
+    const int id = NewCtrl(PanelHandle(PanelId::checkfiles), kind, "", top, left);
     if (id <= 0) return id;
-    SetCtrlAttribute(checkfilespanelhandle, id, CtrlAttr::Width, width);
-    SetCtrlAttribute(checkfilespanelhandle, id, CtrlAttr::Height, height);
+    SetCtrlAttribute(PanelHandle(PanelId::checkfiles), id, CtrlAttr::Width, width);
+    SetCtrlAttribute(PanelHandle(PanelId::checkfiles), id, CtrlAttr::Height, height);
     if (kind == CtrlKind::CommandButton) {
-        SetCtrlAttribute(checkfilespanelhandle, id, CtrlAttr::LabelText, label);
-        SetCtrlAttribute(checkfilespanelhandle, id, CtrlAttr::LabelPointSize, kLineTextSize);
-        SetCtrlAttribute(checkfilespanelhandle, id, CtrlAttr::BackColor, kButtonColour);
+        SetCtrlAttribute(PanelHandle(PanelId::checkfiles), id, CtrlAttr::LabelText, label);
+        SetCtrlAttribute(PanelHandle(PanelId::checkfiles), id, CtrlAttr::LabelPointSize, kLineTextSize);
+        SetCtrlAttribute(PanelHandle(PanelId::checkfiles), id, CtrlAttr::BackColor, kButtonColour);
     } else {
-        SetCtrlAttribute(checkfilespanelhandle, id, CtrlAttr::TextPointSize, kLineTextSize);
+        SetCtrlAttribute(PanelHandle(PanelId::checkfiles), id, CtrlAttr::TextPointSize, kLineTextSize);
     }
     return id;
 }
@@ -39,18 +39,18 @@ int MakeLineControl(CtrlKind kind, const std::string& label, int top, int left, 
 // dimmed for good.
 void MarkLineDone(int line, const std::string& outcome) {
     --NumberOfFilesNotFound;
-    SetCtrlVal(checkfilespanelhandle, PANEL_CHECKFILES_UNRESOLVED, NumberOfFilesNotFound);
+    SetCtrlVal(PanelHandle(PanelId::checkfiles), PANEL_CHECKFILES_UNRESOLVED, NumberOfFilesNotFound);
     int notListed = 0;
-    GetCtrlVal(checkfilespanelhandle, PANEL_CHECKFILES_NOTLISTED, &notListed);
-    if (notListed - 1 > 0) SetCtrlVal(checkfilespanelhandle, PANEL_CHECKFILES_NOTLISTED, notListed - 1);
-    ResetTextBox(checkfilespanelhandle, FileNotFoundControls[FILELINE_TEXTBOX][line], outcome);
+    GetCtrlVal(PanelHandle(PanelId::checkfiles), PANEL_CHECKFILES_NOTLISTED, &notListed);
+    if (notListed - 1 > 0) SetCtrlVal(PanelHandle(PanelId::checkfiles), PANEL_CHECKFILES_NOTLISTED, notListed - 1);
+    ResetTextBox(PanelHandle(PanelId::checkfiles), FileNotFoundControls[FILELINE_TEXTBOX][line], outcome);
     for (const auto& role : FileNotFoundControls)
-        SetCtrlAttribute(checkfilespanelhandle, role[line], CtrlAttr::Dimmed, 1);
+        SetCtrlAttribute(PanelHandle(PanelId::checkfiles), role[line], CtrlAttr::Dimmed, 1);
 }
 
 std::string ActionOutcome(int line) {
     std::string label;
-    GetCtrlAttribute(checkfilespanelhandle, FileNotFoundControls[FILELINE_ACTION][line], CtrlAttr::LabelText, &label);
+    GetCtrlAttribute(PanelHandle(PanelId::checkfiles), FileNotFoundControls[FILELINE_ACTION][line], CtrlAttr::LabelText, &label);
     return Fmt("%s %s", "File not found. Action taken: ", label);
 }
 
@@ -91,18 +91,18 @@ void InsertFileNotFoundLine(const std::string& description, int fileKind, std::s
                             const std::string& actionText, int top, const int* count, int* modeSwitch,
                             int fallbackValue) {
     int height = 0;
-    GetPanelAttribute(checkfilespanelhandle, PanelAttr::Height, &height);
+    GetPanelAttribute(PanelHandle(PanelId::checkfiles), PanelAttr::Height, &height);
     int notListed = 0;
-    GetCtrlVal(checkfilespanelhandle, PANEL_CHECKFILES_NOTLISTED, &notListed);
+    GetCtrlVal(PanelHandle(PanelId::checkfiles), PANEL_CHECKFILES_NOTLISTED, &notListed);
     const int n = count != nullptr ? *count : 0;
     // A file without room gets no line; so does one beyond the lines a button is sought among.
     if (top > height - 80 || n < 1 || n > MAX_UNFOUND_FILE_LINES) {
-        SetCtrlVal(checkfilespanelhandle, PANEL_CHECKFILES_NOTLISTED, notListed + 1);
-        SetCtrlAttribute(checkfilespanelhandle, PANEL_CHECKFILES_NOTLISTED, CtrlAttr::Visible, 1);
-        SetCtrlAttribute(checkfilespanelhandle, PANEL_CHECKFILES_RECHECK, CtrlAttr::Visible, 1);
+        SetCtrlVal(PanelHandle(PanelId::checkfiles), PANEL_CHECKFILES_NOTLISTED, notListed + 1);
+        SetCtrlAttribute(PanelHandle(PanelId::checkfiles), PANEL_CHECKFILES_NOTLISTED, CtrlAttr::Visible, 1);
+        SetCtrlAttribute(PanelHandle(PanelId::checkfiles), PANEL_CHECKFILES_RECHECK, CtrlAttr::Visible, 1);
         return;
     }
-    SetCtrlVal(checkfilespanelhandle, PANEL_CHECKFILES_UNRESOLVED, n);
+    SetCtrlVal(PanelHandle(PanelId::checkfiles), PANEL_CHECKFILES_UNRESOLVED, n);
     NumberOfFilesNotFound = n;
     NumberOfFilesNotFoundLines = n;
     for (auto& role : FileNotFoundControls) role.resize(n, 0);
@@ -110,9 +110,9 @@ void InsertFileNotFoundLine(const std::string& description, int fileKind, std::s
     const int line = n - 1;
 
     const int description_ = MakeLineControl(CtrlKind::TextMessage, "", top, 5, 150, 24);
-    SetCtrlVal(checkfilespanelhandle, description_, description);
+    SetCtrlVal(PanelHandle(PanelId::checkfiles), description_, description);
     const int textBox = MakeLineControl(CtrlKind::TextBox, "", top, 160, 400, 40);
-    ResetTextBox(checkfilespanelhandle, textBox, fileName != nullptr ? *fileName : std::string());
+    ResetTextBox(PanelHandle(PanelId::checkfiles), textBox, fileName != nullptr ? *fileName : std::string());
     const int browse = MakeLineControl(CtrlKind::CommandButton, "Browse", top, 565, 55, 24);
     const int action = MakeLineControl(CtrlKind::CommandButton, actionText, top, 625, 320, 24);
     FileNotFoundControls[FILELINE_DESCRIPTION][line] = description_;
@@ -127,12 +127,12 @@ void InsertFileNotFoundLine(const std::string& description, int fileKind, std::s
     record.fallbackValue = fallbackValue;
     record.fileName = fileName;
 
-    InstallCtrlCallback(checkfilespanelhandle, browse, BrowseForFile, nullptr);
-    SetCtrlAttribute(checkfilespanelhandle, action, CtrlAttr::Visible, 1);
-    if (fileKind != FILEKIND_SPECTRUM) InstallCtrlCallback(checkfilespanelhandle, action, SetToModel, nullptr);
-    else if (fileName == &wp.spectrumFile) InstallCtrlCallback(checkfilespanelhandle, action, StandardSpectrumToWP, nullptr);
+    InstallCtrlCallback(PanelHandle(PanelId::checkfiles), browse, BrowseForFile, nullptr);
+    SetCtrlAttribute(PanelHandle(PanelId::checkfiles), action, CtrlAttr::Visible, 1);
+    if (fileKind != FILEKIND_SPECTRUM) InstallCtrlCallback(PanelHandle(PanelId::checkfiles), action, SetToModel, nullptr);
+    else if (fileName == &wp.spectrumFile) InstallCtrlCallback(PanelHandle(PanelId::checkfiles), action, StandardSpectrumToWP, nullptr);
     else if (fileName == &secondwp.spectrumFile)
-        InstallCtrlCallback(checkfilespanelhandle, action, StandardSpectrumToWP2, nullptr);
+        InstallCtrlCallback(PanelHandle(PanelId::checkfiles), action, StandardSpectrumToWP2, nullptr);
 }
 
 int DetermineNumberOfUnknownFile(int control) {
@@ -150,7 +150,7 @@ int StandardSpectrumToWP(int, int control, int event, void*, int, int) {
     const int line = DetermineNumberOfUnknownFile(control);
     if (line < 0) return 0;
     wp.spectrumFile = STANDARD_SPECTRUM_FILE;
-    ShowFileNameText(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, STANDARD_SPECTRUM_FILE);
+    ShowFileNameText(PanelHandle(PanelId::actie), PANEL_ACTIE_SPECTRUMFILE, STANDARD_SPECTRUM_FILE);
     MarkLineDone(line, ActionOutcome(line));
     return 0;
 }
@@ -160,7 +160,7 @@ int StandardSpectrumToWP2(int, int control, int event, void*, int, int) {
     const int line = DetermineNumberOfUnknownFile(control);
     if (line < 0) return 0;
     secondwp.spectrumFile = STANDARD_SPECTRUM_FILE;
-    ShowFileNameText(secondwppanelhandle, PANEL_SECONDWP_SPECTRUMFILE, STANDARD_SPECTRUM_FILE);
+    ShowFileNameText(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_SPECTRUMFILE, STANDARD_SPECTRUM_FILE);
     MarkLineDone(line, ActionOutcome(line));
     return 0;
 }
@@ -175,16 +175,16 @@ int SetToModel(int, int control, int event, void*, int, int) {
     // Back on the spectrum, the panel's light source follows the switch as a click on it would: the light-source
     // mode returns to the spectrum and the spectrum, cut-off, ND and power fields are enabled again.
     if (record.modeSwitch == &wp.generationFromFile) {
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENFROMFILE, record.fallbackValue);
-        ReplaceMissingSpectrum(wp, actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE);
+        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_GENFROMFILE, record.fallbackValue);
+        ReplaceMissingSpectrum(wp, PanelHandle(PanelId::actie), PANEL_ACTIE_SPECTRUMFILE);
         if (problemLifecycleHooks.dimGenerationFile)
-            problemLifecycleHooks.dimGenerationFile(actiepanelhandle, PANEL_ACTIE_GENFROMFILE, EVENT_COMMIT, nullptr,
+            problemLifecycleHooks.dimGenerationFile(PanelHandle(PanelId::actie), PANEL_ACTIE_GENFROMFILE, EVENT_COMMIT, nullptr,
                                                     0, -CHECKFILES_COUNT_ONLY);
     } else if (record.modeSwitch == &secondwp.generationFromFile) {
-        SetCtrlVal(secondwppanelhandle, PANEL_SECONDWP_GENFROMFILE, record.fallbackValue);
-        ReplaceMissingSpectrum(secondwp, secondwppanelhandle, PANEL_SECONDWP_SPECTRUMFILE);
+        SetCtrlVal(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_GENFROMFILE, record.fallbackValue);
+        ReplaceMissingSpectrum(secondwp, PanelHandle(PanelId::secondwp), PANEL_SECONDWP_SPECTRUMFILE);
         if (problemLifecycleHooks.dimGenerationFile)
-            problemLifecycleHooks.dimGenerationFile(secondwppanelhandle, PANEL_SECONDWP_GENFROMFILE, EVENT_COMMIT,
+            problemLifecycleHooks.dimGenerationFile(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_GENFROMFILE, EVENT_COMMIT,
                                                     nullptr, 0, -CHECKFILES_COUNT_ONLY);
     }
     return 0;
@@ -212,29 +212,29 @@ int BrowseForFile(int, int control, int event, void*, int, int) {
     MarkLineDone(line, Fmt("%s[w*]<%s %s", 120, "Unfound file replaced with: ", chosen));
 
     if (record.fileName == &wp.spectrumFile) {
-        ShowFileNameText(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, chosen);
+        ShowFileNameText(PanelHandle(PanelId::actie), PANEL_ACTIE_SPECTRUMFILE, chosen);
         if (problemLifecycleHooks.dimCutoffWavelength)
-            problemLifecycleHooks.dimCutoffWavelength(actiepanelhandle, PANEL_ACTIE_DARK, EVENT_COMMIT, nullptr, 1,
+            problemLifecycleHooks.dimCutoffWavelength(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, EVENT_COMMIT, nullptr, 1,
                                                       -CHECKFILES_COUNT_ONLY);
     } else if (record.fileName == &secondwp.spectrumFile) {
-        ShowFileNameText(secondwppanelhandle, PANEL_SECONDWP_SPECTRUMFILE, chosen);
+        ShowFileNameText(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_SPECTRUMFILE, chosen);
         if (problemLifecycleHooks.dimCutoffWavelength)
-            problemLifecycleHooks.dimCutoffWavelength(secondwppanelhandle, PANEL_SECONDWP_DARK, EVENT_COMMIT, nullptr,
+            problemLifecycleHooks.dimCutoffWavelength(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_DARK, EVENT_COMMIT, nullptr,
                                                       1, -CHECKFILES_COUNT_ONLY);
     } else if (record.fileName == &wp.generationFile) {
-        ShowFileNameText(actiepanelhandle, PANEL_ACTIE_GENERATIONFILE, chosen);
+        ShowFileNameText(PanelHandle(PanelId::actie), PANEL_ACTIE_GENERATIONFILE, chosen);
         if (problemLifecycleHooks.dimGenerationFile)
-            problemLifecycleHooks.dimGenerationFile(actiepanelhandle, PANEL_ACTIE_GENFROMFILE, EVENT_COMMIT, nullptr,
+            problemLifecycleHooks.dimGenerationFile(PanelHandle(PanelId::actie), PANEL_ACTIE_GENFROMFILE, EVENT_COMMIT, nullptr,
                                                     0, -CHECKFILES_COUNT_ONLY);
         if (problemLifecycleHooks.calculateIdealCurrentFromGenerationFile)
-            problemLifecycleHooks.calculateIdealCurrentFromGenerationFile(actiepanelhandle, wp);
+            problemLifecycleHooks.calculateIdealCurrentFromGenerationFile(PanelHandle(PanelId::actie), wp);
     } else if (record.fileName == &secondwp.generationFile) {
-        ShowFileNameText(secondwppanelhandle, PANEL_SECONDWP_GENERATIONFILE, chosen);
+        ShowFileNameText(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_GENERATIONFILE, chosen);
         if (problemLifecycleHooks.dimGenerationFile)
-            problemLifecycleHooks.dimGenerationFile(secondwppanelhandle, PANEL_SECONDWP_GENFROMFILE, EVENT_COMMIT,
+            problemLifecycleHooks.dimGenerationFile(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_GENFROMFILE, EVENT_COMMIT,
                                                     nullptr, 0, -CHECKFILES_COUNT_ONLY);
         if (problemLifecycleHooks.calculateIdealCurrentFromGenerationFile)
-            problemLifecycleHooks.calculateIdealCurrentFromGenerationFile(secondwppanelhandle, secondwp);
+            problemLifecycleHooks.calculateIdealCurrentFromGenerationFile(PanelHandle(PanelId::secondwp), secondwp);
     }
     return 0;
 }

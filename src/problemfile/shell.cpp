@@ -14,18 +14,18 @@ std::vector<std::string> remarksWithoutPanels;
 // longer names a loaded panel counts as none.
 bool CellPanelLoaded() {
     int count = 0;
-    return cellpanelhandle > 0 && GetNumTextBoxLines(cellpanelhandle, PANEL_CELL_USERREMARKS, &count) >= 0;
+    return PanelHandle(PanelId::cell) > 0 && GetNumTextBoxLines(PanelHandle(PanelId::cell), PANEL_CELL_USERREMARKS, &count) >= 0;
 }
 
 }  // namespace
 
 void ClearRemarksBox() {
-    if (CellPanelLoaded()) ResetTextBox(cellpanelhandle, PANEL_CELL_USERREMARKS, "");
+    if (CellPanelLoaded()) ResetTextBox(PanelHandle(PanelId::cell), PANEL_CELL_USERREMARKS, "");
     else remarksWithoutPanels.clear();
 }
 
 void AppendRemarksBoxLine(const std::string& text) {
-    if (CellPanelLoaded()) InsertTextBoxLine(cellpanelhandle, PANEL_CELL_USERREMARKS, -1, text);
+    if (CellPanelLoaded()) InsertTextBoxLine(PanelHandle(PanelId::cell), PANEL_CELL_USERREMARKS, -1, text);
     else remarksWithoutPanels.push_back(text);
 }
 
@@ -33,10 +33,10 @@ std::vector<std::string> GetRemarksBoxLines() {
     if (!CellPanelLoaded()) return remarksWithoutPanels;
     std::vector<std::string> lines;
     int count = 0;
-    if (GetNumTextBoxLines(cellpanelhandle, PANEL_CELL_USERREMARKS, &count) < 0) return lines;
+    if (GetNumTextBoxLines(PanelHandle(PanelId::cell), PANEL_CELL_USERREMARKS, &count) < 0) return lines;
     for (int i = 0; i < count; ++i) {
         std::string line;
-        GetTextBoxLine(cellpanelhandle, PANEL_CELL_USERREMARKS, i, &line);
+        GetTextBoxLine(PanelHandle(PanelId::cell), PANEL_CELL_USERREMARKS, i, &line);
         lines.push_back(line);
     }
     return lines;

@@ -120,16 +120,16 @@ void extraheer_kleinsignaalstroom(const CalculationVariables& cv, const SmallSig
             p.curves[11 + k][i] = ACPhase(lre[k][i], lim[k][i]);
         }
     }
-    if (acpanelhandle <= 0) return;
+    if (PanelHandle(PanelId::ac) <= 0) return;
     for (int g : {PANEL_AC_POTENTIALPHASEGRAPH, PANEL_AC_CURRENTPHASEGRAPH, PANEL_AC_CURRENTAMPLITUDEGRAPH,
                   PANEL_AC_POTENTIALAMPLITUDEGRAPH})
-        DeleteGraphPlot(acpanelhandle, g, VAL_ALL_OBJECTS, VAL_DELAYED_DRAW);
+        DeleteGraphPlot(PanelHandle(PanelId::ac), g, VAL_ALL_OBJECTS, VAL_DELAYED_DRAW);
     for (int k = 0; k < ACPlots::kCurves; ++k) {
-        const int plot = N > 0 ? PlotXY(acpanelhandle, kCurveSpecs[k].graph, p.x_um.data(), p.curves[k].data(), N,
+        const int plot = N > 0 ? PlotXY(PanelHandle(PanelId::ac), kCurveSpecs[k].graph, p.x_um.data(), p.curves[k].data(), N,
                                         kThickLine, 0, 0, kCurveSpecs[k].colour)
                                : -2;
         p.handles[k] = plot > 0 ? plot : -2;
-        NameInColourKey(acpanelhandle, kCurveSpecs[k].graph, plot, kKeyNames[k]);
+        NameInColourKey(PanelHandle(PanelId::ac), kCurveSpecs[k].graph, plot, kKeyNames[k]);
     }
 }
 

@@ -121,7 +121,7 @@ ASParameters ReadASParameters(int panel)
 int Calculate_AS()
 {
     if (pointer_naar_eerste == nullptr) return 0;
-    const ASParameters p = ReadASParameters(ASpanelhandle);
+    const ASParameters p = ReadASParameters(PanelHandle(PanelId::AS));
     for (DataListElement* e = pointer_naar_eerste; e != nullptr; e = e->next) {
         e->AS_Et.clear();
         e->AS_Nt.clear();
@@ -138,7 +138,7 @@ void UpdateAspanel(int panel, int control)
     if (control == PANEL_AS_XI) SetCtrlVal(panel, PANEL_AS_NU0, Real(panel, PANEL_AS_XI) * kNu0PerXi);
     const int Y = Int(panel, PANEL_AS_ORDINATE);
     const bool vbiOfT = Int(panel, PANEL_AS_VBIT) != 0;
-    if (Y == 0 && vbiOfT && panel == ASpanelhandle) {
+    if (Y == 0 && vbiOfT && panel == PanelHandle(PanelId::AS)) {
         const double Eg = Real(panel, PANEL_AS_EG);
         double Vbi = Real(panel, PANEL_AS_VBI), r = Real(panel, PANEL_AS_R), beta = Real(panel, PANEL_AS_BETA);
         int K = control;
@@ -208,7 +208,7 @@ int ASaxisHasChanged(int panel, int control, int event, void*, int, int)
 
 int ASDataFromCellDefinition(int panel, int control, int event, void*, int, int)
 {
-    if (event != EVENT_COMMIT || panel != ASpanelhandle) return 0;
+    if (event != EVENT_COMMIT || panel != PanelHandle(PanelId::AS)) return 0;
     int dimmed = 0;
     GetCtrlAttribute(panel, PANEL_AS_FROMDEVICE, CtrlAttr::Dimmed, &dimmed);
     if (dimmed) return 0;
@@ -230,12 +230,12 @@ int ASanalyse(int panel, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     for (int c : {PANEL_AS_TWOLEVEL, PANEL_AS_NUA, PANEL_AS_NUB, PANEL_AS_ES})
-        SetCtrlAttribute(ASpanelhandle, c, CtrlAttr::Visible, 0);
+        SetCtrlAttribute(PanelHandle(PanelId::AS), c, CtrlAttr::Visible, 0);
     // As from a control that is none of the linked parameters: the graph.
-    ASDataFromCellDefinition(ASpanelhandle, PANEL_AS_RESULTSGRAPH, EVENT_COMMIT, nullptr, 0, 0);
-    ASaxisHasChanged(ASpanelhandle, PANEL_AS_RESULTSGRAPH, EVENT_VAL_CHANGED, nullptr, 0, 0);
-    DisplayPanel(ASpanelhandle);
-    if (panel != ASpanelhandle) HidePanel(panel);
+    ASDataFromCellDefinition(PanelHandle(PanelId::AS), PANEL_AS_RESULTSGRAPH, EVENT_COMMIT, nullptr, 0, 0);
+    ASaxisHasChanged(PanelHandle(PanelId::AS), PANEL_AS_RESULTSGRAPH, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    DisplayPanel(PanelHandle(PanelId::AS));
+    if (panel != PanelHandle(PanelId::AS)) HidePanel(panel);
     return 0;
 }
 

@@ -50,8 +50,8 @@ void SetAxisFormat(double minimum, double maximum, int mapMode, int* format, int
 
 void SetftAxisFormat(double minimum, double maximum) {
     // Each occupation graph with its log switch.
-    const int graphs[2][3] = {{ebpanelhandle, PANEL_EB_FTGRAPH, PANEL_EB_FTLOG},
-                              {generationpanelhandle, PANEL_GENERATION_FTGRAPH, PANEL_GENERATION_FTLOG}};
+    const int graphs[2][3] = {{PanelHandle(PanelId::eb), PANEL_EB_FTGRAPH, PANEL_EB_FTLOG},
+                              {PanelHandle(PanelId::generation), PANEL_GENERATION_FTGRAPH, PANEL_GENERATION_FTLOG}};
     for (const auto& g : graphs) {
         int mapMode = 0;
         GetCtrlVal(g[0], g[2], &mapMode);

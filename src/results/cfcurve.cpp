@@ -23,8 +23,8 @@ constexpr int kCfColourSlot = 6;
 
 int Plot(int graph, const std::vector<double>& x, const std::vector<double>& y, int n)
 {
-    if (n <= 0 || cfpanelhandle <= 0) return -2;
-    const int plot = PlotXY(cfpanelhandle, graph, x.data(), y.data(), n, kThickLine, 0, 0, kl);
+    if (n <= 0 || PanelHandle(PanelId::cf) <= 0) return -2;
+    const int plot = PlotXY(PanelHandle(PanelId::cf), graph, x.data(), y.data(), n, kThickLine, 0, 0, kl);
     return plot > 0 ? plot : -2;
 }
 
@@ -41,9 +41,9 @@ void StoreCfCurve(const CfSweepResult& r)
         shownG[i] = std::max(r.G[i], kSmallestShownConductance);
         shownGw[i] = shownG[i] / (kTwoPi * r.f[i]);
     }
-    if (cfpanelhandle > 0) {
+    if (PanelHandle(PanelId::cf) > 0) {
         for (int g : {PANEL_CF_CAPACITANCEGRAPH, PANEL_CF_CONDUCTANCEGRAPH, PANEL_CF_GOVERFGRAPH, PANEL_CF_NYQUISTGRAPH})
-            SetAxisRange(cfpanelhandle, g, VAL_AUTOSCALE, 0.0, 0.0, VAL_AUTOSCALE, 0.0, 0.0);
+            SetAxisRange(PanelHandle(PanelId::cf), g, VAL_AUTOSCALE, 0.0, 0.0, VAL_AUTOSCALE, 0.0, 0.0);
     }
     const auto head = [n](const std::vector<double>& a) { return std::vector<double>(a.begin(), a.begin() + n); };
     e->curvecolours[kCfColourSlot - 1] = kl;

@@ -29,7 +29,7 @@ void extraheer_stroom(CalculationVariables* cvp, int redraw) {
     cv.cp->settings.currentPlacement = calculation_of_current;
     extraheer_stroom_into(cv, ebCurrents);
     const int N = std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS);
-    SetCtrlAttribute(ebpanelhandle, PANEL_EB_CURRENTGRAPH, CtrlAttr(674), VAL_TRANSPARENT);
+    SetCtrlAttribute(PanelHandle(PanelId::eb), PANEL_EB_CURRENTGRAPH, CtrlAttr(674), VAL_TRANSPARENT);
     if (!redraw) return;
 
     DrawCurrentProfiles(ebCurrents, cv.mesh.x_um.data(), N, cv.tunnelling);
@@ -37,7 +37,7 @@ void extraheer_stroom(CalculationVariables* cvp, int redraw) {
 
 void DrawCurrentProfiles(const CurrentProfiles& j, const double* x, int N, bool tunnelling) {
     int absolute = 0;
-    GetCtrlVal(ebpanelhandle, PANEL_EB_ABSOLUTEJ, &absolute);
+    GetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_ABSOLUTEJ, &absolute);
     // The device's sign convention, as on the current-voltage curves.
     const double s = zonnecel.currentSign;
     std::vector<double> pn(N), pp(N), pnt(N), ppt(N), pt(N);
@@ -50,28 +50,28 @@ void DrawCurrentProfiles(const CurrentProfiles& j, const double* x, int N, bool 
         pt[i] = f(j.j_tot[i]);
     }
     int significant = 0;
-    SetAutoYaxisScalingWithPrecaution(ebpanelhandle, PANEL_EB_CURRENTGRAPH, pn.data(), N, AXIS_ZERO_THRESHOLD,
+    SetAutoYaxisScalingWithPrecaution(PanelHandle(PanelId::eb), PANEL_EB_CURRENTGRAPH, pn.data(), N, AXIS_ZERO_THRESHOLD,
                                       &significant);
-    SetAutoYaxisScalingWithPrecaution(ebpanelhandle, PANEL_EB_CURRENTGRAPH, pp.data(), N, AXIS_ZERO_THRESHOLD,
+    SetAutoYaxisScalingWithPrecaution(PanelHandle(PanelId::eb), PANEL_EB_CURRENTGRAPH, pp.data(), N, AXIS_ZERO_THRESHOLD,
                                       &significant);
-    SetAutoYaxisScalingWithPrecaution(ebpanelhandle, PANEL_EB_CURRENTGRAPH, pt.data(), N, AXIS_ZERO_THRESHOLD,
+    SetAutoYaxisScalingWithPrecaution(PanelHandle(PanelId::eb), PANEL_EB_CURRENTGRAPH, pt.data(), N, AXIS_ZERO_THRESHOLD,
                                       &significant);
-    EBplots.jnplot = PlotXY(ebpanelhandle, PANEL_EB_CURRENTGRAPH, x, pn.data(), N, 5, 0, 0, VAL_BLUE);
-    EBplots.jpplot = PlotXY(ebpanelhandle, PANEL_EB_CURRENTGRAPH, x, pp.data(), N, 5, 0, 0, VAL_RED);
+    EBplots.jnplot = PlotXY(PanelHandle(PanelId::eb), PANEL_EB_CURRENTGRAPH, x, pn.data(), N, 5, 0, 0, VAL_BLUE);
+    EBplots.jpplot = PlotXY(PanelHandle(PanelId::eb), PANEL_EB_CURRENTGRAPH, x, pp.data(), N, 5, 0, 0, VAL_RED);
     if (tunnelling) {
-        EBplots.jntunnelplot = PlotXY(ebpanelhandle, PANEL_EB_CURRENTGRAPH, x, pnt.data(), N, 5, 0, 0, VAL_CYAN);
-        EBplots.jptunnelplot = PlotXY(ebpanelhandle, PANEL_EB_CURRENTGRAPH, x, ppt.data(), N, 5, 0, 0, VAL_MAGENTA);
+        EBplots.jntunnelplot = PlotXY(PanelHandle(PanelId::eb), PANEL_EB_CURRENTGRAPH, x, pnt.data(), N, 5, 0, 0, VAL_CYAN);
+        EBplots.jptunnelplot = PlotXY(PanelHandle(PanelId::eb), PANEL_EB_CURRENTGRAPH, x, ppt.data(), N, 5, 0, 0, VAL_MAGENTA);
     }
-    SetCtrlAttribute(ebpanelhandle, PANEL_EB_JNTUNNELTEXT, CtrlAttr::Visible, tunnelling ? 1 : 0);
-    SetCtrlAttribute(ebpanelhandle, PANEL_EB_JPTUNNELTEXT, CtrlAttr::Visible, tunnelling ? 1 : 0);
-    EBplots.jtotplot = PlotXY(ebpanelhandle, PANEL_EB_CURRENTGRAPH, x, pt.data(), N, 5, 0, 0, VAL_GREEN);
-    NameInColourKey(ebpanelhandle, PANEL_EB_CURRENTGRAPH, EBplots.jnplot, "Jn");
-    NameInColourKey(ebpanelhandle, PANEL_EB_CURRENTGRAPH, EBplots.jpplot, "Jp");
+    SetCtrlAttribute(PanelHandle(PanelId::eb), PANEL_EB_JNTUNNELTEXT, CtrlAttr::Visible, tunnelling ? 1 : 0);
+    SetCtrlAttribute(PanelHandle(PanelId::eb), PANEL_EB_JPTUNNELTEXT, CtrlAttr::Visible, tunnelling ? 1 : 0);
+    EBplots.jtotplot = PlotXY(PanelHandle(PanelId::eb), PANEL_EB_CURRENTGRAPH, x, pt.data(), N, 5, 0, 0, VAL_GREEN);
+    NameInColourKey(PanelHandle(PanelId::eb), PANEL_EB_CURRENTGRAPH, EBplots.jnplot, "Jn");
+    NameInColourKey(PanelHandle(PanelId::eb), PANEL_EB_CURRENTGRAPH, EBplots.jpplot, "Jp");
     if (tunnelling) {
-        NameInColourKey(ebpanelhandle, PANEL_EB_CURRENTGRAPH, EBplots.jntunnelplot, "Jn tunnelling");
-        NameInColourKey(ebpanelhandle, PANEL_EB_CURRENTGRAPH, EBplots.jptunnelplot, "Jp tunnelling");
+        NameInColourKey(PanelHandle(PanelId::eb), PANEL_EB_CURRENTGRAPH, EBplots.jntunnelplot, "Jn tunnelling");
+        NameInColourKey(PanelHandle(PanelId::eb), PANEL_EB_CURRENTGRAPH, EBplots.jptunnelplot, "Jp tunnelling");
     }
-    NameInColourKey(ebpanelhandle, PANEL_EB_CURRENTGRAPH, EBplots.jtotplot, "Jtot");
+    NameInColourKey(PanelHandle(PanelId::eb), PANEL_EB_CURRENTGRAPH, EBplots.jtotplot, "Jtot");
 }
 
 void ExtractGeneration(const CalculationVariables* cv, GenerationParameters* gp, std::vector<double>* profile,

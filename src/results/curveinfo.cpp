@@ -35,17 +35,17 @@ int IntCtrl(int panel, int control) {
 }
 
 struct Switch {
-    int* panel;
+    PanelId panel;
     int control;
 };
 // In the order in which SetCurveInfo updates them.
 const Switch kCurveInfoSwitches[] = {
-    {&ebpanelhandle, PANEL_EB_CURVEINFO},           {&ivpanelhandle, PANEL_IV_CURVEINFO},
-    {&cvpanelhandle, PANEL_CV_CURVEINFO},           {&cfpanelhandle, PANEL_CF_CURVEINFO},
-    {&qepanelhandle, PANEL_QE_CURVEINFO},           {&acpanelhandle, PANEL_AC_CURVEINFO},
-    {&generationpanelhandle, PANEL_GENERATION_CURVEINFO}, {&recresultpanelhandle, PANEL_RECRESULT_CURVEINFO},
-    {&ASpanelhandle, PANEL_AS_CURVEINFO},           {&scriptplotpanelhandle, PANEL_SCRIPTPLOT_CURVEINFO},
-    {&curvefitplotpanelhandle, PANEL_CURVEFITPLOT_CURVEINFO},
+    {PanelId::eb, PANEL_EB_CURVEINFO},           {PanelId::iv, PANEL_IV_CURVEINFO},
+    {PanelId::cv, PANEL_CV_CURVEINFO},           {PanelId::cf, PANEL_CF_CURVEINFO},
+    {PanelId::qe, PANEL_QE_CURVEINFO},           {PanelId::ac, PANEL_AC_CURVEINFO},
+    {PanelId::generation, PANEL_GENERATION_CURVEINFO}, {PanelId::recresult, PANEL_RECRESULT_CURVEINFO},
+    {PanelId::AS, PANEL_AS_CURVEINFO},           {PanelId::scriptplot, PANEL_SCRIPTPLOT_CURVEINFO},
+    {PanelId::curvefitplot, PANEL_CURVEFITPLOT_CURVEINFO},
 };
 
 // ---- graph titles -----------------------------------------------------------------------------------
@@ -62,18 +62,18 @@ std::string Suffix2(int panel, int first, int second) {
 }
 
 std::string JVTitle() {
-    const int mode = IntCtrl(ivpanelhandle, PANEL_IV_CURRENTMODE);
-    const bool absolute = IntCtrl(ivpanelhandle, PANEL_IV_ABSOLUTEJ) == 1;
+    const int mode = IntCtrl(PanelHandle(PanelId::iv), PANEL_IV_CURRENTMODE);
+    const bool absolute = IntCtrl(PanelHandle(PanelId::iv), PANEL_IV_ABSOLUTEJ) == 1;
     if (mode == 1) return absolute ? "|J|-V curve, scaled to Jsc: J(V)/Jsc" : "J-V curve, scaled to Jsc: J(V)/Jsc";
     if (mode == 2) return absolute ? "|J|-V curve, shifted over Jsc: J(V)+Jsc" : "J-V curve, shifted over Jsc: J(V)+Jsc";
     return absolute ? "|J|-V curve: J(V)" : "J-V curve: J(V)";
 }
 
 std::string QETitle() {
-    const bool absolute = IntCtrl(qepanelhandle, PANEL_QE_ABSOLUTE) != 0;
+    const bool absolute = IntCtrl(PanelHandle(PanelId::qe), PANEL_QE_ABSOLUTE) != 0;
     std::string t = "Quantum efficiency: ";
     if (absolute) t += "|";
-    switch (IntCtrl(qepanelhandle, PANEL_QE_QUANTITY)) {
+    switch (IntCtrl(PanelHandle(PanelId::qe), PANEL_QE_QUANTITY)) {
     case 1: t += "QE\xB2"; break;
     case 2: t += "hv*QE"; break;
     case 3: t += "(hv*QE)\xB2"; break;
@@ -81,27 +81,27 @@ std::string QETitle() {
     default: t += "QE"; break;
     }
     if (absolute) t += "|";
-    t += IntCtrl(qepanelhandle, PANEL_QE_ABSCISSA) == 0 ? "(photon energy)" : "(lambda)";
+    t += IntCtrl(PanelHandle(PanelId::qe), PANEL_QE_ABSCISSA) == 0 ? "(photon energy)" : "(lambda)";
     t += absolute ? "\n(absolue value)" : "\n(algebraic value)";
     return t;
 }
 
 // The title of a graph of a known panel; false when the graph is not one of the panel's.
 bool GraphTitle(int panel, int graph, std::string& t) {
-    if (panel == ebpanelhandle) {
+    if (panel == PanelHandle(PanelId::eb)) {
         if (graph == PANEL_EB_BANDGRAPH) t = "Energy bands\n(EC, EV, EFn and EFp versus position x)";
         else if (graph == PANEL_EB_DENSITYGRAPH) t = "Carrier densities\n(n, p and |rho| versus position x)";
         else if (graph == PANEL_EB_CURRENTGRAPH) t = "Current densities\n(Jn, Jp and Jtotal versus position x)";
         else if (graph == PANEL_EB_FTGRAPH) t = "Occupation of traps\n(ft versus position x)";
         else return false;
-    } else if (panel == ivpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::iv)) {
         if (graph == PANEL_IV_JVGRAPH)
             t = JVTitle() + Suffix1(panel, PANEL_IV_LOGJ, "\n(log-lin plot)", "\n(lin-lin plot)");
         else if (graph == PANEL_IV_IVGRAPH)
             t = "Recombination currents vs. voltage\n(for last simulated I-V curve)" +
                 Suffix1(panel, PANEL_IV_LOGREC, "\n(log-lin plot)", "\n(lin-lin plot)");
         else return false;
-    } else if (panel == cvpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::cv)) {
         if (graph == PANEL_CV_CAPACITANCEGRAPH)
             t = "Capacitance-voltage curve: C(V)" + Suffix2(panel, PANEL_CV_LOGVC, PANEL_CV_LOGC);
         else if (graph == PANEL_CV_CONDUCTANCEGRAPH)
@@ -111,7 +111,7 @@ bool GraphTitle(int panel, int graph, std::string& t) {
             t = "Apparent doping profile N(W)\n(from the local slope of the Mott-Schottky plot)" +
                 Suffix1(panel, PANEL_CV_LOGN, "\n(log-lin plot)", "\n(lin-lin plot)");
         else return false;
-    } else if (panel == cfpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::cf)) {
         if (graph == PANEL_CF_CAPACITANCEGRAPH)
             t = "Capacitance-frequency curve: C(f)" + Suffix1(panel, PANEL_CF_LOGC, "\n(log-log plot)", "\n(lin-log plot)");
         else if (graph == PANEL_CF_NYQUISTGRAPH) t = "Nyquist plot of impedance: Im(Z) vs. Re(Z)";
@@ -120,10 +120,10 @@ bool GraphTitle(int panel, int graph, std::string& t) {
         else if (graph == PANEL_CF_GOVERFGRAPH)
             t = "Conductance in G/omega vs. f plot" + Suffix1(panel, PANEL_CF_LOGC, "\n(log-log plot)", "\n(lin-log plot)");
         else return false;
-    } else if (panel == qepanelhandle) {
+    } else if (panel == PanelHandle(PanelId::qe)) {
         if (graph != PANEL_QE_QEGRAPH) return false;
         t = QETitle();
-    } else if (panel == acpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::ac)) {
         if (graph == PANEL_AC_CURRENTAMPLITUDEGRAPH)
             t = "AC currents (jn, jp, jd and jtot vs. position x)\n(amplitude of complex j-phasors)\n"
                 "(normalised to AC excitation = 1 kT/q)";
@@ -135,24 +135,24 @@ bool GraphTitle(int panel, int graph, std::string& t) {
         else if (graph == PANEL_AC_POTENTIALPHASEGRAPH)
             t = "AC energy levels (EFn, EFp and Phi vs. x)\n(phase of complex phasors)";
         else return false;
-    } else if (panel == generationpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::generation)) {
         if (graph == PANEL_GENERATION_PROFILEGRAPH)
             t = "Generation-recombination profiles\n(various G and R functions versus position x)";
         else if (graph == PANEL_GENERATION_FTGRAPH) t = "Occupation of traps\n(ft versus position x)";
         else return false;
-    } else if (panel == recresultpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::recresult)) {
         if (graph != PANEL_RECRESULT_RESULTSGRAPH) return false;
         const std::string item = curveSourceHooks.recordingItemLabel ? curveSourceHooks.recordingItemLabel() : "";
         const std::string axis = curveSourceHooks.recordingAbscissaLabel ? curveSourceHooks.recordingAbscissaLabel() : "";
         t = "Results of batch-recording\n" + item + "\nx-axis: " + axis;
-    } else if (panel == scriptplotpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::scriptplot)) {
         if (graph != PANEL_SCRIPTPLOT_RESULTSGRAPH) return false;
         t = "Visualisation of script variables\n" +
             (curveSourceHooks.scriptItemLabel ? curveSourceHooks.scriptItemLabel() : std::string());
-    } else if (panel == ASpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::AS)) {
         if (graph != PANEL_AS_RESULTSGRAPH) return false;
         t = "Results of Admittance Spectroscopy";
-    } else if (panel == curvefitplotpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::curvefitplot)) {
         if (graph != PANEL_CURVEFITPLOT_RESULTSGRAPH || fitGraphCopy.duplicated) return false;
         GetCtrlAttribute(panel, graph, CtrlAttr::LabelText, &t);
     } else {
@@ -162,9 +162,9 @@ bool GraphTitle(int panel, int graph, std::string& t) {
 }
 
 bool KnownPanel(int panel) {
-    for (int p : {ebpanelhandle, ivpanelhandle, cvpanelhandle, cfpanelhandle, qepanelhandle, acpanelhandle,
-                  generationpanelhandle, recresultpanelhandle, scriptplotpanelhandle, ASpanelhandle,
-                  curvefitplotpanelhandle})
+    for (int p : {PanelHandle(PanelId::eb), PanelHandle(PanelId::iv), PanelHandle(PanelId::cv), PanelHandle(PanelId::cf), PanelHandle(PanelId::qe), PanelHandle(PanelId::ac),
+                  PanelHandle(PanelId::generation), PanelHandle(PanelId::recresult), PanelHandle(PanelId::scriptplot), PanelHandle(PanelId::AS),
+                  PanelHandle(PanelId::curvefitplot)})
         if (p > 0 && panel == p) return true;
     return false;
 }
@@ -257,8 +257,8 @@ void SearchTrapLevels(Search& s, const BandDiagram& b) {
 // The occupation curves of one of the two occupation graphs, with that graph's handle tables.
 template <class Plots>
 void SearchOccupations(Search& s, int graph, const Plots& plots, const BandDiagram& b) {
-    const int display = IntCtrl(ebpanelhandle, PANEL_EB_FTMODE);
-    const bool electrons = IntCtrl(ebpanelhandle, PANEL_EB_FTELECTRONS) != 0;
+    const int display = IntCtrl(PanelHandle(PanelId::eb), PANEL_EB_FTMODE);
+    const bool electrons = IntCtrl(PanelHandle(PanelId::eb), PANEL_EB_FTELECTRONS) != 0;
     for (int L = 0; L < Layers() && !s.found; ++L) {
         for (int D = 0; D < Defects(L) && !s.found; ++D) {
             const DefectOccupation& t = ftTables.defects[L][D];
@@ -330,7 +330,7 @@ void SearchGeneration(Search& s, const BandDiagram& b) {
     s.Try(g, Genplots.Raugerplot, "Auger recombination rate: U_A(x)");
     s.Try(g, Genplots.RSRHplot, "total SRH recombination rate: U_SRH (x)\nSum of all SRH rec. mechanisms");
     if (!s.found && s.graph == g) {
-        const char* gross = IntCtrl(generationpanelhandle, PANEL_GENERATION_IPVVIEW) == 1 ? "gross" : "net";
+        const char* gross = IntCtrl(PanelHandle(PanelId::generation), PANEL_GENERATION_IPVVIEW) == 1 ? "gross" : "net";
         using Table = Grid3<int, MAX_LAYERS, MAX_BULK_DEFECTS, MAX_DEFECT_LEVELS>;
         struct Kind {
             const Table* handles;
@@ -398,12 +398,12 @@ void IdentifyGraph(int panel, int graph, std::string& title, std::string& xname,
         title += "\nUnidentified panel";
     } else if (!GraphTitle(panel, graph, title)) {
         title = "Unidentified graph";
-    } else if (panel == curvefitplotpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::curvefitplot)) {
         // On the bottom edge of the panel, from half-way across.
         int height = 0, width = 0, infoHeight = 0;
         GetPanelAttribute(panel, PanelAttr::Height, &height);
         GetPanelAttribute(panel, PanelAttr::Width, &width);
-        GetPanelAttribute(curveinfohandle, PanelAttr::Height, &infoHeight);
+        GetPanelAttribute(PanelHandle(PanelId::curveinfo), PanelAttr::Height, &infoHeight);
         top = height - infoHeight;
         left = width / 2;
     } else {
@@ -417,8 +417,8 @@ void IdentifyGraph(int panel, int graph, std::string& title, std::string& xname,
     }
     // A panel the screen centres has no place of its own to go beside: the info panel is centred too.
     const bool centred = panelTop == VAL_AUTO_CENTER || panelLeft == VAL_AUTO_CENTER;
-    SetPanelAttribute(curveinfohandle, PanelAttr::Top, centred ? VAL_AUTO_CENTER : panelTop + top);
-    SetPanelAttribute(curveinfohandle, PanelAttr::Left, centred ? VAL_AUTO_CENTER : panelLeft + left);
+    SetPanelAttribute(PanelHandle(PanelId::curveinfo), PanelAttr::Top, centred ? VAL_AUTO_CENTER : panelTop + top);
+    SetPanelAttribute(PanelHandle(PanelId::curveinfo), PanelAttr::Left, centred ? VAL_AUTO_CENTER : panelLeft + left);
 }
 
 void IdentifyCurve(int panel, int graph, int plot, std::string& curveText, const std::string& xname,
@@ -426,21 +426,21 @@ void IdentifyCurve(int panel, int graph, int plot, std::string& curveText, const
     int status = CURVE_UNTRIED;
     bool panelMatched = true;
     Search s{panel, graph, plot, p, false, &curveText};
-    if (panel == ebpanelhandle) {
+    if (panel == PanelHandle(PanelId::eb)) {
         SearchEnergyBands(s, ebBands);
         status = s.found ? 11 : CURVE_NOT_FOUND;
-    } else if (panel == ivpanelhandle || panel == cvpanelhandle || panel == cfpanelhandle || panel == qepanelhandle ||
-               panel == recresultpanelhandle || panel == ASpanelhandle || panel == scriptplotpanelhandle ||
-               panel == curvefitplotpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::iv) || panel == PanelHandle(PanelId::cv) || panel == PanelHandle(PanelId::cf) || panel == PanelHandle(PanelId::qe) ||
+               panel == PanelHandle(PanelId::recresult) || panel == PanelHandle(PanelId::AS) || panel == PanelHandle(PanelId::scriptplot) ||
+               panel == PanelHandle(PanelId::curvefitplot)) {
         status = FindCurveData(panel, graph, plot, p, curveText, xname, yname, pointText);
-    } else if (panel == acpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::ac)) {
         // The curves of the last small-signal solution, by their plot handles.
         for (int k = 0; k < ACPlots::kCurves && !s.found; ++k)
             s.Try(ACCurveGraph(k), ACplots.handles[k],
                   Fmt("%s<small-signal profile: %s\nsolution at f = %f[p3e2] Hz, V = %f[p3] Volt", ACCurveName(k),
                       ACplots.frequency, ACplots.voltage));
         status = s.found ? 11 : CURVE_NOT_FOUND;
-    } else if (panel == generationpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::generation)) {
         SearchGeneration(s, ebBands);
         status = s.found ? 11 : CURVE_NOT_FOUND;
     } else {
@@ -462,11 +462,11 @@ int SetCurveInfo(int panel, int control, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
     GetCtrlVal(panel, control, &CurveInformation);
     const int colour = CurveInformation == 1 ? kRed : kBlack;
-    if (CurveInformation != 1) HidePanel(curveinfohandle);
+    if (CurveInformation != 1) HidePanel(PanelHandle(PanelId::curveinfo));
     for (const Switch& sw : kCurveInfoSwitches) {
-        if (*sw.panel <= 0) continue;
-        SetCtrlVal(*sw.panel, sw.control, CurveInformation);
-        SetCtrlAttribute(*sw.panel, sw.control, CtrlAttr::LabelColor, colour);
+        if (PanelHandle(sw.panel) <= 0) continue;
+        SetCtrlVal(PanelHandle(sw.panel), sw.control, CurveInformation);
+        SetCtrlAttribute(PanelHandle(sw.panel), sw.control, CtrlAttr::LabelColor, colour);
     }
     return 0;
 }
@@ -476,69 +476,69 @@ int UpdateMarker(int panel, int control, int event, void*, int, int) {
     int plot = -1, index = -1;
     if (GetGraphCursorIndex(panel, control, 1, &plot, &index) < 0 || plot < 0 || index < 0) return 0;
     std::string graphText, curveText, pointText, xname, yname;
-    if (panel == curvefitplotpanelhandle && fitGraphCopy.duplicated) {
+    if (panel == PanelHandle(PanelId::curvefitplot) && fitGraphCopy.duplicated) {
         panel = fitGraphCopy.originalPanel;
         control = fitGraphCopy.originalControl;
     }
     IdentifyGraph(panel, control, graphText, xname, yname);
     IdentifyCurve(panel, control, plot, curveText, xname, yname, pointText, index);
-    ResetTextBox(curveinfohandle, PANEL_CURVEINFO_GRAPHTEXT, graphText);
-    ResetTextBox(curveinfohandle, PANEL_CURVEINFO_CURVETEXT, curveText);
-    ResetTextBox(curveinfohandle, PANEL_CURVEINFO_POINTTEXT, pointText);
+    ResetTextBox(PanelHandle(PanelId::curveinfo), PANEL_CURVEINFO_GRAPHTEXT, graphText);
+    ResetTextBox(PanelHandle(PanelId::curveinfo), PANEL_CURVEINFO_CURVETEXT, curveText);
+    ResetTextBox(PanelHandle(PanelId::curveinfo), PANEL_CURVEINFO_POINTTEXT, pointText);
     // The information follows the cursor on the graph: it stays in front while the user clicks there.
-    SetPanelAttribute(curveinfohandle, PanelAttr::Floating, 1);
-    DisplayPanel(curveinfohandle);
+    SetPanelAttribute(PanelHandle(PanelId::curveinfo), PanelAttr::Floating, 1);
+    DisplayPanel(PanelHandle(PanelId::curveinfo));
     return 0;
 }
 
 int CurveInfoPanelCallBack(int, int event, void*, int, int) {
     if (event != EVENT_CLOSE || CurveInformation != 1) return 0;
     CurveInformation = 0;
-    SetCtrlVal(ebpanelhandle, PANEL_EB_CURVEINFO, 0);
-    SetCurveInfo(ebpanelhandle, PANEL_EB_CURVEINFO, EVENT_COMMIT, nullptr, 0, 0);
+    SetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_CURVEINFO, 0);
+    SetCurveInfo(PanelHandle(PanelId::eb), PANEL_EB_CURVEINFO, EVENT_COMMIT, nullptr, 0, 0);
     return 0;
 }
 
 void InstallResultDisplayCallbacks() {
     struct Graph {
-        int* panel;
+        PanelId panel;
         int control;
     };
     const Graph graphs[] = {
-        {&ebpanelhandle, PANEL_EB_BANDGRAPH},
-        {&ebpanelhandle, PANEL_EB_DENSITYGRAPH},
-        {&ebpanelhandle, PANEL_EB_CURRENTGRAPH},
-        {&ebpanelhandle, PANEL_EB_FTGRAPH},
-        {&ivpanelhandle, PANEL_IV_JVGRAPH},
-        {&ivpanelhandle, PANEL_IV_IVGRAPH},
-        {&cvpanelhandle, PANEL_CV_CAPACITANCEGRAPH},
-        {&cvpanelhandle, PANEL_CV_CONDUCTANCEGRAPH},
-        {&cvpanelhandle, PANEL_CV_MOTTSCHOTTKYGRAPH},
-        {&cvpanelhandle, PANEL_CV_DOPINGGRAPH},
-        {&cfpanelhandle, PANEL_CF_CAPACITANCEGRAPH},
-        {&cfpanelhandle, PANEL_CF_CONDUCTANCEGRAPH},
-        {&cfpanelhandle, PANEL_CF_GOVERFGRAPH},
-        {&cfpanelhandle, PANEL_CF_NYQUISTGRAPH},
-        {&qepanelhandle, PANEL_QE_QEGRAPH},
-        {&acpanelhandle, PANEL_AC_CURRENTAMPLITUDEGRAPH},
-        {&acpanelhandle, PANEL_AC_CURRENTPHASEGRAPH},
-        {&acpanelhandle, PANEL_AC_POTENTIALAMPLITUDEGRAPH},
-        {&acpanelhandle, PANEL_AC_POTENTIALPHASEGRAPH},
-        {&generationpanelhandle, PANEL_GENERATION_PROFILEGRAPH},
-        {&generationpanelhandle, PANEL_GENERATION_FTGRAPH},
-        {&recresultpanelhandle, PANEL_RECRESULT_RESULTSGRAPH},
-        {&ASpanelhandle, PANEL_AS_RESULTSGRAPH},
-        {&scriptplotpanelhandle, PANEL_SCRIPTPLOT_RESULTSGRAPH},
-        {&curvefitplotpanelhandle, PANEL_CURVEFITPLOT_RESULTSGRAPH},
+        {PanelId::eb, PANEL_EB_BANDGRAPH},
+        {PanelId::eb, PANEL_EB_DENSITYGRAPH},
+        {PanelId::eb, PANEL_EB_CURRENTGRAPH},
+        {PanelId::eb, PANEL_EB_FTGRAPH},
+        {PanelId::iv, PANEL_IV_JVGRAPH},
+        {PanelId::iv, PANEL_IV_IVGRAPH},
+        {PanelId::cv, PANEL_CV_CAPACITANCEGRAPH},
+        {PanelId::cv, PANEL_CV_CONDUCTANCEGRAPH},
+        {PanelId::cv, PANEL_CV_MOTTSCHOTTKYGRAPH},
+        {PanelId::cv, PANEL_CV_DOPINGGRAPH},
+        {PanelId::cf, PANEL_CF_CAPACITANCEGRAPH},
+        {PanelId::cf, PANEL_CF_CONDUCTANCEGRAPH},
+        {PanelId::cf, PANEL_CF_GOVERFGRAPH},
+        {PanelId::cf, PANEL_CF_NYQUISTGRAPH},
+        {PanelId::qe, PANEL_QE_QEGRAPH},
+        {PanelId::ac, PANEL_AC_CURRENTAMPLITUDEGRAPH},
+        {PanelId::ac, PANEL_AC_CURRENTPHASEGRAPH},
+        {PanelId::ac, PANEL_AC_POTENTIALAMPLITUDEGRAPH},
+        {PanelId::ac, PANEL_AC_POTENTIALPHASEGRAPH},
+        {PanelId::generation, PANEL_GENERATION_PROFILEGRAPH},
+        {PanelId::generation, PANEL_GENERATION_FTGRAPH},
+        {PanelId::recresult, PANEL_RECRESULT_RESULTSGRAPH},
+        {PanelId::AS, PANEL_AS_RESULTSGRAPH},
+        {PanelId::scriptplot, PANEL_SCRIPTPLOT_RESULTSGRAPH},
+        {PanelId::curvefitplot, PANEL_CURVEFITPLOT_RESULTSGRAPH},
     };
     // Installed as the panels' controls are built (see LoadPanel).
     auto install = [](int panel, int control, CtrlCallback callback) {
         if (panel > 0)
             WhenControlsBuilt(panel, [=] { InstallCtrlCallback(panel, control, callback, nullptr); });
     };
-    for (const Graph& g : graphs) install(*g.panel, g.control, UpdateMarker);
+    for (const Graph& g : graphs) install(PanelHandle(g.panel), g.control, UpdateMarker);
     // The occupation graphs of both panels share their linear/logarithmic switch.
-    install(ebpanelhandle, PANEL_EB_FTLOG, Schaalft);
-    install(generationpanelhandle, PANEL_GENERATION_FTLOG, Schaalft);
-    install(ivpanelhandle, PANEL_IV_MODEWARNING, I_ModeWarning);
+    install(PanelHandle(PanelId::eb), PANEL_EB_FTLOG, Schaalft);
+    install(PanelHandle(PanelId::generation), PANEL_GENERATION_FTLOG, Schaalft);
+    install(PanelHandle(PanelId::iv), PANEL_IV_MODEWARNING, I_ModeWarning);
 }

@@ -87,8 +87,8 @@ void MergeIntoIV(DataListElement* e, const CVSweepResult& r, int nCV, SweepCurre
 
 int Plot(int graph, const std::vector<double>& x, const std::vector<double>& y, int n)
 {
-    if (n <= 0 || cvpanelhandle <= 0) return -2;
-    const int plot = PlotXY(cvpanelhandle, graph, x.data(), y.data(), n, kThickLine, 0, 0, kl);
+    if (n <= 0 || PanelHandle(PanelId::cv) <= 0) return -2;
+    const int plot = PlotXY(PanelHandle(PanelId::cv), graph, x.data(), y.data(), n, kThickLine, 0, 0, kl);
     return plot > 0 ? plot : -2;
 }
 
@@ -108,7 +108,7 @@ void StoreCVCurve(CVSweepResult& r, int startCode, double idealLightCurrent)
     int m = 0;
     MergeIntoIV(e, r, n, merged, m);
     if (e != nullptr) {
-        DeleteSlotPlot(*e, ivpanelhandle, PANEL_IV_JVGRAPH, kIVPlotSlot);
+        DeleteSlotPlot(*e, PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, kIVPlotSlot);
         e->actions.sweep[SWEEP_IV].pointsRequested = m;
         e->actions.sweep[SWEEP_IV].pointsComputed = m;
     }
@@ -132,10 +132,10 @@ void StoreCVCurve(CVSweepResult& r, int startCode, double idealLightCurrent)
     }
 
     // 5. The C-V panel: automatic scaling, the four curves in the calculation's colour.
-    if (cvpanelhandle > 0) {
+    if (PanelHandle(PanelId::cv) > 0) {
         for (int g : {PANEL_CV_MOTTSCHOTTKYGRAPH, PANEL_CV_CAPACITANCEGRAPH, PANEL_CV_CONDUCTANCEGRAPH,
                       PANEL_CV_DOPINGGRAPH})
-            SetAxisRange(cvpanelhandle, g, VAL_AUTOSCALE, 0.0, 0.0, VAL_AUTOSCALE, 0.0, 0.0);
+            SetAxisRange(PanelHandle(PanelId::cv), g, VAL_AUTOSCALE, 0.0, 0.0, VAL_AUTOSCALE, 0.0, 0.0);
     }
     const int capPlot = Plot(PANEL_CV_CAPACITANCEGRAPH, v, C, n);
     const int mottPlot = Plot(PANEL_CV_MOTTSCHOTTKYGRAPH, v, M, n);

@@ -101,7 +101,7 @@ const RecombinationCurve kRecombination[9] = {
 
 void SearchIV(Found& f, int plot, int p, std::string& curveText, int graph) {
     if (graph == PANEL_IV_JVGRAPH) {
-        SearchElements(f, ivpanelhandle, graph, plot, p,
+        SearchElements(f, PanelHandle(PanelId::iv), graph, plot, p,
                        {SLOT_IV, &DataListElement::iv_as, &DataListElement::ivcurrent, nullptr}, MEASURED_IV);
         if (!CurveFound(f.kind)) return;
         int determined = 0;
@@ -113,7 +113,7 @@ void SearchIV(Found& f, int plot, int p, std::string& curveText, int graph) {
             determined = f.measured.Jsc_determined;
             Jsc = f.measured.Jsc;
         }
-        const int mode = IntCtrl(ivpanelhandle, PANEL_IV_CURRENTMODE);
+        const int mode = IntCtrl(PanelHandle(PanelId::iv), PANEL_IV_CURRENTMODE);
         if (mode == 1 || mode == 2) {
             if (determined == 0 || (mode == 1 && Jsc == 0.0)) {
                 f.x = f.y = 0.0;
@@ -142,14 +142,14 @@ void SearchIV(Found& f, int plot, int p, std::string& curveText, int graph) {
 }
 
 void SearchQE(Found& f, int plot, int p) {
-    SearchElements(f, qepanelhandle, PANEL_QE_QEGRAPH, plot, p,
+    SearchElements(f, PanelHandle(PanelId::qe), PANEL_QE_QEGRAPH, plot, p,
                    {SLOT_QE, &DataListElement::qe_as, &DataListElement::qe, &DataListElement::hv_as}, MEASURED_QE);
     if (!CurveFound(f.kind)) return;
     // f.x wavelength, f.extra photon energy, f.y QE in percent.
     const double lambda = f.x, hv = f.extra, qe = f.y;
     f.extra = 0.0;
-    f.x = IntCtrl(qepanelhandle, PANEL_QE_ABSCISSA) != 0 ? lambda : hv;
-    const int mode = IntCtrl(qepanelhandle, PANEL_QE_QUANTITY);
+    f.x = IntCtrl(PanelHandle(PanelId::qe), PANEL_QE_ABSCISSA) != 0 ? lambda : hv;
+    const int mode = IntCtrl(PanelHandle(PanelId::qe), PANEL_QE_QUANTITY);
     switch (mode) {
     case 1: f.y = 1e-4 * qe * qe; break;
     case 2: f.y = 0.01 * hv * qe; break;
@@ -285,9 +285,9 @@ int FindCurveData(int panel, int graph, int plot, int p, std::string& curveText,
                   const std::string& yname, std::string& pointText) {
     curveText.clear();
     Found f;
-    if (panel == ivpanelhandle) {
+    if (panel == PanelHandle(PanelId::iv)) {
         SearchIV(f, plot, p, curveText, graph);
-    } else if (panel == cvpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::cv)) {
         static const ElementCurve curves[] = {
             {SLOT_CV_C, &DataListElement::cv_as, &DataListElement::cvcap, nullptr},
             {SLOT_CV_G, &DataListElement::cv_as, &DataListElement::cvcon, nullptr},
@@ -298,7 +298,7 @@ int FindCurveData(int panel, int graph, int plot, int p, std::string& curveText,
                               PANEL_CV_DOPINGGRAPH};
         for (int g = 0; g < 4; ++g)
             if (graph == graphs[g]) SearchElements(f, panel, graph, plot, p, curves[g], MEASURED_CV);
-    } else if (panel == cfpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::cf)) {
         static const ElementCurve curves[] = {
             {SLOT_CF_C, &DataListElement::cf_as, &DataListElement::cfcap, nullptr},
             {SLOT_CF_G, &DataListElement::cf_as, &DataListElement::cfcon, nullptr},
@@ -313,17 +313,17 @@ int FindCurveData(int panel, int graph, int plot, int p, std::string& curveText,
             // The simulated G/omega curve is formed from the conductance when drawn.
             if (g == 2 && f.kind == CURVE_SIMULATED) f.y = f.x > 0.0 ? f.y / (kTwoPi * f.x) : 0.0;
         }
-    } else if (panel == qepanelhandle) {
+    } else if (panel == PanelHandle(PanelId::qe)) {
         if (graph == PANEL_QE_QEGRAPH) SearchQE(f, plot, p);
-    } else if (panel == recresultpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::recresult)) {
         if (graph == PANEL_RECRESULT_RESULTSGRAPH) SearchRecording(f, plot, p);
-    } else if (panel == ASpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::AS)) {
         if (graph == PANEL_AS_RESULTSGRAPH)
             SearchElements(f, panel, graph, plot, p, {SLOT_AS, &DataListElement::AS_as, &DataListElement::AS_plot, nullptr},
                            MEASURED_CF);
-    } else if (panel == scriptplotpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::scriptplot)) {
         if (graph == PANEL_SCRIPTPLOT_RESULTSGRAPH) SearchList(f, plot, p, curveSourceHooks.findScriptCurve, CURVE_SCRIPT);
-    } else if (panel == curvefitplotpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::curvefitplot)) {
         if (graph == PANEL_CURVEFITPLOT_RESULTSGRAPH)
             SearchList(f, plot, p, curveSourceHooks.findFitCurve, CURVE_FIT_DATA);
     }
@@ -346,16 +346,16 @@ int FindCurveData(int panel, int graph, int plot, int p, std::string& curveText,
     }
     if (!CurveFound(f.kind)) return f.kind;
 
-    if (panel == cfpanelhandle && graph == PANEL_CF_NYQUISTGRAPH) {
+    if (panel == PanelHandle(PanelId::cf) && graph == PANEL_CF_NYQUISTGRAPH) {
         pointText += Fmt("point # %i: ", p);
         pointText += Fmt("%f[w13p4e2] %s", f.x, xname);
         pointText += Fmt("\n                 %f[w13p4e2] %s", f.y, yname);
         pointText += Fmt("\n                 %f[w13p4e2] f (Hz)", f.extra);
-    } else if (panel == cvpanelhandle && graph == PANEL_CV_DOPINGGRAPH) {
+    } else if (panel == PanelHandle(PanelId::cv) && graph == PANEL_CV_DOPINGGRAPH) {
         pointText += Fmt("point # %i (at V = %f Volt)", p, f.extra);
         pointText += Fmt("\n%f[w13p4e2] %s", f.x, xname);
         pointText += Fmt("\n%f[w13p4e2] %s", f.y, yname);
-    } else if (panel == curvefitplotpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::curvefitplot)) {
         pointText += Fmt("point # %i", p);
         pointText += Fmt("\n%f[w13p4e2] %s", f.x, UnitFromParameterName(xname));
         pointText += Fmt("\n%f[w13p4e2] %s", f.y, UnitFromParameterName(yname));

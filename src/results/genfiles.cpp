@@ -140,7 +140,7 @@ int gen_naar_file(int panel, int control, int event, void*, int eventData1, int 
     int occupation = 0;
     ResultOutput out;
     if (eventData1 >= 0) {
-        const int popup = savegenerationdatapanelhandle;
+        const int popup = PanelHandle(PanelId::savegenerationdata);
         InstallPopup(popup);
         int answer = 0;
         for (;;) {
@@ -205,7 +205,7 @@ int BewaarAlfa(int, int control, int event, void*, int, int) {
         return 0;
     }
     std::string name;
-    GetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_NAME, &name);
+    GetCtrlVal(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NAME, &name);
     int layer = -1;
     for (int L = 0; L < std::clamp(zonnecel.numberOfLayers, 0, MAX_LAYERS); ++L)
         if (zonnecel.layer[L].name.find(name) != std::string::npos) layer = L;

@@ -58,7 +58,7 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
     const CalculationParameters& cp = *cv.cp;
     const Mesh& m = cv.mesh;
     const int N = std::clamp(m.n_points, 0, MAX_MESH_POINTS);
-    const int gp_ = generationpanelhandle;
+    const int gp_ = PanelHandle(PanelId::generation);
     const int profiles = PANEL_GENERATION_PROFILEGRAPH;   // the graph of the generation and recombination
     const int layers = std::clamp(std::min(cp.number_of_layers, m.n_layers), 0, MAX_LAYERS);
     bool absolute = false;
@@ -272,28 +272,28 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
 int RedrawGeneration(int panel, int control, int event, void* callbackData, int eventData1, int eventData2) {
     if (event != EVENT_COMMIT) return 0;
     Calc_Generation(&currentCalcVars, 0, nullptr, GEN_KIND_TABLE);
-    if (panel == generationpanelhandle && control == PANEL_GENERATION_DEFECTTREE)
+    if (panel == PanelHandle(PanelId::generation) && control == PANEL_GENERATION_DEFECTTREE)
         Redraw_ft(panel, control, EVENT_COMMIT, callbackData, eventData1, eventData2);
     return 0;
 }
 
 int SwitchStructureTextbox(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT && event != EVENT_VAL_CHANGED) return 0;
-    const int v = CtrlInt(generationpanelhandle, PANEL_GENERATION_PICTUREORTEXT);
-    SetCtrlAttribute(generationpanelhandle, PANEL_GENERATION_STRUCTUREPICTURE, CtrlAttr::Visible, v != 0 ? 1 : 0);
-    SetCtrlAttribute(generationpanelhandle, PANEL_GENERATION_STRUCTURETEXT, CtrlAttr::Visible, v == 0 ? 1 : 0);
+    const int v = CtrlInt(PanelHandle(PanelId::generation), PANEL_GENERATION_PICTUREORTEXT);
+    SetCtrlAttribute(PanelHandle(PanelId::generation), PANEL_GENERATION_STRUCTUREPICTURE, CtrlAttr::Visible, v != 0 ? 1 : 0);
+    SetCtrlAttribute(PanelHandle(PanelId::generation), PANEL_GENERATION_STRUCTURETEXT, CtrlAttr::Visible, v == 0 ? 1 : 0);
     return 0;
 }
 
 int show_gen_panel(int panel, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    SetCtrlVal(generationpanelhandle, PANEL_GENERATION_GOPT, 1);
+    SetCtrlVal(PanelHandle(PanelId::generation), PANEL_GENERATION_GOPT, 1);
     FillDefectTree();
     Calc_Generation(&currentCalcVars, 0, nullptr, GEN_KIND_TABLE);
-    Redraw_ft(generationpanelhandle, PANEL_GENERATION_DEFECTTREE, EVENT_COMMIT, nullptr, 0, 0);
+    Redraw_ft(PanelHandle(PanelId::generation), PANEL_GENERATION_DEFECTTREE, EVENT_COMMIT, nullptr, 0, 0);
     if (UserInputBusy()) userSwitchedPanelsDuringRun = 1;
     HidePanel(panel);
-    DisplayPanel(generationpanelhandle);
+    DisplayPanel(PanelHandle(PanelId::generation));
     return 0;
 }
 
@@ -303,7 +303,7 @@ int RedrawRecombination(int, int, int event, void*, int, int) {
     if (!e) return 0;
     const int n = std::min(e->nrecpoints, static_cast<int>(e->rec_v_as.size()));
     if (n <= 0) return 0;
-    const bool absolute = CtrlInt(ivpanelhandle, PANEL_IV_RECABSOLUTE) == 1;
+    const bool absolute = CtrlInt(PanelHandle(PanelId::iv), PANEL_IV_RECABSOLUTE) == 1;
     struct Component {
         std::vector<double>* values;
         int checkbox;
@@ -323,16 +323,16 @@ int RedrawRecombination(int, int, int event, void*, int, int) {
     };
     for (int c = 0; c < 9; ++c) {
         int& handle = e->recplothandles[c];
-        if (handle > 0) DeleteGraphPlot(ivpanelhandle, PANEL_IV_IVGRAPH, handle, VAL_DELAYED_DRAW);
+        if (handle > 0) DeleteGraphPlot(PanelHandle(PanelId::iv), PANEL_IV_IVGRAPH, handle, VAL_DELAYED_DRAW);
         handle = -2;
-        if (CtrlInt(ivpanelhandle, components[c].checkbox) != 1) continue;
+        if (CtrlInt(PanelHandle(PanelId::iv), components[c].checkbox) != 1) continue;
         std::vector<double> y(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
             const double v = components[c].factor * At(*components[c].values, i);
             y[static_cast<std::size_t>(i)] = absolute ? std::fabs(v) : v;
         }
         handle =
-            PlotXY(ivpanelhandle, PANEL_IV_IVGRAPH, e->rec_v_as.data(), y.data(), n, 5, 0, 0, components[c].colour);
+            PlotXY(PanelHandle(PanelId::iv), PANEL_IV_IVGRAPH, e->rec_v_as.data(), y.data(), n, 5, 0, 0, components[c].colour);
     }
     ProcessDrawEvents();
     return 0;

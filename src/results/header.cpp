@@ -60,7 +60,7 @@ void WriteOutputHeader(int handle, const DataListElement* element, int type, sho
     if (type >= 0 && type < static_cast<int>(std::size(kHeaderTitles))) Line(handle, kHeaderTitles[type]);
     if (type == HEADER_ADMITTANCE) {
         double frequency = 0.0;
-        GetCtrlVal(ASpanelhandle, PANEL_AS_NU0, &frequency);
+        GetCtrlVal(PanelHandle(PanelId::AS), PANEL_AS_NU0, &frequency);
         Line(handle, "Attempt to escape frequency (Hz):\t " + Num("%f[w16p8e2]", frequency));
     }
 

@@ -51,7 +51,7 @@ const Component kComponents[9] = {
 
 int IntVal(int control) {
     int v = 0;
-    GetCtrlVal(ivpanelhandle, control, &v);
+    GetCtrlVal(PanelHandle(PanelId::iv), control, &v);
     return v;
 }
 
@@ -85,15 +85,15 @@ void ListSimulation(DataListElement& e) {
     static const DataListElement* listedLast = nullptr;
     int count = 0;
     std::string lastValue;
-    GetNumListItems(ivpanelhandle, PANEL_IV_SIMLIST, &count);
-    if (count > 0) GetValueFromIndex(ivpanelhandle, PANEL_IV_SIMLIST, count - 1, &lastValue);
+    GetNumListItems(PanelHandle(PanelId::iv), PANEL_IV_SIMLIST, &count);
+    if (count > 0) GetValueFromIndex(PanelHandle(PanelId::iv), PANEL_IV_SIMLIST, count - 1, &lastValue);
     if (!(count > 0 && listedLast == &e && lastValue == name))
-        InsertListItem(ivpanelhandle, PANEL_IV_SIMLIST, -1, name, name);
+        InsertListItem(PanelHandle(PanelId::iv), PANEL_IV_SIMLIST, -1, name, name);
     listedLast = &e;
     int index = -1;
-    if (GetIndexFromValue(ivpanelhandle, PANEL_IV_SIMLIST, &index, name) >= 0)
-        SetCtrlIndex(ivpanelhandle, PANEL_IV_SIMLIST, index);
-    SelectSimulatedIVParameters(ivpanelhandle, PANEL_IV_SIMLIST, EVENT_COMMIT, nullptr, 0, 0);
+    if (GetIndexFromValue(PanelHandle(PanelId::iv), PANEL_IV_SIMLIST, &index, name) >= 0)
+        SetCtrlIndex(PanelHandle(PanelId::iv), PANEL_IV_SIMLIST, index);
+    SelectSimulatedIVParameters(PanelHandle(PanelId::iv), PANEL_IV_SIMLIST, EVENT_COMMIT, nullptr, 0, 0);
 }
 
 void ComposeModeWarning(int mode, const SolarCellParameters& r) {
@@ -112,8 +112,8 @@ void ComposeModeWarning(int mode, const SolarCellParameters& r) {
         }
     }
     if (J_ModeWarningText.size() > kWarningCapacity) J_ModeWarningText.resize(kWarningCapacity);
-    SetCtrlAttribute(ivpanelhandle, PANEL_IV_MODEWARNING, CtrlAttr::Visible, warning ? 1 : 0);
-    SetCtrlAttribute(ivpanelhandle, PANEL_IV_MODEWARNING, CtrlAttr::Dimmed, warning ? 0 : 1);
+    SetCtrlAttribute(PanelHandle(PanelId::iv), PANEL_IV_MODEWARNING, CtrlAttr::Visible, warning ? 1 : 0);
+    SetCtrlAttribute(PanelHandle(PanelId::iv), PANEL_IV_MODEWARNING, CtrlAttr::Dimmed, warning ? 0 : 1);
 }
 
 // The recombination graph is emptied before the components are drawn: no element may keep the
@@ -161,8 +161,8 @@ void StoreIVCurve(SweepCurrents& s, int n, int nc, double idealLightCurrent) {
     if (e != nullptr && IVParameters(s.v_as.data(), s.dcstroom.data(), nc, IVPARAMETERS_SIMULATED, nullptr) != 0)
         ListSimulation(*e);
 
-    SetAxisScalingMode(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::X, VAL_AUTOSCALE, 0.0, 0.0);
-    SetAxisScalingMode(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::Y, VAL_AUTOSCALE, 0.0, 0.0);
+    SetAxisScalingMode(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, Axis::X, VAL_AUTOSCALE, 0.0, 0.0);
+    SetAxisScalingMode(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, Axis::Y, VAL_AUTOSCALE, 0.0, 0.0);
 
     if (nc > 0) {
         const int mode = IntVal(PANEL_IV_CURRENTMODE);
@@ -183,7 +183,7 @@ void StoreIVCurve(SweepCurrents& s, int n, int nc, double idealLightCurrent) {
         }
         if (draws) {
             int significant = 0;
-            SetAutoYaxisScalingWithPrecaution(ivpanelhandle, PANEL_IV_JVGRAPH, s.i_as.data(), nc, AXIS_ZERO_THRESHOLD,
+            SetAutoYaxisScalingWithPrecaution(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, s.i_as.data(), nc, AXIS_ZERO_THRESHOLD,
                                               &significant);
             // A lit cell whose forward current runs far above its short-circuit current would show its power
             // quadrant as a flat line: the current axis then spans that quadrant and as much again beyond it.
@@ -191,23 +191,23 @@ void StoreIVCurve(SweepCurrents& s, int n, int nc, double idealLightCurrent) {
                 const double jsc = std::fabs(r.Jsc);
                 const auto [low, high] = std::minmax_element(s.i_as.begin(), s.i_as.begin() + nc);
                 if (jsc > AXIS_ZERO_THRESHOLD && (*high > 3.0 * jsc || *low < -3.0 * jsc))
-                    SetAxisScalingMode(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::Y, VAL_MANUAL,
+                    SetAxisScalingMode(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, Axis::Y, VAL_MANUAL,
                                        std::max(*low, -2.0 * jsc), std::min(*high, 2.0 * jsc));
             }
             const int plot =
-                PlotXY(ivpanelhandle, PANEL_IV_JVGRAPH, s.v_as.data(), s.i_as.data(), nc, kThickLine, 0, 0, kl);
+                PlotXY(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, s.v_as.data(), s.i_as.data(), nc, kThickLine, 0, 0, kl);
             if (e != nullptr) e->plothandles[kIVPlotSlot - 1] = plot > 0 ? plot : -2;
         }
         ComposeModeWarning(mode, r);
     }
 
     if (nc > 0) {
-        DeleteGraphPlot(ivpanelhandle, PANEL_IV_IVGRAPH, VAL_ALL_OBJECTS, VAL_DELAYED_DRAW);
+        DeleteGraphPlot(PanelHandle(PanelId::iv), PANEL_IV_IVGRAPH, VAL_ALL_OBJECTS, VAL_DELAYED_DRAW);
         ForgetComponentPlots();
-        SetAxisRange(ivpanelhandle, PANEL_IV_IVGRAPH, VAL_AUTOSCALE, 0.0, 0.0, VAL_AUTOSCALE, 0.0, 0.0);
+        SetAxisRange(PanelHandle(PanelId::iv), PANEL_IV_IVGRAPH, VAL_AUTOSCALE, 0.0, 0.0, VAL_AUTOSCALE, 0.0, 0.0);
         for (const Component& c : kComponents) {
             if (IntVal(c.checkbox) != 1) continue;
-            const int plot = PlotXY(ivpanelhandle, PANEL_IV_IVGRAPH, s.v_as.data(), (s.*c.values).data(), nc,
+            const int plot = PlotXY(PanelHandle(PanelId::iv), PANEL_IV_IVGRAPH, s.v_as.data(), (s.*c.values).data(), nc,
                                     kThickLine, 0, 0, c.colour);
             if (e != nullptr && plot > 0) {
                 e->recplothandles[c.handle] = plot;
@@ -222,10 +222,10 @@ void StoreIVCurve(SweepCurrents& s, int n, int nc, double idealLightCurrent) {
 void ShowContactMinorityCarriers(const CalculationParameters& cp)
 {
     // Holes are the minority carriers at an n-type contact, electrons at a p-type one.
-    SetCtrlAttribute(ivpanelhandle, PANEL_IV_RECLEFT, CtrlAttr::LabelText,
+    SetCtrlAttribute(PanelHandle(PanelId::iv), PANEL_IV_RECLEFT, CtrlAttr::LabelText,
                      cp.conduction_type_left_contact == -1 ? "At left contact (minority carrier = p)"
                                                            : "At left contact (minority carrier = n)");
-    SetCtrlAttribute(ivpanelhandle, PANEL_IV_RECRIGHT, CtrlAttr::LabelText,
+    SetCtrlAttribute(PanelHandle(PanelId::iv), PANEL_IV_RECRIGHT, CtrlAttr::LabelText,
                      cp.conduction_type_right_contact == 1 ? "At right contact (minority carrier = n)"
                                                            : "At right contact (minority carrier = p)");
 }

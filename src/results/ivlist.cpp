@@ -43,8 +43,8 @@ int SelectSimulatedIVParameters(int panel, int control, int event, void*, int, i
     int count = 0;
     if (GetNumListItems(panel, control, &count) < 0) count = 0;
     const int shown = count > 0 ? 1 : 0;
-    SetCtrlAttribute(ivpanelhandle, PANEL_IV_SIMLIST, CtrlAttr::Visible, shown);
-    SetCtrlAttribute(ivpanelhandle, PANEL_IV_SIMPARAMETERS, CtrlAttr::Visible, shown);
+    SetCtrlAttribute(PanelHandle(PanelId::iv), PANEL_IV_SIMLIST, CtrlAttr::Visible, shown);
+    SetCtrlAttribute(PanelHandle(PanelId::iv), PANEL_IV_SIMPARAMETERS, CtrlAttr::Visible, shown);
     const DataListElement* found = nullptr;
     if (count > 0) {
         int index = -1;
@@ -85,22 +85,22 @@ void VisibilitySimulatedIVParameters(const DataListElement* e) {
     const bool inUse = determined[0] != 0 || determined[1] != 0 || determined[2] != 0 || determined[3] != 0;
     const bool showValues = inUse && e != nullptr;
     // Shown as the panel's controls are built (see LoadPanel), with the parameters of now.
-    WhenControlsBuilt(ivpanelhandle, [=] {
+    WhenControlsBuilt(PanelHandle(PanelId::iv), [=] {
         for (int q = 0; q < 4; ++q) {
             const int visible = determined[q] != 0 ? 1 : 0;
-            SetCtrlAttribute(ivpanelhandle, kControls[q].display, CtrlAttr::Visible, visible);
-            SetCtrlAttribute(ivpanelhandle, kControls[q].indicator, CtrlAttr::Visible, visible);
+            SetCtrlAttribute(PanelHandle(PanelId::iv), kControls[q].display, CtrlAttr::Visible, visible);
+            SetCtrlAttribute(PanelHandle(PanelId::iv), kControls[q].indicator, CtrlAttr::Visible, visible);
         }
-        SetCtrlAttribute(ivpanelhandle, PANEL_IV_SIMPARAMETERS, CtrlAttr::Visible, inUse ? 1 : 0);
+        SetCtrlAttribute(PanelHandle(PanelId::iv), PANEL_IV_SIMPARAMETERS, CtrlAttr::Visible, inUse ? 1 : 0);
         for (int q = 0; q < 4; ++q) {
-            SetCtrlVal(ivpanelhandle, kControls[q].indicator, extrapolated[q]);
-            MarkExtrapolatedDisplay(ivpanelhandle, kControls[q].display, extrapolated[q] != 0);
+            SetCtrlVal(PanelHandle(PanelId::iv), kControls[q].indicator, extrapolated[q]);
+            MarkExtrapolatedDisplay(PanelHandle(PanelId::iv), kControls[q].display, extrapolated[q] != 0);
         }
         if (!showValues) return;
-        for (int q = 0; q < 4; ++q) SetCtrlVal(ivpanelhandle, kControls[q].display, values[q]);
+        for (int q = 0; q < 4; ++q) SetCtrlVal(PanelHandle(PanelId::iv), kControls[q].display, values[q]);
         const char* label = generationmode == 0   ? "eta (%)"
                             : generationmode == 1 ? "collection efficiency (%)"
                                                   : "unknown generationmode";
-        SetCtrlAttribute(ivpanelhandle, PANEL_IV_SIMETA, CtrlAttr::LabelText, label);
+        SetCtrlAttribute(PanelHandle(PanelId::iv), PANEL_IV_SIMETA, CtrlAttr::LabelText, label);
     });
 }

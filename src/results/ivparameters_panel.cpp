@@ -18,16 +18,16 @@ constexpr ParameterDisplays kMeasuredDisplays{PANEL_IV_MEASVOC, PANEL_IV_MEASJSC
 constexpr ParameterDisplays kSimulatedDisplays{PANEL_IV_SIMVOC, PANEL_IV_SIMJSC, PANEL_IV_SIMFF, PANEL_IV_SIMETA};
 
 void ShowParameters(const ParameterDisplays& d, const SolarCellParameters& r) {
-    SetCtrlVal(ivpanelhandle, d.voc, r.Voc_determined == 1 ? r.Voc : 0.0);
-    SetCtrlVal(ivpanelhandle, d.jsc, r.Jsc_determined == 1 ? r.Jsc : 0.0);
-    SetCtrlVal(ivpanelhandle, d.ff, r.FF_determined == 1 ? r.FF : 0.0);
-    SetCtrlVal(ivpanelhandle, d.eta, r.eta_determined == 1 ? r.eta : 0.0);
+    SetCtrlVal(PanelHandle(PanelId::iv), d.voc, r.Voc_determined == 1 ? r.Voc : 0.0);
+    SetCtrlVal(PanelHandle(PanelId::iv), d.jsc, r.Jsc_determined == 1 ? r.Jsc : 0.0);
+    SetCtrlVal(PanelHandle(PanelId::iv), d.ff, r.FF_determined == 1 ? r.FF : 0.0);
+    SetCtrlVal(PanelHandle(PanelId::iv), d.eta, r.eta_determined == 1 ? r.eta : 0.0);
     if (r.Jsc_determined == 1) {
         // Currents of a few mA/cm2 up read best as plain numbers, tiny or huge ones in
         // engineering notation.
         const int format = r.Jsc > 1.0 && r.Jsc < 1000.0 ? FMT_FLOATING : FMT_ENGINEERING;
-        SetCtrlAttribute(ivpanelhandle, d.jsc, CtrlAttr::Format, format);
-        SetCtrlAttribute(ivpanelhandle, d.jsc, CtrlAttr::Precision, 6);
+        SetCtrlAttribute(PanelHandle(PanelId::iv), d.jsc, CtrlAttr::Format, format);
+        SetCtrlAttribute(PanelHandle(PanelId::iv), d.jsc, CtrlAttr::Precision, 6);
     }
 }
 
@@ -57,7 +57,7 @@ int IVParameters(const double* V, const double* J, int n, int mode, SolarCellPar
         if (c.dark != 1) {
             if (point.generationFromFile == 0) {
                 c.incidentPower = point.powerInCell;
-                SetCtrlAttribute(ivpanelhandle, PANEL_IV_SIMETA, CtrlAttr::LabelText, "eta (%)");
+                SetCtrlAttribute(PanelHandle(PanelId::iv), PANEL_IV_SIMETA, CtrlAttr::LabelText, "eta (%)");
             } else {
                 c.collection = 1;
                 c.attenuation = point.attenuation;
@@ -68,7 +68,7 @@ int IVParameters(const double* V, const double* J, int n, int mode, SolarCellPar
                 const DataListElement* e = pointer_naar_huidige;
                 if (mode == IVPARAMETERS_SIMULATED && e != nullptr && e->workpoint.generationFromFile == 1)
                     c.idealLightCurrent = e->workpoint.genFilePower;
-                SetCtrlAttribute(ivpanelhandle, PANEL_IV_SIMETA, CtrlAttr::LabelText, "collection efficiency (%)");
+                SetCtrlAttribute(PanelHandle(PanelId::iv), PANEL_IV_SIMETA, CtrlAttr::LabelText, "collection efficiency (%)");
             }
         }
     }

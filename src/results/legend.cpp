@@ -20,12 +20,12 @@ constexpr char kEscape[] = "\x1B";
 
 int ListCount() {
     int n = 0;
-    GetNumListItems(legendpanelhandle, PANEL_LEGEND_CURVES, &n);
+    GetNumListItems(PanelHandle(PanelId::legend), PANEL_LEGEND_CURVES, &n);
     return n;
 }
 int ItemValue(int i) {
     int v = kSeparatorValue;
-    GetValueFromIndex(legendpanelhandle, PANEL_LEGEND_CURVES, i, &v);
+    GetValueFromIndex(PanelHandle(PanelId::legend), PANEL_LEGEND_CURVES, i, &v);
     return v;
 }
 bool IsSeparator(int i) { return ItemValue(i) == kSeparatorValue; }
@@ -33,7 +33,7 @@ bool IsSeparator(int i) { return ItemValue(i) == kSeparatorValue; }
 // The description of a curve, as the curve information gives it; on the curve-fitting panel a copied
 // measurement graph is described as the graph it was copied from.
 std::string Describe(int panel, int graph, int plot) {
-    if (panel == curvefitplotpanelhandle && fitGraphCopy.duplicated) {
+    if (panel == PanelHandle(PanelId::curvefitplot) && fitGraphCopy.duplicated) {
         panel = fitGraphCopy.originalPanel;
         graph = fitGraphCopy.originalControl;
     }
@@ -46,7 +46,7 @@ std::string Describe(int panel, int graph, int plot) {
 // separators as stand above the item.
 int GraphOfItem(int panel, int index) {
     int graph = SelectFirstGraphctrlFromGraphpanel(panel);
-    if (panel != ebpanelhandle) return graph;
+    if (panel != PanelHandle(PanelId::eb)) return graph;
     int separators = 0;
     for (int i = 0; i < index; ++i)
         if (IsSeparator(i)) ++separators;
@@ -54,21 +54,21 @@ int GraphOfItem(int panel, int index) {
 }
 
 void AddSeparator() {
-    InsertListItem(legendpanelhandle, PANEL_LEGEND_CURVES, -1, std::string(kEscape) + "m-", kSeparatorValue);
+    InsertListItem(PanelHandle(PanelId::legend), PANEL_LEGEND_CURVES, -1, std::string(kEscape) + "m-", kSeparatorValue);
 }
 
 void ShowDescription(int panel) {
     int index = -1;
-    GetCtrlIndex(legendpanelhandle, PANEL_LEGEND_CURVES, &index);
+    GetCtrlIndex(PanelHandle(PanelId::legend), PANEL_LEGEND_CURVES, &index);
     std::string text = "n.a.";
     if (index >= 0 && index < ListCount() && !IsSeparator(index))
         text = Describe(panel, GraphOfItem(panel, index), ItemValue(index));
-    ResetTextBox(legendpanelhandle, PANEL_LEGEND_DESCRIPTION, text);
+    ResetTextBox(PanelHandle(PanelId::legend), PANEL_LEGEND_DESCRIPTION, text);
 }
 
 int OwnerPanel() {
     int panel = 0;
-    GetCtrlVal(legendpanelhandle, PANEL_LEGEND_OWNER, &panel);
+    GetCtrlVal(PanelHandle(PanelId::legend), PANEL_LEGEND_OWNER, &panel);
     return panel;
 }
 
@@ -83,16 +83,16 @@ void RefreshForLegendHook(int panel) { RefreshGraphsFromLegend(panel); }
 
 int SelectFirstGraphctrlFromGraphpanel(int panel) {
     if (panel <= 0) return -1;
-    if (panel == ebpanelhandle) return PANEL_EB_BANDGRAPH;
-    if (panel == ivpanelhandle) return PANEL_IV_JVGRAPH;
-    if (panel == cvpanelhandle) return PANEL_CV_CAPACITANCEGRAPH;
-    if (panel == cfpanelhandle) return PANEL_CF_CAPACITANCEGRAPH;
-    if (panel == qepanelhandle) return PANEL_QE_QEGRAPH;
-    if (panel == acpanelhandle) return PANEL_AC_CURRENTAMPLITUDEGRAPH;
-    if (panel == ASpanelhandle) return PANEL_AS_RESULTSGRAPH;
-    if (panel == recresultpanelhandle) return PANEL_RECRESULT_RESULTSGRAPH;
-    if (panel == scriptplotpanelhandle) return PANEL_SCRIPTPLOT_RESULTSGRAPH;
-    if (panel == curvefitplotpanelhandle)
+    if (panel == PanelHandle(PanelId::eb)) return PANEL_EB_BANDGRAPH;
+    if (panel == PanelHandle(PanelId::iv)) return PANEL_IV_JVGRAPH;
+    if (panel == PanelHandle(PanelId::cv)) return PANEL_CV_CAPACITANCEGRAPH;
+    if (panel == PanelHandle(PanelId::cf)) return PANEL_CF_CAPACITANCEGRAPH;
+    if (panel == PanelHandle(PanelId::qe)) return PANEL_QE_QEGRAPH;
+    if (panel == PanelHandle(PanelId::ac)) return PANEL_AC_CURRENTAMPLITUDEGRAPH;
+    if (panel == PanelHandle(PanelId::AS)) return PANEL_AS_RESULTSGRAPH;
+    if (panel == PanelHandle(PanelId::recresult)) return PANEL_RECRESULT_RESULTSGRAPH;
+    if (panel == PanelHandle(PanelId::scriptplot)) return PANEL_SCRIPTPLOT_RESULTSGRAPH;
+    if (panel == PanelHandle(PanelId::curvefitplot))
         return fitGraphCopy.duplicated ? fitGraphCopy.control : PANEL_CURVEFITPLOT_RESULTSGRAPH;
     return -1;
 }
@@ -110,25 +110,25 @@ void AddListItemsToLegendList(int panel, int graph) {
         // Three blanks on the curve's colour, then the description on white.
         const std::string label = Fmt("%s%x[w6p0]   %s%x[w6p0]: %s", std::string(kEscape) + "bg", colour & 0xFFFFFF,
                                       std::string(kEscape) + "bg", 0xFFFFFF, description);
-        InsertListItem(legendpanelhandle, PANEL_LEGEND_CURVES, -1, label, plot);
-        CheckListItem(legendpanelhandle, PANEL_LEGEND_CURVES, ListCount() - 1, visible ? 1 : 0);
+        InsertListItem(PanelHandle(PanelId::legend), PANEL_LEGEND_CURVES, -1, label, plot);
+        CheckListItem(PanelHandle(PanelId::legend), PANEL_LEGEND_CURVES, ListCount() - 1, visible ? 1 : 0);
     }
 }
 
 int FillLegendList(int panel) {
     const int first = SelectFirstGraphctrlFromGraphpanel(panel);
     if (first < 0) return -1;
-    SetCtrlVal(legendpanelhandle, PANEL_LEGEND_OWNER, panel);
-    ClearListCtrl(legendpanelhandle, PANEL_LEGEND_CURVES);
+    SetCtrlVal(PanelHandle(PanelId::legend), PANEL_LEGEND_OWNER, panel);
+    ClearListCtrl(PanelHandle(PanelId::legend), PANEL_LEGEND_CURVES);
     AddListItemsToLegendList(panel, first);
-    if (panel == ebpanelhandle) {
+    if (panel == PanelHandle(PanelId::eb)) {
         AddSeparator();
         AddListItemsToLegendList(panel, PANEL_EB_DENSITYGRAPH);
         AddSeparator();
         AddListItemsToLegendList(panel, PANEL_EB_CURRENTGRAPH);
     }
-    if (ListCount() > 0) SetCtrlIndex(legendpanelhandle, PANEL_LEGEND_CURVES, 0);
-    LegendListClicking(legendpanelhandle, PANEL_LEGEND_CURVES, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    if (ListCount() > 0) SetCtrlIndex(PanelHandle(PanelId::legend), PANEL_LEGEND_CURVES, 0);
+    LegendListClicking(PanelHandle(PanelId::legend), PANEL_LEGEND_CURVES, EVENT_VAL_CHANGED, nullptr, 0, 0);
     return 0;
 }
 
@@ -138,12 +138,12 @@ int RefreshGraphsFromLegend(int panel) {
     const int n = ListCount();
     for (int i = 0; i < n; ++i) {
         if (IsSeparator(i)) {
-            if (panel == ebpanelhandle)
+            if (panel == PanelHandle(PanelId::eb))
                 graph = graph == PANEL_EB_BANDGRAPH ? PANEL_EB_DENSITYGRAPH : PANEL_EB_CURRENTGRAPH;
             continue;
         }
         int checked = 0;
-        IsListItemChecked(legendpanelhandle, PANEL_LEGEND_CURVES, i, &checked);
+        IsListItemChecked(PanelHandle(PanelId::legend), PANEL_LEGEND_CURVES, i, &checked);
         SetVisible(panel, graph, ItemValue(i), checked ? 1 : 0);
         SetGraphVisibilityOfSiblings(panel, graph, ItemValue(i), checked ? 1 : 0);
     }
@@ -172,10 +172,10 @@ void SetGraphVisibilityOfSiblings(int panel, int, int plot, int visible) {
             if (handle >= 0) SetVisible(panel, siblings[s].graph, handle, visible);
         }
     };
-    if (panel == cvpanelhandle) {
+    if (panel == PanelHandle(PanelId::cv)) {
         const Sibling s[] = {{PANEL_CV_MOTTSCHOTTKYGRAPH, 15}, {PANEL_CV_CONDUCTANCEGRAPH, 14}, {PANEL_CV_DOPINGGRAPH, 16}};
         apply(13, s, 3, MEASURED_CV);
-    } else if (panel == cfpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::cf)) {
         const Sibling s[] = {{PANEL_CF_CONDUCTANCEGRAPH, 18}, {PANEL_CF_NYQUISTGRAPH, 20}, {PANEL_CF_GOVERFGRAPH, 19}};
         apply(17, s, 3, MEASURED_CF);
     }
@@ -187,7 +187,7 @@ int LegendListClicking(int, int, int event, void*, int, int) {
     if (event == EVENT_COMMIT || event == EVENT_MARK_STATE_CHANGE) {
         // A separator takes no check mark.
         for (int i = 0; i < ListCount(); ++i)
-            if (IsSeparator(i)) CheckListItem(legendpanelhandle, PANEL_LEGEND_CURVES, i, 0);
+            if (IsSeparator(i)) CheckListItem(PanelHandle(PanelId::legend), PANEL_LEGEND_CURVES, i, 0);
     } else if (event == EVENT_VAL_CHANGED) {
         ShowDescription(panel);
     } else {
@@ -201,10 +201,10 @@ int AutomatedLegendChecking(int, int control, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
     for (int i = 0; i < ListCount(); ++i) {
         int checked = 0;
-        IsListItemChecked(legendpanelhandle, PANEL_LEGEND_CURVES, i, &checked);
+        IsListItemChecked(PanelHandle(PanelId::legend), PANEL_LEGEND_CURVES, i, &checked);
         int now = control == PANEL_LEGEND_CHECKALL ? 1 : control == PANEL_LEGEND_INVERT ? !checked : 0;
         if (IsSeparator(i)) now = 0;
-        CheckListItem(legendpanelhandle, PANEL_LEGEND_CURVES, i, now);
+        CheckListItem(PanelHandle(PanelId::legend), PANEL_LEGEND_CURVES, i, now);
     }
     RefreshGraphsFromLegend(OwnerPanel());
     return 0;

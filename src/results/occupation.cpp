@@ -147,7 +147,7 @@ void NormaliseDefectTree(int panel, int control) {
 }
 
 int FillDefectTree() {
-    const int panel = generationpanelhandle;
+    const int panel = PanelHandle(PanelId::generation);
     const int tree = PANEL_GENERATION_DEFECTTREE;
     ClearListCtrl(panel, tree);
     const CellParameters& cell = parameterset1.cellParas;
@@ -179,7 +179,7 @@ void TrackOccupationRange(const CalculationVariables& cv) {
     const CalculationParameters& cp = *cv.cp;
     const Mesh& mesh = cv.mesh;
     int mode = 0;
-    GetCtrlVal(ebpanelhandle, PANEL_EB_FTMODE, &mode);
+    GetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_FTMODE, &mode);
     const int layers = std::clamp(cp.number_of_layers, 0, std::min(MAX_LAYERS, mesh.n_layers));
     for (int L = 0; L < layers; ++L) {
         const int first = mesh.first_point[L];
@@ -220,12 +220,12 @@ void extraheer_veld(CalculationVariables* cvp) {
     bool metaDrawn = false, manySubLevels = false;
 
     int mode = 0, electrons = 0;
-    GetCtrlVal(ebpanelhandle, PANEL_EB_FTMODE, &mode);
-    GetCtrlVal(ebpanelhandle, PANEL_EB_FTELECTRONS, &electrons);
+    GetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_FTMODE, &mode);
+    GetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_FTELECTRONS, &electrons);
     std::string title, yname;
     const int visible = mode == 2 ? 0 : 1;
-    SetCtrlAttribute(ebpanelhandle, PANEL_EB_FTELECTRONS, CtrlAttr::Visible, visible);
-    SetCtrlAttribute(generationpanelhandle, PANEL_GENERATION_FTELECTRONS, CtrlAttr::Visible, visible);
+    SetCtrlAttribute(PanelHandle(PanelId::eb), PANEL_EB_FTELECTRONS, CtrlAttr::Visible, visible);
+    SetCtrlAttribute(PanelHandle(PanelId::generation), PANEL_GENERATION_FTELECTRONS, CtrlAttr::Visible, visible);
     if (mode == 2) {
         electrons = 0;
         title = "Occupation probability of deep defects:\n Charge distribution";
@@ -238,13 +238,13 @@ void extraheer_veld(CalculationVariables* cvp) {
         yname = "f_t (holes)";
     }
     for (auto [panel, graph] :
-         {std::pair{ebpanelhandle, PANEL_EB_FTGRAPH}, std::pair{generationpanelhandle, PANEL_GENERATION_FTGRAPH}}) {
+         {std::pair{PanelHandle(PanelId::eb), PANEL_EB_FTGRAPH}, std::pair{PanelHandle(PanelId::generation), PANEL_GENERATION_FTGRAPH}}) {
         SetCtrlAttribute(panel, graph, CtrlAttr::LabelText, title);
         SetAxisName(panel, graph, Axis::Y, yname);
     }
 
     int all = 0;
-    GetCtrlVal(ebpanelhandle, PANEL_EB_ALLSUBLEVELS, &all);
+    GetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_ALLSUBLEVELS, &all);
     const int disc = cp.defectdiscretisations;
     if (disc <= 7) all = 1;
     std::array<bool, MAX_ENERGY_POINTS> shown{};
@@ -275,7 +275,7 @@ void extraheer_veld(CalculationVariables* cvp) {
             for (int k = 0; k <= n; ++k) {
                 bool admitted = true;
                 if (mode != 2)
-                    admitted = IsTreeValueChecked(generationpanelhandle, PANEL_GENERATION_DEFECTTREE,
+                    admitted = IsTreeValueChecked(PanelHandle(PanelId::generation), PANEL_GENERATION_DEFECTTREE,
                                                   DefectTreeValue(L, D, k)) != 0;
                 const int kl = k < n ? k : n - 1;   // the level whose records the pass reads
                 const BulkRecombinationParameters& level = cp.srh[L][D][kl];
@@ -307,9 +307,9 @@ void extraheer_veld(CalculationVariables* cvp) {
                     if (!edge && !shown[e]) continue;
                     const int style = edge ? 5 : 0;
                     EBplots.ftplot[L][D][k][e] =
-                        PlotXY(ebpanelhandle, PANEL_EB_FTGRAPH, xs.data(), ys.data(), points, style, 0, 0, colour);
+                        PlotXY(PanelHandle(PanelId::eb), PANEL_EB_FTGRAPH, xs.data(), ys.data(), points, style, 0, 0, colour);
                     if (admitted)
-                        Genplots.ftplot[L][D][k][e] = PlotXY(generationpanelhandle, PANEL_GENERATION_FTGRAPH, xs.data(),
+                        Genplots.ftplot[L][D][k][e] = PlotXY(PanelHandle(PanelId::generation), PANEL_GENERATION_FTGRAPH, xs.data(),
                                                              ys.data(), points, style, 0, 0, colour);
                 }
             }
@@ -332,8 +332,8 @@ void extraheer_veld(CalculationVariables* cvp) {
                 ys[j] = electrons ? t.acceptor[j] : t.donor[j];
             }
             EBplots.ftmetaplot[L][m] =
-                PlotXY(ebpanelhandle, PANEL_EB_FTGRAPH, xs.data(), ys.data(), points, 5, 0, 0, VAL_DK_GREEN);
-            Genplots.ftmetaplot[L][m] = PlotXY(generationpanelhandle, PANEL_GENERATION_FTGRAPH, xs.data(), ys.data(),
+                PlotXY(PanelHandle(PanelId::eb), PANEL_EB_FTGRAPH, xs.data(), ys.data(), points, 5, 0, 0, VAL_DK_GREEN);
+            Genplots.ftmetaplot[L][m] = PlotXY(PanelHandle(PanelId::generation), PANEL_GENERATION_FTGRAPH, xs.data(), ys.data(),
                                                points, 5, 0, 0, VAL_DK_GREEN);
         }
     }
@@ -354,11 +354,11 @@ void extraheer_veld(CalculationVariables* cvp) {
         line2 = "Watch out! Neutral defects don't change charge and are not plotted";
     }
     for (auto [panel, list] :
-         {std::pair{ebpanelhandle, PANEL_EB_FTLEGEND}, std::pair{generationpanelhandle, PANEL_GENERATION_FTLEGEND}}) {
+         {std::pair{PanelHandle(PanelId::eb), PANEL_EB_FTLEGEND}, std::pair{PanelHandle(PanelId::generation), PANEL_GENERATION_FTLEGEND}}) {
         ReplaceLegend(panel, list, 0, line1);
         ReplaceLegend(panel, list, 1, line2);
     }
     SetftAxisFormat(ftTables.min, ftTables.max);
-    SetCtrlAttribute(ebpanelhandle, PANEL_EB_ALLSUBLEVELS, CtrlAttr::Visible, manySubLevels ? 1 : 0);
-    SetCtrlAttribute(generationpanelhandle, PANEL_GENERATION_ALLSUBLEVELS, CtrlAttr::Visible, manySubLevels ? 1 : 0);
+    SetCtrlAttribute(PanelHandle(PanelId::eb), PANEL_EB_ALLSUBLEVELS, CtrlAttr::Visible, manySubLevels ? 1 : 0);
+    SetCtrlAttribute(PanelHandle(PanelId::generation), PANEL_GENERATION_ALLSUBLEVELS, CtrlAttr::Visible, manySubLevels ? 1 : 0);
 }

@@ -17,13 +17,13 @@ constexpr int kWholePanel = -1;
 constexpr const char* kTitle = "Function Save Panel or Control";
 
 struct PanelChoices {
-    const int* panel;
+    PanelId panel;
     std::vector<PictureChoice> choices;
 };
 
 std::vector<PictureChoice> QEChoices() {
     int abscissa = 0;
-    GetCtrlVal(qepanelhandle, PANEL_QE_ABSCISSA, &abscissa);   // 1: wavelength, else photon energy
+    GetCtrlVal(PanelHandle(PanelId::qe), PANEL_QE_ABSCISSA, &abscissa);   // 1: wavelength, else photon energy
     return {{"Whole Spectral Response Panel", kWholePanel},
             {abscissa == 1 ? "Quantum efficiency QE(lambda)" : "Quantum efficiency QE(photon energy)",
              PANEL_QE_QEGRAPH}};
@@ -58,55 +58,55 @@ std::vector<PictureChoice> PictureChoices(int panel) {
     if (panel <= 0) return {};
     // Tested in this order; the first panel that matches gives the list.
     const PanelChoices table[] = {
-        {&ebpanelhandle,
+        {PanelId::eb,
          {{"Whole Energy Bands Panel", kWholePanel},
           {"Energy band diagramme", PANEL_EB_BANDGRAPH},
           {"Carrier densities n(x), p(x), rho(x)", PANEL_EB_DENSITYGRAPH},
           {"Current densities Jn(x), Jp(x), Jtot(x)", PANEL_EB_CURRENTGRAPH},
           {"Occupation probability ft of traps", PANEL_EB_FTGRAPH}}},
-        {&acpanelhandle,
+        {PanelId::ac,
          {{"Whole ac energy bands Panel", kWholePanel},
           {"Amplitude of ac currents", PANEL_AC_CURRENTAMPLITUDEGRAPH},
           {"Phase of ac currents", PANEL_AC_CURRENTPHASEGRAPH},
           {"Amplitude of ac Fermilevels and potential", PANEL_AC_POTENTIALAMPLITUDEGRAPH},
           {"Phase of ac Fermilevels and potential", PANEL_AC_POTENTIALPHASEGRAPH}}},
-        {&generationpanelhandle,
+        {PanelId::generation,
          {{"Whole Gereration-Recombination Panel", kWholePanel},
           {"Generation G(x), recombination U(x)", PANEL_GENERATION_PROFILEGRAPH},
           {"Occupation probability ft of traps", PANEL_GENERATION_FTGRAPH}}},
-        {&ivpanelhandle,
+        {PanelId::iv,
          {{"Whole IV Panel", kWholePanel},
           {"Current density J(V)", PANEL_IV_JVGRAPH},
           {"Recombination currents", PANEL_IV_IVGRAPH}}},
-        {&cvpanelhandle,
+        {PanelId::cv,
          {{"Whole CV Panel", kWholePanel},
           {"Capacitance C(V)", PANEL_CV_CAPACITANCEGRAPH},
           {"Conductance G(V)", PANEL_CV_CONDUCTANCEGRAPH},
           {"Mott-Schottky 1/C^2 vs. V", PANEL_CV_MOTTSCHOTTKYGRAPH},
           {"Apparent doping profile N(x)", PANEL_CV_DOPINGGRAPH}}},
-        {&cfpanelhandle,
+        {PanelId::cf,
          {{"Whole Cf Panel", kWholePanel},
           {"Capacitance C(f)", PANEL_CF_CAPACITANCEGRAPH},
           {"Conductance G(f)", PANEL_CF_CONDUCTANCEGRAPH},
           {"Nyquist plot: Im(Z) vs. Re(Z)", PANEL_CF_NYQUISTGRAPH},
           {"Conductance/frequency G(f)/f vs. f", PANEL_CF_GOVERFGRAPH}}},
-        {&qepanelhandle, {}},
-        {&recresultpanelhandle,
+        {PanelId::qe, {}},
+        {PanelId::recresult,
          {{"Whole Recording Panel", kWholePanel}, {"Results graph only", PANEL_RECRESULT_RESULTSGRAPH}}},
-        {&scriptplotpanelhandle,
+        {PanelId::scriptplot,
          {{"Whole Script Visualisation Panel", kWholePanel}, {"Results graph only", PANEL_SCRIPTPLOT_RESULTSGRAPH}}},
-        {&curvefitplotpanelhandle, {}},
-        {&ASpanelhandle,
+        {PanelId::curvefitplot, {}},
+        {PanelId::AS,
          {{"Whole Admittance Spectroscopy Panel", kWholePanel}, {"Results graph only", PANEL_AS_RESULTSGRAPH}}},
-        {&gradingpanelhandle,
+        {PanelId::grading,
          {{"Whole Grading Panel", kWholePanel}, {"Grading graph only", PANEL_GRADING_GRADINGGRAPH}}},
-        {&viewgradingpanelhandle,
+        {PanelId::viewgrading,
          {{"Whole Grading Panel", kWholePanel}, {"Grading graph only", PANEL_VIEWGRADING_GRADINGGRAPH}}},
     };
     for (const PanelChoices& entry : table) {
-        if (*entry.panel != panel) continue;
-        if (entry.panel == &qepanelhandle) return QEChoices();
-        if (entry.panel == &curvefitplotpanelhandle) return CurveFitChoices();
+        if (PanelHandle(entry.panel) != panel) continue;
+        if (entry.panel == PanelId::qe) return QEChoices();
+        if (entry.panel == PanelId::curvefitplot) return CurveFitChoices();
         return entry.choices;
     }
     return {};
@@ -115,11 +115,11 @@ std::vector<PictureChoice> PictureChoices(int panel) {
 int SavePanelControls(int panel, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
 
-    ClearListCtrl(savepanelhandle, PANEL_SAVE_CHOICE);
+    ClearListCtrl(PanelHandle(PanelId::save), PANEL_SAVE_CHOICE);
     for (const PictureChoice& choice : PictureChoices(panel))
-        InsertListItem(savepanelhandle, PANEL_SAVE_CHOICE, -1, Fmt("%s[w64]<%s", choice.label), choice.value);
+        InsertListItem(PanelHandle(PanelId::save), PANEL_SAVE_CHOICE, -1, Fmt("%s[w64]<%s", choice.label), choice.value);
 
-    if (InstallPopup(savepanelhandle) < 0) {
+    if (InstallPopup(PanelHandle(PanelId::save)) < 0) {
         VORNAErrorMessage(kTitle, "The picture dialog could not be opened: no picture was saved.");
         return 0;
     }
@@ -127,21 +127,21 @@ int SavePanelControls(int panel, int, int event, void*, int, int) {
     for (;;) {
         int eventPanel = 0, eventControl = 0;
         if (GetUserEvent(1, &eventPanel, &eventControl) < 0) break;   // nothing can answer: as Cancel
-        if (eventPanel != savepanelhandle) continue;
+        if (eventPanel != PanelHandle(PanelId::save)) continue;
         if (eventControl == PANEL_SAVE_SAVE || eventControl == PANEL_SAVE_CANCEL) {
             save = eventControl == PANEL_SAVE_SAVE;
             break;
         }
     }
     // The popup goes before the file is chosen, so the picture shows the panel and nothing over it.
-    RemovePopup(savepanelhandle);
+    RemovePopup(PanelHandle(PanelId::save));
     if (!save) return 0;
 
     int formatValue = 0, quality = 0, index = -1, value = kWholePanel;
-    GetCtrlVal(savepanelhandle, PANEL_SAVE_FORMAT, &formatValue);
-    GetCtrlVal(savepanelhandle, PANEL_SAVE_QUALITY, &quality);
-    const bool chosen = GetCtrlIndex(savepanelhandle, PANEL_SAVE_CHOICE, &index) >= 0 && index >= 0 &&
-                        GetValueFromIndex(savepanelhandle, PANEL_SAVE_CHOICE, index, &value) >= 0;
+    GetCtrlVal(PanelHandle(PanelId::save), PANEL_SAVE_FORMAT, &formatValue);
+    GetCtrlVal(PanelHandle(PanelId::save), PANEL_SAVE_QUALITY, &quality);
+    const bool chosen = GetCtrlIndex(PanelHandle(PanelId::save), PANEL_SAVE_CHOICE, &index) >= 0 && index >= 0 &&
+                        GetValueFromIndex(PanelHandle(PanelId::save), PANEL_SAVE_CHOICE, index, &value) >= 0;
 
     const Format format = FormatOf(formatValue);
     std::string path;
@@ -167,7 +167,7 @@ int SavePanelControls(int panel, int, int event, void*, int, int) {
 int SwitchJpegVisibility(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
     int format = 0;
-    GetCtrlVal(savepanelhandle, PANEL_SAVE_FORMAT, &format);
-    SetCtrlAttribute(savepanelhandle, PANEL_SAVE_QUALITY, CtrlAttr::Visible, format == 1 ? 1 : 0);
+    GetCtrlVal(PanelHandle(PanelId::save), PANEL_SAVE_FORMAT, &format);
+    SetCtrlAttribute(PanelHandle(PanelId::save), PANEL_SAVE_QUALITY, CtrlAttr::Visible, format == 1 ? 1 : 0);
     return 0;
 }

@@ -1,5 +1,5 @@
 // Pictures of a result panel or of one of its graphs, saved as JPEG, BMP or PNG through the "Save a Panel
-// or Control" popup (savepanelhandle).
+// or Control" popup (the save panel).
 #pragma once
 
 #include <string>

@@ -22,7 +22,7 @@ constexpr int kThickLine = 5;
 int IntVal(int control)
 {
     int v = 0;
-    GetCtrlVal(qepanelhandle, control, &v);
+    GetCtrlVal(PanelHandle(PanelId::qe), control, &v);
     return v;
 }
 
@@ -43,8 +43,8 @@ const char* OrdinateTitle(int quantity, bool wavelength)
 void SetQEAxisTitles()
 {
     const bool wavelength = IntVal(PANEL_QE_ABSCISSA) != 0;
-    SetAxisName(qepanelhandle, PANEL_QE_QEGRAPH, Axis::X, wavelength ? "wavelength (nm)" : "photon energy (eV)");
-    SetAxisName(qepanelhandle, PANEL_QE_QEGRAPH, Axis::Y, OrdinateTitle(IntVal(PANEL_QE_QUANTITY), wavelength));
+    SetAxisName(PanelHandle(PanelId::qe), PANEL_QE_QEGRAPH, Axis::X, wavelength ? "wavelength (nm)" : "photon energy (eV)");
+    SetAxisName(PanelHandle(PanelId::qe), PANEL_QE_QEGRAPH, Axis::Y, OrdinateTitle(IntVal(PANEL_QE_QUANTITY), wavelength));
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ void DrawQECurve(DataListElement& e)
     const std::vector<double>& x = wavelength ? e.qe_as : e.hv_as;
     const std::vector<double> y =
         QEOrdinate(IntVal(PANEL_QE_QUANTITY), IntVal(PANEL_QE_ABSOLUTE) != 0, e.qe.data(), e.hv_as.data(), x.data(), d);
-    const int plot = PlotXY(qepanelhandle, PANEL_QE_QEGRAPH, x.data(), y.data(), d,
+    const int plot = PlotXY(PanelHandle(PanelId::qe), PANEL_QE_QEGRAPH, x.data(), y.data(), d,
                             wavelength ? kThickLine : kConnectedPoints, 0, 0, e.curvecolours[kQEColourSlot - 1]);
     e.plothandles[kQEPlotSlot - 1] = plot > 0 ? plot : -2;
 }
@@ -113,7 +113,7 @@ int ChangeQEDisplay(int panel, int control, int event, void*, int, int)
     // Only the simulated curves are drawn again; measured curves on the graph stay.
     for (DataListElement* e = pointer_naar_eerste; e != nullptr; e = e->next) {
         int& handle = e->plothandles[kQEPlotSlot - 1];
-        if (handle > 0) DeleteGraphPlot(qepanelhandle, PANEL_QE_QEGRAPH, handle, VAL_DELAYED_DRAW);
+        if (handle > 0) DeleteGraphPlot(PanelHandle(PanelId::qe), PANEL_QE_QEGRAPH, handle, VAL_DELAYED_DRAW);
         handle = -2;
         if (e->actions.sweep[SWEEP_QE].on) DrawQECurve(*e);
     }

@@ -71,8 +71,8 @@ void CompleteState(CalculationVariables& cv) {
 
 void ClearGraphs() {
     for (int g : {PANEL_EB_BANDGRAPH, PANEL_EB_CURRENTGRAPH, PANEL_EB_DENSITYGRAPH, PANEL_EB_FTGRAPH})
-        DeleteGraphPlot(ebpanelhandle, g, -1, VAL_DELAYED_DRAW);
-    DeleteGraphPlot(generationpanelhandle, PANEL_GENERATION_FTGRAPH, -1, VAL_DELAYED_DRAW);
+        DeleteGraphPlot(PanelHandle(PanelId::eb), g, -1, VAL_DELAYED_DRAW);
+    DeleteGraphPlot(PanelHandle(PanelId::generation), PANEL_GENERATION_FTGRAPH, -1, VAL_DELAYED_DRAW);
 }
 
 void StampSimulationDate() {
@@ -80,7 +80,7 @@ void StampSimulationDate() {
     GetSystemDate(month, day, year);
     GetSystemTime(hours, minutes, seconds);
     FmtInto(LastWorkPointSimulationDate, "%s[w80]<%i-%i-%i at %i:%i:%i", day, month, year, hours, minutes, seconds);
-    ChangeTextBoxLine(ebpanelhandle, PANEL_EB_REMARKS, 2,
+    ChangeTextBoxLine(PanelHandle(PanelId::eb), PANEL_EB_REMARKS, 2,
                       Fmt("%s[w80]<simulation done on: %s", LastWorkPointSimulationDate));
 }
 
@@ -137,13 +137,13 @@ void extraheer_bandenschema(CalculationVariables* cvp, BandDiagram& bands) {
         bands.Fn[i] = cp.kT * cv.phi_n[i];
         bands.Fp[i] = cp.kT * cv.phi_p[i];
     }
-    EBplots.ecplot = PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, bands.x.data(), bands.Ec.data(), N, 5, 0, 0, VAL_BLACK);
-    EBplots.fnplot = PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, bands.x.data(), bands.Fn.data(), N, 5, 0, 0, VAL_BLUE);
-    EBplots.fpplot = PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, bands.x.data(), bands.Fp.data(), N, 5, 0, 0, VAL_RED);
-    EBplots.evplot = PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, bands.x.data(), bands.Ev.data(), N, 5, 0, 0, VAL_BLACK);
-    NameInColourKey(ebpanelhandle, PANEL_EB_BANDGRAPH, EBplots.ecplot, "EC, EV");
-    NameInColourKey(ebpanelhandle, PANEL_EB_BANDGRAPH, EBplots.fnplot, "EFn");
-    NameInColourKey(ebpanelhandle, PANEL_EB_BANDGRAPH, EBplots.fpplot, "EFp");
+    EBplots.ecplot = PlotXY(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, bands.x.data(), bands.Ec.data(), N, 5, 0, 0, VAL_BLACK);
+    EBplots.fnplot = PlotXY(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, bands.x.data(), bands.Fn.data(), N, 5, 0, 0, VAL_BLUE);
+    EBplots.fpplot = PlotXY(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, bands.x.data(), bands.Fp.data(), N, 5, 0, 0, VAL_RED);
+    EBplots.evplot = PlotXY(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, bands.x.data(), bands.Ev.data(), N, 5, 0, 0, VAL_BLACK);
+    NameInColourKey(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, EBplots.ecplot, "EC, EV");
+    NameInColourKey(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, EBplots.fnplot, "EFn");
+    NameInColourKey(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, EBplots.fpplot, "EFp");
 
     bool defectPresent[NDEFECTTYPE] = {}, levelPresent[NDEFLEVTYPE] = {};
     bool metaPresent = false;
@@ -173,7 +173,7 @@ void extraheer_bandenschema(CalculationVariables* cvp, BandDiagram& bands) {
                     }
                     xs[j] = m.x_um[i];
                 }
-                GetCtrlVal(ebpanelhandle, PANEL_EB_TRAPCOLOURS, &colourSwitch);
+                GetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_TRAPCOLOURS, &colourSwitch);
                 const int colour = bepaalKleur(level, -1, colourSwitch);
                 if (level.type >= 0 && level.type < NDEFECTTYPE) defectPresent[level.type] = true;
                 if (level.aard >= 0 && level.aard < NDEFLEVTYPE) levelPresent[level.aard] = true;
@@ -185,7 +185,7 @@ void extraheer_bandenschema(CalculationVariables* cvp, BandDiagram& bands) {
                 bands.level_optical[L][D][k] =
                     IPV_Mode == 1 && (level.optCaptElectrons.enabled || level.optCaptHoles.enabled) ? 1 : 0;
                 EBplots.levelplot[L][D][k] =
-                    PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, xs.data(), ys.data(), points, 0, 0, 0, colour);
+                    PlotXY(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, xs.data(), ys.data(), points, 0, 0, 0, colour);
             }
         }
         for (int t = 0; t < MAX_METASTABLE; ++t) {
@@ -201,7 +201,7 @@ void extraheer_bandenschema(CalculationVariables* cvp, BandDiagram& bands) {
                 ys[j] = bands.Ev[first + j] + meta.Eact_TR[first + j];
             }
             EBplots.metalevelplot[L][t] =
-                PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, xs.data(), ys.data(), points, 0, 0, 0, VAL_DK_GREEN);
+                PlotXY(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, xs.data(), ys.data(), points, 0, 0, 0, VAL_DK_GREEN);
         }
     }
 
@@ -214,8 +214,8 @@ void extraheer_bandenschema(CalculationVariables* cvp, BandDiagram& bands) {
         for (int a = 0; a < NDEFLEVTYPE; ++a) if (levelPresent[a]) Append(text0, deflevTypeStringsColouring[a]);
         if (metaPresent) Append(text0, "\x1b" "fg008000metastable");
     }
-    ReplaceItem(ebpanelhandle, PANEL_EB_TRAPLEGEND, 0, text0);
-    ReplaceItem(ebpanelhandle, PANEL_EB_TRAPLEGEND, 1, text1);
+    ReplaceItem(PanelHandle(PanelId::eb), PANEL_EB_TRAPLEGEND, 0, text0);
+    ReplaceItem(PanelHandle(PanelId::eb), PANEL_EB_TRAPLEGEND, 1, text1);
 }
 
 void extraheer_concentraties(CalculationVariables* cvp, BandDiagram& bands) {
@@ -242,12 +242,12 @@ void extraheer_concentraties(CalculationVariables* cvp, BandDiagram& bands) {
         }
     }
     const double* x = m.x_um.data();
-    EBplots.nplot = PlotXY(ebpanelhandle, PANEL_EB_DENSITYGRAPH, x, bands.n.data(), N, 5, 0, 0, VAL_BLUE);
-    EBplots.pplot = PlotXY(ebpanelhandle, PANEL_EB_DENSITYGRAPH, x, bands.p.data(), N, 5, 0, 0, VAL_RED);
-    EBplots.rhoplot = PlotXY(ebpanelhandle, PANEL_EB_DENSITYGRAPH, x, bands.rho.data(), N, 5, 0, 0, VAL_BLACK);
-    NameInColourKey(ebpanelhandle, PANEL_EB_DENSITYGRAPH, EBplots.nplot, "n");
-    NameInColourKey(ebpanelhandle, PANEL_EB_DENSITYGRAPH, EBplots.pplot, "p");
-    NameInColourKey(ebpanelhandle, PANEL_EB_DENSITYGRAPH, EBplots.rhoplot, "|rho|/q");
+    EBplots.nplot = PlotXY(PanelHandle(PanelId::eb), PANEL_EB_DENSITYGRAPH, x, bands.n.data(), N, 5, 0, 0, VAL_BLUE);
+    EBplots.pplot = PlotXY(PanelHandle(PanelId::eb), PANEL_EB_DENSITYGRAPH, x, bands.p.data(), N, 5, 0, 0, VAL_RED);
+    EBplots.rhoplot = PlotXY(PanelHandle(PanelId::eb), PANEL_EB_DENSITYGRAPH, x, bands.rho.data(), N, 5, 0, 0, VAL_BLACK);
+    NameInColourKey(PanelHandle(PanelId::eb), PANEL_EB_DENSITYGRAPH, EBplots.nplot, "n");
+    NameInColourKey(PanelHandle(PanelId::eb), PANEL_EB_DENSITYGRAPH, EBplots.pplot, "p");
+    NameInColourKey(PanelHandle(PanelId::eb), PANEL_EB_DENSITYGRAPH, EBplots.rhoplot, "|rho|/q");
 }
 
 int Redraw_EB(int, int, int event, void*, int, int) {
@@ -260,14 +260,14 @@ int Redraw_ft(int panel, int control, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
     int value = 0;
     GetCtrlVal(panel, control, &value);
-    if (panel == ebpanelhandle) {
-        if (control == PANEL_EB_FTELECTRONS) SetCtrlVal(generationpanelhandle, PANEL_GENERATION_FTELECTRONS, value);
-        if (control == PANEL_EB_FTMODE) SetCtrlVal(generationpanelhandle, PANEL_GENERATION_FTMODE, value);
-        if (control == PANEL_EB_ALLSUBLEVELS) SetCtrlVal(generationpanelhandle, PANEL_GENERATION_ALLSUBLEVELS, value);
-    } else if (panel == generationpanelhandle) {
-        if (control == PANEL_GENERATION_FTELECTRONS) SetCtrlVal(ebpanelhandle, PANEL_EB_FTELECTRONS, value);
-        if (control == PANEL_GENERATION_FTMODE) SetCtrlVal(ebpanelhandle, PANEL_EB_FTMODE, value);
-        if (control == PANEL_GENERATION_ALLSUBLEVELS) SetCtrlVal(ebpanelhandle, PANEL_EB_ALLSUBLEVELS, value);
+    if (panel == PanelHandle(PanelId::eb)) {
+        if (control == PANEL_EB_FTELECTRONS) SetCtrlVal(PanelHandle(PanelId::generation), PANEL_GENERATION_FTELECTRONS, value);
+        if (control == PANEL_EB_FTMODE) SetCtrlVal(PanelHandle(PanelId::generation), PANEL_GENERATION_FTMODE, value);
+        if (control == PANEL_EB_ALLSUBLEVELS) SetCtrlVal(PanelHandle(PanelId::generation), PANEL_GENERATION_ALLSUBLEVELS, value);
+    } else if (panel == PanelHandle(PanelId::generation)) {
+        if (control == PANEL_GENERATION_FTELECTRONS) SetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_FTELECTRONS, value);
+        if (control == PANEL_GENERATION_FTMODE) SetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_FTMODE, value);
+        if (control == PANEL_GENERATION_ALLSUBLEVELS) SetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_ALLSUBLEVELS, value);
     }
     update_eb_panel(&currentCalcVars, 1);
     return 0;
@@ -277,7 +277,7 @@ int AbsoluteJx(int, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
     const CalculationVariables& cv = currentCalcVars;
     const int N = MeshPoints(cv);
-    DeleteGraphPlot(ebpanelhandle, PANEL_EB_CURRENTGRAPH, -1, VAL_DELAYED_DRAW);
+    DeleteGraphPlot(PanelHandle(PanelId::eb), PANEL_EB_CURRENTGRAPH, -1, VAL_DELAYED_DRAW);
     DrawCurrentProfiles(ebCurrents, cv.mesh.x_um.data(), N, cv.tunnelling);
     ProcessDrawEvents();
     return 0;

@@ -52,7 +52,7 @@ int ModeOf(int control, int saveControl) { return control == saveControl ? 1 : 0
 void SaveRecordedResults(int mode) {
     for (const RecordCheckBox& box : RECORD_CHECK_BOXES) {
         int on = 0;
-        if (GetCtrlVal(recresultpanelhandle, box.control, &on) < 0 || on == 0) continue;
+        if (GetCtrlVal(PanelHandle(PanelId::recresult), box.control, &on) < 0 || on == 0) continue;
         if (resultPanelWriters.record) {
             resultPanelWriters.record(mode, -1, box.kind);
         } else {
@@ -65,56 +65,56 @@ void SaveRecordedResults(int mode) {
 
 int show_action_panel(int panel, int, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_AFTERCALCULATE, CtrlAttr::Dimmed, 0);
-    return SwitchTo(actiepanelhandle, panel, event);
+    SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_AFTERCALCULATE, CtrlAttr::Dimmed, 0);
+    return SwitchTo(PanelHandle(PanelId::actie), panel, event);
 }
 
-int show_eb_panel(int panel, int, int event, void*, int, int) { return SwitchTo(ebpanelhandle, panel, event); }
-int show_ac_panel(int panel, int, int event, void*, int, int) { return SwitchTo(acpanelhandle, panel, event); }
-int show_cf_panel(int panel, int, int event, void*, int, int) { return SwitchTo(cfpanelhandle, panel, event); }
-int show_cv_panel(int panel, int, int event, void*, int, int) { return SwitchTo(cvpanelhandle, panel, event); }
-int show_iv_panel(int panel, int, int event, void*, int, int) { return SwitchTo(ivpanelhandle, panel, event); }
-int show_qe_panel(int panel, int, int event, void*, int, int) { return SwitchTo(qepanelhandle, panel, event); }
+int show_eb_panel(int panel, int, int event, void*, int, int) { return SwitchTo(PanelHandle(PanelId::eb), panel, event); }
+int show_ac_panel(int panel, int, int event, void*, int, int) { return SwitchTo(PanelHandle(PanelId::ac), panel, event); }
+int show_cf_panel(int panel, int, int event, void*, int, int) { return SwitchTo(PanelHandle(PanelId::cf), panel, event); }
+int show_cv_panel(int panel, int, int event, void*, int, int) { return SwitchTo(PanelHandle(PanelId::cv), panel, event); }
+int show_iv_panel(int panel, int, int event, void*, int, int) { return SwitchTo(PanelHandle(PanelId::iv), panel, event); }
+int show_qe_panel(int panel, int, int event, void*, int, int) { return SwitchTo(PanelHandle(PanelId::qe), panel, event); }
 
 int bewaar(int panel, int control, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
     // The writers check their own results and report what is missing; each call stands on its own, so a
     // cancelled file dialog ends only that writer.
-    if (panel == ivpanelhandle) {
+    if (panel == PanelHandle(PanelId::iv)) {
         if (control == PANEL_IV_SHOWTABLE) iv_naar_file(0, -1);
         else if (control == PANEL_IV_SAVETABLE) iv_naar_file(1, -1);
-    } else if (panel == cvpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::cv)) {
         if (control == PANEL_CV_SHOWTABLE) cv_naar_file(0, -1);
         else if (control == PANEL_CV_SAVETABLE) cv_naar_file(1, -1);
-    } else if (panel == cfpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::cf)) {
         if (control == PANEL_CF_SHOWTABLE) cf_naar_file(0, -1);
         else if (control == PANEL_CF_SAVETABLE) cf_naar_file(1, -1);
-    } else if (panel == qepanelhandle) {
+    } else if (panel == PanelHandle(PanelId::qe)) {
         if (control == PANEL_QE_SHOWTABLE) qe_naar_file(0, -1);
         else if (control == PANEL_QE_SAVETABLE) qe_naar_file(1, -1);
-    } else if (panel == actiepanelhandle) {
+    } else if (panel == PanelHandle(PanelId::actie)) {
         iv_naar_file(1, -1);
         cv_naar_file(1, -1);
         cf_naar_file(1, -1);
         qe_naar_file(1, -1);
-    } else if (panel == ebpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::eb)) {
         eb_naar_file(ModeOf(control, PANEL_EB_SAVETABLE), -1, &currentCalcVars, nullptr);
-    } else if (panel == acpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::ac)) {
         if (control != PANEL_AC_SHOWTABLE && control != PANEL_AC_SAVETABLE) return 0;
         const int mode = ModeOf(control, PANEL_AC_SAVETABLE);
         if (resultPanelWriters.ac) resultPanelWriters.ac(mode, -1, &currentCalcVars, nullptr);
         else NoWriter("The ac small-signal profiles");
-    } else if (panel == recresultpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::recresult)) {
         SaveRecordedResults(ModeOf(control, PANEL_RECRESULT_SAVETABLE));
-    } else if (panel == ASpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::AS)) {
         const int mode = ModeOf(control, PANEL_AS_SAVETABLE);
         if (resultPanelWriters.admittance) resultPanelWriters.admittance(mode, -1);
         else NoWriter("The admittance-spectroscopy results");
-    } else if (panel == scriptplotpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::scriptplot)) {
         const int mode = ModeOf(control, PANEL_SCRIPTPLOT_SAVETABLE);
         if (resultPanelWriters.script) resultPanelWriters.script(mode, -1);
         else NoWriter("The script results");
-    } else if (panel == curvefitplotpanelhandle) {
+    } else if (panel == PanelHandle(PanelId::curvefitplot)) {
         const int mode = ModeOf(control, PANEL_CURVEFITPLOT_SAVETABLE);
         if (resultPanelWriters.curveFitting) resultPanelWriters.curveFitting(mode, -1);
         else NoWriter("The curve-fitting results");
@@ -140,14 +140,14 @@ int plotten(int panel, int, int event, void*, int, int) {
     }
     if (event != EVENT_RIGHT_CLICK) return 0;
     if (!legendHooks.fill || legendHooks.fill(panel) < 0) return 0;
-    InstallPopup(legendpanelhandle);
+    InstallPopup(PanelHandle(PanelId::legend));
     for (;;) {
         int eventPanel = 0, eventControl = 0;
         const int e = GetUserEvent(1, &eventPanel, &eventControl);
         if (e < 0) break;   // nothing can answer the popup any more
         if (e == EVENT_COMMIT && eventControl == PANEL_LEGEND_CLOSE) break;
     }
-    RemovePopup(legendpanelhandle);
+    RemovePopup(PanelHandle(PanelId::legend));
     if (legendHooks.refresh) legendHooks.refresh(panel);
     return 0;
 }

@@ -34,8 +34,8 @@ int IntCtrl(int panel, int control) {
 int CurveFitGraph() { return fitGraphCopy.duplicated ? fitGraphCopy.control : PANEL_CURVEFITPLOT_RESULTSGRAPH; }
 
 std::string IVTitle() {
-    const int mode = IntCtrl(ivpanelhandle, PANEL_IV_CURRENTMODE);
-    const bool absolute = IntCtrl(ivpanelhandle, PANEL_IV_ABSOLUTEJ) == 1;
+    const int mode = IntCtrl(PanelHandle(PanelId::iv), PANEL_IV_CURRENTMODE);
+    const bool absolute = IntCtrl(PanelHandle(PanelId::iv), PANEL_IV_ABSOLUTEJ) == 1;
     if (mode == 1) return absolute ? "|J/Jsc| vs. V" : "J/Jsc vs. V";
     if (mode == 2) return absolute ? "|J+Jsc| vs. V" : "J+Jsc vs. V";
     return absolute ? "|J| vs. V" : "J vs. V";
@@ -44,26 +44,26 @@ std::string IVTitle() {
 Titles TitlesFor(int panel, int control, int graph) {
     Titles t;
     auto is = [&](int handle) { return handle > 0 && panel == handle; };
-    if (is(ivpanelhandle)) {
+    if (is(PanelHandle(PanelId::iv))) {
         t.panel = "I-V panel";
         if (graph == PANEL_IV_JVGRAPH) t.graph = "Current vs. voltage: " + IVTitle();
         else if (graph == PANEL_IV_IVGRAPH) t.graph = "Recombination vs. voltage";
         else t.graph = "graph not recognised";
-    } else if (is(cvpanelhandle)) {
+    } else if (is(PanelHandle(PanelId::cv))) {
         t.panel = "C-V panel";
         if (graph == PANEL_CV_MOTTSCHOTTKYGRAPH) t.graph = "Mott-Schottky plot (1/C^2 vs. V)";
         else if (graph == PANEL_CV_CAPACITANCEGRAPH) t.graph = "Capacitance vs. voltage";
         else if (graph == PANEL_CV_CONDUCTANCEGRAPH) t.graph = "Conductance vs. voltage";
         else if (graph == PANEL_CV_DOPINGGRAPH) t.graph = "Doping profile (N vs. W)";
         else t.graph = "graph not recognised";
-    } else if (is(cfpanelhandle)) {
+    } else if (is(PanelHandle(PanelId::cf))) {
         t.panel = "C-f panel";
         if (graph == PANEL_CF_NYQUISTGRAPH) t.graph = "Nyquist plot (-imaginary vs. real part of Z)";
         else if (graph == PANEL_CF_CONDUCTANCEGRAPH) t.graph = "Conductance vs. frequency";
         else if (graph == PANEL_CF_CAPACITANCEGRAPH) t.graph = "Capacitance vs. frequency";
         else if (graph == PANEL_CF_GOVERFGRAPH) t.graph = "Conductance/frequency vs. frequency";
         else t.graph = "graph not recognised";
-    } else if (is(qepanelhandle)) {
+    } else if (is(PanelHandle(PanelId::qe))) {
         t.panel = "Quantum efficiency (QE) panel";
         if (graph == PANEL_QE_QEGRAPH) {
             std::string x, y;
@@ -73,7 +73,7 @@ Titles TitlesFor(int panel, int control, int graph) {
         } else {
             t.graph = "graph not recognised";
         }
-    } else if (is(ebpanelhandle)) {
+    } else if (is(PanelHandle(PanelId::eb))) {
         t.panel = "Energy bands panel";
         const bool position = control == PANEL_EB_SCALEPOSITION;
         if (graph == PANEL_EB_FTGRAPH ||
@@ -92,7 +92,7 @@ Titles TitlesFor(int panel, int control, int graph) {
         } else {
             t.graph = "graph not recognised";
         }
-    } else if (is(generationpanelhandle)) {
+    } else if (is(PanelHandle(PanelId::generation))) {
         t.panel = "generation-recombination panel";
         if (graph == PANEL_GENERATION_FTGRAPH) {
             t.graph = "position scale for both plots in this panel";
@@ -103,7 +103,7 @@ Titles TitlesFor(int panel, int control, int graph) {
         } else {
             t.graph = "graph not recognised";
         }
-    } else if (is(acpanelhandle)) {
+    } else if (is(PanelHandle(PanelId::ac))) {
         t.panel = "ac energy bands panel";
         const bool position = control == PANEL_AC_SCALEPOSITION;
         if (graph == PANEL_AC_CURRENTPHASEGRAPH || graph == PANEL_AC_POTENTIALPHASEGRAPH) {
@@ -121,13 +121,13 @@ Titles TitlesFor(int panel, int control, int graph) {
         } else {
             t.graph = "graph not recognised";
         }
-    } else if (is(recresultpanelhandle)) {
+    } else if (is(PanelHandle(PanelId::recresult))) {
         t.panel = "results of recording panel";
         t.graph = graph == PANEL_RECRESULT_RESULTSGRAPH ? "results of recording" : "graph not recognised";
-    } else if (is(ASpanelhandle)) {
+    } else if (is(PanelHandle(PanelId::AS))) {
         t.panel = "results of Admittance Spectroscopy panel";
         t.graph = graph == PANEL_AS_RESULTSGRAPH ? "results of Admittance Spectroscopy" : "graph not recognised";
-    } else if (is(viewgradingpanelhandle)) {
+    } else if (is(PanelHandle(PanelId::viewgrading))) {
         t.panel = "View Grading Data";
         if (graph == PANEL_VIEWGRADING_GRADINGGRAPH) GetCtrlAttribute(panel, graph, CtrlAttr::LabelText, &t.graph);
         else t.graph = "graph not recognised";
@@ -139,66 +139,66 @@ Titles TitlesFor(int panel, int control, int graph) {
 
 // The graphs that share the x scaling set through a position button.
 std::vector<int> SharedPositionGraphs(int panel, int control, int graph) {
-    if (panel == ebpanelhandle && control == PANEL_EB_SCALEPOSITION)
+    if (panel == PanelHandle(PanelId::eb) && control == PANEL_EB_SCALEPOSITION)
         return {PANEL_EB_BANDGRAPH, PANEL_EB_DENSITYGRAPH, PANEL_EB_CURRENTGRAPH, PANEL_EB_FTGRAPH};
-    if (panel == acpanelhandle && control == PANEL_AC_SCALEPOSITION)
+    if (panel == PanelHandle(PanelId::ac) && control == PANEL_AC_SCALEPOSITION)
         return {PANEL_AC_CURRENTAMPLITUDEGRAPH, PANEL_AC_CURRENTPHASEGRAPH, PANEL_AC_POTENTIALAMPLITUDEGRAPH,
                 PANEL_AC_POTENTIALPHASEGRAPH};
-    if (panel == generationpanelhandle && control == PANEL_GENERATION_SCALEPOSITION)
+    if (panel == PanelHandle(PanelId::generation) && control == PANEL_GENERATION_SCALEPOSITION)
         return {PANEL_GENERATION_PROFILEGRAPH, PANEL_GENERATION_FTGRAPH};
     return {graph};
 }
 
 // The panel switch that shows an axis's map mode, or 0.
 struct AxisSwitch {
-    int* panel;
+    PanelId panel;
     int graph;
     Axis axis;
     int control;
 };
 const AxisSwitch kAxisSwitches[] = {
-    {&ebpanelhandle, PANEL_EB_DENSITYGRAPH, Axis::Y, PANEL_EB_LOGDENSITY},
-    {&ebpanelhandle, PANEL_EB_CURRENTGRAPH, Axis::Y, PANEL_EB_LOGCURRENT},
-    {&ebpanelhandle, PANEL_EB_FTGRAPH, Axis::Y, PANEL_EB_FTLOG},
-    {&generationpanelhandle, PANEL_GENERATION_PROFILEGRAPH, Axis::Y, PANEL_GENERATION_PROFILELOG},
-    {&generationpanelhandle, PANEL_GENERATION_FTGRAPH, Axis::Y, PANEL_GENERATION_FTLOG},
-    {&acpanelhandle, PANEL_AC_CURRENTAMPLITUDEGRAPH, Axis::Y, PANEL_AC_LOGCURRENT},
-    {&acpanelhandle, PANEL_AC_POTENTIALAMPLITUDEGRAPH, Axis::Y, PANEL_AC_LOGPOTENTIAL},
-    {&ivpanelhandle, PANEL_IV_JVGRAPH, Axis::Y, PANEL_IV_LOGJ},
-    {&ivpanelhandle, PANEL_IV_JVGRAPH, Axis::X, PANEL_IV_LOGV},
-    {&ivpanelhandle, PANEL_IV_IVGRAPH, Axis::Y, PANEL_IV_LOGREC},
-    {&cvpanelhandle, PANEL_CV_CAPACITANCEGRAPH, Axis::Y, PANEL_CV_LOGC},
-    {&cvpanelhandle, PANEL_CV_CAPACITANCEGRAPH, Axis::X, PANEL_CV_LOGVC},
-    {&cvpanelhandle, PANEL_CV_CONDUCTANCEGRAPH, Axis::Y, PANEL_CV_LOGG},
-    {&cvpanelhandle, PANEL_CV_CONDUCTANCEGRAPH, Axis::X, PANEL_CV_LOGVG},
-    {&cvpanelhandle, PANEL_CV_DOPINGGRAPH, Axis::Y, PANEL_CV_LOGN},
-    {&cfpanelhandle, PANEL_CF_CAPACITANCEGRAPH, Axis::Y, PANEL_CF_LOGC},
-    {&cfpanelhandle, PANEL_CF_CONDUCTANCEGRAPH, Axis::Y, PANEL_CF_LOGG},
-    {&cfpanelhandle, PANEL_CF_GOVERFGRAPH, Axis::Y, PANEL_CF_LOGG},
-    {&qepanelhandle, PANEL_QE_QEGRAPH, Axis::Y, PANEL_QE_LOGQE},
-    {&viewgradingpanelhandle, PANEL_VIEWGRADING_GRADINGGRAPH, Axis::Y, PANEL_VIEWGRADING_LOGGRADING},
-    {&recresultpanelhandle, PANEL_RECRESULT_RESULTSGRAPH, Axis::X, PANEL_RECRESULT_LOGX},
-    {&recresultpanelhandle, PANEL_RECRESULT_RESULTSGRAPH, Axis::Y, PANEL_RECRESULT_LOGY},
-    {&ASpanelhandle, PANEL_AS_RESULTSGRAPH, Axis::X, PANEL_AS_LOGX},
-    {&ASpanelhandle, PANEL_AS_RESULTSGRAPH, Axis::Y, PANEL_AS_LOGY},
-    {&scriptplotpanelhandle, PANEL_SCRIPTPLOT_RESULTSGRAPH, Axis::X, PANEL_SCRIPTPLOT_LOGX},
-    {&scriptplotpanelhandle, PANEL_SCRIPTPLOT_RESULTSGRAPH, Axis::Y, PANEL_SCRIPTPLOT_LOGY},
+    {PanelId::eb, PANEL_EB_DENSITYGRAPH, Axis::Y, PANEL_EB_LOGDENSITY},
+    {PanelId::eb, PANEL_EB_CURRENTGRAPH, Axis::Y, PANEL_EB_LOGCURRENT},
+    {PanelId::eb, PANEL_EB_FTGRAPH, Axis::Y, PANEL_EB_FTLOG},
+    {PanelId::generation, PANEL_GENERATION_PROFILEGRAPH, Axis::Y, PANEL_GENERATION_PROFILELOG},
+    {PanelId::generation, PANEL_GENERATION_FTGRAPH, Axis::Y, PANEL_GENERATION_FTLOG},
+    {PanelId::ac, PANEL_AC_CURRENTAMPLITUDEGRAPH, Axis::Y, PANEL_AC_LOGCURRENT},
+    {PanelId::ac, PANEL_AC_POTENTIALAMPLITUDEGRAPH, Axis::Y, PANEL_AC_LOGPOTENTIAL},
+    {PanelId::iv, PANEL_IV_JVGRAPH, Axis::Y, PANEL_IV_LOGJ},
+    {PanelId::iv, PANEL_IV_JVGRAPH, Axis::X, PANEL_IV_LOGV},
+    {PanelId::iv, PANEL_IV_IVGRAPH, Axis::Y, PANEL_IV_LOGREC},
+    {PanelId::cv, PANEL_CV_CAPACITANCEGRAPH, Axis::Y, PANEL_CV_LOGC},
+    {PanelId::cv, PANEL_CV_CAPACITANCEGRAPH, Axis::X, PANEL_CV_LOGVC},
+    {PanelId::cv, PANEL_CV_CONDUCTANCEGRAPH, Axis::Y, PANEL_CV_LOGG},
+    {PanelId::cv, PANEL_CV_CONDUCTANCEGRAPH, Axis::X, PANEL_CV_LOGVG},
+    {PanelId::cv, PANEL_CV_DOPINGGRAPH, Axis::Y, PANEL_CV_LOGN},
+    {PanelId::cf, PANEL_CF_CAPACITANCEGRAPH, Axis::Y, PANEL_CF_LOGC},
+    {PanelId::cf, PANEL_CF_CONDUCTANCEGRAPH, Axis::Y, PANEL_CF_LOGG},
+    {PanelId::cf, PANEL_CF_GOVERFGRAPH, Axis::Y, PANEL_CF_LOGG},
+    {PanelId::qe, PANEL_QE_QEGRAPH, Axis::Y, PANEL_QE_LOGQE},
+    {PanelId::viewgrading, PANEL_VIEWGRADING_GRADINGGRAPH, Axis::Y, PANEL_VIEWGRADING_LOGGRADING},
+    {PanelId::recresult, PANEL_RECRESULT_RESULTSGRAPH, Axis::X, PANEL_RECRESULT_LOGX},
+    {PanelId::recresult, PANEL_RECRESULT_RESULTSGRAPH, Axis::Y, PANEL_RECRESULT_LOGY},
+    {PanelId::AS, PANEL_AS_RESULTSGRAPH, Axis::X, PANEL_AS_LOGX},
+    {PanelId::AS, PANEL_AS_RESULTSGRAPH, Axis::Y, PANEL_AS_LOGY},
+    {PanelId::scriptplot, PANEL_SCRIPTPLOT_RESULTSGRAPH, Axis::X, PANEL_SCRIPTPLOT_LOGX},
+    {PanelId::scriptplot, PANEL_SCRIPTPLOT_RESULTSGRAPH, Axis::Y, PANEL_SCRIPTPLOT_LOGY},
 };
 
 // The switches of the panel follow a map mode set in the dialog.
 void SyncSwitches(int panel, int graph, Axis axis, int log) {
     for (const AxisSwitch& s : kAxisSwitches)
-        if (*s.panel == panel && s.graph == graph && s.axis == axis) SetCtrlVal(panel, s.control, log);
-    if (panel == curvefitplotpanelhandle && graph == CurveFitGraph())
+        if (PanelHandle(s.panel) == panel && s.graph == graph && s.axis == axis) SetCtrlVal(panel, s.control, log);
+    if (panel == PanelHandle(PanelId::curvefitplot) && graph == CurveFitGraph())
         SetCtrlVal(panel, axis == Axis::X ? PANEL_CURVEFITPLOT_LOGX : PANEL_CURVEFITPLOT_LOGY, log);
 }
 
 void DimRange(bool xAxis) {
     const int sw = xAxis ? PANEL_SCALE_XMANUAL : PANEL_SCALE_YMANUAL;
-    const int dim = IntCtrl(scalepanelhandle, sw) == 1 ? 0 : 1;
+    const int dim = IntCtrl(PanelHandle(PanelId::scale), sw) == 1 ? 0 : 1;
     const int controls[3] = {xAxis ? PANEL_SCALE_XMIN : PANEL_SCALE_YMIN, xAxis ? PANEL_SCALE_XMAX : PANEL_SCALE_YMAX,
                              xAxis ? PANEL_SCALE_XRANGE : PANEL_SCALE_YRANGE};
-    for (int c : controls) SetCtrlAttribute(scalepanelhandle, c, CtrlAttr::Dimmed, dim);
+    for (int c : controls) SetCtrlAttribute(PanelHandle(PanelId::scale), c, CtrlAttr::Dimmed, dim);
 }
 
 void ShowGroup(bool xAxis, bool visible) {
@@ -207,9 +207,9 @@ void ShowGroup(bool xAxis, bool visible) {
     static const int kY[] = {PANEL_SCALE_YFRAME, PANEL_SCALE_YNAME, PANEL_SCALE_YMANUAL, PANEL_SCALE_YRANGE,
                              PANEL_SCALE_YMIN,   PANEL_SCALE_YMAX,  PANEL_SCALE_SMALLESTPOSITIVE, PANEL_SCALE_YLOG};
     if (xAxis)
-        for (int c : kX) SetCtrlAttribute(scalepanelhandle, c, CtrlAttr::Visible, visible ? 1 : 0);
+        for (int c : kX) SetCtrlAttribute(PanelHandle(PanelId::scale), c, CtrlAttr::Visible, visible ? 1 : 0);
     else
-        for (int c : kY) SetCtrlAttribute(scalepanelhandle, c, CtrlAttr::Visible, visible ? 1 : 0);
+        for (int c : kY) SetCtrlAttribute(PanelHandle(PanelId::scale), c, CtrlAttr::Visible, visible ? 1 : 0);
 }
 
 // The range an automatic axis shows: the extent of the visible curves' data, else what the axis holds.
@@ -243,19 +243,19 @@ void FillAxis(int panel, int graph, Axis axis) {
     GetAxisScalingMode(panel, graph, axis, &mode, &lo, &hi);
     GetAxisMapMode(panel, graph, axis, &map);
     if (mode != VAL_MANUAL) DisplayedRange(panel, graph, axis, &lo, &hi);
-    SetCtrlVal(scalepanelhandle, x ? PANEL_SCALE_XNAME : PANEL_SCALE_YNAME, name);
-    SetCtrlVal(scalepanelhandle, x ? PANEL_SCALE_XMANUAL : PANEL_SCALE_YMANUAL, mode == VAL_MANUAL ? 1 : 0);
-    SetCtrlVal(scalepanelhandle, x ? PANEL_SCALE_XMIN : PANEL_SCALE_YMIN, lo);
-    SetCtrlVal(scalepanelhandle, x ? PANEL_SCALE_XMAX : PANEL_SCALE_YMAX, hi);
-    SetCtrlVal(scalepanelhandle, x ? PANEL_SCALE_XLOG : PANEL_SCALE_YLOG, map == VAL_LOG ? 1 : 0);
+    SetCtrlVal(PanelHandle(PanelId::scale), x ? PANEL_SCALE_XNAME : PANEL_SCALE_YNAME, name);
+    SetCtrlVal(PanelHandle(PanelId::scale), x ? PANEL_SCALE_XMANUAL : PANEL_SCALE_YMANUAL, mode == VAL_MANUAL ? 1 : 0);
+    SetCtrlVal(PanelHandle(PanelId::scale), x ? PANEL_SCALE_XMIN : PANEL_SCALE_YMIN, lo);
+    SetCtrlVal(PanelHandle(PanelId::scale), x ? PANEL_SCALE_XMAX : PANEL_SCALE_YMAX, hi);
+    SetCtrlVal(PanelHandle(PanelId::scale), x ? PANEL_SCALE_XLOG : PANEL_SCALE_YLOG, map == VAL_LOG ? 1 : 0);
     DimRange(x);
 }
 
 // The range as entered, made usable: ordered, never empty, and for y never narrower than the zero band.
 void ReadRange(bool xAxis, int* mode, double* lo, double* hi) {
-    *mode = IntCtrl(scalepanelhandle, xAxis ? PANEL_SCALE_XMANUAL : PANEL_SCALE_YMANUAL) == 1 ? VAL_MANUAL : VAL_AUTOSCALE;
-    GetCtrlVal(scalepanelhandle, xAxis ? PANEL_SCALE_XMIN : PANEL_SCALE_YMIN, lo);
-    GetCtrlVal(scalepanelhandle, xAxis ? PANEL_SCALE_XMAX : PANEL_SCALE_YMAX, hi);
+    *mode = IntCtrl(PanelHandle(PanelId::scale), xAxis ? PANEL_SCALE_XMANUAL : PANEL_SCALE_YMANUAL) == 1 ? VAL_MANUAL : VAL_AUTOSCALE;
+    GetCtrlVal(PanelHandle(PanelId::scale), xAxis ? PANEL_SCALE_XMIN : PANEL_SCALE_YMIN, lo);
+    GetCtrlVal(PanelHandle(PanelId::scale), xAxis ? PANEL_SCALE_XMAX : PANEL_SCALE_YMAX, hi);
     if (*hi < *lo) std::swap(*lo, *hi);
     if (!xAxis && std::fabs(*lo) <= AXIS_ZERO_THRESHOLD && std::fabs(*hi) <= AXIS_ZERO_THRESHOLD) {
         *lo = -AXIS_ZERO_THRESHOLD;
@@ -271,7 +271,7 @@ void ApplyAxis(int panel, int control, int graph, Axis axis) {
     int mode = VAL_AUTOSCALE;
     double lo = 0.0, hi = 1.0;
     ReadRange(x, &mode, &lo, &hi);
-    const int log = IntCtrl(scalepanelhandle, x ? PANEL_SCALE_XLOG : PANEL_SCALE_YLOG) == 1 ? VAL_LOG : VAL_LINEAR;
+    const int log = IntCtrl(PanelHandle(PanelId::scale), x ? PANEL_SCALE_XLOG : PANEL_SCALE_YLOG) == 1 ? VAL_LOG : VAL_LINEAR;
     // The y axis is never shared; a position button gives its x scaling to all position graphs.
     const std::vector<int> graphs = x ? SharedPositionGraphs(panel, control, graph) : std::vector<int>{graph};
     for (int g : graphs) {
@@ -300,25 +300,25 @@ int SwitchY(int panel, int control, int event, int graph) {
 void Scale(int panel, int control, int graph) {
     const Titles t = TitlesFor(panel, control, graph);
     const bool offerX = t.offer != Offer::YOnly, offerY = t.offer != Offer::XOnly;
-    SetCtrlVal(scalepanelhandle, PANEL_SCALE_PANELTITLE, t.panel);
-    SetCtrlVal(scalepanelhandle, PANEL_SCALE_GRAPHTITLE, t.graph);
+    SetCtrlVal(PanelHandle(PanelId::scale), PANEL_SCALE_PANELTITLE, t.panel);
+    SetCtrlVal(PanelHandle(PanelId::scale), PANEL_SCALE_GRAPHTITLE, t.graph);
     ShowGroup(true, offerX);
     ShowGroup(false, offerY);
     if (offerX) FillAxis(panel, graph, Axis::X);
     if (offerY) FillAxis(panel, graph, Axis::Y);
 
-    InstallPopup(scalepanelhandle);
+    InstallPopup(PanelHandle(PanelId::scale));
     bool apply = false;
     for (;;) {
         int eventPanel = 0, eventControl = 0;
         const int e = GetUserEvent(1, &eventPanel, &eventControl);
         if (e < 0) break;   // nobody can answer: the graph keeps its scaling
-        if (eventPanel != scalepanelhandle) continue;
+        if (eventPanel != PanelHandle(PanelId::scale)) continue;
         if (eventControl == PANEL_SCALE_SMALLESTPOSITIVE && e == EVENT_COMMIT) {
             double smallest = 0.0;
             GetSmallestPositiveNumberOnPlot(panel, graph, PLOT_DATA_Y, &smallest);
-            SetCtrlVal(scalepanelhandle, PANEL_SCALE_YMIN, smallest);
-            SetCtrlVal(scalepanelhandle, PANEL_SCALE_YMANUAL, 1);
+            SetCtrlVal(PanelHandle(PanelId::scale), PANEL_SCALE_YMIN, smallest);
+            SetCtrlVal(PanelHandle(PanelId::scale), PANEL_SCALE_YMANUAL, 1);
             DimRange(false);
         } else if (eventControl == PANEL_SCALE_OK) {
             apply = true;
@@ -327,7 +327,7 @@ void Scale(int panel, int control, int graph) {
             break;
         }
     }
-    RemovePopup(scalepanelhandle);
+    RemovePopup(PanelHandle(PanelId::scale));
     if (apply) {
         if (offerX) ApplyAxis(panel, control, graph, Axis::X);
         if (offerY) ApplyAxis(panel, control, graph, Axis::Y);
@@ -361,9 +361,9 @@ void ScaleGraphY(int panel, int control, int graph) {
 
 int OrdinaatGf(int, int control, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    const bool overF = IntCtrl(cfpanelhandle, control) == 1;
-    SetCtrlAttribute(cfpanelhandle, PANEL_CF_GOVERFGRAPH, CtrlAttr::Visible, overF ? 1 : 0);
-    SetCtrlAttribute(cfpanelhandle, PANEL_CF_CONDUCTANCEGRAPH, CtrlAttr::Visible, overF ? 0 : 1);
+    const bool overF = IntCtrl(PanelHandle(PanelId::cf), control) == 1;
+    SetCtrlAttribute(PanelHandle(PanelId::cf), PANEL_CF_GOVERFGRAPH, CtrlAttr::Visible, overF ? 1 : 0);
+    SetCtrlAttribute(PanelHandle(PanelId::cf), PANEL_CF_CONDUCTANCEGRAPH, CtrlAttr::Visible, overF ? 0 : 1);
     ProcessDrawEvents();
     return 0;
 }
@@ -371,10 +371,10 @@ int OrdinaatGf(int, int control, int event, void*, int, int) {
 int Schaalft(int panel, int control, int event, void*, int, int) {
     if (event != EVENT_COMMIT) return 0;
     const int value = IntCtrl(panel, control);
-    SetCtrlVal(ebpanelhandle, PANEL_EB_FTLOG, value);
-    SetCtrlVal(generationpanelhandle, PANEL_GENERATION_FTLOG, value);
-    ScaleGraphY(generationpanelhandle, PANEL_GENERATION_FTLOG, PANEL_GENERATION_FTGRAPH);
-    ScaleGraphY(ebpanelhandle, PANEL_EB_FTLOG, PANEL_EB_FTGRAPH);
+    SetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_FTLOG, value);
+    SetCtrlVal(PanelHandle(PanelId::generation), PANEL_GENERATION_FTLOG, value);
+    ScaleGraphY(PanelHandle(PanelId::generation), PANEL_GENERATION_FTLOG, PANEL_GENERATION_FTGRAPH);
+    ScaleGraphY(PanelHandle(PanelId::eb), PANEL_EB_FTLOG, PANEL_EB_FTGRAPH);
     SetftAxisFormat(ftTables.min, ftTables.max);
     return 0;
 }

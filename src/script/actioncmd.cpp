@@ -37,13 +37,13 @@ struct WorkPointPanel {
 
 WorkPointPanel ActionPanel()
 {
-    return {false, actiepanelhandle, &wp, PANEL_ACTIE_GENFROMFILE, PANEL_ACTIE_GENERATIONFILE,
+    return {false, PanelHandle(PanelId::actie), &wp, PANEL_ACTIE_GENFROMFILE, PANEL_ACTIE_GENERATIONFILE,
             PANEL_ACTIE_SPECTRUMFILE};
 }
 
 WorkPointPanel InitialStatePanel()
 {
-    return {true, secondwppanelhandle, &secondwp, PANEL_SECONDWP_GENFROMFILE, PANEL_SECONDWP_GENERATIONFILE,
+    return {true, PanelHandle(PanelId::secondwp), &secondwp, PANEL_SECONDWP_GENFROMFILE, PANEL_SECONDWP_GENERATIONFILE,
             PANEL_SECONDWP_SPECTRUMFILE};
 }
 
@@ -259,7 +259,7 @@ bool WorkPointRow(const WorkPointPanel& p, bool initial, const std::string& rest
 // The sweep rows of the action panel.
 bool SweepRow(const std::string& a, const std::string& value, double number, const std::string& line)
 {
-    const int p = actiepanelhandle;
+    const int p = PanelHandle(PanelId::actie);
     const auto setReal = [&](int control) { SetInRange(p, control, number, line); };
     const auto setPoints = [&](int control) {
         int n = 0;

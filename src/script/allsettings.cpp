@@ -84,9 +84,9 @@ constexpr std::array<int, 7> kGeneralReadOrder = {0, 1, 4, 5, 6, 2, 3};
 double PanelNumber(int control)
 {
     double d = 0.0;
-    if (GetCtrlVal(numericalpanelhandle, control, &d) >= 0) return d + 0.0;
+    if (GetCtrlVal(PanelHandle(PanelId::numerical), control, &d) >= 0) return d + 0.0;
     int i = 0;
-    GetCtrlVal(numericalpanelhandle, control, &i);
+    GetCtrlVal(PanelHandle(PanelId::numerical), control, &i);
     return i;
 }
 
@@ -100,7 +100,7 @@ bool NumberAfter(const std::string& line, std::size_t from, double& value)
 
 void ApplyGeneral(const GeneralRow& r, double value)
 {
-    const int p = numericalpanelhandle;
+    const int p = PanelHandle(PanelId::numerical);
     if (r.integer) {
         const int v = static_cast<int>(std::lround(value));
         if (SetCtrlVal(p, r.control, v) == UIE_WrongDataType) SetCtrlVal(p, r.control, static_cast<double>(v));
@@ -173,7 +173,7 @@ bool ReadSection(const SectionRow& row, std::string& path)
         if (!LoadDefinitionFile(path)) return false;
         // The problem is known by the section's name, not by the name of its passing copy.
         parameterset1.problemname = row.temporary;
-        ResetTextBox(actiepanelhandle, PANEL_ACTIE_PROBLEM, parameterset1.problemname);
+        ResetTextBox(PanelHandle(PanelId::actie), PANEL_ACTIE_PROBLEM, parameterset1.problemname);
         return true;
     }
     case Section::Action: return SetActionPanelFromFile(path) >= 0;
@@ -339,9 +339,9 @@ int LoadAllVORNASettings(int, int, int event, void*, int, int)
                         VAL_LOAD_BUTTON, 0, 0, 1, 1, &path) <= 0)
         return -1;
     SetAllVORNASettingsFromFile(path);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SETTINGSNAME, SplitPath(ToPlatformPath(path)).name);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_SETTINGSNAME, SplitPath(ToPlatformPath(path)).name);
     META_Mode = CheckMETAMode(parameterset1.cellParas);
-    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_META, CtrlAttr::Visible, META_Mode == 1 ? 1 : 0);
+    SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_META, CtrlAttr::Visible, META_Mode == 1 ? 1 : 0);
     return 0;
 }
 

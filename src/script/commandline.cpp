@@ -245,7 +245,7 @@ void ProcessCommandLine(int argc, char** argv)
         std::vector<double> x, g;
         int points = 0;
         if (GetGenerationFromFile(probe, x, g, points) == 0)
-            SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENERATIONFILE, path);
+            SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_GENERATIONFILE, path);
         else
             NoteInputRefused();
     }
@@ -262,7 +262,7 @@ void ProcessCommandLine(int argc, char** argv)
     }
     // What the loads above refused and what the script's commands failed.
     Raise(ScriptRunStatus());
-    SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+    SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
 }
 
 int StartVorna(int argc, char** argv)
@@ -283,7 +283,7 @@ int StartVorna(int argc, char** argv)
         // Without its panels the program can do nothing (its scripts drive the panels too): the
         // reason has been reported; the run ends at once rather than fail command by command or
         // stay with no window.
-        if (actiepanelhandle <= 0) {
+        if (PanelHandle(PanelId::actie) <= 0) {
             std::fprintf(stderr, "vorna: the panel file could not be read (%s); the program cannot run without it.\n",
                          GetPanelFileError().empty() ? GetPanelFilePath().c_str() : GetPanelFileError().c_str());
             Raise(VORNA_EXIT_COMMAND_FAILED);
@@ -299,6 +299,6 @@ int StartVorna(int argc, char** argv)
     }
     // A command line that was not understood ends the run: the caller has been told how it is used.
     if (unknownOption) return 0;
-    DisplayPanel(actiepanelhandle);
+    DisplayPanel(PanelHandle(PanelId::actie));
     return QuitScriptMode == 0 ? 1 : 0;
 }

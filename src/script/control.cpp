@@ -52,12 +52,12 @@ void ProcessCalculateCommand(const std::string& argument, const std::string& val
     const int singleShotsBefore = SingleShotSimulationNumber;
     const int batchesBefore = BatchSimulationNumber;
     const int stepFailuresBefore = BatchStepFailures();
-    if (!CommitCallback(actiepanelhandle, control, nullptr, 0, -1)) {
+    if (!CommitCallback(PanelHandle(PanelId::actie), control, nullptr, 0, -1)) {
         ReportNotAvailable("Error message from script calculate command", line,
                            control == PANEL_ACTIE_SINGLESHOT ? "The calculation" : "The batch run");
         return;
     }
-    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_AFTERCALCULATE, CtrlAttr::Dimmed, 0);
+    SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_AFTERCALCULATE, CtrlAttr::Dimmed, 0);
     if (control != PANEL_ACTIE_SINGLESHOT) {
         if (BatchSimulationNumber == batchesBefore) NoteScriptFailure(VORNA_EXIT_COMMAND_FAILED);
         // A step of the batch or recording that failed has been reported with its number.
@@ -115,7 +115,7 @@ void KeepFirstOrLast(ScriptVariables& script, int count, bool last)
 
 void ClearAllSimulations()
 {
-    if (!CommitCallback(actiepanelhandle, PANEL_ACTIE_CLEARALL, nullptr, 0, -1)) {
+    if (!CommitCallback(PanelHandle(PanelId::actie), PANEL_ACTIE_CLEARALL, nullptr, 0, -1)) {
         // Without the action panel's clear-all the results list and the script state still go.
         ClearDataList();
         InitialiseScriptVariables(theScript);
@@ -142,13 +142,13 @@ void ProcessClearScriptCommand(const std::string& argument, ScriptVariables& scr
         ClearScriptGraph(script);
     } else if (Begins(argument, "action")) {
         for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
-            SetCtrlVal(actiepanelhandle, c, 0);
+            SetCtrlVal(PanelHandle(PanelId::actie), c, 0);
         using F = WorkPointField;
         for (const auto& [field, value] : {std::pair{F::Temperature, 300.0}, {F::Voltage, 0.0}, {F::Frequency, 1e6},
                                            {F::Steps, 5.0}})
             SetWorkPointValue(false, field, value);
         ShowWorkPoint(false);
-        SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_FREQUENCY, CtrlAttr::Increment, ArrowStepFor(1e6));
+        SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_FREQUENCY, CtrlAttr::Increment, ArrowStepFor(1e6));
     } else if (Begins(argument, "all")) {
         ClearScriptGraph(script);
         InitialiseScriptVariables(script);
@@ -287,7 +287,7 @@ int ShowScriptVariables(ScriptVariables& script, int file, int option)
     if (!logForm) {
         // The panel form waits for continue or stop; with nobody to answer (a headless run) the
         // dump goes to the error reporter and the script goes on.
-        const int p = scriptvariablespanelhandle;
+        const int p = PanelHandle(PanelId::scriptvariables);
         ResetTextBox(p, PANEL_SCRIPTVARIABLES_GENERAL, DumpHead(script));
         SetCtrlAttribute(p, PANEL_SCRIPTVARIABLES_CONTINUE, CtrlAttr::LabelText, option == 0 ? "Continue" : "OK");
         SetCtrlAttribute(p, PANEL_SCRIPTVARIABLES_STOP, CtrlAttr::Visible, option == 0 ? 1 : 0);

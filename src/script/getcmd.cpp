@@ -72,7 +72,7 @@ bool ActionQuantity(const std::string& second, const std::string& third, const s
     }
     if (Begins(second, "Jideal")) {
         // What the panel shows of the G(x) file's current: worked out from the record, no input.
-        const int a = actiepanelhandle;
+        const int a = PanelHandle(PanelId::actie);
         if (Begins(third, "in_genfile")) got = AnyCtrlReal(a, PANEL_ACTIE_IDEALCURRENT);
         else if (Begins(third, "after_attenuation") || Begins(third, "in_cell"))
             got = AnyCtrlReal(a, PANEL_ACTIE_ATTENUATEDCURRENT);
@@ -191,9 +191,9 @@ void ProcessGetCommand(const std::string& argument, const std::string& value, Sc
         return;
     }
     if (Begins(first, "int")) {
-        if (Begins(second, "refl") || BeginsExact(second, "R")) got = AnyCtrlReal(cellpanelhandle, PANEL_CELL_RFRONT);
+        if (Begins(second, "refl") || BeginsExact(second, "R")) got = AnyCtrlReal(PanelHandle(PanelId::cell), PANEL_CELL_RFRONT);
         else if (Begins(second, "trans") || BeginsExact(second, "T"))
-            got = AnyCtrlReal(cellpanelhandle, PANEL_CELL_TFRONT);
+            got = AnyCtrlReal(PanelHandle(PanelId::cell), PANEL_CELL_TFRONT);
         else {
             ReportCommandFailure("Error in interpreting a script get internal command",
                                  getLine + "\nThe rest of the argument was not recognised");

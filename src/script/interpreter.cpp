@@ -53,8 +53,8 @@ void InitialiseScriptVariables(ScriptVariables& script)
 
 void script_detail::DimActionControl(int control, int dimmed)
 {
-    WhenControlsBuilt(actiepanelhandle, [control, dimmed] {
-        SetCtrlAttribute(actiepanelhandle, control, CtrlAttr::Dimmed, dimmed);
+    WhenControlsBuilt(PanelHandle(PanelId::actie), [control, dimmed] {
+        SetCtrlAttribute(PanelHandle(PanelId::actie), control, CtrlAttr::Dimmed, dimmed);
     }, "dimmed " + std::to_string(control));
 }
 
@@ -140,7 +140,7 @@ namespace {
 void ShowScriptMessage(const std::string& text, int visible)
 {
     for (auto [panel, box] :
-         {std::pair{ebpanelhandle, PANEL_EB_SCRIPTMESSAGE}, std::pair{acpanelhandle, PANEL_AC_SCRIPTMESSAGE}})
+         {std::pair{PanelHandle(PanelId::eb), PANEL_EB_SCRIPTMESSAGE}, std::pair{PanelHandle(PanelId::ac), PANEL_AC_SCRIPTMESSAGE}})
         WhenControlsBuilt(panel, [panel, box, text, visible] {
             ResetTextBox(panel, box, text);
             SetCtrlAttribute(panel, box, CtrlAttr::Visible, visible);
@@ -352,10 +352,10 @@ void RunScriptFile(std::string& path, int* runFlag)
                 break;
             case SCRIPT_SHOW: {
                 int visible = 0;
-                GetPanelAttribute(actiepanelhandle, PanelAttr::Visible, &visible);
-                HidePanel(actiepanelhandle);
+                GetPanelAttribute(PanelHandle(PanelId::actie), PanelAttr::Visible, &visible);
+                HidePanel(PanelHandle(PanelId::actie));
                 const int r = ShowScriptVariables(theScript, -1, 0);
-                if (visible) DisplayPanel(actiepanelhandle);
+                if (visible) DisplayPanel(PanelHandle(PanelId::actie));
                 if (r < 0 && runFlag) *runFlag = 0;
                 break;
             }
@@ -377,10 +377,10 @@ void RunScriptFile(std::string& path, int* runFlag)
     // A script that plotted ends on its graph, also when its last plot failed.
     if (plotted && !theScript.plotlist.empty()) {
         int dimmed = 1;
-        GetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_SCRIPTGRAPH, CtrlAttr::Dimmed, &dimmed);
+        GetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_SCRIPTGRAPH, CtrlAttr::Dimmed, &dimmed);
         if (!dimmed) {
-            HidePanel(ebpanelhandle);
-            show_scriptresult_panel(actiepanelhandle, PANEL_ACTIE_SCRIPTGRAPH, EVENT_COMMIT, nullptr, 0, 0);
+            HidePanel(PanelHandle(PanelId::eb));
+            show_scriptresult_panel(PanelHandle(PanelId::actie), PANEL_ACTIE_SCRIPTGRAPH, EVENT_COMMIT, nullptr, 0, 0);
         }
     }
     --scriptDepth;

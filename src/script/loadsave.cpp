@@ -100,7 +100,7 @@ bool LoadDefinitionFile(const std::string& path)
     // The loader says why it did not load; that it loaded shows in the problem path it sets.
     const std::string before = parameterset1.problempath;
     parameterset1.problempath.clear();
-    Laad_data_uit_file(cellpanelhandle, PANEL_CELL_LOADPROBLEM, EVENT_COMMIT, const_cast<char*>(path.c_str()), 0, 0);
+    Laad_data_uit_file(PanelHandle(PanelId::cell), PANEL_CELL_LOADPROBLEM, EVENT_COMMIT, const_cast<char*>(path.c_str()), 0, 0);
     if (!parameterset1.problempath.empty()) return true;
     parameterset1.problempath = before;
     return false;
@@ -195,7 +195,7 @@ void ProcessLoadCommand(const std::string& argument, std::string value)
         CheckVORNAPaths(&full, &name, path, FILEKIND_SPECTRUM);
         wp.spectrumFile = path;
         wp.spectrumName = name;
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, path);
+        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_SPECTRUMFILE, path);
     } else if (Begins(argument, "generation")) {
         if (!resolve(FILEKIND_GENERATION)) return;
         // A file the calculation could not take is refused now (its reader says why), rather than
@@ -210,11 +210,11 @@ void ProcessLoadCommand(const std::string& argument, std::string value)
                                             ScriptPlace());
             return;
         }
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENERATIONFILE, path);
+        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_GENERATIONFILE, path);
         wp.generationFile = path;
         wp.generationFromFile = 1;
         if (problemLifecycleHooks.calculateIdealCurrentFromGenerationFile)
-            problemLifecycleHooks.calculateIdealCurrentFromGenerationFile(actiepanelhandle, wp);
+            problemLifecycleHooks.calculateIdealCurrentFromGenerationFile(PanelHandle(PanelId::actie), wp);
     } else if (Begins(argument, "measurement")) {
         LoadMeasurementCommand(argument, fromList ? path : std::string(), value, line, title);
     } else {
@@ -284,37 +284,37 @@ void SavePicture(const std::string& second, const std::string& third, const std:
     };
     const std::vector<PanelRow> panels = {
         {"eb",
-         ebpanelhandle,
+         PanelHandle(PanelId::eb),
          {{"energybands", nullptr, PANEL_EB_BANDGRAPH},
           {"carrierdensities", nullptr, PANEL_EB_DENSITYGRAPH},
           {"currents", nullptr, PANEL_EB_CURRENTGRAPH},
           {"ftraps", nullptr, PANEL_EB_FTGRAPH}}},
         {"ac",
-         acpanelhandle,
+         PanelHandle(PanelId::ac),
          {{"currents", "amplitude", PANEL_AC_CURRENTAMPLITUDEGRAPH},
           {"currents", "phase", PANEL_AC_CURRENTPHASEGRAPH},
           {"potentials", "amplitude", PANEL_AC_POTENTIALAMPLITUDEGRAPH},
           {"potentials", "phase", PANEL_AC_POTENTIALPHASEGRAPH}}},
         {"genrec",
-         generationpanelhandle,
+         PanelHandle(PanelId::generation),
          {{"genrec", nullptr, PANEL_GENERATION_PROFILEGRAPH}, {"ftraps", nullptr, PANEL_GENERATION_FTGRAPH}}},
-        {"iv", ivpanelhandle, {{"iv", nullptr, PANEL_IV_JVGRAPH}, {"recombination", nullptr, PANEL_IV_IVGRAPH}}},
+        {"iv", PanelHandle(PanelId::iv), {{"iv", nullptr, PANEL_IV_JVGRAPH}, {"recombination", nullptr, PANEL_IV_IVGRAPH}}},
         {"cv",
-         cvpanelhandle,
+         PanelHandle(PanelId::cv),
          {{"cv", nullptr, PANEL_CV_CAPACITANCEGRAPH},
           {"gv", nullptr, PANEL_CV_CONDUCTANCEGRAPH},
           {"Mott-Schottky", nullptr, PANEL_CV_MOTTSCHOTTKYGRAPH},
           {"dopingprofile", nullptr, PANEL_CV_DOPINGGRAPH}}},
         {"cf",
-         cfpanelhandle,
+         PanelHandle(PanelId::cf),
          {{"cf", nullptr, PANEL_CF_CAPACITANCEGRAPH},
           {"gf", nullptr, PANEL_CF_CONDUCTANCEGRAPH},
           {"Nyquist", nullptr, PANEL_CF_NYQUISTGRAPH},
           {"G(f)/f-f", nullptr, PANEL_CF_GOVERFGRAPH}}},
-        {"qe", qepanelhandle, {{"qe", nullptr, PANEL_QE_QEGRAPH}}},
-        {"grading", gradingpanelhandle, {{"grading", nullptr, PANEL_GRADING_GRADINGGRAPH}}},
-        {"record", recresultpanelhandle, {{"result", nullptr, PANEL_RECRESULT_RESULTSGRAPH}}},
-        {"script", scriptplotpanelhandle, {{"script", nullptr, PANEL_SCRIPTPLOT_RESULTSGRAPH},
+        {"qe", PanelHandle(PanelId::qe), {{"qe", nullptr, PANEL_QE_QEGRAPH}}},
+        {"grading", PanelHandle(PanelId::grading), {{"grading", nullptr, PANEL_GRADING_GRADINGGRAPH}}},
+        {"record", PanelHandle(PanelId::recresult), {{"result", nullptr, PANEL_RECRESULT_RESULTSGRAPH}}},
+        {"script", PanelHandle(PanelId::scriptplot), {{"script", nullptr, PANEL_SCRIPTPLOT_RESULTSGRAPH},
                                            {"result", nullptr, PANEL_SCRIPTPLOT_RESULTSGRAPH}}},
     };
     for (const PanelRow& row : panels) {
@@ -324,8 +324,8 @@ void SavePicture(const std::string& second, const std::string& third, const std:
         for (const Graph& g : row.graphs)
             if (control == -2 && Begins(third, g.key) && (!g.fourth || Begins(fourth, g.fourth))) control = g.control;
         // The script graph shows what its curve list has checked.
-        if (row.panel == scriptplotpanelhandle)
-            RefreshScriptGraph(scriptplotpanelhandle, PANEL_SCRIPTPLOT_CURVES, EVENT_COMMIT, nullptr, 0, 0);
+        if (row.panel == PanelHandle(PanelId::scriptplot))
+            RefreshScriptGraph(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, EVENT_COMMIT, nullptr, 0, 0);
         // A graph that the panel does not name gives no picture.
         if (control == -2) {
             ReportCommandFailure("Error whilst processing save command in script",
@@ -446,9 +446,9 @@ void ProcessSaveCommand(const std::string& argument, std::string value, const st
         WriteLine(f, head);
         if (key == "eb") eb_naar_file(3, f, &currentCalcVars, nullptr);
         else if (key == "genrec" || key == "gr")
-            gen_naar_file(generationpanelhandle, PANEL_GENERATION_SAVEPROFILES, EVENT_COMMIT, nullptr, -1, f);
+            gen_naar_file(PanelHandle(PanelId::generation), PANEL_GENERATION_SAVEPROFILES, EVENT_COMMIT, nullptr, -1, f);
         else if (key == "VORNAgenerationfile")
-            gen_naar_file(generationpanelhandle, PANEL_GENERATION_SAVEPROFILES, EVENT_COMMIT, nullptr, -2, f);
+            gen_naar_file(PanelHandle(PanelId::generation), PANEL_GENERATION_SAVEPROFILES, EVENT_COMMIT, nullptr, -2, f);
         else if (key == "ac") ac_naar_file(3, f, &currentCalcVars, nullptr);
         else if (key == "iv") iv_naar_file(3, f);
         else if (key == "cv") cv_naar_file(3, f);

@@ -51,9 +51,9 @@ void AppendCurve(ScriptVariables& script, std::vector<double> x, std::vector<dou
     p.label = yName + " vs. " + xName;
     script.plotlist.push_back(std::move(p));
     const ScriptPlot& added = script.plotlist.back();
-    InsertListItem(scriptplotpanelhandle, PANEL_SCRIPTPLOT_CURVES, added.index, added.label, added.index);
+    InsertListItem(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, added.index, added.label, added.index);
     // Only the first curve of an empty graph is shown at once; the user checks the others.
-    CheckListItem(scriptplotpanelhandle, PANEL_SCRIPTPLOT_CURVES, added.index, added.index == 0 ? 1 : 0);
+    CheckListItem(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, added.index, added.index == 0 ? 1 : 0);
     EnableScriptControls(0);
 }
 
@@ -81,11 +81,11 @@ std::vector<const ScriptPlot*> CheckedCurves(const ScriptVariables& script)
 {
     std::vector<const ScriptPlot*> checked;
     int items = 0;
-    if (GetNumListItems(scriptplotpanelhandle, PANEL_SCRIPTPLOT_CURVES, &items) < 0) return checked;
+    if (GetNumListItems(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, &items) < 0) return checked;
     const int n = std::min(items, static_cast<int>(script.plotlist.size()));
     for (int k = 0; k < n; ++k) {
         int on = 0;
-        IsListItemChecked(scriptplotpanelhandle, PANEL_SCRIPTPLOT_CURVES, k, &on);
+        IsListItemChecked(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, k, &on);
         if (on) checked.push_back(&script.plotlist[static_cast<std::size_t>(k)]);
     }
     return checked;
@@ -133,15 +133,15 @@ void ClearScriptGraph(ScriptVariables& script)
 {
     if (script.plotlist.empty()) return;
     script.plotlist.clear();
-    DeleteGraphPlot(scriptplotpanelhandle, PANEL_SCRIPTPLOT_RESULTSGRAPH, -1, VAL_IMMEDIATE_DRAW);
-    ClearListCtrl(scriptplotpanelhandle, PANEL_SCRIPTPLOT_CURVES);
+    DeleteGraphPlot(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_RESULTSGRAPH, -1, VAL_IMMEDIATE_DRAW);
+    ClearListCtrl(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES);
     EnableScriptControls(1);
 }
 
 int RefreshScriptGraph(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    const int p = scriptplotpanelhandle, g = PANEL_SCRIPTPLOT_RESULTSGRAPH;
+    const int p = PanelHandle(PanelId::scriptplot), g = PANEL_SCRIPTPLOT_RESULTSGRAPH;
     DeleteGraphPlot(p, g, -1, VAL_IMMEDIATE_DRAW);
     int items = 0;
     GetNumListItems(p, PANEL_SCRIPTPLOT_CURVES, &items);
@@ -168,10 +168,10 @@ int RefreshScriptGraph(int, int, int event, void*, int, int)
 int show_scriptresult_panel(int panel, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    RefreshScriptGraph(scriptplotpanelhandle, PANEL_SCRIPTPLOT_CURVES, EVENT_COMMIT, nullptr, 0, 0);
+    RefreshScriptGraph(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, EVENT_COMMIT, nullptr, 0, 0);
     (void)control;
     HidePanel(panel);
-    DisplayPanel(scriptplotpanelhandle);
+    DisplayPanel(PanelHandle(PanelId::scriptplot));
     return 0;
 }
 
@@ -189,7 +189,7 @@ int SaveScriptVariables(int, int, int event, void*, int, int)
     if (event != EVENT_COMMIT) return 0;
     const std::string folder = MakePathname(GetProjectDir(), "results");
     std::string shown, stem;
-    GetCtrlVal(scripteditorpanelhandle, PANEL_SCRIPTEDITOR_FILENAME, &shown);
+    GetCtrlVal(PanelHandle(PanelId::scripteditor), PANEL_SCRIPTEDITOR_FILENAME, &shown);
     ExtractFilename(shown, stem);
     const std::string proposed = stem.empty() ? "*.xls" : stem + ".xls";
     std::string path;

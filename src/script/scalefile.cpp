@@ -40,7 +40,7 @@ std::string ScalingFolder() { return MakePathname(GetProjectDir(), "scaling"); }
 
 void SaveScaleSettingsInFile(int file)
 {
-    const int p = scalepanelhandle;
+    const int p = PanelHandle(PanelId::scale);
     for (const ScaleRow& r : kScaleRows) {
         if (r.mode) {
             int v = 0;
@@ -78,14 +78,14 @@ int SetScaleSettingsFromFile(std::string& path)
                                       std::to_string(number) + "\nLine: \"" + line + "\"");
                 break;
             }
-            if (r.mode) SetCtrlVal(scalepanelhandle, r.control, static_cast<int>(v));
-            else SetCtrlVal(scalepanelhandle, r.control, v);
+            if (r.mode) SetCtrlVal(PanelHandle(PanelId::scale), r.control, static_cast<int>(v));
+            else SetCtrlVal(PanelHandle(PanelId::scale), r.control, v);
             break;
         }
     }
     CloseFile(f);
-    CommitCallback(scalepanelhandle, PANEL_SCALE_XMANUAL, nullptr, 0, 0);
-    CommitCallback(scalepanelhandle, PANEL_SCALE_YMANUAL, nullptr, 0, 0);
+    CommitCallback(PanelHandle(PanelId::scale), PANEL_SCALE_XMANUAL, nullptr, 0, 0);
+    CommitCallback(PanelHandle(PanelId::scale), PANEL_SCALE_YMANUAL, nullptr, 0, 0);
     return 0;
 }
 

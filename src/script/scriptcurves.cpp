@@ -29,8 +29,8 @@ bool FindScriptCurve(int plot, ListedCurve* out) {
 std::string ScriptItemLabel() {
     int index = -1;
     std::string label;
-    if (GetCtrlIndex(scriptplotpanelhandle, PANEL_SCRIPTPLOT_CURVES, &index) >= 0 && index >= 0)
-        GetLabelFromIndex(scriptplotpanelhandle, PANEL_SCRIPTPLOT_CURVES, index, &label);
+    if (GetCtrlIndex(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, &index) >= 0 && index >= 0)
+        GetLabelFromIndex(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, index, &label);
     return label;
 }
 

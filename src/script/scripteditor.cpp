@@ -25,7 +25,7 @@ namespace {
 constexpr std::array<int, 4> kArgumentLists = {PANEL_SCRIPTEDITOR_ARGUMENT1, PANEL_SCRIPTEDITOR_ARGUMENT2,
                                                PANEL_SCRIPTEDITOR_ARGUMENT3, PANEL_SCRIPTEDITOR_ARGUMENT4};
 
-int Panel() { return scripteditorpanelhandle; }
+int Panel() { return PanelHandle(PanelId::scripteditor); }
 
 bool IsPunctuation(char c) { return std::ispunct(static_cast<unsigned char>(c)) != 0; }
 
@@ -492,7 +492,7 @@ int ShowScript(int, int, int event, void*, int, int)
     RemovePopup(Panel());
     long long size = 0;
     if (GetFileSize(ToPlatformPath(uirscriptfile), size) < 0) size = 0;
-    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_EXECUTESCRIPT, CtrlAttr::Dimmed, size > 0 ? 0 : 1);
+    SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_EXECUTESCRIPT, CtrlAttr::Dimmed, size > 0 ? 0 : 1);
     return 0;
 }
 

@@ -79,9 +79,9 @@ void ProcessSetInternalCommand(const std::string& second, const std::string& val
         Tfront = v;
         Rfront = 1.0 - v;
     }
-    SetCtrlVal(cellpanelhandle, control, v);
-    if (!CommitCallback(cellpanelhandle, control, nullptr, 0, 0)) {
-        SetCtrlVal(cellpanelhandle, reflection ? PANEL_CELL_TFRONT : PANEL_CELL_RFRONT, 1.0 - v);
+    SetCtrlVal(PanelHandle(PanelId::cell), control, v);
+    if (!CommitCallback(PanelHandle(PanelId::cell), control, nullptr, 0, 0)) {
+        SetCtrlVal(PanelHandle(PanelId::cell), reflection ? PANEL_CELL_TFRONT : PANEL_CELL_RFRONT, 1.0 - v);
     }
 }
 
@@ -93,7 +93,7 @@ void ProcessSetQECommand(const std::string& second, const std::string& value, Sc
         ReportCommandFailure(kSetTitle, "Script command:  " + line + "\nValue not recognised as a positive number");
         return;
     }
-    const int p = numericalpanelhandle;
+    const int p = PanelHandle(PanelId::numerical);
     if (Begins(second, "photonflux")) {
         SetCtrlVal(p, PANEL_NUMERICAL_QEMODE, 1);
         SetCtrlVal(p, PANEL_NUMERICAL_QEPHOTONS, v);
@@ -300,8 +300,8 @@ void ProcessSetIlluminationCommand(const std::string& second, const std::string&
         return;
     }
     SetWorkPointValue(false, WorkPointField::IlluminatedFrom, side);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_ILLUMINATIONSIDE, side);
-    if (!CommitCallback(actiepanelhandle, PANEL_ACTIE_ILLUMINATIONSIDE, nullptr, 0, -1))
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_ILLUMINATIONSIDE, side);
+    if (!CommitCallback(PanelHandle(PanelId::actie), PANEL_ACTIE_ILLUMINATIONSIDE, nullptr, 0, -1))
         generatieparameters.illuminationSide = side == 0 ? -1 : 1;
 }
 

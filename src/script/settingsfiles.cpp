@@ -121,7 +121,7 @@ const std::vector<KeyRow>& ActionRows()
     return rows;
 }
 
-int PanelOf(const KeyRow& r) { return r.initial ? secondwppanelhandle : actiepanelhandle; }
+int PanelOf(const KeyRow& r) { return r.initial ? PanelHandle(PanelId::secondwp) : PanelHandle(PanelId::actie); }
 double ReadNumber(int panel, int control);
 
 // The working-point number a row holds: the row reads and writes its working point's record, not the
@@ -237,7 +237,7 @@ void ApplyWorkPointRow(const KeyRow& r, WorkPointField field, const std::string&
     if (field == WorkPointField::NeutralDensity || field == WorkPointField::Transmission)
         ShowNeutralDensity(r.initial, field == WorkPointField::Transmission);
     if (field == WorkPointField::Frequency && std::isfinite(v))
-        SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_FREQUENCY, CtrlAttr::Increment, ArrowStepFor(v));
+        SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_FREQUENCY, CtrlAttr::Increment, ArrowStepFor(v));
     if (field == WorkPointField::Attenuation)
         UpdateAttenuation(PanelOf(r), r.control, EVENT_COMMIT, nullptr, 0, -1);
 }
@@ -376,11 +376,11 @@ int ReadKeyFile(std::string& path, int kind, bool initialOnly)
     secondGeneration_Mode = secondwp.generationFromFile;
     if (AllFilesFound == 1) {
         if (!initialOnly && wp.generationFromFile == 1)
-            CommitCallback(actiepanelhandle, PANEL_ACTIE_CUTOFF, nullptr, 1, -3);
+            CommitCallback(PanelHandle(PanelId::actie), PANEL_ACTIE_CUTOFF, nullptr, 1, -3);
         const bool secondCutoff = initialOnly ? secondwp.generationFromFile == 0 : secondwp.generationFromFile == 1;
-        if (secondCutoff) CommitCallback(secondwppanelhandle, PANEL_SECONDWP_CUTOFF, nullptr, 1, -3);
-        if (!initialOnly) CommitCallback(actiepanelhandle, PANEL_ACTIE_GENFROMFILE, nullptr, 0, -3);
-        CommitCallback(secondwppanelhandle, PANEL_SECONDWP_GENFROMFILE, nullptr, 0, -3);
+        if (secondCutoff) CommitCallback(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_CUTOFF, nullptr, 1, -3);
+        if (!initialOnly) CommitCallback(PanelHandle(PanelId::actie), PANEL_ACTIE_GENFROMFILE, nullptr, 0, -3);
+        CommitCallback(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_GENFROMFILE, nullptr, 0, -3);
     }
     return 0;
 }
@@ -428,7 +428,7 @@ int LoadActionList(int panel, int control, int event, void* callbackData, int ev
         return -1;
     const std::string name = SplitPath(ToPlatformPath(path)).name;
     SetActionPanelFromFile(path);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_ACTIONLISTNAME, name);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_ACTIONLISTNAME, name);
     return 0;
 }
 
@@ -437,7 +437,7 @@ int SaveActionList(int panel, int control, int event, void* callbackData, int ev
     if (event != EVENT_LEFT_CLICK) return 0;
     // The list's own name is offered again, so that saving twice writes the same file.
     std::string offered;
-    GetCtrlVal(actiepanelhandle, PANEL_ACTIE_ACTIONLISTNAME, &offered);
+    GetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_ACTIONLISTNAME, &offered);
     if (offered.empty()) offered = "*.act";
     std::string path;
     if (FileSelectPopup(DefFolder(), offered, "*.act; *.action", "Select a file to save the VORNA action list",
@@ -451,7 +451,7 @@ int SaveActionList(int panel, int control, int event, void* callbackData, int ev
     SaveActionPanelInFile(f, 1);
     if (CloseFile(f) != 0) ReportFileNotWritten("Error whilst saving the action list", path);
     // The box names the list the panel now holds: the file just written.
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_ACTIONLISTNAME, SplitPath(ToPlatformPath(path)).name);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_ACTIONLISTNAME, SplitPath(ToPlatformPath(path)).name);
     return 0;
 }
 

@@ -68,14 +68,14 @@ void CollectControlFunctions(const std::string& code, std::set<std::string>* nam
 }
 
 // The lines of the text that name a control by a bare number: a call of one of the functions with a
-// number for its control, or a comparison of a control with a number (0, no control, is left alone). Each
-// as "line: text".
+// number for its control (the panel may itself be a call, such as a handle look-up), or a comparison of a
+// control with a number (0, no control, is left alone). Each as "line: text".
 std::vector<std::string> LiteralControlUses(const std::string& text, const std::set<std::string>& functions) {
     std::vector<std::string> found;
     if (functions.empty()) return found;
     std::string alternatives;
     for (const std::string& f : functions) alternatives += (alternatives.empty() ? "" : "|") + f;
-    const std::regex call("\\b(" + alternatives + R"()\s*\(\s*[^,()]+,\s*\d+\s*[,)])");
+    const std::regex call("\\b(" + alternatives + R"()\s*\(\s*(?:[^,()]|\([^()]*\))+,\s*\d+\s*[,)])");
     const std::regex comparison(R"(\b\w*[cC]ontrol\s*[!=]=\s*[1-9]\d*\b)");
     std::istringstream code(CodeOnly(text)), original(text);
     std::string line, shown;
@@ -97,13 +97,13 @@ TEST(ControlIdentifiers, ScanFindsBareNumbersInCallsAndComparisonsOnly) {
 int SetCtrlVal(int panel, int control, double value);
 int Redraw(int panel, int control, int event);
 void f(int control) {
-    SetCtrlVal(ebpanelhandle, 22, 1.0);
-    SetCtrlVal(ebpanelhandle, PANEL_EB_BANDGRAPH, 22.0);
+    SetCtrlVal(PanelHandle(PanelId::eb), 22, 1.0);
+    SetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, 22.0);
     Redraw(p.panel, 20, EVENT_COMMIT);
     if (control == 106) return;
     if (control != 0 && eventControl != PANEL_ACTIE_RECORD) return;
-    // SetCtrlVal(ebpanelhandle, 22, 1.0) in a comment
-    Message("SetCtrlVal(ebpanelhandle, 22, 1.0) in a string");
+    // SetCtrlVal(PanelHandle(PanelId::eb), 22, 1.0) in a comment
+    Message("SetCtrlVal(PanelHandle(PanelId::eb), 22, 1.0) in a string");
     /* if (control == 106) in a block comment */ Plot(a, 3, 4);
 }
 )";
@@ -111,7 +111,7 @@ void f(int control) {
     CollectControlFunctions(CodeOnly(source), &functions);
     EXPECT_EQ(functions, (std::set<std::string>{"Redraw", "SetCtrlVal"}));
     const std::vector<std::string> found = LiteralControlUses(source, functions);
-    EXPECT_EQ(found, (std::vector<std::string>{"5:     SetCtrlVal(ebpanelhandle, 22, 1.0);",
+    EXPECT_EQ(found, (std::vector<std::string>{"5:     SetCtrlVal(PanelHandle(PanelId::eb), 22, 1.0);",
                                                "7:     Redraw(p.panel, 20, EVENT_COMMIT);",
                                                "8:     if (control == 106) return;"}));
 }

@@ -23,8 +23,8 @@ TEST_F(LoadedFile, ReMeshingSettingsOfTheFileAreTheLiveOnes)
 {
     // Write the shipped cell with a fixed mesh and other limits, then load it as the user would.
     const std::string shipped = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
-    Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(shipped.c_str()), 0, -1);
-    SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+    Laad_data_uit_file(PanelHandle(PanelId::cell), 0, EVENT_COMMIT, const_cast<char*>(shipped.c_str()), 0, -1);
+    SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
     parameterset1.conv.recalculateMesh = 0;
     parameterset1.conv.maxMeshChanges = 4;
     parameterset1.conv.maxNeighbourRatio = 2.5;
@@ -34,20 +34,20 @@ TEST_F(LoadedFile, ReMeshingSettingsOfTheFileAreTheLiveOnes)
     WriteDefinitionFile(file, parameterset1, DefWriterKind::Settings);
     CloseFile(file);
 
-    SetCtrlVal(numericalpanelhandle, PANEL_NUMERICAL_RECALCULATEMESH, 1);
-    Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(path.c_str()), 0, -1);
-    EXPECT_EQ(0, I(numericalpanelhandle, PANEL_NUMERICAL_RECALCULATEMESH));
-    EXPECT_EQ(4, I(numericalpanelhandle, PANEL_NUMERICAL_MAXMESHCHANGES));
-    EXPECT_DOUBLE_EQ(2.5, D(numericalpanelhandle, PANEL_NUMERICAL_MAXRATIO));
-    EXPECT_EQ(1, Dimmed(numericalpanelhandle, PANEL_NUMERICAL_MAXRATIO));
+    SetCtrlVal(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECALCULATEMESH, 1);
+    Laad_data_uit_file(PanelHandle(PanelId::cell), 0, EVENT_COMMIT, const_cast<char*>(path.c_str()), 0, -1);
+    EXPECT_EQ(0, I(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECALCULATEMESH));
+    EXPECT_EQ(4, I(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_MAXMESHCHANGES));
+    EXPECT_DOUBLE_EQ(2.5, D(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_MAXRATIO));
+    EXPECT_EQ(1, Dimmed(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_MAXRATIO));
     EXPECT_EQ(0, parameterset1.conv.recalculateMesh);
 }
 
 TEST_F(LoadedFile, ResistancesReflectionAndSideOfTheFileReachThePanels)
 {
     const std::string shipped = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
-    Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(shipped.c_str()), 0, -1);
-    SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+    Laad_data_uit_file(PanelHandle(PanelId::cell), 0, EVENT_COMMIT, const_cast<char*>(shipped.c_str()), 0, -1);
+    SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
     auto save = [&](const char* name) {
         const std::string path = (dir / name).string();
         const int file = OpenFile(path, FileAccess::Write);
@@ -57,7 +57,7 @@ TEST_F(LoadedFile, ResistancesReflectionAndSideOfTheFileReachThePanels)
         return path;
     };
     auto load = [](const std::string& path) {
-        Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(path.c_str()), 0, -1);
+        Laad_data_uit_file(PanelHandle(PanelId::cell), 0, EVENT_COMMIT, const_cast<char*>(path.c_str()), 0, -1);
     };
 
     // Rs 5 Ohm cm2 and Gsh 1e-3 S/cm2, lit from the left, a quarter reflected at the front.
@@ -73,13 +73,13 @@ TEST_F(LoadedFile, ResistancesReflectionAndSideOfTheFileReachThePanels)
     Tfront = 1.0;
 
     load(withResistances);
-    EXPECT_DOUBLE_EQ(5.0, D(actiepanelhandle, PANEL_ACTIE_RS));
-    EXPECT_DOUBLE_EQ(1000.0, D(actiepanelhandle, PANEL_ACTIE_RSH));
-    EXPECT_EQ(0, Dimmed(actiepanelhandle, PANEL_ACTIE_RS));
-    EXPECT_DOUBLE_EQ(0.25, D(cellpanelhandle, PANEL_CELL_RFRONT));
-    EXPECT_DOUBLE_EQ(0.75, D(cellpanelhandle, PANEL_CELL_TFRONT));
-    EXPECT_EQ(0, I(actiepanelhandle, PANEL_ACTIE_ILLUMINATIONSIDE));
-    EXPECT_EQ(0, I(cellpanelhandle, PANEL_CELL_ILLUMINATIONSIDE));
+    EXPECT_DOUBLE_EQ(5.0, D(PanelHandle(PanelId::actie), PANEL_ACTIE_RS));
+    EXPECT_DOUBLE_EQ(1000.0, D(PanelHandle(PanelId::actie), PANEL_ACTIE_RSH));
+    EXPECT_EQ(0, Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_RS));
+    EXPECT_DOUBLE_EQ(0.25, D(PanelHandle(PanelId::cell), PANEL_CELL_RFRONT));
+    EXPECT_DOUBLE_EQ(0.75, D(PanelHandle(PanelId::cell), PANEL_CELL_TFRONT));
+    EXPECT_EQ(0, I(PanelHandle(PanelId::actie), PANEL_ACTIE_ILLUMINATIONSIDE));
+    EXPECT_EQ(0, I(PanelHandle(PanelId::cell), PANEL_CELL_ILLUMINATIONSIDE));
     // The working point the next calculation takes holds them, as the panel shows.
     EXPECT_EQ(1, wp.seriesResistanceOn);
     EXPECT_DOUBLE_EQ(5e-4, wp.seriesResistance);
@@ -91,8 +91,8 @@ TEST_F(LoadedFile, ResistancesReflectionAndSideOfTheFileReachThePanels)
     const std::string without = save("plain.def");
     load(withResistances);
     load(without);
-    EXPECT_DOUBLE_EQ(1e30, D(actiepanelhandle, PANEL_ACTIE_RSH));
-    EXPECT_EQ(1, Dimmed(actiepanelhandle, PANEL_ACTIE_RS));
+    EXPECT_DOUBLE_EQ(1e30, D(PanelHandle(PanelId::actie), PANEL_ACTIE_RSH));
+    EXPECT_EQ(1, Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_RS));
     EXPECT_EQ(0, wp.seriesResistanceOn);
 }
 

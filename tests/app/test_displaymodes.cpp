@@ -40,13 +40,13 @@ protected:
         return *e;
     }
     void Choose(int mode, int absoluteJ = 0) {
-        SetCtrlVal(ivpanelhandle, PANEL_IV_CURRENTMODE, mode);
-        SetCtrlVal(ivpanelhandle, PANEL_IV_ABSOLUTEJ, absoluteJ);
-        SimulateCommit(ivpanelhandle, PANEL_IV_CURRENTMODE, mode);
+        SetCtrlVal(PanelHandle(PanelId::iv), PANEL_IV_CURRENTMODE, mode);
+        SetCtrlVal(PanelHandle(PanelId::iv), PANEL_IV_ABSOLUTEJ, absoluteJ);
+        SimulateCommit(PanelHandle(PanelId::iv), PANEL_IV_CURRENTMODE, mode);
     }
     std::vector<int> Plots() {
         std::vector<int> plots;
-        GetGraphPlots(ivpanelhandle, PANEL_IV_JVGRAPH, &plots);
+        GetGraphPlots(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, &plots);
         return plots;
     }
 };
@@ -62,7 +62,7 @@ TEST_F(DisplayModes, ShiftedCurveOfAnIdealDiodeIsItsDarkCurve) {
     const int plot = e.plothandles[2];
     ASSERT_GT(plot, 0);
     std::vector<double> V, J;
-    GetPlotData(ivpanelhandle, PANEL_IV_JVGRAPH, plot, &V, &J);
+    GetPlotData(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, plot, &V, &J);
     ASSERT_EQ(V.size(), 91u);
     for (std::size_t i = 0; i < V.size(); ++i) {
         if (std::fabs(V[i]) < 1e-12) {
@@ -74,11 +74,11 @@ TEST_F(DisplayModes, ShiftedCurveOfAnIdealDiodeIsItsDarkCurve) {
         }
     }
     std::string y;
-    GetAxisName(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::Y, &y);
+    GetAxisName(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, Axis::Y, &y);
     EXPECT_EQ(y, "J+Jsc (mA/cm2)");
     // J/Jsc of the lit diode is -1 at short circuit.
     Choose(1);
-    GetPlotData(ivpanelhandle, PANEL_IV_JVGRAPH, e.plothandles[2], &V, &J);
+    GetPlotData(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, e.plothandles[2], &V, &J);
     for (std::size_t i = 0; i < V.size(); ++i)
         if (std::fabs(V[i]) < 1e-12) {
             EXPECT_NEAR(J[i], -1.0, 1e-9);
@@ -108,8 +108,8 @@ TEST_F(DisplayModes, CurvesWithoutJscAreLeftOutAndTheWarningSaysWhy) {
         Choose(c.mode);
         EXPECT_EQ(Plots().size(), c.drawn);
         EXPECT_EQ(J_ModeWarningText, c.warning);
-        EXPECT_EQ(Visible(ivpanelhandle, PANEL_IV_MODEWARNING), c.warning.empty() ? 0 : 1);
-        EXPECT_EQ(Dimmed(ivpanelhandle, PANEL_IV_MODEWARNING), c.warning.empty() ? 1 : 0);
+        EXPECT_EQ(Visible(PanelHandle(PanelId::iv), PANEL_IV_MODEWARNING), c.warning.empty() ? 0 : 1);
+        EXPECT_EQ(Dimmed(PanelHandle(PanelId::iv), PANEL_IV_MODEWARNING), c.warning.empty() ? 1 : 0);
         // Nothing is left holding the handle of a curve that was not drawn.
         for (DataListElement* e = pointer_naar_eerste; e; e = e->next)
             if (c.mode > 0 && e->solarcell.Jsc_determined == 0) {
@@ -118,7 +118,7 @@ TEST_F(DisplayModes, CurvesWithoutJscAreLeftOutAndTheWarningSaysWhy) {
         // The warning button shows the text in its popup.
         if (c.warning.empty()) continue;
         popups.clear();
-        SimulateCommit(ivpanelhandle, PANEL_IV_MODEWARNING);
+        SimulateCommit(PanelHandle(PanelId::iv), PANEL_IV_MODEWARNING);
         ASSERT_EQ(popups.size(), 1u);
         EXPECT_EQ(popups.back().title, "IV-plot current mode");
         EXPECT_EQ(popups.back().message, c.warning);
@@ -132,13 +132,13 @@ TEST_F(DisplayModes, LongCurvesAreDrawnWholeInTheTableColours) {
     const std::vector<int> plots = Plots();
     ASSERT_EQ(plots.size(), 16u);
     std::vector<double> V, J;
-    GetPlotData(ivpanelhandle, PANEL_IV_JVGRAPH, plots.back(), &V, &J);
+    GetPlotData(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, plots.back(), &V, &J);
     EXPECT_EQ(V.size(), 2001u);
     for (double j : J) EXPECT_GE(j, 0.0);   // |J|
     int first = 0, sixteenth = 0, second = 0;
-    GetPlotAttribute(ivpanelhandle, PANEL_IV_JVGRAPH, plots[0], PlotAttr::Color, &first);
-    GetPlotAttribute(ivpanelhandle, PANEL_IV_JVGRAPH, plots[1], PlotAttr::Color, &second);
-    GetPlotAttribute(ivpanelhandle, PANEL_IV_JVGRAPH, plots[15], PlotAttr::Color, &sixteenth);
+    GetPlotAttribute(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, plots[0], PlotAttr::Color, &first);
+    GetPlotAttribute(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, plots[1], PlotAttr::Color, &second);
+    GetPlotAttribute(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, plots[15], PlotAttr::Color, &sixteenth);
     EXPECT_EQ(first, kleur[1]);
     EXPECT_EQ(second, kleur[2]);
     EXPECT_EQ(sixteenth, kleur[1]);
@@ -150,17 +150,17 @@ TEST_F(DisplayModes, EmptyListEmptiesTheGraphAndRedrawsMeasurements) {
     curveSourceHooks.showAllMeasurements = [] { return ++measuredRedraws; };
     curveSourceHooks.forgetMeasuredPlots = [](int kind) { forgotten = kind; };
     const double x[2] = {0, 1}, y[2] = {1, 2};
-    PlotXY(ivpanelhandle, PANEL_IV_JVGRAPH, x, y, 2);
-    SetAxisName(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::Y, "before");
+    PlotXY(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, x, y, 2);
+    SetAxisName(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, Axis::Y, "before");
     Choose(1);
     curveSourceHooks = {};
     EXPECT_TRUE(Plots().empty());
     EXPECT_EQ(measuredRedraws, 1);
     EXPECT_EQ(forgotten, MEASURED_IV);
     std::string y1;
-    GetAxisName(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::Y, &y1);
+    GetAxisName(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, Axis::Y, &y1);
     EXPECT_EQ(y1, "before");
-    EXPECT_EQ(Visible(ivpanelhandle, PANEL_IV_MODEWARNING), 0);
+    EXPECT_EQ(Visible(PanelHandle(PanelId::iv), PANEL_IV_MODEWARNING), 0);
 }
 
 TEST_F(DisplayModes, AnElementOfAC_VSweepIsDrawnFromItsIVPoints) {
@@ -173,7 +173,7 @@ TEST_F(DisplayModes, AnElementOfAC_VSweepIsDrawnFromItsIVPoints) {
     e.actions.sweep[SWEEP_IV].pointsComputed = 50;
     Choose(0);
     std::vector<double> V, J;
-    GetPlotData(ivpanelhandle, PANEL_IV_JVGRAPH, e.plothandles[2], &V, &J);
+    GetPlotData(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, e.plothandles[2], &V, &J);
     EXPECT_EQ(V.size(), 5u);
 }
 

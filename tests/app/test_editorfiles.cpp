@@ -24,7 +24,7 @@ protected:
 
     void SetUp() override {
         StartedShell::SetUp();
-        panel = actiepanelhandle;
+        panel = PanelHandle(PanelId::actie);
         SetPopupResponder([this](const PopupRequest& r) {
             asked.push_back(r);
             return answer;
@@ -40,7 +40,7 @@ protected:
 
 struct PopupCase {
     const char* name;
-    int* panel;         // the editor panel of the field (the action panel stands in for the helpers)
+    PanelId panel;       // the editor panel of the field (the action panel stands in for the helpers)
     int field;          // where the chosen path shows
     std::function<int(int, int)> choose;   // (panel, field): what the user's click runs
     const char* folder;
@@ -53,26 +53,26 @@ TEST_F(EditorFiles, EachPopupOpensOnItsFolderWithItsPatternAndTitle) {
         return [cb, button](int p, int) { return cb(p, button, EVENT_LEFT_CLICK, nullptr, 0, 0); };
     };
     const PopupCase cases[] = {
-        {"absorption A", &actiepanelhandle, control, [](int p, int c) { return SelectAbsorptionFile(p, c, 0); },
+        {"absorption A", PanelId::actie, control, [](int p, int c) { return SelectAbsorptionFile(p, c, 0); },
          "absorption", "*.abs", "Select absorption file for pure material A"},
-        {"absorption B", &actiepanelhandle, control, [](int p, int c) { return SelectAbsorptionFile(p, c, 1); },
+        {"absorption B", PanelId::actie, control, [](int p, int c) { return SelectAbsorptionFile(p, c, 1); },
          "absorption", "*.abs", "Select absorption file for pure material B"},
-        {"grading", &actiepanelhandle, control,
+        {"grading", PanelId::actie, control,
          [](int p, int c) { return SelectGradingFile(p, c, "band gap Eg (eV)"); }, "grading", "*.grd",
          "Select a grading file for: band gap Eg (eV)"},
-        {"filter", &contactpanelhandle, PANEL_CONTACT_FILTERFILE, click(SelectFilterFile, PANEL_CONTACT_FILTERBROWSE),
+        {"filter", PanelId::contact, PANEL_CONTACT_FILTERFILE, click(SelectFilterFile, PANEL_CONTACT_FILTERBROWSE),
          "filter", "*.ftr", "Select a Filter File"},
-        {"optical capture, electrons", &defectdefpanelhandle, PANEL_DEFECTDEF_FILEN,
+        {"optical capture, electrons", PanelId::defectdef, PANEL_DEFECTDEF_FILEN,
          click(SelectOpticalCaptureFile, PANEL_DEFECTDEF_BROWSEN), "optcapt", "*.opt",
          "Select a File with Optical Capture Data"},
-        {"optical capture, holes", &defectdefpanelhandle, PANEL_DEFECTDEF_FILEP,
+        {"optical capture, holes", PanelId::defectdef, PANEL_DEFECTDEF_FILEP,
          click(SelectOpticalCaptureFile, PANEL_DEFECTDEF_BROWSEP), "optcapt", "*.opt",
          "Select a File with Optical Capture Data"},
     };
     for (const PopupCase& c : cases) {
         SCOPED_TRACE(c.name);
         asked.clear();
-        const int p = *c.panel;
+        const int p = PanelHandle(c.panel);
         SetCtrlVal(p, c.field, "before");
         const std::string chosen = "/data/chosen" + std::string(c.pattern + 1);
         answer = PopupAnswer{VAL_EXISTING_FILE_SELECTED, {chosen}, ""};
@@ -101,17 +101,17 @@ TEST_F(EditorFiles, EachPopupOpensOnItsFolderWithItsPatternAndTitle) {
 TEST_F(EditorFiles, TheBrowseButtonsActOnALeftClickOnly) {
     answer = PopupAnswer{VAL_EXISTING_FILE_SELECTED, {"/data/chosen.ftr"}, ""};
     for (int event : {EVENT_COMMIT, EVENT_RIGHT_CLICK, EVENT_LEFT_DOUBLE_CLICK})
-        EXPECT_EQ(SelectFilterFile(contactpanelhandle, PANEL_CONTACT_FILTERBROWSE, event, nullptr, 0, 0), 1) << event;
-    EXPECT_EQ(SelectOpticalCaptureFile(defectdefpanelhandle, PANEL_DEFECTDEF_BROWSEN, EVENT_COMMIT, nullptr, 0, 0), 0);
+        EXPECT_EQ(SelectFilterFile(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERBROWSE, event, nullptr, 0, 0), 1) << event;
+    EXPECT_EQ(SelectOpticalCaptureFile(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_BROWSEN, EVENT_COMMIT, nullptr, 0, 0), 0);
     EXPECT_TRUE(asked.empty());
-    EXPECT_EQ(SelectFilterFile(contactpanelhandle, PANEL_CONTACT_FILTERBROWSE, EVENT_LEFT_CLICK, nullptr, 0, 0), 1);
+    EXPECT_EQ(SelectFilterFile(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERBROWSE, EVENT_LEFT_CLICK, nullptr, 0, 0), 1);
     EXPECT_EQ(asked.size(), 1u);
     // A path longer than a file name may be is not put into the field.
-    SetCtrlVal(contactpanelhandle, PANEL_CONTACT_FILTERFILE, "before.ftr");
+    SetCtrlVal(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERFILE, "before.ftr");
     answer = PopupAnswer{VAL_EXISTING_FILE_SELECTED, {"/" + std::string(300, 'a') + ".ftr"}, ""};
-    SelectFilterFile(contactpanelhandle, PANEL_CONTACT_FILTERBROWSE, EVENT_LEFT_CLICK, nullptr, 0, 0);
+    SelectFilterFile(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERBROWSE, EVENT_LEFT_CLICK, nullptr, 0, 0);
     std::string shown;
-    GetCtrlVal(contactpanelhandle, PANEL_CONTACT_FILTERFILE, &shown);
+    GetCtrlVal(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERFILE, &shown);
     EXPECT_EQ(shown, "before.ftr");
 }
 
@@ -134,7 +134,7 @@ TEST_F(EditorFiles, OpticalCaptureAsksWhileGenerationComesFromAFile) {
     // Declined: optical capture stays off and the generation file stays.
     Generation_Mode = 1;
     wp.generationFromFile = 1;
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_GENFROMFILE, 1);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_GENFROMFILE, 1);
     answer = PopupAnswer{0, {}, ""};
     EXPECT_FALSE(AllowOpticalCapture(true));
     ASSERT_EQ(asked.size(), 1u);
@@ -142,7 +142,7 @@ TEST_F(EditorFiles, OpticalCaptureAsksWhileGenerationComesFromAFile) {
     EXPECT_EQ(asked[0].title, "Warning: IPV and generation-input file cannot be active together");
     EXPECT_EQ(IPV_Mode, 0);
     EXPECT_EQ(Generation_Mode, 1);
-    EXPECT_EQ(I(actiepanelhandle, PANEL_ACTIE_GENFROMFILE), 1);
+    EXPECT_EQ(I(PanelHandle(PanelId::actie), PANEL_ACTIE_GENFROMFILE), 1);
 
     // Confirmed: the action panel goes back to the spectrum.
     answer = PopupAnswer{1, {}, ""};
@@ -150,7 +150,7 @@ TEST_F(EditorFiles, OpticalCaptureAsksWhileGenerationComesFromAFile) {
     EXPECT_EQ(IPV_Mode, 1);
     EXPECT_EQ(Generation_Mode, 0);
     EXPECT_EQ(wp.generationFromFile, 0);
-    EXPECT_EQ(I(actiepanelhandle, PANEL_ACTIE_GENFROMFILE), 0);
+    EXPECT_EQ(I(PanelHandle(PanelId::actie), PANEL_ACTIE_GENFROMFILE), 0);
 
     // Switching it off on one defect never clears it for the others.
     EXPECT_FALSE(AllowOpticalCapture(false));

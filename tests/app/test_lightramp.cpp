@@ -45,8 +45,8 @@ protected:
     {
         StartedShell::SetUp();
         const std::string def = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
-        Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
-        SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+        Laad_data_uit_file(PanelHandle(PanelId::cell), 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
+        SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
         seenGeneration.clear();
         failAtSolve = -1;
         calculationServices.onder_belichting = [](CalculationVariables& cv) {
@@ -55,11 +55,11 @@ protected:
             CONVERGENTIEFALING = fail ? 1 : 0;
             cv.iter_total = fail ? -1 : 1;
         };
-        SetCtrlVal(numericalpanelhandle, PANEL_NUMERICAL_RECALCULATEMESH, 0);   // the light ramp
-        SimulateCommit(actiepanelhandle, PANEL_ACTIE_DARK, 0);
-        SimulateCommit(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.0);
+        SetCtrlVal(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECALCULATEMESH, 0);   // the light ramp
+        SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
+        SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_VOLTAGE, 0.0);
         for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
-            SetCtrlVal(actiepanelhandle, c, 0);
+            SetCtrlVal(PanelHandle(PanelId::actie), c, 0);
     }
 };
 
@@ -112,7 +112,7 @@ TEST_F(LightRampTest, SnapshotIsADeepCopyAndComesBackWhole)
     ASSERT_GE(zonnecel.numberOfLayers, 1);
     const double thickness = zonnecel.layer[0].material.thickness;
     const std::string name = parameterset1.problemname;
-    SimulateCommit(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.25);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_VOLTAGE, 0.25);
     Profile& p = zonnecel.layer[0].material.Eg;
     p.xlist = {0.0, 0.5, 1.0};
     p.ylist = {1.0, 1.1, 1.2};
@@ -125,7 +125,7 @@ TEST_F(LightRampTest, SnapshotIsADeepCopyAndComesBackWhole)
     p.ylist[1] = 9.0;
     p.xlist.push_back(2.0);
     parameterset1.problemname = "changed";
-    SimulateCommit(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.7);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_VOLTAGE, 0.7);
     EXPECT_EQ(state->cell.layer[0].material.Eg.ylist[1], 1.1);   // not shared with the live record
 
     RestoreCalculationState(state.get());
@@ -134,7 +134,7 @@ TEST_F(LightRampTest, SnapshotIsADeepCopyAndComesBackWhole)
     EXPECT_EQ(zonnecel.layer[0].material.Eg.ylist, (std::vector<double>{1.0, 1.1, 1.2}));
     EXPECT_EQ(parameterset1.problemname, name);
     double v = 0.0;
-    GetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, &v);
+    GetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_VOLTAGE, &v);
     EXPECT_DOUBLE_EQ(v, 0.25);
 }
 
@@ -143,7 +143,7 @@ TEST_F(LightRampTest, ANewRunIsRefusedWhileOneRunsAndAQuitEndsTheStepsOfABatch)
     // A run asked for from inside a running one (a button enabled during a pause) starts nothing.
     const int runs = SingleShotSimulationNumber;
     CalculationInProgress = 1;
-    Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
+    Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
     CalculationInProgress = 0;
     EXPECT_EQ(SingleShotSimulationNumber, runs);
     EXPECT_TRUE(seenGeneration.empty());
@@ -155,20 +155,20 @@ TEST_F(LightRampTest, ANewRunIsRefusedWhileOneRunsAndAQuitEndsTheStepsOfABatch)
         yes.result = 1;
         return yes;
     });
-    stoppen(actiepanelhandle, PANEL_ACTIE_QUIT, EVENT_COMMIT, nullptr, 0, 0);
+    stoppen(PanelHandle(PanelId::actie), PANEL_ACTIE_QUIT, EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(QuitRequested, 1);
     EXPECT_EQ(calculate_withMeta(nullptr, nullptr), -1);
     EXPECT_TRUE(seenGeneration.empty());
     QuitRequested = 0;
     // A run started anew from the action panel calculates again.
-    Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
+    Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
     EXPECT_EQ(SingleShotSimulationNumber, runs + 1);
     EXPECT_FALSE(seenGeneration.empty());
 }
 
 TEST_F(LightRampTest, APauseWithNobodyToAnswerIsLoggedAndStopsTheRun)
 {
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_PAUSE, 1);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE, 1);
     ErrorMessageMode = ERROR_MODE_SCREEN;   // the report shows as a popup here, in the log when headless
     popups.clear();
     EXPECT_EQ(calculate(nullptr, nullptr, 0), -1);
@@ -179,7 +179,7 @@ TEST_F(LightRampTest, APauseWithNobodyToAnswerIsLoggedAndStopsTheRun)
     // The run around the calculation ends too: a batch or fit would meet the same pause at every step.
     EXPECT_EQ(RunInterrupted(), 0);
     StopRequested = 0;
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_PAUSE, 0);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE, 0);
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ protected:
     void SetUp() override
     {
         StartedShell::SetUp();
-        np = numericalpanelhandle;
-        mp = morenumericalpanelhandle;
+        np = PanelHandle(PanelId::numerical);
+        mp = PanelHandle(PanelId::morenumerical);
         generatieparameters.qeMode = DefaultParameters.qeMode;
         generatieparameters.qePhotons = DefaultParameters.qePhotons;
         generatieparameters.qePower = DefaultParameters.qePower;
@@ -32,7 +32,7 @@ protected:
         PushUserAction(edit);
         const int p = np;
         PushUserAction([p, ok] { SimulateCommit(p, ok ? PANEL_NUMERICAL_OK : PANEL_NUMERICAL_CANCEL); });
-        Set_Convergence_Parameters(actiepanelhandle, 0, EVENT_COMMIT, nullptr, 0, 0);
+        Set_Convergence_Parameters(PanelHandle(PanelId::actie), 0, EVENT_COMMIT, nullptr, 0, 0);
         EXPECT_EQ(0u, PendingUserActions());
     }
     void OpenMore(const std::function<void()>& edit, bool ok)
@@ -359,14 +359,14 @@ TEST_F(NumericalPanel, LoopLimitsOfTheMorePanelSurviveCancelButNotOk)
     PushUserAction([m] { SimulateCommit(m, PANEL_MORENUMERICAL_LIMITN, 500); });
     PushUserAction([m] { SimulateCommit(m, PANEL_MORENUMERICAL_OK); });
     PushUserAction([p] { SimulateCommit(p, PANEL_NUMERICAL_CANCEL); });
-    Set_Convergence_Parameters(actiepanelhandle, 0, EVENT_COMMIT, nullptr, 0, 0);
+    Set_Convergence_Parameters(PanelHandle(PanelId::actie), 0, EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(500, parameterset1.conv.subLoopMaxiter[2]);
 
     PushUserAction(more);
     PushUserAction([m] { SimulateCommit(m, PANEL_MORENUMERICAL_LIMITN, 400); });
     PushUserAction([m] { SimulateCommit(m, PANEL_MORENUMERICAL_OK); });
     PushUserAction([p] { SimulateCommit(p, PANEL_NUMERICAL_OK); });
-    Set_Convergence_Parameters(actiepanelhandle, 0, EVENT_COMMIT, nullptr, 0, 0);
+    Set_Convergence_Parameters(PanelHandle(PanelId::actie), 0, EVENT_COMMIT, nullptr, 0, 0);
     for (int limit : parameterset1.conv.subLoopMaxiter) EXPECT_EQ(parameterset1.conv.maxiter, limit);
     EXPECT_EQ(0u, PendingUserActions());
 }
@@ -425,12 +425,12 @@ TEST_F(NumericalPanel, MoreOkWritesEveryControlIntoItsSlot)
     EXPECT_DOUBLE_EQ(0.004, D(np, PANEL_NUMERICAL_TERMFP));
     EXPECT_DOUBLE_EQ(0.5, parameterset1.conv.clamp_n);
     // References that may not be changed: hidden, and the edit copy uses the standard ones.
-    EXPECT_EQ(0, Visible(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO));
-    EXPECT_EQ(0, Visible(cellpanelhandle, PANEL_CELL_REFERENCESBLOCK));
+    EXPECT_EQ(0, Visible(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO));
+    EXPECT_EQ(0, Visible(PanelHandle(PanelId::cell), PANEL_CELL_REFERENCESBLOCK));
     EXPECT_EQ(-1, current_cell.voltageAppliedTo);
     EXPECT_EQ(1, current_cell.cellReference);
-    EXPECT_EQ(-1, I(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO));
-    EXPECT_EQ(1, I(cellpanelhandle, PANEL_CELL_REFERENCESYSTEM));
+    EXPECT_EQ(-1, I(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO));
+    EXPECT_EQ(1, I(PanelHandle(PanelId::cell), PANEL_CELL_REFERENCESYSTEM));
 
     // Cancel writes nothing.
     const ConvergenceParameters before = parameterset1.conv;
@@ -443,11 +443,11 @@ TEST_F(NumericalPanel, MoreOkWritesEveryControlIntoItsSlot)
 TEST_F(NumericalPanel, TheReferencesHeadingShowsOnlyWithItsRings)
 {
     const int references[] = {PANEL_CELL_REFERENCESBLOCK, PANEL_CELL_VOLTAGEAPPLIEDTO, PANEL_CELL_REFERENCESYSTEM};
-    for (int c : references) EXPECT_EQ(1, Visible(cellpanelhandle, c)) << c;
+    for (int c : references) EXPECT_EQ(1, Visible(PanelHandle(PanelId::cell), c)) << c;
     OpenMore([this] { SetCtrlVal(mp, PANEL_MORENUMERICAL_ALLOWREFERENCES, 0); }, true);
-    for (int c : references) EXPECT_EQ(0, Visible(cellpanelhandle, c)) << c;
+    for (int c : references) EXPECT_EQ(0, Visible(PanelHandle(PanelId::cell), c)) << c;
     OpenMore([this] { SetCtrlVal(mp, PANEL_MORENUMERICAL_ALLOWREFERENCES, 1); }, true);
-    for (int c : references) EXPECT_EQ(1, Visible(cellpanelhandle, c)) << c;
+    for (int c : references) EXPECT_EQ(1, Visible(PanelHandle(PanelId::cell), c)) << c;
 }
 
 TEST_F(NumericalPanel, OpeningTakesTheSharedSettingsFromTheNumericalPanel)
@@ -662,14 +662,14 @@ TEST_F(NumericalPanel, TheActionPanelOpensItAsAModalPopup)
         GetPanelAttribute(p, PanelAttr::IsPopup, &wasPopup);
         SimulateCommit(p, PANEL_NUMERICAL_CANCEL);
     });
-    SimulateCommit(actiepanelhandle, PANEL_ACTIE_NUMERICALSETTINGS);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_NUMERICALSETTINGS);
     EXPECT_EQ(1, wasPopup);
     int isPopup = 1;
     GetPanelAttribute(np, PanelAttr::IsPopup, &isPopup);
     EXPECT_EQ(0, isPopup);
     // Nothing that could answer: the popup ends like a Cancel and never hangs.
     parameterset1.conv.clamp_n = 0.2;
-    Set_Convergence_Parameters(actiepanelhandle, PANEL_ACTIE_NUMERICALSETTINGS, EVENT_COMMIT, nullptr, 0, 0);
+    Set_Convergence_Parameters(PanelHandle(PanelId::actie), PANEL_ACTIE_NUMERICALSETTINGS, EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_DOUBLE_EQ(0.2, parameterset1.conv.clamp_n);
 }
 

@@ -37,20 +37,20 @@ protected:
     static int Max(int control)
     {
         double v = 0;
-        GetCtrlAttribute(NWanalysispanelhandle, control, CtrlAttr::MaxValue, &v);
+        GetCtrlAttribute(PanelHandle(PanelId::NWanalysis), control, CtrlAttr::MaxValue, &v);
         return int(v);
     }
     static std::string Text(int control)
     {
         std::string s;
-        GetCtrlVal(NWanalysispanelhandle, control, &s);
+        GetCtrlVal(PanelHandle(PanelId::NWanalysis), control, &s);
         return s;
     }
 };
 
 TEST_F(NWPopup, FromTheCVPanelItEditsWindowOrdersAndSide)
 {
-    const int p = NWanalysispanelhandle;
+    const int p = PanelHandle(PanelId::NWanalysis);
     NW.defect = 1;
     NW.level = 2;
     NW.dopingType = 0;
@@ -60,7 +60,7 @@ TEST_F(NWPopup, FromTheCVPanelItEditsWindowOrdersAndSide)
         SimulateCommit(p, PANEL_NWANALYSIS_ORDEREDGES, 2);
         SimulateCommit(p, PANEL_NWANALYSIS_CLOSE);
     });
-    SimulateCommit(cvpanelhandle, PANEL_CV_NWSETTINGS);
+    SimulateCommit(PanelHandle(PanelId::cv), PANEL_CV_NWSETTINGS);
     EXPECT_EQ(Visible(p, PANEL_NWANALYSIS_ASDEFECT), 0);   // no defect part from here
     EXPECT_EQ(NW.sheet, 2);
     EXPECT_EQ(NW.sheetSide, +1);
@@ -82,7 +82,7 @@ TEST_F(NWPopup, FromTheCVPanelItEditsWindowOrdersAndSide)
         SimulateCommit(p, PANEL_NWANALYSIS_SIDELEFT2);
         SimulateCommit(p, PANEL_NWANALYSIS_CLOSE);
     });
-    SimulateCommit(cvpanelhandle, PANEL_CV_NWSETTINGS);
+    SimulateCommit(PanelHandle(PanelId::cv), PANEL_CV_NWSETTINGS);
     EXPECT_EQ(NW.sheetSide, -1);
     EXPECT_DOUBLE_EQ(NW.epsilon, 9.0);
     EXPECT_EQ(Text(PANEL_NWANALYSIS_SIDETEXT), "left side");
@@ -90,13 +90,13 @@ TEST_F(NWPopup, FromTheCVPanelItEditsWindowOrdersAndSide)
 
 TEST_F(NWPopup, AWindowOutsideTheAnalysisIsNeverTaken)
 {
-    const int p = NWanalysispanelhandle;
+    const int p = PanelHandle(PanelId::NWanalysis);
     PushUserAction([p] {
         EXPECT_NE(SimulateCommit(p, PANEL_NWANALYSIS_WINDOW, 7), 0);        // refused by the control
         EXPECT_NE(SimulateCommit(p, PANEL_NWANALYSIS_ORDERMIDDLE, 3), 0);
         SimulateCommit(p, PANEL_NWANALYSIS_CLOSE);
     });
-    SimulateCommit(cvpanelhandle, PANEL_CV_NWSETTINGS);
+    SimulateCommit(PanelHandle(PanelId::cv), PANEL_CV_NWSETTINGS);
     EXPECT_EQ(NW.msPoints, 3);
     EXPECT_EQ(NW.polyOrderMiddle, 2);
     EXPECT_EQ(NW.polyOrderEdges, 1);
@@ -106,8 +106,8 @@ TEST_F(NWPopup, NobodyToAnswerChangesNothing)
 {
     const NWSettings before = NW;
     ASSERT_EQ(PendingUserActions(), 0u);
-    SimulateCommit(cvpanelhandle, PANEL_CV_NWSETTINGS);   // returns at once: no user, no scripted input
-    SimulateCommit(ASpanelhandle, PANEL_AS_DEFECTCHOICE);
+    SimulateCommit(PanelHandle(PanelId::cv), PANEL_CV_NWSETTINGS);   // returns at once: no user, no scripted input
+    SimulateCommit(PanelHandle(PanelId::AS), PANEL_AS_DEFECTCHOICE);
     EXPECT_EQ(NW.msPoints, before.msPoints);
     EXPECT_EQ(NW.sheet, before.sheet);
     EXPECT_EQ(NW.defect, before.defect);
@@ -116,7 +116,7 @@ TEST_F(NWPopup, NobodyToAnswerChangesNothing)
 
 TEST_F(NWPopup, FromTheAdmittancePanelDefectAndLevelStayWithinTheLayer)
 {
-    const int p = NWanalysispanelhandle;
+    const int p = PanelHandle(PanelId::NWanalysis);
     // Stale indices of an earlier device: layer 2 has two defects now, the second three levels.
     NW.sheet = 1;
     NW.defect = 5;
@@ -136,7 +136,7 @@ TEST_F(NWPopup, FromTheAdmittancePanelDefectAndLevelStayWithinTheLayer)
         SimulateCommit(p, PANEL_NWANALYSIS_DOPINGTYPE, 0);
         SimulateCommit(p, PANEL_NWANALYSIS_CLOSE);
     });
-    SimulateCommit(ASpanelhandle, PANEL_AS_DEFECTCHOICE);
+    SimulateCommit(PanelHandle(PanelId::AS), PANEL_AS_DEFECTCHOICE);
     EXPECT_EQ(NW.sheet, 1);
     EXPECT_EQ(NW.defect, 1);
     EXPECT_EQ(NW.level, 1);
@@ -148,7 +148,7 @@ TEST_F(NWPopup, FromTheAdmittancePanelDefectAndLevelStayWithinTheLayer)
         EXPECT_EQ(Visible(p, PANEL_NWANALYSIS_ASDEFECT), 0);
         SimulateCommit(p, PANEL_NWANALYSIS_CLOSE);
     });
-    SimulateCommit(ASpanelhandle, PANEL_AS_DEFECTCHOICE);
+    SimulateCommit(PanelHandle(PanelId::AS), PANEL_AS_DEFECTCHOICE);
     EXPECT_EQ(Text(PANEL_NWANALYSIS_MESSAGE), "This layer has no defects!");
     EXPECT_EQ(NW.sheet, 2);
 }

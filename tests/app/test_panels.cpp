@@ -85,64 +85,64 @@ TEST_F(PanelsTest, InitialisePanelsLoadsAndTitlesAllFifty) {
     InitialisePanels();
     std::set<int> handles;
     for (const auto& e : PanelTable()) {
-        EXPECT_GT(*e.handle, 0) << e.resource;
-        handles.insert(*e.handle);
+        EXPECT_GT(e.handle, 0) << e.resource;
+        handles.insert(e.handle);
         int resource = 0;
-        GetPanelAttribute(*e.handle, PanelAttr::ResourceNumber, &resource);
+        GetPanelAttribute(e.handle, PanelAttr::ResourceNumber, &resource);
         EXPECT_EQ(e.resource, resource);
     }
     EXPECT_EQ(50u, handles.size());
     EXPECT_EQ(50, scales.numberOfPanels);
 
     std::string title;
-    GetPanelAttribute(actiepanelhandle, PanelAttr::Title, &title);
+    GetPanelAttribute(PanelHandle(PanelId::actie), PanelAttr::Title, &title);
     EXPECT_EQ("VORNA 3.3.03 Action Panel", title);
-    GetPanelAttribute(CDiagnosehandle, PanelAttr::Title, &title);
+    GetPanelAttribute(PanelHandle(PanelId::CDiagnose), PanelAttr::Title, &title);
     EXPECT_EQ("VORNA 3.3.03 Numerical Diagnostics Panel", title);
-    GetPanelAttribute(savegenerationdatapanelhandle, PanelAttr::Title, &title);
+    GetPanelAttribute(PanelHandle(PanelId::savegenerationdata), PanelAttr::Title, &title);
     EXPECT_EQ(std::string::npos, title.find("VORNA")) << "this panel keeps the title of the panel file";
 
     // Load order: the energy-band panel first, the diagnostics panel last.
-    EXPECT_EQ(ebpanelhandle, GetFirstPanel());
+    EXPECT_EQ(PanelHandle(PanelId::eb), GetFirstPanel());
     int last = 0;
     for (int p = GetFirstPanel(); p > 0; p = GetNextPanel(p)) last = p;
-    EXPECT_EQ(CDiagnosehandle, last);
+    EXPECT_EQ(PanelHandle(PanelId::CDiagnose), last);
 
     std::string version;
-    GetCtrlVal(infopanelhandle, PANEL_INFO_VERSION, &version);
+    GetCtrlVal(PanelHandle(PanelId::info), PANEL_INFO_VERSION, &version);
     EXPECT_EQ(VERSION, version);
     for (int c : {PANEL_ACTIE_NPOINTS_IV, PANEL_ACTIE_NPOINTS_CV, PANEL_ACTIE_NPOINTS_CF, PANEL_ACTIE_NPOINTS_QE,
                   PANEL_ACTIE_NPOINTS_MIS}) {
-        ASSERT_EQ(0, SetCtrlVal(actiepanelhandle, c, 5000));
+        ASSERT_EQ(0, SetCtrlVal(PanelHandle(PanelId::actie), c, 5000));
         int v = 0;
-        GetCtrlVal(actiepanelhandle, c, &v);
+        GetCtrlVal(PanelHandle(PanelId::actie), c, &v);
         EXPECT_EQ(2001, v) << c;
     }
     struct Visibility {
         int panel, control, visible;
     };
-    for (const auto& v : std::vector<Visibility>{{editmenupanelhandle, 2, 1},
-                                                 {numericalpanelhandle, 21, 0},
+    for (const auto& v : std::vector<Visibility>{{PanelHandle(PanelId::editmenu), 2, 1},
+                                                 {PanelHandle(PanelId::numerical), 21, 0},
                                                  // the references heading, shown with its rings while
                                                  // their change is allowed (the default)
-                                                 {cellpanelhandle, 30, 1},
-                                                 {morenumericalpanelhandle, 9, 0},
-                                                 {layerdefpanelhandle, 131, 0},
-                                                 {actiepanelhandle, 8, 0}}) {
+                                                 {PanelHandle(PanelId::cell), 30, 1},
+                                                 {PanelHandle(PanelId::morenumerical), 9, 0},
+                                                 {PanelHandle(PanelId::layerdef), 131, 0},
+                                                 {PanelHandle(PanelId::actie), 8, 0}}) {
         int visible = -1;
         EXPECT_EQ(0, GetCtrlAttribute(v.panel, v.control, CtrlAttr::Visible, &visible));
         EXPECT_EQ(v.visible, visible) << v.control;
     }
     // Without a panel-size file every font is at its unscaled size.
     int size = 0;
-    GetCtrlAttribute(actiepanelhandle, 46, CtrlAttr::LabelPointSize, &size);
+    GetCtrlAttribute(PanelHandle(PanelId::actie), 46, CtrlAttr::LabelPointSize, &size);
     EXPECT_EQ(14, size);
-    GetCtrlAttribute(actiepanelhandle, 81, CtrlAttr::TextPointSize, &size);
+    GetCtrlAttribute(PanelHandle(PanelId::actie), 81, CtrlAttr::TextPointSize, &size);
     EXPECT_EQ(17, size);
-    GetCtrlAttribute(infopanelhandle, PANEL_INFO_VERSION, CtrlAttr::TextPointSize, &size);
+    GetCtrlAttribute(PanelHandle(PanelId::info), PANEL_INFO_VERSION, CtrlAttr::TextPointSize, &size);
     EXPECT_EQ(15, size);
     int scaled = 0;
-    GetPanelAttribute(actiepanelhandle, PanelAttr::ScaleContentsOnResize, &scaled);
+    GetPanelAttribute(PanelHandle(PanelId::actie), PanelAttr::ScaleContentsOnResize, &scaled);
     EXPECT_EQ(1, scaled);
 }
 
@@ -161,12 +161,12 @@ TEST_F(PanelsTest, PanelSizeLinesOnALargeScreen) {
     };
     for (const auto& c : cases) {
         Apply({"The panelsizes in pixels as on the compiling computer", "DO NOT EDIT THIS FILE", "", c.line});
-        Geometry g = Of(actiepanelhandle);
+        Geometry g = Of(PanelHandle(PanelId::actie));
         EXPECT_EQ(c.expected.width, g.width) << c.line;
         EXPECT_EQ(c.expected.height, g.height) << c.line;
         EXPECT_EQ(c.expected.left, g.left) << c.line;
         EXPECT_EQ(c.expected.top, g.top) << c.line;
-        EXPECT_EQ(actiepanelhandle, scales.handle[0]);
+        EXPECT_EQ(PanelHandle(PanelId::actie), scales.handle[0]);
         EXPECT_EQ(1.0, scales.scale[0]);
     }
 }
@@ -175,27 +175,27 @@ TEST_F(PanelsTest, PanelTooLargeIsScaledAndItsFontsFollow) {
     SetScreenSize(1280, 720);
     InitialisePanels();
     Apply({"actie\t1000\t800\t100\t50\t180\t100"});
-    Geometry g = Of(actiepanelhandle);
+    Geometry g = Of(PanelHandle(PanelId::actie));
     EXPECT_EQ(900, g.width);
     EXPECT_EQ(720, g.height);
     EXPECT_EQ(101, g.left);   // trunc(272 * 100 / 280) + 4
     EXPECT_EQ(C, g.top);      // trunc(-110 * 50 / 150) + 26 is negative
     EXPECT_DOUBLE_EQ(0.9, scales.scale[0]);
     int label = 0, text = 0, generic = 0;
-    GetCtrlAttribute(actiepanelhandle, 46, CtrlAttr::LabelPointSize, &label);
-    GetCtrlAttribute(actiepanelhandle, 81, CtrlAttr::TextPointSize, &text);
-    GetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, CtrlAttr::LabelPointSize, &generic);
+    GetCtrlAttribute(PanelHandle(PanelId::actie), 46, CtrlAttr::LabelPointSize, &label);
+    GetCtrlAttribute(PanelHandle(PanelId::actie), 81, CtrlAttr::TextPointSize, &text);
+    GetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, CtrlAttr::LabelPointSize, &generic);
     EXPECT_EQ(12, label);   // floor(0.9 * 14)
     EXPECT_EQ(15, text);    // floor(0.9 * 17)
     EXPECT_EQ(13, generic); // floor(0.9 * 15), plain numeric control
     // Another panel without a line keeps the unscaled fonts.
-    GetCtrlAttribute(ivpanelhandle, 45, CtrlAttr::LabelPointSize, &label);
+    GetCtrlAttribute(PanelHandle(PanelId::iv), 45, CtrlAttr::LabelPointSize, &label);
     EXPECT_EQ(13, label);
 }
 
 TEST_F(PanelsTest, CodesAreMatchedByTheirBeginningInTableOrder) {
     InitialisePanels();
-    Geometry splitBefore = Of(splitpanelhandle), ivBefore = Of(ivpanelhandle);
+    Geometry splitBefore = Of(PanelHandle(PanelId::split)), ivBefore = Of(PanelHandle(PanelId::iv));
     Apply({"ac\t600\t500\t10\t40\t1310\t540",           // the ac panel, not the action panel
            "actie\t700\t500\t20\t40\t1200\t540",
            "savgen\t300\t200\t30\t40\t1590\t840",
@@ -204,31 +204,31 @@ TEST_F(PanelsTest, CodesAreMatchedByTheirBeginningInTableOrder) {
            "nonsense\t1\t1\t1\t1\t1\t1",
            "iv\t500\t400",                                 // fewer than six integers
            "Screen resolution: 1920 x 1080"});
-    EXPECT_EQ(600, Of(acpanelhandle).width);
-    EXPECT_EQ(700, Of(actiepanelhandle).width);
-    EXPECT_EQ(300, Of(savegenerationdatapanelhandle).width);
-    EXPECT_EQ(310, Of(savepanelhandle).width);
-    EXPECT_EQ(400, Of(batchfilelistpanelhandle).width);
-    EXPECT_EQ(50, Of(batchfilelistpanelhandle).left);
-    EXPECT_EQ(ivBefore.width, Of(ivpanelhandle).width) << "a short line is skipped";
-    EXPECT_EQ(splitBefore.width, Of(splitpanelhandle).width);
-    EXPECT_EQ(acpanelhandle, scales.handle[0]);
-    EXPECT_EQ(batchfilelistpanelhandle, scales.handle[4]);
+    EXPECT_EQ(600, Of(PanelHandle(PanelId::ac)).width);
+    EXPECT_EQ(700, Of(PanelHandle(PanelId::actie)).width);
+    EXPECT_EQ(300, Of(PanelHandle(PanelId::savegenerationdata)).width);
+    EXPECT_EQ(310, Of(PanelHandle(PanelId::save)).width);
+    EXPECT_EQ(400, Of(PanelHandle(PanelId::batchfilelist)).width);
+    EXPECT_EQ(50, Of(PanelHandle(PanelId::batchfilelist)).left);
+    EXPECT_EQ(ivBefore.width, Of(PanelHandle(PanelId::iv)).width) << "a short line is skipped";
+    EXPECT_EQ(splitBefore.width, Of(PanelHandle(PanelId::split)).width);
+    EXPECT_EQ(PanelHandle(PanelId::ac), scales.handle[0]);
+    EXPECT_EQ(PanelHandle(PanelId::batchfilelist), scales.handle[4]);
     EXPECT_EQ(0, scales.handle[5]);
 }
 
 TEST_F(PanelsTest, DegenerateLinesNeverBreakTheStart) {
     SetScreenSize(800, 600);
     InitialisePanels();
-    const Geometry ivBefore = Of(ivpanelhandle), cvBefore = Of(cvpanelhandle);
+    const Geometry ivBefore = Of(PanelHandle(PanelId::iv)), cvBefore = Of(PanelHandle(PanelId::cv));
     // Zero margins on a panel that must be scaled, zero sizes and an overlong line.
     Apply({"actie\t1000\t800\t0\t0\t0\t0", "iv\t0\t0\t1\t1\t1\t1", "cv\t300\t200\t10\t40\t" + std::string(200, '1')});
-    Geometry g = Of(actiepanelhandle);
+    Geometry g = Of(PanelHandle(PanelId::actie));
     EXPECT_EQ(C, g.left);
     EXPECT_EQ(C, g.top);
     EXPECT_EQ(750, g.width);   // factor min(0.8, 0.75)
-    EXPECT_EQ(ivBefore.width, Of(ivpanelhandle).width);
-    EXPECT_EQ(cvBefore.width, Of(cvpanelhandle).width);
+    EXPECT_EQ(ivBefore.width, Of(PanelHandle(PanelId::iv)).width);
+    EXPECT_EQ(cvBefore.width, Of(PanelHandle(PanelId::cv)).width);
 }
 
 TEST_F(PanelsTest, WrittenFileReadsBackToTheSamePanels) {
@@ -245,18 +245,18 @@ TEST_F(PanelsTest, WrittenFileReadsBackToTheSamePanels) {
     const std::time_t t = std::mktime(&when);
     SetSystemClock([t] { return t; });
     InitialisePanels();
-    SetPanelAttribute(actiepanelhandle, PanelAttr::Width, 1000);
-    SetPanelAttribute(actiepanelhandle, PanelAttr::Height, 700);
-    SetPanelAttribute(actiepanelhandle, PanelAttr::Left, 100);
-    SetPanelAttribute(actiepanelhandle, PanelAttr::Top, 50);
-    SetPanelAttribute(batchfilelistpanelhandle, PanelAttr::Left, 2);   // beyond the left edge
-    SetPanelAttribute(batchfilelistpanelhandle, PanelAttr::Top, 300);
-    const int ivHeight = Of(ivpanelhandle).height;
-    SetPanelAttribute(ivpanelhandle, PanelAttr::Width, 1915);          // wider than the screen allows
+    SetPanelAttribute(PanelHandle(PanelId::actie), PanelAttr::Width, 1000);
+    SetPanelAttribute(PanelHandle(PanelId::actie), PanelAttr::Height, 700);
+    SetPanelAttribute(PanelHandle(PanelId::actie), PanelAttr::Left, 100);
+    SetPanelAttribute(PanelHandle(PanelId::actie), PanelAttr::Top, 50);
+    SetPanelAttribute(PanelHandle(PanelId::batchfilelist), PanelAttr::Left, 2);   // beyond the left edge
+    SetPanelAttribute(PanelHandle(PanelId::batchfilelist), PanelAttr::Top, 300);
+    const int ivHeight = Of(PanelHandle(PanelId::iv)).height;
+    SetPanelAttribute(PanelHandle(PanelId::iv), PanelAttr::Width, 1915);          // wider than the screen allows
 
-    EXPECT_EQ(0, GetPanelDimension(actiepanelhandle, PANEL_ACTIE_PANELSIZES, EVENT_RIGHT_CLICK, nullptr, 0, 0));
+    EXPECT_EQ(0, GetPanelDimension(PanelHandle(PanelId::actie), PANEL_ACTIE_PANELSIZES, EVENT_RIGHT_CLICK, nullptr, 0, 0));
     EXPECT_FALSE(fs::exists(dir / PANELSIZE_FILE_NAME)) << "only a commit writes the file";
-    EXPECT_EQ(0, SimulateCommit(actiepanelhandle, PANEL_ACTIE_PANELSIZES));
+    EXPECT_EQ(0, SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_PANELSIZES));
 
     std::vector<std::string> lines = ReadPanelSizeLines();
     ASSERT_EQ(8u + 47u, lines.size());
@@ -272,12 +272,12 @@ TEST_F(PanelsTest, WrittenFileReadsBackToTheSamePanels) {
     EXPECT_EQ("laydef\t1310\t750\t-1\t-1\t-1\t-1", lines[9]);
     EXPECT_EQ(0u, lines[8 + 31].rfind("BatchFileList\t600\t440\t-1\t300\t-1\t340", 0)) << lines[8 + 31];
     EXPECT_EQ("iv\t1915\t" + std::to_string(ivHeight) + "\t-1\t-1\t-1\t-1", lines[8 + 17]);
-    const Geometry more = Of(morenumericalpanelhandle);
+    const Geometry more = Of(PanelHandle(PanelId::morenumerical));
     EXPECT_EQ("more numerical settings\t" + std::to_string(more.width) + "\t" + std::to_string(more.height) +
                   "\t-1\t-1\t-1\t-1",
               lines[8 + 46]);
-    EXPECT_EQ(C, Of(batchfilelistpanelhandle).left) << "writing re-centres a panel beyond the left edge";
-    EXPECT_EQ(C, Of(ivpanelhandle).left);
+    EXPECT_EQ(C, Of(PanelHandle(PanelId::batchfilelist)).left) << "writing re-centres a panel beyond the left edge";
+    EXPECT_EQ(C, Of(PanelHandle(PanelId::iv)).left);
 
     // The next start reads the file back.
     ResetUserInterface();
@@ -285,13 +285,13 @@ TEST_F(PanelsTest, WrittenFileReadsBackToTheSamePanels) {
     SetPanelFilePath(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
     SetScreenSize(1920, 1080);
     InitialisePanels();
-    Geometry a = Of(actiepanelhandle);
+    Geometry a = Of(PanelHandle(PanelId::actie));
     EXPECT_EQ(1000, a.width);
     EXPECT_EQ(700, a.height);
     EXPECT_EQ(100, a.left);
     EXPECT_EQ(50, a.top);
-    EXPECT_EQ(300, Of(batchfilelistpanelhandle).top);
-    EXPECT_EQ(C, Of(batchfilelistpanelhandle).left);
+    EXPECT_EQ(300, Of(PanelHandle(PanelId::batchfilelist)).top);
+    EXPECT_EQ(C, Of(PanelHandle(PanelId::batchfilelist)).left);
 }
 
 // The panel file carries the table's resource numbers, codes, titles and load orders.

@@ -91,8 +91,8 @@ TEST_F(ShellTest, WorkingPointSignsAndUnits)
 {
     // References hidden (their change not allowed): both signs +1 whatever the hidden controls hold.
     SetVisibilityChangeOfReferences(0);
-    SetCtrlVal(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, 1);
-    ASSERT_EQ(0, SimulateCommit(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.5));
+    SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, 1);
+    ASSERT_EQ(0, SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_VOLTAGE, 0.5));
     TakeCellReferences();
     EXPECT_EQ(1, zonnecel.voltageSign);
     EXPECT_EQ(1, zonnecel.currentSign);
@@ -103,10 +103,10 @@ TEST_F(ShellTest, WorkingPointSignsAndUnits)
     struct Case {
         int appliedTo, reference, voltageSign, currentSign;
     } cases[] = {{-1, 1, 1, 1}, {-1, 0, 1, -1}, {1, 1, -1, -1}, {1, 0, -1, 1}};
-    SetCtrlAttribute(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, CtrlAttr::Visible, 1);
+    SetCtrlAttribute(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, CtrlAttr::Visible, 1);
     for (const Case& c : cases) {
-        SetCtrlVal(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, c.appliedTo);
-        SetCtrlVal(cellpanelhandle, PANEL_CELL_REFERENCESYSTEM, c.reference);
+        SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, c.appliedTo);
+        SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_REFERENCESYSTEM, c.reference);
         TakeCellReferences();
         EXPECT_EQ(c.voltageSign, zonnecel.voltageSign);
         EXPECT_EQ(c.currentSign, zonnecel.currentSign);
@@ -114,27 +114,27 @@ TEST_F(ShellTest, WorkingPointSignsAndUnits)
         EXPECT_DOUBLE_EQ(0.5, WorkPointValue(false, WorkPointField::Voltage));
     }
     // Right contact: 0.5 V typed on the initial-state panel is -0.5 V inside, shown as 0.5 V again.
-    ASSERT_EQ(0, SimulateCommit(secondwppanelhandle, PANEL_SECONDWP_VOLTAGE, 0.5));
+    ASSERT_EQ(0, SimulateCommit(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_VOLTAGE, 0.5));
     EXPECT_DOUBLE_EQ(-0.5, secondwp.voltage);
     EXPECT_DOUBLE_EQ(1e6, InitialStateCalculationPoint().frequency);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.0);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_VOLTAGE, 0.0);
     ShowWorkPoint(false);
-    EXPECT_DOUBLE_EQ(0.5, Get(actiepanelhandle, PANEL_ACTIE_VOLTAGE));
+    EXPECT_DOUBLE_EQ(0.5, Get(PanelHandle(PanelId::actie), PANEL_ACTIE_VOLTAGE));
 
     // Rs 1 Ohm.cm2 is 1e-4 Ohm.m2; Gsh 1 S/cm2 is 1e4 S/m2; showing them gives Rsh = 1 Ohm.cm2.
-    ASSERT_EQ(0, SimulateCommit(actiepanelhandle, PANEL_ACTIE_SERIESON, 1));
-    ASSERT_EQ(0, SimulateCommit(actiepanelhandle, PANEL_ACTIE_SHUNTON, 1));
-    ASSERT_EQ(0, SimulateCommit(actiepanelhandle, PANEL_ACTIE_RS, 1.0));
-    ASSERT_EQ(0, SimulateCommit(actiepanelhandle, PANEL_ACTIE_GSH, 1.0));
+    ASSERT_EQ(0, SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_SERIESON, 1));
+    ASSERT_EQ(0, SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_SHUNTON, 1));
+    ASSERT_EQ(0, SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_RS, 1.0));
+    ASSERT_EQ(0, SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_GSH, 1.0));
     EXPECT_DOUBLE_EQ(1e-4, wp.seriesResistance);
     EXPECT_DOUBLE_EQ(1e4, wp.shuntConductance);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_RSH, 0.0);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_RSH, 0.0);
     ShowWorkPoint(false);
-    EXPECT_DOUBLE_EQ(1.0, Get(actiepanelhandle, PANEL_ACTIE_RSH));
+    EXPECT_DOUBLE_EQ(1.0, Get(PanelHandle(PanelId::actie), PANEL_ACTIE_RSH));
     // The transmission follows the neutral density.
     wp.neutralDensity = 1.0;
     ShowWorkPoint(false);
-    EXPECT_NEAR(10.0, Get(actiepanelhandle, PANEL_ACTIE_TRANSMISSION), 1e-12);
+    EXPECT_NEAR(10.0, Get(PanelHandle(PanelId::actie), PANEL_ACTIE_TRANSMISSION), 1e-12);
 }
 
 // Both working points are shown by one writer and typed into through the same callbacks: each panel shows
@@ -162,7 +162,7 @@ TEST_F(ShellTest, WorkingPointsComeBackFromBothPanels)
         w.attenuation = c.attenuation;
         w.spectrumFile = c.spectrum;
         ShowWorkPoint(c.initial);
-        const int panel = c.initial ? secondwppanelhandle : actiepanelhandle;
+        const int panel = c.initial ? PanelHandle(PanelId::secondwp) : PanelHandle(PanelId::actie);
         EXPECT_DOUBLE_EQ(c.temperature, Get(panel, c.initial ? PANEL_SECONDWP_TEMPERATURE : PANEL_ACTIE_TEMPERATURE));
         EXPECT_DOUBLE_EQ(c.voltage, Get(panel, c.initial ? PANEL_SECONDWP_VOLTAGE : PANEL_ACTIE_VOLTAGE));
         EXPECT_EQ(c.steps, GetI(panel, c.initial ? PANEL_SECONDWP_POINTS : PANEL_ACTIE_NPOINTS_MIS));
@@ -188,17 +188,17 @@ TEST_F(ShellTest, ShuntResistanceAndConductanceStayReciprocal)
     } cases[] = {{PANEL_ACTIE_RSH, 0, 1e-6, 1e6}, {PANEL_ACTIE_GSH, 0, 1e30, 0},
                  {PANEL_ACTIE_RSH, 1000, 1000, 0.001}, {PANEL_ACTIE_GSH, 0.001, 1000, 0.001}};
     for (const Case& c : cases) {
-        SetCtrlVal(actiepanelhandle, c.control, c.value);
-        Rsh_Gsh(actiepanelhandle, c.control, EVENT_COMMIT, nullptr, 0, 0);
-        EXPECT_NEAR(c.rsh, Get(actiepanelhandle, PANEL_ACTIE_RSH), c.rsh * 1e-12);
-        EXPECT_NEAR(c.gsh, Get(actiepanelhandle, PANEL_ACTIE_GSH), c.gsh * 1e-12 + 1e-300);
+        SetCtrlVal(PanelHandle(PanelId::actie), c.control, c.value);
+        Rsh_Gsh(PanelHandle(PanelId::actie), c.control, EVENT_COMMIT, nullptr, 0, 0);
+        EXPECT_NEAR(c.rsh, Get(PanelHandle(PanelId::actie), PANEL_ACTIE_RSH), c.rsh * 1e-12);
+        EXPECT_NEAR(c.gsh, Get(PanelHandle(PanelId::actie), PANEL_ACTIE_GSH), c.gsh * 1e-12 + 1e-300);
     }
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SERIESON, 0);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SHUNTON, 1);
-    DimSeriesresistance(actiepanelhandle, PANEL_ACTIE_SHUNTON, EVENT_COMMIT, nullptr, 0, 0);
-    EXPECT_EQ(1, Dimmed(actiepanelhandle, PANEL_ACTIE_RS));
-    EXPECT_EQ(0, Dimmed(actiepanelhandle, PANEL_ACTIE_RSH));
-    EXPECT_EQ(0, Dimmed(actiepanelhandle, PANEL_ACTIE_RESISTANCEBLOCK));
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_SERIESON, 0);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_SHUNTON, 1);
+    DimSeriesresistance(PanelHandle(PanelId::actie), PANEL_ACTIE_SHUNTON, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(1, Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_RS));
+    EXPECT_EQ(0, Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_RSH));
+    EXPECT_EQ(0, Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_RESISTANCEBLOCK));
 }
 
 TEST_F(ShellTest, StatusCodesAndColours)
@@ -206,31 +206,31 @@ TEST_F(ShellTest, StatusCodesAndColours)
     std::string text;
     StatusMessage(4);
     int colour = 0, mode = 0;
-    GetCtrlAttribute(ebpanelhandle, PANEL_EB_STATUS, CtrlAttr::TextColor, &colour);
+    GetCtrlAttribute(PanelHandle(PanelId::eb), PANEL_EB_STATUS, CtrlAttr::TextColor, &colour);
     EXPECT_EQ(MakeColor(255, 0, 0), colour);
-    GetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_STATUS, CtrlAttr::CtrlMode, &mode);
+    GetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_STATUS, CtrlAttr::CtrlMode, &mode);
     EXPECT_NE(CTRL_MODE_INDICATOR, mode);
     StatusMessage(0);
-    GetCtrlVal(ebpanelhandle, PANEL_EB_STATUS, &text);
+    GetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_STATUS, &text);
     EXPECT_EQ("OK", text);
-    GetCtrlAttribute(ebpanelhandle, PANEL_EB_STATUS, CtrlAttr::TextColor, &colour);
+    GetCtrlAttribute(PanelHandle(PanelId::eb), PANEL_EB_STATUS, CtrlAttr::TextColor, &colour);
     EXPECT_EQ(MakeColor(0, 0, 0), colour);
-    GetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_STATUS, CtrlAttr::CtrlMode, &mode);
+    GetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_STATUS, CtrlAttr::CtrlMode, &mode);
     EXPECT_EQ(CTRL_MODE_INDICATOR, mode);
     StatusMessage(-1);
-    GetCtrlVal(acpanelhandle, PANEL_AC_STATUS, &text);
+    GetCtrlVal(PanelHandle(PanelId::ac), PANEL_AC_STATUS, &text);
     EXPECT_EQ("Status unknown", text);
 
     wp.illuminatedFrom = 0;
     IlluminationMessage(0, 1);
-    GetCtrlVal(ebpanelhandle, PANEL_EB_ILLUMINATION, &text);
+    GetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_ILLUMINATION, &text);
     EXPECT_EQ("dark", text);
     wp.voltage = 0.5;
     zonnecel.voltageSign = -1;
-    IlluminationMessage(cfpanelhandle, 0);
-    GetCtrlVal(cfpanelhandle, PANEL_CF_LASTCURVE, &text);
+    IlluminationMessage(PanelHandle(PanelId::cf), 0);
+    GetCtrlVal(PanelHandle(PanelId::cf), PANEL_CF_LASTCURVE, &text);
     EXPECT_EQ("last curve, light-> , -0.500 Vdc", text);
-    GetCtrlVal(acpanelhandle, PANEL_AC_ILLUMINATION, &text);
+    GetCtrlVal(PanelHandle(PanelId::ac), PANEL_AC_ILLUMINATION, &text);
     EXPECT_EQ("light->", text);
 }
 
@@ -247,10 +247,10 @@ TEST_F(ShellTest, FailedAndStoppedAreStatusTextsThatChangeNothingElse)
     };
     const auto boxTakesInput = [] {
         int mode = 0;
-        GetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_STATUS, CtrlAttr::CtrlMode, &mode);
+        GetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_STATUS, CtrlAttr::CtrlMode, &mode);
         CtrlCallback cb = nullptr;
         void* data = nullptr;
-        GetCtrlCallback(actiepanelhandle, PANEL_ACTIE_STATUS, &cb, &data);
+        GetCtrlCallback(PanelHandle(PanelId::actie), PANEL_ACTIE_STATUS, &cb, &data);
         return mode != CTRL_MODE_INDICATOR || cb != nullptr;
     };
     struct Case {
@@ -262,49 +262,49 @@ TEST_F(ShellTest, FailedAndStoppedAreStatusTextsThatChangeNothingElse)
         StatusMessage(4);
         ASSERT_TRUE(boxTakesInput());
         StatusMessage(c.code);
-        EXPECT_EQ(shown(ebpanelhandle, PANEL_EB_STATUS), c.text);
-        EXPECT_EQ(shown(acpanelhandle, PANEL_AC_STATUS), c.text);
+        EXPECT_EQ(shown(PanelHandle(PanelId::eb), PANEL_EB_STATUS), c.text);
+        EXPECT_EQ(shown(PanelHandle(PanelId::ac), PANEL_AC_STATUS), c.text);
         EXPECT_FALSE(boxTakesInput()) << "the check of files is offered for a status without unfound files";
         const std::size_t asked = popups.size();
-        SimulateEvent(actiepanelhandle, PANEL_ACTIE_STATUS, EVENT_LEFT_DOUBLE_CLICK);
+        SimulateEvent(PanelHandle(PanelId::actie), PANEL_ACTIE_STATUS, EVENT_LEFT_DOUBLE_CLICK);
         EXPECT_EQ(popups.size(), asked) << "a double click on the status did something";
         // Within a run a later "OK" keeps saying how the run ended; the next run starts afresh.
         CalculationInProgress = 1;
         StartRunStatus();
         StatusMessage(c.code);
         StatusMessage(0);
-        EXPECT_EQ(shown(ebpanelhandle, PANEL_EB_STATUS), c.text);
+        EXPECT_EQ(shown(PanelHandle(PanelId::eb), PANEL_EB_STATUS), c.text);
         StartRunStatus();
         StatusMessage(0);
-        EXPECT_EQ(shown(ebpanelhandle, PANEL_EB_STATUS), "OK");
+        EXPECT_EQ(shown(PanelHandle(PanelId::eb), PANEL_EB_STATUS), "OK");
         CalculationInProgress = 0;
         StatusMessage(4);
         EXPECT_TRUE(boxTakesInput());
         StatusMessage(3);
-        EXPECT_EQ(shown(ebpanelhandle, PANEL_EB_STATUS), "Set Problem");
+        EXPECT_EQ(shown(PanelHandle(PanelId::eb), PANEL_EB_STATUS), "Set Problem");
     }
 }
 
 TEST_F(ShellTest, PauseAnswersContinueStopAndQuit)
 {
     // Continue on the action panel: 1, the action panel is hidden and the given panel shown.
-    PushUserAction([] { SimulateCommit(actiepanelhandle, PANEL_ACTIE_CONTINUE); });
-    DisplayPanel(actiepanelhandle);
-    EXPECT_EQ(1, Pause(ebpanelhandle));
-    EXPECT_EQ(1, Dimmed(actiepanelhandle, PANEL_ACTIE_CONTINUE));
+    PushUserAction([] { SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_CONTINUE); });
+    DisplayPanel(PanelHandle(PanelId::actie));
+    EXPECT_EQ(1, Pause(PanelHandle(PanelId::eb)));
+    EXPECT_EQ(1, Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_CONTINUE));
     // Stop: 0 and idle buttons.
-    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, CtrlAttr::Dimmed, 1);
-    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_STOP, CtrlAttr::Dimmed, 0);   // as while a run goes on
-    PushUserAction([] { SimulateCommit(actiepanelhandle, PANEL_ACTIE_PAUSE, 1); });   // not an answer
-    PushUserAction([] { SimulateCommit(actiepanelhandle, PANEL_ACTIE_STOP); });
-    EXPECT_EQ(0, Pause(ebpanelhandle));
-    EXPECT_EQ(0, Dimmed(actiepanelhandle, PANEL_ACTIE_SINGLESHOT));
-    EXPECT_EQ(1, Dimmed(actiepanelhandle, PANEL_ACTIE_STOP));
+    SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT, CtrlAttr::Dimmed, 1);
+    SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP, CtrlAttr::Dimmed, 0);   // as while a run goes on
+    PushUserAction([] { SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE, 1); });   // not an answer
+    PushUserAction([] { SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP); });
+    EXPECT_EQ(0, Pause(PanelHandle(PanelId::eb)));
+    EXPECT_EQ(0, Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT));
+    EXPECT_EQ(1, Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP));
     // Quit answered no is no answer: the pause goes on and continue ends it.
-    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_CONTINUE, CtrlAttr::Dimmed, 0);
-    PushUserAction([] { SimulateCommit(actiepanelhandle, PANEL_ACTIE_QUIT); });
-    PushUserAction([] { SimulateCommit(actiepanelhandle, PANEL_ACTIE_CONTINUE); });
-    EXPECT_EQ(1, Pause(ebpanelhandle));
+    SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_CONTINUE, CtrlAttr::Dimmed, 0);
+    PushUserAction([] { SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_QUIT); });
+    PushUserAction([] { SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_CONTINUE); });
+    EXPECT_EQ(1, Pause(PanelHandle(PanelId::eb)));
     EXPECT_EQ(0, QuitRequested);
     // Quit answered yes: 2, the continue controls stay enabled and further batch steps calculate nothing.
     SetPopupResponder([](const PopupRequest& r) {
@@ -312,26 +312,26 @@ TEST_F(ShellTest, PauseAnswersContinueStopAndQuit)
         a.result = r.kind == PopupKind::Confirm ? 1 : 0;
         return a;
     });
-    PushUserAction([] { SimulateCommit(actiepanelhandle, PANEL_ACTIE_QUIT); });
-    EXPECT_EQ(2, Pause(ebpanelhandle));
-    EXPECT_EQ(0, Dimmed(ebpanelhandle, PANEL_EB_CONTINUE));
+    PushUserAction([] { SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_QUIT); });
+    EXPECT_EQ(2, Pause(PanelHandle(PanelId::eb)));
+    EXPECT_EQ(0, Dimmed(PanelHandle(PanelId::eb), PANEL_EB_CONTINUE));
     EXPECT_EQ(-1, calculate_withMeta(nullptr, nullptr));
     QuitRequested = 0;
     // Nothing that can answer (headless, nothing queued): the pause ends like a stop, never hangs.
-    EXPECT_EQ(0, Pause(ebpanelhandle));
+    EXPECT_EQ(0, Pause(PanelHandle(PanelId::eb)));
 }
 
 TEST_F(ShellTest, DispatcherIgnoresOtherEventsAndControls)
 {
     Calculationmode = 5;
-    EXPECT_EQ(0, Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_VAL_CHANGED, nullptr, 0, 0));
+    EXPECT_EQ(0, Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT, EVENT_VAL_CHANGED, nullptr, 0, 0));
     EXPECT_EQ(5, Calculationmode);
-    EXPECT_EQ(0, Simulate(ebpanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, 0));
+    EXPECT_EQ(0, Simulate(PanelHandle(PanelId::eb), PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, 0));
     EXPECT_EQ(5, Calculationmode);
-    EXPECT_EQ(0, Simulate(actiepanelhandle, PANEL_ACTIE_CLEARALL, EVENT_COMMIT, nullptr, 0, 0));
+    EXPECT_EQ(0, Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_CLEARALL, EVENT_COMMIT, nullptr, 0, 0));
     EXPECT_EQ(-1, Calculationmode);
     // Batches wait for their subsystem: the request is refused with a report, nothing runs.
-    EXPECT_EQ(0, Simulate(actiepanelhandle, PANEL_ACTIE_BATCH, EVENT_COMMIT, nullptr, 0, -1));
+    EXPECT_EQ(0, Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_BATCH, EVENT_COMMIT, nullptr, 0, -1));
     EXPECT_EQ(0, BatchSimulationNumber);
 }
 
@@ -339,18 +339,18 @@ TEST_F(ShellTest, ClearAllIsRefusedWhileACalculationRuns)
 {
     AppendDataListElement();
     CalculationInProgress = 1;
-    wis_alles(actiepanelhandle, PANEL_ACTIE_CLEARALL, EVENT_COMMIT, nullptr, 0, -1);
+    wis_alles(PanelHandle(PanelId::actie), PANEL_ACTIE_CLEARALL, EVENT_COMMIT, nullptr, 0, -1);
     EXPECT_NE(nullptr, pointer_naar_eerste);
     CalculationInProgress = 0;
     kleurindex = 7;
     SingleShotSimulationNumber = 3;
     // As code calls it (event data 2 = -1): no question.
-    wis_alles(actiepanelhandle, PANEL_ACTIE_CLEARALL, EVENT_COMMIT, nullptr, 0, -1);
+    wis_alles(PanelHandle(PanelId::actie), PANEL_ACTIE_CLEARALL, EVENT_COMMIT, nullptr, 0, -1);
     EXPECT_EQ(nullptr, pointer_naar_eerste);
     EXPECT_EQ(0, kleurindex);
     EXPECT_EQ(0, SingleShotSimulationNumber);
-    EXPECT_EQ(1, Dimmed(actiepanelhandle, PANEL_ACTIE_CLEARALL));
-    EXPECT_EQ(0, Dimmed(actiepanelhandle, PANEL_ACTIE_SINGLESHOT));
+    EXPECT_EQ(1, Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_CLEARALL));
+    EXPECT_EQ(0, Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT));
 }
 
 // The occupation graphs' axes follow the occupations stored since the last clear-all: the range of
@@ -359,7 +359,7 @@ TEST_F(ShellTest, ClearAllForgetsTheOccupationRange)
 {
     ftTables.min = 0.01;
     ftTables.max = 0.99;
-    wis_alles(actiepanelhandle, PANEL_ACTIE_CLEARALL, EVENT_COMMIT, nullptr, 0, -1);
+    wis_alles(PanelHandle(PanelId::actie), PANEL_ACTIE_CLEARALL, EVENT_COMMIT, nullptr, 0, -1);
     EXPECT_GT(ftTables.min, ftTables.max);   // empty: no occupation stored since
     EXPECT_GE(ftTables.min, 1.0);
     EXPECT_LE(ftTables.max, 0.0);
@@ -369,23 +369,23 @@ TEST_F(ShellTest, ClearAllForgetsTheOccupationRange)
 // action panel comes back, and closing that one asks the quit question.
 TEST_F(ShellTest, ClosingAWindowHidesItAndOnlyTheQuitQuestionEndsTheProgram)
 {
-    HidePanel(actiepanelhandle);
-    DisplayPanel(ivpanelhandle);
-    EXPECT_EQ(0, UserClosesPanel(ivpanelhandle));
-    EXPECT_EQ(0, Shown(ivpanelhandle));
-    EXPECT_EQ(1, Shown(actiepanelhandle));
+    HidePanel(PanelHandle(PanelId::actie));
+    DisplayPanel(PanelHandle(PanelId::iv));
+    EXPECT_EQ(0, UserClosesPanel(PanelHandle(PanelId::iv)));
+    EXPECT_EQ(0, Shown(PanelHandle(PanelId::iv)));
+    EXPECT_EQ(1, Shown(PanelHandle(PanelId::actie)));
     EXPECT_TRUE(popups.empty());
     EXPECT_EQ(0, QuitRequested);
-    UserClosesPanel(actiepanelhandle);
+    UserClosesPanel(PanelHandle(PanelId::actie));
     ASSERT_EQ(1u, popups.size());
     EXPECT_EQ("Quit VORNA 3.3.03", popups[0].title);
     EXPECT_EQ(0, QuitRequested) << "answered no";
-    EXPECT_EQ(1, Shown(actiepanelhandle));
+    EXPECT_EQ(1, Shown(PanelHandle(PanelId::actie)));
 }
 
 TEST_F(ShellTest, QuitAsksAndEndsOnlyOnYes)
 {
-    stoppen(actiepanelhandle, PANEL_ACTIE_QUIT, EVENT_COMMIT, nullptr, 0, 0);
+    stoppen(PanelHandle(PanelId::actie), PANEL_ACTIE_QUIT, EVENT_COMMIT, nullptr, 0, 0);
     ASSERT_EQ(1u, popups.size());
     EXPECT_EQ("Quit VORNA 3.3.03", popups[0].title);
     EXPECT_EQ("Do you really want to quit VORNA 3.3.03 ?", popups[0].message);
@@ -403,21 +403,21 @@ protected:
     {
         ShellTest::SetUp();
         const std::string def = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
-        Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
-        SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+        Laad_data_uit_file(PanelHandle(PanelId::cell), 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
+        SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
     }
 
     // A single shot under light with its working point at 0.3 V and an I-V sweep from 0 to 0.6 V.
     static void SingleShotUnderLight(int ivPoints)
     {
-        SimulateCommit(actiepanelhandle, PANEL_ACTIE_DARK, 0);
-        DimCutoffWavelength(actiepanelhandle, PANEL_ACTIE_DARK, EVENT_COMMIT, nullptr, 1, -3);
-        SimulateCommit(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.3);
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_ON, 1);
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_START, 0.0);
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_STOP, 0.6);
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, ivPoints);
-        Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
+        SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
+        DimCutoffWavelength(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, EVENT_COMMIT, nullptr, 1, -3);
+        SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_VOLTAGE, 0.3);
+        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_ON, 1);
+        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_START, 0.0);
+        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, 0.6);
+        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, ivPoints);
+        Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
     }
 };
 
@@ -427,7 +427,7 @@ TEST_F(SingleShotTest, CdTeUnderLightStoresEachStageAndTheCurrentStaysBelowTheGe
     SingleShotUnderLight(7);
     EXPECT_EQ(1, SingleShotSimulationNumber);
     EXPECT_EQ(0, CalculationInProgress);
-    EXPECT_EQ(0, Dimmed(actiepanelhandle, PANEL_ACTIE_SINGLESHOT));
+    EXPECT_EQ(0, Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT));
     ASSERT_NE(-1, evenwichtcv.iter_total);
     ASSERT_EQ(0, ShortCircuitConvergenceFailure);
     ASSERT_EQ(0, WorkPointConvergenceFailure);
@@ -457,8 +457,8 @@ TEST_F(SingleShotTest, AfterAHeadlessSweepTheBandDiagramShowsItsLastPoint)
     SingleShotUnderLight(4);
     ASSERT_EQ(0, IVConvergenceFailure);
     std::vector<double> x, Fn, Fp;
-    ASSERT_GE(GetPlotData(ebpanelhandle, PANEL_EB_BANDGRAPH, EBplots.fnplot, &x, &Fn), 0);
-    ASSERT_GE(GetPlotData(ebpanelhandle, PANEL_EB_BANDGRAPH, EBplots.fpplot, &x, &Fp), 0);
+    ASSERT_GE(GetPlotData(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, EBplots.fnplot, &x, &Fn), 0);
+    ASSERT_GE(GetPlotData(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, EBplots.fpplot, &x, &Fp), 0);
     ASSERT_GE(Fn.size(), 2u);
     EXPECT_EQ(currentCalcVars.mesh.n_points, static_cast<int>(Fn.size()));
     // The majority carriers' Fermi levels at the contacts: holes at the p-type left, electrons at
@@ -481,34 +481,34 @@ TEST_F(SingleShotTest, AShortCircuitWhoseSolveSignalsFailureEndsThePass)
         CONVERGENTIEFALING = 1;
     };
     fakeSolves = 0;
-    SetCtrlVal(numericalpanelhandle, PANEL_NUMERICAL_RECALCULATEMESH, 0);   // the light ramp
-    SimulateCommit(actiepanelhandle, PANEL_ACTIE_DARK, 0);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_ON, 1);
-    Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
+    SetCtrlVal(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECALCULATEMESH, 0);   // the light ramp
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_ON, 1);
+    Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
     EXPECT_EQ(1, fakeSolves);   // the ramp ends at its first failing step
     EXPECT_EQ(1, ShortCircuitConvergenceFailure);
     EXPECT_EQ(0.0, JShortCircuit);
     EXPECT_EQ(nullptr, pointer_naar_eerste);
-    EXPECT_EQ(0, Dimmed(actiepanelhandle, PANEL_ACTIE_SINGLESHOT));
-    EXPECT_EQ(1, Dimmed(actiepanelhandle, PANEL_ACTIE_STOP));
+    EXPECT_EQ(0, Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT));
+    EXPECT_EQ(1, Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP));
     // The status line says the run failed, and the band diagram, which still shows the equilibrium, says
     // that it is not the short circuit asked for.
     int lines = 0;
     std::string status;
-    GetNumTextBoxLines(actiepanelhandle, PANEL_ACTIE_STATUS, &lines);
-    GetTextBoxLine(actiepanelhandle, PANEL_ACTIE_STATUS, 0, &status);
+    GetNumTextBoxLines(PanelHandle(PanelId::actie), PANEL_ACTIE_STATUS, &lines);
+    GetTextBoxLine(PanelHandle(PanelId::actie), PANEL_ACTIE_STATUS, 0, &status);
     EXPECT_EQ("FAILED: no convergence", status);
-    GetCtrlVal(ebpanelhandle, PANEL_EB_STATUS, &status);
+    GetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_STATUS, &status);
     EXPECT_EQ("FAILED: no convergence", status);
     for (int graph : {PANEL_EB_BANDGRAPH, PANEL_EB_DENSITYGRAPH, PANEL_EB_CURRENTGRAPH, PANEL_EB_FTGRAPH}) {
         std::string title;
-        GetCtrlAttribute(ebpanelhandle, graph, CtrlAttr::LabelText, &title);
+        GetCtrlAttribute(PanelHandle(PanelId::eb), graph, CtrlAttr::LabelText, &title);
         EXPECT_NE(std::string::npos, title.find("(NOT SOLVED)")) << title;
     }
     // A stage solved takes the mark away again.
     MarkBandGraphsSolved(true);
     std::string title;
-    GetCtrlAttribute(ebpanelhandle, PANEL_EB_BANDGRAPH, CtrlAttr::LabelText, &title);
+    GetCtrlAttribute(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, CtrlAttr::LabelText, &title);
     EXPECT_EQ(std::string::npos, title.find("NOT SOLVED")) << title;
 }
 
@@ -521,38 +521,38 @@ TEST_F(SingleShotTest, DuringARunOnlyStopAndThePanelSwitchesTakeInput)
         CONVERGENTIEFALING = 0;
         if (fakeSolves++ > 0) return;   // the user acts once, during the first solve
         EXPECT_TRUE(UserInputBusy());
-        EXPECT_EQ(UIE_NotOperable, SimulateCommit(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 350.0));
-        EXPECT_EQ(UIE_NotOperable, SimulateCommit(actiepanelhandle, PANEL_ACTIE_SINGLESHOT));
-        EXPECT_EQ(0, SimulateCommit(ebpanelhandle, PANEL_EB_ACTIONPANEL)) << "a panel switch";
+        EXPECT_EQ(UIE_NotOperable, SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE, 350.0));
+        EXPECT_EQ(UIE_NotOperable, SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT));
+        EXPECT_EQ(0, SimulateCommit(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL)) << "a panel switch";
         // The fit's stop on its results panel stays reachable while the fit's calculations run.
-        SetCtrlAttribute(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_STOP, CtrlAttr::Dimmed, 0);
-        EXPECT_EQ(0, SimulateCommit(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_STOP));
+        SetCtrlAttribute(PanelHandle(PanelId::curvefitplot), PANEL_CURVEFITPLOT_STOP, CtrlAttr::Dimmed, 0);
+        EXPECT_EQ(0, SimulateCommit(PanelHandle(PanelId::curvefitplot), PANEL_CURVEFITPLOT_STOP));
         EXPECT_EQ(1, curveFitStopRequested);
         curveFitStopRequested = 0;
-        SetCtrlAttribute(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_STOP, CtrlAttr::Dimmed, 1);
-        EXPECT_EQ(0, SimulateCommit(actiepanelhandle, PANEL_ACTIE_STOP));
+        SetCtrlAttribute(PanelHandle(PanelId::curvefitplot), PANEL_CURVEFITPLOT_STOP, CtrlAttr::Dimmed, 1);
+        EXPECT_EQ(0, SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP));
     };
     fakeSolves = 0;
-    SetCtrlVal(numericalpanelhandle, PANEL_NUMERICAL_RECALCULATEMESH, 0);
-    SimulateCommit(actiepanelhandle, PANEL_ACTIE_DARK, 0);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_PAUSE, 0);
-    SimulateCommit(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.3);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_ON, 1);
-    HidePanel(actiepanelhandle);
-    Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
+    SetCtrlVal(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECALCULATEMESH, 0);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE, 0);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_VOLTAGE, 0.3);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_ON, 1);
+    HidePanel(PanelHandle(PanelId::actie));
+    Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
     EXPECT_GE(fakeSolves, 1);
-    EXPECT_EQ(1, Shown(actiepanelhandle)) << "the panel switch acted";
-    EXPECT_DOUBLE_EQ(300.0, D(actiepanelhandle, PANEL_ACTIE_TEMPERATURE));
+    EXPECT_EQ(1, Shown(PanelHandle(PanelId::actie))) << "the panel switch acted";
+    EXPECT_DOUBLE_EQ(300.0, D(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE));
     EXPECT_TRUE(pointer_naar_huidige == nullptr || pointer_naar_huidige->actions.sweep[SWEEP_IV].pointsComputed == 0)
         << "the stop ends the run before the I-V sweep computes a point";
     std::string status;
-    GetTextBoxLine(actiepanelhandle, PANEL_ACTIE_STATUS, 0, &status);
+    GetTextBoxLine(PanelHandle(PanelId::actie), PANEL_ACTIE_STATUS, 0, &status);
     EXPECT_EQ("STOPPED", status);
     EXPECT_FALSE(UserInputBusy());
     EXPECT_EQ(0, StopRequested);
     int p = 0, c = 0;
     EXPECT_EQ(0, GetUserEvent(0, &p, &c)) << "nothing is left over for after the run";
-    EXPECT_EQ(0, SimulateCommit(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 310.0));
+    EXPECT_EQ(0, SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE, 310.0));
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ protected:
     {
         StartedShell::SetUp();
         const std::string def = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
-        Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
-        SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+        Laad_data_uit_file(PanelHandle(PanelId::cell), 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
+        SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
         seen() = Seen{};
         // The solve under light records what it was given and fails, which ends the pass early.
         calculationServices.onder_belichting = [](CalculationVariables& cv) {
@@ -62,7 +62,7 @@ protected:
 
 TEST_F(SolveSettingsReachTheSolver, NumericalPanelWorkingPointAndSwitches)
 {
-    const int n = numericalpanelhandle, a = actiepanelhandle;
+    const int n = PanelHandle(PanelId::numerical), a = PanelHandle(PanelId::actie);
     SetCtrlVal(n, PANEL_NUMERICAL_RECALCULATEMESH, 1);
     SetCtrlVal(n, PANEL_NUMERICAL_MAXMESHCHANGES, 7);
     SetCtrlVal(n, PANEL_NUMERICAL_MAXRATIO, 1.45);
@@ -111,8 +111,8 @@ TEST_F(SolveSettingsReachTheSolver, NumericalPanelWorkingPointAndSwitches)
 
 TEST_F(SolveSettingsReachTheSolver, ADarkWorkingPointSolvesNothingUnderLight)
 {
-    SimulateCommit(actiepanelhandle, PANEL_ACTIE_DARK, 1);
-    SimulateCommit(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.0);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 1);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_VOLTAGE, 0.0);
     calculate(nullptr, nullptr, 0);
     EXPECT_EQ(seen().solves, 0);
     EXPECT_EQ(parameterset3.settings.workPoint.dark, 1);
@@ -142,9 +142,9 @@ TEST_F(SolveSettingsReachTheSolver, WorkingPointOfTheDefinitionFileReachesTheSol
            "Gsh [S/m2] :   1.000000e+01\n";
     const std::string path = (dir / "resistances.def").string();
     std::ofstream(path) << text;
-    Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(path.c_str()), 0, -1);
-    SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
-    SimulateCommit(actiepanelhandle, PANEL_ACTIE_DARK, 0);
+    Laad_data_uit_file(PanelHandle(PanelId::cell), 0, EVENT_COMMIT, const_cast<char*>(path.c_str()), 0, -1);
+    SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
 
     calculate(nullptr, nullptr, 0);
 

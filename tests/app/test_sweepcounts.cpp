@@ -20,7 +20,7 @@ protected:
     // Sets start, stop, step and points of a sweep, then commits the given control as the user would.
     void Edit(int start, int stop, int step, int points, double s, double e, double d, int n, int committed)
     {
-        const int a = actiepanelhandle;
+        const int a = PanelHandle(PanelId::actie);
         SetCtrlVal(a, start, s);
         SetCtrlVal(a, stop, e);
         SetCtrlVal(a, step, d);
@@ -67,31 +67,31 @@ TEST_F(SweepCounts, LinearRuleHoldsTheIncrementOrThePoints)
              c.step, c.points, c.committed);
         const std::string what = std::to_string(c.start) + ".." + std::to_string(c.stop) + " by " +
                                  std::to_string(c.step) + " n " + std::to_string(c.points);
-        EXPECT_EQ(c.expectPoints, I(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV)) << what;
-        EXPECT_NEAR(c.expectStep, D(actiepanelhandle, PANEL_ACTIE_IV_STEP), 1e-12) << what;
+        EXPECT_EQ(c.expectPoints, I(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV)) << what;
+        EXPECT_NEAR(c.expectStep, D(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STEP), 1e-12) << what;
         EXPECT_EQ(c.warnings, LimitWarnings()) << what;
         // Start and stop are never moved by the rule.
-        EXPECT_EQ(c.start, D(actiepanelhandle, PANEL_ACTIE_IV_START)) << what;
-        EXPECT_EQ(c.stop, D(actiepanelhandle, PANEL_ACTIE_IV_STOP)) << what;
+        EXPECT_EQ(c.start, D(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_START)) << what;
+        EXPECT_EQ(c.stop, D(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP)) << what;
     }
 }
 
 TEST_F(SweepCounts, EachSweepUsesItsOwnControls)
 {
     // C-V and QE follow the linear rule on their own controls; the I-V controls are left alone.
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, 21);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, 21);
     Edit(PANEL_ACTIE_CV_START, PANEL_ACTIE_CV_STOP, PANEL_ACTIE_CV_STEP, PANEL_ACTIE_NPOINTS_CV, -1, 1, 0.25, 3,
          PANEL_ACTIE_CV_STEP);
-    EXPECT_EQ(9, I(actiepanelhandle, PANEL_ACTIE_NPOINTS_CV));
+    EXPECT_EQ(9, I(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_CV));
     Edit(PANEL_ACTIE_QE_START, PANEL_ACTIE_QE_STOP, PANEL_ACTIE_QE_STEP, PANEL_ACTIE_NPOINTS_QE, 300, 900, 10, 3,
          PANEL_ACTIE_QE_STOP);
-    EXPECT_EQ(61, I(actiepanelhandle, PANEL_ACTIE_NPOINTS_QE));
-    EXPECT_EQ(21, I(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV));
+    EXPECT_EQ(61, I(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_QE));
+    EXPECT_EQ(21, I(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV));
     // Events other than commit and controls outside the sweeps change nothing.
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_QE_STEP, 100.0);
-    UpdateNumberOfPoints(actiepanelhandle, PANEL_ACTIE_QE_STEP, EVENT_VAL_CHANGED, nullptr, 0, 0);
-    UpdateNumberOfPoints(actiepanelhandle, PANEL_ACTIE_VOLTAGE, EVENT_COMMIT, nullptr, 0, 0);
-    EXPECT_EQ(61, I(actiepanelhandle, PANEL_ACTIE_NPOINTS_QE));
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_QE_STEP, 100.0);
+    UpdateNumberOfPoints(PanelHandle(PanelId::actie), PANEL_ACTIE_QE_STEP, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    UpdateNumberOfPoints(PanelHandle(PanelId::actie), PANEL_ACTIE_VOLTAGE, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(61, I(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_QE));
     EXPECT_TRUE(popups.empty());
 }
 
@@ -115,22 +115,22 @@ TEST_F(SweepCounts, LogarithmicRuleHoldsThePointsPerDecade)
         Edit(PANEL_ACTIE_CF_START, PANEL_ACTIE_CF_STOP, PANEL_ACTIE_CF_PERDECADE, PANEL_ACTIE_NPOINTS_CF, c.start,
              c.stop, c.perDecade, c.points, c.committed);
         const std::string what = std::to_string(c.start) + ".." + std::to_string(c.stop);
-        EXPECT_EQ(c.expectPoints, I(actiepanelhandle, PANEL_ACTIE_NPOINTS_CF)) << what;
-        EXPECT_NEAR(c.expectPerDecade, D(actiepanelhandle, PANEL_ACTIE_CF_PERDECADE), 1e-9) << what;
+        EXPECT_EQ(c.expectPoints, I(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_CF)) << what;
+        EXPECT_NEAR(c.expectPerDecade, D(PanelHandle(PanelId::actie), PANEL_ACTIE_CF_PERDECADE), 1e-9) << what;
         EXPECT_EQ(c.warnings, LimitWarnings()) << what;
     }
     // A new start or stop frequency also sets its arrow step.
     Edit(PANEL_ACTIE_CF_START, PANEL_ACTIE_CF_STOP, PANEL_ACTIE_CF_PERDECADE, PANEL_ACTIE_NPOINTS_CF, 5e3, 1e6, 10, 5,
          PANEL_ACTIE_CF_START);
     double step = 0;
-    GetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_CF_START, CtrlAttr::Increment, &step);
+    GetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_CF_START, CtrlAttr::Increment, &step);
     EXPECT_DOUBLE_EQ(1e3, step);
 }
 
 TEST_F(SweepCounts, TheStepReadLastDecidesWhenAListSetsBoth)
 {
     // An action list sets the points and then the step, calling the rule after each.
-    const int a = actiepanelhandle;
+    const int a = PanelHandle(PanelId::actie);
     SetCtrlVal(a, PANEL_ACTIE_IV_START, 0.0);
     SetCtrlVal(a, PANEL_ACTIE_IV_STOP, 0.8);
     SetCtrlVal(a, PANEL_ACTIE_NPOINTS_IV, 5);
@@ -145,7 +145,7 @@ TEST_F(SweepCounts, PointsBeyondTheLimitAreCutWithAWarning)
 {
     // The action panel's points controls stop at 2001 themselves; the rule also bounds controls without a range
     // (values set by an action list or a script on any panel).
-    const int a = actiepanelhandle;
+    const int a = PanelHandle(PanelId::actie);
     const int s = NewCtrl(a, CtrlKind::Numeric, "start", 0, 0), e = NewCtrl(a, CtrlKind::Numeric, "stop", 0, 0),
               d = NewCtrl(a, CtrlKind::Numeric, "step", 0, 0), n = NewCtrl(a, CtrlKind::Numeric, "points", 0, 0);
     SetCtrlVal(a, s, 0.0);
@@ -174,7 +174,7 @@ TEST_F(SweepCounts, PointsBeyondTheLimitAreCutWithAWarning)
 TEST_F(SweepCounts, IntegerRuleMovesTheStopToWholeSteps)
 {
     // No panel of the program uses the integer form yet: four plain numerics made for the test serve.
-    const int a = actiepanelhandle;
+    const int a = PanelHandle(PanelId::actie);
     const int s = NewCtrl(a, CtrlKind::Numeric, "start", 0, 0), e = NewCtrl(a, CtrlKind::Numeric, "stop", 0, 0),
               d = NewCtrl(a, CtrlKind::Numeric, "step", 0, 0), n = NewCtrl(a, CtrlKind::Numeric, "points", 0, 0);
     struct Case {
@@ -210,10 +210,10 @@ TEST_F(SweepCounts, ArrowStepIsAPowerOfTenBelowTheValue)
             EXPECT_LT(ArrowStepFor(c.value), c.value) << c.value;
         }
     }
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_FREQUENCY, 5e15);
-    LogarithmicIncrement(actiepanelhandle, PANEL_ACTIE_FREQUENCY, EVENT_COMMIT, nullptr, 0, 0);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_FREQUENCY, 5e15);
+    LogarithmicIncrement(PanelHandle(PanelId::actie), PANEL_ACTIE_FREQUENCY, EVENT_COMMIT, nullptr, 0, 0);
     double step = 0;
-    GetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_FREQUENCY, CtrlAttr::Increment, &step);
+    GetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_FREQUENCY, CtrlAttr::Increment, &step);
     EXPECT_DOUBLE_EQ(1e15, step);
 }
 
@@ -257,19 +257,19 @@ TEST_F(MISMode, ActionButtonsShowTheSwitchOnlyWhenAllowed)
     zonnecel.numberOfLayers = 2;
     Device("si");
     DimUnDimActionButtons();
-    EXPECT_EQ(1, Visible(actiepanelhandle, PANEL_ACTIE_MIS_ON));
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_MIS_ON, 1);
+    EXPECT_EQ(1, Visible(PanelHandle(PanelId::actie), PANEL_ACTIE_MIS_ON));
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_MIS_ON, 1);
     MIS_mode = 1;
     Device("ss");
     DimUnDimActionButtons();
-    EXPECT_EQ(0, Visible(actiepanelhandle, PANEL_ACTIE_MIS_ON));
-    EXPECT_EQ(0, I(actiepanelhandle, PANEL_ACTIE_MIS_ON));
+    EXPECT_EQ(0, Visible(PanelHandle(PanelId::actie), PANEL_ACTIE_MIS_ON));
+    EXPECT_EQ(0, I(PanelHandle(PanelId::actie), PANEL_ACTIE_MIS_ON));
     EXPECT_EQ(0, MIS_mode);
 }
 
 TEST_F(MISMode, TheMISSwitchExcludesTheOtherMeasurements)
 {
-    const int a = actiepanelhandle;
+    const int a = PanelHandle(PanelId::actie);
     const int others[] = {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON};
     for (int c : others) SetCtrlVal(a, c, 1);
     SetCtrlVal(a, PANEL_ACTIE_MIS_ON, 1);
@@ -290,7 +290,7 @@ TEST_F(MISMode, TheMISSwitchExcludesTheOtherMeasurements)
     // The MIS switch turned off again; other panels and events are ignored.
     SetCtrlVal(a, PANEL_ACTIE_MIS_ON, 1);
     SetMISMode(a, PANEL_ACTIE_MIS_ON, EVENT_COMMIT, nullptr, 0, 0);
-    SetMISMode(ebpanelhandle, PANEL_ACTIE_IV_ON, EVENT_COMMIT, nullptr, 0, 0);
+    SetMISMode(PanelHandle(PanelId::eb), PANEL_ACTIE_IV_ON, EVENT_COMMIT, nullptr, 0, 0);
     SetMISMode(a, PANEL_ACTIE_IV_ON, EVENT_VAL_CHANGED, nullptr, 0, 0);
     EXPECT_EQ(1, MIS_mode);
     SetCtrlVal(a, PANEL_ACTIE_MIS_ON, 0);
@@ -303,16 +303,16 @@ TEST_F(MISMode, TheUserReachesItThroughThePanel)
 {
     // The I-V switch carries the callback: switching it on as a user clears the MIS mode.
     MIS_mode = 1;
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_MIS_ON, 1);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_ON, 0);
-    SimulateCommit(actiepanelhandle, PANEL_ACTIE_IV_ON, 1);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_MIS_ON, 1);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_ON, 0);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_ON, 1);
     EXPECT_EQ(0, MIS_mode);
-    EXPECT_EQ(0, I(actiepanelhandle, PANEL_ACTIE_MIS_ON));
+    EXPECT_EQ(0, I(PanelHandle(PanelId::actie), PANEL_ACTIE_MIS_ON));
     // Typing a number of points runs the rule.
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_START, 0.0);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_STOP, 1.0);
-    SimulateCommit(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, 5);
-    EXPECT_NEAR(0.25, D(actiepanelhandle, PANEL_ACTIE_IV_STEP), 1e-12);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_START, 0.0);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, 1.0);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, 5);
+    EXPECT_NEAR(0.25, D(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STEP), 1e-12);
 }
 
 }  // namespace

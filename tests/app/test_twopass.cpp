@@ -28,8 +28,8 @@ protected:
     {
         StartedShell::SetUp();
         const std::string def = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
-        Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
-        SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+        Laad_data_uit_file(PanelHandle(PanelId::cell), 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
+        SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
     }
     // The absorber gets a second defect, the acceptor-like configuration of the first, and a metastable
     // transition between the two.
@@ -96,13 +96,13 @@ TEST_F(TwoPass, TheCommittedDeviceIsLeftAsTheUserDefinedIt)
     const std::string before = DeviceText(w, w2, "before.def");
 
     wp.dark = 1;
-    ASSERT_EQ(0, SimulateCommit(actiepanelhandle, PANEL_ACTIE_VOLTAGE, 0.2));
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_ON, 1);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_START, 0.0);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_STOP, 0.4);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, 3);
+    ASSERT_EQ(0, SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_VOLTAGE, 0.2));
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_ON, 1);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_START, 0.0);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, 0.4);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, 3);
     const std::string spectrum = wp.spectrumFile;
-    Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
+    Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
     ASSERT_EQ(0, CalculationInProgress);
 
     // The measurement pass ran on the densities of the first pass: the device it converted carries the
@@ -135,9 +135,9 @@ TEST_F(TwoPass, AFailedFirstPassRunsNoSecondAndLeavesTheDevice)
     const WorkPoint w = wp, w2 = secondwp;
     const std::string before = DeviceText(w, w2, "before.def");
     InstallFailingSolver();
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
-    SetCtrlVal(secondwppanelhandle, PANEL_SECONDWP_DARK, 0);
-    SetCtrlVal(numericalpanelhandle, PANEL_NUMERICAL_RECALCULATEMESH, 0);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
+    SetCtrlVal(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_DARK, 0);
+    SetCtrlVal(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECALCULATEMESH, 0);
     EXPECT_EQ(-1, calculate_withMeta(nullptr, nullptr));
     EXPECT_EQ(1, FailingSolves());   // the first failing solve of the first pass ends everything
     EXPECT_EQ(nullptr, pointer_naar_eerste);
@@ -151,8 +151,8 @@ TEST_F(TwoPass, ADeviceWithoutAllowedTransitionsIsCalculatedOnce)
     zonnecel.layer[MAX_LAYERS - 1].metadefect[0].allowmeta = 1;
     ASSERT_EQ(0, CheckMETAMode(zonnecel));
     InstallFailingSolver();
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
-    SetCtrlVal(numericalpanelhandle, PANEL_NUMERICAL_RECALCULATEMESH, 0);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
+    SetCtrlVal(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECALCULATEMESH, 0);
     EXPECT_EQ(-1, calculate_withMeta(nullptr, nullptr));
     EXPECT_EQ(1, FailingSolves());
 }
@@ -163,16 +163,16 @@ TEST_F(TwoPass, LoadersAndSetProblemAreRefusedWhileACalculationRuns)
     ASSERT_GE(layers, 1);
     const std::string name = parameterset1.problemname;
     CalculationInProgress = 1;
-    CreateNewProblem(cellpanelhandle, PANEL_CELL_NEWPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+    CreateNewProblem(PanelHandle(PanelId::cell), PANEL_CELL_NEWPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
     const std::string other = std::string(VORNA_BINARY_DIR) + "/def/Si_pn_homojunction.def";
-    Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(other.c_str()), 0, -1);
+    Laad_data_uit_file(PanelHandle(PanelId::cell), 0, EVENT_COMMIT, const_cast<char*>(other.c_str()), 0, -1);
     current_cell.numberOfLayers = 0;
-    SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+    SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
     EXPECT_EQ(layers, zonnecel.numberOfLayers);
     EXPECT_EQ(name, parameterset1.problemname);
     CalculationInProgress = 0;
     // Afterwards they work again.
-    Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(other.c_str()), 0, -1);
+    Laad_data_uit_file(PanelHandle(PanelId::cell), 0, EVENT_COMMIT, const_cast<char*>(other.c_str()), 0, -1);
     EXPECT_NE(name, parameterset1.problemname);
 }
 

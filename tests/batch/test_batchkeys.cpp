@@ -214,20 +214,20 @@ TEST_F(BatchKeyValues, CoupledQuantitiesFollow)
     EXPECT_NEAR(zonnecel.rightContact.filterValue, 0.7, 1e-15);
     BatchParameter g = Row(23);
     ChangeValue(g, 0.01);
-    EXPECT_NEAR(D(actiepanelhandle, PANEL_ACTIE_RSH), 100, 1e-9);
-    EXPECT_EQ(I(actiepanelhandle, PANEL_ACTIE_SHUNTON), 1);
+    EXPECT_NEAR(D(PanelHandle(PanelId::actie), PANEL_ACTIE_RSH), 100, 1e-9);
+    EXPECT_EQ(I(PanelHandle(PanelId::actie), PANEL_ACTIE_SHUNTON), 1);
     BatchParameter rsh = Row(22);
     ChangeValue(rsh, 100);
-    EXPECT_NEAR(D(actiepanelhandle, PANEL_ACTIE_GSH), 0.01, 1e-15);
+    EXPECT_NEAR(D(PanelHandle(PanelId::actie), PANEL_ACTIE_GSH), 0.01, 1e-15);
     // Cut-offs never coincide.
     wp.cutoffLong = 1100.0;
     BatchParameter s = Row(20, 304, 24);
     ChangeValue(s, 1100);
-    EXPECT_EQ(D(actiepanelhandle, PANEL_ACTIE_CUTOFFSHORT), 1099);
+    EXPECT_EQ(D(PanelHandle(PanelId::actie), PANEL_ACTIE_CUTOFFSHORT), 1099);
     wp.cutoffShort = 400.0;
     BatchParameter l = Row(20, 304, 25);
     ChangeValue(l, 400);
-    EXPECT_EQ(D(actiepanelhandle, PANEL_ACTIE_CUTOFFLONG), 401);
+    EXPECT_EQ(D(PanelHandle(PanelId::actie), PANEL_ACTIE_CUTOFFLONG), 401);
     // Interface density: total and peak through the distribution's ratio (0.5 here).
     BatchParameter t = Row(11, 201, 18);
     ChangeValue(t, 1e12);
@@ -262,8 +262,8 @@ TEST_F(BatchKeyValues, OnlyWorkingPointQuantitiesLetTheNextStepContinue)
         BatchParameter row = Row(c.key.label1, c.key.label2, c.key.label3, c.key.label4);
         EXPECT_EQ(ChangeValue(row, c.value), c.result) << c.key.label1 << "," << c.key.label2;
     }
-    EXPECT_EQ(D(secondwppanelhandle, PANEL_SECONDWP_VOLTAGE), 0.3);
-    EXPECT_EQ(D(actiepanelhandle, PANEL_ACTIE_VOLTAGE), 0.3);
+    EXPECT_EQ(D(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_VOLTAGE), 0.3);
+    EXPECT_EQ(D(PanelHandle(PanelId::actie), PANEL_ACTIE_VOLTAGE), 0.3);
 }
 
 TEST_F(BatchKeyValues, GradedPartsUniformLawsAndTheCompositionAtOneY)
@@ -295,7 +295,7 @@ TEST_F(BatchKeyValues, GradedPartsUniformLawsAndTheCompositionAtOneY)
 TEST_F(BatchKeyValues, UnusableValuesAreRefusedAndWriteNothing)
 {
     zonnecel.layer[0].material.thickness = 1.5;
-    const double nd = D(secondwppanelhandle, PANEL_SECONDWP_ND);
+    const double nd = D(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_ND);
     const struct {
         BatchParameterKey key;
         double value;
@@ -310,8 +310,8 @@ TEST_F(BatchKeyValues, UnusableValuesAreRefusedAndWriteNothing)
         EXPECT_EQ(ErrorMessageNumber, reports + 1) << c.key.label1 << "," << c.key.label2 << " " << c.value;
     }
     EXPECT_EQ(zonnecel.layer[0].material.thickness, 1.5);
-    EXPECT_EQ(D(secondwppanelhandle, PANEL_SECONDWP_ND), nd);   // the side key did not land in the ND control
-    EXPECT_EQ(D(actiepanelhandle, PANEL_ACTIE_TEMPERATURE), 300);
+    EXPECT_EQ(D(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_ND), nd);   // the side key did not land in the ND control
+    EXPECT_EQ(D(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE), 300);
     EXPECT_TRUE(wp.spectrumFile.empty() || wp.spectrumFile.find("b.spe") == std::string::npos);
 }
 

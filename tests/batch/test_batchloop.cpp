@@ -44,8 +44,8 @@ int stopAfter = -1;
 int ModelCalculation(Batch* batch, void*)
 {
     double t = 0, v = 0;
-    GetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, &t);
-    GetCtrlVal(actiepanelhandle, PANEL_ACTIE_VOLTAGE, &v);
+    GetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE, &t);
+    GetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_VOLTAGE, &v);
     Seen s{batch->batchstep, t, v, workpointFromPreviousBatch, parameterset1.problemname, {}};
     for (int i = 0; i < batch->nbp; ++i) s.lines.push_back(batch->rowdescription[i]);
     seen.push_back(s);
@@ -324,11 +324,11 @@ TEST_F(BatchLoop, DefinitionFilesOutermostAndTheProblemComesBack)
     parameterset1_to_2(zonnecel, parameterset1);
     const int layersBefore = zonnecel.numberOfLayers;
     SetBatchDefinitionFiles({defs + "CdTe_SnO2_CdS_CdTe.def", defs + "CIGS_ZnO_CdS_CIGS.def"});
-    SetCtrlVal(batchpanelhandle, PANEL_BATCH_DEFFILESWITCH, 1);
+    SetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_DEFFILESWITCH, 1);
     SetShortCellInfoForBatch();
     AddRow(10, 290, 300, 2);
     UpdateBatch(theBatch);
-    Simulate(actiepanelhandle, PANEL_ACTIE_BATCH, EVENT_COMMIT, nullptr, 0, 0);
+    Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_BATCH, EVENT_COMMIT, nullptr, 0, 0);
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0].problem, "CdTe_SnO2_CdS_CdTe.def");
     EXPECT_EQ(seen[1].problem, "CdTe_SnO2_CdS_CdTe.def");

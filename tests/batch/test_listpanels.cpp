@@ -99,7 +99,7 @@ protected:
             if (m.find(part) != std::string::npos) return true;
         return false;
     }
-    static void ConfirmHeader() { PushUserAction([] { SimulateCommit(AddCommentpanelhandle, PANEL_ADDCOMMENT_CONFIRM); }); }
+    static void ConfirmHeader() { PushUserAction([] { SimulateCommit(PanelHandle(PanelId::AddComment), PANEL_ADDCOMMENT_CONFIRM); }); }
     static std::vector<std::string> Labels(int panel, int control)
     {
         int n = 0;
@@ -132,10 +132,10 @@ std::string Header(const std::string& title)
 // Each kind of list file as written, byte for byte, and the same entries read back.
 TEST_F(ListPanels, ListFilesHoldTheirLayoutAndReadBack)
 {
-    SetList(batchfilelistpanelhandle, PANEL_BATCHFILELIST_FILES, {"AM1_5G 1 sun.spe", "AM0.spe", "red.spe"});
-    SetList(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, {"cell a.def", "cell b.def"});
+    SetList(PanelHandle(PanelId::batchfilelist), PANEL_BATCHFILELIST_FILES, {"AM1_5G 1 sun.spe", "AM0.spe", "red.spe"});
+    SetList(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, {"cell a.def", "cell b.def"});
     const double values[] = {0.1, -2.5e12, 300.0};
-    FillValueTable(batchfiletablepanelhandle, {values[0], values[1], values[2]});
+    FillValueTable(PanelHandle(PanelId::batchfiletable), {values[0], values[1], values[2]});
 
     const struct {
         const char* file;
@@ -190,7 +190,7 @@ TEST_F(ListPanels, ListFilesHoldTheirLayoutAndReadBack)
 
     // Declined header: the file starts with the empty line and reads the same.
     const std::string declined = (dir / "bdf" / "plain.bdf").string();
-    PushUserAction([] { SimulateCommit(AddCommentpanelhandle, PANEL_ADDCOMMENT_CANCEL); });
+    PushUserAction([] { SimulateCommit(PanelHandle(PanelId::AddComment), PANEL_ADDCOMMENT_CANCEL); });
     ASSERT_EQ(SaveFileNameListInFile(declined, FILEKIND_LIST), 2);
     EXPECT_EQ(ReadFile(declined), "\nfile: cell a.def\nfile: cell b.def\n");
 }
@@ -198,13 +198,13 @@ TEST_F(ListPanels, ListFilesHoldTheirLayoutAndReadBack)
 // A list of one entry is refused: the file keeps its header and empty line, nothing else.
 TEST_F(ListPanels, WritersRefuseListsOfFewerThanTwoEntries)
 {
-    SetList(batchfilelistpanelhandle, PANEL_BATCHFILELIST_FILES, {"only.spe"});
+    SetList(PanelHandle(PanelId::batchfilelist), PANEL_BATCHFILELIST_FILES, {"only.spe"});
     const std::string names = (dir / "bdf" / "one.bdf").string();
     EXPECT_EQ(SaveFileNameListInFile(names, FILEKIND_BATCH_NAMES), -1);
     EXPECT_EQ(ReadFile(names), "\n");
     EXPECT_TRUE(Reported("The number of files should be at least 2"));
 
-    FillValueTable(batchfiletablepanelhandle, {1.0});
+    FillValueTable(PanelHandle(PanelId::batchfiletable), {1.0});
     const std::string values = (dir / "bdf" / "onevalue.bdf").string();
     EXPECT_EQ(SaveFileParameterListInFile(values), -1);
     EXPECT_TRUE(Reported("The number of parameters should be at least 2"));
@@ -262,9 +262,9 @@ TEST_F(ListPanels, DefaultListOfAKind)
     EXPECT_EQ(SetDefaultFileList(path, name, 22, 2), -1);
     EXPECT_EQ(name, "default optcapt_p file list.bdf");
     EXPECT_EQ(path, MakePathname((dir / "bdf").string(), name));
-    EXPECT_EQ(Labels(batchfilelistpanelhandle, PANEL_BATCHFILELIST_FILES), (std::vector<std::string>{"a.opt", "b.opt"}));
+    EXPECT_EQ(Labels(PanelHandle(PanelId::batchfilelist), PANEL_BATCHFILELIST_FILES), (std::vector<std::string>{"a.opt", "b.opt"}));
     std::string value;
-    GetValueFromIndex(batchfilelistpanelhandle, PANEL_BATCHFILELIST_FILES, 1, &value);
+    GetValueFromIndex(PanelHandle(PanelId::batchfilelist), PANEL_BATCHFILELIST_FILES, 1, &value);
     EXPECT_EQ(value, (dir / "optcapt" / "b.opt").string());
     EXPECT_EQ(theBatch.bp[2].valuelistChartype, (std::vector<std::string>{"a.opt", "b.opt"}));
     EXPECT_EQ(theBatch.bp[2].listSaved, 0);
@@ -279,7 +279,7 @@ TEST_F(ListPanels, DefaultListOfAKind)
 // unless the case says otherwise; the list starts as saved.
 TEST_F(ListPanels, NameListOperations)
 {
-    const int files = batchfilelistpanelhandle, defs = batchdeffilepanelhandle;
+    const int files = PanelHandle(PanelId::batchfilelist), defs = PanelHandle(PanelId::batchdeffile);
     const std::vector<std::string> abc = {"a", "b", "c"};
     const struct {
         const char* what;
@@ -357,7 +357,7 @@ TEST_F(ListPanels, NameListOfARowIsSavedLoadedAndTaken)
     row.label3 = row.label4 = -1;
     row.fromList = row.valuesAreFileNames = 1;
     row.listfilekind = FILEKIND_SPECTRUM;
-    const int p = batchfilelistpanelhandle;
+    const int p = PanelHandle(PanelId::batchfilelist);
     SetCtrlVal(p, PANEL_BATCHFILELIST_ROW, 0);
     SetCtrlVal(p, PANEL_BATCHFILELIST_FILEKIND, FILEKIND_SPECTRUM);
     SetList(p, 3, {"a.spe", "b.spe", "c.spe"});
@@ -366,7 +366,7 @@ TEST_F(ListPanels, NameListOfARowIsSavedLoadedAndTaken)
     EXPECT_EQ(row.listname, "mylist.bdf");
     ASSERT_EQ(SimulateCommit(p, PANEL_BATCHFILELIST_CLOSE), 0);
     std::string shown;
-    GetCtrlVal(batchpanelhandle, batchControls[0][BC_LISTTEXT], &shown);
+    GetCtrlVal(PanelHandle(PanelId::batch), batchControls[0][BC_LISTTEXT], &shown);
     EXPECT_EQ(shown, "3 spectrum files saved in mylist.bdf");
     EXPECT_EQ(row.valuelistChartype, (std::vector<std::string>{"a.spe", "b.spe", "c.spe"}));
     EXPECT_EQ(row.numberOfSteps, 3);
@@ -375,7 +375,7 @@ TEST_F(ListPanels, NameListOfARowIsSavedLoadedAndTaken)
     SetCtrlIndex(p, 3, 2);
     SimulateCommit(p, PANEL_BATCHFILELIST_INSERTAFTER);
     SimulateCommit(p, PANEL_BATCHFILELIST_CLOSE);
-    GetCtrlVal(batchpanelhandle, batchControls[0][BC_LISTTEXT], &shown);
+    GetCtrlVal(PanelHandle(PanelId::batch), batchControls[0][BC_LISTTEXT], &shown);
     EXPECT_EQ(shown, "unsaved list of 4 spectrum files");
     // Names, not the paths chosen: a file is sought in its kind's folder when used.
     EXPECT_EQ(row.valuelistChartype.back(), "d.spe");
@@ -404,7 +404,7 @@ TEST_F(ListPanels, NameListOfARowIsSavedLoadedAndTaken)
 // The value table: the text box taken over (in order or sorted), its notation, and the two closes.
 TEST_F(ListPanels, ValueTableTakesTheTextBox)
 {
-    const int p = batchfiletablepanelhandle;
+    const int p = PanelHandle(PanelId::batchfiletable);
     theBatch.nbp = 1;
     theBatch.bp[0].label1 = 10;
     SetCtrlVal(p, PANEL_BATCHFILETABLE_ROW, 0);
@@ -458,7 +458,7 @@ TEST_F(ListPanels, ValueTableTakesTheTextBox)
     ASSERT_EQ(SimulateCommit(p, PANEL_BATCHFILETABLE_CLOSE), 0);
     EXPECT_EQ(theBatch.bp[0].valuelist, (std::vector<double>{0, 7}));
     std::string shown;
-    GetCtrlVal(batchpanelhandle, batchControls[0][BC_LISTTEXT], &shown);
+    GetCtrlVal(PanelHandle(PanelId::batch), batchControls[0][BC_LISTTEXT], &shown);
     EXPECT_EQ(shown, "unsaved list of 2 parameter values");
     ASSERT_EQ(SimulateCommit(p, PANEL_BATCHFILETABLE_CLOSEWITHTEXT), 0);
     EXPECT_EQ(theBatch.bp[0].valuelist, (std::vector<double>{7, 8, 9}));
@@ -468,7 +468,7 @@ TEST_F(ListPanels, ValueTableTakesTheTextBox)
     saveAs = (dir / "bdf" / "temperatures.bdf").string();
     ASSERT_EQ(SimulateCommit(p, PANEL_BATCHFILETABLE_SAVE), 0);
     SimulateCommit(p, PANEL_BATCHFILETABLE_CLOSE);
-    GetCtrlVal(batchpanelhandle, batchControls[0][BC_LISTTEXT], &shown);
+    GetCtrlVal(PanelHandle(PanelId::batch), batchControls[0][BC_LISTTEXT], &shown);
     EXPECT_EQ(shown, "list of 3 values saved in temperatures.bdf");
     ResetTextBox(p, PANEL_BATCHFILETABLE_TEXT, "300");
     SimulateCommit(p, PANEL_BATCHFILETABLE_CLOSEWITHTEXT);
@@ -488,8 +488,8 @@ TEST_F(ListPanels, BatchOverThreeDefinitionFilesThroughThePanels)
     parameterset1_to_2(zonnecel, parameterset1);
     batchLoopHooks.calculate = NoteProblem;
 
-    const int b = batchpanelhandle, d = batchdeffilepanelhandle;
-    ShowBatch(actiepanelhandle, PANEL_ACTIE_PARAMETERBATCH, EVENT_COMMIT, nullptr, 0, 0);
+    const int b = PanelHandle(PanelId::batch), d = PanelHandle(PanelId::batchdeffile);
+    ShowBatch(PanelHandle(PanelId::actie), PANEL_ACTIE_PARAMETERBATCH, EVENT_COMMIT, nullptr, 0, 0);
     ASSERT_EQ(SimulateCommit(b, PANEL_BATCH_DEFFILESWITCH, 1), 0);
     EXPECT_EQ(Labels(d, 3), (std::vector<std::string>{"CIGS_ZnO_CdS_CIGS.def", "CdTe_SnO2_CdS_CdTe.def"}));
     int visible = 0;
@@ -509,11 +509,11 @@ TEST_F(ListPanels, BatchOverThreeDefinitionFilesThroughThePanels)
     GetPanelAttribute(b, PanelAttr::Visible, &visible);
     EXPECT_EQ(visible, 1);
 
-    Simulate(actiepanelhandle, PANEL_ACTIE_BATCH, EVENT_COMMIT, nullptr, 0, 0);
+    Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_BATCH, EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(seenProblems, (std::vector<std::string>{"CIGS_ZnO_CdS_CIGS.def", "CdTe_SnO2_CdS_CdTe.def",
                                                       "Si_pn_homojunction.def"}));
     // Opening the set-up panel again keeps the list the user closed with.
-    ShowBatch(actiepanelhandle, PANEL_ACTIE_PARAMETERBATCH, EVENT_COMMIT, nullptr, 0, 0);
+    ShowBatch(PanelHandle(PanelId::actie), PANEL_ACTIE_PARAMETERBATCH, EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(Labels(d, 3).size(), 3u);
 
     SetCtrlIndex(d, 3, 0);

@@ -250,11 +250,11 @@ TEST_F(RecorderShell, ACProfilesTakeTheirPartInTheirUnit)
 TEST_F(RecorderShell, OverviewOfGradedVariablesInTheWindowAndInAFile)
 {
     const std::string def = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
-    Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
-    SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 320.0);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_ON, 0);
-    Simulate(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
+    Laad_data_uit_file(PanelHandle(PanelId::cell), 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
+    SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE, 320.0);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_ON, 0);
+    Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
     ASSERT_GT(currentCalcVars.mesh.n_points, 10) << (popups.empty() ? "" : popups.back().message);
     ASSERT_NE(currentCalcVars.gp, nullptr);
     const int W = currentCalcVars.gp->numberOfWavelengths;
@@ -280,11 +280,11 @@ TEST_F(RecorderShell, OverviewOfGradedVariablesInTheWindowAndInAFile)
     // writes to the window, which it clears first.
     for (int c : {PANEL_CELL_GRADINGINFO_B, PANEL_CELL_GRADINGINFO_C}) {
         int visible = 0;
-        GetCtrlAttribute(cellpanelhandle, c, CtrlAttr::Visible, &visible);
+        GetCtrlAttribute(PanelHandle(PanelId::cell), c, CtrlAttr::Visible, &visible);
         EXPECT_EQ(visible, 1) << c;
     }
     StdOutWrite("left over\n");
-    SimulateCommit(cellpanelhandle, PANEL_CELL_GRADINGINFO_B);
+    SimulateCommit(PanelHandle(PanelId::cell), PANEL_CELL_GRADINGINFO_B);
     const std::string window = StdOutText();
     EXPECT_EQ(window.find("left over"), std::string::npos);   // the window was cleared first
     EXPECT_NE(window.find(" Overview of graded variables\n"), std::string::npos);
@@ -295,7 +295,7 @@ TEST_F(RecorderShell, OverviewOfGradedVariablesInTheWindowAndInAFile)
 
     // The save button with its file choice cancelled shows the table in the window all the same.
     Cls();
-    SimulateCommit(cellpanelhandle, PANEL_CELL_GRADINGINFO_C);
+    SimulateCommit(PanelHandle(PanelId::cell), PANEL_CELL_GRADINGINFO_C);
     EXPECT_EQ(rows(StdOutText()).size(), shown.size());
 
     const std::string file = (dir / "cell.grad").string();

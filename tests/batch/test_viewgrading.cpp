@@ -26,8 +26,8 @@ protected:
     {
         StartedShell::SetUp();
         const std::string def = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
-        Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
-        SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+        Laad_data_uit_file(PanelHandle(PanelId::cell), 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
+        SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
         // The view shows the device as it entered the calculation: a solve that only accepts its
         // start will do.
         calculationServices.onder_belichting = [](CalculationVariables& cv) {
@@ -35,20 +35,20 @@ protected:
             cv.iter_total = 1;
         };
         for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
-            SetCtrlVal(actiepanelhandle, c, 0);
+            SetCtrlVal(PanelHandle(PanelId::actie), c, 0);
         ASSERT_EQ(calculate(nullptr, nullptr, 0), 0);
         ASSERT_GT(currentCalcVars.mesh.n_points, 10);
     }
     static std::vector<int> Plots()
     {
         std::vector<int> plots;
-        GetGraphPlots(viewgradingpanelhandle, PANEL_VIEWGRADING_GRADINGGRAPH, &plots);
+        GetGraphPlots(PanelHandle(PanelId::viewgrading), PANEL_VIEWGRADING_GRADINGGRAPH, &plots);
         return plots;
     }
     static std::string Legend(int plot)
     {
         std::string s;
-        GetPlotAttribute(viewgradingpanelhandle, PANEL_VIEWGRADING_GRADINGGRAPH, plot, PlotAttr::LegendText, &s);
+        GetPlotAttribute(PanelHandle(PanelId::viewgrading), PANEL_VIEWGRADING_GRADINGGRAPH, plot, PlotAttr::LegendText, &s);
         return s;
     }
     // Every point of layer L on the curve carries `value` (relative tolerance).
@@ -63,9 +63,9 @@ protected:
 
 TEST_F(ViewGrading, GroupsDrawTheDeviceAsEnteredAcrossTheMesh)
 {
-    const int v = viewgradingpanelhandle, g = PANEL_VIEWGRADING_GRADINGGRAPH;
+    const int v = PanelHandle(PanelId::viewgrading), g = PANEL_VIEWGRADING_GRADINGGRAPH;
     // Opened from the cell panel: the energies, band gap and electron affinity.
-    UpdateGradingGraph(cellpanelhandle, PANEL_CELL_GRADINGINFO_A, EVENT_COMMIT, nullptr, 0, 0);
+    UpdateGradingGraph(PanelHandle(PanelId::cell), PANEL_CELL_GRADINGINFO_A, EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(I(v, PANEL_VIEWGRADING_GROUP), 2);
     std::vector<int> plots = Plots();
     ASSERT_EQ(plots.size(), 2u);

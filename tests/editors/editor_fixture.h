@@ -83,18 +83,18 @@ public:
     }
 
     // The set-problem dialog, run to its end by the actions pushed before.
-    static void RunCellDialog() { SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, 0); }
+    static void RunCellDialog() { SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, 0); }
 
     std::string Save(const std::string& name)
     {
         fileToChoose = (dir / name).string();
-        data_naar_file(cellpanelhandle, PANEL_CELL_SAVEPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
+        data_naar_file(PanelHandle(PanelId::cell), PANEL_CELL_SAVEPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
         fileToChoose.clear();
         return (dir / name).string();
     }
     static void Load(const std::string& path)
     {
-        Laad_data_uit_file(cellpanelhandle, PANEL_CELL_LOADPROBLEM, EVENT_COMMIT, const_cast<char*>(path.c_str()), 0, 0);
+        Laad_data_uit_file(PanelHandle(PanelId::cell), PANEL_CELL_LOADPROBLEM, EVENT_COMMIT, const_cast<char*>(path.c_str()), 0, 0);
     }
     static std::string Text(const std::string& path) { return ReadFile(path); }
     static int I(int panel, int control) { return CtrlInt(panel, control); }

@@ -45,14 +45,14 @@ protected:
     static std::string Shown(int control)
     {
         std::string s;
-        GetCtrlVal(layerdefpanelhandle, control, &s);
+        GetCtrlVal(PanelHandle(PanelId::layerdef), control, &s);
         return s;
     }
 };
 
 TEST_F(AbsorptionSwitch, SwitchToFileDimsTheModelAndAsksForAMissingFile)
 {
-    const int p = layerdefpanelhandle;
+    const int p = PanelHandle(PanelId::layerdef);
     const struct {
         const char* what;
         int sourceSwitch, modelA, modelB, fileText, browse;
@@ -93,7 +93,7 @@ TEST_F(AbsorptionSwitch, SwitchToFileDimsTheModelAndAsksForAMissingFile)
 
 TEST_F(AbsorptionSwitch, BrowseKeepsTheNameUnlessAnExistingFileIsChosen)
 {
-    const int p = layerdefpanelhandle;
+    const int p = PanelHandle(PanelId::layerdef);
     SimulateCommit(p, PANEL_LAYERDEF_ABSFROMFILEB, 1);
     SetCtrlVal(p, PANEL_LAYERDEF_ABSFILEB, "before.abs");
     fileToChoose = "/data/absorption/typed new.abs";

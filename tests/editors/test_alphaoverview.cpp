@@ -38,9 +38,9 @@ TEST_F(AlphaOverview, TableHoldsElevenCompositionsAndThePureEndsAtTheGraphsWavel
     a.profile.par1 = 300;
     a.profile.par2 = 420;
     prepare_layerdef_panel(current_layer, 0);
-    GradingInfo info = IdentifyGradedVariable(layerdefpanelhandle, PANEL_LAYERDEF_ABSORPTIONLAW, current_layer);
+    GradingInfo info = IdentifyGradedVariable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ABSORPTIONLAW, current_layer);
     PrepareGradingPanel(info, current_layer);
-    ShowAlphaData(gradingpanelhandle, PANEL_GRADING_ALPHAOVERVIEW, EVENT_COMMIT, &current_layer, 0, 0);
+    ShowAlphaData(PanelHandle(PanelId::grading), PANEL_GRADING_ALPHAOVERVIEW, EVENT_COMMIT, &current_layer, 0, 0);
     const std::vector<std::string> lines = Lines(StdOutText());
     ASSERT_GE(lines.size(), 9u + 101u);
     EXPECT_EQ(lines[1], " Overview of graded absorption constants");

@@ -155,7 +155,7 @@ struct LayerInput {
 
 void FillLayer(const LayerInput& in)
 {
-    const int p = layerdefpanelhandle;
+    const int p = PanelHandle(PanelId::layerdef);
     EditorShell::Type(p, PANEL_LAYERDEF_NAME, std::string(in.name));
     EditorShell::Type(p, PANEL_LAYERDEF_THICKNESSUNIT, in.unit);
     EditorShell::Type(p, PANEL_LAYERDEF_THICKNESS, in.thickness);
@@ -179,59 +179,59 @@ protected:
     // Adds layer n (from 0) through the "add layer" button.
     static void AddLayer(int n, const LayerInput& in)
     {
-        Then([n] { Click(cellpanelhandle, layercontrol(n)); });
+        Then([n] { Click(PanelHandle(PanelId::cell), layercontrol(n)); });
         Then([in] {
             FillLayer(in);
-            Press(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT);
+            Press(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT);
         });
     }
 };
 
 TEST_F(CellEditor, ADeviceBuiltOnThePanelsIsSavedAndReadBackFieldForField)
 {
-    CreateNewProblem(cellpanelhandle, PANEL_CELL_NEWPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
+    CreateNewProblem(PanelHandle(PanelId::cell), PANEL_CELL_NEWPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
     ASSERT_EQ(zonnecel.numberOfLayers, 0);
-    EXPECT_EQ(Label(cellpanelhandle, PANEL_CELL_LAYER1), "add layer");
-    EXPECT_EQ(Dimmed(cellpanelhandle, PANEL_CELL_LAYER2), 1);
+    EXPECT_EQ(Label(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1), "add layer");
+    EXPECT_EQ(Dimmed(PanelHandle(PanelId::cell), PANEL_CELL_LAYER2), 1);
 
     for (int n = 0; n < 3; ++n) AddLayer(n, kLayers[n]);
     // The interface between window and buffer, with one defect.
-    Then([] { Click(cellpanelhandle, PANEL_CELL_INTERFACE1); });
-    Then([] { Click(ifpanelhandle, PANEL_IF_EDITDEFECT1); });
+    Then([] { Click(PanelHandle(PanelId::cell), PANEL_CELL_INTERFACE1); });
+    Then([] { Click(PanelHandle(PanelId::ifac), PANEL_IF_EDITDEFECT1); });
     Then([] {
-        EXPECT_EQ(Label(defectdef2panelhandle, PANEL_DEFECTDEF2_ACCEPT), "add");
-        Type(defectdef2panelhandle, PANEL_DEFECTDEF2_TYPE, 1);
-        Type(defectdef2panelhandle, PANEL_DEFECTDEF2_SIGMAN, 1e-14);
-        Type(defectdef2panelhandle, PANEL_DEFECTDEF2_SIGMAP, 2e-13);
-        Type(defectdef2panelhandle, PANEL_DEFECTDEF2_ET, 0.45);
-        Type(defectdef2panelhandle, PANEL_DEFECTDEF2_NTOTAL, 3e11);
-        Type(defectdef2panelhandle, PANEL_DEFECTDEF2_NPEAK, 3e11);
-        Press(defectdef2panelhandle, PANEL_DEFECTDEF2_ACCEPT);
+        EXPECT_EQ(Label(PanelHandle(PanelId::defectdef2), PANEL_DEFECTDEF2_ACCEPT), "add");
+        Type(PanelHandle(PanelId::defectdef2), PANEL_DEFECTDEF2_TYPE, 1);
+        Type(PanelHandle(PanelId::defectdef2), PANEL_DEFECTDEF2_SIGMAN, 1e-14);
+        Type(PanelHandle(PanelId::defectdef2), PANEL_DEFECTDEF2_SIGMAP, 2e-13);
+        Type(PanelHandle(PanelId::defectdef2), PANEL_DEFECTDEF2_ET, 0.45);
+        Type(PanelHandle(PanelId::defectdef2), PANEL_DEFECTDEF2_NTOTAL, 3e11);
+        Type(PanelHandle(PanelId::defectdef2), PANEL_DEFECTDEF2_NPEAK, 3e11);
+        Press(PanelHandle(PanelId::defectdef2), PANEL_DEFECTDEF2_ACCEPT);
     });
     Then([] {
-        EXPECT_EQ(I(ifpanelhandle, PANEL_IF_TUNNELLING), 0);
-        Type(ifpanelhandle, PANEL_IF_NAME, std::string("window/buffer"));
-        Press(ifpanelhandle, PANEL_IF_ACCEPT);
+        EXPECT_EQ(I(PanelHandle(PanelId::ifac), PANEL_IF_TUNNELLING), 0);
+        Type(PanelHandle(PanelId::ifac), PANEL_IF_NAME, std::string("window/buffer"));
+        Press(PanelHandle(PanelId::ifac), PANEL_IF_ACCEPT);
     });
     // Both contacts: a given work function on the left, flat band with a filter on the right.
-    Then([] { Click(cellpanelhandle, PANEL_CELL_LEFTCONTACT); });
+    Then([] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LEFTCONTACT); });
     Then([] {
-        Type(contactpanelhandle, PANEL_CONTACT_FLATBAND, 0);
-        Type(contactpanelhandle, PANEL_CONTACT_WORKFUNCTION, 4.3);
-        Type(contactpanelhandle, PANEL_CONTACT_SN, 1e7);
-        Type(contactpanelhandle, PANEL_CONTACT_SP, 1e3);
-        Press(contactpanelhandle, PANEL_CONTACT_OK);
+        Type(PanelHandle(PanelId::contact), PANEL_CONTACT_FLATBAND, 0);
+        Type(PanelHandle(PanelId::contact), PANEL_CONTACT_WORKFUNCTION, 4.3);
+        Type(PanelHandle(PanelId::contact), PANEL_CONTACT_SN, 1e7);
+        Type(PanelHandle(PanelId::contact), PANEL_CONTACT_SP, 1e3);
+        Press(PanelHandle(PanelId::contact), PANEL_CONTACT_OK);
     });
-    Then([] { Click(cellpanelhandle, PANEL_CELL_RIGHTCONTACT); });
+    Then([] { Click(PanelHandle(PanelId::cell), PANEL_CELL_RIGHTCONTACT); });
     Then([] {
-        Type(contactpanelhandle, PANEL_CONTACT_SN, 1e2);
-        Type(contactpanelhandle, PANEL_CONTACT_SP, 1e6);
-        Type(contactpanelhandle, PANEL_CONTACT_FILTER, 1);
-        Type(contactpanelhandle, PANEL_CONTACT_FILTERFROMVALUE, 1);
-        Type(contactpanelhandle, PANEL_CONTACT_FILTERVALUE, 0.9);
-        Press(contactpanelhandle, PANEL_CONTACT_OK);
+        Type(PanelHandle(PanelId::contact), PANEL_CONTACT_SN, 1e2);
+        Type(PanelHandle(PanelId::contact), PANEL_CONTACT_SP, 1e6);
+        Type(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTER, 1);
+        Type(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERFROMVALUE, 1);
+        Type(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERVALUE, 0.9);
+        Press(PanelHandle(PanelId::contact), PANEL_CONTACT_OK);
     });
-    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
     RunCellDialog();
     EXPECT_EQ(PendingUserActions(), 0u);
     EXPECT_EQ(editorSession.servicenumber, -1) << "every editor closed";
@@ -272,7 +272,7 @@ TEST_F(CellEditor, ADeviceBuiltOnThePanelsIsSavedAndReadBackFieldForField)
 
     const CellParameters built = zonnecel;
     const std::string first = Save("built.def");
-    CreateNewProblem(cellpanelhandle, PANEL_CELL_NEWPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
+    CreateNewProblem(PanelHandle(PanelId::cell), PANEL_CELL_NEWPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
     ASSERT_EQ(zonnecel.numberOfLayers, 0);
     Load(first);
     // Every field the file carries comes back: saved again, the file is the same, and the
@@ -292,8 +292,8 @@ TEST_F(CellEditor, ADeviceBuiltOnThePanelsIsSavedAndReadBackFieldForField)
     EXPECT_NEAR(zonnecel.interface[0].ifdefect[0].sigma_pright, 2e-13, 1e-27);
     EXPECT_NEAR(zonnecel.leftContact.Fi_m, 4.3, 1e-12);
     EXPECT_EQ(zonnecel.rightContact.filterOn, 1);
-    EXPECT_EQ(Label(cellpanelhandle, PANEL_CELL_LAYER3), "absorber");
-    EXPECT_EQ(Label(cellpanelhandle, PANEL_CELL_INTERFACE1), "window/buffer");
+    EXPECT_EQ(Label(PanelHandle(PanelId::cell), PANEL_CELL_LAYER3), "absorber");
+    EXPECT_EQ(Label(PanelHandle(PanelId::cell), PANEL_CELL_INTERFACE1), "window/buffer");
 }
 
 TEST_F(CellEditor, CancelAtEveryLevelLeavesTheCommittedDeviceAsItWas)
@@ -304,54 +304,54 @@ TEST_F(CellEditor, CancelAtEveryLevelLeavesTheCommittedDeviceAsItWas)
     const int interfaceDefects = zonnecel.interface[0].numberOfDefects;
 
     // Inner editors cancelled, then the cell dialog accepted: nothing of theirs arrives.
-    Then([] { Click(cellpanelhandle, PANEL_CELL_LAYER1); });
+    Then([] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); });
     Then([] {
-        Type(layerdefpanelhandle, PANEL_LAYERDEF_NAME, std::string("changed"));
-        Type(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESS, 99.0);
-        Type(layerdefpanelhandle, PANEL_LAYERDEF_NDA, 1e10);
-        Press(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL);
+        Type(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NAME, std::string("changed"));
+        Type(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESS, 99.0);
+        Type(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NDA, 1e10);
+        Press(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL);
     });
-    Then([] { Click(cellpanelhandle, PANEL_CELL_INTERFACE1); });
-    Then([] { Click(ifpanelhandle, PANEL_IF_EDITDEFECT1); });
+    Then([] { Click(PanelHandle(PanelId::cell), PANEL_CELL_INTERFACE1); });
+    Then([] { Click(PanelHandle(PanelId::ifac), PANEL_IF_EDITDEFECT1); });
     Then([] {
-        Type(defectdef2panelhandle, PANEL_DEFECTDEF2_SIGMAN, 1e-10);
-        Press(defectdef2panelhandle, PANEL_DEFECTDEF2_CANCEL);
+        Type(PanelHandle(PanelId::defectdef2), PANEL_DEFECTDEF2_SIGMAN, 1e-10);
+        Press(PanelHandle(PanelId::defectdef2), PANEL_DEFECTDEF2_CANCEL);
     });
     Then([] {
-        Type(ifpanelhandle, PANEL_IF_NAME, std::string("renamed"));
-        Press(ifpanelhandle, PANEL_IF_CANCEL);
+        Type(PanelHandle(PanelId::ifac), PANEL_IF_NAME, std::string("renamed"));
+        Press(PanelHandle(PanelId::ifac), PANEL_IF_CANCEL);
     });
-    Then([] { Click(cellpanelhandle, PANEL_CELL_LEFTCONTACT); });
+    Then([] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LEFTCONTACT); });
     Then([] {
-        Type(contactpanelhandle, PANEL_CONTACT_FLATBAND, 0);
-        Type(contactpanelhandle, PANEL_CONTACT_WORKFUNCTION, 3.1);
-        Type(contactpanelhandle, PANEL_CONTACT_SN, 5.0);
-        Press(contactpanelhandle, PANEL_CONTACT_CANCEL);
+        Type(PanelHandle(PanelId::contact), PANEL_CONTACT_FLATBAND, 0);
+        Type(PanelHandle(PanelId::contact), PANEL_CONTACT_WORKFUNCTION, 3.1);
+        Type(PanelHandle(PanelId::contact), PANEL_CONTACT_SN, 5.0);
+        Press(PanelHandle(PanelId::contact), PANEL_CONTACT_CANCEL);
     });
-    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
     RunCellDialog();
     EXPECT_EQ(PendingUserActions(), 0u);
     EXPECT_EQ(FirstDifference(zonnecel, committed), "");
     EXPECT_EQ(zonnecel.interface[0].numberOfDefects, interfaceDefects);
 
     // Structure changed on the panel, then the dialog cancelled.
-    Then([] { RightClick(cellpanelhandle, PANEL_CELL_LAYER1); });
-    Then([] { Press(editmenupanelhandle, PANEL_EDITMENU_REMOVE); });
-    Then([] { RightClick(cellpanelhandle, PANEL_CELL_LAYER1); });
-    Then([] { Press(editmenupanelhandle, PANEL_EDITMENU_DUPLICATE); });
-    Then([] { Press(cellpanelhandle, PANEL_CELL_INVERT); });
+    Then([] { RightClick(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); });
+    Then([] { Press(PanelHandle(PanelId::editmenu), PANEL_EDITMENU_REMOVE); });
+    Then([] { RightClick(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); });
+    Then([] { Press(PanelHandle(PanelId::editmenu), PANEL_EDITMENU_DUPLICATE); });
+    Then([] { Press(PanelHandle(PanelId::cell), PANEL_CELL_INVERT); });
     Then([] {
         EXPECT_EQ(current_cell.numberOfLayers, 3);
         EXPECT_EQ(current_cell.layer[0].name, zonnecel.layer[2].name) << "the edit copy changed";
-        Press(cellpanelhandle, PANEL_CELL_CANCEL);
+        Press(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL);
     });
     RunCellDialog();
     EXPECT_EQ(PendingUserActions(), 0u);
     EXPECT_EQ(FirstDifference(zonnecel, committed), "");
     // Opening the dialog again shows the committed device.
     Then([] {
-        EXPECT_EQ(Label(cellpanelhandle, PANEL_CELL_LAYER1), zonnecel.layer[0].name);
-        Press(cellpanelhandle, PANEL_CELL_CANCEL);
+        EXPECT_EQ(Label(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1), zonnecel.layer[0].name);
+        Press(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL);
     });
     RunCellDialog();
 }
@@ -364,15 +364,15 @@ TEST_F(CellEditor, ValuesOutsideTheirRangeAreRefusedAndTheLayerKeepsItsValues)
     Load(std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def");
     const MaterialParameters before = zonnecel.layer[0].material;
     const int refusals = InputRefusals();
-    Then([] { Click(cellpanelhandle, PANEL_CELL_LAYER1); });
+    Then([] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); });
     Then([] {
-        Type(layerdefpanelhandle, PANEL_LAYERDEF_EGA, -1.0);
-        Type(layerdefpanelhandle, PANEL_LAYERDEF_EPSA, 0.0);
-        Type(layerdefpanelhandle, PANEL_LAYERDEF_MUNA, -320.0);
-        Type(layerdefpanelhandle, PANEL_LAYERDEF_CHIA, 4.2);
-        Press(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT);
+        Type(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_EGA, -1.0);
+        Type(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_EPSA, 0.0);
+        Type(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_MUNA, -320.0);
+        Type(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CHIA, 4.2);
+        Press(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT);
     });
-    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
     RunCellDialog();
     EXPECT_EQ(PendingUserActions(), 0u);
     const MaterialParameters& after = zonnecel.layer[0].material;
@@ -392,15 +392,15 @@ TEST_F(CellEditor, ContactValuesOutsideTheirRangeAreRefusedAndTheContactKeepsThe
     Load(std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def");
     const ContactParameters before = zonnecel.leftContact;
     const int refusals = InputRefusals();
-    Then([] { Click(cellpanelhandle, PANEL_CELL_LEFTCONTACT); });
+    Then([] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LEFTCONTACT); });
     Then([] {
         // The panel takes a mass of 0; the tunnelling mass of the quantity table must be more.
-        Type(contactpanelhandle, PANEL_CONTACT_TUNNELLING, 1);
-        Type(contactpanelhandle, PANEL_CONTACT_ELECTRONMASS, 0.0);
-        Type(contactpanelhandle, PANEL_CONTACT_SP, 2.5e4);
-        Press(contactpanelhandle, PANEL_CONTACT_OK);
+        Type(PanelHandle(PanelId::contact), PANEL_CONTACT_TUNNELLING, 1);
+        Type(PanelHandle(PanelId::contact), PANEL_CONTACT_ELECTRONMASS, 0.0);
+        Type(PanelHandle(PanelId::contact), PANEL_CONTACT_SP, 2.5e4);
+        Press(PanelHandle(PanelId::contact), PANEL_CONTACT_OK);
     });
-    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
     RunCellDialog();
     EXPECT_EQ(PendingUserActions(), 0u);
     EXPECT_EQ(zonnecel.leftContact.relativeElectronMass, before.relativeElectronMass);
@@ -416,19 +416,19 @@ TEST_F(CellEditor, InterfaceDefectValuesOutsideTheirRangeAreRefusedAndTheDefectK
     const InterfaceParameters& f = zonnecel.interface[0];
     const double before = f.numberOfDefects > 0 ? f.ifdefect[0].relativeElectronMass : 1.0;
     const int refusals = InputRefusals();
-    Then([] { Click(cellpanelhandle, PANEL_CELL_INTERFACE1); });
-    Then([] { Click(ifpanelhandle, PANEL_IF_EDITDEFECT1); });
+    Then([] { Click(PanelHandle(PanelId::cell), PANEL_CELL_INTERFACE1); });
+    Then([] { Click(PanelHandle(PanelId::ifac), PANEL_IF_EDITDEFECT1); });
     Then([] {
         // Ticking the box changes its value before it commits: the masses come undimmed.
-        SetCtrlVal(defectdef2panelhandle, PANEL_DEFECTDEF2_TUNNELLING, 1);
-        SimulateEvent(defectdef2panelhandle, PANEL_DEFECTDEF2_TUNNELLING, EVENT_VAL_CHANGED);
-        Type(defectdef2panelhandle, PANEL_DEFECTDEF2_TUNNELLING, 1);
-        Type(defectdef2panelhandle, PANEL_DEFECTDEF2_ELECTRONMASS, 0.0);
-        Type(defectdef2panelhandle, PANEL_DEFECTDEF2_HOLEMASS, 0.4);
-        Press(defectdef2panelhandle, PANEL_DEFECTDEF2_ACCEPT);
+        SetCtrlVal(PanelHandle(PanelId::defectdef2), PANEL_DEFECTDEF2_TUNNELLING, 1);
+        SimulateEvent(PanelHandle(PanelId::defectdef2), PANEL_DEFECTDEF2_TUNNELLING, EVENT_VAL_CHANGED);
+        Type(PanelHandle(PanelId::defectdef2), PANEL_DEFECTDEF2_TUNNELLING, 1);
+        Type(PanelHandle(PanelId::defectdef2), PANEL_DEFECTDEF2_ELECTRONMASS, 0.0);
+        Type(PanelHandle(PanelId::defectdef2), PANEL_DEFECTDEF2_HOLEMASS, 0.4);
+        Press(PanelHandle(PanelId::defectdef2), PANEL_DEFECTDEF2_ACCEPT);
     });
-    Then([] { Press(ifpanelhandle, PANEL_IF_ACCEPT); });
-    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::ifac), PANEL_IF_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
     RunCellDialog();
     EXPECT_EQ(PendingUserActions(), 0u);
     const InterfaceRecombinationParameters& x = zonnecel.interface[0].ifdefect[0];
@@ -449,13 +449,13 @@ TEST_F(CellEditor, InvertingTwiceSavesTheSameFile)
     const std::string before = Text(Save("before.def"));
     const std::string name = zonnecel.layer[0].name;
 
-    Then([] { Press(cellpanelhandle, PANEL_CELL_INVERT); });
+    Then([] { Press(PanelHandle(PanelId::cell), PANEL_CELL_INVERT); });
     Then([name] {
         EXPECT_EQ(current_cell.layer[2].name, name);
         EXPECT_EQ(current_cell.layer[0].material.Na.left, 3e15);
-        Press(cellpanelhandle, PANEL_CELL_INVERT);
+        Press(PanelHandle(PanelId::cell), PANEL_CELL_INVERT);
     });
-    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
     RunCellDialog();
     const std::string after = Text(Save("after.def"));
     EXPECT_EQ(Undated(after), Undated(before));
@@ -464,29 +464,29 @@ TEST_F(CellEditor, InvertingTwiceSavesTheSameFile)
 
 TEST_F(CellEditor, LayerMenuRefusesInPlainWordsAndSplitsThroughItsDialog)
 {
-    CreateNewProblem(cellpanelhandle, PANEL_CELL_NEWPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
+    CreateNewProblem(PanelHandle(PanelId::cell), PANEL_CELL_NEWPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
     AddLayer(0, kLayers[2]);
-    Then([] { RightClick(cellpanelhandle, PANEL_CELL_LAYER1); });
+    Then([] { RightClick(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); });
     Then([] {
-        EXPECT_EQ(Label(editmenupanelhandle, PANEL_EDITMENU_REMOVE), "cannot delete unique layer");
-        EXPECT_EQ(Dimmed(editmenupanelhandle, PANEL_EDITMENU_REMOVE), 1);
-        EXPECT_EQ(Dimmed(editmenupanelhandle, PANEL_EDITMENU_SPLIT), 0);
-        Press(editmenupanelhandle, PANEL_EDITMENU_SPLIT);
+        EXPECT_EQ(Label(PanelHandle(PanelId::editmenu), PANEL_EDITMENU_REMOVE), "cannot delete unique layer");
+        EXPECT_EQ(Dimmed(PanelHandle(PanelId::editmenu), PANEL_EDITMENU_REMOVE), 1);
+        EXPECT_EQ(Dimmed(PanelHandle(PanelId::editmenu), PANEL_EDITMENU_SPLIT), 0);
+        Press(PanelHandle(PanelId::editmenu), PANEL_EDITMENU_SPLIT);
     });
     Then([] {
         // The split dialog: a left part of 0.5 um of 2.5 um.
-        EXPECT_DOUBLE_EQ(D(splitpanelhandle, PANEL_SPLIT_TOTAL), 2.5);
-        Type(splitpanelhandle, PANEL_SPLIT_LEFTUM, 0.5);
-        EXPECT_DOUBLE_EQ(D(splitpanelhandle, PANEL_SPLIT_RIGHTUM), 2.0);
-        EXPECT_DOUBLE_EQ(D(splitpanelhandle, PANEL_SPLIT_LEFTNM), 500.0);
-        EXPECT_DOUBLE_EQ(D(splitpanelhandle, PANEL_SPLIT_RIGHTFRACTION), 0.8);
-        Press(splitpanelhandle, PANEL_SPLIT_OK);
+        EXPECT_DOUBLE_EQ(D(PanelHandle(PanelId::split), PANEL_SPLIT_TOTAL), 2.5);
+        Type(PanelHandle(PanelId::split), PANEL_SPLIT_LEFTUM, 0.5);
+        EXPECT_DOUBLE_EQ(D(PanelHandle(PanelId::split), PANEL_SPLIT_RIGHTUM), 2.0);
+        EXPECT_DOUBLE_EQ(D(PanelHandle(PanelId::split), PANEL_SPLIT_LEFTNM), 500.0);
+        EXPECT_DOUBLE_EQ(D(PanelHandle(PanelId::split), PANEL_SPLIT_RIGHTFRACTION), 0.8);
+        Press(PanelHandle(PanelId::split), PANEL_SPLIT_OK);
     });
     Then([] {
         EXPECT_EQ(current_cell.numberOfLayers, 2);
-        EXPECT_EQ(Label(cellpanelhandle, PANEL_CELL_LAYER1), "absorber left");
-        EXPECT_EQ(Label(cellpanelhandle, PANEL_CELL_LAYER3), "add layer");
-        Press(cellpanelhandle, PANEL_CELL_ACCEPT);
+        EXPECT_EQ(Label(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1), "absorber left");
+        EXPECT_EQ(Label(PanelHandle(PanelId::cell), PANEL_CELL_LAYER3), "add layer");
+        Press(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT);
     });
     RunCellDialog();
     ASSERT_EQ(zonnecel.numberOfLayers, 2);
@@ -494,18 +494,18 @@ TEST_F(CellEditor, LayerMenuRefusesInPlainWordsAndSplitsThroughItsDialog)
     EXPECT_DOUBLE_EQ(zonnecel.layer[1].material.thickness, 2.0);
 
     // A new layer cancelled leaves the count and the "add layer" button.
-    Then([] { Click(cellpanelhandle, PANEL_CELL_LAYER3); });
+    Then([] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LAYER3); });
     Then([] {
-        EXPECT_EQ(Label(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT), "Add");
+        EXPECT_EQ(Label(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT), "Add");
         std::string name;
-        GetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_NAME, &name);
+        GetCtrlVal(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NAME, &name);
         EXPECT_EQ(name, "layer 3");
-        Press(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL);
+        Press(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL);
     });
     Then([] {
         EXPECT_EQ(current_cell.numberOfLayers, 2);
-        EXPECT_EQ(Label(cellpanelhandle, PANEL_CELL_LAYER3), "add layer");
-        Press(cellpanelhandle, PANEL_CELL_CANCEL);
+        EXPECT_EQ(Label(PanelHandle(PanelId::cell), PANEL_CELL_LAYER3), "add layer");
+        Press(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL);
     });
     RunCellDialog();
 }
@@ -528,16 +528,16 @@ TEST_F(CellEditor, ThicknessIsShownInAUnitThatSuitsIt)
         FreshLayer(current_layer, 0);
         current_layer.material.thickness = c.thickness;
         prepare_layerdef_panel(current_layer, 0);
-        if (c.unit > 0) SimulateCommit(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESSUNIT, c.unit);
-        EXPECT_NEAR(D(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESS), c.shown, 1e-9 * c.shown);
-        EXPECT_DOUBLE_EQ(D(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESSUNIT), c.factor);
+        if (c.unit > 0) SimulateCommit(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESSUNIT, c.unit);
+        EXPECT_NEAR(D(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESS), c.shown, 1e-9 * c.shown);
+        EXPECT_DOUBLE_EQ(D(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESSUNIT), c.factor);
         int precision = 0, colour = 0;
-        GetCtrlAttribute(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESS, CtrlAttr::Precision, &precision);
-        GetCtrlAttribute(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESS, CtrlAttr::TextColor, &colour);
+        GetCtrlAttribute(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESS, CtrlAttr::Precision, &precision);
+        GetCtrlAttribute(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESS, CtrlAttr::TextColor, &colour);
         EXPECT_EQ(precision, c.precision);
         EXPECT_EQ(colour, c.magenta ? 0xFF00FF : 0);
         double back = 0;
-        GetThicknessFromInterface(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESS, PANEL_LAYERDEF_THICKNESSUNIT, &back);
+        GetThicknessFromInterface(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESS, PANEL_LAYERDEF_THICKNESSUNIT, &back);
         EXPECT_NEAR(back, c.thickness, 1e-12 * c.thickness);
     }
 }

@@ -67,14 +67,14 @@ protected:
     void AddDoubleAcceptor(double total)
     {
         const int next = zonnecel.layer[0].srhteller;
-        Then([] { Click(cellpanelhandle, layercontrol(0)); });
-        Then([next] { Click(layerdefpanelhandle, defect_control(next, nullptr)); });
+        Then([] { Click(PanelHandle(PanelId::cell), layercontrol(0)); });
+        Then([next] { Click(PanelHandle(PanelId::layerdef), defect_control(next, nullptr)); });
         Then([] {
-            EXPECT_EQ(Label(defectdefpanelhandle, PANEL_DEFECTDEF_ACCEPT), "add");
-            Change(defectdefpanelhandle, PANEL_DEFECTDEF_TYPE, 3);
+            EXPECT_EQ(Label(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ACCEPT), "add");
+            Change(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_TYPE, 3);
         });
         Then([total] {
-            const int m = multileveldefpanelhandle;
+            const int m = PanelHandle(PanelId::multileveldef);
             EXPECT_EQ(Value(m, PANEL_MULTILEVELDEF_HEADING).rfind("Defect 2 of CdTe is a Double Acceptor", 0), 0u);
             EXPECT_EQ(I(m, PANEL_MULTILEVELDEF_AARD1), DEFLEVTYPE_0_MIN);
             EXPECT_EQ(I(m, PANEL_MULTILEVELDEF_AARD2), DEFLEVTYPE_MIN_2MIN);
@@ -88,21 +88,21 @@ protected:
             Click(m, PANEL_MULTILEVELDEF_SIGMA1);
         });
         Then([] {
-            EXPECT_EQ(Value(defectdefpanelhandle, PANEL_DEFECTDEF_TITLE), "Level 1 (0/-) of Defect 2 of CdTe");
-            Change(defectdefpanelhandle, PANEL_DEFECTDEF_SIGMAN, 1e-13);
-            Change(defectdefpanelhandle, PANEL_DEFECTDEF_SIGMAP, 1e-14);
-            Press(defectdefpanelhandle, PANEL_DEFECTDEF_ACCEPT);
+            EXPECT_EQ(Value(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_TITLE), "Level 1 (0/-) of Defect 2 of CdTe");
+            Change(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_SIGMAN, 1e-13);
+            Change(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_SIGMAP, 1e-14);
+            Press(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ACCEPT);
         });
-        Then([] { Click(multileveldefpanelhandle, PANEL_MULTILEVELDEF_SIGMA2); });
+        Then([] { Click(PanelHandle(PanelId::multileveldef), PANEL_MULTILEVELDEF_SIGMA2); });
         Then([] {
-            Change(defectdefpanelhandle, PANEL_DEFECTDEF_SIGMAN, 1e-14);
-            Change(defectdefpanelhandle, PANEL_DEFECTDEF_SIGMAP, 1e-13);
-            Press(defectdefpanelhandle, PANEL_DEFECTDEF_ACCEPT);
+            Change(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_SIGMAN, 1e-14);
+            Change(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_SIGMAP, 1e-13);
+            Press(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ACCEPT);
         });
-        Then([] { Press(multileveldefpanelhandle, PANEL_MULTILEVELDEF_ACCEPT); });
-        Then([] { Press(defectdefpanelhandle, PANEL_DEFECTDEF_ACCEPT); });
-        Then([] { Press(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT); });
-        Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+        Then([] { Press(PanelHandle(PanelId::multileveldef), PANEL_MULTILEVELDEF_ACCEPT); });
+        Then([] { Press(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ACCEPT); });
+        Then([] { Press(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); });
+        Then([] { Press(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
         RunCellDialog();
         EXPECT_EQ(PendingUserActions(), 0u);
         EXPECT_EQ(editorSession.servicenumber, -1) << "every editor closed";
@@ -170,16 +170,16 @@ TEST_F(DefectEditor, TwoLevelGaussianAcceptorIsStoredAsEnteredAndLowersVoc)
     // The defect reaches the calculation: with more of it the absorber recombines more, so the
     // open-circuit voltage falls.
     const std::string low = Save("low.def");
-    Then([] { Click(cellpanelhandle, layercontrol(0)); });
-    Then([before] { Click(layerdefpanelhandle, defect_control(before, nullptr)); });
+    Then([] { Click(PanelHandle(PanelId::cell), layercontrol(0)); });
+    Then([before] { Click(PanelHandle(PanelId::layerdef), defect_control(before, nullptr)); });
     Then([] {
-        EXPECT_EQ(Label(defectdefpanelhandle, PANEL_DEFECTDEF_ACCEPT), "accept");
-        Change(multileveldefpanelhandle, PANEL_MULTILEVELDEF_NTOTALA, 1e15);
-        Press(multileveldefpanelhandle, PANEL_MULTILEVELDEF_ACCEPT);
+        EXPECT_EQ(Label(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ACCEPT), "accept");
+        Change(PanelHandle(PanelId::multileveldef), PANEL_MULTILEVELDEF_NTOTALA, 1e15);
+        Press(PanelHandle(PanelId::multileveldef), PANEL_MULTILEVELDEF_ACCEPT);
     });
-    Then([] { Press(defectdefpanelhandle, PANEL_DEFECTDEF_ACCEPT); });
-    Then([] { Press(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT); });
-    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
     RunCellDialog();
     EXPECT_DOUBLE_EQ(zonnecel.layer[0].srh[before][1].Nt.left, 1e15);
     const std::string high = Save("high.def");
@@ -196,10 +196,10 @@ TEST_F(DefectEditor, PeakAndTotalDensityFollowTheDistribution)
         int distribution;
         double width, ratio;
     } cases[] = {{0, 0.1, 1.0}, {1, 0.1, 10.0}, {2, 0.1, 1.0 / (std::sqrt(M_PI) * 0.1)}, {3, 0.05, 20.0}};
-    Then([] { Click(cellpanelhandle, layercontrol(0)); });
-    Then([] { Click(layerdefpanelhandle, defect_control(zonnecel.layer[0].srhteller, nullptr)); });
+    Then([] { Click(PanelHandle(PanelId::cell), layercontrol(0)); });
+    Then([] { Click(PanelHandle(PanelId::layerdef), defect_control(zonnecel.layer[0].srhteller, nullptr)); });
     Then([&cases] {
-        const int b = defectdefpanelhandle;
+        const int b = PanelHandle(PanelId::defectdef);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.distribution);
             Change(b, PANEL_DEFECTDEF_DISTRIBUTION, c.distribution);
@@ -210,7 +210,7 @@ TEST_F(DefectEditor, PeakAndTotalDensityFollowTheDistribution)
             int shown = 0;
             GetCtrlAttribute(b, PANEL_DEFECTDEF_NPEAKA, CtrlAttr::Visible, &shown);
             EXPECT_EQ(shown, c.distribution == 0 ? 0 : 1) << "a single level has no peak density";
-            EXPECT_EQ(I(multileveldefpanelhandle, PANEL_MULTILEVELDEF_DISTRIBUTION), c.distribution);
+            EXPECT_EQ(I(PanelHandle(PanelId::multileveldef), PANEL_MULTILEVELDEF_DISTRIBUTION), c.distribution);
             // A peak typed in gives back its total.
             if (c.distribution != 0) {
                 Change(b, PANEL_DEFECTDEF_NPEAKA, 3e15);
@@ -222,8 +222,8 @@ TEST_F(DefectEditor, PeakAndTotalDensityFollowTheDistribution)
         Change(b, PANEL_DEFECTDEF_NTOTALA, 2e14);
         Press(b, PANEL_DEFECTDEF_ACCEPT);
     });
-    Then([] { Press(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT); });
-    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
     const int before = zonnecel.layer[0].srhteller;
     RunCellDialog();
     ASSERT_EQ(zonnecel.layer[0].srhteller, before + 1);
@@ -242,15 +242,15 @@ TEST_F(DefectEditor, ADensityOutsideItsRangeIsRefusedAndTheDefectKeepsIt)
 {
     const Profile before = zonnecel.layer[0].srh[0][0].Nt;
     const int refusals = InputRefusals();
-    Then([] { Click(cellpanelhandle, layercontrol(0)); });
-    Then([] { Click(layerdefpanelhandle, defect_control(0, nullptr)); });
+    Then([] { Click(PanelHandle(PanelId::cell), layercontrol(0)); });
+    Then([] { Click(PanelHandle(PanelId::layerdef), defect_control(0, nullptr)); });
     Then([] {
-        Change(defectdefpanelhandle, PANEL_DEFECTDEF_NTOTALA, 1e308);
-        Change(defectdefpanelhandle, PANEL_DEFECTDEF_SIGMAN, 3e-14);
-        Press(defectdefpanelhandle, PANEL_DEFECTDEF_ACCEPT);
+        Change(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_NTOTALA, 1e308);
+        Change(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_SIGMAN, 3e-14);
+        Press(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ACCEPT);
     });
-    Then([] { Press(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT); });
-    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
     RunCellDialog();
     EXPECT_EQ(PendingUserActions(), 0u);
     const BulkRecombinationParameters& r = zonnecel.layer[0].srh[0][0];
@@ -285,23 +285,23 @@ TEST_F(DefectEditor, ChargeTransitionsMustStepDownFromLevelToLevel)
 TEST_F(DefectEditor, MultiLevelAcceptRefusesDisorderAndAsksAboutEnergyOrder)
 {
     const int next = zonnecel.layer[0].srhteller;
-    Then([] { Click(cellpanelhandle, layercontrol(0)); });
-    Then([next] { Click(layerdefpanelhandle, defect_control(next, nullptr)); });
-    Then([] { Change(defectdefpanelhandle, PANEL_DEFECTDEF_TYPE, DEFECTTYPE_CUSTOM); });
+    Then([] { Click(PanelHandle(PanelId::cell), layercontrol(0)); });
+    Then([next] { Click(PanelHandle(PanelId::layerdef), defect_control(next, nullptr)); });
+    Then([] { Change(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_TYPE, DEFECTTYPE_CUSTOM); });
     // Level 1 "+/0" at 0.3 eV and a level inserted below it at 0.5 eV.
     Then([] {
-        const int m = multileveldefpanelhandle;
+        const int m = PanelHandle(PanelId::multileveldef);
         EXPECT_EQ(editBuffers.current_defect[0].numberOfLevels, 1);
         Change(m, PANEL_MULTILEVELDEF_AARD1, DEFLEVTYPE_PLUS_0);
         Change(m, PANEL_MULTILEVELDEF_ET1, 0.3);
         Press(m, PANEL_MULTILEVELDEF_INSERT2);
     });
     Then([] {
-        Change(defectdefpanelhandle, PANEL_DEFECTDEF_ET, 0.5);
-        Press(defectdefpanelhandle, PANEL_DEFECTDEF_ACCEPT);
+        Change(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ET, 0.5);
+        Press(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ACCEPT);
     });
     Then([this] {
-        const int m = multileveldefpanelhandle;
+        const int m = PanelHandle(PanelId::multileveldef);
         EXPECT_EQ(editBuffers.current_defect[0].numberOfLevels, 2);
         EXPECT_EQ(I(m, PANEL_MULTILEVELDEF_AARD2), DEFLEVTYPE_0_MIN) << "a level inserted below steps down";
         Change(m, PANEL_MULTILEVELDEF_AARD2, DEFLEVTYPE_MIN_2MIN);
@@ -337,9 +337,9 @@ TEST_F(DefectEditor, MultiLevelAcceptRefusesDisorderAndAsksAboutEnergyOrder)
         GetPanelAttribute(m, PanelAttr::Visible, &shown);
         EXPECT_EQ(shown, 0);
     });
-    Then([] { Press(defectdefpanelhandle, PANEL_DEFECTDEF_ACCEPT); });
-    Then([] { Press(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT); });
-    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
     RunCellDialog();
     EXPECT_EQ(PendingUserActions(), 0u);
     const auto& d = zonnecel.layer[0].srh[next];
@@ -357,53 +357,53 @@ TEST_F(DefectEditor, CancelAddsNothingAndTheRingsFollowTheDefects)
     const CellParameters committed = zonnecel;
     const int n = zonnecel.layer[0].srhteller;
     // A new defect, cancelled; an optical-capture file asked for and not given; then cancelled.
-    Then([] { Click(cellpanelhandle, layercontrol(0)); });
-    Then([n] { Click(layerdefpanelhandle, defect_control(n, nullptr)); });
+    Then([] { Click(PanelHandle(PanelId::cell), layercontrol(0)); });
+    Then([n] { Click(PanelHandle(PanelId::layerdef), defect_control(n, nullptr)); });
     Then([] {
-        Change(defectdefpanelhandle, PANEL_DEFECTDEF_SIGMAN, 1e-12);
-        Press(defectdefpanelhandle, PANEL_DEFECTDEF_CANCEL);
+        Change(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_SIGMAN, 1e-12);
+        Press(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_CANCEL);
     });
     Then([n] {
         EXPECT_EQ(current_layer.srhteller, n);
-        EXPECT_EQ(Label(layerdefpanelhandle, defect_control(n, nullptr)), Fmt("Add a\nDefect %i", n + 1));
-        Click(layerdefpanelhandle, defect_control(n, nullptr));
+        EXPECT_EQ(Label(PanelHandle(PanelId::layerdef), defect_control(n, nullptr)), Fmt("Add a\nDefect %i", n + 1));
+        Click(PanelHandle(PanelId::layerdef), defect_control(n, nullptr));
     });
     Then([this] {
         IPV_Mode = 1;
-        Change(defectdefpanelhandle, PANEL_DEFECTDEF_OPTCAPTP, 1);
-        Change(defectdefpanelhandle, PANEL_DEFECTDEF_FROMMODELP, 0);
-        Press(defectdefpanelhandle, PANEL_DEFECTDEF_ACCEPT);
+        Change(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_OPTCAPTP, 1);
+        Change(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_FROMMODELP, 0);
+        Press(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ACCEPT);
     });
     Then([this] {
         const PopupRequest* w = LastPopup("Warning");
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->message, "Please choose an optical capture data file, or uncheck the corresponding checkbox!");
-        Press(defectdefpanelhandle, PANEL_DEFECTDEF_CANCEL);
+        Press(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_CANCEL);
     });
     // Duplicate the first defect through the summary box's menu, then remove the copy.
     Then([n] {
         EXPECT_EQ(current_layer.srhteller, n) << "a cancelled new defect is not counted";
-        RightClick(layerdefpanelhandle, PANEL_LAYERDEF_SUMMARY1);
+        RightClick(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_SUMMARY1);
     });
     Then([n] {
-        EXPECT_EQ(Label(editmenu2panelhandle, PANEL_EDITMENU2_REMOVE), "Remove defect  1");
-        Press(editmenu2panelhandle, PANEL_EDITMENU2_DUPLICATE);
+        EXPECT_EQ(Label(PanelHandle(PanelId::editmenu2), PANEL_EDITMENU2_REMOVE), "Remove defect  1");
+        Press(PanelHandle(PanelId::editmenu2), PANEL_EDITMENU2_DUPLICATE);
     });
     Then([n] {
         EXPECT_EQ(current_layer.srhteller, n + 1);
         EXPECT_EQ(current_layer.srh[n][0].sigma_n, current_layer.srh[0][0].sigma_n);
         int items = 0;
-        GetNumListItems(layerdefpanelhandle, PANEL_LAYERDEF_SUMMARYRING1, &items);
+        GetNumListItems(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_SUMMARYRING1, &items);
         EXPECT_EQ(items, n + 1);
         int remove = 0;
         defect_control(n, &remove);
-        Click(layerdefpanelhandle, remove);
+        Click(PanelHandle(PanelId::layerdef), remove);
     });
     Then([n] {
         EXPECT_EQ(current_layer.srhteller, n);
-        Press(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT);
+        Press(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT);
     });
-    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
     RunCellDialog();
     EXPECT_EQ(PendingUserActions(), 0u);
     ASSERT_EQ(zonnecel.layer[0].srhteller, n);
@@ -417,26 +417,26 @@ TEST_F(DefectEditor, SevenDefectsLeaveNoAddButtonAndTheRingsTwoDifferentDefects)
     current_layer = L;
     prepare_layerdef_panel(current_layer, 0);
     for (int k = 0; k < MAX_BULK_DEFECTS; ++k) {
-        EXPECT_EQ(Label(layerdefpanelhandle, defect_control(k, nullptr)), Fmt("Edit\nDefect %i", k + 1));
-        EXPECT_EQ(Dimmed(layerdefpanelhandle, defect_control(k, nullptr)), 0);
+        EXPECT_EQ(Label(PanelHandle(PanelId::layerdef), defect_control(k, nullptr)), Fmt("Edit\nDefect %i", k + 1));
+        EXPECT_EQ(Dimmed(PanelHandle(PanelId::layerdef), defect_control(k, nullptr)), 0);
     }
     // Both rings on one defect: the second moves off it (up from 0, the first down otherwise).
     struct Case {
         int first, second, wantFirst, wantSecond;
     } cases[] = {{0, 0, 0, 1}, {3, 3, 2, 3}, {5, 2, 2, 5}};
     for (const Case& c : cases) {
-        SetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_SUMMARYRING1, c.first);
-        SetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_SUMMARYRING2, c.second);
-        FillDefectSummaryRings(layerdefpanelhandle, current_layer, DEFECTACTION_NONE, 0);
-        EXPECT_EQ(I(layerdefpanelhandle, PANEL_LAYERDEF_SUMMARYRING1), c.wantFirst);
-        EXPECT_EQ(I(layerdefpanelhandle, PANEL_LAYERDEF_SUMMARYRING2), c.wantSecond);
+        SetCtrlVal(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_SUMMARYRING1, c.first);
+        SetCtrlVal(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_SUMMARYRING2, c.second);
+        FillDefectSummaryRings(PanelHandle(PanelId::layerdef), current_layer, DEFECTACTION_NONE, 0);
+        EXPECT_EQ(I(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_SUMMARYRING1), c.wantFirst);
+        EXPECT_EQ(I(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_SUMMARYRING2), c.wantSecond);
     }
     Then([] {
-        EXPECT_EQ(Label(editmenu2panelhandle, PANEL_EDITMENU2_DUPLICATE), "No space for duplicating a defect");
-        EXPECT_EQ(Dimmed(editmenu2panelhandle, PANEL_EDITMENU2_DUPLICATE), 1);
-        Press(editmenu2panelhandle, PANEL_EDITMENU2_CLOSE);
+        EXPECT_EQ(Label(PanelHandle(PanelId::editmenu2), PANEL_EDITMENU2_DUPLICATE), "No space for duplicating a defect");
+        EXPECT_EQ(Dimmed(PanelHandle(PanelId::editmenu2), PANEL_EDITMENU2_DUPLICATE), 1);
+        Press(PanelHandle(PanelId::editmenu2), PANEL_EDITMENU2_CLOSE);
     });
-    RightClick(layerdefpanelhandle, PANEL_LAYERDEF_SUMMARY1);
+    RightClick(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_SUMMARY1);
     EXPECT_EQ(PendingUserActions(), 0u);
     EXPECT_EQ(current_layer.srhteller, MAX_BULK_DEFECTS) << "closing the menu changes nothing";
 }

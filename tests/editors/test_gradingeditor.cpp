@@ -57,11 +57,11 @@ protected:
     static std::vector<int> OfferedLaws()
     {
         int n = 0;
-        GetNumListItems(gradingpanelhandle, PANEL_GRADING_LAW, &n);
+        GetNumListItems(PanelHandle(PanelId::grading), PANEL_GRADING_LAW, &n);
         std::vector<int> laws;
         for (int k = 0; k < n; ++k) {
             int v = 0;
-            GetValueFromIndex(gradingpanelhandle, PANEL_GRADING_LAW, k, &v);
+            GetValueFromIndex(PanelHandle(PanelId::grading), PANEL_GRADING_LAW, k, &v);
             laws.push_back(v);
         }
         return laws;
@@ -69,7 +69,7 @@ protected:
     // Parameters inside every law's domain.
     void SetLawOnPanel(int law)
     {
-        const int g = gradingpanelhandle;
+        const int g = PanelHandle(PanelId::grading);
         if (law == 12) fileToChoose = gradingFile;
         Change(g, PANEL_GRADING_LAW, law);
         fileToChoose.clear();
@@ -127,25 +127,25 @@ const Profile& LayerProfileOf(const LayerParameters& L, int quantity)
 TEST_F(GradingEditor, EveryLawOfEveryQuantityIsStoredAsChosen)
 {
     // A graded composition first, so that every quantity may follow it.
-    Then([] { Click(cellpanelhandle, layercontrol(0)); });
-    Then([] { Change(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW, 1); });
+    Then([] { Click(PanelHandle(PanelId::cell), layercontrol(0)); });
+    Then([] { Change(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_COMPOSITIONLAW, 1); });
     Then([] {
         EXPECT_EQ(OfferedLaws(), (std::vector<int>{0, 10, 11, 1, 2, 9, 3, 4, 5, 8, 12}));
-        Change(gradingpanelhandle, PANEL_GRADING_VALUEA, 0.2);
-        Change(gradingpanelhandle, PANEL_GRADING_VALUEB, 0.6);
-        Press(gradingpanelhandle, PANEL_GRADING_OK);
+        Change(PanelHandle(PanelId::grading), PANEL_GRADING_VALUEA, 0.2);
+        Change(PanelHandle(PanelId::grading), PANEL_GRADING_VALUEB, 0.6);
+        Press(PanelHandle(PanelId::grading), PANEL_GRADING_OK);
     });
     for (int law : {2, 9, 3, 4, 5, 8, 12, 1}) {
-        Then([] { Reopen(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW); });
+        Then([] { Reopen(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_COMPOSITIONLAW); });
         Then([this, law] {
             SetLawOnPanel(law);
-            Press(gradingpanelhandle, PANEL_GRADING_OK);
+            Press(PanelHandle(PanelId::grading), PANEL_GRADING_OK);
         });
         Then([law] { EXPECT_EQ(current_layer.composition.law, law) << "composition"; });
     }
     // Positive values at both ends, so that every law (the logarithmic one too) can take them.
     Then([] {
-        const int l = layerdefpanelhandle;
+        const int l = PanelHandle(PanelId::layerdef);
         for (int c : {PANEL_LAYERDEF_EGA, PANEL_LAYERDEF_EGB, PANEL_LAYERDEF_CHIA, PANEL_LAYERDEF_CHIB,
                       PANEL_LAYERDEF_EPSA, PANEL_LAYERDEF_EPSB, PANEL_LAYERDEF_NCA, PANEL_LAYERDEF_NCB,
                       PANEL_LAYERDEF_NVA, PANEL_LAYERDEF_NVB, PANEL_LAYERDEF_VTHNA, PANEL_LAYERDEF_VTHNB,
@@ -162,23 +162,23 @@ TEST_F(GradingEditor, EveryLawOfEveryQuantityIsStoredAsChosen)
         Change(l, PANEL_LAYERDEF_TUNNELLING, 1);
     });
     for (const LayerQuantity& q : kLayerQuantities) {
-        Then([q] { Reopen(layerdefpanelhandle, q.ring); });
+        Then([q] { Reopen(PanelHandle(PanelId::layerdef), q.ring); });
         Then([q] {
             std::vector<int> laws = OfferedLaws();
             laws.erase(std::remove(laws.begin(), laws.end(), 0), laws.end());
             EXPECT_EQ(laws, (std::vector<int>{1, 2, 9, 3, 4, 5, 6, 8, 12})) << q.name;
-            Press(gradingpanelhandle, PANEL_GRADING_OK);
+            Press(PanelHandle(PanelId::grading), PANEL_GRADING_OK);
         });
         for (int law : {1, 2, 9, 3, 4, 5, 6, 8, 12}) {
-            Then([q] { Reopen(layerdefpanelhandle, q.ring); });
+            Then([q] { Reopen(PanelHandle(PanelId::layerdef), q.ring); });
             Then([this, law] {
                 SetLawOnPanel(law);
-                Press(gradingpanelhandle, PANEL_GRADING_OK);
+                Press(PanelHandle(PanelId::grading), PANEL_GRADING_OK);
             });
             Then([q, law] {
                 const Profile& p = LayerProfileOf(current_layer, q.quantity);
                 EXPECT_EQ(p.law, law) << q.name;
-                EXPECT_EQ(I(layerdefpanelhandle, q.ring), law) << q.name << ": the ring shows the stored law";
+                EXPECT_EQ(I(PanelHandle(PanelId::layerdef), q.ring), law) << q.name << ": the ring shows the stored law";
                 if (law == 12) {
                     EXPECT_EQ(p.gradingFile.find("flat.grd") != std::string::npos, true) << q.name;
                 }
@@ -186,20 +186,20 @@ TEST_F(GradingEditor, EveryLawOfEveryQuantityIsStoredAsChosen)
         }
     }
     // The absorption follows the composition by alpha interpolation only.
-    Then([] { Change(layerdefpanelhandle, PANEL_LAYERDEF_ABSORPTIONLAW, 7); });
+    Then([] { Change(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ABSORPTIONLAW, 7); });
     Then([] {
         EXPECT_EQ(OfferedLaws(), std::vector<int>{7});
-        Change(gradingpanelhandle, PANEL_GRADING_PAR1, 300.0);
-        Change(gradingpanelhandle, PANEL_GRADING_PAR2, 420.0);
-        Press(gradingpanelhandle, PANEL_GRADING_OK);
+        Change(PanelHandle(PanelId::grading), PANEL_GRADING_PAR1, 300.0);
+        Change(PanelHandle(PanelId::grading), PANEL_GRADING_PAR2, 420.0);
+        Press(PanelHandle(PanelId::grading), PANEL_GRADING_OK);
     });
     Then([] {
         EXPECT_EQ(current_layer.material.absorption.profile.law, 7);
         EXPECT_DOUBLE_EQ(current_layer.material.absorption.profile.par2, 420.0);
-        Press(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL);
+        Press(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL);
     });
     const CellParameters committed = zonnecel;
-    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
     RunCellDialog();
     EXPECT_EQ(PendingUserActions(), 0u);
     EXPECT_EQ(editorSession.servicenumber, -1);
@@ -221,21 +221,21 @@ TEST_F(GradingEditor, PanelReadsTheProfileAtTheLayersEndsAsTheLawGivesIt)
         {2, 0.4, A + (B - A) * yL - 0.4 * yL * (1 - yL), A + (B - A) * yR - 0.4 * yR * (1 - yR)},
         {8, 2.0, std::pow(std::sqrt(A) * (1 - yL) + std::sqrt(B) * yL, 2), std::pow(std::sqrt(A) * (1 - yR) + std::sqrt(B) * yR, 2)},
     };
-    Then([] { Click(cellpanelhandle, layercontrol(0)); });
+    Then([] { Click(PanelHandle(PanelId::cell), layercontrol(0)); });
     Then([=] {
-        const int l = layerdefpanelhandle;
+        const int l = PanelHandle(PanelId::layerdef);
         Change(l, PANEL_LAYERDEF_EGA, A);
         Change(l, PANEL_LAYERDEF_EGB, B);
         Change(l, PANEL_LAYERDEF_COMPOSITIONLAW, 1);
     });
     Then([=] {
-        Change(gradingpanelhandle, PANEL_GRADING_VALUEA, yL);
-        Change(gradingpanelhandle, PANEL_GRADING_VALUEB, yR);
-        Press(gradingpanelhandle, PANEL_GRADING_OK);
+        Change(PanelHandle(PanelId::grading), PANEL_GRADING_VALUEA, yL);
+        Change(PanelHandle(PanelId::grading), PANEL_GRADING_VALUEB, yR);
+        Press(PanelHandle(PanelId::grading), PANEL_GRADING_OK);
     });
-    Then([] { Reopen(layerdefpanelhandle, PANEL_LAYERDEF_EGLAW); });
+    Then([] { Reopen(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_EGLAW); });
     Then([&cases] {
-        const int g = gradingpanelhandle;
+        const int g = PanelHandle(PanelId::grading);
         EXPECT_EQ(Label(g, PANEL_GRADING_VALUEA), "Eg of pure A material: Eg(y=0), [eV]");
         EXPECT_EQ(Label(g, PANEL_GRADING_LEFTVALUE), "Eg left:  Eg(x=0), [eV]");
         for (const Case& c : cases) {
@@ -249,8 +249,8 @@ TEST_F(GradingEditor, PanelReadsTheProfileAtTheLayersEndsAsTheLawGivesIt)
         Change(g, PANEL_GRADING_LAW, 1);
         Press(g, PANEL_GRADING_OK);
     });
-    Then([] { Press(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT); });
-    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
     RunCellDialog();
     EXPECT_EQ(PendingUserActions(), 0u);
     const LayerParameters& L = zonnecel.layer[0];
@@ -269,14 +269,14 @@ TEST_F(GradingEditor, ValuesOutsideALawsDomainAreRefusedNeverStored)
     std::ofstream(unsorted) << "0\t1e22\n1\t2e22\n0.5\t3e22\n";
     std::ofstream(empty) << "only words here\n";
     const std::string missing = (dir / "missing.grd").string();
-    Then([] { Click(cellpanelhandle, layercontrol(0)); });
+    Then([] { Click(PanelHandle(PanelId::cell), layercontrol(0)); });
     Then([] {
-        Change(layerdefpanelhandle, PANEL_LAYERDEF_NDGRADEDON, 1);
-        Reopen(layerdefpanelhandle, PANEL_LAYERDEF_NDLAW);
+        Change(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NDGRADEDON, 1);
+        Reopen(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NDLAW);
     });
     const Profile before = zonnecel.layer[0].material.Nd;
     Then([this, unsorted, empty, missing] {
-        const int g = gradingpanelhandle;
+        const int g = PanelHandle(PanelId::grading);
         struct Refusal {
             std::function<void()> set;
             std::string reason;
@@ -334,7 +334,7 @@ TEST_F(GradingEditor, ValuesOutsideALawsDomainAreRefusedNeverStored)
             ASSERT_NE(p, nullptr);
             EXPECT_EQ(editorSession.servicenumber, 1) << "the grading editor stays open";
             if (k < 5) return;
-            const int g = gradingpanelhandle;
+            const int g = PanelHandle(PanelId::grading);
             ResetTextBox(g, PANEL_GRADING_GRADINGFILE, "");
             Change(g, PANEL_GRADING_LAW, 4);
             Change(g, PANEL_GRADING_VALUEA, 1e17);
@@ -349,34 +349,34 @@ TEST_F(GradingEditor, ValuesOutsideALawsDomainAreRefusedNeverStored)
         EXPECT_EQ(nd.gradedOn, 1);
         EXPECT_DOUBLE_EQ(nd.left, 1e17);
         EXPECT_DOUBLE_EQ(nd.par2, 0.2);
-        Press(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL);
+        Press(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL);
     });
-    Then([] { Press(cellpanelhandle, PANEL_CELL_CANCEL); });
+    Then([] { Press(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); });
     RunCellDialog();
     EXPECT_TRUE(zonnecel.layer[0].material.Nd == before);
 }
 
 TEST_F(GradingEditor, NestedEditorGivesTheOuterItsPanelBack)
 {
-    Then([] { Click(cellpanelhandle, layercontrol(0)); });
-    Then([] { Change(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW, 1); });
-    Then([] { Press(gradingpanelhandle, PANEL_GRADING_OK); });
-    Then([] { Reopen(layerdefpanelhandle, PANEL_LAYERDEF_EGLAW); });
+    Then([] { Click(PanelHandle(PanelId::cell), layercontrol(0)); });
+    Then([] { Change(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_COMPOSITIONLAW, 1); });
+    Then([] { Press(PanelHandle(PanelId::grading), PANEL_GRADING_OK); });
+    Then([] { Reopen(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_EGLAW); });
     Then([] {
-        Change(gradingpanelhandle, PANEL_GRADING_LAW, 2);
-        Change(gradingpanelhandle, PANEL_GRADING_PAR1, 0.35);
+        Change(PanelHandle(PanelId::grading), PANEL_GRADING_LAW, 2);
+        Change(PanelHandle(PanelId::grading), PANEL_GRADING_PAR1, 0.35);
         // The layer panel stays usable: the electron affinity's ring opens an editor on top.
-        Reopen(layerdefpanelhandle, PANEL_LAYERDEF_CHILAW);
+        Reopen(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CHILAW);
     });
     Then([] {
-        EXPECT_EQ(Label(gradingpanelhandle, PANEL_GRADING_VALUEA), "Chi of pure A material: Chi(y=0), [eV]");
+        EXPECT_EQ(Label(PanelHandle(PanelId::grading), PANEL_GRADING_VALUEA), "Chi of pure A material: Chi(y=0), [eV]");
         EXPECT_EQ(editorSession.servicenumber, 2);
-        Change(gradingpanelhandle, PANEL_GRADING_LAW, 3);
-        Press(gradingpanelhandle, PANEL_GRADING_OK);
+        Change(PanelHandle(PanelId::grading), PANEL_GRADING_LAW, 3);
+        Press(PanelHandle(PanelId::grading), PANEL_GRADING_OK);
     });
     Then([] {
         // Back on the band gap's editor, as it was left.
-        const int g = gradingpanelhandle;
+        const int g = PanelHandle(PanelId::grading);
         EXPECT_EQ(Label(g, PANEL_GRADING_VALUEA), "Eg of pure A material: Eg(y=0), [eV]");
         EXPECT_EQ(I(g, PANEL_GRADING_LAW), 2);
         EXPECT_DOUBLE_EQ(D(g, PANEL_GRADING_PAR1), 0.35);
@@ -387,9 +387,9 @@ TEST_F(GradingEditor, NestedEditorGivesTheOuterItsPanelBack)
         EXPECT_EQ(current_layer.material.Eg.law, 2);
         EXPECT_DOUBLE_EQ(current_layer.material.Eg.par1, 0.35);
         EXPECT_EQ(current_layer.material.chi.law, 3);
-        Press(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT);
+        Press(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT);
     });
-    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
     RunCellDialog();
     EXPECT_EQ(PendingUserActions(), 0u);
     EXPECT_EQ(zonnecel.layer[0].material.Eg.law, 2);
@@ -398,11 +398,11 @@ TEST_F(GradingEditor, NestedEditorGivesTheOuterItsPanelBack)
 
 TEST_F(GradingEditor, PureCompositionAsksBeforeItMakesGradedDopingUniform)
 {
-    Then([] { Click(cellpanelhandle, layercontrol(0)); });
-    Then([] { Change(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW, 1); });
-    Then([] { Press(gradingpanelhandle, PANEL_GRADING_OK); });
+    Then([] { Click(PanelHandle(PanelId::cell), layercontrol(0)); });
+    Then([] { Change(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_COMPOSITIONLAW, 1); });
+    Then([] { Press(PanelHandle(PanelId::grading), PANEL_GRADING_OK); });
     Then([] {
-        const int l = layerdefpanelhandle;
+        const int l = PanelHandle(PanelId::layerdef);
         Change(l, PANEL_LAYERDEF_NAGRADEDON, 0);
         Change(l, PANEL_LAYERDEF_NAA, 1e14);
         Change(l, PANEL_LAYERDEF_NAB, 3e14);
@@ -413,28 +413,28 @@ TEST_F(GradingEditor, PureCompositionAsksBeforeItMakesGradedDopingUniform)
     });
     Then([this] {
         confirmAnswer = 0;
-        Change(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW, 10);
+        Change(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_COMPOSITIONLAW, 10);
         const PopupRequest* c = LastPopup("Caution!");
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->message, "This action will lead to implicit changes in the grading setting of defects/doping which "
                               "cannot be undone.\nAre you sure you want to continue?");
     });
-    Then([] { Press(gradingpanelhandle, PANEL_GRADING_OK); });
+    Then([] { Press(PanelHandle(PanelId::grading), PANEL_GRADING_OK); });
     Then([this] {
         EXPECT_EQ(current_layer.composition.law, 1) << "no: the composition stays graded";
-        EXPECT_EQ(I(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW), 1);
+        EXPECT_EQ(I(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_COMPOSITIONLAW), 1);
         EXPECT_EQ(current_layer.material.Na.gradedOn, 0);
         confirmAnswer = 1;
-        Change(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW, 10);
+        Change(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_COMPOSITIONLAW, 10);
         EXPECT_EQ(current_layer.composition.law, 10) << "yes: pure B, and no grading panel opens";
         const Profile& na = current_layer.material.Na;
         EXPECT_EQ(na.gradedOn, 2);
         EXPECT_EQ(na.law, 0);
         EXPECT_DOUBLE_EQ(na.left, 3e14) << "the doping of pure B";
         EXPECT_DOUBLE_EQ(current_layer.composition.left, 1.0);
-        Press(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL);
+        Press(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL);
     });
-    Then([] { Press(cellpanelhandle, PANEL_CELL_CANCEL); });
+    Then([] { Press(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); });
     RunCellDialog();
     EXPECT_EQ(PendingUserActions(), 0u);
 }
@@ -443,7 +443,7 @@ TEST_F(GradingEditor, UniformIsOfferedOnlyWhileTheTwoValuesAreEqual)
 {
     current_layer = zonnecel.layer[0];
     prepare_layerdef_panel(current_layer, 0);
-    const int l = layerdefpanelhandle;
+    const int l = PanelHandle(PanelId::layerdef);
     gradedEdit.chi = current_layer.material.chi;
     gradedEdit.chi.law = 0;
     const auto uniformItems = [l] {
@@ -478,7 +478,7 @@ TEST_F(GradingEditor, UniformIsOfferedOnlyWhileTheTwoValuesAreEqual)
 // law ring only where the quantity's two values are equal, whatever the previous layer left.
 TEST_F(GradingEditor, OpeningALayerOffersUniformOnlyForEqualValues)
 {
-    const int l = layerdefpanelhandle;
+    const int l = PanelHandle(PanelId::layerdef);
     const auto offersUniform = [l](int ring) {
         int n = 0, found = 0;
         GetNumListItems(l, ring, &n);
@@ -518,20 +518,20 @@ TEST_F(GradingEditor, AbsorptionRangeAndUniformCompositionAreIdentified)
     current_layer.material.absorption.profile.par1 = 300;
     current_layer.material.absorption.profile.par2 = 420;
     prepare_layerdef_panel(current_layer, 0);
-    GradingInfo a = IdentifyGradedVariable(layerdefpanelhandle, PANEL_LAYERDEF_ABSORPTIONLAW, current_layer);
+    GradingInfo a = IdentifyGradedVariable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ABSORPTIONLAW, current_layer);
     EXPECT_EQ(a.quantity, 30);
     EXPECT_NEAR(a.profile.valueA, 1239.977 / 1.2, 1e-9);
     EXPECT_DOUBLE_EQ(a.xmin, 300.0);
     EXPECT_DOUBLE_EQ(a.xmax, 1050.0);
     current_layer.material.absorption.profile.par1 = 120;
     current_layer.material.absorption.profile.par2 = 90;
-    a = IdentifyGradedVariable(layerdefpanelhandle, PANEL_LAYERDEF_ABSORPTIONLAW, current_layer);
+    a = IdentifyGradedVariable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ABSORPTIONLAW, current_layer);
     EXPECT_DOUBLE_EQ(a.xmin, 150.0);
 
     current_layer.composition.left = 0.2;
     current_layer.composition.right = 0.6;
-    SetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW, 11);
-    const GradingInfo y = IdentifyGradedVariable(layerdefpanelhandle, PANEL_LAYERDEF_COMPOSITIONLAW, current_layer);
+    SetCtrlVal(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_COMPOSITIONLAW, 11);
+    const GradingInfo y = IdentifyGradedVariable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_COMPOSITIONLAW, current_layer);
     EXPECT_DOUBLE_EQ(y.profile.left, 0.4);
     EXPECT_DOUBLE_EQ(y.profile.right, 0.4);
 }

@@ -16,7 +16,7 @@ TEST_F(InterfaceDensity, PeakAndTotalFollowTheDistribution)
     x.energy.distribution = 0;
     x.energy.Ekar = 0.1;
     prepare_ifrdef_panel(x);
-    const int p = defectdef2panelhandle;
+    const int p = PanelHandle(PanelId::defectdef2);
     int shown = 1;
     GetCtrlAttribute(p, PANEL_DEFECTDEF2_NPEAK, CtrlAttr::Visible, &shown);
     EXPECT_EQ(shown, 0) << "a single level has no peak density";

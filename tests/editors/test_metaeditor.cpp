@@ -72,21 +72,21 @@ TEST_F(MetaEditor, AnAcceptorAndADonorOfferOneTransition)
     editBuffers.current_metadef = current_layer.metadefect[0];
     ASSERT_EQ(fill_meta_chargestates(current_layer, 0), 1);
     std::string label;
-    GetLabelFromIndex(metadefectpanelhandle, PANEL_METADEFECT_TRANSITION, 0, &label);
+    GetLabelFromIndex(PanelHandle(PanelId::metadefect), PANEL_METADEFECT_TRANSITION, 0, &label);
     EXPECT_EQ(label.rfind("Transition -/+:", 0), 0u) << label;
-    EXPECT_EQ(I(metadefectpanelhandle, PANEL_METADEFECT_TRANSITION), 4 * 49 + 7 * 1 + 0);
+    EXPECT_EQ(I(PanelHandle(PanelId::metadefect), PANEL_METADEFECT_TRANSITION), 4 * 49 + 7 * 1 + 0);
     EXPECT_EQ(editBuffers.current_metadef.AcceptorDefect, 1);
     EXPECT_EQ(editBuffers.current_metadef.DonorDefect, 0);
     EXPECT_EQ(editBuffers.current_metadef.DonorChargeState, CHARGETYPE_PLUS);
     // A neutral or spread defect takes no part; with one defect left nothing is possible.
     for (auto& level : current_layer.srh[1]) level.energy.distribution = ENERGYDISTR_GAUSS;
     EXPECT_EQ(fill_meta_chargestates(current_layer, 0), 0);
-    AllowMeta(layerdefpanelhandle, PANEL_LAYERDEF_META1_A, EVENT_COMMIT, nullptr, 0, 0);
-    EXPECT_EQ(I(layerdefpanelhandle, PANEL_LAYERDEF_META1_A), 0);
+    AllowMeta(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_META1_A, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(I(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_META1_A), 0);
     int shown = 1;
-    GetCtrlAttribute(layerdefpanelhandle, PANEL_LAYERDEF_META1_A, CtrlAttr::Visible, &shown);
+    GetCtrlAttribute(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_META1_A, CtrlAttr::Visible, &shown);
     EXPECT_EQ(shown, 0) << "no switch where no transition is possible";
-    GetCtrlAttribute(layerdefpanelhandle, PANEL_LAYERDEF_META1_C, CtrlAttr::Visible, &shown);
+    GetCtrlAttribute(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_META1_C, CtrlAttr::Visible, &shown);
     EXPECT_EQ(shown, 1);
 }
 
@@ -96,7 +96,7 @@ TEST_F(MetaEditor, ActivationEnergiesFollowFromTheOthersAndTheBandGap)
     // E_HE - E_HC = 2 E, E the transition energy above EV.
     AcceptorAndDonor(1.2);
     ASSERT_EQ(PrepareMetadefpanel(0), 1);
-    const int p = metadefectpanelhandle;
+    const int p = PanelHandle(PanelId::metadefect);
     Change(p, PANEL_METADEFECT_DERIVED, 0);
     Change(p, PANEL_METADEFECT_REFERENCE, 0);
     Change(p, PANEL_METADEFECT_ETR, 0.4);
@@ -127,8 +127,8 @@ TEST_F(MetaEditor, SwitchingOffSplitsTheDensityBetweenTheTwoDefects)
 {
     WithTransition(1.5).initialacceptorconfiguration = 0.3;
     prepare_layerdef_panel(current_layer, 0);
-    ASSERT_EQ(I(layerdefpanelhandle, PANEL_LAYERDEF_META1_A), 1);
-    Change(layerdefpanelhandle, PANEL_LAYERDEF_META1_A, 0);
+    ASSERT_EQ(I(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_META1_A), 1);
+    Change(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_META1_A, 0);
     EXPECT_EQ(current_layer.metadefect[0].allowmeta, 0);
     for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) {
         EXPECT_NEAR(current_layer.srh[1][k].Nt.left, 3e13, 1e3) << "the acceptor configuration's share";
@@ -144,13 +144,13 @@ TEST_F(MetaEditor, ValuesOutsideTheirRangeAreRefusedAndTheTransitionKeepsThem)
     prepare_layerdef_panel(current_layer, 0);
     const int refusals = InputRefusals();
     Then([] {
-        const int p = metadefectpanelhandle;
+        const int p = PanelHandle(PanelId::metadefect);
         Change(p, PANEL_METADEFECT_DERIVED, 0);
         Change(p, PANEL_METADEFECT_PHONON, 0.0);
         Change(p, PANEL_METADEFECT_ETR, 0.6);
         Press(p, PANEL_METADEFECT_ACCEPT);
     });
-    Press(layerdefpanelhandle, PANEL_LAYERDEF_META1_B);
+    Press(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_META1_B);
     EXPECT_EQ(PendingUserActions(), 0u);
     const MetaStableDefectParameters& r = current_layer.metadefect[0];
     EXPECT_EQ(r.PhononFrequency, 1e12);
@@ -162,26 +162,26 @@ TEST_F(MetaEditor, TransitionDefinedOnThePanelsIsSavedReadAndCalculated)
 {
     // The absorber gets an acceptor and a donor through the defect editor, then a transition.
     for (int type : {DEFECTTYPE_ACCEPTOR, DEFECTTYPE_DONOR}) {
-        Then([] { Click(cellpanelhandle, layercontrol(0)); });
-        Then([] { Click(layerdefpanelhandle, defect_control(current_layer.srhteller, nullptr)); });
+        Then([] { Click(PanelHandle(PanelId::cell), layercontrol(0)); });
+        Then([] { Click(PanelHandle(PanelId::layerdef), defect_control(current_layer.srhteller, nullptr)); });
         Then([type] {
-            Change(defectdefpanelhandle, PANEL_DEFECTDEF_TYPE, type);
-            Change(defectdefpanelhandle, PANEL_DEFECTDEF_REFERENCE, 0);
-            Change(defectdefpanelhandle, PANEL_DEFECTDEF_ET, type == DEFECTTYPE_ACCEPTOR ? 0.4 : 1.1);
-            Change(defectdefpanelhandle, PANEL_DEFECTDEF_NTOTALA, 1e13);
-            Press(defectdefpanelhandle, PANEL_DEFECTDEF_ACCEPT);
+            Change(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_TYPE, type);
+            Change(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_REFERENCE, 0);
+            Change(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ET, type == DEFECTTYPE_ACCEPTOR ? 0.4 : 1.1);
+            Change(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_NTOTALA, 1e13);
+            Press(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ACCEPT);
         });
-        Then([] { Press(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT); });
-        Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+        Then([] { Press(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); });
+        Then([] { Press(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
         RunCellDialog();
     }
     ASSERT_EQ(PendingUserActions(), 0u);
     const int n = zonnecel.layer[0].srhteller;
     ASSERT_EQ(n, 3);
-    Then([] { Click(cellpanelhandle, layercontrol(0)); });
-    Then([] { Change(layerdefpanelhandle, PANEL_LAYERDEF_META1_A, 1); });
+    Then([] { Click(PanelHandle(PanelId::cell), layercontrol(0)); });
+    Then([] { Change(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_META1_A, 1); });
     Then([] {
-        const int p = metadefectpanelhandle;
+        const int p = PanelHandle(PanelId::metadefect);
         int shown = 1;
         GetCtrlAttribute(p, PANEL_METADEFECT_CANCEL, CtrlAttr::Visible, &shown);
         EXPECT_EQ(shown, 0) << "switched on: the transition is defined before anything else";
@@ -197,9 +197,9 @@ TEST_F(MetaEditor, TransitionDefinedOnThePanelsIsSavedReadAndCalculated)
     });
     Then([] {
         EXPECT_EQ(current_layer.metadefect[0].allowmeta, 1);
-        Press(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT);
+        Press(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT);
     });
-    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
     RunCellDialog();
     ASSERT_EQ(PendingUserActions(), 0u);
     const MetaStableDefectParameters t = zonnecel.layer[0].metadefect[0];
@@ -211,7 +211,7 @@ TEST_F(MetaEditor, TransitionDefinedOnThePanelsIsSavedReadAndCalculated)
     EXPECT_NEAR(t.Eact_EE - t.Eact_EC, 2 * (zonnecel.layer[0].material.Eg.right - 0.5), 1e-9);
 
     const std::string file = Save("meta.def");
-    CreateNewProblem(cellpanelhandle, PANEL_CELL_NEWPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
+    CreateNewProblem(PanelHandle(PanelId::cell), PANEL_CELL_NEWPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
     Load(file);
     const MetaStableDefectParameters& r = zonnecel.layer[0].metadefect[0];
     EXPECT_EQ(r.allowmeta, 1);
@@ -241,10 +241,10 @@ TEST_F(MetaEditor, TransitionDefinedOnThePanelsIsSavedReadAndCalculated)
         return n;
     };
     EXPECT_EQ(equilibria(file, "meta"), 2);
-    Then([] { Click(cellpanelhandle, layercontrol(0)); });
-    Then([] { Change(layerdefpanelhandle, PANEL_LAYERDEF_META1_A, 0); });
-    Then([] { Press(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT); });
-    Then([] { Press(cellpanelhandle, PANEL_CELL_ACCEPT); });
+    Then([] { Click(PanelHandle(PanelId::cell), layercontrol(0)); });
+    Then([] { Change(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_META1_A, 0); });
+    Then([] { Press(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); });
+    Then([] { Press(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
     RunCellDialog();
     ASSERT_EQ(zonnecel.layer[0].metadefect[0].allowmeta, 0);
     // Switched off, the two defects share the transition's density in its proportion.

@@ -91,7 +91,7 @@ TEST_F(MeasurementList, MovingPastAnotherKindKeepsTheNumbersOfEachKind)
 
 TEST_F(MeasurementList, PopupListsOneKindAndChecksDecideWhatIsDrawn)
 {
-    const int p = measloadpanelhandle;
+    const int p = PanelHandle(PanelId::measload);
     DisplayPanel(p);
     InsertMeasurementsInStack({CV("m.cv")}, 0, MEASLIST_INSERT_BEFORE, FITCODE_LIST, MEASUREMENT_CV);
     currentmetingtype = MEASUREMENT_CF;
@@ -112,7 +112,7 @@ TEST_F(MeasurementList, PopupListsOneKindAndChecksDecideWhatIsDrawn)
     EXPECT_EQ(items, 3);
     EXPECT_EQ(Dimmed(p, PANEL_MEASLOAD_DELETE), 0);
     std::vector<int> plots;
-    GetGraphPlots(ivpanelhandle, PANEL_IV_JVGRAPH, &plots);
+    GetGraphPlots(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, &plots);
     EXPECT_EQ(plots.size(), 3u);
 
     // Marks 1, 0, 1 inverted give 0, 1, 0: only the second curve stays on the graph.
@@ -122,7 +122,7 @@ TEST_F(MeasurementList, PopupListsOneKindAndChecksDecideWhatIsDrawn)
     EXPECT_EQ(metingen[1].shown, 0);
     EXPECT_EQ(metingen[2].shown, 1);
     EXPECT_EQ(metingen[3].shown, 0);
-    GetGraphPlots(ivpanelhandle, PANEL_IV_JVGRAPH, &plots);
+    GetGraphPlots(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, &plots);
     ASSERT_EQ(plots.size(), 1u);
     EXPECT_EQ(plots[0], metingen[2].ivmeasdata->plot);
     EXPECT_EQ(metingen[1].ivmeasdata->plot, -2);
@@ -157,10 +157,10 @@ TEST_F(MeasurementList, MeasuredIVParametersAreThoseOfTheCurve)
     EXPECT_NEAR(p.Jsc, kJL, 1e-6);
     EXPECT_NEAR(p.Voc, kVt * std::log1p(kJL / kJ0), 2e-4);
     EXPECT_NEAR(p.eta, p.FF * p.Voc * p.Jsc / 100.0, 1e-3 * p.eta);
-    EXPECT_EQ(Visible(ivpanelhandle, PANEL_IV_MEASLIST), 1);
-    EXPECT_EQ(Visible(ivpanelhandle, PANEL_IV_MEASVOC), 1);
-    EXPECT_NEAR(D(ivpanelhandle, PANEL_IV_MEASVOC), p.Voc, 1e-12);
-    EXPECT_NEAR(D(ivpanelhandle, PANEL_IV_MEASJSC), p.Jsc, 1e-12);
+    EXPECT_EQ(Visible(PanelHandle(PanelId::iv), PANEL_IV_MEASLIST), 1);
+    EXPECT_EQ(Visible(PanelHandle(PanelId::iv), PANEL_IV_MEASVOC), 1);
+    EXPECT_NEAR(D(PanelHandle(PanelId::iv), PANEL_IV_MEASVOC), p.Voc, 1e-12);
+    EXPECT_NEAR(D(PanelHandle(PanelId::iv), PANEL_IV_MEASJSC), p.Jsc, 1e-12);
 
     // The same points evaluated directly give the same record.
     SolarCellParameters direct;
@@ -172,8 +172,8 @@ TEST_F(MeasurementList, MeasuredIVParametersAreThoseOfTheCurve)
     // Deleting the curve hides the parameters with the list.
     InsertMeasurementsInStack({}, 0, MEASLIST_DELETE, FITCODE_LIST, MEASUREMENT_IV);
     showAllMeasurements();
-    EXPECT_EQ(Visible(ivpanelhandle, PANEL_IV_MEASLIST), 0);
-    EXPECT_EQ(Visible(ivpanelhandle, PANEL_IV_MEASVOC), 0);
+    EXPECT_EQ(Visible(PanelHandle(PanelId::iv), PANEL_IV_MEASLIST), 0);
+    EXPECT_EQ(Visible(PanelHandle(PanelId::iv), PANEL_IV_MEASVOC), 0);
 }
 
 TEST_F(MeasurementList, ADarkCurveCannotBeShownAgainstItsShortCircuitCurrent)
@@ -183,9 +183,9 @@ TEST_F(MeasurementList, ADarkCurveCannotBeShownAgainstItsShortCircuitCurrent)
     ASSERT_EQ(metingen[0].shown, 1);
     EXPECT_NE(metingen[0].ivmeasdata->plot, -2);   // drawn in the J mode, without a list item
     int items = -1;
-    GetNumListItems(ivpanelhandle, PANEL_IV_MEASLIST, &items);
+    GetNumListItems(PanelHandle(PanelId::iv), PANEL_IV_MEASLIST, &items);
     EXPECT_EQ(items, 0);
-    SetCtrlVal(ivpanelhandle, PANEL_IV_CURRENTMODE, 1);
+    SetCtrlVal(PanelHandle(PanelId::iv), PANEL_IV_CURRENTMODE, 1);
     popups.clear();
     showAllMeasurements();
     EXPECT_EQ(PopupsWith("J/Jsc plot of measurement cannot be shown"), 1);
@@ -206,7 +206,7 @@ TEST_F(MeasurementList, DepletionLawGivesItsDopingAtEveryPoint)
         C.push_back(c);
         text += fmt::format("{:.6f} {:.12e}\n", V, c * 1e-4);                     // F on 1 cm2
     }
-    SetCtrlVal(NWanalysispanelhandle, PANEL_NWANALYSIS_MEASUREDNW, 1);
+    SetCtrlVal(PanelHandle(PanelId::NWanalysis), PANEL_NWANALYSIS_MEASUREDNW, 1);
     InsertMeasurementsInStack({Write("junction.cv", text)}, 0, MEASLIST_INSERT_BEFORE, FITCODE_LIST, MEASUREMENT_CV);
     const CVMeasData& d = *metingen[0].cvmeasdata;
     ASSERT_EQ(d.Napp.size(), 9u);

@@ -51,13 +51,13 @@ protected:
         FitShell::SetUp();
         ErrorMessageMode = ERROR_MODE_OVERWRITE;
         const std::string def = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
-        Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
-        SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+        Laad_data_uit_file(PanelHandle(PanelId::cell), 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
+        SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
         // A short light I-V sweep from 0 V to beyond the open-circuit voltage.
-        SimulateCommit(actiepanelhandle, PANEL_ACTIE_DARK, 0);
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_START, 0.0);
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_STOP, 0.9);
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, 10);
+        SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
+        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_START, 0.0);
+        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, 0.9);
+        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, 10);
         SetShortCellInfoForBatch();
         doping = Key(BP1_LAYER1, BP2_NA);
         defects = Key(BP1_LAYER1, BP2_DEFECT1, BP3_NT_TOTAL);
@@ -106,7 +106,7 @@ protected:
     {
         ClearDataList();
         for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
-            SetCtrlVal(actiepanelhandle, c, c == measurementOn ? 1 : 0);
+            SetCtrlVal(PanelHandle(PanelId::actie), c, c == measurementOn ? 1 : 0);
         workpointFromPreviousBatch = 0;
         EXPECT_EQ(calculate_withMeta(nullptr, nullptr), 0);
         const std::string path = (dir / name).string();
@@ -181,7 +181,7 @@ protected:
     {
         SetUpFit(measured, maxSteps, chiSquareCriterion, types);
         RunFit();
-        SimulateCommit(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_SAVEBEST);
+        SimulateCommit(PanelHandle(PanelId::curvefitplot), PANEL_CURVEFITPLOT_SAVEBEST);
     }
 
     // The set-up panel opened from the action panel with one row of the file per measurement type
@@ -189,8 +189,8 @@ protected:
     void SetUpFit(const std::string& measured, int maxSteps, double chiSquareCriterion,
                   const std::vector<int>& types = {2})
     {
-        const int p = curvefittingpanelhandle;
-        SetupCurveFitting(actiepanelhandle, PANEL_ACTIE_SETUPFIT, EVENT_COMMIT, nullptr, 0, 0);
+        const int p = PanelHandle(PanelId::curvefitting);
+        SetupCurveFitting(PanelHandle(PanelId::actie), PANEL_ACTIE_SETUPFIT, EVENT_COMMIT, nullptr, 0, 0);
         ASSERT_EQ(theCurveFitter.numberOfParameters, theBatch.nbp);
         SetPopupResponder([&](const PopupRequest& r) {
             PopupAnswer a;
@@ -205,9 +205,9 @@ protected:
             SimulateCommit(p, CurveFitMeasurementControls[row][0]);   // Add
             ASSERT_EQ(theCurveFitter.numberOfMeasurements, row + 1);
             PushUserAction([type] {
-                SetCtrlVal(curvefittingselectmeasurementtypepanelhandle, PANEL_CURVEFITTINGSELECTMEASUREMENTTYPE_TYPE,
+                SetCtrlVal(PanelHandle(PanelId::curvefittingselectmeasurementtype), PANEL_CURVEFITTINGSELECTMEASUREMENTTYPE_TYPE,
                            type);
-                SimulateCommit(curvefittingselectmeasurementtypepanelhandle,
+                SimulateCommit(PanelHandle(PanelId::curvefittingselectmeasurementtype),
                                PANEL_CURVEFITTINGSELECTMEASUREMENTTYPE_ACCEPT);
             });
             SimulateCommit(p, CurveFitMeasurementControls[row][1]);   // Select ...
@@ -256,10 +256,10 @@ protected:
     // Closes the set-up panel, runs the fit and opens its results panel.
     void RunFit()
     {
-        SimulateCommit(curvefittingpanelhandle, PANEL_CURVEFITTING_CLOSE);
-        ASSERT_EQ(Dimmed(actiepanelhandle, PANEL_ACTIE_CURVEFIT), 0);
-        SimulateCommit(actiepanelhandle, PANEL_ACTIE_CURVEFIT);
-        SimulateCommit(actiepanelhandle, PANEL_ACTIE_CURVEFITRESULTS);
+        SimulateCommit(PanelHandle(PanelId::curvefitting), PANEL_CURVEFITTING_CLOSE);
+        ASSERT_EQ(Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_CURVEFIT), 0);
+        SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_CURVEFIT);
+        SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_CURVEFITRESULTS);
     }
 };
 
@@ -274,11 +274,11 @@ TEST_F(FitRecovery, DopingAndDefectDensityFromADarkCapacitanceVoltageCurve)
     // A short dark C-V sweep at 1 kHz, reverse to small forward bias. The capacitance alone mostly
     // sees the absorber's space charge, doping and trapped charge together; the conductance of the
     // same measurement adds the recombination through the defects, so both rows are fitted.
-    SimulateCommit(actiepanelhandle, PANEL_ACTIE_DARK, 1);
-    SimulateCommit(actiepanelhandle, PANEL_ACTIE_FREQUENCY, 1e3);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CV_START, -0.3);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CV_STOP, 0.5);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_CV, 9);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 1);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_FREQUENCY, 1e3);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_CV_START, -0.3);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_CV_STOP, 0.5);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_CV, 9);
     const auto noisy = [this](const std::string& clean) { return NoisyCV(clean, 0.01); };
     RecoverDopingAndDefects("C-V", SimulateMeasuredCV("cdte.cv"), noisy, NoiseFloorCV, 60, 1e-14,
                             {3, 5});   // dark C(V) and G(V)
@@ -290,9 +290,9 @@ TEST_F(FitRecovery, DopingAndDefectDensityFromADarkCapacitanceVoltageCurve)
 // or a wrong omega leaves a chi-square of order one.
 TEST_F(FitRecovery, CapacitanceFrequencyRowsCompareWithTheirOwnQuantity)
 {
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CF_START, 1e2);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CF_STOP, 1e6);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_CF, 5);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_CF_START, 1e2);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_CF_STOP, 1e6);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_CF, 5);
     enum class Quantity { C, G, GOverOmega };
     struct Row {
         int type;
@@ -302,9 +302,9 @@ TEST_F(FitRecovery, CapacitanceFrequencyRowsCompareWithTheirOwnQuantity)
                            Row{13, Quantity::GOverOmega}, Row{14, Quantity::GOverOmega}}) {
         const bool light = row.type % 2 == 0;
         ClearDataList();
-        for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_QE_ON}) SetCtrlVal(actiepanelhandle, c, 0);
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_CF_ON, 1);
-        SimulateCommit(actiepanelhandle, PANEL_ACTIE_DARK, light ? 0 : 1);
+        for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_QE_ON}) SetCtrlVal(PanelHandle(PanelId::actie), c, 0);
+        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_CF_ON, 1);
+        SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, light ? 0 : 1);
         workpointFromPreviousBatch = 0;
         ASSERT_EQ(calculate_withMeta(nullptr, nullptr), 0) << row.type;
         const DataListElement& e = *pointer_naar_huidige;
@@ -343,7 +343,7 @@ TEST_F(FitRecovery, AFixedParameterHoldsForItsRowOnlyAndTheDeviceComesBack)
     InitialiseBatch(theBatch);
     BatchRow(0, doping, kNA);
     SetUpFit(clean, 2, 1e-12);
-    const int p = curvefittingpanelhandle;
+    const int p = PanelHandle(PanelId::curvefitting);
     const auto& row = CurveFitMeasurementControls[0];
     SimulateCommit(p, row[6], 1);                      // fixed parameter on
     SimulateCommit(p, row[8], BP1_TEMPERATURE);        // ring 1: T
@@ -364,11 +364,11 @@ TEST_F(FitRecovery, AFixedParameterHoldsForItsRowOnlyAndTheDeviceComesBack)
     }
     EXPECT_EQ(fitted, 2);
     // After the fit the working point and the device are those of before it.
-    EXPECT_DOUBLE_EQ(D(actiepanelhandle, PANEL_ACTIE_TEMPERATURE), 300.0);
+    EXPECT_DOUBLE_EQ(D(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE), 300.0);
     EXPECT_DOUBLE_EQ(Value(doping), dopingBefore);
 
     // The results text names the fixed parameter of the row and both sets.
-    SimulateCommit(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_SHOWTABLE);
+    SimulateCommit(PanelHandle(PanelId::curvefitplot), PANEL_CURVEFITPLOT_SHOWTABLE);
     const std::string shown = StdOutText();
     EXPECT_NE(shown.find("Curve fitting results"), std::string::npos);
     EXPECT_NE(shown.find("table of the measurements to fit"), std::string::npos);
@@ -385,7 +385,7 @@ TEST_F(FitRecovery, ResultsPanelShowsTheHistoriesAndTheGraphOfTheMeasurement)
     SetUpFit(clean, 3, 1e-12);
     RunFit();   // opens the results panel
     ASSERT_EQ(theCurveFitter.running.completedSteps, 3);
-    const int p = curvefitplotpanelhandle, graph = PANEL_CURVEFITPLOT_RESULTSGRAPH;
+    const int p = PanelHandle(PanelId::curvefitplot), graph = PANEL_CURVEFITPLOT_RESULTSGRAPH;
     const auto values = [&](int ring) {
         int n = 0;
         GetNumListItems(p, ring, &n);
@@ -407,20 +407,20 @@ TEST_F(FitRecovery, ResultsPanelShowsTheHistoriesAndTheGraphOfTheMeasurement)
     SimulateCommit(p, PANEL_CURVEFITPLOT_ABSCISSA, 202);
     EXPECT_EQ(Visible(p, PANEL_CURVEFITPLOT_ORDINATE), 0);
     std::vector<int> source;
-    GetGraphPlots(ivpanelhandle, PANEL_IV_JVGRAPH, &source);
+    GetGraphPlots(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, &source);
     GetGraphPlots(p, graph, &plots);
     ASSERT_FALSE(source.empty());
     ASSERT_EQ(plots.size(), source.size());
     for (std::size_t k = 0; k < plots.size(); ++k) {
         std::vector<double> sx, sy;
-        GetPlotData(ivpanelhandle, PANEL_IV_JVGRAPH, source[k], &sx, &sy);
+        GetPlotData(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, source[k], &sx, &sy);
         GetPlotData(p, graph, plots[k], &x, &y);
         EXPECT_EQ(x, sx);
         EXPECT_EQ(y, sy);
     }
     std::string title, sourceTitle;
     GetCtrlAttribute(p, graph, CtrlAttr::LabelText, &title);
-    GetCtrlAttribute(ivpanelhandle, PANEL_IV_JVGRAPH, CtrlAttr::LabelText, &sourceTitle);
+    GetCtrlAttribute(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, CtrlAttr::LabelText, &sourceTitle);
     EXPECT_EQ(title, sourceTitle);
 
     // Back to the histories.
@@ -454,7 +454,7 @@ TEST_F(FitRecovery, ShiftStopsTheFitWhenTheUserConfirms)
     // Stopped inside the first set: no set is complete, there is no best set and no results.
     EXPECT_EQ(theCurveFitter.running.completedSteps, 0);
     EXPECT_EQ(BestParameterSet(theCurveFitter), -1);
-    EXPECT_EQ(Dimmed(actiepanelhandle, PANEL_ACTIE_CURVEFITRESULTS), 1);
+    EXPECT_EQ(Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_CURVEFITRESULTS), 1);
 }
 
 // The action panel's Stop pressed in a pause ends the calculation in hand only: the fit leaves that
@@ -466,15 +466,15 @@ TEST_F(FitRecovery, StopInAPauseLeavesTheCalculationOutAndTheFitGoesOn)
     InitialiseBatch(theBatch);
     BatchRow(0, doping, kNA);
     SetUpFit(clean, 3, 1e-12);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_PAUSE, 1);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE, 1);
     int pauses = 0;
     PushUserAction([&pauses] {
         ++pauses;
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_PAUSE, 0);
-        SimulateCommit(actiepanelhandle, PANEL_ACTIE_STOP);
+        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE, 0);
+        SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP);
     });
     RunFit();
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_PAUSE, 0);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE, 0);
     EXPECT_EQ(pauses, 1);
     // The first set lost its only measurement; the fit went on to its step limit.
     ASSERT_GE(theCurveFitter.running.ChiSq[0].size(), 1u);
@@ -500,7 +500,7 @@ TEST_F(FitRecovery, SettingsFileRoundTrip)
     InitialiseBatch(theBatch);
     BatchRow(0, doping, kNA);
     SetUpFit(measured, 7, 1e-9);
-    const int p = curvefittingpanelhandle;
+    const int p = PanelHandle(PanelId::curvefitting);
     SimulateCommit(p, CurveFitMeasurementControls[0][15], 1);       // chi-square on logarithms
     SimulateCommit(p, CurveFitMeasurementControls[0][16], 2.5);     // weight
     SimulateCommit(p, CurveFitMeasurementControls[0][6], 1);        // fixed: T 310 K

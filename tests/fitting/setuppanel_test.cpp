@@ -40,9 +40,9 @@ protected:
     {
         FitShell::SetUp();
         const std::string def = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
-        Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
+        Laad_data_uit_file(PanelHandle(PanelId::cell), 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
         InitialiseBatch(theBatch);
-        p = curvefittingpanelhandle;
+        p = PanelHandle(PanelId::curvefitting);
     }
     double Start(int row) { return D(p, CurveFitParameterControls[row][7]); }
 };
@@ -56,7 +56,7 @@ TEST_F(SetupPanel, ParametersAreTheNumericBatchRowsStartingMidRange)
     theBatch.bp[3].fromList = 1;                                   // a value list: its extremes
     theBatch.bp[3].valuelist = {2.0, 0.5, 4.0};
     theBatch.bp[3].numberOfValues = 3;
-    SimulateCommit(actiepanelhandle, PANEL_ACTIE_SETUPFIT);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_SETUPFIT);
     const CurveFitter& f = theCurveFitter;
     ASSERT_EQ(f.numberOfParameters, 3);
     EXPECT_DOUBLE_EQ(Start(0), 2.0);
@@ -94,16 +94,16 @@ TEST_F(SetupPanel, ParametersAreTheNumericBatchRowsStartingMidRange)
 TEST_F(SetupPanel, NoNumericRowNoParameterAndNoFit)
 {
     Row(0, BP1_ILLUMINATION, BP2_DARK, 0, 1);
-    SimulateCommit(actiepanelhandle, PANEL_ACTIE_SETUPFIT);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_SETUPFIT);
     EXPECT_EQ(theCurveFitter.numberOfParameters, 0);
     EXPECT_EQ(Visible(p, PANEL_CURVEFITTING_NOPARAMETERS), 1);
     SimulateCommit(p, PANEL_CURVEFITTING_CLOSE);
-    EXPECT_EQ(Dimmed(actiepanelhandle, PANEL_ACTIE_CURVEFIT), 1);
+    EXPECT_EQ(Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_CURVEFIT), 1);
 }
 
 TEST_F(SetupPanel, MeasurementRowsAddRemoveLightAndShow)
 {
-    SimulateCommit(actiepanelhandle, PANEL_ACTIE_SETUPFIT);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_SETUPFIT);
     CurveFitter& f = theCurveFitter;
     for (int r = 0; r < 3; ++r) SimulateCommit(p, CurveFitMeasurementControls[r][0]);
     ASSERT_EQ(f.numberOfMeasurements, 3);
@@ -211,7 +211,7 @@ std::vector<std::pair<std::string, int>> Items(int panel, int ring)
 
 TEST_F(SetupPanel, FixedParameterRingsThreeAndFourFollowTheKeyAndShareTheirSlot)
 {
-    SimulateCommit(actiepanelhandle, PANEL_ACTIE_SETUPFIT);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_SETUPFIT);
     SimulateCommit(p, CurveFitMeasurementControls[0][0]);   // Add
     const auto& c = CurveFitMeasurementControls[0];
     CurveFitMeasurement& m = theCurveFitter.measurement[0];
@@ -277,7 +277,7 @@ TEST_F(SetupPanel, FixedParameterRingsThreeAndFourFollowTheKeyAndShareTheirSlot)
 // pattern; only an existing file is taken, and the row shows its name.
 TEST_F(SetupPanel, FileOfAFixedParameterIsSoughtInItsKindsFolder)
 {
-    SimulateCommit(actiepanelhandle, PANEL_ACTIE_SETUPFIT);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_SETUPFIT);
     SimulateCommit(p, CurveFitMeasurementControls[0][0]);   // Add
     const auto& c = CurveFitMeasurementControls[0];
     CurveFitMeasurement& m = theCurveFitter.measurement[0];

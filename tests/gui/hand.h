@@ -159,9 +159,9 @@ private:
         QTimer::singleShot(0, &timer_, std::move(act));
     }
     static void rescue() {
-        if (UserCanOperate(actiepanelhandle, PANEL_ACTIE_STOP) == 0) SimulateClick(actiepanelhandle, PANEL_ACTIE_STOP);
+        if (UserCanOperate(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP) == 0) SimulateClick(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP);
         for (int p = GetFirstPanel(); p > 0; p = GetNextPanel(p))
-            if (p != actiepanelhandle && Shown(p)) UserClosesPanel(p);
+            if (p != PanelHandle(PanelId::actie) && Shown(p)) UserClosesPanel(p);
     }
     QTimer timer_;
     QElapsedTimer since_;

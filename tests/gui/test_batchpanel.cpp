@@ -86,10 +86,10 @@ TEST(BatchPanel, RowsShowTheirControlsWithoutOverlapAndThePictureIsDrawn)
     theBatch.bp[2].label1 = 20, theBatch.bp[2].label2 = 307, theBatch.bp[2].label3 = theBatch.bp[2].label4 = -1;
     theBatch.bp[2].valuelistChartype = {"AM1_5G 1 sun.spe", "AM0.spe"};
     theBatch.bp[2].listfilekind = 1;
-    ShowBatch(actiepanelhandle, PANEL_ACTIE_PARAMETERBATCH, EVENT_COMMIT, nullptr, 0, 0);
+    ShowBatch(PanelHandle(PanelId::actie), PANEL_ACTIE_PARAMETERBATCH, EVENT_COMMIT, nullptr, 0, 0);
     ASSERT_EQ(theBatch.nbp, 3);
 
-    const int p = batchpanelhandle;
+    const int p = PanelHandle(PanelId::batch);
     // Every visible control of a row stands clear of the others of its row and of the next row.
     for (int r = 0; r < 4; ++r) {
         std::vector<int> shown;
@@ -164,11 +164,11 @@ TEST(BatchPanel, DefinitionFilesAreEditedWithClicks)
     ASSERT_EQ(LoadProblemDefinition(VORNA_SOURCE_DIR "/data/def/Si_pn_homojunction.def", parameterset1), 1);
     parameterset1_to_2(zonnecel, parameterset1);
     InitialiseBatch(theBatch);
-    ShowBatch(actiepanelhandle, PANEL_ACTIE_PARAMETERBATCH, EVENT_COMMIT, nullptr, 0, 0);
+    ShowBatch(PanelHandle(PanelId::actie), PANEL_ACTIE_PARAMETERBATCH, EVENT_COMMIT, nullptr, 0, 0);
     RefreshFrontEnd();
     QCoreApplication::processEvents();
 
-    const int b = batchpanelhandle, d = batchdeffilepanelhandle;
+    const int b = PanelHandle(PanelId::batch), d = PanelHandle(PanelId::batchdeffile);
     const auto click = [](int panel, int control) {
         RefreshFrontEnd();
         QCoreApplication::processEvents();

@@ -129,8 +129,8 @@ protected:
     static void SaveWithComment(int panel, int control)
     {
         Hand hand;
-        hand.then("take the comment as offered", [] { return Usable(AddCommentpanelhandle, PANEL_ADDCOMMENT_CONFIRM); },
-                  [] { Click(AddCommentpanelhandle, PANEL_ADDCOMMENT_CONFIRM); });
+        hand.then("take the comment as offered", [] { return Usable(PanelHandle(PanelId::AddComment), PANEL_ADDCOMMENT_CONFIRM); },
+                  [] { Click(PanelHandle(PanelId::AddComment), PANEL_ADDCOMMENT_CONFIRM); });
         Click(panel, control);
         ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
     }
@@ -138,7 +138,7 @@ protected:
     // Opens the cell panel with "Set Problem"; the hand, loaded with the steps, works inside its wait.
     static void WorkOnTheCell(Hand& hand)
     {
-        Click(actiepanelhandle, PANEL_ACTIE_SETPROBLEM);
+        Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
         Settle();
         ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
     }
@@ -153,30 +153,30 @@ TEST_F(ByHand, TheContactsBrowseOpensTheFilterDialog)
     std::ofstream(filter) << "400\t0.9\n800\t0.9\n";
     std::string afterChoice, afterTyped;
     Hand hand;
-    hand.then("open the left contact", [] { return Usable(cellpanelhandle, PANEL_CELL_LEFTCONTACT); },
-              [] { Click(cellpanelhandle, PANEL_CELL_LEFTCONTACT); });
-    hand.then("switch the filter on", [] { return Usable(contactpanelhandle, PANEL_CONTACT_FILTER); },
-              [] { SetSwitch(contactpanelhandle, PANEL_CONTACT_FILTER, true); });
-    hand.then("take the filter from a file", [] { return Usable(contactpanelhandle, PANEL_CONTACT_FILTERFROMVALUE); },
-              [] { SetSwitch(contactpanelhandle, PANEL_CONTACT_FILTERFROMVALUE, false); });
-    hand.then("browse and pick the filter", [] { return Usable(contactpanelhandle, PANEL_CONTACT_FILTERBROWSE); },
+    hand.then("open the left contact", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LEFTCONTACT); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LEFTCONTACT); });
+    hand.then("switch the filter on", [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTER); },
+              [] { SetSwitch(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTER, true); });
+    hand.then("take the filter from a file", [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERFROMVALUE); },
+              [] { SetSwitch(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERFROMVALUE, false); });
+    hand.then("browse and pick the filter", [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERBROWSE); },
               [this, filter] {
                   chosenFile = filter.string();
-                  Click(contactpanelhandle, PANEL_CONTACT_FILTERBROWSE);
+                  Click(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERBROWSE);
               });
-    hand.then("browse and type a missing file", [] { return Usable(contactpanelhandle, PANEL_CONTACT_FILTERBROWSE); },
+    hand.then("browse and type a missing file", [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERBROWSE); },
               [this, &afterChoice] {
-                  afterChoice = Text(contactpanelhandle, PANEL_CONTACT_FILTERFILE);
+                  afterChoice = Text(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERFILE);
                   chosenFile = (dir / "filter" / "missing.ftr").string();
-                  Click(contactpanelhandle, PANEL_CONTACT_FILTERBROWSE);
+                  Click(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERBROWSE);
               });
-    hand.then("cancel the contact", [] { return Usable(contactpanelhandle, PANEL_CONTACT_CANCEL); },
+    hand.then("cancel the contact", [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_CANCEL); },
               [&afterTyped] {
-                  afterTyped = Text(contactpanelhandle, PANEL_CONTACT_FILTERFILE);
-                  Click(contactpanelhandle, PANEL_CONTACT_CANCEL);
+                  afterTyped = Text(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERFILE);
+                  Click(PanelHandle(PanelId::contact), PANEL_CONTACT_CANCEL);
               });
-    hand.then("cancel the cell", [] { return !Shown(contactpanelhandle) && Usable(cellpanelhandle, PANEL_CELL_CANCEL); },
-              [] { Click(cellpanelhandle, PANEL_CELL_CANCEL); });
+    hand.then("cancel the cell", [] { return !Shown(PanelHandle(PanelId::contact)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); });
     WorkOnTheCell(hand);
 
     std::vector<PopupRequest> dialogs;
@@ -201,20 +201,20 @@ TEST_F(ByHand, AMobilityTypedInTheLayerEditorLengthensTheSummarysDiffusionLength
     ASSERT_GT(mu, 0.0);
     std::string before, after;
     Hand hand;
-    hand.then("open the absorber", [] { return Usable(cellpanelhandle, PANEL_CELL_LAYER1); },
-              [] { Click(cellpanelhandle, PANEL_CELL_LAYER1); });
-    hand.then("type a hundred times the electron mobility", [] { return Usable(layerdefpanelhandle, PANEL_LAYERDEF_MUNA); },
+    hand.then("open the absorber", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); });
+    hand.then("type a hundred times the electron mobility", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_MUNA); },
               [mu, &before] {
-                  before = Text(layerdefpanelhandle, PANEL_LAYERDEF_SUMMARY1);
-                  Type(layerdefpanelhandle, PANEL_LAYERDEF_MUNA, QString::number(100 * mu));
+                  before = Text(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_SUMMARY1);
+                  Type(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_MUNA, QString::number(100 * mu));
               });
-    hand.then("cancel the layer", [] { return Usable(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL); },
+    hand.then("cancel the layer", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL); },
               [&after] {
-                  after = Text(layerdefpanelhandle, PANEL_LAYERDEF_SUMMARY1);
-                  Click(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL);
+                  after = Text(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_SUMMARY1);
+                  Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL);
               });
-    hand.then("cancel the cell", [] { return !Shown(layerdefpanelhandle) && Usable(cellpanelhandle, PANEL_CELL_CANCEL); },
-              [] { Click(cellpanelhandle, PANEL_CELL_CANCEL); });
+    hand.then("cancel the cell", [] { return !Shown(PanelHandle(PanelId::layerdef)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); });
     WorkOnTheCell(hand);
 
     // "Ln = x µm" (or a range "Ln = x - y µm") and "tau_n = x ns" on the summary's last two lines.
@@ -238,32 +238,32 @@ TEST_F(ByHand, AMobilityTypedInTheLayerEditorLengthensTheSummarysDiffusionLength
 TEST_F(ByHand, TheActionListRoundTripsThroughItsButtonsAndAHeadlessRun)
 {
     const fs::path list = dir / "def" / "mine.act";
-    Type(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, "310");
-    Type(actiepanelhandle, PANEL_ACTIE_IV_STOP, "0.9");
+    Type(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE, "310");
+    Type(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, "0.9");
     // The file keeps the C-f points per decade as a whole number, and its reader counts the points from the
     // steps: a whole number per decade and a QE step typed (which counts its points) hold through the trip.
-    Type(actiepanelhandle, PANEL_ACTIE_CF_PERDECADE, "4");
-    Type(actiepanelhandle, PANEL_ACTIE_QE_STEP, "25");
+    Type(PanelHandle(PanelId::actie), PANEL_ACTIE_CF_PERDECADE, "4");
+    Type(PanelHandle(PanelId::actie), PANEL_ACTIE_QE_STEP, "25");
     chosenFile = list.string();
-    SaveWithComment(actiepanelhandle, PANEL_ACTIE_SAVEACTIONLIST);
+    SaveWithComment(PanelHandle(PanelId::actie), PANEL_ACTIE_SAVEACTIONLIST);
     ASSERT_TRUE(fs::exists(list)) << "the save button wrote nothing";
     ASSERT_FALSE(popups.empty());
     EXPECT_EQ(popups.back().title, "Select a file to save the VORNA action list");
     EXPECT_EQ(fs::path(popups.back().defaultDirectory), dir / "def");
-    EXPECT_EQ(Text(actiepanelhandle, PANEL_ACTIE_ACTIONLISTNAME), "mine.act");
+    EXPECT_EQ(Text(PanelHandle(PanelId::actie), PANEL_ACTIE_ACTIONLISTNAME), "mine.act");
 
-    Type(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, "290");
-    Type(actiepanelhandle, PANEL_ACTIE_IV_STOP, "1.1");
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_ACTIONLISTNAME, "");
-    Click(actiepanelhandle, PANEL_ACTIE_LOADACTIONLIST);
+    Type(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE, "290");
+    Type(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, "1.1");
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_ACTIONLISTNAME, "");
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_LOADACTIONLIST);
     EXPECT_EQ(popups.back().title, "Select a file with a VORNA action list");
-    EXPECT_DOUBLE_EQ(Value(actiepanelhandle, PANEL_ACTIE_TEMPERATURE), 310.0);
-    EXPECT_DOUBLE_EQ(Value(actiepanelhandle, PANEL_ACTIE_IV_STOP), 0.9);
-    EXPECT_EQ(Text(actiepanelhandle, PANEL_ACTIE_ACTIONLISTNAME), "mine.act");
+    EXPECT_DOUBLE_EQ(Value(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE), 310.0);
+    EXPECT_DOUBLE_EQ(Value(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP), 0.9);
+    EXPECT_EQ(Text(PanelHandle(PanelId::actie), PANEL_ACTIE_ACTIONLISTNAME), "mine.act");
 
     // Saving again offers the list's own name.
     chosenFile.clear();
-    Click(actiepanelhandle, PANEL_ACTIE_SAVEACTIONLIST);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SAVEACTIONLIST);
     EXPECT_EQ(popups.back().defaultFileSpec, "mine.act");
 
     const fs::path again = dir / "again.act";
@@ -283,25 +283,25 @@ TEST_F(ByHand, TheInitialStateRoundTripsThroughItsButtonsAndAHeadlessRun)
     const fs::path file = dir / "def" / "mine.wp2";
     double loaded = 0;
     Hand hand;
-    hand.then("type the temperature", [] { return Usable(secondwppanelhandle, PANEL_SECONDWP_TEMPERATURE); },
-              [] { Type(secondwppanelhandle, PANEL_SECONDWP_TEMPERATURE, "320"); });
-    hand.then("save it", [] { return Usable(secondwppanelhandle, PANEL_SECONDWP_SAVEWP2); },
+    hand.then("type the temperature", [] { return Usable(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_TEMPERATURE); },
+              [] { Type(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_TEMPERATURE, "320"); });
+    hand.then("save it", [] { return Usable(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_SAVEWP2); },
               [this, file] {
                   chosenFile = file.string();
-                  Click(secondwppanelhandle, PANEL_SECONDWP_SAVEWP2);
+                  Click(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_SAVEWP2);
               });
-    hand.then("take the comment as offered", [] { return Usable(AddCommentpanelhandle, PANEL_ADDCOMMENT_CONFIRM); },
-              [] { Click(AddCommentpanelhandle, PANEL_ADDCOMMENT_CONFIRM); });
-    hand.then("type another", [] { return Usable(secondwppanelhandle, PANEL_SECONDWP_TEMPERATURE); },
-              [] { Type(secondwppanelhandle, PANEL_SECONDWP_TEMPERATURE, "280"); });
-    hand.then("load the file", [] { return Usable(secondwppanelhandle, PANEL_SECONDWP_LOADWP2); },
-              [] { Click(secondwppanelhandle, PANEL_SECONDWP_LOADWP2); });
-    hand.then("close the panel", [] { return Usable(secondwppanelhandle, PANEL_SECONDWP_CLOSE); },
+    hand.then("take the comment as offered", [] { return Usable(PanelHandle(PanelId::AddComment), PANEL_ADDCOMMENT_CONFIRM); },
+              [] { Click(PanelHandle(PanelId::AddComment), PANEL_ADDCOMMENT_CONFIRM); });
+    hand.then("type another", [] { return Usable(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_TEMPERATURE); },
+              [] { Type(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_TEMPERATURE, "280"); });
+    hand.then("load the file", [] { return Usable(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_LOADWP2); },
+              [] { Click(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_LOADWP2); });
+    hand.then("close the panel", [] { return Usable(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_CLOSE); },
               [&loaded] {
-                  loaded = Value(secondwppanelhandle, PANEL_SECONDWP_TEMPERATURE);
-                  Click(secondwppanelhandle, PANEL_SECONDWP_CLOSE);
+                  loaded = Value(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_TEMPERATURE);
+                  Click(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_CLOSE);
               });
-    Click(actiepanelhandle, PANEL_ACTIE_INITIALSTATEWP);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_INITIALSTATEWP);
     ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
     ASSERT_TRUE(fs::exists(file)) << "the save button wrote nothing";
     EXPECT_DOUBLE_EQ(loaded, 320.0);
@@ -328,36 +328,36 @@ TEST_F(ByHand, F1AndF2BringTheCellPanelAndTheEditorBelowToTheFront)
         Settle();
     };
     Hand hand;
-    hand.then("press F1 on the cell panel", [] { return Usable(cellpanelhandle, PANEL_CELL_LAYER1); },
+    hand.then("press F1 on the cell panel", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); },
               [&] {
                   beforeAnyEditor = GetActivePanel();
-                  press(cellpanelhandle, PANEL_CELL_LAYER1, Qt::Key_F1);
+                  press(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1, Qt::Key_F1);
                   afterNoEditorF1 = GetActivePanel();
               });
-    hand.then("open the absorber", [] { return Usable(cellpanelhandle, PANEL_CELL_LAYER1); },
-              [] { Click(cellpanelhandle, PANEL_CELL_LAYER1); });
-    hand.then("open its first defect", [] { return Usable(layerdefpanelhandle, PANEL_LAYERDEF_DEFECT1); },
-              [] { Click(layerdefpanelhandle, PANEL_LAYERDEF_DEFECT1); });
-    hand.then("press F2 in the defect editor", [] { return Usable(defectdefpanelhandle, PANEL_DEFECTDEF_ET); },
+    hand.then("open the absorber", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); });
+    hand.then("open its first defect", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT1); },
+              [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT1); });
+    hand.then("press F2 in the defect editor", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ET); },
               [&] {
-                  press(defectdefpanelhandle, PANEL_DEFECTDEF_ET, Qt::Key_F2);
+                  press(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ET, Qt::Key_F2);
                   afterF2 = GetActivePanel();
               });
-    hand.then("press F1 in the defect editor", [] { return Usable(defectdefpanelhandle, PANEL_DEFECTDEF_ET); },
+    hand.then("press F1 in the defect editor", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ET); },
               [&] {
-                  press(defectdefpanelhandle, PANEL_DEFECTDEF_ET, Qt::Key_F1);
+                  press(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ET, Qt::Key_F1);
                   afterF1 = GetActivePanel();
               });
-    hand.then("cancel the defect", [] { return Usable(defectdefpanelhandle, PANEL_DEFECTDEF_CANCEL); },
-              [] { Click(defectdefpanelhandle, PANEL_DEFECTDEF_CANCEL); });
-    hand.then("cancel the layer", [] { return !Shown(defectdefpanelhandle) && Usable(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL); },
-              [] { Click(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL); });
-    hand.then("cancel the cell", [] { return !Shown(layerdefpanelhandle) && Usable(cellpanelhandle, PANEL_CELL_CANCEL); },
-              [] { Click(cellpanelhandle, PANEL_CELL_CANCEL); });
+    hand.then("cancel the defect", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_CANCEL); },
+              [] { Click(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_CANCEL); });
+    hand.then("cancel the layer", [] { return !Shown(PanelHandle(PanelId::defectdef)) && Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL); },
+              [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL); });
+    hand.then("cancel the cell", [] { return !Shown(PanelHandle(PanelId::layerdef)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); });
     WorkOnTheCell(hand);
     EXPECT_EQ(afterNoEditorF1, beforeAnyEditor) << "F1 acted with no editor open";
-    EXPECT_EQ(afterF2, layerdefpanelhandle);
-    EXPECT_EQ(afterF1, cellpanelhandle);
+    EXPECT_EQ(afterF2, PanelHandle(PanelId::layerdef));
+    EXPECT_EQ(afterF1, PanelHandle(PanelId::cell));
 }
 
 }  // namespace

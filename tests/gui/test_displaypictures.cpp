@@ -42,14 +42,14 @@ protected:
         SetTestsPlayTheUser(true);
         ASSERT_EQ(StartTestFrontEnd(), 0);
         struct Load {
-            int* handle;
+            PanelId handle;
             int resource;
-        } loads[] = {{&ebpanelhandle, PANEL_EB},         {&ivpanelhandle, PANEL_IV},
-                     {&scalepanelhandle, PANEL_SCALE},   {&legendpanelhandle, PANEL_LEGEND},
-                     {&curveinfohandle, PANEL_CURVEINFO}};
+        } loads[] = {{PanelId::eb, PANEL_EB},         {PanelId::iv, PANEL_IV},
+                     {PanelId::scale, PANEL_SCALE},   {PanelId::legend, PANEL_LEGEND},
+                     {PanelId::curveinfo, PANEL_CURVEINFO}};
         for (const Load& l : loads) {
-            *l.handle = LoadPanel(0, "", l.resource);
-            ASSERT_GT(*l.handle, 0) << GetPanelFileError();
+            SetPanelHandle(l.handle, LoadPanel(0, "", l.resource));
+            ASSERT_GT(PanelHandle(l.handle), 0) << GetPanelFileError();
         }
         InstallResultDisplayCallbacks();
         EBplots = EBPlotHandles{};
@@ -73,28 +73,28 @@ protected:
 
 TEST_F(DisplayPictures, ScalingDialogClosesOnItsOwnOkButton) {
     const double v[] = {-0.2, 0.0, 0.4, 0.8}, j[] = {-25.0, -24.9, -22.0, 30.0};
-    PlotXY(ivpanelhandle, PANEL_IV_JVGRAPH, v, j, 4, 5, 0, 0, VAL_RED);
-    SetAxisName(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::X, "V (Volt)");
-    SetAxisName(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::Y, "J (mA/cm2)");
-    DisplayPanel(ivpanelhandle);
+    PlotXY(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, v, j, 4, 5, 0, 0, VAL_RED);
+    SetAxisName(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, Axis::X, "V (Volt)");
+    SetAxisName(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, Axis::Y, "J (mA/cm2)");
+    DisplayPanel(PanelHandle(PanelId::iv));
     QImage dialog;
     QTimer::singleShot(50, [&] {
-        SetCtrlVal(scalepanelhandle, PANEL_SCALE_YMANUAL, 1);
-        SetCtrlVal(scalepanelhandle, PANEL_SCALE_YMIN, -30.0);
-        SetCtrlVal(scalepanelhandle, PANEL_SCALE_YMAX, 40.0);
-        SimulateCommit(scalepanelhandle, PANEL_SCALE_YMANUAL, 1);
-        dialog = Picture(scalepanelhandle, "scaling.png");
-        auto* ok = qobject_cast<QPushButton*>(gui::ControlFieldOf(scalepanelhandle, PANEL_SCALE_OK));
+        SetCtrlVal(PanelHandle(PanelId::scale), PANEL_SCALE_YMANUAL, 1);
+        SetCtrlVal(PanelHandle(PanelId::scale), PANEL_SCALE_YMIN, -30.0);
+        SetCtrlVal(PanelHandle(PanelId::scale), PANEL_SCALE_YMAX, 40.0);
+        SimulateCommit(PanelHandle(PanelId::scale), PANEL_SCALE_YMANUAL, 1);
+        dialog = Picture(PanelHandle(PanelId::scale), "scaling.png");
+        auto* ok = qobject_cast<QPushButton*>(gui::ControlFieldOf(PanelHandle(PanelId::scale), PANEL_SCALE_OK));
         ASSERT_NE(ok, nullptr);
         ok->click();
     });
-    EXPECT_EQ(SimulateCommit(ivpanelhandle, PANEL_IV_SCALEJV), 0);
+    EXPECT_EQ(SimulateCommit(PanelHandle(PanelId::iv), PANEL_IV_SCALEJV), 0);
     ASSERT_FALSE(dialog.isNull());
     // The whole dialog fits its window: nothing cut at the right or the bottom.
-    EXPECT_EQ(dialog.size() / dialog.devicePixelRatio(), gui::PanelContentOf(scalepanelhandle)->size());
+    EXPECT_EQ(dialog.size() / dialog.devicePixelRatio(), gui::PanelContentOf(PanelHandle(PanelId::scale))->size());
     int mode = -1;
     double lo = 0, hi = 0;
-    GetAxisScalingMode(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::Y, &mode, &lo, &hi);
+    GetAxisScalingMode(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, Axis::Y, &mode, &lo, &hi);
     EXPECT_EQ(mode, VAL_MANUAL);
     EXPECT_DOUBLE_EQ(lo, -30.0);
     EXPECT_DOUBLE_EQ(hi, 40.0);
@@ -103,30 +103,30 @@ TEST_F(DisplayPictures, ScalingDialogClosesOnItsOwnOkButton) {
 TEST_F(DisplayPictures, LegendPopupListsTheCurves) {
     const double x[] = {0, 1, 2};
     const double ec[] = {1.2, 1.0, 0.8}, ev[] = {-0.3, -0.5, -0.7}, n[] = {1e15, 1e16, 1e17};
-    EBplots.ecplot = PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, x, ec, 3, 5, 0, 0, 0x0000FF);
-    EBplots.evplot = PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, x, ev, 3, 5, 0, 0, 0xFF0000);
-    EBplots.nplot = PlotXY(ebpanelhandle, PANEL_EB_DENSITYGRAPH, x, n, 3, 5, 0, 0, 0x00C000);
-    ASSERT_EQ(FillLegendList(ebpanelhandle), 0);
-    InstallPopup(legendpanelhandle);
-    const QImage legend = Picture(legendpanelhandle, "legend.png");
-    RemovePopup(legendpanelhandle);
+    EBplots.ecplot = PlotXY(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, x, ec, 3, 5, 0, 0, 0x0000FF);
+    EBplots.evplot = PlotXY(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, x, ev, 3, 5, 0, 0, 0xFF0000);
+    EBplots.nplot = PlotXY(PanelHandle(PanelId::eb), PANEL_EB_DENSITYGRAPH, x, n, 3, 5, 0, 0, 0x00C000);
+    ASSERT_EQ(FillLegendList(PanelHandle(PanelId::eb)), 0);
+    InstallPopup(PanelHandle(PanelId::legend));
+    const QImage legend = Picture(PanelHandle(PanelId::legend), "legend.png");
+    RemovePopup(PanelHandle(PanelId::legend));
     ASSERT_FALSE(legend.isNull());
-    EXPECT_EQ(legend.size() / legend.devicePixelRatio(), gui::PanelContentOf(legendpanelhandle)->size());
+    EXPECT_EQ(legend.size() / legend.devicePixelRatio(), gui::PanelContentOf(PanelHandle(PanelId::legend))->size());
 }
 
 TEST_F(DisplayPictures, CurveInformationAfterAClickOnACurve) {
     const double x[] = {0, 0.5, 1.0, 1.5}, ec[] = {1.4, 1.3, 1.1, 0.9};
-    SetAxisName(ebpanelhandle, PANEL_EB_BANDGRAPH, Axis::X, "x (um)");
-    SetAxisName(ebpanelhandle, PANEL_EB_BANDGRAPH, Axis::Y, "E (eV)");
-    EBplots.ecplot = PlotXY(ebpanelhandle, PANEL_EB_BANDGRAPH, x, ec, 4, 5, 0, 0, 0x0000FF);
-    DisplayPanel(ebpanelhandle);
-    SimulateCommit(ebpanelhandle, PANEL_EB_CURVEINFO, 1);
-    SetGraphCursorIndex(ebpanelhandle, PANEL_EB_BANDGRAPH, 1, EBplots.ecplot, 2);
-    SimulateCommit(ebpanelhandle, PANEL_EB_BANDGRAPH);
-    const QImage info = Picture(curveinfohandle, "curveinfo.png");
+    SetAxisName(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, Axis::X, "x (um)");
+    SetAxisName(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, Axis::Y, "E (eV)");
+    EBplots.ecplot = PlotXY(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, x, ec, 4, 5, 0, 0, 0x0000FF);
+    DisplayPanel(PanelHandle(PanelId::eb));
+    SimulateCommit(PanelHandle(PanelId::eb), PANEL_EB_CURVEINFO, 1);
+    SetGraphCursorIndex(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, 1, EBplots.ecplot, 2);
+    SimulateCommit(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH);
+    const QImage info = Picture(PanelHandle(PanelId::curveinfo), "curveinfo.png");
     ASSERT_FALSE(info.isNull());
-    EXPECT_TRUE(gui::PanelWindowOf(curveinfohandle)->isVisible());
-    EXPECT_EQ(info.size() / info.devicePixelRatio(), gui::PanelContentOf(curveinfohandle)->size());
+    EXPECT_TRUE(gui::PanelWindowOf(PanelHandle(PanelId::curveinfo))->isVisible());
+    EXPECT_EQ(info.size() / info.devicePixelRatio(), gui::PanelContentOf(PanelHandle(PanelId::curveinfo))->size());
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ protected:
 TEST_F(EditorPictures, CellPanelShowsTheStackToScaleWithItsContacts)
 {
     ThreeLayers();
-    const QImage panel = Picture(cellpanelhandle, "cell_panel.png");
+    const QImage panel = Picture(PanelHandle(PanelId::cell), "cell_panel.png");
     ASSERT_FALSE(panel.isNull());
     const int blue = Pixels(panel, 0, 0, 255), red = Pixels(panel, 255, 0, 0);
     EXPECT_GT(blue, 500) << "n-type layers are blue";
@@ -121,7 +121,7 @@ TEST_F(EditorPictures, CellPanelShowsTheStackToScaleWithItsContacts)
 
     const QImage graph = [&] {
         const std::string path = (dir / "cell_stack.png").string();
-        EXPECT_EQ(SavePanelPicture(cellpanelhandle, PANEL_CELL_PICTURE, path, PictureFormat::Png, 0), 0);
+        EXPECT_EQ(SavePanelPicture(PanelHandle(PanelId::cell), PANEL_CELL_PICTURE, path, PictureFormat::Png, 0), 0);
         return QImage(QString::fromStdString(path));
     }();
     ASSERT_FALSE(graph.isNull());
@@ -132,14 +132,14 @@ TEST_F(EditorPictures, LayerEditorShowsTheLayer)
     ThreeLayers();
     current_layer = current_cell.layer[2];
     prepare_layerdef_panel(current_layer, 2);
-    const QImage panel = Picture(layerdefpanelhandle, "layer_editor.png");
+    const QImage panel = Picture(PanelHandle(PanelId::layerdef), "layer_editor.png");
     ASSERT_FALSE(panel.isNull());
     EXPECT_GT(panel.width(), 900);
 
     current_interface = current_cell.interface[1];
     prepare_interfacedef_panel(current_interface, 1);
-    EXPECT_FALSE(Picture(ifpanelhandle, "interface_editor.png").isNull());
-    EXPECT_FALSE(Picture(contactpanelhandle, "contact_editor.png").isNull());
+    EXPECT_FALSE(Picture(PanelHandle(PanelId::ifac), "interface_editor.png").isNull());
+    EXPECT_FALSE(Picture(PanelHandle(PanelId::contact), "contact_editor.png").isNull());
 }
 
 // The defect editors as they open on the absorber: a single-level acceptor spread uniformly over
@@ -168,12 +168,12 @@ TEST_F(EditorPictures, DefectPanelsShowTheDefectBeingEdited)
     prepare_layerdef_panel(current_layer, 2);
     editBuffers.current_defect = current_layer.srh[0];
     prepare_bulkrecombinationdef_panel(editBuffers.current_defect, 1, -1);
-    SetPanelAttribute(defectdefpanelhandle, PanelAttr::Dimmed, 0);
-    const QImage bulk = Picture(defectdefpanelhandle, "defect_editor.png");
+    SetPanelAttribute(PanelHandle(PanelId::defectdef), PanelAttr::Dimmed, 0);
+    const QImage bulk = Picture(PanelHandle(PanelId::defectdef), "defect_editor.png");
     ASSERT_FALSE(bulk.isNull());
     EXPECT_DOUBLE_EQ([] {
         double v = 0;
-        GetCtrlVal(defectdefpanelhandle, PANEL_DEFECTDEF_NPEAKA, &v);
+        GetCtrlVal(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_NPEAKA, &v);
         return v;
     }(), 2e15) << "uniform over 0.1 eV: the peak is ten times the total";
 
@@ -188,14 +188,14 @@ TEST_F(EditorPictures, DefectPanelsShowTheDefectBeingEdited)
         custom[k].sigma_n = 1e-15 * (k + 1);
     }
     editBuffers.current_defect = custom;
-    SetCtrlVal(defectdefpanelhandle, PANEL_DEFECTDEF_TYPE, 6);
+    SetCtrlVal(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_TYPE, 6);
     prepare_multideflev_panel();
-    EXPECT_FALSE(Picture(multileveldefpanelhandle, "multilevel_editor.png").isNull());
+    EXPECT_FALSE(Picture(PanelHandle(PanelId::multileveldef), "multilevel_editor.png").isNull());
 
-    HidePanel(multileveldefpanelhandle);
+    HidePanel(PanelHandle(PanelId::multileveldef));
     for (auto& level : current_layer.srh[0]) level.energy.distribution = 0;   // transitions need single levels
     ASSERT_EQ(PrepareMetadefpanel(0), 1) << "an acceptor and a donor make a transition possible";
-    EXPECT_FALSE(Picture(metadefectpanelhandle, "metastable_editor.png").isNull());
+    EXPECT_FALSE(Picture(PanelHandle(PanelId::metadefect), "metastable_editor.png").isNull());
 }
 
 // The grading panel for the band gap graded on the composition and for a density graded on the
@@ -213,9 +213,9 @@ TEST_F(EditorPictures, GradingPanelDrawsTheProfile)
     current_layer.material.Eg.law = 2;
     current_layer.material.Eg.par1 = 0.3;
     prepare_layerdef_panel(current_layer, 2);
-    GradingInfo info = IdentifyGradedVariable(layerdefpanelhandle, PANEL_LAYERDEF_EGLAW, current_layer);
+    GradingInfo info = IdentifyGradedVariable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_EGLAW, current_layer);
     PrepareGradingPanel(info, current_layer);
-    const QImage eg = Picture(gradingpanelhandle, "grading_eg.png");
+    const QImage eg = Picture(PanelHandle(PanelId::grading), "grading_eg.png");
     ASSERT_FALSE(eg.isNull());
     EXPECT_GT(Pixels(eg, 255, 0, 0), 100) << "the profile is drawn in the first colour, red";
 
@@ -223,36 +223,36 @@ TEST_F(EditorPictures, GradingPanelDrawsTheProfile)
     gradedEdit.Nd.gradedOn = 1;
     gradedEdit.Nd.left = 1e18;
     gradedEdit.Nd.right = 1e15;
-    SetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_NDGRADEDON, 1);
-    SetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_NDA, 1e18);
-    SetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_NDB, 1e15);
-    SetCtrlVal(layerdefpanelhandle, PANEL_LAYERDEF_NDLAW, 4);
-    GradingInfo nd = IdentifyGradedVariable(layerdefpanelhandle, PANEL_LAYERDEF_NDLAW, current_layer);
+    SetCtrlVal(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NDGRADEDON, 1);
+    SetCtrlVal(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NDA, 1e18);
+    SetCtrlVal(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NDB, 1e15);
+    SetCtrlVal(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NDLAW, 4);
+    GradingInfo nd = IdentifyGradedVariable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NDLAW, current_layer);
     nd.profile.par1 = 1e14;
     nd.profile.par2 = nd.profile.par3 = 0.3;
     PrepareGradingPanel(nd, current_layer);
-    EXPECT_FALSE(Picture(gradingpanelhandle, "grading_nd.png").isNull());
+    EXPECT_FALSE(Picture(PanelHandle(PanelId::grading), "grading_nd.png").isNull());
 }
 
 // The view of graded variables after a calculation of the shipped cell: the energies group.
 TEST_F(EditorPictures, ViewOfGradedVariablesDrawsTheEnergiesAcrossTheDevice)
 {
     const std::string def = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
-    Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
-    SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+    Laad_data_uit_file(PanelHandle(PanelId::cell), 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
+    SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
     calculationServices.onder_belichting = [](CalculationVariables& cv) {
         CONVERGENTIEFALING = 0;
         cv.iter_total = 1;
     };
     for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
-        SetCtrlVal(actiepanelhandle, c, 0);
+        SetCtrlVal(PanelHandle(PanelId::actie), c, 0);
     ASSERT_EQ(calculate(nullptr, nullptr, 0), 0);
-    UpdateGradingGraph(cellpanelhandle, PANEL_CELL_GRADINGINFO_A, EVENT_COMMIT, nullptr, 0, 0);
-    const QImage view = Picture(viewgradingpanelhandle, "view_grading.png");
+    UpdateGradingGraph(PanelHandle(PanelId::cell), PANEL_CELL_GRADINGINFO_A, EVENT_COMMIT, nullptr, 0, 0);
+    const QImage view = Picture(PanelHandle(PanelId::viewgrading), "view_grading.png");
     ASSERT_FALSE(view.isNull());
     EXPECT_GT(Pixels(view, 255, 0, 0), 200) << "the band gap in red";
     EXPECT_GT(Pixels(view, 0, 0, 255), 200) << "the electron affinity in blue";
-    CloseViewGrading(viewgradingpanelhandle, PANEL_VIEWGRADING_CLOSE, EVENT_COMMIT, nullptr, 0, 0);
+    CloseViewGrading(PanelHandle(PanelId::viewgrading), PANEL_VIEWGRADING_CLOSE, EVENT_COMMIT, nullptr, 0, 0);
     calculationServices = CalculationServices{};
 }
 

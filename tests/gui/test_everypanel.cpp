@@ -236,12 +236,12 @@ TEST_F(EveryPanel, TextsFitTheirControlsAndPanelsFitTheScreen) {
 // Closing the window of a result panel hides that panel; the user-interface loop goes on until a callback
 // ends it.
 TEST_F(EveryPanel, ClosingAResultPanelLeavesTheProgramRunning) {
-    HidePanel(actiepanelhandle);
-    DisplayPanel(ivpanelhandle);
+    HidePanel(PanelHandle(PanelId::actie));
+    DisplayPanel(PanelHandle(PanelId::iv));
     RefreshFrontEnd();
     QCoreApplication::processEvents();
     bool runningAfterTheClose = false;
-    QTimer::singleShot(20, [] { gui::PanelWindowOf(ivpanelhandle)->close(); });
+    QTimer::singleShot(20, [] { gui::PanelWindowOf(PanelHandle(PanelId::iv))->close(); });
     QTimer::singleShot(400, [&] {   // still running: the test ends it
         runningAfterTheClose = true;
         QuitUserInterface(0);
@@ -249,9 +249,9 @@ TEST_F(EveryPanel, ClosingAResultPanelLeavesTheProgramRunning) {
     RunUserInterface();
     EXPECT_TRUE(runningAfterTheClose);
     int visible = -1;
-    GetPanelAttribute(ivpanelhandle, PanelAttr::Visible, &visible);
+    GetPanelAttribute(PanelHandle(PanelId::iv), PanelAttr::Visible, &visible);
     EXPECT_EQ(visible, 0);
-    GetPanelAttribute(actiepanelhandle, PanelAttr::Visible, &visible);
+    GetPanelAttribute(PanelHandle(PanelId::actie), PanelAttr::Visible, &visible);
     EXPECT_EQ(visible, 1) << "with nothing else on the screen the action panel comes back";
     EXPECT_TRUE(popups.empty());
 }
@@ -259,12 +259,12 @@ TEST_F(EveryPanel, ClosingAResultPanelLeavesTheProgramRunning) {
 // A list item with the run-time's colour escapes shows its text without them, drawn in its colour.
 TEST_F(EveryPanel, AColourEscapedListItemShowsNoEscapeCharacters) {
     const int legend = PANEL_EB_TRAPLEGEND;
-    ClearListCtrl(ebpanelhandle, legend);
-    InsertListItem(ebpanelhandle, legend, -1, "\x1b" "fg0000FFacceptor" "\x1b" "fg000000; donor", 0);
-    DisplayPanel(ebpanelhandle);
+    ClearListCtrl(PanelHandle(PanelId::eb), legend);
+    InsertListItem(PanelHandle(PanelId::eb), legend, -1, "\x1b" "fg0000FFacceptor" "\x1b" "fg000000; donor", 0);
+    DisplayPanel(PanelHandle(PanelId::eb));
     RefreshFrontEnd();
     QCoreApplication::processEvents();
-    auto* list = qobject_cast<QListWidget*>(gui::ControlFieldOf(ebpanelhandle, legend));
+    auto* list = qobject_cast<QListWidget*>(gui::ControlFieldOf(PanelHandle(PanelId::eb), legend));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("acceptor; donor"));
@@ -373,17 +373,17 @@ TEST_F(LivePanels, EveryPanelShowsItsTextsWholeAsTheUserOpensIt) {
         std::vector<std::pair<int, int>> close;  // back to the cell panel
     };
     const std::vector<Path> editors = {
-        {{{cellpanelhandle, PANEL_CELL_LAYER1}}, layerdefpanelhandle, {{layerdefpanelhandle, PANEL_LAYERDEF_CANCEL}}},
-        {{{cellpanelhandle, PANEL_CELL_LAYER2}}, layerdefpanelhandle, {{layerdefpanelhandle, PANEL_LAYERDEF_CANCEL}}},
-        {{{cellpanelhandle, PANEL_CELL_LAYER3}}, layerdefpanelhandle, {{layerdefpanelhandle, PANEL_LAYERDEF_CANCEL}}},
-        {{{cellpanelhandle, PANEL_CELL_LAYER1}, {layerdefpanelhandle, PANEL_LAYERDEF_DEFECT1}},
-         defectdefpanelhandle,
-         {{defectdefpanelhandle, PANEL_DEFECTDEF_CANCEL}, {layerdefpanelhandle, PANEL_LAYERDEF_CANCEL}}},
-        {{{cellpanelhandle, PANEL_CELL_INTERFACE1}}, ifpanelhandle, {{ifpanelhandle, PANEL_IF_CANCEL}}},
-        {{{cellpanelhandle, PANEL_CELL_LEFTCONTACT}}, contactpanelhandle, {{contactpanelhandle, PANEL_CONTACT_CANCEL}}},
-        {{{cellpanelhandle, PANEL_CELL_RIGHTCONTACT}}, contactpanelhandle, {{contactpanelhandle, PANEL_CONTACT_CANCEL}}},
+        {{{PanelHandle(PanelId::cell), PANEL_CELL_LAYER1}}, PanelHandle(PanelId::layerdef), {{PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL}}},
+        {{{PanelHandle(PanelId::cell), PANEL_CELL_LAYER2}}, PanelHandle(PanelId::layerdef), {{PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL}}},
+        {{{PanelHandle(PanelId::cell), PANEL_CELL_LAYER3}}, PanelHandle(PanelId::layerdef), {{PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL}}},
+        {{{PanelHandle(PanelId::cell), PANEL_CELL_LAYER1}, {PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT1}},
+         PanelHandle(PanelId::defectdef),
+         {{PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_CANCEL}, {PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL}}},
+        {{{PanelHandle(PanelId::cell), PANEL_CELL_INTERFACE1}}, PanelHandle(PanelId::ifac), {{PanelHandle(PanelId::ifac), PANEL_IF_CANCEL}}},
+        {{{PanelHandle(PanelId::cell), PANEL_CELL_LEFTCONTACT}}, PanelHandle(PanelId::contact), {{PanelHandle(PanelId::contact), PANEL_CONTACT_CANCEL}}},
+        {{{PanelHandle(PanelId::cell), PANEL_CELL_RIGHTCONTACT}}, PanelHandle(PanelId::contact), {{PanelHandle(PanelId::contact), PANEL_CONTACT_CANCEL}}},
     };
-    steps.push_back({cellpanelhandle, 0, 0});
+    steps.push_back({PanelHandle(PanelId::cell), 0, 0});
     int closed = 0;   // the editor the last path closed: gone before the next is opened
     for (const Path& path : editors) {
         for (auto [panel, button] : path.open) steps.push_back({panel, button, std::exchange(closed, 0)});
@@ -395,30 +395,30 @@ TEST_F(LivePanels, EveryPanelShowsItsTextsWholeAsTheUserOpensIt) {
         }
         closed = previous;
     }
-    steps.push_back({cellpanelhandle, PANEL_CELL_CANCEL, closed});
+    steps.push_back({PanelHandle(PanelId::cell), PANEL_CELL_CANCEL, closed});
     RunSteps();
-    Click(actiepanelhandle, PANEL_ACTIE_SETPROBLEM);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
     EXPECT_TRUE(steps.empty()) << "the editors were not all opened";
     EXPECT_EQ(looked.size(), editors.size() + 1);
     // The cell's interfaces have neither defects nor tunnelling, so no name is shown: their buttons still
     // say which interface they open.
     for (auto [button, text] : {std::pair{PANEL_CELL_INTERFACE1, "interface 1"}, {PANEL_CELL_INTERFACE2, "interface 2"}})
-        EXPECT_EQ(Button(cellpanelhandle, button)->text().toStdString(), text);
+        EXPECT_EQ(Button(PanelHandle(PanelId::cell), button)->text().toStdString(), text);
 
     // A run with every measurement, and its result panels as the run leaves them.
-    for (int sweep : {PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON}) Click(actiepanelhandle, sweep);
-    Click(actiepanelhandle, PANEL_ACTIE_SINGLESHOT);
-    for (int panel : {ebpanelhandle, ivpanelhandle, cvpanelhandle, cfpanelhandle, qepanelhandle, acpanelhandle,
-                      generationpanelhandle})
+    for (int sweep : {PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON}) Click(PanelHandle(PanelId::actie), sweep);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT);
+    for (int panel : {PanelHandle(PanelId::eb), PanelHandle(PanelId::iv), PanelHandle(PanelId::cv), PanelHandle(PanelId::cf), PanelHandle(PanelId::qe), PanelHandle(PanelId::ac),
+                      PanelHandle(PanelId::generation)})
         ExpectTextsWhole(panel, "after a run of the CdTe cell");
 
     // The set-up panels reached from the action panel.
-    for (auto [button, panel] : {std::pair{PANEL_ACTIE_PARAMETERBATCH, batchpanelhandle},
-                                 {PANEL_ACTIE_RECORDERSETUP, recordbatchpanelhandle},
-                                 {PANEL_ACTIE_SETUPFIT, curvefittingpanelhandle}}) {
-        DisplayPanel(actiepanelhandle);
+    for (auto [button, panel] : {std::pair{PANEL_ACTIE_PARAMETERBATCH, PanelHandle(PanelId::batch)},
+                                 {PANEL_ACTIE_RECORDERSETUP, PanelHandle(PanelId::recordbatch)},
+                                 {PANEL_ACTIE_SETUPFIT, PanelHandle(PanelId::curvefitting)}}) {
+        DisplayPanel(PanelHandle(PanelId::actie));
         Refresh();
-        Click(actiepanelhandle, button);
+        Click(PanelHandle(PanelId::actie), button);
         EXPECT_TRUE(Shown(panel)) << TitleOf(panel);
         ExpectTextsWhole(panel, "opened from the action panel");
         HidePanel(panel);

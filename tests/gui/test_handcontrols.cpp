@@ -79,15 +79,15 @@ protected:
     bool InLayerEditor(std::function<void()> inEditor)
     {
         bool opened = false;
-        WhenShown(cellpanelhandle, [&] {
-            WhenShown(layerdefpanelhandle, [&] {
+        WhenShown(PanelHandle(PanelId::cell), [&] {
+            WhenShown(PanelHandle(PanelId::layerdef), [&] {
                 opened = true;
                 inEditor();
             });
-            QTest::mouseClick(Field<QAbstractButton>(cellpanelhandle, PANEL_CELL_LAYER1), Qt::LeftButton);
-            QTest::mouseClick(Field<QAbstractButton>(cellpanelhandle, PANEL_CELL_CANCEL), Qt::LeftButton);
+            QTest::mouseClick(Field<QAbstractButton>(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1), Qt::LeftButton);
+            QTest::mouseClick(Field<QAbstractButton>(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL), Qt::LeftButton);
         });
-        Click(actiepanelhandle, PANEL_ACTIE_SETPROBLEM);
+        Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
         return opened;
     }
     // Ends an editor with its Cancel if it is still open a little later (what the test expected to close it
@@ -115,10 +115,10 @@ TEST_F(HandControls, GenerationFromAFileIsChosenBeforeItIsChecked)
 {
     // Reports on the screen: the check of files lists what is missing rather than replacing it silently.
     ErrorMessageMode = 0;
-    const int a = actiepanelhandle;
+    const int a = PanelHandle(PanelId::actie);
     ASSERT_FALSE(Enabled(a, PANEL_ACTIE_GENFILEOPEN));
     Click(a, PANEL_ACTIE_GENFROMFILE);
-    EXPECT_FALSE(Shown(checkfilespanelhandle)) << "the check of files popped up before a file could be chosen";
+    EXPECT_FALSE(Shown(PanelHandle(PanelId::checkfiles))) << "the check of files popped up before a file could be chosen";
     EXPECT_EQ(Generation_Mode, 1);
     EXPECT_TRUE(Enabled(a, PANEL_ACTIE_GENFILEOPEN));
     EXPECT_FALSE(Enabled(a, PANEL_ACTIE_ND));
@@ -136,13 +136,13 @@ TEST_F(HandControls, GenerationFromAFileIsChosenBeforeItIsChecked)
     Click(a, PANEL_ACTIE_GENFROMFILE);
     ASSERT_EQ(Generation_Mode, 0);
     bool listed = false;
-    WhenShown(checkfilespanelhandle, [&] {
+    WhenShown(PanelHandle(PanelId::checkfiles), [&] {
         listed = !FileNotFoundControls[FILELINE_ACTION].empty();
         if (listed) {
-            auto* remedy = Field<QAbstractButton>(checkfilespanelhandle, FileNotFoundControls[FILELINE_ACTION][0]);
+            auto* remedy = Field<QAbstractButton>(PanelHandle(PanelId::checkfiles), FileNotFoundControls[FILELINE_ACTION][0]);
             if (remedy) QTest::mouseClick(remedy, Qt::LeftButton);
         }
-        QTest::mouseClick(Field<QAbstractButton>(checkfilespanelhandle, PANEL_CHECKFILES_CLOSE), Qt::LeftButton);
+        QTest::mouseClick(Field<QAbstractButton>(PanelHandle(PanelId::checkfiles), PANEL_CHECKFILES_CLOSE), Qt::LeftButton);
     });
     Click(a, PANEL_ACTIE_GENFROMFILE);
     ASSERT_TRUE(listed) << "the missing G(x) file was not listed";
@@ -161,21 +161,21 @@ TEST_F(HandControls, TheCellPanelOffersTheReferencesWhenTheirChangeIsAllowed)
 {
     ASSERT_EQ(parameterset1.conv.allowReferenceChange, 1);
     bool offered = false;
-    WhenShown(cellpanelhandle, [&] {
-        auto* contact = Field<QComboBox>(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO);
-        auto* system = Field<QComboBox>(cellpanelhandle, PANEL_CELL_REFERENCESYSTEM);
+    WhenShown(PanelHandle(PanelId::cell), [&] {
+        auto* contact = Field<QComboBox>(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO);
+        auto* system = Field<QComboBox>(PanelHandle(PanelId::cell), PANEL_CELL_REFERENCESYSTEM);
         offered = contact && system && contact->isVisible() && system->isVisible();
         if (offered) {
             // The voltage on the right contact, as the user picks it from the list.
             contact->setFocus();
             QTest::keyClick(contact, Qt::Key_Down);
         }
-        QTest::mouseClick(Field<QAbstractButton>(cellpanelhandle, PANEL_CELL_CANCEL), Qt::LeftButton);
+        QTest::mouseClick(Field<QAbstractButton>(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL), Qt::LeftButton);
     });
-    Click(actiepanelhandle, PANEL_ACTIE_SETPROBLEM);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
     ASSERT_TRUE(offered) << "the reference choices are hidden";
     int appliedTo = 0;
-    GetCtrlVal(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, &appliedTo);
+    GetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, &appliedTo);
     EXPECT_EQ(appliedTo, 1);
 }
 
@@ -209,7 +209,7 @@ TEST_F(HandControls, TheLoadAllSettingsDialogShowsBothKindsOfSettingsFile)
         }
     });
     poll->start(10);
-    Click(actiepanelhandle, PANEL_ACTIE_LOADALLSETTINGS);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_LOADALLSETTINGS);
     EXPECT_TRUE(shown.contains(QStringLiteral("all.vor"))) << shown.join(' ').toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("mine.vorna"))) << shown.join(' ').toStdString();
     EXPECT_TRUE(filter.contains(QStringLiteral("*.vor"))) << filter.toStdString();
@@ -220,10 +220,10 @@ TEST_F(HandControls, TheLoadAllSettingsDialogShowsBothKindsOfSettingsFile)
 // panel the user clicks on.
 TEST_F(HandControls, CurveInformationNamesTheDefinitionFileAndStaysInFront)
 {
-    Click(actiepanelhandle, PANEL_ACTIE_SINGLESHOT);
-    DisplayPanel(ivpanelhandle);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT);
+    DisplayPanel(PanelHandle(PanelId::iv));
     Settle();
-    auto* toggle = Field<QPushButton>(ivpanelhandle, PANEL_IV_CURVEINFO);
+    auto* toggle = Field<QPushButton>(PanelHandle(PanelId::iv), PANEL_IV_CURVEINFO);
     ASSERT_NE(toggle, nullptr);
     auto mean = [](const QImage& image) {
         long long r = 0, g = 0, b = 0, n = 0;
@@ -237,13 +237,13 @@ TEST_F(HandControls, CurveInformationNamesTheDefinitionFileAndStaysInFront)
         return QColor(int(r / n), int(g / n), int(b / n));
     };
     const QColor off = mean(toggle->grab().toImage());
-    Click(ivpanelhandle, PANEL_IV_CURVEINFO);
+    Click(PanelHandle(PanelId::iv), PANEL_IV_CURVEINFO);
     ASSERT_TRUE(toggle->isChecked());
     const QColor on = mean(toggle->grab().toImage());
     const int change = std::abs(on.red() - off.red()) + std::abs(on.green() - off.green()) + std::abs(on.blue() - off.blue());
     EXPECT_GT(change, 120) << "the toggle looks nearly the same on and off";
 
-    auto* plot = Field<QCustomPlot>(ivpanelhandle, PANEL_IV_JVGRAPH);
+    auto* plot = Field<QCustomPlot>(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH);
     ASSERT_NE(plot, nullptr);
     plot->replot();
     QCPCurve* curve = nullptr;
@@ -254,24 +254,24 @@ TEST_F(HandControls, CurveInformationNamesTheDefinitionFileAndStaysInFront)
     const QPoint at(int(plot->xAxis->coordToPixel(point->key)), int(plot->yAxis->coordToPixel(point->value)));
     QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, at);
     Settle();
-    ASSERT_TRUE(Shown(curveinfohandle));
+    ASSERT_TRUE(Shown(PanelHandle(PanelId::curveinfo)));
     std::string text;
-    GetCtrlVal(curveinfohandle, PANEL_CURVEINFO_CURVETEXT, &text);
+    GetCtrlVal(PanelHandle(PanelId::curveinfo), PANEL_CURVEINFO_CURVETEXT, &text);
     EXPECT_NE(text.find("Definition file: CdTe_SnO2_CdS_CdTe.def"), std::string::npos) << text;
-    EXPECT_EQ(gui::PanelWindowOf(curveinfohandle)->windowType(), Qt::Tool);
-    EXPECT_TRUE(gui::PanelWindowOf(curveinfohandle)->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(gui::PanelWindowOf(PanelHandle(PanelId::curveinfo))->windowType(), Qt::Tool);
+    EXPECT_TRUE(gui::PanelWindowOf(PanelHandle(PanelId::curveinfo))->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
 // The legend's selected curve is readable: its description is drawn in the selection's text colour on the
 // selection's colour, not white on white.
 TEST_F(HandControls, TheSelectedCurveOfTheLegendIsReadable)
 {
-    Click(actiepanelhandle, PANEL_ACTIE_SINGLESHOT);
-    DisplayPanel(ivpanelhandle);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT);
+    DisplayPanel(PanelHandle(PanelId::iv));
     Settle();
     int contrast = -1;
-    WhenShown(legendpanelhandle, [&] {
-        auto* list = Field<QListWidget>(legendpanelhandle, PANEL_LEGEND_CURVES);
+    WhenShown(PanelHandle(PanelId::legend), [&] {
+        auto* list = Field<QListWidget>(PanelHandle(PanelId::legend), PANEL_LEGEND_CURVES);
         if (list && list->count() > 0) {
             int row = 0;
             while (row < list->count() && list->item(row)->text().trimmed().isEmpty()) ++row;
@@ -290,9 +290,9 @@ TEST_F(HandControls, TheSelectedCurveOfTheLegendIsReadable)
                 }
             contrast = most - least;
         }
-        QTest::mouseClick(Field<QAbstractButton>(legendpanelhandle, PANEL_LEGEND_CLOSE), Qt::LeftButton);
+        QTest::mouseClick(Field<QAbstractButton>(PanelHandle(PanelId::legend), PANEL_LEGEND_CLOSE), Qt::LeftButton);
     });
-    QTest::mouseClick(Field<QAbstractButton>(ivpanelhandle, PANEL_IV_PRINT), Qt::RightButton);
+    QTest::mouseClick(Field<QAbstractButton>(PanelHandle(PanelId::iv), PANEL_IV_PRINT), Qt::RightButton);
     Settle();
     EXPECT_GT(contrast, 100) << "the selected description cannot be read";
 }
@@ -304,17 +304,17 @@ TEST_F(HandControls, EscCancelsTheLayerAndDefectEditors)
     const double eps = current_layers[0].material.eps.valueA;
     bool defectOpened = false, defectStayed = false, layerStayed = false;
     const bool opened = InLayerEditor([&] {
-        WhenShown(defectdefpanelhandle, [&] {
+        WhenShown(PanelHandle(PanelId::defectdef), [&] {
             defectOpened = true;
-            CancelIfStillOpen(defectdefpanelhandle, PANEL_DEFECTDEF_CANCEL, &defectStayed);
-            QTest::keyClick(gui::PanelWindowOf(defectdefpanelhandle), Qt::Key_Escape);
+            CancelIfStillOpen(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_CANCEL, &defectStayed);
+            QTest::keyClick(gui::PanelWindowOf(PanelHandle(PanelId::defectdef)), Qt::Key_Escape);
         });
-        QTest::mouseClick(Field<QAbstractButton>(layerdefpanelhandle, PANEL_LAYERDEF_DEFECT1), Qt::LeftButton);
-        auto* field = Field<QLineEdit>(layerdefpanelhandle, PANEL_LAYERDEF_EPSA);
+        QTest::mouseClick(Field<QAbstractButton>(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT1), Qt::LeftButton);
+        auto* field = Field<QLineEdit>(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_EPSA);
         field->setFocus();
         field->selectAll();
         QTest::keyClicks(field, "42");
-        CancelIfStillOpen(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL, &layerStayed);
+        CancelIfStillOpen(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL, &layerStayed);
         QTest::keyClick(field, Qt::Key_Escape);
     });
     ASSERT_TRUE(opened);
@@ -333,7 +333,7 @@ TEST_F(HandControls, ALayerValueOutOfRangeIsRefusedAndTheEditorStaysOpen)
     bool refusedOnEntry = false, openAfterAccept = false;
     std::string nameAfterAccept;
     const bool opened = InLayerEditor([&] {
-        const int p = layerdefpanelhandle;
+        const int p = PanelHandle(PanelId::layerdef);
         Type(p, PANEL_LAYERDEF_EPSA, "0");
         GetCtrlVal(p, PANEL_LAYERDEF_EPSA, &shownAfterZero);
         refusedOnEntry = std::any_of(popups.begin(), popups.end(),
@@ -358,7 +358,7 @@ TEST_F(HandControls, ALayerValueOutOfRangeIsRefusedAndTheEditorStaysOpen)
 // The default QE row shows the step the run uses: the wavelengths of the QE curve lie one shown step apart.
 TEST_F(HandControls, TheQERowShowsTheStepTheRunUses)
 {
-    const int a = actiepanelhandle;
+    const int a = PanelHandle(PanelId::actie);
     double step = 0;
     GetCtrlVal(a, PANEL_ACTIE_QE_STEP, &step);
     Click(a, PANEL_ACTIE_QE_ON);

@@ -52,7 +52,7 @@ namespace {
 std::string Status()
 {
     std::string s;
-    GetCtrlVal(ebpanelhandle, PANEL_EB_STATUS, &s);
+    GetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_STATUS, &s);
     return s;
 }
 
@@ -106,8 +106,8 @@ protected:
     // run leaves the user.
     void SingleShot()
     {
-        Click(actiepanelhandle, PANEL_ACTIE_SINGLESHOT);
-        Click(ebpanelhandle, PANEL_EB_ACTIONPANEL);
+        Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT);
+        Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
     }
     // With VORNA_PANEL_PICTURES set to a folder, a picture of the panel is kept there to look at.
     static void KeepPicture(int panel, const std::string& name)
@@ -130,7 +130,7 @@ TEST_F(HandUse, TheDefinitionOnTheCommandLineSetsTheProblem)
 {
     EXPECT_EQ(zonnecel.numberOfLayers, 3);
     EXPECT_EQ(Status(), "OK");
-    auto* run = Field<QPushButton>(actiepanelhandle, PANEL_ACTIE_SINGLESHOT);
+    auto* run = Field<QPushButton>(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT);
     ASSERT_NE(run, nullptr);
     EXPECT_TRUE(run->isEnabled());
     // The shipped cell's sweep reaches past its open-circuit voltage: the first run's Voc is found on the
@@ -148,12 +148,12 @@ TEST_F(HandUse, TheDefinitionOnTheCommandLineSetsTheProblem)
 // and Add button work.
 TEST_F(HandUse, TheBatchPanelOpenedLateShowsWhatItsControlsWereGivenBefore)
 {
-    const int p = batchpanelhandle;
+    const int p = PanelHandle(PanelId::batch);
     int files = 0;
     GetCtrlVal(p, PANEL_BATCH_NUMBEROFDEFFILES, &files);
     EXPECT_GE(files, 2);
     SetCtrlVal(p, PANEL_BATCH_DEFFILESWITCH, 1);
-    Click(actiepanelhandle, PANEL_ACTIE_PARAMETERBATCH);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_PARAMETERBATCH);
     QWidget* window = gui::PanelWindowOf(p);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
@@ -189,18 +189,18 @@ TEST_F(HandUse, HeadlineNumbersAreWholeListedOnceAndAnExtrapolationIsMarkedInThe
     SingleShot();
     // The user watches the I-V panel while the second run goes on; that run stops the sweep below open
     // circuit: Voc and FF are extrapolated.
-    Click(ebpanelhandle, PANEL_EB_OPENIV);
-    Click(ivpanelhandle, PANEL_IV_ACTIONPANEL);
-    Type(actiepanelhandle, PANEL_ACTIE_IV_STOP, QStringLiteral("0.8"));
+    Click(PanelHandle(PanelId::eb), PANEL_EB_OPENIV);
+    Click(PanelHandle(PanelId::iv), PANEL_IV_ACTIONPANEL);
+    Type(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, QStringLiteral("0.8"));
     // With a C-V sweep too, whose points join the I-V curve of the same run.
-    Click(actiepanelhandle, PANEL_ACTIE_CV_ON);
-    DisplayPanel(ivpanelhandle);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_CV_ON);
+    DisplayPanel(PanelHandle(PanelId::iv));
     Settle();
     SingleShot();
-    DisplayPanel(ivpanelhandle);
+    DisplayPanel(PanelHandle(PanelId::iv));
     Settle();
 
-    auto* list = Field<QListWidget>(ivpanelhandle, PANEL_IV_SIMLIST);
+    auto* list = Field<QListWidget>(PanelHandle(PanelId::iv), PANEL_IV_SIMLIST);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(Items(list), (QStringList{QStringLiteral("Singleshot 1"), QStringLiteral("Singleshot 2")}));
 
@@ -214,7 +214,7 @@ TEST_F(HandUse, HeadlineNumbersAreWholeListedOnceAndAnExtrapolationIsMarkedInThe
                           {PANEL_IV_SIMETA, "^[0-9]{1,3}\\.[0-9]{2}$"}};
     auto check = [&](const char* run, bool extrapolated) {
         for (const Case& c : cases) {
-            auto* field = Field<QLineEdit>(ivpanelhandle, c.display);
+            auto* field = Field<QLineEdit>(PanelHandle(PanelId::iv), c.display);
             ASSERT_NE(field, nullptr);
             ASSERT_TRUE(field->isVisible()) << run << " " << c.display;
             const QString text = field->text();
@@ -230,7 +230,7 @@ TEST_F(HandUse, HeadlineNumbersAreWholeListedOnceAndAnExtrapolationIsMarkedInThe
     };
     // The list shows the selected (last) run.
     check("second run", true);
-    KeepPicture(ivpanelhandle, "iv_panel_extrapolated.png");
+    KeepPicture(PanelHandle(PanelId::iv), "iv_panel_extrapolated.png");
     const SolarCellParameters& second = pointer_naar_huidige->solarcell;
     EXPECT_EQ(second.Voc_extrapolated, 1);
 
@@ -238,7 +238,7 @@ TEST_F(HandUse, HeadlineNumbersAreWholeListedOnceAndAnExtrapolationIsMarkedInThe
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
     Settle();
     check("first run", false);
-    KeepPicture(ivpanelhandle, "iv_panel.png");
+    KeepPicture(PanelHandle(PanelId::iv), "iv_panel.png");
     const SolarCellParameters& first = pointer_naar_eerste->solarcell;
     // Physics: a solar cell's Voc lies below the band gap of its absorber (CdTe, 1.5 eV), its fill factor
     // below the ideal diode's at that Voc (FF0 = (v - ln(v + 0.72)) / (v + 1), v = Voc/kT, about 0.9),
@@ -249,12 +249,12 @@ TEST_F(HandUse, HeadlineNumbersAreWholeListedOnceAndAnExtrapolationIsMarkedInThe
     EXPECT_LT(first.FF, 100.0 * (v - std::log(v + 0.72)) / (v + 1.0));
     EXPECT_GT(first.FF, 25.0);
     double ideal = 0;
-    GetCtrlVal(actiepanelhandle, PANEL_ACTIE_IDEALCURRENT, &ideal);
+    GetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IDEALCURRENT, &ideal);
     EXPECT_GT(first.Jsc, 0.0);
     if (ideal > 0) {
         EXPECT_LT(first.Jsc, ideal);
     }
-    const double shownJsc = Field<QLineEdit>(ivpanelhandle, PANEL_IV_SIMJSC)->text().toDouble();
+    const double shownJsc = Field<QLineEdit>(PanelHandle(PanelId::iv), PANEL_IV_SIMJSC)->text().toDouble();
     EXPECT_NEAR(shownJsc, first.Jsc, 1e-6);
 }
 
@@ -264,22 +264,22 @@ TEST_F(HandUse, ClearAllAsksBeforeItDiscardsTheResults)
     SingleShot();
     ASSERT_NE(pointer_naar_eerste, nullptr);
     confirmAnswer = 0;
-    Click(actiepanelhandle, PANEL_ACTIE_CLEARALL);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_CLEARALL);
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0].kind, PopupKind::Confirm);
     EXPECT_NE(pointer_naar_eerste, nullptr);
     confirmAnswer = 1;
-    Click(actiepanelhandle, PANEL_ACTIE_CLEARALL);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_CLEARALL);
     EXPECT_EQ(pointer_naar_eerste, nullptr);
-    EXPECT_EQ(Field<QListWidget>(ivpanelhandle, PANEL_IV_SIMLIST)->count(), 0);
+    EXPECT_EQ(Field<QListWidget>(PanelHandle(PanelId::iv), PANEL_IV_SIMLIST)->count(), 0);
 }
 
 // A run paused at its first step: single shot is not offered while it waits, and Stop ends the run with
 // the status saying so.
 TEST_F(HandUse, StopInAPauseLeavesTheStatusStoppedAndSingleShotIsDimmedMeanwhile)
 {
-    Click(actiepanelhandle, PANEL_ACTIE_PAUSE);
-    ASSERT_TRUE(Field<QCheckBox>(actiepanelhandle, PANEL_ACTIE_PAUSE)->isChecked());
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE);
+    ASSERT_TRUE(Field<QCheckBox>(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE)->isChecked());
     bool singleShotEnabled = true, stopEnabled = false;
     std::string statusInPause;
     // While the run waits in its pause the user looks at the action panel and clicks Stop.
@@ -288,27 +288,27 @@ TEST_F(HandUse, StopInAPauseLeavesTheStatusStoppedAndSingleShotIsDimmedMeanwhile
         if (Status() != "PAUSE") return;
         poll->stop();
         poll->deleteLater();
-        DisplayPanel(actiepanelhandle);
+        DisplayPanel(PanelHandle(PanelId::actie));
         Settle();
         statusInPause = Status();
-        auto* run = Field<QPushButton>(actiepanelhandle, PANEL_ACTIE_SINGLESHOT);
-        auto* stop = Field<QPushButton>(actiepanelhandle, PANEL_ACTIE_STOP);
+        auto* run = Field<QPushButton>(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT);
+        auto* stop = Field<QPushButton>(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP);
         singleShotEnabled = run->isEnabled();
 
         stopEnabled = stop->isEnabled();
         QTest::mouseClick(stop, Qt::LeftButton);
     });
     poll->start(10);
-    Click(actiepanelhandle, PANEL_ACTIE_SINGLESHOT);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT);
     EXPECT_EQ(statusInPause, "PAUSE");
     EXPECT_FALSE(singleShotEnabled);
     EXPECT_TRUE(stopEnabled);
     EXPECT_EQ(Status(), "STOPPED");
     EXPECT_EQ(CalculationInProgress, 0);
     // After the run single shot is offered again.
-    DisplayPanel(actiepanelhandle);
+    DisplayPanel(PanelHandle(PanelId::actie));
     Settle();
-    EXPECT_TRUE(Field<QPushButton>(actiepanelhandle, PANEL_ACTIE_SINGLESHOT)->isEnabled());
+    EXPECT_TRUE(Field<QPushButton>(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT)->isEnabled());
 }
 
 // The legend lists each curve on a swatch of its colour (the background escape), never the escape's
@@ -316,9 +316,9 @@ TEST_F(HandUse, StopInAPauseLeavesTheStatusStoppedAndSingleShotIsDimmedMeanwhile
 TEST_F(HandUse, LegendShowsColourSwatchesAndSeparatorLinesNotTheirCodes)
 {
     SingleShot();
-    DisplayPanel(ebpanelhandle);
+    DisplayPanel(PanelHandle(PanelId::eb));
     Settle();
-    auto* print = Field<QPushButton>(ebpanelhandle, PANEL_EB_PRINT);
+    auto* print = Field<QPushButton>(PanelHandle(PanelId::eb), PANEL_EB_PRINT);
     ASSERT_NE(print, nullptr);
     // The legend waits for the user: looked at while it is open, then closed with its Close button.
     QStringList texts;
@@ -326,8 +326,8 @@ TEST_F(HandUse, LegendShowsColourSwatchesAndSeparatorLinesNotTheirCodes)
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [&, poll] {
         RefreshFrontEnd();
-        QWidget* window = gui::PanelWindowOf(legendpanelhandle);
-        auto* legend = Field<QListWidget>(legendpanelhandle, PANEL_LEGEND_CURVES);
+        QWidget* window = gui::PanelWindowOf(PanelHandle(PanelId::legend));
+        auto* legend = Field<QListWidget>(PanelHandle(PanelId::legend), PANEL_LEGEND_CURVES);
         if (!window || !window->isVisible() || !legend || legend->count() == 0) return;
         poll->stop();
         poll->deleteLater();
@@ -335,7 +335,7 @@ TEST_F(HandUse, LegendShowsColourSwatchesAndSeparatorLinesNotTheirCodes)
             texts << legend->item(i)->text();
             choosable.push_back((legend->item(i)->flags() & Qt::ItemIsEnabled) != 0);
         }
-        QTest::mouseClick(Field<QPushButton>(legendpanelhandle, PANEL_LEGEND_CLOSE), Qt::LeftButton);
+        QTest::mouseClick(Field<QPushButton>(PanelHandle(PanelId::legend), PANEL_LEGEND_CLOSE), Qt::LeftButton);
     });
     poll->start(10);
     // A right click: the button press, and the context-menu request the window system sends with it.
@@ -366,20 +366,20 @@ TEST_F(HandUse, TypedNamesWithoutExtensionGetTheKindsExtension)
 {
     chosenFile = (dir / "def" / "mysettings").string();
     // The settings file asks for comment lines for its head: the user clicks OK.
-    ClickWhenShown(AddCommentpanelhandle, PANEL_ADDCOMMENT_CONFIRM);
-    Click(actiepanelhandle, PANEL_ACTIE_SAVEALLSETTINGS);
+    ClickWhenShown(PanelHandle(PanelId::AddComment), PANEL_ADDCOMMENT_CONFIRM);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SAVEALLSETTINGS);
     EXPECT_TRUE(fs::exists(dir / "def" / "mysettings.vorna"));
     EXPECT_FALSE(fs::exists(dir / "def" / "mysettings"));
 
     SingleShot();
     chosenFile = (dir / "results" / "mycurve").string();
-    DisplayPanel(ivpanelhandle);
+    DisplayPanel(PanelHandle(PanelId::iv));
     Settle();
-    Click(ivpanelhandle, PANEL_IV_SAVETABLE);
+    Click(PanelHandle(PanelId::iv), PANEL_IV_SAVETABLE);
     EXPECT_TRUE(fs::exists(dir / "results" / "mycurve.iv"));
     // A name that has an extension keeps it.
     chosenFile = (dir / "results" / "other.txt").string();
-    Click(ivpanelhandle, PANEL_IV_SAVETABLE);
+    Click(PanelHandle(PanelId::iv), PANEL_IV_SAVETABLE);
     EXPECT_TRUE(fs::exists(dir / "results" / "other.txt"));
 }
 
@@ -389,11 +389,11 @@ TEST_F(HandUse, MicroSignKeepsItsByteInFilesAndShowsRightOnTheScreen)
 {
     SingleShot();
     chosenFile = (dir / "generation" / "profiles").string();
-    DisplayPanel(generationpanelhandle);
+    DisplayPanel(PanelHandle(PanelId::generation));
     Settle();
     // The kind of profiles is asked first: the generation and recombination profiles, OK.
-    ClickWhenShown(savegenerationdatapanelhandle, PANEL_SAVEGENERATIONDATA_CONFIRM);
-    Click(generationpanelhandle, PANEL_GENERATION_SAVEPROFILES);
+    ClickWhenShown(PanelHandle(PanelId::savegenerationdata), PANEL_SAVEGENERATIONDATA_CONFIRM);
+    Click(PanelHandle(PanelId::generation), PANEL_GENERATION_SAVEPROFILES);
     const fs::path written = dir / "generation" / "profiles.gen";
     ASSERT_TRUE(fs::exists(written));
     const std::string bytes = Bytes(written);
@@ -409,9 +409,9 @@ TEST_F(HandUse, MicroSignKeepsItsByteInFilesAndShowsRightOnTheScreen)
     EXPECT_TRUE(found);
 
     // The I-V table in the text window: shown from its head, which names the columns with their units.
-    DisplayPanel(ivpanelhandle);
+    DisplayPanel(PanelHandle(PanelId::iv));
     Settle();
-    Click(ivpanelhandle, PANEL_IV_SHOWTABLE);
+    Click(PanelHandle(PanelId::iv), PANEL_IV_SHOWTABLE);
     QPlainTextEdit* window = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* t = qobject_cast<QPlainTextEdit*>(w); t && t->isVisible()) window = t;

@@ -79,22 +79,22 @@ protected:
         StartVorna(g_argc, g_argv);
         ErrorMessageMode = ERROR_MODE_OVERWRITE;
         const std::string def = (dir / "def" / "CdTe_SnO2_CdS_CdTe.def").string();
-        DisplayPanel(actiepanelhandle);
+        DisplayPanel(PanelHandle(PanelId::actie));
         Settle();
         // The user sets the problem: the cell panel's "Load problem" answered with the shipped cell, then
         // "Set (accept)".
         chosenFile = def;
         Hand hand;
-        hand.then("load the cell", [] { return Usable(cellpanelhandle, PANEL_CELL_LOADPROBLEM); },
-                  [] { Click(cellpanelhandle, PANEL_CELL_LOADPROBLEM); });
-        hand.then("accept it", [] { return current_cell.numberOfLayers == 3 && Usable(cellpanelhandle, PANEL_CELL_ACCEPT); },
-                  [] { Click(cellpanelhandle, PANEL_CELL_ACCEPT); });
-        Click(actiepanelhandle, PANEL_ACTIE_SETPROBLEM);
+        hand.then("load the cell", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LOADPROBLEM); },
+                  [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LOADPROBLEM); });
+        hand.then("accept it", [] { return current_cell.numberOfLayers == 3 && Usable(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); },
+                  [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
+        Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
         ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
         ASSERT_EQ(zonnecel.numberOfLayers, 3);
         chosenFile.clear();
         popups.clear();
-        ASSERT_TRUE(Usable(actiepanelhandle, PANEL_ACTIE_SINGLESHOT)) << "the problem is set";
+        ASSERT_TRUE(Usable(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT)) << "the problem is set";
     }
 
 
@@ -150,9 +150,9 @@ protected:
     // A single shot from the action panel, and back to the action panel from the band panel, where the
     // run leaves the user.
     static void SingleShot() {
-        Click(actiepanelhandle, PANEL_ACTIE_SINGLESHOT);
+        Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT);
         Settle();
-        if (!Shown(actiepanelhandle)) Click(ebpanelhandle, PANEL_EB_ACTIONPANEL);
+        if (!Shown(PanelHandle(PanelId::actie))) Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
         Settle();
     }
     std::string Write(const std::string& name, const std::string& text) const {
@@ -171,9 +171,9 @@ protected:
     }
     // Turns a check box of the action panel on or off with a click.
     static void Check(int control, bool on) {
-        auto* box = qobject_cast<QAbstractButton*>(Field(actiepanelhandle, control));
+        auto* box = qobject_cast<QAbstractButton*>(Field(PanelHandle(PanelId::actie), control));
         ASSERT_NE(box, nullptr);
-        if (box->isChecked() != on) Click(actiepanelhandle, control);
+        if (box->isChecked() != on) Click(PanelHandle(PanelId::actie), control);
         Settle();
         ASSERT_EQ(box->isChecked(), on) << "check box " << control;
     }
@@ -182,32 +182,32 @@ protected:
         const std::string batch = Write("bdf/doping.sbf",
             "Batch parameter 0 :\nLabel 1 : layer 1\nLabel 2 : NA\nLabel 3 : nihil\nLabel 4 : nihil\n"
             "logarithmic variation : 1\nstartvalue : 1e14\nstopvalue : 1e16\nnumber of steps : 3\n");
-        Click(actiepanelhandle, PANEL_ACTIE_PARAMETERBATCH);
-        ASSERT_TRUE(Usable(batchpanelhandle, PANEL_BATCH_LOADSETTINGS));
-        ClickAndChoose(batchpanelhandle, PANEL_BATCH_LOADSETTINGS, batch);
-        Click(batchpanelhandle, PANEL_BATCH_CLOSE);
+        Click(PanelHandle(PanelId::actie), PANEL_ACTIE_PARAMETERBATCH);
+        ASSERT_TRUE(Usable(PanelHandle(PanelId::batch), PANEL_BATCH_LOADSETTINGS));
+        ClickAndChoose(PanelHandle(PanelId::batch), PANEL_BATCH_LOADSETTINGS, batch);
+        Click(PanelHandle(PanelId::batch), PANEL_BATCH_CLOSE);
         Settle();
         ASSERT_EQ(theBatch.nbp, 1);
-        ASSERT_TRUE(Shown(actiepanelhandle));
+        ASSERT_TRUE(Shown(PanelHandle(PanelId::actie)));
     }
     static std::string Status() {
         std::string s;
-        GetCtrlVal(ebpanelhandle, PANEL_EB_STATUS, &s);
+        GetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_STATUS, &s);
         return s;
     }
     // The editing of the absorber (layer 1) as a user goes through it: "Set Problem" opens the cell panel,
     // its layer button the layer editor; `edit` works on the layer editor; then Accept, Accept.
     static void EditTheAbsorber(Hand& hand) {
-        hand.then("accept the layer", [] { return Usable(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT) && !Shown(defectdefpanelhandle); },
-                  [] { Click(layerdefpanelhandle, PANEL_LAYERDEF_ACCEPT); });
-        hand.then("accept the cell", [] { return !Shown(layerdefpanelhandle) && Usable(cellpanelhandle, PANEL_CELL_ACCEPT); },
-                  [] { Click(cellpanelhandle, PANEL_CELL_ACCEPT); });
-        Click(actiepanelhandle, PANEL_ACTIE_SETPROBLEM);   // the cell panel's wait, answered by the hand
+        hand.then("accept the layer", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT) && !Shown(PanelHandle(PanelId::defectdef)); },
+                  [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); });
+        hand.then("accept the cell", [] { return !Shown(PanelHandle(PanelId::layerdef)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); },
+                  [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
+        Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);   // the cell panel's wait, answered by the hand
         Settle();
     }
     static void OpenTheAbsorber(Hand& hand) {
-        hand.then("open the absorber", [] { return Usable(cellpanelhandle, PANEL_CELL_LAYER1); },
-                  [] { Click(cellpanelhandle, PANEL_CELL_LAYER1); });
+        hand.then("open the absorber", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); },
+                  [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); });
     }
     // A measured illuminated I-V curve to fit, of many points so that each calculation of the fit takes a
     // while: an ideal diode under light. The settings name it as the program writes it, without a folder.
@@ -232,30 +232,30 @@ protected:
             "measurement file : " + fs::path(MeasuredCurve()).filename().string() + "\nmeasurement type :  2\nmeasurement show :  1\n"
             "measurement illumination :  1\nmeasurement number of points : 301\nmeasurement linlog mode : 0\n"
             "measurement weight : 1.000000\nmeasurement fixed parameter :  0\n");
-        Click(actiepanelhandle, PANEL_ACTIE_SETUPFIT);
-        ASSERT_TRUE(Usable(curvefittingpanelhandle, PANEL_CURVEFITTING_LOAD));
-        ClickAndChoose(curvefittingpanelhandle, PANEL_CURVEFITTING_LOAD, settings);
+        Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETUPFIT);
+        ASSERT_TRUE(Usable(PanelHandle(PanelId::curvefitting), PANEL_CURVEFITTING_LOAD));
+        ClickAndChoose(PanelHandle(PanelId::curvefitting), PANEL_CURVEFITTING_LOAD, settings);
         ASSERT_EQ(theCurveFitter.numberOfParameters, 1);
         ASSERT_EQ(theCurveFitter.numberOfMeasurements, 1);
-        Click(curvefittingpanelhandle, PANEL_CURVEFITTING_CLOSE);
+        Click(PanelHandle(PanelId::curvefitting), PANEL_CURVEFITTING_CLOSE);
         Settle();
-        ASSERT_TRUE(Usable(actiepanelhandle, PANEL_ACTIE_CURVEFIT)) << "the fit can be started";
+        ASSERT_TRUE(Usable(PanelHandle(PanelId::actie), PANEL_ACTIE_CURVEFIT)) << "the fit can be started";
     }
     // The recorder set up to record the open-circuit voltage, loaded on its panel.
     void SetUpRecorder() {
         const std::string items = Write("bdf/voc.srf",
             "Recorder parameter 0 :\nrecorder type :cell characterisctics\nrecorder property :open circuit voltage\n");
-        Click(actiepanelhandle, PANEL_ACTIE_RECORDERSETUP);
-        ASSERT_TRUE(Usable(recordbatchpanelhandle, PANEL_RECORDBATCH_LOADSETTINGS));
-        ClickAndChoose(recordbatchpanelhandle, PANEL_RECORDBATCH_LOADSETTINGS, items);
-        Click(recordbatchpanelhandle, PANEL_RECORDBATCH_RETURN);
+        Click(PanelHandle(PanelId::actie), PANEL_ACTIE_RECORDERSETUP);
+        ASSERT_TRUE(Usable(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_LOADSETTINGS));
+        ClickAndChoose(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_LOADSETTINGS, items);
+        Click(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_RETURN);
         Settle();
         ASSERT_EQ(theRecorder.nrp, 1);
     }
     static std::string Progress() {
         std::string eb, ac;
-        GetCtrlVal(ebpanelhandle, PANEL_EB_PROGRESS, &eb);
-        GetCtrlVal(acpanelhandle, PANEL_AC_PROGRESS, &ac);
+        GetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_PROGRESS, &eb);
+        GetCtrlVal(PanelHandle(PanelId::ac), PANEL_AC_PROGRESS, &ac);
         return eb + "\n" + ac;
     }
 };
@@ -263,29 +263,29 @@ protected:
 // A long I-V sweep is stopped by hand without "pause at each step": from the band panel the user goes to
 // the action panel and presses Stop; the sweep ends early and the program is ready for the next run.
 TEST_F(Journeys, ARunningIVSweepIsStoppedFromTheBandPanel) {
-    Type(actiepanelhandle, PANEL_ACTIE_IV_STOP, "1.2");
-    Type(actiepanelhandle, PANEL_ACTIE_IV_STEP, "0.004");
-    const int requested = static_cast<int>(std::lround(Value(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV)));
+    Type(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, "1.2");
+    Type(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STEP, "0.004");
+    const int requested = static_cast<int>(std::lround(Value(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV)));
     ASSERT_GT(requested, 250);
     Hand hand;
-    hand.then("go to the action panel", [] { return UserInputBusy() && Usable(ebpanelhandle, PANEL_EB_ACTIONPANEL); },
-              [] { Click(ebpanelhandle, PANEL_EB_ACTIONPANEL); });
-    hand.then("press Stop", [] { return UserInputBusy() && Usable(actiepanelhandle, PANEL_ACTIE_STOP); },
-              [] { Click(actiepanelhandle, PANEL_ACTIE_STOP); });
-    Click(actiepanelhandle, PANEL_ACTIE_SINGLESHOT);   // runs until the end or the stop
+    hand.then("go to the action panel", [] { return UserInputBusy() && Usable(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL); },
+              [] { Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL); });
+    hand.then("press Stop", [] { return UserInputBusy() && Usable(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP); },
+              [] { Click(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP); });
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT);   // runs until the end or the stop
     ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
     // Stopped before the sweep's end: no results yet, or an I-V curve cut short.
     if (pointer_naar_huidige) {
         EXPECT_LT(pointer_naar_huidige->actions.sweep[SWEEP_IV].pointsComputed, requested) << "the sweep went on";
     }
     EXPECT_EQ(CalculationInProgress, 0);
-    EXPECT_TRUE(Usable(actiepanelhandle, PANEL_ACTIE_SINGLESHOT)) << "ready for the next run";
+    EXPECT_TRUE(Usable(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT)) << "ready for the next run";
 }
 
 // "Choose a spectrum ..." opens the file dialog on a click; the spectrum chosen there (the standard one at
 // half its power) becomes the working point's, and the power shown for the whole spectrum halves.
 TEST_F(Journeys, ASpectrumChosenInTheFileDialogBecomesTheLight) {
-    const double before = Value(actiepanelhandle, PANEL_ACTIE_POWERSPECTRUM);
+    const double before = Value(PanelHandle(PanelId::actie), PANEL_ACTIE_POWERSPECTRUM);
     ASSERT_GT(before, 900.0);
     std::ifstream in(std::string(VORNA_BINARY_DIR) + "/spectrum/AM1_5G 1 sun.spe");
     std::ofstream out(dir / "half sun.spe");
@@ -298,14 +298,14 @@ TEST_F(Journeys, ASpectrumChosenInTheFileDialogBecomesTheLight) {
     }
     out.close();
     chosenFile = (dir / "half sun.spe").string();
-    Click(actiepanelhandle, PANEL_ACTIE_SPECTRUMOPEN);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SPECTRUMOPEN);
     Settle();
     ASSERT_FALSE(popups.empty()) << "the click opened no file dialog";
     EXPECT_EQ(popups.back().kind, PopupKind::FileSelect);
     std::string shown;
-    GetCtrlVal(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, &shown);
+    GetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_SPECTRUMFILE, &shown);
     EXPECT_EQ(shown, chosenFile);
-    EXPECT_NEAR(Value(actiepanelhandle, PANEL_ACTIE_POWERSPECTRUM), before / 2, before * 1e-3);
+    EXPECT_NEAR(Value(PanelHandle(PanelId::actie), PANEL_ACTIE_POWERSPECTRUM), before / 2, before * 1e-3);
 }
 
 // The layer editor as a person uses it, twice. First the absorber is made half as thick: it absorbs less of
@@ -315,8 +315,8 @@ TEST_F(Journeys, ASpectrumChosenInTheFileDialogBecomesTheLight) {
 // thousand times shorter the drop is clear, more than the thermal voltage kT/q (the other paths, the back
 // contact and the interfaces, keep it below n kT/q ln 1000).
 TEST_F(Journeys, TheAbsorberEditedInTheLayerEditorChangesTheNextRun) {
-    Type(actiepanelhandle, PANEL_ACTIE_IV_STOP, "1.2");
-    Type(actiepanelhandle, PANEL_ACTIE_IV_STEP, "0.05");
+    Type(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, "1.2");
+    Type(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STEP, "0.05");
     SingleShot();
     ASSERT_NE(pointer_naar_huidige, nullptr);
     const SolarCellParameters first = pointer_naar_huidige->solarcell;
@@ -327,8 +327,8 @@ TEST_F(Journeys, TheAbsorberEditedInTheLayerEditorChangesTheNextRun) {
 
     Hand thinner;
     OpenTheAbsorber(thinner);
-    thinner.then("type its thickness", [] { return Usable(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESS); },
-                 [thickness] { Type(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESS, QString::number(thickness / 2)); });
+    thinner.then("type its thickness", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESS); },
+                 [thickness] { Type(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESS, QString::number(thickness / 2)); });
     EditTheAbsorber(thinner);
     ASSERT_TRUE(thinner.left().empty()) << thinner.left().front() << " was never possible";
     EXPECT_NEAR(zonnecel.layer[0].material.thickness, thickness / 2, thickness * 1e-6);
@@ -340,16 +340,16 @@ TEST_F(Journeys, TheAbsorberEditedInTheLayerEditorChangesTheNextRun) {
     Hand defect;
     OpenTheAbsorber(defect);
     const int button = defects == 1 ? PANEL_LAYERDEF_DEFECT2 : PANEL_LAYERDEF_DEFECT3;
-    defect.then("add a defect", [button] { return Usable(layerdefpanelhandle, button); },
-                [button] { Click(layerdefpanelhandle, button); });
-    defect.then("measure its level from Ei", [] { return Usable(defectdefpanelhandle, PANEL_DEFECTDEF_REFERENCE); },
-                [] { Choose(defectdefpanelhandle, PANEL_DEFECTDEF_REFERENCE, 1); });
-    defect.then("put it at mid-gap", [] { return Usable(defectdefpanelhandle, PANEL_DEFECTDEF_ET); },
-                [] { Type(defectdefpanelhandle, PANEL_DEFECTDEF_ET, "0"); });
-    defect.then("type its density", [] { return Usable(defectdefpanelhandle, PANEL_DEFECTDEF_NTOTALA); },
-                [] { Type(defectdefpanelhandle, PANEL_DEFECTDEF_NTOTALA, "2e17"); });
-    defect.then("accept the defect", [] { return Usable(defectdefpanelhandle, PANEL_DEFECTDEF_ACCEPT); },
-                [] { Click(defectdefpanelhandle, PANEL_DEFECTDEF_ACCEPT); });
+    defect.then("add a defect", [button] { return Usable(PanelHandle(PanelId::layerdef), button); },
+                [button] { Click(PanelHandle(PanelId::layerdef), button); });
+    defect.then("measure its level from Ei", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_REFERENCE); },
+                [] { Choose(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_REFERENCE, 1); });
+    defect.then("put it at mid-gap", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ET); },
+                [] { Type(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ET, "0"); });
+    defect.then("type its density", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_NTOTALA); },
+                [] { Type(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_NTOTALA, "2e17"); });
+    defect.then("accept the defect", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ACCEPT); },
+                [] { Click(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ACCEPT); });
     EditTheAbsorber(defect);
     ASSERT_TRUE(defect.left().empty()) << defect.left().front() << " was never possible";
     ASSERT_EQ(zonnecel.layer[0].srhteller, defects + 1);
@@ -366,15 +366,15 @@ TEST_F(Journeys, ClosingAnEditorsWindowCancelsIt) {
     const double thickness = zonnecel.layer[0].material.thickness;
     Hand hand;
     OpenTheAbsorber(hand);
-    hand.then("type its thickness", [] { return Usable(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESS); },
-              [thickness] { Type(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESS, QString::number(thickness / 2)); });
-    hand.then("close the layer editor", [] { return Usable(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL); },
-              [] { gui::PanelWindowOf(layerdefpanelhandle)->close(); });
-    hand.then("close the cell panel", [] { return !Shown(layerdefpanelhandle) && Usable(cellpanelhandle, PANEL_CELL_CANCEL); },
-              [] { gui::PanelWindowOf(cellpanelhandle)->close(); });
-    Click(actiepanelhandle, PANEL_ACTIE_SETPROBLEM);
+    hand.then("type its thickness", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESS); },
+              [thickness] { Type(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESS, QString::number(thickness / 2)); });
+    hand.then("close the layer editor", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL); },
+              [] { gui::PanelWindowOf(PanelHandle(PanelId::layerdef))->close(); });
+    hand.then("close the cell panel", [] { return !Shown(PanelHandle(PanelId::layerdef)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); },
+              [] { gui::PanelWindowOf(PanelHandle(PanelId::cell))->close(); });
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
     ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
-    EXPECT_FALSE(Shown(cellpanelhandle));
+    EXPECT_FALSE(Shown(PanelHandle(PanelId::cell)));
     EXPECT_DOUBLE_EQ(zonnecel.layer[0].material.thickness, thickness);
 }
 
@@ -382,10 +382,10 @@ TEST_F(Journeys, ClosingAnEditorsWindowCancelsIt) {
 // panels, each once: no copy of an editor (a dimmed duplicate, untitled) lies behind it, where a click
 // would raise it over the live one.
 TEST_F(Journeys, AnOpenEditorHasNoCopyBehindIt) {
-    const std::vector<int> panels = {actiepanelhandle, cellpanelhandle, layerdefpanelhandle, ifpanelhandle,
-                                     contactpanelhandle, defectdefpanelhandle, defectdef2panelhandle,
-                                     multileveldefpanelhandle, gradingpanelhandle, metadefectpanelhandle,
-                                     bluebuttonpanelhandle, ebpanelhandle, acpanelhandle};
+    const std::vector<int> panels = {PanelHandle(PanelId::actie), PanelHandle(PanelId::cell), PanelHandle(PanelId::layerdef), PanelHandle(PanelId::ifac),
+                                     PanelHandle(PanelId::contact), PanelHandle(PanelId::defectdef), PanelHandle(PanelId::defectdef2),
+                                     PanelHandle(PanelId::multileveldef), PanelHandle(PanelId::grading), PanelHandle(PanelId::metadefect),
+                                     PanelHandle(PanelId::bluebutton), PanelHandle(PanelId::eb), PanelHandle(PanelId::ac)};
     std::vector<std::string> strays[2];
     int editorsSeen = 0;
     auto look = [&panels, &strays, &editorsSeen](int editor, int k) {
@@ -400,19 +400,19 @@ TEST_F(Journeys, AnOpenEditorHasNoCopyBehindIt) {
     };
     Hand hand;
     OpenTheAbsorber(hand);
-    hand.then("look at the screen", [] { return Usable(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL); },
-              [&look] { look(layerdefpanelhandle, 0); });
-    hand.then("cancel the layer", [] { return Usable(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL); },
-              [] { Click(layerdefpanelhandle, PANEL_LAYERDEF_CANCEL); });
-    hand.then("open the first interface", [] { return !Shown(layerdefpanelhandle) && Usable(cellpanelhandle, PANEL_CELL_INTERFACE1); },
-              [] { Click(cellpanelhandle, PANEL_CELL_INTERFACE1); });
-    hand.then("look at the screen again", [] { return Usable(ifpanelhandle, PANEL_IF_CANCEL); },
-              [&look] { look(ifpanelhandle, 1); });
-    hand.then("cancel the interface", [] { return Usable(ifpanelhandle, PANEL_IF_CANCEL); },
-              [] { Click(ifpanelhandle, PANEL_IF_CANCEL); });
-    hand.then("cancel the cell", [] { return !Shown(ifpanelhandle) && Usable(cellpanelhandle, PANEL_CELL_CANCEL); },
-              [] { Click(cellpanelhandle, PANEL_CELL_CANCEL); });
-    Click(actiepanelhandle, PANEL_ACTIE_SETPROBLEM);
+    hand.then("look at the screen", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL); },
+              [&look] { look(PanelHandle(PanelId::layerdef), 0); });
+    hand.then("cancel the layer", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL); },
+              [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL); });
+    hand.then("open the first interface", [] { return !Shown(PanelHandle(PanelId::layerdef)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_INTERFACE1); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_INTERFACE1); });
+    hand.then("look at the screen again", [] { return Usable(PanelHandle(PanelId::ifac), PANEL_IF_CANCEL); },
+              [&look] { look(PanelHandle(PanelId::ifac), 1); });
+    hand.then("cancel the interface", [] { return Usable(PanelHandle(PanelId::ifac), PANEL_IF_CANCEL); },
+              [] { Click(PanelHandle(PanelId::ifac), PANEL_IF_CANCEL); });
+    hand.then("cancel the cell", [] { return !Shown(PanelHandle(PanelId::ifac)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); });
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
     ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
     EXPECT_EQ(editorsSeen, 2);
     for (int k : {0, 1}) {
@@ -429,24 +429,24 @@ TEST_F(Journeys, TheSplitDialogSplitsOnlyOnOK) {
     Hand hand;
     auto split = [&hand](const char* what, std::function<void()> answer) {
         hand.then(std::string("right-click the absorber to ") + what,
-                  [] { return !Shown(splitpanelhandle) && Usable(cellpanelhandle, PANEL_CELL_LAYER1); },
-                  [] { QTest::mouseClick(Field(cellpanelhandle, PANEL_CELL_LAYER1), Qt::RightButton); });
-        hand.then("choose split layer", [] { return Usable(editmenupanelhandle, PANEL_EDITMENU_SPLIT); },
-                  [] { Click(editmenupanelhandle, PANEL_EDITMENU_SPLIT); });
-        hand.then(what, [] { return Usable(splitpanelhandle, PANEL_SPLIT_OK); }, std::move(answer));
+                  [] { return !Shown(PanelHandle(PanelId::split)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); },
+                  [] { QTest::mouseClick(Field(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1), Qt::RightButton); });
+        hand.then("choose split layer", [] { return Usable(PanelHandle(PanelId::editmenu), PANEL_EDITMENU_SPLIT); },
+                  [] { Click(PanelHandle(PanelId::editmenu), PANEL_EDITMENU_SPLIT); });
+        hand.then(what, [] { return Usable(PanelHandle(PanelId::split), PANEL_SPLIT_OK); }, std::move(answer));
     };
-    split("press Esc", [] { QTest::keyClick(gui::PanelWindowOf(splitpanelhandle), Qt::Key_Escape); });
-    hand.then("count the layers", [] { return !Shown(splitpanelhandle) && Usable(cellpanelhandle, PANEL_CELL_LAYER1); },
+    split("press Esc", [] { QTest::keyClick(gui::PanelWindowOf(PanelHandle(PanelId::split)), Qt::Key_Escape); });
+    hand.then("count the layers", [] { return !Shown(PanelHandle(PanelId::split)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); },
               [&layers] { layers[0] = current_cell.numberOfLayers; });
-    split("close its window", [] { gui::PanelWindowOf(splitpanelhandle)->close(); });
-    hand.then("count the layers again", [] { return !Shown(splitpanelhandle) && Usable(cellpanelhandle, PANEL_CELL_LAYER1); },
+    split("close its window", [] { gui::PanelWindowOf(PanelHandle(PanelId::split))->close(); });
+    hand.then("count the layers again", [] { return !Shown(PanelHandle(PanelId::split)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); },
               [&layers] { layers[1] = current_cell.numberOfLayers; });
-    split("press OK", [] { Click(splitpanelhandle, PANEL_SPLIT_OK); });
-    hand.then("count the layers once more", [] { return !Shown(splitpanelhandle) && Usable(cellpanelhandle, PANEL_CELL_CANCEL); },
+    split("press OK", [] { Click(PanelHandle(PanelId::split), PANEL_SPLIT_OK); });
+    hand.then("count the layers once more", [] { return !Shown(PanelHandle(PanelId::split)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); },
               [&layers] { layers[2] = current_cell.numberOfLayers; });
-    hand.then("cancel the cell", [] { return Usable(cellpanelhandle, PANEL_CELL_CANCEL); },
-              [] { Click(cellpanelhandle, PANEL_CELL_CANCEL); });
-    Click(actiepanelhandle, PANEL_ACTIE_SETPROBLEM);
+    hand.then("cancel the cell", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); });
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
     ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
     EXPECT_EQ(layers[0], 3) << "Esc split the layer";
     EXPECT_EQ(layers[1], 3) << "closing the window split the layer";
@@ -460,36 +460,36 @@ TEST_F(Journeys, TheSplitDialogSplitsOnlyOnOK) {
 // on the recorder panel Jsc and Voc are chosen on the rings and inserted; then "Record" and the recorder's results. Each step is one run at its thickness, and a thicker
 // absorber absorbs more of the light: the recorded Jsc grows from step to step.
 TEST_F(Journeys, ARecordedBatchOverTheAbsorberThickness) {
-    Click(actiepanelhandle, PANEL_ACTIE_PARAMETERBATCH);
-    ASSERT_TRUE(Usable(batchpanelhandle, PANEL_BATCH_ADD1));
-    Click(batchpanelhandle, PANEL_BATCH_ADD1);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_PARAMETERBATCH);
+    ASSERT_TRUE(Usable(PanelHandle(PanelId::batch), PANEL_BATCH_ADD1));
+    Click(PanelHandle(PanelId::batch), PANEL_BATCH_ADD1);
     Settle();
     ASSERT_EQ(theBatch.nbp, 1);
-    EXPECT_EQ(RingText(batchpanelhandle, PANEL_BATCH_PARAMETER1).toStdString(), "CdTe (L1)");
-    EXPECT_TRUE(RingText(batchpanelhandle, PANEL_BATCH_LEVEL2_1).contains("thickness")) << RingText(batchpanelhandle, PANEL_BATCH_LEVEL2_1).toStdString();
-    Type(batchpanelhandle, PANEL_BATCH_START1, "1");
-    Type(batchpanelhandle, PANEL_BATCH_STOP1, "4");
-    Type(batchpanelhandle, PANEL_BATCH_STEPS1, "3");
-    Click(batchpanelhandle, PANEL_BATCH_CLOSE);
+    EXPECT_EQ(RingText(PanelHandle(PanelId::batch), PANEL_BATCH_PARAMETER1).toStdString(), "CdTe (L1)");
+    EXPECT_TRUE(RingText(PanelHandle(PanelId::batch), PANEL_BATCH_LEVEL2_1).contains("thickness")) << RingText(PanelHandle(PanelId::batch), PANEL_BATCH_LEVEL2_1).toStdString();
+    Type(PanelHandle(PanelId::batch), PANEL_BATCH_START1, "1");
+    Type(PanelHandle(PanelId::batch), PANEL_BATCH_STOP1, "4");
+    Type(PanelHandle(PanelId::batch), PANEL_BATCH_STEPS1, "3");
+    Click(PanelHandle(PanelId::batch), PANEL_BATCH_CLOSE);
     Settle();
     ASSERT_EQ(theBatch.bp[0].numberOfSteps, 3);
 
-    Click(actiepanelhandle, PANEL_ACTIE_RECORDERSETUP);
-    ASSERT_TRUE(Usable(recordbatchpanelhandle, PANEL_RECORDBATCH_TYPE));
-    ChooseText(recordbatchpanelhandle, PANEL_RECORDBATCH_TYPE, "IV characteristics");
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_RECORDERSETUP);
+    ASSERT_TRUE(Usable(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_TYPE));
+    ChooseText(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_TYPE, "IV characteristics");
     for (const char* property : {"Jsc", "Voc"}) {
-        ChooseText(recordbatchpanelhandle, PANEL_RECORDBATCH_PROPERTY, property);
-        Click(recordbatchpanelhandle, PANEL_RECORDBATCH_INSERTAFTER);
+        ChooseText(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_PROPERTY, property);
+        Click(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_INSERTAFTER);
         Settle();
     }
     ASSERT_EQ(theRecorder.nrp, 2);
-    auto* items = qobject_cast<QListWidget*>(Field(recordbatchpanelhandle, PANEL_RECORDBATCH_ITEMS));
+    auto* items = qobject_cast<QListWidget*>(Field(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_ITEMS));
     ASSERT_NE(items, nullptr);
     EXPECT_EQ(items->count(), 2);
-    Click(recordbatchpanelhandle, PANEL_RECORDBATCH_RETURN);
+    Click(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_RETURN);
     Settle();
 
-    Click(actiepanelhandle, PANEL_ACTIE_RECORD);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_RECORD);
     Settle();
     EXPECT_EQ(Status(), "OK");
     ASSERT_EQ(theBatch.batchstep, 3);
@@ -508,13 +508,13 @@ TEST_F(Journeys, ARecordedBatchOverTheAbsorberThickness) {
     EXPECT_LT(J[1], J[2]);
 
     // The results, from the action panel: one recorded item per line of the list.
-    if (!Shown(actiepanelhandle)) Click(ebpanelhandle, PANEL_EB_ACTIONPANEL);
-    ASSERT_TRUE(Usable(actiepanelhandle, PANEL_ACTIE_RECORDRESULTS));
-    Click(actiepanelhandle, PANEL_ACTIE_RECORDRESULTS);
+    if (!Shown(PanelHandle(PanelId::actie))) Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
+    ASSERT_TRUE(Usable(PanelHandle(PanelId::actie), PANEL_ACTIE_RECORDRESULTS));
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_RECORDRESULTS);
     Settle();
-    EXPECT_TRUE(Shown(recresultpanelhandle));
+    EXPECT_TRUE(Shown(PanelHandle(PanelId::recresult)));
     int listed = 0;
-    GetNumListItems(recresultpanelhandle, PANEL_RECRESULT_ITEMS, &listed);
+    GetNumListItems(PanelHandle(PanelId::recresult), PANEL_RECRESULT_ITEMS, &listed);
     EXPECT_EQ(listed, 2);
 }
 
@@ -523,28 +523,28 @@ TEST_F(Journeys, ARecordedBatchOverTheAbsorberThickness) {
 // click on it shows that step's own Voc, Jsc, FF and efficiency, not those of the single shot whose run
 // number the fit shares.
 TEST_F(Journeys, AFitsCurvesAreListedAndShownAsTheFitsOwn) {
-    Type(actiepanelhandle, PANEL_ACTIE_IV_STOP, "1.0");
-    Type(actiepanelhandle, PANEL_ACTIE_IV_STEP, "0.05");
+    Type(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, "1.0");
+    Type(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STEP, "0.05");
     SingleShot();
     const double thickness = zonnecel.layer[0].material.thickness;
     Hand thinner;
     OpenTheAbsorber(thinner);
-    thinner.then("type its thickness", [] { return Usable(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESS); },
-                 [thickness] { Type(layerdefpanelhandle, PANEL_LAYERDEF_THICKNESS, QString::number(thickness / 2)); });
+    thinner.then("type its thickness", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESS); },
+                 [thickness] { Type(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESS, QString::number(thickness / 2)); });
     EditTheAbsorber(thinner);
     ASSERT_TRUE(thinner.left().empty()) << thinner.left().front() << " was never possible";
     SingleShot();
     SetUpFit(2);
-    Click(actiepanelhandle, PANEL_ACTIE_CURVEFIT);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_CURVEFIT);
     Settle();
-    if (!Shown(actiepanelhandle)) Click(ebpanelhandle, PANEL_EB_ACTIONPANEL);
+    if (!Shown(PanelHandle(PanelId::actie))) Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
     Settle();
     ASSERT_GE(theCurveFitter.running.completedSteps, 1);
-    Click(actiepanelhandle, PANEL_ACTIE_OPENIV);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_OPENIV);
     Settle();
-    ASSERT_TRUE(Shown(ivpanelhandle));
+    ASSERT_TRUE(Shown(PanelHandle(PanelId::iv)));
 
-    auto* list = qobject_cast<QListWidget*>(Field(ivpanelhandle, PANEL_IV_SIMLIST));
+    auto* list = qobject_cast<QListWidget*>(Field(PanelHandle(PanelId::iv), PANEL_IV_SIMLIST));
     ASSERT_NE(list, nullptr);
     std::vector<const DataListElement*> fitted;
     for (const DataListElement* e = pointer_naar_eerste; e; e = e->next)
@@ -566,10 +566,10 @@ TEST_F(Journeys, AFitsCurvesAreListedAndShownAsTheFitsOwn) {
         ASSERT_EQ(list->currentItem(), items.front());
         // The fit changes the absorber's doping of the thinner device: its numbers are not the first shot's.
         EXPECT_NE(e->solarcell.Voc, firstShot.Voc);
-        EXPECT_EQ(Value(ivpanelhandle, PANEL_IV_SIMVOC), e->solarcell.Voc) << name.toStdString();
-        EXPECT_EQ(Value(ivpanelhandle, PANEL_IV_SIMJSC), e->solarcell.Jsc) << name.toStdString();
-        EXPECT_EQ(Value(ivpanelhandle, PANEL_IV_SIMFF), e->solarcell.FF) << name.toStdString();
-        EXPECT_EQ(Value(ivpanelhandle, PANEL_IV_SIMETA), e->solarcell.eta) << name.toStdString();
+        EXPECT_EQ(Value(PanelHandle(PanelId::iv), PANEL_IV_SIMVOC), e->solarcell.Voc) << name.toStdString();
+        EXPECT_EQ(Value(PanelHandle(PanelId::iv), PANEL_IV_SIMJSC), e->solarcell.Jsc) << name.toStdString();
+        EXPECT_EQ(Value(PanelHandle(PanelId::iv), PANEL_IV_SIMFF), e->solarcell.FF) << name.toStdString();
+        EXPECT_EQ(Value(PanelHandle(PanelId::iv), PANEL_IV_SIMETA), e->solarcell.eta) << name.toStdString();
     }
 }
 
@@ -599,8 +599,8 @@ TEST_P(StopDuring, AClickOnStopEndsItAndTheStatusSaysSo) {
     case Kind::IV:
     case Kind::Batch:
     case Kind::Recording:
-        Type(actiepanelhandle, PANEL_ACTIE_IV_STOP, "1.2");
-        Type(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, QString::number(kPoints));
+        Type(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, "1.2");
+        Type(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, QString::number(kPoints));
         if (kind == Kind::Batch) {
             LoadThreeStepBatch();
             run = PANEL_ACTIE_BATCH;
@@ -614,21 +614,21 @@ TEST_P(StopDuring, AClickOnStopEndsItAndTheStatusSaysSo) {
     case Kind::CV:
         Check(PANEL_ACTIE_IV_ON, false);
         Check(PANEL_ACTIE_CV_ON, true);
-        Type(actiepanelhandle, PANEL_ACTIE_NPOINTS_CV, QString::number(kPoints));
+        Type(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_CV, QString::number(kPoints));
         underWay = "C(V)";
         sweep = SWEEP_CV;
         break;
     case Kind::Cf:
         Check(PANEL_ACTIE_IV_ON, false);
         Check(PANEL_ACTIE_CF_ON, true);
-        Type(actiepanelhandle, PANEL_ACTIE_NPOINTS_CF, QString::number(kPoints));
+        Type(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_CF, QString::number(kPoints));
         underWay = "C(f) at";
         sweep = SWEEP_CF;
         break;
     case Kind::QE:
         Check(PANEL_ACTIE_IV_ON, false);
         Check(PANEL_ACTIE_QE_ON, true);
-        Type(actiepanelhandle, PANEL_ACTIE_NPOINTS_QE, QString::number(kPoints));
+        Type(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_QE, QString::number(kPoints));
         underWay = "QE at";
         sweep = SWEEP_QE;
         break;
@@ -640,14 +640,14 @@ TEST_P(StopDuring, AClickOnStopEndsItAndTheStatusSaysSo) {
         // A first, short fit gives the results panel something to show; the user opens it and starts the
         // next fit with the panel in view.
         SetUpFit(1);
-        Click(actiepanelhandle, PANEL_ACTIE_CURVEFIT);
+        Click(PanelHandle(PanelId::actie), PANEL_ACTIE_CURVEFIT);
         Settle();
-        if (!Shown(actiepanelhandle)) Click(ebpanelhandle, PANEL_EB_ACTIONPANEL);
-        ASSERT_TRUE(Usable(actiepanelhandle, PANEL_ACTIE_CURVEFITRESULTS)) << "the first fit has results";
-        Click(actiepanelhandle, PANEL_ACTIE_CURVEFITRESULTS);
+        if (!Shown(PanelHandle(PanelId::actie))) Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
+        ASSERT_TRUE(Usable(PanelHandle(PanelId::actie), PANEL_ACTIE_CURVEFITRESULTS)) << "the first fit has results";
+        Click(PanelHandle(PanelId::actie), PANEL_ACTIE_CURVEFITRESULTS);
         Settle();
-        ASSERT_TRUE(Shown(curvefitplotpanelhandle));
-        DisplayPanel(actiepanelhandle);   // the user brings the action panel forward again
+        ASSERT_TRUE(Shown(PanelHandle(PanelId::curvefitplot)));
+        DisplayPanel(PanelHandle(PanelId::actie));   // the user brings the action panel forward again
         Settle();
         SetUpFit(10);
         run = PANEL_ACTIE_CURVEFIT;
@@ -656,7 +656,7 @@ TEST_P(StopDuring, AClickOnStopEndsItAndTheStatusSaysSo) {
     Settle();
     if (kind == Kind::IV || kind == Kind::CV || kind == Kind::Cf || kind == Kind::QE) {
         int requested = 0;
-        GetCtrlVal(actiepanelhandle, kind == Kind::IV   ? PANEL_ACTIE_NPOINTS_IV
+        GetCtrlVal(PanelHandle(PanelId::actie), kind == Kind::IV   ? PANEL_ACTIE_NPOINTS_IV
                                      : kind == Kind::CV ? PANEL_ACTIE_NPOINTS_CV
                                      : kind == Kind::Cf ? PANEL_ACTIE_NPOINTS_CF
                                                         : PANEL_ACTIE_NPOINTS_QE,
@@ -669,21 +669,21 @@ TEST_P(StopDuring, AClickOnStopEndsItAndTheStatusSaysSo) {
     hand.then("see it under way", [underWay] { return UserInputBusy() && Progress().find(underWay) != std::string::npos; },
               [] {});
     if (kind == Kind::FitOwnStop) {
-        hand.then("press the fit's Stop", [] { return UserInputBusy() && Usable(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_STOP); },
-                  [] { Click(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_STOP); });
+        hand.then("press the fit's Stop", [] { return UserInputBusy() && Usable(PanelHandle(PanelId::curvefitplot), PANEL_CURVEFITPLOT_STOP); },
+                  [] { Click(PanelHandle(PanelId::curvefitplot), PANEL_CURVEFITPLOT_STOP); });
     } else {
-        hand.then("go to the action panel", [] { return UserInputBusy() && Usable(ebpanelhandle, PANEL_EB_ACTIONPANEL); },
-                  [] { Click(ebpanelhandle, PANEL_EB_ACTIONPANEL); });
-        hand.then("press Stop", [] { return UserInputBusy() && Usable(actiepanelhandle, PANEL_ACTIE_STOP); },
-                  [] { Click(actiepanelhandle, PANEL_ACTIE_STOP); });
+        hand.then("go to the action panel", [] { return UserInputBusy() && Usable(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL); },
+                  [] { Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL); });
+        hand.then("press Stop", [] { return UserInputBusy() && Usable(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP); },
+                  [] { Click(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP); });
     }
-    Click(actiepanelhandle, run);   // runs until its end or the stop
+    Click(PanelHandle(PanelId::actie), run);   // runs until its end or the stop
     Settle();
     ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
 
     EXPECT_EQ(Status(), "STOPPED");
     std::string actionStatus;
-    GetTextBoxLine(actiepanelhandle, PANEL_ACTIE_STATUS, 0, &actionStatus);
+    GetTextBoxLine(PanelHandle(PanelId::actie), PANEL_ACTIE_STATUS, 0, &actionStatus);
     EXPECT_EQ(actionStatus, "STOPPED");
     EXPECT_EQ(CalculationInProgress, 0);
     EXPECT_FALSE(UserInputBusy());
@@ -707,10 +707,10 @@ TEST_P(StopDuring, AClickOnStopEndsItAndTheStatusSaysSo) {
         break;
     }
     // Ready for the next run.
-    if (!Shown(actiepanelhandle)) Click(ebpanelhandle, PANEL_EB_ACTIONPANEL);
+    if (!Shown(PanelHandle(PanelId::actie))) Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
     Settle();
-    EXPECT_TRUE(Usable(actiepanelhandle, PANEL_ACTIE_SINGLESHOT));
-    EXPECT_FALSE(Usable(actiepanelhandle, PANEL_ACTIE_STOP));
+    EXPECT_TRUE(Usable(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT));
+    EXPECT_FALSE(Usable(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCalculation, StopDuring,
@@ -725,15 +725,15 @@ INSTANTIATE_TEST_SUITE_P(EveryCalculation, StopDuring,
 // is still there (the steps leave the user on the panel he went to), Stop is usable, and the batch ends at
 // the step under way with the status "STOPPED".
 TEST_F(Journeys, StopThreeSecondsAfterGoingToTheActionPanelEndsATenStepBatch) {
-    Type(actiepanelhandle, PANEL_ACTIE_IV_STOP, "1.2");
-    Type(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, "600");
+    Type(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, "1.2");
+    Type(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, "600");
     const std::string batch = Write("bdf/ten.sbf",
         "Batch parameter 0 :\nLabel 1 : layer 1\nLabel 2 : NA\nLabel 3 : nihil\nLabel 4 : nihil\n"
         "logarithmic variation : 1\nstartvalue : 1e14\nstopvalue : 1e16\nnumber of steps : 10\n");
-    Click(actiepanelhandle, PANEL_ACTIE_PARAMETERBATCH);
-    ASSERT_TRUE(Usable(batchpanelhandle, PANEL_BATCH_LOADSETTINGS));
-    ClickAndChoose(batchpanelhandle, PANEL_BATCH_LOADSETTINGS, batch);
-    Click(batchpanelhandle, PANEL_BATCH_CLOSE);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_PARAMETERBATCH);
+    ASSERT_TRUE(Usable(PanelHandle(PanelId::batch), PANEL_BATCH_LOADSETTINGS));
+    ClickAndChoose(PanelHandle(PanelId::batch), PANEL_BATCH_LOADSETTINGS, batch);
+    Click(PanelHandle(PanelId::batch), PANEL_BATCH_CLOSE);
     Settle();
     ASSERT_EQ(theBatch.bp[0].numberOfSteps, 10);
 
@@ -744,9 +744,9 @@ TEST_F(Journeys, StopThreeSecondsAfterGoingToTheActionPanelEndsATenStepBatch) {
     hand.then("see the first step under way",
               [] { return UserInputBusy() && theBatch.batchstep == 1 && Progress().find("iv from") != std::string::npos; },
               [] {});
-    hand.then("go to the action panel", [] { return UserInputBusy() && Usable(ebpanelhandle, PANEL_EB_ACTIONPANEL); },
+    hand.then("go to the action panel", [] { return UserInputBusy() && Usable(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL); },
               [&] {
-                  Click(ebpanelhandle, PANEL_EB_ACTIONPANEL);
+                  Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
                   sinceActionPanel.start();
                   stepAtActionPanel = theBatch.batchstep;
               });
@@ -754,10 +754,10 @@ TEST_F(Journeys, StopThreeSecondsAfterGoingToTheActionPanelEndsATenStepBatch) {
                   return sinceActionPanel.elapsed() >= 3000 && theBatch.batchstep > stepAtActionPanel; },
               [&] {
                   stepAtStop = theBatch.batchstep;
-                  stopUsable = Usable(actiepanelhandle, PANEL_ACTIE_STOP);
-                  QTest::mouseClick(Field(actiepanelhandle, PANEL_ACTIE_STOP), Qt::LeftButton);
+                  stopUsable = Usable(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP);
+                  QTest::mouseClick(Field(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP), Qt::LeftButton);
               });
-    Click(actiepanelhandle, PANEL_ACTIE_BATCH);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_BATCH);
     Settle();
     ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
     // The race this is about: a step began between going to the action panel and the click.
@@ -767,23 +767,23 @@ TEST_F(Journeys, StopThreeSecondsAfterGoingToTheActionPanelEndsATenStepBatch) {
     EXPECT_LE(theBatch.batchstep, stepAtStop + 1) << "the batch went on after the stop";
     EXPECT_EQ(Status(), "STOPPED");
     EXPECT_EQ(CalculationInProgress, 0);
-    ASSERT_TRUE(Shown(actiepanelhandle));
-    EXPECT_TRUE(Usable(actiepanelhandle, PANEL_ACTIE_SINGLESHOT));
+    ASSERT_TRUE(Shown(PanelHandle(PanelId::actie)));
+    EXPECT_TRUE(Usable(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT));
 }
 
 // SHIFT held while a batch step calculates, and "yes" to "Stop batch assignment": the batch ends after that
 // step, and the status says it was stopped, not "OK".
 TEST_F(Journeys, ABatchEndedWithShiftSaysStopped) {
-    Type(actiepanelhandle, PANEL_ACTIE_IV_STOP, "1.2");
-    Type(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, "200");
+    Type(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, "1.2");
+    Type(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, "200");
     LoadThreeStepBatch();
     confirmAnswer = 1;
     Hand hand;
     hand.then("hold SHIFT in the first step",
               [] { return UserInputBusy() && theBatch.batchstep == 1 && Progress().find("iv from") != std::string::npos; },
-              [] { QTest::keyPress(gui::PanelWindowOf(ebpanelhandle)->windowHandle(), Qt::Key_Shift, Qt::ShiftModifier); });
-    Click(actiepanelhandle, PANEL_ACTIE_BATCH);
-    QTest::keyRelease(gui::PanelWindowOf(ebpanelhandle)->windowHandle(), Qt::Key_Shift);
+              [] { QTest::keyPress(gui::PanelWindowOf(PanelHandle(PanelId::eb))->windowHandle(), Qt::Key_Shift, Qt::ShiftModifier); });
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_BATCH);
+    QTest::keyRelease(gui::PanelWindowOf(PanelHandle(PanelId::eb))->windowHandle(), Qt::Key_Shift);
     Settle();
     ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
     ASSERT_FALSE(popups.empty());
@@ -796,8 +796,8 @@ TEST_F(Journeys, ABatchEndedWithShiftSaysStopped) {
 // left out (its I-V sweep is not run) and the batch goes on with its other steps, whose pauses the user
 // answers with Continue. The other two steps are calculated with their curves.
 TEST_F(Journeys, StopInAPauseLeavesTheBatchStepOutAndTheBatchGoesOn) {
-    Type(actiepanelhandle, PANEL_ACTIE_IV_STOP, "0.2");
-    Type(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, "2");
+    Type(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, "0.2");
+    Type(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, "2");
     LoadThreeStepBatch();
     Check(PANEL_ACTIE_PAUSE, true);
     int stops = 0, continues = 0;
@@ -807,17 +807,17 @@ TEST_F(Journeys, StopInAPauseLeavesTheBatchStepOutAndTheBatchGoesOn) {
     QObject::connect(&user, &QTimer::timeout, [&] {
         if (Status() != "PAUSE") return;
         if (stops == 0) {
-            if (!Shown(actiepanelhandle)) {
-                if (Usable(ebpanelhandle, PANEL_EB_ACTIONPANEL)) Click(ebpanelhandle, PANEL_EB_ACTIONPANEL);
+            if (!Shown(PanelHandle(PanelId::actie))) {
+                if (Usable(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL)) Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
                 return;
             }
-            if (!Usable(actiepanelhandle, PANEL_ACTIE_STOP)) return;
+            if (!Usable(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP)) return;
             ++stops;
-            Click(actiepanelhandle, PANEL_ACTIE_STOP);
+            Click(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP);
             return;
         }
-        for (auto [p, c] : {std::pair{actiepanelhandle, PANEL_ACTIE_CONTINUE}, {ebpanelhandle, PANEL_EB_CONTINUE},
-                            {acpanelhandle, PANEL_AC_CONTINUE}})
+        for (auto [p, c] : {std::pair{PanelHandle(PanelId::actie), PANEL_ACTIE_CONTINUE}, {PanelHandle(PanelId::eb), PANEL_EB_CONTINUE},
+                            {PanelHandle(PanelId::ac), PANEL_AC_CONTINUE}})
             if (Usable(p, c)) {
                 ++continues;
                 Click(p, c);
@@ -826,7 +826,7 @@ TEST_F(Journeys, StopInAPauseLeavesTheBatchStepOutAndTheBatchGoesOn) {
     });
     user.start(20);
     const DataListElement* before = pointer_naar_huidige;
-    Click(actiepanelhandle, PANEL_ACTIE_BATCH);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_BATCH);
     Settle();
     user.stop();
     EXPECT_EQ(stops, 1);

@@ -92,18 +92,18 @@ protected:
     }
     static void Select(int item)
     {
-        SetCtrlIndex(recresultpanelhandle, PANEL_RECRESULT_ITEMS, item);
-        resultpropertyHasChanged(recresultpanelhandle, PANEL_RECRESULT_ITEMS, EVENT_VAL_CHANGED, nullptr, 0, 0);
+        SetCtrlIndex(PanelHandle(PanelId::recresult), PANEL_RECRESULT_ITEMS, item);
+        resultpropertyHasChanged(PanelHandle(PanelId::recresult), PANEL_RECRESULT_ITEMS, EVENT_VAL_CHANGED, nullptr, 0, 0);
     }
 };
 
 TEST_F(RecordingPanels, RecordingShowsOneValuePerStepAgainstTheBatchParameter)
 {
     const std::string def = (dir / "def" / "CdTe_SnO2_CdS_CdTe.def").string();
-    Laad_data_uit_file(cellpanelhandle, 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
-    SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_DARK, 0);
-    DimCutoffWavelength(actiepanelhandle, PANEL_ACTIE_DARK, EVENT_COMMIT, nullptr, 1, -3);
+    Laad_data_uit_file(PanelHandle(PanelId::cell), 0, EVENT_COMMIT, const_cast<char*>(def.c_str()), 0, -1);
+    SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
+    DimCutoffWavelength(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, EVENT_COMMIT, nullptr, 1, -3);
 
     std::ofstream(dir / "doping.sbf")
         << "Batch parameter 0 :\nLabel 1 : layer 1\nLabel 2 : NA\nLabel 3 : nihil\nLabel 4 : nihil\n"
@@ -122,34 +122,34 @@ TEST_F(RecordingPanels, RecordingShowsOneValuePerStepAgainstTheBatchParameter)
     ASSERT_EQ(theRecorder.nrp, 5);
     // The set-up panel as its button opens it, with an occupation chosen: its rings offer the layers,
     // defects and levels of the loaded cell.
-    ShowRecord(actiepanelhandle, PANEL_ACTIE_RECORDERSETUP, EVENT_COMMIT, nullptr, 0, 0);
-    SetCtrlVal(recordbatchpanelhandle, PANEL_RECORDBATCH_TYPE, REC_OCCUPATION);
-    UpdateRecordRings(recordbatchpanelhandle, PANEL_RECORDBATCH_TYPE, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    ShowRecord(PanelHandle(PanelId::actie), PANEL_ACTIE_RECORDERSETUP, EVENT_COMMIT, nullptr, 0, 0);
+    SetCtrlVal(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_TYPE, REC_OCCUPATION);
+    UpdateRecordRings(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_TYPE, EVENT_VAL_CHANGED, nullptr, 0, 0);
     int places = 0;
-    GetNumListItems(recordbatchpanelhandle, PANEL_RECORDBATCH_PLACE, &places);
+    GetNumListItems(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_PLACE, &places);
     EXPECT_EQ(places, MAX_LAYERS);
     std::string firstPlace;
-    GetLabelFromIndex(recordbatchpanelhandle, PANEL_RECORDBATCH_PLACE, 0, &firstPlace);
+    GetLabelFromIndex(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_PLACE, 0, &firstPlace);
     EXPECT_EQ(firstPlace, "CdTe");
-    SetCtrlIndex(recordbatchpanelhandle, PANEL_RECORDBATCH_DEFECT, 2);   // the absorber's defect 1
-    UpdateRecordRings(recordbatchpanelhandle, PANEL_RECORDBATCH_DEFECT, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    SetCtrlIndex(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_DEFECT, 2);   // the absorber's defect 1
+    UpdateRecordRings(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_DEFECT, EVENT_VAL_CHANGED, nullptr, 0, 0);
     RefreshFrontEnd();
     QCoreApplication::processEvents();
     // Every ring shows its longest choice whole ("layer 7 (not present in current def-file)").
     for (int ring : {PANEL_RECORDBATCH_TYPE, PANEL_RECORDBATCH_PROPERTY, PANEL_RECORDBATCH_PLACE,
                      PANEL_RECORDBATCH_DEFECT, PANEL_RECORDBATCH_LEVEL}) {
-        auto* combo = qobject_cast<QComboBox*>(gui::ControlFieldOf(recordbatchpanelhandle, ring));
+        auto* combo = qobject_cast<QComboBox*>(gui::ControlFieldOf(PanelHandle(PanelId::recordbatch), ring));
         ASSERT_NE(combo, nullptr) << ring;
         EXPECT_GT(combo->count(), 1) << ring;
         for (int i = 0; i < combo->count(); ++i)
             EXPECT_LE(combo->fontMetrics().horizontalAdvance(combo->itemText(i)) + 24, combo->width())
                 << ring << ": \"" << combo->itemText(i).toStdString() << "\"";
     }
-    Picture(recordbatchpanelhandle, "record_properties_panel.png");
-    HidePanel(recordbatchpanelhandle);
-    DisplayPanel(actiepanelhandle);
+    Picture(PanelHandle(PanelId::recordbatch), "record_properties_panel.png");
+    HidePanel(PanelHandle(PanelId::recordbatch));
+    DisplayPanel(PanelHandle(PanelId::actie));
 
-    Simulate(actiepanelhandle, PANEL_ACTIE_RECORD, EVENT_COMMIT, nullptr, 0, -1);
+    Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_RECORD, EVENT_COMMIT, nullptr, 0, -1);
     ASSERT_EQ(resultsofrecording.nrecordsteps, 3);
 
     // One value per step, each equal to that step's own I-V result.
@@ -172,10 +172,10 @@ TEST_F(RecordingPanels, RecordingShowsOneValuePerStepAgainstTheBatchParameter)
 
     // Voc against the batch parameter: one curve of three points, at the step values.
     PrepareRecresultpanel();
-    DisplayPanel(recresultpanelhandle);
+    DisplayPanel(PanelHandle(PanelId::recresult));
     Select(0);
-    SetCtrlVal(recresultpanelhandle, PANEL_RECRESULT_XAXIS, 0);
-    resultpropertyHasChanged(recresultpanelhandle, PANEL_RECRESULT_XAXIS, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    SetCtrlVal(PanelHandle(PanelId::recresult), PANEL_RECRESULT_XAXIS, 0);
+    resultpropertyHasChanged(PanelHandle(PanelId::recresult), PANEL_RECRESULT_XAXIS, EVENT_VAL_CHANGED, nullptr, 0, 0);
     const DataListElement* first = steps[0];
     ASSERT_EQ(first->recordas.size(), 3u);
     for (int s = 0; s < 3; ++s) {
@@ -183,33 +183,33 @@ TEST_F(RecordingPanels, RecordingShowsOneValuePerStepAgainstTheBatchParameter)
         EXPECT_EQ(first->recordplot[static_cast<std::size_t>(s)], resultsofrecording.recordsteps[s].cellchar[2]);
     }
     EXPECT_TRUE(steps[1]->recordas.empty());   // the later steps lie on the first one's curve
-    EXPECT_NE(AxisTitle(recresultpanelhandle, PANEL_RECRESULT_RESULTSGRAPH, Axis::Y).find("Voc (V)"),
+    EXPECT_NE(AxisTitle(PanelHandle(PanelId::recresult), PANEL_RECRESULT_RESULTSGRAPH, Axis::Y).find("Voc (V)"),
               std::string::npos);
-    const std::string xTitle = AxisTitle(recresultpanelhandle, PANEL_RECRESULT_RESULTSGRAPH, Axis::X);
+    const std::string xTitle = AxisTitle(PanelHandle(PanelId::recresult), PANEL_RECRESULT_RESULTSGRAPH, Axis::X);
     EXPECT_NE(xTitle.find("acceptor density"), std::string::npos) << xTitle;
     EXPECT_NE(xTitle.find("[1/cm3]"), std::string::npos) << xTitle;   // with its unit
-    SetCtrlVal(recresultpanelhandle, PANEL_RECRESULT_LOGX, 1);
-    SchaalRecordX(recresultpanelhandle, PANEL_RECRESULT_LOGX, EVENT_COMMIT, nullptr, 0, 0);
-    Picture(recresultpanelhandle, "recorder_results_voc.png");
+    SetCtrlVal(PanelHandle(PanelId::recresult), PANEL_RECRESULT_LOGX, 1);
+    SchaalRecordX(PanelHandle(PanelId::recresult), PANEL_RECRESULT_LOGX, EVENT_COMMIT, nullptr, 0, 0);
+    Picture(PanelHandle(PanelId::recresult), "recorder_results_voc.png");
 
     // The conduction band along the device: one curve per step over that step's mesh.
     Select(4);
     int x = 0;
-    GetCtrlVal(recresultpanelhandle, PANEL_RECRESULT_XAXIS, &x);
+    GetCtrlVal(PanelHandle(PanelId::recresult), PANEL_RECRESULT_XAXIS, &x);
     EXPECT_EQ(x, -2);
     for (const DataListElement* e : steps) {
         ASSERT_GT(e->recordas.size(), 20u);
         EXPECT_EQ(e->recordas.size(), e->recordplot.size());
         EXPECT_DOUBLE_EQ(e->recordas.front(), 0.0);
     }
-    EXPECT_NE(AxisTitle(recresultpanelhandle, PANEL_RECRESULT_RESULTSGRAPH, Axis::X).find("distance"),
+    EXPECT_NE(AxisTitle(PanelHandle(PanelId::recresult), PANEL_RECRESULT_RESULTSGRAPH, Axis::X).find("distance"),
               std::string::npos);
-    EXPECT_NE(AxisTitle(recresultpanelhandle, PANEL_RECRESULT_RESULTSGRAPH, Axis::Y).find("CB (eV)"),
+    EXPECT_NE(AxisTitle(PanelHandle(PanelId::recresult), PANEL_RECRESULT_RESULTSGRAPH, Axis::Y).find("CB (eV)"),
               std::string::npos);
-    SetCtrlVal(recresultpanelhandle, PANEL_RECRESULT_LOGX, 0);
-    SchaalRecordX(recresultpanelhandle, PANEL_RECRESULT_LOGX, EVENT_COMMIT, nullptr, 0, 0);
-    Picture(recresultpanelhandle, "recorder_results_cb.png");
-    HidePanel(recresultpanelhandle);
+    SetCtrlVal(PanelHandle(PanelId::recresult), PANEL_RECRESULT_LOGX, 0);
+    SchaalRecordX(PanelHandle(PanelId::recresult), PANEL_RECRESULT_LOGX, EVENT_COMMIT, nullptr, 0, 0);
+    Picture(PanelHandle(PanelId::recresult), "recorder_results_cb.png");
+    HidePanel(PanelHandle(PanelId::recresult));
 
     // The recorded Voc read by a script and drawn on the script graph.
     std::ofstream(dir / "plot.script") << "get recorder xy\nplot xy\n";
@@ -217,27 +217,27 @@ TEST_F(RecordingPanels, RecordingShowsOneValuePerStepAgainstTheBatchParameter)
     int run = 1;
     RunScriptFile(script, &run);
     ASSERT_EQ(theScript.plotlist.size(), 1u);
-    DisplayPanel(scriptplotpanelhandle);
-    Picture(scriptplotpanelhandle, "script_graph.png");
-    HidePanel(scriptplotpanelhandle);
+    DisplayPanel(PanelHandle(PanelId::scriptplot));
+    Picture(PanelHandle(PanelId::scriptplot), "script_graph.png");
+    HidePanel(PanelHandle(PanelId::scriptplot));
 
     // The script editor: typing a command's first letters proposes how it goes on.
-    DisplayPanel(scripteditorpanelhandle);
-    ResetTextBox(scripteditorpanelhandle, PANEL_SCRIPTEDITOR_SCRIPT, "load definition CdTe_SnO2_CdS_CdTe.def\n");
+    DisplayPanel(PanelHandle(PanelId::scripteditor));
+    ResetTextBox(PanelHandle(PanelId::scripteditor), PANEL_SCRIPTEDITOR_SCRIPT, "load definition CdTe_SnO2_CdS_CdTe.def\n");
     RefreshFrontEnd();
     QCoreApplication::processEvents();
-    auto* edit = qobject_cast<QPlainTextEdit*>(gui::ControlFieldOf(scripteditorpanelhandle, PANEL_SCRIPTEDITOR_SCRIPT));
+    auto* edit = qobject_cast<QPlainTextEdit*>(gui::ControlFieldOf(PanelHandle(PanelId::scripteditor), PANEL_SCRIPTEDITOR_SCRIPT));
     ASSERT_NE(edit, nullptr);
     edit->moveCursor(QTextCursor::End);
     QTest::keyClicks(edit, QStringLiteral("calculate "));
     QCoreApplication::processEvents();
     std::string typed;
-    GetTextBoxLine(scripteditorpanelhandle, PANEL_SCRIPTEDITOR_SCRIPT, 1, &typed);
+    GetTextBoxLine(PanelHandle(PanelId::scripteditor), PANEL_SCRIPTEDITOR_SCRIPT, 1, &typed);
     EXPECT_EQ(typed.rfind("calculate", 0), 0u) << typed;
     int proposals = 0;
-    GetNumListItems(scripteditorpanelhandle, PANEL_SCRIPTEDITOR_ARGUMENT1, &proposals);
+    GetNumListItems(PanelHandle(PanelId::scripteditor), PANEL_SCRIPTEDITOR_ARGUMENT1, &proposals);
     EXPECT_GT(proposals, 0);
-    Picture(scripteditorpanelhandle, "script_editor.png");
+    Picture(PanelHandle(PanelId::scripteditor), "script_editor.png");
 }
 
 }  // namespace

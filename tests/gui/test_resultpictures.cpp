@@ -45,10 +45,10 @@ protected:
         SetPanelFilePath(VORNA_SOURCE_DIR "/data/vorna.panels");
         SetTestsPlayTheUser(true);   // the picture popup is answered by clicks from timers
         ASSERT_EQ(StartTestFrontEnd(), 0);
-        ebpanelhandle = LoadPanel(0, "", PANEL_EB);
-        savepanelhandle = LoadPanel(0, "", PANEL_SAVE);
-        ASSERT_GT(ebpanelhandle, 0) << GetPanelFileError();
-        ASSERT_GT(savepanelhandle, 0) << GetPanelFileError();
+        SetPanelHandle(PanelId::eb, LoadPanel(0, "", PANEL_EB));
+        SetPanelHandle(PanelId::save, LoadPanel(0, "", PANEL_SAVE));
+        ASSERT_GT(PanelHandle(PanelId::eb), 0) << GetPanelFileError();
+        ASSERT_GT(PanelHandle(PanelId::save), 0) << GetPanelFileError();
         ErrorMessageMode = ERROR_MODE_SCREEN;
         SetPopupResponder([this](const PopupRequest& r) {
             PopupAnswer a;
@@ -60,8 +60,8 @@ protected:
             return a;
         });
         const double x[] = {0, 1, 2, 3, 4}, y[] = {0, 3, 1, 4, 2};
-        PlotXY(ebpanelhandle, 22, x, y, 5, 5, 0, 0, VAL_RED);
-        DisplayPanel(ebpanelhandle);
+        PlotXY(PanelHandle(PanelId::eb), 22, x, y, 5, 5, 0, 0, VAL_RED);
+        DisplayPanel(PanelHandle(PanelId::eb));
         RefreshFrontEnd();
         QCoreApplication::processEvents();
     }
@@ -78,10 +78,10 @@ protected:
     // While the picture popup waits: choose list item `index` and the format, then click Save.
     void AnswerWithSave(int index, int format) {
         QTimer::singleShot(20, [index, format] {
-            SetCtrlIndex(savepanelhandle, 2, index);
-            SetCtrlVal(savepanelhandle, 3, format);
+            SetCtrlIndex(PanelHandle(PanelId::save), 2, index);
+            SetCtrlVal(PanelHandle(PanelId::save), 3, format);
             RefreshFrontEnd();
-            auto* save = qobject_cast<QPushButton*>(gui::ControlFieldOf(savepanelhandle, 5));
+            auto* save = qobject_cast<QPushButton*>(gui::ControlFieldOf(PanelHandle(PanelId::save), 5));
             ASSERT_NE(save, nullptr);
             save->click();
         });
@@ -91,29 +91,29 @@ protected:
 TEST_F(ResultPictures, PictureButtonSavesTheChosenGraphWithItsCurve) {
     chosenFile = (dir / "bands.png").string();
     AnswerWithSave(1, 3);   // "Energy band diagramme" as PNG
-    EXPECT_EQ(SimulateCommit(ebpanelhandle, PANEL_EB_PICTURE), 0);
+    EXPECT_EQ(SimulateCommit(PanelHandle(PanelId::eb), PANEL_EB_PICTURE), 0);
     QImage image(QString::fromStdString(chosenFile));
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size() / image.devicePixelRatio(), gui::ControlBoxOf(ebpanelhandle, 22)->size());
+    EXPECT_EQ(image.size() / image.devicePixelRatio(), gui::ControlBoxOf(PanelHandle(PanelId::eb), 22)->size());
     EXPECT_GT(RedPixels(image), 50);
     // The popup is gone once the picture is taken.
     RefreshFrontEnd();
-    EXPECT_FALSE(gui::PanelWindowOf(savepanelhandle)->isVisible());
+    EXPECT_FALSE(gui::PanelWindowOf(PanelHandle(PanelId::save))->isVisible());
 }
 
 TEST_F(ResultPictures, WholePanelAsJpegAndAnEmptyGraphWithoutTheCurve) {
     chosenFile = (dir / "panel.jpg").string();
     AnswerWithSave(0, 1);
-    SetCtrlVal(savepanelhandle, 6, 90);
-    EXPECT_EQ(SimulateCommit(ebpanelhandle, PANEL_EB_PICTURE), 0);
+    SetCtrlVal(PanelHandle(PanelId::save), 6, 90);
+    EXPECT_EQ(SimulateCommit(PanelHandle(PanelId::eb), PANEL_EB_PICTURE), 0);
     QImage panel(QString::fromStdString(chosenFile));
     ASSERT_FALSE(panel.isNull());
-    EXPECT_EQ(panel.size() / panel.devicePixelRatio(), gui::PanelContentOf(ebpanelhandle)->size());
+    EXPECT_EQ(panel.size() / panel.devicePixelRatio(), gui::PanelContentOf(PanelHandle(PanelId::eb))->size());
     EXPECT_GT(RedPixels(panel), 20);
 
     chosenFile = (dir / "densities.bmp").string();
     AnswerWithSave(2, 2);   // carrier densities: no curve there
-    EXPECT_EQ(SimulateCommit(ebpanelhandle, PANEL_EB_PICTURE), 0);
+    EXPECT_EQ(SimulateCommit(PanelHandle(PanelId::eb), PANEL_EB_PICTURE), 0);
     QImage empty(QString::fromStdString(chosenFile));
     ASSERT_FALSE(empty.isNull());
     EXPECT_EQ(RedPixels(empty), 0);
@@ -122,15 +122,15 @@ TEST_F(ResultPictures, WholePanelAsJpegAndAnEmptyGraphWithoutTheCurve) {
 TEST_F(ResultPictures, PrintButtonWritesThePanelAndKeepsItsBackground) {
     const fs::path pdf = dir / "bands.pdf";
     SetPrintToFile(pdf.string());
-    SetPanelAttribute(ebpanelhandle, PanelAttr::BackColor, 0x336699);
-    EXPECT_EQ(SimulateCommit(ebpanelhandle, PANEL_EB_PRINT), 0);
+    SetPanelAttribute(PanelHandle(PanelId::eb), PanelAttr::BackColor, 0x336699);
+    EXPECT_EQ(SimulateCommit(PanelHandle(PanelId::eb), PANEL_EB_PRINT), 0);
     ASSERT_TRUE(fs::exists(pdf));
     std::ifstream in(pdf, std::ios::binary);
     std::string head(4, '\0');
     in.read(head.data(), 4);
     EXPECT_EQ(head, "%PDF");
     int background = 0;
-    GetPanelAttribute(ebpanelhandle, PanelAttr::BackColor, &background);
+    GetPanelAttribute(PanelHandle(PanelId::eb), PanelAttr::BackColor, &background);
     EXPECT_EQ(background, 0x336699);
 }
 

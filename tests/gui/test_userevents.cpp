@@ -250,7 +250,7 @@ TEST_F(UserEvents, EveryControlWithACallbackGetsTheRunTimesEventsFromARealClickO
 // A callback that answers the left click with non-zero has taken the click: the button's commit never
 // comes, whether the click came from the mouse or from the keyboard.
 TEST_F(UserEvents, ALeftClickSwallowedByItsCallbackIsNotFollowedByTheCommit) {
-    const int panel = actiepanelhandle;
+    const int panel = PanelHandle(PanelId::actie);
     DisplayPanel(panel);
     Prepare(panel, PANEL_ACTIE_INFORMATION);
     QWidget* button = gui::ControlFieldOf(panel, PANEL_ACTIE_INFORMATION);
@@ -275,7 +275,7 @@ TEST_F(UserEvents, ALeftClickSwallowedByItsCallbackIsNotFollowedByTheCommit) {
 // Focus moved by the user inside a panel reaches the callbacks: the field left commits its edit first,
 // then reports the lost focus; the field entered reports the focus it got.
 TEST_F(UserEvents, FocusMovedWithTabCommitsTheEditBeforeTheFocusIsLost) {
-    const int panel = actiepanelhandle;
+    const int panel = PanelHandle(PanelId::actie);
     DisplayPanel(panel);
     Prepare(panel, PANEL_ACTIE_TEMPERATURE);
     auto* edit = qobject_cast<QLineEdit*>(gui::ControlFieldOf(panel, PANEL_ACTIE_TEMPERATURE));
@@ -307,8 +307,8 @@ TEST_F(UserEvents, APopupClosedFromItsTitleBarOrWithEscActsAsItsOwnButton) {
         int panel, dismiss;
         bool escape;
     };
-    const Case cases[] = {{splitpanelhandle, PANEL_SPLIT_OK, false}, {splitpanelhandle, PANEL_SPLIT_OK, true},
-                          {infopanelhandle, PANEL_INFO_CLOSE, false}, {infopanelhandle, PANEL_INFO_CLOSE, true}};
+    const Case cases[] = {{PanelHandle(PanelId::split), PANEL_SPLIT_OK, false}, {PanelHandle(PanelId::split), PANEL_SPLIT_OK, true},
+                          {PanelHandle(PanelId::info), PANEL_INFO_CLOSE, false}, {PanelHandle(PanelId::info), PANEL_INFO_CLOSE, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(DismissControl(c.panel), c.dismiss);
         InstallPopup(c.panel);

@@ -348,8 +348,8 @@ protected:
     DataListElement element;
     void SetUp() override {
         ResetUserInterface();
-        ivpanelhandle = LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_IV);
-        ASSERT_GT(ivpanelhandle, 0);
+        SetPanelHandle(PanelId::iv, LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_IV));
+        ASSERT_GT(PanelHandle(PanelId::iv), 0);
         savedWp = wp;
         savedCell = zonnecel;
         wp.dark = 0;
@@ -367,12 +367,12 @@ protected:
     }
     std::string Label(int control) {
         std::string s;
-        GetCtrlAttribute(ivpanelhandle, control, CtrlAttr::LabelText, &s);
+        GetCtrlAttribute(PanelHandle(PanelId::iv), control, CtrlAttr::LabelText, &s);
         return s;
     }
     double Value(int control) {
         double v = 0;
-        GetCtrlVal(ivpanelhandle, control, &v);
+        GetCtrlVal(PanelHandle(PanelId::iv), control, &v);
         return v;
     }
 };
@@ -397,8 +397,8 @@ TEST_F(IVParametersModes, SimulatedCurveInTheUsersSignsFillsTheElementAndTheDisp
     EXPECT_DOUBLE_EQ(Value(28), r.eta);
     EXPECT_EQ(Label(28), "eta (%)");
     int format = 0, precision = 0;
-    GetCtrlAttribute(ivpanelhandle, 25, CtrlAttr::Format, &format);
-    GetCtrlAttribute(ivpanelhandle, 25, CtrlAttr::Precision, &precision);
+    GetCtrlAttribute(PanelHandle(PanelId::iv), 25, CtrlAttr::Format, &format);
+    GetCtrlAttribute(PanelHandle(PanelId::iv), 25, CtrlAttr::Precision, &precision);
     EXPECT_EQ(format, FMT_FLOATING);
     EXPECT_EQ(precision, 6);
 }
@@ -407,7 +407,7 @@ TEST_F(IVParametersModes, SmallJscIsShownInEngineeringNotation) {
     const double V[] = {0.0, 0.5}, J[] = {-0.5, 0.5};
     ASSERT_EQ(IVParameters(V, J, 2, IVPARAMETERS_SIMULATED, nullptr), 1);
     int format = 0;
-    GetCtrlAttribute(ivpanelhandle, 25, CtrlAttr::Format, &format);
+    GetCtrlAttribute(PanelHandle(PanelId::iv), 25, CtrlAttr::Format, &format);
     EXPECT_EQ(format, FMT_ENGINEERING);
 }
 

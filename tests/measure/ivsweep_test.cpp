@@ -174,10 +174,10 @@ TEST_F(IVSweep, OneLegStepsFromPointToPointAndHandsBackTheCurve) {
     EXPECT_NEAR(e.solarcell.Voc, 0.55, 1e-9);
     EXPECT_NEAR(e.solarcell.Jsc, 11.0, 1e-9);
     int items = 0;
-    GetNumListItems(ivpanelhandle, 46, &items);
+    GetNumListItems(PanelHandle(PanelId::iv), 46, &items);
     EXPECT_EQ(items, 1);
     std::vector<int> plots;
-    GetGraphPlots(ivpanelhandle, 3, &plots);
+    GetGraphPlots(PanelHandle(PanelId::iv), 3, &plots);
     ASSERT_EQ(plots.size(), 1u);
     EXPECT_EQ(e.plothandles[2], plots[0]);
 }

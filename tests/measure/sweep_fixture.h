@@ -73,8 +73,8 @@ protected:
             popups.push_back(r);
             return PopupAnswer{};
         });
-        ivpanelhandle = LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_IV);
-        ASSERT_GT(ivpanelhandle, 0);
+        SetPanelHandle(PanelId::iv, LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_IV));
+        ASSERT_GT(PanelHandle(PanelId::iv), 0);
         // The shell's working point and signs, under which a stored curve is evaluated.
         zonnecel.voltageSign = 1;
         zonnecel.currentSign = 1;

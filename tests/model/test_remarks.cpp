@@ -140,18 +140,18 @@ TEST_F(Remarks, FileDateOfAMissingFileKeepsTheValues)
 
 TEST_F(Remarks, ProgramPanelsReceiveTheirLines)
 {
-    int* const handles[] = {&cellpanelhandle, &ivpanelhandle, &recresultpanelhandle, &ASpanelhandle,
-                            &cvpanelhandle,   &cfpanelhandle, &qepanelhandle,        &acpanelhandle,
-                            &ebpanelhandle,   &actiepanelhandle};
+    const PanelId handles[] = {PanelId::cell, PanelId::iv, PanelId::recresult, PanelId::AS,
+                            PanelId::cv,   PanelId::cf, PanelId::qe,        PanelId::ac,
+                            PanelId::eb,   PanelId::actie};
     const RemarksBox loaded[] = {boxes.cell,       boxes.results[0], boxes.results[1], boxes.results[2],
                                  boxes.results[3], boxes.results[4], boxes.results[5], boxes.results[6],
                                  boxes.results[7], boxes.action};
-    for (int i = 0; i < 10; ++i) *handles[i] = loaded[i].panel;
+    for (int i = 0; i < 10; ++i) SetPanelHandle(handles[i], loaded[i].panel);
     InitializeRemarks("new problem");
     EXPECT_EQ(lines(boxes.cell).size(), 3u);
     expect_results({"Problem file: new problem", "set up on: 7-4-2011 at 9:5:41"});
     EXPECT_EQ(lines(boxes.action), (std::vector<std::string>{"Problem file: new problem"}));
-    for (int* h : handles) *h = 0;
+    for (PanelId h : handles) SetPanelHandle(h, 0);
 }
 
 TEST_F(Remarks, ChangeTextBoxLineGrowsTheBoxFirst)

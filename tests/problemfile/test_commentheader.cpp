@@ -24,8 +24,8 @@ class CommentHeader : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetUserInterface();
-        AddCommentpanelhandle = LoadPanel(0, std::string(VORNA_SOURCE_DIR) + "/data/vorna.panels", PANEL_ADDCOMMENT);
-        ASSERT_GT(AddCommentpanelhandle, 0);
+        SetPanelHandle(PanelId::AddComment, LoadPanel(0, std::string(VORNA_SOURCE_DIR) + "/data/vorna.panels", PANEL_ADDCOMMENT));
+        ASSERT_GT(PanelHandle(PanelId::AddComment), 0);
         // 5 June 2021, 09:07:02 local time.
         std::tm t{};
         t.tm_year = 121;
@@ -41,8 +41,8 @@ protected:
         path_ = OwnTestPath("vorna_header_").string();
     }
     void TearDown() override {
-        DiscardPanel(AddCommentpanelhandle);
-        AddCommentpanelhandle = 0;
+        DiscardPanel(PanelHandle(PanelId::AddComment));
+        SetPanelHandle(PanelId::AddComment, 0);
         SetSystemClock(nullptr);
         ResetUserInterface();
         std::filesystem::remove(path_);
@@ -64,8 +64,8 @@ protected:
 TEST_F(CommentHeader, ConfirmWritesTheEditedLinesAndAnEmptyLine) {
     wp.problemname = "new problem";
     PushUserAction([] {
-        InsertTextBoxLine(AddCommentpanelhandle, PANEL_ADDCOMMENT_TEXT, -1, "<my remark");
-        SimulateCommit(AddCommentpanelhandle, PANEL_ADDCOMMENT_CONFIRM);
+        InsertTextBoxLine(PanelHandle(PanelId::AddComment), PANEL_ADDCOMMENT_TEXT, -1, "<my remark");
+        SimulateCommit(PanelHandle(PanelId::AddComment), PANEL_ADDCOMMENT_CONFIRM);
     });
     EXPECT_EQ(WriteWith("Action List file"),
               "> VORNA 3.3.03 BRENNIX: Version /opt/vorna/vorna, dated 05-06-2021, 09:07:02\n"
@@ -79,13 +79,13 @@ TEST_F(CommentHeader, ConfirmWritesTheEditedLinesAndAnEmptyLine) {
 }
 
 TEST_F(CommentHeader, WithoutAProblemTheThirdLineSaysSo) {
-    PushUserAction([] { SimulateCommit(AddCommentpanelhandle, PANEL_ADDCOMMENT_CONFIRM); });
+    PushUserAction([] { SimulateCommit(PanelHandle(PanelId::AddComment), PANEL_ADDCOMMENT_CONFIRM); });
     const std::string text = WriteWith("Scale settings file");
     EXPECT_NE(text.find("\n> no problem definition file loaded \n\nTemperature"), std::string::npos);
 }
 
 TEST_F(CommentHeader, CancelAndNoAnswerWriteNothing) {
-    PushUserAction([] { SimulateCommit(AddCommentpanelhandle, PANEL_ADDCOMMENT_CANCEL); });
+    PushUserAction([] { SimulateCommit(PanelHandle(PanelId::AddComment), PANEL_ADDCOMMENT_CANCEL); });
     EXPECT_EQ(WriteWith("Batch Settings file"), "Temperature : 300\n");
     // Nothing queued and no user: the wait ends at once, without a header.
     EXPECT_EQ(WriteWith("Batch Settings file"), "Temperature : 300\n");

@@ -20,17 +20,17 @@ namespace fs = std::filesystem;
 
 int Attr(int control, CtrlAttr attr) {
     int v = -1;
-    GetCtrlAttribute(checkfilespanelhandle, control, attr, &v);
+    GetCtrlAttribute(PanelHandle(PanelId::checkfiles), control, attr, &v);
     return v;
 }
 int Value(int control) {
     int v = -1;
-    GetCtrlVal(checkfilespanelhandle, control, &v);
+    GetCtrlVal(PanelHandle(PanelId::checkfiles), control, &v);
     return v;
 }
 std::string BoxText(int control) {
     std::string s;
-    GetTextBoxLine(checkfilespanelhandle, control, 0, &s);
+    GetTextBoxLine(PanelHandle(PanelId::checkfiles), control, 0, &s);
     return s;
 }
 
@@ -170,9 +170,9 @@ TEST_F(FileCheckTest, SilentFallbacksAreAppliedAndReported) {
     }
     // Each working point is refreshed once, by a count-only check of its own.
     ASSERT_EQ(calls_.size(), 2u);
-    EXPECT_EQ(calls_[0].panel, actiepanelhandle);
+    EXPECT_EQ(calls_[0].panel, PanelHandle(PanelId::actie));
     EXPECT_EQ(calls_[0].control, 35);
-    EXPECT_EQ(calls_[1].panel, secondwppanelhandle);
+    EXPECT_EQ(calls_[1].panel, PanelHandle(PanelId::secondwp));
     EXPECT_EQ(calls_[1].control, 23);
     for (const Call& c : calls_) EXPECT_EQ(c.eventData2, -CHECKFILES_COUNT_ONLY);
 }
@@ -188,7 +188,7 @@ TEST_F(FileCheckTest, InteractiveRequestWhileLoggingFallsBackSilently) {
     fs::current_path(before);
     EXPECT_EQ(zonnecel.leftContact.wavelengthIndependent, 1);
     int isPopup = 0;
-    GetPanelAttribute(checkfilespanelhandle, PanelAttr::IsPopup, &isPopup);
+    GetPanelAttribute(PanelHandle(PanelId::checkfiles), PanelAttr::IsPopup, &isPopup);
     EXPECT_EQ(isPopup, 0);
 }
 
@@ -206,15 +206,15 @@ TEST_F(FileCheckTest, InteractiveCheckWithNobodyToAnswerReportsEveryMissingFileA
     }
     secondwp.spectrumFile = "";
     // The user deals with one line, then leaves: the wait that follows has nobody to answer it.
-    PushUserAction([] { SimulateCommit(checkfilespanelhandle, FileNotFoundControls[FILELINE_ACTION][0]); });
+    PushUserAction([] { SimulateCommit(PanelHandle(PanelId::checkfiles), FileNotFoundControls[FILELINE_ACTION][0]); });
 
     EXPECT_EQ(CanAllFilesBeFound(CHECKFILES_INTERACTIVE), 0);
     EXPECT_EQ(AllFilesFound, 0);
     int notListed = 0;
-    GetCtrlVal(checkfilespanelhandle, PANEL_CHECKFILES_NOTLISTED, &notListed);
+    GetCtrlVal(PanelHandle(PanelId::checkfiles), PANEL_CHECKFILES_NOTLISTED, &notListed);
     EXPECT_GT(notListed, 0);
     int isPopup = 1;
-    GetPanelAttribute(checkfilespanelhandle, PanelAttr::IsPopup, &isPopup);
+    GetPanelAttribute(PanelHandle(PanelId::checkfiles), PanelAttr::IsPopup, &isPopup);
     EXPECT_EQ(isPopup, 0);
 
     // The line dealt with (the empty spectrum name of the initial working point) is not reported;
@@ -254,13 +254,13 @@ TEST_F(FileCheckTest, InteractiveLinesAreGroupedUnderHeadingsAndActOnTheirOwnRec
         EXPECT_EQ(Attr(PANEL_CHECKFILES_LEFTHEADING, CtrlAttr::Visible), 1);
         EXPECT_EQ(Attr(PANEL_CHECKFILES_LAYER1HEADING, CtrlAttr::Top), 115);
         std::string heading;
-        GetCtrlVal(checkfilespanelhandle, PANEL_CHECKFILES_LAYER1HEADING, &heading);
+        GetCtrlVal(PanelHandle(PanelId::checkfiles), PANEL_CHECKFILES_LAYER1HEADING, &heading);
         EXPECT_EQ(heading, "Layer 1: absorber");
         EXPECT_EQ(Attr(PANEL_CHECKFILES_RIGHTHEADING, CtrlAttr::Top), 230);
         EXPECT_EQ(Attr(PANEL_CHECKFILES_WPHEADING, CtrlAttr::Visible), 0);
         for (int i = 0; i < 4; ++i) tops.push_back(Attr(FileNotFoundControls[FILELINE_BROWSE][i], CtrlAttr::Top));
         // The two filter lines act each on their own contact.
-        SimulateCommit(checkfilespanelhandle, FileNotFoundControls[FILELINE_ACTION][3]);
+        SimulateCommit(PanelHandle(PanelId::checkfiles), FileNotFoundControls[FILELINE_ACTION][3]);
         EXPECT_EQ(zonnecel.rightContact.wavelengthIndependent, 1);
         EXPECT_EQ(zonnecel.leftContact.wavelengthIndependent, 0);
         EXPECT_EQ(BoxText(FileNotFoundControls[FILELINE_TEXTBOX][3]),
@@ -268,9 +268,9 @@ TEST_F(FileCheckTest, InteractiveLinesAreGroupedUnderHeadingsAndActOnTheirOwnRec
         for (const auto& role : FileNotFoundControls) EXPECT_EQ(Attr(role[3], CtrlAttr::Dimmed), 1);
         EXPECT_EQ(Value(PANEL_CHECKFILES_UNRESOLVED), 3);
     });
-    PushUserAction([] { SimulateCommit(checkfilespanelhandle, FileNotFoundControls[FILELINE_ACTION][0]); });
-    PushUserAction([] { SimulateCommit(checkfilespanelhandle, FileNotFoundControls[FILELINE_ACTION][1]); });
-    PushUserAction([] { SimulateCommit(checkfilespanelhandle, FileNotFoundControls[FILELINE_ACTION][2]); });
+    PushUserAction([] { SimulateCommit(PanelHandle(PanelId::checkfiles), FileNotFoundControls[FILELINE_ACTION][0]); });
+    PushUserAction([] { SimulateCommit(PanelHandle(PanelId::checkfiles), FileNotFoundControls[FILELINE_ACTION][1]); });
+    PushUserAction([] { SimulateCommit(PanelHandle(PanelId::checkfiles), FileNotFoundControls[FILELINE_ACTION][2]); });
 
     // The popup closes by itself after the last line's action.
     EXPECT_EQ(CanAllFilesBeFound(CHECKFILES_INTERACTIVE), 1);
@@ -279,7 +279,7 @@ TEST_F(FileCheckTest, InteractiveLinesAreGroupedUnderHeadingsAndActOnTheirOwnRec
     EXPECT_EQ(zonnecel.layer[0].material.Eg.law, 1);
     EXPECT_EQ(zonnecel.layer[0].srh[0][0].Nt.law, 1);
     int isPopup = 1;
-    GetPanelAttribute(checkfilespanelhandle, PanelAttr::IsPopup, &isPopup);
+    GetPanelAttribute(PanelHandle(PanelId::checkfiles), PanelAttr::IsPopup, &isPopup);
     EXPECT_EQ(isPopup, 0);
 }
 
@@ -294,7 +294,7 @@ TEST_F(FileCheckTest, FilesBeyondThePanelAreCountedAndTheRecheckRebuildsIt) {
         }
     }
     int height = 0;
-    GetPanelAttribute(checkfilespanelhandle, PanelAttr::Height, &height);
+    GetPanelAttribute(PanelHandle(PanelId::checkfiles), PanelAttr::Height, &height);
     int listed = 0;
     int notListed = 0;
     PushUserAction([&] {
@@ -304,14 +304,14 @@ TEST_F(FileCheckTest, FilesBeyondThePanelAreCountedAndTheRecheckRebuildsIt) {
         EXPECT_EQ(Attr(PANEL_CHECKFILES_RECHECK, CtrlAttr::Visible), 1);
         EXPECT_EQ(Value(PANEL_CHECKFILES_UNRESOLVED), listed);
         // Dealing with a listed line while others were not listed keeps the popup up.
-        SimulateCommit(checkfilespanelhandle, FileNotFoundControls[FILELINE_ACTION][0]);
+        SimulateCommit(PanelHandle(PanelId::checkfiles), FileNotFoundControls[FILELINE_ACTION][0]);
         EXPECT_EQ(Value(PANEL_CHECKFILES_NOTLISTED), notListed - 1);
-        SimulateCommit(checkfilespanelhandle, PANEL_CHECKFILES_RECHECK);
+        SimulateCommit(PanelHandle(PanelId::checkfiles), PANEL_CHECKFILES_RECHECK);
     });
     int relisted = -1;
     PushUserAction([&] {
         relisted = Value(PANEL_CHECKFILES_UNRESOLVED) + Value(PANEL_CHECKFILES_NOTLISTED);
-        SimulateCommit(checkfilespanelhandle, PANEL_CHECKFILES_CLOSE);
+        SimulateCommit(PanelHandle(PanelId::checkfiles), PANEL_CHECKFILES_CLOSE);
     });
     EXPECT_EQ(CanAllFilesBeFound(CHECKFILES_INTERACTIVE), 0);
     EXPECT_GT(listed, 0);
@@ -332,7 +332,7 @@ TEST_F(FileCheckTest, BrowseReplacesTheFileAndCancelKeepsTheLineOpen) {
     PushUserAction([&] {
         ASSERT_EQ(NumberOfFilesNotFoundLines, 1);
         answer_ = PopupAnswer{};   // cancelled
-        SimulateCommit(checkfilespanelhandle, FileNotFoundControls[FILELINE_BROWSE][0]);
+        SimulateCommit(PanelHandle(PanelId::checkfiles), FileNotFoundControls[FILELINE_BROWSE][0]);
         EXPECT_EQ(Attr(FileNotFoundControls[FILELINE_ACTION][0], CtrlAttr::Dimmed), 0);
         ASSERT_FALSE(popups_.empty());
         const PopupRequest& r = popups_.back();
@@ -340,7 +340,7 @@ TEST_F(FileCheckTest, BrowseReplacesTheFileAndCancelKeepsTheLineOpen) {
         EXPECT_EQ(r.defaultFileSpec, "*.grd");
         EXPECT_EQ(ToPlatformPath(r.defaultDirectory), ToPlatformPath(Path("grading")));
         answer_ = PopupAnswer{1, {Path("elsewhere/eg new.grd")}, ""};
-        SimulateCommit(checkfilespanelhandle, FileNotFoundControls[FILELINE_BROWSE][0]);
+        SimulateCommit(PanelHandle(PanelId::checkfiles), FileNotFoundControls[FILELINE_BROWSE][0]);
     });
     EXPECT_EQ(CanAllFilesBeFound(CHECKFILES_INTERACTIVE), 1);
     EXPECT_EQ(zonnecel.layer[0].material.Eg.gradingFile, Path("elsewhere/eg new.grd"));
@@ -353,20 +353,20 @@ TEST_F(FileCheckTest, BrowseReplacesTheFileAndCancelKeepsTheLineOpen) {
 TEST_F(FileCheckTest, GenerationFallbackOfTheWorkPointAlsoReplacesAMissingSpectrum) {
     wp.generationFromFile = 1;
     wp.generationFile = "gone.gen";
-    SetCtrlVal(actiepanelhandle, 36, "lost.spe");
+    SetCtrlVal(PanelHandle(PanelId::actie), 36, "lost.spe");
     wp.spectrumFile = "lost.spe";
     PushUserAction([] {
         ASSERT_EQ(NumberOfFilesNotFoundLines, 1);
-        SimulateCommit(checkfilespanelhandle, FileNotFoundControls[FILELINE_ACTION][0]);
+        SimulateCommit(PanelHandle(PanelId::checkfiles), FileNotFoundControls[FILELINE_ACTION][0]);
     });
     EXPECT_EQ(CanAllFilesBeFound(CHECKFILES_INTERACTIVE), 1);
     EXPECT_EQ(wp.generationFromFile, 0);
     EXPECT_EQ(wp.spectrumFile, STANDARD_SPECTRUM_FILE);
     std::string shown;
-    GetCtrlVal(actiepanelhandle, 36, &shown);
+    GetCtrlVal(PanelHandle(PanelId::actie), 36, &shown);
     EXPECT_EQ(shown, STANDARD_SPECTRUM_FILE);
     int sw = -1;
-    if (GetCtrlVal(actiepanelhandle, 34, &sw) == 0) {
+    if (GetCtrlVal(PanelHandle(PanelId::actie), 34, &sw) == 0) {
         EXPECT_EQ(sw, 0);
     }
 }
@@ -404,8 +404,8 @@ TEST_F(FileCheckTest, AnEmptySpectrumFileIsNotReplacedByTheStandardOne) {
 TEST_F(FileCheckTest, ButtonsOfNoLineDoNothing) {
     NumberOfFilesNotFoundLines = 0;
     EXPECT_EQ(DetermineNumberOfUnknownFile(12345), -1);
-    EXPECT_EQ(SetToModel(checkfilespanelhandle, 12345, EVENT_COMMIT, nullptr, 0, 0), 0);
-    EXPECT_EQ(BrowseForFile(checkfilespanelhandle, 12345, EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_EQ(SetToModel(PanelHandle(PanelId::checkfiles), 12345, EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_EQ(BrowseForFile(PanelHandle(PanelId::checkfiles), 12345, EVENT_COMMIT, nullptr, 0, 0), 0);
     EXPECT_TRUE(popups_.empty());
 }
 

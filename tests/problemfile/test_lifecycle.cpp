@@ -90,7 +90,7 @@ protected:
         return path;
     }
     int LoadByName(const std::string& name) {
-        return Laad_data_uit_file(cellpanelhandle, PANEL_CELL_LOADPROBLEM, EVENT_COMMIT,
+        return Laad_data_uit_file(PanelHandle(PanelId::cell), PANEL_CELL_LOADPROBLEM, EVENT_COMMIT,
                                   const_cast<char*>(name.c_str()), 0, 0);
     }
     void AnswerFile(const std::string& path) { fileAnswers_.push_back(PopupAnswer{1, {path}, ""}); }
@@ -141,15 +141,15 @@ TEST_F(LifecycleTest, LoadByBareNameInstallsTheProblemEverywhere) {
     EXPECT_EQ(current_interfaces[0].interfacename, "window/absorber");
     EXPECT_EQ(current_layers[5].name, "kept");
     EXPECT_EQ(current_interfaces[3].interfacename, "kept too");
-    EXPECT_EQ(TextOf(actiepanelhandle, PANEL_ACTIE_PROBLEM), "cigs.def");
+    EXPECT_EQ(TextOf(PanelHandle(PanelId::actie), PANEL_ACTIE_PROBLEM), "cigs.def");
     EXPECT_EQ(AllFilesFound, 1);
     EXPECT_EQ(NumberOfFilesNotFound, 0);
     EXPECT_EQ(invalidated_, 1);
     EXPECT_EQ(blueButton_, 1);
     EXPECT_EQ(prepared_, 1);
     // Controls that need a solution are dimmed (those the panels have).
-    EXPECT_EQ(IntAttr(actiepanelhandle, 58, CtrlAttr::Dimmed), 1);
-    EXPECT_EQ(IntAttr(actiepanelhandle, 63, CtrlAttr::Dimmed), 1);
+    EXPECT_EQ(IntAttr(PanelHandle(PanelId::actie), 58, CtrlAttr::Dimmed), 1);
+    EXPECT_EQ(IntAttr(PanelHandle(PanelId::actie), 63, CtrlAttr::Dimmed), 1);
     // Missing referenced files do not stop a load and are not reported by it.
     EXPECT_TRUE(popups_.empty());
 }
@@ -157,7 +157,7 @@ TEST_F(LifecycleTest, LoadByBareNameInstallsTheProblemEverywhere) {
 TEST_F(LifecycleTest, NamedLoadBringsFlatbandContactsUpToDateWhilePopupLoadKeepsThem) {
     const std::string path = WriteFixture("cigs.def");
     AnswerFile(path);
-    Laad_data_uit_file(cellpanelhandle, PANEL_CELL_LOADPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
+    Laad_data_uit_file(PanelHandle(PanelId::cell), PANEL_CELL_LOADPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
     ASSERT_EQ(zonnecel.numberOfLayers, 3);
     const ContactParameters asRead = parameterset1.cellParas.rightContact;
     ASSERT_FALSE(popups_.empty());
@@ -193,7 +193,7 @@ TEST_F(LifecycleTest, FailedLoadsLeaveTheProblemAlone) {
     };
     for (const Case& c : cases) {
         popups_.clear();
-        Laad_data_uit_file(cellpanelhandle, PANEL_CELL_LOADPROBLEM, c.event, const_cast<char*>(c.name), 0, 0);
+        Laad_data_uit_file(PanelHandle(PanelId::cell), PANEL_CELL_LOADPROBLEM, c.event, const_cast<char*>(c.name), 0, 0);
         EXPECT_EQ(zonnecel.numberOfLayers, 3) << c.name;
         EXPECT_EQ(parameterset1.problemname, "cigs.def") << c.name;
         EXPECT_EQ(prepared_, 0) << c.name;
@@ -211,7 +211,7 @@ TEST_F(LifecycleTest, FailedLoadsLeaveTheProblemAlone) {
     ASSERT_EQ(popups_.size(), 1u);
     EXPECT_EQ(ToPlatformPath(popups_[0].message), ToPlatformPath(Path("def/missing.def")));
     // A cancelled popup changes nothing either.
-    Laad_data_uit_file(cellpanelhandle, PANEL_CELL_LOADPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
+    Laad_data_uit_file(PanelHandle(PanelId::cell), PANEL_CELL_LOADPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(zonnecel.numberOfLayers, 3);
 }
 
@@ -228,7 +228,7 @@ TEST_F(LifecycleTest, NewProblemStartsFromTheEmptyDeviceAndKeepsTheRest) {
     Generation_Mode = 1;
     IPV_Mode = 1;
     AllFilesFound = 0;
-    InsertTextBoxLine(cellpanelhandle, PANEL_CELL_USERREMARKS, -1, "my own remark");
+    InsertTextBoxLine(PanelHandle(PanelId::cell), PANEL_CELL_USERREMARKS, -1, "my own remark");
     invalidated_ = 0;
 
     EXPECT_EQ(CreateNewProblem(0, 0, EVENT_COMMIT, nullptr, 0, 0), 0);
@@ -241,8 +241,8 @@ TEST_F(LifecycleTest, NewProblemStartsFromTheEmptyDeviceAndKeepsTheRest) {
     EXPECT_EQ(AllFilesFound, 0);
     EXPECT_EQ(parameterset1.problemname, "cigs.def");
     EXPECT_EQ(ToPlatformPath(wp.problemname), ToPlatformPath(Path("def/cigs.def")));
-    EXPECT_NE(TextOf(actiepanelhandle, PANEL_ACTIE_PROBLEM).find("Problem file: new problem"), std::string::npos);
-    EXPECT_NE(TextOf(cellpanelhandle, PANEL_CELL_USERREMARKS).find("my own remark"), std::string::npos);
+    EXPECT_NE(TextOf(PanelHandle(PanelId::actie), PANEL_ACTIE_PROBLEM).find("Problem file: new problem"), std::string::npos);
+    EXPECT_NE(TextOf(PanelHandle(PanelId::cell), PANEL_CELL_USERREMARKS).find("my own remark"), std::string::npos);
     EXPECT_EQ(current_layers[0].srh[0][0].Nt.xlist.size(), 2u);
     EXPECT_EQ(current_layers[0].name, "window");
 }
@@ -253,43 +253,43 @@ TEST_F(LifecycleTest, SetProblemWithoutDialogRefreshesOnly) {
     WriteFixture("cigs.def");
     LoadByName("cigs.def");
     current_cell.layer[0].name = "abandoned edit";
-    SetCtrlVal(cellpanelhandle, PANEL_CELL_RFRONT, 0.25);
-    SetCtrlVal(cellpanelhandle, PANEL_CELL_TFRONT, 0.75);
+    SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_RFRONT, 0.25);
+    SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_TFRONT, 0.75);
     const double fiLeft = zonnecel.leftContact.Fi_m;
     invalidated_ = 0;
     int displayed = 0;
 
-    SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+    SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
 
     EXPECT_EQ(current_cell.layer[0].name, "window");
     EXPECT_DOUBLE_EQ(zonnecel.leftContact.Fi_m, fiLeft);
     EXPECT_EQ(invalidated_, 0);
     EXPECT_DOUBLE_EQ(Rfront, 0.25);
     EXPECT_DOUBLE_EQ(Tfront, 0.75);
-    GetPanelAttribute(cellpanelhandle, PanelAttr::Visible, &displayed);
+    GetPanelAttribute(PanelHandle(PanelId::cell), PanelAttr::Visible, &displayed);
     EXPECT_EQ(displayed, 0);
-    GetPanelAttribute(actiepanelhandle, PanelAttr::Visible, &displayed);
+    GetPanelAttribute(PanelHandle(PanelId::actie), PanelAttr::Visible, &displayed);
     EXPECT_EQ(displayed, 1);
-    EXPECT_EQ(IntAttr(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, CtrlAttr::Dimmed), 0);
-    EXPECT_EQ(IntAttr(actiepanelhandle, 48, CtrlAttr::Dimmed), 1);
+    EXPECT_EQ(IntAttr(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, CtrlAttr::Dimmed), 0);
+    EXPECT_EQ(IntAttr(PanelHandle(PanelId::actie), 48, CtrlAttr::Dimmed), 1);
     int items = 0;
-    GetNumListItems(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, &items);
+    GetNumListItems(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, &items);
     ASSERT_EQ(items, 2);
     for (int i = 0; i < 2; ++i) {
         std::string label, value;
-        GetLabelFromIndex(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, i, &label);
-        GetValueFromIndex(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, i, &value);
+        GetLabelFromIndex(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, i, &label);
+        GetValueFromIndex(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, i, &value);
         EXPECT_EQ(label, "cigs.def");
         EXPECT_EQ(value, parameterset1.problempath);
     }
     int shown = 0;
-    GetCtrlVal(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, &shown);
+    GetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, &shown);
     EXPECT_EQ(shown, 2);
 
     // A list of two or more is left as it is.
-    InsertListItem(batchdeffilepanelhandle, PANEL_BATCHDEFFILE_DEFFILES, -1, "other.def", "/x/other.def");
-    SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
-    GetCtrlVal(batchpanelhandle, PANEL_BATCH_NUMBEROFDEFFILES, &shown);
+    InsertListItem(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, -1, "other.def", "/x/other.def");
+    SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
+    GetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, &shown);
     EXPECT_EQ(shown, 3);
 }
 
@@ -301,12 +301,12 @@ TEST_F(LifecycleTest, AcceptCommitsTheEditCopyWithThePanelReferences) {
     invalidated_ = 0;
     PushUserAction([] {
         current_cell.layer[1].name = "edited absorber";
-        SetCtrlVal(cellpanelhandle, PANEL_CELL_VOLTAGEAPPLIEDTO, -1);
-        SetCtrlVal(cellpanelhandle, PANEL_CELL_REFERENCESYSTEM, 1);
-        SimulateCommit(cellpanelhandle, PANEL_CELL_ACCEPT);
+        SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, -1);
+        SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_REFERENCESYSTEM, 1);
+        SimulateCommit(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT);
     });
 
-    SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
+    SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
 
     EXPECT_EQ(AllFilesFound, 1);
     EXPECT_EQ(zonnecel.layer[1].name, "edited absorber");
@@ -324,19 +324,19 @@ TEST_F(LifecycleTest, CancelAndMissingFilesCommitNothing) {
     invalidated_ = 0;
     PushUserAction([] {
         current_cell.layer[1].name = "edited absorber";
-        SimulateCommit(cellpanelhandle, PANEL_CELL_CANCEL);
+        SimulateCommit(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL);
     });
-    SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
+    SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(zonnecel.layer[1].name, "absorber");
     EXPECT_EQ(invalidated_, 0);
 
     // Accept while the fixture's files are missing: the check-of-files popup is closed.
     PushUserAction([] {
         current_cell.layer[1].name = "edited absorber";
-        SimulateCommit(cellpanelhandle, PANEL_CELL_ACCEPT);
+        SimulateCommit(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT);
     });
-    PushUserAction([] { SimulateCommit(checkfilespanelhandle, PANEL_CHECKFILES_CLOSE); });
-    SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
+    PushUserAction([] { SimulateCommit(PanelHandle(PanelId::checkfiles), PANEL_CHECKFILES_CLOSE); });
+    SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(AllFilesFound, 0);
     EXPECT_EQ(zonnecel.layer[1].name, "absorber");
     EXPECT_EQ(parameterset1.cellParas.layer[1].name, "absorber");
@@ -353,13 +353,13 @@ TEST_F(LifecycleTest, TheDialogChecksAndCommitsTheDeviceBeingEdited) {
     PushUserAction([] {
         current_cell.layer[0].material.absorption.sourcePureA = 1;
         current_cell.layer[0].material.absorption.filePureA = "nowhere.abs";
-        SimulateCommit(cellpanelhandle, PANEL_CELL_ACCEPT);
+        SimulateCommit(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT);
     });
     PushUserAction([] {
         ASSERT_EQ(NumberOfFilesNotFoundLines, 1);
-        SimulateCommit(checkfilespanelhandle, FileNotFoundControls[FILELINE_ACTION][0]);
+        SimulateCommit(PanelHandle(PanelId::checkfiles), FileNotFoundControls[FILELINE_ACTION][0]);
     });
-    SetProblem(actiepanelhandle, PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
+    SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(AllFilesFound, 1);
     EXPECT_EQ(zonnecel.layer[0].material.absorption.sourcePureA, 0);
     EXPECT_EQ(&CellUnderFileCheck(), &zonnecel);
@@ -371,14 +371,14 @@ TEST_F(LifecycleTest, InformationPopupWaitsForItsCloseControl) {
     bool sawPopup = false;
     PushUserAction([&] {
         int isPopup = 0;
-        GetPanelAttribute(infopanelhandle, PanelAttr::IsPopup, &isPopup);
+        GetPanelAttribute(PanelHandle(PanelId::info), PanelAttr::IsPopup, &isPopup);
         sawPopup = isPopup == 1;
-        SimulateCommit(infopanelhandle, PANEL_INFO_CLOSE);
+        SimulateCommit(PanelHandle(PanelId::info), PANEL_INFO_CLOSE);
     });
     EXPECT_EQ(Informatie(0, 0, EVENT_COMMIT, nullptr, 0, 0), 0);
     EXPECT_TRUE(sawPopup);
     int isPopup = 1;
-    GetPanelAttribute(infopanelhandle, PanelAttr::IsPopup, &isPopup);
+    GetPanelAttribute(PanelHandle(PanelId::info), PanelAttr::IsPopup, &isPopup);
     EXPECT_EQ(isPopup, 0);
     // Nothing to answer the wait: it ends instead of hanging.
     EXPECT_EQ(Informatie(0, 0, EVENT_COMMIT, nullptr, 0, 0), 0);

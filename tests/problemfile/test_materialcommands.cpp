@@ -75,7 +75,7 @@ protected:
         });
         SetPanelFilePath(std::string(VORNA_BINARY_DIR) + "/vorna.panels");
         InitialisePanels();
-        popup_ = materialsavepanelhandle;
+        popup_ = PanelHandle(PanelId::materialsave);
         ASSERT_GT(popup_, 0);
         problemLifecycleHooks = ProblemLifecycleHooks{};
         problemLifecycleHooks.acknowledgeMaterial = [this](LayerParameters& layer, int flag) {
@@ -141,7 +141,7 @@ protected:
     }
     int Save() { return SaveMaterial(layerPanel(), PANEL_LAYERDEF_SAVEMATERIAL, EVENT_COMMIT, nullptr, 0, 0); }
     int Load() { return LoadMaterial(layerPanel(), PANEL_LAYERDEF_LOADMATERIAL, EVENT_COMMIT, nullptr, 0, 0); }
-    static int layerPanel() { return layerdefpanelhandle; }
+    static int layerPanel() { return PanelHandle(PanelId::layerdef); }
 
     // Saves the edited layer with the given options into materials/<name> and returns its path.
     std::string SaveWith(const std::string& name, int index, std::vector<int> boxes) {

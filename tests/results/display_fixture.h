@@ -25,7 +25,7 @@ namespace display_test {
 class DisplayPanels : public ::testing::Test {
 protected:
     struct PanelLoad {
-        int* handle;
+        PanelId handle;
         int resource;
     };
     CalculationVariables savedCalcVars;
@@ -36,26 +36,26 @@ protected:
         ResetUserInterface();
         const char* file = VORNA_SOURCE_DIR "/data/vorna.panels";
         const PanelLoad panels[] = {
-            {&ebpanelhandle, PANEL_EB},
-            {&acpanelhandle, PANEL_AC},
-            {&generationpanelhandle, PANEL_GENERATION},
-            {&ivpanelhandle, PANEL_IV},
-            {&cvpanelhandle, PANEL_CV},
-            {&cfpanelhandle, PANEL_CF},
-            {&qepanelhandle, PANEL_QE},
-            {&recresultpanelhandle, PANEL_RECRESULT},
-            {&ASpanelhandle, PANEL_AS},
-            {&scriptplotpanelhandle, PANEL_SCRIPTPLOT},
-            {&curvefitplotpanelhandle, PANEL_CURVEFITPLOT},
-            {&curveinfohandle, PANEL_CURVEINFO},
-            {&scalepanelhandle, PANEL_SCALE},
-            {&legendpanelhandle, PANEL_LEGEND},
-            {&viewgradingpanelhandle, PANEL_VIEWGRADING},
-            {&actiepanelhandle, PANEL_ACTIE},
+            {PanelId::eb, PANEL_EB},
+            {PanelId::ac, PANEL_AC},
+            {PanelId::generation, PANEL_GENERATION},
+            {PanelId::iv, PANEL_IV},
+            {PanelId::cv, PANEL_CV},
+            {PanelId::cf, PANEL_CF},
+            {PanelId::qe, PANEL_QE},
+            {PanelId::recresult, PANEL_RECRESULT},
+            {PanelId::AS, PANEL_AS},
+            {PanelId::scriptplot, PANEL_SCRIPTPLOT},
+            {PanelId::curvefitplot, PANEL_CURVEFITPLOT},
+            {PanelId::curveinfo, PANEL_CURVEINFO},
+            {PanelId::scale, PANEL_SCALE},
+            {PanelId::legend, PANEL_LEGEND},
+            {PanelId::viewgrading, PANEL_VIEWGRADING},
+            {PanelId::actie, PANEL_ACTIE},
         };
         for (const PanelLoad& p : panels) {
-            *p.handle = LoadPanel(0, file, p.resource);
-            ASSERT_GT(*p.handle, 0) << p.resource << ": " << GetPanelFileError();
+            SetPanelHandle(p.handle, LoadPanel(0, file, p.resource));
+            ASSERT_GT(PanelHandle(p.handle), 0) << p.resource << ": " << GetPanelFileError();
         }
         InstallResultDisplayCallbacks();
         pointer_naar_eerste = pointer_naar_huidige = nullptr;

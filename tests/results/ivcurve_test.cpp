@@ -39,22 +39,22 @@ protected:
     }
     std::vector<int> Plots(int graph) {
         std::vector<int> plots;
-        GetGraphPlots(ivpanelhandle, graph, &plots);
+        GetGraphPlots(PanelHandle(PanelId::iv), graph, &plots);
         return plots;
     }
     std::vector<double> PlotY(int graph, int plot) {
         std::vector<double> x, y;
-        GetPlotData(ivpanelhandle, graph, plot, &x, &y);
+        GetPlotData(PanelHandle(PanelId::iv), graph, plot, &x, &y);
         return y;
     }
     int Colour(int graph, int plot) {
         int c = -1;
-        GetPlotAttribute(ivpanelhandle, graph, plot, PlotAttr::Color, &c);
+        GetPlotAttribute(PanelHandle(PanelId::iv), graph, plot, PlotAttr::Color, &c);
         return c;
     }
     int ListItems() {
         int n = 0;
-        GetNumListItems(ivpanelhandle, 46, &n);
+        GetNumListItems(PanelHandle(PanelId::iv), 46, &n);
         return n;
     }
 };
@@ -86,21 +86,21 @@ TEST_F(StoreCurve, ElementHoldsTheUsersSignsAndTheRecombinationInAm2) {
 
 TEST_F(StoreCurve, AbsoluteCurrentIsDrawnTheElementStaysSigned) {
     DataListElement& e = NewElement();
-    SetCtrlVal(ivpanelhandle, 19, 1);
+    SetCtrlVal(PanelHandle(PanelId::iv), 19, 1);
     Fill(3, 3);
     StoreIVCurve(s, 3, 3, 0.0);
     ASSERT_EQ(Plots(3).size(), 1u);
     const std::vector<double> y = PlotY(3, Plots(3)[0]);
     EXPECT_DOUBLE_EQ(y[0], 11.0);
     EXPECT_DOUBLE_EQ(e.ivcurrent[0], -11.0);
-    EXPECT_EQ(Attribute(ivpanelhandle, 16, CtrlAttr::Visible), 0);
-    EXPECT_EQ(Attribute(ivpanelhandle, 16, CtrlAttr::Dimmed), 1);
+    EXPECT_EQ(Attribute(PanelHandle(PanelId::iv), 16, CtrlAttr::Visible), 0);
+    EXPECT_EQ(Attribute(PanelHandle(PanelId::iv), 16, CtrlAttr::Dimmed), 1);
 }
 
 TEST_F(StoreCurve, RatioModeInTheDarkDrawsNothingAndWarns) {
     DataListElement& e = NewElement();
     wp.dark = 1;
-    SetCtrlVal(ivpanelhandle, 15, 1);
+    SetCtrlVal(PanelHandle(PanelId::iv), 15, 1);
     Fill(3, 3);
     StoreIVCurve(s, 3, 3, 0.0);
     EXPECT_TRUE(Plots(3).empty());
@@ -109,33 +109,33 @@ TEST_F(StoreCurve, RatioModeInTheDarkDrawsNothingAndWarns) {
     EXPECT_EQ(J_ModeWarningText,
               "Last simulation: Jsc was not determined:\n  thus (J/Jsc) or (J+Jsc) plot is not drawn\n"
               "  choose direct J-mode to show last simulation");
-    EXPECT_EQ(Attribute(ivpanelhandle, 16, CtrlAttr::Visible), 1);
-    EXPECT_EQ(Attribute(ivpanelhandle, 16, CtrlAttr::Dimmed), 0);
+    EXPECT_EQ(Attribute(PanelHandle(PanelId::iv), 16, CtrlAttr::Visible), 1);
+    EXPECT_EQ(Attribute(PanelHandle(PanelId::iv), 16, CtrlAttr::Dimmed), 0);
 }
 
 TEST_F(StoreCurve, ExtrapolatedJscWarnsOnlyInTheJscModes) {
     NewElement();
-    SetCtrlVal(ivpanelhandle, 15, 2);
+    SetCtrlVal(PanelHandle(PanelId::iv), 15, 2);
     Fill(3, 3, 0.1);   // all voltages positive: Jsc extrapolated
     StoreIVCurve(s, 3, 3, 0.0);
     ASSERT_EQ(Plots(3).size(), 1u);
     const std::vector<double> y = PlotY(3, Plots(3)[0]);
     EXPECT_NEAR(y[0], 20.0 * (0.1 - 0.55) + 11.0, 1e-9);   // J + Jsc
     EXPECT_EQ(J_ModeWarningText, "\n\nThe last simulated Jsc-value was obtained by extrapolation !");
-    EXPECT_EQ(Attribute(ivpanelhandle, 16, CtrlAttr::Visible), 1);
+    EXPECT_EQ(Attribute(PanelHandle(PanelId::iv), 16, CtrlAttr::Visible), 1);
     NewElement(2);
-    SetCtrlVal(ivpanelhandle, 15, 0);
+    SetCtrlVal(PanelHandle(PanelId::iv), 15, 0);
     Fill(3, 3, 0.1);
     StoreIVCurve(s, 3, 3, 0.0);
     EXPECT_EQ(J_ModeWarningText, "");
-    EXPECT_EQ(Attribute(ivpanelhandle, 16, CtrlAttr::Visible), 0);
+    EXPECT_EQ(Attribute(PanelHandle(PanelId::iv), 16, CtrlAttr::Visible), 0);
     EXPECT_EQ(Plots(3).size(), 2u);   // the J-V graph keeps every stored curve
 }
 
 TEST_F(StoreCurve, ComponentCurvesInOrderColourAndDisplayUnits) {
     DataListElement& e = NewElement();
-    for (int box : {57, 56, 53, 52, 51, 50, 27, 55, 54}) SetCtrlVal(ivpanelhandle, box, 1);
-    SetCtrlVal(ivpanelhandle, 48, 1);   // absolute values
+    for (int box : {57, 56, 53, 52, 51, 50, 27, 55, 54}) SetCtrlVal(PanelHandle(PanelId::iv), box, 1);
+    SetCtrlVal(PanelHandle(PanelId::iv), 48, 1);   // absolute values
     gp.idealLightCurrent = 7.0;
     Fill(4, 4);
     StoreIVCurve(s, 4, 4, gp.idealLightCurrent);
@@ -160,7 +160,7 @@ TEST_F(StoreCurve, ComponentCurvesInOrderColourAndDisplayUnits) {
 // The recombination graph shows the last curve only: an earlier element must not keep the
 // handles of plots that were deleted with it.
 TEST_F(StoreCurve, DeletedComponentPlotsLeaveNoHandleBehind) {
-    SetCtrlVal(ivpanelhandle, 57, 1);
+    SetCtrlVal(PanelHandle(PanelId::iv), 57, 1);
     DataListElement& first = NewElement(1);
     Fill(3, 3);
     StoreIVCurve(s, 3, 3, 0.0);
@@ -196,10 +196,10 @@ TEST_F(StoreCurve, TwoCurvesOfOneNameSelectTheFirstItem) {
     StoreIVCurve(s, 3, 3, 0.0);
     EXPECT_EQ(ListItems(), 2);
     int index = -1;
-    GetCtrlIndex(ivpanelhandle, 46, &index);
+    GetCtrlIndex(PanelHandle(PanelId::iv), 46, &index);
     EXPECT_EQ(index, 0);
     // The displays show the older element, whose Jsc was not extrapolated.
-    EXPECT_EQ(Int(ivpanelhandle, 13), 0);
+    EXPECT_EQ(Int(PanelHandle(PanelId::iv), 13), 0);
 }
 
 // The contact check boxes name the minority carrier of each contact: holes at an n-type
@@ -220,8 +220,8 @@ TEST_P(ContactLabels, NameTheMinorityCarrierOfEachContact) {
     cp.conduction_type_left_contact = c.left;
     cp.conduction_type_right_contact = c.right;
     ShowContactMinorityCarriers(cp);
-    EXPECT_EQ(Label(ivpanelhandle, PANEL_IV_RECLEFT), c.leftLabel);
-    EXPECT_EQ(Label(ivpanelhandle, PANEL_IV_RECRIGHT), c.rightLabel);
+    EXPECT_EQ(Label(PanelHandle(PanelId::iv), PANEL_IV_RECLEFT), c.leftLabel);
+    EXPECT_EQ(Label(PanelHandle(PanelId::iv), PANEL_IV_RECRIGHT), c.rightLabel);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -270,23 +270,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ParameterList : public SweepGlobals {
 protected:
-    void List(const std::string& name) { InsertListItem(ivpanelhandle, 46, -1, name, name); }
+    void List(const std::string& name) { InsertListItem(PanelHandle(PanelId::iv), 46, -1, name, name); }
     void Select(int index) {
-        SetCtrlIndex(ivpanelhandle, 46, index);
-        SelectSimulatedIVParameters(ivpanelhandle, 46, EVENT_COMMIT, nullptr, 0, 0);
+        SetCtrlIndex(PanelHandle(PanelId::iv), 46, index);
+        SelectSimulatedIVParameters(PanelHandle(PanelId::iv), 46, EVENT_COMMIT, nullptr, 0, 0);
     }
-    int Visible(int control) { return Attribute(ivpanelhandle, control, CtrlAttr::Visible); }
+    int Visible(int control) { return Attribute(PanelHandle(PanelId::iv), control, CtrlAttr::Visible); }
     double Value(int control) {
         double v = 0;
-        GetCtrlVal(ivpanelhandle, control, &v);
+        GetCtrlVal(PanelHandle(PanelId::iv), control, &v);
         return v;
     }
 };
 
 TEST_F(ParameterList, EmptyListHidesEverything) {
-    SetCtrlAttribute(ivpanelhandle, 46, CtrlAttr::Visible, 1);
-    SetCtrlAttribute(ivpanelhandle, 30, CtrlAttr::Visible, 1);
-    SelectSimulatedIVParameters(ivpanelhandle, 46, EVENT_COMMIT, nullptr, 0, 0);
+    SetCtrlAttribute(PanelHandle(PanelId::iv), 46, CtrlAttr::Visible, 1);
+    SetCtrlAttribute(PanelHandle(PanelId::iv), 30, CtrlAttr::Visible, 1);
+    SelectSimulatedIVParameters(PanelHandle(PanelId::iv), 46, EVENT_COMMIT, nullptr, 0, 0);
     for (int c : {46, 20, 30, 25, 29, 28, 14, 13, 12, 11}) EXPECT_EQ(Visible(c), 0) << "control " << c;
 }
 
@@ -307,8 +307,8 @@ TEST_F(ParameterList, OnlyDeterminedQuantitiesAreShown) {
     EXPECT_EQ(Visible(13), 0);
     EXPECT_DOUBLE_EQ(Value(30), 0.61);
     EXPECT_DOUBLE_EQ(Value(25), 3.0);
-    EXPECT_EQ(Int(ivpanelhandle, 14), 1);
-    EXPECT_EQ(Label(ivpanelhandle, 28), "unknown generationmode");
+    EXPECT_EQ(Int(PanelHandle(PanelId::iv), 14), 1);
+    EXPECT_EQ(Label(PanelHandle(PanelId::iv), 28), "unknown generationmode");
 }
 
 TEST_F(ParameterList, UnmatchedItemHidesTheParametersAndClearsTheIndicators) {
@@ -322,13 +322,13 @@ TEST_F(ParameterList, UnmatchedItemHidesTheParametersAndClearsTheIndicators) {
     EXPECT_EQ(Visible(46), 1);
     EXPECT_EQ(Visible(20), 0);
     EXPECT_EQ(Visible(30), 0);
-    EXPECT_EQ(Int(ivpanelhandle, 14), 0);
+    EXPECT_EQ(Int(PanelHandle(PanelId::iv), 14), 0);
 }
 
 TEST_F(ParameterList, OtherEventsChangeNothing) {
     List("Singleshot 1");
-    SetCtrlAttribute(ivpanelhandle, 46, CtrlAttr::Visible, 0);
-    EXPECT_EQ(SelectSimulatedIVParameters(ivpanelhandle, 46, EVENT_VAL_CHANGED, nullptr, 0, 0), 0);
+    SetCtrlAttribute(PanelHandle(PanelId::iv), 46, CtrlAttr::Visible, 0);
+    EXPECT_EQ(SelectSimulatedIVParameters(PanelHandle(PanelId::iv), 46, EVENT_VAL_CHANGED, nullptr, 0, 0), 0);
     EXPECT_EQ(Visible(46), 0);
 }
 

@@ -38,10 +38,10 @@ protected:
         zonnecel.voltageSign = 1;
         writeBatchInfoHook = nullptr;
         ResetUserInterface();
-        ASpanelhandle = LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_AS);
-        ASSERT_GT(ASpanelhandle, 0);
-        SetCtrlVal(ASpanelhandle, PANEL_AS_NU0, 1e12);
-        SetCtrlVal(ASpanelhandle, PANEL_AS_FORMULA, 3);
+        SetPanelHandle(PanelId::AS, LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_AS));
+        ASSERT_GT(PanelHandle(PanelId::AS), 0);
+        SetCtrlVal(PanelHandle(PanelId::AS), PANEL_AS_NU0, 1e12);
+        SetCtrlVal(PanelHandle(PanelId::AS), PANEL_AS_FORMULA, 3);
         for (DataListElement* e : {&simulated, &refused, &noCf}) {
             *e = DataListElement{};
             e->simulationnumber = 3;

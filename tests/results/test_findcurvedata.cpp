@@ -60,7 +60,7 @@ protected:
 
 TEST_F(FindCurve, SingleShotSimulationIsDescribedWithItsPoint) {
     IVElement(4, 300);
-    EXPECT_EQ(Find(ivpanelhandle, PANEL_IV_JVGRAPH, 300, 2), CURVE_SINGLE_SHOT);
+    EXPECT_EQ(Find(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, 300, 2), CURVE_SINGLE_SHOT);
     EXPECT_EQ(curve, "Single shot simulation # 4\n5-3-2026 at 9:07:02\nDefinition file: cell.def");
     EXPECT_EQ(point, "point # 2\n   5.0000e-01 x\n  -1.0000e+01 y");
 }
@@ -69,13 +69,13 @@ TEST_F(FindCurve, SimulatedCurveIsFoundBeforeAMeasuredOneWithTheSameHandle) {
     curveSourceHooks.findMeasured = FakeMeasurement::Find;
     FakeMeasurement::kind = MEASURED_IV;
     IVElement(1, 900);
-    EXPECT_EQ(Find(ivpanelhandle, PANEL_IV_JVGRAPH, 900, 0), CURVE_SINGLE_SHOT);
+    EXPECT_EQ(Find(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, 900, 0), CURVE_SINGLE_SHOT);
     elements.front()->plothandles[2] = 301;
-    EXPECT_EQ(Find(ivpanelhandle, PANEL_IV_JVGRAPH, 900, 0), CURVE_MEASURED);
+    EXPECT_EQ(Find(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, 900, 0), CURVE_MEASURED);
     EXPECT_EQ(curve.substr(0, curve.find("\ndate: ")), "Measurement 2\nfile: cell A.iv");
     // No measurement registered: not found, no text.
     curveSourceHooks.findMeasured = nullptr;
-    EXPECT_EQ(Find(ivpanelhandle, PANEL_IV_JVGRAPH, 900, 0), CURVE_NOT_FOUND);
+    EXPECT_EQ(Find(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, 900, 0), CURVE_NOT_FOUND);
     EXPECT_EQ(curve, "");
     EXPECT_EQ(point, "");
 }
@@ -98,8 +98,8 @@ TEST_F(FindCurve, IVPointFollowsTheCurrentDisplayMode) {
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.name);
         e.solarcell.Jsc_determined = c.determined;
-        SetCtrlVal(ivpanelhandle, PANEL_IV_CURRENTMODE, c.mode);
-        ASSERT_EQ(Find(ivpanelhandle, PANEL_IV_JVGRAPH, 300, 0), CURVE_SINGLE_SHOT);
+        SetCtrlVal(PanelHandle(PanelId::iv), PANEL_IV_CURRENTMODE, c.mode);
+        ASSERT_EQ(Find(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, 300, 0), CURVE_SINGLE_SHOT);
         // The point lines hold x and y in the 13-wide exponent form.
         double x = 0, y = 0;
         ASSERT_EQ(std::sscanf(point.c_str(), "point # 0\n%lf x\n%lf y", &x, &y), 2) << point;
@@ -116,20 +116,20 @@ TEST_F(FindCurve, RecombinationCurvesShowTheGraphsUnits) {
     e.nrecpoints = 2;
     e.recplothandles[6] = 410;
     e.recplothandles[8] = 411;
-    EXPECT_EQ(Find(ivpanelhandle, PANEL_IV_IVGRAPH, 410, 1), CURVE_RECOMBINATION);
+    EXPECT_EQ(Find(PanelHandle(PanelId::iv), PANEL_IV_IVGRAPH, 410, 1), CURVE_RECOMBINATION);
     EXPECT_EQ(curve, "interface recombination current (all interfaces):\nJrec,IF (V)");
     EXPECT_EQ(point, "point # 1\n   1.0000e-01 x\n   2.0000e+00 y");
-    EXPECT_EQ(Find(ivpanelhandle, PANEL_IV_IVGRAPH, 411, 0), CURVE_RECOMBINATION);
+    EXPECT_EQ(Find(PanelHandle(PanelId::iv), PANEL_IV_IVGRAPH, 411, 0), CURVE_RECOMBINATION);
     EXPECT_EQ(point, "point # 0\n   0.0000e+00 x\n   2.7000e+01 y");
     // Beyond the recombination points nothing is read from outside the arrays.
-    EXPECT_EQ(Find(ivpanelhandle, PANEL_IV_IVGRAPH, 410, 1999), CURVE_RECOMBINATION);
+    EXPECT_EQ(Find(PanelHandle(PanelId::iv), PANEL_IV_IVGRAPH, 410, 1999), CURVE_RECOMBINATION);
     EXPECT_EQ(point, "point # 1999\n   0.0000e+00 x\n   0.0000e+00 y");
 }
 
 TEST_F(FindCurve, PointBeyondTheCurveReadsZeroAndAnElementWithoutArraysIsSafe) {
     DataListElement& e = AddElement(2);
     e.plothandles[12] = 500;   // C(V) drawn, arrays empty
-    EXPECT_EQ(Find(cvpanelhandle, PANEL_CV_CAPACITANCEGRAPH, 500, 7), CURVE_SINGLE_SHOT);
+    EXPECT_EQ(Find(PanelHandle(PanelId::cv), PANEL_CV_CAPACITANCEGRAPH, 500, 7), CURVE_SINGLE_SHOT);
     EXPECT_EQ(point, "point # 7\n   0.0000e+00 x\n   0.0000e+00 y");
 }
 
@@ -151,9 +151,9 @@ TEST_F(FindCurve, QEPointFollowsModeAndAbscissa) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        SetCtrlVal(qepanelhandle, PANEL_QE_QUANTITY, c.mode);
-        SetCtrlVal(qepanelhandle, PANEL_QE_ABSCISSA, c.abscissa);
-        ASSERT_EQ(Find(qepanelhandle, PANEL_QE_QEGRAPH, 600, 0), CURVE_SINGLE_SHOT);
+        SetCtrlVal(PanelHandle(PanelId::qe), PANEL_QE_QUANTITY, c.mode);
+        SetCtrlVal(PanelHandle(PanelId::qe), PANEL_QE_ABSCISSA, c.abscissa);
+        ASSERT_EQ(Find(PanelHandle(PanelId::qe), PANEL_QE_QEGRAPH, 600, 0), CURVE_SINGLE_SHOT);
         double x = 0, y = 0;
         ASSERT_EQ(std::sscanf(point.c_str(), "point # 0\n%lf x\n%lf y", &x, &y), 2) << point;
         EXPECT_NEAR(x, c.x, 1e-4 * c.x);
@@ -164,7 +164,7 @@ TEST_F(FindCurve, QEPointFollowsModeAndAbscissa) {
 TEST_F(FindCurve, MeasuredDopingPointShowsItsVoltage) {
     curveSourceHooks.findMeasured = FakeMeasurement::Find;
     FakeMeasurement::kind = MEASURED_CV;
-    EXPECT_EQ(Find(cvpanelhandle, PANEL_CV_DOPINGGRAPH, 900, 2), CURVE_MEASURED);
+    EXPECT_EQ(Find(PanelHandle(PanelId::cv), PANEL_CV_DOPINGGRAPH, 900, 2), CURVE_MEASURED);
     EXPECT_EQ(point, "point # 2 (at V = 0.500000 Volt)\n   7.0000e-01 x\n   3.0000e+15 y");
     FakeMeasurement::kind = MEASURED_IV;
 }
@@ -175,7 +175,7 @@ TEST_F(FindCurve, SimulatedNyquistPointShowsItsFrequency) {
     e.cfZre = {10.0, 5.0};
     e.cfZim = {-3.0, -2.0};
     e.plothandles[19] = 700;
-    EXPECT_EQ(Find(cfpanelhandle, PANEL_CF_NYQUISTGRAPH, 700, 1), CURVE_SINGLE_SHOT);
+    EXPECT_EQ(Find(PanelHandle(PanelId::cf), PANEL_CF_NYQUISTGRAPH, 700, 1), CURVE_SINGLE_SHOT);
     EXPECT_EQ(point, "point # 1:    5.0000e+00 x\n                   -2.0000e+00 y\n                    1.0000e+04 f (Hz)");
 }
 
@@ -186,7 +186,7 @@ TEST_F(FindCurve, BatchAndFitStepsAreToldApart) {
     batch.batchsteps = 10;
     batch.batchparastrings[0] = "absorber (L2)>>thickness[um]:\t 2.500e+00";
     batch.batchparastrings[1] = "temperature[K]:\t 3.000e+02";
-    EXPECT_EQ(Find(ivpanelhandle, PANEL_IV_JVGRAPH, 300, 0), CURVE_BATCH_STEP);
+    EXPECT_EQ(Find(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, 300, 0), CURVE_BATCH_STEP);
     EXPECT_EQ(curve, "Batch simulation 7: 2 param., step 4/10\nabsorber (L2)>>thickness[um]:\t 2.500e+00\n"
                      "temperature[K]:\t 3.000e+02\n---\nDefinition file: cell.def");
     DataListElement& fit = IVElement(8, 301);
@@ -194,7 +194,7 @@ TEST_F(FindCurve, BatchAndFitStepsAreToldApart) {
     fit.fitstep = 0;
     fit.fitsteps = 25;
     fit.fitparastrings[0] = "absorber>>NA[/cm3]:\t 1.000e+15";
-    EXPECT_EQ(Find(ivpanelhandle, PANEL_IV_JVGRAPH, 301, 0), CURVE_FIT_STEP);
+    EXPECT_EQ(Find(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, 301, 0), CURVE_FIT_STEP);
     EXPECT_EQ(curve, "Curve fitting 8: 1 param., step 1/25\nabsorber>>NA[/cm3]:\t 1.000e+15\nDefinition file: cell.def");
 }
 
@@ -221,16 +221,16 @@ TEST_F(FindCurve, RecordingTextMarksTheRowsThatVaryAlongTheAbscissa) {
     e.plothandles[1] = 800;
     Recording::abscissa = 0;
     Recording::row1Simultaneous = 1;
-    EXPECT_EQ(Find(recresultpanelhandle, PANEL_RECRESULT_RESULTSGRAPH, 800, 1), CURVE_RECORDING);
+    EXPECT_EQ(Find(PanelHandle(PanelId::recresult), PANEL_RECRESULT_RESULTSGRAPH, 800, 1), CURVE_RECORDING);
     EXPECT_EQ(curve, "Batch simulation 5: 2 param., 3 steps of 6\ntemperature[K]: several values\n"
                      "absorber>>NA[/cm3]: several values\n---\nDefinition file: cell.def");
     Recording::row1Simultaneous = 0;
-    Find(recresultpanelhandle, PANEL_RECRESULT_RESULTSGRAPH, 800, 1);
+    Find(PanelHandle(PanelId::recresult), PANEL_RECRESULT_RESULTSGRAPH, 800, 1);
     EXPECT_EQ(curve, "Batch simulation 5: 2 param., 3 steps of 6\ntemperature[K]: several values\n"
                      "absorber>>NA[/cm3]:\t 1.000e+15\n---\nDefinition file: cell.def");
     // Against position the curve is its own simulation's.
     Recording::abscissa = -2;
-    EXPECT_EQ(Find(recresultpanelhandle, PANEL_RECRESULT_RESULTSGRAPH, 800, 1), CURVE_BATCH_STEP);
+    EXPECT_EQ(Find(PanelHandle(PanelId::recresult), PANEL_RECRESULT_RESULTSGRAPH, 800, 1), CURVE_BATCH_STEP);
 }
 
 TEST_F(FindCurve, CurveFitPointGivesTheUnitsOfItsAxisNames) {
@@ -245,12 +245,12 @@ TEST_F(FindCurve, CurveFitPointGivesTheUnitsOfItsAxisNames) {
         return true;
     };
     std::string c, p;
-    EXPECT_EQ(FindCurveData(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_RESULTSGRAPH, 55, 1, c, "voltage [Volt]",
+    EXPECT_EQ(FindCurveData(PanelHandle(PanelId::curvefitplot), PANEL_CURVEFITPLOT_RESULTSGRAPH, 55, 1, c, "voltage [Volt]",
                             "current", p),
               CURVE_FIT_DATA);
     EXPECT_EQ(c, "curvefitting data:\nx-data: V\ny-data: J");
     EXPECT_EQ(p, "point # 1\n   2.0000e-01 (Volt)\n  -1.9500e+01 ");
-    EXPECT_EQ(FindCurveData(curvefitplotpanelhandle, PANEL_CURVEFITPLOT_RESULTSGRAPH, 56, 1, c, "", "", p),
+    EXPECT_EQ(FindCurveData(PanelHandle(PanelId::curvefitplot), PANEL_CURVEFITPLOT_RESULTSGRAPH, 56, 1, c, "", "", p),
               CURVE_NOT_FOUND);
 }
 

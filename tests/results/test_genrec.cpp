@@ -41,11 +41,11 @@ protected:
         dir = TempDir("genrec");
         ResetUserInterface();
         const char* file = VORNA_SOURCE_DIR "/data/vorna.panels";
-        ebpanelhandle = LoadPanel(0, file, PANEL_EB);
-        generationpanelhandle = LoadPanel(0, file, PANEL_GENERATION);
-        savegenerationdatapanelhandle = LoadPanel(0, file, PANEL_SAVEGENERATIONDATA);
-        ivpanelhandle = LoadPanel(0, file, PANEL_IV);
-        layerdefpanelhandle = LoadPanel(0, file, PANEL_LAYERDEF);
+        SetPanelHandle(PanelId::eb, LoadPanel(0, file, PANEL_EB));
+        SetPanelHandle(PanelId::generation, LoadPanel(0, file, PANEL_GENERATION));
+        SetPanelHandle(PanelId::savegenerationdata, LoadPanel(0, file, PANEL_SAVEGENERATIONDATA));
+        SetPanelHandle(PanelId::iv, LoadPanel(0, file, PANEL_IV));
+        SetPanelHandle(PanelId::layerdef, LoadPanel(0, file, PANEL_LAYERDEF));
         VERSION = "V";
         SetSystemClock(FixedTime);
         IPV_Mode = 0;
@@ -130,15 +130,15 @@ TEST_F(GenRec, PanelDrawsSelectedCurvesAndRecordingNeedsARecord) {
     AddBalancedLevel();
     f.SetUniformGeneration(1.0);
     FillDefectTree();   // parameter set 1 has no layers: an empty tree
-    SetCtrlVal(generationpanelhandle, 4, 1);   // Gnth
-    SetCtrlVal(generationpanelhandle, 21, 1);  // absolute values
+    SetCtrlVal(PanelHandle(PanelId::generation), 4, 1);   // Gnth
+    SetCtrlVal(PanelHandle(PanelId::generation), 21, 1);  // absolute values
     Calc_Generation(&f.cv, 0, nullptr, GEN_KIND_TABLE);
     std::vector<int> plots;
-    GetGraphPlots(generationpanelhandle, 13, &plots);
+    GetGraphPlots(PanelHandle(PanelId::generation), 13, &plots);
     // G(x) and total recombination are on by default; the level is not in the (empty) tree
     EXPECT_EQ(plots.size(), 2u);
     std::string text;
-    GetCtrlVal(generationpanelhandle, 6, &text);
+    GetCtrlVal(PanelHandle(PanelId::generation), 6, &text);
     EXPECT_EQ(text.rfind("Generation profile G(x)\nProblem definition file:\n   ", 0), 0u);
 
     PopupCapture popups;
@@ -151,11 +151,11 @@ TEST_F(GenRec, WriterRefusesAFailedHandleAndWritesHeadLines) {
     currentCalcVars.cp = &f.cp;
     currentCalcVars.gp = &f.gp;
     PopupCapture popups;
-    gen_naar_file(generationpanelhandle, 34, EVENT_COMMIT, nullptr, -1, -1);   // a failed open
+    gen_naar_file(PanelHandle(PanelId::generation), 34, EVENT_COMMIT, nullptr, -1, -1);   // a failed open
     ASSERT_EQ(popups.shown.size(), 1u);
 
     const auto lines = Lines(WriteThroughHandle(dir, [](int h) {
-        gen_naar_file(generationpanelhandle, 34, EVENT_COMMIT, nullptr, -2, h);
+        gen_naar_file(PanelHandle(PanelId::generation), 34, EVENT_COMMIT, nullptr, -2, h);
     }));
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], "Actual bias voltage\t    0.0000\tVolt");
@@ -163,7 +163,7 @@ TEST_F(GenRec, WriterRefusesAFailedHandleAndWritesHeadLines) {
     EXPECT_EQ(lines[2], "x (\xB5m)\tGeh (#/m3.s)");
 
     const auto table = Lines(WriteThroughHandle(dir, [](int h) {
-        gen_naar_file(generationpanelhandle, 34, EVENT_COMMIT, nullptr, -1, h);
+        gen_naar_file(PanelHandle(PanelId::generation), 34, EVENT_COMMIT, nullptr, -1, h);
     }));
     EXPECT_EQ(table[0], "Generation-recombination at actual bias voltage\t    0.0000\tVolt");
     EXPECT_EQ(table[1], "");
@@ -185,10 +185,10 @@ TEST_F(GenRec, InteractiveOccupationTableThroughTheChoicePopup) {
     currentCalcVars.cp = &f.cp;
     extraheer_veld(&currentCalcVars);
     PushUserAction([] {
-        SimulateCommit(savegenerationdatapanelhandle, 4, 1);
-        SimulateCommit(savegenerationdatapanelhandle, 3);
+        SimulateCommit(PanelHandle(PanelId::savegenerationdata), 4, 1);
+        SimulateCommit(PanelHandle(PanelId::savegenerationdata), 3);
     });
-    gen_naar_file(generationpanelhandle, 33, EVENT_COMMIT, nullptr, 0, 0);
+    gen_naar_file(PanelHandle(PanelId::generation), 33, EVENT_COMMIT, nullptr, 0, 0);
     const auto lines = Lines(StdOutText());
     const auto title = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("i\t", 0) == 0; });
     ASSERT_NE(title, lines.end());
@@ -204,8 +204,8 @@ TEST_F(GenRec, InteractiveOccupationTableThroughTheChoicePopup) {
 
     // cancel writes nothing
     Cls();
-    PushUserAction([] { SimulateCommit(savegenerationdatapanelhandle, 2); });
-    gen_naar_file(generationpanelhandle, 33, EVENT_COMMIT, nullptr, 0, 0);
+    PushUserAction([] { SimulateCommit(PanelHandle(PanelId::savegenerationdata), 2); });
+    gen_naar_file(PanelHandle(PanelId::generation), 33, EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(StdOutText(), "");
 }
 
@@ -216,25 +216,25 @@ TEST_F(GenRec, RecombinationCurvesOfTheLatestIVCurve) {
     e.ivbulk = {-10.0, 20.0, 30.0};
     e.TotalGen = {5.0, 5.0, 5.0};
     pointer_naar_eerste = pointer_naar_huidige = &e;
-    SetCtrlVal(ivpanelhandle, 57, 1);
-    SetCtrlVal(ivpanelhandle, 54, 1);
-    RedrawRecombination(ivpanelhandle, 57, EVENT_COMMIT, nullptr, 0, 0);
-    RedrawRecombination(ivpanelhandle, 57, EVENT_COMMIT, nullptr, 0, 0);
+    SetCtrlVal(PanelHandle(PanelId::iv), 57, 1);
+    SetCtrlVal(PanelHandle(PanelId::iv), 54, 1);
+    RedrawRecombination(PanelHandle(PanelId::iv), 57, EVENT_COMMIT, nullptr, 0, 0);
+    RedrawRecombination(PanelHandle(PanelId::iv), 57, EVENT_COMMIT, nullptr, 0, 0);
     std::vector<int> plots;
-    GetGraphPlots(ivpanelhandle, 26, &plots);
+    GetGraphPlots(PanelHandle(PanelId::iv), 26, &plots);
     EXPECT_EQ(plots.size(), 2u);   // replaced, never doubled
     std::vector<double> x, y;
-    GetPlotData(ivpanelhandle, 26, e.recplothandles[0], &x, &y);
+    GetPlotData(PanelHandle(PanelId::iv), 26, e.recplothandles[0], &x, &y);
     EXPECT_EQ(y, (std::vector<double>{-1.0, 2.0, 3.0}));
-    SetCtrlVal(ivpanelhandle, 48, 1);
-    RedrawRecombination(ivpanelhandle, 48, EVENT_COMMIT, nullptr, 0, 0);
-    GetPlotData(ivpanelhandle, 26, e.recplothandles[0], &x, &y);
+    SetCtrlVal(PanelHandle(PanelId::iv), 48, 1);
+    RedrawRecombination(PanelHandle(PanelId::iv), 48, EVENT_COMMIT, nullptr, 0, 0);
+    GetPlotData(PanelHandle(PanelId::iv), 26, e.recplothandles[0], &x, &y);
     EXPECT_EQ(y[0], 1.0);
-    SetCtrlVal(ivpanelhandle, 57, 0);
-    SetCtrlVal(ivpanelhandle, 54, 0);
-    RedrawRecombination(ivpanelhandle, 57, EVENT_COMMIT, nullptr, 0, 0);
+    SetCtrlVal(PanelHandle(PanelId::iv), 57, 0);
+    SetCtrlVal(PanelHandle(PanelId::iv), 54, 0);
+    RedrawRecombination(PanelHandle(PanelId::iv), 57, EVENT_COMMIT, nullptr, 0, 0);
     for (int h : e.recplothandles) EXPECT_EQ(h, -2);
-    GetGraphPlots(ivpanelhandle, 26, &plots);
+    GetGraphPlots(PanelHandle(PanelId::iv), 26, &plots);
     EXPECT_TRUE(plots.empty());
     pointer_naar_eerste = pointer_naar_huidige = nullptr;
 }
@@ -243,7 +243,7 @@ TEST_F(GenRec, AbsorptionCurveOfTheNamedLayer) {
     currentCalcVars = f.cv;
     currentCalcVars.gp = nullptr;
     PopupCapture popups;
-    BewaarAlfa(layerdefpanelhandle, 116, EVENT_COMMIT, nullptr, 0, 0);
+    BewaarAlfa(PanelHandle(PanelId::layerdef), 116, EVENT_COMMIT, nullptr, 0, 0);
     ASSERT_EQ(popups.shown.size(), 1u);
     EXPECT_EQ(popups.shown[0].title, "Error from Show Alpha");
     EXPECT_EQ(popups.shown[0].message, "Sorry, alpha can only be shown after at least one calculation");
@@ -258,7 +258,7 @@ TEST_F(GenRec, AbsorptionCurveOfTheNamedLayer) {
     zonnecel.layer[1].material.absorption.sourcePureA = 1;
     zonnecel.layer[1].material.absorption.filePureA = "cigs.abs";
     wp.problemname = "new problem";
-    BewaarAlfa(layerdefpanelhandle, 116, EVENT_COMMIT, nullptr, 0, 0);
+    BewaarAlfa(PanelHandle(PanelId::layerdef), 116, EVENT_COMMIT, nullptr, 0, 0);
     const auto lines = Lines(StdOutText());
     ASSERT_EQ(lines.size(), 15u);
     EXPECT_EQ(lines[0], ">Interpolated absorption curve used for layer\tCIGS2.");

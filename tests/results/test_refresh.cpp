@@ -26,10 +26,10 @@ protected:
     void SetUp() override {
         ResetUserInterface();
         const char* file = VORNA_SOURCE_DIR "/data/vorna.panels";
-        ebpanelhandle = LoadPanel(0, file, PANEL_EB);
-        generationpanelhandle = LoadPanel(0, file, PANEL_GENERATION);
-        ASSERT_GT(ebpanelhandle, 0);
-        ASSERT_GT(generationpanelhandle, 0);
+        SetPanelHandle(PanelId::eb, LoadPanel(0, file, PANEL_EB));
+        SetPanelHandle(PanelId::generation, LoadPanel(0, file, PANEL_GENERATION));
+        ASSERT_GT(PanelHandle(PanelId::eb), 0);
+        ASSERT_GT(PanelHandle(PanelId::generation), 0);
         SetSystemClock(FixedTime);
         zonnecel.currentSign = 1;
         IPV_Mode = 0;
@@ -83,30 +83,30 @@ protected:
 }  // namespace
 
 TEST_F(Refresh, EquilibriumStateDrawsFlatFermiLevelsStampsTimeAndFixesZeroCurrentAxis) {
-    ResetTextBox(ebpanelhandle, 8, "Problem file");
+    ResetTextBox(PanelHandle(PanelId::eb), 8, "Problem file");
     update_eb_panel(&f.cv, 1);
     std::vector<int> bands;
-    GetGraphPlots(ebpanelhandle, 22, &bands);
+    GetGraphPlots(PanelHandle(PanelId::eb), 22, &bands);
     ASSERT_EQ(bands.size(), 4u);   // Ec, Fn, Fp, Ev; no trap levels
-    for (double v : PlotY(ebpanelhandle, 22, EBplots.fnplot)) EXPECT_EQ(v, 0.0);
-    for (double v : PlotY(ebpanelhandle, 22, EBplots.fpplot)) EXPECT_EQ(v, 0.0);
-    EXPECT_EQ(PlotColour(ebpanelhandle, 22, EBplots.fnplot), VAL_BLUE);
-    EXPECT_EQ(PlotCount(ebpanelhandle, 24), 3);
-    EXPECT_EQ(PlotCount(ebpanelhandle, 10), 3);   // no tunnelling: three current curves
+    for (double v : PlotY(PanelHandle(PanelId::eb), 22, EBplots.fnplot)) EXPECT_EQ(v, 0.0);
+    for (double v : PlotY(PanelHandle(PanelId::eb), 22, EBplots.fpplot)) EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(PlotColour(PanelHandle(PanelId::eb), 22, EBplots.fnplot), VAL_BLUE);
+    EXPECT_EQ(PlotCount(PanelHandle(PanelId::eb), 24), 3);
+    EXPECT_EQ(PlotCount(PanelHandle(PanelId::eb), 10), 3);   // no tunnelling: three current curves
     int visible = 1;
-    GetCtrlAttribute(ebpanelhandle, 38, CtrlAttr::Visible, &visible);
+    GetCtrlAttribute(PanelHandle(PanelId::eb), 38, CtrlAttr::Visible, &visible);
     EXPECT_EQ(visible, 0);
     int mode = -1;
     double lo = 0, hi = 0;
-    GetAxisScalingMode(ebpanelhandle, 10, Axis::Y, &mode, &lo, &hi);
+    GetAxisScalingMode(PanelHandle(PanelId::eb), 10, Axis::Y, &mode, &lo, &hi);
     EXPECT_EQ(mode, VAL_MANUAL);
     EXPECT_EQ(hi, 1e-15);
     EXPECT_EQ(LastWorkPointSimulationDate, "5-3-2026 at 9:7:2");
     std::string line;
-    GetTextBoxLine(ebpanelhandle, 8, 2, &line);
+    GetTextBoxLine(PanelHandle(PanelId::eb), 8, 2, &line);
     EXPECT_EQ(line, "simulation done on: 5-3-2026 at 9:7:2");
-    EXPECT_EQ(ListLabel(ebpanelhandle, 30, 0), "");
-    EXPECT_EQ(ListLabel(ebpanelhandle, 30, 1), "");
+    EXPECT_EQ(ListLabel(PanelHandle(PanelId::eb), 30, 0), "");
+    EXPECT_EQ(ListLabel(PanelHandle(PanelId::eb), 30, 1), "");
 
     // The densities: rho/q at the two points of the interface copy their inner neighbours.
     EXPECT_EQ(ebBands.rho[3], ebBands.rho[2]);
@@ -115,7 +115,7 @@ TEST_F(Refresh, EquilibriumStateDrawsFlatFermiLevelsStampsTimeAndFixesZeroCurren
 
     // redrawAll 0 keeps the band curves and renews the stamp and the currents only
     update_eb_panel(&f.cv, 0);
-    EXPECT_EQ(PlotCount(ebpanelhandle, 22), 4);
+    EXPECT_EQ(PlotCount(PanelHandle(PanelId::eb), 22), 4);
 }
 
 TEST_F(Refresh, TrapLevelAboveIntrinsicLevelAndLegend) {
@@ -123,17 +123,17 @@ TEST_F(Refresh, TrapLevelAboveIntrinsicLevelAndLegend) {
     AddDefect(DEFECTTYPE_DONOR, {DEFLEVTYPE_PLUS_0});
     f.cp.srh[0][0][0].energy.energyReference = 1;
     extraheer_bandenschema(&f.cv, ebBands);
-    const auto E = PlotY(ebpanelhandle, 22, EBplots.levelplot[0][0][0]);
+    const auto E = PlotY(PanelHandle(PanelId::eb), 22, EBplots.levelplot[0][0][0]);
     ASSERT_EQ(E.size(), 4u);
     for (int j = 0; j < 4; ++j)
         EXPECT_NEAR(E[j], ebBands.Ev[j] + 0.6 + 0.5 * f.cp.kT * std::log(4.0) + 0.3, 1e-12);
-    EXPECT_EQ(PlotColour(ebpanelhandle, 22, EBplots.levelplot[0][0][0]), 0xFF0000);
-    EXPECT_EQ(ListLabel(ebpanelhandle, 30, 0), defectTypeStringsColouring[DEFECTTYPE_DONOR]);
+    EXPECT_EQ(PlotColour(PanelHandle(PanelId::eb), 22, EBplots.levelplot[0][0][0]), 0xFF0000);
+    EXPECT_EQ(ListLabel(PanelHandle(PanelId::eb), 30, 0), defectTypeStringsColouring[DEFECTTYPE_DONOR]);
 
-    SetCtrlVal(ebpanelhandle, 26, 1);   // colour by level type
+    SetCtrlVal(PanelHandle(PanelId::eb), 26, 1);   // colour by level type
     f.cv.mrdata[0][1].active = 1;
     extraheer_bandenschema(&f.cv, ebBands);
-    EXPECT_EQ(ListLabel(ebpanelhandle, 30, 0),
+    EXPECT_EQ(ListLabel(PanelHandle(PanelId::eb), 30, 0),
               std::string(deflevTypeStringsColouring[DEFLEVTYPE_PLUS_0]) + "\x1b" "fg000000; \x1b" "fg008000metastable");
 }
 
@@ -159,19 +159,19 @@ TEST_F(Refresh, AnOpticalLevelIsMarkedOnlyWhileItAndTheLightModeAreOptical) {
 
 TEST_F(Refresh, ChargeDistributionModeDrawsEveryChargeStateInItsColour) {
     AddDefect(DEFECTTYPE_AMPHOTERIC, {DEFLEVTYPE_PLUS_0, DEFLEVTYPE_0_MIN});
-    SetCtrlVal(ebpanelhandle, 27, 2);
+    SetCtrlVal(PanelHandle(PanelId::eb), 27, 2);
     extraheer_veld(&f.cv);
-    EXPECT_EQ(PlotCount(ebpanelhandle, 25), 3);
-    EXPECT_EQ(PlotColour(ebpanelhandle, 25, EBplots.ftplot[0][0][0][0]), 0xFF0000);   // P(+1)
-    EXPECT_EQ(PlotColour(ebpanelhandle, 25, EBplots.ftplot[0][0][1][0]), 0x00FF00);   // P(0)
-    EXPECT_EQ(PlotColour(ebpanelhandle, 25, EBplots.ftplot[0][0][2][0]), 0x0000FF);   // P(-1)
-    EXPECT_EQ(PlotY(ebpanelhandle, 25, EBplots.ftplot[0][0][2][0])[0], 0.35);          // f_t of level 1
-    EXPECT_EQ(ListLabel(ebpanelhandle, 29, 0), std::string(chargeTypeStringsColouring[2]) + "\x1b" "fg000000; " +
+    EXPECT_EQ(PlotCount(PanelHandle(PanelId::eb), 25), 3);
+    EXPECT_EQ(PlotColour(PanelHandle(PanelId::eb), 25, EBplots.ftplot[0][0][0][0]), 0xFF0000);   // P(+1)
+    EXPECT_EQ(PlotColour(PanelHandle(PanelId::eb), 25, EBplots.ftplot[0][0][1][0]), 0x00FF00);   // P(0)
+    EXPECT_EQ(PlotColour(PanelHandle(PanelId::eb), 25, EBplots.ftplot[0][0][2][0]), 0x0000FF);   // P(-1)
+    EXPECT_EQ(PlotY(PanelHandle(PanelId::eb), 25, EBplots.ftplot[0][0][2][0])[0], 0.35);          // f_t of level 1
+    EXPECT_EQ(ListLabel(PanelHandle(PanelId::eb), 29, 0), std::string(chargeTypeStringsColouring[2]) + "\x1b" "fg000000; " +
                                                    chargeTypeStringsColouring[3] + "\x1b" "fg000000; " +
                                                    chargeTypeStringsColouring[4]);
-    EXPECT_EQ(ListLabel(ebpanelhandle, 29, 1), "Watch out! Neutral defects don't change charge and are not plotted");
+    EXPECT_EQ(ListLabel(PanelHandle(PanelId::eb), 29, 1), "Watch out! Neutral defects don't change charge and are not plotted");
     int visible = 1;
-    GetCtrlAttribute(generationpanelhandle, 16, CtrlAttr::Visible, &visible);
+    GetCtrlAttribute(PanelHandle(PanelId::generation), 16, CtrlAttr::Visible, &visible);
     EXPECT_EQ(visible, 0);
     // the tables: slot n holds f_t of the last level, P0..Pn sum to what the records say
     EXPECT_EQ(ft_holes(0, 0, 0, 2, 0), 0.35);
@@ -188,21 +188,21 @@ TEST_F(Refresh, SubLevelSelectionByDiscretisation) {
     };
     for (const Case& c : {Case{10, {0, 9}, {2, 4, 5, 7}}, Case{9, {0, 8}, {2, 4, 6}}, Case{7, {0, 6}, {1, 2, 3, 4, 5}}}) {
         ResetUserInterface();
-        ebpanelhandle = LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_EB);
-        generationpanelhandle = LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_GENERATION);
+        SetPanelHandle(PanelId::eb, LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_EB));
+        SetPanelHandle(PanelId::generation, LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_GENERATION));
         f.cp.defectdiscretisations = c.disc;
         AddDefect(DEFECTTYPE_ACCEPTOR, {DEFLEVTYPE_0_MIN}, ENERGYDISTR_GAUSS);
         EBplots = EBPlotHandles{};
         extraheer_veld(&f.cv);
-        EXPECT_EQ(PlotCount(ebpanelhandle, 25), static_cast<int>(c.fat.size() + c.thin.size())) << c.disc;
+        EXPECT_EQ(PlotCount(PanelHandle(PanelId::eb), 25), static_cast<int>(c.fat.size() + c.thin.size())) << c.disc;
         for (int e : c.fat) {
             int style = -1;
-            GetPlotAttribute(ebpanelhandle, 25, EBplots.ftplot[0][0][0][e], PlotAttr::PlotStyle, &style);
+            GetPlotAttribute(PanelHandle(PanelId::eb), 25, EBplots.ftplot[0][0][0][e], PlotAttr::PlotStyle, &style);
             EXPECT_EQ(style, 5) << c.disc << " sub-level " << e;
         }
         for (int e : c.thin) EXPECT_GT(EBplots.ftplot[0][0][0][e], 0) << c.disc << " sub-level " << e;
         int visible = -1;
-        GetCtrlAttribute(ebpanelhandle, 19, CtrlAttr::Visible, &visible);
+        GetCtrlAttribute(PanelHandle(PanelId::eb), 19, CtrlAttr::Visible, &visible);
         EXPECT_EQ(visible, c.disc > 7 ? 1 : 0);
         EXPECT_EQ(ft_x(0, 0, 0, c.disc - 1), 0.0);   // every sub-level is stored, drawn or not
         EXPECT_EQ(ft_electrons(3, 0, 0, 0, c.disc - 1), 0.25);
@@ -221,59 +221,59 @@ TEST_F(Refresh, DefectTreeValuesMarksAndFilter) {
     cell.layer[1].srhteller = 0;
     FillDefectTree();
     int count = 0;
-    GetNumListItems(generationpanelhandle, 20, &count);
+    GetNumListItems(PanelHandle(PanelId::generation), 20, &count);
     EXPECT_EQ(count, 6);   // layer, defect, level, defect, level, layer without children
     int index = -1;
-    ASSERT_GE(GetIndexFromValue(generationpanelhandle, 20, &index, 36 * 0 + 5 * 1 + 1), 0);
-    EXPECT_EQ(ListLabel(generationpanelhandle, 20, index), "defect 2 [acceptor]");
-    ASSERT_GE(GetIndexFromValue(generationpanelhandle, 20, &index, DefectTreeValue(0, 1, 0)), 0);
-    EXPECT_EQ(ListLabel(generationpanelhandle, 20, index), "level 1 [0/-]");
-    EXPECT_EQ(IsTreeValueChecked(generationpanelhandle, 20, DefectTreeValue(0, 1, 0)), 1);
+    ASSERT_GE(GetIndexFromValue(PanelHandle(PanelId::generation), 20, &index, 36 * 0 + 5 * 1 + 1), 0);
+    EXPECT_EQ(ListLabel(PanelHandle(PanelId::generation), 20, index), "defect 2 [acceptor]");
+    ASSERT_GE(GetIndexFromValue(PanelHandle(PanelId::generation), 20, &index, DefectTreeValue(0, 1, 0)), 0);
+    EXPECT_EQ(ListLabel(PanelHandle(PanelId::generation), 20, index), "level 1 [0/-]");
+    EXPECT_EQ(IsTreeValueChecked(PanelHandle(PanelId::generation), 20, DefectTreeValue(0, 1, 0)), 1);
 
     // an unmarked level stays off the generation panel's occupation graph in modes 0 and 1
-    CheckListItem(generationpanelhandle, 20, index, 0);
+    CheckListItem(PanelHandle(PanelId::generation), 20, index, 0);
     AddDefect(DEFECTTYPE_DONOR, {DEFLEVTYPE_PLUS_0});
     extraheer_veld(&f.cv);   // defect 0 of layer 0: its level is marked
-    EXPECT_EQ(PlotCount(generationpanelhandle, 10), 1);
-    ASSERT_GE(GetIndexFromValue(generationpanelhandle, 20, &index, DefectTreeValue(0, 0, 0)), 0);
-    CheckListItem(generationpanelhandle, 20, index, 0);
-    DeleteGraphPlot(generationpanelhandle, 10, -1);
-    DeleteGraphPlot(ebpanelhandle, 25, -1);
+    EXPECT_EQ(PlotCount(PanelHandle(PanelId::generation), 10), 1);
+    ASSERT_GE(GetIndexFromValue(PanelHandle(PanelId::generation), 20, &index, DefectTreeValue(0, 0, 0)), 0);
+    CheckListItem(PanelHandle(PanelId::generation), 20, index, 0);
+    DeleteGraphPlot(PanelHandle(PanelId::generation), 10, -1);
+    DeleteGraphPlot(PanelHandle(PanelId::eb), 25, -1);
     extraheer_veld(&f.cv);
-    EXPECT_EQ(PlotCount(generationpanelhandle, 10), 0);
-    EXPECT_EQ(PlotCount(ebpanelhandle, 25), 1);
+    EXPECT_EQ(PlotCount(PanelHandle(PanelId::generation), 10), 0);
+    EXPECT_EQ(PlotCount(PanelHandle(PanelId::eb), 25), 1);
 
     // marking a defect marks its levels and clears its own mark
-    ASSERT_GE(GetIndexFromValue(generationpanelhandle, 20, &index, 1), 0);
-    CheckListItem(generationpanelhandle, 20, index, 1);
-    NormaliseDefectTree(generationpanelhandle, 20);
-    EXPECT_EQ(IsTreeValueChecked(generationpanelhandle, 20, 1), 0);
-    EXPECT_EQ(IsTreeValueChecked(generationpanelhandle, 20, DefectTreeValue(0, 0, 0)), 1);
+    ASSERT_GE(GetIndexFromValue(PanelHandle(PanelId::generation), 20, &index, 1), 0);
+    CheckListItem(PanelHandle(PanelId::generation), 20, index, 1);
+    NormaliseDefectTree(PanelHandle(PanelId::generation), 20);
+    EXPECT_EQ(IsTreeValueChecked(PanelHandle(PanelId::generation), 20, 1), 0);
+    EXPECT_EQ(IsTreeValueChecked(PanelHandle(PanelId::generation), 20, DefectTreeValue(0, 0, 0)), 1);
     parameterset1.cellParas = CellParameters{};
 }
 
 TEST_F(Refresh, TwinControlsAndAbsoluteCurrents) {
-    SetCtrlVal(generationpanelhandle, 15, 1);
-    SetCtrlVal(ebpanelhandle, 27, 2);
+    SetCtrlVal(PanelHandle(PanelId::generation), 15, 1);
+    SetCtrlVal(PanelHandle(PanelId::eb), 27, 2);
     CalculationVariables saved = currentCalcVars;
     currentCalcVars = f.cv;
     currentCalcVars.cp = &f.cp;
-    Redraw_ft(ebpanelhandle, 27, EVENT_COMMIT, nullptr, 0, 0);
+    Redraw_ft(PanelHandle(PanelId::eb), 27, EVENT_COMMIT, nullptr, 0, 0);
     int v = -1;
-    GetCtrlVal(generationpanelhandle, 15, &v);
+    GetCtrlVal(PanelHandle(PanelId::generation), 15, &v);
     EXPECT_EQ(v, 2);
 
     f.SetLinearElectrons(-0.5);
     currentCalcVars = f.cv;
     currentCalcVars.cp = &f.cp;
     extraheer_stroom(&currentCalcVars, 0);
-    SetCtrlVal(ebpanelhandle, 16, 1);
-    AbsoluteJx(ebpanelhandle, 16, EVENT_COMMIT, nullptr, 0, 0);
-    for (double y : PlotY(ebpanelhandle, 10, EBplots.jnplot)) EXPECT_GT(y, 0.0);
-    SetCtrlVal(ebpanelhandle, 16, 0);
-    AbsoluteJx(ebpanelhandle, 16, EVENT_COMMIT, nullptr, 0, 0);
-    for (double y : PlotY(ebpanelhandle, 10, EBplots.jnplot)) EXPECT_LT(y, 0.0);
-    EXPECT_EQ(PlotCount(ebpanelhandle, 10), 3);
+    SetCtrlVal(PanelHandle(PanelId::eb), 16, 1);
+    AbsoluteJx(PanelHandle(PanelId::eb), 16, EVENT_COMMIT, nullptr, 0, 0);
+    for (double y : PlotY(PanelHandle(PanelId::eb), 10, EBplots.jnplot)) EXPECT_GT(y, 0.0);
+    SetCtrlVal(PanelHandle(PanelId::eb), 16, 0);
+    AbsoluteJx(PanelHandle(PanelId::eb), 16, EVENT_COMMIT, nullptr, 0, 0);
+    for (double y : PlotY(PanelHandle(PanelId::eb), 10, EBplots.jnplot)) EXPECT_LT(y, 0.0);
+    EXPECT_EQ(PlotCount(PanelHandle(PanelId::eb), 10), 3);
     currentCalcVars = saved;
 }
 
@@ -342,11 +342,11 @@ struct PanelPicture {
 
 PanelPicture TakePicture() {
     PanelPicture p;
-    const std::pair<int, int> graphs[] = {{ebpanelhandle, PANEL_EB_BANDGRAPH},
-                                          {ebpanelhandle, PANEL_EB_CURRENTGRAPH},
-                                          {ebpanelhandle, PANEL_EB_DENSITYGRAPH},
-                                          {ebpanelhandle, PANEL_EB_FTGRAPH},
-                                          {generationpanelhandle, PANEL_GENERATION_FTGRAPH}};
+    const std::pair<int, int> graphs[] = {{PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH},
+                                          {PanelHandle(PanelId::eb), PANEL_EB_CURRENTGRAPH},
+                                          {PanelHandle(PanelId::eb), PANEL_EB_DENSITYGRAPH},
+                                          {PanelHandle(PanelId::eb), PANEL_EB_FTGRAPH},
+                                          {PanelHandle(PanelId::generation), PANEL_GENERATION_FTGRAPH}};
     for (auto [panel, graph] : graphs) {
         std::vector<int> plots;
         GetGraphPlots(panel, graph, &plots);
@@ -368,7 +368,7 @@ PanelPicture TakePicture() {
     for (int list : {PANEL_EB_TRAPLEGEND, PANEL_EB_FTLEGEND})
         for (int i = 0; i < 2; ++i) {
             std::string label;
-            GetLabelFromIndex(ebpanelhandle, list, i, &label);
+            GetLabelFromIndex(PanelHandle(PanelId::eb), list, i, &label);
             p.legends.push_back(label);
         }
     return p;
@@ -406,14 +406,14 @@ TEST_F(Refresh, DrawingOnlyTheLastPointShowsWhatDrawingEveryPointShows) {
 
     f = first;
     ResetUserInterface();
-    ebpanelhandle = LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_EB);
-    generationpanelhandle = LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_GENERATION);
+    SetPanelHandle(PanelId::eb, LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_EB));
+    SetPanelHandle(PanelId::generation, LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_GENERATION));
     ftTables.min = 1e30;
     ftTables.max = -1e30;
     CompleteSolvedState(f.cv);
     secondPoint();
     CompleteSolvedState(f.cv);
-    EXPECT_EQ(PlotCount(ebpanelhandle, PANEL_EB_BANDGRAPH), 0);   // nothing drawn during the sweep
+    EXPECT_EQ(PlotCount(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH), 0);   // nothing drawn during the sweep
     EXPECT_EQ(f.cv.current, current);                             // but the state is complete
     DrawSolvedState(f.cv);
     EXPECT_TRUE(TakePicture() == everyPoint);

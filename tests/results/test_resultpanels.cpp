@@ -36,7 +36,7 @@ int IsPopup(int panel) {
 }
 
 struct PanelLoad {
-    int* handle;
+    PanelId handle;
     int resource;
 };
 
@@ -50,19 +50,19 @@ protected:
         ResetUserInterface();
         const char* file = VORNA_SOURCE_DIR "/data/vorna.panels";
         const PanelLoad panels[] = {
-            {&ebpanelhandle, PANEL_EB},           {&acpanelhandle, PANEL_AC},
-            {&generationpanelhandle, PANEL_GENERATION}, {&ivpanelhandle, PANEL_IV},
-            {&cvpanelhandle, PANEL_CV},           {&cfpanelhandle, PANEL_CF},
-            {&qepanelhandle, PANEL_QE},           {&actiepanelhandle, PANEL_ACTIE},
-            {&recresultpanelhandle, PANEL_RECRESULT}, {&ASpanelhandle, PANEL_AS},
-            {&scriptplotpanelhandle, PANEL_SCRIPTPLOT}, {&curvefitplotpanelhandle, PANEL_CURVEFITPLOT},
-            {&savepanelhandle, PANEL_SAVE},       {&legendpanelhandle, PANEL_LEGEND},
-            {&gradingpanelhandle, PANEL_GRADING}, {&viewgradingpanelhandle, PANEL_VIEWGRADING},
-            {&layerdefpanelhandle, PANEL_LAYERDEF},
+            {PanelId::eb, PANEL_EB},           {PanelId::ac, PANEL_AC},
+            {PanelId::generation, PANEL_GENERATION}, {PanelId::iv, PANEL_IV},
+            {PanelId::cv, PANEL_CV},           {PanelId::cf, PANEL_CF},
+            {PanelId::qe, PANEL_QE},           {PanelId::actie, PANEL_ACTIE},
+            {PanelId::recresult, PANEL_RECRESULT}, {PanelId::AS, PANEL_AS},
+            {PanelId::scriptplot, PANEL_SCRIPTPLOT}, {PanelId::curvefitplot, PANEL_CURVEFITPLOT},
+            {PanelId::save, PANEL_SAVE},       {PanelId::legend, PANEL_LEGEND},
+            {PanelId::grading, PANEL_GRADING}, {PanelId::viewgrading, PANEL_VIEWGRADING},
+            {PanelId::layerdef, PANEL_LAYERDEF},
         };
         for (const PanelLoad& p : panels) {
-            *p.handle = LoadPanel(0, file, p.resource);
-            ASSERT_GT(*p.handle, 0) << p.resource << ": " << GetPanelFileError();
+            SetPanelHandle(p.handle, LoadPanel(0, file, p.resource));
+            ASSERT_GT(PanelHandle(p.handle), 0) << p.resource << ": " << GetPanelFileError();
         }
         ErrorMessageMode = ERROR_MODE_SCREEN;
         VERSION = "V";
@@ -103,85 +103,85 @@ protected:
 struct SwitchCase {
     const char* name;
     CtrlCallback callback;
-    int* target;
+    PanelId target;
 };
 
 TEST_F(ResultPanels, EachSwitchDisplaysItsTargetAndHidesTheCallingPanel) {
     const SwitchCase cases[] = {
-        {"action", &show_action_panel, &actiepanelhandle}, {"eb", &show_eb_panel, &ebpanelhandle},
-        {"ac", &show_ac_panel, &acpanelhandle},             {"cf", &show_cf_panel, &cfpanelhandle},
-        {"cv", &show_cv_panel, &cvpanelhandle},             {"iv", &show_iv_panel, &ivpanelhandle},
-        {"qe", &show_qe_panel, &qepanelhandle},
+        {"action", &show_action_panel, PanelId::actie}, {"eb", &show_eb_panel, PanelId::eb},
+        {"ac", &show_ac_panel, PanelId::ac},             {"cf", &show_cf_panel, PanelId::cf},
+        {"cv", &show_cv_panel, PanelId::cv},             {"iv", &show_iv_panel, PanelId::iv},
+        {"qe", &show_qe_panel, PanelId::qe},
     };
     for (const SwitchCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const int caller = *c.target == recresultpanelhandle ? ASpanelhandle : recresultpanelhandle;
-        HidePanel(*c.target);
+        const int caller = PanelHandle(c.target) == PanelHandle(PanelId::recresult) ? PanelHandle(PanelId::AS) : PanelHandle(PanelId::recresult);
+        HidePanel(PanelHandle(c.target));
         DisplayPanel(caller);
         // Only the commit event acts.
         for (int event : {EVENT_VAL_CHANGED, EVENT_RIGHT_CLICK, EVENT_LEFT_CLICK}) {
             EXPECT_EQ(c.callback(caller, 905, event, nullptr, 0, 0), 0);
-            EXPECT_EQ(Visible(*c.target), 0);
+            EXPECT_EQ(Visible(PanelHandle(c.target)), 0);
             EXPECT_EQ(Visible(caller), 1);
         }
         EXPECT_EQ(c.callback(caller, 905, EVENT_COMMIT, nullptr, 0, 0), 0);
-        EXPECT_EQ(Visible(*c.target), 1);
+        EXPECT_EQ(Visible(PanelHandle(c.target)), 1);
         EXPECT_EQ(Visible(caller), 0);
         // A button on the target panel itself: display, then hide, leaves the target hidden.
-        EXPECT_EQ(c.callback(*c.target, 905, EVENT_COMMIT, nullptr, 0, 0), 0);
-        EXPECT_EQ(Visible(*c.target), 0);
+        EXPECT_EQ(c.callback(PanelHandle(c.target), 905, EVENT_COMMIT, nullptr, 0, 0), 0);
+        EXPECT_EQ(Visible(PanelHandle(c.target)), 0);
     }
 }
 
 TEST_F(ResultPanels, ActionPanelSwitchEnablesItsControl56) {
-    SetCtrlAttribute(actiepanelhandle, 56, CtrlAttr::Dimmed, 1);
-    show_action_panel(ivpanelhandle, 905, EVENT_RIGHT_CLICK, nullptr, 0, 0);
+    SetCtrlAttribute(PanelHandle(PanelId::actie), 56, CtrlAttr::Dimmed, 1);
+    show_action_panel(PanelHandle(PanelId::iv), 905, EVENT_RIGHT_CLICK, nullptr, 0, 0);
     int dimmed = -1;
-    GetCtrlAttribute(actiepanelhandle, 56, CtrlAttr::Dimmed, &dimmed);
+    GetCtrlAttribute(PanelHandle(PanelId::actie), 56, CtrlAttr::Dimmed, &dimmed);
     EXPECT_EQ(dimmed, 1);
-    show_action_panel(ivpanelhandle, 905, EVENT_COMMIT, nullptr, 0, 0);
-    GetCtrlAttribute(actiepanelhandle, 56, CtrlAttr::Dimmed, &dimmed);
+    show_action_panel(PanelHandle(PanelId::iv), 905, EVENT_COMMIT, nullptr, 0, 0);
+    GetCtrlAttribute(PanelHandle(PanelId::actie), 56, CtrlAttr::Dimmed, &dimmed);
     EXPECT_EQ(dimmed, 0);
 }
 
 TEST_F(ResultPanels, PanelFileBindsTheSwitchesToTheButtonsOfTheResultPanels) {
     // The user's way through the panels: operating a button runs its switch.
-    DisplayPanel(ebpanelhandle);
-    SetCtrlAttribute(ebpanelhandle, PANEL_EB_OPENIV, CtrlAttr::Dimmed, 0);
-    SimulateCommit(ebpanelhandle, PANEL_EB_OPENIV);
-    EXPECT_EQ(Visible(ivpanelhandle), 1);
-    EXPECT_EQ(Visible(ebpanelhandle), 0);
-    SetCtrlAttribute(ivpanelhandle, PANEL_IV_OPENEB, CtrlAttr::Dimmed, 0);
-    SimulateCommit(ivpanelhandle, PANEL_IV_OPENEB);
-    EXPECT_EQ(Visible(ebpanelhandle), 1);
-    EXPECT_EQ(Visible(ivpanelhandle), 0);
-    SimulateCommit(ebpanelhandle, PANEL_EB_ACTIONPANEL);
-    EXPECT_EQ(Visible(actiepanelhandle), 1);
-    EXPECT_EQ(Visible(ebpanelhandle), 0);
+    DisplayPanel(PanelHandle(PanelId::eb));
+    SetCtrlAttribute(PanelHandle(PanelId::eb), PANEL_EB_OPENIV, CtrlAttr::Dimmed, 0);
+    SimulateCommit(PanelHandle(PanelId::eb), PANEL_EB_OPENIV);
+    EXPECT_EQ(Visible(PanelHandle(PanelId::iv)), 1);
+    EXPECT_EQ(Visible(PanelHandle(PanelId::eb)), 0);
+    SetCtrlAttribute(PanelHandle(PanelId::iv), PANEL_IV_OPENEB, CtrlAttr::Dimmed, 0);
+    SimulateCommit(PanelHandle(PanelId::iv), PANEL_IV_OPENEB);
+    EXPECT_EQ(Visible(PanelHandle(PanelId::eb)), 1);
+    EXPECT_EQ(Visible(PanelHandle(PanelId::iv)), 0);
+    SimulateCommit(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
+    EXPECT_EQ(Visible(PanelHandle(PanelId::actie)), 1);
+    EXPECT_EQ(Visible(PanelHandle(PanelId::eb)), 0);
 }
 
 TEST_F(ResultPanels, GenerationSwitchHidesFirstAndRedrawsWithTheGenerationProfileOn) {
     StateFixture f;
     currentCalcVars = f.cv;
-    SetCtrlVal(generationpanelhandle, 27, 0);
-    DisplayPanel(generationpanelhandle);
+    SetCtrlVal(PanelHandle(PanelId::generation), 27, 0);
+    DisplayPanel(PanelHandle(PanelId::generation));
     // From its own panel the generation panel stays visible (hide, then display).
-    EXPECT_EQ(show_gen_panel(generationpanelhandle, 29, EVENT_COMMIT, nullptr, 0, 0), 0);
-    EXPECT_EQ(Visible(generationpanelhandle), 1);
+    EXPECT_EQ(show_gen_panel(PanelHandle(PanelId::generation), 29, EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_EQ(Visible(PanelHandle(PanelId::generation)), 1);
     int g = 0;
-    GetCtrlVal(generationpanelhandle, 27, &g);
+    GetCtrlVal(PanelHandle(PanelId::generation), 27, &g);
     EXPECT_EQ(g, 1);
-    DisplayPanel(ebpanelhandle);
-    show_gen_panel(ebpanelhandle, 43, EVENT_COMMIT, nullptr, 0, 0);
-    EXPECT_EQ(Visible(ebpanelhandle), 0);
-    EXPECT_EQ(Visible(generationpanelhandle), 1);
+    DisplayPanel(PanelHandle(PanelId::eb));
+    show_gen_panel(PanelHandle(PanelId::eb), 43, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(Visible(PanelHandle(PanelId::eb)), 0);
+    EXPECT_EQ(Visible(PanelHandle(PanelId::generation)), 1);
 }
 
 // ---- save or show ----------------------------------------------------------------------------------------
 
 TEST_F(ResultPanels, SaveAllFromTheActionPanelWithoutCalculationGivesFourReports) {
     PopupCapture popups;
-    EXPECT_EQ(bewaar(actiepanelhandle, 906, EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_EQ(bewaar(PanelHandle(PanelId::actie), 906, EVENT_COMMIT, nullptr, 0, 0), 0);
     const auto messages = Messages(popups);
     ASSERT_EQ(messages.size(), 4u);
     EXPECT_NE(messages[0].find("IV"), std::string::npos) << messages[0];
@@ -195,7 +195,7 @@ TEST_F(ResultPanels, SaveAllAsksForFourFilesInOrderAndACancelEndsOnlyItsWriter) 
     DataListElement e;
     pointer_naar_eerste = pointer_naar_huidige = &e;
     PopupCapture popups;   // every file dialog is cancelled
-    bewaar(actiepanelhandle, 906, EVENT_COMMIT, nullptr, 0, 0);
+    bewaar(PanelHandle(PanelId::actie), 906, EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(Titles(popups, PopupKind::FileSelect),
               (std::vector<std::string>{"Select a file to save IV-data", "Select a file to save CV-data",
                                         "Select a file to save Cf-data", "Select a file to save QE-data"}));
@@ -204,7 +204,7 @@ TEST_F(ResultPanels, SaveAllAsksForFourFilesInOrderAndACancelEndsOnlyItsWriter) 
 
 struct WriterCase {
     const char* name;
-    int* panel;
+    PanelId panel;
     int control;
     const char* dialog;   // file dialog of mode 1; nullptr: the window (mode 0); "" nothing at all
 };
@@ -215,24 +215,24 @@ TEST_F(ResultPanels, TheButtonDecidesBetweenShowingInTheWindowAndSavingToAFile) 
     StateFixture f;
     currentCalcVars = f.cv;
     const WriterCase cases[] = {
-        {"iv show", &ivpanelhandle, 34, nullptr},   {"iv save", &ivpanelhandle, 43, "Select a file to save IV-data"},
-        {"iv other", &ivpanelhandle, 903, ""},      {"cv show", &cvpanelhandle, 23, nullptr},
-        {"cv save", &cvpanelhandle, 26, "Select a file to save CV-data"},
-        {"cv other", &cvpanelhandle, 17, ""},       {"cf show", &cfpanelhandle, 20, nullptr},
-        {"cf save", &cfpanelhandle, 22, "Select a file to save Cf-data"},
-        {"cf other", &cfpanelhandle, 21, ""},       {"qe show", &qepanelhandle, 16, nullptr},
-        {"qe save", &qepanelhandle, 19, "Select a file to save QE-data"},
-        {"qe other", &qepanelhandle, 2, ""},        {"eb show", &ebpanelhandle, 32, nullptr},
-        {"eb save", &ebpanelhandle, 51, "Select a file to save EB-data"},
-        {"eb any other shows", &ebpanelhandle, 7, nullptr},
-        {"no writer on this panel", &layerdefpanelhandle, 34, ""},
+        {"iv show", PanelId::iv, 34, nullptr},   {"iv save", PanelId::iv, 43, "Select a file to save IV-data"},
+        {"iv other", PanelId::iv, 903, ""},      {"cv show", PanelId::cv, 23, nullptr},
+        {"cv save", PanelId::cv, 26, "Select a file to save CV-data"},
+        {"cv other", PanelId::cv, 17, ""},       {"cf show", PanelId::cf, 20, nullptr},
+        {"cf save", PanelId::cf, 22, "Select a file to save Cf-data"},
+        {"cf other", PanelId::cf, 21, ""},       {"qe show", PanelId::qe, 16, nullptr},
+        {"qe save", PanelId::qe, 19, "Select a file to save QE-data"},
+        {"qe other", PanelId::qe, 2, ""},        {"eb show", PanelId::eb, 32, nullptr},
+        {"eb save", PanelId::eb, 51, "Select a file to save EB-data"},
+        {"eb any other shows", PanelId::eb, 7, nullptr},
+        {"no writer on this panel", PanelId::layerdef, 34, ""},
     };
     for (const WriterCase& c : cases) {
         SCOPED_TRACE(c.name);
         PopupCapture popups;
         Cls();
         StdOutWrite("before");
-        EXPECT_EQ(bewaar(*c.panel, c.control, EVENT_COMMIT, nullptr, 0, 0), 0);
+        EXPECT_EQ(bewaar(PanelHandle(c.panel), c.control, EVENT_COMMIT, nullptr, 0, 0), 0);
         EXPECT_TRUE(Messages(popups).empty());
         const auto dialogs = Titles(popups, PopupKind::FileSelect);
         if (!c.dialog) {
@@ -248,8 +248,8 @@ TEST_F(ResultPanels, TheButtonDecidesBetweenShowingInTheWindowAndSavingToAFile) 
     }
     // Any event but commit does nothing, also on a save button.
     PopupCapture popups;
-    bewaar(ivpanelhandle, 43, EVENT_RIGHT_CLICK, nullptr, 0, 0);
-    bewaar(actiepanelhandle, 906, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    bewaar(PanelHandle(PanelId::iv), 43, EVENT_RIGHT_CLICK, nullptr, 0, 0);
+    bewaar(PanelHandle(PanelId::actie), 906, EVENT_VAL_CHANGED, nullptr, 0, 0);
     EXPECT_TRUE(popups.shown.empty());
 }
 
@@ -263,7 +263,7 @@ std::vector<HookCall> g_calls;
 
 struct ForeignCase {
     const char* name;
-    int* panel;
+    PanelId panel;
     int control;
     const char* writer;   // nullptr: nothing is called
     int mode;
@@ -271,20 +271,20 @@ struct ForeignCase {
 
 TEST_F(ResultPanels, WritersOfOtherPartsGetTheirPanelsRequestsOrAClearReport) {
     const ForeignCase cases[] = {
-        {"ac show", &acpanelhandle, 30, "ac", 0},          {"ac save", &acpanelhandle, 35, "ac", 1},
-        {"ac other", &acpanelhandle, 903, nullptr, 0},      {"AS save", &ASpanelhandle, 14, "AS", 1},
-        {"AS show", &ASpanelhandle, 15, "AS", 0},           {"AS other shows", &ASpanelhandle, 7, "AS", 0},
-        {"script save", &scriptplotpanelhandle, 13, "script", 1},
-        {"script show", &scriptplotpanelhandle, 14, "script", 0},
-        {"fit save", &curvefitplotpanelhandle, 13, "fit", 1},
-        {"fit show", &curvefitplotpanelhandle, 15, "fit", 0},
-        {"fit other shows", &curvefitplotpanelhandle, 14, "fit", 0},
+        {"ac show", PanelId::ac, 30, "ac", 0},          {"ac save", PanelId::ac, 35, "ac", 1},
+        {"ac other", PanelId::ac, 903, nullptr, 0},      {"AS save", PanelId::AS, 14, "AS", 1},
+        {"AS show", PanelId::AS, 15, "AS", 0},           {"AS other shows", PanelId::AS, 7, "AS", 0},
+        {"script save", PanelId::scriptplot, 13, "script", 1},
+        {"script show", PanelId::scriptplot, 14, "script", 0},
+        {"fit save", PanelId::curvefitplot, 13, "fit", 1},
+        {"fit show", PanelId::curvefitplot, 15, "fit", 0},
+        {"fit other shows", PanelId::curvefitplot, 14, "fit", 0},
     };
     // Without the writers: one clear report naming what cannot be saved, nothing written.
     for (const ForeignCase& c : cases) {
         SCOPED_TRACE(c.name);
         PopupCapture popups;
-        bewaar(*c.panel, c.control, EVENT_COMMIT, nullptr, 0, 0);
+        bewaar(PanelHandle(c.panel), c.control, EVENT_COMMIT, nullptr, 0, 0);
         const auto messages = Messages(popups);
         if (!c.writer) {
             EXPECT_TRUE(popups.shown.empty());
@@ -308,7 +308,7 @@ TEST_F(ResultPanels, WritersOfOtherPartsGetTheirPanelsRequestsOrAClearReport) {
         SCOPED_TRACE(c.name);
         PopupCapture popups;
         g_calls.clear();
-        bewaar(*c.panel, c.control, EVENT_COMMIT, nullptr, 0, 0);
+        bewaar(PanelHandle(c.panel), c.control, EVENT_COMMIT, nullptr, 0, 0);
         EXPECT_TRUE(popups.shown.empty());
         if (!c.writer) {
             EXPECT_TRUE(g_calls.empty());
@@ -325,12 +325,12 @@ TEST_F(ResultPanels, RecorderResultsFollowTheCheckBoxesInTheirFixedOrder) {
     g_calls.clear();
     resultPanelWriters.record = [](int mode, int handle, int kind) { g_calls.push_back({"record", mode, handle, kind}); };
     // No check box on: no button does anything.
-    for (int control : {21, 22}) bewaar(recresultpanelhandle, control, EVENT_COMMIT, nullptr, 0, 0);
+    for (int control : {21, 22}) bewaar(PanelHandle(PanelId::recresult), control, EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_TRUE(g_calls.empty());
 
     // Occupation (7 -> kind 3), I-V (15 -> 0) and cell definition (13 -> 7): read in the order 15 ... 6.
-    for (int box : {7, 15, 13}) SetCtrlVal(recresultpanelhandle, box, 1);
-    bewaar(recresultpanelhandle, 21, EVENT_COMMIT, nullptr, 0, 0);
+    for (int box : {7, 15, 13}) SetCtrlVal(PanelHandle(PanelId::recresult), box, 1);
+    bewaar(PanelHandle(PanelId::recresult), 21, EVENT_COMMIT, nullptr, 0, 0);
     ASSERT_EQ(g_calls.size(), 3u);
     const int kinds[3] = {0, 7, 3};
     for (int i = 0; i < 3; ++i) {
@@ -339,14 +339,14 @@ TEST_F(ResultPanels, RecorderResultsFollowTheCheckBoxesInTheirFixedOrder) {
         EXPECT_EQ(g_calls[i].handle, -1);
     }
     g_calls.clear();
-    bewaar(recresultpanelhandle, 22, EVENT_COMMIT, nullptr, 0, 0);   // any other control shows
+    bewaar(PanelHandle(PanelId::recresult), 22, EVENT_COMMIT, nullptr, 0, 0);   // any other control shows
     ASSERT_EQ(g_calls.size(), 3u);
     for (const HookCall& c : g_calls) EXPECT_EQ(c.mode, 0);
 
     // Without the recorder's writer: one report per chosen kind, in the same order.
     resultPanelWriters.record = nullptr;
     PopupCapture popups;
-    bewaar(recresultpanelhandle, 21, EVENT_COMMIT, nullptr, 0, 0);
+    bewaar(PanelHandle(PanelId::recresult), 21, EVENT_COMMIT, nullptr, 0, 0);
     const auto messages = Messages(popups);
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_NE(messages[0].find("\".iv\""), std::string::npos) << messages[0];
@@ -357,8 +357,8 @@ TEST_F(ResultPanels, RecorderResultsFollowTheCheckBoxesInTheirFixedOrder) {
 TEST_F(ResultPanels, EveryCheckBoxPassesItsOwnRecorderKind) {
     g_calls.clear();
     resultPanelWriters.record = [](int mode, int handle, int kind) { g_calls.push_back({"record", mode, handle, kind}); };
-    for (const RecordCheckBox& box : RECORD_CHECK_BOXES) SetCtrlVal(recresultpanelhandle, box.control, 1);
-    bewaar(recresultpanelhandle, 21, EVENT_COMMIT, nullptr, 0, 0);
+    for (const RecordCheckBox& box : RECORD_CHECK_BOXES) SetCtrlVal(PanelHandle(PanelId::recresult), box.control, 1);
+    bewaar(PanelHandle(PanelId::recresult), 21, EVENT_COMMIT, nullptr, 0, 0);
     std::vector<int> kinds;
     for (const HookCall& c : g_calls) kinds.push_back(c.kind);
     EXPECT_EQ(kinds, (std::vector<int>{0, 5, 1, 7, 6, 2, 3, 4}));
@@ -394,33 +394,33 @@ TEST_F(ResultPanels, PrintingUsesAWhiteBackgroundAndRestoresItWhateverTheOutcome
             return g_print.result;
         };
         SetFrontEndHooks(hooks);
-        SetPanelAttribute(cvpanelhandle, PanelAttr::BackColor, 0x336699);
+        SetPanelAttribute(PanelHandle(PanelId::cv), PanelAttr::BackColor, 0x336699);
         PopupCapture popups;
-        EXPECT_EQ(plotten(cvpanelhandle, 904, EVENT_COMMIT, nullptr, 0, 0), 0);
+        EXPECT_EQ(plotten(PanelHandle(PanelId::cv), 904, EVENT_COMMIT, nullptr, 0, 0), 0);
         EXPECT_EQ(g_print.calls, 1);
-        EXPECT_EQ(g_print.panel, cvpanelhandle);
+        EXPECT_EQ(g_print.panel, PanelHandle(PanelId::cv));
         EXPECT_EQ(g_print.backgroundAtPrint, 0xFFFFFF);
         int background = 0;
-        GetPanelAttribute(cvpanelhandle, PanelAttr::BackColor, &background);
+        GetPanelAttribute(PanelHandle(PanelId::cv), PanelAttr::BackColor, &background);
         EXPECT_EQ(background, 0x336699);
         EXPECT_EQ(Messages(popups).size(), c.reported ? 1u : 0u);
     }
     // Other events print nothing.
     g_print = PrintSeen{};
-    plotten(cvpanelhandle, 904, EVENT_VAL_CHANGED, nullptr, 0, 0);
-    plotten(cvpanelhandle, 904, EVENT_LEFT_DOUBLE_CLICK, nullptr, 0, 0);
+    plotten(PanelHandle(PanelId::cv), 904, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    plotten(PanelHandle(PanelId::cv), 904, EVENT_LEFT_DOUBLE_CLICK, nullptr, 0, 0);
     EXPECT_EQ(g_print.calls, 0);
 }
 
 TEST_F(ResultPanels, PrintingWithoutTheFrontEndIsReportedAndChangesNothing) {
-    SetPanelAttribute(ivpanelhandle, PanelAttr::BackColor, 0x102030);
+    SetPanelAttribute(PanelHandle(PanelId::iv), PanelAttr::BackColor, 0x102030);
     PopupCapture popups;
-    EXPECT_EQ(plotten(ivpanelhandle, 904, EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_EQ(plotten(PanelHandle(PanelId::iv), 904, EVENT_COMMIT, nullptr, 0, 0), 0);
     const auto messages = Messages(popups);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("front end"), std::string::npos);
     int background = 0;
-    GetPanelAttribute(ivpanelhandle, PanelAttr::BackColor, &background);
+    GetPanelAttribute(PanelHandle(PanelId::iv), PanelAttr::BackColor, &background);
     EXPECT_EQ(background, 0x102030);
 }
 
@@ -440,17 +440,17 @@ TEST_F(ResultPanels, RightClickOpensTheLegendUntilItsCloseControlIsCommitted) {
     legendHooks.refresh = [](int panel) { g_legend.calls.push_back("refresh " + std::to_string(panel)); };
     // The user first operates another control of the popup, then its close control.
     PushUserAction([] {
-        g_legend.popupWhileOpen = IsPopup(legendpanelhandle);
-        QueueUserEvent(EVENT_COMMIT, legendpanelhandle, 3);
+        g_legend.popupWhileOpen = IsPopup(PanelHandle(PanelId::legend));
+        QueueUserEvent(EVENT_COMMIT, PanelHandle(PanelId::legend), 3);
     });
     PushUserAction([] {
         g_legend.calls.push_back("close");
-        QueueUserEvent(EVENT_COMMIT, legendpanelhandle, 2);
+        QueueUserEvent(EVENT_COMMIT, PanelHandle(PanelId::legend), 2);
     });
-    EXPECT_EQ(plotten(qepanelhandle, 904, EVENT_RIGHT_CLICK, nullptr, 0, 0), 0);
+    EXPECT_EQ(plotten(PanelHandle(PanelId::qe), 904, EVENT_RIGHT_CLICK, nullptr, 0, 0), 0);
     EXPECT_EQ(g_legend.popupWhileOpen, 1);
-    EXPECT_EQ(IsPopup(legendpanelhandle), 0);
-    const std::string qe = std::to_string(qepanelhandle);
+    EXPECT_EQ(IsPopup(PanelHandle(PanelId::legend)), 0);
+    const std::string qe = std::to_string(PanelHandle(PanelId::qe));
     EXPECT_EQ(g_legend.calls, (std::vector<std::string>{"fill " + qe, "close", "refresh " + qe}));
     EXPECT_EQ(PendingUserActions(), 0u);
 }
@@ -459,49 +459,49 @@ TEST_F(ResultPanels, RightClickOnAPanelWithoutLegendShowsNothing) {
     g_legend = LegendSeen{};
     PushUserAction([] { g_legend.calls.push_back("action ran"); });
     // No legend code at all, then a legend code that has no legend for this panel.
-    plotten(generationpanelhandle, 904, EVENT_RIGHT_CLICK, nullptr, 0, 0);
+    plotten(PanelHandle(PanelId::generation), 904, EVENT_RIGHT_CLICK, nullptr, 0, 0);
     legendHooks.fill = [](int) { return -1; };
     legendHooks.refresh = [](int) { g_legend.calls.push_back("refresh"); };
-    plotten(generationpanelhandle, 904, EVENT_RIGHT_CLICK, nullptr, 0, 0);
+    plotten(PanelHandle(PanelId::generation), 904, EVENT_RIGHT_CLICK, nullptr, 0, 0);
     EXPECT_TRUE(g_legend.calls.empty());
     EXPECT_EQ(PendingUserActions(), 1u);
-    EXPECT_EQ(IsPopup(legendpanelhandle), 0);
+    EXPECT_EQ(IsPopup(PanelHandle(PanelId::legend)), 0);
 }
 
 TEST_F(ResultPanels, LegendPopupWithNothingToAnswerItEndsInsteadOfWaiting) {
     legendHooks.fill = [](int) { return 0; };
     legendHooks.refresh = [](int) {};
-    EXPECT_EQ(plotten(ebpanelhandle, 904, EVENT_RIGHT_CLICK, nullptr, 0, 0), 0);
-    EXPECT_EQ(IsPopup(legendpanelhandle), 0);
+    EXPECT_EQ(plotten(PanelHandle(PanelId::eb), 904, EVENT_RIGHT_CLICK, nullptr, 0, 0), 0);
+    EXPECT_EQ(IsPopup(PanelHandle(PanelId::legend)), 0);
 }
 
 // ---- pictures --------------------------------------------------------------------------------------------
 
 TEST_F(ResultPanels, PictureChoicesOfEachPanelStartWithTheWholePanel) {
     struct Case {
-        int* panel;
+        PanelId panel;
         std::vector<int> values;
         const char* first;
     };
     const Case cases[] = {
-        {&ebpanelhandle, {-1, 22, 24, 10, 25}, "Whole Energy Bands Panel"},
-        {&acpanelhandle, {-1, 16, 10, 17, 15}, "Whole ac energy bands Panel"},
-        {&generationpanelhandle, {-1, 13, 10}, "Whole Gereration-Recombination Panel"},
-        {&ivpanelhandle, {-1, 3, 26}, "Whole IV Panel"},
-        {&cvpanelhandle, {-1, 9, 15, 2, 16}, "Whole CV Panel"},
-        {&cfpanelhandle, {-1, 12, 11, 10, 13}, "Whole Cf Panel"},
-        {&qepanelhandle, {-1, 2}, "Whole Spectral Response Panel"},
-        {&recresultpanelhandle, {-1, 5}, "Whole Recording Panel"},
-        {&scriptplotpanelhandle, {-1, 3}, "Whole Script Visualisation Panel"},
-        {&curvefitplotpanelhandle, {-1, 3}, "Whole Curve Fit Visualisation Panel"},
-        {&ASpanelhandle, {-1, 5}, "Whole Admittance Spectroscopy Panel"},
-        {&gradingpanelhandle, {-1, 3}, "Whole Grading Panel"},
-        {&viewgradingpanelhandle, {-1, 22}, "Whole Grading Panel"},
-        {&actiepanelhandle, {}, nullptr},
-        {&layerdefpanelhandle, {}, nullptr},
+        {PanelId::eb, {-1, 22, 24, 10, 25}, "Whole Energy Bands Panel"},
+        {PanelId::ac, {-1, 16, 10, 17, 15}, "Whole ac energy bands Panel"},
+        {PanelId::generation, {-1, 13, 10}, "Whole Gereration-Recombination Panel"},
+        {PanelId::iv, {-1, 3, 26}, "Whole IV Panel"},
+        {PanelId::cv, {-1, 9, 15, 2, 16}, "Whole CV Panel"},
+        {PanelId::cf, {-1, 12, 11, 10, 13}, "Whole Cf Panel"},
+        {PanelId::qe, {-1, 2}, "Whole Spectral Response Panel"},
+        {PanelId::recresult, {-1, 5}, "Whole Recording Panel"},
+        {PanelId::scriptplot, {-1, 3}, "Whole Script Visualisation Panel"},
+        {PanelId::curvefitplot, {-1, 3}, "Whole Curve Fit Visualisation Panel"},
+        {PanelId::AS, {-1, 5}, "Whole Admittance Spectroscopy Panel"},
+        {PanelId::grading, {-1, 3}, "Whole Grading Panel"},
+        {PanelId::viewgrading, {-1, 22}, "Whole Grading Panel"},
+        {PanelId::actie, {}, nullptr},
+        {PanelId::layerdef, {}, nullptr},
     };
     for (const Case& c : cases) {
-        const auto choices = PictureChoices(*c.panel);
+        const auto choices = PictureChoices(PanelHandle(c.panel));
         std::vector<int> values;
         for (const PictureChoice& choice : choices) values.push_back(choice.value);
         EXPECT_EQ(values, c.values) << (c.first ? c.first : "no pictures");
@@ -509,38 +509,38 @@ TEST_F(ResultPanels, PictureChoicesOfEachPanelStartWithTheWholePanel) {
             EXPECT_EQ(choices.front().label, c.first);
         }
     }
-    const auto eb = PictureChoices(ebpanelhandle);
+    const auto eb = PictureChoices(PanelHandle(PanelId::eb));
     EXPECT_EQ(eb[1].label, "Energy band diagramme");
     EXPECT_EQ(eb[3].label, "Current densities Jn(x), Jp(x), Jtot(x)");
     // The graphs named for the result panels exist on them as graphs.
     for (const Case& c : cases) {
-        if (*c.panel == gradingpanelhandle || *c.panel == viewgradingpanelhandle) continue;
+        if (PanelHandle(c.panel) == PanelHandle(PanelId::grading) || PanelHandle(c.panel) == PanelHandle(PanelId::viewgrading)) continue;
         for (int value : c.values) {
             if (value > 0) {
-                EXPECT_EQ(GetCtrlKind(*c.panel, value), CtrlKind::Graph) << c.first << " " << value;
+                EXPECT_EQ(GetCtrlKind(PanelHandle(c.panel), value), CtrlKind::Graph) << c.first << " " << value;
             }
         }
     }
 }
 
 TEST_F(ResultPanels, QEChoiceFollowsTheAbscissaAndCurveFitFollowsTheDuplicatedGraph) {
-    EXPECT_EQ(PictureChoices(qepanelhandle)[1].label, "Quantum efficiency QE(photon energy)");
+    EXPECT_EQ(PictureChoices(PanelHandle(PanelId::qe))[1].label, "Quantum efficiency QE(photon energy)");
     // A QE panel that has its abscissa switch (control 23).
     const std::string file = dir + "/qe.panels";
     std::ofstream(file) << "panel 39 qepanelhandle PANEL_QE load=1 code=\"qe\" title=\"QE Panel\"\n"
                            "ctrl 2 QEGRAPH graph double label=\"QE\"\n"
                            "ctrl 23 ABSCISSA switch int label=\"wavelength\" default=0\n";
-    qepanelhandle = LoadPanel(0, file, 39);
-    ASSERT_GT(qepanelhandle, 0) << GetPanelFileError();
-    EXPECT_EQ(PictureChoices(qepanelhandle)[1].label, "Quantum efficiency QE(photon energy)");
-    SetCtrlVal(qepanelhandle, 23, 1);
-    const auto lambda = PictureChoices(qepanelhandle);
+    SetPanelHandle(PanelId::qe, LoadPanel(0, file, 39));
+    ASSERT_GT(PanelHandle(PanelId::qe), 0) << GetPanelFileError();
+    EXPECT_EQ(PictureChoices(PanelHandle(PanelId::qe))[1].label, "Quantum efficiency QE(photon energy)");
+    SetCtrlVal(PanelHandle(PanelId::qe), 23, 1);
+    const auto lambda = PictureChoices(PanelHandle(PanelId::qe));
     EXPECT_EQ(lambda[1].label, "Quantum efficiency QE(lambda)");
     EXPECT_EQ(lambda[1].value, 2);
 
     curveFitResultsGraphHook = [] { return 17; };
-    EXPECT_EQ(PictureChoices(curvefitplotpanelhandle)[1].value, 17);
-    EXPECT_EQ(PictureChoices(curvefitplotpanelhandle)[1].label, "Results graph only");
+    EXPECT_EQ(PictureChoices(PanelHandle(PanelId::curvefitplot))[1].value, 17);
+    EXPECT_EQ(PictureChoices(PanelHandle(PanelId::curvefitplot))[1].label, "Results graph only");
 }
 
 struct PictureSeen {
@@ -570,13 +570,13 @@ void FakePictureFrontEnd() {
 // The user chooses list item `index`, format `format` (and quality) and presses Save.
 void ChooseAndSave(int index, int format, int quality) {
     PushUserAction([=] {
-        GetNumListItems(savepanelhandle, 2, &g_picture.listCountWhileOpen);
-        if (g_picture.listCountWhileOpen > 0) SetCtrlIndex(savepanelhandle, 2, index);
-        SimulateCommit(savepanelhandle, 3, format);   // runs SwitchJpegVisibility; its event is passed over
-        GetCtrlAttribute(savepanelhandle, 6, CtrlAttr::Visible, &g_picture.qualityVisible);
-        SetCtrlVal(savepanelhandle, 6, quality);
+        GetNumListItems(PanelHandle(PanelId::save), 2, &g_picture.listCountWhileOpen);
+        if (g_picture.listCountWhileOpen > 0) SetCtrlIndex(PanelHandle(PanelId::save), 2, index);
+        SimulateCommit(PanelHandle(PanelId::save), 3, format);   // runs SwitchJpegVisibility; its event is passed over
+        GetCtrlAttribute(PanelHandle(PanelId::save), 6, CtrlAttr::Visible, &g_picture.qualityVisible);
+        SetCtrlVal(PanelHandle(PanelId::save), 6, quality);
     });
-    PushUserAction([] { SimulateCommit(savepanelhandle, 5); });
+    PushUserAction([] { SimulateCommit(PanelHandle(PanelId::save), 5); });
 }
 
 TEST_F(ResultPanels, PictureOfAGraphInEachFormatGoesToTheChosenFile) {
@@ -599,8 +599,8 @@ TEST_F(ResultPanels, PictureOfAGraphInEachFormatGoesToTheChosenFile) {
         PopupCapture popups;
         popups.savePath = dir + "/graph.picture";
         ChooseAndSave(1, c.format, 55);   // "Energy band diagramme"
-        EXPECT_EQ(SimulateCommit(ebpanelhandle, PANEL_EB_PICTURE), 0);
-        EXPECT_EQ(IsPopup(savepanelhandle), 0);
+        EXPECT_EQ(SimulateCommit(PanelHandle(PanelId::eb), PANEL_EB_PICTURE), 0);
+        EXPECT_EQ(IsPopup(PanelHandle(PanelId::save)), 0);
         EXPECT_EQ(g_picture.listCountWhileOpen, 5);
         EXPECT_EQ(g_picture.qualityVisible, c.qualityVisible);
         ASSERT_EQ(popups.shown.size(), 1u);
@@ -614,7 +614,7 @@ TEST_F(ResultPanels, PictureOfAGraphInEachFormatGoesToTheChosenFile) {
         EXPECT_FALSE(dialog.allowMakeDirectory);
         EXPECT_EQ(dialog.selectionType, 1);
         ASSERT_EQ(g_picture.calls, 1);
-        EXPECT_EQ(g_picture.panel, ebpanelhandle);
+        EXPECT_EQ(g_picture.panel, PanelHandle(PanelId::eb));
         EXPECT_EQ(g_picture.control, 22);
         EXPECT_EQ(g_picture.path, dir + "/graph.picture");
         EXPECT_EQ(g_picture.format, c.expected);
@@ -628,9 +628,9 @@ TEST_F(ResultPanels, WholePanelIsTheFirstChoice) {
     PopupCapture popups;
     popups.savePath = dir + "/panel.png";
     ChooseAndSave(0, 3, 80);
-    EXPECT_EQ(SavePanelControls(cfpanelhandle, 903, EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_EQ(SavePanelControls(PanelHandle(PanelId::cf), 903, EVENT_COMMIT, nullptr, 0, 0), 0);
     EXPECT_EQ(g_picture.calls, 1);
-    EXPECT_EQ(g_picture.panel, cfpanelhandle);
+    EXPECT_EQ(g_picture.panel, PanelHandle(PanelId::cf));
     EXPECT_EQ(g_picture.control, -1);
 }
 
@@ -640,26 +640,26 @@ TEST_F(ResultPanels, CancelOnThePictureDialogOrInTheFileDialogEndsWithoutAPictur
     {
         PopupCapture popups;
         popups.savePath = dir + "/x.png";
-        PushUserAction([] { SimulateCommit(savepanelhandle, 4); });
-        EXPECT_EQ(SavePanelControls(ivpanelhandle, 903, EVENT_COMMIT, nullptr, 0, 0), 0);
+        PushUserAction([] { SimulateCommit(PanelHandle(PanelId::save), 4); });
+        EXPECT_EQ(SavePanelControls(PanelHandle(PanelId::iv), 903, EVENT_COMMIT, nullptr, 0, 0), 0);
         EXPECT_TRUE(popups.shown.empty());   // no file dialog after Cancel
-        EXPECT_EQ(IsPopup(savepanelhandle), 0);
+        EXPECT_EQ(IsPopup(PanelHandle(PanelId::save)), 0);
     }
     {
         PopupCapture popups;   // the file dialog is cancelled
         ChooseAndSave(1, 3, 80);
-        EXPECT_EQ(SavePanelControls(ivpanelhandle, 903, EVENT_COMMIT, nullptr, 0, 0), -1);
+        EXPECT_EQ(SavePanelControls(PanelHandle(PanelId::iv), 903, EVENT_COMMIT, nullptr, 0, 0), -1);
         EXPECT_EQ(Titles(popups, PopupKind::FileSelect).size(), 1u);
         EXPECT_TRUE(Messages(popups).empty());
     }
     {
         PopupCapture popups;   // nothing answers the picture dialog: it ends as if cancelled
-        EXPECT_EQ(SavePanelControls(ivpanelhandle, 903, EVENT_COMMIT, nullptr, 0, 0), 0);
+        EXPECT_EQ(SavePanelControls(PanelHandle(PanelId::iv), 903, EVENT_COMMIT, nullptr, 0, 0), 0);
         EXPECT_TRUE(popups.shown.empty());
-        EXPECT_EQ(IsPopup(savepanelhandle), 0);
+        EXPECT_EQ(IsPopup(PanelHandle(PanelId::save)), 0);
     }
     // Events other than commit open nothing.
-    EXPECT_EQ(SavePanelControls(ivpanelhandle, 903, EVENT_RIGHT_CLICK, nullptr, 0, 0), 0);
+    EXPECT_EQ(SavePanelControls(PanelHandle(PanelId::iv), 903, EVENT_RIGHT_CLICK, nullptr, 0, 0), 0);
     EXPECT_EQ(g_picture.calls, 0);
 }
 
@@ -669,7 +669,7 @@ TEST_F(ResultPanels, PanelWithoutPicturesStillAsksForAFileButWritesNothing) {
     PopupCapture popups;
     popups.savePath = dir + "/action.png";
     ChooseAndSave(0, 3, 80);
-    EXPECT_EQ(SavePanelControls(actiepanelhandle, 903, EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_EQ(SavePanelControls(PanelHandle(PanelId::actie), 903, EVENT_COMMIT, nullptr, 0, 0), 0);
     EXPECT_EQ(g_picture.listCountWhileOpen, 0);
     EXPECT_EQ(Titles(popups, PopupKind::FileSelect).size(), 1u);
     EXPECT_EQ(g_picture.calls, 0);
@@ -681,7 +681,7 @@ TEST_F(ResultPanels, PictureWithoutTheFrontEndIsReported) {
     PopupCapture popups;
     popups.savePath = dir + "/eb.png";
     ChooseAndSave(2, 3, 80);
-    EXPECT_EQ(SavePanelControls(ebpanelhandle, 903, EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_EQ(SavePanelControls(PanelHandle(PanelId::eb), 903, EVENT_COMMIT, nullptr, 0, 0), 0);
     const auto messages = Messages(popups);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("front end"), std::string::npos) << messages[0];
@@ -690,24 +690,24 @@ TEST_F(ResultPanels, PictureWithoutTheFrontEndIsReported) {
 }
 
 TEST_F(ResultPanels, QualityIsShownOnlyForJpegAndKeepsItsValue) {
-    SetCtrlVal(savepanelhandle, 6, 42);
+    SetCtrlVal(PanelHandle(PanelId::save), 6, 42);
     const int sequence[] = {1, 2, 1, 3};
     const int visible[] = {1, 0, 1, 0};
     for (int i = 0; i < 4; ++i) {
-        SetCtrlVal(savepanelhandle, 3, sequence[i]);
-        EXPECT_EQ(SwitchJpegVisibility(savepanelhandle, 3, EVENT_COMMIT, nullptr, 0, 0), 0);
+        SetCtrlVal(PanelHandle(PanelId::save), 3, sequence[i]);
+        EXPECT_EQ(SwitchJpegVisibility(PanelHandle(PanelId::save), 3, EVENT_COMMIT, nullptr, 0, 0), 0);
         int v = -1;
-        GetCtrlAttribute(savepanelhandle, 6, CtrlAttr::Visible, &v);
+        GetCtrlAttribute(PanelHandle(PanelId::save), 6, CtrlAttr::Visible, &v);
         EXPECT_EQ(v, visible[i]) << i;
     }
     // Other events leave the visibility alone.
-    SetCtrlVal(savepanelhandle, 3, 1);
-    SwitchJpegVisibility(savepanelhandle, 3, EVENT_VAL_CHANGED, nullptr, 0, 0);
+    SetCtrlVal(PanelHandle(PanelId::save), 3, 1);
+    SwitchJpegVisibility(PanelHandle(PanelId::save), 3, EVENT_VAL_CHANGED, nullptr, 0, 0);
     int v = -1;
-    GetCtrlAttribute(savepanelhandle, 6, CtrlAttr::Visible, &v);
+    GetCtrlAttribute(PanelHandle(PanelId::save), 6, CtrlAttr::Visible, &v);
     EXPECT_EQ(v, 0);
     int quality = 0;
-    GetCtrlVal(savepanelhandle, 6, &quality);
+    GetCtrlVal(PanelHandle(PanelId::save), 6, &quality);
     EXPECT_EQ(quality, 42);
 }
 

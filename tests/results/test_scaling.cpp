@@ -19,7 +19,7 @@ protected:
     void Answer(std::function<void()> fill, int button = PANEL_SCALE_OK) {
         PushUserAction([fill, button] {
             fill();
-            SimulateCommit(scalepanelhandle, button);
+            SimulateCommit(PanelHandle(PanelId::scale), button);
         });
     }
     struct AxisState {
@@ -34,17 +34,17 @@ protected:
     }
     static int Dimmed(int control) {
         int v = 0;
-        GetCtrlAttribute(scalepanelhandle, control, CtrlAttr::Dimmed, &v);
+        GetCtrlAttribute(PanelHandle(PanelId::scale), control, CtrlAttr::Dimmed, &v);
         return v;
     }
     static int Shown(int control) {
         int v = 0;
-        GetCtrlAttribute(scalepanelhandle, control, CtrlAttr::Visible, &v);
+        GetCtrlAttribute(PanelHandle(PanelId::scale), control, CtrlAttr::Visible, &v);
         return v;
     }
     static std::string Value(int control) {
         std::string s;
-        GetCtrlVal(scalepanelhandle, control, &s);
+        GetCtrlVal(PanelHandle(PanelId::scale), control, &s);
         return s;
     }
 };
@@ -73,12 +73,12 @@ TEST_F(Scaling, OkAppliesTheRangeMadeUsable) {
         SCOPED_TRACE(c.name);
         const bool x = c.axis == Axis::X;
         Answer([&] {
-            SetCtrlVal(scalepanelhandle, x ? PANEL_SCALE_XMANUAL : PANEL_SCALE_YMANUAL, c.manual);
-            SetCtrlVal(scalepanelhandle, x ? PANEL_SCALE_XMIN : PANEL_SCALE_YMIN, c.lo);
-            SetCtrlVal(scalepanelhandle, x ? PANEL_SCALE_XMAX : PANEL_SCALE_YMAX, c.hi);
+            SetCtrlVal(PanelHandle(PanelId::scale), x ? PANEL_SCALE_XMANUAL : PANEL_SCALE_YMANUAL, c.manual);
+            SetCtrlVal(PanelHandle(PanelId::scale), x ? PANEL_SCALE_XMIN : PANEL_SCALE_YMIN, c.lo);
+            SetCtrlVal(PanelHandle(PanelId::scale), x ? PANEL_SCALE_XMAX : PANEL_SCALE_YMAX, c.hi);
         });
-        SimulateCommit(ivpanelhandle, PANEL_IV_SCALEJV);
-        const AxisState s = State(ivpanelhandle, PANEL_IV_JVGRAPH, c.axis);
+        SimulateCommit(PanelHandle(PanelId::iv), PANEL_IV_SCALEJV);
+        const AxisState s = State(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, c.axis);
         EXPECT_EQ(s.mode, c.mode);
         if (c.mode == VAL_MANUAL) {
             EXPECT_DOUBLE_EQ(s.lo, c.appliedLo);
@@ -86,34 +86,34 @@ TEST_F(Scaling, OkAppliesTheRangeMadeUsable) {
         }
     }
     int popup = 1;
-    GetPanelAttribute(scalepanelhandle, PanelAttr::IsPopup, &popup);
+    GetPanelAttribute(PanelHandle(PanelId::scale), PanelAttr::IsPopup, &popup);
     EXPECT_EQ(popup, 0);
 }
 
 TEST_F(Scaling, OpeningShowsTheGraphAsItIs) {
-    Plot(ivpanelhandle, PANEL_IV_JVGRAPH, {-0.2, 0.8}, {-25, 40});
-    SetAxisName(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::X, "V (Volt)");
-    SetAxisScalingMode(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::X, VAL_AUTOSCALE, 0, 0);
-    SetAxisScalingMode(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::Y, VAL_MANUAL, -30, 50);
-    SetCtrlVal(ivpanelhandle, PANEL_IV_CURRENTMODE, 1);
-    SetCtrlVal(ivpanelhandle, PANEL_IV_ABSOLUTEJ, 1);
+    Plot(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, {-0.2, 0.8}, {-25, 40});
+    SetAxisName(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, Axis::X, "V (Volt)");
+    SetAxisScalingMode(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, Axis::X, VAL_AUTOSCALE, 0, 0);
+    SetAxisScalingMode(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, Axis::Y, VAL_MANUAL, -30, 50);
+    SetCtrlVal(PanelHandle(PanelId::iv), PANEL_IV_CURRENTMODE, 1);
+    SetCtrlVal(PanelHandle(PanelId::iv), PANEL_IV_ABSOLUTEJ, 1);
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     int xmanual = -1, ymanual = -1, xdim = -1, ydim = -1;
     std::string panelTitle, graphTitle, xname;
     Answer([&] {
-        xmanual = Int(scalepanelhandle, PANEL_SCALE_XMANUAL);
-        ymanual = Int(scalepanelhandle, PANEL_SCALE_YMANUAL);
-        GetCtrlVal(scalepanelhandle, PANEL_SCALE_XMIN, &xmin);
-        GetCtrlVal(scalepanelhandle, PANEL_SCALE_XMAX, &xmax);
-        GetCtrlVal(scalepanelhandle, PANEL_SCALE_YMIN, &ymin);
-        GetCtrlVal(scalepanelhandle, PANEL_SCALE_YMAX, &ymax);
+        xmanual = Int(PanelHandle(PanelId::scale), PANEL_SCALE_XMANUAL);
+        ymanual = Int(PanelHandle(PanelId::scale), PANEL_SCALE_YMANUAL);
+        GetCtrlVal(PanelHandle(PanelId::scale), PANEL_SCALE_XMIN, &xmin);
+        GetCtrlVal(PanelHandle(PanelId::scale), PANEL_SCALE_XMAX, &xmax);
+        GetCtrlVal(PanelHandle(PanelId::scale), PANEL_SCALE_YMIN, &ymin);
+        GetCtrlVal(PanelHandle(PanelId::scale), PANEL_SCALE_YMAX, &ymax);
         xdim = Dimmed(PANEL_SCALE_XMIN);
         ydim = Dimmed(PANEL_SCALE_YMIN);
         panelTitle = Value(PANEL_SCALE_PANELTITLE);
         graphTitle = Value(PANEL_SCALE_GRAPHTITLE);
         xname = Value(PANEL_SCALE_XNAME);
     });
-    SimulateCommit(ivpanelhandle, PANEL_IV_SCALEJV);
+    SimulateCommit(PanelHandle(PanelId::iv), PANEL_IV_SCALEJV);
     EXPECT_EQ(panelTitle, "I-V panel");
     EXPECT_EQ(graphTitle, "Current vs. voltage: |J/Jsc| vs. V");
     EXPECT_EQ(xname, "V (Volt)");
@@ -126,21 +126,21 @@ TEST_F(Scaling, OpeningShowsTheGraphAsItIs) {
     EXPECT_EQ(ydim, 0);
     EXPECT_DOUBLE_EQ(ymin, -30);
     EXPECT_DOUBLE_EQ(ymax, 50);
-    EXPECT_EQ(State(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::X).mode, VAL_AUTOSCALE);
+    EXPECT_EQ(State(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, Axis::X).mode, VAL_AUTOSCALE);
 }
 
 TEST_F(Scaling, CancelAndAnUnansweredDialogChangeNothing) {
-    SetAxisScalingMode(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::Y, VAL_MANUAL, -30, 50);
+    SetAxisScalingMode(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, Axis::Y, VAL_MANUAL, -30, 50);
     Answer(
         [] {
-            SetCtrlVal(scalepanelhandle, PANEL_SCALE_YMIN, 1.0);
-            SetCtrlVal(scalepanelhandle, PANEL_SCALE_YLOG, 1);
+            SetCtrlVal(PanelHandle(PanelId::scale), PANEL_SCALE_YMIN, 1.0);
+            SetCtrlVal(PanelHandle(PanelId::scale), PANEL_SCALE_YLOG, 1);
         },
         PANEL_SCALE_CANCEL);
-    SimulateCommit(ivpanelhandle, PANEL_IV_SCALEJV);
+    SimulateCommit(PanelHandle(PanelId::iv), PANEL_IV_SCALEJV);
     // No scripted answer at all: the wait ends at once and nothing is applied.
-    SimulateCommit(ivpanelhandle, PANEL_IV_SCALEJV);
-    const AxisState s = State(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::Y);
+    SimulateCommit(PanelHandle(PanelId::iv), PANEL_IV_SCALEJV);
+    const AxisState s = State(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, Axis::Y);
     EXPECT_EQ(s.mode, VAL_MANUAL);
     EXPECT_DOUBLE_EQ(s.lo, -30);
     EXPECT_DOUBLE_EQ(s.hi, 50);
@@ -148,10 +148,10 @@ TEST_F(Scaling, CancelAndAnUnansweredDialogChangeNothing) {
 }
 
 TEST_F(Scaling, LogarithmicChoiceReachesTheGraphAndItsPanelSwitch) {
-    Answer([] { SetCtrlVal(scalepanelhandle, PANEL_SCALE_YLOG, 1); });
-    SimulateCommit(ivpanelhandle, PANEL_IV_SCALEJV);
-    EXPECT_EQ(State(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::Y).map, VAL_LOG);
-    EXPECT_EQ(Int(ivpanelhandle, PANEL_IV_LOGJ), 1);
+    Answer([] { SetCtrlVal(PanelHandle(PanelId::scale), PANEL_SCALE_YLOG, 1); });
+    SimulateCommit(PanelHandle(PanelId::iv), PANEL_IV_SCALEJV);
+    EXPECT_EQ(State(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, Axis::Y).map, VAL_LOG);
+    EXPECT_EQ(Int(PanelHandle(PanelId::iv), PANEL_IV_LOGJ), 1);
 }
 
 TEST_F(Scaling, PositionButtonScalesAllPositionGraphsOfItsPanel) {
@@ -161,16 +161,16 @@ TEST_F(Scaling, PositionButtonScalesAllPositionGraphsOfItsPanel) {
         yShown = Shown(PANEL_SCALE_YMIN);
         xShown = Shown(PANEL_SCALE_XMIN);
         graphTitle = Value(PANEL_SCALE_GRAPHTITLE);
-        SetCtrlVal(scalepanelhandle, PANEL_SCALE_XMANUAL, 1);
-        SetCtrlVal(scalepanelhandle, PANEL_SCALE_XMIN, 0.5);
-        SetCtrlVal(scalepanelhandle, PANEL_SCALE_XMAX, 2.5);
+        SetCtrlVal(PanelHandle(PanelId::scale), PANEL_SCALE_XMANUAL, 1);
+        SetCtrlVal(PanelHandle(PanelId::scale), PANEL_SCALE_XMIN, 0.5);
+        SetCtrlVal(PanelHandle(PanelId::scale), PANEL_SCALE_XMAX, 2.5);
     });
-    SimulateCommit(ebpanelhandle, PANEL_EB_SCALEPOSITION);
+    SimulateCommit(PanelHandle(PanelId::eb), PANEL_EB_SCALEPOSITION);
     EXPECT_EQ(graphTitle, "position scale for all 4 plots in this panel");
     EXPECT_EQ(xShown, 1);
     EXPECT_EQ(yShown, 0);
     for (int g : {PANEL_EB_BANDGRAPH, PANEL_EB_DENSITYGRAPH, PANEL_EB_CURRENTGRAPH, PANEL_EB_FTGRAPH}) {
-        const AxisState s = State(ebpanelhandle, g, Axis::X);
+        const AxisState s = State(PanelHandle(PanelId::eb), g, Axis::X);
         EXPECT_EQ(s.mode, VAL_MANUAL) << g;
         EXPECT_DOUBLE_EQ(s.lo, 0.5) << g;
         EXPECT_DOUBLE_EQ(s.hi, 2.5) << g;
@@ -180,20 +180,20 @@ TEST_F(Scaling, PositionButtonScalesAllPositionGraphsOfItsPanel) {
         xShown = Shown(PANEL_SCALE_XMIN);
         yShown = Shown(PANEL_SCALE_YMIN);
     });
-    SimulateCommit(ebpanelhandle, PANEL_EB_SCALEBANDS);
+    SimulateCommit(PanelHandle(PanelId::eb), PANEL_EB_SCALEBANDS);
     EXPECT_EQ(xShown, 0);
     EXPECT_EQ(yShown, 1);
 }
 
 TEST_F(Scaling, SmallestPositiveValueStartsTheYRange) {
-    Plot(ivpanelhandle, PANEL_IV_JVGRAPH, {0, 1, 2}, {-1.0, 0.003, 2.0});
-    Plot(ivpanelhandle, PANEL_IV_JVGRAPH, {0, 1}, {0.0, 0.5});
+    Plot(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, {0, 1, 2}, {-1.0, 0.003, 2.0});
+    Plot(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, {0, 1}, {0.0, 0.5});
     double ymin = -1;
-    PushUserAction([] { SimulateCommit(scalepanelhandle, PANEL_SCALE_SMALLESTPOSITIVE); });
-    Answer([&] { GetCtrlVal(scalepanelhandle, PANEL_SCALE_YMIN, &ymin); });
-    SimulateCommit(ivpanelhandle, PANEL_IV_SCALEJV);
+    PushUserAction([] { SimulateCommit(PanelHandle(PanelId::scale), PANEL_SCALE_SMALLESTPOSITIVE); });
+    Answer([&] { GetCtrlVal(PanelHandle(PanelId::scale), PANEL_SCALE_YMIN, &ymin); });
+    SimulateCommit(PanelHandle(PanelId::iv), PANEL_IV_SCALEJV);
     EXPECT_DOUBLE_EQ(ymin, 0.003);
-    const AxisState s = State(ivpanelhandle, PANEL_IV_JVGRAPH, Axis::Y);
+    const AxisState s = State(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, Axis::Y);
     EXPECT_EQ(s.mode, VAL_MANUAL);
     EXPECT_DOUBLE_EQ(s.lo, 0.003);
 }
@@ -203,31 +203,31 @@ TEST_F(Scaling, SwitchesAreLogarithmicOnlyForOne) {
         int value, map;
     } cases[] = {{1, VAL_LOG}, {2, VAL_LINEAR}, {-1, VAL_LINEAR}, {0, VAL_LINEAR}};
     for (const Case& c : cases) {
-        SetCtrlVal(cvpanelhandle, PANEL_CV_LOGVC, c.value);
-        SchaalV_CV(cvpanelhandle, PANEL_CV_LOGVC, EVENT_COMMIT, nullptr, 0, 0);
-        EXPECT_EQ(State(cvpanelhandle, PANEL_CV_CAPACITANCEGRAPH, Axis::X).map, c.map) << c.value;
-        EXPECT_EQ(State(cvpanelhandle, PANEL_CV_CAPACITANCEGRAPH, Axis::Y).map, VAL_LINEAR);
+        SetCtrlVal(PanelHandle(PanelId::cv), PANEL_CV_LOGVC, c.value);
+        SchaalV_CV(PanelHandle(PanelId::cv), PANEL_CV_LOGVC, EVENT_COMMIT, nullptr, 0, 0);
+        EXPECT_EQ(State(PanelHandle(PanelId::cv), PANEL_CV_CAPACITANCEGRAPH, Axis::X).map, c.map) << c.value;
+        EXPECT_EQ(State(PanelHandle(PanelId::cv), PANEL_CV_CAPACITANCEGRAPH, Axis::Y).map, VAL_LINEAR);
     }
     // The conductance switch of the C-f panel sets both conductance graphs, so the choice keeps the scale.
-    SimulateCommit(cfpanelhandle, PANEL_CF_LOGG, 1);
-    EXPECT_EQ(State(cfpanelhandle, PANEL_CF_CONDUCTANCEGRAPH, Axis::Y).map, VAL_LOG);
-    EXPECT_EQ(State(cfpanelhandle, PANEL_CF_GOVERFGRAPH, Axis::Y).map, VAL_LOG);
-    SimulateCommit(cfpanelhandle, PANEL_CF_GCHOICE, 1);
+    SimulateCommit(PanelHandle(PanelId::cf), PANEL_CF_LOGG, 1);
+    EXPECT_EQ(State(PanelHandle(PanelId::cf), PANEL_CF_CONDUCTANCEGRAPH, Axis::Y).map, VAL_LOG);
+    EXPECT_EQ(State(PanelHandle(PanelId::cf), PANEL_CF_GOVERFGRAPH, Axis::Y).map, VAL_LOG);
+    SimulateCommit(PanelHandle(PanelId::cf), PANEL_CF_GCHOICE, 1);
     int g = -1, gw = -1;
-    GetCtrlAttribute(cfpanelhandle, PANEL_CF_CONDUCTANCEGRAPH, CtrlAttr::Visible, &g);
-    GetCtrlAttribute(cfpanelhandle, PANEL_CF_GOVERFGRAPH, CtrlAttr::Visible, &gw);
+    GetCtrlAttribute(PanelHandle(PanelId::cf), PANEL_CF_CONDUCTANCEGRAPH, CtrlAttr::Visible, &g);
+    GetCtrlAttribute(PanelHandle(PanelId::cf), PANEL_CF_GOVERFGRAPH, CtrlAttr::Visible, &gw);
     EXPECT_EQ(g, 0);
     EXPECT_EQ(gw, 1);
 }
 
 TEST_F(Scaling, OccupationGraphsShareOneLogarithmicState) {
-    SimulateCommit(generationpanelhandle, PANEL_GENERATION_FTLOG, 1);
-    EXPECT_EQ(Int(ebpanelhandle, PANEL_EB_FTLOG), 1);
-    EXPECT_EQ(State(ebpanelhandle, PANEL_EB_FTGRAPH, Axis::Y).map, VAL_LOG);
-    EXPECT_EQ(State(generationpanelhandle, PANEL_GENERATION_FTGRAPH, Axis::Y).map, VAL_LOG);
-    SimulateCommit(ebpanelhandle, PANEL_EB_FTLOG, 0);
-    EXPECT_EQ(Int(generationpanelhandle, PANEL_GENERATION_FTLOG), 0);
-    EXPECT_EQ(State(generationpanelhandle, PANEL_GENERATION_FTGRAPH, Axis::Y).map, VAL_LINEAR);
+    SimulateCommit(PanelHandle(PanelId::generation), PANEL_GENERATION_FTLOG, 1);
+    EXPECT_EQ(Int(PanelHandle(PanelId::eb), PANEL_EB_FTLOG), 1);
+    EXPECT_EQ(State(PanelHandle(PanelId::eb), PANEL_EB_FTGRAPH, Axis::Y).map, VAL_LOG);
+    EXPECT_EQ(State(PanelHandle(PanelId::generation), PANEL_GENERATION_FTGRAPH, Axis::Y).map, VAL_LOG);
+    SimulateCommit(PanelHandle(PanelId::eb), PANEL_EB_FTLOG, 0);
+    EXPECT_EQ(Int(PanelHandle(PanelId::generation), PANEL_GENERATION_FTLOG), 0);
+    EXPECT_EQ(State(PanelHandle(PanelId::generation), PANEL_GENERATION_FTGRAPH, Axis::Y).map, VAL_LINEAR);
 }
 
 TEST_F(Scaling, QuickScaleFixesTheRangeOfTheQuantityShown) {
@@ -236,15 +236,15 @@ TEST_F(Scaling, QuickScaleFixesTheRangeOfTheQuantityShown) {
         double top;
     } cases[] = {{0, 100.0}, {5, 1.0}, {6, 1.0}};
     for (const Case& c : cases) {
-        SetCtrlVal(qepanelhandle, PANEL_QE_QUANTITY, c.mode);
-        SimulateCommit(qepanelhandle, PANEL_QE_QEQUICKSCALE, 0);
-        const AxisState s = State(qepanelhandle, PANEL_QE_QEGRAPH, Axis::Y);
+        SetCtrlVal(PanelHandle(PanelId::qe), PANEL_QE_QUANTITY, c.mode);
+        SimulateCommit(PanelHandle(PanelId::qe), PANEL_QE_QEQUICKSCALE, 0);
+        const AxisState s = State(PanelHandle(PanelId::qe), PANEL_QE_QEGRAPH, Axis::Y);
         EXPECT_EQ(s.mode, VAL_MANUAL) << c.mode;
         EXPECT_DOUBLE_EQ(s.lo, 0.0);
         EXPECT_DOUBLE_EQ(s.hi, c.top) << c.mode;
     }
-    SimulateCommit(qepanelhandle, PANEL_QE_QEQUICKSCALE, 1);
-    EXPECT_EQ(State(qepanelhandle, PANEL_QE_QEGRAPH, Axis::Y).mode, VAL_AUTOSCALE);
+    SimulateCommit(PanelHandle(PanelId::qe), PANEL_QE_QEQUICKSCALE, 1);
+    EXPECT_EQ(State(PanelHandle(PanelId::qe), PANEL_QE_QEGRAPH, Axis::Y).mode, VAL_AUTOSCALE);
 }
 
 }  // namespace

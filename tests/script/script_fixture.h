@@ -61,8 +61,8 @@ protected:
         wp.generationName = secondwp.generationName = "";
         wp.spectrumFile = secondwp.spectrumFile = standard.string();
         wp.spectrumName = secondwp.spectrumName = "AM1_5G 1 sun.spe";
-        SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, standard.string());
-        SetCtrlVal(secondwppanelhandle, PANEL_SECONDWP_SPECTRUMFILE, standard.string());
+        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_SPECTRUMFILE, standard.string());
+        SetCtrlVal(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_SPECTRUMFILE, standard.string());
         SetPopupResponder([this](const PopupRequest& r) {
             reports.push_back({r.title, r.message});
             return PopupAnswer{};

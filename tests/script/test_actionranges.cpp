@@ -62,7 +62,7 @@ TEST_F(ScriptTest, ActionValuesOutOfRangeAreRefusedNotClamped)
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.command);
-        const int panel = c.panel == 0 ? actiepanelhandle : secondwppanelhandle;
+        const int panel = c.panel == 0 ? PanelHandle(PanelId::actie) : PanelHandle(PanelId::secondwp);
         const double before = Value(panel, c.control);
         ResetScriptRunStatus();
         reports.clear();
@@ -80,10 +80,10 @@ TEST_F(ScriptTest, ActionValuesAtTheEndsOfTheirRangesAreTakenAndWrittenReadably)
         "action iv.startV -1000\naction iv.stopV 1000\naction iv.points 2001\n"
         "action qe.startlambda 300\naction qe.stoplambda 900\naction qe.increment 0.3\n");
     EXPECT_EQ(ScriptRunStatus(), VORNA_EXIT_SUCCESS) << allReports();
-    EXPECT_EQ(Value(actiepanelhandle, PANEL_ACTIE_TEMPERATURE), 2000.0);
-    EXPECT_EQ(Value(actiepanelhandle, PANEL_ACTIE_VOLTAGE), -1000.0);
+    EXPECT_EQ(Value(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE), 2000.0);
+    EXPECT_EQ(Value(PanelHandle(PanelId::actie), PANEL_ACTIE_VOLTAGE), -1000.0);
     int n = 0;
-    GetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_QE, &n);
+    GetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_QE, &n);
     EXPECT_EQ(n, 2001);
     // Every line the writer gives is one the reader takes, and reading them back changes nothing.
     const std::string file = path("def/edges.act");
@@ -102,6 +102,6 @@ TEST_F(ScriptTest, ActionValuesAtTheEndsOfTheirRangesAreTakenAndWrittenReadably)
     ResetScriptRunStatus();
     run("load action edges.act\n");
     EXPECT_EQ(ScriptRunStatus(), VORNA_EXIT_SUCCESS) << allReports();
-    EXPECT_EQ(Value(actiepanelhandle, PANEL_ACTIE_VOLTAGE), -1000.0);
-    EXPECT_EQ(Value(actiepanelhandle, PANEL_ACTIE_FREQUENCY), 1e18);
+    EXPECT_EQ(Value(PanelHandle(PanelId::actie), PANEL_ACTIE_VOLTAGE), -1000.0);
+    EXPECT_EQ(Value(PanelHandle(PanelId::actie), PANEL_ACTIE_FREQUENCY), 1e18);
 }

@@ -26,9 +26,9 @@ namespace {
 double Numerical(int control)
 {
     double d = 0.0;
-    if (GetCtrlVal(numericalpanelhandle, control, &d) < 0) {
+    if (GetCtrlVal(PanelHandle(PanelId::numerical), control, &d) < 0) {
         int i = 0;
-        GetCtrlVal(numericalpanelhandle, control, &i);
+        GetCtrlVal(PanelHandle(PanelId::numerical), control, &i);
         d = i;
     }
     return d;
@@ -36,8 +36,8 @@ double Numerical(int control)
 
 void SetNumerical(int control, double v)
 {
-    if (SetCtrlVal(numericalpanelhandle, control, v) == UIE_WrongDataType)
-        SetCtrlVal(numericalpanelhandle, control, static_cast<int>(std::lround(v)));
+    if (SetCtrlVal(PanelHandle(PanelId::numerical), control, v) == UIE_WrongDataType)
+        SetCtrlVal(PanelHandle(PanelId::numerical), control, static_cast<int>(std::lround(v)));
 }
 
 // Comment heads carry the date of writing; what a file sets is everything else.
@@ -83,8 +83,8 @@ protected:
 TEST_F(AllSettingsTest, EverySectionIsWrittenAndReadBackToTheSameSettings)
 {
     const std::string spectrum = write("spectrum/sun.spe", "x\n");
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, spectrum);
-    SetCtrlVal(secondwppanelhandle, PANEL_SECONDWP_SPECTRUMFILE, spectrum);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_SPECTRUMFILE, spectrum);
+    SetCtrlVal(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_SPECTRUMFILE, spectrum);
     zonnecel.layer[0].material.thickness *= 1.7;
     parameterset1.cellParas = zonnecel;
     // A device as the definition reader leaves it (what it completes on reading is then in place).
@@ -93,8 +93,8 @@ TEST_F(AllSettingsTest, EverySectionIsWrittenAndReadBackToTheSameSettings)
     SetAllVORNASettingsFromFile(p);
     ASSERT_TRUE(reports.empty()) << allReports();
 
-    EnterWorkPointValue(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 321.5);
-    SimulateCommit(actiepanelhandle, PANEL_ACTIE_IV_STOP, 0.65);
+    EnterWorkPointValue(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE, 321.5);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, 0.65);
     setGeneral(1, 2, 1.25, 0.005, 9, 5.5, 4.25);
     parameterset1.conv.defectdiscretisations = 9;
     parameterset1.conv.widthtail = 5.5;
@@ -118,8 +118,8 @@ TEST_F(AllSettingsTest, EverySectionIsWrittenAndReadBackToTheSameSettings)
     // Everything changed, then read back.
     zonnecel.layer[0].material.thickness *= 3.0;
     parameterset1.cellParas = zonnecel;
-    EnterWorkPointValue(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 250.0);
-    SimulateCommit(actiepanelhandle, PANEL_ACTIE_IV_STOP, 0.1);
+    EnterWorkPointValue(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE, 250.0);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, 0.1);
     setGeneral(0, 0, 2, 0.02, 7, 7, 6);
     ErrorMessageMode = 0;
     p = "first.vorna";
@@ -142,7 +142,7 @@ TEST_F(AllSettingsTest, EverySectionIsWrittenAndReadBackToTheSameSettings)
 TEST_F(AllSettingsTest, SectionsAreAppliedInFileOrderAndOnlyThoseThere)
 {
     setGeneral(0, 0, 2, 0.02, 7, 7, 6);
-    EnterWorkPointValue(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 300.0);
+    EnterWorkPointValue(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE, 300.0);
     const std::string general = ">> begin of general VORNA settings file\n\nnumber of energy levels in a distribution : 4\n"
                                 ">> end of general VORNA settings file\n";
     write("def/part.vorna",
@@ -163,7 +163,7 @@ TEST_F(AllSettingsTest, SectionsAreAppliedInFileOrderAndOnlyThoseThere)
     EXPECT_EQ(ErrorMessageMode, 0);
     // No other section was there: the working point is as it was.
     double t = 0;
-    GetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, &t);
+    GetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE, &t);
     EXPECT_DOUBLE_EQ(t, 300.0);
 
     // A key without a number keeps its setting and says so.
@@ -222,8 +222,8 @@ TEST_F(AllSettingsTest, BatchRecorderAndFitSectionsComeBackAsTheyWere)
     ASSERT_EQ(theBatch.nbp, 1) << allReports();
     ASSERT_EQ(theRecorder.nrp, 3) << allReports();
     const std::string spectrum = write("spectrum/sun.spe", "x\n");
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, spectrum);
-    SetCtrlVal(secondwppanelhandle, PANEL_SECONDWP_SPECTRUMFILE, spectrum);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_SPECTRUMFILE, spectrum);
+    SetCtrlVal(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_SPECTRUMFILE, spectrum);
     // The fit's parameter rows follow the batch rows when its settings are read: one pass through the
     // container brings every subsystem to the settings it then keeps.
     saveAll("settle.vorna");

@@ -47,7 +47,7 @@ TEST_F(ScriptTest, SetModesAndQuitRequest)
 
 TEST_F(ScriptTest, SetExternalInternalIlluminationAndQE)
 {
-    const int a = actiepanelhandle;
+    const int a = PanelHandle(PanelId::actie);
     // A resistance is judged by its quantity's range, with the words of every other path.
     run("set external.Rs -1\n");
     EXPECT_TRUE(reported("Rs: -1 lies outside its range (0 or more Ohm.cm2)")) << allReports();
@@ -207,7 +207,7 @@ TEST_F(ScriptTest, SetScriptVariables)
 
 TEST_F(ScriptTest, GetPanelQuantities)
 {
-    const int a = actiepanelhandle;
+    const int a = PanelHandle(PanelId::actie);
     EnterWorkPointValue(a, PANEL_ACTIE_TEMPERATURE, 300.0);
     EnterWorkPointValue(a, PANEL_ACTIE_VOLTAGE, 0.3);
     run("get action.workingpoint.temp xvalue\nget action.workingpoint.Temperature yvalue\n"
@@ -260,7 +260,7 @@ TEST_F(ScriptTest, GetCharacteristicsOfTheNewestResult)
 
 TEST_F(ScriptTest, ActionCommandSetsThePanels)
 {
-    const int a = actiepanelhandle;
+    const int a = PanelHandle(PanelId::actie);
     run("action workingpoint.kT 0.0259\n");
     EXPECT_NEAR(Number(a, PANEL_ACTIE_TEMPERATURE), 300.0, 1e-9);
     run("action workingpoint.temperature -5\n");
@@ -284,7 +284,7 @@ TEST_F(ScriptTest, ActionCommandSetsThePanels)
     run("action initialwp.frequency 1000\n");
     EXPECT_TRUE(reported("Script command: action initialwp.frequency 1000\nCommand not recognised"));
     run("action initialwp.temperature 250\n");
-    EXPECT_DOUBLE_EQ(Number(secondwppanelhandle, PANEL_SECONDWP_TEMPERATURE), 250.0);
+    EXPECT_DOUBLE_EQ(Number(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_TEMPERATURE), 250.0);
     reports.clear();
     run("action spectrumfile nosuch.spe\n");
     EXPECT_TRUE(reported("Spectrumfile not found: " + MakePathname(path("spectrum"), "nosuch.spe")));
@@ -311,10 +311,10 @@ TEST_F(ScriptTest, ClearCommand)
     run("clear allbutfirst3\n");
     EXPECT_EQ(theScript.dimension[0], 3);
     EXPECT_DOUBLE_EQ(theScript.value[0], 0.0);
-    EnterWorkPointValue(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 350.0);
+    EnterWorkPointValue(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE, 350.0);
     run("clear action\n");
-    EXPECT_DOUBLE_EQ(Number(actiepanelhandle, PANEL_ACTIE_TEMPERATURE), 300.0);
-    EXPECT_DOUBLE_EQ(Number(actiepanelhandle, PANEL_ACTIE_IV_ON), 0.0);
+    EXPECT_DOUBLE_EQ(Number(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE), 300.0);
+    EXPECT_DOUBLE_EQ(Number(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_ON), 0.0);
     run("clear things\n");
     EXPECT_TRUE(reported("Argument of clear not recognised\nargument = things"));
 }
@@ -341,7 +341,7 @@ TEST_F(ScriptTest, LoadAndSaveCommandWords)
     EXPECT_TRUE(reported("Script command: load material x\nCommand not recognised"));
     EXPECT_TRUE(reported("Script command: save plot x\nCommand not recognised"));
     EXPECT_FALSE(std::filesystem::exists(path("def/m.x")));
-    EnterWorkPointValue(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 310.0);
+    EnterWorkPointValue(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE, 310.0);
     run("load singleshotbatch anything\n");
     // One row: the temperature of the action panel, one step; the file that carried it was this
     // run's own and is gone.

@@ -215,7 +215,7 @@ TEST_F(ScriptTest, ShowWithNobodyToAnswerGoesToTheReporterAndGoesOn)
 
 TEST_F(ScriptTest, ShowStopButtonEndsTheScript)
 {
-    PushUserAction([] { SimulateCommit(scriptvariablespanelhandle, 4); });
+    PushUserAction([] { SimulateCommit(PanelHandle(PanelId::scriptvariables), 4); });
     run("show\nset scriptvariable.xvalue 2\n");
     EXPECT_DOUBLE_EQ(theScript.value[0], 0.0);
 }

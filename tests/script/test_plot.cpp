@@ -21,39 +21,39 @@ void Set(int l, const std::vector<double>& v)
 int Items()
 {
     int n = 0;
-    GetNumListItems(scriptplotpanelhandle, PANEL_SCRIPTPLOT_CURVES, &n);
+    GetNumListItems(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, &n);
     return n;
 }
 
 bool Checked(int k)
 {
     int on = 0;
-    IsListItemChecked(scriptplotpanelhandle, PANEL_SCRIPTPLOT_CURVES, k, &on);
+    IsListItemChecked(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, k, &on);
     return on != 0;
 }
 
 int Dimmed(int control)
 {
     int d = 0;
-    GetCtrlAttribute(actiepanelhandle, control, CtrlAttr::Dimmed, &d);
+    GetCtrlAttribute(PanelHandle(PanelId::actie), control, CtrlAttr::Dimmed, &d);
     return d;
 }
 
 std::string AxisName(Axis a)
 {
     std::string s;
-    GetAxisName(scriptplotpanelhandle, PANEL_SCRIPTPLOT_RESULTSGRAPH, a, &s);
+    GetAxisName(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_RESULTSGRAPH, a, &s);
     return s;
 }
 
-void Refresh() { RefreshScriptGraph(scriptplotpanelhandle, PANEL_SCRIPTPLOT_CURVES, EVENT_COMMIT, nullptr, 0, 0); }
+void Refresh() { RefreshScriptGraph(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, EVENT_COMMIT, nullptr, 0, 0); }
 
 }  // namespace
 
 TEST_F(ScriptTest, PlotAppendsCopiesAndChecksOnlyTheFirstCurve)
 {
     // Clearing an empty graph does nothing at all, not even dimming.
-    SetCtrlAttribute(actiepanelhandle, PANEL_ACTIE_SCRIPTGRAPH, CtrlAttr::Dimmed, 0);
+    SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_SCRIPTGRAPH, CtrlAttr::Dimmed, 0);
     run("plot clear\n");
     EXPECT_EQ(Dimmed(PANEL_ACTIE_SCRIPTGRAPH), 0);
     InitialiseScriptVariables(theScript);
@@ -67,9 +67,9 @@ TEST_F(ScriptTest, PlotAppendsCopiesAndChecksOnlyTheFirstCurve)
     ASSERT_EQ(theScript.plotlist.size(), 4u);
     ASSERT_EQ(Items(), 4);
     std::string label;
-    GetLabelFromIndex(scriptplotpanelhandle, PANEL_SCRIPTPLOT_CURVES, 0, &label);
+    GetLabelFromIndex(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, 0, &label);
     EXPECT_EQ(label, "yvector vs. xvector");
-    GetLabelFromIndex(scriptplotpanelhandle, PANEL_SCRIPTPLOT_CURVES, 2, &label);
+    GetLabelFromIndex(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, 2, &label);
     EXPECT_EQ(label, "wvector vs. index");
     EXPECT_EQ(theScript.plotlist[2].x, (std::vector<double>{0, 1}));
     EXPECT_TRUE(Checked(0));
@@ -121,7 +121,7 @@ TEST_F(ScriptTest, ScriptGraphDrawsCheckedCurvesInTheirColours)
     Set(1, {5, 6, 7});
     theScript.name[0] = "a very long name of the abscissa vector";
     for (int k = 0; k < 16; ++k) run("plot xy\n");
-    const int p = scriptplotpanelhandle, g = PANEL_SCRIPTPLOT_RESULTSGRAPH;
+    const int p = PanelHandle(PanelId::scriptplot), g = PANEL_SCRIPTPLOT_RESULTSGRAPH;
     Refresh();
     std::vector<int> plots;
     GetGraphPlots(p, g, &plots);
@@ -164,13 +164,13 @@ TEST_F(ScriptTest, ScriptResultsFileHoldsTheCheckedCurvesInListOrder)
     Set(2, {1, 2, 3, 4, 5});
     Set(3, {9, 8, 7, 6, 5});
     run("plot xy\nplot zu\nplot xy\n");
-    CheckListItem(scriptplotpanelhandle, PANEL_SCRIPTPLOT_CURVES, 0, 0);
+    CheckListItem(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, 0, 0);
     reports.clear();
     scriptresults_naar_file(0, -1);
     EXPECT_TRUE(reported("No script plots checked: nothing to save or to show !"));
 
-    CheckListItem(scriptplotpanelhandle, PANEL_SCRIPTPLOT_CURVES, 1, 1);
-    CheckListItem(scriptplotpanelhandle, PANEL_SCRIPTPLOT_CURVES, 0, 1);
+    CheckListItem(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, 1, 1);
+    CheckListItem(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, 0, 1);
     run("save result.script curves.xls\n");
     const std::string text = read(path("results/curves.xls"));
     ASSERT_FALSE(text.empty()) << allReports();
@@ -213,15 +213,15 @@ TEST_F(ScriptTest, ScriptVariablesDumpFormsAndPanel)
     // The panel form shows each vector and waits for continue or stop.
     Set(1, {2.5});
     theScript.index[1] = 4;
-    PushUserAction([] { SimulateCommit(scriptvariablespanelhandle, PANEL_SCRIPTVARIABLES_STOP); });
+    PushUserAction([] { SimulateCommit(PanelHandle(PanelId::scriptvariables), PANEL_SCRIPTVARIABLES_STOP); });
     EXPECT_EQ(ShowScriptVariables(theScript, -1, 0), -1);
     int index = 0;
-    GetCtrlVal(scriptvariablespanelhandle, PANEL_SCRIPTVARIABLES_YINDEX, &index);
+    GetCtrlVal(PanelHandle(PanelId::scriptvariables), PANEL_SCRIPTVARIABLES_YINDEX, &index);
     EXPECT_EQ(index, 4);
     std::string elements;
-    GetCtrlVal(scriptvariablespanelhandle, PANEL_SCRIPTVARIABLES_YELEMENTS, &elements);
+    GetCtrlVal(PanelHandle(PanelId::scriptvariables), PANEL_SCRIPTVARIABLES_YELEMENTS, &elements);
     EXPECT_EQ(elements, "   0\t  2.50000e+00\n");
-    PushUserAction([] { SimulateCommit(scriptvariablespanelhandle, PANEL_SCRIPTVARIABLES_CONTINUE); });
+    PushUserAction([] { SimulateCommit(PanelHandle(PanelId::scriptvariables), PANEL_SCRIPTVARIABLES_CONTINUE); });
     EXPECT_EQ(ShowScriptVariables(theScript, -1, 1), 0);
 }
 
@@ -230,22 +230,22 @@ TEST_F(ScriptTest, AScriptThatPlottedEndsOnItsGraph)
 {
     Set(0, {1, 2});
     Set(1, {3, 4});
-    DisplayPanel(ebpanelhandle);
+    DisplayPanel(PanelHandle(PanelId::eb));
     run("plot xy\nplot draw q\n");
     int visible = 0;
-    GetPanelAttribute(scriptplotpanelhandle, PanelAttr::Visible, &visible);
+    GetPanelAttribute(PanelHandle(PanelId::scriptplot), PanelAttr::Visible, &visible);
     EXPECT_EQ(visible, 1);
-    GetPanelAttribute(ebpanelhandle, PanelAttr::Visible, &visible);
+    GetPanelAttribute(PanelHandle(PanelId::eb), PanelAttr::Visible, &visible);
     EXPECT_EQ(visible, 0);
     std::vector<int> plots;
-    GetGraphPlots(scriptplotpanelhandle, PANEL_SCRIPTPLOT_RESULTSGRAPH, &plots);
+    GetGraphPlots(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_RESULTSGRAPH, &plots);
     EXPECT_EQ(plots.size(), 1u);
 }
 
 // The script variables file is proposed under the name of the script in the editor.
 TEST_F(ScriptTest, ScriptVariablesFileTakesTheEditorsScriptName)
 {
-    SetCtrlVal(scripteditorpanelhandle, PANEL_SCRIPTEDITOR_FILENAME, "test.script");
+    SetCtrlVal(PanelHandle(PanelId::scripteditor), PANEL_SCRIPTEDITOR_FILENAME, "test.script");
     std::string proposed;
     SetPopupResponder([&](const PopupRequest& r) {
         PopupAnswer a;
@@ -256,7 +256,7 @@ TEST_F(ScriptTest, ScriptVariablesFileTakesTheEditorsScriptName)
         }
         return a;
     });
-    SimulateCommit(scriptvariablespanelhandle, PANEL_SCRIPTVARIABLES_SAVE);
+    SimulateCommit(PanelHandle(PanelId::scriptvariables), PANEL_SCRIPTVARIABLES_SAVE);
     EXPECT_EQ(proposed, "test.xls");
     EXPECT_EQ(read(path("results/vars.xls")).rfind("Dump of the script variables\nstatus\t  0\n", 0), 0u);
 }

@@ -54,15 +54,15 @@ TEST_F(ScriptTest, EveryFailedCommandCountsAndTheScriptGoesOn)
 
 TEST_F(ScriptTest, PointCountsOutsideTheirControlsAreRefusedNotClamped)
 {
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, 21);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, 21);
     run("action iv.points 5000\n");
     EXPECT_TRUE(reported("must lie between 2 and 2001, not 5000")) << allReports();
     int n = 0;
-    GetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, &n);
+    GetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, &n);
     EXPECT_EQ(n, 21);
     ResetScriptRunStatus();
     run("action iv.points 2001\n");
-    GetCtrlVal(actiepanelhandle, PANEL_ACTIE_NPOINTS_IV, &n);
+    GetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, &n);
     EXPECT_EQ(n, 2001);
     EXPECT_EQ(ScriptRunStatus(), VORNA_EXIT_SUCCESS) << allReports();
 }
@@ -141,7 +141,7 @@ int ModelSimulate(int, int, int event, void*, int, int)
 
 TEST_F(ScriptTest, CalculateCountsWhatTheCalculationDid)
 {
-    ASSERT_EQ(InstallCtrlCallback(actiepanelhandle, PANEL_ACTIE_SINGLESHOT, ModelSimulate, nullptr), 0);
+    ASSERT_EQ(InstallCtrlCallback(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT, ModelSimulate, nullptr), 0);
     struct Case {
         const char* what;
         ModelRun run;

@@ -10,7 +10,7 @@ using scripttest::ScriptTest;
 
 TEST_F(ScriptTest, ScaleSettingsAreWrittenAndReadBack)
 {
-    const int p = scalepanelhandle;
+    const int p = PanelHandle(PanelId::scale);
     SetCtrlVal(p, PANEL_SCALE_XMANUAL, 1);
     SetCtrlVal(p, PANEL_SCALE_XMIN, -0.25);
     SetCtrlVal(p, PANEL_SCALE_XMAX, 1.5e3);

@@ -113,7 +113,7 @@ protected:
         const int status = ScriptRunStatus();
         EXPECT_TRUE(status == VORNA_EXIT_SUCCESS || status == VORNA_EXIT_COMMAND_FAILED) << status;
         int visible = 1;
-        GetCtrlAttribute(ebpanelhandle, PANEL_EB_SCRIPTMESSAGE, CtrlAttr::Visible, &visible);
+        GetCtrlAttribute(PanelHandle(PanelId::eb), PANEL_EB_SCRIPTMESSAGE, CtrlAttr::Visible, &visible);
         EXPECT_EQ(visible, 0);
         for (int panel = GetFirstPanel(); panel != 0; panel = GetNextPanel(panel)) {
             for (int control : GetPanelControls(panel)) {
@@ -208,11 +208,11 @@ TEST_F(ScriptMutants, TheFaultsTheDamagedScriptsShowed)
         << allReports();
 
     reports.clear();
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_STOP, 0.8);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, 0.8);
     run("set scriptvariable.xvalue 1e999\naction iv.stopV -1e999\n", "faults.script");
     EXPECT_TRUE(std::isfinite(theScript.value[0]));
     double stop = 0.0;
-    GetCtrlVal(actiepanelhandle, PANEL_ACTIE_IV_STOP, &stop);
+    GetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, &stop);
     EXPECT_TRUE(std::isfinite(stop));
     EXPECT_TRUE(reported("value not recognised: value = 1e999\nscript file " + file + ", line 1")) << allReports();
     EXPECT_TRUE(reported("value not recognised: value = -1e999\nscript file " + file + ", line 2")) << allReports();

@@ -32,18 +32,18 @@ TEST_F(ScriptTest, ClickedScriptCurveNamesItsVectorsAndPoint)
     ASSERT_EQ(theScript.plotlist.size(), 1u);
     const int plot = theScript.plotlist[0].plotHandle;
     ASSERT_GT(plot, 0);
-    SetCtrlIndex(scriptplotpanelhandle, PANEL_SCRIPTPLOT_CURVES, 0);
+    SetCtrlIndex(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_CURVES, 0);
 
     std::string title, xname, yname, curve, point;
-    IdentifyGraph(scriptplotpanelhandle, PANEL_SCRIPTPLOT_RESULTSGRAPH, title, xname, yname);
+    IdentifyGraph(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_RESULTSGRAPH, title, xname, yname);
     EXPECT_EQ(title, "Visualisation of script variables\nyvector vs. xvector");
-    EXPECT_EQ(FindCurveData(scriptplotpanelhandle, PANEL_SCRIPTPLOT_RESULTSGRAPH, plot, 2, curve, "x", "y", point),
+    EXPECT_EQ(FindCurveData(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_RESULTSGRAPH, plot, 2, curve, "x", "y", point),
               CURVE_SCRIPT);
     EXPECT_EQ(curve, "script data:\nx-data: xvector\ny-data: yvector");
     EXPECT_EQ(point, "point # 2\n   3.0000e+00 x\n   3.0000e+01 y");
     // After the graph is cleared the old handle names no curve.
     run("plot clear\n");
-    EXPECT_EQ(FindCurveData(scriptplotpanelhandle, PANEL_SCRIPTPLOT_RESULTSGRAPH, plot, 2, curve, "x", "y", point),
+    EXPECT_EQ(FindCurveData(PanelHandle(PanelId::scriptplot), PANEL_SCRIPTPLOT_RESULTSGRAPH, plot, 2, curve, "x", "y", point),
               CURVE_NOT_FOUND);
     curveSourceHooks = {};
 }

@@ -191,7 +191,7 @@ TEST_F(ScriptEditorTest, VectorNamesProposeIndexFormats)
 // The panel: load a script, type, take the first proposals with F3, save and run it.
 TEST_F(ScriptEditorTest, EditorLoadsEditsSavesAndRuns)
 {
-    const int p = scripteditorpanelhandle, a = actiepanelhandle;
+    const int p = PanelHandle(PanelId::scripteditor), a = PanelHandle(PanelId::actie);
     uirscriptfile = path("script/internalVORNA.script");
     write("script/internalVORNA.script", "\n");
     write("script/first.script", "set\tscriptvariable.xvalue 2\nset scriptvariable.yvalue 3\n");

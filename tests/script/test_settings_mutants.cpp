@@ -43,7 +43,7 @@ protected:
     static std::map<std::string, std::string> State()
     {
         std::map<std::string, std::string> s;
-        for (int panel : {actiepanelhandle, secondwppanelhandle}) {
+        for (int panel : {PanelHandle(PanelId::actie), PanelHandle(PanelId::secondwp)}) {
             for (int control : GetPanelControls(panel)) {
                 const std::string key = std::to_string(panel) + ":" + std::to_string(control);
                 double d = 0.0;
@@ -82,7 +82,7 @@ protected:
     // what it is given inside it by itself).
     static void ExpectControlsHoldValues()
     {
-        for (int panel : {actiepanelhandle, secondwppanelhandle}) {
+        for (int panel : {PanelHandle(PanelId::actie), PanelHandle(PanelId::secondwp)}) {
             for (int control : GetPanelControls(panel)) {
                 if (GetCtrlKind(panel, control) != CtrlKind::Numeric) continue;
                 double d = 0.0;
@@ -100,8 +100,8 @@ protected:
     // as the program saves it; an older action list also holds the resistance lines.
     std::string Seed(bool actionList)
     {
-        const int a = actiepanelhandle;
-        const int s = secondwppanelhandle;
+        const int a = PanelHandle(PanelId::actie);
+        const int s = PanelHandle(PanelId::secondwp);
         EnterWorkPointValue(a, PANEL_ACTIE_TEMPERATURE, 310.5);
         EnterWorkPointValue(a, PANEL_ACTIE_VOLTAGE, -0.25);
         EnterWorkPointValue(a, PANEL_ACTIE_FREQUENCY, 12345.0);
@@ -212,7 +212,7 @@ TEST_F(SettingsMutants, DamagedInitialStateFilesLeaveFiniteValuesAndReportDamage
 // line limit was read as a shorter number, and a byte-order mark hid the first line's key.
 TEST_F(SettingsMutants, DamagedKeyLinesAreReportedAndKeepTheirSetting)
 {
-    const int a = actiepanelhandle;
+    const int a = PanelHandle(PanelId::actie);
     const std::string longStop = "IV_stopV :     0.9" + std::string(300, '9') + " V";
     const struct {
         const char* what;
@@ -254,11 +254,11 @@ TEST_F(SettingsMutants, DamagedKeyLinesAreReportedAndKeepTheirSetting)
         EXPECT_EQ(pause, 1);
     }
     // A byte-order mark before the first key line.
-    EnterWorkPointValue(secondwppanelhandle, PANEL_SECONDWP_TEMPERATURE, 300.0);
+    EnterWorkPointValue(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_TEMPERATURE, 300.0);
     reports.clear();
     ASSERT_EQ(Load(false, write("def/marked.wp2", "\xEF\xBB\xBFSecondworkpoint Temperature :   275.00 K\n")), 0);
     double t = 0.0;
-    GetCtrlVal(secondwppanelhandle, PANEL_SECONDWP_TEMPERATURE, &t);
+    GetCtrlVal(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_TEMPERATURE, &t);
     EXPECT_EQ(t, 275.0);
     EXPECT_TRUE(reports.empty()) << allReports();
 }

@@ -73,7 +73,7 @@ void Enter(int panel, int control, double value)
 
 TEST_F(SettingsFileTest, ActionListLinesInTheirFormats)
 {
-    const int a = actiepanelhandle;
+    const int a = PanelHandle(PanelId::actie);
     EnterWorkPointValue(a, PANEL_ACTIE_TEMPERATURE, 310.5);
     EnterWorkPointValue(a, PANEL_ACTIE_VOLTAGE, -0.25);
     EnterWorkPointValue(a, PANEL_ACTIE_FREQUENCY, 12345.0);
@@ -94,8 +94,8 @@ TEST_F(SettingsFileTest, ActionListLinesInTheirFormats)
 
 TEST_F(SettingsFileTest, ActionListRoundTrip)
 {
-    const int a = actiepanelhandle;
-    const int s = secondwppanelhandle;
+    const int a = PanelHandle(PanelId::actie);
+    const int s = PanelHandle(PanelId::secondwp);
     struct Value {
         int panel, control;
         double value;
@@ -134,7 +134,7 @@ TEST_F(SettingsFileTest, ActionListRoundTrip)
 
 TEST_F(SettingsFileTest, ReaderSkipsUnknownLinesAndKeepsAbsentSettings)
 {
-    const int a = actiepanelhandle;
+    const int a = PanelHandle(PanelId::actie);
     EnterWorkPointValue(a, PANEL_ACTIE_VOLTAGE, 0.4);
     write("def/part.act", "> comment header\n\nnonsense : 3\nTEMPERATURE :  275.00 K\nVoltage : none\n");
     std::string p = "part.act";
@@ -147,8 +147,8 @@ TEST_F(SettingsFileTest, ReaderSkipsUnknownLinesAndKeepsAbsentSettings)
 
 TEST_F(SettingsFileTest, InitialStateFileRoundTripAndActionListAsInitialState)
 {
-    const int s = secondwppanelhandle;
-    const int a = actiepanelhandle;
+    const int s = PanelHandle(PanelId::secondwp);
+    const int a = PanelHandle(PanelId::actie);
     EnterWorkPointValue(s, PANEL_SECONDWP_TEMPERATURE, 320.0);
     EnterWorkPointValue(s, PANEL_SECONDWP_VOLTAGE, -0.5);
     EnterWorkPointValue(s, PANEL_SECONDWP_ND, 0.5);
@@ -176,7 +176,7 @@ TEST_F(SettingsFileTest, InitialStateFileRoundTripAndActionListAsInitialState)
 
 TEST_F(SettingsFileTest, GenerationFileLineCountsOnlyWithGenerationFromFile)
 {
-    const int s = secondwppanelhandle;
+    const int s = PanelHandle(PanelId::secondwp);
     EnterWorkPointValue(s, PANEL_SECONDWP_GENFROMFILE, 0);
     SetCtrlVal(s, PANEL_SECONDWP_GENERATIONFILE, "old.gen");
     write("def/g.wp2", "Secondworkpoint generation file :g.gen\n");
@@ -189,9 +189,9 @@ TEST_F(SettingsFileTest, GenerationFileLineCountsOnlyWithGenerationFromFile)
 
 TEST_F(SettingsFileTest, ScriptSavesAndLoadsTheActionList)
 {
-    EnterWorkPointValue(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, 290.0);
-    SetCtrlVal(actiepanelhandle, PANEL_ACTIE_SPECTRUMFILE, path("spectrum/sun.spe"));
+    EnterWorkPointValue(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE, 290.0);
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_SPECTRUMFILE, path("spectrum/sun.spe"));
     run("save setting.action saved.act\naction workingpoint.temperature 350\nload action saved.act\n");
-    EXPECT_DOUBLE_EQ(number(actiepanelhandle, PANEL_ACTIE_TEMPERATURE), 290.0) << allReports();
+    EXPECT_DOUBLE_EQ(number(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE), 290.0) << allReports();
     EXPECT_FALSE(read(path("def/saved.act")).empty());
 }

@@ -91,9 +91,9 @@ protected:
         }
         case Path::PanelEntry:
             // The resistances can be typed into once they are switched on.
-            SimulateCommit(actiepanelhandle, PANEL_ACTIE_SERIESON, 1);
-            SimulateCommit(actiepanelhandle, PANEL_ACTIE_SHUNTON, 1);
-            SimulateCommit(actiepanelhandle, c.control, value);
+            SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_SERIESON, 1);
+            SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_SHUNTON, 1);
+            SimulateCommit(PanelHandle(PanelId::actie), c.control, value);
             break;
         }
     }
@@ -135,7 +135,7 @@ TEST_F(WorkPointPaths, ThePanelShowsWhatAScriptOrBatchSet)
 {
     run("action workingpoint.temperature 317.5\n");
     double shown = 0;
-    GetCtrlVal(actiepanelhandle, PANEL_ACTIE_TEMPERATURE, &shown);
+    GetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE, &shown);
     EXPECT_EQ(shown, 317.5);
     EXPECT_EQ(wp.temperature, 317.5);
     BatchParameter row;
@@ -143,7 +143,7 @@ TEST_F(WorkPointPaths, ThePanelShowsWhatAScriptOrBatchSet)
     row.label1 = BP1_TEMPERATURE;
     row.label4 = BP4_INITIAL_WP;
     ASSERT_EQ(ChangeValue(row, 255.0), 0);
-    GetCtrlVal(secondwppanelhandle, PANEL_SECONDWP_TEMPERATURE, &shown);
+    GetCtrlVal(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_TEMPERATURE, &shown);
     EXPECT_EQ(shown, 255.0);
     EXPECT_EQ(secondwp.temperature, 255.0);
     EXPECT_EQ(wp.temperature, 317.5);
