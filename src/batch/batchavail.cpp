@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "model/globals.h"
+#include "model/quantities.h"
 #include "physics/recombination_meta.h"
 
 std::vector<ShortCellDefinition> cellinfo;
@@ -81,23 +82,8 @@ int LevelRule(ListBuilder& b, const ShortLayer& L, int d, int which)
 // The material profile of a level-2 code, as the summary keeps it; -1 when the code has none.
 int ShortProfileIndex(int label2)
 {
-    switch (label2) {
-    case 55: return SHORT_CHI;
-    case 54: return SHORT_EG;
-    case 56: return SHORT_EPS;
-    case 57: return SHORT_NC;
-    case 58: return SHORT_NV;
-    case 13: return SHORT_ND;
-    case 14: return SHORT_NA;
-    case 11: return SHORT_MU_N;
-    case 12: return SHORT_MU_P;
-    case 9: return SHORT_VTH_N;
-    case 10: return SHORT_VTH_P;
-    case 21: return SHORT_KRAD;
-    case 22: return SHORT_CN_AUGER;
-    case 23: return SHORT_CP_AUGER;
-    default: return -1;
-    }
+    const DeviceQuantity* q = QuantityOfBatchCode(QuantityRecord::Material, label2);
+    return q ? q->shortSlot : -1;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "model/conversion.h"
 #include "model/filekinds.h"
 #include "model/globals.h"
+#include "model/quantities.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
@@ -49,6 +50,13 @@ void Dim(int r, int column, int on) { SetCtrlAttribute(P(), Ctrl(r, column), Ctr
 
 void Add(int ring, const std::string& label, int code) { InsertListItem(P(), ring, -1, DisplayText(label), code); }
 bool Avail(int l1, int l2 = BP_ANY, int l3 = BP_ANY, int l4 = BP_ANY) { return CheckAvailability(1, l1, l2, l3, l4); }
+
+// The entry of a layer's quantity in the list of keys, as its row names it.
+const char* Entry(int code)
+{
+    const DeviceQuantity* q = QuantityOfBatchCode(QuantityRecord::Material, code);
+    return q && q->batchEntry ? q->batchEntry : "";
+}
 
 const char* PeakText(int distribution)
 {
@@ -145,51 +153,36 @@ int PopulateRing2(int ring, int l1)
     if (l1 >= 0 && l1 < MAX_LAYERS) {
         bool graded = false;
         if (Avail(l1, BP2_COMPOSITION)) {
-            Add(ring, "composition...", BP2_COMPOSITION);
+            Add(ring, Entry(BP2_COMPOSITION), BP2_COMPOSITION);
             graded = true;
         } else if (Avail(l1, BP2_COMPOSITION_FILE)) {
             Add(ring, "composition file", BP2_COMPOSITION_FILE);
             graded = true;
         }
-        Add(ring, "thickness[\xB5m]", BP2_THICKNESS);
+        Add(ring, Entry(BP2_THICKNESS), BP2_THICKNESS);
         for (int d = 0; d < MAX_BULK_DEFECTS; ++d) maybe(Fmt("%s<defect %i", d + 1).c_str(), d);
         maybe("metastable transition 1", BP2_META1);
         maybe("metastable transition 2", BP2_META2);
-        const struct {
-            const char* label;
-            int code;
-        } always[] = {{"band gap[eV]", BP2_EG},
-                      {"electron affinity[eV]", BP2_CHI},
-                      {"dielectric permittivity (relative)", BP2_EPS},
-                      {"CB effective density of states[1/cm\xB3]", BP2_NC},
-                      {"VB effective density of states[1/cm\xB3]", BP2_NV},
-                      {"electron thermal velocity[cm/s]", BP2_VTH_N},
-                      {"hole thermal velocity[cm/s]", BP2_VTH_P},
-                      {"electron mobility[cm\xB2/Vs]", BP2_MU_N},
-                      {"hole mobility[cm\xB2/Vs]", BP2_MU_P},
-                      {"Intra-band tunneling off/on", BP2_TUNNEL_LAYER},
-                      {"Relative Mass of Electrons", BP2_MASS_E_LAYER},
-                      {"Relative Mass of Holes", BP2_MASS_H_LAYER},
-                      {"radiative recombination[cm\xB3/s]", BP2_KRAD},
-                      {"Auger electron capture[cm6/s]", BP2_AUGER_N},
-                      {"Auger hole capture[cm6/s]", BP2_AUGER_P},
-                      {"shallow donor density[1/cm\xB3]", BP2_ND},
-                      {"shallow acceptor density[1/cm\xB3]", BP2_NA}};
+        // The quantities of the material in the list's order, each named by its row; the switch
+        // of tunnelling in the layer is no quantity.
+        const int always[] = {BP2_EG,    BP2_CHI,          BP2_EPS,          BP2_NC,   BP2_NV,      BP2_VTH_N,
+                              BP2_VTH_P, BP2_MU_N,         BP2_MU_P,         BP2_TUNNEL_LAYER, BP2_MASS_E_LAYER,
+                              BP2_MASS_H_LAYER, BP2_KRAD,  BP2_AUGER_N,      BP2_AUGER_P, BP2_ND,      BP2_NA};
         // The tunnelling entries only where the layer allows tunnelling, as the availability of the
         // key says: a row the set-up offers must survive its own settings file.
-        for (const auto& a : always) maybe(a.label, a.code);
+        for (int code : always) maybe(code == BP2_TUNNEL_LAYER ? "Intra-band tunneling off/on" : Entry(code), code);
         if (Avail(l1, BP2_ABS_A_PUREA)) {
-            Add(ring, "pure A (y=0) abs. const. A[1/cm eV^\xBD]", BP2_ABS_A_PUREA);
-            Add(ring, "pure A (y=0) abs. const. B[eV^\xBD /cm]", BP2_ABS_B_PUREA);
+            Add(ring, Entry(BP2_ABS_A_PUREA), BP2_ABS_A_PUREA);
+            Add(ring, Entry(BP2_ABS_B_PUREA), BP2_ABS_B_PUREA);
         }
         maybe("pure A (y=0) absorption file", BP2_ABSFILE_A);
         if (graded && Avail(l1, BP2_ABS_INTERPOLATION)) {
             if (Avail(l1, BP2_ABS_A_PUREB)) {
-                Add(ring, "pure B (y=1) abs. const. A[1/cm eV^\xBD]", BP2_ABS_A_PUREB);
-                Add(ring, "pure B (y=1) abs. const. B[eV^\xBD /cm]", BP2_ABS_B_PUREB);
+                Add(ring, Entry(BP2_ABS_A_PUREB), BP2_ABS_A_PUREB);
+                Add(ring, Entry(BP2_ABS_B_PUREB), BP2_ABS_B_PUREB);
             }
             maybe("pure B (y=1) absorption file", BP2_ABSFILE_B);
-            Add(ring, "absorption interpolation", BP2_ABS_INTERPOLATION);
+            Add(ring, Entry(BP2_ABS_INTERPOLATION), BP2_ABS_INTERPOLATION);
         }
         Add(ring, "material file", BP2_MATERIAL_FILE);
         return 1;

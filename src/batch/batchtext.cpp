@@ -6,6 +6,7 @@
 
 #include "batch/batchkeys.h"
 #include "model/datalist.h"
+#include "model/quantities.h"
 #include "platform/fmtio.h"
 #include "results/resultout.h"
 
@@ -66,31 +67,9 @@ struct LayerText {
     const char* text;
     const char* label;
 };
+// A layer's key that names no quantity; the quantities' texts are their rows'.
 const LayerText kLayer[] = {
-    {BP2_VTH_N, "electron thermal velocity[cm/s]", "v_th (elec)[cm/s]"},
-    {BP2_VTH_P, "hole thermal velocity[cm/s]", "v_th (hole)[cm/s]"},
-    {BP2_MU_N, "electron mobility[cm\xB2/Vs]", "mobility (elec)[cm2/Vs]"},
-    {BP2_MU_P, "hole mobility[cm\xB2/Vs]", "mobility (hole)[cm2/Vs]"},
-    {BP2_ND, "shallow donor density[1/cm\xB3]", "donor density [1/cm3]"},
-    {BP2_NA, "shallow acceptor density[1/cm\xB3]", "acceptor density [1/cm3]"},
-    {BP2_ABS_A_PUREA, "pure A constant A[1/cm eV^\xBD]", "abs cte A [1/cm eV^\xBD]"},
-    {BP2_ABS_B_PUREA, "pure A constant B[eV^\xBD /cm]", "abs cte B [eV^\xBD /cm]"},
-    {BP2_ABS_A_PUREB, "pure B constant A[1/cm eV^\xBD]", "abs cte A [1/cm eV^\xBD]"},
-    {BP2_ABS_B_PUREB, "pure B constant B[eV^\xBD /cm]", "abs cte B [eV^\xBD /cm]"},
-    {BP2_ABS_INTERPOLATION, "absorption profile", "lambda value [nm]"},
-    {BP2_COMPOSITION, "composition profile", "composition"},
-    {BP2_KRAD, "radiative recombination coefficient[cm\xB3/s]", "rad. rec. coef.[cm3/s]"},
-    {BP2_AUGER_N, "Auger capture coefficient (electrons)[cm6/s]", "Auger elec. capt.[cm6/s]"},
-    {BP2_AUGER_P, "Auger capture coefficient (holes)[cm6/s]", "Auger hole capt.[cm6/s]"},
-    {BP2_MASS_E_LAYER, "Relative Mass of Electrons", "rel.mass elec."},
-    {BP2_MASS_H_LAYER, "Relative Mass of Holes", "rel.mass hole"},
     {BP2_TUNNEL_LAYER, "Intra-band tunneling ?", "intraband tunnel?"},
-    {BP2_THICKNESS, "thickness[\xB5m]", "thickness[\xB5m]"},
-    {BP2_EG, "band gap[eV]", "band gap[eV]"},
-    {BP2_CHI, "electron affinity[eV]", "Chi[eV]"},
-    {BP2_EPS, "dielectric permittivity (relative)", "epsilon relative"},
-    {BP2_NC, "CB effective density of states[1/cm3]", "NC[1/cm3]"},
-    {BP2_NV, "VB effective density of states[1/cm3]", "NV[1/cm3]"},
 };
 
 const LayerText kBulkDefect[] = {
@@ -214,7 +193,12 @@ void MakeSeperateBatchParasStrings(std::string& s1, std::string& s2, std::string
             }
             return;
         }
-        if (const LayerText* t = Find(kLayer, std::size(kLayer), l2)) {
+        const DeviceQuantity* q = QuantityOfBatchCode(QuantityRecord::Material, l2);
+        if (q && q->batchText) {
+            s2 = q->batchText;
+            label = q->batchLabel;
+            MakeBatchParaString4(s4, row, cell);
+        } else if (const LayerText* t = Find(kLayer, std::size(kLayer), l2)) {
             s2 = t->text;
             label = t->label;
             MakeBatchParaString4(s4, row, cell);

@@ -23,6 +23,7 @@
 #include "model/filekinds.h"
 #include "model/globals.h"
 #include "model/physical_constants.h"
+#include "model/quantities.h"
 #include "model/remarks.h"
 #include "model/version.h"
 #include "panel_ids.h"
@@ -47,7 +48,7 @@ int L() { return PanelHandle(PanelId::layerdef); }
 
 // One graded quantity: the ring that opens it, its two value fields, names, format, buffer and
 // the four labels of the grading panel's value controls.
-struct Quantity {
+struct GradedEntry {
     int id;
     int panel;   // 0 layer, 1 bulk defect, 2 multi-level, 3 metastable
     int ring, fieldA, fieldB, modeRing;
@@ -60,7 +61,7 @@ struct Quantity {
     const char* labelsX[4];   // graded on x (doping and densities)
 };
 
-const Quantity kQuantities[] = {
+const GradedEntry kQuantities[] = {
     {0, 0, PANEL_LAYERDEF_COMPOSITIONLAW, 0, 0, 0, "composition y(x)", " ", false, 4, &gradedEdit.composition,
      {"composition left: y(x=0)", "composition right: y(x=d)", "composition left: y(x=0)", "composition right: y(x=d)"},
      {}},
@@ -180,45 +181,25 @@ int SourcePanel(int which)
     }
 }
 
-const Quantity* QuantityOfRing(int panel, int ring)
+const GradedEntry* QuantityOfRing(int panel, int ring)
 {
-    for (const Quantity& q : kQuantities)
+    for (const GradedEntry& q : kQuantities)
         if (SourcePanel(q.panel) == panel && q.ring == ring) return &q;
     return nullptr;
 }
 
 // The entry of a quantity id that writes back onto a source panel (the density: by `defectindex`).
-const Quantity* QuantityOfId(int id, int sourcePanel = 0)
+const GradedEntry* QuantityOfId(int id, int sourcePanel = 0)
 {
-    for (const Quantity& q : kQuantities)
+    for (const GradedEntry& q : kQuantities)
         if (q.id == id && (id != 21 || q.panel == sourcePanel)) return &q;
     return nullptr;
 }
 
 Profile* LayerProfile(LayerParameters& layer, int quantity)
 {
-    MaterialParameters& m = layer.material;
-    switch (quantity) {
-    case 0: return &layer.composition;
-    case 10: return &m.Eg;
-    case 11: return &m.chi;
-    case 12: return &m.eps;
-    case 13: return &m.Nc;
-    case 14: return &m.Nv;
-    case 15: return &m.v_th_n;
-    case 16: return &m.v_th_p;
-    case 17: return &m.mu_n;
-    case 18: return &m.mu_p;
-    case 19: return &m.Nd;
-    case 20: return &m.Na;
-    case 22: return &m.K_rad;
-    case 23: return &m.c_n_auger;
-    case 24: return &m.c_p_auger;
-    case 25: return &m.m_e;
-    case 26: return &m.m_h;
-    case 30: return &m.absorption.profile;
-    default: return nullptr;
-    }
+    const DeviceQuantity* q = QuantityOfProfile(quantity);
+    return q ? LayerQuantityProfile(layer, *q) : nullptr;
 }
 
 double ShownThickness()
@@ -238,7 +219,7 @@ std::string Fixed29(std::string s)
 void LabelGradingPanel(const GradingInfo& info, const std::string& layerName)
 {
     const int g = G();
-    const Quantity* q = QuantityOfId(info.quantity, info.defectindex >= 100 ? 3 : 1);
+    const GradedEntry* q = QuantityOfId(info.quantity, info.defectindex >= 100 ? 3 : 1);
     if (!q || g <= 0) return;
     const int gradedOn = info.profile.gradedOn;
     std::string title = Fmt("Layer \"%s\" : ", layerName.c_str());
@@ -397,7 +378,7 @@ GradingInfo IdentifyGradedVariable(int panel, int control, LayerParameters& laye
 {
     GradingInfo info;
     InitialiseGradinginfo(info);
-    const Quantity* q = QuantityOfRing(panel, control);
+    const GradedEntry* q = QuantityOfRing(panel, control);
     if (!q) return info;
     info.profile.law = CtrlInt(panel, control);
     info.quantity = q->id;
@@ -1124,14 +1105,14 @@ void WriteGradingInfoToMaterial(GradingInfo& info, LayerParameters& layer)
     case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 22: case 23: case 24: case 25:
     case 26: {
         copy(*LayerProfile(layer, info.quantity));
-        const Quantity* q = QuantityOfId(info.quantity);
+        const GradedEntry* q = QuantityOfId(info.quantity);
         if (l > 0 && q) SetCtrlVal(l, q->ring, p.law);
         break;
     }
     case 19:
     case 20: {
         copy(info.quantity == 19 ? layer.material.Nd : layer.material.Na);
-        const Quantity* q = QuantityOfId(info.quantity);
+        const GradedEntry* q = QuantityOfId(info.quantity);
         if (l > 0 && q) {
             double a = 0.0, b = 0.0;
             pair(&a, &b);
@@ -1250,7 +1231,7 @@ int SetGradingParameters(int panel, int control, int event, void* data, int, int
     LayerParameters& layer = data ? *static_cast<LayerParameters*>(data) : current_layer;
     if (gradingSession.lastparameter >= 0) SavePanelState(G(), ParameterStateFile(), gradingSession.lastparameter);
     GradingInfo info = IdentifyGradedVariable(panel, control, layer);
-    const Quantity* q = QuantityOfRing(panel, control);
+    const GradedEntry* q = QuantityOfRing(panel, control);
     if (!q) return 0;
     const Profile old = current_layer.composition;
     if (WarnForImplicitChanges(info, old, current_layer) == 0) SetCtrlVal(panel, control, info.profile.law);

@@ -82,11 +82,20 @@ struct ShortProfile {
     int gradedOn = 2;
 };
 
-// Material profiles of a short layer, in this order.
+// The material profiles a short layer keeps, in the order of the rows of the quantity table that
+// name a short-cell slot (model/quantity_rows.h); each row carries its slot as well.
+#define SHORT_SLOT_SHORT(name) SHORT_##name,
+#define SHORT_SLOT_NO_SHORT(name)
 enum ShortMaterialProfile : int {
-    SHORT_CHI, SHORT_EG, SHORT_EPS, SHORT_NC, SHORT_NV, SHORT_ND, SHORT_NA, SHORT_MU_N, SHORT_MU_P,
-    SHORT_VTH_N, SHORT_VTH_P, SHORT_KRAD, SHORT_CN_AUGER, SHORT_CP_AUGER, NSHORTMATERIALPROFILES
+#define QUANTITY_ROW(...)
+#define PROFILE_ROW(handle, name, id, slot, ...) SHORT_SLOT_##slot(name)
+#include "model/quantity_rows.h"
+#undef PROFILE_ROW
+#undef QUANTITY_ROW
+    NSHORTMATERIALPROFILES
 };
+#undef SHORT_SLOT_SHORT
+#undef SHORT_SLOT_NO_SHORT
 
 struct ShortLevel {
     int numberOfLevels = 0;

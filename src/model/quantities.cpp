@@ -1,10 +1,12 @@
 #include "model/quantities.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 
 #include "model/batchcodes.h"
+#include "model/batchrecords.h"
 #include "model/conversion.h"
 #include "model/defects.h"
 #include "model/physical_constants.h"
@@ -229,16 +231,67 @@ constexpr DeviceQuantity Written(DeviceQuantity q, const QuantityFileLine& line)
     return q;
 }
 
+// A graded material quantity's places among a layer's lines in a definition and a material file.
+constexpr DeviceQuantity Lines(DeviceQuantity q, FilePlace<DefinitionRun> definition, FilePlace<MaterialRun> material)
+{
+    q.definitionPlace = definition;
+    q.materialPlace = material;
+    return q;
+}
+// How the batch names a quantity: its entry in the set-up's list, its row's description and its
+// column's heading.
+constexpr DeviceQuantity Batch(DeviceQuantity q, const char* entry, const char* text, const char* label)
+{
+    q.batchEntry = entry;
+    q.batchText = text;
+    q.batchLabel = label;
+    return q;
+}
+constexpr auto BEFORE_MASSES = DefinitionRun::BeforeMasses;
+constexpr auto MASSES = DefinitionRun::TunnellingMasses;
+constexpr auto AFTER_MASSES = DefinitionRun::AfterMasses;
+constexpr auto BEFORE_DOPING = MaterialRun::BeforeDoping;
+constexpr auto DOPING = MaterialRun::Doping;
+constexpr auto AFTER_TUNNELLING = MaterialRun::AfterTunnelling;
+
 constexpr auto NN = ValueRange::NotNegative;
 constexpr auto POS = ValueRange::Positive;
 constexpr auto ANY = ValueRange::Any;
 constexpr auto FRACTION = ValueRange::Fraction;
 
+// A row with a profile id and, maybe, a short-cell slot.
+constexpr DeviceQuantity Profiled(DeviceQuantity q, int profileId, int shortSlot)
+{
+    q.profileId = profileId;
+    q.shortSlot = shortSlot;
+    return q;
+}
+
+#define SHORT_SLOT_SHORT(name) SHORT_##name
+#define SHORT_SLOT_NO_SHORT(name) -1
 constexpr DeviceQuantity kQuantities[] = {
 #define QUANTITY_ROW(handle, ...) __VA_ARGS__,
+#define PROFILE_ROW(handle, name, id, slot, ...) Profiled(__VA_ARGS__, QUANTITY_##name, SHORT_SLOT_##slot(name)),
 #include "model/quantity_rows.h"
+#undef PROFILE_ROW
 #undef QUANTITY_ROW
 };
+#undef SHORT_SLOT_SHORT
+#undef SHORT_SLOT_NO_SHORT
+
+// The row of each profile id, found once: the ids are small numbers.
+constexpr int kLargestProfileId = [] {
+    int largest = 0;
+    for (const DeviceQuantity& q : kQuantities) largest = q.profileId > largest ? q.profileId : largest;
+    return largest;
+}();
+constexpr auto kRowOfProfile = [] {
+    std::array<int, kLargestProfileId + 1> rows{};
+    rows.fill(-1);
+    for (std::size_t i = 0; i < std::size(kQuantities); ++i)
+        if (kQuantities[i].profileId >= 0) rows[kQuantities[i].profileId] = static_cast<int>(i);
+    return rows;
+}();
 
 std::string Number(double v)
 {
@@ -259,6 +312,12 @@ const DeviceQuantity* FindDeviceQuantity(std::string_view name, QuantityRecord r
 std::span<const DeviceQuantity> DeviceQuantities() { return kQuantities; }
 
 const DeviceQuantity& Quantity(QuantityRow row) { return kQuantities[static_cast<std::size_t>(row)]; }
+
+const DeviceQuantity* QuantityOfProfile(int profileId)
+{
+    if (profileId < 0 || profileId > kLargestProfileId || kRowOfProfile[profileId] < 0) return nullptr;
+    return &kQuantities[kRowOfProfile[profileId]];
+}
 
 const DeviceQuantity* QuantityOfBatchCode(QuantityRecord record, int code)
 {
@@ -439,6 +498,33 @@ std::string NumberFormatText(NumberFormat format)
     if (format.width == 0 && format.precision == 0 && !format.exponent) return "%f";
     return "%f[w" + std::to_string(format.width) + "p" + std::to_string(format.precision) +
            (format.exponent ? "e2]" : "]");
+}
+
+namespace {
+
+template <class Run>
+std::vector<const DeviceQuantity*> RowsOf(Run run, FilePlace<Run> DeviceQuantity::*column)
+{
+    std::vector<const DeviceQuantity*> rows;
+    for (const DeviceQuantity& q : kQuantities)
+        if ((q.*column).run == run) rows.push_back(&q);
+    std::stable_sort(rows.begin(), rows.end(), [column](const DeviceQuantity* a, const DeviceQuantity* b) {
+        return (a->*column).place < (b->*column).place;
+    });
+    return rows;
+}
+
+}  // namespace
+
+std::vector<const DeviceQuantity*> RowsOfRun(DefinitionRun run)
+{
+    return run == DefinitionRun::None ? std::vector<const DeviceQuantity*>{}
+                                      : RowsOf(run, &DeviceQuantity::definitionPlace);
+}
+
+std::vector<const DeviceQuantity*> RowsOfRun(MaterialRun run)
+{
+    return run == MaterialRun::None ? std::vector<const DeviceQuantity*>{} : RowsOf(run, &DeviceQuantity::materialPlace);
 }
 
 std::string FileLineKey(const DeviceQuantity& q, int gradedOn)

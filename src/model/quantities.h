@@ -45,6 +45,26 @@ enum class QuantityRecord {
     WorkPoint,        // the working point of a calculation (a record of the application)
 };
 
+// The runs of a layer's graded material lines in the files: each run stands between lines of
+// another kind, so a new graded quantity names its run and its place in it.
+enum class DefinitionRun {
+    None,
+    BeforeMasses,       // after the composition
+    TunnellingMasses,   // after the line "Tunneling in layer"
+    AfterMasses,        // before the absorption
+};
+enum class MaterialRun {
+    None,
+    BeforeDoping,       // after the thickness
+    Doping,             // written only when the doping is
+    AfterTunnelling,    // after the line "Tunneling in layer"
+};
+template <class Run>
+struct FilePlace {
+    Run run = Run::None;
+    int place = 0;   // lines of one run are written by rising place
+};
+
 // A row of the table. At most one member pointer is set, the one of the row's record; a row
 // without any (absorption, the working point, the front reflection) has its value elsewhere. A
 // defect's energies are members of its EnergyType (`energy`); a layer's composition is a member
@@ -93,6 +113,22 @@ struct DeviceQuantity {
     std::array<Profile, MAX_LAYERS> CalculationParameters::*solverProfile = nullptr;
     // Its line in the definition and material files; nullptr when the writers write none.
     const QuantityFileLine* fileLine = nullptr;
+    // The id its graded profile is known by (Profile::quantity, QUANTITY_EG ...); QUANTITY_NONE for
+    // a row without one.
+    int profileId = QUANTITY_NONE;
+    // Its slot in a short layer's material profiles (ShortLayer::materialProfile, SHORT_EG ...);
+    // -1 for a row the short summary does not keep.
+    int shortSlot = -1;
+    // Where a graded material quantity's line stands among a layer's lines in a definition file
+    // (both writers) and in a material file.
+    FilePlace<DefinitionRun> definitionPlace{};
+    FilePlace<MaterialRun> materialPlace{};
+    // How the batch names it, each text with its unit as the batch has always shown it: its entry
+    // in the set-up's list of keys, the description of a batch row and the heading of its column
+    // in the results; nullptr where the batch shows none.
+    const char* batchEntry = nullptr;
+    const char* batchText = nullptr;
+    const char* batchLabel = nullptr;
 };
 
 // The handle of each row, generated with the rows (model/quantity_rows.h): a row is reached by
@@ -110,6 +146,8 @@ const DeviceQuantity& Quantity(QuantityRow row);
 
 // The quantity of the given name or file key (exact) in the record; nullptr when none.
 const DeviceQuantity* FindDeviceQuantity(std::string_view name, QuantityRecord record = QuantityRecord::Material);
+// The row of the profile id (QUANTITY_EG ...); nullptr for QUANTITY_NONE or an unknown id.
+const DeviceQuantity* QuantityOfProfile(int profileId);
 // The quantity of the record with the batch code; nullptr when none.
 const DeviceQuantity* QuantityOfBatchCode(QuantityRecord record, int code);
 // The graded material quantity whose file key begins a line of a definition or material file

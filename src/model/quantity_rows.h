@@ -3,85 +3,135 @@
 // from the rows and the handles (QuantityRow::thickness) from their names, so code reaches a row by
 // a handle the compiler checks, never by a name string. Included with QUANTITY_ROW defined; the
 // row expressions use the constructors of model/quantities.cpp.
+//
+// A row whose value is a graded profile with an id of its own is written
+// PROFILE_ROW(handle, NAME, id, slot, row): its profile id QUANTITY_NAME = id (the number the
+// profile, the grading editor and the per-quantity switches know it by) and, when slot is SHORT,
+// its place SHORT_NAME in the short summary of a cell the batch judges availability by (NO_SHORT:
+// none). The enums of both are generated from these rows (model/records.h, model/batchrecords.h);
+// an includer that leaves PROFILE_ROW undefined sees such a row as a QUANTITY_ROW.
+#ifndef PROFILE_ROW
+#define PROFILE_ROW(handle, name, id, slot, ...) QUANTITY_ROW(handle, __VA_ARGS__)
+#define QUANTITY_ROWS_PLAIN_PROFILE_ROW
+#endif
 
 QUANTITY_ROW(thickness,
-    Written(Thickness(), kThicknessLine))
+    Batch(Written(Thickness(), kThicknessLine),
+          "thickness[\xB5m]", "thickness[\xB5m]", "thickness[\xB5m]"))
 // The permittivities of two layers are divided by their sum at an interface, the effective
 // densities of states by each other for the intrinsic level.
-QUANTITY_ROW(eps,
-    Written(Graded("eps", "eps", "", 1.0, POS, &M::eps, &C::eps_profile, BP2_EPS, "epsilon"), kRelativeLine))
-QUANTITY_ROW(chi,
-    Written(Graded("chi", "chi", "eV", 1.0, ANY, &M::chi, &C::chi_profile, BP2_CHI, "chi"), kEnergyProfileLine))
-QUANTITY_ROW(Eg,
-    Written(Exact(Graded("Eg", "Eg", "eV", 1.0, POS, &M::Eg, &C::Eg_profile, BP2_EG, "Eg")), kEnergyProfileLine))
-QUANTITY_ROW(Nc,
-    Written(Exact(Graded("Nc", "Nc", "/cm3", FACTOR_DENSITY, POS, &M::Nc, &C::Nc_profile, BP2_NC, "NC")),
-            kDensityOfStatesLine))
-QUANTITY_ROW(Nv,
-    Written(Exact(Graded("Nv", "Nv", "/cm3", FACTOR_DENSITY, POS, &M::Nv, &C::Nv_profile, BP2_NV, "NV")),
-            kDensityOfStatesLine))
-QUANTITY_ROW(mu_n,
-    Written(Graded("mu_n", "mu_n", "cm2/Vs", FACTOR_MOBILITY, POS, &M::mu_n, &C::mu_n_profile, BP2_MU_N, "mun"),
-            kMobilityLine))
-QUANTITY_ROW(mu_p,
-    Written(Graded("mu_p", "mu_p", "cm2/Vs", FACTOR_MOBILITY, POS, &M::mu_p, &C::mu_p_profile, BP2_MU_P, "mup"),
-            kMobilityLine))
-QUANTITY_ROW(Na,
-    Written(Exact(Graded("Na", "Na", "/cm3", FACTOR_DENSITY, NN, &M::Na, &C::Na_profile, BP2_NA, "NA")), kDopingLine))
-QUANTITY_ROW(Nd,
-    Written(Exact(Graded("Nd", "Nd", "/cm3", FACTOR_DENSITY, NN, &M::Nd, &C::Nd_profile, BP2_ND, "ND")), kDopingLine))
-QUANTITY_ROW(v_th_n,
-    Written(Graded("v_th_n", "v_th_n", "cm/s", FACTOR_VELOCITY, POS, &M::v_th_n, &C::v_th_n_profile, BP2_VTH_N,
+PROFILE_ROW(eps, EPS, 12, SHORT,
+    Batch(Lines(Written(Graded("eps", "eps", "", 1.0, POS, &M::eps, &C::eps_profile, BP2_EPS, "epsilon"), kRelativeLine),
+          {BEFORE_MASSES, 3}, {BEFORE_DOPING, 3}),
+          "dielectric permittivity (relative)", "dielectric permittivity (relative)", "epsilon relative"))
+PROFILE_ROW(chi, CHI, 11, SHORT,
+    Batch(Lines(Written(Graded("chi", "chi", "eV", 1.0, ANY, &M::chi, &C::chi_profile, BP2_CHI, "chi"), kEnergyProfileLine),
+          {BEFORE_MASSES, 4}, {BEFORE_DOPING, 4}),
+          "electron affinity[eV]", "electron affinity[eV]", "Chi[eV]"))
+PROFILE_ROW(Eg, EG, 10, SHORT,
+    Batch(Lines(Written(Exact(Graded("Eg", "Eg", "eV", 1.0, POS, &M::Eg, &C::Eg_profile, BP2_EG, "Eg")), kEnergyProfileLine),
+          {BEFORE_MASSES, 5}, {BEFORE_DOPING, 5}),
+          "band gap[eV]", "band gap[eV]", "band gap[eV]"))
+PROFILE_ROW(Nc, NC, 13, SHORT,
+    Batch(Lines(Written(Exact(Graded("Nc", "Nc", "/cm3", FACTOR_DENSITY, POS, &M::Nc, &C::Nc_profile, BP2_NC, "NC")),
+            kDensityOfStatesLine),
+          {BEFORE_MASSES, 6}, {BEFORE_DOPING, 6}),
+          "CB effective density of states[1/cm\xB3]", "CB effective density of states[1/cm3]", "NC[1/cm3]"))
+PROFILE_ROW(Nv, NV, 14, SHORT,
+    Batch(Lines(Written(Exact(Graded("Nv", "Nv", "/cm3", FACTOR_DENSITY, POS, &M::Nv, &C::Nv_profile, BP2_NV, "NV")),
+            kDensityOfStatesLine),
+          {BEFORE_MASSES, 7}, {BEFORE_DOPING, 7}),
+          "VB effective density of states[1/cm\xB3]", "VB effective density of states[1/cm3]", "NV[1/cm3]"))
+PROFILE_ROW(mu_n, MU_N, 17, SHORT,
+    Batch(Lines(Written(Graded("mu_n", "mu_n", "cm2/Vs", FACTOR_MOBILITY, POS, &M::mu_n, &C::mu_n_profile, BP2_MU_N, "mun"),
+            kMobilityLine),
+          {BEFORE_MASSES, 8}, {BEFORE_DOPING, 8}),
+          "electron mobility[cm\xB2/Vs]", "electron mobility[cm\xB2/Vs]", "mobility (elec)[cm2/Vs]"))
+PROFILE_ROW(mu_p, MU_P, 18, SHORT,
+    Batch(Lines(Written(Graded("mu_p", "mu_p", "cm2/Vs", FACTOR_MOBILITY, POS, &M::mu_p, &C::mu_p_profile, BP2_MU_P, "mup"),
+            kMobilityLine),
+          {BEFORE_MASSES, 9}, {BEFORE_DOPING, 9}),
+          "hole mobility[cm\xB2/Vs]", "hole mobility[cm\xB2/Vs]", "mobility (hole)[cm2/Vs]"))
+PROFILE_ROW(Na, NA, 20, SHORT,
+    Batch(Lines(Written(Exact(Graded("Na", "Na", "/cm3", FACTOR_DENSITY, NN, &M::Na, &C::Na_profile, BP2_NA, "NA")), kDopingLine),
+          {AFTER_MASSES, 4}, {DOPING, 2}),
+          "shallow acceptor density[1/cm\xB3]", "shallow acceptor density[1/cm\xB3]", "acceptor density [1/cm3]"))
+PROFILE_ROW(Nd, ND, 19, SHORT,
+    Batch(Lines(Written(Exact(Graded("Nd", "Nd", "/cm3", FACTOR_DENSITY, NN, &M::Nd, &C::Nd_profile, BP2_ND, "ND")), kDopingLine),
+          {AFTER_MASSES, 5}, {DOPING, 1}),
+          "shallow donor density[1/cm\xB3]", "shallow donor density[1/cm\xB3]", "donor density [1/cm3]"))
+PROFILE_ROW(v_th_n, VTH_N, 15, SHORT,
+    Batch(Lines(Written(Graded("v_th_n", "v_th_n", "cm/s", FACTOR_VELOCITY, POS, &M::v_th_n, &C::v_th_n_profile, BP2_VTH_N,
                    "vthn"),
-            kThermalVelocityLine))
-QUANTITY_ROW(v_th_p,
-    Written(Graded("v_th_p", "v_th_p", "cm/s", FACTOR_VELOCITY, POS, &M::v_th_p, &C::v_th_p_profile, BP2_VTH_P,
+            kThermalVelocityLine),
+          {BEFORE_MASSES, 1}, {BEFORE_DOPING, 1}),
+          "electron thermal velocity[cm/s]", "electron thermal velocity[cm/s]", "v_th (elec)[cm/s]"))
+PROFILE_ROW(v_th_p, VTH_P, 16, SHORT,
+    Batch(Lines(Written(Graded("v_th_p", "v_th_p", "cm/s", FACTOR_VELOCITY, POS, &M::v_th_p, &C::v_th_p_profile, BP2_VTH_P,
                    "vthp"),
-            kThermalVelocityLine))
+            kThermalVelocityLine),
+          {BEFORE_MASSES, 2}, {BEFORE_DOPING, 2}),
+          "hole thermal velocity[cm/s]", "hole thermal velocity[cm/s]", "v_th (hole)[cm/s]"))
 // The tunnelling masses, relative to the free electron mass.
-QUANTITY_ROW(m_e,
-    Written(Graded("m_e", "Relative electron mass", "", 1.0, POS, &M::m_e, &C::m_e_profile, BP2_MASS_E_LAYER,
+PROFILE_ROW(m_e, ME, 25, NO_SHORT,
+    Batch(Lines(Written(Graded("m_e", "Relative electron mass", "", 1.0, POS, &M::m_e, &C::m_e_profile, BP2_MASS_E_LAYER,
                    "tunneling.me"),
-            kLayerMassLine))
-QUANTITY_ROW(m_h,
-    Written(Graded("m_h", "Relative hole mass", "", 1.0, POS, &M::m_h, &C::m_h_profile, BP2_MASS_H_LAYER,
+            kLayerMassLine),
+          {MASSES, 1}, {AFTER_TUNNELLING, 1}),
+          "Relative Mass of Electrons", "Relative Mass of Electrons", "rel.mass elec."))
+PROFILE_ROW(m_h, MH, 26, NO_SHORT,
+    Batch(Lines(Written(Graded("m_h", "Relative hole mass", "", 1.0, POS, &M::m_h, &C::m_h_profile, BP2_MASS_H_LAYER,
                    "tunneling.mh"),
-            kLayerMassLine))
-QUANTITY_ROW(K_rad,
-    Written(Graded("K_rad", "K_rad", "cm3/s", FACTOR_KRAD, NN, &M::K_rad, &C::K_rad_profile, BP2_KRAD, "radiative"),
-            kRadiativeLine))
-QUANTITY_ROW(c_n_auger,
-    Written(Graded("c_n_auger", "c_n_auger", "cm6/s", FACTOR_AUGER, NN, &M::c_n_auger, &C::c_n_auger_profile,
+            kLayerMassLine),
+          {MASSES, 2}, {AFTER_TUNNELLING, 2}),
+          "Relative Mass of Holes", "Relative Mass of Holes", "rel.mass hole"))
+PROFILE_ROW(K_rad, KRAD, 22, SHORT,
+    Batch(Lines(Written(Graded("K_rad", "K_rad", "cm3/s", FACTOR_KRAD, NN, &M::K_rad, &C::K_rad_profile, BP2_KRAD, "radiative"),
+            kRadiativeLine),
+          {AFTER_MASSES, 1}, {AFTER_TUNNELLING, 3}),
+          "radiative recombination[cm\xB3/s]", "radiative recombination coefficient[cm\xB3/s]", "rad. rec. coef.[cm3/s]"))
+PROFILE_ROW(c_n_auger, CN_AUGER, 23, SHORT,
+    Batch(Lines(Written(Graded("c_n_auger", "c_n_auger", "cm6/s", FACTOR_AUGER, NN, &M::c_n_auger, &C::c_n_auger_profile,
                    BP2_AUGER_N, "Augern"),
-            kAugerLine))
-QUANTITY_ROW(c_p_auger,
-    Written(Graded("c_p_auger", "c_p_auger", "cm6/s", FACTOR_AUGER, NN, &M::c_p_auger, &C::c_p_auger_profile,
+            kAugerLine),
+          {AFTER_MASSES, 2}, {AFTER_TUNNELLING, 4}),
+          "Auger electron capture[cm6/s]", "Auger capture coefficient (electrons)[cm6/s]", "Auger elec. capt.[cm6/s]"))
+PROFILE_ROW(c_p_auger, CP_AUGER, 24, SHORT,
+    Batch(Lines(Written(Graded("c_p_auger", "c_p_auger", "cm6/s", FACTOR_AUGER, NN, &M::c_p_auger, &C::c_p_auger_profile,
                    BP2_AUGER_P, "Augerp"),
-            kAugerLine))
+            kAugerLine),
+          {AFTER_MASSES, 3}, {AFTER_TUNNELLING, 5}),
+          "Auger hole capture[cm6/s]", "Auger capture coefficient (holes)[cm6/s]", "Auger hole capt.[cm6/s]"))
 QUANTITY_ROW(absorption,
     Absorption())
 // The layer's composition y of the pure materials A (y = 0) and B (y = 1), and the absorption:
 // the wavelength of its edge (the band gap) over the composition, and the constants A and B of
 // its model, alpha = sqrt(hv - Eg) (A + B / hv), for either pure material. Light is only
 // absorbed, so neither constant may be negative; the edge is divided by.
-QUANTITY_ROW(composition,
-    Written(Composition(), kCompositionLine))
-QUANTITY_ROW(absorption_grading,
-    Written(AbsorptionEdge(), kAbsorptionEdgeLine))
+PROFILE_ROW(composition, COMPOSITION, 0, NO_SHORT,
+    Batch(Written(Composition(), kCompositionLine),
+          "composition...", "composition profile", "composition"))
+PROFILE_ROW(absorption_grading, ABSORPTION, 30, NO_SHORT,
+    Batch(Written(AbsorptionEdge(), kAbsorptionEdgeLine),
+          "absorption interpolation", "absorption profile", "lambda value [nm]"))
 QUANTITY_ROW(A_pureA,
-    Written(AbsorptionConstant("A_pureA", "A", "/(cm sqrt(eV))", &Absorption::A_pureA, BP2_ABS_A_PUREA, "absorption.A"),
-            kAbsorptionALine))
+    Batch(Written(AbsorptionConstant("A_pureA", "A", "/(cm sqrt(eV))", &Absorption::A_pureA, BP2_ABS_A_PUREA, "absorption.A"),
+            kAbsorptionALine),
+          "pure A (y=0) abs. const. A[1/cm eV^\xBD]", "pure A constant A[1/cm eV^\xBD]", "abs cte A [1/cm eV^\xBD]"))
 QUANTITY_ROW(B_pureA,
-    Written(AbsorptionConstant("B_pureA", "B", "sqrt(eV)/cm", &Absorption::B_pureA, BP2_ABS_B_PUREA, "absorption.B"),
-            kAbsorptionBLine))
+    Batch(Written(AbsorptionConstant("B_pureA", "B", "sqrt(eV)/cm", &Absorption::B_pureA, BP2_ABS_B_PUREA, "absorption.B"),
+            kAbsorptionBLine),
+          "pure A (y=0) abs. const. B[eV^\xBD /cm]", "pure A constant B[eV^\xBD /cm]", "abs cte B [eV^\xBD /cm]"))
 QUANTITY_ROW(A_pureB,
-    Written(AbsorptionConstant("A_pureB", "pure B material (y=1), A", "/(cm sqrt(eV))", &Absorption::A_pureB,
+    Batch(Written(AbsorptionConstant("A_pureB", "pure B material (y=1), A", "/(cm sqrt(eV))", &Absorption::A_pureB,
                                BP2_ABS_A_PUREB),
-            kAbsorptionALine))
+            kAbsorptionALine),
+          "pure B (y=1) abs. const. A[1/cm eV^\xBD]", "pure B constant A[1/cm eV^\xBD]", "abs cte A [1/cm eV^\xBD]"))
 QUANTITY_ROW(B_pureB,
-    Written(AbsorptionConstant("B_pureB", "pure B material (y=1), B", "sqrt(eV)/cm", &Absorption::B_pureB,
+    Batch(Written(AbsorptionConstant("B_pureB", "pure B material (y=1), B", "sqrt(eV)/cm", &Absorption::B_pureB,
                                BP2_ABS_B_PUREB),
-            kAbsorptionBLine))
+            kAbsorptionBLine),
+          "pure B (y=1) abs. const. B[eV^\xBD /cm]", "pure B constant B[eV^\xBD /cm]", "abs cte B [eV^\xBD /cm]"))
 
 // A surface recombination velocity of 0 makes a contact blocking for that carrier.
 QUANTITY_ROW(contact_Sn,
@@ -112,7 +162,7 @@ QUANTITY_ROW(contact_filter_complement,
 
 // Capture cross sections may be 0 one at a time (a level that captures one carrier only);
 // the readers and set refuse a level left without any capture on their own.
-QUANTITY_ROW(defect_Nt,
+PROFILE_ROW(defect_Nt, NT, 21, NO_SHORT,
     Written(TotalDensity(), kDefectDensityLine))
 QUANTITY_ROW(defect_sigma_n,
     Written(Level("sigma_n", "sigma_n", "cm2", FACTOR_CROSS_SECTION, NN, &B::sigma_n, BP3_SIGMA_N,
@@ -281,3 +331,8 @@ QUANTITY_ROW(wp_Rfront,
     Written(Working("Rfront", "internal Rfront", "", 1.0, FRACTION, nullptr, BP1_RFRONT), kFrontReflectionLine))
 QUANTITY_ROW(wp_Tfront,
     Written(Working("Tfront", "internal Tfront", "", 1.0, FRACTION, nullptr, BP1_TFRONT), kFrontTransmissionLine))
+
+#ifdef QUANTITY_ROWS_PLAIN_PROFILE_ROW
+#undef PROFILE_ROW
+#undef QUANTITY_ROWS_PLAIN_PROFILE_ROW
+#endif

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/quantities.h"
 
@@ -52,3 +53,7 @@ NumberFormat FileNumberFormat(const DeviceQuantity& q, QuantityWriter writer, bo
 std::string NumberFormatText(NumberFormat format);
 // The key of the row's line for a profile graded as `gradedOn` says ("Na(x)", "v_th_n").
 std::string FileLineKey(const DeviceQuantity& q, int gradedOn = 0);
+// The graded material rows of a run of a layer's lines in a definition file, or in a material
+// file, in the order of their lines.
+std::vector<const DeviceQuantity*> RowsOfRun(DefinitionRun run);
+std::vector<const DeviceQuantity*> RowsOfRun(MaterialRun run);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "model/quantities.h"
+
 CellParameters zonnecel;
 CellParameters current_cell;
 CellParameters cell_for_batch;
@@ -145,12 +147,8 @@ void UpdateThicknessInProfiles_Layer(LayerParameters& layer)
         p.thickness = d;
         p.layer = index;
     };
-    MaterialParameters& m = layer.material;
-    for (Profile* p : {&m.chi, &m.Eg, &m.eps, &m.Nc, &m.Nv, &m.Nd, &m.Na, &m.mu_n, &m.mu_p, &m.m_e, &m.m_h,
-                       &m.v_th_n, &m.v_th_p, &m.K_rad, &m.c_n_auger, &m.c_p_auger, &m.absorption.profile}) {
-        set(*p);
-    }
-    set(layer.composition);
+    for (const DeviceQuantity& q : DeviceQuantities())
+        if (Profile* p = LayerQuantityProfile(layer, q)) set(*p);
     const int defects = std::clamp(layer.srhteller, 0, MAX_BULK_DEFECTS);
     for (int d2 = 0; d2 < defects; ++d2) {
         const int levels = std::clamp(layer.srh[d2][0].numberOfLevels, 0, MAX_DEFECT_LEVELS);

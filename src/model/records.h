@@ -17,28 +17,14 @@
 
 #include "model/limits.h"
 
-// Quantity ids of a Profile.
+// Quantity ids of a Profile, generated from the rows of the quantity table.
 enum ProfileQuantity : int {
     QUANTITY_NONE = -1,
-    QUANTITY_COMPOSITION = 0,
-    QUANTITY_EG = 10,
-    QUANTITY_CHI = 11,
-    QUANTITY_EPS = 12,
-    QUANTITY_NC = 13,
-    QUANTITY_NV = 14,
-    QUANTITY_VTH_N = 15,
-    QUANTITY_VTH_P = 16,
-    QUANTITY_MU_N = 17,
-    QUANTITY_MU_P = 18,
-    QUANTITY_ND = 19,
-    QUANTITY_NA = 20,
-    QUANTITY_NT = 21,
-    QUANTITY_KRAD = 22,
-    QUANTITY_CN_AUGER = 23,
-    QUANTITY_CP_AUGER = 24,
-    QUANTITY_ME = 25,
-    QUANTITY_MH = 26,
-    QUANTITY_ABSORPTION = 30,
+#define QUANTITY_ROW(...)
+#define PROFILE_ROW(handle, name, id, slot, ...) QUANTITY_##name = id,
+#include "model/quantity_rows.h"
+#undef PROFILE_ROW
+#undef QUANTITY_ROW
 };
 
 // A graded quantity of a layer.

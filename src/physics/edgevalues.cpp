@@ -1,5 +1,6 @@
 #include "physics/edgevalues.h"
 
+#include "model/quantities.h"
 #include "physics/profile_conversions.h"
 
 namespace {
@@ -67,12 +68,9 @@ void Recalculate(Profile& p, LayerParameters& layer, bool density, const Grading
 
 void RecalculateLeftRightValues(LayerParameters& layer, int quantity, const GradingDevice& device)
 {
-    static constexpr int kOrder[16] = {QUANTITY_EG,    QUANTITY_CHI,      QUANTITY_EPS,      QUANTITY_NC,
-                                       QUANTITY_NV,    QUANTITY_VTH_N,    QUANTITY_VTH_P,    QUANTITY_MU_N,
-                                       QUANTITY_MU_P,  QUANTITY_ND,       QUANTITY_NA,       QUANTITY_KRAD,
-                                       QUANTITY_CN_AUGER, QUANTITY_CP_AUGER, QUANTITY_ME,     QUANTITY_MH};
     if (quantity < 0) {
-        for (int q : kOrder) Recalculate(*SelectMaterialProfile(layer.material, q), layer, false, device);
+        for (const DeviceQuantity& q : DeviceQuantities())
+            if (Profile* p = MaterialProfile(layer.material, q)) Recalculate(*p, layer, false, device);
         return;
     }
     Profile* p = SelectMaterialProfile(layer.material, quantity);

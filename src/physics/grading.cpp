@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/quantities.h"
+
 namespace {
 
 // Law 13: forward search through a rising point table.
@@ -72,25 +74,8 @@ void interpolation(Profile& par, const double* x, double* y, int setEnds, int n,
 
 Profile* SelectMaterialProfile(MaterialParameters& m, int quantity)
 {
-    switch (quantity) {
-    case QUANTITY_EG: return &m.Eg;
-    case QUANTITY_CHI: return &m.chi;
-    case QUANTITY_EPS: return &m.eps;
-    case QUANTITY_NC: return &m.Nc;
-    case QUANTITY_NV: return &m.Nv;
-    case QUANTITY_VTH_N: return &m.v_th_n;
-    case QUANTITY_VTH_P: return &m.v_th_p;
-    case QUANTITY_MU_N: return &m.mu_n;
-    case QUANTITY_MU_P: return &m.mu_p;
-    case QUANTITY_ND: return &m.Nd;
-    case QUANTITY_NA: return &m.Na;
-    case QUANTITY_KRAD: return &m.K_rad;
-    case QUANTITY_CN_AUGER: return &m.c_n_auger;
-    case QUANTITY_CP_AUGER: return &m.c_p_auger;
-    case QUANTITY_ME: return &m.m_e;
-    case QUANTITY_MH: return &m.m_h;
-    default: return nullptr;
-    }
+    const DeviceQuantity* q = QuantityOfProfile(quantity);
+    return q ? MaterialProfile(m, *q) : nullptr;
 }
 
 Profile* SelectGradingProfile(CellParameters& cell, int layerIndex, int quantity)

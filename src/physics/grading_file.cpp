@@ -11,6 +11,7 @@
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/interpolation.h"
+#include "model/quantities.h"
 #include "physics/grading.h"
 #include "platform/fmtio.h"
 
@@ -176,11 +177,8 @@ namespace {
 template <class F>
 void ForEachLayerProfile(const LayerParameters& layer, F&& visit)
 {
-    const MaterialParameters& m = layer.material;
-    for (const Profile* p : {&layer.composition, &m.Eg, &m.chi, &m.eps, &m.Nc, &m.Nv, &m.v_th_n, &m.v_th_p, &m.mu_n,
-                             &m.mu_p, &m.m_e, &m.m_h, &m.Nd, &m.Na, &m.K_rad, &m.c_n_auger, &m.c_p_auger,
-                             &m.absorption.profile})
-        visit(*p);
+    for (const DeviceQuantity& q : DeviceQuantities())
+        if (const Profile* p = LayerQuantityProfile(layer, q)) visit(*p);
     for (const auto& defect : layer.srh)
         for (const BulkRecombinationParameters& level : defect) visit(level.Nt);
     for (const MetaStableDefectParameters& t : layer.metadefect) visit(t.Ntotal);

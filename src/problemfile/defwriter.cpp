@@ -39,11 +39,11 @@ const char* Word(const std::array<const char*, N>& table, int value) {
 
 // The row of a quantity the writer writes; every line of a quantity takes its key, unit and
 // number format from its row.
-const DeviceQuantity& Row(QuantityRow row) {
-    const DeviceQuantity& q = Quantity(row);
+const DeviceQuantity& Row(const DeviceQuantity& q) {
     if (q.fileLine == nullptr) throw std::logic_error(std::string("no file line for ") + q.name);
     return q;
 }
+const DeviceQuantity& Row(QuantityRow row) { return Row(Quantity(row)); }
 
 using enum QuantityRow;
 
@@ -282,19 +282,16 @@ void WriteAbsorption(int file, const Absorption& a, int layerIndex, QuantityWrit
     }
 }
 
-// The graded quantities of a layer in the order of the file; the writer of the saved problem puts
-// the tunnelling masses after the mobilities, the settings writer before the composition.
-constexpr QuantityRow kGradedBeforeMasses[] = {v_th_n, v_th_p, eps, chi, Eg, Nc, Nv, mu_n, mu_p};
-constexpr QuantityRow kTunnellingMasses[] = {m_e, m_h};
-constexpr QuantityRow kGradedAfterMasses[] = {K_rad, c_n_auger, c_p_auger, Na, Nd};
-
+// The graded quantities of a layer in the order of the file, run by run as their rows place them;
+// the writer of the saved problem puts the tunnelling masses after the mobilities, the settings
+// writer before the composition.
 void WriteLayerKeys(int file, const LayerParameters& layer, int index, DefWriterKind kind) {
     const MaterialParameters& m = layer.material;
     const bool first = kind == DefWriterKind::SaveProblem;
     const QuantityWriter writer = WriterOf(kind);
-    const auto graded = [&](std::span<const QuantityRow> rows) {
-        for (QuantityRow row : rows) {
-            const DeviceQuantity& q = Row(row);
+    const auto graded = [&](DefinitionRun run) {
+        for (const DeviceQuantity* row : RowsOfRun(run)) {
+            const DeviceQuantity& q = Row(*row);
             QuantityProfileToOutputLine(file, q, *MaterialProfile(m, q), writer);
         }
     };
@@ -303,19 +300,19 @@ void WriteLayerKeys(int file, const LayerParameters& layer, int index, DefWriter
     QuantityToOutputLine(file, Row(thickness), m.thickness, writer);
     if (!first) {
         FmtFile(file, "Tunneling in layer: %i\n", m.tunnelingInLayer);
-        graded(kTunnellingMasses);
+        graded(DefinitionRun::TunnellingMasses);
     }
     const auto layerProfile = [&](QuantityRow row) {
         const DeviceQuantity& q = Row(row);
         QuantityProfileToOutputLine(file, q, *LayerQuantityProfile(layer, q), writer);
     };
     layerProfile(composition);
-    graded(kGradedBeforeMasses);
+    graded(DefinitionRun::BeforeMasses);
     if (first) {
         FmtFile(file, "Tunneling in layer: %i (0: no tunneling, 1: with tunneling)\n", m.tunnelingInLayer);
-        graded(kTunnellingMasses);
+        graded(DefinitionRun::TunnellingMasses);
     }
-    graded(kGradedAfterMasses);
+    graded(DefinitionRun::AfterMasses);
     layerProfile(absorption_grading);
     WriteAbsorption(file, m.absorption, index, writer);
     FmtFile(file, "\n");

@@ -36,28 +36,25 @@ ValueRange WidthRange(const EnergyType& energy) {
 }
 
 // The row of a quantity the writer writes; its line takes key, unit and format from the row.
-const DeviceQuantity& Row(QuantityRow row) {
-    const DeviceQuantity& q = Quantity(row);
+const DeviceQuantity& Row(const DeviceQuantity& q) {
     if (q.fileLine == nullptr || FileLine(q).userUnit == nullptr)
         throw std::logic_error(std::string("no material-file line for ") + q.name);
     return q;
 }
+const DeviceQuantity& Row(QuantityRow row) { return Row(Quantity(row)); }
 
 constexpr QuantityWriter kMaterial = QuantityWriter::Material;
 
-// The graded quantities of a material in the order of the file, in three runs: the doping and
-// the tunnelling masses (each after a line of its own) come between them.
-using enum QuantityRow;
-constexpr QuantityRow kGradedBeforeDoping[] = {v_th_n, v_th_p, eps, chi, Eg, Nc, Nv, mu_n, mu_p};
-constexpr QuantityRow kDoping[] = {Nd, Na};
-constexpr QuantityRow kGradedAfterTunnelling[] = {m_e, m_h, K_rad, c_n_auger, c_p_auger};
-
-void WriteGraded(int f, const MaterialParameters& m, std::span<const QuantityRow> rows) {
-    for (QuantityRow row : rows) {
-        const DeviceQuantity& q = Row(row);
+// The graded quantities of a material in the order of the file, in three runs as their rows place
+// them: the doping and the tunnelling masses (each after a line of its own) come between them.
+void WriteGraded(int f, const MaterialParameters& m, MaterialRun run) {
+    for (const DeviceQuantity* row : RowsOfRun(run)) {
+        const DeviceQuantity& q = Row(*row);
         QuantityProfileToOutputLine(f, q, *MaterialProfile(m, q), kMaterial);
     }
 }
+
+using enum QuantityRow;
 
 // The numbers of a metastable transition after its processes, in the order of the file.
 constexpr QuantityRow kTransitionNumbers[] = {meta_sigma_acc_n, meta_sigma_acc_p, meta_sigma_don_n, meta_sigma_don_p,
@@ -154,10 +151,10 @@ void SaveMaterialInFile(int f, int headerFlag, int choice, double y, int thickne
 
     FmtFile(f, "%s<material name : %s[q]\n", mater.name);
     if (thicknessFlag == 1) QuantityToOutputLine(f, Row(QuantityRow::thickness), mater.thickness, kMaterial);
-    WriteGraded(f, mater, kGradedBeforeDoping);
-    if (dopingFlag == 1) WriteGraded(f, mater, kDoping);
+    WriteGraded(f, mater, MaterialRun::BeforeDoping);
+    if (dopingFlag == 1) WriteGraded(f, mater, MaterialRun::Doping);
     FmtFile(f, "%s<Tunneling in layer: %i (0: no tunneling, 1: with tunneling)\n", mater.tunnelingInLayer);
-    WriteGraded(f, mater, kGradedAfterTunnelling);
+    WriteGraded(f, mater, MaterialRun::AfterTunnelling);
     QuantityProfileToOutputLine(f, Row(QuantityRow::absorption_grading), mater.absorption.profile, kMaterial);
 
     const Absorption& a = mater.absorption;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/quantities.h"
+
 namespace {
 
 void Summarise(const ContactParameters& c, ShortContact& s) {
@@ -31,10 +33,8 @@ void LongToShortCellDefinition(const CellParameters& cell, ShortCellDefinition& 
         ShortLayer& s = summary.layer[i];
         s.compositionLaw = l.composition.law;
         s.srhteller = l.srhteller;
-        const Profile* profiles[NSHORTMATERIALPROFILES] = {&m.chi,  &m.Eg,   &m.eps,    &m.Nc,    &m.Nv,
-                                                           &m.Nd,   &m.Na,   &m.mu_n,   &m.mu_p,  &m.v_th_n,
-                                                           &m.v_th_p, &m.K_rad, &m.c_n_auger, &m.c_p_auger};
-        for (int q = 0; q < NSHORTMATERIALPROFILES; ++q) Summarise(*profiles[q], s.materialProfile[q]);
+        for (const DeviceQuantity& q : DeviceQuantities())
+            if (q.shortSlot >= 0) Summarise(*MaterialProfile(m, q), s.materialProfile[q.shortSlot]);
         s.absorptionLaw = m.absorption.profile.law;
         s.absorptionSourceA = m.absorption.sourcePureA;
         s.absorptionSourceB = m.absorption.sourcePureB;

@@ -10,6 +10,7 @@
 #include "model/batchrecords.h"
 #include "model/defects.h"
 #include "model/limits.h"
+#include "model/quantities.h"
 #include "model/records.h"
 #include "platform/fmtio.h"
 #include "problemfile/celldef_reader.h"
@@ -90,36 +91,10 @@ void ShortReader::LayerLine() {
 
     if (anyCase("composition")) {
         layer.compositionLaw = LawOfLine();
-    } else if (anyCase("v_th_n")) {
-        p[SHORT_VTH_N] = ShortProfileOfLine();
-    } else if (anyCase("v_th_p")) {
-        p[SHORT_VTH_P] = ShortProfileOfLine();
+    } else if (const DeviceQuantity* q = GradedMaterialLine(l, false); q != nullptr && q->shortSlot >= 0) {
+        p[q->shortSlot] = ShortProfileOfLine();
     } else if (anyCase("v_th :")) {
-        p[SHORT_VTH_N] = p[SHORT_VTH_P] = ShortProfileOfLine();
-    } else if (anyCase("eps")) {
-        p[SHORT_EPS] = ShortProfileOfLine();
-    } else if (anyCase("chi")) {
-        p[SHORT_CHI] = ShortProfileOfLine();
-    } else if (exact("Eg")) {
-        p[SHORT_EG] = ShortProfileOfLine();
-    } else if (exact("Nc")) {
-        p[SHORT_NC] = ShortProfileOfLine();
-    } else if (exact("Nv")) {
-        p[SHORT_NV] = ShortProfileOfLine();
-    } else if (anyCase("mu_n")) {
-        p[SHORT_MU_N] = ShortProfileOfLine();
-    } else if (anyCase("mu_p")) {
-        p[SHORT_MU_P] = ShortProfileOfLine();
-    } else if (anyCase("K_rad")) {
-        p[SHORT_KRAD] = ShortProfileOfLine();
-    } else if (anyCase("c_n_auger")) {
-        p[SHORT_CN_AUGER] = ShortProfileOfLine();
-    } else if (anyCase("c_p_auger")) {
-        p[SHORT_CP_AUGER] = ShortProfileOfLine();
-    } else if (exact("Na")) {
-        p[SHORT_NA] = ShortProfileOfLine();
-    } else if (exact("Nd")) {
-        p[SHORT_ND] = ShortProfileOfLine();
+        p[Quantity(QuantityRow::v_th_n).shortSlot] = p[Quantity(QuantityRow::v_th_p).shortSlot] = ShortProfileOfLine();
     } else if (exact("Tunneling in layer")) {
         CheckedInt(l, layer.tunnelingInLayer);
     } else if (exact("absorption grading")) {

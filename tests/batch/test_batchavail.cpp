@@ -6,6 +6,8 @@
 
 #include "batch/batchavail.h"
 #include "model/globals.h"
+#include "model/quantities.h"
+#include "problemfile/shortcell.h"
 
 namespace {
 
@@ -142,6 +144,38 @@ TEST(BatchAvailability, AKeyMustHoldInEveryDefinitionFileAsked)
     cellinfo.clear();   // nothing built: only the empty key passes
     EXPECT_EQ(CheckAvailability(1, -1, -1, -1, -1), 1);
     EXPECT_EQ(CheckAvailability(1, 10, -1, -1, -1), 0);
+}
+
+// A graded material quantity reaches the batch through its short slot: the parts a key may name
+// follow the grading of that quantity in the device and of no other, for every such row.
+TEST(BatchAvailability, EachGradedQuantityOffersThePartsOfItsOwnGrading)
+{
+    CellParameters cell;
+    InitialiseCellDefinition(cell);
+    cell.numberOfLayers = 1;
+    InitialiseLayerParameters(cell.layer[0], 0, 1);
+    for (const DeviceQuantity& q : DeviceQuantities())
+        if (Profile* p = MaterialProfile(cell.layer[0].material, q)) p->gradedOn = 2;
+    int l4[BP4_LIST_SIZE];
+    int rows = 0;
+    for (const DeviceQuantity& q : DeviceQuantities()) {
+        if (q.shortSlot < 0) continue;
+        ++rows;
+        CellParameters graded = cell;
+        Profile& p = *MaterialProfile(graded.layer[0].material, q);
+        p.law = 12;   // a grading file along the position: only the file may be named
+        p.gradedOn = 1;
+        ShortCellDefinition s;
+        InitialiseShortCellDefinition(s);
+        LongToShortCellDefinition(graded, s);
+        for (const DeviceQuantity& other : DeviceQuantities()) {
+            if (other.shortSlot < 0) continue;
+            AvailableBP4_Constants(&s, l4, 0, other.batchCode, -1);
+            EXPECT_EQ(Offered(l4, BP4_LIST_SIZE), (&other == &q ? V{1000, 8} : V{1000}))
+                << "graded " << q.name << ", key of " << other.name;
+        }
+    }
+    EXPECT_EQ(rows, NSHORTMATERIALPROFILES);
 }
 
 }  // namespace
