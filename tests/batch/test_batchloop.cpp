@@ -21,6 +21,7 @@
 #include "model/conversion.h"
 #include "model/datalist.h"
 #include "model/errors.h"
+#include "model/quantities.h"
 #include "problemfile/deffile.h"
 #include "results/resultout.h"
 #include "model/globals.h"
@@ -452,6 +453,37 @@ TEST_F(BatchLoop, SettingsFilesRoundTripAndBoundWhatTheyRead)
     EXPECT_EQ(theBatch.nbp, MAX_BATCH_PARAMETERS);
     EXPECT_GE(ErrorMessageNumber - reportsBefore, 4);
     for (const BatchParameter& r : theBatch.bp) EXPECT_LE(r.numberOfSteps, MAX_DATA_LINES);
+}
+
+// Every quantity of a layer the batch can vary is described by its own row: the batch row's
+// description and its column's heading are the row's texts, and a heading of a quantity with a
+// unit shows the unit.
+TEST(BatchTexts, EveryLayerQuantityIsDescribedByItsRow)
+{
+    CellParameters cell;
+    InitialiseCellDefinition(cell);
+    cell.numberOfLayers = 1;
+    InitialiseLayerParameters(cell.layer[0], 0, 1);
+    cell.layer[0].name = "absorber";
+    int rows = 0;
+    for (const DeviceQuantity& q : DeviceQuantities()) {
+        if (q.record != QuantityRecord::Material || q.batchCode == BP_NONE) continue;
+        ++rows;
+        ASSERT_TRUE(q.batchEntry && q.batchText && q.batchLabel) << q.name << " has a batch key but no texts";
+        BatchParameter row;
+        InitialiseBatchParameters(row);
+        row.label1 = 0;
+        row.label2 = q.batchCode;
+        row.label3 = BP_NONE;
+        row.label4 = BP_NONE;
+        std::string s1, s2, s3, s4, label;
+        MakeSeperateBatchParasStrings(s1, s2, s3, s4, row, cell, label);
+        EXPECT_EQ(s1, "absorber (L1)") << q.name;
+        EXPECT_EQ(s2, q.batchText) << q.name;
+        EXPECT_EQ(label, q.batchLabel) << q.name;
+        if (q.userUnit[0] != '\0') EXPECT_NE(label.find('['), std::string::npos) << q.name << ": " << label;
+    }
+    EXPECT_GT(rows, NSHORTMATERIALPROFILES);
 }
 
 }  // namespace

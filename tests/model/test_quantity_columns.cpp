@@ -2,11 +2,14 @@
 // short layer's slot. Each is generated with its row, so every id and slot must lead back to the
 // one row that owns it and to the member the row names.
 #include <set>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "model/batchrecords.h"
 #include "model/quantities.h"
+#include "model/quantitylines.h"
 #include "model/records.h"
 
 namespace {
@@ -61,6 +64,31 @@ TEST(QuantityShortSlots, EverySlotBelongsToOneGradedMaterialRow)
     EXPECT_EQ(static_cast<int>(slots.size()), NSHORTMATERIALPROFILES);
     EXPECT_EQ(Quantity(QuantityRow::c_n_auger).shortSlot, SHORT_CN_AUGER);
     EXPECT_EQ(Quantity(QuantityRow::m_e).shortSlot, -1);   // the summary keeps no tunnelling mass
+}
+
+// Every graded material quantity has a line in both files: a place in a run of each, and no two
+// rows share a place, so the order of the lines is the rows' own.
+TEST(QuantityFilePlaces, EveryGradedMaterialRowHasItsOwnPlaceInBothFiles)
+{
+    std::set<std::pair<int, int>> definition, material;
+    for (const DeviceQuantity& q : DeviceQuantities()) {
+        MaterialParameters m;
+        const bool graded = MaterialProfile(m, q) != nullptr;
+        EXPECT_EQ(q.definitionPlace.run != DefinitionRun::None, graded) << q.name;
+        EXPECT_EQ(q.materialPlace.run != MaterialRun::None, graded) << q.name;
+        if (!graded) continue;
+        EXPECT_TRUE(definition.insert({static_cast<int>(q.definitionPlace.run), q.definitionPlace.place}).second)
+            << q.name;
+        EXPECT_TRUE(material.insert({static_cast<int>(q.materialPlace.run), q.materialPlace.place}).second) << q.name;
+    }
+    // The runs hand the rows back by rising place.
+    for (DefinitionRun run : {DefinitionRun::BeforeMasses, DefinitionRun::TunnellingMasses, DefinitionRun::AfterMasses}) {
+        const std::vector<const DeviceQuantity*> rows = RowsOfRun(run);
+        EXPECT_FALSE(rows.empty());
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            EXPECT_LT(rows[i - 1]->definitionPlace.place, rows[i]->definitionPlace.place);
+    }
+    EXPECT_TRUE(RowsOfRun(MaterialRun::None).empty());
 }
 
 }  // namespace
