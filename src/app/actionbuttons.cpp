@@ -95,7 +95,7 @@ int wis_alles(int, int, int event, void*, int, int eventData2)
         return 0;
     ClearDataList();
     kleurindex = 0;
-    SingleShotSimulationNumber = BatchSimulationNumber = CurveFitSimulationNumber = 0;
+    simulationNumbers = SimulationNumbers{};
     if (startupServices.ClearScriptGraph) startupServices.ClearScriptGraph();
     if (startupServices.InitialiseScript) startupServices.InitialiseScript();
     const struct {

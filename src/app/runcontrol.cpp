@@ -196,7 +196,7 @@ int BatchRoad(int control, int eventData2)
             SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
         }
     }
-    ++BatchSimulationNumber;
+    ++simulationNumbers.BatchSimulationNumber;
     CalculationState state;
     SaveCurrentCalculationState(&state);
     pausestatus = 0;
@@ -268,7 +268,7 @@ int CurveFitRoad()
     }
     s.ResetCurveFitRunTime();
     Dim(PanelHandle(PanelId::curvefitplot), PANEL_CURVEFITPLOT_STOP, 0);
-    ++CurveFitSimulationNumber;
+    ++simulationNumbers.CurveFitSimulationNumber;
     SaveActionPanelBeforeRun("ActionPanelWhileCurveFitting");
     const WorkPoint shownBefore = wp;
     CalculationState state;
@@ -439,11 +439,11 @@ int Simulate(int panel, int control, int event, void*, int, int eventData2)
     }
     if (Calculationmode == 3) return CurveFitRoad();
 
-    ++SingleShotSimulationNumber;
+    ++simulationNumbers.SingleShotSimulationNumber;
     // The step line of an earlier batch is not this run's.
     ResetTextBox(PanelHandle(PanelId::eb), PANEL_EB_RUNTEXT, "");
     ResetTextBox(PanelHandle(PanelId::ac), PANEL_AC_RUNTEXT, "");
-    ShowRunTitle(Fmt("%s[qw*]<Single shot simulation number %i", 119, SingleShotSimulationNumber));
+    ShowRunTitle(Fmt("%s[qw*]<Single shot simulation number %i", 119, simulationNumbers.SingleShotSimulationNumber));
     calculate_withMeta(nullptr, nullptr);
     ResetTextBox(PanelHandle(PanelId::eb), PANEL_EB_RUNTEXT, "");
     ResetTextBox(PanelHandle(PanelId::ac), PANEL_AC_RUNTEXT, "");
@@ -462,10 +462,10 @@ std::string CalculationFailure()
 {
     // The calculation sets every stage flag to "failed" before its stages and clears each one that
     // completed: a calculation that did not reach its working point failed, with or without sweeps.
-    if (WorkPointConvergenceFailure != 0) return "the working point was not calculated";
+    if (runOutcome.WorkPointConvergenceFailure != 0) return "the working point was not calculated";
     // An I-V sweep failed when its first point could not be reached or its last point tried did not
     // converge: a sweep cut by a convergence failure is a failed calculation, whatever points it kept.
-    if (actie.sweep[SWEEP_IV].on != 0 && (FirstIVPointConvergenceFailure != 0 || IVConvergenceFailure != 0))
+    if (actie.sweep[SWEEP_IV].on != 0 && (runOutcome.FirstIVPointConvergenceFailure != 0 || runOutcome.IVConvergenceFailure != 0))
         return "the I-V sweep was cut by a convergence failure";
     // The other sweeps asked for must have computed their points.
     const struct {

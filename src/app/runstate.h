@@ -11,24 +11,46 @@ extern int Calculationmode;
 extern int workpointFromPreviousBatch;
 // The pause option of the action panel (PANEL_ACTIE_PAUSE), read with every working point.
 extern int pausestatus;
-extern int SingleShotSimulationNumber, BatchSimulationNumber, CurveFitSimulationNumber;
+// How many calculations of each kind have been run since start-up; the result headers number them.
+struct SimulationNumbers {
+    int SingleShotSimulationNumber = 0;
+    int BatchSimulationNumber = 0;
+    int CurveFitSimulationNumber = 0;
+};
+extern SimulationNumbers simulationNumbers;
 
 // Curve colours (0xRRGGBB); entry 0 is white, the calculations cycle through 1..15.
-extern std::array<int, 16> kleur;
+inline constexpr std::array<int, 16> kleur = {0xFFFFFF, 0xFF0000, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF00FF,
+                                              0xFFFF00, 0x800000, 0x000080, 0x008000, 0x008080, 0x800080,
+                                              0x808000, 0xC0C0C0, 0x808080, 0x000000};
+// The colour of the latest calculation's curves: an index into kleur.
 extern int kleurindex;
-extern int gradingcolorindex;
-extern int WARNING_COLOR, VERY_LT_GRAY, LT_LT_GRAY;
-void FillColourTable();
+inline constexpr int WARNING_COLOR = 0xFFC0FF, VERY_LT_GRAY = 0xF0F0F0, LT_LT_GRAY = 0xD2D2D2;
 
-// Stage flags: 1 = failed or not done, 0 = the stage's stored solution belongs to this calculation
-// (the I-V flag is the sweep's own, IVConvergenceFailure of measure/ivsweep.h).
-extern int ShortCircuitConvergenceFailure, WorkPointConvergenceFailure, FirstIVPointConvergenceFailure,
-    FirstCVPointConvergenceFailure, CVConvergenceFailure, CfConvergenceFailure,
-    QEConvergenceFailure;
+// The outcome of the calculation that runs or ran last, stage by stage. The calculation sequence
+// writes it; the run's status and the script's run checks read it; a change of the device marks
+// the stored solutions it no longer matches as not done.
+struct RunOutcome {
+    // 1 when the last solve the shell ran failed or was refused, else 0.
+    int CONVERGENTIEFALING = 0;
+    // Stage flags: 1 = failed or not done, 0 = the stage's stored solution belongs to this calculation.
+    int EquilibriumConvergenceFailure = 1;
+    int ShortCircuitConvergenceFailure = 1;
+    int WorkPointConvergenceFailure = 1;
+    int FirstIVPointConvergenceFailure = 1;
+    int IVConvergenceFailure = 1;   // also 1 when the last point tried by the I-V sweep did not converge
+    int FirstCVPointConvergenceFailure = 1;
+    int CVConvergenceFailure = 1;
+    int CfConvergenceFailure = 1;
+    int QEConvergenceFailure = 1;
+    double JShortCircuit = 0.0;   // mA/cm2, total current density of the stored short-circuit solution
+    double JWorkingPoint = 0.0;   // mA/cm2, total current density of the stored working-point solution
+    int ended = 0;                // how the run has ended so far: 0 neither, 5 failed, 6 stopped
+};
+extern RunOutcome runOutcome;
+
 extern int cvbezig;
 extern int issueMeshWarning;
-// Total current densities (mA/cm2) of the stored short-circuit and working-point solutions.
-extern double JShortCircuit, JWorkingPoint;
 // Which solution the energy-band panel shows.
 extern int ipmode;
 

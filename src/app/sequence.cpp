@@ -58,7 +58,7 @@ void Dim(int panel, int control, int dimmed) { SetCtrlAttribute(panel, control, 
 // After the solve of a stage: its failure flag and current, and on success a copy of the state in `kept`.
 void KeepStageResult(int& failure, double& current, CalculationVariables& kept)
 {
-    if (CONVERGENTIEFALING == 1) {
+    if (runOutcome.CONVERGENTIEFALING == 1) {
         failure = 1;
         current = 0.0;
         return;
@@ -85,14 +85,14 @@ void SolveUnderLight(CalculationVariables& cv)
     }
     VORNAErrorMessage("Calculating under illumination...",
                       "The solver for a biased or illuminated device is not available in this build.");
-    CONVERGENTIEFALING = 1;
+    runOutcome.CONVERGENTIEFALING = 1;
     cv.iter_total = -1;
 }
 
 void WalkVoltage(CalculationVariables& cv, double from, double to, int n)
 {
     if (std::fabs(to - from) < 1e-9) {
-        CONVERGENTIEFALING = cv.iter_total == -1 ? 1 : 0;
+        runOutcome.CONVERGENTIEFALING = cv.iter_total == -1 ? 1 : 0;
         return;
     }
     if (calculationServices.volgende_iv_punt) {
@@ -105,7 +105,7 @@ void WalkVoltage(CalculationVariables& cv, double from, double to, int n)
 // A solve that signalled failure counts as failed, whatever its iteration counter says.
 void MarkFailedSolve(CalculationVariables& cv)
 {
-    if (CONVERGENTIEFALING) cv.iter_total = -1;
+    if (runOutcome.CONVERGENTIEFALING) cv.iter_total = -1;
 }
 
 void StampPanel(int panel, int control)
@@ -143,7 +143,7 @@ void LightRamp(CalculationVariables& cv, int n)
         const double f = 1e-10 * std::pow(1e-10, -static_cast<double>(k) / (n - 1));
         for (int i = 0; i < points; ++i) gp.totalGeneration[i] = f * g0[i];
         SolveUnderLight(cv);
-        if (CONVERGENTIEFALING != 0) break;
+        if (runOutcome.CONVERGENTIEFALING != 0) break;
     }
     // The device's generation is the full light again, also after a ramp that failed on the way:
     // the results and the files written after the pass must not show a fraction of it.
@@ -268,7 +268,7 @@ void MetastableUpdate(int points)
     MetaOccupations occupations{};
     MetaFractions fractions{};
     int clamping = conv.usemetaclamping;
-    for (int it = 0; it < conv.maxmetaiter_full && CONVERGENTIEFALING == 0; ++it) {
+    for (int it = 0; it < conv.maxmetaiter_full && runOutcome.CONVERGENTIEFALING == 0; ++it) {
         const Mesh meshCopy = currentCalcVars.mesh;
         Get_Old_leveloccupations(currentCalcVars, occupations);
         Update_Meta_Ratios(currentCalcVars, fractions, clamping);
@@ -322,9 +322,9 @@ int RunIVSweep(int start)
     CopyCalculationVariables(*kept, currentCalcVars);
     KeepLastSolved control(*kept, actie.sweep[SWEEP_IV].pointsRequested, "I(V)");
     IVSweepResult result;
-    IVConvergenceFailure = 0;
+    runOutcome.IVConvergenceFailure = 0;
     const int r = calciv(currentCalcVars, actie.sweep[SWEEP_IV], start, setup, control, result);
-    IVConvergenceFailure = result.failed;
+    runOutcome.IVConvergenceFailure = result.failed;
     // The light is formed again on the kept state's mesh (the failed step may have re-meshed).
     if (r == 1 && result.failed != 0 && kept->iter_total != -1) ReturnToAKnownStartingPoint(currentCalcVars, *kept, 1);
     // After the restore: a drawing held back shows the state the sweep ends in.
@@ -374,7 +374,7 @@ int QESignFromLight()
 {
     GenerationParameters& gp = generatieparameters;
     wp.dark = 0;
-    JShortCircuit = 0.0;
+    runOutcome.JShortCircuit = 0.0;
     gp.cutoffOn = 0;
     gp.intensity = 1.0;
     int sign = 0;
@@ -394,16 +394,16 @@ int QESignFromLight()
         if (NumericalSwitch(PANEL_NUMERICAL_RECALCULATEMESH) != 0) SolveUnderLight(currentCalcVars);
         else LightRamp(currentCalcVars, wp.steps);
         MarkFailedSolve(currentCalcVars);
-        KeepStageResult(ShortCircuitConvergenceFailure, JShortCircuit, kortsluitcv);
+        KeepStageResult(runOutcome.ShortCircuitConvergenceFailure, runOutcome.JShortCircuit, kortsluitcv);
         if (CheckConvergenceFailure("short circuit", 0, 0.0, 0.0, &currentCalcVars) == 1)
-            sign = JShortCircuit < 0.0 ? 1 : -1;
+            sign = runOutcome.JShortCircuit < 0.0 ? 1 : -1;
     } else {
         VORNAErrorMessage("Calculating quantum efficiency...",
                           "The spectrum of the working point could not be read: the sign of the quantum efficiency "
                           "cannot be taken from a short circuit under light.");
     }
     wp.dark = 1;
-    JShortCircuit = 0.0;
+    runOutcome.JShortCircuit = 0.0;
     gp.cutoffOn = wp.cutoffOn;
     gp.intensity = std::pow(10.0, -wp.neutralDensity);
     PrepareLight();
@@ -416,7 +416,7 @@ int QESignFromLight()
 int RunQEStage(DataListElement* element)
 {
     if (PauseOrStop(PanelHandle(PanelId::eb)) != 1) return EndEarly();
-    int sign = JShortCircuit < 0.0 ? 1 : -1;
+    int sign = runOutcome.JShortCircuit < 0.0 ? 1 : -1;
     if (wp.dark == 1) {
         sign = QESignFromLight();
         if (sign == 0) return -1;
@@ -430,7 +430,7 @@ int RunQEStage(DataListElement* element)
     issueMeshWarning = 1;
     QESweepSetup setup;
     setup.sign = sign;
-    setup.JBias = JWorkingPoint;
+    setup.JBias = runOutcome.JWorkingPoint;
     setup.shownVoltage = wp.voltage * zonnecel.voltageSign;
     setup.workPoint = &werkpuntcv;
     setup.set1 = &parameterset1;
@@ -438,13 +438,13 @@ int RunQEStage(DataListElement* element)
     SweepAction& qe = actie.sweep[SWEEP_QE];
     PanelSweepControl control("QE", qe.pointsRequested);
     QESweepResult result;
-    QEConvergenceFailure = currentCalcVars.iter_total == -1 ? 1 : 0;
+    runOutcome.QEConvergenceFailure = currentCalcVars.iter_total == -1 ? 1 : 0;
     const int r = calcqe(currentCalcVars, qe, setup, control, result);
     // A sweep cut by a failure leaves its failed probe behind, which is no solution: a drawing held
     // back is dropped and the working point drawn before the sweep stays.
     if (r == 1 && result.failed != 0) control.dropHeldBack();
     control.finish();
-    QEConvergenceFailure = r == 1 ? result.failed : 1;
+    runOutcome.QEConvergenceFailure = r == 1 ? result.failed : 1;
     StatusMessage(0);
     if (result.stopped) {
         // Stopped (or quit) between two wavelengths: nothing of the sweep is kept, as for C-f, and the
@@ -458,7 +458,7 @@ int RunQEStage(DataListElement* element)
     IlluminationMessage(PanelHandle(PanelId::qe), wp.dark);
     if (element != nullptr) element->actions.sweep[SWEEP_QE].pointsComputed = qe.pointsComputed;
     // The state written and shown after the sweep is the working point, not the last probe.
-    const bool failed = QEConvergenceFailure != 0;
+    const bool failed = runOutcome.QEConvergenceFailure != 0;
     ReturnToAKnownStartingPoint(currentCalcVars, werkpuntcv, 1);
     if (failed) {
         VORNAErrorMessage("Calculating quantum efficiency...", "Convergence failure");
@@ -489,9 +489,9 @@ int RunCVSweep(int start)
     CopyCalculationVariables(*kept, currentCalcVars);
     KeepLastSolved control(*kept, actie.sweep[SWEEP_CV].pointsRequested, "C(V)");
     auto result = std::make_unique<CVSweepResult>();
-    CVConvergenceFailure = 0;
+    runOutcome.CVConvergenceFailure = 0;
     const int r = calccv(currentCalcVars, actie.sweep[SWEEP_CV], start, setup, control, *result);
-    CVConvergenceFailure = result->failed;
+    runOutcome.CVConvergenceFailure = result->failed;
     if (r == 1 && result->failed != 0 && kept->iter_total != -1) ReturnToAKnownStartingPoint(currentCalcVars, *kept, 1);
     control.finish();
     kept.reset();
@@ -512,8 +512,8 @@ int CVStage(DataListElement* element)
     FillSolveSettings(parameterset3);
     const int start =
         CalculateStartingPoint(&s.start, &s.stop, &currentCalcVars, &kortsluitcv, &werkpuntcv, "C(V)");
-    FirstCVPointConvergenceFailure = (start == 1 || start == 6 || start == 7) ? 0 : 1;
-    if (FirstCVPointConvergenceFailure) return 0;
+    runOutcome.FirstCVPointConvergenceFailure = (start == 1 || start == 6 || start == 7) ? 0 : 1;
+    if (runOutcome.FirstCVPointConvergenceFailure) return 0;
     StatusMessage(1);
     issueMeshWarning = 1;
     const int r = RunCVSweep(start);
@@ -526,7 +526,7 @@ int CVStage(DataListElement* element)
     }
     StatusMessage(0);
     if (element) element->actions.sweep[SWEEP_CV].pointsComputed = actie.sweep[SWEEP_CV].pointsComputed;
-    if (CVConvergenceFailure != 0 || currentCalcVars.iter_total == -1) {
+    if (runOutcome.CVConvergenceFailure != 0 || currentCalcVars.iter_total == -1) {
         StatusMessage(5);
         StageText(Fmt("%s[w79q]<C(V) stopped at V = %f[p3] Volt", currentCalcVars.V * sign));
     }
@@ -634,7 +634,7 @@ int CfStage(DataListElement* element)
     CfSweepControl control(s.pointsRequested, s.start, s.stop);
     auto result = std::make_unique<CfSweepResult>();
     const bool refused = currentCalcVars.iter_total == -1;
-    CfConvergenceFailure = 1;
+    runOutcome.CfConvergenceFailure = 1;
     const int r = calccf(currentCalcVars, s, setup, control, *result);
     control.end();
     StatusMessage(0);
@@ -651,7 +651,7 @@ int CfStage(DataListElement* element)
                           : Fmt("%s[w79q]<No C(f) calculated; Vdc = %f Volt", wp.voltage * sign));
         return 0;
     }
-    CfConvergenceFailure = 0;
+    runOutcome.CfConvergenceFailure = 0;
     StoreCfCurve(*result);
     IlluminationMessage(PanelHandle(PanelId::cf), wp.dark);
     StageText(Fmt("%s[w79q]<C(f) done; Vdc = %f Volt; f = %f[w8p2e2] Hz", wp.voltage * sign, s.stop));
@@ -668,7 +668,8 @@ int SweepPhase(Batch* batch, void* fitter, int mode)
     const int sign = zonnecel.voltageSign;
     if (AnySweepOn()) {
         DataListElement* element = AppendDataListElement();
-        const int number = batch ? BatchSimulationNumber : fitter ? CurveFitSimulationNumber : SingleShotSimulationNumber;
+        const SimulationNumbers& n = simulationNumbers;
+        const int number = batch ? n.BatchSimulationNumber : fitter ? n.CurveFitSimulationNumber : n.SingleShotSimulationNumber;
         InitialiseDataListElement(*element, number, actie, wp);
         if (batch) {
             element->nbp = batch->nbp;
@@ -693,8 +694,8 @@ int SweepPhase(Batch* batch, void* fitter, int mode)
             FillSolveSettings(parameterset3);
             const int start = CalculateStartingPoint(&s.start, &s.stop, &currentCalcVars, &kortsluitcv, &werkpuntcv,
                                                      "I(V)");
-            FirstIVPointConvergenceFailure = (start == 1 || start == 6 || start == 7) ? 0 : 1;
-            if (!FirstIVPointConvergenceFailure) {
+            runOutcome.FirstIVPointConvergenceFailure = (start == 1 || start == 6 || start == 7) ? 0 : 1;
+            if (!runOutcome.FirstIVPointConvergenceFailure) {
                 StatusMessage(1);
                 issueMeshWarning = 1;
                 const int r = RunIVSweep(start);
@@ -707,7 +708,7 @@ int SweepPhase(Batch* batch, void* fitter, int mode)
                 }
                 StatusMessage(0);
                 element->actions.sweep[SWEEP_IV].pointsComputed = actie.sweep[SWEEP_IV].pointsComputed;
-                if (IVConvergenceFailure != 0) {
+                if (runOutcome.IVConvergenceFailure != 0) {
                     // The sweep was cut by a convergence failure: the status says the run failed.
                     StatusMessage(5);
                     StageText(Fmt("%s[w79q]<I(V) stopped at V = %f[p3] Volt", currentCalcVars.V * sign));
@@ -849,10 +850,10 @@ int calculate(Batch* batch, void* fitter, int mode)
         ReplaceListItem(p, c, 0, "", 0);
         ReplaceListItem(p, c, 1, "", 1);
     }
-    CONVERGENTIEFALING = 0;
-    EquilibriumConvergenceFailure = ShortCircuitConvergenceFailure = continuing ? 0 : 1;
-    WorkPointConvergenceFailure = FirstIVPointConvergenceFailure = FirstCVPointConvergenceFailure = 1;
-    IVConvergenceFailure = CVConvergenceFailure = CfConvergenceFailure = QEConvergenceFailure = 1;
+    runOutcome.CONVERGENTIEFALING = 0;
+    runOutcome.EquilibriumConvergenceFailure = runOutcome.ShortCircuitConvergenceFailure = continuing ? 0 : 1;
+    runOutcome.WorkPointConvergenceFailure = runOutcome.FirstIVPointConvergenceFailure = runOutcome.FirstCVPointConvergenceFailure = 1;
+    runOutcome.IVConvergenceFailure = runOutcome.CVConvergenceFailure = runOutcome.CfConvergenceFailure = runOutcome.QEConvergenceFailure = 1;
     cvbezig = 0;
     // The working points are the application's records: nothing is read from a panel but the pause
     // switch and the cell's references.
@@ -901,7 +902,7 @@ int calculate(Batch* batch, void* fitter, int mode)
         FillSolveSettings(parameterset3);
         const SolveReport report = equilibrium(currentCalcVars);
         NoteSolveReport(report);
-        EquilibriumConvergenceFailure = report.converged() ? 0 : 1;
+        runOutcome.EquilibriumConvergenceFailure = report.converged() ? 0 : 1;
         CopyCalculationVariables(evenwichtcv, currentCalcVars);
         if (CheckConvergenceFailure("equilibrium", 1, 0.0, 0.0, &currentCalcVars) != 1) return -1;
 
@@ -919,8 +920,8 @@ int calculate(Batch* batch, void* fitter, int mode)
         if (wp.dark == 1) {
             CopyCalculationVariables(kortsluitcv, evenwichtcv);
             Full_x_Dependence(currentCalcVars);
-            JShortCircuit = 0.0;
-            ShortCircuitConvergenceFailure = 0;
+            runOutcome.JShortCircuit = 0.0;
+            runOutcome.ShortCircuitConvergenceFailure = 0;
         } else {
             if (PauseOrStop(PanelHandle(PanelId::eb)) != 1) return -1;
             StatusMessage(1);
@@ -932,19 +933,19 @@ int calculate(Batch* batch, void* fitter, int mode)
             if (NumericalSwitch(PANEL_NUMERICAL_RECALCULATEMESH) != 0) SolveUnderLight(currentCalcVars);
             else LightRamp(currentCalcVars, rampSteps);
             MarkFailedSolve(currentCalcVars);
-            KeepStageResult(ShortCircuitConvergenceFailure, JShortCircuit, kortsluitcv);
+            KeepStageResult(runOutcome.ShortCircuitConvergenceFailure, runOutcome.JShortCircuit, kortsluitcv);
             if (CheckConvergenceFailure("short circuit", 0, 0.0, 0.0, &currentCalcVars) != 1) return -1;
         }
     }
 
     // Working point.
-    if (ShortCircuitConvergenceFailure == 1) {
-        WorkPointConvergenceFailure = 1;
+    if (runOutcome.ShortCircuitConvergenceFailure == 1) {
+        runOutcome.WorkPointConvergenceFailure = 1;
     } else if (wp.voltage == 0.0 && !continuing && mode != 1) {
         CopyCalculationVariables(werkpuntcv, kortsluitcv);
         Full_x_Dependence(currentCalcVars);
-        JWorkingPoint = JShortCircuit;
-        WorkPointConvergenceFailure = 0;
+        runOutcome.JWorkingPoint = runOutcome.JShortCircuit;
+        runOutcome.WorkPointConvergenceFailure = 0;
     } else {
         if (PauseOrStop(PanelHandle(PanelId::eb)) != 1) return -1;
         StatusMessage(1);
@@ -964,7 +965,7 @@ int calculate(Batch* batch, void* fitter, int mode)
             WalkVoltage(currentCalcVars, 0.0, wp.voltage, wp.steps < 2 ? 2 : wp.steps);
         }
         MarkFailedSolve(currentCalcVars);
-        KeepStageResult(WorkPointConvergenceFailure, JWorkingPoint, werkpuntcv);
+        KeepStageResult(runOutcome.WorkPointConvergenceFailure, runOutcome.JWorkingPoint, werkpuntcv);
         if (CheckConvergenceFailure("working point", wp.dark, wp.voltage, wp.voltage, &currentCalcVars) != 1)
             return -1;
     }

@@ -21,9 +21,6 @@
 #include "solver/steady_state.h"
 #include "solver/voltage_stepping.h"
 
-int CONVERGENTIEFALING = 0;
-int EquilibriumConvergenceFailure = 1;
-int IVConvergenceFailure = 1;
 int versieschatting = 0;
 
 namespace {
@@ -72,9 +69,9 @@ int NoteSolveReport(const SolveReport& report)
                           fmt::format("The calculation stage ran longer than {:.0f} s and was stopped; the state "
                                       "reached is not a solution.",
                                       kStageTimeLimit));
-    CONVERGENTIEFALING = report.converged() ? 0 : 1;
+    runOutcome.CONVERGENTIEFALING = report.converged() ? 0 : 1;
     if (report.meshFull) issueMeshWarning = 0;
-    return CONVERGENTIEFALING;
+    return runOutcome.CONVERGENTIEFALING;
 }
 
 void UndimResultControls()

@@ -6,19 +6,13 @@
 #include <string>
 #include <utility>
 
+#include "app/runstate.h"
 #include "measure/sweephooks.h"
 #include "solver/solve_report.h"
 
 struct CalculationParameters;
 struct CalculationVariables;
 
-// 1 when the last solve the shell ran failed or was refused, else 0.
-extern int CONVERGENTIEFALING;
-// The equilibrium stage flag of the calculation sequence: 1 failed or not done.
-extern int EquilibriumConvergenceFailure;
-// 1 when the last point tried by the I-V sweep did not converge, else 0; the calculation sets it
-// to 1 before its stages.
-extern int IVConvergenceFailure;
 // Variant of the next estimate of voltage stepping (diagnostics panel): 0 latest, 20 the older.
 extern int versieschatting;
 
@@ -32,8 +26,8 @@ inline constexpr double kStageTimeLimit = 2.0 * 3600.0;
 // time limit, counted from this call.
 void FillSolveSettings(CalculationParameters& cp);
 
-// Turns a report into CONVERGENTIEFALING (and stops the mesh warning when the mesh was full);
-// returns CONVERGENTIEFALING.
+// Turns a report into runOutcome.CONVERGENTIEFALING (and stops the mesh warning when the mesh was full);
+// returns runOutcome.CONVERGENTIEFALING.
 int NoteSolveReport(const SolveReport& report);
 
 // Enables the controls that lead to the views of a solved state (energy bands, generation).

@@ -104,7 +104,7 @@ void InstallShellHooks()
     resultPanelWriters.admittance = AS_naar_file;
     ProblemLifecycleHooks& h = problemLifecycleHooks;
     h.solutionsInvalidated = [] {
-        EquilibriumConvergenceFailure = ShortCircuitConvergenceFailure = WorkPointConvergenceFailure = 1;
+        runOutcome.EquilibriumConvergenceFailure = runOutcome.ShortCircuitConvergenceFailure = runOutcome.WorkPointConvergenceFailure = 1;
         workpointFromPreviousBatch = 0;
     };
     h.dimLightSourceBlocks = DimLightSourceBlocks;
@@ -157,9 +157,8 @@ void Initialise()
     ShowNewSettings();
     if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(zonnecel);
     ClearOccupationRange();
-    FillColourTable();
-    kleurindex = gradingcolorindex = 0;
-    SingleShotSimulationNumber = BatchSimulationNumber = CurveFitSimulationNumber = 0;
+    kleurindex = 0;
+    simulationNumbers = SimulationNumbers{};
     StatusMessage(3);
     DimCutoffWavelength(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, EVENT_COMMIT, nullptr, 1, -3);
     META_Mode = 0;

@@ -59,20 +59,15 @@ void SetConsoleReport(bool on)
 
 void SweepConsoleLine(const std::string& text, bool done) { ConsoleLine(text, done); }
 
-namespace {
-// How the running calculation has ended so far: 0 (not stopped, not failed), 5 failed or 6 stopped.
-int runOutcome = 0;
-}  // namespace
-
-void StartRunStatus() { runOutcome = 0; }
+void StartRunStatus() { runOutcome.ended = 0; }
 
 void StatusMessage(int code)
 {
     // Once a run was stopped or has failed, its remaining steps (and the end of the run) do not report
     // "OK": the status keeps saying how the run ended until the next run starts.
     if (CalculationInProgress) {
-        if (code == 5 || code == 6) runOutcome = code;
-        else if (code == 0 && runOutcome != 0) code = runOutcome;
+        if (code == 5 || code == 6) runOutcome.ended = code;
+        else if (code == 0 && runOutcome.ended != 0) code = runOutcome.ended;
     }
     const int black = MakeColor(0, 0, 0), red = MakeColor(255, 0, 0);
     int colour = black;

@@ -164,7 +164,7 @@ int SideIllumination(int panel, int control, int event, void*, int, int eventDat
     SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_ILLUMINATIONSIDE, wp.illuminatedFrom);
     SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_ILLUMINATIONSIDE, wp.illuminatedFrom);
     generatieparameters.illuminationSide = side != 0 ? +1 : -1;
-    ShortCircuitConvergenceFailure = 1;   // the stored short-circuit solution no longer applies
+    runOutcome.ShortCircuitConvergenceFailure = 1;   // the stored short-circuit solution no longer applies
 
     const bool fromLeft = generatieparameters.illuminationSide == -1;
     SetCtrlAttribute(PanelHandle(PanelId::cell), PANEL_CELL_LEFTCONTACT, CtrlAttr::LabelText,
@@ -459,7 +459,7 @@ int InvertStructure(int, int, int event, void*, int, int)
     for (int i = 0; i < n; ++i) current_layers[i] = current_cell.layer[i];
     for (int k = 0; k + 1 < n; ++k) current_interfaces[k] = current_cell.interface[k];
     prepare_celldef_panel(current_cell);
-    EquilibriumConvergenceFailure = ShortCircuitConvergenceFailure = WorkPointConvergenceFailure = 1;
+    runOutcome.EquilibriumConvergenceFailure = runOutcome.ShortCircuitConvergenceFailure = runOutcome.WorkPointConvergenceFailure = 1;
     return 0;
 }
 

@@ -493,7 +493,7 @@ void PrepareGradingPanel(GradingInfo& info, LayerParameters& layer)
     const int g = G();
     if (g <= 0) return;
     ClearAllGradingPlots(g, PANEL_GRADING_CLEARALL, EVENT_COMMIT, nullptr, 0, 0);
-    gradingcolorindex = 0;
+    gradingSession.gradingcolorindex = 0;
     const int law = info.profile.law, gradedOn = info.profile.gradedOn;
     Profile& p = info.profile;
     ClearListCtrl(g, PANEL_GRADING_LAW);
@@ -960,8 +960,8 @@ void CalculateGrading(Profile& w, const double* grid, LayerParameters& layer)
         SetCtrlVal(g, PANEL_GRADING_VALUEB, y[kGridPoints - 1]);
         SetCtrlVal(g, PANEL_GRADING_RIGHTVALUE, y[kGridPoints - 1]);
     }
-    if (++gradingcolorindex > 15) gradingcolorindex = 0;
-    const int gradingcolor = kleur[gradingcolorindex];
+    if (++gradingSession.gradingcolorindex > 15) gradingSession.gradingcolorindex = 0;
+    const int gradingcolor = kleur[gradingSession.gradingcolorindex];
     const std::string legend = "Colour of last calculated grading profile";
     SetCtrlVal(g, PANEL_GRADING_LEGEND, legend);
     SetCtrlAttribute(g, PANEL_GRADING_LEGEND, CtrlAttr::LabelText, legend);
@@ -982,7 +982,7 @@ int ClearAllGradingPlots(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     DeleteGraphPlot(G(), PANEL_GRADING_GRADINGGRAPH, VAL_ENTIRE_OBJECT);
-    gradingcolorindex = 0;
+    gradingSession.gradingcolorindex = 0;
     return 0;
 }
 
@@ -990,7 +990,7 @@ int ClearPreviousGradingPlots(int panel, int, int event, void* data, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     DeleteGraphPlot(G(), PANEL_GRADING_GRADINGGRAPH, VAL_ENTIRE_OBJECT);
-    gradingcolorindex = 0;
+    gradingSession.gradingcolorindex = 0;
     RecalculateGrading(panel, PANEL_GRADING_LAW, EVENT_COMMIT, data, 0, 0);
     return 0;
 }

@@ -45,6 +45,7 @@ struct GradingSession {
     int editgradedon = 0;     // graded-on kind of that quantity
     // Snapshots of the open grading editors, by slot of the graded parameter; the density editor's last.
     std::array<int, 20> snapshots{};
+    int gradingcolorindex = 0;   // the colour of the latest profile drawn: an index into kleur
 };
 extern GradingSession gradingSession;
 

@@ -49,8 +49,8 @@ void ProcessCalculateCommand(const std::string& argument, const std::string& val
 
     // A run that started counts itself; one refused before it started (another run going on, a
     // batch this build cannot run) leaves its counter as it was and has said why.
-    const int singleShotsBefore = SingleShotSimulationNumber;
-    const int batchesBefore = BatchSimulationNumber;
+    const int singleShotsBefore = simulationNumbers.SingleShotSimulationNumber;
+    const int batchesBefore = simulationNumbers.BatchSimulationNumber;
     const int stepFailuresBefore = BatchStepFailures();
     if (!CommitCallback(PanelHandle(PanelId::actie), control, nullptr, 0, -1)) {
         ReportNotAvailable("Error message from script calculate command", line,
@@ -59,12 +59,12 @@ void ProcessCalculateCommand(const std::string& argument, const std::string& val
     }
     SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_AFTERCALCULATE, CtrlAttr::Dimmed, 0);
     if (control != PANEL_ACTIE_SINGLESHOT) {
-        if (BatchSimulationNumber == batchesBefore) NoteScriptFailure(VORNA_EXIT_COMMAND_FAILED);
+        if (simulationNumbers.BatchSimulationNumber == batchesBefore) NoteScriptFailure(VORNA_EXIT_COMMAND_FAILED);
         // A step of the batch or recording that failed has been reported with its number.
         else if (BatchStepFailures() != stepFailuresBefore) NoteScriptFailure(VORNA_EXIT_CALCULATION_FAILED);
         return;
     }
-    if (SingleShotSimulationNumber == singleShotsBefore) {
+    if (simulationNumbers.SingleShotSimulationNumber == singleShotsBefore) {
         NoteScriptFailure(VORNA_EXIT_COMMAND_FAILED);
         return;
     }

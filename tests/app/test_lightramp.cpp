@@ -52,7 +52,7 @@ protected:
         calculationServices.onder_belichting = [](CalculationVariables& cv) {
             seenGeneration.push_back(cv.gp->totalGeneration[cv.mesh.n_points / 2]);
             const bool fail = int(seenGeneration.size()) == failAtSolve;
-            CONVERGENTIEFALING = fail ? 1 : 0;
+            runOutcome.CONVERGENTIEFALING = fail ? 1 : 0;
             cv.iter_total = fail ? -1 : 1;
         };
         SetCtrlVal(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECALCULATEMESH, 0);   // the light ramp
@@ -94,7 +94,7 @@ TEST_F(LightRampTest, StepsGoFromATinyFractionToTheFullLightAndAFailureRestoresI
         if (c.fail < 0) {
             EXPECT_NEAR(seenGeneration.back() / full, 1.0, 1e-12) << what;
         }
-        else EXPECT_EQ(ShortCircuitConvergenceFailure, 1) << what;
+        else EXPECT_EQ(runOutcome.ShortCircuitConvergenceFailure, 1) << what;
     }
 }
 
@@ -103,7 +103,7 @@ TEST_F(LightRampTest, ARefusedSpectrumEndsThePassBeforeAnySolve)
     wp.spectrumFile = (dir / "no_such_spectrum.spe").string();
     EXPECT_EQ(calculate(nullptr, nullptr, 0), -1);
     EXPECT_TRUE(seenGeneration.empty());
-    EXPECT_EQ(WorkPointConvergenceFailure, 1);
+    EXPECT_EQ(runOutcome.WorkPointConvergenceFailure, 1);
     EXPECT_EQ(pointer_naar_eerste, nullptr);
 }
 
@@ -141,11 +141,11 @@ TEST_F(LightRampTest, SnapshotIsADeepCopyAndComesBackWhole)
 TEST_F(LightRampTest, ANewRunIsRefusedWhileOneRunsAndAQuitEndsTheStepsOfABatch)
 {
     // A run asked for from inside a running one (a button enabled during a pause) starts nothing.
-    const int runs = SingleShotSimulationNumber;
+    const int runs = simulationNumbers.SingleShotSimulationNumber;
     CalculationInProgress = 1;
     Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
     CalculationInProgress = 0;
-    EXPECT_EQ(SingleShotSimulationNumber, runs);
+    EXPECT_EQ(simulationNumbers.SingleShotSimulationNumber, runs);
     EXPECT_TRUE(seenGeneration.empty());
     EXPECT_EQ(pointer_naar_eerste, nullptr);
 
@@ -162,7 +162,7 @@ TEST_F(LightRampTest, ANewRunIsRefusedWhileOneRunsAndAQuitEndsTheStepsOfABatch)
     QuitRequested = 0;
     // A run started anew from the action panel calculates again.
     Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
-    EXPECT_EQ(SingleShotSimulationNumber, runs + 1);
+    EXPECT_EQ(simulationNumbers.SingleShotSimulationNumber, runs + 1);
     EXPECT_FALSE(seenGeneration.empty());
 }
 

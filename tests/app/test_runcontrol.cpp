@@ -332,7 +332,7 @@ TEST_F(ShellTest, DispatcherIgnoresOtherEventsAndControls)
     EXPECT_EQ(-1, Calculationmode);
     // Batches wait for their subsystem: the request is refused with a report, nothing runs.
     EXPECT_EQ(0, Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_BATCH, EVENT_COMMIT, nullptr, 0, -1));
-    EXPECT_EQ(0, BatchSimulationNumber);
+    EXPECT_EQ(0, simulationNumbers.BatchSimulationNumber);
 }
 
 TEST_F(ShellTest, ClearAllIsRefusedWhileACalculationRuns)
@@ -343,12 +343,12 @@ TEST_F(ShellTest, ClearAllIsRefusedWhileACalculationRuns)
     EXPECT_NE(nullptr, pointer_naar_eerste);
     CalculationInProgress = 0;
     kleurindex = 7;
-    SingleShotSimulationNumber = 3;
+    simulationNumbers.SingleShotSimulationNumber = 3;
     // As code calls it (event data 2 = -1): no question.
     wis_alles(PanelHandle(PanelId::actie), PANEL_ACTIE_CLEARALL, EVENT_COMMIT, nullptr, 0, -1);
     EXPECT_EQ(nullptr, pointer_naar_eerste);
     EXPECT_EQ(0, kleurindex);
-    EXPECT_EQ(0, SingleShotSimulationNumber);
+    EXPECT_EQ(0, simulationNumbers.SingleShotSimulationNumber);
     EXPECT_EQ(1, Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_CLEARALL));
     EXPECT_EQ(0, Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT));
 }
@@ -425,12 +425,12 @@ TEST_F(SingleShotTest, CdTeUnderLightStoresEachStageAndTheCurrentStaysBelowTheGe
 {
     ASSERT_GE(zonnecel.numberOfLayers, 1);
     SingleShotUnderLight(7);
-    EXPECT_EQ(1, SingleShotSimulationNumber);
+    EXPECT_EQ(1, simulationNumbers.SingleShotSimulationNumber);
     EXPECT_EQ(0, CalculationInProgress);
     EXPECT_EQ(0, Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT));
     ASSERT_NE(-1, evenwichtcv.iter_total);
-    ASSERT_EQ(0, ShortCircuitConvergenceFailure);
-    ASSERT_EQ(0, WorkPointConvergenceFailure);
+    ASSERT_EQ(0, runOutcome.ShortCircuitConvergenceFailure);
+    ASSERT_EQ(0, runOutcome.WorkPointConvergenceFailure);
     // Every stage keeps its own solution at its own voltage.
     EXPECT_DOUBLE_EQ(0.0, evenwichtcv.V);
     EXPECT_DOUBLE_EQ(0.0, kortsluitcv.V);
@@ -439,9 +439,9 @@ TEST_F(SingleShotTest, CdTeUnderLightStoresEachStageAndTheCurrentStaysBelowTheGe
     // working point in forward bias delivers less than the short circuit.
     const double ideal = generatieparameters.idealLightCurrent;
     EXPECT_GT(ideal, 0.0);
-    EXPECT_LE(std::fabs(JShortCircuit), ideal * 1.001);
-    EXPECT_GT(std::fabs(JShortCircuit), 0.5 * ideal);
-    EXPECT_LT(std::fabs(JWorkingPoint), std::fabs(JShortCircuit));
+    EXPECT_LE(std::fabs(runOutcome.JShortCircuit), ideal * 1.001);
+    EXPECT_GT(std::fabs(runOutcome.JShortCircuit), 0.5 * ideal);
+    EXPECT_LT(std::fabs(runOutcome.JWorkingPoint), std::fabs(runOutcome.JShortCircuit));
     // One results element with the I-V curve.
     ASSERT_NE(nullptr, pointer_naar_huidige);
     EXPECT_EQ(1, pointer_naar_huidige->simulationnumber);
@@ -455,7 +455,7 @@ TEST_F(SingleShotTest, AfterAHeadlessSweepTheBandDiagramShowsItsLastPoint)
 {
     ASSERT_FALSE(UserCanAnswer());
     SingleShotUnderLight(4);
-    ASSERT_EQ(0, IVConvergenceFailure);
+    ASSERT_EQ(0, runOutcome.IVConvergenceFailure);
     std::vector<double> x, Fn, Fp;
     ASSERT_GE(GetPlotData(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, EBplots.fnplot, &x, &Fn), 0);
     ASSERT_GE(GetPlotData(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, EBplots.fpplot, &x, &Fp), 0);
@@ -478,7 +478,7 @@ TEST_F(SingleShotTest, AShortCircuitWhoseSolveSignalsFailureEndsThePass)
     // from the stale state.
     calculationServices.onder_belichting = [](CalculationVariables&) {
         ++fakeSolves;
-        CONVERGENTIEFALING = 1;
+        runOutcome.CONVERGENTIEFALING = 1;
     };
     fakeSolves = 0;
     SetCtrlVal(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECALCULATEMESH, 0);   // the light ramp
@@ -486,8 +486,8 @@ TEST_F(SingleShotTest, AShortCircuitWhoseSolveSignalsFailureEndsThePass)
     SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_ON, 1);
     Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
     EXPECT_EQ(1, fakeSolves);   // the ramp ends at its first failing step
-    EXPECT_EQ(1, ShortCircuitConvergenceFailure);
-    EXPECT_EQ(0.0, JShortCircuit);
+    EXPECT_EQ(1, runOutcome.ShortCircuitConvergenceFailure);
+    EXPECT_EQ(0.0, runOutcome.JShortCircuit);
     EXPECT_EQ(nullptr, pointer_naar_eerste);
     EXPECT_EQ(0, Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT));
     EXPECT_EQ(1, Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP));
@@ -518,7 +518,7 @@ TEST_F(SingleShotTest, AShortCircuitWhoseSolveSignalsFailureEndsThePass)
 TEST_F(SingleShotTest, DuringARunOnlyStopAndThePanelSwitchesTakeInput)
 {
     calculationServices.onder_belichting = [](CalculationVariables&) {
-        CONVERGENTIEFALING = 0;
+        runOutcome.CONVERGENTIEFALING = 0;
         if (fakeSolves++ > 0) return;   // the user acts once, during the first solve
         EXPECT_TRUE(UserInputBusy());
         EXPECT_EQ(UIE_NotOperable, SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE, 350.0));

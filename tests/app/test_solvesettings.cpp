@@ -46,7 +46,7 @@ protected:
                 seen().settings = cv.cp->settings;
                 seen().convergence = cv.cp->convergence;
             }
-            CONVERGENTIEFALING = 1;
+            runOutcome.CONVERGENTIEFALING = 1;
         };
     }
     void TearDown() override
@@ -117,7 +117,7 @@ TEST_F(SolveSettingsReachTheSolver, ADarkWorkingPointSolvesNothingUnderLight)
     EXPECT_EQ(seen().solves, 0);
     EXPECT_EQ(parameterset3.settings.workPoint.dark, 1);
     // The equilibrium was solved for real and its stage flag follows its report.
-    EXPECT_EQ(EquilibriumConvergenceFailure, 0);
+    EXPECT_EQ(runOutcome.EquilibriumConvergenceFailure, 0);
 }
 
 // The working point a definition file carries reaches the solve in the solver's units: the file

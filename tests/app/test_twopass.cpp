@@ -65,7 +65,7 @@ protected:
         FailingSolves() = 0;
         calculationServices.onder_belichting = [](CalculationVariables&) {
             ++FailingSolves();
-            CONVERGENTIEFALING = 1;
+            runOutcome.CONVERGENTIEFALING = 1;
         };
     }
     // The whole device as the settings writer puts it in a file, the working points held fixed.
@@ -107,7 +107,7 @@ TEST_F(TwoPass, TheCommittedDeviceIsLeftAsTheUserDefinedIt)
 
     // The measurement pass ran on the densities of the first pass: the device it converted carries the
     // point tables over the first pass's mesh, in both defects of the transition and in all four levels.
-    ASSERT_EQ(0, WorkPointConvergenceFailure);
+    ASSERT_EQ(0, runOutcome.WorkPointConvergenceFailure);
     for (int d : {0, 1})
         for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) {
             const Profile& copied = parameterset1.cellParas.layer[l].srh[d][k].Nt;

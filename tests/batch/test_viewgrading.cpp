@@ -31,7 +31,7 @@ protected:
         // The view shows the device as it entered the calculation: a solve that only accepts its
         // start will do.
         calculationServices.onder_belichting = [](CalculationVariables& cv) {
-            CONVERGENTIEFALING = 0;
+            runOutcome.CONVERGENTIEFALING = 0;
             cv.iter_total = 1;
         };
         for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})

@@ -123,15 +123,15 @@ ModelRun modelRun;
 int ModelSimulate(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT || !modelRun.starts) return 0;
-    ++SingleShotSimulationNumber;
+    ++simulationNumbers.SingleShotSimulationNumber;
     for (SweepAction& s : actie.sweep) s = SweepAction{};
     actie.sweep[SWEEP_IV].on = modelRun.ivOn ? 1 : 0;
     actie.sweep[SWEEP_CV].on = modelRun.cvOn ? 1 : 0;
-    WorkPointConvergenceFailure = modelRun.workPoint ? 0 : 1;
-    FirstIVPointConvergenceFailure = IVConvergenceFailure = 1;
+    runOutcome.WorkPointConvergenceFailure = modelRun.workPoint ? 0 : 1;
+    runOutcome.FirstIVPointConvergenceFailure = runOutcome.IVConvergenceFailure = 1;
     if (modelRun.workPoint && modelRun.ivOn && modelRun.firstIVPoint) {
-        FirstIVPointConvergenceFailure = 0;
-        IVConvergenceFailure = modelRun.ivToItsEnd ? 0 : 1;
+        runOutcome.FirstIVPointConvergenceFailure = 0;
+        runOutcome.IVConvergenceFailure = modelRun.ivToItsEnd ? 0 : 1;
         actie.sweep[SWEEP_IV].pointsComputed = 3;
     }
     return 0;
