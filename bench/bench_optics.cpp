@@ -52,7 +52,8 @@ void SetUp(int N)
     scales.velocity = 50.0;
     scales.density.fill(1e21);
     Mesh& mesh = cv.mesh;
-    mesh.n_points = N;
+    SizeMesh(mesh, N);
+    SizeToMesh(cv);
     mesh.first_point[0] = 0;
     mesh.last_point[0] = N - 1;
     mesh.layer_points[0] = N;

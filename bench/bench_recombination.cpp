@@ -20,7 +20,8 @@ struct State {
         cv->cp = cp.get();
         cp->number_of_layers = 1;
         cp->defectdiscretisations = energies;
-        cv->mesh.n_points = N;
+        SizeMesh(cv->mesh, N);
+        SizeToMesh(*cv);
         cv->mesh.first_point[0] = 0;
         cv->mesh.last_point[0] = N - 1;
         cv->u0 = cv->v0 = 1.0;
@@ -47,6 +48,7 @@ struct State {
                 RecData& r = records[m];
                 r.n_levels = levels;
                 r.aard = par.aard;
+                for (PointValues* a : {&r.Nt, &r.c_n, &r.c_p, &r.e_n, &r.e_p}) a->resize(N);
                 const double g = double(levels - k) / double(k + 1);
                 const double n1 = 1e-8 * std::pow(10.0, k + 0.3 * m);
                 for (int i = 0; i < N; ++i) {

@@ -297,7 +297,7 @@ public:
     {
         PanelSweepControl::pointSolved(cv);
         // A plain copy of the values: the restore after a failure rebuilds what it derives.
-        CopyStateValues(kept_, cv);
+        kept_ = cv;
     }
 
 private:

@@ -92,7 +92,7 @@ void DefectEnergy(const CalculationVariables& cv, int L, int d, int v, std::vect
     }
 }
 
-const MeshArray* ActivationArray(const MetaRecData& m, int process)
+const PointValues* ActivationArray(const MetaRecData& m, int process)
 {
     switch (process) {
     case 20: return &m.Eact_TR;
@@ -115,7 +115,7 @@ std::vector<double> CellDefinitionProfile(const CalculationVariables& cv, const 
     std::vector<double> out(static_cast<std::size_t>(N), 0.0);
     const int layers = Layers(cv);
     // A per-layer conversion of a normalised array: value x f(N_i of the point's layer).
-    const auto perLayer = [&](const MeshArray& a, auto factor) {
+    const auto perLayer = [&](const PointValues& a, auto factor) {
         for (int L = 0; L < layers; ++L) {
             int first = 0, last = -1;
             if (!LayerRange(cv, L, first, last)) continue;
@@ -123,7 +123,7 @@ std::vector<double> CellDefinitionProfile(const CalculationVariables& cv, const 
             for (int j = first; j <= last; ++j) out[j] = a[j] * f;
         }
     };
-    const auto plain = [&](const MeshArray& a, double f) {
+    const auto plain = [&](const PointValues& a, double f) {
         for (int j = 0; j < N; ++j) out[j] = a[j] * f;
     };
     const double ts = k.t * k.s;
@@ -162,10 +162,12 @@ std::vector<double> CellDefinitionProfile(const CalculationVariables& cv, const 
                 const MetaRecData& meta = cv.mrdata[L][it.defect - REC_DEFECT_METADEFECT1];
                 // Over all layers a layer without the transition in use takes 0.
                 if (all && !(cv.mrdata_built[L][it.defect - REC_DEFECT_METADEFECT1] && meta.active)) continue;
+                // A transition never built holds no values: 0 as for one built empty.
+                const auto at = [](const PointValues& a, int j) { return j < int(a.size()) ? a[j] : 0.0; };
                 if (it.recprop == 145) {
-                    for (int j = first; j <= last; ++j) out[j] = kPerCubicMetreToPerCubicCentimetre * meta.Nt[j] * k.Ni[L];
-                } else if (const MeshArray* a = ActivationArray(meta, it.reclevel)) {
-                    for (int j = first; j <= last; ++j) out[j] = (*a)[j];
+                    for (int j = first; j <= last; ++j) out[j] = kPerCubicMetreToPerCubicCentimetre * at(meta.Nt, j) * k.Ni[L];
+                } else if (const PointValues* a = ActivationArray(meta, it.reclevel)) {
+                    for (int j = first; j <= last; ++j) out[j] = at(*a, j);
                 } else {
                     for (int j = first; j <= last; ++j) out[j] = -10.0;
                 }

@@ -26,8 +26,13 @@ struct EnergyAxis {
 };
 using EnergyGrid = EnergyAxis;
 
+// Fixed-capacity work arrays of one mesh, for scratch that lives on a stack or in a workspace.
 using MeshArray = std::array<double, MAX_MESH_POINTS>;
 using IntervalArray = std::array<double, MAX_MESH_INTERVALS>;
+
+// Values of a state per mesh point (n_points entries) or per interval (n_points - 1 entries),
+// sized to the state's mesh, so that a copy of the state costs what its mesh holds.
+using PointValues = std::vector<double>;
 
 // Scales of the normalisation: what one unit of each normalised quantity is.
 struct NormalisationScales {
@@ -180,21 +185,21 @@ struct CalculationParameters {
     OpticalCaptureTables opticalCapture;
 };
 
-// One energy point of one bulk level. The vectors hold the layer's points, indexed from the
-// layer's first mesh point; the MeshArrays are indexed by mesh point.
+// One energy point of one bulk level. The per-layer vectors hold the layer's points, indexed from
+// the layer's first mesh point; the PointValues are indexed by mesh point and sized to the mesh.
 struct RecData {
     int layer = 0;         // layer index
     int defect = 0;        // index of the defect in its layer
     int aard = 0;          // DefLevType: the charge transition of the level
     int defect_type = 0;   // DefectType
     int n_levels = 0;      // number of levels of the defect
-    // MeshArrays: by mesh point, filled over the layer's points. Density of this energy point, / N_i (per eV
+    // By mesh point, filled over the layer's points (0 elsewhere). Density of this energy point, / N_i (per eV
     // for a distributed level; the energy points are summed with the grid spacings as weights).
-    MeshArray Nt{};
-    MeshArray c_n{};   // electron capture coefficient sigma_n v_th, times N_i L^2 / D
-    MeshArray c_p{};   // hole capture coefficient sigma_p v_th, times N_i L^2 / D
-    MeshArray e_n{};   // thermal electron emission rate c_n Nc e^(-(Ec - Et)/kT) / g, times L^2 / D
-    MeshArray e_p{};   // thermal hole emission rate c_p g Nv e^(-(Et - Ev)/kT), times L^2 / D
+    PointValues Nt;
+    PointValues c_n;   // electron capture coefficient sigma_n v_th, times N_i L^2 / D
+    PointValues c_p;   // hole capture coefficient sigma_p v_th, times N_i L^2 / D
+    PointValues e_n;   // thermal electron emission rate c_n Nc e^(-(Ec - Et)/kT) / g, times L^2 / D
+    PointValues e_p;   // thermal hole emission rate c_p g Nv e^(-(Et - Ev)/kT), times L^2 / D
     std::vector<double> f_t;           // fraction in the more negative state of the transition
     std::vector<double> een_min_f_t;   // fraction in the more positive state
     // Scratch of the occupation iteration under sub-gap light: the previous round's f_t, een_min_f_t, g_n_max
@@ -257,18 +262,18 @@ struct MetaRecData {
     int donor_charge_state = 0;  // DonorChargeState (ChargeType: charge = value - 3)
     // By mesh point, filled over the layer's points. Capture coefficients sigma v_th of the acceptor and the
     // donor configuration, times N_i L^2 / D.
-    MeshArray c_n_acc{};
-    MeshArray c_p_acc{};
-    MeshArray c_n_don{};
-    MeshArray c_p_don{};
+    PointValues c_n_acc;
+    PointValues c_p_acc;
+    PointValues c_n_don;
+    PointValues c_p_don;
     // Activation energies, eV: acceptor to donor by electron emission (EE) or hole capture (HC), donor to
     // acceptor by electron capture (EC) or hole emission (HE).
-    MeshArray Eact_EE{};
-    MeshArray Eact_HC{};
-    MeshArray Eact_EC{};
-    MeshArray Eact_HE{};
-    MeshArray Eact_TR{};   // transition energy, eV above Ev
-    MeshArray Nt{};        // total density of the transition, / N_i
+    PointValues Eact_EE;
+    PointValues Eact_HC;
+    PointValues Eact_EC;
+    PointValues Eact_HE;
+    PointValues Eact_TR;   // transition energy, eV above Ev
+    PointValues Nt;        // total density of the transition, / N_i
     std::vector<double> fraction_acceptor;   // per point of the layer: share of Nt in the acceptor configuration
     std::vector<double> fraction_donor;      // per point of the layer: share of Nt in the donor configuration
     double phonon_frequency = 0.0;           // PhononFrequency, Hz (copied; the update does not read it)
@@ -291,11 +296,13 @@ struct Mesh {
     std::array<int, MAX_LAYERS> first_point{};
     std::array<int, MAX_LAYERS> last_point{};      // index of each layer's last point
     int n_layers = 0;                              // layers of the mesh
-    MeshArray x{};      // position from the left contact, / L
-    MeshArray x_m{};    // the same in m
-    MeshArray x_um{};   // the same in um
-    IntervalArray h{};  // interval i = x[i+1] - x[i], / L (0 across an interface)
-    MeshArray y{};      // composition y at each point, from the layer's composition profile
+    PointValues x;      // position from the left contact, / L
+    PointValues x_m;    // the same in m
+    PointValues x_um;   // the same in um
+    PointValues h;  // interval i = x[i+1] - x[i], / L (0 across an interface)
+    PointValues y;      // composition y at each point, from the layer's composition profile
+
+    friend bool operator==(const Mesh&, const Mesh&) = default;
 };
 
 template <typename T>
@@ -306,51 +313,51 @@ using PerLevel = std::array<std::array<std::array<T, MAX_DEFECT_LEVELS>, MAX_BUL
 // state whose mesh it describes: a copied state carries it along, and Full_x_Dependence forms it
 // again whenever that state's mesh changes.
 struct PointMaterial {
-    MeshArray Eg_x{};         // band gap, eV
-    MeshArray chi_x{};        // electron affinity, eV
-    MeshArray eps_x{};        // relative permittivity
-    MeshArray Dn_x{};         // electron diffusion constant, / D
-    MeshArray Dp_x{};         // hole diffusion constant, / D
-    MeshArray Nc_x{};         // effective density of states of the conduction band, / N_i
-    MeshArray Nv_x{};         // effective density of states of the valence band, / N_i
-    MeshArray vth_n_x{};      // thermal velocity of electrons, / (D/L)
-    MeshArray vth_p_x{};      // thermal velocity of holes, / (D/L)
-    MeshArray K_rad_x{};      // radiative constant, times N_i L^2 / D
-    MeshArray c_n_auger_x{};  // electron Auger constant, times N_i^2 L^2 / D
-    MeshArray c_p_auger_x{};  // hole Auger constant, times N_i^2 L^2 / D
-    MeshArray m_e_x{};        // relative effective electron mass
-    MeshArray m_h_x{};        // relative effective hole mass
-    MeshArray Na_x{};         // shallow acceptor density, / N_i
-    MeshArray Nd_x{};         // shallow donor density, / N_i
-    MeshArray doping_x{};     // net doping Nd_x - Na_x, / N_i
+    PointValues Eg_x;         // band gap, eV
+    PointValues chi_x;        // electron affinity, eV
+    PointValues eps_x;        // relative permittivity
+    PointValues Dn_x;         // electron diffusion constant, / D
+    PointValues Dp_x;         // hole diffusion constant, / D
+    PointValues Nc_x;         // effective density of states of the conduction band, / N_i
+    PointValues Nv_x;         // effective density of states of the valence band, / N_i
+    PointValues vth_n_x;      // thermal velocity of electrons, / (D/L)
+    PointValues vth_p_x;      // thermal velocity of holes, / (D/L)
+    PointValues K_rad_x;      // radiative constant, times N_i L^2 / D
+    PointValues c_n_auger_x;  // electron Auger constant, times N_i^2 L^2 / D
+    PointValues c_p_auger_x;  // hole Auger constant, times N_i^2 L^2 / D
+    PointValues m_e_x;        // relative effective electron mass
+    PointValues m_h_x;        // relative effective hole mass
+    PointValues Na_x;         // shallow acceptor density, / N_i
+    PointValues Nd_x;         // shallow donor density, / N_i
+    PointValues doping_x;     // net doping Nd_x - Na_x, / N_i
     // Electron density factor Fn = Nc_x e^(-(Fi_m_left - chi)/kT), / N_i: n = n_coef_x e^psi (u + u0).
-    MeshArray n_coef_x{};
+    PointValues n_coef_x;
     // Hole density factor Fp = Nv_x e^((Fi_m_left - chi - Eg)/kT), / N_i: p = p_coef_x e^-psi (v + v0).
-    MeshArray p_coef_x{};
+    PointValues p_coef_x;
     // Band parameter of electrons, kT units: ln(Nc/Nc_max) + (chi - chi_max)/kT against the layer's maxima;
     // added to psi in the arguments of the Bernoulli functions.
-    MeshArray theta_n_x{};
+    PointValues theta_n_x;
     // Band parameter of holes, kT units: (chi + Eg - max(chi + Eg))/kT - ln(Nv/Nv_max) within the layer.
-    MeshArray theta_p_x{};
+    PointValues theta_p_x;
 };
 
 // One solved state of the device.
 struct CalculationVariables {
     PointMaterial mat;         // the material at the points of `mesh`
-    MeshArray psi{};           // electrostatic potential per point, kT units (/ Vt); 0 at the left contact
-    MeshArray exp_psi{};       // e^psi
-    MeshArray exp_min_psi{};   // e^-psi
+    PointValues psi;           // electrostatic potential per point, kT units (/ Vt); 0 at the left contact
+    PointValues exp_psi;       // e^psi
+    PointValues exp_min_psi;   // e^-psi
     // Bernoulli function B(t) = t / (e^t - 1) of interval i-1..i, stored at its right point i (0 at i = 0):
     // Bn_plus[i] = B(dn), Bn_min[i] = B(-dn), dn the change of psi + theta_n_x over the interval; Bp_* the
     // same with theta_p_x.
-    MeshArray Bn_plus{}, Bn_min{}, Bp_plus{}, Bp_min{};
-    MeshArray dBn_plus{}, dBn_min{}, dBp_plus{}, dBp_min{};   // derivatives B'(t) of the four above
-    MeshArray u{};             // electron variable per point: u + u0 = e^phi_n
+    PointValues Bn_plus, Bn_min, Bp_plus, Bp_min;
+    PointValues dBn_plus, dBn_min, dBp_plus, dBp_min;   // derivatives B'(t) of the four above
+    PointValues u;             // electron variable per point: u + u0 = e^phi_n
     double u0 = 0.0;           // offset of u, set by the voltage (uvDefinition, alpha, beta, gamma)
-    MeshArray v{};             // hole variable per point: v + v0 = e^-phi_p
+    PointValues v;             // hole variable per point: v + v0 = e^-phi_p
     double v0 = 0.0;           // offset of v
-    MeshArray phi_p{};         // hole quasi-Fermi potential -ln(v + v0), kT units
-    MeshArray phi_n{};         // electron quasi-Fermi potential ln(u + u0), kT units (0 at the left contact)
+    PointValues phi_p;         // hole quasi-Fermi potential -ln(v + v0), kT units
+    PointValues phi_n;         // electron quasi-Fermi potential ln(u + u0), kT units (0 at the left contact)
     double V = 0.0;            // applied voltage of this state, V
     double V_norm = 0.0;       // V / Vt
     double exp_V = 1.0;        // e^V_norm: the value of u + u0 (and 1 / (v + v0)) at the right contact
@@ -395,16 +402,16 @@ struct CalculationVariables {
     int tunnel_clear_points = 0;
     // Tunnelling fluxes through each interval i (points i, i+1), positive towards the right contact,
     // / (D N_i / L) with N_i of the interval's layer: electrons and holes by intraband and contact tunnelling ...
-    IntervalArray Jn_tunnel{};
-    IntervalArray Jp_tunnel{};
-    IntervalArray Jn_btb{};    // ... and by band-to-band tunnelling
-    IntervalArray Jp_btb{};
+    PointValues Jn_tunnel;
+    PointValues Jp_tunnel;
+    PointValues Jn_btb;    // ... and by band-to-band tunnelling
+    PointValues Jp_btb;
     // Band-to-band tunnelling per point, summed over the paths (per area, / (D N_i / L)); the electron
     // equation takes Gbtb_n_from_p - Gbtb_n_from_n, the hole equation Gbtb_p_from_n - Gbtb_p_from_p.
-    MeshArray Gbtb_n_from_n{};   // electrons leaving the conduction-band start points of paths from that band
-    MeshArray Gbtb_p_from_n{};   // holes generated at the valence-band ends of those paths
-    MeshArray Gbtb_n_from_p{};   // electrons generated at the conduction-band ends of paths from the valence band
-    MeshArray Gbtb_p_from_p{};   // holes leaving the valence-band start points of those paths
+    PointValues Gbtb_n_from_n;   // electrons leaving the conduction-band start points of paths from that band
+    PointValues Gbtb_p_from_n;   // holes generated at the valence-band ends of those paths
+    PointValues Gbtb_n_from_p;   // electrons generated at the conduction-band ends of paths from the valence band
+    PointValues Gbtb_p_from_p;   // holes leaving the valence-band start points of those paths
     // Tunnelling terms of the interface rows, per layer, in units of the carrier variable (added to the
     // thermionic difference of u or v): at the layer's last point and at its first point.
     std::array<double, MAX_LAYERS> Jn_tunnel_last{};
@@ -420,3 +427,17 @@ struct CalculationVariables {
     SparseList sparse_n;   // extra Jacobian elements of the electron equation from non-local tunnelling
     SparseList sparse_p;   // the same for the hole equation
 };
+
+// Sets the mesh's point count and sizes its arrays to it: n_points positions, n_points - 1
+// intervals. A builder that places points one at a time sizes its mesh to MAX_MESH_POINTS first
+// and to the points placed at the end; a shrink keeps the storage, so that costs one allocation.
+void SizeMesh(Mesh& mesh, int points);
+
+// Sizes every array of the material to `points` entries.
+void SizeToMesh(PointMaterial& mat, int points);
+
+// Sizes the arrays of the state that follow its mesh (material, solution and tunnelling, per
+// point or per interval) to cv.mesh.n_points. The points kept keep their values and new entries
+// are 0; nothing is allocated unless the mesh outgrows every size the arrays held before. The
+// recombination records are sized by their fillers, which write them over the whole mesh.
+void SizeToMesh(CalculationVariables& cv);

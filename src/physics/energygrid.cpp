@@ -84,9 +84,10 @@ void r_input_energie(CalculationVariables& cv, double E, BulkRecombinationParame
     const int first = std::max(cv.mesh.first_point[L], 0);
     const int last = std::min(cv.mesh.last_point[L], N - 1);
     const int points = std::max(last - first + 1, 0);
-    // Zero outside the layer; the rates of the layer's points are all written below, the density
-    // only where the profile can be evaluated.
-    std::fill_n(rd.Nt.begin(), N, 0.0);
+    // Sized to the mesh and zero outside the layer; the rates of the layer's points are all written
+    // below, the density only where the profile can be evaluated.
+    for (PointValues* a : {&rd.c_n, &rd.c_p, &rd.e_n, &rd.e_p}) a->resize(N);
+    rd.Nt.assign(N, 0.0);
     const auto clear_rates = [&rd](int from, int to) {
         for (int k = from; k < to; ++k) rd.c_n[k] = rd.c_p[k] = rd.e_n[k] = rd.e_p[k] = 0.0;
     };
@@ -227,6 +228,10 @@ void mr_input_energie(CalculationVariables& cv, MetaStableDefectParameters& tran
     const int N = std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS);
     const int first = std::max(cv.mesh.first_point[L], 0);
     const int last = std::min(cv.mesh.last_point[L], N - 1);
+    // Sized to the mesh and zero outside the layer.
+    for (PointValues* a : {&mrd.c_n_acc, &mrd.c_p_acc, &mrd.c_n_don, &mrd.c_p_don, &mrd.Eact_EE, &mrd.Eact_HC,
+                           &mrd.Eact_EC, &mrd.Eact_HE, &mrd.Eact_TR, &mrd.Nt})
+        a->assign(N, 0.0);
     const auto& flag = transition.EactComputed;
     // The activation energies depend on the point only through its gap: they are worked out again
     // only where the gap changes from the point before (bit for bit).

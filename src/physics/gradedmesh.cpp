@@ -27,6 +27,9 @@ double SafeScale(double s) { return s > 0.0 ? s : 1.0; }
 
 void Full_x_Dependence(CalculationVariables& cv)
 {
+    // The state follows its mesh: its material, solution and tunnelling arrays take the mesh's size
+    // here, where the material is formed for it.
+    SizeToMesh(cv);
     CalculationParameters& cp = *cv.cp;
     Mesh& mesh = cv.mesh;
     const GradingDevice device = CalculationDevice(cv);
@@ -48,7 +51,7 @@ void Full_x_Dependence(CalculationVariables& cv)
 
         // Evaluates a material profile at the composition and stores value * factor.
         MeshArray work;
-        auto fill = [&](Profile& p, MeshArray& out, double factor, const double* at) {
+        auto fill = [&](Profile& p, PointValues& out, double factor, const double* at) {
             interpolation(p, at, work.data(), 1, n, device);
             for (int i = 0; i < n; ++i) out[f + i] = work[i] * factor;
         };

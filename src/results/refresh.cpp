@@ -196,9 +196,11 @@ void extraheer_bandenschema(CalculationVariables* cvp, BandDiagram& bands) {
             std::vector<double>& ys = bands.meta_E[L][t];
             xs.assign(points, 0.0);
             ys.assign(points, 0.0);
+            // A transition whose record was never formed on this mesh has no energies: 0 above Ev.
+            const int formed = int(meta.Eact_TR.size());
             for (int j = 0; j < points; ++j) {
                 xs[j] = m.x_um[first + j];
-                ys[j] = bands.Ev[first + j] + meta.Eact_TR[first + j];
+                ys[j] = bands.Ev[first + j] + (first + j < formed ? meta.Eact_TR[first + j] : 0.0);
             }
             EBplots.metalevelplot[L][t] =
                 PlotXY(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, xs.data(), ys.data(), points, 0, 0, 0, VAL_DK_GREEN);

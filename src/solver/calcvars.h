@@ -12,17 +12,11 @@
 void InitialiseCalculationVariables(CalculationVariables& cv);
 void CreateCalculationVariables(CalculationVariables& cv, GenerationParameters* gp, CalculationParameters* cp,
                                 int make_mesh, int keep_fractions);
-// Both copies take the arrays over the points of src's mesh alone (the recombination records over
-// the points of their layer): a copy costs what the mesh holds, not the capacity. Entries beyond
-// the mesh are not part of a state and are left as they were.
+// The state of src into dst, its arrays sized to src's mesh; dst keeps its own initial mesh and
+// the tunnelling terms of its interface and contact rows with their sparse lists, and its
+// recombination records are formed again with src's occupations. A plain assignment of the
+// record copies every value as it is, without forming anything again.
 void CopyCalculationVariables(CalculationVariables& dst, const CalculationVariables& src);
-// A plain copy of every value of src, its recombination records and initial mesh included,
-// without forming anything again (CopyCalculationVariables builds the records anew).
-void CopyStateValues(CalculationVariables& dst, const CalculationVariables& src);
-
-// The mesh of src over its points alone (counts and layer indices whole); entries of dst beyond
-// src's points are left as they were.
-void CopyMesh(Mesh& dst, const Mesh& src);
 
 // Rebuild the structures for cv's mesh; with src, occupations (and optical emission rates)
 // are taken over from src, which must share cv's parameter set 3 and mesh.

@@ -12,7 +12,8 @@
 namespace {
 
 
-double Interval(const IntervalArray& a, int i) { return i >= 0 && i < MAX_MESH_INTERVALS ? a[i] : 0.0; }
+// The value of interval i; the mesh's last point has no interval to its right.
+double Interval(const PointValues& a, int i) { return i >= 0 && i < int(a.size()) ? a[i] : 0.0; }
 
 }  // namespace
 

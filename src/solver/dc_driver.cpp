@@ -63,7 +63,7 @@ bool same_points(const Mesh& a, const Mesh& b)
 void restore_unknowns(CalculationVariables& cv, const Unknowns& k)
 {
     const std::vector<double>* saved[] = {&k.psi, &k.u, &k.v, &k.phi_n, &k.phi_p};
-    MeshArray* target[] = {&cv.psi, &cv.u, &cv.v, &cv.phi_n, &cv.phi_p};
+    PointValues* target[] = {&cv.psi, &cv.u, &cv.v, &cv.phi_n, &cv.phi_p};
     if (same_points(cv.mesh, *k.mesh)) {
         for (int a = 0; a < 5; ++a) std::copy(saved[a]->begin(), saved[a]->end(), target[a]->begin());
     } else {

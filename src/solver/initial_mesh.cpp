@@ -80,6 +80,7 @@ void bepaal_intervallen(CalculationVariables& cv)
     const bool absorption_bound = wp.dark == 0 && wp.generationFromFile == 0;
     std::array<double, kMaxPointsPerLayer> s{};
     int budget = MAX_MESH_POINTS;
+    SizeMesh(mesh, MAX_MESH_POINTS);   // room to place the points; trimmed to them below
 
     for (int l = 0; l < m; ++l) {
         const double d = cp.layer_thickness_norm[l];
@@ -112,8 +113,8 @@ void bepaal_intervallen(CalculationVariables& cv)
         for (int k = f; k <= mesh.last_point[l]; ++k) mesh.x[k] = x0 + s[k - f];
     }
 
-    mesh.n_points = m > 0 ? std::min(mesh.last_point[m - 1] + 1, MAX_MESH_POINTS) : 0;
-    mesh.x[0] = mesh.x_m[0] = mesh.x_um[0] = 0.0;
+    SizeMesh(mesh, m > 0 ? std::min(mesh.last_point[m - 1] + 1, MAX_MESH_POINTS) : 0);
+    if (mesh.n_points > 0) mesh.x[0] = mesh.x_m[0] = mesh.x_um[0] = 0.0;
     for (int k = 1; k < mesh.n_points; ++k) {
         mesh.h[k - 1] = mesh.x[k] - mesh.x[k - 1];
         mesh.x_m[k] = L * mesh.x[k];

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "model/samebits.h"
 #include "physics/energygrid.h"
 #include "solver/calcvars.h"
 
@@ -25,27 +24,10 @@ int energy_points(const CalculationParameters& cp, const EnergyType& energy)
 }
 
 
-// A transition record made as new over the first n points of the mesh: entries beyond the mesh
-// are never read, and resetting them would cost the capacity (ten arrays) rather than the mesh.
-void reset_meta_record(MetaRecData& mr, int n)
+// A transition record made as new; its filler sizes its arrays to the mesh.
+void reset_meta_record(MetaRecData& mr)
 {
-    static const MetaRecData fresh_scalars_of{};  // made once; its arrays are not copied
-    mr.layer = fresh_scalars_of.layer;
-    mr.active = fresh_scalars_of.active;
-    mr.process_electrons = fresh_scalars_of.process_electrons;
-    mr.process_holes = fresh_scalars_of.process_holes;
-    mr.DonorDefect = fresh_scalars_of.DonorDefect;
-    mr.AcceptorDefect = fresh_scalars_of.AcceptorDefect;
-    mr.donor_charge_state = fresh_scalars_of.donor_charge_state;
-    mr.phonon_frequency = fresh_scalars_of.phonon_frequency;
-    const int points = std::clamp(n, 0, MAX_MESH_POINTS);
-    for (MeshArray MetaRecData::*a :
-         {&MetaRecData::c_n_acc, &MetaRecData::c_p_acc, &MetaRecData::c_n_don, &MetaRecData::c_p_don,
-          &MetaRecData::Eact_EE, &MetaRecData::Eact_HC, &MetaRecData::Eact_EC, &MetaRecData::Eact_HE,
-          &MetaRecData::Eact_TR, &MetaRecData::Nt})
-        ClearUnlessClear((mr.*a).data(), points);
-    std::vector<double>().swap(mr.fraction_acceptor);
-    std::vector<double>().swap(mr.fraction_donor);
+    mr = MetaRecData{};
 }
 
 }  // namespace
@@ -134,7 +116,7 @@ void CreateMetaRecDataStructure(CalculationVariables& cv,
         const int points = std::max(cv.mesh.last_point[l] - cv.mesh.first_point[l] + 1, 0);
         for (int t = 0; t < MAX_METASTABLE; ++t) {
             MetaRecData& mr = cv.mrdata[l][t];
-            reset_meta_record(mr, cv.mesh.n_points);
+            reset_meta_record(mr);
             cv.mrdata_built[l][t] = true;
             mr_input_energie(cv, cp.metastable[l][t], mr, l);
             const double acc = cp.metastable[l][t].initialacceptorconfiguration;
@@ -178,7 +160,7 @@ void FreeMetaRecDataStructure(CalculationVariables& cv)
     for (int l = 0; l < MAX_LAYERS; ++l) {
         for (int t = 0; t < MAX_METASTABLE; ++t) {
             if (!cv.mrdata_built[l][t]) continue;
-            reset_meta_record(cv.mrdata[l][t], cv.mesh.n_points);
+            reset_meta_record(cv.mrdata[l][t]);
             cv.mrdata_built[l][t] = false;
         }
     }

@@ -41,6 +41,8 @@ constexpr double kMinRatioLow = 1.0, kMinRatioHigh = 1.3;
 struct Workspace {
     Mesh oldMesh;
     Mesh newMesh;
+    // The state's values on the old mesh, carried onto the new one.
+    PointValues psi, u, v, phi_n, phi_p;
     MeshArray intervalRatio{};
     MeshArray oldValues{};
     MeshArray newA{};
@@ -50,11 +52,11 @@ struct Workspace {
     MeshArray sampled{};
 };
 
-// A mesh about to be filled: no points and no layer indices. Its point arrays keep what they held;
-// the filler writes them over the points it places, and nothing reads them beyond those, so the
-// reset costs nothing in proportion to the capacity.
+// A mesh about to be filled: no layer indices, and room for as many points as a mesh can hold;
+// the filler writes the positions of the points it places and the mesh is trimmed to them.
 void start_mesh(Mesh& m, int layers)
 {
+    SizeMesh(m, MAX_MESH_POINTS);
     m.n_points = 0;
     m.layer_points.fill(0);
     m.first_point.fill(0);
@@ -106,7 +108,7 @@ bool carry_layer(const std::vector<double>& a, const Mesh& om, const Mesh& nm, i
     return true;
 }
 
-bool all_finite(const MeshArray& a, int n)
+bool all_finite(const PointValues& a, int n)
 {
     for (int i = 0; i < n; ++i)
         if (!std::isfinite(a[i])) return false;
@@ -118,7 +120,7 @@ void install_mesh(CalculationVariables& cv, const Mesh& nm, int layers)
 {
     Mesh& mesh = cv.mesh;
     const double L = cv.cp->scales.length;
-    mesh.n_points = nm.last_point[layers - 1] + 1;
+    SizeMesh(mesh, nm.last_point[layers - 1] + 1);
     for (int l = 0; l < layers; ++l) {
         mesh.first_point[l] = nm.first_point[l];
         mesh.last_point[l] = nm.last_point[l];
@@ -139,10 +141,9 @@ void install_mesh(CalculationVariables& cv, const Mesh& nm, int layers)
 // rebuilds u and v starts from the carried state).
 void carry_solution(CalculationVariables& cv, Workspace& w, int layers)
 {
-    const int n_old = w.oldMesh.n_points;
-    for (MeshArray* a : {&cv.psi, &cv.u, &cv.v, &cv.phi_n, &cv.phi_p}) {
-        std::copy_n(a->begin(), n_old, w.oldValues.begin());
-        InterpolateAndCopy(a->data(), w.oldValues.data(), w.newMesh, w.oldMesh, layers);
+    for (auto [a, old] : {std::pair{&cv.psi, &w.psi}, {&cv.u, &w.u}, {&cv.v, &w.v}, {&cv.phi_n, &w.phi_n},
+                          {&cv.phi_p, &w.phi_p}}) {
+        InterpolateAndCopy(a->data(), old->data(), w.newMesh, w.oldMesh, layers);
         if (a == &cv.psi) update_psivar(cv);
     }
     for (int i = 0; i < cv.mesh.n_points; ++i) {
@@ -319,6 +320,13 @@ void refresh_optics(CalculationVariables& cv, Workspace& w, int layers)
 // Stages 3 to 6: w.newMesh into the record and everything of the state carried onto it.
 void carry_state(CalculationVariables& cv, Workspace& w, int layers)
 {
+    // The values on the old mesh are kept aside first: the state's arrays take the new mesh's
+    // size when it is installed.
+    w.psi = cv.psi;
+    w.u = cv.u;
+    w.v = cv.v;
+    w.phi_n = cv.phi_n;
+    w.phi_p = cv.phi_p;
     install_mesh(cv, w.newMesh, layers);
     carry_solution(cv, w, layers);
     for (int L = 0; L < layers; ++L) {
@@ -352,7 +360,7 @@ int coerce(double* value, double lower, double upper)
 int PointExists(const Mesh& mesh, int layer, double position)
 {
     if (layer < 0 || layer >= MAX_LAYERS) return 0;
-    const int last = std::min(mesh.last_point[layer], MAX_MESH_POINTS - 1);
+    const int last = std::min(mesh.last_point[layer], int(mesh.x.size()) - 1);
     int i = std::max(mesh.first_point[layer], 0);
     while (i <= last && mesh.x[i] < position) ++i;
     return (i <= last && mesh.x[i] == position) ? 1 : 0;
@@ -435,7 +443,9 @@ int PlaceNewPoints(const Mesh& om, const Mesh& initialMesh, int layers, const Re
         const int first = om.first_point[L], last = om.last_point[L];
         // Whether a position of the layer is a point of the initial mesh, as PointExists tells; the
         // positions asked rise along the layer, so the search goes on from where it last stopped.
-        const int initialLast = L < MAX_LAYERS ? std::min(initialMesh.last_point[L], MAX_MESH_POINTS - 1) : -1;
+        // A record that never built a mesh of its own (a copy target) has no initial points.
+        const int initialLast =
+            L < MAX_LAYERS ? std::min(initialMesh.last_point[L], int(initialMesh.x.size()) - 1) : -1;
         int initialAt = L < MAX_LAYERS ? std::max(initialMesh.first_point[L], 0) : 0;
         const auto initialPoint = [&](double position) {
             while (initialAt <= initialLast && initialMesh.x[initialAt] < position) ++initialAt;
@@ -491,12 +501,12 @@ int RecalculateIntervals(CalculationVariables& cv, int /*issueMeshWarning*/)
     const auto owned = std::make_unique<Workspace>();
     Workspace& w = *owned;
     const RemeshSettings s = ReadRemeshSettings(cv);
-    CopyMesh(w.oldMesh, cv.mesh);
+    w.oldMesh = cv.mesh;
     start_mesh(w.newMesh, cv.mesh.n_layers);
     for (int L = 0; L < layers; ++L) MeasureLayerIntervals(cv, L, s, w.intervalRatio.data());
     const int result = PlaceNewPoints(w.oldMesh, cv.initial_mesh, layers, s, w.intervalRatio.data(), w.newMesh);
     if (result != 1) return result;
-    w.newMesh.n_points = w.newMesh.last_point[layers - 1] + 1;
+    SizeMesh(w.newMesh, w.newMesh.last_point[layers - 1] + 1);
 
     carry_state(cv, w, layers);
     return 1;
@@ -523,9 +533,9 @@ int CarryStateToMesh(CalculationVariables& cv, const Mesh& target)
     if (same) return 0;
     const auto owned = std::make_unique<Workspace>();
     Workspace& w = *owned;
-    CopyMesh(w.oldMesh, cv.mesh);
+    w.oldMesh = cv.mesh;
     start_mesh(w.newMesh, cv.mesh.n_layers);
-    w.newMesh.n_points = target.n_points;
+    SizeMesh(w.newMesh, target.n_points);
     for (int L = 0; L < layers; ++L) {
         w.newMesh.first_point[L] = target.first_point[L];
         w.newMesh.last_point[L] = target.last_point[L];

@@ -92,6 +92,7 @@ bool MeshUnion::build(Mesh& out) const
         --points;
     }
     out = Mesh{};
+    SizeMesh(out, points);
     out.n_layers = layers_;
     int k = 0;
     for (int L = 0; L < layers_; ++L) {
@@ -100,7 +101,7 @@ bool MeshUnion::build(Mesh& out) const
         out.last_point[L] = k - 1;
         out.layer_points[L] = int(x[L].size());
     }
-    out.n_points = k;
+    SizeMesh(out, k);
     return true;
 }
 

@@ -204,7 +204,8 @@ TEST_F(RecorderShell, SharedSlotsAndTheFirstWriterWins)
 TEST_F(RecorderShell, ACProfilesTakeTheirPartInTheirUnit)
 {
     auto cv = std::make_unique<CalculationVariables>();
-    cv->mesh.n_points = 3;
+    SizeMesh(cv->mesh, 3);
+    SizeToMesh(*cv);
     for (int i = 0; i < 3; ++i) cv->mesh.x_um[i] = i;
     auto s = std::make_unique<SmallSignalResult>();
     s->n_points = 3;
@@ -239,7 +240,8 @@ TEST_F(RecorderShell, ACProfilesTakeTheirPartInTheirUnit)
 
     RecordResults other;
     InitialiseRecordResults(batch, r, other);
-    cv->mesh.n_points = 5;
+    SizeMesh(cv->mesh, 5);
+    SizeToMesh(*cv);
     ac_naar_file(WRITER_MODE_RECORD, -1, cv.get(), &other);
     EXPECT_TRUE(other.recordsteps[0].profiles.empty());
 }

@@ -8,7 +8,8 @@
 inline void FillUniformSlabMesh(CalculationVariables& cv, double d, int N, double Eg)
 {
     Mesh& m = cv.mesh;
-    m.n_points = N;
+    SizeMesh(m, N);
+    SizeToMesh(cv);
     m.n_layers = 1;
     m.first_point[0] = 0;
     m.last_point[0] = N - 1;

@@ -209,7 +209,8 @@ struct ModelSweep {
     {
         model = &m;
         cv->cp = &cp;
-        cv->mesh.n_points = 4;
+        SizeMesh(cv->mesh, 4);
+        SizeToMesh(*cv);
         cv->mesh.n_layers = 1;
         cp.number_of_layers = 1;
         cp.settings.workPoint.frequency = 1.0;

@@ -151,7 +151,8 @@ TEST_F(PointCurrents, TerminalCurrentIsTheMedianOfTheProfile) {
 
 TEST_F(PointCurrents, OneLayerWithUniformRateIntegratesToTheLayerFactor) {
     Mesh& m = cv->mesh;
-    m.n_points = 5;
+    SizeMesh(m, 5);
+    SizeToMesh(*cv);
     m.n_layers = 1;
     m.first_point[0] = 0;
     m.last_point[0] = 4;

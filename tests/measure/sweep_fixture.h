@@ -29,7 +29,8 @@ namespace sweep_test {
 inline void TwoLayerMesh(CalculationVariables& cv, CalculationParameters& cp) {
     const double x[] = {0.0, 0.1, 0.2, 0.3, 0.4, 0.4, 0.55, 0.7, 0.85, 1.0};
     Mesh& m = cv.mesh;
-    m.n_points = 10;
+    SizeMesh(m, 10);
+    SizeToMesh(cv);
     m.n_layers = 2;
     m.first_point[0] = 0;
     m.last_point[0] = 4;

@@ -135,12 +135,14 @@ inline void SplitAtOneMicrometre(SlabDevice& dev)
 {
     Mesh& m = dev.cv.mesh;
     ASSERT_EQ(dev.N, 201);
+    SizeMesh(m, 202);
+    SizeToMesh(dev.cv);
     for (int k = 200; k >= 100; --k) {
         m.x[k + 1] = m.x[k];
         m.x_m[k + 1] = m.x_m[k];
         m.x_um[k + 1] = m.x_um[k];
     }
-    m.n_points = dev.N = 202;
+    dev.N = 202;
     m.n_layers = 2;
     m.last_point[0] = 100;
     m.first_point[1] = 101;

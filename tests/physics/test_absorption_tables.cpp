@@ -45,7 +45,9 @@ void MakeGraded(SlabDevice& dev)
 void PutOnMesh(SlabDevice& dev, const std::vector<double>& x)
 {
     Mesh& m = dev.cv.mesh;
-    dev.N = m.n_points = static_cast<int>(x.size());
+    dev.N = static_cast<int>(x.size());
+    SizeMesh(m, dev.N);
+    SizeToMesh(dev.cv);
     m.last_point[0] = dev.N - 1;
     m.layer_points[0] = dev.N;
     for (int k = 0; k < dev.N; ++k) {

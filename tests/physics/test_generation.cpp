@@ -346,7 +346,7 @@ TEST(SubGap, DefectAbsorptionFollowsTheOccupation)
     rds.assign(1, RecData{});
     RecData& rd = rds[0];
     rd.layer = 0;
-    for (int k = 0; k < dev.N; ++k) rd.Nt[k] = 0.5;
+    rd.Nt.assign(dev.N, 0.5);
     rd.optcapt_n = &electrons;
     rd.optcapt_p = &holes;
     const double h = 1e20 * dev.d; // normalised with D = N = 1

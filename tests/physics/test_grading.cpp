@@ -333,7 +333,7 @@ void TwoLayerMesh(SlabDevice& dev)
         cp.Na_profile[L] = m.Na;
     }
     Mesh& mesh = dev.cv.mesh;
-    mesh.n_points = 22;
+    SizeMesh(mesh, 22);
     mesh.n_layers = 2;
     for (int L = 0; L < 2; ++L) {
         mesh.first_point[L] = 11 * L;
@@ -403,6 +403,7 @@ TEST(GradedMesh, TemperatureAndDensityFromAFile)
     level.Nt.quantity = QUANTITY_NT;
     level.Nt.gradingFile = dir.Write("nt.grd", "0 1e21\n1 1e21\n");
     RecData rd;
+    rd.Nt.assign(dev.cv.mesh.n_points, 0.0);
     Full_Nt_x_Dependence(dev.cv, level, rd, 1.0);
     for (int k = 0; k <= 10; ++k) EXPECT_NEAR(rd.Nt[k], 1.0, 1e-12) << k;
     EXPECT_EQ(rd.Nt[11], 0.0);

@@ -22,7 +22,8 @@ struct BulkFixture : ::testing::Test {
         cv->cp = cp.get();
         cp->number_of_layers = 2;
         cp->defectdiscretisations = 5;
-        cv->mesh.n_points = kPoints;
+        SizeMesh(cv->mesh, kPoints);
+        SizeToMesh(*cv);
         cv->mesh.n_layers = 2;
         cv->mesh.first_point = {0, 10};
         cv->mesh.last_point = {9, 19};
@@ -65,6 +66,7 @@ struct BulkFixture : ::testing::Test {
                 r.defect = d;
                 r.aard = par.aard;
                 r.n_levels = levels;
+                for (PointValues* a : {&r.Nt, &r.c_n, &r.c_p, &r.e_n, &r.e_p}) a->assign(kPoints, 0.0);
                 for (int i = cv->mesh.first_point[layer]; i <= cv->mesh.last_point[layer]; ++i) {
                     r.Nt[i] = Nt;
                     r.c_n[i] = 1.0 + 0.3 * k;
@@ -178,7 +180,7 @@ TEST_F(BulkFixture, EnergyPointWithoutDataTakesTheValueOfTheLastBuiltOne) {
     const int single = addDefect(0, 2, DEFLEVTYPE_PLUS_0, 1.0, ENERGYDISTR_SINGLE, 1);
     const int spread = addDefect(0, 2, DEFLEVTYPE_PLUS_0, 1.0, ENERGYDISTR_GAUSS, 5);
     // Energy point m holds a density m + 1; the second level is built for three points only.
-    for (int m = 0; m < 5; ++m) cv->rdata[0][spread][0][m].Nt.fill(m + 1.0);
+    for (int m = 0; m < 5; ++m) std::ranges::fill(cv->rdata[0][spread][0][m].Nt, m + 1.0);
     cv->rdata[0][spread][1].resize(3);
     auto one = std::make_unique<RecDCTerms>();
     auto integral = std::make_unique<RecDCTerms>();

@@ -30,7 +30,8 @@ struct InterfaceFixture : ::testing::Test {
         cp->defectdiscretisations = 5;
         cp->widthgauss = 6;
         cp->widthtail = 7;
-        cv->mesh.n_points = kPoints;
+        SizeMesh(cv->mesh, kPoints);
+        SizeToMesh(*cv);
         cv->mesh.n_layers = 3;
         cv->mesh.first_point = {0, 10, 20};
         cv->mesh.last_point = {9, 19, 29};
@@ -179,7 +180,7 @@ TEST_F(InterfaceFixture, JacobianWithTunnellingMatchesCentralDifferences) {
 TEST_F(InterfaceFixture, TotalOfAllDefects) {
     // One layer: nothing exists, nothing changes.
     cp->number_of_layers = 1;
-    cv->Jn_tunnel.fill(0.25);
+    std::ranges::fill(cv->Jn_tunnel, 0.25);
     totale_ifrdcbijdrage(*cv);
     EXPECT_EQ(cv->ifrec.Q_if[0], 0.0);
     EXPECT_EQ(cv->Jn_tunnel[10], 0.25);
@@ -202,7 +203,7 @@ TEST_F(InterfaceFixture, TotalOfAllDefects) {
     b.energy.energyReference = 7;
     cv->ifrdata[0][0].assign(1, IFRecData{});
     for (int i = 0; i < kPoints; ++i) cv->u[i] = 2.0;  // injection of electrons
-    cv->Jn_tunnel.fill(0.0);
+    std::ranges::fill(cv->Jn_tunnel, 0.0);
     totale_ifrdcbijdrage(*cv);
 
     EXPECT_LT(cv->ifrec.Q_if[0], 0.0);
@@ -279,13 +280,13 @@ TEST(TrapTunnelCurrents, AreAddedOnEveryIntervalAndMarkTheCurrentsOnlyWhenPresen
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         auto cv = std::make_unique<CalculationVariables>();
-        cv->mesh.n_points = kPoints;
+        SizeMesh(cv->mesh, kPoints);
+        SizeToMesh(*cv);
         cv->tunnel_clear_points = kPoints;
         for (int k = 0; k < kPoints - 1; ++k) {
             cv->Jn_tunnel[k] = 0.5 * k;
             cv->Jp_tunnel[k] = -0.25 * k;
         }
-        cv->Jn_tunnel[kPoints - 1] = cv->Jp_tunnel[kPoints - 1] = 9.0;  // beyond the mesh
         if (c.interval >= 0) {
             cv->ifrec.jn_trap[c.interval] = 3.0;
             cv->ifrec.jp_trap[c.interval] = -1.0;
@@ -295,8 +296,6 @@ TEST(TrapTunnelCurrents, AreAddedOnEveryIntervalAndMarkTheCurrentsOnlyWhenPresen
             EXPECT_EQ(cv->Jn_tunnel[k], 0.5 * k + (k == c.interval ? 3.0 : 0.0)) << k;
             EXPECT_EQ(cv->Jp_tunnel[k], -0.25 * k + (k == c.interval ? -1.0 : 0.0)) << k;
         }
-        EXPECT_EQ(cv->Jn_tunnel[kPoints - 1], 9.0);
-        EXPECT_EQ(cv->Jp_tunnel[kPoints - 1], 9.0);
         EXPECT_EQ(cv->tunnel_clear_points, c.interval >= 0 ? 0 : kPoints);
     }
 }

@@ -97,10 +97,6 @@ struct MetaFixture : ::testing::Test {
         t.AcceptorDefect = 1;
         auto& m = cv->mrdata[0][0];
         m.active = 1;
-        for (int i = 0; i < MAX_MESH_POINTS; ++i) {
-            m.c_n_acc[i] = m.c_p_acc[i] = m.c_n_don[i] = m.c_p_don[i] = 1.0;
-            m.Nt[i] = 10.0 + i;
-        }
         m.fraction_acceptor.assign(10, 0.2);
         m.fraction_donor.assign(10, 0.8);
     }
@@ -110,8 +106,16 @@ struct MetaFixture : ::testing::Test {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
+    // The mesh, the material and the records on it; the transition's rates and densities over
+    // every point.
     void setMesh(int points) {
-        cv->mesh.n_points = points;
+        SizeMesh(cv->mesh, points);
+        SizeToMesh(*cv);
+        MetaRecData& m = cv->mrdata[0][0];
+        for (PointValues* a : {&m.c_n_acc, &m.c_p_acc, &m.c_n_don, &m.c_p_don}) a->assign(points, 1.0);
+        for (PointValues* a : {&m.Eact_EE, &m.Eact_HC, &m.Eact_EC, &m.Eact_HE, &m.Eact_TR}) a->assign(points, 0.0);
+        m.Nt.resize(points);
+        for (int i = 0; i < points; ++i) m.Nt[i] = 10.0 + i;
         cv->mesh.n_layers = 1;
         cv->mesh.first_point[0] = 0;
         cv->mesh.last_point[0] = points - 1;
@@ -124,6 +128,7 @@ struct MetaFixture : ::testing::Test {
         for (int defect : {0, 1}) {
             auto& r = cv->rdata[0][defect][0];
             r.assign(1, RecData{});
+            for (PointValues* a : {&r[0].Nt, &r[0].c_n, &r[0].c_p, &r[0].e_n, &r[0].e_p}) a->assign(points, 0.0);
             r[0].f_t.assign(points, 0.5);
             r[0].een_min_f_t.assign(points, 0.5);
             for (int i = 0; i < points; ++i) r[0].Nt[i] = 5.0 + i;

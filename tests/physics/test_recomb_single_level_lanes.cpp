@@ -44,7 +44,8 @@ struct Device {
             cv->mesh.last_point[l] = points - 1;
             cv->mesh.layer_points[l] = kLayerPoints[l];
         }
-        cv->mesh.n_points = points;
+        SizeMesh(cv->mesh, points);
+        SizeToMesh(*cv);
         decline.assign(points, Decline::None);
         // Inside groups of four of the 12-point layer (from point 24) and of the 7-point layer
         // (from 17), and the lone last point of the 5-point layer (6..10).
@@ -105,6 +106,7 @@ struct Device {
             r.defect = d;
             r.aard = aard;
             r.n_levels = 1;
+            for (PointValues* a : {&r.Nt, &r.c_n, &r.c_p, &r.e_n, &r.e_p}) a->assign(cv->mesh.n_points, 0.0);
             const double n1 = 1e-4 * std::pow(40.0, m + d);  // relative to the intrinsic density
             for (int i = cv->mesh.first_point[layer]; i <= cv->mesh.last_point[layer]; ++i) {
                 r.Nt[i] = 2.0 + 0.1 * i + m;

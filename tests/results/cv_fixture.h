@@ -19,6 +19,8 @@ struct StateFixture {
     static constexpr double xs[N] = {0.0, 0.1, 0.3, 0.5, 0.5, 0.8, 1.0};
 
     StateFixture() {
+        SizeMesh(cv.mesh, N);
+        SizeToMesh(cv);
         cp.kT = 0.025852;
         cp.Vt = 0.025852;
         cp.number_of_layers = 2;
@@ -43,7 +45,6 @@ struct StateFixture {
         cp.scales.density[1] = 2e22;
 
         Mesh& m = cv.mesh;
-        m.n_points = N;
         m.n_layers = 2;
         m.first_point[0] = 0;
         m.last_point[0] = 3;

@@ -67,6 +67,7 @@ protected:
         auto& records = f.cv.rdata[0][0][0];
         records.assign(1, RecData{});
         RecData& rd = records[0];
+        for (PointValues* a : {&rd.Nt, &rd.c_n, &rd.c_p, &rd.e_n, &rd.e_p}) a->assign(f.cv.mesh.n_points, 0.0);
         rd.f_t.assign(4, 0.0);
         rd.een_min_f_t.assign(4, 0.0);
         for (int j = 0; j < 4; ++j) {

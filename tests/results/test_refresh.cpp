@@ -73,6 +73,7 @@ protected:
             const int N = distribution == ENERGYDISTR_SINGLE ? 1 : f.cp.defectdiscretisations;
             f.cv.rdata[0][0][k].assign(N, RecData{});
             for (auto& rd : f.cv.rdata[0][0][k]) {
+                for (PointValues* a : {&rd.Nt, &rd.c_n, &rd.c_p, &rd.e_n, &rd.e_p}) a->assign(StateFixture::N, 0.0);
                 rd.f_t.assign(4, 0.25 + 0.1 * k);
                 rd.een_min_f_t.assign(4, 0.75 - 0.1 * k);
             }

@@ -203,7 +203,8 @@ TEST(PsiVariables, EachBandTakesItsOwnStepsWhateverTheOffsets)
     // where only one band moves), each band must still get the functions of its own steps.
     const int n = 12;
     auto cv = std::make_unique<CalculationVariables>();
-    cv->mesh.n_points = n;
+    SizeMesh(cv->mesh, n);
+    SizeToMesh(*cv);
     for (int i = 0; i < n; ++i) {
         cv->psi[i] = 3.0 * std::sin(0.7 * i) - 0.2 * i;
         cv->mat.theta_n_x[i] = i < 6 ? 0.4 : 1.3;

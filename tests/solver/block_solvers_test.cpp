@@ -26,7 +26,7 @@ Mesh layered_mesh(const std::vector<int>& counts)
         m.layer_points[k] = counts[k];
         p += counts[k];
     }
-    m.n_points = p;
+    SizeMesh(m, p);
     return m;
 }
 
@@ -192,7 +192,8 @@ TEST(SparseList, InsertsInKeyOrderAndSumsEqualKeys)
 TEST(SparseList, TransferMovesTheBandIntoTheJacobian)
 {
     CalculationVariables cv;
-    cv.mesh.n_points = 10;
+    SizeMesh(cv.mesh, 10);
+    SizeToMesh(cv);
     TriMatrix J = trimatrix(10);
     SparseList list;
     AddSparseElementToList(list, 3, 3, 1.5);

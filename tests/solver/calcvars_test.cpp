@@ -1,6 +1,7 @@
 // VORNA - one-dimensional thin-film device simulator
 // Calculation variables: set-up of the recombination structures, deep copy between stages
 // (the per-point material going with its mesh), and the restore of a stored state.
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -8,6 +9,7 @@
 
 #include "device_fixture.h"
 #include "model/defects.h"
+#include "model/samebits.h"
 #include "model/generation_record.h"
 #include "physics/energygrid.h"
 #include "physics/gradedmesh.h"
@@ -54,7 +56,7 @@ struct DefectDevice {
 // Every per-point material array, by name.
 struct MaterialArray {
     const char* name;
-    MeshArray PointMaterial::*array;
+    PointValues PointMaterial::*array;
 };
 constexpr MaterialArray kMaterialArrays[] = {
     {"Eg", &PointMaterial::Eg_x},           {"chi", &PointMaterial::chi_x},
@@ -138,6 +140,41 @@ TEST(CopyCalculationVariables, CarriesSolutionAndOccupationsButKeepsOwnTunnellin
     EXPECT_EQ(dst->initial_mesh.n_points, 17);
 }
 
+// The copy is the source whole: over a destination that held another state on a mesh of one
+// point more (so that whatever the copy left out would show), a solve from the copy takes the
+// very steps of a solve from the source and ends on the same bits.
+TEST(CopyCalculationVariables, ACopySolvesOnToTheBitsOfItsSource)
+{
+    DefectDevice d;
+    CalculationVariables& src = d.cv();
+    ASSERT_TRUE(equilibrium(src).converged());
+
+    auto dst = std::make_unique<CalculationVariables>(src);
+    dst->mesh = testdevice::with_extra_point(src.mesh);
+    Full_x_Dependence(*dst);
+    for (PointValues* a : {&dst->psi, &dst->u, &dst->v, &dst->phi_n, &dst->phi_p, &dst->exp_psi, &dst->Bn_plus})
+        std::ranges::fill(*a, 0.25);
+    for (RecData& rd : dst->rdata[1][1][0]) rd.f_t.assign(rd.f_t.size() + 1, 0.9);
+    CopyCalculationVariables(*dst, src);
+    ASSERT_EQ(dst->mesh, src.mesh);
+    for (const PointValues* a : {&dst->psi, &dst->u, &dst->v, &dst->mat.Eg_x}) EXPECT_EQ(int(a->size()), src.mesh.n_points);
+    EXPECT_EQ(int(dst->Jn_tunnel.size()), src.mesh.n_points - 1);
+
+    const SolveReport fromSource = volgende_iv_punt(src, 0.0, 0.3, 2);
+    const SolveReport fromCopy = volgende_iv_punt(*dst, 0.0, 0.3, 2);
+    ASSERT_TRUE(fromSource.converged());
+    ASSERT_TRUE(fromCopy.converged());
+    EXPECT_EQ(fromCopy.iterations, fromSource.iterations);
+    EXPECT_EQ(dst->mesh, src.mesh);
+    // Bit for bit: the arrays compare as wholes, sizes included.
+    EXPECT_EQ(dst->psi, src.psi);
+    EXPECT_EQ(dst->u, src.u);
+    EXPECT_EQ(dst->v, src.v);
+    EXPECT_EQ(dst->rec_total.R, src.rec_total.R);
+    for (int e = 0; e < 5; ++e) EXPECT_EQ(dst->rdata[1][1][0][e].f_t, src.rdata[1][1][0][e].f_t) << e;
+    EXPECT_TRUE(SameBits(dst->current, src.current));
+}
+
 TEST(CopyCalculationVariables, EachStateOwnsTheMaterialOfItsMesh)
 {
     DefectDevice d;
@@ -145,12 +182,14 @@ TEST(CopyCalculationVariables, EachStateOwnsTheMaterialOfItsMesh)
     const int N = src.mesh.n_points;
     ASSERT_GT(N, 2);
 
-    // A destination whose material is a mark that no array of the device holds.
+    // A destination whose material is a mark that no array of the device holds, on more points.
     auto dst = std::make_unique<CalculationVariables>();
-    for (const MaterialArray& a : kMaterialArrays) (dst->mat.*a.array).fill(-7.0);
+    for (const MaterialArray& a : kMaterialArrays) (dst->mat.*a.array).assign(N + 3, -7.0);
     CopyCalculationVariables(*dst, src);
-    for (const MaterialArray& a : kMaterialArrays)
+    for (const MaterialArray& a : kMaterialArrays) {
+        ASSERT_EQ(int((dst->mat.*a.array).size()), N) << a.name;
         for (int i = 0; i < N; ++i) ASSERT_EQ((dst->mat.*a.array)[i], (src.mat.*a.array)[i]) << a.name << " " << i;
+    }
 
     // The copy moved to another mesh and its material formed there; the source keeps its own.
     const auto before = std::make_unique<PointMaterial>(src.mat);
@@ -170,10 +209,10 @@ TEST(CopyCalculationVariables, EachStateOwnsTheMaterialOfItsMesh)
     for (const MaterialArray& a : kMaterialArrays) EXPECT_EQ(dst->mat.*a.array, (*moved).*a.array) << a.name;
 }
 
-// A state kept by CopyStateValues over one that held other values everywhere (as a kept state
+// A state kept by assignment over one that held other values on more points (as a kept state
 // does after a sweep on a finer mesh) holds every value of the points in use, and a solve
 // restored from it takes the very steps of one restored from a full copy.
-TEST(CopyStateValues, AKeptStateSolvesOnLikeAFullCopy)
+TEST(KeptState, AStateKeptByAssignmentSolvesOnLikeAFullCopy)
 {
     DefectDevice d;
     CalculationVariables& src = d.cv();
@@ -184,18 +223,19 @@ TEST(CopyStateValues, AKeptStateSolvesOnLikeAFullCopy)
     const auto full = std::make_unique<CalculationVariables>(src);
 
     auto kept = std::make_unique<CalculationVariables>(src);
-    for (MeshArray* a : {&kept->psi, &kept->u, &kept->v, &kept->exp_psi, &kept->Bn_plus, &kept->mesh.x,
-                         &kept->rec_total.R, &kept->rec_srh.Q})
-        a->fill(-7.0);
-    kept->mesh.h.fill(-7.0);
-    for (const MaterialArray& a : kMaterialArrays) (kept->mat.*a.array).fill(-7.0);
+    for (PointValues* a : {&kept->psi, &kept->u, &kept->v, &kept->exp_psi, &kept->Bn_plus, &kept->mesh.x,
+                           &kept->mesh.h})
+        a->assign(N + 5, -7.0);
+    kept->rec_total.R.fill(-7.0);
+    kept->rec_srh.Q.fill(-7.0);
+    for (const MaterialArray& a : kMaterialArrays) (kept->mat.*a.array).assign(N + 5, -7.0);
     for (RecData& rd : kept->rdata[1][1][0]) {
-        rd.e_n.fill(-7.0);
+        rd.e_n.assign(N + 5, -7.0);
         rd.f_t.assign(3, -7.0);
     }
     kept->rdata[1][0][0].clear();
     kept->mesh.n_points = N + 5;
-    CopyStateValues(*kept, src);
+    *kept = src;
 
     EXPECT_EQ(kept->mesh.n_points, N);
     EXPECT_EQ(kept->V, src.V);
@@ -276,9 +316,9 @@ TEST(EquilibriumWithDefects, NeutralIncludingTrappedCharge)
 TEST(InitialiseTunnelCurrent, ClearsWhateverWroteTheArraysSinceTheLastClear)
 {
     const auto fill_all = [](CalculationVariables& cv, double value) {
-        for (IntervalArray* a : {&cv.Jn_tunnel, &cv.Jp_tunnel, &cv.Jn_btb, &cv.Jp_btb}) a->fill(value);
-        for (MeshArray* a : {&cv.Gbtb_n_from_n, &cv.Gbtb_p_from_n, &cv.Gbtb_n_from_p, &cv.Gbtb_p_from_p})
-            a->fill(value);
+        for (PointValues* a : {&cv.Jn_tunnel, &cv.Jp_tunnel, &cv.Jn_btb, &cv.Jp_btb, &cv.Gbtb_n_from_n,
+                               &cv.Gbtb_p_from_n, &cv.Gbtb_n_from_p, &cv.Gbtb_p_from_p})
+            std::ranges::fill(*a, value);
     };
     struct Case {
         const char* name;
@@ -305,18 +345,20 @@ TEST(InitialiseTunnelCurrent, ClearsWhateverWroteTheArraysSinceTheLastClear)
              auto other = std::make_unique<CalculationVariables>(cv);
              other->tunnel_clear_points = 0;
              fill(*other, 4.0);
-             CopyStateValues(cv, *other);
+             cv = *other;
          }},
         {"the mesh grown beyond the points cleared",
          [](CalculationVariables& cv, const auto& fill) {
              const int N = cv.mesh.n_points;
-             cv.mesh.n_points = N - 5;
+             SizeMesh(cv.mesh, N - 5);
+             SizeToMesh(cv);
              fill(cv, 0.0);
              InitialiseTunnelCurrent(cv, 0);
-             // Stale values just beyond the points cleared: intervals N-6.., points N-5..
+             SizeMesh(cv.mesh, N);
+             SizeToMesh(cv);
+             // Values written on the points gained since: intervals N-6.., points N-5..
              for (int i = N - 6; i < N - 1; ++i) cv.Jn_tunnel[i] = 5.0;
              for (int i = N - 5; i < N; ++i) cv.Gbtb_p_from_p[i] = 5.0;
-             cv.mesh.n_points = N;
          }},
     };
     for (const Case& c : cases) {
@@ -330,10 +372,10 @@ TEST(InitialiseTunnelCurrent, ClearsWhateverWroteTheArraysSinceTheLastClear)
         c.between(cv, fill_all);
         InitialiseTunnelCurrent(cv, 0);
         for (int i = 0; i < N; ++i) {
-            for (const MeshArray* a : {&cv.Gbtb_n_from_n, &cv.Gbtb_p_from_n, &cv.Gbtb_n_from_p, &cv.Gbtb_p_from_p})
+            for (const PointValues* a : {&cv.Gbtb_n_from_n, &cv.Gbtb_p_from_n, &cv.Gbtb_n_from_p, &cv.Gbtb_p_from_p})
                 ASSERT_EQ((*a)[i], 0.0) << i;
             if (i + 1 == N) continue;
-            for (const IntervalArray* a : {&cv.Jn_tunnel, &cv.Jp_tunnel, &cv.Jn_btb, &cv.Jp_btb})
+            for (const PointValues* a : {&cv.Jn_tunnel, &cv.Jp_tunnel, &cv.Jn_btb, &cv.Jp_btb})
                 ASSERT_EQ((*a)[i], 0.0) << i;
         }
     }
@@ -347,19 +389,18 @@ TEST(RecombinationRecords, FormedAgainOverOldValuesTheyHoldWhatNewOnesHold)
     DefectDevice d;
     CalculationVariables& cv = d.cv();
     const int N = cv.mesh.n_points;
-    using RecArray = MeshArray RecData::*;
+    using RecArray = PointValues RecData::*;
     const RecArray recArrays[] = {&RecData::Nt, &RecData::c_n, &RecData::c_p, &RecData::e_n, &RecData::e_p};
     for (int defect : {0, 1}) {
         SCOPED_TRACE(defect);
         const RecData& made = cv.rdata[1][defect][0][0];
         auto again = std::make_unique<RecData>(made);
-        for (RecArray a : recArrays) ((*again).*a).fill(-7.0);
+        for (RecArray a : recArrays) ((*again).*a).assign(N + 3, -7.0);
         r_input_energie(cv, d.dev->set3->srh_energy_axis[1][defect][0].E[0], d.dev->set3->srh[1][defect][0], *again);
-        for (RecArray a : recArrays)
-            for (int i = 0; i < N; ++i) ASSERT_EQ(((*again).*a)[i], (made.*a)[i]) << i;
+        for (RecArray a : recArrays) EXPECT_EQ((*again).*a, made.*a);
     }
 
-    using MetaArray = MeshArray MetaRecData::*;
+    using MetaArray = PointValues MetaRecData::*;
     const MetaArray metaArrays[] = {&MetaRecData::c_n_acc, &MetaRecData::c_p_acc, &MetaRecData::c_n_don,
                                     &MetaRecData::c_p_don, &MetaRecData::Eact_EE, &MetaRecData::Eact_HC,
                                     &MetaRecData::Eact_EC, &MetaRecData::Eact_HE, &MetaRecData::Eact_TR,
@@ -368,7 +409,7 @@ TEST(RecombinationRecords, FormedAgainOverOldValuesTheyHoldWhatNewOnesHold)
     const auto made = std::make_unique<MetaTable>(cv.mrdata);
     for (auto& layer : cv.mrdata)
         for (MetaRecData& m : layer) {
-            for (MetaArray a : metaArrays) (m.*a).fill(-7.0);
+            for (MetaArray a : metaArrays) (m.*a).assign(N + 3, -7.0);
             m.layer = m.active = m.process_electrons = m.process_holes = m.donor_charge_state = 5;
             m.DonorDefect = m.AcceptorDefect = 3;
             m.phonon_frequency = -7.0;
@@ -379,8 +420,7 @@ TEST(RecombinationRecords, FormedAgainOverOldValuesTheyHoldWhatNewOnesHold)
         for (int t = 0; t < MAX_METASTABLE; ++t) {
             const MetaRecData& m = cv.mrdata[l][t];
             const MetaRecData& w = (*made)[l][t];
-            for (MetaArray a : metaArrays)
-                for (int i = 0; i < N; ++i) ASSERT_EQ((m.*a)[i], (w.*a)[i]) << l << " " << t << " " << i;
+            for (MetaArray a : metaArrays) EXPECT_EQ(m.*a, w.*a) << l << " " << t;
             EXPECT_EQ(m.layer, w.layer);
             EXPECT_EQ(m.active, w.active);
             EXPECT_EQ(m.process_electrons, w.process_electrons);

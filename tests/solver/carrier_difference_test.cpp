@@ -28,6 +28,8 @@ constexpr Interval kIntervals[] = {
 
 TEST(CarrierDifference, IsTheDensityDifferenceAndExactlyAntisymmetric) {
     auto cv = std::make_unique<CalculationVariables>();
+    SizeMesh(cv->mesh, 2);
+    SizeToMesh(*cv);
     cv->u0 = 0.5;
     cv->v0 = 2.0;
     for (const Interval& t : kIntervals) {

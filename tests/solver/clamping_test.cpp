@@ -83,7 +83,8 @@ protected:
         cp = std::make_unique<CalculationParameters>();
         cv = std::make_unique<CalculationVariables>();
         cv->cp = cp.get();
-        cv->mesh.n_points = 3;
+        SizeMesh(cv->mesh, 3);
+        SizeToMesh(*cv);
         cv->u0 = 1.0;
         for (int i = 0; i < 3; ++i) {
             cv->phi_n[i] = 0.2 * i;

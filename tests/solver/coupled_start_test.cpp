@@ -34,7 +34,7 @@ struct Outcome {
 
 double current_of(CalculationVariables& cv) { return testdevice::currents_of(cv)->current; }
 
-double max_difference(const MeshArray& a, const MeshArray& b, int n)
+double max_difference(const PointValues& a, const PointValues& b, int n)
 {
     double d = 0.0;
     for (int i = 0; i < n; ++i) d = std::max(d, std::fabs(a[i] - b[i]));

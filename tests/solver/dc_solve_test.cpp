@@ -91,7 +91,7 @@ double current_spread(CalculationVariables& cv)
     return testdevice::currents_of(cv)->spread;
 }
 
-double max_difference(const MeshArray& a, const MeshArray& b, int n)
+double max_difference(const PointValues& a, const PointValues& b, int n)
 {
     double d = 0.0;
     for (int i = 0; i < n; ++i) d = std::max(d, std::fabs(a[i] - b[i]));
@@ -256,7 +256,7 @@ TEST(VoltageStepping, RefusalsAndTinyMoves)
 {
     Cell cell({kP, kN}, fb(kP), fb(kN), Contacts{});
     CalculationVariables& cv = cell.cv();
-    const MeshArray psi = cv.psi;
+    const PointValues psi = cv.psi;
     const SolveReport tiny = volgende_iv_punt(cv, 0.0, 0.5e-9, 2);
     EXPECT_TRUE(tiny.converged());
     EXPECT_EQ(tiny.solves, 0);

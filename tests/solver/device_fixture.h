@@ -139,7 +139,7 @@ struct Device {
 inline Mesh with_extra_point(const Mesh& a)
 {
     Mesh b = a;
-    b.n_points = a.n_points + 1;
+    SizeMesh(b, a.n_points + 1);
     for (int i = b.n_points - 1; i >= 2; --i) {
         b.x[i] = a.x[i - 1];
         b.x_m[i] = a.x_m[i - 1];

@@ -25,7 +25,7 @@ const Layer kN{1e-6, 0.0, 1e22};
 struct Solved {
     SolveReport equilibrium, light, step;
     int n_points = 0;
-    MeshArray psi{}, phi_n{}, phi_p{};
+    PointValues psi, phi_n, phi_p;
     double J = 0.0;
 };
 

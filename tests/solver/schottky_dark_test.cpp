@@ -141,7 +141,8 @@ std::vector<double> solve_chain(const std::vector<double>& sub, const std::vecto
 {
     const int N = static_cast<int>(excess.size());
     auto cv = std::make_unique<CalculationVariables>();
-    cv->mesh.n_points = N;
+    SizeMesh(cv->mesh, N);
+    SizeToMesh(*cv);
     TriMatrix J = trimatrix(N);
     std::vector<double> F(N), x(N, 0.0);
     for (int i = 0; i < N; ++i) {
@@ -176,7 +177,8 @@ TEST(ContinuityElimination, AnyRowOutOfTheExcessFormTurnsTheExcessesAway)
     const int N = 11;
     for (int row = 0; row < N; ++row) {
         auto cv = std::make_unique<CalculationVariables>();
-        cv->mesh.n_points = N;
+        SizeMesh(cv->mesh, N);
+        SizeToMesh(*cv);
         TriMatrix J = trimatrix(N);
         std::vector<double> F(N), excess(N), x(N, 0.0);
         for (int i = 0; i < N; ++i) {

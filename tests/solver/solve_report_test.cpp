@@ -78,7 +78,7 @@ TEST(SolveReport, EveryOutcomeOfTheEntryPoints)
         {"solve of a state marked failed", false, SolveOutcome::StartedFailed,
          [](Junction& j) {
              j.cv().iter_total = -1;
-             const MeshArray psi = j.cv().psi;
+             const PointValues psi = j.cv().psi;
              const SolveReport r = onder_belichting(j.cv());
              EXPECT_EQ(j.cv().psi, psi);  // not touched
              return r;
@@ -86,7 +86,7 @@ TEST(SolveReport, EveryOutcomeOfTheEntryPoints)
         {"step from a state marked failed", false, SolveOutcome::StartedFailed,
          [](Junction& j) {
              j.cv().iter_total = -1;
-             const MeshArray psi = j.cv().psi;
+             const PointValues psi = j.cv().psi;
              const SolveReport r = volgende_iv_punt(j.cv(), 0.0, 0.3, 3);
              EXPECT_EQ(j.cv().psi, psi);
              EXPECT_EQ(j.cv().V, 0.0);
@@ -175,7 +175,7 @@ TEST(SolveSettings, ReMeshingFollowsTheCalculationRecord)
         const Mesh before = j.cv().mesh;
         ASSERT_TRUE(onder_belichting(j.cv()).converged()) << remesh;
         if (remesh == 0) {
-            EXPECT_EQ(std::memcmp(&j.cv().mesh, &before, sizeof(Mesh)), 0);
+            EXPECT_EQ(j.cv().mesh, before);
         } else {
             // The light makes the carrier densities change fast near the contacts and the
             // junction: the mesh is refined there.

@@ -14,6 +14,7 @@ namespace {
 Mesh MeshOf(const std::vector<std::vector<double>>& layers)
 {
     Mesh m;
+    SizeMesh(m, MAX_MESH_POINTS);
     m.n_layers = int(layers.size());
     int k = 0;
     for (std::size_t L = 0; L < layers.size(); ++L) {
@@ -21,7 +22,7 @@ Mesh MeshOf(const std::vector<std::vector<double>>& layers)
         for (double x : layers[L]) m.x[k++] = x;
         m.last_point[L] = k - 1;
     }
-    m.n_points = k;
+    SizeMesh(m, k);
     return m;
 }
 

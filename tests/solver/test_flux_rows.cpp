@@ -44,6 +44,7 @@ struct Cell {
     {
         const Mesh& m = cv->mesh;
         Mesh out = m;
+        SizeMesh(out, MAX_MESH_POINTS);
         int k = 0;
         for (int L = 0; L < m.n_layers; ++L) {
             out.first_point[L] = k;
@@ -54,7 +55,7 @@ struct Cell {
             out.x[k] = m.x[m.last_point[L]];
             out.last_point[L] = k++;
         }
-        out.n_points = k;
+        SizeMesh(out, k);
         return out;
     }
 };

@@ -36,15 +36,21 @@ constexpr double kHigh = 0.999999999999999;
 // points (the next layer's list starts where the last one ended).
 Mesh make_mesh(const std::vector<std::vector<double>>& layers)
 {
+    // Sized by hand rather than by SizeMesh: the capacity tests give meshes beyond what a mesh
+    // may hold.
     Mesh m;
     int k = 0;
+    for (const std::vector<double>& layer : layers) k += int(layer.size());
+    for (PointValues* a : {&m.x, &m.x_m, &m.x_um, &m.y}) a->assign(k, 0.0);
+    m.h.assign(std::max(k - 1, 0), 0.0);
+    m.n_points = k;
+    k = 0;
     for (size_t L = 0; L < layers.size(); ++L) {
         m.first_point[L] = k;
         for (double x : layers[L]) m.x[k++] = x;
         m.last_point[L] = k - 1;
         m.layer_points[L] = int(layers[L].size());
     }
-    m.n_points = k;
     m.n_layers = int(layers.size());
     for (int i = 0; i + 1 < k; ++i) m.h[i] = m.x[i + 1] - m.x[i];
     return m;
@@ -141,6 +147,7 @@ struct MeasureRecord {
     explicit MeasureRecord(int points)
     {
         cv->mesh = make_mesh({evenly(0.0, 1.0, points)});
+        SizeToMesh(*cv);
         cv->gp = gp.get();
         cv->cp = cp.get();
         cv->u0 = cv->v0 = 1.0;
@@ -170,6 +177,7 @@ TEST(RemeshMeasures, PotentialStepsAgainstTheMaximumRatio)
     EXPECT_EQ(ratio[0], 1.0);
     // 1.649 reaches the maximum ratio: its interval is cut; 1.492 is not.
     Mesh next;
+    SizeMesh(next, MAX_MESH_POINTS);
     const Mesh before = r.cv->mesh;
     EXPECT_EQ(PlaceNewPoints(before, Mesh{}, 1, s, ratio.data(), next), 1);
     EXPECT_EQ(layer_positions(next, 0), (std::vector<double>{0.0, 0.25, 0.5, 1.0}));
@@ -252,6 +260,7 @@ Placed place(const std::vector<double>& ratios, const std::vector<double>& initi
     MeshArray ratio{};
     std::copy(ratios.begin(), ratios.end(), ratio.begin());
     Mesh next;
+    SizeMesh(next, MAX_MESH_POINTS);  // room for the points placed, as the re-mesher gives it
     const int result = PlaceNewPoints(old, init, 1, s, ratio.data(), next);
     return {result, result == -1 ? std::vector<double>{} : layer_positions(next, 0)};
 }
@@ -332,6 +341,7 @@ TEST(RemeshPoints, NeverMoreThanTheMeshCapacity)
     MeshArray ratio{};
     ratio.fill(1.2);
     Mesh next;
+    SizeMesh(next, MAX_MESH_POINTS);
     EXPECT_EQ(PlaceNewPoints(old, old, 2, RemeshSettings{}, ratio.data(), next), -1);
     const Mesh fits = make_mesh({evenly(0.0, 0.5, 998), {0.5, 1.0}});
     ratio[500] = 1.0;
@@ -383,7 +393,7 @@ TEST(RemeshCdTeRecord, NewMeshIsConsistentAndTheSolutionIsCarried)
     ASSERT_TRUE(cell.ok);
     CalculationVariables& cv = *cell.cv;
     const Mesh old = cv.mesh;
-    const MeshArray psi = cv.psi, u = cv.u;
+    const PointValues psi = cv.psi, u = cv.u;
     ASSERT_EQ(RecalculateIntervals(cv, 1), 1);
     const Mesh& m = cv.mesh;
     EXPECT_GT(m.n_points, old.n_points);
@@ -570,11 +580,12 @@ TEST(RemeshCdTeRecord, ARefinementBeyondTheCapacityLeavesTheRecordUntouched)
     for (int i = 0; i < cv.mesh.n_points; ++i) cv.psi[i] = 5.0 * (i % 2);
     update_psivar(cv);
     const Mesh mesh = cv.mesh;
-    const MeshArray psi = cv.psi, u = cv.u, Eg = cv.mat.Eg_x, G = cell.gp->totalGeneration;
+    const PointValues psi = cv.psi, u = cv.u, Eg = cv.mat.Eg_x;
+    const MeshArray G = cell.gp->totalGeneration;
     const std::vector<double> ft = cv.rdata[2][0][0][0].f_t;
     EXPECT_EQ(dcIterationHooks.RecalculateIntervals, &RecalculateIntervalsStep);
     EXPECT_EQ(RecalculateIntervalsStep(cv), -1);
-    EXPECT_EQ(std::memcmp(&cv.mesh, &mesh, sizeof(Mesh)), 0);
+    EXPECT_EQ(cv.mesh, mesh);
     EXPECT_EQ(cv.psi, psi);
     EXPECT_EQ(cv.u, u);
     EXPECT_EQ(cv.mat.Eg_x, Eg);
@@ -592,9 +603,9 @@ TEST(RemeshCdTeRecord, NothingToChangeLeavesTheRecordUntouched)
     while (RecalculateIntervals(cv, 1) == 1 && calls < 20) ++calls;
     ASSERT_LT(calls, 20);
     const Mesh mesh = cv.mesh;
-    const MeshArray psi = cv.psi;
+    const PointValues psi = cv.psi;
     EXPECT_EQ(RecalculateIntervals(cv, 1), 0);
-    EXPECT_EQ(std::memcmp(&cv.mesh, &mesh, sizeof(Mesh)), 0);
+    EXPECT_EQ(cv.mesh, mesh);
     EXPECT_EQ(cv.psi, psi);
 }
 

@@ -35,6 +35,7 @@ struct CdTeCell {
         CreateCalculationVariables(c, gp.get(), p.set3.get(), 1, 0);
         if (refine > 1) {
             Mesh fine = c.mesh;
+            SizeMesh(fine, MAX_MESH_POINTS);
             int k = 0;
             for (int L = 0; L < c.mesh.n_layers; ++L) {
                 fine.first_point[L] = k;
@@ -46,7 +47,7 @@ struct CdTeCell {
                 fine.layer_points[L] = fine.last_point[L] - fine.first_point[L] + 1;
                 ++k;
             }
-            fine.n_points = k;
+            SizeMesh(fine, k);
             for (int i = 0; i < k; ++i) {
                 fine.x_m[i] = p.set3->scales.length * fine.x[i];
                 fine.x_um[i] = 1e6 * p.set3->scales.length * fine.x[i];

@@ -188,7 +188,8 @@ TEST(SparseUpdate, RecordEntryUsesTheJacobianOfTheMesh)
     TriMatrix J = trimatrix(1);
     double r = 0.0, delta = 0.0;
     EXPECT_EQ(bereken_delta_u_of_v_Gummel_sparse(*cv, J, &r, nullptr, nullptr, 0, &delta), -1);
-    cv->mesh.n_points = 3;
+    SizeMesh(cv->mesh, 3);
+    SizeToMesh(*cv);
     J = trimatrix(3);
     for (int i = 0; i < 3; ++i) J[i][1] = 2.0;
     J[1][0] = J[1][2] = -1.0;

@@ -174,7 +174,7 @@ TEST(TunnellingEquilibrium, DcSolveAtZeroBiasStaysInEquilibrium)
         cell.set3().convergence.iterationMethod = method;
         // Compared point by point: the mesh stays the one the state was solved on.
         cell.set3().convergence.recalculateMesh = 0;
-        const MeshArray psi = cell.cv().psi;
+        const PointValues psi = cell.cv().psi;
         ASSERT_TRUE(onder_belichting(cell.cv()).converged()) << method;
         EXPECT_EQ(cell.cv().tunnelling, 1);
         EXPECT_EQ(testdevice::currents_of(cell.cv())->current, 0.0) << method;
@@ -273,7 +273,8 @@ struct Bands {
             m.last_point[l] = N - 1;
             m.layer_points[l] = layer_points[l];
         }
-        m.n_points = N;
+        SizeMesh(m, N);
+        SizeToMesh(cv);
         for (int i = 0; i + 1 < N; ++i) m.h[i] = 1.0 / (N - L);
         for (int l = 0; l + 1 < L; ++l) m.h[m.last_point[l]] = 0.0;
         for (int i = 0; i < N; ++i) {
@@ -333,7 +334,7 @@ TEST(ContactTunnelling, AnInterfaceStepIsCrossedInSlicesOfAboutOneKT)
 
         // Without a list: the same currents and sum, no element.
         const double sum = cv.Jn_tunnel_left;
-        const IntervalArray J = cv.Jn_tunnel;
+        const PointValues J = cv.Jn_tunnel;
         InitialiseTunnelCurrent(cv, 0);
         tunnelingToContacts(cv, -1, 1, nullptr);
         EXPECT_EQ(cv.Jn_tunnel_left, sum);
@@ -410,7 +411,7 @@ TEST(IntrabandTunnelling, SpikePathLeavesBandAndMeshAsTheyWere)
     std::vector<double> band(14);
     FillTunnelBandProfile(cv, 1, band.data());
     const std::vector<double> before = band;
-    const IntervalArray h = cv.mesh.h;
+    const PointValues h = cv.mesh.h;
     // The step falls from the well to the spike's side: only direction +1 works.
     CalculateTunnelCurrentsNew(cv, 1, 0, -1, band.data(), cv.Jn_tunnel.data(), cv.sparse_n, cv.Jn_tunnel_first[1]);
     EXPECT_EQ(cv.tunnelling, 1);
@@ -531,7 +532,7 @@ SolvedPoint solve_point(TunnelCell& cell, double V)
 }
 
 struct SpikeResult : SolvedPoint {
-    MeshArray u;
+    PointValues u;
 };
 
 SpikeResult solve_spike(double barrier_chi, int tunnelling, int sparse_mode, double V)
@@ -663,7 +664,7 @@ TEST(TunnelJunction, BandToBandPairsEndOnInterfacePoints)
     double at_ends = 0.0;
     for (int l = 0; l < cv.cp->number_of_layers; ++l)
         for (int j : {cv.mesh.first_point[l], cv.mesh.last_point[l]})
-            for (const MeshArray* a : {&cv.Gbtb_n_from_n, &cv.Gbtb_p_from_n, &cv.Gbtb_n_from_p, &cv.Gbtb_p_from_p})
+            for (const PointValues* a : {&cv.Gbtb_n_from_n, &cv.Gbtb_p_from_n, &cv.Gbtb_n_from_p, &cv.Gbtb_p_from_p})
                 at_ends += std::fabs((*a)[j]);
     EXPECT_GT(at_ends, 0.0);
 }

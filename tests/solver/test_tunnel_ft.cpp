@@ -142,6 +142,7 @@ TEST(IterateFt, DefectOccupationsAndSubGapLightAgree)
     RecData& rd = rds[0];
     rd.layer = 0;
     rd.n_levels = 1;
+    for (PointValues* a : {&rd.Nt, &rd.c_n, &rd.c_p, &rd.e_n, &rd.e_p}) a->assign(dev.N, 0.0);
     // Thermal emission of the order of the optical rates, so that the occupation follows the
     // light and the light the occupation; a dense level that absorbs strongly.
     for (int k = 0; k < dev.N; ++k) {
