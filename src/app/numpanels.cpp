@@ -17,6 +17,7 @@
 #include "platform/ctrlvalues.h"
 #include "app/panels.h"
 #include "app/startup.h"
+#include "model/errors.h"
 #include "model/nwsettings.h"
 #include "model/physical_constants.h"
 #include "model/records.h"
@@ -465,6 +466,18 @@ int CheckTunnelingInAllLayers(int, int, int event, void*, int, int)
         cell.rightContact.tunnelingToContact = contact;
     }
     DimUndimAllowedTunnelPaths(choice);
+    return 0;
+}
+
+int ErrorHandling(int panel, int, int event, void*, int, int)
+{
+    if (event == EVENT_COMMIT) GetCtrlVal(panel, PANEL_NUMERICAL_ERRORHANDLING, &ErrorMessageMode);
+    return 0;
+}
+
+int ActionList(int panel, int, int event, void*, int, int)
+{
+    if (event == EVENT_COMMIT) GetCtrlVal(panel, PANEL_NUMERICAL_ACTIONLIST, &ActionListMode);
     return 0;
 }
 

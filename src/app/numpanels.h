@@ -36,6 +36,10 @@ int CheckTunnelingInAllLayers(int panel, int control, int event, void* callbackD
 void DimUndimAllowedTunnelPaths(int choice);
 // Keeps the mesh ratio limits in order and in range (maximum 1.1 .. 3.0, minimum 1.0 .. 1.3).
 int GovernMaxMinMesh(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// On a commit they copy the error-handling choice into `ErrorMessageMode` and the output-list choice
+// into `ActionListMode`, which the error reporter reads.
+int ErrorHandling(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+int ActionList(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
 // ---- more numerical settings panel ------------------------------------------------------------------
 

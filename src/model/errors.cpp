@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdio>
 
-#include "panel_ids.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/util.h"
@@ -15,9 +14,6 @@ int VORNAErrorLogFileHandle = 0;
 int ActionListMode = 0;
 
 namespace {
-
-constexpr int kErrorHandlingControl = PANEL_NUMERICAL_ERRORHANDLING;
-constexpr int kActionListControl = PANEL_NUMERICAL_ACTIONLIST;
 
 bool contains_ignoring_case(const std::string& text, const char* phrase)
 {
@@ -115,16 +111,4 @@ std::string FileNotWrittenText(const std::string& path)
 void ReportFileNotWritten(const std::string& title, const std::string& path)
 {
     VORNAErrorMessage(title, FileNotWrittenText(path));
-}
-
-int ErrorHandling(int panel, int control, int event, void* callbackData, int eventData1, int eventData2)
-{
-    if (event == EVENT_COMMIT) GetCtrlVal(panel, kErrorHandlingControl, &ErrorMessageMode);
-    return 0;
-}
-
-int ActionList(int panel, int control, int event, void* callbackData, int eventData1, int eventData2)
-{
-    if (event == EVENT_COMMIT) GetCtrlVal(panel, kActionListControl, &ActionListMode);
-    return 0;
 }

@@ -43,7 +43,3 @@ void ReportFileNotWritten(const std::string& title, const std::string& path);
 // The text of that report.
 std::string FileNotWrittenText(const std::string& path);
 
-// Callbacks of the numerical settings panel: on a commit they copy the error-handling choice
-// into `ErrorMessageMode` and the output-list choice into `ActionListMode`. Return 0.
-int ErrorHandling(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
-int ActionList(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

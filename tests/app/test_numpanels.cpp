@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/numpanels.h"
+#include "model/errors.h"
 #include "model/nwsettings.h"
 #include "model/records.h"
 #include "panel_ids.h"
@@ -111,6 +112,23 @@ TEST_F(NumericalPanel, OkTakesEveryControlIntoItsField)
     int popup = 1;
     GetPanelAttribute(np, PanelAttr::IsPopup, &popup);
     EXPECT_EQ(0, popup);
+}
+
+TEST_F(NumericalPanel, ErrorAndOutputListChoicesReachTheReporterWhenChosen)
+{
+    ErrorMessageMode = 0;
+    ActionListMode = 0;
+    // A value put on the control by code is no choice of the user's.
+    SetCtrlVal(np, PANEL_NUMERICAL_ERRORHANDLING, 2);
+    EXPECT_EQ(ErrorMessageMode, 0);
+    SimulateCommit(np, PANEL_NUMERICAL_ERRORHANDLING, 2);
+    EXPECT_EQ(ErrorMessageMode, 2);
+    SimulateCommit(np, PANEL_NUMERICAL_ACTIONLIST, 1);
+    EXPECT_EQ(ActionListMode, 1);
+    SimulateCommit(np, PANEL_NUMERICAL_ACTIONLIST, 2);
+    EXPECT_EQ(ActionListMode, 2);
+    ErrorMessageMode = 0;
+    ActionListMode = 0;
 }
 
 TEST_F(NumericalPanel, CancelKeepsWhatWasThere)

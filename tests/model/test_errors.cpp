@@ -198,24 +198,6 @@ TEST_F(ErrorReporter, AFailedLogWriteFallsBackToStandardErrorAndLoggingGoesOn)
     }
 }
 
-TEST_F(ErrorReporter, PanelCallbacksCopyTheChoicesOnCommitOnly)
-{
-    const int panel = LoadPanel(0, VORNA_BINARY_DIR "/vorna.panels", PANEL_NUMERICAL);
-    ASSERT_GT(panel, 0);
-    SetCtrlVal(panel, PANEL_NUMERICAL_ERRORHANDLING, 2);
-    SetCtrlVal(panel, PANEL_NUMERICAL_ACTIONLIST, 1);
-    EXPECT_EQ(ErrorHandling(panel, PANEL_NUMERICAL_ERRORHANDLING, EVENT_VAL_CHANGED, nullptr, 0, 0), 0);
-    EXPECT_EQ(ErrorMessageMode, 0);
-    EXPECT_EQ(ErrorHandling(panel, PANEL_NUMERICAL_ERRORHANDLING, EVENT_COMMIT, nullptr, 0, 0), 0);
-    EXPECT_EQ(ErrorMessageMode, 2);
-    EXPECT_EQ(ActionList(panel, PANEL_NUMERICAL_ACTIONLIST, EVENT_COMMIT, nullptr, 0, 0), 0);
-    EXPECT_EQ(ActionListMode, 1);
-    // Bound by name in the panel file: a user's choice reaches the globals.
-    SimulateCommit(panel, PANEL_NUMERICAL_ACTIONLIST, 2);
-    EXPECT_EQ(ActionListMode, 2);
-    DiscardPanel(panel);
-}
-
 } // namespace
 
 TEST_F(ErrorReporter, EachReportIsOnDiskBeforeTheLogCloses)
