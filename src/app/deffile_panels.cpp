@@ -13,6 +13,7 @@
 #include "platform/ui.h"
 #include "model/globals.h"
 #include "model/physical_constants.h"
+#include "app/remarks_panels.h"
 #include "model/remarks.h"
 #include "problemfile/problem_globals.h"
 #include "problemfile/shell.h"

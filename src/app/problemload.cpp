@@ -15,6 +15,7 @@
 #include "model/filekinds.h"
 #include "model/parameters.h"
 #include "model/records.h"
+#include "app/remarks_panels.h"
 #include "model/remarks.h"
 #include "model/workpoint.h"
 #include "panel_ids.h"

@@ -10,6 +10,7 @@
 #include "model/conversion.h"
 #include "model/parameters.h"
 #include "model/records.h"
+#include "app/remarks_panels.h"
 #include "model/remarks.h"
 #include "model/workpoint.h"
 #include "panel_ids.h"

@@ -1434,6 +1434,20 @@ int ReplaceTextBoxLine(int panel, int control, int index, const std::string& tex
     return 0;
 }
 
+int ChangeTextBoxLine(int panel, int control, int index, const std::string& text) {
+    constexpr int kMaxTextBoxLines = 100000;
+    if (index < 0 || index >= kMaxTextBoxLines) return UIE_IndexOutOfRange;
+    int count = 0;
+    const int status = GetNumTextBoxLines(panel, control, &count);
+    if (status < 0) return status;
+    while (count <= index) {
+        const int inserted = InsertTextBoxLine(panel, control, -1, "");
+        if (inserted < 0) return inserted;
+        ++count;
+    }
+    return ReplaceTextBoxLine(panel, control, index, text);
+}
+
 int DeleteTextBoxLine(int panel, int control, int index) {
     int err = 0;
     Control* c = TextBox(panel, control, &err);

@@ -325,6 +325,9 @@ int IsListItemChecked(int panel, int control, int index, int* checked);
 int ResetTextBox(int panel, int control, const std::string& text);   // text may hold '\n'
 int InsertTextBoxLine(int panel, int control, int index, const std::string& text);   // index -1 appends
 int ReplaceTextBoxLine(int panel, int control, int index, const std::string& text);
+// Replaces line `index` (from 0), appending empty lines first until it exists (at most 100000
+// lines, so that a wild index cannot grow a box without end); negative for a bad index.
+int ChangeTextBoxLine(int panel, int control, int index, const std::string& text);
 int DeleteTextBoxLine(int panel, int control, int index);
 int GetNumTextBoxLines(int panel, int control, int* count);
 int GetTextBoxLine(int panel, int control, int index, std::string* text);

@@ -20,6 +20,7 @@
 #include "model/filekinds.h"
 #include "model/globals.h"
 #include "model/parameters.h"
+#include "app/remarks_panels.h"
 #include "model/remarks.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"

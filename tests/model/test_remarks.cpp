@@ -1,4 +1,5 @@
 // Problem remarks boxes, file dates of a problem and text-box lines.
+#include "app/remarks_panels.h"
 #include "model/remarks.h"
 
 #include <sys/time.h>
