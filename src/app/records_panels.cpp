@@ -158,7 +158,7 @@ std::string GetProblemName()
     if (end != std::string::npos) {
         text.resize(end);
     }
-    static const std::string prefix = "Problem file: ";
+    constexpr std::string_view prefix = "Problem file: ";
     if (text.compare(0, prefix.size(), prefix) == 0) {
         text.erase(0, prefix.size());
     }

@@ -7,7 +7,6 @@
 #include "platform/ui.h"
 #include "results/panelhandles.h"
 
-IVParametersHooks ivParametersHooks;
 
 namespace {
 
@@ -45,9 +44,7 @@ int IVParameters(const double* V, const double* J, int n, int mode, SolarCellPar
         c.dark = measured->dark;
         c.incidentPower = measured->lightPower;
     } else {
-        WorkPoint point = wp;
-        if (mode == IVPARAMETERS_CALCULATION && ivParametersHooks.readActionWorkPoint != nullptr)
-            ivParametersHooks.readActionWorkPoint(point);
+        const WorkPoint& point = wp;
         record = mode == IVPARAMETERS_SIMULATED ? (pointer_naar_huidige ? &pointer_naar_huidige->solarcell : nullptr)
                                                 : target;
         c.voltageSign = static_cast<double>(zonnecel.voltageSign);

@@ -29,10 +29,5 @@ inline constexpr int IVPARAMETERS_CALCULATION = 2;  // calculation only (script 
 int IVParameters(const double* V, const double* J, int n, int mode, SolarCellParameters* target,
                  const MeasuredIVConditions* measured = nullptr);
 
-// Mode 2 takes a fresh working point from the action panel (with the device's voltage and
-// current signs refreshed) when the application provides this reader; otherwise `wp` and the
-// committed device's signs are used.
-struct IVParametersHooks {
-    void (*readActionWorkPoint)(WorkPoint& copy) = nullptr;
-};
-extern IVParametersHooks ivParametersHooks;
+// The calculation modes evaluate under the working point record `wp` and the committed device's
+// voltage and current signs.
