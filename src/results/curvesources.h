@@ -75,3 +75,6 @@ struct MeasurementGraphCopy {
     int originalPanel = 0, originalControl = 0;
 };
 extern MeasurementGraphCopy fitGraphCopy;
+// The graph the curve-fitting results panel shows its curves in: the copy while one is shown, else
+// its own results graph.
+int CurveFitGraph();

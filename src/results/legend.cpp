@@ -92,8 +92,7 @@ int SelectFirstGraphctrlFromGraphpanel(int panel) {
     if (panel == PanelHandle(PanelId::AS)) return PANEL_AS_RESULTSGRAPH;
     if (panel == PanelHandle(PanelId::recresult)) return PANEL_RECRESULT_RESULTSGRAPH;
     if (panel == PanelHandle(PanelId::scriptplot)) return PANEL_SCRIPTPLOT_RESULTSGRAPH;
-    if (panel == PanelHandle(PanelId::curvefitplot))
-        return fitGraphCopy.duplicated ? fitGraphCopy.control : PANEL_CURVEFITPLOT_RESULTSGRAPH;
+    if (panel == PanelHandle(PanelId::curvefitplot)) return CurveFitGraph();
     return -1;
 }
 

@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "results/curvesources.h"
 #include "results/panelhandles.h"
 #include "model/errors.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 
-int (*curveFitResultsGraphHook)() = nullptr;
 
 namespace {
 
@@ -30,8 +30,8 @@ std::vector<PictureChoice> QEChoices() {
 }
 
 std::vector<PictureChoice> CurveFitChoices() {
-    const int graph = curveFitResultsGraphHook ? curveFitResultsGraphHook() : PANEL_CURVEFITPLOT_RESULTSGRAPH;
-    return {{"Whole Curve Fit Visualisation Panel", kWholePanel}, {"Results graph only", graph}};
+    // While the panel shows a copy of a measurement graph, the graph alone is that copy.
+    return {{"Whole Curve Fit Visualisation Panel", kWholePanel}, {"Results graph only", CurveFitGraph()}};
 }
 
 struct Format {

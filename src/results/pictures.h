@@ -20,7 +20,3 @@ int SavePanelControls(int panel, int control, int event, void* callbackData, int
 // The format choice of the picture popup: the JPEG quality is shown only while the format is JPEG.
 int SwitchJpegVisibility(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
-// The curve fitter tells which graph of its results panel holds the results: the duplicate of a
-// measurement graph while one is shown there, else PANEL_CURVEFITPLOT_RESULTSGRAPH, which it also is
-// while unset.
-extern int (*curveFitResultsGraphHook)();

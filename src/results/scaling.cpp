@@ -30,9 +30,6 @@ int IntCtrl(int panel, int control) {
     return v;
 }
 
-// The curve-fitting graph is its copy of a measurement graph while one is shown.
-int CurveFitGraph() { return fitGraphCopy.duplicated ? fitGraphCopy.control : PANEL_CURVEFITPLOT_RESULTSGRAPH; }
-
 std::string IVTitle() {
     const int mode = IntCtrl(PanelHandle(PanelId::iv), PANEL_IV_CURRENTMODE);
     const bool absolute = IntCtrl(PanelHandle(PanelId::iv), PANEL_IV_ABSOLUTEJ) == 1;

@@ -13,6 +13,7 @@
 #include "panel_ids.h"
 #include "results/genrec.h"
 #include "results/pictures.h"
+#include "results/curvesources.h"
 #include "results/resultpanels.h"
 #include "cv_fixture.h"
 #include "results_test_util.h"
@@ -70,7 +71,6 @@ protected:
         pointer_naar_eerste = pointer_naar_huidige = nullptr;
         resultPanelWriters = {};
         legendHooks = {};
-        curveFitResultsGraphHook = nullptr;
         savedCalcVars = currentCalcVars;
         currentCalcVars = CalculationVariables{};
     }
@@ -79,7 +79,6 @@ protected:
         pointer_naar_eerste = pointer_naar_huidige = nullptr;
         resultPanelWriters = {};
         legendHooks = {};
-        curveFitResultsGraphHook = nullptr;
         SetSystemClock({});
         ResetUserInterface();
     }
@@ -538,9 +537,12 @@ TEST_F(ResultPanels, QEChoiceFollowsTheAbscissaAndCurveFitFollowsTheDuplicatedGr
     EXPECT_EQ(lambda[1].label, "Quantum efficiency QE(lambda)");
     EXPECT_EQ(lambda[1].value, 2);
 
-    curveFitResultsGraphHook = [] { return 17; };
+    EXPECT_EQ(PictureChoices(PanelHandle(PanelId::curvefitplot))[1].value, PANEL_CURVEFITPLOT_RESULTSGRAPH);
+    // While the fit panel shows a copy of a measurement graph, the graph alone is the copy.
+    fitGraphCopy = MeasurementGraphCopy{1, 17, PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH};
     EXPECT_EQ(PictureChoices(PanelHandle(PanelId::curvefitplot))[1].value, 17);
     EXPECT_EQ(PictureChoices(PanelHandle(PanelId::curvefitplot))[1].label, "Results graph only");
+    fitGraphCopy = MeasurementGraphCopy{};
 }
 
 struct PictureSeen {
