@@ -17,7 +17,6 @@
 #include "model/globals.h"
 
 EBRecordFunction ebRecordHook = nullptr;
-ScriptVectorFunction scriptVectorHook = nullptr;
 
 namespace {
 
@@ -199,7 +198,8 @@ double BandInterfaceValue(const CalculationVariables& cv, int code, int j, int d
     }
 }
 
-int eb_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* record) {
+int eb_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* record,
+                 const ScriptVectorFunction& scriptVectors) {
     if (!cv || !cv->cp || cv->mesh.n_points <= 0) {
         VORNAErrorMessage("Function Save or Show Energy Bands", "No calculation is made yet: nothing to save or to show !");
         return -1;
@@ -242,14 +242,14 @@ int eb_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* 
         return 0;
     }
     if (mode >= WRITER_MODE_SCRIPT) {
-        if (scriptVectorHook) {
+        if (scriptVectors) {
             std::vector<double> x(m.x_um.begin(), m.x_um.begin() + N);
-            scriptVectorHook(abscissa, x, "position (\xB5m)");
+            scriptVectors(abscissa, x, "position (\xB5m)");
             std::vector<double> y;
             if (BandProfileByCode(b, quantity, y))
-                scriptVectorHook(ordinate, y, BandProfileName(quantity));
+                scriptVectors(ordinate, y, BandProfileName(quantity));
             else
-                scriptVectorHook(ordinate, std::vector<double>(static_cast<std::size_t>(N), 0.0), "");
+                scriptVectors(ordinate, std::vector<double>(static_cast<std::size_t>(N), 0.0), "");
         }
         return 0;
     }

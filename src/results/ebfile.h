@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,13 +38,16 @@ std::string BandProfileName(int code);
 // The value of an interface code 110..121 for interface `iface` (and interface defect `defect`).
 double BandInterfaceValue(const CalculationVariables& cv, int code, int iface, int defect);
 
-// mode 0 window, 1 file chosen by the user, 2 recording step, 3 caller's handle, from 100 script
-// vectors (100 + 100 Q + 10 A + O). Returns 0, or -1 when nothing was done.
-int eb_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* record);
+// Receives a profile handed to a script vector: the vector's index, its values and its name.
+using ScriptVectorFunction = std::function<void(int index, const std::vector<double>& values, const std::string& name)>;
 
-// Storage of a recording step and of script vectors belong to the batch and script subsystems.
+// mode 0 window, 1 file chosen by the user, 2 recording step, 3 caller's handle, from 100 script
+// vectors (100 + 100 Q + 10 A + O), handed to scriptVectors (nothing is handed over without one).
+// Returns 0, or -1 when nothing was done.
+int eb_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* record,
+                 const ScriptVectorFunction& scriptVectors = nullptr);
+
+// Storage of a recording step belongs to the batch subsystem.
 using EBRecordFunction = void (*)(const BandProfiles& profiles, const CalculationVariables& cv,
                                   RecordResults* record);
-using ScriptVectorFunction = void (*)(int index, const std::vector<double>& values, const std::string& name);
 extern EBRecordFunction ebRecordHook;
-extern ScriptVectorFunction scriptVectorHook;

@@ -67,15 +67,13 @@ void Missing(const std::string& first, const std::string& second)
     ReportCommandFailure(kGetTitle, first + "\n" + second + "\n" + ScriptPlace());
 }
 
-ScriptVariables* exportTarget = nullptr;
-
-// Receives the band-diagram export of one profile into a script vector.
-void StoreExportedVector(int index, const std::vector<double>& values, const std::string& name)
+// Receives the band-diagram export of one profile into a script vector of s.
+void StoreExportedVector(ScriptVariables& s, int index, const std::vector<double>& values, const std::string& name)
 {
-    if (!exportTarget || index < 0 || index >= SCRIPT_VECTORS) return;
-    if (!ResizeScriptVector(*exportTarget, index, static_cast<int>(values.size()))) return;
-    std::copy(values.begin(), values.end(), exportTarget->svector[static_cast<std::size_t>(index)].begin());
-    exportTarget->name[static_cast<std::size_t>(index)] = name;
+    if (index < 0 || index >= SCRIPT_VECTORS) return;
+    if (!ResizeScriptVector(s, index, static_cast<int>(values.size()))) return;
+    std::copy(values.begin(), values.end(), s.svector[static_cast<std::size_t>(index)].begin());
+    s.name[static_cast<std::size_t>(index)] = name;
 }
 
 struct BandQuantity {
@@ -133,12 +131,10 @@ void BandProfile(const std::string& second, const std::string& value, ScriptVari
         return;
     }
     const Pair p = PairOf(value);
-    exportTarget = &s;
-    const ScriptVectorFunction saved = scriptVectorHook;
-    scriptVectorHook = StoreExportedVector;
-    eb_naar_file(100 * (code + 1) + 10 * p.abscissa + p.ordinate, -1, &currentCalcVars, nullptr);
-    scriptVectorHook = saved;
-    exportTarget = nullptr;
+    eb_naar_file(100 * (code + 1) + 10 * p.abscissa + p.ordinate, -1, &currentCalcVars, nullptr,
+                 [&s](int index, const std::vector<double>& values, const std::string& name) {
+                     StoreExportedVector(s, index, values, name);
+                 });
 }
 
 // The first measurement of the kind the second part names, into the pair.

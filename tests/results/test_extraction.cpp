@@ -173,10 +173,11 @@ TEST_F(EBFile, CumulativeRecombinationJumpsByInterfaceCurrentAndScriptCodes) {
     EXPECT_NEAR(b.RLR[4], b.RLR[3] + b.IFR[0], 1e-12 * F0);
     EXPECT_NEAR(b.RRL[3], b.RRL[4] + b.IFR[0], 1e-12 * F0);
 
-    static std::vector<std::pair<int, std::string>> got;
-    got.clear();
-    scriptVectorHook = [](int index, const std::vector<double>&, const std::string& name) { got.push_back({index, name}); };
-    eb_naar_file(100 + 100 * 14 + 10 * 0 + 1, 0, &f.cv, nullptr);
+    std::vector<std::pair<int, std::string>> got;
+    const ScriptVectorFunction collect = [&got](int index, const std::vector<double>&, const std::string& name) {
+        got.push_back({index, name});
+    };
+    eb_naar_file(100 + 100 * 14 + 10 * 0 + 1, 0, &f.cv, nullptr, collect);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0], std::make_pair(0, std::string("position (\xB5m)")));
     EXPECT_EQ(got[1], std::make_pair(1, std::string("n (1/cm3)")));
@@ -188,12 +189,11 @@ TEST_F(EBFile, CumulativeRecombinationJumpsByInterfaceCurrentAndScriptCodes) {
 
     PopupCapture popups;
     got.clear();
-    eb_naar_file(160, 0, &f.cv, nullptr);
+    eb_naar_file(160, 0, &f.cv, nullptr, collect);
     ASSERT_EQ(popups.shown.size(), 1u);
     EXPECT_EQ(popups.shown[0].title, "Error in eb_naar_file(SCRIPTGET)");
     EXPECT_EQ(popups.shown[0].message, "scriptvector 6 is asked as abscissa (should be in [0,5]");
     EXPECT_TRUE(got.empty());
-    scriptVectorHook = nullptr;
 
     // recording mode without a recording is reported, never dereferenced
     popups.shown.clear();
