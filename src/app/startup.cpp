@@ -99,8 +99,6 @@ void InstallShellHooks()
 {
     calculationServices.onder_belichting = SolveAndNote;
     calculationServices.volgende_iv_punt = StepAndNote;
-    checkUnfoundFilesCallback = CheckUnfoundFiles;
-    canAllFilesBeFoundHook = CanAllFilesBeFound;
     resultPanelWriters.admittance = AS_naar_file;
     ProblemLifecycleHooks& h = problemLifecycleHooks;
     h.solutionsInvalidated = [] {

@@ -6,6 +6,7 @@
 
 #include "app/runstate.h"
 #include "app/panels.h"
+#include "problemfile/lifecycle.h"
 #include "results/ivcurve.h"
 #include "model/records.h"
 #include "model/workpoint.h"
@@ -13,7 +14,6 @@
 #include "platform/fmtio.h"
 #include "model/globals.h"
 
-CtrlCallback checkUnfoundFilesCallback = nullptr;
 
 namespace {
 
@@ -83,7 +83,8 @@ void StatusMessage(int code)
         text = "Unfound files in problem\nDouble click to check / correct";
         colour = red;
         SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_STATUS, CtrlAttr::CtrlMode, CTRL_MODE_NORMAL);
-        InstallCtrlCallback(PanelHandle(PanelId::actie), PANEL_ACTIE_STATUS, checkUnfoundFilesCallback, nullptr);
+        // While it shows the message, the status box takes a double click to the check of the files.
+        InstallCtrlCallback(PanelHandle(PanelId::actie), PANEL_ACTIE_STATUS, CheckUnfoundFiles, nullptr);
         break;
     case 5: text = "FAILED: no convergence"; colour = red; break;
     case 6: text = "STOPPED"; break;

@@ -21,9 +21,6 @@ extern const char* const kNotSolvedMark;
 // last calculation, and the last-curve label of a result panel; panel 0 labels no result panel.
 void IlluminationMessage(int panel, int dark);
 
-// The callback of the status box while it shows the unfound-files message: the check of the problem's
-// files. Set by the problem-file subsystem; while unset the box still turns red but takes no input.
-extern CtrlCallback checkUnfoundFilesCallback;
 
 // The progress line: the PROGRESS control of the energy-band and of the ac panel, energy-band panel first.
 void ProgressText(const std::string& text);

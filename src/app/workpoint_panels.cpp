@@ -23,8 +23,6 @@
 #include "platform/util.h"
 #include "model/globals.h"
 
-int (*canAllFilesBeFoundHook)(int mode) = &CanAllFilesBeFound;
-
 namespace {
 
 // The controls of the light-source block of one of the two working-point panels.
@@ -71,17 +69,9 @@ void Dim(int panel, int control, int dimmed) { SetCtrlAttribute(panel, control, 
 
 int CheckModeFromEventData(int eventData2) { return eventData2 < 0 ? -eventData2 : 1; }
 
-int CheckFiles(int mode)
-{
-    if (canAllFilesBeFoundHook) return canAllFilesBeFoundHook(mode);
-    // Without the problem's own check, the working points' light sources are what can be missing.
-    for (const WorkPoint* w : {&wp, &secondwp}) {
-        std::string name = w->generationFromFile ? w->generationFile : w->spectrumFile;
-        if (w->dark == 1) continue;
-        if (!IsFileFound(name, w->generationFromFile ? 4 : 1)) return 0;
-    }
-    return 1;
-}
+// The check that every file the problem and both working points name exists (mode 1 interactive,
+// 2 replace by fall-backs, 3 count only); 1 when all were found.
+int CheckFiles(int mode) { return CanAllFilesBeFound(mode); }
 
 }  // namespace
 

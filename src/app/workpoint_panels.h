@@ -48,8 +48,3 @@ int DimGenerationFile(int panel, int control, int event, void* callbackData, int
 int GoToWP2Panel(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int GenerationOK(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
-// The check that every file the problem and both working points name exists (mode 1 interactive,
-// 2 replace by fall-backs, 3 count only); 1 when all were found. The problem's own check
-// (CanAllFilesBeFound) by default; while null, the working points' own spectrum and generation
-// files are checked.
-extern int (*canAllFilesBeFoundHook)(int mode);
