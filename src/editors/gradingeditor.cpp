@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,84 +70,84 @@ const GradedEntry kQuantities[] = {
      {"Cut-off lambda for pure A material y=0, [nm]", "Cut-off lambda for pure B material y=1, [nm]",
       "Cut-off lambda at left  side x=0, [nm]", "Cut-off lambda at right side x=d, [nm]"},
      {}},
-    {10, 0, PANEL_LAYERDEF_EGLAW, PANEL_LAYERDEF_EGA, PANEL_LAYERDEF_EGB, 0, "band gap Eg", "eV", false, 4,
-     &gradedEdit.Eg,
+    {10, 0, 0, 0, 0, 0, "band gap Eg", "eV", false, 4,
+     nullptr,
      {"Eg of pure A material: Eg(y=0), [eV]", "Eg of pure B material: Eg(y=1), [eV]", "Eg left:  Eg(x=0), [eV]",
       "Eg right: Eg(x=d), [eV]"},
      {}},
-    {11, 0, PANEL_LAYERDEF_CHILAW, PANEL_LAYERDEF_CHIA, PANEL_LAYERDEF_CHIB, 0, "electron affinity", "eV", false, 4,
-     &gradedEdit.chi,
+    {11, 0, 0, 0, 0, 0, "electron affinity", "eV", false, 4,
+     nullptr,
      {"Chi of pure A material: Chi(y=0), [eV]", "Chi of pure B material: Chi(y=1), [eV]",
       "Chi left:  Chi(x=0), [eV]", "Chi right: Chi(x=d), [eV]"},
      {}},
-    {12, 0, PANEL_LAYERDEF_EPSLAW, PANEL_LAYERDEF_EPSA, PANEL_LAYERDEF_EPSB, 0, "epsilon", "-", false, 4,
-     &gradedEdit.eps,
+    {12, 0, 0, 0, 0, 0, "epsilon", "-", false, 4,
+     nullptr,
      {"epsilon of pure A material: epsilon(y=0)", "epsilon of pure B material: epsilon(y=1)",
       "epsilon left:  epsilon(x=0)", "epsilon right: epsilon(x=d)"},
      {}},
-    {13, 0, PANEL_LAYERDEF_NCLAW, PANEL_LAYERDEF_NCA, PANEL_LAYERDEF_NCB, 0, "eff density of states NC", "1/cm3", true,
-     3, &gradedEdit.Nc,
+    {13, 0, 0, 0, 0, 0, "eff density of states NC", "1/cm3", true,
+     3, nullptr,
      {"NC of pure A material: NC(y=0), [1/cm3]", "NC of pure B material: NC(y=1), [1/cm3]",
       "NC left:  NC(x=0), [1/cm3]", "NC right: NC(x=d), [1/cm3]"},
      {}},
-    {14, 0, PANEL_LAYERDEF_NVLAW, PANEL_LAYERDEF_NVA, PANEL_LAYERDEF_NVB, 0, "eff density of states NV", "1/cm3", true,
-     3, &gradedEdit.Nv,
+    {14, 0, 0, 0, 0, 0, "eff density of states NV", "1/cm3", true,
+     3, nullptr,
      {"NV of pure A material: NV(y=0), [1/cm3]", "NV of pure B material: NV(y=1), [1/cm3]",
       "NV left:  NV(x=0), [1/cm3]", "NV right: NV(x=d), [1/cm3]"},
      {}},
-    {15, 0, PANEL_LAYERDEF_VTHNLAW, PANEL_LAYERDEF_VTHNA, PANEL_LAYERDEF_VTHNB, 0, "thermal velocity vth_n", "cm/s",
-     true, 3, &gradedEdit.v_th_n,
+    {15, 0, 0, 0, 0, 0, "thermal velocity vth_n", "cm/s",
+     true, 3, nullptr,
      {"v_th_n of pure A material: v_th_n(y=0), [cm/s]", "v_th_n of pure B material: v_th_n(y=1), [cm/s]",
       "v_th_n left:  v_th_n(x=0), [cm/s]", "v_th_n right: v_th_n(x=d), [cm/s]"},
      {}},
-    {16, 0, PANEL_LAYERDEF_VTHPLAW, PANEL_LAYERDEF_VTHPA, PANEL_LAYERDEF_VTHPB, 0, "thermal velocity vth_p", "cm/s",
-     true, 3, &gradedEdit.v_th_p,
+    {16, 0, 0, 0, 0, 0, "thermal velocity vth_p", "cm/s",
+     true, 3, nullptr,
      {"v_th_p of pure A material: v_th_p(y=0), [cm/s]", "v_th_p of pure B material: v_th_p(y=1), [cm/s]",
       "v_th_p left:  v_th_p(x=0), [cm/s]", "v_th_p right: v_th_p(x=d), [cm/s]"},
      {}},
-    {17, 0, PANEL_LAYERDEF_MUNLAW, PANEL_LAYERDEF_MUNA, PANEL_LAYERDEF_MUNB, 0, "electron mobility", "cm2/Vs", false,
-     4, &gradedEdit.mu_n,
+    {17, 0, 0, 0, 0, 0, "electron mobility", "cm2/Vs", false,
+     4, nullptr,
      {"mu_n of pure A material: mu_n(y=0), [cm2/Vs]", "mu_n of pure B material: mu_n(y=1), [cm2/Vs]",
       "mu_n left:  mu_n(x=0), [cm2/Vs]", "mu_n right: mu_n(x=d), [cm2/Vs]"},
      {}},
-    {18, 0, PANEL_LAYERDEF_MUPLAW, PANEL_LAYERDEF_MUPA, PANEL_LAYERDEF_MUPB, 0, "hole mobility", "cm2/Vs", false, 4,
-     &gradedEdit.mu_p,
+    {18, 0, 0, 0, 0, 0, "hole mobility", "cm2/Vs", false, 4,
+     nullptr,
      {"mu_p of pure A material: mu_p(y=0), [cm2/Vs]", "mu_p of pure B material: mu_p(y=1), [cm2/Vs]",
       "mu_p left:  mu_p(x=0), [cm2/Vs]", "mu_p right: mu_p(x=d), [cm2/Vs]"},
      {}},
-    {25, 0, PANEL_LAYERDEF_MELAW, PANEL_LAYERDEF_MEA, PANEL_LAYERDEF_MEB, 0, "relative electrons mass", "-", true, 3,
-     &gradedEdit.m_e,
+    {25, 0, 0, 0, 0, 0, "relative electrons mass", "-", true, 3,
+     nullptr,
      {"mass_n of pure A material: mass_n(y=0), [-]", "mass_n of pure B material: mass_n(y=1), [-]",
       "mass_n left:  mass_n(x=0), [-]", "mass_n right: mass_n(x=d), [-]"},
      {}},
-    {26, 0, PANEL_LAYERDEF_MHLAW, PANEL_LAYERDEF_MHA, PANEL_LAYERDEF_MHB, 0, "relative holes mass", "-", true, 3,
-     &gradedEdit.m_h,
+    {26, 0, 0, 0, 0, 0, "relative holes mass", "-", true, 3,
+     nullptr,
      {"mass_p of pure A material: mass_p(y=0), [-]", "mass_p of pure B material: mass_p(y=1), [-]",
       "mass_p left:  mass_p(x=0), [-]", "mass_p right: mass_p(x=d), [-]"},
      {}},
-    {22, 0, PANEL_LAYERDEF_KRADLAW, PANEL_LAYERDEF_KRADA, PANEL_LAYERDEF_KRADB, 0,
-     "radiative recombination coefficient", "cm\xc2\xb3/s", true, 3, &gradedEdit.K_rad,
+    {22, 0, 0, 0, 0, 0,
+     "radiative recombination coefficient", "cm\xc2\xb3/s", true, 3, nullptr,
      {"K of pure A material: K(y=0), [cm\xc2\xb3/s]", "K of pure B material: K(y=1), [cm\xc2\xb3/s]",
       "K left:  K(x=0), [cm\xc2\xb3/s]", "K right: K(x=d), [cm\xc2\xb3/s]"},
      {}},
-    {23, 0, PANEL_LAYERDEF_AUGNLAW, PANEL_LAYERDEF_AUGNA, PANEL_LAYERDEF_AUGNB, 0,
-     "Auger capture coefficient for electrons", "cm^6/s", true, 3, &gradedEdit.c_n_auger,
+    {23, 0, 0, 0, 0, 0,
+     "Auger capture coefficient for electrons", "cm^6/s", true, 3, nullptr,
      {"c_n(Auger) of pure A material: c_n(y=0), [cm^6/s]", "c_n(Auger) of pure B material: c_n(y=1), [cm^6/s]",
       "c_n(Auger) left:  c_n(x=0), [cm^6/s]", "c_n(Auger) right: c_n(x=d), [cm^6/s]"},
      {}},
-    {24, 0, PANEL_LAYERDEF_AUGPLAW, PANEL_LAYERDEF_AUGPA, PANEL_LAYERDEF_AUGPB, 0,
-     "Auger capture coefficient for holes", "cm^6/s", true, 3, &gradedEdit.c_p_auger,
+    {24, 0, 0, 0, 0, 0,
+     "Auger capture coefficient for holes", "cm^6/s", true, 3, nullptr,
      {"c_p(Auger) of pure A material: c_p(y=0), [cm^6/s]", "c_p(Auger) of pure B material: c_p(y=1), [cm^6/s]",
       "c_p(Auger) left:  c_p(x=0), [cm^6/s]", "c_p(Auger) right: c_p(x=d), [cm^6/s]"},
      {}},
-    {19, 0, PANEL_LAYERDEF_NDLAW, PANEL_LAYERDEF_NDA, PANEL_LAYERDEF_NDB, PANEL_LAYERDEF_NDGRADEDON,
-     "shallow doping ND", "1/cm3", true, 3, &gradedEdit.Nd,
+    {19, 0, 0, 0, 0, 0,
+     "shallow doping ND", "1/cm3", true, 3, nullptr,
      {"ND of pure A material: ND(y=0), [1/cm3]", "ND of pure B material: ND(y=1), [1/cm3]",
       "ND left:  ND(x=0), [1/cm3]", "ND right: ND(x=d), [1/cm3]"},
      {"ND at left  side of layer: ND(x=0), [1/cm3]", "ND at right side of layer: ND(x=d), [1/cm3]",
       "ND left:  ND(x=0), [1/cm3]", "ND right: ND(x=d), [1/cm3]"}},
-    {20, 0, PANEL_LAYERDEF_NALAW, PANEL_LAYERDEF_NAA, PANEL_LAYERDEF_NAB, PANEL_LAYERDEF_NAGRADEDON,
-     "shallow doping NA", "1/cm3", true, 3, &gradedEdit.Na,
+    {20, 0, 0, 0, 0, 0,
+     "shallow doping NA", "1/cm3", true, 3, nullptr,
      {"NA of pure A material: NA(y=0), [1/cm3]", "NA of pure B material: NA(y=1), [1/cm3]",
       "NA left:  NA(x=0), [1/cm3]", "NA right: NA(x=d), [1/cm3]"},
      {"NA at left  side of layer: NA(x=0), [1/cm3]", "NA at right side of layer: NA(x=d), [1/cm3]",
@@ -181,19 +182,36 @@ int SourcePanel(int which)
     }
 }
 
-const GradedEntry* QuantityOfRing(int panel, int ring)
+// A graded material quantity of the layer panel takes its controls and its edit buffer from its
+// row; the entries above give only how the grading panel shows it.
+GradedEntry WithControls(GradedEntry q)
 {
-    for (const GradedEntry& q : kQuantities)
-        if (SourcePanel(q.panel) == panel && q.ring == ring) return &q;
-    return nullptr;
+    if (q.panel != 0) return q;
+    const DeviceQuantity* row = QuantityOfProfile(q.id);
+    if (row == nullptr || row->layerEditor.law == 0) return q;
+    q.ring = row->layerEditor.law;
+    q.fieldA = row->layerEditor.pureA;
+    q.fieldB = row->layerEditor.pureB;
+    q.modeRing = row->layerEditor.mode;
+    q.buffer = &EditBuffer(*row);
+    return q;
+}
+
+std::optional<GradedEntry> QuantityOfRing(int panel, int ring)
+{
+    for (const GradedEntry& entry : kQuantities) {
+        const GradedEntry q = WithControls(entry);
+        if (SourcePanel(q.panel) == panel && q.ring == ring) return q;
+    }
+    return std::nullopt;
 }
 
 // The entry of a quantity id that writes back onto a source panel (the density: by `defectindex`).
-const GradedEntry* QuantityOfId(int id, int sourcePanel = 0)
+std::optional<GradedEntry> QuantityOfId(int id, int sourcePanel = 0)
 {
     for (const GradedEntry& q : kQuantities)
-        if (q.id == id && (id != 21 || q.panel == sourcePanel)) return &q;
-    return nullptr;
+        if (q.id == id && (id != QUANTITY_NT || q.panel == sourcePanel)) return WithControls(q);
+    return std::nullopt;
 }
 
 Profile* LayerProfile(LayerParameters& layer, int quantity)
@@ -219,7 +237,7 @@ std::string Fixed29(std::string s)
 void LabelGradingPanel(const GradingInfo& info, const std::string& layerName)
 {
     const int g = G();
-    const GradedEntry* q = QuantityOfId(info.quantity, info.defectindex >= 100 ? 3 : 1);
+    const std::optional<GradedEntry> q = QuantityOfId(info.quantity, info.defectindex >= 100 ? 3 : 1);
     if (!q || g <= 0) return;
     const int gradedOn = info.profile.gradedOn;
     std::string title = Fmt("Layer \"%s\" : ", layerName.c_str());
@@ -378,7 +396,7 @@ GradingInfo IdentifyGradedVariable(int panel, int control, LayerParameters& laye
 {
     GradingInfo info;
     InitialiseGradinginfo(info);
-    const GradedEntry* q = QuantityOfRing(panel, control);
+    const std::optional<GradedEntry> q = QuantityOfRing(panel, control);
     if (!q) return info;
     info.profile.law = CtrlInt(panel, control);
     info.quantity = q->id;
@@ -1105,14 +1123,14 @@ void WriteGradingInfoToMaterial(GradingInfo& info, LayerParameters& layer)
     case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 22: case 23: case 24: case 25:
     case 26: {
         copy(*LayerProfile(layer, info.quantity));
-        const GradedEntry* q = QuantityOfId(info.quantity);
+        const std::optional<GradedEntry> q = QuantityOfId(info.quantity);
         if (l > 0 && q) SetCtrlVal(l, q->ring, p.law);
         break;
     }
     case 19:
     case 20: {
         copy(info.quantity == 19 ? layer.material.Nd : layer.material.Na);
-        const GradedEntry* q = QuantityOfId(info.quantity);
+        const std::optional<GradedEntry> q = QuantityOfId(info.quantity);
         if (l > 0 && q) {
             double a = 0.0, b = 0.0;
             pair(&a, &b);
@@ -1207,12 +1225,14 @@ void ImplicitChangesOfPureComposition(LayerParameters& layer, int law)
             SetCtrlVal(L(), modeRing, own.gradedOn);
         }
     };
-    doping(layer.material.Na, gradedEdit.Na, PANEL_LAYERDEF_NAA, PANEL_LAYERDEF_NAB, PANEL_LAYERDEF_NALAW,
-           PANEL_LAYERDEF_NAGRADEDON);
-    gradedEdit.Na = layer.material.Na;
-    doping(layer.material.Nd, gradedEdit.Nd, PANEL_LAYERDEF_NDA, PANEL_LAYERDEF_NDB, PANEL_LAYERDEF_NDLAW,
-           PANEL_LAYERDEF_NDGRADEDON);
-    gradedEdit.Nd = layer.material.Nd;
+    // The quantities that may be graded on position (the doping).
+    for (const DeviceQuantity* q : LayerEditorRows()) {
+        const DeviceQuantity::LayerEditorControls& c = q->layerEditor;
+        if (c.mode == 0) continue;
+        Profile& own = layer.material.*(q->profile);
+        doping(own, EditBuffer(*q), c.pureA, c.pureB, c.law, c.mode);
+        EditBuffer(*q) = own;
+    }
     for (MetaStableDefectParameters& t : layer.metadefect) {
         Profile& p = t.Ntotal;
         if (p.gradedOn != 0) continue;
@@ -1231,7 +1251,7 @@ int SetGradingParameters(int panel, int control, int event, void* data, int, int
     LayerParameters& layer = data ? *static_cast<LayerParameters*>(data) : current_layer;
     if (gradingSession.lastparameter >= 0) SavePanelState(G(), ParameterStateFile(), gradingSession.lastparameter);
     GradingInfo info = IdentifyGradedVariable(panel, control, layer);
-    const GradedEntry* q = QuantityOfRing(panel, control);
+    const std::optional<GradedEntry> q = QuantityOfRing(panel, control);
     if (!q) return 0;
     const Profile old = current_layer.composition;
     if (WarnForImplicitChanges(info, old, current_layer) == 0) SetCtrlVal(panel, control, info.profile.law);

@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 
+#include "model/quantities.h"
 #include "model/records.h"
 
 // The edit state of one graded quantity while the grading panel is open.
@@ -25,14 +26,15 @@ struct GradingInfo {
 
 // The edit copy of the graded quantities of the layer whose editors are open: what the value
 // fields of the layer, defect and metastable panels and the grading panel change, taken from the
-// layer when its panel is prepared and written back into it on OK. Named as the layer's members.
-struct GradedEditCopy {
-    Profile composition, Eg, chi, eps, Nc, Nv, v_th_n, v_th_p, mu_n, mu_p, m_e, m_h, K_rad, c_n_auger, c_p_auger, Nd,
-        Na, Nt;
-    Absorption absorption;
+// layer when its panel is prepared and written back into it on OK. The material's graded
+// quantities are a material record, so a quantity's buffer is found by its row's member.
+struct GradedEditCopy : MaterialParameters {
+    Profile composition, Nt;
     EnergyType energy;   // energy distribution of the defect being edited
 };
 extern GradedEditCopy gradedEdit;
+// The edit buffer of a graded material quantity of the layer editor.
+inline Profile& EditBuffer(const DeviceQuantity& q) { return gradedEdit.*(q.profile); }
 
 // The grading editors of the open layer: the quantity the grading panel edits at present, that of
 // the density editor, the graded parameters parked behind their snapshots by slot, and how the

@@ -378,23 +378,12 @@ void SetDimmingABControls(int panel, int fieldA, int fieldB, const Profile& p)
 
 namespace {
 
-constexpr int kPureAColumn[] = {PANEL_LAYERDEF_EGA,    PANEL_LAYERDEF_CHIA,  PANEL_LAYERDEF_EPSA,  PANEL_LAYERDEF_NCA,
-                                PANEL_LAYERDEF_NVA,    PANEL_LAYERDEF_VTHNA, PANEL_LAYERDEF_VTHPA, PANEL_LAYERDEF_MUNA,
-                                PANEL_LAYERDEF_MUPA,   PANEL_LAYERDEF_MEA,   PANEL_LAYERDEF_MHA,   PANEL_LAYERDEF_KRADA,
-                                PANEL_LAYERDEF_AUGNA,  PANEL_LAYERDEF_AUGPA, PANEL_LAYERDEF_ABSFROMFILEA,
-                                PANEL_LAYERDEF_ABSAA,  PANEL_LAYERDEF_ABSAB, PANEL_LAYERDEF_ABSFILEA,
-                                PANEL_LAYERDEF_C114,   PANEL_LAYERDEF_COMPOSITIONLEFT};
-constexpr int kPureBColumn[] = {PANEL_LAYERDEF_EGB,    PANEL_LAYERDEF_CHIB,  PANEL_LAYERDEF_EPSB,  PANEL_LAYERDEF_NCB,
-                                PANEL_LAYERDEF_NVB,    PANEL_LAYERDEF_VTHNB, PANEL_LAYERDEF_VTHPB, PANEL_LAYERDEF_MUNB,
-                                PANEL_LAYERDEF_MUPB,   PANEL_LAYERDEF_MEB,   PANEL_LAYERDEF_MHB,   PANEL_LAYERDEF_KRADB,
-                                PANEL_LAYERDEF_AUGNB,  PANEL_LAYERDEF_AUGPB, PANEL_LAYERDEF_ABSFROMFILEB,
-                                PANEL_LAYERDEF_ABSBA,  PANEL_LAYERDEF_ABSBB, PANEL_LAYERDEF_ABSFILEB,
-                                PANEL_LAYERDEF_C38,    PANEL_LAYERDEF_COMPOSITIONRIGHT};
-constexpr int kGradingColumn[] = {PANEL_LAYERDEF_EGLAW,   PANEL_LAYERDEF_CHILAW,  PANEL_LAYERDEF_EPSLAW,
-                                  PANEL_LAYERDEF_NCLAW,   PANEL_LAYERDEF_NVLAW,   PANEL_LAYERDEF_VTHNLAW,
-                                  PANEL_LAYERDEF_VTHPLAW, PANEL_LAYERDEF_MUNLAW,  PANEL_LAYERDEF_MELAW,
-                                  PANEL_LAYERDEF_MHLAW,   PANEL_LAYERDEF_KRADLAW, PANEL_LAYERDEF_AUGNLAW,
-                                  PANEL_LAYERDEF_AUGPLAW, PANEL_LAYERDEF_MUPLAW,  PANEL_LAYERDEF_ABSORPTIONLAW};
+// The layer panel's controls besides the graded quantities' that show only for pure A or pure B:
+// the absorption of either pure material and the composition at either side.
+constexpr int kPureAOnly[] = {PANEL_LAYERDEF_ABSFROMFILEA, PANEL_LAYERDEF_ABSAA, PANEL_LAYERDEF_ABSAB,
+                              PANEL_LAYERDEF_ABSFILEA,     PANEL_LAYERDEF_C114, PANEL_LAYERDEF_COMPOSITIONLEFT};
+constexpr int kPureBOnly[] = {PANEL_LAYERDEF_ABSFROMFILEB, PANEL_LAYERDEF_ABSBA, PANEL_LAYERDEF_ABSBB,
+                              PANEL_LAYERDEF_ABSFILEB,     PANEL_LAYERDEF_C38,  PANEL_LAYERDEF_COMPOSITIONRIGHT};
 
 }  // namespace
 
@@ -424,9 +413,16 @@ void SetVisibilityGradingControls(int law)
         SetCtrlAttribute(p, c, CtrlAttr::TextColor, colour);
     SetCtrlAttribute(p, PANEL_LAYERDEF_COMPOSITIONLAW, CtrlAttr::LabelText, "composition y: " + text);
     SetCtrlAttribute(p, PANEL_LAYERDEF_COMPOSITIONLAW, CtrlAttr::LabelColor, colour);
-    for (int c : kPureAColumn) SetCtrlAttribute(p, c, CtrlAttr::Visible, a);
-    for (int c : kPureBColumn) SetCtrlAttribute(p, c, CtrlAttr::Visible, b);
-    for (int c : kGradingColumn) SetCtrlAttribute(p, c, CtrlAttr::Visible, g);
+    for (int c : kPureAOnly) SetCtrlAttribute(p, c, CtrlAttr::Visible, a);
+    for (int c : kPureBOnly) SetCtrlAttribute(p, c, CtrlAttr::Visible, b);
+    SetCtrlAttribute(p, PANEL_LAYERDEF_ABSORPTIONLAW, CtrlAttr::Visible, g);
+    // The doping's controls follow its own grading mode (SetVisibilityDopingControls below).
+    for (const DeviceQuantity* q : LayerEditorRows()) {
+        if (q->layerEditor.mode != 0) continue;
+        SetCtrlAttribute(p, q->layerEditor.pureA, CtrlAttr::Visible, a);
+        SetCtrlAttribute(p, q->layerEditor.pureB, CtrlAttr::Visible, b);
+        SetCtrlAttribute(p, q->layerEditor.law, CtrlAttr::Visible, g);
+    }
     const int distributed = editBuffers.current_defect[0].energy.distribution != 0 ? 1 : 0;
     const int meta = PartOfMeta() ? 1 : 0;
     SetVisibilityNtControls(law, editBuffers.current_defect[0].Nt.gradedOn, editBuffers.current_defect[0].Nt.law,
@@ -463,36 +459,16 @@ void SetEnergyPropertiesOnPanels(EnergyType e)
 
 namespace {
 
-struct UniformRow {
-    int fieldA, fieldB, law;
-    Profile* buffer;
-};
-
+// The graded material quantity whose pure-A or pure-B field on the layer panel is the control:
+// the other field, the law ring and the edit buffer.
 bool LayerRowOf(int control, int* partner, int* law, Profile** buffer)
 {
-    const UniformRow rows[] = {
-        {PANEL_LAYERDEF_EGA, PANEL_LAYERDEF_EGB, PANEL_LAYERDEF_EGLAW, &gradedEdit.Eg},
-        {PANEL_LAYERDEF_CHIA, PANEL_LAYERDEF_CHIB, PANEL_LAYERDEF_CHILAW, &gradedEdit.chi},
-        {PANEL_LAYERDEF_EPSA, PANEL_LAYERDEF_EPSB, PANEL_LAYERDEF_EPSLAW, &gradedEdit.eps},
-        {PANEL_LAYERDEF_NCA, PANEL_LAYERDEF_NCB, PANEL_LAYERDEF_NCLAW, &gradedEdit.Nc},
-        {PANEL_LAYERDEF_NVA, PANEL_LAYERDEF_NVB, PANEL_LAYERDEF_NVLAW, &gradedEdit.Nv},
-        {PANEL_LAYERDEF_VTHNA, PANEL_LAYERDEF_VTHNB, PANEL_LAYERDEF_VTHNLAW, &gradedEdit.v_th_n},
-        {PANEL_LAYERDEF_VTHPA, PANEL_LAYERDEF_VTHPB, PANEL_LAYERDEF_VTHPLAW, &gradedEdit.v_th_p},
-        {PANEL_LAYERDEF_MEA, PANEL_LAYERDEF_MEB, PANEL_LAYERDEF_MELAW, &gradedEdit.m_e},
-        {PANEL_LAYERDEF_MHA, PANEL_LAYERDEF_MHB, PANEL_LAYERDEF_MHLAW, &gradedEdit.m_h},
-        {PANEL_LAYERDEF_MUNA, PANEL_LAYERDEF_MUNB, PANEL_LAYERDEF_MUNLAW, &gradedEdit.mu_n},
-        {PANEL_LAYERDEF_MUPA, PANEL_LAYERDEF_MUPB, PANEL_LAYERDEF_MUPLAW, &gradedEdit.mu_p},
-        {PANEL_LAYERDEF_NDA, PANEL_LAYERDEF_NDB, PANEL_LAYERDEF_NDLAW, &gradedEdit.Nd},
-        {PANEL_LAYERDEF_NAA, PANEL_LAYERDEF_NAB, PANEL_LAYERDEF_NALAW, &gradedEdit.Na},
-        {PANEL_LAYERDEF_KRADA, PANEL_LAYERDEF_KRADB, PANEL_LAYERDEF_KRADLAW, &gradedEdit.K_rad},
-        {PANEL_LAYERDEF_AUGNA, PANEL_LAYERDEF_AUGNB, PANEL_LAYERDEF_AUGNLAW, &gradedEdit.c_n_auger},
-        {PANEL_LAYERDEF_AUGPA, PANEL_LAYERDEF_AUGPB, PANEL_LAYERDEF_AUGPLAW, &gradedEdit.c_p_auger},
-    };
-    for (const UniformRow& r : rows) {
-        if (control == r.fieldA || control == r.fieldB) {
-            *partner = control == r.fieldA ? r.fieldB : r.fieldA;
+    for (const DeviceQuantity* q : LayerEditorRows()) {
+        const DeviceQuantity::LayerEditorControls& r = q->layerEditor;
+        if (control == r.pureA || control == r.pureB) {
+            *partner = control == r.pureA ? r.pureB : r.pureA;
             *law = r.law;
-            *buffer = r.buffer;
+            *buffer = &EditBuffer(*q);
             return true;
         }
     }

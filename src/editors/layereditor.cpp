@@ -29,56 +29,14 @@
 
 namespace {
 
-// A graded material quantity of the layer panel: its pure-A and pure-B fields and its law ring.
-struct MaterialRow {
-    int quantity;
-    int pureA, pureB, law;
-    Profile MaterialParameters::*profile;
-};
-
-constexpr MaterialRow kRows[] = {
-    {QUANTITY_CHI, PANEL_LAYERDEF_CHIA, PANEL_LAYERDEF_CHIB, PANEL_LAYERDEF_CHILAW, &MaterialParameters::chi},
-    {QUANTITY_EG, PANEL_LAYERDEF_EGA, PANEL_LAYERDEF_EGB, PANEL_LAYERDEF_EGLAW, &MaterialParameters::Eg},
-    {QUANTITY_EPS, PANEL_LAYERDEF_EPSA, PANEL_LAYERDEF_EPSB, PANEL_LAYERDEF_EPSLAW, &MaterialParameters::eps},
-    {QUANTITY_NC, PANEL_LAYERDEF_NCA, PANEL_LAYERDEF_NCB, PANEL_LAYERDEF_NCLAW, &MaterialParameters::Nc},
-    {QUANTITY_NV, PANEL_LAYERDEF_NVA, PANEL_LAYERDEF_NVB, PANEL_LAYERDEF_NVLAW, &MaterialParameters::Nv},
-    {QUANTITY_ND, PANEL_LAYERDEF_NDA, PANEL_LAYERDEF_NDB, PANEL_LAYERDEF_NDLAW, &MaterialParameters::Nd},
-    {QUANTITY_NA, PANEL_LAYERDEF_NAA, PANEL_LAYERDEF_NAB, PANEL_LAYERDEF_NALAW, &MaterialParameters::Na},
-    {QUANTITY_MU_N, PANEL_LAYERDEF_MUNA, PANEL_LAYERDEF_MUNB, PANEL_LAYERDEF_MUNLAW, &MaterialParameters::mu_n},
-    {QUANTITY_MU_P, PANEL_LAYERDEF_MUPA, PANEL_LAYERDEF_MUPB, PANEL_LAYERDEF_MUPLAW, &MaterialParameters::mu_p},
-    {QUANTITY_ME, PANEL_LAYERDEF_MEA, PANEL_LAYERDEF_MEB, PANEL_LAYERDEF_MELAW, &MaterialParameters::m_e},
-    {QUANTITY_MH, PANEL_LAYERDEF_MHA, PANEL_LAYERDEF_MHB, PANEL_LAYERDEF_MHLAW, &MaterialParameters::m_h},
-    {QUANTITY_VTH_N, PANEL_LAYERDEF_VTHNA, PANEL_LAYERDEF_VTHNB, PANEL_LAYERDEF_VTHNLAW, &MaterialParameters::v_th_n},
-    {QUANTITY_VTH_P, PANEL_LAYERDEF_VTHPA, PANEL_LAYERDEF_VTHPB, PANEL_LAYERDEF_VTHPLAW, &MaterialParameters::v_th_p},
-    {QUANTITY_KRAD, PANEL_LAYERDEF_KRADA, PANEL_LAYERDEF_KRADB, PANEL_LAYERDEF_KRADLAW, &MaterialParameters::K_rad},
-    {QUANTITY_CN_AUGER, PANEL_LAYERDEF_AUGNA, PANEL_LAYERDEF_AUGNB, PANEL_LAYERDEF_AUGNLAW,
-     &MaterialParameters::c_n_auger},
-    {QUANTITY_CP_AUGER, PANEL_LAYERDEF_AUGPA, PANEL_LAYERDEF_AUGPB, PANEL_LAYERDEF_AUGPLAW,
-     &MaterialParameters::c_p_auger},
-};
-
+// The value given for a graded material quantity lies in the range of its row.
+bool InRange(const DeviceQuantity& q, double value) { return !QuantityRefusal(q, value); }
 
 // True (after a report naming the field, the value and the range) when the value given for the
 // material quantity lies outside the range of its row in the table of device quantities.
-const DeviceQuantity* MaterialQuantity(Profile MaterialParameters::*member)
+bool RefusedByRange(const DeviceQuantity& q, double value, const char* side)
 {
-    const DeviceQuantity* q = nullptr;
-    for (const DeviceQuantity& row : DeviceQuantities())
-        if (row.record == QuantityRecord::Material && row.profile == member) q = &row;
-    return q;
-}
-
-bool InRange(Profile MaterialParameters::*member, double value)
-{
-    const DeviceQuantity* q = MaterialQuantity(member);
-    return !q || !QuantityRefusal(*q, value);
-}
-
-bool RefusedByRange(Profile MaterialParameters::*member, double value, const char* side)
-{
-    const DeviceQuantity* q = MaterialQuantity(member);
-    if (!q) return false;
-    const std::optional<std::string> refusal = QuantityRefusal(*q, value, std::string(q->name) + " (" + side + ")");
+    const std::optional<std::string> refusal = QuantityRefusal(q, value, std::string(q.name) + " (" + side + ")");
     if (!refusal) return false;
     ReportInputRefused("Layer parameters", *refusal + ": the layer keeps its value.");
     return true;
@@ -302,10 +260,12 @@ void prepare_layerdef_panel(LayerParameters& L, int i)
     SetThicknessToInterface(p, PANEL_LAYERDEF_THICKNESS, PANEL_LAYERDEF_THICKNESSUNIT, L.material.thickness);
     SetCtrlVal(p, PANEL_LAYERDEF_ABSFROMFILEA, abs.sourcePureA);
     SetCtrlVal(p, PANEL_LAYERDEF_ABSFROMFILEB, abs.sourcePureB);
-    for (const MaterialRow& r : kRows) {
-        const Profile& q = L.material.*(r.profile);
-        const bool doping = r.quantity == QUANTITY_ND || r.quantity == QUANTITY_NA;
-        if (doping && q.gradedOn == 1) {
+    for (const DeviceQuantity* row : LayerEditorRows()) {
+        const DeviceQuantity::LayerEditorControls& r = row->layerEditor;
+        const Profile& q = L.material.*(row->profile);
+        // A quantity that may be graded on position shows its values at the layer's edges then.
+        const bool onPosition = r.mode != 0 && q.gradedOn == 1;
+        if (onPosition) {
             SetCtrlVal(p, r.pureA, q.left);
             SetCtrlVal(p, r.pureB, q.law == 0 ? q.left : q.right);
         } else {
@@ -314,7 +274,7 @@ void prepare_layerdef_panel(LayerParameters& L, int i)
         }
         SetCtrlVal(p, r.law, q.law);
         // A uniform quantity has one value: its pure-B field would only mislead.
-        SetCtrlAttribute(p, r.pureB, CtrlAttr::Dimmed, q.law == 0 && !(doping && q.gradedOn == 1) ? 1 : 0);
+        SetCtrlAttribute(p, r.pureB, CtrlAttr::Dimmed, q.law == 0 && !onPosition ? 1 : 0);
     }
     SetCtrlVal(p, PANEL_LAYERDEF_ABSORPTIONLAW, abs.profile.law);
     if (parameterset1.conv.TunnelBtoB_allowed == 0) L.material.tunnelingInLayer = 0;
@@ -353,19 +313,17 @@ void prepare_layerdef_panel(LayerParameters& L, int i)
         return "thickness: " + g(v) + " lies outside its range (" + g(kLeast) + " to " + g(kMost) + " " + unit + ")";
     });
     // A value outside its quantity's range is refused as it is typed, as the thickness is, not only at Accept.
-    for (const MaterialRow& r : kRows)
-        if (const DeviceQuantity* q = MaterialQuantity(r.profile))
-            for (auto [field, side] : {std::pair{r.pureA, "pure A"}, std::pair{r.pureB, "pure B"}})
-                SetUserNumberCheck(p, field, [q, side = std::string(side)](double v) {
-                    return QuantityRefusal(*q, v, std::string(q->name) + " (" + side + ")");
-                });
+    for (const DeviceQuantity* q : LayerEditorRows())
+        for (auto [field, side] : {std::pair{q->layerEditor.pureA, "pure A"}, std::pair{q->layerEditor.pureB, "pure B"}})
+            SetUserNumberCheck(p, field, [q, side = std::string(side)](double v) {
+                return QuantityRefusal(*q, v, std::string(q->name) + " (" + side + ")");
+            });
     // Each quantity's edit buffer starts as the layer's profile, and its law ring offers
     // "uniform" only while its two values are equal.
-    for (const MaterialRow& r : kRows)
-        if (Profile* buffer = LayerFieldProfileBuffer(r.pureA)) {
-            *buffer = L.material.*(r.profile);
-            AllowUniform(p, r.pureA, EVENT_COMMIT, nullptr, 0, 0);
-        }
+    for (const DeviceQuantity* q : LayerEditorRows()) {
+        EditBuffer(*q) = L.material.*(q->profile);
+        AllowUniform(p, q->layerEditor.pureA, EVENT_COMMIT, nullptr, 0, 0);
+    }
 
     ClearListCtrl(p, PANEL_LAYERDEF_LAYERFUNCTION);
     InsertListItem(p, PANEL_LAYERDEF_LAYERFUNCTION, -1, "physical layer", 0);
@@ -390,13 +348,13 @@ void AcknowledgeMaterial(LayerParameters& L, int copyFirst)
                                                    ValueRangeText(d->range) + "): the layer keeps its value.");
     else
         L.material.thickness = thickness;
-    for (const MaterialRow& r : kRows) {
-        Profile& q = L.material.*(r.profile);
-        const double a = Field(r.pureA), b = Field(r.pureB);
-        const int law = IntField(r.law);
+    for (const DeviceQuantity* row : LayerEditorRows()) {
+        Profile& q = L.material.*(row->profile);
+        const double a = Field(row->layerEditor.pureA), b = Field(row->layerEditor.pureB);
+        const int law = IntField(row->layerEditor.law);
         // A value outside the quantity's range is refused and the layer keeps its value (the pure-B
         // value counts only where the quantity is graded).
-        if (RefusedByRange(r.profile, a, "pure A") || (law != 0 && RefusedByRange(r.profile, b, "pure B"))) continue;
+        if (RefusedByRange(*row, a, "pure A") || (law != 0 && RefusedByRange(*row, b, "pure B"))) continue;
         q.valueA = a;
         q.valueB = b;
         q.law = law;
@@ -599,19 +557,18 @@ int UpdateDefects(int panel, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT || panel <= 0) return 0;
     // The thermal velocities and mobilities set the lifetimes and diffusion lengths the summaries show.
-    for (const MaterialRow& r : kRows) {
-        if (r.quantity != QUANTITY_VTH_N && r.quantity != QUANTITY_VTH_P && r.quantity != QUANTITY_MU_N &&
-            r.quantity != QUANTITY_MU_P)
-            continue;
+    for (QuantityRow handle : {QuantityRow::v_th_n, QuantityRow::v_th_p, QuantityRow::mu_n, QuantityRow::mu_p}) {
+        const DeviceQuantity& row = Quantity(handle);
+        const DeviceQuantity::LayerEditorControls& r = row.layerEditor;
         // A value outside the quantity's range is not taken: accepting the panel refuses it, and the
         // layer keeps its value.
-        Profile& q = current_layer.material.*(r.profile);
+        Profile& q = current_layer.material.*(row.profile);
         const double a = CtrlReal(panel, r.pureA), b = CtrlReal(panel, r.pureB);
-        if (InRange(r.profile, a)) q.valueA = a;
-        if (InRange(r.profile, b)) q.valueB = b;
+        if (InRange(row, a)) q.valueA = a;
+        if (InRange(row, b)) q.valueB = b;
         // A uniform quantity has one value: its (dimmed) pure-B field follows pure A, so that the uniform
         // rule below keeps the law as it is.
-        if (CtrlInt(panel, r.law) == 0 && control == r.pureA && InRange(r.profile, a)) {
+        if (CtrlInt(panel, r.law) == 0 && control == r.pureA && InRange(row, a)) {
             q.valueB = a;
             SetCtrlVal(panel, r.pureB, a);
         }

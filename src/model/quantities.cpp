@@ -11,6 +11,7 @@
 #include "model/defects.h"
 #include "model/physical_constants.h"
 #include "model/quantitylines.h"
+#include "panel_ids.h"
 
 namespace {
 
@@ -259,6 +260,15 @@ constexpr auto POS = ValueRange::Positive;
 constexpr auto ANY = ValueRange::Any;
 constexpr auto FRACTION = ValueRange::Fraction;
 
+// A graded material quantity the layer editor shows, with its fields and law ring; the doping also
+// with the ring that grades it on the composition or on position.
+constexpr DeviceQuantity Edited(DeviceQuantity q, int pureA, int pureB, int law, int mode = 0)
+{
+    q.layerEditor = {pureA, pureB, law, mode};
+    return q;
+}
+#define LAYER_FIELDS(k) PANEL_LAYERDEF_##k##A, PANEL_LAYERDEF_##k##B, PANEL_LAYERDEF_##k##LAW
+
 // A row with a profile id and, maybe, a short-cell slot.
 constexpr DeviceQuantity Profiled(DeviceQuantity q, int profileId, int shortSlot)
 {
@@ -278,6 +288,20 @@ constexpr DeviceQuantity kQuantities[] = {
 };
 #undef SHORT_SLOT_SHORT
 #undef SHORT_SLOT_NO_SHORT
+#undef LAYER_FIELDS
+
+constexpr std::size_t kLayerEditorRowCount = [] {
+    std::size_t n = 0;
+    for (const DeviceQuantity& q : kQuantities) n += q.layerEditor.law != 0 ? 1 : 0;
+    return n;
+}();
+constexpr auto kLayerEditorRows = [] {
+    std::array<const DeviceQuantity*, kLayerEditorRowCount> rows{};
+    std::size_t n = 0;
+    for (const DeviceQuantity& q : kQuantities)
+        if (q.layerEditor.law != 0) rows[n++] = &q;
+    return rows;
+}();
 
 // The row of each profile id, found once: the ids are small numbers.
 constexpr int kLargestProfileId = [] {
@@ -312,6 +336,8 @@ const DeviceQuantity* FindDeviceQuantity(std::string_view name, QuantityRecord r
 std::span<const DeviceQuantity> DeviceQuantities() { return kQuantities; }
 
 const DeviceQuantity& Quantity(QuantityRow row) { return kQuantities[static_cast<std::size_t>(row)]; }
+
+std::span<const DeviceQuantity* const> LayerEditorRows() { return kLayerEditorRows; }
 
 const DeviceQuantity* QuantityOfProfile(int profileId)
 {

@@ -129,7 +129,16 @@ struct DeviceQuantity {
     const char* batchEntry = nullptr;
     const char* batchText = nullptr;
     const char* batchLabel = nullptr;
+    // The layer editor's controls of a graded material quantity: its pure-A and pure-B fields, its
+    // law ring and, for a quantity that may be graded on position instead (the doping), the ring
+    // that chooses; 0 where the editor has none.
+    struct LayerEditorControls {
+        int pureA = 0, pureB = 0, law = 0, mode = 0;
+    } layerEditor{};
 };
+
+// The graded material rows the layer editor shows, each with its controls, in the table's order.
+std::span<const DeviceQuantity* const> LayerEditorRows();
 
 // The handle of each row, generated with the rows (model/quantity_rows.h): a row is reached by
 // its handle, so a misspelt quantity does not compile.
