@@ -51,10 +51,10 @@ void Dim(int r, int column, int on) { SetCtrlAttribute(P(), Ctrl(r, column), Ctr
 void Add(int ring, const std::string& label, int code) { InsertListItem(P(), ring, -1, DisplayText(label), code); }
 bool Avail(int l1, int l2 = BP_ANY, int l3 = BP_ANY, int l4 = BP_ANY) { return CheckAvailability(1, l1, l2, l3, l4); }
 
-// The entry of a layer's quantity in the list of keys, as its row names it.
-const char* Entry(int code)
+// The entry of a quantity in the list of keys, as its row names it (a layer's unless said).
+const char* Entry(int code, QuantityRecord record = QuantityRecord::Material)
 {
-    const DeviceQuantity* q = QuantityOfBatchCode(QuantityRecord::Material, code);
+    const DeviceQuantity* q = QuantityOfBatchCode(record, code);
     return q && q->batchEntry ? q->batchEntry : "";
 }
 
@@ -128,16 +128,14 @@ void PopulateRing1(int ring)
     }
     Add(ring, "right contact...", BP1_RIGHT_CONTACT);
     Add(ring, kSeparator, -1);
-    Add(ring, "internal reflectance at front", BP1_RFRONT);
-    Add(ring, "internal transmission at front", BP1_TFRONT);
+    constexpr auto kWorkPoint = QuantityRecord::WorkPoint;
+    Add(ring, Entry(BP1_RFRONT, kWorkPoint), BP1_RFRONT);
+    Add(ring, Entry(BP1_TFRONT, kWorkPoint), BP1_TFRONT);
     Add(ring, "allow tunneling processes", BP1_TUNNELPROCESSES);
     Add(ring, kSeparator, -1);
-    const struct {
-        const char* label;
-        int code;
-    } wp[] = {{"T [K]", BP1_TEMPERATURE},         {"V [V] (for C-f and QE)", BP1_VOLTAGE}, {"f [Hz] (for CV)", BP1_FREQUENCY}, {"Rs [Ohm.cm2]", BP1_RS},
-              {"Rsh [Ohm.cm2]", BP1_RSH}, {"Gsh [S/cm2]", BP1_GSH},            {"illumination...", BP1_ILLUMINATION}};
-    for (const auto& w : wp) Add(ring, w.label, w.code);
+    for (int code : {BP1_TEMPERATURE, BP1_VOLTAGE, BP1_FREQUENCY, BP1_RS, BP1_RSH, BP1_GSH})
+        Add(ring, Entry(code, kWorkPoint), code);
+    Add(ring, "illumination...", BP1_ILLUMINATION);
     if (Avail(BP1_INITIAL_WP)) {
         Add(ring, kSeparator, -1);
         Add(ring, "complete initial workpoint", BP1_INITIAL_WP);
@@ -189,12 +187,13 @@ int PopulateRing2(int ring, int l1)
     }
     if (l1 == BP1_LEFT_CONTACT || l1 == BP1_RIGHT_CONTACT) {
         const ContactParameters& c = l1 == BP1_LEFT_CONTACT ? cell_for_batch.leftContact : cell_for_batch.rightContact;
-        Add(ring, "Surf. Rec. Vel. Electrons[cm/s]", BP2_SN);
-        Add(ring, "Surf. Rec. Vel. Holes[cm/s]", BP2_SP);
+        constexpr auto kContact = QuantityRecord::Contact;
+        Add(ring, Entry(BP2_SN, kContact), BP2_SN);
+        Add(ring, Entry(BP2_SP, kContact), BP2_SP);
         maybe("Intra-band tunneling off/on", BP2_TUNNEL_CONTACT);
-        maybe("Relative Mass of Electrons", BP2_MASS_E_CONTACT);
-        maybe("Relative Mass of Holes", BP2_MASS_H_CONTACT);
-        maybe("Metal work function[eV]", BP2_WORKFUNCTION);
+        maybe(Entry(BP2_MASS_E_CONTACT, kContact), BP2_MASS_E_CONTACT);
+        maybe(Entry(BP2_MASS_H_CONTACT, kContact), BP2_MASS_H_CONTACT);
+        maybe(Entry(BP2_WORKFUNCTION, kContact), BP2_WORKFUNCTION);
         maybe("filter file", BP2_FILTER_FILE);
         if (Avail(l1, BP2_FILTER)) {
             Add(ring, c.filterTransmission == 1 ? "Transmission T" : "Reflection R", BP2_FILTER);
@@ -205,8 +204,8 @@ int PopulateRing2(int ring, int l1)
     if (l1 >= BP1_INTERFACE1 && l1 <= BP1_INTERFACE6) {
         for (int j = 0; j < MAX_INTERFACE_DEFECTS; ++j) maybe(Fmt("%s<IF defect %i", j + 1).c_str(), 200 + j);
         maybe("Intra-band tunneling off/on", BP2_TUNNEL_IF);
-        maybe("Relative Mass of Electrons", BP2_MASS_E_IF);
-        maybe("Relative Mass of Holes", BP2_MASS_H_IF);
+        maybe(Entry(BP2_MASS_E_IF, QuantityRecord::Interface), BP2_MASS_E_IF);
+        maybe(Entry(BP2_MASS_H_IF, QuantityRecord::Interface), BP2_MASS_H_IF);
         return 1;
     }
     if (l1 == BP1_ILLUMINATION) {
@@ -244,36 +243,25 @@ int PopulateRing3(int ring, int l1, int l2)
     if (l1 >= 0 && l1 < MAX_LAYERS && l2 >= 0 && l2 < MAX_BULK_DEFECTS) {
         const EnergyType& e = cell_for_batch.layer[l1].srh[l2][0].energy;
         const char* ref = e.energyReference == 1 ? "above Ei [eV]" : e.energyReference == 2 ? "below EC [eV]" : "above EV [eV]";
-        maybe("total defect density [1/cm\xB3]", BP3_NT_TOTAL);
+        const auto row = [](int code) { return std::string(Entry(code, QuantityRecord::BulkDefect)); };
+        maybe(row(BP3_NT_TOTAL), BP3_NT_TOTAL);
         maybe("peak defect density [1/cm\xB3.eV]", BP3_NT_PEAK);
         maybe(std::string(PeakText(e.distribution)) + " " + ref, BP3_ET);
         maybe(WidthText(e.distribution), BP3_EKAR);
-        Add(ring, "capt. cross sect. electrons[cm\xB2]", BP3_SIGMA_N);
-        Add(ring, "capt. cross sect. holes[cm\xB2]", BP3_SIGMA_P);
+        Add(ring, row(BP3_SIGMA_N), BP3_SIGMA_N);
+        Add(ring, row(BP3_SIGMA_P), BP3_SIGMA_P);
         maybe("file (opt. capt. of el.)", BP3_OPTFILE_N);
         maybe("file (opt. capt. of hol.)", BP3_OPTFILE_P);
-        if (Avail(l1, l2, BP3_OPT_N_E)) {
-            Add(ring, "n (opt. capt. of el.)", BP3_OPT_N_E);
-            Add(ring, "eff. mass of el. (opt. capt. of el.) (rel.)", BP3_OPT_M_E);
-            Add(ring, "eff. field ratio (opt. capt. of el.)", BP3_OPT_FIELD_E);
-            Add(ring, "cut off energy (opt. capt. of el.)[eV]", BP3_OPT_CUTOFF_E);
-        }
-        if (Avail(l1, l2, BP3_OPT_N_H)) {
-            Add(ring, "n (opt. capt. of hol.)", BP3_OPT_N_H);
-            Add(ring, "eff. mass of hol. (opt. capt. of hol.) (rel.)", BP3_OPT_M_H);
-            Add(ring, "eff. field ratio (opt. capt. of hol.)", BP3_OPT_FIELD_H);
-            Add(ring, "cut off energy (opt. capt. of hol.)[eV]", BP3_OPT_CUTOFF_H);
-        }
+        if (Avail(l1, l2, BP3_OPT_N_E))
+            for (int code : {BP3_OPT_N_E, BP3_OPT_M_E, BP3_OPT_FIELD_E, BP3_OPT_CUTOFF_E}) Add(ring, row(code), code);
+        if (Avail(l1, l2, BP3_OPT_N_H))
+            for (int code : {BP3_OPT_N_H, BP3_OPT_M_H, BP3_OPT_FIELD_H, BP3_OPT_CUTOFF_H}) Add(ring, row(code), code);
         return 1;
     }
     if (l1 >= 0 && l1 < MAX_LAYERS && (l2 == BP2_META1 || l2 == BP2_META2)) {
         maybe("allow metastable transition", BP3_META_ALLOW);
-        maybe("E (EE) [eV]", BP3_META_E_EE);
-        maybe("E (HC) [eV]", BP3_META_E_HC);
-        maybe("E (EC) [eV]", BP3_META_E_EC);
-        maybe("E (HE) [eV]", BP3_META_E_HE);
-        maybe("E (TR) [eV]", BP3_META_E_TR);
-        maybe("total metastable defect density [1/cm\xB3]", BP3_META_NT);
+        for (int code : {BP3_META_E_EE, BP3_META_E_HC, BP3_META_E_EC, BP3_META_E_HE, BP3_META_E_TR, BP3_META_NT})
+            maybe(Entry(code, QuantityRecord::Metastable), code);
         return 1;
     }
     if (l1 >= BP1_INTERFACE1 && l1 <= BP1_INTERFACE6 && l2 >= BP2_IFDEFECT1 && l2 <= BP2_IFDEFECT3) {
@@ -282,17 +270,18 @@ int PopulateRing3(int ring, int l1, int l2)
                                            "above Ei right [eV]",   "above EV left [eV]",   "above EV right [eV]",
                                            "above middle IF gap [eV]"};
         const char* ref = (e.energyReference >= 3 && e.energyReference <= 9) ? refs[e.energyReference - 3] : refs[0];
+        const auto row = [](int code) { return std::string(Entry(code, QuantityRecord::InterfaceDefect)); };
         if (Avail(l1, l2, BP3_IF_NT_TOTAL)) {
-            if (Avail(l1, l2, BP3_IF_NT_PEAK)) Add(ring, "peak defect density [1/cm\xB2 eV]", BP3_IF_NT_PEAK);
-            Add(ring, "total defect density [1/cm\xB2]", BP3_IF_NT_TOTAL);
+            if (Avail(l1, l2, BP3_IF_NT_PEAK)) Add(ring, row(BP3_IF_NT_PEAK), BP3_IF_NT_PEAK);
+            Add(ring, row(BP3_IF_NT_TOTAL), BP3_IF_NT_TOTAL);
         }
         maybe(WidthText(e.distribution), BP3_IF_EKAR);
         Add(ring, std::string(PeakText(e.distribution)) + " " + ref, BP3_IF_ET);
-        Add(ring, "capt. cross sect. electrons [cm\xB2]", BP3_IF_SIGMA_N);
-        Add(ring, "capt. cross sect. holes [cm\xB2]", BP3_IF_SIGMA_P);
+        Add(ring, row(BP3_IF_SIGMA_N), BP3_IF_SIGMA_N);
+        Add(ring, row(BP3_IF_SIGMA_P), BP3_IF_SIGMA_P);
         Add(ring, "Tunneling to IF-traps off/on", BP3_IF_TUNNEL);
-        Add(ring, "Relative Mass of Electrons", BP3_IF_M_E);
-        Add(ring, "Relative Mass of Holes", BP3_IF_M_H);
+        Add(ring, row(BP3_IF_M_E), BP3_IF_M_E);
+        Add(ring, row(BP3_IF_M_H), BP3_IF_M_H);
         return 1;
     }
     if (l1 == BP1_ILLUMINATION && l2 == BP2_CUTOFF) {

@@ -72,20 +72,21 @@ const LayerText kLayer[] = {
     {BP2_TUNNEL_LAYER, "Intra-band tunneling ?", "intraband tunnel?"},
 };
 
+// A defect's key that names no quantity of its own; the quantities' texts are their rows'.
 const LayerText kBulkDefect[] = {
-    {BP3_SIGMA_N, "capt. cross sect. electrons[cm\xB2]", "elec. cross sect.[cm2]"},
-    {BP3_SIGMA_P, "capt. cross sect. holes[cm\xB2]", "hole cross sect.[cm2]"},
-    {BP3_NT_TOTAL, "total defect density [1/cm\xB3]", "Nt (total) [1/cm3]"},
     {BP3_NT_PEAK, "peak defect density[1/cm\xB3.eV]", "Nt (peak) [1/cm3.eV]"},
-    {BP3_OPT_N_E, "n (opt. capt. of el.)", "n (elec--IPV)"},
-    {BP3_OPT_M_E, "eff. mass of el. (opt. capt. of el.) (rel.)", "eff. mass elec.(IPV)"},
-    {BP3_OPT_FIELD_E, "eff. field ratio (opt. capt. of el.)", "eff. field ratio elec.(IPV)"},
-    {BP3_OPT_CUTOFF_E, "cut off energy (opt. capt. of el.)[eV]", "cut off elec(IPV)[eV]"},
-    {BP3_OPT_N_H, "n (opt. capt. of hol.)", "n (hole--IPV)"},
-    {BP3_OPT_M_H, "eff. mass of hol. (opt. capt. of hol.) (rel.)", "eff. mass hole(IPV)"},
-    {BP3_OPT_FIELD_H, "eff. field ratio (opt. capt. of hol.)", "eff. field ratio hole(IPV)"},
-    {BP3_OPT_CUTOFF_H, "cut off energy (opt. capt. of hol.)[eV]", "cut off hole(IPV)[eV]"},
 };
+
+// The description and column heading of the quantity of the record with the batch code, as its
+// row names it; false when no row names it.
+bool RowTexts(QuantityRecord record, int code, std::string& text, std::string& label)
+{
+    const DeviceQuantity* q = QuantityOfBatchCode(record, code);
+    if (q == nullptr || q->batchText == nullptr) return false;
+    text = q->batchText;
+    label = q->batchLabel != nullptr ? q->batchLabel : "";
+    return true;
+}
 
 const LayerText* Find(const LayerText* table, std::size_t n, int code)
 {
@@ -172,31 +173,23 @@ void MakeSeperateBatchParasStrings(std::string& s1, std::string& s2, std::string
             } else if (l3 == BP3_EKAR) {
                 s3 = WidthText(first.energy.distribution);
                 label = "E_char [eV]";
-            } else if (const LayerText* t = Find(kBulkDefect, std::size(kBulkDefect), l3)) {
-                s3 = t->text;
-                label = t->label;
+            } else if (!RowTexts(QuantityRecord::BulkDefect, l3, s3, label)) {
+                if (const LayerText* t = Find(kBulkDefect, std::size(kBulkDefect), l3)) {
+                    s3 = t->text;
+                    label = t->label;
+                }
             }
             return;
         }
         if (l2 == BP2_META1 || l2 == BP2_META2) {
             s2 = Fmt("%s<metastable transition %i", l2 - BP2_META1 + 1);
-            static const char* const texts[] = {"E (EE) [eV]", "E (HC) [eV]", "E (EC) [eV]", "E (HE) [eV]",
-                                                "E (TR) [eV]"};
-            if (l3 >= BP3_META_E_EE && l3 <= BP3_META_E_TR) {
-                s3 = label = texts[l3 - BP3_META_E_EE];
-            } else if (l3 == BP3_META_NT) {
-                s3 = "total metastable defect density [1/cm\xB3]";
-                label = "meta defect density[1/cm3]";
-            } else {
+            if (!RowTexts(QuantityRecord::Metastable, l3, s3, label)) {
                 s3 = "allow metastable transition";
                 label = "allow meta";
             }
             return;
         }
-        const DeviceQuantity* q = QuantityOfBatchCode(QuantityRecord::Material, l2);
-        if (q && q->batchText) {
-            s2 = q->batchText;
-            label = q->batchLabel;
+        if (RowTexts(QuantityRecord::Material, l2, s2, label)) {
             MakeBatchParaString4(s4, row, cell);
         } else if (const LayerText* t = Find(kLayer, std::size(kLayer), l2)) {
             s2 = t->text;
@@ -211,22 +204,18 @@ void MakeSeperateBatchParasStrings(std::string& s1, std::string& s2, std::string
         s1 = left ? "left contact" : "right contact";
         const bool constantFilter = c.filterOn != 0 && c.wavelengthIndependent != 0;
         switch (l2) {
-        case BP2_SN: s2 = "Surf. Rec. Vel. Electrons[cm/s]", label = "surf.rec.vel.elec.[cm/s]"; break;
-        case BP2_SP: s2 = "Surf. Rec. Vel. Holes[cm/s]", label = "surf.rec.vel.hole[cm/s]"; break;
-        case BP2_WORKFUNCTION:
-            s2 = c.flatband ? "" : "Metal work function[eV]";
-            label = "work function[eV]";
-            break;
         case BP2_FILTER:
             if (constantFilter) s2 = label = c.filterTransmission == 1 ? "transmission T" : "reflection R";
             break;
         case BP2_FILTER_COMPLEMENT:
             if (constantFilter) s2 = label = c.filterTransmission == 1 ? "1-transmission" : "1-reflection";
             break;
-        case BP2_MASS_E_CONTACT: s2 = "Relative Mass of Electrons", label = "rel.mass elec."; break;
-        case BP2_MASS_H_CONTACT: s2 = "Relative Mass of Holes", label = "rel.mass hole"; break;
         case BP2_TUNNEL_CONTACT: s2 = "Intra-band tunneling ?", label = "intraband tunnel?"; break;
-        default: break;
+        default:
+            RowTexts(QuantityRecord::Contact, l2, s2, label);
+            // A flat-band contact has no work function of its own to describe.
+            if (l2 == BP2_WORKFUNCTION && c.flatband) s2.clear();
+            break;
         }
         return;
     }
@@ -237,41 +226,28 @@ void MakeSeperateBatchParasStrings(std::string& s1, std::string& s2, std::string
             const InterfaceRecombinationParameters& d = f.ifdefect[l2 - BP2_IFDEFECT1];
             s2 = Fmt("%s<Defect %i", l2 - BP2_IFDEFECT1 + 1);
             switch (l3) {
-            case BP3_IF_SIGMA_N: s3 = "capt. cross sect. electrons[cm\xB2]"; break;
-            case BP3_IF_SIGMA_P: s3 = "capt. cross sect. holes[cm\xB2]"; break;
             case BP3_IF_ET: {
                 std::string ref;
                 InterfaceReference(d.energy.energyReference, ref, label);
                 s3 = std::string(PeakText(d.energy.distribution)) + ref;
                 break;
             }
-            case BP3_IF_NT_TOTAL: s3 = "total density [1/cm\xB2]", label = "total density [1/cm2]"; break;
             case BP3_IF_EKAR: s3 = WidthText(d.energy.distribution), label = "E_char[eV]"; break;
-            case BP3_IF_M_E: s3 = "Relative Mass of Electrons", label = "rel.mass elec."; break;
-            case BP3_IF_M_H: s3 = "Relative Mass of Holes", label = "rel.mass hole"; break;
             case BP3_IF_TUNNEL: s3 = "Tunneling to IF-traps ?", label = "tunnel to IF-traps?"; break;
-            case BP3_IF_NT_PEAK: s3 = "peak defect density [1/cm\xB2" "eV]", label = "peak density [1/cm\xB2" "eV]"; break;
-            default: break;
+            default: RowTexts(QuantityRecord::InterfaceDefect, l3, s3, label); break;
             }
             return;
         }
-        switch (l2) {
-        case BP2_MASS_E_IF: s2 = "Relative Mass of Electrons", label = "rel.mass elec."; break;
-        case BP2_MASS_H_IF: s2 = "Relative Mass of Holes", label = "rel.mass hole"; break;
-        case BP2_TUNNEL_IF: s2 = "Intra-band tunneling ?", label = "intraband tunnel?"; break;
-        default: break;
-        }
+        if (l2 == BP2_TUNNEL_IF) s2 = "Intra-band tunneling ?", label = "intraband tunnel?";
+        else RowTexts(QuantityRecord::Interface, l2, s2, label);
+        return;
+    }
+    // A quantity of the working point, or of the front of the cell, as its row names it.
+    if (RowTexts(QuantityRecord::WorkPoint, l1, s1, label)) {
+        if (l1 == BP1_TEMPERATURE || l1 == BP1_VOLTAGE) MakeBatchParaString4(s4, row, cell);
         return;
     }
     switch (l1) {
-    case BP1_RFRONT: s1 = label = "internal reflectance"; return;
-    case BP1_TEMPERATURE: s1 = label = "temperature [K]"; MakeBatchParaString4(s4, row, cell); return;
-    case BP1_VOLTAGE: s1 = label = "voltage [V]"; MakeBatchParaString4(s4, row, cell); return;
-    case BP1_FREQUENCY: s1 = label = "frequency [Hz]"; return;
-    case BP1_RS: s1 = label = "Rs [Ohm.cm2]"; return;
-    case BP1_TFRONT: s1 = label = "internal transmission"; return;
-    case BP1_RSH: s1 = label = "Rsh [Ohm.cm2]"; return;
-    case BP1_GSH: s1 = label = "Gsh [S/cm2]"; return;
     case BP1_INITIAL_WP: s1 = label = "initial workpoint file"; return;
     case BP1_ILLUMINATION:
         s1 = "illumination";

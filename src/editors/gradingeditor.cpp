@@ -63,108 +63,108 @@ struct GradedEntry {
 };
 
 const GradedEntry kQuantities[] = {
-    {0, 0, PANEL_LAYERDEF_COMPOSITIONLAW, 0, 0, 0, "composition y(x)", " ", false, 4, &gradedEdit.composition,
+    {QUANTITY_COMPOSITION, 0, PANEL_LAYERDEF_COMPOSITIONLAW, 0, 0, 0, "composition y(x)", " ", false, 4, &gradedEdit.composition,
      {"composition left: y(x=0)", "composition right: y(x=d)", "composition left: y(x=0)", "composition right: y(x=d)"},
      {}},
-    {30, 0, PANEL_LAYERDEF_ABSORPTIONLAW, 0, 0, 0, "absorption alpha", "1/cm", true, 1, nullptr,
+    {QUANTITY_ABSORPTION, 0, PANEL_LAYERDEF_ABSORPTIONLAW, 0, 0, 0, "absorption alpha", "1/cm", true, 1, nullptr,
      {"Cut-off lambda for pure A material y=0, [nm]", "Cut-off lambda for pure B material y=1, [nm]",
       "Cut-off lambda at left  side x=0, [nm]", "Cut-off lambda at right side x=d, [nm]"},
      {}},
-    {10, 0, 0, 0, 0, 0, "band gap Eg", "eV", false, 4,
+    {QUANTITY_EG, 0, 0, 0, 0, 0, "band gap Eg", "eV", false, 4,
      nullptr,
      {"Eg of pure A material: Eg(y=0), [eV]", "Eg of pure B material: Eg(y=1), [eV]", "Eg left:  Eg(x=0), [eV]",
       "Eg right: Eg(x=d), [eV]"},
      {}},
-    {11, 0, 0, 0, 0, 0, "electron affinity", "eV", false, 4,
+    {QUANTITY_CHI, 0, 0, 0, 0, 0, "electron affinity", "eV", false, 4,
      nullptr,
      {"Chi of pure A material: Chi(y=0), [eV]", "Chi of pure B material: Chi(y=1), [eV]",
       "Chi left:  Chi(x=0), [eV]", "Chi right: Chi(x=d), [eV]"},
      {}},
-    {12, 0, 0, 0, 0, 0, "epsilon", "-", false, 4,
+    {QUANTITY_EPS, 0, 0, 0, 0, 0, "epsilon", "-", false, 4,
      nullptr,
      {"epsilon of pure A material: epsilon(y=0)", "epsilon of pure B material: epsilon(y=1)",
       "epsilon left:  epsilon(x=0)", "epsilon right: epsilon(x=d)"},
      {}},
-    {13, 0, 0, 0, 0, 0, "eff density of states NC", "1/cm3", true,
+    {QUANTITY_NC, 0, 0, 0, 0, 0, "eff density of states NC", "1/cm3", true,
      3, nullptr,
      {"NC of pure A material: NC(y=0), [1/cm3]", "NC of pure B material: NC(y=1), [1/cm3]",
       "NC left:  NC(x=0), [1/cm3]", "NC right: NC(x=d), [1/cm3]"},
      {}},
-    {14, 0, 0, 0, 0, 0, "eff density of states NV", "1/cm3", true,
+    {QUANTITY_NV, 0, 0, 0, 0, 0, "eff density of states NV", "1/cm3", true,
      3, nullptr,
      {"NV of pure A material: NV(y=0), [1/cm3]", "NV of pure B material: NV(y=1), [1/cm3]",
       "NV left:  NV(x=0), [1/cm3]", "NV right: NV(x=d), [1/cm3]"},
      {}},
-    {15, 0, 0, 0, 0, 0, "thermal velocity vth_n", "cm/s",
+    {QUANTITY_VTH_N, 0, 0, 0, 0, 0, "thermal velocity vth_n", "cm/s",
      true, 3, nullptr,
      {"v_th_n of pure A material: v_th_n(y=0), [cm/s]", "v_th_n of pure B material: v_th_n(y=1), [cm/s]",
       "v_th_n left:  v_th_n(x=0), [cm/s]", "v_th_n right: v_th_n(x=d), [cm/s]"},
      {}},
-    {16, 0, 0, 0, 0, 0, "thermal velocity vth_p", "cm/s",
+    {QUANTITY_VTH_P, 0, 0, 0, 0, 0, "thermal velocity vth_p", "cm/s",
      true, 3, nullptr,
      {"v_th_p of pure A material: v_th_p(y=0), [cm/s]", "v_th_p of pure B material: v_th_p(y=1), [cm/s]",
       "v_th_p left:  v_th_p(x=0), [cm/s]", "v_th_p right: v_th_p(x=d), [cm/s]"},
      {}},
-    {17, 0, 0, 0, 0, 0, "electron mobility", "cm2/Vs", false,
+    {QUANTITY_MU_N, 0, 0, 0, 0, 0, "electron mobility", "cm2/Vs", false,
      4, nullptr,
      {"mu_n of pure A material: mu_n(y=0), [cm2/Vs]", "mu_n of pure B material: mu_n(y=1), [cm2/Vs]",
       "mu_n left:  mu_n(x=0), [cm2/Vs]", "mu_n right: mu_n(x=d), [cm2/Vs]"},
      {}},
-    {18, 0, 0, 0, 0, 0, "hole mobility", "cm2/Vs", false, 4,
+    {QUANTITY_MU_P, 0, 0, 0, 0, 0, "hole mobility", "cm2/Vs", false, 4,
      nullptr,
      {"mu_p of pure A material: mu_p(y=0), [cm2/Vs]", "mu_p of pure B material: mu_p(y=1), [cm2/Vs]",
       "mu_p left:  mu_p(x=0), [cm2/Vs]", "mu_p right: mu_p(x=d), [cm2/Vs]"},
      {}},
-    {25, 0, 0, 0, 0, 0, "relative electrons mass", "-", true, 3,
+    {QUANTITY_ME, 0, 0, 0, 0, 0, "relative electrons mass", "-", true, 3,
      nullptr,
      {"mass_n of pure A material: mass_n(y=0), [-]", "mass_n of pure B material: mass_n(y=1), [-]",
       "mass_n left:  mass_n(x=0), [-]", "mass_n right: mass_n(x=d), [-]"},
      {}},
-    {26, 0, 0, 0, 0, 0, "relative holes mass", "-", true, 3,
+    {QUANTITY_MH, 0, 0, 0, 0, 0, "relative holes mass", "-", true, 3,
      nullptr,
      {"mass_p of pure A material: mass_p(y=0), [-]", "mass_p of pure B material: mass_p(y=1), [-]",
       "mass_p left:  mass_p(x=0), [-]", "mass_p right: mass_p(x=d), [-]"},
      {}},
-    {22, 0, 0, 0, 0, 0,
+    {QUANTITY_KRAD, 0, 0, 0, 0, 0,
      "radiative recombination coefficient", "cm\xc2\xb3/s", true, 3, nullptr,
      {"K of pure A material: K(y=0), [cm\xc2\xb3/s]", "K of pure B material: K(y=1), [cm\xc2\xb3/s]",
       "K left:  K(x=0), [cm\xc2\xb3/s]", "K right: K(x=d), [cm\xc2\xb3/s]"},
      {}},
-    {23, 0, 0, 0, 0, 0,
+    {QUANTITY_CN_AUGER, 0, 0, 0, 0, 0,
      "Auger capture coefficient for electrons", "cm^6/s", true, 3, nullptr,
      {"c_n(Auger) of pure A material: c_n(y=0), [cm^6/s]", "c_n(Auger) of pure B material: c_n(y=1), [cm^6/s]",
       "c_n(Auger) left:  c_n(x=0), [cm^6/s]", "c_n(Auger) right: c_n(x=d), [cm^6/s]"},
      {}},
-    {24, 0, 0, 0, 0, 0,
+    {QUANTITY_CP_AUGER, 0, 0, 0, 0, 0,
      "Auger capture coefficient for holes", "cm^6/s", true, 3, nullptr,
      {"c_p(Auger) of pure A material: c_p(y=0), [cm^6/s]", "c_p(Auger) of pure B material: c_p(y=1), [cm^6/s]",
       "c_p(Auger) left:  c_p(x=0), [cm^6/s]", "c_p(Auger) right: c_p(x=d), [cm^6/s]"},
      {}},
-    {19, 0, 0, 0, 0, 0,
+    {QUANTITY_ND, 0, 0, 0, 0, 0,
      "shallow doping ND", "1/cm3", true, 3, nullptr,
      {"ND of pure A material: ND(y=0), [1/cm3]", "ND of pure B material: ND(y=1), [1/cm3]",
       "ND left:  ND(x=0), [1/cm3]", "ND right: ND(x=d), [1/cm3]"},
      {"ND at left  side of layer: ND(x=0), [1/cm3]", "ND at right side of layer: ND(x=d), [1/cm3]",
       "ND left:  ND(x=0), [1/cm3]", "ND right: ND(x=d), [1/cm3]"}},
-    {20, 0, 0, 0, 0, 0,
+    {QUANTITY_NA, 0, 0, 0, 0, 0,
      "shallow doping NA", "1/cm3", true, 3, nullptr,
      {"NA of pure A material: NA(y=0), [1/cm3]", "NA of pure B material: NA(y=1), [1/cm3]",
       "NA left:  NA(x=0), [1/cm3]", "NA right: NA(x=d), [1/cm3]"},
      {"NA at left  side of layer: NA(x=0), [1/cm3]", "NA at right side of layer: NA(x=d), [1/cm3]",
       "NA left:  NA(x=0), [1/cm3]", "NA right: NA(x=d), [1/cm3]"}},
-    {21, 1, PANEL_DEFECTDEF_DENSITYLAW, PANEL_DEFECTDEF_NTOTALA, PANEL_DEFECTDEF_NTOTALB, PANEL_DEFECTDEF_GRADEDON,
+    {QUANTITY_NT, 1, PANEL_DEFECTDEF_DENSITYLAW, PANEL_DEFECTDEF_NTOTALA, PANEL_DEFECTDEF_NTOTALB, PANEL_DEFECTDEF_GRADEDON,
      "defect density Nt", "1/cm3", true, 3, &gradedEdit.Nt,
      {"Nt(total) pure A material y=0, [1/cm3]", "Nt(total) pure B material y=1, [1/cm3]",
       "Nt(total) left  x=0, [1/cm3]", "Nt(total) right x=d, [1/cm3]"},
      {"Nt(total) left  x=0, [1/cm3]", "Nt(total) right x=d, [1/cm3]", "Nt(total) left  x=0, [1/cm3]",
       "Nt(total) right x=d, [1/cm3]"}},
-    {21, 2, PANEL_MULTILEVELDEF_DENSITYLAW, PANEL_MULTILEVELDEF_NTOTALA, PANEL_MULTILEVELDEF_NTOTALB,
+    {QUANTITY_NT, 2, PANEL_MULTILEVELDEF_DENSITYLAW, PANEL_MULTILEVELDEF_NTOTALA, PANEL_MULTILEVELDEF_NTOTALB,
      PANEL_MULTILEVELDEF_GRADEDON, "defect density Nt", "1/cm3", true, 3, &gradedEdit.Nt,
      {"Nt(total) pure A material y=0, [1/cm3]", "Nt(total) pure B material y=1, [1/cm3]",
       "Nt(total) left  x=0, [1/cm3]", "Nt(total) right x=d, [1/cm3]"},
      {"Nt(total) left  x=0, [1/cm3]", "Nt(total) right x=d, [1/cm3]", "Nt(total) left  x=0, [1/cm3]",
       "Nt(total) right x=d, [1/cm3]"}},
-    {21, 3, PANEL_METADEFECT_DENSITYLAW, PANEL_METADEFECT_NTOTALA, PANEL_METADEFECT_NTOTALB, PANEL_METADEFECT_GRADEDON,
+    {QUANTITY_NT, 3, PANEL_METADEFECT_DENSITYLAW, PANEL_METADEFECT_NTOTALA, PANEL_METADEFECT_NTOTALB, PANEL_METADEFECT_GRADEDON,
      "defect density Nt", "1/cm3", true, 3, &gradedEdit.Nt,
      {"Nt(total) pure A material y=0, [1/cm3]", "Nt(total) pure B material y=1, [1/cm3]",
       "Nt(total) left  x=0, [1/cm3]", "Nt(total) right x=d, [1/cm3]"},
@@ -242,10 +242,10 @@ void LabelGradingPanel(const GradingInfo& info, const std::string& layerName)
     const int gradedOn = info.profile.gradedOn;
     std::string title = Fmt("Layer \"%s\" : ", layerName.c_str());
     int editable = 0;
-    if (info.quantity == 0) {
+    if (info.quantity == QUANTITY_COMPOSITION) {
         title += "setting the grading of the composition y(x)";
         editable = 1;
-    } else if (info.quantity == 30) {
+    } else if (info.quantity == QUANTITY_ABSORPTION) {
         title += "setting the composition dependence of the absorption constant alpha(lambda, y)";
     } else if (gradedOn == 1) {
         title += Fmt("setting the property %s(x) as a function of position x", info.yname.c_str());
@@ -271,7 +271,7 @@ void LabelGradingPanel(const GradingInfo& info, const std::string& layerName)
         SetCtrlAttribute(g, c, CtrlAttr::Precision, q->precision);
     }
     const std::string hint = editable ? "Change value here !"
-                             : info.quantity == 30 ? "Change in Cell Panel (band gaps)!"
+                             : info.quantity == QUANTITY_ABSORPTION ? "Change in Cell Panel (band gaps)!"
                                                    : "Change in Cell Panel !";
     for (int c : {PANEL_GRADING_HINTA, PANEL_GRADING_HINTB}) {
         SetCtrlVal(g, c, hint);
@@ -349,7 +349,7 @@ std::string GradingDomainError(const Profile& p)
         if (!std::isfinite(v)) return "A value of the grading is not a number.";
     const bool density = p.quantity == QUANTITY_ND || p.quantity == QUANTITY_NA || p.quantity == QUANTITY_NT;
     if (p.law != 12 && density && (a < 0.0 || b < 0.0)) return "A density cannot be negative.";
-    if (p.quantity == 0 && p.law != 12 && (a < 0.0 || a > 1.0 || b < 0.0 || b > 1.0))
+    if (p.quantity == QUANTITY_COMPOSITION && p.law != 12 && (a < 0.0 || a > 1.0 || b < 0.0 || b > 1.0))
         return "The composition y must lie between 0 and 1.";
     switch (p.law) {
     case 3:
@@ -403,7 +403,7 @@ GradingInfo IdentifyGradedVariable(int panel, int control, LayerParameters& laye
     info.yname = q->yname;
     info.yunit = q->yunit;
     const double d = ShownThickness();
-    if (q->id == 0) {
+    if (q->id == QUANTITY_COMPOSITION) {
         info.profile = layer.composition;
         info.profile.quantity = 0;
         gradingSession.gradingtype = 0;
@@ -416,7 +416,7 @@ GradingInfo IdentifyGradedVariable(int panel, int control, LayerParameters& laye
         if (info.profile.law == 11) info.profile.left = info.profile.right = 0.5 * (info.profile.left + info.profile.right);
         info.profile.gradedOn = 1;
         gradedEdit.composition = info.profile;
-    } else if (q->id == 30) {
+    } else if (q->id == QUANTITY_ABSORPTION) {
         gradingSession.gradingtype = 1;
         info.xname = "lambda";
         info.xunit = "nm";
@@ -451,12 +451,12 @@ GradingInfo IdentifyGradedVariable(int panel, int control, LayerParameters& laye
             if (info.profile.gradedOn == 1) {
                 info.profile.left = CtrlReal(source, q->fieldA);
                 info.profile.right = CtrlReal(source, q->fieldB);
-                if (q->id != 21 || q->panel == 1) info.allowedlaws[6] = 0;
+                if (q->id != QUANTITY_NT || q->panel == 1) info.allowedlaws[6] = 0;
             } else if (info.profile.gradedOn == 0 || q->panel != 1) {
                 info.profile.valueA = CtrlReal(source, q->fieldA);
                 info.profile.valueB = CtrlReal(source, q->fieldB);
             }
-            if (q->id == 21) {
+            if (q->id == QUANTITY_NT) {
                 if (q->panel == 3) {
                     gradedEdit.energy.distribution = 0;
                 } else {
@@ -476,7 +476,7 @@ GradingInfo IdentifyGradedVariable(int panel, int control, LayerParameters& laye
         if (q->buffer) *q->buffer = info.profile;
     }
     gradingSession.editgradedon = info.profile.gradedOn;
-    if (q->id != 0 && q->id != 30) {
+    if (q->id != QUANTITY_COMPOSITION && q->id != QUANTITY_ABSORPTION) {
         if (info.profile.gradedOn == 1) {
             info.xname = "position in layer: x";
             info.xunit = "\xc2\xb5m";
@@ -490,7 +490,7 @@ GradingInfo IdentifyGradedVariable(int panel, int control, LayerParameters& laye
         }
     }
     info.layerindex = layer.layernumber;
-    if (q->id == 21) {
+    if (q->id == QUANTITY_NT) {
         // The indices come from the edit buffers, not from a heading that may show another level.
         if (q->panel == 3) {
             info.metaindex = std::clamp(OpenMetaTransition(), 0, MAX_METASTABLE - 1);
@@ -515,7 +515,7 @@ void PrepareGradingPanel(GradingInfo& info, LayerParameters& layer)
     const int law = info.profile.law, gradedOn = info.profile.gradedOn;
     Profile& p = info.profile;
     ClearListCtrl(g, PANEL_GRADING_LAW);
-    const bool composition = info.quantity == 0;
+    const bool composition = info.quantity == QUANTITY_COMPOSITION;
     const auto add = [&](const char* text, int value, bool when) {
         if (when) InsertListItem(g, PANEL_GRADING_LAW, -1, text, value);
     };
@@ -548,12 +548,12 @@ void PrepareGradingPanel(GradingInfo& info, LayerParameters& layer)
     InstallCtrlCallback(g, PANEL_GRADING_CLEARPREVIOUS, ClearPreviousGradingPlots, data);
     SetAxisScalingMode(g, PANEL_GRADING_GRADINGGRAPH, Axis::X, VAL_MANUAL, info.xmin, info.xmax);
     SetAxisScalingMode(g, PANEL_GRADING_GRADINGGRAPH, Axis::Y, VAL_AUTOSCALE, 0.0, 0.0);
-    const int hints = composition ? 0 : (gradedOn == 1 || info.quantity == 21) ? 0 : 1;
-    if (info.quantity != 30) {
+    const int hints = composition ? 0 : (gradedOn == 1 || info.quantity == QUANTITY_NT) ? 0 : 1;
+    if (info.quantity != QUANTITY_ABSORPTION) {
         SetCtrlAttribute(g, PANEL_GRADING_HINTA, CtrlAttr::Visible, hints);
         SetCtrlAttribute(g, PANEL_GRADING_HINTB, CtrlAttr::Visible, hints);
     }
-    SetCtrlAttribute(g, PANEL_GRADING_ALPHAOVERVIEW, CtrlAttr::Visible, info.quantity == 30 ? 1 : 0);
+    SetCtrlAttribute(g, PANEL_GRADING_ALPHAOVERVIEW, CtrlAttr::Visible, info.quantity == QUANTITY_ABSORPTION ? 1 : 0);
     if (law == 12) {
         SetCtrlAttribute(g, PANEL_GRADING_HINTA, CtrlAttr::Visible, 0);
         SetCtrlAttribute(g, PANEL_GRADING_HINTB, CtrlAttr::Visible, 0);
@@ -575,14 +575,14 @@ void PrepareGradingPanel(GradingInfo& info, LayerParameters& layer)
         SetCtrlVal(g, PANEL_GRADING_VALUEA, p.left);
         SetCtrlVal(g, PANEL_GRADING_VALUEB, p.right);
     } else {
-        if (info.quantity == 30) {
+        if (info.quantity == QUANTITY_ABSORPTION) {
             const double EgA = CtrlReal(L(), PANEL_LAYERDEF_EGA), EgB = CtrlReal(L(), PANEL_LAYERDEF_EGB);
             if (EgA > 0.0) p.valueA = kHcOverQ / EgA;
             if (EgB > 0.0) p.valueB = kHcOverQ / EgB;
         }
         SetCtrlVal(g, PANEL_GRADING_VALUEA, gradingSession.editgradedon == 1 ? p.left : p.valueA);
         SetCtrlVal(g, PANEL_GRADING_VALUEB, gradingSession.editgradedon == 1 ? p.right : p.valueB);
-        if (info.quantity == 21) {
+        if (info.quantity == QUANTITY_NT) {
             SetCtrlVal(g, PANEL_GRADING_PEAKLEFT, p.left * gradedEdit.energy.peakToTotal);
             SetCtrlVal(g, PANEL_GRADING_PEAKRIGHT, p.right * gradedEdit.energy.peakToTotal);
         }
@@ -601,7 +601,7 @@ void PrepareGradingPanel(GradingInfo& info, LayerParameters& layer)
     SetCtrlVal(g, PANEL_GRADING_LOGY, log ? 1 : 0);
     std::string text;
     bool peaks = false;
-    if (info.quantity == 21) {
+    if (info.quantity == QUANTITY_NT) {
         const EnergyType& e = gradedEdit.energy;
         const char* ref = ReferenceName(e.energyReference);
         const double Et = e.Et, W = e.Ekar;
@@ -638,10 +638,10 @@ void PrepareGradingPanel(GradingInfo& info, LayerParameters& layer)
         SetCtrlAttribute(g, c, CtrlAttr::Visible, peaks ? 1 : 0);
     SetCtrlVal(g, PANEL_GRADING_EDISTRIBUTION, text);
     SetCtrlAttribute(g, PANEL_GRADING_EDISTRIBUTION, CtrlAttr::LabelText, text);
-    SetCtrlAttribute(g, PANEL_GRADING_EDISTRIBUTION, CtrlAttr::Visible, info.quantity == 21 ? 1 : 0);
+    SetCtrlAttribute(g, PANEL_GRADING_EDISTRIBUTION, CtrlAttr::Visible, info.quantity == QUANTITY_NT ? 1 : 0);
     if (p.law == 12) {
         Profile* source = nullptr;
-        if (info.quantity == 21) {
+        if (info.quantity == QUANTITY_NT) {
             if (info.defectindex >= 0 && info.defectindex < 100 && info.metaindex < 0)
                 source = &layer.srh[std::clamp(info.defectindex, 0, MAX_BULK_DEFECTS - 1)][0].Nt;
             else if (info.metaindex >= 0 && info.defectindex >= 100)
@@ -656,7 +656,7 @@ void PrepareGradingPanel(GradingInfo& info, LayerParameters& layer)
             source->gradedOn = gradedOn;
             if ((info.quantity >= 10 && info.quantity <= 20) || (info.quantity >= 22 && info.quantity <= 26))
                 RecalculateLeftRightValues(layer, info.quantity);
-            else if (info.quantity == 21)
+            else if (info.quantity == QUANTITY_NT)
                 RecalculateLeftRightNtValue(*source, layer);
             p = *source;
             p.law = law;
@@ -664,9 +664,9 @@ void PrepareGradingPanel(GradingInfo& info, LayerParameters& layer)
         }
     }
     SetCtrlVal(g, PANEL_GRADING_LAYERINDEX, info.layerindex);
-    SetCtrlVal(g, PANEL_GRADING_QUANTITY, info.quantity == 30 ? -1 : info.quantity);
-    SetCtrlVal(g, PANEL_GRADING_DEFECTINDEX, info.quantity == 21 ? info.defectindex : -1);
-    SetCtrlVal(g, PANEL_GRADING_LEVELINDEX, info.quantity == 21 ? info.metaindex : -1);
+    SetCtrlVal(g, PANEL_GRADING_QUANTITY, info.quantity == QUANTITY_ABSORPTION ? -1 : info.quantity);
+    SetCtrlVal(g, PANEL_GRADING_DEFECTINDEX, info.quantity == QUANTITY_NT ? info.defectindex : -1);
+    SetCtrlVal(g, PANEL_GRADING_LEVELINDEX, info.quantity == QUANTITY_NT ? info.metaindex : -1);
     SetInterpolationLaw(g, PANEL_GRADING_LAW, EVENT_COMMIT, data, 0, 0);
 }
 
@@ -788,12 +788,12 @@ void GetProfileFromLayer(Profile& out, const LayerParameters* layer, int quantit
 {
     if (!layer) return;
     LayerParameters& l = const_cast<LayerParameters&>(*layer);
-    if (quantity == 21) {
+    if (quantity == QUANTITY_NT) {
         if (defect >= 0 && defect < 100 && level < 0) out = l.srh[std::min(defect, MAX_BULK_DEFECTS - 1)][0].Nt;
         else if (defect >= 100 && level >= 0) out = l.metadefect[std::min(level, MAX_METASTABLE - 1)].Ntotal;
         return;
     }
-    if (quantity == 30) {
+    if (quantity == QUANTITY_ABSORPTION) {
         out = l.material.absorption.profile;
         return;
     }
@@ -1104,7 +1104,7 @@ void WriteGradingInfoToMaterial(GradingInfo& info, LayerParameters& layer)
     };
     const int l = L();
     switch (info.quantity) {
-    case 0:
+    case QUANTITY_COMPOSITION:
         copy(layer.composition);
         layer.compositionMode = p.law == 0 ? 0 : p.law == 10 ? 20 : p.law == 11 ? 21 : 1;
         layer.material.compositionMode = layer.compositionMode;
@@ -1114,35 +1114,7 @@ void WriteGradingInfoToMaterial(GradingInfo& info, LayerParameters& layer)
             SetCtrlVal(l, PANEL_LAYERDEF_COMPOSITIONRIGHT, p.right);
         }
         break;
-    case 10:
-        copy(layer.material.Eg);
-        if (p.valueA > 0.0) layer.material.absorption.profile.valueA = kHcOverQ / p.valueA;
-        if (p.valueB > 0.0) layer.material.absorption.profile.valueB = kHcOverQ / p.valueB;
-        if (l > 0) SetCtrlVal(l, PANEL_LAYERDEF_EGLAW, p.law);
-        break;
-    case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 22: case 23: case 24: case 25:
-    case 26: {
-        copy(*LayerProfile(layer, info.quantity));
-        const std::optional<GradedEntry> q = QuantityOfId(info.quantity);
-        if (l > 0 && q) SetCtrlVal(l, q->ring, p.law);
-        break;
-    }
-    case 19:
-    case 20: {
-        copy(info.quantity == 19 ? layer.material.Nd : layer.material.Na);
-        const std::optional<GradedEntry> q = QuantityOfId(info.quantity);
-        if (l > 0 && q) {
-            double a = 0.0, b = 0.0;
-            pair(&a, &b);
-            SetCtrlVal(l, q->ring, p.law);
-            SetCtrlVal(l, q->fieldA, a);
-            SetCtrlVal(l, q->fieldB, b);
-            SetCtrlAttribute(l, q->fieldA, CtrlAttr::Dimmed, p.law == 12 ? 1 : 0);
-            SetCtrlAttribute(l, q->fieldB, CtrlAttr::Dimmed, p.law == 12 ? 1 : 0);
-        }
-        break;
-    }
-    case 21: {
+    case QUANTITY_NT: {
         copy(gradedEdit.Nt);
         double a = 0.0, b = 0.0;
         pair(&a, &b);
@@ -1163,12 +1135,35 @@ void WriteGradingInfoToMaterial(GradingInfo& info, LayerParameters& layer)
         }
         break;
     }
-    case 30:
+    case QUANTITY_ABSORPTION:
         copy(layer.material.absorption.profile);
         layer.material.absorption.profile.quantity = QUANTITY_ABSORPTION;
         if (l > 0) SetCtrlVal(l, PANEL_LAYERDEF_ABSORPTIONLAW, p.law);
         break;
-    default: break;
+    default: {
+        // A graded material quantity of the layer panel, found by its row.
+        const DeviceQuantity* row = QuantityOfProfile(info.quantity);
+        if (row == nullptr || row->profile == nullptr) break;
+        copy(layer.material.*(row->profile));
+        // The absorption edge follows the band gap.
+        if (info.quantity == QUANTITY_EG) {
+            if (p.valueA > 0.0) layer.material.absorption.profile.valueA = kHcOverQ / p.valueA;
+            if (p.valueB > 0.0) layer.material.absorption.profile.valueB = kHcOverQ / p.valueB;
+        }
+        const DeviceQuantity::LayerEditorControls& c = row->layerEditor;
+        if (l <= 0 || c.law == 0) break;
+        SetCtrlVal(l, c.law, p.law);
+        // A quantity that may be graded on position shows the values of its profile.
+        if (c.mode != 0) {
+            double a = 0.0, b = 0.0;
+            pair(&a, &b);
+            SetCtrlVal(l, c.pureA, a);
+            SetCtrlVal(l, c.pureB, b);
+            SetCtrlAttribute(l, c.pureA, CtrlAttr::Dimmed, p.law == 12 ? 1 : 0);
+            SetCtrlAttribute(l, c.pureB, CtrlAttr::Dimmed, p.law == 12 ? 1 : 0);
+        }
+        break;
+    }
     }
 }
 
@@ -1255,10 +1250,10 @@ int SetGradingParameters(int panel, int control, int event, void* data, int, int
     if (!q) return 0;
     const Profile old = current_layer.composition;
     if (WarnForImplicitChanges(info, old, current_layer) == 0) SetCtrlVal(panel, control, info.profile.law);
-    if (info.quantity == 0) layer.composition.law = info.profile.law;
-    const bool density = info.quantity == 21;
+    if (info.quantity == QUANTITY_COMPOSITION) layer.composition.law = info.profile.law;
+    const bool density = info.quantity == QUANTITY_NT;
     bool stored = true;
-    if (info.quantity == 0 && (info.profile.law == 0 || info.profile.law == 10)) {
+    if (info.quantity == QUANTITY_COMPOSITION && (info.profile.law == 0 || info.profile.law == 10)) {
         const double v = info.profile.law == 0 ? 0.0 : 1.0;
         info.profile.valueA = info.profile.valueB = info.profile.left = info.profile.right = v;
     } else {
@@ -1271,7 +1266,7 @@ int SetGradingParameters(int panel, int control, int event, void* data, int, int
             info = density ? gradingSession.Nt : gradingSession.parameter;
             GradingInfo read = info;
             ReadPanelInto(read);
-            if (read.quantity == 0 && read.profile.law == 11) read.profile.right = read.profile.left;
+            if (read.quantity == QUANTITY_COMPOSITION && read.profile.law == 11) read.profile.right = read.profile.left;
             const std::string refused = GradingDomainError(read.profile);
             if (refused.empty()) {
                 info = read;
@@ -1288,7 +1283,7 @@ int SetGradingParameters(int panel, int control, int event, void* data, int, int
         if (density) UnAssignActiveNtPanel(info.layerindex, info.defectindex);
         else UnAssignActiveParameterPanel(info.layerindex, info.quantity);
         if (stored && WarnForImplicitChanges(info, old, current_layer) == 0) SetCtrlVal(panel, control, info.profile.law);
-        if (info.quantity == 0) current_layer.composition.law = info.profile.law;
+        if (info.quantity == QUANTITY_COMPOSITION) current_layer.composition.law = info.profile.law;
     }
     if (stored) {
         SetProfileScaleParameters(info.profile);
@@ -1300,9 +1295,9 @@ int SetGradingParameters(int panel, int control, int event, void* data, int, int
             else
                 for (auto& level : editBuffers.current_defect) level.Nt = gradedEdit.Nt;
         }
-        if (info.quantity == 0) SetVisibilityGradingControls(info.profile.law);
-        if (info.quantity == 19) gradedEdit.Nd = info.profile;
-        if (info.quantity == 20) gradedEdit.Na = info.profile;
+        if (info.quantity == QUANTITY_COMPOSITION) SetVisibilityGradingControls(info.profile.law);
+        if (info.quantity == QUANTITY_ND) gradedEdit.Nd = info.profile;
+        if (info.quantity == QUANTITY_NA) gradedEdit.Na = info.profile;
     } else {
         SetCtrlVal(panel, control, density ? gradedEdit.Nt.law : LayerProfile(current_layer, info.quantity)
                                                                          ? LayerProfile(current_layer, info.quantity)->law
@@ -1318,18 +1313,18 @@ int SetGradingParameters(int panel, int control, int event, void* data, int, int
         const int defect = std::clamp(editBuffers.current_defect[0].defectnumber, 0, MAX_BULK_DEFECTS - 1);
         editBuffers.current_defects[static_cast<std::size_t>(defect)] = editBuffers.current_defect;
     }
-    if (info.quantity == 0 && stored) {
+    if (info.quantity == QUANTITY_COMPOSITION && stored) {
         ImplicitChangesOfPureComposition(current_layer, info.profile.law);
         PossibleDopingGradingModes(info.profile.law);
         current_layers[li] = current_layer;
     }
     editorSession.activeinputpanelhandle = SetActiveInputPanel(0, 0);
-    if (info.quantity == 0) {
+    if (info.quantity == QUANTITY_COMPOSITION) {
         SetVisibilityGradingControls(current_layer.composition.law);
         SetDopingGradingMode(L(), PANEL_LAYERDEF_NAGRADEDON, EVENT_COMMIT, nullptr, 0, 0);
         SetDopingGradingMode(L(), PANEL_LAYERDEF_NDGRADEDON, EVENT_COMMIT, nullptr, 0, 0);
         SetDimmingABControls(L(), PANEL_LAYERDEF_COMPOSITIONLEFT, PANEL_LAYERDEF_COMPOSITIONRIGHT, info.profile);
-    } else if (!density && info.quantity != 30 && q->fieldA > 0) {
+    } else if (!density && info.quantity != QUANTITY_ABSORPTION && q->fieldA > 0) {
         SetDimmingABControls(L(), q->fieldA, q->fieldB, info.profile);
     }
     return 0;
@@ -1411,7 +1406,7 @@ void GetParameterPanel(GradingInfo& info, int slot)
     if (gradingSession.lastparameter >= 0 && gradingSession.lastparameter != slot)
         SavePanelState(G(), ParameterStateFile(), gradingSession.lastparameter);
     // The panel is laid out again for this quantity, then shows what it showed when left.
-    gradingSession.gradingtype = info.quantity == 0 ? 0 : 1;
+    gradingSession.gradingtype = info.quantity == QUANTITY_COMPOSITION ? 0 : 1;
     gradingSession.editgradedon = info.profile.gradedOn;
     LabelGradingPanel(info, current_layer.name);
     GradingInfo shown = info;

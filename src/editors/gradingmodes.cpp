@@ -552,7 +552,7 @@ int AllowUniform(int panel, int control, int event, void*, int, int)
 
 int WarnForImplicitChanges(GradingInfo& info, const Profile& old, LayerParameters& layer)
 {
-    if (info.quantity != 0) return 0;
+    if (info.quantity != QUANTITY_COMPOSITION) return 0;
     const bool pure = info.profile.law == 0 || info.profile.law == 10;
     bool graded = layer.material.Na.gradedOn == 0 || layer.material.Nd.gradedOn == 0;
     const int n = std::clamp(layer.srhteller, 0, MAX_BULK_DEFECTS);

@@ -137,10 +137,11 @@ void MakeLayerUniform(LayerParameters& layer)
         return;
     }
     MaterialParameters& m = layer.material;
-    for (Profile* p : {&m.v_th_n, &m.v_th_p, &m.Nc, &m.Nv, &m.mu_n, &m.mu_p, &m.m_e, &m.m_h, &m.Eg, &m.K_rad,
-                       &m.c_n_auger, &m.c_p_auger, &m.chi, &m.Na, &m.Nd}) {
-        if (p->gradedOn != 1) {
-            MakeUniform(*p, which);
+    for (const DeviceQuantity& q : DeviceQuantities()) {
+        if (q.profile == nullptr || &q == &Quantity(QuantityRow::eps)) continue;
+        Profile& p = m.*(q.profile);
+        if (p.gradedOn != 1) {
+            MakeUniform(p, which);
         }
     }
     for (int d = 0; d < DefectsInUse(layer); ++d) {

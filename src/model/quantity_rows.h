@@ -155,22 +155,27 @@ QUANTITY_ROW(B_pureB,
 
 // A surface recombination velocity of 0 makes a contact blocking for that carrier.
 QUANTITY_ROW(contact_Sn,
-    Written(Contact("Sn", "Sn", "cm/s", FACTOR_VELOCITY, NN, &ContactParameters::Sn, BP2_SN, "sn"),
-            kSurfaceVelocityLine))
+    Batch(Written(Contact("Sn", "Sn", "cm/s", FACTOR_VELOCITY, NN, &ContactParameters::Sn, BP2_SN, "sn"),
+            kSurfaceVelocityLine),
+          "Surf. Rec. Vel. Electrons[cm/s]", "Surf. Rec. Vel. Electrons[cm/s]", "surf.rec.vel.elec.[cm/s]"))
 QUANTITY_ROW(contact_Sp,
-    Written(Contact("Sp", "Sp", "cm/s", FACTOR_VELOCITY, NN, &ContactParameters::Sp, BP2_SP, "sp"),
-            kSurfaceVelocityLine))
+    Batch(Written(Contact("Sp", "Sp", "cm/s", FACTOR_VELOCITY, NN, &ContactParameters::Sp, BP2_SP, "sp"),
+            kSurfaceVelocityLine),
+          "Surf. Rec. Vel. Holes[cm/s]", "Surf. Rec. Vel. Holes[cm/s]", "surf.rec.vel.hole[cm/s]"))
 QUANTITY_ROW(contact_Fi_m,
-    Written(Contact("Fi_m", "Fi_m", "eV", 1.0, ANY, &ContactParameters::Fi_m, BP2_WORKFUNCTION, "work"),
-            kWorkFunctionLine))
+    Batch(Written(Contact("Fi_m", "Fi_m", "eV", 1.0, ANY, &ContactParameters::Fi_m, BP2_WORKFUNCTION, "work"),
+            kWorkFunctionLine),
+          "Metal work function[eV]", "Metal work function[eV]", "work function[eV]"))
 QUANTITY_ROW(contact_m_e,
-    Written(Contact("m_e", "Relative electron mass", "", 1.0, POS, &ContactParameters::relativeElectronMass,
+    Batch(Written(Contact("m_e", "Relative electron mass", "", 1.0, POS, &ContactParameters::relativeElectronMass,
                     BP2_MASS_E_CONTACT, "tunneling.me"),
-            kContactMassLine))
+            kContactMassLine),
+          "Relative Mass of Electrons", "Relative Mass of Electrons", "rel.mass elec."))
 QUANTITY_ROW(contact_m_h,
-    Written(Contact("m_h", "Relative hole mass", "", 1.0, POS, &ContactParameters::relativeHoleMass,
+    Batch(Written(Contact("m_h", "Relative hole mass", "", 1.0, POS, &ContactParameters::relativeHoleMass,
                     BP2_MASS_H_CONTACT, "tunneling.mh"),
-            kContactMassLine))
+            kContactMassLine),
+          "Relative Mass of Holes", "Relative Mass of Holes", "rel.mass hole"))
 // The wavelength-independent transmission or reflection of a contact's optical filter, a
 // fraction; the batch may give its complement instead.
 QUANTITY_ROW(contact_filter,
@@ -183,14 +188,17 @@ QUANTITY_ROW(contact_filter_complement,
 // Capture cross sections may be 0 one at a time (a level that captures one carrier only);
 // the readers and set refuse a level left without any capture on their own.
 PROFILE_ROW(defect_Nt, NT, 21, NO_SHORT,
-    Written(TotalDensity(), kDefectDensityLine))
+    Batch(Written(TotalDensity(), kDefectDensityLine),
+          "total defect density [1/cm\xB3]", "total defect density [1/cm\xB3]", "Nt (total) [1/cm3]"))
 QUANTITY_ROW(defect_sigma_n,
-    Written(Level("sigma_n", "sigma_n", "cm2", FACTOR_CROSS_SECTION, NN, &B::sigma_n, BP3_SIGMA_N,
+    Batch(Written(Level("sigma_n", "sigma_n", "cm2", FACTOR_CROSS_SECTION, NN, &B::sigma_n, BP3_SIGMA_N,
                   "capture.electron"),
-            kCrossSectionLine))
+            kCrossSectionLine),
+          "capt. cross sect. electrons[cm\xB2]", "capt. cross sect. electrons[cm\xB2]", "elec. cross sect.[cm2]"))
 QUANTITY_ROW(defect_sigma_p,
-    Written(Level("sigma_p", "sigma_p", "cm2", FACTOR_CROSS_SECTION, NN, &B::sigma_p, BP3_SIGMA_P, "capture.hole"),
-            kCrossSectionLine))
+    Batch(Written(Level("sigma_p", "sigma_p", "cm2", FACTOR_CROSS_SECTION, NN, &B::sigma_p, BP3_SIGMA_P, "capture.hole"),
+            kCrossSectionLine),
+          "capt. cross sect. holes[cm\xB2]", "capt. cross sect. holes[cm\xB2]", "hole cross sect.[cm2]"))
 // The energy of a level from its reference, and the width of a distribution (its peak
 // density is the total over this width, so a distribution's width must be more than 0; a
 // single level has none and takes 0).
@@ -215,44 +223,53 @@ QUANTITY_ROW(defect_Lkar,
 // / (n m*/m0) sqrt(Eth) (hv - Eth)^(3/2) / hv^3 up to the largest photon energy Emax: the
 // refractive index, the mass ratio and Emax are divided by, the field ratio is squared.
 QUANTITY_ROW(defect_optical_n_electrons,
-    Written(OpticalCapture("n (electrons)", "optical capture of electrons, n", "", POS, &B::optCaptElectrons,
+    Batch(Written(OpticalCapture("n (electrons)", "optical capture of electrons, n", "", POS, &B::optCaptElectrons,
                            &OpticalCaptureProperties::n, BP3_OPT_N_E),
-            kOpticalCaptureLine))
+            kOpticalCaptureLine),
+          "n (opt. capt. of el.)", "n (opt. capt. of el.)", "n (elec--IPV)"))
 QUANTITY_ROW(defect_optical_mass_electrons,
-    Written(OpticalCapture("m*/m0 (electrons)", "optical capture of electrons, m*/m0", "", POS, &B::optCaptElectrons,
+    Batch(Written(OpticalCapture("m*/m0 (electrons)", "optical capture of electrons, m*/m0", "", POS, &B::optCaptElectrons,
                            &OpticalCaptureProperties::mRatio, BP3_OPT_M_E),
-            kOpticalCaptureLine))
+            kOpticalCaptureLine),
+          "eff. mass of el. (opt. capt. of el.) (rel.)", "eff. mass of el. (opt. capt. of el.) (rel.)", "eff. mass elec.(IPV)"))
 QUANTITY_ROW(defect_optical_field_electrons,
-    Written(OpticalCapture("Eeff/E0 (electrons)", "optical capture of electrons, Eeff/E0", "", NN,
+    Batch(Written(OpticalCapture("Eeff/E0 (electrons)", "optical capture of electrons, Eeff/E0", "", NN,
                            &B::optCaptElectrons, &OpticalCaptureProperties::EeffRatio, BP3_OPT_FIELD_E),
-            kOpticalCaptureLine))
+            kOpticalCaptureLine),
+          "eff. field ratio (opt. capt. of el.)", "eff. field ratio (opt. capt. of el.)", "eff. field ratio elec.(IPV)"))
 QUANTITY_ROW(defect_optical_Emax_electrons,
-    Written(OpticalCapture("Emax (electrons)", "optical capture of electrons, Emax (eV)", "eV", POS,
+    Batch(Written(OpticalCapture("Emax (electrons)", "optical capture of electrons, Emax (eV)", "eV", POS,
                            &B::optCaptElectrons, &OpticalCaptureProperties::Emax, BP3_OPT_CUTOFF_E),
-            kOpticalCaptureLine))
+            kOpticalCaptureLine),
+          "cut off energy (opt. capt. of el.)[eV]", "cut off energy (opt. capt. of el.)[eV]", "cut off elec(IPV)[eV]"))
 QUANTITY_ROW(defect_optical_n_holes,
-    Written(OpticalCapture("n (holes)", "optical capture of holes, n", "", POS, &B::optCaptHoles,
+    Batch(Written(OpticalCapture("n (holes)", "optical capture of holes, n", "", POS, &B::optCaptHoles,
                            &OpticalCaptureProperties::n, BP3_OPT_N_H),
-            kOpticalCaptureLine))
+            kOpticalCaptureLine),
+          "n (opt. capt. of hol.)", "n (opt. capt. of hol.)", "n (hole--IPV)"))
 QUANTITY_ROW(defect_optical_mass_holes,
-    Written(OpticalCapture("m*/m0 (holes)", "optical capture of holes, m*/m0", "", POS, &B::optCaptHoles,
+    Batch(Written(OpticalCapture("m*/m0 (holes)", "optical capture of holes, m*/m0", "", POS, &B::optCaptHoles,
                            &OpticalCaptureProperties::mRatio, BP3_OPT_M_H),
-            kOpticalCaptureLine))
+            kOpticalCaptureLine),
+          "eff. mass of hol. (opt. capt. of hol.) (rel.)", "eff. mass of hol. (opt. capt. of hol.) (rel.)", "eff. mass hole(IPV)"))
 QUANTITY_ROW(defect_optical_field_holes,
-    Written(OpticalCapture("Eeff/E0 (holes)", "optical capture of holes, Eeff/E0", "", NN, &B::optCaptHoles,
+    Batch(Written(OpticalCapture("Eeff/E0 (holes)", "optical capture of holes, Eeff/E0", "", NN, &B::optCaptHoles,
                            &OpticalCaptureProperties::EeffRatio, BP3_OPT_FIELD_H),
-            kOpticalCaptureLine))
+            kOpticalCaptureLine),
+          "eff. field ratio (opt. capt. of hol.)", "eff. field ratio (opt. capt. of hol.)", "eff. field ratio hole(IPV)"))
 QUANTITY_ROW(defect_optical_Emax_holes,
-    Written(OpticalCapture("Emax (holes)", "optical capture of holes, Emax (eV)", "eV", POS, &B::optCaptHoles,
+    Batch(Written(OpticalCapture("Emax (holes)", "optical capture of holes, Emax (eV)", "eV", POS, &B::optCaptHoles,
                            &OpticalCaptureProperties::Emax, BP3_OPT_CUTOFF_H),
-            kOpticalCaptureLine))
+            kOpticalCaptureLine),
+          "cut off energy (opt. capt. of hol.)[eV]", "cut off energy (opt. capt. of hol.)[eV]", "cut off hole(IPV)[eV]"))
 QUANTITY_ROW(defect_Nleft,
     Written(Level("Nleft", "Nleft", "/cm3", FACTOR_DENSITY, NN, &B::Nleft), kOlderDensityLine))
 QUANTITY_ROW(defect_Nright,
     Written(Level("Nright", "Nright", "/cm3", FACTOR_DENSITY, NN, &B::Nright), kOlderDensityLine))
 
 QUANTITY_ROW(meta_Ntotal,
-    Written(TransitionDensity(), kTransitionDensityLine))
+    Batch(Written(TransitionDensity(), kTransitionDensityLine),
+          "total metastable defect density [1/cm\xB3]", "total metastable defect density [1/cm\xB3]", "meta defect density[1/cm3]"))
 QUANTITY_ROW(meta_sigma_acc_n,
     Written(Transition("sigma_acc_n", "sigma_acc_n", "cm2", FACTOR_CROSS_SECTION, NN, &T::sigma_acc_n),
             kCrossSectionLine))
@@ -267,15 +284,20 @@ QUANTITY_ROW(meta_sigma_don_p,
             kCrossSectionLine))
 // The activation energies of the transition's processes and the attempt frequency.
 QUANTITY_ROW(meta_E_EE,
-    Written(Transition("E_EE", "Eact_EE", "eV", 1.0, ANY, &T::Eact_EE, BP3_META_E_EE, "E_EE"), kActivationEnergyLine))
+    Batch(Written(Transition("E_EE", "Eact_EE", "eV", 1.0, ANY, &T::Eact_EE, BP3_META_E_EE, "E_EE"), kActivationEnergyLine),
+          "E (EE) [eV]", "E (EE) [eV]", "E (EE) [eV]"))
 QUANTITY_ROW(meta_E_HC,
-    Written(Transition("E_HC", "Eact_HC", "eV", 1.0, ANY, &T::Eact_HC, BP3_META_E_HC, "E_HC"), kActivationEnergyLine))
+    Batch(Written(Transition("E_HC", "Eact_HC", "eV", 1.0, ANY, &T::Eact_HC, BP3_META_E_HC, "E_HC"), kActivationEnergyLine),
+          "E (HC) [eV]", "E (HC) [eV]", "E (HC) [eV]"))
 QUANTITY_ROW(meta_E_EC,
-    Written(Transition("E_EC", "Eact_EC", "eV", 1.0, ANY, &T::Eact_EC, BP3_META_E_EC, "E_EC"), kActivationEnergyLine))
+    Batch(Written(Transition("E_EC", "Eact_EC", "eV", 1.0, ANY, &T::Eact_EC, BP3_META_E_EC, "E_EC"), kActivationEnergyLine),
+          "E (EC) [eV]", "E (EC) [eV]", "E (EC) [eV]"))
 QUANTITY_ROW(meta_E_HE,
-    Written(Transition("E_HE", "Eact_HE", "eV", 1.0, ANY, &T::Eact_HE, BP3_META_E_HE, "E_HE"), kActivationEnergyLine))
+    Batch(Written(Transition("E_HE", "Eact_HE", "eV", 1.0, ANY, &T::Eact_HE, BP3_META_E_HE, "E_HE"), kActivationEnergyLine),
+          "E (HE) [eV]", "E (HE) [eV]", "E (HE) [eV]"))
 QUANTITY_ROW(meta_E_TR,
-    Written(Transition("E_TR", "Eact_TR", "eV", 1.0, ANY, &T::Eact_TR, BP3_META_E_TR, "E_TR"), kActivationEnergyLine))
+    Batch(Written(Transition("E_TR", "Eact_TR", "eV", 1.0, ANY, &T::Eact_TR, BP3_META_E_TR, "E_TR"), kActivationEnergyLine),
+          "E (TR) [eV]", "E (TR) [eV]", "E (TR) [eV]"))
 QUANTITY_ROW(meta_PhononFrequency,
     Written(Transition("PhononFrequency", "Phonon frequency", "Hz", 1.0, POS, &T::PhononFrequency), kFrequencyLine))
 // The fraction of the transition's defects in the acceptor configuration at the start.
@@ -288,7 +310,8 @@ QUANTITY_ROW(meta_initialacceptorconfiguration,
 // cross sections are held for either side; set and the batch give both sides one value and
 // read the right side back.
 QUANTITY_ROW(ifdefect_N,
-    Written(IfDefect("N", "N", "/cm2", FACTOR_SHEET_DENSITY, NN, &I::N, BP3_IF_NT_PEAK, "Npeak"), kSheetDensityLine))
+    Batch(Written(IfDefect("N", "N", "/cm2", FACTOR_SHEET_DENSITY, NN, &I::N, BP3_IF_NT_PEAK, "Npeak"), kSheetDensityLine),
+          "peak defect density [1/cm\xB2 eV]", "peak defect density [1/cm\xB2" "eV]", "peak density [1/cm\xB2" "eV]"))
 QUANTITY_ROW(ifdefect_sigma_n,
     Written(IfDefect("sigma_n", "sigma_nleft", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_nleft),
             kInterfaceCrossSectionLine))
@@ -296,15 +319,18 @@ QUANTITY_ROW(ifdefect_sigma_p,
     Written(IfDefect("sigma_p", "sigma_pleft", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_pleft),
             kInterfaceCrossSectionLine))
 QUANTITY_ROW(ifdefect_sigma_nright,
-    Written(IfDefect("sigma_nright", "sigma_nright", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_nright,
+    Batch(Written(IfDefect("sigma_nright", "sigma_nright", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_nright,
                      BP3_IF_SIGMA_N, "capture.electron"),
-            kInterfaceCrossSectionLine))
+            kInterfaceCrossSectionLine),
+          "capt. cross sect. electrons [cm\xB2]", "capt. cross sect. electrons[cm\xB2]", nullptr))
 QUANTITY_ROW(ifdefect_sigma_pright,
-    Written(IfDefect("sigma_pright", "sigma_pright", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_pright,
+    Batch(Written(IfDefect("sigma_pright", "sigma_pright", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_pright,
                      BP3_IF_SIGMA_P, "capture.hole"),
-            kInterfaceCrossSectionLine))
+            kInterfaceCrossSectionLine),
+          "capt. cross sect. holes [cm\xB2]", "capt. cross sect. holes[cm\xB2]", nullptr))
 QUANTITY_ROW(ifdefect_Ntotal,
-    IfDefect("Ntotal", "Ntot", "/cm2", FACTOR_SHEET_DENSITY, NN, &I::Ntot, BP3_IF_NT_TOTAL, "Ntotal"))
+    Batch(IfDefect("Ntotal", "Ntot", "/cm2", FACTOR_SHEET_DENSITY, NN, &I::Ntot, BP3_IF_NT_TOTAL, "Ntotal"),
+          "total defect density [1/cm\xB2]", "total density [1/cm\xB2]", "total density [1/cm2]"))
 QUANTITY_ROW(ifdefect_Et,
     Written(Energy(R::InterfaceDefect, "Et", "Et", ANY, &EnergyType::Et, BP3_IF_ET, "Et"), kInterfaceEnergyLine))
 QUANTITY_ROW(ifdefect_Echar,
@@ -312,45 +338,57 @@ QUANTITY_ROW(ifdefect_Echar,
                 Energy(R::InterfaceDefect, "Echar", "Ekar", POS, &EnergyType::Ekar, BP3_IF_EKAR, "Echar")),
             kInterfaceEnergyLine))
 QUANTITY_ROW(ifdefect_m_e,
-    Written(IfDefect("m_e", "Relative electron mass", "", 1.0, POS, &I::relativeElectronMass, BP3_IF_M_E,
+    Batch(Written(IfDefect("m_e", "Relative electron mass", "", 1.0, POS, &I::relativeElectronMass, BP3_IF_M_E,
                      "tunneling.me"),
-            kInterfaceMassLine))
+            kInterfaceMassLine),
+          "Relative Mass of Electrons", "Relative Mass of Electrons", "rel.mass elec."))
 QUANTITY_ROW(ifdefect_m_h,
-    Written(IfDefect("m_h", "Relative hole mass", "", 1.0, POS, &I::relativeHoleMass, BP3_IF_M_H, "tunneling.mh"),
-            kInterfaceMassLine))
+    Batch(Written(IfDefect("m_h", "Relative hole mass", "", 1.0, POS, &I::relativeHoleMass, BP3_IF_M_H, "tunneling.mh"),
+            kInterfaceMassLine),
+          "Relative Mass of Holes", "Relative Mass of Holes", "rel.mass hole"))
 
 QUANTITY_ROW(interface_m_e,
-    Written(Interface("m_e", "Relative electron mass", &InterfaceParameters::relativeElectronMass, BP2_MASS_E_IF,
+    Batch(Written(Interface("m_e", "Relative electron mass", &InterfaceParameters::relativeElectronMass, BP2_MASS_E_IF,
                       "IBtunneling.me"),
-            kInterfaceMassLine))
+            kInterfaceMassLine),
+          "Relative Mass of Electrons", "Relative Mass of Electrons", "rel.mass elec."))
 QUANTITY_ROW(interface_m_h,
-    Written(Interface("m_h", "Relative hole mass", &InterfaceParameters::relativeHoleMass, BP2_MASS_H_IF,
+    Batch(Written(Interface("m_h", "Relative hole mass", &InterfaceParameters::relativeHoleMass, BP2_MASS_H_IF,
                       "IBtunneling.mh"),
-            kInterfaceMassLine))
+            kInterfaceMassLine),
+          "Relative Mass of Holes", "Relative Mass of Holes", "rel.mass hole"))
 
 // The working point; the batch keeps per cm2 where the working point keeps per m2.
 QUANTITY_ROW(wp_T,
-    Working("T", "temperature", "K", 1.0, ValueRange::Temperature, &WorkPoint::temperature, BP1_TEMPERATURE))
+    Batch(Working("T", "temperature", "K", 1.0, ValueRange::Temperature, &WorkPoint::temperature, BP1_TEMPERATURE),
+          "T [K]", "temperature [K]", "temperature [K]"))
 QUANTITY_ROW(wp_V,
-    Working("V", "voltage", "V", 1.0, ValueRange::Bias, &WorkPoint::voltage, BP1_VOLTAGE))
+    Batch(Working("V", "voltage", "V", 1.0, ValueRange::Bias, &WorkPoint::voltage, BP1_VOLTAGE),
+          "V [V] (for C-f and QE)", "voltage [V]", "voltage [V]"))
 QUANTITY_ROW(wp_f,
-    Working("f", "frequency", "Hz", 1.0, ValueRange::Frequency, &WorkPoint::frequency, BP1_FREQUENCY))
+    Batch(Working("f", "frequency", "Hz", 1.0, ValueRange::Frequency, &WorkPoint::frequency, BP1_FREQUENCY),
+          "f [Hz] (for CV)", "frequency [Hz]", "frequency [Hz]"))
 QUANTITY_ROW(wp_Rs,
-    Written(Working("Rs", "Rs [Ohm.m2]", "Ohm.cm2", kSquareCentimetreToSquareMetre, NN,
+    Batch(Written(Working("Rs", "Rs [Ohm.m2]", "Ohm.cm2", kSquareCentimetreToSquareMetre, NN,
                     &WorkPoint::seriesResistance, BP1_RS),
-            kWorkingPointLine))
+            kWorkingPointLine),
+          "Rs [Ohm.cm2]", "Rs [Ohm.cm2]", "Rs [Ohm.cm2]"))
 QUANTITY_ROW(wp_Gsh,
-    Written(Working("Gsh", "Gsh [S/m2]", "S/cm2", kPerSquareCentimetreToPerSquareMetre, NN,
+    Batch(Written(Working("Gsh", "Gsh [S/m2]", "S/cm2", kPerSquareCentimetreToPerSquareMetre, NN,
                     &WorkPoint::shuntConductance, BP1_GSH),
-            kWorkingPointLine))
+            kWorkingPointLine),
+          "Gsh [S/cm2]", "Gsh [S/cm2]", "Gsh [S/cm2]"))
 // The shunt as a resistance, which the action panel keeps as the inverse of the conductance.
 QUANTITY_ROW(wp_Rsh,
-    Working("Rsh", "Rsh", "Ohm.cm2", kSquareCentimetreToSquareMetre, NN, nullptr, BP1_RSH))
+    Batch(Working("Rsh", "Rsh", "Ohm.cm2", kSquareCentimetreToSquareMetre, NN, nullptr, BP1_RSH),
+          "Rsh [Ohm.cm2]", "Rsh [Ohm.cm2]", "Rsh [Ohm.cm2]"))
 // The internal reflection at the front of the cell and its complement, the transmission.
 QUANTITY_ROW(wp_Rfront,
-    Written(Working("Rfront", "internal Rfront", "", 1.0, FRACTION, nullptr, BP1_RFRONT), kFrontReflectionLine))
+    Batch(Written(Working("Rfront", "internal Rfront", "", 1.0, FRACTION, nullptr, BP1_RFRONT), kFrontReflectionLine),
+          "internal reflectance at front", "internal reflectance", "internal reflectance"))
 QUANTITY_ROW(wp_Tfront,
-    Written(Working("Tfront", "internal Tfront", "", 1.0, FRACTION, nullptr, BP1_TFRONT), kFrontTransmissionLine))
+    Batch(Written(Working("Tfront", "internal Tfront", "", 1.0, FRACTION, nullptr, BP1_TFRONT), kFrontTransmissionLine),
+          "internal transmission at front", "internal transmission", "internal transmission"))
 
 #ifdef QUANTITY_ROWS_PLAIN_PROFILE_ROW
 #undef PROFILE_ROW

@@ -8,6 +8,7 @@
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/physical_constants.h"
+#include "model/quantities.h"
 #include "model/records.h"
 #include "physics/absorption.h"
 #include "physics/grading.h"
@@ -120,6 +121,13 @@ void MakeAbsorptionAtY(MaterialParameters& mater, double y, const std::string& m
 
 std::string Bounded(const std::string& name) { return name.substr(0, 64); }
 
+// A graded quantity of the material that every transfer carries: all but the doping, which goes
+// with the material only on request.
+bool IsTransferredAlways(const DeviceQuantity& q)
+{
+    return q.profile != nullptr && q.materialPlace.run != MaterialRun::Doping;
+}
+
 }  // namespace
 
 void CopyProfileAndSetUniformity(const Profile& source, Profile& target, int choice, double y,
@@ -165,12 +173,8 @@ void LayerToMaterial(const LayerParameters& layer, MaterialParameters& mater, in
     const MaterialParameters& m = layer.material;
     mater.name = m.name;
     mater.compositionMode = choice;
-    for (auto [from, to] : {std::pair{&m.chi, &mater.chi}, {&m.Eg, &mater.Eg}, {&m.eps, &mater.eps},
-                            {&m.Nc, &mater.Nc}, {&m.Nv, &mater.Nv}, {&m.mu_n, &mater.mu_n}, {&m.mu_p, &mater.mu_p},
-                            {&m.m_e, &mater.m_e}, {&m.m_h, &mater.m_h}, {&m.K_rad, &mater.K_rad},
-                            {&m.v_th_n, &mater.v_th_n}, {&m.v_th_p, &mater.v_th_p},
-                            {&m.c_n_auger, &mater.c_n_auger}, {&m.c_p_auger, &mater.c_p_auger}})
-        CopyProfileAndSetUniformity(*from, *to, choice, y);
+    for (const DeviceQuantity& q : DeviceQuantities())
+        if (IsTransferredAlways(q)) CopyProfileAndSetUniformity(m.*(q.profile), mater.*(q.profile), choice, y);
     if (thicknessFlag == 1) mater.thickness = m.thickness;
     if (dopingFlag == 1) {
         CopyProfileAndSetUniformity(m.Nd, mater.Nd, choice, y);
@@ -185,12 +189,8 @@ void MaterialToLayer(LayerParameters& layer, const MaterialParameters& mater, in
                      int dopingFlag, int) {
     MaterialParameters& m = layer.material;
     if (choice == MATERIAL_AT_Y) choice = MATERIAL_BOTH;
-    for (auto [from, to] : {std::pair{&mater.chi, &m.chi}, {&mater.Eg, &m.Eg}, {&mater.eps, &m.eps},
-                            {&mater.Nc, &m.Nc}, {&mater.Nv, &m.Nv}, {&mater.mu_n, &m.mu_n}, {&mater.mu_p, &m.mu_p},
-                            {&mater.m_e, &m.m_e}, {&mater.m_h, &m.m_h}, {&mater.K_rad, &m.K_rad},
-                            {&mater.c_n_auger, &m.c_n_auger}, {&mater.c_p_auger, &m.c_p_auger},
-                            {&mater.v_th_n, &m.v_th_n}, {&mater.v_th_p, &m.v_th_p}})
-        CopyLimitedProfile(*from, *to, choice);
+    for (const DeviceQuantity& q : DeviceQuantities())
+        if (IsTransferredAlways(q)) CopyLimitedProfile(mater.*(q.profile), m.*(q.profile), choice);
     m.tunnelingInLayer = mater.tunnelingInLayer;
     CopyLimitedProfile(mater.absorption.profile, m.absorption.profile, choice);
     if (choice != MATERIAL_PURE_A) SetEnd(m.absorption, true, EndOf(mater.absorption, true));

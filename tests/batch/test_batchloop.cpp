@@ -2,6 +2,7 @@
 // working point, definition files outermost and the problem as it was afterwards; the batch lines
 // of each step; settings files written and read back. The calculation of a step is replaced by a
 // model that notes what the step saw.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -484,6 +485,59 @@ TEST(BatchTexts, EveryLayerQuantityIsDescribedByItsRow)
         if (q.userUnit[0] != '\0') EXPECT_NE(label.find('['), std::string::npos) << q.name << ": " << label;
     }
     EXPECT_GT(rows, NSHORTMATERIALPROFILES);
+}
+
+// Every other quantity the batch can vary is described by its row too, wherever its record puts it in
+// a batch row: a contact's and an interface's at the second level, a defect's, a transition's and an
+// interface defect's at the third, the working point's at the first. Only the keys whose texts follow
+// the device (a level's energy and width by its distribution, a filter by what it filters) are left
+// to the batch.
+TEST(BatchTexts, EveryQuantityOfEveryRecordIsDescribedByItsRow)
+{
+    CellParameters cell;
+    InitialiseCellDefinition(cell);
+    cell.numberOfLayers = 2;
+    InitialiseLayerParameters(cell.layer[0], 0, 1);
+    InitialiseLayerParameters(cell.layer[1], 1, 1);
+    cell.leftContact.flatband = 0;
+    const QuantityRow describedByTheDevice[] = {QuantityRow::defect_Et,       QuantityRow::defect_Echar,
+                                                QuantityRow::ifdefect_Et,     QuantityRow::ifdefect_Echar,
+                                                QuantityRow::contact_filter, QuantityRow::contact_filter_complement};
+    struct Place {
+        QuantityRecord record;
+        int label1, label2;   // the levels above the quantity's own; -2 where the quantity stands
+        int level;            // the level of the quantity's code and of its text (1 to 3)
+    };
+    const Place places[] = {
+        {QuantityRecord::Contact, BP1_LEFT_CONTACT, -2, 2},
+        {QuantityRecord::Interface, BP1_INTERFACE1, -2, 2},
+        {QuantityRecord::BulkDefect, 0, 0, 3},
+        {QuantityRecord::Metastable, 0, BP2_META1, 3},
+        {QuantityRecord::InterfaceDefect, BP1_INTERFACE1, BP2_IFDEFECT1, 3},
+        {QuantityRecord::WorkPoint, -2, -2, 1},
+    };
+    for (const Place& place : places) {
+        int rows = 0;
+        for (const DeviceQuantity& q : DeviceQuantities()) {
+            if (q.record != place.record || q.batchCode == BP_NONE) continue;
+            if (std::any_of(std::begin(describedByTheDevice), std::end(describedByTheDevice),
+                            [&q](QuantityRow h) { return &Quantity(h) == &q; }))
+                continue;
+            ++rows;
+            ASSERT_TRUE(q.batchEntry && q.batchText) << q.name << " has a batch key but no texts";
+            BatchParameter row;
+            InitialiseBatchParameters(row);
+            row.label1 = place.level == 1 ? q.batchCode : place.label1;
+            row.label2 = place.level == 2 ? q.batchCode : place.level == 3 ? place.label2 : BP_NONE;
+            row.label3 = place.level == 3 ? q.batchCode : BP_NONE;
+            row.label4 = BP_NONE;
+            std::string s[4], label;
+            MakeSeperateBatchParasStrings(s[0], s[1], s[2], s[3], row, cell, label);
+            EXPECT_EQ(s[place.level - 1], q.batchText) << q.name;
+            EXPECT_EQ(label, q.batchLabel ? q.batchLabel : "") << q.name;
+        }
+        EXPECT_GT(rows, 0) << static_cast<int>(place.record);
+    }
 }
 
 }  // namespace
