@@ -17,6 +17,7 @@
 #include "model/recombination_terms.h"
 
 struct GenerationParameters;
+struct CalculationVariables;
 
 // Energy grid of one defect level or interface defect: the energies (eV) and the spacings
 // that belong to them; entries beyond the point count are 0.
@@ -51,6 +52,15 @@ struct NormalisationScales {
 // calculation, and the device as entered (its grading laws). The shell fills it from its panels and
 // globals at the start of each calculation stage; tests and benchmarks fill it themselves. The
 // numerical settings that the user can change between stages are in the convergence record beside it.
+// Stages of other subsystems that the DC iteration runs between its outer iterations, for a caller
+// that stands in for them (a test that makes a re-mesh fail); an empty entry runs the solver's own.
+struct DcIterationHooks {
+    // 1 when it changed the mesh, 0 when not, -1 when the new mesh would not fit.
+    int (*RecalculateIntervals)(CalculationVariables& cv) = nullptr;
+    // Occupation iteration under sub-gap light; sets iter_Ft.
+    int (*IterateFt)(CalculationVariables& cv) = nullptr;
+};
+
 struct SolveSettings {
     int misMode = 0;             // 1: the MIS measurement: the carrier rows of an insulator contact
     int estimateVersion = 0;     // next-estimate rule of voltage stepping: 0 latest, 20 the older one
@@ -65,6 +75,7 @@ struct SolveSettings {
     // stageStart stops and reports so. 0: no bound.
     double timeLimit = 0.0;
     std::chrono::steady_clock::time_point stageStart{};
+    DcIterationHooks dcIterationHooks;   // stand-ins for the stages between outer iterations
 };
 
 // True when the stage of these settings has run past its time limit.

@@ -518,8 +518,8 @@ int fully_coupled_iteration(CalculationVariables& cv)
         if (not_psi == 0 && not_u == 0 && not_v == 0) break;
         ++count;
         cv.iter_psi = count;
-        if (remesh != 0 && dcIterationHooks.RecalculateIntervals) dcIterationHooks.RecalculateIntervals(cv);
-        if (dcIterationHooks.IterateFt) dcIterationHooks.IterateFt(cv);
+        if (remesh != 0) RunRemeshStage(cv);
+        RunOccupationStage(cv);
         if (count > limit) {
             if (mode == 1 || mode == 3)
                 limit_message(cv, "Error in fully_coupled_iteration()",

@@ -17,7 +17,17 @@
 #include "solver/remesh.h"
 #include "solver/tunnelling.h"
 
-DcIterationHooks dcIterationHooks = {RecalculateIntervalsStep, IterateFt};
+int RunRemeshStage(CalculationVariables& cv)
+{
+    const auto standIn = cv.cp ? cv.cp->settings.dcIterationHooks.RecalculateIntervals : nullptr;
+    return standIn ? standIn(cv) : RecalculateIntervalsStep(cv);
+}
+
+int RunOccupationStage(CalculationVariables& cv)
+{
+    const auto standIn = cv.cp ? cv.cp->settings.dcIterationHooks.IterateFt : nullptr;
+    return standIn ? standIn(cv) : IterateFt(cv);
+}
 
 namespace {
 
@@ -194,8 +204,8 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
         }
 
         if (method != ITERATION_COUPLED) {
-            if (remesh != 0 && dcIterationHooks.RecalculateIntervals) {
-                const int r = dcIterationHooks.RecalculateIntervals(cv);
+            if (remesh != 0) {
+                const int r = RunRemeshStage(cv);
                 remesh_result = r == 1 ? 1 : 0;
                 if (r == -1) mesh_full = true;
                 if (r == 1 && !psi_moved && !u_moved && !v_moved && !ft_moved) {
@@ -207,7 +217,7 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
                 }
             }
             cv.iter_Ft = 0;
-            if (dcIterationHooks.IterateFt) dcIterationHooks.IterateFt(cv);
+            RunOccupationStage(cv);
             ft_moved = cv.iter_Ft > 1;
         }
 

@@ -16,15 +16,11 @@ enum IterationMethod : int {
     ITERATION_GUMMEL_COUPLED = 14,  // 11 for the first iterations, then 13
 };
 
-// Stages of other subsystems that the DC iteration runs between its outer iterations; an empty
-// entry is skipped (no re-meshing: mesh unchanged; no occupation iteration: nothing moved).
-struct DcIterationHooks {
-    // 1 when it changed the mesh, 0 when not, -1 when the new mesh would not fit.
-    int (*RecalculateIntervals)(CalculationVariables& cv) = nullptr;
-    // Occupation iteration under sub-gap light; sets iter_Ft.
-    int (*IterateFt)(CalculationVariables& cv) = nullptr;
-};
-extern DcIterationHooks dcIterationHooks;
+// The stages between outer iterations: the re-mesh (1 changed the mesh, 0 not, -1 the new mesh
+// would not fit) and the occupation iteration under sub-gap light. Each runs the stand-in that
+// cv's settings name (`SolveSettings::dcIterationHooks`), else the solver's own.
+int RunRemeshStage(CalculationVariables& cv);
+int RunOccupationStage(CalculationVariables& cv);
 
 // Solves from the state cv holds with the settings of its calculation parameters (re-meshing and
 // its limit, the method, the tolerances). The report says whether the outer loop settled

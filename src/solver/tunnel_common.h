@@ -46,21 +46,46 @@ inline int layers(const CalculationVariables& cv)
 
 inline int points(const CalculationVariables& cv) { return std::clamp(cv.mesh.n_points, 0, MAX_MESH_POINTS); }
 
-// The device as entered: its tunnelling switches and interface masses.
-// A state without a device (never from the shell) has no tunnelling switches on.
-inline const CellParameters& device(const CalculationVariables& cv)
+// The device as entered, with its tunnelling switches and masses; none for a state without a
+// device (never from the shell), which then has every tunnelling switch off.
+inline const CellParameters* device(const CalculationVariables& cv) { return cv.cp->settings.device; }
+
+inline int layer_switch(const CalculationVariables& cv, int l)
 {
-    static const CellParameters none{};  // a constant: written once, read only
-    return cv.cp->settings.device ? *cv.cp->settings.device : none;
+    const CellParameters* d = device(cv);
+    return d ? d->layer[l].material.tunnelingInLayer : 0;
 }
 
-inline int layer_switch(const CalculationVariables& cv, int l) { return device(cv).layer[l].material.tunnelingInLayer; }
+// Tunnelling switch of the left (side 0) or right (side 1) contact.
+inline int contact_switch(const CalculationVariables& cv, int side)
+{
+    const CellParameters* d = device(cv);
+    return d ? (side == 1 ? d->rightContact : d->leftContact).tunnelingToContact : 0;
+}
+
+// Intraband tunnelling switch of interface b.
+inline int interface_switch(const CalculationVariables& cv, int b)
+{
+    const CellParameters* d = device(cv);
+    return d ? d->interface[b].intrabandTunneling : 0;
+}
+
+// The left (side 0) or right (side 1) contact, or none without a device.
+inline const ContactParameters* contact_of(const CalculationVariables& cv, int side)
+{
+    const CellParameters* d = device(cv);
+    return d ? (side == 1 ? &d->rightContact : &d->leftContact) : nullptr;
+}
 
 inline int mass_choice(const CalculationVariables& cv) { return cv.cp->convergence.TunnelMassChoice; }
 
+// Relative tunnelling mass at interface b; only read where its switch is on, so never without a
+// device (1 there).
 inline double interface_mass(const CalculationVariables& cv, int b, bool electrons)
 {
-    const InterfaceParameters& i = device(cv).interface[b];
+    const CellParameters* d = device(cv);
+    if (!d) return 1.0;
+    const InterfaceParameters& i = d->interface[b];
     return electrons ? i.relativeElectronMass : i.relativeHoleMass;
 }
 

@@ -22,8 +22,9 @@ constexpr double kMaxSlices = 1000.0;
 void tunnelingToContacts(CalculationVariables& cv, int side, int carrier, SparseList* list)
 {
     if (!cv.cp || cv.cp->convergence.Tunnelcontact_allowed == 0) return;
-    const ContactParameters& contact = side == 1 ? device(cv).rightContact : device(cv).leftContact;
-    if (contact.tunnelingToContact == 0) return;
+    const ContactParameters* entered = contact_of(cv, side);
+    if (entered == nullptr || entered->tunnelingToContact == 0) return;
+    const ContactParameters& contact = *entered;
     cv.tunnelling = 1;
     const int N = points(cv);
     const int L = layers(cv);

@@ -51,9 +51,9 @@ void IntrabandTunneling(CalculationVariables& cv, int carrier)
     const int L = layers(cv);
     const int N = points(cv);
     if (N < 2) return;
-    bool any = device(cv).leftContact.tunnelingToContact == 1 || device(cv).rightContact.tunnelingToContact == 1;
+    bool any = contact_switch(cv, 0) == 1 || contact_switch(cv, 1) == 1;
     for (int b = 0; b <= L - 2; ++b)
-        if (device(cv).interface[b].intrabandTunneling == 1) any = true;
+        if (interface_switch(cv, b) == 1) any = true;
     if (!any) return;
 
     std::vector<double> Ecv(N, 0.0);
@@ -61,11 +61,11 @@ void IntrabandTunneling(CalculationVariables& cv, int carrier)
     CarrierArrays c = carrier_arrays(cv, carrier);
     CalculateTunnelBulkToBulk(cv, carrier, Ecv.data());
     for (int b = 0; b <= L - 2; ++b) {
-        if (device(cv).interface[b].intrabandTunneling != 1) continue;
+        if (interface_switch(cv, b) != 1) continue;
         CalculateTunnelCurrentsNew(cv, carrier, b, 1, Ecv.data(), c.J, *c.list, c.J_last[b]);
         CalculateTunnelCurrentsNew(cv, carrier, b, -1, Ecv.data(), c.J, *c.list, c.J_first[b + 1]);
         for (int j = b + 1; j <= L - 2; ++j)
-            if (device(cv).interface[j].intrabandTunneling == 1) CalculateTunnelIfaceToIface(cv, carrier, b, j, Ecv.data());
+            if (interface_switch(cv, j) == 1) CalculateTunnelIfaceToIface(cv, carrier, b, j, Ecv.data());
     }
 }
 
@@ -75,7 +75,7 @@ void CalculateTunnelCurrentsNew(CalculationVariables& cv, int carrier, int b, in
     const double Elim = TunnelEnergyLimit(cv);
     const int L = layers(cv);
     const int N = points(cv);
-    if (b < 0 || b > L - 2 || device(cv).interface[b].intrabandTunneling == 0) return;
+    if (b < 0 || b > L - 2 || interface_switch(cv, b) == 0) return;
     cv.tunnelling = 1;
     const CalculationParameters& cp = *cv.cp;
     const CarrierArrays c = carrier_arrays(cv, carrier);

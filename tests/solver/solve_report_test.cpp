@@ -165,8 +165,6 @@ TEST(SolveReport, EveryOutcomeOfTheEntryPoints)
 // changed in parameter set 1 after parameter set 3 was made has no say.
 TEST(SolveSettings, ReMeshingFollowsTheCalculationRecord)
 {
-    const auto saved = dcIterationHooks;
-    dcIterationHooks.RecalculateIntervals = RecalculateIntervalsStep;
     for (int remesh : {0, 1}) {
         Junction j(kP, kN, 300.0, 1e26);
         ASSERT_TRUE(j.equilibrium_report.converged());
@@ -182,7 +180,6 @@ TEST(SolveSettings, ReMeshingFollowsTheCalculationRecord)
             EXPECT_GT(j.cv().mesh.n_points, before.n_points);
         }
     }
-    dcIterationHooks = saved;
 }
 
 namespace {
@@ -201,16 +198,14 @@ int full_then_settled(CalculationVariables&)
 // had nothing to say.
 TEST(SolveReport, AMeshThatWouldNotFitIsReported)
 {
-    const auto saved = dcIterationHooks;
     for (int remesh : {1, 0}) {
         Junction j(kP, kN, 300.0, 1e26);
         ASSERT_TRUE(j.equilibrium_report.converged());
         ASSERT_TRUE(onder_belichting(j.cv()).converged());
         j.set3().convergence.recalculateMesh = remesh;
-        dcIterationHooks.RecalculateIntervals = full_then_settled;
+        j.set3().settings.dcIterationHooks.RecalculateIntervals = full_then_settled;
         remesh_calls = 0;
         const SolveReport r = volgende_iv_punt(j.cv(), 0.0, 0.3, 3);
-        dcIterationHooks = saved;
         EXPECT_TRUE(r.converged()) << remesh;
         EXPECT_EQ(r.solves, 2) << remesh;
         EXPECT_EQ(r.meshFull, remesh == 1);
@@ -220,5 +215,48 @@ TEST(SolveReport, AMeshThatWouldNotFitIsReported)
             EXPECT_EQ(remesh_calls, 0);
         }
     }
-    dcIterationHooks = saved;
+}
+
+namespace {
+
+int stage_calls[2] = {0, 0};
+int remesh_nothing(CalculationVariables&)
+{
+    ++stage_calls[0];
+    return 0;
+}
+int occupations_settled(CalculationVariables& cv)
+{
+    ++stage_calls[1];
+    cv.iter_Ft = 0;
+    return 1;
+}
+
+}  // namespace
+
+// The stages between outer iterations are those of the record a state solves with: stand-ins
+// put in one record run once per outer iteration of its solves and never in the solve of
+// another state, which runs the solver's own stages (its re-mesh refines the mesh).
+TEST(SolveSettings, StagesBetweenOuterIterationsAreThoseOfTheRecord)
+{
+    Junction standIn(kP, kN, 300.0, 1e26);
+    Junction own(kP, kN, 300.0, 1e26);
+    ASSERT_TRUE(standIn.equilibrium_report.converged());
+    ASSERT_TRUE(own.equilibrium_report.converged());
+    for (Junction* j : {&standIn, &own}) j->set3().convergence.recalculateMesh = 1;
+    standIn.set3().settings.dcIterationHooks = {remesh_nothing, occupations_settled};
+    stage_calls[0] = stage_calls[1] = 0;
+
+    const Mesh before = standIn.cv().mesh;
+    ASSERT_TRUE(onder_belichting(standIn.cv()).converged());
+    EXPECT_EQ(standIn.cv().mesh, before);
+    EXPECT_GT(stage_calls[0], 0);
+    EXPECT_EQ(stage_calls[1], stage_calls[0]);
+
+    const int calls[2] = {stage_calls[0], stage_calls[1]};
+    const int points = own.cv().mesh.n_points;
+    ASSERT_TRUE(onder_belichting(own.cv()).converged());
+    EXPECT_GT(own.cv().mesh.n_points, points);
+    EXPECT_EQ(stage_calls[0], calls[0]);
+    EXPECT_EQ(stage_calls[1], calls[1]);
 }

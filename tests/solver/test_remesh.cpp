@@ -583,7 +583,6 @@ TEST(RemeshCdTeRecord, ARefinementBeyondTheCapacityLeavesTheRecordUntouched)
     const PointValues psi = cv.psi, u = cv.u, Eg = cv.mat.Eg_x;
     const MeshArray G = cell.gp->totalGeneration;
     const std::vector<double> ft = cv.rdata[2][0][0][0].f_t;
-    EXPECT_EQ(dcIterationHooks.RecalculateIntervals, &RecalculateIntervalsStep);
     EXPECT_EQ(RecalculateIntervalsStep(cv), -1);
     EXPECT_EQ(cv.mesh, mesh);
     EXPECT_EQ(cv.psi, psi);

@@ -77,8 +77,6 @@ struct CdTeCell {
 // mesh, against the generator's mesh with every interval cut in three, held fixed.
 void expect_fine_mesh_current(double V)
 {
-    const auto saved = dcIterationHooks;
-    dcIterationHooks.RecalculateIntervals = RecalculateIntervalsStep;
     CdTeCell fine(0, 3);
     ASSERT_TRUE(fine.loaded);
     const double Jfine = fine.current_at(V);
@@ -88,7 +86,6 @@ void expect_fine_mesh_current(double V)
     CdTeCell adaptive(1, 1);
     const int before = adaptive.cv->mesh.n_points;
     const double Jadaptive = adaptive.current_at(V);
-    dcIterationHooks = saved;
     // The generator's mesh alone misses the fine mesh's current by more than the tolerance.
     EXPECT_GT(std::fabs(Jcoarse - Jfine), 2e-3 * std::fabs(Jfine));
     EXPECT_GT(adaptive.cv->mesh.n_points, before);

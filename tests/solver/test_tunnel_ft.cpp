@@ -188,7 +188,6 @@ TEST(IterateFt, DefectOccupationsAndSubGapLightAgree)
 
 TEST(IterateFt, RunsInEveryDcSolveAndEveryBandDiagramRefresh)
 {
-    EXPECT_EQ(dcIterationHooks.IterateFt, &IterateFt);
     EXPECT_EQ(refreshSolverHooks.IterateFt, &IterateFt);
     EXPECT_EQ(refreshSolverHooks.IntrabandTunneling, &IntrabandTunneling);
     EXPECT_EQ(refreshSolverHooks.tunnelingToContacts, &tunnelingToContacts);
