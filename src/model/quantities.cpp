@@ -267,6 +267,14 @@ constexpr DeviceQuantity Edited(DeviceQuantity q, int pureA, int pureB, int law,
     q.layerEditor = {pureA, pureB, law, mode};
     return q;
 }
+// A layer profile whose grading file the check of referenced files examines: the text that names
+// a missing one and its place among the layer's lines.
+constexpr DeviceQuantity Checked(DeviceQuantity q, int place, const char* text)
+{
+    q.gradingFilePlace = place;
+    q.gradingFileText = text;
+    return q;
+}
 #define LAYER_FIELDS(k) PANEL_LAYERDEF_##k##A, PANEL_LAYERDEF_##k##B, PANEL_LAYERDEF_##k##LAW
 
 // A row with a profile id and, maybe, a short-cell slot.
@@ -300,6 +308,22 @@ constexpr auto kLayerEditorRows = [] {
     std::size_t n = 0;
     for (const DeviceQuantity& q : kQuantities)
         if (q.layerEditor.law != 0) rows[n++] = &q;
+    return rows;
+}();
+
+constexpr std::size_t kGradingFileRowCount = [] {
+    std::size_t n = 0;
+    for (const DeviceQuantity& q : kQuantities) n += q.gradingFileText != nullptr ? 1 : 0;
+    return n;
+}();
+constexpr auto kGradingFileRows = [] {
+    std::array<const DeviceQuantity*, kGradingFileRowCount> rows{};
+    std::size_t n = 0;
+    for (const DeviceQuantity& q : kQuantities)
+        if (q.gradingFileText != nullptr) rows[n++] = &q;
+    std::sort(rows.begin(), rows.end(), [](const DeviceQuantity* a, const DeviceQuantity* b) {
+        return a->gradingFilePlace < b->gradingFilePlace;
+    });
     return rows;
 }();
 
@@ -338,6 +362,7 @@ std::span<const DeviceQuantity> DeviceQuantities() { return kQuantities; }
 const DeviceQuantity& Quantity(QuantityRow row) { return kQuantities[static_cast<std::size_t>(row)]; }
 
 std::span<const DeviceQuantity* const> LayerEditorRows() { return kLayerEditorRows; }
+std::span<const DeviceQuantity* const> GradingFileRows() { return kGradingFileRows; }
 
 const DeviceQuantity* QuantityOfProfile(int profileId)
 {

@@ -135,10 +135,18 @@ struct DeviceQuantity {
     struct LayerEditorControls {
         int pureA = 0, pureB = 0, law = 0, mode = 0;
     } layerEditor{};
+    // How the check of referenced files names a missing grading file of a layer's profile, and
+    // the place of that line among the layer's grading-file lines (by rising place); nullptr for
+    // a row whose grading file it does not examine.
+    const char* gradingFileText = nullptr;
+    int gradingFilePlace = 0;
 };
 
 // The graded material rows the layer editor shows, each with its controls, in the table's order.
 std::span<const DeviceQuantity* const> LayerEditorRows();
+// The rows of a layer's profiles whose grading files the check of referenced files examines, in
+// the order it lists them.
+std::span<const DeviceQuantity* const> GradingFileRows();
 
 // The handle of each row, generated with the rows (model/quantity_rows.h): a row is reached by
 // its handle, so a misspelt quantity does not compile.

@@ -9,6 +9,7 @@
 #include "results/panelhandles.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
+#include "model/quantities.h"
 #include "model/records.h"
 #include "model/workpoint.h"
 #include "panel_ids.h"
@@ -204,30 +205,16 @@ void CheckContactFilter(CheckRun& run, ContactParameters& contact, bool left) {
 
 void CheckLayer(CheckRun& run, LayerParameters& layer, int index) {
     int headingShown = 0;
-    MaterialParameters& m = layer.material;
-    struct Graded {
-        Profile* profile;
-        const char* description;
-    };
-    const Graded graded[] = {
-        {&layer.composition, "Composition grading file"}, {&m.Eg, "Eg grading file"},
-        {&m.chi, "Chi grading file"},                     {&m.eps, "Epsilon grading file"},
-        {&m.Nc, "NC grading file"},                       {&m.Nv, "NV grading file"},
-        {&m.mu_n, "mu_n grading file"},                   {&m.mu_p, "mu_p grading file"},
-        {&m.m_e, "m_e grading file"},                     {&m.m_h, "m_h grading file"},
-        {&m.v_th_n, "v_thn grading file"},                {&m.v_th_p, "v_thp grading file"},
-        {&m.K_rad, "R_b_to_b grading file"},              {&m.c_n_auger, "Auger C_n grading file"},
-        {&m.c_p_auger, "Auger C_p grading file"},
-    };
-    for (const Graded& g : graded) {
-        if (g.profile->law != 12) continue;
-        if (IsFileFound(g.profile->gradingFile, FILEKIND_GRADING)) continue;
-        ReportUnresolved(run, "Layer " + layer.name + ": " + g.description, g.profile->gradingFile);
-        FileNotFoundAction(run.count, index, run.mode, run.position, headingShown, layer.name,
-                           g.profile->gradingFile, g.profile->law, g.description);
+    for (const DeviceQuantity* row : GradingFileRows()) {
+        Profile* profile = LayerQuantityProfile(layer, *row);
+        if (profile == nullptr || profile->law != 12) continue;
+        if (IsFileFound(profile->gradingFile, FILEKIND_GRADING)) continue;
+        ReportUnresolved(run, "Layer " + layer.name + ": " + row->gradingFileText, profile->gradingFile);
+        FileNotFoundAction(run.count, index, run.mode, run.position, headingShown, layer.name, profile->gradingFile,
+                           profile->law, row->gradingFileText);
     }
 
-    Absorption& a = m.absorption;
+    Absorption& a = layer.material.absorption;
     if (layer.compositionMode != 20 && a.sourcePureA == 1)
         CheckDeviceFile(run, a.filePureA, FILEKIND_ABSORPTION, 0, headingShown, layer.name, index,
                         "Absorption file pure A", "Switch to default absorption model", a.sourcePureA, 0, [&] {

@@ -239,6 +239,91 @@ TEST_F(FileCheckTest, InteractiveCheckWithNobodyToAnswerReportsEveryMissingFileA
     EXPECT_EQ(zonnecel.leftContact.wavelengthIndependent, 0);
 }
 
+// Every profile of a layer that may come from a grading file, in the order the check lists them,
+// with the text that names its missing file. The doping was once left out of the check: a layer
+// whose doping came from a missing file passed it and then ran with a doping read from nowhere.
+struct GradedCase {
+    const char* description;
+    Profile* (*profile)(LayerParameters&);
+};
+const GradedCase kGradedCases[] = {
+    {"Composition grading file", [](LayerParameters& l) { return &l.composition; }},
+    {"Eg grading file", [](LayerParameters& l) { return &l.material.Eg; }},
+    {"Chi grading file", [](LayerParameters& l) { return &l.material.chi; }},
+    {"Epsilon grading file", [](LayerParameters& l) { return &l.material.eps; }},
+    {"NC grading file", [](LayerParameters& l) { return &l.material.Nc; }},
+    {"NV grading file", [](LayerParameters& l) { return &l.material.Nv; }},
+    {"mu_n grading file", [](LayerParameters& l) { return &l.material.mu_n; }},
+    {"mu_p grading file", [](LayerParameters& l) { return &l.material.mu_p; }},
+    {"m_e grading file", [](LayerParameters& l) { return &l.material.m_e; }},
+    {"m_h grading file", [](LayerParameters& l) { return &l.material.m_h; }},
+    {"v_thn grading file", [](LayerParameters& l) { return &l.material.v_th_n; }},
+    {"v_thp grading file", [](LayerParameters& l) { return &l.material.v_th_p; }},
+    {"R_b_to_b grading file", [](LayerParameters& l) { return &l.material.K_rad; }},
+    {"Auger C_n grading file", [](LayerParameters& l) { return &l.material.c_n_auger; }},
+    {"Auger C_p grading file", [](LayerParameters& l) { return &l.material.c_p_auger; }},
+    {"NA grading file", [](LayerParameters& l) { return &l.material.Na; }},
+    {"ND grading file", [](LayerParameters& l) { return &l.material.Nd; }},
+};
+
+TEST_F(FileCheckTest, EveryMissingGradingFileOfALayerIsCountedAndFallsBackToLinear) {
+    zonnecel.numberOfLayers = 1;
+    zonnecel.layer[0].name = "absorber";
+    for (const GradedCase& c : kGradedCases) {
+        SCOPED_TRACE(c.description);
+        InitialiseCellDefinition(zonnecel);
+        zonnecel.numberOfLayers = 1;
+        Profile& p = *c.profile(zonnecel.layer[0]);
+        p.law = 12;
+        p.gradingFile = "gone.grd";
+        EXPECT_EQ(CanAllFilesBeFound(CHECKFILES_COUNT_ONLY), 0);
+        EXPECT_EQ(NumberOfFilesNotFound, 1);
+        EXPECT_EQ(p.law, 12);
+
+        popups_.clear();
+        EXPECT_EQ(CanAllFilesBeFound(CHECKFILES_SILENT_FALLBACK), 1);
+        EXPECT_EQ(p.law, 1);
+        ASSERT_EQ(popups_.size(), 1u);
+        EXPECT_EQ(popups_[0].message, c.description);
+
+        // A file that is there passes.
+        Create("grading/there.grd", "0 1\n");
+        p.law = 12;
+        p.gradingFile = "there.grd";
+        EXPECT_EQ(CanAllFilesBeFound(CHECKFILES_COUNT_ONLY), 1);
+    }
+}
+
+TEST_F(FileCheckTest, MissingGradingFilesOfALayerAreListedInTheirOwnOrderUnderOneHeading) {
+    zonnecel.numberOfLayers = 1;
+    zonnecel.layer[0].name = "absorber";
+    for (const GradedCase& c : kGradedCases) {
+        Profile& p = *c.profile(zonnecel.layer[0]);
+        p.law = 12;
+        p.gradingFile = "gone.grd";
+    }
+    EXPECT_EQ(CanAllFilesBeFound(CHECKFILES_SILENT_FALLBACK), 1);
+    ASSERT_EQ(popups_.size(), std::size(kGradedCases));
+    for (std::size_t i = 0; i < popups_.size(); ++i) EXPECT_EQ(popups_[i].message, kGradedCases[i].description);
+
+    // Listed on the panel under the layer's heading, the doping's lines among them.
+    for (const GradedCase& c : kGradedCases) c.profile(zonnecel.layer[0])->law = 12;
+    std::vector<std::string> lines;
+    PushUserAction([&] {
+        EXPECT_EQ(Attr(PANEL_CHECKFILES_LAYER1HEADING, CtrlAttr::Visible), 1);
+        for (int i = 0; i < NumberOfFilesNotFoundLines; ++i) {
+            std::string text;
+            GetCtrlVal(PanelHandle(PanelId::checkfiles), FileNotFoundControls[FILELINE_DESCRIPTION][i], &text);
+            lines.push_back(text);
+        }
+        SimulateCommit(PanelHandle(PanelId::checkfiles), PANEL_CHECKFILES_CLOSE);
+    });
+    EXPECT_EQ(CanAllFilesBeFound(CHECKFILES_INTERACTIVE), 0);
+    EXPECT_EQ(NumberOfFilesNotFound, static_cast<int>(std::size(kGradedCases)));
+    ASSERT_FALSE(lines.empty());
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], kGradedCases[i].description);
+}
+
 TEST_F(FileCheckTest, InteractiveLinesAreGroupedUnderHeadingsAndActOnTheirOwnRecords) {
     MissingFilesDevice();
     zonnecel.rightContact.filterOn = 1;
