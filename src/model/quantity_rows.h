@@ -324,12 +324,12 @@ QUANTITY_ROW(ifdefect_sigma_nright,
     Batch(Written(IfDefect("sigma_nright", "sigma_nright", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_nright,
                      BP3_IF_SIGMA_N, "capture.electron"),
             kInterfaceCrossSectionLine),
-          "capt. cross sect. electrons [cm\xB2]", "capt. cross sect. electrons[cm\xB2]", nullptr))
+          "capt. cross sect. electrons [cm\xB2]", "capt. cross sect. electrons[cm\xB2]", "elec. cross sect.[cm2]"))
 QUANTITY_ROW(ifdefect_sigma_pright,
     Batch(Written(IfDefect("sigma_pright", "sigma_pright", "cm2", FACTOR_CROSS_SECTION, NN, &I::sigma_pright,
                      BP3_IF_SIGMA_P, "capture.hole"),
             kInterfaceCrossSectionLine),
-          "capt. cross sect. holes [cm\xB2]", "capt. cross sect. holes[cm\xB2]", nullptr))
+          "capt. cross sect. holes [cm\xB2]", "capt. cross sect. holes[cm\xB2]", "hole cross sect.[cm2]"))
 QUANTITY_ROW(ifdefect_Ntotal,
     Batch(IfDefect("Ntotal", "Ntot", "/cm2", FACTOR_SHEET_DENSITY, NN, &I::Ntot, BP3_IF_NT_TOTAL, "Ntotal"),
           "total defect density [1/cm\xB2]", "total density [1/cm\xB2]", "total density [1/cm2]"))

@@ -368,6 +368,7 @@ TEST_F(BatchLoop, RowDescriptionsAgainstTheDevice)
     cell.layer[0].srh[1][0].numberOfLevels = 3;
     cell.layer[0].srh[1][0].energy.distribution = 2;
     cell.layer[0].srh[1][0].energy.energyReference = 1;
+    cell.interface[0].interfacename = "window/absorber";
     BatchParameter r;
     InitialiseBatchParameters(r);
     const struct {
@@ -378,6 +379,9 @@ TEST_F(BatchLoop, RowDescriptionsAgainstTheDevice)
         {{2, 13, -1, 8}, "absorber (L3)>>shallow donor density[1/cm\xB3]>>grading file", "donor density [1/cm3]"},
         {{0, 1, 2, 103}, "window (L1)>>defect 2 (level 3)>>Gau\xDF; central level Et above Ei [eV]", "Et-Ei [eV]"},
         {{2, 53, -1, -1}, "absorber (L3)>>thickness[\xB5m]", "thickness[\xB5m]"},
+        // An interface defect's capture cross sections head their columns like a bulk defect's.
+        {{11, 200, 15, -1}, "window/absorber (I1)>>Defect 1>>capt. cross sect. electrons[cm\xB2]", "elec. cross sect.[cm2]"},
+        {{11, 202, 16, -1}, "window/absorber (I1)>>Defect 3>>capt. cross sect. holes[cm\xB2]", "hole cross sect.[cm2]"},
         {{10, -1, -1, 11}, "temperature [K]>>initial workpoint", "temperature [K]"},
         {{-1, -1, -1, -1}, "", ""},
         {{1000, -1, -1, -1}, "", ""},
@@ -524,7 +528,8 @@ TEST(BatchTexts, EveryQuantityOfEveryRecordIsDescribedByItsRow)
                             [&q](QuantityRow h) { return &Quantity(h) == &q; }))
                 continue;
             ++rows;
-            ASSERT_TRUE(q.batchEntry && q.batchText) << q.name << " has a batch key but no texts";
+            // A heading is what names the batch parameter on the axis of a recorded result.
+            ASSERT_TRUE(q.batchEntry && q.batchText && q.batchLabel) << q.name << " has a batch key but no texts";
             BatchParameter row;
             InitialiseBatchParameters(row);
             row.label1 = place.level == 1 ? q.batchCode : place.label1;
@@ -534,7 +539,8 @@ TEST(BatchTexts, EveryQuantityOfEveryRecordIsDescribedByItsRow)
             std::string s[4], label;
             MakeSeperateBatchParasStrings(s[0], s[1], s[2], s[3], row, cell, label);
             EXPECT_EQ(s[place.level - 1], q.batchText) << q.name;
-            EXPECT_EQ(label, q.batchLabel ? q.batchLabel : "") << q.name;
+            EXPECT_EQ(label, q.batchLabel) << q.name;
+            EXPECT_FALSE(label.empty()) << q.name;
         }
         EXPECT_GT(rows, 0) << static_cast<int>(place.record);
     }
