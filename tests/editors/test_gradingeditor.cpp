@@ -206,6 +206,118 @@ TEST_F(GradingEditor, EveryLawOfEveryQuantityIsStoredAsChosen)
     EXPECT_TRUE(zonnecel.layer[0] == committed.layer[0]) << "the layer editor was cancelled: nothing arrives";
 }
 
+// What the grading panel shows for each quantity of the layer panel: the property in the graph's
+// title and on its axis with the unit, the four values' labels and the form of its numbers.
+struct ShownQuantity {
+    int ring;
+    const char* property;
+    const char* unit;
+    bool scientific;
+    int precision;
+    const char* labels[4];
+};
+const ShownQuantity kShownQuantities[] = {
+    {PANEL_LAYERDEF_EGLAW, "band gap Eg", "eV", false, 4,
+     {"Eg of pure A material: Eg(y=0), [eV]", "Eg of pure B material: Eg(y=1), [eV]", "Eg left:  Eg(x=0), [eV]",
+      "Eg right: Eg(x=d), [eV]"}},
+    {PANEL_LAYERDEF_CHILAW, "electron affinity", "eV", false, 4,
+     {"Chi of pure A material: Chi(y=0), [eV]", "Chi of pure B material: Chi(y=1), [eV]", "Chi left:  Chi(x=0), [eV]",
+      "Chi right: Chi(x=d), [eV]"}},
+    {PANEL_LAYERDEF_EPSLAW, "epsilon", "-", false, 4,
+     {"epsilon of pure A material: epsilon(y=0)", "epsilon of pure B material: epsilon(y=1)",
+      "epsilon left:  epsilon(x=0)", "epsilon right: epsilon(x=d)"}},
+    {PANEL_LAYERDEF_NCLAW, "eff density of states NC", "1/cm3", true, 3,
+     {"NC of pure A material: NC(y=0), [1/cm3]", "NC of pure B material: NC(y=1), [1/cm3]",
+      "NC left:  NC(x=0), [1/cm3]", "NC right: NC(x=d), [1/cm3]"}},
+    {PANEL_LAYERDEF_NVLAW, "eff density of states NV", "1/cm3", true, 3,
+     {"NV of pure A material: NV(y=0), [1/cm3]", "NV of pure B material: NV(y=1), [1/cm3]",
+      "NV left:  NV(x=0), [1/cm3]", "NV right: NV(x=d), [1/cm3]"}},
+    {PANEL_LAYERDEF_VTHNLAW, "thermal velocity vth_n", "cm/s", true, 3,
+     {"v_th_n of pure A material: v_th_n(y=0), [cm/s]", "v_th_n of pure B material: v_th_n(y=1), [cm/s]",
+      "v_th_n left:  v_th_n(x=0), [cm/s]", "v_th_n right: v_th_n(x=d), [cm/s]"}},
+    {PANEL_LAYERDEF_VTHPLAW, "thermal velocity vth_p", "cm/s", true, 3,
+     {"v_th_p of pure A material: v_th_p(y=0), [cm/s]", "v_th_p of pure B material: v_th_p(y=1), [cm/s]",
+      "v_th_p left:  v_th_p(x=0), [cm/s]", "v_th_p right: v_th_p(x=d), [cm/s]"}},
+    {PANEL_LAYERDEF_MUNLAW, "electron mobility", "cm2/Vs", false, 4,
+     {"mu_n of pure A material: mu_n(y=0), [cm2/Vs]", "mu_n of pure B material: mu_n(y=1), [cm2/Vs]",
+      "mu_n left:  mu_n(x=0), [cm2/Vs]", "mu_n right: mu_n(x=d), [cm2/Vs]"}},
+    {PANEL_LAYERDEF_MUPLAW, "hole mobility", "cm2/Vs", false, 4,
+     {"mu_p of pure A material: mu_p(y=0), [cm2/Vs]", "mu_p of pure B material: mu_p(y=1), [cm2/Vs]",
+      "mu_p left:  mu_p(x=0), [cm2/Vs]", "mu_p right: mu_p(x=d), [cm2/Vs]"}},
+    {PANEL_LAYERDEF_MELAW, "relative electrons mass", "-", true, 3,
+     {"mass_n of pure A material: mass_n(y=0), [-]", "mass_n of pure B material: mass_n(y=1), [-]",
+      "mass_n left:  mass_n(x=0), [-]", "mass_n right: mass_n(x=d), [-]"}},
+    {PANEL_LAYERDEF_MHLAW, "relative holes mass", "-", true, 3,
+     {"mass_p of pure A material: mass_p(y=0), [-]", "mass_p of pure B material: mass_p(y=1), [-]",
+      "mass_p left:  mass_p(x=0), [-]", "mass_p right: mass_p(x=d), [-]"}},
+    {PANEL_LAYERDEF_KRADLAW, "radiative recombination coefficient", "cm\xc2\xb3/s", true, 3,
+     {"K of pure A material: K(y=0), [cm\xc2\xb3/s]", "K of pure B material: K(y=1), [cm\xc2\xb3/s]",
+      "K left:  K(x=0), [cm\xc2\xb3/s]", "K right: K(x=d), [cm\xc2\xb3/s]"}},
+    {PANEL_LAYERDEF_AUGNLAW, "Auger capture coefficient for electrons", "cm^6/s", true, 3,
+     {"c_n(Auger) of pure A material: c_n(y=0), [cm^6/s]", "c_n(Auger) of pure B material: c_n(y=1), [cm^6/s]",
+      "c_n(Auger) left:  c_n(x=0), [cm^6/s]", "c_n(Auger) right: c_n(x=d), [cm^6/s]"}},
+    {PANEL_LAYERDEF_AUGPLAW, "Auger capture coefficient for holes", "cm^6/s", true, 3,
+     {"c_p(Auger) of pure A material: c_p(y=0), [cm^6/s]", "c_p(Auger) of pure B material: c_p(y=1), [cm^6/s]",
+      "c_p(Auger) left:  c_p(x=0), [cm^6/s]", "c_p(Auger) right: c_p(x=d), [cm^6/s]"}},
+    {PANEL_LAYERDEF_NDLAW, "shallow doping ND", "1/cm3", true, 3,
+     {"ND of pure A material: ND(y=0), [1/cm3]", "ND of pure B material: ND(y=1), [1/cm3]",
+      "ND left:  ND(x=0), [1/cm3]", "ND right: ND(x=d), [1/cm3]"}},
+    {PANEL_LAYERDEF_NALAW, "shallow doping NA", "1/cm3", true, 3,
+     {"NA of pure A material: NA(y=0), [1/cm3]", "NA of pure B material: NA(y=1), [1/cm3]",
+      "NA left:  NA(x=0), [1/cm3]", "NA right: NA(x=d), [1/cm3]"}},
+};
+
+TEST_F(GradingEditor, EveryQuantityIsShownWithItsOwnNamesUnitsAndLabels)
+{
+    const int values[4] = {PANEL_GRADING_VALUEA, PANEL_GRADING_VALUEB, PANEL_GRADING_LEFTVALUE,
+                           PANEL_GRADING_RIGHTVALUE};
+    Then([] { Click(PanelHandle(PanelId::cell), layercontrol(0)); });
+    Then([] { Change(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_COMPOSITIONLAW, 1); });
+    Then([] { Press(PanelHandle(PanelId::grading), PANEL_GRADING_OK); });
+    Then([] {
+        const int l = PanelHandle(PanelId::layerdef);
+        Change(l, PANEL_LAYERDEF_NDGRADEDON, 0);
+        Change(l, PANEL_LAYERDEF_NAGRADEDON, 0);
+        Change(l, PANEL_LAYERDEF_TUNNELLING, 1);
+    });
+    for (const ShownQuantity& q : kShownQuantities) {
+        Then([q] { Reopen(PanelHandle(PanelId::layerdef), q.ring); });
+        Then([q, values] {
+            SCOPED_TRACE(q.property);
+            const int g = PanelHandle(PanelId::grading);
+            EXPECT_EQ(Label(g, PANEL_GRADING_GRADINGGRAPH),
+                      std::string("Layer \"CdTe\" : setting the property ") + q.property +
+                          "(y) as a function of composition y");
+            std::string axis;
+            GetCtrlAttribute(g, PANEL_GRADING_GRADINGGRAPH, CtrlAttr::YName, &axis);
+            const std::string full = std::string(q.property) + " [" + q.unit + "]";
+            EXPECT_EQ(axis.substr(0, full.size()), full.substr(0, 29));
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(Label(g, values[k]), q.labels[k]) << k;
+            int format = -1, precision = -1;
+            GetCtrlAttribute(g, PANEL_GRADING_VALUEA, CtrlAttr::Format, &format);
+            GetCtrlAttribute(g, PANEL_GRADING_VALUEA, CtrlAttr::Precision, &precision);
+            EXPECT_EQ(format, q.scientific ? FMT_SCIENTIFIC : FMT_FLOATING);
+            EXPECT_EQ(precision, q.precision);
+            Press(g, PANEL_GRADING_OK);
+        });
+    }
+    // The doping graded on position names its values at the layer's sides.
+    Then([] { Change(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NDGRADEDON, 1); });
+    Then([] { Reopen(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NDLAW); });
+    Then([values] {
+        const int g = PanelHandle(PanelId::grading);
+        EXPECT_EQ(Label(g, PANEL_GRADING_GRADINGGRAPH),
+                  "Layer \"CdTe\" : setting the property shallow doping ND(x) as a function of position x");
+        const char* labels[4] = {"ND at left  side of layer: ND(x=0), [1/cm3]",
+                                 "ND at right side of layer: ND(x=d), [1/cm3]", "ND left:  ND(x=0), [1/cm3]",
+                                 "ND right: ND(x=d), [1/cm3]"};
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(Label(g, values[k]), labels[k]) << k;
+        Press(g, PANEL_GRADING_OK);
+    });
+    Then([] { Press(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL); });
+    RunCellDialog();
+}
+
 TEST_F(GradingEditor, PanelReadsTheProfileAtTheLayersEndsAsTheLawGivesIt)
 {
     // A layer from y = 0.25 to 0.75 and a band gap from 1.0 (pure A) to 2.0 eV (pure B): at the
