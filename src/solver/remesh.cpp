@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "model/errors.h"
@@ -43,7 +44,6 @@ struct Workspace {
     Mesh newMesh;
     // The state's values on the old mesh, carried onto the new one.
     PointValues psi, u, v, phi_n, phi_p;
-    MeshArray intervalRatio{};
     MeshArray oldValues{};
     MeshArray newA{};
     MeshArray newB{};
@@ -52,11 +52,13 @@ struct Workspace {
     MeshArray sampled{};
 };
 
-// A mesh about to be filled: no layer indices, and room for as many points as a mesh can hold;
-// the filler writes the positions of the points it places and the mesh is trimmed to them.
+// A mesh about to be filled: no layer indices, and room for as many positions as a mesh can
+// hold; the filler writes the positions of the points it places and the mesh is then sized to
+// them, which gives its other arrays their (zero) entries.
 void start_mesh(Mesh& m, int layers)
 {
-    SizeMesh(m, MAX_MESH_POINTS);
+    m.x.assign(MAX_MESH_POINTS, 0.0);
+    for (PointValues* a : {&m.x_m, &m.x_um, &m.y, &m.h}) a->clear();
     m.n_points = 0;
     m.layer_points.fill(0);
     m.first_point.fill(0);
@@ -498,16 +500,21 @@ int RecalculateIntervals(CalculationVariables& cv, int /*issueMeshWarning*/)
     // A diverged state gives no measure worth following; the iteration reports it itself.
     if (!all_finite(cv.psi, n) || !all_finite(cv.u, n) || !all_finite(cv.v, n)) return 0;
 
+    // Most calls find the mesh good as it is: the new points are placed first, and the working
+    // data of carrying the state is made only when they differ from the present ones.
+    const RemeshSettings s = ReadRemeshSettings(cv);
+    MeshArray intervalRatio{};
+    Mesh placed;
+    start_mesh(placed, cv.mesh.n_layers);
+    for (int L = 0; L < layers; ++L) MeasureLayerIntervals(cv, L, s, intervalRatio.data());
+    const int result = PlaceNewPoints(cv.mesh, cv.initial_mesh, layers, s, intervalRatio.data(), placed);
+    if (result != 1) return result;
+    SizeMesh(placed, placed.last_point[layers - 1] + 1);
+
     const auto owned = std::make_unique<Workspace>();
     Workspace& w = *owned;
-    const RemeshSettings s = ReadRemeshSettings(cv);
     w.oldMesh = cv.mesh;
-    start_mesh(w.newMesh, cv.mesh.n_layers);
-    for (int L = 0; L < layers; ++L) MeasureLayerIntervals(cv, L, s, w.intervalRatio.data());
-    const int result = PlaceNewPoints(w.oldMesh, cv.initial_mesh, layers, s, w.intervalRatio.data(), w.newMesh);
-    if (result != 1) return result;
-    SizeMesh(w.newMesh, w.newMesh.last_point[layers - 1] + 1);
-
+    w.newMesh = std::move(placed);
     carry_state(cv, w, layers);
     return 1;
 }
