@@ -5,6 +5,7 @@
 #include "physics/recombination_interface.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "model/defects.h"
 #include "model/parameters.h"
@@ -229,10 +230,14 @@ void totale_ifrdcbijdrage(CalculationVariables& cv) {
     const CalculationParameters& cp = *cv.cp;
     const int layers = layerCount(cv), N = pointCount(cv);
     ifr_dc_initialisatie(cv.ifrec, layers, N);
-    IFRDCTerms defectTerms;
+    // One defect's terms, made for the first defect: a device without interface defects, called
+    // in every iteration, clears no record of them.
+    std::unique_ptr<IFRDCTerms> terms;
     for (int i = 0; i < layers - 1; ++i) {
         const int defects = std::clamp(cp.number_of_ifr[i], 0, MAX_INTERFACE_DEFECTS);
         for (int j = 0; j < defects; ++j) {
+            if (!terms) terms = std::make_unique<IFRDCTerms>();
+            IFRDCTerms& defectTerms = *terms;
             ifr_dc_initialisatie(defectTerms, layers, N);
             InterfaceRecombinationParameters defect = cp.ifr[i][j];
             defect.interfacenumber = i;  // the place in the table decides, whatever the copy says
