@@ -22,7 +22,7 @@
 #include "solver/tunnelling.h"
 
 // The scratch of the solves into one result (nothing is allocated per solve, but for the
-// linearisation of trap-assisted tunnelling when its paths grow).
+// linearisation of tunnelling, made once and grown when its paths grow).
 struct SmallSignalScratch {
     PhiuvTriMatrix T = Phiuv_trimatrix(MAX_MESH_POINTS);
     RowOf3x3Matrices P = row_of_3x3_matrices(MAX_LAYERS);
@@ -37,7 +37,9 @@ struct SmallSignalScratch {
     std::array<PoissonChargeCoupling, MAX_MESH_POINTS + 4 * MAX_LAYERS> charge{};
     // How scale() turned the natural unknowns and rows into the solved ones.
     std::array<std::array<double, 3>, MAX_MESH_POINTS> column_scale{}, row_scale{};
-    Tunnelling tat;
+    // The linearisation of tunnelling, made for the first state that has tunnelling (megabytes,
+    // most of them its Krylov basis, that a device without tunnelling never touches).
+    std::unique_ptr<Tunnelling> tat;
     IFRDCTerms kept;   // the state's interface terms while its Jacobian is formed without them
     std::array<ComplexVector3, MAX_MESH_POINTS> saved_R{}, correction{}, product{};   // refinement
     std::array<double, MAX_MESH_POINTS> rounding{}, rest{}, shifted{};   // currents and the rigid split
@@ -453,13 +455,15 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
     InitialiseTunnelCurrent(cv, 0);
     if (RecombinationTotals(cv) == -1) return failure(out, settings, "The recombination of the state failed.");
     if (cp.settings.misMode == 0) CarrierLoopTunnelling(cv, -1);
-    Tunnelling& tat = sc.tat;
-    tat.active = cp.settings.misMode == 0 && tunnelling_present(cv);
-    if (tat.active) {
+    const bool tunnelling = cp.settings.misMode == 0 && tunnelling_present(cv);
+    if (tunnelling && !sc.tat) sc.tat = std::make_unique<Tunnelling>();
+    if (sc.tat) sc.tat->active = tunnelling;
+    Tunnelling* const tat = tunnelling ? sc.tat.get() : nullptr;
+    if (tat) {
         // The Jacobian of the state without tunnelling and its interface defects (their rates,
         // charge and tunnel currents, which the row factors' derivatives also carry); their share
         // is added below. The points it depends on are found first, while the state holds them.
-        assemble_tunnelling(cv, tat);
+        assemble_tunnelling(cv, *tat);
         IFRDCTerms& kept = sc.kept;
         kept = cv.ifrec;
         InitialiseTunnelCurrent(cv, 0);
@@ -474,11 +478,11 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
     continuity_rate_couplings(cv, 1, sc.rate_p.data());
     totale_acr_bijdrage_multilevel(cv, out.omega, sc.bulk);
     interface_ac_terms(cv, out.omega, sc.interfaces);
-    if (tat.active) {
+    if (tat) {
         // Only what the lag adds: the share at omega = 0 is in the linearisation.
-        interface_ac_terms(cv, 0.0, tat.interfaces0);
+        interface_ac_terms(cv, 0.0, tat->interfaces0);
         for (int k = 0; k < sc.interfaces.interfaces; ++k)
-            for (int c = 0; c < 6; ++c) sc.interfaces.dQ[k][c] -= tat.interfaces0.dQ[k][c];
+            for (int c = 0; c < 6; ++c) sc.interfaces.dQ[k][c] -= tat->interfaces0.dQ[k][c];
     }
 
     SmallSignalSystem& s = sc.system;
@@ -490,8 +494,8 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
     }
     clear_ac(s, N);
     add_jacobian(sc.T, sc.P, s);
-    add_frequency_terms(cv, sc, sc.bulk, sc.interfaces, out.omega, !tat.active, s);
-    if (tat.active) add_tunnelling(tat, s);
+    add_frequency_terms(cv, sc, sc.bulk, sc.interfaces, out.omega, !tat, s);
+    if (tat) add_tunnelling(*tat, s);
     // The excitation: the right contact's potential falls by amplitude (psi_N-1 = ... - V/(kT/q)),
     // and the carriers' contact values move with X = e^(V/(kT/q)).
     const double A = settings.amplitude;
@@ -508,13 +512,13 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
     };
     // With tunnelling the system is solved by GMRES (solve_with_tunnelling).
     auto solve = [&]() -> int {
-        if (!tat.active) {
+        if (!tat) {
             if (los_stelsel_op(s, sc.work, sc.x.data(), &singular) != 0) return -1;
             refine(sc);
             return 0;
         }
         const double reached =
-            solve_with_tunnelling(tat, s, sc.work, sc.column_scale, sc.row_scale, sc.x.data(), &singular);
+            solve_with_tunnelling(*tat, s, sc.work, sc.column_scale, sc.row_scale, sc.x.data(), &singular);
         if (reached < 0.0) return -1;
         return reached < 1e-10 ? 0 : -2;
     };
@@ -534,13 +538,13 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
     int bad = finite();
     // Solved again for the solution less the rigid shift of the part that follows the right
     // contact (rigid_split), so that the currents there keep their digits.
-    const int split = bad < 0 ? (tat.active && tat.count > 0
-                                     ? rigid_split(cv, sc, sc.x.data(), A, tat.points[0], tat.points[tat.count - 1])
+    const int split = bad < 0 ? (tat && tat->count > 0
+                                     ? rigid_split(cv, sc, sc.x.data(), A, tat->points[0], tat->points[tat->count - 1])
                                      : rigid_split(cv, sc, sc.x.data(), A))
                               : N;
     if (split < N) {
         shift_right_hand_side(s, split, A);
-        if (tat.active) shift_far_right_hand_side(tat, sc.column_scale, sc.row_scale, s, split, A);
+        if (tat) shift_far_right_hand_side(*tat, sc.column_scale, sc.row_scale, s, split, A);
         if (const int r = solve(); r != 0) return r == -1 ? singular_block() : not_converged();
         bad = finite();
     }
@@ -559,9 +563,9 @@ int bereken_klein_signaal(CalculationVariables& cv, const SmallSignalSettings& s
         out.del_v_re[i] = (sc.x[i][2] + shift[2]).real();
         out.del_v_im[i] = (sc.x[i][2] + shift[2]).imag();
     }
-    if (tat.active) {
-        tunnel_current_changes(tat, sc.column_scale, sc.x.data(), split, A);
-        currents(cv, out, sc, sc.x.data(), split, A, &tat.dJn, &tat.dJp);
+    if (tat) {
+        tunnel_current_changes(*tat, sc.column_scale, sc.x.data(), split, A);
+        currents(cv, out, sc, sc.x.data(), split, A, &tat->dJn, &tat->dJp);
     } else {
         currents(cv, out, sc, sc.x.data(), split, A);
     }

@@ -5,6 +5,7 @@
 // through every interval of the device, also where traps lag behind the carriers.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "physics/smallsignal_terms.h"
 #include "solver/calcvars.h"
 #include "solver/smallsignal.h"
+#include "solver/smallsignal_tunnelling.h"
 #include "solver/solver.h"
 
 using testdevice::Device;
@@ -588,6 +590,42 @@ TEST(SmallSignal, ARecordThatSolvedBeforeGivesWhatANewOneGives)
             ASSERT_EQ(used->del_j_tot_re[i], fresh->del_j_tot_re[i]) << i;
         }
     }
+}
+
+// A record's working space makes the tunnelling linearisation only for the first state that has
+// tunnelling: a record that solved a state without it, then one with it, then the first again,
+// gives at each solve, bit for bit, what a new record gives.
+TEST(SmallSignal, ARecordServesStatesWithAndWithoutTunnellingInTurn)
+{
+    CdTe plain(false);
+    CdTe tunnelled(false, add_tunnelling_defect);
+    ASSERT_TRUE(plain.ok && tunnelled.ok);
+    ASSERT_FALSE(tunnelling_present(*plain.cv));
+    ASSERT_TRUE(tunnelling_present(*tunnelled.cv));
+    for (CdTe* cell : {&plain, &tunnelled}) ASSERT_TRUE(volgende_iv_punt(*cell->cv, 0.0, 0.5, 5).converged());
+    SmallSignalSettings s;
+    s.report = false;
+    s.frequency = 1e5;
+    auto used = std::make_unique<SmallSignalResult>();
+    std::array<Complex, 4> admittance{};
+    int turn = 0;
+    for (CdTe* cell : {&plain, &tunnelled, &plain, &tunnelled}) {
+        SCOPED_TRACE(turn);
+        ASSERT_EQ(bereken_klein_signaal(*cell->cv, s, *used), 0) << used->message;
+        auto fresh = std::make_unique<SmallSignalResult>();
+        ASSERT_EQ(bereken_klein_signaal(*cell->cv, s, *fresh), 0) << fresh->message;
+        EXPECT_EQ(used->admittance, fresh->admittance);
+        admittance[turn++] = fresh->admittance;
+        ASSERT_EQ(used->n_points, fresh->n_points);
+        for (int i = 0; i < used->n_points; ++i) {
+            ASSERT_EQ(used->del_Psi_im[i], fresh->del_Psi_im[i]) << i;
+            ASSERT_EQ(used->del_v_re[i], fresh->del_v_re[i]) << i;
+            ASSERT_EQ(used->del_j_tot_im[i], fresh->del_j_tot_im[i]) << i;
+        }
+    }
+    // The two states differ in what they solve: a tunnelled state solved without its tunnelling
+    // would show.
+    EXPECT_NE(admittance[0], admittance[1]);
 }
 
 TEST(TrapAssistedTunnelling, SmallSignalIsTheLinearisationOfTheDcState)
