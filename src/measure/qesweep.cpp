@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "model/actionsweeps.h"
 #include "model/calcrecords.h"
@@ -210,6 +211,21 @@ struct RestoreLinks {
     }
 };
 
+// Lends the working space of one record's flux calculation to another for as long as this
+// lives. Each flux calculation forms what it reads there, so a record computes the same with
+// either; the sweep's total light thus reuses the room the bias light took on every mesh before.
+struct LentOpticsWorkspace {
+    GenerationParameters& owner;
+    GenerationParameters& borrower;
+    LentOpticsWorkspace(GenerationParameters& from, GenerationParameters& to) : owner(from), borrower(to)
+    {
+        std::swap(owner.work, borrower.work);
+    }
+    ~LentOpticsWorkspace() { std::swap(owner.work, borrower.work); }
+    LentOpticsWorkspace(const LentOpticsWorkspace&) = delete;
+    LentOpticsWorkspace& operator=(const LentOpticsWorkspace&) = delete;
+};
+
 }  // namespace
 
 void AddSpectra(const GenerationParameters& a, const GenerationParameters& b, GenerationParameters& total)
@@ -292,6 +308,7 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
     RestoreLinks restore{cv, cv.gp, cv.gp_qe};
     cv.gp_qe = probe.get();
     cv.gp = total.get();
+    const LentOpticsWorkspace lent(bias, *total);
 
     std::vector<double> lambda(n);
     for (int i = 0; i < n; ++i) lambda[i] = start + (stop - start) * i / (n - 1);
