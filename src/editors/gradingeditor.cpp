@@ -6,6 +6,7 @@
 #include "editors/gradingeditor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -47,11 +48,26 @@ constexpr int kGridPoints = 501;
 int G() { return PanelHandle(PanelId::grading); }
 int L() { return PanelHandle(PanelId::layerdef); }
 
-// One graded quantity: the ring that opens it, its two value fields, names, format, buffer and
-// the four labels of the grading panel's value controls.
+// One graded quantity as the grading panel shows it: the ring that opens it, its two value
+// fields, names, format, buffer and the four labels of the panel's value controls.
 struct GradedEntry {
     int id;
     int panel;   // 0 layer, 1 bulk defect, 2 multi-level, 3 metastable
+    int ring, fieldA, fieldB, modeRing;
+    std::string yname;
+    std::string yunit;
+    bool scientific;
+    int precision;
+    Profile* buffer;
+    std::array<std::string, 4> labels;
+    std::array<std::string, 4> labelsX;   // graded on x (doping and densities); empty: as labels
+};
+
+// The quantities that are not a graded material row of the layer panel: the composition, the
+// absorption and the density of a defect on each of the three panels that edit it.
+struct OwnEntry {
+    int id;
+    int panel;
     int ring, fieldA, fieldB, modeRing;
     const char* yname;
     const char* yunit;
@@ -59,10 +75,10 @@ struct GradedEntry {
     int precision;
     Profile* buffer;
     const char* labels[4];
-    const char* labelsX[4];   // graded on x (doping and densities)
+    const char* labelsX[4];
 };
 
-const GradedEntry kQuantities[] = {
+const OwnEntry kOwnQuantities[] = {
     {QUANTITY_COMPOSITION, 0, PANEL_LAYERDEF_COMPOSITIONLAW, 0, 0, 0, "composition y(x)", " ", false, 4, &gradedEdit.composition,
      {"composition left: y(x=0)", "composition right: y(x=d)", "composition left: y(x=0)", "composition right: y(x=d)"},
      {}},
@@ -70,88 +86,6 @@ const GradedEntry kQuantities[] = {
      {"Cut-off lambda for pure A material y=0, [nm]", "Cut-off lambda for pure B material y=1, [nm]",
       "Cut-off lambda at left  side x=0, [nm]", "Cut-off lambda at right side x=d, [nm]"},
      {}},
-    {QUANTITY_EG, 0, 0, 0, 0, 0, "band gap Eg", "eV", false, 4,
-     nullptr,
-     {"Eg of pure A material: Eg(y=0), [eV]", "Eg of pure B material: Eg(y=1), [eV]", "Eg left:  Eg(x=0), [eV]",
-      "Eg right: Eg(x=d), [eV]"},
-     {}},
-    {QUANTITY_CHI, 0, 0, 0, 0, 0, "electron affinity", "eV", false, 4,
-     nullptr,
-     {"Chi of pure A material: Chi(y=0), [eV]", "Chi of pure B material: Chi(y=1), [eV]",
-      "Chi left:  Chi(x=0), [eV]", "Chi right: Chi(x=d), [eV]"},
-     {}},
-    {QUANTITY_EPS, 0, 0, 0, 0, 0, "epsilon", "-", false, 4,
-     nullptr,
-     {"epsilon of pure A material: epsilon(y=0)", "epsilon of pure B material: epsilon(y=1)",
-      "epsilon left:  epsilon(x=0)", "epsilon right: epsilon(x=d)"},
-     {}},
-    {QUANTITY_NC, 0, 0, 0, 0, 0, "eff density of states NC", "1/cm3", true,
-     3, nullptr,
-     {"NC of pure A material: NC(y=0), [1/cm3]", "NC of pure B material: NC(y=1), [1/cm3]",
-      "NC left:  NC(x=0), [1/cm3]", "NC right: NC(x=d), [1/cm3]"},
-     {}},
-    {QUANTITY_NV, 0, 0, 0, 0, 0, "eff density of states NV", "1/cm3", true,
-     3, nullptr,
-     {"NV of pure A material: NV(y=0), [1/cm3]", "NV of pure B material: NV(y=1), [1/cm3]",
-      "NV left:  NV(x=0), [1/cm3]", "NV right: NV(x=d), [1/cm3]"},
-     {}},
-    {QUANTITY_VTH_N, 0, 0, 0, 0, 0, "thermal velocity vth_n", "cm/s",
-     true, 3, nullptr,
-     {"v_th_n of pure A material: v_th_n(y=0), [cm/s]", "v_th_n of pure B material: v_th_n(y=1), [cm/s]",
-      "v_th_n left:  v_th_n(x=0), [cm/s]", "v_th_n right: v_th_n(x=d), [cm/s]"},
-     {}},
-    {QUANTITY_VTH_P, 0, 0, 0, 0, 0, "thermal velocity vth_p", "cm/s",
-     true, 3, nullptr,
-     {"v_th_p of pure A material: v_th_p(y=0), [cm/s]", "v_th_p of pure B material: v_th_p(y=1), [cm/s]",
-      "v_th_p left:  v_th_p(x=0), [cm/s]", "v_th_p right: v_th_p(x=d), [cm/s]"},
-     {}},
-    {QUANTITY_MU_N, 0, 0, 0, 0, 0, "electron mobility", "cm2/Vs", false,
-     4, nullptr,
-     {"mu_n of pure A material: mu_n(y=0), [cm2/Vs]", "mu_n of pure B material: mu_n(y=1), [cm2/Vs]",
-      "mu_n left:  mu_n(x=0), [cm2/Vs]", "mu_n right: mu_n(x=d), [cm2/Vs]"},
-     {}},
-    {QUANTITY_MU_P, 0, 0, 0, 0, 0, "hole mobility", "cm2/Vs", false, 4,
-     nullptr,
-     {"mu_p of pure A material: mu_p(y=0), [cm2/Vs]", "mu_p of pure B material: mu_p(y=1), [cm2/Vs]",
-      "mu_p left:  mu_p(x=0), [cm2/Vs]", "mu_p right: mu_p(x=d), [cm2/Vs]"},
-     {}},
-    {QUANTITY_ME, 0, 0, 0, 0, 0, "relative electrons mass", "-", true, 3,
-     nullptr,
-     {"mass_n of pure A material: mass_n(y=0), [-]", "mass_n of pure B material: mass_n(y=1), [-]",
-      "mass_n left:  mass_n(x=0), [-]", "mass_n right: mass_n(x=d), [-]"},
-     {}},
-    {QUANTITY_MH, 0, 0, 0, 0, 0, "relative holes mass", "-", true, 3,
-     nullptr,
-     {"mass_p of pure A material: mass_p(y=0), [-]", "mass_p of pure B material: mass_p(y=1), [-]",
-      "mass_p left:  mass_p(x=0), [-]", "mass_p right: mass_p(x=d), [-]"},
-     {}},
-    {QUANTITY_KRAD, 0, 0, 0, 0, 0,
-     "radiative recombination coefficient", "cm\xc2\xb3/s", true, 3, nullptr,
-     {"K of pure A material: K(y=0), [cm\xc2\xb3/s]", "K of pure B material: K(y=1), [cm\xc2\xb3/s]",
-      "K left:  K(x=0), [cm\xc2\xb3/s]", "K right: K(x=d), [cm\xc2\xb3/s]"},
-     {}},
-    {QUANTITY_CN_AUGER, 0, 0, 0, 0, 0,
-     "Auger capture coefficient for electrons", "cm^6/s", true, 3, nullptr,
-     {"c_n(Auger) of pure A material: c_n(y=0), [cm^6/s]", "c_n(Auger) of pure B material: c_n(y=1), [cm^6/s]",
-      "c_n(Auger) left:  c_n(x=0), [cm^6/s]", "c_n(Auger) right: c_n(x=d), [cm^6/s]"},
-     {}},
-    {QUANTITY_CP_AUGER, 0, 0, 0, 0, 0,
-     "Auger capture coefficient for holes", "cm^6/s", true, 3, nullptr,
-     {"c_p(Auger) of pure A material: c_p(y=0), [cm^6/s]", "c_p(Auger) of pure B material: c_p(y=1), [cm^6/s]",
-      "c_p(Auger) left:  c_p(x=0), [cm^6/s]", "c_p(Auger) right: c_p(x=d), [cm^6/s]"},
-     {}},
-    {QUANTITY_ND, 0, 0, 0, 0, 0,
-     "shallow doping ND", "1/cm3", true, 3, nullptr,
-     {"ND of pure A material: ND(y=0), [1/cm3]", "ND of pure B material: ND(y=1), [1/cm3]",
-      "ND left:  ND(x=0), [1/cm3]", "ND right: ND(x=d), [1/cm3]"},
-     {"ND at left  side of layer: ND(x=0), [1/cm3]", "ND at right side of layer: ND(x=d), [1/cm3]",
-      "ND left:  ND(x=0), [1/cm3]", "ND right: ND(x=d), [1/cm3]"}},
-    {QUANTITY_NA, 0, 0, 0, 0, 0,
-     "shallow doping NA", "1/cm3", true, 3, nullptr,
-     {"NA of pure A material: NA(y=0), [1/cm3]", "NA of pure B material: NA(y=1), [1/cm3]",
-      "NA left:  NA(x=0), [1/cm3]", "NA right: NA(x=d), [1/cm3]"},
-     {"NA at left  side of layer: NA(x=0), [1/cm3]", "NA at right side of layer: NA(x=d), [1/cm3]",
-      "NA left:  NA(x=0), [1/cm3]", "NA right: NA(x=d), [1/cm3]"}},
     {QUANTITY_NT, 1, PANEL_DEFECTDEF_DENSITYLAW, PANEL_DEFECTDEF_NTOTALA, PANEL_DEFECTDEF_NTOTALB, PANEL_DEFECTDEF_GRADEDON,
      "defect density Nt", "1/cm3", true, 3, &gradedEdit.Nt,
      {"Nt(total) pure A material y=0, [1/cm3]", "Nt(total) pure B material y=1, [1/cm3]",
@@ -182,35 +116,57 @@ int SourcePanel(int which)
     }
 }
 
-// A graded material quantity of the layer panel takes its controls and its edit buffer from its
-// row; the entries above give only how the grading panel shows it.
-GradedEntry WithControls(GradedEntry q)
+GradedEntry Entry(const OwnEntry& e)
 {
-    if (q.panel != 0) return q;
-    const DeviceQuantity* row = QuantityOfProfile(q.id);
-    if (row == nullptr || row->layerEditor.law == 0) return q;
-    q.ring = row->layerEditor.law;
-    q.fieldA = row->layerEditor.pureA;
-    q.fieldB = row->layerEditor.pureB;
-    q.modeRing = row->layerEditor.mode;
-    q.buffer = &EditBuffer(*row);
+    GradedEntry q{e.id, e.panel, e.ring, e.fieldA, e.fieldB, e.modeRing, e.yname, e.yunit, e.scientific,
+                  e.precision, e.buffer, {}, {}};
+    for (int k = 0; k < 4; ++k) {
+        q.labels[k] = e.labels[k];
+        if (e.labelsX[0] != nullptr) q.labelsX[k] = e.labelsX[k];
+    }
+    return q;
+}
+
+// A graded material quantity of the layer panel, shown as its row says: its property and unit, its
+// values labelled by its symbol at the pure materials and at the layer's ends, and a quantity that
+// may be graded on position (the doping) by its values at the layer's sides. A row that says
+// nothing is shown by its name and unit.
+GradedEntry Entry(const DeviceQuantity& row)
+{
+    const DeviceQuantity::GradingEditorTexts& t = row.gradingEditor;
+    const DeviceQuantity::LayerEditorControls& c = row.layerEditor;
+    const std::string symbol = t.symbol != nullptr ? t.symbol : row.name;
+    const std::string name = t.labelName != nullptr ? t.labelName : symbol;
+    GradedEntry q{row.profileId, 0, c.law, c.pureA, c.pureB, c.mode,
+                  t.property != nullptr ? t.property : row.name, t.unit != nullptr ? t.unit : row.userUnit,
+                  t.scientific, t.precision, &EditBuffer(row), {}, {}};
+    const std::string unit = t.unitInLabels ? ", [" + q.yunit + "]" : "";
+    q.labels = {name + " of pure A material: " + symbol + "(y=0)" + unit,
+                name + " of pure B material: " + symbol + "(y=1)" + unit, name + " left:  " + symbol + "(x=0)" + unit,
+                name + " right: " + symbol + "(x=d)" + unit};
+    if (c.mode != 0)
+        q.labelsX = {name + " at left  side of layer: " + symbol + "(x=0)" + unit,
+                     name + " at right side of layer: " + symbol + "(x=d)" + unit, q.labels[2], q.labels[3]};
     return q;
 }
 
 std::optional<GradedEntry> QuantityOfRing(int panel, int ring)
 {
-    for (const GradedEntry& entry : kQuantities) {
-        const GradedEntry q = WithControls(entry);
-        if (SourcePanel(q.panel) == panel && q.ring == ring) return q;
-    }
+    for (const OwnEntry& q : kOwnQuantities)
+        if (SourcePanel(q.panel) == panel && q.ring == ring) return Entry(q);
+    if (panel == SourcePanel(0))
+        for (const DeviceQuantity* row : LayerEditorRows())
+            if (row->layerEditor.law == ring) return Entry(*row);
     return std::nullopt;
 }
 
 // The entry of a quantity id that writes back onto a source panel (the density: by `defectindex`).
 std::optional<GradedEntry> QuantityOfId(int id, int sourcePanel = 0)
 {
-    for (const GradedEntry& q : kQuantities)
-        if (q.id == id && (id != QUANTITY_NT || q.panel == sourcePanel)) return WithControls(q);
+    for (const OwnEntry& q : kOwnQuantities)
+        if (q.id == id && (id != QUANTITY_NT || q.panel == sourcePanel)) return Entry(q);
+    for (const DeviceQuantity* row : LayerEditorRows())
+        if (row->profileId == id) return Entry(*row);
     return std::nullopt;
 }
 
@@ -257,7 +213,7 @@ void LabelGradingPanel(const GradingInfo& info, const std::string& layerName)
     SetCtrlAttribute(g, PANEL_GRADING_GRADINGGRAPH, CtrlAttr::LabelText, title);
     SetCtrlAttribute(g, PANEL_GRADING_GRADINGGRAPH, CtrlAttr::YFormat, format);
     SetCtrlAttribute(g, PANEL_GRADING_GRADINGGRAPH, CtrlAttr::YPrecision, q->precision);
-    const bool x = gradedOn == 1 && q->labelsX[0] != nullptr;
+    const bool x = gradedOn == 1 && !q->labelsX[0].empty();
     const int values[4] = {PANEL_GRADING_VALUEA, PANEL_GRADING_VALUEB, PANEL_GRADING_LEFTVALUE,
                            PANEL_GRADING_RIGHTVALUE};
     for (int k = 0; k < 4; ++k) SetCtrlAttribute(g, values[k], CtrlAttr::LabelText, x ? q->labelsX[k] : q->labels[k]);

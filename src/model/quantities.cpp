@@ -260,11 +260,39 @@ constexpr auto POS = ValueRange::Positive;
 constexpr auto ANY = ValueRange::Any;
 constexpr auto FRACTION = ValueRange::Fraction;
 
-// A graded material quantity the layer editor shows, with its fields and law ring; the doping also
-// with the ring that grades it on the composition or on position.
-constexpr DeviceQuantity Edited(DeviceQuantity q, int pureA, int pureB, int law, int mode = 0)
+// How the grading editor shows a quantity: its property, unit and symbol, its numbers in fixed
+// notation with 4 digits or in scientific notation with 3.
+using GradingTexts = DeviceQuantity::GradingEditorTexts;
+constexpr GradingTexts Fixed4(const char* property, const char* unit, const char* symbol)
+{
+    return {property, unit, symbol};
+}
+constexpr GradingTexts Scientific3(const char* property, const char* unit, const char* symbol)
+{
+    GradingTexts t{property, unit, symbol};
+    t.scientific = true;
+    t.precision = 3;
+    return t;
+}
+// Labels of its values that begin with another name than the symbol, or that show no unit.
+constexpr GradingTexts LabelledAs(GradingTexts t, const char* name)
+{
+    t.labelName = name;
+    return t;
+}
+constexpr GradingTexts UnitlessLabels(GradingTexts t)
+{
+    t.unitInLabels = false;
+    return t;
+}
+
+// A graded material quantity the layer editor shows, with its fields and law ring and how its
+// grading editor shows it; the doping also with the ring that grades it on the composition or on
+// position.
+constexpr DeviceQuantity Edited(DeviceQuantity q, int pureA, int pureB, int law, GradingTexts shown, int mode = 0)
 {
     q.layerEditor = {pureA, pureB, law, mode};
+    q.gradingEditor = shown;
     return q;
 }
 // A layer profile whose grading file the check of referenced files examines: the text that names

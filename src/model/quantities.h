@@ -135,6 +135,20 @@ struct DeviceQuantity {
     struct LayerEditorControls {
         int pureA = 0, pureB = 0, law = 0, mode = 0;
     } layerEditor{};
+    // How the grading editor shows such a quantity: the property its graph is titled with ("band
+    // gap Eg") and the unit of its axis (UTF-8, as shown); the symbol its four values are
+    // labelled with ("Eg left:  Eg(x=0), [eV]") and the name that begins those labels where it
+    // is not the symbol; whether the labels end with the unit; its numbers in fixed or
+    // scientific notation and their digits. A row without them is shown by its name and unit.
+    struct GradingEditorTexts {
+        const char* property = nullptr;
+        const char* unit = nullptr;
+        const char* symbol = nullptr;
+        const char* labelName = nullptr;
+        bool unitInLabels = true;
+        bool scientific = false;
+        int precision = 4;
+    } gradingEditor{};
     // How the check of referenced files names a missing grading file of a layer's profile, and
     // the place of that line among the layer's grading-file lines (by rising place); nullptr for
     // a row whose grading file it does not examine.
