@@ -20,6 +20,25 @@ namespace programtest {
 
 namespace fs = std::filesystem;
 
+// The opening of a script on the shipped CdTe cell: one sun from the right and an I-V curve from
+// 0 to 1 V, nothing else measured. The temperature and what follows are the script's own.
+inline constexpr char kShippedCellIV[] = R"(set errorhandling.overwritefile
+load definition CdTe_SnO2_CdS_CdTe.def
+action workingpoint.voltage 0
+action light
+action spectrumfile AM1_5G 1 sun.spe
+action spectrumcutoff.off
+action intensity.ND 0
+action illumination.fromright
+action iv.doiv 1
+action iv.startV 0
+action iv.stopV 1.0
+action iv.increment 0.01
+action iv.points 101
+action cv.docv 0
+action cf.docf 0
+action qe.doqe 0
+)";
 
 inline double ValueAfter(const std::string& text, const std::string& key)
 {

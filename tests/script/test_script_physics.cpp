@@ -35,23 +35,7 @@ double PhotonCurrentAbove(const fs::path& spectrum, double Eg)
 
 TEST_F(ExampleRun, GenerationIntegralAndMaximumPowerThroughTheScript)
 {
-    std::ofstream(dir / "script" / "physics.script") << R"(set errorhandling.overwritefile
-load definition CdTe_SnO2_CdS_CdTe.def
-action workingpoint.temperature 300
-action workingpoint.voltage 0
-action light
-action spectrumfile AM1_5G 1 sun.spe
-action spectrumcutoff.off
-action intensity.ND 0
-action illumination.fromright
-action iv.doiv 1
-action iv.startV 0
-action iv.stopV 1.0
-action iv.increment 0.01
-action iv.points 101
-action cv.docv 0
-action cf.docf 0
-action qe.doqe 0
+    std::ofstream(dir / "script" / "physics.script") << kShippedCellIV << R"(action workingpoint.temperature 300
 calculate
 save result.iv physics.iv
 ! q times the integral of G(x) over the cell (x in um, G in 1/cm3/s)

@@ -179,29 +179,11 @@ double After(const std::string& text, const std::string& key)
     return k == std::string::npos ? std::nan("") : std::strtod(text.c_str() + k + key.size(), nullptr);
 }
 
-const char* const kCell = R"(set errorhandling.overwritefile
-load definition CdTe_SnO2_CdS_CdTe.def
-action workingpoint.voltage 0
-action light
-action spectrumfile AM1_5G 1 sun.spe
-action spectrumcutoff.off
-action intensity.ND 0
-action illumination.fromright
-action iv.doiv 1
-action iv.startV 0
-action iv.stopV 1.0
-action iv.increment 0.01
-action iv.points 101
-action cv.docv 0
-action cf.docf 0
-action qe.doqe 0
-)";
-
 // Voc(T) of a diode whose saturation current goes as T^3 exp(-Eg/kT): dVoc/dT = (Voc - Eg/q)/T - 3k/q,
 // with the temperatures given by the script's action command and nothing on a screen.
 TEST_F(ExampleRun, AScriptTemperatureReachesTheSolver)
 {
-    std::ofstream(dir / "script" / "t.script") << kCell
+    std::ofstream(dir / "script" / "t.script") << programtest::kShippedCellIV
                                                << "action workingpoint.temperature 290\ncalculate\n"
                                                   "action workingpoint.temperature 330\ncalculate\n"
                                                   "save result.iv t.iv\n";
@@ -222,7 +204,7 @@ TEST_F(ExampleRun, AScriptTemperatureReachesTheSolver)
 // before it: nothing of it is worked out at the temperature of an earlier calculation.
 TEST_F(ExampleRun, ACalculationDoesNotDependOnTheTemperatureOfTheOneBefore)
 {
-    std::ofstream(dir / "script" / "twice.script") << kCell
+    std::ofstream(dir / "script" / "twice.script") << programtest::kShippedCellIV
                                                    << "action workingpoint.temperature 290\ncalculate\ncalculate\n"
                                                       "save result.iv twice.iv\n";
     ASSERT_EQ(Run("twice.script"), 0) << Text(dir / "work" / "err.txt");
