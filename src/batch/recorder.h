@@ -13,6 +13,8 @@
 
 struct DataListElement;
 struct CalculationVariables;
+struct BandProfiles;
+struct SmallSignalResult;
 
 enum REC_TYPE_constant : int {
     REC_CELLCHAR = 0, REC_EB = 1, REC_GENREC = 2, REC_OCCUPATION = 3, REC_AC = 4, REC_GENERAL = 5,
@@ -113,6 +115,11 @@ double getRecordData(const RecorderParameter& item, const RecordStep& step, Reco
 int saveCalculationRecord(RecordResults& results, Batch* batch);
 // Switches on the sweeps the recorded items need.
 void PrepareRecordingSweeps();
+// The storage of a step's band, generation-recombination and small-signal profiles, handed to the
+// writers of those results in their recording mode.
+void StoreBandProfiles(const BandProfiles& b, const CalculationVariables& cv, RecordResults* r);
+void StoreGenerationProfiles(const CalculationVariables& cv, const std::vector<double>& G, RecordResults* r);
+void StoreACProfiles(const SmallSignalResult& s, const CalculationVariables& cv, RecordResults* r);
 
 // Writes the recorder table of one type (0..7): mode 0 the window, 1 a file the user chooses, 3 handle.
 void record_naar_file(int mode, int handle, int kind, RecordResults& results);

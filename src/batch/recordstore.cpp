@@ -50,6 +50,8 @@ void CopyMesh(RecordStep& step, const CalculationVariables& cv)
     step.meshx.assign(cv.mesh.x_um.begin(), cv.mesh.x_um.begin() + n);
 }
 
+}  // namespace
+
 // The band-diagram writer in recorder mode: band profiles and interface values of the step.
 void StoreBandProfiles(const BandProfiles& b, const CalculationVariables& cv, RecordResults* r)
 {
@@ -74,6 +76,8 @@ void StoreBandProfiles(const BandProfiles& b, const CalculationVariables& cv, Re
         }
     }
 }
+
+namespace {
 
 // The occupations of the recorded defect levels and metastable transitions along their layer (0
 // elsewhere): a distributed level gives the middle energy point's occupation, or the geometric mean
@@ -128,6 +132,8 @@ void StoreOccupations(const CalculationVariables& cv, RecordStep& step, const Re
         assignRecordData(N, v.data(), 1.0, step.profiles[RecordProfileSlot(it)]);
     }
 }
+
+}  // namespace
 
 // The generation-recombination writer in recorder mode: totals along the device, per-level rates
 // along their layer (NaN elsewhere).
@@ -205,6 +211,8 @@ void StoreACProfiles(const SmallSignalResult& s, const CalculationVariables& cv,
         if (a != nullptr) assignRecordData(N, a->data(), factor, step->profiles[RecordProfileSlot(it)]);
     }
 }
+
+namespace {
 
 int RecorderItems() { return theRecorder.nrp; }
 int RecordedSteps() { return resultsofrecording.nrecordsteps; }
@@ -339,12 +347,15 @@ int saveCalculationRecord(RecordResults& r, Batch* batch)
             step->generalprop[it.recprop - 90] = v;
         }
     }
-    if (def.typeflag[REC_EB] || def.typeflag[REC_INTERFACE]) eb_naar_file(2, -1, &werkpuntcv, &r);
+    if (def.typeflag[REC_EB] || def.typeflag[REC_INTERFACE])
+        eb_naar_file(WRITER_MODE_RECORD, -1, &werkpuntcv, &r, nullptr, StoreBandProfiles);
     if (def.typeflag[REC_CELLDEF]) recceldef_naar_file(CELLDEF_MODE_RECORD, -1, &currentCalcVars, &r, e);
     // The ac profiles come from the step's own small-signal point; a step that computed none (its C-f
     // sweep did not run) leaves them unassigned rather than storing an older solution.
-    if (def.typeflag[REC_AC] && !e->cf_as.empty()) ac_naar_file(WRITER_MODE_RECORD, -1, &currentCalcVars, &r);
-    if (def.typeflag[REC_GENREC] || def.typeflag[REC_OCCUPATION]) Calc_Generation(&werkpuntcv, -1, &r, 15);
+    if (def.typeflag[REC_AC] && !e->cf_as.empty())
+        ac_naar_file(WRITER_MODE_RECORD, -1, &currentCalcVars, &r, StoreACProfiles);
+    if (def.typeflag[REC_GENREC] || def.typeflag[REC_OCCUPATION])
+        Calc_Generation(&werkpuntcv, -1, &r, GEN_KIND_TABLE, StoreGenerationProfiles);
     return 1;
 }
 
@@ -422,7 +433,4 @@ void InstallRecorderServices()
         const int step = b != nullptr ? b->batchstep - 1 : -1;
         if (step >= 0 && step < static_cast<int>(r.recordsteps.size())) r.recordsteps[step].failure = why;
     };
-    ebRecordHook = StoreBandProfiles;
-    genRecordHook = StoreGenerationProfiles;
-    acRecordHook = StoreACProfiles;
 }

@@ -22,7 +22,6 @@ ACPlots ACplots = [] {
     p.handles.fill(-2);
     return p;
 }();
-ACRecordFunction acRecordHook = nullptr;
 
 namespace {
 
@@ -133,13 +132,13 @@ void extraheer_kleinsignaalstroom(const CalculationVariables& cv, const SmallSig
     }
 }
 
-int ac_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* record)
+int ac_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* record, ACRecordFunction store)
 {
     const char* title = "Function Save or Show ac Energy Bands";
     const SmallSignalResult* s = LastSmallSignal();
     if (mode == WRITER_MODE_RECORD) {
         if (!record || !cv || !s) return -1;
-        if (acRecordHook) acRecordHook(*s, *cv, record);
+        if (store) store(*s, *cv, record);
         return 0;
     }
     if (pointer_naar_huidige == nullptr || !cv || !s) {

@@ -53,12 +53,13 @@ void extraheer_kleinsignaalstroom(const CalculationVariables& cv, const SmallSig
 double ACAmplitude(double re, double im, bool current);
 double ACPhase(double re, double im);
 
-// mode 0 window, 1 file chosen by the user, 2 recording step, 3 caller's handle. Returns 0, or
-// -1 when nothing was written (no results element, no small-signal solution, cancelled dialog).
-int ac_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* record);
-
-// Storage of a recording step belongs to the recorder, which sets this (unset: a recording step
-// stores no small-signal profiles).
+// Stores the small-signal profiles of a recording step; storage belongs to the recorder, which
+// passes it in.
 using ACRecordFunction = void (*)(const SmallSignalResult& solution, const CalculationVariables& cv,
                                   RecordResults* record);
-extern ACRecordFunction acRecordHook;
+
+// mode 0 window, 1 file chosen by the user, 2 recording step (the solution handed to store; nothing
+// is stored without one), 3 caller's handle. Returns 0, or -1 when nothing was written (no results
+// element, no small-signal solution, cancelled dialog).
+int ac_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* record,
+                 ACRecordFunction store = nullptr);

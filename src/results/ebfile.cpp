@@ -16,7 +16,6 @@
 #include "model/calcrecords.h"
 #include "model/globals.h"
 
-EBRecordFunction ebRecordHook = nullptr;
 
 namespace {
 
@@ -199,7 +198,7 @@ double BandInterfaceValue(const CalculationVariables& cv, int code, int j, int d
 }
 
 int eb_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* record,
-                 const ScriptVectorFunction& scriptVectors) {
+                 const ScriptVectorFunction& scriptVectors, EBRecordFunction store) {
     if (!cv || !cv->cp || cv->mesh.n_points <= 0) {
         VORNAErrorMessage("Function Save or Show Energy Bands", "No calculation is made yet: nothing to save or to show !");
         return -1;
@@ -238,7 +237,7 @@ int eb_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* 
     const Mesh& m = cv->mesh;
 
     if (mode == WRITER_MODE_RECORD) {
-        if (ebRecordHook) ebRecordHook(b, *cv, record);
+        if (store) store(b, *cv, record);
         return 0;
     }
     if (mode >= WRITER_MODE_SCRIPT) {

@@ -41,13 +41,13 @@ double BandInterfaceValue(const CalculationVariables& cv, int code, int iface, i
 // Receives a profile handed to a script vector: the vector's index, its values and its name.
 using ScriptVectorFunction = std::function<void(int index, const std::vector<double>& values, const std::string& name)>;
 
-// mode 0 window, 1 file chosen by the user, 2 recording step, 3 caller's handle, from 100 script
-// vectors (100 + 100 Q + 10 A + O), handed to scriptVectors (nothing is handed over without one).
-// Returns 0, or -1 when nothing was done.
-int eb_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* record,
-                 const ScriptVectorFunction& scriptVectors = nullptr);
-
-// Storage of a recording step belongs to the batch subsystem.
+// Stores the profiles of a recording step; storage belongs to the recorder, which passes it in.
 using EBRecordFunction = void (*)(const BandProfiles& profiles, const CalculationVariables& cv,
                                   RecordResults* record);
-extern EBRecordFunction ebRecordHook;
+
+// mode 0 window, 1 file chosen by the user, 2 recording step (the profiles handed to store; nothing
+// is stored without one), 3 caller's handle, from 100 script vectors (100 + 100 Q + 10 A + O),
+// handed to scriptVectors (nothing is handed over without one). Returns 0, or -1 when nothing was
+// done.
+int eb_naar_file(int mode, int handle, CalculationVariables* cv, RecordResults* record,
+                 const ScriptVectorFunction& scriptVectors = nullptr, EBRecordFunction store = nullptr);

@@ -25,7 +25,6 @@
 #include "model/globals.h"
 #include "panel_ids.h"
 
-GenRecordFunction genRecordHook = nullptr;
 StructurePictureFunction structurePictureHook = nullptr;
 
 namespace {
@@ -48,7 +47,7 @@ struct LevelProfiles {
 
 }  // namespace
 
-void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record, int kind) {
+void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record, int kind, GenRecordFunction store) {
     if (!cvp || !cvp->cp) return;
     if (mode < 0 && !record) {
         VORNAErrorMessage("Function Calc_Generation", "No recording to store the generation-recombination profiles in.");
@@ -246,7 +245,7 @@ void Calc_Generation(CalculationVariables* cvp, int mode, RecordResults* record,
             ResultWriteLine(mode, line);
         }
     } else if (mode < 0) {
-        if (genRecordHook) genRecordHook(cv, G, record);
+        if (store) store(cv, G, record);
     } else {
         if (wp.generationFromFile == 1 && showG) {
             std::vector<double> position, generation;

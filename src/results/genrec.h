@@ -17,16 +17,16 @@ inline constexpr int GEN_KIND_TABLE = 15;
 inline constexpr int GEN_KIND_GFILE = 4;
 inline constexpr int GEN_KIND_UNKNOWN = -1;
 
-// mode 0: the panel; mode > 0: the handle of an open text output (STDIO_WINDOW_HANDLE for the
-// window), kind 4 the generation file, any other kind the full table; mode < 0: the recording
-// step of `record`, which must be given.
-void Calc_Generation(CalculationVariables* cv, int mode, RecordResults* record, int kind);
-
 // The recording of generation-recombination profiles belongs to the recorder: after the profiles
 // of a recording call are computed (into Genplots, per level for every level of the device), the
-// hook receives them. Unset, a recording call stores nothing.
+// function the recorder passes in receives them. Without one, a recording call stores nothing.
 using GenRecordFunction = void (*)(const CalculationVariables& cv, const std::vector<double>& G, RecordResults* record);
-extern GenRecordFunction genRecordHook;
+
+// mode 0: the panel; mode > 0: the handle of an open text output (STDIO_WINDOW_HANDLE for the
+// window), kind 4 the generation file, any other kind the full table; mode < 0: the recording
+// step of `record`, which must be given, stored by `store`.
+void Calc_Generation(CalculationVariables* cv, int mode, RecordResults* record, int kind,
+                     GenRecordFunction store = nullptr);
 // The layer-stack picture of the device (drawn by the structure editors), when set.
 using StructurePictureFunction = void (*)(int panel, int control);
 extern StructurePictureFunction structurePictureHook;

@@ -226,7 +226,7 @@ TEST_F(RecorderShell, ACProfilesTakeTheirPartInTheirUnit)
     SetRecorderTypeFlags(r);
     RecordResults results;
     ASSERT_EQ(InitialiseRecordResults(batch, r, results), 1);
-    ac_naar_file(WRITER_MODE_RECORD, -1, cv.get(), &results);
+    ac_naar_file(WRITER_MODE_RECORD, -1, cv.get(), &results, StoreACProfiles);
     const RecordStep& step = results.recordsteps[0];
     const auto profile = [&](int i) {
         RecordData d;
@@ -242,7 +242,7 @@ TEST_F(RecorderShell, ACProfilesTakeTheirPartInTheirUnit)
     InitialiseRecordResults(batch, r, other);
     SizeMesh(cv->mesh, 5);
     SizeToMesh(*cv);
-    ac_naar_file(WRITER_MODE_RECORD, -1, cv.get(), &other);
+    ac_naar_file(WRITER_MODE_RECORD, -1, cv.get(), &other, StoreACProfiles);
     EXPECT_TRUE(other.recordsteps[0].profiles.empty());
 }
 
