@@ -383,7 +383,6 @@ void SetDefaultBP4(int& out, int label1, int label2, int label3)
 void InstallBatchServices()
 {
     calculationServices.ChangeBatchParameters = ChangeBatchParameters;
-    writeBatchInfoHook = WriteBatchInfo;
     InstallBatchPanelCallbacks();
     InstallRecorderServices();
     InstallRecorderPanelServices();

@@ -331,26 +331,3 @@ std::string DisplayText(const std::string& text)
     return out;
 }
 
-void WriteBatchInfo(int handle, const DataListElement* e)
-{
-    if (e == nullptr) return;
-    const int rows = std::min(e->nbp, MAX_BATCH_PARAMETERS);
-    if (rows > 0 || e->deffilebatch == 1) {
-        ResultWriteLine(handle, "**Batch parameters**");
-        if (e->deffilebatch == 1) ResultWriteLine(handle, "Definition file:\t" + e->deffilename);
-        for (int i = 0; i < rows; ++i) ResultWriteLine(handle, e->batchparastrings[i]);
-        ResultWriteLine(handle, "");
-        return;
-    }
-    const int fits = std::min(e->nfitpara, MAX_FIT_PARAMETERS);
-    if (fits > 0) {
-        ResultWriteLine(handle, "**Curve fitting parameters**");
-        for (int i = 0; i < fits; ++i) ResultWriteLine(handle, e->fitparastrings[i]);
-        ResultWriteLine(handle, e->fitmeasurementfile);
-        if (e->fixedpara == 1) {
-            ResultWriteLine(handle, "**Fixed parameter for this measurement**");
-            ResultWriteLine(handle, e->fixedparastring);
-        }
-        ResultWriteLine(handle, "");
-    }
-}

@@ -30,5 +30,3 @@ void MakeBatchParasString(std::string& description, const BatchParameter& row, d
 // every byte above 127 becomes the character of that code.
 std::string DisplayText(const std::string& text);
 
-// The batch block (or the curve-fitting block) of a result head, once; nothing for a single shot.
-void WriteBatchInfo(int handle, const DataListElement* element);

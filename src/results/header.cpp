@@ -1,11 +1,13 @@
 #include "results/header.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "results/panelhandles.h"
 #include "model/version.h"
 #include "model/datalist.h"
 #include "model/errors.h"
+#include "model/limits.h"
 #include "model/records.h"
 #include "model/remarks.h"
 #include "model/generation_record.h"
@@ -17,7 +19,6 @@
 #include "panel_ids.h"
 
 std::string LastWorkPointSimulationDate;
-WriteBatchInfoFunction writeBatchInfoHook = nullptr;
 
 namespace {
 
@@ -153,7 +154,31 @@ void WriteOutputHeader(int handle, const DataListElement* element, int type, sho
     }
     Line(handle, "");
 
-    if (withBatchInfo && !fromWorkPoint && writeBatchInfoHook) writeBatchInfoHook(handle, element);
+    if (withBatchInfo && !fromWorkPoint) WriteBatchInfo(handle, element);
+}
+
+void WriteBatchInfo(int handle, const DataListElement* e)
+{
+    if (e == nullptr) return;
+    const int rows = std::min(e->nbp, MAX_BATCH_PARAMETERS);
+    if (rows > 0 || e->deffilebatch == 1) {
+        ResultWriteLine(handle, "**Batch parameters**");
+        if (e->deffilebatch == 1) ResultWriteLine(handle, "Definition file:\t" + e->deffilename);
+        for (int i = 0; i < rows; ++i) ResultWriteLine(handle, e->batchparastrings[i]);
+        ResultWriteLine(handle, "");
+        return;
+    }
+    const int fits = std::min(e->nfitpara, MAX_FIT_PARAMETERS);
+    if (fits > 0) {
+        ResultWriteLine(handle, "**Curve fitting parameters**");
+        for (int i = 0; i < fits; ++i) ResultWriteLine(handle, e->fitparastrings[i]);
+        ResultWriteLine(handle, e->fitmeasurementfile);
+        if (e->fixedpara == 1) {
+            ResultWriteLine(handle, "**Fixed parameter for this measurement**");
+            ResultWriteLine(handle, e->fixedparastring);
+        }
+        ResultWriteLine(handle, "");
+    }
 }
 
 std::string FillerRow(int columns) {

@@ -26,11 +26,9 @@ enum OutputHeaderType : int {
 // Date and time of the last post-solution refresh, at most 80 characters.
 extern std::string LastWorkPointSimulationDate;
 
-// The batch or curve-fitting block that closes a head (written by the batch subsystem).
-// Unset, heads end without it. A writer must send its lines through ResultWriteLine so that
-// the standard input/output window receives them too.
-using WriteBatchInfoFunction = void (*)(int handle, const DataListElement* element);
-extern WriteBatchInfoFunction writeBatchInfoHook;
+// The batch block (or the curve-fitting block) of a result head, from the element's batch or fit
+// texts, once; nothing for a single shot. Closes a head written with its batch information.
+void WriteBatchInfo(int handle, const DataListElement* element);
 
 // Writes the head to the handle (a file handle or STDIO_WINDOW_HANDLE). With fromWorkPoint the
 // global working point is described (no run line, the date of the last solved working point);

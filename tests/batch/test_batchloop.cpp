@@ -19,6 +19,7 @@
 #include "batch/batchkeys.h"
 #include "batch/batchrun.h"
 #include "batch/batchtext.h"
+#include "results/header.h"
 #include "model/conversion.h"
 #include "model/datalist.h"
 #include "model/errors.h"

@@ -36,7 +36,6 @@ protected:
         ErrorMessageMode = ERROR_MODE_SCREEN;
         ActionListMode = 0;
         zonnecel.voltageSign = 1;
-        writeBatchInfoHook = nullptr;
         ResetUserInterface();
         SetPanelHandle(PanelId::AS, LoadPanel(0, VORNA_SOURCE_DIR "/data/vorna.panels", PANEL_AS));
         ASSERT_GT(PanelHandle(PanelId::AS), 0);

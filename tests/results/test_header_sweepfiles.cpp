@@ -26,7 +26,6 @@ protected:
         ActionListMode = 0;
         zonnecel.voltageSign = 1;
         wp = WorkPoint{};
-        writeBatchInfoHook = nullptr;
         first = DataListElement{};
         second = DataListElement{};
         pointer_naar_eerste = nullptr;
@@ -292,9 +291,15 @@ TEST_F(ResultFiles, HeadRunLinesAndWorkPointForm) {
         EXPECT_EQ(lines[2], c.line);
     }
 
-    // From the working point: no run line, the last refresh's date, never the batch block.
-    static int batchCalls = 0;
-    writeBatchInfoHook = [](int, const DataListElement*) { ++batchCalls; };
+    // From the working point: no run line, the last refresh's date, never the batch block, even for
+    // an element of a batch; the element's own head closes with it.
+    first = DataListElement{};
+    first.nbp = 1;
+    first.batchparastrings[0] = "temperature [K]:\t 3.000e+02";
+    const std::string fromWorkPoint = WriteThroughHandle(dir, [&](int h) { WriteOutputHeader(h, &first, 0, 1, 1); });
+    EXPECT_EQ(fromWorkPoint.find("**Batch parameters**"), std::string::npos) << fromWorkPoint;
+    const std::string ofElement = WriteThroughHandle(dir, [&](int h) { WriteOutputHeader(h, &first, 0, 1, 0); });
+    EXPECT_NE(ofElement.find("**Batch parameters**\ntemperature [K]:\t 3.000e+02\n"), std::string::npos) << ofElement;
     LastWorkPointSimulationDate = "5-3-2026 at 9:7:2";
     wp.dark = 0;
     wp.generationFromFile = 0;
@@ -314,7 +319,6 @@ TEST_F(ResultFiles, HeadRunLinesAndWorkPointForm) {
     wp.cellReference = 2;
     wp.problemname = "new problem";
     const auto lines = Lines(WriteThroughHandle(dir, [](int h) { WriteOutputHeader(h, nullptr, 0, 1, 1); }));
-    EXPECT_EQ(batchCalls, 0);
     const std::vector<std::string> expected = {
         "VORNA test version line",
         "Simulation of energy band diagrammes",
@@ -349,10 +353,6 @@ TEST_F(ResultFiles, HeadRunLinesAndWorkPointForm) {
     };
     EXPECT_EQ(lines, expected);
     zonnecel.voltageSign = 1;
-
-    // With an element and batch information the hook closes the head.
-    WriteThroughHandle(dir, [&](int h) { WriteOutputHeader(h, &first, 3, 1, 0); });
-    EXPECT_EQ(batchCalls, 1);
 
     // A null element is reported and nothing is written.
     PopupCapture popups;
