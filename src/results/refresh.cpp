@@ -26,7 +26,6 @@
 #include "panel_ids.h"
 
 BandDiagram ebBands;
-RefreshSolverHooks refreshSolverHooks = {IterateFt, IntrabandTunneling, tunnelingToContacts, BandToBandTunneling};
 
 namespace {
 
@@ -53,20 +52,16 @@ namespace {
 // The solver's completions of a solved state: occupations, recombination sums and tunnelling.
 void CompleteState(CalculationVariables& cv) {
     InitialiseTunnelCurrent(cv, 0);
-    if (refreshSolverHooks.IterateFt) refreshSolverHooks.IterateFt(cv);
+    IterateFt(cv);
     totale_rdcbijdrage_multilevel(cv);
     totale_ifrdcbijdrage(cv);
-    if (refreshSolverHooks.IntrabandTunneling) {
-        refreshSolverHooks.IntrabandTunneling(cv, 1);
-        refreshSolverHooks.IntrabandTunneling(cv, 0);
-    }
-    if (refreshSolverHooks.tunnelingToContacts) {
-        refreshSolverHooks.tunnelingToContacts(cv, -1, 1, nullptr);
-        refreshSolverHooks.tunnelingToContacts(cv, 1, 1, nullptr);
-        refreshSolverHooks.tunnelingToContacts(cv, -1, 0, nullptr);
-        refreshSolverHooks.tunnelingToContacts(cv, 1, 0, nullptr);
-    }
-    if (refreshSolverHooks.BandToBandTunneling) refreshSolverHooks.BandToBandTunneling(cv);
+    IntrabandTunneling(cv, 1);
+    IntrabandTunneling(cv, 0);
+    tunnelingToContacts(cv, -1, 1, nullptr);
+    tunnelingToContacts(cv, 1, 1, nullptr);
+    tunnelingToContacts(cv, -1, 0, nullptr);
+    tunnelingToContacts(cv, 1, 0, nullptr);
+    BandToBandTunneling(cv);
 }
 
 void ClearGraphs() {

@@ -24,17 +24,6 @@ struct BandDiagram {
 // The band diagram of the energy-band panel.
 extern BandDiagram ebBands;
 
-// The solver's completions of a solved state that the refresh runs before it draws: sub-gap
-// occupation iteration, intraband, contact and band-to-band tunnelling. Set by the solver; an
-// unset entry is skipped.
-struct RefreshSolverHooks {
-    int (*IterateFt)(CalculationVariables& cv) = nullptr;
-    void (*IntrabandTunneling)(CalculationVariables& cv, int carrier) = nullptr;
-    void (*tunnelingToContacts)(CalculationVariables& cv, int side, int carrier, SparseList* list) = nullptr;
-    void (*BandToBandTunneling)(CalculationVariables& cv) = nullptr;
-};
-extern RefreshSolverHooks refreshSolverHooks;
-
 void update_eb_panel(CalculationVariables* cv, int redrawAll);
 // update_eb_panel(cv, 1) in two halves, for a sweep that nobody watches: the half that changes the
 // state (completions, current extraction, time stamp) at every point, and the drawing of the graphs

@@ -381,8 +381,6 @@ PanelPicture TakePicture() {
 // panels show then must be what drawing every point leaves: the last point's curves, and occupation
 // axes formatted over the occupations of all points.
 TEST_F(Refresh, DrawingOnlyTheLastPointShowsWhatDrawingEveryPointShows) {
-    const RefreshSolverHooks hooks = refreshSolverHooks;
-    refreshSolverHooks = RefreshSolverHooks{};   // the occupations stay as set here
     AddDefect(DEFECTTYPE_ACCEPTOR, {DEFLEVTYPE_0_MIN});
     // The second point: bands bent, densities and occupations changed, and an occupation range
     // narrower than the first point's.
@@ -420,7 +418,6 @@ TEST_F(Refresh, DrawingOnlyTheLastPointShowsWhatDrawingEveryPointShows) {
     EXPECT_TRUE(TakePicture() == everyPoint);
     EXPECT_EQ(ftTables.min, 0.25);
     EXPECT_EQ(ftTables.max, 0.75);
-    refreshSolverHooks = hooks;
 }
 
 // The range a point nobody watches adds to the occupation axes is the range its drawing would add:

@@ -186,10 +186,16 @@ TEST(IterateFt, DefectOccupationsAndSubGapLightAgree)
     dev.cv.rdata[0][0][0].clear();
 }
 
+// The completion of a solved state before the band diagram is drawn iterates the occupations with
+// the sub-gap light as the solve does: its round is counted and the generation recomputed.
 TEST(IterateFt, RunsInEveryDcSolveAndEveryBandDiagramRefresh)
 {
-    EXPECT_EQ(refreshSolverHooks.IterateFt, &IterateFt);
-    EXPECT_EQ(refreshSolverHooks.IntrabandTunneling, &IntrabandTunneling);
-    EXPECT_EQ(refreshSolverHooks.tunnelingToContacts, &tunnelingToContacts);
-    EXPECT_EQ(refreshSolverHooks.BandToBandTunneling, &BandToBandTunneling);
+    Lit lit;
+    lit.dev.set3->settings.subgapLight = 1;
+    lit.dev.set3->settings.generationMode = 0;
+    lit.dev.set3->convergence.ipvMaxiter = 50;
+    lit.dev.cv.iter_Ft = 77;
+    CompleteSolvedState(lit.dev.cv);
+    EXPECT_EQ(lit.dev.cv.iter_Ft, 1);
+    EXPECT_TRUE(lit.generation_recomputed());
 }
