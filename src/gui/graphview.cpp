@@ -335,9 +335,16 @@ void GraphView::refreshValue() {
         if (any) {
             axes[a]->rescale(true);
             QCPRange r = axes[a]->range();
-            if (r.size() == 0) axes[a]->setRange(r.lower - (r.lower == 0 ? 1 : std::abs(r.lower) * 0.1),
-                                                 r.upper + (r.upper == 0 ? 1 : std::abs(r.upper) * 0.1));
-            else if (!log) axes[a]->scaleRange(1.04, axes[a]->range().center());
+            // A constant worked out point by point differs in its last bits (1e15 and 1e15 less one
+            // unit of rounding); fitted tightly, that noise would fill the whole height as a dip.
+            // Such a curve is shown as the constant it is, in the middle of a range about it.
+            const double magnitude = std::max(std::abs(r.lower), std::abs(r.upper));
+            if (r.size() <= 1e-12 * magnitude || r.size() == 0) {
+                const double c = r.center();
+                axes[a]->setRange(c - (c == 0 ? 1 : std::abs(c) * 0.1), c + (c == 0 ? 1 : std::abs(c) * 0.1));
+            } else if (!log) {
+                axes[a]->scaleRange(1.04, axes[a]->range().center());
+            }
         } else {
             if (log) SafeLogRange(&lo, &hi);
             if (lo < hi) axes[a]->setRange(lo, hi);

@@ -594,6 +594,30 @@ TEST_F(FrontEndTest, GraphShowsCurvesAxesLegendAndItsCursorReportsPlotAndPoint) 
     EXPECT_EQ(plot->plottableCount(), 0);
 }
 
+// A flat profile computed point by point (a uniform doping) differs in its last bits; an autoscaled
+// axis must show it flat, not blow the rounding up into a dip that fills the whole height.
+TEST_F(FrontEndTest, AutoscaledAxisShowsAConstantWithRoundingNoiseFlat) {
+    const double c = 1e15;
+    const double x[] = {0, 0.5, 0.65, 0.7, 2};
+    const double y[] = {c, c, std::nextafter(c, 0.0), c, c};
+    for (int mapMode : {VAL_LINEAR, VAL_LOG}) {
+        SCOPED_TRACE(mapMode == VAL_LOG ? "log axis" : "linear axis");
+        DeleteGraphPlot(main, 7, -1);
+        PlotXY(main, 7, x, y, 5, 5, 0, 0, VAL_RED);
+        SetAxisMapMode(main, 7, Axis::Y, mapMode);
+        Show(main);
+        RefreshFrontEnd();
+        auto* plot = Field<QCustomPlot>(main, 7);
+        ASSERT_NE(plot, nullptr);
+        const QCPRange r = plot->yAxis->range();
+        EXPECT_LE(r.lower, 0.95 * c);
+        EXPECT_GE(r.upper, 1.05 * c);
+        plot->replot();
+        const double top = plot->yAxis->coordToPixel(c), dip = plot->yAxis->coordToPixel(y[2]);
+        EXPECT_LT(std::abs(top - dip), 1.0) << "the rounding is not visible";
+    }
+}
+
 TEST_F(FrontEndTest, PicturesOfAGraphAndOfThePanelShowTheCurve) {
     const double x[] = {0, 1, 2, 3, 4}, y[] = {0, 3, 1, 4, 2};
     PlotXY(main, 7, x, y, 5, 5, 0, 0, VAL_RED);
