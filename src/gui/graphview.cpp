@@ -337,11 +337,13 @@ void GraphView::refreshValue() {
             QCPRange r = axes[a]->range();
             // A constant worked out point by point differs in its last bits (1e15 and 1e15 less one
             // unit of rounding); fitted tightly, that noise would fill the whole height as a dip.
-            // Such a curve is shown as the constant it is, in the middle of a range about it.
+            // Such a curve is shown as the constant it is, in the middle of a range about it: a decade
+            // either side on a logarithmic axis, whose ticks then read as whole powers of ten.
             const double magnitude = std::max(std::abs(r.lower), std::abs(r.upper));
             if (r.size() <= 1e-12 * magnitude || r.size() == 0) {
                 const double c = r.center();
-                axes[a]->setRange(c - (c == 0 ? 1 : std::abs(c) * 0.1), c + (c == 0 ? 1 : std::abs(c) * 0.1));
+                if (log && c > 0) axes[a]->setRange(c / 10, c * 10);
+                else axes[a]->setRange(c - (c == 0 ? 1 : std::abs(c) * 0.1), c + (c == 0 ? 1 : std::abs(c) * 0.1));
             } else if (!log) {
                 axes[a]->scaleRange(1.04, axes[a]->range().center());
             }
