@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 
 #include "model/batchcodes.h"
 #include "model/batchrecords.h"
@@ -326,48 +328,59 @@ constexpr DeviceQuantity kQuantities[] = {
 #undef SHORT_SLOT_NO_SHORT
 #undef LAYER_FIELDS
 
-constexpr std::size_t kLayerEditorRowCount = [] {
-    std::size_t n = 0;
-    for (const DeviceQuantity& q : kQuantities) n += q.layerEditor.law != 0 ? 1 : 0;
-    return n;
+// The table the lookups walk: the built rows, then room for rows a test fixture adds for a while
+// (AddedQuantityRow). The built rows are copied in before the program starts and never move, so a
+// reference to a row stays valid while rows come and go behind them.
+constexpr std::size_t kBuiltRows = std::size(kQuantities);
+constexpr std::size_t kRoomForAddedRows = 4;
+constexpr std::size_t kTableCapacity = kBuiltRows + kRoomForAddedRows;
+constinit std::array<DeviceQuantity, kTableCapacity> gTable = [] {
+    std::array<DeviceQuantity, kTableCapacity> table{};
+    for (std::size_t i = 0; i < kBuiltRows; ++i) table[i] = kQuantities[i];
+    return table;
 }();
-constexpr auto kLayerEditorRows = [] {
-    std::array<const DeviceQuantity*, kLayerEditorRowCount> rows{};
-    std::size_t n = 0;
-    for (const DeviceQuantity& q : kQuantities)
-        if (q.layerEditor.law != 0) rows[n++] = &q;
-    return rows;
-}();
+std::size_t gAddedRows = 0;
 
-constexpr std::size_t kGradingFileRowCount = [] {
-    std::size_t n = 0;
-    for (const DeviceQuantity& q : kQuantities) n += q.gradingFileText != nullptr ? 1 : 0;
-    return n;
-}();
-constexpr auto kGradingFileRows = [] {
-    std::array<const DeviceQuantity*, kGradingFileRowCount> rows{};
-    std::size_t n = 0;
-    for (const DeviceQuantity& q : kQuantities)
-        if (q.gradingFileText != nullptr) rows[n++] = &q;
-    std::sort(rows.begin(), rows.end(), [](const DeviceQuantity* a, const DeviceQuantity* b) {
-        return a->gradingFilePlace < b->gradingFilePlace;
-    });
-    return rows;
-}();
+std::span<const DeviceQuantity> Rows() { return {gTable.data(), kBuiltRows + gAddedRows}; }
 
-// The row of each profile id, found once: the ids are small numbers.
-constexpr int kLargestProfileId = [] {
-    int largest = 0;
-    for (const DeviceQuantity& q : kQuantities) largest = q.profileId > largest ? q.profileId : largest;
-    return largest;
-}();
-constexpr auto kRowOfProfile = [] {
-    std::array<int, kLargestProfileId + 1> rows{};
-    rows.fill(-1);
-    for (std::size_t i = 0; i < std::size(kQuantities); ++i)
-        if (kQuantities[i].profileId >= 0) rows[kQuantities[i].profileId] = static_cast<int>(i);
-    return rows;
-}();
+// Profile ids are small numbers; a row's id is found through this index.
+constexpr int kProfileIdLimit = 64;
+static_assert([] {
+    for (const DeviceQuantity& q : kQuantities)
+        if (q.profileId >= kProfileIdLimit) return false;
+    return true;
+}());
+
+// What is found once from the rows rather than by a walk on every call: the layer editor's rows,
+// the rows whose grading files the file check examines (in the order of its lines) and the row of
+// each profile id. Made again whenever a row is added or dropped.
+struct RowIndex {
+    bool made = false;
+    std::array<const DeviceQuantity*, kTableCapacity> editorRows{};
+    std::size_t editorRowCount = 0;
+    std::array<const DeviceQuantity*, kTableCapacity> gradingFileRows{};
+    std::size_t gradingFileRowCount = 0;
+    std::array<const DeviceQuantity*, kProfileIdLimit> rowOfProfile{};
+};
+RowIndex gIndex;
+
+const RowIndex& Index()
+{
+    if (!gIndex.made) {
+        gIndex = RowIndex{};
+        for (const DeviceQuantity& q : Rows()) {
+            if (q.layerEditor.law != 0) gIndex.editorRows[gIndex.editorRowCount++] = &q;
+            if (q.gradingFileText != nullptr) gIndex.gradingFileRows[gIndex.gradingFileRowCount++] = &q;
+            if (q.profileId >= 0) gIndex.rowOfProfile[static_cast<std::size_t>(q.profileId)] = &q;
+        }
+        std::stable_sort(gIndex.gradingFileRows.begin(), gIndex.gradingFileRows.begin() + gIndex.gradingFileRowCount,
+                         [](const DeviceQuantity* x, const DeviceQuantity* y) {
+                             return x->gradingFilePlace < y->gradingFilePlace;
+                         });
+        gIndex.made = true;
+    }
+    return gIndex;
+}
 
 std::string Number(double v)
 {
@@ -380,28 +393,36 @@ std::string Number(double v)
 
 const DeviceQuantity* FindDeviceQuantity(std::string_view name, QuantityRecord record)
 {
-    for (const DeviceQuantity& q : kQuantities)
+    for (const DeviceQuantity& q : Rows())
         if (q.record == record && (name == q.name || name == q.fileKey)) return &q;
     return nullptr;
 }
 
-std::span<const DeviceQuantity> DeviceQuantities() { return kQuantities; }
+std::span<const DeviceQuantity> DeviceQuantities() { return Rows(); }
 
-const DeviceQuantity& Quantity(QuantityRow row) { return kQuantities[static_cast<std::size_t>(row)]; }
+const DeviceQuantity& Quantity(QuantityRow row) { return gTable[static_cast<std::size_t>(row)]; }
 
-std::span<const DeviceQuantity* const> LayerEditorRows() { return kLayerEditorRows; }
-std::span<const DeviceQuantity* const> GradingFileRows() { return kGradingFileRows; }
+std::span<const DeviceQuantity* const> LayerEditorRows()
+{
+    const RowIndex& index = Index();
+    return {index.editorRows.data(), index.editorRowCount};
+}
+std::span<const DeviceQuantity* const> GradingFileRows()
+{
+    const RowIndex& index = Index();
+    return {index.gradingFileRows.data(), index.gradingFileRowCount};
+}
 
 const DeviceQuantity* QuantityOfProfile(int profileId)
 {
-    if (profileId < 0 || profileId > kLargestProfileId || kRowOfProfile[profileId] < 0) return nullptr;
-    return &kQuantities[kRowOfProfile[profileId]];
+    if (profileId < 0 || profileId >= kProfileIdLimit) return nullptr;
+    return Index().rowOfProfile[static_cast<std::size_t>(profileId)];
 }
 
 const DeviceQuantity* QuantityOfBatchCode(QuantityRecord record, int code)
 {
     if (code == BP_NONE) return nullptr;
-    for (const DeviceQuantity& q : kQuantities)
+    for (const DeviceQuantity& q : Rows())
         if (q.record == record && q.batchCode == code) return &q;
     return nullptr;
 }
@@ -416,13 +437,48 @@ const DeviceQuantity* GradedMaterialLine(std::string_view line, bool withMasses)
         }
         return true;
     };
-    for (const DeviceQuantity& q : kQuantities) {
+    for (const DeviceQuantity& q : Rows()) {
         if (q.record != QuantityRecord::Material || q.profile == nullptr) continue;
         if (!withMasses && (q.profile == &M::m_e || q.profile == &M::m_h)) continue;
         if (begins(q.fileKey, q.fileKeyExact)) return &q;
     }
     return nullptr;
 }
+
+AddedQuantityRow::AddedQuantityRow(const DeviceQuantity& row)
+{
+    if (gAddedRows == kRoomForAddedRows) throw std::length_error("the table of quantities has no room for another row");
+    // A lookup by name, batch code or profile id finds the first row that fits: a row that
+    // shares one of them with a row before it would never be found by it.
+    for (const DeviceQuantity& q : Rows()) {
+        const bool sameRecord = q.record == row.record;
+        if (sameRecord && (std::string_view(q.name) == row.name || std::string_view(q.fileKey) == row.fileKey))
+            throw std::invalid_argument(std::string("a row of that record already has the name or key of ") + row.name);
+        if (sameRecord && row.batchCode != BP_NONE && q.batchCode == row.batchCode)
+            throw std::invalid_argument(std::string("a row of that record already has the batch code of ") + row.name);
+        if (row.profileId >= 0 && q.profileId == row.profileId)
+            throw std::invalid_argument(std::string("a row already has the profile id of ") + row.name);
+    }
+    if (row.profileId >= kProfileIdLimit) throw std::invalid_argument(std::string("too large a profile id for ") + row.name);
+    index_ = kBuiltRows + gAddedRows;
+    gTable[index_] = row;
+    ++gAddedRows;
+    gIndex.made = false;
+}
+
+AddedQuantityRow::~AddedQuantityRow()
+{
+    // Rows go in the reverse order of their coming, so that no row moves while another is held.
+    if (index_ + 1 != kBuiltRows + gAddedRows) {
+        std::fputs("AddedQuantityRow: rows must be dropped in the reverse order of their adding\n", stderr);
+        std::abort();
+    }
+    gTable[index_] = DeviceQuantity{};
+    --gAddedRows;
+    gIndex.made = false;
+}
+
+const DeviceQuantity& AddedQuantityRow::Row() const { return gTable[index_]; }
 
 bool IsGradedQuantity(const DeviceQuantity& q)
 {
@@ -585,7 +641,7 @@ template <class Run>
 std::vector<const DeviceQuantity*> RowsOf(Run run, FilePlace<Run> DeviceQuantity::*column)
 {
     std::vector<const DeviceQuantity*> rows;
-    for (const DeviceQuantity& q : kQuantities)
+    for (const DeviceQuantity& q : Rows())
         if ((q.*column).run == run) rows.push_back(&q);
     std::stable_sort(rows.begin(), rows.end(), [column](const DeviceQuantity* a, const DeviceQuantity* b) {
         return (a->*column).place < (b->*column).place;

@@ -175,6 +175,24 @@ std::span<const DeviceQuantity> DeviceQuantities();
 // The row of the handle.
 const DeviceQuantity& Quantity(QuantityRow row);
 
+// A row added after the built ones for as long as this guard lives, seen by every lookup and walk
+// of the table as a built row is: how a test stands up a new quantity and sees each path obey its
+// row. The built rows stay where they are. A row whose name, key, batch code or profile id a row of
+// the table already has is refused (std::invalid_argument), and so is a row beyond the table's room
+// (std::length_error). Guards end in the reverse order of their making.
+class AddedQuantityRow {
+public:
+    explicit AddedQuantityRow(const DeviceQuantity& row);
+    ~AddedQuantityRow();
+    AddedQuantityRow(const AddedQuantityRow&) = delete;
+    AddedQuantityRow& operator=(const AddedQuantityRow&) = delete;
+    // The row as the table holds it.
+    const DeviceQuantity& Row() const;
+
+private:
+    std::size_t index_ = 0;
+};
+
 // The quantity of the given name or file key (exact) in the record; nullptr when none.
 const DeviceQuantity* FindDeviceQuantity(std::string_view name, QuantityRecord record = QuantityRecord::Material);
 // The row of the profile id (QUANTITY_EG ...); nullptr for QUANTITY_NONE or an unknown id.

@@ -286,6 +286,10 @@ void CheckValueRange(std::string_view line, double value, ValueRange range) {
         RefuseValue(line, "must be greater than 0 (read " + NumberText(value) + ")");
     if (range == ValueRange::Fraction && !(value >= 0.0 && value <= 1.0))
         RefuseValue(line, "must lie between 0 and 1 (read " + NumberText(value) + ")");
+    // The working point's bands, held as every other path holds them.
+    if ((range == ValueRange::Temperature || range == ValueRange::Bias || range == ValueRange::Frequency) &&
+        !InValueRange(value, range))
+        RefuseValue(line, "must lie in its range, " + ValueRangeText(range) + " (read " + NumberText(value) + ")");
 }
 
 int CheckedReals(std::string_view line, std::size_t afterPos, double* values, int count, ValueRange range) {
