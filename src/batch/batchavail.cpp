@@ -88,6 +88,19 @@ int ShortProfileIndex(int label2)
 
 }  // namespace
 
+std::vector<const DeviceQuantity*> ListedLayerQuantities()
+{
+    std::vector<const DeviceQuantity*> rows;
+    for (const DeviceQuantity& q : DeviceQuantities())
+        if (q.record == QuantityRecord::Material && q.batchListPlace > 0 && q.batchCode != BP_NONE) rows.push_back(&q);
+    std::stable_sort(rows.begin(), rows.end(), [](const DeviceQuantity* a, const DeviceQuantity* b) {
+        return a->batchListPlace < b->batchListPlace;
+    });
+    return rows;
+}
+
+bool OfferedWithTunnelling(const DeviceQuantity& q) { return q.definitionPlace.run == DefinitionRun::TunnellingMasses; }
+
 int MetaModeOfSummary(const ShortCellDefinition& s) { return CheckMETAModeShort(s); }
 
 int AvailableBP1_Constants(const ShortCellDefinition* s, int* list)
@@ -113,9 +126,16 @@ int AvailableBP2_Constants(const ShortCellDefinition* s, int* list, int label1)
         const ShortLayer& L = s->layer[label1];
         const bool graded = L.compositionLaw != 0;
         if (graded) b.Add(L.compositionLaw == 12 ? 29 : 20);
-        for (int c : {53, 40, 54, 55, 56, 57, 58, 9, 10, 11, 12, 21, 22, 23, 13, 14}) b.Add(c);
-        if (L.tunnelingInLayer != 0)
-            for (int c : {26, 24, 25}) b.Add(c);
+        b.Add(BP2_THICKNESS);
+        b.Add(BP2_MATERIAL_FILE);
+        const std::vector<const DeviceQuantity*> listed = ListedLayerQuantities();
+        for (const DeviceQuantity* q : listed)
+            if (!OfferedWithTunnelling(*q)) b.Add(q->batchCode);
+        if (L.tunnelingInLayer != 0) {
+            b.Add(BP2_TUNNEL_LAYER);
+            for (const DeviceQuantity* q : listed)
+                if (OfferedWithTunnelling(*q)) b.Add(q->batchCode);
+        }
         if (L.absorptionSourceA == 0) {
             b.Add(15);
             b.Add(16);

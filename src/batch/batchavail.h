@@ -18,6 +18,13 @@ inline constexpr int BP4_LIST_SIZE = 20;
 extern std::vector<ShortCellDefinition> cellinfo;
 extern int deffilenumber_for_batch;
 
+struct DeviceQuantity;
+// The quantities of a layer's material the set-up lists, in the order of the list, as their rows
+// place them.
+std::vector<const DeviceQuantity*> ListedLayerQuantities();
+// True for a quantity of a layer that only a layer with tunnelling offers (a tunnelling mass).
+bool OfferedWithTunnelling(const DeviceQuantity& q);
+
 // Each builds its level's list into `list` (every entry -1 first, then 1000 and the codes offered).
 // 1: built; 0: the context has no codes at this level; -1: no summary given.
 int AvailableBP1_Constants(const ShortCellDefinition* s, int* list);

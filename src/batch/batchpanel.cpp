@@ -162,13 +162,17 @@ int PopulateRing2(int ring, int l1)
         maybe("metastable transition 1", BP2_META1);
         maybe("metastable transition 2", BP2_META2);
         // The quantities of the material in the list's order, each named by its row; the switch
-        // of tunnelling in the layer is no quantity.
-        const int always[] = {BP2_EG,    BP2_CHI,          BP2_EPS,          BP2_NC,   BP2_NV,      BP2_VTH_N,
-                              BP2_VTH_P, BP2_MU_N,         BP2_MU_P,         BP2_TUNNEL_LAYER, BP2_MASS_E_LAYER,
-                              BP2_MASS_H_LAYER, BP2_KRAD,  BP2_AUGER_N,      BP2_AUGER_P, BP2_ND,      BP2_NA};
-        // The tunnelling entries only where the layer allows tunnelling, as the availability of the
+        // of tunnelling in the layer is no quantity and stands before the tunnelling masses. The
+        // tunnelling entries only where the layer allows tunnelling, as the availability of the
         // key says: a row the set-up offers must survive its own settings file.
-        for (int code : always) maybe(code == BP2_TUNNEL_LAYER ? "Intra-band tunneling off/on" : Entry(code), code);
+        bool tunnelSwitch = false;
+        for (const DeviceQuantity* q : ListedLayerQuantities()) {
+            if (!tunnelSwitch && OfferedWithTunnelling(*q)) {
+                maybe("Intra-band tunneling off/on", BP2_TUNNEL_LAYER);
+                tunnelSwitch = true;
+            }
+            maybe(q->batchEntry ? q->batchEntry : "", q->batchCode);
+        }
         if (Avail(l1, BP2_ABS_A_PUREA)) {
             Add(ring, Entry(BP2_ABS_A_PUREA), BP2_ABS_A_PUREA);
             Add(ring, Entry(BP2_ABS_B_PUREA), BP2_ABS_B_PUREA);

@@ -250,6 +250,12 @@ constexpr DeviceQuantity Batch(DeviceQuantity q, const char* entry, const char* 
     q.batchLabel = label;
     return q;
 }
+// A material quantity the batch set-up lists for a layer, at its place in that list.
+constexpr DeviceQuantity Listed(DeviceQuantity q, int place)
+{
+    q.batchListPlace = place;
+    return q;
+}
 constexpr auto BEFORE_MASSES = DefinitionRun::BeforeMasses;
 constexpr auto MASSES = DefinitionRun::TunnellingMasses;
 constexpr auto AFTER_MASSES = DefinitionRun::AfterMasses;

@@ -129,6 +129,9 @@ struct DeviceQuantity {
     const char* batchEntry = nullptr;
     const char* batchText = nullptr;
     const char* batchLabel = nullptr;
+    // Its place in the batch set-up's list of a layer's material quantities (by rising place);
+    // 0 for a row that list does not offer among them.
+    int batchListPlace = 0;
     // The layer editor's controls of a graded material quantity: its pure-A and pure-B fields, its
     // law ring and, for a quantity that may be graded on position instead (the doping), the ring
     // that chooses; 0 where the editor has none.

@@ -27,7 +27,7 @@ inline constexpr QuantityFileLine kLine{"[eV]", "[eV]", {10, 6, false}};
 inline DeviceQuantity Row()
 {
     DeviceQuantity q{kKey, kKey, "eV", 1.0, ValueRange::Positive, QuantityRecord::Material, kBatchCode};
-    q.scriptKey = "added";
+    q.scriptKey = "Xa";
     q.profile = &MaterialParameters::chi;
     q.fileLine = &kLine;
     q.profileId = kProfileId;
@@ -38,6 +38,7 @@ inline DeviceQuantity Row()
     q.batchEntry = kLabel;
     q.batchText = kLabel;
     q.batchLabel = kLabel;
+    q.batchListPlace = 17;   // last in the set-up's list of a layer's quantities
     q.layerEditor = {PANEL_LAYERDEF_CHIA, PANEL_LAYERDEF_CHIB, PANEL_LAYERDEF_CHILAW};
     return q;
 }
