@@ -55,6 +55,7 @@ TEST(AddedQuantityRow, EveryLookupFindsTheRowWhileItsGuardLives)
         EXPECT_EQ(FindDeviceQuantity("chi"), chi);
         EXPECT_EQ(QuantityOfProfile(QUANTITY_CHI), chi);
         EXPECT_EQ(QuantityOfBatchCode(QuantityRecord::Material, BP2_CHI), chi);
+        EXPECT_TRUE(std::find(GradingFileRows().begin(), GradingFileRows().end(), added) == GradingFileRows().end());
         // Its range is its own.
         EXPECT_EQ(QuantityRefusal(*added, -1.0).value_or(""), "Xa: -1 lies outside its range (more than 0 eV)");
         EXPECT_FALSE(QuantityRefusal(*chi, -1.0).has_value());
@@ -68,6 +69,23 @@ TEST(AddedQuantityRow, EveryLookupFindsTheRowWhileItsGuardLives)
     EXPECT_FALSE(InEditorRows(added));
     EXPECT_FALSE(InRun(added, DefinitionRun::AfterMasses));
     EXPECT_EQ(RowsOfRun(DefinitionRun::AfterMasses), afterMasses);
+}
+
+// A row whose grading file the check of files examines takes its place among those rows.
+TEST(AddedQuantityRow, TheCheckOfFilesListsItsGradingFileAtItsPlace)
+{
+    const auto before = GradingFileRows();
+    const std::vector<const DeviceQuantity*> built(before.begin(), before.end());
+    ASSERT_GE(built.size(), 2u);
+    DeviceQuantity q = added_row::Row();
+    q.gradingFileText = "Xa grading file";
+    // Between the first two of the built rows.
+    q.gradingFilePlace = built[0]->gradingFilePlace;
+    const AddedQuantityRow row(q);
+    const auto with = GradingFileRows();
+    std::vector<const DeviceQuantity*> expected = built;
+    expected.insert(expected.begin() + 1, &row.Row());
+    EXPECT_EQ(std::vector<const DeviceQuantity*>(with.begin(), with.end()), expected);
 }
 
 // A row that a lookup could never reach (its name, batch code or profile id already belongs to a
