@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <qcustomplot.h>
 #include <vector>
 
 #include "frontend_fixture.h"
@@ -516,6 +517,52 @@ TEST_F(Journeys, ARecordedBatchOverTheAbsorberThickness) {
     int listed = 0;
     GetNumListItems(PanelHandle(PanelId::recresult), PANEL_RECRESULT_ITEMS, &listed);
     EXPECT_EQ(listed, 2);
+}
+
+// The absorber's flat acceptor doping graded on position with a linear law, chosen on the rings as a
+// person does: the grading panel draws it flat, every point of the curve at the height of the doping
+// and the doping inside the axis, though the profile is worked out point by point and may differ in its
+// last bits.
+TEST_F(Journeys, AFlatDopingGradedOnPositionIsDrawnFlat) {
+    const double doping = zonnecel.layer[0].material.Na.valueA;   // per cm3, as the panel shows it
+    ASSERT_GT(doping, 0.0);
+    double lower = 0, upper = 0, spread = -1;
+    Hand hand;
+    OpenTheAbsorber(hand);
+    hand.then("grade NA on position", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NAGRADEDON); },
+              [] {
+                  ChooseText(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NAGRADEDON,
+                             "NA grading dependent on position x: NA (x)");
+              });
+    hand.then("choose the linear law", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NALAW); },
+              [] { ChooseText(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NALAW, "linear"); });
+    hand.then("look at the grading graph", [] { return Usable(PanelHandle(PanelId::grading), PANEL_GRADING_OK); }, [&] {
+        auto* plot = qobject_cast<QCustomPlot*>(Field(PanelHandle(PanelId::grading), PANEL_GRADING_GRADINGGRAPH));
+        if (plot && plot->plottableCount() > 0) {
+            plot->replot();
+            lower = plot->yAxis->range().lower;
+            upper = plot->yAxis->range().upper;
+            const double level = plot->yAxis->coordToPixel(doping);
+            auto* curve = qobject_cast<QCPCurve*>(plot->plottable(0));
+            if (curve) {
+                spread = 0;
+                for (auto d = curve->data()->constBegin(); d != curve->data()->constEnd(); ++d)
+                    spread = std::max(spread, std::fabs(plot->yAxis->coordToPixel(d->value) - level));
+            }
+        }
+        Click(PanelHandle(PanelId::grading), PANEL_GRADING_OK);
+    });
+    hand.then("cancel the layer", [] { return !Shown(PanelHandle(PanelId::grading)) && Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL); },
+              [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL); });
+    hand.then("cancel the cell", [] { return !Shown(PanelHandle(PanelId::layerdef)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); });
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
+    Settle();
+    ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    EXPECT_LT(lower, doping);
+    EXPECT_GT(upper, doping);
+    EXPECT_GE(spread, 0.0) << "no curve was drawn";
+    EXPECT_LT(spread, 1.0) << "the flat profile is drawn with a step of " << spread << " pixels";
 }
 
 // The I-V panel's list of simulated curves after a fit that follows two single shots of different devices
