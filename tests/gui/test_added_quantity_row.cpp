@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "../common/added_quantity_row.h"
-#include "frontend_fixture.h"
-#include "hand.h"
+#include "absorber_editor.h"
 #include "model/errors.h"
 #include "model/globals.h"
 #include "model/quantities.h"
@@ -23,66 +22,15 @@
 
 namespace {
 
-bool Usable(int panel, int control)
-{
-    QWidget* f = Field(panel, control);
-    return Shown(panel) && f && f->isVisible() && f->isEnabled() && UserCanOperate(panel, control) == 0;
-}
-
-double Showing(int panel, int control)
-{
-    double v = 0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
-
-class AddedRowEditor : public FrontEndTest {
+class AddedRowEditor : public AbsorberEditor {
 protected:
-    std::vector<PopupRequest> popups;
-
     void SetUp() override
     {
-        FrontEndTest::SetUp();
-        StartFrontEndIn(true, {"results"});
+        AbsorberEditor::SetUp();
         if (HasFatalFailure()) return;
-        SetPopupResponder([this](const PopupRequest& r) {
-            popups.push_back(r);
-            return PopupAnswer{};
-        });
-        ErrorMessageMode = ERROR_MODE_OVERWRITE;
-        StartWithTheShippedCell();
-        if (HasFatalFailure()) return;
-        ASSERT_GE(zonnecel.numberOfLayers, 1);
         ASSERT_NE(affinity().gradedOn, 1);
     }
     static Profile& affinity() { return zonnecel.layer[0].material.chi; }
-    // The refusals shown as a value was typed, with their texts.
-    std::vector<std::string> Refusals() const
-    {
-        std::vector<std::string> texts;
-        for (const PopupRequest& r : popups)
-            if (r.title == "Value not accepted") texts.push_back(r.message);
-        return texts;
-    }
-
-    // Opens the absorber in the layer editor, lets `edit` work on it, then accepts the layer and
-    // the cell.
-    static void EditTheAbsorber(std::function<void()> edit)
-    {
-        Hand hand;
-        hand.then("open the absorber", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); },
-                  [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); });
-        hand.then("edit the absorber", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); },
-                  edit);
-        hand.then("accept the layer", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); },
-                  [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); });
-        hand.then("accept the cell",
-                  [] { return !Shown(PanelHandle(PanelId::layerdef)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); },
-                  [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
-        Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
-        Settle();
-        ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
-    }
 };
 
 TEST_F(AddedRowEditor, ItsFieldShowsItsMemberAndTakesAValueInItsRange)

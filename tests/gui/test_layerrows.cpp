@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend_fixture.h"
-#include "hand.h"
+#include "absorber_editor.h"
 #include "model/errors.h"
 #include "model/globals.h"
 #include "model/quantities.h"
@@ -23,19 +22,6 @@
 
 namespace {
 
-bool Usable(int panel, int control)
-{
-    QWidget* f = Field(panel, control);
-    return Shown(panel) && f && f->isVisible() && f->isEnabled() && UserCanOperate(panel, control) == 0;
-}
-
-double Showing(int panel, int control)
-{
-    double v = 0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-}
-
 // The value a row's pure-A field shows for a layer: the doping graded on position shows its left side.
 double PureA(const LayerParameters& layer, const DeviceQuantity& q)
 {
@@ -43,48 +29,15 @@ double PureA(const LayerParameters& layer, const DeviceQuantity& q)
     return q.layerEditor.mode != 0 && p.gradedOn == 1 ? p.left : p.valueA;
 }
 
-class LayerEditorFields : public FrontEndTest {
+class LayerEditorFields : public AbsorberEditor {
 protected:
-    std::vector<PopupRequest> popups;
-
     void SetUp() override
     {
-        FrontEndTest::SetUp();
-        StartFrontEndIn(true, {"results"});
+        AbsorberEditor::SetUp();
         if (HasFatalFailure()) return;
-        SetPopupResponder([this](const PopupRequest& r) {
-            popups.push_back(r);
-            return PopupAnswer{};
-        });
-        ErrorMessageMode = ERROR_MODE_OVERWRITE;
-        StartWithTheShippedCell();
-        if (HasFatalFailure()) return;
-        ASSERT_GE(zonnecel.numberOfLayers, 1);
         // The absorber's doping is graded on the composition, as the rows' fields show it.
         for (const DeviceQuantity* q : LayerEditorRows())
             ASSERT_NE((zonnecel.layer[0].material.*(q->profile)).gradedOn, 1) << q->name;
-    }
-
-    // Opens the absorber in the layer editor, switches tunnelling in the layer on (the tunnelling masses'
-    // fields take input only then), lets `edit` work on it, then accepts the layer and the cell.
-    static void EditTheAbsorber(std::function<void()> edit)
-    {
-        Hand hand;
-        hand.then("open the absorber", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); },
-                  [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); });
-        hand.then("switch tunnelling in the layer on",
-                  [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_TUNNELLING); }, [] {
-                      auto* box = Field<QAbstractButton>(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_TUNNELLING);
-                      if (box && !box->isChecked()) Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_TUNNELLING);
-                  });
-        hand.then("edit the absorber", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); }, edit);
-        hand.then("accept the layer", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); },
-                  [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); });
-        hand.then("accept the cell", [] { return !Shown(PanelHandle(PanelId::layerdef)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); },
-                  [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
-        Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
-        Settle();
-        ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
     }
 };
 
@@ -97,7 +50,7 @@ TEST_F(LayerEditorFields, EachRowsFieldShowsAndTakesItsOwnQuantity)
     std::map<const DeviceQuantity*, double> shown, typed;
     int k = 0;
     for (const DeviceQuantity* q : LayerEditorRows()) typed[q] = 1.5 + 0.125 * k++;
-    EditTheAbsorber([&] {
+    EditTheAbsorber(Tunnelling::On, [&] {
         for (const DeviceQuantity* q : LayerEditorRows()) {
             shown[q] = Showing(PanelHandle(PanelId::layerdef), q->layerEditor.pureA);
             Type(PanelHandle(PanelId::layerdef), q->layerEditor.pureA, QString::number(typed[q], 'g', 17));
@@ -128,7 +81,7 @@ TEST_F(LayerEditorFields, AValueOutsideARowsRangeIsRefusedInItsField)
         for (const PopupRequest& r : popups) n += r.title == "Value not accepted" ? 1 : 0;
         return n;
     };
-    EditTheAbsorber([&] {
+    EditTheAbsorber(Tunnelling::On, [&] {
         for (const DeviceQuantity* q : limited) {
             const int n = refused();
             const double shown = Showing(PanelHandle(PanelId::layerdef), q->layerEditor.pureA);
