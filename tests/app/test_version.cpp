@@ -29,7 +29,7 @@ void Touch(const std::string& path, int year, int month, int day, int h, int m, 
 
 }  // namespace
 
-TEST(VersionLine, CarriesPathUnquotedAndFileDatePadded)
+TEST(VersionLine, NamesTheProgramWithoutItsFolderAndPadsTheFileDate)
 {
     const auto dir = std::filesystem::temp_directory_path() / ("vorna_version_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -38,14 +38,14 @@ TEST(VersionLine, CarriesPathUnquotedAndFileDatePadded)
     Touch(program, 2021, 6, 5, 9, 7, 2);
 
     EXPECT_EQ(BuildVersionLine(program),
-              "VORNA 3.3.03 BRENNIX: Version " + program + ", dated 05-06-2021, 09:07:02");
+              "VORNA 3.3.03 BRENNIX: Version vorna, dated 05-06-2021, 09:07:02");
     std::filesystem::remove_all(dir);
 }
 
-TEST(VersionLine, LongPathIsBoundedToTheLineCapacity)
+TEST(VersionLine, LongNameIsBoundedToTheLineCapacity)
 {
-    const std::string program = "/" + std::string(300, 'p');
+    const std::string program = "/tmp/" + std::string(200, 'p');
     const std::string line = BuildVersionLine(program);
     EXPECT_EQ(line.size(), 119u);
-    EXPECT_EQ(line.rfind("VORNA 3.3.03 BRENNIX: Version /ppp", 0), 0u);
+    EXPECT_EQ(line.rfind("VORNA 3.3.03 BRENNIX: Version ppp", 0), 0u);
 }
