@@ -156,7 +156,7 @@ void WriteNumericalSettings(int file, const ConvergenceParameters& c, DefWriterK
 
         const GenerationParameters& g = generatieparameters;
         if (all || g.qeMode != def.qeMode)
-            FmtFile(file, "QE calculation mode: %i[w2] (0: cst. # of photons, 1: cst. incident power)\n", g.qeMode);
+            FmtFile(file, "QE calculation mode: %i[w2] (0: cst. incident power, 1: cst. # of photons)\n", g.qeMode);
         if (all || (g.qePhotons != def.qePhotons && g.qeMode == 1))
             FmtFile(file, "number of photons : %f[w9p2e2]\n", g.qePhotons);
         if (all || (g.qePower != def.qePower && g.qeMode == 0))

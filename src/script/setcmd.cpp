@@ -10,6 +10,7 @@
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/parameters.h"
+#include "model/physical_constants.h"
 #include "model/records.h"
 #include "model/workpoint.h"
 #include "physics/flatband.h"
@@ -98,14 +99,16 @@ void ProcessSetQECommand(const std::string& second, const std::string& value, Sc
         SetCtrlVal(p, PANEL_NUMERICAL_QEMODE, 1);
         SetCtrlVal(p, PANEL_NUMERICAL_QEPHOTONS, v);
         CommitCallback(p, PANEL_NUMERICAL_QEMODE, nullptr, 0, 0);
+        // The value is in the panel's unit (photons per cm2 and second); the record holds SI.
         generatieparameters.qeMode = 1;
-        generatieparameters.qePhotons = v;
+        generatieparameters.qePhotons = v * kPerSquareCentimetreToPerSquareMetre;
     } else if (Begins(second, "photonpower")) {
         SetCtrlVal(p, PANEL_NUMERICAL_QEMODE, 0);
         SetCtrlVal(p, PANEL_NUMERICAL_QEPOWER, v);
         CommitCallback(p, PANEL_NUMERICAL_QEMODE, nullptr, 0, 0);
+        // The value is in the panel's unit (mW/cm2); the record holds W/m2.
         generatieparameters.qeMode = 0;
-        generatieparameters.qePower = v;
+        generatieparameters.qePower = v * kMilliwattPerSquareCentimetreToWattPerSquareMetre;
     }
 }
 

@@ -58,7 +58,7 @@ TEST_F(WriterTest, SaveProblemWriterLeavesOutUnchangedKeys) {
     generatieparameters.qePhotons = 1e21;   // not written in mode 0
     const std::string text = WriteText(set, DefWriterKind::SaveProblem);
     EXPECT_NE(text.find("convergence\n\nmaxiter :   500\n"
-                        "QE calculation mode:  0 (0: cst. # of photons, 1: cst. incident power)\n"
+                        "QE calculation mode:  0 (0: cst. incident power, 1: cst. # of photons)\n"
                         "recalculate mesh :  1 (0: fixed mesh, 1: adaptive mesh)\n"
                         "maximum mesh changes per iteration step : 10\n"),
               std::string::npos);

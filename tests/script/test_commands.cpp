@@ -84,9 +84,13 @@ TEST_F(ScriptTest, SetExternalInternalIlluminationAndQE)
     run("set illumination.above\n");
     EXPECT_TRUE(reported("illumination variable not recognised"));
 
+    // The script takes the panel's units, mW/cm2 and photons per cm2 and second; the record holds SI.
     run("set qe.photonpower 2.5\n");
     EXPECT_EQ(generatieparameters.qeMode, 0);
-    EXPECT_DOUBLE_EQ(generatieparameters.qePower, 2.5);
+    EXPECT_DOUBLE_EQ(generatieparameters.qePower, 25.0);
+    run("set qe.photonflux 3e14\n");
+    EXPECT_EQ(generatieparameters.qeMode, 1);
+    EXPECT_DOUBLE_EQ(generatieparameters.qePhotons, 3e18);
     reports.clear();
     run("set qe.photonflux -1\n");
     EXPECT_TRUE(reported("Script command:  set qe.photonflux -1\nValue not recognised as a positive number"));
