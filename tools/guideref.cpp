@@ -9,6 +9,8 @@
 // the description no longer has, stops the tool with a message, so the reference cannot fall
 // behind the language.
 //
+// It also lists the keywords of batch and recorder settings files from the tables their readers use.
+//
 // With --check the tool compares what it would write with the file and ends with 1 when they
 // differ (the test of the guide runs it so).
 #include <algorithm>
@@ -21,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/batchkeys.h"
+#include "batch/recorder.h"
 #include "model/quantities.h"
 #include "model/quantitylines.h"
 #include "platform/ui_panelfile.h"
@@ -128,6 +132,21 @@ const panelfile::Control* FindControl(const panelfile::File& f, const std::strin
 }
 
 std::string Unit(const std::string& u) { return u.empty() ? "-" : u; }
+
+// The recorder's units carry Latin-1 superscripts; the reference is UTF-8.
+std::string Utf8(const std::string& latin1)
+{
+    std::string out;
+    for (unsigned char c : latin1) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
 
 std::string ControlRange(const panelfile::Control& c)
 {
@@ -422,7 +441,7 @@ const std::vector<Meaning>& Meanings()
         {"loop.stop", "go back to loop start unless |looperror| <= maxerror or maxiteration passes are done", "", ""},
         {"loop.maxiteration", "passes of the loop at most", "", ""},
         {"loop.maxerror", "the error at which the loop ends", "", ""},
-        {"clear.scriptvariables.all", "empty every script variable", "", ""},
+        {"clear.scriptvariables.all", "reset every script variable: scalars and indexes to 0, each vector to three zeros", "", ""},
         {"clear.scriptvariables.allbutfirst3", "shorten every vector to its first 3 elements", "", ""},
         {"clear.scriptvariables.allbutlast3", "shorten every vector to its last 3 elements", "", ""},
         {"clear.simulations", "forget the calculated curves; resets the script variables too", "", ""},
@@ -834,6 +853,70 @@ std::string Generate(const std::string& source, std::string* error, std::string*
                   << (c.hasDefault ? c.defaultValue : "") << " | " << Escape(ControlRange(c)) << " |\n";
             }
             o << "\n";
+        }
+    }
+
+    // The keywords of batch settings files.
+    o << "\n## Batch settings files\n\n"
+         "A batch settings file (`.sbf`, folder `bdf`) holds one block per varied quantity, headed\n"
+         "`Batch parameter N :` (N from 0). Its four lines `Label 1 :` ... `Label 4 :` name the quantity: where it\n"
+         "is (label 1), which quantity (label 2), which property of a defect, metastable transition, cut-off or\n"
+         "monochromator (label 3) and which part of it (label 4: a pure material, a side, a grading parameter,\n"
+         "a grading file, a defect level or a working point). A label is read by the first keyword below that\n"
+         "begins the text after the colon, case ignored, in the order of the tables; `nihil` is none. A defect's\n"
+         "density is `Label 2 : defect 1` with `Label 3 : Nt total` (`Label 2 : Nt` names no key). Then\n"
+         "come `simultaneous :` (1: steps together with the block before it), `values from a list :`,\n"
+         "`logarithmic variation :`, and `startvalue :`, `stopvalue :` and `number of steps :` in the user's\n"
+         "unit of the quantity (the device quantities' table above), or the list of values. A key that the\n"
+         "loaded cell does not have (a layer it lacks, a defect property of a layer without that defect) is\n"
+         "refused when the file is loaded.\n\n";
+    for (int level = 1; level <= 4; ++level) {
+        static const char* const heading[] = {"", "where", "which quantity", "which property",
+                                              "which part"};
+        o << "### Label " << level << " (" << heading[level] << ")\n\n";
+        int n = 0;
+        const int* codes = BatchKeyCodes(level, &n);
+        std::string line;
+        for (int k = 0; k < n; ++k) {
+            std::string word = BP_constantToBatchKeyWord(codes[k], level);
+            const bool tab = !word.empty() && word.back() == '\t';
+            if (tab) word.pop_back();
+            line += (k ? " · `" : "`") + Escape(word) + "`" + (tab ? " (a tab after it)" : "");
+        }
+        o << line << "\n\n";
+    }
+
+    // The keywords of recorder settings files.
+    o << "## Recorder settings files\n\n"
+         "A recorder settings file (`.srf`, folder `bdf`) holds one block per recorded item, headed\n"
+         "`Recorder parameter N :` (N from 0), with the lines `recorder type :` and `recorder property :`\n"
+         "followed by the keywords below, spelt exactly so (`recorder type :cell characterisctics`, as the\n"
+         "program writes it): a text is read by the first keyword it begins with, case ignored, and a word\n"
+         "that begins with none of them (`FF`, `Voc`, `cell characteristics`) is refused. An item of a profile\n"
+         "along the device or of a defect takes further lines, numbers counted from 0: the generation and\n"
+         "recombination rates through a defect level (`IPV`, capture, emission, net generation) and the\n"
+         "occupation of defects take `recorder layer :`, `recorder defect :` and `recorder level :`; the cell\n"
+         "definition's defect density takes `recorder layer :` and `recorder defect :`, its defect and\n"
+         "activation energy `recorder level :` too; an ac function takes `recorder ac property :` (`"
+      << REC_constantToRecorderKeyWord(REC_LAYER_REAL, 3) << "` or `" << REC_constantToRecorderKeyWord(REC_LAYER_IMAG, 3)
+      << "`); an\n"
+         "interface item takes `recorder interface :` and, for the occupations, `recorder defect :`. The column\n"
+         "\"panel\" is the property's name on the Record Properties Panel; a property marked \"(several)\" is the\n"
+         "panel's choice of all of its type at once, which the file lists one by one.\n\n"
+         "| recorder type | recorder property | panel | unit |\n|---|---|---|---|\n";
+    for (int type : RecorderKeyCodes(1)) {
+        for (int code : RecorderKeyCodes(2)) {
+            if (RecordPropertyType(code) != type) continue;
+            RecorderParameter item;
+            item.rectype = type;
+            item.recprop = code;
+            const bool composite = RecordItemText(item).empty();
+            std::string panel = RecordPropertyRingLabel(type, code);
+            if (composite) panel += " (several)";
+            const std::string unit = Utf8(RecordPropertyUnit(code));
+            o << "| `" << REC_constantToRecorderKeyWord(type, 1) << "` | `"
+              << Escape(REC_constantToRecorderKeyWord(code, 2)) << "` | " << Escape(panel.empty() ? "-" : panel)
+              << " | " << Escape(unit.empty() ? "-" : unit) << " |\n";
         }
     }
     return o.str();

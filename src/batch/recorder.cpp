@@ -321,6 +321,18 @@ int RecorderKeyWordToREC_constant(const std::string& text, int level)
     return -1;
 }
 
+int RecordPropertyType(int code)
+{
+    const Prop* p = FindProp(code);
+    return p ? p->type : -1;
+}
+
+std::string RecordPropertyUnit(int code)
+{
+    const Prop* p = FindProp(code);
+    return p ? p->unit : "";
+}
+
 std::string RecordPropertyRingLabel(int type, int code)
 {
     for (const Prop& p : kProps)

@@ -58,6 +58,10 @@ int RecorderKeyWordToREC_constant(const std::string& text, int level);
 std::string RecordPropertyRingLabel(int type, int code);
 // Every written code of a level (for round trips).
 std::vector<int> RecorderKeyCodes(int level);
+// The type a property code belongs to and the unit of its values ("" when none); -1 and "" for a code
+// that is no property.
+int RecordPropertyType(int code);
+std::string RecordPropertyUnit(int code);
 
 // 1 when every field of the item names a slot of the store: a type 0..7 with one of its properties,
 // a place, defect and level within the capacities of that property.
