@@ -259,6 +259,40 @@ TEST_F(Guide, TheJobArrayScriptRunsTasksSideBySide)
     }
 }
 
+// The figures of the guide are what the program draws: docs/figures.script, run in a copy of the
+// program folder, draws every picture in docs/figures byte for byte, and the guide shows each. A
+// change of the program that changes a picture fails here until the pictures are drawn anew (the
+// message says how), so the figures cannot drift from the program.
+TEST_F(Guide, TheFiguresAreWhatTheProgramDraws)
+{
+    const fs::path docs = fs::path(VORNA_SOURCE_DIR) / "docs";
+    const fs::path work = program / "work";
+    fs::copy_file(docs / "figures.script", work / "figures.script");
+    fs::create_directories(work / "figures");
+    ASSERT_EQ(Run("./figures.script"), 0) << Log() << ReadFile(work / "out.txt");
+    EXPECT_EQ(Log(), "");
+
+    const std::string guide = ReadFile(docs / "guide.md");
+    const bool update = std::getenv("VORNA_UPDATE_FIGURES") != nullptr;
+    std::set<std::string> drawn;
+    for (const auto& entry : fs::directory_iterator(work / "figures")) {
+        const std::string name = entry.path().filename().string();
+        drawn.insert(name);
+        const std::string fresh = ReadFile(entry.path());
+        EXPECT_GT(fresh.size(), 1000u) << name;
+        EXPECT_LT(fresh.size(), 100000u) << name << ": a figure of modest size";
+        if (update) fs::copy_file(entry.path(), docs / "figures" / name, fs::copy_options::overwrite_existing);
+        EXPECT_EQ(fresh, ReadFile(docs / "figures" / name))
+            << "docs/figures/" << name << " is not what the program draws; draw the figures anew with\n"
+            << "  VORNA_UPDATE_FIGURES=1 build/tests/test_e2e --gtest_filter=Guide.TheFiguresAreWhatTheProgramDraws";
+        EXPECT_NE(guide.find("](figures/" + name + ")"), std::string::npos) << "the guide does not show " << name;
+    }
+    EXPECT_GE(drawn.size(), 7u);
+    // No picture in docs/figures that the script no longer draws.
+    for (const auto& entry : fs::directory_iterator(docs / "figures"))
+        EXPECT_TRUE(drawn.count(entry.path().filename().string())) << entry.path().filename() << " is drawn by nothing";
+}
+
 // Every line of the shipped definition files is explained: its key is in the guide or the
 // reference.
 TEST(GuideText, EveryLineOfTheShippedDefinitionFilesIsExplained)
