@@ -1,7 +1,6 @@
 // A definition file read into a record becomes the current problem, and the shell's panels show it: the
-// re-meshing settings on the numerical panel (where the solver reads them during a calculation), the front
-// reflection, the illumination side, the light-source blocks, the series and shunt resistances and the
-// references.
+// re-meshing settings on the numerical panel, the front reflection, the illumination side, the light-source
+// blocks, the series and shunt resistances and the references.
 #include "app/deffile_panels.h"
 
 #include <memory>

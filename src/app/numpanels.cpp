@@ -1,10 +1,9 @@
 // The numerical settings panel and the "more numerical settings" panel.
 //
-// Parameter set 1 holds the settings; the numerical panel also holds the live value of the settings that
-// the solver, the calculation and the batch read from its controls at run time (re-meshing and its limits,
-// the tunnelling energy limit, the batch working-point switch, the recording voltages). Seven settings
-// are shown on both panels: the more numerical panel hands them back to the numerical panel's controls, and
-// they reach the record when that panel is confirmed.
+// Parameter set 1 holds the numerical settings (the numerical record); the panels show it and edit it, and
+// nothing that calculates reads their controls. Filling a panel reads the record; OK writes the record, Cancel
+// leaves it. Seven settings are shown on both panels: the more numerical panel hands them back to the
+// numerical panel's controls, and they reach the record when that panel is confirmed.
 #include "app/numpanels.h"
 
 #include <algorithm>
@@ -575,7 +574,7 @@ int Set_Convergence_Parameters(int, int, int event, void*, int, int)
     if (RunModal(p, num::OK, num::CANCEL)) {
         CommitNumericalPanel();
     } else {
-        // The solver reads some settings from the panel itself: a Cancel must not leave edits there.
+        // A Cancel leaves the record as it was: the panel shows it again.
         UpdateNumericalPanels();
     }
     RemovePopup(p);

@@ -391,7 +391,7 @@ int QESignFromLight()
         ProgressText("calculating short circuit ...");
         issueMeshWarning = 1;
         Full_x_Dependence(currentCalcVars);
-        if (NumericalSwitch(PANEL_NUMERICAL_RECALCULATEMESH) != 0) SolveUnderLight(currentCalcVars);
+        if (parameterset3.convergence.recalculateMesh != 0) SolveUnderLight(currentCalcVars);
         else LightRamp(currentCalcVars, wp.steps);
         MarkFailedSolve(currentCalcVars);
         KeepStageResult(runOutcome.ShortCircuitConvergenceFailure, runOutcome.JShortCircuit, kortsluitcv);
@@ -930,7 +930,7 @@ int calculate(Batch* batch, void* fitter, int mode)
             FillSolveSettings(parameterset3);
             CopyCalculationVariables(currentCalcVars, evenwichtcv);
             Full_x_Dependence(currentCalcVars);
-            if (NumericalSwitch(PANEL_NUMERICAL_RECALCULATEMESH) != 0) SolveUnderLight(currentCalcVars);
+            if (parameterset3.convergence.recalculateMesh != 0) SolveUnderLight(currentCalcVars);
             else LightRamp(currentCalcVars, rampSteps);
             MarkFailedSolve(currentCalcVars);
             KeepStageResult(runOutcome.ShortCircuitConvergenceFailure, runOutcome.JShortCircuit, kortsluitcv);

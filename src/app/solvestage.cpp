@@ -23,29 +23,19 @@
 
 int versieschatting = 0;
 
-namespace {
-
-// A value of the numerical panel when the panel is there, else the committed one.
-template <typename T>
-T NumericalValue(int control, T committed)
-{
-    T value = committed;
-    if (PanelHandle(PanelId::numerical) > 0 && GetCtrlVal(PanelHandle(PanelId::numerical), control, &value) >= 0) return value;
-    return committed;
-}
-
-}  // namespace
-
 void FillSolveSettings(CalculationParameters& cp)
 {
+    // The numerical record is the one source of the settings below: the panel, a script, a settings
+    // file and a definition file all write it, so what was given last is what the solve takes.
     ConvergenceParameters& c = cp.convergence;
-    c.recalculateMesh = NumericalValue(PANEL_NUMERICAL_RECALCULATEMESH, c.recalculateMesh);
-    c.maxMeshChanges = NumericalValue(PANEL_NUMERICAL_MAXMESHCHANGES, c.maxMeshChanges);
-    c.maxNeighbourRatio = NumericalValue(PANEL_NUMERICAL_MAXRATIO, c.maxNeighbourRatio);
-    c.minNeighbourRatio = NumericalValue(PANEL_NUMERICAL_MINRATIO, c.minNeighbourRatio);
-    c.generationLimit = NumericalValue(PANEL_NUMERICAL_GENERATIONLIMIT, c.generationLimit);
-    c.recombinationLimit = NumericalValue(PANEL_NUMERICAL_RECOMBINATIONLIMIT, c.recombinationLimit);
-    c.tunnelEnergyLimit = NumericalValue(PANEL_NUMERICAL_TUNNELENERGYLIMIT, c.tunnelEnergyLimit);
+    const ConvergenceParameters& given = parameterset1.conv;
+    c.recalculateMesh = given.recalculateMesh;
+    c.maxMeshChanges = given.maxMeshChanges;
+    c.maxNeighbourRatio = given.maxNeighbourRatio;
+    c.minNeighbourRatio = given.minNeighbourRatio;
+    c.generationLimit = given.generationLimit;
+    c.recombinationLimit = given.recombinationLimit;
+    c.tunnelEnergyLimit = given.tunnelEnergyLimit;
     // These two follow the committed settings as they stand, not the copy taken when the problem
     // was set.
     c.uvDefinition = parameterset1.conv.uvDefinition;

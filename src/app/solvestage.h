@@ -1,5 +1,5 @@
-// The shell's side of a solve: the settings a stage hands the solver, read from the panels and the
-// shell's globals once at the start of the stage, and the report a solve gives back turned into the
+// The shell's side of a solve: the settings a stage hands the solver, read from the shell's records
+// and globals (never from a control) once at the start of the stage, and the report a solve gives back turned into the
 // shell's flags. The sweeps' progress, pause and redraw on the panels.
 #pragma once
 
@@ -20,8 +20,8 @@ extern int versieschatting;
 // working device, so that only a calculation that no longer gets anywhere meets it.
 inline constexpr double kStageTimeLimit = 2.0 * 3600.0;
 
-// The settings of a solve: the numerical panel's re-meshing, tunnelling and mesh-ratio values (the
-// committed settings without the panel), the committed uv form and tunnel mass rule, the MIS
+// The settings of a solve: the re-meshing, tunnelling and mesh-ratio values of the numerical record
+// (parameter set 1), the committed uv form and tunnel mass rule, the MIS
 // switch, the estimate variant, the current placement, the working point `wp`, and the stage's
 // time limit, counted from this call.
 void FillSolveSettings(CalculationParameters& cp);

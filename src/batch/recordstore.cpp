@@ -376,9 +376,9 @@ void PrepareRecordingSweeps()
     for (int i = 0; i < theRecorder.nrp && !(iv && cf); ++i) {
         const RecorderParameter& it = theRecorder.rp[i];
         if (it.rectype == REC_CELLCHAR && !iv) {
-            double stop = 1.0, increment = 0.02, largest = 0.05;
-            GetCtrlVal(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECORDVMAX, &stop);
-            GetCtrlVal(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECORDVSTEP, &largest);
+            const double stop = parameterset1.conv.recordVoltageMax;
+            const double largest = parameterset1.conv.recordVoltageStep;
+            double increment = 0.02;
             GetCtrlVal(a, PANEL_ACTIE_IV_STEP, &increment);
             SetCtrlVal(a, PANEL_ACTIE_IV_ON, 1);
             SetCtrlVal(a, PANEL_ACTIE_IV_START, 0.0);

@@ -40,7 +40,7 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // General settings
 
-enum class GeneralTarget { ErrorMode, ListMode, None, Discretisations, WidthTail, WidthGauss };
+enum class GeneralTarget { ErrorMode, ListMode, RecordVoltageMax, RecordVoltageStep, Discretisations, WidthTail, WidthGauss };
 
 struct GeneralRow {
     const char* key;      // as written (the reader looks for it anywhere in the line)
@@ -65,10 +65,10 @@ const std::array<GeneralRow, 7>& GeneralRows()
          " ; 0=truncate; 1=fill with zero's; 2=fill with white space", PANEL_NUMERICAL_ACTIONLIST,
          GeneralTarget::ListMode},
         {"maximum voltage for the recording of solar cell characteristics (V) :", "maximum voltage for the recording",
-         false, 12, 6, "", PANEL_NUMERICAL_RECORDVMAX, GeneralTarget::None},
+         false, 12, 6, "", PANEL_NUMERICAL_RECORDVMAX, GeneralTarget::RecordVoltageMax},
         {"minimum voltage increment for the recording of solar cell characteristics (V) :",
          "minimum voltage increment for the recording", false, 12, 8, "", PANEL_NUMERICAL_RECORDVSTEP,
-         GeneralTarget::None},
+         GeneralTarget::RecordVoltageStep},
         {"number of energy levels in a distribution :", "number of energy levels in a distribution :", true, 2, 0,
          kDiscretisedTail, PANEL_NUMERICAL_DISCRETISATIONS, GeneralTarget::Discretisations},
         {"width of tail-like energy distribution (multiple of Echar) :", "width of tail-like energy distribution",
@@ -82,12 +82,22 @@ const std::array<GeneralRow, 7>& GeneralRows()
 // The reader's test order differs from the writing order: the two recording voltages come last.
 constexpr std::array<int, 7> kGeneralReadOrder = {0, 1, 4, 5, 6, 2, 3};
 
-double PanelNumber(int control)
+// The value a row writes: the numerical record's for the settings it holds, the mode globals' else.
+double GeneralValue(const GeneralRow& r)
 {
+    const ConvergenceParameters& c = parameterset1.conv;
+    switch (r.target) {
+    case GeneralTarget::RecordVoltageMax: return c.recordVoltageMax;
+    case GeneralTarget::RecordVoltageStep: return c.recordVoltageStep;
+    case GeneralTarget::Discretisations: return c.defectdiscretisations;
+    case GeneralTarget::WidthTail: return c.widthtail;
+    case GeneralTarget::WidthGauss: return c.widthgauss;
+    default: break;
+    }
     double d = 0.0;
-    if (GetCtrlVal(PanelHandle(PanelId::numerical), control, &d) >= 0) return d + 0.0;
+    if (GetCtrlVal(PanelHandle(PanelId::numerical), r.control, &d) >= 0) return d + 0.0;
     int i = 0;
-    GetCtrlVal(PanelHandle(PanelId::numerical), control, &i);
+    GetCtrlVal(PanelHandle(PanelId::numerical), r.control, &i);
     return i;
 }
 
@@ -102,21 +112,27 @@ bool NumberAfter(const std::string& line, std::size_t from, double& value)
 void ApplyGeneral(const GeneralRow& r, double value)
 {
     const int p = PanelHandle(PanelId::numerical);
+    ConvergenceParameters& c = parameterset1.conv;
     if (r.integer) {
         const int v = static_cast<int>(std::lround(value));
         if (SetCtrlVal(p, r.control, v) == UIE_WrongDataType) SetCtrlVal(p, r.control, static_cast<double>(v));
         switch (r.target) {
         case GeneralTarget::ErrorMode: ErrorMessageMode = v; break;
         case GeneralTarget::ListMode: ActionListMode = v; break;
-        case GeneralTarget::Discretisations: parameterset1.conv.defectdiscretisations = v; break;
+        case GeneralTarget::Discretisations: c.defectdiscretisations = v; break;
         default: break;
         }
         return;
     }
     if (SetCtrlVal(p, r.control, value) == UIE_WrongDataType)
         SetCtrlVal(p, r.control, static_cast<int>(std::lround(value)));
-    if (r.target == GeneralTarget::WidthTail) parameterset1.conv.widthtail = value;
-    if (r.target == GeneralTarget::WidthGauss) parameterset1.conv.widthgauss = value;
+    switch (r.target) {
+    case GeneralTarget::RecordVoltageMax: c.recordVoltageMax = value; break;
+    case GeneralTarget::RecordVoltageStep: c.recordVoltageStep = value; break;
+    case GeneralTarget::WidthTail: c.widthtail = value; break;
+    case GeneralTarget::WidthGauss: c.widthgauss = value; break;
+    default: break;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -216,7 +232,7 @@ void SaveGeneralVORNASettings(int file, int header)
     if (header == 1) WriteCommentLinesInFile(file, "General VORNA Settings file");
     WriteLine(file, "");
     for (const GeneralRow& r : GeneralRows()) {
-        const double v = PanelNumber(r.control);
+        const double v = GeneralValue(r);
         const std::string value = r.integer ? Fmt("%i[w*]", r.width, static_cast<int>(std::lround(v)))
                                             : Fmt("%f[w*p*]", r.width, r.precision, v);
         WriteLine(file, std::string(r.key) + " " + value + r.tail);

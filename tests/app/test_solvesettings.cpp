@@ -63,13 +63,17 @@ protected:
 TEST_F(SolveSettingsReachTheSolver, NumericalPanelWorkingPointAndSwitches)
 {
     const int n = PanelHandle(PanelId::numerical), a = PanelHandle(PanelId::actie);
-    SetCtrlVal(n, PANEL_NUMERICAL_RECALCULATEMESH, 1);
-    SetCtrlVal(n, PANEL_NUMERICAL_MAXMESHCHANGES, 7);
-    SetCtrlVal(n, PANEL_NUMERICAL_MAXRATIO, 1.45);
-    SetCtrlVal(n, PANEL_NUMERICAL_MINRATIO, 1.02);
-    SetCtrlVal(n, PANEL_NUMERICAL_GENERATIONLIMIT, 2.5);
-    SetCtrlVal(n, PANEL_NUMERICAL_RECOMBINATIONLIMIT, 0.004);
-    SetCtrlVal(n, PANEL_NUMERICAL_TUNNELENERGYLIMIT, 3.5);
+    // The numerical record holds the settings; the panel only shows it, so a stale control is not taken.
+    ConvergenceParameters& given = parameterset1.conv;
+    given.recalculateMesh = 1;
+    given.maxMeshChanges = 7;
+    given.maxNeighbourRatio = 1.45;
+    given.minNeighbourRatio = 1.02;
+    given.generationLimit = 2.5;
+    given.recombinationLimit = 0.004;
+    given.tunnelEnergyLimit = 3.5;
+    SetCtrlVal(n, PANEL_NUMERICAL_MAXRATIO, 2.9);
+    SetCtrlVal(n, PANEL_NUMERICAL_TUNNELENERGYLIMIT, 9.0);
     // The working point of the action panel, in the panel's units.
     SimulateCommit(a, PANEL_ACTIE_DARK, 0);
     SimulateCommit(a, PANEL_ACTIE_TEMPERATURE, 310.0);

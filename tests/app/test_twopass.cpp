@@ -132,12 +132,12 @@ TEST_F(TwoPass, TheCommittedDeviceIsLeftAsTheUserDefinedIt)
 TEST_F(TwoPass, AFailedFirstPassRunsNoSecondAndLeavesTheDevice)
 {
     AddTransition();
+    SimulateCommit(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECALCULATEMESH, 0);
     const WorkPoint w = wp, w2 = secondwp;
     const std::string before = DeviceText(w, w2, "before.def");
     InstallFailingSolver();
     SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
     SetCtrlVal(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_DARK, 0);
-    SetCtrlVal(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECALCULATEMESH, 0);
     EXPECT_EQ(-1, calculate_withMeta(nullptr, nullptr));
     EXPECT_EQ(1, FailingSolves());   // the first failing solve of the first pass ends everything
     EXPECT_EQ(nullptr, pointer_naar_eerste);
@@ -152,7 +152,7 @@ TEST_F(TwoPass, ADeviceWithoutAllowedTransitionsIsCalculatedOnce)
     ASSERT_EQ(0, CheckMETAMode(zonnecel));
     InstallFailingSolver();
     SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
-    SetCtrlVal(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECALCULATEMESH, 0);
+    SimulateCommit(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECALCULATEMESH, 0);
     EXPECT_EQ(-1, calculate_withMeta(nullptr, nullptr));
     EXPECT_EQ(1, FailingSolves());
 }

@@ -75,6 +75,13 @@ protected:
         SetNumerical(PANEL_NUMERICAL_DISCRETISATIONS, levels);
         SetNumerical(PANEL_NUMERICAL_WIDTHTAIL, tail);
         SetNumerical(PANEL_NUMERICAL_WIDTHGAUSS, gauss);
+        // The numerical record holds these five; the panel shows them.
+        ConvergenceParameters& c = parameterset1.conv;
+        c.recordVoltageMax = vmax;
+        c.recordVoltageStep = vstep;
+        c.defectdiscretisations = static_cast<int>(levels);
+        c.widthtail = tail;
+        c.widthgauss = gauss;
     }
 };
 
@@ -135,6 +142,8 @@ TEST_F(AllSettingsTest, EverySectionIsWrittenAndReadBackToTheSameSettings)
     EXPECT_DOUBLE_EQ(parameterset1.conv.widthgauss, 4.25);
     EXPECT_DOUBLE_EQ(Numerical(PANEL_NUMERICAL_RECORDVMAX), 1.25);
     EXPECT_DOUBLE_EQ(Numerical(PANEL_NUMERICAL_RECORDVSTEP), 0.005);
+    EXPECT_DOUBLE_EQ(parameterset1.conv.recordVoltageMax, 1.25);
+    EXPECT_DOUBLE_EQ(parameterset1.conv.recordVoltageStep, 0.005);
     // The same settings write the same file.
     EXPECT_EQ(WithoutComments(saveAll("second.vorna")), WithoutComments(first));
 }
