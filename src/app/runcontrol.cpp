@@ -323,6 +323,7 @@ int Pause(int panel)
         // A stop in the pause ends this calculation only: a batch or fit leaves its step out and goes on
         // (ending a batch is SHIFT's, or a Stop while a step calculates). The fit's own "Stop fitting"
         // ends the fit as well, through its own request.
+        runOutcome.stoppedInPause = 1;
         StatusMessage(6);
         DimAndUndimButtonsAfterCalculationsAreDone();
         ProcessDrawEvents();
@@ -460,6 +461,8 @@ bool DefectNumberUsable(int d) { return d >= 0 && d < MAX_BULK_DEFECTS; }
 
 std::string CalculationFailure()
 {
+    // What the user stopped in a pause was left out on purpose: its stages and sweeps did not fail.
+    if (runOutcome.stoppedInPause != 0) return "";
     // The calculation sets every stage flag to "failed" before its stages and clears each one that
     // completed: a calculation that did not reach its working point failed, with or without sweeps.
     if (runOutcome.WorkPointConvergenceFailure != 0) return "the working point was not calculated";

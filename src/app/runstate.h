@@ -46,6 +46,7 @@ struct RunOutcome {
     double JShortCircuit = 0.0;   // mA/cm2, total current density of the stored short-circuit solution
     double JWorkingPoint = 0.0;   // mA/cm2, total current density of the stored working-point solution
     int ended = 0;                // how the run has ended so far: 0 neither, 5 failed, 6 stopped
+    int stoppedInPause = 0;       // 1 when the user answered a pause of this calculation with Stop
 };
 extern RunOutcome runOutcome;
 

@@ -851,6 +851,7 @@ int calculate(Batch* batch, void* fitter, int mode)
         ReplaceListItem(p, c, 1, "", 1);
     }
     runOutcome.CONVERGENTIEFALING = 0;
+    runOutcome.stoppedInPause = 0;
     runOutcome.EquilibriumConvergenceFailure = runOutcome.ShortCircuitConvergenceFailure = continuing ? 0 : 1;
     runOutcome.WorkPointConvergenceFailure = runOutcome.FirstIVPointConvergenceFailure = runOutcome.FirstCVPointConvergenceFailure = 1;
     runOutcome.IVConvergenceFailure = runOutcome.CVConvergenceFailure = runOutcome.CfConvergenceFailure = runOutcome.QEConvergenceFailure = 1;

@@ -85,6 +85,7 @@ int OneStep(Batch* batch)
     ShowStatus(batch->status);
     if (Calculationmode == 2 && batchRecordHooks.prepareRecordingSweeps) batchRecordHooks.prepareRecordingSweeps();
     std::string failure;
+    runOutcome.stoppedInPause = 0;
     if (batchLoopHooks.calculate) {
         batchLoopHooks.calculate(batch, nullptr);
         if (batchLoopHooks.failure) failure = batchLoopHooks.failure();
@@ -92,9 +93,14 @@ int OneStep(Batch* batch)
         calculate_withMeta(batch, nullptr);
         failure = CalculationFailure();
     }
-    // A step the user stopped did not fail; the batch ends after it.
+    // A step the user stopped did not fail; the batch ends after it. A step stopped in one of its pauses
+    // is left out on purpose and the batch goes on: nothing of it is recorded.
     if (QuitRequested || StopRequested) failure.clear();
-    if (!failure.empty()) {
+    const bool leftOut = runOutcome.stoppedInPause != 0;
+    if (leftOut) {
+        ShowStatus(Fmt("%s<Batch step %i of %i left out: stopped in a pause.\n", batch->batchstep, batch->batchsteps) +
+                   batch->status);
+    } else if (!failure.empty()) {
         // Said with the step's number and values, so that a failed step is never mistaken for one
         // left out on purpose, and counted for the status of the run.
         ++stepFailures;

@@ -847,6 +847,7 @@ TEST_F(Journeys, StopInAPauseLeavesTheBatchStepOutAndTheBatchGoesOn) {
     Type(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, "2");
     LoadThreeStepBatch();
     Check(PANEL_ACTIE_PAUSE, true);
+    ErrorMessageMode = ERROR_MODE_SCREEN;   // every report shows as a popup
     int stops = 0, continues = 0;
     // The user answers every pause: the first with Stop on the action panel, the others with Continue on
     // the panel that shows it.
@@ -880,6 +881,9 @@ TEST_F(Journeys, StopInAPauseLeavesTheBatchStepOutAndTheBatchGoesOn) {
     EXPECT_GT(continues, 0);
     EXPECT_EQ(theBatch.batchstep, 3) << "the stop in a pause ended the batch";
     EXPECT_EQ(CalculationInProgress, 0);
+    // The step left out on purpose is not reported as a failed step.
+    for (const PopupRequest& r : popups)
+        EXPECT_EQ(r.message.find("Batch step 1 of 3 failed"), std::string::npos) << r.title << ": " << r.message;
     // The stop came in the step's first pause, before its sweeps: the step left no results behind, and each
     // of the other two its own.
     std::vector<const DataListElement*> steps;
