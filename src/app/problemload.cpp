@@ -215,7 +215,6 @@ int data_naar_file(int panel, int control, int event, void* callbackData, int ev
                                GetFmtIOErrorString(GetFmtIOError()));
         return 0;
     }
-    InitializeRemarks(path);
     WriteDefinitionFile(file, parameterset1, DefWriterKind::SaveProblem);
     if (CloseFile(file) != 0) {
         // Not saved: the file on disk and the current problem stay as they were.
@@ -223,6 +222,8 @@ int data_naar_file(int panel, int control, int event, void* callbackData, int ev
         wp.problemname = previousName;
         return 0;
     }
+    // The file takes its place on the disk when it is closed: only then has it the date the boxes show.
+    InitializeRemarks(path);
     parameterset1.problempath = path;
     parameterset1.problemname = SplitPath(path).name;
     ShowProblemName(parameterset1.problemname);

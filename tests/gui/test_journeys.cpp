@@ -379,6 +379,36 @@ TEST_F(Journeys, ClosingAnEditorsWindowCancelsIt) {
     EXPECT_DOUBLE_EQ(zonnecel.layer[0].material.thickness, thickness);
 }
 
+// "Save problem" on the cell panel: the cell panel and the result panels then name the saved file with the
+// date it was saved on, today, as a load of the file would (not a date of zeros, read before the file was on
+// the disk).
+TEST_F(Journeys, SaveProblemShowsTheSavedFilesDate) {
+    const std::string saved = (dir / "def" / "saved copy.def").string();
+    Hand hand;
+    hand.then("save the problem", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_SAVEPROBLEM); },
+              [this, saved] {
+                  chosenFile = saved;
+                  Click(PanelHandle(PanelId::cell), PANEL_CELL_SAVEPROBLEM);
+              });
+    hand.then("close the cell panel", [saved] { return fs::exists(saved) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); });
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
+    ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    chosenFile.clear();
+    Settle();
+    int month = 0, day = 0, year = 0;
+    GetSystemDate(month, day, year);
+    const std::string today = "last saved: " + std::to_string(day) + "-" + std::to_string(month) + "-" +
+                              std::to_string(year) + " at ";
+    for (auto [panel, box] : {std::pair{PanelHandle(PanelId::cell), PANEL_CELL_REMARKS}, {PanelHandle(PanelId::iv), PANEL_IV_REMARKS},
+                              {PanelHandle(PanelId::eb), PANEL_EB_REMARKS}}) {
+        std::string text;
+        GetCtrlVal(panel, box, &text);
+        EXPECT_NE(text.find("saved copy.def"), std::string::npos) << text;
+        EXPECT_NE(text.find(today), std::string::npos) << text;
+    }
+}
+
 // While the layer editor or the interface editor is open, the windows on the screen are the program's own
 // panels, each once: no copy of an editor (a dimmed duplicate, untitled) lies behind it, where a click
 // would raise it over the live one.
