@@ -19,7 +19,8 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -325,7 +326,8 @@ struct State {
     QPointer<QTimer> timer;
     std::vector<QEventLoop*> loops;
     std::string printFile;
-    QPointer<QPlainTextEdit> stdoutWindow;
+    QPointer<QTextEdit> stdoutWindow;
+    int stdoutAlignFrom = -1;   // the first line whose table columns are still to be set (-1: none)
     // The window was cleared before the text now in it: a table, read from its head (else a log, whose
     // end is followed).
     bool stdoutFromTop = false;
@@ -646,30 +648,108 @@ int Print(int panel) {
     return painter.end() ? 0 : UIE_FileError;
 }
 
+// Tables come as lines of fields parted by tabs, each field padded to the width its writer chose, which may
+// be wider than any fixed tab stop: a row of numbers would then slip a column to the right of its heading.
+// Each run of lines with the same number of fields (blank lines between them do not end it: a table's head
+// and its rows are parted by one) gets tab stops of its own, each column as wide as its widest field and a
+// gap, so that every field starts where the heading above it starts. The text keeps its tabs, so that what is
+// copied from the window still pastes as columns.
+int FieldCount(const QString& line) { return static_cast<int>(line.count(QLatin1Char('\t'))) + 1; }
+
+bool InRun(const QString& line, int fields) { return line.isEmpty() || FieldCount(line) == fields; }
+
+void AlignTableColumns(QTextEdit* w, int fromLine) {
+    QTextDocument* doc = w->document();
+    QTextBlock start = doc->findBlockByNumber(std::max(0, fromLine));
+    if (!start.isValid()) return;
+    // Back to the first line of the run that the first new line may continue.
+    QTextBlock probe = start;
+    while (probe.isValid() && probe.text().isEmpty()) probe = probe.previous();
+    if (probe.isValid() && FieldCount(probe.text()) > 1) {
+        const int fields = FieldCount(probe.text());
+        start = probe;
+        for (QTextBlock b = probe.previous(); b.isValid() && InRun(b.text(), fields); b = b.previous())
+            if (!b.text().isEmpty()) start = b;
+    }
+    const QFontMetricsF metrics(doc->defaultFont());
+    const qreal gap = metrics.horizontalAdvance(QStringLiteral("  "));
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    for (QTextBlock block = start; block.isValid();) {
+        const int fields = FieldCount(block.text());
+        if (block.text().isEmpty() || fields == 1) {
+            block = block.next();
+            continue;
+        }
+        std::vector<QTextBlock> run;
+        std::vector<qreal> widths(static_cast<std::size_t>(fields), 0.0);
+        QTextBlock b = block;
+        for (; b.isValid() && InRun(b.text(), fields); b = b.next()) {
+            if (b.text().isEmpty()) continue;
+            const QStringList parts = b.text().split(QLatin1Char('\t'));
+            for (int k = 0; k + 1 < fields; ++k)
+                widths[static_cast<std::size_t>(k)] =
+                    std::max(widths[static_cast<std::size_t>(k)], metrics.horizontalAdvance(parts[k]));
+            run.push_back(b);
+        }
+        QList<QTextOption::Tab> tabs;
+        qreal x = 0;
+        for (int k = 0; k + 1 < fields; ++k) {
+            x += widths[static_cast<std::size_t>(k)] + gap;
+            tabs.append(QTextOption::Tab(x, QTextOption::LeftTab));
+        }
+        for (const QTextBlock& r : run) {
+            if (r.blockFormat().tabPositions() == tabs) continue;
+            QTextBlockFormat format = r.blockFormat();
+            format.setTabPositions(tabs);
+            cursor.setPosition(r.position());
+            cursor.setBlockFormat(format);
+        }
+        block = b;
+    }
+    cursor.endEditBlock();
+}
+
 void StdOutChanged(const std::string& appended, bool cleared) {
     State& s = S();
     if (!s.stdoutWindow) {
-        auto* w = new QPlainTextEdit;
+        auto* w = new QTextEdit;
         w->setWindowTitle(QStringLiteral("Standard Input/Output"));
         w->setReadOnly(true);
-        w->setLineWrapMode(QPlainTextEdit::NoWrap);
+        w->setAcceptRichText(false);
+        w->setUndoRedoEnabled(false);
+        w->setLineWrapMode(QTextEdit::NoWrap);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         w->setFont(mono);
-        // Tables come with a tab between columns of up to fifteen characters: a stop every sixteen keeps each
-        // column apart from the next and under its title.
+        w->document()->setDefaultFont(mono);
+        // Lines that are no table keep a stop every sixteen characters.
         w->setTabStopDistance(QFontMetricsF(mono).horizontalAdvance(QLatin1Char(' ')) * 16);
         w->resize(900, 420);
         s.stdoutWindow = w;
     }
-    QPlainTextEdit* w = s.stdoutWindow;
+    QTextEdit* w = s.stdoutWindow;
     if (cleared) {
         w->clear();
         s.stdoutFromTop = true;
+        s.stdoutAlignFrom = -1;
         return;
     }
     QTextCursor end(w->document());
     end.movePosition(QTextCursor::End);
+    const int firstLine = end.blockNumber();
     end.insertText(Q(appended));
+    // The columns are set once the text has come: a table arrives line by line.
+    if (s.stdoutAlignFrom < 0) {
+        s.stdoutAlignFrom = firstLine;
+        QTimer::singleShot(0, w, [w] {
+            State& st = S();
+            const int from = st.stdoutAlignFrom;
+            st.stdoutAlignFrom = -1;
+            if (from >= 0) AlignTableColumns(w, from);
+        });
+    } else {
+        s.stdoutAlignFrom = std::min(s.stdoutAlignFrom, firstLine);
+    }
     if (!w->isVisible()) w->show();
     if (s.stdoutFromTop) {
         // A table shows its head, the titles and units of its columns, first (also once the window has

@@ -11,7 +11,7 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -44,6 +44,7 @@
 #include "script/scripteditor.h"
 #include "frontend_fixture.h"
 #include "hand.h"
+#include "textwindow.h"
 
 namespace fs = std::filesystem;
 
@@ -412,12 +413,45 @@ TEST_F(HandUse, MicroSignKeepsItsByteInFilesAndShowsRightOnTheScreen)
     DisplayPanel(PanelHandle(PanelId::iv));
     Settle();
     Click(PanelHandle(PanelId::iv), PANEL_IV_SHOWTABLE);
-    QPlainTextEdit* window = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<QPlainTextEdit*>(w); t && t->isVisible()) window = t;
+    QTextEdit* window = TextWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->verticalScrollBar()->value(), 0);
     EXPECT_TRUE(window->toPlainText().contains(QStringLiteral("jtot(mA/cm2)")));
+}
+
+// "Show table" of the I-V, C-V and C-f panels, each opened from the action panel after a single shot that
+// calculated all three: in the text window every number of a row stands under its own heading, though the
+// numbers are wider than the headings and than a tab stop of the window.
+TEST_F(HandUse, ShownTablesPutEveryNumberUnderItsHeading)
+{
+    for (int calculate : {PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON}) {
+        auto* box = Field<QCheckBox>(PanelHandle(PanelId::actie), calculate);
+        ASSERT_NE(box, nullptr);
+        if (!box->isChecked()) Click(PanelHandle(PanelId::actie), calculate);
+        ASSERT_TRUE(box->isChecked());
+    }
+    SingleShot();
+    ASSERT_EQ(Status(), "OK");
+    struct Table {
+        int open;         // the action panel's button of the result panel
+        int panel;
+        int show;         // its "Show table"
+        int back;         // its way back to the action panel
+        const char* heading;   // a title of the table's heading line
+    };
+    const Table tables[] = {
+        {PANEL_ACTIE_OPENIV, PanelHandle(PanelId::iv), PANEL_IV_SHOWTABLE, PANEL_IV_ACTIONPANEL, "j_total_rec(mA/cm2)"},
+        {PANEL_ACTIE_OPENCV, PanelHandle(PanelId::cv), PANEL_CV_SHOWTABLE, PANEL_CV_ACTIONPANEL, "C(nF/cm2)"},
+        {PANEL_ACTIE_OPENCF, PanelHandle(PanelId::cf), PANEL_CF_SHOWTABLE, PANEL_CF_ACTIONPANEL, "Z.re(ohm.cm2)"},
+    };
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.heading);
+        Click(PanelHandle(PanelId::actie), t.open);
+        ASSERT_TRUE(Shown(t.panel));
+        Click(t.panel, t.show);
+        EXPECT_GE(ExpectNumbersUnderTheirHeadings(QString::fromLatin1(t.heading)), 21);
+        Click(t.panel, t.back);
+    }
 }
 
 // The one place where model text becomes screen text: UTF-8 where the bytes are UTF-8, Latin-1 for the

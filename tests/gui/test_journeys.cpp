@@ -25,6 +25,7 @@
 
 #include "frontend_fixture.h"
 #include "hand.h"
+#include "textwindow.h"
 #include "app/runstate.h"
 #include "gui/frontend.h"
 #include "gui/frontend_views.h"
@@ -547,6 +548,31 @@ TEST_F(Journeys, ARecordedBatchOverTheAbsorberThickness) {
     int listed = 0;
     GetNumListItems(PanelHandle(PanelId::recresult), PANEL_RECRESULT_ITEMS, &listed);
     EXPECT_EQ(listed, 2);
+}
+
+// The recorder's table of a three-step batch over the absorber doping, shown from the recorder's results
+// with the I-V characteristics chosen: in the text window every recorded number of a step stands under its
+// own heading (the step, the batch parameter, "Voc (V)"), though the numbers are wider than a tab stop.
+TEST_F(Journeys, TheRecordersShownTablePutsEveryNumberUnderItsHeading) {
+    LoadThreeStepBatch();
+    SetUpRecorder();
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_RECORD);
+    Settle();
+    ASSERT_EQ(resultsofrecording.nrecordsteps, 3);
+    if (!Shown(PanelHandle(PanelId::actie))) Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
+    Settle();
+    ASSERT_TRUE(Usable(PanelHandle(PanelId::actie), PANEL_ACTIE_RECORDRESULTS));
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_RECORDRESULTS);
+    Settle();
+    ASSERT_TRUE(Usable(PanelHandle(PanelId::recresult), PANEL_RECRESULT_SAVEIV));
+    auto* characteristics = qobject_cast<QAbstractButton*>(Field(PanelHandle(PanelId::recresult), PANEL_RECRESULT_SAVEIV));
+    ASSERT_NE(characteristics, nullptr);
+    if (!characteristics->isChecked()) Click(PanelHandle(PanelId::recresult), PANEL_RECRESULT_SAVEIV);
+    Settle();
+    ASSERT_TRUE(characteristics->isChecked());
+    Click(PanelHandle(PanelId::recresult), PANEL_RECRESULT_SHOWTABLE);
+    Settle();
+    EXPECT_EQ(ExpectNumbersUnderTheirHeadings(QStringLiteral("Voc (V)")), 3);
 }
 
 // The absorber's flat acceptor doping graded on position with a linear law, chosen on the rings as a
