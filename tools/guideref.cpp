@@ -205,7 +205,7 @@ const std::vector<Meaning>& Meanings()
         {"load.definition.filenamelist", "load the definition file named on line [index] of a list file: LIST[0], LIST[last], LIST[loopcounter]", "", ""},
         {"load.action", "load an action list (.act): working point and sweeps", "", ""},
         {"load.initialwp", "load an initial-state working point (.wp2)", "", ""},
-        {"load.allvorna", "load an all-settings file (.vor): definition, actions, numerical, batch, recorder, fit", "", ""},
+        {"load.allvorna", "load an all-settings file (.vorna): definition, actions, numerical, batch, recorder, fit", "", ""},
         {"load.spectrum", "load a spectrum file (.spe) for the working point", "", ""},
         {"load.generation", "load a generation file (.gen) G(x) for the working point", "", ""},
         {"load.batch", "load a batch settings file (.sbf)", "", ""},
@@ -840,7 +840,7 @@ std::string Generate(const std::string& source, std::string* error, std::string*
     // The numerical settings.
     o << "\n## Numerical settings\n\n"
          "The settings of the numerical settings panels (Action panel, \"Numerical settings ...\", and in it\n"
-         "\"More numerical settings ...\"). An all-settings file (.vor) holds them; the script sets only those\n"
+         "\"More numerical settings ...\"). An all-settings file (.vorna) holds them; the script sets only those\n"
          "listed under `set numerical` above.\n\n";
     for (const char* panel : {"NUMERICAL", "MORENUMERICAL"}) {
         for (const panelfile::Panel& p : panels.panels) {

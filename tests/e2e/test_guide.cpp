@@ -332,3 +332,19 @@ TEST_F(Guide, EveryDeviceAndActionLineOfTheReferenceIsTaken)
 }
 
 }  // namespace
+
+// The all-settings file has one name wherever the user reads of it: ".vorna", the extension the program's
+// save dialog offers. ".vor", which the program also reads, is named only as that.
+TEST(GuideText, NamesTheAllSettingsFileAsTheProgramSavesIt)
+{
+    for (const char* doc : {"README.md", "docs/guide.md", "docs/reference.md"}) {
+        const std::string text = ReadFile(fs::path(VORNA_SOURCE_DIR) / doc);
+        for (std::size_t at = text.find(".vor"); at != std::string::npos; at = text.find(".vor", at + 1)) {
+            if (text.compare(at, 6, ".vorna") == 0) continue;
+            const std::string aside = "(`.vor` is read too)";
+            const std::size_t from = at >= 2 ? at - 2 : 0;
+            EXPECT_EQ(text.compare(from, aside.size(), aside), 0)
+                << doc << ": " << text.substr(from, 60);
+        }
+    }
+}
