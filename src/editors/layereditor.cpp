@@ -52,6 +52,9 @@ int CompositionKind(int law)
     }
 }
 
+// The thickness a layer may have, in um.
+constexpr double kLeastThickness = 1e-5, kMostThickness = 1e6;
+
 double UnitFactorFor(double thickness)
 {
     const double t = std::fabs(thickness);
@@ -67,8 +70,8 @@ void ApplyUnitLook(int panel, int valueControl, int unitControl, double factor)
     SetCtrlAttribute(panel, valueControl, CtrlAttr::TextColor, colour);
     SetCtrlAttribute(panel, unitControl, CtrlAttr::TextColor, colour);
     SetCtrlAttribute(panel, valueControl, CtrlAttr::Precision, factor == 1e-4 ? 1 : factor == 1e-3 ? 2 : 3);
-    SetCtrlAttribute(panel, valueControl, CtrlAttr::MinValue, 1e-5 / factor);
-    SetCtrlAttribute(panel, valueControl, CtrlAttr::MaxValue, 1e6 / factor);
+    SetCtrlAttribute(panel, valueControl, CtrlAttr::MinValue, kLeastThickness / factor);
+    SetCtrlAttribute(panel, valueControl, CtrlAttr::MaxValue, kMostThickness / factor);
 }
 
 double Field(int control)
@@ -299,7 +302,10 @@ void prepare_layerdef_panel(LayerParameters& L, int i)
     SetCtrlAttribute(p, PANEL_LAYERDEF_ACCEPT, CtrlAttr::LabelText, L.newLayer == 1 ? "Add" : "Accept");
     // The thickness is typed in the unit the ring beside it shows: its range is told in that unit.
     SetUserNumberCheck(p, PANEL_LAYERDEF_THICKNESS, [p](double v) -> std::optional<std::string> {
-        constexpr double kLeast = 1e-5, kMost = 1e6;
+        double factor = 1.0;
+        GetCtrlVal(p, PANEL_LAYERDEF_THICKNESSUNIT, &factor);
+        if (!(factor > 0.0)) factor = 1.0;
+        const double kLeast = kLeastThickness / factor, kMost = kMostThickness / factor;
         if (v >= kLeast && v <= kMost) return std::nullopt;
         int index = 0;
         std::string unit;

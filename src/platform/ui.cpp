@@ -1969,16 +1969,18 @@ int AcceptUserNumber(int panel, int control, double value) {
     };
     double lo = 0, hi = 0;
     const bool whole = c->type == DataType::Int && value != std::round(value);
-    if (!std::isfinite(value) || whole || (bound(CtrlAttr::MinValue, &lo) && value < lo) ||
-        (bound(CtrlAttr::MaxValue, &hi) && value > hi) ||
-        (c->type == DataType::Int && std::fabs(value) > 2147483647.0))
+    if (!std::isfinite(value) || whole || (c->type == DataType::Int && std::fabs(value) > 2147483647.0))
         return RefuseUserValue(panel, control, NumberText(value));
+    // The control's own check speaks first: it knows what the value means (its unit, say), which the
+    // range of the control does not tell.
     if (auto it = M().numberChecks.find({panel, control}); it != M().numberChecks.end() && it->second) {
         if (const std::optional<std::string> reason = it->second(value)) {
             MessagePopup("Value not accepted", *reason + ".\nThe value stays as it was.");
             return UIE_ValueNotAccepted;
         }
     }
+    if ((bound(CtrlAttr::MinValue, &lo) && value < lo) || (bound(CtrlAttr::MaxValue, &hi) && value > hi))
+        return RefuseUserValue(panel, control, NumberText(value));
     return 0;
 }
 

@@ -380,6 +380,44 @@ TEST_F(Journeys, ClosingAnEditorsWindowCancelsIt) {
     EXPECT_DOUBLE_EQ(zonnecel.layer[0].material.thickness, thickness);
 }
 
+// A thickness typed outside its range is refused with a message that gives the range in the unit the ring
+// beside the field shows, and the field keeps its value.
+TEST_F(Journeys, AThicknessOutsideItsRangeIsRefusedInTheUnitShown) {
+    struct Case {
+        int unit;            // index of the unit ring
+        const char* typed;
+        const char* range;   // the range the message gives
+    };
+    const Case cases[] = {{2, "2e7", "(1e-05 to 1e+06 um)"}, {1, "0.001", "(0.01 to 1e+09 nm)"}};
+    for (const Case& c : cases) {
+        popups.clear();
+        double kept = 0, after = 0;
+        Hand hand;
+        OpenTheAbsorber(hand);
+        hand.then("choose the unit", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESSUNIT); },
+                  [&c, &kept] {
+                      Choose(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESSUNIT, c.unit);
+                      kept = Value(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESS);
+                  });
+        hand.then("type the thickness", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESS); },
+                  [&c, &after] {
+                      Type(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESS, c.typed);
+                      after = Value(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESS);
+                  });
+        hand.then("cancel the layer", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL); },
+                  [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL); });
+        hand.then("cancel the cell", [] { return !Shown(PanelHandle(PanelId::layerdef)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); },
+                  [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); });
+        Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
+        ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+        std::string said;
+        for (const PopupRequest& r : popups)
+            if (r.title == "Value not accepted") said += r.message;
+        EXPECT_NE(said.find(c.range), std::string::npos) << c.typed << ": " << said;
+        EXPECT_EQ(after, kept) << c.typed;
+    }
+}
+
 // "Save problem" on the cell panel: the cell panel and the result panels then name the saved file with the
 // date it was saved on, today, as a load of the file would (not a date of zeros, read before the file was on
 // the disk).
