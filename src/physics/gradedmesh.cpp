@@ -49,30 +49,29 @@ void Full_x_Dependence(CalculationVariables& cv)
         const double* y = mesh.y.data() + f;
         interpolation(cp.composition_profile[L], pos, mesh.y.data() + f, 0, n, device);
 
-        // Evaluates a material profile at the composition and stores value * factor.
+        // Evaluates a material profile at what its law is a function of (the positions when it is
+        // graded on position, else the composition) and stores value * factor.
         MeshArray work;
-        auto fill = [&](Profile& p, PointValues& out, double factor, const double* at) {
-            interpolation(p, at, work.data(), 1, n, device);
+        auto fill = [&](Profile& p, PointValues& out, double factor) {
+            interpolation(p, p.gradedOn == 1 ? pos : y, work.data(), 1, n, device);
             for (int i = 0; i < n; ++i) out[f + i] = work[i] * factor;
         };
-        fill(cp.chi_profile[L], cv.mat.chi_x, 1.0, y);
-        fill(cp.Eg_profile[L], cv.mat.Eg_x, 1.0, y);
-        fill(cp.eps_profile[L], cv.mat.eps_x, 1.0, y);
-        fill(cp.Nc_profile[L], cv.mat.Nc_x, r15 / Ni, y);
-        fill(cp.Nv_profile[L], cv.mat.Nv_x, r15 / Ni, y);
-        fill(cp.v_th_n_profile[L], cv.mat.vth_n_x, r05 / vs, y);
-        fill(cp.v_th_p_profile[L], cv.mat.vth_p_x, r05 / vs, y);
-        fill(cp.mu_n_profile[L], cv.mat.Dn_x, kT * r05 / Ds, y);
-        fill(cp.mu_p_profile[L], cv.mat.Dp_x, kT * r05 / Ds, y);
-        fill(cp.m_e_profile[L], cv.mat.m_e_x, 1.0, y);
-        fill(cp.m_h_profile[L], cv.mat.m_h_x, 1.0, y);
-        fill(cp.K_rad_profile[L], cv.mat.K_rad_x, Ni * L2 / Ds, y);
-        fill(cp.c_n_auger_profile[L], cv.mat.c_n_auger_x, Ni * Ni * L2 / Ds, y);
-        fill(cp.c_p_auger_profile[L], cv.mat.c_p_auger_x, Ni * Ni * L2 / Ds, y);
-        const double* atNd = cp.Nd_profile[L].gradedOn == 1 ? pos : y;
-        fill(cp.Nd_profile[L], cv.mat.Nd_x, 1.0 / Ni, atNd);
-        const double* atNa = cp.Na_profile[L].gradedOn == 1 ? pos : y;
-        fill(cp.Na_profile[L], cv.mat.Na_x, 1.0 / Ni, atNa);
+        fill(cp.chi_profile[L], cv.mat.chi_x, 1.0);
+        fill(cp.Eg_profile[L], cv.mat.Eg_x, 1.0);
+        fill(cp.eps_profile[L], cv.mat.eps_x, 1.0);
+        fill(cp.Nc_profile[L], cv.mat.Nc_x, r15 / Ni);
+        fill(cp.Nv_profile[L], cv.mat.Nv_x, r15 / Ni);
+        fill(cp.v_th_n_profile[L], cv.mat.vth_n_x, r05 / vs);
+        fill(cp.v_th_p_profile[L], cv.mat.vth_p_x, r05 / vs);
+        fill(cp.mu_n_profile[L], cv.mat.Dn_x, kT * r05 / Ds);
+        fill(cp.mu_p_profile[L], cv.mat.Dp_x, kT * r05 / Ds);
+        fill(cp.m_e_profile[L], cv.mat.m_e_x, 1.0);
+        fill(cp.m_h_profile[L], cv.mat.m_h_x, 1.0);
+        fill(cp.K_rad_profile[L], cv.mat.K_rad_x, Ni * L2 / Ds);
+        fill(cp.c_n_auger_profile[L], cv.mat.c_n_auger_x, Ni * Ni * L2 / Ds);
+        fill(cp.c_p_auger_profile[L], cv.mat.c_p_auger_x, Ni * Ni * L2 / Ds);
+        fill(cp.Nd_profile[L], cv.mat.Nd_x, 1.0 / Ni);
+        fill(cp.Na_profile[L], cv.mat.Na_x, 1.0 / Ni);
 
         for (int i = f; i < f + n; ++i) {
             chiMax[L] = std::max(chiMax[L], cv.mat.chi_x[i]);

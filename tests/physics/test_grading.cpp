@@ -408,3 +408,54 @@ TEST(GradedMesh, TemperatureAndDensityFromAFile)
     for (int k = 0; k <= 10; ++k) EXPECT_NEAR(rd.Nt[k], 1.0, 1e-12) << k;
     EXPECT_EQ(rd.Nt[11], 0.0);
 }
+
+// A material quantity graded linearly on position runs along its line over the layer, whatever
+// the composition does there (uniform here): every stored value, whatever its normalisation
+// factor, is the left one times 1 + t at the fraction t of the layer when right = 2 left.
+TEST(GradedMesh, EveryQuantityGradedOnPositionFollowsItsLine)
+{
+    using ProfileArray = std::array<Profile, MAX_LAYERS> CalculationParameters::*;
+    const struct {
+        const char* name;
+        ProfileArray profile;
+        PointValues PointMaterial::*stored;
+    } cases[] = {
+        {"chi", &CalculationParameters::chi_profile, &PointMaterial::chi_x},
+        {"Eg", &CalculationParameters::Eg_profile, &PointMaterial::Eg_x},
+        {"eps", &CalculationParameters::eps_profile, &PointMaterial::eps_x},
+        {"Nc", &CalculationParameters::Nc_profile, &PointMaterial::Nc_x},
+        {"Nv", &CalculationParameters::Nv_profile, &PointMaterial::Nv_x},
+        {"v_th_n", &CalculationParameters::v_th_n_profile, &PointMaterial::vth_n_x},
+        {"v_th_p", &CalculationParameters::v_th_p_profile, &PointMaterial::vth_p_x},
+        {"mu_n", &CalculationParameters::mu_n_profile, &PointMaterial::Dn_x},
+        {"mu_p", &CalculationParameters::mu_p_profile, &PointMaterial::Dp_x},
+        {"m_e", &CalculationParameters::m_e_profile, &PointMaterial::m_e_x},
+        {"m_h", &CalculationParameters::m_h_profile, &PointMaterial::m_h_x},
+        {"K_rad", &CalculationParameters::K_rad_profile, &PointMaterial::K_rad_x},
+        {"c_n_auger", &CalculationParameters::c_n_auger_profile, &PointMaterial::c_n_auger_x},
+        {"c_p_auger", &CalculationParameters::c_p_auger_profile, &PointMaterial::c_p_auger_x},
+        {"Nd", &CalculationParameters::Nd_profile, &PointMaterial::Nd_x},
+        {"Na", &CalculationParameters::Na_profile, &PointMaterial::Na_x},
+    };
+    for (const auto& c : cases) {
+        SlabDevice dev(2e-6, 22);
+        TwoLayerMesh(dev);
+        Profile& p = (parameterset3.*c.profile)[1];
+        const double left = p.valueA != 0.0 ? p.valueA : 1e21;
+        p.law = GRADING_LINEAR;
+        p.gradedOn = 1;
+        p.left = left;
+        p.right = 2.0 * left;
+        Full_x_Dependence(dev.cv);
+        const PointValues& v = dev.cv.mat.*c.stored;
+        const Mesh& m = dev.cv.mesh;
+        for (int k = 11; k <= 21; ++k) {
+            const double t = (m.x_um[k] - m.x_um[11]) / (m.x_um[21] - m.x_um[11]);
+            EXPECT_NEAR(v[k], v[11] * (1.0 + t), 1e-12 * std::fabs(v[11])) << c.name << " at point " << k;
+        }
+        EXPECT_NE(v[11], 0.0) << c.name;
+        // The end values of the calculation's profile stay those of the layer.
+        EXPECT_DOUBLE_EQ(p.left, left) << c.name;
+        EXPECT_DOUBLE_EQ(p.right, 2.0 * left) << c.name;
+    }
+}
