@@ -19,6 +19,7 @@
 #include "physics/optcapture.h"
 #include "physics/spectrum.h"
 #include "platform/fmtio.h"
+#include "solver/calcvars.h"
 #include "solver/currents.h"
 #include "solver/psivar.h"
 #include "solver/remesh.h"
@@ -189,6 +190,36 @@ private:
     std::vector<Entry> entries_;
 };
 
+// True when the two meshes have the same points, to the bit, in the same layers.
+bool SameMesh(const Mesh& a, const Mesh& b)
+{
+    if (a.n_points != b.n_points || a.n_layers != b.n_layers || a.first_point != b.first_point ||
+        a.last_point != b.last_point)
+        return false;
+    const std::size_t n = static_cast<std::size_t>(std::max(a.n_points, 0));
+    return a.x.size() >= n && b.x.size() >= n && std::memcmp(a.x.data(), b.x.data(), sizeof(double) * n) == 0;
+}
+
+// Every wavelength is solved on the working point's mesh. The solve of a wavelength adapts the
+// mesh to its own light; a later wavelength solved on that mesh depends on the wavelengths before
+// it, and where its light is absorbed elsewhere (deeper, at a longer wavelength) its photocurrent
+// comes out a tenth of a percent off. So a state moved off the working point's mesh is put back
+// on it, with the absorption of the sweep's records on those points.
+void BackOnTheWorkPointMesh(CalculationVariables& cv, const CalculationVariables& workPoint, GenerationParameters& total,
+                            GenerationParameters& probe)
+{
+    if (SameMesh(cv.mesh, workPoint.mesh)) return;
+    GenerationParameters* gp = cv.gp;
+    GenerationParameters* qe = cv.gp_qe;
+    GenerationParameters* bias = cv.gp_bias;
+    CopyCalculationVariables(cv, workPoint);
+    cv.gp = gp;
+    cv.gp_qe = qe;
+    cv.gp_bias = bias;
+    bepaal_alfa(cv, total);
+    bepaal_alfa(cv, probe);
+}
+
 // Every wavelength starts from the working point, put onto the present mesh of cv.
 void StartFromWorkPoint(CalculationVariables& cv, const CalculationVariables& workPoint)
 {
@@ -355,6 +386,7 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
         control.status(1);
         control.progress(Fmt("%s< QE at %f Volt, from %f[w8p2] to %f[w8p2] nm: %f nm", setup.shownVoltage, start, stop,
                              lambda[i]));
+        BackOnTheWorkPointMesh(cv, *setup.workPoint, *total, *probe);
         double P = 0.0, N = 0.0;
         if (bias.qeMode == 0) {
             P = bias.qePower;

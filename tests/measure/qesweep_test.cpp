@@ -437,3 +437,110 @@ TEST(QEOnCdTe, TheControlStopsOrQuitsBetweenWavelengths)
         EXPECT_EQ(cell.cv->gp_qe, nullptr);
     }
 }
+
+// ---- the two routes to one quantum efficiency -----------------------------------------------------
+
+namespace {
+
+// A window heterojunction (tests/data/def/heterojunction_window.def) solved in the dark at 0 V: a
+// QE sweep from that working point, and the same cell solved at 0 V under one spectral line of
+// the probe's photon flux, starting from the same working point.
+struct DarkHeterojunction {
+    shippedcdte::Parameters p;
+    std::unique_ptr<GenerationParameters> dark = std::make_unique<GenerationParameters>();
+    std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
+    std::unique_ptr<CalculationVariables> workPoint = std::make_unique<CalculationVariables>();
+    bool ok = false;
+
+    DarkHeterojunction()
+    {
+        InputParameters& set1 = *p.set1;
+        if (LoadProblemDefinition(std::string(VORNA_TEST_DATA) + "/def/heterojunction_window.def", set1) !=
+            DEFFILE_READ_OK)
+            return;
+        testdevice::update_contacts(set1);
+        SolveSettings& settings = p.set3->settings;
+        settings = SolveSettings{};
+        settings.workPoint.dark = 1;
+        settings.workPoint.temperature = 300.0;
+        InitialiseGenerationParameters(*dark, nullptr);
+        dark->numberOfWavelengths = bepaal_spectrum(settings.workPoint, dark->wavelengths, dark->power);
+        BerekenFilterSpectra(*dark, set1);
+        parameterset1_to_3(set1, *p.set3, 300.0, dark->wavelengths.data(), dark->numberOfWavelengths);
+        CreateCalculationVariables(*cv, dark.get(), p.set3.get(), 1, 0);
+        shippedcdte::illuminate(*cv, *dark);
+        if (!equilibrium(*cv).converged()) return;
+        CopyCalculationVariables(*workPoint, *cv);
+        ok = true;
+    }
+
+    // The QE sweep from the dark working point with a probe of N photons / m^2 s.
+    QESweepResult sweep(double start, double stop, int n, double N)
+    {
+        CopyCalculationVariables(*cv, *workPoint);
+        cv->gp = cv->gp_bias = dark.get();
+        dark->qeMode = 1;
+        dark->qePhotons = N;
+        SweepAction a;
+        a.on = 1;
+        a.start = start;
+        a.stop = stop;
+        a.pointsRequested = n;
+        QESweepSetup setup;
+        setup.sign = 1;
+        setup.JBias = SolvedCell::Current(*workPoint);
+        setup.workPoint = workPoint.get();
+        setup.set1 = p.set1.get();
+        SweepControl quiet;
+        QESweepResult result;
+        EXPECT_EQ(calcqe(*cv, a, setup, quiet, result), 1);
+        return result;
+    }
+
+    // The photocurrent at 0 V under one line of N photons / m^2 s, per photon, in percent: the
+    // line's power is the one that carries N photons as the program counts them.
+    double lineQE(double lambda, double N)
+    {
+        auto line = std::make_unique<GenerationParameters>();
+        InitialiseGenerationParameters(*line, dark.get());
+        line->numberOfWavelengths = 1;
+        line->wavelengths = {lambda};
+        line->power = {N / (kPhotonsPerJouleNm * lambda)};
+        line->intensity = 1.0;
+        BerekenFilterSpectra(*line, *p.set1);
+        CopyCalculationVariables(*cv, *workPoint);
+        p.set3->settings.workPoint.dark = 0;
+        shippedcdte::illuminate(*cv, *line);
+        const bool converged = onder_belichting(*cv).converged();
+        p.set3->settings.workPoint.dark = 1;
+        cv->gp = dark.get();
+        if (!converged) return -1.0;
+        const double J = SolvedCell::Current(*cv) - SolvedCell::Current(*workPoint);
+        return -J * 1000.0 / (kElementaryCharge * N);
+    }
+};
+
+}  // namespace
+
+// The sweep and the photocurrent of one line of the probe's photon flux at 0 V count the same
+// photons through the same cell, both from the dark working point: they agree to 0.01 points at
+// every wavelength, deep absorption (800 nm, near the absorber's gap) included, and a wavelength
+// reads the same whichever wavelengths the sweep solved before it.
+TEST(QEOnAHeterojunction, TheSweepReadsThePhotocurrentOfOneLineOfTheProbesFlux)
+{
+    DarkHeterojunction cell;
+    ASSERT_TRUE(cell.ok);
+    constexpr double kFlux = 1e19;   // photons / m^2 s, 1e15 / cm^2 s
+    constexpr double kAgreement = 0.01;   // QE points
+    const QESweepResult up = cell.sweep(500.0, 800.0, 4, kFlux);
+    ASSERT_EQ(up.nc, 4);
+    for (int i = 0; i < 4; ++i) {
+        const double line = cell.lineQE(up.lambda[i], kFlux);
+        EXPECT_GT(line, 50.0) << up.lambda[i] << " nm";
+        EXPECT_NEAR(up.qe[i], line, kAgreement) << up.lambda[i] << " nm";
+    }
+    const QESweepResult down = cell.sweep(800.0, 700.0, 2, kFlux);
+    ASSERT_EQ(down.nc, 2);
+    EXPECT_NEAR(down.qe[0], up.qe[3], kAgreement) << "800 nm";
+    EXPECT_NEAR(down.qe[1], up.qe[2], kAgreement) << "700 nm";
+}
