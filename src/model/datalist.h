@@ -29,6 +29,10 @@ struct DataListElement {
     std::vector<double> cv_as, cvcap, cvcon, cvMott, cvW, cvN;
     std::vector<double> cf_as, cfcap, cfcon, cfZre, cfZim, cfZmagn, cfZphase;
     std::vector<double> qe_as, hv_as, qe;
+    // The probe the QE was calculated with: 1 a constant photon flux (qeProbe in /m2 s), 0 a constant
+    // power (W/m2); -1 no QE.
+    int qeProbeMode = -1;
+    double qeProbe = 0.0;
     std::vector<double> recordplot, recordas;
     std::vector<double> AS_plot, AS_as, AS_Et, AS_Nt, AS_deriv;
     double AS_W = 0.0;   // cm, the depletion width of the admittance analysis

@@ -99,6 +99,8 @@ void StoreQECurve(const QESweepResult& result)
     e->qe_as = result.lambda;
     e->hv_as = result.hv;
     e->qe = result.qe;
+    e->qeProbeMode = generatieparameters.qeMode;
+    e->qeProbe = generatieparameters.qeMode == 1 ? generatieparameters.qePhotons : generatieparameters.qePower;
     e->actions.sweep[SWEEP_QE].pointsComputed = result.nc;
     e->curvecolours[kQEColourSlot - 1] = kl;
     SetQEAxisTitles();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/nwsettings.h"
+#include "model/physical_constants.h"
 #include "model/datalist.h"
 #include "model/errors.h"
 #include "model/records.h"
@@ -193,7 +194,16 @@ void CFRow(int handle, const DataListElement& e, int i) {
 
 // ---- QE -------------------------------------------------------------------------------------------------
 
-int QEHead(int handle, const DataListElement&) {
+int QEHead(int handle, const DataListElement& e) {
+    // The QE depends on the probe's size (its response is taken as linear), so the table says which.
+    if (e.qeProbeMode == 1)
+        ResultWriteLine(handle, "QE probe: constant photon flux of " +
+                                    ResultNumber("%f[p3e2]", e.qeProbe / kPerSquareCentimetreToPerSquareMetre) +
+                                    " photons/cm2.s at every wavelength");
+    else if (e.qeProbeMode == 0)
+        ResultWriteLine(handle, "QE probe: constant power of " +
+                                    ResultNumber("%f[p3e2]", e.qeProbe / kMilliwattPerSquareCentimetreToWattPerSquareMetre) +
+                                    " mW/cm2 at every wavelength");
     ResultWriteLine(handle, "  lambda(nm)\t      QE(%)\tphoton energy (eV)");
     return 3;
 }

@@ -147,19 +147,22 @@ TEST_F(ShippedCellRun, GenerationCurrentOfTheCurveIsDeliveredPlusRecombinedCurre
 
 // The quantum efficiency of the cell from a script: one row per wavelength, each photon counted at
 // most once (0 <= QE <= 100 %), nothing collected below the CdTe gap (about 855 nm), and the photon
-// energy column the wavelength's.
+// energy column the wavelength's; the table names the probe it was calculated with, in the unit the
+// script gave it.
 TEST_F(ShippedCellRun, AQuantumEfficiencySweepFromAScriptWritesItsTable)
 {
     const std::string qe = (dir / "run.qe").string();
     ASSERT_EQ(Run(0.1, 2,
                   "action qe.doqe 1\naction qe.startlambda 300\naction qe.stoplambda 950\n"
-                  "action qe.increment 50\nset qe.photonpower 1\n",
+                  "action qe.increment 50\nset qe.photonpower 0.1\n",
                   "save result.qe " + qe + "\n"),
               0)
         << Read("VORNAErrorLogFile.log");
     const auto lines = Lines(Read("run.qe"));
     std::size_t k = 0;
     while (k < lines.size() && lines[k].rfind("  lambda(nm)", 0) != 0) ++k;
+    ASSERT_GT(k, 0u);
+    EXPECT_EQ(lines[k - 1], "QE probe: constant power of 1.000e-01 mW/cm2 at every wavelength");
     std::vector<std::vector<double>> rows;
     for (k += 2; k < lines.size() && !lines[k].empty(); ++k) {
         std::istringstream in(lines[k]);
