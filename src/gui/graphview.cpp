@@ -213,6 +213,31 @@ void GraphView::applyStyle(int handle, Shown& s) {
 }
 
 // Axis names, scales, ranges, colours, legend and cursor. Returns whether anything changed.
+
+namespace {
+
+// A logarithmic axis that spans less than a decade puts its ticks between powers of ten; labelled
+// with one digit they would read alike ("2·10^16" five times over). Each label gets as many digits as
+// it takes for neighbouring ticks to read differently.
+class DistinctLogTicker : public QCPAxisTickerLog {
+public:
+    void generate(const QCPRange& range, const QLocale& locale, QChar formatChar, int precision, QVector<double>& ticks,
+                  QVector<double>* subTicks, QVector<QString>* tickLabels) override
+    {
+        QCPAxisTickerLog::generate(range, locale, formatChar, precision, ticks, subTicks, nullptr);
+        if (!tickLabels) return;
+        for (int digits = precision;; ++digits) {
+            tickLabels->clear();
+            for (double t : ticks) tickLabels->append(getTickLabel(t, locale, formatChar, digits));
+            bool distinct = true;
+            for (int i = 1; i < tickLabels->size(); ++i) distinct = distinct && (*tickLabels)[i] != (*tickLabels)[i - 1];
+            if (distinct || digits >= precision + 6) return;
+        }
+    }
+};
+
+}  // namespace
+
 bool GraphView::refreshAxes() {
     std::string names[2];
     int map[2] = {0, 0}, scaling[2] = {0, 0};
@@ -253,7 +278,7 @@ bool GraphView::refreshAxes() {
         bool log = map[a] == VAL_LOG;
         if (log && axes[a]->scaleType() != QCPAxis::stLogarithmic) {
             axes[a]->setScaleType(QCPAxis::stLogarithmic);
-            axes[a]->setTicker(QSharedPointer<QCPAxisTickerLog>(new QCPAxisTickerLog));
+            axes[a]->setTicker(QSharedPointer<QCPAxisTickerLog>(new DistinctLogTicker));
             axes[a]->setNumberFormat(QStringLiteral("eb"));
             axes[a]->setNumberPrecision(0);
         } else if (!log && axes[a]->scaleType() != QCPAxis::stLinear) {

@@ -618,6 +618,22 @@ TEST_F(FrontEndTest, AutoscaledAxisShowsAConstantWithRoundingNoiseFlat) {
     }
 }
 
+// An apparent doping that varies by a quarter (1.8e16 to 2.3e16 /cm3) on a log axis: the ticks fall
+// between powers of ten, and no two neighbouring labels may read alike.
+TEST_F(FrontEndTest, LogAxisWithinADecadeLabelsEveryTickDifferently) {
+    const double x[] = {0.15, 0.2, 0.25, 0.3, 0.35, 0.4}, y[] = {1.8e16, 2.1e16, 2.3e16, 2.2e16, 2.0e16, 1.8e16};
+    PlotXY(main, 7, x, y, 6, 5, 0, 0, VAL_RED);
+    SetAxisMapMode(main, 7, Axis::Y, VAL_LOG);
+    Show(main);
+    RefreshFrontEnd();
+    auto* plot = Field<QCustomPlot>(main, 7);
+    ASSERT_NE(plot, nullptr);
+    plot->replot();
+    const QVector<QString> labels = plot->yAxis->tickVectorLabels();
+    ASSERT_GE(labels.size(), 2);
+    for (int i = 1; i < labels.size(); ++i) EXPECT_NE(labels[i], labels[i - 1]) << labels[i].toStdString();
+}
+
 TEST_F(FrontEndTest, PicturesOfAGraphAndOfThePanelShowTheCurve) {
     const double x[] = {0, 1, 2, 3, 4}, y[] = {0, 3, 1, 4, 2};
     PlotXY(main, 7, x, y, 5, 5, 0, 0, VAL_RED);
