@@ -32,6 +32,18 @@
 
 namespace {
 
+// Why a file could not be reached, for a person who must put it right.
+std::string WhyNotReached(int status)
+{
+    switch (status) {
+    case kFileNotFound: return "There is no such file or folder.";
+    case kFileAccessDenied: return "Access to the file is denied.";
+    case kFileInvalidPath: return "The path is not valid.";
+    case kFileOutOfMemory: return "There was not enough memory.";
+    default: return "The file could not be read.";
+    }
+}
+
 // By default the life cycle works with the application's own working-point panels and
 // calculation buttons; the editors install theirs when they exist.
 ProblemLifecycleHooks DefaultLifecycleHooks() {
@@ -101,8 +113,8 @@ int Laad_data_uit_file(int, int, int event, void* callbackData, int, int) {
         // A name whose completed path would not fit is reported by the completion itself.
         if (CheckVORNAPaths(&path, nullptr, given, FILEKIND_DEF) != 0) return 0;
         long long size = 0;
-        if (GetFileSize(ToPlatformPath(path), size) != kFileOk) {
-            VORNAErrorMessage("Def file could not be loaded", path);
+        if (const int status = GetFileSize(ToPlatformPath(path), size); status != kFileOk) {
+            VORNAErrorMessage("Def file could not be loaded", path + "\n" + WhyNotReached(status));
             return 0;
         }
     }

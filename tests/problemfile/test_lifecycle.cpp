@@ -205,11 +205,12 @@ TEST_F(LifecycleTest, FailedLoadsLeaveTheProblemAlone) {
             EXPECT_TRUE(popups_.empty());
         }
     }
-    // The report of a missing file names the full path that was tried.
+    // The report of a missing file names the full path that was tried and why it could not be loaded.
     popups_.clear();
     LoadByName("missing.def");
     ASSERT_EQ(popups_.size(), 1u);
-    EXPECT_EQ(ToPlatformPath(popups_[0].message), ToPlatformPath(Path("def/missing.def")));
+    EXPECT_EQ(ToPlatformPath(popups_[0].message),
+              ToPlatformPath(Path("def/missing.def")) + "\nThere is no such file or folder.");
     // A cancelled popup changes nothing either.
     Laad_data_uit_file(PanelHandle(PanelId::cell), PANEL_CELL_LOADPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
     EXPECT_EQ(zonnecel.numberOfLayers, 3);
