@@ -25,6 +25,7 @@ void Show(int panel, int control, int visible) { SetCtrlAttribute(panel, control
 
 void SwitchMISOff()
 {
+    SweepRecord().misOn = 0;
     SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_MIS_ON, 0);
     MIS_mode = 0;
 }

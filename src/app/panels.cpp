@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/displaymodes.h"
+#include "app/sweepcounts.h"
 #include "app/workpoint_panels.h"
 #include "model/version.h"
 #include "model/errors.h"
@@ -392,5 +393,7 @@ void InitialisePanels() {
     // points and a user's entry on a panel is judged by the record's ranges.
     TakeWorkPointDefaults();
     InstallWorkPointChecks();
+    TakeSweepDefaults();
+    InstallSweepChecks();
     ProcessDrawEvents();
 }

@@ -10,6 +10,7 @@
 #include "problemfile/lifecycle.h"
 #include "app/startup.h"
 #include "app/status.h"
+#include "app/sweepcounts.h"
 #include "app/workpoint_panels.h"
 #include "model/batchrecords.h"
 #include "model/conversion.h"
@@ -161,6 +162,16 @@ void TakeShownWorkPoint(const WorkPoint& before)
     ShowWorkPoint(false);
 }
 
+// The sweeps as they were before a recording or a fit, which set their own: back in the record, and
+// shown (the pause switch stays as the calculation state left it).
+void RestoreSweeps(const SweepSettings& before)
+{
+    const int pause = SweepRecord().pause;
+    SweepRecord() = before;
+    SweepRecord().pause = pause;
+    ShowSweeps();
+}
+
 // Keeps the action panel's settings for the end of a run, which sets them back.
 void SaveActionPanelBeforeRun(const std::string& path)
 {
@@ -189,6 +200,7 @@ int BatchRoad(int control, int eventData2)
         VORNAErrorMessage("Recording Batch simulations: cell characteristics are asked, whilst illumination is off",
                           "The illumination will be switched on temporarilly during this whole batch calculation");
     const WorkPoint shownBefore = wp;
+    const SweepSettings sweepsBefore = SweepRecord();
     if (recording) {
         SaveActionPanelBeforeRun("ActionPanelWhileRecording");
         if (dark == 1) {
@@ -252,6 +264,7 @@ int BatchRoad(int control, int eventData2)
         ChangeTextBoxLine(PanelHandle(PanelId::AS), PANEL_AS_REMARKS, 2, line);
         RecallPanelState(PanelHandle(PanelId::actie), "ActionPanelWhileRecording", 0);
         TakeShownWorkPoint(shownBefore);
+        RestoreSweeps(sweepsBefore);
         // The recalled panel holds the status from before the run: say again how this one ended.
         StatusMessage(0);
     }
@@ -271,6 +284,7 @@ int CurveFitRoad()
     ++simulationNumbers.CurveFitSimulationNumber;
     SaveActionPanelBeforeRun("ActionPanelWhileCurveFitting");
     const WorkPoint shownBefore = wp;
+    const SweepSettings sweepsBefore = SweepRecord();
     CalculationState state;
     SaveCurrentCalculationState(&state);
     pausestatus = 0;
@@ -282,6 +296,7 @@ int CurveFitRoad()
     if (!(s.keepFittedProblem && s.keepFittedProblem())) RestoreCalculationState(&state);
     RecallPanelState(PanelHandle(PanelId::actie), "ActionPanelWhileCurveFitting", 0);
     TakeShownWorkPoint(shownBefore);
+    RestoreSweeps(sweepsBefore);
     StatusMessage(0);   // as after a recording
     DimAndUndimButtonsAfterCalculationsAreDone();
     return 0;
@@ -517,7 +532,7 @@ void SaveCurrentCalculationState(CalculationState* state)
 {
     CopyCellParameters(state->cell, zonnecel);
     state->parameterSet1 = parameterset1;
-    pausestatus = CtrlInt(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE);
+    pausestatus = SweepRecord().pause;
     TakeCellReferences();
     state->actionWorkPoint = wp;
     state->initialWorkPoint = secondwp;
@@ -549,6 +564,7 @@ void RestoreCalculationState(const CalculationState* state)
     secondwp = state->initialWorkPoint;
     ShowWorkPoint(false);
     ShowWorkPoint(true);
+    SweepRecord().pause = pausestatus;
     SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE, pausestatus);
     SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_RFRONT, Rfront);
     SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_TFRONT, Tfront);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/actionsweeps.h"
+#include "app/sweep_record.h"
 #include "app/panels.h"
 #include "platform/ctrlvalues.h"
 #include "app/records_panels.h"
@@ -150,42 +151,13 @@ void LightRamp(CalculationVariables& cv, int n)
     std::copy(g0.begin(), g0.end(), gp.totalGeneration.begin());
 }
 
-int ReadPoints(int control)
-{
-    int n = 0;
-    GetCtrlVal(PanelHandle(PanelId::actie), control, &n);
-    return n;
-}
-
+// The sweeps of this calculation, from the sweep record; each switched-on sweep says on the console
+// what it takes, so that a step that gave way to a number of points (or the reverse) is seen.
 void ReadSweeps()
 {
-    auto readOn = [](int c) {
-        int v = 0;
-        GetCtrlVal(PanelHandle(PanelId::actie), c, &v);
-        return v;
-    };
-    auto readD = [](int c) {
-        double v = 0;
-        GetCtrlVal(PanelHandle(PanelId::actie), c, &v);
-        return v;
-    };
-    SweepAction& iv = actie.sweep[SWEEP_IV];
-    iv = {readOn(PANEL_ACTIE_IV_ON), readD(PANEL_ACTIE_IV_START), readD(PANEL_ACTIE_IV_STOP),
-          ReadPoints(PANEL_ACTIE_NPOINTS_IV), 0};
-    SweepAction& cv = actie.sweep[SWEEP_CV];
-    cv = {readOn(MIS_mode == 1 ? PANEL_ACTIE_MIS_ON : PANEL_ACTIE_CV_ON), readD(PANEL_ACTIE_CV_START),
-          readD(PANEL_ACTIE_CV_STOP), ReadPoints(PANEL_ACTIE_NPOINTS_CV), 0};
-    SweepAction& cf = actie.sweep[SWEEP_CF];
-    cf = {readOn(PANEL_ACTIE_CF_ON), readD(PANEL_ACTIE_CF_START), readD(PANEL_ACTIE_CF_STOP),
-          ReadPoints(PANEL_ACTIE_NPOINTS_CF), 0};
-    SweepAction& qe = actie.sweep[SWEEP_QE];
-    qe = {readOn(PANEL_ACTIE_QE_ON), readD(PANEL_ACTIE_QE_START), readD(PANEL_ACTIE_QE_STOP),
-          ReadPoints(PANEL_ACTIE_NPOINTS_QE), 0};
-    const int sign = zonnecel.voltageSign;
-    iv.start *= sign;
-    iv.stop *= sign;
-    cv.start *= sign;
-    cv.stop *= sign;
+    FillActionSweeps(actie, zonnecel.voltageSign, MIS_mode);
+    for (int i : {SWEEP_IV, SWEEP_CV, SWEEP_CF, SWEEP_QE})
+        if (actie.sweep[i].on) SweepConsoleLine(SweepDescription(i), true);
 }
 
 bool AnySweepOn()
@@ -315,9 +287,7 @@ int RunIVSweep(int start)
     setup.workPointVoltage = wp.voltage;
     setup.shortCircuit = &kortsluitcv;
     setup.workPoint = &werkpuntcv;
-    int stopAfterVoc = 0;
-    if (GetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_STOPAFTERVOC, &stopAfterVoc) < 0) stopAfterVoc = 0;
-    setup.stopAfterVoc = stopAfterVoc;
+    setup.stopAfterVoc = SweepRecord().stopAfterVoc;
     auto kept = std::make_unique<CalculationVariables>();
     CopyCalculationVariables(*kept, currentCalcVars);
     KeepLastSolved control(*kept, actie.sweep[SWEEP_IV].pointsRequested, "I(V)");
@@ -856,9 +826,9 @@ int calculate(Batch* batch, void* fitter, int mode)
     runOutcome.WorkPointConvergenceFailure = runOutcome.FirstIVPointConvergenceFailure = runOutcome.FirstCVPointConvergenceFailure = 1;
     runOutcome.IVConvergenceFailure = runOutcome.CVConvergenceFailure = runOutcome.CfConvergenceFailure = runOutcome.QEConvergenceFailure = 1;
     cvbezig = 0;
-    // The working points are the application's records: nothing is read from a panel but the pause
-    // switch and the cell's references.
-    pausestatus = CtrlInt(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE);
+    // The working points and the sweeps are the application's records: nothing is read from a panel
+    // but the cell's references.
+    pausestatus = SweepRecord().pause;
     const int rampSteps = wp.steps;
     if (mode == 1) {
         AlignWorkPointVoltages();

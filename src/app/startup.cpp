@@ -8,6 +8,7 @@
 #include "app/runcontrol.h"
 #include "app/runstate.h"
 #include "app/status.h"
+#include "app/sweepcounts.h"
 #include "app/workpoint_panels.h"
 #include "app/solvestage.h"
 
@@ -137,6 +138,7 @@ void Initialise()
     // The panel file holds the working points' first values; from here on the records are the
     // working points, and the panels show them.
     TakeWorkPointDefaults();
+    TakeSweepDefaults();
     // The initial working point starts with the action panel's light files; its own panel shows
     // them, so that the settings written from the panels name files that exist.
     WhenControlsBuilt(PanelHandle(PanelId::secondwp), [spectrum = secondwp.spectrumFile, generation = secondwp.generationFile] {

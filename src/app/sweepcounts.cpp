@@ -1,5 +1,7 @@
-// Number of points of the measurement sweeps, the arrow step of numeric controls, and the MIS C-V mode.
+// The action panel's sweep controls as views of the sweep record, the number of points of the sweeps, the arrow step of numeric controls, and the MIS C-V mode.
 #include "app/sweepcounts.h"
+
+#include <string>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +10,7 @@
 #include "platform/ctrlvalues.h"
 #include "app/panels.h"
 #include "app/runstate.h"
+#include "app/sweep_record.h"
 #include "model/records.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
@@ -18,25 +21,15 @@ std::array<int, MAX_LAYERS> layerIsInsulator{};
 
 namespace {
 
-// A count from a real quotient: rounded to the nearest whole number, kept within what an int holds.
-int RoundedCount(double q)
-{
-    if (!std::isfinite(q) || q > 1e9) return SWEEP_POINTS_MAX + 1;
-    return static_cast<int>(std::lround(q));
-}
-
-bool RecomputesFromStep(int field)
-{
-    return field == SWEEPFIELD_START || field == SWEEPFIELD_STOP || field == SWEEPFIELD_STEP;
-}
-bool KnownField(int field) { return field >= SWEEPFIELD_START && field <= SWEEPFIELD_POINTS; }
-
-// Start and stop equal to within 1e-15 relative (both zero included).
-bool SameEnds(double s, double e) { return 1e-15 * (std::fabs(s) + std::fabs(e)) >= std::fabs(e - s); }
-
 void LimitWarning()
 {
     MessagePopup("Warning !", Fmt("%s[w255q]<Number of calculation points is limited to %i!", SWEEP_POINTS_MAX));
+}
+
+bool KnownField(int field) { return field >= SWEEPFIELD_START && field <= SWEEPFIELD_POINTS; }
+bool RecomputesFromStep(int field)
+{
+    return field == SWEEPFIELD_START || field == SWEEPFIELD_STOP || field == SWEEPFIELD_STEP;
 }
 
 // The lower bound, and the upper one with its warning; the controls get their values before it is shown.
@@ -51,19 +44,47 @@ int BoundPoints(int n, bool* cut)
     return n;
 }
 
+// A count from a real quotient: rounded to the nearest whole number, kept within what an int holds.
+int RoundedCount(double q)
+{
+    if (!std::isfinite(q) || q > 1e9) return SWEEP_POINTS_MAX + 1;
+    return static_cast<int>(std::lround(q));
+}
+
+// The controls of each sweep, in the order of SweepIndex (QE, I-V, C-V, C-f).
 struct SweepControls {
-    int start, stop, step, points;
-    bool logarithmic;
+    int on, start, stop, step, points;
 };
 constexpr SweepControls kSweeps[] = {
-    {PANEL_ACTIE_IV_START, PANEL_ACTIE_IV_STOP, PANEL_ACTIE_IV_STEP, PANEL_ACTIE_NPOINTS_IV, false},
-    {PANEL_ACTIE_CV_START, PANEL_ACTIE_CV_STOP, PANEL_ACTIE_CV_STEP, PANEL_ACTIE_NPOINTS_CV, false},
-    {PANEL_ACTIE_CF_START, PANEL_ACTIE_CF_STOP, PANEL_ACTIE_CF_PERDECADE, PANEL_ACTIE_NPOINTS_CF, true},
-    {PANEL_ACTIE_QE_START, PANEL_ACTIE_QE_STOP, PANEL_ACTIE_QE_STEP, PANEL_ACTIE_NPOINTS_QE, false},
+    {PANEL_ACTIE_QE_ON, PANEL_ACTIE_QE_START, PANEL_ACTIE_QE_STOP, PANEL_ACTIE_QE_STEP, PANEL_ACTIE_NPOINTS_QE},
+    {PANEL_ACTIE_IV_ON, PANEL_ACTIE_IV_START, PANEL_ACTIE_IV_STOP, PANEL_ACTIE_IV_STEP, PANEL_ACTIE_NPOINTS_IV},
+    {PANEL_ACTIE_CV_ON, PANEL_ACTIE_CV_START, PANEL_ACTIE_CV_STOP, PANEL_ACTIE_CV_STEP, PANEL_ACTIE_NPOINTS_CV},
+    {PANEL_ACTIE_CF_ON, PANEL_ACTIE_CF_START, PANEL_ACTIE_CF_STOP, PANEL_ACTIE_CF_PERDECADE, PANEL_ACTIE_NPOINTS_CF},
 };
+constexpr SweepField kValueFields[] = {SweepField::Start, SweepField::Stop, SweepField::Step, SweepField::Points};
 
-// The measurement switches that exclude the MIS C-V measurement.
-constexpr int kMeasurementSwitches[] = {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON};
+int ControlOf(const SweepControls& c, SweepField field)
+{
+    switch (field) {
+    case SweepField::On: return c.on;
+    case SweepField::Start: return c.start;
+    case SweepField::Stop: return c.stop;
+    case SweepField::Step: return c.step;
+    case SweepField::Points: return c.points;
+    }
+    return c.on;
+}
+
+// Takes what the user left in a sweep's value controls into the record (a value the record refuses
+// leaves the record as it was).
+void TakeSweepControls(int sweep)
+{
+    const int a = PanelHandle(PanelId::actie);
+    for (SweepField f : kValueFields) {
+        const int control = ControlOf(kSweeps[sweep], f);
+        SetSweepValue(sweep, f, f == SweepField::Points ? AnyCtrlInt(a, control) : AnyCtrlReal(a, control));
+    }
+}
 
 }  // namespace
 
@@ -71,16 +92,9 @@ void ChangeNumberOfPointsLin(int panel, int startControl, int stopControl, int i
                              int editedField)
 {
     double d = AnyCtrlReal(panel, incrementControl);
-    const double e = AnyCtrlReal(panel, stopControl);
-    const double s = AnyCtrlReal(panel, startControl);
     int n = AnyCtrlInt(panel, pointsControl);
-    bool cut = false;
-    if (KnownField(editedField)) {
-        if (RecomputesFromStep(editedField) && d > 0.0) n = RoundedCount(std::fabs((e - s) / d)) + 1;
-        if (SameEnds(s, e)) n = 2;
-        n = BoundPoints(n, &cut);
-        d = std::fabs(e - s) / (n - 1);
-    }
+    const bool cut =
+        LinearPointsRule(AnyCtrlReal(panel, startControl), AnyCtrlReal(panel, stopControl), d, n, editedField);
     SetCtrlVal(panel, incrementControl, d);
     SetCtrlVal(panel, pointsControl, n);
     if (cut) LimitWarning();
@@ -89,23 +103,10 @@ void ChangeNumberOfPointsLin(int panel, int startControl, int stopControl, int i
 void ChangeNumberOfPointsLog(int panel, int startControl, int stopControl, int perDecadeControl, int pointsControl,
                              int editedField)
 {
-    int n = AnyCtrlInt(panel, pointsControl);
-    const double s = AnyCtrlReal(panel, startControl);
-    const double e = AnyCtrlReal(panel, stopControl);
     double p = AnyCtrlReal(panel, perDecadeControl);
-    bool cut = false;
-    if (KnownField(editedField)) {
-        // Frequencies are positive; a zero or negative end has no logarithm, so the step is kept as it is.
-        const bool logs = s > 0.0 && e > 0.0;
-        const double decades = logs ? std::log10(e) - std::log10(s) : 0.0;
-        if (RecomputesFromStep(editedField) && !SameEnds(s, e) && logs) n = RoundedCount(std::fabs(decades * p)) + 1;
-        if (SameEnds(s, e)) {
-            n = 2;
-        } else {
-            n = BoundPoints(n, &cut);
-            if (logs && decades != 0.0) p = std::fabs((n - 1) / decades);
-        }
-    }
+    int n = AnyCtrlInt(panel, pointsControl);
+    const bool cut =
+        LogarithmicPointsRule(AnyCtrlReal(panel, startControl), AnyCtrlReal(panel, stopControl), p, n, editedField);
     SetCtrlVal(panel, perDecadeControl, p);
     SetCtrlVal(panel, pointsControl, n);
     if (cut) LimitWarning();
@@ -138,22 +139,119 @@ void ChangeNumberOfPointsLinInt(int panel, int startControl, int stopControl, in
 int UpdateNumberOfPoints(int panel, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    const int a = PanelHandle(PanelId::actie);
-    for (const SweepControls& sweep : kSweeps) {
-        const int fields[] = {sweep.start, sweep.stop, sweep.step, sweep.points};
-        for (int field = 0; field < 4; ++field) {
-            if (fields[field] != control) continue;
-            if (sweep.logarithmic) {
-                ChangeNumberOfPointsLog(a, sweep.start, sweep.stop, sweep.step, sweep.points, field);
-                // The arrow step of a frequency follows its new value.
-                if (field == SWEEPFIELD_START || field == SWEEPFIELD_STOP)
-                    LogarithmicIncrement(panel, control, EVENT_COMMIT, nullptr, 0, 0);
-            } else {
-                ChangeNumberOfPointsLin(a, sweep.start, sweep.stop, sweep.step, sweep.points, field);
-            }
+    for (int sweep = 0; sweep < 4; ++sweep) {
+        for (SweepField field : kValueFields) {
+            if (ControlOf(kSweeps[sweep], field) != control) continue;
+            // The panel shows the record: what the user changed on it goes into the record, the record's
+            // rule brings step and points into agreement, and the panel shows the outcome.
+            TakeSweepControls(sweep);
+            const bool cut = AgreeSweepPoints(sweep, field);
+            ShowSweep(sweep);
+            if (cut) LimitWarning();
+            // The arrow step of a frequency follows its new value.
+            if (sweep == SWEEP_CF && (field == SweepField::Start || field == SweepField::Stop))
+                LogarithmicIncrement(panel, control, EVENT_COMMIT, nullptr, 0, 0);
             return 0;
         }
     }
+    return 0;
+}
+
+bool SetSweepPoints(int sweep, SweepField field, double value, std::string* refusal)
+{
+    if (auto why = SetSweepValue(sweep, field, value)) {
+        if (refusal) *refusal = *why;
+        return false;
+    }
+    const bool cut = AgreeSweepPoints(sweep, field);
+    ShowSweep(sweep);
+    if (cut) LimitWarning();
+    if (sweep == SWEEP_CF && (field == SweepField::Start || field == SweepField::Stop))
+        LogarithmicIncrement(PanelHandle(PanelId::actie), ControlOf(kSweeps[sweep], field), EVENT_COMMIT, nullptr,
+                             0, 0);
+    return true;
+}
+
+void ShowSweep(int sweep)
+{
+    if (sweep < 0 || sweep >= 4) return;
+    const int a = PanelHandle(PanelId::actie);
+    const SweepSetting& s = SweepRecord().sweep[sweep];
+    const SweepControls& c = kSweeps[sweep];
+    SetCtrlVal(a, c.on, s.on);
+    SetCtrlVal(a, c.start, s.start);
+    SetCtrlVal(a, c.stop, s.stop);
+    SetCtrlVal(a, c.step, s.step);
+    SetCtrlVal(a, c.points, s.points);
+}
+
+void ShowSweepSwitches()
+{
+    const int a = PanelHandle(PanelId::actie);
+    const SweepSettings& r = SweepRecord();
+    for (int sweep = 0; sweep < 4; ++sweep) SetCtrlVal(a, kSweeps[sweep].on, r.sweep[sweep].on);
+    SetCtrlVal(a, PANEL_ACTIE_MIS_ON, r.misOn);
+    SetCtrlVal(a, PANEL_ACTIE_STOPAFTERVOC, r.stopAfterVoc);
+    SetCtrlVal(a, PANEL_ACTIE_PAUSE, r.pause);
+}
+
+void ShowSweeps()
+{
+    for (int sweep = 0; sweep < 4; ++sweep) ShowSweep(sweep);
+    ShowSweepSwitches();
+}
+
+void TakeSweepDefaults()
+{
+    const int a = PanelHandle(PanelId::actie);
+    SweepSettings& r = SweepRecord();
+    r = SweepSettings{};
+    for (int sweep = 0; sweep < 4; ++sweep) {
+        SweepSetting& s = r.sweep[sweep];
+        const SweepControls& c = kSweeps[sweep];
+        s.on = AnyCtrlInt(a, c.on);
+        s.start = AnyCtrlReal(a, c.start);
+        s.stop = AnyCtrlReal(a, c.stop);
+        s.step = AnyCtrlReal(a, c.step);
+        s.points = AnyCtrlInt(a, c.points);
+    }
+    r.misOn = AnyCtrlInt(a, PANEL_ACTIE_MIS_ON);
+    r.stopAfterVoc = AnyCtrlInt(a, PANEL_ACTIE_STOPAFTERVOC);
+    r.pause = AnyCtrlInt(a, PANEL_ACTIE_PAUSE);
+}
+
+void InstallSweepChecks()
+{
+    const int a = PanelHandle(PanelId::actie);
+    for (int sweep = 0; sweep < 4; ++sweep)
+        for (SweepField field : kValueFields)
+            SetUserNumberCheck(a, ControlOf(kSweeps[sweep], field),
+                               [sweep, field](double v) { return SweepRefusal(sweep, field, v); });
+}
+
+void SetSweepSwitch(SweepSwitch which, int on)
+{
+    SweepSettings& r = SweepRecord();
+    on = on != 0 ? 1 : 0;
+    switch (which) {
+    case SweepSwitch::MIS:
+        r.misOn = on;
+        MIS_mode = on;
+        if (on)
+            for (SweepSetting& s : r.sweep) s.on = 0;
+        break;
+    case SweepSwitch::StopAfterVoc: r.stopAfterVoc = on; break;
+    case SweepSwitch::Pause: r.pause = on; break;
+    }
+    ShowSweepSwitches();
+    SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_MISLED, CtrlAttr::Visible, MIS_mode == 1 ? 1 : 0);
+}
+
+int SweepSwitchChanged(int panel, int control, int event, void*, int, int)
+{
+    if (event != EVENT_COMMIT || panel != PanelHandle(PanelId::actie)) return 0;
+    if (control == PANEL_ACTIE_STOPAFTERVOC) SweepRecord().stopAfterVoc = AnyCtrlInt(panel, control) != 0 ? 1 : 0;
+    if (control == PANEL_ACTIE_PAUSE) SweepRecord().pause = AnyCtrlInt(panel, control) != 0 ? 1 : 0;
     return 0;
 }
 
@@ -197,21 +295,26 @@ int IsMISModeAllowed()
 int SetMISMode(int panel, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT || panel != PanelHandle(PanelId::actie)) return 0;
-    int on = 0;
-    GetCtrlVal(panel, control, &on);
+    const int on = AnyCtrlInt(panel, control) != 0 ? 1 : 0;
+    SweepSettings& r = SweepRecord();
     if (control == PANEL_ACTIE_MIS_ON) {
-        MIS_mode = on ? 1 : 0;
+        r.misOn = on;
+        MIS_mode = on;
         if (on)
-            for (int c : kMeasurementSwitches) SetCtrlVal(panel, c, 0);
-        SetCtrlAttribute(panel, PANEL_ACTIE_MISLED, CtrlAttr::Visible, on ? 1 : 0);
-        return 0;
+            for (SweepSetting& s : r.sweep) s.on = 0;
+    } else {
+        int sweep = -1;
+        for (int i = 0; i < 4; ++i)
+            if (kSweeps[i].on == control) sweep = i;
+        if (sweep < 0) return 0;
+        r.sweep[sweep].on = on;
+        // A measurement switched on ends the MIS mode; one switched off changes nothing else.
+        if (on == 1) {
+            MIS_mode = 0;
+            r.misOn = 0;
+        }
     }
-    bool measurement = false;
-    for (int c : kMeasurementSwitches) measurement = measurement || c == control;
-    if (measurement && on == 1) {
-        MIS_mode = 0;
-        SetCtrlVal(panel, PANEL_ACTIE_MIS_ON, 0);
-        SetCtrlAttribute(panel, PANEL_ACTIE_MISLED, CtrlAttr::Visible, 0);
-    }
+    ShowSweepSwitches();
+    SetCtrlAttribute(panel, PANEL_ACTIE_MISLED, CtrlAttr::Visible, MIS_mode == 1 && r.misOn == 1 ? 1 : 0);
     return 0;
 }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <array>
+#include <string>
+
+#include "app/sweep_record.h"
 
 #include "model/limits.h"
 #include "platform/ui.h"
@@ -17,6 +20,27 @@ enum : int { SWEEPFIELD_START = 0, SWEEPFIELD_STOP = 1, SWEEPFIELD_STEP = 2, SWE
 // Commit callback of the sweep controls of the action panel; also called directly, with the action panel
 // and the commit event, by the action-list reader, the script and the batch loop. Returns 0.
 int UpdateNumberOfPoints(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// Puts a sweep's value into the sweep record (judged by SweepRefusal), brings its step and points into
+// agreement, shows the sweep and warns when its points were cut to the largest number. A refused value
+// changes nothing: false, with the refusal in `refusal`.
+bool SetSweepPoints(int sweep, SweepField field, double value, std::string* refusal);
+
+// The action panel shows the sweep record: one sweep, or all of it with its three switches.
+void ShowSweep(int sweep);
+void ShowSweeps();
+void ShowSweepSwitches();
+// The record starts as the panel file's defaults show it; from then on the panel shows the record and a
+// user's entry is judged by the record's ranges.
+void TakeSweepDefaults();
+void InstallSweepChecks();
+
+// The record's switches: the MIS C-V measurement (on, it switches the four sweeps off), "stop after Voc"
+// and the pause at each step. Shown on the panel.
+enum class SweepSwitch { MIS, StopAfterVoc, Pause };
+void SetSweepSwitch(SweepSwitch which, int on);
+// Commit callback of "stop after Voc" and the pause switch: the record takes the switch.
+int SweepSwitchChanged(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 
 // The constant-increment rule on real controls, the constant points-per-decade rule, and the constant
 // increment rule on integer controls (which also moves the stop value to a whole number of steps).
@@ -45,5 +69,6 @@ int IsMISModeAllowed();
 // by the last IsMISModeAllowed.
 extern std::array<int, MAX_LAYERS> layerIsInsulator;
 
-// Commit callback of the action panel's measurement switches: the MIS C-V switch excludes the other four.
+// Commit callback of the action panel's measurement switches, which writes the sweep record: the MIS C-V
+// switch excludes the other four.
 int SetMISMode(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

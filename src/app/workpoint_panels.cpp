@@ -243,6 +243,7 @@ void DimLightSourceBlocks(int generationMode, int panel)
         SetCtrlVal(panel, c.attenuatedCurrent, 0.0);
         if (sel.action) {
             SetCtrlAttribute(panel, PANEL_ACTIE_STOPAFTERVOC, CtrlAttr::Visible, 0);
+            SweepRecord().stopAfterVoc = 0;
             SetCtrlVal(panel, PANEL_ACTIE_STOPAFTERVOC, 0);
         }
         g = 1;

@@ -361,16 +361,19 @@ int saveCalculationRecord(RecordResults& r, Batch* batch)
 
 void PrepareRecordingSweeps()
 {
-    const int a = PanelHandle(PanelId::actie);
-    for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_MIS_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
-        SetCtrlVal(a, c, 0);
+    SweepSettings& sweeps = SweepRecord();
+    // Every measurement off, the MIS C-V one too (the MIS mode of the solve stays as it is).
+    for (SweepSetting& s : sweeps.sweep) s.on = 0;
+    sweeps.misOn = 0;
     bool iv = false, cf = false;
     const double v = WorkPointValue(false, WorkPointField::Voltage), f = wp.frequency;
+    // The recording's own sweeps go into the sweep record as a user would give them; the run puts the
+    // record back afterwards.
+    const auto set = [](int sweep, SweepField field, double value) { SetSweepPoints(sweep, field, value, nullptr); };
     auto singlePoint = [&] {
-        SetCtrlVal(a, PANEL_ACTIE_IV_ON, 1);
-        SetCtrlVal(a, PANEL_ACTIE_IV_START, v);
-        SetCtrlVal(a, PANEL_ACTIE_IV_STOP, v);
-        UpdateNumberOfPoints(a, PANEL_ACTIE_IV_STOP, EVENT_COMMIT, nullptr, 0, 0);
+        sweeps.sweep[SWEEP_IV].on = 1;
+        set(SWEEP_IV, SweepField::Start, v);
+        set(SWEEP_IV, SweepField::Stop, v);
         iv = true;
     };
     for (int i = 0; i < theRecorder.nrp && !(iv && cf); ++i) {
@@ -378,26 +381,24 @@ void PrepareRecordingSweeps()
         if (it.rectype == REC_CELLCHAR && !iv) {
             const double stop = parameterset1.conv.recordVoltageMax;
             const double largest = parameterset1.conv.recordVoltageStep;
-            double increment = 0.02;
-            GetCtrlVal(a, PANEL_ACTIE_IV_STEP, &increment);
-            SetCtrlVal(a, PANEL_ACTIE_IV_ON, 1);
-            SetCtrlVal(a, PANEL_ACTIE_IV_START, 0.0);
-            SetCtrlVal(a, PANEL_ACTIE_IV_STOP, stop);
-            if (increment > largest) SetCtrlVal(a, PANEL_ACTIE_IV_STEP, largest);
-            UpdateNumberOfPoints(a, PANEL_ACTIE_IV_STOP, EVENT_COMMIT, nullptr, 0, 0);
-            if (wp.dark == 0) SetCtrlVal(a, PANEL_ACTIE_STOPAFTERVOC, 1);
+            const double increment = sweeps.sweep[SWEEP_IV].step;
+            sweeps.sweep[SWEEP_IV].on = 1;
+            sweeps.sweep[SWEEP_IV].start = 0.0;
+            if (increment > largest) sweeps.sweep[SWEEP_IV].step = largest;
+            set(SWEEP_IV, SweepField::Stop, stop);
+            if (wp.dark == 0) SetSweepSwitch(SweepSwitch::StopAfterVoc, 1);
             iv = true;
         } else if ((it.rectype == REC_AC || (it.rectype == REC_GENERAL && it.recprop >= 91 && it.recprop <= 93)) &&
                    !cf) {
-            SetCtrlVal(a, PANEL_ACTIE_CF_ON, 1);
-            SetCtrlVal(a, PANEL_ACTIE_CF_START, f);
-            SetCtrlVal(a, PANEL_ACTIE_CF_STOP, f);
-            UpdateNumberOfPoints(a, PANEL_ACTIE_CF_STOP, EVENT_COMMIT, nullptr, 0, 0);
+            sweeps.sweep[SWEEP_CF].on = 1;
+            sweeps.sweep[SWEEP_CF].start = f;
+            set(SWEEP_CF, SweepField::Stop, f);
             cf = true;
         }
         if (it.rectype == REC_GENERAL && it.recprop == 91 && !iv) singlePoint();
     }
     if (!iv && !cf) singlePoint();
+    ShowSweeps();
 }
 
 void ForgetRecordedResults()

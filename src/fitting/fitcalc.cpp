@@ -2,6 +2,7 @@
 // parameters go into the device by their batch keys, every fitted measurement is calculated with
 // only the sweep of its kind switched on (its fixed parameter applied before and undone after), and
 // the simulated curve of the newest results element is compared with the measured one.
+#include "app/sweepcounts.h"
 #include "fitting/fitcalc.h"
 
 #include <cmath>
@@ -64,16 +65,16 @@ void ApplyFixedParameter(const CurveFitMeasurement& m)
 // Only the sweep of the row's kind, in the light or in the dark as the row says.
 void SetSweepsFor(const CurveFitMeasurement& m)
 {
-    for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_MIS_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
-        SetCtrlVal(PanelHandle(PanelId::actie), c, 0);
+    SweepSettings& sweeps = SweepRecord();
+    for (SweepSetting& s : sweeps.sweep) s.on = 0;
+    sweeps.misOn = 0;
     const int kind = CurveFitMeasurementTypeToSimulationMeasurementType(m.type);
-    const int control = kind == 1 ? PANEL_ACTIE_IV_ON : kind == 2 ? PANEL_ACTIE_CV_ON
-                        : kind == 3                  ? PANEL_ACTIE_CF_ON
-                                                     : PANEL_ACTIE_QE_ON;
-    SetCtrlVal(PanelHandle(PanelId::actie), control, 1);
+    const int sweep = kind == 1 ? SWEEP_IV : kind == 2 ? SWEEP_CV : kind == 3 ? SWEEP_CF : SWEEP_QE;
+    sweeps.sweep[sweep].on = 1;
+    sweeps.stopAfterVoc = 0;
+    ShowSweepSwitches();
     wp.dark = m.illumination == 1 ? 0 : 1;
     SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, wp.dark);
-    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_STOPAFTERVOC, 0);
 }
 
 // The simulated curve a type is compared with, from the element; false when there is none.

@@ -137,65 +137,6 @@ bool SetWorkPointNumber(const WorkPointPanel& p, WorkPointField field, double nu
     return true;
 }
 
-// Sets a number on its control. A number that lies outside the control's range (which the control
-// would bring into range without a word) refuses the command and leaves the control as it was.
-bool SetInRange(int panel, int control, double number, const std::string& line)
-{
-    const auto refuse = [&](const std::string& why) {
-        ReportCommandFailure(kActionTitle, "Script command: " + line + "\n" + why + ": not set\n" + ScriptPlace());
-        return false;
-    };
-    if (!std::isfinite(number)) return refuse("The value is no finite number");
-    double before = 0.0;
-    int beforeInt = 0;
-    const bool whole = GetCtrlVal(panel, control, &before) < 0;
-    if (whole) GetCtrlVal(panel, control, &beforeInt);
-    if (whole) {
-        if (number < -2147483647.0 || number > 2147483647.0 || number != std::floor(number))
-            return refuse("The value is no whole number in range");
-        SetCtrlVal(panel, control, static_cast<int>(number));
-    } else {
-        SetCtrlVal(panel, control, number);
-    }
-    double now = 0.0;
-    int nowInt = 0;
-    if (whole) {
-        GetCtrlVal(panel, control, &nowInt);
-        now = nowInt;
-    } else {
-        GetCtrlVal(panel, control, &now);
-    }
-    if (now == number) return true;
-    if (whole) SetCtrlVal(panel, control, beforeInt);
-    else SetCtrlVal(panel, control, before);
-    double lo = 0.0, hi = 0.0;
-    const bool hasLo = GetCtrlAttribute(panel, control, CtrlAttr::MinValue, &lo) >= 0;
-    const bool hasHi = GetCtrlAttribute(panel, control, CtrlAttr::MaxValue, &hi) >= 0;
-    const auto g = ShortNumber;
-    const std::string range = hasLo && hasHi ? g(lo) + " .. " + g(hi) : hasLo ? g(lo) + " or more" : "up to " + g(hi);
-    return refuse(ShortNumber(number) + " lies outside its range, " + range);
-}
-
-// Sets a number of points on its control. A number outside the control's range (which the control
-// would bring into range without a word) refuses the command and leaves the control as it was.
-bool SetPointCount(int panel, int control, int n, const std::string& line)
-{
-    int before = 0;
-    GetCtrlVal(panel, control, &before);
-    SetCtrlVal(panel, control, n);
-    int now = n;
-    if (GetCtrlVal(panel, control, &now) < 0 || now == n) return true;
-    SetCtrlVal(panel, control, before);
-    double lo = 0.0, hi = 0.0;
-    GetCtrlAttribute(panel, control, CtrlAttr::MinValue, &lo);
-    GetCtrlAttribute(panel, control, CtrlAttr::MaxValue, &hi);
-    ReportCommandFailure(kActionTitle, "Script command: " + line +
-                                           Fmt("\nThe number of points must lie between %i and %i, not %i: not set\n",
-                                               static_cast<int>(lo), static_cast<int>(hi), n) +
-                                           ScriptPlace());
-    return false;
-}
-
 // The working-point rows, on the record given; "rest" is the argument after "initialwp." when
 // the initial state is meant. Returns false when no row matched.
 bool WorkPointRow(const WorkPointPanel& p, bool initial, const std::string& rest, const std::string& argument,
@@ -256,22 +197,28 @@ bool WorkPointRow(const WorkPointPanel& p, bool initial, const std::string& rest
     return true;
 }
 
-// The sweep rows of the action panel.
+// The sweep rows of the action panel, into the sweep record.
 bool SweepRow(const std::string& a, const std::string& value, double number, const std::string& line)
 {
-    const int p = PanelHandle(PanelId::actie);
-    const auto setReal = [&](int control) { SetInRange(p, control, number, line); };
-    const auto setPoints = [&](int control) {
+    const auto refuse = [&](const std::string& why) {
+        ReportCommandFailure(kActionTitle, "Script command: " + line + "\n" + why + ": not set\n" + ScriptPlace());
+    };
+    // Start and stop are taken as given; points and step are brought into agreement with the rest of the
+    // sweep, the one given last deciding.
+    const auto setReal = [&](int sweep, SweepField field) {
+        if (auto why = SetSweepValue(sweep, field, number)) refuse(*why);
+        else ShowSweep(sweep);
+    };
+    const auto setPoints = [&](int sweep) {
         int n = 0;
-        if (IntegerValue(value, line, &n) && SetPointCount(p, control, n, line))
-            CommitCallback(p, control, nullptr, 0, 0);
+        if (!IntegerValue(value, line, &n)) return;
+        std::string why;
+        if (!SetSweepPoints(sweep, SweepField::Points, n, &why)) refuse(why);
     };
     // A step is refused when it would ask for more points than a sweep can have: the sweep would
     // otherwise be cut to its largest number of points without a word.
-    const auto setStep = [&](int control, int startControl, int stopControl, bool logarithmic, double step) {
-        double start = 0.0, stop = 0.0;
-        GetCtrlVal(p, startControl, &start);
-        GetCtrlVal(p, stopControl, &stop);
+    const auto setStep = [&](int sweep, bool logarithmic, double step) {
+        const double start = SweepValue(sweep, SweepField::Start), stop = SweepValue(sweep, SweepField::Stop);
         const double span = logarithmic ? (start > 0.0 && stop > 0.0 ? std::fabs(std::log10(stop / start)) : 0.0)
                                         : std::fabs(stop - start);
         const double implied = logarithmic ? span * step + 1.0 : (step > 0.0 ? span / step + 1.0 : 0.0);
@@ -288,51 +235,41 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
                                                    " is no step: it must be more than 0: not set\n" + ScriptPlace());
             return;
         }
-        if (SetInRange(p, control, step, line)) CommitCallback(p, control, nullptr, 0, 0);
+        std::string why;
+        if (!SetSweepPoints(sweep, SweepField::Step, step, &why)) refuse(why);
     };
-    const auto setSwitch = [&](int control) {
+    const auto setSwitch = [&](int sweep) {
         int n = 1;
         long long i = 0;
         if (LeadingInteger(value, &i)) n = i != 0 ? 1 : 0;
-        SetCtrlVal(p, control, n);
+        SweepRecord().sweep[sweep].on = n;
+        ShowSweepSwitches();
     };
     struct Sweep {
         const char* prefix;
         const char* start;
         const char* stop;
-        int startControl, stopControl, pointsControl, stepControl, switchControl;
+        int sweep;
         std::vector<const char*> switches;
     };
     const Sweep sweeps[] = {
-        {"iv.", "iv.startV", "iv.stopV",
-         PANEL_ACTIE_IV_START, PANEL_ACTIE_IV_STOP, PANEL_ACTIE_NPOINTS_IV,
-         PANEL_ACTIE_IV_STEP, PANEL_ACTIE_IV_ON,
-         {"iv.checkaction", "iv.doiv", "iv.iv"}},
-        {"cv.", "cv.startV", "cv.stopV",
-         PANEL_ACTIE_CV_START, PANEL_ACTIE_CV_STOP, PANEL_ACTIE_NPOINTS_CV,
-         PANEL_ACTIE_CV_STEP, PANEL_ACTIE_CV_ON,
-         {"cv.checkaction", "cv.docv", "cv.cv"}},
-        {"cf.", "cf.startf", "cf.stopf",
-         PANEL_ACTIE_CF_START, PANEL_ACTIE_CF_STOP, PANEL_ACTIE_NPOINTS_CF,
-         PANEL_ACTIE_CF_PERDECADE, PANEL_ACTIE_CF_ON,
-         {"cf.checkaction", "cf.docf", "cf.cf"}},
-        {"qe.", "qe.startlambda", "qe.stoplambda",
-         PANEL_ACTIE_QE_START, PANEL_ACTIE_QE_STOP, PANEL_ACTIE_NPOINTS_QE,
-         PANEL_ACTIE_QE_STEP, PANEL_ACTIE_QE_ON,
-         {"qe.checkaction", "qe.doqe", "qe.qe"}},
+        {"iv.", "iv.startV", "iv.stopV", SWEEP_IV, {"iv.checkaction", "iv.doiv", "iv.iv"}},
+        {"cv.", "cv.startV", "cv.stopV", SWEEP_CV, {"cv.checkaction", "cv.docv", "cv.cv"}},
+        {"cf.", "cf.startf", "cf.stopf", SWEEP_CF, {"cf.checkaction", "cf.docf", "cf.cf"}},
+        {"qe.", "qe.startlambda", "qe.stoplambda", SWEEP_QE, {"qe.checkaction", "qe.doqe", "qe.qe"}},
     };
     for (const Sweep& s : sweeps) {
         if (!Begins(a, s.prefix)) continue;
-        const bool cf = s.switchControl == PANEL_ACTIE_CF_ON;
-        if (Begins(a, s.start)) { setReal(s.startControl); return true; }
-        if (Begins(a, s.stop)) { setReal(s.stopControl); return true; }
-        if (!cf && Begins(a, std::string(s.prefix) + "points")) { setPoints(s.pointsControl); return true; }
+        const bool cf = s.sweep == SWEEP_CF;
+        if (Begins(a, s.start)) { setReal(s.sweep, SweepField::Start); return true; }
+        if (Begins(a, s.stop)) { setReal(s.sweep, SweepField::Stop); return true; }
+        if (!cf && Begins(a, std::string(s.prefix) + "points")) { setPoints(s.sweep); return true; }
         if (!cf && Begins(a, std::string(s.prefix) + "increment")) {
-            setStep(s.stepControl, s.startControl, s.stopControl, false, number);
+            setStep(s.sweep, false, number);
             return true;
         }
         if (cf && (Begins(a, "cf.totalpoints") || Begins(a, "cf.total_points") || Begins(a, "cf.total.points"))) {
-            setPoints(s.pointsControl);
+            setPoints(s.sweep);
             return true;
         }
         if (cf && (Begins(a, "cf.pointsperdecade") || Begins(a, "cf.points_per_decade") ||
@@ -342,21 +279,21 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
                 ReportCommandFailure(kActionTitle, "Script command: " + line + "\nValue not recognised as a number");
                 return true;
             }
-            setStep(s.stepControl, s.startControl, s.stopControl, true, d);
+            setStep(s.sweep, true, d);
             return true;
         }
         for (const char* k : s.switches) {
             if (Begins(a, k)) {
-                setSwitch(s.switchControl);
+                setSwitch(s.sweep);
                 return true;
             }
         }
-        if (s.switchControl == PANEL_ACTIE_IV_ON && Begins(a, "iv.stopafterVoc")) {
-            SetCtrlVal(p, PANEL_ACTIE_STOPAFTERVOC, 1);
+        if (s.sweep == SWEEP_IV && Begins(a, "iv.stopafterVoc")) {
+            SetSweepSwitch(SweepSwitch::StopAfterVoc, 1);
             return true;
         }
-        if (s.switchControl == PANEL_ACTIE_IV_ON && Begins(a, "iv.continueafterVoc")) {
-            SetCtrlVal(p, PANEL_ACTIE_STOPAFTERVOC, 0);
+        if (s.sweep == SWEEP_IV && Begins(a, "iv.continueafterVoc")) {
+            SetSweepSwitch(SweepSwitch::StopAfterVoc, 0);
             return true;
         }
         return false;

@@ -141,8 +141,8 @@ void ProcessClearScriptCommand(const std::string& argument, ScriptVariables& scr
     } else if (Begins(argument, "plot") || Begins(argument, "scriptgraph")) {
         ClearScriptGraph(script);
     } else if (Begins(argument, "action")) {
-        for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
-            SetCtrlVal(PanelHandle(PanelId::actie), c, 0);
+        for (SweepSetting& s : SweepRecord().sweep) s.on = 0;
+        ShowSweepSwitches();
         using F = WorkPointField;
         for (const auto& [field, value] : {std::pair{F::Temperature, 300.0}, {F::Voltage, 0.0}, {F::Frequency, 1e6},
                                            {F::Steps, 5.0}})

@@ -1,7 +1,8 @@
 // The action-list file (".act") and the initial-state working-point file (".wp2"): the working
 // points, the pause switch and the four sweeps of the action panel and the initial-state panel,
 // one "key : value unit" line each. A working-point line is written from and read into its working
-// point's record (judged by its quantity's range); the other lines from and into their controls.
+// point's record (judged by its quantity's range), a sweep line from and into the sweep record (judged
+// by the sweep's ranges); the file names from and into their controls.
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -157,8 +158,54 @@ std::optional<WorkPointField> FieldOf(const KeyRow& r)
     return std::nullopt;
 }
 
+// The sweep value a row holds: the row reads and writes the sweep record.
+struct SweepPlace {
+    int sweep;
+    SweepField field;
+};
+std::optional<SweepPlace> SweepPlaceOf(const KeyRow& r)
+{
+    if (r.initial) return std::nullopt;
+    static const struct {
+        int control;
+        SweepPlace place;
+    } entries[] = {
+        {PANEL_ACTIE_IV_START, {SWEEP_IV, SweepField::Start}},   {PANEL_ACTIE_IV_STOP, {SWEEP_IV, SweepField::Stop}},
+        {PANEL_ACTIE_NPOINTS_IV, {SWEEP_IV, SweepField::Points}}, {PANEL_ACTIE_IV_STEP, {SWEEP_IV, SweepField::Step}},
+        {PANEL_ACTIE_IV_ON, {SWEEP_IV, SweepField::On}},          {PANEL_ACTIE_CV_START, {SWEEP_CV, SweepField::Start}},
+        {PANEL_ACTIE_CV_STOP, {SWEEP_CV, SweepField::Stop}},      {PANEL_ACTIE_NPOINTS_CV, {SWEEP_CV, SweepField::Points}},
+        {PANEL_ACTIE_CV_STEP, {SWEEP_CV, SweepField::Step}},      {PANEL_ACTIE_CV_ON, {SWEEP_CV, SweepField::On}},
+        {PANEL_ACTIE_CF_START, {SWEEP_CF, SweepField::Start}},    {PANEL_ACTIE_CF_STOP, {SWEEP_CF, SweepField::Stop}},
+        {PANEL_ACTIE_NPOINTS_CF, {SWEEP_CF, SweepField::Points}}, {PANEL_ACTIE_CF_PERDECADE, {SWEEP_CF, SweepField::Step}},
+        {PANEL_ACTIE_CF_ON, {SWEEP_CF, SweepField::On}},          {PANEL_ACTIE_QE_START, {SWEEP_QE, SweepField::Start}},
+        {PANEL_ACTIE_QE_STOP, {SWEEP_QE, SweepField::Stop}},      {PANEL_ACTIE_NPOINTS_QE, {SWEEP_QE, SweepField::Points}},
+        {PANEL_ACTIE_QE_STEP, {SWEEP_QE, SweepField::Step}},      {PANEL_ACTIE_QE_ON, {SWEEP_QE, SweepField::On}},
+    };
+    for (const auto& e : entries)
+        if (e.control == r.control) return e.place;
+    return std::nullopt;
+}
+
+// The record's switches a row holds: the MIS C-V measurement, "stop after Voc" and the pause.
+std::optional<SweepSwitch> SweepSwitchOf(const KeyRow& r)
+{
+    if (r.initial) return std::nullopt;
+    if (r.control == PANEL_ACTIE_MIS_ON) return SweepSwitch::MIS;
+    if (r.control == PANEL_ACTIE_STOPAFTERVOC) return SweepSwitch::StopAfterVoc;
+    if (r.control == PANEL_ACTIE_PAUSE) return SweepSwitch::Pause;
+    return std::nullopt;
+}
+
+int SwitchValue(SweepSwitch which)
+{
+    const SweepSettings& s = SweepRecord();
+    return which == SweepSwitch::MIS ? s.misOn : which == SweepSwitch::StopAfterVoc ? s.stopAfterVoc : s.pause;
+}
+
 double RowNumber(const KeyRow& r)
 {
+    if (const auto place = SweepPlaceOf(r)) return SweepValue(place->sweep, place->field) + 0.0;
+    if (const auto which = SweepSwitchOf(r)) return SwitchValue(*which);
     // A negative zero (as -log10(1) gives) is written as 0.
     if (const auto field = FieldOf(r)) return WorkPointValue(r.initial, *field) + 0.0;
     return ReadNumber(PanelOf(r), r.control);
@@ -242,6 +289,28 @@ void ApplyWorkPointRow(const KeyRow& r, WorkPointField field, const std::string&
         UpdateAttenuation(PanelOf(r), r.control, EVENT_COMMIT, nullptr, 0, -1);
 }
 
+// Applies a sweep line to the sweep record: a start or stop is taken as given, a step or a number of
+// points brings the other into agreement (the one read last decides).
+void ApplySweepRow(const KeyRow& r, const SweepPlace& place, const std::string& line)
+{
+    double v = 0.0;
+    if (r.form == Form::Integer) {
+        int i = 0;
+        CheckedInt(line, i);
+        v = i;
+    } else {
+        CheckedReal(line, v);
+    }
+    std::string why;
+    if (place.field == SweepField::Step || place.field == SweepField::Points) {
+        if (!SetSweepPoints(place.sweep, place.field, v, &why)) RefuseValue(line, why);
+        return;
+    }
+    if (place.field == SweepField::On) v = v != 0.0 ? 1.0 : 0.0;
+    if (const auto refused = SetSweepValue(place.sweep, place.field, v)) RefuseValue(line, *refused);
+    ShowSweep(place.sweep);
+}
+
 // Applies one key line to its control. A number is read where the key's value stands, after
 // the colon; one that cannot be read or is not finite ("3x", "1e", "nan", "1e999", a word, no
 // value at all) throws BadNumber before anything is set, so that the control keeps its value.
@@ -272,6 +341,23 @@ void ApplyRow(const KeyRow& r, const std::string& line)
     }
     if (const auto field = FieldOf(r)) {
         ApplyWorkPointRow(r, *field, line);
+        return;
+    }
+    if (const auto place = SweepPlaceOf(r)) {
+        ApplySweepRow(r, *place, line);
+        return;
+    }
+    if (const auto which = SweepSwitchOf(r)) {
+        int v = 0;
+        CheckedInt(line, v);
+        // A switch is on or off: the MIS switch set from a file sets the switch alone, as the file holds
+        // the four sweeps' own switches beside it.
+        const int on = v != 0 ? 1 : 0;
+        SweepSettings& s = SweepRecord();
+        if (*which == SweepSwitch::MIS) s.misOn = on;
+        else if (*which == SweepSwitch::StopAfterVoc) s.stopAfterVoc = on;
+        else s.pause = on;
+        ShowSweepSwitches();
         return;
     }
     const double before = ReadNumber(panel, r.control);

@@ -168,7 +168,7 @@ TEST_F(LightRampTest, ANewRunIsRefusedWhileOneRunsAndAQuitEndsTheStepsOfABatch)
 
 TEST_F(LightRampTest, APauseWithNobodyToAnswerIsLoggedAndStopsTheRun)
 {
-    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE, 1);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE, 1);
     ErrorMessageMode = ERROR_MODE_SCREEN;   // the report shows as a popup here, in the log when headless
     popups.clear();
     EXPECT_EQ(calculate(nullptr, nullptr, 0), -1);
@@ -179,7 +179,7 @@ TEST_F(LightRampTest, APauseWithNobodyToAnswerIsLoggedAndStopsTheRun)
     // The run around the calculation ends too: a batch or fit would meet the same pause at every step.
     EXPECT_EQ(RunInterrupted(), 0);
     StopRequested = 0;
-    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE, 0);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE, 0);
 }
 
 }  // namespace

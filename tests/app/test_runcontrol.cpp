@@ -413,10 +413,10 @@ protected:
         SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
         DimCutoffWavelength(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, EVENT_COMMIT, nullptr, 1, -3);
         SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_VOLTAGE, 0.3);
-        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_ON, 1);
-        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_START, 0.0);
-        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, 0.6);
-        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, ivPoints);
+        SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_ON, 1);
+        SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_START, 0.0);
+        SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, 0.6);
+        SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, ivPoints);
         Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
     }
 };
@@ -483,7 +483,7 @@ TEST_F(SingleShotTest, AShortCircuitWhoseSolveSignalsFailureEndsThePass)
     fakeSolves = 0;
     SimulateCommit(PanelHandle(PanelId::numerical), PANEL_NUMERICAL_RECALCULATEMESH, 0);   // the light ramp
     SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
-    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_ON, 1);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_ON, 1);
     Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
     EXPECT_EQ(1, fakeSolves);   // the ramp ends at its first failing step
     EXPECT_EQ(1, runOutcome.ShortCircuitConvergenceFailure);
@@ -537,7 +537,7 @@ TEST_F(SingleShotTest, DuringARunOnlyStopAndThePanelSwitchesTakeInput)
     SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
     SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE, 0);
     SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_VOLTAGE, 0.3);
-    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_ON, 1);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_ON, 1);
     HidePanel(PanelHandle(PanelId::actie));
     Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT, EVENT_COMMIT, nullptr, 0, -1);
     EXPECT_GE(fakeSolves, 1);

@@ -71,13 +71,15 @@ TEST_F(HeadlessConsole, OneLinePerStageAndOneProgressLinePerSweep)
         std::vector<std::string> lines;   // regular expressions, one per line, in order
     };
     const std::string sweep = R"(I\(V\): (\d+) of (\d+) points, V = (-?\d+\.\d{3}) Volt, (\d+) mesh points)";
+    // What the sweep takes, said before the calculation starts.
+    const std::string setting = R"(I-V: (\d+) points from -?[\d.]+ to -?[\d.]+ V, step [\d.]+ V)";
     const Case cases[] = {
         {"a sweep from a working point under bias", 0.5, 1.0, 21,
-         {R"(equilibrium V = 0\.000 Volt)", R"(short circuit V = 0\.000 Volt)",
+         {setting, R"(equilibrium V = 0\.000 Volt)", R"(short circuit V = 0\.000 Volt)",
           R"(working point V = 0\.500 Volt)", sweep}},
         // Far beyond what the solver follows in 1 V steps: the sweep is cut by a convergence failure.
         {"a sweep cut by a convergence failure", 0.0, -30.0, 31,
-         {R"(equilibrium V = 0\.000 Volt)", R"(short circuit V = 0\.000 Volt)", sweep,
+         {setting, R"(equilibrium V = 0\.000 Volt)", R"(short circuit V = 0\.000 Volt)", sweep,
           R"(I\(V\) stopped at V = -?\d+\.\d{3} Volt)"}},
     };
     for (const Case& c : cases) {
@@ -93,6 +95,9 @@ TEST_F(HeadlessConsole, OneLinePerStageAndOneProgressLinePerSweep)
         ASSERT_NE(at, lines.end());
         ASSERT_TRUE(std::regex_match(*at, m, std::regex(sweep)));
         EXPECT_EQ(std::stoi(m[2]), c.points);
+        std::smatch said;
+        ASSERT_TRUE(std::regex_match(lines[0], said, std::regex(setting))) << lines[0];
+        EXPECT_EQ(std::stoi(said[1]), c.points);
         const int done = std::stoi(m[1]);
         if (c.stop > 0) {
             EXPECT_EQ(done, c.points);

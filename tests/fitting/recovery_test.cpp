@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "app/sweepcounts.h"
 #include "app/problem_commands.h"
 #include "app/runstate.h"
 #include "batch/batchkeys.h"
@@ -55,9 +56,9 @@ protected:
         SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
         // A short light I-V sweep from 0 V to beyond the open-circuit voltage.
         SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
-        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_START, 0.0);
-        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, 0.9);
-        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, 10);
+        SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_START, 0.0);
+        SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, 0.9);
+        SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, 10);
         SetShortCellInfoForBatch();
         doping = Key(BP1_LAYER1, BP2_NA);
         defects = Key(BP1_LAYER1, BP2_DEFECT1, BP3_NT_TOTAL);
@@ -106,7 +107,7 @@ protected:
     {
         ClearDataList();
         for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
-            SetCtrlVal(PanelHandle(PanelId::actie), c, c == measurementOn ? 1 : 0);
+            SimulateCommit(PanelHandle(PanelId::actie), c, c == measurementOn ? 1 : 0);
         workpointFromPreviousBatch = 0;
         EXPECT_EQ(calculate_withMeta(nullptr, nullptr), 0);
         const std::string path = (dir / name).string();
@@ -276,9 +277,9 @@ TEST_F(FitRecovery, DopingAndDefectDensityFromADarkCapacitanceVoltageCurve)
     // same measurement adds the recombination through the defects, so both rows are fitted.
     SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 1);
     SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_FREQUENCY, 1e3);
-    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_CV_START, -0.3);
-    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_CV_STOP, 0.5);
-    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_CV, 9);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_CV_START, -0.3);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_CV_STOP, 0.5);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_CV, 9);
     const auto noisy = [this](const std::string& clean) { return NoisyCV(clean, 0.01); };
     RecoverDopingAndDefects("C-V", SimulateMeasuredCV("cdte.cv"), noisy, NoiseFloorCV, 60, 1e-14,
                             {3, 5});   // dark C(V) and G(V)
@@ -290,9 +291,9 @@ TEST_F(FitRecovery, DopingAndDefectDensityFromADarkCapacitanceVoltageCurve)
 // or a wrong omega leaves a chi-square of order one.
 TEST_F(FitRecovery, CapacitanceFrequencyRowsCompareWithTheirOwnQuantity)
 {
-    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_CF_START, 1e2);
-    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_CF_STOP, 1e6);
-    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_CF, 5);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_CF_START, 1e2);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_CF_STOP, 1e6);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_CF, 5);
     enum class Quantity { C, G, GOverOmega };
     struct Row {
         int type;
@@ -303,7 +304,7 @@ TEST_F(FitRecovery, CapacitanceFrequencyRowsCompareWithTheirOwnQuantity)
         const bool light = row.type % 2 == 0;
         ClearDataList();
         for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_QE_ON}) SetCtrlVal(PanelHandle(PanelId::actie), c, 0);
-        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_CF_ON, 1);
+        SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_CF_ON, 1);
         SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, light ? 0 : 1);
         workpointFromPreviousBatch = 0;
         ASSERT_EQ(calculate_withMeta(nullptr, nullptr), 0) << row.type;
@@ -466,15 +467,16 @@ TEST_F(FitRecovery, StopInAPauseLeavesTheCalculationOutAndTheFitGoesOn)
     InitialiseBatch(theBatch);
     BatchRow(0, doping, kNA);
     SetUpFit(clean, 3, 1e-12);
-    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE, 1);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE, 1);
     int pauses = 0;
     PushUserAction([&pauses] {
         ++pauses;
-        SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE, 0);
+        // The action panel is out of reach during the fit: the option goes off in its record.
+        SetSweepSwitch(SweepSwitch::Pause, 0);
         SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP);
     });
     RunFit();
-    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE, 0);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE, 0);
     EXPECT_EQ(pauses, 1);
     // The first set lost its only measurement; the fit went on to its step limit.
     ASSERT_GE(theCurveFitter.running.ChiSq[0].size(), 1u);

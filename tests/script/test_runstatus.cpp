@@ -56,7 +56,7 @@ TEST_F(ScriptTest, PointCountsOutsideTheirControlsAreRefusedNotClamped)
 {
     SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, 21);
     run("action iv.points 5000\n");
-    EXPECT_TRUE(reported("must lie between 2 and 2001, not 5000")) << allReports();
+    EXPECT_TRUE(reported("I-V points: 5000 lies outside its range (a whole number 2 to 2001)")) << allReports();
     int n = 0;
     GetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, &n);
     EXPECT_EQ(n, 21);

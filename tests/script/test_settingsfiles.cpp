@@ -1,6 +1,7 @@
 // The action-list file and the initial-state working-point file: their line formats and the
 // round trip through the panels.
 #include "../common/workpoint_entry.h"
+#include "app/sweepcounts.h"
 #include "app/workpoint_panels.h"
 #include "script/script_internal.h"
 #include "panel_ids.h"
@@ -57,15 +58,16 @@ std::vector<std::string> LinesOf(const std::string& text)
     return lines;
 }
 
-// A value put on a control: typed by a user into a working-point control (which puts it into the working
-// point), set from code on any other.
+// A value put on a control: typed by a user into a working-point or sweep control (which puts it into its
+// record), set from code on any other.
 void Enter(int panel, int control, double value)
 {
     CtrlCallback callback = nullptr;
     void* data = nullptr;
     GetCtrlCallback(panel, control, &callback, &data);
     if (SetCtrlVal(panel, control, value) == UIE_WrongDataType) SetCtrlVal(panel, control, static_cast<int>(value));
-    if (callback == &WorkPointChanged || callback == &DimCutoffWavelength)
+    if (callback == &WorkPointChanged || callback == &DimCutoffWavelength || callback == &UpdateNumberOfPoints ||
+        callback == &SetMISMode || callback == &SweepSwitchChanged)
         callback(panel, control, EVENT_COMMIT, data, 0, 0);
 }
 
@@ -78,8 +80,8 @@ TEST_F(SettingsFileTest, ActionListLinesInTheirFormats)
     EnterWorkPointValue(a, PANEL_ACTIE_VOLTAGE, -0.25);
     EnterWorkPointValue(a, PANEL_ACTIE_FREQUENCY, 12345.0);
     SetCtrlVal(a, PANEL_ACTIE_SPECTRUMFILE, path("spectrum/sun.spe"));
-    SetCtrlVal(a, PANEL_ACTIE_IV_STEP, 0.02);
-    SetCtrlVal(a, PANEL_ACTIE_CF_PERDECADE, 3.6);
+    EnterWorkPointValue(a, PANEL_ACTIE_IV_STEP, 0.02);
+    EnterWorkPointValue(a, PANEL_ACTIE_CF_PERDECADE, 3.6);
     const std::vector<std::string> lines = LinesOf(save(true));
     ASSERT_EQ(lines.size(), 50u);
     EXPECT_EQ(lines[0], "Temperature :   310.50 K");

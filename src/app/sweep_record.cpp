@@ -1,0 +1,209 @@
+#include "app/sweep_record.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "model/limits.h"
+
+namespace {
+
+SweepSettings record;
+
+// What a sweep is called and the ranges of its values, in the unit a user gives them.
+struct SweepKind {
+    const char* name;
+    const char* unit;
+    const char* stepName;
+    const char* stepUnit;
+    double lowest, highest;  // of start and stop
+    double stepHighest;      // the step runs from 0 to this
+    bool logarithmic;
+};
+
+// In the order of SweepIndex: QE, I-V, C-V, C-f.
+constexpr SweepKind kKinds[] = {
+    {"QE", "nm", "increment", "nm", 0.0, 100000.0, 100000.0, false},
+    {"I-V", "V", "increment", "V", -1000.0, 1000.0, 2000.0, false},
+    {"C-V", "V", "increment", "V", -1000.0, 1000.0, 2000.0, false},
+    {"C-f", "Hz", "points per decade", "", 0.0, 1e18, 10000.0, true},
+};
+
+constexpr int kSweeps = 4;
+constexpr int kLowestPoints = 2;
+
+bool Known(int sweep) { return sweep >= 0 && sweep < kSweeps; }
+
+std::string Short(double x)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "%.6g", x);
+    return b;
+}
+
+// A count from a real quotient: rounded to the nearest whole number, kept within what an int holds.
+int RoundedCount(double q)
+{
+    if (!std::isfinite(q) || q > 1e9) return MAX_SWEEP_POINTS + 1;
+    return static_cast<int>(std::lround(q));
+}
+
+bool FromStep(int edited) { return edited >= 0 && edited <= 2; }
+bool KnownEdit(int edited) { return edited >= 0 && edited <= 3; }
+
+// Start and stop equal to within 1e-15 relative (both zero included).
+bool SameEnds(double s, double e) { return 1e-15 * (std::fabs(s) + std::fabs(e)) >= std::fabs(e - s); }
+
+int Bound(int n, bool& cut)
+{
+    cut = n > MAX_SWEEP_POINTS;
+    if (n < kLowestPoints) return kLowestPoints;
+    return cut ? MAX_SWEEP_POINTS : n;
+}
+
+const char* FieldName(SweepField field, const SweepKind& kind)
+{
+    switch (field) {
+    case SweepField::On: return "switch";
+    case SweepField::Start: return "start";
+    case SweepField::Stop: return "stop";
+    case SweepField::Step: return kind.stepName;
+    case SweepField::Points: return "points";
+    }
+    return "";
+}
+
+}  // namespace
+
+SweepSettings& SweepRecord() { return record; }
+
+std::optional<std::string> SweepRefusal(int sweep, SweepField field, double value)
+{
+    if (!Known(sweep)) return std::string("no such sweep");
+    const SweepKind& k = kKinds[sweep];
+    double lowest = 0.0, highest = 1.0;
+    const char* unit = "";
+    bool whole = false;
+    switch (field) {
+    case SweepField::On: whole = true; break;
+    case SweepField::Start:
+    case SweepField::Stop:
+        lowest = k.lowest;
+        highest = k.highest;
+        unit = k.unit;
+        break;
+    case SweepField::Step:
+        highest = k.stepHighest;
+        unit = k.stepUnit;
+        break;
+    case SweepField::Points:
+        lowest = kLowestPoints;
+        highest = MAX_SWEEP_POINTS;
+        whole = true;
+        break;
+    }
+    const bool isWhole = !whole || value == std::floor(value);
+    if (std::isfinite(value) && value >= lowest && value <= highest && isWhole) return std::nullopt;
+    std::string text = std::string(k.name) + " " + FieldName(field, k) + ": " + Short(value) +
+                       " lies outside its range (" + (whole ? "a whole number " : "") + Short(lowest) + " to " +
+                       Short(highest);
+    if (unit[0]) text += std::string(" ") + unit;
+    return text + ")";
+}
+
+std::optional<std::string> SetSweepValue(int sweep, SweepField field, double value)
+{
+    if (auto why = SweepRefusal(sweep, field, value)) return why;
+    SweepSetting& s = record.sweep[sweep];
+    switch (field) {
+    case SweepField::On: s.on = static_cast<int>(value); break;
+    case SweepField::Start: s.start = value; break;
+    case SweepField::Stop: s.stop = value; break;
+    case SweepField::Step: s.step = value; break;
+    case SweepField::Points: s.points = static_cast<int>(value); break;
+    }
+    return std::nullopt;
+}
+
+double SweepValue(int sweep, SweepField field)
+{
+    if (!Known(sweep)) return 0.0;
+    const SweepSetting& s = record.sweep[sweep];
+    switch (field) {
+    case SweepField::On: return s.on;
+    case SweepField::Start: return s.start;
+    case SweepField::Stop: return s.stop;
+    case SweepField::Step: return s.step;
+    case SweepField::Points: return s.points;
+    }
+    return 0.0;
+}
+
+bool LinearPointsRule(double start, double stop, double& step, int& points, int edited)
+{
+    if (!KnownEdit(edited)) return false;
+    bool cut = false;
+    int n = points;
+    if (FromStep(edited) && step > 0.0) n = RoundedCount(std::fabs((stop - start) / step)) + 1;
+    if (SameEnds(start, stop)) n = 2;
+    n = Bound(n, cut);
+    points = n;
+    step = std::fabs(stop - start) / (n - 1);
+    return cut;
+}
+
+bool LogarithmicPointsRule(double start, double stop, double& perDecade, int& points, int edited)
+{
+    if (!KnownEdit(edited)) return false;
+    // Frequencies are positive; a zero or negative end has no logarithm, so the step is kept as it is.
+    const bool logs = start > 0.0 && stop > 0.0;
+    const double decades = logs ? std::log10(stop) - std::log10(start) : 0.0;
+    int n = points;
+    bool cut = false;
+    if (FromStep(edited) && !SameEnds(start, stop) && logs) n = RoundedCount(std::fabs(decades * perDecade)) + 1;
+    if (SameEnds(start, stop)) {
+        n = 2;
+    } else {
+        n = Bound(n, cut);
+        if (logs && decades != 0.0) perDecade = std::fabs((n - 1) / decades);
+    }
+    points = n;
+    return cut;
+}
+
+bool AgreeSweepPoints(int sweep, SweepField edited)
+{
+    if (!Known(sweep) || edited == SweepField::On) return false;
+    SweepSetting& s = record.sweep[sweep];
+    const int field = static_cast<int>(edited) - static_cast<int>(SweepField::Start);
+    return kKinds[sweep].logarithmic ? LogarithmicPointsRule(s.start, s.stop, s.step, s.points, field)
+                                     : LinearPointsRule(s.start, s.stop, s.step, s.points, field);
+}
+
+std::string SweepDescription(int sweep)
+{
+    if (!Known(sweep)) return "";
+    const SweepKind& k = kKinds[sweep];
+    const SweepSetting& s = record.sweep[sweep];
+    std::string text = std::string(k.name) + ": " + std::to_string(s.points) + " points from " + Short(s.start) +
+                       " to " + Short(s.stop) + " " + k.unit + ", ";
+    // The step as the points make it: the points are what the calculation takes.
+    const int intervals = s.points > 1 ? s.points - 1 : 1;
+    if (k.logarithmic) {
+        const double decades = s.start > 0.0 && s.stop > 0.0 ? std::fabs(std::log10(s.stop / s.start)) : 0.0;
+        return text + Short(decades > 0.0 ? intervals / decades : s.step) + " " + k.stepName;
+    }
+    return text + "step " + Short(std::fabs(s.stop - s.start) / intervals) + " " + k.stepUnit;
+}
+
+void FillActionSweeps(ActionSweeps& sweeps, int voltageSign, int misMode)
+{
+    for (int i = 0; i < kSweeps; ++i) {
+        const SweepSetting& s = record.sweep[i];
+        sweeps.sweep[i] = {s.on, s.start, s.stop, s.points, 0};
+    }
+    if (misMode == 1) sweeps.sweep[SWEEP_CV].on = record.misOn;
+    for (int i : {SWEEP_IV, SWEEP_CV}) {
+        sweeps.sweep[i].start *= voltageSign;
+        sweeps.sweep[i].stop *= voltageSign;
+    }
+}

@@ -1,0 +1,63 @@
+// The measurement sweeps and switches of the action panel as a record the application owns: the
+// four sweeps (on, start, stop, step, points), the MIS C-V switch, "stop after Voc" and the pause
+// switch. A script, an action list, the all-settings file, the recorder's set-up, the fit and the
+// panel's own callbacks change them here, each value judged by its one range; the action panel only
+// shows them. A calculation takes its sweeps from this record (FillActionSweeps), never from a control.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "model/actionsweeps.h"
+
+// One sweep as a user gives it. Voltages are in the cell's shown reference (FillActionSweeps turns them
+// into the device's own).
+struct SweepSetting {
+    int on = 0;          // 1 when the sweep is calculated
+    double start = 0.0;  // V (I-V, C-V), Hz (C-f) or nm (QE)
+    double stop = 0.0;   // same unit as start
+    double step = 0.0;   // the increment (V, nm); for C-f the points per decade
+    int points = 2;      // calculation points, 2 to 2001
+};
+
+struct SweepSettings {
+    std::array<SweepSetting, 4> sweep{};  // in the order of SweepIndex: QE, I-V, C-V, C-f
+    int misOn = 0;                        // 1 when the MIS C-V measurement is on (it takes the C-V range)
+    int stopAfterVoc = 0;                 // 1: the I-V sweep ends after the open-circuit voltage
+    int pause = 0;                        // 1: the calculation waits at each of its steps
+};
+
+enum class SweepField { On, Start, Stop, Step, Points };
+
+SweepSettings& SweepRecord();
+
+// Why the value is refused for the sweep's field, naming the sweep, the field, the value and its range
+// ("I-V start: 5000 lies outside its range (-1000 to 1000 V)"); nothing when it is taken. The same text on
+// every path.
+std::optional<std::string> SweepRefusal(int sweep, SweepField field, double value);
+
+// Puts a value into the record after SweepRefusal; a refused value changes nothing and its refusal is
+// returned. Step and points are not brought into agreement here: AgreeSweepPoints does that.
+std::optional<std::string> SetSweepValue(int sweep, SweepField field, double value);
+double SweepValue(int sweep, SweepField field);
+
+// Brings the sweep's step and points into agreement after the given field changed: a constant
+// increment for I-V, C-V and QE, a constant number of points per decade for C-f. A changed start, stop
+// or step holds the step as nearly as a whole number of intervals allows; changed points hold the points.
+// Returns true when the points were cut to the largest number a sweep can have (the caller warns).
+bool AgreeSweepPoints(int sweep, SweepField edited);
+
+// The linear and the logarithmic rule on plain values (edited: 0 start, 1 stop, 2 step, 3 points; any
+// other value recomputes nothing). Each returns true when the points were cut to the largest number.
+bool LinearPointsRule(double start, double stop, double& step, int& points, int edited);
+bool LogarithmicPointsRule(double start, double stop, double& perDecade, int& points, int edited);
+
+// The sweep in one line as the calculation takes it, the step made by its points: "I-V: 10 points from
+// 0 to 1 V, step 0.111111 V".
+std::string SweepDescription(int sweep);
+
+// The sweeps a calculation runs, from the record: every computed count 0, I-V and C-V voltages turned
+// into the device's own reference by the voltage sign, the C-V switch taken from the MIS switch while
+// the MIS mode is on.
+void FillActionSweeps(ActionSweeps& sweeps, int voltageSign, int misMode);
