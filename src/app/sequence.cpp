@@ -70,13 +70,6 @@ void KeepStageResult(int& failure, double& current, CalculationVariables& kept)
     CopyCalculationVariables(kept, currentCalcVars);
 }
 
-int NumericalSwitch(int control)
-{
-    int v = 0;
-    GetCtrlVal(PanelHandle(PanelId::numerical), control, &v);
-    return v;
-}
-
 // One full solve under the present generation; without an illuminated solver the stage fails openly.
 void SolveUnderLight(CalculationVariables& cv)
 {
@@ -696,7 +689,8 @@ int SweepPhase(Batch* batch, void* fitter, int mode)
     }
     DimAndUndimButtonsAfterCalculationsAreDone();
     ProcessDrawEvents();
-    workpointFromPreviousBatch = mode == 0 ? NumericalSwitch(PANEL_NUMERICAL_BATCHWORKPOINT) : 0;
+    // The batch's working-point switch is a numerical setting: its record, not the panel's control.
+    workpointFromPreviousBatch = mode == 0 ? parameterset1.conv.numericalSwitch : 0;
     return 0;
 }
 

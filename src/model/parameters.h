@@ -85,8 +85,7 @@ struct ConvergenceParameters {
     // 1: the Fermi level of a flat-band contact follows from the charge in the layer's doping and defects;
     // otherwise from the net doping alone.
     int chargeInFlatband = 1;
-    // 1: batch steps that change only V, f, Rs or Gsh start from the previous working point (the batch reads
-    // the numerical panel's control).
+    // 1: batch steps that change only V, f, Rs or Gsh start from the previous working point.
     int numericalSwitch = 1;
     double recordVoltageMax = 2.0;    // maximum voltage when recording solar-cell characteristics (V)
     double recordVoltageStep = 0.02;  // minimum voltage increment when recording solar-cell characteristics (V)
