@@ -18,6 +18,7 @@
 #include "app/startup.h"
 #include "model/errors.h"
 #include "model/nwsettings.h"
+#include "model/numerical_settings.h"
 #include "model/physical_constants.h"
 #include "model/records.h"
 #include "panel_ids.h"
@@ -526,11 +527,30 @@ int SetAllNumericalParametersToVORNADefaults(int, int, int event, void*, int, in
 
 namespace {
 
+// The settings with a range of their own are judged as wherever else they enter: a refused one keeps
+// the value the record had, and the panel says why.
+void TakeCheckedValues(ConvergenceParameters& c, const ConvergenceParameters& before)
+{
+    std::string refused;
+    for (NumericalField f :
+         {NumericalField::RecalculateMesh, NumericalField::MaxMeshChanges, NumericalField::MaxNeighbourRatio,
+          NumericalField::MinNeighbourRatio, NumericalField::GenerationLimit, NumericalField::RecombinationLimit,
+          NumericalField::RecordVoltageMax, NumericalField::RecordVoltageStep, NumericalField::DefectDiscretisations,
+          NumericalField::WidthTail, NumericalField::WidthGauss}) {
+        if (const auto why = NumericalRefusal(f, NumericalValue(c, f))) {
+            refused += *why + "\n";
+            CopyNumericalValue(c, before, f);
+        }
+    }
+    if (!refused.empty()) MessagePopup("Numerical settings", refused + "These settings keep their values.");
+}
+
 void CommitNumericalPanel()
 {
     const int p = PanelHandle(PanelId::numerical);
     const int m = PanelHandle(PanelId::morenumerical);
     ConvergenceParameters& c = parameterset1.conv;
+    const ConvergenceParameters before = c;
     GenerationParameters& g = generatieparameters;
     g.qeMode = CtrlInt(p, num::QEMODE);
     g.qePhotons = CtrlReal(p, num::QEPHOTONS) * kPerSquareCentimetreToPerSquareMetre;
@@ -558,6 +578,7 @@ void CommitNumericalPanel()
         levels = DEFECT_DISCRETISATIONS_MIN;
     }
     c.defectdiscretisations = levels;
+    TakeCheckedValues(c, before);
 
     CheckNumericalParametersWithDefaultValues(&parameterset1.conv, &generatieparameters);
     if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(current_cell);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/nwsettings.h"
+#include "model/numerical_settings.h"
 #include "model/limits.h"
 #include "model/parameters.h"
 #include "model/physical_constants.h"
@@ -82,12 +83,16 @@ void DefReader::NumericalLine() {
         c.subLoopMaxiter.fill(c.maxiter);
         return;
     }
-    if (integer("defectdiscretisations", c.defectdiscretisations)) {
-        if (c.defectdiscretisations < 1 || c.defectdiscretisations > MAX_ENERGY_POINTS)
-            Fail(Fmt("The number of defect discretisations must lie between 1 and %i.", MAX_ENERGY_POINTS));
-        return;
-    }
-    if (real("widthtail", c.widthtail) || real("widthgauss", c.widthgauss) ||
+    // A setting with a range of its own is judged as everywhere else it enters.
+    auto checked = [&](const char* key, NumericalField field) {
+        if (!BeginsWithNoCase(l, key)) return false;
+        double value = NumericalValue(c, field);
+        if (!CheckedReal(l, value)) return true;
+        if (const auto why = SetNumericalValue(c, field, value)) Fail(*why);
+        return true;
+    };
+    if (checked("defectdiscretisations", NumericalField::DefectDiscretisations)) return;
+    if (checked("widthtail", NumericalField::WidthTail) || checked("widthgauss", NumericalField::WidthGauss) ||
         integer("TunnelMassChoice", c.TunnelMassChoice))
         return;
     if (tunnel("Apply allowed tunnel paths to", c.applyTunnelPaths) ||
@@ -103,11 +108,12 @@ void DefReader::NumericalLine() {
         integer("maxmetaiter_full", c.maxmetaiter_full) || real("clamp_meta", c.clamp_meta) ||
         integer("usemetaclamping", c.usemetaclamping))
         return;
-    if (integer("recalculate mesh", c.recalculateMesh) ||
-        real("maximum ratio between neighbouring points", c.maxNeighbourRatio) ||
-        real("minimum ratio between neighbouring points", c.minNeighbourRatio) ||
-        real("generation limit", c.generationLimit) || real("recombination limit", c.recombinationLimit) ||
-        integer("maximum mesh changes per iteration step", c.maxMeshChanges))
+    if (checked("recalculate mesh", NumericalField::RecalculateMesh) ||
+        checked("maximum ratio between neighbouring points", NumericalField::MaxNeighbourRatio) ||
+        checked("minimum ratio between neighbouring points", NumericalField::MinNeighbourRatio) ||
+        checked("generation limit", NumericalField::GenerationLimit) ||
+        checked("recombination limit", NumericalField::RecombinationLimit) ||
+        checked("maximum mesh changes per iteration step", NumericalField::MaxMeshChanges))
         return;
     if (BeginsWithNoCase(l, "Mott-Schottky")) {
         const std::string rest = l.substr(5);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "batch/batchfiles.h"
@@ -19,6 +20,7 @@
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/globals.h"
+#include "model/numerical_settings.h"
 #include "model/parameters.h"
 #include "app/remarks_panels.h"
 #include "model/remarks.h"
@@ -109,30 +111,37 @@ bool NumberAfter(const std::string& line, std::size_t from, double& value)
     return false;
 }
 
-void ApplyGeneral(const GeneralRow& r, double value)
+// The record's field a row sets, when it sets one.
+std::optional<NumericalField> FieldOf(GeneralTarget target)
+{
+    switch (target) {
+    case GeneralTarget::RecordVoltageMax: return NumericalField::RecordVoltageMax;
+    case GeneralTarget::RecordVoltageStep: return NumericalField::RecordVoltageStep;
+    case GeneralTarget::Discretisations: return NumericalField::DefectDiscretisations;
+    case GeneralTarget::WidthTail: return NumericalField::WidthTail;
+    case GeneralTarget::WidthGauss: return NumericalField::WidthGauss;
+    default: return std::nullopt;
+    }
+}
+
+// Takes a row's value; a setting of the numerical record is judged by its range first. Returns why
+// it was refused.
+std::optional<std::string> ApplyGeneral(const GeneralRow& r, double value)
 {
     const int p = PanelHandle(PanelId::numerical);
-    ConvergenceParameters& c = parameterset1.conv;
+    if (r.integer) value = static_cast<double>(std::lround(value));
+    if (const auto field = FieldOf(r.target))
+        if (auto why = SetNumericalValue(parameterset1.conv, *field, value)) return why;
     if (r.integer) {
-        const int v = static_cast<int>(std::lround(value));
+        const int v = static_cast<int>(value);
         if (SetCtrlVal(p, r.control, v) == UIE_WrongDataType) SetCtrlVal(p, r.control, static_cast<double>(v));
-        switch (r.target) {
-        case GeneralTarget::ErrorMode: ErrorMessageMode = v; break;
-        case GeneralTarget::ListMode: ActionListMode = v; break;
-        case GeneralTarget::Discretisations: c.defectdiscretisations = v; break;
-        default: break;
-        }
-        return;
+        if (r.target == GeneralTarget::ErrorMode) ErrorMessageMode = v;
+        if (r.target == GeneralTarget::ListMode) ActionListMode = v;
+        return std::nullopt;
     }
     if (SetCtrlVal(p, r.control, value) == UIE_WrongDataType)
         SetCtrlVal(p, r.control, static_cast<int>(std::lround(value)));
-    switch (r.target) {
-    case GeneralTarget::RecordVoltageMax: c.recordVoltageMax = value; break;
-    case GeneralTarget::RecordVoltageStep: c.recordVoltageStep = value; break;
-    case GeneralTarget::WidthTail: c.widthtail = value; break;
-    case GeneralTarget::WidthGauss: c.widthgauss = value; break;
-    default: break;
-    }
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -264,9 +273,12 @@ int SetGeneralVORNASettingsFromFile(std::string& path)
             if (at == std::string::npos) continue;
             double value = 0.0;
             // A key without a number keeps the setting as it was, and says so.
-            if (NumberAfter(line, at + std::string(r.readKey).size(), value) && std::isfinite(value))
-                ApplyGeneral(r, value);
-            else
+            if (NumberAfter(line, at + std::string(r.readKey).size(), value) && std::isfinite(value)) {
+                if (const auto why = ApplyGeneral(r, value))
+                    ReportInputRefused(
+                        "Error whilst setting the general VORNA settings: SetGeneralVORNASettingsFromFile()",
+                        *why + "; the setting keeps its value.\nFile: " + path + ", line " + std::to_string(number));
+            } else
                 ReportInputRefused("Error whilst setting the general VORNA settings: SetGeneralVORNASettingsFromFile()",
                                   "No number after the key; the setting keeps its value.\nFile: " + path + ", line " +
                                       std::to_string(number) + "\nLine: \"" + line + "\"");

@@ -7,6 +7,7 @@
 #include "app/workpoint_panels.h"
 #include "model/limits.h"
 #include "model/nwsettings.h"
+#include "model/numerical_settings.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/parameters.h"
@@ -162,26 +163,21 @@ void ProcessSetNumericalCommand(const std::string& second, const std::string& th
             return;
         }
         ConvergenceParameters& c = parameterset1.conv;
-        if (third.empty()) {
-            c.recalculateMesh = v > 0.0 ? 1 : 0;
-        } else if (Begins(third, "points")) {
-            c.recalculateMesh = 1;
-            c.maxMeshChanges = ToInt(v);
-        } else if (Begins(third, "min_ratio")) {
-            c.recalculateMesh = 1;
-            c.minNeighbourRatio = v;
-        } else if (Begins(third, "max_ratio")) {
-            c.recalculateMesh = 1;
-            c.maxNeighbourRatio = v;
-        } else if (Begins(third, "generation_limit")) {
-            c.recalculateMesh = 1;
-            c.generationLimit = v;
-        } else if (Begins(third, "recombination_limit")) {
-            c.recalculateMesh = 1;
-            c.recombinationLimit = v;
-        } else {
+        NumericalField field = NumericalField::RecalculateMesh;
+        double given = v > 0.0 ? 1.0 : 0.0;
+        if (third.empty()) field = NumericalField::RecalculateMesh;
+        else if (Begins(third, "points")) field = NumericalField::MaxMeshChanges, given = std::trunc(v);
+        else if (Begins(third, "min_ratio")) field = NumericalField::MinNeighbourRatio, given = v;
+        else if (Begins(third, "max_ratio")) field = NumericalField::MaxNeighbourRatio, given = v;
+        else if (Begins(third, "generation_limit")) field = NumericalField::GenerationLimit, given = v;
+        else if (Begins(third, "recombination_limit")) field = NumericalField::RecombinationLimit, given = v;
+        else return;
+        if (const auto why = SetNumericalValue(c, field, given)) {
+            ReportCommandFailure(kSetTitle, "Script command:  " + line + "\n" + *why + ": not set");
             return;
         }
+        // A mesh setting switches the adaptive mesh on.
+        if (field != NumericalField::RecalculateMesh) c.recalculateMesh = 1;
         DefaultParameters.convergenceSettingsUnchanged = 0;
         DefaultParameters.numericalSettingsUnchanged = 0;
     }

@@ -1,0 +1,220 @@
+// Every setting a script can give reaches the calculation: headless, with the panels loaded, the value
+// a solve takes (read from the settings the solve itself was handed, or from its effect on the mesh)
+// equals the value the script gave, and a value refused on one way in is refused on every way in
+// with the same words. One table for every record a script writes.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../app/shell_fixture.h"
+#include "app/problem_commands.h"
+#include "app/runcontrol.h"
+#include "app/runstate.h"
+#include "app/solvestage.h"
+#include "model/calcrecords.h"
+#include "model/globals.h"
+#include "model/numerical_settings.h"
+#include "panel_ids.h"
+#include "script/script.h"
+#include "solver/calcvars.h"
+
+namespace {
+
+const std::string& ShippedCell()
+{
+    static const std::string def = std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def";
+    return def;
+}
+
+// What the first solve under light was handed, and the mesh it started from and ended with.
+struct Seen {
+    int solves = 0;
+    CalculationParameters cp;
+    int meshBefore = 0, meshAfter = 0;
+};
+Seen& seen()
+{
+    static Seen s;
+    return s;
+}
+
+// The shipped cell's definition file with one line in its numerical settings section.
+void WriteWithNumericalLine(const std::filesystem::path& file, const std::string& keyLine)
+{
+    std::ifstream in(ShippedCell());
+    std::ofstream out(file);
+    std::string line;
+    bool added = false;
+    while (std::getline(in, line)) {
+        if (!added && !line.empty() && line[0] != '>') {
+            if (line.rfind("convergence", 0) == 0) out << line << "\n" << keyLine << "\n";
+            else out << "convergence\n" << keyLine << "\n\n" << line << "\n";
+            added = true;
+            continue;
+        }
+        out << line << "\n";
+    }
+}
+
+class SettingsReach : public StartedShell {
+protected:
+    void SetUp() override
+    {
+        StartedShell::SetUp();
+        Load(ShippedCell());
+        for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
+            SetCtrlVal(PanelHandle(PanelId::actie), c, 0);
+        SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 0);
+        seen() = Seen{};
+        popups.clear();
+    }
+
+    static void Load(std::string path)
+    {
+        Laad_data_uit_file(PanelHandle(PanelId::cell), 0, EVENT_COMMIT, path.data(), 0, -1);
+    }
+
+    // Runs the lines as a script of the test's own folder.
+    void Given(const std::string& lines)
+    {
+        const std::filesystem::path file = dir / "given.script";
+        std::ofstream(file) << lines << "\n";
+        std::string p = file.string();
+        int flag = 1;
+        RunScriptFile(p, &flag);
+    }
+
+    // The first solve under light notes what it was handed and ends the pass.
+    static void NoteAndStop(CalculationVariables& cv)
+    {
+        if (seen().solves++ == 0) seen().cp = *cv.cp;
+        runOutcome.CONVERGENTIEFALING = 1;
+    }
+    // The first solve under light is solved for real, its mesh noted before and after; the pass
+    // ends there.
+    static void SolveForReal(CalculationVariables& cv)
+    {
+        const bool first = seen().solves++ == 0;
+        if (first) seen().meshBefore = cv.mesh.n_points;
+        SolveAndNote(cv);
+        if (first) seen().meshAfter = cv.mesh.n_points;
+        runOutcome.CONVERGENTIEFALING = 1;
+    }
+
+    static void Calculate(void (*solve)(CalculationVariables&))
+    {
+        calculationServices.onder_belichting = solve;
+        calculate(nullptr, nullptr, 0);
+    }
+
+    std::string Reports() const
+    {
+        std::string s;
+        for (const PopupRequest& r : popups) s += "[" + r.title + "] " + r.message + "\n";
+        return s;
+    }
+    bool Reported(const std::string& part) const { return Reports().find(part) != std::string::npos; }
+};
+
+using CP = CalculationParameters;
+
+struct Reach {
+    const char* given;                                          // script lines
+    std::function<double(const CP&)> took;                      // what the solve was handed
+    double value;
+};
+
+}  // namespace
+
+TEST_F(SettingsReach, EveryScriptSettingIsTheValueTheSolveTakes)
+{
+    const std::vector<Reach> table = {
+        // The numerical record.
+        {"set numerical.recalculate_mesh 0", [](const CP& p) { return p.convergence.recalculateMesh; }, 0},
+        {"set numerical.recalculate_mesh.points 4", [](const CP& p) { return p.convergence.maxMeshChanges; }, 4},
+        // A mesh setting switches re-meshing on again.
+        {"set numerical.recalculate_mesh 0\nset numerical.recalculate_mesh.max_ratio 1.1",
+         [](const CP& p) { return p.convergence.maxNeighbourRatio + 10 * p.convergence.recalculateMesh; }, 11.1},
+        {"set numerical.recalculate_mesh.max_ratio 3.0", [](const CP& p) { return p.convergence.maxNeighbourRatio; },
+         3.0},
+        {"set numerical.recalculate_mesh.min_ratio 1.02", [](const CP& p) { return p.convergence.minNeighbourRatio; },
+         1.02},
+        {"set numerical.recalculate_mesh.generation_limit 0.01",
+         [](const CP& p) { return p.convergence.generationLimit; }, 0.01},
+        {"set numerical.recalculate_mesh.recombination_limit 0.005",
+         [](const CP& p) { return p.convergence.recombinationLimit; }, 0.005},
+    };
+    for (const Reach& row : table) {
+        SCOPED_TRACE(row.given);
+        Load(ShippedCell());
+        seen() = Seen{};
+        popups.clear();
+        Given(row.given);
+        ASSERT_FALSE(Reported("Error")) << Reports();
+        Calculate(NoteAndStop);
+        ASSERT_GE(seen().solves, 1);
+        EXPECT_DOUBLE_EQ(row.took(seen().cp), row.value);
+    }
+}
+
+TEST_F(SettingsReach, ReMeshingOffKeepsTheStartingMesh)
+{
+    Given("set numerical.recalculate_mesh 0");
+    Calculate(SolveForReal);
+    ASSERT_GE(seen().solves, 1);
+    EXPECT_GT(seen().meshBefore, 2);
+    EXPECT_EQ(seen().meshAfter, seen().meshBefore);
+}
+
+TEST_F(SettingsReach, ASmallerRatioLimitRefinesTheMesh)
+{
+    // An interval across which the solution changes by more than the limit is split: the smaller the
+    // limit, the more points the solve ends with.
+    Given("set numerical.recalculate_mesh.max_ratio 1.1");
+    Calculate(SolveForReal);
+    const int fine = seen().meshAfter;
+    seen() = Seen{};
+    Given("set numerical.recalculate_mesh.max_ratio 3.0");
+    Calculate(SolveForReal);
+    const int coarse = seen().meshAfter;
+    EXPECT_GT(fine, coarse);
+    EXPECT_GT(coarse, 2);
+}
+
+// A value refused on one way in is refused on every way in, with the same words, and leaves the record.
+TEST_F(SettingsReach, ARefusedNumericalValueIsRefusedTheSameWayEverywhere)
+{
+    struct Case {
+        const char* script;    // the set command's path
+        const char* defKey;    // the definition file's key
+        double value;
+        NumericalField field;
+    };
+    const Case cases[] = {
+        {"recalculate_mesh.max_ratio", "maximum ratio between neighbouring points", 5.0,
+         NumericalField::MaxNeighbourRatio},
+        {"recalculate_mesh.min_ratio", "minimum ratio between neighbouring points", 1.5,
+         NumericalField::MinNeighbourRatio},
+        {"recalculate_mesh.points", "maximum mesh changes per iteration step", 2000, NumericalField::MaxMeshChanges},
+    };
+    ErrorMessageMode = 0;   // reports reach the popup responder
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const std::string why = *NumericalRefusal(c.field, c.value);
+        const double before = NumericalValue(parameterset1.conv, c.field);
+
+        popups.clear();
+        Given(std::string("set numerical.") + c.script + " " + std::to_string(c.value));
+        EXPECT_TRUE(Reported(why)) << Reports();
+        EXPECT_DOUBLE_EQ(NumericalValue(parameterset1.conv, c.field), before);
+
+        popups.clear();
+        const std::filesystem::path file = dir / "refused.def";
+        WriteWithNumericalLine(file, std::string(c.defKey) + " : " + std::to_string(c.value));
+        Load(file.string());
+        EXPECT_TRUE(Reported(why)) << Reports();
+        EXPECT_DOUBLE_EQ(NumericalValue(parameterset1.conv, c.field), before);
+    }
+}
