@@ -276,9 +276,12 @@ void prepare_layerdef_panel(LayerParameters& L, int i)
             SetCtrlVal(p, r.pureB, q.law == 0 ? q.valueA : q.valueB);
         }
         SetCtrlVal(p, r.law, q.law);
-        // A uniform quantity has one value: its pure-B field would only mislead.
-        SetCtrlAttribute(p, r.pureB, CtrlAttr::Dimmed, q.law == 0 && !onPosition ? 1 : 0);
     }
+    // Both values of a quantity stay open to typing unless a grading file gives them; a uniform quantity
+    // that gets two different values becomes linear (the uniform rule, bound to every value field).
+    SetDimmingABControls(p, PANEL_LAYERDEF_COMPOSITIONLEFT, PANEL_LAYERDEF_COMPOSITIONRIGHT, L.composition);
+    for (const DeviceQuantity* row : LayerEditorRows())
+        SetDimmingABControls(p, row->layerEditor.pureA, row->layerEditor.pureB, L.material.*(row->profile));
     SetCtrlVal(p, PANEL_LAYERDEF_ABSORPTIONLAW, abs.profile.law);
     if (parameterset1.conv.TunnelBtoB_allowed == 0) L.material.tunnelingInLayer = 0;
     SetCtrlVal(p, PANEL_LAYERDEF_TUNNELLING, L.material.tunnelingInLayer);
@@ -572,12 +575,6 @@ int UpdateDefects(int panel, int control, int event, void*, int, int)
         const double a = CtrlReal(panel, r.pureA), b = CtrlReal(panel, r.pureB);
         if (InRange(row, a)) q.valueA = a;
         if (InRange(row, b)) q.valueB = b;
-        // A uniform quantity has one value: its (dimmed) pure-B field follows pure A, so that the uniform
-        // rule below keeps the law as it is.
-        if (CtrlInt(panel, r.law) == 0 && control == r.pureA && InRange(row, a)) {
-            q.valueB = a;
-            SetCtrlVal(panel, r.pureB, a);
-        }
     }
     RecalculateLeftRightValues(current_layer, -1);
     update_defect_text(panel, current_layer, 0);

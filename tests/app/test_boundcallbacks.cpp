@@ -131,10 +131,6 @@ const Exception kUnbound[] = {
     // Bound by name in the panel file as the program's own choice: no control is fixed for them.
     {"GenerationOK", "no control is fixed for it"},
     {"UpdateTransmission", "no control is fixed for it"},
-    // The uniform rule runs for the layer panel's values when the panel is prepared and from the defect
-    // summaries; on the other value fields its law change would grade a quantity whose pure-B field the panel
-    // dims while it is uniform.
-    {"AllowUniform", "the layer panel dims a uniform quantity's pure-B field"},
 };
 
 class BoundCallbacks : public StartedShell {};
