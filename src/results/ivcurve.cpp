@@ -125,6 +125,35 @@ void ForgetComponentPlots() {
     }
 }
 
+// A lit cell whose forward current runs far above its short-circuit current would show its power quadrant
+// as a flat line: the current axis then spans that quadrant and as much again beyond it. Every curve on the
+// graph is kept in view, not only the one just drawn: the largest short-circuit current among them (the
+// newest curve's, or a curve's current nearest to 0 V) sets the span, and the lowest and highest currents of
+// all of them bound it.
+void KeepPowerQuadrantsInView(double newestJsc) {
+    std::vector<int> plots;
+    GetGraphPlots(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, &plots);
+    double jsc = newestJsc, low = 0.0, high = 0.0;
+    bool any = false;
+    for (int plot : plots) {
+        std::vector<double> v, j;
+        if (GetPlotData(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, plot, &v, &j) != 0 || v.empty() || v.size() != j.size())
+            continue;
+        std::size_t atZero = 0;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (!std::isfinite(j[i])) continue;
+            if (std::fabs(v[i]) < std::fabs(v[atZero]) || !std::isfinite(j[atZero])) atZero = i;
+            low = any ? std::min(low, j[i]) : j[i];
+            high = any ? std::max(high, j[i]) : j[i];
+            any = true;
+        }
+        if (std::isfinite(j[atZero])) jsc = std::max(jsc, std::fabs(j[atZero]));
+    }
+    if (any && jsc > AXIS_ZERO_THRESHOLD && (high > 3.0 * jsc || low < -3.0 * jsc))
+        SetAxisScalingMode(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, Axis::Y, VAL_MANUAL, std::max(low, -2.0 * jsc),
+                           std::min(high, 2.0 * jsc));
+}
+
 }  // namespace
 
 void StoreIVCurve(SweepCurrents& s, int n, int nc, double idealLightCurrent) {
@@ -185,18 +214,11 @@ void StoreIVCurve(SweepCurrents& s, int n, int nc, double idealLightCurrent) {
             int significant = 0;
             SetAutoYaxisScalingWithPrecaution(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, s.i_as.data(), nc, AXIS_ZERO_THRESHOLD,
                                               &significant);
-            // A lit cell whose forward current runs far above its short-circuit current would show its power
-            // quadrant as a flat line: the current axis then spans that quadrant and as much again beyond it.
-            if (mode == 0 && !absoluteCurrent && r.Jsc_determined != 0 && std::isfinite(r.Jsc)) {
-                const double jsc = std::fabs(r.Jsc);
-                const auto [low, high] = std::minmax_element(s.i_as.begin(), s.i_as.begin() + nc);
-                if (jsc > AXIS_ZERO_THRESHOLD && (*high > 3.0 * jsc || *low < -3.0 * jsc))
-                    SetAxisScalingMode(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, Axis::Y, VAL_MANUAL,
-                                       std::max(*low, -2.0 * jsc), std::min(*high, 2.0 * jsc));
-            }
             const int plot =
                 PlotXY(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH, s.v_as.data(), s.i_as.data(), nc, kThickLine, 0, 0, kl);
             if (e != nullptr) e->plothandles[kIVPlotSlot - 1] = plot > 0 ? plot : -2;
+            if (mode == 0 && !absoluteCurrent && r.Jsc_determined != 0 && std::isfinite(r.Jsc))
+                KeepPowerQuadrantsInView(std::fabs(r.Jsc));
         }
         ComposeModeWarning(mode, r);
     }

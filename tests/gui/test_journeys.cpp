@@ -380,6 +380,30 @@ TEST_F(Journeys, ClosingAnEditorsWindowCancelsIt) {
     EXPECT_DOUBLE_EQ(zonnecel.layer[0].material.thickness, thickness);
 }
 
+// Two I-V curves on the J-V graph, the second under a tenth of the light: the current axis keeps the first
+// curve's power quadrant in view (its short-circuit current and the power point below it), not only the
+// second's.
+TEST_F(Journeys, TheJVGraphKeepsEveryCurvesPowerQuadrantInView) {
+    Type(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, "1.2");
+    Type(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STEP, "0.05");
+    SingleShot();
+    ASSERT_NE(pointer_naar_huidige, nullptr);
+    const SolarCellParameters first = pointer_naar_huidige->solarcell;
+    ASSERT_TRUE(first.Jsc_determined);
+    Type(PanelHandle(PanelId::actie), PANEL_ACTIE_ND, "1");
+    SingleShot();
+    const SolarCellParameters second = pointer_naar_huidige->solarcell;
+    ASSERT_TRUE(second.Jsc_determined);
+    ASSERT_LT(std::fabs(second.Jsc), 0.5 * std::fabs(first.Jsc)) << "the filter dims the light";
+    DisplayPanel(PanelHandle(PanelId::iv));
+    Settle();
+    auto* graph = qobject_cast<QCustomPlot*>(Field(PanelHandle(PanelId::iv), PANEL_IV_JVGRAPH));
+    ASSERT_NE(graph, nullptr);
+    const QCPRange shown = graph->yAxis->range();
+    EXPECT_LE(shown.lower, -std::fabs(first.Jsc) * (1 - 1e-9)) << "the first curve's short-circuit current is cut off: " << shown.lower << " " << shown.upper << " Jsc " << first.Jsc << " " << second.Jsc;
+    EXPECT_GT(shown.upper, std::fabs(first.Jsc)) << "the first curve's power quadrant is squeezed";
+}
+
 // A thickness typed outside its range is refused with a message that gives the range in the unit the ring
 // beside the field shows, and the field keeps its value.
 TEST_F(Journeys, AThicknessOutsideItsRangeIsRefusedInTheUnitShown) {
