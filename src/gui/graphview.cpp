@@ -359,7 +359,20 @@ void GraphView::refreshValue() {
         }
         if (any) {
             axes[a]->rescale(true);
+            // The extent of the data themselves: a rescale to a single value keeps the axis's old width
+            // about it, which must not pass for the data's.
             QCPRange r = axes[a]->range();
+            bool found = false;
+            for (int i = 0; i < plot_->plottableCount(); ++i) {
+                QCPAbstractPlottable* p = plot_->plottable(i);
+                if (!p->visible()) continue;
+                bool here = false;
+                const QCPRange d = a == 0 ? p->getKeyRange(here) : p->getValueRange(here);
+                if (!here) continue;
+                r = found ? QCPRange(std::min(r.lower, d.lower), std::max(r.upper, d.upper)) : d;
+                found = true;
+            }
+            if (!found) r = axes[a]->range();
             // A constant worked out point by point differs in its last bits (1e15 and 1e15 less one
             // unit of rounding); fitted tightly, that noise would fill the whole height as a dip.
             // Such a curve is shown as the constant it is, in the middle of a range about it: a decade
