@@ -400,6 +400,10 @@ int plotRecords(RecordResults& r)
                 e->recordplot[n] = getRecordData(it, r.recordsteps[fl.step], nullptr);
                 ++n;
             }
+            // A recording stopped early has calculated only the first steps: the curve has those points,
+            // not the others at (0, 0).
+            e->recordas.resize(static_cast<std::size_t>(n));
+            e->recordplot.resize(static_cast<std::size_t>(n));
         }
     } else {
         bool told = false;

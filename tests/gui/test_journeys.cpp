@@ -612,6 +612,54 @@ TEST_F(Journeys, ARecordedBatchOverTheAbsorberThickness) {
     EXPECT_EQ(listed, 2);
 }
 
+// A recording of three absorber thicknesses (1, 2.5 and 4 um) ended with SHIFT after its first step: the
+// recorder's graph shows the one recorded step at its thickness and value; the steps never calculated are not
+// drawn at (0, 0), which would stretch both axes down to zero.
+TEST_F(Journeys, ARecordingEndedEarlyDrawsOnlyItsCalculatedSteps) {
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_PARAMETERBATCH);
+    ASSERT_TRUE(Usable(PanelHandle(PanelId::batch), PANEL_BATCH_ADD1));
+    Click(PanelHandle(PanelId::batch), PANEL_BATCH_ADD1);
+    Settle();
+    Type(PanelHandle(PanelId::batch), PANEL_BATCH_START1, "1");
+    Type(PanelHandle(PanelId::batch), PANEL_BATCH_STOP1, "4");
+    Type(PanelHandle(PanelId::batch), PANEL_BATCH_STEPS1, "3");
+    Click(PanelHandle(PanelId::batch), PANEL_BATCH_CLOSE);
+    Settle();
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_RECORDERSETUP);
+    ASSERT_TRUE(Usable(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_TYPE));
+    ChooseText(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_TYPE, "IV characteristics");
+    ChooseText(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_PROPERTY, "Voc");
+    Click(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_INSERTAFTER);
+    Click(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_RETURN);
+    Settle();
+    ASSERT_EQ(theRecorder.nrp, 1);
+
+    confirmAnswer = 1;
+    Hand hand;
+    hand.then("hold SHIFT in the first step", [] { return UserInputBusy() && theBatch.batchstep == 1; },
+              [] { QTest::keyPress(gui::PanelWindowOf(PanelHandle(PanelId::eb))->windowHandle(), Qt::Key_Shift, Qt::ShiftModifier); });
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_RECORD);
+    QTest::keyRelease(gui::PanelWindowOf(PanelHandle(PanelId::eb))->windowHandle(), Qt::Key_Shift);
+    Settle();
+    ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    ASSERT_EQ(theBatch.batchstep, 1);
+
+    if (!Shown(PanelHandle(PanelId::actie))) Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
+    ASSERT_TRUE(Usable(PanelHandle(PanelId::actie), PANEL_ACTIE_RECORDRESULTS));
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_RECORDRESULTS);
+    Settle();
+    auto* items = qobject_cast<QListWidget*>(Field(PanelHandle(PanelId::recresult), PANEL_RECRESULT_ITEMS));
+    ASSERT_NE(items, nullptr);
+    ASSERT_GE(items->count(), 1);
+    QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualItemRect(items->item(0)).center());
+    Settle();
+    auto* graph = qobject_cast<QCustomPlot*>(Field(PanelHandle(PanelId::recresult), PANEL_RECRESULT_RESULTSGRAPH));
+    ASSERT_NE(graph, nullptr);
+    ASSERT_GE(graph->plottableCount(), 1);
+    EXPECT_GT(graph->xAxis->range().lower, 0.5) << "the thickness axis reaches down to " << graph->xAxis->range().lower;
+    EXPECT_GT(graph->yAxis->range().lower, 0.1) << "the Voc axis reaches down to " << graph->yAxis->range().lower;
+}
+
 // The recorder's table of a three-step batch over the absorber doping, shown from the recorder's results
 // with the I-V characteristics chosen: in the text window every recorded number of a step stands under its
 // own heading (the step, the batch parameter, "Voc (V)"), though the numbers are wider than a tab stop.
