@@ -121,10 +121,17 @@ protected:
 using CP = CalculationParameters;
 
 struct Reach {
-    const char* given;                                          // script lines
+    std::string given;                                          // script lines; "FILE" stands for the file below
     std::function<double(const CP&)> took;                      // what the solve was handed
     double value;
+    std::string file = {};                                      // a settings file the script loads
 };
+
+// An all-settings file with only its general section.
+const char* kGeneralSettings = ">> begin of general VORNA settings file\n\n"
+                               "number of energy levels in a distribution :  9\n"
+                               "width of tail-like energy distribution (multiple of Echar) :   5.5000\n"
+                               ">> end of general VORNA settings file\n";
 
 }  // namespace
 
@@ -145,13 +152,21 @@ TEST_F(SettingsReach, EveryScriptSettingIsTheValueTheSolveTakes)
          [](const CP& p) { return p.convergence.generationLimit; }, 0.01},
         {"set numerical.recalculate_mesh.recombination_limit 0.005",
          [](const CP& p) { return p.convergence.recombinationLimit; }, 0.005},
+        // The general section of an all-settings file and a definition file's convergence section.
+        {"load allvorna FILE", [](const CP& p) { return p.defectdiscretisations; }, 9, "general.vorna"},
+        {"load allvorna FILE", [](const CP& p) { return p.widthtail; }, 5.5, "general.vorna"},
+        {"load definition FILE", [](const CP& p) { return p.convergence.maxNeighbourRatio; }, 2.2, "ratio.def"},
     };
+    WriteWithNumericalLine(dir / "ratio.def", "maximum ratio between neighbouring points :  2.20e+00");
+    std::ofstream(dir / "general.vorna") << kGeneralSettings;
     for (const Reach& row : table) {
-        SCOPED_TRACE(row.given);
+        SCOPED_TRACE(row.given + " " + row.file);
         Load(ShippedCell());
         seen() = Seen{};
         popups.clear();
-        Given(row.given);
+        std::string given = row.given;
+        if (const auto at = given.find("FILE"); at != std::string::npos) given.replace(at, 4, (dir / row.file).string());
+        Given(given);
         ASSERT_FALSE(Reported("Error")) << Reports();
         Calculate(NoteAndStop);
         ASSERT_GE(seen().solves, 1);
