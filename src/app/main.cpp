@@ -72,6 +72,9 @@ PopupAnswer LogUnansweredPopup(const PopupRequest& r)
     case PopupKind::MultiFileSelect: text += "\nNobody can answer in this run: no file was chosen."; break;
     case PopupKind::Prompt: text += "\nNobody can answer in this run: nothing was entered."; break;
     }
+    // A message nobody can read told of something not done as asked, and a question nobody can
+    // answer leaves undone what it asked about; a notice's own popup is neither.
+    if (!DeliveringNotice()) RaiseWorstOutcome(VORNA_EXIT_COMMAND_FAILED);
     const int mode = ErrorMessageMode;
     // The error reporter's own popup in its popup-and-log mode is logged by the reporter already.
     const bool loggedAnyway = r.kind == PopupKind::Message && mode != ERROR_MODE_SCREEN &&
@@ -79,7 +82,7 @@ PopupAnswer LogUnansweredPopup(const PopupRequest& r)
     if (!loggedAnyway) {
         // Through the reporter in a log-only mode: the entry has the log's form and shows no popup.
         ErrorMessageMode = mode == ERROR_MODE_APPEND ? ERROR_MODE_APPEND : ERROR_MODE_OVERWRITE;
-        VORNAErrorMessage(r.title, text);
+        VORNANotice(r.title, text);
         ErrorMessageMode = mode;
     }
     return PopupAnswer{};
@@ -125,7 +128,7 @@ int main(int argc, char** argv)
             // A display is there but the user interface could not be started (the reason was said):
             // a run that was to show windows failed.
             std::fprintf(stderr, "vorna: the user interface could not be started; ending.\n");
-            NoteCommandLineFailure(VORNA_EXIT_COMMAND_FAILED);
+            RaiseWorstOutcome(VORNA_EXIT_COMMAND_FAILED);
         } else {
             std::fprintf(stderr, "vorna: no display for the user interface and nothing to do; ending.\n");
         }
@@ -139,7 +142,7 @@ int main(int argc, char** argv)
 #endif
     SetConsoleReport(false);
     Terminate();
-    // The command line reports its own outcome (a script that could not be read, a calculation it
-    // started that failed), also when no user interface followed it; a session ends with 0.
-    return CommandLineExitStatus();
+    // The worst outcome of the whole run: of the command line, its script and, where one followed,
+    // the session with the user.
+    return WorstOutcome();
 }

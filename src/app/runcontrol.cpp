@@ -197,8 +197,8 @@ int BatchRoad(int control, int eventData2)
     int dark = 0;
     if (recording && s.recorderHasCellCharacteristics && s.recorderHasCellCharacteristics()) dark = wp.dark;
     if (recording && dark == 1)
-        VORNAErrorMessage("Recording Batch simulations: cell characteristics are asked, whilst illumination is off",
-                          "The illumination will be switched on temporarilly during this whole batch calculation");
+        VORNANotice("Recording Batch simulations: cell characteristics are asked, whilst illumination is off",
+                    "The illumination will be switched on temporarilly during this whole batch calculation");
     const WorkPoint shownBefore = wp;
     const SweepSettings sweepsBefore = SweepRecord();
     if (recording) {
@@ -497,11 +497,11 @@ std::string CalculationFailure()
     return "";
 }
 
-int calculate_withMeta(Batch* batch, void* fitter)
+namespace {
+
+// The calculation of calculate_withMeta: one pass, or two where metastable transitions are on.
+int CalculateInPasses(Batch* batch, void* fitter)
 {
-    // After a quit the remaining steps of a batch or fit calculate nothing.
-    if (QuitRequested) return -1;
-    RunGuard guard;
     if (CheckMETAMode(zonnecel) != 1) return calculate(batch, fitter, 0);
     workpointFromPreviousBatch = 0;
     // The first pass puts the initial-state working point into `wp`: the action record comes back after it.
@@ -526,6 +526,25 @@ int calculate_withMeta(Batch* batch, void* fitter)
     const int second = calculate(batch, fitter, 0);
     zonnecel = saved;
     return second;
+}
+
+}  // namespace
+
+int calculate_withMeta(Batch* batch, void* fitter)
+{
+    // After a quit the remaining steps of a batch or fit calculate nothing.
+    if (QuitRequested) return -1;
+    RunGuard guard;
+    const int result = CalculateInPasses(batch, fitter);
+    NoteCalculationOutcome();
+    return result;
+}
+
+void NoteCalculationOutcome()
+{
+    // A calculation that did not give what was asked of it failed the run; one the user stopped did not.
+    if (!StopRequested && !QuitRequested && !CalculationFailure().empty())
+        RaiseWorstOutcome(VORNA_EXIT_CALCULATION_FAILED);
 }
 
 void SaveCurrentCalculationState(CalculationState* state)

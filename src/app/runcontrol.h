@@ -86,6 +86,10 @@ int calculate(Batch* batch, void* fitter, int mode);
 // the I-V sweep cut by a convergence failure, or another sweep asked for without a point. Empty
 // when it did all it was asked to.
 std::string CalculationFailure();
+// Raises the run's outcome to VORNA_EXIT_CALCULATION_FAILED when the calculation that just ended left
+// something undone (CalculationFailure) and the user did not stop it. calculate_withMeta calls it at
+// its end, for a single shot, a batch or recording step and a fit step alike.
+void NoteCalculationOutcome();
 int CheckConvergenceFailure(const std::string& name, int dark, double failureVoltage, double shownVoltage,
                             CalculationVariables* state);
 int CalculateStartingPoint(double* first, double* last, CalculationVariables* state,

@@ -516,8 +516,8 @@ void ApplyGenerationFromFile(bool initial, int checkMode)
                                       "of your present problem will be switched of.\nDo you want to set 'Generation "
                                       "from file'?");
         } else {
-            VORNAErrorMessage(title,
-                              "'Generation from file' was set, the IPV properties of the present problem are switched off");
+            VORNANotice(title,
+                        "'Generation from file' was set, the IPV properties of the present problem are switched off");
         }
         if (yes == 1) {
             *sel.generationMode = 1;

@@ -104,6 +104,7 @@ int OneStep(Batch* batch)
         // Said with the step's number and values, so that a failed step is never mistaken for one
         // left out on purpose, and counted for the status of the run.
         ++stepFailures;
+        RaiseWorstOutcome(VORNA_EXIT_CALCULATION_FAILED);
         VORNAErrorMessage("Batch step failed", Fmt("%s<Batch step %i of %i failed: %s.\n", batch->batchstep,
                                                    batch->batchsteps, failure) +
                                                    batch->status);

@@ -59,10 +59,24 @@ std::string log_entry(const std::string& title, const std::string& text)
 }
 
 int inputRefusals = 0;
+int worstOutcome = VORNA_EXIT_SUCCESS;
+int noticesUnderWay = 0;   // notices being delivered (a popup's responder may report in turn)
+
+void Deliver(const std::string& title, const std::string& text);
 
 } // namespace
 
-void NoteInputRefused() { ++inputRefusals; }
+void RaiseWorstOutcome(int outcome) { worstOutcome = std::max(worstOutcome, outcome); }
+
+int WorstOutcome() { return worstOutcome; }
+
+void ResetWorstOutcome() { worstOutcome = VORNA_EXIT_SUCCESS; }
+
+void NoteInputRefused()
+{
+    ++inputRefusals;
+    RaiseWorstOutcome(VORNA_EXIT_COMMAND_FAILED);
+}
 
 int InputRefusals() { return inputRefusals; }
 
@@ -73,6 +87,23 @@ void ReportInputRefused(const std::string& title, const std::string& text)
 }
 
 void VORNAErrorMessage(const std::string& title, const std::string& text)
+{
+    RaiseWorstOutcome(VORNA_EXIT_COMMAND_FAILED);
+    Deliver(title, text);
+}
+
+void VORNANotice(const std::string& title, const std::string& text)
+{
+    ++noticesUnderWay;
+    Deliver(title, text);
+    --noticesUnderWay;
+}
+
+bool DeliveringNotice() { return noticesUnderWay > 0; }
+
+namespace {
+
+void Deliver(const std::string& title, const std::string& text)
 {
     const int mode = ErrorMessageMode;
     if (mode != ERROR_MODE_APPEND && mode != ERROR_MODE_OVERWRITE) MessagePopup(title, text);
@@ -101,6 +132,8 @@ void VORNAErrorMessage(const std::string& title, const std::string& text)
     std::fputs(entry.c_str(), stderr);
     std::fflush(stderr);
 }
+
+} // namespace
 
 std::string FileNotWrittenText(const std::string& path)
 {

@@ -23,15 +23,37 @@ inline constexpr int ERROR_MODE_OVERWRITE = 2;
 
 inline constexpr const char* VORNA_ERROR_LOG_FILE_NAME = "VORNAErrorLogFile.log";
 
+// The outcome of a run, worst first kept: the program ends with it. Every report of an error raises
+// it to at least VORNA_EXIT_COMMAND_FAILED, a calculation stage that failed to
+// VORNA_EXIT_CALCULATION_FAILED, a wrong command line to VORNA_EXIT_COMMAND_LINE. No path chooses
+// the exit status on its own, so no path can report an error and end with success.
+inline constexpr int VORNA_EXIT_SUCCESS = 0;             // everything asked for was done
+inline constexpr int VORNA_EXIT_COMMAND_FAILED = 1;      // a load or a command failed or was refused
+inline constexpr int VORNA_EXIT_CALCULATION_FAILED = 2;  // a calculation failed or a sweep was cut
+inline constexpr int VORNA_EXIT_COMMAND_LINE = 3;        // unknown option, missing file, name too long
+
+// Raises the run's outcome to at least `outcome` (it never falls during a run).
+void RaiseWorstOutcome(int outcome);
+// The worst outcome since the start of the run.
+int WorstOutcome();
+// A new run starts with nothing gone wrong: the program's start (and tests that stand for one).
+void ResetWorstOutcome();
+
 // Reports an error or warning. The title names the place and kind of failure; it is the
 // popup's title and decides the context line of a log entry. Never fails towards its caller:
 // when the log cannot be opened the entry goes to standard error and opening is tried again
-// at the next report.
+// at the next report. The run's outcome becomes at least VORNA_EXIT_COMMAND_FAILED: something
+// asked for was not done as asked.
 void VORNAErrorMessage(const std::string& title, const std::string& text);
+// Delivered as a report is, for what is no failure: what the user asked to be shown, or a
+// setting the program changed for the run as it was asked to. The outcome stays as it was.
+void VORNANotice(const std::string& title, const std::string& text);
+// True while a notice is being delivered: a popup it shows is no failure either.
+bool DeliveringNotice();
 
 // Input refused: a reader that refuses a line or a file, or falls back to a default for it, and a
-// value check that refuses a value, note it here, also where they go on with the value kept. A run
-// from the command line ends with a failure status when any was noted (the count only grows).
+// value check that refuses a value, note it here, also where they go on with the value kept. The
+// run's outcome becomes at least VORNA_EXIT_COMMAND_FAILED (the count only grows).
 void NoteInputRefused();
 int InputRefusals();
 // Reports the refusal (as VORNAErrorMessage does) and notes it.

@@ -38,12 +38,11 @@ using namespace script_detail;
 namespace {
 
 std::array<std::string, CL_PLACES> lastPlaces;
-int exitStatus = 0;
 bool unknownOption = false;
 
 const char* kCommandLineTitle = "Error whilst processing the command line";
 
-void Raise(int status) { exitStatus = std::max(exitStatus, status); }
+void Raise(int status) { RaiseWorstOutcome(status); }
 
 bool IsOption(const char* word) { return word && word[0] == '-' && word[1] != '\0'; }
 
@@ -119,10 +118,6 @@ void AttributeFile(const std::string& name, const std::string& extension, std::a
 
 const std::array<std::string, CL_PLACES>& CommandLinePlaces() { return lastPlaces; }
 
-int CommandLineExitStatus() { return exitStatus; }
-
-void NoteCommandLineFailure(int status) { Raise(status); }
-
 bool CommandLineAsksForHelp(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
@@ -159,11 +154,12 @@ std::string CommandLineUsage()
            "Options:\n"
            "  -h, --help    show this text and end\n"
            "\n"
-           "Exit status:\n"
-           "  0  every file loaded and every command of the script succeeded\n"
-           "  1  a load or a script command failed or was refused (the error log says which)\n"
-           "  2  a calculation failed or an I-V sweep was cut by a convergence failure, also in a\n"
-           "     step of a batch or recording\n"
+           "Exit status (the worst of the run):\n"
+           "  0  nothing went wrong: no error was reported, every calculation gave what was asked\n"
+           "  1  an error was reported: a file, line, value or command was refused or failed (the\n"
+           "     error log says what)\n"
+           "  2  a calculation failed, a sweep was cut or not calculated, also in a step of a batch,\n"
+           "     recording or fit\n"
            "  3  the command line was wrong: an unknown option, a file that is missing or cannot be\n"
            "     read, a name or command line too long\n"
            "When several things went wrong, the highest code is given.\n";
@@ -171,9 +167,7 @@ std::string CommandLineUsage()
 
 void ProcessCommandLine(int argc, char** argv)
 {
-    exitStatus = VORNA_EXIT_SUCCESS;
     unknownOption = false;
-    ResetScriptRunStatus();
     lastPlaces = {};
     std::array<std::string, CL_PLACES> places;
 
@@ -260,8 +254,6 @@ void ProcessCommandLine(int argc, char** argv)
         int run = 1;
         RunScriptFile(path, &run);
     }
-    // What the loads above refused and what the script's commands failed.
-    Raise(ScriptRunStatus());
     SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
 }
 
@@ -276,6 +268,8 @@ int StartVorna(int argc, char** argv)
     InstallBatchServices();
     batchKeyHooks.readInitialWorkPointFile = [](std::string& path) { return SetWP2FromFile(path); };
     QuitScriptMode = 0;
+    // The run starts with nothing gone wrong; from here every report counts.
+    ResetWorstOutcome();
     try {
         SetDefaultValues();
         InstallEditorHooks();

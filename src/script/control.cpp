@@ -51,24 +51,19 @@ void ProcessCalculateCommand(const std::string& argument, const std::string& val
     // batch this build cannot run) leaves its counter as it was and has said why.
     const int singleShotsBefore = simulationNumbers.SingleShotSimulationNumber;
     const int batchesBefore = simulationNumbers.BatchSimulationNumber;
-    const int stepFailuresBefore = BatchStepFailures();
     if (!CommitCallback(PanelHandle(PanelId::actie), control, nullptr, 0, -1)) {
         ReportNotAvailable("Error message from script calculate command", line,
                            control == PANEL_ACTIE_SINGLESHOT ? "The calculation" : "The batch run");
         return;
     }
     SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_AFTERCALCULATE, CtrlAttr::Dimmed, 0);
+    // A calculation that ran and failed has raised the run's outcome itself (a failed batch step
+    // with its number); one that never started fails the command.
     if (control != PANEL_ACTIE_SINGLESHOT) {
         if (simulationNumbers.BatchSimulationNumber == batchesBefore) NoteScriptFailure(VORNA_EXIT_COMMAND_FAILED);
-        // A step of the batch or recording that failed has been reported with its number.
-        else if (BatchStepFailures() != stepFailuresBefore) NoteScriptFailure(VORNA_EXIT_CALCULATION_FAILED);
         return;
     }
-    if (simulationNumbers.SingleShotSimulationNumber == singleShotsBefore) {
-        NoteScriptFailure(VORNA_EXIT_COMMAND_FAILED);
-        return;
-    }
-    if (!CalculationFailure().empty()) NoteScriptFailure(VORNA_EXIT_CALCULATION_FAILED);
+    if (simulationNumbers.SingleShotSimulationNumber == singleShotsBefore) NoteScriptFailure(VORNA_EXIT_COMMAND_FAILED);
 }
 
 void ProcessLoopCommand(const std::string& argument, const std::string& value, int& position, int& rewind,
@@ -328,6 +323,6 @@ int ShowScriptVariables(ScriptVariables& script, int file, int option)
         if (result <= 0) return result;
     }
     const bool shortForm = option == 0;
-    VORNAErrorMessage(title, DumpHead(script) + DumpBody(script, false, shortForm));
+    VORNANotice(title, DumpHead(script) + DumpBody(script, false, shortForm));
     return 0;
 }

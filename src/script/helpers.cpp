@@ -16,7 +16,6 @@ std::string runningScriptPath;
 int runningScriptLine = 0;
 
 namespace {
-int scriptRunStatus = VORNA_EXIT_SUCCESS;
 int scriptFailureCount = 0;   // failures noted in this run; only grows
 
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
@@ -148,7 +147,7 @@ bool VectorLengthAllowed(int vector, double length, const std::string& commandLi
 
 void NoteScriptFailure(int status)
 {
-    scriptRunStatus = std::max(scriptRunStatus, status);
+    RaiseWorstOutcome(status);
     ++scriptFailureCount;
 }
 
@@ -157,21 +156,3 @@ int ScriptFailureCount() { return scriptFailureCount; }
 std::string ScriptPlace() { return "script file " + runningScriptPath + ", line " + std::to_string(runningScriptLine); }
 
 }  // namespace script_detail
-
-namespace {
-// The refusals of the readers counted before the last reset.
-int refusalsAtReset = 0;
-}  // namespace
-
-int ScriptRunStatus()
-{
-    // A reader that refused input (or fell back to a default) fails the command that called it.
-    const int readers = InputRefusals() > refusalsAtReset ? VORNA_EXIT_COMMAND_FAILED : VORNA_EXIT_SUCCESS;
-    return std::max(script_detail::scriptRunStatus, readers);
-}
-
-void ResetScriptRunStatus()
-{
-    script_detail::scriptRunStatus = VORNA_EXIT_SUCCESS;
-    refusalsAtReset = InputRefusals();
-}

@@ -7,13 +7,15 @@
 // started it; its commands act on the panels and global records mostly by calling the same
 // callbacks that the panel controls call. A script never stops on an error: every handler
 // reports its own errors through the error reporter and the script goes on with its next line.
-// What went wrong is remembered all the same (ScriptRunStatus), so that a run from the command
-// line can tell its caller by its exit status.
+// What went wrong is remembered all the same (the error reporter's WorstOutcome), so that a run
+// from the command line can tell its caller by its exit status.
 #pragma once
 
 #include <array>
 #include <string>
 #include <vector>
+
+#include "model/errors.h"
 
 struct DeviceQuantity;
 
@@ -31,12 +33,6 @@ inline constexpr int SCRIPT_NESTING_LIMIT = 32;    // scripts running scripts
 // most 2001 points, a data file of at most 2500 lines, a mesh of at most 1000 points) and values
 // that a loop collects pass by pass; a longer vector is refused, not clamped.
 inline constexpr int SCRIPT_VECTOR_CAPACITY = 100000;
-
-// Exit status of a run from the command line. When several things went wrong, the highest applies.
-inline constexpr int VORNA_EXIT_SUCCESS = 0;             // every command succeeded
-inline constexpr int VORNA_EXIT_COMMAND_FAILED = 1;      // a command or a load failed or was refused
-inline constexpr int VORNA_EXIT_CALCULATION_FAILED = 2;  // a calculation failed or a sweep was cut
-inline constexpr int VORNA_EXIT_COMMAND_LINE = 3;        // unknown option, missing file, name too long
 
 // One curve of the script graph: a copy of one or two script vectors as they were when plotted.
 // Its position in the list is the position of its item in the script plot panel's curve list.
@@ -101,11 +97,6 @@ enum ScriptCommandCode : int {
 // and its line number. A command that runs out of memory is reported as failed and the script
 // goes on.
 void RunScriptFile(std::string& path, int* runFlag);
-// The worst outcome of the script commands run since the last reset: VORNA_EXIT_SUCCESS, or
-// VORNA_EXIT_COMMAND_FAILED (a command failed or was refused), or VORNA_EXIT_CALCULATION_FAILED
-// (a calculation failed or a sweep was cut).
-int ScriptRunStatus();
-void ResetScriptRunStatus();
 // Splits line in place: the first word goes, the second goes into *argument, the rest into
 // *value (either may be null); *code receives the command code of the first word (null: only
 // split). The line keeps what followed the second word.
@@ -254,14 +245,6 @@ void AttributeFile(const std::string& name, const std::string& extension,
                    std::array<std::string, CL_PLACES>& places);
 // The places of the last ProcessCommandLine (for tests and the start-up report).
 const std::array<std::string, CL_PLACES>& CommandLinePlaces();
-// The exit status of a command-line run (VORNA_EXIT_...): 0 when every file named loaded and
-// every command of the named script succeeded; 1 when a load or a command failed or was refused;
-// 2 when a calculation failed or a sweep was cut; 3 when the command line itself was wrong (an
-// unknown option, a file that is missing or cannot be read, a name or line too long).
-int CommandLineExitStatus();
-// Raises the exit status to at least the given code (a failure met outside a script, such as
-// running out of memory).
-void NoteCommandLineFailure(int status);
 
 // ---------------------------------------------------------------------------------------------
 // Settings files of the action panel and of the initial-state working point

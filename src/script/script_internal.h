@@ -48,7 +48,7 @@ void ReportOutOfMemory(const std::string& title, const std::string& what);
 // True when a script vector may hold `length` elements (at most SCRIPT_VECTOR_CAPACITY); else
 // reports the refusal of the command (commandLine: how the report quotes it) and gives false.
 bool VectorLengthAllowed(int vector, double length, const std::string& commandLine);
-// Raises the outcome of the script commands (ScriptRunStatus) to at least status.
+// Raises the run's outcome (WorstOutcome) to at least status and counts the failure.
 void NoteScriptFailure(int status);
 // The number of failures noted so far (grows with every NoteScriptFailure): a caller that compares
 // it before and after a step learns whether the step failed.

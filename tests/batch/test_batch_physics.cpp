@@ -67,6 +67,7 @@ protected:
         const fs::path source = VORNA_SOURCE_DIR;
         fs::copy_file(build / "vorna", dir / "vorna");
         fs::copy_file(build / "vorna.panels", dir / "vorna.panels");
+        fs::copy_file(build / "scriptdescription3303.txt", dir / "scriptdescription3303.txt");
         for (const char* sub : {"def", "spectrum"}) fs::copy(source / "data" / sub, dir / sub, fs::copy_options::recursive);
     }
     void TearDown() override { fs::remove_all(dir); }

@@ -56,6 +56,7 @@ protected:
         for (const char* sub : {"work", "bdf", "script"}) fs::create_directories(dir / sub);
         fs::copy_file(fs::path(VORNA_BINARY_DIR) / "vorna", dir / "vorna");
         fs::copy_file(fs::path(VORNA_BINARY_DIR) / "vorna.panels", dir / "vorna.panels");
+        fs::copy_file(fs::path(VORNA_BINARY_DIR) / "scriptdescription3303.txt", dir / "scriptdescription3303.txt");
         for (const char* sub : {"def", "spectrum"})
             fs::copy(fs::path(VORNA_SOURCE_DIR) / "data" / sub, dir / sub, fs::copy_options::recursive);
     }

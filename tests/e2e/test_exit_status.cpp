@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "../common/program_folder.h"
 #include "../common/read_file.h"
 #include "../common/working_folder.h"
 
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 const std::string kExampleDefinition = std::string(VORNA_SOURCE_DIR) + "/data/def/CdTe_SnO2_CdS_CdTe.def";
 const std::string kExampleName = "CdTe_SnO2_CdS_CdTe.def";
 
-// Each test runs the program in a working folder of its own, offscreen, with a time limit.
+// Each test runs a program of its own in a working folder of its own, offscreen, with a time limit.
 class ExitStatus : public WorkingFolderTest {
 protected:
     std::string out;   // what the run wrote to standard output
@@ -39,7 +40,7 @@ protected:
     {
         const std::string output = (dir / "stdout.txt").string();
         const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 240 '" +
-                                    VORNA_BINARY_DIR + "/vorna' " + args + " >'" + output + "' 2>/dev/null";
+                                    OwnProgram(dir / "program") + "' " + args + " >'" + output + "' 2>/dev/null";
         const int status = std::system(command.c_str());
         out = ReadFile(output);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -78,9 +79,9 @@ TEST_F(ExitStatus, HelpPrintsTheUsage)
 TEST_F(ExitStatus, TheShippedExampleSucceeds)
 {
     ASSERT_EQ(run("cdte_example.script"), 0);
-    const std::string iv = ReadFile(std::string(VORNA_BINARY_DIR) + "/results/cdte_example.iv");
+    const std::string iv = ReadFile((dir / "program" / "results" / "cdte_example.iv").string());
     EXPECT_NE(iv.find("solar cell parameters"), std::string::npos);
-    const std::string qe = ReadFile(std::string(VORNA_BINARY_DIR) + "/results/cdte_example.qe");
+    const std::string qe = ReadFile((dir / "program" / "results" / "cdte_example.qe").string());
     EXPECT_NE(qe.find("  lambda(nm)\t      QE(%)\tphoton energy (eV)"), std::string::npos);
 }
 
@@ -113,7 +114,7 @@ TEST_F(ExitStatus, FailedCommandsOfAScript)
     for (const Case& c : cases)
         EXPECT_EQ(run(script(c.lines)), 1) << c.what;
     // Nothing cut to fit was written.
-    EXPECT_FALSE(fs::exists(fs::path(VORNA_BINARY_DIR) / "def" / std::string(95, 'x')));
+    EXPECT_FALSE(fs::exists(dir / "program" / "def" / std::string(95, 'x')));
 }
 
 TEST_F(ExitStatus, FailedCalculations)
@@ -127,4 +128,16 @@ TEST_F(ExitStatus, FailedCalculations)
     // solution (the diode current would overflow): the sweep is cut with one point.
     EXPECT_EQ(run(script(IVScript(kExampleName, 0.0, 40.0, 2))), 2);
     EXPECT_NE(ReadFile((dir / "VORNAErrorLogFile.log").string()).find("I(V) calculation cut"), std::string::npos);
+}
+
+// What a script asks to be shown is delivered as a report is (to the log when nobody can see it),
+// and is no failure; the same run with a failed command in it ends 1.
+TEST_F(ExitStatus, ShowingTheScriptVariablesIsNoFailure)
+{
+    for (const char* handling : {"", "set errorhandling.overwritefile\n", "set errorhandling.appendtofile\n"}) {
+        EXPECT_EQ(run(script(std::string(handling) + "set scriptvariable.xvalue 7\nshow\n")), 0) << handling;
+        EXPECT_NE(ReadFile((dir / "VORNAErrorLogFile.log").string()).find("7.0000"), std::string::npos) << handling;
+        EXPECT_EQ(run(script(std::string(handling) + "set scriptvariable.xvalue 7\nshow\ncalculat\n")), 1) << handling;
+        fs::remove(dir / "VORNAErrorLogFile.log");
+    }
 }

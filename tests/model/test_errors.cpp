@@ -208,3 +208,51 @@ TEST_F(ErrorReporter, EachReportIsOnDiskBeforeTheLogCloses)
     EXPECT_GT(VORNAErrorLogFileHandle, 0);
     EXPECT_NE(log_text().find("No convergence\n\n"), std::string::npos);
 }
+
+// The run's outcome follows from what was reported: an error report, in whatever way it is
+// delivered, fails the run; a notice of what the user asked to see does not; the worst outcome
+// noted is kept whatever comes after it.
+TEST_F(ErrorReporter, EveryErrorReportFailsTheRunAndTheWorstOutcomeIsKept)
+{
+    for (int mode : {ERROR_MODE_SCREEN, ERROR_MODE_APPEND, ERROR_MODE_OVERWRITE, 3}) {
+        new_run();
+        ResetWorstOutcome();
+        ErrorMessageMode = mode;
+        VORNANotice("Script variables", "x = 1");
+        EXPECT_EQ(WorstOutcome(), VORNA_EXIT_SUCCESS) << "mode " << mode;
+        VORNAErrorMessage("Warning", "not done as asked");
+        EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_FAILED) << "mode " << mode;
+    }
+    // A failed calculation outranks a failed load, and neither a later report nor a notice lowers it.
+    ResetWorstOutcome();
+    RaiseWorstOutcome(VORNA_EXIT_CALCULATION_FAILED);
+    VORNAErrorMessage("Warning", "later");
+    VORNANotice("Script variables", "x = 1");
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_CALCULATION_FAILED);
+    RaiseWorstOutcome(VORNA_EXIT_COMMAND_LINE);
+    RaiseWorstOutcome(VORNA_EXIT_COMMAND_FAILED);
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_LINE);
+    // A reader's refusal counts too, also where it only noted it (its report went out before).
+    ResetWorstOutcome();
+    NoteInputRefused();
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_FAILED);
+    ResetWorstOutcome();
+}
+
+// A notice's popup is answered by whatever answers popups; while it is delivered the responder can
+// tell it from an error's, so that a run without a user logs it without failing.
+TEST_F(ErrorReporter, ANoticeIsKnownAsOneWhileItsPopupIsAnswered)
+{
+    std::vector<bool> seen;
+    SetPopupResponder([&seen](const PopupRequest&) {
+        seen.push_back(DeliveringNotice());
+        return PopupAnswer{};
+    });
+    VORNANotice("Script variables", "x = 1");
+    VORNAErrorMessage("Warning", "an error");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0]);
+    EXPECT_FALSE(seen[1]);
+    EXPECT_FALSE(DeliveringNotice());
+    ResetWorstOutcome();
+}

@@ -72,7 +72,7 @@ protected:
         ErrorMessageMode = 0;
         ActionListMode = 0;
         QuitScriptMode = 0;
-        ResetScriptRunStatus();
+        ResetWorstOutcome();
         InitialiseScriptVariables(theScript);
         theScript.plotlist.clear();   // the script graph outlives a reset of the variables
         ClearDataList();

@@ -32,7 +32,7 @@ TEST_F(ScriptTest, ActionValuesOutOfRangeAreRefusedNotClamped)
 {
     // The start and stop of the sweeps as the steps below are judged from.
     run("action iv.startV 0\naction iv.stopV 1\naction cf.startf 100\naction cf.stopf 1e8\n");
-    ASSERT_EQ(ScriptRunStatus(), VORNA_EXIT_SUCCESS) << allReports();
+    ASSERT_EQ(WorstOutcome(), VORNA_EXIT_SUCCESS) << allReports();
     const Refused cases[] = {
         {"action workingpoint.temperature 0", 0, PANEL_ACTIE_TEMPERATURE, "lies outside its range"},
         {"action workingpoint.temperature 1e308", 0, PANEL_ACTIE_TEMPERATURE, "lies outside its range"},
@@ -64,10 +64,10 @@ TEST_F(ScriptTest, ActionValuesOutOfRangeAreRefusedNotClamped)
         SCOPED_TRACE(c.command);
         const int panel = c.panel == 0 ? PanelHandle(PanelId::actie) : PanelHandle(PanelId::secondwp);
         const double before = Value(panel, c.control);
-        ResetScriptRunStatus();
+        ResetWorstOutcome();
         reports.clear();
         run(std::string(c.command) + "\n");
-        EXPECT_EQ(ScriptRunStatus(), VORNA_EXIT_COMMAND_FAILED);
+        EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_FAILED);
         EXPECT_TRUE(reported(c.why)) << allReports();
         EXPECT_EQ(Value(panel, c.control), before);
     }
@@ -79,7 +79,7 @@ TEST_F(ScriptTest, ActionValuesAtTheEndsOfTheirRangesAreTakenAndWrittenReadably)
         "action workingpoint.frequency 1e18\naction intensity.ND 30\naction spectrumcutoff.longlambda 100000\n"
         "action iv.startV -1000\naction iv.stopV 1000\naction iv.points 2001\n"
         "action qe.startlambda 300\naction qe.stoplambda 900\naction qe.increment 0.3\n");
-    EXPECT_EQ(ScriptRunStatus(), VORNA_EXIT_SUCCESS) << allReports();
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_SUCCESS) << allReports();
     EXPECT_EQ(Value(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE), 2000.0);
     EXPECT_EQ(Value(PanelHandle(PanelId::actie), PANEL_ACTIE_VOLTAGE), -1000.0);
     int n = 0;
@@ -99,9 +99,9 @@ TEST_F(ScriptTest, ActionValuesAtTheEndsOfTheirRangesAreTakenAndWrittenReadably)
         at = end + 1;
     }
     reports.clear();
-    ResetScriptRunStatus();
+    ResetWorstOutcome();
     run("load action edges.act\n");
-    EXPECT_EQ(ScriptRunStatus(), VORNA_EXIT_SUCCESS) << allReports();
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_SUCCESS) << allReports();
     EXPECT_EQ(Value(PanelHandle(PanelId::actie), PANEL_ACTIE_VOLTAGE), -1000.0);
     EXPECT_EQ(Value(PanelHandle(PanelId::actie), PANEL_ACTIE_FREQUENCY), 1e18);
 }

@@ -12,6 +12,8 @@ void RunCommandLine(std::vector<std::string> words)
     words.insert(words.begin(), "vorna");
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
+    // Each stands for a run of the program of its own, which starts with nothing gone wrong.
+    ResetWorstOutcome();
     ProcessCommandLine(static_cast<int>(argv.size()), argv.data());
 }
 
@@ -33,7 +35,7 @@ TEST_F(ScriptTest, CalculationWithoutSweepsFailsTheRunWhenItsWorkingPointFails)
                                         "\naction workingpoint.voltage 0\naction iv.doiv 0\naction cv.docv 0\n"
                                         "action cf.docf 0\naction qe.doqe 0\ncalculate\n");
         RunCommandLine({"calc.script", "cell.def"});
-        EXPECT_EQ(CommandLineExitStatus(), c.status) << c.light << "\n" << allReports();
+        EXPECT_EQ(WorstOutcome(), c.status) << c.light << "\n" << allReports();
     }
 }
 

@@ -12,6 +12,8 @@ void RunCommandLine(std::vector<std::string> words)
     words.insert(words.begin(), "vorna");
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
+    // Each stands for a run of the program of its own, which starts with nothing gone wrong.
+    ResetWorstOutcome();
     ProcessCommandLine(static_cast<int>(argv.size()), argv.data());
 }
 
@@ -59,20 +61,20 @@ TEST_F(ScriptTest, CommandLineBounds)
     EXPECT_EQ(CommandLinePlaces()[CL_DEFINITION], "");
     EXPECT_EQ(CommandLinePlaces()[CL_ACTION], "b.act");
     EXPECT_TRUE(reported("longer than 259 characters"));
-    EXPECT_EQ(CommandLineExitStatus(), VORNA_EXIT_COMMAND_LINE);
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_LINE);
     // A script name of 260 characters likewise: no script runs.
     reports.clear();
     write("script/s.script", "set scriptvariable.xvalue 1\n");
     RunCommandLine({std::string(253, 's') + ".script", "s.script"});
     EXPECT_EQ(CommandLinePlaces()[CL_SCRIPT], "s.script");
-    EXPECT_EQ(CommandLineExitStatus(), VORNA_EXIT_COMMAND_LINE);
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_LINE);
     // A command line longer than 1300 characters loads nothing.
     reports.clear();
     std::vector<std::string> words(30, std::string(50, 'w') + ".def");
     RunCommandLine(words);
     EXPECT_EQ(CommandLinePlaces()[CL_DEFINITION], "");
     EXPECT_TRUE(reported("longer than 1300 characters"));
-    EXPECT_EQ(CommandLineExitStatus(), VORNA_EXIT_COMMAND_LINE);
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_LINE);
 }
 
 TEST_F(ScriptTest, CommandLineScriptAndExitStatus)
@@ -81,7 +83,7 @@ TEST_F(ScriptTest, CommandLineScriptAndExitStatus)
     RunCommandLine({"quit.script"});
     EXPECT_EQ(QuitScriptMode, 1);
     EXPECT_DOUBLE_EQ(theScript.value[0], 3.0);
-    EXPECT_EQ(CommandLineExitStatus(), 0);
+    EXPECT_EQ(WorstOutcome(), 0);
 
     QuitScriptMode = 0;
     write("script/stay.script", "set quitscript.quitvorna\nset quitscript.stay\n");
@@ -91,7 +93,7 @@ TEST_F(ScriptTest, CommandLineScriptAndExitStatus)
     // A script that is not there is said so: the command line was wrong.
     reports.clear();
     RunCommandLine({"missing.script"});
-    EXPECT_EQ(CommandLineExitStatus(), VORNA_EXIT_COMMAND_LINE);
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_LINE);
     EXPECT_TRUE(reported("the script file was not found"));
 
     // A calculation refused for want of a device fails the run; the script goes on.
@@ -99,18 +101,18 @@ TEST_F(ScriptTest, CommandLineScriptAndExitStatus)
     write("script/calc.script", "calculate\nset scriptvariable.yvalue 6\n");
     RunCommandLine({"calc.script"});
     EXPECT_TRUE(reported("there is no cell defined yet: nothing to calculate"));
-    EXPECT_EQ(CommandLineExitStatus(), VORNA_EXIT_COMMAND_FAILED);
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_FAILED);
     EXPECT_DOUBLE_EQ(theScript.value[1], 6.0);
 
     // The status is the worst of the run: a missing definition file outranks a failing command.
     write("script/bad.script", "set scriptvariable.nx 1e30\n");
     RunCommandLine({"bad.script"});
-    EXPECT_EQ(CommandLineExitStatus(), VORNA_EXIT_COMMAND_FAILED);
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_FAILED);
     RunCommandLine({"bad.script", "nosuch.def"});
-    EXPECT_EQ(CommandLineExitStatus(), VORNA_EXIT_COMMAND_LINE);
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_LINE);
     // Each run starts afresh.
     RunCommandLine({"quit.script"});
-    EXPECT_EQ(CommandLineExitStatus(), VORNA_EXIT_SUCCESS);
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_SUCCESS);
 }
 
 TEST_F(ScriptTest, CommandLineDefinitionFileStatus)
@@ -137,7 +139,7 @@ TEST_F(ScriptTest, CommandLineDefinitionFileStatus)
     for (const Case& c : cases) {
         reports.clear();
         RunCommandLine(c.words);
-        EXPECT_EQ(CommandLineExitStatus(), c.status)
+        EXPECT_EQ(WorstOutcome(), c.status)
             << (c.words.empty() ? std::string("(none)") : c.words.front()) << "\n" << allReports();
     }
     // The failed load in the script left the device that was loaded before it, and its name.
@@ -177,7 +179,7 @@ TEST_F(ScriptTest, CommandLineOptions)
     EXPECT_TRUE(reported("unknown option --verbose")) << allReports();
     EXPECT_EQ(CommandLinePlaces()[CL_SCRIPT], "");
     EXPECT_DOUBLE_EQ(theScript.value[0], 0.0);
-    EXPECT_EQ(CommandLineExitStatus(), VORNA_EXIT_COMMAND_LINE);
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_LINE);
 }
 
 TEST_F(ScriptTest, CommandLineLoadsTheDefinitionBeforeTheScriptRuns)

@@ -72,7 +72,7 @@ TEST_F(ScriptTest, CommentLinesAndBlankLinesArePassedOver)
     run("! comment\n* comment\n\n   \r\n/ another\nset scriptvariable.xvalue 3\r\n");
     EXPECT_TRUE(reports.empty()) << allReports();
     EXPECT_DOUBLE_EQ(theScript.value[0], 3.0);
-    EXPECT_EQ(ScriptRunStatus(), VORNA_EXIT_SUCCESS);
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_SUCCESS);
 }
 
 TEST_F(ScriptTest, LineLongerThanItsBufferIsRefusedNotCut)
@@ -94,7 +94,7 @@ TEST_F(ScriptTest, LineLongerThanItsBufferIsRefusedNotCut)
     };
     for (const Case& c : cases) {
         InitialiseScriptVariables(theScript);
-        ResetScriptRunStatus();
+        ResetWorstOutcome();
         reports.clear();
         // The long line stands on line 3 of its file; the line after it still runs.
         run("! a comment line\n\n" + c.line + "\nset scriptvariable.yvalue 2\n");
@@ -102,13 +102,13 @@ TEST_F(ScriptTest, LineLongerThanItsBufferIsRefusedNotCut)
         if (c.runs) {
             EXPECT_TRUE(reports.empty()) << allReports();
             EXPECT_NE(theScript.value[0], 0.0) << c.line;
-            EXPECT_EQ(ScriptRunStatus(), VORNA_EXIT_SUCCESS) << c.line;
+            EXPECT_EQ(WorstOutcome(), VORNA_EXIT_SUCCESS) << c.line;
             continue;
         }
         EXPECT_TRUE(reported("longer than 119 characters and was not run")) << allReports();
         EXPECT_TRUE(reported(MakePathname(path("script"), "test.script") + ", line 3")) << allReports();
         EXPECT_DOUBLE_EQ(theScript.value[0], 0.0) << c.line;
-        EXPECT_EQ(ScriptRunStatus(), VORNA_EXIT_COMMAND_FAILED) << c.line;
+        EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_FAILED) << c.line;
     }
     // Nothing of the refused file name was written anywhere.
     EXPECT_FALSE(std::filesystem::exists(path("def/" + std::string(95, 'x'))));

@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "app/runcontrol.h"
 #include "app/runstate.h"
 #include "app/solvestage.h"
 #include "model/actionsweeps.h"
@@ -42,10 +43,10 @@ TEST_F(ScriptTest, EveryFailedCommandCountsAndTheScriptGoesOn)
     };
     for (const Case& c : cases) {
         InitialiseScriptVariables(theScript);
-        ResetScriptRunStatus();
+        ResetWorstOutcome();
         reports.clear();
         run(c.script + "set scriptvariable.yvalue 4\n");
-        EXPECT_EQ(ScriptRunStatus(), c.status) << c.script << allReports();
+        EXPECT_EQ(WorstOutcome(), c.status) << c.script << allReports();
         // Refused or not, the next line runs; a refusal always says why.
         EXPECT_DOUBLE_EQ(theScript.value[1], 4.0) << c.script;
         EXPECT_EQ(reports.empty(), c.status == VORNA_EXIT_SUCCESS) << c.script << allReports();
@@ -60,11 +61,11 @@ TEST_F(ScriptTest, PointCountsOutsideTheirControlsAreRefusedNotClamped)
     int n = 0;
     GetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, &n);
     EXPECT_EQ(n, 21);
-    ResetScriptRunStatus();
+    ResetWorstOutcome();
     run("action iv.points 2001\n");
     GetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, &n);
     EXPECT_EQ(n, 2001);
-    EXPECT_EQ(ScriptRunStatus(), VORNA_EXIT_SUCCESS) << allReports();
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_SUCCESS) << allReports();
 }
 
 TEST_F(ScriptTest, VectorLengthsBeyondTheCapacityAreRefused)
@@ -93,12 +94,12 @@ TEST_F(ScriptTest, VectorLengthsBeyondTheCapacityAreRefused)
     };
     for (const Case& c : cases) {
         InitialiseScriptVariables(theScript);
-        ResetScriptRunStatus();
+        ResetWorstOutcome();
         reports.clear();
         run(c.script);
         EXPECT_EQ(theScript.dimension[0], c.length) << c.script;
         EXPECT_EQ(theScript.svector[0].size(), static_cast<std::size_t>(c.length)) << c.script;
-        EXPECT_EQ(ScriptRunStatus(), c.status) << c.script << allReports();
+        EXPECT_EQ(WorstOutcome(), c.status) << c.script << allReports();
         if (c.status != VORNA_EXIT_SUCCESS) {
             EXPECT_TRUE(reported("holds at most " + cap + " elements")) << c.script << allReports();
         }
@@ -134,6 +135,8 @@ int ModelSimulate(int, int, int event, void*, int, int)
         runOutcome.IVConvergenceFailure = modelRun.ivToItsEnd ? 0 : 1;
         actie.sweep[SWEEP_IV].pointsComputed = 3;
     }
+    // As the calculation does at its end: the run's outcome judged from the flags.
+    NoteCalculationOutcome();
     return 0;
 }
 
@@ -159,16 +162,16 @@ TEST_F(ScriptTest, CalculateCountsWhatTheCalculationDid)
     };
     for (const Case& c : cases) {
         modelRun = c.run;
-        ResetScriptRunStatus();
+        ResetWorstOutcome();
         run("calculate\nset scriptvariable.yvalue 4\n");
-        EXPECT_EQ(ScriptRunStatus(), c.status) << c.what << "\n" << allReports();
+        EXPECT_EQ(WorstOutcome(), c.status) << c.what << "\n" << allReports();
         EXPECT_DOUBLE_EQ(theScript.value[1], 4.0) << c.what;
     }
     // A calculation that failed outranks a command that failed, whatever their order.
     modelRun = {.workPoint = false};
-    ResetScriptRunStatus();
+    ResetWorstOutcome();
     run("calculate\nbogus\n");
-    EXPECT_EQ(ScriptRunStatus(), VORNA_EXIT_CALCULATION_FAILED);
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_CALCULATION_FAILED);
 }
 
 TEST_F(ScriptTest, CommandThatRunsOutOfMemoryFailsAndTheScriptGoesOn)
@@ -193,7 +196,7 @@ TEST_F(ScriptTest, CommandThatRunsOutOfMemoryFailsAndTheScriptGoesOn)
         std::string p = "memory.script";
         int flag = 1;
         RunScriptFile(p, &flag);
-        const bool failed = ScriptRunStatus() == VORNA_EXIT_COMMAND_FAILED && reported("Not enough memory");
+        const bool failed = WorstOutcome() == VORNA_EXIT_COMMAND_FAILED && reported("Not enough memory");
         const bool wentOn = theScript.value[1] == 4.0;
         _exit(failed && wentOn ? 0 : failed ? 1 : 2);
     }

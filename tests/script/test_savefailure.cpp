@@ -42,12 +42,12 @@ TEST_F(SaveFailureTest, ACompleteSaveReplacesTheOldFile) {
     for (const SaveCase& c : kSaves) {
         SCOPED_TRACE(c.line);
         write(c.file, kOld);
-        ResetScriptRunStatus();
+        ResetWorstOutcome();
         run(c.line);
         const std::string text = read(path(c.file));
         EXPECT_NE(text, kOld);
         EXPECT_GT(text.size(), 20u);
-        EXPECT_EQ(ScriptRunStatus(), VORNA_EXIT_SUCCESS) << allReports();
+        EXPECT_EQ(WorstOutcome(), VORNA_EXIT_SUCCESS) << allReports();
         for (const std::string& n : Entries(fs::path(c.file).parent_path().string()))
             EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
     }
@@ -60,7 +60,7 @@ TEST_F(SaveFailureTest, ASaveThatFailsMidwayKeepsTheOldFileAndIsReported) {
             write(c.file, kOld);
             const std::set<std::string> before = Entries(fs::path(c.file).parent_path().string());
             reports.clear();
-            ResetScriptRunStatus();
+            ResetWorstOutcome();
             FailNthFileWriteForTesting(failing);
             run(c.line);
             FailNthFileWriteForTesting(0);
@@ -68,7 +68,7 @@ TEST_F(SaveFailureTest, ASaveThatFailsMidwayKeepsTheOldFileAndIsReported) {
             EXPECT_EQ(Entries(fs::path(c.file).parent_path().string()), before);
             EXPECT_TRUE(reported(path(c.file))) << allReports();
             EXPECT_TRUE(reported("Disk full")) << allReports();
-            EXPECT_EQ(ScriptRunStatus(), VORNA_EXIT_COMMAND_FAILED);
+            EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_FAILED);
         }
     }
 }

@@ -102,7 +102,7 @@ protected:
     void RunAndCheck(const std::string& text)
     {
         reports.clear();
-        ResetScriptRunStatus();
+        ResetWorstOutcome();
         QuitScriptMode = 0;
         const std::string file = path("script/mutant.script");
         std::filesystem::remove(file);
@@ -110,7 +110,7 @@ protected:
 
         EXPECT_EQ(script_detail::scriptDepth, 0);
         EXPECT_EQ(ErrorMessageMode, 0);
-        const int status = ScriptRunStatus();
+        const int status = WorstOutcome();
         EXPECT_TRUE(status == VORNA_EXIT_SUCCESS || status == VORNA_EXIT_COMMAND_FAILED) << status;
         int visible = 1;
         GetCtrlAttribute(PanelHandle(PanelId::eb), PANEL_EB_SCRIPTMESSAGE, CtrlAttr::Visible, &visible);
@@ -171,7 +171,7 @@ std::string Guarded(const std::string& text)
 TEST_F(ScriptMutants, TheSeedRunsCleanly)
 {
     RunAndCheck(Seed());
-    EXPECT_EQ(ScriptRunStatus(), VORNA_EXIT_SUCCESS) << allReports();
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_SUCCESS) << allReports();
     EXPECT_TRUE(reports.empty()) << allReports();
     // It did what it says: the device is loaded, the light set and the action list written.
     EXPECT_EQ(zonnecel.numberOfLayers, 3);
@@ -216,5 +216,5 @@ TEST_F(ScriptMutants, TheFaultsTheDamagedScriptsShowed)
     EXPECT_TRUE(std::isfinite(stop));
     EXPECT_TRUE(reported("value not recognised: value = 1e999\nscript file " + file + ", line 1")) << allReports();
     EXPECT_TRUE(reported("value not recognised: value = -1e999\nscript file " + file + ", line 2")) << allReports();
-    EXPECT_EQ(ScriptRunStatus(), VORNA_EXIT_COMMAND_FAILED);
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_FAILED);
 }

@@ -74,7 +74,7 @@ TEST_F(SweepSettingsTest, WhatAScriptGivesIsWhatTheCalculationTakesAndThePanelSh
     for (const SweepCase& c : kSweepCases) {
         SCOPED_TRACE(c.what);
         run(c.script);
-        EXPECT_EQ(ScriptRunStatus(), VORNA_EXIT_SUCCESS) << allReports();
+        EXPECT_EQ(WorstOutcome(), VORNA_EXIT_SUCCESS) << allReports();
         const SweepAction s = Taken().sweep[c.sweep];
         EXPECT_EQ(s.on, c.on);
         EXPECT_DOUBLE_EQ(s.start, c.start);
