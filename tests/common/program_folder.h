@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <string>
 
+#include "model/filekinds.h"
+
 // Lays the program folder at `folder` (once; a second call finds it laid): the executable, the files
-// beside it and the data sub-folders as the repository holds them. The path of the executable.
+// beside it, the data sub-folders as the repository holds them and the folder of every file kind, as
+// the build lays them. The path of the executable.
 inline std::string OwnProgram(const std::filesystem::path& folder)
 {
     namespace fs = std::filesystem;
@@ -20,5 +23,7 @@ inline std::string OwnProgram(const std::filesystem::path& folder)
         if (fs::exists(build / f)) fs::copy_file(build / f, folder / f, fs::copy_options::overwrite_existing);
     for (const auto& e : fs::directory_iterator(fs::path(VORNA_SOURCE_DIR) / "data"))
         if (e.is_directory()) fs::copy(e.path(), folder / e.path().filename(), fs::copy_options::recursive);
+    for (int kind = -1; kind <= 31; ++kind)
+        if (!VORNAKindFolder(kind).empty()) fs::create_directories(folder / VORNAKindFolder(kind));
     return executable.string();
 }

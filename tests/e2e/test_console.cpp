@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/program_folder.h"
 #include "../common/read_file.h"
 #include "../common/working_folder.h"
 
@@ -53,8 +54,8 @@ protected:
                << "set quitscript.quitvorna\n";
         std::ofstream(dir / "run.script") << script.str();
         const std::string command = "cd '" + dir.string() +
-                                    "' && env -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=offscreen timeout 300 '" VORNA_BINARY_DIR
-                                    "/vorna' '" + (dir / "run.script").string() + "' >out.txt 2>err.txt";
+                                    "' && env -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=offscreen timeout 300 '" +
+                                    OwnProgram(dir / "program") + "' '" + (dir / "run.script").string() + "' >out.txt 2>err.txt";
         const int status = std::system(command.c_str());
         out = ReadFile(dir / "out.txt");
         err = ReadFile(dir / "err.txt");

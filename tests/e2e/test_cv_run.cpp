@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../common/program_folder.h"
 #include "../common/working_folder.h"
 
 namespace {
@@ -46,8 +47,8 @@ protected:
         if (cv) s << "save result.cv " << (dir / (name + ".cv")).string() << "\n";
         s << "set quitscript.quitvorna\n";
         std::ofstream(dir / (name + ".script")) << s.str();
-        const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" VORNA_BINARY_DIR
-                                    "/vorna' '" + (dir / (name + ".script")).string() + "' >/dev/null 2>&1";
+        const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" +
+                                    OwnProgram(dir / "program") + "' '" + (dir / (name + ".script")).string() + "' >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -128,8 +129,8 @@ TEST_F(CVRun, SavedAcProfilesCarryOneTotalCurrentThroughTheDevice)
 {
     std::ofstream(dir / "early.script") << "save result.ac " << (dir / "early.ac").string()
                                         << "\nset quitscript.quitvorna\n";
-    const std::string early = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" VORNA_BINARY_DIR
-                              "/vorna' '" + (dir / "early.script").string() + "' >/dev/null 2>&1";
+    const std::string early = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" +
+                              OwnProgram(dir / "program") + "' '" + (dir / "early.script").string() + "' >/dev/null 2>&1";
     const int status = std::system(early.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -142,8 +143,8 @@ TEST_F(CVRun, SavedAcProfilesCarryOneTotalCurrentThroughTheDevice)
                                         "action cv.increment 0.4\naction cv.points 2\naction cf.docf 0\n"
                                         "action qe.doqe 0\ncalculate\nsave result.ac "
                                      << (dir / "profiles.ac").string() << "\nset quitscript.quitvorna\n";
-    const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" VORNA_BINARY_DIR
-                                "/vorna' '" + (dir / "ac.script").string() + "' >/dev/null 2>&1";
+    const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" +
+                                OwnProgram(dir / "program") + "' '" + (dir / "ac.script").string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string text = Read("profiles.ac");
     ASSERT_NE(text.find("Calculation at actual frequency"), std::string::npos) << text.substr(0, 500);
@@ -189,8 +190,8 @@ TEST_F(CVRun, CfAtAWorkingPointGivesTheCapacitanceOfTheCVSweep)
     s << "save result.cv " << (dir / "wp.cv").string() << "\nsave result.cf " << (dir / "wp.cf").string()
       << "\nset quitscript.quitvorna\n";
     std::ofstream(dir / "wp.script") << s.str();
-    const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" VORNA_BINARY_DIR
-                                "/vorna' '" + (dir / "wp.script").string() + "' >/dev/null 2>&1";
+    const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" +
+                                OwnProgram(dir / "program") + "' '" + (dir / "wp.script").string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const auto cv = Table(Read("wp.cv"));
     ASSERT_EQ(cv.size(), 7u);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../common/program_folder.h"
 #include "../common/read_file.h"
 #include "../common/working_folder.h"
 
@@ -33,7 +34,7 @@ class LoadedFiles : public WorkingFolderTest {};
 
 TEST_F(LoadedFiles, ALoadThenASaveWritesTheKeptFile)
 {
-    const std::string shipped = std::string(VORNA_BINARY_DIR) + "/def/";
+    const std::string shipped = std::string(VORNA_SOURCE_DIR) + "/data/def/";
     const fs::path kept = fs::path(VORNA_TEST_DATA) / "problemfile" / "loaded";
 
     // The shipped CdTe cell with a numerical section before its back contact and another working point.
@@ -67,7 +68,7 @@ TEST_F(LoadedFiles, ALoadThenASaveWritesTheKeptFile)
     }
     const std::string script = write("run.script", lines + "set quitscript.quitvorna\n");
     const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 120 '" +
-                                VORNA_BINARY_DIR + "/vorna' '" + script + "' >/dev/null 2>&1";
+                                OwnProgram(dir / "program") + "' '" + script + "' >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     // The broken file is refused: the run ends with 1, and says so once for each time it was named.

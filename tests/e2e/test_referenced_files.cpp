@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../common/program_folder.h"
 #include "../common/read_file.h"
 #include "../common/working_folder.h"
 
@@ -39,7 +40,7 @@ void PrintTo(const ReferencedFileCase& c, std::ostream* os) { *os << c.name; }
 // the named file.
 std::string DefinitionNaming(Kind kind, const std::string& file)
 {
-    std::string def = ReadFile(std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def");
+    std::string def = ReadFile(std::string(VORNA_SOURCE_DIR) + "/data/def/CdTe_SnO2_CdS_CdTe.def");
     EXPECT_FALSE(def.empty());
     const auto replaceLine = [&](const std::string& start, const std::string& by) {
         const std::size_t at = def.find(start);
@@ -81,7 +82,7 @@ protected:
     {
         const std::string script = write("run.script", lines + "set quitscript.quitvorna\n");
         const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 200 '" +
-                                    VORNA_BINARY_DIR + "/vorna' '" + script + "' >/dev/null 2>&1";
+                                    OwnProgram(dir / "program") + "' '" + script + "' >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         log = ReadFile(dir / "VORNAErrorLogFile.log");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

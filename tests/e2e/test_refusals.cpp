@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/program_folder.h"
 #include "../common/read_file.h"
 #include "../common/working_folder.h"
 
@@ -29,7 +30,7 @@ protected:
         fs::remove(dir / "VORNAErrorLogFile.log");
         const std::string script = write("run.script", lines + "set quitscript.quitvorna\n");
         const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 120 '" +
-                                    VORNA_BINARY_DIR + "/vorna' " + args + " '" + script +
+                                    OwnProgram(dir / "program") + "' " + args + " '" + script +
                                     "' >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         log = ReadFile(dir / "VORNAErrorLogFile.log");
@@ -174,7 +175,7 @@ TEST_F(ReaderRefusals, RecorderSettings)
 
 TEST_F(ReaderRefusals, AllSettings)
 {
-    const std::string def = ReadFile(std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def");
+    const std::string def = ReadFile(std::string(VORNA_SOURCE_DIR) + "/data/def/CdTe_SnO2_CdS_CdTe.def");
     ASSERT_FALSE(def.empty());
     const auto section = [](const std::string& body) {
         return ">> begin of problem definition file\n" + body + "\n>> end of problem definition file\n";
@@ -188,23 +189,12 @@ TEST_F(ReaderRefusals, AllSettings)
            {"an action section with an unknown key",
             ">> begin of action list file\nTemprature : 300 K\n>> end of action list file\n", 1,
             "holds no line of an action list"}});
-    // Every private copy of a section was removed.
+    // Every private copy of a section was removed (the program folder is this test's own).
     for (const char* folder : {"def", "bdf"}) {
         // A folder the run never made holds no copy either.
-        if (!fs::is_directory(fs::path(VORNA_BINARY_DIR) / folder)) continue;
-        for (const auto& e : fs::directory_iterator(fs::path(VORNA_BINARY_DIR) / folder)) {
-            const std::string name = e.path().stem().string();
-            if (name.find("temporary") == std::string::npos) continue;
-            // A copy is named "<section> <pid>-<n>"; one whose program still runs (another test
-            // loading its own settings at this moment) is that program's to remove.
-            const auto space = name.rfind(' ');
-            const auto dash = name.rfind('-');
-            if (space != std::string::npos && dash != std::string::npos && dash > space + 1) {
-                const std::string pid = name.substr(space + 1, dash - space - 1);
-                if (fs::exists(fs::path("/proc") / pid)) continue;
-            }
-            ADD_FAILURE() << "left behind: " << e.path();
-        }
+        if (!fs::is_directory(dir / "program" / folder)) continue;
+        for (const auto& e : fs::directory_iterator(dir / "program" / folder))
+            EXPECT_EQ(e.path().filename().string().find("temporary"), std::string::npos) << "left behind: " << e.path();
     }
 }
 
@@ -283,7 +273,7 @@ TEST_F(Refusals, SetHoldsDeviceQuantitiesToTheirRanges)
 // are 0 or more (0 itself is a blocking contact or a level that captures one carrier only).
 TEST_F(ReaderRefusals, DefinitionFileContactAndDefectQuantities)
 {
-    std::string def = ReadFile(std::string(VORNA_BINARY_DIR) + "/def/CdTe_SnO2_CdS_CdTe.def");
+    std::string def = ReadFile(std::string(VORNA_SOURCE_DIR) + "/data/def/CdTe_SnO2_CdS_CdTe.def");
     ASSERT_FALSE(def.empty());
     // An interface defect between the first two layers, which the shipped file has none of.
     const std::size_t iface = def.find("interfacename : CdTe/CdS");
@@ -360,7 +350,7 @@ TEST_F(Refusals, AFileSizeLimitFailsTheSaveNotTheProgram)
                                                          "\nset quitscript.quitvorna\n");
     // 4 KiB: the definition (about 10 KiB) passes it, the action list does not.
     const std::string command = "cd '" + dir.string() + "' && ulimit -f 4 && QT_QPA_PLATFORM=offscreen timeout 120 '" +
-                                VORNA_BINARY_DIR + "/vorna' '" + script + "' >/dev/null 2>&1";
+                                OwnProgram(dir / "program") + "' '" + script + "' >/dev/null 2>&1";
     const int status = std::system(("bash -c \"" + command + "\"").c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -398,8 +388,8 @@ TEST_F(Refusals, TwoProgramsInOneProgramFolderKeepTheirOwnCells)
                                                  // Its own folder by a short name: a script line holds at
                                                  // most 119 characters, however deep the folder lies.
                                                  "\nsave setting.definition ./cell.def\nset quitscript.quitvorna\n");
-            both += "(cd '" + own.string() + "' && QT_QPA_PLATFORM=offscreen timeout 120 '" + VORNA_BINARY_DIR +
-                    "/vorna' '" + script + "' >/dev/null 2>&1; echo $? > status) &\n";
+            both += "(cd '" + own.string() + "' && QT_QPA_PLATFORM=offscreen timeout 120 '" + OwnProgram(dir / "program") +
+                    "' '" + script + "' >/dev/null 2>&1; echo $? > status) &\n";
         }
         const std::string runner = write("both.sh", both + "wait\n");
         ASSERT_EQ(std::system(("bash '" + runner + "'").c_str()), 0);
@@ -410,7 +400,7 @@ TEST_F(Refusals, TwoProgramsInOneProgramFolderKeepTheirOwnCells)
         }
     }
     // No private copy was left behind.
-    for (const auto& e : fs::directory_iterator(fs::path(VORNA_BINARY_DIR) / "def"))
+    for (const auto& e : fs::directory_iterator(dir / "program" / "def"))
         EXPECT_EQ(e.path().filename().string().find("temporary"), std::string::npos) << e.path();
 }
 
@@ -423,7 +413,7 @@ TEST_F(Refusals, ARunLeavesNothingInTheTemporaryFolder)
                                      "load definition CdTe_SnO2_CdS_CdTe.def\nsave setting.allvorna all.vor\n"
                                      "load allvorna all.vor\nset quitscript.quitvorna\n");
     const std::string command = "cd '" + dir.string() + "' && TMPDIR='" + tmp.string() +
-                                "' QT_QPA_PLATFORM=offscreen timeout 120 '" + VORNA_BINARY_DIR + "/vorna' '" +
+                                "' QT_QPA_PLATFORM=offscreen timeout 120 '" + OwnProgram(dir / "program") + "' '" +
                                 script + "' >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));

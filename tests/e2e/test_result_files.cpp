@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../common/program_folder.h"
 #include "../common/working_folder.h"
 
 namespace {
@@ -60,8 +61,8 @@ protected:
                << after
                << "set quitscript.quitvorna\n";
         std::ofstream(dir / "run.script") << script.str();
-        const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" VORNA_BINARY_DIR
-                                    "/vorna' '" + (dir / "run.script").string() + "' >/dev/null 2>&1";
+        const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" +
+                                    OwnProgram(dir / "program") + "' '" + (dir / "run.script").string() + "' >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

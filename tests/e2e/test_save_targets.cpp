@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "../common/program_folder.h"
 #include "../common/read_file.h"
 #include "../common/working_folder.h"
 
@@ -58,7 +59,7 @@ protected:
         lines += std::string(kind.command) + " " + target + "\nset quitscript.quitvorna\n";
         const std::string script = write("run.script", lines);
         const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 120 '" +
-                                    VORNA_BINARY_DIR + "/vorna' '" + script + "' >/dev/null 2>&1";
+                                    OwnProgram(dir / "program") + "' '" + script + "' >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         log = ReadFile(dir / "VORNAErrorLogFile.log");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

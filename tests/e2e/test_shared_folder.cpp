@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../common/program_folder.h"
 #include "../common/read_file.h"
 #include "../common/working_folder.h"
 
@@ -36,7 +37,7 @@ protected:
     {
         const std::string script = write(name + ".script", lines + "set quitscript.quitvorna\n");
         return std::string("cd '") + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 120 " +
-               (ownNamespace ? "unshare --pid --fork " : "") + "'" + VORNA_BINARY_DIR + "/vorna' '" + script +
+               (ownNamespace ? "unshare --pid --fork " : "") + "'" + OwnProgram(dir / "program") + "' '" + script +
                "' >/dev/null 2>&1";
     }
 };
