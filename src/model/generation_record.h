@@ -76,9 +76,24 @@ struct OpticsWorkspace {
 // whether every flux of the row is finite and not negative (so that a zero absorption times it is
 // +0), and whether every spectral generation of the row is +0. Each holds for the mesh of the
 // point count beside it; a row not known so is 0.
+// What the flux rows were formed from, so that a new mesh forms again only what it changed: the
+// light's entrance (+1 right, -1 left), per point its scale factor, the source of its absorption
+// row and the width of the interval to the next point; per wavelength the entering flux of a row
+// formed from the entrance's depths alone, NaN for a row formed otherwise. A point whose depth
+// from the entrance adds the same absorption rows times the same widths, in the same order, has
+// the same depth, and with the same scale and entering flux the same flux to the bit.
+struct FluxInputs {
+    int points = -1;   // -1: the rows are not known to be formed from these
+    int side = 0;
+    std::vector<double> scale, width;
+    std::vector<AbsorptionRowSource> source;
+    std::vector<double> entering;
+};
+
 struct FluxRowFacts {
     int fluxPoints = -1;
     std::vector<unsigned char> fluxPlain;
+    FluxInputs formedFrom;
     int generationPoints = -1;
     std::vector<unsigned char> generationZero;
     // spectralGeneration holds +0 from this element to its end (nothing is known when it lies

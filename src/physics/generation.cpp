@@ -202,11 +202,67 @@ void PrepareFluxRows(const CalculationVariables& cv, OpticsWorkspace& w)
     w.scaleRuns.push_back(N);
 }
 
+// The flux entering at wavelength a, in the normalised units of the rows.
+double EnteringFlux(const CalculationVariables& cv, const GenerationParameters& gp, int a)
+{
+    return At(gp.incomingFlux_us, a, 0.0) * cv.cp->scales.length /
+           ((cv.cp->scales.diffusion > 0.0 ? cv.cp->scales.diffusion : 1.0) * DensityScale(cv, 0));
+}
+
+// How many points, counted from the light's entrance, have the same depths from the entrance and
+// the same scale on the mesh of cv as the points as far from the entrance had on the mesh the
+// rows were formed on: a depth adds the absorption rows of the points before it on the way in
+// times the widths of the intervals between them, so the run ends at the first point where one of
+// those, or its scale, differs. Rows prepared by PrepareFluxRows.
+int KeptFromEntrance(const CalculationVariables& cv, const GenerationParameters& gp, int side)
+{
+    const FluxInputs& in = gp.rowFacts.formedFrom;
+    const int N = MeshPoints(cv), M = in.points;
+    const size_t nw = static_cast<size_t>(std::max(gp.numberOfWavelengths, 0));
+    if (M <= 0 || in.side != side || gp.rowFacts.fluxPoints != M || in.entering.size() != nw ||
+        gp.flux.size() < nw * M)
+        return 0;
+    const double* scale = gp.work.scale.data();
+    int kept = 0;
+    for (int j = 0; j < std::min(N, M); ++j) {
+        const int p = side == 1 ? N - 1 - j : j, q = side == 1 ? M - 1 - j : j;
+        if (j > 0) {
+            // The interval crossed to reach the point and the row of the point it comes from.
+            const int pi = side == 1 ? p : p - 1, qi = side == 1 ? q : q - 1;
+            const int pr = p + side, qr = q + side;
+            if (!SameBits(cv.mesh.h[pi], in.width[qi]) || gp.alfaSource[pr].spectrum == nullptr ||
+                !(gp.alfaSource[pr] == in.source[qr]))
+                break;
+        }
+        if (!SameBits(scale[p], in.scale[q])) break;
+        kept = j + 1;
+    }
+    return kept;
+}
+
+// Notes the inputs the flux rows of the mesh of cv were formed from (their entering fluxes are
+// noted row by row).
+void NoteFluxInputs(const CalculationVariables& cv, GenerationParameters& gp, int side)
+{
+    FluxInputs& in = gp.rowFacts.formedFrom;
+    const int N = MeshPoints(cv);
+    in.points = N;
+    in.side = side;
+    in.scale.assign(gp.work.scale.begin(), gp.work.scale.begin() + N);
+    in.width.assign(cv.mesh.h.begin(), cv.mesh.h.begin() + std::max(N - 1, 0));
+    in.source.assign(gp.alfaSource.begin(), gp.alfaSource.begin() + N);
+}
+
 // One wavelength's flux row on rows prepared by PrepareFluxRows. In a whole-spectrum calculation
 // (whole), a row that no light returns to is formed from the depths from the entrance alone.
 // With the depths prepared (no sub-gap light), the row's are read from them, and a row without
 // absorption has zero depths everywhere without summing them.
-void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode, bool prepared, bool whole)
+//
+// The `kept` points nearest the entrance hold the row's flux from the mesh it was formed on (moved
+// to their places on this one): where the row is formed from the entrance's depths alone with the
+// same entering flux as then, they are kept as they are.
+void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode, bool prepared, bool whole,
+             int kept = 0)
 {
     const int N = MeshPoints(cv);
     const size_t row = static_cast<size_t>(a) * N;
@@ -217,8 +273,12 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
     unsigned char* plain = facts.fluxPoints == N && a < static_cast<int>(facts.fluxPlain.size()) ? &facts.fluxPlain[a]
                                                                                                 : nullptr;
     if (plain) *plain = 0;
-    const double h = At(gp.incomingFlux_us, a, 0.0) * cv.cp->scales.length /
-                     ((cv.cp->scales.diffusion > 0.0 ? cv.cp->scales.diffusion : 1.0) * DensityScale(cv, 0));
+    const double h = EnteringFlux(cv, gp, a);
+    // Formed from the entrance's depths alone with this entering flux (noted at the end), else NaN.
+    std::vector<double>& noted = facts.formedFrom.entering;
+    const bool noting = a < static_cast<int>(noted.size());
+    const double before = noting ? noted[a] : std::numeric_limits<double>::quiet_NaN();
+    if (noting) noted[a] = std::numeric_limits<double>::quiet_NaN();
     if (h == 0.0 || mode == 1) {
         SetPlusZero(out, N);
         if (plain) *plain = 1;
@@ -314,7 +374,11 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
         const double roundTrip = left[(N - 1) * stride] + right[0];
         repeated = 1.0 / std::max(1.0 - R * cp.settings.frontReflection * std::exp(-roundTrip), 1e-12);
     }
-    for (int k = 0; k < N; ++k) out[k] = FluxWithoutReturn(h, w.scale[k], inward[k * stride], repeated);
+    // Only rows whose entering flux is known: a point kept holds what this loop would form.
+    const bool keep = prepared && !w.depthsBothEnds && !std::isnan(before) && SameBits(before, h);
+    const int from = keep && side == -1 ? kept : 0, to = keep && side == 1 ? N - kept : N;
+    for (int k = from; k < to; ++k) out[k] = FluxWithoutReturn(h, w.scale[k], inward[k * stride], repeated);
+    if (noting && prepared && !w.depthsBothEnds) noted[a] = h;
 }
 
 } // namespace
@@ -366,15 +430,34 @@ void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fro
     const int N = MeshPoints(cv);
     const int nw = std::max(gp.numberOfWavelengths, 0);
     FluxRowFacts& facts = gp.rowFacts;
-    ResizeToWrite(gp.flux, nw, N);
     PrepareFluxRows(cv, gp.work);
     // Without sub-gap light every wavelength's depths come from the absorption rows alone, and
     // are summed for all wavelengths at once.
     const bool prepared = cv.cp->settings.subgapLight != 1 && fromFile != 1;
+    if (prepared) PrepareDepths(cv, gp, nw, gp.work);
+    // The points near the entrance whose depths did not change keep their fluxes: their rows'
+    // parts move to their places on this mesh, the rows taken in the order in which no part is
+    // written over before it is moved.
+    const int side = gp.illuminationSide == -1 ? -1 : 1;
+    const int kept = prepared && !gp.work.depthsBothEnds ? KeptFromEntrance(cv, gp, side) : 0;
+    if (kept > 0) {
+        const size_t M = static_cast<size_t>(facts.formedFrom.points);
+        GrowTo(gp.flux, nw, N);
+        double* f = gp.flux.data();
+        const size_t oldFirst = side == 1 ? M - kept : 0, newFirst = side == 1 ? N - kept : 0;
+        for (int i = 0; i < nw; ++i) {
+            const size_t a = static_cast<size_t>(N) > M ? nw - 1 - i : i;
+            std::memmove(f + a * N + newFirst, f + a * M + oldFirst, sizeof(double) * kept);
+        }
+    } else {
+        facts.formedFrom.entering.clear();
+    }
+    ResizeToWrite(gp.flux, nw, N);
     facts.fluxPoints = N;
     facts.fluxPlain.assign(nw, 0);
-    if (prepared) PrepareDepths(cv, gp, nw, gp.work);
-    for (int a = 0; a < nw; ++a) FluxRow(cv, gp, a, fromFile, prepared, true);
+    facts.formedFrom.entering.resize(nw, std::numeric_limits<double>::quiet_NaN());
+    for (int a = 0; a < nw; ++a) FluxRow(cv, gp, a, fromFile, prepared, true, kept);
+    NoteFluxInputs(cv, gp, side);
 }
 
 void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
@@ -526,6 +609,8 @@ void RemoveQEGeneration(const CalculationVariables& cv, const GenerationParamete
 void CalculateFluxesEverywhere(CalculationVariables& cv, GenerationParameters& gp, int a, int mode)
 {
     PrepareFluxRows(cv, gp.work);
+    // A row formed on another mesh than the others leaves none of them known.
+    if (gp.rowFacts.formedFrom.points != MeshPoints(cv)) gp.rowFacts.formedFrom = FluxInputs{};
     FluxRow(cv, gp, a, mode, false, false);
 }
 
