@@ -61,6 +61,8 @@ void BM_TenCalculations(benchmark::State& state, bool batch)
         }
     }
     state.counters["cpu_ms"] = copy.CpuMsPerRun();
+    state.counters["user_ms"] = copy.UserMsPerRun();
+    state.counters["sys_ms"] = copy.SystemMsPerRun();
     state.counters["peak_rss_mb"] = copy.PeakMiB();
 }
 

@@ -70,6 +70,8 @@ void BM_HeadlessRun(benchmark::State& state, Run run)
         }
     }
     state.counters["cpu_ms"] = copy.CpuMsPerRun();
+    state.counters["user_ms"] = copy.UserMsPerRun();
+    state.counters["sys_ms"] = copy.SystemMsPerRun();
     state.counters["peak_rss_mb"] = copy.PeakMiB();
 }
 

@@ -1,8 +1,8 @@
 // VORNA - one-dimensional thin-film device simulator
 // Whole processes, as a user starts them: `vorna <script>` on Qt's offscreen platform, from a
 // temporary copy of the program folder, timed from start to exit. Beside the time each case
-// reports what a user waits for and pays: the processor time of a run, user + system (cpu_ms),
-// and its peak memory, the largest resident set (peak_rss_mb); and, where the machine lets a
+// reports what a user waits for and pays: the processor time of a run, user + system (cpu_ms), and
+// the two apart (user_ms, sys_ms), and its peak memory, the largest resident set (peak_rss_mb); and, where the machine lets a
 // process count them, the instructions the run executed (instructions, from the hardware counter
 // through perf_event_open, inherited by the child). The instruction count is steady on a shared
 // machine but blind to page faults and memory traffic: a change of speed is judged on the
@@ -131,6 +131,8 @@ void BM_WholeProcess(benchmark::State& state, Case c)
     }
     const double n = double(state.iterations());
     state.counters["cpu_ms"] = copy.CpuMsPerRun();
+    state.counters["user_ms"] = copy.UserMsPerRun();
+    state.counters["sys_ms"] = copy.SystemMsPerRun();
     state.counters["peak_rss_mb"] = copy.PeakMiB();
     const double instructions = counter.read();
     if (instructions >= 0.0)

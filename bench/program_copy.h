@@ -78,7 +78,8 @@ public:
         int status = 0;
         rusage u{};
         if (::wait4(pid, &status, 0, &u) != pid) return false;
-        cpuMs_ += (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
+        userMs_ += u.ru_utime.tv_sec * 1e3 + u.ru_utime.tv_usec * 1e-3;
+        systemMs_ += u.ru_stime.tv_sec * 1e3 + u.ru_stime.tv_usec * 1e-3;
         peakKiB_ = std::max(peakKiB_, static_cast<double>(u.ru_maxrss));
         ++runs_;
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -87,19 +88,25 @@ public:
     // Starts the totals afresh.
     void ResetUsage()
     {
-        cpuMs_ = 0.0;
+        userMs_ = 0.0;
+        systemMs_ = 0.0;
         peakKiB_ = 0.0;
         runs_ = 0;
     }
     // Processor time (user + system) per run since the last reset, in ms.
-    double CpuMsPerRun() const { return runs_ > 0 ? cpuMs_ / runs_ : 0.0; }
+    double CpuMsPerRun() const { return UserMsPerRun() + SystemMsPerRun(); }
+    // The two apart: the program's own work (user) and the kernel's for it (system: page faults,
+    // file and memory calls), which a change can move in opposite directions.
+    double UserMsPerRun() const { return runs_ > 0 ? userMs_ / runs_ : 0.0; }
+    double SystemMsPerRun() const { return runs_ > 0 ? systemMs_ / runs_ : 0.0; }
     // The largest peak memory (maximum resident set) of a run since the last reset, in MiB.
     double PeakMiB() const { return peakKiB_ / 1024.0; }
 
 private:
     fs::path dir_;
     std::string error_;
-    double cpuMs_ = 0.0;
+    double userMs_ = 0.0;
+    double systemMs_ = 0.0;
     double peakKiB_ = 0.0;
     int runs_ = 0;
 };
