@@ -465,6 +465,10 @@ protected:
     void applyOperable(bool enabled, bool indicator) override {
         edit_->setEnabled(enabled);
         edit_->setReadOnly(indicator);
+        // A field that only shows a value takes no focus: a click does not put a caret or a selection into
+        // it as if it could be typed into.
+        const Qt::FocusPolicy focus = indicator ? Qt::NoFocus : Qt::StrongFocus;
+        if (edit_->focusPolicy() != focus) edit_->setFocusPolicy(focus);
     }
     void refreshValue() override {
         // The user's edit stands until he commits it (Return, or leaving the field), also while each of his

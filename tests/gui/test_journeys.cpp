@@ -612,6 +612,34 @@ TEST_F(Journeys, ARecordedBatchOverTheAbsorberThickness) {
     EXPECT_EQ(listed, 2);
 }
 
+// The fit set-up shows each fitted parameter's minimum and maximum as they come from its batch row: a click
+// on them puts no caret or selection there, typing changes nothing, and the start value beside them is typed
+// into as usual.
+TEST_F(Journeys, TheFitsRangeIsShownNotTypedInto) {
+    SetUpFit(1);
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETUPFIT);
+    Settle();
+    ASSERT_TRUE(Shown(PanelHandle(PanelId::curvefitting)));
+    for (int control : {PANEL_CURVEFITTING_P0_MIN, PANEL_CURVEFITTING_P0_MAX}) {
+        auto* edit = qobject_cast<QLineEdit*>(Field(PanelHandle(PanelId::curvefitting), control));
+        ASSERT_NE(edit, nullptr);
+        const double before = Value(PanelHandle(PanelId::curvefitting), control);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        // The keys go where the keyboard's focus is, as a person's do.
+        QWidget* window = edit->window();
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(window, "5");
+        QTest::keyClick(window, Qt::Key_Return);
+        Settle();
+        EXPECT_FALSE(edit->hasFocus()) << control;
+        EXPECT_FALSE(edit->hasSelectedText()) << control;
+        EXPECT_EQ(Value(PanelHandle(PanelId::curvefitting), control), before) << control;
+    }
+    Type(PanelHandle(PanelId::curvefitting), PANEL_CURVEFITTING_P0_START, "2e15");
+    EXPECT_EQ(Value(PanelHandle(PanelId::curvefitting), PANEL_CURVEFITTING_P0_START), 2e15);
+    Click(PanelHandle(PanelId::curvefitting), PANEL_CURVEFITTING_CLOSE);
+}
+
 // A recording of three absorber thicknesses (1, 2.5 and 4 um) ended with SHIFT after its first step: the
 // recorder's graph shows the one recorded step at its thickness and value; the steps never calculated are not
 // drawn at (0, 0), which would stretch both axes down to zero.
