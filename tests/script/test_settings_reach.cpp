@@ -13,6 +13,7 @@
 #include "app/runcontrol.h"
 #include "app/runstate.h"
 #include "app/solvestage.h"
+#include "model/actionsweeps.h"
 #include "model/calcrecords.h"
 #include "model/globals.h"
 #include "model/numerical_settings.h"
@@ -171,6 +172,48 @@ TEST_F(SettingsReach, EveryScriptSettingIsTheValueTheSolveTakes)
         Calculate(NoteAndStop);
         ASSERT_GE(seen().solves, 1);
         EXPECT_DOUBLE_EQ(row.took(seen().cp), row.value);
+    }
+}
+
+// The sweeps and measurement switches an "action" line gives are what the calculation takes: its own
+// sweeps (`actie`, filled as the calculation starts) hold the values given, voltages in the device's
+// own reference. Where a step and a number of points disagree, the one given last decides.
+TEST_F(SettingsReach, EveryActionSweepIsWhatTheCalculationTakes)
+{
+    using Took = std::function<double(const ActionSweeps&)>;
+    const int sign = zonnecel.voltageSign;
+    struct Row {
+        const char* given;
+        Took took;
+        double value;
+    };
+    const std::vector<Row> table = {
+        {"action iv.doiv 1", [](const ActionSweeps& a) { return a.sweep[SWEEP_IV].on; }, 1},
+        {"action iv.doiv 1\naction iv.startV -0.2", [sign](const ActionSweeps& a) { return a.sweep[SWEEP_IV].start * sign; },
+         -0.2},
+        {"action iv.doiv 1\naction iv.stopV 0.8", [sign](const ActionSweeps& a) { return a.sweep[SWEEP_IV].stop * sign; },
+         0.8},
+        {"action iv.doiv 1\naction iv.startV 0\naction iv.stopV 1\naction iv.increment 0.02\naction iv.points 10",
+         [](const ActionSweeps& a) { return a.sweep[SWEEP_IV].pointsRequested; }, 10},
+        {"action iv.doiv 1\naction iv.startV 0\naction iv.stopV 1\naction iv.points 10\naction iv.increment 0.02",
+         [](const ActionSweeps& a) { return a.sweep[SWEEP_IV].pointsRequested; }, 51},
+        {"action cv.docv 1\naction cv.startV -1\naction cv.stopV 0.6\naction cv.increment 0.1",
+         [](const ActionSweeps& a) { return a.sweep[SWEEP_CV].pointsRequested + 1000 * a.sweep[SWEEP_CV].on; }, 1017},
+        {"action cf.docf 1\naction cf.startf 1e3\naction cf.stopf 1e6\naction cf.pointsperdecade 10",
+         [](const ActionSweeps& a) { return a.sweep[SWEEP_CF].pointsRequested; }, 31},
+        {"action cf.docf 1\naction cf.startf 1e2", [](const ActionSweeps& a) { return a.sweep[SWEEP_CF].start; }, 1e2},
+        {"action qe.doqe 1\naction qe.startlambda 350\naction qe.stoplambda 850\naction qe.increment 25",
+         [](const ActionSweeps& a) { return a.sweep[SWEEP_QE].pointsRequested + 1000 * a.sweep[SWEEP_QE].on; }, 1021},
+        {"action qe.doqe 1\naction qe.stoplambda 850", [](const ActionSweeps& a) { return a.sweep[SWEEP_QE].stop; }, 850},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.given);
+        popups.clear();
+        Given(row.given);
+        ASSERT_FALSE(Reported("Error")) << Reports();
+        Calculate(NoteAndStop);
+        EXPECT_DOUBLE_EQ(row.took(actie), row.value);
+        Given("action iv.doiv 0\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0");
     }
 }
 
