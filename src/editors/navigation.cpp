@@ -206,6 +206,35 @@ int FindServiceCodes(int kind, int layer, int defect, int parameter, int interfa
     return -1;
 }
 
+namespace {
+
+// The live panel of the editor on top of the stack: the editor whose loop runs and takes the user's input.
+int LiveEditorPanel()
+{
+    if (editorSession.servicenumber < 0) return 0;
+    const ServiceStackEntry& top = editorSession.service_stack[0];
+    const int layer = top.layernr - 1, defect = top.defectnr - 1;
+    if (top.kind == SERVICE_BULKDEFECT && layer >= 0 && layer < MAX_LAYERS && defect >= 0 &&
+        defect < MAX_BULK_DEFECTS && temppaneltype[layer][defect] == DEFPANEL_MULTIWHOLE)
+        return PanelHandle(PanelId::multileveldef);
+    return LivePanelOfKind(top.kind);
+}
+
+// Brings a panel to the front. A dimmed panel is there to be looked at: the live editor stays in front of
+// it, so that the user never faces a window that takes no input with the one that does hidden behind it.
+void BringToFront(int panel)
+{
+    if (panel <= 0) return;
+    SetActivePanel(panel);
+    int dimmed = 0, visible = 0;
+    GetPanelAttribute(panel, PanelAttr::Dimmed, &dimmed);
+    const int live = LiveEditorPanel();
+    if (live > 0) GetPanelAttribute(live, PanelAttr::Visible, &visible);
+    if (dimmed && live != panel && visible) SetActivePanel(live);
+}
+
+}  // namespace
+
 int SetActiveInputPanel(int index, int dimmed)
 {
     if (index < 0 || index > editorSession.servicenumber) return 0;
@@ -296,6 +325,7 @@ int SetActiveInputPanel(int index, int dimmed)
     if (shown <= 0) return 0;
     SetPanelAttribute(shown, PanelAttr::Dimmed, dimmed);
     DisplayPanel(shown);
+    BringToFront(shown);
     return shown;
 }
 
@@ -615,12 +645,12 @@ int BlueButtonEmergencyCall(int, int event, void*, int eventData1, int)
 {
     if (event != EVENT_KEYPRESS || editorSession.bluebuttoncell != 1) return 0;
     if (eventData1 == VAL_F1_VKEY) {
-        SetActivePanel(PanelHandle(PanelId::cell));
+        BringToFront(PanelHandle(PanelId::cell));
     } else if (eventData1 == VAL_F2_VKEY) {
         if (editorSession.bluebuttoninterface == 1)
-            SetActivePanel(PanelHandle(PanelId::ifac));
+            BringToFront(PanelHandle(PanelId::ifac));
         else if (editorSession.bluebuttonlayer == 1)
-            SetActivePanel(PanelHandle(PanelId::layerdef));
+            BringToFront(PanelHandle(PanelId::layerdef));
     }
     return 0;
 }

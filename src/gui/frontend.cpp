@@ -55,6 +55,7 @@ QString Q(const std::string& s) { return DisplayText(s); }
 QString P(const std::string& s) { return QFile::decodeName(QByteArray::fromStdString(s)); }
 
 void ClosedByUser(int panel);
+void NoteFront(int panel);
 bool UserArranged();
 void Place(QWidget* w, int top, int left);
 
@@ -170,6 +171,11 @@ protected:
             return;
         }
         QWidget::keyPressEvent(event);
+    }
+    // A window the user makes active (a click on it, a key of the window manager) comes to the front.
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::ActivationChange && isActiveWindow()) NoteFront(panel_);
     }
     void closeEvent(QCloseEvent* event) override {
         // The model decides whether the panel goes: the window stays until the model hides it.
@@ -321,6 +327,9 @@ struct State {
     bool closing = false;
     bool syncing = false;
     int activations = 0;   // the model's activation requests already brought to the front
+    // The shown panels as the front end stacked them, the front one last: the window system does not tell
+    // the stack back, and tests ask what the front end did.
+    std::vector<int> stacking;
     QApplication* ownApp = nullptr;
     std::map<int, QPointer<PanelWindow>> windows;
     QPointer<QTimer> timer;
@@ -347,6 +356,32 @@ constexpr double kDrawShare = 0.03;
 State& S() {
     static State s;
     return s;
+}
+
+void NoteFront(int panel) {
+    std::vector<int>& z = S().stacking;
+    z.erase(std::remove(z.begin(), z.end(), panel), z.end());
+    z.push_back(panel);
+}
+
+void NoteBack(int panel) {
+    std::vector<int>& z = S().stacking;
+    z.erase(std::remove(z.begin(), z.end(), panel), z.end());
+    z.insert(z.begin(), panel);
+}
+
+// Platforms that draw only into memory have no window stack to raise into: there the front end only notes
+// where the window goes.
+void Raise(PanelWindow* w, bool activate) {
+    NoteFront(w->panel());
+    if (!FrontEndInteractive()) return;
+    w->raise();
+    if (activate) w->activateWindow();
+}
+
+void Lower(PanelWindow* w) {
+    NoteBack(w->panel());
+    if (FrontEndInteractive()) w->lower();
 }
 
 // Window moves and resizes come from the user, not from the front end bringing a window on the screen.
@@ -394,6 +429,7 @@ void Sync(bool contents = true) {
         if (!w) continue;
         if (!visible) {
             if (w->isVisible()) w->hide();
+            std::erase(s.stacking, p);
             continue;
         }
         // Whether a control can be used shows at every call, also while the drawing of a calculation is
@@ -423,31 +459,29 @@ void Sync(bool contents = true) {
             w->setAttribute(Qt::WA_ShowWithoutActivating, dimmedPanel != 0);
             w->show();
             shown = true;
-            // Platforms that draw only into memory have no window stack to raise into.
-            if (FrontEndInteractive()) {
-                if (dimmedPanel) {
-                    w->lower();
-                } else {
-                    w->raise();
-                    w->activateWindow();
-                }
-            }
+            if (dimmedPanel) Lower(w);
+            else Raise(w, true);
         }
     }
-    // A panel the program made active (an editor's function key, say) comes to the front.
+    // The panels the program made active (an editor's function key, say) come to the front in the order
+    // the program made them active, the last one on top and active.
     if (const int requests = ActivationRequests(); requests != s.activations) {
+        const int from = s.activations + 1;
         s.activations = requests;
-        if (PanelWindow* w = WindowFor(GetActivePanel(), false); w && w->isVisible() && FrontEndInteractive()) {
-            w->raise();
-            w->activateWindow();
-        }
+        PanelWindow* last = nullptr;
+        for (int r = from; r <= requests; ++r)
+            if (PanelWindow* w = WindowFor(ActivatedPanel(r), false); w && w->isVisible()) {
+                Raise(w, false);
+                last = w;
+            }
+        if (last && FrontEndInteractive()) last->activateWindow();
     }
     // The popups lie above every panel, the one the user may operate on top, wherever a panel appeared.
-    if (shown && FrontEndInteractive()) {
+    if (shown) {
         const std::vector<int> popups = InstalledPopups();
         for (int p : popups)
-            if (PanelWindow* w = WindowFor(p, false); w && w->isVisible()) w->raise();
-        if (!popups.empty())
+            if (PanelWindow* w = WindowFor(p, false); w && w->isVisible()) Raise(w, false);
+        if (!popups.empty() && FrontEndInteractive())
             if (PanelWindow* w = WindowFor(popups.back(), false); w && w->isVisible()) w->activateWindow();
     }
     for (auto it = s.windows.begin(); it != s.windows.end();) {
@@ -864,6 +898,13 @@ QWidget* ControlBoxOf(int panel, int control) {
     ControlView* v = w ? w->view(control) : nullptr;
     return v ? v->box() : nullptr;
 }
+std::vector<int> PanelsFrontToBack() {
+    std::vector<int> panels;
+    const std::vector<int>& z = S().stacking;
+    for (auto it = z.rbegin(); it != z.rend(); ++it)
+        if (PanelWindow* w = WindowFor(*it, false); w && w->isVisible()) panels.push_back(*it);
+    return panels;
+}
 
 }  // namespace gui
 
@@ -933,6 +974,7 @@ void StopFrontEnd() {
     for (auto& [panel, w] : s.windows)
         if (w) delete w.data();
     s.windows.clear();
+    s.stacking.clear();
     if (s.stdoutWindow) delete s.stdoutWindow.data();
     s.started = false;
 }

@@ -1,6 +1,8 @@
 // The widgets behind the panels, for the front end's own tests and for code that needs a panel's window.
 #pragma once
 
+#include <vector>
+
 class QWidget;
 struct PopupRequest;
 struct PopupAnswer;
@@ -15,6 +17,10 @@ QWidget* PanelContentOf(int panel);
 QWidget* ControlFieldOf(int panel, int control);
 // The control's whole box: caption and field (what a picture of one control shows).
 QWidget* ControlBoxOf(int panel, int control);
+
+// The shown panels in the order the front end stacked their windows, the front one first: as it raised and
+// lowered them and as the user made them active.
+std::vector<int> PanelsFrontToBack();
 
 // Asks the user on the screen as the program does on a real display (Qt's dialogs), for tests that set it as
 // the popup responder on the offscreen platform.

@@ -737,15 +737,28 @@ int HidePanel(int panel) {
     return 0;
 }
 
+// The front end looks at least at every redraw; a callback makes a few panels active at most.
+constexpr std::size_t kActivationsKept = 16;
+
 int SetActivePanel(int panel) {
     if (!FindPanel(panel)) return UIE_InvalidPanel;
-    M().active = panel;
-    ++M().activations;
+    Model& m = M();
+    m.active = panel;
+    ++m.activations;
+    m.activated.push_back(panel);
+    while (m.activated.size() > kActivationsKept) m.activated.pop_front();
     return 0;
 }
 
 int GetActivePanel() { return M().active; }
 int ActivationRequests() { return M().activations; }
+
+int ActivatedPanel(int request) {
+    const Model& m = M();
+    const int first = m.activations - static_cast<int>(m.activated.size()) + 1;
+    if (request < first || request > m.activations) return 0;
+    return m.activated[static_cast<std::size_t>(request - first)];
+}
 
 int InstallPopup(int panel) {
     Panel* p = FindPanel(panel);

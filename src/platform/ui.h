@@ -234,8 +234,12 @@ int DisplayPanel(int panel);
 int HidePanel(int panel);
 int SetActivePanel(int panel);
 int GetActivePanel();
-// How often a panel was made active so far; the front end brings the active panel to the front when it grows.
+// How often a panel was made active so far; the front end brings the panels made active since it last looked
+// to the front, one after the other, so that the last one made active ends on top.
 int ActivationRequests();
+// The panel of activation request number `request` (1 for the first SetActivePanel call); 0 for a request not
+// made yet or too long ago to be kept.
+int ActivatedPanel(int request);
 int InstallPopup(int panel);
 int RemovePopup(int panel);   // panel 0: the topmost popup
 // The installed popups, the lowest first and the topmost (the one the user may operate) last.

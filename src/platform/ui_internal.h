@@ -131,6 +131,7 @@ struct Model {
     std::vector<int> popups;   // installed popups, topmost last
     int active = 0;
     int activations = 0;   // SetActivePanel calls so far: the front end raises the panel at each
+    std::deque<int> activated;   // the panels of the latest SetActivePanel calls, oldest first
     std::deque<UserEvent> events;
     std::deque<std::function<void()>> actions;
     int waitDepth = 0;

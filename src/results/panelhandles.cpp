@@ -18,7 +18,7 @@ constexpr std::array<PanelTableEntry, kPanelCount> kPanels = {{
     {PanelId::info, PANEL_INFO, "info", "Information Panel", 17},
     {PanelId::editmenu, PANEL_EDITMENU, "edit1", "Duplicate/Split/Remove Layer Panel", 11},
     {PanelId::editmenu2, PANEL_EDITMENU2, "edit2", "Remove Defect Panel", 12},
-    {PanelId::bluebutton, PANEL_BLUEBUTTON, "bluebut", "Blue Button Panel", 31},
+    {PanelId::bluebutton, PANEL_BLUEBUTTON, "bluebut", "Open Editors", 31},
     {PanelId::batchdeffile, PANEL_BATCHDEFFILE, "batchfile", "Batch definition file Panel", 27},
     {PanelId::batch, PANEL_BATCH, "batchpan", "Batch Set-up Panel", 20},
     {PanelId::recordbatch, PANEL_RECORDBATCH, "record", "Record Properties Panel", 28},

@@ -315,11 +315,15 @@ TEST_F(ByHand, TheInitialStateRoundTripsThroughItsButtonsAndAHeadlessRun)
     EXPECT_EQ(KeyLines(again, "Secondworkpoint"), saved);
 }
 
-// While editors are open, F1 pressed in an editor makes the cell panel the active one and F2 the editor below
-// (the layer editor under a defect editor); with no editor open F1 does nothing.
-TEST_F(ByHand, F1AndF2BringTheCellPanelAndTheEditorBelowToTheFront)
+// While editors are open, F1 pressed in an editor makes the cell panel the active one; F2 then brings the
+// editor below (the layer editor under a defect editor, dimmed while the defect is edited) to the front, but
+// behind the live defect editor, which stays in front and active; with no editor open F1 does nothing. From
+// the cell panel's "Open editors ..." the navigation's "Go to" brings the live defect editor to the front.
+TEST_F(ByHand, F1AndF2BringTheCellPanelAndTheEditorBelowForwardAndTheLiveEditorStaysInFront)
 {
-    int beforeAnyEditor = -1, afterNoEditorF1 = -1, afterF2 = 0, afterF1 = 0;
+    int beforeAnyEditor = -1, afterNoEditorF1 = -1, afterF1 = 0, afterF2 = 0, afterGo = 0;
+    std::vector<int> stackAfterF1, stackAfterF2, stackAfterGo;
+    const int cell = PanelHandle(PanelId::cell), layer = PanelHandle(PanelId::layerdef), defect = PanelHandle(PanelId::defectdef);
     const auto press = [](int panel, int field, Qt::Key key) {
         QWidget* f = Field(panel, field);
         ASSERT_NE(f, nullptr);
@@ -338,26 +342,46 @@ TEST_F(ByHand, F1AndF2BringTheCellPanelAndTheEditorBelowToTheFront)
               [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); });
     hand.then("open its first defect", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT1); },
               [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT1); });
-    hand.then("press F2 in the defect editor", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ET); },
-              [&] {
-                  press(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ET, Qt::Key_F2);
-                  afterF2 = GetActivePanel();
-              });
     hand.then("press F1 in the defect editor", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ET); },
               [&] {
                   press(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ET, Qt::Key_F1);
                   afterF1 = GetActivePanel();
+                  stackAfterF1 = gui::PanelsFrontToBack();
               });
-    hand.then("cancel the defect", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_CANCEL); },
-              [] { Click(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_CANCEL); });
+    hand.then("press F2 on the cell panel", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON); },
+              [&] {
+                  press(PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON, Qt::Key_F2);
+                  afterF2 = GetActivePanel();
+                  stackAfterF2 = gui::PanelsFrontToBack();
+                  press(PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON, Qt::Key_F1);
+              });
+    hand.then("open the navigation from the cell panel", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON); });
+    hand.then("go to the selected editor", [] { return Usable(PanelHandle(PanelId::bluebutton), PANEL_BLUEBUTTON_GO); },
+              [] { Click(PanelHandle(PanelId::bluebutton), PANEL_BLUEBUTTON_GO); });
+    hand.then("cancel the defect", [] { return !Shown(PanelHandle(PanelId::bluebutton)) && Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_CANCEL); },
+              [&] {
+                  afterGo = GetActivePanel();
+                  stackAfterGo = gui::PanelsFrontToBack();
+                  Click(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_CANCEL);
+              });
     hand.then("cancel the layer", [] { return !Shown(PanelHandle(PanelId::defectdef)) && Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL); },
               [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL); });
     hand.then("cancel the cell", [] { return !Shown(PanelHandle(PanelId::layerdef)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); },
               [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); });
     WorkOnTheCell(hand);
     EXPECT_EQ(afterNoEditorF1, beforeAnyEditor) << "F1 acted with no editor open";
-    EXPECT_EQ(afterF2, PanelHandle(PanelId::layerdef));
-    EXPECT_EQ(afterF1, PanelHandle(PanelId::cell));
+    EXPECT_EQ(afterF1, cell);
+    ASSERT_FALSE(stackAfterF1.empty());
+    EXPECT_EQ(stackAfterF1.front(), cell);
+    // F2: the dimmed layer editor comes forward, the live defect editor in front of it.
+    EXPECT_EQ(afterF2, defect);
+    ASSERT_GE(stackAfterF2.size(), 3u);
+    EXPECT_EQ(stackAfterF2[0], defect);
+    EXPECT_EQ(stackAfterF2[1], layer);
+    EXPECT_EQ(afterGo, defect);
+    ASSERT_FALSE(stackAfterGo.empty());
+    EXPECT_EQ(stackAfterGo.front(), defect) << "Go to left the live editor behind another window";
 }
 
 }  // namespace
