@@ -402,8 +402,14 @@ int changeDefectType(int panel, int control, int event, void*, int, int)
     } else if (type < NDEFECTTYPE) {
         prepare_multideflev_panel();
         if (fromBulk) {
+            // The level editor takes the bulk-defect panel's place as the live editor: usable as that panel
+            // was (not dimmed by an editor that was open before) and in front.
+            int dimmed = 0;
+            GetPanelAttribute(B(), PanelAttr::Dimmed, &dimmed);
             HidePanel(B());
+            SetPanelAttribute(M(), PanelAttr::Dimmed, dimmed);
             DisplayPanel(M());
+            SetActivePanel(M());
         }
         temppaneltype[layer][defect] = DEFPANEL_MULTIWHOLE;
     }

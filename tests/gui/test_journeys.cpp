@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "frontend_fixture.h"
+#include "editors/navigation.h"
 #include "hand.h"
 #include "textwindow.h"
 #include "app/runstate.h"
@@ -711,6 +712,62 @@ TEST_F(Journeys, TheRecordersShownTablePutsEveryNumberUnderItsHeading) {
     Click(PanelHandle(PanelId::recresult), PANEL_RECRESULT_SHOWTABLE);
     Settle();
     EXPECT_EQ(ExpectNumbersUnderTheirHeadings(QStringLiteral("Voc (V)")), 3);
+}
+
+// An editor opened after the grading panel's OK is the live one in front: the absorber's acceptor doping is
+// graded on position, the parabolic law chosen on the grading panel and its OK pressed, then "Add a Defect 2" and
+// the type "doubleacceptor", which hands the defect to the multi-level editor. That editor is shown usable
+// (not dimmed as the grading panel left the defect panels), made active and put in front of every window.
+TEST_F(Journeys, TheLevelEditorOpenedAfterAGradingIsLiveAndInFront) {
+    int multi = PanelHandle(PanelId::multileveldef);
+    int dimmed = -1, active = 0;
+    std::vector<int> stack;
+    Hand hand;
+    OpenTheAbsorber(hand);
+    hand.then("grade NA on position", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NAGRADEDON); },
+              [] {
+                  ChooseText(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NAGRADEDON,
+                             "NA grading dependent on position x: NA (x)");
+              });
+    // The first step down the law ring opens the grading panel, where the law is chosen on.
+    hand.then("open the grading panel", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NALAW); },
+              [] { ChooseText(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NALAW, "linear"); });
+    hand.then("choose the parabolic law", [] { return Usable(PanelHandle(PanelId::grading), PANEL_GRADING_LAW); },
+              [] { ChooseText(PanelHandle(PanelId::grading), PANEL_GRADING_LAW, "parabolic"); });
+    hand.then("OK on the grading panel", [] { return Usable(PanelHandle(PanelId::grading), PANEL_GRADING_OK); },
+              [] { Click(PanelHandle(PanelId::grading), PANEL_GRADING_OK); });
+    hand.then("add a second defect", [] { return !Shown(PanelHandle(PanelId::grading)) && Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT2); },
+              [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT2); });
+    hand.then("make it a double acceptor", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_TYPE); },
+              [] { ChooseText(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_TYPE, "doubleacceptor"); });
+    hand.then("look at the level editor", [multi] { return Shown(multi); }, [&] {
+        GetPanelAttribute(multi, PanelAttr::Dimmed, &dimmed);
+        active = GetActivePanel();
+        stack = gui::PanelsFrontToBack();
+        if (dimmed == 0) Click(PanelHandle(PanelId::multileveldef), PANEL_MULTILEVELDEF_ACCEPT);
+        else BlueButtonExitAllRequests(0);   // a dimmed editor takes no click: leave every editor, as stuck
+    });
+    hand.then("cancel the defect",
+              [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_CANCEL) || !Shown(PanelHandle(PanelId::multileveldef)); },
+              [] {
+                  if (Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_CANCEL))
+                      Click(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_CANCEL);
+              });
+    hand.then("cancel the layer",
+              [] { return !Shown(PanelHandle(PanelId::multileveldef)) && !Shown(PanelHandle(PanelId::defectdef)) &&
+                          (Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL) || !Shown(PanelHandle(PanelId::layerdef))); },
+              [] {
+                  if (Shown(PanelHandle(PanelId::layerdef))) Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL);
+              });
+    hand.then("cancel the cell", [] { return !Shown(PanelHandle(PanelId::layerdef)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); });
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
+    Settle();
+    ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    EXPECT_EQ(dimmed, 0) << "the level editor is dimmed";
+    EXPECT_EQ(active, multi);
+    ASSERT_FALSE(stack.empty());
+    EXPECT_EQ(stack.front(), multi) << "another window lies in front of the level editor";
 }
 
 // The absorber's flat acceptor doping graded on position with a linear law, chosen on the rings as a
