@@ -101,6 +101,14 @@ void VORNANotice(const std::string& title, const std::string& text)
 
 bool DeliveringNotice() { return noticesUnderWay > 0; }
 
+void SetErrorMessageMode(int mode)
+{
+    ErrorMessageMode = mode;
+    if (mode == ERROR_MODE_SCREEN || mode == ERROR_MODE_APPEND || VORNAErrorLogFileHandle > 0) return;
+    // The earlier log goes; this run's first report makes it anew, so a clean run leaves none.
+    std::remove(VORNA_ERROR_LOG_FILE_NAME);
+}
+
 namespace {
 
 void Deliver(const std::string& title, const std::string& text)

@@ -39,6 +39,11 @@ int WorstOutcome();
 // A new run starts with nothing gone wrong: the program's start (and tests that stand for one).
 void ResetWorstOutcome();
 
+// The delivery the user chose (a script's error handling, an all-settings file). A log that is
+// rewritten (mode 2, or popup and log) is removed at once when this run has not opened it yet, so that
+// a run that reports nothing leaves no earlier run's reports behind as if they were its own.
+void SetErrorMessageMode(int mode);
+
 // Reports an error or warning. The title names the place and kind of failure; it is the
 // popup's title and decides the context line of a log entry. Never fails towards its caller:
 // when the log cannot be opened the entry goes to standard error and opening is tried again

@@ -310,9 +310,9 @@ void ProcessSetCommand(const std::string& argument, const std::string& value, Sc
     std::string first, second, third, fourth;
     InterpretScriptVariable(argument, first, second, third, fourth);
     if (Begins(first, "errorhandling")) {
-        if (Begins(second, "toscreen")) ErrorMessageMode = 0;
-        else if (Begins(second, "overwritefile")) ErrorMessageMode = 2;
-        else if (Begins(second, "appendtofile")) ErrorMessageMode = 1;
+        if (Begins(second, "toscreen")) SetErrorMessageMode(ERROR_MODE_SCREEN);
+        else if (Begins(second, "overwritefile")) SetErrorMessageMode(ERROR_MODE_OVERWRITE);
+        else if (Begins(second, "appendtofile")) SetErrorMessageMode(ERROR_MODE_APPEND);
         else if (Begins(second, "outputlist")) {
             if (Begins(third, "truncate")) ActionListMode = 0;
             else if (Begins(third, "fillzeros")) ActionListMode = 1;

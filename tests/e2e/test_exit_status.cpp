@@ -141,3 +141,20 @@ TEST_F(ExitStatus, ShowingTheScriptVariablesIsNoFailure)
         fs::remove(dir / "VORNAErrorLogFile.log");
     }
 }
+
+// A log the run rewrites holds this run's reports only: after a clean run it holds none of an
+// earlier run's, in whatever mode the earlier run wrote it.
+TEST_F(ExitStatus, ARewrittenLogHoldsNoReportOfAnEarlierRun)
+{
+    const std::string log = (dir / "VORNAErrorLogFile.log").string();
+    for (const char* earlier : {"set errorhandling.overwritefile\ncalculat\n", "set errorhandling.appendtofile\ncalculat\n"}) {
+        ASSERT_EQ(run(script(earlier)), 1);
+        ASSERT_NE(ReadFile(log).find("calculat"), std::string::npos) << earlier;
+        EXPECT_EQ(run(script("set errorhandling.overwritefile\nset scriptvariable.xvalue 1\n")), 0);
+        EXPECT_EQ(ReadFile(log).find("calculat"), std::string::npos) << earlier << "\n" << ReadFile(log);
+    }
+    // Appending keeps what was there.
+    ASSERT_EQ(run(script("set errorhandling.overwritefile\ncalculat\n")), 1);
+    EXPECT_EQ(run(script("set errorhandling.appendtofile\nset scriptvariable.xvalue 1\n")), 0);
+    EXPECT_NE(ReadFile(log).find("calculat"), std::string::npos);
+}
