@@ -277,6 +277,19 @@ TEST_F(MeasuredFiles, DamagedFilesAreRefusedWithFileAndLine)
     }
 }
 
+// A measured C-V line gives three numbers: the third, cut at the end of the window, would be read as
+// another conductance.
+TEST_F(MeasuredFiles, ACapacitanceLineWhoseThirdNumberRunsPastTheWindowIsRefused)
+{
+    const std::string line = std::string(MEASURED_LINE_LENGTH - 10, ' ') + "0.1 2e-9 3.5e-6\n";
+    const std::string path = Write("cut.cv", "curve\n-1 1e-9 2e-6\n" + line);
+    Measurement m;
+    EXPECT_EQ(ConstructMeasurementListItem(path, m, FITCODE_LIST, MEASUREMENT_CV), -1);
+    EXPECT_EQ(m.npoints, 0);
+    EXPECT_EQ(PopupsWith(path, "line 3"), 1);
+    EXPECT_EQ(PopupsWith("runs on past"), 1);
+}
+
 TEST_F(MeasuredFiles, LongLinesAreReadWhereTheirNumbersFitTheWindow)
 {
     // Numbers within the first 255 characters, then a long remark (or a number starting past them,

@@ -901,6 +901,8 @@ TEST_P(StopDuring, AClickOnStopEndsItAndTheStatusSaysSo) {
         Type(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, QString::number(kPoints));
         if (kind == Kind::Batch) {
             LoadThreeStepBatch();
+            // A C-V sweep asked for after the I-V sweep is never reached: the stopped step did not fail.
+            Check(PANEL_ACTIE_CV_ON, true);
             run = PANEL_ACTIE_BATCH;
         } else if (kind == Kind::Recording) {
             LoadThreeStepBatch();
@@ -975,9 +977,14 @@ TEST_P(StopDuring, AClickOnStopEndsItAndTheStatusSaysSo) {
         hand.then("press Stop", [] { return UserInputBusy() && Usable(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP); },
                   [] { Click(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP); });
     }
+    ResetWorstOutcome();
     Click(PanelHandle(PanelId::actie), run);   // runs until its end or the stop
     Settle();
     ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    // A calculation the user stopped is no failure: nothing was reported and the run's outcome is clean.
+    if (kind != Kind::Fit && kind != Kind::FitOwnStop) {
+        EXPECT_EQ(WorstOutcome(), VORNA_EXIT_SUCCESS);
+    }
 
     EXPECT_EQ(Status(), "STOPPED");
     std::string actionStatus;
