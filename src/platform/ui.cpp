@@ -862,6 +862,14 @@ int InstallPanelCallback(int panel, PanelCallback callback, void* callbackData) 
     return 0;
 }
 
+int GetPanelCallback(int panel, PanelCallback* callback, void** callbackData) {
+    const Panel* p = FindPanel(panel);
+    if (!p) return UIE_InvalidPanel;
+    if (callback) *callback = p->callback;
+    if (callbackData) *callbackData = p->callbackData;
+    return 0;
+}
+
 int GetFirstPanel() {
     for (const auto& [h, p] : M().panels)
         if (p.parent == 0) return h;

@@ -253,6 +253,7 @@ int GetPanelAttribute(int panel, PanelAttr attr, int* value);
 int GetPanelAttribute(int panel, PanelAttr attr, std::string* value);
 int GetPanelAttribute(int panel, PanelAttr attr, char* buffer, std::size_t capacity);
 int InstallPanelCallback(int panel, PanelCallback callback, void* callbackData);
+int GetPanelCallback(int panel, PanelCallback* callback, void** callbackData);
 
 // Enumeration: top-level panels in load order; controls of a panel in the order of the panel file.
 // Return 0 when there is none.

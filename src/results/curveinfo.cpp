@@ -537,8 +537,5 @@ void InstallResultDisplayCallbacks() {
             WhenControlsBuilt(panel, [=] { InstallCtrlCallback(panel, control, callback, nullptr); });
     };
     for (const Graph& g : graphs) install(PanelHandle(g.panel), g.control, UpdateMarker);
-    // The occupation graphs of both panels share their linear/logarithmic switch.
-    install(PanelHandle(PanelId::eb), PANEL_EB_FTLOG, Schaalft);
-    install(PanelHandle(PanelId::generation), PANEL_GENERATION_FTLOG, Schaalft);
     install(PanelHandle(PanelId::iv), PANEL_IV_MODEWARNING, I_ModeWarning);
 }

@@ -385,3 +385,48 @@ TEST_F(ByHand, F1AndF2BringTheCellPanelAndTheEditorBelowForwardAndTheLiveEditorS
 }
 
 }  // namespace
+
+// The contact's switch between a transmission and a reflection also shows the action panel's filter
+// transmission for the neutral density its field holds, and takes that density into the working point:
+// a density set in the field without its own callback (as a reader does before it calls one) shows as
+// 100 x 10^-ND percent once the switch is clicked.
+TEST_F(ByHand, TheContactsTransmissionSwitchShowsTheActionPanelsFilterTransmission)
+{
+    const int a = PanelHandle(PanelId::actie);
+    SetCtrlVal(a, PANEL_ACTIE_ND, 2.0);
+    double shownBefore = 0, shownAfter = 0;
+    Hand hand;
+    hand.then("open the left contact", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LEFTCONTACT); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LEFTCONTACT); });
+    hand.then("switch the filter on", [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTER); },
+              [] { SetSwitch(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTER, true); });
+    hand.then("click the transmission switch",
+              [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERTRANSMISSION); }, [&, a] {
+                  shownBefore = Value(a, PANEL_ACTIE_TRANSMISSION);
+                  Click(PanelHandle(PanelId::contact), PANEL_CONTACT_FILTERTRANSMISSION);
+                  shownAfter = Value(a, PANEL_ACTIE_TRANSMISSION);
+              });
+    hand.then("cancel the contact", [] { return Usable(PanelHandle(PanelId::contact), PANEL_CONTACT_CANCEL); },
+              [] { Click(PanelHandle(PanelId::contact), PANEL_CONTACT_CANCEL); });
+    hand.then("cancel the cell",
+              [] { return !Shown(PanelHandle(PanelId::contact)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); });
+    WorkOnTheCell(hand);
+    EXPECT_DOUBLE_EQ(shownBefore, 100.0) << "the field was set without its callback";
+    EXPECT_NEAR(shownAfter, 1.0, 1e-12);
+    EXPECT_DOUBLE_EQ(wp.neutralDensity, 2.0);
+}
+
+// OK on the initial-state panel closes it and leaves the action panel on the screen, ready for the next
+// click.
+TEST_F(ByHand, OKOnTheInitialStatePanelReturnsToTheActionPanel)
+{
+    Hand hand;
+    hand.then("press OK", [] { return Usable(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_CLOSE); },
+              [] { Click(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_CLOSE); });
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_INITIALSTATEWP);
+    ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    EXPECT_FALSE(Shown(PanelHandle(PanelId::secondwp)));
+    EXPECT_TRUE(Shown(PanelHandle(PanelId::actie)));
+    EXPECT_TRUE(Usable(PanelHandle(PanelId::actie), PANEL_ACTIE_INITIALSTATEWP));
+}
