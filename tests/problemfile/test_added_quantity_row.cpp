@@ -53,7 +53,8 @@ protected:
     }
     std::string Text(const std::string& name)
     {
-        return WithoutLinesBeginning(Slurp(Write(device_, GetParam(), name)), "last saved");
+        // The header dates each write to the second: two writes may fall in different seconds.
+        return WithoutLinesBeginning(Slurp(Write(device_, GetParam(), name)), "> last saved by VORNA");
     }
     InputParameters device_;
 };
