@@ -34,21 +34,12 @@ inline double Showing(int panel, int control)
     return v;
 }
 
-class AbsorberEditor : public FrontEndTest {
+class AbsorberEditor : public ShippedCellByHand<FrontEndTest> {
 protected:
-    std::vector<PopupRequest> popups;
-
     void SetUp() override
     {
         FrontEndTest::SetUp();
-        StartFrontEndIn(true, {"results"});
-        if (HasFatalFailure()) return;
-        SetPopupResponder([this](const PopupRequest& r) {
-            popups.push_back(r);
-            return PopupAnswer{};
-        });
-        ErrorMessageMode = ERROR_MODE_OVERWRITE;
-        StartWithTheShippedCell();
+        StartOnTheShippedCell({"results"});
         if (HasFatalFailure()) return;
         ASSERT_GE(zonnecel.numberOfLayers, 1);
     }

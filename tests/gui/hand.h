@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "model/errors.h"
 #include "script/script.h"
 #include "gui/frontend.h"
 #include "gui/frontend_views.h"
@@ -58,6 +59,26 @@ inline void StartWithTheShippedCell()
     ASSERT_EQ(StartVorna(2, argv), 1);
     Settle();
 }
+
+// The front end started on the shipped cell in a program folder of its own, every popup answered
+// with its default and kept for the test to read, errors written to a log of the run's own.
+template <class FrontEnd>
+class ShippedCellByHand : public FrontEnd {
+protected:
+    std::vector<PopupRequest> popups;
+
+    void StartOnTheShippedCell(std::initializer_list<const char*> emptyFolders)
+    {
+        this->StartFrontEndIn(true, emptyFolders);
+        if (::testing::Test::HasFatalFailure()) return;
+        SetPopupResponder([this](const PopupRequest& r) {
+            popups.push_back(r);
+            return PopupAnswer{};
+        });
+        ErrorMessageMode = ERROR_MODE_OVERWRITE;
+        StartWithTheShippedCell();
+    }
+};
 
 // A mouse click on a button; a check box takes it on its box, at its left.
 inline void Click(int panel, int control)

@@ -21,21 +21,12 @@
 
 namespace {
 
-class ActionSweepsByHand : public FrontEndTest {
+class ActionSweepsByHand : public ShippedCellByHand<FrontEndTest> {
 protected:
-    std::vector<PopupRequest> popups;
-
     void SetUp() override
     {
         FrontEndTest::SetUp();
-        StartFrontEndIn(true, {"results", "script"});
-        if (HasFatalFailure()) return;
-        SetPopupResponder([this](const PopupRequest& r) {
-            popups.push_back(r);
-            return PopupAnswer{};
-        });
-        ErrorMessageMode = ERROR_MODE_OVERWRITE;
-        StartWithTheShippedCell();
+        StartOnTheShippedCell({"results", "script"});
     }
 
     // The sweeps as the next calculation takes them.

@@ -29,21 +29,12 @@ namespace {
 // What the last calculation handed its solves: the settings of its calculation parameters.
 const ConvergenceParameters& Taken() { return parameterset3.convergence; }
 
-class NumericalPanelByHand : public FrontEndTest {
+class NumericalPanelByHand : public ShippedCellByHand<FrontEndTest> {
 protected:
-    std::vector<PopupRequest> popups;
-
     void SetUp() override
     {
         FrontEndTest::SetUp();
-        StartFrontEndIn(true, {"results", "script"});
-        if (HasFatalFailure()) return;
-        SetPopupResponder([this](const PopupRequest& r) {
-            popups.push_back(r);
-            return PopupAnswer{};
-        });
-        ErrorMessageMode = ERROR_MODE_OVERWRITE;
-        StartWithTheShippedCell();
+        StartOnTheShippedCell({"results", "script"});
         if (HasFatalFailure()) return;
         // A lit working point: the calculation solves under light.
         if (wp.dark != 0) Click(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK);
