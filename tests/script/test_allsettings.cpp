@@ -183,6 +183,19 @@ TEST_F(AllSettingsTest, SectionsAreAppliedInFileOrderAndOnlyThoseThere)
     EXPECT_EQ(parameterset1.conv.defectdiscretisations, 4);
     EXPECT_TRUE(reported("keeps its value")) << allReports();
 
+    // A count of levels the calculation cannot use is refused the same way: 0 would drop the
+    // defect bands, a count beyond the range would be refused when the file is read back.
+    for (const char* count : {"0", "101", "6000000", "-3"}) {
+        reports.clear();
+        write("def/range.vorna", std::string(">> begin of general VORNA settings file\n"
+                                             "number of energy levels in a distribution : ") + count + "\n");
+        p = "range.vorna";
+        SetAllVORNASettingsFromFile(p);
+        EXPECT_EQ(parameterset1.conv.defectdiscretisations, 4) << count;
+        EXPECT_DOUBLE_EQ(Numerical(PANEL_NUMERICAL_DISCRETISATIONS), 4) << count;
+        EXPECT_TRUE(reported("keeps its value")) << count << ": " << allReports();
+    }
+
     // A missing container changes nothing and reports nothing.
     reports.clear();
     p = "nosuch.vorna";
