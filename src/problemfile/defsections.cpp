@@ -248,6 +248,23 @@ void CellSectionReader::ReadProfile(Profile& profile, ValueRange range) {
     profile = read;
 }
 
+void CellSectionReader::CheckUnit(const DeviceQuantity& q) {
+    // Every value of the file is in SI units; a unit in brackets after the value that is not
+    // the one written for the quantity ("d : 2 [um]") says the number means something else, so
+    // the line is refused rather than read in the wrong unit. A line without a unit is taken.
+    if (q.fileLine == nullptr) return;
+    const std::string& l = Line();
+    const std::size_t colon = l.find(':');
+    const std::size_t open = l.rfind('[');
+    if (colon == std::string::npos || open == std::string::npos || open < colon) return;
+    const std::size_t close = l.find(']', open);
+    const std::string unit = l.substr(open, close == std::string::npos ? std::string::npos : close - open + 1);
+    const QuantityFileLine& line = FileLine(q);
+    if (unit == line.siUnit || (line.siUnitPerEnergy != nullptr && unit == line.siUnitPerEnergy)) return;
+    if (line.siUnit[0] == '\0') return;
+    Fail(Fmt("The unit %s of \"%s\" is not its unit in a definition file, %s.", unit, KeyOfLine(l), line.siUnit));
+}
+
 void CellSectionReader::AllowTunnelling(int flag, int ConvergenceParameters::*allowed) {
     if (flag == 1 && conv_ != nullptr && !tunnelKeysRead_) conv_->*allowed = 1;
 }
@@ -350,6 +367,7 @@ void CellSectionReader::LayerLine() {
         ScanNameAfterColon(l, 39, layer.name);
     } else if (!l.empty() && l[0] == 'd') {
         CheckedReal(l, m.thickness, Quantity(QuantityRow::thickness).range);
+        CheckUnit(Quantity(QuantityRow::thickness));
     } else if (anyCase("Grading file")) {
         if (gradingGate_) ScanTextAfter(l, ':', layer.composition.gradingFile);
         gradingGate_ = false;
@@ -370,6 +388,7 @@ void CellSectionReader::LayerLine() {
         // A graded quantity of the material by its row; the tunnelling masses belong to whole
         // problems only.
         ReadProfile(*MaterialProfile(m, *q), q->range);
+        CheckUnit(*q);
         // The absorption edge follows the band gap unless a later "absorption grading" line
         // gives it; a band gap that is not positive has no edge and leaves the values as they are.
         if (q->profile == &MaterialParameters::Eg) {

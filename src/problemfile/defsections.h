@@ -129,6 +129,8 @@ protected:
     // Reads the current line as a graded profile; the four values of the profile (pure A, pure
     // B, left, right) must lie in `range`.
     void ReadProfile(Profile& profile, ValueRange range = ValueRange::Any);
+    // Refuses the current line when it names a unit other than the quantity's in a definition file.
+    void CheckUnit(const DeviceQuantity& q);
 
     void ContactLine(bool front) override;
     void ContactDone(bool front) override;

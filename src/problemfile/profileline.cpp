@@ -79,7 +79,23 @@ void InputLineToProfile(const std::string& line, Profile& profile) {
     slot.fill(kProfileSlotUnread);
     // Checked: a number of the line that cannot be read, or is not finite, is refused (BadNumber)
     // rather than ending the list early and changing the form the line is read in.
-    int read = CheckedReals(line, 0, slot.data(), 9);
+    std::size_t end = 0;
+    int read = CheckedReals(line, 0, slot.data(), 9, end);
+    // A line is read whole or not at all. It carries one number (a uniform value), seven (an
+    // older form) or nine; any other count is a line that lost or gained a number, and reading
+    // it in one of the forms would put its values into the wrong fields. Eight numbers cannot be
+    // told from a nine-number line that lost one, so they are refused too. After the numbers
+    // only the unit in brackets may follow (after nine, the grading file's name first).
+    if (read != 0 && read != 1 && read != 7 && read != 9)
+        RefuseValue(line, Fmt("holds %i numbers; a graded line holds 1, 7 or 9", read));
+    std::size_t restAt = end;
+    while (restAt < line.size() && (line[restAt] == ' ' || line[restAt] == '\t')) ++restAt;
+    const bool fileNamed = read == 9 && TruncateToInt(slot[7]) == 12;
+    if (!fileNamed && restAt < line.size() && line[restAt] != '[') {
+        std::size_t wordEnd = restAt;
+        while (wordEnd < line.size() && line[wordEnd] != ' ' && line[wordEnd] != '\t') ++wordEnd;
+        RefuseValue(line, "cannot be read as a number (\"" + line.substr(restAt, wordEnd - restAt) + "\")");
+    }
     bool nineNumbers = read >= 9 && slot[8] != kProfileSlotUnread;
     if (read == 0 || slot[6] == kProfileSlotUnread) {
         profile.valueA = profile.valueB = profile.par1 = profile.left = profile.right = slot[0];

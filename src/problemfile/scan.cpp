@@ -293,9 +293,17 @@ void CheckValueRange(std::string_view line, double value, ValueRange range) {
 }
 
 int CheckedReals(std::string_view line, std::size_t afterPos, double* values, int count, ValueRange range) {
+    std::size_t end = 0;
+    return CheckedReals(line, afterPos, values, count, end, range);
+}
+
+int CheckedReals(std::string_view line, std::size_t afterPos, double* values, int count, std::size_t& end,
+                 ValueRange range) {
+    end = line.size();
     if (count <= 0) return 0;
     std::size_t pos = ValuePlace(line, afterPos);
     if (pos == std::string_view::npos) return 0;
+    end = pos;
     int read = 0;
     while (read < count) {
         double v = 0.0;
@@ -304,6 +312,7 @@ int CheckedReals(std::string_view line, std::size_t afterPos, double* values, in
         if (item == Item::Number) {
             CheckValueRange(line, v, range);
             values[read++] = v;
+            end = pos;
             continue;
         }
         // After the first value a word or the end closes the list; anything that looks like a

@@ -102,6 +102,10 @@ bool CheckedInt(std::string_view line, int& value);
 // Every value read is checked against `range`.
 int CheckedReals(std::string_view line, std::size_t afterPos, double* values, int count,
                  ValueRange range = ValueRange::Any);
+// As above, also giving in `end` the position just after the last value read (where the value
+// belongs when none was read), so a caller can judge what follows the list.
+int CheckedReals(std::string_view line, std::size_t afterPos, double* values, int count, std::size_t& end,
+                 ValueRange range = ValueRange::Any);
 // The same for ints.
 int CheckedInts(std::string_view line, std::size_t afterPos, int* values, int count);
 // An int that stands among words after the colon ("type : donor ( 2 level(s) )",

@@ -10,6 +10,7 @@
 #include "app/problem_commands.h"
 #include "deffixtures.h"
 #include "problemfile/profileline.h"
+#include "problemfile/scan.h"
 #include "model/globals.h"
 
 namespace {
@@ -179,9 +180,7 @@ struct ProfileParseCase {
 TEST(ProfileParse, TheFourFormsOfTheLine) {
     const ProfileParseCase cases[] = {
         {"Eg :\t1.5\t[eV]", 0, 2, 1.5, 1.0, 1.0, 1.5},
-        {"Eg :\t1.5\t2\t3\t[eV]", 0, 2, 1.5, 1.0, 1.0, 1.5},                     // two to six numbers
         {"Eg :\t1\t2\t3\t4\t5\t6\t2.9\t[eV]", 2, 0, 1, 4, 4, 6},                 // seven
-        {"Eg :\t1\t2\t3\t4\t5\t6\t7\t1\t[eV]", 1, 0, 1, 4, 5, 7},                // eight
         {"Eg :\t1\t2\t3\t4\t5\t6\t7\t1\t1\t[eV]", 1, 1, 1, 4, 5, 7},             // nine
         {"Eg :\t1\t2\t3\t4\t5\t6\t-2\t1\t1\t[eV]", 0, 2, 1, 1, 1, 1},            // the marker as seventh
     };
@@ -204,10 +203,42 @@ TEST(ProfileParse, TheFourFormsOfTheLine) {
     EXPECT_EQ(g.gradingFile, "keep");
     InputLineToProfile("x :\t0\t1\t0\t0\t0\t0\t1\t12\t1\t/abs/path.grd\t[-]", g);
     EXPECT_EQ(g.gradingFile, "/abs/path.grd");
+    InputLineToProfile("x :\t0\t1\t0\t0\t0\t0\t1\t12\t1\t/abs/2 b.grd\t[-]", g);   // any name after nine
+    EXPECT_EQ(g.gradingFile, "/abs/2 b.grd");
     Profile s;
     InputLineToProfile("x :\t1\t1\t2\t3\t0\t1\t1\t2\t0\t[-]", s);
     EXPECT_EQ(s.par1Scales, 1);
     EXPECT_EQ(s.par2Scales, 1);
+}
+
+// A line that lost or gained a number, or holds a word among its numbers, is refused whole
+// rather than read with its values in the wrong fields; the profile keeps what it had.
+TEST(ProfileParse, ALineThatCannotBeReadWholeIsRefused) {
+    const struct {
+        const char* line;
+        const char* why;
+    } cases[] = {
+        {"Eg :\t1.5\t2\t3\t[eV]", "holds 3 numbers"},                                  // two to six
+        {"Eg : 1.1 1.3 0 0 1.3 1.1 1 0 [eV]", "holds 8 numbers"},                      // nine less one
+        {"Nc : 2.2e24 abc 1 1 2.2e24 2.2e24 0 2 [m^-3]", "\"abc\""},                    // a word
+        {"Eg :\t1\t2\t3\t4\t5\t6\t0\tx\t[eV]", "\"x\""},                              // after seven
+        {"Eg :\t1\t2\t3\t4\t5\t6\t7\t1\t1\tgrade.grd\t[eV]", "\"grade.grd\""},       // a name, law 1
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Profile p;
+        p.valueA = p.right = 3.0;
+        p.law = 5;
+        try {
+            InputLineToProfile(c.line, p);
+            ADD_FAILURE() << "taken";
+        } catch (const BadNumber& bad) {
+            EXPECT_NE(bad.What().find(c.why), std::string::npos) << bad.What();
+        }
+        EXPECT_EQ(p.valueA, 3.0);
+        EXPECT_EQ(p.right, 3.0);
+        EXPECT_EQ(p.law, 5);
+    }
 }
 
 }  // namespace
