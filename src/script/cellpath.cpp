@@ -8,10 +8,12 @@
 #include <string_view>
 
 #include "model/errors.h"
+#include "model/filekinds.h"
 #include "model/quantities.h"
 #include "model/records.h"
 #include "physics/energygrid.h"
 #include "platform/fmtio.h"
+#include "platform/util.h"
 #include "script/script.h"
 #include "script/script_internal.h"
 #include "model/globals.h"
@@ -72,14 +74,12 @@ double& ProfileValue(Profile& p) { return p.gradedOn == 1 ? p.left : p.valueA; }
 CellFieldRef GradedField(int& kind, Profile& p, const std::string& third, int pathMode)
 {
     if (Begins(third, "file")) {
-        if (pathMode == PATH_SET) {
-            p.law = 12;
-            p.logInterpolation = 0;
-        }
-        return TextField(kind, &p.gradingFile, MAX_PATH_LENGTH);
+        CellFieldRef field = TextField(kind, &p.gradingFile, MAX_PATH_LENGTH);
+        field.fileKind = FILEKIND_GRADING;
+        return Switching(Switching(field, &p.law, 12), &p.logInterpolation, 0);
     }
-    if (pathMode == PATH_SET && p.law == 12) p.law = 0;
-    return RealField(kind, &ProfileValue(p));
+    const CellFieldRef field = RealField(kind, &ProfileValue(p));
+    return pathMode == PATH_SET && p.law == 12 ? Switching(field, &p.law, 0) : field;
 }
 
 // A total density stored into a density Profile, following a uniform composition of the layer.
@@ -191,13 +191,26 @@ double peakDensityHolder = 0.0;
 // The optical filter of a contact: its switch, its kind, its wavelength-independent value (held
 // to its row's range) or its file.
 CellFieldRef ContactFilterPath(ContactParameters& c, int& kind, const std::string& third, int& preset,
-                               const std::string& scriptLine)
+                               int pathMode, const std::string& scriptLine)
 {
     if (third.empty()) {
         preset = c.filterOn;
         return IntField(kind, &c.filterOn);
     }
     if (Begins(third, "off")) { preset = 0; return IntField(kind, &c.filterOn); }
+    // A filter switched on that takes its values from a file needs the file now: a run would
+    // otherwise fall back to the value with an error.
+    const bool switchingOn = Begins(third, "on") || Begins(third, "trans") || Begins(third, "refl");
+    if (pathMode == PATH_SET && switchingOn && c.wavelengthIndependent == 0) {
+        std::string file = c.filterfile;
+        if (!IsFileFound(file, FILEKIND_FILTER) || FolderExists(ToPlatformPath(file))) {
+            Refuse("Error whilst processing set contact.optical command in script", scriptLine,
+                   (c.filterfile.empty() ? std::string("No filter file is given")
+                                         : "Filter file not found: " + c.filterfile) +
+                       "\nThe optical filter is left as it was\n" + ScriptPlace());
+            return None(kind);
+        }
+    }
     if (Begins(third, "on")) { preset = 1; return IntField(kind, &c.filterOn); }
     if (Begins(third, "trans") || Begins(third, "refl")) {
         preset = Begins(third, "trans") ? 1 : 0;
@@ -209,7 +222,8 @@ CellFieldRef ContactFilterPath(ContactParameters& c, int& kind, const std::strin
         return Switching(Switching(field, &c.filterOn, 1), &c.wavelengthIndependent, 1);
     }
     if (Begins(third, "file")) {
-        const CellFieldRef field = TextField(kind, &c.filterfile, MAX_PATH_LENGTH);
+        CellFieldRef field = TextField(kind, &c.filterfile, MAX_PATH_LENGTH);
+        field.fileKind = FILEKIND_FILTER;
         return Switching(Switching(field, &c.filterOn, 1), &c.wavelengthIndependent, 0);
     }
     Refuse("Error whilst processing set/get contact.optical command in script", scriptLine,
@@ -229,7 +243,7 @@ CellFieldRef ContactPath(int& kind, const std::string& first, const std::string&
                "contact side not recognised" + first);
         return None(kind);
     }
-    if (Begins(second, "optical")) return ContactFilterPath(*c, kind, third, preset, scriptLine);
+    if (Begins(second, "optical")) return ContactFilterPath(*c, kind, third, preset, pathMode, scriptLine);
     // The contact's numbers: its recombination velocities, work function and tunnelling masses.
     if (const DeviceQuantity* q = ScriptQuantity(QuantityRecord::Contact, second, third, ""))
         return RowField(kind, QuantityNumber(*c, *q), *q);
@@ -719,6 +733,17 @@ void SetValueToCellparameter(int kind, const CellFieldRef& field, int preset, co
         RemoveCommentsFromValue(text);
         if (field.textLength > 0 && static_cast<int>(text.size()) > field.textLength)
             text.resize(static_cast<std::size_t>(field.textLength));
+        // A file that is not there (an empty name, a folder) is refused at once, as the load of
+        // a spectrum refuses it: the field and its switches stay as they were.
+        if (field.fileKind >= 0) {
+            std::string file = text;
+            if (!IsFileFound(file, field.fileKind) || FolderExists(ToPlatformPath(file))) {
+                ReportCommandFailure("Error whilst processing set command in script",
+                                     "Script command: " + scriptLine + "\nFile not found: " + text +
+                                         "\nThe setting is left as it was\n" + ScriptPlace());
+                return;
+            }
+        }
         *field.s = text;
     } else {
         return;

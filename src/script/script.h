@@ -144,6 +144,9 @@ struct CellFieldRef {
     double* d = nullptr;
     std::string* s = nullptr;
     int textLength = 0;   // longest text the field holds
+    // For a text naming a file: the kind of file, which must be there before the name is taken
+    // (-1: any text).
+    int fileKind = -1;
     // The device quantity the field holds, whose range a value set must lie in (nullptr: none).
     const DeviceQuantity* quantity = nullptr;
     // Switches that a value given to the field turns (a filter value switches the filter on): each

@@ -1,5 +1,7 @@
 // Set and get of device fields by argument path on a two-layer device, with the refusals of
 // paths that do not exist.
+#include <filesystem>
+
 #include "script_fixture.h"
 #include "model/globals.h"
 
@@ -123,12 +125,13 @@ TEST_F(CellPathTest, IntegerPathsUseTheirKeywordOrTheirPresentValue)
     EXPECT_EQ(left.recalculate, 0);
     set("contactleft.tunneling.on", "");
     EXPECT_EQ(left.tunnelingToContact, 1);
+    const std::string filter = write("filter.ftr", "500 0.5\n600 0.5\n");
+    set("contactleft.optical.file", filter + " // x");
+    EXPECT_EQ(left.filterfile, filter);
+    EXPECT_EQ(left.wavelengthIndependent, 0);
     set("contactleft.optical.refl", "");
     EXPECT_EQ(left.filterTransmission, 0);
     EXPECT_EQ(left.filterOn, 1);
-    set("contactleft.optical.file", "filter.ftr // x");
-    EXPECT_EQ(left.filterfile, "filter.ftr");
-    EXPECT_EQ(left.wavelengthIndependent, 0);
     set("layer1.tunneling.on", "");
     EXPECT_EQ(zonnecel.layer[0].material.tunnelingInLayer, 1);
     set("interface1.IBtunneling.on", "");
@@ -209,15 +212,62 @@ TEST_F(CellPathTest, GradedQuantitiesAndFiles)
     set("layer1.Eg", "1.2");
     EXPECT_DOUBLE_EQ(eg.left, 1.2);
     eg.gradedOn = 0;
-    set("layer1.Eg.file", "bandgap.grd");
-    EXPECT_EQ(eg.gradingFile, "bandgap.grd");
+    const std::string grading = write("bandgap.grd", "0 1.1\n1 1.3\n");
+    set("layer1.Eg.file", grading);
+    EXPECT_EQ(eg.gradingFile, grading);
     EXPECT_EQ(eg.law, 12);
     theScript.filename.clear();
     ProcessGetCommand("layer1.Eg.file", "x", theScript);
-    EXPECT_EQ(theScript.filename, "bandgap.grd");
+    EXPECT_EQ(theScript.filename, grading);
     set("layer1.Eg", "1.1");
     EXPECT_EQ(eg.law, 0);
     EXPECT_DOUBLE_EQ(eg.valueA, 1.1);
+}
+
+// A file that is not there is refused at once: the command fails and the setting stays as it was,
+// rather than being taken and falling back at the next run.
+TEST_F(CellPathTest, FilesThatAreNotThereAreRefusedAndChangeNothing)
+{
+    Profile& eg = zonnecel.layer[0].material.Eg;
+    ContactParameters& left = zonnecel.leftContact;
+    ContactParameters& right = zonnecel.rightContact;
+    std::filesystem::create_directories(path("folder.grd"));
+    const std::string emptyFile = write("empty.grd", "");
+    for (const std::string& name : {path("missing.grd"), std::string(""), path("folder.grd"), emptyFile}) {
+        eg.law = 0;
+        eg.valueA = 1.1;
+        eg.gradingFile.clear();
+        reports.clear();
+        set("layer1.Eg.file", name);
+        EXPECT_EQ(eg.law, 0) << name;
+        EXPECT_EQ(eg.gradingFile, "") << name;
+        EXPECT_EQ(reports.size(), 1u) << name << "\n" << allReports();
+    }
+    // A filter from a file switched on with no file, or given a file that is not there.
+    right.filterOn = 0;
+    right.wavelengthIndependent = 1;
+    right.filterfile.clear();
+    reports.clear();
+    set("contactright.optical.file", path("missing.ftr"));
+    EXPECT_EQ(right.filterOn, 0);
+    EXPECT_EQ(right.wavelengthIndependent, 1);
+    EXPECT_EQ(right.filterfile, "");
+    EXPECT_EQ(reports.size(), 1u) << allReports();
+    for (const char* on : {"contactleft.optical.on", "contactleft.optical.trans", "contactleft.optical.refl"}) {
+        left.filterOn = 0;
+        left.wavelengthIndependent = 0;
+        left.filterfile.clear();
+        reports.clear();
+        set(on, "");
+        EXPECT_EQ(left.filterOn, 0) << on;
+        EXPECT_EQ(reports.size(), 1u) << on << "\n" << allReports();
+    }
+    // A filter from its value needs no file.
+    left.wavelengthIndependent = 1;
+    reports.clear();
+    set("contactleft.optical.on", "");
+    EXPECT_EQ(left.filterOn, 1);
+    EXPECT_TRUE(reports.empty()) << allReports();
 }
 
 TEST_F(CellPathTest, NamesAreCutToTheirFieldAndRefreshTheEditCopy)

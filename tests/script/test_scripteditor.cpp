@@ -352,6 +352,8 @@ std::string ArgumentOf(const std::vector<std::string>& row)
 TEST_F(ScriptTest, EveryProposedSetAndGetOfTheShippedDescriptionIsTaken)
 {
     MakeTwoLayerCell();
+    // A filter switched on from a file needs the file.
+    zonnecel.leftContact.filterfile = zonnecel.rightContact.filterfile = write("filter.ftr", "500 0.5\n600 0.5\n");
     const auto rows = ShippedCombinations();
     std::vector<std::string> gets;
     for (const auto& row : rows)
