@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "model/filekinds.h"
 #include "platform/fmtio.h"
@@ -33,7 +34,14 @@ void ProfileToOutputLine(int file, const Profile& profile, const std::string& na
     const double values[7] = {profile.valueA, profile.valueB, profile.par1, profile.par2,
                               profile.par3,   profile.left,   profile.right};
     const char* numberFormat = exponentForm == 0 ? "%s[a]<%f[w*p*]\t" : "%s[a]<%f[e2w*p*]\t";
-    for (double v : values) FmtFile(file, numberFormat, width, precision, v);
+    // A value too small for the fixed form's digits would be written as 0, which is not what was
+    // set and which a band gap or permittivity cannot read back as; it is written in the exponent
+    // form instead, which every reader takes.
+    const double smallestFixed = 0.5 * std::pow(10.0, -precision);
+    for (double v : values) {
+        const bool lost = exponentForm == 0 && v != 0.0 && std::fabs(v) < smallestFixed;
+        FmtFile(file, lost ? "%s[a]<%f[e2w*p*]\t" : numberFormat, width, precision, v);
+    }
     FmtFile(file, "%s[a]<%i[w2]\t", profile.law);
     FmtFile(file, "%s[a]<%i[w2]\t", profile.gradedOn);
     std::string gradingName;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -176,6 +177,26 @@ struct ProfileParseCase {
     int gradedOn;
     double valueA, par2, par3, right;
 };
+
+// A value that the fixed form's digits cannot show is written so that it reads back, not as 0.
+TEST_F(WriterTest, ProfileValuesTooSmallForTheFixedFormReadBack) {
+    const double cases[] = {1e-7, -3e-9, 4e-12, 1.5e-300};
+    for (double v : cases) {
+        SCOPED_TRACE(v);
+        const std::string path = Path("small.txt");
+        int f = OpenFile(path, FileAccess::Write);
+        Profile p = Uniform(v, QUANTITY_EG);
+        ProfileToOutputLine(f, p, "Eg", "[eV]", 0, 9, 6);
+        CloseFile(f);
+        std::string line = Slurp(path);
+        Profile back = Uniform(1.0, QUANTITY_EG);
+        InputLineToProfile(line, back);
+        EXPECT_NEAR(back.valueA, v, std::fabs(v) * 1e-5) << line;
+        EXPECT_NEAR(back.right, v, std::fabs(v) * 1e-5) << line;
+        EXPECT_EQ(back.par2, 1.0) << line;   // the values that fit stay in the fixed form
+        EXPECT_NE(line.find("1.000000"), std::string::npos) << line;
+    }
+}
 
 TEST(ProfileParse, TheFourFormsOfTheLine) {
     const ProfileParseCase cases[] = {
