@@ -31,7 +31,7 @@ inline constexpr int MEASFILE_SPECTRUM = 2;   // "SPECTRUM"
 inline constexpr int MEASFILE_OTHER = 3;
 
 inline constexpr int MAX_MEASURED_POINTS = 501;   // data lines kept of one file
-inline constexpr int MEASURED_LINE_LENGTH = 255;  // characters of a line that are examined
+inline constexpr int MEASURED_LINE_LENGTH = 1023;  // characters of a line that are examined
 
 // A fitcode of this value or more loads the file for a row of the curve fitter:
 // FITCODE_CURVEFIT + 100 x measurement type + row. The list and the script pass FITCODE_LIST.

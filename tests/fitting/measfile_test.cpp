@@ -260,10 +260,11 @@ TEST_F(MeasuredFiles, DamagedFilesAreRefusedWithFileAndLine)
         {"malformed.iv", "curve\n0 1\n0.2 1.2.3\n", "line 3", "cannot be read"},
         {"letters.iv", "curve\n0 1\n0.2 3 4x\n", "line 3", "cannot be read"},
         {"units.iv", "curve\nunits V: J: mA\n0 1\n", "line 2", "no unit"},
-        // Only the first 255 characters of a line are read: a number running on past them would be
-        // read as another number, in a data line or in the one that ends the header.
-        {"cutdata.iv", "curve\n0 1\n" + std::string(250, ' ') + "0.1 12345678\n", "line 3", "runs on past"},
-        {"cutfirst.iv", "curve\n" + std::string(252, ' ') + "0.25 3\n", "line 2", "runs on past"},
+        // Only the first 1023 characters of a line are read, as by the other readers: a number
+        // running on past them would be read as another number, in a data line or in the one that
+        // ends the header.
+        {"cutdata.iv", "curve\n0 1\n" + std::string(1018, ' ') + "0.1 12345678\n", "line 3", "runs on past"},
+        {"cutfirst.iv", "curve\n" + std::string(1020, ' ') + "0.25 3\n", "line 2", "runs on past"},
     };
     for (const Damaged& c : cases) {
         popups.clear();
@@ -292,14 +293,17 @@ TEST_F(MeasuredFiles, ACapacitanceLineWhoseThirdNumberRunsPastTheWindowIsRefused
 
 TEST_F(MeasuredFiles, LongLinesAreReadWhereTheirNumbersFitTheWindow)
 {
-    // Numbers within the first 255 characters, then a long remark (or a number starting past them,
-    // which is never read): the line gives its numbers and the file is taken.
-    const std::string remark(300, 'x');
-    const std::string path = Write("long.iv", "curve\n0 1 " + remark + "\n0.5 2" + std::string(260, ' ') + "7\n");
+    // Numbers within the first 1023 characters (the last of them ending right at the edge), then a
+    // long remark (or a number starting past them, which is never read): the line gives its numbers
+    // and the file is taken.
+    const std::string remark(1100, 'x');
+    const std::string edge = std::string(1023 - 8, ' ') + "0.25 1e0";
+    const std::string path = Write("long.iv", "curve\n0 1 " + remark + "\n0.5 2" + std::string(1030, ' ') + "7\n" +
+                                                  edge + "\n");
     Measurement m;
     ASSERT_EQ(ConstructMeasurementListItem(path, m, FITCODE_LIST, MEASUREMENT_IV), 1);
-    ASSERT_EQ(m.npoints, 2);
-    EXPECT_EQ(m.ivmeasdata->V, (std::vector<double>{0.0, 0.5}));
+    ASSERT_EQ(m.npoints, 3);
+    EXPECT_EQ(m.ivmeasdata->V, (std::vector<double>{0.0, 0.5, 0.25}));
     EXPECT_DOUBLE_EQ(m.ivmeasdata->J[1], 2.0 * m.ivmeasdata->J[0]);
     EXPECT_TRUE(popups.empty());
 }
