@@ -250,7 +250,7 @@ int BatchRoad(int control, int eventData2)
     }
     for (int r = 0; r < n && r < 9; ++r)
         if (!theBatch.bp[r].simultaneous) theBatch.batchsteps *= theBatch.bp[r].numberOfSteps;
-    ShowRunTitle("Batch simulation: hold SHIFT pressed to stop");
+    ShowRunTitle("Batch simulation:\nhold SHIFT pressed to stop");
     if (recording) s.InitialiseRecordResults();
     if (mismatch < 0) {
         MultiStepRun steps;

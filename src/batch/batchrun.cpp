@@ -78,10 +78,11 @@ int OneStep(Batch* batch)
     ++batch->batchstep;
     const int deffiles = DefinitionFileSwitch();
     batch->status = BatchStatusText(*batch, deffiles, simulationNumbers.BatchSimulationNumber);
+    // Two lines: one would be cut at the width of the progress column.
     SetCtrlAttribute(PanelHandle(PanelId::eb), PANEL_EB_RUNTEXT, CtrlAttr::LabelText,
-                     Fmt("Batch calculation # %i: hold SHIFT pressed to stop", simulationNumbers.BatchSimulationNumber));
+                     Fmt("Batch calculation # %i:\nhold SHIFT pressed to stop", simulationNumbers.BatchSimulationNumber));
     SetCtrlAttribute(PanelHandle(PanelId::ac), PANEL_AC_RUNTEXT, CtrlAttr::LabelText,
-                     Fmt("Batch calculation # %i: hold SHIFT pressed to stop", simulationNumbers.BatchSimulationNumber));
+                     Fmt("Batch calculation # %i:\nhold SHIFT pressed to stop", simulationNumbers.BatchSimulationNumber));
     ShowStatus(batch->status);
     if (Calculationmode == 2 && batchRecordHooks.prepareRecordingSweeps) batchRecordHooks.prepareRecordingSweeps();
     std::string failure;

@@ -233,6 +233,29 @@ TEST_F(EveryPanel, TextsFitTheirControlsAndPanelsFitTheScreen) {
     }
 }
 
+// The titles a run shows over the progress column, at their longest, show whole on both panels that carry
+// them.
+TEST_F(EveryPanel, RunTitlesShowWhole) {
+    struct Case {
+        int panel;
+        int control;
+        std::string title;
+    };
+    const std::vector<Case> cases = {
+        {PanelHandle(PanelId::eb), PANEL_EB_RUNTEXT, "Batch calculation # 99999:\nhold SHIFT pressed to stop"},
+        {PanelHandle(PanelId::ac), PANEL_AC_RUNTEXT, "Batch calculation # 99999:\nhold SHIFT pressed to stop"},
+        {PanelHandle(PanelId::eb), PANEL_EB_RUNTEXT, "Batch simulation:\nhold SHIFT pressed to stop"},
+    };
+    for (const Case& c : cases) {
+        SetCtrlAttribute(c.panel, c.control, CtrlAttr::LabelText, c.title);
+        SetCtrlAttribute(c.panel, c.control, CtrlAttr::Visible, 1);
+        DisplayPanel(c.panel);
+        RefreshFrontEnd();
+        QCoreApplication::processEvents();
+        ExpectTextsWhole(c.panel, "showing \"" + c.title + "\"");
+    }
+}
+
 // Closing the window of a result panel hides that panel; the user-interface loop goes on until a callback
 // ends it.
 TEST_F(EveryPanel, ClosingAResultPanelLeavesTheProgramRunning) {
