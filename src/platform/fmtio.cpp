@@ -523,6 +523,7 @@ struct OpenTextFile {
     std::string target;
     std::string temp;
     int failure = kFmtIONoError;   // Write: the first failure, which dooms the file
+    long linesRead = 0;            // Read: lines handed out so far
 };
 
 std::map<int, OpenTextFile>& OpenFiles();
@@ -554,6 +555,7 @@ std::map<int, OpenTextFile>& OpenFiles() {
 }
 int nextHandle = 1;
 int lastIOError = kFmtIONoError;
+std::string nulLineText;   // the text of the last kFmtIONulInLine
 int writesUntilFailure = 0;   // FailNthFileWriteForTesting
 
 int ErrnoToCode(int e) {
@@ -769,6 +771,7 @@ int ReadLine(int handle, std::string& line, int maxChars) {
     // for each, and gathered a block at a time. A line within one block goes straight into `line`,
     // whose room serves line after line; a longer one is gathered in `text` first.
     std::string text;
+    bool nul = false;
     int c = getc_unlocked(f);
     if (c == EOF) {
         lastIOError = std::ferror(f) ? kFmtIOGeneralError : kFmtIONoError;
@@ -780,6 +783,7 @@ int ReadLine(int handle, std::string& line, int maxChars) {
     char block[256];
     std::size_t held = 0;
     while (c != EOF && c != '\n') {
+        if (c == 0) nul = true;
         if (text.size() + held < keep) {
             block[held++] = static_cast<char>(c);
             if (held == sizeof block) {
@@ -791,6 +795,13 @@ int ReadLine(int handle, std::string& line, int maxChars) {
     }
     if (c == EOF && std::ferror(f)) {
         lastIOError = kFmtIOGeneralError;
+        return kReadLineError;
+    }
+    ++e->linesRead;
+    if (nul) {
+        nulLineText = "line " + std::to_string(e->linesRead) + " of " + e->target +
+                      " holds a NUL byte: this is not a text file, and it is not read";
+        lastIOError = kFmtIONulInLine;
         return kReadLineError;
     }
     if (text.empty()) {
@@ -860,6 +871,7 @@ std::string GetFmtIOErrorString(int code) {
     case kFmtIOAccessDenied: return "Access denied";
     case kFmtIOBadHandle: return "Invalid file handle";
     case kFmtIODiskFull: return "Disk full";
+    case kFmtIONulInLine: return nulLineText;
     default: return "Unknown file error";
     }
 }

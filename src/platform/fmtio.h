@@ -65,6 +65,9 @@
 //   "\r\n"); a last line without a line end reads the same. Results: the number of characters
 //   stored, kReadLineError (-1) on a read failure or a bad handle, kReadLineEof (-2) when no
 //   characters are left. A line longer than the maximum is cut; its rest is skipped.
+//   A line that holds a NUL byte is never handed out: a number cut there would be read as another
+//   number. ReadLine gives kReadLineError for it, with kFmtIONulInLine, whose text names the file
+//   and the line, so that every reader refuses such a file as it refuses a read failure.
 //   WriteLine writes the text and '\n'. GetFmtIOError gives the code of the last file failure.
 //
 //   A file opened for Write is written beside its target, into "<path>.tmp-<unique>" in the same
@@ -104,6 +107,7 @@ enum FmtIOErrorCode {
     kFmtIOAccessDenied = 6,
     kFmtIOBadHandle = 7,
     kFmtIODiskFull = 8,
+    kFmtIONulInLine = 9,   // ReadLine: the line holds a NUL byte (not a text file)
 };
 
 // One value handed to a formatting call.

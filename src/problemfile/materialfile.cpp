@@ -567,6 +567,8 @@ int ReadMaterialFromFile(const std::string& path, int choice, LayerParameters& l
     } catch (const LineTooLong&) {
         refused = LineTooLongText(kDefFileLineLength);
     }
+    // A file that cannot be read to its end (a read failure, a line holding a NUL) sets nothing.
+    if (refused.empty() && r.status < 0) refused = "The file could not be read to its end: the layer is left as it was.";
     if (!refused.empty()) {
         CloseFile(file);
         IPV_Mode = ipvMode;

@@ -313,15 +313,27 @@ int SetAllVORNASettingsFromFile(std::string& path)
 {
     CheckVORNAPaths(&path, nullptr, path, FILEKIND_ALL_SETTINGS);
     long long size = 0;
-    const int status = GetFileSize(ToPlatformPath(path), size);
-    if (status < 0) return status;
-    const int f = OpenFile(ToPlatformPath(path), FileAccess::Read);
+    if (const int sized = GetFileSize(ToPlatformPath(path), size); sized < 0) return sized;
+    int f = OpenFile(ToPlatformPath(path), FileAccess::Read);
     if (f < 0) return f;
     // Lines are carried whole into the sections: each section's own reader judges its lines. A line
     // beyond this limit is carried cut, but still longer than any section's reader takes: it is
     // refused there, never read cut.
     constexpr int kLineLimit = 4096;
     std::string line;
+    // The sections are set one by one as they are met: a file that cannot be read to its end (a
+    // line holding a NUL, a read failure) is refused before any of them is set.
+    int status = 0;
+    while ((status = ReadLine(f, line, kLineLimit)) >= 0) {
+    }
+    const std::string failure = status == kReadLineError ? GetFmtIOErrorString(GetFmtIOError()) : std::string();
+    CloseFile(f);
+    if (status == kReadLineError) {
+        ReportInputRefused(kAllSettingsTitle, failure + "\nNothing was set.\nFile: " + path);
+        return 0;
+    }
+    f = OpenFile(ToPlatformPath(path), FileAccess::Read);
+    if (f < 0) return f;
     int sections = 0;
     while (ReadLine(f, line, kLineLimit) >= 0) {
         const SectionRow* row = nullptr;

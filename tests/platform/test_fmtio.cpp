@@ -344,6 +344,39 @@ TEST_F(TextFileTest, LinesOfEveryLengthReadWholeIntoOneString) {
     }
 }
 
+// A NUL byte inside a number would cut it ("1.0<NUL>e-04" read as 1.0): a line holding one is
+// never handed out, wherever the NUL stands and however much of the line is kept, and the failure
+// names the file and the line, so that every reader refuses the file as it refuses a read failure.
+TEST_F(TextFileTest, ALineHoldingANulByteIsAReadFailureNamingFileAndLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int maxChars;
+        int goodLines;   // lines read before the refused one
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {
+        {"number.def", "d : 1.0\0e-04 [m]\n"s, 1023, 0},
+        {"second.txt", "first\nNa : 1.0\0e+22\nthird\n"s, -1, 1},
+        {"past_kept.txt", "ok\r\nabc\0def\r\n"s, 3, 1},
+        {"last_no_end.txt", "a\nb\n7\0"s, 255, 2},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Write(c.name, c.text);
+        const int h = OpenFile(path, FileAccess::Read);
+        ASSERT_GT(h, 0) << c.name;
+        std::string line;
+        for (int k = 0; k < c.goodLines; ++k) EXPECT_GE(ReadLine(h, line, c.maxChars), 0) << c.name;
+        EXPECT_EQ(ReadLine(h, line, c.maxChars), kReadLineError) << c.name;
+        EXPECT_EQ(GetFmtIOError(), kFmtIONulInLine) << c.name;
+        const std::string why = GetFmtIOErrorString(kFmtIONulInLine);
+        EXPECT_NE(why.find(path), std::string::npos) << why;
+        EXPECT_NE(why.find("line " + std::to_string(c.goodLines + 1) + " "), std::string::npos) << why;
+        EXPECT_NE(why.find("NUL"), std::string::npos) << why;
+        CloseFile(h);
+    }
+}
+
 TEST_F(TextFileTest, WriteFormattedAppendAndReadBack) {
     const std::string path = (dir_ / "out.txt").string();
     int h = OpenFile(path, FileAccess::Write);
