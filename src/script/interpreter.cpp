@@ -175,11 +175,12 @@ struct ScriptLine {
 
 // Reads one line into text, at most `keep` characters of it (a CR before the line end dropped);
 // the rest of a longer line is read past without being held. `longer` tells whether that rest
-// held more than white space. False at the end of the file.
-bool ReadBoundedLine(std::istream& in, std::string& text, std::size_t keep, bool& longer)
+// held more than white space; `nul` whether the line held a NUL byte. False at the end of the file.
+bool ReadBoundedLine(std::istream& in, std::string& text, std::size_t keep, bool& longer, bool& nul)
 {
     text.clear();
     longer = false;
+    nul = false;
     std::size_t length = 0;
     bool any = false;
     bool pendingCR = false;
@@ -191,6 +192,7 @@ bool ReadBoundedLine(std::istream& in, std::string& text, std::size_t keep, bool
     for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
         any = true;
         if (c == '\n') break;
+        if (c == 0) nul = true;
         // A CR counts only when a character other than the line end follows it.
         if (pendingCR) take('\r');
         pendingCR = c == '\r';
@@ -210,10 +212,17 @@ bool ReadScriptLines(const std::string& path, std::vector<ScriptLine>& lines)
     std::ifstream in(ToPlatformPath(path), std::ios::binary);
     if (!in) return false;
     std::string raw;
-    bool longer = false;
+    bool longer = false, nul = false;
     int number = 0;
-    while (ReadBoundedLine(in, raw, SCRIPT_LINE_LENGTH, longer)) {
+    while (ReadBoundedLine(in, raw, SCRIPT_LINE_LENGTH, longer, nul)) {
         ++number;
+        // A command cut at a NUL byte would run with another value: the script is not run at all.
+        if (nul) {
+            ReportCommandFailure("Error whilst reading the script file, in RunScriptFile()",
+                                 Fmt("line %i of %s holds a NUL byte: this is not a text file, and it is not run",
+                                     number, path));
+            return false;
+        }
         // The byte-order mark that some editors put before the text is no part of the first line.
         if (number == 1 && raw.starts_with(kByteOrderMark)) raw.erase(0, kByteOrderMark.size());
         if (raw.empty()) continue;

@@ -128,7 +128,13 @@ protected:
             EXPECT_LE(theScript.dimension[i], SCRIPT_VECTOR_CAPACITY);
         }
 
-        // Every line that is no command is reported with the script and its number.
+        // A script holding a NUL byte is not run at all: a command cut there would run with
+        // another value. Otherwise every line that is no command is reported with the script and
+        // its number.
+        if (text.find('\0') != std::string::npos) {
+            EXPECT_NE(allReports().find("NUL"), std::string::npos) << allReports();
+            return;
+        }
         const std::vector<std::string> lines = mutants::Lines(text);
         for (std::size_t n = 0; n < lines.size(); ++n) {
             std::string line = lines[n];
