@@ -338,6 +338,47 @@ TEST_F(FitRecovery, CapacitanceFrequencyRowsCompareWithTheirOwnQuantity)
     }
 }
 
+// In a fit over measurements from different files, each result is labelled with the file of its
+// own measurement.
+TEST_F(FitRecovery, EachResultNamesTheFileOfItsOwnMeasurement)
+{
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_CF_START, 1e2);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_CF_STOP, 1e6);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_CF, 5);
+    ClearDataList();
+    for (int c : {PANEL_ACTIE_IV_ON, PANEL_ACTIE_CV_ON, PANEL_ACTIE_QE_ON}) SetCtrlVal(PanelHandle(PanelId::actie), c, 0);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_CF_ON, 1);
+    SimulateCommit(PanelHandle(PanelId::actie), PANEL_ACTIE_DARK, 1);
+    workpointFromPreviousBatch = 0;
+    ASSERT_EQ(calculate_withMeta(nullptr, nullptr), 0);
+    const DataListElement& e = *pointer_naar_huidige;
+    const int n = e.actions.sweep[SWEEP_CF].pointsComputed;
+    ASSERT_EQ(n, 5);
+    const std::vector<double> f(e.cf_as.begin(), e.cf_as.begin() + n), y(e.cfcap.begin(), e.cfcap.begin() + n);
+    ClearDataList();
+
+    InitialiseCurveFitterDefaults(theCurveFitter);
+    CurveFitter& fitter = theCurveFitter;
+    fitter.numberOfMeasurements = 2;
+    const char* files[] = {"first.cf", "second.cf"};
+    for (int j = 0; j < 2; ++j) {
+        CurveFitMeasurement& m = fitter.measurement[j];
+        m.type = 9;
+        m.illumination = 0;
+        m.numberOfPoints = n;
+        m.x = f;
+        m.y = y;
+        m.linlog = 0;
+        m.file = files[j];
+    }
+    for (int j = 0; j < 2; ++j) {
+        EXPECT_LT(SimulateCurveFitMeasurement(fitter, j), 1e-12) << j;
+        ASSERT_NE(pointer_naar_huidige, nullptr);
+        EXPECT_EQ(pointer_naar_huidige->fitmeasurement, j);
+        EXPECT_EQ(pointer_naar_huidige->fitmeasurementfile, files[j]);
+    }
+}
+
 TEST_F(FitRecovery, AFixedParameterHoldsForItsRowOnlyAndTheDeviceComesBack)
 {
     const std::string clean = SimulateMeasuredFile("cdte.iv");
