@@ -254,8 +254,8 @@ std::string KeyLine(const KeyRow& r)
     return line;
 }
 
-// Applies a working-point line to its record, judged by the range of the quantity, and shows it.
-void ApplyWorkPointRow(const KeyRow& r, WorkPointField field, const std::string& line)
+// The number a line gives for its row, read as a whole number where the row takes one.
+double RowValue(const KeyRow& r, const std::string& line)
 {
     double v = 0.0;
     if (r.form == Form::Integer) {
@@ -265,6 +265,13 @@ void ApplyWorkPointRow(const KeyRow& r, WorkPointField field, const std::string&
     } else {
         CheckedReal(line, v);
     }
+    return v;
+}
+
+// Applies a working-point line to its record, judged by the range of the quantity, and shows it.
+void ApplyWorkPointRow(const KeyRow& r, WorkPointField field, const std::string& line)
+{
+    const double v = RowValue(r, line);
     WorkPoint& point = r.initial ? secondwp : wp;
     if (r.refresh == Refresh::GenFromFile) {
         point.generationFromFile = static_cast<int>(v);
@@ -293,14 +300,7 @@ void ApplyWorkPointRow(const KeyRow& r, WorkPointField field, const std::string&
 // points brings the other into agreement (the one read last decides).
 void ApplySweepRow(const KeyRow& r, const SweepPlace& place, const std::string& line)
 {
-    double v = 0.0;
-    if (r.form == Form::Integer) {
-        int i = 0;
-        CheckedInt(line, i);
-        v = i;
-    } else {
-        CheckedReal(line, v);
-    }
+    double v = RowValue(r, line);
     std::string why;
     if (place.field == SweepField::Step || place.field == SweepField::Points) {
         if (!SetSweepPoints(place.sweep, place.field, v, &why)) RefuseValue(line, why);
