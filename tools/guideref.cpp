@@ -27,6 +27,7 @@
 #include "batch/recorder.h"
 #include "model/quantities.h"
 #include "model/quantitylines.h"
+#include "platform/fmtio.h"
 #include "platform/ui_panelfile.h"
 
 namespace {
@@ -133,20 +134,6 @@ const panelfile::Control* FindControl(const panelfile::File& f, const std::strin
 
 std::string Unit(const std::string& u) { return u.empty() ? "-" : u; }
 
-// The recorder's units carry Latin-1 superscripts; the reference is UTF-8.
-std::string Utf8(const std::string& latin1)
-{
-    std::string out;
-    for (unsigned char c : latin1) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 std::string ControlRange(const panelfile::Control& c)
 {
@@ -913,7 +900,7 @@ std::string Generate(const std::string& source, std::string* error, std::string*
             const bool composite = RecordItemText(item).empty();
             std::string panel = RecordPropertyRingLabel(type, code);
             if (composite) panel += " (several)";
-            const std::string unit = Utf8(RecordPropertyUnit(code));
+            const std::string unit = Latin1ToUtf8(RecordPropertyUnit(code));
             o << "| `" << REC_constantToRecorderKeyWord(type, 1) << "` | `"
               << Escape(REC_constantToRecorderKeyWord(code, 2)) << "` | " << Escape(panel.empty() ? "-" : panel)
               << " | " << Escape(unit.empty() ? "-" : unit) << " |\n";

@@ -901,3 +901,17 @@ int FindPattern(std::string_view buffer, int start, int count, std::string_view 
 int StringLength(std::string_view text) {
     return static_cast<int>(std::find(text.begin(), text.end(), '\0') - text.begin());
 }
+
+std::string Latin1ToUtf8(std::string_view latin1) {
+    std::string out;
+    out.reserve(latin1.size());
+    for (unsigned char c : latin1) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}

@@ -232,3 +232,5 @@ int FindPattern(std::string_view buffer, int start, int count, std::string_view 
                 bool caseSensitive, bool fromRight);
 // Length of a text up to its first NUL (texts taken from fixed buffers).
 int StringLength(std::string_view text);
+// The program's files and units are Latin-1; a document written from them is UTF-8.
+std::string Latin1ToUtf8(std::string_view latin1);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../common/working_folder.h"
+#include "platform/fmtio.h"
 
 namespace {
 
@@ -29,20 +30,6 @@ std::string ReadFile(const fs::path& p)
     return s.str();
 }
 
-// Result files are Latin-1; the guide is UTF-8.
-std::string Latin1ToUtf8(const std::string& in)
-{
-    std::string out;
-    for (unsigned char c : in) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 // The per-level columns of the generation-recombination file carry their layer, defect and level
 // ("net Gn1,2,1"); the guide writes them "net GnL,D,l".
