@@ -37,6 +37,14 @@ SweepSettings& SweepRecord();
 // every path.
 std::optional<std::string> SweepRefusal(int sweep, SweepField field, double value);
 
+// Why a step (an increment, or C-f's points per decade) is refused for the sweep as the record now
+// holds its start and stop: one that asks for more points than a sweep can have ("I-V increment: 1e-07
+// asks for 10000001 points from 0 to 1 V; a sweep has at most 2001"); nothing when it is taken. Every
+// way a step enters goes through it. `slack` is how far the step may lie from the number given: a
+// number read from a file stands for every value its written digits round to, so a step the program
+// wrote for 2001 points reads back.
+std::optional<std::string> SweepStepRefusal(int sweep, double step, double slack = 0.0);
+
 // Puts a value into the record after SweepRefusal; a refused value changes nothing and its refusal is
 // returned. Step and points are not brought into agreement here: AgreeSweepPoints does that.
 std::optional<std::string> SetSweepValue(int sweep, SweepField field, double value);

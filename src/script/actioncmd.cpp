@@ -217,17 +217,9 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
     };
     // A step is refused when it would ask for more points than a sweep can have: the sweep would
     // otherwise be cut to its largest number of points without a word.
-    const auto setStep = [&](int sweep, bool logarithmic, double step) {
-        const double start = SweepValue(sweep, SweepField::Start), stop = SweepValue(sweep, SweepField::Stop);
-        const double span = logarithmic ? (start > 0.0 && stop > 0.0 ? std::fabs(std::log10(stop / start)) : 0.0)
-                                        : std::fabs(stop - start);
-        const double implied = logarithmic ? span * step + 1.0 : (step > 0.0 ? span / step + 1.0 : 0.0);
-        if (std::isfinite(step) && step > 0.0 && std::lround(std::min(implied, 1e9)) > SWEEP_POINTS_MAX) {
-            ReportCommandFailure(kActionTitle, "Script command: " + line +
-                                                   Fmt("\nThis step asks for %i points from %s to %s; a sweep has at most %i: not set\n",
-                                                       static_cast<int>(std::lround(std::min(implied, 1e9))),
-                                                       ShortNumber(start), ShortNumber(stop), SWEEP_POINTS_MAX) +
-                                                   ScriptPlace());
+    const auto setStep = [&](int sweep, double step) {
+        if (auto why = SweepStepRefusal(sweep, step)) {
+            refuse(*why);
             return;
         }
         if (!(step > 0.0)) {
@@ -265,7 +257,7 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
         if (Begins(a, s.stop)) { setReal(s.sweep, SweepField::Stop); return true; }
         if (!cf && Begins(a, std::string(s.prefix) + "points")) { setPoints(s.sweep); return true; }
         if (!cf && Begins(a, std::string(s.prefix) + "increment")) {
-            setStep(s.sweep, false, number);
+            setStep(s.sweep, number);
             return true;
         }
         if (cf && (Begins(a, "cf.totalpoints") || Begins(a, "cf.total_points") || Begins(a, "cf.total.points"))) {
@@ -279,7 +271,7 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
                 ReportCommandFailure(kActionTitle, "Script command: " + line + "\nValue not recognised as a number");
                 return true;
             }
-            setStep(s.sweep, true, d);
+            setStep(s.sweep, d);
             return true;
         }
         for (const char* k : s.switches) {

@@ -302,6 +302,14 @@ void ApplySweepRow(const KeyRow& r, const SweepPlace& place, const std::string& 
 {
     double v = RowValue(r, line);
     std::string why;
+    // A step that asks for more points than a sweep can have is refused as the script refuses it; the
+    // number stands for every value its written digits round to.
+    if (place.field == SweepField::Step) {
+        const double slack = r.form == Form::Fixed ? 0.5 * std::pow(10.0, -r.precision)
+                           : r.form == Form::Exponent ? 0.5 * std::pow(10.0, -r.precision) * std::fabs(v)
+                                                      : 0.5;
+        if (const auto refused = SweepStepRefusal(place.sweep, v, slack)) RefuseValue(line, *refused);
+    }
     if (place.field == SweepField::Step || place.field == SweepField::Points) {
         if (!SetSweepPoints(place.sweep, place.field, v, &why)) RefuseValue(line, why);
         return;
