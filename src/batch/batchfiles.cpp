@@ -172,6 +172,12 @@ int SetBatchFromFile(std::string path)
                           Fmt("%s<Batch Settings File not found:\n   %s", path));
         return -1;
     }
+    // The whole file is read before the batch is touched: a file that cannot be read to its end
+    // leaves the batch set-up as it was.
+    std::vector<NumberedLine> lines;
+    const bool whole = ReadSignificantLines(f, kLine + 1, FILEKIND_BATCH_SETTINGS, kReadTitle, path, lines);
+    CloseFile(f);
+    if (!whole) return kSettingsFileRefused;
     InitialiseBatch(theBatch);
     for (BatchParameter& r : theBatch.bp) {
         r.valuelist.clear();
@@ -182,9 +188,10 @@ int SetBatchFromFile(std::string path)
     std::vector<std::string> kept;
     std::string line;
     long number = 0;
-    for (int length = 0; (length = ReadNonEmptyNonCommentLine(f, line, kLine + 1, FILEKIND_BATCH_SETTINGS, 1, 0,
-                                                              &number)) >= 0;) {
-        if (length > kLine) continue;   // refused in the second pass
+    for (const NumberedLine& read : lines) {
+        line = read.text;
+        number = read.number;
+        if (static_cast<int>(line.size()) > kLine) continue;   // refused in the second pass
         const std::string low = Lower(line);
         double v = 0;
         std::size_t at = 0;
@@ -201,7 +208,6 @@ int SetBatchFromFile(std::string path)
             kept.push_back(full);
         }
     }
-    CloseFile(f);
     if (on == 1 && kept.size() < 2) {
         ReportInputRefused(kReadTitle,
                           Fmt("%s<Batch Settings File: %s\nOnly %i existing definition files found (should be %>= 2)"
@@ -229,9 +235,6 @@ int SetBatchFromFile(std::string path)
     SetShortCellInfoForBatch();
 
     // Second pass: the rows.
-    f = OpenFile(ToPlatformPath(path), FileAccess::Read);
-    if (f < 0) return -1;
-    number = 0;
     bool inBlock = false;
     int block = 0, entries = 0;
     long blockLine = 0;
@@ -280,9 +283,10 @@ int SetBatchFromFile(std::string path)
         }
         theBatch.bp[theBatch.nbp++] = row;
     };
-    for (;;) {
-        const int length = ReadNonEmptyNonCommentLine(f, line, kLine + 1, FILEKIND_BATCH_SETTINGS, 1, 0, &number);
-        if (length < 0) break;
+    for (const NumberedLine& read : lines) {
+        line = read.text;
+        number = read.number;
+        const int length = static_cast<int>(line.size());
         // A line beyond the limit is refused whole, never read cut (a cut file name could name
         // another file).
         if (length > kLine) {
@@ -412,7 +416,6 @@ int SetBatchFromFile(std::string path)
         }
     }
     finish();
-    CloseFile(f);
     // An empty file is an empty batch set-up (what the writer writes for one); lines of a row that
     // hold no setting are refused, and so is a file of text without a single setting.
     if (keyLines == 0 && freeLines > 0)

@@ -16,7 +16,8 @@ void SaveBatchSettingsInFile(int file, int header);
 // Reads a batch settings file into `theBatch` and the set-up panels, dropping (with a report naming
 // the file and line) definition files and list files that are missing, keys the definition files do
 // not offer, blocks beyond the nine rows, and counts or list lines that do not fit. Negative when the
-// file does not exist or cannot be opened.
+// file does not exist or cannot be opened; kSettingsFileRefused (reported, nothing set) when it cannot
+// be read to its end.
 int SetBatchFromFile(std::string path);
 
 // The definition files of a batch over definition files (full paths), into the definition-file list.

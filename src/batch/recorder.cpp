@@ -488,21 +488,26 @@ int SetRecordFromFile(std::string path)
                           Fmt("%s<Record Settings File not found:\n   %s", path));
         return -1;
     }
+    constexpr const char* kReadTitle = "Error whilst reading recorder settings from srf file";
+    constexpr int kLineLimit = 119;
+    // A file that cannot be read to its end leaves the recorder as it was.
+    std::vector<NumberedLine> read;
+    const bool whole = ReadSignificantLines(f, kLineLimit + 1, FILEKIND_RECORD_SETTINGS, kReadTitle, path, read);
+    CloseFile(f);
+    if (!whole) return kSettingsFileRefused;
     Recorder r;
     for (RecorderParameter& p : r.rp) p = RecorderParameter{};
     std::vector<RecorderParameter> items;
     std::vector<long> lines;
-    std::string line;
-    long number = 0;
     bool flagsRead = false;
     // Lines that hold no key of the file are not read; the first is named in one report.
     int unknownLines = 0;
     long firstUnknown = 0;
     std::string firstUnknownText;
-    constexpr int kLineLimit = 119;
-    for (;;) {
-        const int n = ReadNonEmptyNonCommentLine(f, line, kLineLimit + 1, FILEKIND_RECORD_SETTINGS, 1, 0, &number);
-        if (n < 0) break;
+    for (const NumberedLine& next : read) {
+        const std::string& line = next.text;
+        const long number = next.number;
+        const int n = static_cast<int>(line.size());
         const auto unknown = [&] {
             if (unknownLines++ > 0) return;
             firstUnknown = number;
@@ -567,16 +572,15 @@ int SetRecordFromFile(std::string path)
         else if (has("recorder level :")) numberLine(it.reclevel);
         else unknown();
     }
-    CloseFile(f);
     if (unknownLines > 0)
-        ReportInputRefused("Error whilst reading recorder settings from srf file",
+        ReportInputRefused(kReadTitle,
                            Fmt("%s<Record Settings File: %s (line %i)\n%i line(s) hold no recorder setting or are "
                                "longer than %i characters and were not read; the first:\n\"%s\"",
                                path, static_cast<int>(firstUnknown), unknownLines, kLineLimit, firstUnknownText));
     // Every field of an item becomes an index of the store: an item that names no slot is dropped.
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (!RecordItemUsable(items[i])) {
-            ReportInputRefused("Error whilst reading recorder settings from srf file",
+            ReportInputRefused(kReadTitle,
                               Fmt("%s<Record Settings File: %s (line %i)\nRecorder parameter %i names no recordable "
                                   "result (type %i, property %i, place %i, defect %i, level %i): discarded",
                                   path, static_cast<int>(lines[i]), static_cast<int>(i), items[i].rectype,
@@ -584,7 +588,7 @@ int SetRecordFromFile(std::string path)
             continue;
         }
         if (r.nrp >= MAX_RECORDER_ITEMS) {
-            ReportInputRefused("Error whilst reading recorder settings from srf file",
+            ReportInputRefused(kReadTitle,
                               Fmt("%s<Record Settings File: %s (line %i)\nThe number of recorder parameters is "
                                   "limited to %i: the rest is discarded",
                                   path, static_cast<int>(lines[i]), MAX_RECORDER_ITEMS));

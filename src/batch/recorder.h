@@ -74,7 +74,8 @@ void SetRecorderTypeFlags(Recorder& recorder);
 // Recorder settings files.
 void SaveRecordSettingsInFile(int file, int header);
 // Replaces the recorder by the file's items; items that name no slot are reported (file and line) and
-// dropped, as are blocks beyond the capacity. Negative when the file does not exist or cannot be opened.
+// dropped, as are blocks beyond the capacity. Negative when the file does not exist or cannot be opened;
+// kSettingsFileRefused (reported, the recorder as it was) when it cannot be read to its end.
 int SetRecordFromFile(std::string path);
 
 // ---------------------------------------------------------------------------------------------------

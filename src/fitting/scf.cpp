@@ -135,6 +135,11 @@ void SetCurveFittingFromFile(std::string& path)
                           "Curve Fitting Settings File not found:\n   " + path);
         return;
     }
+    // A file that cannot be read to its end leaves the curve fitter as it was.
+    std::vector<NumberedLine> lines;
+    const bool whole = ReadSignificantLines(file, 119, 1, kReadTitle, path, lines);
+    CloseFile(file);
+    if (!whole) return;
     SetShortCellInfoForBatch();
     CurveFitter& f = theCurveFitter;
     InitialiseCurveFitParameters(f);
@@ -144,13 +149,16 @@ void SetCurveFittingFromFile(std::string& path)
     InitialiseCurveFitMeasurements(scratch);
 
     std::string line;
+    std::size_t at = 0;
     bool pending = false;   // the line in hand opens the next block
     auto next = [&]() {
         if (pending) {
             pending = false;
             return true;
         }
-        return ReadNonEmptyNonCommentLine(file, line, 119, 1, 1, 0) > 0;
+        if (at >= lines.size()) return false;
+        line = lines[at++].text;
+        return true;
     };
     std::vector<std::pair<int, std::string>> parameterBlocks;   // for the batch comparison message
     while (next()) {
@@ -252,7 +260,6 @@ void SetCurveFittingFromFile(std::string& path)
                                       kind);
         }
     }
-    CloseFile(file);
     for (int i = 0; i < f.numberOfParameters; ++i) {
         bool match = false;
         for (int r = 0; r < std::min(theBatch.nbp, MAX_BATCH_PARAMETERS) && !match; ++r) {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/fmtio.h"
+#include "model/errors.h"
 #include "problemfile/shell.h"
 
 namespace {
@@ -81,5 +82,23 @@ int ReadNonEmptyNonCommentLine(int file, std::string& line, int maxLength, int f
             if (!IsWhite(c)) { blank = false; break; }
         if (blank) continue;
         return n;
+    }
+}
+
+bool ReadSignificantLines(int file, int maxLength, int fileKind, const std::string& title, const std::string& path,
+                          std::vector<NumberedLine>& lines)
+{
+    lines.clear();
+    long number = 0;
+    std::string line;
+    for (;;) {
+        const int n = ReadNonEmptyNonCommentLine(file, line, maxLength, fileKind, 0, 0, &number);
+        if (n == kLineEndOfFile) return true;
+        if (n == kLineReadError) {
+            lines.clear();
+            ReportInputRefused(title, GetFmtIOErrorString(GetFmtIOError()) + "\nNothing was set.\nFile: " + path);
+            return false;
+        }
+        lines.push_back({number, line});
     }
 }

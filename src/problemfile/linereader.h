@@ -61,3 +61,20 @@ int ReadNonCommentLine(int file, std::string& line, int maxLength, int fileKind,
 int ReadNonEmptyNonCommentLine(int file, std::string& line, int maxLength, int fileKind,
                                int reportIOErrors, int reportEof, long* lineNumber = nullptr,
                                std::vector<std::string>* remarks = nullptr);
+
+// One significant line of a file and its number, as an editor counts it.
+struct NumberedLine {
+    long number = 0;
+    std::string text;
+};
+
+// Reads every significant line of an open file, as ReadNonEmptyNonCommentLine gives them (each held
+// to maxLength characters), so that a settings reader judges the whole file before it sets anything:
+// a file that cannot be read to its end (a read failure, a line holding a NUL) sets nothing at all,
+// rather than the lines before the one that failed. Such a file is reported under `title`, naming
+// `path` and, for a NUL, the line, and gives false; the caller then leaves its records as they were.
+bool ReadSignificantLines(int file, int maxLength, int fileKind, const std::string& title, const std::string& path,
+                          std::vector<NumberedLine>& lines);
+
+// What a settings reader gives for a file that it refused whole and reported (it set nothing).
+constexpr int kSettingsFileRefused = 1;

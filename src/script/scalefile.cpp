@@ -61,12 +61,15 @@ int SetScaleSettingsFromFile(std::string& path)
     if (GetFileSize(ToPlatformPath(path), size) < 0) return 0;
     const int f = OpenFile(ToPlatformPath(path), FileAccess::Read);
     if (f < 0) return 0;
-    std::string line;
-    long number = 0;
-    for (;;) {
-        const int n = ReadNonEmptyNonCommentLine(f, line, SCRIPT_LINE_LENGTH, -1, 1, 0, &number);
-        if (n < 0) break;
-        if (n < 1) continue;
+    // A file that cannot be read to its end leaves the scales as they were.
+    std::vector<NumberedLine> lines;
+    const bool whole = ReadSignificantLines(f, SCRIPT_LINE_LENGTH, -1, "Error whilst reading the scale settings", path,
+                                            lines);
+    CloseFile(f);
+    if (!whole) return 0;
+    for (const NumberedLine& read : lines) {
+        const std::string& line = read.text;
+        const long number = read.number;
         for (const ScaleRow& r : kScaleRows) {
             if (!Begins(line, r.key)) continue;
             const std::size_t colon = line.find(':');
@@ -83,7 +86,6 @@ int SetScaleSettingsFromFile(std::string& path)
             break;
         }
     }
-    CloseFile(f);
     CommitCallback(PanelHandle(PanelId::scale), PANEL_SCALE_XMANUAL, nullptr, 0, 0);
     CommitCallback(PanelHandle(PanelId::scale), PANEL_SCALE_YMANUAL, nullptr, 0, 0);
     return 0;

@@ -252,9 +252,11 @@ const std::array<std::string, CL_PLACES>& CommandLinePlaces();
 // ---------------------------------------------------------------------------------------------
 // Settings files of the action panel and of the initial-state working point
 //
-// The readers apply each key line when they meet it. A key line whose value cannot be read as a
-// number or is not finite, or that is longer than SCRIPT_LINE_LENGTH, changes nothing and is
-// reported with the file and its line; the lines after it are still read.
+// The readers read the whole file first: a file that cannot be read to its end (a line holding a
+// NUL, a read failure) is reported and sets nothing (kSettingsFileRefused). Then they apply each key
+// line in turn. A key line whose value cannot be read as a number or is not finite, or that is longer
+// than SCRIPT_LINE_LENGTH, changes nothing and is reported with the file and its line; the lines
+// after it are still read. Negative when the file does not exist or cannot be opened; 0 when read.
 
 void SaveActionPanelInFile(int file, int header);
 int SetActionPanelFromFile(std::string& path);

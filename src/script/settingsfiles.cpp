@@ -401,7 +401,7 @@ void ApplyRow(const KeyRow& r, const std::string& line)
 }
 
 // Reads a settings file of key lines (the initial-state rows only for a ".wp2" file), applying
-// each line when it is met.
+// each line in turn once the whole file is read.
 int ReadKeyFile(std::string& path, int kind, bool initialOnly)
 {
     CheckVORNAPaths(&path, nullptr, path, kind);
@@ -420,15 +420,17 @@ int ReadKeyFile(std::string& path, int kind, bool initialOnly)
     // Lines are held to SCRIPT_LINE_LENGTH characters. A longer key line is refused whole rather
     // than cut: what is left of it could still be a key line with another value or file name.
     constexpr int kReadLimit = 1024;
-    std::string line;
-    long lineNumber = 0;
+    std::vector<NumberedLine> lines;
+    const bool whole = ReadSignificantLines(f, kReadLimit, -1, title, path, lines);
+    CloseFile(f);
+    if (!whole) return kSettingsFileRefused;
     int keyLines = 0, unknownLines = 0;
     long firstUnknown = 0;
     std::string firstUnknownText;
-    for (;;) {
-        const int n = ReadNonEmptyNonCommentLine(f, line, kReadLimit, -1, 1, 0, &lineNumber);
-        if (n < 0) break;
-        if (n < 1) continue;
+    for (NumberedLine& read : lines) {
+        std::string& line = read.text;
+        const long lineNumber = read.number;
+        const int n = static_cast<int>(line.size());
         const bool tooLong = n >= kReadLimit || (n > SCRIPT_LINE_LENGTH &&
                                                  line.find_first_not_of(" \t\r", SCRIPT_LINE_LENGTH) != std::string::npos);
         if (n > SCRIPT_LINE_LENGTH) line.resize(SCRIPT_LINE_LENGTH);
@@ -457,7 +459,6 @@ int ReadKeyFile(std::string& path, int kind, bool initialOnly)
             firstUnknownText = line;
         }
     }
-    CloseFile(f);
     // Lines that are no key line are not read; the file is still taken for what it holds.
     const char* what = initialOnly ? "an initial-state working-point file" : "an action list";
     if (keyLines == 0)
@@ -521,7 +522,8 @@ int LoadActionList(int panel, int control, int event, void* callbackData, int ev
                         VAL_LOAD_BUTTON, 0, 0, 1, 1, &path) <= 0)
         return -1;
     const std::string name = SplitPath(ToPlatformPath(path)).name;
-    SetActionPanelFromFile(path);
+    // The box names the list the panel holds: a refused file leaves the list and its name.
+    if (SetActionPanelFromFile(path) != 0) return 0;
     SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_ACTIONLISTNAME, name);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -44,15 +45,43 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
+// The number of the line of `text` on which `what` first stands.
+int Line(const std::string& text, const std::string& what)
+{
+    const std::size_t at = text.find(what);
+    return at == std::string::npos ? 0 : 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+}
+
+// The settings a run holds as an all-settings file saves them (definition, action list, batch,
+// recorder, fitting, general), without the comment lines that carry the time of the save.
+std::string Settings(const std::string& saved)
+{
+    std::string body;
+    std::size_t at = 0;
+    while (at < saved.size()) {
+        std::size_t end = saved.find('\n', at);
+        if (end == std::string::npos) end = saved.size();
+        if (saved[at] != '>') body += saved.substr(at, end + 1 - at);
+        at = end + 1;
+    }
+    return body;
+}
+
 }  // namespace
 
-// Each damaged file is loaded over a shipped cell; the definition saved afterwards is the one saved
-// before, byte for byte below its version and date lines.
+// Each damaged file is loaded over a shipped cell with a batch and a recorder set up; the settings
+// saved afterwards are the ones saved before. A NUL on a later line of a file leaves the lines before
+// it unread too: a refused file is never half taken.
 TEST_F(DamagedNumbers, EveryReaderRefusesANulInANumberAndLeavesTheSettings)
 {
     const std::string def = ReadFile(std::string(VORNA_SOURCE_DIR) + "/data/def/CdTe_SnO2_CdS_CdTe.def");
     ASSERT_FALSE(def.empty());
     const std::string good = write("good.def", def);
+    const std::string batch = write("good.sbf", "Batch parameter 0 :\nLabel 1 : T\nLabel 2 : nihil\nLabel 3 : nihil\n"
+                                                "Label 4 : nihil\nstartvalue : 290\nstopvalue : 310\n"
+                                                "number of steps : 3\n");
+    const std::string recorder =
+        write("good.srf", "Recorder parameter 0 :\nrecorder type :general\nrecorder property :general current\n");
     const auto section = [](const std::string& body) {
         return ">> begin of problem definition file\n" + body + "\n>> end of problem definition file\n";
     };
@@ -63,40 +92,57 @@ TEST_F(DamagedNumbers, EveryReaderRefusesANulInANumberAndLeavesTheSettings)
         const char* word;
         const char* extension;
         std::string content;
-        const char* logged = "NUL";
+        int nulLine;              // the line holding the NUL, which the report names (0: none)
+        const char* logged = "";  // what else the log must hold
     } cases[] = {
-        {"definition: a thickness", "definition", "def", thin},
-        {"definition: a doping", "definition", "def", doped},
-        {"all settings: a thickness", "allvorna", "vor", section(thin)},
-        {"action list", "action", "act", "Temperature :   2.0\0e+02 K\nVoltage :     0.1000 V\n"s},
-        {"measured data", "measurement.iv", "iv", "0 -20\n0.5 -1\0e+01\n0.8 10\n"s, "line 2: binary content"},
-        {"generation", "generation", "gen", "0 1e20\n1e-6 1\0e+22\n"s},
+        {"definition: a thickness", "definition", "def", thin, Line(thin, "d : 4.0")},
+        {"definition: a doping", "definition", "def", doped, Line(doped, "Na(uniform) :\t 2.0")},
+        {"all settings: a thickness", "allvorna", "vor", section(thin), Line(thin, "d : 4.0") + 1},
+        {"action list: the first line", "action", "act", "Temperature :   2.0\0e+02 K\nVoltage :     0.1000 V\n"s, 1},
+        {"action list: after two good lines", "action", "act",
+         "Temperature :   250.00 K\nIV_stopV :     0.7000 V\nVoltage :     0.1\0e+00 V\n"s, 3},
+        {"initial state: after a good line", "initialwp", "wp2",
+         "Secondworkpoint Temperature :   250.00 K\n\nSecondworkpoint Voltage :     0.1\0e+00 V\n"s, 3},
+        {"batch: in the second row", "batch", "sbf",
+         "Batch parameter 0 :\nLabel 1 : T\nLabel 2 : nihil\nLabel 3 : nihil\nLabel 4 : nihil\n"
+         "startvalue : 250\nstopvalue : 350\nnumber of steps : 5\n"
+         "Batch parameter 1 :\nLabel 1 : V\nLabel 2 : nihil\nLabel 3 : nihil\nLabel 4 : nihil\n"
+         "startvalue : 0.1\0e+00\nstopvalue : 0.5\nnumber of steps : 5\n"s,
+         14},
+        {"recorder: in the second item", "record", "srf",
+         "Recorder parameter 0 :\nrecorder type :general\nrecorder property :general capacitance\n"
+         "Recorder parameter 1 :\nrecorder type :occupation of defects\n"
+         "recorder property :occupation probability with electrons\nrecorder layer :  1\0 0\n"s,
+         7},
+        {"measured data", "measurement.iv", "iv", "0 -20\n0.5 -1\0e+01\n0.8 10\n"s, 0, "line 2: binary content"},
+        {"generation", "generation", "gen", "0 1e20\n1e-6 1\0e+22\n"s, 2},
         // A file cut in the middle of a number, its last line without an end.
-        {"definition cut short", "definition", "def", def.substr(0, def.find("d : 4.000e-06") + 7), "incomplete"},
+        {"definition cut short", "definition", "def", def.substr(0, def.find("d : 4.000e-06") + 7), 0, "incomplete"},
         {"all settings cut short", "allvorna", "vor",
-         ">> begin of problem definition file\n" + def.substr(0, def.find("d : 4.000e-06") + 7), "incomplete"},
+         ">> begin of problem definition file\n" + def.substr(0, def.find("d : 4.000e-06") + 7), 0, "incomplete"},
     };
+    const std::string prelude = "set errorhandling.overwritefile\nload definition " + good + "\nload batch " + batch +
+                                "\nload record " + recorder + "\n";
     const auto save = [&](const std::string& name) {
-        return "save setting.definition " + (dir / name).string() + "\n";
+        return "save setting.allvorna " + (dir / name).string() + "\n";
     };
-    ASSERT_EQ(run("set errorhandling.overwritefile\nload definition " + good + "\n" + save("before.def")), 0) << log;
-    const std::string before = ReadFile(dir / "before.def");
-    ASSERT_FALSE(before.empty());
-    const auto body = [](const std::string& text) {
-        std::size_t pos = 0;
-        for (int line = 0; line < 2 && pos != std::string::npos; ++line) pos = text.find('\n', pos) + 1;
-        return pos == std::string::npos ? std::string() : text.substr(pos);
-    };
+    ASSERT_EQ(run(prelude + save("before.vor")), 0) << log;
+    const std::string before = Settings(ReadFile(dir / "before.vor"));
+    ASSERT_NE(before.find("general current"), std::string::npos) << before;
+    ASSERT_NE(before.find("startvalue :   2.90000000e+02"), std::string::npos) << before;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string file = write(std::string("damaged.") + c.extension, c.content);
-        EXPECT_EQ(run("set errorhandling.overwritefile\nload definition " + good + "\nload " + c.word + " " + file +
-                      "\n" + save("after.def")),
-                  1)
-            << log;
+        EXPECT_EQ(run(prelude + "load " + c.word + " " + file + "\n" + save("after.vor")), 1) << log;
+        if (c.nulLine > 0) {
+            const std::string named = "line " + std::to_string(c.nulLine) + " of ";
+            const std::size_t at = log.find(named);
+            EXPECT_NE(at, std::string::npos) << named << "\n---\n" << log;
+            if (at != std::string::npos) EXPECT_EQ(log.find("holds a NUL byte", at), at + named.size() + file.size() + 1) << log;
+        }
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         if (std::string(c.logged) != "incomplete") EXPECT_NE(log.find(file), std::string::npos) << log;
-        EXPECT_EQ(body(ReadFile(dir / "after.def")), body(before));
+        EXPECT_EQ(Settings(ReadFile(dir / "after.vor")), before);
     }
 }
 

@@ -571,4 +571,19 @@ TEST_F(FitRecovery, SettingsFileRoundTrip)
     EXPECT_GT(m.numberOfPoints, 5);   // the measured points were read again
     EXPECT_EQ(theCurveFitter.numberOfParameters, 1);
     EXPECT_EQ(CurveFittingSettingsText(theCurveFitter), saved);
+
+    // Another step count, and a NUL inside the last number: the file is refused whole, and the fitter
+    // keeps what it holds rather than the lines before the NUL.
+    std::string damaged = saved;
+    const std::string steps = "Max number of steps whilst curve fitting :";
+    const std::size_t at = damaged.find(steps);
+    ASSERT_NE(at, std::string::npos);
+    damaged.replace(at, damaged.find('\n', at) - at, steps + "   9");
+    damaged += std::string("Stop criterion for Chi square :   1.0") + '\0' + "e-07\n";
+    const int refusals = InputRefusals();
+    given = Write("damaged.scf", damaged);
+    SetCurveFittingFromFile(given);
+    EXPECT_EQ(InputRefusals(), refusals + 1);
+    EXPECT_EQ(theCurveFitter.maxSteps, 7);
+    EXPECT_EQ(CurveFittingSettingsText(theCurveFitter), saved);
 }

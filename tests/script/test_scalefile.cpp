@@ -67,3 +67,25 @@ TEST_F(ScriptTest, ScaleSettingsAreWrittenAndReadBack)
     EXPECT_EQ(dimmed(PANEL_SCALE_YMIN), 0);
     EXPECT_EQ(dimmed(PANEL_SCALE_YMAX), 0);
 }
+
+// A file holding a NUL inside a number cannot be read to its end: it is reported, naming the file
+// and the line, and sets no scale, not even from the lines before the NUL.
+TEST_F(ScriptTest, AScaleFileHoldingANulSetsNothing)
+{
+    const int p = PanelHandle(PanelId::scale);
+    SetCtrlVal(p, PANEL_SCALE_XMIN, 7.0);
+    SetCtrlVal(p, PANEL_SCALE_YMAX, 8.0);
+    const std::string file = write("scaling/nul.scl", std::string("xaxis minimum : -1\nyaxis maximum : 2.5") + '\0' +
+                                                          "e+01\n");
+    std::string name = file;
+    reports.clear();
+    SetScaleSettingsFromFile(name);
+    double v = 0;
+    GetCtrlVal(p, PANEL_SCALE_XMIN, &v);
+    EXPECT_DOUBLE_EQ(v, 7.0);
+    GetCtrlVal(p, PANEL_SCALE_YMAX, &v);
+    EXPECT_DOUBLE_EQ(v, 8.0);
+    ASSERT_EQ(reports.size(), 1u) << allReports();
+    EXPECT_NE(reports[0].message.find("line 2 of " + file + " holds a NUL byte"), std::string::npos)
+        << reports[0].message;
+}

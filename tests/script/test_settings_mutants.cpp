@@ -1,8 +1,8 @@
 // The readers of the action list (".act") and of the initial-state working point (".wp2") fed
 // with a few hundred damaged versions of files the program saved. A reader applies each line it
-// can read; a damaged file must leave every control of the two panels with a finite value, and
-// a key line whose value is no number changes nothing and is reported with the file, the line
-// and the key.
+// can read; a damaged file must leave every control of the two panels with a finite value, a key
+// line whose value is no number changes nothing and is reported with the file, the line and the
+// key, and a file that holds a NUL byte changes nothing at all.
 #include "app/workpoint_panels.h"
 #include "../common/workpoint_entry.h"
 #include <cmath>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../problemfile/mutants.h"
+#include "problemfile/linereader.h"
 #include "panel_ids.h"
 #include "script/script_internal.h"
 #include "script_fixture.h"
@@ -148,8 +149,9 @@ protected:
         ASSERT_EQ(Load(actionList, seedPath), 0);
         ASSERT_TRUE(reports.empty()) << allReports();
         ExpectControlsHoldValues();
+        const std::map<std::string, std::string> seeded = State();
 
-        int checkedValues = 0;
+        int checkedValues = 0, refusedWhole = 0;
         const std::string file = path(actionList ? "def/damaged.act" : "def/damaged.wp2");
         // Reads a text onto the panels as the seed left them.
         const auto loadOnSeed = [&](const std::string& text) {
@@ -161,6 +163,17 @@ protected:
         };
         for (const mutants::Mutant& m : mutants::Make(seed, randomSeed, 300)) {
             SCOPED_TRACE(m.what);
+            // A file holding a NUL cannot be read to its end: it sets nothing, not even the lines
+            // before the one that holds it, and its one report names it.
+            if (m.text.find('\0') != std::string::npos) {
+                ASSERT_EQ(loadOnSeed(m.text), kSettingsFileRefused);
+                EXPECT_EQ(Differences(seeded, State()), "");
+                ASSERT_EQ(reports.size(), 1u) << allReports();
+                EXPECT_NE(reports[0].message.find("holds a NUL byte"), std::string::npos) << reports[0].message;
+                EXPECT_NE(reports[0].message.find(file), std::string::npos) << reports[0].message;
+                ++refusedWhole;
+                continue;
+            }
             ASSERT_EQ(loadOnSeed(m.text), 0);
             ExpectControlsHoldValues();
             if (HasFatalFailure()) return;
@@ -192,6 +205,7 @@ protected:
             ++checkedValues;
         }
         EXPECT_GT(checkedValues, 5);
+        EXPECT_GT(refusedWhole, 0);
     }
 };
 
