@@ -263,10 +263,20 @@ int SetGeneralVORNASettingsFromFile(std::string& path)
     std::string line;
     long number = 0;
     int n = 0;
+    // Lines are read whole, their comments too (the writer's run past SCRIPT_LINE_LENGTH); one longer
+    // than any line of the file may be is refused whole: read cut, its number could lose digits.
+    constexpr int kLineLimit = 1023;
     for (;;) {
-        n = ReadNonEmptyNonCommentLine(f, line, SCRIPT_LINE_LENGTH, -1, 1, 0, &number);
+        n = ReadNonEmptyNonCommentLine(f, line, kLineLimit + 1, -1, 1, 0, &number);
         if (n < 0) break;
         if (n < 1) continue;
+        if (n > kLineLimit) {
+            ReportInputRefused("Error whilst setting the general VORNA settings: SetGeneralVORNASettingsFromFile()",
+                               "The line is longer than " + std::to_string(kLineLimit) +
+                                   " characters and was not read; the settings keep their values.\nFile: " + path +
+                                   ", line " + std::to_string(number) + "\nLine: \"" + line.substr(0, 119) + "...\"");
+            continue;
+        }
         for (int k : kGeneralReadOrder) {
             const GeneralRow& r = GeneralRows()[static_cast<std::size_t>(k)];
             const std::size_t at = FindNoCase(line, r.readKey);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/sweep_record.h"
 #include "batch/batchfiles.h"
 #include "batch/batchrun.h"
 #include "batch/recorder.h"
@@ -310,4 +311,62 @@ TEST_F(AllSettingsTest, CopiesLeftByAKilledLoadAreRemovedByTheNext)
     for (const std::string& n : left) before.erase(path(n));
     EXPECT_EQ(after, before);
     for (const std::string& n : kept) EXPECT_TRUE(std::filesystem::exists(path(n))) << n;
+}
+
+// No line of any section may be longer than its own reader takes (1023 characters for a definition
+// line, 119 for the others), so the container carries every line whole and a longer one is refused
+// whole by its section, never read cut: a graded band gap whose second value stands beyond the
+// limit would otherwise become a uniform 1.5 eV, a count beyond it lose its last digit.
+TEST_F(AllSettingsTest, AnOverLongLineIsRefusedWholeInEverySection)
+{
+    setGeneral(0, 0, 2, 0.02, 7, 7, 6);
+    const std::string saved = saveAll("whole.vorna");
+    const std::string blanks(1100, ' ');
+    const struct {
+        const char* name;
+        const char* line;        // the start of the line replaced
+        std::string longLine;    // what replaces it
+        const char* words;       // part of the refusal
+    } cases[] = {
+        {"a graded definition line", "Eg :",
+         "Eg :\t  1.500000" + blanks + "\t  1.300000\t  1.300000\t  1.000000\t  1.000000\t  1.500000\t  1.300000\t 0\t 2\t[eV]",
+         "longer than 1023 characters"},
+        {"an action line", "IV_stopV :", "IV_stopV :" + std::string(200, ' ') + "0.5 V", "longer than 119 characters"},
+        {"a general line", "number of energy levels in a distribution :",
+         "number of energy levels in a distribution :" + blanks + "12", "longer than 1023 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t at = saved.find(std::string("\n") + c.line);
+        ASSERT_NE(at, std::string::npos);
+        std::string text = saved;
+        text.replace(at + 1, text.find('\n', at + 1) - at - 1, c.longLine);
+        write("def/long.vorna", text);
+        const CellParameters cellBefore = parameterset1.cellParas;
+        const SweepSetting ivBefore = SweepRecord().sweep[SWEEP_IV];
+        ResetWorstOutcome();
+        reports.clear();
+        std::string p = "long.vorna";
+        SetAllVORNASettingsFromFile(p);
+        EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_FAILED);
+        EXPECT_TRUE(reported(c.words)) << allReports();
+        // Nothing of the cut line was taken.
+        EXPECT_EQ(parameterset1.cellParas.layer[0].material.Eg.valueA, cellBefore.layer[0].material.Eg.valueA);
+        EXPECT_EQ(parameterset1.cellParas.layer[0].material.Eg.law, cellBefore.layer[0].material.Eg.law);
+        EXPECT_EQ(SweepRecord().sweep[SWEEP_IV].stop, ivBefore.stop);
+        EXPECT_EQ(parameterset1.conv.defectdiscretisations, 7);
+    }
+    // A general line runs past 119 characters with its comment, and is read whole: a number past
+    // that column is read as written, not cut.
+    std::string text = saved;
+    const std::size_t at = text.find("\nnumber of energy levels in a distribution :");
+    text.replace(at + 1, text.find('\n', at + 1) - at - 1,
+                 "number of energy levels in a distribution :" + std::string(74, ' ') + "12 (levels)");
+    write("def/long.vorna", text);
+    ResetWorstOutcome();
+    reports.clear();
+    std::string p = "long.vorna";
+    SetAllVORNASettingsFromFile(p);
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_SUCCESS) << allReports();
+    EXPECT_EQ(parameterset1.conv.defectdiscretisations, 12);
 }
