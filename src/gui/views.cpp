@@ -653,11 +653,16 @@ protected:
     void refreshValue() override {
         QString shown = modelText();
         applying_ = true;
-        if (edit_->toPlainText() != shown) {
+        const QString before = edit_->toPlainText();
+        if (before != shown) {
+            // New text is read from its first line (a summary or a file's remarks begin with what names
+            // them); only a box that grows at its end while the reader has scrolled to that end keeps
+            // following it. An empty box counts as at its top: its first text is new text.
             QScrollBar* bar = edit_->verticalScrollBar();
-            bool atEnd = bar->value() == bar->maximum();
+            const bool follow = !before.isEmpty() && shown.startsWith(before) && bar->maximum() > 0 &&
+                                bar->value() == bar->maximum();
             edit_->setPlainText(shown);
-            if (atEnd) bar->setValue(bar->maximum());
+            bar->setValue(follow ? bar->maximum() : 0);
         }
         edit_->document()->setModified(false);
         // The caret where the model has it, when the model holds one.
