@@ -106,7 +106,10 @@ int UpdateGradingGraph(int panel, int control, int event, void*, int, int)
     SetCtrlAttribute(v, graph, CtrlAttr::LabelText, g.title);
     SetAxisMapMode(v, graph, Axis::Y, g.log ? VAL_LOG : VAL_LINEAR);
     SetCtrlAttribute(v, graph, CtrlAttr::YFormat, g.log ? FMT_SCIENTIFIC : FMT_FLOATING);
+    // The "log" switch and the light show the axis the group is drawn on, so that the switch's next
+    // flip changes it.
     SetCtrlVal(v, PANEL_VIEWGRADING_LOGINDICATOR, g.log ? 1 : 0);
+    SetCtrlVal(v, PANEL_VIEWGRADING_LOGGRADING, g.log ? 1 : 0);
     constexpr int kThick = 5;
     double top = -HUGE_VAL;   // the largest value drawn
     const auto plot = [&](std::vector<double> y, int colour, const std::string& legend, double shift = 0.0) {

@@ -425,7 +425,11 @@ int SchaalGf(int p, int c, int e, void*, int, int) {
     return SwitchY(p, c, e, PANEL_CF_GOVERFGRAPH);
 }
 int SchaalQE(int p, int c, int e, void*, int, int) { return SwitchY(p, c, e, PANEL_QE_QEGRAPH); }
-int SchaalViewGrading(int p, int c, int e, void*, int, int) { return SwitchY(p, c, e, PANEL_VIEWGRADING_GRADINGGRAPH); }
+int SchaalViewGrading(int p, int c, int e, void*, int, int) {
+    // The panel's light says whether the y axis is logarithmic: it follows the switch.
+    if (e == EVENT_COMMIT) SetCtrlVal(p, PANEL_VIEWGRADING_LOGINDICATOR, IntCtrl(p, c) == 1 ? 1 : 0);
+    return SwitchY(p, c, e, PANEL_VIEWGRADING_GRADINGGRAPH);
+}
 int SchaalRecordX(int p, int c, int e, void*, int, int) { return SwitchX(p, c, e, PANEL_RECRESULT_RESULTSGRAPH); }
 int SchaalRecordY(int p, int c, int e, void*, int, int) { return SwitchY(p, c, e, PANEL_RECRESULT_RESULTSGRAPH); }
 int SchaalASX(int p, int c, int e, void*, int, int) { return SwitchX(p, c, e, PANEL_AS_RESULTSGRAPH); }

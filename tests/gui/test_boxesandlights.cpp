@@ -3,10 +3,12 @@
 // answered by a hand acting from a timer.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <functional>
 #include <ostream>
+#include <qcustomplot.h>
 #include <string>
 
 #include "absorber_editor.h"
@@ -93,5 +95,53 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"AbsorberDefectSummary", "Defect 1", OpenTheAbsorber, [] { return PanelHandle(PanelId::layerdef); },
                 PANEL_LAYERDEF_SUMMARY1, CancelTheAbsorber}),
     [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+// The view of the graded quantities after a calculation: the densities are drawn on a logarithmic axis, and
+// the "log" switch and the light "logarithmic y axis" say so; a flip of the switch makes the axis linear and
+// puts both out. A switch that shows off over a logarithmic axis, or a light left on over a linear one,
+// tells the user the opposite of what they see.
+TEST_F(AbsorberEditor, TheGradingViewsLogSwitchAndLightFollowTheAxis)
+{
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT);
+    Settle();
+    if (!Shown(PanelHandle(PanelId::actie))) Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
+    Settle();
+    const int view = PanelHandle(PanelId::viewgrading);
+    struct Reading {
+        bool axisLog = false, switchOn = false;
+        int light = -1;
+    };
+    const auto read = [view] {
+        Reading r;
+        auto* plot = Field<QCustomPlot>(view, PANEL_VIEWGRADING_GRADINGGRAPH);
+        auto* log = Field<QAbstractButton>(view, PANEL_VIEWGRADING_LOGGRADING);
+        if (plot) r.axisLog = plot->yAxis->scaleType() == QCPAxis::stLogarithmic;
+        if (log) r.switchOn = log->isChecked();
+        GetCtrlVal(view, PANEL_VIEWGRADING_LOGINDICATOR, &r.light);
+        return r;
+    };
+    Reading densities, flipped;
+    Hand hand;
+    hand.then("open the view of the grading", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_GRADINGINFO_A); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_GRADINGINFO_A); });
+    hand.then("show the densities", [view] { return Usable(view, PANEL_VIEWGRADING_DENSITIES); }, [&] {
+        Click(view, PANEL_VIEWGRADING_DENSITIES);
+        densities = read();
+        Click(view, PANEL_VIEWGRADING_LOGGRADING);
+        flipped = read();
+        Click(view, PANEL_VIEWGRADING_CLOSE);
+    });
+    hand.then("cancel the cell", [view] { return !Shown(view) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); });
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
+    Settle();
+    ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    ASSERT_TRUE(densities.axisLog) << "the densities are drawn on a logarithmic axis";
+    EXPECT_TRUE(densities.switchOn) << "the log switch shows off over a logarithmic axis";
+    EXPECT_EQ(densities.light, 1);
+    ASSERT_FALSE(flipped.axisLog) << "the switch's flip makes the axis linear";
+    EXPECT_FALSE(flipped.switchOn);
+    EXPECT_EQ(flipped.light, 0) << "the light says logarithmic over a linear axis";
+}
 
 }  // namespace
