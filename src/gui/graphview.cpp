@@ -55,6 +55,56 @@ double LineWidthOf(int plotStyle, int lineWidth) {
     return plotStyle == 5 || plotStyle == 7 ? 2.5 : 1.0;
 }
 
+// The curves as the eye sees them: points a few pixels apart along every shown line (and its marked points),
+// in the plot's pixels, inside `area`. A line that leaves the area is cut at its edge, so that a point far
+// off the scale neither thins out the part that is seen nor counts for it.
+std::vector<QPointF> CurveSamples(QCustomPlot* plot, const QRectF& area)
+{
+    constexpr double kSpacing = 3.0;
+    std::vector<QPointF> samples;
+    for (int i = 0; i < plot->plottableCount(); ++i) {
+        const auto* curve = qobject_cast<const QCPCurve*>(plot->plottable(i));
+        if (!curve || !curve->visible() || !curve->keyAxis() || !curve->valueAxis()) continue;
+        const bool line = curve->lineStyle() != QCPCurve::lsNone;
+        bool joined = false;
+        QPointF previous;
+        for (auto d = curve->data()->constBegin(); d != curve->data()->constEnd(); ++d) {
+            const QPointF p(curve->keyAxis()->coordToPixel(d->key), curve->valueAxis()->coordToPixel(d->value));
+            if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
+                joined = false;
+                continue;
+            }
+            if (area.contains(p)) samples.push_back(p);
+            if (line && joined) {
+                // The part of the segment from `previous` to `p` inside the area (Liang and Barsky).
+                const QPointF dp = p - previous;
+                double t0 = 0, t1 = 1;
+                const double q[4][2] = {{-dp.x(), previous.x() - area.left()},
+                                        {dp.x(), area.right() - previous.x()},
+                                        {-dp.y(), previous.y() - area.top()},
+                                        {dp.y(), area.bottom() - previous.y()}};
+                for (const auto& [pk, qk] : q) {
+                    if (pk == 0) {
+                        if (qk < 0) t0 = 2;   // parallel to this edge and outside it
+                        continue;
+                    }
+                    const double t = qk / pk;
+                    if (pk < 0) t0 = std::max(t0, t);
+                    else t1 = std::min(t1, t);
+                }
+                const double seen = (t1 - t0) * std::hypot(dp.x(), dp.y());
+                if (t0 < t1 && seen > kSpacing) {
+                    const int steps = static_cast<int>(seen / kSpacing);
+                    for (int k = 1; k < steps; ++k) samples.push_back(previous + dp * (t0 + (t1 - t0) * k / steps));
+                }
+            }
+            previous = p;
+            joined = true;
+        }
+    }
+    return samples;
+}
+
 // A log axis shows only positive values: a range that is not keeps its upper end and spans six decades.
 void SafeLogRange(double* lo, double* hi) {
     if (*hi <= 0) *hi = 1;
@@ -82,6 +132,19 @@ GraphView::GraphView(int panel, int control, QWidget* parent) : ControlView(pane
     }
     connect(plot_, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) { pressed(e); });
     connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent* e) { doubleClicked(e); });
+    connect(plot_, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) { moved(e); });
+    connect(plot_, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* e) { released(e); });
+    // The hand over the key shows that it can be taken.
+    plot_->setMouseTracking(true);
+    // The key is placed in the layout of the drawing about to be made: its size and the plot area are then
+    // those that will be drawn.
+    QCPLayoutInset* inset = plot_->axisRect()->insetLayout();
+    const int keyIndex = static_cast<int>(inset->elements(false).indexOf(plot_->legend));
+    if (keyIndex >= 0) {
+        inset->setInsetPlacement(keyIndex, QCPLayoutInset::ipFree);
+        inset->setInsetRect(keyIndex, QRectF(0, 0, 0, 0));
+    }
+    connect(plot_, &QCustomPlot::afterLayout, this, [this] { placeKey(); });
     // Whoever draws the plot (the front end's pacing, a picture, a resize) draws all it holds.
     connect(plot_, &QCustomPlot::afterReplot, this, [this] { undrawn_ = false; });
 }
@@ -393,7 +456,66 @@ void GraphView::refreshValue() {
     undrawn_ = true;
 }
 
+bool GraphView::onKey(const QPoint& at) const {
+    return plot_->legend->visible() && plot_->legend->itemCount() > 0 && plot_->legend->outerRect().contains(at);
+}
+
+void GraphView::putKey(QPoint at) {
+    QCPLayoutInset* inset = plot_->axisRect()->insetLayout();
+    const int index = static_cast<int>(inset->elements(false).indexOf(plot_->legend));
+    const QRect area = inset->rect(), plotArea = plot_->axisRect()->rect();
+    const QSize size = plot_->legend->outerRect().size();
+    if (index < 0 || area.width() <= 0 || area.height() <= 0) return;
+    at.setX(std::max(plotArea.left(), std::min(at.x(), plotArea.left() + plotArea.width() - size.width())));
+    at.setY(std::max(plotArea.top(), std::min(at.y(), plotArea.top() + plotArea.height() - size.height())));
+    // The inset layout takes the place as a fraction of its area; the half pixel keeps its rounding on `at`.
+    inset->setInsetPlacement(index, QCPLayoutInset::ipFree);
+    inset->setInsetRect(index, QRectF((at.x() - area.x() + 0.5) / area.width(), (at.y() - area.y() + 0.5) / area.height(), 0, 0));
+    inset->update(QCPLayoutElement::upLayout);
+    keyPlaced_ = true;
+}
+
+void GraphView::placeKey() {
+    QCPLegend* key = plot_->legend;
+    if (!key->visible() || key->itemCount() == 0 || keyMovedByUser_ || draggingKey_) return;
+    const QRect area = plot_->axisRect()->insetLayout()->rect();
+    const QSize size = key->outerRect().size();
+    if (area.width() <= 0 || area.height() <= 0 || size.isEmpty()) return;
+    const std::vector<QPointF> samples = CurveSamples(plot_, plot_->axisRect()->rect());
+    // A curve that runs just along the key's frame is hidden by it too.
+    auto covered = [&samples](const QRect& place) {
+        const QRectF near = QRectF(place).adjusted(-3, -3, 3, 3);
+        return static_cast<long>(std::count_if(samples.begin(), samples.end(), [&](const QPointF& p) { return near.contains(p); }));
+    };
+    const int left = area.left(), right = area.left() + area.width() - size.width();
+    const int top = area.top(), bottom = area.top() + area.height() - size.height();
+    const int middle = (left + right) / 2, centre = (top + bottom) / 2;
+    // In the order a reader looks for a key: the upper corners, the lower ones, then halfway along an edge.
+    const QPoint places[] = {{right, top}, {left, top},      {right, bottom}, {left, bottom},
+                             {middle, top}, {middle, bottom}, {right, centre}, {left, centre}};
+    QPoint best = places[0];
+    long least = -1;
+    for (const QPoint& p : places) {
+        const long c = covered(QRect(p, size));
+        if (least < 0 || c < least) {
+            least = c;
+            best = p;
+        }
+    }
+    // A key that hides no more than the best place stays put: it does not wander as a sweep redraws.
+    if (keyPlaced_ && covered(key->outerRect()) <= least) return;
+    putKey(best);
+}
+
 void GraphView::pressed(QMouseEvent* event) {
+    // The key is taken wherever it is pressed: the press moves it and is no click on the graph.
+    if (event->button() == Qt::LeftButton && onKey(event->position().toPoint())) {
+        draggingKey_ = true;
+        dragFrom_ = event->position().toPoint();
+        keyFrom_ = plot_->legend->outerRect().topLeft();
+        plot_->setCursor(Qt::ClosedHandCursor);
+        return;
+    }
     if (!operable_) return;
     if (event->button() == Qt::RightButton) {
         input([this] { return SimulateEvent(panel_, control_, EVENT_RIGHT_CLICK); });
@@ -425,6 +547,24 @@ void GraphView::pressed(QMouseEvent* event) {
         if (SetGraphCursorIndex(panel_, control_, 1, bestPlot, bestIndex) != 0) return r;
         return SimulateCommit(panel_, control_);
     });
+}
+
+void GraphView::moved(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (!draggingKey_) {
+        if (onKey(at)) plot_->setCursor(Qt::OpenHandCursor);
+        else plot_->unsetCursor();
+        return;
+    }
+    keyMovedByUser_ = true;
+    putKey(keyFrom_ + (at - dragFrom_));
+    plot_->replot();
+}
+
+void GraphView::released(QMouseEvent* event) {
+    if (!draggingKey_ || event->button() != Qt::LeftButton) return;
+    draggingKey_ = false;
+    plot_->setCursor(Qt::OpenHandCursor);
 }
 
 void GraphView::doubleClicked(QMouseEvent* event) {

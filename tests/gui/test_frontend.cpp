@@ -594,6 +594,74 @@ TEST_F(FrontEndTest, GraphShowsCurvesAxesLegendAndItsCursorReportsPlotAndPoint) 
     EXPECT_EQ(plot->plottableCount(), 0);
 }
 
+// The colour key stands where it hides no curve: two curves from the lower left to the upper right leave
+// the upper left and lower right free, and the upper right, where a key usually stands, taken. The user
+// takes the key with the mouse and drops it elsewhere: it stays there, also when the graph is redrawn, and
+// the press on it is no click on the graph.
+TEST_F(FrontEndTest, AColourKeyHidesNoCurveAndStaysWhereTheUserDragsIt) {
+    const int n = 60;
+    std::vector<double> x(n), line(n), square(n);
+    for (int i = 0; i < n; ++i) {
+        x[i] = i / double(n - 1);
+        line[i] = x[i];
+        square[i] = x[i] * x[i];
+    }
+    const int h = PlotXY(main, 7, x.data(), line.data(), n, 5, 0, 0, VAL_RED);
+    const int h2 = PlotXY(main, 7, x.data(), square.data(), n, 5, 0, 0, VAL_BLUE);
+    SetPlotAttribute(main, 7, h, PlotAttr::LegendText, "measured J(V)");
+    SetPlotAttribute(main, 7, h2, PlotAttr::LegendText, "calculated J(V)");
+    SetCtrlAttribute(main, 7, CtrlAttr::LegendVisible, 1);
+    Show(main);
+    auto* plot = Field<QCustomPlot>(main, 7);
+    ASSERT_NE(plot, nullptr);
+    plot->replot();
+    const QRect key = plot->legend->outerRect();
+    ASSERT_FALSE(key.isEmpty());
+    ASSERT_TRUE(plot->axisRect()->rect().contains(key)) << "the key lies on the plot area";
+    // The points of the curves under the key (a point an eighth of the way into the plot area at least).
+    auto hidden = [&](const QRect& place) {
+        int count = 0;
+        for (const std::vector<double>* y : {&line, &square})
+            for (int i = 0; i < n; ++i)
+                count += place.contains(int(plot->xAxis->coordToPixel(x[i])), int(plot->yAxis->coordToPixel((*y)[i])));
+        return count;
+    };
+    EXPECT_EQ(hidden(key), 0) << "the key hides curves at " << key.x() << "," << key.y();
+
+    // Taken in its middle and dragged down and to the right, with the button held all the way.
+    int cursorPlot = -1, cursorIndex = -1;
+    GetGraphCursorIndex(main, 7, 1, &cursorPlot, &cursorIndex);
+    g_log.calls.clear();
+    const QPoint from = key.center(), by(120, 40);
+    QTest::mousePress(plot, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 4; ++step) QTest::mouseMove(plot, from + by * step / 4);
+    QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, from + by);
+    QCoreApplication::processEvents();
+    plot->replot();
+    EXPECT_EQ(plot->legend->outerRect().topLeft(), key.topLeft() + by) << "the key followed the mouse";
+    EXPECT_TRUE(g_log.calls.empty()) << "the press on the key reached the graph: " << g_log.calls.front();
+    int plotAfter = -1, indexAfter = -1;
+    GetGraphCursorIndex(main, 7, 1, &plotAfter, &indexAfter);
+    EXPECT_EQ(plotAfter, cursorPlot);
+    EXPECT_EQ(indexAfter, cursorIndex);
+
+    // A new curve and a redraw: the key stays where the user put it, even where it now hides a curve.
+    const std::vector<double> flat(n, 0.5);
+    PlotXY(main, 7, x.data(), flat.data(), n, 5, 0, 0, VAL_GREEN);
+    RefreshFrontEnd();
+    plot->replot();
+    EXPECT_EQ(plot->legend->outerRect().topLeft(), key.topLeft() + by);
+
+    // Dragged past the edge, it stops at the edge of the plot area.
+    const QRect area = plot->axisRect()->rect();
+    const QPoint at = plot->legend->outerRect().center();
+    QTest::mousePress(plot, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseMove(plot, at + QPoint(2 * area.width(), 0));
+    QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, at + QPoint(2 * area.width(), 0));
+    plot->replot();
+    EXPECT_EQ(plot->legend->outerRect().right(), area.right());
+}
+
 // A flat profile computed point by point (a uniform doping) differs in its last bits; an autoscaled
 // axis must show it flat, not blow the rounding up into a dip that fills the whole height.
 TEST_F(FrontEndTest, AutoscaledAxisShowsAConstantWithRoundingNoiseFlat) {

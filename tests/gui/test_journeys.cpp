@@ -405,6 +405,55 @@ TEST_F(Journeys, TheJVGraphKeepsEveryCurvesPowerQuadrantInView) {
     EXPECT_GT(shown.upper, std::fabs(first.Jsc)) << "the first curve's power quadrant is squeezed";
 }
 
+// The colour keys of the band, density and current graphs after a run of the shipped cell hide none of the
+// curves (the upper right of the band diagram is the junction). The user drags the band diagram's key
+// with the mouse; the next run redraws the graph and the key stays where he put it.
+TEST_F(Journeys, TheColourKeysHideNoCurveAndTheUserMovesOne) {
+    SingleShot();
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_OPENEB);
+    Settle();
+    ASSERT_TRUE(Shown(PanelHandle(PanelId::eb)));
+    // The points of the shown curves under the key.
+    auto hidden = [](QCustomPlot* graph) {
+        const QRect key = graph->legend->outerRect();
+        int count = 0;
+        for (int i = 0; i < graph->plottableCount(); ++i) {
+            auto* curve = qobject_cast<QCPCurve*>(graph->plottable(i));
+            if (!curve || !curve->visible()) continue;
+            for (auto d = curve->data()->constBegin(); d != curve->data()->constEnd(); ++d) {
+                const double px = graph->xAxis->coordToPixel(d->key), py = graph->yAxis->coordToPixel(d->value);
+                count += std::isfinite(px) && std::isfinite(py) && key.contains(int(px), int(py));
+            }
+        }
+        return count;
+    };
+    for (int control : {PANEL_EB_BANDGRAPH, PANEL_EB_DENSITYGRAPH, PANEL_EB_CURRENTGRAPH}) {
+        auto* graph = qobject_cast<QCustomPlot*>(Field(PanelHandle(PanelId::eb), control));
+        ASSERT_NE(graph, nullptr);
+        graph->replot();
+        ASSERT_TRUE(graph->legend->visible() && graph->legend->itemCount() > 0) << "graph " << control;
+        EXPECT_EQ(hidden(graph), 0) << "the key of graph " << control << " hides curves";
+    }
+
+    auto* bands = qobject_cast<QCustomPlot*>(Field(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH));
+    const QRect key = bands->legend->outerRect();
+    const QRect area = bands->axisRect()->rect();
+    // Half way across the plot area, towards its middle.
+    const QPoint by((area.center().x() - key.center().x()) / 2, (area.center().y() - key.center().y()) / 2);
+    QTest::mousePress(bands, Qt::LeftButton, Qt::NoModifier, key.center());
+    for (int step = 1; step <= 5; ++step) QTest::mouseMove(bands, key.center() + by * step / 5);
+    QTest::mouseRelease(bands, Qt::LeftButton, Qt::NoModifier, key.center() + by);
+    Settle();
+    bands->replot();
+    EXPECT_EQ(bands->legend->outerRect().topLeft(), key.topLeft() + by) << "the key followed the mouse";
+
+    SingleShot();
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_OPENEB);
+    Settle();
+    bands->replot();
+    EXPECT_EQ(bands->legend->outerRect().topLeft(), key.topLeft() + by) << "the run moved the key back";
+}
+
 // A thickness typed outside its range is refused with a message that gives the range in the unit the ring
 // beside the field shows, and the field keeps its value.
 TEST_F(Journeys, AThicknessOutsideItsRangeIsRefusedInTheUnitShown) {
