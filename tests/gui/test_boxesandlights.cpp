@@ -10,6 +10,7 @@
 #include <ostream>
 #include <qcustomplot.h>
 #include <string>
+#include <vector>
 
 #include "absorber_editor.h"
 #include "hand.h"
@@ -142,6 +143,100 @@ TEST_F(AbsorberEditor, TheGradingViewsLogSwitchAndLightFollowTheAxis)
     ASSERT_FALSE(flipped.axisLog) << "the switch's flip makes the axis linear";
     EXPECT_FALSE(flipped.switchOn);
     EXPECT_EQ(flipped.light, 0) << "the light says logarithmic over a linear axis";
+}
+
+// Every lin/log switch of the result panels, as the panel first shows after a calculation, says what its
+// axis is: a switch that shows off over a logarithmic axis makes its first click do nothing, and then
+// says the opposite of the axis. The switch's click makes its axis the other way.
+struct AxisSwitch {
+    int switchControl;
+    int graph;
+    bool xAxis;   // else the y axis
+};
+struct ResultPanel {
+    const char* name;
+    PanelId id;
+    int opener;   // the action panel's button that shows it
+    std::vector<AxisSwitch> switches;
+};
+
+class ResultPanels : public ShippedCellByHand<FrontEndTest> {
+protected:
+    void SetUp() override
+    {
+        FrontEndTest::SetUp();
+        StartOnTheShippedCell({"results"});
+    }
+};
+
+bool Logarithmic(int panel, const AxisSwitch& s)
+{
+    auto* plot = Field<QCustomPlot>(panel, s.graph);
+    if (!plot) return false;
+    return (s.xAxis ? plot->xAxis : plot->yAxis)->scaleType() == QCPAxis::stLogarithmic;
+}
+
+TEST_F(ResultPanels, EveryLinLogSwitchShowsItsAxisAndTurnsIt)
+{
+    // Every sweep, of a few points each.
+    const int a = PanelHandle(PanelId::actie);
+    Type(a, PANEL_ACTIE_IV_STOP, "0.5");
+    Type(a, PANEL_ACTIE_IV_STEP, "0.25");
+    for (int on : {PANEL_ACTIE_CV_ON, PANEL_ACTIE_CF_ON, PANEL_ACTIE_QE_ON})
+        if (!Field<QAbstractButton>(a, on)->isChecked()) Click(a, on);
+    Type(a, PANEL_ACTIE_CV_START, "-0.5");
+    Type(a, PANEL_ACTIE_CV_STOP, "0");
+    Type(a, PANEL_ACTIE_CV_STEP, "0.25");
+    Type(a, PANEL_ACTIE_CF_START, "1000");
+    Type(a, PANEL_ACTIE_CF_STOP, "100000");
+    Type(a, PANEL_ACTIE_CF_PERDECADE, "1");
+    Type(a, PANEL_ACTIE_QE_START, "400");
+    Type(a, PANEL_ACTIE_QE_STOP, "800");
+    Type(a, PANEL_ACTIE_QE_STEP, "200");
+    Click(a, PANEL_ACTIE_SINGLESHOT);
+    Settle();
+    const std::vector<ResultPanel> panels = {
+        {"energy bands", PanelId::eb, PANEL_ACTIE_OPENEB,
+         {{PANEL_EB_LOGDENSITY, PANEL_EB_DENSITYGRAPH, false}, {PANEL_EB_LOGCURRENT, PANEL_EB_CURRENTGRAPH, false},
+          {PANEL_EB_FTLOG, PANEL_EB_FTGRAPH, false}}},
+        {"I-V", PanelId::iv, PANEL_ACTIE_OPENIV,
+         {{PANEL_IV_LOGJ, PANEL_IV_JVGRAPH, false}, {PANEL_IV_LOGV, PANEL_IV_JVGRAPH, true},
+          {PANEL_IV_LOGREC, PANEL_IV_IVGRAPH, false}}},
+        {"C-V", PanelId::cv, PANEL_ACTIE_OPENCV,
+         {{PANEL_CV_LOGVC, PANEL_CV_CAPACITANCEGRAPH, true}, {PANEL_CV_LOGC, PANEL_CV_CAPACITANCEGRAPH, false},
+          {PANEL_CV_LOGVG, PANEL_CV_CONDUCTANCEGRAPH, true}, {PANEL_CV_LOGG, PANEL_CV_CONDUCTANCEGRAPH, false},
+          {PANEL_CV_LOGN, PANEL_CV_DOPINGGRAPH, false}}},
+        {"C-f", PanelId::cf, PANEL_ACTIE_OPENCF,
+         {{PANEL_CF_LOGC, PANEL_CF_CAPACITANCEGRAPH, false}, {PANEL_CF_LOGG, PANEL_CF_CONDUCTANCEGRAPH, false}}},
+        {"QE", PanelId::qe, PANEL_ACTIE_OPENQE, {{PANEL_QE_LOGQE, PANEL_QE_QEGRAPH, false}}},
+        {"ac energy bands", PanelId::ac, PANEL_ACTIE_OPENAC,
+         {{PANEL_AC_LOGCURRENT, PANEL_AC_CURRENTAMPLITUDEGRAPH, false},
+          {PANEL_AC_LOGPOTENTIAL, PANEL_AC_POTENTIALAMPLITUDEGRAPH, false}}},
+        {"generation-recombination", PanelId::generation, PANEL_ACTIE_OPENGEN,
+         {{PANEL_GENERATION_PROFILELOG, PANEL_GENERATION_PROFILEGRAPH, false},
+          {PANEL_GENERATION_FTLOG, PANEL_GENERATION_FTGRAPH, false}}},
+    };
+    for (const ResultPanel& r : panels) {
+        SCOPED_TRACE(r.name);
+        const int p = PanelHandle(r.id);
+        if (!Shown(a)) Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
+        ASSERT_TRUE(Usable(a, r.opener)) << "the results can be shown";
+        Click(a, r.opener);
+        ASSERT_TRUE(Shown(p));
+        for (const AxisSwitch& s : r.switches) {
+            SCOPED_TRACE(s.switchControl);
+            auto* box = Field<QAbstractButton>(p, s.switchControl);
+            ASSERT_NE(box, nullptr);
+            const bool log = Logarithmic(p, s);
+            EXPECT_EQ(box->isChecked(), log) << "the switch shows " << (box->isChecked() ? "on" : "off")
+                                             << " over a " << (log ? "logarithmic" : "linear") << " axis";
+            Click(p, s.switchControl);
+            EXPECT_NE(Logarithmic(p, s), log) << "the switch's click leaves the axis as it was";
+            Click(p, s.switchControl);
+        }
+        Click(p, 905);   // every result panel's "Action panel"
+        Settle();
+    }
 }
 
 }  // namespace
