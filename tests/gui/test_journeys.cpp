@@ -1202,4 +1202,51 @@ TEST_F(Journeys, StopInAPauseLeavesTheBatchStepOutAndTheBatchGoesOn) {
     }
 }
 
+// The cell panel of the shipped three-layer cell: the buttons of the layers and interfaces the cell does
+// not have are dimmed and carry no caption. They show as empty places in their rows, the panel showing
+// through, not as raised buttons that look pressable; a click on one opens nothing and changes nothing,
+// while the interface that exists still opens its editor.
+TEST_F(Journeys, TheCellPanelShowsTheButtonsOfAbsentLayersAndInterfacesAsEmptyPlaces) {
+    const int cell = PanelHandle(PanelId::cell);
+    const int blank[] = {PANEL_CELL_LAYER5, PANEL_CELL_LAYER6, PANEL_CELL_LAYER7, PANEL_CELL_INTERFACE3,
+                         PANEL_CELL_INTERFACE4, PANEL_CELL_INTERFACE5, PANEL_CELL_INTERFACE6};
+    // The colour at the middle of a button as the window draws it, and the panel's own colour.
+    auto middle = [cell](int control) {
+        QWidget* button = Field(cell, control);
+        QWidget* content = gui::PanelContentOf(cell);
+        return content->grab().toImage().pixelColor(button->mapTo(content, button->rect().center()));
+    };
+    bool looked = false, interfaceOpened = false;
+    Hand hand;
+    hand.then("look at the button rows", [cell] { return Usable(cell, PANEL_CELL_INTERFACE1); }, [&] {
+        const QColor panel = gui::PanelContentOf(cell)->palette().color(QPalette::Window);
+        EXPECT_NE(middle(PANEL_CELL_INTERFACE1), panel) << "a live button is drawn as a button";
+        const CellParameters before = current_cell;
+        for (int control : blank) {
+            auto* button = qobject_cast<QPushButton*>(Field(cell, control));
+            ASSERT_NE(button, nullptr) << control;
+            EXPECT_TRUE(button->text().isEmpty()) << control;
+            EXPECT_FALSE(button->isEnabled()) << control;
+            EXPECT_EQ(middle(control), panel) << "button " << control << " is drawn as a button, not as an empty place";
+            QTest::mouseClick(button, Qt::LeftButton);
+            Settle();
+            EXPECT_FALSE(Shown(PanelHandle(PanelId::ifac))) << control;
+            EXPECT_FALSE(Shown(PanelHandle(PanelId::layerdef))) << control;
+        }
+        EXPECT_EQ(current_cell.numberOfLayers, before.numberOfLayers);
+        looked = true;
+        Click(cell, PANEL_CELL_INTERFACE2);
+    });
+    hand.then("close the interface editor", [] { return Usable(PanelHandle(PanelId::ifac), PANEL_IF_CANCEL); }, [&] {
+        interfaceOpened = true;
+        Click(PanelHandle(PanelId::ifac), PANEL_IF_CANCEL);
+    });
+    hand.then("cancel the cell panel", [cell] { return !Shown(PanelHandle(PanelId::ifac)) && Usable(cell, PANEL_CELL_CANCEL); },
+              [cell] { Click(cell, PANEL_CELL_CANCEL); });
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
+    ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    EXPECT_TRUE(looked);
+    EXPECT_TRUE(interfaceOpened) << "the interface between two layers opens its editor";
+}
+
 }  // namespace
