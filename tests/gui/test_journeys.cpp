@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -1199,6 +1200,72 @@ TEST_F(Journeys, StopInAPauseLeavesTheBatchStepOutAndTheBatchGoesOn) {
     for (int k : {0, 1}) {
         EXPECT_EQ(steps[k]->batchstep, k + 2);
         EXPECT_GT(steps[k]->actions.sweep[SWEEP_IV].pointsComputed, 0) << "step " << k + 2;
+    }
+}
+
+// The controls of the action panel that are dimmed at rest (the resistances while their switches are off,
+// the cut-off wavelengths while the cut-off is off, the G(x) file controls while the light comes from the
+// spectrum, "Run script" while no script is loaded). A batch makes every other control inoperable while it
+// runs; these must look as dimmed while it runs and in its pauses as at rest, and stay dimmed after it.
+TEST_F(Journeys, ControlsDimmedAtRestLookDimmedThroughABatch) {
+    const int a = PanelHandle(PanelId::actie);
+    const std::pair<int, const char*> dimmedAtRest[] = {
+        {PANEL_ACTIE_RS, "Rs"}, {PANEL_ACTIE_RSH, "Rsh"}, {PANEL_ACTIE_GSH, "Gsh"},
+        {PANEL_ACTIE_CUTOFFSHORT, "shortest wavelength"}, {PANEL_ACTIE_CUTOFFLONG, "longest wavelength"},
+        {PANEL_ACTIE_GENERATIONFILE, "G(x) file name"}, {PANEL_ACTIE_GENFILEOPEN, "Choose a G(x) file"},
+        {PANEL_ACTIE_GENFILEOPEN2, "G(x) file browse"}, {PANEL_ACTIE_ATTENUATION, "G(x) filter transmission"},
+        {PANEL_ACTIE_EXECUTESCRIPT, "Run script"}};
+    // What the user sees of a control: whether Qt takes input there, and its picture.
+    auto look = [](int panel, int control) {
+        QWidget* f = Field(panel, control);
+        return std::pair{f && f->isEnabled(), f ? f->grab().toImage() : QImage()};
+    };
+    Type(a, PANEL_ACTIE_IV_STOP, "0.2");
+    Type(a, PANEL_ACTIE_NPOINTS_IV, "2");
+    LoadThreeStepBatch();
+    Check(PANEL_ACTIE_PAUSE, true);
+    std::map<int, QImage> atRest;
+    for (auto [control, name] : dimmedAtRest) {
+        auto [live, picture] = look(a, control);
+        ASSERT_FALSE(live) << name << " is dimmed at rest";
+        atRest[control] = picture;
+    }
+    ASSERT_TRUE(look(a, PANEL_ACTIE_TEMPERATURE).first);
+
+    // In every pause the user goes to the action panel and looks, then goes on with Continue there.
+    int pauses = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (Status() != "PAUSE") return;
+        if (!Shown(a)) {
+            if (Usable(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL)) Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
+            return;
+        }
+        if (!Usable(a, PANEL_ACTIE_CONTINUE)) return;
+        Settle();
+        ++pauses;
+        EXPECT_FALSE(look(a, PANEL_ACTIE_TEMPERATURE).first) << "the batch leaves the temperature operable";
+        for (auto [control, name] : dimmedAtRest) {
+            auto [live, picture] = look(a, control);
+            EXPECT_FALSE(live) << name << " is live in pause " << pauses;
+            EXPECT_EQ(picture, atRest[control]) << name << " looks otherwise in pause " << pauses << " than at rest";
+        }
+        Click(a, PANEL_ACTIE_CONTINUE);
+    });
+    user.start(20);
+    Click(a, PANEL_ACTIE_BATCH);
+    Settle();
+    user.stop();
+    ASSERT_EQ(theBatch.batchstep, 3);
+    EXPECT_GE(pauses, 3);
+
+    if (!Shown(a)) Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
+    Settle();
+    EXPECT_TRUE(look(a, PANEL_ACTIE_TEMPERATURE).first) << "the temperature is operable again";
+    for (auto [control, name] : dimmedAtRest) {
+        auto [live, picture] = look(a, control);
+        EXPECT_FALSE(live) << name << " is live after the batch";
+        EXPECT_EQ(picture, atRest[control]) << name << " looks otherwise after the batch than before it";
     }
 }
 
