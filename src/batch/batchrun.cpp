@@ -27,6 +27,7 @@
 #include "problemfile/celldef_reader.h"
 #include "problemfile/contactupdate.h"
 #include "problemfile/deffile.h"
+#include "problemfile/defsections.h"
 #include "problemfile/shortcell.h"
 #include "results/header.h"
 #include "results/panelhandles.h"
@@ -126,8 +127,13 @@ int DefinitionFiles(Batch* batch)
         std::string path;
         GetValueFromIndex(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, i, &path);
         auto read = std::make_unique<ProblemDefinition>();
-        if (lees_structuurfile(path, *read) != DEFFILE_READ_OK) {
-            VORNAErrorMessage("Batch error:", Fmt("%s<Unable to read %s.", path));
+        // A new device (its two contacts only) loads as a problem, but a batch step has nothing
+        // to calculate in it. The steps of this file and of those after it are not calculated.
+        const bool readWhole = lees_structuurfile(path, *read) == DEFFILE_READ_OK;
+        if (!readWhole || read->set.cellParas.numberOfLayers < 1) {
+            VORNAErrorMessage("Batch error:", Fmt("%s<Unable to read %s.", path) +
+                                                  (readWhole ? std::string("\n") + kDefFileHoldsNoLayerText : ""));
+            RaiseWorstOutcome(VORNA_EXIT_CALCULATION_FAILED);
             batch->deffileindex = -1;
             return -1;
         }

@@ -21,7 +21,8 @@ constexpr int kDropComments = 1;
 
 const DefLineStyle kCellPartLines{kDefFileLineLength, kDropComments,
                                   "Function ReadCeldefVariableFromDefFile(): Error in the def-file !",
-                                  /*endTestFirst=*/false, /*reportNoLayer=*/false, /*requireLayer=*/false};
+                                  /*endTestFirst=*/false, /*reportNoLayer=*/true, /*requireLayer=*/true,
+                                  /*acceptEmptyDevice=*/false};
 
 class CellPartReader : public CellSectionReader {
 public:

@@ -15,9 +15,9 @@
 // relative masses of contacts and layers are passed over. Returns 1 when the file was read to
 // its working point (or its end there), -1 when it could not be opened, a line could not be
 // read, it holds no layer, it asks for more than a cell holds, or it holds a number that cannot
-// be read, is not finite or lies outside what the device can have (each reported, but the file
-// without a layer); after a failure `cell` keeps what was read before it. A file whose back
-// contact is followed directly by its front contact is a device without layers (a new device).
+// be read, is not finite or lies outside what the device can have (each reported, in the words
+// of the problem loader); after a failure `cell` keeps what was read before it. A file of two
+// contacts only (a new device) holds no layer either: a batch has nothing to calculate in it.
 int ReadCeldefVariableFromDefFile(const std::string& path, CellParameters& cell);
 
 // Reads the short cell definition of the definition file at `path` into `summary`, emptied

@@ -29,7 +29,8 @@ namespace {
 constexpr const char* kOpenErrorTitle = "Function lees_structuurfile(): Error occured during opening the def-file !";
 const DefLineStyle kProblemLines{kDefFileLineLength, kFileKindDefinition,
                                  "Function lees_structuurfile(): Error in the def-file !",
-                                 /*endTestFirst=*/true, /*reportNoLayer=*/true, /*requireLayer=*/true};
+                                 /*endTestFirst=*/true, /*reportNoLayer=*/true, /*requireLayer=*/true,
+                                 /*acceptEmptyDevice=*/true};
 
 // Thrown inside the reader when it must stop; the frame turns it into the result -1.
 

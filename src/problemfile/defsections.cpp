@@ -72,7 +72,7 @@ void DefSectionWalker::Walk() {
         // A file whose contacts follow each other directly holds no layer. The writers write a
         // new device, which has none yet, as its two contacts: that file reads back.
         const bool emptyDevice = backContact && IsFrontContactHeader(line_);
-        if (style_.requireLayer && LayerCount() == 0 && !emptyDevice) Fail(kNoLayer);
+        if (style_.requireLayer && LayerCount() == 0 && !(emptyDevice && style_.acceptEmptyDevice)) Fail(kNoLayer);
         if (ContainsNoCase(line_, "front contact") || ContainsNoCase(line_, "right contact")) Contact(true);
     } catch (const DefEndOfFile&) {
         throw DefReadFailure{};  // reported by the line reader

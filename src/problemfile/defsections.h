@@ -30,6 +30,10 @@
 #include "model/records.h"
 #include "problemfile/scan.h"
 
+// The report on a definition file read whole that holds no layer (a new device: its contacts only),
+// where no line of the file is to blame.
+inline constexpr const char* kDefFileHoldsNoLayerText = "The def-file holds no layer; a device needs at least one layer.";
+
 // Thrown inside a reader when it must stop; the reader's frame turns it into the result -1.
 struct DefReadFailure {};
 // Thrown by the line step at the end of the file; only the working point ends normally there.
@@ -44,6 +48,8 @@ struct DefLineStyle {
                                     // the line that opened them before they read one
     bool reportNoLayer;             // a section that needs a layer before any layer is reported
     bool requireLayer;              // a file whose layer part holds no layer fails
+    bool acceptEmptyDevice;         // a file of two contacts only (a new device, as the writers
+                                    // write one) is not refused for its missing layer
 };
 
 class DefSectionWalker {

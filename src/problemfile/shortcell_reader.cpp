@@ -25,7 +25,8 @@ constexpr int kDropComments = 1;   // comments stay out of the remarks box
 
 const DefLineStyle kShortLines{kDefFileLineLength, kDropComments,
                                "Function ReadShortCeldefVariableFromDefFile(): Error in the def-file !",
-                               /*endTestFirst=*/false, /*reportNoLayer=*/false, /*requireLayer=*/false};
+                               /*endTestFirst=*/false, /*reportNoLayer=*/true, /*requireLayer=*/true,
+                               /*acceptEmptyDevice=*/false};
 
 class ShortReader : public DefSectionWalker {
 public:

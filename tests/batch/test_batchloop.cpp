@@ -13,6 +13,7 @@
 
 #include "app/deffile_panels.h"
 #include "../app/shell_fixture.h"
+#include "../common/read_file.h"
 #include "app/runstate.h"
 #include "batch/batchavail.h"
 #include "batch/batchfiles.h"
@@ -341,6 +342,39 @@ TEST_F(BatchLoop, DefinitionFilesOutermostAndTheProblemComesBack)
     EXPECT_EQ(parameterset1.problemname, "Si_pn_homojunction.def");
     EXPECT_EQ(zonnecel.layer[0].name, "p-Si base");
     EXPECT_EQ(theBatch.deffileindex, -1);
+}
+
+// A definition file of the batch that holds no layer (a new device: its two contacts only) is
+// refused when the batch is set up, naming the file and its line; the batch runs the files before
+// it and ends there, a run that failed.
+TEST_F(BatchLoop, ADefinitionFileWithoutALayerIsRefusedAndEndsTheBatchAsFailed)
+{
+    const std::string defs = std::string(VORNA_SOURCE_DIR) + "/data/def/";
+    const std::string cdte = ReadFile(defs + "CdTe_SnO2_CdS_CdTe.def");
+    const std::size_t layers = cdte.find("\nlayer"), front = cdte.find("\nfront contact");
+    ASSERT_TRUE(layers != std::string::npos && front != std::string::npos);
+    const std::string contactsOnly = (dir / "new device.def").string();
+    std::ofstream(contactsOnly) << cdte.substr(0, layers) + cdte.substr(front);
+    const int frontLine = 1 + static_cast<int>(std::count(cdte.begin(), cdte.begin() + static_cast<long>(layers), '\n')) + 1;
+    ASSERT_EQ(LoadProblemDefinition(defs + "Si_pn_homojunction.def", parameterset1), 1);
+    parameterset1_to_2(zonnecel, parameterset1);
+    ResetWorstOutcome();
+    SetBatchDefinitionFiles({defs + "CdTe_SnO2_CdS_CdTe.def", contactsOnly, defs + "CIGS_ZnO_CdS_CIGS.def"});
+    SetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_DEFFILESWITCH, 1);
+    SetShortCellInfoForBatch();
+    const std::string setUp = ReadFile(dir / VORNA_ERROR_LOG_FILE_NAME);
+    EXPECT_NE(setUp.find("a device needs at least one layer.\nFile: " + contactsOnly + ", line " +
+                         std::to_string(frontLine) + "\nLine: \"front contact\""),
+              std::string::npos)
+        << setUp;
+    AddRow(10, 290, 300, 2);
+    UpdateBatch(theBatch);
+    Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_BATCH, EVENT_COMMIT, nullptr, 0, 0);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].problem, "CdTe_SnO2_CdS_CdTe.def");
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_CALCULATION_FAILED);
+    const std::string run = ReadFile(dir / VORNA_ERROR_LOG_FILE_NAME);
+    EXPECT_NE(run.find("Unable to read " + contactsOnly + ".\nThe def-file holds no layer"), std::string::npos) << run;
 }
 
 TEST_F(BatchLoop, TheBatchBlockOfAResultHead)

@@ -536,6 +536,8 @@ TEST_F(CellDefReaderTest, LayerKeysBandGapEdgeAbsorptionSelectorAndTransitions) 
     EXPECT_EQ(cell.currentSign, 1);
 }
 
+// A file without a layer is no device a batch can calculate: both batch readers refuse it with
+// the problem loader's words, naming the file and the line where the layers should have been.
 TEST_F(CellDefReaderTest, FilesThatEndEarlyOrHoldNoLayer) {
     struct Case {
         const char* name;
@@ -543,27 +545,38 @@ TEST_F(CellDefReaderTest, FilesThatEndEarlyOrHoldNoLayer) {
         int result;
         int layers;
         bool eofReported;
+        int noLayerLine;   // the line the no-layer report names (0: no such report)
     };
     const Case cases[] = {
-        {"front contact first", "front contact\nflatband : 0\nFi_m : 4.1\nworking point\n", 1, 0, true},
-        {"no layer after the back contact", "back contact\nflatband : 1\n", -1, 0, true},
-        {"ends right after working point", "layer\nname : a\nfront contact\nworking point\n", 1, 1, true},
+        {"front contact first", "front contact\nflatband : 0\nFi_m : 4.1\nworking point\n", -1, 0, false, 1},
+        {"two contacts only (a new device)",
+         "back contact\nflatband : 1\n\nfront contact\nflatband : 1\nworking point\n", -1, 0, false, 4},
+        {"no layer after the back contact", "back contact\nflatband : 1\n", -1, 0, true, 0},
+        {"ends right after working point", "layer\nname : a\nfront contact\nworking point\n", 1, 1, true, 0},
         {"ends inside the working point", "layer\nname : a\nfront contact\nworking point\nilluminated from : left\n", 1, 1,
-         false},
-        {"ends inside a layer", "back contact\nlayer\nname : a\n", -1, 1, true},
-        {"nothing but a comment", "* remark\n", -1, 0, true},
-        {"no layer before the bulk defects", "convergence\nmaxiter : 3\nname : x\nsrhrecombination\n", -1, 0, false},
+         false, 0},
+        {"ends inside a layer", "back contact\nlayer\nname : a\n", -1, 1, true, 0},
+        {"nothing but a comment", "* remark\n", -1, 0, true, 0},
+        {"no layer before the bulk defects", "convergence\nmaxiter : 3\nname : x\nsrhrecombination\n", -1, 0, false, 3},
+        {"text without a section", "this is\nno definition\n", -1, 0, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string file = Create("early.def", c.content);
+        const std::string noLayer = "The def-file holds no \"layer\" line before this line; a device needs at least one "
+                                    "layer.\nFile: " + file + ", line " + std::to_string(c.noLayerLine) + "\n";
         popups_.clear();
         CellParameters cell;
-        EXPECT_EQ(ReadCeldefVariableFromDefFile(Create("early.def", c.content), cell), c.result);
+        EXPECT_EQ(ReadCeldefVariableFromDefFile(file, cell), c.result);
         EXPECT_EQ(cell.numberOfLayers, c.layers);
         EXPECT_EQ(Shown("The def-file is empty or incomplete."), c.eofReported);
-        if (c.result == -1 && !c.eofReported) {
-            EXPECT_TRUE(popups_.empty());
-        }
+        EXPECT_EQ(Shown(noLayer), c.noLayerLine > 0);
+        if (c.result == -1) EXPECT_EQ(popups_.size(), 1u);
+
+        popups_.clear();
+        ShortCellDefinition summary{};
+        EXPECT_EQ(ReadShortCeldefVariableFromDefFile(file, summary), c.result);
+        EXPECT_EQ(Shown(noLayer), c.noLayerLine > 0);
     }
     // Without any reference line the signs keep the constructor's values.
     CellParameters cell;

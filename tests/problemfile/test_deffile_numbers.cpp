@@ -280,9 +280,11 @@ TEST_F(NumberChecks, ADefinitionSavedFromANewDeviceLoadsBack) {
         EXPECT_EQ(back.cellParas.rightContact.Sn, empty.cellParas.rightContact.Sn);
         // Written again, the device gives the same file.
         EXPECT_EQ(Saved(back), Saved(empty));
+        // A batch has nothing to calculate in it: its cell reader refuses the file, and says so.
         CellParameters cell;
-        EXPECT_EQ(ReadCeldefVariableFromDefFile(path, cell), 1);
-        EXPECT_EQ(cell.numberOfLayers, 0);
+        EXPECT_EQ(ReadCeldefVariableFromDefFile(path, cell), -1);
+        ASSERT_EQ(popups_.size(), 1u);
+        EXPECT_NE(popups_[0].message.find("a device needs at least one layer"), std::string::npos);
     }
 }
 
