@@ -1969,11 +1969,13 @@ int RefuseUserValue(int panel, int control, const std::string& typed) {
     if (hasLo && hasHi) range = "from " + NumberText(lo) + " to " + NumberText(hi);
     else if (hasLo) range = "from " + NumberText(lo) + " up";
     else if (hasHi) range = "up to " + NumberText(hi);
-    else range = "any number";
+    // A field whose own check judges the number (a range kept by its record, not by the control) takes
+    // no more than that check allows: it is not promised "any number".
+    else if (!M().numberChecks.count({panel, control})) range = "any number";
     if (!unit.empty() && (hasLo || hasHi)) range += " " + unit;
     std::string what = c->type == DataType::Int ? "a whole number" : "a number";
-    std::string message = label + ": \"" + typed + "\" cannot be taken.\nIt takes " + what + ", " + range +
-                          ".\nThe value stays as it was.";
+    std::string message = label + ": \"" + typed + "\" cannot be taken.\nIt takes " + what +
+                          (range.empty() ? "" : ", " + range) + ".\nThe value stays as it was.";
     MessagePopup("Value not accepted", message);
     return UIE_ValueNotAccepted;
 }

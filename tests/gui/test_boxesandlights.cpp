@@ -239,4 +239,25 @@ TEST_F(ResultPanels, EveryLinLogSwitchShowsItsAxisAndTurnsIt)
     }
 }
 
+// A text typed where a number belongs is refused with what the field takes: the working point's
+// temperature has its range in its record, not in the field, and the refusal must not promise that it
+// takes any number (a number outside 1 to 2000 K is refused the next moment).
+TEST_F(ResultPanels, TextTypedIntoTheTemperatureIsRefusedWithoutPromisingAnyNumber)
+{
+    const int a = PanelHandle(PanelId::actie);
+    popups.clear();
+    Type(a, PANEL_ACTIE_TEMPERATURE, "abc");
+    ASSERT_FALSE(popups.empty()) << "the text was taken silently";
+    const std::string said = popups.back().message;
+    EXPECT_NE(said.find("temperature T"), std::string::npos) << said;
+    EXPECT_EQ(said.find("any number"), std::string::npos) << said;
+    double shown = 0;
+    GetCtrlVal(a, PANEL_ACTIE_TEMPERATURE, &shown);
+    EXPECT_EQ(shown, 300.0) << "the refused text changed the temperature";
+    popups.clear();
+    Type(a, PANEL_ACTIE_TEMPERATURE, "-5");
+    ASSERT_FALSE(popups.empty()) << "-5 K was taken";
+    EXPECT_NE(popups.back().message.find("1 to 2000 K"), std::string::npos) << popups.back().message;
+}
+
 }  // namespace
