@@ -482,9 +482,9 @@ void GraphView::placeKey() {
     const QSize size = key->outerRect().size();
     if (area.width() <= 0 || area.height() <= 0 || size.isEmpty()) return;
     const std::vector<QPointF> samples = CurveSamples(plot_, plot_->axisRect()->rect());
-    // A curve that runs just along the key's frame is hidden by it too.
+    // A curve that runs just along the key's frame is hidden by it too, or cramped.
     auto covered = [&samples](const QRect& place) {
-        const QRectF near = QRectF(place).adjusted(-3, -3, 3, 3);
+        const QRectF near = QRectF(place).adjusted(-8, -8, 8, 8);
         return static_cast<long>(std::count_if(samples.begin(), samples.end(), [&](const QPointF& p) { return near.contains(p); }));
     };
     const int left = area.left(), right = area.left() + area.width() - size.width();
