@@ -6,6 +6,7 @@
 
 #include "app/panels.h"
 #include "app/runcontrol.h"
+#include "app/sweepcounts.h"
 #include "measure/mottschottky.h"
 #include "model/conversion.h"
 #include "model/parameters.h"
@@ -209,6 +210,8 @@ void ShowConvertedCell()
 {
     MetaModeChanged(META_Mode);
     SheetTableRefresh(parameterset1.cellParas, NW);
+    // The cell's voltage reference decides which way the I-V sweep runs.
+    ShowIVRun();
 }
 
 WorkPointFileNames ShownWorkPointFileNames()

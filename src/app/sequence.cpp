@@ -725,50 +725,20 @@ int CalculateStartingPoint(double* first, double* last, CalculationVariables* st
                            CalculationVariables* workPointState, const std::string& name)
 {
     const int sign = zonnecel.voltageSign;
-    const double S = *first, E = *last, A = state->V, W = wp.voltage;
-    int points = 2, choice = 2, result = 1;
-    if (S == 0) choice = 2;
-    else if (E == 0) choice = 3;
-    else if (S == W) choice = 4;
-    else if (E == W) choice = 5;
-    else if (S == A) choice = 0;
-    else if (E == A) choice = 1;
-    else if (S == E) {
-        points = wp.steps;
-        const double dW = std::fabs(S - W), dA = std::fabs(S - A), d0 = std::fabs(S);
-        if (dW < d0 && dW <= dA) choice = 4;
-        else if (dA < d0 && dA < dW) choice = 0;
-        else choice = 2;
-    } else {
-        // A falling range is turned round; from here on the start lies below the stop.
-        if (*first > *last) std::swap(*first, *last);
-        const double s = *first, e = *last;
-        if (s < 0 && 0 < e) choice = 6;
-        else if (s < W && W < e) choice = 7;
-        else {
-            points = wp.steps;
-            const double d = std::fabs(s);
-            if (std::fabs(e) < d) choice = 3;
-            else if (std::fabs(s - W) < d) choice = 4;
-            else if (std::fabs(e - W) < d) choice = 5;
-            else if (std::fabs(s - A) < d) choice = 0;
-            else if (std::fabs(e - A) < d) choice = 1;
-            else choice = 2;
-        }
+    const double A = state->V, W = wp.voltage;
+    const SweepStart c = ChooseSweepStart(*first, *last, A, W);
+    *first = c.first;
+    *last = c.last;
+    int points = c.byDistance ? wp.steps : 2, result = 1;
+    double from = 0.0;
+    switch (c.choice) {
+    case 0: case 1: from = A; break;
+    case 2: case 3: case 6: ReturnToAKnownStartingPoint(*state, *shortCircuitState, 1); from = 0; break;
+    default: ReturnToAKnownStartingPoint(*state, *workPointState, 1); from = W; break;
     }
-    double from = 0.0, to = 0.0;
-    bool exchange = false;
-    switch (choice) {
-    case 0: from = A; to = *first; break;
-    case 1: from = A; to = *last; exchange = true; break;
-    case 2: ReturnToAKnownStartingPoint(*state, *shortCircuitState, 1); from = 0; to = *first; break;
-    case 3: ReturnToAKnownStartingPoint(*state, *shortCircuitState, 1); from = 0; to = *last; exchange = true; break;
-    case 4: ReturnToAKnownStartingPoint(*state, *workPointState, 1); from = W; to = *first; break;
-    case 5: ReturnToAKnownStartingPoint(*state, *workPointState, 1); from = W; to = *last; exchange = true; break;
-    case 6: ReturnToAKnownStartingPoint(*state, *shortCircuitState, 1); from = to = 0; result = 6; break;
-    case 7: ReturnToAKnownStartingPoint(*state, *workPointState, 1); from = to = W; result = 7; break;
-    }
-    if (exchange) std::swap(*first, *last);
+    if (c.choice >= 6) result = c.choice;
+    // The walk ends at the sweep's first voltage; a sweep in two legs starts at the known state itself.
+    const double to = c.choice >= 6 ? from : *first;
     if (points < 2) points = 2;
     ProgressText(Fmt("%s[w79q]<%s: from actual %f[p3] V to %f[p3] V (%i steps)", name, from * sign, to * sign, wp.steps));
     if (state->iter_total != -1) WalkVoltage(*state, from, to, points);

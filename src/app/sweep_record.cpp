@@ -221,6 +221,66 @@ std::string SweepDescription(int sweep)
     return text + "step " + Short(std::fabs(s.stop - s.start) / intervals) + " " + k.stepUnit;
 }
 
+SweepStart ChooseSweepStart(double start, double stop, double present, double workPoint)
+{
+    const double S = start, E = stop, A = present, W = workPoint;
+    SweepStart c{2, S, E, false};
+    // The equalities are exact: a range that ends on a known state begins there.
+    if (S == 0) c.choice = 2;
+    else if (E == 0) c.choice = 3;
+    else if (S == W) c.choice = 4;
+    else if (E == W) c.choice = 5;
+    else if (S == A) c.choice = 0;
+    else if (E == A) c.choice = 1;
+    else if (S == E) {
+        // One voltage: reached from the nearest of 0 V, the working point and the state at hand.
+        c.byDistance = true;
+        const double dW = std::fabs(S - W), dA = std::fabs(S - A), d0 = std::fabs(S);
+        if (dW < d0 && dW <= dA) c.choice = 4;
+        else if (dA < d0 && dA < dW) c.choice = 0;
+        else c.choice = 2;
+    } else {
+        // A falling range is turned round; from here on the start lies below the stop.
+        if (c.first > c.last) std::swap(c.first, c.last);
+        const double s = c.first, e = c.last;
+        if (s < 0 && 0 < e) c.choice = 6;
+        else if (s < W && W < e) c.choice = 7;
+        else {
+            // Each candidate is measured against the distance of the start from 0 V alone.
+            c.byDistance = true;
+            const double d = std::fabs(s);
+            if (std::fabs(e) < d) c.choice = 3;
+            else if (std::fabs(s - W) < d) c.choice = 4;
+            else if (std::fabs(e - W) < d) c.choice = 5;
+            else if (std::fabs(s - A) < d) c.choice = 0;
+            else if (std::fabs(e - A) < d) c.choice = 1;
+            else c.choice = 2;
+        }
+    }
+    if (c.choice % 2 == 1 && c.choice < 6) std::swap(c.first, c.last);
+    return c;
+}
+
+std::string SweepRunText(double start, double stop, double workPoint, int voltageSign)
+{
+    if (start == stop) return "";
+    const double sign = voltageSign < 0 ? -1.0 : 1.0;
+    // The I-V sweep follows the working point's stage: the state at hand is the working point's.
+    const SweepStart c = ChooseSweepStart(start * sign, stop * sign, workPoint * sign, workPoint * sign);
+    // The ends of the range stand in the fields beside the text: it names where each leg begins and
+    // which way it goes.
+    auto leg = [](double from, double to) {
+        return std::string(to > from ? "up" : "down") + " from " + Short(from) + " V";
+    };
+    if (c.choice == 6 || c.choice == 7) {
+        const double known = c.choice == 6 ? 0.0 : workPoint;
+        return "runs " + leg(known, c.last * sign) + ", then " + leg(known, c.first * sign);
+    }
+    const double from = c.first * sign, to = c.last * sign;
+    if (from == start && to == stop && stop > start) return "";
+    return "runs " + leg(from, to);
+}
+
 void FillActionSweeps(ActionSweeps& sweeps, int voltageSign, int misMode)
 {
     for (int i = 0; i < kSweeps; ++i) {

@@ -65,6 +65,26 @@ bool LogarithmicPointsRule(double start, double stop, double& perDecade, int& po
 // 0 to 1 V, step 0.111111 V".
 std::string SweepDescription(int sweep);
 
+// Where a voltage sweep begins, as the calculation chooses it: at one of the known states next to its
+// range (0 V, the working point, or the state at hand), with start and stop exchanged when it begins at
+// its stop. All voltages in the device's own reference.
+struct SweepStart {
+    // 0 from the state at hand to the start, 1 from it to the stop; 2 and 3 from 0 V; 4 and 5 from the
+    // working point (the odd choices exchange start and stop); 6: 0 V lies inside the range, 7: the
+    // working point does, and the sweep runs outward from it in two legs, first up, then down.
+    int choice = 2;
+    double first = 0.0, last = 0.0;  // the sweep's start and stop after any exchange
+    bool byDistance = false;         // the walk to the start takes the working point's number of points
+};
+SweepStart ChooseSweepStart(double start, double stop, double present, double workPoint);
+
+// Which way the I-V sweep from `start` to `stop` (in the cell's shown reference) runs when the calculation
+// takes it, reached from the working point at `workPoint` (shown reference too): where it begins and
+// which way it goes, "runs up from 0.2 V" for a range given from 1 V to 0.2 V, or in two legs "runs up
+// from 0 V, then down from 0 V". Empty when it runs up from the start to the stop as given, and for a
+// sweep over one voltage.
+std::string SweepRunText(double start, double stop, double workPoint, int voltageSign);
+
 // The sweeps a calculation runs, from the record: every computed count 0, I-V and C-V voltages turned
 // into the device's own reference by the voltage sign, the C-V switch taken from the MIS switch while
 // the MIS mode is on.

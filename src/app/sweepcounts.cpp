@@ -11,6 +11,7 @@
 #include "app/panels.h"
 #include "app/runstate.h"
 #include "app/sweep_record.h"
+#include "app/workpoint_record.h"
 #include "model/records.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
@@ -183,6 +184,14 @@ void ShowSweep(int sweep)
     SetCtrlVal(a, c.stop, s.stop);
     SetCtrlVal(a, c.step, s.step);
     SetCtrlVal(a, c.points, s.points);
+    if (sweep == SWEEP_IV) ShowIVRun();
+}
+
+void ShowIVRun()
+{
+    const SweepSetting& iv = SweepRecord().sweep[SWEEP_IV];
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_RUN,
+               SweepRunText(iv.start, iv.stop, WorkPointValue(false, WorkPointField::Voltage), zonnecel.voltageSign));
 }
 
 void ShowSweepSwitches()

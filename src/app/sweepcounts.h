@@ -28,6 +28,10 @@ bool SetSweepPoints(int sweep, SweepField field, double value, std::string* refu
 
 // The action panel shows the sweep record: one sweep, or all of it with its three switches.
 void ShowSweep(int sweep);
+// Beside the I-V sweep, which way it will run when that is not from its start up to its stop: it depends
+// on the range, the working-point voltage and the cell's voltage reference, and is shown again when any
+// of them changes.
+void ShowIVRun();
 void ShowSweeps();
 void ShowSweepSwitches();
 // The record starts as the panel file's defaults show it; from then on the panel shows the record and a

@@ -168,6 +168,7 @@ void ShowWorkPoint(bool initial)
         SetCtrlVal(panel, PANEL_ACTIE_ILLUMINATIONSIDE, w.illuminatedFrom);
         SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_ILLUMINATIONSIDE, w.illuminatedFrom);
         ShowResistances();
+        ShowIVRun();
     }
 }
 
@@ -212,6 +213,8 @@ int WorkPointChanged(int panel, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     TakeNumberEntry(panel, control);
+    // The I-V sweep may begin at the working point: which way it runs can change with its voltage.
+    if (panel == PanelHandle(PanelId::actie) && control == PANEL_ACTIE_VOLTAGE) ShowIVRun();
     if (panel == PanelHandle(PanelId::actie) && control == PANEL_ACTIE_FREQUENCY && std::isfinite(wp.frequency))
         SetCtrlAttribute(panel, control, CtrlAttr::Increment, ArrowStepFor(wp.frequency));
     return 0;

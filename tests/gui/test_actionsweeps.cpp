@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "frontend_fixture.h"
 #include "hand.h"
 #include "model/actionsweeps.h"
+#include "model/datalist.h"
 #include "model/errors.h"
 #include "model/globals.h"
 #include "panel_ids.h"
@@ -87,6 +89,53 @@ TEST_F(ActionSweepsByHand, ThePanelShowsWhatAScriptGave)
     EXPECT_EQ(Shown(PANEL_ACTIE_NPOINTS_IV), "11");
     EXPECT_EQ(Shown(PANEL_ACTIE_NPOINTS_QE), "21");
     EXPECT_EQ(Taken().sweep[SWEEP_QE].pointsRequested, 21);
+}
+
+// Beside the I-V sweep the panel says which way it will run when that is not from its start up to its stop:
+// the calculation begins a sweep at the end next to a state it knows (0 V or the working point), or runs
+// outward from such a state in two legs. Typed as a person types them; a run then computes its points in
+// the order the panel said.
+TEST_F(ActionSweepsByHand, ThePanelSaysWhichWayTheIVSweepRunsAndTheRunGoesThatWay)
+{
+    const int a = PanelHandle(PanelId::actie);
+    auto* said = Field<QLabel>(a, PANEL_ACTIE_IV_RUN);
+    ASSERT_NE(said, nullptr);
+    Type(a, PANEL_ACTIE_IV_STEP, "0.2");
+    struct Case {
+        const char *workPoint, *start, *stop;
+        std::string text;
+        double first, last;   // the first and last voltage computed; equal when the case is not run
+    };
+    const Case cases[] = {
+        {"0", "0", "1", "", 0, 0},
+        // The stop lies at the short-circuit state: the sweep begins there.
+        {"0", "1", "0.2", "runs up from 0.2 V", 0.2, 1},
+        {"0", "0", "-0.4", "runs down from 0 V", 0, -0.4},
+        {"0", "-0.2", "-1", "runs down from -0.2 V", -0.2, -1},
+        // A known state inside the range: two legs outward from it.
+        {"0", "0.6", "-0.4", "runs up from 0 V, then down from 0 V", 0, 0},
+        {"0.5", "0.8", "0.2", "runs up from 0.5 V, then down from 0.5 V", 0, 0},
+        {"0.9", "0.2", "1", "runs up from 0.9 V, then down from 0.9 V", 0, 0},
+        // The working point moved out of the range again: one leg, up from the end next to 0 V.
+        {"0", "0.8", "0.2", "runs up from 0.2 V", 0, 0},
+    };
+    ASSERT_EQ(zonnecel.voltageSign, 1) << "the cases are worked out for the shipped cell's reference";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " to " + c.stop + " V, working point " + c.workPoint + " V");
+        Type(a, PANEL_ACTIE_VOLTAGE, c.workPoint);
+        Type(a, PANEL_ACTIE_IV_START, c.start);
+        Type(a, PANEL_ACTIE_IV_STOP, c.stop);
+        EXPECT_EQ(said->text().toStdString(), c.text);
+        if (c.first == c.last) continue;
+        Click(a, PANEL_ACTIE_SINGLESHOT);
+        ASSERT_NE(pointer_naar_huidige, nullptr);
+        const DataListElement& run = *pointer_naar_huidige;
+        const int n = run.actions.sweep[SWEEP_IV].pointsComputed;
+        ASSERT_GE(n, 2);
+        EXPECT_NEAR(run.iv_as[0], c.first, 1e-9);
+        EXPECT_NEAR(run.iv_as[n - 1], c.last, 1e-9);
+        if (!::Shown(a)) Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
+    }
 }
 
 }  // namespace
