@@ -171,7 +171,9 @@ void CopyLimitedProfile(const Profile& source, Profile& target, int choice) {
 void LayerToMaterial(const LayerParameters& layer, MaterialParameters& mater, int choice, double y,
                      int thicknessFlag, int dopingFlag, int, const std::string& materialName) {
     const MaterialParameters& m = layer.material;
-    mater.name = m.name;
+    // A layer read from a definition file has a name but its material none: the material takes the
+    // layer's name then, so that the file names what it holds and loading it names the layer again.
+    mater.name = m.name.empty() ? layer.name : m.name;
     mater.compositionMode = choice;
     for (const DeviceQuantity& q : DeviceQuantities())
         if (IsTransferredAlways(q)) CopyProfileAndSetUniformity(m.*(q.profile), mater.*(q.profile), choice, y);
@@ -200,6 +202,10 @@ void MaterialToLayer(LayerParameters& layer, const MaterialParameters& mater, in
         CopyLimitedProfile(mater.Nd, m.Nd, choice);
         CopyLimitedProfile(mater.Na, m.Na, choice);
     }
-    layer.name = Bounded(mater.name);
-    m.name = Bounded(mater.name);
+    // A material without a name (a file whose name line is empty) leaves the layer its own name: a
+    // layer without a name has a blank button on the cell panel.
+    if (!mater.name.empty()) {
+        layer.name = Bounded(mater.name);
+        m.name = Bounded(mater.name);
+    }
 }

@@ -211,6 +211,29 @@ TEST_F(MaterialTest, OptionsLimitWhatIsWrittenAndRead) {
     ExpectSameProfile(target.material.Eg, RichLayer().material.Eg, "Eg");
 }
 
+// A layer read from a definition file has a name and a material without one. Its material file names
+// the material after the layer, so that loading it names the layer as before; a file whose name line is
+// empty leaves the layer its own name rather than none (a nameless layer has a blank button).
+TEST_F(MaterialTest, ALayerKeepsItsNameThroughAMaterialFile) {
+    LayerParameters layer = RichLayer();
+    layer.name = "CdTe";
+    layer.material.name.clear();
+    const std::string path = Save(layer, MATERIAL_BOTH, 0.0, 0, "named.material");
+    EXPECT_NE(Slurp(path).find("material name : CdTe\n"), std::string::npos);
+    LayerParameters target = RichLayer();
+    target.name = "window";
+    ReadMaterialFromFile(path, MATERIAL_BOTH, target, 0, 0, 0);
+    EXPECT_EQ(target.name, "CdTe");
+
+    std::string text = Slurp(path);
+    text.replace(text.find("material name : CdTe"), std::string("material name : CdTe").size(), "material name : ");
+    const std::string unnamed = Path("materials/unnamed.material");
+    std::ofstream(unnamed, std::ios::binary) << text;
+    target.name = "window";
+    ReadMaterialFromFile(unnamed, MATERIAL_BOTH, target, 0, 0, 0);
+    EXPECT_EQ(target.name, "window");
+}
+
 TEST_F(MaterialTest, UnreadableFileIsReportedAndLeavesTheLayer) {
     // Missing, empty, or holding no line of a material: none is taken as a material.
     std::string noise;
