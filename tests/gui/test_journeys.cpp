@@ -820,6 +820,32 @@ TEST_F(Journeys, TheLevelEditorOpenedAfterAGradingIsLiveAndInFront) {
     EXPECT_EQ(stack.front(), multi) << "another window lies in front of the level editor";
 }
 
+// The level editor has no Cancel of its own: "accept the levels" only hands the levels to the defect panel,
+// and the edit ends there. A defect turned into a double donor with a new level energy, its levels
+// accepted and then cancelled on the defect panel, is in the cell as it was, through the layer's and the
+// cell's Accept.
+TEST_F(Journeys, ALevelEditCancelledOnTheDefectPanelLeavesTheDefectAsItWas) {
+    const auto before = zonnecel.layer[0].srh[0];
+    ASSERT_EQ(before[0].type, 2) << "the absorber's first defect is a donor";
+    Hand hand;
+    OpenTheAbsorber(hand);
+    hand.then("edit defect 1", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT1); },
+              [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT1); });
+    hand.then("make it a double donor", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_TYPE); },
+              [] { ChooseText(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_TYPE, "doubledonor"); });
+    hand.then("move level 2", [] { return Usable(PanelHandle(PanelId::multileveldef), PANEL_MULTILEVELDEF_ET2); },
+              [] { Type(PanelHandle(PanelId::multileveldef), PANEL_MULTILEVELDEF_ET2, "0.45"); });
+    hand.then("accept the levels", [] { return Usable(PanelHandle(PanelId::multileveldef), PANEL_MULTILEVELDEF_ACCEPT); },
+              [] { Click(PanelHandle(PanelId::multileveldef), PANEL_MULTILEVELDEF_ACCEPT); });
+    hand.then("cancel the defect",
+              [] { return !Shown(PanelHandle(PanelId::multileveldef)) && Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_CANCEL); },
+              [] { Click(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_CANCEL); });
+    EditTheAbsorber(hand);
+    ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    EXPECT_TRUE(zonnecel.layer[0].srh[0] == before) << "the cancelled edit changed the defect";
+    EXPECT_EQ(zonnecel.layer[0].srh[0][0].type, 2);
+}
+
 // The absorber's flat acceptor doping graded on position with a linear law, chosen on the rings as a
 // person does: the grading panel draws it flat, every point of the curve at the height of the doping
 // and the doping inside the axis, though the profile is worked out point by point and may differ in its
