@@ -356,6 +356,13 @@ static_assert([] {
         if (q.profileId >= kProfileIdLimit) return false;
     return true;
 }());
+// The sizes a value may have (kLargestQuantityValue) hold it a normal number in every unit only
+// while the factors between a row's units stay within these.
+static_assert([] {
+    for (const DeviceQuantity& q : kQuantities)
+        if (!(q.userToSI >= 1e-12 && q.userToSI <= 1e12)) return false;
+    return true;
+}());
 
 // What is found once from the rows rather than by a walk on every call: the layer editor's rows,
 // the rows whose grading files the file check examines (in the order of its lines) and the row of
@@ -545,13 +552,25 @@ double* QuantityNumber(InterfaceParameters& f, const DeviceQuantity& q)
     return q.record == QuantityRecord::Interface && q.iface ? &(f.*q.iface) : nullptr;
 }
 
+namespace {
+
+// A value at a limit, carried through a unit's factor and a number written to a few digits, may
+// come back a few last bits beyond it; such a value is still the limit.
+constexpr double kLimitSlack = 1e-9;
+
+bool NotTooLarge(double value) { return std::fabs(value) <= kLargestQuantityValue * (1.0 + kLimitSlack); }
+bool NotTooSmall(double value) { return std::fabs(value) >= kSmallestQuantityValue * (1.0 - kLimitSlack); }
+
+}  // namespace
+
 bool InValueRange(double value, ValueRange range)
 {
     if (!std::isfinite(value)) return false;
     switch (range) {
-    case ValueRange::Any: return true;
-    case ValueRange::NotNegative: return value >= 0.0;
-    case ValueRange::Positive: return value > 0.0;
+    case ValueRange::Finite: return true;
+    case ValueRange::Any: return NotTooLarge(value);
+    case ValueRange::NotNegative: return value == 0.0 || (value > 0.0 && NotTooSmall(value) && NotTooLarge(value));
+    case ValueRange::Positive: return value > 0.0 && NotTooSmall(value) && NotTooLarge(value);
     case ValueRange::Fraction: return value >= 0.0 && value <= 1.0;
     case ValueRange::Temperature: return value >= 1.0 && value <= 2000.0;
     case ValueRange::Bias: return value >= -1000.0 && value <= 1000.0;
@@ -563,9 +582,10 @@ bool InValueRange(double value, ValueRange range)
 std::string ValueRangeText(ValueRange range)
 {
     switch (range) {
-    case ValueRange::Any: return "any finite number";
-    case ValueRange::NotNegative: return "0 or more";
-    case ValueRange::Positive: return "more than 0";
+    case ValueRange::Finite: return "any finite number";
+    case ValueRange::Any: return "-1e100 to 1e100";
+    case ValueRange::NotNegative: return "0, or 1e-100 to 1e100";
+    case ValueRange::Positive: return "1e-100 to 1e100";
     case ValueRange::Fraction: return "0 to 1";
     case ValueRange::Temperature: return "1 to 2000";
     case ValueRange::Bias: return "-1000 to 1000";
@@ -600,7 +620,7 @@ std::optional<std::string> Refusal(const DeviceQuantity& q, double value, ValueR
     if (InValueRange(value, range) && std::isfinite(value * q.userToSI)) return std::nullopt;
     std::string text = field.empty() ? std::string(q.name) : std::string(field);
     text += ": " + Number(value) + " lies outside its range (" + ValueRangeText(range);
-    if (q.userUnit[0] && range != ValueRange::Any) text += std::string(" ") + q.userUnit;
+    if (q.userUnit[0]) text += std::string(" ") + q.userUnit;
     return text + ")";
 }
 

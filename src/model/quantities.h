@@ -19,11 +19,20 @@
 
 struct QuantityFileLine;   // how its line is written in the files (model/quantitylines.h)
 
+// The size of a device quantity's value in its user unit: at most kLargestQuantityValue, and at
+// least kSmallestQuantityValue unless it is 0. Within these sizes the value stays a normal number
+// in every unit it is written in (the factors between the units lie within 1e-12 and 1e12) and in
+// the fixed form its line stays within what a reader reads whole, so a file the program writes
+// reads back what it took.
+inline constexpr double kLargestQuantityValue = 1e100;
+inline constexpr double kSmallestQuantityValue = 1e-100;
+
 // The range of a quantity. Every value must be a finite number besides.
 enum class ValueRange {
-    Any,           // any finite number: energies, affinities
-    NotNegative,   // 0 or more: doping densities, recombination constants, absorption
-    Positive,      // more than 0: thicknesses, band gaps, permittivities, densities of states,
+    Finite,        // any finite number: a number read before its quantity is known
+    Any,           // -1e100 to 1e100: energies, affinities
+    NotNegative,   // 0, or 1e-100 to 1e100: doping densities, recombination constants, absorption
+    Positive,      // 1e-100 to 1e100: thicknesses, band gaps, permittivities, densities of states,
                    // mobilities, masses, velocities (quantities that are divided by)
     Fraction,      // 0 to 1: compositions, reflectances and transmissions, occupied fractions
     // The working point's own bands, the ranges its panels offer:
@@ -244,7 +253,7 @@ ValueRange QuantityRange(const DeviceQuantity& q, const EnergyType& energy);
 
 // True when the value is finite and within the range.
 bool InValueRange(double value, ValueRange range);
-// "any finite number", "0 or more", "more than 0" or "0 to 1".
+// "-1e100 to 1e100", "0, or 1e-100 to 1e100", "1e-100 to 1e100", "0 to 1" or a working point's band.
 std::string ValueRangeText(ValueRange range);
 // Why a value given in the user's unit is refused, naming the field, the value and the range ("Eg:
 // -1 lies outside its range (more than 0 eV)"); nothing when the value is taken. A value whose SI

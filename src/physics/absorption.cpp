@@ -62,13 +62,15 @@ int DetermineLayerAlpha(const Absorption& abs, double* w, double* a, int n, int 
     if (m <= 0) return 0;
     // Light is only absorbed: a negative (or no finite) coefficient would generate negative
     // carriers. Such a file is refused whole and the stage that needs it stops.
-    const DeviceQuantity& alpha = Quantity(QuantityRow::absorption);
+    // The table is read, never written back, so its values are held to their sign only: a
+    // coefficient far below what the quantity's own fields take (1e-150 /cm deep in the gap) is
+    // still a coefficient.
     for (int i = 0; i < m && i < static_cast<int>(Y.size()); ++i) {
-        if (InValueRange(Y[i], alpha.range)) continue;
+        if (std::isfinite(Y[i]) && Y[i] >= 0.0) continue;
         ReportInputRefused("Error whilst reading an absorption file",
                            fmt::format("File: {}\nline {} of the table: the absorption coefficient {:g} at {:g} nm lies "
-                                       "outside its range ({}): the file is not used.",
-                                       file, i + 1, Y[i], X[i], ValueRangeText(alpha.range)));
+                                       "outside its range (0 or more): the file is not used.",
+                                       file, i + 1, Y[i], X[i]));
         return 0;
     }
     const double scale = displayScaling == 1 ? 0.01 : 1.0;

@@ -237,10 +237,11 @@ void DefSectionWalker::WorkingPoint() {
 
 // ---- the lines of a cell record ----------------------------------------------------------------
 
-void CellSectionReader::ReadProfile(Profile& profile, ValueRange range) {
+void CellSectionReader::ReadProfile(Profile& profile, const ValueCheck& range) {
     Profile read = profile;
     InputLineToProfile(Line(), read);
     for (double v : {read.valueA, read.valueB, read.left, read.right}) CheckValueRange(Line(), v, range);
+    for (double v : {read.par1, read.par2, read.par3}) CheckValueRange(Line(), v, ValueRange::Any);
     if (read.law < 0 || read.law > 13)
         Fail(Fmt("The grading law of a graded quantity must lie between 0 and 13 (read %i).", read.law));
     if (read.gradedOn < 0 || read.gradedOn > 2)
@@ -280,13 +281,13 @@ void CellSectionReader::ContactLine(bool front) {
     } else if (BeginsWithNoCase(l, "recalculate")) {
         CheckedInt(l, ct.recalculate);
     } else if (BeginsWithNoCase(l, "Fi_m")) {
-        CheckedReal(l, ct.Fi_m);
+        CheckedReal(l, ct.Fi_m, InSIUnits(Quantity(QuantityRow::contact_Fi_m)));
         ct.flatband = 0;
         fiMSeen_ = true;
     } else if (BeginsWithNoCase(l, "Sn")) {
-        CheckedReal(l, ct.Sn, Quantity(QuantityRow::contact_Sn).range);
+        CheckedReal(l, ct.Sn, InSIUnits(Quantity(QuantityRow::contact_Sn)));
     } else if (BeginsWithNoCase(l, "Sp")) {
-        CheckedReal(l, ct.Sp, Quantity(QuantityRow::contact_Sp).range);
+        CheckedReal(l, ct.Sp, InSIUnits(Quantity(QuantityRow::contact_Sp)));
     } else if (BeginsWithNoCase(l, "optical filter")) {
         ct.filterOn = 1;
         if (ContainsNoCase(l, "transmission")) ct.filterTransmission = 1;
@@ -304,9 +305,9 @@ void CellSectionReader::ContactLine(bool front) {
         CheckedInt(l, ct.tunnelingToContact);
         AllowTunnelling(ct.tunnelingToContact, &ConvergenceParameters::Tunnelcontact_allowed);
     } else if (BeginsWithNoCase(l, "Relative electron mass")) {
-        CheckedReal(l, ct.relativeElectronMass, Quantity(QuantityRow::contact_m_e).range);
+        CheckedReal(l, ct.relativeElectronMass, InSIUnits(Quantity(QuantityRow::contact_m_e)));
     } else if (BeginsWithNoCase(l, "Relative hole mass")) {
-        CheckedReal(l, ct.relativeHoleMass, Quantity(QuantityRow::contact_m_h).range);
+        CheckedReal(l, ct.relativeHoleMass, InSIUnits(Quantity(QuantityRow::contact_m_h)));
     }
 }
 
@@ -337,9 +338,9 @@ const DeviceQuantity* AbsorptionConstantLine(std::string_view line, bool pureASe
 
 // The range of a defect's width for its distribution: a distribution's must be more than 0, while
 // a single level has none.
-ValueRange WidthRange(const EnergyType& energy, QuantityRow width)
+ValueCheck WidthRange(const EnergyType& energy, QuantityRow width)
 {
-    return QuantityRange(Quantity(width), energy);
+    return InSIUnits(Quantity(width), QuantityRange(Quantity(width), energy));
 }
 
 // The width judged again when the defect is complete: its distribution may follow its width.
@@ -366,28 +367,28 @@ void CellSectionReader::LayerLine() {
     if (anyCase("name")) {
         ScanNameAfterColon(l, 39, layer.name);
     } else if (!l.empty() && l[0] == 'd') {
-        CheckedReal(l, m.thickness, Quantity(QuantityRow::thickness).range);
+        CheckedReal(l, m.thickness, InSIUnits(Quantity(QuantityRow::thickness)));
         CheckUnit(Quantity(QuantityRow::thickness));
     } else if (anyCase("Grading file")) {
         if (gradingGate_) ScanTextAfter(l, ':', layer.composition.gradingFile);
         gradingGate_ = false;
     } else if (anyCase("composition")) {
-        ReadProfile(layer.composition, Quantity(QuantityRow::composition).range);
+        ReadProfile(layer.composition, InSIUnits(Quantity(QuantityRow::composition)));
         layer.composition.gradedOn = 1;
         const int law = layer.composition.law;
         layer.compositionMode = law == 10 ? 20 : law == 11 ? 21 : law == 0 ? 0 : 1;
         m.compositionMode = layer.compositionMode;
         gradingGate_ = true;
     } else if (anyCase("v_th :")) {
-        ReadProfile(m.v_th_n, Quantity(QuantityRow::v_th_n).range);
-        ReadProfile(m.v_th_p, Quantity(QuantityRow::v_th_p).range);
+        ReadProfile(m.v_th_n, InSIUnits(Quantity(QuantityRow::v_th_n)));
+        ReadProfile(m.v_th_p, InSIUnits(Quantity(QuantityRow::v_th_p)));
     } else if (WholeProblem() && anyCase("Tunneling in layer")) {
         CheckedInt(l, m.tunnelingInLayer);
         AllowTunnelling(m.tunnelingInLayer, &ConvergenceParameters::Tunnelintraband_allowed);
     } else if (const DeviceQuantity* q = GradedMaterialLine(l, WholeProblem())) {
         // A graded quantity of the material by its row; the tunnelling masses belong to whole
         // problems only.
-        ReadProfile(*MaterialProfile(m, *q), q->range);
+        ReadProfile(*MaterialProfile(m, *q), InSIUnits(*q));
         CheckUnit(*q);
         // The absorption edge follows the band gap unless a later "absorption grading" line
         // gives it; a band gap that is not positive has no edge and leaves the values as they are.
@@ -396,7 +397,7 @@ void CellSectionReader::LayerLine() {
             if (m.Eg.valueB > 0.0) a.profile.valueB = kHcOverQ / m.Eg.valueB;
         }
     } else if (exact(Quantity(QuantityRow::absorption_grading).fileKey)) {
-        ReadProfile(a.profile, Quantity(QuantityRow::absorption_grading).range);
+        ReadProfile(a.profile, InSIUnits(Quantity(QuantityRow::absorption_grading)));
         a.profile.gradedOn = 0;
     } else if (anyCase("absorptionmodel :") || anyCase("absorptionmodel pure A material (y=0)") ||
                anyCase("absorption pure B material (y=1), model")) {
@@ -431,7 +432,7 @@ void CellSectionReader::LayerLine() {
         // A constant of the model by its row; an older file's single model gives both pure
         // materials the same constants.
         double& value = *QuantityNumber(m, *q);
-        if (CheckedReal(l, value, q->range) && absorptionTarget_ == AbsorptionTarget::Both) {
+        if (CheckedReal(l, value, InSIUnits(*q)) && absorptionTarget_ == AbsorptionTarget::Both) {
             if (q->absorptionNumber == &Absorption::A_pureA) a.A_pureB = value;
             if (q->absorptionNumber == &Absorption::B_pureA) a.B_pureB = value;
         }
@@ -459,13 +460,13 @@ void CellSectionReader::BulkLine() {
     auto all = [&](auto apply) {
         for (BulkRecombinationParameters& r : levels) apply(r);
     };
-    auto realForAll = [&](double BulkRecombinationParameters::*field, ValueRange range) {
+    auto realForAll = [&](double BulkRecombinationParameters::*field, const ValueCheck& range) {
         double v = 0.0;
         if (CheckedReal(l, v, range)) all([&](BulkRecombinationParameters& r) { r.*field = v; });
     };
-    const ValueRange kCrossSection = Quantity(QuantityRow::defect_sigma_n).range;
-    const ValueRange kOpticalCrossSection = Quantity(QuantityRow::defect_sigma_opt).range;
-    const ValueRange kDensity = Quantity(QuantityRow::defect_Nt).range;
+    const ValueCheck kCrossSection = InSIUnits(Quantity(QuantityRow::defect_sigma_n));
+    const ValueCheck kOpticalCrossSection = InSIUnits(Quantity(QuantityRow::defect_sigma_opt));
+    const ValueCheck kDensity = InSIUnits(Quantity(QuantityRow::defect_Nt));
 
     // Keys of the whole defect, stored into all four level records.
     for (int k = 0; k < MAX_DEFECT_LEVELS; ++k) levels[k].levelnumber = k;
@@ -506,11 +507,11 @@ void CellSectionReader::BulkLine() {
             all([&](BulkRecombinationParameters& r) { r.energy.Ekar = v; });
     } else if (exact("Ecor")) {
         double v = 0.0;
-        if (CheckedReal(l, v, Quantity(QuantityRow::defect_Ecor).range))
+        if (CheckedReal(l, v, InSIUnits(Quantity(QuantityRow::defect_Ecor))))
             all([&](BulkRecombinationParameters& r) { r.energy.Ecor = v; });
     } else if (anyCase(Quantity(QuantityRow::defect_Ecor).fileKey)) {
         double v = 0.0;
-        const bool read = CheckedReal(l, v, Quantity(QuantityRow::defect_Ecor).range);
+        const bool read = CheckedReal(l, v, InSIUnits(Quantity(QuantityRow::defect_Ecor)));
         all([&](BulkRecombinationParameters& r) {
             r.energy.useCorrelationEnergy = 1;
             if (read) r.energy.Ecor = v;
@@ -541,14 +542,14 @@ void CellSectionReader::BulkLine() {
         if (s >= 0) all([&](BulkRecombinationParameters& r) { r.spatialProfile = s; });
         olderDensity_ = true;
     } else if (!densityLine_ && anyCase("Lkar")) {
-        realForAll(&BulkRecombinationParameters::Lkar, Quantity(QuantityRow::defect_Lkar).range);
+        realForAll(&BulkRecombinationParameters::Lkar, InSIUnits(Quantity(QuantityRow::defect_Lkar)));
         olderDensity_ = true;
     } else if (!densityLine_ && anyCase("Nleft")) {
-        realForAll(&BulkRecombinationParameters::Nleft, Quantity(QuantityRow::defect_Nleft).range);
+        realForAll(&BulkRecombinationParameters::Nleft, InSIUnits(Quantity(QuantityRow::defect_Nleft)));
         olderDensity_ = true;
         nleftMark_ = true;
     } else if (!densityLine_ && anyCase("Nright")) {
-        realForAll(&BulkRecombinationParameters::Nright, Quantity(QuantityRow::defect_Nright).range);
+        realForAll(&BulkRecombinationParameters::Nright, InSIUnits(Quantity(QuantityRow::defect_Nright)));
         olderDensity_ = true;
         nrightMark_ = true;
     }
@@ -564,7 +565,7 @@ void CellSectionReader::BulkLine() {
     // Keys of single levels: lists with one value per level.
     const int n = std::clamp(levels[0].numberOfLevels, 1, MAX_DEFECT_LEVELS);
     double values[MAX_DEFECT_LEVELS];
-    auto list = [&](ValueRange range, auto assign) {
+    auto list = [&](const ValueCheck& range, auto assign) {
         const int read = CheckedReals(l, 0, values, n, range);
         for (int i = 0; i < read; ++i) assign(levels[i], values[i]);
         return read;
@@ -600,10 +601,10 @@ void CellSectionReader::BulkLine() {
     } else if (anyCase("sigma_n")) {
         captures(list(kCrossSection, [](BulkRecombinationParameters& r, double v) { r.sigma_n = v; }));
     } else if (anyCase("sigma_p")) {
-        captures(list(Quantity(QuantityRow::defect_sigma_p).range,
+        captures(list(InSIUnits(Quantity(QuantityRow::defect_sigma_p)),
                       [](BulkRecombinationParameters& r, double v) { r.sigma_p = v; }));
     } else if (anyCase("Et")) {
-        list(ValueRange::Any, [](BulkRecombinationParameters& r, double v) { r.energy.Et = v; });
+        list(InSIUnits(Quantity(QuantityRow::defect_Et)), [](BulkRecombinationParameters& r, double v) { r.energy.Et = v; });
     } else {
         OpticalCaptureKeys(levels, n);
     }
@@ -639,9 +640,9 @@ void CellSectionReader::OpticalCaptureKeys(std::array<BulkRecombinationParameter
     // A model parameter of each level, held to its row's range.
     auto reals = [&](OpticalCaptureProperties BulkRecombinationParameters::*carrier,
                      double OpticalCaptureProperties::*field, std::size_t after) {
-        ValueRange range = ValueRange::Any;
+        ValueCheck range = ValueRange::Any;
         for (const DeviceQuantity& q : DeviceQuantities())
-            if (q.carrier == carrier && q.optical == field) range = q.range;
+            if (q.carrier == carrier && q.optical == field) range = InSIUnits(q);
         double values[MAX_DEFECT_LEVELS];
         const int read = CheckedReals(l, after, values, n, range);
         for (int i = 0; i < read; ++i) (levels[i].*carrier).*field = values[i];
@@ -722,7 +723,7 @@ void CellSectionReader::MetastableLine() {
         target = v;
     };
     if (key("Nt(x)") || key("Nt(y)")) {
-        ReadProfile(m.Ntotal, Quantity(QuantityRow::meta_Ntotal).range);
+        ReadProfile(m.Ntotal, InSIUnits(Quantity(QuantityRow::meta_Ntotal)));
     } else if (key("DonorDefect")) {
         checkedInt(m.DonorDefect, -1, MAX_BULK_DEFECTS - 1, "donor defect");
     } else if (key("AcceptorDefect")) {
@@ -730,10 +731,10 @@ void CellSectionReader::MetastableLine() {
     } else if (key("Donor charge state")) {
         checkedInt(m.DonorChargeState, MINCHARGETYPE, NCHARGETYPE - 1, "donor charge state");
     } else if (key("Phonon frequency")) {
-        CheckedReal(l, m.PhononFrequency, Quantity(QuantityRow::meta_PhononFrequency).range);
+        CheckedReal(l, m.PhononFrequency, InSIUnits(Quantity(QuantityRow::meta_PhononFrequency)));
     } else if (WholeProblem() && key("initialacceptorconfiguration")) {
         CheckedReal(l, m.initialacceptorconfiguration,
-                    Quantity(QuantityRow::meta_initialacceptorconfiguration).range);
+                    InSIUnits(Quantity(QuantityRow::meta_initialacceptorconfiguration)));
     } else if (key("Metastability type")) {
         CheckedInt(l, m.MetastabilityType);
     } else if (key("Electron process")) {
@@ -750,13 +751,13 @@ void CellSectionReader::MetastableLine() {
             m.EactComputed[i] = static_cast<std::int8_t>(flags[i]);
         }
     } else if (key("sigma_acc_n")) {
-        CheckedReal(l, m.sigma_acc_n, Quantity(QuantityRow::meta_sigma_acc_n).range);
+        CheckedReal(l, m.sigma_acc_n, InSIUnits(Quantity(QuantityRow::meta_sigma_acc_n)));
     } else if (key("sigma_acc_p")) {
-        CheckedReal(l, m.sigma_acc_p, Quantity(QuantityRow::meta_sigma_acc_p).range);
+        CheckedReal(l, m.sigma_acc_p, InSIUnits(Quantity(QuantityRow::meta_sigma_acc_p)));
     } else if (key("sigma_don_n")) {
-        CheckedReal(l, m.sigma_don_n, Quantity(QuantityRow::meta_sigma_don_n).range);
+        CheckedReal(l, m.sigma_don_n, InSIUnits(Quantity(QuantityRow::meta_sigma_don_n)));
     } else if (key("sigma_don_p")) {
-        CheckedReal(l, m.sigma_don_p, Quantity(QuantityRow::meta_sigma_don_p).range);
+        CheckedReal(l, m.sigma_don_p, InSIUnits(Quantity(QuantityRow::meta_sigma_don_p)));
     } else if (key("Eact_EE")) {
         CheckedReal(l, m.Eact_EE);
     } else if (key("Eact_HC")) {
@@ -781,9 +782,9 @@ void CellSectionReader::InterfaceLine() {
         CheckedInt(l, iface.intrabandTunneling);
         AllowTunnelling(iface.intrabandTunneling, &ConvergenceParameters::Tunnelintraband_allowed);
     } else if (BeginsWithNoCase(l, "Relative electron mass")) {
-        CheckedReal(l, iface.relativeElectronMass, Quantity(QuantityRow::interface_m_e).range);
+        CheckedReal(l, iface.relativeElectronMass, InSIUnits(Quantity(QuantityRow::interface_m_e)));
     } else if (BeginsWithNoCase(l, "Relative hole mass")) {
-        CheckedReal(l, iface.relativeHoleMass, Quantity(QuantityRow::interface_m_h).range);
+        CheckedReal(l, iface.relativeHoleMass, InSIUnits(Quantity(QuantityRow::interface_m_h)));
     } else if (BeginsWithNoCase(l, "interfacename")) {
         ScanNameAfterColon(l, 19, iface.interfacename);
     }
@@ -796,7 +797,7 @@ void CellSectionReader::InterfaceDefectLine() {
     auto anyCase = [&](const char* key) { return BeginsWithNoCase(l, key); };
     // A trap that captures from neither side emits nothing either: its occupation would be 0/0.
     auto crossSection = [&](double& target, QuantityRow quantity) {
-        CheckedReal(l, target, Quantity(quantity).range);
+        CheckedReal(l, target, InSIUnits(Quantity(quantity)));
         if (x.sigma_nleft == 0.0 && x.sigma_nright == 0.0 && x.sigma_pleft == 0.0 && x.sigma_pright == 0.0)
             RefuseValue(l, "leaves the interface defect without capture (its four capture cross sections are 0)");
     };
@@ -817,9 +818,9 @@ void CellSectionReader::InterfaceDefectLine() {
         CheckedInt(l, x.tunnelingToTrap);
         AllowTunnelling(x.tunnelingToTrap, &ConvergenceParameters::Tunneliface_allowed);
     } else if (anyCase("Relative electron mass")) {
-        CheckedReal(l, x.relativeElectronMass, Quantity(QuantityRow::ifdefect_m_e).range);
+        CheckedReal(l, x.relativeElectronMass, InSIUnits(Quantity(QuantityRow::ifdefect_m_e)));
     } else if (anyCase("Relative hole mass")) {
-        CheckedReal(l, x.relativeHoleMass, Quantity(QuantityRow::ifdefect_m_h).range);
+        CheckedReal(l, x.relativeHoleMass, InSIUnits(Quantity(QuantityRow::ifdefect_m_h)));
     } else if (anyCase("energy distribution")) {
         const int d = LastTableWordInLine(l, energyDistrTypeStringsSaveAndLoad.data(), NENERGYDISTRTYPE);
         if (d >= 0) x.energy.distribution = d;
@@ -832,14 +833,14 @@ void CellSectionReader::InterfaceDefectLine() {
         }
         interfaceReferenceRead_ = true;
     } else if (BeginsWithExact(l, "Et")) {
-        CheckedReal(l, x.energy.Et);
+        CheckedReal(l, x.energy.Et, InSIUnits(Quantity(QuantityRow::ifdefect_Et)));
     } else if (BeginsWithExact(l, "Ekar")) {
         CheckedReal(l, x.energy.Ekar, WidthRange(x.energy, QuantityRow::ifdefect_Echar));
     } else if (anyCase("tailtype")) {
         if (ContainsNoCase(l, "valenceband")) x.energy.distribution = ENERGYDISTR_VBTAIL;
         if (ContainsNoCase(l, "conductionband")) x.energy.distribution = ENERGYDISTR_CBTAIL;
     } else if (anyCase("N")) {
-        CheckedReal(l, x.N, Quantity(QuantityRow::ifdefect_N).range);
+        CheckedReal(l, x.N, InSIUnits(Quantity(QuantityRow::ifdefect_N)));
     }
 }
 

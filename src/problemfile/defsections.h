@@ -134,7 +134,7 @@ protected:
     bool WholeProblem() const { return kind_ == CellReadKind::WholeProblem; }
     // Reads the current line as a graded profile; the four values of the profile (pure A, pure
     // B, left, right) must lie in `range`.
-    void ReadProfile(Profile& profile, ValueRange range = ValueRange::Any);
+    void ReadProfile(Profile& profile, const ValueCheck& range = ValueRange::Finite);
     // Refuses the current line when it names a unit other than the quantity's in a definition file.
     void CheckUnit(const DeviceQuantity& q);
 

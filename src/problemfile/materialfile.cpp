@@ -216,10 +216,11 @@ struct MaterialReader {
     }
 
     // The line as a graded profile whose four values (pure A, pure B, left, right) lie in `range`.
-    void ReadProfile(Profile& profile, ValueRange range = ValueRange::Any) {
+    void ReadProfile(Profile& profile, ValueRange range = ValueRange::Finite) {
         Profile read = profile;
         InputLineToProfile(line, read);
         for (double v : {read.valueA, read.valueB, read.left, read.right}) CheckValueRange(line, v, range);
+        for (double v : {read.par1, read.par2, read.par3}) CheckValueRange(line, v, ValueRange::Any);
         profile = read;
     }
 

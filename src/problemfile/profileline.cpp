@@ -54,10 +54,29 @@ void ProfileToOutputLine(int file, const Profile& profile, const std::string& na
         FmtFile(file, "%s[a]<Grading file: %s\n", gradingName);
 }
 
+namespace {
+
+// The line's format for the value, or its exponent form when the fixed form's digits would write a
+// value that is not 0 as 0 (a width of 1e-7 eV as "0.0000"), which is not what was set and which a
+// quantity that must be more than 0 cannot read back as.
+NumberFormat CarryingFormat(NumberFormat format, double value) {
+    if (format.exponent) return format;
+    // A format without width and digits is the plain form, with six digits.
+    const int digits = format.width == 0 && format.precision == 0 ? 6 : format.precision;
+    if (value != 0.0 && std::fabs(value) < 0.5 * std::pow(10.0, -digits)) {
+        format.exponent = true;
+        format.precision = digits;
+    }
+    return format;
+}
+
+}  // namespace
+
 std::string QuantityLineText(const DeviceQuantity& q, double value, QuantityWriter writer, bool rightContact,
                              bool perEnergy) {
     std::string text = std::string(q.fileKey) + FileLine(q).afterKey +
-                       Fmt("%s<" + NumberFormatText(FileNumberFormat(q, writer, rightContact)), value);
+                       Fmt("%s<" + NumberFormatText(CarryingFormat(FileNumberFormat(q, writer, rightContact), value)),
+                           value);
     const char* unit = FileUnit(q, writer, perEnergy);
     if (unit != nullptr && unit[0] != '\0') text += std::string(" ") + unit;
     return text;
@@ -76,9 +95,10 @@ void QuantityProfileToOutputLine(int file, const DeviceQuantity& q, const Profil
 
 void QuantityLevelsToOutputLine(int file, const DeviceQuantity& q, const double* values, int count,
                                 QuantityWriter writer) {
-    const std::string number = "%s[a]<" + NumberFormatText(FileNumberFormat(q, writer)) + "\t";
     std::string text = std::string(q.fileKey) + FileLine(q).afterKey;
-    for (int i = 0; i < count; ++i) FmtInto(text, number, values[i]);
+    for (int i = 0; i < count; ++i)
+        FmtInto(text, "%s[a]<" + NumberFormatText(CarryingFormat(FileNumberFormat(q, writer), values[i])) + "\t",
+                values[i]);
     WriteText(file, text + FileUnit(q, writer) + "\n");
 }
 

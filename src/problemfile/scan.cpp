@@ -279,7 +279,11 @@ std::string KeyOfLine(std::string_view line) {
 
 void RefuseValue(std::string_view line, const std::string& problem) { throw BadNumber{KeyOfLine(line), problem}; }
 
-void CheckValueRange(std::string_view line, double value, ValueRange range) {
+ValueCheck InSIUnits(const DeviceQuantity& q) { return InSIUnits(q, q.range); }
+ValueCheck InSIUnits(const DeviceQuantity& q, ValueRange range) { return {range, q.userToSI, q.userUnit}; }
+
+void CheckValueRange(std::string_view line, double value, const ValueCheck& check) {
+    const ValueRange range = check.range;
     if (range == ValueRange::NotNegative && value < 0.0)
         RefuseValue(line, "must not be negative (read " + NumberText(value) + ")");
     if (range == ValueRange::Positive && !(value > 0.0))
@@ -290,15 +294,23 @@ void CheckValueRange(std::string_view line, double value, ValueRange range) {
     if ((range == ValueRange::Temperature || range == ValueRange::Bias || range == ValueRange::Frequency) &&
         !InValueRange(value, range))
         RefuseValue(line, "must lie in its range, " + ValueRangeText(range) + " (read " + NumberText(value) + ")");
+    // The size of a quantity's value, judged in its user unit as every other way in judges it.
+    const double user = value / check.userToSI;
+    if (!InValueRange(user, range)) {
+        const std::string unit = check.userUnit[0] ? std::string(" ") + check.userUnit : std::string();
+        std::string read = NumberText(user) + unit;
+        if (check.userToSI != 1.0) read += ", " + NumberText(value) + " in SI units";
+        RefuseValue(line, "lies outside its range (" + ValueRangeText(range) + unit + "): read " + read);
+    }
 }
 
-int CheckedReals(std::string_view line, std::size_t afterPos, double* values, int count, ValueRange range) {
+int CheckedReals(std::string_view line, std::size_t afterPos, double* values, int count, const ValueCheck& check) {
     std::size_t end = 0;
-    return CheckedReals(line, afterPos, values, count, end, range);
+    return CheckedReals(line, afterPos, values, count, end, check);
 }
 
 int CheckedReals(std::string_view line, std::size_t afterPos, double* values, int count, std::size_t& end,
-                 ValueRange range) {
+                 const ValueCheck& check) {
     end = line.size();
     if (count <= 0) return 0;
     std::size_t pos = ValuePlace(line, afterPos);
@@ -310,7 +322,7 @@ int CheckedReals(std::string_view line, std::size_t afterPos, double* values, in
         std::string text;
         const Item item = ReadItem(line, pos, v, text);
         if (item == Item::Number) {
-            CheckValueRange(line, v, range);
+            CheckValueRange(line, v, check);
             values[read++] = v;
             end = pos;
             continue;
@@ -331,8 +343,8 @@ int CheckedInts(std::string_view line, std::size_t afterPos, int* values, int co
     return read;
 }
 
-bool CheckedReal(std::string_view line, double& value, ValueRange range) {
-    return CheckedReals(line, 0, &value, 1, range) == 1;
+bool CheckedReal(std::string_view line, double& value, const ValueCheck& check) {
+    return CheckedReals(line, 0, &value, 1, check) == 1;
 }
 
 bool CheckedInt(std::string_view line, int& value) { return CheckedInts(line, 0, &value, 1) == 1; }

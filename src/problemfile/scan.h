@@ -88,12 +88,26 @@ std::string KeyOfLine(std::string_view line);
 
 // Throws BadNumber for the line's key with the given problem.
 [[noreturn]] void RefuseValue(std::string_view line, const std::string& problem);
-// Throws BadNumber when `value` lies outside `range`.
-void CheckValueRange(std::string_view line, double value, ValueRange range);
+// The range a value of a line is judged by, and, for a value a definition file gives in SI units,
+// the factor and unit of its quantity: the range holds in the user unit, so that a value is judged
+// the same way in either file and by every other way in.
+struct ValueCheck {
+    ValueRange range = ValueRange::Finite;
+    double userToSI = 1.0;
+    const char* userUnit = "";
+    ValueCheck(ValueRange r) : range(r) {}   // NOLINT: a range alone is a check in the user unit
+    ValueCheck(ValueRange r, double factor, const char* unit) : range(r), userToSI(factor), userUnit(unit) {}
+};
+// The check of a quantity's value in a definition file (SI units).
+ValueCheck InSIUnits(const DeviceQuantity& q);
+ValueCheck InSIUnits(const DeviceQuantity& q, ValueRange range);
+
+// Throws BadNumber when `value` lies outside the check's range.
+void CheckValueRange(std::string_view line, double value, const ValueCheck& check);
 
 // The value of a key line as a real. Returns true when read; false (target kept) only on a line
 // without a colon that holds no number.
-bool CheckedReal(std::string_view line, double& value, ValueRange range = ValueRange::Any);
+bool CheckedReal(std::string_view line, double& value, const ValueCheck& check = ValueRange::Finite);
 // The value of a key line as an int; a real value is taken when it is a whole number ("1.0").
 bool CheckedInt(std::string_view line, int& value);
 // Up to `count` reals in a row from where the value belongs (the colon searched from `afterPos`
@@ -101,11 +115,11 @@ bool CheckedInt(std::string_view line, int& value);
 // or unit. Returns how many were stored into values[0 .. result-1]; the rest keep their values.
 // Every value read is checked against `range`.
 int CheckedReals(std::string_view line, std::size_t afterPos, double* values, int count,
-                 ValueRange range = ValueRange::Any);
+                 const ValueCheck& check = ValueRange::Finite);
 // As above, also giving in `end` the position just after the last value read (where the value
 // belongs when none was read), so a caller can judge what follows the list.
 int CheckedReals(std::string_view line, std::size_t afterPos, double* values, int count, std::size_t& end,
-                 ValueRange range = ValueRange::Any);
+                 const ValueCheck& check = ValueRange::Finite);
 // The same for ints.
 int CheckedInts(std::string_view line, std::size_t afterPos, int* values, int count);
 // An int that stands among words after the colon ("type : donor ( 2 level(s) )",

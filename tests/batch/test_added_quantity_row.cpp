@@ -99,7 +99,7 @@ TEST_F(AddedRowBatch, AValueOutsideItsRangeIsRefusedAndNotCalculated)
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(zonnecel.layer[0].material.chi.valueA, 4.25);
     EXPECT_EQ(InputRefusals(), refusals + 1);
-    EXPECT_TRUE(Popped("Xa: -1 lies outside its range (more than 0 eV)"));
+    EXPECT_TRUE(Popped("Xa: -1 lies outside its range (1e-100 to 1e100 eV)"));
 }
 
 // The codes the set-up's list for layer 1 offers, in its order.

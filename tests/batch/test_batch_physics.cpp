@@ -149,7 +149,7 @@ TEST_F(BatchRun, RefusedValueLeavesItsStepOutAndFailsTheRun)
     ASSERT_EQ(steps.size(), 1u) << Log();
     EXPECT_NEAR(steps[0].After("thickness[\xB5m]:\t"), 2.0, 1e-6);
     const std::string log = Log();
-    EXPECT_NE(log.find("thickness: -1 lies outside its range (more than 0 um)"), std::string::npos) << log;
+    EXPECT_NE(log.find("thickness: -1 lies outside its range (1e-100 to 1e100 um)"), std::string::npos) << log;
     EXPECT_NE(log.find("are not calculated"), std::string::npos) << log;
 }
 

@@ -231,7 +231,7 @@ TEST_F(Refusals, SetHoldsDeviceQuantitiesToTheirRanges)
         const char* line;
         const char* logged;
     } cases[] = {
-        {"set layer1.Eg.uniform -5", "Eg: -5 lies outside its range (more than 0 eV)"},
+        {"set layer1.Eg.uniform -5", "Eg: -5 lies outside its range (1e-100 to 1e100 eV)"},
         {"set layer1.thickness nan", "layer1.thickness nan"},
         {"set layer1.thickness inf", "layer1.thickness inf"},
         {"set layer1.thickness 0", "thickness: 0 lies outside its range"},
@@ -239,12 +239,12 @@ TEST_F(Refusals, SetHoldsDeviceQuantitiesToTheirRanges)
         {"set layer1.NC.uniform -1e18", "Nc: -1e+18 lies outside its range"},
         {"set layer1.NC.uniform 1e308", "Nc: 1e+308 lies outside its range"},
         {"set layer1.mun.uniform -3", "mu_n: -3 lies outside its range"},
-        {"set layer1.ND.uniform -1", "Nd: -1 lies outside its range (0 or more /cm3)"},
-        {"set contactleft.sn -1", "Sn: -1 lies outside its range (0 or more cm/s)"},
+        {"set layer1.ND.uniform -1", "Nd: -1 lies outside its range (0, or 1e-100 to 1e100 /cm3)"},
+        {"set contactleft.sn -1", "Sn: -1 lies outside its range (0, or 1e-100 to 1e100 cm/s)"},
         {"set contactright.sp nan", "contactright.sp nan"},
-        {"set layer1.defect1.Ntotal -1e14", "Nt: -1e+14 lies outside its range (0 or more /cm3)"},
+        {"set layer1.defect1.Ntotal -1e14", "Nt: -1e+14 lies outside its range (0, or 1e-100 to 1e100 /cm3)"},
         {"set layer1.defect1.Npeak inf", "layer1.defect1.Npeak inf"},
-        {"set layer1.defect1.capture.electron -1e-15", "sigma_n: -1e-15 lies outside its range (0 or more cm2)"},
+        {"set layer1.defect1.capture.electron -1e-15", "sigma_n: -1e-15 lies outside its range (0, or 1e-100 to 1e100 cm2)"},
         {"set layer1.defect1.capture.hole nan", "layer1.defect1.capture.hole nan"},
         {"set layer1.metadefect1.Ntotal -1", "Ntotal: -1 lies outside its range"},
         // A field of no listed quantity still takes finite numbers only.
@@ -320,8 +320,8 @@ TEST_F(ReaderRefusals, DefinitionFileContactAndDefectQuantities)
         const char* line;
         const char* logged;
     } sets[] = {
-        {"set interface1.IFdefect1.capture.electron -1e-14", "sigma_n: -1e-14 lies outside its range (0 or more cm2)"},
-        {"set interface1.IFdefect1.Ntotal -1e11", "N: -1e+11 lies outside its range (0 or more /cm2)"},
+        {"set interface1.IFdefect1.capture.electron -1e-14", "sigma_n: -1e-14 lies outside its range (0, or 1e-100 to 1e100 cm2)"},
+        {"set interface1.IFdefect1.Ntotal -1e11", "N: -1e+11 lies outside its range (0, or 1e-100 to 1e100 /cm2)"},
         {"set interface1.IFdefect1.Npeak nan", "IFdefect1.Npeak nan"},
     };
     for (const auto& c : sets) {

@@ -60,7 +60,7 @@ TEST_F(AddedRowEditor, AValueOutsideItsRangeIsRefusedInItsFieldWithItsWords)
         });
         const std::vector<std::string> refusals = Refusals();
         ASSERT_EQ(refusals.size(), 1u);
-        EXPECT_NE(refusals[0].find("Xa (pure A): -1 lies outside its range (more than 0 eV)"), std::string::npos)
+        EXPECT_NE(refusals[0].find("Xa (pure A): -1 lies outside its range (1e-100 to 1e100 eV)"), std::string::npos)
             << refusals[0];
         EXPECT_DOUBLE_EQ(kept, before);
         EXPECT_DOUBLE_EQ(affinity().valueA, before);

@@ -57,7 +57,7 @@ TEST(AddedQuantityRow, EveryLookupFindsTheRowWhileItsGuardLives)
         EXPECT_EQ(QuantityOfBatchCode(QuantityRecord::Material, BP2_CHI), chi);
         EXPECT_TRUE(std::find(GradingFileRows().begin(), GradingFileRows().end(), added) == GradingFileRows().end());
         // Its range is its own.
-        EXPECT_EQ(QuantityRefusal(*added, -1.0).value_or(""), "Xa: -1 lies outside its range (more than 0 eV)");
+        EXPECT_EQ(QuantityRefusal(*added, -1.0).value_or(""), "Xa: -1 lies outside its range (1e-100 to 1e100 eV)");
         EXPECT_FALSE(QuantityRefusal(*chi, -1.0).has_value());
     }
     EXPECT_EQ(DeviceQuantities().size(), builtRows);

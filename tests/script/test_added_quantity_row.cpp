@@ -30,7 +30,7 @@ TEST_F(AddedRowScript, SetAndGetReachItsMemberByItsPathAndSetHoldsItsRange)
     // A negative value is refused with the row's text, though the affinity's own path takes it.
     reports.clear();
     run("set layer1.Xa -1\n");
-    EXPECT_TRUE(reported("Xa: -1 lies outside its range (more than 0 eV)")) << allReports();
+    EXPECT_TRUE(reported("Xa: -1 lies outside its range (1e-100 to 1e100 eV)")) << allReports();
     EXPECT_EQ(affinity().valueA, 4.75);
     reports.clear();
     run("set layer1.chi -1\n");

@@ -50,7 +50,7 @@ TEST_F(ScriptTest, SetExternalInternalIlluminationAndQE)
     const int a = PanelHandle(PanelId::actie);
     // A resistance is judged by its quantity's range, with the words of every other path.
     run("set external.Rs -1\n");
-    EXPECT_TRUE(reported("Rs: -1 lies outside its range (0 or more Ohm.cm2)")) << allReports();
+    EXPECT_TRUE(reported("Rs: -1 lies outside its range (0, or 1e-100 to 1e100 Ohm.cm2)")) << allReports();
     reports.clear();
     run("set external.rsh 1000\nset external.Rp 5\n");
     EXPECT_TRUE(reports.empty()) << allReports();
