@@ -849,22 +849,21 @@ std::string Generate(const std::string& source, std::string* error, std::string*
          "`Batch parameter N :` (N from 0). Its four lines `Label 1 :` ... `Label 4 :` name the quantity: where it\n"
          "is (label 1), which quantity (label 2), which property of a defect, metastable transition, cut-off or\n"
          "monochromator (label 3) and which part of it (label 4: a pure material, a side, a grading parameter,\n"
-         "a grading file, a defect level or a working point). A label is read by the first keyword below that\n"
-         "begins the text after the colon, case ignored, in the order of the tables; `nihil` is none. A defect's\n"
-         "density is `Label 2 : defect 1` with `Label 3 : Nt total` (`Label 2 : Nt` names no key). Then\n"
-         "come `simultaneous :` (1: steps together with the block before it), `values from a list :`,\n"
-         "`logarithmic variation :`, and `startvalue :`, `stopvalue :` and `number of steps :` in the user's\n"
-         "unit of the quantity (the device quantities' table above), or the list of values. A key that the\n"
+         "a grading file, a defect level or a working point). A label is read by the keyword below that begins\n"
+         "the text after the colon, case ignored, the longest where two do (`Rsh` before `Rs`); `nihil` is\n"
+         "none. A defect's density is `Label 2 : defect 1` with `Label 3 : Nt total` (`Label 2 : Nt` names\n"
+         "no key). Then come `simultaneous :` (1: steps together with the block before it), `values from a\n"
+         "list :`, `logarithmic variation :`, and `startvalue :`, `stopvalue :` and `number of steps :` in the\n"
+         "user's unit of the quantity (the device quantities' table above), or the list of values. A key that the\n"
          "loaded cell does not have (a layer it lacks, a defect property of a layer without that defect) is\n"
          "refused when the file is loaded.\n\n";
     for (int level = 1; level <= 4; ++level) {
         static const char* const heading[] = {"", "where", "which quantity", "which property",
                                               "which part"};
         o << "### Label " << level << " (" << heading[level] << ")\n\n";
-        int n = 0;
-        const int* codes = BatchKeyCodes(level, &n);
+        const std::vector<int> codes = BatchKeyCodes(level);
         std::string line;
-        for (int k = 0; k < n; ++k) {
+        for (std::size_t k = 0; k < codes.size(); ++k) {
             std::string word = BP_constantToBatchKeyWord(codes[k], level);
             const bool tab = !word.empty() && word.back() == '\t';
             if (tab) word.pop_back();

@@ -3,8 +3,10 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/workpoint_panels.h"
 #include "model/errors.h"
@@ -31,8 +33,9 @@ struct KeyWord {
     bool readOnly;   // a second reading keyword of a code; never written
 };
 
-// Reading order: the first keyword that begins the text wins, so "tunnelprocesses" precedes "T",
-// "Rsh" precedes "Rs" and "composition file" precedes "composition".
+// The keywords of the codes that name no quantity of the table: where, the defects and
+// transitions, the files, the switches, the illumination's settings and the parts. A quantity's
+// keyword is its row's (DeviceQuantity::batchKeyword).
 const KeyWord kLevel1[] = {
     {BP1_LEFT_CONTACT, "left contact", false},
     {BP1_LAYER1, "layer 1", false},
@@ -49,15 +52,7 @@ const KeyWord kLevel1[] = {
     {BP1_INTERFACE1 + 4, "interface 5", false},
     {BP1_INTERFACE6, "interface 6", false},
     {BP1_RIGHT_CONTACT, "right contact", false},
-    {BP1_RFRONT, "internal Rfront", false},
-    {BP1_TFRONT, "internal Tfront", false},
     {BP1_TUNNELPROCESSES, "tunnelprocesses", false},
-    {BP1_TEMPERATURE, "T", false},
-    {BP1_VOLTAGE, "V", false},
-    {BP1_FREQUENCY, "f", false},
-    {BP1_RSH, "Rsh", false},
-    {BP1_RS, "Rs", false},
-    {BP1_GSH, "Gsh", false},
     {BP1_ILLUMINATION, "illumination", false},
     {BP1_INITIAL_WP, "initial work", true},
 };
@@ -65,39 +60,11 @@ const KeyWord kLevel1[] = {
 const KeyWord kLevel2[] = {
     {BP_NONE, "nihil", false},
     {BP2_COMPOSITION_FILE, "composition file", false},
-    {BP2_COMPOSITION, "composition", false},
-    {BP2_THICKNESS, "thickness", false},
-    {BP2_EG, "bandgap", false},
-    {BP2_CHI, "electron affinity", false},
-    {BP2_EPS, "dielectric permittivity", false},
-    {BP2_NC, "NC", false},
-    {BP2_NV, "NV", false},
-    {BP2_VTH_N, "vth_n", false},
-    {BP2_VTH_P, "vth_p", false},
-    {BP2_MU_N, "mu n", false},
-    {BP2_MU_P, "mu p", false},
-    {BP2_KRAD, "C radiative", false},
-    {BP2_AUGER_N, "C Auger_n", false},
-    {BP2_AUGER_P, "C Auger_p", false},
-    {BP2_ND, "ND", false},
-    {BP2_NA, "NA", false},
-    {BP2_ABS_A_PUREA, "pureA absorption constant A", false},
-    {BP2_ABS_B_PUREA, "pureA absorption constant B", false},
-    {BP2_ABS_A_PUREB, "pureB absorption constant A", false},
-    {BP2_ABS_B_PUREB, "pureB absorption constant B", false},
     {BP2_ABSFILE_A, "pureA absorption file", false},
     {BP2_ABSFILE_B, "pureB absorption file", false},
-    {BP2_ABS_INTERPOLATION, "absorption interpolation", false},
     {BP2_MATERIAL_FILE, "material file", false},
-    {BP2_SN, "S_n", false},
-    {BP2_SP, "S_p", false},
-    {BP2_WORKFUNCTION, "Workfunction", false},
-    {BP2_FILTER, "filter R or T", false},
-    {BP2_FILTER_COMPLEMENT, "filter (1-T) or (1-R)", false},
     {BP2_FILTER_FILE, "filter file", false},
     {BP2_TUNNEL_IF, "Intra-band tunneling at IF off/on", false},
-    {BP2_MASS_E_IF, "Rel. Mass Electrons at IF", false},
-    {BP2_MASS_H_IF, "Rel. Mass Holes at IF", false},
     {BP2_DARK, "illumination off/on", false},
     {BP2_SIDE, "illuminationleft/right", false},
     {BP2_ND_FILTER, "illumination filter_ND", false},
@@ -120,11 +87,7 @@ const KeyWord kLevel2[] = {
     {BP2_IFDEFECT3, "interface defect 3", false},
     {BP2_META1, "metastable transition 1", false},
     {BP2_META2, "metastable transition 2", false},
-    {BP2_MASS_E_CONTACT, "Rel. Mass Elect. at contact", false},
-    {BP2_MASS_H_CONTACT, "Rel. Mass Holes at contact", false},
     {BP2_TUNNEL_CONTACT, "Intra-band tunneling at contact off/on", false},
-    {BP2_MASS_E_LAYER, "Rel. Mass Elect. in layer", false},
-    {BP2_MASS_H_LAYER, "Rel. Mass Holes in layer", false},
     {BP2_TUNNEL_LAYER, "Intra-band tunneling in layer off/on", false},
     {BP2_TUNNEL_BTOB, "general band to band tunneling", false},
     {BP2_TUNNEL_INTRABAND, "general intraband tunneling", false},
@@ -132,45 +95,19 @@ const KeyWord kLevel2[] = {
     {BP2_TUNNEL_CONTACT_ALL, "general contact tunneling", false},
 };
 
+// A bulk defect's peak density is a part of its density's row, so it has a keyword of its own here.
 const KeyWord kLevel3[] = {
     {BP_NONE, "nihil", false},
-    {BP3_NT_TOTAL, "Nt total", false},
     {BP3_NT_PEAK, "Nt peak", false},
-    {BP3_SIGMA_N, "sigma_n", false},
-    {BP3_SIGMA_P, "sigma_p\t", false},
-    {BP3_ET, "energy level Et", false},
-    {BP3_EKAR, "characteristic energy Ekar", false},
     {BP3_OPTFILE_N, "optical sigma_n file", false},
     {BP3_OPTFILE_P, "optical sigma_p file", false},
-    {BP3_OPT_N_E, "Luckovsky n_e", false},
-    {BP3_OPT_N_H, "Luckovsky n_h", false},
-    {BP3_OPT_M_E, "Luckovsky m_e", false},
-    {BP3_OPT_M_H, "Luckovsky m_h", false},
-    {BP3_OPT_FIELD_E, "Luckovsky eff field ratio_e", false},
-    {BP3_OPT_FIELD_H, "Luckovsky eff field ratio_h", false},
-    {BP3_OPT_CUTOFF_E, "Luckovsky cutoff E_e", false},
-    {BP3_OPT_CUTOFF_H, "Luckovsky cutoff E_h", false},
     {BP3_CUTOFF_ON, "cutoff off/on", false},
     {BP3_SHORT_LAMBDA, "short lambda", false},
     {BP3_LONG_LAMBDA, "long lambda", false},
     {BP3_PHOTON_FLUX, "photon flux", false},
     {BP3_PHOTON_POWER, "photon power", false},
-    {BP3_IF_NT_TOTAL, "IF Nt total", false},
-    {BP3_IF_NT_PEAK, "IF Nt peak", false},
-    {BP3_IF_SIGMA_N, "IF sigma_n", false},
-    {BP3_IF_SIGMA_P, "IF sigma_p\t", false},
-    {BP3_IF_ET, "IF energylevel Et", false},
-    {BP3_IF_EKAR, "IF characteristic energy Ekar", false},
     {BP3_IF_TUNNEL, "tunneling IF-traps off/on", false},
-    {BP3_IF_M_E, "m_e", false},
-    {BP3_IF_M_H, "m_h", false},
     {BP3_META_ALLOW, "Meta allow", false},
-    {BP3_META_E_EE, "Meta E EE", false},
-    {BP3_META_E_HC, "Meta E HC", false},
-    {BP3_META_E_EC, "Meta E EC", false},
-    {BP3_META_E_HE, "Meta E HE", false},
-    {BP3_META_E_TR, "Meta E TR", false},
-    {BP3_META_NT, "Meta Nt total", false},
 };
 
 const KeyWord kLevel4[] = {
@@ -658,11 +595,25 @@ double ReadIllumination(const BatchParameterKey& key)
 
 int BatchKeyWordToBP_constant(const std::string& text, int level)
 {
+    // The longest keyword that begins the text decides, so that of two keywords where one begins
+    // the other ("T" and "tunnelprocesses", "Rs" and "Rsh", "composition" and "composition
+    // file") the longer is read whenever it fits, whichever row or table holds either.
     int n = 0;
     const KeyWord* t = Table(level, &n);
-    for (int i = 0; i < n; ++i)
-        if (BeginsWith(text, t[i].word)) return t[i].code;
-    return -1;
+    int code = -1;
+    std::size_t longest = 0;
+    const auto consider = [&](const char* word, int c) {
+        const std::size_t length = std::strlen(word);
+        if (length > longest && BeginsWith(text, word)) {
+            longest = length;
+            code = c;
+        }
+    };
+    for (int i = 0; i < n; ++i) consider(t[i].word, t[i].code);
+    if (t != nullptr)
+        for (const DeviceQuantity& q : DeviceQuantities())
+            if (q.batchKeyword != nullptr && BatchKeyLevel(q) == level) consider(q.batchKeyword, q.batchCode);
+    return code;
 }
 
 void BP_constantToBatchKeyWord(int code, int level, std::string& out)
@@ -677,6 +628,11 @@ void BP_constantToBatchKeyWord(int code, int level, std::string& out)
     for (int i = 0; i < n; ++i)
         if (t[i].code == code && !t[i].readOnly) {
             out = t[i].word;
+            return;
+        }
+    for (const DeviceQuantity& q : DeviceQuantities())
+        if (q.batchKeyword != nullptr && q.batchCode == code && BatchKeyLevel(q) == level) {
+            out = q.batchKeyword;
             return;
         }
     // Level 1 has no written keyword of its own for 24 but the long form.
@@ -694,26 +650,19 @@ std::string BP_constantToBatchKeyWord(int code, int level)
     return s;
 }
 
-const int* BatchKeyCodes(int level, int* count)
+std::vector<int> BatchKeyCodes(int level)
 {
-    static int codes[4][80];
-    static int counts[4] = {-1, -1, -1, -1};
-    if (level < 1 || level > 4) {
-        *count = 0;
-        return nullptr;
-    }
-    int& c = counts[level - 1];
-    if (c < 0) {
-        c = 0;
-        int n = 0;
-        const KeyWord* t = Table(level, &n);
-        if (level == 1) codes[0][c++] = -1;
-        for (int i = 0; i < n; ++i)
-            if (!t[i].readOnly) codes[level - 1][c++] = t[i].code;
-        if (level == 1) codes[0][c++] = BP1_INITIAL_WP;
-    }
-    *count = c;
-    return codes[level - 1];
+    int n = 0;
+    const KeyWord* t = Table(level, &n);
+    std::vector<int> codes;
+    if (t == nullptr) return codes;
+    if (level == 1) codes.push_back(BP_NONE);
+    for (int i = 0; i < n; ++i)
+        if (!t[i].readOnly) codes.push_back(t[i].code);
+    for (const DeviceQuantity& q : DeviceQuantities())
+        if (q.batchKeyword != nullptr && BatchKeyLevel(q) == level) codes.push_back(q.batchCode);
+    if (level == 1) codes.push_back(BP1_INITIAL_WP);
+    return codes;
 }
 
 BatchParameterKey KeyOf(const BatchParameter& row) { return {row.label1, row.label2, row.label3, row.label4}; }

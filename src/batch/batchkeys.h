@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/batchcodes.h"
 #include "model/batchrecords.h"
@@ -21,16 +22,19 @@ struct BatchParameterKey {
     bool operator==(const BatchParameterKey&) const = default;
 };
 
-// The code of `level` (1..4) whose keyword the text begins with (case ignored, first match in the
-// fixed reading order), or -1. A level outside 1..4 gives -1.
+// The code of `level` (1..4) whose keyword the text begins with (case ignored; of keywords that
+// begin one another, the longest that fits), or -1. A level outside 1..4 gives -1. The keywords of
+// the quantities are their rows' in the table of device quantities; the others are fixed here.
 int BatchKeyWordToBP_constant(const std::string& text, int level);
 // Writes the keyword of a code into `out`: "nihil" for -1, the level's "invalid ..." text for a code
 // outside its table; a level outside 1..4 leaves `out` as it was.
 void BP_constantToBatchKeyWord(int code, int level, std::string& out);
 std::string BP_constantToBatchKeyWord(int code, int level);
 
-// Every code of a level's keyword table, in reading order, once each (for round trips and rings).
-const int* BatchKeyCodes(int level, int* count);
+// Every code of a level that has a written keyword, once each: the fixed keywords first, then the
+// quantities' in the table's order (level 1 begins with -1 and ends with the initial working
+// point). Empty for a level outside 1..4.
+std::vector<int> BatchKeyCodes(int level);
 
 BatchParameterKey KeyOf(const BatchParameter& row);
 void SetKey(BatchParameter& row, const BatchParameterKey& key);

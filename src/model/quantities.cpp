@@ -241,10 +241,18 @@ constexpr DeviceQuantity Lines(DeviceQuantity q, FilePlace<DefinitionRun> defini
     q.materialPlace = material;
     return q;
 }
-// How the batch names a quantity: its entry in the set-up's list, its row's description and its
-// column's heading.
-constexpr DeviceQuantity Batch(DeviceQuantity q, const char* entry, const char* text, const char* label)
+// A quantity's keyword in the files that store batch keys.
+constexpr DeviceQuantity Keyword(DeviceQuantity q, const char* keyword)
 {
+    q.batchKeyword = keyword;
+    return q;
+}
+// How the batch names a quantity: its keyword in the files, its entry in the set-up's list, its
+// row's description and its column's heading.
+constexpr DeviceQuantity Batch(DeviceQuantity q, const char* keyword, const char* entry, const char* text,
+                               const char* label)
+{
+    q.batchKeyword = keyword;
     q.batchEntry = entry;
     q.batchText = text;
     q.batchLabel = label;
@@ -364,6 +372,14 @@ static_assert([] {
     return true;
 }());
 
+// Stored files name a batch key by its keywords, so a row with a code has a keyword, and a row
+// without a code none.
+static_assert([] {
+    for (const DeviceQuantity& q : kQuantities)
+        if ((q.batchCode == BP_NONE) != (q.batchKeyword == nullptr)) return false;
+    return true;
+}());
+
 // What is found once from the rows rather than by a walk on every call: the layer editor's rows,
 // the rows whose grading files the file check examines (in the order of its lines) and the row of
 // each profile id. Made again whenever a row is added or dropped.
@@ -393,6 +409,15 @@ const RowIndex& Index()
         gIndex.made = true;
     }
     return gIndex;
+}
+
+// True when both words are there and equal, case ignored.
+bool SameWord(const char* a, const char* b)
+{
+    if (a == nullptr || b == nullptr) return false;
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
 }
 
 std::string Number(double v)
@@ -458,17 +483,33 @@ const DeviceQuantity* GradedMaterialLine(std::string_view line, bool withMasses)
     return nullptr;
 }
 
+int BatchKeyLevel(const DeviceQuantity& q)
+{
+    switch (q.record) {
+    case QuantityRecord::WorkPoint: return 1;
+    case QuantityRecord::BulkDefect:
+    case QuantityRecord::Metastable:
+    case QuantityRecord::InterfaceDefect: return 3;
+    default: return 2;
+    }
+}
+
 AddedQuantityRow::AddedQuantityRow(const DeviceQuantity& row)
 {
     if (gAddedRows == kRoomForAddedRows) throw std::length_error("the table of quantities has no room for another row");
+    if (row.batchCode != BP_NONE && (row.batchKeyword == nullptr || *row.batchKeyword == '\0'))
+        throw std::invalid_argument(std::string("a row with a batch code needs a keyword: ") + row.name);
     // A lookup by name, batch code or profile id finds the first row that fits: a row that
     // shares one of them with a row before it would never be found by it.
     for (const DeviceQuantity& q : Rows()) {
         const bool sameRecord = q.record == row.record;
         if (sameRecord && (std::string_view(q.name) == row.name || std::string_view(q.fileKey) == row.fileKey))
             throw std::invalid_argument(std::string("a row of that record already has the name or key of ") + row.name);
-        if (sameRecord && row.batchCode != BP_NONE && q.batchCode == row.batchCode)
-            throw std::invalid_argument(std::string("a row of that record already has the batch code of ") + row.name);
+        // A batch key is written and read by its code and keyword at its level alone.
+        const bool sameLevel = q.batchCode != BP_NONE && BatchKeyLevel(q) == BatchKeyLevel(row);
+        if (sameLevel && row.batchCode != BP_NONE &&
+            (q.batchCode == row.batchCode || SameWord(q.batchKeyword, row.batchKeyword)))
+            throw std::invalid_argument(std::string("a row already has the batch code or keyword of ") + row.name);
         if (row.profileId >= 0 && q.profileId == row.profileId)
             throw std::invalid_argument(std::string("a row already has the profile id of ") + row.name);
     }

@@ -132,6 +132,10 @@ struct DeviceQuantity {
     // (both writers) and in a material file.
     FilePlace<DefinitionRun> definitionPlace{};
     FilePlace<MaterialRun> materialPlace{};
+    // Its keyword at its batch code's level in the batch, fit and all-settings files ("bandgap",
+    // "sigma_p" and a tab); nullptr for a row without a batch code. Stored files hold these words,
+    // so a row's keyword never changes.
+    const char* batchKeyword = nullptr;
     // How the batch names it, each text with its unit as the batch has always shown it: its entry
     // in the set-up's list of keys, the description of a batch row and the heading of its column
     // in the results; nullptr where the batch shows none.
@@ -189,9 +193,11 @@ const DeviceQuantity& Quantity(QuantityRow row);
 
 // A row added after the built ones for as long as this guard lives, seen by every lookup and walk
 // of the table as a built row is: how a test stands up a new quantity and sees each path obey its
-// row. The built rows stay where they are. A row whose name, key, batch code or profile id a row of
-// the table already has is refused (std::invalid_argument), and so is a row beyond the table's room
-// (std::length_error). Guards end in the reverse order of their making.
+// row. The built rows stay where they are. A row whose name or key a row of its record already
+// has, whose profile id a row has, whose batch code or keyword (case ignored) a row has at the same
+// level of a key, or that has a batch code but no keyword, is refused (std::invalid_argument), and
+// so is a row beyond the table's room (std::length_error). Guards end in the reverse order of
+// their making.
 class AddedQuantityRow {
 public:
     explicit AddedQuantityRow(const DeviceQuantity& row);
@@ -211,6 +217,10 @@ const DeviceQuantity* FindDeviceQuantity(std::string_view name, QuantityRecord r
 const DeviceQuantity* QuantityOfProfile(int profileId);
 // The quantity of the record with the batch code; nullptr when none.
 const DeviceQuantity* QuantityOfBatchCode(QuantityRecord record, int code);
+// The level of a batch key at which the row's code and keyword stand: 1 for the working point, 2
+// for a quantity of a material, contact or interface, 3 for one of a defect, transition or
+// interface defect.
+int BatchKeyLevel(const DeviceQuantity& q);
 // The graded material quantity whose file key begins a line of a definition or material file
 // (with its case where the row says so; the tunnelling masses only when asked for); nullptr when
 // none.

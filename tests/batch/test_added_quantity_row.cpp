@@ -1,7 +1,11 @@
 // The batch takes up a quantity added as one row: the set-up offers its key with the row's entry,
 // a batch over its code puts each value into the row's member and describes the step with the
-// row's texts, and a value outside the row's range is refused and not calculated.
+// row's texts, a value outside the row's range is refused and not calculated, and a batch settings
+// file names the key by the row's keyword, so that it saves and reads back.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,7 +13,9 @@
 
 #include "../app/shell_fixture.h"
 #include "../common/added_quantity_row.h"
+#include "../common/working_folder.h"
 #include "batch/batchavail.h"
+#include "batch/batchfiles.h"
 #include "batch/batchkeys.h"
 #include "batch/batchpanel.h"
 #include "batch/batchrun.h"
@@ -156,6 +162,55 @@ TEST_F(AddedRowBatch, TheSetUpOffersItsKeyWithItsEntry)
     std::string label;
     GetLabelFromIndex(panel, ring, index, &label);
     EXPECT_EQ(label, DisplayText(added_row::kLabel));
+}
+
+TEST_F(AddedRowBatch, ItsKeywordIsWrittenAndReadAsItsCode)
+{
+    const AddedQuantityRow added(added_row::Row());
+    EXPECT_EQ(BP_constantToBatchKeyWord(added_row::kBatchCode, 2), added_row::kKeyword);
+    EXPECT_EQ(BatchKeyWordToBP_constant(added_row::kKeyword, 2), added_row::kBatchCode);
+    EXPECT_EQ(BatchKeyWordToBP_constant("ADDED ENERGY and more", 2), added_row::kBatchCode);
+    // At another level the word names nothing, and the built keywords keep their codes.
+    EXPECT_EQ(BatchKeyWordToBP_constant(added_row::kKeyword, 3), -1);
+    EXPECT_EQ(BatchKeyWordToBP_constant("electron affinity", 2), BP2_CHI);
+    const std::vector<int> codes = BatchKeyCodes(2);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), added_row::kBatchCode), 1);
+}
+
+TEST_F(AddedRowBatch, ABatchSettingsFileOverItSavesAndReadsBack)
+{
+    const AddedQuantityRow added(added_row::Row());
+    theBatch.nbp = 1;
+    BatchParameter& row = theBatch.bp[0];
+    InitialiseBatchParameters(row);
+    SetKey(row, {BP1_LAYER1, added_row::kBatchCode, BP_NONE, BP_NONE});
+    row.startvalue = 4.0;
+    row.stopvalue = 4.6;
+    row.numberOfSteps = 4;
+    row.logarithmic = 1;
+    const BatchParameter before = row;
+
+    const std::filesystem::path path = OwnTestPath("vorna_added_row_") += ".sbf";
+    const int f = OpenFile(path.string(), FileAccess::Write);
+    ASSERT_GE(f, 0);
+    SaveBatchSettingsInFile(f, 0);
+    ASSERT_EQ(CloseFile(f), 0);
+    std::stringstream text;
+    text << std::ifstream(path).rdbuf();
+    EXPECT_NE(text.str().find(std::string("Label 2 : ") + added_row::kKeyword + "\n"), std::string::npos) << text.str();
+
+    InitialiseBatch(theBatch);
+    const int reports = ErrorMessageNumber;
+    ASSERT_EQ(SetBatchFromFile(path.string()), 0);
+    std::filesystem::remove(path);
+    EXPECT_EQ(ErrorMessageNumber, reports);
+    ASSERT_EQ(theBatch.nbp, 1);
+    const BatchParameter& read = theBatch.bp[0];
+    EXPECT_EQ(KeyOf(read), KeyOf(before));
+    EXPECT_EQ(read.startvalue, before.startvalue);
+    EXPECT_EQ(read.stopvalue, before.stopvalue);
+    EXPECT_EQ(read.numberOfSteps, before.numberOfSteps);
+    EXPECT_EQ(read.logarithmic, before.logarithmic);
 }
 
 }  // namespace

@@ -18,10 +18,9 @@ namespace {
 TEST(BatchKeyWords, EveryWrittenKeywordReadsBackAsItsCode)
 {
     for (int level = 1; level <= 4; ++level) {
-        int n = 0;
-        const int* codes = BatchKeyCodes(level, &n);
-        ASSERT_GT(n, 10) << level;
-        for (int i = 0; i < n; ++i) {
+        const std::vector<int> codes = BatchKeyCodes(level);
+        ASSERT_GT(codes.size(), 10u) << level;
+        for (std::size_t i = 0; i < codes.size(); ++i) {
             const std::string word = BP_constantToBatchKeyWord(codes[i], level);
             EXPECT_EQ(BatchKeyWordToBP_constant(word, level), codes[i]) << "level " << level << " '" << word << "'";
             EXPECT_EQ(word.find("invalid"), std::string::npos) << codes[i];
@@ -29,7 +28,8 @@ TEST(BatchKeyWords, EveryWrittenKeywordReadsBackAsItsCode)
     }
 }
 
-TEST(BatchKeyWords, FirstMatchInReadingOrderDecides)
+// Where one keyword begins another, the longer is read whenever the text holds it.
+TEST(BatchKeyWords, ALabelReadsAsTheKeywordThatBeginsIt)
 {
     const struct {
         const char* text;
@@ -68,6 +68,42 @@ TEST(BatchKeyWords, FirstMatchInReadingOrderDecides)
     };
     for (const auto& c : cases)
         EXPECT_EQ(BatchKeyWordToBP_constant(c.text, c.level), c.code) << "'" << c.text << "' level " << c.level;
+}
+
+// Stored batch, fit and all-settings files name a quantity by these words: each still reads as the
+// code it has always had and is written so, whichever table holds it.
+TEST(BatchKeyWords, TheQuantitiesKeywordsOfStoredFilesKeepTheirCodes)
+{
+    const struct {
+        int level;
+        const char* word;
+        int code;
+    } cases[] = {
+        {1, "internal Rfront", 9}, {1, "internal Tfront", 21}, {1, "T", 10}, {1, "V", 17}, {1, "f", 18},
+        {1, "Rsh", 22}, {1, "Rs", 19}, {1, "Gsh", 23},
+        {2, "composition", 20}, {2, "thickness", 53}, {2, "bandgap", 54}, {2, "electron affinity", 55},
+        {2, "dielectric permittivity", 56}, {2, "NC", 57}, {2, "NV", 58}, {2, "vth_n", 9}, {2, "vth_p", 10},
+        {2, "mu n", 11}, {2, "mu p", 12}, {2, "C radiative", 21}, {2, "C Auger_n", 22}, {2, "C Auger_p", 23},
+        {2, "ND", 13}, {2, "NA", 14}, {2, "pureA absorption constant A", 15}, {2, "pureA absorption constant B", 16},
+        {2, "pureB absorption constant A", 17}, {2, "pureB absorption constant B", 18},
+        {2, "absorption interpolation", 19}, {2, "S_n", 100}, {2, "S_p", 101}, {2, "Workfunction", 102},
+        {2, "filter R or T", 103}, {2, "filter (1-T) or (1-R)", 104}, {2, "Rel. Mass Electrons at IF", 203},
+        {2, "Rel. Mass Holes at IF", 204}, {2, "Rel. Mass Elect. at contact", 105},
+        {2, "Rel. Mass Holes at contact", 106}, {2, "Rel. Mass Elect. in layer", 24},
+        {2, "Rel. Mass Holes in layer", 25},
+        {3, "Nt total", 3}, {3, "sigma_n", 0}, {3, "sigma_p\t", 1}, {3, "energy level Et", 2},
+        {3, "characteristic energy Ekar", 5}, {3, "Luckovsky n_e", 7}, {3, "Luckovsky n_h", 11},
+        {3, "Luckovsky m_e", 8}, {3, "Luckovsky m_h", 12}, {3, "Luckovsky eff field ratio_e", 9},
+        {3, "Luckovsky eff field ratio_h", 13}, {3, "Luckovsky cutoff E_e", 10}, {3, "Luckovsky cutoff E_h", 14},
+        {3, "IF Nt total", 18}, {3, "IF Nt peak", 28}, {3, "IF sigma_n", 15}, {3, "IF sigma_p\t", 16},
+        {3, "IF energylevel Et", 17}, {3, "IF characteristic energy Ekar", 19}, {3, "m_e", 20}, {3, "m_h", 21},
+        {3, "Meta E EE", 32}, {3, "Meta E HC", 33}, {3, "Meta E EC", 34}, {3, "Meta E HE", 35},
+        {3, "Meta E TR", 36}, {3, "Meta Nt total", 37},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BatchKeyWordToBP_constant(c.word, c.level), c.code) << "'" << c.word << "' level " << c.level;
+        EXPECT_EQ(BP_constantToBatchKeyWord(c.code, c.level), c.word) << c.code << " level " << c.level;
+    }
 }
 
 TEST(BatchKeyWords, WritingNihilInvalidAndOutsideTheLevels)

@@ -22,6 +22,8 @@ inline constexpr int kBatchCode = 59;    // a level-2 code of a layer that no bu
 inline constexpr int kProfileId = 40;    // a profile id no built row has
 inline constexpr const char* kKey = "Xa";
 inline constexpr const char* kLabel = "added energy[eV]";
+// Its keyword in batch settings files: no keyword of a layer's quantity begins it or is begun by it.
+inline constexpr const char* kKeyword = "added energy";
 inline constexpr QuantityFileLine kLine{"[eV]", "[eV]", {10, 6, false}};
 
 inline DeviceQuantity Row()
@@ -35,6 +37,7 @@ inline DeviceQuantity Row()
     // material file.
     q.definitionPlace = {DefinitionRun::AfterMasses, 10};
     q.materialPlace = {MaterialRun::AfterTunnelling, 10};
+    q.batchKeyword = kKeyword;
     q.batchEntry = kLabel;
     q.batchText = kLabel;
     q.batchLabel = kLabel;

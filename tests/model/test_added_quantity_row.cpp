@@ -88,8 +88,8 @@ TEST(AddedQuantityRow, TheCheckOfFilesListsItsGradingFileAtItsPlace)
     EXPECT_EQ(std::vector<const DeviceQuantity*>(with.begin(), with.end()), expected);
 }
 
-// A row that a lookup could never reach (its name, batch code or profile id already belongs to a
-// row before it) is refused, and so is a row beyond the table's room; a refused row leaves the
+// A row that a lookup could never reach (its name, batch code, keyword or profile id already
+// belongs to a row before it, or a file could not name its batch key) is refused, and so is a row beyond the table's room; a refused row leaves the
 // table as it was.
 TEST(AddedQuantityRow, RowsNoLookupCouldReachAreRefused)
 {
@@ -102,6 +102,10 @@ TEST(AddedQuantityRow, RowsNoLookupCouldReachAreRefused)
         {"a built row's name", [](DeviceQuantity& q) { q.name = "chi"; }},
         {"a built row's key", [](DeviceQuantity& q) { q.fileKey = "eps"; }},
         {"a built row's batch code", [](DeviceQuantity& q) { q.batchCode = BP2_EG; }},
+        // Batch keys are written and read by code and keyword at their level alone.
+        {"a contact's batch code at the same level", [](DeviceQuantity& q) { q.batchCode = BP2_SN; }},
+        {"a built row's keyword, in another case", [](DeviceQuantity& q) { q.batchKeyword = "BANDGAP"; }},
+        {"a batch code without a keyword", [](DeviceQuantity& q) { q.batchKeyword = nullptr; }},
         {"a built row's profile id", [](DeviceQuantity& q) { q.profileId = QUANTITY_EG; }},
         {"a profile id beyond the index", [](DeviceQuantity& q) { q.profileId = 1000; }},
     };
@@ -112,7 +116,15 @@ TEST(AddedQuantityRow, RowsNoLookupCouldReachAreRefused)
         EXPECT_THROW(AddedQuantityRow{row}, std::invalid_argument);
         EXPECT_EQ(DeviceQuantities().size(), builtRows);
     }
-    // A built name in another record names another quantity.
+    // A built name in another record names another quantity, and a built code or keyword at
+    // another level another key.
+    {
+        DeviceQuantity row = added_row::Row();
+        row.record = QuantityRecord::BulkDefect;
+        row.batchCode = BP2_EG;
+        row.batchKeyword = "bandgap";
+        EXPECT_NO_THROW(AddedQuantityRow{row});
+    }
     {
         DeviceQuantity row = added_row::Row();
         row.record = QuantityRecord::Contact;
