@@ -41,6 +41,20 @@
 GradedEditCopy gradedEdit;
 GradingSession gradingSession;
 
+// Sized on use: a row added to the table of quantities brings a slot of its own.
+std::vector<GradingInfo>& SlotParameters()
+{
+    const auto n = static_cast<std::size_t>(GradingSlotCount());
+    if (gradingSession.parameters.size() < n) gradingSession.parameters.resize(n);
+    return gradingSession.parameters;
+}
+std::vector<int>& SlotSnapshots()
+{
+    const auto n = static_cast<std::size_t>(GradingSlotCount());
+    if (gradingSession.snapshots.size() < n) gradingSession.snapshots.resize(n, 0);
+    return gradingSession.snapshots;
+}
+
 namespace {
 
 constexpr int kGridPoints = 501;
@@ -1133,7 +1147,8 @@ std::string ParameterStateFile()
     return (std::filesystem::path(PanelStateFolder()) / kParameterState).string();
 }
 
-constexpr int kNtSlot = 19;
+// The slot of the density editor's snapshot.
+int NtSlot() { return GradingParameterValue_to_NumericValue(QUANTITY_NT); }
 
 void ImplicitChangesOfPureComposition(LayerParameters& layer, int law)
 {
@@ -1263,8 +1278,8 @@ int SetGradingParameters(int panel, int control, int event, void* data, int, int
     current_layers[li] = current_layer;
     if (!density) {
         const int slot = GradingParameterValue_to_NumericValue(info.quantity);
-        if (slot >= 0 && slot < static_cast<int>(gradingSession.parameters.size()))
-            gradingSession.parameters[slot] = gradingSession.parameter;
+        if (slot >= 0 && slot < static_cast<int>(SlotParameters().size()))
+            SlotParameters()[static_cast<std::size_t>(slot)] = gradingSession.parameter;
     } else if (info.defectindex >= 0 && info.defectindex < 100) {
         const int defect = std::clamp(editBuffers.current_defect[0].defectnumber, 0, MAX_BULK_DEFECTS - 1);
         editBuffers.current_defects[static_cast<std::size_t>(defect)] = editBuffers.current_defect;
@@ -1296,12 +1311,12 @@ void OpenGradingPanel(int slot)
     int top = 0, left = 0;
     GetPanelAttribute(g, PanelAttr::Top, &top);
     GetPanelAttribute(g, PanelAttr::Left, &left);
-    int& s = gradingSession.snapshots[static_cast<std::size_t>(slot)];
+    int& s = SlotSnapshots()[static_cast<std::size_t>(slot)];
     if (s > 0) DiscardPanel(s);
-    s = DuplicatePanel(0, g, "", slot == kNtSlot ? VAL_AUTO_CENTER : top, slot == kNtSlot ? VAL_AUTO_CENTER : left);
+    s = DuplicatePanel(0, g, "", slot == NtSlot() ? VAL_AUTO_CENTER : top, slot == NtSlot() ? VAL_AUTO_CENTER : left);
     if (s < 0) s = 0;
     // Snapshots are kept dimmed, not shown (see DimSnapshots).
-    for (int h : gradingSession.snapshots)
+    for (int h : SlotSnapshots())
         if (h > 0) SetPanelAttribute(h, PanelAttr::Dimmed, 1);
     editorSession.bluebuttoncell = editorSession.bluebuttonlayer = 1;
     SetBlueButtonCell(1);
@@ -1315,7 +1330,7 @@ void OpenGradingPanel(int slot)
 void CloseGradingPanel(int slot)
 {
     DecrementServiceStack();
-    int& s = gradingSession.snapshots[static_cast<std::size_t>(slot)];
+    int& s = SlotSnapshots()[static_cast<std::size_t>(slot)];
     if (s > 0) DiscardPanel(s);
     s = 0;
     if (G() > 0) HidePanel(G());
@@ -1332,18 +1347,18 @@ void AssignActiveNtPanel(int layer, int defect)
     gradingSession.lastparameter = -1;
     IncrementServiceStack(SERVICE_NTGRADING, layer + 1, defect >= 100 ? 0 : defect + 1, 1, 0, 0, 0,
                           defect >= 100 ? defect - 100 + 1 : 0);
-    OpenGradingPanel(kNtSlot);
+    OpenGradingPanel(NtSlot());
     for (int p : {PanelHandle(PanelId::layerdef), PanelHandle(PanelId::defectdef), PanelHandle(PanelId::multileveldef), PanelHandle(PanelId::metadefect)})
         if (p > 0) SetPanelAttribute(p, PanelAttr::Dimmed, 1);
 }
 
-void UnAssignActiveNtPanel(int, int) { CloseGradingPanel(kNtSlot); }
+void UnAssignActiveNtPanel(int, int) { CloseGradingPanel(NtSlot()); }
 
 void AssignActiveParameterPanel(int layer, int quantity)
 {
     const int slot = std::max(0, GradingParameterValue_to_NumericValue(quantity));
     IncrementServiceStack(SERVICE_PARAMETER, layer + 1, 0, 0, slot + 1, 0, 0, 0);
-    gradingSession.parameters[static_cast<std::size_t>(slot)] = gradingSession.parameter;
+    SlotParameters()[static_cast<std::size_t>(slot)] = gradingSession.parameter;
     gradingSession.lastparameter = slot;
     OpenGradingPanel(slot);
     for (int p : {PanelHandle(PanelId::defectdef), PanelHandle(PanelId::multileveldef), PanelHandle(PanelId::ifac), PanelHandle(PanelId::defectdef2)})
@@ -1367,7 +1382,7 @@ void GetParameterPanel(GradingInfo& info, int slot)
     LabelGradingPanel(info, current_layer.name);
     GradingInfo shown = info;
     PrepareGradingPanel(shown, current_layer);
-    if (gradingSession.lastparameter != slot && gradingSession.snapshots[static_cast<std::size_t>(slot)] > 0) {
+    if (gradingSession.lastparameter != slot && SlotSnapshots()[static_cast<std::size_t>(slot)] > 0) {
         RecallPanelState(G(), ParameterStateFile(), slot);
         SetInterpolationLaw(G(), PANEL_GRADING_LAW, EVENT_COMMIT, &current_layer, 0, 0);
     }
@@ -1376,7 +1391,7 @@ void GetParameterPanel(GradingInfo& info, int slot)
 
 void ResetGradingEditors()
 {
-    for (int& h : gradingSession.snapshots) {
+    for (int& h : SlotSnapshots()) {
         if (h > 0) DiscardPanel(h);
         h = 0;
     }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "model/quantities.h"
 #include "model/records.h"
@@ -41,15 +42,20 @@ inline Profile& EditBuffer(const DeviceQuantity& q) { return gradedEdit.*(q.prof
 // panel is laid out.
 struct GradingSession {
     GradingInfo parameter, Nt;
-    std::array<GradingInfo, 19> parameters;
+    // The graded parameters by slot (navigation.h); reached through SlotParameters.
+    std::vector<GradingInfo> parameters;
     int lastparameter = -1;   // slot the live grading panel shows, -1 since the last reset
     int gradingtype = 1;      // 0 the composition itself, 1 another quantity
     int editgradedon = 0;     // graded-on kind of that quantity
-    // Snapshots of the open grading editors, by slot of the graded parameter; the density editor's last.
-    std::array<int, 20> snapshots{};
+    // Snapshots of the open grading editors, by slot of the graded parameter (the density editor's
+    // is the last slot); reached through SlotSnapshots.
+    std::vector<int> snapshots;
     int gradingcolorindex = 0;   // the colour of the latest profile drawn: an index into kleur
 };
 extern GradingSession gradingSession;
+// The session's parameters and snapshots, one per slot of the table's graded quantities.
+std::vector<GradingInfo>& SlotParameters();
+std::vector<int>& SlotSnapshots();
 
 void InitialiseGradinginfo(GradingInfo& info);
 GradingInfo IdentifyGradedVariable(int panel, int control, LayerParameters& layer);

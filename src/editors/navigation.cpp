@@ -13,6 +13,7 @@
 #include "editors/gradingeditor.h"
 #include "model/globals.h"
 #include "model/limits.h"
+#include "model/quantities.h"
 #include "model/records.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
@@ -302,10 +303,10 @@ int SetActiveInputPanel(int index, int dimmed)
         break;
     case SERVICE_PARAMETER: {
         const int slot = chosen.parameternr - 1;
-        if (layer < 0 || layer >= MAX_LAYERS || slot < 0 || slot >= static_cast<int>(gradingSession.parameters.size()))
+        if (layer < 0 || layer >= MAX_LAYERS || slot < 0 || slot >= static_cast<int>(SlotParameters().size()))
             break;
         current_layer = current_layers[layer];
-        gradingSession.parameter = gradingSession.parameters[static_cast<std::size_t>(slot)];
+        gradingSession.parameter = SlotParameters()[static_cast<std::size_t>(slot)];
         GetParameterPanel(gradingSession.parameter, slot);
         shown = PanelHandle(PanelId::grading);
         break;
@@ -340,20 +341,36 @@ int isInterfaceDefectOnStack(int ifdefect, int interface)
 }
 
 namespace {
-constexpr std::array<int, 19> kSlotQuantity = {0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 30, 22, 23, 24, 25, 26, 21};
+
+// The quantity id of each slot: the graded quantities of a layer that a grading editor edits, by
+// rising profile id (the composition first), then the defect density, whose editor is opened
+// from a defect's panel.
+std::vector<int> SlotQuantities()
+{
+    std::vector<int> ids;
+    for (const DeviceQuantity& q : DeviceQuantities())
+        if (q.record == QuantityRecord::Material && q.profileId != QUANTITY_NONE) ids.push_back(q.profileId);
+    std::sort(ids.begin(), ids.end());
+    ids.push_back(QUANTITY_NT);
+    return ids;
 }
+
+}  // namespace
+
+int GradingSlotCount() { return static_cast<int>(SlotQuantities().size()); }
 
 int NumericValue_to_GradingParameterValue(int slot)
 {
-    if (slot < 0 || slot > 18) return -2;
-    return kSlotQuantity[slot];
+    const std::vector<int> ids = SlotQuantities();
+    if (slot < 0 || slot >= static_cast<int>(ids.size())) return -2;
+    return ids[static_cast<std::size_t>(slot)];
 }
 
 int GradingParameterValue_to_NumericValue(int quantity)
 {
-    for (int s = 0; s <= 18; ++s)
-        if (kSlotQuantity[s] == quantity) return s;
-    return -1;
+    const std::vector<int> ids = SlotQuantities();
+    const auto at = std::find(ids.begin(), ids.end(), quantity);
+    return at == ids.end() || quantity == QUANTITY_NONE ? -1 : static_cast<int>(at - ids.begin());
 }
 
 // ---- showing an object on a live panel -------------------------------------------------------------
@@ -677,10 +694,8 @@ int InsertItem(int relation, int relative, const std::string& label, int kind, i
 
 std::string GradedParameterName(int slot)
 {
-    static const char* const names[19] = {"composition", "Eg", "chi", "epsilon", "NC", "NV", "v_th_n", "v_th_p",
-                                          "mu_n", "mu_p", "ND", "NA", "absorption", "K", "c_n (Auger)",
-                                          "c_p (Auger)", "m_e", "m_h", "Nt"};
-    return slot >= 0 && slot < 19 ? names[slot] : "unknown";
+    const DeviceQuantity* q = QuantityOfProfile(NumericValue_to_GradingParameterValue(slot));
+    return q != nullptr && q->gradingName != nullptr ? q->gradingName : "parameter label not known";
 }
 
 void MakeBlueButtonTree()

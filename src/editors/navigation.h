@@ -81,8 +81,13 @@ void DecrementServiceStack();
 int FindServiceCodes(int kind, int layer, int defect, int parameter, int interface, int ifdefect, int metastable);
 int SetActiveInputPanel(int index, int dimmed);
 int isInterfaceDefectOnStack(int ifdefect, int interface);
+// The slots of the graded quantities a layer's grading editors edit (the stack's parameter numbers
+// and the grading editors' snapshots count by them): the graded quantities of the table by rising
+// profile id, the composition's first, and the defect density's last. The quantity id of a slot
+// (-2 outside them), the slot of a quantity id (-1 for none), and how many there are.
 int NumericValue_to_GradingParameterValue(int slot);
 int GradingParameterValue_to_NumericValue(int quantity);
+int GradingSlotCount();
 
 // Opening and closing the editors of this folder.
 void AssignActiveLayerPanel(int layer, int newLayer);
@@ -117,5 +122,5 @@ int BlueButtonEmergencyCall(int panel, int event, void* callbackData, int eventD
 // The navigation tree of the open editors.
 int BlueButton(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 void MakeBlueButtonTree();
-// The name of a graded parameter by its slot, as the tree shows it.
+// The name of a graded parameter by its slot, as the tree shows it: its row's.
 std::string GradedParameterName(int slot);

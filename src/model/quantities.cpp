@@ -311,6 +311,12 @@ constexpr DeviceQuantity Edited(DeviceQuantity q, int pureA, int pureB, int law,
     q.gradingEditor = shown;
     return q;
 }
+// A graded quantity of a layer with a grading editor, and how the list of open editors names it.
+constexpr DeviceQuantity GradingNamed(DeviceQuantity q, const char* name)
+{
+    q.gradingName = name;
+    return q;
+}
 // A layer profile whose grading file the check of referenced files examines: the text that names
 // a missing one and its place among the layer's lines.
 constexpr DeviceQuantity Checked(DeviceQuantity q, int place, const char* text)

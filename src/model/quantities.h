@@ -165,6 +165,9 @@ struct DeviceQuantity {
         bool scientific = false;
         int precision = 4;
     } gradingEditor{};
+    // How the list of open editors names the grading editor of a graded quantity of a layer ("band
+    // gap Eg(y)"); nullptr for a row no grading editor edits.
+    const char* gradingName = nullptr;
     // How the check of referenced files names a missing grading file of a layer's profile, and
     // the place of that line among the layer's grading-file lines (by rising place); nullptr for
     // a row whose grading file it does not examine.

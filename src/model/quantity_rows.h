@@ -18,7 +18,10 @@
 // A layer profile whose grading file the check of referenced files examines is wrapped in
 // Checked(row, place, text): the text names its missing file, the place orders the layer's lines.
 // A material quantity the batch set-up lists for a layer is wrapped in Listed(row, place): its
-// place in that list.
+// place in that list. A row with a batch code names its keyword in the batch's files in
+// Batch(row, keyword, texts...) or, where the batch shows no texts of its own, Keyword(row, word).
+// A graded quantity of a layer with a grading editor is wrapped in GradingNamed(row, name): how
+// the list of open editors names that editor.
 #ifndef PROFILE_ROW
 #define PROFILE_ROW(handle, name, id, slot, ...) QUANTITY_ROW(handle, __VA_ARGS__)
 #define QUANTITY_ROWS_PLAIN_PROFILE_ROW
@@ -30,119 +33,135 @@ QUANTITY_ROW(thickness,
 // The permittivities of two layers are divided by their sum at an interface, the effective
 // densities of states by each other for the intrinsic level.
 PROFILE_ROW(eps, EPS, 12, SHORT,
-    Listed(Checked(Edited(Batch(Lines(Written(Graded("eps", "eps", "", 1.0, POS, &M::eps, &C::eps_profile, BP2_EPS, "epsilon"), kRelativeLine),
+    GradingNamed(Listed(Checked(Edited(Batch(Lines(Written(Graded("eps", "eps", "", 1.0, POS, &M::eps, &C::eps_profile, BP2_EPS, "epsilon"), kRelativeLine),
           {BEFORE_MASSES, 3}, {BEFORE_DOPING, 3}), "dielectric permittivity",
           "dielectric permittivity (relative)", "dielectric permittivity (relative)", "epsilon relative"),
            LAYER_FIELDS(EPS),
-           UnitlessLabels(Fixed4("epsilon", "-", "epsilon"))), 4, "Epsilon grading file"), 3))
+           UnitlessLabels(Fixed4("epsilon", "-", "epsilon"))), 4, "Epsilon grading file"), 3),
+    "dielectric constant eps(y)"))
 PROFILE_ROW(chi, CHI, 11, SHORT,
-    Listed(Checked(Edited(Batch(Lines(Written(Graded("chi", "chi", "eV", 1.0, ANY, &M::chi, &C::chi_profile, BP2_CHI, "chi"), kEnergyProfileLine),
+    GradingNamed(Listed(Checked(Edited(Batch(Lines(Written(Graded("chi", "chi", "eV", 1.0, ANY, &M::chi, &C::chi_profile, BP2_CHI, "chi"), kEnergyProfileLine),
           {BEFORE_MASSES, 4}, {BEFORE_DOPING, 4}), "electron affinity",
           "electron affinity[eV]", "electron affinity[eV]", "Chi[eV]"),
            LAYER_FIELDS(CHI),
-           Fixed4("electron affinity", "eV", "Chi")), 3, "Chi grading file"), 2))
+           Fixed4("electron affinity", "eV", "Chi")), 3, "Chi grading file"), 2),
+    "electron affinity Chi(y)"))
 PROFILE_ROW(Eg, EG, 10, SHORT,
-    Listed(Checked(Edited(Batch(Lines(Written(Exact(Graded("Eg", "Eg", "eV", 1.0, POS, &M::Eg, &C::Eg_profile, BP2_EG, "Eg")), kEnergyProfileLine),
+    GradingNamed(Listed(Checked(Edited(Batch(Lines(Written(Exact(Graded("Eg", "Eg", "eV", 1.0, POS, &M::Eg, &C::Eg_profile, BP2_EG, "Eg")), kEnergyProfileLine),
           {BEFORE_MASSES, 5}, {BEFORE_DOPING, 5}), "bandgap",
           "band gap[eV]", "band gap[eV]", "band gap[eV]"),
            LAYER_FIELDS(EG),
-           Fixed4("band gap Eg", "eV", "Eg")), 2, "Eg grading file"), 1))
+           Fixed4("band gap Eg", "eV", "Eg")), 2, "Eg grading file"), 1),
+    "band gap Eg(y)"))
 PROFILE_ROW(Nc, NC, 13, SHORT,
-    Listed(Checked(Edited(Batch(Lines(Written(Exact(Graded("Nc", "Nc", "/cm3", FACTOR_DENSITY, POS, &M::Nc, &C::Nc_profile, BP2_NC, "NC")),
+    GradingNamed(Listed(Checked(Edited(Batch(Lines(Written(Exact(Graded("Nc", "Nc", "/cm3", FACTOR_DENSITY, POS, &M::Nc, &C::Nc_profile, BP2_NC, "NC")),
             kDensityOfStatesLine),
           {BEFORE_MASSES, 6}, {BEFORE_DOPING, 6}), "NC",
           "CB effective density of states[1/cm\xB3]", "CB effective density of states[1/cm3]", "NC[1/cm3]"),
            LAYER_FIELDS(NC),
-           Scientific3("eff density of states NC", "1/cm3", "NC")), 5, "NC grading file"), 4))
+           Scientific3("eff density of states NC", "1/cm3", "NC")), 5, "NC grading file"), 4),
+    "eff. density of states NC(y)"))
 PROFILE_ROW(Nv, NV, 14, SHORT,
-    Listed(Checked(Edited(Batch(Lines(Written(Exact(Graded("Nv", "Nv", "/cm3", FACTOR_DENSITY, POS, &M::Nv, &C::Nv_profile, BP2_NV, "NV")),
+    GradingNamed(Listed(Checked(Edited(Batch(Lines(Written(Exact(Graded("Nv", "Nv", "/cm3", FACTOR_DENSITY, POS, &M::Nv, &C::Nv_profile, BP2_NV, "NV")),
             kDensityOfStatesLine),
           {BEFORE_MASSES, 7}, {BEFORE_DOPING, 7}), "NV",
           "VB effective density of states[1/cm\xB3]", "VB effective density of states[1/cm3]", "NV[1/cm3]"),
            LAYER_FIELDS(NV),
-           Scientific3("eff density of states NV", "1/cm3", "NV")), 6, "NV grading file"), 5))
+           Scientific3("eff density of states NV", "1/cm3", "NV")), 6, "NV grading file"), 5),
+    "eff. density of states NV(y)"))
 PROFILE_ROW(mu_n, MU_N, 17, SHORT,
-    Listed(Checked(Edited(Batch(Lines(Written(Graded("mu_n", "mu_n", "cm2/Vs", FACTOR_MOBILITY, POS, &M::mu_n, &C::mu_n_profile, BP2_MU_N, "mun"),
+    GradingNamed(Listed(Checked(Edited(Batch(Lines(Written(Graded("mu_n", "mu_n", "cm2/Vs", FACTOR_MOBILITY, POS, &M::mu_n, &C::mu_n_profile, BP2_MU_N, "mun"),
             kMobilityLine),
           {BEFORE_MASSES, 8}, {BEFORE_DOPING, 8}), "mu n",
           "electron mobility[cm\xB2/Vs]", "electron mobility[cm\xB2/Vs]", "mobility (elec)[cm2/Vs]"),
            LAYER_FIELDS(MUN),
-           Fixed4("electron mobility", "cm2/Vs", "mu_n")), 7, "mu_n grading file"), 8))
+           Fixed4("electron mobility", "cm2/Vs", "mu_n")), 7, "mu_n grading file"), 8),
+    "electron mobility mu_n(y)"))
 PROFILE_ROW(mu_p, MU_P, 18, SHORT,
-    Listed(Checked(Edited(Batch(Lines(Written(Graded("mu_p", "mu_p", "cm2/Vs", FACTOR_MOBILITY, POS, &M::mu_p, &C::mu_p_profile, BP2_MU_P, "mup"),
+    GradingNamed(Listed(Checked(Edited(Batch(Lines(Written(Graded("mu_p", "mu_p", "cm2/Vs", FACTOR_MOBILITY, POS, &M::mu_p, &C::mu_p_profile, BP2_MU_P, "mup"),
             kMobilityLine),
           {BEFORE_MASSES, 9}, {BEFORE_DOPING, 9}), "mu p",
           "hole mobility[cm\xB2/Vs]", "hole mobility[cm\xB2/Vs]", "mobility (hole)[cm2/Vs]"),
            LAYER_FIELDS(MUP),
-           Fixed4("hole mobility", "cm2/Vs", "mu_p")), 8, "mu_p grading file"), 9))
+           Fixed4("hole mobility", "cm2/Vs", "mu_p")), 8, "mu_p grading file"), 9),
+    "hole mobility mu_p(y)"))
 PROFILE_ROW(Na, NA, 20, SHORT,
-    Listed(Checked(Edited(Batch(Lines(Written(Exact(Graded("Na", "Na", "/cm3", FACTOR_DENSITY, NN, &M::Na, &C::Na_profile, BP2_NA, "NA")), kDopingLine),
+    GradingNamed(Listed(Checked(Edited(Batch(Lines(Written(Exact(Graded("Na", "Na", "/cm3", FACTOR_DENSITY, NN, &M::Na, &C::Na_profile, BP2_NA, "NA")), kDopingLine),
           {AFTER_MASSES, 4}, {DOPING, 2}), "NA",
           "shallow acceptor density[1/cm\xB3]", "shallow acceptor density[1/cm\xB3]", "acceptor density [1/cm3]"),
            LAYER_FIELDS(NA),
-           Scientific3("shallow doping NA", "1/cm3", "NA"), PANEL_LAYERDEF_NAGRADEDON), 16, "NA grading file"), 16))
+           Scientific3("shallow doping NA", "1/cm3", "NA"), PANEL_LAYERDEF_NAGRADEDON), 16, "NA grading file"), 16),
+    "shallow acceptors NA(y) or NA(x)"))
 PROFILE_ROW(Nd, ND, 19, SHORT,
-    Listed(Checked(Edited(Batch(Lines(Written(Exact(Graded("Nd", "Nd", "/cm3", FACTOR_DENSITY, NN, &M::Nd, &C::Nd_profile, BP2_ND, "ND")), kDopingLine),
+    GradingNamed(Listed(Checked(Edited(Batch(Lines(Written(Exact(Graded("Nd", "Nd", "/cm3", FACTOR_DENSITY, NN, &M::Nd, &C::Nd_profile, BP2_ND, "ND")), kDopingLine),
           {AFTER_MASSES, 5}, {DOPING, 1}), "ND",
           "shallow donor density[1/cm\xB3]", "shallow donor density[1/cm\xB3]", "donor density [1/cm3]"),
            LAYER_FIELDS(ND),
-           Scientific3("shallow doping ND", "1/cm3", "ND"), PANEL_LAYERDEF_NDGRADEDON), 17, "ND grading file"), 15))
+           Scientific3("shallow doping ND", "1/cm3", "ND"), PANEL_LAYERDEF_NDGRADEDON), 17, "ND grading file"), 15),
+    "shallow donors ND(y) or ND(x)"))
 PROFILE_ROW(v_th_n, VTH_N, 15, SHORT,
-    Listed(Checked(Edited(Batch(Lines(Written(Graded("v_th_n", "v_th_n", "cm/s", FACTOR_VELOCITY, POS, &M::v_th_n, &C::v_th_n_profile, BP2_VTH_N,
+    GradingNamed(Listed(Checked(Edited(Batch(Lines(Written(Graded("v_th_n", "v_th_n", "cm/s", FACTOR_VELOCITY, POS, &M::v_th_n, &C::v_th_n_profile, BP2_VTH_N,
                    "vthn"),
             kThermalVelocityLine),
           {BEFORE_MASSES, 1}, {BEFORE_DOPING, 1}), "vth_n",
           "electron thermal velocity[cm/s]", "electron thermal velocity[cm/s]", "v_th (elec)[cm/s]"),
            LAYER_FIELDS(VTHN),
-           Scientific3("thermal velocity vth_n", "cm/s", "v_th_n")), 11, "v_thn grading file"), 6))
+           Scientific3("thermal velocity vth_n", "cm/s", "v_th_n")), 11, "v_thn grading file"), 6),
+    "thermal v electrons: vth_n(y)"))
 PROFILE_ROW(v_th_p, VTH_P, 16, SHORT,
-    Listed(Checked(Edited(Batch(Lines(Written(Graded("v_th_p", "v_th_p", "cm/s", FACTOR_VELOCITY, POS, &M::v_th_p, &C::v_th_p_profile, BP2_VTH_P,
+    GradingNamed(Listed(Checked(Edited(Batch(Lines(Written(Graded("v_th_p", "v_th_p", "cm/s", FACTOR_VELOCITY, POS, &M::v_th_p, &C::v_th_p_profile, BP2_VTH_P,
                    "vthp"),
             kThermalVelocityLine),
           {BEFORE_MASSES, 2}, {BEFORE_DOPING, 2}), "vth_p",
           "hole thermal velocity[cm/s]", "hole thermal velocity[cm/s]", "v_th (hole)[cm/s]"),
            LAYER_FIELDS(VTHP),
-           Scientific3("thermal velocity vth_p", "cm/s", "v_th_p")), 12, "v_thp grading file"), 7))
+           Scientific3("thermal velocity vth_p", "cm/s", "v_th_p")), 12, "v_thp grading file"), 7),
+    "thermal v holes: vth_p(y)"))
 // The tunnelling masses, relative to the free electron mass.
 PROFILE_ROW(m_e, ME, 25, NO_SHORT,
-    Listed(Checked(Edited(Batch(Lines(Written(Graded("m_e", "Relative electron mass", "", 1.0, POS, &M::m_e, &C::m_e_profile, BP2_MASS_E_LAYER,
+    GradingNamed(Listed(Checked(Edited(Batch(Lines(Written(Graded("m_e", "Relative electron mass", "", 1.0, POS, &M::m_e, &C::m_e_profile, BP2_MASS_E_LAYER,
                    "tunneling.me"),
             kLayerMassLine),
           {MASSES, 1}, {AFTER_TUNNELLING, 1}), "Rel. Mass Elect. in layer",
           "Relative Mass of Electrons", "Relative Mass of Electrons", "rel.mass elec."),
            LAYER_FIELDS(ME),
-           Scientific3("relative electrons mass", "-", "mass_n")), 9, "m_e grading file"), 10))
+           Scientific3("relative electrons mass", "-", "mass_n")), 9, "m_e grading file"), 10),
+    "relative electron mass mass_n(y)"))
 PROFILE_ROW(m_h, MH, 26, NO_SHORT,
-    Listed(Checked(Edited(Batch(Lines(Written(Graded("m_h", "Relative hole mass", "", 1.0, POS, &M::m_h, &C::m_h_profile, BP2_MASS_H_LAYER,
+    GradingNamed(Listed(Checked(Edited(Batch(Lines(Written(Graded("m_h", "Relative hole mass", "", 1.0, POS, &M::m_h, &C::m_h_profile, BP2_MASS_H_LAYER,
                    "tunneling.mh"),
             kLayerMassLine),
           {MASSES, 2}, {AFTER_TUNNELLING, 2}), "Rel. Mass Holes in layer",
           "Relative Mass of Holes", "Relative Mass of Holes", "rel.mass hole"),
            LAYER_FIELDS(MH),
-           Scientific3("relative holes mass", "-", "mass_p")), 10, "m_h grading file"), 11))
+           Scientific3("relative holes mass", "-", "mass_p")), 10, "m_h grading file"), 11),
+    "relative holes mass mass_p(y)"))
 PROFILE_ROW(K_rad, KRAD, 22, SHORT,
-    Listed(Checked(Edited(Batch(Lines(Written(Graded("K_rad", "K_rad", "cm3/s", FACTOR_KRAD, NN, &M::K_rad, &C::K_rad_profile, BP2_KRAD, "radiative"),
+    GradingNamed(Listed(Checked(Edited(Batch(Lines(Written(Graded("K_rad", "K_rad", "cm3/s", FACTOR_KRAD, NN, &M::K_rad, &C::K_rad_profile, BP2_KRAD, "radiative"),
             kRadiativeLine),
           {AFTER_MASSES, 1}, {AFTER_TUNNELLING, 3}), "C radiative",
           "radiative recombination[cm\xB3/s]", "radiative recombination coefficient[cm\xB3/s]", "rad. rec. coef.[cm3/s]"),
            LAYER_FIELDS(KRAD),
-           Scientific3("radiative recombination coefficient", "cm\xc2\xb3/s", "K")), 13, "R_b_to_b grading file"), 12))
+           Scientific3("radiative recombination coefficient", "cm\xc2\xb3/s", "K")), 13, "R_b_to_b grading file"), 12),
+    "radiative rec. rate K(y)"))
 PROFILE_ROW(c_n_auger, CN_AUGER, 23, SHORT,
-    Listed(Checked(Edited(Batch(Lines(Written(Graded("c_n_auger", "c_n_auger", "cm6/s", FACTOR_AUGER, NN, &M::c_n_auger, &C::c_n_auger_profile,
+    GradingNamed(Listed(Checked(Edited(Batch(Lines(Written(Graded("c_n_auger", "c_n_auger", "cm6/s", FACTOR_AUGER, NN, &M::c_n_auger, &C::c_n_auger_profile,
                    BP2_AUGER_N, "Augern"),
             kAugerLine),
           {AFTER_MASSES, 2}, {AFTER_TUNNELLING, 4}), "C Auger_n",
           "Auger electron capture[cm6/s]", "Auger capture coefficient (electrons)[cm6/s]", "Auger elec. capt.[cm6/s]"),
            LAYER_FIELDS(AUGN),
-           LabelledAs(Scientific3("Auger capture coefficient for electrons", "cm^6/s", "c_n"), "c_n(Auger)")), 14, "Auger C_n grading file"), 13))
+           LabelledAs(Scientific3("Auger capture coefficient for electrons", "cm^6/s", "c_n"), "c_n(Auger)")), 14, "Auger C_n grading file"), 13),
+    "auger electron capture c_n(y)"))
 PROFILE_ROW(c_p_auger, CP_AUGER, 24, SHORT,
-    Listed(Checked(Edited(Batch(Lines(Written(Graded("c_p_auger", "c_p_auger", "cm6/s", FACTOR_AUGER, NN, &M::c_p_auger, &C::c_p_auger_profile,
+    GradingNamed(Listed(Checked(Edited(Batch(Lines(Written(Graded("c_p_auger", "c_p_auger", "cm6/s", FACTOR_AUGER, NN, &M::c_p_auger, &C::c_p_auger_profile,
                    BP2_AUGER_P, "Augerp"),
             kAugerLine),
           {AFTER_MASSES, 3}, {AFTER_TUNNELLING, 5}), "C Auger_p",
           "Auger hole capture[cm6/s]", "Auger capture coefficient (holes)[cm6/s]", "Auger hole capt.[cm6/s]"),
            LAYER_FIELDS(AUGP),
-           LabelledAs(Scientific3("Auger capture coefficient for holes", "cm^6/s", "c_p"), "c_p(Auger)")), 15, "Auger C_p grading file"), 14))
+           LabelledAs(Scientific3("Auger capture coefficient for holes", "cm^6/s", "c_p"), "c_p(Auger)")), 15, "Auger C_p grading file"), 14),
+    "auger hole capture c_p(y)"))
 QUANTITY_ROW(absorption,
     Absorption())
 // The layer's composition y of the pure materials A (y = 0) and B (y = 1), and the absorption:
@@ -150,11 +169,13 @@ QUANTITY_ROW(absorption,
 // its model, alpha = sqrt(hv - Eg) (A + B / hv), for either pure material. Light is only
 // absorbed, so neither constant may be negative; the edge is divided by.
 PROFILE_ROW(composition, COMPOSITION, 0, NO_SHORT,
-    Checked(Batch(Written(Composition(), kCompositionLine), "composition",
-          "composition...", "composition profile", "composition"), 1, "Composition grading file"))
+    GradingNamed(Checked(Batch(Written(Composition(), kCompositionLine), "composition",
+          "composition...", "composition profile", "composition"), 1, "Composition grading file"),
+    "composition y(x)"))
 PROFILE_ROW(absorption_grading, ABSORPTION, 30, NO_SHORT,
-    Batch(Written(AbsorptionEdge(), kAbsorptionEdgeLine), "absorption interpolation",
-          "absorption interpolation", "absorption profile", "lambda value [nm]"))
+    GradingNamed(Batch(Written(AbsorptionEdge(), kAbsorptionEdgeLine), "absorption interpolation",
+          "absorption interpolation", "absorption profile", "lambda value [nm]"),
+    "opt. absorpt. alpha(y,lambda)"))
 QUANTITY_ROW(A_pureA,
     Batch(Written(AbsorptionConstant("A_pureA", "A", "/(cm sqrt(eV))", &Absorption::A_pureA, BP2_ABS_A_PUREA, "absorption.A"),
             kAbsorptionALine), "pureA absorption constant A",
@@ -209,8 +230,9 @@ QUANTITY_ROW(contact_filter_complement,
 // Capture cross sections may be 0 one at a time (a level that captures one carrier only);
 // the readers and set refuse a level left without any capture on their own.
 PROFILE_ROW(defect_Nt, NT, 21, NO_SHORT,
-    Batch(Written(TotalDensity(), kDefectDensityLine), "Nt total",
-          "total defect density [1/cm\xB3]", "total defect density [1/cm\xB3]", "Nt (total) [1/cm3]"))
+    GradingNamed(Batch(Written(TotalDensity(), kDefectDensityLine), "Nt total",
+          "total defect density [1/cm\xB3]", "total defect density [1/cm\xB3]", "Nt (total) [1/cm3]"),
+    "defect density Nt(y) or Nt(x)"))
 QUANTITY_ROW(defect_sigma_n,
     Batch(Written(Level("sigma_n", "sigma_n", "cm2", FACTOR_CROSS_SECTION, NN, &B::sigma_n, BP3_SIGMA_N,
                   "capture.electron"),

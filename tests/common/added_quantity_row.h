@@ -1,7 +1,8 @@
 // A row added to the table of device quantities for the length of a test: it stands for a new
 // graded quantity of a material, added as one row and nothing else, so that a test sees every path
 // that should obey the rows (the readers and writers, the range checks, the script's set, the
-// batch and the layer editor) take it up as it takes up a built row.
+// batch and its files, the layer editor and the slots of the grading editors) take it up as it
+// takes up a built row.
 //
 // Records carry no member for a quantity that does not exist yet, so the row holds its value in
 // the electron affinity's profile, under a name, key, script path, batch code, profile id and
@@ -24,6 +25,8 @@ inline constexpr const char* kKey = "Xa";
 inline constexpr const char* kLabel = "added energy[eV]";
 // Its keyword in batch settings files: no keyword of a layer's quantity begins it or is begun by it.
 inline constexpr const char* kKeyword = "added energy";
+// How the list of open editors names its grading editor.
+inline constexpr const char* kGradingName = "added energy Xa(y)";
 inline constexpr QuantityFileLine kLine{"[eV]", "[eV]", {10, 6, false}};
 
 inline DeviceQuantity Row()
@@ -38,6 +41,7 @@ inline DeviceQuantity Row()
     q.definitionPlace = {DefinitionRun::AfterMasses, 10};
     q.materialPlace = {MaterialRun::AfterTunnelling, 10};
     q.batchKeyword = kKeyword;
+    q.gradingName = kGradingName;
     q.batchEntry = kLabel;
     q.batchText = kLabel;
     q.batchLabel = kLabel;
