@@ -11,6 +11,7 @@
 #include "results/occupation.h"
 #include "results/ivlist.h"
 #include "model/datalist.h"
+#include "model/globals.h"
 #include "model/records.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
@@ -35,9 +36,8 @@ void SwitchMISOff()
 void DimUnDimActionButtons()
 {
     const int a = PanelHandle(PanelId::actie);
-    int d = 0, n = 0, b1 = 0;
-    GetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_DEFFILESWITCH, &d);
-    GetNumListItems(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, &n);
+    const int d = theBatch.deffileswitch, n = static_cast<int>(theBatch.deffilepaths.size());
+    int b1 = 0;
     GetCtrlAttribute(PanelHandle(PanelId::batch), PANEL_BATCH_PARAMETER1, CtrlAttr::Visible, &b1);
     if (b1 < 0) b1 = 0;
     const bool f = AllFilesFound != 0, l = zonnecel.numberOfLayers >= 1;
@@ -82,6 +82,7 @@ void DimUnDimActionButtons()
     const bool fitPossible = f && l && s.DoCurveFittingCalculations && s.curveFitReady && s.curveFitReady();
     Dim(a, PANEL_ACTIE_CURVEFIT, fitPossible ? 0 : 1);
     StatusMessage(status);
+    theBatch.numberOfDeffiles = n;
     SetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, n);
 }
 

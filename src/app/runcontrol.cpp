@@ -221,9 +221,7 @@ int BatchRoad(int control, int eventData2)
     int mismatch = -1;
     for (int k = 1; k < n && k < 9; ++k) {
         if (!theBatch.bp[k].simultaneous) continue;
-        int a = 0, b = 0;
-        GetCtrlVal(PanelHandle(PanelId::batch), kSteps[k - 1], &a);
-        GetCtrlVal(PanelHandle(PanelId::batch), kSteps[k], &b);
+        const int a = theBatch.bp[k - 1].numberOfSteps, b = theBatch.bp[k].numberOfSteps;
         if (a == b) continue;
         for (int r : {k - 1, k}) MarkStepRow(r, true);
         SetCtrlAttribute(PanelHandle(PanelId::batch), kSimultaneous[k], CtrlAttr::BackColor, MakeColor(255, 0, 0));
@@ -238,13 +236,9 @@ int BatchRoad(int control, int eventData2)
         break;
     }
     theBatch.batchstep = 0;
-    int deffiles = 0;
-    GetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_DEFFILESWITCH, &deffiles);
+    const int deffiles = theBatch.deffileswitch;
     if (deffiles) {
-        int count = 0;
-        GetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, &count);
-        theBatch.batchsteps = count;
-        theBatch.numberOfDeffiles = count;
+        theBatch.batchsteps = theBatch.numberOfDeffiles;
     } else {
         theBatch.batchsteps = 1;
     }
@@ -443,10 +437,8 @@ int Simulate(int panel, int control, int event, void*, int, int eventData2)
                                                         : 3;
     workpointFromPreviousBatch = 0;
     if (Calculationmode == 1 || Calculationmode == 2) {
-        int deffiles = 0, items = 0;
-        GetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_DEFFILESWITCH, &deffiles);
-        GetNumListItems(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, &items);
-        if (deffiles && items < 2) {
+        if (theBatch.deffileswitch &&
+            static_cast<int>(theBatch.deffilepaths.size()) < MIN_BATCH_DEFINITION_FILES) {
             MessagePopup("Warning", "When varying definition files in the batch, at least two definition files "
                                     "should be chosen!");
             return 0;

@@ -42,19 +42,19 @@ int WaitForDialogEnd() {
     }
 }
 
+// A batch over definition files needs two files: while the batch has fewer, it holds the present
+// problem twice, so that switching the batch over definition files on offers a runnable list.
 void SeedBatchDefinitionFileList() {
-    int count = 0;
-    GetNumListItems(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, &count);
-    if (count < 2) {
-        ClearListCtrl(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES);
-        InsertListItem(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, 0, parameterset1.problemname,
-                       parameterset1.problempath);
-        InsertListItem(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, 1, parameterset1.problemname,
-                       parameterset1.problempath);
-        count = 0;
-        GetNumListItems(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, &count);
+    std::vector<std::string>& paths = theBatch.deffilepaths;
+    if (static_cast<int>(paths.size()) < MIN_BATCH_DEFINITION_FILES) {
+        paths.assign(2, parameterset1.problempath);
+        const int list = PanelHandle(PanelId::batchdeffile);
+        ClearListCtrl(list, PANEL_BATCHDEFFILE_DEFFILES);
+        for (const std::string& path : paths)
+            InsertListItem(list, PANEL_BATCHDEFFILE_DEFFILES, -1, parameterset1.problemname, path);
     }
-    SetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, count);
+    theBatch.numberOfDeffiles = static_cast<int>(paths.size());
+    SetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, theBatch.numberOfDeffiles);
 }
 
 }  // namespace

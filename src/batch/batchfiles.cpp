@@ -78,8 +78,6 @@ bool Exists(const std::string& path)
     return GetFileSize(ToPlatformPath(path), size) >= 0;
 }
 
-int BoundedCount(double v) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(MAX_DATA_LINES))); }
-
 }  // namespace
 
 int BatchListFileKind(const BatchParameterKey& k)
@@ -102,16 +100,13 @@ void SaveBatchSettingsInFile(int f, int header)
 {
     if (f < 0) return;
     if (header == 1) WriteCommentLinesInFile(f, "Batch Settings file");
-    int on = 0, items = 0;
-    GetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_DEFFILESWITCH, &on);
-    GetNumListItems(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, &items);
-    if (on) {
+    if (theBatch.deffileswitch) {
+        const std::vector<std::string>& paths = theBatch.deffilepaths;
         FmtFile(f, "variation of definition files : %i[w2]\n", 1);
-        FmtFile(f, "number of definition files : %i[w3]\n", items);
-        for (int i = 0; i < items; ++i) {
-            std::string value, name;
-            GetValueFromIndex(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, i, &value);
-            CheckVORNAPaths(nullptr, &name, value, FILEKIND_DEF);
+        FmtFile(f, "number of definition files : %i[w3]\n", static_cast<int>(paths.size()));
+        for (int i = 0; i < static_cast<int>(paths.size()); ++i) {
+            std::string name;
+            CheckVORNAPaths(nullptr, &name, paths[static_cast<std::size_t>(i)], FILEKIND_DEF);
             FmtFile(f, "definition filename %i[w3]:%s\n", i, name);
         }
     }
@@ -151,15 +146,15 @@ void SaveBatchSettingsInFile(int f, int header)
 
 void SetBatchDefinitionFiles(const std::vector<std::string>& paths)
 {
-    ClearListCtrl(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES);
+    theBatch.deffilepaths = paths;
     theBatch.deffilenamelist.clear();
     for (const std::string& p : paths) {
         std::string name;
         CheckVORNAPaths(nullptr, &name, p, FILEKIND_DEF);
-        InsertListItem(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, -1, name, p);
         theBatch.deffilenamelist.push_back(name);
     }
-    SetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, static_cast<int>(paths.size()));
+    theBatch.numberOfDeffiles = static_cast<int>(paths.size());
+    ShowDefinitionFiles();
 }
 
 int SetBatchFromFile(std::string path)
@@ -215,9 +210,10 @@ int SetBatchFromFile(std::string path)
                               path, static_cast<int>(kept.size())));
         on = 0;
     }
+    theBatch.deffileswitch = on;
     SetBatchDefinitionFiles(kept);
-    SetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_DEFFILESWITCH, on);
-    if (!on) SetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, 0);
+    if (!on) theBatch.numberOfDeffiles = 0;
+    ShowDefinitionFiles();
     SetCtrlAttribute(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, CtrlAttr::Visible, on);
     if (on) {
         const std::string list = ProjectFile("bdf", "actual definition file list.bdf");
@@ -244,6 +240,11 @@ int SetBatchFromFile(std::string path)
     int unknownLines = 0, freeLines = 0, keyLines = 0;
     long firstUnknown = 0;
     std::string firstUnknownText;
+    // A value the batch set-up refuses is reported with the line and leaves the row as it was.
+    const auto judged = [&](const std::optional<std::string>& why) {
+        if (why) Report(path, number, *why + ": not taken");
+        return why.has_value();
+    };
     const auto unknown = [&] {
         if (unknownLines++ > 0) return;
         firstUnknown = number;
@@ -355,26 +356,21 @@ int SetBatchFromFile(std::string path)
             row.valuesAreFileNames = v == 1.0 ? 1 : 0;
             if (row.valuesAreFileNames) row.listfilekind = BatchListFileKind(KeyOf(row));
         } else if (value("number of parameters :", v)) {
-            const int n = BoundedCount(v);
-            if (n != v) Report(path, number, Fmt("%s<number of parameters %f[p0] outside 0 .. %i: taken as %i", v, MAX_DATA_LINES, n));
-            row.numberOfSteps = row.numberOfValues = n;
-            if (row.fromList == 1 && row.valuesAreFileNames == 0) row.valuelist.assign(n, 0.0);
+            if (judged(SetBatchRowValue(row, BatchField::ListEntries, v))) continue;
+            if (row.fromList == 1 && row.valuesAreFileNames == 0) row.valuelist.assign(row.numberOfValues, 0.0);
             entries = 0;
         } else if (value("logarithmic variation :", v)) {
             row.logarithmic = v == 1.0 ? 1 : 0;
         } else if (value("startvalue :", v)) {
-            row.startvalue = v;
+            judged(SetBatchRowValue(row, BatchField::Start, v));
         } else if (value("stopvalue :", v)) {
-            row.stopvalue = v;
+            judged(SetBatchRowValue(row, BatchField::Stop, v));
         } else if (value("number of steps :", v)) {
-            const int n = BoundedCount(v);
-            if (n != v) Report(path, number, Fmt("%s<number of steps %f[p0] outside 0 .. %i: taken as %i", v, MAX_DATA_LINES, n));
-            row.numberOfSteps = n;
+            judged(SetBatchRowValue(row, BatchField::Steps, v));
         } else if (value("number of file names :", v)) {
-            const int n = BoundedCount(v);
-            if (n != v) Report(path, number, Fmt("%s<number of file names %f[p0] outside 0 .. %i: taken as %i", v, MAX_DATA_LINES, n));
-            row.numberOfSteps = row.numberOfValues = row.numberOfFileNames = n;
-            if (row.fromList == 1 && row.valuesAreFileNames == 1) row.valuelistChartype.assign(n, "");
+            if (judged(SetBatchRowValue(row, BatchField::ListEntries, v))) continue;
+            row.numberOfFileNames = row.numberOfValues;
+            if (row.fromList == 1 && row.valuesAreFileNames == 1) row.valuelistChartype.assign(row.numberOfFileNames, "");
             entries = 0;
         } else if ((at = After(low, "filename :")) != std::string::npos) {
             std::string full;
@@ -426,7 +422,7 @@ int SetBatchFromFile(std::string path)
                    firstUnknownText));
     }
     UpdateBatch(theBatch);
-    BatchWithDefinitionFiles(PanelHandle(PanelId::batch), PANEL_BATCH_DEFFILESWITCH, EVENT_COMMIT, nullptr, 0, 0);
+    ApplyDefinitionFileSwitch();
     return 0;
 }
 

@@ -2,6 +2,7 @@
 #include "batch/batchpanel.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "app/panels.h"
@@ -14,6 +15,7 @@
 #include "batch/listfiles.h"
 #include "batch/listpanels.h"
 #include "model/conversion.h"
+#include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/globals.h"
 #include "model/quantities.h"
@@ -76,11 +78,17 @@ const char* WidthText(int distribution)
     }
 }
 
-int DefinitionFileSwitch()
+int DefinitionFileSwitch() { return theBatch.deffileswitch; }
+
+// The field of the batch set-up a number column of a row gives.
+std::optional<BatchField> FieldOfColumn(int column)
 {
-    int on = 0;
-    GetCtrlVal(P(), PANEL_BATCH_DEFFILESWITCH, &on);
-    return on;
+    switch (column) {
+    case BC_START: return BatchField::Start;
+    case BC_STOP: return BatchField::Stop;
+    case BC_STEPS: return BatchField::Steps;
+    default: return std::nullopt;
+    }
 }
 
 // The grading law of the quantity a layer key names, or -1 when the quantity has no part to choose.
@@ -442,13 +450,33 @@ void ShowBatchRow(const Batch& batch, int r)
     if (row.simultaneous == 1) Dim(r, BC_STEPS, 1);
 }
 
-void InstallBatchPanelCallbacks() {}
+void InstallBatchPanelCallbacks()
+{
+    // A number typed into a row is judged by the batch set-up's own rule, as a file's is.
+    WhenControlsBuilt(P(), [] {
+        for (int r = 0; r < MAX_BATCH_PARAMETERS; ++r)
+            for (int column : {BC_START, BC_STOP, BC_STEPS}) {
+                const BatchField field = *FieldOfColumn(column);
+                SetUserNumberCheck(P(), Ctrl(r, column), [field](double v) { return BatchRefusal(field, v); });
+            }
+    }, "batch set-up checks");
+}
+
+void ShowDefinitionFiles()
+{
+    const int list = PanelHandle(PanelId::batchdeffile);
+    ClearListCtrl(list, PANEL_BATCHDEFFILE_DEFFILES);
+    for (const std::string& path : theBatch.deffilepaths)
+        InsertListItem(list, PANEL_BATCHDEFFILE_DEFFILES, -1, SplitPath(path).name, path);
+    SetCtrlVal(P(), PANEL_BATCH_DEFFILESWITCH, theBatch.deffileswitch);
+    SetCtrlVal(P(), PANEL_BATCH_NUMBEROFDEFFILES, theBatch.numberOfDeffiles);
+}
 
 int ShowBatch(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     HidePanel(PanelHandle(PanelId::actie));
-    BatchWithDefinitionFiles(P(), PANEL_BATCH_DEFFILESWITCH, EVENT_COMMIT, nullptr, 0, 0);
+    ApplyDefinitionFileSwitch();
     DisplayPanel(P());
     return 0;
 }
@@ -483,9 +511,17 @@ int ChangeBatchParas(int panel, int control, int event, void* data, int e1, int 
     case BC_RING2: l[1] = value(column); from = 1; break;
     case BC_RING3: l[2] = value(column); from = 2; break;
     case BC_RING4: l[3] = value(column); from = 3; break;
-    case BC_START: GetCtrlVal(panel, control, &row.startvalue); break;
-    case BC_STOP: GetCtrlVal(panel, control, &row.stopvalue); break;
-    case BC_STEPS: row.numberOfSteps = std::max(1, value(column)); break;
+    case BC_START:
+    case BC_STOP:
+    case BC_STEPS: {
+        double v = 0;
+        GetCtrlVal(panel, control, &v);
+        // A value given without the control's own check (a call from code) is judged here; a refused
+        // one leaves the row, and the refresh below shows the row's value again.
+        if (const auto why = SetBatchRowValue(row, *FieldOfColumn(column), v))
+            ReportInputRefused("Batch set-up", Fmt("%s<Batch parameter %i: %s", r + 1, *why));
+        break;
+    }
     case BC_LOG: row.logarithmic = value(column); break;
     case BC_LIST: row.fromList = value(column); break;
     default: break;
@@ -553,10 +589,20 @@ int HideBatchInput(int, int, int event, void*, int, int)
     return 0;
 }
 
-int BatchWithDefinitionFiles(int, int, int event, void*, int, int)
+int BatchWithDefinitionFiles(int panel, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
+    int on = 0;
+    GetCtrlVal(panel, control, &on);
+    theBatch.deffileswitch = on ? 1 : 0;
+    ApplyDefinitionFileSwitch();
+    return 0;
+}
+
+void ApplyDefinitionFileSwitch()
+{
     const int on = DefinitionFileSwitch();
+    SetCtrlVal(P(), PANEL_BATCH_DEFFILESWITCH, on);
     for (int c : {PANEL_BATCH_NUMBEROFDEFFILES, PANEL_BATCH_DEFFILES, PANEL_BATCH_DEFFILELEAD})
         SetCtrlAttribute(P(), c, CtrlAttr::Visible, on);
     if (!on) {
@@ -574,7 +620,6 @@ int BatchWithDefinitionFiles(int, int, int event, void*, int, int)
         UpdateBatch(theBatch);
     }
     DimUnDimActionButtons();
-    return 0;
 }
 
 int DefineBatchDefFiles(int, int, int event, void*, int, int)

@@ -29,7 +29,14 @@ void HideBatchRow(int r);
 // The description of a row's list shown beside it.
 std::string ListDescription(const BatchParameter& row);
 
+// Binds the batch set-up's one check to the number controls of the rows.
 void InstallBatchPanelCallbacks();
+
+// Shows the batch's definition files (switch, count and list) on the two panels that edit them.
+void ShowDefinitionFiles();
+// Shows and hides the definition-file controls by the batch's switch; with the switch on and no
+// list of the batch's own yet, takes the default list. Rebuilds the summaries and the rows.
+void ApplyDefinitionFileSwitch();
 
 int ShowBatch(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int ChangeBatchParas(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

@@ -40,12 +40,7 @@ namespace {
 
 int stepFailures = 0;
 
-int DefinitionFileSwitch()
-{
-    int on = 0;
-    GetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_DEFFILESWITCH, &on);
-    return on;
-}
+int DefinitionFileSwitch() { return theBatch.deffileswitch; }
 
 // The problem name of a path: the file name without drive and folder.
 std::string NameOf(const std::string& path)
@@ -120,12 +115,11 @@ int OneStep(Batch* batch)
 int DefinitionFiles(Batch* batch)
 {
     batch->deffileindex = -1;
-    int items = 0;
-    GetNumListItems(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, &items);
-    for (int i = 0; i < items; ++i) {
+    // A copy: a step must not change the list it runs over.
+    const std::vector<std::string> paths = batch->deffilepaths;
+    for (int i = 0; i < static_cast<int>(paths.size()); ++i) {
         workpointFromPreviousBatch = 0;
-        std::string path;
-        GetValueFromIndex(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, i, &path);
+        const std::string& path = paths[static_cast<std::size_t>(i)];
         auto read = std::make_unique<ProblemDefinition>();
         // A new device (its two contacts only) loads as a problem, but a batch step has nothing
         // to calculate in it. The steps of this file and of those after it are not calculated.
@@ -167,12 +161,7 @@ int DefinitionFiles(Batch* batch)
     return 0;
 }
 
-int LeaderDefinitionFiles()
-{
-    int n = 0;
-    GetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, &n);
-    return n;
-}
+int LeaderDefinitionFiles() { return theBatch.numberOfDeffiles; }
 
 }  // namespace
 
@@ -235,20 +224,18 @@ int ChangeBatchParameters(Batch* batch, int level, int index)
 
 void SetShortCellInfoForBatch()
 {
-    int on = DefinitionFileSwitch(), count = 0, items = 0;
-    GetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, &count);
-    GetNumListItems(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, &items);
-    count = std::min(count, items);
+    const std::vector<std::string>& paths = theBatch.deffilepaths;
+    const int on = DefinitionFileSwitch();
+    const int count = std::min(theBatch.numberOfDeffiles, static_cast<int>(paths.size()));
     const int n = (on == 1 && count > 1) ? count : 1;
     cellinfo.assign(n, ShortCellDefinition{});
     for (ShortCellDefinition& s : cellinfo) InitialiseShortCellDefinition(s);
     if (on == 1 && count >= 1) {
-        std::string path;
-        GetValueFromIndex(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, 0, &path);
+        std::string path = paths[0];
         ReadCeldefVariableFromDefFile(path, cell_for_batch);
         ShowCellDefinitionInitialised();
         for (int i = 0; i < n; ++i) {
-            GetValueFromIndex(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, i, &path);
+            path = paths[static_cast<std::size_t>(i)];
             ReadShortCeldefVariableFromDefFile(path, cellinfo[i]);
         }
     } else {

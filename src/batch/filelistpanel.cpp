@@ -169,11 +169,26 @@ int LoadDefinitionFileList(int panel, int eventData2)
     const int n = ReadBDF(theBatch, -1);
     if (n < 0) return -1;
     SetCtrlVal(panel, PANEL_BATCHDEFFILE_LISTFILE, theBatch.defListName);
-    FillNameList(panel, kList, theBatch.deffilenamelist, FILEKIND_DEF);
+    theBatch.deffilepaths.clear();
+    for (const std::string& entry : theBatch.deffilenamelist) {
+        std::string full;
+        CheckVORNAPaths(&full, nullptr, entry, FILEKIND_DEF);
+        theBatch.deffilepaths.push_back(full);
+    }
+    theBatch.numberOfDeffiles = n;
     theBatch.defListSaved = 1;
     MarkSaved(panel, PANEL_BATCHDEFFILE_SAVE, true);
-    SetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, n);
+    ShowDefinitionFiles();
     return 0;
+}
+
+// The definition-file panel's list, as its edits left it, becomes the batch's list of files.
+void TakeDefinitionFileList(int panel)
+{
+    int n = 0;
+    GetNumListItems(panel, kList, &n);
+    theBatch.deffilepaths.assign(static_cast<std::size_t>(std::max(n, 0)), "");
+    for (int i = 0; i < n; ++i) GetValueFromIndex(panel, kList, i, &theBatch.deffilepaths[static_cast<std::size_t>(i)]);
 }
 
 }  // namespace
@@ -296,7 +311,9 @@ int CloseBatchFilePanel(int panel, int, int event, void*, int, int)
 int InsertDeffileInBatch(int panel, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    if (!EditList(panel, control, FILEKIND_DEF)) return 0;
+    const bool edited = EditList(panel, control, FILEKIND_DEF);
+    TakeDefinitionFileList(panel);
+    if (!edited) return 0;
     MarkSaved(panel, PANEL_BATCHDEFFILE_SAVE, false);
     theBatch.defListSaved = 0;
     return 0;
@@ -313,14 +330,15 @@ int RemoveDeffileFromBatch(int panel, int, int event, void*, int, int)
     }
     GetCtrlIndex(panel, kList, &s);
     if (s >= 0) DeleteListItem(panel, kList, s, 1);
+    TakeDefinitionFileList(panel);
     return 0;
 }
 
 int CloseBatchDefFilePanel(int panel, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    int n = 0;
-    GetNumListItems(panel, kList, &n);
+    TakeDefinitionFileList(panel);
+    const int n = static_cast<int>(theBatch.deffilepaths.size());
     SetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, n);
     // The list closed with is the batch's list from now on, so that opening the set-up panel again
     // keeps it rather than taking the default list anew.

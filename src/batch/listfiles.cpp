@@ -189,6 +189,12 @@ int SetDefaultFileList(std::string& fullpath, std::string& name, int kind, int b
     }
     const int n = static_cast<int>(files.size());
     if (defList) {
+        theBatch.deffilepaths.clear();
+        for (const std::string& file : files) {
+            std::string full;
+            CheckVORNAPaths(&full, nullptr, file, FILEKIND_DEF);
+            theBatch.deffilepaths.push_back(full);
+        }
         theBatch.numberOfDeffiles = n;
         theBatch.defListSaved = 0;
     } else if (bpN >= 0 && bpN < MAX_BATCH_PARAMETERS) {

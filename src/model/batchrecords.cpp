@@ -1,4 +1,8 @@
 #include "model/batchrecords.h"
+
+#include <cmath>
+#include <cstdio>
+
 #include "model/globals.h"
 
 Batch theBatch;
@@ -17,6 +21,8 @@ void InitialiseBatch(Batch& batch)
     batch.numberOfDeffiles = 0;
     batch.defListSaved = 0;
     batch.deffilenamelist.clear();
+    batch.deffileswitch = 0;
+    batch.deffilepaths.clear();
     batch.defListPath.clear();
     batch.defListName.clear();
     batch.status.clear();
@@ -33,6 +39,53 @@ void copyBatchParameters(BatchParameter& target, const BatchParameter& source)
     if (&target != &source) {
         target = source;
     }
+}
+
+namespace {
+
+std::string Short(double x)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "%.6g", x);
+    return b;
+}
+
+// A count judged as a whole number in [lowest, MAX_DATA_LINES].
+std::optional<std::string> CountRefusal(const char* name, double value, int lowest)
+{
+    if (std::isfinite(value) && value == std::floor(value) && value >= lowest && value <= MAX_DATA_LINES)
+        return std::nullopt;
+    return std::string(name) + ": " + Short(value) + " lies outside its range (a whole number " +
+           std::to_string(lowest) + " to " + std::to_string(MAX_DATA_LINES) + ")";
+}
+
+}  // namespace
+
+std::optional<std::string> BatchRefusal(BatchField field, double value)
+{
+    switch (field) {
+    case BatchField::Start:
+    case BatchField::Stop:
+        if (std::isfinite(value)) return std::nullopt;
+        return std::string(field == BatchField::Start ? "batch start value" : "batch stop value") + ": " +
+               Short(value) + " is no finite number";
+    // A row of no steps would leave the batch without a calculation; a list may be announced empty.
+    case BatchField::Steps: return CountRefusal("batch number of steps", value, 1);
+    case BatchField::ListEntries: return CountRefusal("batch number of list entries", value, 0);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SetBatchRowValue(BatchParameter& row, BatchField field, double value)
+{
+    if (auto why = BatchRefusal(field, value)) return why;
+    switch (field) {
+    case BatchField::Start: row.startvalue = value; break;
+    case BatchField::Stop: row.stopvalue = value; break;
+    case BatchField::Steps: row.numberOfSteps = static_cast<int>(value); break;
+    case BatchField::ListEntries: row.numberOfSteps = row.numberOfValues = static_cast<int>(value); break;
+    }
+    return std::nullopt;
 }
 
 void InitialiseShortCellDefinition(ShortCellDefinition& definition)

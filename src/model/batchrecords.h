@@ -3,7 +3,8 @@
 // keep for every definition file.
 //
 // The batch code calls some fields by other names; they are these fields:
-// Batch: stepcounter = batchstep, totalsteps = batchsteps, ndeffiles = numberOfDeffiles,
+// Batch: stepcounter = batchstep, totalsteps = batchsteps, ndeffiles = numberOfDeffiles (the count
+// of definition files the batch set-up shows),
 // deflistsaved/deflistfilepath/deflistfilename = defListSaved/defListPath/defListName,
 // bpstrings = rowdescription, statustext = status.
 // BatchParameter: currentvalue = presentvalue, nsteps = numberOfSteps, fromlist = fromList,
@@ -19,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,11 @@ struct Batch {
     std::string defListPath;
     std::string defListName;
     std::vector<std::string> deffilenamelist;
+    // The batch over definition files, as the set-up panel, a batch settings file or the problem
+    // loader gave it: the switch (1: the batch runs over the files) and the files, full paths in
+    // the order they run. The batch loop takes them from here, never from a panel.
+    int deffileswitch = 0;
+    std::vector<std::string> deffilepaths;
     std::array<std::string, MAX_BATCH_PARAMETERS> rowdescription;
     std::string status;
     std::array<BatchParameter, MAX_BATCH_PARAMETERS> bp{};
@@ -67,6 +74,27 @@ struct Batch {
 void InitialiseBatch(Batch& batch);
 void InitialiseBatchParameters(BatchParameter& row);
 void copyBatchParameters(BatchParameter& target, const BatchParameter& source);
+
+// What a user gives a batch row, judged by one rule wherever it enters (the set-up panel, a batch
+// settings file, an all-settings file, a script that loads either).
+enum class BatchField {
+    Start,        // start value of the row's range
+    Stop,         // stop value of the row's range
+    Steps,        // number of steps of the range
+    ListEntries,  // number of values or file names a list announces
+};
+
+// Why the value is refused for the field, naming the field, the value and its range ("batch number
+// of steps: 0 lies outside its range (a whole number 1 to 2500)"); nothing when it is taken. The
+// same words on every way in.
+std::optional<std::string> BatchRefusal(BatchField field, double value);
+
+// Puts the value into the row after BatchRefusal; a refused value changes nothing and its refusal
+// is returned. A list count becomes the row's steps and values; the reader of the list sizes it.
+std::optional<std::string> SetBatchRowValue(BatchParameter& row, BatchField field, double value);
+
+// The fewest definition files a batch over definition files runs with.
+inline constexpr int MIN_BATCH_DEFINITION_FILES = 2;
 
 // Short cell definition.
 struct ShortContact {

@@ -328,7 +328,7 @@ TEST_F(BatchLoop, DefinitionFilesOutermostAndTheProblemComesBack)
     parameterset1_to_2(zonnecel, parameterset1);
     const int layersBefore = zonnecel.numberOfLayers;
     SetBatchDefinitionFiles({defs + "CdTe_SnO2_CdS_CdTe.def", defs + "CIGS_ZnO_CdS_CIGS.def"});
-    SetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_DEFFILESWITCH, 1);
+    theBatch.deffileswitch = 1;
     SetShortCellInfoForBatch();
     AddRow(10, 290, 300, 2);
     UpdateBatch(theBatch);
@@ -360,7 +360,7 @@ TEST_F(BatchLoop, ADefinitionFileWithoutALayerIsRefusedAndEndsTheBatchAsFailed)
     parameterset1_to_2(zonnecel, parameterset1);
     ResetWorstOutcome();
     SetBatchDefinitionFiles({defs + "CdTe_SnO2_CdS_CdTe.def", contactsOnly, defs + "CIGS_ZnO_CdS_CIGS.def"});
-    SetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_DEFFILESWITCH, 1);
+    theBatch.deffileswitch = 1;
     SetShortCellInfoForBatch();
     const std::string setUp = ReadFile(dir / VORNA_ERROR_LOG_FILE_NAME);
     EXPECT_NE(setUp.find("a device needs at least one layer.\nFile: " + contactsOnly + ", line " +

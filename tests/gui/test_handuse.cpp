@@ -153,7 +153,7 @@ TEST_F(HandUse, TheBatchPanelOpenedLateShowsWhatItsControlsWereGivenBefore)
     int files = 0;
     GetCtrlVal(p, PANEL_BATCH_NUMBEROFDEFFILES, &files);
     EXPECT_GE(files, 2);
-    SetCtrlVal(p, PANEL_BATCH_DEFFILESWITCH, 1);
+    theBatch.deffileswitch = 1;
     Click(PanelHandle(PanelId::actie), PANEL_ACTIE_PARAMETERBATCH);
     QWidget* window = gui::PanelWindowOf(p);
     ASSERT_NE(window, nullptr);

@@ -288,7 +288,7 @@ TEST_F(LifecycleTest, SetProblemWithoutDialogRefreshesOnly) {
     EXPECT_EQ(shown, 2);
 
     // A list of two or more is left as it is.
-    InsertListItem(PanelHandle(PanelId::batchdeffile), PANEL_BATCHDEFFILE_DEFFILES, -1, "other.def", "/x/other.def");
+    theBatch.deffilepaths.push_back("/x/other.def");
     SetProblem(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM, EVENT_COMMIT, nullptr, 0, -1);
     GetCtrlVal(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, &shown);
     EXPECT_EQ(shown, 3);

@@ -2,6 +2,7 @@
 // a solve takes (read from the settings the solve itself was handed, or from its effect on the mesh)
 // equals the value the script gave, and a value refused on one way in is refused on every way in
 // with the same words. One table for every record a script writes.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,11 @@
 #include "app/runcontrol.h"
 #include "app/runstate.h"
 #include "app/solvestage.h"
+#include "app/sweep_record.h"
+#include "batch/batchpanel.h"
+#include "batch/batchrun.h"
+#include "batch/recorder.h"
+#include "model/batchrecords.h"
 #include "model/actionsweeps.h"
 #include "model/calcrecords.h"
 #include "model/globals.h"
@@ -274,5 +280,194 @@ TEST_F(SettingsReach, ARefusedNumericalValueIsRefusedTheSameWayEverywhere)
         Load(file.string());
         EXPECT_TRUE(Reported(why)) << Reports();
         EXPECT_DOUBLE_EQ(NumericalValue(parameterset1.conv, c.field), before);
+    }
+}
+
+namespace {
+
+// What one batch step ran with: its number, the batch's count, the working point's temperature, the
+// problem, and the I-V sweep the recorder asked for.
+struct BatchStep {
+    int step = 0, of = 0;
+    double t = 0;
+    std::string problem;
+    int ivOn = 0;
+    double ivStart = 0, ivStop = 0;
+};
+std::vector<BatchStep>& batchSteps()
+{
+    static std::vector<BatchStep> v;
+    return v;
+}
+int NoteBatchStep(Batch* batch, void*)
+{
+    const SweepSetting& iv = SweepRecord().sweep[SWEEP_IV];
+    batchSteps().push_back({batch->batchstep, batch->batchsteps, wp.temperature, parameterset1.problemname, iv.on,
+                            iv.start, iv.stop});
+    return 0;
+}
+
+// A batch settings file: the definition files (none: no variation) and one temperature row, given
+// either as a range or, with `list`, as a list of values.
+std::string BatchFile(const std::vector<std::string>& definitions, const std::string& row)
+{
+    std::string s;
+    if (!definitions.empty()) {
+        s += "variation of definition files :  1\nnumber of definition files : " + std::to_string(definitions.size()) + "\n";
+        for (std::size_t i = 0; i < definitions.size(); ++i)
+            s += "definition filename " + std::to_string(i) + ":" + definitions[i] + "\n";
+    }
+    return s + "\nBatch parameter 0 :\n\nLabel 1 : T\nLabel 2 : nihil\nLabel 3 : nihil\nLabel 4 : nihil\n"
+               "simultaneous :  0\n" + row;
+}
+std::string Range(double start, double stop, int steps, int log = 0)
+{
+    return "values from a list :  0\nlogarithmic variation : " + std::to_string(log) + "\nstartvalue : " +
+           std::to_string(start) + "\nstopvalue : " + std::to_string(stop) + "\nnumber of steps : " +
+           std::to_string(steps) + "\n";
+}
+
+class BatchReach : public SettingsReach {
+protected:
+    void SetUp() override
+    {
+        SettingsReach::SetUp();
+        InstallBatchServices();
+        batchLoopHooks.calculate = NoteBatchStep;
+        batchSteps().clear();
+    }
+    void TearDown() override
+    {
+        batchLoopHooks = BatchLoopHooks{};
+        SettingsReach::TearDown();
+    }
+    // Writes the files, runs the script with FILE standing for the first of them.
+    void GivenWithFiles(std::string lines, const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        for (const auto& [name, text] : files) std::ofstream(dir / name) << text;
+        if (const auto at = lines.find("FILE"); at != std::string::npos) lines.replace(at, 4, (dir / files[0].first).string());
+        Given(lines);
+    }
+};
+
+}  // namespace
+
+// The batch a script sets up (a batch settings file, or the batch section of an all-settings file) is
+// the batch that runs: as many steps as the rows and definition files give, each step with its row's
+// value, the definition files outermost.
+TEST_F(BatchReach, EveryBatchSettingIsWhatTheBatchRuns)
+{
+    const std::string cdte = "CdTe_SnO2_CdS_CdTe.def", si = "Si_pn_homojunction.def";
+    struct Row {
+        const char* what;
+        std::string file, text;
+        std::vector<std::pair<std::string, double>> steps;   // problem and temperature of each step
+    };
+    const std::vector<Row> table = {
+        {"a linear range", "range.sbf", BatchFile({}, Range(290, 310, 3)), {{cdte, 290}, {cdte, 300}, {cdte, 310}}},
+        // Equal ratios: 100, 200, 400 K.
+        {"a logarithmic range", "log.sbf", BatchFile({}, Range(100, 400, 3, 1)), {{cdte, 100}, {cdte, 200}, {cdte, 400}}},
+        {"a list of values", "list.sbf",
+         BatchFile({}, "values from a list :  1\nvalues are file names :  0\nnumber of parameters :    2\n"
+                       "parameter   0:   2.80000000e+02\nparameter   1:   3.05000000e+02\n"),
+         {{cdte, 280}, {cdte, 305}}},
+        {"definition files outermost", "files.sbf", BatchFile({si, cdte}, Range(290, 300, 2)),
+         {{si, 290}, {si, 300}, {cdte, 290}, {cdte, 300}}},
+        {"the batch section of an all-settings file", "all.vorna",
+         ">> begin of batch settings file\n" + BatchFile({}, Range(295, 305, 2)) + ">> end of batch settings file\n",
+         {{cdte, 295}, {cdte, 305}}},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.what);
+        Load(ShippedCell());
+        batchSteps().clear();
+        popups.clear();
+        const char* load = row.file.find(".vorna") != std::string::npos ? "load allvorna FILE" : "load batch FILE";
+        GivenWithFiles(std::string(load) + "\ncalculate batch", {{row.file, row.text}});
+        ASSERT_FALSE(Reported("rror")) << Reports();
+        ASSERT_EQ(batchSteps().size(), row.steps.size());
+        for (std::size_t i = 0; i < row.steps.size(); ++i) {
+            EXPECT_EQ(batchSteps()[i].step, static_cast<int>(i) + 1);
+            EXPECT_EQ(batchSteps()[i].of, static_cast<int>(row.steps.size()));
+            EXPECT_EQ(batchSteps()[i].problem, row.steps[i].first) << i;
+            EXPECT_NEAR(batchSteps()[i].t, row.steps[i].second, 1e-9 * row.steps[i].second) << i;
+        }
+    }
+}
+
+// The recorder set-up a script loads is what the recording takes: its items decide the sweeps of every
+// step (cell characteristics: an I-V from 0 V to the recording voltage of the numerical settings; a
+// capacitance alone: one point at the working point's voltage), and the recording keeps those items.
+TEST_F(BatchReach, TheRecorderSetUpIsWhatTheRecordingTakes)
+{
+    const std::string general = ">> begin of general VORNA settings file\n\n"
+                                "maximum voltage for the recording of solar cell characteristics (V) :   0.750000\n"
+                                ">> end of general VORNA settings file\n";
+    struct Row {
+        const char* what;
+        std::string items;
+        int ivOn;
+        double ivStart, ivStop;
+    };
+    const std::vector<Row> table = {
+        {"cell characteristics", "recorder type :cell characterisctics\nrecorder property :open circuit voltage\n", 1,
+         0.0, 0.75},
+        {"a capacitance", "recorder type :general\nrecorder property :general capacitance\n", 1, 0.1, 0.1},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.what);
+        batchSteps().clear();
+        popups.clear();
+        GivenWithFiles("load allvorna " + (dir / "general.vorna").string() + "\nload record FILE\nload batch " +
+                           (dir / "two.sbf").string() + "\naction workingpoint.voltage 0.1\ncalculate record",
+                       {{"items.srf", "Recorder parameter 0 :\n" + row.items},
+                        {"general.vorna", general},
+                        {"two.sbf", BatchFile({}, Range(290, 300, 2))}});
+        ASSERT_FALSE(Reported("rror")) << Reports();
+        EXPECT_EQ(resultsofrecording.recorddef.nrp, 1);
+        ASSERT_EQ(batchSteps().size(), 2u);
+        for (const BatchStep& s : batchSteps()) {
+            EXPECT_EQ(s.ivOn, row.ivOn);
+            EXPECT_NEAR(s.ivStart, row.ivStart, 1e-12);
+            EXPECT_NEAR(s.ivStop, row.ivStop, 1e-12);
+        }
+    }
+}
+
+// A batch value refused on one way in is refused on every way in with the same words, and the batch
+// keeps what it had: the set-up panel's row and a batch settings file.
+TEST_F(BatchReach, ARefusedBatchValueIsRefusedTheSameWayEverywhere)
+{
+    struct Case {
+        const char* line;   // the file's line, the value appended
+        BatchField field;
+        int column;         // of the panel's row; -1: a value the panel's whole-number control cannot hold
+        double value;
+    };
+    const Case cases[] = {
+        {"number of steps : ", BatchField::Steps, BC_STEPS, 0},
+        {"number of steps : ", BatchField::Steps, BC_STEPS, 2501},
+        {"number of steps : ", BatchField::Steps, -1, 2.5},
+    };
+    ErrorMessageMode = 0;   // reports reach the popup responder
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + std::to_string(c.value));
+        const std::string why = *BatchRefusal(c.field, c.value);
+
+        // A file: the row is taken with the steps it had.
+        popups.clear();
+        std::string text = BatchFile({}, Range(290, 300, 2));
+        text += std::string(c.line) + std::to_string(c.value) + "\n";
+        GivenWithFiles("load batch FILE", {{"refused.sbf", text}});
+        EXPECT_TRUE(Reported(why)) << Reports();
+        ASSERT_EQ(theBatch.nbp, 1);
+        EXPECT_EQ(theBatch.bp[0].numberOfSteps, 2);
+
+        // The panel's row, the value typed by the user.
+        if (c.column < 0) continue;
+        popups.clear();
+        EXPECT_NE(SimulateCommit(PanelHandle(PanelId::batch), batchControls[0][c.column], c.value), 0);
+        EXPECT_TRUE(Reported(why)) << Reports();
+        EXPECT_EQ(theBatch.bp[0].numberOfSteps, 2);
     }
 }
