@@ -60,10 +60,11 @@ void ShowSeriesAndShunt(int seriesOn, int shuntOn, double rsPanel, double gshPan
 
 void ShowReferences(int voltageAppliedTo, int cellReference)
 {
-    SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, voltageAppliedTo);
-    SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_REFERENCESYSTEM, cellReference);
-    SetCtrlVal(PanelHandle(PanelId::morenumerical), PANEL_MORENUMERICAL_ALLOWREFERENCES, 1);
     // A file that gives its references allows their change: the cell panel offers the choices it set.
+    CellReferences& r = CellReferenceRecord();
+    r.voltageAppliedTo = voltageAppliedTo;
+    r.cellReference = cellReference;
+    SetCtrlVal(PanelHandle(PanelId::morenumerical), PANEL_MORENUMERICAL_ALLOWREFERENCES, 1);
     SetVisibilityChangeOfReferences(1);
 }
 

@@ -5,6 +5,7 @@
 // leaves it. Seven settings are shown on both panels: the more numerical panel hands them back to the
 // numerical panel's controls, and they reach the record when that panel is confirmed.
 #include "app/numpanels.h"
+#include "app/workpoint_panels.h"
 
 #include <algorithm>
 #include <array>
@@ -606,8 +607,8 @@ int Set_Convergence_Parameters(int, int, int event, void*, int, int)
 
 void SetVisibilityChangeOfReferences(int visible)
 {
-    for (int c : {PANEL_CELL_REFERENCESBLOCK, PANEL_CELL_VOLTAGEAPPLIEDTO, PANEL_CELL_REFERENCESYSTEM})
-        Show(PanelHandle(PanelId::cell), c, visible);
+    CellReferenceRecord().shown = visible ? 1 : 0;
+    ShowCellReferences();
 }
 
 int AreAllGummelParametersTheSame(const ConvergenceParameters* s)
@@ -772,8 +773,9 @@ int MoreConvergenceSettings(int, int, int event, void*, int, int)
         if (c.allowReferenceChange == 0) {
             current_cell.voltageAppliedTo = -1;
             current_cell.cellReference = 1;
-            SetI(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, -1);
-            SetI(PanelHandle(PanelId::cell), PANEL_CELL_REFERENCESYSTEM, 1);
+            CellReferenceRecord().voltageAppliedTo = -1;
+            CellReferenceRecord().cellReference = 1;
+            ShowCellReferences();
         }
     }
     RemovePopup(m);

@@ -579,8 +579,9 @@ void RestoreCalculationState(const CalculationState* state)
     SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_PAUSE, pausestatus);
     SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_RFRONT, Rfront);
     SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_TFRONT, Tfront);
-    SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, wp.voltageAppliedTo);
-    SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_REFERENCESYSTEM, wp.cellReference);
+    CellReferenceRecord().voltageAppliedTo = wp.voltageAppliedTo;
+    CellReferenceRecord().cellReference = wp.cellReference;
+    ShowCellReferences();
     for (int i = 0; i < MAX_INTERFACES; ++i) {
         zonnecel.interface[i].intrabandTunneling = state->ifIntrabandTunneling[i];
         for (int j = 0; j < MAX_INTERFACE_DEFECTS; ++j)

@@ -6,6 +6,7 @@
 #include "app/records_panels.h"
 #include "app/problem_commands.h"
 #include "app/runstate.h"
+#include "app/workpoint_record.h"
 #include "model/conversion.h"
 #include "model/parameters.h"
 #include "model/records.h"
@@ -91,8 +92,8 @@ int SetProblem(int, int, int event, void*, int, int eventData2) {
         if (AllFilesFound != 0) {
             zonnecel = current_cell;
             GetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_RFRONT, &Rfront);
-            GetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, &zonnecel.voltageAppliedTo);
-            GetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_REFERENCESYSTEM, &zonnecel.cellReference);
+            zonnecel.voltageAppliedTo = CellReferenceRecord().voltageAppliedTo;
+            zonnecel.cellReference = CellReferenceRecord().cellReference;
             parameterset2_to_1(zonnecel);
             ShowConvertedCell();
             if (problemLifecycleHooks.solutionsInvalidated) problemLifecycleHooks.solutionsInvalidated();

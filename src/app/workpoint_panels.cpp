@@ -172,9 +172,26 @@ void ShowWorkPoint(bool initial)
     }
 }
 
+void ShowCellReferences()
+{
+    const CellReferences& r = CellReferenceRecord();
+    const int cell = PanelHandle(PanelId::cell);
+    SetCtrlVal(cell, PANEL_CELL_VOLTAGEAPPLIEDTO, r.voltageAppliedTo);
+    SetCtrlVal(cell, PANEL_CELL_REFERENCESYSTEM, r.cellReference);
+    for (int c : {PANEL_CELL_REFERENCESBLOCK, PANEL_CELL_VOLTAGEAPPLIEDTO, PANEL_CELL_REFERENCESYSTEM})
+        SetCtrlAttribute(cell, c, CtrlAttr::Visible, r.shown);
+}
+
 void TakeWorkPointDefaults()
 {
     ResetWorkPointVoltageSign();
+    {
+        const int cell = PanelHandle(PanelId::cell);
+        CellReferences& r = CellReferenceRecord();
+        GetCtrlAttribute(cell, PANEL_CELL_VOLTAGEAPPLIEDTO, CtrlAttr::Visible, &r.shown);
+        r.voltageAppliedTo = CtrlInt(cell, PANEL_CELL_VOLTAGEAPPLIEDTO);
+        r.cellReference = CtrlInt(cell, PANEL_CELL_REFERENCESYSTEM);
+    }
     for (const bool initial : {false, true}) {
         WorkPoint& r = WorkPointRecord(initial);
         // What the panels do not hold starts as a new record has it; the file names stay.

@@ -12,6 +12,9 @@
 // Shows the record on its panel: every working-point control, the light powers and, on the action
 // panel, the illuminated side and the resistances. Changes no record.
 void ShowWorkPoint(bool initial);
+// Shows the cell's references (CellReferenceRecord) on the cell panel: the two rings with their
+// heading, shown or hidden. Changes no record.
+void ShowCellReferences();
 // Takes the panel file's defaults into both records, once, as the program starts.
 void TakeWorkPointDefaults();
 // Judges a user's entry into a working-point number control by its field's range, with the same

@@ -4,19 +4,18 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/panels.h"
 #include "model/globals.h"
 #include "model/limits.h"
 #include "model/physical_constants.h"
 #include "model/quantities.h"
-#include "panel_ids.h"
-#include "platform/ui.h"
 
 namespace {
 
 // The voltage sign the records' voltages were last brought to; a change of the cell's references
 // between then and a calculation turns them over, so that what the user gave stays what is shown.
 int recordVoltageSign = 1;
+
+CellReferences cellReferences;
 
 // A field without a row of the quantity table: its range, the one its panel control offers.
 struct OwnRange {
@@ -66,6 +65,8 @@ double ConductanceOfResistance(double r) { return r < 1e-6 ? 1e6 : 1.0 / r; }
 }  // namespace
 
 WorkPoint& WorkPointRecord(bool initial) { return initial ? secondwp : wp; }
+
+CellReferences& CellReferenceRecord() { return cellReferences; }
 
 std::optional<std::string> WorkPointRefusal(WorkPointField field, double value)
 {
@@ -164,12 +165,11 @@ void AlignWorkPointVoltages()
 
 void TakeCellReferences()
 {
-    int visible = 0;
-    GetCtrlAttribute(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, CtrlAttr::Visible, &visible);
-    if (visible) {
+    const CellReferences& r = cellReferences;
+    if (r.shown) {
         wp.referencesShown = 1;
-        GetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, &wp.voltageAppliedTo);
-        GetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_REFERENCESYSTEM, &wp.cellReference);
+        wp.voltageAppliedTo = r.voltageAppliedTo;
+        wp.cellReference = r.cellReference;
         zonnecel.voltageSign = wp.voltageAppliedTo == -1 ? 1 : -1;
         zonnecel.currentSign = wp.cellReference == 1 ? zonnecel.voltageSign : -zonnecel.voltageSign;
     } else {

@@ -46,10 +46,21 @@ std::optional<std::string> SetWorkPointValue(bool initial, WorkPointField field,
 // The field's value as a user gives it.
 double WorkPointValue(bool initial, WorkPointField field);
 
+// The cell's voltage and current references as the cell panel offers them: whether the panel offers
+// their change (a definition file that gives them, or the more numerical settings, allow it) and the
+// two choices. The panel's rings write it; a definition file, the more numerical settings and the
+// end of a batch or fit put it back and show it. A calculation takes the references from here.
+struct CellReferences {
+    int shown = 1;
+    int voltageAppliedTo = -1;   // -1 the left contact, 1 the right contact
+    int cellReference = 1;       // 1 consumer, 0 generator
+};
+CellReferences& CellReferenceRecord();
+
 // The cell's voltage sign the records' voltages are kept in (internal voltage = shown x sign).
 int WorkPointVoltageSign();
-// Takes the cell panel's voltage and current references into the action record and the cell (as
-// a calculation starts), and brings both records' voltages to the cell's voltage sign, so that the
+// Takes the cell's voltage and current references (CellReferenceRecord) into the action record and
+// the cell (as a calculation starts), and brings both records' voltages to the cell's voltage sign, so that the
 // voltage a user gave stays the one shown.
 void TakeCellReferences();
 void AlignWorkPointVoltages();

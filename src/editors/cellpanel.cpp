@@ -7,6 +7,7 @@
 
 #include "app/runstate.h"
 #include "app/solvestage.h"
+#include "app/workpoint_record.h"
 #include "editors/editors.h"
 #include "editors/navigation.h"
 #include "editors/structureops.h"
@@ -239,13 +240,11 @@ void Calc_Graph(CellParameters& cell, int panel, int graph)
         PlotRectangle(panel, graph, 75.0, 20.0, 76.0, 80.0, VAL_BLACK, VAL_BLACK);
         PlotText(panel, graph, 65, 15, "right contact", VAL_BLACK);
 
-        int shown = 0;
-        GetCtrlAttribute(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, CtrlAttr::Visible, &shown);
+        const CellReferences& references = CellReferenceRecord();
+        const int shown = references.shown;
         wp.referencesShown = shown ? 1 : 0;
         if (panel == PanelHandle(PanelId::cell) && graph == PANEL_CELL_PICTURE && shown) {
-            int va = -1, cr = 1;
-            GetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, &va);
-            GetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_REFERENCESYSTEM, &cr);
+            const int va = references.voltageAppliedTo, cr = references.cellReference;
             cell.voltageSign = va == -1 ? 1 : -1;
             cell.currentSign = cr == 1 ? cell.voltageSign : -cell.voltageSign;
             cell.voltageAppliedTo = va;
@@ -285,9 +284,12 @@ void DrawReferences(int va, int cr)
     PlotText(p, g, left ? 17.0 : 83.0, 27.0, "J", VAL_BLACK);
 }
 
-int SetReferences(int, int, int event, void*, int, int)
+int SetReferences(int panel, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
+    CellReferences& r = CellReferenceRecord();
+    GetCtrlVal(panel, PANEL_CELL_VOLTAGEAPPLIEDTO, &r.voltageAppliedTo);
+    GetCtrlVal(panel, PANEL_CELL_REFERENCESYSTEM, &r.cellReference);
     Calc_Graph(current_cell, PanelHandle(PanelId::cell), PANEL_CELL_PICTURE);
     return 0;
 }

@@ -103,10 +103,11 @@ TEST_F(ShellTest, WorkingPointSignsAndUnits)
     struct Case {
         int appliedTo, reference, voltageSign, currentSign;
     } cases[] = {{-1, 1, 1, 1}, {-1, 0, 1, -1}, {1, 1, -1, -1}, {1, 0, -1, 1}};
-    SetCtrlAttribute(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, CtrlAttr::Visible, 1);
+    SetVisibilityChangeOfReferences(1);
     for (const Case& c : cases) {
-        SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, c.appliedTo);
-        SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_REFERENCESYSTEM, c.reference);
+        // Chosen on the cell panel's rings, as a user does.
+        ASSERT_EQ(0, SimulateCommit(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, c.appliedTo));
+        ASSERT_EQ(0, SimulateCommit(PanelHandle(PanelId::cell), PANEL_CELL_REFERENCESYSTEM, c.reference));
         TakeCellReferences();
         EXPECT_EQ(c.voltageSign, zonnecel.voltageSign);
         EXPECT_EQ(c.currentSign, zonnecel.currentSign);

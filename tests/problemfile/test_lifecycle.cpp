@@ -302,8 +302,8 @@ TEST_F(LifecycleTest, AcceptCommitsTheEditCopyWithThePanelReferences) {
     invalidated_ = 0;
     PushUserAction([] {
         current_cell.layer[1].name = "edited absorber";
-        SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, -1);
-        SetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_REFERENCESYSTEM, 1);
+        SimulateCommit(PanelHandle(PanelId::cell), PANEL_CELL_VOLTAGEAPPLIEDTO, -1);
+        SimulateCommit(PanelHandle(PanelId::cell), PANEL_CELL_REFERENCESYSTEM, 1);
         SimulateCommit(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT);
     });
 
