@@ -450,9 +450,13 @@ void ShowBatchRow(const Batch& batch, int r)
     if (row.simultaneous == 1) Dim(r, BC_STEPS, 1);
 }
 
-void InstallBatchPanelCallbacks()
+namespace {
+
+// A number typed into a row is judged by the batch set-up's own rule, as a file's is. The panel may
+// be loaded after the batch's services are installed: showing it installs the checks again.
+void InstallBatchNumberChecks()
 {
-    // A number typed into a row is judged by the batch set-up's own rule, as a file's is.
+    if (P() <= 0) return;
     WhenControlsBuilt(P(), [] {
         for (int r = 0; r < MAX_BATCH_PARAMETERS; ++r)
             for (int column : {BC_START, BC_STOP, BC_STEPS}) {
@@ -461,6 +465,10 @@ void InstallBatchPanelCallbacks()
             }
     }, "batch set-up checks");
 }
+
+}  // namespace
+
+void InstallBatchPanelCallbacks() { InstallBatchNumberChecks(); }
 
 void ShowDefinitionFiles()
 {
@@ -476,6 +484,7 @@ int ShowBatch(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
     HidePanel(PanelHandle(PanelId::actie));
+    InstallBatchNumberChecks();
     ApplyDefinitionFileSwitch();
     DisplayPanel(P());
     return 0;
