@@ -38,7 +38,7 @@ struct CalculationServices {
     void (*ResetCurveFitRunTime)() = nullptr;
     int (*DoCurveFittingCalculations)() = nullptr;
     int (*curveFitStepCounter)() = nullptr;
-    int (*keepFittedProblem)() = nullptr;      // control 228 of the curve-fitting set-up panel
+    int (*keepFittedProblem)() = nullptr;      // the curve fitter's keep-state setting
     // 1 when the curve fitter has a parameter and a measurement to fit.
     int (*curveFitReady)() = nullptr;
     // Fills the curve-fitting fields of the results element a fit's calculation has just appended (the

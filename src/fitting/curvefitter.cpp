@@ -53,6 +53,7 @@ void InitialiseCurveFitterDefaults(CurveFitter& fitter)
     fitter.maxStepSize = 0.1;
     fitter.stepCriterion = 1e-10;
     fitter.chiSquareCriterion = 1e-7;
+    fitter.keepFittedState = 0;
     InitialiseCurveFitParameters(fitter);
     InitialiseCurveFitMeasurements(fitter);
     InitialiseCurveFitRunTime(fitter);

@@ -70,6 +70,7 @@ struct CurveFitter {
     double maxStepSize = 0.1;
     double stepCriterion = 1e-10;
     double chiSquareCriterion = 1e-7;
+    int keepFittedState = 0;       // 1: the device and settings stay as the fit left them
     CurveFitRunTime running;
 };
 

@@ -45,11 +45,12 @@ void InitialiseCurveFitter()
         WhenControlsBuilt(PanelHandle(PanelId::curvefitting),
                           [panel = PanelHandle(PanelId::curvefitting), steps = theCurveFitter.maxSteps,
                            size = theCurveFitter.maxStepSize, step = theCurveFitter.stepCriterion,
-                           chi = theCurveFitter.chiSquareCriterion] {
+                           chi = theCurveFitter.chiSquareCriterion, keep = theCurveFitter.keepFittedState] {
                               SetCtrlVal(panel, PANEL_CURVEFITTING_MAXSTEPS, steps);
                               SetCtrlVal(panel, PANEL_CURVEFITTING_MAXSTEPSIZE, size);
                               SetCtrlVal(panel, PANEL_CURVEFITTING_STEPCRITERION, step);
                               SetCtrlVal(panel, PANEL_CURVEFITTING_CHISQCRITERION, chi);
+                              SetCtrlVal(panel, PANEL_CURVEFITTING_KEEP, keep);
                           }, "curve fitter");
     if (PanelHandle(PanelId::actie) > 0)
         WhenControlsBuilt(PanelHandle(PanelId::actie), [panel = PanelHandle(PanelId::actie)] {
@@ -69,11 +70,7 @@ void InstallFittingHooks()
     s.ResetCurveFitRunTime = ResetForRun;
     s.DoCurveFittingCalculations = DoCurveFittingCalculations;
     s.curveFitStepCounter = [] { return theCurveFitter.running.completedSteps; };
-    s.keepFittedProblem = [] {
-        int keep = 0;
-        GetCtrlVal(PanelHandle(PanelId::curvefitting), PANEL_CURVEFITTING_KEEP, &keep);
-        return keep;
-    };
+    s.keepFittedProblem = [] { return theCurveFitter.keepFittedState; };
     s.labelCurveFitElement = [](DataListElement& e, void* fitter) {
         const CurveFitter& f = *static_cast<const CurveFitter*>(fitter);
         LabelCurveFitElement(e, f, f.running.currentMeasurement);

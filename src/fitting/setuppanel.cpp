@@ -495,6 +495,7 @@ void UpdateCurveFitting(const Batch& batch)
     SetCtrlVal(Panel(), PANEL_CURVEFITTING_MAXSTEPSIZE, f.maxStepSize);
     SetCtrlVal(Panel(), PANEL_CURVEFITTING_STEPCRITERION, f.stepCriterion);
     SetCtrlVal(Panel(), PANEL_CURVEFITTING_CHISQCRITERION, f.chiSquareCriterion);
+    SetCtrlVal(Panel(), PANEL_CURVEFITTING_KEEP, f.keepFittedState);
     for (const auto& row : CurveFitParameterControls)
         for (int c : row) SetShown(c, 0);
     SetShown(PANEL_CURVEFITTING_NOPARAMETERS, 0);
@@ -688,6 +689,7 @@ int CurveFitNumerical(int panel, int control, int event, void*, int, int)
     case PANEL_CURVEFITTING_MAXSTEPSIZE: f.maxStepSize = ReadDouble(control); break;
     case PANEL_CURVEFITTING_STEPCRITERION: f.stepCriterion = ReadDouble(control); break;
     case PANEL_CURVEFITTING_CHISQCRITERION: f.chiSquareCriterion = ReadDouble(control); break;
+    case PANEL_CURVEFITTING_KEEP: f.keepFittedState = ReadInt(control) ? 1 : 0; break;
     default: break;
     }
     return 0;

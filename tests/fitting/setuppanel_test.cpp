@@ -310,3 +310,25 @@ TEST_F(SetupPanel, FileOfAFixedParameterIsSoughtInItsKindsFolder)
     GetCtrlVal(p, c[13], &shown);
     EXPECT_EQ(shown, "red.spe");
 }
+
+// The keep switch of the set-up panel decides what a fit leaves: ticked, the device stays as the fit
+// left it; not ticked, the device from before the fit comes back. The fit itself is a model that
+// changes the device.
+TEST_F(SetupPanel, TheKeepSwitchDecidesWhetherTheFittedDeviceStays)
+{
+    CalculationServices& s = calculationServices;
+    s.ResetCurveFitRunTime = [] {};
+    s.DoCurveFittingCalculations = [] {
+        zonnecel.layer[0].material.thickness *= 2;
+        return 0;
+    };
+    const double before = zonnecel.layer[0].material.thickness;
+    for (const int keep : {1, 0}) {
+        SCOPED_TRACE(keep);
+        ASSERT_EQ(SimulateCommit(p, PANEL_CURVEFITTING_KEEP, keep), 0);
+        const double started = zonnecel.layer[0].material.thickness;
+        Simulate(PanelHandle(PanelId::actie), PANEL_ACTIE_CURVEFIT, EVENT_COMMIT, nullptr, 0, -1);
+        EXPECT_DOUBLE_EQ(zonnecel.layer[0].material.thickness, keep ? 2 * started : started);
+    }
+    EXPECT_DOUBLE_EQ(zonnecel.layer[0].material.thickness, 2 * before);
+}
