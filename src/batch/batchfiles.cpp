@@ -203,7 +203,7 @@ int SetBatchFromFile(std::string path)
             kept.push_back(full);
         }
     }
-    if (on == 1 && kept.size() < 2) {
+    if (on == 1 && static_cast<int>(kept.size()) < MIN_BATCH_DEFINITION_FILES) {
         ReportInputRefused(kReadTitle,
                           Fmt("%s<Batch Settings File: %s\nOnly %i existing definition files found (should be %>= 2)"
                               "\nVariation of definition files is disabled in the batch set-up",

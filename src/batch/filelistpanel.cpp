@@ -324,7 +324,7 @@ int RemoveDeffileFromBatch(int panel, int, int event, void*, int, int)
     if (event != EVENT_COMMIT) return 0;
     int n = 0, s = -1;
     GetNumListItems(panel, kList, &n);
-    if (n <= 2) {
+    if (n <= MIN_BATCH_DEFINITION_FILES) {
         MessagePopup("Warning: Number of files", "At least 2 definition files should be present in the list.");
         return 0;
     }
