@@ -477,7 +477,12 @@ void GraphView::putKey(QPoint at) {
 
 void GraphView::placeKey() {
     QCPLegend* key = plot_->legend;
-    if (!key->visible() || key->itemCount() == 0 || keyMovedByUser_ || draggingKey_) return;
+    if (!key->visible() || key->itemCount() == 0 || draggingKey_) return;
+    // Where the user put it, inside the plot area also when the graph became smaller.
+    if (keyMovedByUser_) {
+        if (!plot_->axisRect()->rect().contains(key->outerRect())) putKey(key->outerRect().topLeft());
+        return;
+    }
     const QRect area = plot_->axisRect()->insetLayout()->rect();
     const QSize size = key->outerRect().size();
     if (area.width() <= 0 || area.height() <= 0 || size.isEmpty()) return;

@@ -660,6 +660,13 @@ TEST_F(FrontEndTest, AColourKeyHidesNoCurveAndStaysWhereTheUserDragsIt) {
     QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, at + QPoint(2 * area.width(), 0));
     plot->replot();
     EXPECT_EQ(plot->legend->outerRect().right(), area.right());
+
+    // The graph made narrower: the key moves in with the plot area's edge.
+    plot->resize(plot->width() / 2, plot->height());
+    QCoreApplication::processEvents();
+    plot->replot();
+    ASSERT_LT(plot->axisRect()->rect().right(), area.right());
+    EXPECT_TRUE(plot->axisRect()->rect().contains(plot->legend->outerRect()));
 }
 
 // A flat profile computed point by point (a uniform doping) differs in its last bits; an autoscaled
