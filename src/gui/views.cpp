@@ -592,6 +592,73 @@ private:
     QLineEdit* edit_;
 };
 
+// A string field that only shows a text (a progress line) and is given the height of two lines or more:
+// the text wraps over those lines rather than running out of a one-line field.
+class WrappedTextView : public ControlView {
+public:
+    WrappedTextView(int panel, int control, QWidget* parent) : ControlView(panel, control, CtrlKind::String, parent) {
+        label_ = new QLabel(box_);
+        label_->setTextFormat(Qt::PlainText);
+        label_->setWordWrap(true);
+        label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // Drawn as the field it is: a sunken frame on the field's background.
+        label_->setFrameShape(QFrame::StyledPanel);
+        label_->setFrameShadow(QFrame::Sunken);
+        label_->setMargin(2);
+        label_->setAutoFillBackground(true);
+        label_->setBackgroundRole(QPalette::Base);
+        label_->setForegroundRole(QPalette::Text);
+        setField(label_);
+    }
+
+    // Whether the control is such a field: a string indicator whose box holds a caption and two lines.
+    static bool Suits(int panel, int control) {
+        int type = 0, mode = 0, height = 0;
+        GetCtrlAttribute(panel, control, CtrlAttr::DataTypeAttr, &type);
+        GetCtrlAttribute(panel, control, CtrlAttr::CtrlMode, &mode);
+        GetCtrlAttribute(panel, control, CtrlAttr::Height, &height);
+        if (static_cast<DataType>(type) != DataType::String || mode != CTRL_MODE_INDICATOR) return false;
+        // The field's height: the box's less the caption and the spacing below it.
+        const QFontMetrics fm(QApplication::font());
+        const int field = height - (fm.height() + 2) - 2;
+        const int frame = 2 * (2 + QApplication::style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
+        return field > 2 * fm.lineSpacing() + frame;
+    }
+
+protected:
+    void applyOperable(bool enabled, bool) override { label_->setEnabled(enabled); }
+    void refreshValue() override {
+        std::string s;
+        GetCtrlVal(panel_, control_, &s);
+        if (label_->text() != Q(s)) label_->setText(Q(s));
+        // The text and its background in the colours the program gives the field.
+        QPalette pal = label_->palette();
+        const QColor textColour = ToQColor(intAttr(CtrlAttr::TextColor));
+        int background = 0;
+        const QColor base = GetCtrlAttribute(panel_, control_, CtrlAttr::TextBgColor, &background) >= 0
+                                ? ToQColor(background)
+                                : QApplication::palette(label_).color(QPalette::Base);
+        // Dimmed, as a one-line field: the style's dimmed background, the text halfway to it.
+        const QColor off = QApplication::palette(label_).color(QPalette::Disabled, QPalette::Base);
+        const QColor dimmedText((textColour.red() + off.red()) / 2, (textColour.green() + off.green()) / 2,
+                                (textColour.blue() + off.blue()) / 2);
+        if (pal.color(QPalette::Active, QPalette::Text) != textColour ||
+            pal.color(QPalette::Active, QPalette::Base) != base ||
+            pal.color(QPalette::Disabled, QPalette::Text) != dimmedText) {
+            for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+                pal.setColor(group, QPalette::Text, textColour);
+                pal.setColor(group, QPalette::Base, base);
+            }
+            pal.setColor(QPalette::Disabled, QPalette::Text, dimmedText);
+            pal.setColor(QPalette::Disabled, QPalette::Base, off);
+            label_->setPalette(pal);
+        }
+    }
+
+private:
+    QLabel* label_;
+};
+
 // Text message: the value is the text shown; without a value the label stands in.
 class TextMessageView : public ControlView {
 public:
@@ -1352,8 +1419,11 @@ ControlView* MakeControlView(int panel, int control, QWidget* parent) {
     CtrlKind kind = GetCtrlKind(panel, control);
     ControlView* view = nullptr;
     switch (kind) {
-    case CtrlKind::Numeric:
-    case CtrlKind::String: view = new LineView(panel, control, kind, parent); break;
+    case CtrlKind::Numeric: view = new LineView(panel, control, kind, parent); break;
+    case CtrlKind::String:
+        if (WrappedTextView::Suits(panel, control)) view = new WrappedTextView(panel, control, parent);
+        else view = new LineView(panel, control, kind, parent);
+        break;
     case CtrlKind::TextMessage: view = new TextMessageView(panel, control, parent); break;
     case CtrlKind::TextBox: view = new TextBoxView(panel, control, parent); break;
     case CtrlKind::CommandButton:
