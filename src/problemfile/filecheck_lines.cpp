@@ -111,10 +111,12 @@ void InsertFileNotFoundLine(const std::string& description, int fileKind, std::s
 
     const int description_ = MakeLineControl(CtrlKind::TextMessage, "", top, 5, 150, 24);
     SetCtrlVal(PanelHandle(PanelId::checkfiles), description_, description);
-    const int textBox = MakeLineControl(CtrlKind::TextBox, "", top, 160, 400, 40);
+    // The line runs from 5 to 945 pixels. The action button is as wide as its longest text needs ("Switch to
+    // Generation from internal VORNA calculation"); the file's name wraps over the two lines of its box.
+    const int textBox = MakeLineControl(CtrlKind::TextBox, "", top, 160, 340, 40);
     ResetTextBox(PanelHandle(PanelId::checkfiles), textBox, fileName != nullptr ? *fileName : std::string());
-    const int browse = MakeLineControl(CtrlKind::CommandButton, "Browse", top, 565, 55, 24);
-    const int action = MakeLineControl(CtrlKind::CommandButton, actionText, top, 625, 320, 24);
+    const int browse = MakeLineControl(CtrlKind::CommandButton, "Browse", top, 505, 55, 24);
+    const int action = MakeLineControl(CtrlKind::CommandButton, actionText, top, 565, 380, 24);
     FileNotFoundControls[FILELINE_DESCRIPTION][line] = description_;
     FileNotFoundControls[FILELINE_TEXTBOX][line] = textBox;
     FileNotFoundControls[FILELINE_BROWSE][line] = browse;
