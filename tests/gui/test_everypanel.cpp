@@ -18,6 +18,9 @@
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStyleOptionFrame>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -42,11 +45,13 @@
 #include "gui/frontend.h"
 #include "gui/frontend_views.h"
 #include "model/errors.h"
+#include "model/datalist.h"
 #include "model/parameters.h"
 #include "panel_ids.h"
 #include "platform/ui.h"
 #include "platform/ui_panelfile.h"
 #include "platform/util.h"
+#include "results/ivlist.h"
 #include "results/panelhandles.h"
 #include "script/script.h"
 
@@ -72,16 +77,54 @@ std::string LabelOf(int panel, int control) {
     return t;
 }
 
-// The whole panel fits a 1366 x 768 screen below a title bar, and every text on it shows whole at the
-// application's font: captions, the texts on buttons and beside check boxes, the item a drop-down shows
-// and every item of its open list, units beside their fields, wrapped messages; every field's text
-// stands out from its background.
+// The window manager's title bar: the program's icon on its left, three buttons on its right and their
+// spacing (104 pixels on a plain desktop); the title is written in bold between them, in a font a little
+// narrower than the application's bold.
+constexpr int kTitleBarFurniture = 106;
+
+// A file's path is as long as the folders it lies in: a field shows as much of it as fits.
+bool IsPath(const QString& text) { return text.contains('/') || text.contains('\\'); }
+
+// A text box that shows up to three lines holds a short text that shows whole
+// (a title, a status, a file's name); a larger one holds texts of any length (summaries, logs) and scrolls
+// them, as does every box of the problem's remarks, which are as long as the user wrote them.
+bool ShowsItsTextWhole(QPlainTextEdit* text, const std::string& label) {
+    if (text->toPlainText().isEmpty() || IsPath(text->toPlainText())) return false;
+    if (QString::fromStdString(label).compare("problem", Qt::CaseInsensitive) == 0) return false;
+    return text->viewport()->height() < 4 * text->fontMetrics().lineSpacing();
+}
+
+
+// The room a line edit gives its text: inside its frame and the margins it keeps, with room for the caret.
+int TextRoomOf(const QLineEdit* edit) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    const QMargins margins = edit->textMargins();
+    return contents.width() - margins.left() - margins.right() - 2 - 1;
+}
+
+// The whole panel fits a 1366 x 768 screen below a title bar, its title shows whole in that bar, and every
+// text on it shows whole at the application's font: captions, the texts on buttons and beside check boxes,
+// every item of a drop-down (the user may choose any, and the field then shows it) and of its open list,
+// the values in fields, the items of lists, units beside their fields, wrapped messages and small text
+// boxes; every field's text stands out from its background.
 void ExpectTextsWhole(int p, const std::string& state) {
     const std::string title = TitleOf(p) + " (" + state + ")";
     QWidget* content = gui::PanelContentOf(p);
     ASSERT_NE(content, nullptr) << title;
     EXPECT_LE(content->width(), kScreenWidth - 16) << title << " needs a horizontal scroll bar";
     EXPECT_LE(content->height(), kScreenHeight - 32) << title << " is taller than the screen";
+    // The window is as wide as its content, on the screen the panels are made for.
+    QWidget* window = gui::PanelWindowOf(p);
+    ASSERT_NE(window, nullptr) << title;
+    QFont bold = window->font();
+    bold.setBold(true);
+    EXPECT_LE(QFontMetrics(bold).horizontalAdvance(window->windowTitle()) + kTitleBarFurniture,
+              std::min(content->width() + 2, kScreenWidth - 8))
+        << title << ": its title \"" << window->windowTitle().toStdString() << "\" is cut in the title bar";
     // As it would show: laid out, with the resizes a panel never shown has pending delivered.
     for (QWidget* child : content->findChildren<QWidget*>())
         if (child->layout()) child->layout()->activate();
@@ -117,20 +160,42 @@ void ExpectTextsWhole(int p, const std::string& state) {
             EXPECT_FALSE(button->text().contains(QChar(0x2026))) << where << ": \"" << button->text().toStdString()
                                                                 << "\" is shortened";
         }
-        // A drop-down shows its present item whole beside its arrow, and its open list every item.
+        // A drop-down shows each of its items whole beside its arrow once chosen, and its open list every item.
         if (auto* combo = qobject_cast<QComboBox*>(field)) {
             QStyleOptionComboBox option;
             option.initFrom(combo);
             const QRect text = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
                                                               QStyle::SC_ComboBoxEditField, combo);
             const QFontMetrics fm = combo->fontMetrics();
-            EXPECT_LE(fm.horizontalAdvance(combo->currentText()) + 2, text.width())
-                << where << ": shows \"" << combo->currentText().toStdString() << "\" cut";
             const int list = std::max(combo->width(), combo->view()->minimumWidth()) -
                              combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 8;
-            for (int i = 0; i < combo->count(); ++i)
+            for (int i = 0; i < combo->count(); ++i) {
+                EXPECT_LE(fm.horizontalAdvance(combo->itemText(i)) + 2, text.width())
+                    << where << ": shows \"" << combo->itemText(i).toStdString() << "\" cut when it is chosen";
                 EXPECT_LE(fm.horizontalAdvance(combo->itemText(i)), list)
                     << where << ": its list cuts \"" << combo->itemText(i).toStdString() << "\"";
+            }
+        }
+        // A value shows whole in its field; a path shows what fits.
+        if (auto* edit = qobject_cast<QLineEdit*>(field); edit && !IsPath(edit->text())) {
+            EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), TextRoomOf(edit))
+                << where << ": shows \"" << edit->text().toStdString() << "\" cut";
+        }
+        // A list shows every item whole, beside the scroll bar when it has one.
+        if (auto* list = qobject_cast<QListWidget*>(field)) {
+            const int room = list->viewport()->width() - 8;
+            for (int i = 0; i < list->count(); ++i) {
+                QListWidgetItem* item = list->item(i);
+                int need = list->fontMetrics().horizontalAdvance(item->text());
+                if (item->flags() & Qt::ItemIsUserCheckable)
+                    need += list->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 4;
+                EXPECT_LE(need, room) << where << ": shows \"" << item->text().toStdString() << "\" cut";
+            }
+        }
+        // A small text box shows its text whole, without scrolling.
+        if (auto* text = qobject_cast<QPlainTextEdit*>(field); text && ShowsItsTextWhole(text, LabelOf(p, c))) {
+            EXPECT_EQ(text->verticalScrollBar()->maximum(), 0)
+                << where << ": \"" << text->toPlainText().toStdString() << "\" does not show whole";
         }
         // A unit beside its field leaves the field some room.
         for (QLabel* unit : box->findChildren<QLabel*>()) {
@@ -143,12 +208,13 @@ void ExpectTextsWhole(int p, const std::string& state) {
             const int contrast = std::abs(pal.color(QPalette::Base).lightness() - pal.color(QPalette::Text).lightness());
             EXPECT_GT(contrast, 100) << where << ": its text does not stand out from its background";
         }
-        // A text message wraps inside its box.
-        if (GetCtrlKind(p, c) == CtrlKind::TextMessage) {
-            auto* message = qobject_cast<QLabel*>(field);
-            ASSERT_NE(message, nullptr);
-            EXPECT_LE(message->heightForWidth(width), std::max(box->height(), message->fontMetrics().height() + 4))
+        // A text message, or a field that shows a text wrapped over its lines, wraps inside its box.
+        if (auto* message = qobject_cast<QLabel*>(field); message && message->wordWrap()) {
+            EXPECT_LE(message->heightForWidth(message->width()),
+                      std::max(message->height(), message->fontMetrics().height() + 4))
                 << where << ": \"" << message->text().toStdString() << "\"";
+        } else if (GetCtrlKind(p, c) == CtrlKind::TextMessage) {
+            ADD_FAILURE() << where << " does not wrap its text";
         }
     }
 }
@@ -233,26 +299,66 @@ TEST_F(EveryPanel, TextsFitTheirControlsAndPanelsFitTheScreen) {
     }
 }
 
-// The titles a run shows over the progress column, at their longest, show whole on both panels that carry
-// them.
-TEST_F(EveryPanel, RunTitlesShowWhole) {
+// The texts a run writes, at their longest, show whole where they are shown: the run's title over the
+// progress column, the progress line of a sweep on both panels that carry it, and the name of a curve in the
+// I-V panel's list of simulated curves.
+TEST_F(EveryPanel, TextsARunWritesShowWholeAtTheirLongest) {
+    enum class Into { Label, Value, ListItem };
     struct Case {
         int panel;
         int control;
-        std::string title;
+        Into into;
+        std::string text;
     };
-    const std::vector<Case> cases = {
-        {PanelHandle(PanelId::eb), PANEL_EB_RUNTEXT, "Batch calculation # 99999:\nhold SHIFT pressed to stop"},
-        {PanelHandle(PanelId::ac), PANEL_AC_RUNTEXT, "Batch calculation # 99999:\nhold SHIFT pressed to stop"},
-        {PanelHandle(PanelId::eb), PANEL_EB_RUNTEXT, "Batch simulation:\nhold SHIFT pressed to stop"},
+    const auto curveName = [](int batchSteps, int fitSteps) {
+        DataListElement e;
+        e.simulationnumber = 999;
+        e.nbp = batchSteps > 0 ? 1 : 0;
+        e.batchstep = e.batchsteps = batchSteps;
+        e.nfitpara = fitSteps > 0 ? 9 : 0;
+        e.fitstep = fitSteps - 1;
+        e.fitsteps = fitSteps;
+        std::string name;
+        MakeShortcurvename(e, name);
+        return name;
     };
+    std::vector<Case> cases = {
+        {PanelHandle(PanelId::eb), PANEL_EB_RUNTEXT, Into::Label, "Batch calculation # 99999:\nhold SHIFT pressed to stop"},
+        {PanelHandle(PanelId::ac), PANEL_AC_RUNTEXT, Into::Label, "Batch calculation # 99999:\nhold SHIFT pressed to stop"},
+        {PanelHandle(PanelId::eb), PANEL_EB_RUNTEXT, Into::Label, "Batch simulation:\nhold SHIFT pressed to stop"},
+        {PanelHandle(PanelId::iv), PANEL_IV_SIMLIST, Into::ListItem, curveName(999, 0)},
+        {PanelHandle(PanelId::iv), PANEL_IV_SIMLIST, Into::ListItem, curveName(0, 999)},
+        {PanelHandle(PanelId::iv), PANEL_IV_SIMLIST, Into::ListItem, curveName(0, 0)},
+    };
+    for (const char* line : {
+             "I(V): from actual -10.000 V to -10.000 V (2001 steps)",
+             "Starting point C(V): from V = -10.000 Volt to V = -10.000 V: V = -10.000 Volt",
+             "starting point C(V) -10.000 Volt",
+             " iv from -10.000 to -10.000 Volt: V = -10.000 Volt",
+             "Calculating C(V) at 1.00e+06 Hz from -10.000 V to -10.000 V: V = -10.000 Volt",
+             "Calculating C(f) at -10.000 V from 1.00e+02 Hz to 1.00e+08 Hz: f = 1.00e+02 Hz",
+             "C(f): the working point on the mesh of a C-V sweep through it ...",
+             " QE at -10.000000 Volt, from  1200.00 to  1200.00 nm: 1200.000000 nm",
+             "updating metastable defects: short circuit ...",
+             "no C(V): convergence failure at start voltage",
+         }) {
+        cases.push_back({PanelHandle(PanelId::eb), PANEL_EB_PROGRESS, Into::Value, line});
+        cases.push_back({PanelHandle(PanelId::ac), PANEL_AC_PROGRESS, Into::Value, line});
+    }
     for (const Case& c : cases) {
-        SetCtrlAttribute(c.panel, c.control, CtrlAttr::LabelText, c.title);
+        switch (c.into) {
+        case Into::Label: SetCtrlAttribute(c.panel, c.control, CtrlAttr::LabelText, c.text); break;
+        case Into::Value: SetCtrlVal(c.panel, c.control, c.text); break;
+        case Into::ListItem:   // a batch or fit of many steps: more names than the list shows, beside its scroll bar
+            ClearListCtrl(c.panel, c.control);
+            for (int i = 0; i < 30; ++i) InsertListItem(c.panel, c.control, -1, c.text, c.text);
+            break;
+        }
         SetCtrlAttribute(c.panel, c.control, CtrlAttr::Visible, 1);
         DisplayPanel(c.panel);
         RefreshFrontEnd();
         QCoreApplication::processEvents();
-        ExpectTextsWhole(c.panel, "showing \"" + c.title + "\"");
+        ExpectTextsWhole(c.panel, "showing \"" + c.text + "\"");
     }
 }
 
@@ -346,12 +452,16 @@ protected:
     struct Step {
         int panel = 0, control = 0;   // the button clicked; control 0: the panel is looked at
         int gone = 0;                 // a panel that must have left the screen first
+        int key = 0;                  // with a control: this key pressed on it instead of a click
+        std::function<QWidget*()> made = {};   // a button the program made on the panel, clicked
     };
     std::deque<Step> steps;
     std::vector<std::string> looked;
+    // The polls belong to the test: one still waiting when the test ends goes with it.
+    QObject polls;
 
     void RunSteps() {
-        auto* poll = new QTimer;
+        auto* poll = new QTimer(&polls);
         auto tries = std::make_shared<int>(0);
         QObject::connect(poll, &QTimer::timeout, [this, poll, tries] {
             if (steps.empty()) {
@@ -360,9 +470,9 @@ protected:
                 return;
             }
             const Step step = steps.front();
-            QAbstractButton* b = step.control ? Button(step.panel, step.control) : nullptr;
+            QWidget* b = step.made ? step.made() : step.control ? gui::ControlFieldOf(step.panel, step.control) : nullptr;
             const bool ready = Shown(step.panel) && !(step.gone && Shown(step.gone)) &&
-                               (!step.control || (b && b->isVisible() && b->isEnabled()));
+                               (!(step.control || step.made) || (b && b->isVisible() && b->isEnabled()));
             if (!ready) {
                 if (++*tries > 1000) {
                     poll->stop();
@@ -375,8 +485,10 @@ protected:
             poll->stop();
             poll->deleteLater();
             steps.pop_front();
-            RunSteps();
-            if (step.control) {
+            if (!steps.empty()) RunSteps();
+            if (step.key) {
+                QTest::keyClick(b, Qt::Key(step.key));
+            } else if (b) {
                 QTest::mouseClick(b, Qt::LeftButton);
             } else {
                 Refresh();
@@ -446,6 +558,56 @@ TEST_F(LivePanels, EveryPanelShowsItsTextsWholeAsTheUserOpensIt) {
         ExpectTextsWhole(panel, "opened from the action panel");
         HidePanel(panel);
     }
+}
+
+// The more numerical settings as the user steps through the iteration schemes: the titles of the Gummel
+// loops' columns show whole in every scheme.
+TEST_F(LivePanels, TheLoopTitlesShowWholeInEveryScheme) {
+    const int numerical = PanelHandle(PanelId::numerical), more = PanelHandle(PanelId::morenumerical);
+    steps.push_back({numerical, PANEL_NUMERICAL_MORESETTINGS});
+    steps.push_back({more, PANEL_MORENUMERICAL_SCHEME, 0, Qt::Key_Home});
+    steps.push_back({more, 0});
+    for (int scheme = 0; scheme < 3; ++scheme) {
+        steps.push_back({more, PANEL_MORENUMERICAL_SCHEME, 0, Qt::Key_Down});
+        steps.push_back({more, 0});
+    }
+    steps.push_back({more, PANEL_MORENUMERICAL_CANCEL});
+    steps.push_back({numerical, PANEL_NUMERICAL_CANCEL, more});
+    RunSteps();
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_NUMERICALSETTINGS);
+    EXPECT_TRUE(steps.empty()) << "the schemes were not all looked at";
+    EXPECT_EQ(looked.size(), 4u);
+}
+
+// A G(x) file that is not there, as the check of files shows it: the line of the missing file shows its
+// texts whole, its action button among them.
+TEST_F(LivePanels, TheCheckOfFilesShowsItsLinesWhole) {
+    const int check = PanelHandle(PanelId::checkfiles), actie = PanelHandle(PanelId::actie);
+    // The button of the line, by the text the user reads on it.
+    const auto action = [check]() -> QWidget* {
+        for (auto* b : gui::PanelContentOf(check)->findChildren<QPushButton*>())
+            if (b->text().startsWith("Switch to Generation") && b->isVisible()) return b;
+        return nullptr;
+    };
+    steps.push_back({check, 0});
+    steps.push_back({check, 0, 0, 0, action});
+    RunSteps();
+    // On the box of the switch, at the left of its text.
+    QAbstractButton* genFromFile = Button(actie, PANEL_ACTIE_GENFROMFILE);
+    ASSERT_NE(genFromFile, nullptr);
+    QTest::mouseClick(genFromFile, Qt::LeftButton, {}, QPoint(8, genFromFile->height() / 2));
+    Refresh();
+    if (!steps.empty()) {   // the check waits for a double click on the status
+        auto* status = qobject_cast<QPlainTextEdit*>(gui::ControlFieldOf(actie, PANEL_ACTIE_STATUS));
+        ASSERT_NE(status, nullptr);
+        QTest::mouseDClick(status->viewport(), Qt::LeftButton);
+        Refresh();
+    }
+    EXPECT_TRUE(steps.empty()) << "the missing file's line was not offered";
+    EXPECT_EQ(looked.size(), 1u);
+    int fromFile = -1;
+    GetCtrlVal(actie, PANEL_ACTIE_GENFROMFILE, &fromFile);
+    EXPECT_EQ(fromFile, 0) << "the line's action switches back to the calculated generation";
 }
 
 }  // namespace
