@@ -2,8 +2,10 @@
 #include "app/runcontrol.h"
 
 #include <string>
+#include <vector>
 
 #include "app/panels.h"
+#include "app/remarks_panels.h"
 #include "platform/ctrlvalues.h"
 #include "app/runstate.h"
 #include "app/solvestage.h"
@@ -24,6 +26,7 @@
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "problemfile/problem_globals.h"
+#include "problemfile/shell.h"
 #include "results/genrec.h"
 #include "results/resultpanels.h"
 #include "model/calcrecords.h"
@@ -211,6 +214,10 @@ int BatchRoad(int control, int eventData2)
     ++simulationNumbers.BatchSimulationNumber;
     CalculationState state;
     SaveCurrentCalculationState(&state);
+    // A batch over definition files loads each file as the working problem, its name and remarks into
+    // the cell panel. The problem put back after the run gets its own back: the panel would name the
+    // last file, and a Save problem would give that file's remarks to this one.
+    const std::vector<std::string> remarksBefore = GetRemarksBoxLines();
     pausestatus = 0;
 
     const int n = theBatch.nbp;
@@ -252,6 +259,11 @@ int BatchRoad(int control, int eventData2)
     }
     HideRunTitle();
     RestoreCalculationState(&state);
+    if (deffiles) {
+        ClearRemarksBox();
+        for (const std::string& line : remarksBefore) AppendRemarksBoxLine(line);
+        InitializeRemarks(wp.problemname);
+    }
     if (recording) {
         const std::string line = DoneLine();
         ChangeTextBoxLine(PanelHandle(PanelId::recresult), PANEL_RECRESULT_REMARKS, 2, line);
