@@ -181,9 +181,11 @@ bool PrepareOptics(int mode)
     gp.numberOfWavelengths = bepaal_spectrum(wp, gp.wavelengths, gp.power);
     // A spectrum that was refused leaves no light to compute with: the pass cannot go on.
     if (gp.numberOfWavelengths <= 0) return false;
-    // A refused filter, grading or absorption file stops the pass once the rest is prepared.
+    // A refused filter, optical-capture, grading or absorption file stops the pass once the rest is
+    // prepared.
     bool accepted = BerekenFilterSpectra(gp, parameterset1) != 0;
-    ReadOpticalCaptureParameters(parameterset1, wp.temperature, IPV_Mode, parameterset3.opticalCapture);
+    if (!ReadOpticalCaptureParameters(parameterset1, wp.temperature, IPV_Mode, parameterset3.opticalCapture))
+        accepted = false;
     const int formed =
         parameterset1_to_3(parameterset1, parameterset3, wp.temperature, gp.wavelengths.data(), gp.numberOfWavelengths);
     if (parameterset3.unrepresentable_layer >= 0) return false;

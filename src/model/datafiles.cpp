@@ -179,7 +179,10 @@ int count_lines(const std::string& name, int kind, std::vector<double>* x, std::
         }
         ++count;
     }
-    const std::string error = status == kReadLineError ? io_error_text() : std::string();
+    std::string error = status == kReadLineError ? io_error_text() : std::string();
+    // The sentence below follows the error text: a text that is a sentence of its own (a line that
+    // holds a NUL) ends its line first.
+    if (!error.empty() && error.back() != '\n') error += '\n';
     CloseFile(handle);
     if (cut) {
         VORNAErrorMessage("Error in Function tel_lijnen_in_file()",

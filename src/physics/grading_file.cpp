@@ -38,14 +38,17 @@ bool LogarithmicByDefault(int quantity)
 }
 
 // The header keys of a grading file: the first line that carries a key of a kind decides that
-// kind; -1 where the file says nothing (or cannot be opened).
-GradingFileKeys ReadGradingHeaderKeys(const std::string& path)
+// kind; -1 where the file says nothing (or cannot be opened). False, after a report naming the
+// file and the line, when a line before the last key cannot be read (it holds a NUL): a key cut
+// there could be another key.
+bool ReadGradingHeaderKeys(const std::string& path, GradingFileKeys& k)
 {
-    GradingFileKeys k;
+    k = GradingFileKeys{};
     const int handle = OpenFile(path, FileAccess::Read);
-    if (handle <= 0) return k;
+    if (handle <= 0) return true;
     std::string line;
-    while ((k.interpolation < 0 || k.position < 0 || k.range < 0) && ReadLine(handle, line, 120) >= 0) {
+    int status = 0;
+    while ((k.interpolation < 0 || k.position < 0 || k.range < 0) && (status = ReadLine(handle, line, 120)) >= 0) {
         if (k.interpolation < 0) {
             if (StartsWithNoCase(line, "interpolation: log")) k.interpolation = 1;
             else if (StartsWithNoCase(line, "interpolation: lin")) k.interpolation = 0;
@@ -60,8 +63,11 @@ GradingFileKeys ReadGradingHeaderKeys(const std::string& path)
             else if (StartsWithNoCase(line, "range: shared")) k.range = 1;
         }
     }
+    const std::string failure = status == kReadLineError ? GetFmtIOErrorString(GetFmtIOError()) : std::string();
     CloseFile(handle);
-    return k;
+    if (failure.empty()) return true;
+    VORNAErrorMessage(kGradingErrorTitle, fmt::format("{}\nNo useful data available in {}", failure, path));
+    return false;
 }
 
 // What the header keys say for one profile; a key the file does not give takes the default of
@@ -86,13 +92,14 @@ GradingFileTable ReadGradingTable(const std::string& path, int gradedOn)
 {
     GradingFileTable t;
     t.path = path;
+    // The header first: a file whose header cannot be read is refused before its data are counted.
+    if (!path.empty() && !ReadGradingHeaderKeys(path, t.keys)) return t;
     const int count = path.empty() ? -1 : tel_lijnen_in_file(path, FILEKIND_GRADING);
     if (count < 1) {
         VORNAErrorMessage(kGradingErrorTitle, fmt::format("No useful data available in {}", path));
         return t;
     }
     t.counted = true;
-    t.keys = ReadGradingHeaderKeys(path);
     if (lees_file(path, t.x, &t.y, FILEKIND_GRADING) < 1) return t;
     t.usable = true;
     const int m = static_cast<int>(t.x.size());

@@ -16,14 +16,15 @@ constexpr int kModelPoints = 50;
 constexpr double kModelPrefactor = 9.3e-21; // m^2 eV
 }
 
-void ReadOpticalCaptureParametersFromFile(OpticalCaptureProperties& record)
+bool ReadOpticalCaptureParametersFromFile(OpticalCaptureProperties& record)
 {
     int count = record.filename.empty() ? 0 : tel_lijnen_in_file(record.filename, FILEKIND_OPTCAPT);
     if (count < 0) count = 0;
     AllocateOpticalCaptureProperties(record, count);
-    if (count == 0) return;
+    if (count == 0) return record.filename.empty();
     const int read = lees_file(record.filename, record.wavelengths.data(), record.sigmas.data(), FILEKIND_OPTCAPT, count);
     AllocateOpticalCaptureProperties(record, std::max(read, 0));
+    return read > 0;
 }
 
 void ReadOpticalCaptureParametersFromModel(double Eth, OpticalCaptureProperties& record)
@@ -43,15 +44,16 @@ void ReadOpticalCaptureParametersFromModel(double Eth, OpticalCaptureProperties&
     }
 }
 
-void ReadOpticalCaptureParameters(const InputParameters& set1, double T, int subgapLight, OpticalCaptureTables& out)
+bool ReadOpticalCaptureParameters(const InputParameters& set1, double T, int subgapLight, OpticalCaptureTables& out)
 {
+    bool read = true;
     for (auto& layer : out)
         for (auto& defect : layer)
             for (LevelOpticalCapture& level : defect) {
                 FreeOpticalCaptureProperties(level.electrons);
                 FreeOpticalCaptureProperties(level.holes);
             }
-    if (subgapLight != 1) return;
+    if (subgapLight != 1) return true;
     const CellParameters& cell = set1.cellParas;
     for (int L = 0; L < std::clamp(cell.numberOfLayers, 0, MAX_LAYERS); ++L) {
         const LayerParameters& layer = cell.layer[L];
@@ -67,17 +69,19 @@ void ReadOpticalCaptureParameters(const InputParameters& set1, double T, int sub
                     Eth = Eg - level.energy.Et;
                 // The table takes the record's settings (file, model constants) and then its own
                 // wavelengths and cross sections.
-                auto fill = [](const OpticalCaptureProperties& record, double threshold, OpticalCaptureProperties& table) {
+                auto fill = [&read](const OpticalCaptureProperties& record, double threshold,
+                                    OpticalCaptureProperties& table) {
                     if (record.enabled != 1) return;
                     CopyOpticalCaptureProperties(table, record);
                     if (record.fromModel == 1) ReadOpticalCaptureParametersFromModel(threshold, table);
-                    else ReadOpticalCaptureParametersFromFile(table);
+                    else if (!ReadOpticalCaptureParametersFromFile(table)) read = false;
                 };
                 fill(level.optCaptElectrons, Eth, out[L][d][lev].electrons);
                 fill(level.optCaptHoles, Eg - Eth, out[L][d][lev].holes);
             }
         }
     }
+    return read;
 }
 
 void InterpolateOpticalCaptureProperties(OpticalCaptureProperties& record, const double* w, int count)

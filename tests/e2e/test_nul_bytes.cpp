@@ -156,3 +156,80 @@ TEST_F(DamagedNumbers, AScriptHoldingANulIsNotRun)
     EXPECT_NE(log.find("NUL"), std::string::npos) << log;
     EXPECT_FALSE(fs::exists(out));
 }
+
+namespace {
+
+// A data file that a definition file or an action list names, with the line that holds the NUL.
+struct DataFileCase {
+    const char* kind;
+    const char* extension;
+    std::string content;   // a good file; "<NUL>" marks the place of the NUL inside a number
+    int nulLine;
+};
+
+// The shipped cell with one data file of the kind named where a user names it.
+std::string CellNaming(const std::string& kind, const std::string& file)
+{
+    std::string def = ReadFile(std::string(VORNA_SOURCE_DIR) + "/data/def/CdTe_SnO2_CdS_CdTe.def");
+    const auto replaceLine = [&](const std::string& start, const std::string& by) {
+        const std::size_t at = def.find(start);
+        EXPECT_NE(at, std::string::npos) << start;
+        if (at != std::string::npos) def.replace(at, def.find('\n', at) - at, by);
+    };
+    if (kind == "grading") {
+        replaceLine("Eg :\t", "Eg :\t 1.5\t 1.5\t 1.5\t 1\t 1\t 1.5\t 1.5\t12\t 2\t" + file + "\t[eV]");
+    } else if (kind == "absorption") {
+        const std::size_t from = def.find("absorptionmodel pure A material (y=0)");
+        const std::size_t last = def.find("pure B material (y=1), B :", from);
+        def.replace(from, def.find('\n', last) - from, "absorptionmodel : from file\nabsorptionfile : " + file);
+    } else if (kind == "filter") {
+        replaceLine("Sp :", "Sp :  1.000e+05 [m/s]\noptical filter : transmission\nwavelength independent: 0\n"
+                            "filterfile : " + file);
+    } else if (kind == "optical capture") {
+        replaceLine("leveltype : +/0", "leveltype : +/0\noptical capture data (electrons): " + file);
+    }
+    return def;
+}
+
+}  // namespace
+
+// A data file with a NUL inside a number, in an otherwise good file, is refused by its reader,
+// naming the file and the line; the calculation that needs it is not made (the run ends with 2)
+// and no result is calculated from it. The same file without the NUL is calculated with.
+TEST_F(DamagedNumbers, ADataFileHoldingANulIsRefusedAndNothingIsCalculatedWithIt)
+{
+    const DataFileCase cases[] = {
+        {"spectrum", "spe", "AM1.5G, cut\n280 1e-3\n600 1.<NUL>0e+00\n4000 1e-3\n", 3},
+        {"absorption", "abs", "300 1e7\n500 1.<NUL>0e+06\n900 1e3\n2000 1e2\n", 2},
+        {"grading", "grd", "interpolation: lin\n0 1.5\n0.5 1.<NUL>4e+00\n1 1.5\n", 3},
+        {"filter", "ftr", "200 0.9\n600 0.<NUL>9\n4000 0.9\n", 2},
+        {"optical capture", "opt", "300 1e-20\n800 1.<NUL>0e-21\n2000 1e-22\n", 2},
+    };
+    const std::string calculation = "action light\naction iv.startV 0\naction iv.stopV 0.4\naction iv.points 3\n"
+                                    "action iv.doiv 1\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\n"
+                                    "calculate\nsave result.iv ./result.iv\n";
+    for (const DataFileCase& c : cases) {
+        SCOPED_TRACE(c.kind);
+        // Named by its place in the working folder: a script line holds at most 119 characters.
+        const std::string named = std::string("./data.") + c.extension;
+        std::string lines = "set errorhandling.overwritefile\nload definition ./cell.def\n";
+        write("cell.def", CellNaming(c.kind, named));
+        if (std::string(c.kind) == "spectrum") {
+            write("light.act", "dark :  0\ngeneration from file :  0\nspectrum file :" + named + "\n");
+            lines += "load action ./light.act\n";
+        }
+        const std::size_t at = c.content.find("<NUL>");
+        ASSERT_NE(at, std::string::npos);
+        for (const bool damaged : {false, true}) {
+            SCOPED_TRACE(damaged ? "with the NUL" : "without the NUL");
+            std::string content = c.content;
+            content.replace(at, 5, damaged ? std::string(1, '\0') : std::string());
+            write(named.substr(2), content);
+            fs::remove(dir / "result.iv");
+            EXPECT_EQ(run(lines + calculation), damaged ? 2 : 0) << log;
+            EXPECT_EQ(fs::exists(dir / "result.iv"), !damaged) << log;
+            const std::string nul = "line " + std::to_string(c.nulLine) + " of " + named + " holds a NUL byte";
+            EXPECT_EQ(log.find(nul) != std::string::npos, damaged) << nul << "\n---\n" << log;
+        }
+    }
+}
