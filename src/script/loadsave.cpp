@@ -16,6 +16,7 @@
 #include "model/filekinds.h"
 #include "model/workpoint.h"
 #include "physics/generation.h"
+#include "physics/spectrum.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "platform/util.h"
@@ -189,6 +190,19 @@ void ProcessLoadCommand(const std::string& argument, std::string value)
         if (!GetFileInfo(ToPlatformPath(path)) || FolderExists(ToPlatformPath(path))) {
             ReportCommandFailure(title, "Script command: " + line + "\nSpectrum file not found: " + path +
                                             "\nThe spectrum is left as it was\n" + ScriptPlace());
+            return;
+        }
+        // A file the calculation could not take (no data, a line that cannot be read) is refused
+        // now as well (its reader says why), as a generation file is.
+        WorkPoint probe = wp;
+        probe.dark = 0;
+        probe.cutoffOn = 0;
+        probe.spectrumFile = path;
+        std::vector<double> wavelengths, power;
+        if (bepaal_spectrum(probe, wavelengths, power) <= 0) {
+            ReportCommandFailure(title, "Script command: " + line +
+                                            "\nThe spectrum file cannot be used: the spectrum is left as it was\n" +
+                                            ScriptPlace());
             return;
         }
         std::string full, name;

@@ -116,6 +116,7 @@ TEST_F(DamagedNumbers, EveryReaderRefusesANulInANumberAndLeavesTheSettings)
          7},
         {"measured data", "measurement.iv", "iv", "0 -20\n0.5 -1\0e+01\n0.8 10\n"s, 0, "line 2: binary content"},
         {"generation", "generation", "gen", "0 1e20\n1e-6 1\0e+22\n"s, 2},
+        {"spectrum", "spectrum", "spe", "AM1.5G, cut\n280 1e-3\n600 1.\0e+00\n4000 1e-3\n"s, 3},
         // A file cut in the middle of a number, its last line without an end.
         {"definition cut short", "definition", "def", def.substr(0, def.find("d : 4.000e-06") + 7), 0, "incomplete"},
         {"all settings cut short", "allvorna", "vor",
