@@ -406,17 +406,29 @@ int LoadScript(int, int, int event, void*, int, int)
         MarkChanged();
         return 0;
     }
+    // The whole file first: a script shown cut at a line that cannot be read (a NUL) would be saved
+    // back cut over the file. Such a file is refused, and the editor keeps what it holds.
+    std::vector<std::string> lines;
+    std::string line;
+    int status = 0;
+    while ((status = ReadLine(in, line)) >= 0) lines.push_back(line);
+    const std::string failure = status == kReadLineError ? GetFmtIOErrorString(GetFmtIOError()) : std::string();
+    CloseFile(in);
+    if (!failure.empty()) {
+        VORNAErrorMessage("Error whilst loading a script in the script editor",
+                          failure + "\nThe editor keeps its script.\nFile: " + path);
+        return 0;
+    }
     const int internal = OpenFile(ToPlatformPath(uirscriptfile), FileAccess::Write);
-    std::string line, text;
+    std::string text;
     bool first = true;
-    while (ReadLine(in, line) >= 0) {
-        if (internal > 0) WriteLine(internal, line);
-        ConvertTabsToSpace(line);
-        text += (first ? "" : "\n") + line;
+    for (std::string& l : lines) {
+        if (internal > 0) WriteLine(internal, l);
+        ConvertTabsToSpace(l);
+        text += (first ? "" : "\n") + l;
         first = false;
     }
     ResetTextBox(Panel(), PANEL_SCRIPTEDITOR_SCRIPT, text);
-    CloseFile(in);
     if (internal > 0) CloseFile(internal);
     MarkSaved(path);
     return 0;

@@ -256,6 +256,48 @@ TEST_F(ScriptEditorTest, EditorLoadsEditsSavesAndRuns)
     EXPECT_TRUE(reported("No valid script file is loaded"));
 }
 
+// A script holding a NUL is refused whole, naming the file and the line: the editor does not show
+// it cut (a save would write it back cut over the file) and keeps the script it held.
+TEST_F(ScriptEditorTest, AScriptHoldingANulIsNotLoadedIntoTheEditor)
+{
+    const int p = PanelHandle(PanelId::scripteditor);
+    uirscriptfile = path("script/internalVORNA.script");
+    write("script/internalVORNA.script", "\n");
+    const std::string good = "set scriptvariable.xvalue 2\n";
+    write("script/good.script", good);
+    const std::string damaged = write("script/damaged.script", std::string("set scriptvariable.xvalue 2\n"
+                                                                           "set scriptvariable.yvalue 3") +
+                                                                   '\0' + "\nplot draw\n");
+    std::string chosen;
+    SetPopupResponder([&](const PopupRequest& r) {
+        PopupAnswer answer;
+        if (r.kind == PopupKind::FileSelect) {
+            answer.result = 1;
+            answer.paths = {chosen};
+        } else {
+            reports.push_back({r.title, r.message});
+        }
+        return answer;
+    });
+    chosen = path("script/good.script");
+    SimulateCommit(p, PANEL_SCRIPTEDITOR_LOAD);
+    ASSERT_TRUE(reports.empty()) << allReports();
+    chosen = damaged;
+    SimulateCommit(p, PANEL_SCRIPTEDITOR_LOAD);
+    ASSERT_EQ(reports.size(), 1u) << allReports();
+    EXPECT_NE(reports[0].message.find("line 2 of " + damaged + " holds a NUL byte"), std::string::npos)
+        << reports[0].message;
+    int lines = 0;
+    GetNumTextBoxLines(p, PANEL_SCRIPTEDITOR_SCRIPT, &lines);
+    std::string line, name;
+    GetTextBoxLine(p, PANEL_SCRIPTEDITOR_SCRIPT, 0, &line);
+    EXPECT_EQ(line, "set scriptvariable.xvalue 2");
+    EXPECT_EQ(lines, 1);
+    GetCtrlVal(p, PANEL_SCRIPTEDITOR_FILENAME, &name);
+    EXPECT_EQ(name, "good.script");
+    EXPECT_EQ(read(uirscriptfile), good);
+}
+
 TEST_F(ScriptTest, WithoutTheDescriptionTheEditorProposesNothing)
 {
     InitialiseScriptEditor();
