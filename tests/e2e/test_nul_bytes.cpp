@@ -139,10 +139,14 @@ TEST_F(DamagedNumbers, EveryReaderRefusesANulInANumberAndLeavesTheSettings)
             const std::string named = "line " + std::to_string(c.nulLine) + " of ";
             const std::size_t at = log.find(named);
             EXPECT_NE(at, std::string::npos) << named << "\n---\n" << log;
-            if (at != std::string::npos) EXPECT_EQ(log.find("holds a NUL byte", at), at + named.size() + file.size() + 1) << log;
+            if (at != std::string::npos) {
+                EXPECT_EQ(log.find("holds a NUL byte", at), at + named.size() + file.size() + 1) << log;
+            }
         }
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
-        if (std::string(c.logged) != "incomplete") EXPECT_NE(log.find(file), std::string::npos) << log;
+        if (std::string(c.logged) != "incomplete") {
+            EXPECT_NE(log.find(file), std::string::npos) << log;
+        }
         EXPECT_EQ(Settings(ReadFile(dir / "after.vor")), before);
     }
 }

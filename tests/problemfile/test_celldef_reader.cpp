@@ -571,7 +571,9 @@ TEST_F(CellDefReaderTest, FilesThatEndEarlyOrHoldNoLayer) {
         EXPECT_EQ(cell.numberOfLayers, c.layers);
         EXPECT_EQ(Shown("The def-file is empty or incomplete."), c.eofReported);
         EXPECT_EQ(Shown(noLayer), c.noLayerLine > 0);
-        if (c.result == -1) EXPECT_EQ(popups_.size(), 1u);
+        if (c.result == -1) {
+            EXPECT_EQ(popups_.size(), 1u);
+        }
 
         popups_.clear();
         ShortCellDefinition summary{};
