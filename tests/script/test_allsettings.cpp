@@ -1,6 +1,7 @@
 // The all-settings container and the general settings: every section written and read back to the
 // same settings, sections applied in file order, and the readers' tolerance of what stands around
 // their keys.
+#include "../common/added_quantity_row.h"
 #include "../common/workpoint_entry.h"
 #include <array>
 #include <set>
@@ -284,6 +285,47 @@ TEST_F(AllSettingsTest, BatchRecorderAndFitSectionsComeBackAsTheyWere)
     EXPECT_DOUBLE_EQ(theCurveFitter.maxStepSize, 0.05);
     EXPECT_DOUBLE_EQ(theCurveFitter.chiSquareCriterion, 1e-9);
     EXPECT_EQ(CurveFittingSettingsText(theCurveFitter), fit);
+    EXPECT_EQ(WithoutComments(saveAll("again.vorna")), WithoutComments(first));
+}
+
+// A batch and a fit over a quantity added as a row: both sections of the container name its key by
+// the row's keyword, and read back what they held.
+TEST_F(AllSettingsTest, BatchAndFitOverAnAddedQuantityRowComeBack)
+{
+    const AddedQuantityRow added(added_row::Row());
+    InstallBatchServices();
+    InstallFittingHooks();
+    write("bdf/added.sbf", std::string("Batch parameter 0 :\nLabel 1 : layer 1\nLabel 2 : ") + added_row::kKeyword +
+                               "\nLabel 3 : nihil\nLabel 4 : nihil\nstartvalue : 4.0\nstopvalue : 4.5\n"
+                               "number of steps : 3\n");
+    std::string p = "added.sbf";
+    SetBatchFromFile(p);
+    ASSERT_EQ(theBatch.nbp, 1) << allReports();
+    ASSERT_EQ(theBatch.bp[0].label2, added_row::kBatchCode);
+    InitialiseCurveFitterDefaults(theCurveFitter);
+    saveAll("settle.vorna");
+    p = "settle.vorna";
+    SetAllVORNASettingsFromFile(p);
+    ASSERT_TRUE(reports.empty()) << allReports();
+    ASSERT_EQ(theCurveFitter.numberOfParameters, 1);
+
+    const std::string first = saveAll("added.vorna");
+    for (const std::string& expected : {std::string("Label 2 : ") + added_row::kKeyword + "\n",
+                                        std::string("\nlabel 2 : ") + added_row::kKeyword + "\n"})
+        EXPECT_NE(first.find(expected), std::string::npos) << expected;
+    InitialiseBatch(theBatch);
+    InitialiseCurveFitterDefaults(theCurveFitter);
+    p = "added.vorna";
+    SetAllVORNASettingsFromFile(p);
+    EXPECT_TRUE(reports.empty()) << allReports();
+    ASSERT_EQ(theBatch.nbp, 1);
+    const BatchParameter& is = theBatch.bp[0];
+    EXPECT_EQ((std::array<int, 4>{is.label1, is.label2, is.label3, is.label4}),
+              (std::array<int, 4>{BP1_LAYER1, added_row::kBatchCode, BP_NONE, BP_NONE}));
+    EXPECT_DOUBLE_EQ(is.startvalue, 4.0);
+    EXPECT_DOUBLE_EQ(is.stopvalue, 4.5);
+    EXPECT_EQ(is.numberOfSteps, 3);
+    EXPECT_EQ(theCurveFitter.numberOfParameters, 1);
     EXPECT_EQ(WithoutComments(saveAll("again.vorna")), WithoutComments(first));
 }
 
