@@ -759,15 +759,15 @@ void CellSectionReader::MetastableLine() {
     } else if (key("sigma_don_p")) {
         CheckedReal(l, m.sigma_don_p, InSIUnits(Quantity(QuantityRow::meta_sigma_don_p)));
     } else if (key("Eact_EE")) {
-        CheckedReal(l, m.Eact_EE);
+        CheckedReal(l, m.Eact_EE, InSIUnits(Quantity(QuantityRow::meta_E_EE)));
     } else if (key("Eact_HC")) {
-        CheckedReal(l, m.Eact_HC);
+        CheckedReal(l, m.Eact_HC, InSIUnits(Quantity(QuantityRow::meta_E_HC)));
     } else if (key("Eact_EC")) {
-        CheckedReal(l, m.Eact_EC);
+        CheckedReal(l, m.Eact_EC, InSIUnits(Quantity(QuantityRow::meta_E_EC)));
     } else if (key("Eact_HE")) {
-        CheckedReal(l, m.Eact_HE);
+        CheckedReal(l, m.Eact_HE, InSIUnits(Quantity(QuantityRow::meta_E_HE)));
     } else if (key("Eact_TR")) {
-        CheckedReal(l, m.Eact_TR);
+        CheckedReal(l, m.Eact_TR, InSIUnits(Quantity(QuantityRow::meta_E_TR)));
     } else if (key("Reference for transition energy")) {
         checkedInt(m.TransitionEnergyReference, 0, 2, "energy reference");
     }

@@ -521,11 +521,11 @@ struct MaterialReader {
         else if (key("sigma_acc_p")) CheckedReal(line, m.sigma_acc_p, Quantity(QuantityRow::meta_sigma_acc_p).range);
         else if (key("sigma_don_n")) CheckedReal(line, m.sigma_don_n, Quantity(QuantityRow::meta_sigma_don_n).range);
         else if (key("sigma_don_p")) CheckedReal(line, m.sigma_don_p, Quantity(QuantityRow::meta_sigma_don_p).range);
-        else if (key("Eact_EE")) CheckedReal(line, m.Eact_EE);
-        else if (key("Eact_HC")) CheckedReal(line, m.Eact_HC);
-        else if (key("Eact_EC")) CheckedReal(line, m.Eact_EC);
-        else if (key("Eact_HE")) CheckedReal(line, m.Eact_HE);
-        else if (key("Eact_TR")) CheckedReal(line, m.Eact_TR);
+        else if (key("Eact_EE")) CheckedReal(line, m.Eact_EE, Quantity(QuantityRow::meta_E_EE).range);
+        else if (key("Eact_HC")) CheckedReal(line, m.Eact_HC, Quantity(QuantityRow::meta_E_HC).range);
+        else if (key("Eact_EC")) CheckedReal(line, m.Eact_EC, Quantity(QuantityRow::meta_E_EC).range);
+        else if (key("Eact_HE")) CheckedReal(line, m.Eact_HE, Quantity(QuantityRow::meta_E_HE).range);
+        else if (key("Eact_TR")) CheckedReal(line, m.Eact_TR, Quantity(QuantityRow::meta_E_TR).range);
         else if (key("Reference for transition energy")) CheckedInt(line, m.TransitionEnergyReference);
     }
 };

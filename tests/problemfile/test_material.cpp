@@ -16,6 +16,7 @@
 #include "problemfile/linereader.h"
 #include "problemfile/material.h"
 #include "model/globals.h"
+#include "model/quantities.h"
 
 namespace {
 
@@ -393,4 +394,65 @@ TEST_F(MaterialTest, ALineIsReadWholeOrRefusedNeverCut) {
         ExpectSameProfile(target.material.Eg, RichLayer().material.Eg, "Eg");
         EXPECT_DOUBLE_EQ(target.material.mu_n.valueA, RichLayer().material.mu_n.valueA);
     }
+}
+
+namespace {
+
+// The place of a material row's value in a layer (its profile's four values, or its number), and of
+// a transition row's in the layer's second metastable transition; null where the file holds none.
+Profile* ProfileOf(LayerParameters& l, const DeviceQuantity& q) {
+    if (q.record == QuantityRecord::Metastable) return q.metaProfile ? &(l.metadefect[1].*q.metaProfile) : nullptr;
+    return q.record == QuantityRecord::Material ? MaterialProfile(l.material, q) : nullptr;
+}
+double* NumberOf(LayerParameters& l, const DeviceQuantity& q) {
+    if (q.record == QuantityRecord::Metastable) return QuantityNumber(l.metadefect[1], q);
+    return q.record == QuantityRecord::Material ? QuantityNumber(l.material, q) : nullptr;
+}
+void Put(LayerParameters& l, const DeviceQuantity& q, double v) {
+    if (Profile* p = ProfileOf(l, q)) p->valueA = p->valueB = p->left = p->right = v;
+    else *NumberOf(l, q) = v;
+}
+double Got(LayerParameters& l, const DeviceQuantity& q) {
+    if (Profile* p = ProfileOf(l, q)) return p->valueA;
+    return *NumberOf(l, q);
+}
+
+}  // namespace
+
+// A material file holds what the layer editor took: for each quantity of a layer and of its
+// transitions, the largest and the smallest value of its range read back to the file's digits,
+// and a value beyond them in a file is refused with the range every other way in gives.
+TEST_F(MaterialTest, TheEndsOfEveryRangeReadBackAndBeyondIsRefused) {
+    int rows = 0;
+    for (const DeviceQuantity& q : DeviceQuantities()) {
+        if (q.fileLine == nullptr || q.widthOfDistribution) continue;
+        if (q.range != ValueRange::Any && q.range != ValueRange::NotNegative && q.range != ValueRange::Positive)
+            continue;
+        LayerParameters probe = RichLayer();
+        if (!ProfileOf(probe, q) && !NumberOf(probe, q)) continue;
+        SCOPED_TRACE(q.name);
+        ++rows;
+        const double lowest = q.range == ValueRange::Any ? -1e100 : 1e-100;
+        for (double v : {lowest, 1e100}) {
+            LayerParameters layer = RichLayer();
+            Put(layer, q, v);
+            const std::string path = Save(layer, MATERIAL_BOTH, 0.0, 1, "ends.material");
+            LayerParameters target = RichLayer();
+            ASSERT_EQ(ReadMaterialFromFile(path, MATERIAL_BOTH, target, 1, 1, 1), 1)
+                << v << ::testing::PrintToString(Messages());
+            EXPECT_NEAR(Got(target, q), v, 1e-3 * std::fabs(v));
+        }
+        for (double v : {lowest * 10.0, 1e101}) {
+            if (v == 1e-99) v = 1e-101;   // below the smallest size, not above it
+            LayerParameters layer = RichLayer();
+            Put(layer, q, v);
+            const std::string path = Save(layer, MATERIAL_BOTH, 0.0, 1, "beyond.material");
+            popups_.clear();
+            LayerParameters target = RichLayer();
+            EXPECT_EQ(ReadMaterialFromFile(path, MATERIAL_BOTH, target, 1, 1, 1), -1) << v;
+            const std::string said = ::testing::PrintToString(Messages());
+            EXPECT_NE(said.find("lies outside its range (" + ValueRangeText(q.range)), std::string::npos) << said;
+        }
+    }
+    EXPECT_GE(rows, 20);
 }
