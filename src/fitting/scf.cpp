@@ -137,9 +137,19 @@ void SetCurveFittingFromFile(std::string& path)
     }
     // A file that cannot be read to its end leaves the curve fitter as it was.
     std::vector<NumberedLine> lines;
-    const bool whole = ReadSignificantLines(file, 119, 1, kReadTitle, path, lines);
+    // Lines are read whole: a measured file's name may be up to 255 characters, so its line runs past
+    // the 119 of the other lines, and a name read cut would find another file or none. A line longer
+    // than any line of the file may be is refused with the file.
+    constexpr int kLineLimit = 1023;
+    const bool whole = ReadSignificantLines(file, kLineLimit + 1, 1, kReadTitle, path, lines);
     CloseFile(file);
     if (!whole) return;
+    for (const NumberedLine& l : lines) {
+        if (static_cast<int>(l.text.size()) <= kLineLimit) continue;
+        ReportInputRefused(kReadTitle, fmt::format("Line {} is longer than {} characters.\nNothing was set.\nFile: {}",
+                                                   l.number, kLineLimit, path));
+        return;
+    }
     SetShortCellInfoForBatch();
     CurveFitter& f = theCurveFitter;
     InitialiseCurveFitParameters(f);

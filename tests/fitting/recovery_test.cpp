@@ -534,9 +534,11 @@ TEST_F(FitRecovery, SettingsFileRoundTrip)
               "Max step size whilst curve fitting :   1.00000000e-01\n"
               "Stop criterion for step size :   1.00000000e-10\n"
               "Stop criterion for Chi square :   1.00000000e-07\n");
-    // A measured file in the measurements folder, so that its name alone finds it again.
+    // A measured file in the measurements folder, so that its name alone finds it again. Its name is
+    // long, as a name may be: its line runs past the 119 characters of the other lines and must still
+    // be read whole.
     std::filesystem::create_directories(std::filesystem::path(VORNA_BINARY_DIR) / "measurements");
-    const std::string name = "fit_scf_" + std::to_string(getpid()) + ".iv";
+    const std::string name = "fit_scf_" + std::to_string(getpid()) + "_" + std::string(150, 'm') + ".iv";
     const std::string measured = (std::filesystem::path(VORNA_BINARY_DIR) / "measurements" / name).string();
     std::filesystem::copy_file(SimulateMeasuredFile("cdte.iv"), measured,
                                std::filesystem::copy_options::overwrite_existing);

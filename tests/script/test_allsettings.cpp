@@ -376,6 +376,8 @@ TEST_F(AllSettingsTest, AnOverLongLineIsRefusedWholeInEverySection)
         {"an action line", "IV_stopV :", "IV_stopV :" + std::string(200, ' ') + "0.5 V", "longer than 119 characters"},
         {"a general line", "number of energy levels in a distribution :",
          "number of energy levels in a distribution :" + blanks + "12", "longer than 1023 characters"},
+        {"a curve-fitting line", "Max number of steps whilst curve fitting :",
+         "Max number of steps whilst curve fitting :" + blanks + "12", "longer than 1023 characters"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,6 +399,7 @@ TEST_F(AllSettingsTest, AnOverLongLineIsRefusedWholeInEverySection)
         EXPECT_EQ(parameterset1.cellParas.layer[0].material.Eg.law, cellBefore.layer[0].material.Eg.law);
         EXPECT_EQ(SweepRecord().sweep[SWEEP_IV].stop, ivBefore.stop);
         EXPECT_EQ(parameterset1.conv.defectdiscretisations, 7);
+        EXPECT_EQ(theCurveFitter.maxSteps, 25);
     }
     // A general line runs past 119 characters with its comment, and is read whole: a number past
     // that column is read as written, not cut.
