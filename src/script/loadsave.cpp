@@ -10,6 +10,7 @@
 #include "app/panels.h"
 #include "app/records_panels.h"
 #include "app/problem_commands.h"
+#include "app/runstate.h"
 #include "fitting/measlist.h"
 #include "model/actionsweeps.h"
 #include "model/errors.h"
@@ -261,7 +262,10 @@ void CloseForSave(int f, const std::string& path)
 // What a result file of the key would lack to be worth writing (empty: it has something to write).
 std::string NothingToSave(const std::string& key, const ScriptVariables& script)
 {
-    const bool solved = currentCalcVars.cp != nullptr && currentCalcVars.mesh.n_points > 0;
+    // A pass refused before its first solve (its light or device could not be prepared) has laid out
+    // its variables all the same: they hold no solution to write.
+    const bool solved = currentCalcVars.cp != nullptr && currentCalcVars.mesh.n_points > 0 &&
+                        runOutcome.EquilibriumConvergenceFailure == 0;
     if (key == "eb" || key == "genrec" || key == "gr" || key == "VORNAgenerationfile")
         return solved ? "" : "No calculation is made yet";
     if (key == "ac") return LastSmallSignal() != nullptr ? "" : "No ac-calculation is made yet";

@@ -200,7 +200,7 @@ std::string CellNaming(const std::string& kind, const std::string& file)
 
 // A data file with a NUL inside a number, in an otherwise good file, is refused by its reader,
 // naming the file and the line; the calculation that needs it is not made (the run ends with 2)
-// and no result is calculated from it. The same file without the NUL is calculated with.
+// and no result is written as if it had been. The same file without the NUL is calculated with.
 TEST_F(DamagedNumbers, ADataFileHoldingANulIsRefusedAndNothingIsCalculatedWithIt)
 {
     const DataFileCase cases[] = {
@@ -212,7 +212,7 @@ TEST_F(DamagedNumbers, ADataFileHoldingANulIsRefusedAndNothingIsCalculatedWithIt
     };
     const std::string calculation = "action light\naction iv.startV 0\naction iv.stopV 0.4\naction iv.points 3\n"
                                     "action iv.doiv 1\naction cv.docv 0\naction cf.docf 0\naction qe.doqe 0\n"
-                                    "calculate\nsave result.iv ./result.iv\n";
+                                    "calculate\nsave result.iv ./result.iv\nsave result.eb ./result.eb\n";
     for (const DataFileCase& c : cases) {
         SCOPED_TRACE(c.kind);
         // Named by its place in the working folder: a script line holds at most 119 characters.
@@ -231,8 +231,10 @@ TEST_F(DamagedNumbers, ADataFileHoldingANulIsRefusedAndNothingIsCalculatedWithIt
             content.replace(at, 5, damaged ? std::string(1, '\0') : std::string());
             write(named.substr(2), content);
             fs::remove(dir / "result.iv");
+            fs::remove(dir / "result.eb");
             EXPECT_EQ(run(lines + calculation), damaged ? 2 : 0) << log;
             EXPECT_EQ(fs::exists(dir / "result.iv"), !damaged) << log;
+            EXPECT_EQ(fs::exists(dir / "result.eb"), !damaged) << log;
             const std::string nul = "line " + std::to_string(c.nulLine) + " of " + named + " holds a NUL byte";
             EXPECT_EQ(log.find(nul) != std::string::npos, damaged) << nul << "\n---\n" << log;
         }
