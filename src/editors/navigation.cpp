@@ -216,8 +216,13 @@ int LiveEditorPanel()
     const ServiceStackEntry& top = editorSession.service_stack[0];
     const int layer = top.layernr - 1, defect = top.defectnr - 1;
     if (top.kind == SERVICE_BULKDEFECT && layer >= 0 && layer < MAX_LAYERS && defect >= 0 &&
-        defect < MAX_BULK_DEFECTS && temppaneltype[layer][defect] == DEFPANEL_MULTIWHOLE)
-        return PanelHandle(PanelId::multileveldef);
+        defect < MAX_BULK_DEFECTS && temppaneltype[layer][defect] == DEFPANEL_MULTIWHOLE) {
+        // A multi-level defect is edited in the level editor while its levels are open; once they are
+        // accepted the defect editor takes the whole defect again and the level editor is gone.
+        int shown = 0;
+        GetPanelAttribute(PanelHandle(PanelId::multileveldef), PanelAttr::Visible, &shown);
+        if (shown) return PanelHandle(PanelId::multileveldef);
+    }
     return LivePanelOfKind(top.kind);
 }
 

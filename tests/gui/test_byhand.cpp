@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -382,6 +383,61 @@ TEST_F(ByHand, F1AndF2BringTheCellPanelAndTheEditorBelowForwardAndTheLiveEditorS
     EXPECT_EQ(afterGo, defect);
     ASSERT_FALSE(stackAfterGo.empty());
     EXPECT_EQ(stackAfterGo.front(), defect) << "Go to left the live editor behind another window";
+}
+
+// The same after the levels of a multi-level defect are accepted: "Add a Defect 2", the type
+// "doubleacceptor" opens the level editor, "accept the levels" gives the whole defect back to the defect
+// editor, and F1 then F2 bring the cell panel and then the dimmed layer editor forward. The defect editor,
+// the one that takes input, stays in front of the layer editor.
+TEST_F(ByHand, F2AfterTheLevelsOfADefectAreAcceptedKeepsTheDefectEditorInFront)
+{
+    int afterF2 = 0;
+    std::vector<int> stackAfterF2;
+    const int layer = PanelHandle(PanelId::layerdef), defect = PanelHandle(PanelId::defectdef);
+    const auto press = [](int panel, int field, Qt::Key key) {
+        QWidget* f = Field(panel, field);
+        ASSERT_NE(f, nullptr);
+        f->setFocus();
+        QTest::keyClick(f, key);
+        Settle();
+    };
+    Hand hand;
+    hand.then("open the absorber", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); });
+    hand.then("add a second defect", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT2); },
+              [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT2); });
+    hand.then("make it a double acceptor", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_TYPE); },
+              [] {
+                  auto* combo = qobject_cast<QComboBox*>(Field(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_TYPE));
+                  ASSERT_NE(combo, nullptr);
+                  const int target = combo->findText("doubleacceptor");
+                  ASSERT_GE(target, 0);
+                  combo->setFocus();
+                  for (int guard = 0; combo->currentIndex() != target && guard < combo->count(); ++guard)
+                      QTest::keyClick(combo, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+                  Settle();
+              });
+    hand.then("accept the levels", [] { return Usable(PanelHandle(PanelId::multileveldef), PANEL_MULTILEVELDEF_ACCEPT); },
+              [] { Click(PanelHandle(PanelId::multileveldef), PANEL_MULTILEVELDEF_ACCEPT); });
+    hand.then("F1 then F2 in the defect editor",
+              [] { return !Shown(PanelHandle(PanelId::multileveldef)) && Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_CANCEL); },
+              [&] {
+                  press(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_TYPE, Qt::Key_F1);
+                  press(PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON, Qt::Key_F2);
+                  afterF2 = GetActivePanel();
+                  stackAfterF2 = gui::PanelsFrontToBack();
+              });
+    hand.then("cancel the defect", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_CANCEL); },
+              [] { Click(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_CANCEL); });
+    hand.then("cancel the layer", [] { return !Shown(PanelHandle(PanelId::defectdef)) && Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL); },
+              [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL); });
+    hand.then("cancel the cell", [] { return !Shown(PanelHandle(PanelId::layerdef)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); });
+    WorkOnTheCell(hand);
+    EXPECT_EQ(afterF2, defect);
+    ASSERT_GE(stackAfterF2.size(), 2u);
+    EXPECT_EQ(stackAfterF2[0], defect) << "the dimmed layer editor lies over the live defect editor";
+    EXPECT_EQ(stackAfterF2[1], layer);
 }
 
 }  // namespace
