@@ -675,6 +675,23 @@ int SameParametersForAllGummels(int, int control, int event, void*, int, int)
     return 0;
 }
 
+namespace {
+
+// The summary of the u and v choice as the panel's controls hold it.
+void ShowUVSummary(int m)
+{
+    const std::string summary =
+        CtrlInt(m, more::UV) != 0
+            ? Fmt("%s<Choice of independent variables u and v:\n'traditional'\nalpha = %f[w8p4], beta = "
+                  "%f[w8p4], gamma =%f[w8p4]",
+                  CtrlReal(m, more::ALPHA), CtrlReal(m, more::BETA), CtrlReal(m, more::GAMMA))
+            : Fmt("%s<Choice of independent variables u and v:\n'new style'\ngamma =%f[w8p4]",
+                  CtrlReal(m, more::GAMMA));
+    ResetTextBox(m, more::UVSUMMARY, summary);
+}
+
+}  // namespace
+
 int SelectEquation_an_and_ap(int, int, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
@@ -683,6 +700,7 @@ int SelectEquation_an_and_ap(int, int, int event, void*, int, int)
     const bool traditional = CtrlInt(m, more::UV) != 0;
     for (int c : {more::UVTRADITIONAL, more::ALPHA, more::BETA}) Dim(m, c, !traditional);
     Dim(m, more::UVNEWSTYLE, traditional);
+    ShowUVSummary(m);
     return 0;
 }
 
@@ -695,16 +713,7 @@ int ShowEquation_an_ap(int panel, int control, int event, void*, int, int)
     else if (control != more::CLOSEUV) return 0;
     for (int c : more::kUVGroup) Show(m, c, open);
     for (int c : {more::OPENUV, more::OK, more::CANCEL}) Show(m, c, !open);
-    if (control == more::CLOSEUV) {
-        const std::string summary =
-            CtrlInt(m, more::UV) != 0
-                ? Fmt("%s<Choice of independent variables u and v:\n'traditional'\nalpha = %f[w8p4], beta = "
-                      "%f[w8p4], gamma =%f[w8p4]",
-                      CtrlReal(m, more::ALPHA), CtrlReal(m, more::BETA), CtrlReal(m, more::GAMMA))
-                : Fmt("%s<Choice of independent variables u and v:\n'new style'\ngamma =%f[w8p4]",
-                      CtrlReal(m, more::GAMMA));
-        ResetTextBox(m, more::UVSUMMARY, summary);
-    }
+    if (control == more::CLOSEUV) ShowUVSummary(m);
     return 0;
 }
 
@@ -750,6 +759,9 @@ int MoreConvergenceSettings(int, int, int event, void*, int, int)
     SetI(m, SPARSEP, c.sparseUV);
     SetI(m, UV, c.uvDefinition);
     SetI(m, BOXWEIGHTS, c.boxWeights);
+    // The summary box names the choice the record holds, not what an earlier opening left in it (or nothing,
+    // before the group was first closed).
+    ShowUVSummary(m);
     // The columns follow the scheme the record holds (a definition file may have brought another one).
     LayOutScheme(c.iterationMethod);
 

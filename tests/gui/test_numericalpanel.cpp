@@ -3,7 +3,9 @@
 // and the panel opened after a script shows the script's values.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -111,4 +113,56 @@ TEST_F(NumericalPanelByHand, APanelOpenedAfterAScriptShowsTheScriptsValues)
     // Cancel left the script's values in the record.
     EXPECT_DOUBLE_EQ(parameterset1.conv.maxNeighbourRatio, 2.2);
     EXPECT_EQ(parameterset1.conv.maxMeshChanges, 6);
+}
+
+// The more numerical settings panel names the u and v choice in its summary box as soon as it opens, from
+// the settings record, and the box follows a choice the user makes in the group of the choice.
+TEST_F(NumericalPanelByHand, TheUAndVSummaryShowsTheChoiceFromOpeningOn)
+{
+    parameterset1.conv.uvDefinition = 0;
+    parameterset1.conv.gamma = 1.5;
+    const int m = PanelHandle(PanelId::morenumerical);
+    auto summary = [m] {
+        auto* box = Field<QPlainTextEdit>(m, PANEL_MORENUMERICAL_UVSUMMARY);
+        return box ? box->toPlainText().toStdString() : std::string("(no text box)");
+    };
+    std::string opened, chosen, closed;
+    OnTheNumericalPanel(
+        [&](int n) {
+            WhenShown(m, [&] {
+                opened = summary();
+                Click(m, PANEL_MORENUMERICAL_OPENUV);
+                // 'traditional' is the first item of the list; the user picks it with the keys.
+                auto* ring = Field<QComboBox>(m, PANEL_MORENUMERICAL_UVDEFINITION);
+                if (ring) {
+                    ring->setFocus();
+                    QTest::keyClick(ring, Qt::Key_Up);
+                    Settle();
+                }
+                chosen = summary();
+                Type(m, PANEL_MORENUMERICAL_ALPHA, "2");
+                Click(m, PANEL_MORENUMERICAL_CLOSEUV);
+                closed = summary();
+                Click(m, PANEL_MORENUMERICAL_CANCEL);
+            });
+            Click(n, PANEL_NUMERICAL_MORESETTINGS);
+        },
+        PANEL_NUMERICAL_CANCEL);
+    EXPECT_EQ(opened, "Choice of independent variables u and v:\n'new style'\ngamma =  1.5000");
+    EXPECT_EQ(chosen, "Choice of independent variables u and v:\n'traditional'\nalpha =   1.0000, beta =   1.0000, "
+                      "gamma =  1.5000");
+    EXPECT_EQ(closed, "Choice of independent variables u and v:\n'traditional'\nalpha =   2.0000, beta =   1.0000, "
+                      "gamma =  1.5000");
+    // Cancelled: the record keeps its choice, and the next opening names it again.
+    EXPECT_EQ(parameterset1.conv.uvDefinition, 0);
+    OnTheNumericalPanel(
+        [&](int n) {
+            WhenShown(m, [&] {
+                opened = summary();
+                Click(m, PANEL_MORENUMERICAL_CANCEL);
+            });
+            Click(n, PANEL_NUMERICAL_MORESETTINGS);
+        },
+        PANEL_NUMERICAL_CANCEL);
+    EXPECT_EQ(opened, "Choice of independent variables u and v:\n'new style'\ngamma =  1.5000");
 }
