@@ -5,10 +5,13 @@
 // with two different values.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QTest>
 #include <map>
 #include <string>
 
 #include "absorber_editor.h"
+#include "gui/frontend_views.h"
 #include "model/globals.h"
 #include "model/quantities.h"
 #include "panel_ids.h"
@@ -148,3 +151,49 @@ TEST_F(LayerEditorLaws, EveryValueFieldKeepsTheUniformLawToEqualValues)
 }
 
 }  // namespace
+
+// Doping graded on the position shows the grading-law rings of ND and NA in their rows; each keeps a gap to
+// the fields beside it (the recombination constants' fields in the next column), so that no two visible
+// fields of the editor touch or overlap.
+TEST_F(LayerEditorLaws, TheDopingLawRingsKeepClearOfTheirNeighbours)
+{
+    std::vector<std::string> crowded;
+    bool shown = false;
+    EditTheAbsorber([&] {
+        const int p = L();
+        for (int ring : {PANEL_LAYERDEF_NDGRADEDON, PANEL_LAYERDEF_NAGRADEDON}) {
+            auto* combo = Field<QComboBox>(p, ring);
+            if (!combo) continue;
+            // "position x" is the item above "uniform", the last one.
+            combo->setFocus();
+            QTest::keyClick(combo, Qt::Key_End);
+            QTest::keyClick(combo, Qt::Key_Up);
+            Settle();
+        }
+        QWidget* na = Field(p, PANEL_LAYERDEF_NALAW);
+        QWidget* nd = Field(p, PANEL_LAYERDEF_NDLAW);
+        shown = na && nd && na->isVisible() && nd->isVisible();
+        QWidget* content = gui::PanelContentOf(p);
+        std::vector<std::pair<int, QRect>> fields;
+        for (int c : GetPanelControls(p)) {
+            QWidget* f = Field(p, c);
+            if (!f || !f->isVisible() || GetCtrlKind(p, c) == CtrlKind::Decoration) continue;
+            fields.emplace_back(c, QRect(f->mapTo(content, QPoint(0, 0)), f->size()));
+        }
+        for (size_t i = 0; i < fields.size(); ++i)
+            for (size_t j = i + 1; j < fields.size(); ++j)
+                if (fields[i].second.adjusted(-1, -1, 1, 1).intersects(fields[j].second)) {
+                    const QRect& a = fields[i].second;
+                    const QRect& b = fields[j].second;
+                    crowded.push_back(std::to_string(fields[i].first) + " (" + std::to_string(a.x()) + "," +
+                                      std::to_string(a.y()) + " " + std::to_string(a.width()) + "x" +
+                                      std::to_string(a.height()) + ") and " + std::to_string(fields[j].first) + " (" +
+                                      std::to_string(b.x()) + "," + std::to_string(b.y()) + " " +
+                                      std::to_string(b.width()) + "x" + std::to_string(b.height()) + ")");
+                }
+    });
+    EXPECT_TRUE(shown) << "the doping law rings are hidden";
+    for (const std::string& c : crowded) ADD_FAILURE() << "fields touch: " << c;
+    EXPECT_EQ(zonnecel.layer[0].material.Na.gradedOn, 1);
+    EXPECT_EQ(zonnecel.layer[0].material.Nd.gradedOn, 1);
+}
