@@ -8,6 +8,8 @@
 // named file's contacts are brought up to date with the layers that touch them. Commit only;
 // returns 0.
 int Laad_data_uit_file(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// True once after a file chosen in the cell panel's load dialog became the problem (and clears the mark).
+bool TakeDialogLoadMark();
 
 // The new-problem command: the committed device becomes the default device without layers.
 int CreateNewProblem(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

@@ -97,6 +97,16 @@ void DimControlsOfSolvedProblem() {
         SetCtrlAttribute(PanelHandle(c.panel), c.control, CtrlAttr::Dimmed, 1);
 }
 
+namespace {
+bool loadedFromDialog = false;   // a file chosen in the cell panel's dialog became the problem
+}  // namespace
+
+bool TakeDialogLoadMark() {
+    const bool loaded = loadedFromDialog;
+    loadedFromDialog = false;
+    return loaded;
+}
+
 int Laad_data_uit_file(int, int, int event, void* callbackData, int, int) {
     if (event != EVENT_COMMIT) return 0;
     if (RefuseWhileCalculating("Loading a problem")) return 0;
@@ -162,6 +172,7 @@ int Laad_data_uit_file(int, int, int event, void* callbackData, int, int) {
     InvalidateSolutions();
     NumberOfFilesNotFound = 0;
     AllFilesFound = 1;
+    if (!named) loadedFromDialog = true;
     return 0;
 }
 

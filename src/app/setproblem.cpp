@@ -73,6 +73,7 @@ int SetProblem(int, int, int event, void*, int, int eventData2) {
     if (problemLifecycleHooks.prepareCelldefPanel) problemLifecycleHooks.prepareCelldefPanel(current_cell);
 
     int ending = 0;
+    TakeDialogLoadMark();
     if (eventData2 >= 0) {
         if (problemLifecycleHooks.sideIllumination)
             problemLifecycleHooks.sideIllumination(PanelHandle(PanelId::cell), PANEL_CELL_ILLUMINATIONSIDE, EVENT_COMMIT, nullptr,
@@ -82,6 +83,13 @@ int SetProblem(int, int, int event, void*, int, int eventData2) {
         HidePanel(PanelHandle(PanelId::cell));
     }
 
+    // A file loaded in the dialog is the problem, whichever button ends it: Cancel drops the edits made
+    // after the load, and the loaded problem is set as Set (accept) sets it (its contacts checked against
+    // its layers), so that it is calculated as the device the panels name.
+    if (ending == PANEL_CELL_CANCEL && TakeDialogLoadMark()) {
+        current_cell = zonnecel;
+        ending = PANEL_CELL_ACCEPT;
+    }
     if (ending == PANEL_CELL_ACCEPT) {
         // The check examines the device that is about to be committed, so that what it corrects
         // (browsed files, fall-backs) is what gets committed.
