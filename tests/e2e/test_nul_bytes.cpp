@@ -12,6 +12,7 @@
 
 #include "../common/program_folder.h"
 #include "../common/read_file.h"
+#include "../common/script_run.h"
 #include "../common/working_folder.h"
 
 namespace {
@@ -19,23 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-class DamagedNumbers : public WorkingFolderTest {
-protected:
-    // Runs the lines as a script in the working folder (a fresh error log each time); returns the
-    // exit status, with the log in `log`.
-    int run(const std::string& lines)
-    {
-        fs::remove(dir / "VORNAErrorLogFile.log");
-        const std::string script = write("run.script", lines + "set quitscript.quitvorna\n");
-        const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 120 '" +
-                                    OwnProgram(dir / "program") + "' '" + script + "' >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        log = ReadFile(dir / "VORNAErrorLogFile.log");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    std::string log;
-};
+class DamagedNumbers : public ScriptRunTest {};
 
 // The text with its first occurrence of `from` replaced.
 std::string Replaced(std::string text, const std::string& from, const std::string& to)

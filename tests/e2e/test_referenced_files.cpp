@@ -14,6 +14,7 @@
 
 #include "../common/program_folder.h"
 #include "../common/read_file.h"
+#include "../common/script_run.h"
 #include "../common/working_folder.h"
 
 namespace {
@@ -76,19 +77,7 @@ std::string WorkingPointNaming(Source source, Kind kind, const std::string& file
     return p + "dark :  0\n" + p + "generation from file :  1\n" + p + "generation file :" + file + "\n";
 }
 
-class ReferencedFiles : public WorkingFolderTest, public ::testing::WithParamInterface<ReferencedFileCase> {
-protected:
-    int run(const std::string& lines)
-    {
-        const std::string script = write("run.script", lines + "set quitscript.quitvorna\n");
-        const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 200 '" +
-                                    OwnProgram(dir / "program") + "' '" + script + "' >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        log = ReadFile(dir / "VORNAErrorLogFile.log");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string log;
-};
+class ReferencedFiles : public ScriptRunTest, public ::testing::WithParamInterface<ReferencedFileCase> {};
 
 TEST_P(ReferencedFiles, AreReportedAndTheRunDoesNotEndWell)
 {
@@ -111,7 +100,7 @@ TEST_P(ReferencedFiles, AreReportedAndTheRunDoesNotEndWell)
         lines += "load definition CdTe_SnO2_CdS_CdTe.def\nload " +
                  std::string(initial ? "initialwp ./light.wp2" : "action ./light.act") + "\n" + calculation;
     }
-    EXPECT_EQ(run(lines), c.status) << log;
+    EXPECT_EQ(run(lines, 200), c.status) << log;
 
     std::string logged = c.logged;
     if (const std::size_t at = logged.find('@'); at != std::string::npos) logged.replace(at, 1, named);

@@ -18,6 +18,7 @@
 
 #include "../common/program_folder.h"
 #include "../common/read_file.h"
+#include "../common/script_run.h"
 #include "../common/working_folder.h"
 #include "model/quantities.h"
 
@@ -118,18 +119,8 @@ std::string Moved(const std::string& text, const std::string& base, double from,
     return out;
 }
 
-class ValueBounds : public WorkingFolderTest, public ::testing::WithParamInterface<Bound> {
+class ValueBounds : public ScriptRunTest, public ::testing::WithParamInterface<Bound> {
 protected:
-    int run(const std::string& lines)
-    {
-        fs::remove(dir / "VORNAErrorLogFile.log");
-        const std::string script = write("run.script", lines + "set quitscript.quitvorna\n");
-        const std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen timeout 120 '" +
-                                    OwnProgram(dir / "program") + "' '" + script + "' >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        log = ReadFile(dir / "VORNAErrorLogFile.log");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
     // The refusals that name the quantity's range.
     std::size_t Refusals(const Bound& b) const
     {
@@ -142,7 +133,6 @@ protected:
         for (std::size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) ++n;
         return n;
     }
-    std::string log;
 };
 
 // The shipped CdTe cell with an interface defect between its first two layers, so that every
