@@ -139,11 +139,16 @@ void ExpectTextsWhole(int p, const std::string& state) {
         if (width == 0 || !box->isVisibleTo(content)) continue;
         EXPECT_LE(box->x() + width, content->width()) << where << " reaches beyond its panel";
         EXPECT_GE(box->x(), 0) << where << " reaches beyond its panel";
-        // Captions above the field: every line fits the control's width.
+        // Captions above the field: every line fits the control's width, and all its lines its height (a
+        // caption squeezed by its field loses the tops and bottoms of its letters).
         for (QLabel* caption : box->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
             if (caption == field || caption->isHidden()) continue;
-            for (const QString& line : caption->text().split('\n'))
+            const QStringList lines = caption->text().split('\n');
+            for (const QString& line : lines)
                 EXPECT_LE(caption->fontMetrics().horizontalAdvance(line), width) << where;
+            EXPECT_GE(caption->contentsRect().height(), caption->fontMetrics().height() +
+                                                            (lines.size() - 1) * caption->fontMetrics().lineSpacing())
+                << where << ": its caption \"" << caption->text().toStdString() << "\" is cut top and bottom";
         }
         // The text on a button or beside a check box, with the box or the button's frame, shown whole.
         if (auto* button = qobject_cast<QAbstractButton*>(field)) {
