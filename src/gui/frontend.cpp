@@ -123,8 +123,14 @@ public:
         GetPanelAttribute(panel_, PanelAttr::BackColor, &back);
         GetPanelAttribute(panel_, PanelAttr::Dimmed, &dimmed);
         QPalette pal = content_->palette();
-        if (pal.color(QPalette::Window) != ToQColor(back)) {
+        if (pal.color(QPalette::Window) != ToQColor(back) ||
+            pal.color(QPalette::Disabled, QPalette::Base) != ToQColor(back)) {
             pal.setColor(QPalette::Window, ToQColor(back));
+            // Dimmed fields and buttons take the panel's own grey: the style's dimmed field is near white
+            // and its dimmed button as raised as a live one, so they read as dimmed only beside live ones
+            // and looked live again when a run dims every control around them.
+            pal.setColor(QPalette::Disabled, QPalette::Base, ToQColor(back));
+            pal.setColor(QPalette::Disabled, QPalette::Button, ToQColor(back));
             content_->setPalette(pal);
         }
         content_->setEnabled(dimmed == 0);

@@ -487,14 +487,15 @@ protected:
         const QColor base = GetCtrlAttribute(panel_, control_, CtrlAttr::TextBgColor, &background) >= 0
                                 ? ToQColor(background)
                                 : QApplication::palette(edit_).color(QPalette::Base);
-        // A dimmed field keeps the style's dimmed background and shows its text halfway to it: it does not
+        // A dimmed field keeps the panel's dimmed background and shows its text halfway to it: it does not
         // look like one the user can type into, and its value can still be read.
-        const QColor off = QApplication::palette(edit_).color(QPalette::Disabled, QPalette::Base);
+        const QColor off = box_->palette().color(QPalette::Disabled, QPalette::Base);
         const QColor dimmedText((textColour.red() + off.red()) / 2, (textColour.green() + off.green()) / 2,
                                 (textColour.blue() + off.blue()) / 2);
         if (pal.color(QPalette::Active, QPalette::Text) != textColour ||
             pal.color(QPalette::Active, QPalette::Base) != base ||
-            pal.color(QPalette::Disabled, QPalette::Text) != dimmedText) {
+            pal.color(QPalette::Disabled, QPalette::Text) != dimmedText ||
+            pal.color(QPalette::Disabled, QPalette::Base) != off) {
             for (const auto group : {QPalette::Active, QPalette::Inactive}) {
                 pal.setColor(group, QPalette::Text, textColour);
                 pal.setColor(group, QPalette::Base, base);
@@ -639,12 +640,13 @@ protected:
                                 ? ToQColor(background)
                                 : QApplication::palette(label_).color(QPalette::Base);
         // Dimmed, as a one-line field: the style's dimmed background, the text halfway to it.
-        const QColor off = QApplication::palette(label_).color(QPalette::Disabled, QPalette::Base);
+        const QColor off = box_->palette().color(QPalette::Disabled, QPalette::Base);
         const QColor dimmedText((textColour.red() + off.red()) / 2, (textColour.green() + off.green()) / 2,
                                 (textColour.blue() + off.blue()) / 2);
         if (pal.color(QPalette::Active, QPalette::Text) != textColour ||
             pal.color(QPalette::Active, QPalette::Base) != base ||
-            pal.color(QPalette::Disabled, QPalette::Text) != dimmedText) {
+            pal.color(QPalette::Disabled, QPalette::Text) != dimmedText ||
+            pal.color(QPalette::Disabled, QPalette::Base) != off) {
             for (const auto group : {QPalette::Active, QPalette::Inactive}) {
                 pal.setColor(group, QPalette::Text, textColour);
                 pal.setColor(group, QPalette::Base, base);

@@ -1275,6 +1275,20 @@ TEST_F(Journeys, ControlsDimmedAtRestLookDimmedThroughABatch) {
             auto [live, picture] = look(a, control);
             EXPECT_FALSE(live) << name << " is live in pause " << pauses;
             EXPECT_EQ(picture, atRest[control]) << name << " looks otherwise in pause " << pauses << " than at rest";
+            // With every field around it dimmed too, the control must read as dimmed by itself: its fill
+            // (beside its text, off its frame) lies nearer the panel's grey than a live field's or button's.
+            QWidget* f = Field(a, control);
+            if (!qobject_cast<QLineEdit*>(f) && !qobject_cast<QPushButton*>(f)) continue;
+            const QColor fill = picture.pixelColor(picture.width() - 5, picture.height() / 2);
+            const QColor panel = gui::PanelContentOf(a)->palette().color(QPalette::Window);
+            const QColor liveFill = QApplication::palette(f).color(
+                QPalette::Active, qobject_cast<QLineEdit*>(f) ? QPalette::Base : QPalette::Button);
+            auto distance = [](const QColor& x, const QColor& y) {
+                return std::abs(x.red() - y.red()) + std::abs(x.green() - y.green()) + std::abs(x.blue() - y.blue());
+            };
+            EXPECT_LT(distance(fill, panel), distance(fill, liveFill))
+                << name << " is filled as a live control in pause " << pauses << " (" << fill.name().toStdString()
+                << " on the panel's " << panel.name().toStdString() << ")";
         }
         Click(a, PANEL_ACTIE_CONTINUE);
     });
