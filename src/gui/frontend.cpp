@@ -131,6 +131,18 @@ public:
             // and looked live again when a run dims every control around them.
             pal.setColor(QPalette::Disabled, QPalette::Base, ToQColor(back));
             pal.setColor(QPalette::Disabled, QPalette::Button, ToQColor(back));
+            // Their texts between the live text and that grey: dimmed, and still readable (the style's
+            // dimmed text was made for its lighter fill and all but vanishes on the panel's grey). A field's
+            // value lies halfway, as in a dimmed field the program colours; a button's caption, which is
+            // all that tells a dimmed button from a live one, nearer the grey.
+            const QPalette app = QApplication::palette();
+            auto towardsBack = [&](QPalette::ColorRole role, int percent) {
+                const QColor t = app.color(QPalette::Active, role), b = ToQColor(back);
+                auto mix = [percent](int x, int y) { return x + (y - x) * percent / 100; };
+                return QColor(mix(t.red(), b.red()), mix(t.green(), b.green()), mix(t.blue(), b.blue()));
+            };
+            pal.setColor(QPalette::Disabled, QPalette::Text, towardsBack(QPalette::Text, 50));
+            pal.setColor(QPalette::Disabled, QPalette::ButtonText, towardsBack(QPalette::ButtonText, 65));
             content_->setPalette(pal);
         }
         content_->setEnabled(dimmed == 0);

@@ -1289,6 +1289,13 @@ TEST_F(Journeys, ControlsDimmedAtRestLookDimmedThroughABatch) {
             EXPECT_LT(distance(fill, panel), distance(fill, liveFill))
                 << name << " is filled as a live control in pause " << pauses << " (" << fill.name().toStdString()
                 << " on the panel's " << panel.name().toStdString() << ")";
+            // And its value or caption can still be read on that fill.
+            const QPalette pal = f->palette();
+            const bool edit = qobject_cast<QLineEdit*>(f) != nullptr;
+            const QColor back = pal.color(QPalette::Disabled, edit ? QPalette::Base : QPalette::Button);
+            const QColor text = pal.color(QPalette::Disabled, edit ? QPalette::Text : QPalette::ButtonText);
+            const int contrast = std::abs(back.lightness() - text.lightness());
+            EXPECT_GT(contrast, 60) << name << "'s text cannot be read in pause " << pauses;
         }
         Click(a, PANEL_ACTIE_CONTINUE);
     });
