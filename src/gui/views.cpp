@@ -452,6 +452,31 @@ void ControlView::refresh() {
 
 namespace {
 
+// The text and its background in the colours the program gives a field (a marked value). A dimmed field
+// takes the panel's dimmed background and shows its text halfway to it: it does not look like one the user
+// can type into, and its value can still be read. The palette is set only when it changes, as the windows
+// are refreshed every tenth of a second.
+void ShowFieldColours(QWidget* field, const QWidget* box, int panel, int control, const QColor& textColour) {
+    QPalette pal = field->palette();
+    int background = 0;
+    const QColor base = GetCtrlAttribute(panel, control, CtrlAttr::TextBgColor, &background) >= 0
+                            ? ToQColor(background)
+                            : QApplication::palette(field).color(QPalette::Base);
+    const QColor off = box->palette().color(QPalette::Disabled, QPalette::Base);
+    const QColor dimmedText((textColour.red() + off.red()) / 2, (textColour.green() + off.green()) / 2,
+                            (textColour.blue() + off.blue()) / 2);
+    if (pal.color(QPalette::Active, QPalette::Text) == textColour && pal.color(QPalette::Active, QPalette::Base) == base &&
+        pal.color(QPalette::Disabled, QPalette::Text) == dimmedText && pal.color(QPalette::Disabled, QPalette::Base) == off)
+        return;
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Text, textColour);
+        pal.setColor(group, QPalette::Base, base);
+    }
+    pal.setColor(QPalette::Disabled, QPalette::Text, dimmedText);
+    pal.setColor(QPalette::Disabled, QPalette::Base, off);
+    field->setPalette(pal);
+}
+
 class LineView : public ControlView {
 public:
     LineView(int panel, int control, CtrlKind kind, QWidget* parent) : ControlView(panel, control, kind, parent) {
@@ -480,30 +505,7 @@ protected:
             edit_->setCursorPosition(0);
         }
         edit_->setModified(false);
-        // The text and its background in the colours the program gives the field (a marked value).
-        QPalette pal = edit_->palette();
-        const QColor textColour = ToQColor(intAttr(CtrlAttr::TextColor));
-        int background = 0;
-        const QColor base = GetCtrlAttribute(panel_, control_, CtrlAttr::TextBgColor, &background) >= 0
-                                ? ToQColor(background)
-                                : QApplication::palette(edit_).color(QPalette::Base);
-        // A dimmed field keeps the panel's dimmed background and shows its text halfway to it: it does not
-        // look like one the user can type into, and its value can still be read.
-        const QColor off = box_->palette().color(QPalette::Disabled, QPalette::Base);
-        const QColor dimmedText((textColour.red() + off.red()) / 2, (textColour.green() + off.green()) / 2,
-                                (textColour.blue() + off.blue()) / 2);
-        if (pal.color(QPalette::Active, QPalette::Text) != textColour ||
-            pal.color(QPalette::Active, QPalette::Base) != base ||
-            pal.color(QPalette::Disabled, QPalette::Text) != dimmedText ||
-            pal.color(QPalette::Disabled, QPalette::Base) != off) {
-            for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-                pal.setColor(group, QPalette::Text, textColour);
-                pal.setColor(group, QPalette::Base, base);
-            }
-            pal.setColor(QPalette::Disabled, QPalette::Text, dimmedText);
-            pal.setColor(QPalette::Disabled, QPalette::Base, off);
-            edit_->setPalette(pal);
-        }
+        ShowFieldColours(edit_, box_, panel_, control_, ToQColor(intAttr(CtrlAttr::TextColor)));
         // Set only when it changes: Qt sets the text again with the length, which drops the user's
         // selection, and the windows are refreshed every tenth of a second (a field selected with Ctrl+A
         // or a double click then took the typed text after the old one).
@@ -632,29 +634,7 @@ protected:
         std::string s;
         GetCtrlVal(panel_, control_, &s);
         if (label_->text() != Q(s)) label_->setText(Q(s));
-        // The text and its background in the colours the program gives the field.
-        QPalette pal = label_->palette();
-        const QColor textColour = ToQColor(intAttr(CtrlAttr::TextColor));
-        int background = 0;
-        const QColor base = GetCtrlAttribute(panel_, control_, CtrlAttr::TextBgColor, &background) >= 0
-                                ? ToQColor(background)
-                                : QApplication::palette(label_).color(QPalette::Base);
-        // Dimmed, as a one-line field: the style's dimmed background, the text halfway to it.
-        const QColor off = box_->palette().color(QPalette::Disabled, QPalette::Base);
-        const QColor dimmedText((textColour.red() + off.red()) / 2, (textColour.green() + off.green()) / 2,
-                                (textColour.blue() + off.blue()) / 2);
-        if (pal.color(QPalette::Active, QPalette::Text) != textColour ||
-            pal.color(QPalette::Active, QPalette::Base) != base ||
-            pal.color(QPalette::Disabled, QPalette::Text) != dimmedText ||
-            pal.color(QPalette::Disabled, QPalette::Base) != off) {
-            for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-                pal.setColor(group, QPalette::Text, textColour);
-                pal.setColor(group, QPalette::Base, base);
-            }
-            pal.setColor(QPalette::Disabled, QPalette::Text, dimmedText);
-            pal.setColor(QPalette::Disabled, QPalette::Base, off);
-            label_->setPalette(pal);
-        }
+        ShowFieldColours(label_, box_, panel_, control_, ToQColor(intAttr(CtrlAttr::TextColor)));
     }
 
 private:
