@@ -126,6 +126,15 @@ protected:
         ASSERT_EQ(zonnecel.numberOfLayers, 3);
     }
 
+    // Presses a key in the field, as a user does with the field in focus.
+    static void Press(int panel, int field, Qt::Key key)
+    {
+        QWidget* f = Field(panel, field);
+        ASSERT_NE(f, nullptr);
+        f->setFocus();
+        QTest::keyClick(f, key);
+        Settle();
+    }
     // Clicks a save button whose file begins with comment lines: the comment dialog is taken as offered.
     static void SaveWithComment(int panel, int control)
     {
@@ -325,18 +334,11 @@ TEST_F(ByHand, F1AndF2BringTheCellPanelAndTheEditorBelowForwardAndTheLiveEditorS
     int beforeAnyEditor = -1, afterNoEditorF1 = -1, afterF1 = 0, afterF2 = 0, afterGo = 0;
     std::vector<int> stackAfterF1, stackAfterF2, stackAfterGo;
     const int cell = PanelHandle(PanelId::cell), layer = PanelHandle(PanelId::layerdef), defect = PanelHandle(PanelId::defectdef);
-    const auto press = [](int panel, int field, Qt::Key key) {
-        QWidget* f = Field(panel, field);
-        ASSERT_NE(f, nullptr);
-        f->setFocus();
-        QTest::keyClick(f, key);
-        Settle();
-    };
     Hand hand;
     hand.then("press F1 on the cell panel", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); },
               [&] {
                   beforeAnyEditor = GetActivePanel();
-                  press(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1, Qt::Key_F1);
+                  Press(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1, Qt::Key_F1);
                   afterNoEditorF1 = GetActivePanel();
               });
     hand.then("open the absorber", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); },
@@ -345,16 +347,16 @@ TEST_F(ByHand, F1AndF2BringTheCellPanelAndTheEditorBelowForwardAndTheLiveEditorS
               [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT1); });
     hand.then("press F1 in the defect editor", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ET); },
               [&] {
-                  press(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ET, Qt::Key_F1);
+                  Press(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ET, Qt::Key_F1);
                   afterF1 = GetActivePanel();
                   stackAfterF1 = gui::PanelsFrontToBack();
               });
     hand.then("press F2 on the cell panel", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON); },
               [&] {
-                  press(PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON, Qt::Key_F2);
+                  Press(PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON, Qt::Key_F2);
                   afterF2 = GetActivePanel();
                   stackAfterF2 = gui::PanelsFrontToBack();
-                  press(PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON, Qt::Key_F1);
+                  Press(PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON, Qt::Key_F1);
               });
     hand.then("open the navigation from the cell panel", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON); },
               [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON); });
@@ -394,13 +396,6 @@ TEST_F(ByHand, F2AfterTheLevelsOfADefectAreAcceptedKeepsTheDefectEditorInFront)
     int afterF2 = 0;
     std::vector<int> stackAfterF2;
     const int layer = PanelHandle(PanelId::layerdef), defect = PanelHandle(PanelId::defectdef);
-    const auto press = [](int panel, int field, Qt::Key key) {
-        QWidget* f = Field(panel, field);
-        ASSERT_NE(f, nullptr);
-        f->setFocus();
-        QTest::keyClick(f, key);
-        Settle();
-    };
     Hand hand;
     hand.then("open the absorber", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); },
               [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); });
@@ -422,8 +417,8 @@ TEST_F(ByHand, F2AfterTheLevelsOfADefectAreAcceptedKeepsTheDefectEditorInFront)
     hand.then("F1 then F2 in the defect editor",
               [] { return !Shown(PanelHandle(PanelId::multileveldef)) && Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_CANCEL); },
               [&] {
-                  press(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_TYPE, Qt::Key_F1);
-                  press(PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON, Qt::Key_F2);
+                  Press(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_TYPE, Qt::Key_F1);
+                  Press(PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON, Qt::Key_F2);
                   afterF2 = GetActivePanel();
                   stackAfterF2 = gui::PanelsFrontToBack();
               });
