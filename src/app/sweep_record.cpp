@@ -30,7 +30,6 @@ constexpr SweepKind kKinds[] = {
 };
 
 constexpr int kSweeps = 4;
-constexpr int kLowestPoints = 2;
 
 bool Known(int sweep) { return sweep >= 0 && sweep < kSweeps; }
 
@@ -41,25 +40,11 @@ std::string Short(double x)
     return b;
 }
 
-// A count from a real quotient: rounded to the nearest whole number, kept within what an int holds.
-int RoundedCount(double q)
-{
-    if (!std::isfinite(q) || q > 1e9) return MAX_SWEEP_POINTS + 1;
-    return static_cast<int>(std::lround(q));
-}
-
 bool FromStep(int edited) { return edited >= 0 && edited <= 2; }
 bool KnownEdit(int edited) { return edited >= 0 && edited <= 3; }
 
 // Start and stop equal to within 1e-15 relative (both zero included).
 bool SameEnds(double s, double e) { return 1e-15 * (std::fabs(s) + std::fabs(e)) >= std::fabs(e - s); }
-
-int Bound(int n, bool& cut)
-{
-    cut = n > MAX_SWEEP_POINTS;
-    if (n < kLowestPoints) return kLowestPoints;
-    return cut ? MAX_SWEEP_POINTS : n;
-}
 
 const char* FieldName(SweepField field, const SweepKind& kind)
 {
@@ -76,6 +61,19 @@ const char* FieldName(SweepField field, const SweepKind& kind)
 }  // namespace
 
 SweepSettings& SweepRecord() { return record; }
+
+int RoundedSweepCount(double quotient)
+{
+    if (!std::isfinite(quotient) || quotient > 1e9) return MAX_SWEEP_POINTS + 1;
+    return static_cast<int>(std::lround(quotient));
+}
+
+int BoundSweepPoints(int points, bool& cut)
+{
+    cut = points > MAX_SWEEP_POINTS;
+    if (points < MIN_SWEEP_POINTS) return MIN_SWEEP_POINTS;
+    return cut ? MAX_SWEEP_POINTS : points;
+}
 
 std::optional<std::string> SweepRefusal(int sweep, SweepField field, double value)
 {
@@ -97,7 +95,7 @@ std::optional<std::string> SweepRefusal(int sweep, SweepField field, double valu
         unit = k.stepUnit;
         break;
     case SweepField::Points:
-        lowest = kLowestPoints;
+        lowest = MIN_SWEEP_POINTS;
         highest = MAX_SWEEP_POINTS;
         whole = true;
         break;
@@ -126,9 +124,9 @@ std::optional<std::string> SweepStepRefusal(int sweep, double step, double slack
         return std::fabs(s.stop - s.start) / increment + 1.0;
     };
     slack = std::fabs(slack);
-    if (RoundedCount(pointsOf(std::max(step - slack, 0.0), step + slack)) <= MAX_SWEEP_POINTS) return std::nullopt;
+    if (RoundedSweepCount(pointsOf(std::max(step - slack, 0.0), step + slack)) <= MAX_SWEEP_POINTS) return std::nullopt;
     const double implied = pointsOf(step, step);
-    const int points = RoundedCount(implied);
+    const int points = RoundedSweepCount(implied);
     std::string text = std::string(k.name) + " " + k.stepName + ": " + Short(step) + " asks for ";
     text += implied > 1e9 ? std::string("more than 1e9") : std::to_string(points);
     text += " points from " + Short(s.start) + " to " + Short(s.stop) + " " + k.unit + "; a sweep has at most " +
@@ -169,9 +167,9 @@ bool LinearPointsRule(double start, double stop, double& step, int& points, int 
     if (!KnownEdit(edited)) return false;
     bool cut = false;
     int n = points;
-    if (FromStep(edited) && step > 0.0) n = RoundedCount(std::fabs((stop - start) / step)) + 1;
+    if (FromStep(edited) && step > 0.0) n = RoundedSweepCount(std::fabs((stop - start) / step)) + 1;
     if (SameEnds(start, stop)) n = 2;
-    n = Bound(n, cut);
+    n = BoundSweepPoints(n, cut);
     points = n;
     step = std::fabs(stop - start) / (n - 1);
     return cut;
@@ -185,11 +183,11 @@ bool LogarithmicPointsRule(double start, double stop, double& perDecade, int& po
     const double decades = logs ? std::log10(stop) - std::log10(start) : 0.0;
     int n = points;
     bool cut = false;
-    if (FromStep(edited) && !SameEnds(start, stop) && logs) n = RoundedCount(std::fabs(decades * perDecade)) + 1;
+    if (FromStep(edited) && !SameEnds(start, stop) && logs) n = RoundedSweepCount(std::fabs(decades * perDecade)) + 1;
     if (SameEnds(start, stop)) {
         n = 2;
     } else {
-        n = Bound(n, cut);
+        n = BoundSweepPoints(n, cut);
         if (logs && decades != 0.0) perDecade = std::fabs((n - 1) / decades);
     }
     points = n;

@@ -61,6 +61,14 @@ bool AgreeSweepPoints(int sweep, SweepField edited);
 bool LinearPointsRule(double start, double stop, double& step, int& points, int edited);
 bool LogarithmicPointsRule(double start, double stop, double& perDecade, int& points, int edited);
 
+// The fewest points a sweep has.
+inline constexpr int MIN_SWEEP_POINTS = 2;
+// A count of points from a real quotient: rounded to the nearest whole number; one beyond the largest
+// number of points when it is not finite or beyond what an int holds.
+int RoundedSweepCount(double quotient);
+// A count of points held between the fewest and the largest; `cut` tells whether it was above the largest.
+int BoundSweepPoints(int points, bool& cut);
+
 // The sweep in one line as the calculation takes it, the step made by its points: "I-V: 10 points from
 // 0 to 1 V, step 0.111111 V".
 std::string SweepDescription(int sweep);

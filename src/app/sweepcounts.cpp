@@ -33,25 +33,6 @@ bool RecomputesFromStep(int field)
     return field == SWEEPFIELD_START || field == SWEEPFIELD_STOP || field == SWEEPFIELD_STEP;
 }
 
-// The lower bound, and the upper one with its warning; the controls get their values before it is shown.
-int BoundPoints(int n, bool* cut)
-{
-    *cut = false;
-    if (n < SWEEP_POINTS_MIN) return SWEEP_POINTS_MIN;
-    if (n > SWEEP_POINTS_MAX) {
-        *cut = true;
-        return SWEEP_POINTS_MAX;
-    }
-    return n;
-}
-
-// A count from a real quotient: rounded to the nearest whole number, kept within what an int holds.
-int RoundedCount(double q)
-{
-    if (!std::isfinite(q) || q > 1e9) return SWEEP_POINTS_MAX + 1;
-    return static_cast<int>(std::lround(q));
-}
-
 // The controls of each sweep, in the order of SweepIndex (QE, I-V, C-V, C-f).
 struct SweepControls {
     int on, start, stop, step, points;
@@ -123,8 +104,8 @@ void ChangeNumberOfPointsLinInt(int panel, int startControl, int stopControl, in
     bool cut = false;
     if (KnownField(editedField)) {
         const long long span = std::llabs(static_cast<long long>(e) - s);
-        if (RecomputesFromStep(editedField) && d > 0) n = RoundedCount(std::fabs(double(e - s) / d)) + 1;
-        n = BoundPoints(n, &cut);
+        if (RecomputesFromStep(editedField) && d > 0) n = RoundedSweepCount(std::fabs(double(e - s) / d)) + 1;
+        n = BoundSweepPoints(n, cut);
         if (n > span + 1) n = static_cast<int>(span + 1);
         if (e == s) n = 2;
         const long long step = std::llround(double(static_cast<long long>(e) - s) / (n - 1));
@@ -137,6 +118,22 @@ void ChangeNumberOfPointsLinInt(int panel, int startControl, int stopControl, in
     if (cut) LimitWarning();
 }
 
+namespace {
+
+// After a change of one field in the record: step and points brought into agreement, the sweep shown, a
+// warning when its points were cut, and the arrow step of a frequency following its new value.
+void AgreeAndShowSweep(int sweep, SweepField field)
+{
+    const bool cut = AgreeSweepPoints(sweep, field);
+    ShowSweep(sweep);
+    if (cut) LimitWarning();
+    if (sweep == SWEEP_CF && (field == SweepField::Start || field == SweepField::Stop))
+        LogarithmicIncrement(PanelHandle(PanelId::actie), ControlOf(kSweeps[sweep], field), EVENT_COMMIT, nullptr,
+                             0, 0);
+}
+
+}  // namespace
+
 int UpdateNumberOfPoints(int panel, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
@@ -146,12 +143,7 @@ int UpdateNumberOfPoints(int panel, int control, int event, void*, int, int)
             // The panel shows the record: what the user changed on it goes into the record, the record's
             // rule brings step and points into agreement, and the panel shows the outcome.
             TakeSweepControls(sweep);
-            const bool cut = AgreeSweepPoints(sweep, field);
-            ShowSweep(sweep);
-            if (cut) LimitWarning();
-            // The arrow step of a frequency follows its new value.
-            if (sweep == SWEEP_CF && (field == SweepField::Start || field == SweepField::Stop))
-                LogarithmicIncrement(panel, control, EVENT_COMMIT, nullptr, 0, 0);
+            AgreeAndShowSweep(sweep, field);
             return 0;
         }
     }
@@ -164,12 +156,7 @@ bool SetSweepPoints(int sweep, SweepField field, double value, std::string* refu
         if (refusal) *refusal = *why;
         return false;
     }
-    const bool cut = AgreeSweepPoints(sweep, field);
-    ShowSweep(sweep);
-    if (cut) LimitWarning();
-    if (sweep == SWEEP_CF && (field == SweepField::Start || field == SweepField::Stop))
-        LogarithmicIncrement(PanelHandle(PanelId::actie), ControlOf(kSweeps[sweep], field), EVENT_COMMIT, nullptr,
-                             0, 0);
+    AgreeAndShowSweep(sweep, field);
     return true;
 }
 

@@ -11,8 +11,8 @@
 #include "platform/ui.h"
 
 // Every sweep has between these numbers of calculation points.
-inline constexpr int SWEEP_POINTS_MIN = 2;
-inline constexpr int SWEEP_POINTS_MAX = 2001;
+inline constexpr int SWEEP_POINTS_MIN = MIN_SWEEP_POINTS;
+inline constexpr int SWEEP_POINTS_MAX = MAX_SWEEP_POINTS;
 
 // Which field of a sweep the user changed: the start, stop, step (or points per decade) or the points.
 enum : int { SWEEPFIELD_START = 0, SWEEPFIELD_STOP = 1, SWEEPFIELD_STEP = 2, SWEEPFIELD_POINTS = 3 };
