@@ -134,19 +134,23 @@ void AgreeAndShowSweep(int sweep, SweepField field)
 
 }  // namespace
 
-int UpdateNumberOfPoints(int panel, int control, int event, void*, int, int)
+std::optional<SweepPlace> SweepPlaceOfControl(int control)
+{
+    for (int sweep = 0; sweep < 4; ++sweep)
+        for (SweepField field : {SweepField::On, SweepField::Start, SweepField::Stop, SweepField::Step, SweepField::Points})
+            if (ControlOf(kSweeps[sweep], field) == control) return SweepPlace{sweep, field};
+    return std::nullopt;
+}
+
+int UpdateNumberOfPoints(int, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    for (int sweep = 0; sweep < 4; ++sweep) {
-        for (SweepField field : kValueFields) {
-            if (ControlOf(kSweeps[sweep], field) != control) continue;
-            // The panel shows the record: what the user changed on it goes into the record, the record's
-            // rule brings step and points into agreement, and the panel shows the outcome.
-            TakeSweepControls(sweep);
-            AgreeAndShowSweep(sweep, field);
-            return 0;
-        }
-    }
+    const std::optional<SweepPlace> place = SweepPlaceOfControl(control);
+    if (!place || place->field == SweepField::On) return 0;
+    // The panel shows the record: what the user changed on it goes into the record, the record's rule
+    // brings step and points into agreement, and the panel shows the outcome.
+    TakeSweepControls(place->sweep);
+    AgreeAndShowSweep(place->sweep, place->field);
     return 0;
 }
 

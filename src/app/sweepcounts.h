@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "app/sweep_record.h"
@@ -20,6 +21,14 @@ enum : int { SWEEPFIELD_START = 0, SWEEPFIELD_STOP = 1, SWEEPFIELD_STEP = 2, SWE
 // Commit callback of the sweep controls of the action panel; also called directly, with the action panel
 // and the commit event, by the action-list reader, the script and the batch loop. Returns 0.
 int UpdateNumberOfPoints(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// The sweep and field an action-panel control shows, if it is one of the four sweeps' controls (the
+// switch, start, stop, step or points of a sweep).
+struct SweepPlace {
+    int sweep;
+    SweepField field;
+};
+std::optional<SweepPlace> SweepPlaceOfControl(int control);
 
 // Puts a sweep's value into the sweep record (judged by SweepRefusal), brings its step and points into
 // agreement, shows the sweep and warns when its points were cut to the largest number. A refused value

@@ -159,31 +159,10 @@ std::optional<WorkPointField> FieldOf(const KeyRow& r)
 }
 
 // The sweep value a row holds: the row reads and writes the sweep record.
-struct SweepPlace {
-    int sweep;
-    SweepField field;
-};
 std::optional<SweepPlace> SweepPlaceOf(const KeyRow& r)
 {
     if (r.initial) return std::nullopt;
-    static const struct {
-        int control;
-        SweepPlace place;
-    } entries[] = {
-        {PANEL_ACTIE_IV_START, {SWEEP_IV, SweepField::Start}},   {PANEL_ACTIE_IV_STOP, {SWEEP_IV, SweepField::Stop}},
-        {PANEL_ACTIE_NPOINTS_IV, {SWEEP_IV, SweepField::Points}}, {PANEL_ACTIE_IV_STEP, {SWEEP_IV, SweepField::Step}},
-        {PANEL_ACTIE_IV_ON, {SWEEP_IV, SweepField::On}},          {PANEL_ACTIE_CV_START, {SWEEP_CV, SweepField::Start}},
-        {PANEL_ACTIE_CV_STOP, {SWEEP_CV, SweepField::Stop}},      {PANEL_ACTIE_NPOINTS_CV, {SWEEP_CV, SweepField::Points}},
-        {PANEL_ACTIE_CV_STEP, {SWEEP_CV, SweepField::Step}},      {PANEL_ACTIE_CV_ON, {SWEEP_CV, SweepField::On}},
-        {PANEL_ACTIE_CF_START, {SWEEP_CF, SweepField::Start}},    {PANEL_ACTIE_CF_STOP, {SWEEP_CF, SweepField::Stop}},
-        {PANEL_ACTIE_NPOINTS_CF, {SWEEP_CF, SweepField::Points}}, {PANEL_ACTIE_CF_PERDECADE, {SWEEP_CF, SweepField::Step}},
-        {PANEL_ACTIE_CF_ON, {SWEEP_CF, SweepField::On}},          {PANEL_ACTIE_QE_START, {SWEEP_QE, SweepField::Start}},
-        {PANEL_ACTIE_QE_STOP, {SWEEP_QE, SweepField::Stop}},      {PANEL_ACTIE_NPOINTS_QE, {SWEEP_QE, SweepField::Points}},
-        {PANEL_ACTIE_QE_STEP, {SWEEP_QE, SweepField::Step}},      {PANEL_ACTIE_QE_ON, {SWEEP_QE, SweepField::On}},
-    };
-    for (const auto& e : entries)
-        if (e.control == r.control) return e.place;
-    return std::nullopt;
+    return SweepPlaceOfControl(r.control);
 }
 
 // The record's switches a row holds: the MIS C-V measurement, "stop after Voc" and the pause.
