@@ -84,23 +84,22 @@ const std::array<GeneralRow, 7>& GeneralRows()
 // The reader's test order differs from the writing order: the two recording voltages come last.
 constexpr std::array<int, 7> kGeneralReadOrder = {0, 1, 4, 5, 6, 2, 3};
 
-// The value a row writes: the numerical record's for the settings it holds, the mode globals' else.
+// The value a row writes, from the record that holds the setting: the numerical record, or the
+// reporter's and the result lists' modes. Never the panel: a script's `set` writes the record only,
+// and what it set is what the file must keep.
 double GeneralValue(const GeneralRow& r)
 {
     const ConvergenceParameters& c = parameterset1.conv;
     switch (r.target) {
+    case GeneralTarget::ErrorMode: return ErrorMessageMode;
+    case GeneralTarget::ListMode: return ActionListMode;
     case GeneralTarget::RecordVoltageMax: return c.recordVoltageMax;
     case GeneralTarget::RecordVoltageStep: return c.recordVoltageStep;
     case GeneralTarget::Discretisations: return c.defectdiscretisations;
     case GeneralTarget::WidthTail: return c.widthtail;
     case GeneralTarget::WidthGauss: return c.widthgauss;
-    default: break;
     }
-    double d = 0.0;
-    if (GetCtrlVal(PanelHandle(PanelId::numerical), r.control, &d) >= 0) return d + 0.0;
-    int i = 0;
-    GetCtrlVal(PanelHandle(PanelId::numerical), r.control, &i);
-    return i;
+    return 0.0;
 }
 
 // The first number of the line after its key; false when there is none.

@@ -77,6 +77,10 @@ protected:
         SetNumerical(PANEL_NUMERICAL_DISCRETISATIONS, levels);
         SetNumerical(PANEL_NUMERICAL_WIDTHTAIL, tail);
         SetNumerical(PANEL_NUMERICAL_WIDTHGAUSS, gauss);
+        // The two modes live in the reporter's and the result lists' records, as their controls'
+        // callbacks leave them.
+        ErrorMessageMode = static_cast<int>(error);
+        ActionListMode = static_cast<int>(list);
         // The numerical record holds these five; the panel shows them.
         ConvergenceParameters& c = parameterset1.conv;
         c.recordVoltageMax = vmax;
@@ -137,7 +141,6 @@ TEST_F(AllSettingsTest, EverySectionIsWrittenAndReadBackToTheSameSettings)
     EXPECT_EQ(wp.problemname, p);
     EXPECT_TRUE(reports.empty()) << allReports();
     EXPECT_EQ(ErrorMessageMode, 1);
-    ErrorMessageMode = 0;
     EXPECT_EQ(ActionListMode, 2);
     EXPECT_EQ(parameterset1.conv.defectdiscretisations, 9);
     EXPECT_DOUBLE_EQ(parameterset1.conv.widthtail, 5.5);
@@ -148,6 +151,43 @@ TEST_F(AllSettingsTest, EverySectionIsWrittenAndReadBackToTheSameSettings)
     EXPECT_DOUBLE_EQ(parameterset1.conv.recordVoltageStep, 0.005);
     // The same settings write the same file.
     EXPECT_EQ(WithoutComments(saveAll("second.vorna")), WithoutComments(first));
+    ErrorMessageMode = 0;
+}
+
+// What a script sets is what "save setting.allvorna" writes, whatever the numerical panel shows: the
+// modes come from the records the script's `set` writes, and the file read back sets the same modes.
+TEST_F(AllSettingsTest, WhatAScriptSetsIsWhatSaveAllWrites)
+{
+    const struct {
+        const char* error;
+        const char* list;
+        int errorMode, listMode;
+    } cases[] = {
+        {"appendtofile", "fillzeros", 1, 1},
+        {"overwritefile", "fillwhite", 2, 2},
+        {"toscreen", "truncate", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        // The panel shows other modes than the script sets.
+        SetNumerical(PANEL_NUMERICAL_ERRORHANDLING, (c.errorMode + 1) % 3);
+        SetNumerical(PANEL_NUMERICAL_ACTIONLIST, (c.listMode + 2) % 3);
+        run(std::string("set errorhandling.") + c.error + "\nset errorhandling.outputlist." + c.list +
+            "\nsave setting.allvorna modes.vorna\n");
+        const std::string text = read(path("def/modes.vorna"));
+        EXPECT_NE(text.find(Fmt("\nhandling of error messages : %i[w2] ;", c.errorMode)), std::string::npos);
+        EXPECT_NE(text.find(Fmt("\noutput list after a convergence error : %i[w2] ;", c.listMode)), std::string::npos);
+
+        ErrorMessageMode = (c.errorMode + 1) % 3;
+        ActionListMode = (c.listMode + 1) % 3;
+        std::string p = "modes.vorna";
+        EXPECT_EQ(SetAllVORNASettingsFromFile(p), 0);
+        EXPECT_EQ(ErrorMessageMode, c.errorMode);
+        EXPECT_EQ(ActionListMode, c.listMode);
+        ErrorMessageMode = 0;
+        EXPECT_TRUE(reports.empty()) << allReports();
+    }
+
 }
 
 TEST_F(AllSettingsTest, SectionsAreAppliedInFileOrderAndOnlyThoseThere)
