@@ -109,28 +109,30 @@ void InputLineToProfile(const std::string& line, Profile& profile) {
     // rather than ending the list early and changing the form the line is read in.
     std::size_t end = 0;
     int read = CheckedReals(line, 0, slot.data(), 9, end);
-    // A line is read whole or not at all. It carries one number (a uniform value), seven (an
-    // older form) or nine; any other count is a line that lost or gained a number, and reading
-    // it in one of the forms would put its values into the wrong fields. Eight numbers cannot be
-    // told from a nine-number line that lost one, so they are refused too. After the numbers
-    // only the unit in brackets may follow (after nine, the grading file's name first).
-    if (read != 0 && read != 1 && read != 7 && read != 9)
-        RefuseValue(line, Fmt("holds %i numbers; a graded line holds 1, 7 or 9", read));
+    // A line is read whole or not at all. It carries one number (a uniform value), seven or eight
+    // (the older forms, which files of earlier versions hold: the law last, graded over y) or
+    // nine; two to six numbers fit no form, and reading them as one would put values into the
+    // wrong fields. After the numbers only the unit in brackets may follow (after nine, the
+    // grading file's name first).
+    if (read >= 2 && read <= 6)
+        RefuseValue(line, Fmt("holds %i numbers; a graded line holds 1, 7, 8 or 9", read));
     std::size_t restAt = end;
     while (restAt < line.size() && (line[restAt] == ' ' || line[restAt] == '\t')) ++restAt;
-    const bool fileNamed = read == 9 && TruncateToInt(slot[7]) == 12;
+    // The marker in a slot counts as a missing number, so it chooses the form: one in the eighth
+    // slot reads the line in the seven-number form, one in the ninth in the eight-number form.
+    const bool nineNumbers = read == 9 && slot[6] != kProfileSlotUnread && slot[7] != kProfileSlotUnread &&
+                             slot[8] != kProfileSlotUnread;
+    const bool fileNamed = nineNumbers && TruncateToInt(slot[7]) == 12;
     if (!fileNamed && restAt < line.size() && line[restAt] != '[') {
         std::size_t wordEnd = restAt;
         while (wordEnd < line.size() && line[wordEnd] != ' ' && line[wordEnd] != '\t') ++wordEnd;
         RefuseValue(line, "cannot be read as a number (\"" + line.substr(restAt, wordEnd - restAt) + "\")");
     }
-    bool nineNumbers = read >= 9 && slot[8] != kProfileSlotUnread;
     if (read == 0 || slot[6] == kProfileSlotUnread) {
         profile.valueA = profile.valueB = profile.par1 = profile.left = profile.right = slot[0];
         profile.par2 = profile.par3 = 1.0;
         profile.law = 0;
         profile.gradedOn = 2;
-        nineNumbers = false;
     } else {
         // Seven numbers give one shape parameter for both par2 and par3; eight or nine give both,
         // and a ninth is the graded-on flag.

@@ -86,7 +86,7 @@ TEST_F(ReaderTest, FailuresGiveMinusOneWithTheirMessages) {
         {"a grading law of 14", kHead + "layer\nEg :\t1\t1\t0\t0\t0\t1\t1\t14\t0\t[eV]\n" + kTail, "grading law"},
         {"a kind of grading of 3", kHead + "layer\nchi :\t1\t1\t0\t0\t0\t1\t1\t0\t3\t[eV]\n" + kTail, "kind of grading"},
         // A recognised line is read whole or refused, never read into the wrong fields or units.
-        {"a graded line of eight numbers", kHead + "layer\nEg : 1.1 1.3 0 0 1.3 1.1 1 0 [eV]\n" + kTail, "8 numbers"},
+        {"a graded line of five numbers", kHead + "layer\nEg : 1.1 1.3 0 0 1.3 [eV]\n" + kTail, "5 numbers"},
         {"a word among the numbers", kHead + "layer\nNc : 2.2e24 abc 0 1 1 2.2e24 2.2e24 0 2 [/m^3]\n" + kTail,
          "\"abc\""},
         {"a thickness in micrometres", kHead + "layer\nd : 2e-06 [um]\n" + kTail, "[um]"},

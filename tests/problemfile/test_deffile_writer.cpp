@@ -203,7 +203,10 @@ TEST(ProfileParse, TheFourFormsOfTheLine) {
         {"Eg :\t1.5\t[eV]", 0, 2, 1.5, 1.0, 1.0, 1.5},
         {"Eg :\t1\t2\t3\t4\t5\t6\t2.9\t[eV]", 2, 0, 1, 4, 4, 6},                 // seven
         {"Eg :\t1\t2\t3\t4\t5\t6\t7\t1\t1\t[eV]", 1, 1, 1, 4, 5, 7},             // nine
+        {"Eg : 1.1 1.3 0 0.2 0.3 1.2 1.25 1 [eV]", 1, 0, 1.1, 0.2, 0.3, 1.25},       // eight: over y
         {"Eg :\t1\t2\t3\t4\t5\t6\t-2\t1\t1\t[eV]", 0, 2, 1, 1, 1, 1},            // the marker as seventh
+        {"Eg :\t1\t2\t3\t4\t5\t6\t7\t-2\t1\t[eV]", 7, 0, 1, 4, 4, 6},           // as eighth: seven
+        {"Eg :\t1\t2\t3\t4\t5\t6\t7\t1\t-2\t[eV]", 1, 0, 1, 4, 5, 7},           // as ninth: eight
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -226,10 +229,36 @@ TEST(ProfileParse, TheFourFormsOfTheLine) {
     EXPECT_EQ(g.gradingFile, "/abs/path.grd");
     InputLineToProfile("x :\t0\t1\t0\t0\t0\t0\t1\t12\t1\t/abs/2 b.grd\t[-]", g);   // any name after nine
     EXPECT_EQ(g.gradingFile, "/abs/2 b.grd");
+    InputLineToProfile("x :\t0\t1\t0\t0\t0\t0\t1\t12\t[-]", g);   // eight: no file read
+    EXPECT_EQ(g.law, 12);
+    EXPECT_EQ(g.gradingFile, "/abs/2 b.grd");
     Profile s;
     InputLineToProfile("x :\t1\t1\t2\t3\t0\t1\t1\t2\t0\t[-]", s);
     EXPECT_EQ(s.par1Scales, 1);
     EXPECT_EQ(s.par2Scales, 1);
+}
+
+// Files of earlier versions hold graded lines of eight numbers (both shape parameters, the law, no
+// kind of grading): such a file loads, the quantity graded over the composition, and is saved back
+// in the nine-number form.
+TEST_F(WriterTest, AnEightNumberLineLoadsAndIsSavedBackWithNine) {
+    const std::string content =
+        "back contact\n\nflatband : 1\n\nlayer\n\nname : absorber\nd : 2.000e-06 [m]\n"
+        "Eg : 1.1 1.3 0 0.2 0.3 1.2 1.25 1 [eV]\n"
+        "front contact\n\nflatband : 1\n\nworking point\n\nilluminated from : right";
+    InputParameters set = Fresh();
+    ASSERT_EQ(LoadProblemDefinition(Create("older.def", content), set), 1);
+    const Profile& eg = set.cellParas.layer[0].material.Eg;
+    EXPECT_EQ(eg.law, 1);
+    EXPECT_EQ(eg.gradedOn, 0);
+    EXPECT_EQ(eg.valueB, 1.3);
+    EXPECT_EQ(eg.par3, 0.3);
+    EXPECT_EQ(eg.left, 1.2);
+    const std::string text = WriteText(set, DefWriterKind::SaveProblem);
+    const std::size_t at = text.find("\nEg :");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.substr(at + 1, text.find('\n', at + 1) - at - 1),
+              "Eg :\t  1.100000\t  1.300000\t  0.000000\t  0.200000\t  0.300000\t  1.200000\t  1.250000\t 1\t 0\t[eV]");
 }
 
 // A line that lost or gained a number, or holds a word among its numbers, is refused whole
@@ -239,8 +268,9 @@ TEST(ProfileParse, ALineThatCannotBeReadWholeIsRefused) {
         const char* line;
         const char* why;
     } cases[] = {
-        {"Eg :\t1.5\t2\t3\t[eV]", "holds 3 numbers"},                                  // two to six
-        {"Eg : 1.1 1.3 0 0 1.3 1.1 1 0 [eV]", "holds 8 numbers"},                      // nine less one
+        {"Eg :\t1.5\t2\t[eV]", "holds 2 numbers"},                                     // two to six
+        {"Eg :\t1.5\t2\t3\t[eV]", "holds 3 numbers"},
+        {"Eg : 1.1 1.3 0 0 1.3 1.1 [eV]", "holds 6 numbers; a graded line holds 1, 7, 8 or 9"},
         {"Nc : 2.2e24 abc 1 1 2.2e24 2.2e24 0 2 [m^-3]", "\"abc\""},                    // a word
         {"Eg :\t1\t2\t3\t4\t5\t6\t0\tx\t[eV]", "\"x\""},                              // after seven
         {"Eg :\t1\t2\t3\t4\t5\t6\t7\t1\t1\tgrade.grd\t[eV]", "\"grade.grd\""},       // a name, law 1
