@@ -4,6 +4,7 @@
 // call it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -119,6 +120,91 @@ const Installed kInstalledByTheProgram[] = {
     {"StandardSpectrumToWP2", &StandardSpectrumToWP2},
 };
 
+// Where the callbacks sit, as the program's design gives each its controls: a callback is bound to the
+// controls a row lists (by their numbers in the panel file) and, where the row says so, to further
+// controls of the same panel; and nowhere else. A name that is merely reachable is not enough: a
+// switch bound to its neighbour's callback (the energy-band panel's log switch to the occupation
+// redraw) still reaches every name and does the wrong thing.
+struct Placement {
+    int resource;                 // the panel, by its resource number in the panel file
+    std::vector<int> controls;    // the controls that carry the callback
+    const char* callback;
+    bool moreOnThePanel = false;  // other controls of this panel may carry it too
+};
+
+// Resource numbers of the panels named below.
+enum Resource {
+    kAcBands = 1, kAdmittance = 4, kCf = 12, kCell = 11, kCv = 17, kFitResults = 18, kBands = 21, kGeneration = 24,
+    kIv = 28, kMetastable = 34, kNumerical = 36, kMoreNumerical = 37, kQe = 39, kRecording = 41, kScale = 44,
+    kScriptPlot = 46, kViewGrading = 49,
+};
+
+const std::vector<Placement>& Placements()
+{
+    static const std::vector<Placement> rows = {
+        // The occupation views of the energy-band and generation-recombination panels: the twin
+        // selectors redraw and mirror each other; each log switch sets both occupation graphs.
+        {kBands, {19, 27, 28}, "Redraw_ft"},
+        {kGeneration, {15, 16, 18}, "Redraw_ft"},
+        {kBands, {37}, "Schaalft"},
+        {kGeneration, {9}, "Schaalft"},
+        {kBands, {}, "Redraw_EB", true},
+        {kBands, {16}, "AbsoluteJx"},
+        {kGeneration, {20}, "RedrawGeneration", true},
+        {kGeneration, {19}, "SwitchStructureTextbox"},
+        // The QE panel: its display-mode list, abscissa and absolute-value switches; its quick scale.
+        {kQe, {22, 23, 24}, "ChangeQEDisplay"},
+        {kQe, {8}, "fastScaleQE"},
+        {kIv, {48}, "RedrawRecombination", true},
+        // The graph scaling dialog and the position buttons shared by the graphs of a panel.
+        {kScale, {14}, "xScalingMode"},
+        {kScale, {8}, "yScalingMode"},
+        {kBands, {7}, "ScaleEBdistance"},
+        {kAcBands, {6}, "ScaleACdistance"},
+        {kGeneration, {5}, "ScaleGendistance"},
+        // Each scaling button and each linear/logarithmic switch serves one graph of its own panel.
+        {kIv, {}, "ScaleIV", true}, {kIv, {}, "ScaleRecombination", true},
+        {kAcBands, {}, "ScaleAC_J", true}, {kAcBands, {}, "ScaleAC_Psi", true},
+        {kCv, {}, "ScaleCV", true}, {kCv, {}, "ScaleGV", true}, {kCv, {}, "ScaleMott", true},
+        {kCv, {}, "ScaleNW", true}, {kCf, {}, "ScaleCf", true}, {kCf, {}, "ScaleGf", true},
+        {kCf, {}, "ScaleGf_w", true}, {kCf, {}, "ScaleNyquist", true}, {kBands, {}, "ScaleEB", true},
+        {kBands, {}, "ScaleNx", true}, {kBands, {}, "ScaleJx", true}, {kQe, {}, "ScaleQE", true},
+        {kGeneration, {}, "ScaleGeneration", true}, {kRecording, {}, "ScaleRecord", true},
+        {kAdmittance, {}, "ScaleAS", true}, {kViewGrading, {}, "ScaleViewGrading", true},
+        {kScriptPlot, {}, "ScaleScript", true}, {kFitResults, {}, "ScaleCurveFit", true},
+        {kBands, {}, "SchaalN", true}, {kBands, {}, "SchaalI", true},
+        {kAcBands, {}, "SchaalJ_AC", true}, {kAcBands, {}, "SchaalPsi_AC", true},
+        {kIv, {}, "SchaalIV", true}, {kIv, {}, "SchaalIV_V", true}, {kIv, {}, "SchaalRecStroom", true},
+        {kCv, {}, "SchaalC_CV", true}, {kCv, {}, "SchaalV_CV", true}, {kCv, {}, "SchaalG_GV", true},
+        {kCv, {}, "SchaalV_GV", true}, {kCv, {}, "SchaalDop", true}, {kCf, {}, "SchaalCf", true},
+        {kCf, {}, "SchaalGf", true}, {kQe, {}, "SchaalQE", true}, {kViewGrading, {}, "SchaalViewGrading", true},
+        {kRecording, {}, "SchaalRecordX", true}, {kRecording, {}, "SchaalRecordY", true},
+        {kAdmittance, {}, "SchaalASX", true}, {kAdmittance, {}, "SchaalASY", true},
+        {kScriptPlot, {}, "SchaalScriptX", true}, {kScriptPlot, {}, "SchaalScriptY", true},
+        {kFitResults, {}, "SchaalCurveFitX", true}, {kFitResults, {}, "SchaalCurveFitY", true},
+        {kCf, {}, "OrdinaatGf", true},
+        // The numerical settings panels.
+        {kNumerical, {33}, "SetNumberOfIterations"},
+        {kNumerical, {11}, "ToggleQECalculationModel"},
+        {kNumerical, {22}, "ToggleRecalculateMesh"},
+        {kNumerical, {38}, "dimundimmetaclamping"},
+        {kNumerical, {77}, "CheckTunnelingInAllLayers"},
+        {kNumerical, {4}, "SetAllNumericalParametersToVORNADefaults"},
+        {kNumerical, {68}, "ErrorHandling"},
+        {kNumerical, {26}, "ActionList"},
+        {kNumerical, {73, 70}, "GovernMaxMinMesh"},
+        {kMoreNumerical, {37}, "GummelCouplingScheme"},
+        {kMoreNumerical, {80}, "SelectEquation_an_and_ap"},
+        {kMoreNumerical, {6, 2}, "ShowEquation_an_ap"},
+        // The metastable defect panel, and the grading view of the cell panel and its own panel.
+        {kMetastable, {9, 10, 14, 17, 20, 30}, "UpdateCurrentMetaDef"},
+        {kMetastable, {15}, "SetCaptureProcessesForUser"},
+        {kCell, {22}, "UpdateGradingGraph"},
+        {kViewGrading, {}, "UpdateGradingGraph", true},
+    };
+    return rows;
+}
+
 // A callback named in the panel file: on a control, or on the panel itself (control 0).
 struct Named {
     int resource = 0;
@@ -162,6 +248,106 @@ int LoadedPanel(int resource)
 }
 
 class BoundCallbacks : public StartedShell {};
+
+// What the loaded panels break of the placements: a listed control without its callback, a tabled
+// callback on a control no row gives it, a callback meant for some control of a panel on none.
+std::vector<std::string> MisplacedCallbacks()
+{
+    std::map<std::string, CtrlCallback> functions;
+    std::size_t n = 0;
+    for (const CallbackBinding* b = PanelCallbackTable(&n); b && b->name; ++b) functions[b->name] = b->function;
+    std::vector<std::string> wrong;
+    std::map<CtrlCallback, std::string> tabled;
+    for (const Placement& p : Placements()) {
+        if (!functions.count(p.callback)) {
+            wrong.push_back(std::string(p.callback) + " is no callback of the program");
+            continue;
+        }
+        tabled[functions[p.callback]] = p.callback;
+        const int panel = LoadedPanel(p.resource);
+        if (panel <= 0) {
+            wrong.push_back("panel " + std::to_string(p.resource) + " is not loaded");
+            continue;
+        }
+        for (int control : p.controls) {
+            CtrlCallback cb = nullptr;
+            GetCtrlCallback(panel, control, &cb, nullptr);
+            if (cb != functions[p.callback])
+                wrong.push_back("panel " + std::to_string(p.resource) + " control " + std::to_string(control) +
+                                " does not carry " + p.callback);
+        }
+    }
+    std::set<std::string> seenOnTheirPanel;
+    for (int panel = GetFirstPanel(); panel > 0; panel = GetNextPanel(panel)) {
+        int resource = 0;
+        GetPanelAttribute(panel, PanelAttr::ResourceNumber, &resource);
+        for (int control : GetPanelControls(panel)) {
+            CtrlCallback cb = nullptr;
+            if (GetCtrlCallback(panel, control, &cb, nullptr) < 0 || !tabled.count(cb)) continue;
+            const std::string& name = tabled[cb];
+            bool placed = false;
+            for (const Placement& p : Placements()) {
+                if (name != p.callback || p.resource != resource) continue;
+                const bool listed = std::find(p.controls.begin(), p.controls.end(), control) != p.controls.end();
+                if (listed || p.moreOnThePanel) placed = true;
+                if (placed) seenOnTheirPanel.insert(name + "@" + std::to_string(resource));
+            }
+            if (!placed)
+                wrong.push_back("panel " + std::to_string(resource) + " control " + std::to_string(control) +
+                                " carries " + name + ", which belongs elsewhere");
+        }
+    }
+    for (const Placement& p : Placements())
+        if (p.controls.empty() && !seenOnTheirPanel.count(std::string(p.callback) + "@" + std::to_string(p.resource)))
+            wrong.push_back(std::string(p.callback) + " sits on no control of panel " + std::to_string(p.resource));
+    return wrong;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string s;
+    for (const std::string& l : lines) s += "\n  " + l;
+    return s;
+}
+
+// Every callback sits where it belongs and nowhere else.
+TEST_F(BoundCallbacks, EachCallbackSitsOnTheControlsItIsFor)
+{
+    const std::vector<std::string> wrong = MisplacedCallbacks();
+    EXPECT_TRUE(wrong.empty()) << Joined(wrong);
+}
+
+// A control bound to another control's callback is found, although every name stays reachable: the
+// energy-band panel's log switch bound to the occupation redraw, the QE display list to the band
+// redraw, a scaling button moved to another panel.
+TEST_F(BoundCallbacks, ACallbackOnTheWrongControlIsFound)
+{
+    std::map<std::string, CtrlCallback> functions;
+    std::size_t n = 0;
+    for (const CallbackBinding* b = PanelCallbackTable(&n); b && b->name; ++b) functions[b->name] = b->function;
+    const struct {
+        int resource, control;
+        const char* callback;
+        const char* found;
+    } cases[] = {
+        {kBands, 37, "Redraw_ft", "panel 21 control 37 does not carry Schaalft"},
+        {kQe, 22, "Redraw_EB", "panel 39 control 22 carries Redraw_EB, which belongs elsewhere"},
+        {kNumerical, 22, "dimundimmetaclamping", "panel 36 control 22 carries dimundimmetaclamping"},
+        {kCv, 13, "ScaleIV", "panel 17 control 13 carries ScaleIV"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.found);
+        const int panel = LoadedPanel(c.resource);
+        CtrlCallback before = nullptr;
+        void* data = nullptr;
+        ASSERT_EQ(GetCtrlCallback(panel, c.control, &before, &data), 0);
+        ASSERT_EQ(InstallCtrlCallback(panel, c.control, functions.at(c.callback), data), 0);
+        const std::string wrong = Joined(MisplacedCallbacks());
+        EXPECT_NE(wrong.find(c.found), std::string::npos) << wrong;
+        InstallCtrlCallback(panel, c.control, before, data);
+    }
+    EXPECT_TRUE(MisplacedCallbacks().empty());
+}
 
 // What the file names is what the loaded panels carry: each name is a function of the program and sits on the
 // control (or panel) the file gives it.
