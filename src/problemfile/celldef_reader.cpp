@@ -49,11 +49,11 @@ private:
                               "Rs [Ohm.m2]", "Shunt conductance :", "Gsh [S/m2]"})
             if (BeginsWithNoCase(l, k)) key = true;
         if (BeginsWithNoCase(l, "voltage V applied to")) {
-            CheckedInt(l, cell_.voltageAppliedTo);
+            CheckedSwitch(l, cell_.voltageAppliedTo, kLeftRight);
             key = referenceRead_ = true;
         }
         if (BeginsWithNoCase(l, "cell reference system")) {
-            CheckedInt(l, cell_.cellReference);
+            CheckedSwitch(l, cell_.cellReference, kOffOn);
             key = referenceRead_ = true;
         }
         return key;

@@ -148,14 +148,16 @@ bool DefReader::WorkingPointLine() {
     WorkPoint& wp = read_.workPoint;
     bool keySeen = false;
     // The front reflection and transmission, the series resistance and the shunt conductance:
-    // their keys and ranges are their rows'.
+    // their keys and ranges are their rows'. A resistance or conductance stands in SI units in the
+    // file and is judged in the user's unit, as `set` and the panels judge it, so that every value
+    // one way in takes is written to a file the reader takes back.
     const DeviceQuantity& rfront = Quantity(QuantityRow::wp_Rfront);
     const DeviceQuantity& tfront = Quantity(QuantityRow::wp_Tfront);
     const DeviceQuantity& rs = Quantity(QuantityRow::wp_Rs);
     const DeviceQuantity& gsh = Quantity(QuantityRow::wp_Gsh);
     if (BeginsWithNoCase(l, "illuminated")) {
         keySeen = true;
-        wp.illuminatedFrom = ContainsNoCase(l, "left") ? 0 : 1;
+        CheckedSide(l, wp.illuminatedFrom);
     }
     if (BeginsWithNoCase(l, rfront.fileKey)) {
         keySeen = true;
@@ -169,30 +171,30 @@ bool DefReader::WorkingPointLine() {
     }
     if (BeginsWithNoCase(l, "Series resistance :")) {
         keySeen = true;
-        CheckedInt(l, read_.seriesSwitch);
+        CheckedSwitch(l, read_.seriesSwitch, kOffOn);
     }
     if (BeginsWithNoCase(l, rs.fileKey)) {
         keySeen = true;
-        CheckedReal(l, read_.seriesResistance, rs.range);
+        CheckedReal(l, read_.seriesResistance, InSIUnits(rs));
     }
     if (BeginsWithNoCase(l, "Shunt conductance :")) {
         keySeen = true;
-        CheckedInt(l, read_.shuntSwitch);
+        CheckedSwitch(l, read_.shuntSwitch, kOffOn);
     }
     if (BeginsWithNoCase(l, gsh.fileKey)) {
         keySeen = true;
-        CheckedReal(l, read_.shuntConductance, gsh.range);
+        CheckedReal(l, read_.shuntConductance, InSIUnits(gsh));
     }
     if (BeginsWithNoCase(l, "voltage V applied to")) {
         keySeen = true;
-        CheckedInt(l, wp.voltageAppliedTo);
+        CheckedSwitch(l, wp.voltageAppliedTo, kLeftRight);
         cell_.voltageAppliedTo = wp.voltageAppliedTo;
         wp.referencesShown = 1;
         read_.set.conv.allowReferenceChange = 1;
     }
     if (BeginsWithNoCase(l, "cell reference system")) {
         keySeen = true;
-        CheckedInt(l, wp.cellReference);
+        CheckedSwitch(l, wp.cellReference, kOffOn);
         cell_.cellReference = wp.cellReference;
         wp.referencesShown = 1;
         read_.set.conv.allowReferenceChange = 1;

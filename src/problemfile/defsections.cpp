@@ -276,10 +276,10 @@ void CellSectionReader::ContactLine(bool front) {
     ContactParameters& ct = front ? cell_.rightContact : cell_.leftContact;
     const std::string& l = Line();
     if (BeginsWithNoCase(l, "flatband")) {
-        CheckedInt(l, ct.flatband);
+        CheckedSwitch(l, ct.flatband, kOffOn);
         flatbandSeen_ = true;
     } else if (BeginsWithNoCase(l, "recalculate")) {
-        CheckedInt(l, ct.recalculate);
+        CheckedSwitch(l, ct.recalculate, kOffOn);
     } else if (BeginsWithNoCase(l, "Fi_m")) {
         CheckedReal(l, ct.Fi_m, InSIUnits(Quantity(QuantityRow::contact_Fi_m)));
         ct.flatband = 0;
@@ -295,14 +295,14 @@ void CellSectionReader::ContactLine(bool front) {
     } else if (BeginsWithNoCase(l, "filterfile")) {
         ScanTextAfter(l, ':', ct.filterfile);
     } else if (BeginsWithNoCase(l, "wavelength independent")) {
-        CheckedInt(l, ct.wavelengthIndependent);
+        CheckedSwitch(l, ct.wavelengthIndependent, kOffOn);
     } else if (const DeviceQuantity& filter = Quantity(QuantityRow::contact_filter);
                BeginsWithNoCase(l, filter.fileKey)) {
         CheckedReal(l, ct.filterValue, filter.range);
     } else if (!WholeProblem()) {
         return;
     } else if (BeginsWithNoCase(l, "Tunneling to contact")) {
-        CheckedInt(l, ct.tunnelingToContact);
+        CheckedSwitch(l, ct.tunnelingToContact, kOffOn);
         AllowTunnelling(ct.tunnelingToContact, &ConvergenceParameters::Tunnelcontact_allowed);
     } else if (BeginsWithNoCase(l, "Relative electron mass")) {
         CheckedReal(l, ct.relativeElectronMass, InSIUnits(Quantity(QuantityRow::contact_m_e)));
@@ -383,7 +383,7 @@ void CellSectionReader::LayerLine() {
         ReadProfile(m.v_th_n, InSIUnits(Quantity(QuantityRow::v_th_n)));
         ReadProfile(m.v_th_p, InSIUnits(Quantity(QuantityRow::v_th_p)));
     } else if (WholeProblem() && anyCase("Tunneling in layer")) {
-        CheckedInt(l, m.tunnelingInLayer);
+        CheckedSwitch(l, m.tunnelingInLayer, kOffOn);
         AllowTunnelling(m.tunnelingInLayer, &ConvergenceParameters::Tunnelintraband_allowed);
     } else if (const DeviceQuantity* q = GradedMaterialLine(l, WholeProblem())) {
         // A graded quantity of the material by its row; the tunnelling masses belong to whole
@@ -779,7 +779,7 @@ void CellSectionReader::InterfaceLine() {
     InterfaceParameters& iface = cell_.interface[CurrentLayerIndex()];
     const std::string& l = Line();
     if (BeginsWithNoCase(l, "Intraband tunneling")) {
-        CheckedInt(l, iface.intrabandTunneling);
+        CheckedSwitch(l, iface.intrabandTunneling, kOffOn);
         AllowTunnelling(iface.intrabandTunneling, &ConvergenceParameters::Tunnelintraband_allowed);
     } else if (BeginsWithNoCase(l, "Relative electron mass")) {
         CheckedReal(l, iface.relativeElectronMass, InSIUnits(Quantity(QuantityRow::interface_m_e)));
@@ -815,7 +815,7 @@ void CellSectionReader::InterfaceDefectLine() {
     } else if (anyCase("sigma_pright")) {
         crossSection(x.sigma_pright, QuantityRow::ifdefect_sigma_p);
     } else if (anyCase("Tunneling to trap")) {
-        CheckedInt(l, x.tunnelingToTrap);
+        CheckedSwitch(l, x.tunnelingToTrap, kOffOn);
         AllowTunnelling(x.tunnelingToTrap, &ConvergenceParameters::Tunneliface_allowed);
     } else if (anyCase("Relative electron mass")) {
         CheckedReal(l, x.relativeElectronMass, InSIUnits(Quantity(QuantityRow::ifdefect_m_e)));

@@ -266,7 +266,7 @@ struct MaterialReader {
             ReadProfile(mater.v_th_n, Quantity(QuantityRow::v_th_n).range);
             ReadProfile(mater.v_th_p, Quantity(QuantityRow::v_th_p).range);
         } else if (BeginsWithNoCase(line, "Tunneling in layer")) {
-            CheckedInt(line, mater.tunnelingInLayer);
+            CheckedSwitch(line, mater.tunnelingInLayer, kOffOn);
         } else if (const DeviceQuantity* q = GradedMaterialLine(line, true)) {
             ReadProfile(*MaterialProfile(mater, *q), q->range);
             if (q->profile == &MaterialParameters::Eg) {

@@ -349,6 +349,36 @@ bool CheckedReal(std::string_view line, double& value, const ValueCheck& check) 
 
 bool CheckedInt(std::string_view line, int& value) { return CheckedInts(line, 0, &value, 1) == 1; }
 
+bool CheckedSwitch(std::string_view line, int& value, std::initializer_list<int> allowed)
+{
+    int read = value;
+    if (!CheckedInt(line, read)) return false;
+    std::string values;
+    std::size_t k = 0;
+    for (int a : allowed) {
+        if (a == read) {
+            value = read;
+            return true;
+        }
+        values += (k == 0 ? "" : k + 1 == allowed.size() ? " or " : ", ") + std::to_string(a);
+        ++k;
+    }
+    RefuseValue(line, "must be " + values + " (read " + std::to_string(read) + ")");
+}
+
+void CheckedSide(std::string_view line, int& side)
+{
+    const std::size_t colon = line.find(':');
+    const std::string_view value = colon == std::string_view::npos ? line : line.substr(colon + 1);
+    const bool left = ContainsNoCase(value, "left"), right = ContainsNoCase(value, "right");
+    if (left == right) {
+        std::size_t from = 0;
+        SkipBlanks(value, from);
+        RefuseValue(line, "must be left or right (read " + Quoted(std::string(value.substr(from))) + ")");
+    }
+    side = right ? 1 : 0;
+}
+
 bool CheckedEmbeddedInt(std::string_view line, int& value) {
     const std::size_t colon = line.find(':');
     std::size_t pos = FindNumberStart(line, colon == std::string_view::npos ? 0 : colon + 1);

@@ -71,15 +71,15 @@ void ShortReader::ContactLine(bool front) {
     ShortContact& c = front ? s_.rightContact : s_.leftContact;
     const std::string& l = Line();
     if (BeginsWithNoCase(l, "flatband")) {
-        CheckedInt(l, c.flatband);
+        CheckedSwitch(l, c.flatband, kOffOn);
     } else if (BeginsWithNoCase(l, "Tunneling to contact")) {
-        CheckedInt(l, c.tunnelingToContact);
+        CheckedSwitch(l, c.tunnelingToContact, kOffOn);
     } else if (BeginsWithNoCase(l, "optical filter")) {
         c.filterOn = 1;
         if (ContainsNoCase(l, "transmission")) c.filterTransmission = 1;
         if (ContainsNoCase(l, "reflection")) c.filterTransmission = 0;
     } else if (BeginsWithNoCase(l, "wavelength independent")) {
-        CheckedInt(l, c.wavelengthIndependent);
+        CheckedSwitch(l, c.wavelengthIndependent, kOffOn);
     }
 }
 
@@ -97,7 +97,7 @@ void ShortReader::LayerLine() {
     } else if (anyCase("v_th :")) {
         p[Quantity(QuantityRow::v_th_n).shortSlot] = p[Quantity(QuantityRow::v_th_p).shortSlot] = ShortProfileOfLine();
     } else if (exact("Tunneling in layer")) {
-        CheckedInt(l, layer.tunnelingInLayer);
+        CheckedSwitch(l, layer.tunnelingInLayer, kOffOn);
     } else if (exact("absorption grading")) {
         layer.absorptionLaw = LawOfLine();
     } else if (anyCase("absorptionmodel :") || anyCase("absorptionmodel pure A material (y=0)") ||
@@ -207,7 +207,7 @@ void ShortReader::MetastableLine() {
 void ShortReader::InterfaceLine() {
     const std::string& l = Line();
     if (BeginsWithNoCase(l, "Intraband tunneling"))
-        CheckedInt(l, s_.interface[CurrentLayerIndex()].intrabandTunneling);
+        CheckedSwitch(l, s_.interface[CurrentLayerIndex()].intrabandTunneling, kOffOn);
 }
 
 void ShortReader::InterfaceDefectLine() {
@@ -215,7 +215,7 @@ void ShortReader::InterfaceDefectLine() {
     ShortInterfaceDefect& x = iface.defect[iface.numberOfDefects];
     const std::string& l = Line();
     if (BeginsWithNoCase(l, "Tunneling to trap")) {
-        CheckedInt(l, x.tunnelingToTrap);
+        CheckedSwitch(l, x.tunnelingToTrap, kOffOn);
     } else if (BeginsWithNoCase(l, "energy distribution")) {
         const int d = LastTableWordInLine(l, energyDistrTypeStringsSaveAndLoad.data(), NENERGYDISTRTYPE);
         if (d >= 0) x.distribution = d;

@@ -340,7 +340,7 @@ TEST_F(ReaderTest, ContactRules) {
     }
     // A filter line with both words is a reflection filter; filter lines without it leave it off.
     ASSERT_EQ(Read("back contact\noptical filter : transmission reflection\nfilter value: 0.5\n" + kLayer +
-                   "front contact\nfilterfile : C:\\dir\\my filter.txt\n\nworking point\nilluminated"),
+                   "front contact\nfilterfile : C:\\dir\\my filter.txt\n\nworking point\nilluminated from : right"),
               1);
     EXPECT_EQ(out_.cellParas.leftContact.filterOn, 1);
     EXPECT_EQ(out_.cellParas.leftContact.filterTransmission, 0);
