@@ -1,5 +1,6 @@
 #include "model/datafiles.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <string_view>
@@ -20,7 +21,8 @@ constexpr int kCountReportLength = 261;
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Reads a decimal real (sign, digits, point, exponent) at position p; words such as "inf" or
-// "nan" and hexadecimal forms are not numbers of a data file. Locale-independent.
+// "nan" and hexadecimal forms are not numbers of a data file. The exponent may be marked with a D,
+// as files from older Fortran tools write it ("1.0D+06" is 1e6). Locale-independent.
 bool read_real(std::string_view s, std::size_t& p, double& value)
 {
     std::size_t q = p;
@@ -32,23 +34,27 @@ bool read_real(std::string_view s, std::size_t& p, double& value)
         while (q < s.size() && std::isdigit(static_cast<unsigned char>(s[q]))) ++q, ++digits;
     }
     if (digits == 0) return false;
-    if (q < s.size() && (s[q] == 'e' || s[q] == 'E')) {
+    std::size_t mark = std::string_view::npos;
+    if (q < s.size() && (s[q] == 'e' || s[q] == 'E' || s[q] == 'd' || s[q] == 'D')) {
         std::size_t e = q + 1;
         if (e < s.size() && (s[e] == '+' || s[e] == '-')) ++e;
         if (e < s.size() && std::isdigit(static_cast<unsigned char>(s[e]))) {
+            mark = q;
             exponent = q + 1;
             while (e < s.size() && std::isdigit(static_cast<unsigned char>(s[e]))) ++e;
             q = e;
         }
     }
-    // from_chars takes no leading '+'.
+    // from_chars takes no leading '+' and no D for the exponent.
     const std::size_t from = (s[p] == '+') ? p + 1 : p;
-    const auto r = std::from_chars(s.data() + from, s.data() + q, value);
+    std::string text(s.substr(from, q - from));
+    if (mark != std::string_view::npos) text[mark - from] = 'e';
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
     if (r.ec == std::errc::result_out_of_range) {
         // Too small for a double is 0; too large is not a usable data value.
         if (exponent == 0 || s[exponent] != '-') return false;
         value = s[p] == '-' ? -0.0 : 0.0;
-    } else if (r.ec != std::errc() || r.ptr != s.data() + q) {
+    } else if (r.ec != std::errc() || r.ptr != text.data() + text.size()) {
         return false;
     }
     p = q;
@@ -60,28 +66,62 @@ void skip_blanks(std::string_view s, std::size_t& p)
     while (p < s.size() && is_blank(s[p])) ++p;
 }
 
+// A number begins at p: a digit, or a sign or point directly followed by a digit (or a sign, a
+// point and a digit).
+bool begins_number(std::string_view s, std::size_t p)
+{
+    const auto digit = [&](std::size_t i) { return i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); };
+    if (p >= s.size()) return false;
+    if (digit(p)) return true;
+    if (s[p] == '.') return digit(p + 1);
+    if (s[p] == '+' || s[p] == '-') return digit(p + 1) || (p + 1 < s.size() && s[p + 1] == '.' && digit(p + 2));
+    return false;
+}
+
+// What stands at a place of a data line where a number belongs.
+enum class Field {
+    Number,     // a number, read whole: blanks or the end of the line follow it
+    Word,       // no number begins there (a title, a column head)
+    Malformed,  // a number begins there but does not end at a blank ("1.0,06", "2.5e"): read, it
+                // would be another number, cut at the character it runs into
+};
+
+Field read_field(std::string_view s, std::size_t& p, double& value)
+{
+    if (!begins_number(s, p)) return Field::Word;
+    std::size_t q = p;
+    if (!read_real(s, q, value) || (q < s.size() && !is_blank(s[q]))) return Field::Malformed;
+    p = q;
+    return Field::Number;
+}
+
 // A data line of a two-column file: two numbers at its start, separated by white space. `end`
-// receives the position after the last number read, also of a line that is no data line.
-bool two_numbers(std::string_view line, double& a, double& b, std::size_t* end = nullptr)
+// receives the position after the last number read, also of a line that is no data line, or of
+// the number that does not end where it should (`malformed` set then).
+bool two_numbers(std::string_view line, double& a, double& b, std::size_t* end = nullptr, bool* malformed = nullptr)
 {
     std::size_t p = 0;
     skip_blanks(line, p);
-    if (!read_real(line, p, a)) return false;
+    Field f = read_field(line, p, a);
+    if (f == Field::Malformed && malformed) *malformed = true;
+    if (f != Field::Number) return false;
     if (end) *end = p;
-    const std::size_t after_first = p;
     skip_blanks(line, p);
-    if (p == after_first) return false;
-    if (!read_real(line, p, b)) return false;
+    f = read_field(line, p, b);
+    if (f == Field::Malformed && malformed) *malformed = true;
+    if (f != Field::Number) return false;
     if (end) *end = p;
     return true;
 }
 
 // A data line of a value list: a number at its start. `end` receives the position after it.
-bool one_number(std::string_view line, double& a, std::size_t* end = nullptr)
+bool one_number(std::string_view line, double& a, std::size_t* end = nullptr, bool* malformed = nullptr)
 {
     std::size_t p = 0;
     skip_blanks(line, p);
-    if (!read_real(line, p, a)) return false;
+    const Field f = read_field(line, p, a);
+    if (f == Field::Malformed && malformed) *malformed = true;
+    if (f != Field::Number) return false;
     if (end) *end = p;
     return true;
 }
@@ -117,22 +157,31 @@ std::string io_error_text() { return GetFmtIOErrorString(GetFmtIOError()); }
 int read_data_line(int handle, std::string& line) { return ReadLine(handle, line, DATA_LINE_LENGTH + 1); }
 
 // The numbers at the start of a data line of the kind: false for a line that holds none (passed
-// over). A number at its start that runs on past the characters examined sets `cut` (and gives
-// true), also where the line would not hold data without it: read cut it would be another number.
-bool data_numbers(std::string_view line, int kind, double& a, double& b, bool& cut)
+// over). A line whose numbers cannot be read whole gives true with the reason in `refusal`: a
+// number at its start that runs on past the characters examined (read cut it would be another
+// number, also where the line would not hold data without it), or one that runs into a character
+// that ends no number ("1.0,06" is not 1.0).
+bool data_numbers(std::string_view line, long lineNumber, int kind, double& a, double& b, std::string& refusal)
 {
     std::size_t end = 0;
-    const bool found = kind == FILEKIND_BATCH_VALUES ? one_number(line, a, &end) : two_numbers(line, a, b, &end);
-    cut = end > static_cast<std::size_t>(DATA_LINE_LENGTH);
-    return found || cut;
-}
-
-// The report on a file refused for such a line.
-std::string cut_number_text(long lineNumber)
-{
-    return Fmt("%s<Line %i holds a number that runs on past the first %i characters of a line, which are "
-               "all that is read of it; the file is not read.",
-               static_cast<int>(lineNumber), DATA_LINE_LENGTH);
+    bool malformed = false;
+    const bool found = kind == FILEKIND_BATCH_VALUES ? one_number(line, a, &end, &malformed)
+                                                     : two_numbers(line, a, b, &end, &malformed);
+    refusal.clear();
+    if (end > static_cast<std::size_t>(DATA_LINE_LENGTH)) {
+        refusal = Fmt("%s<Line %i holds a number that runs on past the first %i characters of a line, which are "
+                      "all that is read of it; the file is not read.",
+                      static_cast<int>(lineNumber), DATA_LINE_LENGTH);
+    } else if (malformed) {
+        // The token that holds the number, from where it begins.
+        std::size_t from = end == 0 ? 0 : end;
+        while (from < line.size() && is_blank(line[from])) ++from;
+        std::size_t to = from;
+        while (to < line.size() && !is_blank(line[to])) ++to;
+        refusal = Fmt("%s<Line %i holds a number that cannot be read whole (\"%s\"); the file is not read.",
+                      static_cast<int>(lineNumber), std::string(line.substr(from, std::min<std::size_t>(to - from, 60))));
+    }
+    return found || !refusal.empty();
 }
 
 // Opens the completed name for reading, or gives -1 (the caller reports).
@@ -160,7 +209,7 @@ int count_lines(const std::string& name, int kind, std::vector<double>* x, std::
     int count = 0;
     int status = 0;
     long lineNumber = 0;
-    bool cut = false;
+    std::string refusal;
     std::string line;
     while (count < MAX_DATA_LINES) {
         status = read_data_line(handle, line);
@@ -171,8 +220,8 @@ int count_lines(const std::string& name, int kind, std::vector<double>* x, std::
             if (qualifies(line, kind)) ++count;
             continue;
         }
-        if (!data_numbers(line, kind, a, b, cut)) continue;
-        if (cut) break;
+        if (!data_numbers(line, lineNumber, kind, a, b, refusal)) continue;
+        if (!refusal.empty()) break;
         if (x) {
             x->push_back(kind == FILEKIND_GENERATION ? a * kMicrometreToMetre : a);
             if (y) y->push_back(b);
@@ -184,9 +233,8 @@ int count_lines(const std::string& name, int kind, std::vector<double>* x, std::
     // holds a NUL) ends its line first.
     if (!error.empty() && error.back() != '\n') error += '\n';
     CloseFile(handle);
-    if (cut) {
-        VORNAErrorMessage("Error in Function tel_lijnen_in_file()",
-                          cut_number_text(lineNumber) + "\nFile: " + path);
+    if (!refusal.empty()) {
+        VORNAErrorMessage("Error in Function tel_lijnen_in_file()", refusal + "\nFile: " + path);
         return -1;
     }
     if (status == kReadLineError) {
@@ -236,15 +284,15 @@ int lees_file(const std::string& name, double* x, double* y, int kind, int capac
     int count = 0;
     int status = 0;
     long lineNumber = 0;
-    bool cut = false;
+    std::string refusal;
     std::string line;
     while (count < capacity) {
         status = read_data_line(handle, line);
         if (status < 0) break;
         ++lineNumber;
         double a = 0, b = 0;
-        if (!data_numbers(line, kind, a, b, cut)) continue;
-        if (cut) break;
+        if (!data_numbers(line, lineNumber, kind, a, b, refusal)) continue;
+        if (!refusal.empty()) break;
         if (kind == FILEKIND_BATCH_VALUES) {
             x[count] = a;
         } else {
@@ -255,9 +303,8 @@ int lees_file(const std::string& name, double* x, double* y, int kind, int capac
     }
     const std::string error = status == kReadLineError ? io_error_text() : std::string();
     CloseFile(handle);
-    if (cut) {
-        VORNAErrorMessage(Fmt("%s<Function lees_file(): Error occured during reading file: %s !", path),
-                          cut_number_text(lineNumber));
+    if (!refusal.empty()) {
+        VORNAErrorMessage(Fmt("%s<Function lees_file(): Error occured during reading file: %s !", path), refusal);
         return -1;
     }
     if (status == kReadLineError) {

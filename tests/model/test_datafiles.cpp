@@ -40,7 +40,6 @@ TEST_F(DataFiles, WhatCountsAsADataLine)
                              "2 8 9\n"                       // three numbers: the first two
                              "3\n"                           // one number: not data here
                              "-4.0E-1\t+10.\n"
-                             "5,6\n"                          // no white space between the numbers
                              "nan 3\n"
                              "6 x\n"
                              "\n"
@@ -54,10 +53,44 @@ TEST_F(DataFiles, WhatCountsAsADataLine)
 
     // The same lines as a value list: every line that begins with a number counts.
     write("prog/bdf/v.bdf", text);
-    EXPECT_EQ(tel_lijnen_in_file("v.bdf", FILEKIND_BATCH_VALUES), 7);
-    std::vector<double> v(7);
-    ASSERT_EQ(lees_file("v.bdf", v.data(), nullptr, FILEKIND_BATCH_VALUES), 7);
-    EXPECT_EQ(v, (std::vector<double>{150, 2, 3, -0.4, 5, 6, 7}));
+    EXPECT_EQ(tel_lijnen_in_file("v.bdf", FILEKIND_BATCH_VALUES), 6);
+    std::vector<double> v(6);
+    ASSERT_EQ(lees_file("v.bdf", v.data(), nullptr, FILEKIND_BATCH_VALUES), 6);
+    EXPECT_EQ(v, (std::vector<double>{150, 2, 3, -0.4, 6, 7}));
+}
+
+// A number is read whole: the exponent of older Fortran tools ("1.0D+06") is the number it says, and
+// a number that runs into a character that ends no number refuses the file, naming the line, for
+// every kind: read up to that character it would be another number.
+TEST_F(DataFiles, ANumberIsReadWholeOrTheFileIsRefused)
+{
+    write("prog/absorption/fortran.abs", "wavelength alpha\n300 1.0D+06\n500 2.5d-1\n900 +3.D2\n");
+    std::vector<double> x, y;
+    ASSERT_EQ(lees_file("fortran.abs", x, &y, FILEKIND_ABSORPTION), 3);
+    EXPECT_EQ(y, (std::vector<double>{1e6, 0.25, 300}));
+
+    const struct {
+        const char* what;
+        const char* line;
+        int kind;
+        const char* quoted;
+    } cases[] = {
+        {"a comma for an exponent", "600 1.0,06", FILEKIND_ABSORPTION, "\"1.0,06\""},
+        {"a comma between the columns", "600,1.0", FILEKIND_SPECTRUM, "\"600,1.0\""},
+        {"an exponent without digits", "600 1.0e", FILEKIND_FILTER, "\"1.0e\""},
+        {"a letter in the number", "600 1.0x06", FILEKIND_GENERATION, "\"1.0x06\""},
+        {"a value list entry with a comma", "1,5", FILEKIND_BATCH_VALUES, "\"1,5\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("prog/" + VORNAKindFolder(c.kind) + "/cut.dat", std::string("title\n300 1\n") + c.line + "\n900 2\n");
+        EXPECT_EQ(tel_lijnen_in_file("cut.dat", c.kind), -1);
+        std::vector<double> u, w;
+        EXPECT_EQ(lees_file("cut.dat", u, &w, c.kind), -1);
+        EXPECT_NE(log_text().find(std::string("Line 3 holds a number that cannot be read whole (") + c.quoted + ")"),
+                  std::string::npos)
+            << log_text();
+    }
 }
 
 TEST_F(DataFiles, GenerationLimitAndMicrometres)
