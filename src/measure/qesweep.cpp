@@ -200,15 +200,17 @@ bool SameMesh(const Mesh& a, const Mesh& b)
     return a.x.size() >= n && b.x.size() >= n && std::memcmp(a.x.data(), b.x.data(), sizeof(double) * n) == 0;
 }
 
-// Every wavelength is solved on the working point's mesh. The solve of a wavelength adapts the
-// mesh to its own light; a later wavelength solved on that mesh depends on the wavelengths before
-// it, and where its light is absorbed elsewhere (deeper, at a longer wavelength) its photocurrent
-// comes out a tenth of a percent off. So a state moved off the working point's mesh is put back
-// on it, with the absorption of the sweep's records on those points.
-void BackOnTheWorkPointMesh(CalculationVariables& cv, const CalculationVariables& workPoint, GenerationParameters& total,
-                            GenerationParameters& probe)
+// Every wavelength starts from the whole working-point state: its mesh, its potential and carrier
+// densities and the occupations of its defects. The solve of a wavelength adapts the mesh to its
+// own light and leaves its own occupations behind; a wavelength that started from those would
+// depend on the one before it. The occupations alone make two solves of the same light differ
+// by the solver's tolerance, alternately up and down from one wavelength to the next (a
+// sub-gap probe, which changes nothing, read +-0.09 %), and a mesh adapted to another light
+// puts a tenth of a percent on the photocurrent of light absorbed elsewhere.
+void StartFromWorkPoint(CalculationVariables& cv, const CalculationVariables& workPoint, GenerationParameters& total,
+                        GenerationParameters& probe)
 {
-    if (SameMesh(cv.mesh, workPoint.mesh)) return;
+    const bool sameMesh = SameMesh(cv.mesh, workPoint.mesh);
     GenerationParameters* gp = cv.gp;
     GenerationParameters* qe = cv.gp_qe;
     GenerationParameters* bias = cv.gp_bias;
@@ -216,18 +218,11 @@ void BackOnTheWorkPointMesh(CalculationVariables& cv, const CalculationVariables
     cv.gp = gp;
     cv.gp_qe = qe;
     cv.gp_bias = bias;
-    bepaal_alfa(cv, total);
-    bepaal_alfa(cv, probe);
-}
-
-// Every wavelength starts from the working point, put onto the present mesh of cv.
-void StartFromWorkPoint(CalculationVariables& cv, const CalculationVariables& workPoint)
-{
-    const int layers = cv.mesh.n_layers;
-    InterpolateAndCopy(cv.psi.data(), workPoint.psi.data(), cv.mesh, workPoint.mesh, layers);
-    InterpolateAndCopy(cv.u.data(), workPoint.u.data(), cv.mesh, workPoint.mesh, layers);
-    InterpolateAndCopy(cv.v.data(), workPoint.v.data(), cv.mesh, workPoint.mesh, layers);
-    update_psivar(cv);
+    // The absorption of the sweep's records is held per mesh point.
+    if (!sameMesh) {
+        bepaal_alfa(cv, total);
+        bepaal_alfa(cv, probe);
+    }
 }
 
 // Puts cv's generation links back as they were on entry, on every way out of the sweep.
@@ -386,7 +381,7 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
         control.status(1);
         control.progress(Fmt("%s< QE at %f Volt, from %f[w8p2] to %f[w8p2] nm: %f nm", setup.shownVoltage, start, stop,
                              lambda[i]));
-        BackOnTheWorkPointMesh(cv, *setup.workPoint, *total, *probe);
+        StartFromWorkPoint(cv, *setup.workPoint, *total, *probe);
         double P = 0.0, N = 0.0;
         if (bias.qeMode == 0) {
             P = bias.qePower;
@@ -409,7 +404,6 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
         if (fromFile == 0) fluxes.generation(cv, *total);
         else AddQEGeneration(cv, bias, *probe, *total);
 
-        StartFromWorkPoint(cv, *setup.workPoint);
         const SolveReport report = solve(cv);
         failed = report.converged() ? 0 : 1;
         if (fromFile == 1) RemoveQEGeneration(cv, bias, *probe, *total);

@@ -245,6 +245,43 @@ INSTANTIATE_TEST_SUITE_P(DefinitionFiles, QEOnShippedCells,
                              return name.substr(0, name.find('_'));
                          });
 
+// Below the smallest band gap nothing absorbs the probe, so the cell with the probe is the cell
+// without it and the quantum efficiency is 0, with the probe the guide recommends (0.1 mW/cm2):
+// on a cell graded to a notch (1.20 -> 1.05 -> 1.25 eV; its sub-gap points once read +-0.09 %,
+// each wavelength starting from the defect occupations the one before it left) and on the
+// ungraded CdTe cell. The sweep starts above the gap, so that the wavelengths before the sub-gap
+// ones are absorbed and solved to states of their own.
+class SubGapQE : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SubGapQE, IsZeroWhereNothingAbsorbsTheProbe)
+{
+    SolvedCell cell(GetParam());
+    ASSERT_TRUE(cell.ok);
+    constexpr double kGuideProbe = 1.0;   // W/m^2, 0.1 mW/cm2
+    constexpr double kZero = 0.005;       // QE points
+    const double edge = kHcOverQ / cell.gap();   // nm
+    const double start = std::floor(edge / 5.0) * 5.0 - 30.0, stop = start + 150.0;
+    const int n = 31;
+    const QESweepResult r = cell.sweep(*cell.sc, start, stop, n, 0, kGuideProbe);
+    ASSERT_EQ(r.failed, 0) << r.failure;
+    ASSERT_EQ(r.nc, n);
+    EXPECT_GT(r.qe[0], 1.0) << "above the gap, at " << r.lambda[0] << " nm";
+    int below = 0;
+    for (int i = 0; i < n; ++i) {
+        if (r.lambda[i] <= edge + 1.0) continue;
+        ++below;
+        EXPECT_NEAR(r.qe[i], 0.0, kZero) << "below the gap, at " << r.lambda[i] << " nm";
+    }
+    EXPECT_GE(below, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(GradedAndUngraded, SubGapQE,
+                         ::testing::Values("../../tests/data/def/cigs_notch.def", "CdTe_SnO2_CdS_CdTe.def"),
+                         [](const auto& info) {
+                             const std::string name = info.param;
+                             return name.find("notch") != std::string::npos ? std::string("Notch") : std::string("CdTe");
+                         });
+
 TEST(QEOnCdTe, ConstantPowerAndConstantPhotonFluxGiveOneQuantumEfficiency)
 {
     SolvedCell cell("CdTe_SnO2_CdS_CdTe.def");
