@@ -155,6 +155,28 @@ TEST_F(ScriptTest, ScriptGraphDrawsCheckedCurvesInTheirColours)
     EXPECT_EQ(AxisName(Axis::X), "x-axis (see x-axis choice)");
 }
 
+// A fill replaces a vector whole: the graph of the filled vector no longer carries the title of
+// what the vector held before (the recorder's steps), for each kind of fill. Arithmetic that
+// keeps the vector's meaning keeps its name.
+TEST_F(ScriptTest, AFilledVectorIsTitledByItsOwnNameNotByWhatItReplaced)
+{
+    for (const char* fill : {"fillLinear x 200 340 8", "fillLinear.increment x 200 340 20", "fillLogarithmic x 1 100 8",
+                             "fillConstant x 5 8"}) {
+        SCOPED_TRACE(fill);
+        run("plot clear\n");
+        Set(0, {1, 2, 3});
+        theScript.name[0] = "batch simulation no.";
+        run(std::string("math ") + fill + "\nmath fillLinear y 0 1 8\nplot xy\n");
+        EXPECT_TRUE(reports.empty()) << allReports();
+        EXPECT_EQ(theScript.name[0], "xvector");
+        Refresh();
+        EXPECT_EQ(AxisName(Axis::X), "xvector");
+    }
+    theScript.name[0] = "V (V)";
+    run("math vectorabs xx\n");
+    EXPECT_EQ(theScript.name[0], "V (V)");
+}
+
 TEST_F(ScriptTest, ScriptResultsFileHoldsTheCheckedCurvesInListOrder)
 {
     scriptresults_naar_file(0, -1);
