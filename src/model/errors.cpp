@@ -146,7 +146,7 @@ void Deliver(const std::string& title, const std::string& text)
 std::string FileNotWrittenText(const std::string& path)
 {
     return Fmt("The file %s could not be written: %s.\nThe file on disk was left as it was.", path,
-               GetFmtIOErrorString(GetFmtIOError()));
+               GetFmtIOErrorReason());
 }
 
 void ReportFileNotWritten(const std::string& title, const std::string& path)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -523,6 +524,7 @@ struct OpenTextFile {
     std::string target;
     std::string temp;
     int failure = kFmtIONoError;   // Write: the first failure, which dooms the file
+    int failureErrno = 0;          // the system's number of that failure
     long linesRead = 0;            // Read: lines handed out so far
 };
 
@@ -558,12 +560,13 @@ int lastIOError = kFmtIONoError;
 std::string nulLineText;   // the text of the last kFmtIONulInLine
 int writesUntilFailure = 0;   // FailNthFileWriteForTesting
 
-int ErrnoToCode(int e) {
+int CodeOfErrno(int e) {
     switch (e) {
     case ENOENT:
     case ENOTDIR: return kFmtIOFileNotFound;
     case EACCES:
     case EPERM:
+    case EISDIR:
     case EROFS: return kFmtIOAccessDenied;
     case EMFILE:
     case ENFILE: return kFmtIOTooManyFiles;
@@ -576,10 +579,20 @@ int ErrnoToCode(int e) {
     }
 }
 
+// The system's number of the last failure that came from the system, kept beside its code so
+// that a report can give the system's own reason (0: the failure did not come from the system).
+int lastIOErrno = 0;
+
+int ErrnoToCode(int e) {
+    lastIOErrno = e;
+    return CodeOfErrno(e);
+}
+
 OpenTextFile* Lookup(int handle) {
     auto it = OpenFiles().find(handle);
     if (it == OpenFiles().end()) {
         lastIOError = kFmtIOBadHandle;
+        lastIOErrno = 0;
         return nullptr;
     }
     return &it->second;
@@ -654,6 +667,7 @@ int OpenForReplacing(const std::string& path) {
 // Returns kFmtIONoError or the code of the first failure; the temporary file is gone either way.
 int FinishReplacing(OpenTextFile& e) {
     int failure = e.failure;
+    if (failure != kFmtIONoError) lastIOErrno = e.failureErrno;
     if (failure == kFmtIONoError && std::fflush(e.f) != 0) failure = ErrnoToCode(errno);
     // On the disk before it replaces the old file: a crash leaves the old or the new file whole.
     if (failure == kFmtIONoError && ::fsync(::fileno(e.f)) != 0) failure = ErrnoToCode(errno);
@@ -705,11 +719,12 @@ std::FILE* OpenInPlace(const std::string& path, FileAccess access) {
 int OpenFile(const std::string& path, FileAccess access) {
     if (path.empty() || path.find('\0') != std::string::npos) {
         lastIOError = kFmtIOBadArgument;
+        lastIOErrno = 0;
         return -1;
     }
     struct stat st{};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        lastIOError = kFmtIOAccessDenied;  // a folder is not a text file
+        lastIOError = ErrnoToCode(EISDIR);  // a folder is not a text file
         return -1;
     }
     if (access == FileAccess::Write) {
@@ -741,7 +756,7 @@ int CloseFile(int handle) {
         return lastIOError == kFmtIONoError ? 0 : -1;
     }
     if (std::fclose(entry.f) != 0) {
-        lastIOError = kFmtIOGeneralError;
+        lastIOError = ErrnoToCode(errno);
         return -1;
     }
     lastIOError = kFmtIONoError;
@@ -753,11 +768,15 @@ int FlushFile(int handle) {
     if (!e) return -1;
     if (e->failure != kFmtIONoError) {
         lastIOError = e->failure;
+        lastIOErrno = e->failureErrno;
         return -1;
     }
     if (std::fflush(e->f) != 0) {
         lastIOError = ErrnoToCode(errno);
-        if (e->access == FileAccess::Write) e->failure = lastIOError;
+        if (e->access == FileAccess::Write) {
+            e->failure = lastIOError;
+            e->failureErrno = lastIOErrno;
+        }
         return -1;
     }
     return 0;
@@ -802,6 +821,7 @@ int ReadLine(int handle, std::string& line, int maxChars) {
         nulLineText = "line " + std::to_string(e->linesRead) + " of " + e->target +
                       " holds a NUL byte: this is not a text file, and it is not read";
         lastIOError = kFmtIONulInLine;
+        lastIOErrno = 0;
         return kReadLineError;
     }
     if (text.empty()) {
@@ -822,6 +842,7 @@ int WriteText(int handle, std::string_view text) {
     // A file that already lost text is not written further: it can no longer become whole.
     if (e->failure != kFmtIONoError) {
         lastIOError = e->failure;
+        lastIOErrno = e->failureErrno;
         return -1;
     }
     bool failed = false;
@@ -834,7 +855,10 @@ int WriteText(int handle, std::string_view text) {
     }
     if (failed) {
         lastIOError = ErrnoToCode(errno);
-        if (e->access == FileAccess::Write) e->failure = lastIOError;
+        if (e->access == FileAccess::Write) {
+            e->failure = lastIOError;
+            e->failureErrno = lastIOErrno;
+        }
         return -1;
     }
     lastIOError = kFmtIONoError;
@@ -859,6 +883,12 @@ int FmtFileV(int handle, std::string_view format, std::span<const FmtArg> args) 
 }
 
 int GetFmtIOError() { return lastIOError; }
+
+std::string GetFmtIOErrorReason() {
+    if (lastIOError != kFmtIONoError && lastIOErrno != 0 && CodeOfErrno(lastIOErrno) == lastIOError)
+        return std::strerror(lastIOErrno);
+    return GetFmtIOErrorString(lastIOError);
+}
 
 std::string GetFmtIOErrorString(int code) {
     switch (code) {

@@ -218,6 +218,9 @@ int WriteText(int handle, std::string_view text);
 // Code of the last file failure (FmtIOErrorCode) and a short text for it.
 int GetFmtIOError();
 std::string GetFmtIOErrorString(int code);
+// The reason of the last file failure as the system gives it ("Permission denied", "No space left
+// on device"); a failure that did not come from the system gives the text of its code.
+std::string GetFmtIOErrorReason();
 
 // Test hook: the n-th write from now (WriteText, WriteLine, FmtFile; each WriteLine counts its
 // text and its line end) to a file open for Write, Append or Truncate fails as on a full disk.

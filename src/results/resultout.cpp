@@ -71,7 +71,7 @@ ResultOutput OpenResultOutput(int mode, int handle, const std::string& folder, c
         const int h = OpenFile(ToPlatformPath(path), FileAccess::Write);
         if (h <= 0) {
             VORNAErrorMessage(errorTitle, Fmt("The file %s could not be opened for writing: %s", path,
-                                              GetFmtIOErrorString(GetFmtIOError())));
+                                              GetFmtIOErrorReason()));
             return out;
         }
         out.handle = h;

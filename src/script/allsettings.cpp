@@ -409,13 +409,12 @@ int SaveAllVORNASettings(int, int, int event, void*, int, int)
     if (chosen == VAL_NO_FILE_SELECTED) return -1;
     const int f = OpenFile(ToPlatformPath(path), FileAccess::Write);
     if (f < 0) {
-        VORNAErrorMessage(title, "Error whilst opening the selected file.\nError = " +
-                                     std::string(GetFmtIOErrorString(GetFmtIOError())));
+        ReportFileNotWritten(title, path);
         return -1;
     }
     SaveAllVORNASettingsInFile(f, 1);
     if (CloseFile(f) != 0) {
-        VORNAErrorMessage(title, "The file could not be written completely; it keeps its old content:\n" + path);
+        ReportFileNotWritten(title, path);
         return -1;
     }
     wp.problemname = path;

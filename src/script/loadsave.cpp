@@ -239,24 +239,29 @@ void ProcessLoadCommand(const std::string& argument, std::string value)
 
 namespace {
 
+// The report of a save line whose file could not be written: the command, the file with the
+// system's reason, and the line of the script.
+void ReportSaveNotWritten(const std::string& path, const std::string& line)
+{
+    ReportCommandFailure("Error whilst processing save command in script",
+                         "Script command: " + line + "\n" + FileNotWrittenText(path) + "\n" + ScriptPlace());
+}
+
 // Opens the file of a save line; a file that cannot be made is reported (nothing else would
 // tell the user that the result is missing).
-int OpenForSave(const std::string& path, bool bareName)
+int OpenForSave(const std::string& path, bool bareName, const std::string& line)
 {
     if (bareName) MakeKindFolder(path);
     const int f = OpenFile(ToPlatformPath(path), FileAccess::Write);
-    if (f < 0)
-        ReportCommandFailure("Error whilst processing save command in script",
-                             "The file could not be written:\n" + path);
+    if (f < 0) ReportSaveNotWritten(path, line);
     return f;
 }
 
 // Closes the file of a save line. A file that could not be written completely keeps its old
 // content; the save is reported as failed.
-void CloseForSave(int f, const std::string& path)
+void CloseForSave(int f, const std::string& path, const std::string& line)
 {
-    if (CloseFile(f) != 0)
-        ReportCommandFailure("Error whilst processing save command in script", FileNotWrittenText(path));
+    if (CloseFile(f) != 0) ReportSaveNotWritten(path, line);
 }
 
 // What a result file of the key would lack to be worth writing (empty: it has something to write).
@@ -285,6 +290,19 @@ bool HasFolder(const std::string& value)
 {
     const PathParts p = SplitPath(ToPlatformPath(value));
     return !p.drive.empty() || !p.dir.empty();
+}
+
+// True when the graph shows at least one plot.
+bool HasVisiblePlot(int panel, int control)
+{
+    std::vector<int> plots;
+    if (GetGraphPlots(panel, control, &plots) < 0) return false;
+    for (int plot : plots) {
+        int visible = 1;
+        GetPlotAttribute(panel, control, plot, PlotAttr::Visible, &visible);
+        if (visible != 0) return true;
+    }
+    return false;
 }
 
 void SavePicture(const std::string& second, const std::string& third, const std::string& fourth,
@@ -350,6 +368,13 @@ void SavePicture(const std::string& second, const std::string& third, const std:
                                  "Script command: " + line + "\nGraph not recognised: no picture written");
             return;
         }
+        // A graph with no curve on it gives no picture: a file of that name stays as it was.
+        if (control != -1 && !HasVisiblePlot(row.panel, control)) {
+            ReportCommandFailure("Error whilst processing save command in script",
+                                 "Script command: " + line + "\nNothing drawn on the graph: no picture written\n" +
+                                     ScriptPlace());
+            return;
+        }
         std::string path;
         if (!ResolveScriptFileName(path, value, FILEKIND_PICTURE, "Error whilst processing save command in script",
                                    line))
@@ -360,9 +385,9 @@ void SavePicture(const std::string& second, const std::string& third, const std:
             ReportCommandFailure("Error whilst processing save command in script",
                                  "Script command: " + line + "\nThe picture could not be written (" +
                                   (r == UIE_NoFrontEnd   ? std::string("pictures need the desktop front end")
-                                   : r == UIE_FileError ? GetFmtIOErrorString(GetFmtIOError())
+                                   : r == UIE_FileError ? GetFmtIOErrorReason()
                                                         : Fmt("error %i", r)) +
-                                  "):\n" + path);
+                                  "):\n" + path + "\n" + ScriptPlace());
         return;
     }
     ReportCommandFailure("Error whilst processing save command in script",
@@ -398,35 +423,35 @@ void ProcessSaveCommand(const std::string& argument, std::string value, const st
     if (setting) {
         if (Begins(second, "definition")) {
             if (!resolve(FILEKIND_DEF)) return;
-            const int f = OpenForSave(path, bare);
+            const int f = OpenForSave(path, bare, line);
             if (f < 0) return;
             SaveDefinitionFile(f);
             ShowConvertedCell();
-            CloseForSave(f, path);
+            CloseForSave(f, path, line);
         } else if (Begins(second, "action")) {
             if (!resolve(FILEKIND_ACTION)) return;
-            const int f = OpenForSave(path, bare);
+            const int f = OpenForSave(path, bare, line);
             if (f < 0) return;
             SaveActionPanelInFile(f, 0);
-            CloseForSave(f, path);
+            CloseForSave(f, path, line);
         } else if (Begins(second, "batch")) {
             if (!resolve(FILEKIND_BATCH_SETTINGS)) return;
-            const int f = OpenForSave(path, bare);
+            const int f = OpenForSave(path, bare, line);
             if (f < 0) return;
             SaveBatchSettingsInFile(f, 0);
-            CloseForSave(f, path);
+            CloseForSave(f, path, line);
         } else if (Begins(second, "record")) {
             if (!resolve(FILEKIND_RECORD_SETTINGS)) return;
-            const int f = OpenForSave(path, bare);
+            const int f = OpenForSave(path, bare, line);
             if (f < 0) return;
             SaveRecordSettingsInFile(f, 0);
-            CloseForSave(f, path);
+            CloseForSave(f, path, line);
         } else if (Begins(second, "allvorna") || Begins(second, "vorna")) {
             if (!resolve(FILEKIND_ALL_SETTINGS)) return;
-            const int f = OpenForSave(path, bare);
+            const int f = OpenForSave(path, bare, line);
             if (f < 0) return;
             SaveAllVORNASettingsInFile(f, 1);
-            CloseForSave(f, path);
+            CloseForSave(f, path, line);
         } else {
             notRecognised();
         }
@@ -458,7 +483,7 @@ void ProcessSaveCommand(const std::string& argument, std::string value, const st
             return;
         }
         if (!resolve(row->kind)) return;
-        const int f = OpenForSave(path, bare);
+        const int f = OpenForSave(path, bare, line);
         if (f < 0) return;
         if (key == "VORNAgenerationfile") WriteLine(f, "VORNA generation file produced by a VORNA script");
         WriteLine(f, head);
@@ -480,7 +505,7 @@ void ProcessSaveCommand(const std::string& argument, std::string value, const st
                 if (resultsofrecording.recorddef.typeflag[t]) record_naar_file(3, f, t, resultsofrecording);
         }
         else if (key == "as") AS_naar_file(3, f);
-        CloseForSave(f, path);
+        CloseForSave(f, path, line);
         return;
     }
     if (Begins(first, "graph")) {
@@ -489,10 +514,10 @@ void ProcessSaveCommand(const std::string& argument, std::string value, const st
     }
     if (Begins(first, "scriptvar")) {
         if (!ResolveScriptFileName(path, value, FILEKIND_SCRIPT_VARIABLES, title, line)) return;
-        const int f = OpenForSave(path, !HasFolder(value));
+        const int f = OpenForSave(path, !HasFolder(value), line);
         if (f < 0) return;
         ShowScriptVariables(script, f, 0);
-        CloseForSave(f, path);
+        CloseForSave(f, path, line);
         return;
     }
     notRecognised();

@@ -198,11 +198,11 @@ int SaveScriptVariables(int, int, int event, void*, int, int)
     if (chosen != VAL_EXISTING_FILE_SELECTED && chosen != VAL_NEW_FILE_SELECTED) return 0;
     const int f = OpenFile(path, FileAccess::Write);
     if (f < 0) {
-        VORNAErrorMessage("Script variables", "The file could not be written:\n" + path);
+        ReportFileNotWritten("Script variables", path);
         return 0;
     }
     ShowScriptVariables(theScript, f, 0);
-    if (CloseFile(f) != 0) VORNAErrorMessage("Script variables", "The file could not be written:\n" + path);
+    if (CloseFile(f) != 0) ReportFileNotWritten("Script variables", path);
     return 0;
 }
 

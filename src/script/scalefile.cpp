@@ -100,13 +100,12 @@ int SaveScaleSettings(int, int, int event, void*, int, int)
         return -1;
     const int f = OpenFile(ToPlatformPath(path), FileAccess::Write);
     if (f < 0) {
-        VORNAErrorMessage("Error whilst saving the scale settings", "The file could not be written:\n" + path);
+        ReportFileNotWritten("Error whilst saving the scale settings", path);
         return 0;
     }
     WriteCommentLinesInFile(f, "Scale settings file");
     SaveScaleSettingsInFile(f);
-    if (CloseFile(f) != 0)
-        VORNAErrorMessage("Error whilst saving the scale settings", "The file could not be written:\n" + path);
+    if (CloseFile(f) != 0) ReportFileNotWritten("Error whilst saving the scale settings", path);
     return 0;
 }
 

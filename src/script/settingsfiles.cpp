@@ -520,7 +520,7 @@ int SaveActionList(int panel, int control, int event, void* callbackData, int ev
         return -1;
     const int f = OpenFile(ToPlatformPath(path), FileAccess::Write);
     if (f < 0) {
-        VORNAErrorMessage("Error whilst saving the action list", "The file could not be written:\n" + path);
+        ReportFileNotWritten("Error whilst saving the action list", path);
         return 0;
     }
     SaveActionPanelInFile(f, 1);

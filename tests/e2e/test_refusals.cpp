@@ -89,6 +89,57 @@ TEST_F(Refusals, SaveWithNothingToSaveLeavesTheFileAndFails)
     }
 }
 
+// A picture of a graph with nothing drawn on it is no picture: the save begins no file, so a file
+// of that name keeps its bytes, and the run ends 1. The grading graph of a run without a window
+// and the script graph before anything was plotted are empty; the script graph with a curve on it
+// is saved.
+TEST_F(Refusals, APictureWithNothingToDrawLeavesTheFileAndFails)
+{
+    const std::string old = "an earlier picture\n";
+    struct Case {
+        const char* what;
+        const char* lines;   // before the save
+        const char* graph;
+    };
+    const Case cases[] = {
+        {"the grading graph", "load definition CdTe_SnO2_CdS_CdTe.def\n", "graph.grading.grading"},
+        {"the script graph before any plot", "", "graph.script.script"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = write("old.png", old);
+        EXPECT_EQ(run(std::string(c.lines) + "save " + c.graph + " " + file + "\n"), 1);
+        EXPECT_EQ(ReadFile(file), old);
+        EXPECT_NE(log.find("Nothing drawn on the graph: no picture written"), std::string::npos) << log;
+        EXPECT_NE(log.find("line " + std::to_string(c.lines[0] ? 2 : 1)), std::string::npos) << log;
+    }
+    const std::string file = write("old.png", old);
+    EXPECT_EQ(run("math fillLinear x 200 340 8\nmath fillLinear y 0 1 8\nplot xy\nsave graph.script.script " + file +
+                  "\n"),
+              0)
+        << log;
+    EXPECT_EQ(ReadFile(file).substr(0, 4), "\x89PNG");
+}
+
+// A save that cannot be written says why, as the system gives the reason, and where: the command
+// and the line of the script. A folder that is a file stands in for one the user may not write
+// to (which the tests, perhaps run with every right, cannot count on).
+TEST_F(Refusals, AFailedSaveGivesTheSystemsReasonAndTheScriptLine)
+{
+    const std::string file = write("plain", "a file, not a folder\n");
+    for (const char* save : {"save setting.definition", "save scriptvars", "save result.eb", "save graph.eb.energybands"}) {
+        SCOPED_TRACE(save);
+        const std::string target = file + "/out.txt";
+        EXPECT_EQ(run("load definition CdTe_SnO2_CdS_CdTe.def\naction iv.doiv 0\naction cv.docv 0\naction cf.docf 0\n"
+                      "action qe.doqe 0\ncalculate\n" + std::string(save) + " " + target + "\n"),
+                  1);
+        EXPECT_NE(log.find("Not a directory"), std::string::npos) << log;
+        EXPECT_NE(log.find(target), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string("Script command: ") + save), std::string::npos) << log;
+        EXPECT_NE(log.find("line 7"), std::string::npos) << log;
+    }
+}
+
 namespace {
 
 // A damaged input, the exit status its load must give and a text the error log must hold.

@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +114,8 @@ TEST_F(ReplaceFileTest, AWriteThatFailsLeavesTheOldFileNoTemporaryAndAReason) {
         EXPECT_EQ(CloseFile(h), -1);
         EXPECT_EQ(GetFmtIOError(), kFmtIODiskFull);
         EXPECT_EQ(GetFmtIOErrorString(GetFmtIOError()), "Disk full");
+        // The reason as the system gives it, that of the failed write, which the file kept.
+        EXPECT_EQ(GetFmtIOErrorReason(), std::strerror(ENOSPC));
         EXPECT_EQ(Read(path), kOld);
         EXPECT_EQ(Entries(), std::set<std::string>{"cell.def"});
         EXPECT_EQ(CloseFile(h), -1);   // the handle is gone
@@ -176,6 +180,31 @@ TEST_F(ReplaceFileTest, AFolderThatIsNotThereFailsWithoutCrashing) {
     EXPECT_EQ(WriteLine(-1, "x"), -1);
     EXPECT_EQ(CloseFile(-1), -1);
     EXPECT_TRUE(Entries().empty());
+}
+
+// The reason of a failed opening is the system's own, for the failure just met: a folder under a
+// file, a folder in place of the file, a folder that is not there; a failure of the program's own
+// (a handle it never gave) gives its own text, not the system's reason of an earlier failure.
+TEST_F(ReplaceFileTest, AFailedOpeningGivesTheSystemsReason) {
+    const std::string plain = Put("plain", "x");
+    struct Case {
+        std::string path;
+        int code;
+        int error;
+    };
+    const Case cases[] = {
+        {plain + "/cell.def", kFmtIOFileNotFound, ENOTDIR},
+        {dir_.string(), kFmtIOAccessDenied, EISDIR},
+        {(dir_ / "no folder" / "cell.def").string(), kFmtIOFileNotFound, ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(OpenFile(c.path, FileAccess::Write), -1);
+        EXPECT_EQ(GetFmtIOError(), c.code);
+        EXPECT_EQ(GetFmtIOErrorReason(), std::strerror(c.error));
+    }
+    EXPECT_EQ(CloseFile(-1), -1);
+    EXPECT_EQ(GetFmtIOErrorReason(), "Invalid file handle");
 }
 
 TEST_F(ReplaceFileTest, AFileLeftOpenIsGivenUpAtTheEndOfTheProgram) {

@@ -381,7 +381,7 @@ TEST_F(SaveCommands, SaveProblemReplacesAFileOnlyWhenWrittenCompletely) {
         FailNthFileWriteForTesting(0);
         EXPECT_EQ(Slurp(target), old);
         EXPECT_EQ(folderEntries(), before);
-        EXPECT_TRUE(Shown(target + " could not be written: Disk full")) << ::testing::PrintToString(Messages());
+        EXPECT_TRUE(Shown(target + " could not be written: No space left on device")) << ::testing::PrintToString(Messages());
         EXPECT_EQ(parameterset1.problempath, "/earlier/problem.def");
         EXPECT_EQ(wp.problemname, "/earlier/problem.def");
     }

@@ -312,7 +312,7 @@ TEST_F(MaterialCommandsTest, ASaveThatFailsKeepsTheExistingFileAndIsReported) {
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(dir_ / "materials")) names.insert(e.path().filename().string());
         EXPECT_EQ(names, std::set<std::string>{"kept.material"});
-        EXPECT_TRUE(Shown(existing + " could not be written: Disk full")) << ::testing::PrintToString(Messages());
+        EXPECT_TRUE(Shown(existing + " could not be written: No space left on device")) << ::testing::PrintToString(Messages());
     }
     // Without the failure the same save replaces the file.
     WhileWaiting([this] { Choose(0); });

@@ -72,7 +72,7 @@ TEST_F(ResultFileReplace, AResultFileIsReplacedOnlyWhenWrittenCompletely) {
         ASSERT_EQ(popups.shown.size(), 2u);   // the dialog, then the report
         EXPECT_EQ(popups.shown[1].kind, PopupKind::Message);
         EXPECT_EQ(popups.shown[1].title, "Function Save or Show");
-        EXPECT_NE(popups.shown[1].message.find(popups.savePath + " could not be written: Disk full"),
+        EXPECT_NE(popups.shown[1].message.find(popups.savePath + " could not be written: No space left on device"),
                   std::string::npos)
             << popups.shown[1].message;
     }

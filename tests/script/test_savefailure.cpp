@@ -67,7 +67,7 @@ TEST_F(SaveFailureTest, ASaveThatFailsMidwayKeepsTheOldFileAndIsReported) {
             EXPECT_EQ(read(path(c.file)), kOld);
             EXPECT_EQ(Entries(fs::path(c.file).parent_path().string()), before);
             EXPECT_TRUE(reported(path(c.file))) << allReports();
-            EXPECT_TRUE(reported("Disk full")) << allReports();
+            EXPECT_TRUE(reported("No space left on device")) << allReports();
             EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_FAILED);
         }
     }
