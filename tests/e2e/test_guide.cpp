@@ -1,10 +1,11 @@
-// The user's guide tells the truth about this build: every script in it runs headless in a copy of
-// the program folder and ends with 0, every number it quotes from a result file is in the file the
-// run wrote, the columns of each result file are all explained in it, the example script it
+// The user's guide tells the truth about this build: every script in it and every recipe of
+// docs/recipes runs headless in a copy of the program folder and ends with 0, every number it quotes
+// from a result file is in the file the run wrote, the columns of each result file are all explained in it, the example script it
 // explains is the one shipped, and every device and action line of the reference is taken by the
 // interpreter in the form the reference gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <set>
@@ -162,6 +163,27 @@ TEST_F(Guide, EveryScriptRunsAndEveryQuotedNumberComesFromTheRun)
             EXPECT_EQ(Log(), "") << b.name;
         }
     }
+    // The recipes of docs/recipes: each script runs with its files laid out where the program looks
+    // for them, ends with 0 and logs nothing, and the guide links every file; the numbers the guide
+    // quotes from them are checked with the rest below.
+    int recipes = 0;
+    const fs::path recipeFolder = fs::path(VORNA_SOURCE_DIR) / "docs" / "recipes";
+    std::vector<std::string> recipeScripts;
+    for (const auto& entry : fs::directory_iterator(recipeFolder)) {
+        const std::string name = entry.path().filename().string();
+        const std::string extension = entry.path().extension().string();
+        const char* folder = extension == ".def" ? "def" : extension == ".script" ? "script" : "bdf";
+        fs::copy_file(entry.path(), program / folder / name, fs::copy_options::overwrite_existing);
+        if (extension == ".script") recipeScripts.push_back(name);
+        EXPECT_NE(guide.find("](recipes/" + name + ")"), std::string::npos) << "the guide does not link " << name;
+    }
+    std::sort(recipeScripts.begin(), recipeScripts.end());
+    for (const std::string& name : recipeScripts) {
+        ++recipes;
+        EXPECT_EQ(Run(name), 0) << name << "\n" << Log() << ReadFile(program / "work" / "out.txt");
+        EXPECT_EQ(Log(), "") << name;
+    }
+    EXPECT_GE(recipes, 3);
     for (const Block& b : blocks) {
         // The job array's outputs are checked by its own test.
         if (b.kind != "output" || b.name.rfind("submit/", 0) == 0) continue;
