@@ -432,6 +432,12 @@ int Editlayers(int, int control, int event, void*, int, int)
     int i = LayerOfControl(control);
     const int j = InterfaceOfControl(control);
     const int n = LayersOf(current_cell);
+    // With editors open, a button that must not open one does nothing at all, however its click came: a
+    // second editor of a layer being added, or one under a defect editor, would take the buffers of the
+    // editors below and end them with another layer's data.
+    if (editorSession.servicenumber >= 0 &&
+        !(i >= 0 ? CellLayerButtonTakesClicks(i) : j >= 0 ? CellInterfaceButtonTakesClicks(j) : false))
+        return 1;
     if (right && i >= 0 && i < n) {
         LayerMenu(i);
     } else if (!right && i >= 0) {

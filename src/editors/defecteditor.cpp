@@ -707,6 +707,8 @@ void SetBlueButtonLayer(int on)
     SetCtrlAttribute(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_BLUEBUTTON, CtrlAttr::Visible, on == 1 ? 1 : 0);
     SetCtrlAttribute(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT, CtrlAttr::Dimmed, on == 1 ? 1 : 0);
     SetCtrlAttribute(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL, CtrlAttr::Dimmed, on == 1 ? 1 : 0);
+    // No layer or interface editor opens above a defect, grading or metastable editor.
+    SetDimmingOfLayerAndInterfaceButtons();
 }
 
 void ResetDefectEditors()

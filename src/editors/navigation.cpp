@@ -387,10 +387,21 @@ void GetLayerPanel(LayerParameters& layer, int index)
     if (index < 0 || index >= MAX_LAYERS || editorSession.layerdefpanelhandles[index] <= 0) {
         prepare_layerdef_panel(layer, index);
     } else {
-        SetCtrlAttribute(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT, CtrlAttr::LabelText,
-                         layer.newLayer == 1 ? "Add" : "Accept");
-        RecallPanelState(PanelHandle(PanelId::layerdef), StateFile(kLayerState), index);
-        SetPanelAttribute(PanelHandle(PanelId::layerdef), PanelAttr::Dimmed, 0);
+        const int p = PanelHandle(PanelId::layerdef);
+        SetCtrlAttribute(p, PANEL_LAYERDEF_ACCEPT, CtrlAttr::LabelText, layer.newLayer == 1 ? "Add" : "Accept");
+        RecallPanelState(p, StateFile(kLayerState), index);
+        // A saved state holds the values the user left in the fields, not what the panel showed with them:
+        // the panel may have shown another layer since. The defects live in the layer's buffer (an accepted
+        // defect is in no field), so its buttons, summaries and metastable transitions come from there; the
+        // masses' fields follow the tunnelling switch as it was left.
+        std::string heading = Fmt("LAYER %i", index + 1);
+        SetCtrlAttribute(p, PANEL_LAYERDEF_HEADING, CtrlAttr::LabelText, heading);
+        FillDefectSummaryRings(p, layer, DEFECTACTION_NONE, 0);
+        update_defect_text(p, layer, 0);
+        AllowMeta(p, PANEL_LAYERDEF_META1_A, EVENT_COMMIT, nullptr, 0, 0);
+        AllowMeta(p, PANEL_LAYERDEF_META2_A, EVENT_COMMIT, nullptr, 0, 0);
+        SwitchLayerTunneling(p, PANEL_LAYERDEF_TUNNELLING, EVENT_COMMIT, nullptr, 0, 0);
+        SetPanelAttribute(p, PanelAttr::Dimmed, 0);
     }
     editorSession.lastlayer = index;
 }
@@ -440,8 +451,7 @@ void AssignActiveLayerPanel(int layer, int newLayer)
     for (int p : {PanelHandle(PanelId::ifac), PanelHandle(PanelId::defectdef), PanelHandle(PanelId::defectdef2), PanelHandle(PanelId::grading)}) DimPanel(p, 1);
     DisplayPanel(PanelHandle(PanelId::layerdef));
     SetActivePanel(PanelHandle(PanelId::layerdef));
-    DimLayerButton(layer, 1);
-    if (newLayer == 1) DimAllLayerAndInterfaceButtons(1);
+    SetDimmingOfLayerAndInterfaceButtons();
 }
 
 void UnAssignActiveLayerPanel(int layer)
@@ -565,14 +575,54 @@ void DimInterfaceButton(int interface, int dim)
         SetCtrlAttribute(PanelHandle(PanelId::cell), interfacecontrol(interface), CtrlAttr::Dimmed, dim);
 }
 
-void SetDimmingOfLayerAndInterfaceButtons()
+namespace {
+
+// True while an editor is open that the cell panel's buttons must not reach: one opened from a layer or an
+// interface editor (a defect, a grading, a metastable transition), whose buffer belongs to the layer or
+// interface below it, or the editor of a layer being added, which is not in the cell yet.
+bool CellButtonsShut()
 {
     for (int k = 0; k <= editorSession.servicenumber; ++k) {
-        if (editorSession.service_stack[k].kind == SERVICE_LAYER)
-            DimLayerButton(editorSession.service_stack[k].layernr - 1, 1);
-        if (editorSession.service_stack[k].kind == SERVICE_INTERFACE)
-            DimInterfaceButton(editorSession.service_stack[k].interfacenr - 1, 1);
+        const int kind = editorSession.service_stack[static_cast<std::size_t>(k)].kind;
+        if (kind != SERVICE_LAYER && kind != SERVICE_INTERFACE) return true;
     }
+    return false;
+}
+
+bool OnStack(int kind, int layer, int interface)
+{
+    for (int k = 0; k <= editorSession.servicenumber; ++k) {
+        const ServiceStackEntry& e = editorSession.service_stack[static_cast<std::size_t>(k)];
+        if (e.kind == kind && (kind == SERVICE_INTERFACE ? e.interfacenr == interface + 1 : e.layernr == layer + 1))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CellLayerButtonTakesClicks(int layer)
+{
+    const int n = std::clamp(current_cell.numberOfLayers, 0, MAX_LAYERS);
+    if (layer < 0 || layer > n || layer >= MAX_LAYERS) return false;   // blank slots open nothing
+    return !CellButtonsShut() && !OnStack(SERVICE_LAYER, layer, -1);
+}
+
+bool CellInterfaceButtonTakesClicks(int interface)
+{
+    const int n = std::clamp(current_cell.numberOfLayers, 0, MAX_LAYERS);
+    if (interface < 0 || interface + 1 >= n || interface >= MAX_INTERFACES) return false;
+    return !CellButtonsShut() && !OnStack(SERVICE_INTERFACE, -1, interface);
+}
+
+// Every layer and interface button of the cell panel, from the cell and the open editors alone: a button
+// takes clicks only where its click opens an editor that can end without spoiling another one. Whatever
+// opened or closed last, the buttons then say the same.
+void SetDimmingOfLayerAndInterfaceButtons()
+{
+    if (PanelHandle(PanelId::cell) <= 0) return;
+    for (int i = 0; i < MAX_LAYERS; ++i) DimLayerButton(i, CellLayerButtonTakesClicks(i) ? 0 : 1);
+    for (int j = 0; j < MAX_INTERFACES; ++j) DimInterfaceButton(j, CellInterfaceButtonTakesClicks(j) ? 0 : 1);
 }
 
 void DimIFDefectButton(int ifdefect, int dim)
@@ -589,11 +639,8 @@ void SetBlueButtonCell(int on)
     if (on == 0) {
         for (int p : {PanelHandle(PanelId::layerdef), PanelHandle(PanelId::ifac)})
             if (p > 0) HidePanel(p);
-        DimAllLayerAndInterfaceButtons(1);
-    } else {
-        DimAllLayerAndInterfaceButtons(0);
-        SetDimmingOfLayerAndInterfaceButtons();
     }
+    SetDimmingOfLayerAndInterfaceButtons();
     SetCtrlAttribute(PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON, CtrlAttr::Visible, on == 1 ? 1 : 0);
     for (int c : {PANEL_CELL_INVERT, PANEL_CELL_ACCEPT, PANEL_CELL_CANCEL, PANEL_CELL_LOADPROBLEM, PANEL_CELL_NEWPROBLEM})
         SetCtrlAttribute(PanelHandle(PanelId::cell), c, CtrlAttr::Dimmed, on == 1 ? 1 : 0);
@@ -606,7 +653,7 @@ void SetBlueButtonInterface(int on)
     SetCtrlAttribute(PanelHandle(PanelId::ifac), PANEL_IF_BLUEBUTTON, CtrlAttr::Visible, on == 1 ? 1 : 0);
     SetCtrlAttribute(PanelHandle(PanelId::ifac), PANEL_IF_ACCEPT, CtrlAttr::Dimmed, on == 1 ? 1 : 0);
     SetCtrlAttribute(PanelHandle(PanelId::ifac), PANEL_IF_CANCEL, CtrlAttr::Dimmed, on == 1 ? 1 : 0);
-    DimAllLayerAndInterfaceButtons(on == 1 ? 1 : 0);
+    SetDimmingOfLayerAndInterfaceButtons();
 }
 
 // ---- leaving all editors -------------------------------------------------------------------------------

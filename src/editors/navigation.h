@@ -111,7 +111,14 @@ void SetBlueButtonInterface(int on);
 void DimAllLayerAndInterfaceButtons(int dim);
 void DimLayerButton(int layer, int dim);
 void DimInterfaceButton(int interface, int dim);
+// Sets every layer and interface button of the cell panel by the two rules below.
 void SetDimmingOfLayerAndInterfaceButtons();
+// Whether the cell panel's button of a layer ("add layer" for the index of the cell's count) or of an
+// interface opens its editor now: never for a slot the cell does not fill, nor for an object whose
+// editor is open, nor at all while an editor is open above a layer or interface editor or a layer is
+// being added.
+bool CellLayerButtonTakesClicks(int layer);
+bool CellInterfaceButtonTakesClicks(int interface);
 void DimIFDefectButton(int ifdefect, int dim);
 
 // Leaving all editors: the panel and control whose commit ends an editor of the kind.

@@ -1,0 +1,244 @@
+// The cell panel while editors are open above it, worked by hand on Qt's offscreen platform: what its layer
+// buttons, "add layer" and blank slots do then, and that no edit in progress is lost or merged with another
+// on the way. Every step is a click or a key on the widgets the front end made; the modal waits of the
+// editors are answered by a hand that acts from a timer.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editors/editors.h"
+#include "editors/navigation.h"
+#include "frontend_fixture.h"
+#include "hand.h"
+#include "model/errors.h"
+#include "model/globals.h"
+#include "panel_ids.h"
+#include "platform/ui.h"
+#include "problemfile/deffile.h"
+#include "results/panelhandles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Usable(int panel, int control)
+{
+    QWidget* f = Field(panel, control);
+    return Shown(panel) && f && f->isVisible() && f->isEnabled() && UserCanOperate(panel, control) == 0;
+}
+
+std::string Label(int panel, int control)
+{
+    auto* button = Field<QAbstractButton>(panel, control);
+    return button ? button->text().toStdString() : std::string();
+}
+
+// Presses a key with the field in focus, as a user does.
+void Press(int panel, int field, Qt::Key key)
+{
+    QWidget* f = Field(panel, field);
+    ASSERT_NE(f, nullptr);
+    f->setFocus();
+    QTest::keyClick(f, key);
+    Settle();
+}
+
+// Clicks the item of the navigation tree with this label, as a user picks an editor there.
+void PickInTheTree(const QString& label)
+{
+    auto* tree = Field<QTreeWidget>(PanelHandle(PanelId::bluebutton), PANEL_BLUEBUTTON_TREE);
+    ASSERT_NE(tree, nullptr);
+    tree->expandAll();
+    const QList<QTreeWidgetItem*> found = tree->findItems(label, Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1) << label.toStdString() << " is not once in the tree";
+    tree->scrollToItem(found.front());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found.front()).center());
+    Settle();
+}
+
+// The layer buttons of the cell panel a click would act on now, by their layer index.
+std::vector<int> LiveLayerButtons()
+{
+    std::vector<int> live;
+    for (int i = 0; i < MAX_LAYERS; ++i)
+        if (Usable(PanelHandle(PanelId::cell), layercontrol(i))) live.push_back(i);
+    return live;
+}
+
+
+
+class CellUnderAnEditor : public ShippedCellByHand<FrontEndTest> {
+protected:
+    std::string chosenFile;   // what the user picks in a file dialog
+
+    void SetUp() override
+    {
+        FrontEndTest::SetUp();
+        StartOnTheShippedCell({"results"});
+        if (HasFatalFailure()) return;
+        SetPopupResponder([this](const PopupRequest& r) {
+            popups.push_back(r);
+            PopupAnswer a;
+            if (r.kind == PopupKind::FileSelect && !chosenFile.empty()) {
+                a.result = fs::exists(chosenFile) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
+                a.paths = {chosenFile};
+            }
+            return a;
+        });
+        ASSERT_EQ(zonnecel.numberOfLayers, 3);
+    }
+
+    // "Set Problem" opens the cell panel; the hand, loaded with the steps, works inside its wait.
+    static void WorkOnTheCell(Hand& hand)
+    {
+        Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
+        Settle();
+        ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    }
+
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> texts;
+        for (const PopupRequest& r : popups)
+            if (r.kind != PopupKind::FileSelect) texts.push_back(r.title + ": " + r.message);
+        return texts;
+    }
+};
+
+// A new problem; its first layer being added gets a defect, and "Add a Defect 2" opens the defect editor.
+// F1 brings the cell panel forward: its "add layer" (the button of the layer being added) and every other
+// layer button take no click now, and a click on "add layer" opens nothing. "Open editors ..." and the tree's
+// "Defect #2" go back to the defect editor, "Open editors ..." again and "Accept all" close every editor
+// accepting. The cell then has the one layer, with both its defects, and "Save problem" writes them.
+TEST_F(CellUnderAnEditor, AddLayerUnderAnOpenDefectEditorLosesNoDefect)
+{
+    const fs::path saved = dir / "def" / "built.def";
+    std::vector<int> liveUnderTheDefect = {-1};
+    std::string addLabel;
+    int layersAfterTheClick = -1, stackAfterTheClick = -1;
+    Hand hand;
+    hand.then("start a new problem", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_NEWPROBLEM); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_NEWPROBLEM); });
+    hand.then("add the first layer",
+              [] { return current_cell.numberOfLayers == 0 && Usable(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); });
+    hand.then("add defect 1", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT1); },
+              [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT1); });
+    hand.then("accept defect 1", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ACCEPT); },
+              [] { Click(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ACCEPT); });
+    hand.then("open \"Add a Defect 2\"",
+              [] { return !Shown(PanelHandle(PanelId::defectdef)) && Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT2); },
+              [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT2); });
+    hand.then("press F1 in the defect editor", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ACCEPT); },
+              [] { Press(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ET, Qt::Key_F1); });
+    hand.then("click \"add layer\"", [] { return GetActivePanel() == PanelHandle(PanelId::cell); },
+              [&] {
+                  liveUnderTheDefect = LiveLayerButtons();
+                  addLabel = Label(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1);
+                  Click(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1);
+                  layersAfterTheClick = current_cell.numberOfLayers;
+                  stackAfterTheClick = editorSession.servicenumber + 1;
+              });
+    hand.then("open the navigation", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON); });
+    hand.then("pick Defect #2", [] { return Usable(PanelHandle(PanelId::bluebutton), PANEL_BLUEBUTTON_GO); },
+              [] { PickInTheTree("Defect #2"); });
+    hand.then("go to it",
+              [] { return !Shown(PanelHandle(PanelId::bluebutton)) || Usable(PanelHandle(PanelId::bluebutton), PANEL_BLUEBUTTON_GO); },
+              [] {
+                  if (Shown(PanelHandle(PanelId::bluebutton))) Click(PanelHandle(PanelId::bluebutton), PANEL_BLUEBUTTON_GO);
+              });
+    hand.then("open the navigation again",
+              [] { return !Shown(PanelHandle(PanelId::bluebutton)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON); });
+    hand.then("accept all", [] { return Usable(PanelHandle(PanelId::bluebutton), PANEL_BLUEBUTTON_EXITACCEPT); },
+              [] { Click(PanelHandle(PanelId::bluebutton), PANEL_BLUEBUTTON_EXITACCEPT); });
+    hand.then("save the problem",
+              [] { return editorSession.servicenumber < 0 && Usable(PanelHandle(PanelId::cell), PANEL_CELL_SAVEPROBLEM); },
+              [this, saved] {
+                  chosenFile = saved.string();
+                  Click(PanelHandle(PanelId::cell), PANEL_CELL_SAVEPROBLEM);
+              });
+    hand.then("accept the cell", [saved] { return fs::exists(saved) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
+    WorkOnTheCell(hand);
+
+    EXPECT_EQ(addLabel, "add layer");
+    EXPECT_TRUE(liveUnderTheDefect.empty()) << "a layer button takes clicks under the defect editor";
+    EXPECT_EQ(layersAfterTheClick, 0);
+    EXPECT_EQ(stackAfterTheClick, 2) << "the click on \"add layer\" opened an editor";
+    for (const std::string& m : Messages()) EXPECT_EQ(m.find("A layer is added"), std::string::npos) << m;
+    EXPECT_EQ(editorSession.servicenumber, -1);
+    EXPECT_EQ(zonnecel.numberOfLayers, 1);
+    EXPECT_EQ(zonnecel.layer[0].srhteller, 2) << "the layer lost its defects";
+    ProblemDefinition read;
+    ASSERT_EQ(lees_structuurfile(saved.string(), read), DEFFILE_READ_OK);
+    EXPECT_EQ(read.set.cellParas.numberOfLayers, 1);
+    EXPECT_EQ(read.set.cellParas.layer[0].srhteller, 2) << "the saved file lacks the defects";
+}
+
+// The absorber (CdTe) is being edited: a second defect added and accepted, a new thickness typed. A click on
+// the CdS button of the cell panel opens CdS's editor above it; its Cancel brings CdTe back as it was left,
+// with both defects on its buttons and the thickness typed, and CdTe's Accept puts exactly that into the cell.
+// CdS stays as it was.
+TEST_F(CellUnderAnEditor, AnotherLayerOpenedAboveAnOpenOneLeavesItsEditWhole)
+{
+    ASSERT_EQ(zonnecel.layer[0].srhteller, 1);
+    const LayerParameters cds = zonnecel.layer[1];
+    const double thickness = zonnecel.layer[0].material.thickness;
+    std::string nameAbove, nameBack, defect2Back, defect3Back;
+    double thicknessBack = 0;
+    int openAbove = 0;
+    Hand hand;
+    hand.then("open CdTe", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); });
+    hand.then("add a second defect", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT2); },
+              [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT2); });
+    hand.then("accept it", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ACCEPT); },
+              [] { Click(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ACCEPT); });
+    hand.then("type a new thickness",
+              [] { return !Shown(PanelHandle(PanelId::defectdef)) && Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESS); },
+              [thickness] { Type(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESS, QString::number(thickness / 2)); });
+    hand.then("click CdS on the cell panel", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LAYER2); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LAYER2); });
+    hand.then("cancel CdS", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL); },
+              [&] {
+                  GetCtrlVal(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NAME, &nameAbove);
+                  openAbove = editorSession.servicenumber + 1;
+                  Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL);
+              });
+    hand.then("accept CdTe",
+              [] { return editorSession.servicenumber == 0 && Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); },
+              [&] {
+                  GetCtrlVal(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NAME, &nameBack);
+                  GetCtrlVal(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESS, &thicknessBack);
+                  defect2Back = Label(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT2);
+                  defect3Back = Label(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT3);
+                  Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT);
+              });
+    hand.then("accept the cell",
+              [] { return !Shown(PanelHandle(PanelId::layerdef)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
+    WorkOnTheCell(hand);
+
+    EXPECT_EQ(nameAbove, "CdS");
+    EXPECT_EQ(openAbove, 2) << "CdS did not open above CdTe";
+    EXPECT_EQ(nameBack, "CdTe");
+    EXPECT_NE(defect2Back.find("Edit"), std::string::npos) << defect2Back;
+    EXPECT_NE(defect3Back.find("Add"), std::string::npos) << defect3Back;
+    EXPECT_DOUBLE_EQ(thicknessBack, thickness / 2);
+    EXPECT_EQ(zonnecel.numberOfLayers, 3);
+    EXPECT_EQ(zonnecel.layer[0].name, "CdTe");
+    EXPECT_EQ(zonnecel.layer[0].srhteller, 2);
+    EXPECT_NEAR(zonnecel.layer[0].material.thickness, thickness / 2, thickness * 1e-9);
+    EXPECT_EQ(zonnecel.layer[1].name, "CdS");
+    EXPECT_EQ(zonnecel.layer[1].srhteller, cds.srhteller);
+    EXPECT_DOUBLE_EQ(zonnecel.layer[1].material.thickness, cds.material.thickness);
+}
+
+}  // namespace
