@@ -148,7 +148,21 @@ void CheckContactsWithActualLayerParameters(int side, ContactParameters& contact
         CalculateNeutralBulkEquilibriumFermiLevel(fl, type, net, EcEF, EFEv);
         delta = (type == -1) ? EcEF : EFEv;
     }
-    if (type == 0) return;
+    if (type == 0) {
+        // No majority carrier: the bulk Fermi level of the layer is its intrinsic level. A flat-band contact
+        // puts the metal's there, as it does for a doped layer; the value must follow from the device alone,
+        // since a definition file does not store a flat-band contact's work function (keeping the one of an
+        // earlier neighbour would calculate another device than the one saved). A contact with a given work
+        // function keeps its energies.
+        if (contact.flatband == 1) {
+            const double Ei = 0.5 * Eg + 0.5 * kT * std::log(Nv / Nc);
+            contact.Fi_m = chi + Eg - Ei;
+            contact.barrier = Eg - Ei;
+            contact.bandbending = 0.0;
+        }
+        contact.majoritySign = 0;
+        return;
+    }
 
     if (contact.flatband == 1) {
         contact.Fi_m = (type == -1) ? chi + delta : chi + Eg - delta;

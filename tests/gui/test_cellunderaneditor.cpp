@@ -16,11 +16,13 @@
 #include "frontend_fixture.h"
 #include "hand.h"
 #include "model/errors.h"
+#include "model/datalist.h"
 #include "model/globals.h"
 #include "panel_ids.h"
 #include "platform/ui.h"
 #include "problemfile/deffile.h"
 #include "results/panelhandles.h"
+#include "results/resultout.h"
 
 namespace fs = std::filesystem;
 
@@ -239,6 +241,84 @@ TEST_F(CellUnderAnEditor, AnotherLayerOpenedAboveAnOpenOneLeavesItsEditWhole)
     EXPECT_EQ(zonnecel.layer[1].name, "CdS");
     EXPECT_EQ(zonnecel.layer[1].srhteller, cds.srhteller);
     EXPECT_DOUBLE_EQ(zonnecel.layer[1].material.thickness, cds.material.thickness);
+}
+
+// A cell built in the editors gives the numbers of its own saved file. The shipped cell gets, by hand, a second
+// defect in the absorber (its density and level typed on the defect panel), the absorber a new thickness, and
+// "add layer" a layer at the back as it is offered (its donors and acceptors equal, so that no doping type
+// puts the flat-band back contact anywhere); it is accepted and run (I-V and C-V, a single shot). "Save
+// problem" writes it, "Load problem" reads the file back and the cell is accepted again: the same run prints
+// the same numbers, digit for digit, in the result files' own format.
+TEST_F(CellUnderAnEditor, ACellBuiltInTheEditorsRunsAsItsSavedFile)
+{
+    const fs::path saved = dir / "def" / "edited.def";
+    const double thickness = zonnecel.layer[0].material.thickness;
+    auto run = [] {
+        auto* iv = Field<QAbstractButton>(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_ON);
+        auto* cv = Field<QAbstractButton>(PanelHandle(PanelId::actie), PANEL_ACTIE_CV_ON);
+        if (iv && !iv->isChecked()) Click(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_ON);
+        if (cv && !cv->isChecked()) Click(PanelHandle(PanelId::actie), PANEL_ACTIE_CV_ON);
+        Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT);
+        Settle();
+        if (!Shown(PanelHandle(PanelId::actie))) Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
+        Settle();
+        std::vector<std::string> printed;
+        if (pointer_naar_huidige == nullptr) return printed;
+        const DataListElement& e = *pointer_naar_huidige;
+        for (const std::vector<double>* curve : {&e.iv_as, &e.ivcurrent, &e.ivleftcontact, &e.ivrightcontact, &e.cv_as,
+                                                 &e.cvcap, &e.cvcon})
+            for (double v : *curve) printed.push_back(ResultNumber("%f[w16p8e2]", v));
+        return printed;
+    };
+
+    Hand build;
+    build.then("open the absorber", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); },
+               [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); });
+    build.then("add a second defect", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT2); },
+               [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT2); });
+    build.then("type its level", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ET); },
+               [] { Type(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ET, "0.3"); });
+    build.then("type its density", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_NTOTALA); },
+               [] { Type(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_NTOTALA, "3e14"); });
+    build.then("accept the defect", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ACCEPT); },
+               [] { Click(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ACCEPT); });
+    build.then("type the thickness",
+               [] { return !Shown(PanelHandle(PanelId::defectdef)) && Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESS); },
+               [thickness] { Type(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_THICKNESS, QString::number(thickness * 0.75)); });
+    build.then("accept the layer", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); },
+               [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); });
+    build.then("add a layer at the back",
+               [] { return !Shown(PanelHandle(PanelId::layerdef)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_LAYER4); },
+               [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LAYER4); });
+    build.then("add it as it is offered", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); },
+               [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); });
+    build.then("accept the cell",
+               [] { return !Shown(PanelHandle(PanelId::layerdef)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); },
+               [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
+    WorkOnTheCell(build);
+    ASSERT_EQ(zonnecel.numberOfLayers, 4);
+    ASSERT_EQ(zonnecel.layer[0].srhteller, 2);
+    const std::vector<std::string> built = run();
+    ASSERT_FALSE(built.empty()) << "the run of the built cell printed nothing";
+
+    Hand again;
+    again.then("save the problem", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_SAVEPROBLEM); },
+               [this, saved] {
+                   chosenFile = saved.string();
+                   Click(PanelHandle(PanelId::cell), PANEL_CELL_SAVEPROBLEM);
+               });
+    again.then("load it", [saved] { return fs::exists(saved) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_LOADPROBLEM); },
+               [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LOADPROBLEM); });
+    again.then("accept the cell", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); },
+               [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
+    WorkOnTheCell(again);
+    ASSERT_EQ(zonnecel.layer[0].srhteller, 2);
+    const std::vector<std::string> reloaded = run();
+    ASSERT_EQ(reloaded.size(), built.size());
+    int differ = 0;
+    for (std::size_t k = 0; k < built.size(); ++k)
+        if (built[k] != reloaded[k] && ++differ <= 10) ADD_FAILURE() << "number " << k << ": " << built[k] << " then " << reloaded[k];
+    EXPECT_EQ(differ, 0) << "of " << built.size() << " numbers";
 }
 
 }  // namespace

@@ -72,19 +72,44 @@ TEST(FlatBand, WorkedContacts)
     }
 }
 
-TEST(FlatBand, CompensatedLayerKeepsTheContactAndHeatScalesTheBands)
+// A compensated layer (Nd = Na) has its bulk Fermi level at the intrinsic level Ei = Eg/2 + (kT/2) ln(Nv/Nc):
+// a flat-band contact takes the work function chi + Eg - Ei there, whatever it held before (the neighbour
+// it had), with both setting values; a contact with a given work function keeps it. Neither has a majority
+// carrier (the iteration with the defect charge ends within its tolerance on one side of Ei, and names
+// that side's).
+TEST(FlatBand, CompensatedLayerPutsAFlatBandContactAtTheIntrinsicLevelAndHeatScalesTheBands)
 {
-    parameterset1.conv.chargeInFlatband = 0;
     wp.temperature = 300;
     LayerParameters layer = BulkLayer(1.2, 4.0, 2.2e18, 1.8e19, 1e16, 1e16);
+    const double Ei = 0.6 + 0.5 * 0.0259 * std::log(1.8e19 / 2.2e18);
+    for (int charge : {0, 1}) {
+        parameterset1.conv.chargeInFlatband = charge;
+        for (double before : {4.2, 5.5}) {
+            ContactParameters contact;
+            InitialiseContactParameters(contact, 1);
+            contact.flatband = 1;
+            contact.Fi_m = before;
+            contact.majoritySign = -1;
+            CheckContactsWithActualLayerParameters(1, contact, layer, 16);
+            EXPECT_NEAR(contact.Fi_m, 4.0 + 1.2 - Ei, 1e-7) << charge << " " << before;
+            EXPECT_NEAR(contact.bandbending, 0.0, 1e-12);
+            // With the defect charge, the iteration ends within its tolerance of Ei, on either side.
+            if (charge == 0) EXPECT_EQ(contact.majoritySign, 0);
+        }
+    }
+    parameterset1.conv.chargeInFlatband = 0;
     ContactParameters contact;
     InitialiseContactParameters(contact, 1);
-    contact.majoritySign = 5;
-    const ContactParameters before = contact;
+    contact.flatband = 0;
+    contact.Fi_m = 4.7;
+    contact.barrier = 0.3;
+    contact.majoritySign = 1;
     CheckContactsWithActualLayerParameters(1, contact, layer, 16);
-    EXPECT_EQ(contact.Fi_m, before.Fi_m);
-    EXPECT_EQ(contact.majoritySign, 5);
+    EXPECT_EQ(contact.Fi_m, 4.7);
+    EXPECT_EQ(contact.barrier, 0.3);
+    EXPECT_EQ(contact.majoritySign, 0);
     // At 350 K: Nc (350/300)^1.5 and kT = 0.0259 * 350/300.
+    contact.flatband = 1;
     wp.temperature = 350;
     LayerParameters n = BulkLayer(1.2, 4.0, 2.2e18, 1.8e19, 1e17, 0);
     CheckContactsWithActualLayerParameters(1, contact, n, 16);
