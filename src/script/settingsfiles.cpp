@@ -213,7 +213,6 @@ void WriteInteger(int panel, int control, int v)
 
 std::string KeyLine(const KeyRow& r)
 {
-    const int panel = PanelOf(r);
     std::string value;
     switch (r.form) {
     case Form::Fixed: value = Fmt("%f[w*p*]", r.width, r.precision, RowNumber(r)); break;
@@ -221,10 +220,12 @@ std::string KeyLine(const KeyRow& r)
     case Form::Integer: value = Fmt("%i[w*]", r.width, static_cast<int>(std::lround(RowNumber(r)))); break;
     case Form::Whole: value = Fmt("%i[w*]", r.width, static_cast<int>(std::lround(RowNumber(r)))); break;
     case Form::Name: {
-        std::string shown, name;
-        GetCtrlVal(panel, r.control, &shown);
-        CheckVORNAPaths(nullptr, &name, shown,
-                        r.refresh == Refresh::Spectrum ? FILEKIND_SPECTRUM : FILEKIND_GENERATION);
+        // The working point's file, which its box only shows.
+        const WorkPoint& point = r.initial ? secondwp : wp;
+        const bool spectrum = r.refresh == Refresh::Spectrum;
+        std::string name;
+        CheckVORNAPaths(nullptr, &name, spectrum ? point.spectrumFile : point.generationFile,
+                        spectrum ? FILEKIND_SPECTRUM : FILEKIND_GENERATION);
         return std::string(r.key) + name;
     }
     }

@@ -15,6 +15,7 @@
 #include "../common/working_folder.h"
 
 #include "app/panels.h"
+#include "app/workpoint_panels.h"
 #include "model/datalist.h"
 #include "model/errors.h"
 #include "model/records.h"
@@ -116,6 +117,23 @@ protected:
             zonnecel.interface[0].ifdefect[d].energy.peakToTotal = 1.0;
         }
     }
+
+    // A spectrum or generation file chosen for a working point, as its file dialog leaves it: the
+    // working point names it and its panel shows it.
+    static void ChooseFile(bool initial, bool spectrum, const std::string& file)
+    {
+        WorkPoint& point = initial ? secondwp : wp;
+        const std::string name = std::filesystem::path(file).filename().string();
+        if (spectrum) {
+            point.spectrumFile = file;
+            point.spectrumName = name;
+        } else {
+            point.generationFile = file;
+            point.generationName = name;
+        }
+        ShowWorkPoint(initial);
+    }
+    static void ChooseSpectrum(bool initial, const std::string& file) { ChooseFile(initial, true, file); }
 
     std::string root() const { return root_.string(); }
     std::string path(const std::string& relative) const { return (root_ / relative).string(); }

@@ -96,8 +96,8 @@ protected:
 TEST_F(AllSettingsTest, EverySectionIsWrittenAndReadBackToTheSameSettings)
 {
     const std::string spectrum = write("spectrum/sun.spe", "x\n");
-    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_SPECTRUMFILE, spectrum);
-    SetCtrlVal(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_SPECTRUMFILE, spectrum);
+    ChooseSpectrum(false, spectrum);
+    ChooseSpectrum(true, spectrum);
     zonnecel.layer[0].material.thickness *= 1.7;
     parameterset1.cellParas = zonnecel;
     // A device as the definition reader leaves it (what it completes on reading is then in place).
@@ -154,8 +154,9 @@ TEST_F(AllSettingsTest, EverySectionIsWrittenAndReadBackToTheSameSettings)
     ErrorMessageMode = 0;
 }
 
-// What a script sets is what "save setting.allvorna" writes, whatever the numerical panel shows: the
-// modes come from the records the script's `set` writes, and the file read back sets the same modes.
+// What a script sets is what "save setting.allvorna" writes, whatever the panels show: the modes come
+// from the records the script's `set` writes (and the file read back sets the same modes), the
+// spectrum and generation files from the working point.
 TEST_F(AllSettingsTest, WhatAScriptSetsIsWhatSaveAllWrites)
 {
     const struct {
@@ -188,6 +189,17 @@ TEST_F(AllSettingsTest, WhatAScriptSetsIsWhatSaveAllWrites)
         EXPECT_TRUE(reports.empty()) << allReports();
     }
 
+    // The files named are the working points', whatever their boxes were last given.
+    const std::string sun = write("spectrum/sun.spe", "400 1\n800 1\n");
+    const std::string gen = write("generation/g.gen", "0 1e27\n2 1e27\n");
+    run("action spectrumfile " + sun + "\nload generation " + gen + "\nsave setting.allvorna files.vorna\n");
+    ASSERT_EQ(wp.generationFile, gen) << allReports();
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_SPECTRUMFILE, "elsewhere.spe");
+    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_GENERATIONFILE, "elsewhere.gen");
+    const std::string text = saveAll("files2.vorna");
+    EXPECT_NE(text.find("\nspectrum file :sun.spe\n"), std::string::npos);
+    EXPECT_NE(text.find("\ngeneration file :g.gen\n"), std::string::npos);
+    EXPECT_EQ(WithoutComments(text), WithoutComments(read(path("def/files.vorna"))));
 }
 
 TEST_F(AllSettingsTest, SectionsAreAppliedInFileOrderAndOnlyThoseThere)
@@ -286,8 +298,8 @@ TEST_F(AllSettingsTest, BatchRecorderAndFitSectionsComeBackAsTheyWere)
     ASSERT_EQ(theBatch.nbp, 1) << allReports();
     ASSERT_EQ(theRecorder.nrp, 3) << allReports();
     const std::string spectrum = write("spectrum/sun.spe", "x\n");
-    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_SPECTRUMFILE, spectrum);
-    SetCtrlVal(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_SPECTRUMFILE, spectrum);
+    ChooseSpectrum(false, spectrum);
+    ChooseSpectrum(true, spectrum);
     // The fit's parameter rows follow the batch rows when its settings are read: one pass through the
     // container brings every subsystem to the settings it then keeps.
     saveAll("settle.vorna");

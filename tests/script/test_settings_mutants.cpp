@@ -110,16 +110,16 @@ protected:
         EnterWorkPointValue(a, PANEL_ACTIE_CUTOFF, 1);
         EnterWorkPointValue(a, PANEL_ACTIE_CUTOFFSHORT, 350.0);
         EnterWorkPointValue(a, PANEL_ACTIE_CUTOFFLONG, 1100.0);
-        SetCtrlVal(a, PANEL_ACTIE_SPECTRUMFILE, path("spectrum/sun.spe"));
-        SetCtrlVal(a, PANEL_ACTIE_GENERATIONFILE, path("generation/g.gen"));
+        ChooseFile(false, true, path("spectrum/sun.spe"));
+        ChooseFile(false, false, path("generation/g.gen"));
         SetCtrlVal(a, PANEL_ACTIE_IV_STOP, 0.9);
         SetCtrlVal(a, PANEL_ACTIE_IV_STEP, 0.045);
         SetCtrlVal(a, PANEL_ACTIE_CF_PERDECADE, 4.0);
         EnterWorkPointValue(s, PANEL_SECONDWP_TEMPERATURE, 250.0);
         EnterWorkPointValue(s, PANEL_SECONDWP_VOLTAGE, 0.3);
         EnterWorkPointValue(s, PANEL_SECONDWP_ND, 0.5);
-        SetCtrlVal(s, PANEL_SECONDWP_SPECTRUMFILE, path("spectrum/sun.spe"));
-        SetCtrlVal(s, PANEL_SECONDWP_GENERATIONFILE, path("generation/g.gen"));
+        ChooseFile(true, true, path("spectrum/sun.spe"));
+        ChooseFile(true, false, path("generation/g.gen"));
         if (actionList) {
             run("save setting.action seed.act\n");
             EXPECT_TRUE(reports.empty()) << allReports();

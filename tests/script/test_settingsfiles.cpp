@@ -79,7 +79,7 @@ TEST_F(SettingsFileTest, ActionListLinesInTheirFormats)
     EnterWorkPointValue(a, PANEL_ACTIE_TEMPERATURE, 310.5);
     EnterWorkPointValue(a, PANEL_ACTIE_VOLTAGE, -0.25);
     EnterWorkPointValue(a, PANEL_ACTIE_FREQUENCY, 12345.0);
-    SetCtrlVal(a, PANEL_ACTIE_SPECTRUMFILE, path("spectrum/sun.spe"));
+    ChooseSpectrum(false, path("spectrum/sun.spe"));
     EnterWorkPointValue(a, PANEL_ACTIE_IV_STEP, 0.02);
     EnterWorkPointValue(a, PANEL_ACTIE_CF_PERDECADE, 3.6);
     const std::vector<std::string> lines = LinesOf(save(true));
@@ -117,11 +117,11 @@ TEST_F(SettingsFileTest, ActionListRoundTrip)
         {a, PANEL_ACTIE_QE_STEP, 20},
     };
     for (const Value& v : values) Enter(v.panel, v.control, v.value);
-    SetCtrlVal(a, PANEL_ACTIE_SPECTRUMFILE, path("spectrum/sun.spe"));
+    ChooseSpectrum(false, path("spectrum/sun.spe"));
     const std::string text = save(true);
     // Everything back to something else, then read.
     for (const Value& v : values) Enter(v.panel, v.control, v.value + 1.0);
-    SetCtrlVal(a, PANEL_ACTIE_SPECTRUMFILE, "elsewhere.spe");
+    ChooseSpectrum(false, "elsewhere.spe");
     std::string p = "out.act";
     EXPECT_EQ(SetActionPanelFromFile(p), 0);
     EXPECT_EQ(p, path("def/out.act"));
@@ -154,7 +154,7 @@ TEST_F(SettingsFileTest, InitialStateFileRoundTripAndActionListAsInitialState)
     EnterWorkPointValue(s, PANEL_SECONDWP_TEMPERATURE, 320.0);
     EnterWorkPointValue(s, PANEL_SECONDWP_VOLTAGE, -0.5);
     EnterWorkPointValue(s, PANEL_SECONDWP_ND, 0.5);
-    SetCtrlVal(s, PANEL_SECONDWP_SPECTRUMFILE, path("spectrum/sun.spe"));
+    ChooseSpectrum(true, path("spectrum/sun.spe"));
     const std::vector<std::string> lines = LinesOf(save(false));
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[0], "Secondworkpoint Temperature :   320.00 K");
@@ -192,7 +192,7 @@ TEST_F(SettingsFileTest, GenerationFileLineCountsOnlyWithGenerationFromFile)
 TEST_F(SettingsFileTest, ScriptSavesAndLoadsTheActionList)
 {
     EnterWorkPointValue(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE, 290.0);
-    SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_SPECTRUMFILE, path("spectrum/sun.spe"));
+    ChooseSpectrum(false, path("spectrum/sun.spe"));
     run("save setting.action saved.act\naction workingpoint.temperature 350\nload action saved.act\n");
     EXPECT_DOUBLE_EQ(number(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE), 290.0) << allReports();
     EXPECT_FALSE(read(path("def/saved.act")).empty());
