@@ -134,6 +134,19 @@ std::optional<std::string> SweepStepRefusal(int sweep, double step, double slack
     return text;
 }
 
+bool SweepStepAgrees(int sweep, int points, double step, double slack)
+{
+    if (!Known(sweep)) return false;
+    const SweepSetting& s = record.sweep[sweep];
+    double made = step;
+    int n = points;
+    const int fromPoints = static_cast<int>(SweepField::Points) - static_cast<int>(SweepField::Start);
+    if (kKinds[sweep].logarithmic) LogarithmicPointsRule(s.start, s.stop, made, n, fromPoints);
+    else LinearPointsRule(s.start, s.stop, made, n, fromPoints);
+    if (n != points) return false;
+    return std::fabs(made - step) <= std::fabs(slack) * (1.0 + 1e-9) + 1e-12 * std::fabs(made);
+}
+
 std::optional<std::string> SetSweepValue(int sweep, SweepField field, double value)
 {
     if (auto why = SweepRefusal(sweep, field, value)) return why;
@@ -201,6 +214,23 @@ bool AgreeSweepPoints(int sweep, SweepField edited)
     const int field = static_cast<int>(edited) - static_cast<int>(SweepField::Start);
     return kKinds[sweep].logarithmic ? LogarithmicPointsRule(s.start, s.stop, s.step, s.points, field)
                                      : LinearPointsRule(s.start, s.stop, s.step, s.points, field);
+}
+
+bool SweepPointsMakeStep(int sweep)
+{
+    if (!Known(sweep)) return false;
+    const SweepSetting& s = record.sweep[sweep];
+    if (SameEnds(s.start, s.stop) || s.points < MIN_SWEEP_POINTS) return false;
+    return !kKinds[sweep].logarithmic || (s.start > 0.0 && s.stop > 0.0);
+}
+
+double SweepStepOfPoints(int sweep)
+{
+    if (!SweepPointsMakeStep(sweep)) return Known(sweep) ? record.sweep[sweep].step : 0.0;
+    const SweepSetting& s = record.sweep[sweep];
+    const int intervals = s.points - 1;
+    if (!kKinds[sweep].logarithmic) return std::fabs(s.stop - s.start) / intervals;
+    return std::fabs(intervals / (std::log10(s.stop) - std::log10(s.start)));
 }
 
 std::string SweepDescription(int sweep)

@@ -45,6 +45,11 @@ std::optional<std::string> SweepRefusal(int sweep, SweepField field, double valu
 // wrote for 2001 points reads back.
 std::optional<std::string> SweepStepRefusal(int sweep, double step, double slack = 0.0);
 
+// Whether a step read from a file (an increment, or C-f's points per decade) stands for the step that
+// `points` make with the record's start and stop, to within the `slack` its written digits leave: then
+// the file's points are the sweep's, and the step only their rounded view.
+bool SweepStepAgrees(int sweep, int points, double step, double slack);
+
 // Puts a value into the record after SweepRefusal; a refused value changes nothing and its refusal is
 // returned. Step and points are not brought into agreement here: AgreeSweepPoints does that.
 std::optional<std::string> SetSweepValue(int sweep, SweepField field, double value);
@@ -55,6 +60,14 @@ double SweepValue(int sweep, SweepField field);
 // or step holds the step as nearly as a whole number of intervals allows; changed points hold the points.
 // Returns true when the points were cut to the largest number a sweep can have (the caller warns).
 bool AgreeSweepPoints(int sweep, SweepField edited);
+
+// The step the sweep's start, stop and points make (the increment, or C-f's points per decade): what
+// the calculation's points give, whatever step was last entered. The record's own step where they make
+// none (start equal to stop, a C-f end that is not positive).
+double SweepStepOfPoints(int sweep);
+// Whether the sweep's start, stop and points make its step (false: start equal to stop, a C-f end that
+// is not positive; the step is then a setting of its own).
+bool SweepPointsMakeStep(int sweep);
 
 // The linear and the logarithmic rule on plain values (edited: 0 start, 1 stop, 2 step, 3 points; any
 // other value recomputes nothing). Each returns true when the points were cut to the largest number.

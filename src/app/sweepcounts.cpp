@@ -214,10 +214,14 @@ void TakeSweepDefaults()
         s.stop = AnyCtrlReal(a, c.stop);
         s.step = AnyCtrlReal(a, c.step);
         s.points = AnyCtrlInt(a, c.points);
+        // The step shown is the one the points make (3.333 per decade is 21 points over six decades
+        // rounded): the record keeps the points and the step they make.
+        AgreeSweepPoints(sweep, SweepField::Points);
     }
     r.misOn = AnyCtrlInt(a, PANEL_ACTIE_MIS_ON);
     r.stopAfterVoc = AnyCtrlInt(a, PANEL_ACTIE_STOPAFTERVOC);
     r.pause = AnyCtrlInt(a, PANEL_ACTIE_PAUSE);
+    ShowSweeps();
 }
 
 void InstallSweepChecks()

@@ -1,5 +1,6 @@
 #include "app/workpoint_record.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -38,13 +39,16 @@ std::optional<QuantityRow> RowOf(WorkPointField field)
     }
 }
 
+// The darkest neutral-density filter.
+constexpr double kDarkestNeutralDensity = 30.0;
+
 std::optional<OwnRange> OwnRangeOf(WorkPointField field)
 {
     switch (field) {
     case WorkPointField::Steps: return OwnRange{"steps from 0 V to V", 2, MAX_SWEEP_POINTS, "", true};
     case WorkPointField::CutoffShort: return OwnRange{"shortest wavelength", 0, 100000, "nm", false};
     case WorkPointField::CutoffLong: return OwnRange{"longest wavelength", 0, 100000, "nm", false};
-    case WorkPointField::NeutralDensity: return OwnRange{"neutral density", 0, 30, "", false};
+    case WorkPointField::NeutralDensity: return OwnRange{"neutral density", 0, kDarkestNeutralDensity, "", false};
     case WorkPointField::Transmission: return OwnRange{"ND filter transmission", 0, 100, "%", false};
     case WorkPointField::Attenuation: return OwnRange{"filter transmission", 0, 100, "%", false};
     default: return std::nullopt;
@@ -102,8 +106,9 @@ std::optional<std::string> SetWorkPointValue(bool initial, WorkPointField field,
         w.powerInCell = std::pow(10.0, -value) * w.powerAfterCutoff;
         break;
     case WorkPointField::Transmission:
-        // A transmission too small for a logarithm keeps the filter at its darkest representable value.
-        w.neutralDensity = value > 1e-30 ? -std::log10(value / 100.0) : 32.0;
+        // A transmission below what the darkest filter lets through (ND 30, 1e-28 %) is that filter:
+        // the density stays within its own range, so that every file it is written to reads back.
+        w.neutralDensity = std::min(-std::log10(std::max(value, 1e-300) / 100.0), kDarkestNeutralDensity);
         w.powerInCell = std::pow(10.0, -w.neutralDensity) * w.powerAfterCutoff;
         break;
     case WorkPointField::GenerationFromFile: w.generationFromFile = flag(value); break;

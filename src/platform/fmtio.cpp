@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -926,6 +927,19 @@ int FindPattern(std::string_view buffer, int start, int count, std::string_view 
             return start + static_cast<int>(at);
     }
     return -1;
+}
+
+std::string FmtRealThatReadsBack(double value, int width, int precision, bool exponent)
+{
+    const char* form = exponent ? "%f[w*p*e2]" : "%f[w*p*]";
+    std::string text = Fmt(form, width, precision, value);
+    if (!std::isfinite(value)) return text;
+    const auto readsBack = [&](const std::string& t) { return std::strtod(t.c_str(), nullptr) == value; };
+    for (int p = precision + 1; !readsBack(text) && p <= (exponent ? 17 : 20); ++p) text = Fmt(form, width, p, value);
+    if (readsBack(text)) return text;
+    std::string shortest = fmt::format("{}", value);
+    if (static_cast<int>(shortest.size()) < width) shortest.insert(0, width - shortest.size(), ' ');
+    return shortest;
 }
 
 int StringLength(std::string_view text) {

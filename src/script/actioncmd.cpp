@@ -203,11 +203,16 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
     const auto refuse = [&](const std::string& why) {
         ReportCommandFailure(kActionTitle, "Script command: " + line + "\n" + why + ": not set\n" + ScriptPlace());
     };
-    // Start and stop are taken as given; points and step are brought into agreement with the rest of the
-    // sweep, the one given last deciding.
+    // Start and stop are taken as given and keep the points the calculation takes, the step following
+    // them; points and step are brought into agreement with the rest of the sweep, the one given last
+    // deciding.
     const auto setReal = [&](int sweep, SweepField field) {
-        if (auto why = SetSweepValue(sweep, field, number)) refuse(*why);
-        else ShowSweep(sweep);
+        if (auto why = SetSweepValue(sweep, field, number)) {
+            refuse(*why);
+            return;
+        }
+        AgreeSweepPoints(sweep, SweepField::Points);
+        ShowSweep(sweep);
     };
     const auto setPoints = [&](int sweep) {
         int n = 0;

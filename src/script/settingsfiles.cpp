@@ -4,7 +4,9 @@
 // point's record (judged by its quantity's range), a sweep line from and into the sweep record (judged
 // by the sweep's ranges); the file names from and into their controls.
 #include <cmath>
+#include <array>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -181,9 +183,23 @@ int SwitchValue(SweepSwitch which)
     return which == SweepSwitch::MIS ? s.misOn : which == SweepSwitch::StopAfterVoc ? s.stopAfterVoc : s.pause;
 }
 
+// A row whose number only shows another row's in other terms: the transmission shows the neutral
+// density, a sweep's step shows what its points make. Written in the row's own digits; the reader
+// takes the other row where the two agree to those digits.
+bool ShowsAnotherRow(const KeyRow& r)
+{
+    if (const auto place = SweepPlaceOf(r)) return place->field == SweepField::Step;
+    const auto field = FieldOf(r);
+    return field && *field == WorkPointField::Transmission;
+}
+
 double RowNumber(const KeyRow& r)
 {
-    if (const auto place = SweepPlaceOf(r)) return SweepValue(place->sweep, place->field) + 0.0;
+    if (const auto place = SweepPlaceOf(r)) {
+        // The step the calculation's points make, whatever step was entered last.
+        if (place->field == SweepField::Step) return SweepStepOfPoints(place->sweep) + 0.0;
+        return SweepValue(place->sweep, place->field) + 0.0;
+    }
     if (const auto which = SweepSwitchOf(r)) return SwitchValue(*which);
     // A negative zero (as -log10(1) gives) is written as 0.
     if (const auto field = FieldOf(r)) return WorkPointValue(r.initial, *field) + 0.0;
@@ -215,8 +231,13 @@ std::string KeyLine(const KeyRow& r)
 {
     std::string value;
     switch (r.form) {
-    case Form::Fixed: value = Fmt("%f[w*p*]", r.width, r.precision, RowNumber(r)); break;
-    case Form::Exponent: value = Fmt("%f[w*p*e2]", r.width, r.precision, RowNumber(r)); break;
+    // A setting of its own is written with the digits it takes to read back as it is (4e-5 V is no
+    // 0.0000 V); a row that shows another in its own digits as the form has it.
+    case Form::Fixed:
+        value = ShowsAnotherRow(r) ? Fmt("%f[w*p*]", r.width, r.precision, RowNumber(r))
+                                   : FmtRealThatReadsBack(RowNumber(r), r.width, r.precision);
+        break;
+    case Form::Exponent: value = FmtRealThatReadsBack(RowNumber(r), r.width, r.precision, true); break;
     case Form::Integer: value = Fmt("%i[w*]", r.width, static_cast<int>(std::lround(RowNumber(r)))); break;
     case Form::Whole: value = Fmt("%i[w*]", r.width, static_cast<int>(std::lround(RowNumber(r)))); break;
     case Form::Name: {
@@ -248,8 +269,39 @@ double RowValue(const KeyRow& r, const std::string& line)
     return v;
 }
 
-// Applies a working-point line to its record, judged by the range of the quantity, and shows it.
-void ApplyWorkPointRow(const KeyRow& r, WorkPointField field, const std::string& line)
+// A number read from a line whose meaning depends on a line beside it, kept until the whole file is
+// read: a sweep's points and step, and the neutral density and its transmission.
+struct HeldNumber {
+    double value = 0.0;
+    double slack = 0.0;  // how far the value may lie from the number its written digits round to
+    std::string line;
+    long number = 0;
+};
+struct HeldSweep {
+    std::optional<HeldNumber> points, step;
+    bool endsRead = false;  // a start or stop line was taken
+};
+struct HeldFilter {
+    std::optional<HeldNumber> density, transmission;
+};
+struct HeldLines {
+    std::array<HeldSweep, 4> sweep;
+    std::array<HeldFilter, 2> filter;  // the action working point's, the initial state's
+};
+
+// The slack of a number written in the row's form: half a unit of its last digit.
+double SlackOf(const KeyRow& r, double v)
+{
+    switch (r.form) {
+    case Form::Fixed: return 0.5 * std::pow(10.0, -r.precision);
+    case Form::Exponent: return 0.5 * std::pow(10.0, -r.precision) * std::fabs(v);
+    default: return 0.5;
+    }
+}
+
+// Applies a working-point line to its record, judged by the range of the quantity, and shows it. The
+// neutral density and the transmission are held until the whole file is read.
+void ApplyWorkPointRow(const KeyRow& r, WorkPointField field, const std::string& line, long number, HeldLines& held)
 {
     const double v = RowValue(r, line);
     WorkPoint& point = r.initial ? secondwp : wp;
@@ -266,43 +318,89 @@ void ApplyWorkPointRow(const KeyRow& r, WorkPointField field, const std::string&
         ShowWorkPoint(r.initial);
         return;
     }
+    if (field == WorkPointField::NeutralDensity || field == WorkPointField::Transmission) {
+        HeldFilter& f = held.filter[r.initial ? 1 : 0];
+        (field == WorkPointField::NeutralDensity ? f.density : f.transmission) =
+            HeldNumber{v, SlackOf(r, v), line, number};
+        return;
+    }
     if (const auto why = SetWorkPointValue(r.initial, field, v)) RefuseValue(line, *why);
     ShowWorkPoint(r.initial);
-    if (field == WorkPointField::NeutralDensity || field == WorkPointField::Transmission)
-        ShowNeutralDensity(r.initial, field == WorkPointField::Transmission);
     if (field == WorkPointField::Frequency && std::isfinite(v))
         SetCtrlAttribute(PanelHandle(PanelId::actie), PANEL_ACTIE_FREQUENCY, CtrlAttr::Increment, ArrowStepFor(v));
     if (field == WorkPointField::Attenuation)
         UpdateAttenuation(PanelOf(r), r.control, EVENT_COMMIT, nullptr, 0, -1);
 }
 
-// Applies a sweep line to the sweep record: a start or stop is taken as given, a step or a number of
-// points brings the other into agreement (the one read last decides).
-void ApplySweepRow(const KeyRow& r, const SweepPlace& place, const std::string& line)
+// Applies a sweep line to the sweep record: a start or stop is taken as given; the points and the step
+// are held until the whole file is read.
+void ApplySweepRow(const KeyRow& r, const SweepPlace& place, const std::string& line, long number, HeldLines& held)
 {
     double v = RowValue(r, line);
-    std::string why;
-    // A step that asks for more points than a sweep can have is refused as the script refuses it; the
-    // number stands for every value its written digits round to.
-    if (place.field == SweepField::Step) {
-        const double slack = r.form == Form::Fixed ? 0.5 * std::pow(10.0, -r.precision)
-                           : r.form == Form::Exponent ? 0.5 * std::pow(10.0, -r.precision) * std::fabs(v)
-                                                      : 0.5;
-        if (const auto refused = SweepStepRefusal(place.sweep, v, slack)) RefuseValue(line, *refused);
-    }
+    HeldSweep& h = held.sweep[place.sweep];
     if (place.field == SweepField::Step || place.field == SweepField::Points) {
-        if (!SetSweepPoints(place.sweep, place.field, v, &why)) RefuseValue(line, why);
+        (place.field == SweepField::Step ? h.step : h.points) = HeldNumber{v, SlackOf(r, v), line, number};
         return;
     }
     if (place.field == SweepField::On) v = v != 0.0 ? 1.0 : 0.0;
     if (const auto refused = SetSweepValue(place.sweep, place.field, v)) RefuseValue(line, *refused);
+    if (place.field != SweepField::On) h.endsRead = true;
     ShowSweep(place.sweep);
+}
+
+using LineRefusal = std::function<void(const std::string& why, long number, const std::string& line)>;
+
+// A sweep's points and step once its start and stop are read. A step that stands for what the points
+// make to its written digits is their rounded view, and the points decide (21 points over six decades
+// are 3.33 per decade, written 3); a step that says otherwise was given for itself and decides the
+// points. With neither, new ends keep the points and the step follows.
+void ApplyHeldSweep(int sweep, const HeldSweep& h, const LineRefusal& refuse)
+{
+    std::optional<int> points;
+    if (h.points) {
+        if (const auto why = SweepRefusal(sweep, SweepField::Points, h.points->value))
+            refuse(BadNumber{KeyOfLine(h.points->line), *why}.What(), h.points->number, h.points->line);
+        else
+            points = static_cast<int>(h.points->value);
+    }
+    if (h.step && !(points && SweepStepAgrees(sweep, *points, h.step->value, h.step->slack))) {
+        // A step that asks for more points than a sweep can have is refused as the script refuses it.
+        std::string why;
+        if (const auto refused = SweepStepRefusal(sweep, h.step->value, h.step->slack)) why = *refused;
+        else if (SetSweepPoints(sweep, SweepField::Step, h.step->value, &why)) return;
+        refuse(BadNumber{KeyOfLine(h.step->line), why}.What(), h.step->number, h.step->line);
+    }
+    if (points || h.endsRead) SetSweepPoints(sweep, SweepField::Points, points ? *points : SweepRecord().sweep[sweep].points, nullptr);
+    // A step the points do not make (C-f from 0 Hz, one frequency) is a setting of its own: the file's.
+    if (h.step && !SweepPointsMakeStep(sweep) && !SetSweepValue(sweep, SweepField::Step, h.step->value))
+        ShowSweep(sweep);
+}
+
+// The neutral density and its transmission once both may be read. A transmission that is what the
+// density gives, to its four decimals, is the density's rounded view and the density decides (ND 30 is
+// a transmission of 1e-28 %, written 0.0000); one that says otherwise decides the density.
+void ApplyHeldFilter(bool initial, const HeldFilter& f, const LineRefusal& refuse)
+{
+    if (!f.density && !f.transmission) return;
+    bool byTransmission = f.transmission.has_value();
+    if (f.density && f.transmission) {
+        const double shown = 100.0 * std::pow(10.0, -f.density->value);
+        byTransmission = !(std::fabs(shown - f.transmission->value) <= f.transmission->slack * (1.0 + 1e-9));
+    }
+    const HeldNumber& h = byTransmission ? *f.transmission : *f.density;
+    const WorkPointField field = byTransmission ? WorkPointField::Transmission : WorkPointField::NeutralDensity;
+    if (const auto why = SetWorkPointValue(initial, field, h.value)) {
+        refuse(BadNumber{KeyOfLine(h.line), *why}.What(), h.number, h.line);
+        return;
+    }
+    ShowWorkPoint(initial);
+    ShowNeutralDensity(initial, byTransmission);
 }
 
 // Applies one key line to its control. A number is read where the key's value stands, after
 // the colon; one that cannot be read or is not finite ("3x", "1e", "nan", "1e999", a word, no
 // value at all) throws BadNumber before anything is set, so that the control keeps its value.
-void ApplyRow(const KeyRow& r, const std::string& line)
+void ApplyRow(const KeyRow& r, const std::string& line, long number, HeldLines& held)
 {
     const int panel = PanelOf(r);
     WorkPoint& point = r.initial ? secondwp : wp;
@@ -328,11 +426,11 @@ void ApplyRow(const KeyRow& r, const std::string& line)
         return;
     }
     if (const auto field = FieldOf(r)) {
-        ApplyWorkPointRow(r, *field, line);
+        ApplyWorkPointRow(r, *field, line, number, held);
         return;
     }
     if (const auto place = SweepPlaceOf(r)) {
-        ApplySweepRow(r, *place, line);
+        ApplySweepRow(r, *place, line, number, held);
         return;
     }
     if (const auto which = SweepSwitchOf(r)) {
@@ -393,7 +491,7 @@ int ReadKeyFile(std::string& path, int kind, bool initialOnly)
     const char* title =
         initialOnly ? "Error whilst reading the second work point settings" : "Error whilst reading the action list";
     // A line the reader does not use (or reports) is passed over; the lines after it are still read.
-    const auto refuse = [&](const std::string& why, long number, const std::string& line) {
+    const LineRefusal refuse = [&](const std::string& why, long number, const std::string& line) {
         ReportInputRefused(title, why + "\nFile: " + path + ", line " + std::to_string(number) + "\nLine: \"" + line +
                                      "\"\nThe setting keeps its value.");
     };
@@ -404,6 +502,7 @@ int ReadKeyFile(std::string& path, int kind, bool initialOnly)
     const bool whole = ReadSignificantLines(f, kReadLimit, -1, title, path, lines);
     CloseFile(f);
     if (!whole) return kSettingsFileRefused;
+    HeldLines held;
     int keyLines = 0, unknownLines = 0;
     long firstUnknown = 0;
     std::string firstUnknownText;
@@ -426,7 +525,7 @@ int ReadKeyFile(std::string& path, int kind, bool initialOnly)
                 break;
             }
             try {
-                ApplyRow(r, line);
+                ApplyRow(r, line, lineNumber, held);
             } catch (const BadNumber& bad) {
                 refuse(bad.What(), lineNumber, line);
             }
@@ -439,6 +538,9 @@ int ReadKeyFile(std::string& path, int kind, bool initialOnly)
             firstUnknownText = line;
         }
     }
+    for (int initial = 0; initial < 2; ++initial) ApplyHeldFilter(initial == 1, held.filter[initial], refuse);
+    for (int sweep = 0; sweep < static_cast<int>(held.sweep.size()); ++sweep)
+        ApplyHeldSweep(sweep, held.sweep[sweep], refuse);
     // Lines that are no key line are not read; the file is still taken for what it holds.
     const char* what = initialOnly ? "an initial-state working-point file" : "an action list";
     if (keyLines == 0)
