@@ -25,6 +25,7 @@
 
 #include "batch/batchkeys.h"
 #include "batch/recorder.h"
+#include "model/numerical_settings.h"
 #include "model/quantities.h"
 #include "model/quantitylines.h"
 #include "platform/fmtio.h"
@@ -149,6 +150,25 @@ std::string ControlRange(const panelfile::Control& c)
     return "any";
 }
 
+// The numerical settings a control shows are judged by the numerical record's ranges, not by the
+// control's, wherever they enter (the panel, the script, a definition file).
+std::string NumericalRangeOfControl(const std::string& control)
+{
+    static const std::map<std::string, NumericalField> fields = {
+        {"NUMERICAL.MAXMESHCHANGES", NumericalField::MaxMeshChanges},
+        {"NUMERICAL.MAXRATIO", NumericalField::MaxNeighbourRatio},
+        {"NUMERICAL.MINRATIO", NumericalField::MinNeighbourRatio},
+        {"NUMERICAL.GENERATIONLIMIT", NumericalField::GenerationLimit},
+        {"NUMERICAL.RECOMBINATIONLIMIT", NumericalField::RecombinationLimit},
+        {"NUMERICAL.RECORDVMAX", NumericalField::RecordVoltageMax},
+        {"NUMERICAL.RECORDVSTEP", NumericalField::RecordVoltageStep},
+        {"NUMERICAL.DISCRETISATIONS", NumericalField::DefectDiscretisations},
+        {"NUMERICAL.WIDTHTAIL", NumericalField::WidthTail},
+        {"NUMERICAL.WIDTHGAUSS", NumericalField::WidthGauss}};
+    const auto it = fields.find(control);
+    return it == fields.end() ? std::string() : NumericalRangeText(it->second);
+}
+
 // The working point's numbers are judged by their quantity rows, not by the controls that show them.
 const DeviceQuantity* WorkPointRowOfControl(const std::string& control)
 {
@@ -181,6 +201,8 @@ struct Meaning {
     // spelling ("" the same): the reference gives this form, which the test of the guide runs;
     // "refused" for a line the interpreter refuses in any spelling.
     const char* works = "";
+    // The range the command judges the value by, where it is not its control's ("" the control's).
+    const char* range = "";
 };
 
 // The meanings, by path. A longer path wins over a shorter one that also matches.
@@ -239,8 +261,8 @@ const std::vector<Meaning>& Meanings()
         {"set.internal.reflection", "front reflection (more than 0, at most 1); transmission becomes 1 - R", "", "-"},
         {"set.internal.transmission", "front transmission (more than 0, at most 1); reflection becomes 1 - T", "", "-"},
         {"set.illumination", "the side the light enters", "", ""},
-        {"set.qe.photonflux", "QE at a constant photon flux of this many photons (more than 0)", "NUMERICAL.QEPHOTONS", "/cm2 s"},
-        {"set.qe.photonpower", "QE at a constant probe power (more than 0)", "NUMERICAL.QEPOWER", "mW/cm2"},
+        {"set.qe.photonflux", "QE at a constant photon flux of this many photons (more than 0)", "NUMERICAL.QEPHOTONS", "/cm2 s", "", "more than 0"},
+        {"set.qe.photonpower", "QE at a constant probe power (more than 0)", "NUMERICAL.QEPOWER", "mW/cm2", "", "more than 0"},
         {"set.numerical.recalculate_mesh", "adapt the mesh during a calculation (1) or keep it (0)", "NUMERICAL.RECALCULATEMESH", ""},
         {"set.numerical.recalculate_mesh.points", "most mesh changes per iteration step; switches adaptation on", "NUMERICAL.MAXMESHCHANGES", ""},
         {"set.numerical.recalculate_mesh.max_ratio", "largest ratio of neighbouring mesh intervals; switches adaptation on", "NUMERICAL.MAXRATIO", ""},
@@ -761,6 +783,9 @@ std::string Generate(const std::string& source, std::string* error, std::string*
             if (c.parts[0] != "get") range = ControlRange(*pc);
             if (const DeviceQuantity* q = WorkPointRowOfControl(ctl); q && c.parts[0] != "get")
                 range = ValueRangeText(q->range);
+            if (const std::string own = NumericalRangeOfControl(ctl); !own.empty() && c.parts[0] != "get")
+                range = own;
+            if (m->range[0] && c.parts[0] != "get") range = m->range;
         }
         const std::vector<std::string> parts = WorkingParts(c, *m);
         if (const DeviceQuantity* q = DeviceQuantityOf(parts)) {
@@ -837,7 +862,11 @@ std::string Generate(const std::string& source, std::string* error, std::string*
                 const bool value = c.kind == "numeric" || c.kind == "checkbox" || c.kind == "ring";
                 if (!value || c.mode == "indicator" || !c.visible || c.name == "RESERVED") continue;
                 o << "| " << Escape(OneLine(c.label)) << " | " << c.name << " | " << Escape(Unit(c.unit)) << " | "
-                  << (c.hasDefault ? c.defaultValue : "") << " | " << Escape(ControlRange(c)) << " |\n";
+                  << (c.hasDefault ? c.defaultValue : "") << " | "
+                  << Escape(NumericalRangeOfControl(std::string(panel) + "." + c.name).empty()
+                                ? ControlRange(c)
+                                : NumericalRangeOfControl(std::string(panel) + "." + c.name))
+                  << " |\n";
             }
             o << "\n";
         }

@@ -49,16 +49,23 @@ std::string Short(double x)
 
 const char* NumericalFieldName(NumericalField field) { return RangeOf(field).name; }
 
+std::string NumericalRangeText(NumericalField field)
+{
+    const Range r = RangeOf(field);
+    std::string range;
+    if (r.highest >= 1e30 && r.lowest <= -1e30) range = "a finite number";
+    else if (r.highest >= 1e30) range = (r.aboveLowest ? "above " : "at least ") + Short(r.lowest);
+    else range = (r.whole ? "a whole number " : "") + Short(r.lowest) + " to " + Short(r.highest);
+    return range;
+}
+
 std::optional<std::string> NumericalRefusal(NumericalField field, double value)
 {
     const Range r = RangeOf(field);
     const bool inside = std::isfinite(value) && (r.aboveLowest ? value > r.lowest : value >= r.lowest) &&
                         value <= r.highest && (!r.whole || value == std::floor(value));
     if (inside) return std::nullopt;
-    std::string range;
-    if (r.highest >= 1e30 && r.lowest <= -1e30) range = "a finite number";
-    else if (r.highest >= 1e30) range = (r.aboveLowest ? "above " : "at least ") + Short(r.lowest);
-    else range = (r.whole ? "a whole number " : "") + Short(r.lowest) + " to " + Short(r.highest);
+    std::string range = NumericalRangeText(field);
     if (r.unit[0]) range += std::string(" ") + r.unit;
     return std::string(r.name) + ": " + Short(value) + " lies outside its range (" + range + ")";
 }

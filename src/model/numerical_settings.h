@@ -27,6 +27,9 @@ enum class NumericalField {
 // The setting's name as messages give it ("maximum ratio between neighbouring points").
 const char* NumericalFieldName(NumericalField field);
 
+// The field's range as its refusal names it, without the unit ("1.1 to 3", "above 0").
+std::string NumericalRangeText(NumericalField field);
+
 // Why the value is refused for the field, naming the setting, the value and its range
 // ("maximum ratio between neighbouring points: 5 lies outside its range (1.1 to 3)"); nothing when
 // it is taken.
