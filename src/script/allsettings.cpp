@@ -32,6 +32,7 @@
 #include "problemfile/deffile.h"
 #include "problemfile/lifecycle.h"
 #include "problemfile/linereader.h"
+#include "problemfile/scan.h"
 #include "script/script.h"
 #include "script/script_internal.h"
 
@@ -128,9 +129,23 @@ std::optional<NumericalField> FieldOf(GeneralTarget target)
 std::optional<std::string> ApplyGeneral(const GeneralRow& r, double value)
 {
     const int p = PanelHandle(PanelId::numerical);
-    if (r.integer) value = static_cast<double>(std::lround(value));
-    if (const auto field = FieldOf(r.target))
+    // A whole-number setting takes the nearest whole number; a number beyond any whole number's reach
+    // is judged as it was given, so that its refusal names it.
+    if (r.integer && std::fabs(value) < 1e9) value = std::round(value);
+    if (const auto field = FieldOf(r.target)) {
         if (auto why = SetNumericalValue(parameterset1.conv, *field, value)) return why;
+    } else {
+        // The two modes: the output list has three choices; every other whole number of the error
+        // handling shows a report and logs it.
+        const bool list = r.target == GeneralTarget::ListMode;
+        const double lowest = list ? 0.0 : -1e9, highest = list ? 2.0 : 1e9;
+        if (!(value >= lowest && value <= highest)) {
+            char given[32];
+            std::snprintf(given, sizeof given, "%.6g", value);
+            return KeyOfLine(r.key) + ": " + given + " lies outside its range (" +
+                   (list ? std::string("0, 1 or 2") : std::string("a whole number")) + ")";
+        }
+    }
     if (r.integer) {
         const int v = static_cast<int>(value);
         if (SetCtrlVal(p, r.control, v) == UIE_WrongDataType) SetCtrlVal(p, r.control, static_cast<double>(v));

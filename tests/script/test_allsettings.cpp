@@ -467,3 +467,38 @@ TEST_F(AllSettingsTest, AnOverLongLineIsRefusedWholeInEverySection)
     EXPECT_EQ(WorstOutcome(), VORNA_EXIT_SUCCESS) << allReports();
     EXPECT_EQ(parameterset1.conv.defectdiscretisations, 12);
 }
+
+// A whole-number setting of the general settings that no whole number can hold is refused naming the
+// number as it was given, and the output list takes only its three choices.
+TEST_F(AllSettingsTest, GeneralSettingsRefusalsNameTheNumberAsGiven)
+{
+    struct Case {
+        const char* line;
+        const char* named;  // in the refusal
+    };
+    const Case cases[] = {
+        {"number of energy levels in a distribution : 1e308", "1e+308"},
+        {"number of energy levels in a distribution : -1e308", "-1e+308"},
+        {"handling of error messages : 1e308", "1e+308"},
+        {"output list after a convergence error : 7", "7"},
+        {"output list after a convergence error : -1", "-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        reports.clear();
+        ErrorMessageMode = 0;
+        ActionListMode = 1;
+        parameterset1.conv.defectdiscretisations = 9;
+        write("def/general.def", std::string(c.line) + "\n");
+        std::string p = "general.def";
+        SetGeneralVORNASettingsFromFile(p);
+        ASSERT_EQ(reports.size(), 1u) << allReports();
+        EXPECT_NE(reports[0].message.find(std::string(c.named) + " lies outside its range"), std::string::npos)
+            << reports[0].message;
+        EXPECT_EQ(reports[0].message.find("e+18"), std::string::npos) << reports[0].message;
+        EXPECT_EQ(ErrorMessageMode, 0);
+        EXPECT_EQ(ActionListMode, 1);
+        EXPECT_EQ(parameterset1.conv.defectdiscretisations, 9);
+    }
+    ActionListMode = 0;
+}
