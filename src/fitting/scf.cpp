@@ -115,6 +115,11 @@ void SaveCurveFittingSettingsInFile(int handle, int header)
 {
     if (handle < 0) return;
     if (header == 1) WriteCommentLinesInFile(handle, "Curve Fitting Settings file");
+    // The fitted parameters follow the batch set-up, and a load of the file rebuilds them from it: rows
+    // the batch changed since they were last built are built anew first, so that the file reads back
+    // to what it says (rows that still follow the batch keep what the set-up panel gave them).
+    if (PanelHandle(PanelId::curvefitting) > 0 && !FitParametersFollowBatch(theCurveFitter, theBatch))
+        UpdateCurveFitting(theBatch);
     const std::string text = CurveFittingSettingsText(theCurveFitter);
     std::size_t start = 0;
     while (start < text.size()) {

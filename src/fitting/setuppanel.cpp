@@ -488,6 +488,30 @@ int CheckRangeWithWarningColor(int panel, int control, double low, double high, 
     return result;
 }
 
+namespace {
+
+// The batch rows a fit varies: its numeric rows, not those that name files or switch something.
+bool FittedRow(const BatchParameter& row)
+{
+    if (row.fromList && row.valuesAreFileNames) return false;
+    return !KeyIsSwitch(KeyOf(row));
+}
+
+}  // namespace
+
+bool FitParametersFollowBatch(const CurveFitter& f, const Batch& batch)
+{
+    int p = 0;
+    for (int r = 0; r < std::min(batch.nbp, MAX_BATCH_PARAMETERS) && p < MAX_FIT_PARAMETERS; ++r) {
+        const BatchParameter& row = batch.bp[r];
+        if (!FittedRow(row)) continue;
+        if (p >= f.numberOfParameters || f.batchIndex[p] != r) return false;
+        if (f.key[p] != FitKey{row.label1, row.label2, row.label3, row.label4}) return false;
+        ++p;
+    }
+    return p == f.numberOfParameters;
+}
+
 void UpdateCurveFitting(const Batch& batch)
 {
     CurveFitter& f = theCurveFitter;
@@ -503,8 +527,7 @@ void UpdateCurveFitting(const Batch& batch)
     int p = 0;
     for (int r = 0; r < std::min(batch.nbp, MAX_BATCH_PARAMETERS) && p < MAX_FIT_PARAMETERS; ++r) {
         const BatchParameter& row = batch.bp[r];
-        if (row.fromList && row.valuesAreFileNames) continue;
-        if (KeyIsSwitch(KeyOf(row))) continue;
+        if (!FittedRow(row)) continue;
         const auto& c = CurveFitParameterControls[p];
         f.batchIndex[p] = r;
         f.key[p] = {row.label1, row.label2, row.label3, row.label4};

@@ -17,6 +17,9 @@ extern const std::array<std::array<int, CF_MEASUREMENT_COLUMNS>, MAX_FIT_MEASURE
 
 // Rebuilds the parameter rows from the batch and redraws the measurement rows.
 void UpdateCurveFitting(const Batch& batch);
+// Whether the fitter's parameter rows are those the batch set-up gives (the same quantities in the
+// same order), as UpdateCurveFitting leaves them.
+bool FitParametersFollowBatch(const CurveFitter& fitter, const Batch& batch);
 // Draws measurement row r from its record, or as the empty row.
 void WriteCurvefitMeasurement(int row, const CurveFitMeasurement& record);
 void AddEmptyCurvefitMeasurement(int row);

@@ -502,3 +502,21 @@ TEST_F(AllSettingsTest, GeneralSettingsRefusalsNameTheNumberAsGiven)
     }
     ActionListMode = 0;
 }
+
+// The fitted parameters follow the batch set-up: a batch loaded since the fit's rows were last built
+// is written as the rows a load of the file builds, so the file comes back without growing.
+TEST_F(AllSettingsTest, AFitOverABatchLoadedSinceComesBackAsSaved)
+{
+    write("bdf/t.sbf", "Batch parameter 0 :\nLabel 1 : T\nLabel 2 : nihil\nLabel 3 : nihil\nLabel 4 : nihil\n"
+                       "simultaneous :  0\nvalues from a list :  0\nlogarithmic variation :  0\nstartvalue : 290\n"
+                       "stopvalue : 300\nnumber of steps : 2\n");
+    InitialiseCurveFitParameters(theCurveFitter);
+    run("load batch t.sbf\n");
+    ASSERT_TRUE(reports.empty()) << allReports();
+    const std::string first = saveAll("first.vorna");
+    EXPECT_NE(first.find("\nCurve fitting parameter  0 :\n\nlabel 1 : T\n"), std::string::npos) << first;
+    std::string p = "first.vorna";
+    EXPECT_EQ(SetAllVORNASettingsFromFile(p), 0);
+    EXPECT_TRUE(reports.empty()) << allReports();
+    EXPECT_EQ(WithoutComments(saveAll("second.vorna")), WithoutComments(first));
+}
