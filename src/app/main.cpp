@@ -81,8 +81,10 @@ PopupAnswer LogUnansweredPopup(const PopupRequest& r)
                               mode != ERROR_MODE_APPEND && mode != ERROR_MODE_OVERWRITE;
     if (!loggedAnyway) {
         // Through the reporter in a log-only mode: the entry has the log's form and shows no popup.
+        // A notice's own popup is logged as the notice it is; any other is logged as the failure it is.
         ErrorMessageMode = mode == ERROR_MODE_APPEND ? ERROR_MODE_APPEND : ERROR_MODE_OVERWRITE;
-        VORNANotice(r.title, text);
+        if (DeliveringNotice()) VORNANotice(r.title, text);
+        else VORNAErrorMessage(r.title, text);
         ErrorMessageMode = mode;
     }
     return PopupAnswer{};

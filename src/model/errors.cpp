@@ -41,16 +41,18 @@ std::string context_of(const std::string& title)
     return "Unsepcified VORNA error message\n";
 }
 
-std::string log_entry(const std::string& title, const std::string& text)
+// A log entry. A notice tells of no failure (what the user asked to see, a setting changed as asked),
+// and its entry says so, so that a log read after a run that ended 0 holds no error it did not have.
+std::string log_entry(const std::string& title, const std::string& text, bool notice)
 {
     int month = 0, day = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
     GetSystemDate(month, day, year);
     GetSystemTime(hours, minutes, seconds);
     std::string entry =
-        Fmt("%s<VORNA error message #%i written on\t%i[w2p0]-%i[w2p0]-%i[w4] at %i[w2p0]:%i[w2p0]:%i[w2p0]",
-            ErrorMessageNumber, day, month, year, hours, minutes, seconds);
+        Fmt("%s<VORNA %s #%i written on\t%i[w2p0]-%i[w2p0]-%i[w4] at %i[w2p0]:%i[w2p0]:%i[w2p0]",
+            notice ? "notice" : "error message", ErrorMessageNumber, day, month, year, hours, minutes, seconds);
     entry += '\n';
-    entry += context_of(title);
+    entry += notice ? std::string("A notice, no error: nothing failed\n") : context_of(title);
     entry += title;
     entry += '\n';
     entry += text;
@@ -62,7 +64,7 @@ int inputRefusals = 0;
 int worstOutcome = VORNA_EXIT_SUCCESS;
 int noticesUnderWay = 0;   // notices being delivered (a popup's responder may report in turn)
 
-void Deliver(const std::string& title, const std::string& text);
+void Deliver(const std::string& title, const std::string& text, bool notice);
 
 } // namespace
 
@@ -89,13 +91,13 @@ void ReportInputRefused(const std::string& title, const std::string& text)
 void VORNAErrorMessage(const std::string& title, const std::string& text)
 {
     RaiseWorstOutcome(VORNA_EXIT_COMMAND_FAILED);
-    Deliver(title, text);
+    Deliver(title, text, false);
 }
 
 void VORNANotice(const std::string& title, const std::string& text)
 {
     ++noticesUnderWay;
-    Deliver(title, text);
+    Deliver(title, text, true);
     --noticesUnderWay;
 }
 
@@ -111,7 +113,7 @@ void SetErrorMessageMode(int mode)
 
 namespace {
 
-void Deliver(const std::string& title, const std::string& text)
+void Deliver(const std::string& title, const std::string& text, bool notice)
 {
     const int mode = ErrorMessageMode;
     if (mode != ERROR_MODE_APPEND && mode != ERROR_MODE_OVERWRITE) MessagePopup(title, text);
@@ -127,7 +129,7 @@ void Deliver(const std::string& title, const std::string& text)
         VORNAErrorLogFileHandle = handle > 0 ? handle : 0;
     }
     ++ErrorMessageNumber;
-    const std::string entry = log_entry(title, text);
+    const std::string entry = log_entry(title, text, notice);
     // Each report reaches the disk at once: a run that ends abnormally keeps what it reported.
     if (VORNAErrorLogFileHandle > 0 && WriteText(VORNAErrorLogFileHandle, entry) >= 0 &&
         FlushFile(VORNAErrorLogFileHandle) == 0)

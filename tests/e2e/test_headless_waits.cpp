@@ -32,6 +32,10 @@ public:
         fs::copy_file(build / "vorna.panels", dir_ / "vorna.panels");
         for (const char* sub : {"def", "spectrum", "script"})
             fs::copy(build / sub, dir_ / sub, fs::copy_options::recursive);
+        // The script language description: without it the start reports an error.
+        for (const auto& entry : fs::directory_iterator(build))
+            if (entry.path().filename().string().rfind("scriptdescription", 0) == 0)
+                fs::copy_file(entry.path(), dir_ / entry.path().filename());
     }
     ~ProgramFolder() { fs::remove_all(dir_); }
 
@@ -46,6 +50,11 @@ public:
     // no Qt platform and no display is named at all.
     bool RunEnds(const std::string& arguments, const std::string& platform = "offscreen") const
     {
+        return ExitOf(arguments, platform) >= 0;
+    }
+    // The run's exit status; -1 when the time limit ended it.
+    int ExitOf(const std::string& arguments, const std::string& platform = "offscreen") const
+    {
         const std::string environment =
             platform.empty() ? "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY "
                              : "env QT_QPA_PLATFORM=" + platform + " ";
@@ -53,7 +62,8 @@ public:
                                     "timeout -k 5 60 '" + (dir_ / "vorna").string() + "' " + arguments +
                                     " > out.txt 2> err.txt";
         const int status = std::system(command.c_str());
-        return WIFEXITED(status) && WEXITSTATUS(status) != 124 && WEXITSTATUS(status) != 137;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) == 124 || WEXITSTATUS(status) == 137) return -1;
+        return WEXITSTATUS(status);
     }
 
 private:
@@ -136,4 +146,16 @@ TEST(HeadlessRun, MissingFilesAndTheVariableDisplayGoToTheErrorLog)
         const std::string log = folder.Log();
         for (const std::string& text : c.logged) EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
     }
+}
+
+// What a run was asked to show is logged as a notice, not as an error: the run ends 0 and its log says so.
+TEST(HeadlessRun, ANoticeIsLoggedAsOne)
+{
+    ProgramFolder folder("notice");
+    folder.Write("script/show.script", "show\nset quitscript.quitvorna\n");
+    EXPECT_EQ(folder.ExitOf("show.script"), 0) << folder.Log();
+    std::string log = folder.Log();
+    EXPECT_EQ(log.rfind("VORNA notice #1 written on", 0), 0u) << log;
+    EXPECT_NE(log.find("A notice, no error: nothing failed\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("VORNA error message"), std::string::npos) << log;
 }

@@ -256,3 +256,23 @@ TEST_F(ErrorReporter, ANoticeIsKnownAsOneWhileItsPopupIsAnswered)
     EXPECT_FALSE(DeliveringNotice());
     ResetWorstOutcome();
 }
+
+// A notice in the log says it is one: a run whose log holds only notices ended 0 and its log holds no
+// error. Errors keep their heading and number on after a notice.
+TEST_F(ErrorReporter, ANoticeInTheLogIsHeadedAsANoticeAndFailsNothing)
+{
+    ResetWorstOutcome();
+    ErrorMessageMode = 2;
+    VORNANotice("Script variables", "x = 1");
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_SUCCESS);
+    VORNAErrorMessage("Warning", "not done as asked");
+    EXPECT_EQ(log_text(),
+              "VORNA notice #1 written on\t07-04-2011 at 09:05:41\n"
+              "A notice, no error: nothing failed\n"
+              "Script variables\nx = 1\n\n"
+              "VORNA error message #2 written on\t07-04-2011 at 09:05:41\n"
+              "Unsepcified VORNA error message\n"
+              "Warning\nnot done as asked\n\n");
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_FAILED);
+    ResetWorstOutcome();
+}
