@@ -423,6 +423,9 @@ void InitialiseLayerParameters(LayerParameters& layer, int layerIndex, int newLa
     layer.gradingOnPosition = 0;
     Profile& c = layer.composition;
     SetMaterialProfile(c, QUANTITY_COMPOSITION, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0);
+    // The composition is graded over the position in the layer, as every definition file gives it:
+    // a new layer's line reads back as it was written.
+    c.gradedOn = 1;
     c.par1Scales = c.par2Scales = 0;
     c.fileState = 0;
     c.logInterpolation = 0;

@@ -390,3 +390,26 @@ INSTANTIATE_TEST_SUITE_P(BothWriters, RoundTrip,
                          });
 
 }  // namespace
+
+// A new layer's composition line reads back as it was written, by either writer: the layer starts
+// graded over the position, as every definition file gives its composition.
+TEST_F(DefFileTest, ANewLayersCompositionLineReadsBackAsWritten) {
+    for (DefWriterKind kind : {DefWriterKind::SaveProblem, DefWriterKind::Settings}) {
+        InputParameters written = Fresh();
+        written.cellParas.numberOfLayers = 1;
+        InitialiseLayerParameters(written.cellParas.layer[0], 0, 0);
+        const Profile before = written.cellParas.layer[0].composition;
+        ResetFileGlobals();
+        const std::string first = Write(written, kind, "first.def");
+        InputParameters read = Fresh();
+        ASSERT_EQ(LoadProblemDefinition(first, read), 1);
+        ExpectProfile(before, read.cellParas.layer[0].composition, "composition");
+        const auto composition = [](const std::string& text) {
+            const std::size_t at = text.find("\ncomposition");
+            return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at + 1) - at);
+        };
+        const std::string second = Write(read, kind, "second.def");
+        EXPECT_FALSE(composition(Slurp(first)).empty());
+        EXPECT_EQ(composition(Slurp(second)), composition(Slurp(first)));
+    }
+}

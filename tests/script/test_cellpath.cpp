@@ -52,7 +52,7 @@ TEST_F(CellPathTest, EveryNumericPathSetsAndGetsItsField)
         {"contactright.optical.value", &right.filterValue, 0.375},
         {"layer1.thickness", &m.thickness},
         {"layer1.thicknessABC", &m.thickness},
-        {"layer1.composition", &l1.composition.valueA, 0.75},
+        {"layer1.composition", &l1.composition.left, 0.75},
         {"layer1.Eg", &m.Eg.valueA},
         {"layer1.chi", &m.chi.valueA},
         {"layer1.epsilon", &m.eps.valueA},
