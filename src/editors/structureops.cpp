@@ -233,7 +233,8 @@ StructureOutcome add_layer_to_cell(CellParameters& cell, LayerParameters& layer,
 {
     const int n = LayersOf(cell);
     if (n >= MAX_LAYERS) return Refused(Fmt("No room for another layer: the cell already has %i layers", MAX_LAYERS));
-    if (position != n) return Refused(Fmt("A layer is added after the last one, as layer %i", n + 1));
+    if (position != n)
+        return Refused(Fmt("Layer %i is not added: a new layer goes after the last one, as layer %i", position + 1, n + 1));
     cell.numberOfLayers = n + 1;
     cell.layer[position] = layer;
     cell.layer[position].layernumber = position;

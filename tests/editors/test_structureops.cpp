@@ -134,6 +134,13 @@ TEST(LayerOperations, RefusalsLeaveTheCellAsItWas)
              return add_layer_to_cell(c, l, 7);
          },
          "No room"},
+        {"append at a layer that is there", 1,
+         [](CellParameters& c) {
+             LayerParameters l;
+             FreshLayer(l, 0);
+             return add_layer_to_cell(c, l, 0);
+         },
+         "Layer 1 is not added"},
         {"duplicate in 7", 7, [](CellParameters& c) { return duplicate_layer_in_cell(c, 0); }, "No room"},
         {"split in 7", 7, [](CellParameters& c) { return split_layer_in_cell(c, 0, 0.5, 2); }, "No room"},
         {"remove the only layer", 1, [](CellParameters& c) { return remove_layer_from_cell(c, 0); }, "unique layer"},
