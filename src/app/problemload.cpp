@@ -136,15 +136,16 @@ int Laad_data_uit_file(int, int, int event, void* callbackData, int, int) {
     ShowProblemDefinition(*read);
     ShowCellDefinitionInitialised();
 
-    CellParameters& cell = parameterset1.cellParas;
     // The reader refuses a file with more layers than a cell holds; guard the indices anyway.
-    const int n = std::clamp(cell.numberOfLayers, 0, MAX_LAYERS);
-    if (named && n >= 1) {
-        CheckContactsWithActualLayerParameters(-1, cell.leftContact, cell.layer[0], 16);
-        CheckContactsWithActualLayerParameters(+1, cell.rightContact, cell.layer[n - 1], 16);
-    }
+    const int n = std::clamp(parameterset1.cellParas.numberOfLayers, 0, MAX_LAYERS);
 
+    // The derived values (end values of graded layers, flat-band work functions) are derived in the
+    // committed device, as every later step and change derives them, so that a loaded cell and the
+    // same cell in a batch step are one device; parameter set 1 then follows it.
     parameterset1_to_2(zonnecel, parameterset1);
+    if (named) BringContactsInLine(zonnecel);
+    else RecalculateEndValues(zonnecel);
+    parameterset2_to_1(zonnecel);
     if (problemLifecycleHooks.initialiseBlueButton) problemLifecycleHooks.initialiseBlueButton();
 
     current_cell = zonnecel;

@@ -106,9 +106,7 @@ int SetProblem(int, int, int event, void*, int, int eventData2) {
             ShowConvertedCell();
             if (problemLifecycleHooks.solutionsInvalidated) problemLifecycleHooks.solutionsInvalidated();
         }
-        const int n = std::clamp(zonnecel.numberOfLayers, 0, MAX_LAYERS);
-        CheckContactsWithActualLayerParameters(-1, zonnecel.leftContact, zonnecel.layer[0], 16);
-        if (n >= 1) CheckContactsWithActualLayerParameters(+1, zonnecel.rightContact, zonnecel.layer[n - 1], 16);
+        BringContactsInLine(zonnecel);
     }
 
     SeedBatchDefinitionFileList();

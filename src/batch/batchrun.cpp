@@ -149,7 +149,9 @@ int DefinitionFiles(Batch* batch)
         parameterset1.problempath = path;
         parameterset1.problemname = NameOf(path);
         ResetTextBox(PanelHandle(PanelId::actie), PANEL_ACTIE_PROBLEM, parameterset1.problemname);
-        Recalculate_Workfunctions();
+        // Each file is loaded as a named problem is: its contacts are brought into line with its
+        // layers, also a flat-band contact that keeps the work function it first found.
+        BringContactsInLine(zonnecel);
         batch->deffileindex = i;
         const int r = ChangeBatchParameters(batch, 0, i);
         if (r == -1) {

@@ -78,6 +78,16 @@ void RecalculateLeftRightValues(LayerParameters& layer, int quantity, const Grad
     Recalculate(*p, layer, false, device);
 }
 
+void RecalculateLeftRightValuesFromLaws(LayerParameters& layer, const GradingDevice& device)
+{
+    const bool compositionFromFile = layer.composition.law == GRADING_FILE;
+    for (const DeviceQuantity& q : DeviceQuantities()) {
+        Profile* p = MaterialProfile(layer.material, q);
+        if (p == nullptr || p->law == GRADING_FILE || (p->gradedOn == 0 && compositionFromFile)) continue;
+        Recalculate(*p, layer, false, device);
+    }
+}
+
 void RecalculateLeftRightNtValue(Profile& density, LayerParameters& layer, const GradingDevice& device)
 {
     Recalculate(density, layer, true, device);

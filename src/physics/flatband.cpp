@@ -194,18 +194,36 @@ void CheckContactsWithActualLayerParameters(int side, ContactParameters& contact
     contact.majoritySign = type;
 }
 
-void Recalculate_Workfunctions(CellParameters& cell, double T, const ConvergenceParameters& settings)
+void RecalculateEndValues(CellParameters& cell)
 {
-    if (cell.numberOfLayers < 1) return;
     const GradingDevice device{&cell, 1.0, &cell};
+    for (int i = 0; i < std::clamp(cell.numberOfLayers, 0, MAX_LAYERS); ++i)
+        RecalculateLeftRightValuesFromLaws(cell.layer[i], device);
+}
+
+void BringContactsInLine(CellParameters& cell, double T, const ConvergenceParameters& settings, ContactsToRefresh which)
+{
+    // The contacts and the solver both read the stored end values, and so do the interfaces between
+    // the layers: a file or a changed law leaves them stale, so they are derived before anything
+    // reads them, for every layer and on every route the same.
+    RecalculateEndValues(cell);
+    if (cell.numberOfLayers < 1) return;
     LayerParameters& first = cell.layer[0];
     LayerParameters& last = cell.layer[std::clamp(cell.numberOfLayers, 1, MAX_LAYERS) - 1];
-    if (cell.leftContact.flatband == 1 && cell.leftContact.recalculate == 1) {
-        RecalculateLeftRightValues(first, -1, device);
-        CheckContactsWithActualLayerParameters(-1, cell.leftContact, first, 16, T, settings);
-    }
-    if (cell.rightContact.flatband == 1 && cell.rightContact.recalculate == 1) {
-        RecalculateLeftRightValues(last, -1, device);
-        CheckContactsWithActualLayerParameters(1, cell.rightContact, last, 16, T, settings);
-    }
+    const GradingDevice device{&cell, 1.0, &cell};
+    const auto refresh = [&](ContactParameters& c, int side, LayerParameters& layer) {
+        const bool recalculated = c.flatband == 1 && c.recalculate == 1;
+        if (which != ContactsToRefresh::Both && !recalculated) return;
+        // A contact that follows the device after each change also takes the end values its layer
+        // reads from grading files.
+        if (recalculated && which == ContactsToRefresh::Recalculated) RecalculateLeftRightValues(layer, -1, device);
+        CheckContactsWithActualLayerParameters(side, c, layer, 16, T, settings);
+    };
+    refresh(cell.leftContact, -1, first);
+    refresh(cell.rightContact, 1, last);
+}
+
+void Recalculate_Workfunctions(CellParameters& cell, double T, const ConvergenceParameters& settings)
+{
+    BringContactsInLine(cell, T, settings, ContactsToRefresh::Recalculated);
 }

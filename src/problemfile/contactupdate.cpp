@@ -9,3 +9,8 @@ void CheckContactsWithActualLayerParameters(int side, ContactParameters& contact
 }
 
 void Recalculate_Workfunctions() { Recalculate_Workfunctions(zonnecel, wp.temperature, parameterset1.conv); }
+
+void BringContactsInLine(CellParameters& cell)
+{
+    BringContactsInLine(cell, wp.temperature, parameterset1.conv, ContactsToRefresh::Both);
+}

@@ -8,3 +8,5 @@
 void CheckContactsWithActualLayerParameters(int side, ContactParameters& contact, LayerParameters& layer, int given);
 // Refreshes the flat-band contacts of the committed device (zonnecel) that ask for it.
 void Recalculate_Workfunctions();
+// Brings both contacts of a device in user units into line with its layers, after its end values.
+void BringContactsInLine(CellParameters& cell);

@@ -43,9 +43,7 @@ void ProcessCalculateCommand(const std::string& argument, const std::string& val
                              "there is no cell defined yet: nothing to calculate");
         return;
     }
-    CheckContactsWithActualLayerParameters(-1, zonnecel.leftContact, zonnecel.layer[0], 16);
-    CheckContactsWithActualLayerParameters(1, zonnecel.rightContact,
-                                           zonnecel.layer[static_cast<std::size_t>(zonnecel.numberOfLayers - 1)], 16);
+    BringContactsInLine(zonnecel);
 
     // A run that started counts itself; one refused before it started (another run going on, a
     // batch this build cannot run) leaves its counter as it was and has said why.
