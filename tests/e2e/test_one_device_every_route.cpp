@@ -97,7 +97,7 @@ std::string OneStepBatch(const std::string& label1, const std::string& label2, d
 
 struct Cell {
     const char* name;   // test name
-    const char* from;   // "data", "guide" or "tests"
+    const char* from;   // "data", "guide", "recipes" (the guide's) or "tests"
     const char* file;
 };
 
@@ -111,6 +111,8 @@ TEST_P(OneDeviceEveryRoute, GivesOneCurve)
     std::string definition;
     if (std::string(cell.from) == "guide") definition = GuideFile(cell.file);
     else if (std::string(cell.from) == "data") definition = ReadFile(fs::path(VORNA_SOURCE_DIR) / "data" / "def" / cell.file);
+    else if (std::string(cell.from) == "recipes")
+        definition = ReadFile(fs::path(VORNA_SOURCE_DIR) / "docs" / "recipes" / cell.file);
     else definition = ReadFile(fs::path(VORNA_TEST_DATA) / "def" / cell.file);
     ASSERT_FALSE(definition.empty()) << cell.file;
     const double d = FirstThickness(definition);
@@ -174,6 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Cells, OneDeviceEveryRoute,
                                            Cell{"shipped_Si", "data", "Si_pn_homojunction.def"},
                                            Cell{"guide_graded", "guide", "guide_graded.def"},
                                            Cell{"guide_graded_x", "guide", "guide_graded_x.def"},
+                                           Cell{"guide_notch", "recipes", "recipe_notch.def"},
                                            Cell{"graded_absorber_interface_defect", "tests",
                                                 "cigs_graded_interface.def"},
                                            Cell{"compensated_buffer", "tests", "cigs_compensated_buffer.def"},
