@@ -15,6 +15,7 @@
 // differ (the test of the guide runs it so).
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -150,23 +151,20 @@ std::string ControlRange(const panelfile::Control& c)
     return "any";
 }
 
-// The numerical settings a control shows are judged by the numerical record's ranges, not by the
-// control's, wherever they enter (the panel, the script, a definition file).
-std::string NumericalRangeOfControl(const std::string& control)
+// The numerical setting a control of the numerical panel shows, if any.
+const NumericalRow* NumericalRowOfControl(int id)
 {
-    static const std::map<std::string, NumericalField> fields = {
-        {"NUMERICAL.MAXMESHCHANGES", NumericalField::MaxMeshChanges},
-        {"NUMERICAL.MAXRATIO", NumericalField::MaxNeighbourRatio},
-        {"NUMERICAL.MINRATIO", NumericalField::MinNeighbourRatio},
-        {"NUMERICAL.GENERATIONLIMIT", NumericalField::GenerationLimit},
-        {"NUMERICAL.RECOMBINATIONLIMIT", NumericalField::RecombinationLimit},
-        {"NUMERICAL.RECORDVMAX", NumericalField::RecordVoltageMax},
-        {"NUMERICAL.RECORDVSTEP", NumericalField::RecordVoltageStep},
-        {"NUMERICAL.DISCRETISATIONS", NumericalField::DefectDiscretisations},
-        {"NUMERICAL.WIDTHTAIL", NumericalField::WidthTail},
-        {"NUMERICAL.WIDTHGAUSS", NumericalField::WidthGauss}};
-    const auto it = fields.find(control);
-    return it == fields.end() ? std::string() : NumericalRangeText(it->second);
+    for (const NumericalRow& r : NumericalRows())
+        if (r.control == id) return &r;
+    return nullptr;
+}
+
+// A numerical setting's range, with the meaning of its values where a number range says too little.
+std::string NumericalRangeWords(const NumericalRow& r)
+{
+    std::string range = NumericalRangeText(r);
+    if (r.meaning[0]) range += ": " + std::string(r.meaning);
+    return range;
 }
 
 // The working point's numbers are judged by their quantity rows, not by the controls that show them.
@@ -783,9 +781,10 @@ std::string Generate(const std::string& source, std::string* error, std::string*
             if (c.parts[0] != "get") range = ControlRange(*pc);
             if (const DeviceQuantity* q = WorkPointRowOfControl(ctl); q && c.parts[0] != "get")
                 range = ValueRangeText(q->range);
-            if (const std::string own = NumericalRangeOfControl(ctl); !own.empty() && c.parts[0] != "get")
-                range = own;
             if (m->range[0] && c.parts[0] != "get") range = m->range;
+            // A numerical setting is judged by its row, not by the control that shows it.
+            if (const NumericalRow* r = NumericalRowOfControl(pc->id); r && c.parts[0] != "get")
+                range = NumericalRangeWords(*r);
         }
         const std::vector<std::string> parts = WorkingParts(c, *m);
         if (const DeviceQuantity* q = DeviceQuantityOf(parts)) {
@@ -849,28 +848,56 @@ std::string Generate(const std::string& source, std::string* error, std::string*
           << " |\n";
     }
 
-    // The numerical settings.
+    // The numerical settings, from their rows.
     o << "\n## Numerical settings\n\n"
          "The settings of the numerical settings panels (Action panel, \"Numerical settings ...\", and in it\n"
-         "\"More numerical settings ...\"). An all-settings file (.vorna) holds them; the script sets only those\n"
-         "listed under `set numerical` above.\n\n";
+         "\"More numerical settings ...\"), one row each: its member of the record, its key in the\n"
+         "convergence section of a definition file (an all-settings file carries that section too), its\n"
+         "script path after `set`, its controls on the two panels, its default and its range, in the unit\n"
+         "given (the panel shows the QE light per cm2 and in mW/cm2, and the script takes it so). A value\n"
+         "outside its range is refused wherever it enters, with the same words, and the settings keep\n"
+         "their values; the minimum ratio between neighbouring points may not lie above the maximum.\n\n"
+         "| setting | member | file key | script path | control | more settings control | unit | default | range |\n"
+         "|---|---|---|---|---|---|---|---|---|\n";
+    const auto controlName = [&](const char* panel, int id) -> std::string {
+        if (id == 0) return "";
+        for (const panelfile::Panel& p : panels.panels) {
+            if (p.constant != std::string("PANEL_") + panel) continue;
+            for (const panelfile::Control& c : p.controls)
+                if (c.id == id) return c.name;
+        }
+        return "?";
+    };
+    const NumericalSettings defaults = [] {
+        NumericalSettings d;
+        return d;
+    }();
+    for (const NumericalRow& r : NumericalRows()) {
+        char def[40];
+        std::snprintf(def, sizeof def, "%.6g", NumericalValue(defaults, r.field));
+        o << "| " << Escape(r.name) << " | `" << r.member << "` | " << (r.fileKey ? "`" + Escape(r.fileKey) + "`" : "")
+          << " | " << (r.scriptPath ? "`" + std::string(r.scriptPath) + "`" : "") << " | "
+          << controlName("NUMERICAL", r.control) << " | " << controlName("MORENUMERICAL", r.moreControl) << " | "
+          << Unit(r.unit) << " | " << def << " | " << Escape(NumericalRangeWords(r)) << " |\n";
+    }
+    // The panels' other value controls: choices of the panels themselves, not numerical settings.
+    o << "\nThe panels' other controls:\n\n| panel | setting | control | default | range |\n|---|---|---|---|---|\n";
     for (const char* panel : {"NUMERICAL", "MORENUMERICAL"}) {
         for (const panelfile::Panel& p : panels.panels) {
             if (p.constant != std::string("PANEL_") + panel) continue;
-            o << "### " << p.title << "\n\n| setting | control | unit | default | range |\n|---|---|---|---|---|\n";
             for (const panelfile::Control& c : p.controls) {
                 const bool value = c.kind == "numeric" || c.kind == "checkbox" || c.kind == "ring";
                 if (!value || c.mode == "indicator" || !c.visible || c.name == "RESERVED") continue;
-                o << "| " << Escape(OneLine(c.label)) << " | " << c.name << " | " << Escape(Unit(c.unit)) << " | "
-                  << (c.hasDefault ? c.defaultValue : "") << " | "
-                  << Escape(NumericalRangeOfControl(std::string(panel) + "." + c.name).empty()
-                                ? ControlRange(c)
-                                : NumericalRangeOfControl(std::string(panel) + "." + c.name))
-                  << " |\n";
+                bool row = c.name == "SPARSEP";   // the carrier loops' one sparse handling, as SPARSEN
+                for (const NumericalRow& r : NumericalRows())
+                    row = row || (std::string(panel) == "NUMERICAL" ? r.control : r.moreControl) == c.id;
+                if (row || c.name.rfind("COPY", 0) == 0) continue;
+                o << "| " << p.title << " | " << Escape(OneLine(c.label)) << " | " << c.name << " | "
+                  << (c.hasDefault ? c.defaultValue : "") << " | " << Escape(ControlRange(c)) << " |\n";
             }
-            o << "\n";
         }
     }
+    o << "\n";
 
     // The keywords of batch settings files.
     o << "\n## Batch settings files\n\n"

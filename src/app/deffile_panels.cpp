@@ -29,7 +29,7 @@ void ShowMeshSettings(int recalculateMesh, int maxMeshChanges, double maxRatio, 
     SetCtrlVal(p, PANEL_NUMERICAL_MINRATIO, minRatio);
     SetCtrlVal(p, PANEL_NUMERICAL_GENERATIONLIMIT, generationLimit);
     SetCtrlVal(p, PANEL_NUMERICAL_RECOMBINATIONLIMIT, recombinationLimit);
-    ToggleRecalculateMesh(p, PANEL_NUMERICAL_RECALCULATEMESH, EVENT_COMMIT, nullptr, 0, 0);
+    ShowRecalculateMesh(p, PANEL_NUMERICAL_RECALCULATEMESH);
 }
 
 void ShowFrontReflection(double rfront, double tfront)

@@ -148,137 +148,73 @@ void CopyControl(int panel, int from, int to, bool real)
 // ---- controls and the record values they show ----
 using Conv = ConvergenceParameters;
 
-// A control and its value in the record: a field of its own or one slot of a per-loop list.
-template <class T, std::size_t N>
-struct Binding {
-    int control;
-    T Conv::*field = nullptr;
-    std::array<T, N> Conv::*list = nullptr;
-    int slot = 0;
-    T& In(Conv& c) const { return field ? c.*field : (c.*list)[slot]; }
-    T In(const Conv& c) const { return field ? c.*field : (c.*list)[slot]; }
-};
-using IntBinding = Binding<int, 4>;
-using RealBinding = Binding<double, 3>;
+// The rows shown on both panels: the numerical panel's control holds the live value, which the more
+// numerical settings panel shows and hands back.
+bool Shared(const NumericalRow& r) { return r.control != 0 && r.moreControl != 0; }
+// The rows only the more numerical settings panel shows.
+bool MoreOnly(const NumericalRow& r) { return r.control == 0 && r.moreControl != 0; }
 
-template <class T, std::size_t N, std::size_t M>
-void ShowValues(int panel, const Conv& c, const Binding<T, N> (&table)[M])
+double ToPanel(const NumericalRow& r, double v) { return r.panelFactor == 1.0 ? v : v * r.panelFactor; }
+double FromPanel(const NumericalRow& r, double v) { return r.panelFactor == 1.0 ? v : v * (1.0 / r.panelFactor); }
+
+void ShowRow(int panel, int control, const NumericalRow& r, const NumericalSettings& s)
 {
-    for (const Binding<T, N>& b : table) SetCtrlVal(panel, b.control, b.In(c));
+    const double v = NumericalValue(s, r.field);
+    if (r.whole) SetI(panel, control, static_cast<int>(v));
+    else SetD(panel, control, ToPanel(r, v));
 }
 
-template <class T, std::size_t N, std::size_t M>
-void TakeValues(int panel, Conv& c, const Binding<T, N> (&table)[M])
+double TakeRow(int panel, int control, const NumericalRow& r)
 {
-    for (const Binding<T, N>& b : table) {
-        T v{};
-        GetCtrlVal(panel, b.control, &v);
-        b.In(c) = v;
-    }
+    return r.whole ? static_cast<double>(CtrlInt(panel, control)) : FromPanel(r, CtrlReal(panel, control));
 }
 
-// The settings that only the more numerical panel shows, the same way whenever it is filled or confirmed.
-constexpr IntBinding kMoreInts[] = {
-    {more::SWITCHITER, &Conv::switchIteration},
-    {more::LIMITPSI, nullptr, &Conv::subLoopMaxiter, LOOP_PSI},
-    {more::LIMITN, nullptr, &Conv::subLoopMaxiter, LOOP_U},
-    {more::LIMITP, nullptr, &Conv::subLoopMaxiter, LOOP_V},
-    {more::IPVMAXITER, &Conv::ipvMaxiter},
-    {more::CLAMPINGMODE, &Conv::clampingMode},
-    {more::CLAMPRAMP, &Conv::clampRamp},
-    {more::ACTIONPSI, nullptr, &Conv::subLoopMessageMode, MESSAGE_PSI},
-    {more::ACTIONN, nullptr, &Conv::subLoopMessageMode, MESSAGE_U},
-    {more::ACTIONP, nullptr, &Conv::subLoopMessageMode, MESSAGE_V},
-    {more::SCHEME, &Conv::iterationMethod},
-    {more::SPARSEPSI, &Conv::sparsePsi},
-    {more::REFERENCES, &Conv::allowReferenceChange},
-    {more::FLATBAND, &Conv::chargeInFlatband},
-};
-constexpr RealBinding kMoreReals[] = {
-    {more::DAMPPSI, nullptr, &Conv::damping, DAMPING_PSI},
-    {more::DAMPN, nullptr, &Conv::damping, DAMPING_U},
-    {more::DAMPP, nullptr, &Conv::damping, DAMPING_V},
-    {more::CLAMPINITIAL, &Conv::clampInitial},
-    {more::IPVTOL, &Conv::ipvTolerance},
-    {more::CURABS, &Conv::currentTolAbs},
-    {more::CURREL, &Conv::currentTolRel},
-    {more::EXTABS, &Conv::extractionLimitSmall},
-    {more::EXTREL, &Conv::extractionLimit},
-    {more::ALPHA, &Conv::alpha},
-    {more::BETA, &Conv::beta},
-    {more::GAMMA, &Conv::gamma},
-};
-
-// The settings shown on both panels: the numerical panel's control holds the live value.
-struct Shared {
-    int more, num;
-    int Conv::*whole;
-    double Conv::*real;
-};
-constexpr Shared kShared[] = {
-    {more::MAXITER, num::MAXITER, &Conv::maxiter, nullptr},
-    {more::CLAMPPSI, num::CLAMPPSI, nullptr, &Conv::clamp_psi},
-    {more::CLAMPN, num::CLAMPN, nullptr, &Conv::clamp_n},
-    {more::CLAMPP, num::CLAMPP, nullptr, &Conv::clamp_p},
-    {more::TERMPSI, num::TERMPSI, nullptr, &Conv::termination_psi},
-    {more::TERMN, num::TERMFN, nullptr, &Conv::termination_Fn},
-    {more::TERMP, num::TERMFP, nullptr, &Conv::termination_Fp},
-};
-
-void ShowSharedOnMorePanel(const Conv& c)
+// The settings the more numerical panel alone shows, but for the fields the record shows its own way
+// (the potential-alone limit, the carrier loops' one sparse handling, the box weights).
+bool ShownPlainlyOnMorePanel(const NumericalRow& r)
 {
-    for (const Shared& s : kShared) {
-        if (s.whole) SetI(PanelHandle(PanelId::morenumerical), s.more, c.*s.whole);
-        else SetD(PanelHandle(PanelId::morenumerical), s.more, c.*s.real);
+    return MoreOnly(r) && r.field != NumericalField::MaxIterPsiAlone;
+}
+
+void ShowMoreValues(int m, const NumericalSettings& s, bool keepSparseAndBoxWeights)
+{
+    for (const NumericalRow& r : NumericalRows()) {
+        if (!ShownPlainlyOnMorePanel(r)) continue;
+        if (keepSparseAndBoxWeights && (r.field == NumericalField::SparseUV || r.field == NumericalField::BoxWeights))
+            continue;
+        ShowRow(m, r.moreControl, r, s);
     }
+    if (!keepSparseAndBoxWeights) SetI(m, more::SPARSEP, s.conv.sparseUV);
+}
+
+void ShowSharedOnMorePanel(const NumericalSettings& s)
+{
+    for (const NumericalRow& r : NumericalRows())
+        if (Shared(r)) ShowRow(PanelHandle(PanelId::morenumerical), r.moreControl, r, s);
 }
 
 // Copies the shared settings from the numerical panel to the more numerical panel, or back.
 void CopyShared(bool toMorePanel)
 {
-    for (const Shared& s : kShared) {
-        const int from = toMorePanel ? PanelHandle(PanelId::numerical) : PanelHandle(PanelId::morenumerical);
-        const int to = toMorePanel ? PanelHandle(PanelId::morenumerical) : PanelHandle(PanelId::numerical);
-        const int fromControl = toMorePanel ? s.num : s.more, toControl = toMorePanel ? s.more : s.num;
-        if (s.whole) SetI(to, toControl, CtrlInt(from, fromControl));
+    const int from = toMorePanel ? PanelHandle(PanelId::numerical) : PanelHandle(PanelId::morenumerical);
+    const int to = toMorePanel ? PanelHandle(PanelId::morenumerical) : PanelHandle(PanelId::numerical);
+    for (const NumericalRow& r : NumericalRows()) {
+        if (!Shared(r)) continue;
+        const int fromControl = toMorePanel ? r.control : r.moreControl;
+        const int toControl = toMorePanel ? r.moreControl : r.control;
+        if (r.whole) SetI(to, toControl, CtrlInt(from, fromControl));
         else SetD(to, toControl, CtrlReal(from, fromControl));
     }
 }
 
-// The settings of the numerical panel, filled from the record and taken back on OK.
-constexpr IntBinding kNumInts[] = {
-    {num::MAXITER, &Conv::maxiter},
-    {num::MAXMETAITER, &Conv::maxmetaiter_full},
-    {num::USEMETACLAMPING, &Conv::usemetaclamping},
-    {num::TUNNELMASS, &Conv::TunnelMassChoice},
-    {num::TUNNELPATHS, &Conv::applyTunnelPaths},
-    {num::BTOB, &Conv::TunnelBtoB_allowed},
-    {num::IFACE, &Conv::Tunneliface_allowed},
-    {num::INTRABAND, &Conv::Tunnelintraband_allowed},
-    {num::CONTACT, &Conv::Tunnelcontact_allowed},
-    {num::BATCHWP, &Conv::numericalSwitch},
-    {num::REMESH, &Conv::recalculateMesh},
-    {num::MESHCHANGES, &Conv::maxMeshChanges},
-};
-constexpr RealBinding kNumReals[] = {
-    {num::CLAMPPSI, &Conv::clamp_psi},
-    {num::CLAMPN, &Conv::clamp_n},
-    {num::CLAMPP, &Conv::clamp_p},
-    {num::TERMPSI, &Conv::termination_psi},
-    {num::TERMFN, &Conv::termination_Fn},
-    {num::TERMFP, &Conv::termination_Fp},
-    {num::TERMMETA, &Conv::termination_Meta_full},
-    {num::CLAMPMETA, &Conv::clamp_meta},
-    {num::WIDTHTAIL, &Conv::widthtail},
-    {num::WIDTHGAUSS, &Conv::widthgauss},
-    {num::ENERGYLIMIT, &Conv::tunnelEnergyLimit},
-    {num::RECORDVMAX, &Conv::recordVoltageMax},
-    {num::RECORDVSTEP, &Conv::recordVoltageStep},
-    {num::MAXRATIO, &Conv::maxNeighbourRatio},
-    {num::MINRATIO, &Conv::minNeighbourRatio},
-    {num::GENLIMIT, &Conv::generationLimit},
-    {num::RECLIMIT, &Conv::recombinationLimit},
-};
+// Reports a record the panel's values would make and the check refuses; the record keeps its values.
+bool Judged(const NumericalSettings& candidate)
+{
+    const auto why = NumericalSettingsRefusal(candidate);
+    if (!why) return true;
+    MessagePopup("Numerical settings", *why + ".\nThe settings keep their values.");
+    return false;
+}
 
 void SetColumnTitle(int control, const char* text) { ResetTextBox(PanelHandle(PanelId::morenumerical), control, text); }
 
@@ -334,31 +270,7 @@ int DimSetToVORNADefaultsButton(int, int, int event, void*, int, int)
 
 int ConvergenceParametersEqual(const ConvergenceParameters& a, const ConvergenceParameters& b)
 {
-    return a.clamp_psi == b.clamp_psi && a.clamp_p == b.clamp_p && a.clamp_n == b.clamp_n &&
-           a.clampInitial == b.clampInitial && a.maxiter == b.maxiter && a.termination_psi == b.termination_psi &&
-           a.termination_Fn == b.termination_Fn && a.termination_Fp == b.termination_Fp &&
-           a.ipvTolerance == b.ipvTolerance && a.currentTolAbs == b.currentTolAbs &&
-           a.currentTolRel == b.currentTolRel && a.extractionLimitSmall == b.extractionLimitSmall &&
-           a.extractionLimit == b.extractionLimit && a.boxWeights == b.boxWeights &&
-           a.termination_Meta_full == b.termination_Meta_full && a.maxmetaiter_full == b.maxmetaiter_full &&
-           a.usemetaclamping == b.usemetaclamping && a.clamp_meta == b.clamp_meta &&
-           a.defectdiscretisations == b.defectdiscretisations && a.TunnelMassChoice == b.TunnelMassChoice &&
-           a.widthtail == b.widthtail && a.widthgauss == b.widthgauss && a.applyTunnelPaths == b.applyTunnelPaths &&
-           a.TunnelBtoB_allowed == b.TunnelBtoB_allowed && a.Tunneliface_allowed == b.Tunneliface_allowed &&
-           a.Tunnelintraband_allowed == b.Tunnelintraband_allowed &&
-           a.Tunnelcontact_allowed == b.Tunnelcontact_allowed && a.switchIteration == b.switchIteration &&
-           a.subLoopMaxiter == b.subLoopMaxiter && a.ipvMaxiter == b.ipvMaxiter &&
-           a.iterationMethod == b.iterationMethod && a.workingMethod == b.workingMethod &&
-           a.clampingMode == b.clampingMode && a.clampRamp == b.clampRamp &&
-           a.subLoopMessageMode == b.subLoopMessageMode && a.sparsePsi == b.sparsePsi && a.sparseUV == b.sparseUV &&
-           a.damping == b.damping && a.alpha == b.alpha && a.beta == b.beta && a.gamma == b.gamma &&
-           a.uvDefinition == b.uvDefinition && a.allowReferenceChange == b.allowReferenceChange &&
-           a.chargeInFlatband == b.chargeInFlatband && a.numericalSwitch == b.numericalSwitch &&
-           a.recordVoltageMax == b.recordVoltageMax && a.recordVoltageStep == b.recordVoltageStep &&
-           a.tunnelEnergyLimit == b.tunnelEnergyLimit && a.recalculateMesh == b.recalculateMesh &&
-           a.maxMeshChanges == b.maxMeshChanges && a.maxNeighbourRatio == b.maxNeighbourRatio &&
-           a.minNeighbourRatio == b.minNeighbourRatio && a.generationLimit == b.generationLimit &&
-           a.recombinationLimit == b.recombinationLimit;
+    return SameConvergenceSettings(a, b) ? 1 : 0;
 }
 
 int CheckNumericalParametersWithDefaultValues(const ConvergenceParameters* settings,
@@ -368,9 +280,8 @@ int CheckNumericalParametersWithDefaultValues(const ConvergenceParameters* setti
     d.numericalSettingsUnchanged = 1;
     d.convergenceSettingsUnchanged = 1;
     d.mottSchottkySettingsUnchanged = 1;
-    const bool convergenceSame = generation->qeMode == d.qeMode && generation->qePower == d.qePower &&
-                                 generation->qePhotons == d.qePhotons &&
-                                 ConvergenceParametersEqual(*settings, d.convergence);
+    const bool convergenceSame =
+        SameNumericalSettings(NumericalSettingsOf(*settings, *generation), DefaultNumericalSettings());
     if (convergenceSame) {
         Dim(PanelHandle(PanelId::numerical), num::DEFAULTS, 1);
     } else {
@@ -407,14 +318,21 @@ int ToggleQECalculationModel(int panel, int control, int event, void*, int, int)
     return 0;
 }
 
+void ShowRecalculateMesh(int panel, int control)
+{
+    MarkChanged();
+    const int on = CtrlInt(panel, control);
+    for (int c : {num::MESHCHANGES, num::MAXRATIO, num::MINRATIO, num::GENLIMIT, num::RECLIMIT})
+        Dim(panel, c, on == 0);
+}
+
 int ToggleRecalculateMesh(int panel, int control, int event, void*, int, int)
 {
     if (event != EVENT_COMMIT) return 0;
-    MarkChanged();
-    const int on = CtrlInt(panel, control);
-    parameterset1.conv.recalculateMesh = on;
-    for (int c : {num::MESHCHANGES, num::MAXRATIO, num::MINRATIO, num::GENLIMIT, num::RECLIMIT})
-        Dim(panel, c, on == 0);
+    // The user's switch acts at once; showing the record on the panel (ShowRecalculateMesh) never
+    // writes it back.
+    parameterset1.conv.recalculateMesh = CtrlInt(panel, control) != 0 ? 1 : 0;
+    ShowRecalculateMesh(panel, control);
     return 0;
 }
 
@@ -488,8 +406,10 @@ int GovernMaxMinMesh(int panel, int, int event, void*, int, int)
     double maximum = CtrlReal(panel, num::MAXRATIO);
     double minimum = CtrlReal(panel, num::MINRATIO);
     if (minimum > maximum) std::swap(minimum, maximum);
-    maximum = std::clamp(maximum, 1.1, 3.0);
-    minimum = std::clamp(minimum, 1.0, 1.3);
+    const NumericalRow& high = NumericalRowOf(NumericalField::MaxNeighbourRatio);
+    const NumericalRow& low = NumericalRowOf(NumericalField::MinNeighbourRatio);
+    maximum = std::clamp(maximum, high.lowest, high.highest);
+    minimum = std::clamp(minimum, low.lowest, low.highest);
     SetD(panel, num::MAXRATIO, maximum);
     SetD(panel, num::MINRATIO, minimum);
     return 0;
@@ -498,19 +418,13 @@ int GovernMaxMinMesh(int panel, int, int event, void*, int, int)
 void UpdateNumericalPanels()
 {
     const int p = PanelHandle(PanelId::numerical);
-    const ConvergenceParameters& c = parameterset1.conv;
-    const GenerationParameters& g = generatieparameters;
-    SetI(p, num::QEMODE, g.qeMode);
-    SetD(p, num::QEPHOTONS, g.qePhotons * kPerSquareMetreToPerSquareCentimetre);
-    SetD(p, num::QEPOWER, g.qePower * kWattPerSquareMetreToMilliwattPerSquareCentimetre);
+    const NumericalSettings s = NumericalSettingsOf(parameterset1.conv, generatieparameters);
+    for (const NumericalRow& r : NumericalRows())
+        if (r.control != 0) ShowRow(p, r.control, r, s);
     ToggleQECalculationModel(p, num::QEMODE, EVENT_COMMIT, nullptr, 0, 0);
+    DimUndimAllowedTunnelPaths(s.conv.applyTunnelPaths);
 
-    ShowValues(p, c, kNumInts);
-    ShowValues(p, c, kNumReals);
-    SetI(p, num::DISCRETISATIONS, c.defectdiscretisations);
-    DimUndimAllowedTunnelPaths(c.applyTunnelPaths);
-
-    ToggleRecalculateMesh(p, num::REMESH, EVENT_COMMIT, nullptr, 0, 0);
+    ShowRecalculateMesh(p, num::REMESH);
     dimundimmetaclamping(p, num::USEMETACLAMPING, EVENT_COMMIT, nullptr, 0, 0);
     // Last, so the flags that the toggles above cleared end up as the comparison finds them.
     CheckNumericalParametersWithDefaultValues(&parameterset1.conv, &generatieparameters);
@@ -528,46 +442,19 @@ int SetAllNumericalParametersToVORNADefaults(int, int, int event, void*, int, in
 
 namespace {
 
-// The settings with a range of their own are judged as wherever else they enter: a refused one keeps
-// the value the record had, and the panel says why.
-void TakeCheckedValues(ConvergenceParameters& c, const ConvergenceParameters& before)
-{
-    std::string refused;
-    for (NumericalField f :
-         {NumericalField::RecalculateMesh, NumericalField::MaxMeshChanges, NumericalField::MaxNeighbourRatio,
-          NumericalField::MinNeighbourRatio, NumericalField::GenerationLimit, NumericalField::RecombinationLimit,
-          NumericalField::RecordVoltageMax, NumericalField::RecordVoltageStep, NumericalField::DefectDiscretisations,
-          NumericalField::WidthTail, NumericalField::WidthGauss}) {
-        if (const auto why = NumericalRefusal(f, NumericalValue(c, f))) {
-            refused += *why + "\n";
-            CopyNumericalValue(c, before, f);
-        }
-    }
-    if (!refused.empty()) MessagePopup("Numerical settings", refused + "These settings keep their values.");
-}
-
 void CommitNumericalPanel()
 {
     const int p = PanelHandle(PanelId::numerical);
     const int m = PanelHandle(PanelId::morenumerical);
-    ConvergenceParameters& c = parameterset1.conv;
-    const ConvergenceParameters before = c;
-    GenerationParameters& g = generatieparameters;
-    g.qeMode = CtrlInt(p, num::QEMODE);
-    g.qePhotons = CtrlReal(p, num::QEPHOTONS) * kPerSquareCentimetreToPerSquareMetre;
-    g.qePower = CtrlReal(p, num::QEPOWER) * kMilliwattPerSquareCentimetreToWattPerSquareMetre;
-    TakeValues(p, c, kNumInts);
-    TakeValues(p, c, kNumReals);
+    NumericalSettings s = NumericalSettingsOf(parameterset1.conv, generatieparameters);
+    for (const NumericalRow& r : NumericalRows())
+        if (r.control != 0 && r.field != NumericalField::DefectDiscretisations)
+            PutNumericalValue(s, r.field, TakeRow(p, r.control, r));
     int levels = CtrlInt(p, num::DISCRETISATIONS);
     // The rule may clear the switches on the panel; the record keeps what was read above.
     CheckTunnelingInAllLayers(p, num::TUNNELPATHS, EVENT_COMMIT, nullptr, 0, 0);
 
-    ShowSharedOnMorePanel(c);
-    SetI(m, more::CLAMPINGMODE, c.clampingMode);
-    SetD(m, more::CLAMPINITIAL, c.clampInitial);
-    SetI(m, more::CLAMPRAMP, c.clampRamp);
-
-    c.subLoopMaxiter.fill(c.maxiter);
+    s.conv.subLoopMaxiter.fill(s.conv.maxiter);
 
     if (levels > DEFECT_DISCRETISATIONS_MAX) {
         MessagePopup("Warning",
@@ -578,8 +465,15 @@ void CommitNumericalPanel()
         MessagePopup("Warning", "The number of discretisationlevels for distributed defects should higher than 1.");
         levels = DEFECT_DISCRETISATIONS_MIN;
     }
-    c.defectdiscretisations = levels;
-    TakeCheckedValues(c, before);
+    s.conv.defectdiscretisations = levels;
+    // The record is judged whole, as wherever else its values enter; a refused one keeps every value.
+    if (Judged(s)) PutNumericalSettings(s, parameterset1.conv, generatieparameters);
+
+    const ConvergenceParameters& c = parameterset1.conv;
+    ShowSharedOnMorePanel(NumericalSettingsOf(c, generatieparameters));
+    SetI(m, more::CLAMPINGMODE, c.clampingMode);
+    SetD(m, more::CLAMPINITIAL, c.clampInitial);
+    SetI(m, more::CLAMPRAMP, c.clampRamp);
 
     CheckNumericalParametersWithDefaultValues(&parameterset1.conv, &generatieparameters);
     if (startupServices.prepare_celldef_panel) startupServices.prepare_celldef_panel(current_cell);
@@ -722,12 +616,12 @@ int SetNumericalParameters2ToDefault(int, int, int event, void*, int, int)
     if (event != EVENT_COMMIT) return 0;
     using namespace more;
     const int m = PanelHandle(PanelId::morenumerical);
-    const ConvergenceParameters& d = DefaultParameters.convergence;
-    ShowValues(m, d, kMoreInts);
-    ShowValues(m, d, kMoreReals);
-    ShowSharedOnMorePanel(d);
+    const NumericalSettings defaults = DefaultNumericalSettings();
+    const ConvergenceParameters& d = defaults.conv;
+    // The sparse handling of the carrier loops and the box weights keep their values.
+    ShowMoreValues(m, defaults, true);
+    ShowSharedOnMorePanel(defaults);
     SetI(m, LIMITALONE, d.subLoopMaxiter[LOOP_PSI_EQUILIBRIUM]);
-    SetI(m, UV, d.uvDefinition);
     SetI(m, SAME, 1);
     GummelCouplingScheme(m, SCHEME, EVENT_COMMIT, nullptr, 0, 0);
     SameParametersForAllGummels(m, SAME, EVENT_COMMIT, nullptr, 0, 0);
@@ -753,12 +647,7 @@ int MoreConvergenceSettings(int, int, int event, void*, int, int)
     SetD(m, COPYTERM, CtrlReal(np, num::TERMPSI));
     SetD(m, COPYDAMP, c.damping[DAMPING_PSI]);
 
-    ShowValues(m, c, kMoreInts);
-    ShowValues(m, c, kMoreReals);
-    SetI(m, SPARSEN, c.sparseUV);
-    SetI(m, SPARSEP, c.sparseUV);
-    SetI(m, UV, c.uvDefinition);
-    SetI(m, BOXWEIGHTS, c.boxWeights);
+    ShowMoreValues(m, NumericalSettingsOf(c, generatieparameters), false);
     // The summary box names the choice the record holds, not what an earlier opening left in it (or nothing,
     // before the group was first closed).
     ShowUVSummary(m);
@@ -772,14 +661,14 @@ int MoreConvergenceSettings(int, int, int event, void*, int, int)
 
     if (RunModal(m, OK, CANCEL)) {
         CopyShared(false);
-        TakeValues(m, c, kMoreInts);
-        TakeValues(m, c, kMoreReals);
-        c.subLoopMaxiter[LOOP_PSI_EQUILIBRIUM] = CtrlInt(m, LIMITALONE);
         // The record keeps one sparse handling for the electron and hole loops (the lumped loop reads the
-        // electron column's).
-        c.sparseUV = CtrlInt(m, SPARSEN);
-        c.boxWeights = CtrlInt(m, BOXWEIGHTS);
-        c.uvDefinition = CtrlInt(m, UV) == 1 ? 1 : 0;
+        // electron column's), taken from the electron column's control; the potential-alone limit is a row
+        // of its own.
+        NumericalSettings s = NumericalSettingsOf(c, generatieparameters);
+        for (const NumericalRow& r : NumericalRows())
+            if (MoreOnly(r)) PutNumericalValue(s, r.field, TakeRow(m, r.moreControl, r));
+        s.conv.uvDefinition = CtrlInt(m, UV) == 1 ? 1 : 0;
+        if (Judged(s)) PutNumericalSettings(s, c, generatieparameters);
 
         SetVisibilityChangeOfReferences(c.allowReferenceChange);
         if (c.allowReferenceChange == 0) {
@@ -792,4 +681,22 @@ int MoreConvergenceSettings(int, int, int event, void*, int, int)
     }
     RemovePopup(m);
     return 0;
+}
+
+void InstallNumericalChecks()
+{
+    // A number typed into a setting's control is judged by its row, in the record's unit, so the panel
+    // refuses what a file or a script is refused, with the same words.
+    for (const NumericalRow& r : NumericalRows()) {
+        const NumericalField field = r.field;
+        const double factor = r.panelFactor;
+        const auto check = [field, factor](double v) {
+            return NumericalRefusal(field, factor == 1.0 ? v : v * (1.0 / factor));
+        };
+        if (r.control != 0) SetUserNumberCheck(PanelHandle(PanelId::numerical), r.control, check);
+        if (r.moreControl != 0) SetUserNumberCheck(PanelHandle(PanelId::morenumerical), r.moreControl, check);
+    }
+    // The hole column shows the carrier loops' one sparse handling too.
+    SetUserNumberCheck(PanelHandle(PanelId::morenumerical), PANEL_MORENUMERICAL_SPARSEP,
+                       [](double v) { return NumericalRefusal(NumericalField::SparseUV, v); });
 }

@@ -30,6 +30,9 @@ int DimSetToVORNADefaultsButton(int panel, int control, int event, void* callbac
 int SetNumberOfIterations(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int ToggleQECalculationModel(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int ToggleRecalculateMesh(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+// The panel's side of the re-meshing switch as the control shows it: its five settings dimmed while it is
+// off, the settings marked as changed. The record is not touched.
+void ShowRecalculateMesh(int panel, int control);
 int dimundimmetaclamping(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int CheckTunnelingInAllLayers(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 // Dims the four allowed-path switches for choice 1 (no tunnelling anywhere), enables them otherwise.
@@ -40,6 +43,9 @@ int GovernMaxMinMesh(int panel, int control, int event, void* callbackData, int 
 // into `ActionListMode`, which the error reporter reads.
 int ErrorHandling(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int ActionList(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
+
+// Puts each setting's range check on its controls of both numerical panels (once the panels are loaded).
+void InstallNumericalChecks();
 
 // ---- more numerical settings panel ------------------------------------------------------------------
 

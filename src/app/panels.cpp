@@ -1,5 +1,6 @@
 // Panel loading at start-up, titles, the panel-size file and font scaling.
 #include "app/panels.h"
+#include "app/numpanels.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -393,6 +394,7 @@ void InitialisePanels() {
     // points and a user's entry on a panel is judged by the record's ranges.
     TakeWorkPointDefaults();
     InstallWorkPointChecks();
+    InstallNumericalChecks();
     TakeSweepDefaults();
     InstallSweepChecks();
     ProcessDrawEvents();

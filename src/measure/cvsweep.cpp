@@ -142,7 +142,7 @@ int calccv(CalculationVariables& cv, SweepAction& sweep, int startCode, const CV
     // state the legs start from moved onto it first. When that cannot be done the points are
     // taken on the meshes their steps leave.
     SweepMesh one;
-    if (setup.oneMesh && cv.cp->convergence.recalculateMesh != 0) {
+    if (setup.oneMesh && RemeshOn(*cv.cp)) {
         control.status(1);
         one = PrepareSweepMesh(cv, s.v_cell.data(), n, result.startIndex, twoLeg ? stored : nullptr, V0, solver);
     }

@@ -14,7 +14,7 @@
 int SettleWorkPointOnWalkMesh(CalculationVariables& cv, const CalculationVariables& shortCircuit,
                               const SweepSolver& solver)
 {
-    if (cv.cp == nullptr || cv.cp->convergence.recalculateMesh == 0 || cv.iter_total == -1 ||
+    if (cv.cp == nullptr || !RemeshOn(*cv.cp) || cv.iter_total == -1 ||
         shortCircuit.iter_total == -1 || solver.step == nullptr || solver.restore == nullptr)
         return 0;
     const double V = cv.V;

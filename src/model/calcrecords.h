@@ -184,6 +184,9 @@ struct CalculationParameters {
     // The numerical settings, copied from parameter set 1 by the normalisation; the shell refreshes some of
     // them from the numerical panel at the start of each calculation stage.
     ConvergenceParameters convergence;
+    // The calculation's own: while above 0 a sweep holds its DC solves on the mesh it gives them, whatever
+    // the re-meshing setting says (FixedMeshScope). Never a setting.
+    int meshHeld = 0;
     int unrepresentable_layer = -1;   // first layer whose density scale is out of range; -1 none
     NormalisationScales scales;       // filled by the normalisation with the rest of this record
     SolveSettings settings;           // filled by the shell at the start of each calculation stage
@@ -195,6 +198,9 @@ struct CalculationParameters {
     // spectrum's wavelengths in the levels above and leaves them as they are.
     OpticalCaptureTables opticalCapture;
 };
+
+// True when the DC solves of this calculation re-mesh: the setting asks for it and no sweep holds the mesh.
+inline bool RemeshOn(const CalculationParameters& cp) { return cp.convergence.recalculateMesh != 0 && cp.meshHeld == 0; }
 
 // One energy point of one bulk level. The per-layer vectors hold the layer's points, indexed from
 // the layer's first mesh point; the PointValues are indexed by mesh point and sized to the mesh.

@@ -1,31 +1,105 @@
-// The numerical settings that a script, a settings file or a definition file can give, each judged
-// by its one range wherever it enters: the numerical panel, 'set numerical', the general settings
-// of an all-settings file and the convergence section of a definition file refuse the same values
-// with the same words, and a value taken goes into the numerical record (the ConvergenceParameters
-// of parameter set 1) and nowhere else.
+// The numerical settings, described once: a row per setting with its member, its key in the
+// convergence section of a definition file and the line the writers write, its script path, its
+// controls on the numerical panels, its range and (through the record's defaults) its default.
+// The definition-file reader and writers, the panels, 'set numerical', the all-settings file, the
+// comparison with the defaults and the reference page are driven by the rows, so a new setting is
+// one row plus the code that uses it.
+//
+// The settings form one record, judged whole by one check (every field's range and the relations
+// between fields): every way a value enters (a panel, a script, a settings or definition file)
+// puts it into a copy, judges the copy and takes it only when the check finds nothing, so a
+// refused value leaves the record as it was and is refused with the same words everywhere.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "model/parameters.h"
 
-enum class NumericalField {
-    RecalculateMesh,        // 1 adaptive mesh, 0 fixed mesh
-    MaxMeshChanges,         // re-meshes per iteration step
-    MaxNeighbourRatio,      // largest ratio between neighbouring points
-    MinNeighbourRatio,      // smallest ratio between neighbouring points
-    GenerationLimit,        // uA/cm2
-    RecombinationLimit,     // uA/cm2
-    RecordVoltageMax,       // V, stop voltage of a recorded I-V
-    RecordVoltageStep,      // V, largest increment of a recorded I-V
-    DefectDiscretisations,  // energy levels of a distributed defect
-    WidthTail,              // in characteristic energies
-    WidthGauss,             // in characteristic energies
+struct GenerationParameters;
+
+// The record: the solver's settings and the three settings of the QE probe light, which live in
+// the generation record beside the working point's light.
+struct NumericalSettings {
+    ConvergenceParameters conv;
+    int qeMode = 1;             // 1 constant number of photons, 0 constant incident power
+    double qePower = 1.0;       // incident power of the QE probe light (W/m2)
+    double qePhotons = 3e22;    // its number of photons (per m2 and second)
 };
 
-// The setting's name as messages give it ("maximum ratio between neighbouring points").
-const char* NumericalFieldName(NumericalField field);
+// The record as parameter set 1's settings and the generation record hold it, and back.
+NumericalSettings NumericalSettingsOf(const ConvergenceParameters& conv, const GenerationParameters& qe);
+void PutNumericalSettings(const NumericalSettings& s, ConvergenceParameters& conv, GenerationParameters& qe);
+// The defaults (those of DefaultParameters).
+NumericalSettings DefaultNumericalSettings();
+
+// One row per setting, in the order the definition-file writers write the ones they write.
+enum class NumericalField {
+    ClampPsi, ClampN, ClampP, TerminationPsi, TerminationFn, TerminationFp, TerminationMeta, MaxMetaIter,
+    ClampMeta, UseMetaClamping, MaxIter, DefectDiscretisations, WidthTail, WidthGauss, TunnelMassChoice,
+    ApplyTunnelPaths, TunnelBtoB, TunnelContact, TunnelIface, TunnelIntraband, QEMode, QEPhotons, QEPower,
+    RecalculateMesh, MaxMeshChanges, MaxNeighbourRatio, MinNeighbourRatio, GenerationLimit, RecombinationLimit,
+    ChargeInFlatband, AllowReferenceChange,
+    // Not in the definition file.
+    ClampInitial, IpvTolerance, CurrentTolAbs, CurrentTolRel, ExtractionLimitSmall, ExtractionLimit, BoxWeights,
+    SwitchIteration, MaxIterPsiAlone, MaxIterPsi, MaxIterU, MaxIterV, IpvMaxIter, IterationMethod, WorkingMethod,
+    ClampingMode, ClampRamp, ActionPsi, ActionU, ActionV, ActionSpare, SparsePsi, SparseUV, DampingPsi, DampingU,
+    DampingV, Alpha, Beta, Gamma, UVDefinition, NumericalSwitch, RecordVoltageMax, RecordVoltageStep,
+    TunnelEnergyLimit,
+    Count
+};
+
+// When the definition-file writers write a row's line.
+enum class NumericalLine {
+    None,         // not written
+    Differs,      // the save-problem writer when it differs from its default; the settings writer always
+    QEPhotons,    // as Differs, the save-problem writer only while the QE mode is 1
+    QEPower,      // as Differs, the save-problem writer only while the QE mode is 0
+    MeshSwitch,   // both writers always, with the convergence group
+    Mesh,         // the save-problem writer while the mesh is adaptive; the settings writer always
+    Tail,         // after the mesh lines when it differs (save-problem writer); after the
+                  // Mott-Schottky lines always (settings writer), unless settingsLine is empty
+};
+
+struct NumericalRow {
+    NumericalField field;
+    const char* member;     // the record's member ("clamp_psi", "subLoopMaxiter[1]")
+    const char* name;       // the setting as messages and the reference page name it
+    const char* unit;       // the unit of its value in the record and the files ("" none)
+    double lowest, highest;
+    bool aboveLowest;       // the lowest value itself is refused
+    bool whole;             // a whole number
+    // The convergence section of a definition file: the key the reader looks for (null none) and
+    // the line the writers write (a format of the one value).
+    const char* fileKey;
+    NumericalLine line;
+    const char* fileLine;
+    const char* settingsLine;   // the settings writer's line where it differs from fileLine
+    // Its path after 'set' ("numerical.recalculate_mesh.points"); null none. The value is given in
+    // the unit of the panel (times panelFactor the record's).
+    const char* scriptPath;
+    // Its controls on the numerical panel and on the more numerical settings panel (0 none). A
+    // control shows the value times panelFactor.
+    int control;
+    int moreControl;
+    double panelFactor;
+    // Words of the range for the reference page where a number range says too little ("" none).
+    const char* meaning;
+};
+
+std::span<const NumericalRow> NumericalRows();
+const NumericalRow& NumericalRowOf(NumericalField field);
+
+// The field's value in the record, and putting one in unjudged.
+double NumericalValue(const NumericalSettings& s, NumericalField field);
+void PutNumericalValue(NumericalSettings& s, NumericalField field, double value);
+// Of the solver's settings alone (the QE rows read 0 and put nothing).
+double NumericalValue(const ConvergenceParameters& conv, NumericalField field);
+
+// The setting's range in words ("a whole number 1 to 1000", "above 0 to 1 kT").
+std::string NumericalRangeText(const NumericalRow& row);
 
 // The field's range as its refusal names it, without the unit ("1.1 to 3", "above 0").
 std::string NumericalRangeText(NumericalField field);
@@ -35,12 +109,18 @@ std::string NumericalRangeText(NumericalField field);
 // it is taken.
 std::optional<std::string> NumericalRefusal(NumericalField field, double value);
 
-// Puts the value into the record after NumericalRefusal; a refused value changes nothing and its
-// refusal is returned.
-std::optional<std::string> SetNumericalValue(ConvergenceParameters& settings, NumericalField field, double value);
+// The record's one check: every field in its range, and the relations between fields (the
+// smallest neighbour ratio of the re-meshing at most its largest). Why the record cannot be taken,
+// or nothing.
+std::optional<std::string> NumericalSettingsRefusal(const NumericalSettings& s);
 
-// Copies the field's value from one record into another, unjudged (to put a value back).
-void CopyNumericalValue(ConvergenceParameters& to, const ConvergenceParameters& from, NumericalField field);
+// Puts the value into a copy of the record and judges the copy; the record takes the copy only
+// when it is taken. The refusal, or nothing.
+std::optional<std::string> SetNumericalValue(NumericalSettings& s, NumericalField field, double value);
+// The same for parameter set 1's settings and the generation record's QE settings.
+std::optional<std::string> SetNumericalValue(ConvergenceParameters& conv, GenerationParameters& qe,
+                                             NumericalField field, double value);
 
-// The field's value in the record.
-double NumericalValue(const ConvergenceParameters& settings, NumericalField field);
+// True when the two records hold the same value in every field (exact comparison).
+bool SameNumericalSettings(const NumericalSettings& a, const NumericalSettings& b);
+bool SameConvergenceSettings(const ConvergenceParameters& a, const ConvergenceParameters& b);

@@ -4,6 +4,7 @@
 // what belongs to the working problem: the numerical settings, the working point and the
 // remarks. Everything goes into one fresh record, handed out only when the whole read succeeds.
 #include <memory>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -60,62 +61,40 @@ private:
 // ---- numerical settings ----------------------------------------------------------------------
 
 void DefReader::NumericalLine() {
-    ConvergenceParameters& c = read_.set.conv;
     NWSettings& nw = read_.nw;
     const std::string& l = Line();
-    auto real = [&](const char* key, double& target) {
-        if (!BeginsWithNoCase(l, key)) return false;
-        CheckedReal(l, target);
-        return true;
-    };
-    auto integer = [&](const char* key, int& target) {
-        if (!BeginsWithNoCase(l, key)) return false;
-        CheckedInt(l, target);
-        return true;
-    };
-    auto tunnel = [&](const char* key, int& target) {
-        if (!integer(key, target)) return false;
-        tunnelKeysRead_ = true;
-        return true;
-    };
-
-    if (real("clamp_psi", c.clamp_psi) || real("clamp_n", c.clamp_n) || real("clamp_p", c.clamp_p)) return;
-    if (integer("maxiter", c.maxiter)) {
-        c.subLoopMaxiter.fill(c.maxiter);
+    // The setting whose key begins the line, the longest where two do ("clamp_psi" over "clamp_p").
+    const NumericalRow* row = nullptr;
+    for (const NumericalRow& r : NumericalRows()) {
+        if (r.fileKey == nullptr || !BeginsWithNoCase(l, r.fileKey)) continue;
+        if (row == nullptr || std::string_view(r.fileKey).size() > std::string_view(row->fileKey).size()) row = &r;
+    }
+    if (row != nullptr) {
+        NumericalSettings s;
+        s.conv = read_.set.conv;
+        s.qeMode = read_.qeMode;
+        s.qePower = read_.qePower;
+        s.qePhotons = read_.qePhotons;
+        double value = NumericalValue(s, row->field);
+        // A key without a number keeps its value ("maxiter" still sets the loop limits from it).
+        if (CheckedReal(l, value)) {
+            if (const auto why = SetNumericalValue(s, row->field, value)) Fail(*why);
+        }
+        if (row->field == NumericalField::MaxIter) s.conv.subLoopMaxiter.fill(s.conv.maxiter);
+        read_.set.conv = s.conv;
+        read_.qeMode = s.qeMode;
+        read_.qePower = s.qePower;
+        read_.qePhotons = s.qePhotons;
+        switch (row->field) {
+        case NumericalField::ApplyTunnelPaths:
+        case NumericalField::TunnelBtoB:
+        case NumericalField::TunnelContact:
+        case NumericalField::TunnelIface:
+        case NumericalField::TunnelIntraband: tunnelKeysRead_ = true; break;
+        default: break;
+        }
         return;
     }
-    // A setting with a range of its own is judged as everywhere else it enters.
-    auto checked = [&](const char* key, NumericalField field) {
-        if (!BeginsWithNoCase(l, key)) return false;
-        double value = NumericalValue(c, field);
-        if (!CheckedReal(l, value)) return true;
-        if (const auto why = SetNumericalValue(c, field, value)) Fail(*why);
-        return true;
-    };
-    if (checked("defectdiscretisations", NumericalField::DefectDiscretisations)) return;
-    if (checked("widthtail", NumericalField::WidthTail) || checked("widthgauss", NumericalField::WidthGauss) ||
-        integer("TunnelMassChoice", c.TunnelMassChoice))
-        return;
-    if (tunnel("Apply allowed tunnel paths to", c.applyTunnelPaths) ||
-        tunnel("TunnelBtoB_allowed", c.TunnelBtoB_allowed) || tunnel("Tunneliface_allowed", c.Tunneliface_allowed) ||
-        tunnel("Tunnelcontact_allowed", c.Tunnelcontact_allowed) ||
-        tunnel("Tunnelintraband_allowed", c.Tunnelintraband_allowed))
-        return;
-    if (integer("QE calculation mode", read_.qeMode) || real("number of photons", read_.qePhotons) ||
-        real("incident power", read_.qePower))
-        return;
-    if (real("termination_psi", c.termination_psi) || real("termination_Fn", c.termination_Fn) ||
-        real("termination_Fp", c.termination_Fp) || real("termination_Meta_full", c.termination_Meta_full) ||
-        integer("maxmetaiter_full", c.maxmetaiter_full) || real("clamp_meta", c.clamp_meta) ||
-        integer("usemetaclamping", c.usemetaclamping))
-        return;
-    if (checked("recalculate mesh", NumericalField::RecalculateMesh) ||
-        checked("maximum ratio between neighbouring points", NumericalField::MaxNeighbourRatio) ||
-        checked("minimum ratio between neighbouring points", NumericalField::MinNeighbourRatio) ||
-        checked("generation limit", NumericalField::GenerationLimit) ||
-        checked("recombination limit", NumericalField::RecombinationLimit) ||
-        checked("maximum mesh changes per iteration step", NumericalField::MaxMeshChanges))
-        return;
     if (BeginsWithNoCase(l, "Mott-Schottky")) {
         const std::string rest = l.substr(5);
         // The window and orders size the analysis's fit scratch: a value outside its range is
@@ -138,7 +117,6 @@ void DefReader::NumericalLine() {
             ranged(nw.polyOrderEdges, 1, MS_MAX_ORDER, "polynomial order of the Mott-Schottky analysis");
         return;
     }
-    integer("Include charge in defects in the calculation of the flatband condition", c.chargeInFlatband);
 }
 
 // ---- working point -----------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "model/remarks.h"
 #include "model/workpoint.h"
 #include "model/nwsettings.h"
+#include "model/numerical_settings.h"
 #include "model/generation_record.h"
 #include "model/quantitylines.h"
 #include "platform/fmtio.h"
@@ -80,35 +81,6 @@ void WriteHeaderAndRemarks(int file) {
 
 // ---- numerical settings --------------------------------------------------------------------
 
-void WriteTunnellingKeys(int file, const ConvergenceParameters& c, const ConvergenceParameters* defaults) {
-    auto differs = [&](int v, int d) { return defaults == nullptr || v != d; };
-    if (differs(c.TunnelMassChoice, defaults ? defaults->TunnelMassChoice : 0))
-        FmtFile(file, "TunnelMassChoice : %i[w5]\n", c.TunnelMassChoice);
-    if (differs(c.applyTunnelPaths, defaults ? defaults->applyTunnelPaths : 0))
-        FmtFile(file,
-                "Apply allowed tunnel paths to : %i[w5] (0 != to all layers, interfaces and contacts; 1 != to none; "
-                "2 != to individual user selected)\n",
-                c.applyTunnelPaths);
-    if (differs(c.TunnelBtoB_allowed, defaults ? defaults->TunnelBtoB_allowed : 0))
-        FmtFile(file, "TunnelBtoB_allowed : %i[w5]\n", c.TunnelBtoB_allowed);
-    if (differs(c.Tunnelcontact_allowed, defaults ? defaults->Tunnelcontact_allowed : 0))
-        FmtFile(file, "Tunnelcontact_allowed : %i[w5]\n", c.Tunnelcontact_allowed);
-    if (differs(c.Tunneliface_allowed, defaults ? defaults->Tunneliface_allowed : 0))
-        FmtFile(file, "Tunneliface_allowed : %i[w5]\n", c.Tunneliface_allowed);
-    if (differs(c.Tunnelintraband_allowed, defaults ? defaults->Tunnelintraband_allowed : 0))
-        FmtFile(file, "Tunnelintraband_allowed : %i[w5]\n", c.Tunnelintraband_allowed);
-}
-
-void WriteMeshKeys(int file, const ConvergenceParameters& c, bool always, const char* changesFormat) {
-    FmtFile(file, "recalculate mesh : %i[w2] (0: fixed mesh, 1: adaptive mesh)\n", c.recalculateMesh);
-    if (!always && c.recalculateMesh == 0) return;
-    FmtFile(file, changesFormat, c.maxMeshChanges);
-    FmtFile(file, "maximum ratio between neighbouring points : %f[w9p2e2]\n", c.maxNeighbourRatio);
-    FmtFile(file, "minimum ratio between neighbouring points : %f[w9p2e2]\n", c.minNeighbourRatio);
-    FmtFile(file, "generation limit : %f[w9p2e2] microA/cm2\n", c.generationLimit);
-    FmtFile(file, "recombination limit : %f[w9p2e2] microA/cm2\n", c.recombinationLimit);
-}
-
 void WriteMottSchottkyKeys(int file) {
     FmtFile(file, "Mott-Schottky analysis epsilon of sheet # : %i[w2]\n", NW.sheet);
     FmtFile(file, "Mott-Schottky analysis epsilon of sheet side : %i[w2]\t%s\n", NW.sheetSide,
@@ -122,62 +94,51 @@ void WriteMottSchottkyKeys(int file) {
             "(1 or 2 as of december 2008)");
 }
 
+// One setting's line; `all` for the settings writer, which writes every line it knows.
+void WriteNumericalLine(int file, const NumericalRow& r, const NumericalSettings& s, bool all) {
+    const char* format = all && r.settingsLine ? r.settingsLine : r.fileLine;
+    if (format == nullptr || format[0] == '\0') return;
+    const double v = NumericalValue(s, r.field);
+    if (r.whole) FmtFile(file, format, static_cast<int>(v));
+    else FmtFile(file, format, v);
+}
+
 void WriteNumericalSettings(int file, const ConvergenceParameters& c, DefWriterKind kind) {
     const DefaultParametersRecord& def = DefaultParameters;
-    const ConvergenceParameters& d = def.convergence;
     const bool all = kind == DefWriterKind::Settings;
     if (!all && def.numericalSettingsUnchanged != 0) return;
     FmtFile(file, "convergence\n\n");
 
-    if (all || def.convergenceSettingsUnchanged == 0) {
-        auto real = [&](const char* format, double v, double dv) {
-            if (all || v != dv) FmtFile(file, format, v);
-        };
-        auto integer = [&](const char* format, int v, int dv) {
-            if (all || v != dv) FmtFile(file, format, v);
-        };
-        real("clamp_psi : %f[w9p2e2] units kT\n", c.clamp_psi, d.clamp_psi);
-        real("clamp_n : %f[w9p2e2] units kT\n", c.clamp_n, d.clamp_n);
-        real("clamp_p : %f[w9p2e2] units kT\n", c.clamp_p, d.clamp_p);
-        real("termination_psi : %f[w9p2e2] units kT\n", c.termination_psi, d.termination_psi);
-        real("termination_Fn : %f[w9p2e2] units kT\n", c.termination_Fn, d.termination_Fn);
-        real("termination_Fp : %f[w9p2e2] units kT\n", c.termination_Fp, d.termination_Fp);
-        real("termination_Meta_full : %f[w9p2e2] (rel.)\n", c.termination_Meta_full, d.termination_Meta_full);
-        integer("maxmetaiter_full : %i[w5]\n", c.maxmetaiter_full, d.maxmetaiter_full);
-        real("clamp_meta : %f[w9p2e2] (rel.)\n", c.clamp_meta, d.clamp_meta);
-        integer("usemetaclamping : %i\n", c.usemetaclamping, d.usemetaclamping);
-        integer("maxiter : %i[w5]\n", c.maxiter, d.maxiter);
-        integer("defectdiscretisations : %i[w5]\n", c.defectdiscretisations, d.defectdiscretisations);
-        real("widthtail : %f[w9p2e2]\n", c.widthtail, d.widthtail);
-        real("widthgauss : %f[w9p2e2]\n", c.widthgauss, d.widthgauss);
+    const NumericalSettings s = NumericalSettingsOf(c, generatieparameters);
+    const NumericalSettings d = DefaultNumericalSettings();
+    const auto differs = [&](const NumericalRow& r) {
+        return NumericalValue(s, r.field) != NumericalValue(d, r.field);
+    };
+    const bool convergence = all || def.convergenceSettingsUnchanged == 0;
+    if (convergence) {
         // Both writers carry the tunnelling switches: without them a file written for a script
         // would lose them, since the reader only re-derives some of them from the sections.
-        WriteTunnellingKeys(file, c, all ? nullptr : &d);
-
-        const GenerationParameters& g = generatieparameters;
-        if (all || g.qeMode != def.qeMode)
-            FmtFile(file, "QE calculation mode: %i[w2] (0: cst. incident power, 1: cst. # of photons)\n", g.qeMode);
-        if (all || (g.qePhotons != def.qePhotons && g.qeMode == 1))
-            FmtFile(file, "number of photons : %f[w9p2e2]\n", g.qePhotons);
-        if (all || (g.qePower != def.qePower && g.qeMode == 0))
-            FmtFile(file, "incident power : %f[w9p2e2]\n", g.qePower);
-
-        if (!all) {
-            WriteMeshKeys(file, c, false, "maximum mesh changes per iteration step : %i[w2]\n");
-            if (c.chargeInFlatband != d.chargeInFlatband)
-                FmtFile(file, "Include charge in defects in the calculation of the flatband condition : %i[w2]\t%s\n",
-                        c.chargeInFlatband, "(1=yes, 0=no)");
-            if (c.allowReferenceChange != d.allowReferenceChange)
-                FmtFile(file, "Allow change of Voltage or Current references : %i[w2]\t%s\n", c.allowReferenceChange,
-                        "(1=yes, 0=no)");
-        } else {
-            WriteMeshKeys(file, c, true, "maximum mesh changes per iteration step : %i[w3]\n");
+        for (const NumericalRow& r : NumericalRows()) {
+            bool write = false;
+            switch (r.line) {
+            case NumericalLine::None:
+            case NumericalLine::Tail: break;
+            case NumericalLine::Differs: write = all || differs(r); break;
+            case NumericalLine::QEPhotons: write = all || (differs(r) && s.qeMode == 1); break;
+            case NumericalLine::QEPower: write = all || (differs(r) && s.qeMode == 0); break;
+            case NumericalLine::MeshSwitch: write = true; break;
+            case NumericalLine::Mesh: write = all || s.conv.recalculateMesh != 0; break;
+            }
+            if (write) WriteNumericalLine(file, r, s, all);
         }
+        if (!all)
+            for (const NumericalRow& r : NumericalRows())
+                if (r.line == NumericalLine::Tail && differs(r)) WriteNumericalLine(file, r, s, false);
     }
     if (all || def.mottSchottkySettingsUnchanged == 0) WriteMottSchottkyKeys(file);
     if (all)
-        FmtFile(file, "Include charge in defects in the calculation of the flatband condition : %i[w2]\t%s\n",
-                c.chargeInFlatband, "(1=yes, 0=no)");
+        for (const NumericalRow& r : NumericalRows())
+            if (r.line == NumericalLine::Tail) WriteNumericalLine(file, r, s, true);
     FmtFile(file, "\n\n");
 }
 

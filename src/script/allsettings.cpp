@@ -129,14 +129,16 @@ std::optional<NumericalField> FieldOf(GeneralTarget target)
 std::optional<std::string> ApplyGeneral(const GeneralRow& r, double value)
 {
     const int p = PanelHandle(PanelId::numerical);
-    // A whole-number setting takes the nearest whole number; a number beyond any whole number's reach
-    // is judged as it was given, so that its refusal names it.
-    if (r.integer && std::fabs(value) < 1e9) value = std::round(value);
+    // A setting of the numerical record is judged as it was given, as wherever else it enters: a whole
+    // number given as 7.5 is refused, not rounded.
     if (const auto field = FieldOf(r.target)) {
-        if (auto why = SetNumericalValue(parameterset1.conv, *field, value)) return why;
+        if (auto why = SetNumericalValue(parameterset1.conv, generatieparameters, *field, value)) return why;
     } else {
-        // The two modes: the output list has three choices; every other whole number of the error
-        // handling shows a report and logs it.
+        // The two modes take the nearest whole number; a number beyond any whole number's reach is
+        // judged as it was given, so that its refusal names it.
+        if (r.integer && std::fabs(value) < 1e9) value = std::round(value);
+        // The output list has three choices; every other whole number of the error handling shows a
+        // report and logs it.
         const bool list = r.target == GeneralTarget::ListMode;
         const double lowest = list ? 0.0 : -1e9, highest = list ? 2.0 : 1e9;
         if (!(value >= lowest && value <= highest)) {

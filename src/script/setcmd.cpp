@@ -91,26 +91,21 @@ void ProcessSetQECommand(const std::string& second, const std::string& value, Sc
                          const std::string& line)
 {
     const double v = ScriptValueToNumerical(value, script, line);
-    if (!(v > 0.0)) {
-        ReportCommandFailure(kSetTitle, "Script command:  " + line + "\nValue not recognised as a positive number");
+    const bool flux = Begins(second, "photonflux");
+    if (!flux && !Begins(second, "photonpower")) return;
+    // The value is in the panel's unit (photons per cm2 and second, or mW/cm2); the record holds SI.
+    const NumericalRow& row = NumericalRowOf(flux ? NumericalField::QEPhotons : NumericalField::QEPower);
+    NumericalSettings s = NumericalSettingsOf(parameterset1.conv, generatieparameters);
+    s.qeMode = flux ? 1 : 0;
+    if (const auto why = SetNumericalValue(s, row.field, v * (1.0 / row.panelFactor))) {
+        ReportCommandFailure(kSetTitle, "Script command:  " + line + "\n" + *why + ": not set");
         return;
     }
     const int p = PanelHandle(PanelId::numerical);
-    if (Begins(second, "photonflux")) {
-        SetCtrlVal(p, PANEL_NUMERICAL_QEMODE, 1);
-        SetCtrlVal(p, PANEL_NUMERICAL_QEPHOTONS, v);
-        CommitCallback(p, PANEL_NUMERICAL_QEMODE, nullptr, 0, 0);
-        // The value is in the panel's unit (photons per cm2 and second); the record holds SI.
-        generatieparameters.qeMode = 1;
-        generatieparameters.qePhotons = v * kPerSquareCentimetreToPerSquareMetre;
-    } else if (Begins(second, "photonpower")) {
-        SetCtrlVal(p, PANEL_NUMERICAL_QEMODE, 0);
-        SetCtrlVal(p, PANEL_NUMERICAL_QEPOWER, v);
-        CommitCallback(p, PANEL_NUMERICAL_QEMODE, nullptr, 0, 0);
-        // The value is in the panel's unit (mW/cm2); the record holds W/m2.
-        generatieparameters.qeMode = 0;
-        generatieparameters.qePower = v * kMilliwattPerSquareCentimetreToWattPerSquareMetre;
-    }
+    SetCtrlVal(p, PANEL_NUMERICAL_QEMODE, s.qeMode);
+    SetCtrlVal(p, row.control, v);
+    CommitCallback(p, PANEL_NUMERICAL_QEMODE, nullptr, 0, 0);
+    PutNumericalSettings(s, parameterset1.conv, generatieparameters);
 }
 
 void ProcessSetNumericalCommand(const std::string& second, const std::string& third, const std::string& value,
@@ -158,26 +153,29 @@ void ProcessSetNumericalCommand(const std::string& second, const std::string& th
         DefaultParameters.mottSchottkySettingsUnchanged = 0;
         DefaultParameters.numericalSettingsUnchanged = 0;
     } else if (Begins(second, "recalculate_mesh")) {
-        if (!third.empty() && !(v > 0.0)) {
-            refuse();
-            return;
+        // The setting whose script path the parts name.
+        const NumericalRow* row = nullptr;
+        for (const NumericalRow& r : NumericalRows()) {
+            if (r.scriptPath == nullptr) continue;
+            const std::string path = r.scriptPath;
+            if (path.rfind("numerical.recalculate_mesh", 0) != 0) continue;
+            const std::string last = path.size() > 26 ? path.substr(27) : "";
+            if (third.empty() ? last.empty() : !last.empty() && Begins(third, last)) row = &r;
         }
+        if (row == nullptr) return;
+        // The switch takes any value (on above 0); the others their value, a whole number truncated.
+        double given = v;
+        if (row->field == NumericalField::RecalculateMesh) given = v > 0.0 ? 1.0 : 0.0;
+        else if (row->whole && std::isfinite(v)) given = std::trunc(v);
         ConvergenceParameters& c = parameterset1.conv;
-        NumericalField field = NumericalField::RecalculateMesh;
-        double given = v > 0.0 ? 1.0 : 0.0;
-        if (third.empty()) field = NumericalField::RecalculateMesh;
-        else if (Begins(third, "points")) field = NumericalField::MaxMeshChanges, given = std::trunc(v);
-        else if (Begins(third, "min_ratio")) field = NumericalField::MinNeighbourRatio, given = v;
-        else if (Begins(third, "max_ratio")) field = NumericalField::MaxNeighbourRatio, given = v;
-        else if (Begins(third, "generation_limit")) field = NumericalField::GenerationLimit, given = v;
-        else if (Begins(third, "recombination_limit")) field = NumericalField::RecombinationLimit, given = v;
-        else return;
-        if (const auto why = SetNumericalValue(c, field, given)) {
+        // A mesh setting switches the adaptive mesh on, in the same judged record.
+        NumericalSettings s = NumericalSettingsOf(c, generatieparameters);
+        if (row->field != NumericalField::RecalculateMesh) s.conv.recalculateMesh = 1;
+        if (const auto why = SetNumericalValue(s, row->field, given)) {
             ReportCommandFailure(kSetTitle, "Script command:  " + line + "\n" + *why + ": not set");
             return;
         }
-        // A mesh setting switches the adaptive mesh on.
-        if (field != NumericalField::RecalculateMesh) c.recalculateMesh = 1;
+        PutNumericalSettings(s, c, generatieparameters);
         DefaultParameters.convergenceSettingsUnchanged = 0;
         DefaultParameters.numericalSettingsUnchanged = 0;
     }

@@ -439,7 +439,7 @@ int uv_iteratie_Gummel(CalculationVariables& cv, bool recombination_current)
 
 int fully_coupled_iteration(CalculationVariables& cv)
 {
-    const int remesh = cv.cp->convergence.recalculateMesh;
+    const int remesh = RemeshOn(*cv.cp) ? 1 : 0;
     const ConvergenceParameters& conv = cv.cp->convergence;
     const int limit = maxiter_psi(conv);
     const int mode = message_mode_psi(conv);

@@ -106,8 +106,10 @@ SolveReport ended(const CalculationVariables& cv, SolveOutcome outcome, bool mes
 
 SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
 {
-    ConvergenceParameters& conv = cv.cp->convergence;
-    const int remesh = conv.recalculateMesh;
+    // The settings are read, never written: what the solve changes for itself (the scheme in effect,
+    // a mesh held by a sweep) is its own.
+    const ConvergenceParameters& conv = cv.cp->convergence;
+    const int remesh = RemeshOn(*cv.cp) ? 1 : 0;
     const int max_mesh_changes = conv.maxMeshChanges;
     bool mesh_full = false;
     const int threshold = int(0.25 * conv.maxiter);
@@ -151,7 +153,6 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
             if (far_tunnelling) method = ITERATION_GUMMEL;
         }
         if (block_unreliable && (method == ITERATION_LUMPED || method == ITERATION_COUPLED)) method = ITERATION_GUMMEL;
-        conv.workingMethod = method;
 
         // The potential loop ends on the state of its last evaluation (a step is taken only
         // after the test), so the carrier loop that follows can use those recombination totals.

@@ -32,10 +32,6 @@ constexpr double kFractionHigh = 0.999999999999999;
 constexpr double kMaxNewPoints = 5.0;
 constexpr int kMaxRemovalsInRow = 4;
 
-// The ranges the numerical panel keeps the two ratios in.
-constexpr double kMaxRatioLow = 1.1, kMaxRatioHigh = 3.0;
-constexpr double kMinRatioLow = 1.0, kMinRatioHigh = 1.3;
-
 // Elementary charge as the measures convert normalised rates to current densities.
 
 // Working data of one re-mesh, owned by the call.
@@ -398,12 +394,8 @@ RemeshSettings ReadRemeshSettings(const CalculationVariables& cv)
     s.minRatio = committed.minNeighbourRatio;
     s.generationLimit = 0.01 * committed.generationLimit;
     s.recombinationLimit = 0.01 * committed.recombinationLimit;
-    // The panel keeps the ratios in order and range; settings that reach us otherwise (a
-    // script, an old settings file) are held to the same rules, so the cut rule's logarithm
-    // of maxRatio stays positive.
-    if (!(s.minRatio <= s.maxRatio)) std::swap(s.minRatio, s.maxRatio);
-    s.maxRatio = std::isnan(s.maxRatio) ? 1.6 : std::clamp(s.maxRatio, kMaxRatioLow, kMaxRatioHigh);
-    s.minRatio = std::isnan(s.minRatio) ? 1.05 : std::clamp(s.minRatio, kMinRatioLow, kMinRatioHigh);
+    // The settings record holds the ratios in range and in order (its one check judges every way
+    // they enter), so the cut rule's logarithm of maxRatio is positive.
     return s;
 }
 

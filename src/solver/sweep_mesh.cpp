@@ -122,11 +122,10 @@ SolveReport SettleOnMesh(CalculationVariables& cv, const Mesh& mesh)
 FixedMeshScope::FixedMeshScope(CalculationParameters* cp) : cp_(cp)
 {
     if (cp_ == nullptr) return;
-    kept_ = cp_->convergence.recalculateMesh;
-    cp_->convergence.recalculateMesh = 0;
+    ++cp_->meshHeld;
 }
 
 FixedMeshScope::~FixedMeshScope()
 {
-    if (cp_ != nullptr) cp_->convergence.recalculateMesh = kept_;
+    if (cp_ != nullptr) --cp_->meshHeld;
 }

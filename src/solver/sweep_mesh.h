@@ -42,8 +42,8 @@ private:
 // reports a failed loop.
 SolveReport SettleOnMesh(CalculationVariables& cv, const Mesh& mesh);
 
-// Holds the DC solves of one set of calculation parameters on the mesh they are given (the
-// re-mesh switched off) while it lives, and gives the switch back its value after.
+// Holds the DC solves of one set of calculation parameters on the mesh they are given while it
+// lives: the calculation's own hold, which leaves the re-meshing setting as it was given.
 class FixedMeshScope {
 public:
     explicit FixedMeshScope(CalculationParameters* cp);
@@ -53,5 +53,4 @@ public:
 
 private:
     CalculationParameters* cp_;
-    int kept_ = 0;
 };

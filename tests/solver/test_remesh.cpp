@@ -2,6 +2,7 @@
 // Adaptive re-meshing: the transfer helpers, the interval measures, the cut and removal rules,
 // and a re-mesh of the CdTe cell with everything it carries to the new mesh.
 #include <gtest/gtest.h>
+#include <utility>
 
 #include <unistd.h>
 
@@ -217,25 +218,23 @@ TEST(RemeshMeasures, CarrierTermsAndRatesTakePartByTheirRules)
     }
 }
 
-TEST(RemeshMeasures, SettingsAreHeldToThePanelsRanges)
+TEST(RemeshMeasures, SettingsComeFromTheCalculationsRecord)
 {
+    // The record's check holds the ratios in range and in order wherever they enter; the re-mesher
+    // takes them as they stand, and the limits from uA/cm2 to A/m2.
     auto set3 = std::make_unique<CalculationParameters>();
     CalculationParameters& cp = *set3;
     auto cv = std::make_unique<CalculationVariables>();
     cv->cp = &cp;
-    struct Case {
-        double maxIn, minIn, maxOut, minOut;
-    };
-    for (const Case& c : {Case{1.6, 1.05, 1.6, 1.05}, Case{1.0, 1.5, 1.5, 1.0}, Case{9.0, 0.5, 3.0, 1.0},
-                          Case{1.05, 1.02, 1.1, 1.02}}) {
-        cp.convergence.maxNeighbourRatio = c.maxIn;
-        cp.convergence.minNeighbourRatio = c.minIn;
+    for (const auto& [maxRatio, minRatio] : {std::pair{1.6, 1.05}, std::pair{1.1, 1.1}, std::pair{3.0, 1.3}}) {
+        cp.convergence.maxNeighbourRatio = maxRatio;
+        cp.convergence.minNeighbourRatio = minRatio;
         cp.convergence.generationLimit = 2.0;
         cp.convergence.recombinationLimit = 0.5;
         const RemeshSettings s = ReadRemeshSettings(*cv);
-        EXPECT_DOUBLE_EQ(s.maxRatio, c.maxOut) << c.maxIn << " " << c.minIn;
-        EXPECT_DOUBLE_EQ(s.minRatio, c.minOut) << c.maxIn << " " << c.minIn;
-        EXPECT_DOUBLE_EQ(s.generationLimit, 0.02);     // uA/cm2 to A/m2
+        EXPECT_EQ(s.maxRatio, maxRatio);
+        EXPECT_EQ(s.minRatio, minRatio);
+        EXPECT_DOUBLE_EQ(s.generationLimit, 0.02);
         EXPECT_DOUBLE_EQ(s.recombinationLimit, 0.005);
     }
 }

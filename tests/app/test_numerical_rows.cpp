@@ -1,0 +1,180 @@
+// Every numerical setting a panel control shows, typed by the user into that control: each end of its
+// range is taken into the record when the panel is confirmed and written by the definition writer; a
+// value one step beyond either end is refused by the control with the words every other way in uses,
+// and the record keeps its value. The panel's OK judges the record whole.
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/numpanels.h"
+#include "model/generation_record.h"
+#include "model/globals.h"
+#include "model/numerical_settings.h"
+#include "panel_ids.h"
+#include "platform/fmtio.h"
+#include "problemfile/deffile.h"
+#include "shell_fixture.h"
+
+namespace {
+
+class NumericalRowsOnPanels : public StartedShell {
+protected:
+    int np = 0, mp = 0;
+    void SetUp() override
+    {
+        StartedShell::SetUp();
+        np = PanelHandle(PanelId::numerical);
+        mp = PanelHandle(PanelId::morenumerical);
+        generatieparameters.qeMode = DefaultParameters.qeMode;
+        generatieparameters.qePhotons = DefaultParameters.qePhotons;
+        generatieparameters.qePower = DefaultParameters.qePower;
+        // The occupation iteration's controls show only under sub-gap light.
+        Generation_Mode = 0;
+        IPV_Mode = 1;
+    }
+
+    static bool InUVGroup(const NumericalRow& r)
+    {
+        return r.moreControl == PANEL_MORENUMERICAL_ALPHA || r.moreControl == PANEL_MORENUMERICAL_BETA ||
+               r.moreControl == PANEL_MORENUMERICAL_GAMMA || r.moreControl == PANEL_MORENUMERICAL_UVDEFINITION;
+    }
+
+    // Types the value (in the panel's unit) into the row's control as the user would, with what the
+    // control needs to be operable first, and confirms the panel. The result of the typing.
+    int TypeAndConfirm(const NumericalRow& r, double value)
+    {
+        int typed = 0;
+        const int p = np, m = mp;
+        const auto type = [&typed, &r, value](int panel, int control) {
+            typed = r.whole ? SimulateCommit(panel, control, static_cast<int>(value))
+                            : SimulateCommit(panel, control, value);
+        };
+        if (r.control != 0) {
+            PushUserAction([&, p] {
+                if (r.field == NumericalField::QEPower) SimulateCommit(p, PANEL_NUMERICAL_QEMODE, 0);
+                if (r.field == NumericalField::ClampMeta) SimulateCommit(p, PANEL_NUMERICAL_USEMETACLAMPING, 1);
+                type(p, r.control);
+            });
+            PushUserAction([p] { SimulateCommit(p, PANEL_NUMERICAL_OK); });
+        } else {
+            // The more numerical settings write the record on their own OK; the numerical panel's OK
+            // would set the loop limits to the outer limit, so it is cancelled.
+            if (r.field == NumericalField::SwitchIteration) parameterset1.conv.iterationMethod = 14;
+            PushUserAction([p] { SimulateCommit(p, PANEL_NUMERICAL_MORESETTINGS); });
+            PushUserAction([&, m] {
+                if (InUVGroup(r)) SimulateCommit(m, PANEL_MORENUMERICAL_OPENUV);
+                // The potential-alone limit is raised to the potential loop's limit when that is larger.
+                if (r.field == NumericalField::MaxIterPsiAlone) SetCtrlVal(m, PANEL_MORENUMERICAL_LIMITPSI, 1);
+                type(m, r.moreControl);
+                if (InUVGroup(r)) SimulateCommit(m, PANEL_MORENUMERICAL_CLOSEUV);
+            });
+            PushUserAction([m] { SimulateCommit(m, PANEL_MORENUMERICAL_OK); });
+            PushUserAction([p] { SimulateCommit(p, PANEL_NUMERICAL_CANCEL); });
+        }
+        Set_Convergence_Parameters(PanelHandle(PanelId::actie), 0, EVENT_COMMIT, nullptr, 0, 0);
+        EXPECT_EQ(0u, PendingUserActions());
+        return typed;
+    }
+
+    // The value the settings writer writes for the row, read back from its line.
+    static std::optional<double> Written(const NumericalRow& r)
+    {
+        if (r.fileKey == nullptr) return std::nullopt;
+        const std::string path = "settings.def";
+        const int f = OpenFile(path, FileAccess::Write);
+        SaveDefinitionFile(f);
+        CloseFile(f);
+        std::FILE* in = std::fopen(path.c_str(), "r");
+        char line[512];
+        std::optional<double> v;
+        while (!v && std::fgets(line, sizeof line, in)) {
+            const std::string l = line;
+            if (l.rfind(r.fileKey, 0) == 0 && (l[std::string(r.fileKey).size()] == ' ' ||
+                                               l[std::string(r.fileKey).size()] == ':'))
+                v = std::strtod(l.c_str() + l.find(':') + 1, nullptr);
+        }
+        std::fclose(in);
+        return v;
+    }
+};
+
+TEST_F(NumericalRowsOnPanels, EachEndIsTakenAndBeyondIsRefusedWithTheRowsWords)
+{
+    for (const NumericalRow& r : NumericalRows()) {
+        const int panel = r.control ? np : mp;
+        const int control = r.control ? r.control : r.moreControl;
+        if (control == 0) continue;
+        SCOPED_TRACE(r.member);
+        const double step = r.whole ? 1.0 : 0.1 * (r.highest - r.lowest);
+        const double low = r.aboveLowest ? r.lowest + std::min(1e-3, 1e-3 * (r.highest - r.lowest)) : r.lowest;
+        for (const double value : {low, r.highest}) {
+            SetDefaultValues();
+            InitialiseInputParameters(parameterset1);
+            ASSERT_EQ(TypeAndConfirm(r, value * r.panelFactor), 0) << value;
+            const NumericalSettings now = NumericalSettingsOf(parameterset1.conv, generatieparameters);
+            EXPECT_NEAR(NumericalValue(now, r.field), value, 1e-12 * std::fabs(value)) << value;
+            if (const std::optional<double> written = Written(r))
+                EXPECT_NEAR(*written, value, 1e-9 * std::fabs(value)) << value;
+        }
+        // Only a number field takes a number the user types; a switch or a choice offers its values.
+        if (GetCtrlKind(panel, control) != CtrlKind::Numeric) continue;
+        for (const double beyond : {r.aboveLowest ? r.lowest : r.lowest - step, r.highest + step}) {
+            SetDefaultValues();
+            InitialiseInputParameters(parameterset1);
+            const NumericalSettings before = NumericalSettingsOf(parameterset1.conv, generatieparameters);
+            popups.clear();
+            EXPECT_EQ(TypeAndConfirm(r, beyond * r.panelFactor), UIE_ValueNotAccepted) << beyond;
+            ASSERT_FALSE(popups.empty());
+            EXPECT_EQ(popups[0].title, "Value not accepted");
+            const std::string why = *NumericalRefusal(r.field, beyond * r.panelFactor * (1.0 / r.panelFactor));
+            EXPECT_NE(popups[0].message.find(why), std::string::npos) << popups[0].message << "\n" << why;
+            EXPECT_EQ(NumericalValue(NumericalSettingsOf(parameterset1.conv, generatieparameters), r.field),
+                      NumericalValue(before, r.field));
+        }
+    }
+}
+
+// The panel's OK judges the record whole: ratios the panel holds crossed (put there from outside a
+// user's typing, which the panel keeps in order) are refused with the record's words, and the record
+// keeps every value the panel held.
+TEST_F(NumericalRowsOnPanels, OkRefusesCrossedRatiosAndKeepsTheRecord)
+{
+    NumericalSettings crossed = DefaultNumericalSettings();
+    crossed.conv.minNeighbourRatio = 1.3;
+    crossed.conv.maxNeighbourRatio = 1.1;
+    const std::string why = *NumericalSettingsRefusal(crossed);
+    const ConvergenceParameters before = parameterset1.conv;
+    const int p = np;
+    PushUserAction([p] {
+        SetCtrlVal(p, PANEL_NUMERICAL_CLAMPPSI, 0.25);
+        SetCtrlVal(p, PANEL_NUMERICAL_MINRATIO, 1.3);
+        SetCtrlVal(p, PANEL_NUMERICAL_MAXRATIO, 1.1);
+    });
+    PushUserAction([p] { SimulateCommit(p, PANEL_NUMERICAL_OK); });
+    popups.clear();
+    Set_Convergence_Parameters(PanelHandle(PanelId::actie), 0, EVENT_COMMIT, nullptr, 0, 0);
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_NE(popups[0].message.find(why), std::string::npos) << popups[0].message;
+    EXPECT_TRUE(SameConvergenceSettings(before, parameterset1.conv));
+}
+
+// Showing the record on the panel reads it; no show writes a control back into it.
+TEST_F(NumericalRowsOnPanels, ShowingThePanelLeavesTheRecord)
+{
+    SetCtrlVal(np, PANEL_NUMERICAL_RECALCULATEMESH, 1);
+    parameterset1.conv.recalculateMesh = 0;
+    UpdateNumericalPanels();
+    EXPECT_EQ(parameterset1.conv.recalculateMesh, 0);
+    EXPECT_EQ(I(np, PANEL_NUMERICAL_RECALCULATEMESH), 0);
+    EXPECT_EQ(Dimmed(np, PANEL_NUMERICAL_MAXRATIO), 1);
+    // The switch on the panel, shown without the record following it.
+    SetCtrlVal(np, PANEL_NUMERICAL_RECALCULATEMESH, 1);
+    ShowRecalculateMesh(np, PANEL_NUMERICAL_RECALCULATEMESH);
+    EXPECT_EQ(parameterset1.conv.recalculateMesh, 0);
+    EXPECT_EQ(Dimmed(np, PANEL_NUMERICAL_MAXRATIO), 0);
+}
+
+}  // namespace
