@@ -157,14 +157,14 @@ bool MoreOnly(const NumericalRow& r) { return r.control == 0 && r.moreControl !=
 double ToPanel(const NumericalRow& r, double v) { return r.panelFactor == 1.0 ? v : v * r.panelFactor; }
 double FromPanel(const NumericalRow& r, double v) { return r.panelFactor == 1.0 ? v : v * (1.0 / r.panelFactor); }
 
-void ShowRow(int panel, int control, const NumericalRow& r, const NumericalSettings& s)
+void ShowSetting(int panel, int control, const NumericalRow& r, const NumericalSettings& s)
 {
     const double v = NumericalValue(s, r.field);
     if (r.whole) SetI(panel, control, static_cast<int>(v));
     else SetD(panel, control, ToPanel(r, v));
 }
 
-double TakeRow(int panel, int control, const NumericalRow& r)
+double TakeSetting(int panel, int control, const NumericalRow& r)
 {
     return r.whole ? static_cast<double>(CtrlInt(panel, control)) : FromPanel(r, CtrlReal(panel, control));
 }
@@ -182,7 +182,7 @@ void ShowMoreValues(int m, const NumericalSettings& s, bool keepSparseAndBoxWeig
         if (!ShownPlainlyOnMorePanel(r)) continue;
         if (keepSparseAndBoxWeights && (r.field == NumericalField::SparseUV || r.field == NumericalField::BoxWeights))
             continue;
-        ShowRow(m, r.moreControl, r, s);
+        ShowSetting(m, r.moreControl, r, s);
     }
     if (!keepSparseAndBoxWeights) SetI(m, more::SPARSEP, s.conv.sparseUV);
 }
@@ -190,7 +190,7 @@ void ShowMoreValues(int m, const NumericalSettings& s, bool keepSparseAndBoxWeig
 void ShowSharedOnMorePanel(const NumericalSettings& s)
 {
     for (const NumericalRow& r : NumericalRows())
-        if (Shared(r)) ShowRow(PanelHandle(PanelId::morenumerical), r.moreControl, r, s);
+        if (Shared(r)) ShowSetting(PanelHandle(PanelId::morenumerical), r.moreControl, r, s);
 }
 
 // Copies the shared settings from the numerical panel to the more numerical panel, or back.
@@ -420,7 +420,7 @@ void UpdateNumericalPanels()
     const int p = PanelHandle(PanelId::numerical);
     const NumericalSettings s = NumericalSettingsOf(parameterset1.conv, generatieparameters);
     for (const NumericalRow& r : NumericalRows())
-        if (r.control != 0) ShowRow(p, r.control, r, s);
+        if (r.control != 0) ShowSetting(p, r.control, r, s);
     ToggleQECalculationModel(p, num::QEMODE, EVENT_COMMIT, nullptr, 0, 0);
     DimUndimAllowedTunnelPaths(s.conv.applyTunnelPaths);
 
@@ -449,7 +449,7 @@ void CommitNumericalPanel()
     NumericalSettings s = NumericalSettingsOf(parameterset1.conv, generatieparameters);
     for (const NumericalRow& r : NumericalRows())
         if (r.control != 0 && r.field != NumericalField::DefectDiscretisations)
-            PutNumericalValue(s, r.field, TakeRow(p, r.control, r));
+            PutNumericalValue(s, r.field, TakeSetting(p, r.control, r));
     int levels = CtrlInt(p, num::DISCRETISATIONS);
     // The rule may clear the switches on the panel; the record keeps what was read above.
     CheckTunnelingInAllLayers(p, num::TUNNELPATHS, EVENT_COMMIT, nullptr, 0, 0);
@@ -666,7 +666,7 @@ int MoreConvergenceSettings(int, int, int event, void*, int, int)
         // of its own.
         NumericalSettings s = NumericalSettingsOf(c, generatieparameters);
         for (const NumericalRow& r : NumericalRows())
-            if (MoreOnly(r)) PutNumericalValue(s, r.field, TakeRow(m, r.moreControl, r));
+            if (MoreOnly(r)) PutNumericalValue(s, r.field, TakeSetting(m, r.moreControl, r));
         s.conv.uvDefinition = CtrlInt(m, UV) == 1 ? 1 : 0;
         if (Judged(s)) PutNumericalSettings(s, c, generatieparameters);
 

@@ -87,6 +87,10 @@ void ProcessSetInternalCommand(const std::string& second, const std::string& val
     }
 }
 
+// A value of the QE light or a mesh setting not above 0 is named so first, then refused with the words
+// of the setting's range as everywhere else it enters.
+std::string NotPositive(double v) { return v > 0.0 ? "" : "Value not recognised as a positive number\n"; }
+
 void ProcessSetQECommand(const std::string& second, const std::string& value, ScriptVariables& script,
                          const std::string& line)
 {
@@ -98,7 +102,7 @@ void ProcessSetQECommand(const std::string& second, const std::string& value, Sc
     NumericalSettings s = NumericalSettingsOf(parameterset1.conv, generatieparameters);
     s.qeMode = flux ? 1 : 0;
     if (const auto why = SetNumericalValue(s, row.field, v * (1.0 / row.panelFactor))) {
-        ReportCommandFailure(kSetTitle, "Script command:  " + line + "\n" + *why + ": not set");
+        ReportCommandFailure(kSetTitle, "Script command:  " + line + "\n" + NotPositive(v) + *why + ": not set");
         return;
     }
     const int p = PanelHandle(PanelId::numerical);
@@ -172,7 +176,7 @@ void ProcessSetNumericalCommand(const std::string& second, const std::string& th
         NumericalSettings s = NumericalSettingsOf(c, generatieparameters);
         if (row->field != NumericalField::RecalculateMesh) s.conv.recalculateMesh = 1;
         if (const auto why = SetNumericalValue(s, row->field, given)) {
-            ReportCommandFailure(kSetTitle, "Script command:  " + line + "\n" + *why + ": not set");
+            ReportCommandFailure(kSetTitle, "Script command:  " + line + "\n" + NotPositive(v) + *why + ": not set");
             return;
         }
         PutNumericalSettings(s, c, generatieparameters);

@@ -124,7 +124,9 @@ std::vector<DamagedLine> DamagedLines() {
         {"a profile without numbers", "eps :\t13.6\t13.6\t13.6\t1\t1\t13.6\t13.6\t0\t2\t[-]", "eps :\t[-]", "eps",
          "missing"},
         {"a word for a number", "Sp :  1.000e+05 [m/s]", "Sp :  fast [m/s]", "Sp", "cannot be read"},
-        {"a fraction for a whole number", "maxiter :   300", "maxiter :   300.5", "maxiter", "whole number"},
+        // (A numerical setting given a fraction is refused by its row's range: tests/e2e/test_numerical_settings.cpp.)
+        {"a fraction for a whole number", "flatband : 1 (1: flatband contact imposed; 0: fixed Phi_m value)",
+         "flatband : 1.5 (1: flatband contact imposed; 0: fixed Phi_m value)", "flatband", "whole number"},
         {"a level count that runs into letters", "type : donor ( 1 level(s) )", "type : donor ( 1x level(s) )", "type",
          "cannot be read"},
         {"a working-point value", "Rs [Ohm.m2] :   5.000000e-04", "Rs [Ohm.m2] :   5.0e-04.1", "Rs [Ohm.m2]",
