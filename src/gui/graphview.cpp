@@ -447,6 +447,11 @@ void GraphView::refreshValue() {
                 else axes[a]->setRange(c - (c == 0 ? 1 : std::abs(c) * 0.1), c + (c == 0 ? 1 : std::abs(c) * 0.1));
             } else if (!log) {
                 axes[a]->scaleRange(1.04, axes[a]->range().center());
+            } else if (r.lower > 0 && r.upper > r.lower) {
+                // The same margin in decades: the ends of a curve lie inside the frame, where they read as
+                // ends, not along it, where they read as cut.
+                const double f = std::pow(r.upper / r.lower, 0.02);
+                axes[a]->setRange(r.lower / f, r.upper * f);
             }
         } else {
             if (log) SafeLogRange(&lo, &hi);
