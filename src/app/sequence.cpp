@@ -390,6 +390,7 @@ int RunQEStage(DataListElement* element)
     SolveUnderLight(currentCalcVars);
     MarkFailedSolve(currentCalcVars);
     update_eb_panel(&currentCalcVars, 1);
+    NameDrawnState(Fmt("%s<working point, V = %f[p3] V", wp.voltage * zonnecel.voltageSign));
     ProgressText("calculating quantum efficiency ...");
     StatusMessage(1);
     issueMeshWarning = 1;
@@ -402,6 +403,8 @@ int RunQEStage(DataListElement* element)
     setup.generationFromFile = wp.generationFromFile;
     SweepAction& qe = actie.sweep[SWEEP_QE];
     PanelSweepControl control("QE", qe.pointsRequested);
+    // The probes are drawn nowhere: the band panel goes on showing the working point they perturb.
+    control.drawNoPoints();
     QESweepResult result;
     runOutcome.QEConvergenceFailure = currentCalcVars.iter_total == -1 ? 1 : 0;
     const int r = calcqe(currentCalcVars, qe, setup, control, result);
@@ -422,9 +425,12 @@ int RunQEStage(DataListElement* element)
     if (r == 1) StoreQECurve(result);
     IlluminationMessage(PanelHandle(PanelId::qe), wp.dark);
     if (element != nullptr) element->actions.sweep[SWEEP_QE].pointsComputed = qe.pointsComputed;
-    // The state written and shown after the sweep is the working point, not the last probe.
+    // The state written and shown after the sweep is the working point, not the last probe: its profiles
+    // (the currents among them, which each probe's completion overwrote) are those of the working point.
     const bool failed = runOutcome.QEConvergenceFailure != 0;
     ReturnToAKnownStartingPoint(currentCalcVars, werkpuntcv, 1);
+    update_eb_panel(&currentCalcVars, 1);
+    NameDrawnState(Fmt("%s<working point, V = %f[p3] V", wp.voltage * zonnecel.voltageSign));
     if (failed) {
         VORNAErrorMessage("Calculating quantum efficiency...", "Convergence failure");
         ProgressText("convergence failure");
@@ -590,6 +596,7 @@ int CfStage(DataListElement* element)
         SettleWorkPointOnWalkMesh(currentCalcVars, kortsluitcv, DcSweepSolver());
     }
     update_eb_panel(&currentCalcVars, 1);
+    NameDrawnState(Fmt("%s<working point, V = %f[p3] V", wp.voltage * sign));
     CfSweepSetup setup;
     setup.shownVoltage = wp.voltage * sign;
     setup.seriesOn = wp.seriesResistanceOn;
@@ -718,6 +725,7 @@ int CheckConvergenceFailure(const std::string& name, int dark, double failureVol
     MarkBandGraphsSolved(true);
     IlluminationMessage(0, dark);
     update_eb_panel(state, 1);
+    NameDrawnState(Fmt("%s<%s, V = %f[p3] V", name, shownVoltage * sign));
     StageText(Fmt("%s[w79q]<%s V = %f[p3] Volt", name, shownVoltage * sign));
     ProcessDrawEvents();
     return 1;
@@ -764,6 +772,7 @@ int CalculateStartingPoint(double* first, double* last, CalculationVariables* st
         return 0;
     }
     update_eb_panel(state, 1);
+    NameDrawnState(Fmt("%s<starting point of %s, V = %f[p3] V", name, state->V * sign));
     ProgressText(Fmt("%s[w79q]<starting point %s %f[p3] Volt", name, from * sign));
     return result;
 }

@@ -109,6 +109,11 @@ void PanelSweepControl::pointSolved(CalculationVariables& cv)
     meshPoints_ = cv.mesh.n_points;
     SweepConsoleLine(consoleLine(), false);
     ProcessDrawEvents();
+    if (!drawsPoints_) {
+        update_eb_panel(&cv, 0);
+        return;
+    }
+    NameDrawnState(Fmt("%s<%s point, V = %f[p3] V", name_ == "I(V)" ? "I-V" : name_ == "C(V)" ? "C-V" : name_, voltage_));
     if (UserCanAnswer()) {
         update_eb_panel(&cv, 1);
     } else {

@@ -47,6 +47,9 @@ void StepAndNote(CalculationVariables& cv, double from, double to, int n);
 class PanelSweepControl : public SweepControl {
 public:
     explicit PanelSweepControl(std::string name = "I(V)", int points = 0) : name_(std::move(name)), points_(points) {}
+    // A sweep whose points are probes of one state (QE) leaves the panels drawing that state: its points
+    // complete the state for the currents but draw nothing.
+    void drawNoPoints() { drawsPoints_ = false; }
     int beforePoint() override;
     void status(int calculating) override;
     void progress(const std::string& line) override;
@@ -66,5 +69,6 @@ private:
     int solved_ = 0;
     double voltage_ = 0.0;   // as the user gives it
     int meshPoints_ = 0;
+    bool drawsPoints_ = true;
     CalculationVariables* heldBack_ = nullptr;
 };

@@ -119,6 +119,11 @@ void DrawSolvedState(CalculationVariables& cv) {
     ProcessDrawEvents();
 }
 
+void NameDrawnState(const std::string& what)
+{
+    SetCtrlAttribute(PanelHandle(PanelId::eb), PANEL_EB_BANDGRAPH, CtrlAttr::LabelText, "Energy bands: " + what);
+}
+
 void extraheer_bandenschema(CalculationVariables* cvp, BandDiagram& bands) {
     if (!cvp || !cvp->cp) return;
     CalculationVariables& cv = *cvp;

@@ -31,6 +31,8 @@ void update_eb_panel(CalculationVariables* cv, int redrawAll);
 // extraction.
 void CompleteSolvedState(CalculationVariables& cv);
 void DrawSolvedState(CalculationVariables& cv);
+// Names the state the energy-band panel draws (its band graph's title): "working point, V = 0.600 V".
+void NameDrawnState(const std::string& what);
 // Draw the band diagram and the densities of the state and keep what they drew in `bands`.
 void extraheer_bandenschema(CalculationVariables* cv, BandDiagram& bands);
 void extraheer_concentraties(CalculationVariables* cv, BandDiagram& bands);
