@@ -257,6 +257,7 @@ int BatchRoad(int control, int eventData2)
         MultiStepRun steps;
         s.ChangeBatchParameters(&theBatch, deffiles ? -1 : 0, 0);
     }
+    SetPauseNote("");
     HideRunTitle();
     RestoreCalculationState(&state);
     if (deffiles) {
@@ -310,12 +311,19 @@ int CurveFitRoad()
 
 }  // namespace
 
+namespace {
+std::string pauseNote;
+}  // namespace
+
+void SetPauseNote(const std::string& note) { pauseNote = note; }
+
 int Pause(int panel)
 {
     // A stop or quit asked for while the calculation ran, before this pause, is not an answer to it.
     const int before = RunInterrupted();
     if (before != 1) return before == 0 ? EndByStop() : 2;
     StatusMessage(2);
+    if (!pauseNote.empty()) ResetTextBox(PanelHandle(PanelId::actie), PANEL_ACTIE_STATUS, "PAUSE\n" + pauseNote);
     Dim(PanelHandle(PanelId::eb), PANEL_EB_CONTINUE, 0);
     Dim(PanelHandle(PanelId::ac), PANEL_AC_CONTINUE, 0);
     Dim(PanelHandle(PanelId::actie), PANEL_ACTIE_CONTINUE, 0);
@@ -341,10 +349,11 @@ int Pause(int panel)
     WaitingInPause = 0;
     StatusMessage(0);
     if (IsStop(p, c)) {
-        // A stop in the pause ends this calculation only: a batch or fit leaves its step out and goes on
-        // (ending a batch is SHIFT's, or a Stop while a step calculates). The fit's own "Stop fitting"
-        // ends the fit as well, through its own request.
+        // A stop in the pause ends this calculation. In a batch or recording it ends the whole run, as a
+        // Stop while a step calculates does: the step in hand is left out and no further step runs. A
+        // fit leaves its measurement out and goes on; its own "Stop fitting" ends the fit.
         runOutcome.stoppedInPause = 1;
+        if (multiStepRun && (Calculationmode == 1 || Calculationmode == 2)) StopRequested = 1;
         StatusMessage(6);
         DimAndUndimButtonsAfterCalculationsAreDone();
         ProcessDrawEvents();

@@ -56,8 +56,12 @@ extern int QuitRequested;
 // Set when the user pressed stop while a calculation went on (not in a pause); holds until the run ends,
 // so that a batch or fit around the calculation ends too.
 extern int StopRequested;
-// 1 while Pause waits for the user: a Stop then ends the calculation in hand only.
+// 1 while Pause waits for the user: a Stop then ends the calculation in hand (and a batch or recording
+// around it).
 extern int WaitingInPause;
+// What a pause says, under "PAUSE" on the action panel, of the run it interrupts (the step of a batch or
+// recording, and whose measurements the panel shows); empty outside such a run.
+void SetPauseNote(const std::string& note);
 
 // The snapshot of the working problem taken around batch, recording and curve-fit runs.
 struct CalculationState {

@@ -81,6 +81,12 @@ int OneStep(Batch* batch)
                      Fmt("Batch calculation # %i:\nhold SHIFT pressed to stop", simulationNumbers.BatchSimulationNumber));
     ShowStatus(batch->status);
     if (Calculationmode == 2 && batchRecordHooks.prepareRecordingSweeps) batchRecordHooks.prepareRecordingSweeps();
+    // A pause says which step it interrupts; in a recording the measurements the action panel then shows
+    // are the recorder's, set for its items, not the user's (they come back when the recording ends).
+    SetPauseNote(Calculationmode == 2
+                     ? Fmt("%s<recording step %i of %i: the measurements shown are the recorder's", batch->batchstep,
+                           batch->batchsteps)
+                     : Fmt("%s<batch step %i of %i", batch->batchstep, batch->batchsteps));
     std::string failure;
     runOutcome.stoppedInPause = 0;
     if (batchLoopHooks.calculate) {
@@ -91,11 +97,12 @@ int OneStep(Batch* batch)
         failure = CalculationFailure();
     }
     // A step the user stopped did not fail; the batch ends after it. A step stopped in one of its pauses
-    // is left out on purpose and the batch goes on: nothing of it is recorded.
+    // is left out on purpose: nothing of it is recorded.
     if (QuitRequested || StopRequested) failure.clear();
     const bool leftOut = runOutcome.stoppedInPause != 0;
     if (leftOut) {
-        ShowStatus(Fmt("%s<Batch step %i of %i left out: stopped in a pause.\n", batch->batchstep, batch->batchsteps) +
+        ShowStatus(Fmt("%s<Stopped in a pause of batch step %i of %i: that step is left out.\n", batch->batchstep,
+                       batch->batchsteps) +
                    batch->status);
     } else if (!failure.empty()) {
         // Said with the step's number and values, so that a failed step is never mistaken for one

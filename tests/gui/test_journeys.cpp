@@ -1173,38 +1173,27 @@ TEST_F(Journeys, ABatchEndedWithShiftSaysStopped) {
     EXPECT_EQ(Status(), "STOPPED");
 }
 
-// With the pause option on, Stop pressed in the pause of a batch step ends that step only: the step is
-// left out (its I-V sweep is not run) and the batch goes on with its other steps, whose pauses the user
-// answers with Continue. The other two steps are calculated with their curves.
-TEST_F(Journeys, StopInAPauseLeavesTheBatchStepOutAndTheBatchGoesOn) {
+// With the pause option on, Stop pressed in the pause of a batch step ends the whole batch, as a Stop while
+// a step calculates does: the step is left out (its I-V sweep is not run, nothing of it is kept), it is not
+// reported as failed, and no further step runs or pauses.
+TEST_F(Journeys, StopInAPauseEndsTheBatchLeavingItsStepOut) {
     Type(PanelHandle(PanelId::actie), PANEL_ACTIE_IV_STOP, "0.2");
     Type(PanelHandle(PanelId::actie), PANEL_ACTIE_NPOINTS_IV, "2");
     LoadThreeStepBatch();
     Check(PANEL_ACTIE_PAUSE, true);
     ErrorMessageMode = ERROR_MODE_SCREEN;   // every report shows as a popup
-    int stops = 0, continues = 0;
-    // The user answers every pause: the first with Stop on the action panel, the others with Continue on
-    // the panel that shows it.
+    int stops = 0;
+    // The user answers every pause with Stop on the action panel.
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
         if (Status() != "PAUSE") return;
-        if (stops == 0) {
-            if (!Shown(PanelHandle(PanelId::actie))) {
-                if (Usable(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL)) Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
-                return;
-            }
-            if (!Usable(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP)) return;
-            ++stops;
-            Click(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP);
+        if (!Shown(PanelHandle(PanelId::actie))) {
+            if (Usable(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL)) Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
             return;
         }
-        for (auto [p, c] : {std::pair{PanelHandle(PanelId::actie), PANEL_ACTIE_CONTINUE}, {PanelHandle(PanelId::eb), PANEL_EB_CONTINUE},
-                            {PanelHandle(PanelId::ac), PANEL_AC_CONTINUE}})
-            if (Usable(p, c)) {
-                ++continues;
-                Click(p, c);
-                return;
-            }
+        if (!Usable(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP)) return;
+        ++stops;
+        Click(PanelHandle(PanelId::actie), PANEL_ACTIE_STOP);
     });
     user.start(20);
     const DataListElement* before = pointer_naar_huidige;
@@ -1212,21 +1201,14 @@ TEST_F(Journeys, StopInAPauseLeavesTheBatchStepOutAndTheBatchGoesOn) {
     Settle();
     user.stop();
     EXPECT_EQ(stops, 1);
-    EXPECT_GT(continues, 0);
-    EXPECT_EQ(theBatch.batchstep, 3) << "the stop in a pause ended the batch";
+    EXPECT_EQ(theBatch.batchstep, 1) << "the batch went on after the stop in a pause";
     EXPECT_EQ(CalculationInProgress, 0);
+    EXPECT_EQ(Status(), "STOPPED");
     // The step left out on purpose is not reported as a failed step.
     for (const PopupRequest& r : popups)
         EXPECT_EQ(r.message.find("Batch step 1 of 3 failed"), std::string::npos) << r.title << ": " << r.message;
-    // The stop came in the step's first pause, before its sweeps: the step left no results behind, and each
-    // of the other two its own.
-    std::vector<const DataListElement*> steps;
-    for (const DataListElement* e = before ? before->next : pointer_naar_eerste; e; e = e->next) steps.push_back(e);
-    ASSERT_EQ(steps.size(), 2u);
-    for (int k : {0, 1}) {
-        EXPECT_EQ(steps[k]->batchstep, k + 2);
-        EXPECT_GT(steps[k]->actions.sweep[SWEEP_IV].pointsComputed, 0) << "step " << k + 2;
-    }
+    // The stop came in the step's first pause, before its sweeps: the batch left no results behind.
+    EXPECT_EQ(pointer_naar_huidige, before);
 }
 
 // The controls of the action panel that are dimmed at rest (the resistances while their switches are off,
