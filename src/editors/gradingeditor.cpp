@@ -210,7 +210,11 @@ void LabelGradingPanel(const GradingInfo& info, const std::string& layerName)
     const std::optional<GradedEntry> q = QuantityOfId(info.quantity, info.defectindex >= 100 ? 3 : 1);
     if (!q || g <= 0) return;
     const int gradedOn = info.profile.gradedOn;
-    std::string title = Fmt("Layer \"%s\" : ", layerName.c_str());
+    // The layer as the user names it in the open layer editor, which may differ from the name it had when
+    // the editor opened.
+    std::string shownName;
+    if (L() > 0) GetCtrlVal(L(), PANEL_LAYERDEF_NAME, &shownName);
+    std::string title = Fmt("Layer \"%s\" : ", (shownName.empty() ? layerName : shownName).c_str());
     int editable = 0;
     if (info.quantity == QUANTITY_COMPOSITION) {
         title += "setting the grading of the composition y(x)";
@@ -231,6 +235,11 @@ void LabelGradingPanel(const GradingInfo& info, const std::string& layerName)
     const int values[4] = {PANEL_GRADING_VALUEA, PANEL_GRADING_VALUEB, PANEL_GRADING_LEFTVALUE,
                            PANEL_GRADING_RIGHTVALUE};
     for (int k = 0; k < 4; ++k) SetCtrlAttribute(g, values[k], CtrlAttr::LabelText, x ? q->labelsX[k] : q->labels[k]);
+    // Graded on position (the composition always), the value A and B fields hold the values at x = 0 and
+    // x = d themselves: a second row of the same two values would only echo what is typed above it.
+    const bool valuesAtTheEnds = info.quantity == QUANTITY_COMPOSITION || (gradedOn == 1 && info.quantity != QUANTITY_ABSORPTION);
+    for (int c : {PANEL_GRADING_LEFTVALUE, PANEL_GRADING_RIGHTVALUE})
+        SetCtrlAttribute(g, c, CtrlAttr::Visible, valuesAtTheEnds ? 0 : 1);
     for (int c : {PANEL_GRADING_VALUEA, PANEL_GRADING_VALUEB, PANEL_GRADING_PEAKA, PANEL_GRADING_PEAKB}) {
         SetCtrlAttribute(g, c, CtrlAttr::CtrlMode, editable ? CTRL_MODE_HOT : CTRL_MODE_INDICATOR);
         SetCtrlAttribute(g, c, CtrlAttr::TextBgColor, editable ? 0xFFFFFF : 0xC0C0C0);
