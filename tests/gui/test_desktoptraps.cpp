@@ -1,0 +1,358 @@
+// Traps a new user met at the desktop, each walked by clicks and keys on the program's own windows (Qt's
+// offscreen platform, the shipped CdTe cell): what a graph, a panel or a dialog shows must be what is so.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+#include <qcustomplot.h>
+
+#include "absorber_editor.h"
+#include "frontend_fixture.h"
+#include "hand.h"
+#include "app/runstate.h"
+#include "batch/batchrun.h"
+#include "batch/recorder.h"
+#include "gui/frontend.h"
+#include "gui/frontend_views.h"
+#include "model/errors.h"
+#include "model/globals.h"
+#include "model/workpoint.h"
+#include "panel_ids.h"
+#include "platform/ui.h"
+#include "results/panelhandles.h"
+#include "script/script.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int g_argc = 1;
+char g_name[] = "vorna";
+char* g_argv[] = {g_name, nullptr};
+
+std::string Text(int panel, int control)
+{
+    std::string s;
+    GetCtrlVal(panel, control, &s);
+    return s;
+}
+
+std::string BoxText(int panel, int control)
+{
+    int n = 0;
+    GetNumTextBoxLines(panel, control, &n);
+    std::string all;
+    for (int i = 0; i < n; ++i) {
+        std::string line;
+        GetTextBoxLine(panel, control, i, &line);
+        all += line + "\n";
+    }
+    return all;
+}
+
+std::string Label(int panel, int control)
+{
+    std::string s;
+    GetCtrlAttribute(panel, control, CtrlAttr::LabelText, &s);
+    return s;
+}
+
+// The program started on the shipped cell by the user's own clicks: "Load problem" on the cell panel, answered
+// with the cell, then "Set (accept)".
+class DesktopTraps : public FrontEndTest {
+protected:
+    std::string chosenFile;
+    int confirmAnswer = 0;
+    std::vector<PopupRequest> popups;
+
+    void SetUp() override
+    {
+        FrontEndTest::SetUp();
+        StartFrontEndIn(true, {"bdf", "results", "measurements", "script", "materials"});
+        if (HasFatalFailure()) return;
+        SetPopupResponder([this](const PopupRequest& r) {
+            popups.push_back(r);
+            PopupAnswer a;
+            if (r.kind == PopupKind::Confirm) a.result = confirmAnswer;
+            if (r.kind == PopupKind::FileSelect && !chosenFile.empty()) {
+                a.result = fs::exists(chosenFile) ? VAL_EXISTING_FILE_SELECTED : VAL_NEW_FILE_SELECTED;
+                a.paths = {chosenFile};
+            }
+            return a;
+        });
+        SetDefaultValues();
+        StartVorna(g_argc, g_argv);
+        ErrorMessageMode = ERROR_MODE_OVERWRITE;
+        DisplayPanel(PanelHandle(PanelId::actie));
+        Settle();
+        chosenFile = (dir / "def" / "CdTe_SnO2_CdS_CdTe.def").string();
+        Hand hand;
+        hand.then("load the cell", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LOADPROBLEM); },
+                  [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LOADPROBLEM); });
+        hand.then("accept it", [] { return current_cell.numberOfLayers == 3 && Usable(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); },
+                  [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
+        Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
+        ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+        ASSERT_EQ(zonnecel.numberOfLayers, 3);
+        chosenFile.clear();
+        popups.clear();
+    }
+
+    // Turns a check box of the action panel on or off with a click.
+    static void Check(int control, bool on)
+    {
+        auto* box = Field<QAbstractButton>(PanelHandle(PanelId::actie), control);
+        ASSERT_NE(box, nullptr);
+        if (box->isChecked() != on) Click(PanelHandle(PanelId::actie), control);
+        ASSERT_EQ(box->isChecked(), on) << "check box " << control;
+    }
+    std::string Write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    }
+    // Clicks a button that opens the file dialog, answered with the file given.
+    void ClickAndChoose(int panel, int control, const std::string& file)
+    {
+        chosenFile = file;
+        Click(panel, control);
+        chosenFile.clear();
+    }
+    // A batch of three absorber dopings and a recorder of the open-circuit voltage, loaded on their panels
+    // from settings files.
+    void SetUpRecordingOfThreeSteps()
+    {
+        const std::string batch = Write("bdf/doping.sbf",
+            "Batch parameter 0 :\nLabel 1 : layer 1\nLabel 2 : NA\nLabel 3 : nihil\nLabel 4 : nihil\n"
+            "logarithmic variation : 1\nstartvalue : 1e14\nstopvalue : 1e16\nnumber of steps : 3\n");
+        Click(PanelHandle(PanelId::actie), PANEL_ACTIE_PARAMETERBATCH);
+        ASSERT_TRUE(Usable(PanelHandle(PanelId::batch), PANEL_BATCH_LOADSETTINGS));
+        ClickAndChoose(PanelHandle(PanelId::batch), PANEL_BATCH_LOADSETTINGS, batch);
+        Click(PanelHandle(PanelId::batch), PANEL_BATCH_CLOSE);
+        ASSERT_EQ(theBatch.nbp, 1);
+        const std::string items = Write("bdf/voc.srf",
+            "Recorder parameter 0 :\nrecorder type :cell characterisctics\nrecorder property :open circuit voltage\n");
+        Click(PanelHandle(PanelId::actie), PANEL_ACTIE_RECORDERSETUP);
+        ASSERT_TRUE(Usable(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_LOADSETTINGS));
+        ClickAndChoose(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_LOADSETTINGS, items);
+        Click(PanelHandle(PanelId::recordbatch), PANEL_RECORDBATCH_RETURN);
+        ASSERT_EQ(theRecorder.nrp, 1);
+        ASSERT_TRUE(Shown(PanelHandle(PanelId::actie)));
+    }
+    static std::string Status()
+    {
+        std::string s;
+        GetCtrlVal(PanelHandle(PanelId::eb), PANEL_EB_STATUS, &s);
+        return s;
+    }
+    static void SingleShot()
+    {
+        Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT);
+        Settle();
+    }
+};
+
+// Every positive value of the visible curves of a graph lies inside its y axis as drawn, off the frame: a
+// value on the frame reads as a curve cut there.
+void ExpectEveryPositiveValueInView(int panel, int control, const std::string& when)
+{
+    auto* plot = qobject_cast<QCustomPlot*>(gui::ControlFieldOf(panel, control));
+    ASSERT_NE(plot, nullptr);
+    plot->replot();
+    QCPAxis* y = plot->yAxis;
+    int values = 0;
+    for (int i = 0; i < plot->plottableCount(); ++i) {
+        auto* g = qobject_cast<QCPCurve*>(plot->plottable(i));
+        if (!g || !g->visible()) continue;
+        for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it) {
+            if (!(it->value > 0) || !std::isfinite(it->value)) continue;
+            ++values;
+            // In pixels, as the user sees it: at least one pixel inside the frame at either end.
+            const double at = y->coordToPixel(it->value);
+            EXPECT_GT(at, y->axisRect()->top() + 1.0) << when << ": " << it->value << " on or over the top of the axis, "
+                                                         << y->range().lower << " to " << y->range().upper;
+            EXPECT_LT(at, y->axisRect()->bottom() - 1.0) << when << ": " << it->value << " on or under the foot of the axis, "
+                                                            << y->range().lower << " to " << y->range().upper;
+        }
+    }
+    EXPECT_GT(values, 3) << when << ": no curve to look at";
+}
+
+// 1. The apparent doping N(W) after a C-V sweep, on the logarithmic axis "log N" gives it: the whole
+// curve is in view, also after the user switches the axis to linear and back.
+TEST_F(DesktopTraps, TheApparentDopingOnItsLogAxisIsInViewWhole)
+{
+    const int a = PanelHandle(PanelId::actie), cv = PanelHandle(PanelId::cv);
+    Check(PANEL_ACTIE_IV_ON, false);
+    Check(PANEL_ACTIE_CV_ON, true);
+    SingleShot();
+    ASSERT_EQ(CalculationInProgress, 0);
+    ASSERT_GT(actie.sweep[SWEEP_CV].pointsComputed, 0);
+    ASSERT_TRUE(Usable(a, PANEL_ACTIE_OPENCV) || Usable(PanelHandle(PanelId::eb), PANEL_EB_OPENCV));
+    if (Usable(a, PANEL_ACTIE_OPENCV)) Click(a, PANEL_ACTIE_OPENCV);
+    else Click(PanelHandle(PanelId::eb), PANEL_EB_OPENCV);
+    ASSERT_TRUE(Shown(cv));
+    ASSERT_TRUE(Field<QAbstractButton>(cv, PANEL_CV_LOGN)->isChecked()) << "log N is the default";
+    ExpectEveryPositiveValueInView(cv, PANEL_CV_DOPINGGRAPH, "after the sweep");
+    Click(cv, PANEL_CV_LOGN);
+    ExpectEveryPositiveValueInView(cv, PANEL_CV_DOPINGGRAPH, "linear");
+    Click(cv, PANEL_CV_LOGN);
+    ExpectEveryPositiveValueInView(cv, PANEL_CV_DOPINGGRAPH, "log again");
+}
+
+// The median of the curve a graph names `name` in its colour key (NaN when there is none).
+double MedianOf(int panel, int control, const QString& name)
+{
+    auto* plot = qobject_cast<QCustomPlot*>(gui::ControlFieldOf(panel, control));
+    if (!plot) return NAN;
+    for (int i = 0; i < plot->plottableCount(); ++i) {
+        auto* g = qobject_cast<QCPCurve*>(plot->plottable(i));
+        if (!g || g->name() != name || g->data()->isEmpty()) continue;
+        std::vector<double> v;
+        for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it) v.push_back(it->value);
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    }
+    return NAN;
+}
+
+// 2. A single shot with QE ticked: the QE probes perturb the working point and are not it. The band panel
+// goes on showing the working point, and says so; its total current is the working point's.
+TEST_F(DesktopTraps, AfterAQESweepTheBandPanelShowsAndNamesTheWorkingPoint)
+{
+    const int a = PanelHandle(PanelId::actie), eb = PanelHandle(PanelId::eb);
+    Check(PANEL_ACTIE_IV_ON, false);
+    Check(PANEL_ACTIE_QE_ON, true);
+    Type(a, PANEL_ACTIE_QE_STOP, "600");
+    Type(a, PANEL_ACTIE_NPOINTS_QE, "5");
+    SingleShot();
+    ASSERT_EQ(CalculationInProgress, 0);
+    ASSERT_GT(actie.sweep[SWEEP_QE].pointsComputed, 0);
+    if (!Shown(eb)) Click(a, PANEL_ACTIE_OPENEB);
+    ASSERT_TRUE(Shown(eb));
+    const std::string title = Label(eb, PANEL_EB_BANDGRAPH);
+    EXPECT_NE(title.find("working point"), std::string::npos) << title;
+    // As drawn on the screen, above the graph.
+    bool onScreen = false;
+    for (QLabel* l : gui::ControlBoxOf(eb, PANEL_EB_BANDGRAPH)->findChildren<QLabel*>())
+        onScreen = onScreen || (l->isVisible() && l->text().contains("working point"));
+    EXPECT_TRUE(onScreen);
+    const double shown = MedianOf(eb, PANEL_EB_CURRENTGRAPH, "Jtot");
+    ASSERT_TRUE(std::isfinite(shown));
+    ASSERT_GT(std::fabs(runOutcome.JWorkingPoint), 1.0) << "the working point is lit";
+    EXPECT_NEAR(std::fabs(shown), std::fabs(runOutcome.JWorkingPoint), 0.01 * std::fabs(runOutcome.JWorkingPoint))
+        << "the band panel's Jtot is not the working point's";
+}
+
+// 3. A recording of three steps with "pause at each step": its first pause says on the action panel which
+// step it interrupts and that the measurements shown there are the recorder's; one Stop there ends the whole
+// recording, and the user's own measurements are back on the panel.
+TEST_F(DesktopTraps, OneStopInAPauseEndsTheWholeRecording)
+{
+    const int a = PanelHandle(PanelId::actie);
+    Type(a, PANEL_ACTIE_IV_STOP, "0.4");
+    Type(a, PANEL_ACTIE_NPOINTS_IV, "3");
+    SetUpRecordingOfThreeSteps();
+    if (HasFatalFailure()) return;
+    Check(PANEL_ACTIE_PAUSE, true);
+    int pauses = 0;
+    std::string note;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (Status() != "PAUSE") return;
+        if (!Shown(a)) {
+            if (Usable(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL)) Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
+            return;
+        }
+        if (!Usable(a, PANEL_ACTIE_STOP)) return;
+        if (++pauses == 1) note = BoxText(a, PANEL_ACTIE_STATUS);
+        Click(a, PANEL_ACTIE_STOP);
+    });
+    user.start(20);
+    Click(a, PANEL_ACTIE_RECORD);
+    Settle();
+    user.stop();
+    EXPECT_EQ(pauses, 1) << "the recording paused again after the Stop";
+    EXPECT_EQ(theBatch.batchstep, 1);
+    EXPECT_EQ(CalculationInProgress, 0);
+    EXPECT_EQ(Status(), "STOPPED");
+    EXPECT_NE(note.find("recording step 1 of 3"), std::string::npos) << note;
+    EXPECT_NE(note.find("recorder"), std::string::npos) << note;
+    // The measurements the user set are shown again.
+    double stop = 0;
+    int points = 0;
+    GetCtrlVal(a, PANEL_ACTIE_IV_STOP, &stop);
+    GetCtrlVal(a, PANEL_ACTIE_NPOINTS_IV, &points);
+    EXPECT_DOUBLE_EQ(stop, 0.4);
+    EXPECT_EQ(points, 3);
+}
+
+// Picks the entry of a ring whose text is `text` with the arrow keys, as a person does.
+void ChooseByKeys(int panel, int control, const QString& text)
+{
+    auto* combo = Field<QComboBox>(panel, control);
+    ASSERT_NE(combo, nullptr);
+    const int index = combo->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    combo->setFocus();
+    for (int guard = 0; combo->currentIndex() != index && guard < combo->count(); ++guard)
+        QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+    Settle();
+}
+
+// 7. The absorber renamed in its editor, then its composition graded: the grading panel names the layer as
+// the editor now names it, and shows the composition at the two ends once, in the fields typed into.
+TEST_F(AbsorberEditor, TheCompositionGradingShowsItsEndsOnceUnderTheLayersNewName)
+{
+    const int layer = PanelHandle(PanelId::layerdef), grading = PanelHandle(PanelId::grading);
+    std::string title;
+    std::vector<std::string> rows;
+    double left = -1;
+    Hand hand;
+    hand.then("open the absorber", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LAYER1); });
+    hand.then("rename it", [=] { return Usable(layer, PANEL_LAYERDEF_NAME); },
+              [=] { Type(layer, PANEL_LAYERDEF_NAME, "absorber"); });
+    hand.then("grade its composition linearly", [=] { return Usable(layer, PANEL_LAYERDEF_COMPOSITIONLAW); },
+              [=] { ChooseByKeys(layer, PANEL_LAYERDEF_COMPOSITIONLAW, "linear"); });
+    hand.then("type y at x = 0", [=] { return Usable(grading, PANEL_GRADING_VALUEA); },
+              [=, &title, &rows, &left] {
+                  GetCtrlAttribute(grading, PANEL_GRADING_GRADINGGRAPH, CtrlAttr::LabelText, &title);
+                  Type(grading, PANEL_GRADING_VALUEA, "0.25");
+                  for (int c : {PANEL_GRADING_VALUEA, PANEL_GRADING_VALUEB, PANEL_GRADING_LEFTVALUE, PANEL_GRADING_RIGHTVALUE}) {
+                      QWidget* f = Field(grading, c);
+                      if (f && f->isVisible()) rows.push_back(Label(grading, c));
+                  }
+                  GetCtrlVal(grading, PANEL_GRADING_VALUEA, &left);
+              });
+    hand.then("close the grading", [=] { return Usable(grading, PANEL_GRADING_OK); },
+              [=] { Click(grading, PANEL_GRADING_OK); });
+    hand.then("accept the layer", [=] { return !Shown(grading) && Usable(layer, PANEL_LAYERDEF_ACCEPT); },
+              [=] { Click(layer, PANEL_LAYERDEF_ACCEPT); });
+    hand.then("accept the cell", [=] { return !Shown(layer) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
+    Settle();
+    ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    EXPECT_NE(title.find("Layer \"absorber\""), std::string::npos) << title;
+    EXPECT_EQ(left, 0.25);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end()), rows.end()) << "a row shown twice: " << ::testing::PrintToString(rows);
+    EXPECT_EQ(rows.size(), 2u) << ::testing::PrintToString(rows);
+}
+
+}  // namespace
