@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -299,6 +300,65 @@ TEST_F(DesktopTraps, OneStopInAPauseEndsTheWholeRecording)
     GetCtrlVal(a, PANEL_ACTIE_NPOINTS_IV, &points);
     EXPECT_DOUBLE_EQ(stop, 0.4);
     EXPECT_EQ(points, 3);
+}
+
+// 4. "Save all ..." twice, as a user does through an afternoon: the first time he clicks into the comment
+// dialog's box and types a comment, which heads the file; the second time he types on as the dialog comes
+// up, and those keys land nowhere (the dialog opens with the focus in none of its fields, not where the last
+// use left it). The dialog says what it waits for. The problem box does not pass the all-settings file for
+// the definition file the problem came from.
+TEST_F(DesktopTraps, SaveAllTakesOnlyTheCommentTypedIntoItsDialog)
+{
+    const int a = PanelHandle(PanelId::actie), comment = PanelHandle(PanelId::AddComment);
+    const std::string first = (dir / "def" / "afternoon.vorna").string(), second = (dir / "def" / "evening.vorna").string();
+    std::string label, boxAfterTypeAhead;
+    bool stillWaiting = false;
+    Hand hand;
+    hand.then("type a comment into the box", [=] { return Shown(comment); }, [=, &label] {
+        GetCtrlAttribute(comment, PANEL_ADDCOMMENT_TEXT, CtrlAttr::LabelText, &label);
+        auto* box = Field<QPlainTextEdit>(comment, PANEL_ADDCOMMENT_TEXT);
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box->viewport(), Qt::LeftButton);
+        QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClicks(box, "cell for the afternoon");
+        Settle();
+    });
+    hand.then("OK", [=] { return Usable(comment, PANEL_ADDCOMMENT_CONFIRM); },
+              [=] { Click(comment, PANEL_ADDCOMMENT_CONFIRM); });
+    chosenFile = first;
+    Click(a, PANEL_ACTIE_SAVEALLSETTINGS);
+    Settle();
+    ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    ASSERT_FALSE(Shown(comment));
+
+    hand.then("type on as the dialog comes up", [=] { return Shown(comment); }, [=, &boxAfterTypeAhead, &stillWaiting] {
+        // Keys go to the field that has the focus in the dialog's window, as the window manager makes it
+        // the active window.
+        QWidget* dialog = gui::PanelWindowOf(comment);
+        QWidget* focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+        QTest::keyClicks(focus, "oops, ");
+        QTest::keyClick(focus, Qt::Key_Return);
+        Settle();
+        boxAfterTypeAhead = BoxText(comment, PANEL_ADDCOMMENT_TEXT);
+        stillWaiting = Shown(comment);
+    });
+    hand.then("OK", [=] { return Usable(comment, PANEL_ADDCOMMENT_CONFIRM); },
+              [=] { Click(comment, PANEL_ADDCOMMENT_CONFIRM); });
+    chosenFile = second;
+    Click(a, PANEL_ACTIE_SAVEALLSETTINGS);
+    chosenFile.clear();
+    Settle();
+    EXPECT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+
+    EXPECT_NE(label.find("waits for your comment"), std::string::npos) << label;
+    EXPECT_NE(Bytes(first).find("> cell for the afternoon"), std::string::npos) << Bytes(first).substr(0, 400);
+    EXPECT_TRUE(stillWaiting) << "a key typed on closed the dialog";
+    EXPECT_EQ(boxAfterTypeAhead.find("oops"), std::string::npos) << boxAfterTypeAhead;
+    EXPECT_EQ(Bytes(second).find("oops"), std::string::npos) << Bytes(second).substr(0, 400);
+    const std::string problem = BoxText(a, PANEL_ACTIE_PROBLEM);
+    EXPECT_EQ(problem.find("Problem file: " + second), std::string::npos) << problem;
+    EXPECT_NE(problem.find("all-settings file: " + second), std::string::npos) << problem;
 }
 
 // Picks the entry of a ring whose text is `text` with the arrow keys, as a person does.
