@@ -812,7 +812,6 @@ protected:
     }
     void applyOperable(bool enabled, bool indicator) override {
         ControlView::applyOperable(enabled, indicator);
-        operable_ = enabled && !indicator;
         showAsEmptyPlace();
     }
     int fieldTextWidth() const override {
@@ -845,12 +844,12 @@ private:
         shown.replace('&', QStringLiteral("&&"));
         if (button_->text() != shown) button_->setText(shown);
     }
-    // A dimmed button shows that it is dimmed through its greyed caption; one without a caption (the button
-    // of a layer or an interface that the cell does not have) would look like a raised button that can be
-    // pressed and then does nothing. It is drawn as an empty place in the row instead, an outline with the
-    // panel showing through.
+    // A button without a caption (the button of a layer or an interface that the cell does not have) would
+    // look like a raised button that can be pressed and then does nothing, dimmed or not (the program
+    // undims a row's buttons together while an editor is open over it). It is drawn as an empty place in the
+    // row instead, an outline with the panel showing through.
     void showAsEmptyPlace() {
-        const bool empty = !operable_ && label_.trimmed().isEmpty();
+        const bool empty = label_.trimmed().isEmpty();
         static const QString kEmptyPlace = QStringLiteral(
             "QPushButton { border: 1px dashed palette(dark); border-radius: 2px; background: transparent; }");
         const QString sheet = empty ? kEmptyPlace : QString();
@@ -859,7 +858,6 @@ private:
 
     QPushButton* button_;
     QString label_;
-    bool operable_ = true;
 };
 
 // Toggle buttons, check boxes and binary switches hold 0 or 1.
