@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include <filesystem>
+
 #include "editors/defecteditor.h"
 #include "editors/editors.h"
 #include "editors/gradingeditor.h"
@@ -393,6 +395,29 @@ void AcknowledgeMaterial(LayerParameters& L, int copyFirst)
          abs.filePureB);
 }
 
+namespace {
+
+// An absorption taken from a file that is not there (removed since it was chosen, or a name typed for none)
+// is refused at Accept: the layer would otherwise hold an absorption nobody can read. Pure B counts only
+// where the composition is graded.
+void RefuseMissingAbsorptionFiles(const LayerParameters& trial)
+{
+    const Absorption& abs = trial.material.absorption;
+    const bool pureBInUse = IntField(PANEL_LAYERDEF_COMPOSITIONLAW) != 0;
+    const struct {
+        bool fromFile;
+        const std::string& file;
+        const char* material;
+    } sides[] = {{abs.sourcePureA != 0, abs.filePureA, "pure A"}, {pureBInUse && abs.sourcePureB != 0, abs.filePureB, "pure B"}};
+    for (const auto& side : sides)
+        if (side.fromFile && (side.file.empty() || !std::filesystem::is_regular_file(side.file)))
+            ReportInputRefused("Layer parameters", std::string("The absorption file of ") + side.material +
+                                                       " was not found:\n" + side.file +
+                                                       "\nChoose an existing file, or the absorption model.");
+}
+
+}  // namespace
+
 int EditLayerParameters(LayerParameters&, int* index)
 {
     LayerParameters& L = current_layer;
@@ -405,6 +430,7 @@ int EditLayerParameters(LayerParameters&, int* index)
         const int refusedBefore = InputRefusals();
         LayerParameters trial = L;
         AcknowledgeMaterial(trial, 0);
+        RefuseMissingAbsorptionFiles(trial);
         if (InputRefusals() == refusedBefore) break;
     }
 
