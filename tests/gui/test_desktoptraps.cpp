@@ -361,6 +361,78 @@ TEST_F(DesktopTraps, SaveAllTakesOnlyTheCommentTypedIntoItsDialog)
     EXPECT_NE(problem.find("all-settings file: " + second), std::string::npos) << problem;
 }
 
+// 6. The absorber set to take its pure-A absorption from a file, chosen in the file dialog, which is then
+// removed from the disk: Accept refuses the layer with a report and keeps the editor open with what the user
+// entered; the cell keeps its layer as it was. (A fall-back taken silently, or reported and accepted, would
+// leave a layer whose absorption nobody chose.)
+TEST_F(DesktopTraps, AcceptWithAMissingAbsorptionFileKeepsTheLayerEditorOpen)
+{
+    const int cell = PanelHandle(PanelId::cell), layer = PanelHandle(PanelId::layerdef);
+    fs::create_directories(dir / "absorption");
+    const std::string file = Write("absorption/mine.abs", "300 1e5\n900 1e2\n");
+    const LayerParameters before = zonnecel.layer[0];
+    ErrorMessageMode = ERROR_MODE_SCREEN;   // every report shows as a popup
+    bool openAfterAccept = false;
+    std::size_t popupsBefore = 0;
+    Hand hand;
+    hand.then("open the absorber", [=] { return Usable(cell, PANEL_CELL_LAYER1); }, [=] { Click(cell, PANEL_CELL_LAYER1); });
+    hand.then("take pure A's absorption from a file", [=] { return Usable(layer, PANEL_LAYERDEF_ABSFROMFILEA); }, [=] {
+        chosenFile = file;
+        Click(layer, PANEL_LAYERDEF_ABSFROMFILEA);
+        chosenFile.clear();
+    });
+    hand.then("the file goes from the disk; Accept", [=] { return Usable(layer, PANEL_LAYERDEF_ACCEPT); }, [=, &popupsBefore] {
+        EXPECT_EQ(Text(layer, PANEL_LAYERDEF_ABSFILEA), file);
+        fs::remove(file);
+        popupsBefore = popups.size();
+        Click(layer, PANEL_LAYERDEF_ACCEPT);
+    });
+    hand.then("look, then cancel the layer", [=] { return Usable(layer, PANEL_LAYERDEF_CANCEL); }, [=, &openAfterAccept] {
+        openAfterAccept = Shown(layer);
+        Click(layer, PANEL_LAYERDEF_CANCEL);
+    });
+    hand.then("cancel the cell", [=] { return !Shown(layer) && Usable(cell, PANEL_CELL_CANCEL); },
+              [=] { Click(cell, PANEL_CELL_CANCEL); });
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
+    Settle();
+    ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    EXPECT_TRUE(openAfterAccept) << "the layer was accepted with a missing absorption file";
+    bool named = false;
+    for (std::size_t i = popupsBefore; i < popups.size(); ++i) named = named || popups[i].message.find("mine.abs") != std::string::npos;
+    EXPECT_TRUE(named) << "no report named the missing file";
+    EXPECT_EQ(zonnecel.layer[0].material.absorption.sourcePureA, before.material.absorption.sourcePureA);
+}
+
+// 5. While an editor is open over the cell panel, the buttons of the layers and interfaces the cell does not
+// have are drawn as empty places in their rows, as at rest, not as raised white buttons.
+TEST_F(DesktopTraps, BlankLayerSlotsStayEmptyPlacesWhileAnEditorIsOpen)
+{
+    const int cell = PanelHandle(PanelId::cell), layer = PanelHandle(PanelId::layerdef);
+    const int blank[] = {PANEL_CELL_LAYER5, PANEL_CELL_LAYER6, PANEL_CELL_LAYER7, PANEL_CELL_INTERFACE3,
+                         PANEL_CELL_INTERFACE4, PANEL_CELL_INTERFACE5, PANEL_CELL_INTERFACE6};
+    auto middle = [cell](int control) {
+        QWidget* button = Field(cell, control);
+        QWidget* content = gui::PanelContentOf(cell);
+        return content->grab().toImage().pixelColor(button->mapTo(content, button->rect().center()));
+    };
+    std::vector<std::string> drawnAsButtons;
+    Hand hand;
+    hand.then("open the absorber", [=] { return Usable(cell, PANEL_CELL_LAYER1); }, [=] { Click(cell, PANEL_CELL_LAYER1); });
+    hand.then("look at the cell panel's rows", [=] { return Usable(layer, PANEL_LAYERDEF_CANCEL); }, [&] {
+        Settle();
+        const QColor panel = gui::PanelContentOf(cell)->palette().color(QPalette::Window);
+        for (int control : blank)
+            if (middle(control) != panel) drawnAsButtons.push_back(std::to_string(control));
+        Click(layer, PANEL_LAYERDEF_CANCEL);
+    });
+    hand.then("cancel the cell", [=] { return !Shown(layer) && Usable(cell, PANEL_CELL_CANCEL); },
+              [=] { Click(cell, PANEL_CELL_CANCEL); });
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
+    Settle();
+    ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    EXPECT_TRUE(drawnAsButtons.empty()) << "drawn as buttons: " << ::testing::PrintToString(drawnAsButtons);
+}
+
 // Picks the entry of a ring whose text is `text` with the arrow keys, as a person does.
 void ChooseByKeys(int panel, int control, const QString& text)
 {
