@@ -376,12 +376,12 @@ TEST_F(DesktopTraps, AcceptWithAMissingAbsorptionFileKeepsTheLayerEditorOpen)
     std::size_t popupsBefore = 0;
     Hand hand;
     hand.then("open the absorber", [=] { return Usable(cell, PANEL_CELL_LAYER1); }, [=] { Click(cell, PANEL_CELL_LAYER1); });
-    hand.then("take pure A's absorption from a file", [=] { return Usable(layer, PANEL_LAYERDEF_ABSFROMFILEA); }, [=] {
+    hand.then("take pure A's absorption from a file", [=] { return Usable(layer, PANEL_LAYERDEF_ABSFROMFILEA); }, [this, layer, file] {
         chosenFile = file;
         Click(layer, PANEL_LAYERDEF_ABSFROMFILEA);
         chosenFile.clear();
     });
-    hand.then("the file goes from the disk; Accept", [=] { return Usable(layer, PANEL_LAYERDEF_ACCEPT); }, [=, &popupsBefore] {
+    hand.then("the file goes from the disk; Accept", [=] { return Usable(layer, PANEL_LAYERDEF_ACCEPT); }, [this, layer, file, &popupsBefore] {
         EXPECT_EQ(Text(layer, PANEL_LAYERDEF_ABSFILEA), file);
         fs::remove(file);
         popupsBefore = popups.size();
