@@ -401,6 +401,10 @@ struct CalculationVariables {
     RecDCTerms rec_srh;        // the part of the bulk defects
     RecDCTerms rec_rad;        // the radiative part
     RecDCTerms rec_auger;      // the Auger part
+    // rec_rad and rec_auger are known to hold +0 in every term over this many points since they
+    // were last formed, no layer having either mechanism; 0 when that is not known. Clearing them
+    // again is then skipped.
+    int band_to_band_clear_points = 0;
     IFRDCTerms ifrec;          // terms of all interface defects, per interface
     PerLevel<std::vector<RecData>> rdata{};   // one record per energy point
     // Metastable transitions of each layer, [layer][transition].

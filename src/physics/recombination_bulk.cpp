@@ -498,8 +498,19 @@ int totale_rdcbijdrage_multilevel(CalculationVariables& cv) {
     // Radiative and Auger terms overwrite the layer points of their records (as
     // rdcbijdrage_radiative and rdcbijdrage_auger would write them); the SRH copy, and the total
     // with the band-to-band terms added, follow over all points.
+    // Without either mechanism in any layer (the usual case) both records are +0 everywhere once
+    // cleared; as long as nothing since wrote them, they are neither cleared nor read again.
+    const bool none = !anyNonZero(cv.mat.K_rad_x.data(), 0, count - 1) &&
+                      !anyNonZero(cv.mat.c_n_auger_x.data(), 0, count - 1) &&
+                      !anyNonZero(cv.mat.c_p_auger_x.data(), 0, count - 1);
+    if (none && cv.band_to_band_clear_points >= count) {
+        for (PointField f : kAllBulk)
+            recombination_loops::AddNoBandToBand((cv.rec_total.*f).data(), (cv.rec_srh.*f).data(), count);
+        return 1;
+    }
     clearOutsideLayers(cv, cv.rec_rad, count);
     clearOutsideLayers(cv, cv.rec_auger, count);
     bandToBandAndTotals(cv, layers, count);
+    cv.band_to_band_clear_points = none ? count : 0;
     return 1;
 }

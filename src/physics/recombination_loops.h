@@ -55,4 +55,8 @@ void AugerRange(const double* Cn, const double* Cp, const double* Fn, const doub
 // Points 0..count-1 of one term: the total so far copied to srh, then (total + rad) + auger.
 void AddBandToBand(double* total, double* srh, const double* rad, const double* auger, int count);
 
+// AddBandToBand with rad and auger known to be +0 at every point: (total + 0) + 0 is total + 0,
+// bit for bit (a -0 becomes +0, every other value stays), without reading the zeros.
+void AddNoBandToBand(double* total, double* srh, int count);
+
 }  // namespace recombination_loops

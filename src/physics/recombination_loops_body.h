@@ -120,3 +120,11 @@ __attribute__((target_clones("avx2", "default"))) void AddBandToBand(double* __r
         total[i] = (total[i] + rad[i]) + auger[i];
     }
 }
+
+__attribute__((target_clones("avx2", "default"))) void AddNoBandToBand(double* __restrict total,
+                                                                      double* __restrict srh, int count) {
+    for (int i = 0; i < count; ++i) {
+        srh[i] = total[i];
+        total[i] = total[i] + 0.0;
+    }
+}

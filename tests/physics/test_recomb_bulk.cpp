@@ -383,3 +383,52 @@ TEST_F(BulkFixture, TotalJacobianMatchesCentralDifferences) {
 }
 
 }  // namespace
+
+// Band-to-band records that are known to be cleared are not cleared again: the totals must come out
+// the same, bit for bit, as when they are formed in full, and records that once held a mechanism
+// must be cleared once it is gone again.
+TEST_F(BulkFixture, BandToBandRecordsFollowTheMechanismsOnAndOff) {
+    inject();
+    addDefect(0, 1, DEFLEVTYPE_0_MIN, 2.0, ENERGYDISTR_SINGLE, 1);
+    addDefect(1, 2, DEFLEVTYPE_PLUS_0, 0.5, ENERGYDISTR_GAUSS, 5);
+    using Field = RecDCTerms::PointArray RecDCTerms::*;
+    const Field fields[] = {&RecDCTerms::Q, &RecDCTerms::Q_psi, &RecDCTerms::Q_u, &RecDCTerms::Q_v,
+                            &RecDCTerms::R, &RecDCTerms::R_psi, &RecDCTerms::R_u, &RecDCTerms::R_v};
+    const auto same = [&](const RecDCTerms& a, const RecDCTerms& b) {
+        for (Field f : fields)
+            if (std::memcmp((a.*f).data(), (b.*f).data(), kPoints * sizeof(double)) != 0) return false;
+        return true;
+    };
+    const auto allZero = [&](const RecDCTerms& t) {
+        for (Field f : fields)
+            for (int i = 0; i < kPoints; ++i)
+                if (std::memcmp(&(t.*f)[i], "\0\0\0\0\0\0\0\0", sizeof(double)) != 0) return false;
+        return true;
+    };
+    // In full: the first evaluation knows nothing of the records.
+    cv->band_to_band_clear_points = 0;
+    ASSERT_EQ(totale_rdcbijdrage_multilevel(*cv), 1);
+    const auto full = std::make_unique<RecDCTerms>(cv->rec_total);
+    const auto fullSrh = std::make_unique<RecDCTerms>(cv->rec_srh);
+    EXPECT_EQ(cv->band_to_band_clear_points, kPoints);
+    // Known clear: the same totals.
+    ASSERT_EQ(totale_rdcbijdrage_multilevel(*cv), 1);
+    EXPECT_TRUE(same(cv->rec_total, *full));
+    EXPECT_TRUE(same(cv->rec_srh, *fullSrh));
+    EXPECT_TRUE(allZero(cv->rec_rad) && allZero(cv->rec_auger));
+    // A radiative layer: the record is formed and no longer known clear.
+    cv->mat.K_rad_x[12] = 2.0;
+    ASSERT_EQ(totale_rdcbijdrage_multilevel(*cv), 1);
+    EXPECT_NE(cv->rec_rad.R[12], 0.0);
+    EXPECT_EQ(cv->band_to_band_clear_points, 0);
+    // Gone again: cleared, and the totals are those without it.
+    cv->mat.K_rad_x[12] = 0.0;
+    ASSERT_EQ(totale_rdcbijdrage_multilevel(*cv), 1);
+    EXPECT_TRUE(allZero(cv->rec_rad) && allZero(cv->rec_auger));
+    EXPECT_TRUE(same(cv->rec_total, *full));
+    // A mesh with more points than are known clear is formed in full.
+    cv->band_to_band_clear_points = kPoints - 1;
+    cv->rec_rad.R[kPoints - 1] = 5.0;
+    ASSERT_EQ(totale_rdcbijdrage_multilevel(*cv), 1);
+    EXPECT_TRUE(allZero(cv->rec_rad));
+}
