@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/iteration_scratch.h"
 #include "model/limits.h"
 #include "model/parameters.h"
 #include "model/records.h"
@@ -405,6 +406,10 @@ struct CalculationVariables {
     // were last formed, no layer having either mechanism; 0 when that is not known. Clearing them
     // again is then skipped.
     int band_to_band_clear_points = 0;
+    // The working arrays of the potential loop and of the carrier loops, kept from one call to
+    // the next (each call starts them from zero).
+    IterationScratch psi_scratch;
+    IterationScratch carrier_scratch;
     IFRDCTerms ifrec;          // terms of all interface defects, per interface
     PerLevel<std::vector<RecData>> rdata{};   // one record per energy point
     // Metastable transitions of each layer, [layer][transition].

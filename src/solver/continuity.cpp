@@ -626,9 +626,10 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
 
     const int n = cv.mesh.n_points;
     // The rows are all written before they are read when the layers tile the mesh; the MIS rows
-    // leave some as they are, and they start from zero as in new arrays.
-    IterationScratch scratch;
-    scratch.reserve(n);
+    // leave some as they are, and they start from zero as in new arrays. The arrays are kept in
+    // the state from one call to the next.
+    IterationScratch& scratch = cv.carrier_scratch;
+    scratch.reserve(n, LayersTileMesh(cv) && cv.cp->settings.misMode == 0);
     std::vector<double>& F = scratch.F;
     std::vector<double>& delta = scratch.delta;
     std::vector<double>& excess = scratch.excess;

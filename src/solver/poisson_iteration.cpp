@@ -143,11 +143,12 @@ int psi_iteratie_Gummel(CalculationVariables& cv, int flag)
     const ConvergenceParameters& conv = cv.cp->convergence;
     const int limit = flag != 0 ? maxiter_psi_equilibrium(conv) : maxiter_psi(conv);
 
-    // The loop's own working arrays, sized to the mesh once per call and zero where the builders
-    // leave rows as they find them (layers that do not tile the mesh); nothing is allocated inside
-    // the iteration. The interface elements are few and start from zero each call.
-    IterationScratch scratch;
-    scratch.reserve(n);
+    // The loop's working arrays, kept in the state; nothing is allocated inside the iteration.
+    // Where the layers tile the mesh the residual, matrix and step builders write every row before
+    // it is read; otherwise they leave some rows as they find them, and those start from zero.
+    // The interface elements are few and start from zero each call.
+    IterationScratch& scratch = cv.psi_scratch;
+    scratch.reserve(n, LayersTileMesh(cv));
     std::vector<double>& F = scratch.F;
     std::vector<double>& delta = scratch.delta;
     TriMatrix& matrix = scratch.J;

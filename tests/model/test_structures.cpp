@@ -1,7 +1,12 @@
 // Block algebra of the solver: inverses, cofactors and the tridiagonal layout.
 #include "model/structures.h"
+#include "model/iteration_scratch.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -118,3 +123,27 @@ TEST(BlockAlgebra, TriMatrixRowsAreThreeDoublesApartInOneBlock)
 }
 
 } // namespace
+
+// The loops' working arrays are kept from one call to the next: a loop whose builders leave some
+// rows as they find them must get them all zero again, as in new arrays, whatever an earlier call
+// (on a larger or the same mesh) left there; a loop that writes every row only gets the size.
+TEST(IterationScratchTest, ZeroAsNewUnlessEveryRowIsWritten) {
+    IterationScratch s;
+    s.reserve(8);
+    for (std::vector<double>* a : {&s.F, &s.delta, &s.excess, &s.J.block}) std::fill(a->begin(), a->end(), 7.0);
+    struct Case {
+        int n;
+        bool overwritten;
+        std::size_t rows;
+    };
+    for (const Case c : {Case{5, false, 5}, Case{8, false, 8}, Case{0, false, 1}, Case{6, true, 6}, Case{10, true, 10}}) {
+        SCOPED_TRACE(c.n);
+        s.reserve(c.n, c.overwritten);
+        for (const std::vector<double>* a : {&s.F, &s.delta, &s.excess}) EXPECT_EQ(a->size(), c.rows);
+        EXPECT_EQ(s.J.rows(), c.rows);
+        if (!c.overwritten)
+            for (const std::vector<double>* a : {&s.F, &s.delta, &s.excess, &s.J.block})
+                EXPECT_TRUE(std::all_of(a->begin(), a->end(), [](double v) { return v == 0.0 && !std::signbit(v); }));
+        for (std::vector<double>* a : {&s.F, &s.delta, &s.excess, &s.J.block}) std::fill(a->begin(), a->end(), -0.0);
+    }
+}

@@ -1,0 +1,33 @@
+// VORNA - one-dimensional thin-film device simulator
+#pragma once
+
+// Working arrays of one potential or carrier loop, kept in the state between calls so that a loop
+// allocates nothing: made ready for a mesh when the loop is entered, and nothing allocated inside
+// the iteration.
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "model/structures.h"
+
+struct IterationScratch {
+    std::vector<double> F;       // residuals
+    std::vector<double> delta;   // the step
+    std::vector<double> excess;  // row excesses of the carrier rows
+    std::vector<double> kept;    // values to restore after a failed loop
+    TriMatrix J;                 // the tridiagonal matrix, three entries a row
+
+    // max(n, 1) rows in every array, all zero as in arrays made new for the mesh; when the loop
+    // writes every row before it reads it (`overwritten`), the rows kept from an earlier call are
+    // left as they are instead. Storage kept from an earlier call is reused.
+    void reserve(int n, bool overwritten = false)
+    {
+        const std::size_t rows = static_cast<std::size_t>(std::max(n, 1));
+        for (std::vector<double>* a : {&F, &delta, &excess, &J.block}) {
+            const std::size_t size = a == &J.block ? 3 * rows : rows;
+            if (overwritten) a->resize(size);
+            else a->assign(size, 0.0);
+        }
+    }
+};
