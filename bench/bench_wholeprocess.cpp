@@ -8,7 +8,7 @@
 // machine but blind to page faults and memory traffic: a change of speed is judged on the
 // processor time (median of alternating runs pinned to one core) with the count beside it. Where
 // no hardware counter is available the case says so in its label (count them with valgrind's
-// callgrind then).
+// callgrind then: bench/count_instructions.sh does so for a script of the program folder).
 //   example        the shipped example script: I-V, C-V, C-f and QE of the CdTe cell under AM1.5G
 //   empty          a script that only quits: the start-up and the end of the program
 //   heterojunction the CdTe/CdS cell under an exponential generation profile read from a file
@@ -138,7 +138,7 @@ void BM_WholeProcess(benchmark::State& state, Case c)
     if (instructions >= 0.0)
         state.counters["instructions"] = instructions / n;
     else
-        state.SetLabel("no hardware instruction counter here: count with valgrind --tool=callgrind");
+        state.SetLabel("no hardware instruction counter here: count with bench/count_instructions.sh (callgrind)");
 }
 
 BENCHMARK_CAPTURE(BM_WholeProcess, example, Case{"example", "cdte_example.script", ""})
