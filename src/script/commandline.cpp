@@ -238,10 +238,15 @@ void ProcessCommandLine(int argc, char** argv)
         probe.generationFile = path;
         std::vector<double> x, g;
         int points = 0;
-        if (GetGenerationFromFile(probe, x, g, points) == 0)
+        if (GetGenerationFromFile(probe, x, g, points) == 0) {
+            // The working point holds the file, as a choice on the panel gives it: the box only shows
+            // it, and the calculation and the saved settings read the working point.
+            wp.generationFile = path;
+            wp.generationName = SplitPath(path).name;
             SetCtrlVal(PanelHandle(PanelId::actie), PANEL_ACTIE_GENERATIONFILE, path);
-        else
+        } else {
             NoteInputRefused();
+        }
     }
     if (std::string path = places[CL_BATCH];
         !path.empty() && CommandLineFileFound(path, FILEKIND_BATCH_SETTINGS, "batch settings file"))

@@ -194,3 +194,23 @@ TEST_F(ScriptTest, CommandLineLoadsTheDefinitionBeforeTheScriptRuns)
     EXPECT_DOUBLE_EQ(theScript.value[1], zonnecel.layer[1].material.thickness);
     EXPECT_GT(theScript.value[1], 0.0);
 }
+
+TEST_F(ScriptTest, CommandLineGenerationFileIsTheWorkingPointsFile)
+{
+    // The box of the action panel only shows the working point's file: the calculation and the saved
+    // settings read the working point, so a file named on the command line must reach it.
+    const std::string gen = write("generation/g.gen", "0 1e27\n2 1e27\n");
+    const int fromFile = wp.generationFromFile;
+    RunCommandLine({"g.gen"});
+    EXPECT_EQ(wp.generationFile, gen) << allReports();
+    EXPECT_EQ(wp.generationName, "g.gen");
+    // Naming the file chooses it, it does not switch the generation from the file on.
+    EXPECT_EQ(wp.generationFromFile, fromFile);
+    EXPECT_EQ(WorstOutcome(), VORNA_EXIT_SUCCESS) << allReports();
+
+    // A file the calculation could not take leaves the working point as it was.
+    write("generation/bad.gen", "no numbers here\n");
+    RunCommandLine({"bad.gen"});
+    EXPECT_EQ(wp.generationFile, gen);
+    EXPECT_NE(WorstOutcome(), VORNA_EXIT_SUCCESS);
+}
