@@ -65,6 +65,35 @@ bool RowNumber(double v, int& row)
     return true;
 }
 
+// The four numbers of the search, with the ranges the set-up panel offers for them.
+struct SearchSetting {
+    const char* key;
+    double lowest, highest;
+    bool whole;
+};
+constexpr SearchSetting kSearchSettings[] = {
+    {"Max number of steps", 1, MAX_FIT_STEPS, true},
+    {"Max step size", 1e-6, 1, false},
+    {"Stop criterion for step size", 0, 1, false},
+    {"Stop criterion for Chi square", 0, 1, false},
+};
+
+// Why the line of a search setting cannot be taken: its value after the colon is no number read
+// whole, or lies outside the setting's range. Empty when it can.
+std::string SearchSettingRefusal(const std::string& line, const SearchSetting& s)
+{
+    const std::size_t colon = line.find(':');
+    std::size_t pos = colon == std::string::npos ? line.size() : colon + 1;
+    double v = 0.0;
+    const NumberToken token = ReadNumberAt(line, pos, v);
+    const std::string range = s.whole ? fmt::format("a whole number from {} to {}", s.lowest, s.highest)
+                                      : fmt::format("a number from {} to {}", s.lowest, s.highest);
+    if (token != NumberToken::Good) return fmt::format("The value of \"{}\" is not a number; it must be {}", s.key, range);
+    if (v < s.lowest || v > s.highest || (s.whole && v != static_cast<double>(static_cast<long long>(v))))
+        return fmt::format("The value of \"{}\" must be {} (read {:g})", s.key, range, v);
+    return {};
+}
+
 }  // namespace
 
 std::string CurveFittingSettingsText(const CurveFitter& f)
@@ -129,16 +158,16 @@ void SaveCurveFittingSettingsInFile(int handle, int header)
     }
 }
 
-void SetCurveFittingFromFile(std::string& path)
+int SetCurveFittingFromFile(std::string& path)
 {
     CheckVORNAPaths(&path, nullptr, path, FILEKIND_FIT_SETTINGS);
     long long size = 0;
-    if (GetFileSize(ToPlatformPath(path), size) < 0) return;
+    if (GetFileSize(ToPlatformPath(path), size) < 0) return -1;
     const int file = OpenFile(ToPlatformPath(path), FileAccess::Read);
     if (file < 0) {
         VORNAErrorMessage("Error whilst setting the curve fitter: SetCurveFittingFromFile()",
                           "Curve Fitting Settings File not found:\n   " + path);
-        return;
+        return -1;
     }
     // A file that cannot be read to its end leaves the curve fitter as it was.
     std::vector<NumberedLine> lines;
@@ -148,13 +177,25 @@ void SetCurveFittingFromFile(std::string& path)
     constexpr int kLineLimit = 1023;
     const bool whole = ReadSignificantLines(file, kLineLimit + 1, 1, kReadTitle, path, lines);
     CloseFile(file);
-    if (!whole) return;
+    if (!whole) return -1;
     for (const NumberedLine& l : lines) {
         if (static_cast<int>(l.text.size()) <= kLineLimit) continue;
         ReportInputRefused(kReadTitle, fmt::format("Line {} is longer than {} characters.\nNothing was set.\nFile: {}",
                                                    l.number, kLineLimit, path));
-        return;
+        return -1;
     }
+    // The search settings are judged before anything is set: a value the set-up panel would refuse
+    // refuses the file, and the curve fitter stays as it was.
+    for (const NumberedLine& l : lines)
+        for (const SearchSetting& s : kSearchSettings) {
+            if (!Has(l.text, s.key)) continue;
+            const std::string why = SearchSettingRefusal(l.text, s);
+            if (why.empty()) break;
+            ReportInputRefused(kReadTitle,
+                               fmt::format("{}.\nNothing was set.\nFile: {}, line {}\nLine: \"{}\"", why, path, l.number,
+                                           l.text.substr(0, 119)));
+            return -1;
+        }
     SetShortCellInfoForBatch();
     CurveFitter& f = theCurveFitter;
     InitialiseCurveFitParameters(f);
@@ -298,6 +339,7 @@ void SetCurveFittingFromFile(std::string& path)
         break;
     }
     if (PanelHandle(PanelId::curvefitting) > 0) UpdateCurveFitting(theBatch);
+    return 0;
 }
 
 int SaveCurveFittingSettings(int, int, int event, void*, int, int)

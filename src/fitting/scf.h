@@ -13,7 +13,8 @@ void SaveCurveFittingSettingsInFile(int handle, int header);
 // Reads a settings file (a bare name is sought in the settings folder; the completed path is
 // written back): numerical settings and measurement rows are restored, the measured files loaded;
 // the parameter rows follow the present batch set-up. Unavailable keys and missing measured files
-// are reported and dropped.
-void SetCurveFittingFromFile(std::string& path);
+// are reported and dropped. A file that cannot be read whole, or whose search settings lie outside
+// their ranges, is refused and leaves the curve fitter as it was: the result is -1, else 0.
+int SetCurveFittingFromFile(std::string& path);
 int SaveCurveFittingSettings(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 int LoadCurveFittingSettings(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);

@@ -203,7 +203,7 @@ constexpr std::array<NumericalRow, static_cast<std::size_t>(F::Count)> kRows = {
      "1 traditional; 0 new style"},
     {F::NumericalSwitch, "numericalSwitch", "batch steps from the previous working point", "", 0, 1, false, true,
      nullptr, L::None, nullptr, nullptr, nullptr, PANEL_NUMERICAL_BATCHWORKPOINT, 0, 1, "0 no; 1 yes"},
-    {F::RecordVoltageMax, "recordVoltageMax", "maximum voltage for the recording", "V", -100, 100, false, false,
+    {F::RecordVoltageMax, "recordVoltageMax", "maximum voltage for the recording", "V", 0, 100, true, false,
      nullptr, L::None, nullptr, nullptr, nullptr, PANEL_NUMERICAL_RECORDVMAX, 0, 1, ""},
     {F::RecordVoltageStep, "recordVoltageStep", "minimum voltage increment for the recording", "V", 0, 10, true,
      false, nullptr, L::None, nullptr, nullptr, nullptr, PANEL_NUMERICAL_RECORDVSTEP, 0, 1, ""},

@@ -31,7 +31,7 @@ constexpr const char* kOpenErrorTitle = "Function lees_structuurfile(): Error oc
 const DefLineStyle kProblemLines{kDefFileLineLength, kFileKindDefinition,
                                  "Function lees_structuurfile(): Error in the def-file !",
                                  /*endTestFirst=*/true, /*reportNoLayer=*/true, /*requireLayer=*/true,
-                                 /*acceptEmptyDevice=*/true};
+                                 /*acceptEmptyDevice=*/true, /*refuseCutFile=*/true};
 
 // Thrown inside the reader when it must stop; the frame turns it into the result -1.
 

@@ -30,8 +30,14 @@ void DefSectionWalker::Next(bool reportEof) {
     ++linesRead_;
     // One character more than a line may hold tells a line that is too long from one that fits.
     const int n = ReadNonEmptyNonCommentLine(file_, line_, style_.maxLineLength + 1, style_.fileKind, 1,
-                                             reportEof ? 1 : 0, &lineNumber_, remarks_);
+                                             reportEof && !style_.refuseCutFile ? 1 : 0, &lineNumber_, remarks_);
     if (n == kLineReadError) throw DefReadFailure{};
+    // A file that ends where a line must follow was cut short: refused, naming the file and its last line.
+    if (n == kLineEndOfFile && reportEof && style_.refuseCutFile) {
+        ReportProblemFileError(kLineReaderErrorTitle, std::string(kLineReaderEofText) + "\nFile: " + path_ +
+                                                          ", line " + std::to_string(lineNumber_));
+        throw DefReadFailure{};
+    }
     if (n == kLineEndOfFile) throw DefEndOfFile{};
     if (n > style_.maxLineLength) {
         line_ = LineTooLongQuote(line_);
@@ -224,7 +230,7 @@ void DefSectionWalker::WorkingPoint() {
         try {
             Next(!keySeen);
         } catch (const DefEndOfFile&) {
-            return;  // the end of the file ends the section normally
+            return;  // after a key of the section, the end of the file ends it normally
         }
         try {
             if (WorkingPointLine()) keySeen = true;

@@ -219,14 +219,17 @@ bool ReadSection(const SectionRow& row, std::string& path)
         return true;
     }
     case Section::Action: return SetActionPanelFromFile(path) >= 0;
-    case Section::General: return SetGeneralVORNASettingsFromFile(path) != kLineReadError;
+    case Section::General: {
+        const int status = SetGeneralVORNASettingsFromFile(path);
+        return status != kLineReadError && status != kSettingsFileRefused;
+    }
     case Section::Batch: return SetBatchFromFile(path) >= 0;
     case Section::Recorder: {
         const bool read = SetRecordFromFile(path) >= 0;
         RefreshRecordList();
         return read;
     }
-    case Section::Fitting: SetCurveFittingFromFile(path); return true;
+    case Section::Fitting: return SetCurveFittingFromFile(path) >= 0;
     }
     return false;
 }
@@ -279,6 +282,7 @@ int SetGeneralVORNASettingsFromFile(std::string& path)
     std::string line;
     long number = 0;
     int n = 0;
+    bool refused = false;
     // Lines are read whole, their comments too (the writer's run past SCRIPT_LINE_LENGTH); one longer
     // than any line of the file may be is refused whole: read cut, its number could lose digits.
     constexpr int kLineLimit = 1023;
@@ -300,19 +304,23 @@ int SetGeneralVORNASettingsFromFile(std::string& path)
             double value = 0.0;
             // A key without a number keeps the setting as it was, and says so.
             if (NumberAfter(line, at + std::string(r.readKey).size(), value) && std::isfinite(value)) {
-                if (const auto why = ApplyGeneral(r, value))
+                if (const auto why = ApplyGeneral(r, value)) {
+                    refused = true;
                     ReportInputRefused(
                         "Error whilst setting the general VORNA settings: SetGeneralVORNASettingsFromFile()",
                         *why + "; the setting keeps its value.\nFile: " + path + ", line " + std::to_string(number));
-            } else
+                }
+            } else {
+                refused = true;
                 ReportInputRefused("Error whilst setting the general VORNA settings: SetGeneralVORNASettingsFromFile()",
                                   "No number after the key; the setting keeps its value.\nFile: " + path + ", line " +
                                       std::to_string(number) + "\nLine: \"" + line + "\"");
+            }
             break;
         }
     }
     CloseFile(f);
-    return n;
+    return refused && n != kLineReadError ? kSettingsFileRefused : n;
 }
 
 void SaveAllVORNASettingsInFile(int file, int header)
@@ -349,8 +357,20 @@ int SetAllVORNASettingsFromFile(std::string& path)
     std::string line;
     // The sections are set one by one as they are met: a file that cannot be read to its end (a
     // line holding a NUL, a read failure) is refused before any of them is set.
+    // A file that ends inside a section (its end marker missing) was cut short: what it would set
+    // is not known, and it is refused as a whole.
     int status = 0;
+    long lines = 0, opened = 0;
+    const SectionRow* inside = nullptr;
     while ((status = ReadLine(f, line, kLineLimit)) >= 0) {
+        ++lines;
+        if (inside) {
+            if (Begins(line, inside->end)) inside = nullptr;
+            continue;
+        }
+        for (const SectionRow& s : kSections)
+            if (!inside && Begins(line, s.begin)) inside = &s;
+        if (inside) opened = lines;
     }
     const std::string failure = status == kReadLineError ? GetFmtIOErrorString(GetFmtIOError()) : std::string();
     CloseFile(f);
@@ -358,10 +378,21 @@ int SetAllVORNASettingsFromFile(std::string& path)
         ReportInputRefused(kAllSettingsTitle, failure + "\nNothing was set.\nFile: " + path);
         return 0;
     }
+    if (inside) {
+        ReportInputRefused(kAllSettingsTitle,
+                           std::string("The file ends inside the section \"") + inside->begin + "\" of line " +
+                               std::to_string(opened) + ", before its line \"" + inside->end +
+                               "\": the file is cut short.\nNothing was set.\nFile: " + path + ", line " +
+                               std::to_string(lines));
+        return 0;
+    }
     f = OpenFile(ToPlatformPath(path), FileAccess::Read);
     if (f < 0) return f;
     int sections = 0;
+    long number = 0;
     while (ReadLine(f, line, kLineLimit) >= 0) {
+        ++number;
+        const long begins = number;
         const SectionRow* row = nullptr;
         for (const SectionRow& s : kSections)
             if (!row && Begins(line, s.begin)) row = &s;
@@ -373,6 +404,7 @@ int SetAllVORNASettingsFromFile(std::string& path)
         const int t = copy.empty() ? -1 : OpenFile(copy, FileAccess::Truncate);
         bool ended = false, copied = t >= 0;
         while (!ended && ReadLine(f, line, kLineLimit) >= 0) {
+            ++number;
             ended = Begins(line, row->end);
             if (copied && !ended && WriteLine(t, line) < 0) copied = false;
         }
@@ -383,7 +415,8 @@ int SetAllVORNASettingsFromFile(std::string& path)
         }
         const std::string written = copy;
         if (!ReadSection(*row, copy))
-            ReportInputRefused(kAllSettingsTitle, std::string("The section \"") + row->begin + "\" was not taken.\nFile: " + path);
+            ReportInputRefused(kAllSettingsTitle, std::string("The section \"") + row->begin + "\" was not taken.\nFile: " +
+                                                      path + ", line " + std::to_string(begins));
         // The copy served its one reading (and goes with `held`).
         if (copy != written) std::remove(ToPlatformPath(copy).c_str());
     }

@@ -280,8 +280,8 @@ TEST_F(ReaderTest, AMisplacedInterfaceLineIsPassedOver) {
 }
 
 TEST_F(ReaderTest, EndOfFileInTheWorkingPoint) {
-    // Right after the "working point" line: loads, after the message.
-    ASSERT_EQ(Read(kHead + kLayer + "front contact\n\nworking point\n"), 1);
+    // Right after the "working point" line: the file was cut short, and is refused with the message.
+    ASSERT_EQ(Read(kHead + kLayer + "front contact\n\nworking point\n"), -1);
     EXPECT_EQ(Reports(), 1);
     EXPECT_TRUE(Shown(kLineReaderEofText));
     // After a key: loads silently.

@@ -231,7 +231,8 @@ TEST_F(AllSettingsTest, SectionsAreAppliedInFileOrderAndOnlyThoseThere)
 
     // A key without a number keeps its setting and says so.
     reports.clear();
-    write("def/bad.vorna", ">> begin of general VORNA settings file\nnumber of energy levels in a distribution : x\n");
+    write("def/bad.vorna", ">> begin of general VORNA settings file\nnumber of energy levels in a distribution : x\n"
+                           ">> end of general VORNA settings file\n");
     p = "bad.vorna";
     SetAllVORNASettingsFromFile(p);
     EXPECT_EQ(parameterset1.conv.defectdiscretisations, 4);
@@ -242,7 +243,8 @@ TEST_F(AllSettingsTest, SectionsAreAppliedInFileOrderAndOnlyThoseThere)
     for (const char* count : {"0", "101", "6000000", "-3"}) {
         reports.clear();
         write("def/range.vorna", std::string(">> begin of general VORNA settings file\n"
-                                             "number of energy levels in a distribution : ") + count + "\n");
+                                             "number of energy levels in a distribution : ") + count +
+                                     "\n>> end of general VORNA settings file\n");
         p = "range.vorna";
         SetAllVORNASettingsFromFile(p);
         EXPECT_EQ(parameterset1.conv.defectdiscretisations, 4) << count;
@@ -258,7 +260,8 @@ TEST_F(AllSettingsTest, SectionsAreAppliedInFileOrderAndOnlyThoseThere)
 }
 
 // A definition section that runs to the end of the file, without its end marker, is still loaded.
-TEST_F(AllSettingsTest, DefinitionSectionWithoutEndMarkerIsLoaded)
+// A file that ends inside a section was cut short: what it would set is not known, and nothing is set.
+TEST_F(AllSettingsTest, ASectionWithoutItsEndMarkerRefusesTheFile)
 {
     zonnecel.layer[1].material.thickness = 2.5;
     parameterset1.cellParas = zonnecel;
@@ -269,7 +272,8 @@ TEST_F(AllSettingsTest, DefinitionSectionWithoutEndMarkerIsLoaded)
     zonnecel.layer[1].material.thickness = 1.0;
     std::string p = "cut.vorna";
     SetAllVORNASettingsFromFile(p);
-    EXPECT_NEAR(parameterset1.cellParas.layer[1].material.thickness, 2.5e-6, 1e-18) << allReports();
+    EXPECT_EQ(parameterset1.cellParas.layer[1].material.thickness, 1.0);
+    EXPECT_TRUE(reported("the file is cut short")) << allReports();
 }
 
 // The batch, recorder and curve-fitting sections carry their settings through the container: what is
