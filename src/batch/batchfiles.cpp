@@ -2,8 +2,11 @@
 #include "batch/batchfiles.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "batch/batchavail.h"
@@ -76,6 +79,66 @@ bool Exists(const std::string& path)
 {
     long long size = 0;
     return GetFileSize(ToPlatformPath(path), size) >= 0;
+}
+
+std::string Short(double x)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "%g", x);
+    return b;
+}
+
+// Whether the key names one quantity: its first level names a place, and each level below holds a
+// code wherever the device offers codes at it ("layer 1; nihil" names a layer and nothing in it).
+bool NamesAQuantity(const BatchParameterKey& key)
+{
+    if (key.label1 < 0) return false;
+    const ShortCellDefinition* first = cellinfo.empty() ? nullptr : &cellinfo[0];
+    const int codes[4] = {key.label1, key.label2, key.label3, key.label4};
+    for (int k = 1; k < 4; ++k) {
+        if (codes[k] != -1) continue;
+        int list[BP2_LIST_SIZE];
+        std::fill(std::begin(list), std::end(list), -1);
+        const int status = k == 1   ? AvailableBP2_Constants(first, list, codes[0])
+                           : k == 2 ? AvailableBP3_Constants(first, list, codes[0], codes[1])
+                                    : AvailableBP4_Constants(first, list, codes[0], codes[1], codes[2]);
+        if (status != 1) continue;
+        for (int code : list)
+            if (code != -1 && code != BP_ANY) return false;
+    }
+    return true;
+}
+
+// Why the rows of a batch read from a file cannot run as they stand, naming the row and the line
+// of its block; empty when they can. What the set-up would otherwise change without a word is
+// refused: a logarithmic range that does not lie above 0 (its steps would all be its start), a key
+// that names no quantity (nothing would be varied), a quantity varied by two rows, a row varied
+// simultaneously with the row above it in another number of steps (it would be re-divided), and a
+// list that holds no value.
+std::string BatchRowsRefusal(const Batch& batch, const std::array<long, MAX_BATCH_PARAMETERS>& lines)
+{
+    const int n = std::min(batch.nbp, MAX_BATCH_PARAMETERS);
+    for (int r = 0; r < n; ++r) {
+        const BatchParameter& row = batch.bp[r];
+        const std::string where = Fmt("%s<Batch parameter %i (line %i) ", r, static_cast<int>(lines[r]));
+        if (!NamesAQuantity(KeyOf(row)))
+            return where + "names no quantity: \"" + BP_constantToBatchKeyWord(row.label1, 1) + "; " +
+                   BP_constantToBatchKeyWord(row.label2, 2) + "; " + BP_constantToBatchKeyWord(row.label3, 3) + "; " +
+                   BP_constantToBatchKeyWord(row.label4, 4) + "\"";
+        if (row.fromList == 0 && row.logarithmic == 1 && !(row.startvalue > 0.0 && row.stopvalue > 0.0))
+            return where + "varies logarithmically from " + Short(row.startvalue) + " to " + Short(row.stopvalue) +
+                   ": a logarithmic range must lie above 0";
+        if (row.fromList == 1 && row.numberOfSteps < 1) return where + "takes its values from a list that holds none";
+        for (int q = 0; q < r; ++q)
+            if (KeyOf(batch.bp[q]) == KeyOf(row))
+                return where + Fmt("%s<varies the quantity that batch parameter %i (line %i) varies", q,
+                                   static_cast<int>(lines[q]));
+        if (r > 0 && row.simultaneous == 1 && row.numberOfSteps != batch.bp[r - 1].numberOfSteps)
+            return where + Fmt("%s<is varied simultaneously with batch parameter %i, in %i steps where that one "
+                               "takes %i: simultaneous parameters take the same number of steps",
+                               r - 1, row.numberOfSteps, batch.bp[r - 1].numberOfSteps);
+    }
+    return {};
 }
 
 }  // namespace
@@ -173,6 +236,9 @@ int SetBatchFromFile(std::string path)
     const bool whole = ReadSignificantLines(f, kLine + 1, FILEKIND_BATCH_SETTINGS, kReadTitle, path, lines);
     CloseFile(f);
     if (!whole) return kSettingsFileRefused;
+    // A batch whose rows cannot run as they stand is refused whole: the set-up stays as it was.
+    const Batch before = theBatch;
+    std::array<long, MAX_BATCH_PARAMETERS> rowLines{};
     InitialiseBatch(theBatch);
     for (BatchParameter& r : theBatch.bp) {
         r.valuelist.clear();
@@ -282,6 +348,7 @@ int SetBatchFromFile(std::string path)
                        MAX_BATCH_PARAMETERS));
             return;
         }
+        rowLines[static_cast<std::size_t>(theBatch.nbp)] = blockLine;
         theBatch.bp[theBatch.nbp++] = row;
     };
     for (const NumberedLine& read : lines) {
@@ -412,6 +479,19 @@ int SetBatchFromFile(std::string path)
         }
     }
     finish();
+    if (const std::string why = BatchRowsRefusal(theBatch, rowLines); !why.empty()) {
+        ReportInputRefused(kReadTitle, Fmt("%s<Batch Settings File: %s\n", path) + why +
+                                           ".\nThe batch set-up is left as it was.");
+        theBatch = before;
+        SetBatchDefinitionFiles(theBatch.deffilepaths);
+        if (!theBatch.deffileswitch) theBatch.numberOfDeffiles = 0;
+        SetCtrlAttribute(PanelHandle(PanelId::batch), PANEL_BATCH_NUMBEROFDEFFILES, CtrlAttr::Visible,
+                         theBatch.deffileswitch);
+        SetShortCellInfoForBatch();
+        UpdateBatch(theBatch);
+        ApplyDefinitionFileSwitch();
+        return kSettingsFileRefused;
+    }
     // An empty file is an empty batch set-up (what the writer writes for one); lines of a row that
     // hold no setting are refused, and so is a file of text without a single setting.
     if (keyLines == 0 && freeLines > 0)

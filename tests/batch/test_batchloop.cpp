@@ -478,7 +478,8 @@ TEST_F(BatchLoop, SettingsFilesRoundTripAndBoundWhatTheyRead)
     }
 
     // Ten blocks, a key of a layer the cell lacks, a count far beyond the capacity, list lines past
-    // the count: the batch holds nine rows, each bounded.
+    // the count: each is reported, and a file that varies one quantity in two rows is refused whole,
+    // the batch left as it was.
     std::ofstream out(dir / "bad.sbf");
     for (int i = 0; i < 10; ++i)
         out << "Batch parameter " << i << " :\nLabel 1 : T\nLabel 2 : nihil\nLabel 3 : nihil\nLabel 4 : nihil\n"
@@ -489,8 +490,9 @@ TEST_F(BatchLoop, SettingsFilesRoundTripAndBoundWhatTheyRead)
         << "parameter 0: 1\nparameter 1: 2\nparameter 2: 3\n";
     out.close();
     const int reportsBefore = ErrorMessageNumber;
+    const int rowsBefore = theBatch.nbp;
     SetBatchFromFile((dir / "bad.sbf").string());
-    EXPECT_EQ(theBatch.nbp, MAX_BATCH_PARAMETERS);
+    EXPECT_EQ(theBatch.nbp, rowsBefore);
     EXPECT_GE(ErrorMessageNumber - reportsBefore, 4);
     for (const BatchParameter& r : theBatch.bp) EXPECT_LE(r.numberOfSteps, MAX_DATA_LINES);
 }
