@@ -35,6 +35,7 @@
 #include "platform/ctrlvalues.h"
 #include "platform/fmtio.h"
 #include "platform/ui.h"
+#include "platform/util.h"
 #include "problemfile/editgrading.h"
 #include "results/panelhandles.h"
 
@@ -268,6 +269,8 @@ const char* ReferenceName(int reference)
 // Reads the pairs of numbers of a grading file; false when it cannot be opened.
 bool ReadGradingPairs(const std::string& path, std::vector<double>& x, std::vector<double>& y)
 {
+    // Only a file is opened: a pipe without a writer would hold the program at the opening.
+    if (!GetFileInfo(path)) return false;
     std::ifstream in(path);
     if (!in) return false;
     for (std::string line; std::getline(in, line);) {

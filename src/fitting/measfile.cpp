@@ -28,7 +28,9 @@ constexpr const char* kRefusedTitle = "Error whilst reading a measured-data file
 // form feed or a vertical tab anywhere is marked binary: such a file is not a text file.
 class MeasuredFile {
 public:
-    explicit MeasuredFile(const std::string& path) : f_(std::fopen(ToPlatformPath(path).c_str(), "rb")) {}
+    // Only a file is opened: a pipe without a writer would hold the program at the opening.
+    explicit MeasuredFile(const std::string& path)
+        : f_(GetFileInfo(ToPlatformPath(path)) ? std::fopen(ToPlatformPath(path).c_str(), "rb") : nullptr) {}
     ~MeasuredFile()
     {
         if (f_) std::fclose(f_);

@@ -715,6 +715,36 @@ std::FILE* OpenInPlace(const std::string& path, FileAccess access) {
     return f;
 }
 
+// Opens a file to be read. Only a regular file is read: a pipe without a writer would hold the
+// program at the opening, and a device or a pipe holds no content that can be read twice. The
+// opening never waits (O_NONBLOCK); the file is then read as usual.
+std::FILE* OpenForReading(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return nullptr;
+    struct stat st{};
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        const int saved = statted ? 0 : errno;
+        ::close(fd);
+        errno = saved;
+        return nullptr;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+    return f;
+}
+
 }  // namespace
 
 int OpenFile(const std::string& path, FileAccess access) {
@@ -733,11 +763,11 @@ int OpenFile(const std::string& path, FileAccess access) {
         if (handle != -2) return handle;
         access = FileAccess::Truncate;
     }
-    const char* mode = access == FileAccess::Read ? "rb" : access == FileAccess::Truncate ? "wb" : "ab";
     errno = 0;
-    std::FILE* f = access == FileAccess::Read ? std::fopen(path.c_str(), mode) : OpenInPlace(path, access);
+    std::FILE* f = access == FileAccess::Read ? OpenForReading(path) : OpenInPlace(path, access);
     if (!f) {
-        lastIOError = ErrnoToCode(errno);
+        // errno 0: opened, but not a regular file.
+        lastIOError = errno == 0 ? kFmtIONotAFile : ErrnoToCode(errno);
         return -1;
     }
     OpenTextFile e;
@@ -903,6 +933,7 @@ std::string GetFmtIOErrorString(int code) {
     case kFmtIOBadHandle: return "Invalid file handle";
     case kFmtIODiskFull: return "Disk full";
     case kFmtIONulInLine: return nulLineText;
+    case kFmtIONotAFile: return "Not a file (a pipe or a device)";
     default: return "Unknown file error";
     }
 }

@@ -108,6 +108,7 @@ enum FmtIOErrorCode {
     kFmtIOBadHandle = 7,
     kFmtIODiskFull = 8,
     kFmtIONulInLine = 9,   // ReadLine: the line holds a NUL byte (not a text file)
+    kFmtIONotAFile = 10,   // OpenFile for Read: a pipe, a device or a socket, not a file with a content
 };
 
 // One value handed to a formatting call.

@@ -64,7 +64,8 @@ bool CommandLineFileFound(std::string& path, int kind, const char* what)
         Raise(VORNA_EXIT_COMMAND_LINE);
         return false;
     }
-    if (!std::ifstream(ToPlatformPath(path), std::ios::binary)) {
+    // Only a file is opened: a pipe without a writer would hold the program at the opening.
+    if (!GetFileInfo(ToPlatformPath(path)) || !std::ifstream(ToPlatformPath(path), std::ios::binary)) {
         VORNAErrorMessage(kCommandLineTitle, std::string("Command line: the ") + what + " could not be read:\n" + path);
         Raise(VORNA_EXIT_COMMAND_LINE);
         return false;

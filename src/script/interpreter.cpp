@@ -1,5 +1,7 @@
 // The script state, the splitting of a script line and the interpreter that runs a script file.
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <new>
 #include <stdexcept>
@@ -173,8 +175,9 @@ struct ScriptLine {
     bool tooLong = false;
 };
 
-// Reads one line into text, at most `keep` characters of it (a CR before the line end dropped);
-// the rest of a longer line is read past without being held. `longer` tells whether that rest
+// Reads one line into text, at most `keep` characters of it; the rest of a longer line is read
+// past without being held. A line ends at a LF, a CR LF or a CR alone (the line end of older
+// editors), so a file of CR-ended lines is not read as one line. `longer` tells whether the rest
 // held more than white space; `nul` whether the line held a NUL byte. False at the end of the file.
 bool ReadBoundedLine(std::istream& in, std::string& text, std::size_t keep, bool& longer, bool& nul)
 {
@@ -183,20 +186,17 @@ bool ReadBoundedLine(std::istream& in, std::string& text, std::size_t keep, bool
     nul = false;
     std::size_t length = 0;
     bool any = false;
-    bool pendingCR = false;
-    const auto take = [&](int c) {
-        if (length < keep) text.push_back(static_cast<char>(c));
-        else if (!std::isspace(c)) longer = true;
-        ++length;
-    };
     for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
         any = true;
         if (c == '\n') break;
+        if (c == '\r') {
+            if (in.peek() == '\n') in.get();
+            break;
+        }
         if (c == 0) nul = true;
-        // A CR counts only when a character other than the line end follows it.
-        if (pendingCR) take('\r');
-        pendingCR = c == '\r';
-        if (!pendingCR) take(c);
+        if (length < keep) text.push_back(static_cast<char>(c));
+        else if (!std::isspace(c)) longer = true;
+        ++length;
     }
     return any;
 }
@@ -209,8 +209,20 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // command winds back to.
 bool ReadScriptLines(const std::string& path, std::vector<ScriptLine>& lines)
 {
+    // Only a file is read: a folder holds no lines, and a pipe without a writer would hold the
+    // program at the opening.
+    if (!GetFileInfo(ToPlatformPath(path))) {
+        ReportCommandFailure("Error whilst reading the script file, in RunScriptFile()",
+                             path + " is not a file (a folder, a pipe or a device): it is not run");
+        return false;
+    }
     std::ifstream in(ToPlatformPath(path), std::ios::binary);
-    if (!in) return false;
+    if (!in) {
+        ReportCommandFailure("Error whilst reading the script file, in RunScriptFile()",
+                             "The script file cannot be read (" + std::string(std::strerror(errno)) + "): it is not run\n" +
+                                 path);
+        return false;
+    }
     std::string raw;
     bool longer = false, nul = false;
     int number = 0;

@@ -137,7 +137,7 @@ int PickFileFromFilenamelistFile(const std::string& command, const std::string& 
     }
     const std::string listName = value.substr(0, open);
     long long size = 0;
-    if (GetFileSize(ToPlatformPath(listName), size) < 0) {
+    if (GetFileSize(ToPlatformPath(listName), size) < 0 || !GetFileInfo(ToPlatformPath(listName))) {
         ReportCommandFailure(title, head + "file with list of filenames not found:\npath or name: " + listName);
         return -1;
     }

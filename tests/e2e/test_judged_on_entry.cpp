@@ -93,14 +93,12 @@ protected:
 
     // Loads each file with "load <word> FILE" over the set-up of SetUp: refused, named with its line,
     // in the reader's words, and nothing changed.
-    void CheckRefused(const std::string& word, const std::string& extension, const std::vector<Refused>& cases,
-                      const std::string& command = "")
+    void CheckRefused(const std::string& word, const std::string& extension, const std::vector<Refused>& cases)
     {
         for (const Refused& c : cases) {
             SCOPED_TRACE(word + ": " + c.what);
             const std::string file = write("input." + extension, c.content);
-            const std::string load = command.empty() ? "load " + word + " " + file + "\n" : command + "\n";
-            EXPECT_EQ(run(prelude + load + Save("after.vor")), 1) << log;
+            EXPECT_EQ(run(prelude + "load " + word + " " + file + "\n" + Save("after.vor")), 1) << log;
             EXPECT_NE(log.find(file), std::string::npos) << log;
             if (c.line > 0) {
                 std::string lower = log;
@@ -192,4 +190,183 @@ TEST_F(JudgedOnEntry, ResistancesHaveOneRangeInOneUnit)
                   {"Gsh of 1e-109 S/cm2", tiny, LineOf(tiny, "Gsh [S/m2]"),
                    "lies outside its range (0, or 1e-100 to 1e100 S/cm2): read 1e-109 S/cm2"},
                   {"a negative Gsh", negative, LineOf(negative, "Gsh [S/m2]"), "must not be negative"}});
+}
+
+namespace {
+
+// A row of a batch settings file.
+std::string BatchRow(int index, const std::string& key, const std::string& body)
+{
+    std::string labels[4] = {"nihil", "nihil", "nihil", "nihil"};
+    std::size_t at = 0;
+    for (int k = 0; k < 4 && at <= key.size(); ++k) {
+        const std::size_t end = std::min(key.find(';', at), key.size());
+        labels[k] = key.substr(at, end - at);
+        at = end + 1;
+    }
+    std::string row = "\nBatch parameter " + std::to_string(index) + " :\n\n";
+    for (int k = 0; k < 4; ++k) row += "Label " + std::to_string(k + 1) + " : " + labels[k] + "\n";
+    return row + body;
+}
+
+std::string Range(double start, double stop, int steps, bool logarithmic = false, bool simultaneous = false)
+{
+    return "simultaneous : " + std::string(simultaneous ? " 1" : " 0") + "\nvalues from a list :  0\n" +
+           "logarithmic variation : " + (logarithmic ? " 1" : " 0") + "\nstartvalue : " + std::to_string(start) +
+           "\nstopvalue : " + std::to_string(stop) + "\nnumber of steps : " + std::to_string(steps) + "\n";
+}
+
+}  // namespace
+
+// 3. A batch that cannot run as it stands is refused whole, naming the row and the line of its block.
+TEST_F(JudgedOnEntry, TheBatchCheck)
+{
+    const std::string logFromZero = BatchRow(0, "V", Range(0, 0.5, 4, true));
+    const std::string layerOnly = BatchRow(0, "T", Range(290, 310, 3)) + BatchRow(1, "layer 1", Range(1, 2, 2));
+    const std::string twice = BatchRow(0, "T", Range(290, 310, 3)) + BatchRow(1, "T", Range(250, 260, 3));
+    const std::string lengths =
+        BatchRow(0, "T", Range(290, 310, 3)) + BatchRow(1, "V", Range(0, 0.5, 5, false, true));
+    const std::string emptyList = BatchRow(0, "V", "simultaneous :  0\nvalues from a list :  1\nlogarithmic variation :  0\n"
+                                                   "values are file names :  0\nnumber of parameters :    0\n");
+    CheckRefused("batch", "sbf",
+                 {{"a logarithmic range from 0", logFromZero, LineOf(logFromZero, "Batch parameter 0"),
+                   "a logarithmic range must lie above 0"},
+                  {"a key naming no quantity", layerOnly, LineOf(layerOnly, "Batch parameter 1"), "names no quantity"},
+                  {"the same key in two blocks", twice, LineOf(twice, "Batch parameter 1"),
+                   "varies the quantity that batch parameter 0"},
+                  {"simultaneous blocks of different lengths", lengths, LineOf(lengths, "Batch parameter 1"),
+                   "simultaneous parameters take the same number of steps"},
+                  {"an empty value list", emptyList, LineOf(emptyList, "Batch parameter 0"),
+                   "takes its values from a list that holds none"}});
+}
+
+// 4. The search settings of the curve fitter and the largest recorded voltage of an all-settings file
+// are judged by the ranges the panels offer.
+TEST_F(JudgedOnEntry, CurveFittingAndRecordingSettingsOfAnAllSettingsFile)
+{
+    const auto fitting = [](const std::string& line) {
+        return ">> begin of curve fitting settings file\n\n" + line +
+               "\n\n>> end of curve fitting settings file\n";
+    };
+    const auto general = [](const std::string& value) {
+        return ">> begin of general VORNA settings file\n\nmaximum voltage for the recording of solar cell "
+               "characteristics (V) : " + value + "\n\n>> end of general VORNA settings file\n";
+    };
+    CheckRefused("allvorna", "vorna",
+                 {{"a step size that is no number", fitting("Max step size whilst curve fitting : nan"), 1,
+                   "\"Max step size\" is not a number"},
+                  {"an infinite chi-square criterion", fitting("Stop criterion for Chi square :  inf"), 1,
+                   "\"Stop criterion for Chi square\" is not a number"},
+                  {"a negative step criterion", fitting("Stop criterion for step size :  -1"), 1,
+                   "\"Stop criterion for step size\" must be a number from 0 to 1 (read -1)"},
+                  {"no steps", fitting("Max number of steps whilst curve fitting :    0"), 1,
+                   "\"Max number of steps\" must be a whole number from 1 to 10000 (read 0)"},
+                  {"a step size of 1e308", fitting("Max step size whilst curve fitting :  1e308"), 1,
+                   "\"Max step size\" must be a number from 1e-06 to 1 (read 1e+308)"},
+                  {"a recording up to -1 V", general("-1.000000"), 1, "maximum voltage for the recording"},
+                  {"a recording up to 0 V", general("0.000000"), 1, "maximum voltage for the recording"}});
+}
+
+// 6. A file that ends early is refused whole: an all-settings file cut anywhere after its definition
+// section, and a definition file cut inside its last section.
+TEST_F(JudgedOnEntry, FilesCutShort)
+{
+    const std::string all = ReadFile(dir / "before.vor");
+    std::vector<Refused> cases;
+    const auto cutAfter = [&](const char* what, const std::string& marker, const char* section) {
+        const std::size_t at = all.find(marker);
+        EXPECT_NE(at, std::string::npos) << marker;
+        const std::string cut = all.substr(0, at + marker.size());
+        cases.push_back({what, cut, LineOf(cut, section), "the file is cut short"});
+    };
+    cutAfter("inside the action list", "Temperature :", ">> begin of action list file");
+    cutAfter("at the start of the batch section", ">> begin of batch settings file\n", ">> begin of batch settings file");
+    cutAfter("inside a batch row", "startvalue :   2.9", ">> begin of batch settings file");
+    cutAfter("inside the recorder section", "recorder type :", ">> begin of recorder settings file");
+    cutAfter("inside the curve-fitting section", "Max step size whilst curve fitting :   1",
+             ">> begin of curve fitting settings file");
+    cutAfter("inside the general section", "maximum voltage for the recording of solar cell characteristics (V) :",
+             ">> begin of general VORNA settings file");
+    cutAfter("before the last end marker", "(multiple of Echar) :", ">> begin of general VORNA settings file");
+    CheckRefused("allvorna", "vorna", cases);
+
+    const std::string cut = cell.substr(0, cell.find("working point") + std::string("working point\n").size());
+    CheckRefused("definition", "def", {{"right after its working-point line", cut, 0, "The def-file is empty or incomplete"}});
+}
+
+// 7. A script is run as its lines stand, whatever ends them: CR alone, CR LF or LF.
+TEST_F(JudgedOnEntry, ScriptLinesEndedByCR)
+{
+    const std::string saved = (dir / "saved.act").string();
+    for (const char* end : {"\r", "\r\n", "\n"}) {
+        SCOPED_TRACE(end == std::string("\r") ? "CR" : end == std::string("\n") ? "LF" : "CR LF");
+        fs::remove(saved);
+        const std::string inner = write("inner.script", std::string("* a comment first") + end +
+                                                            "set errorhandling.overwritefile" + end +
+                                                            "save setting.action " + saved + end);
+        EXPECT_EQ(run("run script " + inner + "\n"), 0) << log;
+        EXPECT_TRUE(fs::exists(saved));
+    }
+}
+
+// 7. A script that exists but cannot be read runs nothing, and says so.
+TEST_F(JudgedOnEntry, AScriptThatCannotBeRead)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "a file that cannot be read is read by the superuser";
+    const std::string locked = write("locked.script", "set errorhandling.overwritefile\n");
+    ::chmod(locked.c_str(), 0);
+    EXPECT_EQ(run(prelude + "run script " + locked + "\n" + Save("after.vor")), 1) << log;
+    EXPECT_NE(log.find("The script file cannot be read"), std::string::npos) << log;
+    EXPECT_NE(log.find(locked), std::string::npos) << log;
+    EXPECT_EQ(Settings(ReadFile(dir / "after.vor")), before);
+}
+
+// 8. Readers open only files: a folder or a pipe is refused at once, never waited on, and a pipe
+// without a writer never holds a run.
+TEST_F(JudgedOnEntry, ReadersOpenOnlyFiles)
+{
+    const std::string fifo = (dir / "pipe.def").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = (dir / "folder.def").string();
+    fs::create_directories(folder);
+    const struct {
+        const char* what;
+        std::string command;
+    } cases[] = {
+        {"a definition file that is a pipe", "load definition " + fifo},
+        {"a definition file that is a folder", "load definition " + folder},
+        {"an action list that is a pipe", "load action " + fifo},
+        {"a batch file that is a pipe", "load batch " + fifo},
+        {"a recorder file that is a pipe", "load record " + fifo},
+        {"an all-settings file that is a pipe", "load allvorna " + fifo},
+        {"a spectrum that is a pipe", "load spectrum " + fifo},
+        {"a generation file that is a pipe", "load generation " + fifo},
+        {"a measurement that is a pipe", "load measurement.iv " + fifo},
+        {"a script that is a pipe", "run script " + fifo},
+        {"a script that is a folder", "run script " + folder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(run(prelude + c.command + "\n" + Save("after.vor"), 20), 1) << log;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+        EXPECT_NE(log.find(c.command.substr(c.command.rfind(' ') + 1)), std::string::npos) << log;
+        EXPECT_EQ(Settings(ReadFile(dir / "after.vor")), before);
+    }
+
+    // An absorption file that is a pipe is reported and replaced by the model, and never opened.
+    const std::string abs = (dir / "pipe.abs").string();
+    ASSERT_EQ(::mkfifo(abs.c_str(), 0600), 0);
+    const std::size_t from = cell.find("absorptionmodel pure A material (y=0)");
+    const std::size_t last = cell.find("pure B material (y=1), B :", from);
+    ASSERT_NE(from, std::string::npos);
+    std::string named = cell;
+    named.replace(from, named.find('\n', last) - from, "absorptionmodel : from file\nabsorptionfile : " + abs);
+    const std::string def = write("absorbing.def", named);
+    const auto start = std::chrono::steady_clock::now();
+    const int status = run("load definition " + def + "\ncalculate\n", 60);
+    EXPECT_NE(status, -1) << log;
+    EXPECT_NE(status, 124) << log;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
+    EXPECT_NE(log.find(abs), std::string::npos) << log;
 }

@@ -21,6 +21,24 @@ using scripttest::ScriptTest;
 
 namespace {
 
+// The lines of a script as the interpreter takes them: each ends at a LF, a CR LF or a CR alone.
+std::vector<std::string> ScriptFileLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r') {
+            line += text[i];
+            continue;
+        }
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        lines.push_back(line);
+        line.clear();
+    }
+    lines.push_back(line);
+    return lines;
+}
+
 // The first word of a script line, or "" for a line the interpreter passes over (a comment or a
 // blank line).
 std::string CommandWord(const std::string& line)
@@ -135,7 +153,7 @@ protected:
             EXPECT_NE(allReports().find("NUL"), std::string::npos) << allReports();
             return;
         }
-        const std::vector<std::string> lines = mutants::Lines(text);
+        const std::vector<std::string> lines = ScriptFileLines(text);
         for (std::size_t n = 0; n < lines.size(); ++n) {
             std::string line = lines[n];
             if (n == 0 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);   // a byte-order mark is no text
