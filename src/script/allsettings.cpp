@@ -382,7 +382,7 @@ int SetAllVORNASettingsFromFile(std::string& path)
         ReportInputRefused(kAllSettingsTitle,
                            std::string("The file ends inside the section \"") + inside->begin + "\" of line " +
                                std::to_string(opened) + ", before its line \"" + inside->end +
-                               "\": the file is cut short.\nNothing was set.\nFile: " + path + ", line " +
+                               "\": the file is incomplete (cut short).\nNothing was set.\nFile: " + path + ", line " +
                                std::to_string(lines));
         return 0;
     }

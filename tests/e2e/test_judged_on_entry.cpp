@@ -277,7 +277,7 @@ TEST_F(JudgedOnEntry, FilesCutShort)
         const std::size_t at = all.find(marker);
         EXPECT_NE(at, std::string::npos) << marker;
         const std::string cut = all.substr(0, at + marker.size());
-        cases.push_back({what, cut, LineOf(cut, section), "the file is cut short"});
+        cases.push_back({what, cut, LineOf(cut, section), "the file is incomplete (cut short)"});
     };
     cutAfter("inside the action list", "Temperature :", ">> begin of action list file");
     cutAfter("at the start of the batch section", ">> begin of batch settings file\n", ">> begin of batch settings file");

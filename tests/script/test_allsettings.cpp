@@ -273,7 +273,7 @@ TEST_F(AllSettingsTest, ASectionWithoutItsEndMarkerRefusesTheFile)
     std::string p = "cut.vorna";
     SetAllVORNASettingsFromFile(p);
     EXPECT_EQ(parameterset1.cellParas.layer[1].material.thickness, 1.0);
-    EXPECT_TRUE(reported("the file is cut short")) << allReports();
+    EXPECT_TRUE(reported("the file is incomplete (cut short)")) << allReports();
 }
 
 // The batch, recorder and curve-fitting sections carry their settings through the container: what is
