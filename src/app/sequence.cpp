@@ -214,8 +214,20 @@ bool PrepareOptics(int mode)
     ReadyGradingView();
     CreateCalculationVariables(currentCalcVars, &gp, &parameterset3, 0, mode);
     CalculateIncomingFluxes(currentCalcVars, gp, 0.0, 0);
-    CalculateFluxes(currentCalcVars, gp, Generation_Mode);
-    CalculateGeneration(currentCalcVars, gp);
+    if (Generation_Mode == 1) {
+        // The generation comes from the file: no spectral light enters, every flux and spectral
+        // row would be +0 (tables of all wavelengths by all points written only to be replaced).
+        // The record holds no spectral rows, as after a re-mesh of such a record; readers take a
+        // missing row as no light. The total starts at +0 until the file's profile is read.
+        gp.flux.clear();
+        gp.spectralGeneration.clear();
+        gp.rowFacts = FluxRowFacts{};
+        const int N = std::clamp(currentCalcVars.mesh.n_points, 0, static_cast<int>(gp.totalGeneration.size()));
+        std::fill_n(gp.totalGeneration.begin(), N, 0.0);
+    } else {
+        CalculateFluxes(currentCalcVars, gp, Generation_Mode);
+        CalculateGeneration(currentCalcVars, gp);
+    }
     currentCalcVars.gp = &gp;
     currentCalcVars.gp_bias = &gp;
     return accepted;
