@@ -384,8 +384,8 @@ void radiativeAugerRange(CalculationVariables& cv, int first, int last) {
     }
 }
 
-// The radiative and Auger records over the layer points, then the SRH copy of the total and the
-// total with them added over points 0..count-1.
+// The radiative and Auger records over the layer points, then the total, the SRH terms with them
+// added, over points 0..count-1.
 void bandToBandAndTotals(CalculationVariables& cv, int layers, int count) {
     for (int l = 0; l < layers; ++l) {
         int first, last;
@@ -393,8 +393,8 @@ void bandToBandAndTotals(CalculationVariables& cv, int layers, int count) {
         radiativeAugerRange(cv, first, last);
     }
     for (PointField f : kAllBulk)
-        recombination_loops::AddBandToBand((cv.rec_total.*f).data(), (cv.rec_srh.*f).data(), (cv.rec_rad.*f).data(),
-                      (cv.rec_auger.*f).data(), count);
+        recombination_loops::AddBandToBand((cv.rec_total.*f).data(), (cv.rec_srh.*f).data(),
+                                           (cv.rec_rad.*f).data(), (cv.rec_auger.*f).data(), count);
 }
 
 // Clears the points 0..count-1 that lie in no layer: the layer models leave them alone.
@@ -465,10 +465,10 @@ int totale_rdcbijdrage_multilevel(CalculationVariables& cv) {
     if (!cv.cp) return 1;
     const int count = std::min(cv.mesh.n_points, MAX_MESH_POINTS);
     const int layers = layerCount(cv);
-    // Every defect adds its terms straight into the total, over the points of its own layer.
+    // Every defect adds its terms straight into the SRH record, over the points of its own layer.
     // Where the layers do not overlap, the first contribution to a layer is stored rather than
-    // added to a cleared total, and only the points that receive none are cleared: the same
-    // values without clearing the whole total in every iteration.
+    // added to a cleared record, and only the points that receive none are cleared: the same
+    // values without clearing the whole record in every iteration.
     bool disjoint = true;
     for (int l = 0, end = -1; l < layers; ++l) {
         int first, last;
@@ -476,7 +476,7 @@ int totale_rdcbijdrage_multilevel(CalculationVariables& cv) {
         if (first <= end) disjoint = false;
         end = last;
     }
-    if (!disjoint) rec_dc_initialisatie(cv.rec_total, count);
+    if (!disjoint) rec_dc_initialisatie(cv.rec_srh, count);
     CarrierFactors factors;
     for (int l = 0; l < layers; ++l) {
         const int defects = std::clamp(cv.cp->srhteller[l], 0, MAX_BULK_DEFECTS);
@@ -489,20 +489,19 @@ int totale_rdcbijdrage_multilevel(CalculationVariables& cv) {
                 const int distributed =
                     cv.cp->srh[l][d][0].energy.distribution != ENERGYDISTR_SINGLE ? 1 : 0;
                 addDefectTerms(cv, cf, l, d, cv.cp->srh_energy_axis[l][d][0], distributed,
-                               cv.rec_total, unset);
+                               cv.rec_srh, unset);
             }
         }
-        if (unset) store_zero(cv.rec_total, first, last + 1);
+        if (unset) store_zero(cv.rec_srh, first, last + 1);
     }
-    if (disjoint) clearOutsideLayers(cv, cv.rec_total, count);
+    if (disjoint) clearOutsideLayers(cv, cv.rec_srh, count);
     // Radiative and Auger terms overwrite the layer points of their records (as
-    // rdcbijdrage_radiative and rdcbijdrage_auger would write them); the SRH copy, and the total
-    // with the band-to-band terms added, follow over all points.
+    // rdcbijdrage_radiative and rdcbijdrage_auger would write them); the total, the SRH terms with
+    // the band-to-band terms added, follows over all points.
     // Without either mechanism in any layer (the usual case) both records are +0 everywhere once
     // cleared; as long as nothing since wrote them, they are neither cleared nor read again.
-    const bool none = !anyNonZero(cv.mat.K_rad_x.data(), 0, count - 1) &&
-                      !anyNonZero(cv.mat.c_n_auger_x.data(), 0, count - 1) &&
-                      !anyNonZero(cv.mat.c_p_auger_x.data(), 0, count - 1);
+    const bool none = !recombination_loops::AnyNonZero(cv.mat.K_rad_x.data(), cv.mat.c_n_auger_x.data(),
+                                                       cv.mat.c_p_auger_x.data(), count);
     if (none && cv.band_to_band_clear_points >= count) {
         for (PointField f : kAllBulk)
             recombination_loops::AddNoBandToBand((cv.rec_total.*f).data(), (cv.rec_srh.*f).data(), count);

@@ -10,6 +10,7 @@
 #include "model/defects.h"
 #include "model/parameters.h"
 #include "physics/energygrid.h"
+#include "physics/recombination_loops.h"
 #include "physics/recombination_point.h"
 #include "physics/recombination_tunnel.h"
 #include "physics/tunnelmass.h"
@@ -252,16 +253,8 @@ void totale_ifrdcbijdrage(CalculationVariables& cv) {
 void AddTrapTunnelCurrents(CalculationVariables& cv) {
     const int N = pointCount(cv);
     const int count = std::max(N - 1, 0);
-    const double* jn = cv.ifrec.jn_trap.data();
-    const double* jp = cv.ifrec.jp_trap.data();
-    double* Jn = cv.Jn_tunnel.data();
-    double* Jp = cv.Jp_tunnel.data();
-    bool added = false;
-    for (int k = 0; k < count; ++k) {
-        Jn[k] += jn[k];
-        Jp[k] += jp[k];
-        added = added || jn[k] != 0.0 || jp[k] != 0.0;
-    }
+    const bool added = recombination_loops::AddTrapCurrents(cv.ifrec.jn_trap.data(), cv.ifrec.jp_trap.data(),
+                                                            cv.Jn_tunnel.data(), cv.Jp_tunnel.data(), count);
     // The tunnel currents are no longer known to be clear.
     if (added) cv.tunnel_clear_points = 0;
 }

@@ -52,11 +52,18 @@ void AugerRange(const double* Cn, const double* Cp, const double* Fn, const doub
                 const double* expMinPsi, const double* u, const double* v, double u0, double v0, int first, int last,
                 double* R, double* R_psi, double* R_u, double* R_v);
 
-// Points 0..count-1 of one term: the total so far copied to srh, then (total + rad) + auger.
-void AddBandToBand(double* total, double* srh, const double* rad, const double* auger, int count);
+// Points 0..count-1 of one term: the total, (srh + rad) + auger.
+void AddBandToBand(double* total, const double* srh, const double* rad, const double* auger, int count);
 
-// AddBandToBand with rad and auger known to be +0 at every point: (total + 0) + 0 is total + 0,
-// bit for bit (a -0 becomes +0, every other value stays), without reading the zeros.
-void AddNoBandToBand(double* total, double* srh, int count);
+// AddBandToBand with rad and auger known to be +0 at every point: (srh + 0) + 0 is srh + 0, bit for
+// bit (a -0 becomes +0, every other value stays), without reading the zeros.
+void AddNoBandToBand(double* total, const double* srh, int count);
+
+// Whether any of a[0..count-1], b[0..count-1] and c[0..count-1] is not zero.
+bool AnyNonZero(const double* a, const double* b, const double* c, int count);
+
+// Intervals 0..count-1 of the trap-assisted tunnel currents added to the tunnel currents: Jn += jn,
+// Jp += jp. Returns whether any of jn and jp is not zero.
+bool AddTrapCurrents(const double* jn, const double* jp, double* Jn, double* Jp, int count);
 
 }  // namespace recombination_loops

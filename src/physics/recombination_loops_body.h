@@ -112,19 +112,37 @@ __attribute__((target_clones("avx2", "default"))) void AugerRange(
 }
 
 __attribute__((target_clones("avx2", "default"))) void AddBandToBand(double* __restrict total,
-                                                                    double* __restrict srh,
+                                                                    const double* __restrict srh,
                                                                     const double* __restrict rad,
                                                                     const double* __restrict auger, int count) {
-    for (int i = 0; i < count; ++i) {
-        srh[i] = total[i];
-        total[i] = (total[i] + rad[i]) + auger[i];
-    }
+    for (int i = 0; i < count; ++i) total[i] = (srh[i] + rad[i]) + auger[i];
 }
 
 __attribute__((target_clones("avx2", "default"))) void AddNoBandToBand(double* __restrict total,
-                                                                      double* __restrict srh, int count) {
-    for (int i = 0; i < count; ++i) {
-        srh[i] = total[i];
-        total[i] = total[i] + 0.0;
+                                                                      const double* __restrict srh, int count) {
+    for (int i = 0; i < count; ++i) total[i] = srh[i] + 0.0;
+}
+
+__attribute__((target_clones("avx2", "default"))) bool AnyNonZero(const double* __restrict a,
+                                                                 const double* __restrict b,
+                                                                 const double* __restrict c, int count) {
+    // As wide as a double, so that a vector of flags matches one of points.
+    std::int64_t nonZero = 0;
+    for (int i = 0; i < count; ++i)
+        nonZero |= std::int64_t{a[i] != 0.0} | std::int64_t{b[i] != 0.0} | std::int64_t{c[i] != 0.0};
+    return nonZero != 0;
+}
+
+__attribute__((target_clones("avx2", "default"))) bool AddTrapCurrents(const double* __restrict jn,
+                                                                      const double* __restrict jp,
+                                                                      double* __restrict Jn, double* __restrict Jp,
+                                                                      int count) {
+    // As wide as a double, so that a vector of flags matches one of points.
+    std::int64_t nonZero = 0;
+    for (int k = 0; k < count; ++k) {
+        Jn[k] += jn[k];
+        Jp[k] += jp[k];
+        nonZero |= std::int64_t{jn[k] != 0.0} | std::int64_t{jp[k] != 0.0};
     }
+    return nonZero != 0;
 }

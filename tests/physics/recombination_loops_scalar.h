@@ -19,6 +19,9 @@ void RadiativeRange(const double* K, const double* Fn, const double* Fp, const d
 void AugerRange(const double* Cn, const double* Cp, const double* Fn, const double* Fp, const double* expPsi,
                 const double* expMinPsi, const double* u, const double* v, double u0, double v0, int first, int last,
                 double* R, double* R_psi, double* R_u, double* R_v);
-void AddBandToBand(double* total, double* srh, const double* rad, const double* auger, int count);
+void AddBandToBand(double* total, const double* srh, const double* rad, const double* auger, int count);
+void AddNoBandToBand(double* total, const double* srh, int count);
+bool AnyNonZero(const double* a, const double* b, const double* c, int count);
+bool AddTrapCurrents(const double* jn, const double* jp, double* Jn, double* Jp, int count);
 
 }  // namespace recombination_loops_scalar

@@ -192,13 +192,69 @@ TEST(RecombinationLoops, CarrierAndBandToBandLoopsVectorisedHaveTheScalarBits) {
     }
     for (const int count : {kPoints, kPoints - 3, 1}) {
         SCOPED_TRACE("count " + std::to_string(count));
-        const Values total0 = draw(-20, 20, true, 0.002), rad = draw(-20, 20, true), auger = draw(-20, 20, true);
-        Values total = total0, srh(kPoints, 9.0), totalRef = total0, srhRef(kPoints, 9.0);
+        const Values srh = draw(-20, 20, true, 0.002), rad = draw(-20, 20, true), auger = draw(-20, 20, true);
+        Values total(kPoints, 9.0), totalRef(kPoints, 9.0);
         recombination_loops::AddBandToBand(total.data(), srh.data(), rad.data(), auger.data(), count);
-        recombination_loops_scalar::AddBandToBand(totalRef.data(), srhRef.data(), rad.data(), auger.data(), count);
+        recombination_loops_scalar::AddBandToBand(totalRef.data(), srh.data(), rad.data(), auger.data(), count);
         EXPECT_SAME_BITS("total", total, totalRef);
-        EXPECT_SAME_BITS("srh", srh, srhRef);
+        // Without band-to-band terms: the very bits of adding zeros, a -0 made +0 included.
+        const Values zeros(kPoints, 0.0);
+        Values none(kPoints, 9.0), noneRef(kPoints, 9.0);
+        recombination_loops::AddNoBandToBand(none.data(), srh.data(), count);
+        recombination_loops_scalar::AddBandToBand(noneRef.data(), srh.data(), zeros.data(), zeros.data(), count);
+        EXPECT_SAME_BITS("total without band-to-band", none, noneRef);
     }
+}
+
+// Whether any coefficient is not zero, wherever the one non-zero value lies (each place of a
+// vector's width and the rest) and whichever of the three arrays holds it; -0 counts as zero.
+TEST(RecombinationLoops, AnyNonZeroFindsTheOneValueAnywhere) {
+    constexpr int kCount = 11;
+    for (int at = -1; at < kCount; ++at)
+        for (int array = 0; array < 3; ++array) {
+            SCOPED_TRACE("value at " + std::to_string(at) + " of array " + std::to_string(array));
+            Values a[3] = {Values(kCount + 1, -0.0), Values(kCount + 1, 0.0), Values(kCount + 1, -0.0)};
+            for (Values& x : a) x[kCount] = 1.0;  // beyond the count: never read
+            if (at >= 0) a[array][at] = -1e-300;
+            EXPECT_EQ(recombination_loops::AnyNonZero(a[0].data(), a[1].data(), a[2].data(), kCount), at >= 0);
+            EXPECT_EQ(recombination_loops_scalar::AnyNonZero(a[0].data(), a[1].data(), a[2].data(), kCount), at >= 0);
+        }
+}
+
+// The trap-assisted tunnel currents added to the tunnel currents: the scalar bits (a -0 plus +0
+// included), and whether any current was there to add, wherever the one non-zero current lies.
+TEST(RecombinationLoops, TrapCurrentsVectorisedHaveTheScalarBits) {
+    Draw draw(585858);
+    const Values jn = draw(-20, 20, true, 0.002), jp = draw(-20, 20, true, 0.002), J0 = draw(-20, 20, true);
+    for (const int count : {kPoints, kPoints - 3, 1, 0}) {
+        SCOPED_TRACE("count " + std::to_string(count));
+        Values Jn = J0, Jp = J0, JnRef = J0, JpRef = J0;
+        const bool added = recombination_loops::AddTrapCurrents(jn.data(), jp.data(), Jn.data(), Jp.data(), count);
+        const bool addedRef =
+            recombination_loops_scalar::AddTrapCurrents(jn.data(), jp.data(), JnRef.data(), JpRef.data(), count);
+        EXPECT_EQ(added, addedRef);
+        EXPECT_EQ(added, count > 0);
+        EXPECT_SAME_BITS("Jn", Jn, JnRef);
+        EXPECT_SAME_BITS("Jp", Jp, JpRef);
+    }
+    // One current in an otherwise zero field, at each place of a vector's width and in the rest.
+    constexpr int kIntervals = 11;
+    for (int at = -1; at < kIntervals; ++at)
+        for (const bool electrons : {true, false}) {
+            SCOPED_TRACE("current at " + std::to_string(at) + (electrons ? " (electrons)" : " (holes)"));
+            Values none(kIntervals, 0.0), one(kIntervals, 0.0), Jn(kIntervals, -0.0), Jp(kIntervals, -0.0);
+            if (at >= 0) one[at] = 1e-300;
+            const bool added = electrons
+                                   ? recombination_loops::AddTrapCurrents(one.data(), none.data(), Jn.data(),
+                                                                          Jp.data(), kIntervals)
+                                   : recombination_loops::AddTrapCurrents(none.data(), one.data(), Jn.data(),
+                                                                          Jp.data(), kIntervals);
+            EXPECT_EQ(added, at >= 0);
+            for (int k = 0; k < kIntervals; ++k) {
+                EXPECT_FALSE(std::signbit(Jn[k])) << k;  // -0 + +0 is +0
+                EXPECT_FALSE(std::signbit(Jp[k])) << k;
+            }
+        }
 }
 
 }  // namespace
