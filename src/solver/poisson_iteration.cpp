@@ -1,15 +1,10 @@
 // VORNA - one-dimensional thin-film device simulator
-// The charge loops pass AVX vectors between helpers built for the default processor (all forced
-// inline into the loops built for AVX2, where no call is left in place). No such helper is ever
-// called out of line, so the warning that their calling convention would differ without AVX
-// concerns no call in this file.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include "solver/poisson_iteration.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include <fmt/core.h>
@@ -55,52 +50,65 @@ PoissonGrid grid_of(const CalculationVariables& cv)
 
 // The space charge of one point (rho, with the trapped charge) or its derivative by the
 // potential (drho).
-template <class T>
-[[gnu::always_inline]] inline T charge_of(const T& Fp, const T& v, double v0, const T& emp, const T& Fn, const T& u,
-                                          double u0, const T& ep, const T& doping, const T& Q)
+inline double charge_of(double Fp, double v, double v0, double emp, double Fn, double u, double u0, double ep,
+                        double doping, double Q)
 {
     return Fp * (v + v0) * emp - Fn * (u + u0) * ep + doping + Q;
 }
 
-template <class T>
-[[gnu::always_inline]] inline T charge_derivative_of(const T& Fp, const T& v, double v0, const T& emp, const T& Fn,
-                                                     const T& u, double u0, const T& ep, const T& Q_psi)
+inline double charge_derivative_of(double Fp, double v, double v0, double emp, double Fn, double u, double u0,
+                                   double ep, double Q_psi)
 {
     return -Fp * (v + v0) * emp - Fn * (u + u0) * ep + Q_psi;
 }
 
-// rho (derivative false) or drho (true) of points 0..n-1 into out: one point's kernel at every
-// point, a loop the compiler may vectorise (every lane rounds as the point alone does).
-template <bool derivative>
-void space_charge(const CalculationVariables& cv, int n, double* out)
+// rho or drho of points 0..n-1 into out: one point's kernel at every point, loops the compiler
+// vectorises (every lane rounds as the point alone does).
+__attribute__((target_clones("avx2", "default"))) void charge_rows(
+    int n, const double* __restrict Fp, const double* __restrict v, double v0, const double* __restrict emp,
+    const double* __restrict Fn, const double* __restrict u, double u0, const double* __restrict ep,
+    const double* __restrict doping, const double* __restrict Q, double* __restrict out)
 {
-    const double *Fp = cv.mat.p_coef_x.data(), *Fn = cv.mat.n_coef_x.data(), *v = cv.v.data(), *u = cv.u.data();
-    const double *emp = cv.exp_min_psi.data(), *ep = cv.exp_psi.data(), *doping = cv.mat.doping_x.data();
-    const double* Q = derivative ? cv.rec_total.Q_psi.data() : cv.rec_total.Q.data();
-    const double u0 = cv.u0, v0 = cv.v0;
-    for (int j = 0; j < n; ++j) {
-        if constexpr (derivative)
-            out[j] = charge_derivative_of<double>(Fp[j], v[j], v0, emp[j], Fn[j], u[j], u0, ep[j], Q[j]);
-        else
-            out[j] = charge_of<double>(Fp[j], v[j], v0, emp[j], Fn[j], u[j], u0, ep[j], doping[j], Q[j]);
-    }
+    for (int j = 0; j < n; ++j) out[j] = charge_of(Fp[j], v[j], v0, emp[j], Fn[j], u[j], u0, ep[j], doping[j], Q[j]);
 }
 
-// Whether a[0..n-1] are all finite.
-bool all_finite(const double* a, int n)
+__attribute__((target_clones("avx2", "default"))) void charge_derivative_rows(
+    int n, const double* __restrict Fp, const double* __restrict v, double v0, const double* __restrict emp,
+    const double* __restrict Fn, const double* __restrict u, double u0, const double* __restrict ep,
+    const double* __restrict Q_psi, double* __restrict out)
 {
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(a[i])) return false;
-    return true;
+    for (int j = 0; j < n; ++j) out[j] = charge_derivative_of(Fp[j], v[j], v0, emp[j], Fn[j], u[j], u0, ep[j], Q_psi[j]);
+}
+
+void space_charge(const CalculationVariables& cv, int n, double* rho)
+{
+    charge_rows(n, cv.mat.p_coef_x.data(), cv.v.data(), cv.v0, cv.exp_min_psi.data(), cv.mat.n_coef_x.data(),
+                cv.u.data(), cv.u0, cv.exp_psi.data(), cv.mat.doping_x.data(), cv.rec_total.Q.data(), rho);
+}
+
+void space_charge_derivative(const CalculationVariables& cv, int n, double* drho)
+{
+    charge_derivative_rows(n, cv.mat.p_coef_x.data(), cv.v.data(), cv.v0, cv.exp_min_psi.data(),
+                           cv.mat.n_coef_x.data(), cv.u.data(), cv.u0, cv.exp_psi.data(), cv.rec_total.Q_psi.data(),
+                           drho);
+}
+
+// Whether a[0..n-1] are all finite: every value is looked at, so that the loop vectorises.
+__attribute__((target_clones("avx2", "default"))) bool all_finite(const double* __restrict a, int n)
+{
+    double bad = 0.0;  // a select on a double, not a flag, so that the loop vectorises
+    for (int i = 0; i < n; ++i) bad = std::fabs(a[i]) <= std::numeric_limits<double>::max() ? bad : 1.0;
+    return bad == 0.0;
 }
 
 // delta[0..n-1] times the damping.
-void damped_step(double* delta, double damping, int n)
+__attribute__((target_clones("avx2", "default"))) void damped_step(double* __restrict delta, double damping, int n)
 {
     for (int i = 0; i < n; ++i) delta[i] *= damping;
 }
 
-void add_step(double* psi, const double* delta, int n)
+__attribute__((target_clones("avx2", "default"))) void add_step(double* __restrict psi, const double* __restrict delta,
+                                                                int n)
 {
     for (int i = 0; i < n; ++i) psi[i] += delta[i];
 }
@@ -118,7 +126,7 @@ void bereken_stelsel_psi_Gummel(CalculationVariables& cv, double* F)
 {
     const int n = cv.mesh.n_points;
     std::array<double, MAX_MESH_POINTS> rho;
-    space_charge<false>(cv, std::min(n, MAX_MESH_POINTS), rho.data());
+    space_charge(cv, std::min(n, MAX_MESH_POINTS), rho.data());
     poisson_residual(grid_of(cv), cv.psi.data(), rho.data(), F);
 }
 
@@ -126,7 +134,7 @@ void bereken_jac_psi_Gummel(CalculationVariables& cv, TriMatrix& matrix, double*
 {
     const int n = cv.mesh.n_points;
     std::array<double, MAX_MESH_POINTS> drho;
-    space_charge<true>(cv, std::min(n, MAX_MESH_POINTS), drho.data());
+    space_charge_derivative(cv, std::min(n, MAX_MESH_POINTS), drho.data());
     poisson_jacobian(grid_of(cv), drho.data(), matrix, extra);
 }
 

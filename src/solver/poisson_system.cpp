@@ -1,19 +1,14 @@
 // VORNA - one-dimensional thin-film device simulator
-// The row loops pass AVX vectors between helpers built for the default processor (all forced
-// inline into the loops built for AVX2, where no call is left in place). No such helper is ever
-// called out of line, so the warning that their calling convention would differ without AVX
-// concerns no call in this file.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include "solver/poisson_system.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <type_traits>
+#include <limits>
+#include <string>
 
 #include <fmt/core.h>
 
-#include "physics/recombination_point.h"
 #include "solver/solver_constants.h"
 
 namespace {
@@ -25,18 +20,25 @@ double interface_weight(double eps_inner, double eps_edge)
     return (3.0 * eps_inner + eps_edge) / (eps_inner + 3.0 * eps_edge);
 }
 
+// The larger of a row's running scale s and a magnitude x, as fmax gives it (x where s is not a
+// number), written as a select so that the row loop below vectorises.
+inline double larger_magnitude(double s, double x)
+{
+    return (s < x || s != s) ? x : s;
+}
+
 // Row j scaled by the largest magnitude among its entries, its right-hand side and (on the last
 // row of a layer, the first such layer counting) the layer's interface element, which is scaled
 // alike.
 void scale_poisson_row(int j, int m, const int* last_point, TriMatrix& A, double* extra, double* F)
 {
     double s = std::fabs(A[j][0]);
-    s = std::fmax(s, std::fabs(A[j][1]));
-    s = std::fmax(s, std::fabs(A[j][2]));
-    s = std::fmax(s, std::fabs(F[j]));
+    s = larger_magnitude(s, std::fabs(A[j][1]));
+    s = larger_magnitude(s, std::fabs(A[j][2]));
+    s = larger_magnitude(s, std::fabs(F[j]));
     for (int k = 0; k < m; ++k) {
         if (last_point[k] == j) {
-            s = std::fmax(s, std::fabs(extra[k]));
+            s = larger_magnitude(s, std::fabs(extra[k]));
             extra[k] /= s;
             break;
         }
@@ -48,46 +50,89 @@ void scale_poisson_row(int j, int m, const int* last_point, TriMatrix& A, double
     F[j] *= inv;
 }
 
-// The row of a point j of a layer's inside, written once for any arithmetic type T.
-template <class T>
-[[gnu::always_inline]] inline T residual_row(const T& hl, const T& hr, const T& el, const T& ej, const T& er,
-                                             const T& pl, const T& pj, const T& pr, const T& r, double epsbar,
-                                             double lambda)
+// Rows first..end-1 (rows of three doubles in `rows`, none of them carrying an interface element)
+// scaled as scale_poisson_row scales each.
+__attribute__((target_clones("avx2", "default"))) void scale_plain_rows(int first, int end, double* __restrict rows,
+                                                                        double* __restrict F)
 {
-    const T hs = hl + hr;
+    for (int j = first; j < end; ++j) {
+        double* r = rows + 3 * j;
+        double s = std::fabs(r[0]);
+        s = larger_magnitude(s, std::fabs(r[1]));
+        s = larger_magnitude(s, std::fabs(r[2]));
+        s = larger_magnitude(s, std::fabs(F[j]));
+        const double inv = 1.0 / s;
+        r[0] *= inv;
+        r[1] *= inv;
+        r[2] *= inv;
+        F[j] *= inv;
+    }
+}
+
+// Rows 0..n-1 scaled: the rows that end a layer one by one, the runs between them by the plain loop.
+void scale_poisson_rows(int n, int m, const int* last_point, TriMatrix& A, double* extra, double* F)
+{
+    // The rows that end a layer, in increasing order and each once.
+    std::array<int, kSolverMaxLayers> ends;
+    int count = 0;
+    for (int k = 0; k < m; ++k) {
+        const int l = last_point[k];
+        if (l < 0 || l >= n) continue;
+        int at = count;
+        while (at > 0 && ends[at - 1] > l) --at;
+        if (at > 0 && ends[at - 1] == l) continue;
+        for (int q = count; q > at; --q) ends[q] = ends[q - 1];
+        ends[at] = l;
+        ++count;
+    }
+    int from = 0;
+    for (int q = 0; q < count; ++q) {
+        scale_plain_rows(from, ends[q], A[0], F);
+        scale_poisson_row(ends[q], m, last_point, A, extra, F);
+        from = ends[q] + 1;
+    }
+    scale_plain_rows(from, n, A[0], F);
+}
+
+// The row of a point j of a layer's inside, written once.
+inline double residual_row(double hl, double hr, double el, double ej, double er, double pl, double pj, double pr,
+                           double r, double epsbar, double lambda)
+{
+    const double hs = hl + hr;
     return r * hs * hs / (4.0 * lambda) + 0.25 * (ej + er) / epsbar * hs / hr * (pr - pj)
          + 0.25 * (ej + el) / epsbar * hs / hl * (pl - pj);
 }
 
-template <class T>
-[[gnu::always_inline]] inline void jacobian_row(const T& hl, const T& hr, const T& el, const T& ej, const T& er,
-                                                const T& d, double epsbar, double lambda, T& lower, T& main,
-                                                T& upper)
+inline void jacobian_row(double hl, double hr, double el, double ej, double er, double d, double epsbar,
+                         double lambda, double& lower, double& main, double& upper)
 {
-    const T hs = hl + hr;
-    const T a = 0.25 * (ej + el) / epsbar * hs / hl;
-    const T b = 0.25 * (ej + er) / epsbar * hs / hr;
+    const double hs = hl + hr;
+    const double a = 0.25 * (ej + el) / epsbar * hs / hl;
+    const double b = 0.25 * (ej + er) / epsbar * hs / hr;
     lower = -a;
     upper = -b;
     main = -d * 0.25 * hs * hs / lambda + a + b;
 }
 
 // The interior rows first..last of a layer, each by the one row's kernel above; plain loops that the
-// compiler may vectorise, every lane rounding as its row does alone.
-void interior_residual_rows(int first, int last, const double* h, const double* eps, const double* psi,
-                            const double* rho, double epsbar, double lambda, double* F)
+// compiler vectorises, every lane rounding as its row does alone.
+__attribute__((target_clones("avx2", "default"))) void interior_residual_rows(
+    int first, int last, const double* __restrict h, const double* __restrict eps, const double* __restrict psi,
+    const double* __restrict rho, double epsbar, double lambda, double* __restrict F)
 {
     for (int j = first; j <= last; ++j)
-        F[j] = residual_row<double>(h[j - 1], h[j], eps[j - 1], eps[j], eps[j + 1], psi[j - 1], psi[j], psi[j + 1],
-                                    rho[j], epsbar, lambda);
+        F[j] = residual_row(h[j - 1], h[j], eps[j - 1], eps[j], eps[j + 1], psi[j - 1], psi[j], psi[j + 1], rho[j],
+                            epsbar, lambda);
 }
 
-void interior_jacobian_rows(int first, int last, const double* h, const double* eps, const double* drho,
-                            double epsbar, double lambda, TriMatrix& A)
+// `rows` holds the matrix row after row, (lower, main, upper) each.
+__attribute__((target_clones("avx2", "default"))) void interior_jacobian_rows(
+    int first, int last, const double* __restrict h, const double* __restrict eps, const double* __restrict drho,
+    double epsbar, double lambda, double* __restrict rows)
 {
     for (int j = first; j <= last; ++j)
-        jacobian_row<double>(h[j - 1], h[j], eps[j - 1], eps[j], eps[j + 1], drho[j], epsbar, lambda, A[j][0],
-                             A[j][1], A[j][2]);
+        jacobian_row(h[j - 1], h[j], eps[j - 1], eps[j], eps[j + 1], drho[j], epsbar, lambda, rows[3 * j],
+                     rows[3 * j + 1], rows[3 * j + 2]);
 }
 
 }  // namespace
@@ -152,7 +197,7 @@ void poisson_jacobian(const PoissonGrid& g, const double* drho, TriMatrix& A, do
             A[f][1] = 1.0;
             A[f][2] = 0.0;
         }
-        interior_jacobian_rows(f + 1, l - 1, h, eps, drho, epsbar, lambda, A);
+        interior_jacobian_rows(f + 1, l - 1, h, eps, drho, epsbar, lambda, A[0]);
         if (k < m - 1) {
             const int fn = l + 1;
             const double wl = interface_weight(eps[l - 1], eps[l]);
@@ -184,6 +229,47 @@ int LUDecompositionError(const char* /*message*/)
     return -1;
 }
 
+namespace {
+
+// Forward elimination of rows first..last (each with a row above it), none of them special: the
+// normalised super-diagonal gamma, the pivot beta (kept for the check after the sweep) and the
+// forward-substituted delta. inv_beta holds the reciprocal pivot of the row above on entry and
+// of row `last` on return.
+void forward_rows(int first, int last, const double* __restrict rows, const double* __restrict F,
+                  double* __restrict gamma, double* __restrict pivot, double* __restrict delta, double& inv_beta)
+{
+    double inv = inv_beta;
+    double d = delta[first - 1];
+    for (int j = first; j <= last; ++j) {
+        const double* r = rows + 3 * j;
+        const double g = rows[3 * j - 1] * inv;
+        const double beta = r[1] - r[0] * g;
+        gamma[j] = g;
+        pivot[j] = beta;
+        inv = 1.0 / beta;
+        d = (F[j] - r[0] * d) * inv;
+        delta[j] = d;
+    }
+    inv_beta = inv;
+}
+
+// Whether a pivot is unusable: zero or not finite.
+inline bool bad_pivot(double beta)
+{
+    return !(beta != 0.0) || !(std::fabs(beta) <= std::numeric_limits<double>::max());
+}
+
+// Whether any of the pivots first..last is unusable.
+__attribute__((target_clones("avx2", "default"))) bool any_bad_pivot(int first, int last,
+                                                                     const double* __restrict pivot)
+{
+    double bad = 0.0;  // a select on a double, not a flag, so that the loop vectorises
+    for (int j = first; j <= last; ++j) bad = bad_pivot(pivot[j]) ? 1.0 : bad;
+    return bad != 0.0;
+}
+
+}  // namespace
+
 int solve_poisson_update(int n, int m, const int* first_point, const int* last_point, TriMatrix& A,
                          double* extra, double* F, double* delta)
 {
@@ -191,45 +277,78 @@ int solve_poisson_update(int n, int m, const int* first_point, const int* last_p
     if (n > kSolverMaxPoints || m > kSolverMaxLayers) {
         return LUDecompositionError("bereken_delta_psi_Gummel: mesh beyond capacity");
     }
-    // gamma: super-diagonal of the normalised upper factor; eint: its interface elements.
-    std::array<double, kSolverMaxPoints> gamma{};
+    // gamma: super-diagonal of the normalised upper factor; eint: its interface elements; pivot:
+    // the pivots, checked once the sweep is done. Where the layers tile the mesh every entry of
+    // gamma that is read has been written; otherwise the others read as zero.
+    std::array<double, kSolverMaxPoints> gamma;
+    std::array<double, kSolverMaxPoints> pivot;
     std::array<double, kSolverMaxLayers> eint{};
+    bool tiled = m >= 1 && first_point[0] == 0 && last_point[m - 1] == n - 1;
+    for (int k = 0; k < m && tiled; ++k) {
+        tiled = last_point[k] >= first_point[k] && (k == 0 || first_point[k] == last_point[k - 1] + 1);
+    }
+    if (!tiled) {
+        gamma.fill(0.0);
+    }
 
     // Row scaling by the largest entry of each row (interface element and F included).
-    for (int j = 0; j < n; ++j) scale_poisson_row(j, m, last_point, A, extra, F);
+    scale_poisson_rows(n, m, last_point, A, extra, F);
 
     if (!(A[0][1] != 0.0) || !std::isfinite(A[0][1])) {
         return LUDecompositionError(
             "bereken_delta_psi_Gummel: main[0] = 0 at left contact, at start algorithm");
     }
     // One division per row: the pivot's reciprocal serves the row and the next row's factors.
-    double beta = A[0][1];
-    double inv_beta = 1.0 / beta;
+    double inv_beta = 1.0 / A[0][1];
     delta[0] = F[0] * inv_beta;
+    const double* rows = A[0];
 
     for (int k = 0; k < m; ++k) {
         eint[k] = 0.0;
-        for (int j = first_point[k]; j <= last_point[k]; ++j) {
-            if (j == 0) continue;
-            gamma[j] = A[j - 1][2] * inv_beta;
-            if (k > 0 && j == first_point[k] + 1) gamma[j] -= eint[k - 1] * A[j - 1][0] * inv_beta;
-            beta = A[j][1] - A[j][0] * gamma[j];
-            if (!(beta != 0.0) || !std::isfinite(beta)) {
-                const std::string msg = fmt::format(
-                    "bereken_delta_psi_Gummel: alpha = 0 during forward substitution, meshpoint i = {}, layer j = {}",
-                    j, k);
-                return LUDecompositionError(msg.c_str());
-            }
+        const int f = first_point[k];
+        const int l = last_point[k];
+        int j = std::max(f, 1);
+        if (j > l) continue;
+        // The second row of a layer past the first also reaches back over the interface.
+        const int joined = k > 0 ? f + 1 : -1;
+        if (joined >= j && joined <= l) {
+            if (joined > j) forward_rows(j, joined - 1, rows, F, gamma.data(), pivot.data(), delta, inv_beta);
+            const double* r = A[joined];
+            double g = A[joined - 1][2] * inv_beta;
+            g -= eint[k - 1] * A[joined - 1][0] * inv_beta;
+            const double beta = r[1] - r[0] * g;
+            gamma[joined] = g;
+            pivot[joined] = beta;
             inv_beta = 1.0 / beta;
-            delta[j] = (F[j] - A[j][0] * delta[j - 1]) * inv_beta;
-            if (k < m - 1 && j == last_point[k]) eint[k] = extra[k] * inv_beta;
+            delta[joined] = (F[joined] - r[0] * delta[joined - 1]) * inv_beta;
+            j = joined + 1;
         }
+        if (j <= l) forward_rows(j, l, rows, F, gamma.data(), pivot.data(), delta, inv_beta);
+        // The first unusable pivot stops the solve; the layer's rows after it were swept in vain.
+        const int from = std::max(f, 1);
+        if (any_bad_pivot(from, l, pivot.data())) {
+            int bad = from;
+            while (!bad_pivot(pivot[bad])) ++bad;
+            const std::string msg = fmt::format(
+                "bereken_delta_psi_Gummel: alpha = 0 during forward substitution, meshpoint i = {}, layer j = {}",
+                bad, k);
+            return LUDecompositionError(msg.c_str());
+        }
+        if (k < m - 1) eint[k] = extra[k] * inv_beta;
     }
 
     for (int k = m - 1; k >= 0; --k) {
-        for (int j = last_point[k]; j >= first_point[k]; --j) {
-            if (j < n - 1) delta[j] -= gamma[j + 1] * delta[j + 1];
-            if (j == last_point[k] && k < m - 1) delta[j] -= eint[k] * delta[j + 2];
+        const int f = first_point[k];
+        const int l = last_point[k];
+        if (l < f) continue;
+        if (l < n - 1) delta[l] -= gamma[l + 1] * delta[l + 1];
+        if (k < m - 1) delta[l] -= eint[k] * delta[l + 2];
+        int j = std::min(l - 1, n - 2);
+        if (j < f) continue;
+        double d = delta[j + 1];
+        for (; j >= f; --j) {
+            d = delta[j] - gamma[j + 1] * d;
+            delta[j] = d;
         }
     }
     return 0;
