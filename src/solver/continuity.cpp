@@ -16,6 +16,7 @@
 #include "physics/recombination_point.h"
 #include "solver/calcvars.h"
 #include "solver/clamping.h"
+#include "solver/continuity_loops.h"
 #include "solver/iteration_scratch.h"
 #include "solver/poisson_iteration.h"
 #include "solver/poisson_system.h"
@@ -160,63 +161,17 @@ double v_difference(const CalculationVariables& cv, int i, int j)
 
 namespace {
 
-// What the rows inside a layer need, but for their two differences (dl, dr by row): row j's own
-// values at index j, its neighbours' at j-1 and j+1, Br at j+1 (the flux to the right of row j).
-struct InteriorRows {
-    const double *h, *D, *boltz, *coef, *G, *R, *Jt, *btb_add, *btb_sub, *Bl, *Br, *R_own, *dl, *dr;
-    double Dbar;
-    double* F;
-    ContinuityRowDerivatives* d;
-};
-
-// One row inside a layer, written once for any arithmetic type T: its residual and its derivatives by the own variable with the excess.
-template <class T>
-[[gnu::always_inline]] inline void interior_row(const T& hl, const T& hr, const T& Dl, const T& Dj, const T& Dr,
-                                                const T& boltz, const T& coef, const T& g, const T& R, const T& Jtl,
-                                                const T& Jtj, const T& btb_add, const T& btb_sub, const T& Bl,
-                                                const T& Br, const T& R_own, const T& dl, const T& dr, double Dbar,
-                                                T& F, T& own0, T& own1, T& own2, T& excess)
-{
-    const T H = 0.5 * (hl + hr);
-    const T e = boltz / coef;
-    const T cL = 0.25 * ((Dl + Dj) / Dbar) * ((hl + hr) / hl);
-    const T cR = 0.25 * ((Dj + Dr) / Dbar) * ((hl + hr) / hr);
-    const T source = H * (g - R) - (Jtj - Jtl) + (btb_add - btb_sub);
-    F = (H * e / Dbar) * source + cL * Bl * dl + cR * Br * dr;
-    const T a = H * e / Dbar;
-    own0 = cL * Bl;
-    own2 = cR * Br;
-    own1 = -own0 - own2 - a * H * R_own;
-    excess = a * H * R_own;
-}
-
-// Rows first..last inside a layer, each by the one row's kernel: a plain loop that the compiler
-// may vectorise, every lane rounding as its row does alone.
-void interior_rows(const InteriorRows& in, int first, int last)
-{
-    for (int j = first; j <= last; ++j) {
-        double F, own0, own1, own2, excess;
-        interior_row<double>(in.h[j - 1], in.h[j], in.D[j - 1], in.D[j], in.D[j + 1], in.boltz[j], in.coef[j],
-                             in.G ? in.G[j] : 0.0, in.R[j], in.Jt[j - 1], in.Jt[j], in.btb_add[j], in.btb_sub[j],
-                             in.Bl[j], in.Br[j + 1], in.R_own[j], in.dl[j], in.dr[j], in.Dbar, F, own0, own1, own2,
-                             excess);
-        if (in.F) in.F[j] = F;
-        if (in.d) {
-            ContinuityRowDerivatives& r = in.d[j];
-            r.own[0] = own0;
-            r.own[1] = own1;
-            r.own[2] = own2;
-            r.excess = excess;
-        }
-    }
-}
-
 // The rows as continuity_rows forms them. Without `couplings` the derivatives by the potential
 // and by the other carrier are not formed inside the layers (they stay zero there; the contact
 // and interface rows still get theirs): a loop of one carrier at fixed potential needs only the
 // derivatives by the carrier's own variable, and those come out the same either way.
+//
+// The short form may put its rows inside the layers straight into a matrix and excesses (J, three
+// doubles a row holding minus the derivatives, and excess, both by mesh point) instead of into d;
+// the contact and interface rows still go to d.
 template <bool couplings>
-void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowDerivatives* d)
+void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowDerivatives* d, double* J = nullptr,
+          double* excess = nullptr)
 {
     const CalculationParameters& cp = *cv.cp;
     const int N = cv.mesh.n_points;
@@ -267,6 +222,9 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
     int last_i = -1, last_j = -1;
     double last_difference = 0.0;
     std::array<double, couplings ? 1 : MAX_MESH_POINTS> dls, drs;  // the short form's differences
+    // The short form's rows inside the layers when they are not put into J.
+    std::array<double, couplings ? 1 : 3 * MAX_MESH_POINTS> own_matrix;
+    std::array<double, couplings ? 1 : MAX_MESH_POINTS> own_excess;
     auto diff = [&](int i, int j) {
         const bool reversed = i == last_j && j == last_i && (last_difference < 0.0 || last_difference > 0.0);
         last_difference = reversed ? -last_difference : difference(cv, c, i, j);
@@ -341,10 +299,19 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
                 last_j = last - 1;
                 last_difference = drs[last - 1];
             }
-            const InteriorRows in{h,        D,       c.boltz, c.coef, G,          R.R.data(), c.Jt,       c.btb_add,
-                                  c.btb_sub, c.Bl,   c.Br,    c.R_own, dls.data(), drs.data(), Dbar,       F,
-                                  d};
-            interior_rows(in, first + 1, last - 1);
+            const InteriorRowInputs in{h,         D,    c.boltz, c.coef,  G,          R.R.data(), c.Jt, c.btb_add,
+                                       c.btb_sub, c.Bl, c.Br,    c.R_own, dls.data(), drs.data(), Dbar};
+            if (J) {
+                continuity_loops::InteriorRowsToMatrix(in, first + 1, last - 1, F, J, excess);
+            } else if (first + 1 < last) {
+                // Into d by way of a matrix of their own: a negated negation is exact.
+                continuity_loops::InteriorRowsToMatrix(in, first + 1, last - 1, F, own_matrix.data(),
+                                                       own_excess.data());
+                for (int j = first + 1; j < last; ++j) {
+                    for (int k = 0; k < 3; ++k) d[j].own[k] = -own_matrix[3 * j + k];
+                    d[j].excess = own_excess[j];
+                }
+            }
         }
         for (int j = first + 1; couplings && j < last; ++j) {
             const double H = 0.5 * (h[j - 1] + h[j]);
@@ -489,6 +456,27 @@ void jacobian(const CalculationVariables& cv, int carrier, TriMatrix& J, double*
         return;
     }
     std::array<ContinuityRowDerivatives, MAX_MESH_POINTS> d;
+    if (N >= 2 && LayersTileMesh(cv)) {
+        // The rows inside the layers go straight into J and the excesses; the contact and
+        // interface rows come by way of d.
+        std::array<double, MAX_MESH_POINTS> own_excess;
+        double* x = excess ? excess : own_excess.data();
+        rows<false>(cv, carrier, F, d.data(), J[0], x);
+        auto take = [&](int j) {
+            J[j][0] = j > 0 ? -d[j].own[0] : 0.0;
+            J[j][1] = -d[j].own[1];
+            J[j][2] = j < N - 1 ? -d[j].own[2] : 0.0;
+            x[j] = d[j].excess;
+        };
+        take(0);
+        const int L = layers_of(cv);
+        for (int l = 0; l < L; ++l) {
+            if (l >= 1) take(cv.mesh.first_point[l]);
+            if (l <= L - 2) take(cv.mesh.last_point[l]);
+        }
+        take(N - 1);
+        return;
+    }
     rows<false>(cv, carrier, F, d.data());
     if (N < 1) return;
     // The contact rows have no neighbour beyond the mesh; the rows between them take all three.
@@ -504,51 +492,6 @@ void jacobian(const CalculationVariables& cv, int carrier, TriMatrix& J, double*
     }
     if (excess)
         for (int j = 0; j < N; ++j) excess[j] = d[j].excess;
-}
-
-// Row i scaled by its largest entry (F included) when that is neither zero nor infinite, with
-// its excess scaled alike into s (left as it is where the row is), and whether the row is
-// (sub <= 0, main, super <= 0) with main equal to excess - sub - super to rounding and an excess
-// that is not negative beyond a trace (a rate's derivative may dip just below zero where a
-// depleted region generates): where every row is, the excesses may stand in for the diagonal.
-// The form is judged on the row as it comes.
-bool scale_row(double* row, double& F, const double* excess, double* s, int i)
-{
-    bool form = false;
-    const double a = row[0], b = row[1], c = row[2];
-    if (excess) {
-        const double x = excess[i];
-        form = a <= 0.0 && c <= 0.0 && std::isfinite(b) && std::isfinite(x) && !(x < -1e-12 * std::fabs(b));
-        if (form) {
-            const double rebuilt = x - a - c;
-            form = !(std::fabs(rebuilt - b) > 1e-12 * std::max(std::fabs(b), std::fabs(rebuilt)));
-        }
-    }
-    double sc = std::fabs(a);
-    sc = std::max(sc, std::fabs(b));
-    sc = std::max(sc, std::fabs(c));
-    sc = std::max(sc, std::fabs(F));
-    if (sc != 0.0 && std::isfinite(sc)) {
-        const double inv = 1.0 / sc;
-        row[0] *= inv;
-        row[1] *= inv;
-        row[2] *= inv;
-        F *= inv;
-        if (excess) s[i] = excess[i] * inv;
-    } else if (excess) {
-        s[i] = excess[i];
-    }
-    return form;
-}
-
-
-// Scales rows 0..N-1 (s receives the scaled excesses when excess is given) and tells whether
-// every row is in the excess form.
-bool scale_rows(TriMatrix& J, double* F, const double* excess, double* s, int N)
-{
-    bool form = true;
-    for (int i = 0; i < N; ++i) form = scale_row(J[i], F[i], excess, s, i) && form;
-    return form;
 }
 
 }  // namespace
@@ -570,9 +513,15 @@ int bereken_delta_u_of_v_Gummel(const CalculationVariables& cv, TriMatrix& J, do
     if (N <= 0) return 0;
     std::array<double, MAX_MESH_POINTS> s;
     if (N > MAX_MESH_POINTS) excess = nullptr;
-    const bool form = scale_rows(J, F, excess, s.data(), N);
+    const bool form = continuity_loops::ScaleRows(J[0], F, excess, s.data(), N);
     const bool exact = excess && form;
     std::array<double, MAX_MESH_POINTS> gamma;
+    auto usable = [](double beta) { return !(beta == 0.0 || !std::isfinite(beta)); };
+    auto failed = [](int i) {
+        const std::string m = fmt::format(
+            "bereken_delta_u_of_v_Gummel: alpha = 0 during forward substitution, meshpoint i = {} ", i);
+        return LUDecompositionError(m.c_str());
+    };
     double beta = J[0][1];
     // In excess form the pivot is beta_i = |super_i| + t_i with
     //     t_i = s_i + |sub_i| t_(i-1) / beta_(i-1),   t_0 = s_0,
@@ -582,27 +531,30 @@ int bereken_delta_u_of_v_Gummel(const CalculationVariables& cv, TriMatrix& J, do
         t = s[0];
         beta = -J[0][2] + t;
     }
-    if (beta == 0.0 || !std::isfinite(beta))
+    if (!usable(beta))
         return LUDecompositionError("bereken_delta_u_of_v_Gummel: main[0] = 0 at left contact, at start algorithm");
     // One division per row: the pivot's reciprocal serves the row's solution and the next
     // row's elimination factors.
     double inv_beta = 1.0 / beta;
     delta[0] = F[0] * inv_beta;
-    for (int i = 1; i < N; ++i) {
-        gamma[i] = J[i - 1][2] * inv_beta;
-        if (exact) {
+    if (exact) {
+        for (int i = 1; i < N; ++i) {
+            gamma[i] = J[i - 1][2] * inv_beta;
             t = s[i] - J[i][0] * (t * inv_beta);
+            // The last row has no super-diagonal: its pivot is 0 + t.
             beta = (i < N - 1 ? -J[i][2] : 0.0) + t;
-        } else {
+            if (!usable(beta)) return failed(i);
+            inv_beta = 1.0 / beta;
+            delta[i] = (F[i] - delta[i - 1] * J[i][0]) * inv_beta;
+        }
+    } else {
+        for (int i = 1; i < N; ++i) {
+            gamma[i] = J[i - 1][2] * inv_beta;
             beta = J[i][1] - gamma[i] * J[i][0];
+            if (!usable(beta)) return failed(i);
+            inv_beta = 1.0 / beta;
+            delta[i] = (F[i] - delta[i - 1] * J[i][0]) * inv_beta;
         }
-        if (beta == 0.0 || !std::isfinite(beta)) {
-            const std::string m = fmt::format(
-                "bereken_delta_u_of_v_Gummel: alpha = 0 during forward substitution, meshpoint i = {} ", i);
-            return LUDecompositionError(m.c_str());
-        }
-        inv_beta = 1.0 / beta;
-        delta[i] = (F[i] - delta[i - 1] * J[i][0]) * inv_beta;
     }
     for (int i = N - 2; i >= 0; --i) delta[i] -= gamma[i + 1] * delta[i + 1];
     return 0;

@@ -1,0 +1,34 @@
+// VORNA - one-dimensional thin-film device simulator
+// The element-wise loops of the carrier rows and of their elimination: plain `for` loops over
+// arrays that call one per-row kernel, and that the compiler vectorises (this file's build asks for
+// it, for SSE2 and for AVX2 through target_clones). Under ISO C++ rules (no contraction into fused
+// multiply-adds, no reordered sums) every row gets exactly the bits the kernel gives it alone. The
+// definitions live in continuity_loops_body.h, which tests/solver builds a second time with
+// vectorisation off to compare the two bit for bit.
+#pragma once
+
+// What the rows inside a layer read, by mesh point: row j's own values at index j, its neighbours'
+// at j-1 and j+1, Br at j+1 (the flux to the right of row j), the interval differences dl (to the
+// left neighbour) and dr (to the right one) at j. G may be null (no generation).
+struct InteriorRowInputs {
+    const double *h, *D, *boltz, *coef, *G, *R, *Jt, *btb_add, *btb_sub, *Bl, *Br, *R_own, *dl, *dr;
+    double Dbar;
+};
+
+namespace continuity_loops {
+
+// Rows first..last inside a layer: the residual into F[j] (F may be null) and minus the row's
+// derivatives by the carrier's own variable into J[3j .. 3j+2] (sub, main, super), its excess into
+// excess[j].
+void InteriorRowsToMatrix(const InteriorRowInputs& in, int first, int last, double* F, double* J,
+                          double* excess);
+
+// Each of rows 0..n-1 of a tridiagonal matrix stored three doubles a row (J) scaled, with its
+// right-hand side F, by its largest entry (F included) when that is neither zero nor infinite.
+// With excess given, s[i] receives excess[i] scaled alike, and the result tells whether every row
+// is (sub <= 0, main, super <= 0) with main equal to excess - sub - super to rounding and an excess
+// not negative beyond a trace (1e-12 of the main entry); both are judged on the rows as they come.
+// Without excess (null) s is not touched and the result is true.
+bool ScaleRows(double* J, double* F, const double* excess, double* s, int n);
+
+}  // namespace continuity_loops

@@ -1,0 +1,128 @@
+// VORNA - one-dimensional thin-film device simulator
+// The definitions of continuity_loops.h, included inside a namespace by each build of them:
+// continuity_loops.cpp (the program's, vectorised) and the scalar build of the tests. It includes
+// nothing itself: its includer has <bit>, <cmath>, <cstdint> and continuity_loops.h in place. Each
+// loop's arrays are __restrict parameters: with that many arrays the compiler gives up on run-time
+// overlap checks and leaves the loop as it is.
+
+// a where c holds, else b, chosen by their bits: `c ? a : b` may be compiled as a branch with the
+// work that forms a moved behind it, which keeps a loop from being vectorised.
+[[gnu::always_inline]] inline double chosen(bool c, double a, double b)
+{
+    const std::uint64_t fromA = std::uint64_t{0} - std::uint64_t{c};
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & fromA) |
+                                 (std::bit_cast<std::uint64_t>(b) & ~fromA));
+}
+
+// One row inside a layer: its residual and its derivatives by the own variable (dF_j by the
+// variable at j-1, j, j+1) with the excess. The flux coefficients cL, cR weigh the two intervals by
+// their diffusion constants against the layer's mean Dbar; the row is scaled by H e / Dbar.
+[[gnu::always_inline]] inline void InteriorRow(double hl, double hr, double Dl, double Dj, double Dr, double boltz,
+                                               double coef, double g, double R, double Jtl, double Jtj,
+                                               double btb_add, double btb_sub, double Bl, double Br, double R_own,
+                                               double dl, double dr, double Dbar, double& F, double& own0,
+                                               double& own1, double& own2, double& excess)
+{
+    const double H = 0.5 * (hl + hr);
+    const double e = boltz / coef;
+    const double cL = 0.25 * ((Dl + Dj) / Dbar) * ((hl + hr) / hl);
+    const double cR = 0.25 * ((Dj + Dr) / Dbar) * ((hl + hr) / hr);
+    const double source = H * (g - R) - (Jtj - Jtl) + (btb_add - btb_sub);
+    F = (H * e / Dbar) * source + cL * Bl * dl + cR * Br * dr;
+    const double a = H * e / Dbar;
+    own0 = cL * Bl;
+    own2 = cR * Br;
+    own1 = -own0 - own2 - a * H * R_own;
+    excess = a * H * R_own;
+}
+
+template <bool generation, bool residual>
+__attribute__((target_clones("avx2", "default"))) void InteriorRowsOf(
+    const InteriorRowInputs& in, int first, int last, double* __restrict F, double* __restrict J,
+    double* __restrict excess)
+{
+    const double *__restrict h = in.h, *__restrict D = in.D, *__restrict boltz = in.boltz,
+                 *__restrict coef = in.coef, *__restrict G = in.G, *__restrict R = in.R, *__restrict Jt = in.Jt,
+                 *__restrict btb_add = in.btb_add, *__restrict btb_sub = in.btb_sub, *__restrict Bl = in.Bl,
+                 *__restrict Br = in.Br, *__restrict R_own = in.R_own, *__restrict dl = in.dl,
+                 *__restrict dr = in.dr;
+    const double Dbar = in.Dbar;
+    for (int j = first; j <= last; ++j) {
+        double f, own0, own1, own2, x;
+        InteriorRow(h[j - 1], h[j], D[j - 1], D[j], D[j + 1], boltz[j], coef[j], generation ? G[j] : 0.0, R[j],
+                    Jt[j - 1], Jt[j], btb_add[j], btb_sub[j], Bl[j], Br[j + 1], R_own[j], dl[j], dr[j], Dbar, f,
+                    own0, own1, own2, x);
+        if constexpr (residual) F[j] = f;
+        J[3 * j] = -own0;
+        J[3 * j + 1] = -own1;
+        J[3 * j + 2] = -own2;
+        excess[j] = x;
+    }
+}
+
+void InteriorRowsToMatrix(const InteriorRowInputs& in, int first, int last, double* F, double* J, double* excess)
+{
+    if (in.G) {
+        if (F) InteriorRowsOf<true, true>(in, first, last, F, J, excess);
+        else InteriorRowsOf<true, false>(in, first, last, F, J, excess);
+    } else {
+        if (F) InteriorRowsOf<false, true>(in, first, last, F, J, excess);
+        else InteriorRowsOf<false, false>(in, first, last, F, J, excess);
+    }
+}
+
+// One row's scale: its largest entry (F included) in size, std::max's way (a NaN met after the
+// first entry is passed over), and the factor that scales the row, 1 where that largest entry is
+// zero or not finite (a product with 1 is exact, so such a row stays as it is).
+[[gnu::always_inline]] inline double RowFactor(double a, double b, double c, double f)
+{
+    const double abs_b = std::fabs(b), abs_c = std::fabs(c), abs_f = std::fabs(f);
+    double sc = std::fabs(a);
+    sc = chosen(sc < abs_b, abs_b, sc);
+    sc = chosen(sc < abs_c, abs_c, sc);
+    sc = chosen(sc < abs_f, abs_f, sc);
+    const double inv = 1.0 / sc;
+    return chosen((sc != 0.0) & std::isfinite(sc), inv, 1.0);
+}
+
+// Whether a row is in the excess form (see ScaleRows).
+[[gnu::always_inline]] inline bool ExcessForm(double a, double b, double c, double x)
+{
+    const double rebuilt = x - a - c;
+    const double abs_b = std::fabs(b), abs_rebuilt = std::fabs(rebuilt);
+    const double larger = chosen(abs_b < abs_rebuilt, abs_rebuilt, abs_b);
+    return (a <= 0.0) & (c <= 0.0) & std::isfinite(b) & std::isfinite(x) & !(x < -1e-12 * abs_b) &
+           !(std::fabs(rebuilt - b) > 1e-12 * larger);
+}
+
+// The count of rows not in the excess form is as wide as a double, so that a vector of counts
+// matches one of rows.
+template <bool withExcess>
+__attribute__((target_clones("avx2", "default"))) std::int64_t ScaleRowsOf(double* __restrict J,
+                                                                           double* __restrict F,
+                                                                           const double* __restrict excess,
+                                                                           double* __restrict s, int n)
+{
+    std::int64_t outside = 0;
+    for (int i = 0; i < n; ++i) {
+        const double a = J[3 * i], b = J[3 * i + 1], c = J[3 * i + 2], f = F[i];
+        const double inv = RowFactor(a, b, c, f);
+        J[3 * i] = a * inv;
+        J[3 * i + 1] = b * inv;
+        J[3 * i + 2] = c * inv;
+        F[i] = f * inv;
+        if constexpr (withExcess) {
+            const double x = excess[i];
+            outside += ExcessForm(a, b, c, x) ? 0 : 1;
+            s[i] = x * inv;
+        }
+    }
+    return outside;
+}
+
+bool ScaleRows(double* J, double* F, const double* excess, double* s, int n)
+{
+    if (excess) return ScaleRowsOf<true>(J, F, excess, s, n) == 0;
+    ScaleRowsOf<false>(J, F, excess, s, n);
+    return true;
+}

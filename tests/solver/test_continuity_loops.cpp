@@ -1,0 +1,270 @@
+// The vectorised loops of the carrier rows give the very bits of the same loops built with
+// vectorisation off (continuity_loops_scalar.cpp) and of the row-by-row forms they replace, over
+// many random rows: magnitudes over many decades, signed zeros, infinities and NaN, ranges that
+// start and end off a vector's width.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "continuity_loops_scalar.h"
+#include "solver/continuity_loops.h"
+
+namespace {
+
+constexpr int kRows = 20000;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+using Values = std::vector<double>;
+
+// Random values: |x| log-uniform between 10^lo and 10^hi, some exactly zero (either sign) and, where
+// asked, some infinite or NaN.
+class Draw {
+public:
+    explicit Draw(std::uint64_t seed) : rng_(seed) {}
+
+    double one(double lo, double hi, bool negative, double nonFinite) {
+        std::uniform_real_distribution<double> decade(lo, hi), share(0.0, 1.0);
+        const double s = share(rng_);
+        if (s < 0.02) return share(rng_) < 0.5 ? 0.0 : -0.0;
+        if (s < 0.02 + nonFinite) {
+            const double kinds[] = {kInf, -kInf, kNaN};
+            return kinds[static_cast<int>(share(rng_) * 3) % 3];
+        }
+        const double x = std::pow(10.0, decade(rng_));
+        return negative && share(rng_) < 0.5 ? -x : x;
+    }
+
+    Values operator()(double lo, double hi, bool negative = false, double nonFinite = 0.0, int n = kRows) {
+        Values v(n);
+        for (double& x : v) x = one(lo, hi, negative, nonFinite);
+        return v;
+    }
+
+    bool chance(double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < p; }
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+private:
+    std::mt19937_64 rng_;
+};
+
+long FirstDifference(const Values& a, const Values& b) {
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(double)) != 0) return static_cast<long>(i);
+    return -1;
+}
+
+#define EXPECT_SAME_BITS(name, a, b)                                                                            \
+    do {                                                                                                       \
+        const long at = FirstDifference(a, b);                                                                 \
+        EXPECT_EQ(at, -1) << name << " differs at " << at << ": " << (at >= 0 ? a[at] : 0.0) << " vs "        \
+                          << (at >= 0 ? b[at] : 0.0);                                                          \
+    } while (0)
+
+struct Range {
+    int first, last;
+};
+// Rows inside a layer need a neighbour on either side.
+constexpr Range kRanges[] = {{1, kRows - 2}, {2, kRows - 3}, {5, kRows - 8}, {7, 7}, {9, 8}};
+
+TEST(ContinuityLoops, InteriorRowsVectorisedHaveTheScalarBits) {
+    Draw draw(76);
+    const Values h = draw(-4, 1), D = draw(-3, 3), boltz = draw(-250, 250, false, 0.002), coef = draw(-5, 5),
+                 G = draw(-20, 5), R = draw(-30, 10, true, 0.002), Jt = draw(-20, 5, true), btb_add = draw(-20, 0),
+                 btb_sub = draw(-20, 0), Bl = draw(-100, 100), Br = draw(-100, 100), R_own = draw(-30, 10, true),
+                 dl = draw(-20, 20, true), dr = draw(-20, 20, true);
+    const Values before = draw(-3, 3, true);
+    for (const bool generation : {true, false})
+        for (const bool residual : {true, false})
+            for (const Range r : kRanges) {
+                SCOPED_TRACE(std::string(generation ? "generation" : "dark") + (residual ? ", residual" : "") +
+                             ", rows " + std::to_string(r.first) + ".." + std::to_string(r.last));
+                const InteriorRowInputs in{h.data(),       D.data(),       boltz.data(), coef.data(),
+                                           generation ? G.data() : nullptr,
+                                           R.data(),       Jt.data(),      btb_add.data(), btb_sub.data(),
+                                           Bl.data(),      Br.data(),      R_own.data(), dl.data(),
+                                           dr.data(),      0.37};
+                Values F = before, J(3 * kRows, 5.0), x = before;
+                Values Fs = F, Js = J, xs = x;
+                continuity_loops::InteriorRowsToMatrix(in, r.first, r.last, residual ? F.data() : nullptr,
+                                                       J.data(), x.data());
+                continuity_loops_scalar::InteriorRowsToMatrix(in, r.first, r.last, residual ? Fs.data() : nullptr,
+                                                              Js.data(), xs.data());
+                EXPECT_SAME_BITS("F", F, Fs);
+                EXPECT_SAME_BITS("J", J, Js);
+                EXPECT_SAME_BITS("excess", x, xs);
+                // Rows outside the range, and F when it is not asked for, keep what they held.
+                if (!residual) {
+                    EXPECT_SAME_BITS("F untouched", F, before);
+                }
+                if (r.first > 0) {
+                    EXPECT_EQ(J[3 * (r.first - 1) + 2], 5.0);
+                    EXPECT_EQ(std::memcmp(&x[r.first - 1], &before[r.first - 1], sizeof(double)), 0);
+                }
+                EXPECT_EQ(J[3 * (r.last + 1)], 5.0);
+            }
+}
+
+// A row of a flux balance: the main entry minus the two neighbours' sums to the row's excess.
+TEST(ContinuityLoops, InteriorRowsBalanceTheirFluxes) {
+    const Values h(5, 0.1), D(5, 2.0), one(5, 1.0), zero(5, 0.0), B(5, 3.0), R_own(5, 0.5), d(5, 0.0);
+    const InteriorRowInputs in{h.data(),    D.data(),    one.data(), one.data(), nullptr,   zero.data(),
+                               zero.data(), zero.data(), zero.data(), B.data(),  B.data(), R_own.data(),
+                               d.data(),    d.data(),    2.0};
+    Values F(5, 9.0), J(15, 9.0), x(5, 9.0);
+    continuity_loops::InteriorRowsToMatrix(in, 1, 3, F.data(), J.data(), x.data());
+    for (int j = 1; j <= 3; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(F[j], 0.0);  // nothing flows and nothing is made
+        EXPECT_LT(J[3 * j], 0.0);
+        EXPECT_LT(J[3 * j + 2], 0.0);
+        EXPECT_GT(x[j], 0.0);
+        EXPECT_DOUBLE_EQ(J[3 * j + 1], x[j] - J[3 * j] - J[3 * j + 2]);
+    }
+}
+
+// The row-by-row scaling the loop replaces: each row by its largest entry in size (std::max's way),
+// the excess alike, and the excess form judged with early outs (no row is in it without excesses).
+bool ScaleRowByRow(double* J, double* F, const double* excess, double* s, int n) {
+    bool all = true;
+    for (int i = 0; i < n; ++i) {
+        double* row = J + 3 * i;
+        bool form = false;
+        const double a = row[0], b = row[1], c = row[2];
+        if (excess) {
+            const double x = excess[i];
+            form = a <= 0.0 && c <= 0.0 && std::isfinite(b) && std::isfinite(x) && !(x < -1e-12 * std::fabs(b));
+            if (form) {
+                const double rebuilt = x - a - c;
+                form = !(std::fabs(rebuilt - b) > 1e-12 * std::max(std::fabs(b), std::fabs(rebuilt)));
+            }
+        }
+        double sc = std::fabs(a);
+        sc = std::max(sc, std::fabs(b));
+        sc = std::max(sc, std::fabs(c));
+        sc = std::max(sc, std::fabs(F[i]));
+        if (sc != 0.0 && std::isfinite(sc)) {
+            const double inv = 1.0 / sc;
+            row[0] *= inv;
+            row[1] *= inv;
+            row[2] *= inv;
+            F[i] *= inv;
+            if (excess) s[i] = excess[i] * inv;
+        } else if (excess) {
+            s[i] = excess[i];
+        }
+        all = form && all;
+    }
+    return all;
+}
+
+// Rows drawn like a carrier Jacobian's (sub, super <= 0, main = excess - sub - super), some disturbed
+// off that form, some with zeros, infinities or NaN, some all zero.
+struct Rows {
+    Values J, F, excess;
+};
+
+Rows DrawRows(Draw& draw, int n, double disturbed) {
+    Rows r{Values(3 * n), draw(-30, 30, true, 0.005, n), Values(n)};
+    for (int i = 0; i < n; ++i) {
+        const double a = -draw.one(-30, 30, false, 0.0), c = -draw.one(-30, 30, false, 0.0);
+        const double x = draw.one(-40, 20, false, 0.0);
+        r.J[3 * i] = a;
+        r.J[3 * i + 1] = x - a - c;
+        r.J[3 * i + 2] = c;
+        r.excess[i] = x;
+        if (draw.chance(disturbed)) {
+            switch (draw.pick(4)) {
+            case 0:  // a neighbour's entry of either sign, or not finite
+                r.J[3 * i + 2 * draw.pick(2)] = draw.one(-30, 30, true, 0.1);
+                break;
+            case 1:  // an excess below zero, or not finite
+                r.excess[i] = -draw.one(-30, 30, false, 0.1);
+                break;
+            case 2:  // a main entry that does not match the excess
+                r.J[3 * i + 1] = 1.5 * x - a - c;
+                break;
+            default:  // a row of zeros
+                r.J[3 * i] = r.J[3 * i + 1] = r.J[3 * i + 2] = r.F[i] = 0.0;
+            }
+        }
+    }
+    return r;
+}
+
+TEST(ContinuityLoops, ScaleRowsHasTheBitsOfTheRowByRowForm) {
+    Draw draw(7676);
+    for (const double disturbed : {0.0, 0.3})
+        for (const int n : {kRows, kRows - 3, 5, 1})
+            for (const bool withExcess : {true, false}) {
+                SCOPED_TRACE(std::to_string(n) + " rows, " + std::to_string(disturbed) + " disturbed" +
+                             (withExcess ? ", excess" : ""));
+                const Rows rows = DrawRows(draw, n, disturbed);
+                const double* excess = withExcess ? rows.excess.data() : nullptr;
+                Rows vec = rows, sca = rows, ref = rows;
+                Values s(n, 7.0), ss(n, 7.0), sr(n, 7.0);
+                const bool form = continuity_loops::ScaleRows(vec.J.data(), vec.F.data(), excess, s.data(), n);
+                const bool formScalar =
+                    continuity_loops_scalar::ScaleRows(sca.J.data(), sca.F.data(), excess, ss.data(), n);
+                const bool formRef = ScaleRowByRow(ref.J.data(), ref.F.data(), excess, sr.data(), n);
+                EXPECT_EQ(form, formScalar);
+                if (withExcess) {
+                    EXPECT_EQ(form, formRef);
+                }
+                // Undisturbed rows are in the form; a disturbed set has rows that are not.
+                if (withExcess && n > 5) {
+                    EXPECT_EQ(form, disturbed == 0.0);
+                }
+                if (!withExcess) {
+                    EXPECT_TRUE(form);
+                }
+                EXPECT_SAME_BITS("J", vec.J, sca.J);
+                EXPECT_SAME_BITS("J row by row", vec.J, ref.J);
+                EXPECT_SAME_BITS("F", vec.F, sca.F);
+                EXPECT_SAME_BITS("F row by row", vec.F, ref.F);
+                EXPECT_SAME_BITS("s", s, ss);
+                EXPECT_SAME_BITS("s row by row", s, sr);
+            }
+}
+
+// Rows whose largest entry is zero, infinite or NaN stay as they are, signed zeros included; a row
+// scaled has its largest entry 1 in size.
+TEST(ContinuityLoops, ScaleRowsLeavesRowsWithoutAUsableScale) {
+    struct Case {
+        const char* name;
+        double a, b, c, f;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"all zero", -0.0, 0.0, -0.0, 0.0, true},    {"infinite main", -1.0, kInf, -1.0, 1.0, true},
+        {"NaN first", kNaN, 2.0, -1.0, 1.0, true},   {"NaN later is passed over", -1.0, kNaN, -4.0, 2.0, false},
+        {"plain", -1.0, 3.0, -0.5, -6.0, false},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        Values J{t.a, t.b, t.c}, F{t.f}, excess{0.25}, s{9.0};
+        const Values J0 = J, F0 = F;
+        Values Jr = J, Fr = F, sr = s;
+        continuity_loops::ScaleRows(J.data(), F.data(), excess.data(), s.data(), 1);
+        ScaleRowByRow(Jr.data(), Fr.data(), excess.data(), sr.data(), 1);
+        EXPECT_SAME_BITS("J", J, Jr);
+        EXPECT_SAME_BITS("F", F, Fr);
+        EXPECT_SAME_BITS("s", s, sr);
+        if (t.kept) {
+            EXPECT_SAME_BITS("J kept", J, J0);
+            EXPECT_SAME_BITS("F kept", F, F0);
+            EXPECT_EQ(s[0], 0.25);
+        } else {
+            EXPECT_EQ(std::max({std::fabs(J[0]), std::fabs(J[2]), std::fabs(F[0])}), 1.0);
+        }
+    }
+}
+
+}  // namespace
