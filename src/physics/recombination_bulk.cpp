@@ -121,30 +121,14 @@ EnergyPointLevels energyPointLevels(CalculationVariables& cv, int layer, int def
 }
 
 
-// The carrier factors of the points (as CarrierFactorsKernel forms them), by mesh point: every
+// The carrier factors of the points first..last (inside the mesh) into f, the caller's: every
 // energy point of every level at a point uses the same, so they are formed once per evaluation of
 // the recombination rather than once per energy point.
-struct CarrierFactors {
-    MeshArray dn_du, dp_dv, n, p, w;  // only the points formed are read
-};
-
-// Forms the factors of the points first..last (inside the mesh) into f, the caller's.
 const CarrierFactors& formCarrierFactors(const CalculationVariables& cv, int first, int last, CarrierFactors& f) {
     recombination_loops::CarrierFactorsRange(cv.mat.n_coef_x.data(), cv.mat.p_coef_x.data(), cv.exp_psi.data(),
                                              cv.exp_min_psi.data(), cv.u.data(), cv.v.data(), cv.u0, cv.v0, first,
-                                             last, f.dn_du.data(), f.dp_dv.data(), f.n.data(), f.p.data(),
-                                             f.w.data());
+                                             last, f);
     return f;
-}
-
-// The eight term arrays of a record from layer point 0 of a layer starting at mesh point i0 (none
-// where the terms are not kept).
-SingleLevelOutputs termArrays(RecDCTerms* t, int i0, double* f_t, double* fbar_t, double* holds) {
-    if (!t) return SingleLevelOutputs{f_t, fbar_t, holds, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr, nullptr, nullptr};
-    return SingleLevelOutputs{f_t, fbar_t, holds, t->Q.data() + i0,
-                              t->Q_psi.data() + i0, t->Q_u.data() + i0, t->Q_v.data() + i0, t->R.data() + i0,
-                              t->R_psi.data() + i0, t->R_u.data() + i0, t->R_v.data() + i0};
 }
 
 // A single-level energy point over the layer points first..last: the closed form at every point,
@@ -156,44 +140,30 @@ void overSingleLevel(const CalculationVariables& cv, const CarrierFactors& cf, c
     const int from = first - i0, to = last - i0;
     // The optical emission, zero beyond the end of its array: read in place where the array
     // reaches every point. Every point read is written first.
-    MeshArray holds, gnWork, gpWork;
+    MeshArray gnWork, gpWork;
     const auto optical = [&](const double* g, int size, MeshArray& work) {
         if (size > to) return g;
         for (int j = from; j <= to; ++j) work[j] = j < size ? g[j] : 0.0;
         return static_cast<const double*>(work.data());
     };
-    const SingleLevelInputs in{e.c_n[0] + i0,
-                               e.c_p[0] + i0,
-                               e.e_n[0] + i0,
-                               e.e_p[0] + i0,
-                               e.Nt + i0,
-                               cv.mat.n_coef_x.data() + i0,
-                               cv.mat.p_coef_x.data() + i0,
-                               cf.dn_du.data() + i0,
-                               cf.dp_dv.data() + i0,
-                               cf.n.data() + i0,
-                               cf.p.data() + i0,
-                               cf.w.data() + i0,
+    const SingleLevelInputs in{e.c_n[0],
+                               e.c_p[0],
+                               e.e_n[0],
+                               e.e_p[0],
+                               e.Nt,
                                optical(e.g_n[0], e.g_n_size[0], gnWork),
                                optical(e.g_p[0], e.g_p_size[0], gpWork),
                                static_cast<double>(e.q0)};
-    // Terms that are not kept are formed into scratch arrays.
-    struct {
-        MeshArray Q, Q_psi, Q_u, Q_v, R, R_psi, R_u, R_v;
-    } scratch;
-    constexpr bool discard = Sink::use == TermsUse::Discard;
-    const SingleLevelOutputs out =
-        discard ? SingleLevelOutputs{f_t, een_min_f_t, holds.data(), scratch.Q.data(), scratch.Q_psi.data(), scratch.Q_u.data(),
-                                     scratch.Q_v.data(), scratch.R.data(), scratch.R_psi.data(),
-                                     scratch.R_u.data(), scratch.R_v.data()}
-                : termArrays(sink.terms(), i0, f_t, een_min_f_t, holds.data());
-    constexpr TermsUse formedAs = discard ? TermsUse::Store : Sink::use;
-    const std::int64_t declined = recombination_loops::SingleLevelClosedForms(formedAs, e.charged, in, from, to, sink.weight(), out);
+    const std::int64_t declined = recombination_loops::SingleLevelClosedForms(
+        Sink::use, e.charged, in, cf, i0, first, last, sink.weight(), SingleLevelOutputs{f_t, een_min_f_t, sink.terms()});
+    if (declined == 0) return;
     // The chain where the closed form declines; a point that takes no part keeps its occupations.
-    for (int j = from; declined > 0 && j <= to; ++j) {
+    MeshArray holds;
+    recombination_loops::SingleLevelHolds(e.charged, in, cf, i0, first, last, holds.data());
+    for (int j = from; j <= to; ++j) {
         if (holds[j] != 0.0) continue;
         const int i = i0 + j;
-        const LevelRates r{in.c_n[j], in.c_p[j], in.e_n[j], in.e_p[j], in.g_n[j], in.g_p[j]};
+        const LevelRates r{in.c_n[i], in.c_p[i], in.e_n[i], in.e_p[i], in.g_n[j], in.g_p[j]};
         const MultilevelPointResult res = MultilevelChainPoint(1, &r, e.Nt[i], e.charged, e.q0, carriersAt(cv, i));
         if (res.active) {
             f_t[j] = res.occupation[1];
@@ -503,8 +473,7 @@ int totale_rdcbijdrage_multilevel(CalculationVariables& cv) {
     const bool none = !recombination_loops::AnyNonZero(cv.mat.K_rad_x.data(), cv.mat.c_n_auger_x.data(),
                                                        cv.mat.c_p_auger_x.data(), count);
     if (none && cv.band_to_band_clear_points >= count) {
-        for (PointField f : kAllBulk)
-            recombination_loops::AddNoBandToBand((cv.rec_total.*f).data(), (cv.rec_srh.*f).data(), count);
+        recombination_loops::AddNoBandToBand(cv.rec_total, cv.rec_srh, count);
         return 1;
     }
     clearOutsideLayers(cv, cv.rec_rad, count);

@@ -7,41 +7,59 @@
 // tests/physics builds a second time with vectorisation off to compare the two bit for bit.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "model/recombination_terms.h"
 
 // How a layer loop hands on the terms of an energy point: stored, added with a weight, stored as
 // the first weighted contribution (0 + weight times the terms) or not kept.
 enum class TermsUse { Store, Add, Start, Discard };
 
-// The arrays a single level's closed form reads, all by layer point (mesh point minus the layer's
-// first point): the level's coefficients and density, the carrier factors of the points
-// (CarrierFactorsKernel) and the optical emission.
+// The carrier factors of a layer's points by mesh point (as CarrierFactorsKernel forms them) and
+// the density factors Fn and Fp they come from: every level at a point reads the same. One record,
+// so that a loop reaches all seven arrays from one address.
+struct CarrierFactors {
+    using PointArray = std::array<double, kRecTermPoints>;
+    PointArray Fn, Fp, dn_du, dp_dv, n, p, w;  // only the points formed are read
+};
+
+// The arrays of a single level that its closed form reads: the coefficients and the density by mesh
+// point, the optical emission by layer point (mesh point minus the layer's first point).
 struct SingleLevelInputs {
-    const double *c_n, *c_p, *e_n, *e_p, *Nt, *Fn, *Fp, *dn_du, *dp_dv, *n, *p, *w, *g_n, *g_p;
+    const double *c_n, *c_p, *e_n, *e_p, *Nt;
+    const double *g_n, *g_p;
     double q0;  // charge of state 0
 };
 
-// Where the closed form puts its results, by layer point: the occupations of the level (f of
-// state 1, fbar of state 0), whether it holds (1 or 0) and the eight term arrays.
+// Where the closed form puts its results: the occupations of the level by layer point (f of state
+// 1, fbar of state 0) and the terms by mesh point (none for Discard).
 struct SingleLevelOutputs {
-    double *f_t, *fbar_t, *holds;
-    double *Q, *Q_psi, *Q_u, *Q_v, *R, *R_psi, *R_u, *R_v;
+    double *f_t, *fbar_t;
+    RecDCTerms* terms;
 };
 
 namespace recombination_loops {
 
-// The single-level closed form at layer points from..to. Where it holds, its occupations are
-// stored and, for Add, weight times its terms added to the sums; where it does not, the occupations
-// and sums are left as they are and `holds` says so. Store and Start (0 + weight times the terms)
-// write the terms at every point: the caller puts the chain's where the closed form does not hold.
-// Not for Discard. Returns the number of points where it does not hold.
-std::int64_t SingleLevelClosedForms(TermsUse use, bool charged, const SingleLevelInputs& in, int from, int to,
-                                    double weight, const SingleLevelOutputs& out);
+// The single-level closed form at mesh points first..last of a layer that starts at mesh point i0,
+// from the carrier factors cf of those points. Where it holds, its occupations are stored and, for
+// Add, weight times its terms added to the sums; where it does not, the occupations and sums are
+// left as they are. Store and Start (0 + weight times the terms) write the terms at every point,
+// Discard none: the caller puts the chain's where the closed form does not hold (SingleLevelHolds
+// says where). Returns the number of points where it does not hold.
+std::int64_t SingleLevelClosedForms(TermsUse use, bool charged, const SingleLevelInputs& in, const CarrierFactors& cf,
+                                    int i0, int first, int last, double weight, const SingleLevelOutputs& out);
 
-// The carrier factors of points first..last, as CarrierFactorsKernel forms them.
+// Whether the closed form holds at mesh points first..last, as SingleLevelClosedForms finds it: 1 or
+// 0 into holds[i - i0].
+void SingleLevelHolds(bool charged, const SingleLevelInputs& in, const CarrierFactors& cf, int i0, int first,
+                      int last, double* holds);
+
+// The carrier factors of points first..last into f, as CarrierFactorsKernel forms them, with the
+// density factors Fn and Fp.
 void CarrierFactorsRange(const double* Fn, const double* Fp, const double* expPsi, const double* expMinPsi,
-                         const double* u, const double* v, double u0, double v0, int first, int last, double* dn_du,
-                         double* dp_dv, double* n, double* p, double* w);
+                         const double* u, const double* v, double u0, double v0, int first, int last,
+                         CarrierFactors& f);
 
 // The radiative terms of points first..last, as RadiativeKernel gives them.
 void RadiativeRange(const double* K, const double* Fn, const double* Fp, const double* u, const double* v, double u0,
@@ -55,9 +73,10 @@ void AugerRange(const double* Cn, const double* Cp, const double* Fn, const doub
 // Points 0..count-1 of one term: the total, (srh + rad) + auger.
 void AddBandToBand(double* total, const double* srh, const double* rad, const double* auger, int count);
 
-// AddBandToBand with rad and auger known to be +0 at every point: (srh + 0) + 0 is srh + 0, bit for
-// bit (a -0 becomes +0, every other value stays), without reading the zeros.
-void AddNoBandToBand(double* total, const double* srh, int count);
+// Points 0..count-1 of every term of the total when rad and auger are known to be +0 at every
+// point: (srh + 0) + 0 is srh + 0, bit for bit (a -0 becomes +0, every other value stays), without
+// reading the zeros.
+void AddNoBandToBand(RecDCTerms& total, const RecDCTerms& srh, int count);
 
 // Whether any of a[0..count-1], b[0..count-1] and c[0..count-1] is not zero.
 bool AnyNonZero(const double* a, const double* b, const double* c, int count);

@@ -15,83 +15,104 @@
 
 // The closed form of one use; a charged level multiplies its charge terms by a constant 1, which
 // folds away. The count of declined points is as wide as a double, so that a vector of counts
-// matches one of points.
+// matches one of points. The carrier factors and the terms are each one record: their arrays lie at
+// fixed distances, reached from one address (with the level's arrays, fourteen pointers would not
+// all stay in registers through the loop).
 template <TermsUse use, bool charged>
 __attribute__((target_clones("avx2", "default"))) std::int64_t ClosedFormsOf(
-    const SingleLevelInputs& in, int from, int to, double weight, double* __restrict f_t, double* __restrict fbar_t,
-    double* __restrict holdsAt, double* __restrict Q, double* __restrict Q_psi, double* __restrict Q_u,
-    double* __restrict Q_v, double* __restrict R, double* __restrict R_psi, double* __restrict R_u,
-    double* __restrict R_v) {
-    const SingleLevelInputs a = in;
-    const double *c_n = a.c_n, *c_p = a.c_p, *e_n = a.e_n, *e_p = a.e_p, *Nt = a.Nt, *Fn = a.Fn, *Fp = a.Fp,
-                 *dn_du = a.dn_du, *dp_dv = a.dp_dv, *n = a.n, *p = a.p, *w = a.w, *g_n = a.g_n, *g_p = a.g_p;
-    const double q0 = a.q0;
-    std::int64_t declined = 0;
-    for (int j = from; j <= to; ++j) {
+    const SingleLevelInputs& in, const CarrierFactors& __restrict cf, int i0, int first, int last, double weight,
+    double* __restrict f_t, double* __restrict fbar_t, RecDCTerms* __restrict terms) {
+    const double* __restrict c_n = in.c_n;
+    const double* __restrict c_p = in.c_p;
+    const double* __restrict e_n = in.e_n;
+    const double* __restrict e_p = in.e_p;
+    const double* __restrict Nt = in.Nt;
+    const double* __restrict g_n = in.g_n;
+    const double* __restrict g_p = in.g_p;
+    const double q0 = in.q0;
+    std::int64_t declined = 0;  // terms is not read for Discard, which has none
+    for (int i = first; i <= last; ++i) {
+        const int j = i - i0;
         SingleLevelLane<double> o;
-        const bool holds = SingleLevelFactorsKernel<double>(c_n[j], c_p[j], e_n[j], e_p[j], g_n[j], g_p[j], Nt[j],
-                                                            charged ? 1.0 : 0.0, q0, Fn[j], Fp[j], dn_du[j],
-                                                            dp_dv[j], n[j], p[j], w[j], o);
+        const bool holds = SingleLevelFactorsKernel<double>(c_n[i], c_p[i], e_n[i], e_p[i], g_n[j], g_p[j], Nt[i],
+                                                            charged ? 1.0 : 0.0, q0, cf.Fn[i], cf.Fp[i], cf.dn_du[i],
+                                                            cf.dp_dv[i], cf.n[i], cf.p[i], cf.w[i], o);
         declined += holds ? 0 : 1;
-        holdsAt[j] = holds ? 1.0 : 0.0;
         f_t[j] = chosen(holds, o.f, f_t[j]);
         fbar_t[j] = chosen(holds, o.fbar, fbar_t[j]);
         if constexpr (use == TermsUse::Store) {
-            Q[j] = o.Q;
-            Q_psi[j] = o.Q_psi;
-            Q_u[j] = o.Q_u;
-            Q_v[j] = o.Q_v;
-            R[j] = o.R;
-            R_psi[j] = o.R_psi;
-            R_u[j] = o.R_u;
-            R_v[j] = o.R_v;
+            terms->Q[i] = o.Q;
+            terms->Q_psi[i] = o.Q_psi;
+            terms->Q_u[i] = o.Q_u;
+            terms->Q_v[i] = o.Q_v;
+            terms->R[i] = o.R;
+            terms->R_psi[i] = o.R_psi;
+            terms->R_u[i] = o.R_u;
+            terms->R_v[i] = o.R_v;
         } else if constexpr (use == TermsUse::Add) {
             // -0 added where the closed form does not hold leaves the sum as it was.
-            Q[j] += chosen(holds, weight * o.Q, -0.0);
-            Q_psi[j] += chosen(holds, weight * o.Q_psi, -0.0);
-            Q_u[j] += chosen(holds, weight * o.Q_u, -0.0);
-            Q_v[j] += chosen(holds, weight * o.Q_v, -0.0);
-            R[j] += chosen(holds, weight * o.R, -0.0);
-            R_psi[j] += chosen(holds, weight * o.R_psi, -0.0);
-            R_u[j] += chosen(holds, weight * o.R_u, -0.0);
-            R_v[j] += chosen(holds, weight * o.R_v, -0.0);
-        } else {
-            Q[j] = 0.0 + weight * o.Q;
-            Q_psi[j] = 0.0 + weight * o.Q_psi;
-            Q_u[j] = 0.0 + weight * o.Q_u;
-            Q_v[j] = 0.0 + weight * o.Q_v;
-            R[j] = 0.0 + weight * o.R;
-            R_psi[j] = 0.0 + weight * o.R_psi;
-            R_u[j] = 0.0 + weight * o.R_u;
-            R_v[j] = 0.0 + weight * o.R_v;
+            terms->Q[i] += chosen(holds, weight * o.Q, -0.0);
+            terms->Q_psi[i] += chosen(holds, weight * o.Q_psi, -0.0);
+            terms->Q_u[i] += chosen(holds, weight * o.Q_u, -0.0);
+            terms->Q_v[i] += chosen(holds, weight * o.Q_v, -0.0);
+            terms->R[i] += chosen(holds, weight * o.R, -0.0);
+            terms->R_psi[i] += chosen(holds, weight * o.R_psi, -0.0);
+            terms->R_u[i] += chosen(holds, weight * o.R_u, -0.0);
+            terms->R_v[i] += chosen(holds, weight * o.R_v, -0.0);
+        } else if constexpr (use == TermsUse::Start) {
+            terms->Q[i] = 0.0 + weight * o.Q;
+            terms->Q_psi[i] = 0.0 + weight * o.Q_psi;
+            terms->Q_u[i] = 0.0 + weight * o.Q_u;
+            terms->Q_v[i] = 0.0 + weight * o.Q_v;
+            terms->R[i] = 0.0 + weight * o.R;
+            terms->R_psi[i] = 0.0 + weight * o.R_psi;
+            terms->R_u[i] = 0.0 + weight * o.R_u;
+            terms->R_v[i] = 0.0 + weight * o.R_v;
         }
     }
     return declined;
 }
 
-std::int64_t SingleLevelClosedForms(TermsUse use, bool charged, const SingleLevelInputs& in, int from, int to,
-                                    double weight, const SingleLevelOutputs& out) {
-    using Form = std::int64_t (*)(const SingleLevelInputs&, int, int, double, double*, double*, double*, double*,
-                                  double*, double*, double*, double*, double*, double*, double*);
+std::int64_t SingleLevelClosedForms(TermsUse use, bool charged, const SingleLevelInputs& in, const CarrierFactors& cf,
+                                    int i0, int first, int last, double weight, const SingleLevelOutputs& out) {
+    using Form = std::int64_t (*)(const SingleLevelInputs&, const CarrierFactors&, int, int, int, double, double*,
+                                  double*, RecDCTerms*);
     Form form = nullptr;
     switch (use) {
     case TermsUse::Store: form = charged ? &ClosedFormsOf<TermsUse::Store, true> : &ClosedFormsOf<TermsUse::Store, false>; break;
     case TermsUse::Add: form = charged ? &ClosedFormsOf<TermsUse::Add, true> : &ClosedFormsOf<TermsUse::Add, false>; break;
     case TermsUse::Start: form = charged ? &ClosedFormsOf<TermsUse::Start, true> : &ClosedFormsOf<TermsUse::Start, false>; break;
-    case TermsUse::Discard: return 0;
+    case TermsUse::Discard:
+        form = charged ? &ClosedFormsOf<TermsUse::Discard, true> : &ClosedFormsOf<TermsUse::Discard, false>;
+        break;
     }
-    return form(in, from, to, weight, out.f_t, out.fbar_t, out.holds, out.Q, out.Q_psi, out.Q_u, out.Q_v, out.R,
-                out.R_psi, out.R_u, out.R_v);
+    if (!out.terms && use != TermsUse::Discard) return 0;
+    return form(in, cf, i0, first, last, weight, out.f_t, out.fbar_t, out.terms);
+}
+
+void SingleLevelHolds(bool charged, const SingleLevelInputs& in, const CarrierFactors& cf, int i0, int first,
+                      int last, double* holds) {
+    for (int i = first; i <= last; ++i) {
+        const int j = i - i0;
+        SingleLevelLane<double> o;
+        holds[j] = SingleLevelFactorsKernel<double>(in.c_n[i], in.c_p[i], in.e_n[i], in.e_p[i], in.g_n[j], in.g_p[j],
+                                                    in.Nt[i], charged ? 1.0 : 0.0, in.q0, cf.Fn[i], cf.Fp[i],
+                                                    cf.dn_du[i], cf.dp_dv[i], cf.n[i], cf.p[i], cf.w[i], o)
+                       ? 1.0
+                       : 0.0;
+    }
 }
 
 __attribute__((target_clones("avx2", "default"))) void CarrierFactorsRange(
     const double* __restrict Fn, const double* __restrict Fp, const double* __restrict expPsi,
     const double* __restrict expMinPsi, const double* __restrict u, const double* __restrict v, double u0, double v0,
-    int first, int last, double* __restrict dn_du, double* __restrict dp_dv, double* __restrict n,
-    double* __restrict p, double* __restrict w) {
-    for (int i = first; i <= last; ++i)
-        CarrierFactorsKernel(Fn[i], Fp[i], expPsi[i], expMinPsi[i], u[i], v[i], u0, v0, dn_du[i], dp_dv[i], n[i], p[i],
-                             w[i]);
+    int first, int last, CarrierFactors& __restrict f) {
+    for (int i = first; i <= last; ++i) {
+        f.Fn[i] = Fn[i];
+        f.Fp[i] = Fp[i];
+        CarrierFactorsKernel(Fn[i], Fp[i], expPsi[i], expMinPsi[i], u[i], v[i], u0, v0, f.dn_du[i], f.dp_dv[i], f.n[i],
+                             f.p[i], f.w[i]);
+    }
 }
 
 __attribute__((target_clones("avx2", "default"))) void RadiativeRange(
@@ -118,9 +139,18 @@ __attribute__((target_clones("avx2", "default"))) void AddBandToBand(double* __r
     for (int i = 0; i < count; ++i) total[i] = (srh[i] + rad[i]) + auger[i];
 }
 
-__attribute__((target_clones("avx2", "default"))) void AddNoBandToBand(double* __restrict total,
-                                                                      const double* __restrict srh, int count) {
-    for (int i = 0; i < count; ++i) total[i] = srh[i] + 0.0;
+__attribute__((target_clones("avx2", "default"))) void AddNoBandToBand(RecDCTerms& __restrict total,
+                                                                      const RecDCTerms& __restrict srh, int count) {
+    for (int i = 0; i < count; ++i) {
+        total.Q[i] = srh.Q[i] + 0.0;
+        total.Q_psi[i] = srh.Q_psi[i] + 0.0;
+        total.Q_u[i] = srh.Q_u[i] + 0.0;
+        total.Q_v[i] = srh.Q_v[i] + 0.0;
+        total.R[i] = srh.R[i] + 0.0;
+        total.R_psi[i] = srh.R_psi[i] + 0.0;
+        total.R_u[i] = srh.R_u[i] + 0.0;
+        total.R_v[i] = srh.R_v[i] + 0.0;
+    }
 }
 
 __attribute__((target_clones("avx2", "default"))) bool AnyNonZero(const double* __restrict a,

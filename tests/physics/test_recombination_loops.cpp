@@ -5,12 +5,15 @@
 // start and end off a vector's width.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "physics/recombination_loops.h"
@@ -72,15 +75,26 @@ struct Range {
 };
 constexpr Range kRanges[] = {{0, kPoints - 1}, {1, kPoints - 2}, {3, kPoints - 6}, {7, 7}};
 
-// The outputs of one build of the closed form: occupations, holds and the eight terms.
-struct ClosedFormOutputs {
-    Values f, fbar, holds, Q, Q_psi, Q_u, Q_v, R, R_psi, R_u, R_v;
-
-    SingleLevelOutputs arrays() {
-        return {f.data(), fbar.data(), holds.data(), Q.data(),     Q_psi.data(), Q_u.data(), Q_v.data(),
-                R.data(), R_psi.data(), R_u.data(), R_v.data()};
-    }
+// The records of the closed form (carrier factors, terms) hold one mesh's worth of points: the random
+// points are taken a mesh at a time, each mesh a layer over points first..last of it.
+constexpr int kMesh = kRecTermPoints;
+struct MeshRange {
+    int first, last, i0;  // i0: the layer's first point, at or before `first`
 };
+constexpr MeshRange kMeshRanges[] = {{0, kMesh - 1, 0}, {1, kMesh - 2, 1}, {3, kMesh - 6, 1}, {7, 7, 5}};
+
+// The 200,000 random points of one quantity, one mesh (from mesh * kMesh on) at a time.
+const double* meshOf(const Values& x, int mesh) { return x.data() + static_cast<std::size_t>(mesh) * kMesh; }
+
+void expectSameTerms(const RecDCTerms& a, const RecDCTerms& b, int mesh) {
+    const std::pair<const char*, const RecDCTerms::PointArray RecDCTerms::*> fields[] = {
+        {"Q", &RecDCTerms::Q}, {"Q_psi", &RecDCTerms::Q_psi}, {"Q_u", &RecDCTerms::Q_u}, {"Q_v", &RecDCTerms::Q_v},
+        {"R", &RecDCTerms::R}, {"R_psi", &RecDCTerms::R_psi}, {"R_u", &RecDCTerms::R_u}, {"R_v", &RecDCTerms::R_v}};
+    for (const auto& [name, f] : fields) {
+        const Values x((a.*f).begin(), (a.*f).end()), y((b.*f).begin(), (b.*f).end());
+        EXPECT_SAME_BITS(std::string(name) + " of mesh " + std::to_string(mesh), x, y);
+    }
+}
 
 TEST(RecombinationLoops, ClosedFormVectorisedHasTheScalarBits) {
     Draw draw(58);
@@ -90,38 +104,56 @@ TEST(RecombinationLoops, ClosedFormVectorisedHasTheScalarBits) {
                  g_n = draw(-20, 10), g_p = draw(-20, 10);
     // What the outputs hold before: occupations and sums of earlier energy points.
     const Values f0 = draw(-5, 0), fbar0 = draw(-5, 0), sum0 = draw(-20, 20, true);
-    const SingleLevelInputs in{c_n.data(), c_p.data(), e_n.data(), e_p.data(),  Nt.data(),
-                               Fn.data(),  Fp.data(),  dn_du.data(), dp_dv.data(), n.data(),
-                               p.data(),   w.data(),   g_n.data(),  g_p.data(),  1.0};
-    for (const TermsUse use : {TermsUse::Store, TermsUse::Add, TermsUse::Start})
+    auto cf = std::make_unique<CarrierFactors>();
+    auto vec = std::make_unique<RecDCTerms>(), ref = std::make_unique<RecDCTerms>();
+    for (const TermsUse use : {TermsUse::Store, TermsUse::Add, TermsUse::Start, TermsUse::Discard})
         for (const bool charged : {true, false})
-            for (const Range r : kRanges) {
-                const std::string what = "use " + std::to_string(static_cast<int>(use)) + (charged ? " charged" : " neutral") +
-                                         " points " + std::to_string(r.from) + ".." + std::to_string(r.to);
+            for (const MeshRange r : kMeshRanges) {
+                const std::string what = "use " + std::to_string(static_cast<int>(use)) +
+                                         (charged ? " charged" : " neutral") + " points " + std::to_string(r.first) +
+                                         ".." + std::to_string(r.last) + " of a layer from " + std::to_string(r.i0);
                 SCOPED_TRACE(what);
-                ClosedFormOutputs vec{f0, fbar0, f0, sum0, sum0, sum0, sum0, sum0, sum0, sum0, sum0};
-                ClosedFormOutputs ref = vec;
-                const std::int64_t declined =
-                    recombination_loops::SingleLevelClosedForms(use, charged, in, r.from, r.to, 0.37, vec.arrays());
-                const std::int64_t declinedRef = recombination_loops_scalar::SingleLevelClosedForms(
-                    use, charged, in, r.from, r.to, 0.37, ref.arrays());
-                EXPECT_EQ(declined, declinedRef);
-                if (r.to > r.from) {
-                    // The fixture reaches both answers: the closed form holds at most points, not at all.
-                    EXPECT_GT(declined, 0);
-                    EXPECT_LT(declined, (r.to - r.from + 1) / 2);
+                std::int64_t declinedAll = 0;
+                for (int mesh = 0; mesh < kPoints / kMesh; ++mesh) {
+                    const auto fill = [mesh](CarrierFactors::PointArray& a, const Values& x) {
+                        std::copy_n(meshOf(x, mesh), kMesh, a.begin());
+                    };
+                    fill(cf->Fn, Fn), fill(cf->Fp, Fp), fill(cf->dn_du, dn_du), fill(cf->dp_dv, dp_dv);
+                    fill(cf->n, n), fill(cf->p, p), fill(cf->w, w);
+                    for (auto* t : {vec.get(), ref.get()})
+                        for (auto f : {&RecDCTerms::Q, &RecDCTerms::Q_psi, &RecDCTerms::Q_u, &RecDCTerms::Q_v,
+                                       &RecDCTerms::R, &RecDCTerms::R_psi, &RecDCTerms::R_u, &RecDCTerms::R_v})
+                            std::copy_n(meshOf(sum0, mesh), kMesh, (t->*f).begin());
+                    const SingleLevelInputs in{meshOf(c_n, mesh), meshOf(c_p, mesh), meshOf(e_n, mesh),
+                                               meshOf(e_p, mesh), meshOf(Nt, mesh),  meshOf(g_n, mesh),
+                                               meshOf(g_p, mesh), 1.0};
+                    Values f(meshOf(f0, mesh), meshOf(f0, mesh) + kMesh), fbar(meshOf(fbar0, mesh), meshOf(fbar0, mesh) + kMesh);
+                    Values fRef = f, fbarRef = fbar;
+                    RecDCTerms* const vecTerms = use == TermsUse::Discard ? nullptr : vec.get();
+                    RecDCTerms* const refTerms = use == TermsUse::Discard ? nullptr : ref.get();
+                    const std::int64_t declined = recombination_loops::SingleLevelClosedForms(
+                        use, charged, in, *cf, r.i0, r.first, r.last, 0.37, {f.data(), fbar.data(), vecTerms});
+                    const std::int64_t declinedRef = recombination_loops_scalar::SingleLevelClosedForms(
+                        use, charged, in, *cf, r.i0, r.first, r.last, 0.37, {fRef.data(), fbarRef.data(), refTerms});
+                    EXPECT_EQ(declined, declinedRef);
+                    declinedAll += declined;
+                    EXPECT_SAME_BITS("f of mesh " + std::to_string(mesh), f, fRef);
+                    EXPECT_SAME_BITS("fbar of mesh " + std::to_string(mesh), fbar, fbarRef);
+                    expectSameTerms(*vec, *ref, mesh);
+                    // Where it holds, as the count says.
+                    Values holds(kMesh, 9.0), holdsRef(kMesh, 9.0);
+                    recombination_loops::SingleLevelHolds(charged, in, *cf, r.i0, r.first, r.last, holds.data());
+                    recombination_loops_scalar::SingleLevelHolds(charged, in, *cf, r.i0, r.first, r.last,
+                                                                 holdsRef.data());
+                    EXPECT_SAME_BITS("holds of mesh " + std::to_string(mesh), holds, holdsRef);
+                    EXPECT_EQ(std::count(holds.begin(), holds.end(), 0.0), declined);
+                    if (testing::Test::HasFailure()) return;
                 }
-                EXPECT_SAME_BITS("f", vec.f, ref.f);
-                EXPECT_SAME_BITS("fbar", vec.fbar, ref.fbar);
-                EXPECT_SAME_BITS("holds", vec.holds, ref.holds);
-                EXPECT_SAME_BITS("Q", vec.Q, ref.Q);
-                EXPECT_SAME_BITS("Q_psi", vec.Q_psi, ref.Q_psi);
-                EXPECT_SAME_BITS("Q_u", vec.Q_u, ref.Q_u);
-                EXPECT_SAME_BITS("Q_v", vec.Q_v, ref.Q_v);
-                EXPECT_SAME_BITS("R", vec.R, ref.R);
-                EXPECT_SAME_BITS("R_psi", vec.R_psi, ref.R_psi);
-                EXPECT_SAME_BITS("R_u", vec.R_u, ref.R_u);
-                EXPECT_SAME_BITS("R_v", vec.R_v, ref.R_v);
+                if (r.last > r.first) {
+                    // The fixture reaches both answers: the closed form holds at most points, not at all.
+                    EXPECT_GT(declinedAll, 0);
+                    EXPECT_LT(declinedAll, (kPoints / kMesh) * (r.last - r.first + 1) / 2);
+                }
             }
 }
 
@@ -129,26 +161,27 @@ TEST(RecombinationLoops, ClosedFormVectorisedHasTheScalarBits) {
 // they were, signed zeros included.
 TEST(RecombinationLoops, ADeclinedPointKeepsWhatItHeld) {
     const double inf = std::numeric_limits<double>::infinity();
-    Values one(1, 1e-3), big(1, inf);
-    const SingleLevelInputs in{one.data(), one.data(), one.data(), one.data(), one.data(),
-                               one.data(), one.data(), one.data(), one.data(), big.data(),
-                               one.data(), one.data(), one.data(), one.data(), 1.0};
-    ClosedFormOutputs out{Values(1, 0.25), Values(1, 0.75), Values(1, 7.0), Values(1, -0.0), Values(1, -0.0),
-                          Values(1, 3.0),  Values(1, -0.0), Values(1, 5.0), Values(1, -0.0), Values(1, 0.0),
-                          Values(1, -2.0)};
-    const ClosedFormOutputs before = out;
-    EXPECT_EQ(recombination_loops::SingleLevelClosedForms(TermsUse::Add, true, in, 0, 0, 0.5, out.arrays()), 1);
-    EXPECT_EQ(out.holds[0], 0.0);
-    EXPECT_SAME_BITS("f", out.f, before.f);
-    EXPECT_SAME_BITS("fbar", out.fbar, before.fbar);
-    EXPECT_SAME_BITS("Q", out.Q, before.Q);
-    EXPECT_SAME_BITS("Q_psi", out.Q_psi, before.Q_psi);
-    EXPECT_SAME_BITS("Q_u", out.Q_u, before.Q_u);
-    EXPECT_SAME_BITS("Q_v", out.Q_v, before.Q_v);
-    EXPECT_SAME_BITS("R", out.R, before.R);
-    EXPECT_SAME_BITS("R_psi", out.R_psi, before.R_psi);
-    EXPECT_SAME_BITS("R_u", out.R_u, before.R_u);
-    EXPECT_SAME_BITS("R_v", out.R_v, before.R_v);
+    Values one(1, 1e-3);
+    const SingleLevelInputs in{one.data(), one.data(), one.data(), one.data(), one.data(), one.data(), one.data(), 1.0};
+    auto cf = std::make_unique<CarrierFactors>();
+    cf->Fn[0] = cf->Fp[0] = cf->dn_du[0] = cf->dp_dv[0] = cf->p[0] = cf->w[0] = 1e-3;
+    cf->n[0] = inf;
+    auto terms = std::make_unique<RecDCTerms>();
+    const double before[] = {-0.0, -0.0, 3.0, -0.0, 5.0, -0.0, 0.0, -2.0};
+    RecDCTerms::PointArray RecDCTerms::* const fields[] = {&RecDCTerms::Q, &RecDCTerms::Q_psi, &RecDCTerms::Q_u,
+                                                          &RecDCTerms::Q_v, &RecDCTerms::R, &RecDCTerms::R_psi,
+                                                          &RecDCTerms::R_u, &RecDCTerms::R_v};
+    for (int k = 0; k < 8; ++k) ((*terms).*fields[k])[0] = before[k];
+    Values f(1, 0.25), fbar(1, 0.75), holds(1, 7.0);
+    EXPECT_EQ(recombination_loops::SingleLevelClosedForms(TermsUse::Add, true, in, *cf, 0, 0, 0, 0.5,
+                                                          {f.data(), fbar.data(), terms.get()}),
+              1);
+    recombination_loops::SingleLevelHolds(true, in, *cf, 0, 0, 0, holds.data());
+    EXPECT_EQ(holds[0], 0.0);
+    EXPECT_SAME_BITS("f", f, Values(1, 0.25));
+    EXPECT_SAME_BITS("fbar", fbar, Values(1, 0.75));
+    for (int k = 0; k < 8; ++k)
+        EXPECT_SAME_BITS("term " + std::to_string(k), Values(1, ((*terms).*fields[k])[0]), Values(1, before[k]));
 }
 
 TEST(RecombinationLoops, CarrierAndBandToBandLoopsVectorisedHaveTheScalarBits) {
@@ -162,14 +195,26 @@ TEST(RecombinationLoops, CarrierAndBandToBandLoopsVectorisedHaveTheScalarBits) {
         // What the arrays held before: points outside the range must keep it.
         const Values before = draw(-5, 5, true);
         {
-            Values a[5] = {before, before, before, before, before}, b[5] = {before, before, before, before, before};
+            // The record holds one mesh's worth of points: the points of the range within the first.
+            const int first = std::min(r.from, kRecTermPoints - 1), last = std::min(r.to, kRecTermPoints - 1);
+            auto a = std::make_unique<CarrierFactors>(), b = std::make_unique<CarrierFactors>();
+            CarrierFactors::PointArray CarrierFactors::* const fields[] = {
+                &CarrierFactors::Fn, &CarrierFactors::Fp, &CarrierFactors::dn_du, &CarrierFactors::dp_dv,
+                &CarrierFactors::n,  &CarrierFactors::p,  &CarrierFactors::w};
+            for (auto f : fields) {
+                std::copy_n(before.begin(), kRecTermPoints, ((*a).*f).begin());
+                std::copy_n(before.begin(), kRecTermPoints, ((*b).*f).begin());
+            }
             recombination_loops::CarrierFactorsRange(Fn.data(), Fp.data(), expPsi.data(), expMinPsi.data(), u.data(),
-                                                     v.data(), u0, v0, r.from, r.to, a[0].data(), a[1].data(),
-                                                     a[2].data(), a[3].data(), a[4].data());
+                                                     v.data(), u0, v0, first, last, *a);
             recombination_loops_scalar::CarrierFactorsRange(Fn.data(), Fp.data(), expPsi.data(), expMinPsi.data(),
-                                                            u.data(), v.data(), u0, v0, r.from, r.to, b[0].data(),
-                                                            b[1].data(), b[2].data(), b[3].data(), b[4].data());
-            for (int k = 0; k < 5; ++k) EXPECT_SAME_BITS("carrier factor " + std::to_string(k), a[k], b[k]);
+                                                            u.data(), v.data(), u0, v0, first, last, *b);
+            for (int k = 0; k < 7; ++k)
+                EXPECT_SAME_BITS("carrier factor " + std::to_string(k),
+                                 Values(((*a).*fields[k]).begin(), ((*a).*fields[k]).end()),
+                                 Values(((*b).*fields[k]).begin(), ((*b).*fields[k]).end()));
+            EXPECT_SAME_BITS("Fn copied", Values(a->Fn.begin() + first, a->Fn.begin() + last + 1),
+                             Values(Fn.begin() + first, Fn.begin() + last + 1));
         }
         {
             Values a[3] = {before, before, before}, b[3] = {before, before, before};
@@ -197,12 +242,22 @@ TEST(RecombinationLoops, CarrierAndBandToBandLoopsVectorisedHaveTheScalarBits) {
         recombination_loops::AddBandToBand(total.data(), srh.data(), rad.data(), auger.data(), count);
         recombination_loops_scalar::AddBandToBand(totalRef.data(), srh.data(), rad.data(), auger.data(), count);
         EXPECT_SAME_BITS("total", total, totalRef);
-        // Without band-to-band terms: the very bits of adding zeros, a -0 made +0 included.
+        // Without band-to-band terms: the very bits of adding zeros, a -0 made +0 included, in all
+        // eight terms of the record (over the points of one mesh).
         const Values zeros(kPoints, 0.0);
-        Values none(kPoints, 9.0), noneRef(kPoints, 9.0);
-        recombination_loops::AddNoBandToBand(none.data(), srh.data(), count);
-        recombination_loops_scalar::AddBandToBand(noneRef.data(), srh.data(), zeros.data(), zeros.data(), count);
-        EXPECT_SAME_BITS("total without band-to-band", none, noneRef);
+        const int points = std::min(count, kRecTermPoints);
+        Values noneRef(kRecTermPoints, 9.0);
+        recombination_loops_scalar::AddBandToBand(noneRef.data(), srh.data(), zeros.data(), zeros.data(), points);
+        auto srhTerms = std::make_unique<RecDCTerms>(), none = std::make_unique<RecDCTerms>();
+        for (auto f : {&RecDCTerms::Q, &RecDCTerms::Q_psi, &RecDCTerms::Q_u, &RecDCTerms::Q_v, &RecDCTerms::R,
+                       &RecDCTerms::R_psi, &RecDCTerms::R_u, &RecDCTerms::R_v}) {
+            std::copy_n(srh.begin(), kRecTermPoints, ((*srhTerms).*f).begin());
+            ((*none).*f).fill(9.0);
+        }
+        recombination_loops::AddNoBandToBand(*none, *srhTerms, points);
+        for (auto f : {&RecDCTerms::Q, &RecDCTerms::Q_psi, &RecDCTerms::Q_u, &RecDCTerms::Q_v, &RecDCTerms::R,
+                       &RecDCTerms::R_psi, &RecDCTerms::R_u, &RecDCTerms::R_v})
+            EXPECT_SAME_BITS("total without band-to-band", Values(((*none).*f).begin(), ((*none).*f).end()), noneRef);
     }
 }
 
