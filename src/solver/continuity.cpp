@@ -222,6 +222,7 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
     int last_i = -1, last_j = -1;
     double last_difference = 0.0;
     std::array<double, couplings ? 1 : MAX_MESH_POINTS> dls, drs;  // the short form's differences
+    std::array<double, couplings ? 1 : MAX_MESH_POINTS> products, steps;  // ... and their working arrays
     // The short form's rows inside the layers when they are not put into J.
     std::array<double, couplings ? 1 : 3 * MAX_MESH_POINTS> own_matrix;
     std::array<double, couplings ? 1 : MAX_MESH_POINTS> own_excess;
@@ -283,18 +284,18 @@ void rows(const CalculationVariables& cv, int carrier, double* F, ContinuityRowD
         }
 
         if constexpr (!couplings) {
-            // The differences first, in the order the rows ask for them (a row reuses the one its
-            // neighbour asked the other way round); then the rows, several at a time.
+            // The differences of the layer's intervals first, all at once; then the rows.
             if (first + 1 < last) {
-                dls[first + 1] = diff(first, first + 1);
-                drs[first + 1] = diff(first + 2, first + 1);
-                // Row j asks for (j-1, j) right after row j-1 asked for (j, j-1), and then for
-                // (j+1, j), never the reverse of the question before it.
-                for (int j = first + 2; j < last; ++j) {
-                    const double before = drs[j - 1];
-                    dls[j] = before < 0.0 || before > 0.0 ? -before : difference(cv, c, j - 1, j);
-                    drs[j] = difference(cv, c, j + 1, j);
-                }
+                // Row j takes its left difference (j-1, j) as the negative of row j-1's right one,
+                // formed afresh where that is zero or not a number.
+                const double* level = c.electrons ? cv.phi_n.data() : cv.phi_p.data();
+                if (continuity_loops::IntervalDifferences(c.electrons, c.var, level, c.off, first, last,
+                                                          drs.data(), dls.data(), products.data(),
+                                                          steps.data()) > 0)
+                    for (int j = first + 1; j < last; ++j) {
+                        const double before = drs[j - 1];
+                        if (!(before < 0.0 || before > 0.0)) dls[j] = difference(cv, c, j - 1, j);
+                    }
                 last_i = last;
                 last_j = last - 1;
                 last_difference = drs[last - 1];

@@ -7,6 +7,8 @@
 // vectorisation off to compare the two bit for bit.
 #pragma once
 
+#include <cstdint>
+
 // What the rows inside a layer read, by mesh point: row j's own values at index j, its neighbours'
 // at j-1 and j+1, Br at j+1 (the flux to the right of row j), the interval differences dl (to the
 // left neighbour) and dr (to the right one) at j. G may be null (no generation).
@@ -30,5 +32,17 @@ void InteriorRowsToMatrix(const InteriorRowInputs& in, int first, int last, doub
 // not negative beyond a trace (1e-12 of the main entry); both are judged on the rows as they come.
 // Without excess (null) s is not touched and the result is true.
 bool ScaleRows(double* J, double* F, const double* excess, double* s, int n);
+
+
+// The carrier differences across the intervals (k, k+1), k = first..last-1, each with the bits
+// u_difference (electrons; level phi_n) or v_difference (holes; level phi_p) gives it asked from the
+// interval's right point: right[k] = x_(k+1) - x_k, formed as 2 sqrt((off + x_k)(off + x_(k+1)))
+// sinh(step / 2) where that product is positive and the level step exceeds 1e-4 in size. The same
+// difference asked from the left point is exactly its negative (the product is symmetric, sinh is
+// odd) unless it is zero or NaN: left[k+1] = -right[k], and the count returned is that of the
+// intervals whose left[k+1] is to be formed afresh. product and step are working arrays (by
+// interval).
+std::int64_t IntervalDifferences(bool electrons, const double* x, const double* level, double off, int first,
+                                 int last, double* right, double* left, double* product, double* step);
 
 }  // namespace continuity_loops

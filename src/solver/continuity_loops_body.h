@@ -126,3 +126,38 @@ bool ScaleRows(double* J, double* F, const double* excess, double* s, int n)
     ScaleRowsOf<false>(J, F, excess, s, n);
     return true;
 }
+
+// The differences of intervals first..last-1 (see IntervalDifferences): first the plain differences
+// and what the hyperbolic form needs, all at once; then that form where it applies, a library call
+// each; then the differences asked the other way round.
+template <bool electrons>
+__attribute__((target_clones("avx2", "default"))) std::int64_t IntervalDifferencesOf(
+    const double* __restrict x, const double* __restrict level, double off, int first, int last,
+    double* __restrict right, double* __restrict left, double* __restrict product, double* __restrict step)
+{
+    for (int k = first; k < last; ++k) {
+        const double a = off + x[k + 1];
+        const double b = off + x[k];
+        product[k] = a * b;
+        step[k] = electrons ? level[k + 1] - level[k] : level[k] - level[k + 1];
+        right[k] = x[k + 1] - x[k];
+    }
+    for (int k = first; k < last; ++k) {
+        const double P = product[k], d = step[k];
+        if (P > 0.0 && std::fabs(d) > 1e-4) right[k] = 2.0 * std::sqrt(P) * std::sinh(d / 2.0);
+    }
+    std::int64_t afresh = 0;
+    for (int k = first; k < last; ++k) {
+        const double r = right[k];
+        left[k + 1] = -r;
+        afresh += (r < 0.0) | (r > 0.0) ? 0 : 1;
+    }
+    return afresh;
+}
+
+std::int64_t IntervalDifferences(bool electrons, const double* x, const double* level, double off, int first,
+                                 int last, double* right, double* left, double* product, double* step)
+{
+    if (electrons) return IntervalDifferencesOf<true>(x, level, off, first, last, right, left, product, step);
+    return IntervalDifferencesOf<false>(x, level, off, first, last, right, left, product, step);
+}

@@ -3,11 +3,15 @@
 // compared with.
 #pragma once
 
+#include <cstdint>
+
 #include "solver/continuity_loops.h"
 
 namespace continuity_loops_scalar {
 
 void InteriorRowsToMatrix(const InteriorRowInputs& in, int first, int last, double* F, double* J, double* excess);
 bool ScaleRows(double* J, double* F, const double* excess, double* s, int n);
+std::int64_t IntervalDifferences(bool electrons, const double* x, const double* level, double off, int first,
+                                 int last, double* right, double* left, double* product, double* step);
 
 }  // namespace continuity_loops_scalar

@@ -9,11 +9,14 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "continuity_loops_scalar.h"
+#include "model/calcrecords.h"
+#include "solver/continuity.h"
 #include "solver/continuity_loops.h"
 
 namespace {
@@ -265,6 +268,66 @@ TEST(ContinuityLoops, ScaleRowsLeavesRowsWithoutAUsableScale) {
             EXPECT_EQ(std::max({std::fabs(J[0]), std::fabs(J[2]), std::fabs(F[0])}), 1.0);
         }
     }
+}
+
+// The differences of a layer's intervals have the bits of u_difference and v_difference asked from
+// either point (but for zeros and NaN, which the count returned leaves to be formed afresh), in the
+// vectorised build and the scalar one alike: steps of the level far above, near and below the
+// threshold of the hyperbolic form, equal points, carrier densities of either sign and NaN.
+TEST(ContinuityLoops, IntervalDifferencesHaveTheBitsOfTheCarrierDifference) {
+    constexpr int n = 1000;
+    Draw draw(767676);
+    auto cv = std::make_unique<CalculationVariables>();
+    SizeMesh(cv->mesh, n);
+    SizeToMesh(*cv);
+    cv->u0 = 0.5;
+    cv->v0 = 2.0;
+    for (int k = 0; k < n; ++k) {
+        // Neighbours a step apart in the level, the step drawn over many decades; now and then
+        // the same point twice, a density below the offset or a value that is not a number.
+        const double base = k > 0 && draw.chance(0.05) ? cv->u[k - 1] + cv->u0 : draw.one(-30, 30, false, 0.0);
+        const double factor = std::exp((draw.chance(0.5) ? 1 : -1) * draw.one(-7, 1, false, 0.0));
+        const double un = k > 0 && draw.chance(0.7) ? (cv->u[k - 1] + cv->u0) * factor : base;
+        const double vp = k > 0 && draw.chance(0.7) ? (cv->v[k - 1] + cv->v0) / factor : 1.0 / base;
+        cv->u[k] = un - cv->u0;
+        cv->v[k] = vp - cv->v0;
+        if (draw.chance(0.03)) cv->u[k] = -cv->u0 - draw.one(-3, 3, false, 0.0);
+        if (draw.chance(0.01)) cv->v[k] = kNaN;
+        cv->phi_n[k] = std::log(cv->u[k] + cv->u0);
+        cv->phi_p[k] = -std::log(cv->v[k] + cv->v0);
+    }
+    for (const bool electrons : {true, false})
+        for (const Range r : {Range{0, n - 1}, Range{3, n - 6}, Range{10, 12}}) {
+            SCOPED_TRACE(std::string(electrons ? "electrons" : "holes") + ", points " + std::to_string(r.first) +
+                         ".." + std::to_string(r.last));
+            const double* x = electrons ? cv->u.data() : cv->v.data();
+            const double* level = electrons ? cv->phi_n.data() : cv->phi_p.data();
+            const double off = electrons ? cv->u0 : cv->v0;
+            Values right(n, 7.0), left(n, 7.0), P(n), d(n);
+            Values rightScalar = right, leftScalar = left;
+            const std::int64_t afresh = continuity_loops::IntervalDifferences(
+                electrons, x, level, off, r.first, r.last, right.data(), left.data(), P.data(), d.data());
+            const std::int64_t afreshScalar = continuity_loops_scalar::IntervalDifferences(
+                electrons, x, level, off, r.first, r.last, rightScalar.data(), leftScalar.data(), P.data(),
+                d.data());
+            EXPECT_EQ(afresh, afreshScalar);
+            EXPECT_SAME_BITS("right", right, rightScalar);
+            EXPECT_SAME_BITS("left", left, leftScalar);
+            Values rightAlone(n, 7.0), leftAlone(n, 7.0);
+            std::int64_t zeros = 0;
+            for (int k = r.first; k < r.last; ++k) {
+                rightAlone[k] = electrons ? u_difference(*cv, k + 1, k) : v_difference(*cv, k + 1, k);
+                const double back = electrons ? u_difference(*cv, k, k + 1) : v_difference(*cv, k, k + 1);
+                if (rightAlone[k] < 0.0 || rightAlone[k] > 0.0) leftAlone[k + 1] = back;
+                else leftAlone[k + 1] = left[k + 1], ++zeros;
+            }
+            EXPECT_SAME_BITS("right as u_ or v_difference", right, rightAlone);
+            EXPECT_SAME_BITS("left as u_ or v_difference", left, leftAlone);
+            EXPECT_EQ(afresh, zeros);
+            if (r.last - r.first > 100) {
+                EXPECT_GT(zeros, 0);  // the fixture reaches equal points and NaN
+            }
+        }
 }
 
 }  // namespace
