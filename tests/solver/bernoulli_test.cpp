@@ -199,34 +199,43 @@ TEST(Bern, BothWaysEqualTheTwoCallsBitForBit)
 TEST(PsiVariables, EachBandTakesItsOwnStepsWhateverTheOffsets)
 {
     // Where the two bands' offsets agree the hole functions are taken over from the electron ones;
-    // where a band offset makes the steps differ (here from point 6 on, and at single points
-    // where only one band moves), each band must still get the functions of its own steps.
-    const int n = 12;
-    auto cv = std::make_unique<CalculationVariables>();
-    SizeMesh(cv->mesh, n);
-    SizeToMesh(*cv);
-    for (int i = 0; i < n; ++i) {
-        cv->psi[i] = 3.0 * std::sin(0.7 * i) - 0.2 * i;
-        cv->mat.theta_n_x[i] = i < 6 ? 0.4 : 1.3;
-        cv->mat.theta_p_x[i] = i < 6 ? 0.4 : -2.1;
-    }
-    cv->mat.theta_p_x[3] = 0.4 + 1e-9;
-    cv->psi[9] = cv->psi[8];  // a zero step for both bands
-    update_psivar(*cv);
-    const double* psi = cv->psi.data();
-    for (int i = 1; i < n; ++i) {
-        const double* theta[2] = {cv->mat.theta_n_x.data(), cv->mat.theta_p_x.data()};
-        const double* got[2][4] = {{&cv->Bn_plus[i], &cv->dBn_plus[i], &cv->Bn_min[i], &cv->dBn_min[i]},
-                                   {&cv->Bp_plus[i], &cv->dBp_plus[i], &cv->Bp_min[i], &cv->dBp_min[i]}};
-        for (int band = 0; band < 2; ++band) {
-            const double* t = theta[band];
-            const double step = (psi[i] + t[i]) - (psi[i - 1] + t[i - 1]);
-            const double back = (psi[i - 1] + t[i - 1]) - psi[i] - t[i];
-            double want[4];
-            Bern_and_deriv_both_ways(step, back, want[0], want[1], want[2], want[3]);
-            for (int k = 0; k < 4; ++k)
-                EXPECT_TRUE(same_bits(*got[band][k], want[k])) << (band ? "holes" : "electrons") << ", interval "
-                                                                << i << ", value " << k;
+    // where a band offset makes the steps differ (here from the middle on, and at single points
+    // where only one band moves), each band must still get the functions of its own steps. The
+    // steps are formed blockwise by a vectorised loop: meshes of every size around the vector
+    // widths and the block length must all give each point's own bits.
+    for (int n : {2, 3, 5, 12, 127, 128, 129, 130, 257, 300}) {
+        auto cv = std::make_unique<CalculationVariables>();
+        SizeMesh(cv->mesh, n);
+        SizeToMesh(*cv);
+        const int half = n / 2;
+        for (int i = 0; i < n; ++i) {
+            cv->psi[i] = 3.0 * std::sin(0.7 * i) - 0.2 * i;
+            cv->mat.theta_n_x[i] = i < half ? 0.4 : 1.3;
+            cv->mat.theta_p_x[i] = i < half ? 0.4 : -2.1;
+        }
+        if (n > 3) cv->mat.theta_p_x[n / 4] = 0.4 + 1e-9;
+        if (n > 9) cv->psi[n - 3] = cv->psi[n - 4];  // a zero step for both bands
+        update_psivar(*cv);
+        const double* psi = cv->psi.data();
+        for (int i = 0; i < n; ++i) {
+            EXPECT_TRUE(same_bits(cv->exp_psi[i], std::exp(psi[i]))) << "n " << n << ", point " << i;
+            EXPECT_TRUE(same_bits(cv->exp_min_psi[i], std::exp(-psi[i]))) << "n " << n << ", point " << i;
+        }
+        for (int i = 1; i < n; ++i) {
+            const double* theta[2] = {cv->mat.theta_n_x.data(), cv->mat.theta_p_x.data()};
+            const double* got[2][4] = {{&cv->Bn_plus[i], &cv->dBn_plus[i], &cv->Bn_min[i], &cv->dBn_min[i]},
+                                       {&cv->Bp_plus[i], &cv->dBp_plus[i], &cv->Bp_min[i], &cv->dBp_min[i]}};
+            for (int band = 0; band < 2; ++band) {
+                const double* t = theta[band];
+                const double step = (psi[i] + t[i]) - (psi[i - 1] + t[i - 1]);
+                const double back = (psi[i - 1] + t[i - 1]) - psi[i] - t[i];
+                double want[4];
+                Bern_and_deriv_both_ways(step, back, want[0], want[1], want[2], want[3]);
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_TRUE(same_bits(*got[band][k], want[k]))
+                        << "n " << n << ", " << (band ? "holes" : "electrons") << ", interval " << i << ", value "
+                        << k;
+            }
         }
     }
 }
