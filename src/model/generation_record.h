@@ -52,9 +52,31 @@ struct AbsorptionRowSource {
     bool operator==(const AbsorptionRowSource&) const = default;
 };
 
+// Fluxes kept with the numbers they were formed from. A flux that no light from the far contact
+// reaches is h x scale x exp(-depth) x repetitions: a function of its row's entering flux h and
+// repetitions, its point's scale and its depth from the entrance alone. A later calculation takes
+// a kept flux only where those four numbers are the same bits as the kept ones, so it gets the
+// very number the exponential would give, whatever else changed; it never needs to be told that
+// something did. The positions only say where on a new mesh to look.
+struct FluxMemo {
+    int points = 0;   // 0: nothing kept
+    int rows = 0;     // depths per point
+    std::vector<double> x, scale;                 // per point
+    std::vector<unsigned char> kept;              // per row below `rows`: whether its fluxes are kept
+    std::vector<double> entering, repeated;       // per row below `rows`
+    std::vector<double> depth;                    // point j, row a at j * rows + a
+    std::vector<double> flux;                     // row a, point j at a * points + j
+};
+
+// Points first .. first + count - 1 of a mesh whose depths equal, at every row, those of the kept
+// points from, from + 1, ...
+struct FluxMemoRun {
+    int first = 0, count = 0, from = 0;
+};
+
 // The working space of a record's flux calculation, kept with the record so that its room is
-// taken once and a re-mesh only reuses it. Nothing in it outlives one calculation: every call
-// forms what it reads here before reading it.
+// taken once and a re-mesh only reuses it. Nothing in it but the kept fluxes outlives one
+// calculation: every call forms what it reads here before reading it.
 struct OpticsWorkspace {
     // Per point: the absorption of one wavelength, its optical depths from the left and from the
     // right end, the ratio of density scales; and where each run of equal ratios begins, with one
@@ -70,30 +92,23 @@ struct OpticsWorkspace {
     int depthRows = 0;
     bool depthsBothEnds = true;
     std::vector<unsigned char> alphaRowZero;
+    // The fluxes that the last whole-spectrum calculation on prepared depths formed without light
+    // from the far contact, with the numbers each was formed from (see FluxMemo), and the room the
+    // next one keeps its own in (the two are then exchanged). Per point of the present mesh the
+    // point of `memo` at its position with its scale (-1: none), and the runs of such points whose
+    // depths are the memo's at every row.
+    FluxMemo memo, fresh;
+    std::vector<int> memoPoint;
+    std::vector<FluxMemoRun> memoRuns;
 };
 
 // What is known of whole flux and spectral-generation rows without reading them, per wavelength:
 // whether every flux of the row is finite and not negative (so that a zero absorption times it is
 // +0), and whether every spectral generation of the row is +0. Each holds for the mesh of the
 // point count beside it; a row not known so is 0.
-// What the flux rows were formed from, so that a new mesh forms again only what it changed: the
-// light's entrance (+1 right, -1 left), per point its scale factor, the source of its absorption
-// row and the width of the interval to the next point; per wavelength the entering flux of a row
-// formed from the entrance's depths alone, NaN for a row formed otherwise. A point whose depth
-// from the entrance adds the same absorption rows times the same widths, in the same order, has
-// the same depth, and with the same scale and entering flux the same flux to the bit.
-struct FluxInputs {
-    int points = -1;   // -1: the rows are not known to be formed from these
-    int side = 0;
-    std::vector<double> scale, width;
-    std::vector<AbsorptionRowSource> source;
-    std::vector<double> entering;
-};
-
 struct FluxRowFacts {
     int fluxPoints = -1;
     std::vector<unsigned char> fluxPlain;
-    FluxInputs formedFrom;
     int generationPoints = -1;
     std::vector<unsigned char> generationZero;
     // spectralGeneration holds +0 from this element to its end (nothing is known when it lies

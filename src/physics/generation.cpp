@@ -209,60 +209,66 @@ double EnteringFlux(const CalculationVariables& cv, const GenerationParameters& 
            ((cv.cp->scales.diffusion > 0.0 ? cv.cp->scales.diffusion : 1.0) * DensityScale(cv, 0));
 }
 
-// How many points, counted from the light's entrance, have the same depths from the entrance and
-// the same scale on the mesh of cv as the points as far from the entrance had on the mesh the
-// rows were formed on: a depth adds the absorption rows of the points before it on the way in
-// times the widths of the intervals between them, so the run ends at the first point where one of
-// those, or its scale, differs. Rows prepared by PrepareFluxRows.
-int KeptFromEntrance(const CalculationVariables& cv, const GenerationParameters& gp, int side)
+// Finds the points of the mesh of cv that the record's kept fluxes may serve (rows prepared by
+// PrepareFluxRows, depths by PrepareDepths): per point the kept point at its position with the
+// same scale, and the runs of such points whose depths from the entrance, at every row both hold,
+// are the kept point's to the bit. Which point is looked at decides only how much is found: a kept
+// flux is taken only where its numbers are the same bits.
+void MatchKeptPoints(const CalculationVariables& cv, OpticsWorkspace& w, int side)
 {
-    const FluxInputs& in = gp.rowFacts.formedFrom;
-    const int N = MeshPoints(cv), M = in.points;
-    const size_t nw = static_cast<size_t>(std::max(gp.numberOfWavelengths, 0));
-    if (M <= 0 || in.side != side || gp.rowFacts.fluxPoints != M || in.entering.size() != nw ||
-        gp.flux.size() < nw * M)
-        return 0;
-    const double* scale = gp.work.scale.data();
-    int kept = 0;
-    for (int j = 0; j < std::min(N, M); ++j) {
-        const int p = side == 1 ? N - 1 - j : j, q = side == 1 ? M - 1 - j : j;
-        if (j > 0) {
-            // The interval crossed to reach the point and the row of the point it comes from.
-            const int pi = side == 1 ? p : p - 1, qi = side == 1 ? q : q - 1;
-            const int pr = p + side, qr = q + side;
-            if (!SameBits(cv.mesh.h[pi], in.width[qi]) || gp.alfaSource[pr].spectrum == nullptr ||
-                !(gp.alfaSource[pr] == in.source[qr]))
-                break;
+    const int N = MeshPoints(cv);
+    const FluxMemo& m = w.memo;
+    w.memoPoint.assign(N, -1);
+    w.memoRuns.clear();
+    if (m.points <= 0) return;
+    const double* x = cv.mesh.x.data();
+    for (int k = 0, j = 0; k < N; ++k) {
+        while (j < m.points && m.x[j] < x[k]) ++j;
+        if (j < m.points && m.x[j] == x[k]) {
+            if (SameBits(m.scale[j], w.scale[k])) w.memoPoint[k] = j;
+            ++j;
         }
-        if (!SameBits(scale[p], in.scale[q])) break;
-        kept = j + 1;
     }
-    return kept;
+    const int rows = std::min(w.depthRows, m.rows);
+    if (rows <= 0) return;
+    const double* depths = (side == -1 ? w.depthsFromLeft : w.depthsFromRight).data();
+    const size_t bytes = sizeof(double) * static_cast<size_t>(rows);
+    for (int k = 0; k < N; ++k) {
+        const int j = w.memoPoint[k];
+        if (j < 0 || std::memcmp(depths + static_cast<size_t>(k) * w.depthRows,
+                                 m.depth.data() + static_cast<size_t>(j) * m.rows, bytes) != 0)
+            continue;
+        if (!w.memoRuns.empty() && w.memoRuns.back().first + w.memoRuns.back().count == k &&
+            w.memoRuns.back().from + w.memoRuns.back().count == j)
+            ++w.memoRuns.back().count;
+        else
+            w.memoRuns.push_back({k, 1, j});
+    }
 }
 
-// Notes the inputs the flux rows of the mesh of cv were formed from (their entering fluxes are
-// noted row by row).
-void NoteFluxInputs(const CalculationVariables& cv, GenerationParameters& gp, int side)
+// Starts the fluxes the calculation on the mesh of cv keeps: its points' positions and scales, no
+// row kept yet.
+void BeginKeeping(const CalculationVariables& cv, OpticsWorkspace& w)
 {
-    FluxInputs& in = gp.rowFacts.formedFrom;
     const int N = MeshPoints(cv);
-    in.points = N;
-    in.side = side;
-    in.scale.assign(gp.work.scale.begin(), gp.work.scale.begin() + N);
-    in.width.assign(cv.mesh.h.begin(), cv.mesh.h.begin() + std::max(N - 1, 0));
-    in.source.assign(gp.alfaSource.begin(), gp.alfaSource.begin() + N);
+    FluxMemo& f = w.fresh;
+    f.points = N;
+    f.rows = w.depthRows;
+    f.x.assign(cv.mesh.x.begin(), cv.mesh.x.begin() + N);
+    f.scale.assign(w.scale.begin(), w.scale.begin() + N);
+    f.kept.assign(f.rows, 0);
+    f.entering.resize(f.rows);
+    f.repeated.resize(f.rows);
+    ResizeToWrite(f.flux, f.rows, N);
 }
 
 // One wavelength's flux row on rows prepared by PrepareFluxRows. In a whole-spectrum calculation
 // (whole), a row that no light returns to is formed from the depths from the entrance alone.
 // With the depths prepared (no sub-gap light), the row's are read from them, and a row without
-// absorption has zero depths everywhere without summing them.
-//
-// The `kept` points nearest the entrance hold the row's flux from the mesh it was formed on (moved
-// to their places on this one): where the row is formed from the entrance's depths alone with the
-// same entering flux as then, they are kept as they are.
-void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode, bool prepared, bool whole,
-             int kept = 0)
+// absorption has zero depths everywhere without summing them; such a row formed from the depths
+// takes the record's kept fluxes where their numbers are the same bits (MatchKeptPoints found
+// where to look), and is kept in turn.
+void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode, bool prepared, bool whole)
 {
     const int N = MeshPoints(cv);
     const size_t row = static_cast<size_t>(a) * N;
@@ -274,11 +280,6 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
                                                                                                 : nullptr;
     if (plain) *plain = 0;
     const double h = EnteringFlux(cv, gp, a);
-    // Formed from the entrance's depths alone with this entering flux (noted at the end), else NaN.
-    std::vector<double>& noted = facts.formedFrom.entering;
-    const bool noting = a < static_cast<int>(noted.size());
-    const double before = noting ? noted[a] : std::numeric_limits<double>::quiet_NaN();
-    if (noting) noted[a] = std::numeric_limits<double>::quiet_NaN();
     if (h == 0.0 || mode == 1) {
         SetPlusZero(out, N);
         if (plain) *plain = 1;
@@ -374,11 +375,38 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
         const double roundTrip = left[(N - 1) * stride] + right[0];
         repeated = 1.0 / std::max(1.0 - R * cp.settings.frontReflection * std::exp(-roundTrip), 1e-12);
     }
-    // Only rows whose entering flux is known: a point kept holds what this loop would form.
-    const bool keep = prepared && !w.depthsBothEnds && !std::isnan(before) && SameBits(before, h);
-    const int from = keep && side == -1 ? kept : 0, to = keep && side == 1 ? N - kept : N;
-    for (int k = from; k < to; ++k) out[k] = FluxWithoutReturn(h, w.scale[k], inward[k * stride], repeated);
-    if (noting && prepared && !w.depthsBothEnds) noted[a] = h;
+    const FluxMemo& m = w.memo;
+    const bool recall = prepared && a < m.rows && m.kept[a] != 0 && SameBits(m.entering[a], h) &&
+                        SameBits(m.repeated[a], repeated);
+    if (!recall) {
+        for (int k = 0; k < N; ++k) out[k] = FluxWithoutReturn(h, w.scale[k], inward[k * stride], repeated);
+    } else {
+        // The memo's point at this one's position has its scale; with its depth too, its flux is this one's.
+        const double* keptDepth = m.depth.data() + a;
+        const size_t keptStride = static_cast<size_t>(m.rows);
+        const double* keptFlux = m.flux.data() + static_cast<size_t>(a) * m.points;
+        const int* from = w.memoPoint.data();
+        const auto form = [&](int k) {
+            const double d = inward[k * stride];
+            const int j = from[k];
+            out[k] = j >= 0 && SameBits(keptDepth[j * keptStride], d) ? keptFlux[j]
+                                                                       : FluxWithoutReturn(h, w.scale[k], d, repeated);
+        };
+        int k = 0;
+        for (const FluxMemoRun& run : w.memoRuns) {
+            for (; k < run.first; ++k) form(k);
+            std::copy_n(keptFlux + run.from, run.count, out + run.first);
+            k = run.first + run.count;
+        }
+        for (; k < N; ++k) form(k);
+    }
+    FluxMemo& f = w.fresh;
+    if (prepared && a < f.rows && f.points == N) {
+        std::copy_n(out, N, f.flux.data() + static_cast<size_t>(a) * N);
+        f.entering[a] = h;
+        f.repeated[a] = repeated;
+        f.kept[a] = 1;
+    }
 }
 
 } // namespace
@@ -435,29 +463,24 @@ void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fro
     // are summed for all wavelengths at once.
     const bool prepared = cv.cp->settings.subgapLight != 1 && fromFile != 1;
     if (prepared) PrepareDepths(cv, gp, nw, gp.work);
-    // The points near the entrance whose depths did not change keep their fluxes: their rows'
-    // parts move to their places on this mesh, the rows taken in the order in which no part is
-    // written over before it is moved.
+    // The fluxes this calculation forms from the depths are kept (with what they are formed from)
+    // for the next one, which takes them where those numbers are the same.
     const int side = gp.illuminationSide == -1 ? -1 : 1;
-    const int kept = prepared && !gp.work.depthsBothEnds ? KeptFromEntrance(cv, gp, side) : 0;
-    if (kept > 0) {
-        const size_t M = static_cast<size_t>(facts.formedFrom.points);
-        GrowTo(gp.flux, nw, N);
-        double* f = gp.flux.data();
-        const size_t oldFirst = side == 1 ? M - kept : 0, newFirst = side == 1 ? N - kept : 0;
-        for (int i = 0; i < nw; ++i) {
-            const size_t a = static_cast<size_t>(N) > M ? nw - 1 - i : i;
-            std::memmove(f + a * N + newFirst, f + a * M + oldFirst, sizeof(double) * kept);
-        }
-    } else {
-        facts.formedFrom.entering.clear();
+    OpticsWorkspace& w = gp.work;
+    if (prepared) {
+        MatchKeptPoints(cv, w, side);
+        BeginKeeping(cv, w);
     }
     ResizeToWrite(gp.flux, nw, N);
     facts.fluxPoints = N;
     facts.fluxPlain.assign(nw, 0);
-    facts.formedFrom.entering.resize(nw, std::numeric_limits<double>::quiet_NaN());
-    for (int a = 0; a < nw; ++a) FluxRow(cv, gp, a, fromFile, prepared, true, kept);
-    NoteFluxInputs(cv, gp, side);
+    for (int a = 0; a < nw; ++a) FluxRow(cv, gp, a, fromFile, prepared, true);
+    if (prepared) {
+        // The depths from the entrance become the kept ones as they stand; the next calculation
+        // prepares its own in the room of the kept ones before.
+        std::swap(w.fresh.depth, side == -1 ? w.depthsFromLeft : w.depthsFromRight);
+        std::swap(w.memo, w.fresh);
+    }
 }
 
 void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
@@ -609,8 +632,6 @@ void RemoveQEGeneration(const CalculationVariables& cv, const GenerationParamete
 void CalculateFluxesEverywhere(CalculationVariables& cv, GenerationParameters& gp, int a, int mode)
 {
     PrepareFluxRows(cv, gp.work);
-    // A row formed on another mesh than the others leaves none of them known.
-    if (gp.rowFacts.formedFrom.points != MeshPoints(cv)) gp.rowFacts.formedFrom = FluxInputs{};
     FluxRow(cv, gp, a, mode, false, false);
 }
 

@@ -121,7 +121,9 @@ TEST(FluxRows, EveryRowIsTheRowFormedOnItsOwn)
 }
 
 // A calculation after any of the numbers the fluxes are formed from changed forms them anew, even
-// when the rest is as in the calculation before, and when they were asked for twice.
+// when the rest is as in the calculation before, and when they were asked for twice: with light
+// returned by the back contact, and without, where the record keeps its fluxes for the next
+// calculation.
 TEST(FluxRows, AChangedInputIsNotServedTheFluxesOfBefore)
 {
     struct Change {
@@ -134,7 +136,11 @@ TEST(FluxRows, AChangedInputIsNotServedTheFluxesOfBefore)
              gp.alfa[5][row] *= 1.5;
              gp.alfaSource[5] = AbsorptionRowSource{};
          }},
+        // The kept fluxes ask nothing of where a row came from: its numbers tell.
+        {"one absorption value, its source as before",
+         [](CalculationVariables&, GenerationParameters& gp, int row) { gp.alfa[5][row] *= 1.5; }},
         {"one entering flux", [](CalculationVariables&, GenerationParameters& gp, int row) { gp.incomingFlux_us[row] *= 0.5; }},
+        {"one layer's density scale", [](CalculationVariables& cv, GenerationParameters&, int) { cv.cp->scales.density[1] *= 2.0; }},
         {"one back reflectance", [](CalculationVariables&, GenerationParameters& gp, int row) { gp.leftFilter[row] = 0.4; }},
         {"the front reflectance", [](CalculationVariables& cv, GenerationParameters&, int) { cv.cp->settings.frontReflection = 0.1; }},
         {"the side the light enters", [](CalculationVariables&, GenerationParameters& gp, int) { gp.illuminationSide = -1; }},
@@ -148,9 +154,10 @@ TEST(FluxRows, AChangedInputIsNotServedTheFluxesOfBefore)
          }},
     };
     for (const Change& change : changes) {
-        for (const bool kept : {false, true}) {
-            SCOPED_TRACE(std::string(change.what) + (kept ? ", kept" : ""));
-            Cell cell(0.3);
+        for (const bool kept : {false, true})
+        for (const double R : {0.0, 0.3}) {
+            SCOPED_TRACE(std::string(change.what) + (kept ? ", kept" : "") + ", R " + std::to_string(R));
+            Cell cell(R);
             ASSERT_TRUE(cell.loaded);
             CalculationVariables& cv = *cell.cv;
             GenerationParameters& gp = *cell.gp;
@@ -161,6 +168,38 @@ TEST(FluxRows, AChangedInputIsNotServedTheFluxesOfBefore)
             CalculateFluxes(cv, gp, 0);
             EXPECT_EQ(DifferingFromRowsAlone(cv, gp), 0);
         }
+    }
+}
+
+// A record's flux workspace lent to another one (as the quantum-efficiency sweep lends the bias
+// light's to the total light) brings the fluxes the first record kept: the second takes none of
+// them where its light, mesh or absorption differ, and its fluxes are its rows formed on their own.
+TEST(FluxRows, AWorkspaceLentByAnotherRecordServesOnlyTheSameNumbers)
+{
+    struct Difference {
+        const char* what;
+        void (*apply)(CalculationVariables&, GenerationParameters&);
+    };
+    const Difference differences[] = {
+        {"none", [](CalculationVariables&, GenerationParameters&) {}},
+        {"every other entering flux halved", [](CalculationVariables&, GenerationParameters& gp) {
+             for (size_t a = 0; a < gp.incomingFlux_us.size(); a += 2) gp.incomingFlux_us[a] *= 0.5;
+         }},
+        {"every absorption a little stronger", [](CalculationVariables& cv, GenerationParameters& gp) {
+             for (int k = 0; k < cv.mesh.n_points; ++k)
+                 for (double& alpha : gp.alfa[k]) alpha *= 1.0 + 1e-12;
+         }},
+        {"light through the other contact", [](CalculationVariables&, GenerationParameters& gp) { gp.illuminationSide = -1; }},
+    };
+    for (const Difference& difference : differences) {
+        SCOPED_TRACE(difference.what);
+        Cell lender(0.0), borrower(0.0);
+        ASSERT_TRUE(lender.loaded && borrower.loaded);
+        CalculateFluxes(*lender.cv, *lender.gp, 0);
+        difference.apply(*borrower.cv, *borrower.gp);
+        std::swap(lender.gp->work, borrower.gp->work);
+        CalculateFluxes(*borrower.cv, *borrower.gp, 0);
+        EXPECT_EQ(DifferingFromRowsAlone(*borrower.cv, *borrower.gp), 0);
     }
 }
 
