@@ -290,8 +290,9 @@ void addDefectTerms(CalculationVariables& cv, const CarrierFactors& cf, int laye
     const int built = static_cast<int>(cv.rdata[layer][defect][0].size());
     const int energies = std::clamp(std::min(cv.cp->defectdiscretisations, built), 0, MAX_ENERGY_POINTS);
     if (energies < 1) return;
-    std::array<double, MAX_ENERGY_POINTS> weight{};
-    std::array<bool, MAX_ENERGY_POINTS> ok{};
+    // Points 0..energies-1 only: each is written before it is read.
+    std::array<double, MAX_ENERGY_POINTS> weight;
+    std::array<bool, MAX_ENERGY_POINTS> ok;
     int lastBuilt = -1;
     for (int m = 0; m < energies; ++m) {
         weight[m] = (m > 0 ? grid.dE[m - 1] / 2.0 : 0.0) + (m + 1 < energies ? grid.dE[m] / 2.0 : 0.0);

@@ -156,11 +156,13 @@ __attribute__((target_clones("avx2", "default"))) void AddNoBandToBand(RecDCTerm
 __attribute__((target_clones("avx2", "default"))) bool AnyNonZero(const double* __restrict a,
                                                                  const double* __restrict b,
                                                                  const double* __restrict c, int count) {
-    // As wide as a double, so that a vector of flags matches one of points.
-    std::int64_t nonZero = 0;
+    // A double is zero (+0 or -0) exactly when its bits other than the sign are all clear: the bits of
+    // every value are gathered, and the sign left out once at the end.
+    std::uint64_t bits = 0;
     for (int i = 0; i < count; ++i)
-        nonZero |= std::int64_t{a[i] != 0.0} | std::int64_t{b[i] != 0.0} | std::int64_t{c[i] != 0.0};
-    return nonZero != 0;
+        bits |= std::bit_cast<std::uint64_t>(a[i]) | std::bit_cast<std::uint64_t>(b[i]) |
+                std::bit_cast<std::uint64_t>(c[i]);
+    return (bits & ~(std::uint64_t{1} << 63)) != 0;
 }
 
 __attribute__((target_clones("avx2", "default"))) bool AddTrapCurrents(const double* __restrict jn,
