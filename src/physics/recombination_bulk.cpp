@@ -131,6 +131,27 @@ const CarrierFactors& formCarrierFactors(const CalculationVariables& cv, int fir
     return f;
 }
 
+// After the closed form of a single-level energy point over the layer points first..last: the chain
+// at the points where it declined (seldom); a point that takes no part keeps its occupations.
+template <class Sink>
+void chainWhereDeclined(const CalculationVariables& cv, const CarrierFactors& cf, const SingleLevelInputs& in,
+                        bool charged, int q0, int i0, int first, int last, double* f_t, double* een_min_f_t,
+                        Sink& sink) {
+    MeshArray holds;
+    recombination_loops::SingleLevelHolds(charged, in, cf, i0, first, last, holds.data());
+    for (int i = first; i <= last; ++i) {
+        const int j = i - i0;
+        if (holds[j] != 0.0) continue;
+        const LevelRates r{in.c_n[i], in.c_p[i], in.e_n[i], in.e_p[i], in.g_n[j], in.g_p[j]};
+        const MultilevelPointResult res = MultilevelChainPoint(1, &r, in.Nt[i], charged, q0, carriersAt(cv, i));
+        if (res.active) {
+            f_t[j] = res.occupation[1];
+            een_min_f_t[j] = res.occupation[0];
+        }
+        sink(i, res.terms);
+    }
+}
+
 // A single-level energy point over the layer points first..last: the closed form at every point,
 // then the chain at the points where the closed form declines (seldom).
 template <class Sink>
@@ -156,21 +177,7 @@ void overSingleLevel(const CalculationVariables& cv, const CarrierFactors& cf, c
                                static_cast<double>(e.q0)};
     const std::int64_t declined = recombination_loops::SingleLevelClosedForms(
         Sink::use, e.charged, in, cf, i0, first, last, sink.weight(), SingleLevelOutputs{f_t, een_min_f_t, sink.terms()});
-    if (declined == 0) return;
-    // The chain where the closed form declines; a point that takes no part keeps its occupations.
-    MeshArray holds;
-    recombination_loops::SingleLevelHolds(e.charged, in, cf, i0, first, last, holds.data());
-    for (int j = from; j <= to; ++j) {
-        if (holds[j] != 0.0) continue;
-        const int i = i0 + j;
-        const LevelRates r{in.c_n[i], in.c_p[i], in.e_n[i], in.e_p[i], in.g_n[j], in.g_p[j]};
-        const MultilevelPointResult res = MultilevelChainPoint(1, &r, e.Nt[i], e.charged, e.q0, carriersAt(cv, i));
-        if (res.active) {
-            f_t[j] = res.occupation[1];
-            een_min_f_t[j] = res.occupation[0];
-        }
-        sink(i, res.terms);
-    }
+    if (declined > 0) chainWhereDeclined(cv, cf, in, e.charged, e.q0, i0, first, last, f_t, een_min_f_t, sink);
 }
 
 // Evaluates an energy point at the layer points first..last (inside the mesh; cf holds their
@@ -272,6 +279,80 @@ void addWeighted(const CalculationVariables& cv, const CarrierFactors& cf, int l
     }
 }
 
+// The energy points 0..energies-1 of a defect (those marked ok, each with its weight) as
+// addDefectTerms evaluates them one by one, in one pass of the layer loops when every point is of a
+// single level of one charge type and has its optical emission at every point of the layer (the
+// usual case): the same values, without the call chain of each energy point. False, having
+// evaluated nothing, otherwise.
+bool singleLevelEnergyPoints(CalculationVariables& cv, const CarrierFactors& cf, int layer, int defect,
+                             int energies, const bool* ok, const double* weight, int first, int last,
+                             RecDCTerms& terms, bool& unset) {
+    auto& points = cv.rdata[layer][defect][0];
+    const int i0 = cv.mesh.first_point[layer];
+    const int layerPoints = cv.mesh.last_point[layer] - i0 + 1, to = last - i0;
+    SingleLevelEnergyPoint batch[MAX_ENERGY_POINTS];
+    int n = 0;
+    bool charged = false;
+    int q0 = 0;
+    for (int m = 0; m < energies; ++m) {
+        if (!ok[m]) continue;
+        RecData& r = points[m];
+        bool pointCharged;
+        const int pointQ0 = UpperChargeOfLevelType(r.aard, pointCharged);
+        if (std::clamp(r.n_levels, 1, MAX_DEFECT_LEVELS) != 1) return false;
+        if (static_cast<int>(r.g_n_max.size()) <= to || static_cast<int>(r.g_p_max.size()) <= to) return false;
+        if (n == 0) {
+            charged = pointCharged;
+            q0 = pointQ0;
+        } else if (pointCharged != charged || pointQ0 != q0) {
+            return false;
+        }
+        batch[n++] = SingleLevelEnergyPoint{
+            SingleLevelInputs{r.c_n.data(), r.c_p.data(), r.e_n.data(), r.e_p.data(), r.Nt.data(), r.g_n_max.data(),
+                              r.g_p_max.data(), static_cast<double>(q0)},
+            nullptr, nullptr, weight[m], TermsUse::Discard};
+    }
+    // Every point is the batch's: the occupations sized, and the use of each point's terms set.
+    for (int m = 0, k = 0; m < energies; ++m) {
+        if (!ok[m]) continue;
+        RecData& r = points[m];
+        if (static_cast<int>(r.f_t.size()) < layerPoints) r.f_t.resize(layerPoints, 0.5);
+        if (static_cast<int>(r.een_min_f_t.size()) < layerPoints) r.een_min_f_t.resize(layerPoints, 0.5);
+        SingleLevelEnergyPoint& b = batch[k++];
+        b.f_t = r.f_t.data();
+        b.fbar_t = r.een_min_f_t.data();
+        if (b.weight != 0.0) {
+            b.use = unset ? TermsUse::Start : TermsUse::Add;
+            unset = false;
+        }
+    }
+    for (int k = 0; k < n;) {
+        k = recombination_loops::SingleLevelEnergyPoints(charged, batch, k, n, cf, i0, first, last, &terms);
+        if (k == n) break;
+        // Energy point k declined somewhere: the chain there, before the next point adds its terms.
+        const SingleLevelEnergyPoint& b = batch[k];
+        switch (b.use) {
+        case TermsUse::Start: {
+            StartWeighted sink{terms, b.weight};
+            chainWhereDeclined(cv, cf, b.in, charged, q0, i0, first, last, b.f_t, b.fbar_t, sink);
+            break;
+        }
+        case TermsUse::Add: {
+            AddWeighted sink{terms, b.weight};
+            chainWhereDeclined(cv, cf, b.in, charged, q0, i0, first, last, b.f_t, b.fbar_t, sink);
+            break;
+        }
+        default: {
+            DiscardTerms sink;
+            chainWhereDeclined(cv, cf, b.in, charged, q0, i0, first, last, b.f_t, b.fbar_t, sink);
+            break;
+        }
+        }
+        ++k;
+    }
+    return true;
+}
+
 // Adds the terms of one defect to `terms` over the points of its layer: a single energy
 // point with weight 1, or the trapezoidal integral over the energy grid, each energy point
 // with the weight of its half intervals on either side. Every built energy point is evaluated,
@@ -306,6 +387,8 @@ void addDefectTerms(CalculationVariables& cv, const CarrierFactors& cf, int laye
             weight[m] = 0.0;
         }
     }
+    if (singleLevelEnergyPoints(cv, cf, layer, defect, energies, ok.data(), weight.data(), first, last, terms, unset))
+        return;
     for (int m = 0; m < energies; ++m) {
         if (!ok[m]) continue;
         const EnergyPointLevels e = energyPointLevels(cv, layer, defect, m);

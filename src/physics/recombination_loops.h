@@ -39,6 +39,15 @@ struct SingleLevelOutputs {
     RecDCTerms* terms;
 };
 
+// One energy point of a single-level defect for SingleLevelEnergyPoints: its inputs, its occupations
+// by layer point and how its terms, times the weight, go into the terms (Store is not among them).
+struct SingleLevelEnergyPoint {
+    SingleLevelInputs in;
+    double *f_t, *fbar_t;
+    double weight;
+    TermsUse use;
+};
+
 namespace recombination_loops {
 
 // The single-level closed form at mesh points first..last of a layer that starts at mesh point i0,
@@ -49,6 +58,12 @@ namespace recombination_loops {
 // says where). Returns the number of points where it does not hold.
 std::int64_t SingleLevelClosedForms(TermsUse use, bool charged, const SingleLevelInputs& in, const CarrierFactors& cf,
                                     int i0, int first, int last, double weight, const SingleLevelOutputs& out);
+
+// SingleLevelClosedForms for points[begin], points[begin+1], ... in turn, up to and including the
+// first where the closed form declines at some point: returns its index, or count when it held at
+// every point of each.
+int SingleLevelEnergyPoints(bool charged, const SingleLevelEnergyPoint* points, int begin, int count,
+                            const CarrierFactors& cf, int i0, int first, int last, RecDCTerms* terms);
 
 // Whether the closed form holds at mesh points first..last, as SingleLevelClosedForms finds it: 1 or
 // 0 into holds[i - i0].

@@ -90,6 +90,17 @@ std::int64_t SingleLevelClosedForms(TermsUse use, bool charged, const SingleLeve
     return form(in, cf, i0, first, last, weight, out.f_t, out.fbar_t, out.terms);
 }
 
+int SingleLevelEnergyPoints(bool charged, const SingleLevelEnergyPoint* points, int begin, int count,
+                            const CarrierFactors& cf, int i0, int first, int last, RecDCTerms* terms) {
+    for (int m = begin; m < count; ++m) {
+        const SingleLevelEnergyPoint& e = points[m];
+        if (SingleLevelClosedForms(e.use, charged, e.in, cf, i0, first, last, e.weight,
+                                   SingleLevelOutputs{e.f_t, e.fbar_t, terms}) > 0)
+            return m;
+    }
+    return count;
+}
+
 void SingleLevelHolds(bool charged, const SingleLevelInputs& in, const CarrierFactors& cf, int i0, int first,
                       int last, double* holds) {
     for (int i = first; i <= last; ++i) {

@@ -32,8 +32,11 @@ struct Device {
     std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
     int points = 0;
     std::vector<Decline> decline;  // per mesh point
+    bool lightEverywhere = false;
 
-    Device() {
+    // lightEverywhere: the optical emission arrays reach every point of their layer (otherwise they
+    // end before it does).
+    explicit Device(bool lightEverywhere = false) : lightEverywhere(lightEverywhere) {
         cv->cp = cp.get();
         cp->number_of_layers = kLayers;
         cp->defectdiscretisations = 3;
@@ -120,8 +123,8 @@ struct Device {
             r.f_t.assign(n, 0.125);
             r.een_min_f_t.assign(n, 0.875);
             // Light on the first points only: the arrays end before the layer does.
-            r.g_n_max.resize(std::max(n - 2, 0));
-            r.g_p_max.resize(n / 2);
+            r.g_n_max.resize(lightEverywhere ? n : std::max(n - 2, 0));
+            r.g_p_max.resize(lightEverywhere ? n : n / 2);
             for (int j = 0; j < static_cast<int>(r.g_n_max.size()); ++j) r.g_n_max[j] = 0.01 * (j + 1);
             for (int j = 0; j < static_cast<int>(r.g_p_max.size()); ++j) r.g_p_max[j] = 0.02 * (j + 1);
         }
@@ -312,6 +315,60 @@ TEST(SingleLevelLanes, LayerLoopGivesThePointModelOnRandomPointsBitForBit) {
     EXPECT_GT(compared, 10000);
     EXPECT_GT(declined, 0);        // the chain took some points
     EXPECT_LT(declined, compared); // and the closed form most
+}
+
+// The SRH total of every layer against the energy points' own terms summed as the energy grid
+// weighs them (the first contribution 0 + w x, then + w x in turn; a point without weight adds
+// nothing but still sets its occupations), bit for bit, and the occupations those leave behind:
+// with optical emission everywhere, when all energy points of a defect go through the layer loops
+// at once and the closed form declines at some points of some of them, and without.
+TEST(SingleLevelLanes, TotalsAreTheEnergyPointsSummedInTurnBitForBit) {
+    for (const bool lightEverywhere : {true, false}) {
+        SCOPED_TRACE(lightEverywhere ? "optical emission everywhere" : "optical emission on the first points");
+        Device dev(lightEverywhere), ref(lightEverywhere);
+        ASSERT_EQ(totale_rdcbijdrage_multilevel(*dev.cv), 1);
+        auto sum = std::make_unique<RecDCTerms>(), stored = std::make_unique<RecDCTerms>();
+        RecDCTerms::PointArray RecDCTerms::* const fields[] = {
+            &RecDCTerms::Q, &RecDCTerms::Q_psi, &RecDCTerms::Q_u, &RecDCTerms::Q_v,
+            &RecDCTerms::R, &RecDCTerms::R_psi, &RecDCTerms::R_u, &RecDCTerms::R_v};
+        for (int l = 0; l < kLayers; ++l) {
+            const int i0 = ref.cv->mesh.first_point[l], i1 = ref.cv->mesh.last_point[l];
+            bool first = true;
+            for (int d = 0; d < ref.cp->srhteller[l]; ++d) {
+                const bool distributed = ref.cp->srh[l][d][0].energy.distribution != ENERGYDISTR_SINGLE;
+                const int energies = distributed ? static_cast<int>(ref.cv->rdata[l][d][0].size()) : 1;
+                const EnergyGrid& grid = ref.cp->srh_energy_axis[l][d][0];
+                for (int m = 0; m < energies; ++m) {
+                    const double w = !distributed ? 1.0
+                                                  : (m > 0 ? grid.dE[m - 1] / 2.0 : 0.0) +
+                                                        (m + 1 < energies ? grid.dE[m] / 2.0 : 0.0);
+                    rdcbijdrage_een_niveau_multilevel(*ref.cv, l, d, m, *stored);
+                    if (w == 0.0) continue;
+                    for (const auto f : fields)
+                        for (int i = i0; i <= i1; ++i)
+                            ((*sum).*f)[i] = (first ? 0.0 : ((*sum).*f)[i]) + w * ((*stored).*f)[i];
+                    first = false;
+                }
+                for (int m = 0; m < energies; ++m) {
+                    const RecData &got = dev.cv->rdata[l][d][0][m], &want = ref.cv->rdata[l][d][0][m];
+                    for (int j = 0; j < kLayerPoints[l]; ++j) {
+                        EXPECT_TRUE(sameBits(got.f_t[j], want.f_t[j])) << "layer " << l << " defect " << d
+                                                                      << " energy " << m << " point " << j;
+                        EXPECT_TRUE(sameBits(got.een_min_f_t[j], want.een_min_f_t[j]))
+                            << "layer " << l << " defect " << d << " energy " << m << " point " << j;
+                    }
+                }
+            }
+            for (int k = 0; k < 8; ++k)
+                for (int i = i0; i <= i1; ++i)
+                    EXPECT_TRUE(sameBits((dev.cv->rec_srh.*fields[k])[i], ((*sum).*fields[k])[i]))
+                        << "term " << k << " point " << i << ": " << (dev.cv->rec_srh.*fields[k])[i] << " vs "
+                        << ((*sum).*fields[k])[i];
+        }
+        // Declined points lie in layers with distributed defects: the chain took part there.
+        EXPECT_EQ(dev.decline[25], Decline::HugeN);
+        EXPECT_NE(dev.cv->rec_srh.R[25], 0.0);
+    }
 }
 
 TEST(SingleLevelLanes, EvaluationIsRepeatableBitForBit) {
