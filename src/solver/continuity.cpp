@@ -495,6 +495,33 @@ void jacobian(const CalculationVariables& cv, int carrier, TriMatrix& J, double*
         for (int j = 0; j < N; ++j) excess[j] = d[j].excess;
 }
 
+// Forward elimination of rows 1..N-1 of the scaled rows (three doubles a row), given row 0's
+// reciprocal pivot and, in excess form, its t (see bereken_delta_u_of_v_Gummel): the elimination
+// factors into gamma, the forward solution into delta (delta[0] set), each row's pivot into pivots.
+template <bool exact>
+void eliminate(const double* __restrict J, const double* __restrict F, const double* __restrict s, int N, double t,
+               double inv_beta, double* __restrict delta, double* __restrict gamma, double* __restrict pivots)
+{
+    double previous = delta[0];
+    auto row = [&](int i, double super) {
+        gamma[i] = J[3 * i - 1] * inv_beta;
+        double beta;
+        if constexpr (exact) {
+            t = s[i] - J[3 * i] * (t * inv_beta);
+            beta = super + t;
+        } else {
+            beta = J[3 * i + 1] - gamma[i] * J[3 * i];
+        }
+        pivots[i] = beta;
+        inv_beta = 1.0 / beta;
+        previous = (F[i] - previous * J[3 * i]) * inv_beta;
+        delta[i] = previous;
+    };
+    for (int i = 1; i < N - 1; ++i) row(i, -J[3 * i + 2]);
+    // The last row has no super-diagonal: in excess form its pivot is 0 + t.
+    if (N >= 2) row(N - 1, 0.0);
+}
+
 }  // namespace
 
 void bereken_stelsel_u_Gummel(const CalculationVariables& cv, double* F) { residual(cv, -1, F); }
@@ -538,26 +565,19 @@ int bereken_delta_u_of_v_Gummel(const CalculationVariables& cv, TriMatrix& J, do
     // row's elimination factors.
     double inv_beta = 1.0 / beta;
     delta[0] = F[0] * inv_beta;
-    if (exact) {
-        for (int i = 1; i < N; ++i) {
-            gamma[i] = J[i - 1][2] * inv_beta;
-            t = s[i] - J[i][0] * (t * inv_beta);
-            // The last row has no super-diagonal: its pivot is 0 + t.
-            beta = (i < N - 1 ? -J[i][2] : 0.0) + t;
-            if (!usable(beta)) return failed(i);
-            inv_beta = 1.0 / beta;
-            delta[i] = (F[i] - delta[i - 1] * J[i][0]) * inv_beta;
-        }
-    } else {
-        for (int i = 1; i < N; ++i) {
-            gamma[i] = J[i - 1][2] * inv_beta;
-            beta = J[i][1] - gamma[i] * J[i][0];
-            if (!usable(beta)) return failed(i);
-            inv_beta = 1.0 / beta;
-            delta[i] = (F[i] - delta[i - 1] * J[i][0]) * inv_beta;
-        }
+    // The pivots are judged after the elimination, all at once: past an unusable one the rows
+    // only carry infinities or NaN, which trap nowhere.
+    std::array<double, MAX_MESH_POINTS> pivots;
+    if (exact) eliminate<true>(J[0], F, s.data(), N, t, inv_beta, delta, gamma.data(), pivots.data());
+    else eliminate<false>(J[0], F, s.data(), N, t, inv_beta, delta, gamma.data(), pivots.data());
+    if (continuity_loops::CountUnusable(pivots.data(), 1, N - 1) > 0)
+        for (int i = 1; i < N; ++i)
+            if (!usable(pivots[i])) return failed(i);
+    double next = delta[N - 1];
+    for (int i = N - 2; i >= 0; --i) {
+        next = delta[i] - gamma[i + 1] * next;
+        delta[i] = next;
     }
-    for (int i = N - 2; i >= 0; --i) delta[i] -= gamma[i + 1] * delta[i + 1];
     return 0;
 }
 

@@ -161,3 +161,14 @@ std::int64_t IntervalDifferences(bool electrons, const double* x, const double* 
     if (electrons) return IntervalDifferencesOf<true>(x, level, off, first, last, right, left, product, step);
     return IntervalDifferencesOf<false>(x, level, off, first, last, right, left, product, step);
 }
+
+__attribute__((target_clones("avx2", "default"))) std::int64_t CountUnusable(const double* __restrict values,
+                                                                             int first, int last)
+{
+    std::int64_t unusable = 0;
+    for (int i = first; i <= last; ++i) {
+        const double size = std::fabs(values[i]);
+        unusable += (size > 0.0) & (size <= 1.7976931348623157e308) ? 0 : 1;
+    }
+    return unusable;
+}

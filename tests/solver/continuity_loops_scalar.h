@@ -14,4 +14,6 @@ bool ScaleRows(double* J, double* F, const double* excess, double* s, int n);
 std::int64_t IntervalDifferences(bool electrons, const double* x, const double* level, double off, int first,
                                  int last, double* right, double* left, double* product, double* step);
 
+std::int64_t CountUnusable(const double* values, int first, int last);
+
 }  // namespace continuity_loops_scalar

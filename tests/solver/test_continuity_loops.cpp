@@ -330,4 +330,59 @@ TEST(ContinuityLoops, IntervalDifferencesHaveTheBitsOfTheCarrierDifference) {
         }
 }
 
+// A pivot is unusable where it is zero or not finite; the smallest subnormal and the largest double
+// still serve.
+TEST(ContinuityLoops, CountUnusableFindsZerosAndValuesNotFinite) {
+    Draw draw(76767);
+    const double kinds[] = {0.0, -0.0, kInf, -kInf, kNaN, std::numeric_limits<double>::denorm_min(),
+                            -std::numeric_limits<double>::max(), 1.0};
+    Values v = draw(-300, 300, true, 0.0);
+    for (int i = 0; i < kRows; i += 7) v[i] = kinds[(i / 7) % 8];
+    for (const Range r : kRanges) {
+        SCOPED_TRACE("values " + std::to_string(r.first) + ".." + std::to_string(r.last));
+        std::int64_t expected = 0;
+        for (int i = r.first; i <= r.last; ++i) expected += v[i] == 0.0 || !std::isfinite(v[i]) ? 1 : 0;
+        EXPECT_EQ(continuity_loops::CountUnusable(v.data(), r.first, r.last), expected);
+        EXPECT_EQ(continuity_loops_scalar::CountUnusable(v.data(), r.first, r.last), expected);
+    }
+    EXPECT_GT(continuity_loops::CountUnusable(v.data(), 0, kRows - 1), 0);
+}
+
+// The elimination refuses a matrix with a zero or non-finite pivot, wherever it falls (the first
+// row, one inside, the last, which has no super-diagonal), with the excesses or without; it
+// solves the same matrix with the pivot mended.
+TEST(ContinuityLoops, EliminationRefusesAnUnusablePivot) {
+    constexpr int n = 9;
+    auto cv = std::make_unique<CalculationVariables>();
+    SizeMesh(cv->mesh, n);
+    SizeToMesh(*cv);
+    for (const int row : {0, 4, n - 1})
+        for (const double pivot : {0.0, kInf, kNaN, 2.0})
+            for (const bool withExcess : {true, false}) {
+                SCOPED_TRACE("row " + std::to_string(row) + ", pivot " + std::to_string(pivot) +
+                             (withExcess ? ", excess" : ""));
+                // A chain coupled by -1 to either side but for the row in question, which stands
+                // alone with the given main entry; each row's excess is its main entry plus its
+                // couplings, and F makes all ones the solution.
+                TriMatrix J = trimatrix(n);
+                std::vector<double> F(n), excess(n), delta(n, 0.0);
+                auto coupled = [&](int i, int k) { return k >= 0 && k < n && i != row && k != row; };
+                for (int i = 0; i < n; ++i) {
+                    J[i][0] = coupled(i, i - 1) ? -1.0 : 0.0;
+                    J[i][2] = coupled(i, i + 1) ? -1.0 : 0.0;
+                    excess[i] = i == row ? pivot : 1.0;
+                    J[i][1] = excess[i] - J[i][0] - J[i][2];
+                    F[i] = excess[i];
+                }
+                const int r = bereken_delta_u_of_v_Gummel(*cv, J, F.data(), delta.data(),
+                                                          withExcess ? excess.data() : nullptr);
+                if (pivot == 2.0) {
+                    ASSERT_EQ(r, 0);
+                    for (int i = 0; i < n; ++i) EXPECT_NEAR(delta[i], 1.0, 1e-12) << i;
+                } else {
+                    EXPECT_EQ(r, -1);
+                }
+            }
+}
+
 }  // namespace
