@@ -145,6 +145,19 @@ int bereken_delta_psi_Gummel(CalculationVariables& cv, TriMatrix& matrix, double
                                 cv.mesh.last_point.data(), matrix, extra, F, delta);
 }
 
+namespace {
+
+// bereken_jac_psi_Gummel with the rows scaled together with F (poisson_jacobian_scaled).
+void scaled_jacobian(CalculationVariables& cv, TriMatrix& matrix, double* extra, double* F)
+{
+    const int n = cv.mesh.n_points;
+    std::array<double, MAX_MESH_POINTS> drho;
+    space_charge_derivative(cv, std::min(n, MAX_MESH_POINTS), drho.data());
+    poisson_jacobian_scaled(grid_of(cv), drho.data(), matrix, extra, F);
+}
+
+}  // namespace
+
 int psi_iteratie_Gummel(CalculationVariables& cv, int flag)
 {
     const int n = cv.mesh.n_points;
@@ -177,12 +190,14 @@ int psi_iteratie_Gummel(CalculationVariables& cv, int flag)
             break;
         }
         bereken_stelsel_psi_Gummel(cv, F.data());
-        bereken_jac_psi_Gummel(cv, matrix, extra.data());
         if (!all_finite(F.data(), n)) {
             diverged = true;
             break;
         }
-        if (bereken_delta_psi_Gummel(cv, matrix, extra.data(), F.data(), delta.data()) == -1) {
+        // The matrix rows are scaled as they are built, F with them.
+        scaled_jacobian(cv, matrix, extra.data(), F.data());
+        if (solve_scaled_poisson_update(n, layers_of(cv), cv.mesh.first_point.data(), cv.mesh.last_point.data(),
+                                        matrix, extra.data(), F.data(), delta.data()) == -1) {
             result = -1;
             count = -1;
             break;

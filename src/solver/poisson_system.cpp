@@ -135,6 +135,91 @@ __attribute__((target_clones("avx2", "default"))) void interior_jacobian_rows(
                      rows[3 * j + 1], rows[3 * j + 2]);
 }
 
+// The same rows, each scaled together with its entry of F as scale_poisson_row scales it, before
+// they are stored.
+__attribute__((target_clones("avx2", "default"))) void interior_jacobian_rows_scaled(
+    int first, int last, const double* __restrict h, const double* __restrict eps, const double* __restrict drho,
+    double epsbar, double lambda, double* __restrict rows, double* __restrict F)
+{
+    for (int j = first; j <= last; ++j) {
+        double lower, main, upper;
+        jacobian_row(h[j - 1], h[j], eps[j - 1], eps[j], eps[j + 1], drho[j], epsbar, lambda, lower, main, upper);
+        double s = std::fabs(lower);
+        s = larger_magnitude(s, std::fabs(main));
+        s = larger_magnitude(s, std::fabs(upper));
+        s = larger_magnitude(s, std::fabs(F[j]));
+        const double inv = 1.0 / s;
+        rows[3 * j] = lower * inv;
+        rows[3 * j + 1] = main * inv;
+        rows[3 * j + 2] = upper * inv;
+        F[j] *= inv;
+    }
+}
+
+// Whether the layers follow each other without gap or overlap from point 0 to point n-1.
+bool layers_tile(int n, int m, const int* first_point, const int* last_point)
+{
+    bool tiled = m >= 1 && first_point[0] == 0 && last_point[m - 1] == n - 1;
+    for (int k = 0; k < m && tiled; ++k) {
+        tiled = last_point[k] >= first_point[k] && (k == 0 || first_point[k] == last_point[k - 1] + 1);
+    }
+    return tiled;
+}
+
+// The Jacobian; with F given, its interior rows are scaled with their entries of F as they are
+// stored (the other rows are left to the caller).
+void build_jacobian(const PoissonGrid& g, const double* drho, TriMatrix& A, double* extra, double* F)
+{
+    const int n = g.n;
+    const int m = g.m;
+    const double* h = g.h;
+    const double* eps = g.eps;
+    const double K = kElementaryCharge * g.length * g.length / (kVacuumPermittivity * g.Vt);
+    const double Qscale = g.length / (kVacuumPermittivity * g.Vt);
+
+    A[0][0] = 0.0;
+    A[0][1] = 1.0;
+    A[0][2] = 0.0;
+    for (int k = 0; k < m; ++k) {
+        const int f = g.first_point[k];
+        const int l = g.last_point[k];
+        const double epsbar = 0.5 * (eps[f] + eps[l]);
+        const double lambda = g.poisson_factor[k];
+        if (k > 0) {
+            A[f][0] = -1.0;
+            A[f][1] = 1.0;
+            A[f][2] = 0.0;
+        }
+        if (F != nullptr)
+            interior_jacobian_rows_scaled(f + 1, l - 1, h, eps, drho, epsbar, lambda, A[0], F);
+        else
+            interior_jacobian_rows(f + 1, l - 1, h, eps, drho, epsbar, lambda, A[0]);
+        if (k < m - 1) {
+            const int fn = l + 1;
+            const double wl = interface_weight(eps[l - 1], eps[l]);
+            const double wf = interface_weight(eps[fn + 1], eps[fn]);
+            double lower = -eps[l] / h[l - 1] * wl;
+            double main = eps[l] / h[l - 1] * wl + eps[fn] / h[fn] * wf - g.dQif[k] * Qscale;
+            double upper = 0.0;
+            double ext = -eps[fn] / h[fn] * wf;
+            if (g.box_weighting != 0) {
+                lower -= 0.125 * h[l - 1] * g.density[k] * drho[l - 1] * eps[l] / eps[l - 1] * K;
+                main -= 0.375 * h[l - 1] * g.density[k] * drho[l] * K;
+                upper -= 0.375 * h[fn] * g.density[k + 1] * drho[fn] * K;
+                ext -= 0.125 * h[fn] * g.density[k + 1] * drho[fn + 1] * eps[fn] / eps[fn + 1] * K;
+            }
+            const double s = (h[l - 1] + h[fn]) / (eps[l] + eps[fn]);
+            A[l][0] = lower * s;
+            A[l][1] = main * s;
+            A[l][2] = upper * s;
+            extra[k] = ext * s;
+        }
+    }
+    A[n - 1][0] = 0.0;
+    A[n - 1][1] = 1.0;
+    A[n - 1][2] = 0.0;
+}
+
 }  // namespace
 
 void poisson_residual(const PoissonGrid& g, const double* psi, const double* rho, double* F)
@@ -176,52 +261,27 @@ void poisson_residual(const PoissonGrid& g, const double* psi, const double* rho
 
 void poisson_jacobian(const PoissonGrid& g, const double* drho, TriMatrix& A, double* extra)
 {
+    if (g.n <= 0) return;
+    build_jacobian(g, drho, A, extra, nullptr);
+}
+
+void poisson_jacobian_scaled(const PoissonGrid& g, const double* drho, TriMatrix& A, double* extra, double* F)
+{
     const int n = g.n;
     const int m = g.m;
     if (n <= 0) return;
-    const double* h = g.h;
-    const double* eps = g.eps;
-    const double K = kElementaryCharge * g.length * g.length / (kVacuumPermittivity * g.Vt);
-    const double Qscale = g.length / (kVacuumPermittivity * g.Vt);
-
-    A[0][0] = 0.0;
-    A[0][1] = 1.0;
-    A[0][2] = 0.0;
-    for (int k = 0; k < m; ++k) {
-        const int f = g.first_point[k];
-        const int l = g.last_point[k];
-        const double epsbar = 0.5 * (eps[f] + eps[l]);
-        const double lambda = g.poisson_factor[k];
-        if (k > 0) {
-            A[f][0] = -1.0;
-            A[f][1] = 1.0;
-            A[f][2] = 0.0;
-        }
-        interior_jacobian_rows(f + 1, l - 1, h, eps, drho, epsbar, lambda, A[0]);
-        if (k < m - 1) {
-            const int fn = l + 1;
-            const double wl = interface_weight(eps[l - 1], eps[l]);
-            const double wf = interface_weight(eps[fn + 1], eps[fn]);
-            double lower = -eps[l] / h[l - 1] * wl;
-            double main = eps[l] / h[l - 1] * wl + eps[fn] / h[fn] * wf - g.dQif[k] * Qscale;
-            double upper = 0.0;
-            double ext = -eps[fn] / h[fn] * wf;
-            if (g.box_weighting != 0) {
-                lower -= 0.125 * h[l - 1] * g.density[k] * drho[l - 1] * eps[l] / eps[l - 1] * K;
-                main -= 0.375 * h[l - 1] * g.density[k] * drho[l] * K;
-                upper -= 0.375 * h[fn] * g.density[k + 1] * drho[fn] * K;
-                ext -= 0.125 * h[fn] * g.density[k + 1] * drho[fn + 1] * eps[fn] / eps[fn + 1] * K;
-            }
-            const double s = (h[l - 1] + h[fn]) / (eps[l] + eps[fn]);
-            A[l][0] = lower * s;
-            A[l][1] = main * s;
-            A[l][2] = upper * s;
-            extra[k] = ext * s;
-        }
+    if (!layers_tile(n, m, g.first_point, g.last_point)) {
+        // Rows of several layers may coincide: every row is scaled once all are written.
+        build_jacobian(g, drho, A, extra, nullptr);
+        scale_poisson_rows(n, m, g.last_point, A, extra, F);
+        return;
     }
-    A[n - 1][0] = 0.0;
-    A[n - 1][1] = 1.0;
-    A[n - 1][2] = 0.0;
+    build_jacobian(g, drho, A, extra, F);
+    // The first and last row of each layer, each once.
+    for (int k = 0; k < m; ++k) {
+        scale_poisson_row(g.first_point[k], m, g.last_point, A, extra, F);
+        if (g.last_point[k] != g.first_point[k]) scale_poisson_row(g.last_point[k], m, g.last_point, A, extra, F);
+    }
 }
 
 int LUDecompositionError(const char* /*message*/)
@@ -277,22 +337,25 @@ int solve_poisson_update(int n, int m, const int* first_point, const int* last_p
     if (n > kSolverMaxPoints || m > kSolverMaxLayers) {
         return LUDecompositionError("bereken_delta_psi_Gummel: mesh beyond capacity");
     }
+    // Row scaling by the largest entry of each row (interface element and F included).
+    scale_poisson_rows(n, m, last_point, A, extra, F);
+    return solve_scaled_poisson_update(n, m, first_point, last_point, A, extra, F, delta);
+}
+
+int solve_scaled_poisson_update(int n, int m, const int* first_point, const int* last_point, const TriMatrix& A,
+                                const double* extra, const double* F, double* delta)
+{
+    if (n <= 0) return 0;
+    if (n > kSolverMaxPoints || m > kSolverMaxLayers) {
+        return LUDecompositionError("bereken_delta_psi_Gummel: mesh beyond capacity");
+    }
     // gamma: super-diagonal of the normalised upper factor; eint: its interface elements; pivot:
     // the pivots, checked once the sweep is done. Where the layers tile the mesh every entry of
     // gamma that is read has been written; otherwise the others read as zero.
     std::array<double, kSolverMaxPoints> gamma;
     std::array<double, kSolverMaxPoints> pivot;
     std::array<double, kSolverMaxLayers> eint{};
-    bool tiled = m >= 1 && first_point[0] == 0 && last_point[m - 1] == n - 1;
-    for (int k = 0; k < m && tiled; ++k) {
-        tiled = last_point[k] >= first_point[k] && (k == 0 || first_point[k] == last_point[k - 1] + 1);
-    }
-    if (!tiled) {
-        gamma.fill(0.0);
-    }
-
-    // Row scaling by the largest entry of each row (interface element and F included).
-    scale_poisson_rows(n, m, last_point, A, extra, F);
+    if (!layers_tile(n, m, first_point, last_point)) gamma.fill(0.0);
 
     if (!(A[0][1] != 0.0) || !std::isfinite(A[0][1])) {
         return LUDecompositionError(

@@ -40,11 +40,20 @@ void poisson_residual(const PoissonGrid& g, const double* psi, const double* rho
 // drho = d rho / d psi at every point.
 void poisson_jacobian(const PoissonGrid& g, const double* drho, TriMatrix& A, double* extra);
 
+// The matrix and `extra` as poisson_jacobian gives them, with every row, its interface element
+// and its entry of F (the residual, on entry) scaled as solve_poisson_update scales them: the
+// system solve_scaled_poisson_update takes, with the very bits solve_poisson_update works on.
+void poisson_jacobian_scaled(const PoissonGrid& g, const double* drho, TriMatrix& A, double* extra, double* F);
+
 // Solves A delta = F with the interface elements, row-scaled, layer by layer in O(n). A,
 // extra and F are scaled in place. Returns 0, or -1 on a zero or non-finite pivot (the
 // message goes to `LUDecompositionError`). No allocation: the scratch is on the stack.
 int solve_poisson_update(int n, int m, const int* first_point, const int* last_point, TriMatrix& A,
                          double* extra, double* F, double* delta);
+
+// The same for a system whose rows are scaled already (poisson_jacobian_scaled).
+int solve_scaled_poisson_update(int n, int m, const int* first_point, const int* last_point, const TriMatrix& A,
+                                const double* extra, const double* F, double* delta);
 
 // The error hook of the linear eliminations: records nothing, returns -1.
 int LUDecompositionError(const char* message);

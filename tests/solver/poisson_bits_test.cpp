@@ -257,3 +257,83 @@ TEST(PoissonBits, InteriorRowsCarryTheRowKernelsBits)
         }
     }
 }
+
+TEST(PoissonBits, RowsScaledAsBuiltCarryTheBitsOfScalingInTheSolve)
+{
+    // The potential loop scales the rows as it builds them and then solves: the system and its
+    // update must be those of building, then scaling in the solve, to the bit. Layers of every
+    // length (one of a single point among them), and a layout with a gap between its layers.
+    struct Case {
+        int n;
+        std::vector<int> first, last;
+    };
+    std::vector<Case> cases;
+    for (const std::vector<int>& sizes : std::vector<std::vector<int>>{
+             {2}, {9}, {4, 4}, {3, 2, 6}, {7, 2, 11}, {13, 5, 9, 8}, {31, 40, 29}, {6, 3, 3, 3, 3, 6, 9}}) {
+        const Layout L(sizes);
+        cases.push_back({L.n, L.first, L.last});
+    }
+    cases.push_back({11, {0, 6}, {4, 10}});
+    cases.push_back({12, {0, 5, 6}, {4, 5, 11}});
+    for (const Case& c : cases) {
+        const int n = c.n;
+        const int m = int(c.first.size());
+        for (unsigned seed = 1; seed <= 6; ++seed) {
+            std::mt19937 gen(seed * 7919u + unsigned(n));
+            std::uniform_real_distribution<double> u(0.5, 2.0), s(-4.0, 4.0);
+            std::vector<double> h(n - 1), eps(n), psi(n), rho(n), drho(n), lambda(m), N(m), Qif(m), dQif(m);
+            for (double& x : h) x = 0.01 * u(gen);
+            for (int i = 0; i < n; ++i) {
+                eps[i] = 9.0 * u(gen);
+                psi[i] = s(gen);
+                rho[i] = s(gen) * std::pow(10.0, int(gen() % 7u) - 3);
+                drho[i] = -u(gen) * std::pow(10.0, int(gen() % 7u) - 3);
+            }
+            for (int k = 0; k < m; ++k) {
+                lambda[k] = 1e-3 * u(gen);
+                N[k] = 1e21 * u(gen);
+                Qif[k] = 1e-4 * s(gen);
+                dQif[k] = 1e-4 * s(gen);
+            }
+            PoissonGrid g;
+            g.n = n;
+            g.m = m;
+            g.first_point = c.first.data();
+            g.last_point = c.last.data();
+            g.h = h.data();
+            g.eps = eps.data();
+            g.poisson_factor = lambda.data();
+            g.density = N.data();
+            g.Qif = Qif.data();
+            g.dQif = dQif.data();
+            g.length = 1e-6;
+            g.Vt = 0.0259;
+            g.box_weighting = int(seed % 2u);
+            const std::string what = "n " + std::to_string(n) + ", layers " + std::to_string(m) + ", seed " +
+                                     std::to_string(seed);
+
+            // Rows a layout leaves unwritten hold the same (arbitrary) values on both paths.
+            TriMatrix A1 = trimatrix(n), A2 = trimatrix(n);
+            std::vector<double> F1(n), F2(n), e1(m, 0.0), e2(m, 0.0), d1(n, 0.0), d2(n, 0.0);
+            for (int j = 0; j < n; ++j) {
+                for (int q = 0; q < 3; ++q) A1[j][q] = A2[j][q] = 1.0 + 0.1 * (j + q);
+                F1[j] = F2[j] = 0.5 - 0.01 * j;
+            }
+            poisson_residual(g, psi.data(), rho.data(), F1.data());
+            poisson_jacobian(g, drho.data(), A1, e1.data());
+            const int r1 = solve_poisson_update(n, m, c.first.data(), c.last.data(), A1, e1.data(), F1.data(),
+                                                d1.data());
+            poisson_residual(g, psi.data(), rho.data(), F2.data());
+            poisson_jacobian_scaled(g, drho.data(), A2, e2.data(), F2.data());
+            const int r2 = solve_scaled_poisson_update(n, m, c.first.data(), c.last.data(), A2, e2.data(),
+                                                       F2.data(), d2.data());
+            ASSERT_EQ(r1, r2) << what;
+            for (int j = 0; j < n; ++j) {
+                for (int q = 0; q < 3; ++q) ASSERT_EQ(bits(A1[j][q]), bits(A2[j][q])) << what << ", row " << j;
+                ASSERT_EQ(bits(F1[j]), bits(F2[j])) << what << ", row " << j;
+                ASSERT_EQ(bits(d1[j]), bits(d2[j])) << what << ", delta " << j;
+            }
+            for (int k = 0; k < m; ++k) ASSERT_EQ(bits(e1[k]), bits(e2[k])) << what << ", layer " << k;
+        }
+    }
+}
