@@ -180,12 +180,12 @@ __attribute__((target_clones("avx2", "default"))) bool AddTrapCurrents(const dou
                                                                       const double* __restrict jp,
                                                                       double* __restrict Jn, double* __restrict Jp,
                                                                       int count) {
-    // As wide as a double, so that a vector of flags matches one of points.
-    std::int64_t nonZero = 0;
+    // A current is zero (+0 or -0) exactly when its bits other than the sign are clear (as in AnyNonZero).
+    std::uint64_t bits = 0;
     for (int k = 0; k < count; ++k) {
         Jn[k] += jn[k];
         Jp[k] += jp[k];
-        nonZero |= std::int64_t{jn[k] != 0.0} | std::int64_t{jp[k] != 0.0};
+        bits |= std::bit_cast<std::uint64_t>(jn[k]) | std::bit_cast<std::uint64_t>(jp[k]);
     }
-    return nonZero != 0;
+    return (bits & ~(std::uint64_t{1} << 63)) != 0;
 }
