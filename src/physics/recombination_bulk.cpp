@@ -294,6 +294,9 @@ bool singleLevelEnergyPoints(CalculationVariables& cv, const CarrierFactors& cf,
     int n = 0;
     bool charged = false;
     int q0 = 0;
+    // Whether the next weighted contribution is the first; the caller's is set only once the batch
+    // is certain.
+    bool firstWeighted = unset;
     for (int m = 0; m < energies; ++m) {
         if (!ok[m]) continue;
         RecData& r = points[m];
@@ -307,25 +310,20 @@ bool singleLevelEnergyPoints(CalculationVariables& cv, const CarrierFactors& cf,
         } else if (pointCharged != charged || pointQ0 != q0) {
             return false;
         }
+        // The occupations sized as for every energy point (energyPointLevels).
+        if (static_cast<int>(r.f_t.size()) < layerPoints) r.f_t.resize(layerPoints, 0.5);
+        if (static_cast<int>(r.een_min_f_t.size()) < layerPoints) r.een_min_f_t.resize(layerPoints, 0.5);
+        TermsUse use = TermsUse::Discard;
+        if (weight[m] != 0.0) {
+            use = firstWeighted ? TermsUse::Start : TermsUse::Add;
+            firstWeighted = false;
+        }
         batch[n++] = SingleLevelEnergyPoint{
             SingleLevelInputs{r.c_n.data(), r.c_p.data(), r.e_n.data(), r.e_p.data(), r.Nt.data(), r.g_n_max.data(),
                               r.g_p_max.data(), static_cast<double>(q0)},
-            nullptr, nullptr, weight[m], TermsUse::Discard};
+            r.f_t.data(), r.een_min_f_t.data(), weight[m], use};
     }
-    // Every point is the batch's: the occupations sized, and the use of each point's terms set.
-    for (int m = 0, k = 0; m < energies; ++m) {
-        if (!ok[m]) continue;
-        RecData& r = points[m];
-        if (static_cast<int>(r.f_t.size()) < layerPoints) r.f_t.resize(layerPoints, 0.5);
-        if (static_cast<int>(r.een_min_f_t.size()) < layerPoints) r.een_min_f_t.resize(layerPoints, 0.5);
-        SingleLevelEnergyPoint& b = batch[k++];
-        b.f_t = r.f_t.data();
-        b.fbar_t = r.een_min_f_t.data();
-        if (b.weight != 0.0) {
-            b.use = unset ? TermsUse::Start : TermsUse::Add;
-            unset = false;
-        }
-    }
+    unset = firstWeighted;
     for (int k = 0; k < n;) {
         k = recombination_loops::SingleLevelEnergyPoints(charged, batch, k, n, cf, i0, first, last, &terms);
         if (k == n) break;
