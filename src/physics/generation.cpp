@@ -17,6 +17,7 @@
 #include "model/samebits.h"
 #include "model/workpoint.h"
 #include "physics/optical_flux.h"
+#include "physics/optics_loops.h"
 #include "platform/util.h"
 
 
@@ -119,21 +120,8 @@ int AbsorptionEnds(const CalculationVariables& cv, const GenerationParameters& g
     return largest;
 }
 
-// total[k] += row[k] for the n points.
-void AddRow(double* total, const double* row, int n)
-{
-    for (int k = 0; k < n; ++k) total[k] += row[k];
-}
-
-// The depths one interval further from the end they are summed from: to[a] = from[a] + alpha[a] *
-// width over the wavelengths, alpha the absorption row of the interval's point away from that end
-// (as +0 where it is -0, and +0 from its end on).
-void AddInterval(const double* from, const double* alpha, int end, int rows, double width, double* to)
-{
-    for (int a = 0; a < end; ++a) to[a] = from[a] + (0.0 + alpha[a]) * width;
-    const double none = 0.0 * width;
-    for (int a = end; a < rows; ++a) to[a] = from[a] + none;
-}
+using optics_loops::AddInterval;
+using optics_loops::AddRow;
 
 // Fills the depths and alphaRowZero of w for the nw wavelengths on the mesh of cv. The long
 // wavelengths that no layer absorbs are zero at the end of every point's row: the rows beyond the
@@ -341,7 +329,7 @@ void FluxRow(CalculationVariables& cv, GenerationParameters& gp, int a, int mode
             if (R == 0.0) out[k] = FluxWithoutReturn(h, w.scale[k], 0.0, repeated);
             else FluxFromDepths(1, &zero, &zero, h, w.scale.data() + k, side, R, Rfront, out + k);
             finite = finite && std::isfinite(out[k]) && !std::signbit(out[k]);
-            std::fill(out + k + 1, out + w.scaleRuns[r + 1], out[k]);
+            optics_loops::Fill(out + k + 1, w.scaleRuns[r + 1] - k - 1, out[k]);
         }
         if (plain) *plain = finite ? 1 : 0;
         return;
@@ -526,7 +514,7 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
                 for (int j = 0; j < count; ++j) total[k0 + j] += g[j] = 0.0;
                 continue;
             }
-            for (int j = 0; j < count; ++j) total[k0 + j] += g[j] = a * f[j];
+            optics_loops::AddGeneration(total + k0, g, f, a, count);
         }
         k0 = k1;
     }

@@ -1,0 +1,6 @@
+// The optics' element-wise loops, built with vectorisation on (CMakeLists.txt).
+#include "physics/optics_loops.h"
+
+namespace optics_loops {
+#include "physics/optics_loops_body.h"
+}  // namespace optics_loops

@@ -1,0 +1,12 @@
+// The element-wise loops of the optics (optics_loops_body.h), vectorised by the compiler.
+#pragma once
+
+namespace optics_loops {
+
+void Fill(double* __restrict out, int n, double v);
+void AddInterval(const double* __restrict from, const double* __restrict alpha, int end, int rows, double width,
+                 double* __restrict to);
+void AddGeneration(double* __restrict total, double* __restrict g, const double* __restrict flux, double alpha, int n);
+void AddRow(double* __restrict total, const double* __restrict row, int n);
+
+}  // namespace optics_loops

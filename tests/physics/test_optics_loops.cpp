@@ -1,0 +1,102 @@
+// Every vectorised loop of the optics gives the very bits of the same loop built with vectorisation
+// off (optics_loops_scalar.cpp): over random values of many decades with zeros of both signs,
+// infinities and NaN, for lengths and starts that fall on and off a vector's width.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "optics_loops_scalar.h"
+#include "physics/optics_loops.h"
+
+namespace {
+
+using Values = std::vector<double>;
+
+// n values: |x| log-uniform over 10^-30 .. 10^30, some +0, -0, infinite or NaN, some negative.
+Values Draw(std::mt19937_64& rng, int n)
+{
+    std::uniform_real_distribution<double> decade(-30.0, 30.0), share(0.0, 1.0);
+    Values v(n);
+    for (double& x : v) {
+        const double s = share(rng);
+        if (s < 0.04) x = 0.0;
+        else if (s < 0.06) x = -0.0;
+        else if (s < 0.07) x = std::numeric_limits<double>::infinity();
+        else if (s < 0.08) x = std::numeric_limits<double>::quiet_NaN();
+        else x = (s < 0.15 ? -1.0 : 1.0) * std::pow(10.0, decade(rng));
+    }
+    return v;
+}
+
+int DifferingBits(const Values& a, const Values& b)
+{
+    if (a.size() != b.size()) return -1;
+    int differing = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        differing += std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i]);
+    return differing;
+}
+
+// Lengths up to a few vectors' widths and a row's, from starts off the vectors' alignment.
+constexpr int kLengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 667, 2002};
+constexpr int kOffsets[] = {0, 1, 3};
+
+}  // namespace
+
+TEST(OpticsLoops, FillGivesEveryElementTheValue)
+{
+    std::mt19937_64 rng(11);
+    for (int n : kLengths)
+        for (int o : kOffsets) {
+            const Values values = Draw(rng, 4);
+            for (double v : values) {
+                Values vec(n + o + 2, 7.0), ref = vec;
+                optics_loops::Fill(vec.data() + o, n, v);
+                optics_loops_scalar::Fill(ref.data() + o, n, v);
+                EXPECT_EQ(DifferingBits(vec, ref), 0) << n << " " << o;
+                // Nothing beyond the n elements is written.
+                EXPECT_EQ(vec[n + o], 7.0);
+            }
+        }
+}
+
+TEST(OpticsLoops, DepthsOfAnIntervalAreTheScalarOnes)
+{
+    std::mt19937_64 rng(12);
+    for (int rows : kLengths)
+        for (int o : kOffsets)
+            for (int end : {0, rows / 3, rows}) {
+                const Values from = Draw(rng, rows + o), alpha = Draw(rng, rows + o), widths = Draw(rng, 3);
+                for (double width : widths) {
+                    Values to(rows + o + 1, 5.0), ref = to;
+                    optics_loops::AddInterval(from.data() + o, alpha.data() + o, end, rows, width, to.data() + o);
+                    optics_loops_scalar::AddInterval(from.data() + o, alpha.data() + o, end, rows, width, ref.data() + o);
+                    EXPECT_EQ(DifferingBits(to, ref), 0) << rows << " " << o << " " << end << " " << width;
+                }
+            }
+}
+
+TEST(OpticsLoops, GenerationAndSumsAreTheScalarOnes)
+{
+    std::mt19937_64 rng(13);
+    for (int n : kLengths)
+        for (int o : kOffsets) {
+            const Values flux = Draw(rng, n + o), row = Draw(rng, n + o), start = Draw(rng, n + o);
+            for (double alpha : Draw(rng, 3)) {
+                Values total = start, g(n + o, 3.0), refTotal = start, refG = g;
+                optics_loops::AddGeneration(total.data() + o, g.data() + o, flux.data() + o, alpha, n);
+                optics_loops_scalar::AddGeneration(refTotal.data() + o, refG.data() + o, flux.data() + o, alpha, n);
+                EXPECT_EQ(DifferingBits(total, refTotal), 0) << n << " " << o;
+                EXPECT_EQ(DifferingBits(g, refG), 0) << n << " " << o;
+            }
+            Values total = start, refTotal = start;
+            optics_loops::AddRow(total.data() + o, row.data() + o, n);
+            optics_loops_scalar::AddRow(refTotal.data() + o, row.data() + o, n);
+            EXPECT_EQ(DifferingBits(total, refTotal), 0) << n << " " << o;
+        }
+}
