@@ -65,7 +65,7 @@ GenerationParameters& InitialiseGenerationParameters(GenerationParameters& recor
 GenerationParameters& FreeGenerationParameters(GenerationParameters& record)
 {
     std::vector<double>().swap(record.incomingFlux_us);
-    std::vector<double>().swap(record.flux);
+    WrittenWholeArray().swap(record.flux);
     record.rowFacts = FluxRowFacts{};
     record.work = OpticsWorkspace{};
     std::vector<double>().swap(record.wavelengths);

@@ -6,10 +6,41 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "model/limits.h"
 #include "model/records.h"
+
+// The allocator of arrays that every calculation writes whole before it reads them: an array grown
+// to a larger mesh is not first filled with zeros that are written over at once.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    using value_type = T;
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
+    {
+    }
+    // An element made without a value is left as the memory holds it; one made from a value is copied.
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using WrittenWholeArray = std::vector<double, UninitialisedAllocator<double>>;
 
 // The absorption of one layer as the optics computed it, with what it was computed from. The
 // pure materials' tables do not depend on the mesh; the spectrum on the record's wavelengths
@@ -64,8 +95,8 @@ struct FluxMemo {
     std::vector<double> x, scale;                 // per point
     std::vector<unsigned char> kept;              // per row below `rows`: whether its fluxes are kept
     std::vector<double> entering, repeated;       // per row below `rows`
-    std::vector<double> depth;                    // point j, row a at j * rows + a
-    std::vector<double> flux;                     // row a, point j at a * points + j
+    WrittenWholeArray depth;                      // point j, row a at j * rows + a
+    WrittenWholeArray flux;                       // row a, point j at a * points + j
 };
 
 // Points first .. first + count - 1 of a mesh whose depths equal, at every row, those of the kept
@@ -88,7 +119,7 @@ struct OpticsWorkspace {
     // end and from the right end. Only the entrance's are formed where no light returns from the
     // far contact (the other end's serve nothing but the repetitions of the round trip, exactly 1
     // then). And per wavelength whether its absorption is zero at every point.
-    std::vector<double> depthsFromLeft, depthsFromRight;
+    WrittenWholeArray depthsFromLeft, depthsFromRight;
     int depthRows = 0;
     bool depthsBothEnds = true;
     std::vector<unsigned char> alphaRowZero;
@@ -135,7 +166,7 @@ struct GenerationParameters {
     std::array<double, MAX_MESH_POINTS> totalGeneration{};
     double idealLightCurrent = 0.0;   // mA/cm2: q times the integral of the generation
     // Wavelength i at mesh point k is element i * N + k, N the mesh points of the calculation.
-    std::vector<double> flux;
+    WrittenWholeArray flux;
     std::vector<double> spectralGeneration;
     // Per mesh point, one value per wavelength; empty outside the device's layers.
     std::array<std::vector<double>, MAX_MESH_POINTS> alfa_us;

@@ -61,10 +61,12 @@ double At(const std::vector<double>& v, int i, double otherwise)
     return (i >= 0 && i < static_cast<int>(v.size())) ? v[i] : otherwise;
 }
 
-// Sizes v to `rows` rows of `points` points, the new elements +0. Its room is taken once, for the
-// largest mesh: a re-mesh then never moves the array nor touches fresh memory again, and the pages
-// of a mesh the calculation never reaches are never touched at all.
-void ResizeToWrite(std::vector<double>& v, size_t rows, size_t points)
+// Sizes v to `rows` rows of `points` points: the new elements of a std::vector are +0, those of a
+// WrittenWholeArray are left unset, to be written. Its room is taken once, for the largest mesh: a
+// re-mesh then never moves the array nor touches fresh memory again, and the pages of a mesh the
+// calculation never reaches are never touched at all.
+template <typename Array>
+void ResizeToWrite(Array& v, size_t rows, size_t points)
 {
     const size_t n = rows * points;
     if (v.capacity() < n) v.reserve(std::max(n, rows * static_cast<size_t>(MAX_MESH_POINTS)));
@@ -72,7 +74,8 @@ void ResizeToWrite(std::vector<double>& v, size_t rows, size_t points)
 }
 
 // Makes v hold at least `rows` rows of `points` points; what it held is kept.
-void GrowTo(std::vector<double>& v, size_t rows, size_t points)
+template <typename Array>
+void GrowTo(Array& v, size_t rows, size_t points)
 {
     if (v.size() < rows * points) ResizeToWrite(v, rows, points);
 }

@@ -68,7 +68,7 @@ int DifferingFromRowsAlone(CalculationVariables& cv, GenerationParameters& gp)
     const int N = cv.mesh.n_points, nw = gp.numberOfWavelengths;
     EXPECT_EQ(gp.flux.size(), static_cast<size_t>(N) * nw);
     if (gp.flux.size() != static_cast<size_t>(N) * nw) return -1;
-    const std::vector<double> all = gp.flux;
+    const std::vector<double> all(gp.flux.begin(), gp.flux.end());
     int differing = 0;
     for (int a = 0; a < nw; ++a) {
         CalculateFluxesEverywhere(cv, gp, a, 0);

@@ -114,7 +114,8 @@ bool WasThere(const Mesh& old, const Mesh& m, int L, int k)
 
 bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
-bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
+template <typename Array>
+bool SameBits(const Array& a, const Array& b)
 {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)

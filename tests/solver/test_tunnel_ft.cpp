@@ -166,7 +166,7 @@ TEST(IterateFt, DefectOccupationsAndSubGapLightAgree)
     ASSERT_EQ(IterateFt(dev.cv), 1);
     EXPECT_GT(dev.cv.iter_Ft, 2);  // the occupations and the light did move each other
     // One more round from the end state changes nothing.
-    const std::vector<double> f = rd.f_t, gn = rd.g_n_max, gp = rd.g_p_max, flux = dev.gp.flux;
+    const std::vector<double> f = rd.f_t, gn = rd.g_n_max, gp = rd.g_p_max, flux(dev.gp.flux.begin(), dev.gp.flux.end());
     auto terms = std::make_unique<RecDCTerms>();
     rdcbijdrage_een_niveau_multilevel(dev.cv, 0, 0, 0, *terms);
     for (int a = 0; a < 2; ++a) CalculateFluxesEverywhere(dev.cv, dev.gp, a, 0);
