@@ -95,6 +95,44 @@ void BM_GenerationProfile(benchmark::State& state)
 }
 BENCHMARK(BM_GenerationProfile)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// The same after a re-mesh: every iteration swaps between the mesh and one with a point added in
+// the middle, as the solver's re-meshing does, so the fluxes of the points on the light's side of the
+// new point are those kept from the calculation before and only the rest are formed again.
+void BM_GenerationProfileAfterRemesh(benchmark::State& state)
+{
+    const int N = static_cast<int>(state.range(0));
+    SetUp(N);
+    CalculationVariables& cv = currentCalcVars;
+    const Mesh first = cv.mesh;
+    Mesh second = first;
+    SizeMesh(second, N + 1);
+    const int m = N / 2;
+    for (int k = N; k > m; --k) {
+        second.x[k] = first.x[k - 1];
+        second.x_m[k] = first.x_m[k - 1];
+        second.x_um[k] = first.x_um[k - 1];
+    }
+    second.x[m] = 0.5 * (first.x[m - 1] + first.x[m]);
+    second.x_m[m] = 2e-6 * second.x[m];
+    second.x_um[m] = 2.0 * second.x[m];
+    for (int k = 0; k < N; ++k) second.h[k] = second.x[k + 1] - second.x[k];
+    second.last_point[0] = N;
+    second.layer_points[0] = N + 1;
+    bool onSecond = false;
+    for (auto _ : state) {
+        onSecond = !onSecond;
+        cv.mesh = onSecond ? second : first;
+        SizeToMesh(cv);
+        Full_x_Dependence(cv);
+        bepaal_alfa(cv, gp);
+        CalculateFluxes(cv, gp, 0);
+        CalculateGeneration(cv, gp);
+        benchmark::DoNotOptimize(gp.totalGeneration[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * gp.numberOfWavelengths);
+}
+BENCHMARK(BM_GenerationProfileAfterRemesh)->Arg(100)->Arg(999)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
