@@ -16,6 +16,7 @@
 #include "model/physical_constants.h"
 #include "model/quantities.h"
 #include "physics/grading.h"
+#include "physics/optics_loops.h"
 #include "platform/fmtio.h"
 
 namespace {
@@ -212,8 +213,9 @@ void PutSpectrum(GenerationParameters& gp, int k, const std::vector<double>& spe
     const std::size_t n = std::size_t(nw);
     if (gp.alfaSource[k] == source && gp.alfa_us[k].size() == n && gp.alfa[k].size() == n) return;
     gp.alfa_us[k].assign(spectrum.begin(), spectrum.begin() + nw);
-    gp.alfa[k].resize(nw);
-    std::transform(spectrum.begin(), spectrum.begin() + nw, gp.alfa[k].begin(), [L](double a) { return a * L; });
+    // Copied and scaled where it lies: a row that grows is not first filled with zeros.
+    gp.alfa[k].assign(spectrum.begin(), spectrum.begin() + nw);
+    optics_loops::Scale(gp.alfa[k].data(), nw, L);
     gp.alfaSource[k] = source;
 }
 

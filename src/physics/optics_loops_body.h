@@ -40,3 +40,9 @@ __attribute__((target_clones("avx2", "default"))) void AddRow(double* __restrict
 {
     for (int k = 0; k < n; ++k) total[k] += row[k];
 }
+
+// x[i] = x[i] * factor for the n elements.
+__attribute__((target_clones("avx2", "default"))) void Scale(double* __restrict x, int n, double factor)
+{
+    for (int i = 0; i < n; ++i) x[i] = x[i] * factor;
+}

@@ -81,7 +81,7 @@ TEST(OpticsLoops, DepthsOfAnIntervalAreTheScalarOnes)
             }
 }
 
-TEST(OpticsLoops, GenerationAndSumsAreTheScalarOnes)
+TEST(OpticsLoops, GenerationSumsAndScalingAreTheScalarOnes)
 {
     std::mt19937_64 rng(13);
     for (int n : kLengths)
@@ -98,5 +98,11 @@ TEST(OpticsLoops, GenerationAndSumsAreTheScalarOnes)
             optics_loops::AddRow(total.data() + o, row.data() + o, n);
             optics_loops_scalar::AddRow(refTotal.data() + o, row.data() + o, n);
             EXPECT_EQ(DifferingBits(total, refTotal), 0) << n << " " << o;
+            for (double factor : Draw(rng, 3)) {
+                Values scaled = row, refScaled = row;
+                optics_loops::Scale(scaled.data() + o, n, factor);
+                optics_loops_scalar::Scale(refScaled.data() + o, n, factor);
+                EXPECT_EQ(DifferingBits(scaled, refScaled), 0) << n << " " << o << " " << factor;
+            }
         }
 }
