@@ -73,6 +73,23 @@ CarrierView carrier_view(CalculationVariables& cv, int type)
             type == CLAMP_HOLES ? c.clamp_p : 1.0};
 }
 
+// r[i] = delta[i] / (c0 + carrier[i]), the relative change of the density at every point.
+void relative_changes(const double* __restrict delta, const double* __restrict carrier, double c0, int n,
+                      double* __restrict r)
+{
+    for (int i = 0; i < n; ++i) r[i] = delta[i] / (c0 + carrier[i]);
+}
+
+// carrier[i] += delta[i], and density[i] = c0 + carrier[i] of the new value.
+void step_densities(const double* __restrict delta, double* __restrict carrier, double c0, int n,
+                    double* __restrict density)
+{
+    for (int i = 0; i < n; ++i) {
+        carrier[i] += delta[i];
+        density[i] = c0 + carrier[i];
+    }
+}
+
 }  // namespace
 
 int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int type, int iteration)
@@ -85,19 +102,28 @@ int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int t
     if (conv.clampingMode == 1) {
         // Direct clamp of the relative change r = delta / (c0 + carrier): no drop of more than
         // e^-clamp and no rise of more than e^clamp at any point.
-        double rmin = 0.0;
-        for (int i = 0; i < n; ++i) rmin = std::min(rmin, delta[i] / (c.c0 + c.carrier[i]));
+        // The relative changes are formed all at once and then scanned for both extremes; a
+        // drop clamped rescales the steps, and the rise is then taken from the new ones.
+        std::array<double, MAX_MESH_POINTS> work;
+        double* __restrict r = work.data();
+        relative_changes(delta, c.carrier, c.c0, n, r);
+        double rmin = 0.0, rmax = 0.0;
+        for (int i = 0; i < n; ++i) {
+            rmin = std::min(rmin, r[i]);
+            rmax = std::max(rmax, r[i]);
+        }
         const double low = std::exp(-clamp) - 1.0;
         double down;
         if (rmin < low) {
             const double f = rmin / low;
             for (int i = 0; i < n; ++i) delta[i] /= f;
             down = clamp;
+            relative_changes(delta, c.carrier, c.c0, n, r);
+            rmax = 0.0;
+            for (int i = 0; i < n; ++i) rmax = std::max(rmax, r[i]);
         } else {
             down = -std::log1p(rmin);
         }
-        double rmax = 0.0;
-        for (int i = 0; i < n; ++i) rmax = std::max(rmax, delta[i] / (c.c0 + c.carrier[i]));
         const double high = std::exp(clamp) - 1.0;
         double up;
         if (rmax <= high) {
@@ -108,10 +134,10 @@ int clamping_u_or_v(CalculationVariables& cv, double* delta, double clamp, int t
             up = clamp;
         }
         *c.maxstep = std::fabs(up) >= std::fabs(down) ? up : down;
-        for (int i = 0; i < n; ++i) {
-            c.carrier[i] += delta[i];
-            c.qf[i] = c.s * std::log(c.c0 + c.carrier[i]);
-        }
+        // The new densities first, then their levels, a library call each.
+        double* __restrict density = work.data();
+        step_densities(delta, c.carrier, c.c0, n, density);
+        for (int i = 0; i < n; ++i) c.qf[i] = c.s * std::log(density[i]);
     } else {
         const double t = RampedClampLimit(conv, iteration, c.final_clamp);
         // The step of the quasi-Fermi level, in a fixed-capacity scratch (no allocation).

@@ -109,6 +109,23 @@ TEST_F(CarrierClamp, DirectModeLimitsTheDropOfEveryPoint)
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(cv->phi_n[i], std::log(cv->u0 + cv->u[i]), 1e-14);
 }
 
+TEST_F(CarrierClamp, DirectModeTakesTheRiseFromTheStepsTheDropRescaled)
+{
+    cp->convergence.clampingMode = 1;
+    // Point 1 drops to a tenth, point 0 would triple: the drop's rescaling leaves a rise still
+    // beyond e^0.5, which the second rescaling brings to e^0.5 exactly (the rise of the steps as
+    // rescaled, not of the steps as given).
+    const double before0 = cv->u0 + cv->u[0], before1 = cv->u0 + cv->u[1];
+    double delta[3] = {2.0 * before0, -0.9 * before1, 0.0};
+    EXPECT_EQ(clamping_u_or_v(*cv, delta, 0.5, CLAMP_ELECTRONS, 0), 1);
+    const double low = std::exp(-0.5) - 1.0, high = std::exp(0.5) - 1.0;
+    const double f1 = -0.9 / low, f2 = (2.0 / f1) / high;
+    EXPECT_NEAR(cv->u0 + cv->u[0], before0 * std::exp(0.5), 1e-12);
+    EXPECT_NEAR(cv->u0 + cv->u[1], before1 * (1.0 + low / f2), 1e-12);
+    EXPECT_DOUBLE_EQ(cv->maxstep_u, 0.5);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(cv->phi_n[i], std::log(cv->u0 + cv->u[i]), 1e-14);
+}
+
 TEST_F(CarrierClamp, QuasiFermiModeFloorsAStepToZeroDensity)
 {
     cp->convergence.clampingMode = 2;
