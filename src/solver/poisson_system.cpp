@@ -72,6 +72,10 @@ __attribute__((target_clones("avx2", "default"))) void scale_plain_rows(int firs
 // Rows 0..n-1 scaled: the rows that end a layer one by one, the runs between them by the plain loop.
 void scale_poisson_rows(int n, int m, const int* last_point, TriMatrix& A, double* extra, double* F)
 {
+    if (m > kSolverMaxLayers) {  // more layers than the list below holds: row by row
+        for (int j = 0; j < n; ++j) scale_poisson_row(j, m, last_point, A, extra, F);
+        return;
+    }
     // The rows that end a layer, in increasing order and each once.
     std::array<int, kSolverMaxLayers> ends;
     int count = 0;
@@ -295,8 +299,12 @@ namespace {
 // normalised super-diagonal gamma, the pivot beta (kept for the check after the sweep) and the
 // forward-substituted delta. inv_beta holds the reciprocal pivot of the row above on entry and
 // of row `last` on return.
-void forward_rows(int first, int last, const double* __restrict rows, const double* __restrict F,
-                  double* __restrict gamma, double* __restrict pivot, double* __restrict delta, double& inv_beta)
+// A recurrence, which no compiler vectorises; the AVX2 build still saves the register copies
+// of the two-operand instructions.
+__attribute__((target_clones("avx2", "default"))) void forward_rows(int first, int last, const double* __restrict rows,
+                                                                    const double* __restrict F,
+                                                                    double* __restrict gamma, double* __restrict pivot,
+                                                                    double* __restrict delta, double& inv_beta)
 {
     double inv = inv_beta;
     double d = delta[first - 1];
@@ -311,6 +319,18 @@ void forward_rows(int first, int last, const double* __restrict rows, const doub
         delta[j] = d;
     }
     inv_beta = inv;
+}
+
+// Back substitution of rows last down to first, each by the row below it.
+__attribute__((target_clones("avx2", "default"))) void backward_rows(int first, int last,
+                                                                     const double* __restrict gamma,
+                                                                     double* __restrict delta)
+{
+    double d = delta[last + 1];
+    for (int j = last; j >= first; --j) {
+        d = delta[j] - gamma[j + 1] * d;
+        delta[j] = d;
+    }
 }
 
 // Whether a pivot is unusable: zero or not finite.
@@ -406,13 +426,8 @@ int solve_scaled_poisson_update(int n, int m, const int* first_point, const int*
         if (l < f) continue;
         if (l < n - 1) delta[l] -= gamma[l + 1] * delta[l + 1];
         if (k < m - 1) delta[l] -= eint[k] * delta[l + 2];
-        int j = std::min(l - 1, n - 2);
-        if (j < f) continue;
-        double d = delta[j + 1];
-        for (; j >= f; --j) {
-            d = delta[j] - gamma[j + 1] * d;
-            delta[j] = d;
-        }
+        const int j = std::min(l - 1, n - 2);
+        if (j >= f) backward_rows(f, j, gamma.data(), delta);
     }
     return 0;
 }
