@@ -648,12 +648,7 @@ int u_or_v_iteratie_Gummel(CalculationVariables& cv, int carrier, bool recombina
             break;
         }
         // Damped, and checked for values that are not finite.
-        bool finite = true;
-        for (int i = 0; i < n; ++i) {
-            delta[i] *= damping;
-            finite = finite && std::isfinite(delta[i]);
-        }
-        if (!finite) {
+        if (continuity_loops::DampSteps(delta.data(), damping, n) > 0) {
             it = -1;
             result = -1;
             break;

@@ -48,4 +48,7 @@ std::int64_t IntervalDifferences(bool electrons, const double* x, const double* 
 // How many of values[first..last] are zero, infinite or NaN (not usable as a pivot).
 std::int64_t CountUnusable(const double* values, int first, int last);
 
+// delta[0..n-1] multiplied by damping; how many of the products are infinite or NaN.
+std::int64_t DampSteps(double* delta, double damping, int n);
+
 }  // namespace continuity_loops

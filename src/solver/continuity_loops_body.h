@@ -172,3 +172,15 @@ __attribute__((target_clones("avx2", "default"))) std::int64_t CountUnusable(con
     }
     return unusable;
 }
+
+__attribute__((target_clones("avx2", "default"))) std::int64_t DampSteps(double* __restrict delta, double damping,
+                                                                         int n)
+{
+    std::int64_t notFinite = 0;
+    for (int i = 0; i < n; ++i) {
+        const double x = delta[i] * damping;
+        delta[i] = x;
+        notFinite += std::fabs(x) <= 1.7976931348623157e308 ? 0 : 1;
+    }
+    return notFinite;
+}

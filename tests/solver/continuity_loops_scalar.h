@@ -16,4 +16,6 @@ std::int64_t IntervalDifferences(bool electrons, const double* x, const double* 
 
 std::int64_t CountUnusable(const double* values, int first, int last);
 
+std::int64_t DampSteps(double* delta, double damping, int n);
+
 }  // namespace continuity_loops_scalar

@@ -385,4 +385,28 @@ TEST(ContinuityLoops, EliminationRefusesAnUnusablePivot) {
             }
 }
 
+// Damped steps have the bits of the products, and the count tells the products that are infinite
+// or NaN, those of finite steps that overflow included.
+TEST(ContinuityLoops, DampStepsCountsWhatIsNotFinite) {
+    Draw draw(767);
+    const Values steps = draw(-300, 308, true, 0.01);
+    for (const double damping : {1.0, 0.5, 7.0})
+        for (const int n : {kRows, kRows - 3, 1}) {
+            SCOPED_TRACE("damping " + std::to_string(damping) + ", " + std::to_string(n) + " steps");
+            Values vec = steps, sca = steps, ref = steps;
+            std::int64_t expected = 0;
+            for (int i = 0; i < n; ++i) {
+                ref[i] *= damping;
+                expected += std::isfinite(ref[i]) ? 0 : 1;
+            }
+            EXPECT_EQ(continuity_loops::DampSteps(vec.data(), damping, n), expected);
+            EXPECT_EQ(continuity_loops_scalar::DampSteps(sca.data(), damping, n), expected);
+            EXPECT_SAME_BITS("damped", vec, ref);
+            EXPECT_SAME_BITS("damped, scalar build", sca, ref);
+            if (n == kRows && damping == 7.0) {
+                EXPECT_GT(expected, 0);
+            }
+        }
+}
+
 }  // namespace
