@@ -147,13 +147,16 @@ int bereken_delta_psi_Gummel(CalculationVariables& cv, TriMatrix& matrix, double
 
 namespace {
 
-// bereken_jac_psi_Gummel with the rows scaled together with F (poisson_jacobian_scaled).
-void scaled_jacobian(CalculationVariables& cv, TriMatrix& matrix, double* extra, double* F)
+// bereken_stelsel_psi_Gummel and bereken_jac_psi_Gummel at once, the rows scaled with F
+// (poisson_system_scaled); false where some residual is not finite.
+bool scaled_system(CalculationVariables& cv, TriMatrix& matrix, double* extra, double* F)
 {
-    const int n = cv.mesh.n_points;
+    const int n = std::min(cv.mesh.n_points, MAX_MESH_POINTS);
+    std::array<double, MAX_MESH_POINTS> rho;
     std::array<double, MAX_MESH_POINTS> drho;
-    space_charge_derivative(cv, std::min(n, MAX_MESH_POINTS), drho.data());
-    poisson_jacobian_scaled(grid_of(cv), drho.data(), matrix, extra, F);
+    space_charge(cv, n, rho.data());
+    space_charge_derivative(cv, n, drho.data());
+    return poisson_system_scaled(grid_of(cv), cv.psi.data(), rho.data(), drho.data(), matrix, extra, F);
 }
 
 }  // namespace
@@ -189,13 +192,11 @@ int psi_iteratie_Gummel(CalculationVariables& cv, int flag)
             count = -1;
             break;
         }
-        bereken_stelsel_psi_Gummel(cv, F.data());
-        if (!all_finite(F.data(), n)) {
+        // The residual and the matrix built together, their rows scaled as they are built.
+        if (!scaled_system(cv, matrix, extra.data(), F.data())) {
             diverged = true;
             break;
         }
-        // The matrix rows are scaled as they are built, F with them.
-        scaled_jacobian(cv, matrix, extra.data(), F.data());
         if (solve_scaled_poisson_update(n, layers_of(cv), cv.mesh.first_point.data(), cv.mesh.last_point.data(),
                                         matrix, extra.data(), F.data(), delta.data()) == -1) {
             result = -1;

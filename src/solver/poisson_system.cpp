@@ -139,25 +139,38 @@ __attribute__((target_clones("avx2", "default"))) void interior_jacobian_rows(
                      rows[3 * j + 1], rows[3 * j + 2]);
 }
 
-// The same rows, each scaled together with its entry of F as scale_poisson_row scales it, before
-// they are stored.
-__attribute__((target_clones("avx2", "default"))) void interior_jacobian_rows_scaled(
-    int first, int last, const double* __restrict h, const double* __restrict eps, const double* __restrict drho,
-    double epsbar, double lambda, double* __restrict rows, double* __restrict F)
+// Whether a value is finite (neither infinite nor not a number).
+inline bool finite_value(double x)
 {
+    return std::fabs(x) <= std::numeric_limits<double>::max();
+}
+
+// The residual and the matrix rows together, each row scaled with its entry of F as
+// scale_poisson_row scales it before both are stored. Returns whether every residual (before
+// scaling) is finite.
+__attribute__((target_clones("avx2", "default"))) bool interior_system_rows(
+    int first, int last, const double* __restrict h, const double* __restrict eps, const double* __restrict psi,
+    const double* __restrict rho, const double* __restrict drho, double epsbar, double lambda,
+    double* __restrict rows, double* __restrict F)
+{
+    double bad = 0.0;  // a select on a double, not a flag, so that the loop vectorises
     for (int j = first; j <= last; ++j) {
+        const double f = residual_row(h[j - 1], h[j], eps[j - 1], eps[j], eps[j + 1], psi[j - 1], psi[j], psi[j + 1],
+                                      rho[j], epsbar, lambda);
         double lower, main, upper;
         jacobian_row(h[j - 1], h[j], eps[j - 1], eps[j], eps[j + 1], drho[j], epsbar, lambda, lower, main, upper);
+        bad = finite_value(f) ? bad : 1.0;
         double s = std::fabs(lower);
         s = larger_magnitude(s, std::fabs(main));
         s = larger_magnitude(s, std::fabs(upper));
-        s = larger_magnitude(s, std::fabs(F[j]));
+        s = larger_magnitude(s, std::fabs(f));
         const double inv = 1.0 / s;
         rows[3 * j] = lower * inv;
         rows[3 * j + 1] = main * inv;
         rows[3 * j + 2] = upper * inv;
-        F[j] *= inv;
+        F[j] = f * inv;
     }
+    return bad == 0.0;
 }
 
 // Whether the layers follow each other without gap or overlap from point 0 to point n-1.
@@ -170,9 +183,8 @@ bool layers_tile(int n, int m, const int* first_point, const int* last_point)
     return tiled;
 }
 
-// The Jacobian; with F given, its interior rows are scaled with their entries of F as they are
-// stored (the other rows are left to the caller).
-void build_jacobian(const PoissonGrid& g, const double* drho, TriMatrix& A, double* extra, double* F)
+// The Jacobian, its interior rows left out where `interior` is false.
+void build_jacobian(const PoissonGrid& g, const double* drho, TriMatrix& A, double* extra, bool interior)
 {
     const int n = g.n;
     const int m = g.m;
@@ -194,10 +206,7 @@ void build_jacobian(const PoissonGrid& g, const double* drho, TriMatrix& A, doub
             A[f][1] = 1.0;
             A[f][2] = 0.0;
         }
-        if (F != nullptr)
-            interior_jacobian_rows_scaled(f + 1, l - 1, h, eps, drho, epsbar, lambda, A[0], F);
-        else
-            interior_jacobian_rows(f + 1, l - 1, h, eps, drho, epsbar, lambda, A[0]);
+        if (interior) interior_jacobian_rows(f + 1, l - 1, h, eps, drho, epsbar, lambda, A[0]);
         if (k < m - 1) {
             const int fn = l + 1;
             const double wl = interface_weight(eps[l - 1], eps[l]);
@@ -224,13 +233,11 @@ void build_jacobian(const PoissonGrid& g, const double* drho, TriMatrix& A, doub
     A[n - 1][2] = 0.0;
 }
 
-}  // namespace
-
-void poisson_residual(const PoissonGrid& g, const double* psi, const double* rho, double* F)
+// The residual, its interior rows left out where `interior` is false.
+void build_residual(const PoissonGrid& g, const double* psi, const double* rho, double* F, bool interior)
 {
     const int n = g.n;
     const int m = g.m;
-    if (n <= 0) return;
     const double* h = g.h;
     const double* eps = g.eps;
     const double K = kElementaryCharge * g.length * g.length / (kVacuumPermittivity * g.Vt);
@@ -243,7 +250,7 @@ void poisson_residual(const PoissonGrid& g, const double* psi, const double* rho
         const double epsbar = 0.5 * (eps[f] + eps[l]);
         const double lambda = g.poisson_factor[k];
         if (k > 0) F[f] = psi[f - 1] - psi[f];
-        interior_residual_rows(f + 1, l - 1, h, eps, psi, rho, epsbar, lambda, F);
+        if (interior) interior_residual_rows(f + 1, l - 1, h, eps, psi, rho, epsbar, lambda, F);
         if (k < m - 1) {
             const int fn = l + 1;  // first point of the next layer
             const double wl = interface_weight(eps[l - 1], eps[l]);
@@ -263,29 +270,53 @@ void poisson_residual(const PoissonGrid& g, const double* psi, const double* rho
     F[n - 1] = 0.0;
 }
 
+}  // namespace
+
+void poisson_residual(const PoissonGrid& g, const double* psi, const double* rho, double* F)
+{
+    if (g.n <= 0) return;
+    build_residual(g, psi, rho, F, true);
+}
+
 void poisson_jacobian(const PoissonGrid& g, const double* drho, TriMatrix& A, double* extra)
 {
     if (g.n <= 0) return;
-    build_jacobian(g, drho, A, extra, nullptr);
+    build_jacobian(g, drho, A, extra, true);
 }
 
-void poisson_jacobian_scaled(const PoissonGrid& g, const double* drho, TriMatrix& A, double* extra, double* F)
+bool poisson_system_scaled(const PoissonGrid& g, const double* psi, const double* rho, const double* drho,
+                           TriMatrix& A, double* extra, double* F)
 {
     const int n = g.n;
     const int m = g.m;
-    if (n <= 0) return;
+    if (n <= 0) return true;
     if (!layers_tile(n, m, g.first_point, g.last_point)) {
         // Rows of several layers may coincide: every row is scaled once all are written.
-        build_jacobian(g, drho, A, extra, nullptr);
+        build_residual(g, psi, rho, F, true);
+        for (int j = 0; j < n; ++j)
+            if (!finite_value(F[j])) return false;
+        build_jacobian(g, drho, A, extra, true);
         scale_poisson_rows(n, m, g.last_point, A, extra, F);
-        return;
+        return true;
     }
-    build_jacobian(g, drho, A, extra, F);
+    build_residual(g, psi, rho, F, false);
+    build_jacobian(g, drho, A, extra, false);
+    bool finite = true;
+    for (int k = 0; k < m; ++k) {
+        const int f = g.first_point[k];
+        const int l = g.last_point[k];
+        const double epsbar = 0.5 * (g.eps[f] + g.eps[l]);
+        if (!interior_system_rows(f + 1, l - 1, g.h, g.eps, psi, rho, drho, epsbar, g.poisson_factor[k], A[0], F))
+            finite = false;
+        if (!finite_value(F[f]) || !finite_value(F[l])) finite = false;
+    }
+    if (!finite) return false;
     // The first and last row of each layer, each once.
     for (int k = 0; k < m; ++k) {
         scale_poisson_row(g.first_point[k], m, g.last_point, A, extra, F);
         if (g.last_point[k] != g.first_point[k]) scale_poisson_row(g.last_point[k], m, g.last_point, A, extra, F);
     }
+    return true;
 }
 
 int LUDecompositionError(const char* /*message*/)

@@ -40,10 +40,12 @@ void poisson_residual(const PoissonGrid& g, const double* psi, const double* rho
 // drho = d rho / d psi at every point.
 void poisson_jacobian(const PoissonGrid& g, const double* drho, TriMatrix& A, double* extra);
 
-// The matrix and `extra` as poisson_jacobian gives them, with every row, its interface element
-// and its entry of F (the residual, on entry) scaled as solve_poisson_update scales them: the
-// system solve_scaled_poisson_update takes, with the very bits solve_poisson_update works on.
-void poisson_jacobian_scaled(const PoissonGrid& g, const double* drho, TriMatrix& A, double* extra, double* F);
+// F, the matrix and `extra` as poisson_residual and poisson_jacobian give them, with every row,
+// its interface element and its entry of F scaled as solve_poisson_update scales them: the system
+// solve_scaled_poisson_update takes, with the very bits solve_poisson_update works on. Returns
+// false, the three left unfinished, where some entry of F is not finite.
+bool poisson_system_scaled(const PoissonGrid& g, const double* psi, const double* rho, const double* drho,
+                           TriMatrix& A, double* extra, double* F);
 
 // Solves A delta = F with the interface elements, row-scaled, layer by layer in O(n). A,
 // extra and F are scaled in place. Returns 0, or -1 on a zero or non-finite pivot (the
@@ -51,7 +53,7 @@ void poisson_jacobian_scaled(const PoissonGrid& g, const double* drho, TriMatrix
 int solve_poisson_update(int n, int m, const int* first_point, const int* last_point, TriMatrix& A,
                          double* extra, double* F, double* delta);
 
-// The same for a system whose rows are scaled already (poisson_jacobian_scaled).
+// The same for a system whose rows are scaled already (poisson_system_scaled).
 int solve_scaled_poisson_update(int n, int m, const int* first_point, const int* last_point, const TriMatrix& A,
                                 const double* extra, const double* F, double* delta);
 

@@ -260,8 +260,9 @@ TEST(PoissonBits, InteriorRowsCarryTheRowKernelsBits)
 
 TEST(PoissonBits, RowsScaledAsBuiltCarryTheBitsOfScalingInTheSolve)
 {
-    // The potential loop scales the rows as it builds them and then solves: the system and its
-    // update must be those of building, then scaling in the solve, to the bit. Layers of every
+    // The potential loop builds the residual and the matrix together, scaling the rows as it
+    // builds them, and then solves: the system and its update must be those of building, then
+    // scaling in the solve, to the bit. Layers of every
     // length (one of a single point among them), and a layout with a gap between its layers.
     struct Case {
         int n;
@@ -278,7 +279,7 @@ TEST(PoissonBits, RowsScaledAsBuiltCarryTheBitsOfScalingInTheSolve)
     for (const Case& c : cases) {
         const int n = c.n;
         const int m = int(c.first.size());
-        for (unsigned seed = 1; seed <= 6; ++seed) {
+        for (unsigned seed = 1; seed <= 9; ++seed) {
             std::mt19937 gen(seed * 7919u + unsigned(n));
             std::uniform_real_distribution<double> u(0.5, 2.0), s(-4.0, 4.0);
             std::vector<double> h(n - 1), eps(n), psi(n), rho(n), drho(n), lambda(m), N(m), Qif(m), dQif(m);
@@ -319,12 +320,18 @@ TEST(PoissonBits, RowsScaledAsBuiltCarryTheBitsOfScalingInTheSolve)
                 for (int q = 0; q < 3; ++q) A1[j][q] = A2[j][q] = 1.0 + 0.1 * (j + q);
                 F1[j] = F2[j] = 0.5 - 0.01 * j;
             }
+            // Every third case has a charge that is not finite somewhere, which the building must
+            // report as a residual that is not finite, wherever it lies.
+            if (seed % 3u == 0u) rho[gen() % unsigned(n)] = std::numeric_limits<double>::infinity();
             poisson_residual(g, psi.data(), rho.data(), F1.data());
+            bool finite = true;
+            for (double f : F1) finite = finite && std::isfinite(f);
+            const bool built = poisson_system_scaled(g, psi.data(), rho.data(), drho.data(), A2, e2.data(), F2.data());
+            ASSERT_EQ(built, finite) << what;
+            if (!finite) continue;
             poisson_jacobian(g, drho.data(), A1, e1.data());
             const int r1 = solve_poisson_update(n, m, c.first.data(), c.last.data(), A1, e1.data(), F1.data(),
                                                 d1.data());
-            poisson_residual(g, psi.data(), rho.data(), F2.data());
-            poisson_jacobian_scaled(g, drho.data(), A2, e2.data(), F2.data());
             const int r2 = solve_scaled_poisson_update(n, m, c.first.data(), c.last.data(), A2, e2.data(),
                                                        F2.data(), d2.data());
             ASSERT_EQ(r1, r2) << what;
