@@ -74,8 +74,8 @@ GenerationParameters& FreeGenerationParameters(GenerationParameters& record)
     std::vector<double>().swap(record.rightFilter);
     std::vector<double>().swap(record.spectralGeneration);
     for (int k = 0; k < MAX_MESH_POINTS; ++k) {
-        std::vector<double>().swap(record.alfa_us[k]);
-        std::vector<double>().swap(record.alfa[k]);
+        record.alfa_us[k].clear();
+        record.alfa[k].clear();
     }
     return InitialiseGenerationParameters(record, nullptr);
 }

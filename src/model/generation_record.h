@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <new>
@@ -81,6 +83,42 @@ struct AbsorptionRowSource {
     long spectraMixed = -1;
     double lengthScale = 0.0;
     bool operator==(const AbsorptionRowSource&) const = default;
+};
+
+// One mesh point's absorption row, one value per wavelength. Points whose rows come from the same
+// source refer to one row: a copy of a row refers to the same numbers, so a re-mesh or a restore
+// moves references rather than rows. Reading goes through the const members; a writer that wants
+// numbers of its own takes them with Edit(), which first copies a row that others refer to, so a
+// write never reaches another point's row.
+class AbsorptionRow {
+public:
+    AbsorptionRow() = default;
+    AbsorptionRow(std::vector<double> values) : row_(std::make_shared<std::vector<double>>(std::move(values))) {}
+    AbsorptionRow(std::initializer_list<double> values) : AbsorptionRow(std::vector<double>(values)) {}
+
+    const std::vector<double>& values() const { return row_ ? *row_ : none_; }
+    operator const std::vector<double>&() const { return values(); }
+    std::size_t size() const { return values().size(); }
+    bool empty() const { return values().empty(); }
+    const double* data() const { return values().data(); }
+    const double& operator[](std::size_t i) const { return values()[i]; }
+    std::vector<double>::const_iterator begin() const { return values().begin(); }
+    std::vector<double>::const_iterator end() const { return values().end(); }
+    // Whether the two refer to the very same numbers (not merely equal ones).
+    bool SharesWith(const AbsorptionRow& other) const { return row_ && row_ == other.row_; }
+
+    // The numbers of this point alone, to be written.
+    std::vector<double>& Edit()
+    {
+        if (!row_) row_ = std::make_shared<std::vector<double>>();
+        else if (row_.use_count() > 1) row_ = std::make_shared<std::vector<double>>(*row_);
+        return *row_;
+    }
+    void clear() { row_.reset(); }
+
+private:
+    std::shared_ptr<std::vector<double>> row_;
+    std::vector<double> none_;   // what a point without a row reads: no values
 };
 
 // Fluxes kept with the numbers they were formed from. A flux that no light from the far contact
@@ -168,10 +206,11 @@ struct GenerationParameters {
     // Wavelength i at mesh point k is element i * N + k, N the mesh points of the calculation.
     WrittenWholeArray flux;
     std::vector<double> spectralGeneration;
-    // Per mesh point, one value per wavelength; empty outside the device's layers.
-    std::array<std::vector<double>, MAX_MESH_POINTS> alfa_us;
-    std::array<std::vector<double>, MAX_MESH_POINTS> alfa;
-    // Where each point's rows came from: points with the same source hold the same numbers. A row
+    // Per mesh point, one value per wavelength (per metre, and times the length scale); empty
+    // outside the device's layers. Points of one source refer to one row.
+    std::array<AbsorptionRow, MAX_MESH_POINTS> alfa_us;
+    std::array<AbsorptionRow, MAX_MESH_POINTS> alfa;
+    // Where each point's rows came from: points with the same source refer to the same rows. A row
     // written other than from a layer's spectrum gets the default source (none known).
     std::array<AbsorptionRowSource, MAX_MESH_POINTS> alfaSource{};
     // What alfa_us and alfa are formed from.

@@ -205,71 +205,53 @@ bool SameWavelengths(const AbsorptionTables& tables, const GenerationParameters&
                                                              tables.wavelengths.begin());
 }
 
-// Copies a layer's spectrum onto mesh point k, per metre and normalised. A re-mesh keeps most
-// points in their layer at their composition, and their rows already hold this spectrum.
-void PutSpectrum(GenerationParameters& gp, int k, const std::vector<double>& spectrum, int nw, double L)
-{
-    const AbsorptionRowSource source{&spectrum, gp.absorptionTables.spectraMixed, L};
-    const std::size_t n = std::size_t(nw);
-    if (gp.alfaSource[k] == source && gp.alfa_us[k].size() == n && gp.alfa[k].size() == n) return;
-    gp.alfa_us[k].assign(spectrum.begin(), spectrum.begin() + nw);
-    // Copied and scaled where it lies: a row that grows is not first filled with zeros.
-    gp.alfa[k].assign(spectrum.begin(), spectrum.begin() + nw);
-    optics_loops::Scale(gp.alfa[k].data(), nw, L);
-    gp.alfaSource[k] = source;
-}
+// The rows of one source, which every point of that source refers to.
+struct SourceRows {
+    AbsorptionRow perMetre, scaled;
+};
 
-// Puts on every point k of the mesh that has one the spectrum needed[k]. A re-mesh moves points
-// between layers by their index (the points after an inserted one move up), and a restore moves
-// back to a smaller or larger mesh: the row a point needs is then often held by a point further
-// on (or beyond the mesh's end, from a larger mesh before) that needs another. Such a row is
-// exchanged rather than copied: a row and its source travel together, and the same source holds
-// the same numbers.
+// Puts on every point k of the mesh that has one the spectrum needed[k], per metre and normalised.
+// Every point of one source refers to one pair of rows: a pair is formed only for a source that no
+// point of the record refers to yet (on the mesh, or beyond its end from a larger mesh before), so
+// a re-mesh, which moves points between layers by their index, or a restore to a smaller or larger
+// mesh moves references rather than rows. The same source holds the same numbers.
 void PutSpectra(GenerationParameters& gp, const std::array<const std::vector<double>*, MAX_MESH_POINTS>& needed, int N,
                 int nw, double L)
 {
     const long mixed = gp.absorptionTables.spectraMixed;
     const std::size_t n = std::size_t(nw);
-    const auto sourceOf = [&](int k) { return AbsorptionRowSource{needed[k], mixed, L}; };
     const auto holds = [&](int k, const AbsorptionRowSource& source) {
         return gp.alfaSource[k] == source && gp.alfa_us[k].size() == n && gp.alfa[k].size() == n;
     };
-    // The rows that may go elsewhere, by source, in rising order of their points: those of points
-    // that need another, and those beyond the mesh.
-    struct Donors {
-        AbsorptionRowSource source;
-        std::vector<int> points;
-        std::size_t next = 0;
+    // The rows the record refers to, by spectrum and length scale (the count of spectra mixed is
+    // the present one for all of them).
+    using Key = std::pair<const std::vector<double>*, std::uint64_t>;
+    const auto keyOf = [](const AbsorptionRowSource& source) {
+        return Key{source.spectrum, std::bit_cast<std::uint64_t>(source.lengthScale)};
     };
-    std::vector<Donors> donors;
+    std::map<Key, SourceRows> rows;
     for (int j = 0; j < MAX_MESH_POINTS; ++j) {
-        if (j < N && (needed[j] == nullptr || holds(j, sourceOf(j)))) continue;
         const AbsorptionRowSource& source = gp.alfaSource[j];
         if (source.spectrum == nullptr || source.spectraMixed != mixed || !holds(j, source)) continue;
-        auto it = std::find_if(donors.begin(), donors.end(), [&](const Donors& d) { return d.source == source; });
-        if (it == donors.end()) it = donors.insert(donors.end(), Donors{source, {}, 0});
-        it->points.push_back(j);
+        rows.try_emplace(keyOf(source), SourceRows{gp.alfa_us[j], gp.alfa[j]});
     }
     for (int k = 0; k < N; ++k) {
         if (needed[k] == nullptr) continue;
-        const AbsorptionRowSource source = sourceOf(k);
+        const AbsorptionRowSource source{needed[k], mixed, L};
         if (holds(k, source)) continue;
-        auto it = std::find_if(donors.begin(), donors.end(), [&](const Donors& d) { return d.source == source; });
-        int from = -1;
-        while (it != donors.end() && it->next < it->points.size()) {
-            const int j = it->points[it->next++];
-            if (j > k && holds(j, source)) {
-                from = j;
-                break;
-            }
+        auto it = rows.find(keyOf(source));
+        if (it == rows.end()) {
+            const std::vector<double>& spectrum = *needed[k];
+            // Copied and scaled where it lies: the row is not first filled with zeros.
+            std::vector<double> scaled(spectrum.begin(), spectrum.begin() + nw);
+            optics_loops::Scale(scaled.data(), nw, L);
+            it = rows.try_emplace(keyOf(source), SourceRows{std::vector<double>(spectrum.begin(), spectrum.begin() + nw),
+                                                            std::move(scaled)})
+                     .first;
         }
-        if (from >= 0) {
-            std::swap(gp.alfa_us[k], gp.alfa_us[from]);
-            std::swap(gp.alfa[k], gp.alfa[from]);
-            std::swap(gp.alfaSource[k], gp.alfaSource[from]);
-            continue;
-        }
-        PutSpectrum(gp, k, *needed[k], nw, L);
+        gp.alfa_us[k] = it->second.perMetre;
+        gp.alfa[k] = it->second.scaled;
+        gp.alfaSource[k] = source;
     }
 }
 
@@ -351,7 +333,8 @@ int CarryAbsorptionToMesh(CalculationVariables& cv, GenerationParameters& gp)
     const bool usable = cell != nullptr && tables.device == cell && SameWavelengths(tables, gp, nw);
     const int layers = cell ? std::clamp(cell->numberOfLayers, 0, MAX_LAYERS) : 0;
     const double L = cv.cp->scales.length;
-    int without = 0;
+    std::array<const std::vector<double>*, MAX_MESH_POINTS> needed{};
+    std::array<bool, MAX_MESH_POINTS> without{};
     for (int j = 0; j < layers; ++j) {
         const LayerAbsorption& t = tables.layer[j];
         const bool current = usable && BuiltFrom(t, cell->layer[j]);
@@ -360,16 +343,23 @@ int CarryAbsorptionToMesh(CalculationVariables& cv, GenerationParameters& gp)
         for (int k = first; k <= last; ++k) {
             gp.lambdaGap[k] = kHcOverQ / cv.mat.Eg_x[k];
             const auto it = current ? t.byComposition.find(CompositionKey(cv.mesh.y[k])) : t.byComposition.end();
-            if (it != t.byComposition.end() && int(it->second.size()) == nw) {
-                PutSpectrum(gp, k, it->second, nw, L);
-            } else {
-                gp.alfa_us[k].clear();
-                gp.alfa[k].clear();
-                ++without;
-            }
+            const bool known = it != t.byComposition.end() && int(it->second.size()) == nw;
+            // A later layer's spectrum at an interface point is the one that stays.
+            needed[k] = known ? &it->second : nullptr;
+            without[k] = !known;
         }
     }
-    return without;
+    PutSpectra(gp, needed, N, nw, L);
+    // The points without a spectrum are emptied after the others took what they needed.
+    int count = 0;
+    for (int k = 0; k < N; ++k) {
+        if (!without[k]) continue;
+        gp.alfa_us[k].clear();
+        gp.alfa[k].clear();
+        gp.alfaSource[k] = AbsorptionRowSource{};
+        ++count;
+    }
+    return count;
 }
 
 int WriteAbsorptionFile(const std::string& name, const double* w, const double* alphaPerMetre, int n,

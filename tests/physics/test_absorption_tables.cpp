@@ -263,7 +263,7 @@ TEST(AbsorptionTables, AnEmptyTableIsReportedOnEveryCall)
     for (int call = 0; call < 2; ++call) {
         SCOPED_TRACE(call);
         EXPECT_EQ(bepaal_alfa(dev.cv, dev.gp), 0);
-        for (int k = 0; k < dev.N; ++k) EXPECT_EQ(dev.gp.alfa_us[k], std::vector<double>{0.0});
+        for (int k = 0; k < dev.N; ++k) EXPECT_EQ(dev.gp.alfa_us[k].values(), std::vector<double>{0.0});
     }
     EXPECT_EQ(dev.gp.absorptionTables.tablesBuilt, 1);
 }
@@ -337,4 +337,75 @@ TEST(AbsorptionTables, CarryingOntoANewMeshComputesNoAbsorption)
     EXPECT_EQ(CarryAbsorptionToMesh(dev.cv, dev.gp), dev.N);
     for (int k = 0; k < dev.N; ++k) EXPECT_TRUE(dev.gp.alfa_us[k].empty()) << k;
     EXPECT_EQ(tables.spectraMixed, mixedUngraded);
+}
+
+namespace {
+
+// Point k's rows against rows formed for it alone from its composition's spectrum: per metre,
+// and each value times the length scale.
+void ExpectRowsOfItsComposition(const SlabDevice& dev, int k)
+{
+    const auto& byComposition = dev.gp.absorptionTables.layer[0].byComposition;
+    const auto it = byComposition.find(std::bit_cast<std::uint64_t>(dev.cv.mesh.y[k]));
+    ASSERT_NE(it, byComposition.end()) << "point " << k;
+    const std::vector<double>& spectrum = it->second;
+    std::vector<double> scaled(spectrum);
+    for (double& a : scaled) a *= dev.cv.cp->scales.length;
+    EXPECT_TRUE(SameBits(dev.gp.alfa_us[k], spectrum)) << "point " << k;
+    EXPECT_TRUE(SameBits(dev.gp.alfa[k], scaled)) << "point " << k;
+}
+
+} // namespace
+
+// The points of one composition refer to one pair of rows, which hold the numbers a row formed
+// for one point alone holds; a re-mesh keeps referring to them; a point that writes its own
+// numbers leaves the others' rows as they were.
+TEST(AbsorptionTables, ThePointsOfOneCompositionShareOneRow)
+{
+    SlabDevice dev(1e-6, 21);
+    MakeGraded(dev);
+    parameterset1.cellParas.layer[0].compositionMode = 0;
+    parameterset1.cellParas.layer[0].composition.law = GRADING_UNIFORM;
+    const std::vector<double> coarse = Evenly(21);
+    PutOnMesh(dev, coarse);
+    for (int k = 0; k < dev.N; ++k) dev.cv.mesh.y[k] = 0.0;
+    ASSERT_EQ(bepaal_alfa(dev.cv, dev.gp), 1);
+    ASSERT_FALSE(dev.gp.alfa[0].empty());
+    for (int k = 0; k < dev.N; ++k) {
+        EXPECT_TRUE(dev.gp.alfa_us[k].SharesWith(dev.gp.alfa_us[0])) << k;
+        EXPECT_TRUE(dev.gp.alfa[k].SharesWith(dev.gp.alfa[0])) << k;
+        ExpectRowsOfItsComposition(dev, k);
+    }
+
+    // A re-mesh, computed or carried, refers to the same rows.
+    const AbsorptionRow perMetre = dev.gp.alfa_us[0], scaled = dev.gp.alfa[0];
+    for (int carried = 0; carried < 2; ++carried) {
+        PutOnMesh(dev, Refined(coarse, 5 + carried));
+        for (int k = 0; k < dev.N; ++k) dev.cv.mesh.y[k] = 0.0;
+        if (carried) EXPECT_EQ(CarryAbsorptionToMesh(dev.cv, dev.gp), 0);
+        else ASSERT_EQ(bepaal_alfa(dev.cv, dev.gp), 1);
+        for (int k = 0; k < dev.N; ++k) {
+            EXPECT_TRUE(dev.gp.alfa_us[k].SharesWith(perMetre)) << k;
+            EXPECT_TRUE(dev.gp.alfa[k].SharesWith(scaled)) << k;
+        }
+    }
+
+    // One point's own numbers reach no other point.
+    dev.gp.alfa[3].Edit()[0] *= 2.0;
+    EXPECT_FALSE(dev.gp.alfa[3].SharesWith(scaled));
+    EXPECT_TRUE(SameBits(dev.gp.alfa[4], scaled));
+    EXPECT_FALSE(SameBits(dev.gp.alfa[3], scaled));
+
+    // A graded layer: every point takes its own composition's numbers, and two points of the same
+    // composition share their rows.
+    MakeGraded(dev);
+    PutOnMesh(dev, coarse);
+    dev.cv.mesh.y[8] = dev.cv.mesh.y[7];
+    dev.cv.mat.Eg_x[8] = dev.cv.mat.Eg_x[7];
+    ASSERT_EQ(bepaal_alfa(dev.cv, dev.gp), 1);
+    for (int k = 0; k < dev.N; ++k) ExpectRowsOfItsComposition(dev, k);
+    EXPECT_TRUE(dev.gp.alfa_us[8].SharesWith(dev.gp.alfa_us[7]));
+    EXPECT_TRUE(dev.gp.alfa[8].SharesWith(dev.gp.alfa[7]));
+    EXPECT_FALSE(dev.gp.alfa[9].SharesWith(dev.gp.alfa[7]));
+    EXPECT_FALSE(SameBits(dev.gp.alfa[9], dev.gp.alfa[7]));
 }

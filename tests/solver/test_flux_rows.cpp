@@ -133,12 +133,12 @@ TEST(FluxRows, AChangedInputIsNotServedTheFluxesOfBefore)
     const Change changes[] = {
         // A row written other than from a layer's spectrum has no known source.
         {"one absorption value", [](CalculationVariables&, GenerationParameters& gp, int row) {
-             gp.alfa[5][row] *= 1.5;
+             gp.alfa[5].Edit()[row] *= 1.5;
              gp.alfaSource[5] = AbsorptionRowSource{};
          }},
         // The kept fluxes ask nothing of where a row came from: its numbers tell.
         {"one absorption value, its source as before",
-         [](CalculationVariables&, GenerationParameters& gp, int row) { gp.alfa[5][row] *= 1.5; }},
+         [](CalculationVariables&, GenerationParameters& gp, int row) { gp.alfa[5].Edit()[row] *= 1.5; }},
         {"one entering flux", [](CalculationVariables&, GenerationParameters& gp, int row) { gp.incomingFlux_us[row] *= 0.5; }},
         {"one layer's density scale", [](CalculationVariables& cv, GenerationParameters&, int) { cv.cp->scales.density[1] *= 2.0; }},
         {"one back reflectance", [](CalculationVariables&, GenerationParameters& gp, int row) { gp.leftFilter[row] = 0.4; }},
@@ -187,7 +187,7 @@ TEST(FluxRows, AWorkspaceLentByAnotherRecordServesOnlyTheSameNumbers)
          }},
         {"every absorption a little stronger", [](CalculationVariables& cv, GenerationParameters& gp) {
              for (int k = 0; k < cv.mesh.n_points; ++k)
-                 for (double& alpha : gp.alfa[k]) alpha *= 1.0 + 1e-12;
+                 for (double& alpha : gp.alfa[k].Edit()) alpha *= 1.0 + 1e-12;
          }},
         {"light through the other contact", [](CalculationVariables&, GenerationParameters& gp) { gp.illuminationSide = -1; }},
     };
@@ -374,7 +374,7 @@ TEST(FluxRows, GenerationIsEveryWavelengthsAbsorbedFluxSummed)
             for (int k = cv.mesh.first_point[L]; k <= cv.mesh.last_point[L]; ++k) inLayer[k] = true;
         if (ownRows) {
             for (int k = 0; k < N; k += 3) {
-                for (double& a : gp.alfa[k]) a *= 1.1;
+                for (double& a : gp.alfa[k].Edit()) a *= 1.1;
                 gp.alfaSource[k] = AbsorptionRowSource{};
             }
         }
