@@ -80,6 +80,19 @@ __attribute__((target_clones("avx2", "default"))) void charge_derivative_rows(
     for (int j = 0; j < n; ++j) out[j] = charge_derivative_of(Fp[j], v[j], v0, emp[j], Fn[j], u[j], u0, ep[j], Q_psi[j]);
 }
 
+// Both at once, each carrier array read once.
+__attribute__((target_clones("avx2", "default"))) void charge_and_derivative_rows(
+    int n, const double* __restrict Fp, const double* __restrict v, double v0, const double* __restrict emp,
+    const double* __restrict Fn, const double* __restrict u, double u0, const double* __restrict ep,
+    const double* __restrict doping, const double* __restrict Q, const double* __restrict Q_psi,
+    double* __restrict rho, double* __restrict drho)
+{
+    for (int j = 0; j < n; ++j) {
+        rho[j] = charge_of(Fp[j], v[j], v0, emp[j], Fn[j], u[j], u0, ep[j], doping[j], Q[j]);
+        drho[j] = charge_derivative_of(Fp[j], v[j], v0, emp[j], Fn[j], u[j], u0, ep[j], Q_psi[j]);
+    }
+}
+
 void space_charge(const CalculationVariables& cv, int n, double* rho)
 {
     charge_rows(n, cv.mat.p_coef_x.data(), cv.v.data(), cv.v0, cv.exp_min_psi.data(), cv.mat.n_coef_x.data(),
@@ -154,8 +167,9 @@ bool scaled_system(CalculationVariables& cv, TriMatrix& matrix, double* extra, d
     const int n = std::min(cv.mesh.n_points, MAX_MESH_POINTS);
     std::array<double, MAX_MESH_POINTS> rho;
     std::array<double, MAX_MESH_POINTS> drho;
-    space_charge(cv, n, rho.data());
-    space_charge_derivative(cv, n, drho.data());
+    charge_and_derivative_rows(n, cv.mat.p_coef_x.data(), cv.v.data(), cv.v0, cv.exp_min_psi.data(),
+                               cv.mat.n_coef_x.data(), cv.u.data(), cv.u0, cv.exp_psi.data(), cv.mat.doping_x.data(),
+                               cv.rec_total.Q.data(), cv.rec_total.Q_psi.data(), rho.data(), drho.data());
     return poisson_system_scaled(grid_of(cv), cv.psi.data(), rho.data(), drho.data(), matrix, extra, F);
 }
 
