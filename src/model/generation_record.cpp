@@ -72,7 +72,7 @@ GenerationParameters& FreeGenerationParameters(GenerationParameters& record)
     std::vector<double>().swap(record.power);
     std::vector<double>().swap(record.leftFilter);
     std::vector<double>().swap(record.rightFilter);
-    std::vector<double>().swap(record.spectralGeneration);
+    WrittenWholeArray().swap(record.spectralGeneration);
     for (int k = 0; k < MAX_MESH_POINTS; ++k) {
         record.alfa_us[k].clear();
         record.alfa[k].clear();

@@ -174,15 +174,13 @@ struct OpticsWorkspace {
 // What is known of whole flux and spectral-generation rows without reading them, per wavelength:
 // whether every flux of the row is finite and not negative (so that a zero absorption times it is
 // +0), and whether every spectral generation of the row is +0. Each holds for the mesh of the
-// point count beside it; a row not known so is 0.
+// point count beside it; a row not known so is 0. A spectral-generation row marked +0 is not
+// held as numbers: its elements are left as they lie and its readers take it as +0.
 struct FluxRowFacts {
     int fluxPoints = -1;
     std::vector<unsigned char> fluxPlain;
     int generationPoints = -1;
     std::vector<unsigned char> generationZero;
-    // spectralGeneration holds +0 from this element to its end (nothing is known when it lies
-    // beyond the end).
-    std::size_t generationZeroFrom = static_cast<std::size_t>(-1);
 };
 
 struct GenerationParameters {
@@ -205,7 +203,7 @@ struct GenerationParameters {
     double idealLightCurrent = 0.0;   // mA/cm2: q times the integral of the generation
     // Wavelength i at mesh point k is element i * N + k, N the mesh points of the calculation.
     WrittenWholeArray flux;
-    std::vector<double> spectralGeneration;
+    WrittenWholeArray spectralGeneration;
     // Per mesh point, one value per wavelength (per metre, and times the length scale); empty
     // outside the device's layers. Points of one source refer to one row.
     std::array<AbsorptionRow, MAX_MESH_POINTS> alfa_us;

@@ -483,11 +483,9 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
     const bool fluxKnown = facts.fluxPoints == N && facts.fluxPlain.size() == static_cast<size_t>(nw) &&
                            gp.flux.size() == cells;
     gp.flux.resize(cells, 0.0);
-    // What is +0 already need not be set so again: the elements known +0 before, and those the
-    // array grows by (as far as it still reaches).
-    const size_t held = gp.spectralGeneration.size();
+    // Only the rows some point may generate in are written; a row known to generate +0 everywhere
+    // is marked so and left as it lies (its readers skip it), so the table grows without zeroing.
     ResizeToWrite(gp.spectralGeneration, nw, N);
-    const size_t zeroFrom = std::min({facts.generationZeroFrom, held, cells});
     facts.generationPoints = N;
     facts.generationZero.assign(nw, 0);
     // Points outside every layer keep no generation.
@@ -524,13 +522,11 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
     // Then the rows that no point absorbs, in order after them. A total starts at +0 and never
     // becomes -0, so adding +0 leaves it as it is: a row whose fluxes are all finite and not
     // negative generates +0 everywhere and is not summed.
-    size_t written = static_cast<size_t>(from) * N;   // the elements formed end here, the rest is +0
     for (int i = from; i < nw; ++i) {
         const size_t row = static_cast<size_t>(i) * N;
         double* g = gp.spectralGeneration.data() + row;
         const double* flux = gp.flux.data() + row;
         if (fluxKnown && facts.fluxPlain[i] != 0) {
-            if (row < zeroFrom) SetPlusZero(g, std::min(row + N, zeroFrom) - row);
             facts.generationZero[i] = 1;
             continue;
         }
@@ -540,9 +536,16 @@ void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
             g[k] = known ? alpha[i] * flux[k] : inLayer[k] ? 0.0 * flux[k] : 0.0;
             gp.totalGeneration[k] += g[k];
         }
-        written = row + N;
     }
-    facts.generationZeroFrom = written;
+}
+
+double SpectralGenerationAt(const GenerationParameters& gp, int row, int point, int points)
+{
+    const FluxRowFacts& facts = gp.rowFacts;
+    const bool marked = facts.generationPoints == points && row >= 0 &&
+                        row < static_cast<int>(facts.generationZero.size()) && facts.generationZero[row] != 0;
+    if (marked) return 0.0;
+    return gp.spectralGeneration[static_cast<size_t>(row) * points + point];
 }
 
 void CalculateGenerationRows(CalculationVariables& cv, GenerationParameters& gp, const std::vector<int>& rows,
@@ -558,6 +561,13 @@ void CalculateGenerationRows(CalculationVariables& cv, GenerationParameters& gp,
     }
     FluxRowFacts& facts = gp.rowFacts;
     const bool zeroKnown = facts.generationPoints == N && facts.generationZero.size() == static_cast<size_t>(nw);
+    // The rows marked +0 are not held as numbers: without those marks for this mesh the whole
+    // generation is formed again.
+    if (!zeroKnown) {
+        if (partial != nullptr) partial->row = -1;
+        CalculateGeneration(cv, gp);
+        return;
+    }
     std::array<bool, MAX_MESH_POINTS> inLayer{};
     ForEachLayerPoint(cv, [&](int, int k) { inLayer[k] = true; });
     for (int i : rows) {
@@ -569,8 +579,7 @@ void CalculateGenerationRows(CalculationVariables& cv, GenerationParameters& gp,
             const bool known = inLayer[k] && i < static_cast<int>(alpha.size());
             g[k] = known ? alpha[i] * flux[k] : inLayer[k] ? 0.0 * flux[k] : 0.0;
         }
-        if (zeroKnown) facts.generationZero[i] = 0;
-        facts.generationZeroFrom = std::max(facts.generationZeroFrom, static_cast<size_t>(i + 1) * N);
+        facts.generationZero[i] = 0;
     }
     // Row by row: every point's total still adds its wavelengths in order, from 0 (or from the
     // partial sum before the first changed row); a row known to be +0 everywhere adds nothing to
@@ -600,7 +609,7 @@ void CalculateGenerationRows(CalculationVariables& cv, GenerationParameters& gp,
             partial->points = N;
             partial->row = i;
         }
-        if (zeroKnown && facts.generationZero[i] != 0) continue;
+        if (facts.generationZero[i] != 0) continue;
         AddRow(total, gp.spectralGeneration.data() + static_cast<size_t>(i) * N, N);
     }
 }

@@ -39,6 +39,9 @@ struct GenerationPartialSum {
 };
 void CalculateGenerationRows(CalculationVariables& cv, GenerationParameters& gp, const std::vector<int>& rows,
                              GenerationPartialSum* partial = nullptr);
+// Wavelength row `row`'s spectral generation at mesh point `point` of a mesh of `points` points: a
+// row marked +0 everywhere reads +0 (its elements are not held).
+double SpectralGenerationAt(const GenerationParameters& gp, int row, int point, int points);
 void AddQEGeneration(const CalculationVariables& cv, const GenerationParameters& bias, const GenerationParameters& probe,
                      GenerationParameters& total);
 void RemoveQEGeneration(const CalculationVariables& cv, const GenerationParameters& bias, const GenerationParameters& probe,

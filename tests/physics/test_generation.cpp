@@ -156,10 +156,13 @@ TEST(Generation, UpdatingTheChangedRowsEqualsAFullPass)
         dev.gp.incomingFlux_us[row] *= 1.37;
         CalculateFluxesEverywhere(dev.cv, dev.gp, row, 0);
         CalculateGenerationRows(dev.cv, dev.gp, {row});
-        const std::vector<double> spectral = dev.gp.spectralGeneration;
+        const int N = dev.N;
+        std::vector<double> spectral(dev.gp.spectralGeneration.size());
+        for (std::size_t c = 0; c < spectral.size(); ++c) spectral[c] = SpectralGenerationAt(dev.gp, c / N, c % N, N);
         const auto total = dev.gp.totalGeneration;
         CalculateGeneration(dev.cv, dev.gp);
-        for (std::size_t c = 0; c < spectral.size(); ++c) ASSERT_EQ(spectral[c], dev.gp.spectralGeneration[c]) << c;
+        for (std::size_t c = 0; c < spectral.size(); ++c)
+            ASSERT_EQ(spectral[c], SpectralGenerationAt(dev.gp, c / N, c % N, N)) << c;
         for (int k = 0; k < dev.N; ++k) ASSERT_EQ(total[k], dev.gp.totalGeneration[k]) << row << " " << k;
         EXPECT_GT(total[dev.N / 2], 0.0);
     }

@@ -228,7 +228,7 @@ TEST(FluxRows, UnabsorbedLightCrossesUnattenuated)
                 // Back from the normalised units of the point's layer to photons per m^2 per s.
                 const double flux = gp.flux[a * N + k] * s.diffusion * s.density[LayerOf(cv, k)] / s.length;
                 ASSERT_NEAR(flux, expected, 1e-13 * expected) << a << " " << k;
-                ASSERT_EQ(gp.spectralGeneration[a * N + k], 0.0) << a << " " << k;
+                ASSERT_EQ(SpectralGenerationAt(gp, a, k, N), 0.0) << a << " " << k;
             }
         }
         // CdTe absorbs below about 827 nm; the spectrum runs to 4000 nm.
@@ -261,11 +261,13 @@ TEST(FluxRows, GenerationOfTheRowsNoPointAbsorbs)
         gp.incomingFlux_us[row] *= 1.37;
         CalculateFluxesEverywhere(cv, gp, row, 0);
         CalculateGenerationRows(cv, gp, {row});
-        const std::vector<double> spectral = gp.spectralGeneration;
+        std::vector<double> spectral(static_cast<size_t>(nw) * N);
+        for (size_t c = 0; c < spectral.size(); ++c) spectral[c] = SpectralGenerationAt(gp, c / N, c % N, N);
         const auto total = gp.totalGeneration;
         CalculateGeneration(cv, gp);
         int differing = 0;
-        for (size_t c = 0; c < spectral.size(); ++c) differing += !SameBits(spectral[c], gp.spectralGeneration[c]);
+        for (size_t c = 0; c < spectral.size(); ++c)
+            differing += !SameBits(spectral[c], SpectralGenerationAt(gp, c / N, c % N, N));
         for (int k = 0; k < N; ++k) differing += !SameBits(total[k], gp.totalGeneration[k]);
         EXPECT_EQ(differing, 0);
     }
@@ -333,8 +335,9 @@ TEST(FluxRows, SpectralGenerationOnMeshesThatGrowAndShrink)
         fresh->rowFacts = FluxRowFacts{};
         CalculateGeneration(cv, *fresh);
         int differing = 0;
+        const int N = cv.mesh.n_points;
         for (size_t c = 0; c < cells && c < gp.spectralGeneration.size(); ++c)
-            differing += !SameBits(gp.spectralGeneration[c], fresh->spectralGeneration[c]);
+            differing += !SameBits(SpectralGenerationAt(gp, c / N, c % N, N), SpectralGenerationAt(*fresh, c / N, c % N, N));
         return differing;
     };
     const Mesh first = cv.mesh, refined = cell.refined();
@@ -387,7 +390,7 @@ TEST(FluxRows, GenerationIsEveryWavelengthsAbsorbedFluxSummed)
                 const double flux = gp.flux[a * N + k];
                 const int known = static_cast<int>(gp.alfa[k].size());
                 const double g = !inLayer[k] ? 0.0 : a < known ? gp.alfa[k][a] * flux : 0.0 * flux;
-                differing += !SameBits(gp.spectralGeneration[a * N + k], g);
+                differing += !SameBits(SpectralGenerationAt(gp, a, k, N), g);
                 total += g;
             }
             differing += !SameBits(gp.totalGeneration[k], total);

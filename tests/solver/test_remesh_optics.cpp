@@ -209,6 +209,10 @@ TEST(RemeshOptics, UnderASpectrumOnlyTheMeshDependentPartIsRedone)
             EXPECT_TRUE(SameBits(si.gp->totalGeneration[k], fresh->totalGeneration[k])) << k;
         }
         EXPECT_TRUE(SameBits(si.gp->flux, fresh->flux));
-        EXPECT_TRUE(SameBits(si.gp->spectralGeneration, fresh->spectralGeneration));
+        int differing = 0;
+        for (int a = 0; a < si.gp->numberOfWavelengths; ++a)
+            for (int k = 0; k < N; ++k)
+                differing += !SameBits(SpectralGenerationAt(*si.gp, a, k, N), SpectralGenerationAt(*fresh, a, k, N));
+        EXPECT_EQ(differing, 0);
     }
 }
