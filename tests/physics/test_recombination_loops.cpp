@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "../common/first_difference.h"
 #include "physics/recombination_loops.h"
 #include "recombination_loops_scalar.h"
 
@@ -55,19 +56,6 @@ private:
     std::mt19937_64 rng_;
 };
 
-// The index of the first element whose bits differ, or -1.
-long FirstDifference(const Values& a, const Values& b) {
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::memcmp(&a[i], &b[i], sizeof(double)) != 0) return static_cast<long>(i);
-    return -1;
-}
-
-#define EXPECT_SAME_BITS(name, a, b)                                                                            \
-    do {                                                                                                       \
-        const long at = FirstDifference(a, b);                                                                 \
-        EXPECT_EQ(at, -1) << name << " differs at point " << at << ": " << (at >= 0 ? a[at] : 0.0) << " vs " \
-                          << (at >= 0 ? b[at] : 0.0);                                                          \
-    } while (0)
 
 // Whole arrays, and ranges whose ends fall off a vector's width; a lone point.
 struct Range {

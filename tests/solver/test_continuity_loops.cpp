@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/first_difference.h"
 #include "continuity_loops_scalar.h"
 #include "model/calcrecords.h"
 #include "solver/continuity.h"
@@ -58,18 +59,6 @@ private:
     std::mt19937_64 rng_;
 };
 
-long FirstDifference(const Values& a, const Values& b) {
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::memcmp(&a[i], &b[i], sizeof(double)) != 0) return static_cast<long>(i);
-    return -1;
-}
-
-#define EXPECT_SAME_BITS(name, a, b)                                                                            \
-    do {                                                                                                       \
-        const long at = FirstDifference(a, b);                                                                 \
-        EXPECT_EQ(at, -1) << name << " differs at " << at << ": " << (at >= 0 ? a[at] : 0.0) << " vs "        \
-                          << (at >= 0 ? b[at] : 0.0);                                                          \
-    } while (0)
 
 struct Range {
     int first, last;
