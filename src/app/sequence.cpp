@@ -219,9 +219,7 @@ bool PrepareOptics(int mode)
         // row would be +0 (tables of all wavelengths by all points written only to be replaced).
         // The record holds no spectral rows, as after a re-mesh of such a record; readers take a
         // missing row as no light. The total starts at +0 until the file's profile is read.
-        gp.flux.clear();
-        gp.spectralGeneration.clear();
-        gp.rowFacts = FluxRowFacts{};
+        ForgetSpectralRows(gp);
         const int N = std::clamp(currentCalcVars.mesh.n_points, 0, static_cast<int>(gp.totalGeneration.size()));
         std::fill_n(gp.totalGeneration.begin(), N, 0.0);
     } else {

@@ -474,6 +474,13 @@ void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fro
     }
 }
 
+void ForgetSpectralRows(GenerationParameters& gp)
+{
+    gp.flux.clear();
+    gp.spectralGeneration.clear();
+    gp.rowFacts = FluxRowFacts{};
+}
+
 void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp)
 {
     const int N = MeshPoints(cv);

@@ -18,6 +18,10 @@ struct WorkPoint;
 void CalculateIncomingFluxes(CalculationVariables& cv, GenerationParameters& gp, double factor, int mode);
 // Fills every row of flux; with fromFile = 1 the rows are zero.
 void CalculateFluxes(CalculationVariables& cv, GenerationParameters& gp, int fromFile);
+// The record holds no spectral rows (its light comes from a generation file): no fluxes, no
+// spectral generation, nothing known of either. Readers of the fluxes take a missing row as no
+// light; a later spectral calculation sizes them again.
+void ForgetSpectralRows(GenerationParameters& gp);
 // spectralGeneration = alfa x flux per wavelength, totalGeneration their sum.
 void CalculateGeneration(CalculationVariables& cv, GenerationParameters& gp);
 // The same after only the flux rows `rows` (wavelength indices) changed since the last full

@@ -279,9 +279,7 @@ void optics_from_spectrum(CalculationVariables& cv, Workspace& w, GenerationPara
 void optics_for_file(CalculationVariables& cv, GenerationParameters& gp)
 {
     CarryAbsorptionToMesh(cv, gp);
-    gp.flux.clear();
-    gp.spectralGeneration.clear();
-    gp.rowFacts = FluxRowFacts{};
+    ForgetSpectralRows(gp);
 }
 
 // Stage 6: the optics of every linked generation record on the new mesh. A record linked twice
