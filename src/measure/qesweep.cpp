@@ -420,7 +420,11 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
         sweep.pointsComputed = i + 1;
         control.pointSolved(cv);
         ExtractCurrentProfiles(cv, currents);
-        result.qe[i] = (currents.current - setup.JBias) * (-kCurrentToPercent * setup.sign) / (kElementaryCharge * N);
+        // A probe that changes nothing gives a difference of +0, which the sign would turn into -0
+        // and a result file into "-0.000000e+00"; adding +0 makes that +0 and leaves every other value
+        // as it is.
+        result.qe[i] =
+            (currents.current - setup.JBias) * (-kCurrentToPercent * setup.sign) / (kElementaryCharge * N) + 0.0;
         result.lambda[i] = lambda[i];
         result.hv[i] = kHcOverQ / lambda[i];
     }

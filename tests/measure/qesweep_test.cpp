@@ -437,6 +437,35 @@ TEST(QEOnCdTe, AStateMarkedFailedOrABadPointCountSolvesNothing)
     ErrorMessageMode = savedMode;
 }
 
+// A probe that changes nothing (below the gap, and a solve that leaves the working point as it is)
+// has a QE of +0 whichever way the cell's current runs: a result file writes it "0.000000e+00",
+// never "-0.000000e+00".
+TEST(QEOnCdTe, AProbeThatChangesNothingReadsPlusZero)
+{
+    SolvedCell cell("CdTe_SnO2_CdS_CdTe.def");
+    ASSERT_TRUE(cell.ok);
+    for (int sign : {1, -1}) {
+        solvesLeft = 1000;
+        CopyCalculationVariables(*cell.cv, *cell.sc);
+        cell.cv->gp = cell.cv->gp_bias = cell.gp.get();
+        SweepAction a{1, 900.0, 1000.0, 3, 0};
+        QESweepSetup setup;
+        setup.sign = sign;
+        setup.JBias = SolvedCell::Current(*cell.sc);
+        setup.workPoint = cell.sc.get();
+        setup.set1 = cell.p.set1.get();
+        setup.solve = FailsAfter;
+        SweepControl quiet;
+        QESweepResult r;
+        ASSERT_EQ(calcqe(*cell.cv, a, setup, quiet, r), 1);
+        ASSERT_EQ(r.nc, 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(r.qe[i], 0.0) << r.lambda[i] << " nm, sign " << sign;
+            EXPECT_FALSE(std::signbit(r.qe[i])) << r.lambda[i] << " nm, sign " << sign;
+        }
+    }
+}
+
 }  // namespace
 
 // The control asked before every wavelength but the first: a stop after two wavelengths ends the sweep
