@@ -126,7 +126,7 @@ protected:
         fs::create_directories(program / "work");
         for (const char* f : {"vorna", "vorna.panels", "scriptdescription3303.txt", "vorna_frontend.so"})
             if (fs::exists(build / f)) fs::copy_file(build / f, program / f);
-        for (const char* sub : {"def", "spectrum", "script", "bdf"})
+        for (const char* sub : {"def", "spectrum", "script", "bdf", "grading"})
             fs::copy(fs::path(VORNA_SOURCE_DIR) / "data" / sub, program / sub, fs::copy_options::recursive);
     }
 
@@ -150,6 +150,9 @@ TEST_F(Guide, EveryScriptRunsAndEveryQuotedNumberComesFromTheRun)
     int scripts = 0, outputs = 0;
     for (const Block& b : blocks) {
         if (b.kind == "file") {
+            // A file the program folder ships is shown as it ships.
+            const fs::path shipped = fs::path(VORNA_SOURCE_DIR) / "data" / b.name;
+            if (fs::exists(shipped)) EXPECT_EQ(b.body, ReadFile(shipped)) << b.name;
             fs::create_directories((program / b.name).parent_path());
             std::ofstream(program / b.name, std::ios::binary) << b.body;
         } else if (b.kind == "script") {
