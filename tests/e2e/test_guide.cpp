@@ -193,8 +193,9 @@ TEST_F(Guide, EveryScriptRunsAndEveryQuotedNumberComesFromTheRun)
         ++outputs;
         const std::string file = Latin1ToUtf8(ReadFile(program / b.name));
         std::istringstream lines(b.body);
+        // A line "..." marks rows left out of the excerpt.
         for (std::string line; std::getline(lines, line);)
-            EXPECT_NE(file.find(line), std::string::npos) << b.name << " holds no line\n" << line;
+            if (line != "...") EXPECT_NE(file.find(line), std::string::npos) << b.name << " holds no line\n" << line;
     }
     EXPECT_GE(scripts, 6);
     EXPECT_GE(outputs, 5);
@@ -266,8 +267,9 @@ TEST_F(Guide, TheJobArrayScriptRunsTasksSideBySide)
         if (b.kind != "output" || b.name.rfind("submit/", 0) != 0) continue;
         const std::string file = ReadFile(program / b.name);
         std::istringstream lines(b.body);
+        // A line "..." marks rows left out of the excerpt.
         for (std::string line; std::getline(lines, line);)
-            EXPECT_NE(file.find(line), std::string::npos) << b.name << " holds no line\n" << line;
+            if (line != "...") EXPECT_NE(file.find(line), std::string::npos) << b.name << " holds no line\n" << line;
     }
 }
 
