@@ -110,7 +110,7 @@ const std::map<std::string, std::string>& ValueTypes()
         {"VALUE_TYPE_MATH_Vxxn", "letter R, then three numbers: first, last, count or step"},
         {"VALUE_TYPE_MATH_Vxn", "letter R, then two numbers: value, count"},
         {"VALUE_TYPE_MATH_sxx", "letter r, then two numbers: lower and upper bound"},
-        {"VALUE_TYPE_MATH_sVsV", "letters r X a Y: result scalar, abscissa vector, abscissa scalar, ordinate vector"},
+        {"VALUE_TYPE_MATH_sVsV", "letters r Y a X: result scalar, ordinate vector, abscissa scalar, abscissa vector"},
         {"VALUE_TYPE_MATH_sVV", "letters r V J: result scalar, voltage vector (V), current vector (mA/cm2)"},
         {"VALUE_TYPE_MATH_sVVVV", "letters r X1 Y1 X2 Y2: result scalar, a curve, a reference curve"},
         {"VALUE_TYPE_MATH_isV", "letters i a X: result index, scalar looked for, vector"},
