@@ -1,6 +1,5 @@
 #include "model/datafiles.h"
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <string_view>
@@ -66,64 +65,35 @@ void skip_blanks(std::string_view s, std::size_t& p)
     while (p < s.size() && is_blank(s[p])) ++p;
 }
 
-// A number begins at p: a digit, or a sign or point directly followed by a digit (or a sign, a
-// point and a digit).
-bool begins_number(std::string_view s, std::size_t p)
+// A whole number at p: one that ends at a blank or at the end of the line, within the characters
+// examined. A number that runs into any other character ("1.0,06", "300K", "2006-03-15") or on past
+// the examined characters is no number of a data line: read up to where it stops it would be
+// another number, so its line is skipped as a title is.
+bool whole_number(std::string_view s, std::size_t& p, double& value)
 {
-    const auto digit = [&](std::size_t i) { return i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); };
-    if (p >= s.size()) return false;
-    if (digit(p)) return true;
-    if (s[p] == '.') return digit(p + 1);
-    if (s[p] == '+' || s[p] == '-') return digit(p + 1) || (p + 1 < s.size() && s[p + 1] == '.' && digit(p + 2));
-    return false;
-}
-
-// What stands at a place of a data line where a number belongs.
-enum class Field {
-    Number,     // a number, read whole: blanks or the end of the line follow it
-    Word,       // no number begins there (a title, a column head)
-    Malformed,  // a number begins there but does not end at a blank ("1.0,06", "2.5e"): read, it
-                // would be another number, cut at the character it runs into
-};
-
-Field read_field(std::string_view s, std::size_t& p, double& value)
-{
-    if (!begins_number(s, p)) return Field::Word;
     std::size_t q = p;
-    if (!read_real(s, q, value) || (q < s.size() && !is_blank(s[q]))) return Field::Malformed;
+    if (!read_real(s, q, value)) return false;
+    if (q > static_cast<std::size_t>(DATA_LINE_LENGTH) || (q < s.size() && !is_blank(s[q]))) return false;
     p = q;
-    return Field::Number;
-}
-
-// A data line of a two-column file: two numbers at its start, separated by white space. `end`
-// receives the position after the last number read, also of a line that is no data line, or of
-// the number that does not end where it should (`malformed` set then).
-bool two_numbers(std::string_view line, double& a, double& b, std::size_t* end = nullptr, bool* malformed = nullptr)
-{
-    std::size_t p = 0;
-    skip_blanks(line, p);
-    Field f = read_field(line, p, a);
-    if (f == Field::Malformed && malformed) *malformed = true;
-    if (f != Field::Number) return false;
-    if (end) *end = p;
-    skip_blanks(line, p);
-    f = read_field(line, p, b);
-    if (f == Field::Malformed && malformed) *malformed = true;
-    if (f != Field::Number) return false;
-    if (end) *end = p;
     return true;
 }
 
-// A data line of a value list: a number at its start. `end` receives the position after it.
-bool one_number(std::string_view line, double& a, std::size_t* end = nullptr, bool* malformed = nullptr)
+// A data line of a two-column file: two whole numbers at its start, separated by white space.
+bool two_numbers(std::string_view line, double& a, double& b)
 {
     std::size_t p = 0;
     skip_blanks(line, p);
-    const Field f = read_field(line, p, a);
-    if (f == Field::Malformed && malformed) *malformed = true;
-    if (f != Field::Number) return false;
-    if (end) *end = p;
-    return true;
+    if (!whole_number(line, p, a)) return false;
+    skip_blanks(line, p);
+    return whole_number(line, p, b);
+}
+
+// A data line of a value list: a whole number at its start.
+bool one_number(std::string_view line, double& a)
+{
+    std::size_t p = 0;
+    skip_blanks(line, p);
+    return whole_number(line, p, a);
 }
 
 // A name line of a file-name list: "file:" in any case at its start; the name follows the
@@ -140,48 +110,16 @@ bool name_line(std::string_view line, std::string& name)
     return true;
 }
 
-// Whether a line qualifies for the kind (the counting rule).
-bool qualifies(std::string_view line, int kind)
-{
-    double a = 0, b = 0;
-    std::string name;
-    if (kind == FILEKIND_BATCH_NAMES) return name_line(line, name);
-    if (kind == FILEKIND_BATCH_VALUES) return one_number(line, a);
-    return two_numbers(line, a, b);
-}
-
 std::string io_error_text() { return GetFmtIOErrorString(GetFmtIOError()); }
 
 // A line of a data file, of which the first DATA_LINE_LENGTH characters are examined; one character
 // more is kept, so that a number running on past them is seen rather than read cut.
 int read_data_line(int handle, std::string& line) { return ReadLine(handle, line, DATA_LINE_LENGTH + 1); }
 
-// The numbers at the start of a data line of the kind: false for a line that holds none (passed
-// over). A line whose numbers cannot be read whole gives true with the reason in `refusal`: a
-// number at its start that runs on past the characters examined (read cut it would be another
-// number, also where the line would not hold data without it), or one that runs into a character
-// that ends no number ("1.0,06" is not 1.0).
-bool data_numbers(std::string_view line, long lineNumber, int kind, double& a, double& b, std::string& refusal)
+// The numbers at the start of a data line of the kind; false for a line that holds none (passed over).
+bool data_numbers(std::string_view line, int kind, double& a, double& b)
 {
-    std::size_t end = 0;
-    bool malformed = false;
-    const bool found = kind == FILEKIND_BATCH_VALUES ? one_number(line, a, &end, &malformed)
-                                                     : two_numbers(line, a, b, &end, &malformed);
-    refusal.clear();
-    if (end > static_cast<std::size_t>(DATA_LINE_LENGTH)) {
-        refusal = Fmt("%s<Line %i holds a number that runs on past the first %i characters of a line, which are "
-                      "all that is read of it; the file is not read.",
-                      static_cast<int>(lineNumber), DATA_LINE_LENGTH);
-    } else if (malformed) {
-        // The token that holds the number, from where it begins.
-        std::size_t from = end == 0 ? 0 : end;
-        while (from < line.size() && is_blank(line[from])) ++from;
-        std::size_t to = from;
-        while (to < line.size() && !is_blank(line[to])) ++to;
-        refusal = Fmt("%s<Line %i holds a number that cannot be read whole (\"%s\"); the file is not read.",
-                      static_cast<int>(lineNumber), std::string(line.substr(from, std::min<std::size_t>(to - from, 60))));
-    }
-    return found || !refusal.empty();
+    return kind == FILEKIND_BATCH_VALUES ? one_number(line, a) : two_numbers(line, a, b);
 }
 
 // Opens the completed name for reading, or gives -1 (the caller reports).
@@ -208,20 +146,16 @@ int count_lines(const std::string& name, int kind, std::vector<double>* x, std::
     }
     int count = 0;
     int status = 0;
-    long lineNumber = 0;
-    std::string refusal;
-    std::string line;
+    std::string line, entry;
     while (count < MAX_DATA_LINES) {
         status = read_data_line(handle, line);
         if (status < 0) break;
-        ++lineNumber;
         double a = 0, b = 0;
         if (!x && kind == FILEKIND_BATCH_NAMES) {
-            if (qualifies(line, kind)) ++count;
+            if (name_line(line, entry)) ++count;
             continue;
         }
-        if (!data_numbers(line, lineNumber, kind, a, b, refusal)) continue;
-        if (!refusal.empty()) break;
+        if (!data_numbers(line, kind, a, b)) continue;
         if (x) {
             x->push_back(kind == FILEKIND_GENERATION ? a * kMicrometreToMetre : a);
             if (y) y->push_back(b);
@@ -233,10 +167,6 @@ int count_lines(const std::string& name, int kind, std::vector<double>* x, std::
     // holds a NUL) ends its line first.
     if (!error.empty() && error.back() != '\n') error += '\n';
     CloseFile(handle);
-    if (!refusal.empty()) {
-        VORNAErrorMessage("Error in Function tel_lijnen_in_file()", refusal + "\nFile: " + path);
-        return -1;
-    }
     if (status == kReadLineError) {
         VORNAErrorMessage("Error in Function tel_lijnen_in_file()",
                           Fmt("%s[w*]<%sError occured during reading file: %s\n(filetype %i)", kCountReportLength,
@@ -283,16 +213,12 @@ int lees_file(const std::string& name, double* x, double* y, int kind, int capac
     const double scale = kind == FILEKIND_GENERATION ? kMicrometreToMetre : 1.0;
     int count = 0;
     int status = 0;
-    long lineNumber = 0;
-    std::string refusal;
     std::string line;
     while (count < capacity) {
         status = read_data_line(handle, line);
         if (status < 0) break;
-        ++lineNumber;
         double a = 0, b = 0;
-        if (!data_numbers(line, lineNumber, kind, a, b, refusal)) continue;
-        if (!refusal.empty()) break;
+        if (!data_numbers(line, kind, a, b)) continue;
         if (kind == FILEKIND_BATCH_VALUES) {
             x[count] = a;
         } else {
@@ -303,10 +229,6 @@ int lees_file(const std::string& name, double* x, double* y, int kind, int capac
     }
     const std::string error = status == kReadLineError ? io_error_text() : std::string();
     CloseFile(handle);
-    if (!refusal.empty()) {
-        VORNAErrorMessage(Fmt("%s<Function lees_file(): Error occured during reading file: %s !", path), refusal);
-        return -1;
-    }
     if (status == kReadLineError) {
         VORNAErrorMessage(Fmt("%s<Function lees_file(): Error occured during reading file: %s !", path), error);
         return -1;

@@ -140,22 +140,17 @@ TEST_F(JudgedOnEntry, SwitchLinesOfADefinitionFile)
                   {"a word for a switch", word, LineOf(word, "flatband : yes"), "cannot be read as a number"}});
 }
 
-// 2. A number of a data file is read whole, or the file is refused; never cut at a character that
-// ends no number.
-TEST_F(JudgedOnEntry, NumbersOfDataFiles)
+// 2. A line of a data file whose first two words are not two whole numbers is passed over, as a title
+// is: a title that begins with a number run into letters or dashes, above the shipped AM1.5G rows,
+// loads with nothing said, and a number that cannot be read whole is never read in part.
+TEST_F(JudgedOnEntry, TitlesAndOddLinesOfDataFiles)
 {
-    const std::string head = "AM1.5G, short\nwavelength power\n";
-    CheckRefused("spectrum", "spe",
-                 {{"a comma for an exponent", head + "280 1e-3\n600 1.0,06\n4000 1e-3\n", 4,
-                   "cannot be read whole (\"1.0,06\")"},
-                  {"a comma between the columns", head + "280 1e-3\n600,1.0\n4000 1e-3\n", 4,
-                   "cannot be read whole (\"600,1.0\")"},
-                  {"an exponent without digits", head + "280 1e-3\n600 1.0e\n4000 1e-3\n", 4,
-                   "cannot be read whole (\"1.0e\")"},
-                  {"a letter after the number", head + "280 1e-3\n600 1.0x06\n4000 1e-3\n", 4,
-                   "cannot be read whole (\"1.0x06\")"}});
-    CheckRefused("generation", "gen",
-                 {{"a point too many", "0 1e20\n1e-6 1.0.5e22\n2e-6 1e20\n", 2, "cannot be read whole (\"1.0.5e22\")"}});
+    const std::string rows = ReadFile(std::string(VORNA_SOURCE_DIR) + "/data/spectrum/AM1_5G 1 sun.spe");
+    for (const char* line : {"300K lamp, 1sun", "2006-03-15 measured at the roof", "600 1.0,06", "600,1.0 and 2"}) {
+        SCOPED_TRACE(line);
+        const std::string file = write("input.spe", std::string(line) + "\n" + rows);
+        EXPECT_EQ(run(prelude + "load spectrum " + file + "\n"), 0) << log;
+    }
 }
 
 // 5. A series resistance or shunt conductance has one range in one unit, whichever way it enters: what

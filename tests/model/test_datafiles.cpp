@@ -59,38 +59,44 @@ TEST_F(DataFiles, WhatCountsAsADataLine)
     EXPECT_EQ(v, (std::vector<double>{150, 2, 3, -0.4, 6, 7}));
 }
 
-// A number is read whole: the exponent of older Fortran tools ("1.0D+06") is the number it says, and
-// a number that runs into a character that ends no number refuses the file, naming the line, for
-// every kind: read up to that character it would be another number.
-TEST_F(DataFiles, ANumberIsReadWholeOrTheFileIsRefused)
+// A line whose first two words are not two whole numbers is skipped, as a title is, whatever kind the
+// file is: a title that begins with a number run into letters or dashes above the rows of a spectrum
+// loads, and a number that runs into a character that ends no number ("1.0,06") is never read up to
+// it. The exponent of older Fortran tools ("1.0D+06") is the number it says.
+TEST_F(DataFiles, ALineIsDataOnlyWhenItBeginsWithWholeNumbers)
 {
-    write("prog/absorption/fortran.abs", "wavelength alpha\n300 1.0D+06\n500 2.5d-1\n900 +3.D2\n");
-    std::vector<double> x, y;
-    ASSERT_EQ(lees_file("fortran.abs", x, &y, FILEKIND_ABSORPTION), 3);
-    EXPECT_EQ(y, (std::vector<double>{1e6, 0.25, 300}));
-
+    const std::string rows = "280 2.5e-2\n300 1.0D+06\n4000 7.1e-3\n";
+    const std::string cut = "1 2" + std::string(299, '0');
     const struct {
         const char* what;
-        const char* line;
+        std::string text;
         int kind;
-        const char* quoted;
+        std::vector<double> x;   // the abscissae read (for a value list: the values)
     } cases[] = {
-        {"a comma for an exponent", "600 1.0,06", FILEKIND_ABSORPTION, "\"1.0,06\""},
-        {"a comma between the columns", "600,1.0", FILEKIND_SPECTRUM, "\"600,1.0\""},
-        {"an exponent without digits", "600 1.0e", FILEKIND_FILTER, "\"1.0e\""},
-        {"a letter in the number", "600 1.0x06", FILEKIND_GENERATION, "\"1.0x06\""},
-        {"a value list entry with a comma", "1,5", FILEKIND_BATCH_VALUES, "\"1,5\""},
+        {"a title of a temperature and a sun", "300K lamp, 1sun\n" + rows, FILEKIND_SPECTRUM, {280, 300, 4000}},
+        {"a title that begins with a date", "2006-03-15 measured at the roof\n" + rows, FILEKIND_SPECTRUM,
+         {280, 300, 4000}},
+        {"a comma for an exponent", rows + "600 1.0,06\n", FILEKIND_ABSORPTION, {280, 300, 4000}},
+        {"a comma between the columns", rows + "600,1.0\n", FILEKIND_FILTER, {280, 300, 4000}},
+        {"an exponent without digits", rows + "600 1.0e\n", FILEKIND_OPTCAPT, {280, 300, 4000}},
+        {"a letter in the number", "600 1.0x06\n" + rows, FILEKIND_GENERATION, {280e-6, 300e-6, 4000e-6}},
+        {"a number cut by the end of what is examined", cut + "\n" + rows, FILEKIND_GRADING, {280, 300, 4000}},
+        {"numbers that end at the last character examined",
+         "1 2" + std::string(252, '0') + " and more\n" + rows, FILEKIND_GRADING, {1, 280, 300, 4000}},
+        {"a value list entry with a comma", "1,5\n2\n300K\n3 kelvin\n", FILEKIND_BATCH_VALUES, {2, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        write("prog/" + VORNAKindFolder(c.kind) + "/cut.dat", std::string("title\n300 1\n") + c.line + "\n900 2\n");
-        EXPECT_EQ(tel_lijnen_in_file("cut.dat", c.kind), -1);
-        std::vector<double> u, w;
-        EXPECT_EQ(lees_file("cut.dat", u, &w, c.kind), -1);
-        EXPECT_NE(log_text().find(std::string("Line 3 holds a number that cannot be read whole (") + c.quoted + ")"),
-                  std::string::npos)
-            << log_text();
+        write("prog/" + VORNAKindFolder(c.kind) + "/lines.dat", c.text);
+        const int n = static_cast<int>(c.x.size());
+        EXPECT_EQ(tel_lijnen_in_file("lines.dat", c.kind), n);
+        std::vector<double> x, y;
+        ASSERT_EQ(lees_file("lines.dat", x, c.kind == FILEKIND_BATCH_VALUES ? nullptr : &y, c.kind), n);
+        for (int i = 0; i < n; ++i) EXPECT_DOUBLE_EQ(x[i], c.x[i]) << i;
+        // 1.0D+06 is one million.
+        if (c.kind != FILEKIND_BATCH_VALUES) EXPECT_EQ(y[n == 4 ? 2 : 1], 1e6);
     }
+    EXPECT_EQ(log_text(), "");
 }
 
 TEST_F(DataFiles, GenerationLimitAndMicrometres)
@@ -122,41 +128,6 @@ TEST_F(DataFiles, LongLinesAreCutAt255Characters)
     // The second number lies beyond the 255th character: not a data line.
     write("prog/spectrum/long.spe", "1" + std::string(260, ' ') + "2\n3 4\n");
     EXPECT_EQ(tel_lijnen_in_file("long.spe", FILEKIND_SPECTRUM), 1);
-}
-
-// Only the first 255 characters of a line are examined, but a number is never read cut: a line
-// whose number runs on past them refuses the file, naming the line, where reading it cut would
-// give another number. Numbers that end within them are read, whatever follows.
-TEST_F(DataFiles, ANumberIsNeverReadCut)
-{
-    const struct {
-        const char* what;
-        std::string line;
-        int lines;      // data lines of the file, or -1: refused
-        double second;  // the second number of the line when read
-    } cases[] = {
-        {"a first number of 300 digits", "1" + std::string(299, '0') + " 2", -1, 0},
-        {"a second number of 300 digits", "1 2" + std::string(299, '0'), -1, 0},
-        {"a second number whose decimals run on", "1 2." + std::string(300, '5'), -1, 0},
-        {"numbers that end at the 255th character", "1 2" + std::string(252, '0') + " and more words" +
-                                                        std::string(100, '.'), 3, 2e252},
-        {"numbers followed by a long comment", "1 2 " + std::string(400, 'c'), 3, 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        write("prog/filter/f.ftr", "3 4\n" + c.line + "\n5 6\n");
-        EXPECT_EQ(tel_lijnen_in_file("f.ftr", FILEKIND_FILTER), c.lines);
-        std::vector<double> x, y;
-        EXPECT_EQ(lees_file("f.ftr", x, &y, FILEKIND_FILTER), c.lines);
-        if (c.lines < 0) {
-            EXPECT_NE(log_text().find("Line 2 holds a number that runs on past the first 255 characters"),
-                      std::string::npos)
-                << log_text();
-            continue;
-        }
-        ASSERT_EQ(y.size(), 3u);
-        EXPECT_EQ(y[1], c.second);
-    }
 }
 
 TEST_F(DataFiles, FullPathsAreNotCompleted)
