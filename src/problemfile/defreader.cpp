@@ -31,7 +31,7 @@ constexpr const char* kOpenErrorTitle = "Function lees_structuurfile(): Error oc
 const DefLineStyle kProblemLines{kDefFileLineLength, kFileKindDefinition,
                                  "Function lees_structuurfile(): Error in the def-file !",
                                  /*endTestFirst=*/true, /*reportNoLayer=*/true, /*requireLayer=*/true,
-                                 /*acceptEmptyDevice=*/true, /*refuseCutFile=*/true};
+                                 /*acceptEmptyDevice=*/true, /*nameCutPlace=*/true};
 
 // Thrown inside the reader when it must stop; the frame turns it into the result -1.
 
@@ -133,9 +133,11 @@ bool DefReader::WorkingPointLine() {
     const DeviceQuantity& tfront = Quantity(QuantityRow::wp_Tfront);
     const DeviceQuantity& rs = Quantity(QuantityRow::wp_Rs);
     const DeviceQuantity& gsh = Quantity(QuantityRow::wp_Gsh);
+    // Light enters through the left contact when the line says so anywhere, else through the right
+    // one (a bare "illuminated" line too).
     if (BeginsWithNoCase(l, "illuminated")) {
         keySeen = true;
-        CheckedSide(l, wp.illuminatedFrom);
+        wp.illuminatedFrom = ContainsNoCase(l, "left") ? 0 : 1;
     }
     if (BeginsWithNoCase(l, rfront.fileKey)) {
         keySeen = true;
@@ -149,7 +151,7 @@ bool DefReader::WorkingPointLine() {
     }
     if (BeginsWithNoCase(l, "Series resistance :")) {
         keySeen = true;
-        CheckedSwitch(l, read_.seriesSwitch, kOffOn);
+        CheckedInt(l, read_.seriesSwitch);  // only 1 switches it on; any other leaves it as it was
     }
     if (BeginsWithNoCase(l, rs.fileKey)) {
         keySeen = true;
@@ -157,7 +159,7 @@ bool DefReader::WorkingPointLine() {
     }
     if (BeginsWithNoCase(l, "Shunt conductance :")) {
         keySeen = true;
-        CheckedSwitch(l, read_.shuntSwitch, kOffOn);
+        CheckedInt(l, read_.shuntSwitch);
     }
     if (BeginsWithNoCase(l, gsh.fileKey)) {
         keySeen = true;

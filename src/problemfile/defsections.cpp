@@ -29,20 +29,23 @@ constexpr const char* kNoLayer =
 void DefSectionWalker::Next(bool reportEof) {
     ++linesRead_;
     // One character more than a line may hold tells a line that is too long from one that fits.
-    const int n = ReadNonEmptyNonCommentLine(file_, line_, style_.maxLineLength + 1, style_.fileKind, 1,
-                                             reportEof && !style_.refuseCutFile ? 1 : 0, &lineNumber_, remarks_);
+    const int n = ReadNonEmptyNonCommentLine(file_, line_, style_.maxLineLength + 1, style_.fileKind, 1, 0,
+                                             &lineNumber_, remarks_);
     if (n == kLineReadError) throw DefReadFailure{};
-    // A file that ends where a line must follow was cut short: refused, naming the file and its last line.
-    if (n == kLineEndOfFile && reportEof && style_.refuseCutFile) {
-        ReportProblemFileError(kLineReaderErrorTitle, std::string(kLineReaderEofText) + "\nFile: " + path_ +
-                                                          ", line " + std::to_string(lineNumber_));
-        throw DefReadFailure{};
+    if (n == kLineEndOfFile) {
+        if (reportEof) ReportCutShort();
+        throw DefEndOfFile{};
     }
-    if (n == kLineEndOfFile) throw DefEndOfFile{};
     if (n > style_.maxLineLength) {
         line_ = LineTooLongQuote(line_);
         Fail(LineTooLongText(style_.maxLineLength));
     }
+}
+
+void DefSectionWalker::ReportCutShort() {
+    std::string text = kLineReaderEofText;
+    if (style_.nameCutPlace) text += "\nFile: " + path_ + ", line " + std::to_string(lineNumber_);
+    ReportProblemFileError(kLineReaderErrorTitle, text);
 }
 
 void DefSectionWalker::Fail(const std::string& what) {
@@ -228,9 +231,12 @@ void DefSectionWalker::WorkingPoint() {
     bool keySeen = false;
     for (;;) {
         try {
-            Next(!keySeen);
+            Next(false);
         } catch (const DefEndOfFile&) {
-            return;  // after a key of the section, the end of the file ends it normally
+            // The end of the file ends the section, and the read succeeds with what it read. Before any
+            // key of the section the file was cut short, which is said (once).
+            if (!keySeen) ReportCutShort();
+            return;
         }
         try {
             if (WorkingPointLine()) keySeen = true;

@@ -50,8 +50,8 @@ struct DefLineStyle {
     bool requireLayer;              // a file whose layer part holds no layer fails
     bool acceptEmptyDevice;         // a file of two contacts only (a new device, as the writers
                                     // write one) is not refused for its missing layer
-    bool refuseCutFile = false;     // a file that ends where a line must follow (also right after
-                                    // its "working point" line) is refused, naming its last line
+    bool nameCutPlace = false;      // the report of a file that ends where a line must follow
+                                    // names the file and its last line
 };
 
 class DefSectionWalker {
@@ -67,13 +67,14 @@ public:
     void Walk();
     // When the current line begins with "working point": reads its lines until one that
     // contains "spectrumfile" or the end of the file, which here ends the section normally (it
-    // is reported only when no key of the section came before it, and then refused when the style
-    // refuses a file cut short). Throws DefReadFailure.
+    // is reported, as a file cut short, only when no key of the section came before it). Throws
+    // DefReadFailure.
     void WorkingPoint();
 
 protected:
     const std::string& Line() const { return line_; }
     void Next(bool reportEof = true);
+    void ReportCutShort();
     [[noreturn]] void Fail(const std::string& what);
     int CurrentLayerIndex() { return LayerCount() - 1; }
     // The comments of a definition file go to `remarks` rather than to the remarks box.

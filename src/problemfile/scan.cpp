@@ -366,19 +366,6 @@ bool CheckedSwitch(std::string_view line, int& value, std::initializer_list<int>
     RefuseValue(line, "must be " + values + " (read " + std::to_string(read) + ")");
 }
 
-void CheckedSide(std::string_view line, int& side)
-{
-    const std::size_t colon = line.find(':');
-    const std::string_view value = colon == std::string_view::npos ? line : line.substr(colon + 1);
-    const bool left = ContainsNoCase(value, "left"), right = ContainsNoCase(value, "right");
-    if (left == right) {
-        std::size_t from = 0;
-        SkipBlanks(value, from);
-        RefuseValue(line, "must be left or right (read " + Quoted(std::string(value.substr(from))) + ")");
-    }
-    side = right ? 1 : 0;
-}
-
 bool CheckedEmbeddedInt(std::string_view line, int& value) {
     const std::size_t colon = line.find(':');
     std::size_t pos = FindNumberStart(line, colon == std::string_view::npos ? 0 : colon + 1);

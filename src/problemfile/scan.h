@@ -117,9 +117,6 @@ bool CheckedSwitch(std::string_view line, int& value, std::initializer_list<int>
 // The switches of the files: on or off, and the contact the voltage is applied to.
 inline constexpr std::initializer_list<int> kOffOn = {0, 1};
 inline constexpr std::initializer_list<int> kLeftRight = {-1, 1};
-// The side a line names, after its first colon: 0 for "left", 1 for "right"; a line that names
-// neither or both is refused.
-void CheckedSide(std::string_view line, int& side);
 // Up to `count` reals in a row from where the value belongs (the colon searched from `afterPos`
 // on, for keys that hold a colon-less digit such as "m*/m0"); the list ends at the first word
 // or unit. Returns how many were stored into values[0 .. result-1]; the rest keep their values.

@@ -357,33 +357,13 @@ int SetAllVORNASettingsFromFile(std::string& path)
     std::string line;
     // The sections are set one by one as they are met: a file that cannot be read to its end (a
     // line holding a NUL, a read failure) is refused before any of them is set.
-    // A file that ends inside a section (its end marker missing) was cut short: what it would set
-    // is not known, and it is refused as a whole.
     int status = 0;
-    long lines = 0, opened = 0;
-    const SectionRow* inside = nullptr;
     while ((status = ReadLine(f, line, kLineLimit)) >= 0) {
-        ++lines;
-        if (inside) {
-            if (Begins(line, inside->end)) inside = nullptr;
-            continue;
-        }
-        for (const SectionRow& s : kSections)
-            if (!inside && Begins(line, s.begin)) inside = &s;
-        if (inside) opened = lines;
     }
     const std::string failure = status == kReadLineError ? GetFmtIOErrorString(GetFmtIOError()) : std::string();
     CloseFile(f);
     if (status == kReadLineError) {
         ReportInputRefused(kAllSettingsTitle, failure + "\nNothing was set.\nFile: " + path);
-        return 0;
-    }
-    if (inside) {
-        ReportInputRefused(kAllSettingsTitle,
-                           std::string("The file ends inside the section \"") + inside->begin + "\" of line " +
-                               std::to_string(opened) + ", before its line \"" + inside->end +
-                               "\": the file is incomplete (cut short).\nNothing was set.\nFile: " + path + ", line " +
-                               std::to_string(lines));
         return 0;
     }
     f = OpenFile(ToPlatformPath(path), FileAccess::Read);
@@ -413,6 +393,14 @@ int SetAllVORNASettingsFromFile(std::string& path)
             ReportCommandFailure(kAllSettingsTitle, "The section could not be copied to a temporary file in the folder of its kind.\nFile: " + path);
             continue;
         }
+        // A section that runs to the end of the file is still read, as far as it goes: the file was
+        // cut short, which is said.
+        if (!ended)
+            VORNAErrorMessage(kAllSettingsTitle,
+                              std::string("The file ends inside the section \"") + row->begin + "\" of line " +
+                                  std::to_string(begins) + ", before its line \"" + row->end +
+                                  "\": the file is incomplete (cut short). The section is read as far as it goes."
+                                  "\nFile: " + path + ", line " + std::to_string(number));
         const std::string written = copy;
         if (!ReadSection(*row, copy))
             ReportInputRefused(kAllSettingsTitle, std::string("The section \"") + row->begin + "\" was not taken.\nFile: " +

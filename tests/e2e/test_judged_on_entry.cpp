@@ -122,21 +122,17 @@ TEST_F(JudgedOnEntry, SwitchLinesOfADefinitionFile)
     const std::string recalculate = Replaced(cell, "recalculate : 1 (", "recalculate : 2 (");
     const std::string tunnelling = Replaced(cell, "Tunneling to contact: 0 (", "Tunneling to contact: 9 (");
     const std::string layer = Replaced(cell, "Tunneling in layer: 0 (", "Tunneling in layer: -1 (");
-    const std::string side = Replaced(cell, "illuminated from : right", "illuminated from : middle");
     const std::string applied = cell + "\nvoltage V applied to :  0 (+1: right contact; -1: left contact)";
     const std::string reference =
         cell + "\nvoltage V applied to : -1 (+1: right contact; -1: left contact)\ncell reference system :  7";
-    const std::string series = cell + "\nSeries resistance :  4 (1: Rs enabled; 0: Rs disabled)\nRs [Ohm.m2] : 1e-5";
     const std::string word = Replaced(cell, "flatband : 0 (", "flatband : yes (");
     CheckRefused("definition", "def",
                  {{"flatband 5", flatband, LineOf(flatband, "flatband : 5"), "must be 0 or 1 (read 5)"},
                   {"recalculate 2", recalculate, LineOf(recalculate, "recalculate : 2"), "must be 0 or 1 (read 2)"},
                   {"tunnelling to a contact 9", tunnelling, LineOf(tunnelling, "contact: 9"), "must be 0 or 1 (read 9)"},
                   {"tunnelling in a layer -1", layer, LineOf(layer, "layer: -1"), "must be 0 or 1 (read -1)"},
-                  {"illuminated from the middle", side, LineOf(side, "middle"), "must be left or right (read \"middle\")"},
                   {"voltage applied to 0", applied, LineOf(applied, "applied to :  0"), "must be -1 or 1 (read 0)"},
                   {"cell reference system 7", reference, LineOf(reference, "system :  7"), "must be 0 or 1 (read 7)"},
-                  {"series resistance switch 4", series, LineOf(series, "resistance :  4"), "must be 0 or 1 (read 4)"},
                   {"a word for a switch", word, LineOf(word, "flatband : yes"), "cannot be read as a number"}});
 }
 
@@ -262,31 +258,42 @@ TEST_F(JudgedOnEntry, CurveFittingAndRecordingSettingsOfAnAllSettingsFile)
                   {"a recording up to 0 V", general("0.000000"), 1, "maximum voltage for the recording"}});
 }
 
-// 6. A file that ends early is refused whole: an all-settings file cut anywhere after its definition
-// section, and a definition file cut inside its last section.
-TEST_F(JudgedOnEntry, FilesCutShort)
+// 6. A file that ends early is read as far as it goes and the cut is said (exit 1): an all-settings file
+// cut inside any section after its definition section, and a definition file cut right after its
+// working-point line.
+TEST_F(JudgedOnEntry, FilesCutShortAreReadAsFarAsTheyGo)
 {
     const std::string all = ReadFile(dir / "before.vor");
-    std::vector<Refused> cases;
-    const auto cutAfter = [&](const char* what, const std::string& marker, const char* section) {
+    struct Cut {
+        const char* what;
+        std::string content;
+        const char* extension;
+        const char* word;
+        const char* words;
+    };
+    std::vector<Cut> cases;
+    const auto cutAfter = [&](const char* what, const std::string& marker) {
         const std::size_t at = all.find(marker);
         EXPECT_NE(at, std::string::npos) << marker;
-        const std::string cut = all.substr(0, at + marker.size());
-        cases.push_back({what, cut, LineOf(cut, section), "the file is incomplete (cut short)"});
+        cases.push_back({what, all.substr(0, at + marker.size()), "vorna", "allvorna", "the file is incomplete (cut short)"});
     };
-    cutAfter("inside the action list", "Temperature :", ">> begin of action list file");
-    cutAfter("at the start of the batch section", ">> begin of batch settings file\n", ">> begin of batch settings file");
-    cutAfter("inside a batch row", "startvalue :   2.9", ">> begin of batch settings file");
-    cutAfter("inside the recorder section", "recorder type :", ">> begin of recorder settings file");
-    cutAfter("inside the curve-fitting section", "Max step size whilst curve fitting :   1",
-             ">> begin of curve fitting settings file");
-    cutAfter("inside the general section", "maximum voltage for the recording of solar cell characteristics (V) :",
-             ">> begin of general VORNA settings file");
-    cutAfter("before the last end marker", "(multiple of Echar) :", ">> begin of general VORNA settings file");
-    CheckRefused("allvorna", "vorna", cases);
-
-    const std::string cut = cell.substr(0, cell.find("working point") + std::string("working point\n").size());
-    CheckRefused("definition", "def", {{"right after its working-point line", cut, 0, "The def-file is empty or incomplete"}});
+    cutAfter("inside the action list", "Temperature :");
+    cutAfter("inside the recorder section", "recorder type :");
+    cutAfter("inside the general section", "maximum voltage for the recording of solar cell characteristics (V) :");
+    cutAfter("before the last end marker", "(multiple of Echar) :");
+    cases.push_back({"a definition file right after its working-point line",
+                     cell.substr(0, cell.find("working point") + std::string("working point\n").size()), "def",
+                     "definition", "The def-file is empty or incomplete"});
+    for (const Cut& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = write(std::string("input.") + c.extension, c.content);
+        EXPECT_EQ(run(prelude + "load " + c.word + " " + file + "\n" + Save("after.vor")), 1) << log;
+        EXPECT_NE(log.find(file), std::string::npos) << log;
+        EXPECT_NE(log.find(c.words), std::string::npos) << log;
+        // The device of the file was loaded.
+        const std::string after = ReadFile(dir / "after.vor");
+        EXPECT_NE(after.find("layer"), std::string::npos);
+    }
 }
 
 // 7. A script is run as its lines stand, whatever ends them: CR alone, CR LF or LF.

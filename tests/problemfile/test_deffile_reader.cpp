@@ -279,15 +279,44 @@ TEST_F(ReaderTest, AMisplacedInterfaceLineIsPassedOver) {
     EXPECT_EQ(out_.cellParas.layer[0].srhteller, 0);
 }
 
-TEST_F(ReaderTest, EndOfFileInTheWorkingPoint) {
-    // Right after the "working point" line: the file was cut short, and is refused with the message.
-    ASSERT_EQ(Read(kHead + kLayer + "front contact\n\nworking point\n"), -1);
-    EXPECT_EQ(Reports(), 1);
-    EXPECT_TRUE(Shown(kLineReaderEofText));
-    // After a key: loads silently.
-    popups_.clear();
-    ASSERT_EQ(Read(kHead + kLayer + kTail), 1);
-    EXPECT_EQ(Reports(), 0);
+// The working-point section as it is read: a file that ends right after its "working point" line
+// loads (the message said once), a line that begins with "illuminated" selects the left side when it
+// says "left" anywhere and the right side otherwise, and a resistance switch other than 1 leaves the
+// working point's resistance as it was.
+TEST_F(ReaderTest, WorkingPointSectionLoadsWhatItReads) {
+    const std::string front = kHead + kLayer + "front contact\n\nflatband : 1\n\n";
+    const struct {
+        const char* what;
+        std::string section;
+        bool cut;        // the file was cut short right after its "working point" line: said once
+        int side;        // the illumination side read
+        int seriesOn;    // the series-resistance switch of the working point
+    } cases[] = {
+        {"the file ends right after the working-point line", "working point\n", true, 1, 0},
+        {"an empty line and the end", "working point\n\n", true, 1, 0},
+        {"a bare illuminated line", "working point\n\nilluminated", false, 1, 0},
+        {"left in capitals", "working point\n\nILLUMINATED FROM : LEFT\n", false, 0, 0},
+        {"right in mixed capitals", "working point\n\nIlluminated from : Right\n", false, 1, 0},
+        {"neither side named", "working point\n\nilluminated from : middle\n", false, 1, 0},
+        {"a series switch of 4", "working point\n\nSeries resistance :  4 (1: Rs enabled; 0: Rs disabled)\n"
+                                 "Rs [Ohm.m2] : 5e-4\n", false, 1, 0},
+        {"a series switch of 1", "working point\n\nSeries resistance :  1 (1: Rs enabled; 0: Rs disabled)\n"
+                                 "Rs [Ohm.m2] : 5e-4\n", false, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        popups_.clear();
+        wp.seriesResistanceOn = 0;
+        ASSERT_EQ(Read(front + c.section), 1);
+        EXPECT_EQ(out_.cellParas.numberOfLayers, 1);
+        EXPECT_EQ(out_.cellParas.layer[0].name, "absorber");
+        EXPECT_EQ(Reports(), c.cut ? 1 : 0);
+        EXPECT_EQ(Shown(kLineReaderEofText), c.cut);
+        EXPECT_EQ(wp.illuminatedFrom, c.side);
+        EXPECT_EQ(wp.seriesResistanceOn, c.seriesOn);
+        EXPECT_DOUBLE_EQ(Rfront, 0.0);
+        EXPECT_DOUBLE_EQ(Tfront, 1.0);
+    }
 }
 
 TEST_F(ReaderTest, WorkingPointKeysAndTheirRules) {

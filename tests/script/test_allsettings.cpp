@@ -259,21 +259,60 @@ TEST_F(AllSettingsTest, SectionsAreAppliedInFileOrderAndOnlyThoseThere)
     EXPECT_TRUE(reports.empty()) << allReports();
 }
 
-// A definition section that runs to the end of the file, without its end marker, is still loaded.
-// A file that ends inside a section was cut short: what it would set is not known, and nothing is set.
-TEST_F(AllSettingsTest, ASectionWithoutItsEndMarkerRefusesTheFile)
+// A section that runs to the end of the file, without its end marker, is still read by its reader,
+// as far as it goes: what it holds is set, and the cut is said.
+TEST_F(AllSettingsTest, ASectionWithoutItsEndMarkerIsReadAsFarAsItGoes)
 {
     zonnecel.layer[1].material.thickness = 2.5;
     parameterset1.cellParas = zonnecel;
-    const std::string first = saveAll("def.vorna");
-    const std::string section = first.substr(0, first.find(">> end of problem definition file"));
-    write("def/cut.vorna", section);
+    parameterset1.conv.widthgauss = 4.25;
+    const std::string all = saveAll("all.vorna");
+    const auto upTo = [&](const std::string& marker) { return all.substr(0, all.find(marker)); };
+    const auto section = [&](const std::string& begin, const std::string& end) {
+        const std::size_t from = all.find(begin);
+        return all.substr(from, all.find(end) + end.size() + 1 - from);
+    };
+    const std::string definition = all.substr(all.find(">> begin of problem definition file"));
+    const std::string general = section(">> begin of general VORNA settings file", ">> end of general VORNA settings file");
+    const std::string action = section(">> begin of action list file", ">> end of action list file");
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"the definition section alone", upTo(">> end of problem definition file")},
+        {"the definition section after the others",
+         general + action + definition.substr(0, definition.find(">> end of problem definition file"))},
+        {"the general section last", upTo(">> end of general VORNA settings file")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("def/cut.vorna", c.text);
+        parameterset1.cellParas.layer[1].material.thickness = 1.0;
+        zonnecel.layer[1].material.thickness = 1.0;
+        parameterset1.conv.widthgauss = 3.0;
+        reports.clear();
+        ResetWorstOutcome();
+        std::string p = "cut.vorna";
+        SetAllVORNASettingsFromFile(p);
+        EXPECT_DOUBLE_EQ(parameterset1.cellParas.layer[1].material.thickness, 2.5e-6);
+        EXPECT_EQ(reports.size(), 1u) << allReports();
+        EXPECT_TRUE(reported("the file is incomplete (cut short)")) << allReports();
+        EXPECT_EQ(WorstOutcome(), VORNA_EXIT_COMMAND_FAILED);
+        if (std::string(c.what) == "the general section last") EXPECT_EQ(parameterset1.conv.widthgauss, 4.25);
+    }
+
+    // A definition section that ends right after its "working point" line, at the end of the file:
+    // the device is loaded, and each of the two readers says the file was cut short.
+    const std::string wpCut = upTo("illuminated from");
+    write("def/cut.vorna", wpCut);
     parameterset1.cellParas.layer[1].material.thickness = 1.0;
     zonnecel.layer[1].material.thickness = 1.0;
+    reports.clear();
     std::string p = "cut.vorna";
     SetAllVORNASettingsFromFile(p);
-    EXPECT_EQ(parameterset1.cellParas.layer[1].material.thickness, 1.0);
+    EXPECT_DOUBLE_EQ(parameterset1.cellParas.layer[1].material.thickness, 2.5e-6);
     EXPECT_TRUE(reported("the file is incomplete (cut short)")) << allReports();
+    EXPECT_TRUE(reported("The def-file is empty or incomplete.")) << allReports();
 }
 
 // The batch, recorder and curve-fitting sections carry their settings through the container: what is
