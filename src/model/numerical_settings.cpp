@@ -21,7 +21,8 @@ constexpr int kManyIterations = 1000000;
 // 100, the mesh ratios and changes), that one; elsewhere what keeps the setting meaningful: a
 // clamp, a tolerance, a width, a damping or a step of 0 or less stops the iteration or the grid
 // from doing anything, a tolerance of a kT or more takes the first iterate as the solution, and a
-// switch or choice takes the values its users know. The upper ends are far beyond any use and keep
+// switch or choice takes the values its users know. The mesh's generation and recombination limits
+// take 0, compared without division: every interval with a non-zero rate then counts. The upper ends are far beyond any use and keep
 // every value a number the files write and read back.
 // clang-format off
 constexpr std::array<NumericalRow, static_cast<std::size_t>(F::Count)> kRows = {{
@@ -116,10 +117,10 @@ constexpr std::array<NumericalRow, static_cast<std::size_t>(F::Count)> kRows = {
      false, "minimum ratio between neighbouring points", L::Mesh,
      "minimum ratio between neighbouring points : %f[w9p2e2]\n", nullptr, "numerical.recalculate_mesh.min_ratio",
      PANEL_NUMERICAL_MINRATIO, 0, 1, "at most the maximum ratio"},
-    {F::GenerationLimit, "generationLimit", "generation limit", "uA/cm2", 0, 1e9, true, false,
+    {F::GenerationLimit, "generationLimit", "generation limit", "uA/cm2", 0, 1e9, false, false,
      "generation limit", L::Mesh, "generation limit : %f[w9p2e2] microA/cm2\n", nullptr,
      "numerical.recalculate_mesh.generation_limit", PANEL_NUMERICAL_GENERATIONLIMIT, 0, 1, ""},
-    {F::RecombinationLimit, "recombinationLimit", "recombination limit", "uA/cm2", 0, 1e9, true, false,
+    {F::RecombinationLimit, "recombinationLimit", "recombination limit", "uA/cm2", 0, 1e9, false, false,
      "recombination limit", L::Mesh, "recombination limit : %f[w9p2e2] microA/cm2\n", nullptr,
      "numerical.recalculate_mesh.recombination_limit", PANEL_NUMERICAL_RECOMBINATIONLIMIT, 0, 1, ""},
     {F::ChargeInFlatband, "chargeInFlatband", "charge in defects in the flat-band condition", "", 0, 1, false, true,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/deffile_panels.h"
 #include "app/numpanels.h"
 #include "model/generation_record.h"
 #include "model/globals.h"
@@ -134,6 +135,44 @@ TEST_F(NumericalRowsOnPanels, EachEndIsTakenAndBeyondIsRefusedWithTheRowsWords)
             EXPECT_EQ(NumericalValue(NumericalSettingsOf(parameterset1.conv, generatieparameters), r.field),
                       NumericalValue(before, r.field));
         }
+    }
+}
+
+// The mesh's generation and recombination limits take 0, typed on the panel and read from a definition
+// file: a rate is compared with its limit without a division, and 0 makes every interval with a
+// non-zero rate count.
+TEST_F(NumericalRowsOnPanels, MeshLimitsOfZeroAreTaken)
+{
+    const struct {
+        NumericalField field;
+        const char* line;
+    } cases[] = {
+        {NumericalField::GenerationLimit, "generation limit :  0.00e+00 microA/cm2"},
+        {NumericalField::RecombinationLimit, "recombination limit : 0"},
+    };
+    for (const auto& c : cases) {
+        const NumericalRow& r = NumericalRowOf(c.field);
+        SCOPED_TRACE(r.member);
+        SetDefaultValues();
+        InitialiseInputParameters(parameterset1);
+        popups.clear();
+        ASSERT_EQ(TypeAndConfirm(r, 0.0), 0);
+        EXPECT_TRUE(popups.empty());
+        EXPECT_EQ(NumericalValue(NumericalSettingsOf(parameterset1.conv, generatieparameters), c.field), 0.0);
+        EXPECT_EQ(Written(r), 0.0);
+
+        const std::string file = (dir / "limit.def").string();
+        std::FILE* out = std::fopen(file.c_str(), "w");
+        std::fputs((std::string("convergence\n\nrecalculate mesh : 1\n") + c.line +
+                    "\n\nback contact\n\nflatband : 1\n\nlayer\n\nname : absorber\nd : 2.000e-06 [m]\n\n"
+                    "front contact\n\nflatband : 1\n\nworking point\n\nilluminated from : right\n")
+                       .c_str(),
+                   out);
+        std::fclose(out);
+        InputParameters read;
+        ASSERT_EQ(LoadProblemDefinition(file, read), DEFFILE_READ_OK);
+        EXPECT_TRUE(popups.empty());
+        EXPECT_EQ(NumericalValue(NumericalSettingsOf(read.conv, generatieparameters), c.field), 0.0);
     }
 }
 
