@@ -2,7 +2,6 @@
 #include "app/remarks_panels.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "app/panels.h"
@@ -15,16 +14,6 @@
 namespace {
 
 void append_line(const RemarksBox& box, const std::string& text) { InsertTextBoxLine(box.panel, box.control, -1, text); }
-
-bool IsAllSettingsFileName(const std::string& path)
-{
-    const std::string name = SplitPath(path).name;
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string ext = name.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".vorna" || ext == ".vor";
-}
 
 }  // namespace
 
@@ -44,11 +33,7 @@ void InitializeRemarksIn(const RemarksBoxes& boxes, const std::string& problemNa
     const PathParts parts = SplitPath(problemName);
     steps.push_back({boxes.cell, false, Fmt("%s[w155q]<%s[q]%s[q]", parts.drive, parts.dir)});
     steps.push_back({boxes.cell, false, Fmt("%s[w155q]<%s[q]", parts.name)});
-    // An all-settings file holds the problem among the program's other settings: the box says so rather
-    // than pass it for the definition file the problem came from.
-    const std::string problem_line =
-        IsAllSettingsFileName(problemName) ? Fmt("%s[w155q]<Problem in all-settings file: %s[q]", problemName)
-                                           : Fmt("%s[w155q]<Problem file: %s[q]", problemName);
+    const std::string problem_line = Fmt("%s[w155q]<Problem file: %s[q]", problemName);
     for (const RemarksBox& box : boxes.results) steps.push_back({box, false, problem_line});
     steps.push_back({boxes.action, false, problem_line});
     if (!problemName.empty()) {

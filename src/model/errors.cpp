@@ -41,18 +41,18 @@ std::string context_of(const std::string& title)
     return "Unsepcified VORNA error message\n";
 }
 
-// A log entry. A notice tells of no failure (what the user asked to see, a setting changed as asked),
-// and its entry says so, so that a log read after a run that ended 0 holds no error it did not have.
-std::string log_entry(const std::string& title, const std::string& text, bool notice)
+// A log entry. A notice (what the user asked to be shown, a setting changed as asked) is logged as
+// every report is; that it is no failure shows in the run's outcome, which it leaves as it was.
+std::string log_entry(const std::string& title, const std::string& text)
 {
     int month = 0, day = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
     GetSystemDate(month, day, year);
     GetSystemTime(hours, minutes, seconds);
     std::string entry =
-        Fmt("%s<VORNA %s #%i written on\t%i[w2p0]-%i[w2p0]-%i[w4] at %i[w2p0]:%i[w2p0]:%i[w2p0]",
-            notice ? "notice" : "error message", ErrorMessageNumber, day, month, year, hours, minutes, seconds);
+        Fmt("%s<VORNA error message #%i written on\t%i[w2p0]-%i[w2p0]-%i[w4] at %i[w2p0]:%i[w2p0]:%i[w2p0]",
+            ErrorMessageNumber, day, month, year, hours, minutes, seconds);
     entry += '\n';
-    entry += notice ? std::string("A notice, no error: nothing failed\n") : context_of(title);
+    entry += context_of(title);
     entry += title;
     entry += '\n';
     entry += text;
@@ -64,7 +64,7 @@ int inputRefusals = 0;
 int worstOutcome = VORNA_EXIT_SUCCESS;
 int noticesUnderWay = 0;   // notices being delivered (a popup's responder may report in turn)
 
-void Deliver(const std::string& title, const std::string& text, bool notice);
+void Deliver(const std::string& title, const std::string& text);
 
 } // namespace
 
@@ -91,13 +91,13 @@ void ReportInputRefused(const std::string& title, const std::string& text)
 void VORNAErrorMessage(const std::string& title, const std::string& text)
 {
     RaiseWorstOutcome(VORNA_EXIT_COMMAND_FAILED);
-    Deliver(title, text, false);
+    Deliver(title, text);
 }
 
 void VORNANotice(const std::string& title, const std::string& text)
 {
     ++noticesUnderWay;
-    Deliver(title, text, true);
+    Deliver(title, text);
     --noticesUnderWay;
 }
 
@@ -113,7 +113,7 @@ void SetErrorMessageMode(int mode)
 
 namespace {
 
-void Deliver(const std::string& title, const std::string& text, bool notice)
+void Deliver(const std::string& title, const std::string& text)
 {
     const int mode = ErrorMessageMode;
     if (mode != ERROR_MODE_APPEND && mode != ERROR_MODE_OVERWRITE) MessagePopup(title, text);
@@ -129,7 +129,7 @@ void Deliver(const std::string& title, const std::string& text, bool notice)
         VORNAErrorLogFileHandle = handle > 0 ? handle : 0;
     }
     ++ErrorMessageNumber;
-    const std::string entry = log_entry(title, text, notice);
+    const std::string entry = log_entry(title, text);
     // Each report reaches the disk at once: a run that ends abnormally keeps what it reported.
     if (VORNAErrorLogFileHandle > 0 && WriteText(VORNAErrorLogFileHandle, entry) >= 0 &&
         FlushFile(VORNAErrorLogFileHandle) == 0)

@@ -156,15 +156,6 @@ int RangeLog(MathContext& c)
     return kDone;
 }
 
-// A fill replaces the whole vector with values of its own: the name of what the vector held
-// before (a recorder's "batch simulation no.", a curve's "V (V)") no longer describes it, and the
-// vector takes its own name again, which the script graph then shows on its axis.
-int Filled(MathContext& c, int code)
-{
-    if (code == kDone) c.s.name[static_cast<std::size_t>(c.L[0])] = SCRname[static_cast<std::size_t>(c.L[0])];
-    return code;
-}
-
 int FillConstant(MathContext& c)
 {
     const double count = Count(c.P2, 2);
@@ -425,18 +416,18 @@ int Dispatch(MathContext& c, const std::string& op, const std::string& operand)
     }
     if (Begins(op, "rangeLin")) return RangeLin(c);
     if (Begins(op, "rangeLog")) return RangeLog(c);
-    if (Begins(op, "fillConstant")) return Filled(c, FillConstant(c));
+    if (Begins(op, "fillConstant")) return FillConstant(c);
     if (Begins(op, "force")) return ForceInRange(c);
     if (Begins(op, "fillLinear")) {
         if (!Contains(op, "fillLinear.") || Begins(op, "fillLinear.fixednumberofpoints") || ContainsAfterStart(op, "num"))
-            return Filled(c, FillLinearCount(c));
-        if (ContainsAfterStart(op, "incr")) return Filled(c, FillLinearStep(c));
+            return FillLinearCount(c);
+        if (ContainsAfterStart(op, "incr")) return FillLinearStep(c);
     }
     if (Begins(op, "fillLogarithmic")) {
         if ((!Contains(op, "fillLogarithmicp") && !Contains(op, "fillLogarithmic.")) || ContainsAfterStart(op, "num"))
-            return Filled(c, FillLogCount(c));
-        if (ContainsAfterStart(op, "mul")) return Filled(c, FillLogFactor(c));
-        if (ContainsAfterStart(op, "dec") || Begins(op, "fillLogarithmicperd")) return Filled(c, FillLogPerDecade(c));
+            return FillLogCount(c);
+        if (ContainsAfterStart(op, "mul")) return FillLogFactor(c);
+        if (ContainsAfterStart(op, "dec") || Begins(op, "fillLogarithmicperd")) return FillLogPerDecade(c);
     }
     if (BeginsAny(op, {"exp", "vectorexp"})) return Map(c, [](double a) { return std::exp(a); });
     if (Begins(op, "scalarexp")) { c.val(0) = std::exp(c.val(1)); return kDone; }

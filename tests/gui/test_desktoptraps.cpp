@@ -305,8 +305,8 @@ TEST_F(DesktopTraps, OneStopInAPauseEndsTheWholeRecording)
 // 4. "Save all ..." twice, as a user does through an afternoon: the first time he clicks into the comment
 // dialog's box and types a comment, which heads the file; the second time he types on as the dialog comes
 // up, and those keys land nowhere (the dialog opens with the focus in none of its fields, not where the last
-// use left it). The dialog says what it waits for. The problem box does not pass the all-settings file for
-// the definition file the problem came from.
+// use left it). The dialog says what it waits for. The problem box names the saved file on its "Problem
+// file" line.
 TEST_F(DesktopTraps, SaveAllTakesOnlyTheCommentTypedIntoItsDialog)
 {
     const int a = PanelHandle(PanelId::actie), comment = PanelHandle(PanelId::AddComment);
@@ -357,8 +357,7 @@ TEST_F(DesktopTraps, SaveAllTakesOnlyTheCommentTypedIntoItsDialog)
     EXPECT_EQ(boxAfterTypeAhead.find("oops"), std::string::npos) << boxAfterTypeAhead;
     EXPECT_EQ(Bytes(second).find("oops"), std::string::npos) << Bytes(second).substr(0, 400);
     const std::string problem = BoxText(a, PANEL_ACTIE_PROBLEM);
-    EXPECT_EQ(problem.find("Problem file: " + second), std::string::npos) << problem;
-    EXPECT_NE(problem.find("all-settings file: " + second), std::string::npos) << problem;
+    EXPECT_EQ(problem.rfind("Problem file: " + second, 0), 0u) << problem;
 }
 
 // 6. The absorber set to take its pure-A absorption from a file, chosen in the file dialog, which is then

@@ -257,9 +257,9 @@ TEST_F(ErrorReporter, ANoticeIsKnownAsOneWhileItsPopupIsAnswered)
     ResetWorstOutcome();
 }
 
-// A notice in the log says it is one: a run whose log holds only notices ended 0 and its log holds no
-// error. Errors keep their heading and number on after a notice.
-TEST_F(ErrorReporter, ANoticeInTheLogIsHeadedAsANoticeAndFailsNothing)
+// A notice is logged as every report is, headed and numbered alike; it fails nothing: a run whose log
+// holds only notices ended 0.
+TEST_F(ErrorReporter, ANoticeIsLoggedAsEveryReportAndFailsNothing)
 {
     ResetWorstOutcome();
     ErrorMessageMode = 2;
@@ -267,8 +267,8 @@ TEST_F(ErrorReporter, ANoticeInTheLogIsHeadedAsANoticeAndFailsNothing)
     EXPECT_EQ(WorstOutcome(), VORNA_EXIT_SUCCESS);
     VORNAErrorMessage("Warning", "not done as asked");
     EXPECT_EQ(log_text(),
-              "VORNA notice #1 written on\t07-04-2011 at 09:05:41\n"
-              "A notice, no error: nothing failed\n"
+              "VORNA error message #1 written on\t07-04-2011 at 09:05:41\n"
+              "Unsepcified VORNA error message\n"
               "Script variables\nx = 1\n\n"
               "VORNA error message #2 written on\t07-04-2011 at 09:05:41\n"
               "Unsepcified VORNA error message\n"

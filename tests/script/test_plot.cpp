@@ -155,10 +155,9 @@ TEST_F(ScriptTest, ScriptGraphDrawsCheckedCurvesInTheirColours)
     EXPECT_EQ(AxisName(Axis::X), "x-axis (see x-axis choice)");
 }
 
-// A fill replaces a vector whole: the graph of the filled vector no longer carries the title of
-// what the vector held before (the recorder's steps), for each kind of fill. Arithmetic that
-// keeps the vector's meaning keeps its name.
-TEST_F(ScriptTest, AFilledVectorIsTitledByItsOwnNameNotByWhatItReplaced)
+// No operation but the three that name their results changes a vector's name: a fill keeps it, for each
+// kind of fill, and so does arithmetic.
+TEST_F(ScriptTest, AFilledVectorKeepsItsName)
 {
     for (const char* fill : {"fillLinear x 200 340 8", "fillLinear.increment x 200 340 20", "fillLogarithmic x 1 100 8",
                              "fillConstant x 5 8"}) {
@@ -168,9 +167,9 @@ TEST_F(ScriptTest, AFilledVectorIsTitledByItsOwnNameNotByWhatItReplaced)
         theScript.name[0] = "batch simulation no.";
         run(std::string("math ") + fill + "\nmath fillLinear y 0 1 8\nplot xy\n");
         EXPECT_TRUE(reports.empty()) << allReports();
-        EXPECT_EQ(theScript.name[0], "xvector");
+        EXPECT_EQ(theScript.name[0], "batch simulation no.");
         Refresh();
-        EXPECT_EQ(AxisName(Axis::X), "xvector");
+        EXPECT_EQ(AxisName(Axis::X), "batch simulation no.");
     }
     theScript.name[0] = "V (V)";
     run("math vectorabs xx\n");
