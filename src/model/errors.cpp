@@ -60,6 +60,21 @@ std::string log_entry(const std::string& title, const std::string& text)
     return entry;
 }
 
+// The copy a report must not name and the user's file it names instead (empty: none).
+std::string copyNamed, userNamed;
+
+std::string NamingUserFile(std::string text)
+{
+    if (copyNamed.empty()) return text;
+    std::string copyName = SplitPath(copyNamed).name;
+    for (const std::string& from : {copyNamed, copyName}) {
+        if (from.empty()) continue;
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + userNamed.size()))
+            text.replace(at, from.size(), userNamed);
+    }
+    return text;
+}
+
 int inputRefusals = 0;
 int worstOutcome = VORNA_EXIT_SUCCESS;
 int noticesUnderWay = 0;   // notices being delivered (a popup's responder may report in turn)
@@ -113,8 +128,9 @@ void SetErrorMessageMode(int mode)
 
 namespace {
 
-void Deliver(const std::string& title, const std::string& text)
+void Deliver(const std::string& givenTitle, const std::string& givenText)
 {
+    const std::string title = NamingUserFile(givenTitle), text = NamingUserFile(givenText);
     const int mode = ErrorMessageMode;
     if (mode != ERROR_MODE_APPEND && mode != ERROR_MODE_OVERWRITE) MessagePopup(title, text);
     if (mode == ERROR_MODE_SCREEN) return;
@@ -144,6 +160,18 @@ void Deliver(const std::string& title, const std::string& text)
 }
 
 } // namespace
+
+ReportsNameUserFile::ReportsNameUserFile(const std::string& copy, const std::string& user)
+{
+    copyNamed = copy;
+    userNamed = user;
+}
+
+ReportsNameUserFile::~ReportsNameUserFile()
+{
+    copyNamed.clear();
+    userNamed.clear();
+}
 
 std::string FileNotWrittenText(const std::string& path)
 {

@@ -64,6 +64,18 @@ int InputRefusals();
 // Reports the refusal (as VORNAErrorMessage does) and notes it.
 void ReportInputRefused(const std::string& title, const std::string& text);
 
+// While a part of a user's file is read from a private copy of it, reports name the user's file: the
+// copy's path and its file name, wherever a report's title or text holds them, are replaced by the
+// user's path. The copy keeps each line of the part at the number it has in the user's file, so the
+// line numbers of the reports hold as they are.
+class ReportsNameUserFile {
+public:
+    ReportsNameUserFile(const std::string& copy, const std::string& user);
+    ~ReportsNameUserFile();
+    ReportsNameUserFile(const ReportsNameUserFile&) = delete;
+    ReportsNameUserFile& operator=(const ReportsNameUserFile&) = delete;
+};
+
 // Reports a file that could not be written (opened or closed without success) with the reason
 // of the last file failure (GetFmtIOError). Such a file is left on the disk as it was before.
 void ReportFileNotWritten(const std::string& title, const std::string& path);

@@ -380,9 +380,14 @@ int SetAllVORNASettingsFromFile(std::string& path)
         ++sections;
         const std::unique_ptr<PrivateFile> held = PrivateCopy(*row);
         std::string copy = held->path();
-        // Written in place: the file stays the one this run holds.
+        // Written in place: the file stays the one this run holds. The copy keeps each line of the
+        // section at the number it has in the user's file (the lines before it are left empty, which
+        // every section's reader passes over), so that the reports of the section's reader name the
+        // user's lines.
         const int t = copy.empty() ? -1 : OpenFile(copy, FileAccess::Truncate);
         bool ended = false, copied = t >= 0;
+        for (long k = 0; copied && k < begins; ++k)
+            if (WriteLine(t, "") < 0) copied = false;
         while (!ended && ReadLine(f, line, kLineLimit) >= 0) {
             ++number;
             ended = Begins(line, row->end);
@@ -402,7 +407,12 @@ int SetAllVORNASettingsFromFile(std::string& path)
                                   "\": the file is incomplete (cut short). The section is read as far as it goes."
                                   "\nFile: " + path + ", line " + std::to_string(number));
         const std::string written = copy;
-        if (!ReadSection(*row, copy))
+        bool taken = false;
+        {
+            const ReportsNameUserFile naming(written, path);
+            taken = ReadSection(*row, copy);
+        }
+        if (!taken)
             ReportInputRefused(kAllSettingsTitle, std::string("The section \"") + row->begin + "\" was not taken.\nFile: " +
                                                       path + ", line " + std::to_string(begins));
         // The copy served its one reading (and goes with `held`).

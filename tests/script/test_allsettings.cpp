@@ -302,7 +302,8 @@ TEST_F(AllSettingsTest, ASectionWithoutItsEndMarkerIsReadAsFarAsItGoes)
     }
 
     // A definition section that ends right after its "working point" line, at the end of the file:
-    // the device is loaded, and each of the two readers says the file was cut short.
+    // the device is loaded, and each of the two readers says the file was cut short, naming the user's
+    // file and its last line.
     const std::string wpCut = upTo("illuminated from");
     write("def/cut.vorna", wpCut);
     parameterset1.cellParas.layer[1].material.thickness = 1.0;
@@ -312,7 +313,43 @@ TEST_F(AllSettingsTest, ASectionWithoutItsEndMarkerIsReadAsFarAsItGoes)
     SetAllVORNASettingsFromFile(p);
     EXPECT_DOUBLE_EQ(parameterset1.cellParas.layer[1].material.thickness, 2.5e-6);
     EXPECT_TRUE(reported("the file is incomplete (cut short)")) << allReports();
-    EXPECT_TRUE(reported("The def-file is empty or incomplete.")) << allReports();
+    const int lastLine = static_cast<int>(std::count(wpCut.begin(), wpCut.end(), '\n'));
+    EXPECT_TRUE(reported("The def-file is empty or incomplete.\nFile: " + path("def/cut.vorna") + ", line " +
+                         std::to_string(lastLine)))
+        << allReports();
+}
+
+// A value refused inside a section is reported against the user's all-settings file and the line of
+// it that holds the value, never against the section's passing copy.
+TEST_F(AllSettingsTest, ARefusalInsideASectionNamesTheUsersFileAndLine)
+{
+    parameterset1.cellParas = zonnecel;
+    parameterset1.conv.defectdiscretisations = 9;
+    const std::string all = saveAll("all.vorna");
+    const struct {
+        const char* what;
+        std::string from, to;
+    } cases[] = {
+        {"a layer thickness below 0", "d : ", "d : -"},
+        {"a number of energy levels below 2", "number of energy levels in a distribution :  9",
+         "number of energy levels in a distribution :  1"},
+        {"a temperature below 0 K", "\nTemperature :", "\nTemperature : -5 K, not"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t at = all.find(c.from);
+        ASSERT_NE(at, std::string::npos) << all;
+        const std::string text = all.substr(0, at) + c.to + all.substr(at + c.from.size());
+        const std::size_t start = text.find_first_not_of('\n', at);
+        const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(start), '\n'));
+        write("def/refused.vorna", text);
+        reports.clear();
+        std::string p = "refused.vorna";
+        SetAllVORNASettingsFromFile(p);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_TRUE(reported(path("def/refused.vorna") + ", line " + std::to_string(line))) << allReports();
+        EXPECT_FALSE(reported("temporary")) << allReports();
+    }
 }
 
 // The batch, recorder and curve-fitting sections carry their settings through the container: what is
