@@ -5,6 +5,7 @@
 #include <string>
 
 #include "editors/editors.h"
+#include "editors/navigation.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/quantities.h"
@@ -119,6 +120,9 @@ int ChangeReflectionAtContact(int, int control, int event, void*, int, int)
 int EditContact(int, int control, int event, void*, int, int)
 {
     if (event != EVENT_LEFT_CLICK) return 0;
+    // Under an editor opened from a layer or interface editor the contacts wait, as the layer buttons do,
+    // however the click came.
+    if (!CellContactButtonsTakeClicks()) return 0;
     const int n = std::clamp(current_cell.numberOfLayers, 0, MAX_LAYERS);
     if (n == 0) {
         MessagePopup("Warning", "Please define first at least one layer before defining a contact");

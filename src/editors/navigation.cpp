@@ -615,14 +615,24 @@ bool CellInterfaceButtonTakesClicks(int interface)
     return !CellButtonsShut() && !OnStack(SERVICE_INTERFACE, -1, interface);
 }
 
-// Every layer and interface button of the cell panel, from the cell and the open editors alone: a button
-// takes clicks only where its click opens an editor that can end without spoiling another one. Whatever
-// opened or closed last, the buttons then say the same.
+bool CellContactButtonsTakeClicks() { return !CellButtonsShut(); }
+
+bool CellProblemCommandsTakeClicks() { return editorSession.servicenumber < 0; }
+
+// Every button of the cell panel that opens an editor or works on the whole problem, from the cell and the
+// open editors alone: a button takes clicks only where its click opens an editor that can end without
+// spoiling another one, or, for the problem commands, where no edit is in progress that they would pass
+// over. Whatever opened or closed last, the buttons then say the same.
 void SetDimmingOfLayerAndInterfaceButtons()
 {
-    if (PanelHandle(PanelId::cell) <= 0) return;
+    const int cell = PanelHandle(PanelId::cell);
+    if (cell <= 0) return;
     for (int i = 0; i < MAX_LAYERS; ++i) DimLayerButton(i, CellLayerButtonTakesClicks(i) ? 0 : 1);
     for (int j = 0; j < MAX_INTERFACES; ++j) DimInterfaceButton(j, CellInterfaceButtonTakesClicks(j) ? 0 : 1);
+    for (int c : {PANEL_CELL_LEFTCONTACT, PANEL_CELL_RIGHTCONTACT})
+        SetCtrlAttribute(cell, c, CtrlAttr::Dimmed, CellContactButtonsTakeClicks() ? 0 : 1);
+    for (int c : {PANEL_CELL_LOADPROBLEM, PANEL_CELL_NEWPROBLEM, PANEL_CELL_SAVEPROBLEM})
+        SetCtrlAttribute(cell, c, CtrlAttr::Dimmed, CellProblemCommandsTakeClicks() ? 0 : 1);
 }
 
 void DimIFDefectButton(int ifdefect, int dim)
@@ -640,10 +650,11 @@ void SetBlueButtonCell(int on)
         for (int p : {PanelHandle(PanelId::layerdef), PanelHandle(PanelId::ifac)})
             if (p > 0) HidePanel(p);
     }
-    SetDimmingOfLayerAndInterfaceButtons();
     SetCtrlAttribute(PanelHandle(PanelId::cell), PANEL_CELL_BLUEBUTTON, CtrlAttr::Visible, on == 1 ? 1 : 0);
-    for (int c : {PANEL_CELL_INVERT, PANEL_CELL_ACCEPT, PANEL_CELL_CANCEL, PANEL_CELL_LOADPROBLEM, PANEL_CELL_NEWPROBLEM})
+    for (int c : {PANEL_CELL_INVERT, PANEL_CELL_ACCEPT, PANEL_CELL_CANCEL})
         SetCtrlAttribute(PanelHandle(PanelId::cell), c, CtrlAttr::Dimmed, on == 1 ? 1 : 0);
+    // Loading, starting and saving a problem follow the open editors themselves, as the editor buttons do.
+    SetDimmingOfLayerAndInterfaceButtons();
 }
 
 void SetBlueButtonInterface(int on)

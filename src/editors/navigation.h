@@ -111,7 +111,8 @@ void SetBlueButtonInterface(int on);
 void DimAllLayerAndInterfaceButtons(int dim);
 void DimLayerButton(int layer, int dim);
 void DimInterfaceButton(int interface, int dim);
-// Sets every layer and interface button of the cell panel by the two rules below.
+// Sets every layer, interface and contact button and the problem commands of the cell panel by the rules
+// below.
 void SetDimmingOfLayerAndInterfaceButtons();
 // Whether the cell panel's button of a layer ("add layer" for the index of the cell's count) or of an
 // interface opens its editor now: never for a slot the cell does not fill, nor for an object whose
@@ -119,6 +120,10 @@ void SetDimmingOfLayerAndInterfaceButtons();
 // being added.
 bool CellLayerButtonTakesClicks(int layer);
 bool CellInterfaceButtonTakesClicks(int interface);
+// The contact buttons by the same rule as the layer buttons (a contact has no editor of its own on the stack);
+// Load, New and Save problem only while no editor is open at all.
+bool CellContactButtonsTakeClicks();
+bool CellProblemCommandsTakeClicks();
 void DimIFDefectButton(int ifdefect, int dim);
 
 // Leaving all editors: the panel and control whose commit ends an editor of the kind.

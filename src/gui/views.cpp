@@ -853,7 +853,12 @@ private:
         static const QString kEmptyPlace = QStringLiteral(
             "QPushButton { border: 1px dashed palette(dark); border-radius: 2px; background: transparent; }");
         const QString sheet = empty ? kEmptyPlace : QString();
-        if (button_->styleSheet() != sheet) button_->setStyleSheet(sheet);
+        if (button_->styleSheet() == sheet) return;
+        button_->setStyleSheet(sheet);
+        // The style sheet kept the colours the button had when it came: without it the button takes the
+        // panel's again, so that it is drawn dimmed and live as every other button of the panel (a layer's
+        // button once an empty place looked otherwise than the others, dimmed under an open editor).
+        if (!empty) button_->setPalette(QPalette());
     }
 
     QPushButton* button_;

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -182,6 +185,99 @@ TEST_F(CellUnderAnEditor, AddLayerUnderAnOpenDefectEditorLosesNoDefect)
     ASSERT_EQ(lees_structuurfile(saved.string(), read), DEFFILE_READ_OK);
     EXPECT_EQ(read.set.cellParas.numberOfLayers, 1);
     EXPECT_EQ(read.set.cellParas.layer[0].srhteller, 2) << "the saved file lacks the defects";
+}
+
+// A new problem, then the shipped cell loaded again, as a user starts over; the absorber's first defect is
+// being edited and F1 brings the cell panel forward. Every button of the cell panel is drawn as a click on it
+// acts: the layer buttons (those that were empty places in the new problem among them), both contact buttons
+// and the problem commands dimmed, all alike, and only "Open editors ..." live. A click on "left contact
+// (back)" opens no contact editor over the open ones and a click on "Save problem" asks for no file. Once the
+// editors are cancelled the contacts and "Save problem" are live again, and "left contact (back)" opens the
+// contact editor.
+TEST_F(CellUnderAnEditor, ContactsAndProblemCommandsWaitUnderAnOpenDefectEditor)
+{
+    const int cell = PanelHandle(PanelId::cell), contact = PanelHandle(PanelId::contact);
+    const fs::path shipped = dir / "def" / "CdTe_SnO2_CdS_CdTe.def";
+    std::vector<std::string> liveUnderTheDefect, liveAfter, drawnOtherwise;
+    bool contactOpenedUnder = false, contactOpenedAfter = false;
+    std::size_t asked = 0;
+    // The cell panel's buttons drawn live, by their captions.
+    auto live = [cell] {
+        std::vector<std::string> names;
+        for (int c : GetPanelControls(cell)) {
+            auto* b = Field<QAbstractButton>(cell, c);
+            if (b && b->isVisible() && b->isEnabled() && !qobject_cast<QCheckBox*>(b)) names.push_back(Label(cell, c));
+        }
+        return names;
+    };
+    // Dimmed buttons whose fill is not that of the dimmed "Set (accept)".
+    auto otherwise = [cell] {
+        std::vector<std::string> names;
+        const QColor fill = Field(cell, PANEL_CELL_ACCEPT)->palette().color(QPalette::Disabled, QPalette::Button);
+        for (int c : GetPanelControls(cell))
+            if (auto* b = Field<QPushButton>(cell, c); b && b->isVisible() && !b->isEnabled() && !b->text().isEmpty() &&
+                                                       b->palette().color(QPalette::Disabled, QPalette::Button) != fill)
+                names.push_back(Label(cell, c));
+        return names;
+    };
+    Hand hand;
+    hand.then("start a new problem", [cell] { return Usable(cell, PANEL_CELL_NEWPROBLEM); },
+              [cell] { Click(cell, PANEL_CELL_NEWPROBLEM); });
+    hand.then("load the shipped cell", [cell] { return current_cell.numberOfLayers == 0 && Usable(cell, PANEL_CELL_LOADPROBLEM); },
+              [this, cell, shipped] {
+                  chosenFile = shipped.string();
+                  Click(cell, PANEL_CELL_LOADPROBLEM);
+                  chosenFile.clear();
+              });
+    hand.then("open the absorber", [cell] { return current_cell.numberOfLayers == 3 && Usable(cell, PANEL_CELL_LAYER1); },
+              [cell] { Click(cell, PANEL_CELL_LAYER1); });
+    hand.then("open its first defect", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT1); },
+              [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_DEFECT1); });
+    hand.then("press F1 in the defect editor", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ET); },
+              [] { Press(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_ET, Qt::Key_F1); });
+    hand.then("click \"left contact (back)\"", [cell] { return GetActivePanel() == cell; },
+              [&, cell] {
+                  liveUnderTheDefect = live();
+                  drawnOtherwise = otherwise();
+                  asked = popups.size();
+                  Click(cell, PANEL_CELL_LEFTCONTACT);
+              });
+    hand.then("close a contact editor that came up", [] { return true; },
+              [&, contact] {
+                  contactOpenedUnder = Shown(contact);
+                  if (contactOpenedUnder) Click(contact, PANEL_CONTACT_CANCEL);
+              });
+    hand.then("click \"Save problem\"", [contact] { return !Shown(contact); },
+              [cell] { Click(cell, PANEL_CELL_SAVEPROBLEM); });
+    hand.then("cancel the defect", [] { return Usable(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_CANCEL); },
+              [&] {
+                  for (std::size_t k = asked; k < popups.size(); ++k)
+                      ADD_FAILURE() << "asked under the defect editor: " << popups[k].title << " " << popups[k].message;
+                  Click(PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_CANCEL);
+              });
+    hand.then("cancel the layer", [] { return !Shown(PanelHandle(PanelId::defectdef)) && Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL); },
+              [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_CANCEL); });
+    hand.then("click \"left contact (back)\" again", [cell] { return !Shown(PanelHandle(PanelId::layerdef)) && Usable(cell, PANEL_CELL_LEFTCONTACT); },
+              [&, cell] {
+                  liveAfter = live();
+                  Click(cell, PANEL_CELL_LEFTCONTACT);
+              });
+    hand.then("cancel the contact", [contact] { return Usable(contact, PANEL_CONTACT_CANCEL); },
+              [&, contact] {
+                  contactOpenedAfter = true;
+                  Click(contact, PANEL_CONTACT_CANCEL);
+              });
+    hand.then("cancel the cell", [cell, contact] { return !Shown(contact) && Usable(cell, PANEL_CELL_CANCEL); },
+              [cell] { Click(cell, PANEL_CELL_CANCEL); });
+    WorkOnTheCell(hand);
+
+    EXPECT_EQ(liveUnderTheDefect, std::vector<std::string>{"Open editors ..."});
+    EXPECT_TRUE(drawnOtherwise.empty()) << drawnOtherwise.front() << " is drawn otherwise than the other dimmed buttons";
+    EXPECT_FALSE(contactOpenedUnder) << "the contact editor opened over the layer and defect editors";
+    for (const char* name : {"left contact (back)", "right contact (front)", "Save problem", "Load problem", "New problem"})
+        EXPECT_NE(std::find(liveAfter.begin(), liveAfter.end(), name), liveAfter.end()) << name << " stayed dimmed";
+    EXPECT_TRUE(contactOpenedAfter);
+    EXPECT_EQ(editorSession.servicenumber, -1);
 }
 
 // The absorber (CdTe) is being edited: a second defect added and accepted, a new thickness typed. A click on
