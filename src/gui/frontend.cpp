@@ -54,8 +54,10 @@ QString Q(const std::string& s) { return DisplayText(s); }
 // A path of the file system, as the file functions take it.
 QString P(const std::string& s) { return QFile::decodeName(QByteArray::fromStdString(s)); }
 
+class PanelWindow;
 void ClosedByUser(int panel);
-void NoteFront(int panel);
+void UserActivated(int panel);
+PanelWindow* WindowFor(int panel, bool create);
 bool UserArranged();
 void Place(QWidget* w, int top, int left);
 
@@ -190,10 +192,11 @@ protected:
         }
         QWidget::keyPressEvent(event);
     }
-    // A window the user makes active (a click on it, a key of the window manager) comes to the front.
+    // A window the user makes active (a click on it, a key of the window manager) comes to the front, a
+    // dimmed one excepted (see UserActivated).
     void changeEvent(QEvent* event) override {
         QWidget::changeEvent(event);
-        if (event->type() == QEvent::ActivationChange && isActiveWindow()) NoteFront(panel_);
+        if (event->type() == QEvent::ActivationChange && isActiveWindow()) UserActivated(panel_);
     }
     void closeEvent(QCloseEvent* event) override {
         // The model decides whether the panel goes: the window stays until the model hides it.
@@ -400,6 +403,35 @@ void Raise(PanelWindow* w, bool activate) {
 void Lower(PanelWindow* w) {
     NoteBack(w->panel());
     if (FrontEndInteractive()) w->lower();
+}
+
+// The window manager brings a window the user clicks to the front. A dimmed panel (an editor below the one
+// that runs, or the copy of one) is there to be looked at only: the windows that lay in front of it go back
+// in front, in their order, and the front one of them that takes input is made active again, so that a
+// click on a dimmed window never hides the live one behind it.
+void UserActivated(int panel) {
+    int dimmed = 0;
+    GetPanelAttribute(panel, PanelAttr::Dimmed, &dimmed);
+    const std::vector<int>& z = S().stacking;
+    const auto at = std::find(z.begin(), z.end(), panel);
+    if (!dimmed || at == z.end() || at + 1 == z.end()) {
+        NoteFront(panel);
+        return;
+    }
+    const std::vector<int> inFront(at + 1, z.end());
+    // After the window manager has done with the click.
+    QTimer::singleShot(0, [inFront] {
+        PanelWindow* live = nullptr;
+        for (int p : inFront) {
+            PanelWindow* w = WindowFor(p, false);
+            if (!w || !w->isVisible()) continue;
+            Raise(w, false);
+            int dim = 0;
+            GetPanelAttribute(p, PanelAttr::Dimmed, &dim);
+            if (!dim) live = w;
+        }
+        if (live && FrontEndInteractive()) live->activateWindow();
+    });
 }
 
 // Window moves and resizes come from the user, not from the front end bringing a window on the screen.

@@ -387,6 +387,46 @@ TEST_F(ByHand, F1AndF2BringTheCellPanelAndTheEditorBelowForwardAndTheLiveEditorS
     EXPECT_EQ(stackAfterGo.front(), defect) << "Go to left the live editor behind another window";
 }
 
+// With the absorber's editor and its first defect's editor open, the user clicks on the layer editor, dimmed
+// while the defect is edited: on its title bar and into it, as the window manager then raises it and makes it
+// active. The defect editor, the one that takes input, goes back in front of it (and, on a screen, is made the
+// active window again); the layer editor stays where it was, in front of the cell panel.
+TEST_F(ByHand, AClickOnTheDimmedEditorLeavesTheLiveOneInFront)
+{
+    std::vector<int> before, after;
+    const int cell = PanelHandle(PanelId::cell), layer = PanelHandle(PanelId::layerdef), defect = PanelHandle(PanelId::defectdef);
+    Hand hand;
+    hand.then("open the absorber", [cell] { return Usable(cell, PANEL_CELL_LAYER1); },
+              [cell] { Click(cell, PANEL_CELL_LAYER1); });
+    hand.then("open its first defect", [layer] { return Usable(layer, PANEL_LAYERDEF_DEFECT1); },
+              [layer] { Click(layer, PANEL_LAYERDEF_DEFECT1); });
+    hand.then("click on the dimmed layer editor", [defect] { return Usable(defect, PANEL_DEFECTDEF_CANCEL); },
+              [&, layer] {
+                  before = gui::PanelsFrontToBack();
+                  QWidget* window = gui::PanelWindowOf(layer);
+                  ASSERT_NE(window, nullptr);
+                  window->raise();
+                  window->activateWindow();
+                  QTest::mouseClick(gui::PanelContentOf(layer), Qt::LeftButton, {}, QPoint(20, 20));
+                  Settle();
+                  after = gui::PanelsFrontToBack();
+              });
+    hand.then("cancel the defect", [defect] { return Usable(defect, PANEL_DEFECTDEF_CANCEL); },
+              [defect] { Click(defect, PANEL_DEFECTDEF_CANCEL); });
+    hand.then("cancel the layer", [defect, layer] { return !Shown(defect) && Usable(layer, PANEL_LAYERDEF_CANCEL); },
+              [layer] { Click(layer, PANEL_LAYERDEF_CANCEL); });
+    hand.then("cancel the cell", [layer, cell] { return !Shown(layer) && Usable(cell, PANEL_CELL_CANCEL); },
+              [cell] { Click(cell, PANEL_CELL_CANCEL); });
+    WorkOnTheCell(hand);
+    ASSERT_GE(before.size(), 3u);
+    ASSERT_EQ(before[0], defect);
+    ASSERT_EQ(before[1], layer);
+    ASSERT_GE(after.size(), 3u);
+    EXPECT_EQ(after[0], defect) << "the dimmed layer editor came in front of the live defect editor";
+    EXPECT_EQ(after[1], layer);
+    EXPECT_EQ(after[2], cell);
+}
+
 // The same after the levels of a multi-level defect are accepted: "Add a Defect 2", the type
 // "doubleacceptor" opens the level editor, "accept the levels" gives the whole defect back to the defect
 // editor, and F1 then F2 bring the cell panel and then the dimmed layer editor forward. The defect editor,
