@@ -348,6 +348,7 @@ struct State {
     bool closing = false;
     bool syncing = false;
     int activations = 0;   // the model's activation requests already brought to the front
+    int dialogs = 0;       // the front end's own dialogs open (AskUser)
     // The shown panels as the front end stacked them, the front one last: the window system does not tell
     // the stack back, and tests ask what the front end did.
     std::vector<int> stacking;
@@ -875,6 +876,11 @@ QStringList FileDialogFilters(const QString& pattern, const QString& typeList, b
 PopupAnswer AskUser(const PopupRequest& r) {
     PopupAnswer a;
     QWidget* parent = QApplication::activeWindow();
+    // The dialog is modal: while it is open the panels show dimmed, as they take no click.
+    struct Asking {
+        Asking() { ++S().dialogs; Sync(false); }
+        ~Asking() { --S().dialogs; Sync(false); }
+    } asking;
     switch (r.kind) {
     case PopupKind::Message:
         QMessageBox::information(parent, Q(r.title), Q(r.message));
@@ -938,6 +944,7 @@ PopupAnswer AskUser(const PopupRequest& r) {
 
 QWidget* PanelWindowOf(int panel) { return WindowFor(panel, true); }
 PopupAnswer AskUserOnScreen(const PopupRequest& request) { return AskUser(request); }
+bool DialogOpen() { return S().dialogs > 0; }
 QWidget* PanelContentOf(int panel) {
     PanelWindow* w = WindowFor(panel, true);
     return w ? w->content() : nullptr;

@@ -412,10 +412,13 @@ void ControlView::applyOperable(bool enabled, bool indicator) {
 void ControlView::refreshOperable() {
     if (!ControlExists(panel_, control_)) return;
     // While a calculation runs only the controls meant for it (stop, continue, quit, panel switches) and
-    // those of popups take input; the others show dimmed, so that Qt drops what the user does to them.
+    // those of popups take input; under a popup only the popup's, and while the front end asks a question
+    // none: the others show dimmed, as a click on them does nothing (Qt drops it).
     int popup = 0;
     GetPanelAttribute(panel_, PanelAttr::IsPopup, &popup);
-    const bool busyBlocked = UserInputBusy() && !popup && intAttr(CtrlAttr::OperableWhileBusy) == 0;
+    const std::vector<int> popups = InstalledPopups();
+    const bool busyBlocked = (UserInputBusy() && !popup && intAttr(CtrlAttr::OperableWhileBusy) == 0) ||
+                             (!popups.empty() && popups.back() != panel_) || DialogOpen();
     const bool wasUpdating = updating_;
     updating_ = true;
     applyOperable(intAttr(CtrlAttr::Dimmed) == 0 && !busyBlocked, intAttr(CtrlAttr::CtrlMode) == CTRL_MODE_INDICATOR);

@@ -105,6 +105,9 @@ int TextWidthNeeded(int panel, int control);
 
 // The view for the control's kind.
 ControlView* MakeControlView(int panel, int control, QWidget* parent);
+// True while the front end asks the user in a dialog of its own (a message, a question, a file): the panels
+// take no input meanwhile.
+bool DialogOpen();
 
 // Runs one piece of user input against the model: reads the keyboard modifiers first (SHIFT), then brings
 // the windows in line with whatever the callbacks changed. Returns what the input returned.

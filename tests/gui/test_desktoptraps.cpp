@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -484,6 +485,152 @@ TEST_F(AbsorberEditor, TheCompositionGradingShowsItsEndsOnceUnderTheLayersNewNam
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end()), rows.end()) << "a row shown twice: " << ::testing::PrintToString(rows);
     EXPECT_EQ(rows.size(), 2u) << ::testing::PrintToString(rows);
+}
+
+// What the user may click: every button and check box of every panel on the screen, in the panels' order.
+std::vector<std::pair<int, int>> ButtonsOnTheScreen()
+{
+    std::vector<std::pair<int, int>> all;
+    for (int p = GetFirstPanel(); p > 0; p = GetNextPanel(p))
+        if (Shown(p))
+            for (int c : GetPanelControls(p))
+                if (auto* b = Field<QAbstractButton>(p, c); b && b->isVisible()) all.push_back({p, c});
+    return all;
+}
+
+std::string NameOf(int panel, int control)
+{
+    std::string title;
+    GetPanelAttribute(panel, PanelAttr::Title, &title);
+    return title + ": \"" + Label(panel, control) + "\"";
+}
+
+// 6. A recording of three steps with "pause at each step". In its pauses the user goes through every button and
+// check box on the screen: one drawn live takes the click (the program does not drop it) and the click acts
+// (a panel comes or goes, a question is asked, a value or the status changes, the pause ends); one drawn
+// dimmed is one whose click the program drops. A control the walk reaches when the recording has ended is
+// walked in the next recording's pauses. Then, with a recording stopped, "Record" asks whether to reset the old
+// recording: while that question is open on the screen every control of every panel is drawn dimmed, as a
+// click on it does nothing; answered "No", nothing runs.
+TEST_F(DesktopTraps, InAPauseAndUnderTheRecordingQuestionALiveControlActsAndNoOtherLooksLive)
+{
+    const int a = PanelHandle(PanelId::actie);
+    Type(a, PANEL_ACTIE_IV_STOP, "0.2");
+    Type(a, PANEL_ACTIE_NPOINTS_IV, "3");
+    SetUpRecordingOfThreeSteps();
+    if (HasFatalFailure()) return;
+    Check(PANEL_ACTIE_PAUSE, true);
+    confirmAnswer = 1;   // a new recording resets the old one; quitting is not confirmed (see below)
+    struct Look {
+        std::vector<int> shown;
+        int active = 0, activations = 0;
+        std::size_t asked = 0;
+        std::string status, value;
+        bool operator==(const Look&) const = default;
+    };
+    auto look = [this](int panel, int control) {
+        Look l;
+        for (int p = GetFirstPanel(); p > 0; p = GetNextPanel(p))
+            if (Shown(p)) l.shown.push_back(p);
+        l.active = GetActivePanel();
+        l.activations = ActivationRequests();
+        l.asked = popups.size();
+        l.status = Status() + BoxText(PanelHandle(PanelId::actie), PANEL_ACTIE_STATUS);
+        auto* b = Field<QAbstractButton>(panel, control);
+        l.value = b && b->isCheckable() ? std::to_string(b->isChecked()) : "";
+        return l;
+    };
+    std::vector<std::pair<int, int>> walk;
+    std::size_t next = 0;
+    bool collected = false, clicked = false, pauseEnded = false;
+    std::pair<int, int> last;
+    Look before;
+    std::vector<std::string> liveButIdle, drawnWrong;
+    int pauses = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        const bool inPause = Status() == "PAUSE";
+        if (clicked) {
+            // The click's answer: what changed since, also a pause that ended meanwhile.
+            pauseEnded = pauseEnded || !inPause;
+            if (!inPause && CalculationInProgress) return;   // let the run reach its next pause or its end
+            clicked = false;
+            if (!pauseEnded && look(last.first, last.second) == before) liveButIdle.push_back(NameOf(last.first, last.second));
+            auto* box = Field<QCheckBox>(last.first, last.second);
+            if (box && inPause && !pauseEnded) Click(last.first, last.second);   // the check box back as it was
+            return;
+        }
+        if (!inPause) return;
+        if (!collected) {
+            ++pauses;
+            Click(PanelHandle(PanelId::eb), PANEL_EB_ACTIONPANEL);
+            walk = ButtonsOnTheScreen();
+            collected = true;
+        }
+        if (next >= walk.size()) {
+            if (UserCanOperate(a, PANEL_ACTIE_STOP) == 0) Click(a, PANEL_ACTIE_STOP);
+            return;
+        }
+        const auto [p, c] = walk[next++];
+        if (!Shown(p)) {
+            DisplayPanel(p);   // the user goes back to the panel
+            Settle();
+        }
+        auto* b = Field<QAbstractButton>(p, c);
+        if (!b || !b->isVisible()) return;
+        const bool live = b->isEnabled() && b->window()->isEnabled();
+        if (live != (UserCanOperate(p, c) == 0))
+            drawnWrong.push_back(NameOf(p, c) + (live ? " is drawn live and drops its click" : " is drawn dimmed and takes a click"));
+        // A dimmed button is filled as the panel fills its dimmed buttons, not as a raised one.
+        if (!live && qobject_cast<QPushButton*>(b) &&
+            b->palette().color(QPalette::Disabled, QPalette::Button) !=
+                gui::PanelContentOf(p)->palette().color(QPalette::Disabled, QPalette::Button))
+            drawnWrong.push_back(NameOf(p, c) + " is dimmed and filled as a raised button");
+        if (!live) return;
+        last = {p, c};
+        before = look(p, c);
+        pauseEnded = false;
+        clicked = true;
+        Click(p, c);
+    });
+    user.start(10);
+    for (int recordings = 0; recordings < 6 && (!collected || next < walk.size()); ++recordings) {
+        Click(a, PANEL_ACTIE_RECORD);
+        Settle();
+    }
+    user.stop();
+    EXPECT_TRUE(collected && next >= walk.size()) << "the walk did not reach every control: " << next << " of " << walk.size();
+    EXPECT_GE(walk.size(), 30u);
+    for (const std::string& w : drawnWrong) ADD_FAILURE() << "in a pause: " << w;
+    for (const std::string& w : liveButIdle) ADD_FAILURE() << "in a pause: " << w << " is drawn live and does nothing";
+    ASSERT_EQ(CalculationInProgress, 0);
+
+    // Under the question. The old recording is there; "Record" asks on the screen.
+    if (!Shown(a)) DisplayPanel(a);
+    Settle();
+    ASSERT_GT(theRecorder.nrp, 0);
+    std::vector<std::string> liveUnderTheQuestion;
+    bool asked = false;
+    SetPopupResponder([&](const PopupRequest& r) {
+        popups.push_back(r);
+        if (r.kind != PopupKind::Confirm) return PopupAnswer{};
+        asked = true;
+        QTimer::singleShot(50, [&] {
+            for (const auto& [p, c] : ButtonsOnTheScreen())
+                if (Field(p, c)->isEnabled() && Field(p, c)->window()->isEnabled()) liveUnderTheQuestion.push_back(NameOf(p, c));
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        });
+        return gui::AskUserOnScreen(r);
+    });
+    const int recorded = theBatch.batchstep;
+    Click(a, PANEL_ACTIE_RECORD);
+    Settle();
+    EXPECT_TRUE(asked);
+    for (const std::string& w : liveUnderTheQuestion) ADD_FAILURE() << "under \"Reset old recording?\": " << w << " is drawn live";
+    EXPECT_EQ(theBatch.batchstep, recorded) << "answered No, the recording ran all the same";
+    EXPECT_EQ(CalculationInProgress, 0);
 }
 
 }  // namespace
