@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -278,6 +279,46 @@ TEST_F(CellUnderAnEditor, ContactsAndProblemCommandsWaitUnderAnOpenDefectEditor)
         EXPECT_NE(std::find(liveAfter.begin(), liveAfter.end(), name), liveAfter.end()) << name << " stayed dimmed";
     EXPECT_TRUE(contactOpenedAfter);
     EXPECT_EQ(editorSession.servicenumber, -1);
+}
+
+// The shipped cell's remarks are in the cell panel's box. "New problem" starts over: the box is empty, and the
+// new cell, given a layer as "add layer" offers it and saved with "Save problem", carries none of the old
+// remarks in its file.
+TEST_F(CellUnderAnEditor, ANewProblemKeepsNoneOfThePreviousRemarks)
+{
+    const int cell = PanelHandle(PanelId::cell);
+    const fs::path saved = dir / "def" / "fresh.def";
+    const std::string oldRemark = "Thin-film CdTe solar cell";
+    std::string before, after;
+    auto remarks = [cell] {
+        auto* box = Field<QPlainTextEdit>(cell, PANEL_CELL_USERREMARKS);
+        return box ? box->toPlainText().toStdString() : std::string("(no box)");
+    };
+    Hand hand;
+    hand.then("start a new problem", [cell] { return Usable(cell, PANEL_CELL_NEWPROBLEM); },
+              [&, cell] {
+                  before = remarks();
+                  Click(cell, PANEL_CELL_NEWPROBLEM);
+                  after = remarks();
+              });
+    hand.then("add a layer", [cell] { return current_cell.numberOfLayers == 0 && Usable(cell, PANEL_CELL_LAYER1); },
+              [cell] { Click(cell, PANEL_CELL_LAYER1); });
+    hand.then("add it as it is offered", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); },
+              [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); });
+    hand.then("save the problem",
+              [cell] { return !Shown(PanelHandle(PanelId::layerdef)) && Usable(cell, PANEL_CELL_SAVEPROBLEM); },
+              [this, cell, saved] {
+                  chosenFile = saved.string();
+                  Click(cell, PANEL_CELL_SAVEPROBLEM);
+              });
+    hand.then("cancel the cell", [cell, saved] { return fs::exists(saved) && Usable(cell, PANEL_CELL_CANCEL); },
+              [cell] { Click(cell, PANEL_CELL_CANCEL); });
+    WorkOnTheCell(hand);
+
+    EXPECT_NE(before.find(oldRemark), std::string::npos) << before;
+    EXPECT_EQ(after, "") << "the new problem shows the previous problem's remarks";
+    ASSERT_TRUE(fs::exists(saved));
+    EXPECT_EQ(Bytes(saved).find(oldRemark), std::string::npos) << "the new cell's file carries the old remarks";
 }
 
 // The absorber (CdTe) is being edited: a second defect added and accepted, a new thickness typed. A click on
