@@ -198,6 +198,18 @@ double ShownThickness()
     return d;
 }
 
+// Where a position-graded profile of the layer is calculated from: the calculation evaluates it at the
+// positions of the device (um from its left contact), and "parabolic 2" places its extremum there, not in
+// the layer. The panel draws the layer's 0..d, shifted by this, so that it shows what is calculated.
+double ExtremumOrigin(const Profile& w, const LayerParameters& layer)
+{
+    if (w.law != GRADING_PARABOLIC2 || w.gradedOn != 1) return 0.0;
+    const int before = std::clamp(layer.layernumber, 0, std::clamp(current_cell.numberOfLayers, 0, MAX_LAYERS));
+    double start = 0.0;
+    for (int k = 0; k < before; ++k) start += current_cell.layer[k].material.thickness;
+    return start;
+}
+
 std::string Fixed29(std::string s)
 {
     s.resize(29, ' ');
@@ -688,7 +700,7 @@ int SetInterpolationLaw(int panel, int, int event, void* data, int, int)
     const auto show = [g](int c, int v) { SetCtrlAttribute(g, c, CtrlAttr::Visible, v); };
     const auto label = [g](int c, const char* t) { SetCtrlAttribute(g, c, CtrlAttr::LabelText, t); };
     if (law >= 0 && law <= 12) {
-        int p1 = 0, p2 = 0, p3 = 0, range = 0;
+        int p1 = 0, p2 = 0, p3 = 0;
         switch (law) {
         case 0:
         case 10:
@@ -730,11 +742,7 @@ int SetInterpolationLaw(int panel, int, int event, void* data, int, int)
             label(PANEL_GRADING_PAR1, "x min (or max)");
             label(PANEL_GRADING_PAR2, "y min (or max)");
             pr[0] = 2, f[1] = format, pr[1] = precision;
-            int mode = 0;
-            double xmin = 0.0, xmax = 0.0;
-            GetAxisScalingMode(g, PANEL_GRADING_GRADINGGRAPH, Axis::X, &mode, &xmin, &xmax);
-            const double x = CtrlReal(g, PANEL_GRADING_PAR1);
-            range = x < xmin || x > xmax ? 1 : 0;
+            // The range indicator: the recalculation below knows where the extremum lies in the device.
             break;
         }
         case 12: {
@@ -755,7 +763,7 @@ int SetInterpolationLaw(int panel, int, int event, void* data, int, int)
         show(PANEL_GRADING_PAR2, p2);
         show(PANEL_GRADING_PAR3, p3);
         show(PANEL_GRADING_SYMMETRIC, p3);
-        show(PANEL_GRADING_OUTOFRANGE, range);
+        show(PANEL_GRADING_OUTOFRANGE, 0);
     }
     const int pars[3] = {PANEL_GRADING_PAR1, PANEL_GRADING_PAR2, PANEL_GRADING_PAR3};
     for (int k = 0; k < 3; ++k) {
@@ -859,10 +867,13 @@ int RecalculateGrading(int panel, int control, int event, void* data, int, int)
     switch (w.law) {
     case 2: w.par1Scales = 1, w.par2Scales = 1; break;
     case 4: w.par1Scales = 1, w.par2Scales = 0; break;
-    case 9:
+    case 9: {
         w.par1Scales = 0, w.par2Scales = 1;
-        SetCtrlAttribute(g, PANEL_GRADING_OUTOFRANGE, CtrlAttr::Visible, w.par1 < xmin || w.par1 > xmax ? 1 : 0);
+        const double origin = ExtremumOrigin(w, layer);
+        SetCtrlAttribute(g, PANEL_GRADING_OUTOFRANGE, CtrlAttr::Visible,
+                         w.par1 < xmin + origin || w.par1 > xmax + origin ? 1 : 0);
         break;
+    }
     case 10:
     case 11: break;
     default: w.par1Scales = w.par2Scales = 0; break;
@@ -916,8 +927,10 @@ void CalculateGrading(Profile& w, const double* grid, LayerParameters& layer)
         InstallCtrlCallback(g, PANEL_GRADING_ALPHAOVERVIEW, ShowAlphaData, &layer);
         return;
     }
-    std::array<double, kGridPoints> y{};
-    interpolation(w, grid, y.data(), gradingSession.gradingtype, kGridPoints);
+    std::array<double, kGridPoints> y{}, inDevice{};
+    const double origin = ExtremumOrigin(w, layer);
+    for (int i = 0; i < kGridPoints; ++i) inDevice[i] = grid[i] + origin;
+    interpolation(w, inDevice.data(), y.data(), gradingSession.gradingtype, kGridPoints);
     if (w.law == 12) Convert_m_To_cm_Units(w, y.data(), kGridPoints);
     double r[4] = {w.left, w.left, w.right, w.right};
     if (gradingSession.gradingtype == 1) {

@@ -820,6 +820,60 @@ TEST_F(Journeys, TheLevelEditorOpenedAfterAGradingIsLiveAndInFront) {
     EXPECT_EQ(stack.front(), multi) << "another window lies in front of the level editor";
 }
 
+// The grading panel draws what the calculation makes of "parabolic 2": the calculation places its extremum x min
+// at a position of the device, from its left contact. The CdS layer lies behind the 4 um of CdTe; its donor
+// doping graded on position, "parabolic 2" chosen, x min typed as the device position of the middle of CdS and
+// y min a tenth of the doping: the drawn profile has its minimum, y min, in the middle of the layer, and the
+// panel does not say that x min lies outside the graph.
+TEST_F(Journeys, TheGradingPanelDrawsParabolic2WithItsExtremumWhereTheCalculationPutsIt) {
+    const int grading = PanelHandle(PanelId::grading), layer = PanelHandle(PanelId::layerdef);
+    const double before = zonnecel.layer[0].material.thickness, d = zonnecel.layer[1].material.thickness;
+    const double na = zonnecel.layer[1].material.Nd.left;
+    ASSERT_GT(before, 0.0);
+    ASSERT_GT(na, 0.0);
+    double xAtMinimum = -1, minimum = 0;
+    int outOfRange = -1;
+    Hand hand;
+    hand.then("open CdS", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LAYER2); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_LAYER2); });
+    hand.then("grade ND on position", [layer] { return Usable(layer, PANEL_LAYERDEF_NDGRADEDON); },
+              [layer] { ChooseText(layer, PANEL_LAYERDEF_NDGRADEDON, "ND grading dependent on position x: ND (x)"); });
+    hand.then("open the grading panel", [layer] { return Usable(layer, PANEL_LAYERDEF_NDLAW); },
+              [layer] { ChooseText(layer, PANEL_LAYERDEF_NDLAW, "linear"); });
+    hand.then("choose parabolic 2", [grading] { return Usable(grading, PANEL_GRADING_LAW); },
+              [grading] { ChooseText(grading, PANEL_GRADING_LAW, "parabolic 2"); });
+    hand.then("type y min", [grading] { return Usable(grading, PANEL_GRADING_PAR2); },
+              [grading, na] { Type(grading, PANEL_GRADING_PAR2, QString::number(na / 10)); });
+    hand.then("type x min", [grading] { return Usable(grading, PANEL_GRADING_PAR1); },
+              [&, grading] {
+                  Type(grading, PANEL_GRADING_PAR1, QString::number(before + d / 2));
+                  auto* plot = qobject_cast<QCustomPlot*>(gui::ControlFieldOf(grading, PANEL_GRADING_GRADINGGRAPH));
+                  ASSERT_NE(plot, nullptr);
+                  ASSERT_GT(plot->plottableCount(), 0);
+                  // The profile drawn last.
+                  for (int i = plot->plottableCount() - 1; i >= 0 && xAtMinimum < 0; --i) {
+                      auto* curve = qobject_cast<QCPCurve*>(plot->plottable(i));
+                      if (!curve || curve->data()->size() < 10) continue;
+                      minimum = INFINITY;
+                      for (auto it = curve->data()->constBegin(); it != curve->data()->constEnd(); ++it)
+                          if (it->value < minimum) minimum = it->value, xAtMinimum = it->key;
+                  }
+                  GetCtrlAttribute(grading, PANEL_GRADING_OUTOFRANGE, CtrlAttr::Visible, &outOfRange);
+              });
+    hand.then("close the grading panel", [grading] { return Usable(grading, PANEL_GRADING_OK); },
+              [grading] { Click(grading, PANEL_GRADING_OK); });
+    hand.then("cancel the layer", [grading, layer] { return !Shown(grading) && Usable(layer, PANEL_LAYERDEF_CANCEL); },
+              [layer] { Click(layer, PANEL_LAYERDEF_CANCEL); });
+    hand.then("cancel the cell", [layer] { return !Shown(layer) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_CANCEL); });
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
+    Settle();
+    ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    EXPECT_NEAR(xAtMinimum, d / 2, d / 50) << "the drawn minimum is not where the calculation puts x min";
+    EXPECT_NEAR(minimum, na / 10, na / 100);
+    EXPECT_EQ(outOfRange, 0) << "x min, inside the layer, is said to lie outside the graph";
+}
+
 // The level editor has no Cancel of its own: "accept the levels" only hands the levels to the defect panel,
 // and the edit ends there. A defect turned into a double donor with a new level energy, its levels
 // accepted and then cancelled on the defect panel, is in the cell as it was, through the layer's and the
