@@ -23,6 +23,9 @@
 #include <QStyleOptionFrame>
 #include <QPushButton>
 #include <QStyle>
+#include <QGuiApplication>
+#include <QScreen>
+#include <sstream>
 #include <QTimer>
 #include <algorithm>
 #include <deque>
@@ -39,6 +42,11 @@
 
 #include "frontend_fixture.h"
 #include "app/panels.h"
+#include "app/problem_commands.h"
+#include "batch/batchrun.h"
+#include "batch/batchtext.h"
+#include "model/batchcodes.h"
+#include "model/batchrecords.h"
 #include "app/runstate.h"
 #include "app/startup.h"
 #include "model/globals.h"
@@ -162,8 +170,11 @@ void ExpectTextsWhole(int p, const std::string& state) {
             else
                 need += 8;
             EXPECT_LE(need, button->width()) << where << ": \"" << button->text().toStdString() << "\" is cut";
-            EXPECT_FALSE(button->text().contains(QChar(0x2026))) << where << ": \"" << button->text().toStdString()
-                                                                << "\" is shortened";
+            // A name the user gave, longer than a button of a row of seven can be, keeps both its ends and shows
+            // whole as the button's tip; any other caption shows whole.
+            if (button->text().contains(QChar(0x2026)))
+                EXPECT_EQ(button->toolTip().toStdString(), LabelOf(p, c))
+                    << where << ": \"" << button->text().toStdString() << "\" is shortened";
         }
         // A drop-down shows each of its items whole beside its arrow once chosen, and its open list every item.
         if (auto* combo = qobject_cast<QComboBox*>(field)) {
@@ -614,5 +625,157 @@ TEST_F(LivePanels, TheCheckOfFilesShowsItsLinesWhole) {
     GetCtrlVal(actie, PANEL_ACTIE_GENFROMFILE, &fromFile);
     EXPECT_EQ(fromFile, 0) << "the line's action switches back to the calculated generation";
 }
+
+}  // namespace
+
+namespace {
+
+// The panels with the user's own names at the longest the editors take: the shipped cell with layer names of
+// 40 characters, as its definition file and the layer editor hold them. The cell and every editor, the set-up
+// panels, the fit results' ordinate ring with the longest parameter name the program makes of a layer, and the
+// status lines of a batch (the band panel's run box, the action panel's status in a pause), on a screen of each
+// size the program is made for: every text shows whole. The screen is Qt's and fixed for a process, which ctest
+// starts for each test; a size the running process does not have is skipped.
+class LongNames : public LivePanels, public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    static constexpr int kNameLength = 40;
+    std::vector<std::string> names;
+
+    void SetUp() override {
+        const auto [width, height] = GetParam();
+        if (!QCoreApplication::instance()) {
+            const fs::path config = fs::temp_directory_path() / ("vorna_screen_" + std::to_string(width) + ".json");
+            std::ofstream(config) << "{ \"screens\": [ { \"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": " << width
+                                  << ", \"height\": " << height << ", \"logicalDpi\": 96, \"dpr\": 1 } ] }\n";
+            qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QByteArray::fromStdString(config.string()));
+        }
+        LivePanels::SetUp();
+        if (HasFatalFailure()) return;
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        if (screen != QSize(width, height))
+            GTEST_SKIP() << "this process has a screen of " << screen.width() << " x " << screen.height();
+        // The shipped cell with its layers renamed, loaded as a definition file.
+        std::ifstream in(dir / "def" / "CdTe_SnO2_CdS_CdTe.def");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string def = text.str();
+        const std::pair<const char*, const char*> renamed[] = {{"CdTe", "CdTe absorber, close-spaced sublimation,"},
+                                                                {"CdS", "CdS window layer, chemical bath, 80 nm A,"},
+                                                                {"SnO2", "SnO2:F front contact, 500 nm, TEC15 glass"}};
+        for (const auto& [shipped, given] : renamed) {
+            const std::string name = std::string(given).substr(0, kNameLength);
+            names.push_back(name);
+            const std::string line = std::string("name : ") + shipped + "\n";
+            ASSERT_NE(def.find(line), std::string::npos) << line;
+            def.replace(def.find(line), line.size(), "name : " + name + "\n");
+        }
+        const fs::path file = dir / "def" / "long_names.def";
+        std::ofstream(file) << def;
+        std::string path = file.string();
+        Laad_data_uit_file(PanelHandle(PanelId::cell), PANEL_CELL_LOADPROBLEM, EVENT_COMMIT, path.data(), 0, 0);
+        ASSERT_EQ(zonnecel.numberOfLayers, 3);
+        // A definition file keeps 39 characters of a name; the layer editor takes the 40th.
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(zonnecel.layer[i].name, names[i].substr(0, 39));
+            zonnecel.layer[i].name = current_cell.layer[i].name = parameterset1.cellParas.layer[i].name = names[i];
+        }
+        Refresh();
+    }
+
+    // The longest description the program makes of a batch or fit parameter of the first layer.
+    std::string LongestParameterName() const {
+        std::string longest;
+        BatchParameter row;
+        row.label1 = BP1_LAYER1;
+        for (int l2 = 0; l2 < 64; ++l2)
+            for (int l3 = 0; l3 < 16; ++l3)
+                for (int l4 : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, static_cast<int>(BP4_LEVEL1)}) {
+                    row.label2 = l2, row.label3 = l3, row.label4 = l4;
+                    std::string s;
+                    MakeBatchParasString(s, row, 0.0, zonnecel, 0);
+                    if (s.size() > longest.size()) longest = s;
+                }
+        return longest;
+    }
+};
+
+TEST_P(LongNames, EveryRingAndStatusLineShowsTheNamesWhole) {
+    if (IsSkipped()) return;
+    const int cell = PanelHandle(PanelId::cell), layer = PanelHandle(PanelId::layerdef);
+    // The cell and its editors, opened and cancelled by hand.
+    steps.push_back({cell, 0});
+    int closed = 0;
+    for (int button : {PANEL_CELL_LAYER1, PANEL_CELL_LAYER2, PANEL_CELL_LAYER3}) {
+        steps.push_back({cell, button, std::exchange(closed, 0)});
+        steps.push_back({layer, 0});
+        steps.push_back({layer, PANEL_LAYERDEF_CANCEL});
+        closed = layer;
+    }
+    steps.push_back({cell, PANEL_CELL_LAYER1, layer});
+    steps.push_back({layer, PANEL_LAYERDEF_DEFECT1});
+    steps.push_back({PanelHandle(PanelId::defectdef), 0});
+    steps.push_back({PanelHandle(PanelId::defectdef), PANEL_DEFECTDEF_CANCEL});
+    steps.push_back({layer, PANEL_LAYERDEF_CANCEL, PanelHandle(PanelId::defectdef)});
+    steps.push_back({cell, PANEL_CELL_INTERFACE1, layer});
+    steps.push_back({PanelHandle(PanelId::ifac), 0});
+    steps.push_back({PanelHandle(PanelId::ifac), PANEL_IF_CANCEL});
+    steps.push_back({cell, PANEL_CELL_CANCEL, PanelHandle(PanelId::ifac)});
+    RunSteps();
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
+    EXPECT_TRUE(steps.empty()) << "the editors were not all opened";
+    EXPECT_EQ(looked.size(), 6u);
+
+    // The set-up panels, which name the layers in their rings.
+    for (auto [button, panel] : {std::pair{PANEL_ACTIE_PARAMETERBATCH, PanelHandle(PanelId::batch)},
+                                 {PANEL_ACTIE_RECORDERSETUP, PanelHandle(PanelId::recordbatch)},
+                                 {PANEL_ACTIE_SETUPFIT, PanelHandle(PanelId::curvefitting)}}) {
+        DisplayPanel(PanelHandle(PanelId::actie));
+        Refresh();
+        Click(PanelHandle(PanelId::actie), button);
+        ExpectTextsWhole(panel, "with names of 40 characters");
+        HidePanel(panel);
+    }
+
+    // The fit results' ordinate ring as a fit of that parameter fills it, and the status lines of a batch step
+    // over definition files of such names, and of a pause in a recording.
+    const std::string parameter = LongestParameterName();
+    ASSERT_GT(parameter.size(), static_cast<std::size_t>(kNameLength));
+    const int fit = PanelHandle(PanelId::curvefitplot);
+    ClearListCtrl(fit, PANEL_CURVEFITPLOT_ORDINATE);
+    InsertListItem(fit, PANEL_CURVEFITPLOT_ORDINATE, -1, DisplayText("parameter 1: " + parameter), 100);
+    InsertListItem(fit, PANEL_CURVEFITPLOT_ORDINATE, -1, DisplayText("parameter 12: " + parameter), 111);
+    SetCtrlAttribute(fit, PANEL_CURVEFITPLOT_ORDINATE, CtrlAttr::Visible, 1);
+    DisplayPanel(fit);
+    Refresh();
+    ExpectTextsWhole(fit, "ordinate: \"parameter 1: " + parameter + "\"");
+    HidePanel(fit);
+
+    Batch batch;
+    batch.nbp = 3;
+    batch.batchstep = 999;
+    batch.batchsteps = 999;
+    batch.deffileindex = 98;
+    for (int j = 0; j < 3; ++j) batch.bp[j].presentvalue = -1.234e-15;
+    parameterset1.problemname = names[0] + ".def";
+    const std::string status = BatchStatusText(batch, 1, 1);
+    for (int panel : {PanelHandle(PanelId::eb), PanelHandle(PanelId::ac)}) {
+        const int box = panel == PanelHandle(PanelId::eb) ? PANEL_EB_RUNTEXT : PANEL_AC_RUNTEXT;
+        ResetTextBox(panel, box, status);
+        SetCtrlAttribute(panel, box, CtrlAttr::Visible, 1);
+        DisplayPanel(panel);
+        Refresh();
+        ExpectTextsWhole(panel, "run box: \"" + status + "\"");
+    }
+    const std::string pause = "PAUSE\nrecording step 999 of 999: the measurements shown are the recorder's";
+    ResetTextBox(PanelHandle(PanelId::actie), PANEL_ACTIE_STATUS, pause);
+    DisplayPanel(PanelHandle(PanelId::actie));
+    Refresh();
+    ExpectTextsWhole(PanelHandle(PanelId::actie), "status: \"" + pause + "\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LongNames, ::testing::Values(std::pair{1366, 768}, std::pair{1920, 1080}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 }  // namespace
