@@ -144,8 +144,7 @@ int Laad_data_uit_file(int, int, int event, void* callbackData, int, int) {
     // same cell in a batch step are one device; parameter set 1 then follows it.
     parameterset1_to_2(zonnecel, parameterset1);
     if (named) BringContactsInLine(zonnecel);
-    else RecalculateEndValues(zonnecel);
-    parameterset2_to_1(zonnecel);
+    DeriveAndConvert(zonnecel);
     if (problemLifecycleHooks.initialiseBlueButton) problemLifecycleHooks.initialiseBlueButton();
 
     current_cell = zonnecel;
@@ -231,7 +230,7 @@ int data_naar_file(int panel, int control, int event, void* callbackData, int ev
         MessagePopup("Error !", "An error occured during selection of the filename.");
         return 0;
     }
-    parameterset2_to_1(current_cell);
+    DeriveAndConvert(current_cell);
     ShowConvertedCell();
     const std::string previousName = wp.problemname;
     wp.problemname = path;

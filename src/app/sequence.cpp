@@ -14,6 +14,7 @@
 #include "app/records_panels.h"
 #include "app/runcontrol.h"
 #include "app/runstate.h"
+#include "problemfile/contactupdate.h"
 #include "problemfile/lifecycle.h"
 #include "app/status.h"
 #include "app/workpoint_panels.h"
@@ -794,7 +795,7 @@ int calculate(Batch* batch, void* fitter, int mode)
     const int continuing = workpointFromPreviousBatch;
     if (continuing) CopyCalculationVariables(currentCalcVars, werkpuntcv);
     else {
-        parameterset2_to_1(zonnecel);
+        DeriveAndConvert(zonnecel);
         ShowConvertedCell();
     }
     Dim(PanelHandle(PanelId::actie), PANEL_ACTIE_SINGLESHOT, 1);

@@ -102,7 +102,7 @@ int SetProblem(int, int, int event, void*, int, int eventData2) {
             GetCtrlVal(PanelHandle(PanelId::cell), PANEL_CELL_RFRONT, &Rfront);
             zonnecel.voltageAppliedTo = CellReferenceRecord().voltageAppliedTo;
             zonnecel.cellReference = CellReferenceRecord().cellReference;
-            parameterset2_to_1(zonnecel);
+            DeriveAndConvert(zonnecel);
             ShowConvertedCell();
             if (problemLifecycleHooks.solutionsInvalidated) problemLifecycleHooks.solutionsInvalidated();
         }

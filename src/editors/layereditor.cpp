@@ -450,7 +450,9 @@ int EditLayerParameters(LayerParameters&, int* index)
     L.composition.left = L.composition.valueA = Field(PANEL_LAYERDEF_COMPOSITIONLEFT);
     L.composition.right = L.composition.valueB = Field(PANEL_LAYERDEF_COMPOSITIONRIGHT);
     UpdateThicknessInProfiles_Layer(L);
-    RecalculateLeftRightValues(L, -1);
+    // Every end value follows from what was accepted (the doping's too, whose fields give its values in
+    // the pure materials): the contacts below and whatever shows or saves the layer read them.
+    DeriveLayerEndValues(L);
 
     const int n = std::clamp(current_cell.numberOfLayers, 0, MAX_LAYERS);
     if (L.layernumber == 0) CheckContactsWithActualLayerParameters(-1, current_cell.leftContact, L, 16);

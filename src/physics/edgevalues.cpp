@@ -1,9 +1,19 @@
 #include "physics/edgevalues.h"
 
+#include <algorithm>
+
+#include "model/filekinds.h"
 #include "model/quantities.h"
 #include "physics/profile_conversions.h"
+#include "platform/util.h"
 
 namespace {
+
+enum class EndKind {
+    Material,    // a material quantity of the layer
+    Density,     // the density of a defect level or of a metastable transition
+    Absorption,  // the absorption grading: its pure-material values are its own (the gap wavelengths)
+};
 
 // Evaluates p at three or four points; grading-file values (SI) go to user units.
 void Evaluate(Profile& p, const double* at, double* values, int n, const GradingDevice& device)
@@ -12,29 +22,37 @@ void Evaluate(Profile& p, const double* at, double* values, int n, const Grading
     if (p.law == GRADING_FILE) Convert_m_To_cm_Units(p, values, n);
 }
 
-void Recalculate(Profile& p, LayerParameters& layer, bool density, const GradingDevice& device)
+// The composition's end values from its grading file (a composition law on the position keeps
+// the end values it is given).
+void DeriveCompositionEnds(LayerParameters& layer, const GradingDevice& device)
+{
+    Profile& Y = layer.composition;
+    const double t = layer.material.thickness;
+    const double positions[3] = {0.0, 0.5 * t, t};
+    double v[3] = {Y.left, Y.left, Y.right};
+    interpolation(Y, positions, v, 0, 3, device);
+    Y.left = v[0];
+    Y.right = v[2];
+    Y.valueA = 0.0;
+    Y.valueB = 1.0;
+    Y.fileState = (Y.fileState == 0 || Y.fileState == 1) ? 1 : 3;
+}
+
+void Recalculate(Profile& p, LayerParameters& layer, EndKind kind, const GradingDevice& device)
 {
     const double t = layer.material.thickness;
     p.thickness = t;
-    Profile& Y = layer.composition;
+    const Profile& Y = layer.composition;
     const double positions[3] = {0.0, 0.5 * t, t};
     double v[4] = {0.0, 0.0, 0.0, 0.0};
-
-    if (p.gradedOn == 0 && Y.law == GRADING_FILE && (Y.fileState == 0 || Y.fileState == 2)) {
-        interpolation(Y, positions, v, 0, 3, device);
-        Y.left = v[0];
-        Y.right = v[2];
-        Y.valueA = 0.0;
-        Y.valueB = 1.0;
-        Y.fileState = (Y.fileState == 0) ? 1 : 3;
-    }
+    const bool keepPure = kind == EndKind::Absorption;
 
     switch (p.gradedOn) {
     case 1:
         Evaluate(p, positions, v, 3, device);
         p.left = v[0];
         p.right = v[2];
-        if (density && p.law == GRADING_FILE) {
+        if (kind == EndKind::Density && p.law == GRADING_FILE) {
             p.valueA = p.left;
             p.valueB = p.right;
         }
@@ -42,10 +60,10 @@ void Recalculate(Profile& p, LayerParameters& layer, bool density, const Grading
     case 0: {
         const double compositions[4] = {0.0, Y.left, Y.right, 1.0};
         Evaluate(p, compositions, v, 4, device);
-        p.valueA = v[0];
+        if (!keepPure) p.valueA = v[0];
         p.left = v[1];
         p.right = v[2];
-        p.valueB = v[3];
+        if (!keepPure) p.valueB = v[3];
         break;
     }
     case 2:
@@ -57,6 +75,14 @@ void Recalculate(Profile& p, LayerParameters& layer, bool density, const Grading
             const double compositions[3] = {0.0, 0.5 * (Y.left + Y.right), 1.0};
             Evaluate(p, compositions, v, 3, device);
             p.left = p.right = v[1];
+        } else {
+            // A quantity uniform in its material, in a layer whose composition varies: the mesh
+            // takes its law at the local composition, so its ends are its values at the
+            // composition's ends (for a uniform law, its one value).
+            const double compositions[4] = {0.0, Y.left, Y.right, 1.0};
+            Evaluate(p, compositions, v, 4, device);
+            p.left = v[1];
+            p.right = v[2];
         }
         break;
     default:
@@ -64,31 +90,75 @@ void Recalculate(Profile& p, LayerParameters& layer, bool density, const Grading
     }
 }
 
+// The composition comes from a grading file whose ends a profile graded on it needs, and that
+// file has not been read for them yet.
+bool CompositionFileUnread(const LayerParameters& layer)
+{
+    const Profile& Y = layer.composition;
+    return Y.law == GRADING_FILE && (Y.fileState == 0 || Y.fileState == 2);
+}
+
+// Whether the grading file of a profile is there to be read. Its name is completed as the
+// evaluation completes it; nothing is reported for a file that is missing.
+bool GradingFileThere(const Profile& p)
+{
+    if (p.gradingFile.empty()) return false;
+    std::string path = p.gradingFile;
+    if (p.fileState == 0 && CheckVORNAPaths(&path, nullptr, p.gradingFile, FILEKIND_GRADING) != 0) return false;
+    return GetFileInfo(path);
+}
+
+// A profile whose end values follow from its grading here: not a point table, and not a grading
+// file that is missing.
+bool Derivable(const Profile& p)
+{
+    if (p.law == GRADING_POINT_TABLE) return false;
+    return p.law != GRADING_FILE || GradingFileThere(p);
+}
+
 } // namespace
 
 void RecalculateLeftRightValues(LayerParameters& layer, int quantity, const GradingDevice& device)
 {
+    const auto one = [&](Profile& p) {
+        if (p.gradedOn == 0 && CompositionFileUnread(layer)) DeriveCompositionEnds(layer, device);
+        Recalculate(p, layer, EndKind::Material, device);
+    };
     if (quantity < 0) {
         for (const DeviceQuantity& q : DeviceQuantities())
-            if (Profile* p = MaterialProfile(layer.material, q)) Recalculate(*p, layer, false, device);
+            if (Profile* p = MaterialProfile(layer.material, q)) one(*p);
         return;
     }
-    Profile* p = SelectMaterialProfile(layer.material, quantity);
-    if (p == nullptr) return;
-    Recalculate(*p, layer, false, device);
-}
-
-void RecalculateLeftRightValuesFromLaws(LayerParameters& layer, const GradingDevice& device)
-{
-    const bool compositionFromFile = layer.composition.law == GRADING_FILE;
-    for (const DeviceQuantity& q : DeviceQuantities()) {
-        Profile* p = MaterialProfile(layer.material, q);
-        if (p == nullptr || p->law == GRADING_FILE || (p->gradedOn == 0 && compositionFromFile)) continue;
-        Recalculate(*p, layer, false, device);
-    }
+    if (Profile* p = SelectMaterialProfile(layer.material, quantity)) one(*p);
 }
 
 void RecalculateLeftRightNtValue(Profile& density, LayerParameters& layer, const GradingDevice& device)
 {
-    Recalculate(density, layer, true, device);
+    if (density.gradedOn == 0 && CompositionFileUnread(layer)) DeriveCompositionEnds(layer, device);
+    Recalculate(density, layer, EndKind::Density, device);
+}
+
+void DeriveLayerEndValues(LayerParameters& layer, const GradingDevice& device)
+{
+    // The composition first: the quantities graded on it take its end values. Its file is read
+    // whatever was read before, since its end values move with the thickness.
+    if (layer.composition.law == GRADING_FILE && GradingFileThere(layer.composition))
+        DeriveCompositionEnds(layer, device);
+    layer.composition.thickness = layer.material.thickness;
+
+    MaterialParameters& m = layer.material;
+    for (const DeviceQuantity& q : DeviceQuantities())
+        if (Profile* p = MaterialProfile(m, q); p != nullptr && Derivable(*p)) Recalculate(*p, layer, EndKind::Material, device);
+
+    if (Profile& a = m.absorption.profile; Derivable(a)) Recalculate(a, layer, EndKind::Absorption, device);
+
+    for (int d = 0; d < std::clamp(layer.srhteller, 0, MAX_BULK_DEFECTS); ++d) {
+        auto& levels = layer.srh[static_cast<std::size_t>(d)];
+        for (int k = 0; k < std::clamp(levels[0].numberOfLevels, 0, MAX_DEFECT_LEVELS); ++k) {
+            Profile& nt = levels[static_cast<std::size_t>(k)].Nt;
+            if (Derivable(nt)) Recalculate(nt, layer, EndKind::Density, device);
+        }
+    }
+    for (MetaStableDefectParameters& tr : layer.metadefect)
+        if (Derivable(tr.Ntotal)) Recalculate(tr.Ntotal, layer, EndKind::Density, device);
 }

@@ -194,29 +194,30 @@ void CheckContactsWithActualLayerParameters(int side, ContactParameters& contact
     contact.majoritySign = type;
 }
 
+namespace {
+
+// The end values of every graded quantity of the device, from their gradings; called at one
+// point only, DeriveFromDevice.
 void RecalculateEndValues(CellParameters& cell)
 {
     const GradingDevice device{&cell, 1.0, &cell};
-    for (int i = 0; i < std::clamp(cell.numberOfLayers, 0, MAX_LAYERS); ++i)
-        RecalculateLeftRightValuesFromLaws(cell.layer[i], device);
+    for (int i = 0; i < std::clamp(cell.numberOfLayers, 0, MAX_LAYERS); ++i) DeriveLayerEndValues(cell.layer[i], device);
 }
 
-void BringContactsInLine(CellParameters& cell, double T, const ConvergenceParameters& settings, ContactsToRefresh which)
+} // namespace
+
+void DeriveFromDevice(CellParameters& cell, double T, const ConvergenceParameters& settings, ContactsToRefresh which)
 {
-    // The contacts and the solver both read the stored end values, and so do the interfaces between
-    // the layers: a file or a changed law leaves them stale, so they are derived before anything
-    // reads them, for every layer and on every route the same.
+    // The contacts, the solver, the interfaces between the layers and the writers all read the
+    // stored end values: a file, an editor or a changed law leaves them stale, so they are derived
+    // here, before anything reads them, for every layer and on every route the same.
     RecalculateEndValues(cell);
-    if (cell.numberOfLayers < 1) return;
+    if (which == ContactsToRefresh::None || cell.numberOfLayers < 1) return;
     LayerParameters& first = cell.layer[0];
     LayerParameters& last = cell.layer[std::clamp(cell.numberOfLayers, 1, MAX_LAYERS) - 1];
-    const GradingDevice device{&cell, 1.0, &cell};
     const auto refresh = [&](ContactParameters& c, int side, LayerParameters& layer) {
         const bool recalculated = c.flatband == 1 && c.recalculate == 1;
         if (which != ContactsToRefresh::Both && !recalculated) return;
-        // A contact that follows the device after each change also takes the end values its layer
-        // reads from grading files.
-        if (recalculated && which == ContactsToRefresh::Recalculated) RecalculateLeftRightValues(layer, -1, device);
         CheckContactsWithActualLayerParameters(side, c, layer, 16, T, settings);
     };
     refresh(cell.leftContact, -1, first);
@@ -225,5 +226,5 @@ void BringContactsInLine(CellParameters& cell, double T, const ConvergenceParame
 
 void Recalculate_Workfunctions(CellParameters& cell, double T, const ConvergenceParameters& settings)
 {
-    BringContactsInLine(cell, T, settings, ContactsToRefresh::Recalculated);
+    DeriveFromDevice(cell, T, settings, ContactsToRefresh::Recalculated);
 }

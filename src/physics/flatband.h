@@ -35,21 +35,18 @@ struct FlatbandLayer {
 void CheckContactsWithActualLayerParameters(int side, ContactParameters& contact, LayerParameters& layer, int given,
                                             double T, const ConvergenceParameters& settings);
 
-// Derives the end values of the graded material quantities of every layer of the device (user
-// units) from their laws; those given by grading files stay as they are.
-void RecalculateEndValues(CellParameters& cell);
-
 enum class ContactsToRefresh {
+    None,          // no contact: the device is about to be calculated or written as it stands
     Both,          // both contacts, whatever their switches (a problem that is loaded or set)
     Recalculated,  // only a flat-band contact whose recalculate switch is on (the device changed)
 };
 
-// The one derivation of what follows from the device (user units) at temperature T: the end values of
-// every layer, then the left contact against the first layer and the right contact against the last,
-// with the work function as the quantity that stands. A refresh after a change also takes the end
-// values of a refreshed contact's layer from its grading files; a load reads no file.
-void BringContactsInLine(CellParameters& cell, double T, const ConvergenceParameters& settings,
-                         ContactsToRefresh which);
+// The one derivation of what follows from the device (user units) at temperature T: the end values
+// of every graded quantity of every layer from its grading (RecalculateEndValues), then the contacts
+// asked for, the left against the first layer and the right against the last, with the work function
+// as the quantity that stands. Every calculation, every save and every refresh of a contact passes
+// here before it reads an end value.
+void DeriveFromDevice(CellParameters& cell, double T, const ConvergenceParameters& settings, ContactsToRefresh which);
 
 // Refreshes the flat-band contacts of the device (user units) that ask for it.
 void Recalculate_Workfunctions(CellParameters& cell, double T, const ConvergenceParameters& settings);

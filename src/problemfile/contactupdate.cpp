@@ -1,5 +1,6 @@
 #include "problemfile/contactupdate.h"
 
+#include "model/conversion.h"
 #include "model/globals.h"
 #include "physics/flatband.h"
 
@@ -12,5 +13,11 @@ void Recalculate_Workfunctions() { Recalculate_Workfunctions(zonnecel, wp.temper
 
 void BringContactsInLine(CellParameters& cell)
 {
-    BringContactsInLine(cell, wp.temperature, parameterset1.conv, ContactsToRefresh::Both);
+    DeriveFromDevice(cell, wp.temperature, parameterset1.conv, ContactsToRefresh::Both);
+}
+
+void DeriveAndConvert(CellParameters& device)
+{
+    DeriveFromDevice(device, wp.temperature, parameterset1.conv, ContactsToRefresh::None);
+    parameterset2_to_1(device);
 }

@@ -1,5 +1,5 @@
-// The flat-band contact rules applied to the shell's devices: at the working point's temperature
-// and with the committed numerical settings.
+// What follows from the shell's devices (end values of graded quantities, flat-band contacts),
+// derived at the working point's temperature and with the committed numerical settings.
 #pragma once
 
 #include "model/records.h"
@@ -10,3 +10,10 @@ void CheckContactsWithActualLayerParameters(int side, ContactParameters& contact
 void Recalculate_Workfunctions();
 // Brings both contacts of a device in user units into line with its layers, after its end values.
 void BringContactsInLine(CellParameters& cell);
+
+// The one point through which a device in user units becomes parameter set 1, which is all that a
+// calculation computes and a definition file holds: the end values of every graded quantity are
+// derived in the device from their gradings (DeriveFromDevice), then the device is converted
+// (parameterset2_to_1). Nothing else converts a device, so no calculation and no save can take a
+// stored end value that its grading contradicts.
+void DeriveAndConvert(CellParameters& device);

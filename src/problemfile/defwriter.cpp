@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/conversion.h"
+#include "problemfile/contactupdate.h"
 #include "model/defects.h"
 #include "model/errors.h"
 #include "model/parameters.h"
@@ -442,6 +443,6 @@ void WriteDefinitionFile(int file, InputParameters& set, DefWriterKind kind) {
 }
 
 void SaveDefinitionFile(int file) {
-    parameterset2_to_1(zonnecel);
+    DeriveAndConvert(zonnecel);
     WriteDefinitionFile(file, parameterset1, DefWriterKind::Settings);
 }

@@ -26,3 +26,5 @@ void RecalculateLeftRightNtValue(Profile& density, LayerParameters& layer)
 {
     RecalculateLeftRightNtValue(density, layer, EditGradingDevice());
 }
+
+void DeriveLayerEndValues(LayerParameters& layer) { DeriveLayerEndValues(layer, EditGradingDevice()); }

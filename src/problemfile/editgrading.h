@@ -14,3 +14,5 @@ void SetSharedGradingFileParameters(Profile& p);
 // End values of a layer of the edit copy (see physics/edgevalues.h).
 void RecalculateLeftRightValues(LayerParameters& layer, int quantity);
 void RecalculateLeftRightNtValue(Profile& density, LayerParameters& layer);
+// Every end value of a layer of the edit copy (see physics/edgevalues.h).
+void DeriveLayerEndValues(LayerParameters& layer);

@@ -5,13 +5,18 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "optics_fixture.h"
 #include "physics/edgevalues.h"
 #include "physics/gradedmesh.h"
 #include "physics/grading.h"
 #include "problemfile/editgrading.h"
+#include "model/errors.h"
 #include "model/globals.h"
+#include "model/quantities.h"
+#include "physics/profile_conversions.h"
 
 namespace {
 
@@ -37,6 +42,15 @@ Profile& FileProfile(int layer, int quantity, const std::string& file)
     p.layer = layer;
     p.quantity = quantity;
     return p;
+}
+
+// The layer's composition linear in x from `left` to `right`.
+void LinearComposition(LayerParameters& layer, double left, double right)
+{
+    layer.composition.law = GRADING_LINEAR;
+    layer.composition.gradedOn = 1;
+    layer.composition.left = left;
+    layer.composition.right = right;
 }
 
 std::vector<double> At(Profile& p, std::vector<double> x, int setEnds = 1)
@@ -248,10 +262,7 @@ TEST(EdgeValues, CompositionAndPositionGrading)
     TempFolder dir;
     EditDevice({2.0});
     LayerParameters& layer = current_cell.layer[0];
-    layer.composition.law = GRADING_LINEAR;
-    layer.composition.gradedOn = 1;
-    layer.composition.left = 0.2;
-    layer.composition.right = 0.6;
+    LinearComposition(layer, 0.2, 0.6);
     Profile& eg = layer.material.Eg;
     eg.law = GRADING_LINEAR;
     eg.gradedOn = 0;
@@ -290,14 +301,89 @@ TEST(EdgeValues, CompositionAndPositionGrading)
     layer.composition.law = GRADING_UNIFORM_B;
     RecalculateLeftRightValues(layer, QUANTITY_CHI);
     EXPECT_EQ(chi.left, 4.4);
+    // In a graded composition a uniform quantity is evaluated at the local composition: its ends are
+    // its values at the composition's ends, for a uniform law its one value.
     layer.composition.law = GRADING_LINEAR;
+    chi.law = GRADING_UNIFORM;
     chi.left = chi.right = 7.0;
     RecalculateLeftRightValues(layer, -1);
-    EXPECT_EQ(chi.left, 7.0);
+    EXPECT_EQ(chi.left, 4.0);
+    EXPECT_EQ(chi.right, 4.0);
+    chi.law = GRADING_LINEAR;
+    RecalculateLeftRightValues(layer, -1);
+    EXPECT_NEAR(chi.left, 4.04, 1e-12);
+    EXPECT_NEAR(chi.right, 4.2, 1e-12);
     const LayerParameters copy = layer;
     RecalculateLeftRightValues(layer, 0);
     RecalculateLeftRightValues(layer, 21);
     EXPECT_EQ(layer.material.Eg.left, copy.material.Eg.left);
+}
+
+// Every graded quantity of a layer, graded each way, with end values that contradict its grading: one
+// derivation gives the ends of the grading. The layer is 2 um thick, its composition linear in x from
+// 0.2 to 0.6.
+TEST(EdgeValues, EveryGradedQuantityEveryKindOfGrading)
+{
+    TempFolder dir;
+    EditDevice({2.0});
+    LayerParameters& layer = current_cell.layer[0];
+    LinearComposition(layer, 0.2, 0.6);
+    layer.srhteller = 1;
+    layer.srh[0][0].numberOfLevels = 1;
+    layer.srh[0][0].Nt.quantity = QUANTITY_NT;
+    layer.metadefect[1].Ntotal.quantity = QUANTITY_NT;
+    const std::string file = dir.Write("q.grd", "position: abs\n0 3\n2 5\n");
+
+    std::vector<std::pair<std::string, Profile*>> graded;
+    for (const DeviceQuantity& q : DeviceQuantities())
+        if (Profile* p = MaterialProfile(layer.material, q)) graded.emplace_back(q.name, p);
+    graded.emplace_back("absorption", &layer.material.absorption.profile);
+    graded.emplace_back("Nt", &layer.srh[0][0].Nt);
+    graded.emplace_back("Ntotal", &layer.metadefect[1].Ntotal);
+    ASSERT_EQ(graded.size(), 19u);
+
+    for (auto& [name, p] : graded) {
+        // On the position, uniform: the left value throughout, whatever the right end says.
+        p->law = GRADING_UNIFORM;
+        p->gradedOn = 1;
+        p->left = 3.0;
+        p->right = 9.0;
+        DeriveLayerEndValues(layer, EditGradingDevice());
+        EXPECT_EQ(p->right, 3.0) << name << " on the position";
+
+        // On the composition, linear: the values at 0.2 and 0.6.
+        p->law = GRADING_LINEAR;
+        p->gradedOn = 0;
+        p->valueA = 3.0;
+        p->valueB = 5.0;
+        p->left = p->right = 9.0;
+        DeriveLayerEndValues(layer, EditGradingDevice());
+        EXPECT_NEAR(p->left, 0.8 * 3.0 + 0.2 * 5.0, 1e-12) << name << " on the composition";
+        EXPECT_NEAR(p->right, 0.4 * 3.0 + 0.6 * 5.0, 1e-12) << name << " on the composition";
+
+        // From a grading file on the position (SI values, shown in the quantity's own unit).
+        p->law = GRADING_FILE;
+        p->gradedOn = 1;
+        p->gradingFile = file;
+        p->fileState = 0;
+        p->left = p->right = 9.0;
+        DeriveLayerEndValues(layer, EditGradingDevice());
+        const double unit = QuantityFactor_m_To_cm(p->quantity);
+        EXPECT_NEAR(p->left, 3.0 * unit, 1e-9 * unit) << name << " from a file";
+        EXPECT_NEAR(p->right, 5.0 * unit, 1e-9 * unit) << name << " from a file";
+
+        // A grading file that is not there: nothing is reported here (the calculation that reads it
+        // reports it) and the ends stay.
+        ResetWorstOutcome();
+        p->gradingFile = dir.Path("missing.grd");
+        p->fileState = 0;
+        p->left = p->right = 9.0;
+        DeriveLayerEndValues(layer, EditGradingDevice());
+        EXPECT_EQ(WorstOutcome(), VORNA_EXIT_SUCCESS) << name;
+        EXPECT_EQ(p->left, 9.0) << name;
+        p->law = GRADING_UNIFORM;
+        p->gradedOn = 2;
+    }
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "model/nwsettings.h"
 #include "model/parameters.h"
 #include "physics/generation.h"
+#include "physics/gradinglaws.h"
 #include "script/script_internal.h"
 #include "solver/solver_constants.h"
 #include "panel_ids.h"
@@ -98,8 +99,14 @@ TEST_F(ScriptTest, SetExternalInternalIlluminationAndQE)
 
 TEST_F(ScriptTest, SetNumericalSettings)
 {
-    zonnecel.layer[1].material.eps.left = 9.0;
-    zonnecel.layer[1].material.eps.right = 11.0;
+    // Permittivities graded linearly on the position, whose end values are those of their gradings.
+    const auto grade = [](Profile& eps, double left, double right) {
+        eps.law = GRADING_LINEAR;
+        eps.gradedOn = 1;
+        eps.left = left;
+        eps.right = right;
+    };
+    grade(zonnecel.layer[1].material.eps, 9.0, 11.0);
     run("set numerical.CV-analysis.layer 9\nset numerical.CV-analysis.side -1\n");
     EXPECT_EQ(NW.sheet, 1);
     EXPECT_EQ(NW.sheetSide, -1);
@@ -112,8 +119,7 @@ TEST_F(ScriptTest, SetNumericalSettings)
     // and the definition file saves that layer. A dark depletion curve of that permittivity,
     // C = sqrt(q eps N / 2 (Vbi - V)), gives back its depletion width sqrt(2 eps (Vbi - V) / q N)
     // and its doping only when the analysis uses the same eps.
-    zonnecel.layer[0].material.eps.left = 6.0;
-    zonnecel.layer[0].material.eps.right = 8.0;
+    grade(zonnecel.layer[0].material.eps, 6.0, 8.0);
     struct Sheet {
         int layer, side;
         double eps;
