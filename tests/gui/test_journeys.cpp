@@ -20,10 +20,16 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <qcustomplot.h>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "../common/program_folder.h"
+#include "../common/stored_ends.h"
 #include "frontend_fixture.h"
 #include "editors/navigation.h"
 #include "hand.h"
@@ -31,6 +37,7 @@
 #include "app/runstate.h"
 #include "gui/frontend.h"
 #include "gui/frontend_views.h"
+#include "model/batchcodes.h"
 #include "model/datalist.h"
 #include "model/errors.h"
 #include "model/globals.h"
@@ -1397,6 +1404,134 @@ TEST_F(Journeys, TheCellPanelShowsTheButtonsOfAbsentLayersAndInterfacesAsEmptyPl
     ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
     EXPECT_TRUE(looked);
     EXPECT_TRUE(interfaceOpened) << "the interface between two layers opens its editor";
+}
+
+// The four numbers of a simulated I-V curve as the I-V panel's fields show them: Voc, Jsc, FF and eta.
+struct ShownParameters {
+    std::string Voc, Jsc, FF, eta;
+    bool operator==(const ShownParameters&) const = default;
+};
+
+void PrintTo(const ShownParameters& p, std::ostream* os) { *os << p.Voc << " " << p.Jsc << " " << p.FF << " " << p.eta; }
+
+// What the user reads on the I-V panel, opened from the action panel, after a run; back to the action
+// panel then.
+ShownParameters OnTheScreen()
+{
+    QTest::mouseClick(gui::ControlFieldOf(PanelHandle(PanelId::actie), PANEL_ACTIE_OPENIV), Qt::LeftButton);
+    RefreshFrontEnd();
+    QCoreApplication::processEvents();
+    const auto text = [](int control) {
+        auto* edit = qobject_cast<QLineEdit*>(gui::ControlFieldOf(PanelHandle(PanelId::iv), control));
+        return edit && edit->isVisible() ? edit->text().trimmed().toStdString() : std::string("(not shown)");
+    };
+    const ShownParameters shown{text(PANEL_IV_SIMVOC), text(PANEL_IV_SIMJSC), text(PANEL_IV_SIMFF), text(PANEL_IV_SIMETA)};
+    QTest::mouseClick(gui::ControlFieldOf(PanelHandle(PanelId::iv), PANEL_IV_ACTIONPANEL), Qt::LeftButton);
+    RefreshFrontEnd();
+    QCoreApplication::processEvents();
+    return shown;
+}
+
+// The numbers a headless run of the built program prints for a definition file, with the action settings
+// of a file, written as the I-V panel's fields show them (4, 6, 2 and 2 decimals).
+ShownParameters PrintedHeadless(const fs::path& folder, const fs::path& definition, const fs::path& actions)
+{
+    const std::string executable = OwnProgram(folder);
+    fs::copy_file(definition, folder / "def" / "cell.def", fs::copy_options::overwrite_existing);
+    fs::copy_file(actions, folder / VORNAKindFolder(FILEKIND_ACTION) / "screen.act", fs::copy_options::overwrite_existing);
+    std::ofstream(folder / "script" / "cell.script")
+        << "set errorhandling.overwritefile\nload definition cell.def\nload action screen.act\ncalculate\n"
+           "save result.iv cell.iv\nset quitscript.quitvorna\n";
+    const std::string command = "cd '" + folder.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" +
+                                executable + "' cell.script > out.txt 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Bytes(folder / "out.txt");
+    const std::string iv = Bytes(folder / "results" / "cell.iv");
+    const auto after = [&iv](const std::string& key) {
+        const std::size_t at = iv.find("\n" + key);
+        return at == std::string::npos ? -1.0 : std::atof(iv.c_str() + at + key.size() + 1);
+    };
+    return {fmt::format("{:.4f}", after("Voc =")), fmt::format("{:.6f}", after("Jsc =")),
+            fmt::format("{:.2f}", after("FF =")), fmt::format("{:.2f}", after("eta ="))};
+}
+
+// A cell the editors built and saved: its absorber's composition graded on the position, its doping uniform
+// (ND 0, NA 2e16 per cm3), and its file holding end values of ND and NA (1e15 per cm3) that the doping
+// contradicts. Loaded in the cell panel, Set and Single shot calculate the cell the doping describes: the
+// screen shows the numbers a headless run of the same cell stored with its true end values prints. Then NA
+// is typed in the layer editor and accepted: the file Save problem writes holds the end values of the new
+// doping, and the screen shows what a headless run of that file prints.
+TEST_F(Journeys, ACellTheEditorsSavedIsCalculatedAsItsDopingSays) {
+    for (const char* f : {"editor_built.def", "editor_built_true_ends.def"})
+        fs::copy_file(fs::path(VORNA_TEST_DATA) / "def" / f, dir / "def" / f, fs::copy_options::overwrite_existing);
+    Hand load;
+    load.then("load the cell", [] { return Usable(PanelHandle(PanelId::cell), PANEL_CELL_LOADPROBLEM); },
+              [this] {
+                  chosenFile = (dir / "def" / "editor_built.def").string();
+                  Click(PanelHandle(PanelId::cell), PANEL_CELL_LOADPROBLEM);
+              });
+    load.then("accept it", [] { return current_cell.layer[0].name == "absorber" && Usable(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
+    Settle();
+    ASSERT_TRUE(load.left().empty()) << load.left().front() << " was never possible";
+    chosenFile.clear();
+    ASSERT_EQ(zonnecel.layer[0].name, "absorber");
+    SingleShot();
+    ASSERT_NE(pointer_naar_huidige, nullptr);
+    ASSERT_TRUE(pointer_naar_huidige->solarcell.Voc_determined) << "the run did not converge";
+
+    // The action panel's settings as they are on the screen, saved by the program for the headless runs.
+    const fs::path actions = dir / VORNAKindFolder(FILEKIND_ACTION) / "screen.act";
+    std::ofstream(dir / "script" / "screen.script") << "save setting.action screen.act\n";
+    std::string script = "screen.script";
+    int flag = 1;
+    RunScriptFile(script, &flag);
+    ASSERT_TRUE(fs::exists(actions));
+    const ShownParameters first = OnTheScreen();
+    EXPECT_EQ(first, PrintedHeadless(dir / "headless", dir / "def" / "editor_built_true_ends.def", actions));
+
+    // A fit step on the cell with its doping's end values spoiled as the file had them: the fitted
+    // parameter (the absorber's thickness) put at its own value as a fit puts it, then the calculation.
+    for (Profile* doping : {&zonnecel.layer[0].material.Nd, &zonnecel.layer[0].material.Na}) doping->left = doping->right = 1e15;
+    CurveFitter fitter;
+    InitialiseCurveFitterDefaults(fitter);
+    fitter.key[0] = {BP1_LAYER1, BP2_THICKNESS, -1, -1};
+    ASSERT_TRUE(ApplyCurveFitParameter(fitter, 0, zonnecel.layer[0].material.thickness));
+    SingleShot();
+    EXPECT_EQ(OnTheScreen(), first) << "a fit step";
+
+    const fs::path saved = dir / "def" / "edited.def";
+    Hand edit;
+    OpenTheAbsorber(edit);
+    edit.then("type NA", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NAA); },
+              [] { Type(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_NAA, "5e16"); });
+    edit.then("accept the layer", [] { return Usable(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); },
+              [] { Click(PanelHandle(PanelId::layerdef), PANEL_LAYERDEF_ACCEPT); });
+    edit.then("save the problem",
+              [] { return !Shown(PanelHandle(PanelId::layerdef)) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_SAVEPROBLEM); },
+              [this, saved] {
+                  chosenFile = saved.string();
+                  Click(PanelHandle(PanelId::cell), PANEL_CELL_SAVEPROBLEM);
+              });
+    edit.then("accept the cell", [saved] { return fs::exists(saved) && Usable(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); },
+              [] { Click(PanelHandle(PanelId::cell), PANEL_CELL_ACCEPT); });
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
+    Settle();
+    ASSERT_TRUE(edit.left().empty()) << edit.left().front() << " was never possible";
+    chosenFile.clear();
+
+    // The saved file holds the end values of the doping as accepted (SI units).
+    const std::string file = Bytes(saved);
+    EXPECT_EQ(StoredEnds(file, "Na("), std::make_pair(5e22, 5e22)) << file;
+    EXPECT_EQ(StoredEnds(file, "Nd("), std::make_pair(0.0, 0.0)) << file;
+
+    EXPECT_EQ(zonnecel.layer[0].material.Na.valueA, 5e16) << "the doping typed was not set";
+    SingleShot();
+    ASSERT_TRUE(pointer_naar_huidige->solarcell.Voc_determined) << "the run did not converge";
+    const ShownParameters second = OnTheScreen();
+    EXPECT_EQ(second, PrintedHeadless(dir / "headless", saved, actions));
+    EXPECT_NE(second.Jsc, first.Jsc) << "the doping typed was not calculated";
 }
 
 }  // namespace
