@@ -303,6 +303,10 @@ int SetBatchFromFile(std::string path)
     BatchParameter row;
     std::string texts[4];
     bool unknownLabel = false;
+    // What a block held of the lines that end it: its four labels and its count (the number of steps,
+    // or of a list's entries), which the writer writes last but a list's entries.
+    int labelsRead = 0;
+    bool countRead = false;
     int unknownLines = 0, freeLines = 0, keyLines = 0;
     long firstUnknown = 0;
     std::string firstUnknownText;
@@ -319,6 +323,28 @@ int SetBatchFromFile(std::string path)
     const auto finish = [&] {
         if (!inBlock) return;
         inBlock = false;
+        // A block cut short (by the end of the file or the next block) is said so; the row is what was
+        // read of it, as fresh rows give it: a range of the steps it holds, a list of the entries it holds.
+        if (labelsRead != 0xF || !countRead) {
+            std::string missing = "count";
+            for (int k = 1; k <= 4 && missing == "count"; ++k)
+                if ((labelsRead & (1 << (k - 1))) == 0) missing = Fmt("\"Label %i :\"", k);
+            if (missing == "count")
+                missing = row.fromList != 1           ? "\"number of steps :\""
+                          : row.valuesAreFileNames == 1 ? "\"number of file names :\""
+                                                        : "\"number of parameters :\"";
+            char range[96];
+            std::snprintf(range, sizeof range, "a range from %g to %g in %d steps", row.startvalue, row.stopvalue,
+                          row.numberOfSteps);
+            std::string taken = range;
+            if (row.fromList == 1) {
+                row.numberOfSteps = row.numberOfValues = row.numberOfFileNames = entries;
+                taken = Fmt("%s<a list of the %i entries read", entries);
+            }
+            Report(path, blockLine,
+                   Fmt("%s<Batch parameter %i is cut short: it ends before its %s line; it is taken as read, ", block,
+                       missing) + taken);
+        }
         if (row.fromList == 1) {
             // A list must hold what its count announced; a short list keeps the entries read.
             const int n = row.valuesAreFileNames == 1 ? static_cast<int>(row.valuelistChartype.size())
@@ -386,6 +412,8 @@ int SetBatchFromFile(std::string path)
             entries = 0;
             for (std::string& t : texts) t.clear();
             unknownLabel = false;
+            labelsRead = 0;
+            countRead = false;
             continue;
         }
         // Text before the first row is free (the single-shot batch file begins with two lines of it).
@@ -407,6 +435,7 @@ int SetBatchFromFile(std::string path)
                 unknownLabel = true;
             }
             (k == 1 ? row.label1 : k == 2 ? row.label2 : k == 3 ? row.label3 : row.label4) = code;
+            labelsRead |= 1 << (k - 1);
             label = true;
             break;
         }
@@ -423,6 +452,7 @@ int SetBatchFromFile(std::string path)
             row.valuesAreFileNames = v == 1.0 ? 1 : 0;
             if (row.valuesAreFileNames) row.listfilekind = BatchListFileKind(KeyOf(row));
         } else if (value("number of parameters :", v)) {
+            countRead = true;
             if (judged(SetBatchRowValue(row, BatchField::ListEntries, v))) continue;
             if (row.fromList == 1 && row.valuesAreFileNames == 0) row.valuelist.assign(row.numberOfValues, 0.0);
             entries = 0;
@@ -433,8 +463,10 @@ int SetBatchFromFile(std::string path)
         } else if (value("stopvalue :", v)) {
             judged(SetBatchRowValue(row, BatchField::Stop, v));
         } else if (value("number of steps :", v)) {
+            countRead = true;
             judged(SetBatchRowValue(row, BatchField::Steps, v));
         } else if (value("number of file names :", v)) {
+            countRead = true;
             if (judged(SetBatchRowValue(row, BatchField::ListEntries, v))) continue;
             row.numberOfFileNames = row.numberOfValues;
             if (row.fromList == 1 && row.valuesAreFileNames == 1) row.valuelistChartype.assign(row.numberOfFileNames, "");

@@ -372,3 +372,46 @@ TEST_F(JudgedOnEntry, ReadersOpenOnlyFiles)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
     EXPECT_NE(log.find(abs), std::string::npos) << log;
 }
+
+// 13. A batch block cut short is said, and what was read of it is what runs: a range block cut after its
+// labels is the fresh row's 0 to 1 in 2 steps; a list block cut before its count holds no value and is
+// refused with the file, so that what is saved after it loads back.
+TEST_F(JudgedOnEntry, BatchBlocksCutShort)
+{
+    const std::string head = "Batch parameter 0 :\n\nLabel 1 : V\nLabel 2 : nihil\nLabel 3 : nihil\nLabel 4 : nihil\n";
+    const std::string range = write("range.sbf", head + "simultaneous :  0\nvalues from a list :  0\n"
+                                                        "logarithmic variation :  0\nstartvalue : -0.4\nstopvalue : 0.4\n"
+                                                        "number of steps :    3\n");
+    const std::string cutRange = write("cutrange.sbf", head);
+    const std::string saved = (dir / "saved.sbf").string();
+    EXPECT_EQ(run(prelude + "load batch " + range + "\nsave setting.batch " + saved + "\n"), 0) << log;
+    EXPECT_NE(ReadFile(saved).find("number of steps :    3"), std::string::npos);
+    EXPECT_EQ(run(prelude + "load batch " + cutRange + "\nsave setting.batch " + saved + "\n"), 1) << log;
+    EXPECT_NE(log.find("Batch parameter 0 is cut short: it ends before its \"number of steps :\" line; it is taken "
+                       "as read, a range from 0 to 1 in 2 steps"),
+              std::string::npos)
+        << log;
+    const std::string taken = ReadFile(saved);
+    EXPECT_NE(taken.find("Label 1 : V"), std::string::npos) << taken;
+    EXPECT_NE(taken.find("stopvalue :   1.00000000e+00\nnumber of steps :    2"), std::string::npos) << taken;
+
+    const std::string cutLabels = write("cutlabels.sbf", "Batch parameter 0 :\n\nLabel 1 : T\nLabel 2 : nihil\n");
+    EXPECT_EQ(run(prelude + "load batch " + cutLabels + "\n"), 1) << log;
+    EXPECT_NE(log.find("ends before its \"Label 3 :\" line"), std::string::npos) << log;
+
+    const std::string list = write("cutlist.sbf", "Batch parameter 0 :\n\nLabel 1 : T\nLabel 2 : nihil\n"
+                                                  "Label 3 : nihil\nLabel 4 : nihil\nsimultaneous :  0\n"
+                                                  "values from a list :  1\n");
+    EXPECT_EQ(run(prelude + "load batch " + list + "\n" + Save("after.vor") + "save setting.batch " + saved + "\n" +
+                  "load batch " + saved + "\nload allvorna " + (dir / "after.vor").string() + "\n"),
+              1)
+        << log;
+    EXPECT_NE(log.find("ends before its \"number of parameters :\" line; it is taken as read, a list of the 0 entries "
+                       "read"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(Settings(ReadFile(dir / "after.vor")), before);
+    // Only the cut file was refused: what was saved after it loads back without a word.
+    EXPECT_EQ(run(prelude + "load batch " + saved + "\nload allvorna " + (dir / "after.vor").string() + "\n"), 0)
+        << log;
+}
