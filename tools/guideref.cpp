@@ -24,8 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "app/sweep_record.h"
+#include "app/workpoint_record.h"
 #include "batch/batchkeys.h"
 #include "batch/recorder.h"
+#include "model/limits.h"
 #include "model/numerical_settings.h"
 #include "model/quantities.h"
 #include "model/quantitylines.h"
@@ -151,20 +154,52 @@ std::string ControlRange(const panelfile::Control& c)
     return "any";
 }
 
-// The numerical setting a control of the numerical panel shows, if any.
-const NumericalRow* NumericalRowOfControl(int id)
+// The numerical setting a control of one of the two numerical panels shows, if any: a control id is
+// only one panel's.
+const NumericalRow* NumericalRowOfControl(const std::string& panel, int id)
 {
     for (const NumericalRow& r : NumericalRows())
-        if (r.control == id) return &r;
+        if ((panel == "NUMERICAL" && r.control == id) || (panel == "MORENUMERICAL" && r.moreControl == id)) return &r;
     return nullptr;
 }
 
-// A numerical setting's range, with the meaning of its values where a number range says too little.
-std::string NumericalRangeWords(const NumericalRow& r)
+// A numerical setting's range, with the meaning of its values where a number range says too little:
+// in the record's unit (the table of settings), or in the panel's, which the script takes.
+std::string NumericalRangeWords(const NumericalRow& r, bool panelUnit = false)
 {
-    std::string range = NumericalRangeText(r);
+    std::string range = panelUnit ? NumericalPanelRangeText(r) : NumericalRangeText(r);
     if (r.meaning[0]) range += ": " + std::string(r.meaning);
     return range;
+}
+
+// The range an action's value is judged by: that of the working-point field or the sweep field it
+// sets (a number the value cannot be read as is refused by that judgement too).
+std::string ActionRange(const std::string& key)
+{
+    using W = WorkPointField;
+    static const std::map<std::string, W> points = {
+        {"action.workingpoint.temperature", W::Temperature}, {"action.workingpoint.voltage", W::Voltage},
+        {"action.workingpoint.frequency", W::Frequency},     {"action.workingpoint.numberofpoints", W::Steps},
+        {"action.spectrumcutoff.shortlambda", W::CutoffShort}, {"action.spectrumcutoff.longlambda", W::CutoffLong},
+        {"action.intensity.ND", W::NeutralDensity},          {"action.intensity.T", W::Transmission}};
+    if (const auto it = points.find(key); it != points.end()) return WorkPointRangeText(it->second);
+    struct SweepPath {
+        const char* key;
+        int sweep;
+        SweepField field;
+    };
+    static const SweepPath sweeps[] = {
+        {"action.iv.startV", SWEEP_IV, SweepField::Start},       {"action.iv.stopV", SWEEP_IV, SweepField::Stop},
+        {"action.iv.increment", SWEEP_IV, SweepField::Step},     {"action.iv.points", SWEEP_IV, SweepField::Points},
+        {"action.cv.startV", SWEEP_CV, SweepField::Start},       {"action.cv.stopV", SWEEP_CV, SweepField::Stop},
+        {"action.cv.increment", SWEEP_CV, SweepField::Step},     {"action.cv.points", SWEEP_CV, SweepField::Points},
+        {"action.cf.startf", SWEEP_CF, SweepField::Start},       {"action.cf.stopf", SWEEP_CF, SweepField::Stop},
+        {"action.cf.pointsperdecade", SWEEP_CF, SweepField::Step}, {"action.cf.totalpoints", SWEEP_CF, SweepField::Points},
+        {"action.qe.startlambda", SWEEP_QE, SweepField::Start},  {"action.qe.stoplambda", SWEEP_QE, SweepField::Stop},
+        {"action.qe.increment", SWEEP_QE, SweepField::Step},     {"action.qe.points", SWEEP_QE, SweepField::Points}};
+    for (const SweepPath& p : sweeps)
+        if (key == p.key) return SweepRangeText(p.sweep, p.field);
+    return "";
 }
 
 // The working point's numbers are judged by their quantity rows, not by the controls that show them.
@@ -203,6 +238,12 @@ struct Meaning {
     const char* range = "";
 };
 
+// The ranges of the Mott-Schottky window and orders, which size the analysis's fit scratch.
+const std::string kWindowRange = std::to_string(MS_MIN_WINDOW) + " to " + std::to_string(MS_MAX_WINDOW);
+const std::string kOrderRange = "1 to " + std::to_string(MS_MAX_ORDER);
+// A peak density is judged as the defect's density is.
+const std::string kDensityRange = ValueRangeText(Quantity(QuantityRow::defect_Nt).range);
+
 // The meanings, by path. A longer path wins over a shorter one that also matches.
 const std::vector<Meaning>& Meanings()
 {
@@ -240,44 +281,44 @@ const std::vector<Meaning>& Meanings()
         {"set.errorhandling.outputlist", "what an output list holds for points after a convergence failure: truncated, zeros or blanks", "NUMERICAL.ACTIONLIST", ""},
         {"set.quitscript.quitvorna", "end the program when the script ends", "", ""},
         {"set.quitscript.stay", "keep the program open when the script ends", "", ""},
-        {"set.scriptvariable", "set a script variable (xvalue ... wvalue, xindex ... windex)", "", ""},
+        {"set.scriptvariable", "set a script variable (xvalue ... wvalue, xindex ... windex)", "", "", "", "any number"},
         {"set.scriptvariable.xvector[index]", "set an element of a script vector; [-1] appends, [last] the last element", "", ""},
         {"set.scriptvariable.yvector[index]", "set an element of a script vector", "", ""},
         {"set.scriptvariable.zvector[index]", "set an element of a script vector", "", ""},
         {"set.scriptvariable.uvector[index]", "set an element of a script vector", "", ""},
         {"set.scriptvariable.vvector[index]", "set an element of a script vector", "", ""},
         {"set.scriptvariable.wvector[index]", "set an element of a script vector", "", ""},
-        {"set.scriptvariable.mode", "the script's free mode variable", "", ""},
-        {"set.scriptvariable.maxiteration", "passes of a loop at most", "", ""},
-        {"set.scriptvariable.status", "the script's free status variable", "", ""},
-        {"set.scriptvariable.looperror", "the error a loop compares with maxerror at loop stop", "", ""},
-        {"set.scriptvariable.maxerror", "a loop ends when |looperror| is at most this", "", ""},
+        {"set.scriptvariable.mode", "the script's free mode variable", "", "", "", "any number"},
+        {"set.scriptvariable.maxiteration", "passes of a loop at most", "", "", "", "any number"},
+        {"set.scriptvariable.status", "the script's free status variable", "", "", "", "any number"},
+        {"set.scriptvariable.looperror", "the error a loop compares with maxerror at loop stop", "", "", "", "any number"},
+        {"set.scriptvariable.maxerror", "a loop ends when |looperror| is at most this", "", "", "", "any number"},
         {"set.scriptvariable.filename", "the script's file-name variable", "", ""},
         {"set.external.Rs", "series resistance, switched on", "ACTIE.RS", ""},
         {"set.external.Rsh", "shunt resistance, switched on", "ACTIE.RSH", ""},
         {"set.external.Gsh", "shunt conductance, switched on", "ACTIE.GSH", ""},
-        {"set.internal.reflection", "front reflection (more than 0, at most 1); transmission becomes 1 - R", "", "-"},
-        {"set.internal.transmission", "front transmission (more than 0, at most 1); reflection becomes 1 - T", "", "-"},
+        {"set.internal.reflection", "front reflection (more than 0, at most 1); transmission becomes 1 - R", "", "-", "", "above 0 to 1"},
+        {"set.internal.transmission", "front transmission (more than 0, at most 1); reflection becomes 1 - T", "", "-", "", "above 0 to 1"},
         {"set.illumination", "the side the light enters", "", ""},
-        {"set.qe.photonflux", "QE at a constant photon flux of this many photons (more than 0)", "NUMERICAL.QEPHOTONS", "/cm2 s", "", "more than 0"},
-        {"set.qe.photonpower", "QE at a constant probe power (more than 0)", "NUMERICAL.QEPOWER", "mW/cm2", "", "more than 0"},
+        {"set.qe.photonflux", "QE at a constant photon flux of this many photons (more than 0)", "NUMERICAL.QEPHOTONS", "/cm2 s"},
+        {"set.qe.photonpower", "QE at a constant probe power (more than 0)", "NUMERICAL.QEPOWER", "mW/cm2"},
         {"set.numerical.recalculate_mesh", "adapt the mesh during a calculation (1) or keep it (0)", "NUMERICAL.RECALCULATEMESH", ""},
         {"set.numerical.recalculate_mesh.points", "most mesh changes per iteration step; switches adaptation on", "NUMERICAL.MAXMESHCHANGES", ""},
         {"set.numerical.recalculate_mesh.max_ratio", "largest ratio of neighbouring mesh intervals; switches adaptation on", "NUMERICAL.MAXRATIO", ""},
         {"set.numerical.recalculate_mesh.min_ratio", "smallest ratio of neighbouring mesh intervals; switches adaptation on", "NUMERICAL.MINRATIO", ""},
         {"set.numerical.recalculate_mesh.generation_limit", "the mesh is refined where a mesh interval generates more current than this; switches adaptation on", "NUMERICAL.GENERATIONLIMIT", ""},
         {"set.numerical.recalculate_mesh.recombination_limit", "the mesh is refined where a mesh interval recombines more current than this; switches adaptation on", "NUMERICAL.RECOMBINATIONLIMIT", ""},
-        {"set.numerical.CV-analysis.layer", "the layer whose permittivity the Mott-Schottky analysis uses (1 ... number of layers)", "", ""},
-        {"set.numerical.CV-analysis.side", "the side of that layer whose permittivity is used: 0 or more right, below 0 left", "", ""},
-        {"set.numerical.CV-analysis.points", "points of the Mott-Schottky window", "", ""},
-        {"set.numerical.CV-analysis.order_middle", "polynomial order of the Mott-Schottky fit in the middle", "", ""},
-        {"set.numerical.CV-analysis.order_edge", "polynomial order of the Mott-Schottky fit at the edges", "", ""},
+        {"set.numerical.CV-analysis.layer", "the layer whose permittivity the Mott-Schottky analysis uses (1 ... number of layers)", "", "", "", "above 0: below 1 the first layer, past the last the last"},
+        {"set.numerical.CV-analysis.side", "the side of that layer whose permittivity is used: 0 or more right, below 0 left", "", "", "", "any number"},
+        {"set.numerical.CV-analysis.points", "points of the Mott-Schottky window", "", "", "", kWindowRange.c_str()},
+        {"set.numerical.CV-analysis.order_middle", "polynomial order of the Mott-Schottky fit in the middle", "", "", "", kOrderRange.c_str()},
+        {"set.numerical.CV-analysis.order_edge", "polynomial order of the Mott-Schottky fit at the edges", "", "", "", kOrderRange.c_str()},
         // set/get: the device
         {"set.layer.name", "the layer's name", "", ""},
         {"set.layer.add", "add a default layer at the right of the stack (N names any existing layer)", "", ""},
         {"set.layer.duplicate", "duplicate layer N", "", ""},
         {"set.layer.remove", "remove layer N", "", ""},
-        {"set.layer.split", "split layer N in two where the value says: leftfraction, rightfraction (0 to 1), leftthickness or rightthickness (um)", "", ""},
+        {"set.layer.split", "split layer N in two where the value says: leftfraction, rightfraction (0 to 1), leftthickness or rightthickness (um)", "", "", "", "a share of the layer: outside 0 to 1 the nearer end; each part at least 1e-5 um thick"},
         {"set.layer.defect.add", "add a defect to layer N (M: the number it gets, one more than the defects the layer has)", "", ""},
         {"set.layer.defect.duplicate", "duplicate defect M of layer N", "", ""},
         {"set.layer.defect.remove", "remove defect M of layer N", "", ""},
@@ -308,15 +349,15 @@ const std::vector<Meaning>& Meanings()
         {"get.layer.defect.energydistribution", "energy distribution: 0 single level, 1 uniform, 2 Gaussian, 3 CB tail, 4 VB tail", "", "-"},
         {"get.layer.defect.chargetype", "charge type: 0 neutral, 1 acceptor, 2 donor, 3 double acceptor, 4 double donor, 5 amphoteric", "", "-"},
         {"get.layer.defect.referencelevel", "reference of Et: 0 above Ev, 1 above Ei, 2 below Ec", "", "-"},
-        {"set.layer.defect.Npeak", "peak density of the defect's distribution (the total follows)", "", "/cm3"},
+        {"set.layer.defect.Npeak", "peak density of the defect's distribution (the total follows)", "", "/cm3", "", kDensityRange.c_str()},
         {"get.layer.defect.Npeak", "peak density of the defect's distribution", "", "/cm3"},
         {"set.layer.metadefect1", "set a quantity of metastable transition 1 of layer N", "", ""},
         {"get.layer.metadefect1", "read a quantity of metastable transition 1 of layer N", "", ""},
         {"set.layer.metadefect2", "set a quantity of metastable transition 2 of layer N", "", ""},
         {"get.layer.metadefect2", "read a quantity of metastable transition 2 of layer N", "", ""},
-        {"set.layer.metadefect1.allowmeta", "1: the transition takes part; 0: it does not", "", "-"},
+        {"set.layer.metadefect1.allowmeta", "1: the transition takes part; 0: it does not", "", "-", "", "any number: 0 off, another on"},
         {"get.layer.metadefect1.allowmeta", "1 when the transition takes part", "", "-"},
-        {"set.layer.metadefect2.allowmeta", "1: the transition takes part; 0: it does not", "", "-"},
+        {"set.layer.metadefect2.allowmeta", "1: the transition takes part; 0: it does not", "", "-", "", "any number: 0 off, another on"},
         {"get.layer.metadefect2.allowmeta", "1 when the transition takes part", "", "-"},
         {"set.interface", "set a quantity of interface N (between layer N and N+1)", "", ""},
         {"get.interface", "read a quantity of interface N", "", ""},
@@ -417,24 +458,24 @@ const std::vector<Meaning>& Meanings()
         {"action.intensity.ND", "neutral-density filter (transmission 10^-ND)", "ACTIE.ND", ""},
         {"action.intensity.T", "neutral-density filter transmission", "ACTIE.TRANSMISSION", ""},
         {"action.illumination", "the side the light enters", "", ""},
-        {"action.iv.doiv", "calculate the I-V sweep", "ACTIE.IV_ON", ""},
+        {"action.iv.doiv", "calculate the I-V sweep", "ACTIE.IV_ON", "", "", "any number: 0 off, another on"},
         {"action.iv.startV", "first voltage of the I-V sweep", "ACTIE.IV_START", ""},
         {"action.iv.stopV", "last voltage of the I-V sweep", "ACTIE.IV_STOP", ""},
         {"action.iv.increment", "voltage step of the I-V sweep", "ACTIE.IV_STEP", ""},
         {"action.iv.points", "points of the I-V sweep", "ACTIE.NPOINTS_IV", ""},
         {"action.iv.stopafterVoc", "end the I-V sweep past the open-circuit voltage", "ACTIE.STOPAFTERVOC", ""},
         {"action.iv.continueafterVoc", "sweep the whole I-V range", "ACTIE.STOPAFTERVOC", ""},
-        {"action.cv.docv", "calculate the C-V sweep", "ACTIE.CV_ON", ""},
+        {"action.cv.docv", "calculate the C-V sweep", "ACTIE.CV_ON", "", "", "any number: 0 off, another on"},
         {"action.cv.startV", "first voltage of the C-V sweep", "ACTIE.CV_START", ""},
         {"action.cv.stopV", "last voltage of the C-V sweep", "ACTIE.CV_STOP", ""},
         {"action.cv.increment", "voltage step of the C-V sweep", "ACTIE.CV_STEP", ""},
         {"action.cv.points", "points of the C-V sweep", "ACTIE.NPOINTS_CV", ""},
-        {"action.cf.docf", "calculate the C-f sweep", "ACTIE.CF_ON", ""},
+        {"action.cf.docf", "calculate the C-f sweep", "ACTIE.CF_ON", "", "", "any number: 0 off, another on"},
         {"action.cf.startf", "first frequency of the C-f sweep", "ACTIE.CF_START", ""},
         {"action.cf.stopf", "last frequency of the C-f sweep", "ACTIE.CF_STOP", ""},
         {"action.cf.pointsperdecade", "frequencies per decade of the C-f sweep", "ACTIE.CF_PERDECADE", ""},
         {"action.cf.totalpoints", "points of the C-f sweep", "ACTIE.NPOINTS_CF", ""},
-        {"action.qe.doqe", "calculate the QE sweep", "ACTIE.QE_ON", ""},
+        {"action.qe.doqe", "calculate the QE sweep", "ACTIE.QE_ON", "", "", "any number: 0 off, another on"},
         {"action.qe.startlambda", "first wavelength of the QE sweep", "ACTIE.QE_START", ""},
         {"action.qe.stoplambda", "last wavelength of the QE sweep", "ACTIE.QE_STOP", ""},
         {"action.qe.increment", "wavelength step of the QE sweep", "ACTIE.QE_STEP", ""},
@@ -592,6 +633,11 @@ const DeviceQuantity* DeviceQuantityOf(const std::vector<std::string>& parts)
     if (parts[1] == "layer" && parts[2] == "defect") {
         record = QuantityRecord::BulkDefect;
         first = 3;
+    } else if (parts[1] == "layer" && parts[2].rfind("metadefect", 0) == 0) {
+        record = QuantityRecord::Metastable;
+        first = 3;
+    } else if (parts[1] == "interface" && parts[2] == "IBtunneling") {
+        record = QuantityRecord::Interface;
     } else if (parts[1] == "layer") {
         record = QuantityRecord::Material;
     } else if (parts[1] == "interface" && parts[2] == "IFdefect") {
@@ -709,6 +755,9 @@ std::string PathsScript(std::size_t n, RowAt rowAt)
             if (family == "spectrumfile") value = "AM1_5G 1 sun.spe";
             if (r.type == "VALUE_TYPE_NONE") value.clear();
             s << "action " << path << (value.empty() ? "" : " " + value) << "\n";
+            // Lit again after the dark line, so that the lines that need light (stop after Voc) are
+            // tried as a user gives them.
+            if (family == "dark") s << "action light\n";
         } else if (cmd == "get" && family == "action") {
             s << "get " << path << " xvalue\n";
         }
@@ -781,11 +830,15 @@ std::string Generate(const std::string& source, std::string* error, std::string*
             if (c.parts[0] != "get") range = ControlRange(*pc);
             if (const DeviceQuantity* q = WorkPointRowOfControl(ctl); q && c.parts[0] != "get")
                 range = ValueRangeText(q->range);
-            if (m->range[0] && c.parts[0] != "get") range = m->range;
-            // A numerical setting is judged by its row, not by the control that shows it.
-            if (const NumericalRow* r = NumericalRowOfControl(pc->id); r && c.parts[0] != "get")
-                range = NumericalRangeWords(*r);
+            // A numerical setting is judged by its row, not by the control that shows it, and the script
+            // gives it in the panel's unit.
+            if (const NumericalRow* r = NumericalRowOfControl(ctl.substr(0, dot), pc->id); r && c.parts[0] != "get")
+                range = NumericalRangeWords(*r, true);
+            if (c.parts[0] == "action") range = ActionRange(c.key);
         }
+        if (m->range[0] && c.parts[0] != "get") range = m->range;
+        // Only a number has a range.
+        if (c.type != "VALUE_TYPE_NUMBER" && c.type != "VALUE_TYPE_INTEGER" && c.type != "VALUE_TYPE_BINARY") range = "";
         const std::vector<std::string> parts = WorkingParts(c, *m);
         if (const DeviceQuantity* q = DeviceQuantityOf(parts)) {
             unit = QuantityUnit(*q);

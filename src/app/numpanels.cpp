@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 
@@ -289,13 +290,7 @@ int CheckNumericalParametersWithDefaultValues(const ConvergenceParameters* setti
         d.numericalSettingsUnchanged = 0;
         Dim(PanelHandle(PanelId::numerical), num::DEFAULTS, 0);
     }
-    const NWSettings& a = NW;
-    const NWSettings& b = d.nw;
-    const bool nwSame = a.epsilon == b.epsilon && a.sheetSide == b.sheetSide && a.sheet == b.sheet &&
-                        a.msPoints == b.msPoints && a.polyOrderMiddle == b.polyOrderMiddle &&
-                        a.polyOrderEdges == b.polyOrderEdges && a.defect == b.defect && a.level == b.level &&
-                        a.dopingType == b.dopingType;
-    if (!nwSame) {
+    if (!SameNWSettings(NW, d.nw)) {
         d.numericalSettingsUnchanged = 0;
         d.mottSchottkySettingsUnchanged = 0;
     }
@@ -413,6 +408,14 @@ int GovernMaxMinMesh(int panel, int, int event, void*, int, int)
     SetD(panel, num::MAXRATIO, maximum);
     SetD(panel, num::MINRATIO, minimum);
     return 0;
+}
+
+void ShowNumericalSetting(NumericalField field)
+{
+    const NumericalRow& r = NumericalRowOf(field);
+    const NumericalSettings s = NumericalSettingsOf(parameterset1.conv, generatieparameters);
+    if (r.control != 0) ShowSetting(PanelHandle(PanelId::numerical), r.control, r, s);
+    if (r.moreControl != 0) ShowSetting(PanelHandle(PanelId::morenumerical), r.moreControl, r, s);
 }
 
 void UpdateNumericalPanels()
@@ -691,7 +694,11 @@ void InstallNumericalChecks()
         const NumericalField field = r.field;
         const double factor = r.panelFactor;
         const auto check = [field, factor](double v) {
-            return NumericalRefusal(field, factor == 1.0 ? v : v * (1.0 / factor));
+            if (factor == 1.0) return NumericalRefusal(field, v);
+            // Named in the panel's unit, as the panel shows it.
+            char given[32];
+            std::snprintf(given, sizeof given, "%.6g", v);
+            return NumericalGivenRefusal(NumericalRowOf(field), given, v);
         };
         if (r.control != 0) SetUserNumberCheck(PanelHandle(PanelId::numerical), r.control, check);
         if (r.moreControl != 0) SetUserNumberCheck(PanelHandle(PanelId::morenumerical), r.moreControl, check);

@@ -4,6 +4,7 @@
 
 #include "model/parameters.h"
 #include "model/generation_record.h"
+#include "model/numerical_settings.h"
 
 // Bounds of the number of energy levels of a distributed defect, corrected on OK.
 inline constexpr int DEFECT_DISCRETISATIONS_MIN = 2;
@@ -16,6 +17,8 @@ inline constexpr int DEFECT_DISCRETISATIONS_MAX = 100;
 int Set_Convergence_Parameters(int panel, int control, int event, void* callbackData, int eventData1, int eventData2);
 // Shows the records on the panel and brings the dimming and the unchanged-flags up to date.
 void UpdateNumericalPanels();
+// Shows one setting of the records on its controls of the two panels; nothing else changes.
+void ShowNumericalSetting(NumericalField field);
 // Compares the settings with their defaults: sets the three unchanged-flags of DefaultParameters and dims
 // the set-to-defaults button when the convergence group equals its defaults. Returns the numerical flag.
 int CheckNumericalParametersWithDefaultValues(const ConvergenceParameters* settings,

@@ -75,6 +75,57 @@ int BoundSweepPoints(int points, bool& cut)
     return cut ? MAX_SWEEP_POINTS : points;
 }
 
+namespace {
+
+// The range of a field: its ends, unit and whether it takes whole numbers only.
+struct FieldRange {
+    double lowest = 0.0, highest = 1.0;
+    const char* unit = "";
+    bool whole = false;
+};
+
+FieldRange RangeOf(const SweepKind& k, SweepField field)
+{
+    FieldRange r;
+    switch (field) {
+    case SweepField::On: r.whole = true; break;
+    case SweepField::Start:
+    case SweepField::Stop:
+        r.lowest = k.lowest;
+        r.highest = k.highest;
+        r.unit = k.unit;
+        break;
+    case SweepField::Step:
+        r.highest = k.stepHighest;
+        r.unit = k.stepUnit;
+        break;
+    case SweepField::Points:
+        r.lowest = MIN_SWEEP_POINTS;
+        r.highest = MAX_SWEEP_POINTS;
+        r.whole = true;
+        break;
+    }
+    return r;
+}
+
+std::string RangeWords(const FieldRange& r, bool aboveLowest)
+{
+    std::string text = std::string(r.whole ? "a whole number " : "") + (aboveLowest ? "above " : "") + Short(r.lowest) +
+                       " to " + Short(r.highest);
+    if (r.unit[0]) text += std::string(" ") + r.unit;
+    return text;
+}
+
+}  // namespace
+
+std::string SweepRangeText(int sweep, SweepField field)
+{
+    if (!Known(sweep)) return "";
+    const FieldRange r = RangeOf(kKinds[sweep], field);
+    if (field != SweepField::Step) return RangeWords(r, false);
+    return RangeWords(r, true) + "; at most " + std::to_string(MAX_SWEEP_POINTS) + " points from start to stop";
+}
+
 std::optional<std::string> SweepRefusal(int sweep, SweepField field, double value)
 {
     if (!Known(sweep)) return std::string("no such sweep");

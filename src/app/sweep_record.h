@@ -36,6 +36,10 @@ SweepSettings& SweepRecord();
 // ("I-V start: 5000 lies outside its range (-1000 to 1000 V)"); nothing when it is taken. The same text on
 // every path.
 std::optional<std::string> SweepRefusal(int sweep, SweepField field, double value);
+// The range a script's action judges the field by, in words: SweepRefusal's, a step above 0 and within
+// the points a sweep can have ("above 0 to 2000 V; at most 2001 points from start to stop"), a
+// wavelength or frequency not below 0.
+std::string SweepRangeText(int sweep, SweepField field);
 
 // Why a step (an increment, or C-f's points per decade) is refused for the sweep as the record now
 // holds its start and stop: one that asks for more points than a sweep can have ("I-V increment: 1e-07

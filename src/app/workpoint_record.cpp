@@ -72,18 +72,26 @@ WorkPoint& WorkPointRecord(bool initial) { return initial ? secondwp : wp; }
 
 CellReferences& CellReferenceRecord() { return cellReferences; }
 
+std::string WorkPointRangeText(WorkPointField field)
+{
+    if (const auto row = RowOf(field)) return ValueRangeText(Quantity(*row).range);
+    if (const auto own = OwnRangeOf(field)) {
+        std::string text = (own->whole ? "a whole number " : "") + Short(own->lowest) + " to " + Short(own->highest);
+        if (own->unit[0]) text += std::string(" ") + own->unit;
+        return text;
+    }
+    return "";
+}
+
 std::optional<std::string> WorkPointRefusal(WorkPointField field, double value)
 {
     if (const auto row = RowOf(field)) return QuantityRefusal(Quantity(*row), value);
     if (const auto own = OwnRangeOf(field)) {
         const bool whole = !own->whole || value == std::floor(value);
         if (std::isfinite(value) && value >= own->lowest && value <= own->highest && whole) return std::nullopt;
-        std::string text = std::string(own->name) + ": " + Short(value) + " lies outside its range (" +
-                           (own->whole ? "a whole number " : "") + Short(own->lowest) + " to " + Short(own->highest);
-        if (own->unit[0]) text += std::string(" ") + own->unit;
-        return text + ")";
+        return std::string(own->name) + ": " + Short(value) + " lies outside its range (" + WorkPointRangeText(field) + ")";
     }
-    if (!std::isfinite(value)) return Short(value) + " is no finite number";
+    if (!std::isfinite(value)) return "is not a finite number (\"" + Short(value) + "\")";
     return std::nullopt;
 }
 

@@ -38,6 +38,9 @@ WorkPoint& WorkPointRecord(bool initial);
 // Why the value is refused for the field, naming the quantity, the value and its range ("T: 0 lies
 // outside its range (1 to 2000 K)"); nothing when it is taken. The same text on every path.
 std::optional<std::string> WorkPointRefusal(WorkPointField field, double value);
+// The field's range as that refusal names it ("1 to 2000", "a whole number 2 to 2001"); empty for a
+// field without one.
+std::string WorkPointRangeText(WorkPointField field);
 
 // Puts a value given in the field's user unit into the record, after WorkPointRefusal. A refused
 // value changes nothing; its refusal is returned. The caller shows the record (ShowWorkPoint).

@@ -779,7 +779,7 @@ int LawParameterOfPart(const Profile& p, int part)
 // judge it.
 std::optional<std::string> RangeRefusal(const BatchParameterKey& key, double v)
 {
-    if (!std::isfinite(v)) return std::string("the value is not a number");
+    if (!std::isfinite(v)) return std::string("the value is not a finite number");
     const DeviceQuantity* q = RowOfKey(key);
     if (q == nullptr) return std::nullopt;
     if (const Profile* p = ProfileOfKey(key); p && !WritesProfileValue(*p, key.label4)) {

@@ -13,9 +13,11 @@
 #include "model/calcrecords.h"
 #include "model/datalist.h"
 #include "model/defects.h"
+#include "model/errors.h"
 #include "model/globals.h"
 #include "model/physical_constants.h"
 #include "panel_ids.h"
+#include "platform/fmtio.h"
 #include "platform/ui.h"
 #include "results/acprofiles.h"
 #include "results/ebfile.h"
@@ -318,7 +320,10 @@ int saveCalculationRecord(RecordResults& r, Batch* batch)
         return (k >= 0 && k < static_cast<int>(v.size())) ? kCurrent * v[k] : kNaN;
     };
     // A quantity the step did not determine is stored as not a number; the step's other items and
-    // profiles are stored all the same.
+    // profiles are stored all the same. A cell's characteristics the sweep up to the recording's
+    // maximum voltage did not reach are said at once, with the step, not first when the results are
+    // saved.
+    bool characteristicsMissed = false;
     for (int i = 0; i < def.nrp; ++i) {
         const RecorderParameter& it = def.rp[i];
         if (it.rectype == REC_CELLCHAR) {
@@ -326,7 +331,10 @@ int saveCalculationRecord(RecordResults& r, Batch* batch)
                                       s.Voc_determined ? s.Voc : kNaN, s.FF_determined ? s.FF : kNaN,
                                       s.eta_determined ? std::fabs(s.Vmpp) : kNaN,
                                       s.eta_determined ? std::fabs(s.Jmpp) : kNaN};
-            if (it.recprop >= 1 && it.recprop <= 6) step->cellchar[it.recprop - 1] = values[it.recprop - 1];
+            if (it.recprop >= 1 && it.recprop <= 6) {
+                step->cellchar[it.recprop - 1] = values[it.recprop - 1];
+                if (!std::isfinite(values[it.recprop - 1])) characteristicsMissed = true;
+            }
         } else if (it.rectype == REC_GENERAL && it.recprop >= 90 && it.recprop <= 97) {
             double v = kNaN;
             switch (it.recprop) {
@@ -346,6 +354,17 @@ int saveCalculationRecord(RecordResults& r, Batch* batch)
             }
             step->generalprop[it.recprop - 90] = v;
         }
+    }
+    // Only a sweep that ran to the maximum without passing Voc (a sweep cut by a failure is reported as such).
+    const bool sweptToMaximum =
+        !e->iv_as.empty() && std::fabs(e->iv_as.back()) >= parameterset1.conv.recordVoltageMax * (1.0 - 1e-9);
+    if (characteristicsMissed && !s.Voc_determined && sweptToMaximum && wp.dark == 0) {
+        RaiseWorstOutcome(2);
+        VORNAErrorMessage("Recording of the solar cell characteristics",
+                          Fmt("%s<Step %i: the I-V sweep up to %f[p3] V (the maximum voltage for the recording) did "
+                              "not give the open-circuit voltage, so the characteristics that need it are not "
+                              "determined (NaN). Raise the maximum voltage for the recording.",
+                              r.currentstep + 1, parameterset1.conv.recordVoltageMax));
     }
     if (def.typeflag[REC_EB] || def.typeflag[REC_INTERFACE])
         eb_naar_file(WRITER_MODE_RECORD, -1, &werkpuntcv, &r, nullptr, StoreBandProfiles);

@@ -88,7 +88,18 @@ std::string SearchSettingRefusal(const std::string& line, const SearchSetting& s
     const NumberToken token = ReadNumberAt(line, pos, v);
     const std::string range = s.whole ? fmt::format("a whole number from {} to {}", s.lowest, s.highest)
                                       : fmt::format("a number from {} to {}", s.lowest, s.highest);
-    if (token != NumberToken::Good) return fmt::format("The value of \"{}\" is not a number; it must be {}", s.key, range);
+    if (token != NumberToken::Good) {
+        // "nan" and "inf" are named as every reader names them.
+        std::size_t b = colon == std::string::npos ? line.size() : line.find_first_not_of(" \t", colon + 1);
+        if (b == std::string::npos) b = line.size();
+        const std::string word = line.substr(b, line.find_first_of(" \t", b) - b);
+        std::string bare = word;
+        if (!bare.empty() && (bare[0] == '+' || bare[0] == '-')) bare.erase(bare.begin());
+        for (char& c : bare) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (bare == "nan" || bare == "inf" || bare == "infinity")
+            return fmt::format("The value of \"{}\" is not a finite number (\"{}\"); it must be {}", s.key, word, range);
+        return fmt::format("The value of \"{}\" is not a number; it must be {}", s.key, range);
+    }
     if (v < s.lowest || v > s.highest || (s.whole && v != static_cast<double>(static_cast<long long>(v))))
         return fmt::format("The value of \"{}\" must be {} (read {:g})", s.key, range, v);
     return {};

@@ -68,7 +68,7 @@ std::optional<std::string> BatchRefusal(BatchField field, double value)
     case BatchField::Stop:
         if (std::isfinite(value)) return std::nullopt;
         return std::string(field == BatchField::Start ? "batch start value" : "batch stop value") + ": " +
-               Short(value) + " is no finite number";
+               "is not a finite number (\"" + Short(value) + "\")";
     // A row of no steps would leave the batch without a calculation; a list may be announced empty.
     case BatchField::Steps: return CountRefusal("batch number of steps", value, 1);
     case BatchField::ListEntries: return CountRefusal("batch number of list entries", value, 0);

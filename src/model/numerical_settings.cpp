@@ -3,10 +3,14 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cctype>
+#include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 #include "model/generation_record.h"
 #include "model/globals.h"
+#include "model/limits.h"
 #include "model/physical_constants.h"
 #include "panel_ids.h"
 
@@ -16,6 +20,11 @@ using F = NumericalField;
 using L = NumericalLine;
 
 constexpr int kManyIterations = 1000000;
+
+// The smallest width of a distribution, and (below, in the rows) the smallest recording voltages: the
+// all-settings file writes them in fixed notation with 4, 6 and 8 decimals, and a smaller value would
+// be written as 0, which no reader takes.
+constexpr double kSmallestWidth = 1e-4;
 
 // The rows. Ranges: where a panel gives one (the iteration limits from 1, the defect levels 2 to
 // 100, the mesh ratios and changes), that one; elsewhere what keeps the setting meaningful: a
@@ -62,10 +71,10 @@ constexpr std::array<NumericalRow, static_cast<std::size_t>(F::Count)> kRows = {
     {F::DefectDiscretisations, "defectdiscretisations", "defect discretisations", "", 2, 100, false, true,
      "defectdiscretisations", L::Differs, "defectdiscretisations : %i[w5]\n", nullptr, nullptr,
      PANEL_NUMERICAL_DISCRETISATIONS, 0, 1, ""},
-    {F::WidthTail, "widthtail", "width of a tail distribution", "", 0, 100, true, false,
+    {F::WidthTail, "widthtail", "width of a tail distribution", "", kSmallestWidth, 100, false, false,
      "widthtail", L::Differs, "widthtail : %f[w9p2e2]\n", nullptr, nullptr,
      PANEL_NUMERICAL_WIDTHTAIL, 0, 1, ""},
-    {F::WidthGauss, "widthgauss", "width of a gaussian distribution", "", 0, 100, true, false,
+    {F::WidthGauss, "widthgauss", "width of a gaussian distribution", "", kSmallestWidth, 100, false, false,
      "widthgauss", L::Differs, "widthgauss : %f[w9p2e2]\n", nullptr, nullptr,
      PANEL_NUMERICAL_WIDTHGAUSS, 0, 1, ""},
     {F::TunnelMassChoice, "TunnelMassChoice", "choice of the tunnelling mass", "", 0, 4, false, true,
@@ -98,31 +107,33 @@ constexpr std::array<NumericalRow, static_cast<std::size_t>(F::Count)> kRows = {
     // is measured under, but never 0 (the QE divides by it).
     {F::QEPhotons, "qePhotons", "number of photons of the QE light", "per m2 and second", 0, 1e30, true, false,
      "number of photons", L::QEPhotons, "number of photons : %f[w9p2e2]\n", nullptr, "qe.photonflux",
-     PANEL_NUMERICAL_QEPHOTONS, 0, kPerSquareMetreToPerSquareCentimetre, ""},
+     PANEL_NUMERICAL_QEPHOTONS, 0, kPerSquareMetreToPerSquareCentimetre, "", "per cm2 and second", F::QEMode, 1},
     {F::QEPower, "qePower", "incident power of the QE light", "W/m2", 0, 1e8, true, false,
      "incident power", L::QEPower, "incident power : %f[w9p2e2]\n", nullptr, "qe.photonpower",
-     PANEL_NUMERICAL_QEPOWER, 0, kWattPerSquareMetreToMilliwattPerSquareCentimetre, ""},
+     PANEL_NUMERICAL_QEPOWER, 0, kWattPerSquareMetreToMilliwattPerSquareCentimetre, "", "mW/cm2", F::QEMode, 0},
     {F::RecalculateMesh, "recalculateMesh", "recalculate mesh", "", 0, 1, false, true,
      "recalculate mesh", L::MeshSwitch, "recalculate mesh : %i[w2] (0: fixed mesh, 1: adaptive mesh)\n", nullptr,
      "numerical.recalculate_mesh", PANEL_NUMERICAL_RECALCULATEMESH, 0, 1, "0 fixed mesh; 1 adaptive mesh"},
     {F::MaxMeshChanges, "maxMeshChanges", "maximum mesh changes per iteration step", "", 1, 1000, false, true,
      "maximum mesh changes per iteration step", L::Mesh, "maximum mesh changes per iteration step : %i[w2]\n",
      "maximum mesh changes per iteration step : %i[w3]\n", "numerical.recalculate_mesh.points",
-     PANEL_NUMERICAL_MAXMESHCHANGES, 0, 1, ""},
+     PANEL_NUMERICAL_MAXMESHCHANGES, 0, 1, "", nullptr, F::RecalculateMesh, 1},
     {F::MaxNeighbourRatio, "maxNeighbourRatio", "maximum ratio between neighbouring points", "", 1.1, 3.0, false,
      false, "maximum ratio between neighbouring points", L::Mesh,
      "maximum ratio between neighbouring points : %f[w9p2e2]\n", nullptr, "numerical.recalculate_mesh.max_ratio",
-     PANEL_NUMERICAL_MAXRATIO, 0, 1, ""},
+     PANEL_NUMERICAL_MAXRATIO, 0, 1, "", nullptr, F::RecalculateMesh, 1},
     {F::MinNeighbourRatio, "minNeighbourRatio", "minimum ratio between neighbouring points", "", 1.0, 1.3, false,
      false, "minimum ratio between neighbouring points", L::Mesh,
      "minimum ratio between neighbouring points : %f[w9p2e2]\n", nullptr, "numerical.recalculate_mesh.min_ratio",
-     PANEL_NUMERICAL_MINRATIO, 0, 1, "at most the maximum ratio"},
+     PANEL_NUMERICAL_MINRATIO, 0, 1, "at most the maximum ratio", nullptr, F::RecalculateMesh, 1},
     {F::GenerationLimit, "generationLimit", "generation limit", "uA/cm2", 0, 1e9, false, false,
      "generation limit", L::Mesh, "generation limit : %f[w9p2e2] microA/cm2\n", nullptr,
-     "numerical.recalculate_mesh.generation_limit", PANEL_NUMERICAL_GENERATIONLIMIT, 0, 1, ""},
+     "numerical.recalculate_mesh.generation_limit", PANEL_NUMERICAL_GENERATIONLIMIT, 0, 1, "", nullptr,
+     F::RecalculateMesh, 1},
     {F::RecombinationLimit, "recombinationLimit", "recombination limit", "uA/cm2", 0, 1e9, false, false,
      "recombination limit", L::Mesh, "recombination limit : %f[w9p2e2] microA/cm2\n", nullptr,
-     "numerical.recalculate_mesh.recombination_limit", PANEL_NUMERICAL_RECOMBINATIONLIMIT, 0, 1, ""},
+     "numerical.recalculate_mesh.recombination_limit", PANEL_NUMERICAL_RECOMBINATIONLIMIT, 0, 1, "", nullptr,
+     F::RecalculateMesh, 1},
     {F::ChargeInFlatband, "chargeInFlatband", "charge in defects in the flat-band condition", "", 0, 1, false, true,
      "Include charge in defects in the calculation of the flatband condition", L::Tail,
      "Include charge in defects in the calculation of the flatband condition : %i[w2]\t(1=yes, 0=no)\n",
@@ -164,8 +175,6 @@ constexpr std::array<NumericalRow, static_cast<std::size_t>(F::Count)> kRows = {
      nullptr, L::None, nullptr, nullptr, nullptr, 0, PANEL_MORENUMERICAL_SCHEME, 1,
      "11 psi, EFn and EFp one after the other; 12 psi, then (EFn, EFp) coupled; 13 (psi, EFn, EFp) fully "
      "coupled; 14 11 until the switch-over iteration, then 13"},
-    {F::WorkingMethod, "workingMethod", "iteration scheme in effect", "", 11, 14, false, true,
-     nullptr, L::None, nullptr, nullptr, nullptr, 0, 0, 1, ""},
     {F::ClampingMode, "clampingMode", "clamping mode", "", 0, 4, false, true,
      nullptr, L::None, nullptr, nullptr, nullptr, 0, PANEL_MORENUMERICAL_CLAMPINGMODE, 1,
      "0 none; 1 the update scaled down; 2 each value clipped; 3 the update scaled down; 4 soft clip"},
@@ -204,9 +213,9 @@ constexpr std::array<NumericalRow, static_cast<std::size_t>(F::Count)> kRows = {
      "1 traditional; 0 new style"},
     {F::NumericalSwitch, "numericalSwitch", "batch steps from the previous working point", "", 0, 1, false, true,
      nullptr, L::None, nullptr, nullptr, nullptr, PANEL_NUMERICAL_BATCHWORKPOINT, 0, 1, "0 no; 1 yes"},
-    {F::RecordVoltageMax, "recordVoltageMax", "maximum voltage for the recording", "V", 0, 100, true, false,
+    {F::RecordVoltageMax, "recordVoltageMax", "maximum voltage for the recording", "V", 1e-6, 100, false, false,
      nullptr, L::None, nullptr, nullptr, nullptr, PANEL_NUMERICAL_RECORDVMAX, 0, 1, ""},
-    {F::RecordVoltageStep, "recordVoltageStep", "minimum voltage increment for the recording", "V", 0, 10, true,
+    {F::RecordVoltageStep, "recordVoltageStep", "minimum voltage increment for the recording", "V", 1e-8, 10, false,
      false, nullptr, L::None, nullptr, nullptr, nullptr, PANEL_NUMERICAL_RECORDVSTEP, 0, 1, ""},
     {F::TunnelEnergyLimit, "tunnelEnergyLimit", "tunnelling energy limit", "kT", 0, 100, false, false,
      nullptr, L::None, nullptr, nullptr, nullptr, PANEL_NUMERICAL_TUNNELENERGYLIMIT, 0, 1, ""},
@@ -295,7 +304,6 @@ int* IntOf(NumericalSettings& s, NumericalField field)
     case F::MaxIterV: return &c.subLoopMaxiter[3];
     case F::IpvMaxIter: return &c.ipvMaxiter;
     case F::IterationMethod: return &c.iterationMethod;
-    case F::WorkingMethod: return &c.workingMethod;
     case F::ClampingMode: return &c.clampingMode;
     case F::ClampRamp: return &c.clampRamp;
     case F::ActionPsi: return &c.subLoopMessageMode[0];
@@ -386,6 +394,81 @@ std::string NumericalRangeText(const NumericalRow& r)
     return range;
 }
 
+const char* NumericalPanelUnit(const NumericalRow& r) { return r.panelUnit ? r.panelUnit : r.unit; }
+
+std::string NumericalPanelRangeText(const NumericalRow& r)
+{
+    NumericalRow shown = r;
+    shown.lowest = r.lowest * r.panelFactor;
+    shown.highest = r.highest * r.panelFactor;
+    shown.unit = NumericalPanelUnit(r);
+    return NumericalRangeText(shown);
+}
+
+const NumericalRow* NumericalRowOfScriptPath(const std::string parts[4])
+{
+    const auto pathParts = [](const char* path) {
+        std::vector<std::string> out(1);
+        for (const char* c = path; *c; ++c) {
+            if (*c == '.') out.emplace_back();
+            else out.back() += *c;
+        }
+        return out;
+    };
+    const auto begins = [](const std::string& text, const std::string& key) {
+        if (text.size() < key.size()) return false;
+        for (std::size_t i = 0; i < key.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(key[i])))
+                return false;
+        return true;
+    };
+    const NumericalRow* found = nullptr;
+    std::size_t foundParts = 0;
+    for (const NumericalRow& r : kRows) {
+        if (r.scriptPath == nullptr) continue;
+        const std::vector<std::string> path = pathParts(r.scriptPath);
+        if (path.size() > 4) continue;
+        bool names = true;
+        for (std::size_t k = 0; k < path.size() && names; ++k) names = begins(parts[k], path[k]);
+        if (!names) continue;
+        // A part past the path names a longer path where one continues this one ("recalculate_mesh"
+        // and "recalculate_mesh.points"); elsewhere it is passed over.
+        bool continued = false;
+        for (const NumericalRow& o : kRows)
+            if (o.scriptPath && &o != &r && std::string(o.scriptPath).rfind(std::string(r.scriptPath) + ".", 0) == 0)
+                continued = true;
+        if (continued && path.size() < 4 && !parts[path.size()].empty()) continue;
+        if (path.size() > foundParts) {
+            found = &r;
+            foundParts = path.size();
+        }
+    }
+    return found;
+}
+
+std::optional<std::string> NumericalGivenRefusal(const NumericalRow& r, const std::string& text, double value)
+{
+    std::string given = text;
+    while (!given.empty() && (given.front() == ' ' || given.front() == '\t')) given.erase(given.begin());
+    while (!given.empty() && (given.back() == ' ' || given.back() == '\t')) given.pop_back();
+    // "nan", "inf", "-infinity": no finite number, whichever way it was read.
+    std::string word = given;
+    if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.erase(word.begin());
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool notFinite = word == "nan" || word == "inf" || word == "infinity" || !std::isfinite(value);
+    if (notFinite) return std::string(r.name) + ": is not a finite number (\"" + given + "\")";
+    if (!NumericalRefusal(r.field, r.panelFactor == 1.0 ? value : value * (1.0 / r.panelFactor))) return std::nullopt;
+    // A value read from a script variable is named with the number it stood for.
+    double read = 0.0;
+    char* end = nullptr;
+    read = std::strtod(given.c_str(), &end);
+    const bool plain = !given.empty() && end != nullptr && *end == '\0' && read == value;
+    std::string shown = plain ? given : "\"" + given + "\" (" + Short(value) + ")";
+    const char* unit = NumericalPanelUnit(r);
+    if (unit[0]) shown += std::string(" ") + unit;
+    return std::string(r.name) + ": " + shown + " lies outside its range (" + NumericalPanelRangeText(r) + ")";
+}
+
 std::optional<std::string> NumericalRefusal(NumericalField field, double value)
 {
     const NumericalRow& r = NumericalRowOf(field);
@@ -406,6 +489,17 @@ std::optional<std::string> NumericalSettingsRefusal(const NumericalSettings& s)
         return std::string(NumericalRowOf(F::MinNeighbourRatio).name) + " (" + Short(s.conv.minNeighbourRatio) +
                ") lies above the " + NumericalRowOf(F::MaxNeighbourRatio).name + " (" +
                Short(s.conv.maxNeighbourRatio) + ")";
+    // A recording of the cell's characteristics sweeps from 0 V to its maximum in steps of at most its
+    // increment: an increment that is not below the maximum leaves the sweep its own, coarser step, and
+    // the points must fit a sweep.
+    const double vmax = s.conv.recordVoltageMax, vstep = s.conv.recordVoltageStep;
+    if (!(vstep < vmax))
+        return std::string(NumericalRowOf(F::RecordVoltageStep).name) + " (" + Short(vstep) +
+               " V) is not below the " + NumericalRowOf(F::RecordVoltageMax).name + " (" + Short(vmax) + " V)";
+    if (vmax / vstep + 1.0 > MAX_SWEEP_POINTS + 1e-6)
+        return NumericalRowOf(F::RecordVoltageMax).name + std::string(" (") + Short(vmax) + " V) in steps of " +
+               Short(vstep) + " V asks for " + Short(std::floor(vmax / vstep + 1.0)) + " points; a sweep has at most " +
+               std::to_string(MAX_SWEEP_POINTS);
     return std::nullopt;
 }
 

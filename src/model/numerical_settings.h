@@ -44,8 +44,8 @@ enum class NumericalField {
     ChargeInFlatband, AllowReferenceChange,
     // Not in the definition file.
     ClampInitial, IpvTolerance, CurrentTolAbs, CurrentTolRel, ExtractionLimitSmall, ExtractionLimit, BoxWeights,
-    SwitchIteration, MaxIterPsiAlone, MaxIterPsi, MaxIterU, MaxIterV, IpvMaxIter, IterationMethod, WorkingMethod,
-    ClampingMode, ClampRamp, ActionPsi, ActionU, ActionV, ActionSpare, SparsePsi, SparseUV, DampingPsi, DampingU,
+    SwitchIteration, MaxIterPsiAlone, MaxIterPsi, MaxIterU, MaxIterV, IpvMaxIter, IterationMethod, ClampingMode,
+    ClampRamp, ActionPsi, ActionU, ActionV, ActionSpare, SparsePsi, SparseUV, DampingPsi, DampingU,
     DampingV, Alpha, Beta, Gamma, UVDefinition, NumericalSwitch, RecordVoltageMax, RecordVoltageStep,
     TunnelEnergyLimit,
     Count
@@ -87,6 +87,12 @@ struct NumericalRow {
     double panelFactor;
     // Words of the range for the reference page where a number range says too little ("" none).
     const char* meaning;
+    // The unit the panel and the script give the value in, where it is not `unit` (null: `unit`).
+    const char* panelUnit = nullptr;
+    // What a script's `set` of the row also puts into the same judged record: the QE mode its light
+    // chooses, the adaptive mesh a mesh setting needs (Count: nothing).
+    NumericalField scriptAlso = NumericalField::Count;
+    double scriptAlsoValue = 0.0;
 };
 
 std::span<const NumericalRow> NumericalRows();
@@ -101,6 +107,15 @@ double NumericalValue(const ConvergenceParameters& conv, NumericalField field);
 // The setting's range in words ("a whole number 1 to 1000", "above 0 to 1 kT").
 std::string NumericalRangeText(const NumericalRow& row);
 
+// The same in the unit the panel and the script give the value in ("above 0 to 1e+26 per cm2 and
+// second").
+std::string NumericalPanelRangeText(const NumericalRow& row);
+const char* NumericalPanelUnit(const NumericalRow& row);
+
+// The row whose script path the argument's parts name (each part begins with the path's part; a part
+// past the path is empty where a longer path continues it), or null.
+const NumericalRow* NumericalRowOfScriptPath(const std::string parts[4]);
+
 // The field's range as its refusal names it, without the unit ("1.1 to 3", "above 0").
 std::string NumericalRangeText(NumericalField field);
 
@@ -108,6 +123,13 @@ std::string NumericalRangeText(NumericalField field);
 // ("maximum ratio between neighbouring points: 5 lies outside its range (1.1 to 3)"); nothing when
 // it is taken.
 std::optional<std::string> NumericalRefusal(NumericalField field, double value);
+
+// Why a value given in the panel's unit (a panel's field, a script's `set`) is refused, quoting the
+// text as given with its unit ("number of photons of the QE light: 2e26 per cm2 and second lies
+// outside its range (above 0 to 1e+26 per cm2 and second)"; a value that is no finite number: "...: is
+// not a finite number ("nan")"); nothing when it is taken. The record's relations are judged by
+// SetNumericalValue.
+std::optional<std::string> NumericalGivenRefusal(const NumericalRow& row, const std::string& text, double value);
 
 // The record's one check: every field in its range, and the relations between fields (the
 // smallest neighbour ratio of the re-meshing at most its largest). Why the record cannot be taken,

@@ -12,3 +12,6 @@ struct NWSettings {
     int level = 0;           // level of that defect
     int dopingType = 1;      // 1 when the chosen side is n-type (Nd > Na), else 0
 };
+
+// True when the two hold the same value in every field.
+bool SameNWSettings(const NWSettings& a, const NWSettings& b);

@@ -60,7 +60,7 @@ struct ConvergenceParameters {
     // Iteration scheme of the DC solve: 11 psi, EFn and EFp one after the other; 12 psi, then (EFn, EFp)
     // coupled; 13 (psi, EFn, EFp) fully coupled; 14 scheme 11 until switchIteration, then 13.
     int iterationMethod = 11;
-    int workingMethod = 11;         // the scheme in effect in the present outer iteration (written by the DC driver)
+    int workingMethod = 11;         // not used: the DC iteration keeps the scheme in effect in its own record
     // Clamping of the updates: 0 none; 1 the whole update scaled down (carriers: direct clamp of the relative
     // change of u or v, without ramp); 2 each value clipped; 3 the whole update scaled down; 4 soft clip.
     int clampingMode = 1;

@@ -107,15 +107,23 @@ void WriteNumericalLine(int file, const NumericalRow& r, const NumericalSettings
 void WriteNumericalSettings(int file, const ConvergenceParameters& c, DefWriterKind kind) {
     const DefaultParametersRecord& def = DefaultParameters;
     const bool all = kind == DefWriterKind::Settings;
-    if (!all && def.numericalSettingsUnchanged != 0) return;
-    FmtFile(file, "convergence\n\n");
-
     const NumericalSettings s = NumericalSettingsOf(c, generatieparameters);
     const NumericalSettings d = DefaultNumericalSettings();
     const auto differs = [&](const NumericalRow& r) {
         return NumericalValue(s, r.field) != NumericalValue(d, r.field);
     };
-    const bool convergence = all || def.convergenceSettingsUnchanged == 0;
+    // A group is written when it differs from its defaults, compared here, so that no way of
+    // changing a setting has to remember to mark it; and, as the flags say, after a load or a change
+    // on the numerical panels even where it does not. (The analysis's layer and side are chosen for
+    // the device when nobody chose them: only their flag says that somebody did.)
+    const NWSettings& nwDefaults = def.nw;
+    const bool convergence = all || def.convergenceSettingsUnchanged == 0 || !SameNumericalSettings(s, d);
+    const bool mottSchottky = all || def.mottSchottkySettingsUnchanged == 0 || NW.msPoints != nwDefaults.msPoints ||
+                              NW.polyOrderMiddle != nwDefaults.polyOrderMiddle ||
+                              NW.polyOrderEdges != nwDefaults.polyOrderEdges;
+    if (!all && def.numericalSettingsUnchanged != 0 && !convergence && !mottSchottky) return;
+    FmtFile(file, "convergence\n\n");
+
     if (convergence) {
         // Both writers carry the tunnelling switches: without them a file written for a script
         // would lose them, since the reader only re-derives some of them from the sections.
@@ -136,7 +144,7 @@ void WriteNumericalSettings(int file, const ConvergenceParameters& c, DefWriterK
             for (const NumericalRow& r : NumericalRows())
                 if (r.line == NumericalLine::Tail && differs(r)) WriteNumericalLine(file, r, s, false);
     }
-    if (all || def.mottSchottkySettingsUnchanged == 0) WriteMottSchottkyKeys(file);
+    if (mottSchottky) WriteMottSchottkyKeys(file);
     if (all)
         for (const NumericalRow& r : NumericalRows())
             if (r.line == NumericalLine::Tail) WriteNumericalLine(file, r, s, true);

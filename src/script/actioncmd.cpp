@@ -286,6 +286,12 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
             }
         }
         if (s.sweep == SWEEP_IV && Begins(a, "iv.stopafterVoc")) {
+            // The action panel offers the switch only under light: in the dark the I-V curve crosses 0 at
+            // 0 V, where the sweep would stop, and going dark (or a file that says dark) puts it off.
+            if (wp.dark == 1) {
+                refuse("stop after Voc: the working point is dark, where the I-V sweep has no Voc to stop after");
+                return true;
+            }
             SetSweepSwitch(SweepSwitch::StopAfterVoc, 1);
             return true;
         }
@@ -314,9 +320,11 @@ void ProcessActionCommand(const std::string& argument, const std::string& value,
     // quantity's range when it is set.
     static const char* const kPositive[] = {"cf.start", "cf.stop", "qe.start", "qe.stop"};
     double number = 0.0;
+    // "iv.stop" begins "iv.stopafterVoc" too, which takes no value.
+    const bool takesNoValue = Begins(argument, "iv.stopafterVoc");
     for (const char* k : kNumeric) {
-        if (Begins(argument, k)) {
-            number = ScriptValueToNumerical(value, script, line);
+        if (!takesNoValue && Begins(argument, k)) {
+            number = ScriptNeededNumber(value, script, line);
             break;
         }
     }

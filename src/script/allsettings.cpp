@@ -2,7 +2,9 @@
 // between its begin and end marker, and the general settings that only this container carries.
 // Reading copies each marked section into a temporary file of its own kind and hands that to the
 // section's own reader, so every section keeps the format (and the checks) of its own file.
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -109,6 +111,28 @@ bool NumberAfter(const std::string& line, std::size_t from, double& value)
     for (std::size_t i = from; i < line.size(); ++i)
         if (LeadingNumber(std::string_view(line).substr(i), &value)) return true;
     return false;
+}
+
+// A recording voltage read, and its line.
+struct HeldVoltage {
+    double value;
+    long line;
+};
+
+// The word "nan", "inf" or "infinity" (any case, with a sign) that stands first after the colon that
+// follows `from`, or "".
+std::string NonFiniteWordAfter(const std::string& line, std::size_t from)
+{
+    const std::size_t colon = line.find(':', from);
+    if (colon == std::string::npos) return "";
+    std::size_t b = line.find_first_not_of(" \t", colon + 1);
+    if (b == std::string::npos) return "";
+    std::size_t e = line.find_first_of(" \t", b);
+    const std::string word = line.substr(b, e == std::string::npos ? std::string::npos : e - b);
+    std::string bare = word;
+    if (!bare.empty() && (bare[0] == '+' || bare[0] == '-')) bare.erase(bare.begin());
+    for (char& c : bare) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return bare == "nan" || bare == "inf" || bare == "infinity" ? word : "";
 }
 
 // The record's field a row sets, when it sets one.
@@ -283,6 +307,7 @@ int SetGeneralVORNASettingsFromFile(std::string& path)
     long number = 0;
     int n = 0;
     bool refused = false;
+    std::optional<HeldVoltage> recordingRead[2];   // the maximum and the increment, with their lines
     // Lines are read whole, their comments too (the writer's run past SCRIPT_LINE_LENGTH); one longer
     // than any line of the file may be is refused whole: read cut, its number could lose digits.
     constexpr int kLineLimit = 1023;
@@ -302,9 +327,16 @@ int SetGeneralVORNASettingsFromFile(std::string& path)
             const std::size_t at = FindNoCase(line, r.readKey);
             if (at == std::string::npos) continue;
             double value = 0.0;
+            const std::size_t after = at + std::string(r.readKey).size();
             // A key without a number keeps the setting as it was, and says so.
-            if (NumberAfter(line, at + std::string(r.readKey).size(), value) && std::isfinite(value)) {
-                if (const auto why = ApplyGeneral(r, value)) {
+            if (NumberAfter(line, after, value) && std::isfinite(value)) {
+                // The recording's two voltages are judged as the pair they are, once both are read.
+                const auto field = FieldOf(r.target);
+                const bool recording = r.target == GeneralTarget::RecordVoltageMax ||
+                                       r.target == GeneralTarget::RecordVoltageStep;
+                if (recording && !NumericalRefusal(*field, value)) {
+                    recordingRead[r.target == GeneralTarget::RecordVoltageStep ? 1 : 0] = HeldVoltage{value, number};
+                } else if (const auto why = ApplyGeneral(r, value)) {
                     refused = true;
                     ReportInputRefused(
                         "Error whilst setting the general VORNA settings: SetGeneralVORNASettingsFromFile()",
@@ -312,11 +344,35 @@ int SetGeneralVORNASettingsFromFile(std::string& path)
                 }
             } else {
                 refused = true;
+                const std::string word = NonFiniteWordAfter(line, after);
                 ReportInputRefused("Error whilst setting the general VORNA settings: SetGeneralVORNASettingsFromFile()",
-                                  "No number after the key; the setting keeps its value.\nFile: " + path + ", line " +
+                                  (word.empty() ? std::string("No number after the key")
+                                                : KeyOfLine(r.key) + ": is not a finite number (\"" + word + "\")") +
+                                      "; the setting keeps its value.\nFile: " + path + ", line " +
                                       std::to_string(number) + "\nLine: \"" + line + "\"");
             }
             break;
+        }
+    }
+    if (recordingRead[0] || recordingRead[1]) {
+        NumericalSettings s = NumericalSettingsOf(parameterset1.conv, generatieparameters);
+        const GeneralTarget targets[2] = {GeneralTarget::RecordVoltageMax, GeneralTarget::RecordVoltageStep};
+        long last = 0;
+        for (int i = 0; i < 2; ++i) {
+            if (!recordingRead[i]) continue;
+            PutNumericalValue(s, *FieldOf(targets[i]), recordingRead[i]->value);
+            last = std::max(last, recordingRead[i]->line);
+        }
+        if (const auto why = NumericalSettingsRefusal(s)) {
+            refused = true;
+            ReportInputRefused("Error whilst setting the general VORNA settings: SetGeneralVORNASettingsFromFile()",
+                               *why + "; the settings keep their values.\nFile: " + path + ", line " +
+                                   std::to_string(last));
+        } else {
+            PutNumericalSettings(s, parameterset1.conv, generatieparameters);
+            for (const GeneralRow& r : GeneralRows())
+                if (r.target == targets[0] || r.target == targets[1])
+                    SetCtrlVal(PanelHandle(PanelId::numerical), r.control, GeneralValue(r));
         }
     }
     CloseFile(f);

@@ -135,7 +135,7 @@ double Evaluate(const std::string& valueText, const std::string& scriptLine)
 {
     std::string v = valueText;
     RemoveCommentsFromValue(v);
-    return ScriptValueToNumerical(v, theScript, scriptLine);
+    return ScriptNeededNumber(v, theScript, scriptLine);
 }
 
 void ReportNotSet(const std::string& scriptLine, const std::string& refusal)
@@ -701,7 +701,7 @@ void SetValueToCellparameter(int kind, const CellFieldRef& field, int preset, co
             // A value that could not be read (reported already) or is no whole number an int can
             // hold stores nothing.
             const int failures = ScriptFailureCount();
-            const double d = ScriptValueToNumerical(value, theScript, scriptLine);
+            const double d = ScriptNeededNumber(value, theScript, scriptLine);
             if (ScriptFailureCount() != failures) return;
             if (!std::isfinite(d) || std::fabs(d) >= 2e9) {
                 ReportCommandFailure("Error whilst processing set command in script",
@@ -717,11 +717,11 @@ void SetValueToCellparameter(int kind, const CellFieldRef& field, int preset, co
         // A value that could not be read (reported already) or lies outside the quantity's range
         // stores nothing.
         const int failures = ScriptFailureCount();
-        const double d = ScriptValueToNumerical(value, theScript, scriptLine);
+        const double d = ScriptNeededNumber(value, theScript, scriptLine);
         if (ScriptFailureCount() != failures) return;
         std::optional<std::string> refusal;
         if (field.quantity) refusal = QuantityRefusal(*field.quantity, d);
-        else if (!std::isfinite(d)) refusal = "the value " + std::to_string(d) + " is not a finite number";
+        else if (!std::isfinite(d)) refusal = "the value is not a finite number (\"" + value + "\")";
         if (refusal) {
             ReportCommandFailure("Error whilst processing set command in script",
                                  "Script command: " + scriptLine + "\n" + *refusal + ": not set\n" + ScriptPlace());

@@ -81,10 +81,10 @@ void ProcessLoopCommand(const std::string& argument, const std::string& value, i
             position = rewind;
         }
     } else if (Begins(argument, "maxiteration")) {
-        const double d = ScriptValueToNumerical(value, script, line);
+        const double d = ScriptNeededNumber(value, script, line);
         script.maxiteration = std::isfinite(d) && std::fabs(d) < 2e9 ? static_cast<int>(d) : 0;
     } else if (Begins(argument, "maxerror")) {
-        script.maxerror = ScriptValueToNumerical(value, script, line);
+        script.maxerror = ScriptNeededNumber(value, script, line);
     } else {
         ReportCommandFailure("Error in Set loop command",
                              "Argument of loop command not recognised\nCommand line = " + line);

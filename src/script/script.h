@@ -122,6 +122,10 @@ void InterpretScriptVariable(const std::string& argument, std::string& part1, st
 int GetSCRmode(char letter);
 // The number a value text stands for; -1 after a reported error (and for an empty text).
 double ScriptValueToNumerical(const std::string& value, ScriptVariables& script, const std::string& line);
+// The same for a command that needs a number: an empty text is -1 too, but reported, since the
+// command goes on with a number nobody gave. (The math command reads an empty word as a number not
+// given, and asks ScriptValueToNumerical.)
+double ScriptNeededNumber(const std::string& value, ScriptVariables& script, const std::string& line);
 // Up to four white-space separated words of text.
 void SplitInWords(int count, const std::string& text, std::string& w1, std::string& w2, std::string& w3,
                   std::string& w4);

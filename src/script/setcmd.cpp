@@ -3,6 +3,7 @@
 // and mesh settings, and device fields by argument path.
 #include <cmath>
 
+#include "app/numpanels.h"
 #include "app/panels.h"
 #include "app/workpoint_panels.h"
 #include "model/limits.h"
@@ -43,7 +44,7 @@ int ToInt(double d)
 void ProcessSetExternalCommand(const std::string& second, const std::string& value, ScriptVariables& script,
                                const std::string& line)
 {
-    const double v = ScriptValueToNumerical(value, script, line);
+    const double v = ScriptNeededNumber(value, script, line);
     // Setting a resistance puts it in circuit; its range is its quantity's.
     WorkPointField field = WorkPointField::SeriesResistance, on = WorkPointField::SeriesOn;
     if (Begins(second, "Rs") && !Contains(second, "Rsh")) {
@@ -65,7 +66,7 @@ void ProcessSetExternalCommand(const std::string& second, const std::string& val
 void ProcessSetInternalCommand(const std::string& second, const std::string& value, ScriptVariables& script,
                                const std::string& line)
 {
-    const double v = ScriptValueToNumerical(value, script, line);
+    const double v = ScriptNeededNumber(value, script, line);
     if (!(v > 0.0 && v <= 1.0)) {
         ReportCommandFailure(kSetTitle,
                              "Script command: " + line + "\nValue not recognised as a positive number <= 1.0");
@@ -87,101 +88,86 @@ void ProcessSetInternalCommand(const std::string& second, const std::string& val
     }
 }
 
-// A value of the QE light or a mesh setting not above 0 is named so first, then refused with the words
-// of the setting's range as everywhere else it enters.
-std::string NotPositive(double v) { return v > 0.0 ? "" : "Value not recognised as a positive number\n"; }
-
-void ProcessSetQECommand(const std::string& second, const std::string& value, ScriptVariables& script,
-                         const std::string& line)
+// A setting of the numerical record by its script path ("qe.photonflux",
+// "numerical.recalculate_mesh.max_ratio"): the row that names the path takes the value in the panel's
+// unit, with what the row sets beside it (the QE mode, the adaptive mesh), and the record's one check
+// judges it as a file's value is judged. A value not above 0 is named so first. False when no row
+// names the path.
+bool SetNumericalByPath(const std::string parts[4], const std::string& value, ScriptVariables& script,
+                        const std::string& line)
 {
-    const double v = ScriptValueToNumerical(value, script, line);
-    const bool flux = Begins(second, "photonflux");
-    if (!flux && !Begins(second, "photonpower")) return;
-    // The value is in the panel's unit (photons per cm2 and second, or mW/cm2); the record holds SI.
-    const NumericalRow& row = NumericalRowOf(flux ? NumericalField::QEPhotons : NumericalField::QEPower);
-    NumericalSettings s = NumericalSettingsOf(parameterset1.conv, generatieparameters);
-    s.qeMode = flux ? 1 : 0;
-    if (const auto why = SetNumericalValue(s, row.field, v * (1.0 / row.panelFactor))) {
-        ReportCommandFailure(kSetTitle, "Script command:  " + line + "\n" + NotPositive(v) + *why + ": not set");
-        return;
+    const NumericalRow* row = NumericalRowOfScriptPath(parts);
+    if (row == nullptr) return false;
+    const double v = ScriptNeededNumber(value, script, line);
+    const auto refuse = [&](const std::string& why) {
+        ReportCommandFailure(kSetTitle, "Script command:  " + line + "\n" +
+                                            (v > 0.0 ? "" : "Value not recognised as a positive number\n") + why +
+                                            ": not set\n" + ScriptPlace());
+    };
+    if (const auto why = NumericalGivenRefusal(*row, value, v)) {
+        refuse(*why);
+        return true;
     }
-    const int p = PanelHandle(PanelId::numerical);
-    SetCtrlVal(p, PANEL_NUMERICAL_QEMODE, s.qeMode);
-    SetCtrlVal(p, row.control, v);
-    CommitCallback(p, PANEL_NUMERICAL_QEMODE, nullptr, 0, 0);
+    NumericalSettings s = NumericalSettingsOf(parameterset1.conv, generatieparameters);
+    if (row->scriptAlso != NumericalField::Count) PutNumericalValue(s, row->scriptAlso, row->scriptAlsoValue);
+    if (const auto why = SetNumericalValue(s, row->field, v * (1.0 / row->panelFactor))) {
+        refuse(*why);
+        return true;
+    }
     PutNumericalSettings(s, parameterset1.conv, generatieparameters);
+    ShowNumericalSetting(row->field);
+    if (row->scriptAlso != NumericalField::Count) {
+        // The switch it set is shown and committed as the user's would be, so that the panel dims
+        // what it no longer uses.
+        const NumericalRow& also = NumericalRowOf(row->scriptAlso);
+        ShowNumericalSetting(also.field);
+        if (also.control != 0) CommitCallback(PanelHandle(PanelId::numerical), also.control, nullptr, 0, 0);
+    }
+    return true;
 }
 
 void ProcessSetNumericalCommand(const std::string& second, const std::string& third, const std::string& value,
                                 ScriptVariables& script, const std::string& line)
 {
-    const double v = ScriptValueToNumerical(value, script, line);
-    const auto refuse = [&] {
+    if (!Begins(second, "CV-analysis")) return;
+    const double v = ScriptNeededNumber(value, script, line);
+    if (!Begins(third, "side") && !(v > 0.0)) {
         ReportCommandFailure(kSetTitle, "Script command:  " + line + "\nValue not recognised as a positive number");
+        return;
+    }
+    const int layers = zonnecel.numberOfLayers;
+    const auto permittivity = [&](int layerIndex, int side) {
+        if (layerIndex < 0 || layerIndex >= layers) return;
+        const Profile& eps = zonnecel.layer[static_cast<std::size_t>(layerIndex)].material.eps;
+        NW.epsilon = side == -1 ? eps.left : eps.right;
     };
-    if (Begins(second, "CV-analysis")) {
-        if (!Begins(third, "side") && !(v > 0.0)) {
-            refuse();
-            return;
-        }
-        const int layers = zonnecel.numberOfLayers;
-        const auto permittivity = [&](int layerIndex, int side) {
-            if (layerIndex < 0 || layerIndex >= layers) return;
-            const Profile& eps = zonnecel.layer[static_cast<std::size_t>(layerIndex)].material.eps;
-            NW.epsilon = side == -1 ? eps.left : eps.right;
-        };
-        if (Begins(third, "layer")) {
-            int index = 0;
-            if (v < 1.0) index = 0;
-            else if (v <= layers) index = ToInt(v - 1.0);
-            else index = layers - 1;
-            NW.sheet = index;
-            permittivity(index, NW.sheetSide);
-        } else if (Begins(third, "side")) {
-            NW.sheetSide = v >= 0.0 ? 1 : -1;
-            permittivity(NW.sheet, NW.sheetSide);
-        } else if (Begins(third, "points") || Begins(third, "order_middle") || Begins(third, "order_edge")) {
-            // The window and orders size the analysis's fit scratch: refused outside their range.
-            const bool window = Begins(third, "points");
-            const int low = window ? MS_MIN_WINDOW : 1, high = window ? MS_MAX_WINDOW : MS_MAX_ORDER;
-            if (!(v >= low && v <= high)) {
-                ReportCommandFailure(kSetTitle, "Script command:  " + line + "\n" +
-                                                    Fmt("Value must lie between %i and %i", low, high) + "\n" +
-                                                    ScriptPlace());
-                return;
-            }
-            (window ? NW.msPoints : Begins(third, "order_middle") ? NW.polyOrderMiddle : NW.polyOrderEdges) = ToInt(v);
-        } else {
-            return;
-        }
+    if (Begins(third, "layer")) {
+        int index = 0;
+        if (v < 1.0) index = 0;
+        else if (v <= layers) index = ToInt(v - 1.0);
+        else index = layers - 1;
+        NW.sheet = index;
+        permittivity(index, NW.sheetSide);
+    } else if (Begins(third, "side")) {
+        NW.sheetSide = v >= 0.0 ? 1 : -1;
+        permittivity(NW.sheet, NW.sheetSide);
+    }
+    // The layer and side are chosen for the device when nobody chose them, so the definition-file
+    // writer cannot tell a choice from its defaults: the flag says it.
+    if (Begins(third, "layer") || Begins(third, "side")) {
         DefaultParameters.mottSchottkySettingsUnchanged = 0;
         DefaultParameters.numericalSettingsUnchanged = 0;
-    } else if (Begins(second, "recalculate_mesh")) {
-        // The setting whose script path the parts name.
-        const NumericalRow* row = nullptr;
-        for (const NumericalRow& r : NumericalRows()) {
-            if (r.scriptPath == nullptr) continue;
-            const std::string path = r.scriptPath;
-            if (path.rfind("numerical.recalculate_mesh", 0) != 0) continue;
-            const std::string last = path.size() > 26 ? path.substr(27) : "";
-            if (third.empty() ? last.empty() : !last.empty() && Begins(third, last)) row = &r;
-        }
-        if (row == nullptr) return;
-        // The switch takes any value (on above 0); the others their value, a whole number truncated.
-        double given = v;
-        if (row->field == NumericalField::RecalculateMesh) given = v > 0.0 ? 1.0 : 0.0;
-        else if (row->whole && std::isfinite(v)) given = std::trunc(v);
-        ConvergenceParameters& c = parameterset1.conv;
-        // A mesh setting switches the adaptive mesh on, in the same judged record.
-        NumericalSettings s = NumericalSettingsOf(c, generatieparameters);
-        if (row->field != NumericalField::RecalculateMesh) s.conv.recalculateMesh = 1;
-        if (const auto why = SetNumericalValue(s, row->field, given)) {
-            ReportCommandFailure(kSetTitle, "Script command:  " + line + "\n" + NotPositive(v) + *why + ": not set");
+    } else if (Begins(third, "points") || Begins(third, "order_middle") || Begins(third, "order_edge")) {
+        // The window and orders size the analysis's fit scratch: refused outside their range.
+        const bool window = Begins(third, "points");
+        const int low = window ? MS_MIN_WINDOW : 1, high = window ? MS_MAX_WINDOW : MS_MAX_ORDER;
+        if (!(v >= low && v <= high)) {
+            ReportCommandFailure(kSetTitle, "Script command:  " + line + "\n" +
+                                                Fmt("Value must lie between %i and %i", low, high) + "\n" +
+                                                ScriptPlace());
             return;
         }
-        PutNumericalSettings(s, c, generatieparameters);
-        DefaultParameters.convergenceSettingsUnchanged = 0;
-        DefaultParameters.numericalSettingsUnchanged = 0;
+        (window ? NW.msPoints : Begins(third, "order_middle") ? NW.polyOrderMiddle : NW.polyOrderEdges) = ToInt(v);
     }
 }
 
@@ -195,11 +181,11 @@ void SetOneElement(ScriptVariables& script, int l, const std::string& second, co
     if (LeadingInteger(indexText, &i)) {
         if (i == -1) {
             if (!VectorLengthAllowed(l, length + 1.0, "Command line: " + line)) return;
-            const double v = ScriptValueToNumerical(value, script, line);
+            const double v = ScriptNeededNumber(value, script, line);
             script.svector[l].push_back(v);
             script.dimension[l] = static_cast<int>(script.svector[l].size());
         } else if (i >= 0 && i < length) {
-            script.svector[l][static_cast<std::size_t>(i)] = ScriptValueToNumerical(value, script, line);
+            script.svector[l][static_cast<std::size_t>(i)] = ScriptNeededNumber(value, script, line);
         } else {
             ReportCommandFailure("Error in interpreting target of Set scriptvariable command",
                                  Fmt("Command line: %s\nIndex of target %s out of range\nIndex = %i; min = 0; max = %i",
@@ -217,7 +203,7 @@ void SetOneElement(ScriptVariables& script, int l, const std::string& second, co
         ReportCommandFailure("Error in interpreting the vector-target of Set scriptvariable command", "Command line: " + line);
         return;
     }
-    script.svector[l][static_cast<std::size_t>(i)] = ScriptValueToNumerical(value, script, line);
+    script.svector[l][static_cast<std::size_t>(i)] = ScriptNeededNumber(value, script, line);
 }
 
 void ProcessSetScriptvariableCommand(const std::string& second, const std::string& third, const std::string& value,
@@ -229,7 +215,7 @@ void ProcessSetScriptvariableCommand(const std::string& second, const std::strin
             ReportCommandFailure("Error in interpreting target of Set scriptvariable command", "Command line: " + line);
         return l;
     };
-    const auto number = [&] { return ScriptValueToNumerical(value, script, line); };
+    const auto number = [&] { return ScriptNeededNumber(value, script, line); };
     if (Begins(second, "maxiteration")) {
         script.maxiteration = ToInt(number());
     } else if (Begins(second, "status")) {
@@ -330,8 +316,13 @@ void ProcessSetCommand(const std::string& argument, const std::string& value, Sc
     if (Begins(first, "internal")) return ProcessSetInternalCommand(second, value, script, line);
     if (Begins(first, "scriptvariable")) return ProcessSetScriptvariableCommand(second, third, value, script, line);
     if (Begins(first, "illumination")) return ProcessSetIlluminationCommand(second, value, script, line);
-    if (Begins(first, "qe")) return ProcessSetQECommand(second, value, script, line);
-    if (Begins(first, "numerical")) return ProcessSetNumericalCommand(second, third, value, script, line);
+    // The QE light and the mesh settings are rows of the numerical record, found by their paths.
+    const std::string parts[4] = {first, second, third, fourth};
+    if (Begins(first, "qe") || Begins(first, "numerical")) {
+        if (!SetNumericalByPath(parts, value, script, line) && Begins(first, "numerical"))
+            ProcessSetNumericalCommand(second, third, value, script, line);
+        return;
+    }
     const bool layer = Begins(first, "layer");
     const bool iface = Begins(first, "interface");
     if (!Begins(first, "contact") && !layer && !iface) {

@@ -114,6 +114,15 @@ double ScriptValueToNumerical(const std::string& value, ScriptVariables& script,
     return -1.0;
 }
 
+double ScriptNeededNumber(const std::string& value, ScriptVariables& script, const std::string& line)
+{
+    if (value.find_first_not_of(" \t") != std::string::npos) return ScriptValueToNumerical(value, script, line);
+    ReportCommandFailure("Error in the value of Set, Get or Math command",
+                         "Command line: " + line + "\nno value given: the command needs a number and goes on with -1\n" +
+                             ScriptPlace());
+    return -1.0;
+}
+
 void SplitInWords(int count, const std::string& text, std::string& w1, std::string& w2, std::string& w3,
                   std::string& w4)
 {

@@ -3,6 +3,7 @@
 // value one step beyond either end is refused by the control with the words every other way in uses,
 // and the record keeps its value. The panel's OK judges the record whole.
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -44,8 +45,10 @@ protected:
     }
 
     // Types the value (in the panel's unit) into the row's control as the user would, with what the
-    // control needs to be operable first, and confirms the panel. The result of the typing.
-    int TypeAndConfirm(const NumericalRow& r, double value)
+    // control needs to be operable first, and confirms the panel. The result of the typing. The
+    // recording's voltages are a pair: with `partner` the other one is typed first, so that the end
+    // fits it (an increment a hundredth of the maximum).
+    int TypeAndConfirm(const NumericalRow& r, double value, bool partner = false)
     {
         int typed = 0;
         const int p = np, m = mp;
@@ -57,6 +60,10 @@ protected:
             PushUserAction([&, p] {
                 if (r.field == NumericalField::QEPower) SimulateCommit(p, PANEL_NUMERICAL_QEMODE, 0);
                 if (r.field == NumericalField::ClampMeta) SimulateCommit(p, PANEL_NUMERICAL_USEMETACLAMPING, 1);
+                if (partner && r.field == NumericalField::RecordVoltageMax)
+                    SimulateCommit(p, PANEL_NUMERICAL_RECORDVSTEP, value / 100.0);
+                if (partner && r.field == NumericalField::RecordVoltageStep)
+                    SimulateCommit(p, PANEL_NUMERICAL_RECORDVMAX, std::min(100.0, value * 100.0));
                 type(p, r.control);
             });
             PushUserAction([p] { SimulateCommit(p, PANEL_NUMERICAL_OK); });
@@ -114,7 +121,7 @@ TEST_F(NumericalRowsOnPanels, EachEndIsTakenAndBeyondIsRefusedWithTheRowsWords)
         for (const double value : {low, r.highest}) {
             SetDefaultValues();
             InitialiseInputParameters(parameterset1);
-            ASSERT_EQ(TypeAndConfirm(r, value * r.panelFactor), 0) << value;
+            ASSERT_EQ(TypeAndConfirm(r, value * r.panelFactor, true), 0) << value;
             const NumericalSettings now = NumericalSettingsOf(parameterset1.conv, generatieparameters);
             EXPECT_NEAR(NumericalValue(now, r.field), value, 1e-12 * std::fabs(value)) << value;
             if (const std::optional<double> written = Written(r))
@@ -130,7 +137,11 @@ TEST_F(NumericalRowsOnPanels, EachEndIsTakenAndBeyondIsRefusedWithTheRowsWords)
             EXPECT_EQ(TypeAndConfirm(r, beyond * r.panelFactor), UIE_ValueNotAccepted) << beyond;
             ASSERT_FALSE(popups.empty());
             EXPECT_EQ(popups[0].title, "Value not accepted");
-            const std::string why = *NumericalRefusal(r.field, beyond * r.panelFactor * (1.0 / r.panelFactor));
+            // Named as typed, in the panel's unit.
+            char typed[32];
+            std::snprintf(typed, sizeof typed, "%.6g", beyond * r.panelFactor);
+            const std::string why = r.panelFactor == 1.0 ? *NumericalRefusal(r.field, beyond)
+                                                         : *NumericalGivenRefusal(r, typed, beyond * r.panelFactor);
             EXPECT_NE(popups[0].message.find(why), std::string::npos) << popups[0].message << "\n" << why;
             EXPECT_EQ(NumericalValue(NumericalSettingsOf(parameterset1.conv, generatieparameters), r.field),
                       NumericalValue(before, r.field));

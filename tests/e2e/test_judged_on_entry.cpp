@@ -245,9 +245,13 @@ TEST_F(JudgedOnEntry, CurveFittingAndRecordingSettingsOfAnAllSettingsFile)
     };
     CheckRefused("allvorna", "vorna",
                  {{"a step size that is no number", fitting("Max step size whilst curve fitting : nan"), 1,
-                   "\"Max step size\" is not a number"},
+                   "\"Max step size\" is not a finite number (\"nan\")"},
                   {"an infinite chi-square criterion", fitting("Stop criterion for Chi square :  inf"), 1,
-                   "\"Stop criterion for Chi square\" is not a number"},
+                   "\"Stop criterion for Chi square\" is not a finite number (\"inf\")"},
+                  {"a word for a step size", fitting("Max step size whilst curve fitting : big"), 1,
+                   "\"Max step size\" is not a number"},
+                  {"a step count of 7.5", fitting("Max number of steps whilst curve fitting :  7.5"), 1,
+                   "\"Max number of steps\" must be a whole number from 1 to 10000 (read 7.5)"},
                   {"a negative step criterion", fitting("Stop criterion for step size :  -1"), 1,
                    "\"Stop criterion for step size\" must be a number from 0 to 1 (read -1)"},
                   {"no steps", fitting("Max number of steps whilst curve fitting :    0"), 1,
@@ -371,6 +375,137 @@ TEST_F(JudgedOnEntry, ReadersOpenOnlyFiles)
     EXPECT_NE(status, 124) << log;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
     EXPECT_NE(log.find(abs), std::string::npos) << log;
+}
+
+namespace {
+
+// The general section of an all-settings file with the two recording voltages.
+std::string Recording(const std::string& maximum, const std::string& increment)
+{
+    return ">> begin of general VORNA settings file\n\n"
+           "maximum voltage for the recording of solar cell characteristics (V) : " + maximum + "\n"
+           "minimum voltage increment for the recording of solar cell characteristics (V) : " + increment +
+           "\n\n>> end of general VORNA settings file\n";
+}
+
+}  // namespace
+
+// 9. The recording's maximum voltage and increment are judged as the pair they are: an increment not
+// below the maximum would leave the recording the sweep's own coarser step, and the points must fit a
+// sweep. A maximum below the cell's open-circuit voltage is said when the recording runs, with its step.
+TEST_F(JudgedOnEntry, TheRecordingVoltagesAreAPair)
+{
+    CheckRefused("allvorna", "vorna",
+                 {{"an increment above the maximum", Recording("2.000000", "10.00000000"), 1,
+                   "minimum voltage increment for the recording (10 V) is not below the maximum voltage for the "
+                   "recording (2 V)"},
+                  {"more points than a sweep has", Recording("100.000000", "0.02000000"), 1,
+                   "maximum voltage for the recording (100 V) in steps of 0.02 V asks for 5001 points; a sweep has "
+                   "at most 2001"},
+                  {"a maximum that is no finite number", Recording("nan", "0.02000000"), 1,
+                   "is not a finite number (\"nan\")"}});
+    // A pair that fits is taken whichever of the two changes first.
+    ASSERT_EQ(run(prelude + "load allvorna " + write("pair.vorna", Recording("40.000000", "0.10000000")) + "\n" +
+                  Save("pair.vor")),
+              0)
+        << log;
+    EXPECT_NE(ReadFile(dir / "pair.vor").find("characteristics (V) :    40.000000"), std::string::npos);
+
+    const std::string recorder = write("voc.srf", "Recorder parameter 0 :\nrecorder type :cell characterisctics\n"
+                                                  "recorder property :open circuit voltage\n");
+    const std::string one = write("one.sbf", "Batch parameter 0 :\nLabel 1 : T\nLabel 2 : nihil\nLabel 3 : nihil\n"
+                                             "Label 4 : nihil\nstartvalue : 300\nstopvalue : 300\nnumber of steps : 1\n");
+    EXPECT_EQ(run(prelude + "load allvorna " + write("low.vorna", Recording("0.100000", "0.02000000")) +
+                  "\nload batch " + one + "\nload record " + recorder + "\ncalculate record\n"),
+              2)
+        << log;
+    EXPECT_NE(log.find("Step 1: the I-V sweep up to 0.100 V (the maximum voltage for the recording) did not give the "
+                       "open-circuit voltage"),
+              std::string::npos)
+        << log;
+}
+
+// 10. A script value that is missing where a command needs a number is said, and the command goes on
+// with -1, as with a value that cannot be read.
+TEST_F(JudgedOnEntry, AMissingScriptValueIsSaid)
+{
+    for (const char* line : {"action workingpoint.voltage", "action workingpoint.voltage  ", "set external.Rs",
+                             "set numerical.recalculate_mesh.max_ratio", "set layer1.Eg"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(run(prelude + line + "\n" + Save("after.vor")), 1) << log;
+        EXPECT_NE(log.find("no value given: the command needs a number and goes on with -1"), std::string::npos) << log;
+    }
+    EXPECT_EQ(run(prelude + "action workingpoint.voltage\n" + Save("after.vor")), 1) << log;
+    EXPECT_NE(ReadFile(dir / "after.vor").find("Voltage :    -1.0000 V"), std::string::npos);
+}
+
+// 11. `set numerical` and `set qe` judge a value as the files do, by the setting's row, and a refusal
+// quotes what the script gave, in the unit it gave it in.
+TEST_F(JudgedOnEntry, NumericalSettingsOfAScript)
+{
+    const struct {
+        const char* line;
+        const char* words;
+    } cases[] = {
+        {"set numerical.recalculate_mesh 2", "recalculate mesh: 2 lies outside its range (a whole number 0 to 1)"},
+        {"set numerical.recalculate_mesh -1", "recalculate mesh: -1 lies outside its range (a whole number 0 to 1)"},
+        {"set numerical.recalculate_mesh 2.5", "recalculate mesh: 2.5 lies outside its range"},
+        {"set numerical.recalculate_mesh 1e308", "recalculate mesh: 1e308 lies outside its range"},
+        {"set numerical.recalculate_mesh.points 2.5",
+         "maximum mesh changes per iteration step: 2.5 lies outside its range (a whole number 1 to 1000)"},
+        {"set numerical.recalculate_mesh.points 1e-320", "maximum mesh changes per iteration step: 1e-320 lies outside"},
+        {"set numerical.recalculate_mesh.max_ratio nan",
+         "maximum ratio between neighbouring points: is not a finite number (\"nan\")"},
+        {"set qe.photonflux nan", "number of photons of the QE light: is not a finite number (\"nan\")"},
+        {"set qe.photonflux inf", "number of photons of the QE light: is not a finite number (\"inf\")"},
+        {"set qe.photonflux 2e26",
+         "number of photons of the QE light: 2e26 per cm2 and second lies outside its range (above 0 to 1e+26 per "
+         "cm2 and second)"},
+        {"set qe.photonpower 0", "incident power of the QE light: 0 mW/cm2 lies outside its range (above 0 to 1e+07 "
+                                 "mW/cm2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(run(prelude + c.line + "\n" + Save("after.vor")), 1) << log;
+        EXPECT_NE(log.find(c.words), std::string::npos) << log;
+        EXPECT_EQ(Settings(ReadFile(dir / "after.vor")), before);
+    }
+    // What is taken reads back from the definition file saved after it.
+    const std::string saved = (dir / "set.def").string();
+    ASSERT_EQ(run(prelude + "set numerical.recalculate_mesh.max_ratio 2.5\nset qe.photonflux 2e17\n"
+                            "set numerical.CV-analysis.points 5\nsave setting.definition " + saved + "\n" +
+                  Save("set.vor") + "load definition " + saved + "\n" + Save("loaded.vor")),
+              0)
+        << log;
+    EXPECT_NE(Settings(ReadFile(dir / "set.vor")), before);
+    EXPECT_EQ(Settings(ReadFile(dir / "loaded.vor")), Settings(ReadFile(dir / "set.vor")));
+}
+
+// 12. Every file the program writes loads back: a value its fixed format would write as 0 is refused
+// where it enters, and "stop after Voc" is not taken in the dark, where the action panel does not
+// offer it and a load would put it off.
+TEST_F(JudgedOnEntry, WhatIsWrittenLoadsBack)
+{
+    const std::string narrow = Replaced(cell, "\nback contact\n", "\nconvergence\n\nwidthtail : 1e-5\n\nback contact\n");
+    CheckRefused("definition", "def",
+                 {{"a tail 1e-5 wide", narrow, LineOf(narrow, "widthtail : 1e-5"),
+                   "width of a tail distribution: 1e-05 lies outside its range (0.0001 to 100)"}});
+    CheckRefused("allvorna", "vorna",
+                 {{"a recording up to 1e-7 V", Recording("0.0000001", "0.00000001"), 1,
+                   "maximum voltage for the recording: 1e-07 lies outside its range (1e-06 to 100 V)"},
+                  {"a recording increment of 1e-9 V", Recording("2.000000", "0.000000001"), 1,
+                   "minimum voltage increment for the recording: 1e-09 lies outside its range (1e-08 to 10 V)"}});
+    // The smallest values the file takes are written so that they read back.
+    ASSERT_EQ(run(prelude + "load allvorna " + write("small.vorna", Recording("0.000001", "0.00000001")) + "\n" +
+                  Save("small.vor") + "load allvorna " + (dir / "small.vor").string() + "\n" + Save("again.vor")),
+              0)
+        << log;
+    EXPECT_EQ(Settings(ReadFile(dir / "again.vor")), Settings(ReadFile(dir / "small.vor")));
+
+    EXPECT_EQ(run(prelude + "action dark\n" + Save("dark.vor") + "action iv.stopafterVoc\n" + Save("after.vor")), 1)
+        << log;
+    EXPECT_NE(log.find("stop after Voc: the working point is dark"), std::string::npos) << log;
+    EXPECT_EQ(Settings(ReadFile(dir / "after.vor")), Settings(ReadFile(dir / "dark.vor")));
 }
 
 // 13. A batch block cut short is said, and what was read of it is what runs: a range block cut after its

@@ -5,6 +5,7 @@
 // fraction are refused the same way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -124,12 +125,18 @@ protected:
         for (std::size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) ++n;
         return n;
     }
-    // The file with the field's lines (its definition-file key and its general line) set to `value`.
+    // The file with the field's lines (its definition-file key and its general line) set to `value`. The
+    // recording's voltages are a pair: the other one is given a value that the end fits (an increment a
+    // hundredth of the maximum).
     static std::string Given(const std::string& text, const NumericalRow& r, double value)
     {
         std::string out = text;
         if (r.fileKey) out = WithLine(out, r.fileKey, Number(value));
         if (const char* general = GeneralKey(r.field)) out = WithLine(out, general, Number(value));
+        if (r.field == NumericalField::RecordVoltageMax)
+            out = WithLine(out, GeneralKey(NumericalField::RecordVoltageStep), Number(value / 100.0));
+        if (r.field == NumericalField::RecordVoltageStep)
+            out = WithLine(out, GeneralKey(NumericalField::RecordVoltageMax), Number(std::min(100.0, value * 100.0)));
         return out;
     }
     // The value the file carries for the field: its definition-file line, else its general line.
@@ -202,8 +209,7 @@ TEST_P(NumericalSettingsWays, EachEndIsTakenAndBeyondIsRefusedOnEveryWayIn)
         EXPECT_GE(Count(above), 1u) << log;
         ExpectCarries(ReadFile(File("after.vorna")), r, base, "kept");
     }
-    // The switch of the re-meshing takes every value (on above 0): it has no value beyond its ends.
-    if (r.scriptPath && c.field != NumericalField::RecalculateMesh) {
+    if (r.scriptPath) {
         SCOPED_TRACE("set command");
         // The script gives the value in the unit of the panel.
         const auto given = [&](double v) { return Number(v * r.panelFactor); };
@@ -219,10 +225,9 @@ TEST_P(NumericalSettingsWays, EachEndIsTakenAndBeyondIsRefusedOnEveryWayIn)
         EXPECT_EQ(run("load definition " + cell + "\n" + set + given(c.belowLow) + "\n" + set + given(c.aboveHigh) +
                       "\nsave setting.definition " + Path("after.def") + "\n"),
                   1);
-        EXPECT_EQ(Count(*NumericalRefusal(c.field, std::stod(given(c.belowLow)) * (1.0 / r.panelFactor))), 1u)
-            << log;
-        EXPECT_EQ(Count(*NumericalRefusal(c.field, std::stod(given(c.aboveHigh)) * (1.0 / r.panelFactor))), 1u)
-            << log;
+        // Refused in the words of the script's own value and unit.
+        for (const double v : {c.belowLow, c.aboveHigh})
+            EXPECT_EQ(Count(*NumericalGivenRefusal(r, given(v), std::stod(given(v)))), 1u) << log;
         ExpectCarries(ReadFile(File("after.def")), r, base, "kept");
     }
 }

@@ -68,7 +68,18 @@ TEST_F(WriterTest, SaveProblemWriterLeavesOutUnchangedKeys) {
     EXPECT_EQ(text.find("Mott-Schottky"), std::string::npos);
     EXPECT_NE(text.find("recombination limit :  1.00e-03 microA/cm2\n\n\nback contact"), std::string::npos);
 
+    // The writer compares with the defaults: a setting that differs is written though every flag
+    // says the settings are unchanged.
+    DefaultParameters.numericalSettingsUnchanged = 1;
     DefaultParameters.convergenceSettingsUnchanged = 1;
+    DefaultParameters.mottSchottkySettingsUnchanged = 1;
+    EXPECT_NE(WriteText(set, DefWriterKind::SaveProblem).find("convergence\n\nmaxiter :   500\n"), std::string::npos);
+
+    // Settings equal to their defaults are left out; the Mott-Schottky group is written by its flag.
+    set.conv = DefaultParameters.convergence;
+    generatieparameters.qeMode = DefaultParameters.qeMode;
+    generatieparameters.qePhotons = DefaultParameters.qePhotons;
+    DefaultParameters.numericalSettingsUnchanged = 0;
     DefaultParameters.mottSchottkySettingsUnchanged = 0;
     const std::string ms = WriteText(set, DefWriterKind::SaveProblem);
     EXPECT_NE(ms.find("convergence\n\nMott-Schottky analysis epsilon of sheet # : -1\n"), std::string::npos);

@@ -2,6 +2,7 @@
 // a solve takes (read from the settings the solve itself was handed, or from its effect on the mesh)
 // equals the value the script gave, and a value refused on one way in is refused on every way in
 // with the same words. One table for every record a script writes.
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -269,14 +270,17 @@ TEST_F(SettingsReach, ARefusedNumericalValueIsRefusedTheSameWayEverywhere)
         const std::string why = *NumericalRefusal(c.field, c.value);
         const double before = NumericalValue(parameterset1.conv, c.field);
 
+        // Given as the file gives it: a refusal quotes the value as it was written.
+        char given[32];
+        std::snprintf(given, sizeof given, "%g", c.value);
         popups.clear();
-        Given(std::string("set numerical.") + c.script + " " + std::to_string(c.value));
+        Given(std::string("set numerical.") + c.script + " " + given);
         EXPECT_TRUE(Reported(why)) << Reports();
         EXPECT_DOUBLE_EQ(NumericalValue(parameterset1.conv, c.field), before);
 
         popups.clear();
         const std::filesystem::path file = dir / "refused.def";
-        WriteWithNumericalLine(file, std::string(c.defKey) + " : " + std::to_string(c.value));
+        WriteWithNumericalLine(file, std::string(c.defKey) + " : " + given);
         Load(file.string());
         EXPECT_TRUE(Reported(why)) << Reports();
         EXPECT_DOUBLE_EQ(NumericalValue(parameterset1.conv, c.field), before);
