@@ -12,6 +12,7 @@
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/globals.h"
+#include "model/numerical_settings.h"
 #include "model/physical_constants.h"
 #include "model/quantities.h"
 #include "panel_ids.h"
@@ -453,15 +454,18 @@ int ChangeIllumination(BatchParameter& row, double v)
         }
         break;
     case BP2_MONOCHROMATOR: {
-        // The key's units are per cm2; the generation record keeps per m2.
+        // The key's units are per cm2; the generation record keeps per m2. The QE light is judged
+        // by the one check of the settings that hold it, as wherever else it enters: a probe the
+        // sweep cannot resolve is refused here, and the record keeps its light.
+        if (key.label3 != BP3_PHOTON_FLUX && key.label3 != BP3_PHOTON_POWER) break;
         GenerationParameters& g = initial ? secondgeneratieparameters : generatieparameters;
-        if (key.label3 == BP3_PHOTON_FLUX) {
-            g.qeMode = 1;
-            g.qePhotons = v * kPerSquareCentimetreToPerSquareMetre;
-        } else if (key.label3 == BP3_PHOTON_POWER) {
-            g.qeMode = 0;
-            g.qePower = v * kPerSquareCentimetreToPerSquareMetre;
+        NumericalSettings s = NumericalSettingsOf(parameterset1.conv, g);
+        const NumericalField field = key.label3 == BP3_PHOTON_FLUX ? NumericalField::QEPhotons : NumericalField::QEPower;
+        if (const auto why = SetQEProbe(s, field, v * kPerSquareCentimetreToPerSquareMetre)) {
+            Refuse(key, *why);
+            break;
         }
+        PutNumericalSettings(s, parameterset1.conv, g);
         break;
     }
     case BP2_ATTENUATION:

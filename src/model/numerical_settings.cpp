@@ -103,12 +103,16 @@ constexpr std::array<NumericalRow, static_cast<std::size_t>(F::Count)> kRows = {
      "QE calculation mode", L::Differs, "QE calculation mode: %i[w2] (0: cst. incident power, 1: cst. # of photons)\n",
      nullptr, nullptr, PANEL_NUMERICAL_QEMODE, 0, 1,
      "1 constant number of photons; 0 constant incident power"},
-    // The QE probe light's number of photons and power: far below and far above any light a cell
-    // is measured under, but never 0 (the QE divides by it).
-    {F::QEPhotons, "qePhotons", "number of photons of the QE light", "per m2 and second", 0, 1e30, true, false,
-     "number of photons", L::QEPhotons, "number of photons : %f[w9p2e2]\n", nullptr, "qe.photonflux",
+    // The QE probe light's number of photons and power: far above any light a cell is measured
+    // under, and never so small that the probe's current is lost in the rounding of a cell's: the QE
+    // is a difference of two currents of a cell in the light, to be known to 1e-4 of the probe's
+    // photon current q N. The sun's photons (some 4e21 per m2 and second) carry a current whose
+    // rounding (2.2e-16 of it) is 1e-4 of the current of 1e10 photons, the fewest taken; the least
+    // power carries as many photons at 200 nm, and more at every longer wavelength.
+    {F::QEPhotons, "qePhotons", "number of photons of the QE light", "per m2 and second", kFewestQEPhotons, 1e30,
+     false, false, "number of photons", L::QEPhotons, "number of photons : %f[w9p2e2]\n", nullptr, "qe.photonflux",
      PANEL_NUMERICAL_QEPHOTONS, 0, kPerSquareMetreToPerSquareCentimetre, "", "per cm2 and second", F::QEMode, 1},
-    {F::QEPower, "qePower", "incident power of the QE light", "W/m2", 0, 1e8, true, false,
+    {F::QEPower, "qePower", "incident power of the QE light", "W/m2", kLeastQEPower, 1e8, false, false,
      "incident power", L::QEPower, "incident power : %f[w9p2e2]\n", nullptr, "qe.photonpower",
      PANEL_NUMERICAL_QEPOWER, 0, kWattPerSquareMetreToMilliwattPerSquareCentimetre, "", "mW/cm2", F::QEMode, 0},
     {F::RecalculateMesh, "recalculateMesh", "recalculate mesh", "", 0, 1, false, true,
@@ -509,6 +513,16 @@ std::optional<std::string> SetNumericalValue(NumericalSettings& s, NumericalFiel
     NumericalSettings candidate = s;
     PutNumericalValue(candidate, field, value);
     if (auto why = NumericalSettingsRefusal(candidate)) return why;
+    s = candidate;
+    return std::nullopt;
+}
+
+std::optional<std::string> SetQEProbe(NumericalSettings& s, NumericalField field, double value)
+{
+    if (field != F::QEPhotons && field != F::QEPower) return std::string("not a setting of the QE light");
+    NumericalSettings candidate = s;
+    candidate.qeMode = field == F::QEPhotons ? 1 : 0;
+    if (auto why = SetNumericalValue(candidate, field, value)) return why;
     s = candidate;
     return std::nullopt;
 }

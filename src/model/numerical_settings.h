@@ -20,6 +20,11 @@
 
 struct GenerationParameters;
 
+// The fewest photons (per m2 and second) and the least power (W/m2) of the QE probe light: a probe
+// that the QE's difference of two currents of a cell in the sun cannot resolve in double precision.
+inline constexpr double kFewestQEPhotons = 1e10;
+inline constexpr double kLeastQEPower = 1e-8;
+
 // The record: the solver's settings and the three settings of the QE probe light, which live in
 // the generation record beside the working point's light.
 struct NumericalSettings {
@@ -142,6 +147,10 @@ std::optional<std::string> SetNumericalValue(NumericalSettings& s, NumericalFiel
 // The same for parameter set 1's settings and the generation record's QE settings.
 std::optional<std::string> SetNumericalValue(ConvergenceParameters& conv, GenerationParameters& qe,
                                              NumericalField field, double value);
+// The QE light's number of photons (QEPhotons) or its power (QEPower), with the QE mode that uses
+// it, as a script or a batch sets it: put into a copy judged whole, taken only when the check finds
+// nothing. The refusal, or nothing.
+std::optional<std::string> SetQEProbe(NumericalSettings& s, NumericalField field, double value);
 
 // True when the two records hold the same value in every field (exact comparison).
 bool SameNumericalSettings(const NumericalSettings& a, const NumericalSettings& b);

@@ -187,6 +187,28 @@ TEST_F(NumericalRowsOnPanels, MeshLimitsOfZeroAreTaken)
     }
 }
 
+// A QE light too small to be resolved in double precision, typed into its control, is refused with
+// the words of the settings' one check, as on every other way in, and the setting keeps its value.
+TEST_F(NumericalRowsOnPanels, AQELightTooSmallToResolveIsRefusedWithTheRowsWords)
+{
+    constexpr double kTooFew = 1e-296;   // per m2 and second, or W/m2
+    for (const NumericalField f : {NumericalField::QEPhotons, NumericalField::QEPower}) {
+        const NumericalRow& r = NumericalRowOf(f);
+        SCOPED_TRACE(r.member);
+        SetDefaultValues();
+        InitialiseInputParameters(parameterset1);
+        const NumericalSettings before = NumericalSettingsOf(parameterset1.conv, generatieparameters);
+        popups.clear();
+        EXPECT_EQ(TypeAndConfirm(r, kTooFew * r.panelFactor), UIE_ValueNotAccepted);
+        ASSERT_FALSE(popups.empty());
+        const std::string why = *NumericalRefusal(f, kTooFew * r.panelFactor * (1.0 / r.panelFactor));
+        EXPECT_NE(popups[0].message.find(why), std::string::npos) << popups[0].message << "\n" << why;
+        // The power's control is undimmed by choosing its mode first, which the panel takes.
+        EXPECT_EQ(NumericalValue(NumericalSettingsOf(parameterset1.conv, generatieparameters), f),
+                  NumericalValue(before, f));
+    }
+}
+
 // The panel's OK judges the record whole: ratios the panel holds crossed (put there from outside a
 // user's typing, which the panel keeps in order) are refused with the record's words, and the record
 // keeps every value the panel held.

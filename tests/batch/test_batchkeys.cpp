@@ -1,6 +1,8 @@
 // Batch keys: keywords both ways, putting a value in place by key and reading it back, and the
 // values of the steps of a batch row.
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "../app/shell_fixture.h"
 #include "batch/batchkeys.h"
 #include "model/globals.h"
+#include "model/numerical_settings.h"
 #include "panel_ids.h"
 #include "problemfile/problem_globals.h"
 #include "results/panelhandles.h"
@@ -169,6 +172,12 @@ TEST(BatchSteps, ValueOfEachStep)
 // A device of three layers with defects and an interface defect, on a started shell.
 class BatchKeyValues : public StartedShell {
 protected:
+    // What the error log holds so far.
+    std::string ReadLog() const
+    {
+        std::ifstream in(dir / VORNA_ERROR_LOG_FILE_NAME);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     void SetUp() override
     {
         StartedShell::SetUp();
@@ -214,11 +223,14 @@ TEST_F(BatchKeyValues, EveryNumericKeyReadsBackWhatWasApplied)
     const int reports = ErrorMessageNumber;
     for (const BatchParameterKey& k : keys) {
         BatchParameter row = Row(k.label1, k.label2, k.label3, k.label4);
-        // A value in range for every key: fractions for reflections and transmissions, else a number
-        // unlike any default.
+        // A value in range for every key: fractions for reflections and transmissions, a photon flux
+        // a QE can resolve (per cm2 and second), else a number unlike any default.
         const bool fraction = k.label1 == 9 || k.label1 == 21 || k.label2 == 103 || k.label2 == 104 ||
                               k.label2 == 303;
-        const double v = fraction ? 0.37 : (k.label2 == 304 || k.label1 == 10 ? 300.0 + n : 0.731 + 0.01 * n);
+        const bool photons = k.label2 == 305 && k.label3 == 26;
+        const double v = fraction  ? 0.37
+                         : photons ? 1e14 * (1.0 + 0.01 * n)
+                                   : (k.label2 == 304 || k.label1 == 10 ? 300.0 + n : 0.731 + 0.01 * n);
         ChangeValue(row, v);
         EXPECT_NEAR(BP_To_Value(KeyOf(row)), v, 1e-12 * std::fabs(v))
             << k.label1 << "," << k.label2 << "," << k.label3 << "," << k.label4;
@@ -349,6 +361,44 @@ TEST_F(BatchKeyValues, UnusableValuesAreRefusedAndWriteNothing)
     EXPECT_EQ(D(PanelHandle(PanelId::secondwp), PANEL_SECONDWP_ND), nd);   // the side key did not land in the ND control
     EXPECT_EQ(D(PanelHandle(PanelId::actie), PANEL_ACTIE_TEMPERATURE), 300);
     EXPECT_TRUE(wp.spectrumFile.empty() || wp.spectrumFile.find("b.spe") == std::string::npos);
+}
+
+// The QE light a batch sets is judged by the one check of the settings that hold it: a probe whose
+// current the sweep cannot resolve, none at all or a negative one is refused with the words every
+// other way in uses (the value in per m2), and the generation record keeps its light and its mode.
+TEST_F(BatchKeyValues, AQELightTooSmallToResolveIsRefusedWithTheWordsOfItsSetting)
+{
+    constexpr double kPerCm2ToPerM2 = 1e4;   // the keys' unit: photons and W per cm2
+    const struct {
+        int label3;
+        double value;
+        NumericalField field;
+    } cases[] = {{26, 1e-300, NumericalField::QEPhotons}, {26, 0.0, NumericalField::QEPhotons},
+                 {26, -1e18, NumericalField::QEPhotons},  {27, 1e-300, NumericalField::QEPower},
+                 {27, 0.0, NumericalField::QEPower},      {27, -2.0, NumericalField::QEPower}};
+    for (int initial : {-1, 11}) {
+        GenerationParameters& g = initial == 11 ? secondgeneratieparameters : generatieparameters;
+        g.qeMode = 1;
+        g.qePhotons = 2e18;
+        g.qePower = 3.0;
+        for (const auto& c : cases) {
+            const int reports = ErrorMessageNumber;
+            BatchParameter row = Row(20, 305, c.label3, initial);
+            EXPECT_EQ(ChangeValue(row, c.value), -1) << c.label3 << " " << c.value;
+            EXPECT_EQ(ErrorMessageNumber, reports + 1);
+            const std::string log = ReadLog();
+            EXPECT_NE(log.find(*NumericalRefusal(c.field, c.value * kPerCm2ToPerM2)), std::string::npos)
+                << c.value << "\n" << log;
+            EXPECT_EQ(g.qeMode, 1);
+            EXPECT_EQ(g.qePhotons, 2e18);
+            EXPECT_EQ(g.qePower, 3.0);
+        }
+        // The least the check takes is taken, with the mode of the key.
+        BatchParameter power = Row(20, 305, 27, initial);
+        EXPECT_EQ(ChangeValue(power, kLeastQEPower / kPerCm2ToPerM2), 0);
+        EXPECT_EQ(g.qeMode, 0);
+        EXPECT_DOUBLE_EQ(g.qePower, kLeastQEPower);
+    }
 }
 
 TEST_F(BatchKeyValues, FileRowsTakeTheirEntryCompletedForItsKind)

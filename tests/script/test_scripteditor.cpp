@@ -448,7 +448,8 @@ TEST_F(ScriptTest, EveryProposedSetAndGetOfTheShippedDescriptionIsTaken)
         } else {
             const std::string before = settings();
             bool changed = false;
-            for (const char* value : {"0", "-1", "2", "0.5", "7", "1", "4", "3"}) {
+            // The last, for a setting that only a large number fits (the QE light's photons per cm2).
+            for (const char* value : {"0", "-1", "2", "0.5", "7", "1", "4", "3", "1e15"}) {
                 reports.clear();
                 setTo(argument, value);
                 if (reports.empty() && settings() != before) changed = true;
