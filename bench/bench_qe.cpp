@@ -47,7 +47,6 @@ void BM_QESweep100(benchmark::State& state)
     const double Jsc = ShortCircuitCurrent(*s.sc);
     QESweepSetup setup;
     setup.sign = Jsc < 0.0 ? 1 : -1;
-    setup.JBias = Jsc;
     setup.workPoint = s.sc.get();
     setup.set1 = &parameterset1;
     SweepControl quiet;

@@ -407,7 +407,6 @@ int RunQEStage(DataListElement* element)
     issueMeshWarning = 1;
     QESweepSetup setup;
     setup.sign = sign;
-    setup.JBias = runOutcome.JWorkingPoint;
     setup.shownVoltage = wp.voltage * zonnecel.voltageSign;
     setup.workPoint = &werkpuntcv;
     setup.set1 = &parameterset1;

@@ -6,11 +6,14 @@
 #include <memory>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "model/actionsweeps.h"
 #include "model/calcrecords.h"
 #include "model/errors.h"
 #include "model/generation_record.h"
 #include "model/limits.h"
+#include "model/numerical_settings.h"
 #include "model/parameters.h"
 #include "model/physical_constants.h"
 #include "model/records.h"
@@ -21,9 +24,11 @@
 #include "platform/fmtio.h"
 #include "solver/calcvars.h"
 #include "solver/currents.h"
+#include "solver/dc_driver.h"
 #include "solver/psivar.h"
 #include "solver/remesh.h"
 #include "solver/steady_state.h"
+#include "solver/sweep_mesh.h"
 
 namespace {
 
@@ -200,30 +205,124 @@ bool SameMesh(const Mesh& a, const Mesh& b)
     return a.x.size() >= n && b.x.size() >= n && std::memcmp(a.x.data(), b.x.data(), sizeof(double) * n) == 0;
 }
 
-// Every wavelength starts from the whole working-point state: its mesh, its potential and carrier
-// densities and the occupations of its defects. The solve of a wavelength adapts the mesh to its
-// own light and leaves its own occupations behind; a wavelength that started from those would
-// depend on the one before it. The occupations alone make two solves of the same light differ
-// by the solver's tolerance, alternately up and down from one wavelength to the next (a
-// sub-gap probe, which changes nothing, read +-0.09 %), and a mesh adapted to another light
-// puts a tenth of a percent on the photocurrent of light absorbed elsewhere.
-void StartFromWorkPoint(CalculationVariables& cv, const CalculationVariables& workPoint, GenerationParameters& total,
-                        GenerationParameters& probe)
+// Every wavelength starts from the whole reference state: its mesh, its potential and carrier
+// densities and the occupations of its defects. A wavelength that started from the occupations
+// the one before it left would depend on that one: two solves of the same light differ by the
+// solver's tolerance, alternately up and down from one wavelength to the next (a sub-gap probe,
+// which changes nothing, once read +-0.09 %). The absorption of the sweep's records is held per
+// mesh point and formed again only when the state comes from another mesh.
+void StartFrom(CalculationVariables& cv, const CalculationVariables& from, GenerationParameters& total,
+               GenerationParameters& probe)
 {
-    const bool sameMesh = SameMesh(cv.mesh, workPoint.mesh);
+    const bool sameMesh = SameMesh(cv.mesh, from.mesh);
     GenerationParameters* gp = cv.gp;
     GenerationParameters* qe = cv.gp_qe;
     GenerationParameters* bias = cv.gp_bias;
-    CopyCalculationVariables(cv, workPoint);
+    CopyCalculationVariables(cv, from);
     cv.gp = gp;
     cv.gp_qe = qe;
     cv.gp_bias = bias;
-    // The absorption of the sweep's records is held per mesh point.
     if (!sameMesh) {
         bepaal_alfa(cv, total);
         bepaal_alfa(cv, probe);
     }
 }
+
+// The current difference of a wavelength must be known to this part of the probe's own photon
+// current q N: a tolerance on the bias light's current (the settings' termination) would let the
+// probe's thousandfold smaller difference carry the bias solve's error magnified a thousand times.
+constexpr double kProbeCurrentAccuracy = 1e-4;
+// mA/cm2 per A/m2.
+constexpr double kAmperePerSquareMetreToMilliampPerSquareCentimetre = 0.1;
+// Each tightening divides the terminations by this.
+constexpr double kTightening = 10.0;
+// The finest termination asked of a solve (kT): potentials and quasi-Fermi levels of some 100 kT
+// still resolve steps a hundred times smaller in double precision.
+constexpr double kFinestTermination = 1e-11;
+
+// The sweep's solves, with settings of their own while this lives; the calculation's are given
+// back when it ends. They solve the potential and both carriers together (Newton's method): from
+// the reference, a probe of a thousandth of the bias light is a small perturbation, which Newton's
+// method follows to rounding in a step or two, where solving potential, electrons and holes in
+// turn contracts the error of such a perturbation slowly (by some 0.87 per iteration on the shipped
+// example: seventeen iterations for each decade of the current's error). Where the solver cannot
+// solve them together (non-local tunnelling, a failed block step) it goes on in turn by itself.
+class SweepSolveSettings {
+public:
+    explicit SweepSolveSettings(ConvergenceParameters& c) : c_(c), saved_(c) { c_.iterationMethod = ITERATION_COUPLED; }
+    ~SweepSolveSettings()
+    {
+        c_.termination_psi = saved_.termination_psi;
+        c_.termination_Fn = saved_.termination_Fn;
+        c_.termination_Fp = saved_.termination_Fp;
+        c_.currentTolRel = saved_.currentTolRel;
+        c_.currentTolAbs = saved_.currentTolAbs;
+        c_.iterationMethod = saved_.iterationMethod;
+    }
+    SweepSolveSettings(const SweepSolveSettings&) = delete;
+    SweepSolveSettings& operator=(const SweepSolveSettings&) = delete;
+
+    // The loosest termination of the settings (kT).
+    double given() const { return std::max({saved_.termination_psi, saved_.termination_Fn, saved_.termination_Fp}); }
+    // Every loop ends on steps at most t (never looser than the settings ask); a slow iteration
+    // that repeats its current ends only within a tenth of the current tolerance (mA/cm2).
+    void terminate(double t, double currentTolerance)
+    {
+        c_.termination_psi = std::min(saved_.termination_psi, t);
+        c_.termination_Fn = std::min(saved_.termination_Fn, t);
+        c_.termination_Fp = std::min(saved_.termination_Fp, t);
+        c_.currentTolRel = 0.0;
+        c_.currentTolAbs = std::min(saved_.currentTolAbs, currentTolerance / kTightening);
+    }
+
+private:
+    ConvergenceParameters& c_;
+    ConvergenceParameters saved_;
+};
+
+// A state solved until its current is known to a tolerance.
+struct KnownCurrent {
+    SolveReport report;        // of the last solve
+    bool known = false;        // the current is known to the tolerance
+    double current = 0.0;      // mA/cm2, of the last solve
+    double termination = 0.0;  // kT, of the last solve
+};
+
+// Solves cv on the mesh it has, at the settings' termination, then at terminations ten times
+// tighter each, until two successive currents differ by at most the tolerance (mA/cm2): the error
+// of the current then lies well within the tolerance, a solve at a termination ten times tighter
+// leaving at most a tenth of it even where the iteration converges only linearly. Not known when
+// the finest termination is reached first. The calculation's settings are as they were after it.
+KnownCurrent SolveToCurrent(CalculationVariables& cv, SolveReport (*solve)(CalculationVariables&), double tolerance,
+                            CurrentProfiles& currents)
+{
+    const FixedMeshScope held(cv.cp);
+    SweepSolveSettings settings(cv.cp->convergence);
+    KnownCurrent k;
+    double t = settings.given();
+    for (bool first = true;; first = false) {
+        const double before = k.current;
+        settings.terminate(t, tolerance);
+        k.report = solve(cv);
+        k.termination = t;
+        if (!k.report.converged()) return k;
+        ExtractCurrentProfiles(cv, currents);
+        k.current = currents.current;
+        if (!first && std::fabs(k.current - before) <= tolerance) {
+            k.known = true;
+            return k;
+        }
+        if (t <= kFinestTermination) return k;
+        t = std::max(t / kTightening, kFinestTermination);
+    }
+}
+
+// The reference current on a mesh: the state under the bias light alone, solved on that mesh.
+struct Reference {
+    std::unique_ptr<Mesh> mesh = std::make_unique<Mesh>();
+    double current = 0.0;   // mA/cm2
+    bool known = false;
+};
 
 // Puts cv's generation links back as they were on entry, on every way out of the sweep.
 struct RestoreLinks {
@@ -318,6 +417,25 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
         VORNAErrorMessage(kLimitTitle, Fmt("%s<QE wavelengths must be positive, not %f to %f nm", start, stop));
         return 0;
     }
+    GenerationParameters& bias = *cv.gp_bias;
+    std::vector<double> lambda(n), P(n), N(n);
+    for (int i = 0; i < n; ++i) {
+        lambda[i] = start + (stop - start) * i / (n - 1);
+        if (bias.qeMode == 0) {
+            P[i] = bias.qePower;
+            N[i] = P[i] * kPhotonsPerJouleNm * lambda[i];
+        } else {
+            N[i] = bias.qePhotons;
+            P[i] = N[i] / kPhotonsPerJouleNm / lambda[i];
+        }
+        // A probe of constant power carries fewer photons the shorter its wavelength: each
+        // wavelength's photons are judged as the setting of their number is.
+        if (const auto why = NumericalRefusal(NumericalField::QEPhotons, N[i])) {
+            VORNAErrorMessage(kLimitTitle, fmt::format("At lambda = {:.2f} nm the {}: the QE sweep is not calculated.",
+                                                       lambda[i], *why));
+            return 0;
+        }
+    }
     SolveReport (*solve)(CalculationVariables&) = setup.solve ? setup.solve : onder_belichting;
     result.n = n;
     result.lambda.assign(n, 0.0);
@@ -326,7 +444,6 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
     int failed = cv.iter_total == -1 ? 1 : 0;
 
     // Set-up: probe and total, the union grid and the optics of both.
-    GenerationParameters& bias = *cv.gp_bias;
     auto probe = std::make_unique<GenerationParameters>();
     auto total = std::make_unique<GenerationParameters>();
     InitialiseGenerationParameters(*probe, &bias);
@@ -336,8 +453,6 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
     cv.gp = total.get();
     const LentOpticsWorkspace lent(bias, *total);
 
-    std::vector<double> lambda(n);
-    for (int i = 0; i < n; ++i) lambda[i] = start + (stop - start) * i / (n - 1);
     probe->wavelengths = lambda;
     probe->power.assign(n, 0.0);
     probe->incomingFlux_us.assign(n, 0.0);
@@ -368,6 +483,68 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
     const auto profiles = std::make_unique<CurrentProfiles>();
     CurrentProfiles& currents = *profiles;
 
+    // The light the solver sees: the bias light with the probe's line as the probe record holds it.
+    const auto illuminate = [&] {
+        CalculateIncomingFluxes(cv, *probe, kPhotonsPerJouleNm, 1);
+        // The probe's own generation enters the solve only beside a generation from the file;
+        // with the spectrum the total light's rows hold the probe's line, and the probe's profile
+        // would be formed for nobody.
+        if (fromFile != 0) {
+            CalculateFluxes(cv, *probe, 0);
+            CalculateGeneration(cv, *probe);
+        }
+        incoming.add(*probe, bias, *total);
+        fluxes.update(cv, *total, fromFile);
+        if (fromFile == 0) fluxes.generation(cv, *total);
+        else AddQEGeneration(cv, bias, *probe, *total);
+    };
+    // The current differences are each known to a part of their probe's photon current (mA/cm2).
+    std::vector<double> tolerance(n);
+    for (int i = 0; i < n; ++i)
+        tolerance[i] = kProbeCurrentAccuracy * kElementaryCharge * N[i] * kAmperePerSquareMetreToMilliampPerSquareCentimetre;
+    const double finest = *std::min_element(tolerance.begin(), tolerance.end());
+
+    // Each wavelength's probe and the reference it is subtracted from are solved on one mesh: a
+    // probe of a thousandth of the bias light would otherwise carry the difference between two
+    // adapted meshes (some 1e-4 of the current) into its QE as whole points. The probe adapts the
+    // mesh to its own light, as every solve does, so that the mesh resolves where it is absorbed
+    // even where the bias light is dark; the mesh is then held while the probe's current is made
+    // known, and the reference is solved again on that mesh unless it is the mesh a reference was
+    // solved on already (a probe of a thousandth of the bias light seldom moves a point). Each
+    // wavelength thus depends on its own light alone, not on the wavelengths solved before it.
+    // The first reference is the working point solved again on its own mesh under the bias light
+    // alone, until its current is known as well as the smallest probe's difference must be; every
+    // wavelength starts from it.
+    const bool adapt = RemeshOn(*cv.cp);
+    const auto origin = std::make_unique<CalculationVariables>();
+    Reference first, last;
+    // A reference serves every wavelength solved on its mesh: it is known as well as the smallest
+    // probe's difference must be.
+    const auto solveReference = [&](Reference& r) {
+        illuminate();
+        const KnownCurrent k = SolveToCurrent(cv, solve, finest, currents);
+        if (fromFile == 1) RemoveQEGeneration(cv, bias, *probe, *total);
+        *r.mesh = cv.mesh;
+        r.current = k.current;
+        r.known = k.report.converged() && k.known;
+        return k;
+    };
+    if (failed == 0) {
+        StartFrom(cv, *setup.workPoint, *total, *probe);
+        const KnownCurrent k = solveReference(first);
+        if (first.known) {
+            CopyCalculationVariables(*origin, cv);
+        } else {
+            failed = 1;
+            result.failure = fmt::format("Convergence failure of the working point under the bias light alone{}.\nNo "
+                                         "QE calculation was done",
+                                         k.report.converged()
+                                             ? ": its current is not known to 1e-4 of the probe's photon current"
+                                             : "");
+            VORNAErrorMessage(kFailureTitle, result.failure);
+        }
+    }
+
     for (int i = 0; i < n && failed == 0; ++i) {
         if (i > 0) {
             const int answer = control.beforePoint();
@@ -379,52 +556,54 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
             }
         }
         control.status(1);
-        control.progress(Fmt("%s< QE at %f Volt, from %f[w8p2] to %f[w8p2] nm: %f nm", setup.shownVoltage, start, stop,
-                             lambda[i]));
-        StartFromWorkPoint(cv, *setup.workPoint, *total, *probe);
-        double P = 0.0, N = 0.0;
-        if (bias.qeMode == 0) {
-            P = bias.qePower;
-            N = P * kPhotonsPerJouleNm * lambda[i];
-        } else {
-            N = bias.qePhotons;
-            P = N / kPhotonsPerJouleNm / lambda[i];
+        control.progress(Fmt("%s< QE at %f Volt, from %f[w8p2] to %f[w8p2] nm: %f nm", setup.shownVoltage, start,
+                             stop, lambda[i]));
+        StartFrom(cv, *origin, *total, *probe);
+        AddPower(*probe, lambda[i], P[i]);
+        illuminate();
+        // The mesh adapted to the probe's light, at the settings' termination.
+        SolveReport report = adapt ? solve(cv) : SolveReport{};
+        KnownCurrent k;
+        if (report.converged()) {
+            k = SolveToCurrent(cv, solve, tolerance[i], currents);
+            report = k.report;
         }
-        AddPower(*probe, lambda[i], P);
-        CalculateIncomingFluxes(cv, *probe, kPhotonsPerJouleNm, 1);
-        // The probe's own generation enters the solve only beside a generation from the file; with
-        // the spectrum the total light's rows hold the probe's line, and the probe's profile would
-        // be formed for nobody.
-        if (fromFile != 0) {
-            CalculateFluxes(cv, *probe, 0);
-            CalculateGeneration(cv, *probe);
-        }
-        incoming.add(*probe, bias, *total);
-        fluxes.update(cv, *total, fromFile);
-        if (fromFile == 0) fluxes.generation(cv, *total);
-        else AddQEGeneration(cv, bias, *probe, *total);
-
-        const SolveReport report = solve(cv);
-        failed = report.converged() ? 0 : 1;
         if (fromFile == 1) RemoveQEGeneration(cv, bias, *probe, *total);
-        AddPower(*probe, lambda[i], -P);
+        AddPower(*probe, lambda[i], -P[i]);
+        double Jref = first.current;
+        bool known = k.known;
+        if (report.converged() && known && !SameMesh(cv.mesh, *first.mesh)) {
+            // The reference on the probe's mesh: from the probe's state, the bias light alone.
+            if (!last.known || !SameMesh(cv.mesh, *last.mesh)) {
+                const KnownCurrent r = solveReference(last);
+                report = r.report;
+            }
+            known = last.known;
+            Jref = last.current;
+        }
+        failed = report.converged() && known ? 0 : 1;
         if (failed) {
-            result.failure = i > 0 ? Fmt("%s<Convergence failure at lambda = %f[p2] nm.\nQE calculation cut at lambda = "
-                                         "%f[p2] nm.",
-                                         lambda[i], lambda[i - 1])
-                                   : Fmt("%s<Convergence failure at lambda = %f[p2] nm.\nNo QE calculation was done",
-                                         lambda[i]);
+            const std::string why =
+                report.converged()
+                    ? fmt::format("\nIts current difference is not known to 1e-4 of the probe's photon current ({:.3g} "
+                                  "mA/cm2).",
+                                  tolerance[i] / kProbeCurrentAccuracy)
+                    : std::string();
+            result.failure = (i > 0 ? Fmt("%s<Convergence failure at lambda = %f[p2] nm.\nQE calculation cut at "
+                                          "lambda = %f[p2] nm.",
+                                          lambda[i], lambda[i - 1])
+                                    : Fmt("%s<Convergence failure at lambda = %f[p2] nm.\nNo QE calculation was done",
+                                          lambda[i])) +
+                             why;
             VORNAErrorMessage(kFailureTitle, result.failure);
             break;
         }
         sweep.pointsComputed = i + 1;
         control.pointSolved(cv);
-        ExtractCurrentProfiles(cv, currents);
         // A probe that changes nothing gives a difference of +0, which the sign would turn into -0
         // and a result file into "-0.000000e+00"; adding +0 makes that +0 and leaves every other value
         // as it is.
-        result.qe[i] =
-            (currents.current - setup.JBias) * (-kCurrentToPercent * setup.sign) / (kElementaryCharge * N) + 0.0;
+        result.qe[i] = (k.current - Jref) * (-kCurrentToPercent * setup.sign) / (kElementaryCharge * N[i]) + 0.0;
         result.lambda[i] = lambda[i];
         result.hv[i] = kHcOverQ / lambda[i];
     }

@@ -39,9 +39,8 @@ void AddIncomingFluxes(CalculationVariables& cv, const GenerationParameters& pro
 // What the sweep takes from its caller besides the state and the sweep setting.
 struct QESweepSetup {
     int sign = 1;                                       // +1: the short-circuit current is negative
-    double JBias = 0.0;                                 // mA/cm2, the current of the working point
     double shownVoltage = 0.0;                          // V, the working point as the user reads it
-    const CalculationVariables* workPoint = nullptr;    // every wavelength starts from this state
+    const CalculationVariables* workPoint = nullptr;    // the working point, solved on its own mesh
     InputParameters* set1 = nullptr;                    // the device in SI units: filters, optical capture
     int generationFromFile = 0;                         // 1: the bias generation comes from a file
     SolveReport (*solve)(CalculationVariables& cv) = nullptr;   // the DC solve (onder_belichting by default)
@@ -60,11 +59,18 @@ struct QESweepResult {
 };
 
 // Runs the sweep on cv, which holds the working point solved under the bias light, with gp and
-// gp_bias pointing at the bias record. cv's generation links are redirected for the duration and
-// restored on every way out. Before every wavelength but the first (the caller pauses before the
-// sweep) the control is asked whether to go on. Returns 1 when the sweep ran (in full or cut by a
-// convergence failure), 0 when it was refused (fewer than two or more than the sweep capacity of
-// points, no working point to start from or no solver) or stopped by the control (`stopped` set),
-// 2 when the control quits. Failures are reported through the error reporter.
+// gp_bias pointing at the bias record. The working point is solved again on its own mesh under the
+// bias light alone, and every wavelength starts from that reference and is solved on the same mesh
+// (the mesh is held through the sweep): its current difference to the reference is then the
+// probe's alone. Each solve goes on, at terminations ten times tighter each, until its current is
+// known to 1e-4 of the probe's photon current q N (the reference: of the smallest probe's); a
+// wavelength whose difference is not known so even at the finest termination is a convergence
+// failure. cv's generation links and the calculation's terminations are restored on every way out.
+// Before every wavelength but the first (the caller pauses before the sweep) the control is asked
+// whether to go on. Returns 1 when the sweep ran (in full or cut by a convergence failure), 0 when
+// it was refused (fewer than two or more than the sweep capacity of points, no working point to
+// start from, or a probe whose photons at some wavelength the QE settings' check refuses) or
+// stopped by the control (`stopped` set), 2 when the control quits. Failures are reported through
+// the error reporter.
 int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& setup, SweepControl& control,
            QESweepResult& result);

@@ -25,10 +25,13 @@
 #include "model/actionsweeps.h"
 #include "model/curves.h"
 #include "model/errors.h"
+#include "model/numerical_settings.h"
 #include "platform/ui.h"
 #include "solver/calcvars.h"
 #include "solver/currents.h"
+#include "solver/dc_driver.h"
 #include "solver/steady_state.h"
+#include "solver/sweep_mesh.h"
 #include "physics/spectrum.h"
 
 namespace {
@@ -161,7 +164,6 @@ struct SolvedCell {
         a.pointsRequested = n;
         QESweepSetup setup;
         setup.sign = sign();
-        setup.JBias = Current(from);
         setup.workPoint = &from;
         setup.set1 = p.set1.get();
         SweepControl quiet;
@@ -345,11 +347,30 @@ TEST(QEOnCdTe, AProbeLineOnOrBetweenTheSpectrumsLinesCountsItsPhotonsOnce)
 
 // ---- failures ---------------------------------------------------------------------------------------
 
-int solvesLeft = 0;
-SolveReport FailsAfter(CalculationVariables&)
+// The wavelength of the probe's line in the state being solved; 0 for the bias light alone (the
+// reference).
+double ProbeWavelength(const CalculationVariables& cv)
+{
+    const GenerationParameters* probe = cv.gp_qe;
+    if (probe == nullptr) return 0.0;
+    for (std::size_t j = 0; j < probe->power.size() && j < probe->wavelengths.size(); ++j)
+        if (probe->power[j] != 0.0) return probe->wavelengths[j];
+    return 0.0;
+}
+
+// A stand-in solve that leaves the state as it is and fails from a wavelength on (0: the
+// reference too); it notes the wavelengths it was asked to solve, each once.
+double failFrom = 1e30;
+std::vector<double> solvedAt;
+SolveReport FailsFrom(CalculationVariables& cv)
 {
     SolveReport r;
-    if (--solvesLeft < 0) r.outcome = SolveOutcome::IterationLimit;
+    const double lambda = ProbeWavelength(cv);
+    if (lambda >= failFrom) {
+        r.outcome = SolveOutcome::IterationLimit;
+        return r;
+    }
+    if (solvedAt.empty() || solvedAt.back() != lambda) solvedAt.push_back(lambda);
     return r;
 }
 
@@ -365,12 +386,13 @@ TEST(QEOnCdTe, AConvergenceFailureKeepsThePointsBeforeItAndNamesTheWavelengths)
         return PopupAnswer{};
     });
     struct Case {
-        int solves;
+        double failFrom;
         int computed;
         const char* text;
     } cases[] = {
-        {3, 3, "Convergence failure at lambda = 700.00 nm.\nQE calculation cut at lambda = 600.00 nm."},
-        {0, 0, "Convergence failure at lambda = 400.00 nm.\nNo QE calculation was done"},
+        {700.0, 3, "Convergence failure at lambda = 700.00 nm.\nQE calculation cut at lambda = 600.00 nm."},
+        {400.0, 0, "Convergence failure at lambda = 400.00 nm.\nNo QE calculation was done"},
+        {0.0, 0, "Convergence failure of the working point under the bias light alone.\nNo QE calculation was done"},
     };
     for (const Case& c : cases) {
         popups.clear();
@@ -378,11 +400,10 @@ TEST(QEOnCdTe, AConvergenceFailureKeepsThePointsBeforeItAndNamesTheWavelengths)
         cell.cv->gp = cell.cv->gp_bias = cell.gp.get();
         SweepAction a{1, 400.0, 900.0, 6, 0};
         QESweepSetup setup;
-        setup.JBias = SolvedCell::Current(*cell.sc);
         setup.workPoint = cell.sc.get();
         setup.set1 = cell.p.set1.get();
-        setup.solve = FailsAfter;
-        solvesLeft = c.solves;
+        setup.solve = FailsFrom;
+        failFrom = c.failFrom;
         SweepControl quiet;
         QESweepResult r;
         ASSERT_EQ(calcqe(*cell.cv, a, setup, quiet, r), 1);
@@ -409,11 +430,12 @@ TEST(QEOnCdTe, AStateMarkedFailedOrABadPointCountSolvesNothing)
     const int savedMode = ErrorMessageMode;
     ErrorMessageMode = ERROR_MODE_SCREEN;
     SetPopupResponder([](const PopupRequest&) { return PopupAnswer{}; });
-    solvesLeft = 1000;
+    solvedAt.clear();
+    failFrom = 1e30;
     QESweepSetup setup;
     setup.workPoint = cell.sc.get();
     setup.set1 = cell.p.set1.get();
-    setup.solve = FailsAfter;
+    setup.solve = FailsFrom;
     SweepControl quiet;
     QESweepResult r;
 
@@ -424,7 +446,7 @@ TEST(QEOnCdTe, AStateMarkedFailedOrABadPointCountSolvesNothing)
     EXPECT_EQ(r.nc, 0);
     EXPECT_EQ(r.failed, 1);
     EXPECT_EQ(r.qe, std::vector<double>(5, 0.0));
-    EXPECT_EQ(solvesLeft, 1000);
+    EXPECT_TRUE(solvedAt.empty());
 
     CopyCalculationVariables(*cell.cv, *cell.sc);
     for (int points : {1, MAX_SWEEP_POINTS + 1}) {
@@ -432,7 +454,7 @@ TEST(QEOnCdTe, AStateMarkedFailedOrABadPointCountSolvesNothing)
         EXPECT_EQ(calcqe(*cell.cv, a, setup, quiet, r), 0) << points;
         EXPECT_EQ(a.pointsComputed, 0);
     }
-    EXPECT_EQ(solvesLeft, 1000);
+    EXPECT_TRUE(solvedAt.empty());
     SetPopupResponder({});
     ErrorMessageMode = savedMode;
 }
@@ -482,13 +504,13 @@ TEST(QEOnCdTe, TheControlStopsOrQuitsBetweenWavelengths)
     for (int answer : {0, 2}) {
         CopyCalculationVariables(*cell.cv, *cell.sc);
         cell.cv->gp = cell.cv->gp_bias = cell.gp.get();
-        solvesLeft = 1000;
+        solvedAt.clear();
+        failFrom = 1e30;
         SweepAction a{1, 400.0, 900.0, 6, 0};
         QESweepSetup setup;
-        setup.JBias = SolvedCell::Current(*cell.sc);
         setup.workPoint = cell.sc.get();
         setup.set1 = cell.p.set1.get();
-        setup.solve = FailsAfter;
+        setup.solve = FailsFrom;
         StopsAfter control;
         control.answer = answer;
         control.goOn = 1;   // the second wavelength goes on, the third is stopped
@@ -496,7 +518,7 @@ TEST(QEOnCdTe, TheControlStopsOrQuitsBetweenWavelengths)
         EXPECT_EQ(calcqe(*cell.cv, a, setup, control, r), answer) << answer;
         EXPECT_TRUE(r.stopped);
         EXPECT_EQ(control.asked, 2);
-        EXPECT_EQ(1000 - solvesLeft, 2) << "two wavelengths solved";
+        EXPECT_EQ(solvedAt, (std::vector<double>{0.0, 400.0, 500.0})) << "the reference and two wavelengths solved";
         EXPECT_EQ(a.pointsComputed, 2);
         EXPECT_EQ(r.nc, 2);
         EXPECT_EQ(cell.cv->gp, cell.gp.get());
@@ -554,7 +576,6 @@ struct DarkHeterojunction {
         a.pointsRequested = n;
         QESweepSetup setup;
         setup.sign = 1;
-        setup.JBias = SolvedCell::Current(*workPoint);
         setup.workPoint = workPoint.get();
         setup.set1 = p.set1.get();
         SweepControl quiet;
@@ -609,4 +630,222 @@ TEST(QEOnAHeterojunction, TheSweepReadsThePhotocurrentOfOneLineOfTheProbesFlux)
     ASSERT_EQ(down.nc, 2);
     EXPECT_NEAR(down.qe[0], up.qe[3], kAgreement) << "800 nm";
     EXPECT_NEAR(down.qe[1], up.qe[2], kAgreement) << "700 nm";
+}
+
+// ---- the sum rule and the accuracy of a wavelength ----------------------------------------------
+
+namespace {
+
+// A graded cell under a coarse flat spectrum (a line of 20 W/m^2 every 20 nm from 300 to 1280 nm),
+// solved at short circuit, so that a QE sweep over the same grid hits every line of its spectrum.
+struct CoarselyLitCell {
+    static constexpr int kLines = 50;
+    static constexpr double kFirst = 300.0, kStep = 20.0, kLinePower = 20.0;   // nm, nm, W/m^2
+    shippedcdte::Parameters p;
+    std::unique_ptr<GenerationParameters> gp = std::make_unique<GenerationParameters>();
+    std::unique_ptr<CalculationVariables> cv = std::make_unique<CalculationVariables>();
+    std::unique_ptr<CalculationVariables> sc = std::make_unique<CalculationVariables>();
+    bool ok = false;
+
+    explicit CoarselyLitCell(const std::string& file)
+    {
+        if (!shippedcdte::load(p, *gp, -1, file)) return;
+        gp->wavelengths.clear();
+        gp->power.clear();
+        for (int j = 0; j < kLines; ++j) {
+            gp->wavelengths.push_back(kFirst + kStep * j);
+            gp->power.push_back(kLinePower);
+        }
+        gp->numberOfWavelengths = kLines;
+        BerekenFilterSpectra(*gp, *p.set1);
+        parameterset1_to_3(*p.set1, *p.set3, 300.0, gp->wavelengths.data(), gp->numberOfWavelengths);
+        CreateCalculationVariables(*cv, gp.get(), p.set3.get(), 1, 0);
+        shippedcdte::illuminate(*cv, *gp);
+        if (!equilibrium(*cv).converged() || !onder_belichting(*cv).converged()) return;
+        CopyCalculationVariables(*sc, *cv);
+        ok = true;
+    }
+
+    // The short-circuit current (mA/cm2) under the spectrum at the given intensity, on the mesh of
+    // the short circuit, solved until the steps are far below anything the current shows.
+    double current(double intensity)
+    {
+        CopyCalculationVariables(*cv, *sc);
+        cv->gp = cv->gp_bias = gp.get();
+        gp->intensity = intensity;
+        shippedcdte::illuminate(*cv, *gp);
+        ConvergenceParameters& c = p.set3->convergence;
+        const ConvergenceParameters saved = c;
+        c.termination_psi = c.termination_Fn = c.termination_Fp = 1e-10;
+        c.iterationMethod = ITERATION_COUPLED;
+        bool converged = false;
+        {
+            const FixedMeshScope held(p.set3.get());
+            converged = onder_belichting(*cv).converged();
+        }
+        c = saved;
+        gp->intensity = 1.0;
+        return converged ? SolvedCell::Current(*cv) : std::nan("");
+    }
+
+    QESweepResult sweep(double photons)
+    {
+        CopyCalculationVariables(*cv, *sc);
+        cv->gp = cv->gp_bias = gp.get();
+        gp->qeMode = 1;
+        gp->qePhotons = photons;
+        SweepAction a{1, kFirst, kFirst + kStep * (kLines - 1), kLines, 0};
+        QESweepSetup setup;
+        setup.sign = SolvedCell::Current(*sc) < 0.0 ? 1 : -1;
+        setup.workPoint = sc.get();
+        setup.set1 = p.set1.get();
+        SweepControl quiet;
+        QESweepResult result;
+        EXPECT_EQ(calcqe(*cv, a, setup, quiet, result), 1);
+        return result;
+    }
+};
+
+}  // namespace
+
+// The sum rule of the quantum efficiency: each photon of the spectrum that the QE counts is one
+// electron of the photocurrent it adds, so q sum_j QE(lambda_j) Phi_j over every line of the
+// spectrum is the differential collection (J(1 sun) - J(0.99 sun)) / 0.01. It holds to the probe's
+// accuracy only when each probe and the reference it is subtracted from are solved on one mesh and
+// their difference is known far below the probe's current: on a straight grading, a notch and a
+// bowed grading, whose absorption edges move through the absorber.
+class QESumRule : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(QESumRule, TheQEOfEveryLineOfTheSpectrumAddsUpToTheDifferentialCollection)
+{
+    CoarselyLitCell cell(GetParam());
+    ASSERT_TRUE(cell.ok);
+    constexpr double kProbe = 1e18;        // photons / m^2 s: some 5e-4 of the spectrum's
+    constexpr double kAgreement = 5e-4;    // of the differential collection
+    constexpr double kStep = 0.01;         // of the intensity
+    const QESweepResult r = cell.sweep(kProbe);
+    ASSERT_EQ(r.failed, 0) << r.failure;
+    ASSERT_EQ(r.nc, CoarselyLitCell::kLines);
+    const GenerationParameters& g = *cell.gp;
+    double counted = 0.0;   // A/m2
+    for (int j = 0; j < g.numberOfWavelengths; ++j) {
+        ASSERT_EQ(r.lambda[j], g.wavelengths[j]);
+        counted += kQ * r.qe[j] / 100.0 * g.power[j] * g.wavelengths[j] * kPhotonsPerJouleNm;
+    }
+    const double full = cell.current(1.0), dimmed = cell.current(1.0 - kStep);
+    ASSERT_TRUE(std::isfinite(full) && std::isfinite(dimmed));
+    const double collected = std::fabs(full - dimmed) / kStep;   // mA/cm2
+    EXPECT_NEAR(0.1 * counted, collected, kAgreement * collected);
+}
+
+INSTANTIATE_TEST_SUITE_P(GradedAbsorbers, QESumRule,
+                         ::testing::Values("../../tests/data/def/cigs_graded_interface.def",
+                                           "../../tests/data/def/cigs_notch.def",
+                                           "../../tests/data/def/cigs_bowed_grading.def"),
+                         [](const auto& info) {
+                             const std::string name = info.param;
+                             return name.find("notch") != std::string::npos    ? std::string("Notch")
+                                    : name.find("bowed") != std::string::npos ? std::string("Bowed")
+                                                                              : std::string("Straight");
+                         });
+
+namespace {
+
+// A stand-in solve whose state never settles once a probe shines: each call moves the electrons by
+// a thousandth of themselves, one way and then back, so that no two successive currents agree.
+int unsettledCalls = 0;
+SolveReport NeverSettles(CalculationVariables& cv)
+{
+    if (ProbeWavelength(cv) > 0.0) {
+        const double f = ++unsettledCalls % 2 ? 1.001 : 1.0 / 1.001;
+        for (int k = 0; k < cv.mesh.n_points; ++k) cv.u[k] *= f;
+    }
+    return SolveReport{};
+}
+
+}  // namespace
+
+// A wavelength whose current difference is not known to 1e-4 of the probe's photon current even at
+// the finest termination is a convergence failure that says so; the calculation's numerical settings
+// and its mesh are its own again after the sweep.
+TEST(QEOnCdTe, AWavelengthWhoseDifferenceIsNotKnownIsAConvergenceFailure)
+{
+    SolvedCell cell("CdTe_SnO2_CdS_CdTe.def");
+    ASSERT_TRUE(cell.ok);
+    const int savedMode = ErrorMessageMode;
+    ErrorMessageMode = ERROR_MODE_SCREEN;
+    std::vector<PopupRequest> popups;
+    SetPopupResponder([&](const PopupRequest& r) {
+        popups.push_back(r);
+        return PopupAnswer{};
+    });
+    const ConvergenceParameters before = cell.p.set3->convergence;
+    CopyCalculationVariables(*cell.cv, *cell.sc);
+    cell.cv->gp = cell.cv->gp_bias = cell.gp.get();
+    cell.gp->qeMode = 0;
+    cell.gp->qePower = kProbePower;
+    SweepAction a{1, 500.0, 600.0, 2, 0};
+    QESweepSetup setup;
+    setup.workPoint = cell.sc.get();
+    setup.set1 = cell.p.set1.get();
+    setup.solve = NeverSettles;
+    SweepControl quiet;
+    QESweepResult r;
+    ASSERT_EQ(calcqe(*cell.cv, a, setup, quiet, r), 1);
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_EQ(r.nc, 0);
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].title, "While calculating QE...");
+    EXPECT_EQ(popups[0].message.rfind("Convergence failure at lambda = 500.00 nm.\nNo QE calculation was done\n"
+                                      "Its current difference is not known to 1e-4 of the probe's photon current",
+                                      0),
+              0u)
+        << popups[0].message;
+    EXPECT_TRUE(SameConvergenceSettings(cell.p.set3->convergence, before));
+    EXPECT_EQ(cell.p.set3->convergence.iterationMethod, before.iterationMethod);
+    EXPECT_EQ(cell.p.set3->meshHeld, 0);
+    SetPopupResponder({});
+    ErrorMessageMode = savedMode;
+}
+
+// A probe of constant power carries fewer photons the shorter its wavelength: a sweep down to where
+// the least power the settings take carries fewer photons than they take is refused whole, with the
+// words of the photons' setting; from where it carries enough the sweep runs.
+TEST(QEOnCdTe, APowerProbeWithTooFewPhotonsAtAWavelengthIsRefusedWithTheWordsOfItsSetting)
+{
+    SolvedCell cell("CdTe_SnO2_CdS_CdTe.def");
+    ASSERT_TRUE(cell.ok);
+    const int savedMode = ErrorMessageMode;
+    ErrorMessageMode = ERROR_MODE_SCREEN;
+    std::vector<PopupRequest> popups;
+    SetPopupResponder([&](const PopupRequest& r) {
+        popups.push_back(r);
+        return PopupAnswer{};
+    });
+    cell.gp->qeMode = 0;
+    cell.gp->qePower = kLeastQEPower;
+    QESweepSetup setup;
+    setup.workPoint = cell.sc.get();
+    setup.set1 = cell.p.set1.get();
+    solvedAt.clear();
+    failFrom = 1e30;
+    setup.solve = FailsFrom;
+    SweepControl quiet;
+    QESweepResult r;
+    CopyCalculationVariables(*cell.cv, *cell.sc);
+    cell.cv->gp = cell.cv->gp_bias = cell.gp.get();
+    SweepAction tooShort{1, 100.0, 400.0, 4, 0};
+    EXPECT_EQ(calcqe(*cell.cv, tooShort, setup, quiet, r), 0);
+    EXPECT_TRUE(solvedAt.empty());
+    ASSERT_EQ(popups.size(), 1u);
+    const double photons = kLeastQEPower * kPhotonsPerJouleNm * 100.0;
+    EXPECT_NE(popups[0].message.find("At lambda = 100.00 nm the " +
+                                     *NumericalRefusal(NumericalField::QEPhotons, photons)),
+              std::string::npos)
+        << popups[0].message;
+    SweepAction longEnough{1, 200.0, 400.0, 3, 0};
+    EXPECT_EQ(calcqe(*cell.cv, longEnough, setup, quiet, r), 1);
+    EXPECT_EQ(r.nc, 3);
+    SetPopupResponder({});
+    ErrorMessageMode = savedMode;
 }
