@@ -148,6 +148,18 @@ TEST_F(Guide, EveryScriptRunsAndEveryQuotedNumberComesFromTheRun)
     ASSERT_FALSE(guide.empty());
     const std::vector<Block> blocks = Blocks(guide);
     int scripts = 0, outputs = 0;
+    // The recipes of docs/recipes are laid out where the program looks for them first: the guide's
+    // own scripts may load their cells too.
+    const fs::path recipeFolder = fs::path(VORNA_SOURCE_DIR) / "docs" / "recipes";
+    std::vector<std::string> recipeScripts;
+    for (const auto& entry : fs::directory_iterator(recipeFolder)) {
+        const std::string name = entry.path().filename().string();
+        const std::string extension = entry.path().extension().string();
+        const char* folder = extension == ".def" ? "def" : extension == ".script" ? "script" : "bdf";
+        fs::copy_file(entry.path(), program / folder / name, fs::copy_options::overwrite_existing);
+        if (extension == ".script") recipeScripts.push_back(name);
+        EXPECT_NE(guide.find("](recipes/" + name + ")"), std::string::npos) << "the guide does not link " << name;
+    }
     for (const Block& b : blocks) {
         if (b.kind == "file") {
             // A file the program folder ships is shown as it ships.
@@ -166,20 +178,9 @@ TEST_F(Guide, EveryScriptRunsAndEveryQuotedNumberComesFromTheRun)
             EXPECT_EQ(Log(), "") << b.name;
         }
     }
-    // The recipes of docs/recipes: each script runs with its files laid out where the program looks
-    // for them, ends with 0 and logs nothing, and the guide links every file; the numbers the guide
-    // quotes from them are checked with the rest below.
+    // The recipes' scripts: each runs with its files laid out, ends with 0 and logs nothing, and the
+    // guide links every file; the numbers the guide quotes from them are checked with the rest below.
     int recipes = 0;
-    const fs::path recipeFolder = fs::path(VORNA_SOURCE_DIR) / "docs" / "recipes";
-    std::vector<std::string> recipeScripts;
-    for (const auto& entry : fs::directory_iterator(recipeFolder)) {
-        const std::string name = entry.path().filename().string();
-        const std::string extension = entry.path().extension().string();
-        const char* folder = extension == ".def" ? "def" : extension == ".script" ? "script" : "bdf";
-        fs::copy_file(entry.path(), program / folder / name, fs::copy_options::overwrite_existing);
-        if (extension == ".script") recipeScripts.push_back(name);
-        EXPECT_NE(guide.find("](recipes/" + name + ")"), std::string::npos) << "the guide does not link " << name;
-    }
     std::sort(recipeScripts.begin(), recipeScripts.end());
     for (const std::string& name : recipeScripts) {
         ++recipes;
