@@ -247,9 +247,14 @@ constexpr double kFinestTermination = 1e-11;
 // turn contracts the error of such a perturbation slowly (by some 0.87 per iteration on the shipped
 // example: seventeen iterations for each decade of the current's error). Where the solver cannot
 // solve them together (non-local tunnelling, a failed block step) it goes on in turn by itself.
+// Under sub-gap light the solves keep the settings' scheme: solving the three together leaves the
+// occupations of the defect levels as they are, and sub-gap light moves them.
 class SweepSolveSettings {
 public:
-    explicit SweepSolveSettings(ConvergenceParameters& c) : c_(c), saved_(c) { c_.iterationMethod = ITERATION_COUPLED; }
+    SweepSolveSettings(ConvergenceParameters& c, bool subgapLight) : c_(c), saved_(c)
+    {
+        if (!subgapLight) c_.iterationMethod = ITERATION_COUPLED;
+    }
     ~SweepSolveSettings()
     {
         c_.termination_psi = saved_.termination_psi;
@@ -297,7 +302,7 @@ KnownCurrent SolveToCurrent(CalculationVariables& cv, SolveReport (*solve)(Calcu
                             CurrentProfiles& currents)
 {
     const FixedMeshScope held(cv.cp);
-    SweepSolveSettings settings(cv.cp->convergence);
+    SweepSolveSettings settings(cv.cp->convergence, cv.cp->settings.subgapLight == 1);
     KnownCurrent k;
     double t = settings.given();
     for (bool first = true;; first = false) {
