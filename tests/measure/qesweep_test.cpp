@@ -467,16 +467,16 @@ TEST(QEOnCdTe, AProbeThatChangesNothingReadsPlusZero)
     SolvedCell cell("CdTe_SnO2_CdS_CdTe.def");
     ASSERT_TRUE(cell.ok);
     for (int sign : {1, -1}) {
-        solvesLeft = 1000;
+        solvedAt.clear();
+        failFrom = 1e30;
         CopyCalculationVariables(*cell.cv, *cell.sc);
         cell.cv->gp = cell.cv->gp_bias = cell.gp.get();
         SweepAction a{1, 900.0, 1000.0, 3, 0};
         QESweepSetup setup;
         setup.sign = sign;
-        setup.JBias = SolvedCell::Current(*cell.sc);
         setup.workPoint = cell.sc.get();
         setup.set1 = cell.p.set1.get();
-        setup.solve = FailsAfter;
+        setup.solve = FailsFrom;
         SweepControl quiet;
         QESweepResult r;
         ASSERT_EQ(calcqe(*cell.cv, a, setup, quiet, r), 1);
