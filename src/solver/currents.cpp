@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 
 #include "model/generation_record.h"
@@ -15,6 +16,27 @@ namespace {
 // The value of interval i; the mesh's last point has no interval to its right.
 double Interval(const PointValues& a, int i) { return i >= 0 && i < int(a.size()) ? a[i] : 0.0; }
 
+// Electron and hole current densities through interval i (points i and i + 1, not a double point)
+// of a layer whose current scale is JL: the Scharfetter-Gummel fluxes of the continuity rows, in A/m2.
+double ElectronIntervalCurrent(const CalculationVariables& cv, int i, double JL)
+{
+    return 0.5 * JL * (cv.mat.Dn_x[i] + cv.mat.Dn_x[i + 1]) * cv.exp_psi[i] * cv.Bn_min[i + 1] * cv.mat.n_coef_x[i] *
+           u_difference(cv, i + 1, i) / cv.mesh.h[i];
+}
+
+double HoleIntervalCurrent(const CalculationVariables& cv, int i, double JL)
+{
+    return 0.5 * JL * (cv.mat.Dp_x[i] + cv.mat.Dp_x[i + 1]) * cv.exp_min_psi[i] * cv.Bp_plus[i + 1] *
+           cv.mat.p_coef_x[i] * v_difference(cv, i, i + 1) / cv.mesh.h[i];
+}
+
+// The current scale of layer L: q D N_L / L, in A/m2 per unit of the normalised fluxes.
+double LayerCurrentScale(const CalculationParameters& cp, int L)
+{
+    const double G_L = cp.scales.length;
+    return G_L > 0.0 ? kElementaryCharge * cp.scales.diffusion * cp.scales.density[L] / G_L : 0.0;
+}
+
 }  // namespace
 
 void ExtractCurrentProfiles(const CalculationVariables& cv, CurrentProfiles& out)
@@ -24,8 +46,6 @@ void ExtractCurrentProfiles(const CalculationVariables& cv, CurrentProfiles& out
     const Mesh& m = cv.mesh;
     const int N = std::clamp(m.n_points, 0, MAX_MESH_POINTS);
     const int layers = std::clamp(m.n_layers, 0, MAX_LAYERS);
-    const double G_L = cp.scales.length;
-    const double D = cp.scales.diffusion;
 
     auto& j_n = out.j_n;
     auto& j_p = out.j_p;
@@ -41,7 +61,7 @@ void ExtractCurrentProfiles(const CalculationVariables& cv, CurrentProfiles& out
     for (int L = 0; L < layers; ++L) {
         const int first = m.first_point[L], last = std::min(m.last_point[L], N - 1);
         if (first < 0 || first > last) continue;
-        const double JL = G_L > 0.0 ? kElementaryCharge * D * cp.scales.density[L] / G_L : 0.0;
+        const double JL = LayerCurrentScale(cp, L);
         if (corrected) {
             for (int i = first; i < last; ++i) Uplus[i] = m.h[i] / 8.0 * (3.0 * RminG(i) + RminG(i + 1)) * JL;
             Uplus[last] = 0.0;
@@ -49,15 +69,12 @@ void ExtractCurrentProfiles(const CalculationVariables& cv, CurrentProfiles& out
             for (int i = first + 1; i <= last; ++i) Umin[i] = m.h[i - 1] / 8.0 * (3.0 * RminG(i) + RminG(i - 1)) * JL;
         }
         for (int i = first; i < last; ++i) {
-            const double h = m.h[i];
-            if (h == 0.0) {   // a double point: no current crosses it
+            if (m.h[i] == 0.0) {   // a double point: no current crosses it
                 j_n[i] = j_p[i] = 0.0;
                 continue;
             }
-            j_n[i] = 0.5 * JL * (cv.mat.Dn_x[i] + cv.mat.Dn_x[i + 1]) * cv.exp_psi[i] * cv.Bn_min[i + 1] * cv.mat.n_coef_x[i] *
-                     u_difference(cv, i + 1, i) / h;
-            j_p[i] = 0.5 * JL * (cv.mat.Dp_x[i] + cv.mat.Dp_x[i + 1]) * cv.exp_min_psi[i] * cv.Bp_plus[i + 1] *
-                     cv.mat.p_coef_x[i] * v_difference(cv, i, i + 1) / h;
+            j_n[i] = ElectronIntervalCurrent(cv, i, JL);
+            j_p[i] = HoleIntervalCurrent(cv, i, JL);
         }
         for (int i = first; i <= last; ++i) {
             jn_tunnel[i] = -JL * (Interval(cv.Jn_tunnel, i) + Interval(cv.Jn_btb, i));
@@ -98,11 +115,12 @@ void ExtractCurrentProfiles(const CalculationVariables& cv, CurrentProfiles& out
             }
         }
     }
+    constexpr double to_mA = kAmperePerSquareMetreToMilliamperePerSquareCentimetre;
     for (int i = 0; i < N; ++i) {
-        j_n[i] *= 0.1;
-        j_p[i] *= 0.1;
-        jn_tunnel[i] *= 0.1;
-        jp_tunnel[i] *= 0.1;
+        j_n[i] *= to_mA;
+        j_p[i] *= to_mA;
+        jn_tunnel[i] *= to_mA;
+        jp_tunnel[i] *= to_mA;
         j_tot[i] = j_n[i] + j_p[i] + jn_tunnel[i] + jp_tunnel[i];
     }
     double median = 0.0;
@@ -130,4 +148,45 @@ void extraheer_stroom_into(CalculationVariables& cv, CurrentProfiles& out)
     cv.current = out.current;
     cv.current_spread = out.spread;
     cv.current_uniform = out.uniform;
+}
+
+CurrentContinuity CheckCurrentContinuity(const CalculationVariables& cv)
+{
+    CurrentContinuity r;
+    if (!cv.cp) return r;
+    const Mesh& m = cv.mesh;
+    const int N = std::clamp(m.n_points, 0, MAX_MESH_POINTS);
+    const int layers = std::clamp(m.n_layers, 0, MAX_LAYERS);
+    constexpr double to_mA = kAmperePerSquareMetreToMilliamperePerSquareCentimetre;
+    bool finite = true;
+    for (int L = 0; L < layers; ++L) {
+        const int first = std::max(m.first_point[L], 0), last = std::min(m.last_point[L], N - 1);
+        const double JL = LayerCurrentScale(*cv.cp, L);
+        for (int i = first; i < last; ++i) {
+            if (m.h[i] == 0.0) continue;   // a double point: no interval
+            const double jn = to_mA * ElectronIntervalCurrent(cv, i, JL);
+            const double jp = to_mA * HoleIntervalCurrent(cv, i, JL);
+            const double tn = -to_mA * JL * (Interval(cv.Jn_tunnel, i) + Interval(cv.Jn_btb, i));
+            const double tp = to_mA * JL * (Interval(cv.Jp_tunnel, i) + Interval(cv.Jp_btb, i));
+            const double total = jn + jp + tn + tp;
+            if (!std::isfinite(total)) finite = false;
+            r.largest = std::max({r.largest, std::fabs(jn), std::fabs(jp), std::fabs(tn), std::fabs(tp)});
+            if (r.lowestInterval < 0 || total < r.lowest) {
+                r.lowest = total;
+                r.lowestInterval = i;
+            }
+            if (r.highestInterval < 0 || total > r.highest) {
+                r.highest = total;
+                r.highestInterval = i;
+            }
+        }
+    }
+    if (r.lowestInterval < 0) return r;
+    const double to_um = kMetreToMicrometre * cv.cp->scales.length;
+    const auto middle = [&](int i) { return to_um * 0.5 * (m.x[i] + m.x[i + 1]); };
+    r.lowestAt = middle(r.lowestInterval);
+    r.highestAt = middle(r.highestInterval);
+    r.departure = finite ? (r.highest - r.lowest) / std::max(r.largest, kSmallestCurrent)
+                         : std::numeric_limits<double>::infinity();
+    return r;
 }

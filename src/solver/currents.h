@@ -5,6 +5,7 @@
 
 #include "model/calcrecords.h"
 #include "model/limits.h"
+#include "solver/solution_check.h"
 
 // Electron, hole, tunnelling and total current densities at every mesh point (mA/cm2), positive
 // towards increasing position.
@@ -24,3 +25,4 @@ struct CurrentProfiles {
 void ExtractCurrentProfiles(const CalculationVariables& cv, CurrentProfiles& out);
 // The same, with the terminal current, spread and uniformity also stored in cv.
 void extraheer_stroom_into(CalculationVariables& cv, CurrentProfiles& out);
+

@@ -248,5 +248,12 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
     ExtractCurrentProfiles(cv, currents);
     report.currentSpread = currents.spread;
     report.worstPoint = currents.worstPoint;
+    report.voltage = cv.V;
+    // Loops that stopped on a state that is no solution have not converged, whatever their steps said.
+    if (report.converged()) report.check = CheckSolution(cv);
+    if (report.converged() && !report.check.holds()) {
+        report.outcome = SolveOutcome::NotASolution;
+        cv.iter_total = -1;
+    }
     return report;
 }

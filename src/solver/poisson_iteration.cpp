@@ -260,3 +260,19 @@ int psi_iteratie_Gummel(CalculationVariables& cv, int flag)
     cv.iter_psi = count;
     return result;
 }
+
+double PotentialCorrection(CalculationVariables& cv)
+{
+    const int n = std::min(cv.mesh.n_points, MAX_MESH_POINTS);
+    if (n < 2 || cv.cp == nullptr) return 0.0;
+    IterationScratch& scratch = cv.psi_scratch;
+    scratch.reserve(n, LayersTileMesh(cv));
+    std::array<double, MAX_LAYERS> extra{};
+    constexpr double unknown = std::numeric_limits<double>::infinity();
+    if (!scaled_system(cv, scratch.J, extra.data(), scratch.F.data())) return unknown;
+    if (solve_scaled_poisson_update(n, layers_of(cv), cv.mesh.first_point.data(), cv.mesh.last_point.data(),
+                                    scratch.J, extra.data(), scratch.F.data(), scratch.delta.data()) == -1)
+        return unknown;
+    if (!all_finite(scratch.delta.data(), n)) return unknown;
+    return MaximumAbsoluteValue(scratch.delta.data(), n);
+}

@@ -28,3 +28,10 @@ int psi_iteratie_Gummel(CalculationVariables& cv, int flag);
 // The bulk and interface recombination totals at the present psi, u and v (trapped charge
 // and rates). Returns -1 when the bulk totals fail, else 0.
 int RecombinationTotals(CalculationVariables& cv);
+
+// How far the state cv holds is from satisfying Poisson's equation (Gauss's law in every box): the
+// largest magnitude of the Newton correction of the potential at that state, in kT, with the
+// trapped charge of the recombination totals as they stand. Infinite when the correction cannot be
+// formed (a residual or a step that is not a number, a zero pivot). Writes only the potential
+// loop's working arrays; O(n), nothing allocated once the loop has run on this mesh.
+double PotentialCorrection(CalculationVariables& cv);

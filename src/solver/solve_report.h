@@ -1,6 +1,8 @@
 // VORNA - one-dimensional thin-film device simulator
 #pragma once
 
+#include "solver/solution_check.h"
+
 // What a DC solve tells its caller: whether the state it leaves is a solution and, when not,
 // why; how long it took and how far the last updates still moved the state. The solver raises
 // no flag and draws nothing: the caller turns the report into its status lines and flags.
@@ -12,6 +14,7 @@ enum class SolveOutcome : int {
     LoopFailed,           // a sub-loop failed (its own limit, a singular system, a step not a number)
     Unrepresentable,      // the device cannot be represented at this temperature
     TimeLimit,            // the stage ran past its time limit (SolveSettings::timeLimit)
+    NotASolution,         // the loops stopped, but the state breaks a law of a solution (SolveReport::check)
 };
 
 struct SolveReport {
@@ -24,6 +27,8 @@ struct SolveReport {
     double currentSpread = 0.0;  // largest deviation of the total current from the terminal current (mA/cm2)
     int worstPoint = -1;         // mesh point of that deviation; -1 when no current was extracted
     bool meshFull = false;       // a re-mesh wanted more points than the mesh holds and kept the old mesh
+    double voltage = 0.0;        // V, the bias of the state the solve ended on (internal convention)
+    SolutionCheck check;         // the state the solve ended on judged against the laws of a solution
 
     bool converged() const { return outcome == SolveOutcome::Converged; }
 };

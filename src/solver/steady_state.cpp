@@ -104,6 +104,13 @@ SolveReport equilibrium(CalculationVariables& cv)
     report.iterations = cv.iter_total;
     report.solves = 1;
     report.stepPsi = cv.maxstep_psi;
+    report.voltage = cv.V;
+    // The dark short circuit is this state: it is judged as every other solved state is.
+    report.check = CheckSolution(cv);
+    if (report.converged() && !report.check.holds()) {
+        report.outcome = SolveOutcome::NotASolution;
+        cv.iter_total = -1;
+    }
     return report;
 }
 
@@ -129,6 +136,7 @@ const char* SolveOutcomeText(SolveOutcome outcome)
     case SolveOutcome::LoopFailed: return "an iteration loop failed";
     case SolveOutcome::Unrepresentable: return "the device cannot be represented at this temperature";
     case SolveOutcome::TimeLimit: return "stopped: the stage ran past its time limit";
+    case SolveOutcome::NotASolution: return "the state the iteration ended on is not a solution";
     }
     return "unknown";
 }

@@ -16,6 +16,8 @@
 #include "solver/calcvars.h"
 #include "solver/currents.h"
 #include "solver/dc_driver.h"
+#include "solver/psivar.h"
+#include "solver/solution_check.h"
 #include "solver/remesh.h"
 #include "solver/steady_state.h"
 #include "solver/voltage_stepping.h"
@@ -163,6 +165,56 @@ TEST(SolveReport, EveryOutcomeOfTheEntryPoints)
 
 // The re-meshing switch the solve follows is the one of the record it solves with: a switch
 // changed in parameter set 1 after parameter set 3 was made has no say.
+// A solution obeys both laws of a steady state: one total current through every interval and
+// Poisson's equation in every box. The same state moved away from the solution at one point breaks
+// the law that the moved variable enters, there, and by about as much as it was moved; a solve
+// that stops on such a state reports it as no solution.
+TEST(SolutionCheck, ASolutionHoldsAndAStateMovedFromItDoesNot)
+{
+    Junction j(kP, kN, 300.0, 1e26);
+    CalculationVariables& cv = j.cv();
+    ASSERT_TRUE(onder_belichting(cv).converged());
+    const SolutionCheck solved = CheckSolution(cv);
+    EXPECT_TRUE(solved.holds());
+    EXPECT_GT(solved.current.largest, 0.0);
+    EXPECT_LT(solved.current.departure, 1e-6);
+    EXPECT_LE(solved.potentialCorrection, 1.1 * cv.cp->convergence.termination_psi);
+
+    // The electron quasi-Fermi level raised by 0.1 kT at one point of the p layer, where electrons
+    // are the minority: the electron current of its two intervals jumps.
+    const int k = cv.mesh.first_point[0] + (cv.mesh.last_point[0] - cv.mesh.first_point[0]) / 2;
+    const double phi_n = cv.phi_n[k], u = cv.u[k];
+    cv.phi_n[k] += 0.1;
+    cv.u[k] = std::exp(cv.phi_n[k]) - cv.u0;
+    const SolutionCheck moved = CheckSolution(cv);
+    EXPECT_FALSE(moved.currentHolds());
+    EXPECT_GT(moved.current.departure, 10.0 * kCurrentContinuityTolerance);
+    for (int at : {moved.current.lowestInterval, moved.current.highestInterval}) EXPECT_TRUE(at == k - 1 || at == k) << at;
+    EXPECT_NE(SolutionCheckText(moved).find("total current"), std::string::npos);
+    cv.phi_n[k] = phi_n;
+    cv.u[k] = u;
+
+    // The potential moved by 0.05 kT at that point: the correction that satisfies Poisson's
+    // equation again is about that.
+    cv.psi[k] += 0.05;
+    update_psivar(cv);
+    const SolutionCheck shifted = CheckSolution(cv);
+    EXPECT_FALSE(shifted.potentialHolds());
+    EXPECT_NEAR(shifted.potentialCorrection, 0.05, 0.025);
+    EXPECT_NE(SolutionCheckText(shifted).find("Poisson"), std::string::npos);
+
+    // With every loop stopping at its first step (tolerances of 1 kT), a solve from a state moved
+    // that far stops on it, and says that it is no solution.
+    ConvergenceParameters& conv = j.set3().convergence;
+    conv.termination_psi = conv.termination_Fn = conv.termination_Fp = 1.0;
+    cv.phi_n[k] += 0.5;
+    cv.u[k] = std::exp(cv.phi_n[k]) - cv.u0;
+    const SolveReport report = onder_belichting(cv);
+    EXPECT_EQ(report.outcome, SolveOutcome::NotASolution);
+    EXPECT_FALSE(report.check.holds());
+    EXPECT_EQ(cv.iter_total, -1);
+}
+
 TEST(SolveSettings, ReMeshingFollowsTheCalculationRecord)
 {
     for (int remesh : {0, 1}) {
