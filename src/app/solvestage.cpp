@@ -59,6 +59,10 @@ int NoteSolveReport(const SolveReport& report)
                           fmt::format("The calculation stage ran longer than {:.0f} s and was stopped; the state "
                                       "reached is not a solution.",
                                       kStageTimeLimit));
+    if (report.outcome == SolveOutcome::NotASolution)
+        VORNAErrorMessage("Convergence failure",
+                          Fmt("%s<The solution at V = %f[p4] Volt has not converged. ", report.voltage * zonnecel.voltageSign) +
+                              SolutionCheckText(report.check) + ".");
     runOutcome.CONVERGENTIEFALING = report.converged() ? 0 : 1;
     if (report.meshFull) issueMeshWarning = 0;
     return runOutcome.CONVERGENTIEFALING;

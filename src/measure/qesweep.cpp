@@ -600,6 +600,7 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
                                     : Fmt("%s<Convergence failure at lambda = %f[p2] nm.\nNo QE calculation was done",
                                           lambda[i])) +
                              why;
+            if (report.outcome == SolveOutcome::NotASolution) result.failure += "\n" + SolutionCheckText(report.check) + ".";
             VORNAErrorMessage(kFailureTitle, result.failure);
             break;
         }
