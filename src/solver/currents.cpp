@@ -16,18 +16,17 @@ namespace {
 // The value of interval i; the mesh's last point has no interval to its right.
 double Interval(const PointValues& a, int i) { return i >= 0 && i < int(a.size()) ? a[i] : 0.0; }
 
-// Electron and hole current densities through interval i (points i and i + 1, not a double point)
-// of a layer whose current scale is JL: the Scharfetter-Gummel fluxes of the continuity rows, in A/m2.
-double ElectronIntervalCurrent(const CalculationVariables& cv, int i, double JL)
+// The Scharfetter-Gummel fluxes of interval i (points i and i + 1, not a double point) of a layer
+// whose current scale is JL, in A/m2, are these factors times the difference of the carrier
+// variables at its ends (u_difference, v_difference).
+double ElectronFluxScale(const CalculationVariables& cv, int i, double JL)
 {
-    return 0.5 * JL * (cv.mat.Dn_x[i] + cv.mat.Dn_x[i + 1]) * cv.exp_psi[i] * cv.Bn_min[i + 1] * cv.mat.n_coef_x[i] *
-           u_difference(cv, i + 1, i) / cv.mesh.h[i];
+    return 0.5 * JL * (cv.mat.Dn_x[i] + cv.mat.Dn_x[i + 1]) * cv.exp_psi[i] * cv.Bn_min[i + 1] * cv.mat.n_coef_x[i];
 }
 
-double HoleIntervalCurrent(const CalculationVariables& cv, int i, double JL)
+double HoleFluxScale(const CalculationVariables& cv, int i, double JL)
 {
-    return 0.5 * JL * (cv.mat.Dp_x[i] + cv.mat.Dp_x[i + 1]) * cv.exp_min_psi[i] * cv.Bp_plus[i + 1] *
-           cv.mat.p_coef_x[i] * v_difference(cv, i, i + 1) / cv.mesh.h[i];
+    return 0.5 * JL * (cv.mat.Dp_x[i] + cv.mat.Dp_x[i + 1]) * cv.exp_min_psi[i] * cv.Bp_plus[i + 1] * cv.mat.p_coef_x[i];
 }
 
 // The current scale of layer L: q D N_L / L, in A/m2 per unit of the normalised fluxes.
@@ -73,8 +72,8 @@ void ExtractCurrentProfiles(const CalculationVariables& cv, CurrentProfiles& out
                 j_n[i] = j_p[i] = 0.0;
                 continue;
             }
-            j_n[i] = ElectronIntervalCurrent(cv, i, JL);
-            j_p[i] = HoleIntervalCurrent(cv, i, JL);
+            j_n[i] = ElectronFluxScale(cv, i, JL) * u_difference(cv, i + 1, i) / m.h[i];
+            j_p[i] = HoleFluxScale(cv, i, JL) * v_difference(cv, i, i + 1) / m.h[i];
         }
         for (int i = first; i <= last; ++i) {
             jn_tunnel[i] = -JL * (Interval(cv.Jn_tunnel, i) + Interval(cv.Jn_btb, i));
@@ -150,43 +149,36 @@ void extraheer_stroom_into(CalculationVariables& cv, CurrentProfiles& out)
     cv.current_uniform = out.uniform;
 }
 
-CurrentContinuity CheckCurrentContinuity(const CalculationVariables& cv)
+CurrentContinuity CheckCurrentContinuity(const CalculationVariables& cv, const CurrentProfiles& profiles)
 {
     CurrentContinuity r;
     if (!cv.cp) return r;
     const Mesh& m = cv.mesh;
     const int N = std::clamp(m.n_points, 0, MAX_MESH_POINTS);
-    const int layers = std::clamp(m.n_layers, 0, MAX_LAYERS);
-    constexpr double to_mA = kAmperePerSquareMetreToMilliamperePerSquareCentimetre;
     bool finite = true;
-    for (int L = 0; L < layers; ++L) {
-        const int first = std::max(m.first_point[L], 0), last = std::min(m.last_point[L], N - 1);
-        const double JL = LayerCurrentScale(*cv.cp, L);
-        for (int i = first; i < last; ++i) {
-            if (m.h[i] == 0.0) continue;   // a double point: no interval
-            const double jn = to_mA * ElectronIntervalCurrent(cv, i, JL);
-            const double jp = to_mA * HoleIntervalCurrent(cv, i, JL);
-            const double tn = -to_mA * JL * (Interval(cv.Jn_tunnel, i) + Interval(cv.Jn_btb, i));
-            const double tp = to_mA * JL * (Interval(cv.Jp_tunnel, i) + Interval(cv.Jp_btb, i));
-            const double total = jn + jp + tn + tp;
-            if (!std::isfinite(total)) finite = false;
-            r.largest = std::max({r.largest, std::fabs(jn), std::fabs(jp), std::fabs(tn), std::fabs(tp)});
-            if (r.lowestInterval < 0 || total < r.lowest) {
-                r.lowest = total;
-                r.lowestInterval = i;
-            }
-            if (r.highestInterval < 0 || total > r.highest) {
-                r.highest = total;
-                r.highestInterval = i;
-            }
+    for (int i = 0; i < N; ++i) {
+        const double total = profiles.j_tot[i];
+        if (!std::isfinite(total)) finite = false;
+        r.largest = std::max({r.largest, std::fabs(profiles.j_n[i]), std::fabs(profiles.j_p[i]),
+                              std::fabs(profiles.jn_tunnel[i]), std::fabs(profiles.jp_tunnel[i])});
+        if (r.lowestPoint < 0 || total < r.lowest) {
+            r.lowest = total;
+            r.lowestPoint = i;
+        }
+        if (r.highestPoint < 0 || total > r.highest) {
+            r.highest = total;
+            r.highestPoint = i;
         }
     }
-    if (r.lowestInterval < 0) return r;
+    if (r.lowestPoint < 0) return r;
     const double to_um = kMetreToMicrometre * cv.cp->scales.length;
-    const auto middle = [&](int i) { return to_um * 0.5 * (m.x[i] + m.x[i + 1]); };
-    r.lowestAt = middle(r.lowestInterval);
-    r.highestAt = middle(r.highestInterval);
-    r.departure = finite ? (r.highest - r.lowest) / std::max(r.largest, kSmallestCurrent)
-                         : std::numeric_limits<double>::infinity();
+    r.lowestAt = to_um * m.x[r.lowestPoint];
+    r.highestAt = to_um * m.x[r.highestPoint];
+    // A spread below the currents the iteration resolves is no departure.
+    const double scale = std::max(r.largest, kUnresolvedCurrent / kCurrentContinuityTolerance);
+    const double spread = r.highest - r.lowest;
+    if (!finite) r.departure = std::numeric_limits<double>::infinity();
+    else if (scale > 0.0) r.departure = spread / scale;
+    else r.departure = spread > 0.0 ? std::numeric_limits<double>::infinity() : 0.0;
     return r;
 }

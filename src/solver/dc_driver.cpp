@@ -250,7 +250,7 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
     report.worstPoint = currents.worstPoint;
     report.voltage = cv.V;
     // Loops that stopped on a state that is no solution have not converged, whatever their steps said.
-    if (report.converged()) report.check = CheckSolution(cv);
+    if (report.converged()) report.check = CheckSolution(cv, &currents);
     if (report.converged() && !report.check.holds()) {
         report.outcome = SolveOutcome::NotASolution;
         cv.iter_total = -1;

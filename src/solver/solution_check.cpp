@@ -5,16 +5,17 @@
 
 #include <fmt/core.h>
 
+#include "solver/currents.h"
 #include "solver/poisson_iteration.h"
 
 bool SolutionCheck::currentHolds() const { return current.departure <= kCurrentContinuityTolerance; }
 
 bool SolutionCheck::potentialHolds() const { return potentialCorrection <= kPotentialCorrectionTolerance; }
 
-SolutionCheck CheckSolution(CalculationVariables& cv)
+SolutionCheck CheckSolution(CalculationVariables& cv, const CurrentProfiles* profiles)
 {
     SolutionCheck check;
-    check.current = CheckCurrentContinuity(cv);
+    if (profiles != nullptr) check.current = CheckCurrentContinuity(cv, *profiles);
     check.potentialCorrection = PotentialCorrection(cv);
     return check;
 }

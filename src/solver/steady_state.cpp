@@ -16,6 +16,7 @@
 #include "solver/dc_driver.h"
 #include "solver/poisson_iteration.h"
 #include "solver/psivar.h"
+#include "solver/solver_settings.h"
 
 void Set_an_And_ap(const CalculationVariables& cv, double* an, double* ap)
 {
@@ -105,9 +106,11 @@ SolveReport equilibrium(CalculationVariables& cv)
     report.solves = 1;
     report.stepPsi = cv.maxstep_psi;
     report.voltage = cv.V;
-    // The dark short circuit is this state: it is judged as every other solved state is.
-    report.check = CheckSolution(cv);
-    if (report.converged() && !report.check.holds()) {
+    // The dark short circuit is this state: it is judged as every other solved state is, unless
+    // the potential loop reached its limit under an action that takes its result as it is.
+    report.check = CheckSolution(cv, nullptr);
+    const bool accepted = cv.iter_psi > maxiter_psi_equilibrium(cv.cp->convergence);
+    if (report.converged() && !accepted && !report.check.holds()) {
         report.outcome = SolveOutcome::NotASolution;
         cv.iter_total = -1;
     }

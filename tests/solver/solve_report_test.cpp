@@ -174,22 +174,22 @@ TEST(SolutionCheck, ASolutionHoldsAndAStateMovedFromItDoesNot)
     Junction j(kP, kN, 300.0, 1e26);
     CalculationVariables& cv = j.cv();
     ASSERT_TRUE(onder_belichting(cv).converged());
-    const SolutionCheck solved = CheckSolution(cv);
+    const SolutionCheck solved = CheckSolution(cv, testdevice::currents_of(cv).get());
     EXPECT_TRUE(solved.holds());
     EXPECT_GT(solved.current.largest, 0.0);
     EXPECT_LT(solved.current.departure, 1e-6);
     EXPECT_LE(solved.potentialCorrection, 1.1 * cv.cp->convergence.termination_psi);
 
-    // The electron quasi-Fermi level raised by 0.1 kT at one point of the p layer, where electrons
+    // The electron quasi-Fermi level raised by 1 kT at one point of the p layer, where electrons
     // are the minority: the electron current of its two intervals jumps.
     const int k = cv.mesh.first_point[0] + (cv.mesh.last_point[0] - cv.mesh.first_point[0]) / 2;
     const double phi_n = cv.phi_n[k], u = cv.u[k];
-    cv.phi_n[k] += 0.1;
+    cv.phi_n[k] += 1.0;
     cv.u[k] = std::exp(cv.phi_n[k]) - cv.u0;
-    const SolutionCheck moved = CheckSolution(cv);
+    const SolutionCheck moved = CheckSolution(cv, testdevice::currents_of(cv).get());
     EXPECT_FALSE(moved.currentHolds());
-    EXPECT_GT(moved.current.departure, 10.0 * kCurrentContinuityTolerance);
-    for (int at : {moved.current.lowestInterval, moved.current.highestInterval}) EXPECT_TRUE(at == k - 1 || at == k) << at;
+    EXPECT_GT(moved.current.departure, 2.0 * kCurrentContinuityTolerance);
+    for (int at : {moved.current.lowestPoint, moved.current.highestPoint}) EXPECT_TRUE(at >= k - 1 && at <= k + 1) << at;
     EXPECT_NE(SolutionCheckText(moved).find("total current"), std::string::npos);
     cv.phi_n[k] = phi_n;
     cv.u[k] = u;
@@ -198,7 +198,7 @@ TEST(SolutionCheck, ASolutionHoldsAndAStateMovedFromItDoesNot)
     // equation again is about that.
     cv.psi[k] += 0.05;
     update_psivar(cv);
-    const SolutionCheck shifted = CheckSolution(cv);
+    const SolutionCheck shifted = CheckSolution(cv, nullptr);
     EXPECT_FALSE(shifted.potentialHolds());
     EXPECT_NEAR(shifted.potentialCorrection, 0.05, 0.025);
     EXPECT_NE(SolutionCheckText(shifted).find("Poisson"), std::string::npos);
