@@ -201,8 +201,11 @@ TEST_F(NumericalRowsOnPanels, AQELightTooSmallToResolveIsRefusedWithTheRowsWords
         popups.clear();
         EXPECT_EQ(TypeAndConfirm(r, kTooFew * r.panelFactor), UIE_ValueNotAccepted);
         ASSERT_FALSE(popups.empty());
-        const std::string why = *NumericalRefusal(f, kTooFew * r.panelFactor * (1.0 / r.panelFactor));
-        EXPECT_NE(popups[0].message.find(why), std::string::npos) << popups[0].message << "\n" << why;
+        // The panel quotes the value in its own unit; the range is the row's, in that unit too.
+        const std::string given = *NumericalGivenRefusal(r, "", kTooFew * r.panelFactor);
+        const std::string range = given.substr(given.find(" lies outside its range"));
+        EXPECT_NE(popups[0].message.find(r.name), std::string::npos) << popups[0].message;
+        EXPECT_NE(popups[0].message.find(range), std::string::npos) << popups[0].message << "\n" << range;
         // The power's control is undimmed by choosing its mode first, which the panel takes.
         EXPECT_EQ(NumericalValue(NumericalSettingsOf(parameterset1.conv, generatieparameters), f),
                   NumericalValue(before, f));

@@ -459,9 +459,9 @@ TEST_F(JudgedOnEntry, NumericalSettingsOfAScript)
         {"set qe.photonflux nan", "number of photons of the QE light: is not a finite number (\"nan\")"},
         {"set qe.photonflux inf", "number of photons of the QE light: is not a finite number (\"inf\")"},
         {"set qe.photonflux 2e26",
-         "number of photons of the QE light: 2e26 per cm2 and second lies outside its range (above 0 to 1e+26 per "
+         "number of photons of the QE light: 2e26 per cm2 and second lies outside its range (1e+06 to 1e+26 per "
          "cm2 and second)"},
-        {"set qe.photonpower 0", "incident power of the QE light: 0 mW/cm2 lies outside its range (above 0 to 1e+07 "
+        {"set qe.photonpower 0", "incident power of the QE light: 0 mW/cm2 lies outside its range (1e-09 to 1e+07 "
                                  "mW/cm2)"},
     };
     for (const auto& c : cases) {

@@ -115,7 +115,12 @@ TEST_F(QEProbeLight, ALightTooSmallToResolveIsRefusedWithTheSameWordsOnEveryWay)
         SCOPED_TRACE(w.name);
         std::string saved;
         EXPECT_EQ(RunAndKeep(w.lines, saved), 1) << log;
-        const std::string words = *NumericalRefusal(w.field, kTooFew);
+        // A file gives the value in the record's unit; `set` gives it in the panel's, and is answered
+        // in the unit it was given in, with the same range.
+        const bool set = w.lines.rfind("set ", 0) == 0;
+        const std::string given = w.lines.substr(w.lines.rfind(' ') + 1, w.lines.size() - w.lines.rfind(' ') - 2);
+        const std::string words = set ? *NumericalGivenRefusal(NumericalRowOf(w.field), given, std::stod(given))
+                                      : *NumericalRefusal(w.field, kTooFew);
         EXPECT_NE(log.find(words), std::string::npos) << words << "\n" << log;
         EXPECT_EQ(Light(saved), light);
         EXPECT_EQ(log.find("While calculating QE"), std::string::npos) << log;
