@@ -1534,4 +1534,131 @@ TEST_F(Journeys, ACellTheEditorsSavedIsCalculatedAsItsDopingSays) {
     EXPECT_NE(second.Jsc, first.Jsc) << "the doping typed was not calculated";
 }
 
+// The same definition with the end values of the first layer's doping (uniform, graded on nothing) put
+// where the doping says: at its value.
+std::string WithTrueDopingEnds(const std::string& definition)
+{
+    std::istringstream lines(definition);
+    std::string out;
+    bool inLayer = false, done[2] = {false, false};
+    for (std::string l; std::getline(lines, l);) {
+        if (l.rfind("layer", 0) == 0) inLayer = true;
+        for (int k = 0; k < 2; ++k) {
+            const std::string key = k == 0 ? "Na(" : "Nd(";
+            if (!inLayer || done[k] || l.rfind(key, 0) != 0) continue;
+            const std::size_t colon = l.find(':');
+            std::istringstream in(l.substr(colon + 1));
+            double v[9] = {};
+            for (double& x : v) in >> x;
+            std::string unit;
+            in >> unit;
+            v[5] = v[6] = v[0];
+            l = l.substr(0, colon + 1);
+            for (int i = 0; i < 7; ++i) l += fmt::format("\t {:e}", v[i]);
+            l += fmt::format("\t {}\t {}\t{}", static_cast<int>(v[7]), static_cast<int>(v[8]), unit);
+            done[k] = true;
+        }
+        out += l + "\n";
+    }
+    return out;
+}
+
+// A cell built from "New problem" in the editors, as a new user builds it: an absorber whose composition is
+// graded linearly on the position (y from 1 to 0) with the electron affinity graded on the composition, and
+// its doping typed as ND 0 and NA 2e16 per cm3; a buffer (ND 1e17) next to it. Set and Single shot: the run
+// converges, "Save problem" stored the doping's own end values, and the I-V panel shows to every printed digit
+// what a headless run of the same cell, written with the doping's true end values, prints.
+TEST_F(Journeys, ACellBuiltFromANewProblemIsCalculatedAsItsDopingSays) {
+    const int cell = PanelHandle(PanelId::cell), layer = PanelHandle(PanelId::layerdef), grading = PanelHandle(PanelId::grading);
+    const fs::path saved = dir / "def" / "built.def";
+    Hand hand;
+    hand.then("start a new problem", [cell] { return Usable(cell, PANEL_CELL_NEWPROBLEM); },
+              [cell] { Click(cell, PANEL_CELL_NEWPROBLEM); });
+    hand.then("add the absorber", [cell] { return current_cell.numberOfLayers == 0 && Usable(cell, PANEL_CELL_LAYER1); },
+              [cell] { Click(cell, PANEL_CELL_LAYER1); });
+    hand.then("name it", [layer] { return Usable(layer, PANEL_LAYERDEF_NAME); },
+              [layer] { Type(layer, PANEL_LAYERDEF_NAME, "absorber"); });
+    hand.then("choose um", [layer] { return Usable(layer, PANEL_LAYERDEF_THICKNESSUNIT); },
+              [layer] { Choose(layer, PANEL_LAYERDEF_THICKNESSUNIT, 2); });
+    hand.then("type its thickness", [layer] { return Usable(layer, PANEL_LAYERDEF_THICKNESS); },
+              [layer] { Type(layer, PANEL_LAYERDEF_THICKNESS, "2"); });
+    hand.then("grade the composition", [layer] { return Usable(layer, PANEL_LAYERDEF_COMPOSITIONLAW); },
+              [layer] { ChooseText(layer, PANEL_LAYERDEF_COMPOSITIONLAW, "linear"); });
+    hand.then("type y at the left", [grading] { return Usable(grading, PANEL_GRADING_VALUEA); },
+              [grading] { Type(grading, PANEL_GRADING_VALUEA, "1"); });
+    hand.then("type y at the right", [grading] { return Usable(grading, PANEL_GRADING_VALUEB); },
+              [grading] { Type(grading, PANEL_GRADING_VALUEB, "0"); });
+    hand.then("close the grading panel", [grading] { return Usable(grading, PANEL_GRADING_OK); },
+              [grading] { Click(grading, PANEL_GRADING_OK); });
+    hand.then("type chi of y = 0", [grading, layer] { return !Shown(grading) && Usable(layer, PANEL_LAYERDEF_CHIA); },
+              [layer] { Type(layer, PANEL_LAYERDEF_CHIA, "4.5"); });
+    hand.then("type chi of y = 1", [layer] { return Usable(layer, PANEL_LAYERDEF_CHIB); },
+              [layer] { Type(layer, PANEL_LAYERDEF_CHIB, "4.2"); });
+    hand.then("grade chi on the composition", [layer] { return Usable(layer, PANEL_LAYERDEF_CHILAW); },
+              [layer] { ChooseText(layer, PANEL_LAYERDEF_CHILAW, "linear"); });
+    hand.then("close the grading panel of chi if it opened", [grading] { return !Shown(grading) || Usable(grading, PANEL_GRADING_OK); },
+              [grading] {
+                  if (Shown(grading)) Click(grading, PANEL_GRADING_OK);
+              });
+    hand.then("type ND", [grading, layer] { return !Shown(grading) && Usable(layer, PANEL_LAYERDEF_NDA); },
+              [layer] { Type(layer, PANEL_LAYERDEF_NDA, "0"); });
+    hand.then("type NA", [layer] { return Usable(layer, PANEL_LAYERDEF_NAA); },
+              [layer] { Type(layer, PANEL_LAYERDEF_NAA, "2e16"); });
+    hand.then("accept the absorber", [layer] { return Usable(layer, PANEL_LAYERDEF_ACCEPT); },
+              [layer] { Click(layer, PANEL_LAYERDEF_ACCEPT); });
+    hand.then("add the buffer", [cell, layer] { return !Shown(layer) && current_cell.numberOfLayers == 1 && Usable(cell, PANEL_CELL_LAYER2); },
+              [cell] { Click(cell, PANEL_CELL_LAYER2); });
+    hand.then("name the buffer", [layer] { return Usable(layer, PANEL_LAYERDEF_NAME); },
+              [layer] { Type(layer, PANEL_LAYERDEF_NAME, "buffer"); });
+    hand.then("choose um for the buffer", [layer] { return Usable(layer, PANEL_LAYERDEF_THICKNESSUNIT); },
+              [layer] { Choose(layer, PANEL_LAYERDEF_THICKNESSUNIT, 2); });
+    hand.then("type the buffer's thickness", [layer] { return Usable(layer, PANEL_LAYERDEF_THICKNESS); },
+              [layer] { Type(layer, PANEL_LAYERDEF_THICKNESS, "0.05"); });
+    hand.then("type the buffer's ND", [layer] { return Usable(layer, PANEL_LAYERDEF_NDA); },
+              [layer] { Type(layer, PANEL_LAYERDEF_NDA, "1e17"); });
+    hand.then("type the buffer's NA", [layer] { return Usable(layer, PANEL_LAYERDEF_NAA); },
+              [layer] { Type(layer, PANEL_LAYERDEF_NAA, "0"); });
+    hand.then("accept the buffer", [layer] { return Usable(layer, PANEL_LAYERDEF_ACCEPT); },
+              [layer] { Click(layer, PANEL_LAYERDEF_ACCEPT); });
+    hand.then("save the problem", [cell, layer] { return !Shown(layer) && current_cell.numberOfLayers == 2 && Usable(cell, PANEL_CELL_SAVEPROBLEM); },
+              [this, cell, saved] {
+                  chosenFile = saved.string();
+                  Click(cell, PANEL_CELL_SAVEPROBLEM);
+              });
+    hand.then("accept the cell", [cell, saved] { return fs::exists(saved) && Usable(cell, PANEL_CELL_ACCEPT); },
+              [cell] { Click(cell, PANEL_CELL_ACCEPT); });
+    Click(PanelHandle(PanelId::actie), PANEL_ACTIE_SETPROBLEM);
+    Settle();
+    ASSERT_TRUE(hand.left().empty()) << hand.left().front() << " was never possible";
+    chosenFile.clear();
+
+    // The cell is what was typed.
+    ASSERT_EQ(zonnecel.numberOfLayers, 2);
+    const LayerParameters& absorber = zonnecel.layer[0];
+    EXPECT_EQ(absorber.name, "absorber");
+    EXPECT_EQ(absorber.composition.left, 1.0);
+    EXPECT_EQ(absorber.composition.right, 0.0);
+    EXPECT_NE(absorber.material.chi.left, absorber.material.chi.right) << "chi is not graded";
+    EXPECT_EQ(absorber.material.Na.valueA, 2e16);
+    EXPECT_EQ(absorber.material.Nd.valueA, 0.0);
+
+    SingleShot();
+    ASSERT_NE(pointer_naar_huidige, nullptr);
+    ASSERT_TRUE(pointer_naar_huidige->solarcell.Voc_determined) << "the run did not converge";
+
+    const std::string file = Bytes(saved);
+    EXPECT_EQ(StoredEnds(file, "Na("), std::make_pair(2e22, 2e22)) << file;
+    EXPECT_EQ(StoredEnds(file, "Nd("), std::make_pair(0.0, 0.0)) << file;
+
+    const fs::path trueEnds = dir / "def" / "built_true_ends.def";
+    std::ofstream(trueEnds) << WithTrueDopingEnds(file);
+    const fs::path actions = dir / VORNAKindFolder(FILEKIND_ACTION) / "screen.act";
+    std::ofstream(dir / "script" / "screen.script") << "save setting.action screen.act\n";
+    std::string script = "screen.script";
+    int flag = 1;
+    RunScriptFile(script, &flag);
+    ASSERT_TRUE(fs::exists(actions));
+    EXPECT_EQ(OnTheScreen(), PrintedHeadless(dir / "headless", trueEnds, actions));
+}
+
 }  // namespace
