@@ -1572,28 +1572,28 @@ TEST_F(Journeys, ACellBuiltFromANewProblemIsCalculatedAsItsDopingSays) {
     const int cell = PanelHandle(PanelId::cell), layer = PanelHandle(PanelId::layerdef), grading = PanelHandle(PanelId::grading);
     const fs::path saved = dir / "def" / "built.def";
     Hand hand;
+    // A value typed into a control as soon as the control takes input.
+    const auto typeWhenUsable = [&hand](const char* step, int panel, int control, const char* text) {
+        hand.then(step, [panel, control] { return Usable(panel, control); },
+                  [panel, control, text] { Type(panel, control, text); });
+    };
     hand.then("start a new problem", [cell] { return Usable(cell, PANEL_CELL_NEWPROBLEM); },
               [cell] { Click(cell, PANEL_CELL_NEWPROBLEM); });
     hand.then("add the absorber", [cell] { return current_cell.numberOfLayers == 0 && Usable(cell, PANEL_CELL_LAYER1); },
               [cell] { Click(cell, PANEL_CELL_LAYER1); });
-    hand.then("name it", [layer] { return Usable(layer, PANEL_LAYERDEF_NAME); },
-              [layer] { Type(layer, PANEL_LAYERDEF_NAME, "absorber"); });
+    typeWhenUsable("name it", layer, PANEL_LAYERDEF_NAME, "absorber");
     hand.then("choose um", [layer] { return Usable(layer, PANEL_LAYERDEF_THICKNESSUNIT); },
               [layer] { Choose(layer, PANEL_LAYERDEF_THICKNESSUNIT, 2); });
-    hand.then("type its thickness", [layer] { return Usable(layer, PANEL_LAYERDEF_THICKNESS); },
-              [layer] { Type(layer, PANEL_LAYERDEF_THICKNESS, "2"); });
+    typeWhenUsable("type its thickness", layer, PANEL_LAYERDEF_THICKNESS, "2");
     hand.then("grade the composition", [layer] { return Usable(layer, PANEL_LAYERDEF_COMPOSITIONLAW); },
               [layer] { ChooseText(layer, PANEL_LAYERDEF_COMPOSITIONLAW, "linear"); });
-    hand.then("type y at the left", [grading] { return Usable(grading, PANEL_GRADING_VALUEA); },
-              [grading] { Type(grading, PANEL_GRADING_VALUEA, "1"); });
-    hand.then("type y at the right", [grading] { return Usable(grading, PANEL_GRADING_VALUEB); },
-              [grading] { Type(grading, PANEL_GRADING_VALUEB, "0"); });
+    typeWhenUsable("type y at the left", grading, PANEL_GRADING_VALUEA, "1");
+    typeWhenUsable("type y at the right", grading, PANEL_GRADING_VALUEB, "0");
     hand.then("close the grading panel", [grading] { return Usable(grading, PANEL_GRADING_OK); },
               [grading] { Click(grading, PANEL_GRADING_OK); });
     hand.then("type chi of y = 0", [grading, layer] { return !Shown(grading) && Usable(layer, PANEL_LAYERDEF_CHIA); },
               [layer] { Type(layer, PANEL_LAYERDEF_CHIA, "4.5"); });
-    hand.then("type chi of y = 1", [layer] { return Usable(layer, PANEL_LAYERDEF_CHIB); },
-              [layer] { Type(layer, PANEL_LAYERDEF_CHIB, "4.2"); });
+    typeWhenUsable("type chi of y = 1", layer, PANEL_LAYERDEF_CHIB, "4.2");
     hand.then("grade chi on the composition", [layer] { return Usable(layer, PANEL_LAYERDEF_CHILAW); },
               [layer] { ChooseText(layer, PANEL_LAYERDEF_CHILAW, "linear"); });
     hand.then("close the grading panel of chi if it opened", [grading] { return !Shown(grading) || Usable(grading, PANEL_GRADING_OK); },
@@ -1602,22 +1602,17 @@ TEST_F(Journeys, ACellBuiltFromANewProblemIsCalculatedAsItsDopingSays) {
               });
     hand.then("type ND", [grading, layer] { return !Shown(grading) && Usable(layer, PANEL_LAYERDEF_NDA); },
               [layer] { Type(layer, PANEL_LAYERDEF_NDA, "0"); });
-    hand.then("type NA", [layer] { return Usable(layer, PANEL_LAYERDEF_NAA); },
-              [layer] { Type(layer, PANEL_LAYERDEF_NAA, "2e16"); });
+    typeWhenUsable("type NA", layer, PANEL_LAYERDEF_NAA, "2e16");
     hand.then("accept the absorber", [layer] { return Usable(layer, PANEL_LAYERDEF_ACCEPT); },
               [layer] { Click(layer, PANEL_LAYERDEF_ACCEPT); });
     hand.then("add the buffer", [cell, layer] { return !Shown(layer) && current_cell.numberOfLayers == 1 && Usable(cell, PANEL_CELL_LAYER2); },
               [cell] { Click(cell, PANEL_CELL_LAYER2); });
-    hand.then("name the buffer", [layer] { return Usable(layer, PANEL_LAYERDEF_NAME); },
-              [layer] { Type(layer, PANEL_LAYERDEF_NAME, "buffer"); });
+    typeWhenUsable("name the buffer", layer, PANEL_LAYERDEF_NAME, "buffer");
     hand.then("choose um for the buffer", [layer] { return Usable(layer, PANEL_LAYERDEF_THICKNESSUNIT); },
               [layer] { Choose(layer, PANEL_LAYERDEF_THICKNESSUNIT, 2); });
-    hand.then("type the buffer's thickness", [layer] { return Usable(layer, PANEL_LAYERDEF_THICKNESS); },
-              [layer] { Type(layer, PANEL_LAYERDEF_THICKNESS, "0.05"); });
-    hand.then("type the buffer's ND", [layer] { return Usable(layer, PANEL_LAYERDEF_NDA); },
-              [layer] { Type(layer, PANEL_LAYERDEF_NDA, "1e17"); });
-    hand.then("type the buffer's NA", [layer] { return Usable(layer, PANEL_LAYERDEF_NAA); },
-              [layer] { Type(layer, PANEL_LAYERDEF_NAA, "0"); });
+    typeWhenUsable("type the buffer's thickness", layer, PANEL_LAYERDEF_THICKNESS, "0.05");
+    typeWhenUsable("type the buffer's ND", layer, PANEL_LAYERDEF_NDA, "1e17");
+    typeWhenUsable("type the buffer's NA", layer, PANEL_LAYERDEF_NAA, "0");
     hand.then("accept the buffer", [layer] { return Usable(layer, PANEL_LAYERDEF_ACCEPT); },
               [layer] { Click(layer, PANEL_LAYERDEF_ACCEPT); });
     hand.then("save the problem", [cell, layer] { return !Shown(layer) && current_cell.numberOfLayers == 2 && Usable(cell, PANEL_CELL_SAVEPROBLEM); },
