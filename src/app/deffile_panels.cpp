@@ -76,7 +76,7 @@ void ApplyProblemDefinition(const ProblemDefinition& read, const std::string& pa
     generatieparameters.qeMode = read.qeMode;
     generatieparameters.qePower = read.qePower;
     generatieparameters.qePhotons = read.qePhotons;
-    TakeWorkPointItemsOfTheFile(read.workPoint, wp);
+    TakeWorkPointItemsOfTheFile(read, wp);
     Rfront = read.rfront;
     Tfront = read.tfront;
     // Optical capture excludes generation from a file.
@@ -105,7 +105,8 @@ void ShowProblemDefinition(const ProblemDefinition& read)
     ShowMeshSettings(c.recalculateMesh, c.maxMeshChanges, c.maxNeighbourRatio, c.minNeighbourRatio,
                      c.generationLimit, c.recombinationLimit);
     ShowFrontReflection(read.rfront, read.tfront);
-    ShowIlluminationSide(read.workPoint.illuminatedFrom);
+    // The side the working point has now: the file's, or the one it kept.
+    ShowIlluminationSide(wp.illuminatedFrom);
     DimActionLightSources(Generation_Mode);
     // The action panel takes Rs in Ohm cm2 and Gsh in S/cm2.
     const double rsPanel =
@@ -113,6 +114,6 @@ void ShowProblemDefinition(const ProblemDefinition& read)
     const double gshPanel =
         read.shuntSwitch == 1 ? read.shuntConductance * kPerSquareMetreToPerSquareCentimetre : read.shuntConductance;
     ShowSeriesAndShunt(read.seriesSwitch, read.shuntSwitch, rsPanel, gshPanel);
-    if (read.workPoint.referencesShown == 1)
+    if (wp.referencesShown == 1)
         ShowReferences(read.set.cellParas.voltageAppliedTo, read.set.cellParas.cellReference);
 }

@@ -3,6 +3,7 @@
 // (script save command and the all-settings file). Both writers share one engine and differ only in a few lines.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,11 @@ void SaveDefinitionFile(int file);
 // application makes it the current problem.
 struct ProblemDefinition {
     InputParameters set;           // the device and the numerical settings, the mesh settings among them
-    // The items of the working point a file carries (TakeWorkPointItemsOfTheFile); the others keep
-    // their defaults here.
-    WorkPoint workPoint;
+    // The illumination side and the references of the working point, where the file gives them: an
+    // item the file leaves out keeps the working point's value (TakeWorkPointItemsOfTheFile).
+    std::optional<int> illuminatedFrom;
+    std::optional<int> voltageAppliedTo;
+    std::optional<int> cellReference;
     // The series-resistance and shunt lines as the file gives them (switch, value in SI units),
     // also where their switch is off: the action panel shows them.
     int seriesSwitch = 0;
@@ -57,9 +60,12 @@ struct ProblemDefinition {
 // Reads a definition file into `out`. Returns 1 on success and -1 on failure: a file that cannot
 // be opened, or whose content is refused (every number is checked where it is read; the report
 // names the file, the line and the key). Nothing but `out` is written, and `out` only on success;
-// settings the file does not give take their defaults, so nothing of an earlier problem survives.
+// the device and the numerical settings the file does not give take their defaults; of the
+// working point only what the file gives is marked to be taken.
 int lees_structuurfile(const std::string& path, ProblemDefinition& out);
 
-// Copies the items of the working point that a definition file carries (illumination side,
-// series resistance, shunt, references) from `from` into `to`.
-void TakeWorkPointItemsOfTheFile(const WorkPoint& from, WorkPoint& to);
+// Puts the items of the working point that a definition file carries into `to`. The illumination
+// side, the references and a resistance or conductance whose switch the file leaves off stay as they
+// were where the file does not give them; the two switches are on only where the file switches them
+// on, so that an earlier problem's resistances are not in circuit for this one.
+void TakeWorkPointItemsOfTheFile(const ProblemDefinition& read, WorkPoint& to);

@@ -123,7 +123,6 @@ void DefReader::NumericalLine() {
 
 bool DefReader::WorkingPointLine() {
     const std::string& l = Line();
-    WorkPoint& wp = read_.workPoint;
     bool keySeen = false;
     // The front reflection and transmission, the series resistance and the shunt conductance:
     // their keys and ranges are their rows'. A resistance or conductance stands in SI units in the
@@ -137,7 +136,7 @@ bool DefReader::WorkingPointLine() {
     // one (a bare "illuminated" line too).
     if (BeginsWithNoCase(l, "illuminated")) {
         keySeen = true;
-        wp.illuminatedFrom = ContainsNoCase(l, "left") ? 0 : 1;
+        read_.illuminatedFrom = ContainsNoCase(l, "left") ? 0 : 1;
     }
     if (BeginsWithNoCase(l, rfront.fileKey)) {
         keySeen = true;
@@ -167,16 +166,18 @@ bool DefReader::WorkingPointLine() {
     }
     if (BeginsWithNoCase(l, "voltage V applied to")) {
         keySeen = true;
-        CheckedSwitch(l, wp.voltageAppliedTo, kLeftRight);
-        cell_.voltageAppliedTo = wp.voltageAppliedTo;
-        wp.referencesShown = 1;
+        int reference = read_.voltageAppliedTo.value_or(cell_.voltageAppliedTo);
+        CheckedSwitch(l, reference, kLeftRight);
+        read_.voltageAppliedTo = reference;
+        cell_.voltageAppliedTo = reference;
         read_.set.conv.allowReferenceChange = 1;
     }
     if (BeginsWithNoCase(l, "cell reference system")) {
         keySeen = true;
-        CheckedSwitch(l, wp.cellReference, kOffOn);
-        cell_.cellReference = wp.cellReference;
-        wp.referencesShown = 1;
+        int reference = read_.cellReference.value_or(cell_.cellReference);
+        CheckedSwitch(l, reference, kOffOn);
+        read_.cellReference = reference;
+        cell_.cellReference = reference;
         read_.set.conv.allowReferenceChange = 1;
     }
     return keySeen;
@@ -204,17 +205,8 @@ void DefReader::EndProcessing() {
 
     read_.opticalCapture = opticalCaptureRead_;
 
-    WorkPoint& wp = read_.workPoint;
-    if (read_.seriesSwitch == 1) {
-        wp.seriesResistanceOn = 1;
-        wp.seriesResistance = read_.seriesResistance;
-    }
-    if (read_.shuntSwitch == 1) {
-        wp.shuntOn = 1;
-        wp.shuntConductance = read_.shuntConductance;
-    }
-
-    if (wp.referencesShown == 1) {
+    // The signs follow the references the file gives; without them the cell keeps its defaults.
+    if (read_.voltageAppliedTo || read_.cellReference) {
         const bool left = cell_.voltageAppliedTo == -1;
         const bool consumer = cell_.cellReference == 1;
         cell_.voltageSign = left ? 1 : -1;
@@ -224,21 +216,23 @@ void DefReader::EndProcessing() {
 
 }  // namespace
 
-void TakeWorkPointItemsOfTheFile(const WorkPoint& from, WorkPoint& to) {
-    to.illuminatedFrom = from.illuminatedFrom;
-    to.seriesResistanceOn = from.seriesResistanceOn;
-    to.seriesResistance = from.seriesResistance;
-    to.shuntOn = from.shuntOn;
-    to.shuntConductance = from.shuntConductance;
-    to.referencesShown = from.referencesShown;
-    to.voltageAppliedTo = from.voltageAppliedTo;
-    to.cellReference = from.cellReference;
+void TakeWorkPointItemsOfTheFile(const ProblemDefinition& read, WorkPoint& to) {
+    if (read.illuminatedFrom) to.illuminatedFrom = *read.illuminatedFrom;
+    // A switch the file does not turn on is off: the panel shows it off, and a resistance of the last
+    // problem would otherwise stay in circuit unseen. Its value stays as it was.
+    to.seriesResistanceOn = read.seriesSwitch == 1 ? 1 : 0;
+    if (read.seriesSwitch == 1) to.seriesResistance = read.seriesResistance;
+    to.shuntOn = read.shuntSwitch == 1 ? 1 : 0;
+    if (read.shuntSwitch == 1) to.shuntConductance = read.shuntConductance;
+    if (read.voltageAppliedTo) to.voltageAppliedTo = *read.voltageAppliedTo;
+    if (read.cellReference) to.cellReference = *read.cellReference;
+    if (read.voltageAppliedTo || read.cellReference) to.referencesShown = 1;
 }
 
 int lees_structuurfile(const std::string& path, ProblemDefinition& out) {
     // A fresh record as the constructors leave it: empty names, default numerical settings, a
-    // default device, and the settings a file may carry at their defaults (the working-point
-    // items at those of a new working point).
+    // default device, and the settings a file may carry at their defaults (no working-point item
+    // given).
     auto fresh = std::make_unique<ProblemDefinition>();
     fresh->set.conv = DefaultParameters.convergence;
     InitialiseCellDefinition(fresh->set.cellParas);

@@ -1,5 +1,7 @@
 // A loaded definition file reaches the panels that the calculation reads: the re-meshing settings on the
 // numerical panel, the resistances on the action panel.
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "app/problem_commands.h"
@@ -86,14 +88,35 @@ TEST_F(LoadedFile, ResistancesReflectionAndSideOfTheFileReachThePanels)
     EXPECT_EQ(1, wp.shuntOn);
     EXPECT_DOUBLE_EQ(10.0, wp.shuntConductance);
 
-    // A file without them switches them off again.
+    // A file without them switches them off again; their values stay as they were, out of circuit, and the
+    // panel shows them dimmed. So does a file without its illumination line keep the side.
     wp.seriesResistanceOn = wp.shuntOn = 0;
-    const std::string without = save("plain.def");
+    std::string without;
+    {
+        std::ifstream in(save("plain.def"), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        without = text.str();
+    }
+    const std::size_t side = without.find("illuminated from : left");
+    ASSERT_NE(side, std::string::npos);
+    without.erase(side, std::string("illuminated from : left").size());
+    const std::string plain = (dir / "plain.def").string();
+    std::ofstream(plain, std::ios::binary) << without;
     load(withResistances);
-    load(without);
-    EXPECT_DOUBLE_EQ(1e30, D(PanelHandle(PanelId::actie), PANEL_ACTIE_RSH));
-    EXPECT_EQ(1, Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_RS));
+    load(plain);
     EXPECT_EQ(0, wp.seriesResistanceOn);
+    EXPECT_EQ(0, wp.shuntOn);
+    EXPECT_DOUBLE_EQ(5e-4, wp.seriesResistance);
+    EXPECT_DOUBLE_EQ(10.0, wp.shuntConductance);
+    EXPECT_EQ(0, I(PanelHandle(PanelId::actie), PANEL_ACTIE_SERIESON));
+    EXPECT_EQ(0, I(PanelHandle(PanelId::actie), PANEL_ACTIE_SHUNTON));
+    EXPECT_DOUBLE_EQ(1000.0, D(PanelHandle(PanelId::actie), PANEL_ACTIE_RSH));
+    EXPECT_EQ(1, Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_RS));
+    EXPECT_EQ(1, Dimmed(PanelHandle(PanelId::actie), PANEL_ACTIE_RSH));
+    EXPECT_EQ(0, wp.illuminatedFrom);
+    EXPECT_EQ(0, I(PanelHandle(PanelId::actie), PANEL_ACTIE_ILLUMINATIONSIDE));
+    EXPECT_EQ(0, I(PanelHandle(PanelId::cell), PANEL_CELL_ILLUMINATIONSIDE));
 }
 
 }  // namespace

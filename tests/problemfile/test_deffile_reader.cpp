@@ -248,6 +248,9 @@ TEST_F(FailedLoadTest, ReadingWritesOnlyItsRecord) {
     EXPECT_EQ(GetRemarksBoxLines(), std::vector<std::string>{"a new remark"});
 }
 
+// Settings a file does not carry take their defaults; of the working point, what the file leaves out
+// keeps its value (the side, a resistance and the references), only the two switches are off unless the
+// file switches them on.
 TEST_F(ReaderTest, ValuesAFileDoesNotCarryTakeTheirDefaults) {
     SetGradedFixtureGlobals();
     ASSERT_EQ(Read(kHead + kLayer + kTail), 1);
@@ -255,8 +258,14 @@ TEST_F(ReaderTest, ValuesAFileDoesNotCarryTakeTheirDefaults) {
     EXPECT_EQ(generatieparameters.qeMode, DefaultParameters.qeMode);
     EXPECT_EQ(wp.illuminatedFrom, 1);
     EXPECT_EQ(wp.seriesResistanceOn, 0);
+    EXPECT_EQ(wp.seriesResistance, 5e-4);
     EXPECT_EQ(wp.shuntOn, 0);
-    EXPECT_EQ(wp.referencesShown, 0);
+    EXPECT_EQ(wp.shuntConductance, 10.0);
+    EXPECT_EQ(wp.referencesShown, 1);
+    EXPECT_EQ(wp.voltageAppliedTo, 1);
+    EXPECT_EQ(wp.cellReference, 0);
+    EXPECT_EQ(out_.cellParas.voltageAppliedTo, -1);
+    EXPECT_EQ(out_.cellParas.cellReference, 1);
     EXPECT_EQ(Rfront, 0.0);
     EXPECT_EQ(Tfront, 1.0);
     EXPECT_EQ(IPV_Mode, 0);
@@ -281,32 +290,37 @@ TEST_F(ReaderTest, AMisplacedInterfaceLineIsPassedOver) {
 
 // The working-point section as it is read: a file that ends right after its "working point" line
 // loads (the message said once), a line that begins with "illuminated" selects the left side when it
-// says "left" anywhere and the right side otherwise, and a resistance switch other than 1 leaves the
-// working point's resistance as it was.
+// says "left" anywhere and the right side otherwise, and an item the file leaves out keeps the working
+// point's value: the side (here the left one, from before the load) and a resistance whose switch is
+// not 1. The switch itself is on only when the file says 1.
 TEST_F(ReaderTest, WorkingPointSectionLoadsWhatItReads) {
     const std::string front = kHead + kLayer + "front contact\n\nflatband : 1\n\n";
     const struct {
         const char* what;
         std::string section;
-        bool cut;        // the file was cut short right after its "working point" line: said once
-        int side;        // the illumination side read
-        int seriesOn;    // the series-resistance switch of the working point
+        bool cut;          // the file was cut short right after its "working point" line: said once
+        int side;          // the illumination side after the load
+        int seriesOn;      // the series-resistance switch of the working point
+        double series;     // its resistance, Ohm m2
     } cases[] = {
-        {"the file ends right after the working-point line", "working point\n", true, 1, 0},
-        {"an empty line and the end", "working point\n\n", true, 1, 0},
-        {"a bare illuminated line", "working point\n\nilluminated", false, 1, 0},
-        {"left in capitals", "working point\n\nILLUMINATED FROM : LEFT\n", false, 0, 0},
-        {"right in mixed capitals", "working point\n\nIlluminated from : Right\n", false, 1, 0},
-        {"neither side named", "working point\n\nilluminated from : middle\n", false, 1, 0},
+        {"the file ends right after the working-point line", "working point\n", true, 0, 0, 7e-4},
+        {"an empty line and the end", "working point\n\n", true, 0, 0, 7e-4},
+        {"no illuminated line", "working point\n\ninternal Rfront : 0\n", false, 0, 0, 7e-4},
+        {"a bare illuminated line", "working point\n\nilluminated", false, 1, 0, 7e-4},
+        {"left in capitals", "working point\n\nILLUMINATED FROM : LEFT\n", false, 0, 0, 7e-4},
+        {"right in mixed capitals", "working point\n\nIlluminated from : Right\n", false, 1, 0, 7e-4},
+        {"neither side named", "working point\n\nilluminated from : middle\n", false, 1, 0, 7e-4},
         {"a series switch of 4", "working point\n\nSeries resistance :  4 (1: Rs enabled; 0: Rs disabled)\n"
-                                 "Rs [Ohm.m2] : 5e-4\n", false, 1, 0},
+                                 "Rs [Ohm.m2] : 5e-4\n", false, 0, 0, 7e-4},
         {"a series switch of 1", "working point\n\nSeries resistance :  1 (1: Rs enabled; 0: Rs disabled)\n"
-                                 "Rs [Ohm.m2] : 5e-4\n", false, 1, 1},
+                                 "Rs [Ohm.m2] : 5e-4\n", false, 0, 1, 5e-4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         popups_.clear();
-        wp.seriesResistanceOn = 0;
+        wp.illuminatedFrom = 0;
+        wp.seriesResistanceOn = 1;
+        wp.seriesResistance = 7e-4;
         ASSERT_EQ(Read(front + c.section), 1);
         EXPECT_EQ(out_.cellParas.numberOfLayers, 1);
         EXPECT_EQ(out_.cellParas.layer[0].name, "absorber");
@@ -314,6 +328,7 @@ TEST_F(ReaderTest, WorkingPointSectionLoadsWhatItReads) {
         EXPECT_EQ(Shown(kLineReaderEofText), c.cut);
         EXPECT_EQ(wp.illuminatedFrom, c.side);
         EXPECT_EQ(wp.seriesResistanceOn, c.seriesOn);
+        EXPECT_DOUBLE_EQ(wp.seriesResistance, c.series);
         EXPECT_DOUBLE_EQ(Rfront, 0.0);
         EXPECT_DOUBLE_EQ(Tfront, 1.0);
     }
@@ -326,19 +341,20 @@ TEST_F(ReaderTest, WorkingPointKeysAndTheirRules) {
         "internal Rfront : 0.2\n"
         "internal Tfront : 0.7\n"           // the later line decides both
         "Series resistance :  0 (1: Rs enabled; 0: Rs disabled)\n"
-        "Rs [Ohm.m2] : 5e-4\n"             // switch 0: the working point keeps its values
+        "Rs [Ohm.m2] : 5e-4\n"             // switch 0: the working point keeps its resistance
         "Shunt conductance :  1\n"
         "Gsh [S/m2] : 10\n"
         "voltage V applied to :  1 (+1: right contact)\n"
         "cell reference system :  1\n"
         "spectrumfile : x.spe\n"
         "internal Rfront : 0.9\n";         // after "spectrumfile" nothing is read
+    wp.seriesResistance = 3e-4;
     ASSERT_EQ(Read(kHead + kLayer + "front contact\n" + wpLines), 1);
     EXPECT_EQ(wp.illuminatedFrom, 0);
     EXPECT_DOUBLE_EQ(Tfront, 0.7);
     EXPECT_DOUBLE_EQ(Rfront, 1.0 - 0.7);
     EXPECT_EQ(wp.seriesResistanceOn, 0);
-    EXPECT_EQ(wp.seriesResistance, 0.0);
+    EXPECT_EQ(wp.seriesResistance, 3e-4);
     EXPECT_EQ(wp.shuntOn, 1);
     EXPECT_EQ(wp.shuntConductance, 10.0);
     EXPECT_EQ(out_.cellParas.voltageAppliedTo, 1);
