@@ -172,6 +172,32 @@ std::string NumericalRangeWords(const NumericalRow& r, bool panelUnit = false)
     return range;
 }
 
+// The default of a setting that a script path chooses along with its value (the QE light's power
+// chooses the constant power): where the record's default chooses otherwise, the value is in force only
+// once chosen, and the default in force is named ("0.1 once chosen; by default the QE calculation mode is 1:
+// constant number of photons").
+std::string ChosenDefault(const NumericalRow& r, const std::string& shown)
+{
+    if (r.scriptAlso == NumericalField::Count || shown.empty()) return shown;
+    const NumericalSettings defaults{};
+    const double chosen = NumericalValue(defaults, r.scriptAlso);
+    if (chosen == r.scriptAlsoValue) return shown;
+    const NumericalRow& also = NumericalRowOf(r.scriptAlso);
+    char number[32];
+    std::snprintf(number, sizeof number, "%.6g", chosen);
+    // The words of the default choice in the meaning of the choice's values ("1 constant number of photons; 0 ...").
+    std::string words;
+    const std::string meaning = also.meaning;
+    for (std::size_t at = 0; at < meaning.size();) {
+        std::size_t end = meaning.find("; ", at);
+        if (end == std::string::npos) end = meaning.size();
+        const std::string part = meaning.substr(at, end - at);
+        if (part.rfind(std::string(number) + " ", 0) == 0) words = part.substr(std::string(number).size() + 1);
+        at = end + 2;
+    }
+    return shown + " once chosen; by default the " + also.name + " is " + number + (words.empty() ? "" : ": " + words);
+}
+
 // The range an action's value is judged by: that of the working-point field or the sweep field it
 // sets (a number the value cannot be read as is refused by that judgement too).
 std::string ActionRange(const std::string& key)
@@ -300,10 +326,12 @@ const std::vector<Meaning>& Meanings()
         {"set.internal.reflection", "front reflection (more than 0, at most 1); transmission becomes 1 - R", "", "-", "", "above 0 to 1"},
         {"set.internal.transmission", "front transmission (more than 0, at most 1); reflection becomes 1 - T", "", "-", "", "above 0 to 1"},
         {"set.illumination", "the side the light enters", "", ""},
-        {"set.qe.photonflux", "QE at a constant photon flux of this many photons (more than 0)", "NUMERICAL.QEPHOTONS", "/cm2 s"},
-        {"set.qe.photonpower", "QE at a constant probe power (more than 0)", "NUMERICAL.QEPOWER", "mW/cm2"},
-        {"set.numerical.recalculate_mesh", "adapt the mesh during a calculation (1) or keep it (0)", "NUMERICAL.RECALCULATEMESH", ""},
-        {"set.numerical.recalculate_mesh.points", "most mesh changes per iteration step; switches adaptation on", "NUMERICAL.MAXMESHCHANGES", ""},
+        {"set.qe.photonflux", "QE at a constant photon flux of this many photons (more than 0); setting it chooses the constant photon flux, the default probe", "NUMERICAL.QEPHOTONS", "/cm2 s"},
+        {"set.qe.photonpower", "QE at a constant probe power (more than 0); setting it chooses the constant power", "NUMERICAL.QEPOWER", "mW/cm2"},
+        {"set.numerical.recalculate_mesh", "adapt the mesh during a calculation (1) or keep it (0)", "NUMERICAL.RECALCULATEMESH", "",
+         "", "any number: above 0 adaptive mesh (1), any other fixed mesh (0)"},
+        {"set.numerical.recalculate_mesh.points", "most mesh changes per iteration step; switches adaptation on", "NUMERICAL.MAXMESHCHANGES", "",
+         "", "a whole number 1 to 1000, a fraction taken by its integer part"},
         {"set.numerical.recalculate_mesh.max_ratio", "largest ratio of neighbouring mesh intervals; switches adaptation on", "NUMERICAL.MAXRATIO", ""},
         {"set.numerical.recalculate_mesh.min_ratio", "smallest ratio of neighbouring mesh intervals; switches adaptation on", "NUMERICAL.MINRATIO", ""},
         {"set.numerical.recalculate_mesh.generation_limit", "the mesh is refined where a mesh interval generates more current than this; switches adaptation on", "NUMERICAL.GENERATIONLIMIT", ""},
@@ -832,8 +860,10 @@ std::string Generate(const std::string& source, std::string* error, std::string*
                 range = ValueRangeText(q->range);
             // A numerical setting is judged by its row, not by the control that shows it, and the script
             // gives it in the panel's unit.
-            if (const NumericalRow* r = NumericalRowOfControl(ctl.substr(0, dot), pc->id); r && c.parts[0] != "get")
+            if (const NumericalRow* r = NumericalRowOfControl(ctl.substr(0, dot), pc->id); r && c.parts[0] != "get") {
                 range = NumericalRangeWords(*r, true);
+                def = ChosenDefault(*r, def);
+            }
             if (c.parts[0] == "action") range = ActionRange(c.key);
         }
         if (m->range[0] && c.parts[0] != "get") range = m->range;

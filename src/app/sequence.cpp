@@ -293,7 +293,8 @@ int RunIVSweep(int start)
     setup.workPointVoltage = wp.voltage;
     setup.shortCircuit = &kortsluitcv;
     setup.workPoint = &werkpuntcv;
-    setup.stopAfterVoc = SweepRecord().stopAfterVoc;
+    // In the dark there is no Voc to stop after: the switch does nothing there.
+    setup.stopAfterVoc = wp.dark == 1 ? 0 : SweepRecord().stopAfterVoc;
     auto kept = std::make_unique<CalculationVariables>();
     CopyCalculationVariables(*kept, currentCalcVars);
     KeepLastSolved control(*kept, actie.sweep[SWEEP_IV].pointsRequested, "I(V)");

@@ -261,11 +261,9 @@ void DimLightSourceBlocks(int generationMode, int panel)
         if (sel.action) SetCtrlAttribute(panel, PANEL_ACTIE_STOPAFTERVOC, CtrlAttr::Visible, 1);
     } else {
         SetCtrlVal(panel, c.attenuatedCurrent, 0.0);
-        if (sel.action) {
-            SetCtrlAttribute(panel, PANEL_ACTIE_STOPAFTERVOC, CtrlAttr::Visible, 0);
-            SweepRecord().stopAfterVoc = 0;
-            SetCtrlVal(panel, PANEL_ACTIE_STOPAFTERVOC, 0);
-        }
+        // In the dark the switch is not offered; what it holds is kept (a script or a settings file may
+        // have set it) and does nothing until the light is on.
+        if (sel.action) SetCtrlAttribute(panel, PANEL_ACTIE_STOPAFTERVOC, CtrlAttr::Visible, 0);
         g = 1;
         s = 1;
     }
@@ -290,6 +288,11 @@ void RefreshWorkPointSpectrum(bool initial, bool darkChanged, int orderMode, int
     WorkPoint& w = *sel.workPoint;
     SetCtrlVal(panel, c.dark, w.dark);
     SetCtrlVal(panel, c.cutoff, w.cutoffOn);
+    // Going dark puts the stop after Voc off, as the switch goes out of sight.
+    if (darkChanged && sel.action && w.dark == 1) {
+        SweepRecord().stopAfterVoc = 0;
+        SetCtrlVal(panel, PANEL_ACTIE_STOPAFTERVOC, 0);
+    }
     if (darkChanged) DimLightSourceBlocks(*sel.generationMode, panel);
     OrderCutoffWavelengths(w, orderMode);
     SetCtrlVal(panel, c.shortCut, w.cutoffShort);

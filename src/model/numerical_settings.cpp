@@ -493,17 +493,9 @@ std::optional<std::string> NumericalSettingsRefusal(const NumericalSettings& s)
         return std::string(NumericalRowOf(F::MinNeighbourRatio).name) + " (" + Short(s.conv.minNeighbourRatio) +
                ") lies above the " + NumericalRowOf(F::MaxNeighbourRatio).name + " (" +
                Short(s.conv.maxNeighbourRatio) + ")";
-    // A recording of the cell's characteristics sweeps from 0 V to its maximum in steps of at most its
-    // increment: an increment that is not below the maximum leaves the sweep its own, coarser step, and
-    // the points must fit a sweep.
-    const double vmax = s.conv.recordVoltageMax, vstep = s.conv.recordVoltageStep;
-    if (!(vstep < vmax))
-        return std::string(NumericalRowOf(F::RecordVoltageStep).name) + " (" + Short(vstep) +
-               " V) is not below the " + NumericalRowOf(F::RecordVoltageMax).name + " (" + Short(vmax) + " V)";
-    if (vmax / vstep + 1.0 > MAX_SWEEP_POINTS + 1e-6)
-        return NumericalRowOf(F::RecordVoltageMax).name + std::string(" (") + Short(vmax) + " V) in steps of " +
-               Short(vstep) + " V asks for " + Short(std::floor(vmax / vstep + 1.0)) + " points; a sweep has at most " +
-               std::to_string(MAX_SWEEP_POINTS);
+    // The recording's maximum voltage and increment are no pair to judge: the recording's I-V sweep
+    // takes the increment only where the sweep's own is larger, and its points are cut to what a
+    // sweep can have, with a warning, when it is set up.
     return std::nullopt;
 }
 

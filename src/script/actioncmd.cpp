@@ -286,12 +286,7 @@ bool SweepRow(const std::string& a, const std::string& value, double number, con
             }
         }
         if (s.sweep == SWEEP_IV && Begins(a, "iv.stopafterVoc")) {
-            // The action panel offers the switch only under light: in the dark the I-V curve crosses 0 at
-            // 0 V, where the sweep would stop, and going dark (or a file that says dark) puts it off.
-            if (wp.dark == 1) {
-                refuse("stop after Voc: the working point is dark, where the I-V sweep has no Voc to stop after");
-                return true;
-            }
+            // Taken in the dark too, where it does nothing until the light is on.
             SetSweepSwitch(SweepSwitch::StopAfterVoc, 1);
             return true;
         }

@@ -113,12 +113,6 @@ bool NumberAfter(const std::string& line, std::size_t from, double& value)
     return false;
 }
 
-// A recording voltage read, and its line.
-struct HeldVoltage {
-    double value;
-    long line;
-};
-
 // The word "nan", "inf" or "infinity" (any case, with a sign) that stands first after the colon that
 // follows `from`, or "".
 std::string NonFiniteWordAfter(const std::string& line, std::size_t from)
@@ -307,7 +301,6 @@ int SetGeneralVORNASettingsFromFile(std::string& path)
     long number = 0;
     int n = 0;
     bool refused = false;
-    std::optional<HeldVoltage> recordingRead[2];   // the maximum and the increment, with their lines
     // Lines are read whole, their comments too (the writer's run past SCRIPT_LINE_LENGTH); one longer
     // than any line of the file may be is refused whole: read cut, its number could lose digits.
     constexpr int kLineLimit = 1023;
@@ -330,13 +323,7 @@ int SetGeneralVORNASettingsFromFile(std::string& path)
             const std::size_t after = at + std::string(r.readKey).size();
             // A key without a number keeps the setting as it was, and says so.
             if (NumberAfter(line, after, value) && std::isfinite(value)) {
-                // The recording's two voltages are judged as the pair they are, once both are read.
-                const auto field = FieldOf(r.target);
-                const bool recording = r.target == GeneralTarget::RecordVoltageMax ||
-                                       r.target == GeneralTarget::RecordVoltageStep;
-                if (recording && !NumericalRefusal(*field, value)) {
-                    recordingRead[r.target == GeneralTarget::RecordVoltageStep ? 1 : 0] = HeldVoltage{value, number};
-                } else if (const auto why = ApplyGeneral(r, value)) {
+                if (const auto why = ApplyGeneral(r, value)) {
                     refused = true;
                     ReportInputRefused(
                         "Error whilst setting the general VORNA settings: SetGeneralVORNASettingsFromFile()",
@@ -352,27 +339,6 @@ int SetGeneralVORNASettingsFromFile(std::string& path)
                                       std::to_string(number) + "\nLine: \"" + line + "\"");
             }
             break;
-        }
-    }
-    if (recordingRead[0] || recordingRead[1]) {
-        NumericalSettings s = NumericalSettingsOf(parameterset1.conv, generatieparameters);
-        const GeneralTarget targets[2] = {GeneralTarget::RecordVoltageMax, GeneralTarget::RecordVoltageStep};
-        long last = 0;
-        for (int i = 0; i < 2; ++i) {
-            if (!recordingRead[i]) continue;
-            PutNumericalValue(s, *FieldOf(targets[i]), recordingRead[i]->value);
-            last = std::max(last, recordingRead[i]->line);
-        }
-        if (const auto why = NumericalSettingsRefusal(s)) {
-            refused = true;
-            ReportInputRefused("Error whilst setting the general VORNA settings: SetGeneralVORNASettingsFromFile()",
-                               *why + "; the settings keep their values.\nFile: " + path + ", line " +
-                                   std::to_string(last));
-        } else {
-            PutNumericalSettings(s, parameterset1.conv, generatieparameters);
-            for (const GeneralRow& r : GeneralRows())
-                if (r.target == targets[0] || r.target == targets[1])
-                    SetCtrlVal(PanelHandle(PanelId::numerical), r.control, GeneralValue(r));
         }
     }
     CloseFile(f);

@@ -98,7 +98,13 @@ bool SetNumericalByPath(const std::string parts[4], const std::string& value, Sc
 {
     const NumericalRow* row = NumericalRowOfScriptPath(parts);
     if (row == nullptr) return false;
-    const double v = ScriptNeededNumber(value, script, line);
+    double v = ScriptNeededNumber(value, script, line);
+    // A script switches re-meshing on with any number above 0 and off with any other, and gives a
+    // whole number by its integer part; what is not finite is no number either way and is refused below.
+    if (std::isfinite(v)) {
+        if (row->field == NumericalField::RecalculateMesh) v = v > 0.0 ? 1.0 : 0.0;
+        else if (row->whole) v = std::trunc(v);
+    }
     const auto refuse = [&](const std::string& why) {
         ReportCommandFailure(kSetTitle, "Script command:  " + line + "\n" +
                                             (v > 0.0 ? "" : "Value not recognised as a positive number\n") + why +

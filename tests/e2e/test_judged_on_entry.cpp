@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../common/program_folder.h"
@@ -390,31 +391,46 @@ std::string Recording(const std::string& maximum, const std::string& increment)
 
 }  // namespace
 
-// 9. The recording's maximum voltage and increment are judged as the pair they are: an increment not
-// below the maximum would leave the recording the sweep's own coarser step, and the points must fit a
-// sweep. A maximum below the cell's open-circuit voltage is said when the recording runs, with its step.
-TEST_F(JudgedOnEntry, TheRecordingVoltagesAreAPair)
+// 9. The recording's maximum voltage and increment are taken as they are given, each in its own range: an
+// increment above the maximum leaves the recording the sweep's own step, and a sweep asked for more points
+// than it can have is cut to 2001 with a warning when the recording sets it up. A maximum below the cell's
+// open-circuit voltage is said when the recording runs, with its step.
+TEST_F(JudgedOnEntry, TheRecordingVoltagesAreTakenAndTheSweepCut)
 {
     CheckRefused("allvorna", "vorna",
-                 {{"an increment above the maximum", Recording("2.000000", "10.00000000"), 1,
-                   "minimum voltage increment for the recording (10 V) is not below the maximum voltage for the "
-                   "recording (2 V)"},
-                  {"more points than a sweep has", Recording("100.000000", "0.02000000"), 1,
-                   "maximum voltage for the recording (100 V) in steps of 0.02 V asks for 5001 points; a sweep has "
-                   "at most 2001"},
-                  {"a maximum that is no finite number", Recording("nan", "0.02000000"), 1,
+                 {{"a maximum that is no finite number", Recording("nan", "0.02000000"), 1,
                    "is not a finite number (\"nan\")"}});
-    // A pair that fits is taken whichever of the two changes first.
-    ASSERT_EQ(run(prelude + "load allvorna " + write("pair.vorna", Recording("40.000000", "0.10000000")) + "\n" +
-                  Save("pair.vor")),
-              0)
-        << log;
-    EXPECT_NE(ReadFile(dir / "pair.vor").find("characteristics (V) :    40.000000"), std::string::npos);
+    for (const auto& [maximum, increment] :
+         {std::pair<std::string, std::string>{"2.000000", "10.00000000"}, {"100.000000", "0.02000000"},
+          {"40.000000", "0.10000000"}}) {
+        SCOPED_TRACE(maximum + " V in steps of " + increment + " V");
+        ASSERT_EQ(run(prelude + "load allvorna " + write("pair.vorna", Recording(maximum, increment)) + "\n" +
+                      Save("pair.vor")),
+                  0)
+            << log;
+        const std::string saved = ReadFile(dir / "pair.vor");
+        EXPECT_NE(saved.find("characteristics (V) : " + std::string(12 - maximum.size(), ' ') + maximum),
+                  std::string::npos)
+            << saved;
+        EXPECT_NE(saved.find("characteristics (V) : " + std::string(12 - increment.size(), ' ') + increment),
+                  std::string::npos)
+            << saved;
+    }
 
     const std::string recorder = write("voc.srf", "Recorder parameter 0 :\nrecorder type :cell characterisctics\n"
                                                   "recorder property :open circuit voltage\n");
     const std::string one = write("one.sbf", "Batch parameter 0 :\nLabel 1 : T\nLabel 2 : nihil\nLabel 3 : nihil\n"
                                              "Label 4 : nihil\nstartvalue : 300\nstopvalue : 300\nnumber of steps : 1\n");
+    const std::string recorded = (dir / "voc.txt").string();
+    EXPECT_EQ(run(prelude + "load definition " + write("lit.def", cell) + "\naction light\n" +
+                  "load allvorna " + write("wide.vorna", Recording("100.000000", "0.02000000")) + "\nload batch " +
+                  one + "\nload record " + recorder + "\ncalculate record\nsave result.record " + recorded + "\n"),
+              1)
+        << log;
+    EXPECT_NE(log.find("Number of calculation points is limited to 2001!"), std::string::npos) << log;
+    const std::string table = ReadFile(recorded);
+    EXPECT_NE(table.find("Stepsize for IV-simulation:\t 5.000e-02\tV"), std::string::npos) << table;
+    EXPECT_NE(table.find("1\t  3.00000000e+02\t  8.7"), std::string::npos) << table;
     EXPECT_EQ(run(prelude + "load allvorna " + write("low.vorna", Recording("0.100000", "0.02000000")) +
                   "\nload batch " + one + "\nload record " + recorder + "\ncalculate record\n"),
               2)
@@ -437,6 +453,9 @@ TEST_F(JudgedOnEntry, AMissingScriptValueIsSaid)
     }
     EXPECT_EQ(run(prelude + "action workingpoint.voltage\n" + Save("after.vor")), 1) << log;
     EXPECT_NE(ReadFile(dir / "after.vor").find("Voltage :    -1.0000 V"), std::string::npos);
+    // The mesh switch takes the -1 as any number not above 0: re-meshing off.
+    EXPECT_EQ(run(prelude + "set numerical.recalculate_mesh\n" + Save("after.vor")), 1) << log;
+    EXPECT_NE(ReadFile(dir / "after.vor").find("recalculate mesh :  0 ("), std::string::npos);
 }
 
 // 11. `set numerical` and `set qe` judge a value as the files do, by the setting's row, and a refusal
@@ -447,13 +466,13 @@ TEST_F(JudgedOnEntry, NumericalSettingsOfAScript)
         const char* line;
         const char* words;
     } cases[] = {
-        {"set numerical.recalculate_mesh 2", "recalculate mesh: 2 lies outside its range (a whole number 0 to 1)"},
-        {"set numerical.recalculate_mesh -1", "recalculate mesh: -1 lies outside its range (a whole number 0 to 1)"},
-        {"set numerical.recalculate_mesh 2.5", "recalculate mesh: 2.5 lies outside its range"},
-        {"set numerical.recalculate_mesh 1e308", "recalculate mesh: 1e308 lies outside its range"},
-        {"set numerical.recalculate_mesh.points 2.5",
-         "maximum mesh changes per iteration step: 2.5 lies outside its range (a whole number 1 to 1000)"},
-        {"set numerical.recalculate_mesh.points 1e-320", "maximum mesh changes per iteration step: 1e-320 lies outside"},
+        {"set numerical.recalculate_mesh nan", "recalculate mesh: is not a finite number (\"nan\")"},
+        {"set numerical.recalculate_mesh.points 0.5",
+         "maximum mesh changes per iteration step: \"0.5\" (0) lies outside its range (a whole number 1 to 1000)"},
+        {"set numerical.recalculate_mesh.points 1e-320",
+         "maximum mesh changes per iteration step: \"1e-320\" (0) lies outside"},
+        {"set numerical.recalculate_mesh.points 1e308",
+         "maximum mesh changes per iteration step: 1e308 lies outside its range (a whole number 1 to 1000)"},
         {"set numerical.recalculate_mesh.max_ratio nan",
          "maximum ratio between neighbouring points: is not a finite number (\"nan\")"},
         {"set qe.photonflux nan", "number of photons of the QE light: is not a finite number (\"nan\")"},
@@ -482,8 +501,8 @@ TEST_F(JudgedOnEntry, NumericalSettingsOfAScript)
 }
 
 // 12. Every file the program writes loads back: a value its fixed format would write as 0 is refused
-// where it enters, and "stop after Voc" is not taken in the dark, where the action panel does not
-// offer it and a load would put it off.
+// where it enters, and "stop after Voc" given in the dark, where the action panel does not offer it, is
+// kept through the files and does nothing there: the dark I-V sweep runs to its end.
 TEST_F(JudgedOnEntry, WhatIsWrittenLoadsBack)
 {
     const std::string narrow = Replaced(cell, "\nback contact\n", "\nconvergence\n\nwidthtail : 1e-5\n\nback contact\n");
@@ -491,7 +510,7 @@ TEST_F(JudgedOnEntry, WhatIsWrittenLoadsBack)
                  {{"a tail 1e-5 wide", narrow, LineOf(narrow, "widthtail : 1e-5"),
                    "width of a tail distribution: 1e-05 lies outside its range (0.0001 to 100)"}});
     CheckRefused("allvorna", "vorna",
-                 {{"a recording up to 1e-7 V", Recording("0.0000001", "0.00000001"), 1,
+                 {{"a recording up to 1e-7 V", Recording("0.0000001", "0.02000000"), 1,
                    "maximum voltage for the recording: 1e-07 lies outside its range (1e-06 to 100 V)"},
                   {"a recording increment of 1e-9 V", Recording("2.000000", "0.000000001"), 1,
                    "minimum voltage increment for the recording: 1e-09 lies outside its range (1e-08 to 10 V)"}});
@@ -502,10 +521,24 @@ TEST_F(JudgedOnEntry, WhatIsWrittenLoadsBack)
         << log;
     EXPECT_EQ(Settings(ReadFile(dir / "again.vor")), Settings(ReadFile(dir / "small.vor")));
 
-    EXPECT_EQ(run(prelude + "action dark\n" + Save("dark.vor") + "action iv.stopafterVoc\n" + Save("after.vor")), 1)
+    const std::string actions = (dir / "dark.act").string(), iv = (dir / "dark.iv").string();
+    ASSERT_EQ(run(prelude + "action dark\naction iv.stopafterVoc\n" + Save("dark.vor") + "save setting.actionlist " +
+                  actions + "\naction iv.continueafterVoc\nload actionlist " + actions + "\n" + Save("act.vor") +
+                  "action iv.continueafterVoc\nload allvorna " + (dir / "dark.vor").string() + "\n" +
+                  Save("again.vor") + "action iv.doiv 1\naction iv.startV 0\naction iv.stopV 0.4\n"
+                  "action iv.increment 0.1\naction iv.points 5\ncalculate\nsave result.iv " + iv + "\n"),
+              0)
         << log;
-    EXPECT_NE(log.find("stop after Voc: the working point is dark"), std::string::npos) << log;
-    EXPECT_EQ(Settings(ReadFile(dir / "after.vor")), Settings(ReadFile(dir / "dark.vor")));
+    const std::string dark = Settings(ReadFile(dir / "dark.vor"));
+    EXPECT_NE(dark.find("dark :  1"), std::string::npos) << dark;
+    EXPECT_NE(dark.find("stop after Voc :  1"), std::string::npos) << dark;
+    EXPECT_NE(ReadFile(actions).find("stop after Voc :  1"), std::string::npos);
+    EXPECT_EQ(Settings(ReadFile(dir / "act.vor")), dark);
+    EXPECT_EQ(Settings(ReadFile(dir / "again.vor")), dark);
+    // Five voltages from 0 V to 0.4 V, each a line of the curve that starts with its voltage.
+    const std::string curve = ReadFile(iv);
+    for (const char* v : {"\n   0.000000\t", "\n   0.100000\t", "\n   0.200000\t", "\n   0.300000\t", "\n   0.400000\t"})
+        EXPECT_NE(curve.find(v), std::string::npos) << v << curve;
 }
 
 // 13. A batch block cut short is said, and what was read of it is what runs: a range block cut after its

@@ -222,6 +222,17 @@ TEST_P(NumericalSettingsWays, EachEndIsTakenAndBeyondIsRefusedOnEveryWayIn)
         ExpectCarries(ReadFile(File("low2.def")), r, c.low, "low end");
         ExpectCarries(ReadFile(File("high2.def")), r, c.high, "high end");
 
+        if (c.field == NumericalField::RecalculateMesh) {
+            // A script switches re-meshing by any number: off below the range, on above it.
+            EXPECT_EQ(run("load definition " + cell + "\n" + set + given(c.belowLow) + "\nsave setting.definition " +
+                          Path("below.def") + "\n" + set + given(c.aboveHigh) + "\nsave setting.definition " +
+                          Path("after.def") + "\n"),
+                      0)
+                << log;
+            ExpectCarries(ReadFile(File("below.def")), r, 0.0, "below the range");
+            ExpectCarries(ReadFile(File("after.def")), r, 1.0, "above the range");
+            return;
+        }
         EXPECT_EQ(run("load definition " + cell + "\n" + set + given(c.belowLow) + "\n" + set + given(c.aboveHigh) +
                       "\nsave setting.definition " + Path("after.def") + "\n"),
                   1);

@@ -1,6 +1,6 @@
 // Every range the reference gives a `set` or `action` line that takes a number is the range the command
 // judges the value by: each end it names is taken, a little beyond each end is refused (a whole number's
-// `set` refuses a half too). A range text the test cannot read fails, so a row cannot slip past it.
+// `set` refuses a half too, unless the range says it takes the integer part). A range text the test cannot read fails, so a row cannot slip past it.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -55,6 +55,13 @@ bool ProbesOf(std::string range, bool set, std::vector<Probe>* probes)
         range.resize(at);
         bounded = true;
     }
+    // A whole number that a script gives with a fraction is taken by its integer part.
+    const std::string truncated = ", a fraction taken by its integer part";
+    bool cut = false;
+    if (const std::size_t at = range.find(truncated); at != std::string::npos && at + truncated.size() == range.size()) {
+        range.resize(at);
+        cut = true;
+    }
     // A split of a layer takes what the layer's thickness leaves each part: no range of its own.
     if (range == "a share of the layer") {
         probes->clear();
@@ -90,7 +97,8 @@ bool ProbesOf(std::string range, bool set, std::vector<Probe>* probes)
     // unit) for the most, which the sweep's span decides.
     if (!bounded || m[6].matched) probes->push_back({b, true});
     probes->push_back({Beyond(b, 1.0, whole), false});
-    if (whole && set) probes->push_back({a + 0.5, false});
+    if (whole && set) probes->push_back({a + 0.5, cut});
+    if (whole && cut) probes->push_back({b + 0.5, true});
     return true;
 }
 

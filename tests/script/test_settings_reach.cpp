@@ -148,7 +148,14 @@ TEST_F(SettingsReach, EveryScriptSettingIsTheValueTheSolveTakes)
     const std::vector<Reach> table = {
         // The numerical record.
         {"set numerical.recalculate_mesh 0", [](const CP& p) { return p.convergence.recalculateMesh; }, 0},
+        // The switch is on for any number above 0 and off for any other; a whole number is the integer part.
+        {"set numerical.recalculate_mesh 0\nset numerical.recalculate_mesh 2",
+         [](const CP& p) { return p.convergence.recalculateMesh; }, 1},
+        {"set numerical.recalculate_mesh 0\nset numerical.recalculate_mesh 0.5",
+         [](const CP& p) { return p.convergence.recalculateMesh; }, 1},
+        {"set numerical.recalculate_mesh -1", [](const CP& p) { return p.convergence.recalculateMesh; }, 0},
         {"set numerical.recalculate_mesh.points 4", [](const CP& p) { return p.convergence.maxMeshChanges; }, 4},
+        {"set numerical.recalculate_mesh.points 2.5", [](const CP& p) { return p.convergence.maxMeshChanges; }, 2},
         // A mesh setting switches re-meshing on again.
         {"set numerical.recalculate_mesh 0\nset numerical.recalculate_mesh.max_ratio 1.1",
          [](const CP& p) { return p.convergence.maxNeighbourRatio + 10 * p.convergence.recalculateMesh; }, 11.1},
