@@ -189,9 +189,8 @@ int CreateNewProblem(int, int, int event, void*, int, int) {
     if (problemLifecycleHooks.initialiseBlueButton) problemLifecycleHooks.initialiseBlueButton();
     current_cell = zonnecel;
     if (problemLifecycleHooks.prepareCelldefPanel) problemLifecycleHooks.prepareCelldefPanel(zonnecel);
-    // A new problem has no remarks yet: the last problem's would be saved with it.
+    // The identity boxes name the new problem; the remarks box keeps what the user wrote in it.
     InitializeRemarks(NEW_PROBLEM_NAME);
-    ClearRemarksBox();
     DimControlsOfSolvedProblem();
     InvalidateSolutions();
     Generation_Mode = 0;

@@ -281,25 +281,37 @@ TEST_F(CellUnderAnEditor, ContactsAndProblemCommandsWaitUnderAnOpenDefectEditor)
     EXPECT_EQ(editorSession.servicenumber, -1);
 }
 
-// The shipped cell's remarks are in the cell panel's box. "New problem" starts over: the box is empty, and the
-// new cell, given a layer as "add layer" offers it and saved with "Save problem", carries none of the old
-// remarks in its file.
-TEST_F(CellUnderAnEditor, ANewProblemKeepsNoneOfThePreviousRemarks)
+// The remarks box is the user's notebook for the problem: a remark typed into it (keys on the box, below the
+// shipped cell's remarks) is still there after "New problem", beside the shipped remarks, while the identity
+// boxes name the new problem; the new cell, given a layer as "add layer" offers it and saved with "Save
+// problem", carries the typed remark in its file.
+TEST_F(CellUnderAnEditor, RemarksTypedBeforeANewProblemAreStillThereAfterwards)
 {
     const int cell = PanelHandle(PanelId::cell);
     const fs::path saved = dir / "def" / "fresh.def";
-    const std::string oldRemark = "Thin-film CdTe solar cell";
-    std::string before, after;
+    const std::string shippedRemark = "Thin-film CdTe solar cell";
+    const std::string typed = "try a thinner buffer next";
+    std::string before, after, problem;
     auto remarks = [cell] {
         auto* box = Field<QPlainTextEdit>(cell, PANEL_CELL_USERREMARKS);
         return box ? box->toPlainText().toStdString() : std::string("(no box)");
     };
     Hand hand;
+    hand.then("type a remark at the end of the remarks box", [cell] { return Usable(cell, PANEL_CELL_USERREMARKS); },
+              [&, cell] {
+                  auto* box = Field<QPlainTextEdit>(cell, PANEL_CELL_USERREMARKS);
+                  QTest::mouseClick(box->viewport(), Qt::LeftButton);
+                  QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+                  QTest::keyClick(box, Qt::Key_Return);
+                  QTest::keyClicks(box, QString::fromStdString(typed));
+                  Settle();
+                  before = remarks();
+              });
     hand.then("start a new problem", [cell] { return Usable(cell, PANEL_CELL_NEWPROBLEM); },
               [&, cell] {
-                  before = remarks();
                   Click(cell, PANEL_CELL_NEWPROBLEM);
                   after = remarks();
+                  GetTextBoxLine(PanelHandle(PanelId::actie), PANEL_ACTIE_PROBLEM, 0, &problem);
               });
     hand.then("add a layer", [cell] { return current_cell.numberOfLayers == 0 && Usable(cell, PANEL_CELL_LAYER1); },
               [cell] { Click(cell, PANEL_CELL_LAYER1); });
@@ -315,10 +327,12 @@ TEST_F(CellUnderAnEditor, ANewProblemKeepsNoneOfThePreviousRemarks)
               [cell] { Click(cell, PANEL_CELL_CANCEL); });
     WorkOnTheCell(hand);
 
-    EXPECT_NE(before.find(oldRemark), std::string::npos) << before;
-    EXPECT_EQ(after, "") << "the new problem shows the previous problem's remarks";
+    EXPECT_NE(before.find(shippedRemark), std::string::npos) << before;
+    EXPECT_NE(before.find(typed), std::string::npos) << "the keys did not reach the remarks box: " << before;
+    EXPECT_EQ(after, before) << "New problem changed the remarks box";
+    EXPECT_EQ(problem, "Problem file: new problem");
     ASSERT_TRUE(fs::exists(saved));
-    EXPECT_EQ(Bytes(saved).find(oldRemark), std::string::npos) << "the new cell's file carries the old remarks";
+    EXPECT_NE(Bytes(saved).find(typed), std::string::npos) << "the typed remark is not in the new cell's file";
 }
 
 // The absorber (CdTe) is being edited: a second defect added and accepted, a new thickness typed. A click on

@@ -243,8 +243,8 @@ TEST_F(LifecycleTest, NewProblemStartsFromTheEmptyDeviceAndKeepsTheRest) {
     EXPECT_EQ(parameterset1.problemname, "cigs.def");
     EXPECT_EQ(ToPlatformPath(wp.problemname), ToPlatformPath(Path("def/cigs.def")));
     EXPECT_NE(TextOf(PanelHandle(PanelId::actie), PANEL_ACTIE_PROBLEM).find("Problem file: new problem"), std::string::npos);
-    // The remarks were the last problem's: a new problem has none.
-    EXPECT_EQ(TextOf(PanelHandle(PanelId::cell), PANEL_CELL_USERREMARKS), "");
+    // The remarks box is the user's: a new problem leaves what is written in it.
+    EXPECT_NE(TextOf(PanelHandle(PanelId::cell), PANEL_CELL_USERREMARKS).find("my own remark"), std::string::npos);
     EXPECT_EQ(current_layers[0].srh[0][0].Nt.xlist.size(), 2u);
     EXPECT_EQ(current_layers[0].name, "window");
 }

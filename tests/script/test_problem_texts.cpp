@@ -1,8 +1,10 @@
 // What the program writes for the user about the problem and about its reports, each in its own
 // words: the head of every logged report, the problem box after an all-settings file, the name of a
-// script vector after a fill, and the remarks of a new problem.
+// script vector after a fill, and the remarks a new problem keeps.
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/problem_commands.h"
 #include "model/errors.h"
@@ -63,7 +65,7 @@ TEST_F(ScriptTest, TextsAboutTheProblemAndTheReportsAreTheProgramsOwn)
              return theScript.name[0];
          },
          [] { return std::string("batch simulation no."); }},
-        {"a new problem has no remarks of the last one",
+        {"a new problem keeps the remarks written in the box, and saves them",
          [&] {
              AppendRemarksBoxLine("remark on the last problem");
              CreateNewProblem(PanelHandle(PanelId::cell), PANEL_CELL_NEWPROBLEM, EVENT_COMMIT, nullptr, 0, 0);
@@ -72,10 +74,12 @@ TEST_F(ScriptTest, TextsAboutTheProblemAndTheReportsAreTheProgramsOwn)
              SaveDefinitionFile(f);
              CloseFile(f);
              const std::string saved = read(file);
-             return std::to_string(GetRemarksBoxLines().size()) + " remarks; " +
-                    (saved.find("remark on the last problem") == std::string::npos ? "none saved" : "saved");
+             const std::vector<std::string> box = GetRemarksBoxLines();
+             const bool kept = std::find(box.begin(), box.end(), "remark on the last problem") != box.end();
+             return std::string(kept ? "kept" : "gone") + "; " +
+                    (saved.find("remark on the last problem") == std::string::npos ? "not saved" : "saved");
          },
-         [] { return std::string("0 remarks; none saved"); }},
+         [] { return std::string("kept; saved"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
