@@ -16,6 +16,7 @@
 #include "solver/psivar.h"
 #include "solver/remesh.h"
 #include "solver/tunnelling.h"
+#include "solver/unknowns.h"
 
 int RunRemeshStage(CalculationVariables& cv)
 {
@@ -41,51 +42,6 @@ bool verified_by_carrier_loops(CalculationVariables& cv, bool& unreliable)
     if (u_or_v_iteratie_Gummel(cv, 1) == -1 || cv.iter_v == -1) return false;
     if (cv.iter_u > 0 || cv.iter_v > 0) unreliable = true;
     return true;
-}
-
-// The unknowns of a state and the mesh they belong to: what a failed block loop is undone to.
-struct Unknowns {
-    std::unique_ptr<Mesh> mesh;
-    std::vector<double> psi, u, v, phi_n, phi_p;
-};
-
-// Keeps the unknowns of the present state in k, reusing its storage from one call to the next.
-void keep_unknowns(const CalculationVariables& cv, Unknowns& k)
-{
-    const int n = cv.mesh.n_points;
-    if (!k.mesh) k.mesh = std::make_unique<Mesh>();
-    *k.mesh = cv.mesh;
-    k.psi.assign(cv.psi.begin(), cv.psi.begin() + n);
-    k.u.assign(cv.u.begin(), cv.u.begin() + n);
-    k.v.assign(cv.v.begin(), cv.v.begin() + n);
-    k.phi_n.assign(cv.phi_n.begin(), cv.phi_n.begin() + n);
-    k.phi_p.assign(cv.phi_p.begin(), cv.phi_p.begin() + n);
-}
-
-bool same_points(const Mesh& a, const Mesh& b)
-{
-    return a.n_points == b.n_points && std::equal(a.x.begin(), a.x.begin() + a.n_points, b.x.begin());
-}
-
-// Puts the unknowns back; when the loop re-meshed meanwhile, they are carried onto the mesh now
-// in use (linearly inside each layer, as the re-mesher carries a solution) and the
-// quasi-Fermi levels follow from the carried u and v.
-void restore_unknowns(CalculationVariables& cv, const Unknowns& k)
-{
-    const std::vector<double>* saved[] = {&k.psi, &k.u, &k.v, &k.phi_n, &k.phi_p};
-    PointValues* target[] = {&cv.psi, &cv.u, &cv.v, &cv.phi_n, &cv.phi_p};
-    if (same_points(cv.mesh, *k.mesh)) {
-        for (int a = 0; a < 5; ++a) std::copy(saved[a]->begin(), saved[a]->end(), target[a]->begin());
-    } else {
-        const int layers = std::clamp(cv.mesh.n_layers, 1, MAX_LAYERS);
-        for (int a = 0; a < 5; ++a) InterpolateAndCopy(target[a]->data(), saved[a]->data(), cv.mesh, *k.mesh, layers);
-        for (int i = 0; i < cv.mesh.n_points; ++i) {
-            const double en = cv.u[i] + cv.u0, ep = cv.v[i] + cv.v0;
-            if (en > 0.0 && std::isfinite(en)) cv.phi_n[i] = std::log(en);
-            if (ep > 0.0 && std::isfinite(ep)) cv.phi_p[i] = -std::log(ep);
-        }
-    }
-    update_psivar(cv);
 }
 
 // The report of a solve that ended on cv's present state.
@@ -133,7 +89,7 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
     // contact ties to the rest (a pivot far below the rounding of its fluxes). From then on the
     // scalar loops, which keep such pivots, finish the solve.
     bool block_unreliable = false;
-    Unknowns start;  // the state a block loop set out from
+    StateUnknowns start;  // the state a block loop set out from
 
     for (;;) {
         if (StageTimeExceeded(cv.cp->settings)) {
@@ -165,9 +121,9 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
         // number) from a state the scalar loops can still take further is undone, and the solve
         // goes on with the scalar loops from where it stood.
         if (method == ITERATION_LUMPED) {
-            keep_unknowns(cv, start);
+            KeepUnknowns(cv, start);
             if (uv_iteratie_Gummel(cv, recombination_current) == -1 || cv.iter_u == -1) {
-                restore_unknowns(cv, start);
+                RestoreUnknowns(cv, start);
                 block_unreliable = true;
                 u_moved = v_moved = true;
             } else {
@@ -176,9 +132,9 @@ SolveReport los_totaal_dc_stelsel_op_Gummel(CalculationVariables& cv)
                 if (block_unreliable) u_moved = v_moved = true;
             }
         } else if (method == ITERATION_COUPLED) {
-            keep_unknowns(cv, start);
+            KeepUnknowns(cv, start);
             if (fully_coupled_iteration(cv) == -1 || cv.iter_psi == -1) {
-                restore_unknowns(cv, start);
+                RestoreUnknowns(cv, start);
                 block_unreliable = true;
                 psi_moved = u_moved = v_moved = true;
                 ft_moved = false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "model/limits.h"
@@ -11,6 +12,7 @@
 #include "solver/dc_driver.h"
 #include "solver/psivar.h"
 #include "solver/steady_state.h"
+#include "solver/unknowns.h"
 
 
 namespace {
@@ -54,11 +56,16 @@ void shift_electron_levels(CalculationVariables& cv, double V, double dV)
         if ((away && f < a) || (towards && f > a)) F[i] += s;
     }
     set_voltage(cv, V);
+    const double v0 = cv.v0;
     Set_an_And_ap(cv, &cv.u0, &cv.v0);
     for (int i = 0; i < N; ++i) {
         cv.u[i] = std::exp(F[i]) - cv.u0;
         cv.phi_n[i] = F[i];
     }
+    // The hole levels stay; their variable follows a change of its offset (a state taken further
+    // in other offsets than its settings' comes back with its own).
+    if (cv.v0 != v0)
+        for (int i = 0; i < N; ++i) cv.v[i] = std::exp(-cv.phi_p[i]) - cv.v0;
 }
 
 }  // namespace
@@ -106,6 +113,158 @@ void volgende_schatting(CalculationVariables& cv, double V, double dV)
     else volgende_schatting_VORNA1(cv, V, dV);
 }
 
+namespace {
+
+// Where a sub-step of the voltage stepping fails, the step is taken further before the failure
+// stands, in the order below, each from where the one before left off (a failed solve does not
+// say that the state has no solution: a loop can stall on the rounding of its variables, or stop
+// short on a state that is not one):
+// 1. from the state the failed solve ended on, when it is finite, with the reaching settings;
+// 2. from there (or from the state before the step) with the fully coupled scheme;
+// 3. from the state before the step in kReachSubSteps smaller steps, then kReachFinerSubSteps.
+// The reaching settings are the state's own with terminations kReachTighter times tighter and
+// the offsets of u and v in the logistic form (both at most gamma). The exponential form puts the
+// offset of u at e^(V/kT): under a reverse bias of 0.8 V (31 kT) its rounding is 6e-3 of a
+// density e^Fn = 1, where an n-type contact holds the electrons, and from about 0.93 V on it
+// cannot represent that density at all; the electron loop then repeats a step that does not
+// change its variable until its limit. The holes of a p-type contact alike, since the offset of
+// v stays at gamma while e^-Fp falls to e^(-V/kT). A state reached so keeps the offsets it was
+// solved with (u + u0 = e^Fn whatever u0 is); the next estimate moves the state to the offsets of
+// its settings again.
+constexpr double kReachTighter = 0.1;
+constexpr int kReachSubSteps = 4;
+constexpr int kReachFinerSubSteps = 16;
+
+// Points cv at other settings for the lifetime of the scope.
+class SettingsScope {
+public:
+    SettingsScope(CalculationVariables& cv, CalculationParameters* cp) : cv_(cv), kept_(cv.cp) { cv.cp = cp; }
+    ~SettingsScope() { cv_.cp = kept_; }
+    SettingsScope(const SettingsScope&) = delete;
+    SettingsScope& operator=(const SettingsScope&) = delete;
+
+private:
+    CalculationVariables& cv_;
+    CalculationParameters* kept_;
+};
+
+bool finite_state(const CalculationVariables& cv)
+{
+    for (int i = 0; i < cv.mesh.n_points; ++i)
+        if (!std::isfinite(cv.psi[i]) || !std::isfinite(cv.phi_n[i]) || !std::isfinite(cv.phi_p[i])) return false;
+    return true;
+}
+
+// The carrier variables of cv expressed anew with the offsets its settings give at its voltage.
+void express_in_offsets(CalculationVariables& cv)
+{
+    Set_an_And_ap(cv, &cv.u0, &cv.v0);
+    for (int i = 0; i < cv.mesh.n_points; ++i) {
+        cv.u[i] = std::exp(cv.phi_n[i]) - cv.u0;
+        cv.v[i] = std::exp(-cv.phi_p[i]) - cv.v0;
+    }
+}
+
+// cv back at a state kept, at the voltage V it was kept at, with the offsets it had.
+void back_to(CalculationVariables& cv, const StateUnknowns& kept, double V)
+{
+    set_voltage(cv, V);
+    cv.u0 = kept.u0;
+    cv.v0 = kept.v0;
+    RestoreUnknowns(cv, kept);
+}
+
+SolveReport solve_once(CalculationVariables& cv)
+{
+    SolveReport report = los_totaal_dc_stelsel_op_Gummel(cv);
+    if (report.converged() && cv.iter_total == -1) report.outcome = SolveOutcome::IterationLimit;
+    return report;
+}
+
+// A failure that taking the step further may mend: not one of the time limit or of a state that
+// was never solved.
+bool worth_reaching(const SolveReport& r)
+{
+    return r.outcome == SolveOutcome::IterationLimit || r.outcome == SolveOutcome::LoopFailed ||
+           r.outcome == SolveOutcome::NotASolution;
+}
+
+// The ways of reaching the state at V2 above, from cv as the failed solve left it: the report of
+// the first that converged, else of the last tried.
+SolveReport reach(CalculationVariables& cv, const StateUnknowns& before, double V1, double V2,
+                  const SolveReport& failed)
+{
+    auto reach = std::make_unique<CalculationParameters>(*cv.cp);
+    ConvergenceParameters& c = reach->convergence;
+    c.uvDefinition = 0;
+    c.termination_psi *= kReachTighter;
+    c.termination_Fn *= kReachTighter;
+    c.termination_Fp *= kReachTighter;
+    c.currentTolAbs *= kReachTighter;
+    c.currentTolRel *= kReachTighter;
+    const int scheme = c.iterationMethod;
+    SettingsScope scope(cv, reach.get());
+    SolveReport last = failed;
+    int solves = failed.solves;
+    auto reached = [&](const SolveReport& r) {
+        last = r;
+        last.solves = solves += r.solves;
+        return r.converged();
+    };
+    const auto timed_out = [&] { return last.outcome == SolveOutcome::TimeLimit; };
+
+    // 1-2. From the state the failed solve ended on.
+    for (const int method : {scheme, int(ITERATION_COUPLED)}) {
+        if (method == ITERATION_COUPLED && scheme == ITERATION_COUPLED) break;
+        c.iterationMethod = method;
+        if (finite_state(cv)) {
+            express_in_offsets(cv);
+        } else {
+            back_to(cv, before, V1);
+            volgende_schatting(cv, V2, V2 - V1);
+        }
+        cv.iter_total = 0;
+        if (reached(solve_once(cv))) return last;
+        if (timed_out()) return last;
+    }
+    // 3. In smaller steps from the state before the step.
+    c.iterationMethod = scheme;
+    for (const int steps : {kReachSubSteps, kReachFinerSubSteps}) {
+        back_to(cv, before, V1);
+        cv.iter_total = 0;
+        const double dV = (V2 - V1) / steps;
+        bool stalled = false;
+        for (int k = 1; k <= steps; ++k) {
+            volgende_schatting(cv, V1 + (V2 - V1) * k / steps, dV);
+            if (reached(solve_once(cv))) continue;
+            // A first sub-step that fails says that finer ones will not help either.
+            stalled = k == 1;
+            break;
+        }
+        if (last.converged()) return last;
+        if (stalled || timed_out()) break;
+    }
+    return last;
+}
+
+// The step from V1 (the state `before`) to V2 failed with `failed`, leaving cv as the solve ended.
+// When no way reaches it, the step fails as it did, on the state its solve ended on.
+SolveReport take_step_further(CalculationVariables& cv, const StateUnknowns& before, double V1, double V2,
+                              const SolveReport& failed)
+{
+    StateUnknowns ended;
+    KeepUnknowns(cv, ended);
+    const SolveReport reached = reach(cv, before, V1, V2, failed);
+    if (reached.converged() || reached.outcome == SolveOutcome::TimeLimit) return reached;
+    back_to(cv, ended, V2);
+    cv.iter_total = -1;
+    SolveReport report = failed;
+    report.solves = reached.solves;
+    return report;
+}
+
+}  // namespace
+
 SolveReport volgende_iv_punt(CalculationVariables& cv, double V1, double V2, int n)
 {
     SolveReport report;
@@ -123,13 +282,16 @@ SolveReport volgende_iv_punt(CalculationVariables& cv, double V1, double V2, int
     v_as[0] = V1;
     for (int i = 1; i < n; ++i) v_as[i] = V1 + (V2 - V1) * i / (n - 1);
     int solves = 0;
+    StateUnknowns before;
     for (int i = 1; i < n; ++i) {
+        KeepUnknowns(cv, before);
         volgende_schatting(cv, v_as[i], dV);
         const bool full = report.meshFull;
-        report = los_totaal_dc_stelsel_op_Gummel(cv);
+        report = solve_once(cv);
+        if (worth_reaching(report)) report = take_step_further(cv, before, v_as[i - 1], v_as[i], report);
         report.meshFull = report.meshFull || full;
-        report.solves = ++solves;
-        if (report.converged() && cv.iter_total == -1) report.outcome = SolveOutcome::IterationLimit;
+        solves += report.solves;
+        report.solves = solves;
         if (!report.converged()) break;
     }
     return report;

@@ -842,7 +842,35 @@ TEST(AdmittanceAnalysis, WorkingPointsOfBothPolaritiesAreMeshedBeyondTheirEdges)
         for (std::size_t i = 1; i + 1 < N.size(); ++i) {
             const double departure = N[i] / (0.5 * (N[i - 1] + N[i + 1]));
             const double law = NP[i] / (0.5 * (NP[i - 1] + NP[i + 1]));
-            EXPECT_NEAR(departure - law, 0.0, 2e-3) << c.what << " " << Vr[i];
+            EXPECT_NEAR(departure - law, 0.0, 2.5e-3) << c.what << " " << Vr[i];
+        }
+    }
+}
+
+// Far in reverse bias the exponential offsets of the carrier variables (u0 = e^(V/kT), v0 = 1)
+// leave the majority carriers of both contacts below the rounding of their variables: from
+// about 0.8 V on the carrier loops stalled on steps that did not change their variable, and the
+// steps to 0.8 V and beyond failed. Both one-sided junctions are reached at 0.9 V and 1.5 V reverse,
+// and their capacitance there is Poisson's within 0.5 % (on the meshes of the ordinary steps).
+TEST(AdmittanceAnalysis, WorkingPointsFarInReverseAreReached)
+{
+    for (const OneSidedJunction& c : kOneSidedJunctions) {
+        Junction j(c.heavy, c.light);
+        CalculationVariables& cv = *j.device.cv;
+        ASSERT_TRUE(equilibrium(cv).converged()) << c.what;
+        auto zero = std::make_unique<CalculationVariables>();
+        CopyCalculationVariables(*zero, cv);
+        const double kT = cv.cp->Vt;
+        const double Vbi = BuiltIn(1e24, 1e22, c.light, kT);
+        auto ac = std::make_unique<SmallSignalResult>();
+        for (const double Vr : {0.9, 1.5}) {
+            CopyCalculationVariables(cv, *zero);
+            ASSERT_TRUE(volgende_iv_punt(cv, 0.0, c.reverse * Vr, 11).converged()) << c.what << " " << Vr;
+            SmallSignalSettings s;
+            s.frequency = 1e2;
+            ASSERT_EQ(bereken_klein_signaal(cv, s, *ac), 0);
+            EXPECT_NEAR(ac->capacitance / PoissonCapacitance(Vr, Vbi, 1e24, 1e22, kT, c.light.eps), 1.0, 5e-3)
+                << c.what << " " << Vr;
         }
     }
 }

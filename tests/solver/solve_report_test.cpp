@@ -105,7 +105,11 @@ TEST(SolveReport, EveryOutcomeOfTheEntryPoints)
              EXPECT_TRUE(onder_belichting(j.cv()).converged());
              j.set3().convergence.maxiter = 1;
              const SolveReport r = volgende_iv_punt(j.cv(), 0.0, 0.3, 3);
-             EXPECT_EQ(r.solves, 1);  // the stepping stops at the first sub-step that failed
+             // The stepping stops at the first sub-step that failed, on the state its solve ended
+             // on; the solves that tried to take it further count among the solves taken.
+             EXPECT_NEAR(j.cv().V, 0.15, 1e-12);
+             EXPECT_EQ(j.cv().iter_total, -1);
+             EXPECT_GT(r.solves, 1);
              return r;
          }},
         {"light on after the stage's time ran out", false, SolveOutcome::TimeLimit,
