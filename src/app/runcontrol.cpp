@@ -498,6 +498,9 @@ std::string CalculationFailure()
     // converge: a sweep cut by a convergence failure is a failed calculation, whatever points it kept.
     if (actie.sweep[SWEEP_IV].on != 0 && (runOutcome.FirstIVPointConvergenceFailure != 0 || runOutcome.IVConvergenceFailure != 0))
         return "the I-V sweep was cut by a convergence failure";
+    // So did a C-V sweep: its curve stops short of what was asked, whatever points it kept.
+    if (actie.sweep[SWEEP_CV].on != 0 && (runOutcome.FirstCVPointConvergenceFailure != 0 || runOutcome.CVConvergenceFailure != 0))
+        return "the C-V sweep was cut by a convergence failure";
     // The other sweeps asked for must have computed their points.
     const struct {
         int sweep;

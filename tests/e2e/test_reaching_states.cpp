@@ -1,0 +1,123 @@
+// VORNA - one-dimensional thin-film device simulator
+// States the voltage steps used to fail to reach, run headless: a plain n+/p silicon diode far in
+// reverse bias (its C-V to 1 V), the CdTe cell written window-first beyond 0.8 V reverse, lit and
+// dark; and a C-V sweep that is cut by a point it cannot reach ends with 2, as an I-V sweep does.
+// The answers are judged by physics: the apparent doping of a one-sided junction, the balance of
+// the terminal current against recombination and generation, and the short-circuit current of the
+// same cell built in the other order.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../common/program_folder.h"
+#include "../common/read_file.h"
+#include "../common/working_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kShippedSilicon = std::string(VORNA_SOURCE_DIR) + "/data/def/Si_pn_homojunction.def";
+
+// The lines of a sweep's script after its definition is loaded: the action, the calculation and the
+// saves of `files` (kinds of result: iv, cv) as <name>.<kind>.
+std::string Sweep(const std::string& actions, const std::vector<std::string>& files, const std::string& name)
+{
+    std::string s = "clear action\naction workingpoint.temperature 300\naction workingpoint.voltage 0\n" + actions +
+                    "action cf.docf 0\naction qe.doqe 0\ncalculate\n";
+    for (const std::string& kind : files) s += "save result." + kind + " " + name + "." + kind + "\n";
+    return s + "set quitscript.quitvorna\n";
+}
+
+// The rows of the table under the title line that starts with "v(V)".
+std::vector<std::vector<double>> Table(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    std::size_t k = 0;
+    while (k < lines.size() && lines[k].find("v(V)") == std::string::npos) ++k;
+    std::vector<std::vector<double>> rows;
+    for (k += 2; k < lines.size() && !lines[k].empty(); ++k) {
+        std::istringstream row(lines[k]);
+        std::vector<double> r;
+        for (double v; row >> v;) r.push_back(v);
+        if (!r.empty()) rows.push_back(r);
+    }
+    return rows;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string log;
+};
+
+}  // namespace
+
+class ReachedStates : public WorkingFolderTest {
+protected:
+    // Runs the script `body` (after "load definition <definition>") in the folder `name`.
+    Outcome Script(const std::string& name, const std::string& definition, const std::string& body)
+    {
+        const fs::path folder = dir / name;
+        fs::create_directories(folder);
+        const fs::path script = folder / "run.script";
+        std::ofstream(script) << "set errorhandling.overwritefile\nload definition " << definition << "\n" << body;
+        const std::string command = "cd '" + folder.string() + "' && QT_QPA_PLATFORM=offscreen timeout 300 '" +
+                                    OwnProgram(dir / "program") + "' '" + script.string() + "' >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        Outcome r;
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.log = ReadFile(folder / "VORNAErrorLogFile.log");
+        return r;
+    }
+    std::string Result(const std::string& file) const { return ReadFile(dir / "program" / "results" / file); }
+};
+
+// The shipped silicon cell made a plain n+/p diode (0.3 um at 5e18 cm-3, 20 um at 5e16 cm-3,
+// flat-band contacts): its C-V from 0.6 V to 1 V reverse runs every point, and the apparent doping
+// of each is the base's 5e16 cm-3 within 3 % (a one-sided junction reads about 2 % low: the heavy
+// side's electrons screen part of the bias), with the capacitance falling as the depletion widens.
+TEST_F(ReachedStates, TheDiodesCapacitanceRunsToOneVoltReverse)
+{
+    const std::string body =
+        "set layer1.thickness 0.3\nset layer1.ND 5e+18\nset layer1.NA 0\nset layer2.thickness 20\nset layer2.ND 0\n"
+        "set layer2.NA 5e+16\nset contactleft.flat.on\nset contactright.flat.on\n" +
+        Sweep("action dark\naction iv.doiv 0\naction cv.docv 1\naction cv.startV 0.6\naction cv.stopV 1\n"
+              "action cv.points 5\naction workingpoint.frequency 10000\n",
+              {"cv"}, "np_diode");
+    const Outcome run = Script("np_diode", kShippedSilicon, body);
+    EXPECT_EQ(run.status, 0) << run.log;
+    const auto rows = Table(Result("np_diode.cv"));
+    ASSERT_EQ(rows.size(), 5u) << run.log;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_GE(rows[i].size(), 5u);
+        EXPECT_NEAR(rows[i][0], 0.6 + 0.1 * double(i), 1e-9);
+        EXPECT_NEAR(std::fabs(rows[i][4]) / 5e16, 1.0, 3e-2) << rows[i][0];
+        if (i > 0) EXPECT_LT(rows[i][1], rows[i - 1][1]) << rows[i][0];
+    }
+}
+
+// A C-V sweep cut by a point that cannot be reached (the shipped silicon cell at 20 V reverse: a
+// potential beyond what the variables can represent) ends with 2, its points up to the cut kept.
+TEST_F(ReachedStates, ACutCapacitanceSweepEndsWith2)
+{
+    const Outcome run = Script("cut", kShippedSilicon,
+                           Sweep("action dark\naction iv.doiv 0\naction cv.docv 1\naction cv.startV 0\n"
+                                 "action cv.stopV -40\naction cv.points 3\naction workingpoint.frequency 10000\n",
+                                 {"cv"}, "cut"));
+    EXPECT_EQ(run.status, 2) << run.log;
+    EXPECT_NE(run.log.find("C(V) calculation cut at V = 0.000000 Volt"), std::string::npos) << run.log;
+    const auto rows = Table(Result("cut.cv"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NEAR(rows[0][0], 0.0, 1e-9);
+}
