@@ -1,6 +1,7 @@
 #include "measure/qesweep.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -25,9 +26,11 @@
 #include "solver/calcvars.h"
 #include "solver/currents.h"
 #include "solver/dc_driver.h"
+#include "solver/difference_solve.h"
 #include "solver/psivar.h"
 #include "solver/remesh.h"
 #include "solver/steady_state.h"
+#include "solver/tunnelling.h"
 #include "solver/sweep_mesh.h"
 
 namespace {
@@ -228,6 +231,21 @@ void StartFrom(CalculationVariables& cv, const CalculationVariables& from, Gener
     }
 }
 
+// A state whose unknowns alone moved since it was a copy of `from` (the difference steps of a
+// probe, on the same mesh) is made that copy again by putting its unknowns back: what the steps
+// formed from them (recombination, tunnelling, the potential's exponentials) is formed from the
+// unknowns again before it is read.
+void RestoreUnknowns(CalculationVariables& cv, const CalculationVariables& from)
+{
+    const int n = from.mesh.n_points;
+    std::copy_n(from.psi.begin(), n, cv.psi.begin());
+    std::copy_n(from.u.begin(), n, cv.u.begin());
+    std::copy_n(from.v.begin(), n, cv.v.begin());
+    std::copy_n(from.phi_n.begin(), n, cv.phi_n.begin());
+    std::copy_n(from.phi_p.begin(), n, cv.phi_p.begin());
+    update_psivar(cv);
+}
+
 // The current difference of a wavelength must be known to this part of the probe's own photon
 // current q N: a tolerance on the bias light's current (the settings' termination) would let the
 // probe's thousandfold smaller difference carry the bias solve's error magnified a thousand times.
@@ -322,11 +340,69 @@ KnownCurrent SolveToCurrent(CalculationVariables& cv, SolveReport (*solve)(Calcu
     }
 }
 
-// The reference current on a mesh: the state under the bias light alone, solved on that mesh.
+// The reference on a mesh: the state under the bias light alone, solved on that mesh until its
+// current is known as well as the smallest probe's difference must be, with what the probes on
+// that mesh subtract from it: its current profile and the residual of its equations.
 struct Reference {
-    std::unique_ptr<Mesh> mesh = std::make_unique<Mesh>();
+    std::unique_ptr<CalculationVariables> state = std::make_unique<CalculationVariables>();
+    std::unique_ptr<CurrentProfiles> profiles = std::make_unique<CurrentProfiles>();
+    std::unique_ptr<DifferenceSystem> equations;   // kept when the probes may be solved as differences
     double current = 0.0;   // mA/cm2
     bool known = false;
+    bool equationsKept = false;
+    bool farTunnelling = false;   // non-local tunnelling couples points beyond the Jacobian's blocks
+};
+
+// The terminal current of a probe's state less the reference's, point by point, its median: the
+// difference of two states solved as one difference carries one current through the device,
+// where each of them alone may carry the rounding of its large electron and hole currents.
+double CurrentDifference(const CurrentProfiles& probe, const CurrentProfiles& reference, int n,
+                         std::array<double, MAX_MESH_POINTS>& work)
+{
+    if (n <= 0) return probe.current - reference.current;
+    for (int i = 0; i < n; ++i) work[i] = probe.j_tot[i] - reference.j_tot[i];
+    const auto middle = work.begin() + n / 2;
+    std::nth_element(work.begin(), middle, work.begin() + n);
+    return *middle;
+}
+
+// Most steps of a probe's difference; one that is not known after them is solved the long way (a
+// steady-state solve at ever tighter terminations). From the reference a probe of a thousandth of
+// the bias light is known after two steps: the first is Newton's, the second changes the current
+// by the error the first left and leaves a thousandth of that. Where non-local tunnelling couples
+// points beyond the blocks of the kept Jacobian, each step contracts the error by a part that the
+// steps themselves show; the current is known once what that contraction leaves is within the
+// tolerance.
+constexpr int kDifferenceSteps = 12;
+
+// Follows the current difference from step to step of a probe's difference and judges when it is
+// known to a tolerance: the change of the last step, and where the steps converge only linearly
+// (the first is not Newton's own), what the contraction the last two changes show still leaves
+// (a geometric series: change x rate / (1 - rate)). A difference whose changes do not shrink is
+// never known.
+class DifferenceConvergence {
+public:
+    DifferenceConvergence(double tolerance, bool newtonFirst) : tolerance_(tolerance), newtonFirst_(newtonFirst) {}
+    // The difference after the next step; true when it is known.
+    bool next(double difference)
+    {
+        const double change = std::fabs(difference - last_);
+        const int step = steps_++;
+        const double before = change_;
+        last_ = difference;
+        change_ = change;
+        if (step == 0 || !(change <= tolerance_)) return false;
+        if (step == 1) return newtonFirst_;
+        if (change == 0.0) return true;
+        const double rate = change / before;
+        return rate < 1.0 && change * rate / (1.0 - rate) <= tolerance_;
+    }
+
+private:
+    double tolerance_;
+    bool newtonFirst_;
+    int steps_ = 0;
+    double last_ = 0.0, change_ = 0.0;
 };
 
 // Puts cv's generation links back as they were on entry, on every way out of the sweep.
@@ -511,35 +587,58 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
 
     // Each wavelength's probe and the reference it is subtracted from are solved on one mesh: a
     // probe of a thousandth of the bias light would otherwise carry the difference between two
-    // adapted meshes (some 1e-4 of the current) into its QE as whole points. The probe adapts the
-    // mesh to its own light, as every solve does, so that the mesh resolves where it is absorbed
-    // even where the bias light is dark; the mesh is then held while the probe's current is made
-    // known, and the reference is solved again on that mesh unless it is the mesh a reference was
-    // solved on already (a probe of a thousandth of the bias light seldom moves a point). Each
-    // wavelength thus depends on its own light alone, not on the wavelengths solved before it.
-    // The first reference is the working point solved again on its own mesh under the bias light
-    // alone, until its current is known as well as the smallest probe's difference must be; every
-    // wavelength starts from it.
+    // adapted meshes (some 1e-4 of the current) into its QE as whole points. The reference is the
+    // working point solved again under the bias light alone until its current is known as well as
+    // the smallest probe's difference must be, on a mesh the re-mesh keeps for it; every probe
+    // starts from it.
+    // The probe's state is solved as a difference from its reference (DifferenceStep: the
+    // equations of the difference, with the reference's Jacobian) until the current difference is
+    // known to its tolerance: a few substitutions from a state that is solved already, and what
+    // the reference's termination left unsolved stays out of the difference. Where the coupled
+    // system cannot serve (light whose generation depends on the state, sub-gap light) or the steps
+    // do not settle, the probe is solved as every state is, at ever tighter terminations until its
+    // current is known.
+    // The re-mesh then adapts the mesh to the probe's state, as every solve adapts it (so that the
+    // mesh resolves where the probe is absorbed even where the bias light is dark); where it moves
+    // the mesh, the reference is solved again on the new mesh (unless it is the mesh a reference
+    // was solved on already) and the probe from it, until the mesh stays. Each wavelength thus
+    // depends on its own light alone, not on the wavelengths solved before it, and its states are
+    // solved to the probe's accuracy whatever the settings' termination.
     const bool adapt = RemeshOn(*cv.cp);
-    const auto origin = std::make_unique<CalculationVariables>();
+    const int meshChanges = std::max(1, cv.cp->convergence.maxMeshChanges);
+    // A solve the caller names (a stand-in) solves every state of the sweep.
+    const bool byDifference = setup.solve == nullptr;
     Reference first, last;
+    std::array<double, MAX_MESH_POINTS> work{};
     // A reference serves every wavelength solved on its mesh: it is known as well as the smallest
-    // probe's difference must be.
-    const auto solveReference = [&](Reference& r) {
+    // probe's difference must be. The re-mesh may move it once more for the state it was solved
+    // to; it is then solved again on the mesh the re-mesh keeps (or leaves after its changes).
+    const auto solveReference = [&](Reference& r, bool settle) {
         illuminate();
-        const KnownCurrent k = SolveToCurrent(cv, solve, finest, currents);
-        if (fromFile == 1) RemoveQEGeneration(cv, bias, *probe, *total);
-        *r.mesh = cv.mesh;
+        KnownCurrent k = SolveToCurrent(cv, solve, finest, currents);
+        for (int change = 0; settle && adapt && k.report.converged() && change < meshChanges; ++change) {
+            if (RunRemeshStage(cv) != 1) break;
+            k = SolveToCurrent(cv, solve, finest, currents);
+        }
         r.current = k.current;
         r.known = k.report.converged() && k.known;
+        r.equationsKept = false;
+        if (r.known) {
+            *r.profiles = currents;
+            if (byDifference && cv.cp->settings.subgapLight != 1) {
+                r.farTunnelling = FarTunnellingElements(cv) > 0;
+                if (!r.equations) r.equations = std::make_unique<DifferenceSystem>();
+                r.equationsKept = KeepReferenceEquations(cv, *r.equations);
+            }
+            CopyCalculationVariables(*r.state, cv);
+        }
+        if (fromFile == 1) RemoveQEGeneration(cv, bias, *probe, *total);
         return k;
     };
     if (failed == 0) {
         StartFrom(cv, *setup.workPoint, *total, *probe);
-        const KnownCurrent k = solveReference(first);
-        if (first.known) {
-            CopyCalculationVariables(*origin, cv);
-        } else {
+        const KnownCurrent k = solveReference(first, true);
+        if (!first.known) {
             failed = 1;
             result.failure = fmt::format("Convergence failure of the working point under the bias light alone{}.\nNo "
                                          "QE calculation was done",
@@ -550,6 +649,8 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
         }
     }
 
+    // Set while cv is the first reference but for the unknowns the difference steps moved.
+    bool onlyUnknownsMoved = false;
     for (int i = 0; i < n && failed == 0; ++i) {
         if (i > 0) {
             const int answer = control.beforePoint();
@@ -563,29 +664,67 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
         control.status(1);
         control.progress(Fmt("%s< QE at %f Volt, from %f[w8p2] to %f[w8p2] nm: %f nm", setup.shownVoltage, start,
                              stop, lambda[i]));
-        StartFrom(cv, *origin, *total, *probe);
+        if (onlyUnknownsMoved) RestoreUnknowns(cv, *first.state);
+        else StartFrom(cv, *first.state, *total, *probe);
+        onlyUnknownsMoved = false;
         AddPower(*probe, lambda[i], P[i]);
         illuminate();
-        // The mesh adapted to the probe's light, at the settings' termination.
-        SolveReport report = adapt ? solve(cv) : SolveReport{};
-        KnownCurrent k;
-        if (report.converged()) {
-            k = SolveToCurrent(cv, solve, tolerance[i], currents);
-            report = k.report;
+        Reference* reference = &first;
+        bool byDifferenceAlone = true;
+        double difference = 0.0;
+        bool known = false;
+        SolveReport report;
+        for (int change = 0;; ++change) {
+            // The probe from its reference, on the mesh they share.
+            known = false;
+            if (reference->equationsKept) {
+                DifferenceConvergence convergence(tolerance[i], !reference->farTunnelling);
+                for (int step = 0; step < kDifferenceSteps && !known; ++step) {
+                    if (DifferenceStep(cv, *reference->equations) < 0.0) break;
+                    ExtractCurrentProfiles(cv, currents);
+                    difference = CurrentDifference(currents, *reference->profiles, cv.mesh.n_points, work);
+                    known = convergence.next(difference);
+                }
+                // The probe's equations hold as well as its reference's do, less the square of
+                // the difference: the reference was judged when it was solved.
+                report = SolveReport{};
+                if (!known) {
+                    StartFrom(cv, *reference->state, *total, *probe);
+                    illuminate();
+                }
+            }
+            if (!known) {
+                byDifferenceAlone = false;
+                const KnownCurrent k = SolveToCurrent(cv, solve, tolerance[i], currents);
+                report = k.report;
+                known = k.known;
+                difference = k.current - reference->current;
+            }
+            // The mesh adapted to the probe's state, as every solve adapts it; where it moves,
+            // the probe is solved again on the new mesh from the reference there.
+            if (!report.converged() || !known || !adapt || change >= meshChanges || RunRemeshStage(cv) != 1) break;
+            byDifferenceAlone = false;
+            if (SameMesh(cv.mesh, first.state->mesh)) {
+                reference = &first;
+            } else if (last.known && SameMesh(cv.mesh, last.state->mesh)) {
+                reference = &last;
+            } else {
+                // The reference on the probe's mesh: from the probe's state carried there, the
+                // bias light alone.
+                AddPower(*probe, lambda[i], -P[i]);
+                report = solveReference(last, false).report;
+                AddPower(*probe, lambda[i], P[i]);
+                reference = &last;
+                if (!last.known) {
+                    known = false;
+                    break;
+                }
+            }
+            StartFrom(cv, *reference->state, *total, *probe);
+            illuminate();
         }
         if (fromFile == 1) RemoveQEGeneration(cv, bias, *probe, *total);
         AddPower(*probe, lambda[i], -P[i]);
-        double Jref = first.current;
-        bool known = k.known;
-        if (report.converged() && known && !SameMesh(cv.mesh, *first.mesh)) {
-            // The reference on the probe's mesh: from the probe's state, the bias light alone.
-            if (!last.known || !SameMesh(cv.mesh, *last.mesh)) {
-                const KnownCurrent r = solveReference(last);
-                report = r.report;
-            }
-            known = last.known;
-            Jref = last.current;
-        }
         failed = report.converged() && known ? 0 : 1;
         if (failed) {
             const std::string why =
@@ -604,12 +743,13 @@ int calcqe(CalculationVariables& cv, SweepAction& sweep, const QESweepSetup& set
             VORNAErrorMessage(kFailureTitle, result.failure);
             break;
         }
+        onlyUnknownsMoved = byDifferenceAlone && reference == &first;
         sweep.pointsComputed = i + 1;
         control.pointSolved(cv);
         // A probe that changes nothing gives a difference of +0, which the sign would turn into -0
         // and a result file into "-0.000000e+00"; adding +0 makes that +0 and leaves every other value
         // as it is.
-        result.qe[i] = (k.current - Jref) * (-kCurrentToPercent * setup.sign) / (kElementaryCharge * N[i]) + 0.0;
+        result.qe[i] = difference * (-kCurrentToPercent * setup.sign) / (kElementaryCharge * N[i]) + 0.0;
         result.lambda[i] = lambda[i];
         result.hv[i] = kHcOverQ / lambda[i];
     }
