@@ -540,10 +540,10 @@ struct DarkHeterojunction {
     std::unique_ptr<CalculationVariables> workPoint = std::make_unique<CalculationVariables>();
     bool ok = false;
 
-    DarkHeterojunction()
+    explicit DarkHeterojunction(const std::string& file = "heterojunction_window.def")
     {
         InputParameters& set1 = *p.set1;
-        if (LoadProblemDefinition(std::string(VORNA_TEST_DATA) + "/def/heterojunction_window.def", set1) !=
+        if (LoadProblemDefinition(std::string(VORNA_TEST_DATA) + "/def/" + file, set1) !=
             DEFFILE_READ_OK)
             return;
         testdevice::update_contacts(set1);
@@ -563,7 +563,7 @@ struct DarkHeterojunction {
     }
 
     // The QE sweep from the dark working point with a probe of N photons / m^2 s.
-    QESweepResult sweep(double start, double stop, int n, double N)
+    QESweepResult sweep(double start, double stop, int n, double N, SweepControl* watch = nullptr)
     {
         CopyCalculationVariables(*cv, *workPoint);
         cv->gp = cv->gp_bias = dark.get();
@@ -580,7 +580,7 @@ struct DarkHeterojunction {
         setup.set1 = p.set1.get();
         SweepControl quiet;
         QESweepResult result;
-        EXPECT_EQ(calcqe(*cv, a, setup, quiet, result), 1);
+        EXPECT_EQ(calcqe(*cv, a, setup, watch ? *watch : quiet, result), 1);
         return result;
     }
 
@@ -630,6 +630,52 @@ TEST(QEOnAHeterojunction, TheSweepReadsThePhotocurrentOfOneLineOfTheProbesFlux)
     ASSERT_EQ(down.nc, 2);
     EXPECT_NEAR(down.qe[0], up.qe[3], kAgreement) << "800 nm";
     EXPECT_NEAR(down.qe[1], up.qe[2], kAgreement) << "700 nm";
+}
+
+namespace {
+
+// Notes the mesh every wavelength of a sweep was solved on.
+struct MeshWatch : SweepControl {
+    std::vector<std::vector<double>> meshes;
+    void pointSolved(CalculationVariables& cv) override
+    {
+        meshes.emplace_back(cv.mesh.x.begin(), cv.mesh.x.begin() + cv.mesh.n_points);
+    }
+};
+
+}  // namespace
+
+// In the dark the probe is the only light, and the re-mesh adapts the mesh to the probe's state:
+// on a bowed grading (tests/data/def/cigs_bowed_grading.def, the absorption changing from point to
+// point) each wavelength is solved on a mesh of its own, and the next one starts from the working
+// point on the working point's mesh again, with the absorption of that mesh. A row of such a
+// sweep is the QE of a sweep of that one wavelength (twice in a row): it depends on its own light
+// alone, not on the mesh the wavelength before it left. Absorption held per mesh point and left
+// from another mesh moves the QE by some 0.01 points.
+TEST(QEInTheDark, ARowOfASweepWhoseProbesMoveTheMeshIsTheSweepOfThatOneWavelength)
+{
+    DarkHeterojunction cell("cigs_bowed_grading.def");
+    ASSERT_TRUE(cell.ok);
+    constexpr double kFlux = 1e19;           // photons / m^2 s
+    constexpr double kSameQE = 2e-3;         // QE points
+    MeshWatch watch;
+    const QESweepResult sweep = cell.sweep(500.0, 1100.0, 4, kFlux, &watch);
+    ASSERT_EQ(sweep.failed, 0) << sweep.failure;
+    ASSERT_EQ(sweep.nc, 4);
+    ASSERT_EQ(watch.meshes.size(), 4u);
+    const Mesh& working = cell.workPoint->mesh;
+    const std::vector<double> workingMesh(working.x.begin(), working.x.begin() + working.n_points);
+    int moved = 0;
+    for (const std::vector<double>& m : watch.meshes) moved += m != workingMesh ? 1 : 0;
+    ASSERT_GE(moved, 2) << "the probes should move the mesh";
+    EXPECT_NE(watch.meshes[0], watch.meshes[1]);
+    for (int i = 0; i < 4; ++i) {
+        const QESweepResult alone = cell.sweep(sweep.lambda[i], sweep.lambda[i], 2, kFlux);
+        ASSERT_EQ(alone.nc, 2) << alone.failure;
+        EXPECT_GT(alone.qe[0], 10.0) << sweep.lambda[i] << " nm";
+        EXPECT_NEAR(sweep.qe[i], alone.qe[0], kSameQE) << sweep.lambda[i] << " nm";
+        EXPECT_NEAR(alone.qe[1], alone.qe[0], kSameQE) << sweep.lambda[i] << " nm";
+    }
 }
 
 // ---- the sum rule and the accuracy of a wavelength ----------------------------------------------
