@@ -18,6 +18,7 @@
 #include "model/globals.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
+#include "platform/numbertext.h"
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "problemfile/commentheader.h"
@@ -43,13 +44,12 @@ std::size_t After(const std::string& lowerLine, const char* key)
     return at == std::string::npos ? at : at + k.size();
 }
 
+// The number at `at` (blanks skipped), by the one rule of numbers: a misspelt one is none.
 bool Number(const std::string& line, std::size_t at, double& v)
 {
-    const char* s = line.c_str() + at;
-    char* end = nullptr;
-    const double x = std::strtod(s, &end);
-    if (end == s || !std::isfinite(x)) return false;
-    v = x;
+    const WrittenNumber n = ReadWrittenNumber(line, at);
+    if (!n.Read()) return false;
+    v = n.value;
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include "physics/energygrid.h"
 #include "physics/profile_conversions.h"
 #include "platform/fmtio.h"
+#include "platform/numbertext.h"
 #include "platform/ui.h"
 #include "problemfile/material.h"
 #include "problemfile/problem_globals.h"
@@ -145,16 +146,7 @@ const KeyWord* Table(int level, int* n)
     }
 }
 
-bool BeginsWith(const std::string& text, const char* word)
-{
-    std::size_t i = 0;
-    for (; word[i] != '\0'; ++i) {
-        if (i >= text.size()) return false;
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(word[i])))
-            return false;
-    }
-    return true;
-}
+bool BeginsWith(const std::string& text, const char* word) { return BeginsWithNoCase(text, word); }
 
 
 // Set by Refuse while ChangeValue puts a value in place: the value was refused.

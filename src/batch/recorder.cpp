@@ -9,6 +9,7 @@
 #include "model/filekinds.h"
 #include "model/globals.h"
 #include "platform/fmtio.h"
+#include "platform/numbertext.h"
 #include "platform/util.h"
 #include "problemfile/commentheader.h"
 #include "problemfile/linereader.h"
@@ -150,10 +151,7 @@ std::string Lower(std::string s)
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
-bool BeginsWith(const std::string& text, const std::string& word)
-{
-    return text.size() >= word.size() && Lower(text.substr(0, word.size())) == Lower(word);
-}
+bool BeginsWith(const std::string& text, const std::string& word) { return BeginsWithNoCase(text, word); }
 
 std::string LayerName(int i)
 {

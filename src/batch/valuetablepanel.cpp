@@ -13,6 +13,7 @@
 #include "model/globals.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
+#include "platform/numbertext.h"
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "results/panelhandles.h"
@@ -37,12 +38,9 @@ bool LeadingNumber(std::string line, double& v)
     std::size_t p = 0;
     while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
     if (p == line.size()) return false;
-    const char c = line[p];
-    if (!std::isdigit(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
-    char* end = nullptr;
-    const double x = std::strtod(line.c_str() + p, &end);
-    if (end == line.c_str() + p || !std::isfinite(x)) return false;
-    v = x;
+    const WrittenNumber n = ReadWrittenNumber(line, p);
+    if (!n.Read()) return false;
+    v = n.value;
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "physics/grading.h"
 #include "physics/gradinglaws.h"
 #include "platform/fmtio.h"
+#include "platform/numbertext.h"
 #include "platform/util.h"
 
 namespace {
@@ -100,13 +101,8 @@ bool ExponentialHalf(double h, double u0, double u1, double b, double s0, double
 
 bool ReadsAsTwoNumbers(const std::string& line)
 {
-    const char* s = line.c_str();
-    char* end = nullptr;
-    std::strtod(s, &end);
-    if (end == s) return false;
-    const char* second = end;
-    std::strtod(second, &end);
-    return end != second;
+    const WrittenNumber first = ReadWrittenNumber(line, 0);
+    return first.Read() && ReadWrittenNumber(line, first.end).Read();
 }
 
 std::string BareName(const std::string& path)

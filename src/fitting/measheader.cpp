@@ -11,6 +11,7 @@
 #include "fitting/measnumbers.h"
 #include "fitting/measurements.h"
 #include "model/physical_constants.h"
+#include "platform/numbertext.h"
 
 namespace {
 
@@ -21,14 +22,7 @@ constexpr double kMilliwatt = 1e-3;                         // W
 constexpr double kMilliwattPerSquareCentimetre = kMilliwattPerSquareCentimetreToWattPerSquareMetre;   // W/m2
 constexpr double kWattPerSquareCentimetre = kPerSquareCentimetreToPerSquareMetre;                     // W/m2
 
-bool StartsWithNoCase(std::string_view text, std::string_view word)
-{
-    if (text.size() < word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(word[i])))
-            return false;
-    return true;
-}
+bool StartsWithNoCase(std::string_view text, std::string_view word) { return BeginsWithNoCase(text, word); }
 
 int FindNoCase(std::string_view text, std::string_view word)
 {

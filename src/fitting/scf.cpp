@@ -13,6 +13,7 @@
 #include "batch/batchrun.h"
 #include "fitting/fitsearch.h"
 #include "fitting/measlist.h"
+#include "platform/numbertext.h"
 #include "fitting/measnumbers.h"
 #include "fitting/setuppanel.h"
 #include "model/errors.h"
@@ -93,10 +94,7 @@ std::string SearchSettingRefusal(const std::string& line, const SearchSetting& s
         std::size_t b = colon == std::string::npos ? line.size() : line.find_first_not_of(" \t", colon + 1);
         if (b == std::string::npos) b = line.size();
         const std::string word = line.substr(b, line.find_first_of(" \t", b) - b);
-        std::string bare = word;
-        if (!bare.empty() && (bare[0] == '+' || bare[0] == '-')) bare.erase(bare.begin());
-        for (char& c : bare) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (bare == "nan" || bare == "inf" || bare == "infinity")
+        if (IsNonFiniteWord(word))
             return fmt::format("The value of \"{}\" is not a finite number (\"{}\"); it must be {}", s.key, word, range);
         return fmt::format("The value of \"{}\" is not a number; it must be {}", s.key, range);
     }

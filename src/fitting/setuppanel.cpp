@@ -23,6 +23,7 @@
 #include "model/globals.h"
 #include "panel_ids.h"
 #include "platform/fmtio.h"
+#include "platform/numbertext.h"
 #include "platform/ui.h"
 #include "platform/util.h"
 #include "results/panelhandles.h"
@@ -104,12 +105,7 @@ bool LabelBeginsWith(int control, const char* word)
 {
     std::string label;
     GetCtrlAttribute(Panel(), control, CtrlAttr::LabelText, &label);
-    const std::string w = word;
-    if (label.size() < w.size()) return false;
-    for (std::size_t i = 0; i < w.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(label[i])) != std::tolower(static_cast<unsigned char>(w[i])))
-            return false;
-    return true;
+    return BeginsWithNoCase(label, word);
 }
 
 BatchParameter RowOfKey(const FitKey& key)

@@ -1,7 +1,7 @@
 #include "model/datafiles.h"
 
 #include <cctype>
-#include <charconv>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +10,7 @@
 #include "model/limits.h"
 #include "model/physical_constants.h"
 #include "platform/fmtio.h"
+#include "platform/numbertext.h"
 #include "platform/util.h"
 
 namespace {
@@ -19,81 +20,58 @@ constexpr int kCountReportLength = 261;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-// Reads a decimal real (sign, digits, point, exponent) at position p; words such as "inf" or
-// "nan" and hexadecimal forms are not numbers of a data file. The exponent may be marked with a D,
-// as files from older Fortran tools write it ("1.0D+06" is 1e6). Locale-independent.
-bool read_real(std::string_view s, std::size_t& p, double& value)
-{
-    std::size_t q = p;
-    if (q < s.size() && (s[q] == '+' || s[q] == '-')) ++q;
-    std::size_t digits = 0, exponent = 0;
-    while (q < s.size() && std::isdigit(static_cast<unsigned char>(s[q]))) ++q, ++digits;
-    if (q < s.size() && s[q] == '.') {
-        ++q;
-        while (q < s.size() && std::isdigit(static_cast<unsigned char>(s[q]))) ++q, ++digits;
-    }
-    if (digits == 0) return false;
-    std::size_t mark = std::string_view::npos;
-    if (q < s.size() && (s[q] == 'e' || s[q] == 'E' || s[q] == 'd' || s[q] == 'D')) {
-        std::size_t e = q + 1;
-        if (e < s.size() && (s[e] == '+' || s[e] == '-')) ++e;
-        if (e < s.size() && std::isdigit(static_cast<unsigned char>(s[e]))) {
-            mark = q;
-            exponent = q + 1;
-            while (e < s.size() && std::isdigit(static_cast<unsigned char>(s[e]))) ++e;
-            q = e;
-        }
-    }
-    // from_chars takes no leading '+' and no D for the exponent.
-    const std::size_t from = (s[p] == '+') ? p + 1 : p;
-    std::string text(s.substr(from, q - from));
-    if (mark != std::string_view::npos) text[mark - from] = 'e';
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (r.ec == std::errc::result_out_of_range) {
-        // Too small for a double is 0; too large is not a usable data value.
-        if (exponent == 0 || s[exponent] != '-') return false;
-        value = s[p] == '-' ? -0.0 : 0.0;
-    } else if (r.ec != std::errc() || r.ptr != text.data() + text.size()) {
-        return false;
-    }
-    p = q;
-    return true;
-}
-
 void skip_blanks(std::string_view s, std::size_t& p)
 {
     while (p < s.size() && is_blank(s[p])) ++p;
 }
 
-// A whole number at p: one that ends at a blank or at the end of the line, within the characters
-// examined. A number that runs into any other character ("1.0,06", "300K", "2006-03-15") or on past
-// the examined characters is no number of a data line: read up to where it stops it would be
-// another number, so its line is skipped as a title is.
-bool whole_number(std::string_view s, std::size_t& p, double& value)
+// What a line gives: the numbers of a data line, nothing (a title, a column head, a comment:
+// passed over without a word), or a number that is misspelt (reported, the line not taken).
+enum class LineRead { Data, Other, Misspelt };
+
+// A number of a data line at p, within the characters examined. A number that runs on past them
+// would be read cut: it is no number that can be read whole.
+LineRead number_at(std::string_view s, std::size_t& p, double& value, WrittenNumber& misspelt)
 {
-    std::size_t q = p;
-    if (!read_real(s, q, value)) return false;
-    if (q > static_cast<std::size_t>(DATA_LINE_LENGTH) || (q < s.size() && !is_blank(s[q]))) return false;
-    p = q;
-    return true;
+    WrittenNumber n = ReadWrittenNumber(s, p);
+    if (n.Read() && n.end > static_cast<std::size_t>(DATA_LINE_LENGTH)) {
+        n.status = WrittenNumber::Status::Misspelt;
+        n.problem = "cut at the " + std::to_string(DATA_LINE_LENGTH) + " characters of a line that are read";
+        n.text = std::string(s.substr(n.begin, 40));
+    }
+    // "NaN" as the program writes it marks a value its calculation could not give: the row is passed
+    // over as a title is. Any other misspelt number is the user's, and is reported.
+    if (n.Misspelt() && n.text == DATA_NOT_COMPUTED_MARK) return LineRead::Other;
+    if (n.Misspelt()) {
+        misspelt = n;
+        return LineRead::Misspelt;
+    }
+    if (!n.Read()) return LineRead::Other;
+    value = n.value;
+    p = n.end;
+    return LineRead::Data;
 }
 
-// A data line of a two-column file: two whole numbers at its start, separated by white space.
-bool two_numbers(std::string_view line, double& a, double& b)
+// A data line of a two-column file: two numbers at its start, separated by white space; what follows
+// the second is ignored ("400 1.5;" is 400 and 1.5). A first number that runs into anything but white
+// space ("300K", "2006-03-15") begins no data line: the line is a title.
+LineRead two_numbers(std::string_view line, double& a, double& b, WrittenNumber& misspelt)
 {
     std::size_t p = 0;
     skip_blanks(line, p);
-    if (!whole_number(line, p, a)) return false;
+    const LineRead first = number_at(line, p, a, misspelt);
+    if (first != LineRead::Data) return first;
+    if (p < line.size() && !is_blank(line[p])) return LineRead::Other;
     skip_blanks(line, p);
-    return whole_number(line, p, b);
+    return number_at(line, p, b, misspelt);
 }
 
-// A data line of a value list: a whole number at its start.
-bool one_number(std::string_view line, double& a)
+// A data line of a value list: a number at its start; what follows it is ignored.
+LineRead one_number(std::string_view line, double& a, WrittenNumber& misspelt)
 {
     std::size_t p = 0;
     skip_blanks(line, p);
-    return whole_number(line, p, a);
+    return number_at(line, p, a, misspelt);
 }
 
 // A name line of a file-name list: "file:" in any case at its start; the name follows the
@@ -101,9 +79,7 @@ bool one_number(std::string_view line, double& a)
 bool name_line(std::string_view line, std::string& name)
 {
     static constexpr std::string_view kPrefix = "file:";
-    if (line.size() < kPrefix.size()) return false;
-    for (std::size_t i = 0; i < kPrefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(line[i])) != kPrefix[i]) return false;
+    if (!BeginsWithNoCase(line, kPrefix)) return false;
     std::size_t p = kPrefix.size();
     while (p < line.size() && line[p] == ' ') ++p;
     name.assign(line.substr(p));
@@ -116,11 +92,44 @@ std::string io_error_text() { return GetFmtIOErrorString(GetFmtIOError()); }
 // more is kept, so that a number running on past them is seen rather than read cut.
 int read_data_line(int handle, std::string& line) { return ReadLine(handle, line, DATA_LINE_LENGTH + 1); }
 
-// The numbers at the start of a data line of the kind; false for a line that holds none (passed over).
-bool data_numbers(std::string_view line, int kind, double& a, double& b)
+// The numbers at the start of a data line of the kind.
+LineRead data_numbers(std::string_view line, int kind, double& a, double& b, WrittenNumber& misspelt)
 {
-    return kind == FILEKIND_BATCH_VALUES ? one_number(line, a) : two_numbers(line, a, b);
+    return kind == FILEKIND_BATCH_VALUES ? one_number(line, a, misspelt) : two_numbers(line, a, b, misspelt);
 }
+
+// The lines of a file whose numbers are misspelt: none of them is taken, and the file is reported
+// once for them, naming the first; a file read again in the same run (each stage that needs it reads
+// it) is not reported again for the same lines.
+class MisspeltLines {
+public:
+    void Note(int line, const WrittenNumber& n)
+    {
+        if (count_++ == 0) {
+            first_ = line;
+            what_ = MisspeltText(n);
+        }
+    }
+    void Report(const std::string& path) const
+    {
+        if (count_ == 0) return;
+        static std::set<std::string> reported;
+        const std::string text =
+            Fmt("%s<%s, line %i: %s cannot be read as a number; the line is not taken.", path, first_, what_) +
+            (count_ > 1 ? Fmt("%s< Lines of the file that hold such a number, none of them taken: %i.", count_)
+                        : std::string());
+        if (!reported.insert(text).second) {
+            NoteInputRefused();
+            return;
+        }
+        ReportInputRefused("Error whilst reading a data file", text);
+    }
+
+private:
+    int count_ = 0;
+    int first_ = 0;
+    std::string what_;
+};
 
 // Opens the completed name for reading, or gives -1 (the caller reports).
 int open_for_reading(const std::string& path) { return OpenFile(ToPlatformPath(path), FileAccess::Read); }
@@ -146,16 +155,22 @@ int count_lines(const std::string& name, int kind, std::vector<double>* x, std::
     }
     int count = 0;
     int status = 0;
+    int number = 0;
+    MisspeltLines misspelt;
     std::string line, entry;
     while (count < MAX_DATA_LINES) {
         status = read_data_line(handle, line);
         if (status < 0) break;
+        ++number;
         double a = 0, b = 0;
         if (!x && kind == FILEKIND_BATCH_NAMES) {
             if (name_line(line, entry)) ++count;
             continue;
         }
-        if (!data_numbers(line, kind, a, b)) continue;
+        WrittenNumber bad;
+        const LineRead read = data_numbers(line, kind, a, b, bad);
+        if (read == LineRead::Misspelt) misspelt.Note(number, bad);
+        if (read != LineRead::Data) continue;
         if (x) {
             x->push_back(kind == FILEKIND_GENERATION ? a * kMicrometreToMetre : a);
             if (y) y->push_back(b);
@@ -167,6 +182,9 @@ int count_lines(const std::string& name, int kind, std::vector<double>* x, std::
     // holds a NUL) ends its line first.
     if (!error.empty() && error.back() != '\n') error += '\n';
     CloseFile(handle);
+    // Counting alone takes no value: the reader that takes them reports the lines it cannot take,
+    // unless nothing is left to take.
+    if (x || count == 0) misspelt.Report(path);
     if (status == kReadLineError) {
         VORNAErrorMessage("Error in Function tel_lijnen_in_file()",
                           Fmt("%s[w*]<%sError occured during reading file: %s\n(filetype %i)", kCountReportLength,
@@ -213,12 +231,18 @@ int lees_file(const std::string& name, double* x, double* y, int kind, int capac
     const double scale = kind == FILEKIND_GENERATION ? kMicrometreToMetre : 1.0;
     int count = 0;
     int status = 0;
+    int number = 0;
+    MisspeltLines misspelt;
     std::string line;
     while (count < capacity) {
         status = read_data_line(handle, line);
         if (status < 0) break;
+        ++number;
         double a = 0, b = 0;
-        if (!data_numbers(line, kind, a, b)) continue;
+        WrittenNumber bad;
+        const LineRead read = data_numbers(line, kind, a, b, bad);
+        if (read == LineRead::Misspelt) misspelt.Note(number, bad);
+        if (read != LineRead::Data) continue;
         if (kind == FILEKIND_BATCH_VALUES) {
             x[count] = a;
         } else {
@@ -229,6 +253,7 @@ int lees_file(const std::string& name, double* x, double* y, int kind, int capac
     }
     const std::string error = status == kReadLineError ? io_error_text() : std::string();
     CloseFile(handle);
+    misspelt.Report(path);
     if (status == kReadLineError) {
         VORNAErrorMessage(Fmt("%s<Function lees_file(): Error occured during reading file: %s !", path), error);
         return -1;

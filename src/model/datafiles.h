@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/limits.h"
@@ -31,6 +32,10 @@ int lees_file(const std::string& name, std::vector<double>& x, std::vector<doubl
 // returns their number (at least 1, at most MAX_DATA_LINES), or -1 after a reported failure.
 // A name longer than DATA_NAME_LENGTH is reported and skipped.
 int lees_char_file(const std::string& name, std::vector<std::string>& names);
+
+// The mark the result writers put where a value could not be computed: a data line that holds it
+// is passed over without a word, as a title is (any other misspelt number is reported).
+inline constexpr std::string_view DATA_NOT_COMPUTED_MARK = "NaN";
 
 // The limit of stored points of a kind.
 int DataFileLimit(int kind);

@@ -13,6 +13,7 @@
 #include "model/limits.h"
 #include "model/physical_constants.h"
 #include "panel_ids.h"
+#include "platform/numbertext.h"
 
 namespace {
 
@@ -419,13 +420,6 @@ const NumericalRow* NumericalRowOfScriptPath(const std::string parts[4])
         }
         return out;
     };
-    const auto begins = [](const std::string& text, const std::string& key) {
-        if (text.size() < key.size()) return false;
-        for (std::size_t i = 0; i < key.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(key[i])))
-                return false;
-        return true;
-    };
     const NumericalRow* found = nullptr;
     std::size_t foundParts = 0;
     for (const NumericalRow& r : kRows) {
@@ -433,7 +427,7 @@ const NumericalRow* NumericalRowOfScriptPath(const std::string parts[4])
         const std::vector<std::string> path = pathParts(r.scriptPath);
         if (path.size() > 4) continue;
         bool names = true;
-        for (std::size_t k = 0; k < path.size() && names; ++k) names = begins(parts[k], path[k]);
+        for (std::size_t k = 0; k < path.size() && names; ++k) names = BeginsWithNoCase(parts[k], path[k]);
         if (!names) continue;
         // A part past the path names a longer path where one continues this one ("recalculate_mesh"
         // and "recalculate_mesh.points"); elsewhere it is passed over.
@@ -456,10 +450,7 @@ std::optional<std::string> NumericalGivenRefusal(const NumericalRow& r, const st
     while (!given.empty() && (given.front() == ' ' || given.front() == '\t')) given.erase(given.begin());
     while (!given.empty() && (given.back() == ' ' || given.back() == '\t')) given.pop_back();
     // "nan", "inf", "-infinity": no finite number, whichever way it was read.
-    std::string word = given;
-    if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.erase(word.begin());
-    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const bool notFinite = word == "nan" || word == "inf" || word == "infinity" || !std::isfinite(value);
+    const bool notFinite = IsNonFiniteWord(given) || !std::isfinite(value);
     if (notFinite) return std::string(r.name) + ": is not a finite number (\"" + given + "\")";
     if (!NumericalRefusal(r.field, r.panelFactor == 1.0 ? value : value * (1.0 / r.panelFactor))) return std::nullopt;
     // A value read from a script variable is named with the number it stood for.

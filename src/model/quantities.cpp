@@ -14,6 +14,7 @@
 #include "model/physical_constants.h"
 #include "model/quantitylines.h"
 #include "panel_ids.h"
+#include "platform/numbertext.h"
 
 namespace {
 
@@ -474,12 +475,7 @@ const DeviceQuantity* QuantityOfBatchCode(QuantityRecord record, int code)
 const DeviceQuantity* GradedMaterialLine(std::string_view line, bool withMasses)
 {
     const auto begins = [&](std::string_view key, bool exact) {
-        if (line.size() < key.size()) return false;
-        for (std::size_t i = 0; i < key.size(); ++i) {
-            const unsigned char a = static_cast<unsigned char>(line[i]), b = static_cast<unsigned char>(key[i]);
-            if (exact ? a != b : std::tolower(a) != std::tolower(b)) return false;
-        }
-        return true;
+        return exact ? line.starts_with(key) : BeginsWithNoCase(line, key);
     };
     for (const DeviceQuantity& q : Rows()) {
         if (q.record != QuantityRecord::Material || q.profile == nullptr) continue;

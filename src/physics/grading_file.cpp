@@ -14,19 +14,11 @@
 #include "model/quantities.h"
 #include "physics/grading.h"
 #include "platform/fmtio.h"
+#include "platform/numbertext.h"
 
 namespace {
 
 constexpr const char* kGradingErrorTitle = "Error whilst reading gradingfile";
-
-bool StartsWithNoCase(std::string_view line, std::string_view key)
-{
-    if (line.size() < key.size()) return false;
-    for (size_t i = 0; i < key.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(line[i])) != std::tolower(static_cast<unsigned char>(key[i])))
-            return false;
-    return true;
-}
 
 // Quantities whose grading files are interpolated on a logarithmic scale when the
 // file does not say: densities of states, thermal velocities, doping, defect
@@ -50,17 +42,17 @@ bool ReadGradingHeaderKeys(const std::string& path, GradingFileKeys& k)
     int status = 0;
     while ((k.interpolation < 0 || k.position < 0 || k.range < 0) && (status = ReadLine(handle, line, 120)) >= 0) {
         if (k.interpolation < 0) {
-            if (StartsWithNoCase(line, "interpolation: log")) k.interpolation = 1;
-            else if (StartsWithNoCase(line, "interpolation: lin")) k.interpolation = 0;
+            if (BeginsWithNoCase(line, "interpolation: log")) k.interpolation = 1;
+            else if (BeginsWithNoCase(line, "interpolation: lin")) k.interpolation = 0;
         }
         if (k.position < 0) {
-            if (StartsWithNoCase(line, "thickness: abs") || StartsWithNoCase(line, "position: abs")) k.position = 0;
-            else if (StartsWithNoCase(line, "thickness: rel") || StartsWithNoCase(line, "position: rel"))
+            if (BeginsWithNoCase(line, "thickness: abs") || BeginsWithNoCase(line, "position: abs")) k.position = 0;
+            else if (BeginsWithNoCase(line, "thickness: rel") || BeginsWithNoCase(line, "position: rel"))
                 k.position = 1;
         }
         if (k.range < 0) {
-            if (StartsWithNoCase(line, "range: this")) k.range = 0;
-            else if (StartsWithNoCase(line, "range: shared")) k.range = 1;
+            if (BeginsWithNoCase(line, "range: this")) k.range = 0;
+            else if (BeginsWithNoCase(line, "range: shared")) k.range = 1;
         }
     }
     const std::string failure = status == kReadLineError ? GetFmtIOErrorString(GetFmtIOError()) : std::string();

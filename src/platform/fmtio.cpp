@@ -1,4 +1,5 @@
 #include "platform/fmtio.h"
+#include "platform/numbertext.h"
 #include "platform/util.h"
 
 #include <fmt/format.h>
@@ -254,17 +255,6 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A number begins at a digit, or at '+', '-' or '.' directly followed by a digit (or by '.' and a
-// digit), so that the hyphen of a word does not begin one.
-bool BeginsNumber(std::string_view s, std::size_t i) {
-    auto digitAt = [&](std::size_t k) { return k < s.size() && IsDigit(s[k]); };
-    if (digitAt(i)) return true;
-    if (i >= s.size()) return false;
-    if (s[i] == '.') return digitAt(i + 1);
-    if (s[i] == '+' || s[i] == '-') return digitAt(i + 1) || (i + 1 < s.size() && s[i + 1] == '.' && digitAt(i + 2));
-    return false;
-}
-
 // Reads an integer at s[pos] after white space. Advances pos on success.
 bool ReadInteger(std::string_view s, std::size_t& pos, long long& v) {
     std::size_t i = pos;
@@ -283,7 +273,9 @@ bool ReadInteger(std::string_view s, std::size_t& pos, long long& v) {
     return true;
 }
 
-// Reads a real (sign, digits with an optional point, optional exponent) at s[pos] after white space.
+// Reads a real (sign, digits with an optional point, optional exponent) at s[pos] after white space,
+// as the run-time's scan does: an "e" without digits is no exponent. (The readers of what users write
+// take their numbers by the one rule of numbertext.h instead.)
 bool ReadReal(std::string_view s, std::size_t& pos, double& v) {
     std::size_t i = pos;
     while (i < s.size() && IsBlank(s[i])) ++i;

@@ -10,8 +10,6 @@
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Blanks that a scan item passes over before its value: space and tab (and the other
@@ -22,58 +20,17 @@ void SkipBlanks(std::string_view line, std::size_t& pos) {
     while (pos < line.size() && IsBlank(line[pos])) ++pos;
 }
 
-// Length of the real number that starts at `pos` (0 when none): [sign] digits [. digits]
-// [(e|E) [sign] digits], with at least one mantissa digit. An exponent marker without digits
-// after it is not part of the number.
-std::size_t RealLength(std::string_view s, std::size_t pos) {
-    std::size_t i = pos;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < s.size() && IsDigit(s[i])) { ++i; ++digits; }
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && IsDigit(s[i])) { ++i; ++digits; }
-    }
-    if (digits == 0) return 0;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-        std::size_t expDigits = 0;
-        while (j < s.size() && IsDigit(s[j])) { ++j; ++expDigits; }
-        if (expDigits > 0) i = j;
-    }
-    return i - pos;
-}
-
-// Reads one real number at `pos` after any blanks; on success stores it, advances `pos` past
-// it and returns true. A number too large for a double is not read.
+// Reads one number at `pos` after any blanks; on success stores it, advances `pos` past it and
+// returns true. A misspelt number is not read.
 bool ReadReal(std::string_view line, std::size_t& pos, double& value) {
-    std::size_t p = pos;
-    SkipBlanks(line, p);
-    std::size_t len = RealLength(line, p);
-    if (len == 0) return false;
-    // strtod needs a terminated text; the number is short, so copy it.
-    std::string text(line.substr(p, len));
-    errno = 0;
-    char* end = nullptr;
-    double v = std::strtod(text.c_str(), &end);
-    if (end == text.c_str()) return false;
-    // Overflow to infinity is no number; underflow to a tiny or zero value is accepted as the
-    // nearest representable number.
-    if (std::isinf(v)) return false;
-    value = v;
-    pos = p + len;
+    const WrittenNumber n = ReadWrittenNumber(line, pos);
+    if (!n.Read()) return false;
+    value = n.value;
+    pos = n.end;
     return true;
 }
 
 }  // namespace
-
-bool BeginsWithNoCase(std::string_view line, std::string_view key) {
-    if (key.size() > line.size()) return false;
-    for (std::size_t i = 0; i < key.size(); ++i)
-        if (LowerAscii(line[i]) != LowerAscii(key[i])) return false;
-    return true;
-}
 
 bool BeginsWithExact(std::string_view line, std::string_view key) {
     return line.substr(0, key.size()) == key;
@@ -89,20 +46,6 @@ bool ContainsNoCase(std::string_view line, std::string_view text) {
 
 bool ContainsExact(std::string_view line, std::string_view text) {
     return line.find(text) != std::string_view::npos;
-}
-
-std::size_t FindNumberStart(std::string_view line, std::size_t from) {
-    for (std::size_t i = from; i < line.size(); ++i) {
-        char c = line[i];
-        if (IsDigit(c)) return i;
-        char next = i + 1 < line.size() ? line[i + 1] : '\0';
-        if (c == '.' && IsDigit(next)) return i;
-        if (c == '+' || c == '-') {
-            if (IsDigit(next)) return i;
-            if (next == '.' && i + 2 < line.size() && IsDigit(line[i + 2])) return i;
-        }
-    }
-    return std::string_view::npos;
 }
 
 bool ScanTextAfter(std::string_view line, char separator, std::string& text) {
@@ -181,50 +124,34 @@ std::string TokenAt(std::string_view line, std::size_t pos) {
     return std::string(line.substr(pos, end - pos));
 }
 
-// Length of the word "nan", "inf" or "infinity" (any case, optional sign) at pos when it stands
-// there as a word of its own; 0 otherwise.
-std::size_t NonFiniteWordLength(std::string_view line, std::size_t pos) {
-    std::size_t i = pos;
-    if (i < line.size() && (line[i] == '+' || line[i] == '-')) ++i;
-    for (std::string_view word : {"infinity", "inf", "nan"}) {
-        if (!BeginsWithNoCase(line.substr(i), word)) continue;
-        const std::size_t end = i + word.size();
-        if (end < line.size() && RunsOn(line[end])) continue;
-        return end - pos;
-    }
-    return 0;
-}
+// What stood where a number was wanted, when it was none: the text, and for a misspelt number why.
+struct NotRead {
+    std::string text;
+    std::string why;
+};
 
-// Reads the item at pos after blanks; a number read moves pos past it. `text` receives what
-// stood there when it is not a number.
-Item ReadItem(std::string_view line, std::size_t& pos, double& value, std::string& text) {
+// Reads the item at pos after blanks; a number read moves pos past it. `what` receives what stood
+// there when it is not a number.
+Item ReadItem(std::string_view line, std::size_t& pos, double& value, NotRead& what) {
     SkipBlanks(line, pos);
     if (pos >= line.size()) return Item::End;
-    if (NonFiniteWordLength(line, pos) > 0) {
-        text = TokenAt(line, pos);
-        return Item::NotFinite;
+    const WrittenNumber n = ReadWrittenNumber(line, pos);
+    if (n.Misspelt()) {
+        const bool notFinite = n.problem == "not a finite number" || n.problem == "too large for a number";
+        what = {n.text, notFinite ? std::string() : n.problem};
+        return notFinite ? Item::NotFinite : Item::Malformed;
     }
-    const std::size_t len = RealLength(line, pos);
-    if (len == 0) {
-        text = TokenAt(line, pos);
-        return Item::Word;
-    }
-    if (pos + len < line.size() && RunsOn(line[pos + len])) {
-        text = TokenAt(line, pos);
-        return Item::Malformed;
-    }
-    std::string number(line.substr(pos, len));
-    const double v = std::strtod(number.c_str(), nullptr);
-    if (!std::isfinite(v)) {
-        text = number;
-        return Item::NotFinite;
-    }
-    value = v;
-    pos += len;
+    what = {TokenAt(line, pos), ""};
+    if (!n.Read()) return Item::Word;
+    if (n.end < line.size() && RunsOn(line[n.end])) return Item::Malformed;
+    value = n.value;
+    pos = n.end;
     return Item::Number;
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const NotRead& what) {
+    return "\"" + what.text + "\"" + (what.why.empty() ? std::string() : ": " + what.why);
+}
 
 std::string NumberText(double v) {
     char buffer[32];
@@ -233,13 +160,14 @@ std::string NumberText(double v) {
 }
 
 // Throws for an item that is not a usable number.
-[[noreturn]] void RefuseItem(std::string_view line, Item item, const std::string& text) {
+[[noreturn]] void RefuseItem(std::string_view line, Item item, const NotRead& what) {
     switch (item) {
-    case Item::NotFinite: RefuseValue(line, "is not a finite number (" + Quoted(text) + ")");
-    case Item::Malformed: RefuseValue(line, "cannot be read as a number (" + Quoted(text) + ")");
+    case Item::NotFinite: RefuseValue(line, "is not a finite number (" + Quoted(what) + ")");
+    case Item::Malformed: RefuseValue(line, "cannot be read as a number (" + Quoted(what) + ")");
     case Item::Word:
         // A unit in brackets where the value belongs: the value itself was left out.
-        if (!text.empty() && text[0] != '[') RefuseValue(line, "cannot be read as a number (" + Quoted(text) + ")");
+        if (!what.text.empty() && what.text[0] != '[')
+            RefuseValue(line, "cannot be read as a number (" + Quoted(what) + ")");
         [[fallthrough]];
     default: RefuseValue(line, "is missing (no number after the colon)");
     }
@@ -319,7 +247,7 @@ int CheckedReals(std::string_view line, std::size_t afterPos, double* values, in
     int read = 0;
     while (read < count) {
         double v = 0.0;
-        std::string text;
+        NotRead text;
         const Item item = ReadItem(line, pos, v, text);
         if (item == Item::Number) {
             CheckValueRange(line, v, check);
@@ -371,7 +299,7 @@ bool CheckedEmbeddedInt(std::string_view line, int& value) {
     std::size_t pos = FindNumberStart(line, colon == std::string_view::npos ? 0 : colon + 1);
     if (pos == std::string_view::npos) return false;
     double v = 0.0;
-    std::string text;
+    NotRead text;
     const Item item = ReadItem(line, pos, v, text);
     if (item != Item::Number) RefuseItem(line, item, text);
     value = WholeNumber(line, v);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "model/quantities.h"
+#include "platform/numbertext.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -18,8 +19,7 @@
 
 // ---- recognising a line ------------------------------------------------------------------
 
-// The key stands at the first character of the line, letters compared without regard to case.
-bool BeginsWithNoCase(std::string_view line, std::string_view key);
+// BeginsWithNoCase (platform/numbertext.h): the key at the first character, case ignored.
 // The key stands at the first character of the line, exact case.
 bool BeginsWithExact(std::string_view line, std::string_view key);
 // The text stands anywhere in the line, letters compared without regard to case.
@@ -54,8 +54,8 @@ int LastTableWordInLine(std::string_view line, const char* const* words, int cou
 // a digit further on in the line (the "2" of "[m^2]"), and a value the device cannot have must
 // not reach the calculation. The checked scans read the value where it belongs and throw
 // BadNumber when
-//   - it cannot be read: a number that runs into letters, a point or a sign ("1e", "2.5.1",
-//     "3x"), a word where the value belongs, a fraction where a whole number belongs, a whole
+//   - it cannot be read: a number misspelt as platform/numbertext.h says ("1,5", "1e", "2.5.1"),
+//     a number that runs into letters, a point or a sign ("3x"), a word where the value belongs, a fraction where a whole number belongs, a whole
 //     number beyond the int range, or no value at all after the key's colon;
 //   - it is not finite: "nan", "inf", "infinity" (any case, with a sign) or a number too large
 //     for a double;
@@ -66,11 +66,7 @@ int LastTableWordInLine(std::string_view line, const char* const* words, int cou
 // skipped); on a line without one (older forms, and "next" passing through a key test), at the
 // first number of the line, and a line without any number is passed over (false, target kept).
 
-// Position of the first character that begins a number at or after `from`, or npos. A number
-// begins at a digit, or at a sign or decimal point that is directly followed by a digit (or by a
-// decimal point and a digit), so the hyphen of "Mott-Schottky" is passed over while the minus
-// of "-1" belongs to the number.
-std::size_t FindNumberStart(std::string_view line, std::size_t from = 0);
+// FindNumberStart (platform/numbertext.h): where the first number of a text begins.
 
 // The range a value must lie in.
 // ValueRange: the ranges of the device quantities (model/quantities.h).

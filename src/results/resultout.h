@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/datafiles.h"
+
 // Writer modes shared by every result writer.
 inline constexpr int WRITER_MODE_WINDOW = 0;
 inline constexpr int WRITER_MODE_USERFILE = 1;
@@ -24,12 +26,12 @@ inline constexpr int STDIO_WINDOW_HANDLE = 0x7FFF0001;
 // exponential that overflowed) was not computed: no number may stand for it. It is written as
 // the marker "NaN", right-aligned in the width the number would have taken, so that every row
 // keeps its column count and alignment. The marker is chosen for the readers of these files:
-// the program's own data-file readers take a line with a word where a number is expected for
-// no data line and skip it whole (an empty field would let the next column slide into its
-// place), and spreadsheets and numerical readers (C, Python, numpy, pandas, R, Java, Go ...)
+// the program's own data-file readers pass over a line that holds it whole and without a word
+// (an empty field would let the next column slide into its place; a misspelt number they
+// report), and spreadsheets and numerical readers (C, Python, numpy, pandas, R, Java, Go ...)
 // read "NaN" as not-a-number or keep it as text, never as a value. Every marker written is
 // counted; the writer's output reports the count when it is closed (CloseResultOutput).
-inline constexpr std::string_view RESULT_NOT_COMPUTED = "NaN";
+inline constexpr std::string_view RESULT_NOT_COMPUTED = DATA_NOT_COMPUTED_MARK;
 std::string ResultNumber(std::string_view item, double value);
 // Markers written since the program started (a writer compares two readings).
 int ResultNotComputedCount();

@@ -105,29 +105,20 @@ double GeneralValue(const GeneralRow& r)
     return 0.0;
 }
 
-// The first number of the line after its key; false when there is none.
-bool NumberAfter(const std::string& line, std::size_t from, double& value)
-{
-    for (std::size_t i = from; i < line.size(); ++i)
-        if (LeadingNumber(std::string_view(line).substr(i), &value)) return true;
-    return false;
-}
-
-// The word "nan", "inf" or "infinity" (any case, with a sign) that stands first after the colon that
-// follows `from`, or "".
-std::string NonFiniteWordAfter(const std::string& line, std::size_t from)
+// The number of the line after its key: the first that begins after it, read by the one rule of
+// numbers (a misspelt one, "1,5" or "1e", is not read as the number it begins with), or a word that
+// stands for no finite number after the colon ("nan"). None when the line holds neither.
+WrittenNumber NumberAfter(const std::string& line, std::size_t from)
 {
     const std::size_t colon = line.find(':', from);
-    if (colon == std::string::npos) return "";
-    std::size_t b = line.find_first_not_of(" \t", colon + 1);
-    if (b == std::string::npos) return "";
-    std::size_t e = line.find_first_of(" \t", b);
-    const std::string word = line.substr(b, e == std::string::npos ? std::string::npos : e - b);
-    std::string bare = word;
-    if (!bare.empty() && (bare[0] == '+' || bare[0] == '-')) bare.erase(bare.begin());
-    for (char& c : bare) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return bare == "nan" || bare == "inf" || bare == "infinity" ? word : "";
+    if (colon != std::string::npos) {
+        const WrittenNumber word = ReadWrittenNumber(line, colon + 1);
+        if (word.Misspelt()) return word;
+    }
+    const std::size_t at = FindNumberStart(line, from);
+    return at == std::string::npos ? WrittenNumber{} : ReadWrittenNumber(line, at);
 }
+
 
 // The record's field a row sets, when it sets one.
 std::optional<NumericalField> FieldOf(GeneralTarget target)
@@ -319,10 +310,11 @@ int SetGeneralVORNASettingsFromFile(std::string& path)
             const GeneralRow& r = GeneralRows()[static_cast<std::size_t>(k)];
             const std::size_t at = FindNoCase(line, r.readKey);
             if (at == std::string::npos) continue;
-            double value = 0.0;
             const std::size_t after = at + std::string(r.readKey).size();
-            // A key without a number keeps the setting as it was, and says so.
-            if (NumberAfter(line, after, value) && std::isfinite(value)) {
+            const WrittenNumber read = NumberAfter(line, after);
+            const double value = read.value;
+            // A key without a number, or with a misspelt one, keeps the setting as it was, and says so.
+            if (read.Read()) {
                 if (const auto why = ApplyGeneral(r, value)) {
                     refused = true;
                     ReportInputRefused(
@@ -331,10 +323,12 @@ int SetGeneralVORNASettingsFromFile(std::string& path)
                 }
             } else {
                 refused = true;
-                const std::string word = NonFiniteWordAfter(line, after);
+                const std::string why = !read.Misspelt() ? std::string("No number after the key")
+                                        : read.problem == "not a finite number"
+                                            ? KeyOfLine(r.key) + ": is not a finite number (\"" + read.text + "\")"
+                                            : KeyOfLine(r.key) + ": cannot be read as a number (" + MisspeltText(read) + ")";
                 ReportInputRefused("Error whilst setting the general VORNA settings: SetGeneralVORNASettingsFromFile()",
-                                  (word.empty() ? std::string("No number after the key")
-                                                : KeyOfLine(r.key) + ": is not a finite number (\"" + word + "\")") +
+                                  why +
                                       "; the setting keeps its value.\nFile: " + path + ", line " +
                                       std::to_string(number) + "\nLine: \"" + line + "\"");
             }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "model/errors.h"
+#include "platform/numbertext.h"
 #include "platform/ui.h"
 #include "script/script.h"
 #include "script/script_internal.h"
@@ -18,16 +19,9 @@ int runningScriptLine = 0;
 namespace {
 int scriptFailureCount = 0;   // failures noted in this run; only grows
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 }  // namespace
 
-bool Begins(std::string_view text, std::string_view keyword)
-{
-    if (text.size() < keyword.size()) return false;
-    for (std::size_t i = 0; i < keyword.size(); ++i)
-        if (lower(text[i]) != lower(keyword[i])) return false;
-    return true;
-}
+bool Begins(std::string_view text, std::string_view keyword) { return BeginsWithNoCase(text, keyword); }
 
 bool BeginsExact(std::string_view text, std::string_view keyword) { return text.starts_with(keyword); }
 
@@ -72,29 +66,16 @@ int FirstInteger(std::string_view text)
     return static_cast<int>(v);
 }
 
-bool LeadingNumber(std::string_view text, double* value)
+bool LeadingNumber(std::string_view text, double* value, std::string* misspelt)
 {
-    const std::string s(text);
-    const char* begin = s.c_str();
-    char* end = nullptr;
-    // strtod also reads "inf" and "nan" and hexadecimal forms; a script number is decimal only.
     std::size_t i = 0;
-    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-    std::size_t j = i;
-    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-    if (j >= s.size()) return false;
-    const bool digit = std::isdigit(static_cast<unsigned char>(s[j]));
-    const bool point = s[j] == '.' && j + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[j + 1]));
-    if (!digit && !point) return false;
-    if (digit && s[j] == '0' && j + 1 < s.size() && (s[j + 1] == 'x' || s[j + 1] == 'X')) {
-        *value = 0.0;
-        return true;
-    }
-    const double v = std::strtod(begin + i, &end);
-    if (end == begin + i) return false;
-    // A number too large for a double ("1e999") is no value a script can give.
-    if (!std::isfinite(v)) return false;
-    *value = v;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    // What follows the number is not the number's ("2.5abc" is 2.5, "0x1A" is 0); a misspelt number
+    // ("1,5", "1e", "1e999", "inf") is none.
+    const WrittenNumber n = ReadWrittenNumber(text, i);
+    if (n.Misspelt() && misspelt) *misspelt = MisspeltText(n);
+    if (!n.Read()) return false;
+    *value = n.value;
     return true;
 }
 

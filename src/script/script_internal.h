@@ -26,9 +26,9 @@ bool EqualNoCase(std::string_view a, std::string_view b);
 bool LeadingInteger(std::string_view text, long long* value);
 // The first integer found in text ('layer3' -> 3); -1 when it holds no digit.
 int FirstInteger(std::string_view text);
-// A number at the start of text (after optional white space); false when none can be read or it
-// is too large for a double.
-bool LeadingNumber(std::string_view text, double* value);
+// A number at the start of text (after optional white space), what follows it ignored; false when
+// none can be read or it is misspelt (platform/numbertext.h), which `misspelt` then names.
+bool LeadingNumber(std::string_view text, double* value, std::string* misspelt = nullptr);
 
 // Calls the callback bound to a panel control as a commit, as the user's entry would. Returns
 // false (and calls nothing) when the control has no callback.

@@ -101,16 +101,20 @@ double ScriptValueToNumerical(const std::string& value, ScriptVariables& script,
     if (Begins(value, "n")) {
         const int l = value.size() > 1 ? GetSCRmode(value[1]) : -1;
         if (l < 0) {
-            ReportCommandFailure("Error in interpreting value of Set, Get or Math command", commandLine);
+            ReportCommandFailure("Error in interpreting value of Set, Get or Math command",
+                                 commandLine + "\n" + ScriptPlace());
             return -1.0;
         }
         return script.dimension[l];
     }
     if (value.empty()) return -1.0;
     double d = 0.0;
-    if (LeadingNumber(value, &d)) return d;
+    std::string misspelt;
+    if (LeadingNumber(value, &d, &misspelt)) return d;
+    // A misspelt number ("1,5" is no 1) is not recognised either, and the report says why.
+    if (!misspelt.empty()) misspelt = "\nthe number is misspelt: " + misspelt;
     ReportCommandFailure("Error in the value of Set, Get or Math command",
-                         commandLine + "\nvalue not recognised: value = " + value + "\n" + ScriptPlace());
+                         commandLine + "\nvalue not recognised: value = " + value + "\n" + ScriptPlace() + misspelt);
     return -1.0;
 }
 

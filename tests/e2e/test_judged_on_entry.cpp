@@ -137,16 +137,24 @@ TEST_F(JudgedOnEntry, SwitchLinesOfADefinitionFile)
                   {"a word for a switch", word, LineOf(word, "flatband : yes"), "cannot be read as a number"}});
 }
 
-// 2. A line of a data file whose first two words are not two whole numbers is passed over, as a title
-// is: a title that begins with a number run into letters or dashes, above the shipped AM1.5G rows,
-// loads with nothing said, and a number that cannot be read whole is never read in part.
+// 2. A line of a data file that does not begin with two numbers is passed over, as a title is: a title
+// that begins with a number run into letters or dashes, above the shipped AM1.5G rows, loads with nothing
+// said. A number that cannot be read whole is never read in part: its line is reported and left out.
 TEST_F(JudgedOnEntry, TitlesAndOddLinesOfDataFiles)
 {
     const std::string rows = ReadFile(std::string(VORNA_SOURCE_DIR) + "/data/spectrum/AM1_5G 1 sun.spe");
-    for (const char* line : {"300K lamp, 1sun", "2006-03-15 measured at the roof", "600 1.0,06", "600,1.0 and 2"}) {
+    for (const char* line : {"300K lamp, 1sun", "2006-03-15 measured at the roof"}) {
         SCOPED_TRACE(line);
         const std::string file = write("input.spe", std::string(line) + "\n" + rows);
         EXPECT_EQ(run(prelude + "load spectrum " + file + "\n"), 0) << log;
+    }
+    for (const char* line : {"600 1.0,06", "600,1.0 and 2"}) {
+        SCOPED_TRACE(line);
+        const std::string file = write("input.spe", std::string(line) + "\n" + rows);
+        EXPECT_EQ(run(prelude + "load spectrum " + file + "\n"), 1) << log;
+        EXPECT_NE(log.find("input.spe, line 1: \""), std::string::npos) << log;
+        EXPECT_NE(log.find("(a decimal comma) cannot be read as a number; the line is not taken."), std::string::npos)
+            << log;
     }
 }
 

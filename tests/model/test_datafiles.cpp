@@ -3,6 +3,7 @@
 #include "model/datafiles.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "model/filekinds.h"
 #include "model/limits.h"
@@ -59,11 +60,13 @@ TEST_F(DataFiles, WhatCountsAsADataLine)
     EXPECT_EQ(v, (std::vector<double>{150, 2, 3, -0.4, 6, 7}));
 }
 
-// A line whose first two words are not two whole numbers is skipped, as a title is, whatever kind the
-// file is: a title that begins with a number run into letters or dashes above the rows of a spectrum
-// loads, and a number that runs into a character that ends no number ("1.0,06") is never read up to
-// it. The exponent of older Fortran tools ("1.0D+06") is the number it says.
-TEST_F(DataFiles, ALineIsDataOnlyWhenItBeginsWithWholeNumbers)
+// A line that does not begin with two numbers separated by white space (one number for a value list)
+// is skipped without a word, as a title is: a title that begins with a number run into letters or
+// dashes above the rows of a spectrum loads. What follows the last number of a data line is ignored
+// ("400 1.5;"). A misspelt number ("1.0,06", "1e", "1e400", "nan", one cut by the end of what is
+// examined) is never read as its first part: its line is not taken, and the file is reported once,
+// naming the first such line. The exponent of older Fortran tools ("1.0D+06") is the number it says.
+TEST_F(DataFiles, ALineIsDataOnlyWhenItBeginsWithNumbersReadWhole)
 {
     const std::string rows = "280 2.5e-2\n300 1.0D+06\n4000 7.1e-3\n";
     const std::string cut = "1 2" + std::string(299, '0');
@@ -72,31 +75,62 @@ TEST_F(DataFiles, ALineIsDataOnlyWhenItBeginsWithWholeNumbers)
         std::string text;
         int kind;
         std::vector<double> x;   // the abscissae read (for a value list: the values)
+        const char* reported;    // "": nothing is reported
     } cases[] = {
-        {"a title of a temperature and a sun", "300K lamp, 1sun\n" + rows, FILEKIND_SPECTRUM, {280, 300, 4000}},
+        {"a title of a temperature and a sun", "300K lamp, 1sun\n" + rows, FILEKIND_SPECTRUM, {280, 300, 4000}, ""},
         {"a title that begins with a date", "2006-03-15 measured at the roof\n" + rows, FILEKIND_SPECTRUM,
-         {280, 300, 4000}},
-        {"a comma for an exponent", rows + "600 1.0,06\n", FILEKIND_ABSORPTION, {280, 300, 4000}},
-        {"a comma between the columns", rows + "600,1.0\n", FILEKIND_FILTER, {280, 300, 4000}},
-        {"an exponent without digits", rows + "600 1.0e\n", FILEKIND_OPTCAPT, {280, 300, 4000}},
-        {"a letter in the number", "600 1.0x06\n" + rows, FILEKIND_GENERATION, {280e-6, 300e-6, 4000e-6}},
-        {"a number cut by the end of what is examined", cut + "\n" + rows, FILEKIND_GRADING, {280, 300, 4000}},
+         {280, 300, 4000}, ""},
+        {"a semicolon after the second number", "280 2.5e-2;\n300 1.0D+06 ;\n4000 7.1e-3;x\n", FILEKIND_FILTER,
+         {280, 300, 4000}, ""},
+        {"a letter after the second number", rows + "600 1.0x06\n", FILEKIND_GENERATION,
+         {280e-6, 300e-6, 4000e-6, 600e-6}, ""},
         {"numbers that end at the last character examined",
-         "1 2" + std::string(252, '0') + " and more\n" + rows, FILEKIND_GRADING, {1, 280, 300, 4000}},
-        {"a value list entry with a comma", "1,5\n2\n300K\n3 kelvin\n", FILEKIND_BATCH_VALUES, {2, 3}},
+         "1 2" + std::string(252, '0') + " and more\n" + rows, FILEKIND_GRADING, {1, 280, 300, 4000}, ""},
+        {"a comma for an exponent", rows + "600 1.0,06\n", FILEKIND_ABSORPTION, {280, 300, 4000},
+         "lines.dat, line 4: \"1.0,06\" (a decimal comma) cannot be read as a number; the line is not taken."},
+        {"a decimal comma in both columns", "600,5 1,0\n" + rows + "700,5 1,0\n", FILEKIND_FILTER,
+         {280, 300, 4000},
+         "line 1: \"600,5\" (a decimal comma) cannot be read as a number; the line is not taken. Lines of the file that hold such a "
+         "number, none of them taken: 2."},
+        {"thousands marked with commas", rows + "1,000,000 5\n", FILEKIND_SPECTRUM, {280, 300, 4000},
+         "line 4: \"1,000,000\" (a decimal comma)"},
+        {"an exponent without digits", rows + "600 1.0e\n", FILEKIND_OPTCAPT, {280, 300, 4000},
+         "line 4: \"1.0e\" (an exponent without digits)"},
+        {"too large for a number", rows + "600 1e400\n", FILEKIND_ABSORPTION, {280, 300, 4000},
+         "line 4: \"1e400\" (too large for a number)"},
+        {"not a number", "600 nan\n" + rows, FILEKIND_GRADING, {280, 300, 4000},
+         "line 1: \"nan\" (not a finite number)"},
+        {"a number cut by the end of what is examined", cut + "\n" + rows, FILEKIND_GRADING, {280, 300, 4000},
+         "line 1: \"2000"},
+        {"a value list", "1,5\n2\n3 kelvin\n4;\n", FILEKIND_BATCH_VALUES, {2, 3, 4},
+         "line 1: \"1,5\" (a decimal comma)"},
+    };
+    const auto clear_log = [&] {
+        log_text();
+        std::filesystem::remove(std::filesystem::path(work()) / VORNA_ERROR_LOG_FILE_NAME);
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         write("prog/" + VORNAKindFolder(c.kind) + "/lines.dat", c.text);
         const int n = static_cast<int>(c.x.size());
+        clear_log();
+        // Counting takes no value: it reports nothing.
         EXPECT_EQ(tel_lijnen_in_file("lines.dat", c.kind), n);
+        EXPECT_EQ(log_text(), "");
         std::vector<double> x, y;
         ASSERT_EQ(lees_file("lines.dat", x, c.kind == FILEKIND_BATCH_VALUES ? nullptr : &y, c.kind), n);
         for (int i = 0; i < n; ++i) EXPECT_DOUBLE_EQ(x[i], c.x[i]) << i;
         // 1.0D+06 is one million.
-        if (c.kind != FILEKIND_BATCH_VALUES) EXPECT_EQ(y[n == 4 ? 2 : 1], 1e6);
+        if (c.kind != FILEKIND_BATCH_VALUES) {
+            EXPECT_EQ(y[c.x[0] == 1 ? 2 : 1], 1e6);
+        }
+        const std::string log = log_text();
+        if (c.reported[0] == '\0') {
+            EXPECT_EQ(log, "");
+        } else {
+            EXPECT_NE(log.find(c.reported), std::string::npos) << log;
+        }
     }
-    EXPECT_EQ(log_text(), "");
 }
 
 TEST_F(DataFiles, GenerationLimitAndMicrometres)

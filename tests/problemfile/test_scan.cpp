@@ -46,6 +46,11 @@ TEST(CheckedNumbers, TheValueAfterTheColonIsReadOrRefused) {
         {"sigma_p : inf [m^2]", Outcome::Refused, 0.0},   // not the 2 of the unit
         {"x : -Infinity", Outcome::Refused, 0.0},
         {"x : 1e999", Outcome::Refused, 0.0},       // too large for a double
+        {"d : 1,5e-04 [m]", Outcome::Refused, 0.0},  // a decimal comma: never the 1 before it
+        {"Ekar : 0,15", Outcome::Refused, 0.0},
+        {"x : 1.0,06", Outcome::Refused, 0.0},
+        {"x : 1,000,000", Outcome::Refused, 0.0},
+        {"x : 1, 2", Outcome::Read, 1.0},           // a comma that separates: what follows is the line's
         {"colon: but words 5", Outcome::Refused, 0.0},
         {"x :", Outcome::Refused, 0.0},
         {"x : [eV]", Outcome::Refused, 0.0},

@@ -74,6 +74,17 @@ TEST_F(ScriptTest, ValueForms)
         {"-2", -2, ""},
         {"1.5e-3", 1.5e-3, ""},
         {"abc", -1, "value not recognised: value = abc"},
+        // A misspelt number is not read as its first part: reported, and -1 as any value not read.
+        {"1,5", -1, "value not recognised: value = 1,5"},
+        {"1,5", -1, "the number is misspelt: \"1,5\" (a decimal comma)"},
+        {"1.0,06", -1, "(a decimal comma)"},
+        {"1,000,000", -1, "(a decimal comma)"},
+        {"1.2.3", -1, "(a second decimal point)"},
+        {"1e", -1, "(an exponent without digits)"},
+        {"1e400", -1, "(too large for a number)"},
+        {"inf", -1, "(not a finite number)"},
+        {"1e-400", 0, ""},
+        {"2.5;", 2.5, ""},
         {"", -1, ""},
     };
     for (const Case& c : cases) {

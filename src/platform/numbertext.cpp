@@ -1,0 +1,141 @@
+#include "platform/numbertext.h"
+
+#include <charconv>
+#include <string>
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The digits of an exponent at i (after its marker): [sign] digits; the position after them, or i
+// when none stand there.
+std::size_t ExponentDigitsEnd(std::string_view s, std::size_t i)
+{
+    std::size_t j = i;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    if (j >= s.size() || !IsDigit(s[j])) return i;
+    while (j < s.size() && IsDigit(s[j])) ++j;
+    return j;
+}
+
+// The text at pos up to the next blank, for a report; a long one is cut.
+std::string TokenAt(std::string_view s, std::size_t pos)
+{
+    std::size_t end = pos;
+    while (end < s.size() && !IsBlank(s[end])) ++end;
+    std::string t(s.substr(pos, end - pos));
+    if (t.size() > 40) t = t.substr(0, 40) + "...";
+    return t;
+}
+
+WrittenNumber Misspelt(std::string_view s, std::size_t begin, const char* problem)
+{
+    WrittenNumber n;
+    n.status = WrittenNumber::Status::Misspelt;
+    n.begin = begin;
+    n.end = begin;
+    n.problem = problem;
+    n.text = TokenAt(s, begin);
+    return n;
+}
+
+}  // namespace
+
+bool BeginsWithNoCase(std::string_view text, std::string_view key)
+{
+    if (key.size() > text.size()) return false;
+    for (std::size_t i = 0; i < key.size(); ++i)
+        if (Lower(text[i]) != Lower(key[i])) return false;
+    return true;
+}
+
+bool IsNonFiniteWord(std::string_view word)
+{
+    if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.remove_prefix(1);
+    for (std::string_view w : {"nan", "inf", "infinity"})
+        if (word.size() == w.size() && BeginsWithNoCase(word, w)) return true;
+    return false;
+}
+
+bool BeginsNumber(std::string_view s, std::size_t i)
+{
+    auto digitAt = [&](std::size_t k) { return k < s.size() && IsDigit(s[k]); };
+    if (digitAt(i)) return true;
+    if (i >= s.size()) return false;
+    if (s[i] == '.') return digitAt(i + 1);
+    if (s[i] == '+' || s[i] == '-') return digitAt(i + 1) || (i + 1 < s.size() && s[i + 1] == '.' && digitAt(i + 2));
+    return false;
+}
+
+std::size_t FindNumberStart(std::string_view text, std::size_t from)
+{
+    for (std::size_t i = from; i < text.size(); ++i)
+        if (BeginsNumber(text, i)) return i;
+    return std::string_view::npos;
+}
+
+WrittenNumber ReadWrittenNumber(std::string_view s, std::size_t pos, bool commaSeparates)
+{
+    while (pos < s.size() && IsBlank(s[pos])) ++pos;
+    WrittenNumber none;
+    none.begin = none.end = pos;
+    if (pos >= s.size()) return none;
+
+    std::size_t i = pos;
+    if (s[i] == '+' || s[i] == '-') ++i;
+    // "nan", "inf", "infinity" as a word of their own ("Infrared" is a word, not a number).
+    for (std::string_view w : {"infinity", "inf", "nan"}) {
+        if (!BeginsWithNoCase(s.substr(i), w)) continue;
+        const std::size_t after = i + w.size();
+        if (after < s.size() && (IsLetter(s[after]) || IsDigit(s[after]) || s[after] == '_')) continue;
+        return Misspelt(s, pos, "not a finite number");
+    }
+
+    std::size_t digits = 0;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+    }
+    if (digits == 0) return none;
+    const std::size_t mantissaEnd = i;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        const std::size_t e = ExponentDigitsEnd(s, i + 1);
+        if (e == i + 1) return Misspelt(s, pos, "an exponent without digits");
+        i = e;
+    } else if (i < s.size() && (s[i] == 'd' || s[i] == 'D')) {
+        // A D without digits after it is no exponent: the number ends before it.
+        const std::size_t e = ExponentDigitsEnd(s, i + 1);
+        if (e != i + 1) i = e;
+    }
+    const auto digitAt = [&](std::size_t k) { return k < s.size() && IsDigit(s[k]); };
+    if (i < s.size() && s[i] == ',' && !commaSeparates && digitAt(i + 1))
+        return Misspelt(s, pos, "a decimal comma");
+    if (i < s.size() && s[i] == '.' && digitAt(i + 1)) return Misspelt(s, pos, "a second decimal point");
+
+    // from_chars takes no leading '+' and no D for the exponent.
+    const std::size_t from = s[pos] == '+' ? pos + 1 : pos;
+    std::string number(s.substr(from, i - from));
+    if (i > mantissaEnd) number[mantissaEnd - from] = 'e';
+    double value = 0.0;
+    const auto r = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too small for a double is its nearest double, 0; too large is no number.
+        const bool tiny = i > mantissaEnd && s[mantissaEnd + 1] == '-';
+        if (!tiny) return Misspelt(s, pos, "too large for a number");
+        value = s[pos] == '-' ? -0.0 : 0.0;
+    } else if (r.ec != std::errc() || r.ptr != number.data() + number.size()) {
+        return Misspelt(s, pos, "not a number");
+    }
+    WrittenNumber n;
+    n.status = WrittenNumber::Status::Read;
+    n.value = value;
+    n.begin = pos;
+    n.end = i;
+    return n;
+}
+
+std::string MisspeltText(const WrittenNumber& n) { return "\"" + n.text + "\" (" + n.problem + ")"; }

@@ -1,0 +1,57 @@
+// Numbers and keys as a user or a file writes them: the one rule by which every reader of the
+// program (definition and material files, action lists, settings files, data files, script values)
+// reads a number, and the case-free key test they share.
+//
+// A number is [sign] digits [. digits] [exponent], with at least one digit before the exponent; the
+// exponent is e or E (or the D of older Fortran tools) with [sign] digits. A number that is misspelt
+// is never read as the part of it that looks like a number:
+//   - it runs straight into a decimal comma or a second decimal point followed by a digit
+//     ("1,5", "1.0,06", "1,000,000", "1.2.3"): read up to there it would be another number;
+//   - its exponent has no digits ("1e", "2.5e+", "4.5eV");
+//   - it is too large for a double ("1e400"); a number too small is its nearest double (0);
+//   - it is the word "nan", "inf" or "infinity" (any case, with a sign), standing as a word.
+// What follows a number read is the caller's: a reader of a key line refuses letters there, a data
+// line ignores what follows its last number, a script value ignores what follows it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The key stands at the first character of the text, letters compared without regard to case.
+bool BeginsWithNoCase(std::string_view text, std::string_view key);
+
+// "nan", "inf" or "infinity" in any case, with or without a sign: the words of a value that is not
+// a finite number.
+bool IsNonFiniteWord(std::string_view word);
+
+// A number begins at i: a digit, or '+', '-' or '.' directly followed by a digit (or by '.' and a
+// digit), so that the hyphen of "Mott-Schottky" does not begin one while the minus of "-1" does.
+bool BeginsNumber(std::string_view text, std::size_t i);
+// Position of the first character at or after `from` that begins a number, or npos.
+std::size_t FindNumberStart(std::string_view text, std::size_t from = 0);
+
+struct WrittenNumber {
+    enum class Status {
+        None,       // no number stands there (a word, a unit, the end of the text)
+        Read,       // a number, read: value, end
+        Misspelt,   // a number that cannot be read as written: problem, text
+    };
+    Status status = Status::None;
+    double value = 0.0;
+    std::size_t begin = 0;   // where the number (or the misspelt text) begins, blanks skipped
+    std::size_t end = 0;     // just after the number read (Read)
+    std::string problem;     // Misspelt: why, for a report ("a decimal comma", "not a finite number")
+    std::string text;        // Misspelt: what stands there, up to the next blank
+
+    bool Read() const { return status == Status::Read; }
+    bool Misspelt() const { return status == Status::Misspelt; }
+};
+
+// Reads the number that stands at `pos` of the text, after blanks (spaces and tabs). With
+// `commaSeparates` a comma after a number ends it (files of columns separated by commas); otherwise a
+// comma directly followed by a digit makes the number misspelt.
+WrittenNumber ReadWrittenNumber(std::string_view text, std::size_t pos = 0, bool commaSeparates = false);
+
+// "\"1,5\" (a decimal comma)": the misspelt text and why, for a report.
+std::string MisspeltText(const WrittenNumber& n);

@@ -1,0 +1,115 @@
+// The one rule of numbers: what every reader takes as a number, what it refuses as misspelt, and
+// where a number read ends (what follows is the caller's).
+#include "platform/numbertext.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using Status = WrittenNumber::Status;
+
+TEST(WrittenNumberTest, NumbersAsWrittenAreReadWholeAndEndWhereTheyEnd)
+{
+    struct Case {
+        const char* text;
+        double value;
+        std::size_t end;
+    } const cases[] = {
+        {"1.5", 1.5, 3},          {"  -2.5e-3 [m]", -2.5e-3, 9}, {"+.5", 0.5, 3},
+        {"5.", 5.0, 2},           {"1E+06", 1e6, 5},             {"1.0D+06", 1e6, 7},
+        {"400 1.5;", 400.0, 3},   {"1.5;", 1.5, 3},              {"2.5abc", 2.5, 3},
+        {"0x1A", 0.0, 1},         {"1e-400", 0.0, 6},            {"1.5, 2.5", 1.5, 3},
+        {"2.5.", 2.5, 3},         {"7d", 7.0, 1},                {"1.7976931348623157e308", 1.7976931348623157e308, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const WrittenNumber n = ReadWrittenNumber(c.text);
+        ASSERT_EQ(n.status, Status::Read) << n.problem;
+        EXPECT_EQ(n.value, c.value);
+        EXPECT_EQ(n.end, c.end);
+    }
+}
+
+TEST(WrittenNumberTest, MisspeltNumbersAreNeverReadAsTheirFirstPart)
+{
+    struct Case {
+        const char* text;
+        const char* problem;
+    } const cases[] = {
+        {"1,5", "a decimal comma"},
+        {"1,5e-04 [m]", "a decimal comma"},
+        {"1.0,06", "a decimal comma"},
+        {"1,000,000", "a decimal comma"},
+        {"1.2.3", "a second decimal point"},
+        {"1e", "an exponent without digits"},
+        {"2.5e+ 3", "an exponent without digits"},
+        {"4.5eV", "an exponent without digits"},
+        {"1e400", "too large for a number"},
+        {"-1e999", "too large for a number"},
+        {"nan", "not a finite number"},
+        {"-Inf", "not a finite number"},
+        {"+INFINITY", "not a finite number"},
+        {"NaN;", "not a finite number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const WrittenNumber n = ReadWrittenNumber(c.text);
+        EXPECT_EQ(n.status, Status::Misspelt) << n.value;
+        EXPECT_EQ(n.problem, c.problem);
+        EXPECT_EQ(MisspeltText(n).find(std::string(c.text).substr(0, 3)), 1u) << MisspeltText(n);
+    }
+}
+
+TEST(WrittenNumberTest, WordsAndSeparatorsAreNoNumbers)
+{
+    for (const char* text : {"", "   ", "Infrared", "nanometre", "inflection", "abc", ",5", "-", ".", "e5", "[m]"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ReadWrittenNumber(text).status, Status::None);
+    }
+}
+
+// Files of columns separated by commas: a comma ends the number there, and nothing else changes.
+TEST(WrittenNumberTest, ACommaThatSeparatesEndsTheNumber)
+{
+    const WrittenNumber n = ReadWrittenNumber("1,5", 0, true);
+    ASSERT_TRUE(n.Read());
+    EXPECT_EQ(n.value, 1.0);
+    EXPECT_EQ(n.end, 1u);
+    EXPECT_TRUE(ReadWrittenNumber("1e,5", 0, true).Misspelt());
+    EXPECT_TRUE(ReadWrittenNumber("1.2.3", 0, true).Misspelt());
+}
+
+TEST(WrittenNumberTest, ReadsFromTheGivenPlaceAfterBlanks)
+{
+    const std::string line = "Frequency :\t2,5e+06 Hz";
+    const WrittenNumber n = ReadWrittenNumber(line, line.find(':') + 1);
+    ASSERT_TRUE(n.Misspelt());
+    EXPECT_EQ(n.begin, line.find('2'));
+    EXPECT_EQ(n.text, "2,5e+06");
+    const WrittenNumber good = ReadWrittenNumber("Frequency : 2.5e+06 Hz", 11);
+    ASSERT_TRUE(good.Read());
+    EXPECT_EQ(good.value, 2.5e6);
+}
+
+TEST(NumberTextTest, NonFiniteWordsAndNumberStarts)
+{
+    for (const char* w : {"nan", "NaN", "-inf", "+Infinity"}) EXPECT_TRUE(IsNonFiniteWord(w)) << w;
+    for (const char* w : {"", "na", "infinit", "nanx", "1", "--inf"}) EXPECT_FALSE(IsNonFiniteWord(w)) << w;
+    EXPECT_EQ(FindNumberStart("Mott-Schottky -1.5"), 14u);
+    EXPECT_EQ(FindNumberStart("value .5"), 6u);
+    EXPECT_EQ(FindNumberStart("no number - here."), std::string::npos);
+}
+
+TEST(NumberTextTest, BeginsWithNoCaseComparesTheKeyOnly)
+{
+    EXPECT_TRUE(BeginsWithNoCase("Interpolation: LOG", "interpolation: log"));
+    EXPECT_TRUE(BeginsWithNoCase("FILE:a.def", "file:"));
+    EXPECT_TRUE(BeginsWithNoCase("abc", ""));
+    EXPECT_FALSE(BeginsWithNoCase(" file:", "file:"));
+    EXPECT_FALSE(BeginsWithNoCase("fil", "file:"));
+    EXPECT_FALSE(BeginsWithNoCase("fi1e:", "file:"));
+}
+
+}  // namespace
