@@ -109,6 +109,9 @@ void InputLineToProfile(const std::string& line, Profile& profile) {
     // rather than ending the list early and changing the form the line is read in.
     std::size_t end = 0;
     int read = CheckedReals(line, 0, slot.data(), 9, end);
+    // A line that holds its key alone gives no value: it is refused, not read as the marker of a slot
+    // the line did not fill.
+    if (read == 0) RefuseValue(line, "is missing (the line holds its key alone)");
     // A line is read whole or not at all. It carries one number (a uniform value), seven or eight
     // (the older forms, which files of earlier versions hold: the law last, graded over y) or
     // nine; two to six numbers fit no form, and reading them as one would put values into the
@@ -128,7 +131,7 @@ void InputLineToProfile(const std::string& line, Profile& profile) {
         while (wordEnd < line.size() && line[wordEnd] != ' ' && line[wordEnd] != '\t') ++wordEnd;
         RefuseValue(line, "cannot be read as a number (\"" + line.substr(restAt, wordEnd - restAt) + "\")");
     }
-    if (read == 0 || slot[6] == kProfileSlotUnread) {
+    if (slot[6] == kProfileSlotUnread) {
         profile.valueA = profile.valueB = profile.par1 = profile.left = profile.right = slot[0];
         profile.par2 = profile.par3 = 1.0;
         profile.law = 0;

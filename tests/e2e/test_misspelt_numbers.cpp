@@ -113,6 +113,26 @@ TEST_F(MisspeltNumbers, AKeyLineValueIsReportedAndNotTakenOnEveryRoad)
     }
 }
 
+// The graded line of a quantity that holds its key alone gives it no value: it is reported, and the
+// quantity keeps its value (the load is refused as for any line that cannot be read whole).
+TEST_F(MisspeltNumbers, AGradedLineWithItsKeyAloneIsReported)
+{
+    const std::string cell = ShippedCell();
+    const std::string load = "set errorhandling.overwritefile\nload definition CdTe_SnO2_CdS_CdTe.def\n";
+    for (const char* key : {"chi", "Eg"}) {
+        SCOPED_TRACE(key);
+        const std::string start = std::string(key) + " :\t";
+        const std::string before = LineOf(cell, start);
+        ASSERT_FALSE(before.empty());
+        write("bad.def", Replaced(cell, start, key));
+        EXPECT_EQ(run(load + "load definition ./bad.def\nsave setting.definition ./out.def\n"), 1) << log;
+        EXPECT_NE(log.find("The value of \"" + std::string(key) + "\" is missing"), std::string::npos) << log;
+        EXPECT_EQ(log.find("read -2"), std::string::npos) << log;
+        const std::string out = ReadFile(dir / "out.def");
+        EXPECT_EQ(LineOf(out, start), LineOf(ReadFile(std::string(VORNA_SOURCE_DIR) + "/data/def/CdTe_SnO2_CdS_CdTe.def"), start));
+    }
+}
+
 namespace {
 
 // A data file of a kind, named where a user names it, with the line whose value is misspelt.
