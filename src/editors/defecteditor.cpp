@@ -740,9 +740,10 @@ void InstallLayerPanelEditorCallbacks()
         InstallCtrlCallback(p, remove, DefDefect, nullptr);
     }
     // The summaries only show text, yet a double click edits their defect and a right click
-    // opens its menu: they take clicks without taking the commit of a modal loop.
+    // opens its menu: they take clicks without taking the commit of a modal loop, and no typing.
     for (int box : {PANEL_LAYERDEF_SUMMARY1, PANEL_LAYERDEF_SUMMARY2}) {
         SetCtrlAttribute(p, box, CtrlAttr::CtrlMode, CTRL_MODE_NORMAL);
+        SetCtrlAttribute(p, box, CtrlAttr::NoEditText, 1);
         InstallCtrlCallback(p, box, DefDefect, nullptr);
     }
     InstallCtrlCallback(p, PANEL_LAYERDEF_META1_A, AllowMeta, nullptr);

@@ -753,6 +753,25 @@ int InsertItem(int relation, int relative, const std::string& label, int kind, i
     return item;
 }
 
+// The name a layer's item shows: the committed cell's name of the layer. A layer being added, or one the
+// committed cell does not hold (yet), is named as its editor opened it: the committed cell's layer at that
+// place, if any, is another one.
+std::string LayerItemName(int i, bool added)
+{
+    const int committed = std::clamp(zonnecel.numberOfLayers, 0, MAX_LAYERS);
+    if (!added && i < committed) return zonnecel.layer[i].name;
+    return current_layers[static_cast<std::size_t>(i)].name;
+}
+
+// The name an interface's item shows: the committed cell's name, else the name its editor shows (an
+// interface without defects carries none in the cell, and its editor names it after its two layers).
+std::string InterfaceItemName(int i)
+{
+    const int committed = std::clamp(zonnecel.numberOfLayers, 0, MAX_LAYERS);
+    if (i + 1 < committed && !zonnecel.interface[i].interfacename.empty()) return zonnecel.interface[i].interfacename;
+    return current_interfaces[static_cast<std::size_t>(i)].interfacename;
+}
+
 }  // namespace
 
 std::string GradedParameterName(int slot)
@@ -771,7 +790,7 @@ void MakeBlueButtonTree()
         if (editorSession.layerdefpanelhandles[i] > 0) {
             const bool added = current_layers[i].newLayer == 1;
             const int kind = added ? SERVICE_NEWLAYER : SERVICE_LAYER;
-            const std::string label = Fmt(added ? "New layer %i: %s" : "Layer %i: %s", i + 1, zonnecel.layer[i].name.c_str());
+            const std::string label = Fmt(added ? "New layer %i: %s" : "Layer %i: %s", i + 1, LayerItemName(i, added).c_str());
             lastTop = InsertItem(lastTop < 0 ? VAL_CHILD : VAL_SIBLING, lastTop, label, kind,
                                  FindServiceCodes(kind, i, -1, -1, -1, -1, 0));
             // The editors opened from this layer's panel, eldest first.
@@ -790,7 +809,7 @@ void MakeBlueButtonTree()
             }
         }
         if (i < MAX_INTERFACES && editorSession.ifpanelhandles[i] > 0) {
-            const std::string label = Fmt("Interface %i/%i: %s", i + 1, i + 2, zonnecel.interface[i].interfacename.c_str());
+            const std::string label = Fmt("Interface %i/%i: %s", i + 1, i + 2, InterfaceItemName(i).c_str());
             const int stackIndex = FindServiceCodes(SERVICE_INTERFACE, -1, -1, -1, i, -1, 0);
             lastTop = InsertItem(lastTop < 0 ? VAL_CHILD : VAL_SIBLING, lastTop, label, SERVICE_INTERFACE, stackIndex);
             int heading = -1;

@@ -80,6 +80,9 @@ public:
         outer->setContentsMargins(0, 0, 0, 0);
         scroll_ = new QScrollArea(this);
         scroll_->setFrameShape(QFrame::NoFrame);
+        // The scroll area is no stop of the Tab cycle: it would take the focus and show it nowhere. It still
+        // scrolls the control that takes the focus into view.
+        scroll_->setFocusPolicy(Qt::NoFocus);
         outer->addWidget(scroll_);
         const QSize content = build();
         QSize size = content;
@@ -357,6 +360,7 @@ struct State {
     QPointer<QTimer> timer;
     std::vector<QEventLoop*> loops;
     std::string printFile;
+    bool printAsksOffscreen = false;   // tests that answer the print dialog themselves
     QPointer<QTextEdit> stdoutWindow;
     int stdoutAlignFrom = -1;   // the first line whose table columns are still to be set (-1: none)
     // The window was cleared before the text now in it: a table, read from its head (else a log, whose
@@ -709,6 +713,21 @@ int SavePicture(int panel, int control, const std::string& path, PictureFormat f
     return CloseFile(file) == 0 && written ? 0 : UIE_FileError;
 }
 
+// A dialog of the front end's own (a question, a file, the printer) is modal: while it is open every panel
+// shows dimmed, as it takes no click.
+struct OwnDialog {
+    OwnDialog() {
+        ++S().dialogs;
+        Sync(false);
+    }
+    ~OwnDialog() {
+        --S().dialogs;
+        Sync(false);
+    }
+    OwnDialog(const OwnDialog&) = delete;
+    OwnDialog& operator=(const OwnDialog&) = delete;
+};
+
 // The whole panel, scaled to fit the page and centred on it; landscape for a panel wider than tall.
 int Print(int panel) {
     QWidget* content = PictureSource(panel, -1);
@@ -720,10 +739,12 @@ int Print(int panel) {
     if (!S().printFile.empty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(P(S().printFile));
-    } else if (Headless()) {
+    } else if (Headless() && !S().printAsksOffscreen) {
         std::cerr << "Printing needs the print dialog, and there is no display\n";
         return UIE_NoFrontEnd;
     } else {
+        // Only while the dialog asks: the page shows the panel as it is, not dimmed.
+        OwnDialog asking;
         QPrintDialog dialog(&printer, WindowFor(panel, false));
         if (dialog.exec() != QDialog::Accepted) return UIE_Failure;
     }
@@ -876,11 +897,7 @@ QStringList FileDialogFilters(const QString& pattern, const QString& typeList, b
 PopupAnswer AskUser(const PopupRequest& r) {
     PopupAnswer a;
     QWidget* parent = QApplication::activeWindow();
-    // The dialog is modal: while it is open the panels show dimmed, as they take no click.
-    struct Asking {
-        Asking() { ++S().dialogs; Sync(false); }
-        ~Asking() { --S().dialogs; Sync(false); }
-    } asking;
+    OwnDialog asking;
     switch (r.kind) {
     case PopupKind::Message:
         QMessageBox::information(parent, Q(r.title), Q(r.message));
@@ -944,6 +961,7 @@ PopupAnswer AskUser(const PopupRequest& r) {
 
 QWidget* PanelWindowOf(int panel) { return WindowFor(panel, true); }
 PopupAnswer AskUserOnScreen(const PopupRequest& request) { return AskUser(request); }
+void SetPrintAsksOffscreen(bool ask) { S().printAsksOffscreen = ask; }
 bool DialogOpen() { return S().dialogs > 0; }
 QWidget* PanelContentOf(int panel) {
     PanelWindow* w = WindowFor(panel, true);

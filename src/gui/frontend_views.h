@@ -26,4 +26,7 @@ std::vector<int> PanelsFrontToBack();
 // the popup responder on the offscreen platform.
 PopupAnswer AskUserOnScreen(const PopupRequest& request);
 
+// Printing asks with the print dialog also on the offscreen platform, for tests that answer it themselves.
+void SetPrintAsksOffscreen(bool ask);
+
 }  // namespace gui

@@ -299,7 +299,7 @@ bool ControlView::userEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (UserCanOperate(panel_, control_) != 0) return false;   // Qt shows it dimmed and drops it
+        if (!takesInput()) return false;   // Qt shows it dimmed and drops it
         if (mouse->button() == Qt::RightButton) {
             deliver(EVENT_RIGHT_CLICK);
             return true;
@@ -320,7 +320,7 @@ bool ControlView::userEvent(QEvent* event) {
     }
     case QEvent::MouseButtonDblClick: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (UserCanOperate(panel_, control_) != 0) return false;
+        if (!takesInput()) return false;
         if (mouse->button() == Qt::RightButton) {
             deliver(EVENT_RIGHT_DOUBLE_CLICK);
             return true;
@@ -338,7 +338,7 @@ bool ControlView::userEvent(QEvent* event) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
         if (event->type() == QEvent::FocusOut) beforeFocusLost();
-        if (UserCanOperate(panel_, control_) == 0)
+        if (takesInput())
             deliver(event->type() == QEvent::FocusIn ? EVENT_GOT_FOCUS : EVENT_LOST_FOCUS);
         return false;
     }
@@ -348,13 +348,18 @@ bool ControlView::userEvent(QEvent* event) {
             clickDelivered_ = false;   // the keyboard's click: ButtonView sends it whole
         if (kind_ != CtrlKind::Numeric && kind_ != CtrlKind::String) return false;
         const int code = KeyCode(*key);
-        if (code == 0 || UserCanOperate(panel_, control_) != 0) return false;
+        if (code == 0 || !takesInput()) return false;
         if (deliver(EVENT_KEYPRESS, code) != 0) return true;
         return input([&] { return SimulatePanelEvent(panel_, EVENT_KEYPRESS, code); }) != 0;
     }
     default: return false;
     }
 }
+
+// Whether the user's input reaches the control: the model's say, and none while a dialog of the front end's
+// own is open (the window system holds back what the user does elsewhere; input that gets past it, sent to
+// the widget itself, is dropped here all the same).
+bool ControlView::takesInput() const { return UserCanOperate(panel_, control_) == 0 && !DialogOpen(); }
 
 int ControlView::input(const std::function<int()>& action) {
     ++busy_;
@@ -700,7 +705,14 @@ public:
 protected:
     void applyOperable(bool enabled, bool indicator) override {
         edit_->setEnabled(enabled);
-        edit_->setReadOnly(indicator);
+        const bool readOnly = indicator || intAttr(CtrlAttr::NoEditText) != 0;
+        if (edit_->isReadOnly() != readOnly) {
+            edit_->setReadOnly(readOnly);
+            // A box only read still takes the keyboard's caret: it shows where the focus is, and the arrows
+            // and page keys scroll a long text. Tab goes on to the next control.
+            if (readOnly)
+                edit_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        }
     }
     void refreshValue() override {
         QString shown = modelText();

@@ -58,6 +58,7 @@ protected:
     virtual int fieldTextWidth() const { return 0; }
     virtual void applyLabel(const QString& label);
     virtual void applyOperable(bool enabled, bool indicator);
+    bool takesInput() const;
     // User input on this view (see UserInput). While it runs, the view's own widgets are inside their
     // signal handlers: a refresh then waits for the event loop, as rebuilding items under Qt's feet would
     // pull them away from the code still using them.

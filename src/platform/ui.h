@@ -150,6 +150,9 @@ enum class CtrlAttr : int {
     Unit = 2000,
     // Ours: 1 when the user may operate the control while a calculation runs (see SetUserInputBusy).
     OperableWhileBusy = 2001,
+    // Ours: 1 for a text box whose text the user reads, selects and clicks but does not type into (a summary
+    // that a double click opens for editing).
+    NoEditText = 2002,
 };
 constexpr int CTRL_MODE_NORMAL = 1;      // user input fires the callback
 constexpr int CTRL_MODE_HOT = 2;         // user input fires the callback and queues a user event
