@@ -515,8 +515,9 @@ void Sync(bool contents = true) {
             w->show();
             // A popup comes up by itself, often while the user is still typing at what opened it: it opens
             // with the focus on none of its fields, so that no key typed before it showed lands in one. The
-            // user clicks the field to type into (Esc still closes it).
-            if (popup) w->setFocus(Qt::PopupFocusReason);
+            // user clicks the field to type into (Esc still closes it). A panel opens so too: Tab or a click
+            // takes the focus to a field, where it shows.
+            w->setFocus(Qt::PopupFocusReason);
             shown = true;
             if (dimmedPanel) Lower(w);
             else Raise(w, true);
