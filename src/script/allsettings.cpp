@@ -386,14 +386,32 @@ int SetAllVORNASettingsFromFile(std::string& path)
     if (f < 0) return f;
     int sections = 0;
     long number = 0;
+    // How often each section stands in the file, and the line of its first begin marker.
+    std::array<int, kSections.size()> met{};
+    std::array<long, kSections.size()> firstLine{};
+    bool cutShort = false;
     while (ReadLine(f, line, kLineLimit) >= 0) {
         ++number;
         const long begins = number;
         const SectionRow* row = nullptr;
         for (const SectionRow& s : kSections)
             if (!row && Begins(line, s.begin)) row = &s;
-        if (!row) continue;
+        if (!row) {
+            // An end marker outside every section: its section's begin marker is missing (or misspelt),
+            // so the lines above it were passed over as text between sections.
+            for (const SectionRow& s : kSections)
+                if (Begins(line, s.end)) {
+                    ReportInputRefused(kAllSettingsTitle,
+                                       std::string("The line \"") + s.end + "\" ends a section whose line \"" +
+                                           s.begin + "\" is missing: the lines before it were not read as that "
+                                           "section.\nFile: " + path + ", line " + std::to_string(number));
+                    break;
+                }
+            continue;
+        }
         ++sections;
+        const std::size_t index = static_cast<std::size_t>(row - kSections.data());
+        if (met[index]++ == 0) firstLine[index] = begins;
         const std::unique_ptr<PrivateFile> held = PrivateCopy(*row);
         std::string copy = held->path();
         // Written in place: the file stays the one this run holds. The copy keeps each line of the
@@ -416,6 +434,7 @@ int SetAllVORNASettingsFromFile(std::string& path)
         }
         // A section that runs to the end of the file is still read, as far as it goes: the file was
         // cut short, which is said.
+        if (!ended) cutShort = true;
         if (!ended)
             VORNAErrorMessage(kAllSettingsTitle,
                               std::string("The file ends inside the section \"") + row->begin + "\" of line " +
@@ -438,6 +457,19 @@ int SetAllVORNASettingsFromFile(std::string& path)
     if (sections == 0) {
         ReportInputRefused(kAllSettingsTitle, "The file holds no section of an all-settings file: nothing was set.\nFile: " + path);
         return 0;
+    }
+    // Every section stands once in a file the program wrote: one that is left out keeps the settings it
+    // would have set as they were, and one that stands twice was applied twice, the later one winning.
+    // A file cut short inside a section has said so: the sections after the cut are not said again.
+    for (std::size_t i = 0; i < kSections.size(); ++i) {
+        if (met[i] == 1 || (met[i] == 0 && cutShort)) continue;
+        const std::string marker = std::string("\"") + kSections[i].begin + "\"";
+        ReportInputRefused(kAllSettingsTitle,
+                           met[i] == 0 ? "The file holds no section " + marker +
+                                             ": those settings stay as they were.\nFile: " + path
+                                       : "The section " + marker + " stands " + std::to_string(met[i]) +
+                                             " times (first at line " + std::to_string(firstLine[i]) +
+                                             "): each was applied in turn, the last one winning.\nFile: " + path);
     }
     wp.problemname = path;
     InitializeRemarks(path);
