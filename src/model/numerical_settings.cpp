@@ -429,13 +429,10 @@ const NumericalRow* NumericalRowOfScriptPath(const std::string parts[4])
         bool names = true;
         for (std::size_t k = 0; k < path.size() && names; ++k) names = BeginsWithNoCase(parts[k], path[k]);
         if (!names) continue;
-        // A part past the path names a longer path where one continues this one ("recalculate_mesh"
-        // and "recalculate_mesh.points"); elsewhere it is passed over.
-        bool continued = false;
-        for (const NumericalRow& o : kRows)
-            if (o.scriptPath && &o != &r && std::string(o.scriptPath).rfind(std::string(r.scriptPath) + ".", 0) == 0)
-                continued = true;
-        if (continued && path.size() < 4 && !parts[path.size()].empty()) continue;
+        // A part past the path names another setting ("recalculate_mesh.points" continues
+        // "recalculate_mesh") or none: the path does not name this row, whose setting it would change
+        // in its place.
+        if (path.size() < 4 && !parts[path.size()].empty()) continue;
         if (path.size() > foundParts) {
             found = &r;
             foundParts = path.size();

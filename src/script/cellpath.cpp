@@ -360,6 +360,11 @@ CellFieldRef DefectPath(LayerParameters& layer, int& kind, const std::string& se
     if (Begins(third, "capture")) {
         const bool electron = Begins(fourth, "electron");
         const bool hole = Begins(fourth, "hole");
+        if (!electron && !hole) {
+            Refuse("Error whilst processing set/get command in script", scriptLine,
+                   "Argument not recognised: " + fourth + " (electron or hole)");
+            return None(kind);
+        }
         if (!set) {
             if (electron) return RealField(kind, &levels[0].sigma_n);
             if (hole) return RealField(kind, &levels[0].sigma_p);
@@ -586,6 +591,11 @@ CellFieldRef InterfaceDefectPath(InterfaceParameters& iface, int& kind, const st
     if (Begins(third, "capture")) {
         const bool electron = Begins(fourth, "electron");
         const bool hole = Begins(fourth, "hole");
+        if (!electron && !hole) {
+            Refuse("Error whilst processing set/get command in script", scriptLine,
+                   "Argument not recognised: " + fourth + " (electron or hole)");
+            return None(kind);
+        }
         if (!set) {
             if (electron) return RealField(kind, &d.sigma_nright);
             if (hole) return RealField(kind, &d.sigma_pright);
@@ -673,6 +683,50 @@ CellFieldRef InterfacePath(int& kind, const std::string& first, const std::strin
     return None(kind);
 }
 
+// The first part of a device path past those its setting takes ("foo" in 'layer1.Eg.foo'), or "" when
+// each part names something. A path the setting does not take whole names no setting: taken as far as
+// it goes, it would change the setting above it in place of the one meant.
+std::string UnusedPart(const std::string& first, const std::string& second, const std::string& third,
+                       const std::string& fourth)
+{
+    const std::string* parts[] = {&first, &second, &third, &fourth};
+    const auto past = [&](int used) {
+        for (int k = used; k < 4; ++k)
+            if (!parts[k]->empty()) return *parts[k];
+        return std::string();
+    };
+    int used = 0;
+    if (Begins(first, "contact")) {
+        if (Begins(second, "optical") || Begins(second, "flat") || Begins(second, "tunneling")) return past(3);
+        if (ScriptQuantity(QuantityRecord::Contact, second, third, "", &used)) return past(1 + used);
+        return "";
+    }
+    if (Begins(first, "layer")) {
+        if (Begins(second, "defect")) return past(Begins(third, "capture") ? 4 : 3);
+        if (Begins(second, "metadefect")) return past(3);
+        if (Begins(second, "name")) return past(2);
+        // A graded quantity takes one part more after its key: "file" for its grading file, any other
+        // for its value ('layer1.NA.uniform').
+        if (Begins(second, "composition")) return past(3);
+        if (Begins(second, "absorption")) return past(3);
+        if (const DeviceQuantity* q = ScriptQuantity(QuantityRecord::Material, second, third, fourth, &used))
+            return past(q->number ? 1 + used : 2 + used);
+        if (Begins(second, "tunneling")) return past(3);
+        return "";
+    }
+    if (Begins(first, "interface")) {
+        if (Begins(second, "name")) return past(2);
+        if (Begins(second, "IBtunneling")) {
+            if (Begins(third, "off") || Begins(third, "on")) return past(3);
+            if (ScriptQuantity(QuantityRecord::Interface, second, third, "", &used)) return past(1 + used);
+            return past(3);
+        }
+        if (Begins(second, "IFdefect"))
+            return past(Begins(third, "capture") || Begins(third, "tunneling") ? 4 : 3);
+    }
+    return "";
+}
+
 }  // namespace
 
 CellFieldRef ArgumentToCellParameter(int& kind, const std::string& first, const std::string& second,
@@ -683,6 +737,11 @@ CellFieldRef ArgumentToCellParameter(int& kind, const std::string& first, const 
     preset = -1;
     refresh = 0;
     kind = CELLPAR_NONE;
+    if (const std::string extra = UnusedPart(first, second, third, fourth); !extra.empty()) {
+        Refuse("Error whilst processing set/get command in script", scriptLine,
+               "Argument not recognised: " + extra + " (no setting has this path)");
+        return None(kind);
+    }
     if (Begins(first, "contact")) return ContactPath(kind, first, second, third, preset, pathMode, scriptLine);
     if (Begins(first, "layer"))
         return LayerPath(kind, first, second, third, fourth, preset, pathMode, scriptLine, value, refresh);

@@ -132,10 +132,20 @@ bool SetNumericalByPath(const std::string parts[4], const std::string& value, Sc
     return true;
 }
 
-void ProcessSetNumericalCommand(const std::string& second, const std::string& third, const std::string& value,
-                                ScriptVariables& script, const std::string& line)
+void ProcessSetNumericalCommand(const std::string& second, const std::string& third, const std::string& fourth,
+                                const std::string& value, ScriptVariables& script, const std::string& line)
 {
-    if (!Begins(second, "CV-analysis")) return;
+    const auto unknown = [&] {
+        ReportCommandFailure(kSetTitle, "Script command:  " + line + "\nNo setting has this path: not set\n" +
+                                            ScriptPlace());
+    };
+    const bool analysis = Begins(second, "CV-analysis");
+    if (!analysis || !fourth.empty() ||
+        !(Begins(third, "layer") || Begins(third, "side") || Begins(third, "points") ||
+          Begins(third, "order_middle") || Begins(third, "order_edge"))) {
+        unknown();
+        return;
+    }
     const double v = ScriptNeededNumber(value, script, line);
     if (!Begins(third, "side") && !(v > 0.0)) {
         ReportCommandFailure(kSetTitle, "Script command:  " + line + "\nValue not recognised as a positive number");
@@ -326,7 +336,10 @@ void ProcessSetCommand(const std::string& argument, const std::string& value, Sc
     const std::string parts[4] = {first, second, third, fourth};
     if (Begins(first, "qe") || Begins(first, "numerical")) {
         if (!SetNumericalByPath(parts, value, script, line) && Begins(first, "numerical"))
-            ProcessSetNumericalCommand(second, third, value, script, line);
+            ProcessSetNumericalCommand(second, third, fourth, value, script, line);
+        else if (Begins(first, "qe") && NumericalRowOfScriptPath(parts) == nullptr)
+            ReportCommandFailure(kSetTitle, "Script command:  " + line + "\nNo setting has this path: not set\n" +
+                                                ScriptPlace());
         return;
     }
     const bool layer = Begins(first, "layer");
