@@ -76,7 +76,9 @@ CellFieldRef GradedField(int& kind, Profile& p, const std::string& third, int pa
     if (Begins(third, "file")) {
         CellFieldRef field = TextField(kind, &p.gradingFile, MAX_PATH_LENGTH);
         field.fileKind = FILEKIND_GRADING;
-        return Switching(Switching(field, &p.law, 12), &p.logInterpolation, 0);
+        // A file named anew is read as the definition file's reader reads it: its name completed
+        // and its header keys (with the quantity's defaults) applied when it is first evaluated.
+        return Switching(Switching(field, &p.law, 12), &p.fileState, 0);
     }
     const CellFieldRef field = RealField(kind, &ProfileValue(p));
     return pathMode == PATH_SET && p.law == 12 ? Switching(field, &p.law, 0) : field;
