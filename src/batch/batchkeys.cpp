@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/workpoint_panels.h"
+#include "model/datafile_fault.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/globals.h"
@@ -163,7 +164,8 @@ void Refuse(const BatchParameterKey& key, const std::string& why)
 
 // The file-name entry a value stands for, completed for its kind; false (reported) when the index is
 // outside the row's list.
-bool FileEntry(const BatchParameter& row, double value, int kind, std::string& path, std::string* name = nullptr)
+bool FileEntry(const BatchParameter& row, double value, int kind, std::string& path, std::string* name = nullptr,
+               const DeviceQuantity* quantity = nullptr)
 {
     const int n = static_cast<int>(row.valuelistChartype.size());
     if (!std::isfinite(value) || value < 0.0 || value >= n) {
@@ -172,6 +174,16 @@ bool FileEntry(const BatchParameter& row, double value, int kind, std::string& p
     }
     const std::string& entry = row.valuelistChartype[static_cast<int>(value)];
     if (CheckVORNAPaths(&path, name, entry, kind) != 0) return false;
+    // A data file that cannot serve its kind is refused as the check of referenced files refuses it:
+    // the step keeps the file it had.
+    if (kind == FILEKIND_ABSORPTION || kind == FILEKIND_GRADING) {
+        std::string found = path;
+        std::string fault = IsFileFound(found, kind) ? DataFileFault(found, kind, quantity) : "it is not found";
+        if (!fault.empty()) {
+            Refuse(KeyOf(row), "the file " + entry + " cannot be used (" + fault + "); the step keeps the file it had");
+            return false;
+        }
+    }
     return true;
 }
 
@@ -290,7 +302,7 @@ int ChangeLayer(BatchParameter& row, double v)
     }
     case BP2_COMPOSITION_FILE: {
         std::string path;
-        if (!FileEntry(row, v, FILEKIND_GRADING, path)) return 0;
+        if (!FileEntry(row, v, FILEKIND_GRADING, path, nullptr, &Quantity(QuantityRow::composition))) return 0;
         layer.composition.gradingFile = path;
         layer.composition.fileState = 0;
         return 0;
@@ -677,7 +689,7 @@ void SetBatchParaInProfile(Profile& profile, double value, const BatchParameter&
     if (profile.law == 0) part = profile.gradedOn == 1 ? BP4_LEFT : BP4_PURE_A;
     if (profile.law == 12 || part == BP4_GRADING_FILE) {
         std::string path;
-        if (!FileEntry(row, value, FILEKIND_GRADING, path)) return;
+        if (!FileEntry(row, value, FILEKIND_GRADING, path, nullptr, QuantityOfProfile(profile.quantity))) return;
         profile.gradingFile = path;
         profile.law = 12;
         profile.fileState = 0;

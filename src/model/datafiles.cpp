@@ -142,13 +142,15 @@ namespace {
 
 // Counts the data lines of a file (at most MAX_DATA_LINES) and, where x is given, keeps their numbers
 // as lees_file keeps them. Reports what it cannot read.
-int count_lines(const std::string& name, int kind, std::vector<double>* x, std::vector<double>* y)
+int count_lines(const std::string& name, int kind, std::vector<double>* x, std::vector<double>* y,
+                bool report = true)
 {
     std::string path = name;
     if (MakeFullPath(path, kind) != 0) return -1;
     const int handle = open_for_reading(path);
     if (handle <= 0) {
-        VORNAErrorMessage("Error",
+        if (report)
+            VORNAErrorMessage("Error",
                           Fmt("%s[w*]<%s\nFunction tel_lijnen_in_file(): Error occured during opening file: %s !",
                               kCountReportLength, io_error_text(), path));
         return -1;
@@ -186,13 +188,15 @@ int count_lines(const std::string& name, int kind, std::vector<double>* x, std::
     // unless nothing is left to take.
     if (x || count == 0) misspelt.Report(path);
     if (status == kReadLineError) {
+        if (!report) return kUnreadableDataFile;
         VORNAErrorMessage("Error in Function tel_lijnen_in_file()",
                           Fmt("%s[w*]<%sError occured during reading file: %s\n(filetype %i)", kCountReportLength,
                               error, path, kind));
         return -1;
     }
     if (count == 0) {
-        VORNAErrorMessage("Error in Function tel_lijnen_in_file()",
+        if (report)
+            VORNAErrorMessage("Error in Function tel_lijnen_in_file()",
                           Fmt("%s[w*]<End of file occured during reading file: %s\n(filetype %i)", kCountReportLength,
                               path, kind));
         return -1;
@@ -204,11 +208,12 @@ int count_lines(const std::string& name, int kind, std::vector<double>* x, std::
 
 int tel_lijnen_in_file(const std::string& name, int kind) { return count_lines(name, kind, nullptr, nullptr); }
 
-int lees_getelde_file(const std::string& name, int kind, std::vector<double>& x, std::vector<double>& y)
+int lees_getelde_file(const std::string& name, int kind, std::vector<double>& x, std::vector<double>& y,
+                      bool report)
 {
     x.clear();
     y.clear();
-    const int n = count_lines(name, kind, &x, &y);
+    const int n = count_lines(name, kind, &x, &y, report);
     if (n < 0) {
         x.clear();
         y.clear();

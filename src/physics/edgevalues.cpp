@@ -1,7 +1,10 @@
 #include "physics/edgevalues.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
+#include "model/datafile_fault.h"
 #include "model/filekinds.h"
 #include "model/quantities.h"
 #include "physics/profile_conversions.h"
@@ -15,11 +18,24 @@ enum class EndKind {
     Absorption,  // the absorption grading: its pure-material values are its own (the gap wavelengths)
 };
 
-// Evaluates p at three or four points; grading-file values (SI) go to user units.
-void Evaluate(Profile& p, const double* at, double* values, int n, const GradingDevice& device)
+// Evaluates p at three or four points; grading-file values (SI) go to user units. False when a
+// grading file gave no value there (it holds no point, or its abscissae do not rise): the end values
+// are then not the file's, and stay as they were, as for a file that is not there.
+bool Evaluate(Profile& p, const double* at, double* values, int n, const GradingDevice& device)
 {
-    interpolation(p, at, values, 1, n, device);
-    if (p.law == GRADING_FILE) Convert_m_To_cm_Units(p, values, n);
+    if (p.law == GRADING_FILE) std::fill(values, values + n, std::numeric_limits<double>::quiet_NaN());
+    // A file whose extrapolation would carry a density below 0 at a side of the layer cannot serve
+    // either: its ends are not taken (the check of referenced files replaces it).
+    int belowZero = 0;
+    GradingDevice counted = device;
+    counted.belowZero = &belowZero;
+    interpolation(p, at, values, 1, n, counted);
+    if (device.belowZero != nullptr) *device.belowZero += belowZero;
+    if (p.law != GRADING_FILE) return true;
+    if (belowZero > 0) return false;
+    if (!std::all_of(values, values + n, [](double v) { return std::isfinite(v); })) return false;
+    Convert_m_To_cm_Units(p, values, n);
+    return true;
 }
 
 // The composition's end values from its grading file (a composition law on the position keeps
@@ -31,6 +47,8 @@ void DeriveCompositionEnds(LayerParameters& layer, const GradingDevice& device)
     const double positions[3] = {0.0, 0.5 * t, t};
     double v[3] = {Y.left, Y.left, Y.right};
     interpolation(Y, positions, v, 0, 3, device);
+    // A file that gives no value leaves v as it was: the composition keeps its end values.
+    if (!std::isfinite(v[0]) || !std::isfinite(v[2])) return;
     Y.left = v[0];
     Y.right = v[2];
     Y.valueA = 0.0;
@@ -49,7 +67,7 @@ void Recalculate(Profile& p, LayerParameters& layer, EndKind kind, const Grading
 
     switch (p.gradedOn) {
     case 1:
-        Evaluate(p, positions, v, 3, device);
+        if (!Evaluate(p, positions, v, 3, device)) return;
         p.left = v[0];
         p.right = v[2];
         if (kind == EndKind::Density && p.law == GRADING_FILE) {
@@ -59,7 +77,7 @@ void Recalculate(Profile& p, LayerParameters& layer, EndKind kind, const Grading
         break;
     case 0: {
         const double compositions[4] = {0.0, Y.left, Y.right, 1.0};
-        Evaluate(p, compositions, v, 4, device);
+        if (!Evaluate(p, compositions, v, 4, device)) return;
         if (!keepPure) p.valueA = v[0];
         p.left = v[1];
         p.right = v[2];
@@ -73,14 +91,14 @@ void Recalculate(Profile& p, LayerParameters& layer, EndKind kind, const Grading
             p.left = p.right = p.valueB;
         } else if (Y.law == GRADING_UNIFORM_Y) {
             const double compositions[3] = {0.0, 0.5 * (Y.left + Y.right), 1.0};
-            Evaluate(p, compositions, v, 3, device);
+            if (!Evaluate(p, compositions, v, 3, device)) return;
             p.left = p.right = v[1];
         } else {
             // A quantity uniform in its material, in a layer whose composition varies: the mesh
             // takes its law at the local composition, so its ends are its values at the
             // composition's ends (for a uniform law, its one value).
             const double compositions[4] = {0.0, Y.left, Y.right, 1.0};
-            Evaluate(p, compositions, v, 4, device);
+            if (!Evaluate(p, compositions, v, 4, device)) return;
             p.left = v[1];
             p.right = v[2];
         }
@@ -98,14 +116,16 @@ bool CompositionFileUnread(const LayerParameters& layer)
     return Y.law == GRADING_FILE && (Y.fileState == 0 || Y.fileState == 2);
 }
 
-// Whether the grading file of a profile is there to be read. Its name is completed as the
-// evaluation completes it; nothing is reported for a file that is missing.
+// Whether the grading file of a profile is there and can serve (points, rising abscissae, values its
+// quantity takes). Its name is completed as the evaluation completes it; nothing is reported for a
+// file that is missing or cannot serve: the check of referenced files replaces it, and the
+// calculation refuses it.
 bool GradingFileThere(const Profile& p)
 {
     if (p.gradingFile.empty()) return false;
     std::string path = p.gradingFile;
     if (p.fileState == 0 && CheckVORNAPaths(&path, nullptr, p.gradingFile, FILEKIND_GRADING) != 0) return false;
-    return GetFileInfo(path);
+    return GetFileInfo(path) && DataFileFault(path, FILEKIND_GRADING, QuantityOfProfile(p.quantity)).empty();
 }
 
 // A profile whose end values follow from its grading here: not a point table, and not a grading

@@ -137,11 +137,9 @@ void EvaluateGradingFile(Profile& par, const double* x, double* y, int n, const 
     }
     if (!known->counted) return;
     if (par.fileState == 0 || par.fileState == 1) ApplyGradingHeader(par, known->keys, device);
-    if (!known->usable) return;
-    if (!known->rising) {
-        std::fill(y, y + n, 0.0);
-        return;
-    }
+    // A file that gives no curve (no point, abscissae that do not rise) leaves y as it was: the
+    // calculation refuses it when it is set up, and its end values stay the written ones.
+    if (!known->usable || !known->rising) return;
     std::vector<double> fileX = known->x;
     const std::vector<double>& fileY = known->y;
     const int m = static_cast<int>(fileX.size());
@@ -161,11 +159,19 @@ void EvaluateGradingFile(Profile& par, const double* x, double* y, int n, const 
         for (int j = 0; j < m; ++j) fileX[j] += rangeStart - origin;
     }
 
+    // A quantity that cannot be negative (a density, a mobility ...) is never extrapolated below 0: a
+    // straight line through the file's last two points may cross 0 inside the layer.
+    const DeviceQuantity* q = QuantityOfProfile(par.quantity);
+    const bool signed_ = q == nullptr || (q->range != ValueRange::NotNegative && q->range != ValueRange::Positive);
     std::string remark;
     for (int i = 0; i < n; ++i) {
         double v = 0.0;
         if (par.logInterpolation == 1) LogInterp(fileX.data(), fileY.data(), m, x[i], v, remark);
         else LinInterp(fileX.data(), fileY.data(), m, x[i], v);
+        if (!signed_ && v < 0.0) {
+            v = 0.0;
+            if (device.belowZero != nullptr) ++*device.belowZero;
+        }
         y[i] = v;
     }
 }
@@ -197,6 +203,18 @@ bool ReadGradingFiles(const CellParameters& cell, std::map<std::string, GradingF
             if (p.fileState == 0) CheckVORNAPaths(&path, nullptr, path, FILEKIND_GRADING);
             GradingFileTable t = files.count(path) != 0 ? files.at(path) : ReadGradingTable(path, p.gradedOn);
             if (!t.usable || !t.rising) all = false;
+            // A value its quantity cannot take (a negative density) never reaches a solve.
+            if (const DeviceQuantity* q = QuantityOfProfile(p.quantity); q != nullptr && t.usable) {
+                for (std::size_t j = 0; j < t.y.size(); ++j) {
+                    if (InValueRange(t.y[j], q->range)) continue;
+                    VORNAErrorMessage(kGradingErrorTitle,
+                                      fmt::format("A value of {} of {:g} (point {}) in {} lies outside its range "
+                                                  "({}).",
+                                                  q->name, t.y[j], j + 1, path, ValueRangeText(q->range)));
+                    all = false;
+                    break;
+                }
+            }
             files.emplace(path, t);
             files.emplace(p.gradingFile, std::move(t));
         });

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "results/panelhandles.h"
+#include "model/datafile_fault.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/quantities.h"
@@ -18,6 +19,7 @@
 #include "platform/ui_runtimectrl.h"
 #include "platform/util.h"
 #include "problemfile/lifecycle.h"
+#include "physics/edgevalues.h"
 #include "problemfile/problem_globals.h"
 #include "model/globals.h"
 
@@ -55,6 +57,25 @@ struct CheckRun {
 
 // RunPopup's ending when nobody can answer the popup.
 constexpr int kUnanswered = -1;
+
+// Whether a referenced file can serve: found (its name completed as the lookup completes it) and
+// usable for its kind. `fault` says why a file that is there cannot; a file that cannot serve is
+// dealt with as one that is not there, with its fall-back.
+bool Serves(std::string& file, int kind, std::string& fault, const DeviceQuantity* quantity = nullptr) {
+    fault.clear();
+    if (!IsFileFound(file, kind)) return false;
+    fault = DataFileFault(file, kind, quantity);
+    return fault.empty();
+}
+
+// A message written for a missing file, said of a file that is there but cannot serve.
+std::string Said(std::string message, const std::string& fault) {
+    if (fault.empty()) return message;
+    static constexpr std::string_view kNotFound = " not found;";
+    const std::size_t at = message.find(kNotFound);
+    if (at == std::string::npos) return message + " (" + fault + ")";
+    return message.replace(at, kNotFound.size(), " cannot be used (" + fault + ");");
+}
 
 // A missing file that stays as it is because nobody can answer the check: the error reporter says so.
 void ReportUnresolved(const CheckRun& run, const std::string& what, const std::string& file) {
@@ -98,11 +119,18 @@ struct WorkPointRefs {
     bool first;            // the working point of the action panel
 };
 
-// Whether the spectrum file of a working point is missing, its name completed. A file that is
-// there but empty is not missing: the standard spectrum must not stand in for it unseen. The
-// spectrum reader refuses it, naming it, and the calculation stops there.
-bool SpectrumFileMissing(WorkPoint& point) {
-    if (IsFileFound(point.spectrumFile, FILEKIND_SPECTRUM)) return false;
+// Whether the spectrum file of a working point is missing or cannot serve, its name completed. A
+// file that is there but empty, or holds no data point, is not missing: the standard spectrum must
+// not stand in for it unseen. The spectrum reader refuses it, naming it, and the calculation stops
+// there. A spectrum whose wavelengths do not rise is another spectrum than the one meant: it is
+// replaced, and `fault` says why.
+bool SpectrumFileMissing(WorkPoint& point, std::string& fault) {
+    fault.clear();
+    if (IsFileFound(point.spectrumFile, FILEKIND_SPECTRUM)) {
+        fault = DataFileFault(point.spectrumFile, FILEKIND_SPECTRUM);
+        if (fault.rfind("it holds no data point", 0) == 0) fault.clear();
+        return !fault.empty();
+    }
     long long size = 0;
     return point.spectrumFile.empty() || GetFileSize(ToPlatformPath(point.spectrumFile), size) != kFileOk;
 }
@@ -122,8 +150,9 @@ void InsertWorkPointLine(CheckRun& run, const std::string& description, int kind
 // Examines the generation file or the spectrum of one working point.
 void CheckWorkPoint(CheckRun& run, const WorkPointRefs& r) {
     WorkPoint& point = *r.point;
+    std::string fault;
     if (point.generationFromFile == 1) {
-        if (IsFileFound(point.generationFile, FILEKIND_GENERATION)) return;
+        if (Serves(point.generationFile, FILEKIND_GENERATION, fault)) return;
         ++run.count;
         ReportUnresolved(run, r.generationDescription, point.generationFile);
         if (run.mode == CHECKFILES_INTERACTIVE) {
@@ -134,17 +163,17 @@ void CheckWorkPoint(CheckRun& run, const WorkPointRefs& r) {
             point.generationFromFile = 0;
             if (r.first) Generation_Mode = 0;
             SetCtrlVal(r.panel, r.switchControl, 0);
-            ReportInputRefused(kCheckTitle, Fmt(r.generationMessage, point.generationFile));
+            ReportInputRefused(kCheckTitle, Said(Fmt(r.generationMessage, point.generationFile), fault));
             // The spectrum now takes over; it is replaced too when it is missing.
-            if (SpectrumFileMissing(point)) {
-                ReportInputRefused(kCheckTitle, Fmt(r.spectrumMessage, point.spectrumFile));
+            if (SpectrumFileMissing(point, fault)) {
+                ReportInputRefused(kCheckTitle, Said(Fmt(r.spectrumMessage, point.spectrumFile), fault));
                 point.spectrumFile = STANDARD_SPECTRUM_FILE;
                 ShowFileNameText(r.panel, r.spectrumControl, STANDARD_SPECTRUM_FILE);
             }
             RunDimGenerationFile(r.panel, r.switchControl);
         }
     } else if (point.generationFromFile == 0) {
-        if (!SpectrumFileMissing(point)) return;
+        if (!SpectrumFileMissing(point, fault)) return;
         ++run.count;
         ReportUnresolved(run, r.spectrumDescription, point.spectrumFile);
         if (run.mode == CHECKFILES_INTERACTIVE) {
@@ -152,7 +181,7 @@ void CheckWorkPoint(CheckRun& run, const WorkPointRefs& r) {
                                 "Set to standard AM1.5G spectrum", nullptr);
         } else if (run.mode == CHECKFILES_SILENT_FALLBACK) {
             --run.count;
-            ReportInputRefused(kCheckTitle, Fmt(r.spectrumMessage, point.spectrumFile));
+            ReportInputRefused(kCheckTitle, Said(Fmt(r.spectrumMessage, point.spectrumFile), fault));
             point.spectrumFile = STANDARD_SPECTRUM_FILE;
             ShowFileNameText(r.panel, r.spectrumControl, STANDARD_SPECTRUM_FILE);
             RunDimCutoffWavelength(r.panel, r.darkControl);
@@ -166,14 +195,15 @@ void CheckWorkPoint(CheckRun& run, const WorkPointRefs& r) {
 void CheckDeviceFile(CheckRun& run, std::string& file, int kind, int headingControl, int& headingShown,
                      const std::string& layerName, int layerIndex, const char* description,
                      const char* actionText, int& modeSwitch, int fallbackValue,
-                     const std::function<std::string()>& message) {
-    if (IsFileFound(file, kind)) return;
+                     const std::function<std::string()>& message, const DeviceQuantity* quantity = nullptr) {
+    std::string fault;
+    if (Serves(file, kind, fault, quantity)) return;
     ++run.count;
     if (run.report) {
         const std::string where = layerIndex >= 0                                  ? "Layer " + layerName + ": "
                                   : headingControl == PANEL_CHECKFILES_LEFTHEADING ? "Left contact: "
                                                                                    : "Right contact: ";
-        ReportUnresolved(run, where + description, file);
+        ReportUnresolved(run, where + description + (fault.empty() ? "" : " (" + fault + ")"), file);
     }
     if (run.mode == CHECKFILES_INTERACTIVE) {
         run.position += kLineStep;
@@ -187,7 +217,7 @@ void CheckDeviceFile(CheckRun& run, std::string& file, int kind, int headingCont
     } else if (run.mode == CHECKFILES_SILENT_FALLBACK) {
         --run.count;
         modeSwitch = fallbackValue;
-        ReportInputRefused(kCheckTitle, message());
+        ReportInputRefused(kCheckTitle, Said(message(), fault));
     }
 }
 
@@ -203,15 +233,45 @@ void CheckContactFilter(CheckRun& run, ContactParameters& contact, bool left) {
                     });
 }
 
+constexpr const char* kMissing = "missing";
+
+// Why the grading file of a layer's profile cannot serve: kMissing when it is not there (its name
+// completed), its fault when it cannot serve, or "" when it can. A quantity that cannot be negative is
+// also judged at the layer's two sides, where the file may be extrapolated: a linear extrapolation
+// past its last point can fall below 0 though every point lies above.
+std::string GradingFileFault(const LayerParameters& layer, Profile& profile, const DeviceQuantity& row) {
+    std::string fault;
+    if (!Serves(profile.gradingFile, FILEKIND_GRADING, fault, &row)) return fault.empty() ? kMissing : fault;
+    if (row.range != ValueRange::NotNegative && row.range != ValueRange::Positive) return "";
+    LayerParameters copy = layer;
+    Profile* p = LayerQuantityProfile(copy, row);
+    if (p == nullptr) return "";
+    if (row.profileId == QUANTITY_COMPOSITION) return "";
+    int belowZero = 0;
+    GradingDevice device{&CellUnderFileCheck(), 1.0};
+    device.belowZero = &belowZero;
+    RecalculateLeftRightValues(copy, row.profileId, device);
+    if (belowZero > 0)
+        return Fmt("%s<a straight line through its points would extrapolate %s below 0 at a side of the layer",
+                   row.name);
+    return "";
+}
+
 void CheckLayer(CheckRun& run, LayerParameters& layer, int index) {
     int headingShown = 0;
     for (const DeviceQuantity* row : GradingFileRows()) {
         Profile* profile = LayerQuantityProfile(layer, *row);
         if (profile == nullptr || profile->law != 12) continue;
-        if (IsFileFound(profile->gradingFile, FILEKIND_GRADING)) continue;
-        ReportUnresolved(run, "Layer " + layer.name + ": " + row->gradingFileText, profile->gradingFile);
+        std::string fault = GradingFileFault(layer, *profile, *row);
+        if (fault.empty()) continue;
+        if (fault == kMissing) fault.clear();
+        const std::string description =
+            fault.empty() ? std::string(row->gradingFileText)
+                          : std::string(row->gradingFileText) + " " + profile->gradingFile + " cannot be used (" +
+                                fault + "); grading set to Linear";
+        ReportUnresolved(run, "Layer " + layer.name + ": " + description, profile->gradingFile);
         FileNotFoundAction(run.count, index, run.mode, run.position, headingShown, layer.name, profile->gradingFile,
-                           profile->law, row->gradingFileText);
+                           profile->law, description);
     }
 
     Absorption& a = layer.material.absorption;
@@ -240,7 +300,7 @@ void CheckLayer(CheckRun& run, LayerParameters& layer, int index) {
                                 return Fmt("%s[q]<Layer %s[q] defect %i: Defect density grading file %s[q] not "
                                            "found; Nt grading set to Linear",
                                            layer.name, d + 1, level.Nt.gradingFile);
-                            });
+                            }, &Quantity(QuantityRow::defect_Nt));
         if (IPV_Mode != 1) continue;
         OpticalCaptureProperties& e = level.optCaptElectrons;
         if (e.enabled != 0 && e.fromModel == 0)

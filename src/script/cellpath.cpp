@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/datafile_fault.h"
 #include "model/errors.h"
 #include "model/filekinds.h"
 #include "model/quantities.h"
@@ -210,6 +211,12 @@ CellFieldRef ContactFilterPath(ContactParameters& c, int& kind, const std::strin
                    (c.filterfile.empty() ? std::string("No filter file is given")
                                          : "Filter file not found: " + c.filterfile) +
                        "\nThe optical filter is left as it was\n" + ScriptPlace());
+            return None(kind);
+        }
+        if (const std::string fault = DataFileFault(file, FILEKIND_FILTER); !fault.empty()) {
+            Refuse("Error whilst processing set contact.optical command in script", scriptLine,
+                   "Filter file cannot be used: " + c.filterfile + " (" + fault +
+                       ")\nThe optical filter is left as it was\n" + ScriptPlace());
             return None(kind);
         }
     }
@@ -505,7 +512,11 @@ CellFieldRef LayerPath(int& kind, const std::string& first, const std::string& s
             const DeviceQuantity& q = Quantity(Begins(third, "A") ? QuantityRow::A_pureA : QuantityRow::B_pureA);
             return Switching(RowField(kind, QuantityNumber(mat, q), q), &a.sourcePureA, 0);
         }
-        if (Begins(third, "file")) return Switching(TextField(kind, &a.filePureA, MAX_PATH_LENGTH), &a.sourcePureA, 1);
+        if (Begins(third, "file")) {
+            CellFieldRef field = TextField(kind, &a.filePureA, MAX_PATH_LENGTH);
+            field.fileKind = FILEKIND_ABSORPTION;
+            return Switching(field, &a.sourcePureA, 1);
+        }
         Refuse("Error whilst processing set/get layer.absorptioncommand in script", scriptLine,
                "Argument not recognised" + third);
         return None(kind);
@@ -802,6 +813,14 @@ void SetValueToCellparameter(int kind, const CellFieldRef& field, int preset, co
                 ReportCommandFailure("Error whilst processing set command in script",
                                      "Script command: " + scriptLine + "\nFile not found: " + text +
                                          "\nThe setting is left as it was\n" + ScriptPlace());
+                return;
+            }
+            // A file that is there but cannot serve its kind is refused as a missing one is.
+            const DeviceQuantity* quantity = field.fileKind == FILEKIND_GRADING ? field.quantity : nullptr;
+            if (const std::string fault = DataFileFault(file, field.fileKind, quantity); !fault.empty()) {
+                ReportCommandFailure("Error whilst processing set command in script",
+                                     "Script command: " + scriptLine + "\nFile cannot be used: " + text + " (" +
+                                         fault + ")\nThe setting is left as it was\n" + ScriptPlace());
                 return;
             }
         }

@@ -298,8 +298,9 @@ TEST_F(LifecycleTest, SetProblemWithoutDialogRefreshesOnly) {
 TEST_F(LifecycleTest, AcceptCommitsTheEditCopyWithThePanelReferences) {
     WriteFixture("cigs.def");
     LoadByName("cigs.def");
-    // The fixture's referenced files are made available.
-    for (const char* f : {"filter/glass.flt", "grading/ga profile.grd", "absorption/cigs.abs"}) Create(f, "1 2\n");
+    // The fixture's referenced files are made available, each a file that can serve its kind (a
+    // transmission and a composition lie between 0 and 1).
+    for (const char* f : {"filter/glass.flt", "grading/ga profile.grd", "absorption/cigs.abs"}) Create(f, "1 0.5\n");
     invalidated_ = 0;
     PushUserAction([] {
         current_cell.layer[1].name = "edited absorber";
