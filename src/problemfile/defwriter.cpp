@@ -95,13 +95,38 @@ void WriteMottSchottkyKeys(int file) {
             "(1 or 2 as of december 2008)");
 }
 
+// A line of one real ("... : %f[w9p2e2]\n") with its value in the line's form and as many more digits
+// as it takes to read back as the same number.
+std::string RealLineThatReadsBack(std::string_view format, double v) {
+    const std::size_t at = format.find("%f");
+    if (at == std::string_view::npos) return Fmt(format, v);
+    std::size_t end = at + 2;
+    int width = 0, precision = 6;
+    bool exponent = false;
+    if (end < format.size() && format[end] == '[') {
+        const std::size_t close = format.find(']', end);
+        if (close == std::string_view::npos) return Fmt(format, v);
+        for (std::size_t i = end + 1; i < close;) {
+            const char modifier = format[i++];
+            int n = 0;
+            while (i < close && format[i] >= '0' && format[i] <= '9') n = 10 * n + (format[i++] - '0');
+            if (modifier == 'w') width = n;
+            else if (modifier == 'p') precision = n;
+            else if (modifier == 'e') exponent = true;
+        }
+        end = close + 1;
+    }
+    return std::string(format.substr(0, at)) + FmtRealThatReadsBack(v, width, precision, exponent) +
+           std::string(format.substr(end));
+}
+
 // One setting's line; `all` for the settings writer, which writes every line it knows.
 void WriteNumericalLine(int file, const NumericalRow& r, const NumericalSettings& s, bool all) {
     const char* format = all && r.settingsLine ? r.settingsLine : r.fileLine;
     if (format == nullptr || format[0] == '\0') return;
     const double v = NumericalValue(s, r.field);
     if (r.whole) FmtFile(file, format, static_cast<int>(v));
-    else FmtFile(file, format, v);
+    else WriteText(file, RealLineThatReadsBack(format, v));
 }
 
 void WriteNumericalSettings(int file, const ConvergenceParameters& c, DefWriterKind kind) {

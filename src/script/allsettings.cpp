@@ -271,7 +271,7 @@ void SaveGeneralVORNASettings(int file, int header)
     for (const GeneralRow& r : GeneralRows()) {
         const double v = GeneralValue(r);
         const std::string value = r.integer ? Fmt("%i[w*]", r.width, static_cast<int>(std::lround(v)))
-                                            : Fmt("%f[w*p*]", r.width, r.precision, v);
+                                            : FmtRealThatReadsBack(v, r.width, r.precision);
         WriteLine(file, std::string(r.key) + " " + value + r.tail);
     }
 }
