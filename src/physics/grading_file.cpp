@@ -137,9 +137,11 @@ void EvaluateGradingFile(Profile& par, const double* x, double* y, int n, const 
     }
     if (!known->counted) return;
     if (par.fileState == 0 || par.fileState == 1) ApplyGradingHeader(par, known->keys, device);
-    // A file that gives no curve (no point, abscissae that do not rise) leaves y as it was: the
-    // calculation refuses it when it is set up, and its end values stay the written ones.
-    if (!known->usable || !known->rising) return;
+    if (!known->usable) return;
+    if (!known->rising) {
+        std::fill(y, y + n, 0.0);
+        return;
+    }
     std::vector<double> fileX = known->x;
     const std::vector<double>& fileY = known->y;
     const int m = static_cast<int>(fileX.size());

@@ -11,7 +11,6 @@ constexpr int LAW_EXPONENTIAL = 4;
 constexpr int LAW_PARABOLIC2 = 9;
 constexpr int LAW_LAST_FIXED = 12;
 
-constexpr double kPerMetreToPerCentimetre = 1.0 / kMetreToCentimetre;   // 1/m -> 1/cm (absorption)
 // An exponential density of the older description decays towards one side only: the other side's
 // characteristic length is made this many times longer, so that it is flat across the layer.
 constexpr double kFlatLengthRatio = 1000.0;
@@ -46,8 +45,8 @@ double QuantityFactor_m_To_cm(int quantity)
     case QUANTITY_CN_AUGER:
     case QUANTITY_CP_AUGER:
         return kSixthPowerMetreToCentimetre;
-    case QUANTITY_ABSORPTION:
-        return kPerMetreToPerCentimetre;
+    // The absorption grading's values are the wavelengths of its edge, in nm in its grading file as on
+    // its line and in the editors: they are taken as read, not as absorption coefficients per metre.
     default:
         return 1.0;
     }

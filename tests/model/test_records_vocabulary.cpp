@@ -205,7 +205,8 @@ TEST(ProfileConversions, PerCentimetreUnitsByQuantity)
     double gap[] = {1.1};
     Convert_m_To_cm_Units(eg, gap, 1);
     EXPECT_DOUBLE_EQ(gap[0], 1.1);
-    EXPECT_DOUBLE_EQ(QuantityFactor_m_To_cm(QUANTITY_ABSORPTION), 0.01);
+    // The absorption grading's file holds the edge's wavelengths in nm, its unit everywhere.
+    EXPECT_DOUBLE_EQ(QuantityFactor_m_To_cm(QUANTITY_ABSORPTION), 1.0);
     EXPECT_DOUBLE_EQ(QuantityFactor_m_To_cm(QUANTITY_CN_AUGER), 1e12);
 }
 
